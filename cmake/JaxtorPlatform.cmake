@@ -1,0 +1,13 @@
+# What each build of libJaxtor links against and defines.
+find_package(Threads REQUIRED)
+target_link_libraries(Jaxtor PUBLIC Threads::Threads)
+if(WIN32)
+  target_compile_definitions(Jaxtor PUBLIC JX_DRIVER_WIN32 WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE)
+  target_link_libraries(Jaxtor PRIVATE ws2_32)
+  target_link_options(Jaxtor PRIVATE -static-libgcc -static-libstdc++)
+elseif(APPLE)
+  target_compile_definitions(Jaxtor PUBLIC JX_DRIVER_APPKIT)
+else()
+  target_compile_definitions(Jaxtor PUBLIC JX_DRIVER_GTK)
+  target_link_libraries(Jaxtor PRIVATE ${CMAKE_DL_LIBS})
+endif()

@@ -1,0 +1,169 @@
+// String: mutable UTF-8 text, always zero-terminated in storage. Every index
+// and length is a byte offset; character operations decode on demand and read
+// malformed input as U+FFFD.
+//
+// Sections: format arguments · construction · storage · comparison ·
+// characters · search/editing/paths · formatting.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "foundation/Object.h"
+
+class Array;
+class CharacterSet;
+
+// ---- format arguments ------------------------------------------------------------
+// Each argument of a formatting call travels as one tagged 8-byte value.
+struct FmtArg {
+    enum Kind : uint8_t { Int, Double, CStr, Obj, Ptr };
+    Kind kind = Int;
+    union {
+        uint64_t u;
+        double d;
+        const void* p;
+    };
+    FmtArg() : u(0) {}
+};
+
+template <class T>
+FmtArg jxFmtArg(const T& v) {
+    FmtArg a;
+    using D = std::decay_t<T>;
+    if constexpr (std::is_same_v<D, bool>) {
+        a.kind = FmtArg::Int; a.u = v ? 1 : 0;
+    } else if constexpr (std::is_integral_v<D> || std::is_enum_v<D>) {
+        a.kind = FmtArg::Int;
+        if constexpr (std::is_signed_v<D> || std::is_enum_v<D>) a.u = static_cast<uint64_t>(static_cast<int64_t>(v));
+        else a.u = static_cast<uint64_t>(v);
+    } else if constexpr (std::is_floating_point_v<D>) {
+        a.kind = FmtArg::Double; a.d = static_cast<double>(v);
+    } else if constexpr (std::is_same_v<D, const char*> || std::is_same_v<D, char*>) {
+        a.kind = FmtArg::CStr; a.p = v;
+    } else if constexpr (std::is_array_v<T> && std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char>) {
+        a.kind = FmtArg::CStr; a.p = v;
+    } else if constexpr (std::is_same_v<D, std::nullptr_t>) {
+        a.kind = FmtArg::Ptr; a.p = nullptr;
+    } else if constexpr (std::is_pointer_v<D> && std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<D>>>) {
+        a.kind = FmtArg::Obj; a.p = static_cast<const Object*>(v);
+    } else if constexpr (std::is_pointer_v<D>) {
+        a.kind = FmtArg::Ptr; a.p = reinterpret_cast<const void*>(v);
+    } else {
+        // Ref<T> and other smart references to objects.
+        a.kind = FmtArg::Obj; a.p = static_cast<const Object*>(v.get());
+    }
+    return a;
+}
+
+class JX_API String : public Object, public Copying {
+    JX_CLASS(String, Object)
+public:
+    String() = default;
+
+    // ---- construction (each returns a new string) ----
+    static Ref<String> withCString(const char* s);
+    static Ref<String> withString(const String* other);
+    static Ref<String> withBytes(const void* bytes, uint32_t n);
+    static Ref<String> withEncodedBytes(const void* bytes, uint32_t n, uint8_t encoding);
+    static Ref<String> withChar(uint32_t codePoint);
+    static uint32_t _cstringLen(const char* s);
+
+    enum Encoding : uint8_t { UTF8 = 0, ASCII = 1, Latin1 = 2, UTF16LE = 3, UTF16BE = 4 };
+
+    // ---- storage ----
+    uint32_t byteLength() const { return length_; }
+    uint32_t capacity() const { return capacity_; }
+    bool isEmpty() const { return length_ == 0; }
+    uint8_t byteAt(uint32_t index) const { return bytes_[index]; }
+    const uint8_t* _bytesAt(uint32_t index) const;
+    uint8_t* _mutableBytesAt(uint32_t index);
+    const char* cString() const;
+    char* copyCString() const;  // new buffer (malloc), owned by the caller
+    uint32_t getBytes(void* destination, uint32_t max) const;
+    void reserve(uint32_t n) { _reserve(n); }
+    virtual void _reserve(uint32_t n);
+    Ref<Object> copy() const override;
+    Ref<String> copyString() const;
+    Ref<String> description() const override;
+
+    // ---- appending ----
+    void append(const String* other);
+    void appendByte(uint8_t b);
+    void appendBytes(const void* bytes, uint32_t n);
+    void appendCString(const char* s);
+    void appendChar(uint32_t codePoint);
+    void setCString(const char* s);
+    void setTo(const String* other);
+    void clear();
+    virtual void _truncateTo(uint32_t n);
+
+    // ---- comparison ----
+    bool equals(const String* other) const;
+    bool equals(const Object* other) const override;
+    bool equalsCString(const char* s) const;
+    int8_t compare(const String* other) const;
+    int8_t compare(const Object* other) const override;
+    int8_t caseInsensitiveCompare(const String* other) const;
+    bool equalsIgnoringCase(const String* other) const;
+    uint32_t hash() const override;
+
+    // ---- characters ----
+    uint32_t _decodeLenAt(uint32_t index) const;
+    uint32_t charByteLength(uint32_t index) const;
+    uint32_t charAtByte(uint32_t index) const;
+    bool isCharBoundary(uint32_t index) const;
+    uint32_t nextCharByte(uint32_t index) const;
+    uint32_t prevCharByte(uint32_t index) const;
+    uint32_t charCount() const;
+    uint32_t byteIndexOfChar(uint32_t k) const;
+    uint32_t charAt(uint32_t k) const;
+    Ref<String> substringChars(uint32_t start, uint32_t count) const;
+    bool isValidUtf8() const;
+    Ref<String> sanitizedUtf8() const;
+
+    // ---- search, editing and paths ----
+    static constexpr uint32_t notFound() { return 0xFFFFFFFFu; }
+    Ref<String> substringBytes(uint32_t start, uint32_t length) const;
+    // Replaces `removeCount` bytes at `at` with `n` bytes; every insertion and
+    // deletion goes through here.
+    virtual void _splice(uint32_t at, uint32_t removeCount, const void* bytes, uint32_t n);
+
+    // ---- formatting ----
+    template <class... A>
+    void appendFormat(const char* format, const A&... args) {
+        const FmtArg packed[sizeof...(A) + 1] = {jxFmtArg(args)...};
+        appendFormatArgs(format, packed, sizeof...(A));
+    }
+    template <class... A>
+    static Ref<String> withFormat(const char* format, const A&... args) {
+        Ref<String> s = make<String>();
+        s->appendFormat(format, args...);
+        return s;
+    }
+    void appendFormatArgs(const char* format, const FmtArg* args, uint32_t count);
+
+    static Ref<String> withU32(uint32_t v);
+    static Ref<String> withI32(int32_t v);
+    static Ref<String> withU64(uint64_t v);
+    static Ref<String> withI64(int64_t v);
+    void _appendU32(uint32_t v);
+    void _appendI32(int32_t v);
+
+    // The generated description: "<Name>(f0, f1, ...)"; bit i of signedMask
+    // prints field i as a signed 16-bit value.
+    static Ref<String> _classDescribe(const char* name, const uint16_t* fields, uint8_t count,
+                                      uint8_t signedMask);
+
+protected:
+    void dealloc() override;
+
+private:
+    uint8_t* bytes_ = nullptr;  // capacity_ + 1 bytes, bytes_[length_] == 0
+    uint32_t length_ = 0;
+    uint32_t capacity_ = 0;
+};
+
+// Reads as the text; for tests and logging.
+inline const char* jxCStr(const String* s) { return s ? s->cString() : "(null)"; }
