@@ -1,0 +1,67 @@
+// IndexSet: a set of non-negative integers kept as a sorted list of disjoint,
+// non-touching ranges, so every set of indexes has exactly one stored form.
+// Queries binary-search the list; shiftIndexes keeps a selection in step with
+// insertions and deletions in a list.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "foundation/Range.h"
+
+class JX_API IndexSet : public Object {
+    JX_CLASS(IndexSet, Object)
+public:
+    IndexSet() = default;
+
+    static Ref<IndexSet> withIndex(int32_t i);
+    static Ref<IndexSet> withRange(const Range* r);
+    static constexpr int32_t notFound() { return -1; }
+
+    Ref<String> description() const override;
+    bool equals(const Object* other) const override;
+    uint32_t hash() const override;
+
+    // ---- editing ----
+    void addIndex(int32_t i) { _add(i, 1); }
+    void addRange(const Range* r);
+    void addIndexes(const IndexSet* other);
+    void removeIndex(int32_t i) { _remove(i, 1); }
+    void removeRange(const Range* r);
+    void removeIndexes(const IndexSet* other);
+    void removeAllIndexes() { ranges_.clear(); }
+    // Moves every index >= start by delta; a negative delta first deletes the
+    // indexes start + delta .. start - 1.
+    void shiftIndexes(int32_t start, int32_t delta);
+
+    // ---- queries ----
+    bool containsIndex(int32_t i) const;
+    bool containsRange(const Range* r) const;
+    bool containsIndexes(const IndexSet* other) const;
+    bool intersectsRange(const Range* r) const;
+    int32_t count() const;
+    bool isEmpty() const { return ranges_.empty(); }
+    int32_t rangeCount() const { return int32_t(ranges_.size()); }
+    Ref<Range> rangeAt(int32_t k) const;  // a copy; k below rangeCount
+    int32_t firstIndex() const;
+    int32_t lastIndex() const;
+    int32_t indexGreaterThan(int32_t i) const;
+    int32_t indexGreaterThanOrEqualTo(int32_t i) const;
+    int32_t indexLessThan(int32_t i) const;
+    int32_t indexLessThanOrEqualTo(int32_t i) const;
+    Ref<IndexSet> copy() const;
+
+    // ---- internals ----
+    Ref<Range> _at(int32_t k) const { return ranges_[size_t(k)]; }  // the stored range
+    // The first stored range whose end is greater than x (rangeCount if none).
+    int32_t _firstEndingAfter(int32_t x) const;
+    void _add(int32_t start, int32_t len) { _add64(start, len); }
+    void _remove(int32_t start, int32_t len);
+
+private:
+    // Insertion in 64-bit arithmetic, so shifted and clipped pieces near the
+    // ends of the i32 span cannot overflow; indexes are kept in 0 .. 2^31-2.
+    void _add64(int64_t start, int64_t len);
+
+    std::vector<Ref<Range>> ranges_;
+};

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+#include "foundation/IndexSet.h"
+#include "foundation/String.h"
+
+namespace {
+
+std::string desc(const Object* o) { return jxCStr(o->description()); }
+
+Ref<IndexSet> setOf(std::initializer_list<int32_t> xs) {
+    Ref<IndexSet> s = make<IndexSet>();
+    for (int32_t x : xs) s->addIndex(x);
+    return s;
+}
+
+// ---- Range ---------------------------------------------------------------------------
+TEST(Range, IntervalArithmetic) {
+    Ref<Range> a = Range::make(0, 2), b = Range::make(5, 1), c = Range::make(2, 3);
+    EXPECT_EQ(desc(a->unionWith(b)), "<Range>(0, 6)");
+    EXPECT_EQ(desc(a->intersection(b)), "<Range>(5, 0)");
+    EXPECT_EQ(desc(c->intersection(Range::make(3, 10))), "<Range>(3, 2)");
+    EXPECT_EQ(desc(a->intersection(nullptr)), "<Range>(0, 0)");
+    EXPECT_FALSE(a->overlaps(c));
+    EXPECT_TRUE(c->overlaps(Range::make(4, 9)));
+    EXPECT_FALSE(c->overlaps(Range::make(3, 0)));
+    EXPECT_FALSE(c->overlaps(nullptr));
+    // An empty side contributes nothing to a union.
+    EXPECT_EQ(desc(Range::make(7, 0)->unionWith(c)), "<Range>(2, 3)");
+    EXPECT_EQ(desc(Range::make(7, 0)->unionWith(nullptr)), "<Range>(7, 0)");
+    EXPECT_EQ(desc(c->unionWith(Range::make(9, -1))), "<Range>(2, 3)");
+    EXPECT_TRUE(c->contains(2));
+    EXPECT_FALSE(c->contains(5));
+    EXPECT_EQ(c->end(), 5);
+    EXPECT_EQ(desc(Range::make(-3, 70000)), "<Range>(-3, 4464)");
+}
+
+TEST(Range, EqualityAndHashFollowContent) {
+    Ref<Range> a = Range::make(3, 2), b = Range::make(3, 2);
+    EXPECT_TRUE(a->equals(b));
+    EXPECT_EQ(a->hash(), b->hash());
+    EXPECT_FALSE(a->equals(Range::make(3, 1)));
+    EXPECT_FALSE(a->equals(nullptr));
+    EXPECT_FALSE(a->equals(String::withCString("x")));
+    uint32_t h = 3u * 0x9e3779b1u ^ 2u;
+    EXPECT_EQ(a->hash(), h ^ (h >> 15));
+    EXPECT_EQ(Object::newInstanceOfClass(String::withCString("Range"))->description()->cString(),
+              std::string("<Range>(0, 0)"));
+}
+
+TEST(Range, EndNearTheTopOfTheSpanDoesNotTrap) {
+    Ref<Range> r = Range::make(INT32_MAX, 1);
+    EXPECT_EQ(r->end(), INT32_MIN);  // wraps, as 32-bit arithmetic does
+}
+
+// ---- IndexSet: behaviour table ----------------------------------------------------------
+TEST(IndexSet, QueriesOnOneThreeFourFive) {
+    Ref<IndexSet> s = setOf({1, 3, 4, 5});
+    EXPECT_EQ(desc(s), "(1, 3-5)");
+    EXPECT_EQ(s->count(), 4);
+    EXPECT_EQ(s->rangeCount(), 2);
+    EXPECT_EQ(s->firstIndex(), 1);
+    EXPECT_EQ(s->lastIndex(), 5);
+    struct { int32_t (IndexSet::*fn)(int32_t) const; int32_t arg, expected; } rows[] = {
+        {&IndexSet::indexGreaterThan, 1, 3},
+        {&IndexSet::indexGreaterThan, 5, -1},
+        {&IndexSet::indexGreaterThan, INT32_MAX, -1},
+        {&IndexSet::indexGreaterThanOrEqualTo, 4, 4},
+        {&IndexSet::indexGreaterThanOrEqualTo, 6, -1},
+        {&IndexSet::indexGreaterThanOrEqualTo, -7, 1},
+        {&IndexSet::indexLessThan, 3, 1},
+        {&IndexSet::indexLessThan, 1, -1},
+        {&IndexSet::indexLessThan, INT32_MIN, -1},
+        {&IndexSet::indexLessThanOrEqualTo, 2, 1},
+        {&IndexSet::indexLessThanOrEqualTo, 100, 5},
+        {&IndexSet::indexLessThanOrEqualTo, -1, -1},
+    };
+    for (auto& row : rows) EXPECT_EQ(((*s).*row.fn)(row.arg), row.expected) << row.arg;
+    EXPECT_TRUE(s->containsRange(Range::make(3, 3)));
+    EXPECT_FALSE(s->containsRange(Range::make(2, 2)));
+    EXPECT_TRUE(s->intersectsRange(Range::make(2, 2)));
+    EXPECT_FALSE(s->intersectsRange(Range::make(6, 100)));
+}
+
+TEST(IndexSet, EmptyRangesAndEmptySets) {
+    Ref<IndexSet> e = make<IndexSet>();
+    EXPECT_EQ(desc(e), "()");
+    EXPECT_TRUE(e->containsRange(Range::make(4, 0)));
+    EXPECT_TRUE(e->containsRange(nullptr));
+    EXPECT_FALSE(e->intersectsRange(Range::make(4, 0)));
+    EXPECT_EQ(e->firstIndex(), IndexSet::notFound());
+    EXPECT_EQ(e->lastIndex(), -1);
+    EXPECT_TRUE(IndexSet::withIndex(-1)->isEmpty());
+    EXPECT_TRUE(e->containsIndexes(nullptr));
+}
+
+// Each row: indexes added one by one, then an edit, then the stored form.
+struct EditRow {
+    const char* what;
+    std::initializer_list<int32_t> start;
+    void (*edit)(IndexSet*);
+    const char* expected;
+};
+
+TEST(IndexSet, EditsKeepTheCanonicalForm) {
+    const EditRow rows[] = {
+        {"touching ranges merge", {1, 2, 4}, [](IndexSet* s) { s->addIndex(3); }, "(1-4)"},
+        {"range touching on the right", {1, 2, 3, 4}, [](IndexSet* s) { s->addRange(Range::make(5, 2)); }, "(1-6)"},
+        {"negative start clipped", {}, [](IndexSet* s) { s->addRange(Range::make(-3, 5)); }, "(0-1)"},
+        {"wholly negative ignored", {}, [](IndexSet* s) { s->addRange(Range::make(-3, 3)); s->addRange(Range::make(-3, 2)); }, "()"},
+        {"bridging range", {1, 9}, [](IndexSet* s) { s->addRange(Range::make(3, 4)); }, "(1, 3-6, 9)"},
+        {"covering range", {2, 4, 6}, [](IndexSet* s) { s->addRange(Range::make(0, 10)); }, "(0-9)"},
+        {"remove splits", {1, 2, 3, 4, 5}, [](IndexSet* s) { s->removeIndex(3); }, "(1-2, 4-5)"},
+        {"remove everything", {1, 2, 3, 4, 5}, [](IndexSet* s) { s->removeRange(Range::make(0, 10)); }, "()"},
+        {"remove negative", {1, 2, 3, 4, 5}, [](IndexSet* s) { s->removeRange(Range::make(-5, 1)); }, "(1-5)"},
+        {"remove across ranges", {1, 2, 3, 5, 6, 8, 9}, [](IndexSet* s) { s->removeRange(Range::make(2, 7)); }, "(1, 9)"},
+        {"remove from itself", {1, 5}, [](IndexSet* s) { s->removeIndexes(s); }, "()"},
+        {"add itself", {1, 5}, [](IndexSet* s) { s->addIndexes(s); }, "(1, 5)"},
+        {"shift opens a gap", {1, 3, 4, 5}, [](IndexSet* s) { s->shiftIndexes(3, 2); }, "(1, 5-7)"},
+        {"shift closes a gap", {1, 3, 4, 5}, [](IndexSet* s) { s->shiftIndexes(3, -1); }, "(1-4)"},
+        {"shift below zero drops", {1, 2}, [](IndexSet* s) { s->shiftIndexes(1, -3); }, "()"},
+        {"shift splits a range", {2, 3, 4, 5}, [](IndexSet* s) { s->shiftIndexes(4, 3); }, "(2-3, 7-8)"},
+        {"shift near the top clips", {5, 6}, [](IndexSet* s) { s->shiftIndexes(6, INT32_MAX); }, "(5)"},
+        {"huge range clipped at the top", {}, [](IndexSet* s) { s->addRange(Range::make(INT32_MAX - 2, 100)); }, "(2147483645-2147483646)"},
+    };
+    for (const EditRow& row : rows) {
+        Ref<IndexSet> s = setOf(row.start);
+        row.edit(s);
+        EXPECT_EQ(desc(s), row.expected) << row.what;
+    }
+}
+
+TEST(IndexSet, SameIndexesInAnyOrderAreEqualWithEqualHash) {
+    Ref<IndexSet> a = setOf({9, 1, 4, 3, 5}), b = setOf({3, 4, 5, 9, 1});
+    EXPECT_TRUE(a->equals(b));
+    EXPECT_EQ(a->hash(), b->hash());
+    Ref<IndexSet> c = a->copy();
+    EXPECT_TRUE(c->equals(a));
+    c->addIndex(2);
+    EXPECT_FALSE(c->equals(a));
+    EXPECT_EQ(desc(a), "(1, 3-5, 9)");  // the copy owns its own ranges
+    // rangeAt hands out a copy; _at the stored range.
+    a->rangeAt(0)->length = 50;
+    EXPECT_EQ(desc(a), "(1, 3-5, 9)");
+}
+
+// ---- IndexSet: model-based -----------------------------------------------------------------
+// Random edits against a std::set<int>, checking the stored form and every query.
+TEST(IndexSet, RandomEditsMatchASetOfIntegers) {
+    std::mt19937 rng(12345);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int round = 0; round < 40; ++round) {
+        Ref<IndexSet> s = make<IndexSet>();
+        std::set<int> model;
+        for (int step = 0; step < 150; ++step) {
+            int op = pick(0, 5), a = pick(-8, 70), len = pick(-2, 12);
+            switch (op) {
+            case 0: s->addIndex(a); if (a >= 0) model.insert(a); break;
+            case 1:
+                s->addRange(Range::make(a, len));
+                for (int i = a; i < a + len; ++i) if (i >= 0) model.insert(i);
+                break;
+            case 2: s->removeIndex(a); model.erase(a); break;
+            case 3:
+                s->removeRange(Range::make(a, len));
+                for (int i = a; i < a + len; ++i) model.erase(i);
+                break;
+            case 4: {
+                int delta = pick(-10, 10);
+                s->shiftIndexes(a, delta);
+                std::set<int> next;
+                for (int i : model) {
+                    if (i < a) {
+                        if (delta < 0 && i >= a + delta) continue;  // deleted stretch
+                        next.insert(i);
+                    } else if (i + delta >= 0) {
+                        next.insert(i + delta);
+                    }
+                }
+                model = next;
+                break;
+            }
+            case 5: {
+                Ref<IndexSet> other = setOf({pick(0, 70), pick(0, 70)});
+                bool adding = pick(0, 1);
+                if (adding) s->addIndexes(other);
+                else s->removeIndexes(other);
+                for (int i = 0; i < 80; ++i) {
+                    if (!other->containsIndex(i)) continue;
+                    if (adding) model.insert(i);
+                    else model.erase(i);
+                }
+                break;
+            }
+            }
+            // Stored form: sorted, positive lengths, non-touching.
+            for (int32_t k = 0; k < s->rangeCount(); ++k) {
+                Ref<Range> r = s->_at(k);
+                ASSERT_GE(r->length, 1);
+                ASSERT_GE(r->location, 0);
+                if (k) { ASSERT_GT(r->location, s->_at(k - 1)->end()); }
+            }
+            ASSERT_EQ(s->count(), int32_t(model.size()));
+            for (int i = -3; i < 90; ++i) {
+                ASSERT_EQ(s->containsIndex(i), model.count(i) == 1) << i;
+                auto ge = model.lower_bound(i);
+                ASSERT_EQ(s->indexGreaterThanOrEqualTo(i), ge == model.end() ? -1 : *ge);
+                auto gt = model.upper_bound(i);
+                ASSERT_EQ(s->indexGreaterThan(i), gt == model.end() ? -1 : *gt);
+                auto le = model.upper_bound(i);
+                ASSERT_EQ(s->indexLessThanOrEqualTo(i), le == model.begin() ? -1 : *std::prev(le));
+                auto lt = model.lower_bound(i);
+                ASSERT_EQ(s->indexLessThan(i), lt == model.begin() ? -1 : *std::prev(lt));
+            }
+            int a2 = pick(-3, 80), l2 = pick(0, 8);
+            bool all = true, any = false;
+            for (int i = a2; i < a2 + l2; ++i) { bool in = model.count(i); all = all && in; any = any || in; }
+            ASSERT_EQ(s->containsRange(Range::make(a2, l2)), all);
+            ASSERT_EQ(s->intersectsRange(Range::make(a2, l2)), any);
+        }
+    }
+}
+
+}  // namespace
