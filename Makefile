@@ -4,7 +4,8 @@
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
 
-.PHONY: demo test deps-demo deps-test build-release build-asan test-linux bench clean
+.PHONY: demo test deps-demo deps-test build-release build-asan test-linux \
+        build-windows test-windows build-tsan test-tsan bench clean
 
 deps-demo:
 	@scripts/install-deps.sh demo
@@ -26,7 +27,32 @@ build-asan: deps-test
 test-linux: build-asan
 	cd build/asan && ctest -j $(JOBS) --output-on-failure
 
-test: test-linux
+# Windows: cross-built with mingw-w64, tests run under Wine. No debug info:
+# nothing reads it there, and it makes the statically linked tests slow to link.
+build-windows: deps-test
+	cmake -S . -B build/windows $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
+	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG= -DCMAKE_CXX_FLAGS_DEBUG= -DJX_BUILD_DEMO=OFF
+	cmake --build build/windows -j $(JOBS)
+
+test-windows: build-windows
+	JOBS=$(JOBS) scripts/run-wine-tests.sh build/windows
+
+# ThreadSanitizer: a tree of its own that builds only the tests labelled "tsan".
+build-tsan: deps-test
+	cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DJX_TSAN=ON -DJX_BUILD_DEMO=OFF \
+	  -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
+	cmake --build build/tsan -j $(JOBS)
+
+test-tsan: build-tsan
+	cd build/tsan && ctest -j $(JOBS) -L tsan --timeout 300 --output-on-failure
+
+# Every suite runs even when an earlier one fails; any failure fails the run.
+test: deps-test
+	@status=0; \
+	$(MAKE) --no-print-directory test-linux || status=1; \
+	$(MAKE) --no-print-directory test-windows || status=1; \
+	$(MAKE) --no-print-directory test-tsan || status=1; \
+	exit $$status
 
 bench: deps-test
 	cmake -S . -B build/bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DJX_BUILD_TESTS=OFF -DJX_BUILD_BENCH=ON

@@ -1,0 +1,28 @@
+# Cross build for 64-bit Windows with Debian's mingw-w64 (the -posix compilers,
+# whose C++ runtime has std::mutex and friends). Tests run under Wine.
+#   cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(JX_MINGW_TRIPLE x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${JX_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${JX_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${JX_MINGW_TRIPLE}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${JX_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# libgcc, libstdc++ and winpthread go inside each binary (-static, which unlike
+# -static-libgcc -static-libstdc++ also covers winpthread), so libJaxtor.dll and
+# the test executables need only the system's own DLLs.
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# Test executables run through Wine; the test script prepares the prefix.
+find_program(JX_WINE NAMES wine wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+if(JX_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${JX_WINE})
+endif()
