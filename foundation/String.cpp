@@ -352,6 +352,9 @@ Ref<String> String::substringBytes(uint32_t start, uint32_t length) const {
     return withBytes(bytes_ + start, n);
 }
 
+Ref<String> String::substringFromByte(uint32_t start) const { return substringBytes(start, notFound()); }
+Ref<String> String::substringToByte(uint32_t count) const { return substringBytes(0, count); }
+
 void String::_splice(uint32_t at, uint32_t removeCount, const void* bytes, uint32_t n) {
     if (at > length_) return;
     if (removeCount > length_ - at) removeCount = length_ - at;

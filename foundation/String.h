@@ -126,6 +126,8 @@ public:
     // ---- search, editing and paths ----
     static constexpr uint32_t notFound() { return 0xFFFFFFFFu; }
     Ref<String> substringBytes(uint32_t start, uint32_t length) const;
+    Ref<String> substringFromByte(uint32_t start) const;
+    Ref<String> substringToByte(uint32_t count) const;
     // Replaces `removeCount` bytes at `at` with `n` bytes; every insertion and
     // deletion goes through here.
     virtual void _splice(uint32_t at, uint32_t removeCount, const void* bytes, uint32_t n);
@@ -144,15 +146,32 @@ public:
     }
     void appendFormatArgs(const char* format, const FmtArg* args, uint32_t count);
 
+    // Number text: decimal, "-" and the magnitude for negative values.
     static Ref<String> withU32(uint32_t v);
     static Ref<String> withI32(int32_t v);
+    static Ref<String> withU16(uint16_t v);
+    static Ref<String> withI16(int16_t v);
     static Ref<String> withU64(uint64_t v);
     static Ref<String> withI64(int64_t v);
+    // Cheap single-precision text with `digits` fraction digits, cut rather
+    // than rounded: withFloat(1.15f, 2) is "1.14".
+    static Ref<String> withFloat(float x, uint8_t digits = 6);
     void _appendU32(uint32_t v);
     void _appendI32(int32_t v);
+    // `count` upper-case hexadecimal digits of v, most significant first.
+    void _appendHex(uint32_t v, uint8_t count);
+    void _appendHex64(uint64_t v, uint8_t count);
+    // Right-justifies the text from `start` to the end within `width` bytes.
+    void _padTo(uint32_t start, uint32_t width, bool zeros);
+
+    // Pieces of the engine. Precision -1 means none.
+    void _fmtOut(const String* prefix, const String* body, int32_t width, bool left, bool zeros);
+    void _fmtFloat(double x, char conversion, int32_t precision, int32_t width, bool left, bool plus, bool space,
+                   bool alternate, bool zeros);
+    static Ref<String> _fmtDigits(uint64_t v, uint32_t base, bool upper, int32_t precision);
 
     // The generated description: "<Name>(f0, f1, ...)"; bit i of signedMask
-    // prints field i as a signed 16-bit value.
+    // prints field i as a signed 16-bit value (the first 8 fields only).
     static Ref<String> _classDescribe(const char* name, const uint16_t* fields, uint8_t count,
                                       uint8_t signedMask);
 
@@ -160,6 +179,11 @@ protected:
     void dealloc() override;
 
 private:
+    void _appendU64(uint64_t v);
+    void _appendFill(uint8_t b, uint64_t n);
+    void _fmtField(const char* prefix, uint32_t plen, uint64_t bodyZeros, const char* body, size_t blen,
+                   int32_t width, bool left, bool zeros);
+
     uint8_t* bytes_ = nullptr;  // capacity_ + 1 bytes, bytes_[length_] == 0
     uint32_t length_ = 0;
     uint32_t capacity_ = 0;
