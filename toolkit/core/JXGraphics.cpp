@@ -1,0 +1,21 @@
+#include "toolkit/core/JXGraphics.h"
+
+JX_DEFINE_CLASS(JXGraphics, Object)
+
+void jxPenRGB(int32_t pen, int32_t* red, int32_t* green, int32_t* blue) {
+    uint32_t c = jxPenColor(pen);
+    if (red) *red = static_cast<int32_t>(c >> 16 & 255);
+    if (green) *green = static_cast<int32_t>(c >> 8 & 255);
+    if (blue) *blue = static_cast<int32_t>(c & 255);
+}
+
+uint32_t jxPenColor(int32_t pen) {
+    switch (pen) {
+        case 0: return 0xFFFFFFFFu;             // white
+        case 2: return 0xFFFF0000u;             // red
+        case 8: return 0xFFC0C0C0u;             // light grey
+        case 9: return 0xFF808080u;             // grey
+        case JX_PEN_SELECT: return 0xFFB3D7FFu; // selection
+        default: return 0xFF000000u;            // every other value draws black
+    }
+}

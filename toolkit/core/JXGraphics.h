@@ -1,0 +1,108 @@
+// JXGraphics: the drawing contract every self-drawn view paints through, and
+// the pen palette every implementation shares.
+//
+// Sections: constants · pen palette · JXGraphics (25 operations, contract order).
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/Object.h"
+#include "toolkit/core/JXGeom.h"
+
+// ---- constants ------------------------------------------------------------------
+// Pixel formats of drawPixels.
+enum : int32_t {
+    JXPIX_RGBA = 0,    // bytes R, G, B, A per pixel
+    JXPIX_ARGB32 = 1,  // one 0xAARRGGBB word per pixel, machine order
+};
+
+// Native stroke list opcodes, followed by their coordinates in view pixels.
+enum : int32_t {
+    JXSTROKE_MOVE = 0,   // x y
+    JXSTROKE_LINE = 1,   // x y
+    JXSTROKE_CURVE = 2,  // c1x c1y c2x c2y x y
+    JXSTROKE_CLOSE = 3,
+};
+
+enum : int32_t { JXCAP_NONE = 0, JXCAP_ROUND = 1, JXCAP_SQUARE = 2 };
+enum : int32_t { JXJOIN_MITER = 0, JXJOIN_ROUND = 1, JXJOIN_BEVEL = 2 };
+
+enum : int32_t {
+    JXWEIGHT_THIN = 100,
+    JXWEIGHT_LIGHT = 300,
+    JXWEIGHT_NORMAL = 400,
+    JXWEIGHT_MEDIUM = 500,
+    JXWEIGHT_SEMIBOLD = 600,
+    JXWEIGHT_BOLD = 700,
+    JXWEIGHT_BLACK = 900,
+};
+
+// ---- pen palette ------------------------------------------------------------------
+// The selection fill pen.
+constexpr int32_t JX_PEN_SELECT = 250;
+
+// A pen index's opaque colour. The whole 32-bit value is compared, so a colour
+// word (0xAARRGGBB, above 255) handed to a pen operation draws black: callers
+// holding a colour word split it and use the RGB / RGBA form instead.
+JX_API void jxPenRGB(int32_t pen, int32_t* red, int32_t* green, int32_t* blue);
+// The same colour as a 0xFFRRGGBB word.
+JX_API uint32_t jxPenColor(int32_t pen);
+
+// ---- JXGraphics -----------------------------------------------------------------
+// A driver owns one graphics object and binds it to each view it paints; every
+// coordinate is relative to that view's top-left corner. Strings are borrowed
+// zero-terminated UTF-8. Operations are in contract order, each with its number.
+class JX_API JXGraphics : public Object {
+    JX_CLASS(JXGraphics, Object)
+public:
+    /* 0 */ virtual void fillRect(JXRect r, int32_t pen) = 0;
+    /* 1 */ virtual void fillRectRGB(JXRect r, int32_t red, int32_t green, int32_t blue) = 0;
+    /* 2 */ virtual void fillRectRGBA(JXRect r, int32_t red, int32_t green, int32_t blue, int32_t alpha) = 0;
+    // 3 and 4 outline through jxGfxDrawRect.
+    /* 3 */ virtual void drawRect(JXRect r, int32_t lineWidth, int32_t pen) = 0;
+    /* 4 */ virtual void drawRectRGB(JXRect r, int32_t lineWidth, int32_t red, int32_t green, int32_t blue) = 0;
+    /* 5 */ virtual void clearRect(JXRect r) = 0;
+    // Draws the src part of a w x h buffer scaled into dst, with per-pixel
+    // alpha and overall opacity alpha (1..255, more counts as 255).
+    /* 6 */ virtual void drawPixels(const uint8_t* data, int32_t w, int32_t h, int32_t format, JXRect src,
+                                    JXRect dst, int32_t alpha) = 0;
+    /* 7 */ virtual void drawTheme(const char* slice, JXRect r) = 0;
+    /* 8 */ virtual void drawText(const char* s, int16_t x, int16_t y, int32_t pen, int32_t size) = 0;
+    /* 9 */ virtual void drawTextRGBA(const char* s, int16_t x, int16_t y, int32_t red, int32_t green,
+                                      int32_t blue, int32_t alpha, int32_t size) = 0;
+    /* 10 */ virtual void drawTextFont(const char* s, int16_t x, int16_t y, int32_t pen, const char* family,
+                                       int32_t size, bool bold, bool italic) = 0;
+    /* 11 */ virtual void drawTextFontRGBA(const char* s, int16_t x, int16_t y, const char* family,
+                                           int32_t size, int32_t weight, bool italic, int32_t red,
+                                           int32_t green, int32_t blue, int32_t alpha) = 0;
+    /* 12 */ virtual void fillTriangle(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+                                       int32_t pen) = 0;
+    /* 13 */ virtual void fillCircle(int16_t cx, int16_t cy, int16_t r, int32_t pen) = 0;
+    /* 14 */ virtual bool hasThemeArt() = 0;
+    /* 15 */ virtual void drawLine(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int32_t pen) = 0;
+    // Polygons: n points x0, y0, x1, y1 ...; fewer than 3 draw nothing, only the
+    // first 128 are used.
+    /* 16 */ virtual void fillPolygon(const int16_t* xy, int32_t n, int32_t pen) = 0;
+    /* 17 */ virtual void fillPolygonRGB(const int16_t* xy, int32_t n, int32_t red, int32_t green,
+                                         int32_t blue) = 0;
+    /* 18 */ virtual void fillPolygonRGBA(const int16_t* xy, int32_t n, int32_t red, int32_t green,
+                                          int32_t blue, int32_t alpha) = 0;
+    /* 19 */ virtual bool blendsAlpha() = 0;
+    /* 20 */ virtual bool strokesNatively() = 0;
+    /* 21 */ virtual bool dashesNatively() = 0;
+    // Stroke lists are borrowed: an implementation may shift them while
+    // stroking but restores every word before returning.
+    /* 22 */ virtual void strokeNative(int32_t* ops, int32_t n, double width, int32_t startCap, int32_t endCap,
+                                       int32_t join, const int32_t* dash, int32_t ndash, int32_t phase,
+                                       int32_t pen) = 0;
+    /* 23 */ virtual void strokeNativeRGB(int32_t* ops, int32_t n, double width, int32_t startCap,
+                                          int32_t endCap, int32_t join, const int32_t* dash, int32_t ndash,
+                                          int32_t phase, int32_t red, int32_t green, int32_t blue) = 0;
+    /* 24 */ virtual void strokeNativeRGBA(int32_t* ops, int32_t n, double width, int32_t startCap,
+                                           int32_t endCap, int32_t join, const int32_t* dash, int32_t ndash,
+                                           int32_t phase, int32_t red, int32_t green, int32_t blue,
+                                           int32_t alpha) = 0;
+
+    // Polygons use at most this many points.
+    static constexpr int32_t kMaxPolygonPoints = 128;
+};
