@@ -8,14 +8,10 @@
 
 #include "foundation/Object.h"
 
-class JX_API Math : public Object {
-    JX_CLASS(Math, Object)
-public:
-    Math() = default;
-    // Shows the low byte and the next byte of the last draw.
-    Ref<String> description() const override;
-
-    // ---- constants: Math::PI<> is the double, Math::PI<float> the nearest float ----
+// ---- constants: Math::PI<> is the double, Math::PI<float> the nearest float ----
+// Kept in a base outside the exported class: a Windows DLL class cannot carry
+// member variable templates (each use would define a dllimport'd member).
+struct MathConstants {
     template <class T = double> static constexpr T E = T(2.718281828459045);
     template <class T = double> static constexpr T LOG2E = T(1.4426950408889634);
     template <class T = double> static constexpr T LOG10E = T(0.4342944819032518);
@@ -29,6 +25,14 @@ public:
     template <class T = double> static constexpr T TWO_SQRTPI = T(1.1283791670955126);
     template <class T = double> static constexpr T SQRT2 = T(1.4142135623730951);
     template <class T = double> static constexpr T SQRT1_2 = T(0.7071067811865476);
+};
+
+class JX_API Math : public Object, public MathConstants {
+    JX_CLASS(Math, Object)
+public:
+    Math() = default;
+    // Shows the low byte and the next byte of the last draw.
+    Ref<String> description() const override;
 
     // ---- random numbers ----
     // The generator is process-wide and unlocked: draws from several threads
