@@ -54,7 +54,10 @@ public:
     Object* target() const {
         return anchor_ ? anchor_->target.load(std::memory_order_acquire) : nullptr;
     }
-    bool isPlain() const { return thunk_ == &callPlain; }
+    // A plain function is the only kind without an anchor. (Comparing thunk_
+    // with &callPlain would fail across the library boundary: each module has
+    // its own hidden copy of the template's thunk.)
+    bool isPlain() const { return thunk_ && !anchor_; }
     // Whether a call would run anything.
     bool isLive() const { return thunk_ && (isPlain() || target()); }
     explicit operator bool() const { return isLive(); }

@@ -1,0 +1,470 @@
+// Array implementation.
+//
+// Sections: element helpers · creation · raw slots · reading · editing ·
+// queries · sorting · teardown.
+#include "foundation/Array.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+JX_DEFINE_CLASS(Array, Object, {Protocol::Copying, JX_OP_COPY},
+                {Protocol::Enumerable, JX_OP_ENUMERABLE_ALL})
+
+// ---- element helpers -----------------------------------------------------------------
+namespace {
+
+inline void _array_arc_retain(const Object* o) { jxRetain(o); }
+inline void _array_arc_release(const Object* o) { jxRelease(o); }
+inline void _array_slots_free(Object** slots) { std::free(slots); }
+
+}  // namespace
+
+int8_t _array_natural_cmp(Object* a, Object* b) {
+    if (!a) return b ? -1 : 0;
+    if (!b) return 1;
+    return jxCompare(a, b);
+}
+
+bool _array_elem_equals(const Object* a, const Object* b) {
+    if (a == b) return true;
+    if (!a || !b) return false;
+    return a->equals(b);
+}
+
+// ---- creation --------------------------------------------------------------------------
+Ref<Array> Array::withCapacity(uint32_t n) {
+    Ref<Array> a = make<Array>();
+    a->reserveExactly(n);
+    return a;
+}
+
+Ref<Array> Array::with(Object* a) {
+    Ref<Array> r = withCapacity(1);
+    r->add(a);
+    return r;
+}
+
+Ref<Array> Array::with(Object* a, Object* b) {
+    Ref<Array> r = withCapacity(2);
+    r->add(a);
+    r->add(b);
+    return r;
+}
+
+Ref<Array> Array::with(Object* a, Object* b, Object* c) {
+    Ref<Array> r = withCapacity(3);
+    r->add(a);
+    r->add(b);
+    r->add(c);
+    return r;
+}
+
+Ref<Array> Array::with(Object* a, Object* b, Object* c, Object* d) {
+    Ref<Array> r = withCapacity(4);
+    r->add(a);
+    r->add(b);
+    r->add(c);
+    r->add(d);
+    return r;
+}
+
+Ref<Array> Array::withArray(const Array* other) {
+    Ref<Array> r = make<Array>();
+    r->addAll(other);
+    return r;
+}
+
+Ref<Object> Array::copy() const { return withArray(this); }
+
+Ref<Array> Array::adding(Object* x) const {
+    Ref<Array> r = withCapacity(count_ + 1);
+    for (uint32_t i = 0; i < count_; ++i) r->add(_readSlot(i));
+    r->add(x);
+    return r;
+}
+
+Ref<Array> Array::subarray(uint32_t start, uint32_t len) const {
+    Ref<Array> r = make<Array>();
+    if (start >= count_) return r;
+    uint32_t n = count_ - start;
+    if (len < n) n = len;
+    for (uint32_t k = 0; k < n; ++k) r->add(_readSlot(start + k));
+    return r;
+}
+
+Ref<Array> Array::reversed() const {
+    Ref<Array> r = withCapacity(count_);
+    for (uint32_t i = count_; i > 0; --i) r->add(_readSlot(i - 1));
+    return r;
+}
+
+Ref<String> Array::description() const {
+    const uint16_t fields[2] = {static_cast<uint16_t>(count_), static_cast<uint16_t>(capacity_)};
+    return String::_classDescribe("Array", fields, 2, 0);
+}
+
+// ---- raw slots ---------------------------------------------------------------------------
+void Array::reserveExactly(uint32_t n) {
+    if (n <= capacity_) return;
+    auto* fresh = static_cast<Object**>(std::malloc(sizeof(Object*) * n));
+    if (count_) std::memcpy(fresh, slots_, sizeof(Object*) * count_);
+    _array_slots_free(slots_);
+    slots_ = fresh;
+    capacity_ = n;
+}
+
+void Array::_grow() { reserveExactly(capacity_ == 0 ? 8 : capacity_ * 2); }
+
+Object* Array::_readSlot(uint32_t i) const { return slots_[i]; }
+void Array::_writeSlot(uint32_t i, Object* x) { slots_[i] = x; }
+
+// ---- reading ---------------------------------------------------------------------------------
+uint32_t Array::count() const { return count_; }
+uint32_t Array::length() const { return count_; }
+uint32_t Array::enumLength() const { return count_; }
+uint32_t Array::capacity() const { return capacity_; }
+bool Array::isEmpty() const { return count_ == 0; }
+
+Ref<Object> Array::get(uint32_t i) const {
+    // Slots at and above count hold nothing the array owns.
+    return i < count_ ? Ref<Object>(_readSlot(i)) : nullptr;
+}
+
+Ref<Object> Array::enumAt(uint32_t i) const { return get(i); }
+Ref<Object> Array::first() const { return count_ ? get(0) : nullptr; }
+Ref<Object> Array::last() const { return count_ ? get(count_ - 1) : nullptr; }
+
+uint32_t Array::indexOf(const Object* x) const {
+    for (uint32_t i = 0; i < count_; ++i)
+        if (_readSlot(i) == x) return i;
+    return notFound();
+}
+
+bool Array::contains(const Object* x) const { return indexOf(x) != notFound(); }
+
+uint32_t Array::indexOfEqual(const Object* x) const {
+    if (!x) return notFound();
+    // The count is read on every step: an equals with side effects cannot
+    // lead the loop past the live slots.
+    for (uint32_t i = 0; i < count_; ++i) {
+        Object* e = _readSlot(i);
+        if (e && x->equals(e)) return i;
+    }
+    return notFound();
+}
+
+bool Array::containsEqual(const Object* x) const { return indexOfEqual(x) != notFound(); }
+
+bool Array::isEqualToArray(const Array* other) const {
+    if (other == this) return true;
+    if (!other || other->count_ != count_) return false;
+    for (uint32_t i = 0; i < count_ && i < other->count_; ++i)
+        if (!_array_elem_equals(_readSlot(i), other->_readSlot(i))) return false;
+    return true;
+}
+
+// ---- editing -----------------------------------------------------------------------------------
+// Removals first bring the array into its new state and release afterwards, so
+// a dealloc that runs from the release never meets a slot it is leaving.
+void Array::add(Object* x) {
+    if (count_ >= capacity_) _grow();
+    _array_arc_retain(x);
+    _writeSlot(count_, x);
+    ++count_;
+}
+
+void Array::set(uint32_t i, Object* x) {
+    if (i >= count_) return;
+    _array_arc_retain(x);
+    Object* old = _readSlot(i);
+    _writeSlot(i, x);
+    _array_arc_release(old);
+}
+
+void Array::replaceAt(uint32_t i, Object* x) { set(i, x); }
+
+void Array::insert(uint32_t i, Object* x) {
+    if (i > count_) return;
+    if (count_ >= capacity_) _grow();
+    std::memmove(slots_ + i + 1, slots_ + i, sizeof(Object*) * (count_ - i));
+    _array_arc_retain(x);
+    _writeSlot(i, x);
+    ++count_;
+}
+
+void Array::removeAt(uint32_t i) {
+    if (i >= count_) return;
+    Object* old = _readSlot(i);
+    std::memmove(slots_ + i, slots_ + i + 1, sizeof(Object*) * (count_ - i - 1));
+    --count_;
+    _array_arc_release(old);
+}
+
+void Array::removeFirst() {
+    if (count_) removeAt(0);
+}
+
+void Array::removeLast() {
+    if (!count_) return;
+    --count_;
+    _array_arc_release(_readSlot(count_));
+}
+
+void Array::removeAll() {
+    uint32_t n = count_;
+    count_ = 0;
+    for (uint32_t i = 0; i < n; ++i) _array_arc_release(_readSlot(i));
+}
+
+void Array::removeRange(uint32_t start, uint32_t len) {
+    if (start >= count_) return;
+    if (len > count_ - start) len = count_ - start;
+    if (len == 0) return;
+    // Move the doomed elements behind the survivors, shrink, then release them.
+    std::rotate(slots_ + start, slots_ + start + len, slots_ + count_);
+    uint32_t n = count_;
+    count_ -= len;
+    for (uint32_t i = count_; i < n; ++i) _array_arc_release(_readSlot(i));
+}
+
+void Array::insertAll(uint32_t i, const Array* other) {
+    if (!other || other->count_ == 0) return;
+    uint32_t pos = i < count_ ? i : count_;
+    Ref<Array> self;
+    if (other == this) {
+        self = withArray(this);
+        other = self.get();
+    }
+    for (uint32_t k = 0; k < other->count_; ++k) insert(pos + k, other->_readSlot(k));
+}
+
+void Array::addAll(const Array* other) {
+    if (!other) return;
+    uint32_t n = other->count_;  // adding an array to itself appends one copy
+    for (uint32_t k = 0; k < n && k < other->count_; ++k) add(other->_readSlot(k));
+}
+
+void Array::replaceRange(uint32_t i, uint32_t len, const Array* other) {
+    uint32_t pos = i < count_ ? i : count_;
+    Ref<const Array> keep(other);  // other may live only inside the removed range
+    if (other == this) {
+        keep = Ref<const Array>(withArray(this));
+        other = keep.get();
+    }
+    removeRange(pos, len);
+    if (other) insertAll(pos, other);
+}
+
+void Array::setTo(const Array* other) {
+    if (other == this) return;
+    Ref<const Array> keep(other);  // in case other lives only inside this array
+    removeAll();
+    addAll(other);
+}
+
+bool Array::remove(const Object* x) {
+    uint32_t i = indexOf(x);
+    if (i == notFound()) return false;
+    removeAt(i);
+    return true;
+}
+
+bool Array::removeEqual(const Object* x) {
+    uint32_t i = indexOfEqual(x);
+    if (i == notFound()) return false;
+    removeAt(i);
+    return true;
+}
+
+void Array::swapAt(uint32_t i, uint32_t j) {
+    if (i >= count_ || j >= count_ || i == j) return;
+    Object* t = _readSlot(i);
+    _writeSlot(i, _readSlot(j));
+    _writeSlot(j, t);
+}
+
+void Array::reverse() {
+    if (count_ < 2) return;
+    for (uint32_t k = 0; k < count_ - 1 - k; ++k) swapAt(k, count_ - 1 - k);
+}
+
+// ---- queries ---------------------------------------------------------------------------------
+// Each query takes every element through get (retained for the call) and
+// reads the count again before each step.
+void Array::forEach(const Action& fn) const {
+    if (!fn.isLive()) return;
+    for (uint32_t i = 0; i < count_; ++i) {
+        Ref<Object> e = get(i);
+        fn(e.get());
+    }
+}
+
+Ref<Array> Array::filtered(const Predicate& pred) const {
+    Ref<Array> r = make<Array>();
+    if (!pred.isLive()) return r;
+    for (uint32_t i = 0; i < count_; ++i) {
+        Ref<Object> e = get(i);
+        if (pred(e.get())) r->add(e.get());
+    }
+    return r;
+}
+
+Ref<Array> Array::mapped(const Mapping& fn) const {
+    Ref<Array> r = withCapacity(count_);
+    if (!fn.isLive()) return r;
+    for (uint32_t i = 0; i < count_; ++i) {
+        Ref<Object> e = get(i);
+        Ref<Object> m = fn(e.get());
+        if (m) r->add(m.get());
+    }
+    return r;
+}
+
+uint32_t Array::indexWhere(const Predicate& pred) const {
+    if (!pred.isLive()) return notFound();
+    for (uint32_t i = 0; i < count_; ++i) {
+        Ref<Object> e = get(i);
+        if (pred(e.get())) return i;
+    }
+    return notFound();
+}
+
+Ref<Object> Array::firstWhere(const Predicate& pred) const {
+    if (!pred.isLive()) return nullptr;
+    for (uint32_t i = 0; i < count_; ++i) {
+        Ref<Object> e = get(i);
+        if (pred(e.get())) return e;
+    }
+    return nullptr;
+}
+
+uint32_t Array::countWhere(const Predicate& pred) const {
+    if (!pred.isLive()) return 0;
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < count_; ++i) {
+        Ref<Object> e = get(i);
+        if (pred(e.get())) ++n;
+    }
+    return n;
+}
+
+bool Array::anySatisfy(const Predicate& pred) const { return indexWhere(pred) != notFound(); }
+
+bool Array::allSatisfy(const Predicate& pred) const {
+    if (!pred.isLive()) return false;
+    for (uint32_t i = 0; i < count_; ++i) {
+        Ref<Object> e = get(i);
+        if (!pred(e.get())) return false;
+    }
+    return true;
+}
+
+// ---- sorting -----------------------------------------------------------------------------------
+namespace {
+
+// Ranges at least this long are first checked for being in order already.
+constexpr uint32_t kRunCheckMin = 32;
+
+enum class Run { Mixed, Ascending, StrictlyDescending };
+
+// Whether slots lo..hi are already ascending (every neighbour pair compares
+// <= 0) or strictly descending (every pair > 0). For a consistent comparator
+// the partition leaves an ascending range exactly as it is (every element goes
+// left of the last one), and a strictly descending range holds no ties, so its
+// only sorted order is the reverse. Either way the outcome is the one the
+// partition steps would produce, without their quadratic cost. The slots are
+// read through the array's own pointer on every step.
+Run classifyRun(Object** const& s, uint32_t lo, uint32_t hi, const Array::Comparator& cmp) {
+    int8_t c = cmp(s[lo], s[lo + 1]);
+    if (c <= 0) {
+        for (uint32_t i = lo + 1; i < hi; ++i)
+            if (cmp(s[i], s[i + 1]) > 0) return Run::Mixed;
+        return Run::Ascending;
+    }
+    for (uint32_t i = lo + 1; i < hi; ++i)
+        if (cmp(s[i], s[i + 1]) <= 0) return Run::Mixed;
+    return Run::StrictlyDescending;
+}
+
+}  // namespace
+
+void Array::_qsort(uint32_t lo, uint32_t hi, const Comparator& cmp) {
+    // Lomuto partition around the last element: "less or equal" goes left.
+    // The smaller side is sorted by a nested call and the larger by the loop,
+    // so the nesting depth stays below log2(count) whatever the input; the
+    // sides are disjoint, so the resulting order is the same either way.
+    while (lo < hi) {
+        if (hi - lo + 1 >= kRunCheckMin) {
+            Run run = classifyRun(slots_, lo, hi, cmp);
+            if (run == Run::Ascending) return;
+            if (run == Run::StrictlyDescending) {
+                for (uint32_t a = lo, b = hi; a < b; ++a, --b) std::swap(slots_[a], slots_[b]);
+                return;
+            }
+        }
+        Object* pivot = slots_[hi];
+        uint32_t j = lo;
+        for (uint32_t i = lo; i < hi; ++i) {
+            if (cmp(slots_[i], pivot) <= 0) {
+                std::swap(slots_[j], slots_[i]);
+                ++j;
+            }
+        }
+        std::swap(slots_[j], slots_[hi]);
+        if (j - lo < hi - j) {
+            if (j > lo) Array::_qsort(lo, j - 1, cmp);
+            lo = j + 1;
+        } else {
+            if (j < hi) Array::_qsort(j + 1, hi, cmp);
+            if (j == lo) return;
+            hi = j - 1;
+        }
+    }
+}
+
+void Array::sortUsing(const Comparator& cmp) {
+    if (!cmp.isLive() || count_ < 2) return;
+    _qsort(0, count_ - 1, cmp);
+}
+
+bool Array::sort() {
+    if (count_ < 2) return true;
+    Object* head = _readSlot(0);
+    if (!head || !jxProvides(head, Protocol::Comparable, JX_OP_COMPARE)) return false;
+    sortUsing(Comparator(&_array_natural_cmp));
+    return true;
+}
+
+Ref<Array> Array::sorted() const {
+    Ref<Array> r = withCapacity(count_);
+    for (uint32_t i = 0; i < count_; ++i) r->add(_readSlot(i));
+    r->sort();
+    return r;
+}
+
+Ref<Array> Array::sortedUsing(const Comparator& cmp) const {
+    Ref<Array> r = withCapacity(count_);
+    for (uint32_t i = 0; i < count_; ++i) r->add(_readSlot(i));
+    r->sortUsing(cmp);
+    return r;
+}
+
+bool Array::isSortedUsing(const Comparator& cmp) const {
+    if (!cmp.isLive()) return false;
+    for (uint32_t i = 1; i < count_; ++i)
+        if (cmp(_readSlot(i - 1), _readSlot(i)) > 0) return false;
+    return true;
+}
+
+// ---- teardown -------------------------------------------------------------------------------------
+void Array::dealloc() {
+    uint32_t n = count_;
+    count_ = 0;
+    for (uint32_t i = 0; i < n; ++i) _array_arc_release(_readSlot(i));
+    _array_slots_free(slots_);
+    slots_ = nullptr;
+    capacity_ = 0;
+    Object::dealloc();
+}
