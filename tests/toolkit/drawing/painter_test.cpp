@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include "tests/toolkit/drawing/drawing_support.h"
+#include "toolkit/drawing/JXPainter.h"
+
+namespace {
+
+using jxtest::Call;
+using jxtest::RecordingGraphics;
+using P = JXPainter;
+
+Ref<JXShapePath> poly(std::initializer_list<int> xy, bool closed = false) {
+    Ref<JXShapePath> p = make<JXShapePath>();
+    const int* v = xy.begin();
+    for (size_t i = 0; i + 1 < xy.size(); i += 2) {
+        if (i == 0) p->moveTo(int16_t(v[i]), int16_t(v[i + 1]));
+        else p->lineTo(int16_t(v[i]), int16_t(v[i + 1]));
+    }
+    if (closed) p->close();
+    return p;
+}
+
+// ---- colour word and integer helpers -----------------------------------------------
+TEST(PainterColourWord, PensAndChannels) {
+    EXPECT_FALSE(P::isRGB(0));
+    EXPECT_FALSE(P::isRGB(255));
+    EXPECT_TRUE(P::isRGB(256));
+    EXPECT_TRUE(P::isRGB(-1));
+    EXPECT_EQ(uint32_t(P::rgb(255, 0, 0)), 0xFFFF0000u);
+    EXPECT_LT(P::rgb(255, 0, 0), 0);
+    EXPECT_EQ(P::alphaOf(P::rgb(255, 0, 0)), 255);
+    EXPECT_EQ(uint32_t(P::rgba(0, 0, 0, 0)), 0x01000000u);
+    EXPECT_TRUE(P::isRGB(P::rgba(0, 0, 0, 0)));
+    EXPECT_EQ(P::rgba(0, 0, 5, 256), 5);
+    EXPECT_EQ(uint32_t(P::rgba(10, 20, 30, 256)), 0x000A141Eu);
+    EXPECT_EQ(P::alphaOf(P::rgba(10, 20, 30, 256)), 0);
+}
+
+TEST(PainterColourWord, RoundingTable) {
+    const struct {
+        int a, b, want;
+    } div[] = {{7, 2, 4}, {-7, 2, -4}, {2, 4, 1}, {1, 4, 0}, {5, 0, 0}, {-1, 4, 0}, {-2, 4, -1}};
+    for (const auto& c : div) EXPECT_EQ(P::divRound(c.a, c.b), c.want) << c.a << "/" << c.b;
+    const struct {
+        int v, want;
+    } px[] = {{8, 1}, {7, 0}, {-8, -1}, {-7, 0}, {24, 2}, {0, 0}, {-24, -2}, {16 * 1000, 1000}};
+    for (const auto& c : px) EXPECT_EQ(P::fxToPx(c.v), c.want) << c.v;
+}
+
+// ---- fills ----------------------------------------------------------------------------
+TEST(PainterFill, OutlinesBecomeOnePolygon) {
+    Ref<RecordingGraphics> g = make<RecordingGraphics>();
+    Ref<JXShapePath> two = poly({0, 0, 10, 0, 10, 10, 0, 10}, true);
+    two->moveTo(20, 20), two->lineTo(30, 20), two->lineTo(30, 30), two->lineTo(20, 30), two->close();
+    P::fillShape(g, two, 1);
+    P::fillShape(g, poly({0, 0, 5, 0, 0, 5}), P::rgba(1, 2, 3, 4));
+    P::fillShape(g, poly({0, 0, 5, 0}), 1);
+    P::fillShapeRGB(g, poly({0, 0, 5, 0, 0, 5}), 9, 8, 7);
+    ASSERT_EQ(g->calls.size(), 3u);
+    EXPECT_EQ(g->calls[0].op, "fillPolygon");
+    EXPECT_EQ(g->calls[0].pts, (std::vector<int>{0, 0, 10, 0, 10, 10, 0, 10, 20, 20, 30, 20, 30, 30, 20, 30}));
+    EXPECT_EQ(g->calls[0].args, (std::vector<int>{1}));
+    EXPECT_EQ(g->calls[1].op, "fillPolygonRGBA");
+    EXPECT_EQ(g->calls[1].args, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(g->calls[2].args, (std::vector<int>{9, 8, 7, 255}));
+
+    Ref<JXShapePath> many = make<JXShapePath>();
+    for (int i = 0; i < 200; ++i) many->lineTo(int16_t(i), int16_t(i % 2 ? 50 : 0));
+    g->calls.clear();
+    P::fillShape(g, many, 2);
+    ASSERT_EQ(g->calls.size(), 1u);
+    EXPECT_EQ(g->calls[0].pts.size(), 256u);
+    EXPECT_EQ(g->calls[0].pts[254], 127);
+}
+
+TEST(PainterFill, RoundRectPolygon) {
+    Ref<RecordingGraphics> g = make<RecordingGraphics>();
+    P::fillRoundRectRGBA(g, JXRect{0, 0, 100, 40}, 50, 1, 2, 3, 4);
+    ASSERT_EQ(g->calls.size(), 1u);
+    const Call& c = g->calls[0];
+    EXPECT_EQ(c.op, "fillPolygonRGBA");
+    ASSERT_EQ(c.pts.size(), 72u);
+    auto pt = [&](int i) { return std::vector<int>{c.pts[2 * i], c.pts[2 * i + 1]}; };
+    EXPECT_EQ(pt(0), (std::vector<int>{80, 0}));
+    EXPECT_EQ(pt(1), (std::vector<int>{83, 1}));
+    EXPECT_EQ(pt(8), (std::vector<int>{100, 20}));
+    EXPECT_EQ(pt(9), (std::vector<int>{100, 20}));
+    EXPECT_EQ(pt(17), (std::vector<int>{80, 40}));
+    EXPECT_EQ(pt(35), (std::vector<int>{20, 0}));
+    EXPECT_EQ(c.args, (std::vector<int>{1, 2, 3, 4}));
+
+    for (JXRect r : {JXRect{0, 0, 100, 40}, JXRect{5, 5, 1, 40}}) {
+        g->calls.clear();
+        P::fillRoundRectRGB(g, r, r.w == 1 ? 5 : 0, 7, 7, 7);
+        ASSERT_EQ(g->calls.size(), 1u);
+        EXPECT_EQ(g->calls[0].op, "fillRectRGBA");
+        EXPECT_EQ(g->calls[0].pts, RecordingGraphics::rect(r));
+    }
+}
+
+TEST(PainterFill, ShrunkCopies) {
+    Ref<JXShapePath> sq = JXShapePath::rect(0, 0, 100, 100);
+    sq->setEndCap(JXCAP_ROUND);
+    Ref<JXShapePath> same = P::shrunk(sq, 17, 3, 1, 1);
+    EXPECT_EQ(same->elementCount(), 5);
+    Ref<JXShapePath> half = P::shrunk(sq, 50, 50, 1, 2);
+    EXPECT_EQ(half->boundingBox(), (JXRect{25, 25, 50, 50}));
+    EXPECT_EQ(half->endCapKind(), JXCAP_NONE);
+    EXPECT_EQ(half->elemAt(4)->type, JXPE_CLOSE);
+    EXPECT_EQ(P::shrunk(sq, 0, 0, 1, 0)->elementCount(), 0);  // no scale, no trap
+}
+
+TEST(PainterFill, RadialBands) {
+    Ref<RecordingGraphics> g = make<RecordingGraphics>();
+    Ref<JXShapePath> sq = JXShapePath::rect(0, 0, 100, 100);
+    Ref<JXGradient> grad = JXGradient::twoColor(JXColor::rgb(0, 0, 0), JXColor::rgb(255, 255, 255));
+    P::fillShapeRadial(g, sq, grad, 4);
+    ASSERT_EQ(g->calls.size(), 4u);
+    const int shade[4] = {255, 170, 85, 0};
+    const int half[4] = {50, 37, 25, 12};  // half width of each band: 100·(4-i)/4 / 2
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(g->calls[i].args, (std::vector<int>{shade[i], shade[i], shade[i], 255})) << i;
+        EXPECT_EQ(g->calls[i].pts[0], 50 - half[i]) << i;
+    }
+    g->calls.clear();
+    P::fillShapeRadial(g, sq, grad, 1);
+    EXPECT_EQ(g->calls.size(), 2u);
+    g->calls.clear();
+    P::fillShapeRadial(g, sq, grad, 100);
+    EXPECT_EQ(g->calls.size(), 64u);
+    g->calls.clear();
+    Ref<JXGradient> none = make<JXGradient>();
+    P::fillShapeRadial(g, sq, none, 3);
+    ASSERT_EQ(g->calls.size(), 3u);
+    for (const Call& c : g->calls) EXPECT_EQ(c.args, (std::vector<int>{0, 0, 0, 255}));
+}
+
+// ---- native stream ----------------------------------------------------------------------
+TEST(PainterNative, EncodingAndLimits) {
+    Ref<JXShapePath> p = make<JXShapePath>();
+    p->moveTo(1, 2), p->lineTo(3, 4), p->curveTo(5, 6, 7, 8, 9, 10), p->close();
+    ASSERT_EQ(P::encodeOps(p), 14);
+    const int want[14] = {0, 1, 2, 1, 3, 4, 2, 5, 6, 7, 8, 9, 10, 3};
+    for (int i = 0; i < 14; ++i) EXPECT_EQ(gJXOps[i], want[i]);
+    Ref<JXShapePath> lines = make<JXShapePath>();
+    for (int i = 0; i < 700; ++i) lines->lineTo(int16_t(i), 0);
+    EXPECT_EQ(P::encodeOps(lines), 2043);
+    Ref<JXShapePath> curves = make<JXShapePath>();
+    for (int i = 0; i < 300; ++i) curves->curveTo(1, 1, 2, 2, int16_t(i), 0);
+    EXPECT_EQ(P::encodeOps(curves), 2044);
+    EXPECT_EQ(P::encodeOps(make<JXShapePath>()), 0);
+    EXPECT_EQ(P::nativeCap(3), 0);
+    EXPECT_EQ(P::nativeCap(2), 2);
+    EXPECT_EQ(P::nativeCap(9), 9);
+}
+
+TEST(PainterNative, StrokeArgumentsAndArrowCaps) {
+    Ref<RecordingGraphics> g = make<RecordingGraphics>();
+    g->native = true;
+    Ref<JXShapePath> p = poly({0, 0, 100, 0});
+    p->setStartCap(JXCAP_ARROW);
+    p->setEndCap(JXCAP_ROUND);
+    p->setJoin(JXJOIN_MITER);
+    P::strokePath(g, p, 4, P::rgb(10, 20, 30));
+    ASSERT_EQ(g->calls.size(), 2u);
+    const Call& s = g->calls[0];
+    EXPECT_EQ(s.op, "strokeNativeRGBA");
+    EXPECT_EQ(s.pts, (std::vector<int>{0, 0, 0, 1, 100, 0}));
+    EXPECT_EQ(s.width, 4);
+    EXPECT_EQ(s.args, (std::vector<int>{JXCAP_NONE, JXCAP_ROUND, JXJOIN_MITER, 0, 0, 10, 20, 30, 255}));
+    // The start arrow is filled by the painter in the stroke colour; the round end is not.
+    EXPECT_EQ(g->calls[1].op, "fillPolygonRGBA");
+    EXPECT_EQ(g->calls[1].pts, (std::vector<int>{0, -4, -10, 0, 0, 4}));
+
+    // Width 0 and -3 stroke as width 1; a pen goes to the pen form.
+    for (double w : {0.0, -3.0}) {
+        g->calls.clear();
+        p->setStartCap(JXCAP_NONE);
+        P::strokePath(g, p, w, 9);
+        ASSERT_EQ(g->calls.size(), 1u);
+        EXPECT_EQ(g->calls[0].op, "strokeNative");
+        EXPECT_EQ(g->calls[0].width, 1.0);
+        EXPECT_EQ(g->calls[0].args.back(), 9);
+    }
+
+    // Dashes go natively only when the graphics dashes too.
+    const int32_t d[2] = {4, 2};
+    p->setDash(d, 2, -1);
+    g->calls.clear();
+    g->nativeDash = true;
+    P::strokePath(g, p, 2, 1);
+    ASSERT_EQ(g->calls.size(), 1u);
+    EXPECT_EQ(g->calls[0].dash, (std::vector<int>{4, 2}));
+    EXPECT_EQ(g->calls[0].args[3], 2);
+    EXPECT_EQ(g->calls[0].args[4], -1);
+}
+
+TEST(PainterNative, DashedWithoutNativeDashesIsPainterDrawnWithoutCaps) {
+    Ref<RecordingGraphics> g = make<RecordingGraphics>();
+    g->native = true;
+    g->nativeDash = false;
+    Ref<JXShapePath> p = poly({0, 0, 10, 0});
+    p->setStartCap(JXCAP_ARROW);
+    p->setEndCap(JXCAP_SQUARE);
+    const int32_t d[2] = {4, 2};
+    p->setDash(d, 2, 0);
+    P::strokePath(g, p, 2, 1);
+    // Pieces 0..4 and 6..10, no arrow, no square cap.
+    ASSERT_EQ(g->calls.size(), 2u);
+    EXPECT_EQ(g->calls[0].pts, (std::vector<int>{0, 1, 4, 1, 4, -1, 0, -1}));
+    EXPECT_EQ(g->calls[1].pts, (std::vector<int>{6, 1, 10, 1, 10, -1, 6, -1}));
+    p->clearDash();
+    g->calls.clear();
+    P::strokePath(g, p, 2, 1);
+    ASSERT_EQ(g->calls.size(), 2u);
+    EXPECT_EQ(g->calls[0].op, "strokeNative");
+    EXPECT_EQ(g->calls[0].args[0], JXCAP_NONE);
+    EXPECT_EQ(g->calls[0].args[1], JXCAP_SQUARE);
+    EXPECT_EQ(g->calls[1].op, "fillPolygon");
+}
+
+// ---- painter stroke ------------------------------------------------------------------------
+TEST(PainterStroke, SegmentQuadsAndRoundJoins) {
+    Ref<RecordingGraphics> g = make<RecordingGraphics>();
+    P::strokeSegmentFx(g, 0, 0, 160, 0, 64, 1);
+    P::strokeSegmentFx(g, 5, 5, 5, 5, 64, 1);
+    P::strokeJoinFx(g, 0, 0, 31, 1);
+    P::strokeJoinFx(g, 0, 0, 32, 1);
+    ASSERT_EQ(g->calls.size(), 2u);
+    EXPECT_EQ(g->calls[0].pts, (std::vector<int>{0, 2, 10, 2, 10, -2, 0, -2}));
+    EXPECT_EQ(g->calls[1].pts, (std::vector<int>{1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0, 1, -1, 1, -1, 0,
+                                                 -1, 0, -1, 0, -1, -1, 0, -1, 0, -1, 0, -1, 1, -1, 1, 0}));
+    // Pixel forms: a 16-gon of radius 5 and a quad of half width 2.
+    g->calls.clear();
+    P::strokeJoin(g, 10, 10, 10, 1);
+    P::strokeJoin(g, 10, 10, 1, 1);
+    P::strokeSegment(g, 0, 0, 10, 0, 5, 1);
+    ASSERT_EQ(g->calls.size(), 2u);
+    EXPECT_EQ(g->calls[0].pts, (std::vector<int>{15, 10, 15, 12, 14, 14, 12, 15, 10, 15, 8, 15, 6, 14, 5, 12,
+                                                 5,  10, 5,  8,  6,  6,  8,  5,  10, 5,  12, 5, 14, 6,  15, 8}));
+    EXPECT_EQ(g->calls[1].pts, (std::vector<int>{0, 2, 10, 2, 10, -2, 0, -2}));
+}
+
+TEST(PainterStroke, JoinsCapsAndClosingSegment) {
+    Ref<RecordingGraphics> g = make<RecordingGraphics>();
+    // A closed square: quads for four sides, joins at the 2nd, 3rd and 4th corners only.
+    P::strokePath(g, JXShapePath::rect(0, 0, 10, 10), 2, 1);
+    int quads = 0, joins = 0;
+    for (const Call& c : g->calls) (c.pts.size() == 8 ? quads : joins) += 1;
+    EXPECT_EQ(quads, 4);
+    EXPECT_EQ(joins, 3);
+    EXPECT_EQ(g->calls[1].pts[0], 11);  // first join centred on (10, 0), radius 1
+
+    // Width 1.96 rounds below two pixels: no joins; 1.97 has them.
+    for (double w : {1.96, 1.97}) {
+        g->calls.clear();
+        P::strokePath(g, JXShapePath::rect(0, 0, 10, 10), w, 1);
+        EXPECT_EQ(g->calls.size(), w < 1.965 ? 4u : 7u) << w;
+    }
+
+    // A path that begins with a line strokes its closing segment back to its first point.
+    Ref<JXShapePath> p = make<JXShapePath>();
+    p->lineTo(10, 10), p->lineTo(30, 10), p->lineTo(30, 30), p->close();
+    g->calls.clear();
+    P::strokePath(g, p, 1, 1);
+    ASSERT_EQ(g->calls.size(), 3u);
+    EXPECT_EQ(g->calls[2].pts, (std::vector<int>{30, 30, 10, 10, 10, 10, 30, 30}));
+
+    // Caps come from the cap outlines; round end of width 10 is the 16-gon.
+    Ref<JXShapePath> l = poly({0, 0, 100, 0});
+    l->setEndCap(JXCAP_ROUND);
+    l->setStartCap(JXCAP_SQUARE);
+    g->calls.clear();
+    P::strokePath(g, l, 10, 1);
+    ASSERT_EQ(g->calls.size(), 3u);
+    EXPECT_EQ(g->calls[1].pts, (std::vector<int>{0, -5, -5, -5, -5, 5, 0, 5}));
+    EXPECT_EQ(g->calls[2].pts, (std::vector<int>{100, -5, 101, -4, 103, -3, 104, -1, 105, 0, 104, 1, 103, 3, 101, 4,
+                                                 100, 5,  99,  4,  97,  3,  96,  1,  95,  0, 96,  -1, 97, -3, 99, -4}));
+}
+
+// ---- painter dashes -------------------------------------------------------------------------
+TEST(PainterDash, PatternPositions) {
+    const int32_t pat[2] = {64, 32};
+    const struct {
+        int q;
+        bool on;
+        int toEnd;
+    } cases[] = {{0, true, 64}, {63, true, 1}, {64, false, 32}, {95, false, 1}, {96, false, 0}, {100, false, -4}};
+    for (const auto& c : cases) {
+        int32_t t = 0;
+        EXPECT_EQ(P::dashRun(c.q, pat, 2, 96, &t), c.on) << c.q;
+        EXPECT_EQ(t, c.toEnd) << c.q;
+    }
+    EXPECT_EQ(P::segLenFx(30000, 40000), 50000);
+    EXPECT_EQ(P::segLenFx(3, 4), 5);
+    EXPECT_EQ(P::segLenFx(-3, 4), 5);
+}
+
+TEST(PainterDash, SegmentsCarryThePosition) {
+    Ref<RecordingGraphics> g = make<RecordingGraphics>();
+    const int32_t pat[2] = {64, 32};
+    EXPECT_EQ(P::dashSegment(g, 0, 0, 160, 0, 0, pat, 2, 96, 32, 1), 64);
+    ASSERT_EQ(g->calls.size(), 2u);
+    EXPECT_EQ(g->calls[0].pts, (std::vector<int>{0, 1, 4, 1, 4, -1, 0, -1}));
+    EXPECT_EQ(g->calls[1].pts, (std::vector<int>{6, 1, 10, 1, 10, -1, 6, -1}));
+
+    // 40000 units: two halves of 20000; the second half goes on at position
+    // 20000 of the pattern, so its only dash is 32000..40000.
+    g->calls.clear();
+    const int32_t big[2] = {16000, 16000};
+    EXPECT_EQ(P::dashSegment(g, 0, 0, 40000, 0, 0, big, 2, 32000, 32, 1), 8000);
+    ASSERT_EQ(g->calls.size(), 2u);
+    EXPECT_EQ(g->calls[0].pts[0], 0);
+    EXPECT_EQ(g->calls[0].pts[2], 1000);
+    EXPECT_EQ(g->calls[1].pts[0], 2000);
+    EXPECT_EQ(g->calls[1].pts[2], 2500);
+
+    // A position outside the pattern is brought into range instead of looping.
+    g->calls.clear();
+    EXPECT_EQ(P::dashSegment(g, 0, 0, 160, 0, 96 + 96, pat, 2, 96, 32, 1), 64);
+    EXPECT_EQ(g->calls.size(), 2u);
+}
+
+TEST(PainterDash, PhaseAndJoinsOnDashedRoute) {
+    Ref<RecordingGraphics> g = make<RecordingGraphics>();
+    // Phase -1 pixel with (4, 2): starts at position 80 of 96, 1 pixel into the gap.
+    Ref<JXShapePath> p = poly({0, 0, 10, 0});
+    const int32_t d[2] = {4, 2};
+    p->setDash(d, 2, -1);
+    P::strokePath(g, p, 2, 1);
+    ASSERT_EQ(g->calls.size(), 2u);
+    EXPECT_EQ(g->calls[0].pts, (std::vector<int>{1, 1, 5, 1, 5, -1, 1, -1}));
+    EXPECT_EQ(g->calls[1].pts, (std::vector<int>{7, 1, 10, 1, 10, -1, 7, -1}));
+
+    // A vertex inside a dash gets a join; the pattern restarts at each move.
+    Ref<JXShapePath> q = poly({0, 0, 2, 0, 2, 10});
+    q->moveTo(50, 50), q->lineTo(60, 50);
+    q->setDash(d, 2, 0);
+    g->calls.clear();
+    P::strokePath(g, q, 2, 1);
+    std::vector<int> sizes;
+    for (const Call& c : g->calls) sizes.push_back(int(c.pts.size() / 2));
+    // (0,0)-(2,0) dash, join at (2,0), (2,0)-(2,2) dash end, (2,6)-(2,10), join at (2,10)
+    // since the stream goes on, then (50..54) and (56..60) of the restarted pattern.
+    EXPECT_EQ(sizes, (std::vector<int>{4, 16, 4, 4, 16, 4, 4}));
+    EXPECT_EQ(g->calls[5].pts[0], 50);
+}
+
+TEST(PainterStroke, OutlinedStrokesRimThenFill) {
+    Ref<RecordingGraphics> g = make<RecordingGraphics>();
+    g->native = true;
+    Ref<JXShapePath> p = poly({0, 0, 100, 0});
+    p->setEndCap(JXCAP_ARROW);
+    P::strokeOutlined(g, p, 3, 1, 2, 1);
+    ASSERT_EQ(g->calls.size(), 4u);
+    EXPECT_EQ(g->calls[0].op, "strokeNative");
+    EXPECT_EQ(g->calls[0].width, 5);
+    EXPECT_EQ(g->calls[0].args.back(), 2);
+    EXPECT_EQ(g->calls[1].op, "fillPolygon");  // rimmed arrow, outline colour
+    EXPECT_EQ(g->calls[1].args[0], 2);
+    EXPECT_EQ(g->calls[2].width, 3);
+    EXPECT_EQ(g->calls[2].args.back(), 1);
+    EXPECT_EQ(g->calls[3].args[0], 1);  // plain arrow, fill colour
+    EXPECT_EQ(p->endCapKind(), JXCAP_ARROW);
+}
+
+}  // namespace

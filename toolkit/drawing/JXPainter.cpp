@@ -1,0 +1,471 @@
+// The painter: fills and strokes of shape paths through JXGraphics.
+//
+// Sections: buffers and helpers · fills · rounded rectangles · scaled copies and
+// radial gradients · stroke routes · painter stroke · painter dashes · pixel
+// segments · native stream.
+#include "toolkit/drawing/JXPainter.h"
+
+JX_DEFINE_CLASS(JXPainter, Object)
+
+// ---- buffers and helpers ----------------------------------------------------------
+int16_t gJXPaintXY[2 * JX_PAINT_MAX];
+int32_t gJXOps[JX_OPS_MAX];
+int32_t gJXDash[JX_DASH_MAX];
+
+namespace {
+
+inline int16_t w16(int64_t v) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v))); }
+inline int32_t w32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+
+// divRound in 64 bits: identical wherever the 32-bit form does not overflow,
+// and sane for long segments and wide strokes where it would.
+inline int64_t divRound64(int64_t a, int64_t b) {
+    if (b == 0) return 0;
+    return a >= 0 ? (a + b / 2) / b : -((-a + b / 2) / b);
+}
+
+inline int64_t fxToPx64(int64_t v) { return v >= 0 ? (v + 8) / 16 : -((8 - v) / 16); }
+
+// The stroke width in 1/16 pixel, rounded; 0 when it leaves the 32-bit range.
+int32_t widthToFx(double w) {
+    const double v = w * JX_FX + 0.5;
+    if (!(v < 2147483648.0) || !(v > -2147483649.0)) return 0;
+    return static_cast<int32_t>(v);
+}
+
+inline void splitColour(int32_t c, int32_t* r, int32_t* g, int32_t* b, int32_t* a) {
+    *r = (c >> 16) & 0xFF;
+    *g = (c >> 8) & 0xFF;
+    *b = c & 0xFF;
+    *a = JXPainter::alphaOf(c);
+}
+
+}  // namespace
+
+int32_t JXPainter::divRound(int32_t a, int32_t b) { return w32(divRound64(a, b)); }
+
+int32_t JXPainter::fxToPx(int32_t v) { return w32(fxToPx64(v)); }
+
+void JXPainter::emit(JXGraphics* g, int32_t n, int32_t colour) {
+    if (!g || n < 3) return;
+    if (isRGB(colour)) {
+        int32_t r, gr, b, a;
+        splitColour(colour, &r, &gr, &b, &a);
+        g->fillPolygonRGBA(gJXPaintXY, n, r, gr, b, a);
+    } else {
+        g->fillPolygon(gJXPaintXY, n, colour);
+    }
+}
+
+// ---- fills --------------------------------------------------------------------------
+int32_t JXPainter::flatten(JXShapePath* p) {
+    if (!p) return 0;
+    const int32_t m = p->flattenFx(gJXFlatFx, JX_FLAT_MAX);
+    int32_t k = 0;
+    for (int32_t j = 0; j < m && k < JX_PAINT_MAX; ++j) {
+        const int32_t x = gJXFlatFx[2 * j], y = gJXFlatFx[2 * j + 1];
+        if (x == JX_FX_MOVE || x == JX_FX_CLOSE) continue;
+        gJXPaintXY[2 * k] = w16(fxToPx64(x));
+        gJXPaintXY[2 * k + 1] = w16(fxToPx64(y));
+        ++k;
+    }
+    return k;
+}
+
+void JXPainter::fillShape(JXGraphics* g, JXShapePath* p, int32_t colour) {
+    if (!g) return;
+    emit(g, flatten(p), colour);
+}
+
+void JXPainter::fillShapeRGBA(JXGraphics* g, JXShapePath* p, int32_t r, int32_t gr, int32_t b, int32_t a) {
+    if (!g) return;
+    const int32_t n = flatten(p);
+    if (n < 3) return;
+    g->fillPolygonRGBA(gJXPaintXY, n, r, gr, b, a);
+}
+
+void JXPainter::fillShapeRGB(JXGraphics* g, JXShapePath* p, int32_t r, int32_t gr, int32_t b) {
+    fillShapeRGBA(g, p, r, gr, b, 255);
+}
+
+// ---- rounded rectangles ---------------------------------------------------------------
+void JXPainter::fillRoundRectRGBA(JXGraphics* g, JXRect r, int32_t radius, int32_t rr, int32_t gg, int32_t bb,
+                                  int32_t aa) {
+    if (!g) return;
+    const int32_t m = (r.w < r.h ? r.w : r.h) / 2;
+    const int32_t t = radius <= m ? radius : m;
+    if (t < 1) {
+        g->fillRectRGBA(r, rr, gg, bb, aa);
+        return;
+    }
+    // cos(k · 11.25°) · 1000; the sines are the same table read backwards.
+    static const int32_t kCos[9] = {1000, 981, 924, 831, 707, 556, 383, 195, 0};
+    const int32_t left = r.x + t, right = r.x + r.w - t, top = r.y + t, bottom = r.y + r.h - t;
+    const int32_t cx[4] = {right, right, left, left};
+    const int32_t cy[4] = {top, bottom, bottom, top};
+    int32_t n = 0;
+    for (int corner = 0; corner < 4; ++corner) {
+        for (int k = 0; k < 9; ++k) {
+            const int32_t C = kCos[k] * t / 1000, S = kCos[8 - k] * t / 1000;
+            int32_t x, y;
+            switch (corner) {
+                case 0: x = cx[0] + S, y = cy[0] - C; break;
+                case 1: x = cx[1] + C, y = cy[1] + S; break;
+                case 2: x = cx[2] - S, y = cy[2] + C; break;
+                default: x = cx[3] - C, y = cy[3] - S; break;
+            }
+            gJXPaintXY[2 * n] = w16(x);
+            gJXPaintXY[2 * n + 1] = w16(y);
+            ++n;
+        }
+    }
+    g->fillPolygonRGBA(gJXPaintXY, 36, rr, gg, bb, aa);
+}
+
+void JXPainter::fillRoundRectRGB(JXGraphics* g, JXRect r, int32_t radius, int32_t rr, int32_t gg, int32_t bb) {
+    fillRoundRectRGBA(g, r, radius, rr, gg, bb, 255);
+}
+
+// ---- scaled copies and radial gradients ------------------------------------------------
+Ref<JXShapePath> JXPainter::shrunk(JXShapePath* p, int32_t cx, int32_t cy, int32_t num, int32_t den) {
+    Ref<JXShapePath> q = make<JXShapePath>();
+    // A zero denominator has no scale; answer the empty path rather than trap.
+    if (!p || den == 0) return q;
+    Ref<JXShapePath> f = p->flattened();
+    const int32_t n = f->elementCount();
+    for (int32_t i = 0; i < n; ++i) {
+        Ref<JXPathElement> e = f->elemAt(i);
+        if (e->type == JXPE_CLOSE) {
+            q->close();
+        } else {
+            q->add(e->type, w16(cx + (static_cast<int64_t>(e->x - cx) * num) / den),
+                   w16(cy + (static_cast<int64_t>(e->y - cy) * num) / den));
+        }
+    }
+    return q;
+}
+
+void JXPainter::fillShapeRadial(JXGraphics* g, JXShapePath* p, JXGradient* grad, int32_t bands) {
+    if (!g || !p || !grad) return;
+    const int32_t n = bands < 2 ? 2 : bands > 64 ? 64 : bands;
+    const JXRect box = p->boundingBox();
+    const int32_t cx = box.x + box.w / 2, cy = box.y + box.h / 2;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t t = 255 - (i * 255) / (n - 1);
+        Ref<JXColor> c = grad->colorAt(t);
+        if (!c) continue;
+        if (i == 0) {
+            fillShapeRGBA(g, p, c->r, c->g, c->b, c->a);
+        } else {
+            Ref<JXShapePath> band = shrunk(p, cx, cy, n - i, n);
+            fillShapeRGBA(g, band, c->r, c->g, c->b, c->a);
+        }
+    }
+}
+
+// ---- stroke routes ----------------------------------------------------------------------
+namespace {
+
+void strokeNativeRoute(JXGraphics* g, JXShapePath* p, double w, int32_t colour) {
+    const int32_t n = JXPainter::encodeOps(p);
+    if (n > 0) {
+        const int32_t sc = JXPainter::nativeCap(p->startCapKind());
+        const int32_t ec = JXPainter::nativeCap(p->endCapKind());
+        const int32_t join = p->joinKind();
+        int32_t nd = p->dashCount();
+        if (nd > JX_DASH_MAX) nd = JX_DASH_MAX;
+        if (nd < 0) nd = 0;
+        for (int32_t i = 0; i < nd; ++i) gJXDash[i] = p->dashAt(i);
+        const int32_t phase = p->dashPhase();
+        if (JXPainter::isRGB(colour)) {
+            int32_t r, gr, b, a;
+            splitColour(colour, &r, &gr, &b, &a);
+            g->strokeNativeRGBA(gJXOps, n, w, sc, ec, join, gJXDash, nd, phase, r, gr, b, a);
+        } else {
+            g->strokeNative(gJXOps, n, w, sc, ec, join, gJXDash, nd, phase, colour);
+        }
+    }
+    // No native stroker draws arrow heads: the painter fills them.
+    Ref<JXShapePath> a = p->capOutline(true, w);
+    if (a->elementCount() >= 1 && p->startCapKind() == JXCAP_ARROW) JXPainter::fillShape(g, a, colour);
+    Ref<JXShapePath> b = p->capOutline(false, w);
+    if (b->elementCount() >= 1 && p->endCapKind() == JXCAP_ARROW) JXPainter::fillShape(g, b, colour);
+}
+
+void strokePainterRoute(JXGraphics* g, JXShapePath* p, double w, int32_t colour) {
+    const int32_t m = p->flattenFx(gJXFlatFx, JX_FLAT_MAX);
+    const int32_t widthFx = widthToFx(w);
+    int32_t cx = 0, cy = 0, sx = 0, sy = 0;
+    bool have = false;
+    for (int32_t j = 0; j < m; ++j) {
+        const int32_t x = gJXFlatFx[2 * j], y = gJXFlatFx[2 * j + 1];
+        if (x == JX_FX_MOVE) {
+            if (j == m - 1) break;
+            ++j;
+            cx = sx = gJXFlatFx[2 * j];
+            cy = sy = gJXFlatFx[2 * j + 1];
+            have = true;
+        } else if (x == JX_FX_CLOSE) {
+            if (!have) continue;
+            JXPainter::strokeSegmentFx(g, cx, cy, sx, sy, widthFx, colour);
+            cx = sx;
+            cy = sy;
+        } else if (!have) {
+            cx = sx = x;
+            cy = sy = y;
+            have = true;
+        } else {
+            JXPainter::strokeSegmentFx(g, cx, cy, x, y, widthFx, colour);
+            if (j + 1 < m) JXPainter::strokeJoinFx(g, x, y, widthFx, colour);
+            cx = x;
+            cy = y;
+        }
+    }
+    Ref<JXShapePath> a = p->capOutline(true, w);
+    if (a->elementCount() >= 1) JXPainter::fillShape(g, a, colour);
+    Ref<JXShapePath> b = p->capOutline(false, w);
+    if (b->elementCount() >= 1) JXPainter::fillShape(g, b, colour);
+}
+
+}  // namespace
+
+void JXPainter::strokePath(JXGraphics* g, JXShapePath* p, double width, int32_t colour) {
+    if (!g || !p) return;
+    const double w = width > 0 ? width : 1.0;
+    if (p->dashCount() > 0) {
+        if (!(g->strokesNatively() && g->dashesNatively())) {
+            strokeDashedNeutral(g, p, w, colour);
+            return;
+        }
+    }
+    if (g->strokesNatively()) strokeNativeRoute(g, p, w, colour);
+    else strokePainterRoute(g, p, w, colour);
+}
+
+void JXPainter::strokeOutlined(JXGraphics* g, JXShapePath* p, double width, int32_t fill, int32_t outline,
+                               double rim) {
+    if (!g || !p) return;
+    const int32_t sc = p->startCapKind(), ec = p->endCapKind();
+    if (sc == JXCAP_ARROW) p->setStartCap(JXCAP_NONE);
+    if (ec == JXCAP_ARROW) p->setEndCap(JXCAP_NONE);
+    strokePath(g, p, width + 2 * rim, outline);
+    p->setStartCap(sc);
+    p->setEndCap(ec);
+    if (sc == JXCAP_ARROW) {
+        Ref<JXShapePath> a = p->capOutlineRim(true, width, rim);
+        fillShape(g, a, outline);
+    }
+    if (ec == JXCAP_ARROW) {
+        Ref<JXShapePath> b = p->capOutlineRim(false, width, rim);
+        fillShape(g, b, outline);
+    }
+    strokePath(g, p, width, fill);
+}
+
+// ---- painter stroke -------------------------------------------------------------------
+void JXPainter::strokeSegmentFx(JXGraphics* g, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t widthFx,
+                                int32_t colour) {
+    if (x0 == x1 && y0 == y1) return;
+    const int64_t dx = static_cast<int64_t>(x1) - x0, dy = static_cast<int64_t>(y1) - y0;
+    // 64-bit length: segments longer than 2896 pixels stay exact too.
+    const int64_t L = jxIsqrt64(dx * dx + dy * dy);
+    if (L < 1) return;
+    const int64_t h = widthFx / 2;
+    const int64_t ox = divRound64(-dy * h, L), oy = divRound64(dx * h, L);
+    const int64_t px[4] = {x0 + ox, x1 + ox, x1 - ox, x0 - ox};
+    const int64_t py[4] = {y0 + oy, y1 + oy, y1 - oy, y0 - oy};
+    for (int i = 0; i < 4; ++i) {
+        gJXPaintXY[2 * i] = w16(fxToPx64(px[i]));
+        gJXPaintXY[2 * i + 1] = w16(fxToPx64(py[i]));
+    }
+    emit(g, 4, colour);
+}
+
+void JXPainter::strokeJoinFx(JXGraphics* g, int32_t cx, int32_t cy, int32_t widthFx, int32_t colour) {
+    const int64_t r = widthFx / 2;
+    if (r < JX_FX) return;
+    jxArcInit();
+    for (int k = 0; k < 8; ++k) {
+        const int64_t ox = divRound64(gJXArcC[k] * r, 256), oy = divRound64(gJXArcS[k] * r, 256);
+        gJXPaintXY[2 * k] = w16(fxToPx64(cx + ox));
+        gJXPaintXY[2 * k + 1] = w16(fxToPx64(cy + oy));
+        gJXPaintXY[2 * (k + 8)] = w16(fxToPx64(cx - ox));
+        gJXPaintXY[2 * (k + 8) + 1] = w16(fxToPx64(cy - oy));
+    }
+    emit(g, 16, colour);
+}
+
+// ---- painter dashes -------------------------------------------------------------------
+bool JXPainter::dashRun(int32_t q, const int32_t* pat, int32_t np, int32_t total, int32_t* toEnd) {
+    int64_t s = 0;
+    for (int32_t i = 0; i < np; ++i) {
+        s += pat[i];
+        if (q < s) {
+            if (toEnd) *toEnd = w32(s - q);
+            return (i & 1) == 0;
+        }
+    }
+    if (toEnd) *toEnd = w32(static_cast<int64_t>(total) - q);
+    return false;
+}
+
+int32_t JXPainter::segLenFx(int32_t dx, int32_t dy) {
+    int64_t f = 1, x = dx, y = dy;
+    while (x > 16384 || x < -16384 || y > 16384 || y < -16384) {
+        x /= 2;
+        y /= 2;
+        f *= 2;
+    }
+    return w32(f * jxIsqrt64(x * x + y * y));
+}
+
+int32_t JXPainter::dashSegment(JXGraphics* g, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t q,
+                               const int32_t* pat, int32_t np, int32_t total, int32_t widthFx, int32_t colour) {
+    const int32_t dx = x1 - x0, dy = y1 - y0;
+    if (dx == 0 && dy == 0) return q;
+    const int32_t L = segLenFx(dx, dy);
+    if (L < 1 || total < 1 || !pat || np < 1) return q;
+    if (L > 32000) {
+        const int32_t mx = w32((static_cast<int64_t>(x0) + x1) / 2), my = w32((static_cast<int64_t>(y0) + y1) / 2);
+        const int32_t q1 = dashSegment(g, x0, y0, mx, my, q, pat, np, total, widthFx, colour);
+        return dashSegment(g, mx, my, x1, y1, q1, pat, np, total, widthFx, colour);
+    }
+    // A position outside the pattern would never advance; bring it into range.
+    if (q < 0 || q >= total) q = ((q % total) + total) % total;
+    int32_t pos = 0;
+    while (pos < L) {
+        int32_t toEnd = 0;
+        const bool on = dashRun(q, pat, np, total, &toEnd);
+        int32_t step = toEnd < L - pos ? toEnd : L - pos;
+        if (step < 1) step = 1;
+        if (on) {
+            strokeSegmentFx(g, w32(x0 + divRound64(static_cast<int64_t>(dx) * pos, L)),
+                            w32(y0 + divRound64(static_cast<int64_t>(dy) * pos, L)),
+                            w32(x0 + divRound64(static_cast<int64_t>(dx) * (pos + step), L)),
+                            w32(y0 + divRound64(static_cast<int64_t>(dy) * (pos + step), L)), widthFx, colour);
+        }
+        q += step;
+        if (q >= total) q -= total;
+        pos += step;
+    }
+    return q;
+}
+
+void JXPainter::strokeDashedNeutral(JXGraphics* g, JXShapePath* p, double width, int32_t colour) {
+    if (!g || !p) return;
+    int32_t np = p->dashCount();
+    if (np < 1) return;
+    if (np > JX_DASH_MAX) np = JX_DASH_MAX;
+    int32_t pat[JX_DASH_MAX];
+    int64_t T = 0;
+    for (int32_t i = 0; i < np; ++i) {
+        // Lengths beyond 2^22 pixels are as good as endless for 16-bit
+        // coordinates; the cap keeps every sum of the pattern within 32 bits.
+        int64_t v = p->dashAt(i);
+        if (v > (1 << 22)) v = 1 << 22;
+        v *= JX_FX;
+        pat[i] = static_cast<int32_t>(v < 1 ? 1 : v);
+        T += pat[i];
+    }
+    if (T < 1) return;
+    const int32_t total = static_cast<int32_t>(T);
+    int64_t q0 = (static_cast<int64_t>(p->dashPhase()) * JX_FX) % total;
+    while (q0 < 0) q0 += total;
+    const int32_t widthFx = widthToFx(width);
+    const int32_t m = p->flattenFx(gJXFlatFx, JX_FLAT_MAX);
+    int32_t cx = 0, cy = 0, sx = 0, sy = 0, q = 0;
+    bool have = false;
+    for (int32_t j = 0; j < m; ++j) {
+        const int32_t x = gJXFlatFx[2 * j], y = gJXFlatFx[2 * j + 1];
+        int32_t tx, ty;
+        if (x == JX_FX_MOVE) {
+            if (j == m - 1) break;
+            ++j;
+            cx = sx = gJXFlatFx[2 * j];
+            cy = sy = gJXFlatFx[2 * j + 1];
+            have = true;
+            q = static_cast<int32_t>(q0);
+            continue;
+        } else if (x == JX_FX_CLOSE) {
+            if (!have) continue;
+            tx = sx;
+            ty = sy;
+        } else if (!have) {
+            cx = sx = x;
+            cy = sy = y;
+            have = true;
+            continue;
+        } else {
+            tx = x;
+            ty = y;
+        }
+        const int32_t q2 = dashSegment(g, cx, cy, tx, ty, q, pat, np, total, widthFx, colour);
+        if (j + 1 < m && dashRun(q2, pat, np, total, nullptr)) strokeJoinFx(g, tx, ty, widthFx, colour);
+        cx = tx;
+        cy = ty;
+        q = q2;
+    }
+}
+
+// ---- pixel segments --------------------------------------------------------------------
+void JXPainter::strokeSegment(JXGraphics* g, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int16_t width,
+                              int32_t colour) {
+    if (!g || (x0 == x1 && y0 == y1)) return;
+    const int64_t dx = static_cast<int64_t>(x1) - x0, dy = static_cast<int64_t>(y1) - y0;
+    const int64_t h = width / 2;
+    const int64_t L = jxIsqrt64((dx * dx + dy * dy) * 256);
+    if (L < 1) return;
+    const int64_t ox = divRound64(-dy * h * 16, L), oy = divRound64(dx * h * 16, L);
+    Ref<JXShapePath> s = make<JXShapePath>();
+    s->moveTo(w16(x0 + ox), w16(y0 + oy));
+    s->lineTo(w16(x1 + ox), w16(y1 + oy));
+    s->lineTo(w16(x1 - ox), w16(y1 - oy));
+    s->lineTo(w16(x0 - ox), w16(y0 - oy));
+    s->close();
+    fillShape(g, s, colour);
+}
+
+void JXPainter::strokeJoin(JXGraphics* g, int32_t cx, int32_t cy, int16_t width, int32_t colour) {
+    if (!g) return;
+    const int64_t r = width / 2;
+    if (r < 1) return;
+    jxArcInit();
+    Ref<JXShapePath> s = make<JXShapePath>();
+    for (int k = 0; k < 8; ++k) {
+        const int16_t x = w16(cx + divRound64(r * gJXArcC[k], 256)), y = w16(cy + divRound64(r * gJXArcS[k], 256));
+        if (k == 0) s->moveTo(x, y);
+        else s->lineTo(x, y);
+    }
+    for (int k = 0; k < 8; ++k)
+        s->lineTo(w16(cx - divRound64(r * gJXArcC[k], 256)), w16(cy - divRound64(r * gJXArcS[k], 256)));
+    s->close();
+    fillShape(g, s, colour);
+}
+
+// ---- native stream -----------------------------------------------------------------------
+int32_t JXPainter::encodeOps(JXShapePath* p) {
+    if (!p) return 0;
+    int32_t i = 0;
+    for (int32_t j = 0; j < p->elementCount(); ++j) {
+        // Never begin an element with fewer than 7 words left: the stream
+        // always ends on an operation boundary.
+        if (i + 7 > JX_OPS_MAX) break;
+        Ref<JXPathElement> e = p->elemAt(j);
+        if (e->type == JXPE_CLOSE) {
+            gJXOps[i++] = JXSTROKE_CLOSE;
+        } else if (e->type == JXPE_CURVE) {
+            gJXOps[i++] = JXSTROKE_CURVE;
+            gJXOps[i++] = e->c1x;
+            gJXOps[i++] = e->c1y;
+            gJXOps[i++] = e->c2x;
+            gJXOps[i++] = e->c2y;
+            gJXOps[i++] = e->x;
+            gJXOps[i++] = e->y;
+        } else {
+            gJXOps[i++] = e->type == JXPE_MOVE ? JXSTROKE_MOVE : JXSTROKE_LINE;
+            gJXOps[i++] = e->x;
+            gJXOps[i++] = e->y;
+        }
+    }
+    return i;
+}
