@@ -60,14 +60,22 @@ void IndexSet::_add64(int64_t start, int64_t len) {
     if (stop <= start) return;
     // The first range that overlaps or touches the new one on the left.
     size_t k = start > 0 ? size_t(_firstEndingAfter(int32_t(start - 1))) : 0;
-    // Swallow every range that overlaps or touches it on the right.
-    while (k < ranges_.size() && ranges_[k]->location <= stop) {
-        const Range* r = ranges_[k];
+    // Swallow every range that overlaps or touches it on the right: the first
+    // one becomes the merged range, the others go in one erase.
+    size_t j = k;
+    while (j < ranges_.size() && ranges_[j]->location <= stop) {
+        const Range* r = ranges_[j];
         if (endOf(r) > stop) stop = endOf(r);
         if (r->location < start) start = r->location;
-        ranges_.erase(ranges_.begin() + ptrdiff_t(k));
+        ++j;
     }
-    ranges_.insert(ranges_.begin() + ptrdiff_t(k), Range::make(int32_t(start), int32_t(stop - start)));
+    if (j == k) {
+        ranges_.insert(ranges_.begin() + ptrdiff_t(k), Range::make(int32_t(start), int32_t(stop - start)));
+        return;
+    }
+    ranges_[k]->location = int32_t(start);
+    ranges_[k]->length = int32_t(stop - start);
+    ranges_.erase(ranges_.begin() + ptrdiff_t(k + 1), ranges_.begin() + ptrdiff_t(j));
 }
 
 void IndexSet::_remove(int32_t start32, int32_t len) {
