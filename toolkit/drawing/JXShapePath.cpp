@@ -93,7 +93,7 @@ Ref<String> JXShapePath::description() const {
 }
 
 bool JXShapePath::append(Ref<JXPathElement> e) {
-    if (static_cast<int64_t>(elements->count()) >= JX_PATH_MAX_ELEMENTS) return false;
+    if (elements->count() >= static_cast<uint32_t>(INT32_MAX)) return false;
     elements->add(e.get());
     return true;
 }
@@ -138,7 +138,9 @@ void JXShapePath::quadTo(int16_t cx, int16_t cy, int16_t x, int16_t y) {
 int32_t JXShapePath::elementCount() const { return static_cast<int32_t>(elements->count()); }
 
 Ref<JXPathElement> JXShapePath::elemAt(int32_t i) const {
-    Ref<Object> o = elements->get(static_cast<uint16_t>(i));
+    // The full index: a long flattened curve passes 65536 elements, and a
+    // wrapped index would revisit the first ones instead.
+    Ref<Object> o = elements->get(static_cast<uint32_t>(i));
     return Ref<JXPathElement>(static_cast<JXPathElement*>(o.get()));
 }
 
@@ -199,14 +201,31 @@ Ref<JXShapePath> JXShapePath::roundRect(int16_t x, int16_t y, int16_t w, int16_t
 }
 
 // ---- flattening in pixels -----------------------------------------------------------
+// Both flatness tests compare |c| with L = floor(sqrt(S)), S the squared
+// chord. For a whole number c, c <= floor(sqrt(S)) exactly when c² <= S, so the
+// square root is never taken: the same answers, without Newton's divisions.
+namespace {
+// S is below 2^62 for every input of the fixed-point test, so its root is below
+// 2^31 and a larger c is beyond it.
+inline bool withinRoot(int64_t c, int64_t S) {
+    c = abs64(c);
+    return c < (int64_t(1) << 31) && c * c <= S;
+}
+// The pixel test takes any 32-bit input: its squares need 128 bits.
+inline bool withinRoot128(__int128 c, __int128 S) {
+    if (c < 0) c = -c;
+    return c < (__int128(1) << 33) && c * c <= S;
+}
+}  // namespace
+
 bool JXShapePath::curveIsFlat(int32_t p0x, int32_t p0y, int32_t p1x, int32_t p1y, int32_t p2x, int32_t p2y,
                               int32_t p3x, int32_t p3y) {
-    const int64_t dx = static_cast<int64_t>(p3x) - p0x, dy = static_cast<int64_t>(p3y) - p0y;
-    const int64_t L = jxIsqrt64(dx * dx + dy * dy);
-    if (L < 2) return true;
-    const int64_t c1 = dx * (static_cast<int64_t>(p1y) - p0y) - dy * (static_cast<int64_t>(p1x) - p0x);
-    const int64_t c2 = dx * (static_cast<int64_t>(p2y) - p0y) - dy * (static_cast<int64_t>(p2x) - p0x);
-    return JX_FLATTEN_DEN * abs64(c1) <= L && JX_FLATTEN_DEN * abs64(c2) <= L;
+    const __int128 dx = static_cast<int64_t>(p3x) - p0x, dy = static_cast<int64_t>(p3y) - p0y;
+    const __int128 S = dx * dx + dy * dy;
+    if (S < 4) return true;  // L < 2
+    const __int128 c1 = dx * (static_cast<int64_t>(p1y) - p0y) - dy * (static_cast<int64_t>(p1x) - p0x);
+    const __int128 c2 = dx * (static_cast<int64_t>(p2y) - p0y) - dy * (static_cast<int64_t>(p2x) - p0x);
+    return withinRoot128(JX_FLATTEN_DEN * c1, S) && withinRoot128(JX_FLATTEN_DEN * c2, S);
 }
 
 void JXShapePath::flattenCurve(JXShapePath* out, int32_t p0x, int32_t p0y, int32_t p1x, int32_t p1y,
@@ -260,14 +279,14 @@ bool JXShapePath::curveIsFlatFx(int32_t p0x, int32_t p0y, int32_t p1x, int32_t p
                                 int32_t p3x, int32_t p3y) {
     // Everything in quarter pixels: differences divided by 4 before squaring.
     const int64_t ax = (static_cast<int64_t>(p3x) - p0x) / 4, ay = (static_cast<int64_t>(p3y) - p0y) / 4;
-    const int64_t L = jxIsqrt64(ax * ax + ay * ay);
-    if (L < 3) return true;
+    const int64_t S = ax * ax + ay * ay;
+    if (S < 9) return true;  // L < 3
     const int64_t c1 =
         ax * ((static_cast<int64_t>(p1y) - p0y) / 4) - ay * ((static_cast<int64_t>(p1x) - p0x) / 4);
     const int64_t c2 =
         ax * ((static_cast<int64_t>(p2y) - p0y) / 4) - ay * ((static_cast<int64_t>(p2x) - p0x) / 4);
-    const int64_t limit = (L * JX_FLATTEN_DEN) / 4;
-    return abs64(c1) <= limit && abs64(c2) <= limit;
+    // The threshold (L · JX_FLATTEN_DEN) / 4 is L itself.
+    return withinRoot(c1, S) && withinRoot(c2, S);
 }
 
 int32_t JXShapePath::flattenCurveFx(int32_t* out, int32_t n, int32_t cap, int32_t p0x, int32_t p0y,

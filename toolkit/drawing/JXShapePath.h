@@ -37,8 +37,6 @@ constexpr int32_t JX_FLAT_MAX = 2000;
 // Flatness tolerance 1/JX_FLATTEN_DEN pixel; a curve splits at most this deep.
 constexpr int32_t JX_FLATTEN_DEN = 4;
 constexpr int32_t JX_FLATTEN_DEPTH = 9;
-// Elements are addressed by 16-bit indices, so a path holds at most this many.
-constexpr int32_t JX_PATH_MAX_ELEMENTS = 65536;
 
 // ---- arc tables -----------------------------------------------------------------
 // 256·cos and 256·sin of 22.5°·k for k = 0..8, so round caps and joins need no
@@ -146,8 +144,8 @@ protected:
     void dealloc() override;
 
 private:
-    // Appends one element, refusing it when the path is full (a 16-bit index
-    // could not reach it). Returns whether it was stored.
+    // Appends one element, refusing it only when a 32-bit count is exhausted.
+    // Returns whether it was stored.
     bool append(Ref<JXPathElement> e);
 };
 

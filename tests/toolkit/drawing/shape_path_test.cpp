@@ -148,12 +148,19 @@ TEST(ShapePathBuild, ArcTables) {
     EXPECT_TRUE(gJXArcReady);
 }
 
-TEST(ShapePathBuild, PathRefusesElementsBeyondSixteenBitIndex) {
+TEST(ShapePathBuild, ElementsBeyondSixteenBitIndexAreReachable) {
     Ref<JXShapePath> p = make<JXShapePath>();
-    for (int i = 0; i < JX_PATH_MAX_ELEMENTS; ++i) p->lineTo(int16_t(i & 1023), 1);
-    p->lineTo(-7, -7);
-    EXPECT_EQ(p->elementCount(), JX_PATH_MAX_ELEMENTS);
-    EXPECT_NE(p->lastX, -7);
+    p->moveTo(0, 0);
+    for (int i = 1; i < 70000; ++i) p->lineTo(int16_t(i % 1000), 1);
+    p->lineTo(-7, -9);
+    ASSERT_EQ(p->elementCount(), 70001);
+    Ref<JXPathElement> last = p->elemAt(70000);
+    EXPECT_EQ(last->x, -7);
+    EXPECT_EQ(p->elemAt(65537)->x, 65537 % 1000);
+    EXPECT_EQ(p->boundingBox(), (JXRect{-7, -9, 1006, 10}));
+    int32_t ox = 0, oy = 0;
+    ASSERT_TRUE(p->capAnchor(false, &ox, &oy));
+    EXPECT_EQ(ox, -7);
 }
 
 // ---- flattening ----------------------------------------------------------------
@@ -178,7 +185,8 @@ TEST(ShapePathFlatten, PixelCurvesAndRoundRectCorner) {
         EXPECT_EQ(e->type, JXPE_LINE);
         runAt83 += e->x == 83 && e->y == 0;
     }
-    EXPECT_EQ(c->elemAt(7)->x, 83);
+    EXPECT_EQ(runAt83, 7);
+    EXPECT_EQ(c->elemAt(8)->x, 86);
     EXPECT_EQ(c->elemAt(39)->x, 100);
     EXPECT_EQ(c->elemAt(39)->y, 20);
 }
@@ -409,6 +417,45 @@ TEST(ShapePathQuery, EvenOddOnSelfIntersectingAndNestedPaths) {
         {frame, 101, 50, false}, {rr, 0, 0, false},   {rr, 50, 20, true},    {rr, 99, 39, false},
     };
     for (const auto& c : cases) EXPECT_EQ(c.path->containsPoint(c.x, c.y), c.in) << c.x << "," << c.y;
+}
+
+}  // namespace
+
+namespace {
+
+// The flatness tests as written with the integer square root, the model the
+// root-free comparison must match exactly.
+bool modelFlat(int64_t dx, int64_t dy, int64_t c1, int64_t c2, int64_t minL, int64_t k) {
+    const int64_t L = JXGeom::isqrt(int32_t(dx * dx + dy * dy));
+    if (L < minL) return true;
+    return k * (c1 < 0 ? -c1 : c1) <= L && k * (c2 < 0 ? -c2 : c2) <= L;
+}
+
+TEST(ShapePathFlatten, FlatnessTestsMatchTheSquareRootForm) {
+    Ref<JXShapePath> p = make<JXShapePath>();
+    uint32_t seed = 99;
+    auto rnd = [&seed](int span) {
+        seed = seed * 1664525u + 1013904223u;
+        return int32_t((seed >> 8) % uint32_t(2 * span + 1)) - span;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        // Spans from a pixel to a few hundred, where the tolerance decides.
+        const int span = 1 << (i % 9);
+        const int32_t a[8] = {rnd(span), rnd(span), rnd(span), rnd(span), rnd(span), rnd(span), rnd(span), rnd(span)};
+        const int64_t dx = a[6] - a[0], dy = a[7] - a[1];
+        const bool px = modelFlat(dx, dy, dx * (a[3] - a[1]) - dy * (a[2] - a[0]), dx * (a[5] - a[1]) - dy * (a[4] - a[0]),
+                                  2, 4);
+        ASSERT_EQ(p->curveIsFlat(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]), px) << i;
+        const int32_t f[8] = {a[0] * 16 + rnd(8), a[1] * 16 + rnd(8), a[2] * 16, a[3] * 16,
+                              a[4] * 16,          a[5] * 16,          a[6] * 16 + rnd(8), a[7] * 16};
+        const int64_t ax = (f[6] - f[0]) / 4, ay = (f[7] - f[1]) / 4;
+        const bool fx = modelFlat(ax, ay, ax * ((f[3] - f[1]) / 4) - ay * ((f[2] - f[0]) / 4),
+                                  ax * ((f[5] - f[1]) / 4) - ay * ((f[4] - f[0]) / 4), 3, 1);
+        ASSERT_EQ(p->curveIsFlatFx(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]), fx) << i;
+    }
+    // Far outside the 16-bit range the tests still answer without overflow.
+    EXPECT_FALSE(p->curveIsFlat(INT32_MIN, 0, 0, INT32_MAX, 0, INT32_MIN, INT32_MAX, 0));
+    EXPECT_FALSE(p->curveIsFlatFx(INT32_MIN, 0, 0, INT32_MAX, 0, INT32_MIN, INT32_MAX, 0));
 }
 
 }  // namespace
