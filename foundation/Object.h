@@ -162,6 +162,10 @@ public:
         return *this;
     }
     Ref& operator=(T* p) { reset(p); return *this; }
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Ref& operator=(const Ref<U>& o) { reset(o.get()); return *this; }
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Ref& operator=(Ref<U>&& o) { T* old = p_; p_ = o.detach(); jxRelease(old); return *this; }
     Ref& operator=(std::nullptr_t) { reset(nullptr); return *this; }
 
     // Retains the new object before releasing the old one.
