@@ -1,0 +1,173 @@
+#include "support/JXNodeStoreConformance.h"
+#include "support/JXTestDriver.h"
+#include "toolkit/core/JXView.h"
+
+namespace {
+
+template <JXTestMode M>
+Ref<JXViewDriver> makeTestDriver() {
+    Ref<JXTestDriver> d = make<JXTestDriver>(M);
+    d->boot(nullptr, nullptr);
+    return Ref<JXViewDriver>(d.get());
+}
+
+int testControlState(JXViewDriver* d, void* h, int32_t i) {
+    const JXTestDriver::Control* c = static_cast<JXTestDriver*>(d)->controlOf(h, i);
+    return c ? (c->visible ? 1 : 0) : -1;
+}
+
+INSTANTIATE_TEST_SUITE_P(TestDriver, JXNodeStoreConformance,
+                         ::testing::Values(JXNodeStoreTarget{"Win32Like", &makeTestDriver<JXTestMode::Win32>, 256, 1,
+                                                             32768, false, &testControlState},
+                                           JXNodeStoreTarget{"GtkLike", &makeTestDriver<JXTestMode::Gtk>, 4096, 0,
+                                                             4096, true, &testControlState},
+                                           JXNodeStoreTarget{"AppKitLike", &makeTestDriver<JXTestMode::AppKit>,
+                                                             4096, 1, 4096, true, &testControlState}),
+                         jxNodeStoreTargetName);
+
+// ---- the shared store itself, seen from inside ---------------------------------------------------
+
+class NodeStoreInside : public ::testing::TestWithParam<JXTestMode> {
+protected:
+    void SetUp() override {
+        d = JXTestDriver::install(GetParam());
+        d->boot(nullptr, nullptr);
+        h = d->structNew();
+        s = JXNodeStoreDriver::storeOf(h);
+    }
+    void TearDown() override {
+        d->structFree(h);
+        gDriver = nullptr;
+    }
+    Ref<JXTestDriver> d;
+    void* h = nullptr;
+    JXNodeStore* s = nullptr;
+};
+
+TEST_P(NodeStoreInside, CapacityDoublesFromSixteen) {
+    EXPECT_EQ(s->capacity(), 16);
+    for (int i = 0; i < 16; ++i) d->structAppend(h, JXKindBox, i, 0, 1, 1);
+    EXPECT_EQ(s->capacity(), 16);
+    d->structAppend(h, JXKindBox, 16, 0, 1, 1);
+    EXPECT_EQ(s->capacity(), 32);
+    EXPECT_EQ(s->node(3)->x, 3);
+    EXPECT_EQ(s->node(16)->x, 16);
+}
+
+TEST_P(NodeStoreInside, LinksAfterRemoval) {
+    for (int i = 0; i < 4; ++i) d->structAppend(h, JXKindView, 0, 0, 10, 10);
+    d->structAddChild(h, 0, 1);
+    d->structAddChild(h, 0, 2);
+    d->structAddChild(h, 0, 3);
+    d->structRemoveChild(h, 0, 2);
+    EXPECT_EQ(s->node(0)->head, 1);
+    EXPECT_EQ(s->node(1)->next, 3);
+    EXPECT_EQ(s->node(0)->tail, 3);
+    EXPECT_EQ(s->node(2)->parent, -1);
+    EXPECT_EQ(s->node(2)->next, -1);
+    d->structRemoveChild(h, 0, 3);
+    EXPECT_EQ(s->node(0)->tail, 1);
+    d->structRemoveChild(h, 0, 1);
+    EXPECT_EQ(s->node(0)->head, -1);
+    EXPECT_EQ(s->node(0)->tail, -1);
+}
+
+// Titles handed to a node are copied: a caller's temporary is gone by the
+// time the next realizeTree reads the title.
+TEST_P(NodeStoreInside, TitleSpecOutlivesTheCallersText) {
+    const int32_t win = d->windowCreate(0, 0, 100, 100);
+    d->structAppend(h, JXKindView, 0, 0, 100, 100);
+    d->structAppend(h, JXKindButton, 0, 0, 50, 20);
+    d->structAddChild(h, 0, 1);
+    {
+        std::string temporary = "Press me";
+        d->structSetSpec(h, 1, temporary.data());
+        temporary.assign(64, '#');
+    }
+    d->realizeTree(win, h);
+    ASSERT_NE(d->controlOf(h, 1), nullptr);
+    EXPECT_EQ(d->controlOf(h, 1)->title, "Press me");
+    d->structSetSpec(h, 1, const_cast<char*>("Again"));
+    d->realizeTree(win, h);
+    EXPECT_EQ(d->controlOf(h, 1)->title, "Again");
+    EXPECT_EQ(d->controls.size(), 1u);  // a second pass creates nothing
+}
+
+TEST_P(NodeStoreInside, NativeChangesWaitForRealizeWhereTheBuildSaysSo) {
+    const bool waits = GetParam() != JXTestMode::Win32;
+    const int32_t win = d->windowCreate(0, 0, 300, 300);
+    d->structAppend(h, JXKindView, 0, 0, 300, 300);
+    d->structAppend(h, JXKindSlider, 10, 10, 100, 20);
+    d->structAddChild(h, 0, 1);
+    // Pretend an earlier window realised the control: only the Windows-like
+    // store pushes the change at once.
+    d->realizeTree(win, h);
+    s->win = 0;
+    const int placements = d->controlOf(h, 1)->placements;
+    d->structSetFrame(h, 1, 20, 30, 40, 50);
+    d->structSetEnabled(h, 1, 0);
+    const JXTestDriver::Control* c = d->controlOf(h, 1);
+    EXPECT_EQ(c->placements, waits ? placements : placements + 1);
+    EXPECT_EQ(c->enabled, waits);
+    d->realizeTree(win, h);
+    EXPECT_EQ(c->x, 20);
+    EXPECT_EQ(c->y, 30);
+    EXPECT_FALSE(c->enabled);
+    EXPECT_EQ(s->win, waits ? win : 0);
+}
+
+TEST_P(NodeStoreInside, AutoresizedControlsAreLeftToTheNativeSide) {
+    const int32_t win = d->windowCreate(0, 0, 300, 300);
+    d->structAppend(h, JXKindView, 0, 0, 300, 300);
+    d->structAppend(h, JXKindSlider, 10, 10, 100, 20);
+    d->structAddChild(h, 0, 1);
+    d->realizeTree(win, h);
+    d->structSetAutoresize(h, 1, JX_FLEX_WIDTH);
+    d->structSetFrame(h, 1, 20, 30, 40, 50);
+    const bool nativeResizes = GetParam() == JXTestMode::AppKit;
+    EXPECT_EQ(d->controlOf(h, 1)->x, nativeResizes ? 10 : 20);
+}
+
+TEST_P(NodeStoreInside, NativeKindsPerBuild) {
+    const int32_t win = d->windowCreate(0, 0, 300, 300);
+    const int32_t kinds[] = {JXKindBox, JXKindView, JXKindLabel, JXKindToolbar, JXKindSurface, JXKindShield};
+    d->structAppend(h, JXKindView, 0, 0, 300, 300);
+    for (int32_t k : kinds) d->structAppend(h, k, 0, 0, 10, 10), d->structAddChild(h, 0, d->structLength(h) - 1);
+    d->structSetSpec(h, 3, const_cast<char*>("label"));
+    d->realizeTree(win, h);
+    std::vector<bool> native;
+    for (int32_t i = 1; i <= 6; ++i) native.push_back(d->controlOf(h, i) != nullptr);
+    switch (GetParam()) {
+        case JXTestMode::Win32: EXPECT_EQ(native, (std::vector<bool>{0, 0, 0, 1, 0, 1})); break;
+        case JXTestMode::Gtk: EXPECT_EQ(native, (std::vector<bool>{0, 0, 1, 0, 0, 1})); break;
+        case JXTestMode::AppKit: EXPECT_EQ(native, (std::vector<bool>{0, 0, 1, 1, 0, 1})); break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, NodeStoreInside,
+                         ::testing::Values(JXTestMode::Win32, JXTestMode::Gtk, JXTestMode::AppKit),
+                         [](const auto& info) { return std::string(jxTestModeName(info.param)); });
+
+// A view tree that is full refuses further views: the view stays unattached,
+// nothing is linked, and the refusal is logged.
+TEST(ViewTreeLimits, AppendBeyondTheStoreLeavesTheViewUnattached) {
+    auto d = JXTestDriver::install(JXTestMode::Gtk);
+    auto tree = make<JXViewTree>();
+    auto root = make<JXView>();
+    root->attachTo(tree, JXRect{0, 0, 100, 100});
+    for (int i = 1; i < 4096; ++i) ASSERT_EQ(tree->append(JXKindBox, JXRect{0, 0, 1, 1}, root), i);
+    auto late = make<JXView>();
+    ::testing::internal::CaptureStdout();
+    root->addSubview(late, JXRect{0, 0, 10, 10});
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(late->isAttached());
+    EXPECT_EQ(late->superview(), nullptr);
+    EXPECT_EQ(root->subviews()->count(), 0u);
+    EXPECT_EQ(tree->length(), 4096);
+    EXPECT_EQ(tree->views()->count(), 4096u);
+    EXPECT_NE(out.find("view tree"), std::string::npos) << out;
+    tree = nullptr;
+    gDriver = nullptr;
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// JXEvent, the one event record of the system, and JXResponder, the base of
+// views, windows and the application, with the responder chain.
+//
+// Sections: kinds and key constants · JXEvent · the event tap · JXResponder.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/Callback.h"
+#include "foundation/Object.h"
+
+class String;
+
+// ---- kinds and key constants ------------------------------------------------------
+enum JXEventKind : uint8_t {
+    JXEventNone = 0,
+    JXEventMouseDown = 1,
+    JXEventMouseUp = 2,
+    JXEventMouseDragged = 3,
+    JXEventKeyDown = 4,
+    JXEventRedraw = 5,
+    JXEventQuit = 6,
+    JXEventMenuSelect = 7,
+    JXEventClose = 8,
+    JXEventResize = 9,
+    JXEventMove = 10,
+    JXEventWheel = 11,
+    JXEventScrolled = 12,
+    JXEventSelected = 13,
+    JXEventTextChanged = 14,
+    JXEventMouseMoved = 15,
+    JXEventRightMouseDown = 16,
+};
+
+// Low byte of `key`: the character; high byte: a PC scan code for keys
+// without one (0x47 Home, 0x48 Up, 0x4B Left, 0x4D Right, 0x4F End, 0x50 Down,
+// 0x53 Delete, 0x73 Ctrl+Left, 0x74 Ctrl+Right).
+enum : uint16_t {
+    JX_KEY_ASCII = 0xFF,
+    JX_KEY_TAB = 9,
+    JX_KEY_RETURN = 13,
+};
+
+enum : uint16_t {
+    JX_MOD_SHIFT = 3,  // either bit means shift
+    JX_MOD_CTRL = 4,
+};
+
+// ---- JXEvent --------------------------------------------------------------------
+// Consumers read only the fields their kind defines: producers reset different
+// subsets before filling an event they reuse.
+class JX_API JXEvent : public Object {
+    JX_CLASS(JXEvent, Object)
+public:
+    JXEvent() = default;
+
+    // Back to the state of a new event; releases `data`.
+    void init();
+
+    // The text-changed event of a field (for the event tap), holding a copy of
+    // the new text; a secure field's event carries no text, so passwords never
+    // reach the tap or a recording.
+    static Ref<JXEvent> textChanged(int32_t node, const char* text, bool secure);
+
+    Ref<String> description() const override;
+
+    uint8_t kind = JXEventNone;
+    int16_t x = 0;
+    int16_t y = 0;
+    uint16_t buttons = 0;  // no producer sets it; copies carry it along
+    uint16_t key = 0;
+    uint16_t modifiers = 0;
+    int32_t handle = 0;    // window handle 1..63, 0 when unknown
+    int32_t a = 0;
+    int32_t b = 0;
+    Ref<Object> data;
+
+protected:
+    void dealloc() override;
+};
+
+// ---- the event tap ----------------------------------------------------------------
+// Sees every dispatched event once (its target held weakly), and the synthetic
+// scrolled / selected / text-changed events built for recording.
+extern JX_API Bound<void(JXEvent*)> gEventTap;
+// True while recorded input is being replayed.
+extern JX_API bool gInputReplay;
+
+// Hands a synthetic event to the tap when one is installed and input is not
+// being replayed; the builders below do nothing otherwise.
+JX_API bool jxEventTapWanted();
+JX_API void jxTapTextChanged(int32_t node, const char* text, bool secure);
+
+// ---- JXResponder ------------------------------------------------------------------
+// The default handlers pass the unchanged event to the next responder.
+class JX_API JXResponder : public Object {
+    JX_CLASS(JXResponder, Object)
+public:
+    JXResponder() = default;
+
+    JXResponder* nextResponder() const { return next_.get(); }
+
+    virtual bool acceptsFirstResponder();
+    virtual bool becomeFirstResponder();
+    virtual void keyDown(JXEvent* e);
+    virtual void mouseDown(JXEvent* e);
+    virtual void mouseDragged(JXEvent* e);
+    virtual void mouseMoved(JXEvent* e);
+    virtual void mouseUp(JXEvent* e);
+    virtual bool resignFirstResponder();
+    virtual void rightMouseDown(JXEvent* e);
+    virtual void scrollWheel(JXEvent* e);
+    // Held weakly; null ends the chain.
+    virtual void setNextResponder(JXResponder* r);
+
+private:
+    Weak<JXResponder> next_;
+};

@@ -1,0 +1,459 @@
+// Sections: store memory · walks · node operations (65-92) · realizeTree
+// skeleton (115) · field editing (116-121).
+#include "toolkit/core/JXNodeStore.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+
+JX_DEFINE_CLASS(JXNodeStoreDriver, JXViewDriver)
+
+namespace {
+constexpr int32_t kInitialCapacity = 16;
+
+// Kinds whose spec is a title text; the store keeps its own copy of it.
+bool specIsTitle(int32_t kind) {
+    return kind == JXKindButton || kind == JXKindLabel || kind == JXKindCheckbox || kind == JXKindRadio;
+}
+
+char* copyText(const char* s) {
+    if (!s) return nullptr;
+    size_t n = std::strlen(s) + 1;
+    char* c = static_cast<char*>(std::malloc(n));
+    if (c) std::memcpy(c, s, n);
+    return c;
+}
+}  // namespace
+
+// ---- store memory ----------------------------------------------------------------------
+
+JXNodeStore::~JXNodeStore() {
+    if (ownedText_)
+        for (int32_t i = 0; i < count_; ++i) std::free(ownedText_[i]);
+    std::free(ownedText_);
+    std::free(bytes_);
+}
+
+void* JXNodeStoreDriver::structNew() {
+    auto* s = new (std::nothrow) JXNodeStore();
+    if (!s) return nullptr;
+    s->stride_ = policy_.recordSize;
+    s->bytes_ = static_cast<uint8_t*>(std::calloc(kInitialCapacity, s->stride_));
+    s->ownedText_ = static_cast<char**>(std::calloc(kInitialCapacity, sizeof(char*)));
+    if (!s->bytes_ || !s->ownedText_) {
+        delete s;
+        return nullptr;
+    }
+    s->cap_ = kInitialCapacity;
+    return s;
+}
+
+void JXNodeStoreDriver::structFree(void* h) { delete storeOf(h); }
+
+// ---- walks ------------------------------------------------------------------------------
+
+bool JXNodeStoreDriver::isDetached(const JXNodeStore* s, int32_t i) const {
+    if (!s || !s->valid(i)) return true;
+    if (i == 0) return false;
+    int32_t cur = i;
+    for (int32_t step = 0; step < policy_.walkBound; ++step) {
+        int32_t p = s->node(cur)->parent;
+        if (p == 0) return false;
+        if (!s->valid(p)) return true;  // -1 (or a link that leads nowhere)
+        cur = p;
+    }
+    return false;  // gave up: counts as attached
+}
+
+bool JXNodeStoreDriver::isEffectivelyHidden(const JXNodeStore* s, int32_t i) const {
+    if (isDetached(s, i)) return true;
+    int32_t cur = i;
+    for (int32_t step = 0; step <= policy_.walkBound && s->valid(cur); ++step) {
+        if (s->node(cur)->hidden) return true;
+        cur = s->node(cur)->parent;
+    }
+    return false;
+}
+
+bool JXNodeStoreDriver::isBelowTable(const JXNodeStore* s, int32_t i) const {
+    if (!s || !s->valid(i)) return false;
+    int32_t cur = s->node(i)->parent;
+    for (int32_t step = 0; step < policy_.walkBound && s->valid(cur); ++step) {
+        if (s->node(cur)->kind == JXKindTable) return true;
+        cur = s->node(cur)->parent;
+    }
+    return false;
+}
+
+void JXNodeStoreDriver::reapplyVisibility(JXNodeStore* s, int32_t i) {
+    if (!s || !s->valid(i) || !nativeApplies(s)) return;
+    // Depth first over the subtree, bounded by the node count so a cycle ends.
+    std::vector<int32_t> pending{i};
+    int32_t budget = s->count();
+    while (!pending.empty() && budget-- > 0) {
+        int32_t n = pending.back();
+        pending.pop_back();
+        nativeShow(s, n, !isEffectivelyHidden(s, n));
+        int32_t seen = 0;
+        for (int32_t c = s->node(n)->head; s->valid(c) && seen < s->count(); c = s->node(c)->next, ++seen)
+            pending.push_back(c);
+    }
+}
+
+// ---- node operations ------------------------------------------------------------------------
+
+/* 65 */ void JXNodeStoreDriver::treeOffset(void* tree, int32_t obj, int32_t* ax, int32_t* ay) {
+    if (ax) *ax = 0;
+    if (ay) *ay = 0;
+}
+
+/* 66 */ int32_t JXNodeStoreDriver::treeHitTest(void* tree, int32_t start, int32_t x, int32_t y) {
+    JXNodeStore* s = storeOf(tree);
+    if (!s || !s->valid(start)) return -1;
+    // The answer is the last node, in depth-first order (a node before its
+    // children, children in sibling order), that contains the point and has no
+    // hidden node on its path from start. Iterative, so deep trees cannot
+    // exhaust the stack; bounded by the node count, so a cycle ends.
+    struct Frame { int32_t node, ox, oy; };
+    std::vector<Frame> path;
+    int32_t best = -1;
+    int32_t cur = start, ox = 0, oy = 0;
+    int32_t budget = s->count();
+    for (;;) {
+        if (s->valid(cur) && budget > 0) {
+            --budget;
+            const JXNode* n = s->node(cur);
+            if (!n->hidden) {
+                const int32_t ax = ox + n->x, ay = oy + n->y;
+                if (ax <= x && x < ax + n->w && ay <= y && y < ay + n->h) best = cur;
+                path.push_back({cur, ox, oy});
+                ox = ax, oy = ay;
+                cur = n->head;
+                continue;
+            }
+            if (path.empty()) return best;  // a hidden start hides everything
+            cur = n->next;
+            continue;
+        }
+        if (path.size() <= 1) return best;  // start's siblings are not searched
+        Frame f = path.back();
+        path.pop_back();
+        ox = f.ox, oy = f.oy;
+        cur = budget > 0 ? s->node(f.node)->next : -1;
+    }
+}
+
+/* 67 */ void JXNodeStoreDriver::structAbsFrame(void* h, int32_t i, int32_t* x, int32_t* y, int32_t* w,
+                                                int32_t* ht) {
+    JXNodeStore* s = storeOf(h);
+    if (!s || !s->valid(i)) return;
+    const JXNode* n = s->node(i);
+    int32_t ax = n->x, ay = n->y;
+    // A tree is never deeper than its node count; the bound only stops a cycle.
+    int32_t p = n->parent;
+    for (int32_t step = 0; s->valid(p) && step < s->count(); ++step) {
+        ax += s->node(p)->x;
+        ay += s->node(p)->y;
+        p = s->node(p)->parent;
+    }
+    if (x) *x = ax;
+    if (y) *y = ay;
+    if (w) *w = n->w;
+    if (ht) *ht = n->h;
+}
+
+/* 70 */ void JXNodeStoreDriver::structAdopt(void* h, void* t, int32_t n) {}
+
+/* 71 */ void* JXNodeStoreDriver::structObjects(void* h) { return h; }
+
+/* 72 */ int32_t JXNodeStoreDriver::structLength(void* h) {
+    JXNodeStore* s = storeOf(h);
+    return s ? s->count() : 0;
+}
+
+/* 73 */ int32_t JXNodeStoreDriver::structAppend(void* h, int32_t kind, int32_t x, int32_t y, int32_t w,
+                                                  int32_t ht) {
+    JXNodeStore* s = storeOf(h);
+    if (!s) return -1;
+    // Refused beyond the build's limit: 16-bit links reach only nodes
+    // 0..32767, and per-window native tables may hold fewer.
+    if (s->count_ >= policy_.maxNodes || s->count_ > 32767) return -1;
+    if (s->count_ + 1 > s->cap_) {
+        int32_t cap = s->cap_;
+        while (cap < s->count_ + 1) cap *= 2;
+        auto* bytes = static_cast<uint8_t*>(std::realloc(s->bytes_, size_t(cap) * s->stride_));
+        if (!bytes) return -1;
+        s->bytes_ = bytes;
+        auto* owned = static_cast<char**>(std::realloc(s->ownedText_, size_t(cap) * sizeof(char*)));
+        if (!owned) return -1;
+        s->ownedText_ = owned;
+        s->cap_ = cap;
+    }
+    const int32_t i = s->count_;
+    policy_.initRecord(s->node(i));
+    JXNode* n = s->node(i);
+    n->kind = kind;
+    n->x = static_cast<int16_t>(x);
+    n->y = static_cast<int16_t>(y);
+    n->w = static_cast<int16_t>(w);
+    n->h = static_cast<int16_t>(ht);
+    s->ownedText_[i] = nullptr;
+    s->count_ = i + 1;
+    return i;
+}
+
+/* 74 */ void JXNodeStoreDriver::structAddChild(void* h, int32_t parent, int32_t child) {
+    JXNodeStore* s = storeOf(h);
+    if (!s || !s->valid(parent) || !s->valid(child)) return;
+    JXNode* p = s->node(parent);
+    JXNode* c = s->node(child);
+    c->parent = static_cast<int16_t>(parent);
+    c->next = -1;
+    if (p->head == -1) p->head = static_cast<int16_t>(child);
+    else if (s->valid(p->tail)) s->node(p->tail)->next = static_cast<int16_t>(child);
+    p->tail = static_cast<int16_t>(child);
+}
+
+/* 75 */ void JXNodeStoreDriver::structRemoveChild(void* h, int32_t parent, int32_t child) {
+    JXNodeStore* s = storeOf(h);
+    if (!s || !s->valid(parent) || !s->valid(child)) return;
+    JXNode* p = s->node(parent);
+    JXNode* c = s->node(child);
+    int32_t pred = -1;
+    bool found = false;
+    if (p->head == child) {
+        p->head = c->next;
+        found = true;
+    } else {
+        int32_t seen = 0;
+        for (int32_t k = p->head; s->valid(k) && seen < s->count(); k = s->node(k)->next, ++seen) {
+            if (s->node(k)->next == child) {
+                s->node(k)->next = c->next;
+                pred = k;
+                found = true;
+                break;
+            }
+        }
+    }
+    if (found && p->tail == child) p->tail = static_cast<int16_t>(pred);
+    c->next = -1;
+    c->parent = -1;
+    reapplyVisibility(s, child);
+}
+
+/* 76 */ void JXNodeStoreDriver::structFinalise(void* h) {}
+
+/* 77 */ void JXNodeStoreDriver::structSetFrame(void* h, int32_t i, int32_t x, int32_t y, int32_t w, int32_t ht) {
+    JXNodeStore* s = storeOf(h);
+    if (!s || !s->valid(i)) return;
+    JXNode* n = s->node(i);
+    n->x = static_cast<int16_t>(x);
+    n->y = static_cast<int16_t>(y);
+    n->w = static_cast<int16_t>(w);
+    n->h = static_cast<int16_t>(ht);
+    if (!nativeApplies(s)) return;
+    // A control with an autoresize mask is left to native autoresizing.
+    if (policy_.storesAutoresize && static_cast<JXAutoresizeNode*>(n)->autoresize != 0) return;
+    nativeFrameChanged(s, i);
+}
+
+/* 78 */ void JXNodeStoreDriver::structFrame(void* h, int32_t i, int32_t* x, int32_t* y, int32_t* w, int32_t* ht) {
+    JXNodeStore* s = storeOf(h);
+    if (!s || !s->valid(i)) return;
+    const JXNode* n = s->node(i);
+    if (x) *x = n->x;
+    if (y) *y = n->y;
+    if (w) *w = n->w;
+    if (ht) *ht = n->h;
+}
+
+#define JX_NODE_FLAG(setter, getter, field)                                     \
+    void JXNodeStoreDriver::setter(void* h, int32_t i, int32_t on) {            \
+        JXNodeStore* s = storeOf(h);                                            \
+        if (s && s->valid(i)) s->node(i)->field = static_cast<int16_t>(on);     \
+    }                                                                           \
+    int32_t JXNodeStoreDriver::getter(void* h, int32_t i) {                     \
+        JXNodeStore* s = storeOf(h);                                            \
+        return s && s->valid(i) ? s->node(i)->field : 0;                        \
+    }
+JX_NODE_FLAG(structSetSelected, structIsSelected, selected)  // 83, 84
+#undef JX_NODE_FLAG
+
+/* 79 */ void JXNodeStoreDriver::structSetHidden(void* h, int32_t i, int32_t on) {
+    JXNodeStore* s = storeOf(h);
+    if (!s || !s->valid(i)) return;
+    s->node(i)->hidden = static_cast<int16_t>(on);
+    reapplyVisibility(s, i);
+}
+
+/* 80 */ int32_t JXNodeStoreDriver::structIsHidden(void* h, int32_t i) {
+    JXNodeStore* s = storeOf(h);
+    return s && s->valid(i) ? s->node(i)->hidden : 0;
+}
+
+/* 81 */ void JXNodeStoreDriver::structSetEnabled(void* h, int32_t i, int32_t on) {
+    JXNodeStore* s = storeOf(h);
+    if (!s || !s->valid(i)) return;
+    s->node(i)->enabled = static_cast<int16_t>(on);
+    if (nativeApplies(s)) nativeEnable(s, i, on != 0);
+}
+
+/* 82 */ int32_t JXNodeStoreDriver::structIsEnabled(void* h, int32_t i) {
+    JXNodeStore* s = storeOf(h);
+    return s && s->valid(i) ? s->node(i)->enabled : 0;
+}
+
+/* 85 */ void JXNodeStoreDriver::structSetClips(void* h, int32_t i, int32_t on) {
+    JXNodeStore* s = storeOf(h);
+    if (s && s->valid(i)) s->node(i)->clips = static_cast<int16_t>(on);
+}
+
+/* 86 */ void JXNodeStoreDriver::structSetClipShape(void* h, int32_t i, int32_t radius, int32_t inset) {
+    JXNodeStore* s = storeOf(h);
+    if (!s || !s->valid(i)) return;
+    s->node(i)->clipR = static_cast<int16_t>(radius);
+    s->node(i)->clipIn = static_cast<int16_t>(inset);
+}
+
+/* 87 */ void JXNodeStoreDriver::structSetSpec(void* h, int32_t i, void* spec) {
+    JXNodeStore* s = storeOf(h);
+    if (!s || !s->valid(i)) return;
+    JXNode* n = s->node(i);
+    char* old = s->ownedText_[i];
+    s->ownedText_[i] = nullptr;
+    if (specIsTitle(n->kind) && spec) {
+        // Titles are kept as the store's own copy: a caller may hand over a
+        // temporary text that is gone before the next realizeTree reads it.
+        char* copy = copyText(static_cast<const char*>(spec));
+        s->ownedText_[i] = copy;
+        n->spec = copy;
+    } else {
+        n->spec = spec;
+    }
+    std::free(old);
+}
+
+/* 88 */ void JXNodeStoreDriver::structSetSelectable(void* h, int32_t i, int32_t on) {
+    JXNodeStore* s = storeOf(h);
+    if (s && s->valid(i)) s->node(i)->selectable = static_cast<int16_t>(on);
+}
+
+/* 89 */ void JXNodeStoreDriver::structSetEditable(void* h, int32_t i, int32_t on) {
+    JXNodeStore* s = storeOf(h);
+    if (s && s->valid(i)) s->node(i)->editable = static_cast<int16_t>(on);
+}
+
+/* 90 */ void JXNodeStoreDriver::structSetPeer(void* h, int32_t i, Object* peer) {
+    JXNodeStore* s = storeOf(h);
+    if (s && s->valid(i)) s->node(i)->peer = peer;
+}
+
+/* 91 */ void JXNodeStoreDriver::structSetAutoresize(void* h, int32_t i, int32_t mask) {
+    // Only a build whose record keeps the mask stores it (macOS).
+    JXNodeStore* s = storeOf(h);
+    if (!policy_.storesAutoresize || !s || !s->valid(i)) return;
+    static_cast<JXAutoresizeNode*>(s->node(i))->autoresize = mask;
+}
+
+/* 92 */ bool JXNodeStoreDriver::driverAutoresizes() { return false; }
+
+// ---- realizeTree skeleton ----------------------------------------------------------------------
+
+/* 115 */ void JXNodeStoreDriver::realizeTree(int32_t handle, void* tree) {
+    JXNodeStore* s = storeOf(tree);
+    if (!s) return;
+    if (policy_.nativeAfterRealize) s->win = handle;
+    for (int32_t i = 0; i < s->count(); ++i) {
+        int32_t ax = 0, ay = 0, aw = 0, ah = 0;
+        structAbsFrame(s, i, &ax, &ay, &aw, &ah);
+        if (!realizeNode(s, handle, i, ax, ay, aw, ah, isBelowTable(s, i))) continue;
+        nativeEnable(s, i, s->node(i)->enabled != 0);
+        nativeShow(s, i, !isEffectivelyHidden(s, i));
+    }
+    realizeFinish(s, handle);
+}
+
+// ---- field editing --------------------------------------------------------------------------------
+
+bool jxTemplateAllows(const char* valid, int32_t pos, uint8_t c) {
+    if (!valid || pos < 0) return true;
+    if (static_cast<size_t>(pos) >= std::strlen(valid)) return true;
+    switch (valid[pos]) {
+        case '9': return c >= '0' && c <= '9';
+        case 'A': return (c >= 'A' && c <= 'Z') || c == ' ';
+        case 'a': return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        default: return true;
+    }
+}
+
+/* 116 */ void* JXNodeStoreDriver::fieldEditorNew(char* buf, int32_t cap) {
+    auto* ed = new (std::nothrow) JXFieldEditor();
+    if (!ed) return nullptr;
+    ed->buf = buf;
+    ed->cap = cap;
+    return ed;
+}
+
+/* 117 */ void JXNodeStoreDriver::fieldEditorSetValid(void* ed, const char* valid) {
+    auto* e = static_cast<JXFieldEditor*>(ed);
+    if (!e) return;
+    // The editor keeps its own copy, so a temporary template cannot dangle.
+    char* copy = copyText(valid);
+    std::free(e->valid);
+    e->valid = copy;
+}
+
+/* 118 */ void JXNodeStoreDriver::fieldEditorSetPlaceholder(void* ed, const char* s) {
+    auto* e = static_cast<JXFieldEditor*>(ed);
+    if (!e) return;
+    char* copy = copyText(s);
+    std::free(e->placeholder);
+    e->placeholder = copy;
+}
+
+/* 119 */ void JXNodeStoreDriver::fieldEditorSetSecure(void* ed, int32_t on) {
+    if (auto* e = static_cast<JXFieldEditor*>(ed)) e->secure = on;
+}
+
+/* 120 */ void JXNodeStoreDriver::fieldEditorFree(void* ed) {
+    auto* e = static_cast<JXFieldEditor*>(ed);
+    if (!e) return;
+    std::free(e->valid);
+    std::free(e->placeholder);
+    delete e;
+}
+
+/* 121 */ int32_t JXNodeStoreDriver::editText(void* tree, int32_t obj, int32_t key, int32_t* caret, int32_t mode) {
+    JXNodeStore* s = storeOf(tree);
+    if (!s || !s->valid(obj)) return 0;
+    auto* e = static_cast<JXFieldEditor*>(s->node(obj)->kind == JXKindField ? s->node(obj)->spec : nullptr);
+    if (!e || !e->buf || e->cap < 1) return 0;
+    // The text ends at its zero, or at the buffer's end if the caller left none.
+    int32_t len = 0;
+    while (len < e->cap && e->buf[len]) ++len;
+    if (mode == JXEditBegin || mode == JXEditEnd) {
+        if (caret) *caret = len;
+        return 1;
+    }
+    if (mode != JXEditKey) return 0;
+    int32_t c = caret ? *caret : len;
+    if (c < 0) c = 0;
+    if (c > len) c = len;
+    const uint8_t k = static_cast<uint8_t>(key & 0xFF);
+    if (k == 8) {
+        if (c == 0) return policy_.refusedKeyAnswer;
+        std::memmove(e->buf + c - 1, e->buf + c, static_cast<size_t>(len - c));
+        e->buf[len - 1] = 0;
+        if (caret) *caret = c - 1;
+        return 1;
+    }
+    if (k >= 32 && k <= 126) {
+        if (len >= e->cap - 1 || !jxTemplateAllows(e->valid, c, k)) return policy_.refusedKeyAnswer;
+        std::memmove(e->buf + c + 1, e->buf + c, static_cast<size_t>(len - c) + 1);
+        e->buf[c] = static_cast<char>(k);
+        if (caret) *caret = c + 1;
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,220 @@
+// Sections: process-wide state · attaching · subviews · geometry and flags ·
+// autoresizing · redisplay · drawing and hooks · JXShieldView.
+#include "toolkit/core/JXView.h"
+
+#include "foundation/String.h"
+
+JX_DEFINE_CLASS(JXView, JXResponder)
+JX_DEFINE_CLASS(JXShieldView, JXView)
+
+// ---- process-wide state -------------------------------------------------------------------------
+bool gNeedsDisplay = false;
+bool gJXPressLive = false;
+int32_t gJXDragDX = 0;
+int32_t gJXDragDY = 0;
+JXTrackMouseFn gJXTrackMouse = nullptr;
+
+JXView::JXView() : subviews_(make<Array>()) {}
+
+void JXView::dealloc() {
+    owner_ = nullptr;
+    superview_ = nullptr;
+    subviews_ = nullptr;
+    JXResponder::dealloc();
+}
+
+Ref<String> JXView::description() const {
+    const uint16_t f[3] = {index_, uint16_t(autoresizeMask_), uint16_t(ownSurface_ ? 1 : 0)};
+    return String::_classDescribe("JXView", f, 3, 0x02);
+}
+
+// ---- attaching ---------------------------------------------------------------------------------------
+
+void JXView::attachTo(JXViewTree* t, JXRect frame) {
+    owner_ = t;
+    if (!t) return;
+    const int32_t i = t->append(kind(), frame, this);
+    if (i < 0) {
+        owner_ = nullptr;  // refused: the view stays unattached
+        return;
+    }
+    index_ = static_cast<uint16_t>(i);
+    if (ownSurface_) t->setPeerOf(index_, this);
+}
+
+void JXView::adoptObject(JXViewTree* t, uint16_t i) {
+    owner_ = t;
+    index_ = i;
+    if (t) t->bind(i, this);
+}
+
+// ---- subviews ------------------------------------------------------------------------------------------
+
+void JXView::addSubview(JXView* v, JXRect f) {
+    JXViewTree* t = owner();
+    if (!v || !t || v == this) return;
+    v->attachTo(t, f);
+    if (!v->isAttached()) return;
+    t->addChild(index_, v->index_);
+    v->superview_ = this;
+    v->setNextResponder(this);
+    subviews_->add(v);
+    setNeedsDisplay();
+}
+
+void JXView::removeFromSuperview() {
+    Ref<JXView> sup(superview());
+    if (!sup) return;
+    Ref<JXView> keep(this);  // the superview's array may hold the last reference
+    if (JXViewTree* t = sup->owner()) t->removeChild(sup->index_, index_);
+    const uint32_t at = sup->subviews_->indexOf(this);
+    if (at != 0xFFFFFFFFu) sup->subviews_->removeAt(at);
+    sup->setNeedsDisplay();
+    superview_ = nullptr;
+}
+
+void JXView::removeAllSubviews() {
+    while (subviews_->count() > 0) {
+        const uint32_t before = subviews_->count();
+        Ref<JXView> first(jxCast<JXView>(subviews_->get(0).get()));
+        if (first) first->removeFromSuperview();
+        if (subviews_->count() == before) subviews_->removeAt(0);  // not really ours
+    }
+    setNeedsDisplay();
+}
+
+// ---- geometry and flags ---------------------------------------------------------------------------------
+
+JXRect JXView::frame() const {
+    JXViewTree* t = owner();
+    return t ? t->frameOf(index_) : JXRect{};
+}
+
+JXRect JXView::bounds() const {
+    JXRect f = frame();
+    return JXRect{0, 0, f.w, f.h};
+}
+
+JXRect JXView::absoluteFrame() const {
+    JXViewTree* t = owner();
+    return t ? t->absoluteFrame(index_) : JXRect{};
+}
+
+void JXView::setFrame(JXRect f) {
+    JXViewTree* t = owner();
+    if (!t) return;
+    t->setFrameOf(index_, f);
+    setNeedsDisplay();
+}
+
+bool JXView::isHidden() const {
+    JXViewTree* t = owner();
+    return t && t->hiddenOf(index_);
+}
+
+void JXView::setHidden(bool h) {
+    JXViewTree* t = owner();
+    if (!t) return;
+    t->setHiddenOf(index_, h);
+    setNeedsDisplay();
+}
+
+bool JXView::isEnabled() const {
+    JXViewTree* t = owner();
+    return t && t->enabledOf(index_);
+}
+
+void JXView::setEnabled(bool e) {
+    JXViewTree* t = owner();
+    if (!t) return;
+    t->setEnabledOf(index_, e);
+    setNeedsDisplay();
+}
+
+void JXView::setAutoresizeMask(int32_t mask) {
+    autoresizeMask_ = mask;
+    if (JXViewTree* t = owner()) t->setAutoresizeOf(index_, mask);
+}
+
+// ---- autoresizing -----------------------------------------------------------------------------------------
+
+int32_t JXView::springPos(int32_t pos, int32_t size, int32_t oldP, int32_t newP, bool leadFlex, bool sizeFlex) {
+    const int32_t d = newP - oldP;
+    if (leadFlex && sizeFlex) {
+        const int32_t D = pos + size < 1 ? 1 : pos + size;
+        return pos + d * pos / D;
+    }
+    return leadFlex ? pos + d : pos;
+}
+
+int32_t JXView::springSize(int32_t pos, int32_t size, int32_t oldP, int32_t newP, bool leadFlex, bool sizeFlex) {
+    const int32_t d = newP - oldP;
+    int32_t r = size;
+    if (leadFlex && sizeFlex) {
+        const int32_t D = pos + size < 1 ? 1 : pos + size;
+        r = size + (d - d * pos / D);
+    } else if (sizeFlex) {
+        r = size + d;
+    }
+    return r < 0 ? 0 : r;
+}
+
+void JXView::resizeSubviews(int32_t oldW, int32_t oldH, int32_t newW, int32_t newH) {
+    // A snapshot: a subview's own resizing may change this view's subviews.
+    Ref<Array> subs = Array::withArray(subviews_.get());
+    const bool driverResizes = gDriver && gDriver->driverAutoresizes();
+    for (uint32_t k = 0; k < subs->count(); ++k) {
+        JXView* v = jxCast<JXView>(subs->get(k).get());
+        if (!v) continue;
+        Ref<JXView> keep(v);
+        const int32_t m = v->autoresizeMask_;
+        const JXRect f = v->frame();
+        const bool hLead = (m & JX_ANCHOR_RIGHT) && !(m & JX_ANCHOR_LEFT);
+        const bool hSize = (m & JX_FLEX_WIDTH) || ((m & JX_ANCHOR_LEFT) && (m & JX_ANCHOR_RIGHT));
+        const bool vLead = (m & JX_ANCHOR_BOTTOM) && !(m & JX_ANCHOR_TOP);
+        const bool vSize = (m & JX_FLEX_HEIGHT) || ((m & JX_ANCHOR_TOP) && (m & JX_ANCHOR_BOTTOM));
+        const int32_t x = springPos(f.x, f.w, oldW, newW, hLead, hSize);
+        const int32_t w = springSize(f.x, f.w, oldW, newW, hLead, hSize);
+        const int32_t y = springPos(f.y, f.h, oldH, newH, vLead, vSize);
+        const int32_t h = springSize(f.y, f.h, oldH, newH, vLead, vSize);
+        const int32_t k2 = v->kind();
+        if (!driverResizes || k2 == JXKindView || k2 == JXKindSurface || k2 == JXKindGLView)
+            v->setFrame(JXRect{int16_t(x), int16_t(y), int16_t(w), int16_t(h)});
+        v->resizeSubviews(f.w, f.h, w, h);
+    }
+}
+
+// ---- redisplay ---------------------------------------------------------------------------------------------
+
+void JXView::setNeedsDisplay() { setNeedsDisplayInRect(absoluteFrame()); }
+
+void JXView::setNeedsDisplayInRect(JXRect abs) {
+    if (JXViewTree* t = owner()) t->markDirty(abs);
+    gNeedsDisplay = true;
+}
+
+// ---- drawing and hooks ---------------------------------------------------------------------------------------
+
+void JXView::drawRect(JXGraphics* g, JXRect dirty) {}
+
+int32_t JXView::kind() const { return ownSurface_ ? JXKindSurface : JXKindView; }
+bool JXView::ownsGL() const { return false; }
+bool JXView::paintsInOwnSurface() const { return ownSurface_; }
+
+void JXView::setOwnSurface(bool on) {
+    ownSurface_ = on;
+    if (JXViewTree* t = owner()) t->setPeerOf(index_, this);
+}
+
+int32_t JXView::hitScrollDoc() { return -1; }
+int32_t JXView::hitScrollOffset() { return 0; }
+bool JXView::hitScrollContains(int16_t x, int16_t y) { return JXGeom::contains(absoluteFrame(), x, y); }
+
+void JXView::trackMouse(JXEvent* press) {
+    if (gJXTrackMouse) gJXTrackMouse(this, press);
+}
+
+// ---- JXShieldView ----------------------------------------------------------------------------------------------
+
+bool JXShieldView::acceptsFirstResponder() { return false; }
+int32_t JXShieldView::kind() const { return JXKindShield; }

@@ -1,0 +1,105 @@
+// JXView: the base of everything shown in a window. A view's frame, hidden and
+// enabled state live in its node of the window's view tree; the view keeps
+// its tree and superview (weakly), its node index, its subviews (strongly),
+// its autoresize mask and whether it paints into its own surface.
+//
+// Sections: process-wide redraw and tracking state · JXView · JXShieldView.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/Array.h"
+#include "toolkit/core/JXEvent.h"
+#include "toolkit/core/JXGeom.h"
+#include "toolkit/core/JXViewDriver.h"
+#include "toolkit/core/JXViewTree.h"
+
+class JXGraphics;
+class JXView;
+
+// ---- process-wide redraw and tracking state ---------------------------------------------------
+// Set by every view that needs repainting; cleared by the display pass.
+extern JX_API bool gNeedsDisplay;
+// Set while a window hands a press to a view; drag tracking runs only then.
+extern JX_API bool gJXPressLive;
+// Added to every tracked drag position.
+extern JX_API int32_t gJXDragDX;
+extern JX_API int32_t gJXDragDY;
+// The modal mouse-tracking routine views call from trackMouse (null: none).
+using JXTrackMouseFn = void (*)(JXView* view, JXEvent* press);
+extern JX_API JXTrackMouseFn gJXTrackMouse;
+
+// ---- JXView -----------------------------------------------------------------------------------
+class JX_API JXView : public JXResponder {
+    JX_CLASS(JXView, JXResponder)
+public:
+    JXView();
+
+    JXViewTree* owner() const { return owner_.get(); }
+    uint16_t index() const { return index_; }
+    JXView* superview() const { return superview_.get(); }
+    Array* subviews() const { return subviews_.get(); }
+    int32_t autoresizeMask() const { return autoresizeMask_; }
+    bool isAttached() const { return owner_.get() != nullptr; }
+
+    // One axis of autoresizing: the new position and size of a subview at
+    // `pos` with extent `size` when its superview goes from oldP to newP.
+    static int32_t springPos(int32_t pos, int32_t size, int32_t oldP, int32_t newP, bool leadFlex, bool sizeFlex);
+    static int32_t springSize(int32_t pos, int32_t size, int32_t oldP, int32_t newP, bool leadFlex, bool sizeFlex);
+
+    Ref<String> description() const override;
+
+    // ---- operations (slot order) ----
+    virtual JXRect absoluteFrame() const;
+    // Attaches v to this view's tree with frame f (relative to this view) and
+    // links it as the last subview. A view that cannot be attached (a full
+    // tree) is left unattached and unlinked.
+    virtual void addSubview(JXView* v, JXRect f);
+    virtual void adoptObject(JXViewTree* t, uint16_t i);
+    // Appends a node of this view's kind to t; on refusal the view stays unattached.
+    virtual void attachTo(JXViewTree* t, JXRect frame);
+    virtual JXRect bounds() const;
+    // Draws the view in its own coordinates; dirty is always its whole bounds.
+    virtual void drawRect(JXGraphics* g, JXRect dirty);
+    virtual JXRect frame() const;
+    virtual bool hitScrollContains(int16_t x, int16_t y);
+    virtual int32_t hitScrollDoc();
+    virtual int32_t hitScrollOffset();
+    virtual bool isEnabled() const;
+    virtual bool isHidden() const;
+    virtual int32_t kind() const;
+    virtual bool ownsGL() const;
+    virtual bool paintsInOwnSurface() const;
+    virtual void removeAllSubviews();
+    virtual void removeFromSuperview();
+    virtual void resizeSubviews(int32_t oldW, int32_t oldH, int32_t newW, int32_t newH);
+    virtual void setAutoresizeMask(int32_t mask);
+    virtual void setEnabled(bool e);
+    virtual void setFrame(JXRect f);
+    virtual void setHidden(bool h);
+    virtual void setNeedsDisplay();
+    virtual void setNeedsDisplayInRect(JXRect abs);
+    virtual void setOwnSurface(bool on);
+    virtual void trackMouse(JXEvent* press);
+
+protected:
+    void dealloc() override;
+
+private:
+    Weak<JXViewTree> owner_;
+    uint16_t index_ = 0;
+    Weak<JXView> superview_;
+    Ref<Array> subviews_;
+    int32_t autoresizeMask_ = 0;
+    bool ownSurface_ = false;
+};
+
+// ---- JXShieldView -------------------------------------------------------------------------------
+// A native layer above its siblings that takes mouse presses away from the
+// native controls beneath it; never the keyboard focus.
+class JX_API JXShieldView : public JXView {
+    JX_CLASS(JXShieldView, JXView)
+public:
+    bool acceptsFirstResponder() override;
+    int32_t kind() const override;
+};

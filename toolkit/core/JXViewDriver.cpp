@@ -1,0 +1,5 @@
+#include "toolkit/core/JXViewDriver.h"
+
+JX_DEFINE_CLASS(JXViewDriver, Object)
+
+Ref<JXViewDriver> gDriver;
