@@ -4,6 +4,7 @@
 #include "foundation/Log.h"
 
 #include "foundation/Array.h"
+#include "foundation/Map.h"
 #include "foundation/Stdio.h"
 
 #if !defined(_WIN32)
@@ -21,7 +22,7 @@ namespace {
 Object* _log_logger = nullptr;   // strong
 bool _log_wired = false;
 uint8_t _log_minLevel = 1;       // info
-Array* _log_channels = nullptr;  // LogChannel, one per subsystem name
+Map* _log_channels = nullptr;    // subsystem name -> LogChannel
 Array* _log_monitors = nullptr;  // _LogMonitor
 
 Logger* asLogger(Object* sink) { return sink ? dynamic_cast<Logger*>(sink) : nullptr; }
@@ -48,18 +49,14 @@ void Log::setMinLevel(uint8_t level) { _log_minLevel = level; }
 uint8_t Log::minLevel() { return _log_minLevel; }
 
 Ref<LogChannel> Log::forSubsystem(const String* name) {
-    if (!_log_channels) _log_channels = make<Array>().detach();
-    const uint32_t n = _log_channels->count();
-    for (uint32_t i = 0; i < n; ++i) {
-        Ref<Object> o = _log_channels->get(i);
-        LogChannel* c = static_cast<LogChannel*>(o.get());
-        const String* s = c->subsystem();
-        if (s == name || (s && name && s->equals(name))) return Ref<LogChannel>(c);
-    }
+    if (!_log_channels) _log_channels = make<Map>().detach();
+    // A copy: the caller may change its String later. A null name is the empty one.
+    Ref<String> key = name ? String::withString(name) : make<String>();
+    Ref<Object> found = _log_channels->get(key);
+    if (LogChannel* c = jxCast<LogChannel>(found.get())) return Ref<LogChannel>(c);
     Ref<LogChannel> c = make<LogChannel>();
-    // A copy: the caller may change its String later.
-    if (name) c->_setSubsystem(String::withString(name));
-    _log_channels->add(c);
+    c->_setSubsystem(key);
+    _log_channels->set(key, c);
     return c;
 }
 
