@@ -107,7 +107,7 @@ void Data::_reserve(uint32_t n) {
     capacity_ = c;
 }
 
-void Data::appendByte(uint8_t b) {
+void Data::_appendByteGrowing(uint8_t b) {
     if (!canGrowBy(1)) return;
     _reserve(length_ + 1);
     if (!bytes_ || capacity_ < length_ + 1) return;

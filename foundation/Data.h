@@ -82,7 +82,10 @@ public:
     // ---- editing ----
     void reserve(uint32_t n) { _reserve(n); }
     virtual void _reserve(uint32_t n);
-    void appendByte(uint8_t b);
+    void appendByte(uint8_t b) {
+        if (bytes_ && length_ < capacity_) bytes_[length_++] = b;  // inline while there is room
+        else _appendByteGrowing(b);
+    }
     void appendBytes(const void* p, uint32_t n);
     void append(const Data* other);
     void setByteAt(uint32_t i, uint8_t b) { bytes_[i] = b; }  // i < length
@@ -93,6 +96,7 @@ protected:
     void dealloc() override;
 
 private:
+    void _appendByteGrowing(uint8_t b);
     // Whether n more bytes fit the 32-bit length.
     bool canGrowBy(uint32_t n) const { return n <= 0xFFFFFFFFu - length_; }
 
