@@ -1,0 +1,286 @@
+// CRC-32 and the zlib decoder, on hand-built streams.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "media_test_util.h"
+#include "toolkit/media/JXInflate.h"
+#include "toolkit/media/JXPngEncode.h"
+
+using namespace media_test;
+
+namespace {
+
+struct Result {
+    bool ok;
+    Bytes out;
+};
+
+Result inflate(const Bytes& z, int32_t limit = -1, bool stop = false) {
+    Ref<JXInflate> d = make<JXInflate>();
+    if (limit >= 0) d->setLimit(limit, stop);
+    bool ok = d->run(z.data(), int32_t(z.size()));
+    EXPECT_EQ(ok, !d->failed());
+    return {ok, Bytes(d->bytes(), d->bytes() + d->length())};
+}
+
+// Fixed-code writer for hand-made blocks.
+const int kLenBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                          31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+const int kLenExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+const int kDstBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+                          193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+const int kDstExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+void fixedSym(BitWriter& w, int v) {
+    if (v < 144) w.code(uint32_t(0x30 + v), 8);
+    else if (v < 256) w.code(uint32_t(0x190 + v - 144), 9);
+    else if (v < 280) w.code(uint32_t(v - 256), 7);
+    else w.code(uint32_t(0xC0 + v - 280), 8);
+}
+int lenIndex(int len) {
+    int k = 28;
+    while (kLenBase[k] > len) k--;
+    return k;
+}
+int distIndex(int d) {
+    int k = 29;
+    while (kDstBase[k] > d) k--;
+    return k;
+}
+void fixedMatch(BitWriter& w, int len, int dist) {
+    int k = lenIndex(len);
+    fixedSym(w, 257 + k);
+    w.put(uint32_t(len - kLenBase[k]), kLenExtra[k]);
+    int d = distIndex(dist);
+    w.code(uint32_t(d), 5);
+    w.put(uint32_t(dist - kDstBase[d]), kDstExtra[d]);
+}
+Bytes zlibOf(BitWriter& w, bool trailer = true) {
+    w.flush();
+    Bytes z = {0x78, 0x01};
+    z.insert(z.end(), w.out.begin(), w.out.end());
+    if (trailer) be32(z, 0);  // the checksum is not verified
+    return z;
+}
+
+}  // namespace
+
+TEST(Crc32, KnownValuesAndChaining) {
+    struct {
+        const char* text;
+        uint32_t crc;
+    } rows[] = {{"", 0}, {"IEND", 0xAE426082u}, {"123456789", 0xCBF43926u}, {"a", 0xE8B7BE43u}};
+    for (auto& r : rows)
+        EXPECT_EQ(pngCrc32(reinterpret_cast<const uint8_t*>(r.text), int32_t(strlen(r.text))), r.crc)
+            << r.text;
+    EXPECT_EQ(pngCrc32(reinterpret_cast<const uint8_t*>("x"), -3), 0u);
+    // The multi-byte path agrees with the bitwise definition at every length
+    // and alignment, and chained updates equal one pass.
+    std::mt19937 rng(7);
+    Bytes buf(300);
+    for (auto& b : buf) b = uint8_t(rng());
+    for (int off = 0; off < 8; off++)
+        for (int n = 0; n < 100; n++) {
+            ASSERT_EQ(pngCrc32(buf.data() + off, n), n ? crcBitwise(buf.data() + off, size_t(n)) : 0u);
+            uint32_t c = jxCrc32Update(0xFFFFFFFFu, buf.data() + off, n / 3);
+            c = jxCrc32Update(c, buf.data() + off + n / 3, n - n / 3);
+            ASSERT_EQ(~c, crcBitwise(buf.data() + off, size_t(n)));
+        }
+    EXPECT_NE(gCrcTable, nullptr);
+    EXPECT_EQ(gCrcTable[1], 0x77073096u);
+}
+
+TEST(Inflate, HeaderAndLengthRules) {
+    // 03 00: a final fixed block holding only the end-of-block code.
+    struct {
+        Bytes z;
+        bool ok;
+    } rows[] = {
+        {{0x78, 0x01, 0x03, 0x00}, false},                    // complete but under 6 bytes
+        {{0x78, 0x01, 0x03, 0x00, 0x00, 0x00}, true},        // no real trailer: fine
+        {{0x78, 0x9C, 0x03, 0x00, 0xDE, 0xAD}, true},
+        {{0x78, 0xDA, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}, true},
+        {{0x78, 0x9D, 0x03, 0x00, 0x00, 0x00}, false},       // check fails
+        {{0x79, 0x9C, 0x03, 0x00, 0x00, 0x00}, false},       // method 9
+        {{0x78, 0x01, 0x01, 0x00, 0x00, 0xFF, 0xFF}, true},  // stored, LEN 0
+        {{0x78, 0x01, 0x01, 0x00, 0x00, 0xFF, 0xFE}, false}, // NLEN not the complement
+        {{0x78, 0x01, 0x07, 0x00, 0x00, 0x00}, false},       // block type 3
+        {{}, false},
+    };
+    for (auto& r : rows) {
+        Result res = inflate(r.z);
+        EXPECT_EQ(res.ok, r.ok) << testing::PrintToString(r.z);
+        if (r.ok) {
+            EXPECT_TRUE(res.out.empty());
+        }
+    }
+}
+
+TEST(Inflate, CopiesAndDistances) {
+    {  // distance 1, length 258: the last byte 258 more times
+        BitWriter w;
+        w.put(1, 1), w.put(1, 2);
+        fixedSym(w, 'x');
+        fixedMatch(w, 258, 1);
+        fixedSym(w, 256);
+        Result r = inflate(zlibOf(w));
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.out, Bytes(259, 'x'));
+    }
+    for (int dist : {3, 4}) {  // reaching the very first byte works, one more fails
+        BitWriter w;
+        w.put(1, 1), w.put(1, 2);
+        for (char c : {'a', 'b', 'c'}) fixedSym(w, c);
+        fixedMatch(w, 5, dist);
+        fixedSym(w, 256);
+        Result r = inflate(zlibOf(w));
+        EXPECT_EQ(r.ok, dist == 3);
+        if (dist == 3) {
+            EXPECT_EQ(r.out, (Bytes{'a', 'b', 'c', 'a', 'b', 'c', 'a', 'b'}));
+        }
+    }
+}
+
+TEST(Inflate, BlockSequenceConcatenates) {
+    BitWriter w;
+    for (const char* part : {"one", "two"}) {
+        w.put(0, 1), w.put(1, 2);
+        for (const char* p = part; *p; p++) fixedSym(w, *p);
+        fixedSym(w, 256);
+    }
+    w.put(1, 1), w.put(0, 2);
+    w.flush();
+    for (uint8_t b : Bytes{3, 0, 0xFC, 0xFF, 'e', 'n', 'd'}) w.out.push_back(b);
+    Result r = inflate(zlibOf(w));
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(std::string(r.out.begin(), r.out.end()), "onetwoend");
+}
+
+TEST(Inflate, TruncatedStreamFailsButKeepsWhatItMade) {
+    BitWriter w;
+    w.put(1, 1), w.put(1, 2);
+    for (int i = 0; i < 40; i++) fixedSym(w, 'a' + i % 26);
+    fixedSym(w, 256);
+    Bytes z = zlibOf(w, false);
+    z.resize(z.size() - 10);
+    Ref<JXInflate> d = make<JXInflate>();
+    EXPECT_FALSE(d->run(z.data(), int32_t(z.size())));
+    EXPECT_TRUE(d->failed());
+    EXPECT_GT(d->length(), 20);
+    EXPECT_LT(d->length(), 40);
+    EXPECT_EQ(d->bytes()[0], 'a');
+}
+
+// A dynamic block: literal lengths for 'A' (1 bit), 'B' and end (2 bits).
+struct DynCase {
+    const char* name;
+    std::vector<int> dist;  // distance code lengths (HDIST = size)
+    bool useMatch;          // append a match of length 3 at distance 1
+    bool ok;
+};
+
+TEST(Inflate, DynamicDistanceCodes) {
+    DynCase rows[] = {
+        // No distance code at all: legal for a block of literals (zlib agrees).
+        {"LiteralsOnlyWithEmptyDistanceCode", {0}, false, true},
+        {"EmptyDistanceCodeOfThree", {0, 0, 0}, false, true},
+        // The empty code cannot decode a distance when one is needed.
+        {"MatchWithEmptyDistanceCodeFails", {0}, true, false},
+        {"SingleOneBitDistanceCode", {1}, true, true},
+        {"OverSubscribedDistanceCode", {1, 1, 1}, false, false},
+        {"IncompleteTwoCodeDistanceCode", {2, 2}, false, false},
+    };
+    for (const DynCase& c : rows) {
+        std::vector<int> lit(258, 0);
+        lit['A'] = 1, lit['B'] = 2, lit[256] = 2, lit[257] = 0;
+        // length symbol 257 (length 3) must be present when a match is used
+        if (c.useMatch) lit['B'] = 3, lit[257] = 3;
+        std::vector<int> lens = lit;
+        lens.insert(lens.end(), c.dist.begin(), c.dist.end());
+        BitWriter w;
+        w.put(1, 1), w.put(2, 2);
+        dynamicHeader(w, 258, int(c.dist.size()), lens);
+        auto lc = canonical(lit);
+        for (char ch : {'A', 'B', 'B', 'A'}) w.code(lc[size_t(ch)], lit[size_t(ch)]);
+        if (c.useMatch) {
+            w.code(lc[257], lit[257]);
+            w.code(0, 1);  // distance code 0 (distance 1), one bit when it exists
+        }
+        w.code(lc[256], lit[256]);
+        Result r = inflate(zlibOf(w));
+        EXPECT_EQ(r.ok, c.ok) << c.name;
+        if (c.ok) {
+            std::string want = c.useMatch ? "ABBAAAA" : "ABBA";
+            EXPECT_EQ(std::string(r.out.begin(), r.out.end()), want) << c.name;
+        }
+    }
+}
+
+TEST(Inflate, CodeLengthRepeatsAndTheirLimits) {
+    // 65 zeros, A=1, B=2, 189 zeros, end=2, then one distance length written
+    // as "3 zeros": the repeat is cut at HLIT + HDIST and the block decodes.
+    std::vector<LenSym> syms = {{18, 54}, {1, 0}, {2, 0}, {18, 127}, {18, 40}, {2, 0}, {17, 0}};
+    std::vector<int> lit(257, 0);
+    lit['A'] = 1, lit['B'] = 2, lit[256] = 2;
+    auto lc = canonical(lit);
+    for (bool badFirst : {false, true}) {
+        BitWriter w;
+        w.put(1, 1), w.put(2, 2);
+        std::vector<LenSym> s = syms;
+        if (badFirst) s.insert(s.begin(), LenSym{16, 0});  // repeat with nothing before
+        dynamicHeader(w, 257, 1, {}, &s);
+        for (char ch : {'B', 'A'}) w.code(lc[size_t(ch)], lit[size_t(ch)]);
+        w.code(lc[256], 2);
+        Result r = inflate(zlibOf(w));
+        EXPECT_EQ(r.ok, !badFirst);
+        if (!badFirst) {
+            EXPECT_EQ(std::string(r.out.begin(), r.out.end()), "BA");
+        }
+    }
+}
+
+TEST(Inflate, OutputLimitBoundsABomb) {
+    Bytes zeros(1 << 20, 0);
+    JXByteBuf z;
+    ASSERT_TRUE(JXPngEncode::zlib(zeros.data(), int32_t(zeros.size()), z));
+    Bytes zb(z.bytes, z.bytes + z.length);
+    ASSERT_LT(zb.size(), 8000u);
+    Result full = inflate(zb);
+    ASSERT_TRUE(full.ok);
+    EXPECT_EQ(full.out, zeros);
+    Result capped = inflate(zb, 1000, false);
+    EXPECT_FALSE(capped.ok);
+    EXPECT_LE(capped.out.size(), 1000u);
+    Result first = inflate(zb, 1000, true);
+    EXPECT_TRUE(first.ok);
+    EXPECT_EQ(first.out, Bytes(1000, 0));
+    // Stored data is held to the limit too.
+    Bytes raw(5000, 7);
+    Result storedCap = inflate(zlibStored(raw), 4000, true);
+    EXPECT_TRUE(storedCap.ok);
+    EXPECT_EQ(storedCap.out, Bytes(4000, 7));
+    EXPECT_FALSE(inflate(zlibStored(raw), 4000, false).ok);
+}
+
+TEST(Inflate, RoundTripsTheEncoderOnVariedData) {
+    std::mt19937 rng(42);
+    for (int round = 0; round < 60; round++) {
+        size_t n = rng() % (round < 30 ? 300 : 200000);
+        Bytes data(n);
+        int kind = round % 4;
+        for (size_t i = 0; i < n; i++) {
+            if (kind == 0) data[i] = uint8_t(rng());
+            else if (kind == 1) data[i] = uint8_t("abcab"[rng() % 5]);
+            else if (kind == 2) data[i] = uint8_t(i / 700);
+            else data[i] = i > 40 && rng() % 4 ? data[i - 1 - rng() % 40] : uint8_t(rng());
+        }
+        JXByteBuf z;
+        ASSERT_TRUE(JXPngEncode::zlib(data.data(), int32_t(n), z));
+        Result r = inflate(Bytes(z.bytes, z.bytes + z.length));
+        ASSERT_TRUE(r.ok) << round;
+        ASSERT_EQ(r.out, data) << round;
+        // Stored blocks of the same data decode the same.
+        ASSERT_EQ(inflate(zlibStored(data)).out, data);
+    }
+}

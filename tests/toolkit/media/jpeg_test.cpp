@@ -1,0 +1,232 @@
+// JPEG decoding of small fixtures made by the reference encoder, compared with
+// the reference decoder's output, and of fixtures edited to hit the marker
+// and entropy-coding rules.
+#include <gtest/gtest.h>
+
+#include "media_test_util.h"
+
+using namespace media_test;
+
+namespace {
+
+// Pixels of a binary PPM (P6) or PGM (P5) file.
+Pixels readPnm(const Bytes& f) {
+    Pixels p;
+    size_t i = 0;
+    auto token = [&]() {
+        while (i < f.size() && isspace(f[i])) i++;
+        size_t s = i;
+        while (i < f.size() && !isspace(f[i])) i++;
+        return std::string(f.begin() + long(s), f.begin() + long(i));
+    };
+    std::string magic = token();
+    int w = std::stoi(token()), h = std::stoi(token());
+    token();
+    i++;
+    p.pixelsFor(w, h);
+    for (int k = 0; k < w * h; k++) {
+        uint32_t r, g, b;
+        if (magic == "P5") r = g = b = f[i++];
+        else r = f[i], g = f[i + 1], b = f[i + 2], i += 3;
+        p.px[size_t(k)] = 0xFF000000u | r << 16 | g << 8 | b;
+    }
+    return p;
+}
+
+Bytes fixture(const char* name) {
+    Bytes b = readFile(dataPath(name));
+    EXPECT_FALSE(b.empty()) << name;
+    return b;
+}
+
+// Offset of the first marker m (the 0xFF byte) in the header part.
+size_t findMarker(const Bytes& f, uint8_t m) {
+    size_t p = 2;
+    while (p + 4 <= f.size() && f[p] == 0xFF) {
+        if (f[p + 1] == m) return p;
+        if (f[p + 1] == 0xDA) break;
+        p += 2 + size_t(f[p + 2] << 8 | f[p + 3]);
+    }
+    return std::string::npos;
+}
+
+}  // namespace
+
+TEST(JpegDecode, FixturesMatchTheReferenceDecoder) {
+    struct {
+        const char* jpg;
+        const char* ref;
+    } rows[] = {
+        {"photo420.jpg", "photo420.ppm"},
+        {"photo422_restart.jpg", "photo422_restart.ppm"},
+        {"grey.jpg", "grey.pgm"},
+    };
+    for (auto& r : rows) {
+        Pixels want = readPnm(fixture(r.ref));
+        Pixels got = decodeJpeg(fixture(r.jpg));
+        ASSERT_EQ(got.w, want.w) << r.jpg;
+        ASSERT_EQ(got.h, want.h) << r.jpg;
+        int diffs = 0;
+        for (size_t i = 0; i < want.px.size(); i++) diffs += got.px[i] != want.px[i];
+        EXPECT_EQ(diffs, 0) << r.jpg;
+    }
+}
+
+TEST(JpegDecode, RefusedFramesAndBrokenFiles) {
+    Bytes good = fixture("photo420.jpg");
+    size_t sof = findMarker(good, 0xC0);
+    ASSERT_NE(sof, std::string::npos);
+    auto patched = [&](size_t at, uint8_t v) {
+        Bytes b = good;
+        b[at] = v;
+        return b;
+    };
+    Bytes noEoi(good.begin(), good.end() - 2);
+    struct {
+        const char* name;
+        Bytes file;
+    } rows[] = {
+        {"Progressive", fixture("progressive.jpg")},
+        {"ProgressiveMarker", patched(sof + 1, 0xC2)},
+        {"ArithmeticMarker", patched(sof + 1, 0xC9)},
+        {"LosslessMarker", patched(sof + 1, 0xC3)},
+        {"TwelveBit", patched(sof + 4, 12)},
+        {"FourComponents", patched(sof + 9, 4)},
+        {"TwoComponents", patched(sof + 9, 2)},
+        {"ZeroWidth", [&] { Bytes b = patched(sof + 7, 0); b[sof + 8] = 0; return b; }()},
+        {"SamplingFactor5", patched(sof + 11, 0x51)},
+        {"QuantTable4", patched(sof + 12, 4)},
+        {"NoSoi", patched(1, 0xD9)},
+        {"EntropyDataRunsOffTheEnd", noEoi},
+        {"GarbageBetweenSegments", patched(2, 0x00)},
+        {"Empty", {}},
+        {"SoiOnly", {0xFF, 0xD8, 0xFF, 0xD9}},
+    };
+    for (auto& r : rows) {
+        Pixels p = decodeJpeg(r.file);
+        EXPECT_EQ(p.w, 0) << r.name;
+    }
+    // The same file with EOI back decodes; so does one cut in the middle of
+    // its scan and closed with EOI (the rest decodes from zero bits).
+    Bytes closed = noEoi;
+    closed.insert(closed.end(), {0xFF, 0xD9});
+    EXPECT_EQ(decodeJpeg(closed).w, 48);
+    Bytes cut(good.begin(), good.begin() + long(good.size() * 2 / 3));
+    if (cut.back() == 0xFF) cut.pop_back();
+    cut.insert(cut.end(), {0xFF, 0xD9});
+    Pixels pc = decodeJpeg(cut);
+    EXPECT_EQ(pc.w, 48);
+    EXPECT_EQ(pc.h, 40);
+    // Cut anywhere: never a crash.
+    for (size_t n = 0; n < good.size(); n += 7) decodeJpeg(Bytes(good.begin(), good.begin() + long(n)));
+}
+
+TEST(JpegDecode, DcCategoryAboveSixteenIsCorruptNotUndefined) {
+    // Point every DC symbol of the file's tables at category 20, 31 and 255.
+    for (uint8_t cat : {17, 20, 31, 255}) {
+        Bytes f = fixture("grey.jpg");
+        size_t p = 2;
+        bool patchedAny = false;
+        while (p + 4 <= f.size() && f[p] == 0xFF && f[p + 1] != 0xDA) {
+            size_t L = size_t(f[p + 2] << 8 | f[p + 3]);
+            if (f[p + 1] == 0xC4) {
+                size_t q = p + 4, end = p + 2 + L;
+                while (q < end) {
+                    int n = 0;
+                    for (int i = 0; i < 16; i++) n += f[q + 1 + size_t(i)];
+                    if ((f[q] >> 4) == 0)
+                        for (int i = 0; i < n; i++) f[q + 17 + size_t(i)] = cat, patchedAny = true;
+                    q += 17 + size_t(n);
+                }
+            }
+            p += 2 + L;
+        }
+        ASSERT_TRUE(patchedAny);
+        EXPECT_EQ(decodeJpeg(f).w, 0) << int(cat);
+    }
+}
+
+TEST(JpegDecode, EquivalentEncodingsGiveTheSamePixels) {
+    Bytes good = fixture("photo420.jpg");
+    Pixels ref = decodeJpeg(good);
+    ASSERT_EQ(ref.w, 48);
+
+    // Quantisation tables as 16-bit entries.
+    Bytes wide;
+    {
+        size_t dqt = findMarker(good, 0xDB);
+        ASSERT_NE(dqt, std::string::npos);
+        size_t L = size_t(good[dqt + 2] << 8 | good[dqt + 3]);
+        Bytes body;
+        for (size_t q = dqt + 4; q < dqt + 2 + L; q += 65) {
+            body.push_back(uint8_t(0x10 | (good[q] & 15)));
+            for (int i = 0; i < 64; i++) body.push_back(0), body.push_back(good[q + 1 + size_t(i)]);
+        }
+        wide.assign(good.begin(), good.begin() + long(dqt));
+        wide.push_back(0xFF), wide.push_back(0xDB);
+        wide.push_back(uint8_t((body.size() + 2) >> 8)), wide.push_back(uint8_t(body.size() + 2));
+        wide.insert(wide.end(), body.begin(), body.end());
+        wide.insert(wide.end(), good.begin() + long(dqt + 2 + L), good.end());
+    }
+    EXPECT_EQ(decodeJpeg(wide).px, ref.px);
+
+    // Comment, application and fill bytes between segments change nothing;
+    // data after EOI is ignored.
+    Bytes extra = {0xFF, 0xD8, 0xFF, 0xFE, 0, 5, 'h', 'i', '!', 0xFF, 0xFF, 0xE3, 0, 2};
+    extra.insert(extra.end(), good.begin() + 2, good.end());
+    extra.insert(extra.end(), {1, 2, 3, 4, 5, 6});
+    EXPECT_EQ(decodeJpeg(extra).px, ref.px);
+
+    // An Adobe marker with transform 1 is the default; transform 0 keeps
+    // the components as R, G, B.
+    auto withAdobe = [&](uint8_t transform) {
+        Bytes b = {0xFF, 0xD8, 0xFF, 0xEE, 0, 14, 'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, transform};
+        b.insert(b.end(), good.begin() + 2, good.end());
+        return b;
+    };
+    EXPECT_EQ(decodeJpeg(withAdobe(1)).px, ref.px);
+    Pixels rgb = decodeJpeg(withAdobe(0));
+    ASSERT_EQ(rgb.w, 48);
+    EXPECT_NE(rgb.px, ref.px);
+    for (uint32_t v : rgb.px) EXPECT_EQ(v >> 24, 0xFFu);
+}
+
+TEST(JpegDecode, RestartMarkerNumbersAreNotChecked) {
+    Bytes f = fixture("photo422_restart.jpg");
+    Pixels ref = decodeJpeg(f);
+    ASSERT_GT(ref.w, 0);
+    size_t sos = 2;
+    while (f[sos + 1] != 0xDA) sos += 2 + size_t(f[sos + 2] << 8 | f[sos + 3]);
+    int renumbered = 0;
+    for (size_t i = sos; i + 1 < f.size(); i++)
+        if (f[i] == 0xFF && f[i + 1] >= 0xD0 && f[i + 1] <= 0xD7) f[i + 1] = 0xD5, renumbered++;
+    ASSERT_GT(renumbered, 2);
+    EXPECT_EQ(decodeJpeg(f).px, ref.px);
+    // Removing the markers while keeping DRI desynchronises nothing fatal:
+    // the decoder skips to the next marker and carries on.
+    Bytes none;
+    for (size_t i = 0; i < f.size(); i++) {
+        if (i > sos && f[i] == 0xFF && i + 1 < f.size() && f[i + 1] == 0xD5) {
+            i++;
+            continue;
+        }
+        none.push_back(f[i]);
+    }
+    EXPECT_EQ(decodeJpeg(none).w, ref.w);
+}
+
+TEST(JpegDecode, HuffmanTablesThatOverSubscribeAreRefused) {
+    Bytes f = fixture("grey.jpg");
+    size_t dht = findMarker(f, 0xC4);
+    ASSERT_NE(dht, std::string::npos);
+    // Three codes of length 1: more than the code space holds. Keep the
+    // symbol count the same by moving counts from other lengths.
+    Bytes b = f;
+    int n = 0;
+    for (int i = 0; i < 16; i++) n += b[dht + 5 + size_t(i)];
+    ASSERT_GE(n, 3);
+    for (int i = 0; i < 16; i++) b[dht + 5 + size_t(i)] = 0;
+    b[dht + 5] = 3;
+    b[dht + 6] = uint8_t(n - 3);
+    EXPECT_EQ(decodeJpeg(b).w, 0);
+}

@@ -1,0 +1,493 @@
+// CRC-32 and the zlib/DEFLATE decoder.
+//
+// Sections: CRC-32 · class record and lifetime · output buffer · bit reader ·
+// canonical codes · symbol decoding · blocks · stream.
+#include "toolkit/media/JXInflate.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/String.h"
+
+// ---- CRC-32 -------------------------------------------------------------------
+namespace {
+
+// Eight tables, so the update loop can take eight bytes per step; table 0 is
+// the classic one-byte table that gCrcTable publishes.
+struct CrcTables {
+    uint32_t t[8][256];
+    CrcTables() {
+        for (uint32_t i = 0; i < 256; i++) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; k++) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+            t[0][i] = c;
+        }
+        for (uint32_t i = 0; i < 256; i++)
+            for (int k = 1; k < 8; k++) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+    }
+};
+
+// A function-local static is built exactly once even when the first CRCs are
+// computed on two threads at once.
+const CrcTables& crcTables() {
+    static const CrcTables tables;
+    return tables;
+}
+
+}  // namespace
+
+const uint32_t* gCrcTable = nullptr;
+
+void crcBuild() {
+    if (!gCrcTable) gCrcTable = crcTables().t[0];
+}
+
+uint32_t jxCrc32Update(uint32_t crc, const uint8_t* p, int64_t len) {
+    if (!p || len <= 0) return crc;
+    const CrcTables& T = crcTables();
+    while (len >= 8) {
+        uint32_t lo = crc ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                             uint32_t(p[3]) << 24);
+        crc = T.t[7][lo & 0xFF] ^ T.t[6][(lo >> 8) & 0xFF] ^ T.t[5][(lo >> 16) & 0xFF] ^
+              T.t[4][lo >> 24] ^ T.t[3][p[4]] ^ T.t[2][p[5]] ^ T.t[1][p[6]] ^ T.t[0][p[7]];
+        p += 8;
+        len -= 8;
+    }
+    while (len-- > 0) crc = T.t[0][(crc ^ *p++) & 0xFF] ^ (crc >> 8);
+    return crc;
+}
+
+uint32_t pngCrc32(const uint8_t* data, int32_t len) {
+    crcBuild();
+    if (!data || len <= 0) return 0;
+    return ~jxCrc32Update(0xFFFFFFFFu, data, len);
+}
+
+// ---- class record and lifetime ------------------------------------------------------
+JX_DEFINE_CLASS(JXInflate, Object)
+
+namespace {
+
+const uint16_t kLenBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                               31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+const uint8_t kLenExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                               2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+const uint16_t kDstBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
+                               33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
+                               1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+const uint8_t kDstExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                               6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+
+// Room past the capacity, so a copy may run up to 8 bytes beyond its end.
+constexpr int32_t kSlack = 16;
+
+}  // namespace
+
+JXInflate::JXInflate() = default;
+
+void JXInflate::dealloc() {
+    std::free(out);
+    out = nullptr;
+    Object::dealloc();
+}
+
+Ref<String> JXInflate::description() const {
+    const uint16_t f[7] = {uint16_t(inLen), uint16_t(inPos), uint16_t(bitBuf), uint16_t(bitCnt),
+                           uint16_t(outLen), uint16_t(outCap), uint16_t(err)};
+    return String::_classDescribe("JXInflate", f, 7, 0x3B);
+}
+
+// ---- output buffer ----------------------------------------------------------------
+void JXInflate::setLimit(int32_t max, bool stop) {
+    limit = max < 0 ? 0 : max;
+    stopAtLimit = stop;
+}
+
+// Makes room for `need` bytes in all; false when that passes the limit or
+// memory runs out (the buffer is then unchanged).
+bool JXInflate::grow(int64_t need) {
+    if (need <= outCap) return true;
+    if (need > limit) return false;
+    int64_t cap = int64_t(outCap) * 2;
+    if (cap < need) cap = need;
+    if (cap < 65536) cap = 65536;
+    if (cap > limit) cap = limit;
+    auto* p = static_cast<uint8_t*>(std::realloc(out, size_t(cap) + kSlack));
+    if (!p) return false;
+    out = p;
+    outCap = int32_t(cap);
+    return true;
+}
+
+bool JXInflate::ensure(int32_t n) {
+    if (n <= 0) return true;
+    return grow(int64_t(outLen) + n);
+}
+
+void JXInflate::reserve(int32_t n) { ensure(n); }
+
+void JXInflate::put(uint8_t b) {
+    if (outLen >= outCap && !grow(int64_t(outLen) + 1)) {
+        if (stopAtLimit) full = true;
+        else err = true;
+        return;
+    }
+    out[outLen++] = b;
+}
+
+// ---- bit reader ---------------------------------------------------------------------
+bool JXInflate::fill(int32_t n) {
+    while (bitCnt < n && inPos < inLen) {
+        bitBuf |= uint64_t(src[inPos++]) << bitCnt;
+        bitCnt += 8;
+    }
+    return bitCnt >= n;
+}
+
+uint32_t JXInflate::take(int32_t n) {
+    if (n == 0) return 0;
+    if (!fill(n)) {
+        err = true;
+        return 0;
+    }
+    uint32_t v = uint32_t(bitBuf & ((uint64_t(1) << n) - 1));
+    bitBuf >>= n;
+    bitCnt -= n;
+    return v;
+}
+
+void JXInflate::align() {
+    int32_t k = bitCnt & 7;
+    bitBuf >>= k;
+    bitCnt -= k;
+}
+
+// Tops the bit buffer up to at least 56 bits with one unaligned load while 8
+// input bytes remain, a byte at a time near the end.
+static inline void refillBits(JXInflate* d) {
+    if (d->inLen - d->inPos >= 8) {
+        uint64_t v;
+        std::memcpy(&v, d->src + d->inPos, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        v = __builtin_bswap64(v);
+#endif
+        d->bitBuf |= v << d->bitCnt;
+        d->inPos += (63 - d->bitCnt) >> 3;
+        d->bitCnt |= 56;
+    } else {
+        d->fill(56);
+    }
+}
+
+// ---- canonical codes ---------------------------------------------------------------
+namespace {
+
+// Counts, first indices and the sorted symbol list of a canonical code.
+// allowEmpty accepts a set with no code at all (a distance code of a block
+// that holds only literals).
+bool buildCanonical(const uint8_t* lens, int32_t n, int32_t* counts, int32_t* offs, int32_t* syms,
+                    bool allowEmpty) {
+    std::memset(counts, 0, 16 * sizeof(int32_t));
+    int32_t nonZero = 0;
+    for (int32_t i = 0; i < n; i++) {
+        if (lens[i] > 15) return false;
+        counts[lens[i]]++;
+        if (lens[i]) nonZero++;
+    }
+    counts[0] = 0;
+    int32_t left = 1;
+    for (int L = 1; L <= 15; L++) {
+        left = 2 * left - counts[L];
+        if (left < 0) return false;
+    }
+    if (left > 0 && nonZero != 1 && !(allowEmpty && nonZero == 0)) return false;
+    offs[0] = 0;
+    offs[1] = 0;
+    for (int L = 1; L < 15; L++) offs[L + 1] = offs[L] + counts[L];
+    int32_t next[16];
+    std::memcpy(next, offs, sizeof next);
+    for (int32_t s = 0; s < n; s++)
+        if (lens[s]) syms[next[lens[s]]++] = s;
+    // offs keeps the first index of each length.
+    return true;
+}
+
+}  // namespace
+
+bool JXInflate::build(const uint8_t* lens, int32_t n) {
+    if (!buildCanonical(lens, n, counts, offs, syms, false)) {
+        err = true;
+        return false;
+    }
+    return true;
+}
+
+bool JXInflate::saveLit(int32_t n) {
+    std::memcpy(litCounts, counts, sizeof litCounts);
+    std::memcpy(litOffs, offs, 16 * sizeof(int32_t));
+    std::memcpy(litSyms, syms, size_t(n) * sizeof(int32_t));
+    return true;
+}
+
+bool JXInflate::buildDist(const uint8_t* lens, int32_t n) {
+    if (!buildCanonical(lens, n, distCounts, distOffs, distSyms, true)) {
+        err = true;
+        return false;
+    }
+    return true;
+}
+
+void JXInflate::buildFast(const uint8_t* lens, int32_t n, bool lit) {
+    uint16_t* fast = lit ? fastLit : fastDist;
+    std::memset(fast, 0, 512 * sizeof(uint16_t));
+    int32_t count[16] = {};
+    for (int32_t i = 0; i < n; i++)
+        if (lens[i] <= 15) count[lens[i]]++;
+    count[0] = 0;
+    int32_t next[16] = {};
+    int32_t code = 0;
+    for (int L = 1; L <= 15; L++) {
+        code = (code + count[L - 1]) * 2;
+        next[L] = code;
+    }
+    for (int32_t s = 0; s < n; s++) {
+        int L = lens[s];
+        if (L == 0 || L > 15) continue;
+        int32_t c = next[L]++;
+        if (L > PNG_FASTBITS) continue;
+        uint32_t rev = 0;
+        for (int k = 0; k < L; k++) rev |= uint32_t((c >> k) & 1) << (L - 1 - k);
+        // An over-subscribed set may give codes wider than L bits; the caller
+        // rejects it, but the table must stay in bounds meanwhile.
+        rev &= (1u << L) - 1;
+        for (uint32_t i = rev; i < 512; i += 1u << L) fast[i] = uint16_t(s * 16 + L);
+    }
+}
+
+// ---- symbol decoding ---------------------------------------------------------------
+int32_t JXInflate::decodeSlow(const int32_t* cnt, const int32_t* sym) {
+    int32_t code = 0, first = 0, index = 0;
+    for (int L = 1; L <= 15; L++) {
+        if (bitCnt < 1 && !fill(1)) break;
+        code |= int32_t(bitBuf & 1);
+        bitBuf >>= 1;
+        bitCnt--;
+        int32_t c = cnt[L];
+        if (code - c < first) return sym[index + code - first];
+        index += c;
+        first = (first + c) * 2;
+        code *= 2;
+    }
+    err = true;
+    return -1;
+}
+
+int32_t JXInflate::decodeSym() { return decodeSlow(counts, syms); }
+
+static inline int32_t decodeFast(JXInflate* d, const uint16_t* fast, const int32_t* cnt,
+                                 const int32_t* sym) {
+    if (d->bitCnt < PNG_MAXBITS) d->fill(PNG_MAXBITS);
+    uint32_t e = fast[d->bitBuf & 511];
+    int32_t L = int32_t(e & 15);
+    if (e && L <= d->bitCnt) {
+        d->bitBuf >>= L;
+        d->bitCnt -= L;
+        return int32_t(e >> 4);
+    }
+    return d->decodeSlow(cnt, sym);
+}
+
+int32_t JXInflate::decodeLit() { return decodeFast(this, fastLit, litCounts, litSyms); }
+int32_t JXInflate::decodeDist() { return decodeFast(this, fastDist, distCounts, distSyms); }
+
+// ---- blocks ---------------------------------------------------------------------------
+bool JXInflate::stored() {
+    align();
+    uint32_t len = take(16);
+    uint32_t nlen = take(16);
+    if (err) return false;
+    if ((len ^ nlen) != 0xFFFF) {
+        err = true;
+        return false;
+    }
+    // The bit buffer holds whole bytes now; give them back to the input.
+    inPos -= bitCnt / 8;
+    bitBuf = 0;
+    bitCnt = 0;
+    int32_t avail = inLen - inPos;
+    int32_t n = int32_t(len) < avail ? int32_t(len) : avail;
+    int32_t room = n;
+    if (!ensure(n)) {
+        int32_t left = limit - outLen;
+        if (!stopAtLimit || !ensure(left)) {
+            err = true;
+            return false;
+        }
+        room = left;
+        full = true;
+    }
+    if (room > 0) std::memcpy(out + outLen, src + inPos, size_t(room));
+    outLen += room;
+    inPos += n;
+    if (full) return true;
+    if (n < int32_t(len)) {
+        err = true;
+        return false;
+    }
+    return true;
+}
+
+bool JXInflate::fixedTables() {
+    uint8_t lens[PNG_MAXSYMS];
+    std::memset(lens, 8, 144);
+    std::memset(lens + 144, 9, 112);
+    std::memset(lens + 256, 7, 24);
+    std::memset(lens + 280, 8, 8);
+    if (!build(lens, PNG_MAXSYMS)) return false;
+    buildFast(lens, PNG_MAXSYMS, true);
+    saveLit(PNG_MAXSYMS);
+    uint8_t dl[32];
+    std::memset(dl, 5, 32);
+    buildFast(dl, 32, false);
+    return buildDist(dl, 32);
+}
+
+bool JXInflate::dynamic() {
+    int32_t hlit = int32_t(take(5)) + 257;
+    int32_t hdist = int32_t(take(5)) + 1;
+    int32_t hclen = int32_t(take(4)) + 4;
+    if (err || hlit > 286 || hdist > 30) {
+        err = true;
+        return false;
+    }
+    static const uint8_t order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    uint8_t cl[19] = {};
+    for (int32_t i = 0; i < hclen; i++) cl[order[i]] = uint8_t(take(3));
+    if (err || !build(cl, 19)) return false;
+    buildFast(cl, 19, true);
+    saveLit(19);
+
+    uint8_t lens[PNG_MAXLENS] = {};
+    int32_t total = hlit + hdist, n = 0;
+    while (n < total) {
+        int32_t sym = decodeLit();
+        if (err) return false;
+        int32_t rep = 0;
+        uint8_t val = 0;
+        if (sym < 16) {
+            lens[n++] = uint8_t(sym);
+            continue;
+        } else if (sym == 16) {
+            if (n == 0) {
+                err = true;
+                return false;
+            }
+            val = lens[n - 1];
+            rep = 3 + int32_t(take(2));
+        } else if (sym == 17) {
+            rep = 3 + int32_t(take(3));
+        } else if (sym == 18) {
+            rep = 11 + int32_t(take(7));
+        } else {
+            err = true;
+            return false;
+        }
+        while (rep-- > 0 && n < total) lens[n++] = val;
+    }
+    if (err) return false;
+    if (!build(lens, hlit)) return false;
+    buildFast(lens, hlit, true);
+    saveLit(hlit);
+    uint8_t dl[30] = {};
+    for (int32_t j = 0; j < hdist; j++) dl[j] = lens[hlit + j];
+    buildFast(dl, 30, false);
+    return buildDist(dl, 30);
+}
+
+bool JXInflate::codes() {
+    for (;;) {
+        refillBits(this);
+        int32_t sym = decodeLit();
+        if (sym < 0) return false;
+        if (sym < 256) {
+            if (outLen >= outCap && !grow(int64_t(outLen) + 1)) {
+                if (!stopAtLimit) {
+                    err = true;
+                    return false;
+                }
+                full = true;
+                return true;
+            }
+            out[outLen++] = uint8_t(sym);
+            continue;
+        }
+        if (sym == 256) return true;
+        if (sym > 285) {
+            err = true;
+            return false;
+        }
+        int32_t li = sym - 257;
+        int32_t length = kLenBase[li] + int32_t(take(kLenExtra[li]));
+        int32_t d = decodeDist();
+        if (d < 0) return false;
+        if (d > 29) {
+            err = true;
+            return false;
+        }
+        int32_t dist = kDstBase[d] + int32_t(take(kDstExtra[d]));
+        if (err || dist > outLen) {
+            err = true;
+            return false;
+        }
+        if (int64_t(outLen) + length > outCap && !grow(int64_t(outLen) + length)) {
+            if (!stopAtLimit || !grow(limit)) {
+                err = true;
+                return false;
+            }
+            length = limit - outLen;
+            full = true;
+        }
+        uint8_t* o = out + outLen;
+        const uint8_t* s = o - dist;
+        if (dist >= 8) {
+            // Each 8-byte step reads only bytes written before it.
+            for (int32_t i = 0; i < length; i += 8) std::memcpy(o + i, s + i, 8);
+        } else if (dist == 1) {
+            std::memset(o, *s, size_t(length));
+        } else {
+            for (int32_t i = 0; i < length; i++) o[i] = s[i];
+        }
+        outLen += length;
+        if (full) return true;
+    }
+}
+
+// ---- stream -----------------------------------------------------------------------------
+bool JXInflate::run(const uint8_t* data, int32_t len) {
+    src = data;
+    inLen = data ? len : 0;
+    inPos = 0;
+    if (inLen < 6) {
+        err = true;
+        return false;
+    }
+    uint32_t cmf = data[0], flg = data[1];
+    if ((cmf & 15) != 8 || (cmf * 256 + flg) % 31 != 0) {
+        err = true;
+        return false;
+    }
+    inPos = 2;
+    while (!err && !full) {
+        uint32_t final = take(1);
+        uint32_t type = take(2);
+        if (err) break;
+        if (type == 0) stored();
+        else if (type == 1) {
+            if (fixedTables()) codes();
+        } else if (type == 2) {
+            if (dynamic()) codes();
+        } else err = true;
+        if (final) break;
+    }
+    return !err;
+}

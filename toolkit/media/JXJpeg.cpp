@@ -1,0 +1,710 @@
+// JPEG decoder.
+//
+// Sections: shared tables · Huffman tables · components · decoder lifetime ·
+// bit reader · blocks · inverse DCT · segments · scans · marker walk ·
+// upsampling · output · entry point.
+#include "toolkit/media/JXJpeg.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/String.h"
+
+// ---- shared tables --------------------------------------------------------------------
+const int32_t gJpegZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                 12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+uint8_t gJpegRange[1024];
+bool gJpegRangeBuilt = false;
+uint8_t gJpegClampTab[768];
+
+namespace {
+// Both tables are filled by one thread-safe static initialiser, so two
+// decoders starting at once never see a half-built table.
+struct TableInit {
+    TableInit() {
+        for (int i = 0; i < 1024; i++) {
+            int x = i < 512 ? i : i - 1024;
+            int v = x + 128;
+            gJpegRange[i] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+        }
+        for (int i = 0; i < 768; i++) {
+            int v = i - 256;
+            gJpegClampTab[i] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+        }
+    }
+};
+void buildTables() {
+    static const TableInit once;
+    (void)once;
+}
+}  // namespace
+
+void jpegBuildRange() {
+    buildTables();
+    gJpegRangeBuilt = true;
+}
+
+void jpegBuildClamp() { buildTables(); }
+
+int32_t jpegClamp(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+// ---- Huffman tables ---------------------------------------------------------------------
+JX_DEFINE_CLASS(JXJpegHuff, Object)
+JX_DEFINE_CLASS(JXJpegComp, Object)
+JX_DEFINE_CLASS(JXJpeg, Object)
+
+JXJpegHuff::JXJpegHuff() = default;
+
+bool JXJpegHuff::build(const uint8_t* counts, const uint8_t* symbols, int32_t n) {
+    if (n > 256 || n < 0) return false;
+    int32_t sum = 0;
+    for (int L = 0; L < 16; L++) sum += counts[L];
+    if (sum != n) return false;
+    // A table whose counts need more codes than a length offers would index
+    // past the fast table; the standard forbids it, so it is refused.
+    int32_t code = 0;
+    for (int L = 1; L <= 16; L++) {
+        code += counts[L - 1];
+        if (code > (1 << L)) return false;
+        code *= 2;
+    }
+    std::memcpy(vals, symbols, size_t(n));
+    code = 0;
+    int32_t k = 0;
+    for (int L = 1; L <= 16; L++) {
+        valptr[L] = k;
+        mincode[L] = code;
+        code += counts[L - 1];
+        maxcode[L] = counts[L - 1] ? code - 1 : -1;
+        k += counts[L - 1];
+        code *= 2;
+    }
+    maxcode[17] = 0x7FFFFFFF;
+    std::memset(fast, 0, sizeof fast);
+    for (int L = 1; L <= 9; L++) {
+        for (int32_t c = mincode[L]; c <= maxcode[L]; c++) {
+            int32_t sym = vals[c + valptr[L] - mincode[L]];
+            int32_t span = 1 << (9 - L);
+            for (int32_t i = 0; i < span; i++) fast[c * span + i] = sym * 16 + L;
+        }
+    }
+    defined = true;
+    return true;
+}
+
+Ref<String> JXJpegHuff::description() const {
+    const uint16_t f[1] = {uint16_t(defined)};
+    return String::_classDescribe("JXJpegHuff", f, 1, 0);
+}
+
+// ---- components ---------------------------------------------------------------------------
+JXJpegComp::JXJpegComp() = default;
+
+void JXJpegComp::dealloc() {
+    std::free(plane);
+    plane = nullptr;
+    Object::dealloc();
+}
+
+Ref<String> JXJpegComp::description() const {
+    const uint16_t f[9] = {uint16_t(id), uint16_t(h),    uint16_t(v),  uint16_t(tq), uint16_t(td),
+                           uint16_t(ta), uint16_t(pred), uint16_t(bw), uint16_t(bh)};
+    return String::_classDescribe("JXJpegComp", f, 9, 0xFF);
+}
+
+// ---- decoder lifetime ----------------------------------------------------------------------
+JXJpeg::JXJpeg() {
+    for (auto& t : tabs) t = make<JXJpegHuff>();
+    for (auto& c : comps) c = make<JXJpegComp>();
+}
+
+void JXJpeg::dealloc() {
+    for (auto& t : tabs) t = nullptr;
+    for (auto& c : comps) c = nullptr;
+    Object::dealloc();
+}
+
+Ref<String> JXJpeg::description() const {
+    const uint16_t f[17] = {uint16_t(len),      uint16_t(pos),      uint16_t(bad),
+                            uint16_t(width),    uint16_t(height),   uint16_t(ncomp),
+                            uint16_t(hmax),     uint16_t(vmax),     uint16_t(mcusX),
+                            uint16_t(mcusY),    uint16_t(restartInterval),
+                            uint16_t(adobeTransform), uint16_t(frameSeen),
+                            uint16_t(bitBuf >> 32), uint16_t(bitCnt), uint16_t(markerHit),
+                            uint16_t(exhausted)};
+    return String::_classDescribe("JXJpeg", f, 17, 0xFF);
+}
+
+int32_t JXJpeg::u16at(int32_t p) {
+    if (p < 0 || p + 2 > len) {
+        bad = true;
+        return 0;
+    }
+    return data[p] << 8 | data[p + 1];
+}
+
+// ---- bit reader ------------------------------------------------------------------------------
+void JXJpeg::resetBits() {
+    bitBuf = 0;
+    bitCnt = 0;
+    markerHit = false;
+    exhausted = false;
+}
+
+void JXJpeg::refill() {
+    while (bitCnt <= 56) {
+        uint32_t b = 0;
+        if (!markerHit) {
+            if (pos >= len) {
+                exhausted = true;
+            } else {
+                b = data[pos];
+                if (b == 0xFF) {
+                    uint32_t next = pos + 1 < len ? data[pos + 1] : 0;
+                    if (next != 0) {
+                        markerHit = true;
+                        b = 0;
+                    } else {
+                        pos += 2;
+                    }
+                } else {
+                    pos += 1;
+                }
+            }
+        }
+        bitBuf |= uint64_t(b) << (56 - bitCnt);
+        bitCnt += 8;
+    }
+}
+
+int32_t JXJpeg::bit() {
+    if (bitCnt <= 0) refill();
+    int32_t v = int32_t(bitBuf >> 63);
+    bitBuf <<= 1;
+    bitCnt--;
+    return v;
+}
+
+uint32_t JXJpeg::receive(int32_t s) {
+    if (s <= 0) return 0;
+    if (bitCnt < s) refill();
+    uint32_t v = uint32_t(bitBuf >> (64 - s));
+    bitBuf <<= s;
+    bitCnt -= s;
+    return v;
+}
+
+int32_t JXJpeg::extend(int32_t v, int32_t s) {
+    if (s == 0) return 0;
+    return v < (1 << (s - 1)) ? v - (1 << s) + 1 : v;
+}
+
+int32_t JXJpeg::decodeHuff(const JXJpegHuff* t) {
+    if (bitCnt < 16) refill();
+    int32_t e = t->fast[bitBuf >> 55];
+    if (e) {
+        int32_t L = e & 15;
+        bitBuf <<= L;
+        bitCnt -= L;
+        return e >> 4;
+    }
+    // Longer codes: at least 16 bits are buffered, so the code is read from
+    // the top of the buffer and consumed once its length is known.
+    for (int L = 1; L <= 16; L++) {
+        int32_t code = int32_t(bitBuf >> (64 - L));
+        if (code <= t->maxcode[L]) {
+            bitBuf <<= L;
+            bitCnt -= L;
+            int32_t idx = code + t->valptr[L] - t->mincode[L];
+            return t->vals[idx & 255];
+        }
+    }
+    bad = true;
+    return 0;
+}
+
+// ---- blocks ---------------------------------------------------------------------------------------
+void JXJpeg::decodeBlock(JXJpegComp* c) {
+    std::memset(blk, 0, sizeof blk);
+    const JXJpegHuff* dc = dcTab(c->td);
+    const JXJpegHuff* ac = acTab(c->ta);
+    if (!dc->defined || !ac->defined) {
+        bad = true;
+        return;
+    }
+    const uint16_t* q = quant + c->tq * 64;
+    int32_t s = decodeHuff(dc);
+    // A magnitude category above 16 cannot come from any encoder; reading
+    // that many bits would shift by 32 or more.
+    if (s > 16) {
+        bad = true;
+        return;
+    }
+    int32_t diff = s ? extend(int32_t(receive(s)), s) : 0;
+    // Wrapping arithmetic, as the predictor of a corrupt file may run away.
+    c->pred = int32_t(uint32_t(c->pred) + uint32_t(diff));
+    // Coefficients are 16-bit values, as in the reference decoder.
+    blk[0] = int32_t(int16_t(c->pred)) * q[0];
+    for (int32_t k = 1; k < 64;) {
+        if (bitCnt < 32) refill();
+        int32_t rs = decodeHuff(ac);
+        int32_t sz = rs & 15, r = rs >> 4;
+        if (sz) {
+            k += r;
+            if (k > 63) {
+                bad = true;
+                return;
+            }
+            int32_t z = gJpegZigzag[k];
+            blk[z] = int32_t(int16_t(extend(int32_t(receive(sz)), sz))) * q[z];
+            k++;
+        } else {
+            if (r != 15) break;
+            k += 16;
+        }
+    }
+}
+
+// ---- inverse DCT --------------------------------------------------------------------------------
+void JXJpeg::idct(JXJpegComp* c, int32_t bx, int32_t by) {
+    enum : int64_t {
+        F0298 = 2446, F0390 = 3196, F0541 = 4433, F0765 = 6270, F0899 = 7373, F1175 = 9633,
+        F1501 = 12299, F1847 = 15137, F1961 = 16069, F2053 = 16819, F2562 = 20995, F3072 = 25172
+    };
+    int64_t ws[64];
+    const int32_t* in = blk;
+    for (int col = 0; col < 8; col++) {
+        const int32_t* p = in + col;
+        int64_t* w = ws + col;
+        if ((p[8] | p[16] | p[24] | p[32] | p[40] | p[48] | p[56]) == 0) {
+            int64_t dc = int64_t(p[0]) * 4;
+            for (int r = 0; r < 8; r++) w[r * 8] = dc;
+            continue;
+        }
+        int64_t z2 = p[16], z3 = p[48];
+        int64_t z1 = (z2 + z3) * F0541;
+        int64_t tmp2 = z1 + z3 * -F1847;
+        int64_t tmp3 = z1 + z2 * F0765;
+        z2 = p[0];
+        z3 = p[32];
+        int64_t tmp0 = (z2 + z3) * 8192;
+        int64_t tmp1 = (z2 - z3) * 8192;
+        int64_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
+        int64_t tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+        tmp0 = p[56];
+        tmp1 = p[40];
+        tmp2 = p[24];
+        tmp3 = p[8];
+        z1 = tmp0 + tmp3;
+        z2 = tmp1 + tmp2;
+        z3 = tmp0 + tmp2;
+        int64_t z4 = tmp1 + tmp3;
+        int64_t z5 = (z3 + z4) * F1175;
+        tmp0 *= F0298;
+        tmp1 *= F2053;
+        tmp2 *= F3072;
+        tmp3 *= F1501;
+        z1 *= -F0899;
+        z2 *= -F2562;
+        z3 = z3 * -F1961 + z5;
+        z4 = z4 * -F0390 + z5;
+        tmp0 += z1 + z3;
+        tmp1 += z2 + z4;
+        tmp2 += z2 + z3;
+        tmp3 += z1 + z4;
+        w[0] = (tmp10 + tmp3 + 1024) >> 11;
+        w[56] = (tmp10 - tmp3 + 1024) >> 11;
+        w[8] = (tmp11 + tmp2 + 1024) >> 11;
+        w[48] = (tmp11 - tmp2 + 1024) >> 11;
+        w[16] = (tmp12 + tmp1 + 1024) >> 11;
+        w[40] = (tmp12 - tmp1 + 1024) >> 11;
+        w[24] = (tmp13 + tmp0 + 1024) >> 11;
+        w[32] = (tmp13 - tmp0 + 1024) >> 11;
+    }
+    int32_t stride = c->bw * 8;
+    uint8_t* outRow = c->plane + (int64_t(by) * 8) * stride + int64_t(bx) * 8;
+    const uint8_t* R = gJpegRange;
+    for (int row = 0; row < 8; row++, outRow += stride) {
+        const int64_t* w = ws + row * 8;
+        if ((w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0) {
+            uint8_t v = R[((w[0] + 16) >> 5) & 1023];
+            std::memset(outRow, v, 8);
+            continue;
+        }
+        int64_t z2 = w[2], z3 = w[6];
+        int64_t z1 = (z2 + z3) * F0541;
+        int64_t tmp2 = z1 + z3 * -F1847;
+        int64_t tmp3 = z1 + z2 * F0765;
+        int64_t tmp0 = (w[0] + w[4]) * 8192;
+        int64_t tmp1 = (w[0] - w[4]) * 8192;
+        int64_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
+        int64_t tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+        tmp0 = w[7];
+        tmp1 = w[5];
+        tmp2 = w[3];
+        tmp3 = w[1];
+        z1 = tmp0 + tmp3;
+        z2 = tmp1 + tmp2;
+        z3 = tmp0 + tmp2;
+        int64_t z4 = tmp1 + tmp3;
+        int64_t z5 = (z3 + z4) * F1175;
+        tmp0 *= F0298;
+        tmp1 *= F2053;
+        tmp2 *= F3072;
+        tmp3 *= F1501;
+        z1 *= -F0899;
+        z2 *= -F2562;
+        z3 = z3 * -F1961 + z5;
+        z4 = z4 * -F0390 + z5;
+        tmp0 += z1 + z3;
+        tmp1 += z2 + z4;
+        tmp2 += z2 + z3;
+        tmp3 += z1 + z4;
+        outRow[0] = R[((tmp10 + tmp3 + 131072) >> 18) & 1023];
+        outRow[7] = R[((tmp10 - tmp3 + 131072) >> 18) & 1023];
+        outRow[1] = R[((tmp11 + tmp2 + 131072) >> 18) & 1023];
+        outRow[6] = R[((tmp11 - tmp2 + 131072) >> 18) & 1023];
+        outRow[2] = R[((tmp12 + tmp1 + 131072) >> 18) & 1023];
+        outRow[5] = R[((tmp12 - tmp1 + 131072) >> 18) & 1023];
+        outRow[3] = R[((tmp13 + tmp0 + 131072) >> 18) & 1023];
+        outRow[4] = R[((tmp13 - tmp0 + 131072) >> 18) & 1023];
+    }
+}
+
+// ---- segments --------------------------------------------------------------------------------------
+bool JXJpeg::readDQT(int32_t p, int32_t l) {
+    int32_t end = p + l;
+    while (p < end && !bad) {
+        int32_t pq = data[p], t = pq & 15;
+        if (t > 3) return false;
+        p++;
+        bool wide = pq >= 16;
+        if (p + (wide ? 128 : 64) > end) return false;
+        for (int i = 0; i < 64; i++) {
+            uint16_t v = wide ? uint16_t(u16at(p + 2 * i)) : data[p + i];
+            quant[t * 64 + gJpegZigzag[i]] = v;
+        }
+        p += wide ? 128 : 64;
+    }
+    return !bad && p == end;
+}
+
+bool JXJpeg::readDHT(int32_t p, int32_t l) {
+    int32_t end = p + l;
+    while (p < end) {
+        if (end - p < 17) return false;
+        int32_t tc = data[p] >> 4, th = data[p] & 15;
+        if (th > 3 || tc > 1) return false;
+        const uint8_t* counts = data + p + 1;
+        int32_t n = 0;
+        for (int i = 0; i < 16; i++) n += counts[i];
+        if (p + 17 + n > end) return false;
+        JXJpegHuff* t = tc == 0 ? dcTab(th) : acTab(th);
+        if (!t->build(counts, data + p + 17, n)) return false;
+        p += 17 + n;
+    }
+    return true;
+}
+
+bool JXJpeg::readSOF(int32_t p, int32_t l) {
+    if (l <= 5 || data[p] != 8) return false;
+    height = data[p + 1] << 8 | data[p + 2];
+    width = data[p + 3] << 8 | data[p + 4];
+    ncomp = data[p + 5];
+    if (width == 0 || height == 0 || (ncomp != 1 && ncomp != 3) || l < 6 + 3 * ncomp) return false;
+    // Planes and image are sized from these values; refuse what cannot be held.
+    if (!jxMediaSizeAllowed(width, height)) return false;
+    hmax = vmax = 1;
+    for (int i = 0; i < ncomp; i++) {
+        JXJpegComp* c = comp(i);
+        c->id = data[p + 6 + 3 * i];
+        c->h = data[p + 7 + 3 * i] >> 4;
+        c->v = data[p + 7 + 3 * i] & 15;
+        c->tq = data[p + 8 + 3 * i];
+        if (c->h < 1 || c->h > 4 || c->v < 1 || c->v > 4 || c->tq > 3) return false;
+        if (c->h > hmax) hmax = c->h;
+        if (c->v > vmax) vmax = c->v;
+    }
+    mcusX = (width + 8 * hmax - 1) / (8 * hmax);
+    mcusY = (height + 8 * vmax - 1) / (8 * vmax);
+    for (int i = 0; i < ncomp; i++) {
+        JXJpegComp* c = comp(i);
+        c->bw = mcusX * c->h;
+        c->bh = mcusY * c->v;
+        std::free(c->plane);
+        c->plane = static_cast<uint8_t*>(std::calloc(size_t(c->bw) * c->bh, 64));
+        if (!c->plane) return false;
+    }
+    frameSeen = true;
+    return true;
+}
+
+// ---- scans ------------------------------------------------------------------------------------------
+void JXJpeg::skipToMarker() {
+    if (markerHit) return;
+    while (pos + 1 < len && !(data[pos] == 0xFF && data[pos + 1] != 0 && data[pos + 1] != 0xFF)) pos++;
+    // No marker up to the end: the entropy-coded data ran off the input.
+    if (pos + 1 >= len) {
+        pos = len;
+        exhausted = true;
+    }
+}
+
+bool JXJpeg::readScan(int32_t p, int32_t l) {
+    if (!frameSeen || l < 1) return false;
+    int32_t ns = data[p];
+    if (ns < 1 || ns > ncomp || l < 4 + 2 * ns) return false;
+    JXJpegComp* sc[4] = {};
+    for (int i = 0; i < ns; i++) {
+        int32_t sel = data[p + 1 + 2 * i];
+        int32_t tdta = data[p + 2 + 2 * i];
+        JXJpegComp* found = nullptr;
+        for (int k = 0; k < ncomp; k++)
+            if (comp(k)->id == sel) found = comp(k);
+        if (!found || (tdta >> 4) > 3 || (tdta & 15) > 3) return false;
+        found->td = tdta >> 4;
+        found->ta = tdta & 15;
+        found->pred = 0;
+        sc[i] = found;
+    }
+    pos = p + l;
+    resetBits();
+    int64_t across, down;
+    if (ns == 1) {
+        JXJpegComp* c = sc[0];
+        int64_t cw = (int64_t(width) * c->h + hmax - 1) / hmax;
+        int64_t ch = (int64_t(height) * c->v + vmax - 1) / vmax;
+        across = (cw + 7) / 8;
+        down = (ch + 7) / 8;
+    } else {
+        across = mcusX;
+        down = mcusY;
+    }
+    int64_t total = across * down;
+    for (int64_t m = 0; m < total && !bad; m++) {
+        if (restartInterval > 0 && m > 0 && m % restartInterval == 0) {
+            skipToMarker();
+            if (pos + 1 < len && data[pos] == 0xFF && data[pos + 1] >= 0xD0 && data[pos + 1] <= 0xD7)
+                pos += 2;
+            resetBits();
+            for (int i = 0; i < ns; i++) sc[i]->pred = 0;
+        }
+        int32_t mx = int32_t(m % across), my = int32_t(m / across);
+        if (ns == 1) {
+            decodeBlock(sc[0]);
+            if (!bad) idct(sc[0], mx, my);
+        } else {
+            for (int i = 0; i < ns && !bad; i++) {
+                JXJpegComp* c = sc[i];
+                for (int by = 0; by < c->v && !bad; by++)
+                    for (int bx = 0; bx < c->h && !bad; bx++) {
+                        decodeBlock(c);
+                        if (!bad) idct(c, mx * c->h + bx, my * c->v + by);
+                    }
+            }
+        }
+    }
+    bool ranOut = exhausted;
+    skipToMarker();
+    return !bad && !ranOut && !exhausted;
+}
+
+// ---- marker walk ---------------------------------------------------------------------------------------
+bool JXJpeg::parse() {
+    if (len < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
+    jpegBuildRange();
+    jpegBuildClamp();
+    pos = 2;
+    bool scanned = false;
+    while (pos + 3 < len) {
+        if (data[pos] != 0xFF) return false;
+        int32_t m = data[pos + 1];
+        if (m == 0xFF) {
+            pos += 1;
+            continue;
+        }
+        if (m == 0xD9) break;
+        if (m >= 0xD0 && m <= 0xD7) {
+            pos += 2;
+            continue;
+        }
+        int32_t L = u16at(pos + 2);
+        if (bad || L < 2 || int64_t(pos) + 2 + L > len) return false;
+        int32_t p = pos + 4, l = L - 2;
+        bool ok = true;
+        switch (m) {
+            case 0xC0:
+            case 0xC1: ok = readSOF(p, l); break;
+            case 0xC2: case 0xC3: case 0xC5: case 0xC6: case 0xC7: case 0xC9:
+            case 0xCA: case 0xCB: case 0xCD: case 0xCE: case 0xCF: return false;
+            case 0xC4: ok = readDHT(p, l); break;
+            case 0xDB: ok = readDQT(p, l); break;
+            case 0xDD:
+                restartInterval = l >= 2 ? u16at(p) : 0;
+                break;
+            case 0xEE:
+                if (l >= 12 && data[p] == 'A' && data[p + 1] == 'd') adobeTransform = data[p + 11];
+                break;
+            case 0xDA:
+                if (!readScan(p, l)) return false;
+                scanned = true;
+                continue;
+            default: break;
+        }
+        if (!ok) return false;
+        pos += 2 + L;
+    }
+    return scanned && !bad;
+}
+
+// ---- upsampling -------------------------------------------------------------------------------------------
+int32_t JXJpeg::shiftFor(int32_t ratio) {
+    return ratio == 1 ? 0 : ratio == 2 ? 1 : ratio == 4 ? 2 : -1;
+}
+
+uint8_t* JXJpeg::fancyPlane(JXJpegComp* c, int32_t* outStride) {
+    int32_t rh = hmax % c->h == 0 ? hmax / c->h : 0;
+    int32_t rv = vmax % c->v == 0 ? vmax / c->v : 0;
+    int32_t w = int32_t((int64_t(width) * c->h + hmax - 1) / hmax);
+    int32_t t = int32_t((int64_t(height) * c->v + vmax - 1) / vmax);
+    bool ok = (rh == 2 && rv == 1) || (rh == 1 && rv == 2) || (rh == 2 && rv == 2);
+    if (!ok || (rh == 2 && w < 3)) return nullptr;
+    int32_t ostride = rh * w;
+    auto* out = static_cast<uint8_t*>(std::malloc(size_t(ostride) * t * rv));
+    if (!out) return nullptr;
+    int32_t istride = c->bw * 8;
+    const uint8_t* P = c->plane;
+    if (rv == 1) {
+        for (int32_t y = 0; y < t; y++) {
+            const uint8_t* s = P + int64_t(y) * istride;
+            uint8_t* o = out + int64_t(y) * ostride;
+            o[0] = s[0];
+            for (int32_t j = 0; j < w - 1; j++) o[2 * j + 1] = uint8_t((3 * s[j] + s[j + 1] + 2) >> 2);
+            for (int32_t j = 1; j < w; j++) o[2 * j] = uint8_t((3 * s[j] + s[j - 1] + 1) >> 2);
+            o[2 * w - 1] = s[w - 1];
+        }
+    } else if (rh == 1) {
+        for (int32_t y = 0; y < t; y++) {
+            const uint8_t* s = P + int64_t(y) * istride;
+            const uint8_t* up = P + int64_t(y > 0 ? y - 1 : y) * istride;
+            const uint8_t* dn = P + int64_t(y < t - 1 ? y + 1 : y) * istride;
+            uint8_t* o0 = out + int64_t(2 * y) * ostride;
+            uint8_t* o1 = o0 + ostride;
+            for (int32_t k = 0; k < w; k++) {
+                o0[k] = uint8_t((3 * s[k] + up[k] + 1) >> 2);
+                o1[k] = uint8_t((3 * s[k] + dn[k] + 2) >> 2);
+            }
+        }
+    } else {
+        int32_t* cs = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * size_t(w)));
+        if (!cs) {
+            std::free(out);
+            return nullptr;
+        }
+        for (int32_t y = 0; y < t; y++) {
+            const uint8_t* s = P + int64_t(y) * istride;
+            for (int half = 0; half < 2; half++) {
+                const uint8_t* n = P + int64_t(half == 0 ? (y > 0 ? y - 1 : y) : (y < t - 1 ? y + 1 : y)) *
+                                           istride;
+                for (int32_t k = 0; k < w; k++) cs[k] = 3 * s[k] + n[k];
+                uint8_t* o = out + int64_t(2 * y + half) * ostride;
+                o[0] = uint8_t((4 * cs[0] + 8) >> 4);
+                for (int32_t j = 0; j < w - 1; j++) o[2 * j + 1] = uint8_t((3 * cs[j] + cs[j + 1] + 7) >> 4);
+                for (int32_t j = 1; j < w; j++) o[2 * j] = uint8_t((3 * cs[j] + cs[j - 1] + 8) >> 4);
+                o[2 * w - 1] = uint8_t((4 * cs[w - 1] + 7) >> 4);
+            }
+        }
+        std::free(cs);
+    }
+    *outStride = ostride;
+    return out;
+}
+
+// ---- output ----------------------------------------------------------------------------------------------
+bool JXJpeg::image(JXPixelTarget& target) {
+    uint32_t* px = target.pixelsFor(width, height);
+    if (!px) return false;
+    int32_t nc = ncomp;
+    // Per component: a fancy-upsampled plane read directly, or the component's
+    // own plane read through row and column maps (replication).
+    uint8_t* fancy[3] = {};
+    int32_t fstride[3] = {};
+    int32_t* xmap[3] = {};
+    bool ok = true;
+    JXJpegComp* c0 = comp(0);
+    bool c0full = c0->h == hmax && c0->v == vmax;
+    for (int i = 0; i < nc && ok; i++) {
+        JXJpegComp* c = comp(i);
+        if (i > 0 && nc == 3 && c0full) fancy[i] = fancyPlane(c, &fstride[i]);
+        if (!fancy[i] && !(c->h == hmax && c->v == vmax)) {
+            xmap[i] = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * size_t(width)));
+            if (!xmap[i]) ok = false;
+            else
+                for (int32_t x = 0; x < width; x++) xmap[i][x] = int32_t(int64_t(x) * c->h / hmax);
+        }
+    }
+    auto* tmp = static_cast<uint8_t*>(std::malloc(size_t(width) * 3));
+    if (!tmp) ok = false;
+    int32_t crR[256], cbB[256], crG[256], cbG[256];
+    for (int i = 0; i < 256; i++) {
+        int32_t x = i - 128;
+        crR[i] = (91881 * x + 32768) >> 16;
+        cbB[i] = (116130 * x + 32768) >> 16;
+        crG[i] = -46802 * x;
+        cbG[i] = -22554 * x + 32768;
+    }
+    const uint8_t* clamp = gJpegClampTab + 256;
+    for (int32_t y = 0; y < height && ok; y++) {
+        const uint8_t* row[3];
+        for (int i = 0; i < nc; i++) {
+            JXJpegComp* c = comp(i);
+            if (fancy[i]) {
+                row[i] = fancy[i] + int64_t(y) * fstride[i];
+            } else {
+                const uint8_t* src = c->plane + (int64_t(y) * c->v / vmax) * (c->bw * 8);
+                if (xmap[i]) {
+                    uint8_t* t = tmp + int64_t(i) * width;
+                    for (int32_t x = 0; x < width; x++) t[x] = src[xmap[i][x]];
+                    row[i] = t;
+                } else {
+                    row[i] = src;
+                }
+            }
+        }
+        uint32_t* o = px + int64_t(y) * width;
+        if (nc == 1) {
+            const uint8_t* Y = row[0];
+            for (int32_t x = 0; x < width; x++) o[x] = 0xFF000000u + Y[x] * 0x010101u;
+        } else if (adobeTransform == 0) {
+            for (int32_t x = 0; x < width; x++)
+                o[x] = 0xFF000000u | uint32_t(row[0][x]) << 16 | uint32_t(row[1][x]) << 8 | row[2][x];
+        } else {
+            const uint8_t *Y = row[0], *Cb = row[1], *Cr = row[2];
+            for (int32_t x = 0; x < width; x++) {
+                int32_t yy = Y[x], cb = Cb[x], cr = Cr[x];
+                uint32_t r = clamp[yy + crR[cr]];
+                uint32_t g = clamp[yy + ((cbG[cb] + crG[cr]) >> 16)];
+                uint32_t b = clamp[yy + cbB[cb]];
+                o[x] = 0xFF000000u | r << 16 | g << 8 | b;
+            }
+        }
+    }
+    for (int i = 0; i < 3; i++) {
+        std::free(fancy[i]);
+        std::free(xmap[i]);
+    }
+    std::free(tmp);
+    return ok;
+}
+
+// ---- entry point ------------------------------------------------------------------------------------------
+bool JXJpeg::decodeInto(const uint8_t* bytes, int32_t n, JXPixelTarget& target) {
+    if (!bytes || n <= 0) return false;
+    Ref<JXJpeg> d = make<JXJpeg>();
+    d->data = bytes;
+    d->len = n;
+    if (!d->parse()) return false;
+    return d->image(target);
+}

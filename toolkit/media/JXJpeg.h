@@ -1,0 +1,107 @@
+// JXJpeg: reads sequential, Huffman-coded, 8-bit JPEG (baseline and extended
+// sequential) with one or three components into opaque 0xAARRGGBB pixels.
+// The arithmetic follows the reference decoder of the Independent JPEG
+// Group: accurate integer inverse DCT, fixed-point YCbCr conversion and
+// triangle-filter upsampling of 2:1 chroma.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/Object.h"
+#include "toolkit/media/JXMediaPixels.h"
+
+extern JX_API uint8_t gJpegRange[1024];
+extern JX_API bool gJpegRangeBuilt;
+extern JX_API uint8_t gJpegClampTab[768];
+extern JX_API const int32_t gJpegZigzag[64];
+JX_API void jpegBuildRange();
+JX_API void jpegBuildClamp();
+JX_API int32_t jpegClamp(int32_t v);
+
+class JX_API JXJpegHuff : public Object {
+    JX_CLASS(JXJpegHuff, Object)
+public:
+    JXJpegHuff();
+    // Loads a table from the 16 code-length counts and n symbols; false for
+    // more than 256 symbols, counts that do not add up to n, or counts that
+    // over-subscribe the code space.
+    bool build(const uint8_t* counts, const uint8_t* symbols, int32_t n);
+    Ref<String> description() const override;
+
+    int32_t mincode[17] = {};
+    int32_t maxcode[18] = {};
+    int32_t valptr[17] = {};
+    uint8_t vals[256] = {};
+    bool defined = false;
+    int32_t fast[512] = {};
+};
+
+class JX_API JXJpegComp : public Object {
+    JX_CLASS(JXJpegComp, Object)
+public:
+    JXJpegComp();
+    Ref<String> description() const override;
+
+    int32_t id = 0, h = 0, v = 0, tq = 0, td = 0, ta = 0, pred = 0, bw = 0, bh = 0;
+    uint8_t* plane = nullptr;  // bw * 8 columns, bh * 8 rows, zero-filled
+
+protected:
+    void dealloc() override;
+};
+
+class JX_API JXJpeg : public Object {
+    JX_CLASS(JXJpeg, Object)
+public:
+    JXJpeg();
+
+    // Decodes into the buffer the target hands out; false for anything
+    // malformed or unsupported.
+    static bool decodeInto(const uint8_t* bytes, int32_t n, JXPixelTarget& target);
+
+    Ref<String> description() const override;
+
+    // ---- inner operations ----
+    JXJpegHuff* dcTab(int32_t i) const { return tabs[i]; }
+    JXJpegHuff* acTab(int32_t i) const { return tabs[i + 4]; }
+    JXJpegComp* comp(int32_t i) const { return comps[i]; }
+    int32_t u16at(int32_t p);
+    void resetBits();
+    void refill();
+    int32_t bit();
+    uint32_t receive(int32_t s);
+    static int32_t extend(int32_t v, int32_t s);
+    int32_t decodeHuff(const JXJpegHuff* t);
+    void decodeBlock(JXJpegComp* c);
+    void idct(JXJpegComp* c, int32_t bx, int32_t by);
+    bool readDQT(int32_t p, int32_t l);
+    bool readDHT(int32_t p, int32_t l);
+    bool readSOF(int32_t p, int32_t l);
+    bool readScan(int32_t p, int32_t l);
+    void skipToMarker();
+    bool parse();
+    static int32_t shiftFor(int32_t ratio);
+    // The upsampled plane (malloc'ed, the caller frees it) or null.
+    uint8_t* fancyPlane(JXJpegComp* c, int32_t* outStride);
+    bool image(JXPixelTarget& target);
+
+    const uint8_t* data = nullptr;
+    int32_t len = 0;
+    int32_t pos = 0;
+    bool bad = false;
+    int32_t width = 0, height = 0, ncomp = 0, hmax = 0, vmax = 0, mcusX = 0, mcusY = 0;
+    int32_t restartInterval = 0;
+    int32_t adobeTransform = -1;
+    bool frameSeen = false;
+    uint16_t quant[256] = {};
+    Ref<JXJpegHuff> tabs[8];
+    Ref<JXJpegComp> comps[4];
+    // Entropy-coded bits, the next one in bit 63; refilled a byte at a time.
+    uint64_t bitBuf = 0;
+    int32_t bitCnt = 0;
+    bool markerHit = false;
+    bool exhausted = false;
+    int32_t blk[64] = {};
+
+protected:
+    void dealloc() override;
+};

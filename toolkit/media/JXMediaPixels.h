@@ -1,0 +1,31 @@
+// What the image decoders share: the bound on decoded sizes and the hook
+// through which a decoder obtains its pixel buffer.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/Object.h"
+
+// Largest image the decoders produce, in pixels (the same bound as an image
+// object's). Fuzzing builds use a smaller one so that a run spends its time on
+// parsing, not on filling huge blank images.
+#if defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
+constexpr int64_t kJXMediaMaxPixels = int64_t(1) << 22;
+#else
+constexpr int64_t kJXMediaMaxPixels = int64_t(1) << 28;
+#endif
+
+inline bool jxMediaSizeAllowed(int64_t w, int64_t h) {
+    return w >= 1 && h >= 1 && w <= kJXMediaMaxPixels && h <= kJXMediaMaxPixels &&
+           w * h <= kJXMediaMaxPixels;
+}
+
+// Asked once, when the decoded data is known to be complete enough, for a
+// zero-filled buffer of w * h pixel words (0xAARRGGBB, row-major, top row
+// first); null refuses the image.
+struct JXPixelTarget {
+    virtual uint32_t* pixelsFor(int32_t w, int32_t h) = 0;
+
+protected:
+    ~JXPixelTarget() = default;
+};
