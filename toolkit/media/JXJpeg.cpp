@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "foundation/String.h"
+#include "toolkit/core/JXImage.h"
 
 // ---- shared tables --------------------------------------------------------------------
 const int32_t gJpegZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
@@ -700,6 +701,12 @@ bool JXJpeg::image(JXPixelTarget& target) {
 }
 
 // ---- entry point ------------------------------------------------------------------------------------------
+Ref<JXImage> JXJpeg::decode(const uint8_t* bytes, int32_t n) {
+    JXImageTarget t;
+    if (!decodeInto(bytes, n, t)) return nullptr;
+    return t.image;
+}
+
 bool JXJpeg::decodeInto(const uint8_t* bytes, int32_t n, JXPixelTarget& target) {
     if (!bytes || n <= 0) return false;
     Ref<JXJpeg> d = make<JXJpeg>();

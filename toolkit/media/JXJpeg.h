@@ -49,10 +49,17 @@ protected:
     void dealloc() override;
 };
 
+class JXImage;
+
 class JX_API JXJpeg : public Object {
     JX_CLASS(JXJpeg, Object)
 public:
     JXJpeg();
+
+    // A new opaque image of the file's pixels, or null for anything malformed
+    // or unsupported (progressive, lossless, hierarchical, arithmetic-coded,
+    // 12-bit, four components); never a partial image.
+    static Ref<JXImage> decode(const uint8_t* bytes, int32_t n);
 
     // Decodes into the buffer the target hands out; false for anything
     // malformed or unsupported.

@@ -29,3 +29,11 @@ struct JXPixelTarget {
 protected:
     ~JXPixelTarget() = default;
 };
+
+class JXImage;
+
+// The target of the public decoders: a new JXImage.
+struct JXImageTarget final : JXPixelTarget {
+    Ref<JXImage> image;
+    uint32_t* pixelsFor(int32_t w, int32_t h) override;
+};

@@ -7,8 +7,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/Data.h"
 #include "foundation/String.h"
+#include "toolkit/core/JXImage.h"
 #include "toolkit/media/JXInflate.h"
+#include "toolkit/media/JXPngEncode.h"
+
+uint32_t* JXImageTarget::pixelsFor(int32_t w, int32_t h) {
+    image = JXImage::make(w, h);
+    return image ? image->pixels() : nullptr;
+}
 
 // ---- class record -----------------------------------------------------------------
 JX_DEFINE_CLASS(JXPng, Object)
@@ -308,6 +316,14 @@ bool JXPng::build(uint8_t* raw, int32_t rawLen, JXPixelTarget& target) {
 }
 
 // ---- entry point -------------------------------------------------------------------------
+Ref<JXImage> JXPng::decode(const uint8_t* bytes, int32_t n) {
+    JXImageTarget t;
+    if (!decodeInto(bytes, n, t)) return nullptr;
+    return t.image;
+}
+
+Ref<Data> JXPng::encode(const JXImage* img) { return JXPngEncode::encode(img); }
+
 bool JXPng::decodeInto(const uint8_t* bytes, int32_t n, JXPixelTarget& target) {
     Ref<JXPng> d = make<JXPng>();
     d->data = bytes;

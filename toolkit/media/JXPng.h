@@ -9,10 +9,19 @@
 
 enum : int32_t { PNG_GREY = 0, PNG_RGB = 2, PNG_PAL = 3, PNG_GA = 4, PNG_RGBA = 6 };
 
+class Data;
+class JXImage;
+
 class JX_API JXPng : public Object {
     JX_CLASS(JXPng, Object)
 public:
     JXPng();
+
+    // A new image of the file's pixels, or null for anything malformed; never
+    // a partial image.
+    static Ref<JXImage> decode(const uint8_t* bytes, int32_t n);
+    // The PNG file of the image (what JXPngEncode::encode gives).
+    static Ref<Data> encode(const JXImage* img);
 
     // Decodes into the buffer the target hands out; false (and no request for
     // a buffer unless the data proved complete) for anything malformed.

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/Data.h"
 #include "foundation/String.h"
+#include "toolkit/core/JXImage.h"
 
 // ---- byte buffer -----------------------------------------------------------------
 JXByteBuf::~JXByteBuf() { std::free(bytes); }
@@ -414,4 +416,17 @@ bool JXPngEncode::encodePixels(const uint32_t* px, int32_t w, int32_t h, JXByteB
     chunk(out, "IDAT", z.bytes, int32_t(z.length));
     chunk(out, "IEND", nullptr, 0);
     return !out.failed;
+}
+
+Ref<Data> JXPngEncode::encode(const JXImage* img) {
+    if (!img || !img->pixels() || img->width() < 1 || img->height() < 1) return nullptr;
+    JXByteBuf out;
+    if (!encodePixels(img->pixels(), img->width(), img->height(), out)) return nullptr;
+    return Data::withBytes(out.bytes, uint32_t(out.length));
+}
+
+Ref<Data> JXPngEncode::zlib(const uint8_t* src, int32_t n) {
+    JXByteBuf out;
+    if (!zlib(src, n, out)) return nullptr;
+    return Data::withBytes(out.bytes, uint32_t(out.length));
 }

@@ -41,6 +41,9 @@ public:
     int32_t n = 0;
 };
 
+class Data;
+class JXImage;
+
 class JX_API JXPngEncode : public Object {
     JX_CLASS(JXPngEncode, Object)
 public:
@@ -48,6 +51,12 @@ public:
     // that every size it computes, the compressed stream's included, fits in
     // a signed 32-bit length.
     static constexpr int64_t kMaxFiltered = 0x70000000;
+
+    // The PNG file of the image: colour type 2 when every pixel is opaque,
+    // else 6; null for a null or empty image, or one too large to write.
+    static Ref<Data> encode(const JXImage* img);
+    // The zlib stream of n bytes (one fixed-code block).
+    static Ref<Data> zlib(const uint8_t* src, int32_t n);
 
     static void literal(JXPngBits* b, int32_t v);
     static void match(JXPngBits* b, int32_t len, int32_t dist);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "media_test_util.h"
+#include "toolkit/core/JXImage.h"
 
 using namespace media_test;
 
@@ -229,4 +230,17 @@ TEST(JpegDecode, HuffmanTablesThatOverSubscribeAreRefused) {
     b[dht + 5] = 3;
     b[dht + 6] = uint8_t(n - 3);
     EXPECT_EQ(decodeJpeg(b).w, 0);
+}
+
+TEST(JpegDecode, PublicEntryPointGivesAnImageOrNull) {
+    Bytes f = fixture("grey.jpg");
+    Ref<JXImage> img = JXJpeg::decode(f.data(), int32_t(f.size()));
+    ASSERT_TRUE(img);
+    Pixels want = readPnm(fixture("grey.pgm"));
+    ASSERT_EQ(img->width(), want.w);
+    ASSERT_EQ(img->height(), want.h);
+    EXPECT_TRUE(std::equal(want.px.begin(), want.px.end(), img->pixels()));
+    EXPECT_FALSE(JXJpeg::decode(f.data(), int32_t(f.size() / 2)));
+    EXPECT_FALSE(JXJpeg::decode(nullptr, 10));
+    EXPECT_FALSE(JXJpeg::decode(f.data(), 0));
 }

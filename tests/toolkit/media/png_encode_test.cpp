@@ -5,6 +5,8 @@
 #include <random>
 
 #include "media_test_util.h"
+#include "foundation/Data.h"
+#include "toolkit/core/JXImage.h"
 #include "toolkit/media/JXPngEncode.h"
 
 using namespace media_test;
@@ -146,4 +148,24 @@ TEST(PngEncode, RefusesWhatItCannotWrite) {
     EXPECT_FALSE(JXPngEncode::encodePixels(&one, 65536, 65536, out));
     EXPECT_FALSE(JXPngEncode::encodePixels(&one, 0x7FFFFFFF, 2, out));
     EXPECT_EQ(out.length, 0);
+}
+
+TEST(PngEncode, ImagesRoundTripThroughThePublicEntryPoints) {
+    Ref<JXImage> img = JXImage::make(5, 3);
+    ASSERT_TRUE(img);
+    for (int i = 0; i < 15; i++) img->pixels()[i] = 0x80000000u | uint32_t(i * 0x0F0E0D);
+    Ref<Data> file = JXPng::encode(img);
+    ASSERT_TRUE(file);
+    Ref<JXImage> back = JXPng::decode(file->bytes(), int32_t(file->length()));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width(), 5);
+    EXPECT_EQ(back->height(), 3);
+    EXPECT_TRUE(std::equal(back->pixels(), back->pixels() + 15, img->pixels()));
+    EXPECT_FALSE(JXPng::encode(nullptr));
+    EXPECT_FALSE(JXPngEncode::encode(make<JXImage>()));  // no pixels
+    EXPECT_FALSE(JXPng::decode(file->bytes(), 20));
+    EXPECT_FALSE(JXPng::decode(nullptr, 100));
+    Ref<Data> z = JXPngEncode::zlib(reinterpret_cast<const uint8_t*>("aaaaaaaaaa"), 10);
+    ASSERT_TRUE(z);
+    EXPECT_EQ(inflateAll(Bytes(z->bytes(), z->bytes() + z->length())), Bytes(10, 'a'));
 }
