@@ -1,14 +1,20 @@
-// String storage, characters and comparison.
+// String storage, characters, comparison, search, editing and paths.
+//
+// Sections: construction · storage · appending · comparison · characters ·
+// search · substrings · editing · derived strings · paths.
 #include "foundation/String.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "foundation/CharacterSet.h"
 
 JX_DEFINE_CLASS(String, Object, {Protocol::Comparable, JX_OP_EQUALS | JX_OP_COMPARE},
                 {Protocol::Copying, JX_OP_COPY})
 
 // ---- construction -------------------------------------------------------------------
-uint32_t String::_cstringLen(const char* s) { return static_cast<uint32_t>(std::strlen(s)); }
+uint32_t String::_cstringLen(const char* s) { return s ? static_cast<uint32_t>(std::strlen(s)) : 0; }
 
 Ref<String> String::withBytes(const void* bytes, uint32_t n) {
     Ref<String> s = make<String>();
@@ -82,6 +88,10 @@ void String::dealloc() {
     length_ = capacity_ = 0;
 }
 
+// Also frees the buffer of a string that never went through a release (one
+// living on the stack or inside another object).
+String::~String() { std::free(bytes_); }
+
 // ---- storage ------------------------------------------------------------------------
 const uint8_t* String::_bytesAt(uint32_t index) const {
     return reinterpret_cast<const uint8_t*>(cString()) + index;
@@ -140,13 +150,21 @@ Ref<String> String::description() const { return withString(this); }
 // ---- appending ----------------------------------------------------------------------
 void String::appendBytes(const void* bytes, uint32_t n) {
     if (!n) return;
-    _reserve(length_ + n);
-    std::memmove(bytes_ + length_, bytes, n);
+    const uint8_t* src = static_cast<const uint8_t*>(bytes);
+    // A source inside this string's buffer (appending a string to itself)
+    // must survive the buffer being replaced by _reserve.
+    if (bytes_ && src >= bytes_ && src <= bytes_ + capacity_) {
+        size_t offset = size_t(src - bytes_);
+        _reserve(length_ + n);
+        src = bytes_ + offset;
+    } else {
+        _reserve(length_ + n);
+    }
+    std::memmove(bytes_ + length_, src, n);
     length_ += n;
     bytes_[length_] = 0;
 }
 
-void String::appendByte(uint8_t b) { appendBytes(&b, 1); }
 void String::appendCString(const char* s) { if (s) appendBytes(s, _cstringLen(s)); }
 
 void String::append(const String* other) {
@@ -220,17 +238,27 @@ int8_t String::compare(const Object* other) const {
     return s ? compare(s) : 0;
 }
 
+namespace {
+// Bytes before the first zero: the part of a string its copies keep.
+uint32_t textLength(const uint8_t* b, uint32_t n) {
+    const void* z = n ? std::memchr(b, 0, n) : nullptr;
+    return z ? uint32_t(static_cast<const uint8_t*>(z) - b) : n;
+}
+uint8_t asciiLower(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c + 32) : c; }
+uint8_t asciiUpper(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 32) : c; }
+}  // namespace
+
+// Compares the lower-cased copies of both strings, without making them.
 int8_t String::caseInsensitiveCompare(const String* other) const {
     if (!other) return 0;
-    uint32_t n = length_ < other->length_ ? length_ : other->length_;
+    uint32_t la = textLength(bytes_, length_), lb = textLength(other->bytes_, other->length_);
+    uint32_t n = la < lb ? la : lb;
     for (uint32_t i = 0; i < n; ++i) {
-        uint8_t a = bytes_[i], b = other->bytes_[i];
-        if (a >= 'A' && a <= 'Z') a += 32;
-        if (b >= 'A' && b <= 'Z') b += 32;
+        uint8_t a = asciiLower(bytes_[i]), b = asciiLower(other->bytes_[i]);
         if (a != b) return a < b ? -1 : 1;
     }
-    if (length_ == other->length_) return 0;
-    return length_ < other->length_ ? -1 : 1;
+    if (la == lb) return 0;
+    return la < lb ? -1 : 1;
 }
 
 bool String::equalsIgnoringCase(const String* other) const { return caseInsensitiveCompare(other) == 0; }
@@ -345,32 +373,347 @@ Ref<String> String::sanitizedUtf8() const {
     return out;
 }
 
-// ---- editing ---------------------------------------------------------------------------
-Ref<String> String::substringBytes(uint32_t start, uint32_t length) const {
+// ---- search ---------------------------------------------------------------------------
+uint32_t String::indexOfByte(uint8_t b) const {
+    const void* p = length_ ? std::memchr(bytes_, b, length_) : nullptr;
+    return p ? uint32_t(static_cast<const uint8_t*>(p) - bytes_) : notFound();
+}
+
+uint32_t String::lastIndexOfByte(uint8_t b) const {
+    for (uint32_t i = length_; i-- > 0;)
+        if (bytes_[i] == b) return i;
+    return notFound();
+}
+
+bool String::_matchesAt(uint32_t position, const String* target) const {
+    if (!target || uint64_t(position) + target->length_ > length_) return false;
+    return target->length_ == 0 || std::memcmp(bytes_ + position, target->bytes_, target->length_) == 0;
+}
+
+uint32_t String::byteIndexOf(const String* target, uint32_t from) const {
+    if (!target || from > length_) return notFound();
+    uint32_t t = target->length_;
+    if (t == 0) return from;
+    if (uint64_t(from) + t > length_) return notFound();
+    // Find the first byte with memchr, then compare the rest.
+    const uint8_t first = target->bytes_[0];
+    const uint8_t* p = bytes_ + from;
+    const uint8_t* last = bytes_ + (length_ - t);
+    while (p <= last) {
+        p = static_cast<const uint8_t*>(std::memchr(p, first, size_t(last - p) + 1));
+        if (!p) break;
+        if (std::memcmp(p + 1, target->bytes_ + 1, t - 1) == 0) return uint32_t(p - bytes_);
+        ++p;
+    }
+    return notFound();
+}
+
+bool String::contains(const String* target) const { return byteIndexOf(target, 0) != notFound(); }
+
+bool String::hasPrefix(const String* s) const {
+    if (!s || s->length_ > length_) return false;
+    return s->length_ == 0 || std::memcmp(bytes_, s->bytes_, s->length_) == 0;
+}
+
+bool String::hasSuffix(const String* s) const {
+    if (!s || s->length_ > length_) return false;
+    return s->length_ == 0 || std::memcmp(bytes_ + length_ - s->length_, s->bytes_, s->length_) == 0;
+}
+
+uint32_t String::byteIndexOfSet(const CharacterSet* set) const {
+    if (!set) return notFound();
+    for (uint32_t i = 0; i < length_; ++i)
+        if (set->contains(bytes_[i])) return i;
+    return notFound();
+}
+
+uint32_t String::lastByteIndexOfSet(const CharacterSet* set) const {
+    if (!set) return notFound();
+    for (uint32_t i = length_; i-- > 0;)
+        if (set->contains(bytes_[i])) return i;
+    return notFound();
+}
+
+bool String::containsByteFromSet(const CharacterSet* set) const { return byteIndexOfSet(set) != notFound(); }
+
+// ---- substrings -------------------------------------------------------------------------
+Ref<String> String::substringBytes(uint32_t start, uint32_t count) const {
     if (start >= length_) return make<String>();
-    uint32_t n = length_ - start < length ? length_ - start : length;
+    uint32_t n = length_ - start < count ? length_ - start : count;
     return withBytes(bytes_ + start, n);
 }
 
 Ref<String> String::substringFromByte(uint32_t start) const { return substringBytes(start, notFound()); }
 Ref<String> String::substringToByte(uint32_t count) const { return substringBytes(0, count); }
 
-void String::_splice(uint32_t at, uint32_t removeCount, const void* bytes, uint32_t n) {
-    if (at > length_) return;
-    if (removeCount > length_ - at) removeCount = length_ - at;
-    uint32_t newLength = length_ - removeCount + n;
-    // The inserted bytes may point into this string's own buffer.
-    uint8_t* tmp = nullptr;
-    if (n && bytes_ && bytes >= bytes_ && bytes < bytes_ + capacity_ + 1) {
-        tmp = static_cast<uint8_t*>(std::malloc(n));
-        std::memcpy(tmp, bytes, n);
-        bytes = tmp;
+// ---- editing ------------------------------------------------------------------------------
+void String::_splice(uint32_t p, uint32_t d, const void* source, uint32_t n) {
+    uint32_t L = length_;
+    if (p > L) p = L;
+    if (d > L - p) d = L - p;
+    uint32_t newLength = L - d + n;
+    // A source inside this buffer would not survive _reserve or the move:
+    // take a copy first.
+    std::vector<uint8_t> copy;
+    const uint8_t* src = static_cast<const uint8_t*>(source);
+    if (n && bytes_ && src >= bytes_ && src <= bytes_ + capacity_) {
+        copy.assign(src, src + n);
+        src = copy.data();
     }
     _reserve(newLength);
-    cString();
-    std::memmove(bytes_ + at + n, bytes_ + at + removeCount, length_ - at - removeCount);
-    if (n) std::memcpy(bytes_ + at, bytes, n);
+    if (n != d) std::memmove(bytes_ + p + n, bytes_ + p + d, L - p - d);
+    if (n) std::memcpy(bytes_ + p, src, n);
     length_ = newLength;
     bytes_[length_] = 0;
-    std::free(tmp);
+}
+
+void String::insertAtByte(uint32_t position, const String* other) {
+    if (!other || !other->length_) return;
+    _splice(position, 0, other->bytes_, other->length_);
+}
+
+void String::insertCStringAtByte(uint32_t position, const char* s) { _splice(position, 0, s, _cstringLen(s)); }
+void String::insertByte(uint32_t position, uint8_t b) { _splice(position, 0, &b, 1); }
+void String::deleteByteRange(uint32_t position, uint32_t count) { _splice(position, count, nullptr, 0); }
+
+void String::replaceByteRange(uint32_t position, uint32_t count, const String* other) {
+    if (!other) _splice(position, count, nullptr, 0);
+    else _splice(position, count, other->bytes_, other->length_);
+}
+
+uint32_t String::replaceOccurrences(const String* target, const String* replacement) {
+    if (!target || target->length_ == 0 || target->length_ > length_) return 0;
+    Ref<String> targetCopy, replacementCopy;
+    if (target == this) target = targetCopy = withBytes(bytes_, length_);
+    if (replacement == this) replacement = replacementCopy = withBytes(bytes_, length_);
+    uint32_t t = target->length_, r = replacement ? replacement->length_ : 0;
+    const void* rb = replacement ? replacement->bytes_ : nullptr;
+    uint32_t count = 0;
+    for (uint32_t i = 0; uint64_t(i) + t <= length_;) {
+        if (_matchesAt(i, target)) {
+            _splice(i, t, rb, r);
+            ++count;
+            i += r;  // the inserted text is never searched again
+        } else {
+            ++i;
+        }
+    }
+    return count;
+}
+
+// ---- derived strings -------------------------------------------------------------------------
+Ref<String> String::appending(const String* other) const {
+    Ref<String> s = withString(this);
+    s->append(other);
+    return s;
+}
+
+Ref<String> String::replacing(const String* target, const String* replacement) const {
+    if (!target || target->length_ == 0) return withString(this);
+    Ref<String> out = make<String>();
+    if (length_ == 0) return out;
+    uint32_t t = target->length_;
+    uint32_t c = 0;
+    while (true) {
+        uint32_t p = byteIndexOf(target, c);
+        if (p == notFound()) {
+            out->appendBytes(bytes_ + c, length_ - c);
+            break;
+        }
+        out->appendBytes(bytes_ + c, p - c);
+        out->append(replacement);
+        c = p + t;
+        if (c >= length_) break;
+    }
+    return out;
+}
+
+Ref<String> String::uppercased() const {
+    Ref<String> s = withString(this);
+    for (uint32_t i = 0; i < s->length_; ++i) s->bytes_[i] = asciiUpper(s->bytes_[i]);
+    return s;
+}
+
+Ref<String> String::lowercased() const {
+    Ref<String> s = withString(this);
+    for (uint32_t i = 0; i < s->length_; ++i) s->bytes_[i] = asciiLower(s->bytes_[i]);
+    return s;
+}
+
+Ref<String> String::trimmed() const {
+    uint32_t a = 0, b = length_;
+    while (a < b && _isSpace(bytes_[a])) ++a;
+    while (b > a && _isSpace(bytes_[b - 1])) --b;
+    return substringBytes(a, b - a);
+}
+
+Ref<String> String::trimmed(const CharacterSet* set) const {
+    if (!set) return withString(this);
+    uint32_t a = 0, b = length_;
+    while (a < b && set->contains(bytes_[a])) ++a;
+    while (b > a && set->contains(bytes_[b - 1])) --b;
+    return substringBytes(a, b - a);
+}
+
+Ref<CharacterSet> String::asCharacterSet() const {
+    Ref<CharacterSet> set = make<CharacterSet>();
+    if (bytes_) set->addCString(reinterpret_cast<const char*>(bytes_));
+    return set;
+}
+
+// ---- paths ---------------------------------------------------------------------------------
+uint32_t String::_lastComponentEnd(PathRules rules) const {
+    uint32_t e = length_;
+    while (e > 0 && isPathSeparator(bytes_[e - 1], rules)) --e;
+    return e;
+}
+
+uint32_t String::_lastComponentStart(uint32_t end, PathRules rules) const {
+    if (end > length_) end = length_;
+    for (uint32_t i = end; i > 0; --i)
+        if (isPathSeparator(bytes_[i - 1], rules)) return i;
+    return 0;
+}
+
+bool String::isAbsolutePath(PathRules rules) const {
+    if (length_ == 0) return false;
+    if (isPathSeparator(bytes_[0], rules)) return true;
+    // Windows: a drive root such as "C:\" (any byte before the colon).
+    return rules == PathRules::Windows && length_ >= 3 && bytes_[1] == ':' && isPathSeparator(bytes_[2], rules);
+}
+
+Ref<String> String::lastPathComponent(PathRules rules) const {
+    uint32_t e = _lastComponentEnd(rules);
+    if (e == 0) return withCString(length_ ? "/" : "");
+    uint32_t s = _lastComponentStart(e, rules);
+    return withBytes(bytes_ + s, e - s);
+}
+
+Ref<String> String::deletingLastPathComponent(PathRules rules) const {
+    uint32_t e = _lastComponentEnd(rules);
+    if (e == 0) return withCString(length_ ? "/" : "");
+    uint32_t s = _lastComponentStart(e, rules);
+    uint32_t g = s;
+    while (g > 0 && isPathSeparator(bytes_[g - 1], rules)) --g;
+    if (g > 0) return withBytes(bytes_, g);
+    return withCString(s > 0 ? "/" : "");
+}
+
+uint32_t String::_extensionDot(PathRules rules) const {
+    uint32_t e = _lastComponentEnd(rules);
+    if (e == 0) return notFound();
+    uint32_t s = _lastComponentStart(e, rules);
+    for (uint32_t i = e; i-- > s;) {
+        if (bytes_[i] != '.') continue;
+        // Only the last dot counts: not for ".profile" nor for "name.".
+        return i == s || i == e - 1 ? notFound() : i;
+    }
+    return notFound();
+}
+
+Ref<String> String::pathExtension(PathRules rules) const {
+    uint32_t dot = _extensionDot(rules);
+    if (dot == notFound()) return make<String>();
+    uint32_t e = _lastComponentEnd(rules);
+    return withBytes(bytes_ + dot + 1, e - dot - 1);
+}
+
+Ref<String> String::deletingPathExtension(PathRules rules) const {
+    uint32_t dot = _extensionDot(rules);
+    if (dot == notFound()) return withString(this);
+    return withBytes(bytes_, dot);
+}
+
+Ref<String> String::appendingPathExtension(const String* extension, PathRules rules) const {
+    Ref<String> s = withBytes(bytes_, _lastComponentEnd(rules));
+    if (extension && extension->length_) {
+        s->appendByte('.');
+        s->append(extension);
+    }
+    return s;
+}
+
+Ref<String> String::appendingPathComponent(const String* component, PathRules rules) const {
+    Ref<String> base = withBytes(bytes_, _lastComponentEnd(rules));
+    uint32_t a = 0, b = component ? component->length_ : 0;
+    while (a < b && isPathSeparator(component->bytes_[a], rules)) ++a;
+    while (b > a && isPathSeparator(component->bytes_[b - 1], rules)) --b;
+    if (a == b) {
+        if (base->length_ == 0 && length_ != 0) return withCString("/");
+        return base;
+    }
+    if (base->length_ == 0) {
+        Ref<String> s = withCString(length_ ? "/" : "");
+        s->appendBytes(component->bytes_ + a, b - a);
+        return s;
+    }
+    base->appendByte('/');  // the joining separator is "/" on every build
+    base->appendBytes(component->bytes_ + a, b - a);
+    return base;
+}
+
+namespace {
+
+// The components of a path as byte ranges of the text: "/" first for a path
+// that begins with a separator, then every maximal run of other bytes.
+struct PathPart {
+    const uint8_t* bytes;
+    uint32_t length;
+    bool is(const char* s) const { return std::strlen(s) == length && std::memcmp(bytes, s, length) == 0; }
+};
+
+std::vector<PathPart> splitPath(const uint8_t* b, uint32_t n, String::PathRules rules) {
+    std::vector<PathPart> parts;
+    static const uint8_t root[] = "/";
+    if (n && String::isPathSeparator(b[0], rules)) parts.push_back({root, 1});
+    for (uint32_t i = 0; i < n;) {
+        if (String::isPathSeparator(b[i], rules)) {
+            ++i;
+            continue;
+        }
+        uint32_t j = i;
+        while (j < n && !String::isPathSeparator(b[j], rules)) ++j;
+        parts.push_back({b + i, j - i});
+        i = j;
+    }
+    return parts;
+}
+
+// Joins components the way pathWithComponents does: the root stays "/", every
+// other component is added by appendingPathComponent.
+Ref<String> joinPath(const std::vector<PathPart>& parts, String::PathRules rules) {
+    Ref<String> result = make<String>();
+    for (const PathPart& p : parts) {
+        Ref<String> element = String::withBytes(p.bytes, p.length);
+        if (result->isEmpty() && element->isAbsolutePath(rules) && element->lastPathComponent(rules)->equalsCString("/"))
+            result = String::withCString("/");
+        else
+            result = result->appendingPathComponent(element, rules);
+    }
+    return result;
+}
+
+}  // namespace
+
+Ref<String> String::normalizedPath(PathRules rules) const {
+    const uint8_t* b = length_ ? bytes_ : reinterpret_cast<const uint8_t*>("");
+    std::vector<PathPart> parts = splitPath(b, length_, rules);
+    bool absolute = isAbsolutePath(rules);
+    // The root of an absolute path: "/", or on Windows the drive ("C:") it
+    // begins with.
+    bool driveRoot = rules == PathRules::Windows && absolute && !isPathSeparator(b[0], rules);
+    std::vector<PathPart> stack;
+    for (const PathPart& p : parts) {
+        if (p.is(".")) continue;
+        if (p.is("..")) {
+            bool atRoot = absolute && stack.size() == 1 && (stack[0].is("/") || driveRoot);
+            if (!stack.empty() && !stack.back().is("..") && !atRoot) {
+                stack.pop_back();
+                continue;
+            }
+            if (absolute && stack.size() < 2) continue;  // nothing goes above the root
+        }
+        stack.push_back(p);
+    }
+    return joinPath(stack, rules);
 }

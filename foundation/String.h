@@ -3,7 +3,8 @@
 // malformed input as U+FFFD.
 //
 // Sections: format arguments · construction · storage · comparison ·
-// characters · search/editing/paths · formatting.
+// characters · search · substrings · editing · derived strings · splitting ·
+// paths · formatting.
 #pragma once
 
 #include <cstdint>
@@ -61,10 +62,11 @@ class JX_API String : public Object, public Copying {
     JX_CLASS(String, Object)
 public:
     String() = default;
+    ~String() override;
 
     // ---- construction (each returns a new string) ----
     static Ref<String> withCString(const char* s);
-    static Ref<String> withString(const String* other);
+    static Ref<String> withString(const String* other);  // up to other's first zero byte
     static Ref<String> withBytes(const void* bytes, uint32_t n);
     static Ref<String> withEncodedBytes(const void* bytes, uint32_t n, uint8_t encoding);
     static Ref<String> withChar(uint32_t codePoint);
@@ -88,17 +90,6 @@ public:
     Ref<String> copyString() const;
     Ref<String> description() const override;
 
-    // ---- appending ----
-    void append(const String* other);
-    void appendByte(uint8_t b);
-    void appendBytes(const void* bytes, uint32_t n);
-    void appendCString(const char* s);
-    void appendChar(uint32_t codePoint);
-    void setCString(const char* s);
-    void setTo(const String* other);
-    void clear();
-    virtual void _truncateTo(uint32_t n);
-
     // ---- comparison ----
     bool equals(const String* other) const;
     bool equals(const Object* other) const override;
@@ -120,17 +111,93 @@ public:
     uint32_t byteIndexOfChar(uint32_t k) const;
     uint32_t charAt(uint32_t k) const;
     Ref<String> substringChars(uint32_t start, uint32_t count) const;
+    void appendChar(uint32_t codePoint);
     bool isValidUtf8() const;
     Ref<String> sanitizedUtf8() const;
 
-    // ---- search, editing and paths ----
+    // ---- search ----
     static constexpr uint32_t notFound() { return 0xFFFFFFFFu; }
-    Ref<String> substringBytes(uint32_t start, uint32_t length) const;
+    uint32_t indexOfByte(uint8_t b) const;
+    uint32_t lastIndexOfByte(uint8_t b) const;
+    bool _matchesAt(uint32_t position, const String* target) const;
+    uint32_t byteIndexOf(const String* target, uint32_t from = 0) const;
+    bool contains(const String* target) const;
+    bool hasPrefix(const String* s) const;
+    bool hasSuffix(const String* s) const;
+    uint32_t byteIndexOfSet(const CharacterSet* set) const;
+    uint32_t lastByteIndexOfSet(const CharacterSet* set) const;
+    bool containsByteFromSet(const CharacterSet* set) const;
+
+    // ---- substrings ----
+    Ref<String> substringBytes(uint32_t start, uint32_t count) const;
     Ref<String> substringFromByte(uint32_t start) const;
     Ref<String> substringToByte(uint32_t count) const;
-    // Replaces `removeCount` bytes at `at` with `n` bytes; every insertion and
-    // deletion goes through here.
-    virtual void _splice(uint32_t at, uint32_t removeCount, const void* bytes, uint32_t n);
+
+    // ---- editing in place ----
+    void append(const String* other);
+    void appendByte(uint8_t b) {
+        if (bytes_ && length_ < capacity_) {
+            bytes_[length_++] = b;
+            bytes_[length_] = 0;
+        } else {
+            appendBytes(&b, 1);
+        }
+    }
+    void appendBytes(const void* bytes, uint32_t n);
+    void appendCString(const char* s);
+    // Replaces `deleteCount` bytes at `position` with `sourceCount` bytes; every
+    // insertion, deletion and replacement goes through here.
+    virtual void _splice(uint32_t position, uint32_t deleteCount, const void* source, uint32_t sourceCount);
+    void insertAtByte(uint32_t position, const String* other);
+    void insertCStringAtByte(uint32_t position, const char* s);
+    void insertByte(uint32_t position, uint8_t b);
+    void deleteByteRange(uint32_t position, uint32_t count);
+    void replaceByteRange(uint32_t position, uint32_t count, const String* other);
+    void clear();
+    void setTo(const String* other);
+    void setCString(const char* s);
+    // Replaces non-overlapping occurrences left to right; returns how many.
+    uint32_t replaceOccurrences(const String* target, const String* replacement);
+    virtual void _truncateTo(uint32_t n);
+
+    // ---- derived strings ----
+    Ref<String> appending(const String* other) const;
+    Ref<String> replacing(const String* target, const String* replacement) const;
+    Ref<String> uppercased() const;  // ASCII letters only
+    Ref<String> lowercased() const;
+    Ref<String> trimmed() const;  // space, tab, line feed, carriage return
+    Ref<String> trimmed(const CharacterSet* set) const;
+    static bool _isSpace(uint8_t b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r'; }
+    Ref<CharacterSet> asCharacterSet() const;
+
+
+    // ---- paths ----
+    // Separator rules of each build, all compiled everywhere so every variant
+    // can be checked on any machine. Windows also takes the backslash and
+    // drive-letter roots; Linux and macOS know only "/".
+    enum class PathRules : uint8_t { Posix, Windows, Mac };
+#if defined(_WIN32)
+    static constexpr PathRules buildPathRules = PathRules::Windows;
+#elif defined(__APPLE__)
+    static constexpr PathRules buildPathRules = PathRules::Mac;
+#else
+    static constexpr PathRules buildPathRules = PathRules::Posix;
+#endif
+    static uint8_t pathSeparator() { return '/'; }  // inserted by joins on every build
+    static bool isPathSeparator(uint8_t b, PathRules rules = buildPathRules) {
+        return b == '/' || (rules == PathRules::Windows && b == '\\');
+    }
+    uint32_t _lastComponentEnd(PathRules rules = buildPathRules) const;
+    uint32_t _lastComponentStart(uint32_t end, PathRules rules = buildPathRules) const;
+    uint32_t _extensionDot(PathRules rules = buildPathRules) const;
+    bool isAbsolutePath(PathRules rules = buildPathRules) const;
+    Ref<String> lastPathComponent(PathRules rules = buildPathRules) const;
+    Ref<String> deletingLastPathComponent(PathRules rules = buildPathRules) const;
+    Ref<String> pathExtension(PathRules rules = buildPathRules) const;
+    Ref<String> deletingPathExtension(PathRules rules = buildPathRules) const;
+    Ref<String> appendingPathExtension(const String* extension, PathRules rules = buildPathRules) const;
+    Ref<String> appendingPathComponent(const String* component, PathRules rules = buildPathRules) const;
+    Ref<String> normalizedPath(PathRules rules = buildPathRules) const;
 
     // ---- formatting ----
     template <class... A>
