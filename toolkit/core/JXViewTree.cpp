@@ -1,7 +1,7 @@
 #include "toolkit/core/JXViewTree.h"
 
 #include "foundation/String.h"
-#include "toolkit/core/JXLogging.h"
+#include "foundation/Log.h"
 #include "toolkit/core/JXViewDriver.h"
 
 JX_DEFINE_CLASS(JXViewTree, Object)
@@ -48,8 +48,10 @@ int32_t JXViewTree::append(int32_t kind, JXRect f, Object* view) {
     if (i < 0 || i > kMaxIndex) {
         // A full store (16-bit links, or a driver's per-window native tables)
         // refuses the node rather than letting an index wrap onto another.
-        jxLogWarning("view tree: no room for another node (%d in use); the view was not attached",
-                     int32_t(length()));
+        Ref<String> name = String::withCString("view");
+        Log::forSubsystem(name)->warning("the window's view tree has no room for another node (%d in use); "
+                                         "the view was not attached",
+                                         int32_t(length()));
         return -1;
     }
     views_->add(view);

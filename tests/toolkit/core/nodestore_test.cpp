@@ -1,4 +1,5 @@
 #include "support/JXNodeStoreConformance.h"
+#include "foundation/Log.h"
 #include "support/JXTestDriver.h"
 #include "toolkit/core/JXView.h"
 
@@ -148,6 +149,13 @@ INSTANTIATE_TEST_SUITE_P(Modes, NodeStoreInside,
                          ::testing::Values(JXTestMode::Win32, JXTestMode::Gtk, JXTestMode::AppKit),
                          [](const auto& info) { return std::string(jxTestModeName(info.param)); });
 
+struct LogLines : Object {
+    std::vector<std::string> seen;
+    void take(const String* subsystem, uint8_t level, const String* message) {
+        seen.push_back(std::string(subsystem->cString()) + "/" + std::to_string(level) + ": " + message->cString());
+    }
+};
+
 // A view tree that is full refuses further views: the view stays unattached,
 // nothing is linked, and the refusal is logged.
 TEST(ViewTreeLimits, AppendBeyondTheStoreLeavesTheViewUnattached) {
@@ -157,17 +165,58 @@ TEST(ViewTreeLimits, AppendBeyondTheStoreLeavesTheViewUnattached) {
     root->attachTo(tree, JXRect{0, 0, 100, 100});
     for (int i = 1; i < 4096; ++i) ASSERT_EQ(tree->append(JXKindBox, JXRect{0, 0, 1, 1}, root), i);
     auto late = make<JXView>();
-    ::testing::internal::CaptureStdout();
+    auto lines = make<LogLines>();
+    Log::addMonitor(Log::Monitor(lines.get(), &LogLines::take));
     root->addSubview(late, JXRect{0, 0, 10, 10});
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    Log::removeMonitor(Log::Monitor(lines.get(), &LogLines::take));
     EXPECT_FALSE(late->isAttached());
     EXPECT_EQ(late->superview(), nullptr);
     EXPECT_EQ(root->subviews()->count(), 0u);
     EXPECT_EQ(tree->length(), 4096);
     EXPECT_EQ(tree->views()->count(), 4096u);
-    EXPECT_NE(out.find("view tree"), std::string::npos) << out;
+    ASSERT_EQ(lines->seen.size(), 1u);
+    EXPECT_EQ(lines->seen[0], "view/2: the window's view tree has no room for another node (4096 in use); "
+                              "the view was not attached");
     tree = nullptr;
     gDriver = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ViewTreeFacade, AdoptBindAndRealize) {
+    auto d = JXTestDriver::install(JXTestMode::Win32);
+    auto tree = make<JXViewTree>();
+    auto a = make<JXView>(), b = make<JXView>(), c = make<JXView>();
+    tree->append(JXKindView, JXRect{0, 0, 10, 10}, a);
+    tree->append(JXKindButton, JXRect{0, 0, 10, 10}, b);
+    tree->addChild(0, 1);
+    tree->realize();  // not shown in a window yet: nothing
+    EXPECT_EQ(d->callCount(JXOpRealizeTree), 0);
+    tree->winHandle = d->windowCreate(0, 0, 50, 50);
+    tree->realize();
+    EXPECT_EQ(d->callCount(JXOpRealizeTree), 1);
+    EXPECT_NE(d->controlOf(tree->objects(), 1), nullptr);
+
+    // After adopt the views are bound in call order, whichever node a call names.
+    tree->adopt(nullptr, 2);
+    EXPECT_EQ(tree->views()->count(), 0u);
+    EXPECT_EQ(tree->viewAt(0).get(), nullptr);
+    c->adoptObject(tree, 1);
+    a->adoptObject(tree, 0);
+    EXPECT_EQ(c->index(), 1);
+    EXPECT_EQ(tree->viewAt(0).get(), c.get());
+    EXPECT_EQ(tree->viewAt(1).get(), a.get());
+    EXPECT_EQ(tree->viewAt(2).get(), nullptr);
+
+    // Without a driver the facade answers neutrally.
+    tree = nullptr;
+    gDriver = nullptr;
+    auto orphan = make<JXViewTree>();
+    EXPECT_EQ(orphan->append(JXKindView, JXRect{0, 0, 1, 1}, a), -1);
+    EXPECT_EQ(orphan->length(), 0);
+    EXPECT_EQ(orphan->hitTest(0, 0), -1);
 }
 
 }  // namespace
