@@ -1,0 +1,262 @@
+// Url and FetchReq. Sections: FetchReq · making · parts · escaping · fetching.
+#include "foundation/Url.h"
+
+#include <cstring>
+
+#include "foundation/Log.h"
+#include "foundation/Platform.h"
+#include "foundation/String.h"
+
+JX_DEFINE_CLASS(FetchReq, Object)
+JX_DEFINE_CLASS(Url, Object)
+
+namespace {
+constexpr uint32_t kNotFound = 0xFFFFFFFFu;
+
+// The pending fetches, newest first, and the next token. Used from the one
+// thread that runs the application.
+FetchReq* _url_reqs = nullptr;  // strong
+int32_t _url_next_token = 1;
+}  // namespace
+
+// ---- FetchReq --------------------------------------------------------------------------
+Ref<String> FetchReq::description() const {
+    const uint16_t fields[1] = {uint16_t(token)};
+    return String::_classDescribe("FetchReq", fields, 1, 0x1);
+}
+
+void FetchReq::fire(uint32_t status, String* body) {
+    if (Ref<FetchCompletion> c = completion) c->invoke(status, body);
+}
+
+void FetchReq::dealloc() {
+    completion = nullptr;
+    next = nullptr;
+    Object::dealloc();
+}
+
+// ---- making -------------------------------------------------------------------------------
+Ref<Url> Url::withString(const String* s) {
+    Ref<Url> u = make<Url>();
+    u->text_ = (s ? String::withString(s) : make<String>()).detach();
+    return u;
+}
+
+Ref<Url> Url::withCString(const char* text) {
+    Ref<Url> u = make<Url>();
+    u->text_ = String::withCString(text ? text : "").detach();
+    return u;
+}
+
+Ref<String> Url::toString() const { return text_ ? Ref<String>(text_) : make<String>(); }
+
+void Url::dealloc() {
+    jxRelease(text_);
+    text_ = nullptr;
+    Object::dealloc();
+}
+
+// ---- parts ---------------------------------------------------------------------------------
+uint32_t Url::_find(const String* needle, uint32_t start) const {
+    if (!needle || !text_) return kNotFound;
+    uint32_t n = needle->byteLength(), len = text_->byteLength();
+    if (n == 0 || len < n) return kNotFound;
+    const uint8_t* t = text_->_bytesAt(0);
+    const uint8_t* p = needle->_bytesAt(0);
+    for (uint32_t i = start; i <= len - n; ++i)
+        if (std::memcmp(t + i, p, n) == 0) return i;
+    return kNotFound;
+}
+
+uint32_t Url::findByte(uint8_t b, uint32_t start, uint32_t stop) const {
+    for (uint32_t i = start; i < stop; ++i)
+        if (text_->byteAt(i) == b) return i;
+    return kNotFound;
+}
+
+// The first byte at or after start that is one of stops, else the length.
+uint32_t Url::scanTo(uint32_t start, const char* stops) const {
+    uint32_t len = text_->byteLength();
+    for (uint32_t i = start; i < len; ++i)
+        if (std::strchr(stops, text_->byteAt(i))) return i;
+    return len;
+}
+
+uint32_t Url::_afterScheme() const {
+    uint32_t i = _find(String::withCString("://"), 0);
+    return i == kNotFound ? 0 : i + 3;
+}
+
+uint32_t Url::_hostStart() const {
+    uint32_t a = _afterScheme();
+    if (a == 0) return 0;  // no authority without "://"
+    uint32_t end = scanTo(a, "/?#");
+    // The last "@" of the authority ends the user information.
+    uint32_t at = kNotFound;
+    for (uint32_t i = a; i < end; ++i)
+        if (text_->byteAt(i) == '@') at = i;
+    return at == kNotFound ? a : at + 1;
+}
+
+Ref<String> Url::scheme() const {
+    uint32_t i = _find(String::withCString("://"), 0);
+    return i == kNotFound ? make<String>() : text_->substringBytes(0, i);
+}
+
+Ref<String> Url::host() const {
+    uint32_t s = _hostStart();
+    return text_->substringBytes(s, scanTo(s, "/?:#") - s);
+}
+
+uint32_t Url::port() const {
+    uint32_t i = scanTo(_hostStart(), "/?:#"), len = text_->byteLength();
+    if (i >= len || text_->byteAt(i) != ':') return 0;
+    uint32_t v = 0;
+    for (++i; i < len; ++i) {
+        uint8_t c = text_->byteAt(i);
+        if (c < '0' || c > '9') break;
+        v = v * 10 + (c - '0');
+        if (v > 65535) return 0;  // no such port: invalid rather than wrapped
+    }
+    return v;
+}
+
+Ref<String> Url::path() const {
+    uint32_t s = scanTo(_afterScheme(), "/?#");
+    if (s >= text_->byteLength() || text_->byteAt(s) != '/') return String::withCString("/");
+    return text_->substringBytes(s, scanTo(s, "?#") - s);
+}
+
+Ref<String> Url::query() const {
+    uint32_t q = scanTo(0, "?#");
+    if (q >= text_->byteLength() || text_->byteAt(q) != '?') return make<String>();
+    return text_->substringBytes(q + 1, scanTo(q + 1, "#") - (q + 1));
+}
+
+bool Url::isFileURL() const { return scheme()->lowercased()->equalsCString("file"); }
+
+Ref<String> Url::filePath() const {
+    if (!isFileURL()) return nullptr;
+    Ref<String> p = percentDecode(path());
+    // An escaped NUL would make the path that is checked differ from the file
+    // that is opened.
+    if (std::memchr(p->cString(), 0, p->byteLength())) return nullptr;
+    if (p->byteLength() > 2 && p->byteAt(0) == '/' && p->byteAt(2) == ':')
+        return p->substringBytes(1, p->byteLength() - 1);
+    return p;
+}
+
+Ref<String> Url::lastPathComponent() const {
+    Ref<String> p = percentDecode(path());
+    if (p->equalsCString("/")) return make<String>();
+    return p->lastPathComponent();
+}
+
+Ref<String> Url::pathExtension() const { return percentDecode(path())->pathExtension(); }
+
+// ---- escaping --------------------------------------------------------------------------------
+int32_t Url::_hex(uint8_t ch) {
+    if (ch >= '0' && ch <= '9') return ch - '0';
+    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+    return -1;
+}
+
+Ref<String> Url::percentDecode(const String* s) {
+    Ref<String> out = make<String>();
+    if (!s) return out;
+    uint32_t len = s->byteLength();
+    out->reserve(len);
+    for (uint32_t i = 0; i < len;) {
+        uint8_t b = s->byteAt(i);
+        if (b == '%' && i + 2 < len && _hex(s->byteAt(i + 1)) >= 0 && _hex(s->byteAt(i + 2)) >= 0) {
+            out->appendByte(uint8_t(_hex(s->byteAt(i + 1)) * 16 + _hex(s->byteAt(i + 2))));
+            i += 3;
+        } else {
+            out->appendByte(b);
+            i += 1;
+        }
+    }
+    return out;
+}
+
+Ref<Url> Url::fileURL(const String* path) {
+    Ref<String> t = String::withCString("file://");
+    if (path) {
+        uint32_t len = path->byteLength();
+        auto isLetter = [](uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+        if (len > 1 && path->byteAt(1) == ':' && isLetter(path->byteAt(0))) t->appendByte('/');
+        for (uint32_t i = 0; i < len; ++i) {
+            uint8_t b = path->byteAt(i);
+            if (b == '\\') {
+                t->appendByte('/');
+            } else if (isLetter(b) || (b >= '0' && b <= '9') || (b && std::strchr("_~-./", b))) {
+                t->appendByte(b);
+            } else if (b == ':' && i == 1) {
+                t->appendByte(b);
+            } else {
+                t->appendByte('%');
+                t->appendByte(_hexUpper(b >> 4));
+                t->appendByte(_hexUpper(b & 15));
+            }
+        }
+    }
+    Ref<Url> u = make<Url>();
+    u->text_ = t.detach();
+    return u;
+}
+
+// ---- fetching ------------------------------------------------------------------------------------
+Ref<String> Url::_redacted() const {
+    Ref<String> out = make<String>();
+    uint32_t a = _afterScheme(), h = _hostStart();
+    uint32_t end = scanTo(h, "?#");
+    out->appendBytes(text_->_bytesAt(0), a);  // scheme and "://"
+    out->appendBytes(text_->_bytesAt(h), end - h);
+    return out;
+}
+
+Ref<String> Url::noTransportWarning() const {
+    // Never the full text: user information and query strings carry secrets.
+    return String::withFormat("Url.fetch(%s): no transport for this URL - completing with status 0",
+                              _redacted()->cString());
+}
+
+void Url::fetch(FetchCompletion* completion) {
+    Ref<FetchReq> r = make<FetchReq>();
+    r->token = _url_next_token;
+    _url_next_token = int32_t(uint32_t(_url_next_token) + 1);
+    r->completion = completion;
+    r->next = _url_reqs;
+    jxRelease(_url_reqs);
+    _url_reqs = r.get();
+    jxRetain(_url_reqs);
+    if (Ref<Object> keep = Platform::delegate()) {
+        if (PlatformDelegate* d = Platform::_delegateCalls()) d->fetch(r->token, this);
+        return;
+    }
+    Log::warning(noTransportWarning());
+    complete(r->token, 0, nullptr);
+}
+
+Ref<FetchReq> Url::take(int32_t token) {
+    FetchReq* prev = nullptr;
+    for (FetchReq* r = _url_reqs; r; prev = r, r = r->next) {
+        if (r->token != token) continue;
+        Ref<FetchReq> found(r);
+        if (prev) {
+            prev->next = r->next;
+        } else {
+            _url_reqs = r->next.get();
+            jxRetain(_url_reqs);
+            r->release();  // the list head's reference
+        }
+        found->next = nullptr;
+        return found;
+    }
+    return nullptr;
+}
+
+void Url::complete(int32_t token, uint32_t status, String* body) {
+    if (Ref<FetchReq> r = take(token)) r->fire(status, body);
+}

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "foundation/Log.h"
+#include "foundation/Platform.h"
+#include "foundation/String.h"
+#include "foundation/Url.h"
+
+namespace {
+
+std::string s(const Ref<String>& x) { return x ? std::string(x->cString(), x->byteLength()) : "(null)"; }
+Ref<String> str(const std::string& x) { return String::withBytes(x.data(), uint32_t(x.size())); }
+
+// ---- parts ---------------------------------------------------------------------------------
+struct PartsRow {
+    const char* text;
+    const char* scheme;
+    const char* host;
+    uint32_t port;
+    const char* path;
+    const char* query;
+    const char* last;
+    const char* ext;
+};
+
+TEST(Url, SplitsIntoParts) {
+    const PartsRow rows[] = {
+        {"svc://server:8080/a/b.txt?x=1", "svc", "server", 8080, "/a/b.txt", "x=1", "b.txt", "txt"},
+        {"svc://server", "svc", "server", 0, "/", "", "", ""},
+        {"svc://server?q", "svc", "server", 0, "/", "q", "", ""},
+        {"relative/path", "", "relative", 0, "/path", "", "path", ""},
+        // User information belongs to neither the host nor the port.
+        {"https://user:pa%40ss@example.com:443/docs/read%20me.md?token=abc#top", "https", "example.com", 443,
+         "/docs/read%20me.md", "token=abc", "read me.md", "md"},
+        {"http://user@host/p", "http", "host", 0, "/p", "", "p", ""},
+        {"ftp://a:b@c:d@host:21", "ftp", "host", 21, "/", "", "", ""},
+        // A fragment belongs to neither the path nor the query.
+        {"http://host/p.html#frag", "http", "host", 0, "/p.html", "", "p.html", "html"},
+        {"http://host/p?q=1#frag?x", "http", "host", 0, "/p", "q=1", "p", ""},
+        {"http://host#frag?notquery/x", "http", "host", 0, "/", "", "", ""},
+        // Ports: digits up to the first non-digit; above 65535 is no port at all.
+        {"svc://h:65535/x", "svc", "h", 65535, "/x", "", "x", ""},
+        {"svc://h:65536/x", "svc", "h", 0, "/x", "", "x", ""},
+        {"svc://h:99999999999999999999/x", "svc", "h", 0, "/x", "", "x", ""},
+        {"svc://h:80a/x", "svc", "h", 80, "/x", "", "x", ""},
+        {"svc://h:/x", "svc", "h", 0, "/x", "", "x", ""},
+        {"file:///C:/Temp/a%20b.txt", "file", "", 0, "/C:/Temp/a%20b.txt", "", "a b.txt", "txt"},
+        {"FILE:///x/y.tar.gz", "FILE", "", 0, "/x/y.tar.gz", "", "y.tar.gz", "gz"},
+        {"", "", "", 0, "/", "", "", ""},
+        {"://", "", "", 0, "/", "", "", ""},
+    };
+    for (const PartsRow& r : rows) {
+        Ref<Url> u = Url::withCString(r.text);
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(s(u->toString()), r.text);
+        EXPECT_EQ(s(u->scheme()), r.scheme);
+        EXPECT_EQ(s(u->host()), r.host);
+        EXPECT_EQ(u->port(), r.port);
+        EXPECT_EQ(s(u->path()), r.path);
+        EXPECT_EQ(s(u->query()), r.query);
+        EXPECT_EQ(s(u->lastPathComponent()), r.last);
+        EXPECT_EQ(s(u->pathExtension()), r.ext);
+    }
+}
+
+TEST(Url, FindAndScheme) {
+    Ref<Url> u = Url::withCString("a://b://c");
+    EXPECT_EQ(u->_afterScheme(), 4u);
+    EXPECT_EQ(u->_find(String::withCString("://"), 2), 5u);
+    EXPECT_EQ(u->_find(String::withCString(""), 0), 0xFFFFFFFFu);
+    EXPECT_EQ(u->_find(String::withCString("a://b://c/longer"), 0), 0xFFFFFFFFu);
+    EXPECT_EQ(u->_find(nullptr, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(s(Url::withString(nullptr)->toString()), "");
+    EXPECT_TRUE(Url::withCString("FILE:///x")->isFileURL());
+    EXPECT_FALSE(Url::withCString("files:///x")->isFileURL());
+    EXPECT_EQ(Url::withCString("svc://h/x")->filePath().get(), nullptr);
+}
+
+// ---- escaping ------------------------------------------------------------------------------
+TEST(Url, PercentDecode) {
+    const char* rows[][2] = {
+        {"%41%42", "AB"}, {"%4", "%4"}, {"%zz", "%zz"}, {"%%41", "%A"}, {"100%", "100%"},
+        {"%4a%4A", "JJ"}, {"a%2", "a%2"}, {"%C3%A9", "\xC3\xA9"}, {"", ""},
+    };
+    for (auto& r : rows) EXPECT_EQ(s(Url::percentDecode(String::withCString(r[0]))), r[1]) << r[0];
+    EXPECT_EQ(s(Url::percentDecode(nullptr)), "");
+    EXPECT_EQ(Url::_hex('g'), -1);
+    EXPECT_EQ(Url::_hex('f'), 15);
+    EXPECT_EQ(Url::_hexUpper(11), 'B');
+}
+
+TEST(Url, FilePathsEscapeAndComeBack) {
+    struct { const char* path; const char* url; const char* back; } rows[] = {
+        {"C:\\Temp\\a b.txt", "file:///C:/Temp/a%20b.txt", "C:/Temp/a b.txt"},
+        {"/usr/x:y", "file:///usr/x%3Ay", "/usr/x:y"},
+        {"/tmp/h\xC3\xA9llo #1?.txt", "file:///tmp/h%C3%A9llo%20%231%3F.txt", "/tmp/h\xC3\xA9llo #1?.txt"},
+        {"/a/100%", "file:///a/100%25", "/a/100%"},
+        {"/keep_~-./", "file:///keep_~-./", "/keep_~-./"},
+        {"z:", "file:///z:", "z:"},
+    };
+    for (auto& r : rows) {
+        Ref<Url> u = Url::fileURL(String::withCString(r.path));
+        EXPECT_EQ(s(u->toString()), r.url) << r.path;
+        EXPECT_EQ(s(u->filePath()), r.back) << r.path;
+    }
+    EXPECT_EQ(s(Url::fileURL(nullptr)->toString()), "file://");
+}
+
+// Any absolute path of bytes comes back unchanged (paths whose third byte is
+// ":" excepted: those read as drive paths).
+TEST(Url, RandomPathsRoundTrip) {
+    std::mt19937 rng(11);
+    for (int i = 0; i < 2000; ++i) {
+        std::string p = "/";
+        int n = int(rng() % 24);
+        for (int k = 0; k < n; ++k) p += char(1 + rng() % 255);
+        if (p.size() > 2 && p[2] == ':') continue;
+        for (char& c : p) if (c == '\\') c = '/';
+        Ref<Url> u = Url::fileURL(str(p));
+        ASSERT_EQ(s(u->filePath()), p);
+        EXPECT_EQ(s(u->path()), s(u->toString()->substringBytes(7, u->toString()->byteLength() - 7)));
+    }
+}
+
+// Regression: "%00" decoded into an embedded NUL, so the path a caller checked
+// was not the file it opened.
+TEST(Url, FilePathWithEscapedNulIsRefused) {
+    EXPECT_EQ(Url::withCString("file:///etc/passwd%00.png")->filePath().get(), nullptr);
+    EXPECT_EQ(Url::withCString("file:///%00")->filePath().get(), nullptr);
+    EXPECT_EQ(s(Url::withCString("file:///a%2500")->filePath()), "/a%00");
+}
+
+// ---- fetching ------------------------------------------------------------------------------
+std::vector<std::string> gWarnings;
+void collect(const String* subsystem, uint8_t level, const String* message) {
+    if (level == Log::levelWarning() && (!subsystem || subsystem->isEmpty())) gWarnings.push_back(jxCStr(message));
+}
+
+struct Completion {
+    int calls = 0;
+    uint32_t status = 99;
+    std::string body = "(unset)";
+    Ref<FetchCompletion> block() {
+        return makeBlock<void(uint32_t, String*)>([this](uint32_t st, String* b) {
+            ++calls;
+            status = st;
+            body = b ? jxCStr(b) : "(null)";
+        });
+    }
+};
+
+class FetchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gWarnings.clear();
+        sink_ = Log::logger();
+        Log::setLogger(nullptr);  // monitors still see every line
+        Log::addMonitor(Log::Monitor(&collect));
+    }
+    void TearDown() override {
+        Log::removeMonitor(Log::Monitor(&collect));
+        Log::setLogger(sink_);
+        Platform::setDelegate(nullptr);
+    }
+    Ref<Object> sink_;
+};
+
+// Regression: the warning carried the whole URL, user:password and query
+// tokens included.
+TEST_F(FetchTest, WithoutDelegateCompletesAtOnceAndLogsNoSecrets) {
+    Completion c;
+    Ref<Url> u = Url::withCString("https://ann:s3cret@example.com:8443/api/v1/items?token=XYZ#frag");
+    u->fetch(c.block());
+    EXPECT_EQ(c.calls, 1);  // before fetch returned
+    EXPECT_EQ(c.status, 0u);
+    EXPECT_EQ(c.body, "(null)");
+    ASSERT_EQ(gWarnings.size(), 1u);
+    EXPECT_EQ(gWarnings[0],
+              "Url.fetch(https://example.com:8443/api/v1/items): no transport for this URL - completing with status 0");
+    EXPECT_EQ(s(u->noTransportWarning()), gWarnings[0]);
+    EXPECT_EQ(s(Url::withCString("relative/x?y")->noTransportWarning()),
+              "Url.fetch(relative/x): no transport for this URL - completing with status 0");
+}
+
+struct HostDelegate : Object, PlatformDelegate {
+    std::vector<std::pair<int32_t, std::string>> fetches;
+    std::vector<std::string> calls;
+    void inject(Object* a, Object* b) override { calls.push_back("inject " + std::string(jxCStr(jxCast<String>(a))) + " " + jxCStr(jxCast<String>(b))); }
+    void pushState(Object* a) override { calls.push_back("push " + std::string(jxCStr(jxCast<String>(a)))); }
+    void fetch(int32_t token, Url* url) override { fetches.push_back({token, jxCStr(url->toString())}); }
+};
+
+TEST_F(FetchTest, DelegateAnswersLaterThroughComplete) {
+    Ref<HostDelegate> host = make<HostDelegate>();
+    Platform::setDelegate(host);
+    EXPECT_EQ(Platform::delegate().get(), host.get());
+    Completion a, b;
+    Url::withCString("svc://h/a")->fetch(a.block());
+    Url::withCString("svc://h/b")->fetch(b.block());
+    ASSERT_EQ(host->fetches.size(), 2u);
+    int32_t ta = host->fetches[0].first, tb = host->fetches[1].first;
+    EXPECT_EQ(tb, ta + 1);
+    EXPECT_EQ(host->fetches[1].second, "svc://h/b");
+    EXPECT_EQ(a.calls + b.calls, 0);
+    Url::complete(ta, 200, String::withCString("body a"));
+    EXPECT_EQ(a.calls, 1);
+    EXPECT_EQ(a.status, 200u);
+    EXPECT_EQ(a.body, "body a");
+    Url::complete(ta, 500, nullptr);  // completed already: nothing
+    EXPECT_EQ(a.calls, 1);
+    EXPECT_EQ(Url::take(ta).get(), nullptr);
+    Ref<FetchReq> rb = Url::take(tb);
+    ASSERT_TRUE(rb);
+    EXPECT_EQ(s(rb->description()), s(String::withFormat("<FetchReq>(%d)", int(int16_t(tb)))));
+    rb->fire(404, nullptr);
+    EXPECT_EQ(b.status, 404u);
+    EXPECT_TRUE(gWarnings.empty());
+}
+
+TEST_F(FetchTest, InjectAndPushStateGoToTheDelegate) {
+    Platform::inject(nullptr, nullptr);
+    Platform::pushState(nullptr);
+    EXPECT_EQ(gWarnings, (std::vector<std::string>{"Platform.inject: no platform delegate installed",
+                                                   "Platform.pushState: no platform delegate installed"}));
+    Ref<HostDelegate> host = make<HostDelegate>();
+    Platform::setDelegate(host);
+    Platform::inject(String::withCString("a"), String::withCString("b"));
+    Platform::pushState(String::withCString("s"));
+    EXPECT_EQ(host->calls, (std::vector<std::string>{"inject a b", "push s"}));
+    Platform::setDelegate(nullptr);
+    EXPECT_EQ(host->retainCount(), 1);  // the old delegate was released
+}
+
+// ---- environment ---------------------------------------------------------------------------
+void setVar(const char* name, const char* value) {
+#if defined(_WIN32)
+    _putenv_s(name, value ? value : "");
+#else
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+#endif
+}
+
+TEST(Platform, EnvironmentAndHome) {
+    setVar("JX_URL_TEST_VAR", "value 1");
+    EXPECT_EQ(s(Platform::env(String::withCString("JX_URL_TEST_VAR"))), "value 1");
+    EXPECT_EQ(s(Platform::env(String::withCString("JX_URL_TEST_UNSET_VAR"))), "");
+    EXPECT_EQ(s(Platform::env(nullptr)), "");
+    std::string oldHome = s(Platform::env(String::withCString("HOME")));
+    setVar("HOME", nullptr);
+    setVar("USERPROFILE", "/profile/dir");
+    EXPECT_EQ(s(Platform::home()), "/profile/dir");
+    setVar("HOME", "/home/dir");
+    EXPECT_EQ(s(Platform::home()), "/home/dir");
+    setVar("HOME", oldHome.empty() ? nullptr : oldHome.c_str());
+#if defined(_WIN32)
+    std::string longValue(5000, 'x');
+    setVar("JX_URL_TEST_LONG", longValue.c_str());
+    EXPECT_EQ(s(Platform::env(String::withCString("JX_URL_TEST_LONG"))), "");
+#endif
+}
+
+}  // namespace
