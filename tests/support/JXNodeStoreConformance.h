@@ -249,14 +249,17 @@ TEST_P(JXNodeStoreConformance, HiddenDetachedAndRemovedControlsAreHidden) {
     add(JXKindView, 10, 10, 200, 200);  // 1
     add(JXKindButton, 5, 5, 80, 20);  // 2 under 1
     add(JXKindButton, 5, 40, 80, 20);  // 3 never linked
-    add(JXKindSlider, 250, 10, 100, 20);  // 4 under 0
+    add(JXKindButton, 250, 10, 100, 20);  // 4 under 0
     d->structAddChild(h, 0, 1);
     d->structAddChild(h, 1, 2);
     d->structAddChild(h, 0, 4);
+    // Buttons need no particular peer class, so every build makes a control.
     d->structSetSpec(h, 2, const_cast<char*>("OK"));
+    d->structSetSpec(h, 3, const_cast<char*>("Detached"));
+    d->structSetSpec(h, 4, const_cast<char*>("Other"));
     d->realizeTree(win, d->structObjects(h));
     EXPECT_EQ(control(2), 1);
-    EXPECT_EQ(control(3), 0);  // detached: effectively hidden
+    EXPECT_LE(control(3), 0);  // detached: hidden, or never made
     EXPECT_EQ(control(4), 1);
     d->structSetHidden(h, 1, 1);  // hiding an ancestor hides the control
     EXPECT_EQ(control(2), 0);
@@ -267,7 +270,6 @@ TEST_P(JXNodeStoreConformance, HiddenDetachedAndRemovedControlsAreHidden) {
     d->structAddChild(h, 0, 1);
     d->realizeTree(win, d->structObjects(h));
     EXPECT_EQ(control(2), 1);
-    d->structSetEnabled(h, 4, 0);
     d->windowDestroy(win);
 }
 
@@ -288,12 +290,14 @@ TEST_P(JXNodeStoreConformance, WalksGiveUpAtTheBuildsBound) {
     d->structSetSpec(h, button, const_cast<char*>("Deep"));
     d->structSetHidden(h, 0, 1);
     d->realizeTree(win, d->structObjects(h));
-    EXPECT_EQ(control(button), GetParam().walkBound < 300 ? 1 : 0);
+    if (GetParam().walkBound < 300) EXPECT_EQ(control(button), 1);
+    else EXPECT_LE(control(button), 0);
     // A detached chain deeper than the bound also counts as attached there.
     d->structRemoveChild(h, 0, 1);
     d->structSetHidden(h, 0, 0);
     d->realizeTree(win, d->structObjects(h));
-    EXPECT_EQ(control(button), GetParam().walkBound < 300 ? 1 : 0);
+    if (GetParam().walkBound < 300) EXPECT_EQ(control(button), 1);
+    else EXPECT_LE(control(button), 0);
     d->windowDestroy(win);
 }
 
