@@ -150,6 +150,9 @@ void JXPainter::fillShapeRadial(JXGraphics* g, JXShapePath* p, JXGradient* grad,
     const int32_t n = bands < 2 ? 2 : bands > 64 ? 64 : bands;
     const JXRect box = p->boundingBox();
     const int32_t cx = box.x + box.w / 2, cy = box.y + box.h / 2;
+    // Every band scales the same flattened outline: flatten it once (the
+    // flattened copy of a path without curves is the path itself).
+    Ref<JXShapePath> flat = p->flattened();
     for (int32_t i = 0; i < n; ++i) {
         const int32_t t = 255 - (i * 255) / (n - 1);
         Ref<JXColor> c = grad->colorAt(t);
@@ -157,7 +160,7 @@ void JXPainter::fillShapeRadial(JXGraphics* g, JXShapePath* p, JXGradient* grad,
         if (i == 0) {
             fillShapeRGBA(g, p, c->r, c->g, c->b, c->a);
         } else {
-            Ref<JXShapePath> band = shrunk(p, cx, cy, n - i, n);
+            Ref<JXShapePath> band = shrunk(flat, cx, cy, n - i, n);
             fillShapeRGBA(g, band, c->r, c->g, c->b, c->a);
         }
     }

@@ -365,3 +365,98 @@ TEST(PainterStroke, OutlinedStrokesRimThenFill) {
 }
 
 }  // namespace
+
+namespace {
+
+// Walks a native stroke stream and answers whether it ends on an operation
+// boundary.
+bool wellFormedStream(const std::vector<int>& w) {
+    size_t i = 0;
+    while (i < w.size()) {
+        const int op = w[i];
+        const size_t len = op == JXSTROKE_CURVE ? 7 : op == JXSTROKE_CLOSE ? 1 : 3;
+        if (op < 0 || op > 3 || i + len > w.size()) return false;
+        i += len;
+    }
+    return true;
+}
+
+// Random paths over the whole 16-bit range, with any caps, joins, widths and
+// dashes, through every route: the painter keeps its limits (3..128 points per
+// polygon, at most 2048 stream words on operation boundaries) and the
+// sanitizers see no overflow anywhere.
+// Checks every polygon and stream as it arrives instead of keeping them.
+struct CheckingGraphics : RecordingGraphics {
+    int bad = 0;
+    long calls = 0;
+    void poly(int32_t n) { ++calls, bad += n < 3 || n > 128; }
+    void fillPolygon(const int16_t*, int32_t n, int32_t) override { poly(n); }
+    void fillPolygonRGBA(const int16_t*, int32_t n, int32_t, int32_t, int32_t, int32_t) override { poly(n); }
+    void stream(int32_t* ops, int32_t n, int32_t nd) {
+        ++calls;
+        bad += n > 2048 || nd < 0 || nd > 8 || !wellFormedStream(std::vector<int>(ops, ops + n));
+    }
+    void strokeNative(int32_t* ops, int32_t n, double, int32_t, int32_t, int32_t, const int32_t*, int32_t nd,
+                      int32_t, int32_t) override {
+        stream(ops, n, nd);
+    }
+    void strokeNativeRGBA(int32_t* ops, int32_t n, double, int32_t, int32_t, int32_t, const int32_t*, int32_t nd,
+                          int32_t, int32_t, int32_t, int32_t, int32_t) override {
+        stream(ops, n, nd);
+    }
+};
+
+TEST(PainterRobustness, RandomPathsKeepTheContractLimits) {
+    uint32_t seed = 4242;
+    auto rnd = [&seed](int lo, int hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + int((seed >> 4) % uint32_t(hi - lo + 1));
+    };
+    const double widths[] = {0, -1, 0.5, 1, 2.5, 7, 40, 1e6, 1e12};
+    for (int round = 0; round < 200; ++round) {
+        Ref<JXShapePath> p = make<JXShapePath>();
+        const int span = round % 3 == 0 ? 32767 : round % 3 == 1 ? 2000 : 60;
+        const int n = rnd(0, 40);
+        for (int i = 0; i < n; ++i) {
+            const int16_t x = int16_t(rnd(-span, span)), y = int16_t(rnd(-span, span));
+            switch (rnd(0, 5)) {
+                case 0: p->moveTo(x, y); break;
+                case 1: p->close(); break;
+                case 2: p->curveTo(int16_t(rnd(-span, span)), int16_t(rnd(-span, span)), int16_t(rnd(-span, span)),
+                                   int16_t(rnd(-span, span)), x, y);
+                    break;
+                case 3: p->quadTo(int16_t(rnd(-span, span)), int16_t(rnd(-span, span)), x, y); break;
+                default: p->lineTo(x, y); break;
+            }
+        }
+        p->setStartCap(rnd(0, 4));
+        p->setEndCap(rnd(0, 4));
+        p->setJoin(rnd(0, 2));
+        p->setArrowLength(int16_t(rnd(-5, 50)));
+        p->setCapWidth(int16_t(rnd(-3, 30)));
+        if (rnd(0, 1)) {
+            // Dashes in proportion to the span, so long paths stay a few
+            // thousand pieces.
+            const int unit = span / 60 + 1;
+            const int32_t d[3] = {rnd(-2, 20) * unit, rnd(0, 9) * unit, rnd(1, 1000000)};
+            p->setDash(d, rnd(1, 3), rnd(-100000, 100000));
+        }
+        const double w = widths[rnd(0, 8)];
+        Ref<CheckingGraphics> g = make<CheckingGraphics>();
+        for (int route = 0; route < 3; ++route) {
+            g->native = route > 0;
+            g->nativeDash = route > 1;
+            P::strokePath(g, p, w, route == 1 ? 3 : P::rgba(1, 2, 3, 4));
+            P::strokeOutlined(g, p, w, 1, 2, 1.5);
+        }
+        P::fillShape(g, p, 7);
+        Ref<JXGradient> grad = JXGradient::twoColor(JXColor::rgb(0, 0, 0), JXColor::rgb(255, 0, 0));
+        // Radial fills rebuild the flattened path per band: kept to short paths.
+        if (span < 100) P::fillShapeRadial(g, p, grad, rnd(0, 70));
+        ASSERT_EQ(g->bad, 0) << round;
+        (void)p->boundingBox();
+        (void)p->containsPoint(int16_t(rnd(-span, span)), int16_t(rnd(-span, span)));
+    }
+}
+
+}  // namespace
