@@ -124,7 +124,9 @@ TEST(PainterFill, RadialBands) {
     }
     g->calls.clear();
     P::fillShapeRadial(g, sq, grad, 1);
-    EXPECT_EQ(g->calls.size(), 2u);
+    ASSERT_EQ(g->calls.size(), 2u);
+    EXPECT_EQ(g->calls[0].args[0], 255);  // rim at position 255, centre at 0
+    EXPECT_EQ(g->calls[1].args[0], 0);
     g->calls.clear();
     P::fillShapeRadial(g, sq, grad, 100);
     EXPECT_EQ(g->calls.size(), 64u);

@@ -309,6 +309,11 @@ TEST(ShapePathCaps, DirectionAndAnchor) {
     Ref<JXShapePath> stub = line100(JXCAP_SQUARE);
     stub->lineTo(100, 0);
     EXPECT_EQ(stub->capOutline(false, 4)->elementCount(), 0);
+    // Likewise a zero-length first segment gives no start cap.
+    Ref<JXShapePath> lead = make<JXShapePath>();
+    lead->moveTo(0, 0), lead->lineTo(0, 0), lead->lineTo(50, 0);
+    lead->setStartCap(JXCAP_SQUARE);
+    EXPECT_EQ(lead->capOutline(true, 4)->elementCount(), 0);
 }
 
 TEST(ShapePathCaps, OutlinesOfEachKind) {
