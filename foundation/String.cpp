@@ -1,13 +1,15 @@
 // String storage, characters, comparison, search, editing and paths.
 //
 // Sections: construction · storage · appending · comparison · characters ·
-// search · substrings · editing · derived strings · paths.
+// search · substrings · editing · derived strings · splitting and joining ·
+// paths.
 #include "foundation/String.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "foundation/Array.h"
 #include "foundation/CharacterSet.h"
 
 JX_DEFINE_CLASS(String, Object, {Protocol::Comparable, JX_OP_EQUALS | JX_OP_COMPARE},
@@ -561,6 +563,50 @@ Ref<CharacterSet> String::asCharacterSet() const {
     return set;
 }
 
+// ---- splitting and joining ----------------------------------------------------------------
+namespace {
+template <class Cut>
+Ref<Array> splitWhere(const uint8_t* b, uint32_t n, Cut cut) {
+    Ref<Array> out = make<Array>();
+    uint32_t start = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (!cut(b[i])) continue;
+        out->add(String::withBytes(b + start, i - start));
+        start = i + 1;
+    }
+    out->add(String::withBytes(b + start, n - start));
+    return out;
+}
+}  // namespace
+
+Ref<Array> String::splitOnByte(uint8_t sep) const {
+    return splitWhere(bytes_, length_, [sep](uint8_t c) { return c == sep; });
+}
+
+Ref<Array> String::splitOnSet(const CharacterSet* set) const {
+    if (!set) {
+        Ref<Array> out = make<Array>();
+        out->add(withString(this));
+        return out;
+    }
+    return splitWhere(bytes_, length_, [set](uint8_t c) { return set->contains(c); });
+}
+
+Ref<String> String::join(const Array* items, const String* separator) {
+    Ref<String> out = make<String>();
+    if (!items) return out;
+    bool first = true;
+    for (uint32_t i = 0, n = items->count(); i < n; ++i) {
+        Ref<Object> o = items->get(i);
+        const String* s = jxCast<const String>(o.get());
+        if (!s) continue;
+        if (!first) out->append(separator);
+        out->append(s);
+        first = false;
+    }
+    return out;
+}
+
 // ---- paths ---------------------------------------------------------------------------------
 uint32_t String::_lastComponentEnd(PathRules rules) const {
     uint32_t e = length_;
@@ -679,21 +725,31 @@ std::vector<PathPart> splitPath(const uint8_t* b, uint32_t n, String::PathRules 
     return parts;
 }
 
-// Joins components the way pathWithComponents does: the root stays "/", every
-// other component is added by appendingPathComponent.
-Ref<String> joinPath(const std::vector<PathPart>& parts, String::PathRules rules) {
-    Ref<String> result = make<String>();
-    for (const PathPart& p : parts) {
-        Ref<String> element = String::withBytes(p.bytes, p.length);
-        if (result->isEmpty() && element->isAbsolutePath(rules) && element->lastPathComponent(rules)->equalsCString("/"))
-            result = String::withCString("/");
-        else
-            result = result->appendingPathComponent(element, rules);
-    }
-    return result;
+// One step of pathWithComponents: the root stays "/", every other component is
+// added by appendingPathComponent.
+Ref<String> addPathElement(const String* result, const String* element, String::PathRules rules) {
+    if (result->isEmpty() && element->isAbsolutePath(rules) && element->lastPathComponent(rules)->equalsCString("/"))
+        return String::withCString("/");
+    return result->appendingPathComponent(element, rules);
 }
 
 }  // namespace
+
+Ref<Array> String::pathComponents(PathRules rules) const {
+    Ref<Array> out = make<Array>();
+    for (const PathPart& p : splitPath(bytes_, length_, rules)) out->add(withBytes(p.bytes, p.length));
+    return out;
+}
+
+Ref<String> String::pathWithComponents(const Array* components, PathRules rules) {
+    Ref<String> result = make<String>();
+    if (!components) return result;
+    for (uint32_t i = 0, n = components->count(); i < n; ++i) {
+        Ref<Object> o = components->get(i);
+        if (const String* element = jxCast<const String>(o.get())) result = addPathElement(result, element, rules);
+    }
+    return result;
+}
 
 Ref<String> String::normalizedPath(PathRules rules) const {
     const uint8_t* b = length_ ? bytes_ : reinterpret_cast<const uint8_t*>("");
@@ -715,5 +771,7 @@ Ref<String> String::normalizedPath(PathRules rules) const {
         }
         stack.push_back(p);
     }
-    return joinPath(stack, rules);
+    Ref<String> result = make<String>();
+    for (const PathPart& p : stack) result = addPathElement(result, withBytes(p.bytes, p.length), rules);
+    return result;
 }

@@ -170,6 +170,14 @@ public:
     static bool _isSpace(uint8_t b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r'; }
     Ref<CharacterSet> asCharacterSet() const;
 
+    // ---- splitting and joining ----
+    // Pieces between the cuts, empty pieces included; always at least one.
+    Ref<Array> splitOnByte(uint8_t b) const;
+    Ref<Array> splitOnSet(const CharacterSet* set) const;
+    // The String elements in order, separator between two joined elements;
+    // null elements and other classes are skipped.
+    static Ref<String> join(const Array* items, const String* separator);
+
 
     // ---- paths ----
     // Separator rules of each build, all compiled everywhere so every variant
@@ -197,6 +205,8 @@ public:
     Ref<String> deletingPathExtension(PathRules rules = buildPathRules) const;
     Ref<String> appendingPathExtension(const String* extension, PathRules rules = buildPathRules) const;
     Ref<String> appendingPathComponent(const String* component, PathRules rules = buildPathRules) const;
+    Ref<Array> pathComponents(PathRules rules = buildPathRules) const;
+    static Ref<String> pathWithComponents(const Array* components, PathRules rules = buildPathRules);
     Ref<String> normalizedPath(PathRules rules = buildPathRules) const;
 
     // ---- formatting ----

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Array.h"
 #include "foundation/CharacterSet.h"
+#include "foundation/Number.h"
 #include "foundation/String.h"
 
 namespace {
@@ -413,6 +415,43 @@ TEST(StringDerived, CaseTrimAndAppend) {
     EXPECT_FALSE(String::withBytes("a\0b", 3)->asCharacterSet()->contains('b'));
 }
 
+// ---- splitting and joining ---------------------------------------------------------------------
+std::string pieces(const Array* a) {
+    std::string out;
+    for (uint32_t i = 0; i < a->count(); ++i) {
+        Ref<Object> o = a->get(i);
+        out += "[" + str(jxCast<String>(o.get())) + "]";
+    }
+    return out;
+}
+
+TEST(StringSplit, Rows) {
+    struct Row { const char* in; const char* onComma; const char* onSpaceOrTab; };
+    const Row rows[] = {
+        {"a,,b,", "[a][][b][]", "[a,,b,]"},
+        {"", "[]", "[]"},
+        {",", "[][]", "[,]"},
+        {"x y\tz", "[x y\tz]", "[x][y][z]"},
+        {" a ", "[ a ]", "[][a][]"},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(pieces(S(r.in)->splitOnByte(',')), r.onComma) << r.in;
+        EXPECT_EQ(pieces(S(r.in)->splitOnSet(CharacterSet::whitespace())), r.onSpaceOrTab) << r.in;
+    }
+    EXPECT_EQ(pieces(String::withBytes("a\0b", 3)->splitOnSet(nullptr)), "[a]");  // one copy, up to the zero
+    EXPECT_EQ(pieces(String::withBytes("a\0b", 3)->splitOnByte(0)), "[a][b]");
+}
+
+TEST(StringSplit, JoinSkipsNullAndNonStrings) {
+    Ref<Array> items = Array::with(S("x"), Number::with(int32_t(3)), nullptr, S("y"));
+    EXPECT_EQ(str(String::join(items, S(","))), "x,y");
+    EXPECT_EQ(str(String::join(items, nullptr)), "xy");
+    EXPECT_EQ(str(String::join(nullptr, S(","))), "");
+    EXPECT_EQ(str(String::join(Array::with(S(""), S("")), S("-"))), "-");
+    Ref<Array> split = S("a/b//c")->splitOnByte('/');
+    EXPECT_EQ(str(String::join(split, S("/"))), "a/b//c");
+}
+
 // ---- a model check of the editing operations against std::string ----------------------------
 TEST(StringEdit, RandomEditsMatchStdString) {
     std::mt19937 rng(5);
@@ -558,6 +597,31 @@ TEST(StringPath, AbsoluteAndNormalized) {
                {"\\a\\..\\..", "\\a\\..\\..", "/"},
                {"a/b/../../..", "..", ".."}},
               [](const String* s, Rules r) { return s->normalizedPath(r); });
+}
+
+TEST(StringPath, ComponentsAndBack) {
+    struct Row { const char* in; const char* posix; const char* windows; };
+    const Row rows[] = {
+        {"/a//b/", "[/][a][b]", "[/][a][b]"},
+        {"a/b", "[a][b]", "[a][b]"},
+        {"", "", ""},
+        {"///", "[/]", "[/]"},
+        {"C:\\x\\y", "[C:\\x\\y]", "[C:][x][y]"},
+        {"\\srv/x", "[\\srv][x]", "[/][srv][x]"},
+    };
+    for (const Row& r : rows)
+        for (Rules rules : kAllRules)
+            EXPECT_EQ(pieces(S(r.in)->pathComponents(rules)), rules == Rules::Windows ? r.windows : r.posix) << r.in;
+
+    Ref<Array> parts = Array::with(S("/a"), S("b"));
+    EXPECT_EQ(str(String::pathWithComponents(parts)), "a/b");  // an absolute element other than the root
+    Ref<Array> rooted = Array::with(S("/"), nullptr, Number::with(int32_t(1)), S("usr/"));
+    EXPECT_EQ(str(String::pathWithComponents(rooted)), "/usr");
+    EXPECT_EQ(str(String::pathWithComponents(nullptr)), "");
+    EXPECT_EQ(str(String::pathWithComponents(Array::with(S("\\"), S("x")), Rules::Windows)), "/x");
+    EXPECT_EQ(str(String::pathWithComponents(Array::with(S("\\"), S("x")), Rules::Posix)), "\\/x");
+    for (const char* p : {"/usr/local/lib", "a/b/c", "/"})
+        EXPECT_EQ(str(String::pathWithComponents(S(p)->pathComponents())), p);
 }
 
 TEST(StringPath, BuildRulesAreThisPlatformsRules) {
