@@ -72,7 +72,9 @@ void Log::removeMonitor(const Monitor& monitor) {
     const uint32_t n = _log_monitors->count();
     for (uint32_t i = 0; i < n; ++i) {
         Ref<Object> o = _log_monitors->get(i);
-        if (static_cast<_LogMonitor*>(o.get())->callback == monitor) {
+        _LogMonitor* m = static_cast<_LogMonitor*>(o.get());
+        if (m->callback == monitor) {
+            m->removed = true;
             _log_monitors->removeAt(i);
             return;
         }
@@ -109,9 +111,10 @@ void Log::_send(const String* subsystem, uint8_t level, const String* message) {
         const uint32_t n = snapshot->count();
         for (uint32_t i = 0; i < n; ++i) {
             Ref<Object> o = snapshot->get(i);
-            if (_log_monitors->indexOf(o) == Array::notFound()) continue;  // removed meanwhile
             _LogMonitor* m = static_cast<_LogMonitor*>(o.get());
+            if (m->removed) continue;  // removed meanwhile
             if (!m->callback.isLive()) {
+                m->removed = true;
                 _log_monitors->remove(o);  // its target is gone
                 continue;
             }

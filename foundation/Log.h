@@ -175,4 +175,7 @@ class JX_API _LogMonitor : public Object {
 public:
     _LogMonitor() = default;
     Log::Monitor callback;
+    // Set when the entry leaves the list, so a line being handed out over an
+    // older copy of the list passes it by.
+    bool removed = false;
 };

@@ -227,6 +227,37 @@ TEST_F(LogTest, MonitorRemovingItselfDoesNotMakeTheNextOneMissTheLine) {
     Log::removeMonitor(w->monitor());
 }
 
+// A monitor that removes another one and adds a third while a line is handed out.
+struct Meddler : Object {
+    Watcher* victim = nullptr;
+    Watcher* newcomer = nullptr;
+    void saw(const String*, uint8_t, const String*) {
+        if (victim) Log::removeMonitor(victim->monitor());
+        if (newcomer) Log::addMonitor(newcomer->monitor());
+        victim = newcomer = nullptr;
+    }
+};
+
+TEST_F(LogTest, MonitorsRemovedOrAddedDuringALineWaitForTheNextOne) {
+    Log::setLogger(nullptr);
+    auto meddler = make<Meddler>();
+    auto victim = make<Watcher>(), newcomer = make<Watcher>(), tail = make<Watcher>();
+    meddler->victim = victim.get();
+    meddler->newcomer = newcomer.get();
+    Log::addMonitor(Log::Monitor(meddler.get(), &Meddler::saw));
+    Log::addMonitor(victim->monitor());
+    Log::addMonitor(tail->monitor());
+    Log::info(S("x"));
+    EXPECT_TRUE(victim->seen.empty());
+    EXPECT_TRUE(newcomer->seen.empty());
+    EXPECT_EQ(tail->seen, std::vector<std::string>{"|1|x"});
+    Log::info(S("y"));
+    EXPECT_EQ(newcomer->seen, std::vector<std::string>{"|1|y"});
+    Log::removeMonitor(Log::Monitor(meddler.get(), &Meddler::saw));
+    Log::removeMonitor(tail->monitor());
+    Log::removeMonitor(newcomer->monitor());
+}
+
 TEST_F(LogTest, ConsoleLoggerDescription) {
     auto c = make<ConsoleLogger>();
     EXPECT_STREQ(c->description()->cString(), "<ConsoleLogger>(0, 0)");
