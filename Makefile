@@ -5,7 +5,8 @@ JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
 
 .PHONY: demo test deps-demo deps-test build-release build-asan test-linux \
-        build-windows test-windows build-tsan test-tsan bench clean
+        build-windows test-windows build-tsan test-tsan bench clean \
+        build-fuzz fuzz-smoke fuzz
 
 deps-demo:
 	@scripts/install-deps.sh demo
@@ -46,12 +47,28 @@ build-tsan: deps-test
 test-tsan: build-tsan
 	cd build/tsan && ctest -j $(JOBS) -L tsan --timeout 300 --output-on-failure
 
+# Fuzz targets of fuzz/<reader>/ (clang, ASan, UBSan, libFuzzer) in a tree of
+# their own. fuzz-smoke runs each briefly over its corpus; fuzz runs longer.
+FUZZ_RUNS ?= 3000
+FUZZ_SECONDS ?= 300
+build-fuzz: deps-test
+	cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DJX_SANITIZE=ON -DJX_FUZZ=ON -DJX_BUILD_TESTS=OFF -DJX_BUILD_DEMO=OFF
+	cmake --build build/fuzz -j $(JOBS) --target fuzzers
+
+fuzz-smoke: build-fuzz
+	scripts/fuzz.sh build/fuzz -runs=$(FUZZ_RUNS)
+
+fuzz: build-fuzz
+	scripts/fuzz.sh build/fuzz -max_total_time=$(FUZZ_SECONDS)
+
 # Every suite runs even when an earlier one fails; any failure fails the run.
 test: deps-test
 	@status=0; \
 	$(MAKE) --no-print-directory test-linux || status=1; \
 	$(MAKE) --no-print-directory test-windows || status=1; \
 	$(MAKE) --no-print-directory test-tsan || status=1; \
+	$(MAKE) --no-print-directory fuzz-smoke || status=1; \
 	exit $$status
 
 bench: deps-test

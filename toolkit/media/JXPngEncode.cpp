@@ -197,15 +197,18 @@ bool JXPngEncode::zlib(const uint8_t* src, int32_t n, JXByteBuf& out) {
     // Worst case: every byte a 9-bit literal, plus header, end code and trailer.
     int64_t worst = int64_t(n) * 9 / 8 + 16;
     if (!out.reserve(worst)) return false;
-    auto* head = static_cast<int32_t*>(std::malloc(65536 * sizeof(int32_t)));
-    auto* chain = static_cast<int32_t*>(std::malloc(32768 * sizeof(int32_t)));
+    // head holds position + 1 (0: none), so a zeroed table from calloc needs no
+    // clearing pass; for a small input the untouched pages are never mapped.
+    // A chain entry is read only for positions already inserted, so the chain
+    // needs no clearing, and no more entries than there are positions.
+    int32_t chainSize = n < 32768 ? (n > 0 ? n : 1) : 32768;
+    auto* head = static_cast<int32_t*>(std::calloc(65536, sizeof(int32_t)));
+    auto* chain = static_cast<int32_t*>(std::malloc(size_t(chainSize) * sizeof(int32_t)));
     if (!head || !chain) {
         std::free(head);
         std::free(chain);
         return false;
     }
-    std::memset(head, 0xFF, 65536 * sizeof(int32_t));
-    std::memset(chain, 0xFF, 32768 * sizeof(int32_t));
 
     uint8_t* start = out.bytes + out.length;
     start[0] = 0x78;
@@ -219,7 +222,7 @@ bool JXPngEncode::zlib(const uint8_t* src, int32_t n, JXByteBuf& out) {
         if (pos + 3 <= n) {
             int32_t limit = n - pos < 258 ? n - pos : 258;
             const uint8_t* cur = src + pos;
-            int32_t q = head[hash3(cur)];
+            int32_t q = head[hash3(cur)] - 1;
             int tries = 0;
             while (q >= 0 && pos - q <= 32768 && tries < 64) {
                 tries++;
@@ -253,8 +256,8 @@ bool JXPngEncode::zlib(const uint8_t* src, int32_t n, JXByteBuf& out) {
         if (end > n - 2) end = n - 2;  // a position needs 3 bytes to be hashed
         for (int32_t p = pos; p < end; p++) {
             uint32_t h = hash3(src + p);
-            chain[p & 32767] = head[h];
-            head[h] = p;
+            chain[p & 32767] = head[h] - 1;
+            head[h] = p + 1;
         }
         pos += adv;
     }
