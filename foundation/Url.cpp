@@ -208,11 +208,17 @@ Ref<Url> Url::fileURL(const String* path) {
 
 // ---- fetching ------------------------------------------------------------------------------------
 Ref<String> Url::_redacted() const {
+    // Everything from the first "?" or "#" goes, as query() reads it; so does
+    // the user information of an authority that lies before that point.
     Ref<String> out = make<String>();
-    uint32_t a = _afterScheme(), h = _hostStart();
-    uint32_t end = scanTo(h, "?#");
-    out->appendBytes(text_->_bytesAt(0), a);  // scheme and "://"
-    out->appendBytes(text_->_bytesAt(h), end - h);
+    uint32_t cut = scanTo(0, "?#"), a = _afterScheme();
+    if (a > 0 && a <= cut) {
+        uint32_t h = _hostStart();  // within the authority, so before cut
+        out->appendBytes(text_->_bytesAt(0), a);
+        out->appendBytes(text_->_bytesAt(h), cut - h);
+    } else {
+        out->appendBytes(text_->_bytesAt(0), cut);
+    }
     return out;
 }
 

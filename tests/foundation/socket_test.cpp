@@ -110,6 +110,7 @@ TEST_P(SocketLoopback, ClosedPeerEndsTheConnection) {
     EXPECT_EQ(p.server->read(buf, 1), -1);
     EXPECT_EQ(p.server->readAvailable(10).get(), nullptr);
     EXPECT_FALSE(p.server->write("x", 1));
+    EXPECT_EQ(Socket::pendingError().get(), nullptr);  // reported through results only
 }
 
 TEST_P(SocketLoopback, RefusedConnectionNamesHostAndPort) {
@@ -132,6 +133,7 @@ TEST_P(SocketLoopback, ReadTimesOutWhenNothingArrives) {
     EXPECT_LT(took, 2000);
     EXPECT_TRUE(p.server->isOpen());  // a time-out is not the end of the connection
     EXPECT_EQ(p.server->accept(0).get(), nullptr);  // not a listening socket
+    EXPECT_EQ(Socket::pendingError().get(), nullptr);
 }
 
 TEST_P(SocketLoopback, LargeWriteArrivesWhole) {

@@ -184,6 +184,10 @@ TEST_F(FetchTest, WithoutDelegateCompletesAtOnceAndLogsNoSecrets) {
     EXPECT_EQ(s(u->noTransportWarning()), gWarnings[0]);
     EXPECT_EQ(s(Url::withCString("relative/x?y")->noTransportWarning()),
               "Url.fetch(relative/x): no transport for this URL - completing with status 0");
+    // A "://" inside the query is no scheme: the query still goes.
+    EXPECT_EQ(s(Url::withCString("host/login?next=https://u:p@evil/x")->_redacted()), "host/login");
+    EXPECT_EQ(s(Url::withCString("https://u:p@h/x?a=1")->_redacted()), "https://h/x");
+    EXPECT_EQ(s(Url::withCString("https://u:p@h#x@y")->_redacted()), "https://h");
 }
 
 struct HostDelegate : Object, PlatformDelegate {
@@ -262,6 +266,41 @@ TEST(Platform, EnvironmentAndHome) {
     setVar("JX_URL_TEST_LONG", longValue.c_str());
     EXPECT_EQ(s(Platform::env(String::withCString("JX_URL_TEST_LONG"))), "");
 #endif
+}
+
+}  // namespace
+
+namespace {
+
+// Texts made of the bytes that steer the parser, in any order: every accessor
+// answers within the text's bounds and keeps its own invariants.
+TEST(Url, ArbitraryTextsParseSafely) {
+    const char alphabet[] = ":/?#@%%01239aAfFzZ.\\ \xC3\xA9";
+    std::mt19937 rng(17);
+    for (int i = 0; i < 3000; ++i) {
+        std::string t;
+        int n = int(rng() % 40);
+        for (int k = 0; k < n; ++k) t += alphabet[rng() % (sizeof alphabet - 1)];
+        Ref<Url> u = Url::withCString(t.c_str());
+        std::string host = s(u->host()), path = s(u->path()), query = s(u->query());
+        ASSERT_EQ(host.find_first_of("/?:#"), std::string::npos) << t;
+        ASSERT_EQ(path[0], '/') << t;
+        ASSERT_EQ(path.find_first_of("?#"), std::string::npos) << t;
+        ASSERT_EQ(query.find('#'), std::string::npos) << t;
+        ASSERT_LE(u->port(), 65535u) << t;
+        ASSERT_LE(host.size() + s(u->scheme()).size(), t.size()) << t;
+        u->lastPathComponent();
+        u->pathExtension();
+        u->filePath();
+        // The logged form never carries a query, a fragment or user information.
+        std::string r = s(u->_redacted());
+        ASSERT_EQ(r.find_first_of("?#"), std::string::npos) << t;
+        size_t sep = r.find("://");
+        if (sep != std::string::npos) {
+            std::string authority = r.substr(sep + 3, r.find('/', sep + 3) - (sep + 3));
+            ASSERT_EQ(authority.find('@'), std::string::npos) << t;
+        }
+    }
 }
 
 }  // namespace
