@@ -1,0 +1,444 @@
+// Windows against the test driver: layout, redraw, snapshots, input and focus,
+// and the drawing callbacks.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/JXTestDriver.h"
+#include "toolkit/core/JXControl.h"
+#include "toolkit/core/JXGraphics.h"
+#include "toolkit/core/JXWindow.h"
+
+namespace {
+
+// A self-drawn view that records what reached it.
+struct Probe : JXView {
+    bool focusable = false;
+    int downs = 0, drags = 0, ups = 0, draws = 0, keys = 0;
+    int lastY = 0;
+    std::vector<int> resizes;  // old w, old h, new w, new h of each resizeSubviews
+    JXRect lastDirty{};
+    bool gl = false;
+    bool acceptsFirstResponder() override { return focusable; }
+    void mouseDown(JXEvent* e) override { ++downs; lastY = e->y; }
+    void mouseDragged(JXEvent* e) override { ++drags; lastY = e->y; }
+    void mouseUp(JXEvent* e) override { ++ups; lastY = e->y; }
+    void keyDown(JXEvent* e) override {
+        ++keys;
+        JXView::keyDown(e);  // on up the responder chain, as views do
+    }
+    void drawRect(JXGraphics* g, JXRect dirty) override { ++draws; lastDirty = dirty; }
+    bool ownsGL() const override { return gl; }
+    void resizeSubviews(int32_t ow, int32_t oh, int32_t nw, int32_t nh) override {
+        resizes.insert(resizes.end(), {ow, oh, nw, nh});
+        JXView::resizeSubviews(ow, oh, nw, nh);
+    }
+};
+
+// A scroll container showing the document at node `doc`, scrolled down by `off`.
+struct Scroller : Probe {
+    int32_t doc = -1, off = 0;
+    int32_t hitScrollDoc() override { return doc; }
+    int32_t hitScrollOffset() override { return off; }
+};
+
+// A driver scrolled by a fixed amount.
+struct ScrolledDriver : JXTestDriver {
+    using JXTestDriver::JXTestDriver;
+    int32_t sx = 0, sy = 0;
+    int32_t windowScrollX(int32_t) override { return sx; }
+    int32_t windowScrollY(int32_t) override { return sy; }
+};
+
+struct Counter : Object {
+    int fired = 0;
+    void act(JXControl*) { ++fired; }
+};
+
+Ref<JXEvent> event(uint8_t kind, int16_t x, int16_t y, uint16_t key = 0, uint16_t mods = 0) {
+    Ref<JXEvent> e = make<JXEvent>();
+    e->kind = kind;
+    e->x = x;
+    e->y = y;
+    e->key = key;
+    e->modifiers = mods;
+    return e;
+}
+
+class WindowTest : public ::testing::TestWithParam<JXTestMode> {
+protected:
+    void SetUp() override { driver = JXTestDriver::install(GetParam()); }
+    void TearDown() override { gDriver = nullptr; }
+
+    Ref<JXWindow> openWindow(JXRect f = {10, 10, 300, 200}) {
+        Ref<JXWindow> w = make<JXWindow>();
+        root = make<Probe>();
+        w->open("Test", f, root);
+        return w;
+    }
+    Ref<Probe> addProbe(JXView* parent, JXRect f, bool focusable = false) {
+        Ref<Probe> p = make<Probe>();
+        p->focusable = focusable;
+        parent->addSubview(p, f);
+        return p;
+    }
+
+    Ref<JXTestDriver> driver;
+    Ref<Probe> root;
+};
+
+TEST_P(WindowTest, OpenCreatesTitlesShowsAndPaints) {
+    Ref<JXWindow> w = openWindow();
+    ASSERT_TRUE(w->isOpen());
+    auto* win = driver->window(w->handle());
+    ASSERT_NE(win, nullptr);
+    EXPECT_TRUE(win->open);
+    EXPECT_EQ(win->title, "Test");
+    EXPECT_EQ(w->tree()->winHandle, w->handle());
+    EXPECT_EQ(root->nextResponder(), w.get());
+    driver->flushPaints();
+    EXPECT_GE(root->draws, 1);
+    EXPECT_EQ(root->lastDirty, (JXRect{0, 0, 300, 200}));
+
+    const int32_t h = w->handle();
+    w->close();
+    EXPECT_FALSE(w->isOpen());
+    EXPECT_EQ(w->tree()->winHandle, 0);
+    EXPECT_EQ(driver->window(h), nullptr);
+    const size_t calls = driver->log.size();
+    w->close();
+    w->orderFront();
+    EXPECT_EQ(driver->log.size(), calls);  // nothing reaches the driver for a closed window
+}
+
+TEST_P(WindowTest, ContentSizeReachesTheDriverOncePerChange) {
+    Ref<JXWindow> w = openWindow();
+    w->setContentSize(200, 300);
+    w->setContentSize(200, 300);
+    EXPECT_EQ(driver->callCount(JXOpWindowContentSize), 1);
+}
+
+TEST_P(WindowTest, LayoutTakesTheWindowSizeAndContentHeight) {
+    Ref<JXWindow> w = openWindow();
+    w->layoutFor(0, 0, 640, 480);
+    EXPECT_EQ(w->tree()->frameOf(0), (JXRect{0, 0, 640, 480}));
+    w->setContentSize(500, 1000);
+    w->layoutFor(0, 0, 640, 480);
+    EXPECT_EQ(w->tree()->frameOf(0), (JXRect{0, 0, 640, 1000}));
+}
+
+TEST_P(WindowTest, RootResizesItsSubviewsOncePerSizeChange) {
+    Ref<JXWindow> w = openWindow({0, 0, 300, 200});
+    root->resizes.clear();
+    w->layoutFor(0, 0, 400, 200);
+    w->layoutFor(0, 0, 400, 200);
+    EXPECT_EQ(root->resizes, (std::vector<int>{300, 200, 400, 200}));
+}
+
+TEST_P(WindowTest, WindowOpenedOverATreeKeepsItsRootFrame) {
+    Ref<JXViewTree> vt = make<JXViewTree>();
+    Ref<Probe> r = make<Probe>();
+    r->attachTo(vt, JXRect{0, 0, 120, 80});
+    Ref<JXWindow> w = make<JXWindow>();
+    w->openWithTree("Form", JXRect{0, 0, 300, 200}, vt);
+    EXPECT_EQ(w->contentView(), r.get());
+    EXPECT_FALSE(w->resizesContent);
+    w->layoutFor(0, 0, 640, 480);
+    EXPECT_EQ(w->tree()->frameOf(0), (JXRect{0, 0, 120, 80}));
+    EXPECT_TRUE(r->resizes.empty());
+}
+
+TEST_P(WindowTest, DisplayWithoutDamageCallsNothing) {
+    Ref<JXWindow> w = openWindow();
+    driver->flushPaints();
+    const size_t calls = driver->log.size();
+    w->display();
+    EXPECT_EQ(driver->log.size(), calls);
+}
+
+TEST_P(WindowTest, DamageRepaintDrawsOnlyWhatItMeetsOnWindows) {
+    Ref<JXWindow> w = openWindow({0, 0, 300, 200});
+    Ref<Probe> near = addProbe(root, {0, 0, 20, 20});
+    Ref<Probe> far = addProbe(root, {100, 100, 20, 20});
+    w->display();  // the damage of adding them
+    driver->flushPaints();
+    near->draws = far->draws = 0;
+    const uint32_t visits = gUserDrawVisits, draws = gUserDrawDraws;
+
+    w->tree()->markDirty(JXRect{0, 0, 10, 10});
+    w->display();
+    driver->flushPaints();
+    EXPECT_FALSE(w->hasDamage());
+    if (GetParam() == JXTestMode::Win32) {
+        // Synchronous paint inside display, clipped to the damage.
+        EXPECT_EQ(near->draws, 1);
+        EXPECT_EQ(far->draws, 0);
+        EXPECT_GT(gUserDrawVisits - visits, gUserDrawDraws - draws);
+    } else {
+        // Deferred whole-window paint: every self-drawn view is drawn.
+        EXPECT_EQ(near->draws, 1);
+        EXPECT_EQ(far->draws, 1);
+    }
+}
+
+TEST_P(WindowTest, OpenGLViewsAreVisitedButNotDrawn) {
+    Ref<JXWindow> w = openWindow();
+    Ref<Probe> gl = addProbe(root, {0, 0, 20, 20});
+    gl->gl = true;
+    w->displayAll();
+    driver->flushPaints();
+    EXPECT_EQ(gl->draws, 0);
+    EXPECT_GT(root->draws, 0);
+}
+
+TEST_P(WindowTest, SnapshotRegions) {
+    Ref<JXWindow> w = openWindow({0, 0, 100, 50});
+    driver->flushPaints();
+    EXPECT_EQ(make<JXWindow>()->snapshot(nullptr).get(), nullptr);  // never opened
+    const JXRect outside{-10, -10, 5, 5};
+    EXPECT_EQ(w->snapshot(&outside).get(), nullptr);
+    const JXRect partly{-10, 0, 30, 20};
+    Ref<JXImage> img = w->snapshot(&partly);
+    ASSERT_NE(img.get(), nullptr);
+    EXPECT_EQ(img->width(), 20);
+    EXPECT_EQ(img->height(), 20);
+    Ref<JXImage> all = w->snapshot(nullptr);
+    ASSERT_NE(all.get(), nullptr);
+    EXPECT_EQ(all->width(), 100);
+    EXPECT_EQ(all->height(), 50);
+}
+
+TEST_P(WindowTest, OptionalLineNeedsTheDriver) {
+    Ref<JXWindow> w = openWindow();
+    const bool has = driver->provides(JXOpWindowLine);
+    EXPECT_EQ(w->showLine(0, 0, 10, 10, JXRect{0, 0, 4, 4}), has);
+    w->hideLine();
+    EXPECT_EQ(driver->callCount(JXOpWindowLine), has ? 2 : 0);
+}
+
+// ---- input and focus ----
+
+TEST_P(WindowTest, TabMovesFocusInNodeOrderSkippingHiddenViews) {
+    Ref<JXWindow> w = openWindow();
+    std::vector<Ref<Probe>> v;  // nodes 1..5; 1, 3 and 5 accept focus
+    for (int i = 1; i <= 5; ++i) v.push_back(addProbe(root, {int16_t(i * 20), 0, 10, 10}, i % 2 == 1));
+    Ref<JXEvent> tab = event(JXEventKeyDown, 0, 0, JX_KEY_TAB);
+    Ref<JXEvent> backTab = event(JXEventKeyDown, 0, 0, 0x0100 | JX_KEY_TAB, 1);  // only the low byte counts
+
+    w->dispatchKey(tab);
+    EXPECT_EQ(w->firstResponder(), v[0].get());
+    w->makeFirstResponder(v[4]);
+    w->dispatchKey(tab);
+    EXPECT_EQ(w->firstResponder(), v[0].get());
+    w->dispatchKey(backTab);
+    EXPECT_EQ(w->firstResponder(), v[4].get());
+
+    v[2]->setHidden(true);  // node 3 is hidden: Tab from node 1 goes to node 5
+    w->makeFirstResponder(v[0]);
+    w->dispatchKey(tab);
+    EXPECT_EQ(w->firstResponder(), v[4].get());
+}
+
+TEST_P(WindowTest, TabWithoutFocusableViewsKeepsFocus) {
+    Ref<JXWindow> w = openWindow();
+    addProbe(root, {0, 0, 10, 10});
+    Ref<JXEvent> tab = event(JXEventKeyDown, 0, 0, JX_KEY_TAB);
+    w->dispatchKey(tab);
+    EXPECT_EQ(w->firstResponder(), nullptr);
+}
+
+TEST_P(WindowTest, ReturnFiresTheDefaultButtonOnly) {
+    struct Catcher : JXResponder {
+        int keys = 0;
+        void keyDown(JXEvent*) override { ++keys; }
+    };
+    Ref<JXWindow> w = openWindow();
+    Ref<Catcher> next = make<Catcher>();
+    w->setNextResponder(next);
+    Ref<Counter> c = make<Counter>();
+    Ref<JXControl> ok = make<JXControl>();
+    root->addSubview(ok, JXRect{0, 0, 50, 20});
+    ok->setAction(JXControl::Action(c.get(), &Counter::act));
+    Ref<JXEvent> ret = event(JXEventKeyDown, 0, 0, JX_KEY_RETURN);
+
+    w->dispatchKey(ret);
+    EXPECT_EQ(c->fired, 0);
+    EXPECT_EQ(next->keys, 1);  // no default button: the key goes on
+    w->setDefaultButton(ok);
+    w->dispatchKey(ret);
+    EXPECT_EQ(c->fired, 1);
+    EXPECT_EQ(next->keys, 1);
+}
+
+TEST_P(WindowTest, PressGrabsTheViewAndFocusesItWhenItAccepts) {
+    Ref<JXWindow> w = openWindow();
+    Ref<Probe> plain = addProbe(root, {0, 0, 50, 50});
+    Ref<Probe> field = addProbe(root, {100, 0, 50, 50}, true);
+    Ref<JXEvent> press = event(JXEventMouseDown, 110, 10);
+    w->dispatchMouse(press);
+    EXPECT_EQ(field->downs, 1);
+    EXPECT_EQ(w->firstResponder(), field.get());
+    Ref<JXEvent> press2 = event(JXEventMouseDown, 10, 10);
+    w->dispatchMouse(press2);
+    EXPECT_EQ(plain->downs, 1);
+    EXPECT_EQ(w->mouseGrab(), plain.get());
+    EXPECT_EQ(w->firstResponder(), field.get());  // plain view does not take focus
+    EXPECT_EQ(w->tree()->pressX, 10);
+    EXPECT_FALSE(gJXPressLive);
+    Ref<JXEvent> up = event(JXEventMouseUp, 12, 12);
+    w->dispatchMouseUp(up);
+    EXPECT_EQ(plain->ups, 1);
+    EXPECT_EQ(w->mouseGrab(), nullptr);
+}
+
+TEST_P(WindowTest, PressInsideAScrolledDocumentIsShifted) {
+    Ref<JXWindow> w = openWindow({0, 0, 300, 300});
+    Ref<Scroller> sc = make<Scroller>();
+    root->addSubview(sc, JXRect{0, 0, 200, 100});
+    Ref<Probe> doc = addProbe(sc, {0, 0, 200, 400});
+    Ref<Probe> item = addProbe(doc, {0, 40, 200, 20});
+    sc->doc = doc->index();
+    sc->off = 40;
+    // (10, 10) on screen is (10, 50) in the document: the item at y 40..60.
+    Ref<JXEvent> press = event(JXEventMouseDown, 10, 10);
+    w->dispatchMouse(press);
+    EXPECT_EQ(item->downs, 1);
+    EXPECT_EQ(item->lastY, 50);
+    EXPECT_EQ(w->grabDX(), 0);
+    EXPECT_EQ(w->grabDY(), 40);
+    Ref<JXEvent> drag = event(JXEventMouseDragged, 10, 20);
+    w->dispatchMouseDragged(drag);
+    EXPECT_EQ(item->lastY, 60);
+}
+
+TEST_P(WindowTest, HitTestingStopsAfterEightScrollLevels) {
+    Ref<JXWindow> w = openWindow({0, 0, 300, 300});
+    JXView* parent = root;
+    std::vector<Ref<Scroller>> levels;
+    for (int i = 0; i < 9; ++i) {
+        Ref<Scroller> s = make<Scroller>();
+        parent->addSubview(s, JXRect{0, 0, 100, 100});
+        Ref<Probe> d = addProbe(s, {0, 0, 100, 100});
+        s->doc = d->index();  // unscrolled: each level only descends
+        levels.push_back(s);
+        parent = d;
+    }
+    Ref<JXEvent> press = event(JXEventMouseDown, 5, 5);
+    EXPECT_GE(w->hitScrolled(press), 0);
+    EXPECT_EQ(press->y, 5);
+}
+
+TEST_P(WindowTest, MakeFirstResponderHonoursRefusalToResign) {
+    struct Sticky : Probe {
+        bool resignFirstResponder() override { return false; }
+    };
+    Ref<JXWindow> w = openWindow();
+    Ref<Sticky> s = make<Sticky>();
+    root->addSubview(s, JXRect{0, 0, 10, 10});
+    Ref<Probe> other = addProbe(root, {20, 0, 10, 10}, true);
+    EXPECT_TRUE(w->makeFirstResponder(s));
+    EXPECT_TRUE(w->makeFirstResponder(s));  // already first: nobody is asked
+    EXPECT_FALSE(w->makeFirstResponder(other));
+    EXPECT_EQ(w->firstResponder(), s.get());
+}
+
+TEST_P(WindowTest, KeysGoToTheFirstResponderOrTheWindow) {
+    Ref<JXWindow> w = openWindow();
+    Ref<Probe> field = addProbe(root, {0, 0, 10, 10}, true);
+    Ref<JXEvent> key = event(JXEventKeyDown, 0, 0, 'a');
+    w->dispatchKey(key);
+    EXPECT_EQ(field->keys, 0);
+    w->makeFirstResponder(field);
+    w->dispatchKey(key);
+    EXPECT_EQ(field->keys, 1);
+}
+
+// ---- controls ----
+
+TEST_P(WindowTest, DisabledControlIgnoresPressesAndDeadTargetsAreSkipped) {
+    Ref<JXWindow> w = openWindow();
+    Ref<JXControl> b = make<JXControl>();
+    root->addSubview(b, JXRect{0, 0, 50, 20});
+    Ref<Counter> c = make<Counter>();
+    b->setAction(JXControl::Action(c.get(), &Counter::act));
+    Ref<JXEvent> press = event(JXEventMouseDown, 5, 5);
+    w->dispatchMouse(press);
+    EXPECT_EQ(c->fired, 1);
+    b->setEnabled(false);
+    w->dispatchMouse(press);
+    EXPECT_EQ(c->fired, 1);
+    b->setEnabled(true);
+    c = nullptr;
+    b->fire();  // target released: nothing runs, nothing fails
+}
+
+TEST_P(WindowTest, TitleBecomesTheSpecOfTitledKindsOnly) {
+    struct Slider : JXControl {
+        int32_t kind() const override { return JXKindSlider; }
+    };
+    struct Button : JXControl {
+        int32_t kind() const override { return JXKindButton; }
+    };
+    Ref<JXWindow> w = openWindow();
+    Ref<Button> b = make<Button>();
+    Ref<Slider> s = make<Slider>();
+    root->addSubview(b, JXRect{0, 0, 50, 20});
+    root->addSubview(s, JXRect{0, 30, 50, 20});
+    {
+        std::string temporary = "OK";
+        b->setTitle(temporary.c_str());
+    }  // the control keeps its own copy
+    s->setTitle("Volume");
+    EXPECT_STREQ(b->title(), "OK");
+    EXPECT_STREQ(s->title(), "Volume");
+    w->display();
+    const auto* bc = driver->controlOf(w->tree()->structHandle(), b->index());
+    ASSERT_NE(bc, nullptr);
+    EXPECT_EQ(bc->title, "OK");
+    b->setTitle(b->title());  // its own text again
+    EXPECT_STREQ(b->title(), "OK");
+    EXPECT_STREQ(b->description()->cString(), "<JXControl>(0)");
+}
+
+TEST_P(WindowTest, DrawCallbacksToleratesNullsAndRestoreTheOffset) {
+    Ref<JXWindow> w = openWindow();
+    jx_draw_node_surface(nullptr, 0, 10, 10);
+    const size_t afterOpen = driver->log.size();
+    jx_draw_node_surface(w->tree(), -1, 10, 10);
+    jx_view_surface_draw(nullptr, 10, 10);
+    jx_window_draw(0, 0, 0, 10, 10, nullptr);
+    EXPECT_EQ(jx_userdraw(nullptr, 0, nullptr), 0);
+    EXPECT_EQ(driver->log.size(), afterOpen);
+
+    Ref<Probe> p = addProbe(root, {30, 40, 20, 10});
+    p->draws = 0;
+    jx_view_surface_draw(p, 20, 10);
+    EXPECT_EQ(p->draws, 1);
+    EXPECT_EQ(p->lastDirty, (JXRect{0, 0, 20, 10}));
+    const auto seq = driver->opSequence();
+    ASSERT_GE(seq.size(), 2u);
+    EXPECT_EQ(seq.back(), JXOpSetDrawOffset);
+    EXPECT_EQ(driver->log.back().args, (std::vector<int64_t>{0, 0}));
+}
+
+TEST_P(WindowTest, ScrolledWindowPlacesTheRootAboveTheTop) {
+    Ref<ScrolledDriver> d = make<ScrolledDriver>(GetParam());
+    gDriver = d;
+    d->sy = 120;
+    Ref<JXWindow> w = make<JXWindow>();
+    Ref<Probe> r = make<Probe>();
+    w->open("S", JXRect{0, 0, 300, 200}, r);
+    w->layoutFor(0, 0, 300, 200);
+    EXPECT_EQ(w->tree()->frameOf(0).y, -120);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, WindowTest,
+                         ::testing::Values(JXTestMode::Win32, JXTestMode::Gtk, JXTestMode::AppKit),
+                         [](const auto& info) { return std::string(jxTestModeName(info.param)); });
+
+TEST(WindowDescription, GeneratedForm) {
+    Ref<JXWindow> w = make<JXWindow>();
+    EXPECT_STREQ(w->description()->cString(), "<JXWindow>(0, 1, 0, 0, 0, 0, 0, 0, 0)");
+}
+
+}  // namespace

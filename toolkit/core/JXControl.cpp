@@ -1,0 +1,38 @@
+#include "toolkit/core/JXControl.h"
+
+JX_DEFINE_CLASS(JXControl, JXView)
+
+Ref<String> JXControl::description() const {
+    const uint16_t f[] = {uint16_t(align_)};
+    return String::_classDescribe("JXControl", f, 1, 1);
+}
+
+void JXControl::mouseDown(JXEvent*) {
+    // A disabled control swallows the press: it is not passed on.
+    if (isEnabled()) fire();
+}
+
+void JXControl::fire() {
+    if (action_.isLive()) action_(this);
+}
+
+void JXControl::setAlignment(int32_t a) {
+    align_ = a;
+    if (isAttached()) setNeedsDisplay();
+}
+
+void JXControl::setTitle(const char* s) {
+    if (s != title_->cString()) title_->setCString(s ? s : "");
+    if (!isAttached()) return;
+    const int32_t k = kind();
+    if (k == JXKindButton || k == JXKindLabel || k == JXKindCheckbox || k == JXKindRadio) {
+        owner()->setSpecOf(index(), const_cast<char*>(title_->cString()));
+        setNeedsDisplay();
+    }
+}
+
+void JXControl::dealloc() {
+    action_ = nullptr;
+    title_ = nullptr;
+    JXView::dealloc();
+}

@@ -1,0 +1,42 @@
+// JXControl: the base of every control. Adds an action (fired by a press on an
+// enabled control, by Return on a window's default button, or by a driver
+// when a native control changes), a title and a text alignment to JXView.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/Callback.h"
+#include "foundation/String.h"
+#include "toolkit/core/JXView.h"
+
+
+class JX_API JXControl : public JXView {
+    JX_CLASS(JXControl, JXView)
+public:
+    using Action = Bound<void(JXControl*)>;
+
+    JXControl() = default;
+
+    Ref<String> description() const override;
+    void mouseDown(JXEvent* e) override;
+
+    // ---- operations (slot order) ----
+    virtual int32_t alignment() const { return align_; }
+    // Calls the action with this control, once; nothing when its target is gone.
+    virtual void fire();
+    virtual void setAction(const Action& a) { action_ = a; }
+    virtual void setAlignment(int32_t a);
+    // The control keeps its own copy of the text, so callers may pass temporaries.
+    virtual void setTitle(const char* s);
+
+    const char* title() const { return title_->cString(); }
+    const Action& action() const { return action_; }
+
+protected:
+    void dealloc() override;
+
+private:
+    Action action_;
+    Ref<String> title_ = make<String>();
+    int32_t align_ = JX_ALIGN_LEFT;
+};
