@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <typeinfo>
 
 #include "foundation/Array.h"
 
@@ -26,12 +27,8 @@ inline bool isLive(const Object* k) { return reinterpret_cast<uintptr_t>(k) > 1;
 // Null and the two markers are passed over by the object runtime itself.
 inline void _map_arc_retain(const Object* o) { jxRetain(o); }
 inline void _map_arc_release(const Object* o) { jxRelease(o); }
-inline void _map_slots_free(Object** pairs) { std::free(pairs); }
+inline void _map_slots_free(void* slots) { std::free(slots); }
 inline void _map_order_free(uint32_t* order) { std::free(order); }
-
-Object** newPairs(uint32_t capacity) {
-    return static_cast<Object**>(std::calloc(size_t(capacity) * 2, sizeof(Object*)));
-}
 
 uint32_t* newOrder(uint32_t capacity) {
     return static_cast<uint32_t*>(std::malloc(size_t(capacity) * sizeof(uint32_t)));
@@ -65,44 +62,111 @@ Ref<String> Map::description() const {
 }
 
 // ---- raw slots ----------------------------------------------------------------------------
-Object* Map::_readKey(uint32_t s) const { return pairs_[2 * size_t(s)]; }
-Object* Map::_readVal(uint32_t s) const { return pairs_[2 * size_t(s) + 1]; }
-void Map::_writeKey(uint32_t s, Object* k) { pairs_[2 * size_t(s)] = k; }
-void Map::_writeVal(uint32_t s, Object* v) { pairs_[2 * size_t(s) + 1] = v; }
+Object* Map::_readKey(uint32_t s) const { return slots_[s].key; }
+Object* Map::_readVal(uint32_t s) const { return slots_[s].value; }
+void Map::_writeKey(uint32_t s, Object* k) { slots_[s].key = k; }
+void Map::_writeVal(uint32_t s, Object* v) { slots_[s].value = v; }
 
 void Map::_growTo(uint32_t n) {
-    if (pairs_) return;  // only a table without buffers is sized this way
+    if (slots_) return;  // only a table without buffers is sized this way
     uint32_t c = kMinCapacity;
     while (c < n && c < kMaxCapacity) c *= 2;
-    pairs_ = newPairs(c);
+    slots_ = static_cast<Slot*>(std::calloc(c, sizeof(Slot)));
     order_ = newOrder(c);
     capacity_ = c;
 }
 
 void Map::_resize(uint32_t n) {
     // Live entries move to their first empty slot in the new table, in
-    // insertion order; tombstones are left behind, no counts change.
-    Object** fresh = newPairs(n);
+    // insertion order; tombstones are left behind, no counts change. Each
+    // key is hashed again, as a fresh insertion would be.
+    Slot* fresh = static_cast<Slot*>(std::calloc(n, sizeof(Slot)));
     uint32_t* freshOrder = newOrder(n);
     const uint32_t mask = n - 1;
     for (uint32_t j = 0; j < count_; ++j) {
         uint32_t from = order_[j];
         Object* k = _readKey(from);
-        uint32_t s = k->hash() & mask;
-        while (fresh[2 * size_t(s)]) s = (s + 1) & mask;
-        fresh[2 * size_t(s)] = k;
-        fresh[2 * size_t(s) + 1] = _readVal(from);
+        uint32_t h = k->hash();
+        uint32_t s = h & mask;
+        while (fresh[s].key) s = (s + 1) & mask;
+        fresh[s] = {k, _readVal(from), h};
         freshOrder[j] = s;
     }
-    _map_slots_free(pairs_);
+    _map_slots_free(slots_);
     _map_order_free(order_);
-    pairs_ = fresh;
+    slots_ = fresh;
     order_ = freshOrder;
     capacity_ = n;
 }
 
 // ---- lookup ---------------------------------------------------------------------------------
+// A Map that is exactly a Map (not a subclass) reads its slots directly and
+// compares the stored hashes first: keys whose hashes differ cannot be equal,
+// so equals runs only for the keys that may match. Plain String keys, the
+// common case, need no protecting reference around the stored key, since
+// String's equals runs no outside code. A subclass takes the general path
+// through the virtual accessors it may override.
+namespace {
+
+inline bool isPlainString(const Object* o) { return typeid(*o) == typeid(String); }
+
+}  // namespace
+
+bool Map::isPlainMap() const { return typeid(*this) == typeid(Map); }
+
+uint32_t Map::lookup(const Object* key) const {
+    if (!isPlainMap()) return _findSlot(key);
+    return key ? findSlotPlain(key, key->hash()) : kNotFound;
+}
+
 uint32_t Map::_findSlot(const Object* key) const {
+    if (!isPlainMap()) return findSlotVirtual(key);
+    return key ? findSlotPlain(key, key->hash()) : kNotFound;
+}
+
+uint32_t Map::findSlotPlain(const Object* key, uint32_t h) const {
+    if (!capacity_) return kNotFound;
+    const uint32_t mask = capacity_ - 1;
+    uint32_t tomb = kNotFound;
+    if (isPlainString(key)) {
+        const String* text = static_cast<const String*>(key);
+        const uint32_t len = text->byteLength();
+        const Slot* slots = slots_;
+        for (uint32_t i = 0; i <= mask; ++i) {
+            uint32_t s = ((h & mask) + i) & mask;
+            const Slot& slot = slots[s];
+            if (!slot.key) return tomb != kNotFound ? tomb : s;
+            if (slot.key == tombstone()) {
+                if (tomb == kNotFound) tomb = s;
+                continue;
+            }
+            if (slot.hash != h) continue;
+            if (isPlainString(slot.key)) {
+                auto* stored = static_cast<const String*>(slot.key);
+                if (stored->byteLength() == len && text->equals(stored)) return s;
+            } else if (text->String::equals(static_cast<const Object*>(slot.key))) {
+                return s;
+            }
+        }
+        return tomb;
+    }
+    for (uint32_t i = 0; i <= mask && i < capacity_; ++i) {
+        // equals may change the table: read it afresh on every step
+        uint32_t s = ((h & mask) + i) & mask;
+        Object* k = slots_[s].key;
+        if (!k) return tomb != kNotFound ? tomb : s;
+        if (k == tombstone()) {
+            if (tomb == kNotFound) tomb = s;
+            continue;
+        }
+        if (slots_[s].hash != h) continue;
+        Ref<Object> keep(k);  // equals may drop the last other reference to k
+        if (key->equals(k)) return s;
+    }
+    return tomb;
+}
+
+uint32_t Map::findSlotVirtual(const Object* key) const {
     if (!key) return kNotFound;
     const uint32_t h = key->hash();  // first, also on an empty table
     if (!capacity_) return kNotFound;
@@ -130,21 +194,29 @@ void Map::set(Object* key, Object* value) {
     Ref<const Map> keep(this);  // a key's hash or equals may drop the last outside reference
     if (!capacity_) _growTo(kMinCapacity);
     if (mustGrow(count_, capacity_)) _resize(capacity_ * 2);
-    uint32_t s = _findSlot(key);
+    const bool plain = isPlainMap();
+    uint32_t h = 0;
+    uint32_t s;
+    if (plain) {
+        h = key->hash();
+        s = findSlotPlain(key, h);
+    } else {
+        s = _findSlot(key);
+    }
     if (s == kNotFound) return;
     _map_arc_retain(key);
     _map_arc_retain(value);
     Object* oldKey = _readKey(s);
+    Object* oldVal = isLive(oldKey) ? _readVal(s) : nullptr;
+    _writeKey(s, key);
+    _writeVal(s, value);
+    if (plain) slots_[s].hash = h;
     if (isLive(oldKey)) {
-        Object* oldVal = _readVal(s);
-        _writeKey(s, key);
-        _writeVal(s, value);
+        // The entry keeps its place in the order.
         _map_arc_release(oldKey);
         _map_arc_release(oldVal);
         return;
     }
-    _writeKey(s, key);
-    _writeVal(s, value);
     order_[count_] = s;
     ++count_;
 }
@@ -152,7 +224,7 @@ void Map::set(Object* key, Object* value) {
 void Map::remove(const Object* key) {
     if (!count_ || !key) return;
     Ref<const Map> keep(this);
-    uint32_t s = _findSlot(key);
+    uint32_t s = lookup(key);
     if (s == kNotFound) return;
     Object* k = _readKey(s);
     if (!isLive(k)) return;
@@ -192,6 +264,12 @@ bool Map::isEmpty() const { return count_ == 0; }
 
 Ref<Object> Map::get(const Object* key) const {
     if (!count_) return nullptr;
+    if (isPlainMap()) {
+        if (!key) return nullptr;
+        uint32_t s = findSlotPlain(key, key->hash());
+        if (s == kNotFound || !isLive(slots_[s].key)) return nullptr;
+        return Ref<Object>(slots_[s].value);
+    }
     uint32_t s = _findSlot(key);
     if (s == kNotFound || !isLive(_readKey(s))) return nullptr;
     return Ref<Object>(_readVal(s));
@@ -199,7 +277,7 @@ Ref<Object> Map::get(const Object* key) const {
 
 bool Map::containsKey(const Object* key) const {
     if (!count_) return false;
-    uint32_t s = _findSlot(key);
+    uint32_t s = lookup(key);
     return s != kNotFound && isLive(_readKey(s));
 }
 
@@ -238,9 +316,9 @@ void Map::dealloc() {
         _map_arc_release(k);
         _map_arc_release(_readVal(s));
     }
-    _map_slots_free(pairs_);
+    _map_slots_free(slots_);
     _map_order_free(order_);
-    pairs_ = nullptr;
+    slots_ = nullptr;
     order_ = nullptr;
     capacity_ = 0;
     Object::dealloc();

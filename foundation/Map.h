@@ -6,7 +6,8 @@
 // The table: open addressing with linear probing over a power-of-two number of
 // slots (16 at first, doubled whenever the next entry would fill more than
 // three quarters), tombstones for removed entries, and an order list of the
-// live slots in insertion order.
+// live slots in insertion order. Each slot also keeps its key's hash, so a
+// probe that meets another key rarely has to look at it.
 //
 // Sections: creation · raw slots · operations · state.
 #pragma once
@@ -70,7 +71,20 @@ protected:
     void dealloc() override;
 
 private:
-    Object** pairs_ = nullptr;    // slot s: key at 2s, value at 2s+1
+    struct Slot {
+        Object* key;    // null: empty; the marker 1: removed; else a strong reference
+        Object* value;  // strong reference or null; null in empty and removed slots
+        uint32_t hash;  // the key's hash when it was stored
+    };
+
+    // A Map that is not a subclass reaches its slots without virtual calls;
+    // a subclass goes through the virtual accessors it may override.
+    bool isPlainMap() const;
+    uint32_t lookup(const Object* key) const;
+    uint32_t findSlotPlain(const Object* key, uint32_t hash) const;
+    uint32_t findSlotVirtual(const Object* key) const;
+
+    Slot* slots_ = nullptr;
     uint32_t count_ = 0;
     uint32_t capacity_ = 0;
     uint32_t* order_ = nullptr;   // order_[0 .. count_-1]: live slots, oldest first

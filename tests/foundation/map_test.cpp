@@ -13,8 +13,34 @@
 
 namespace {
 
+// Every instance hashes alike; two are equal when their ids are.
+struct Colliding : Object {
+    explicit Colliding(int i) : id(i) {}
+    int id;
+    uint32_t hash() const override { return 0x5EED; }
+    bool equals(const Object* o) const override {
+        auto* c = dynamic_cast<const Colliding*>(o);
+        return c && c->id == id;
+    }
+};
+
+// A String of another C++ type: equal to Strings with the same bytes.
+struct TaggedString : String {};
+
+// Counts how often the slots are read through the accessor.
+struct CountingMap : Map {
+    mutable int reads = 0;
+    Object* _readKey(uint32_t s) const override {
+        ++reads;
+        return Map::_readKey(s);
+    }
+};
+
 bool sameKey(const Object* a, const Object* b) {
     if (a == b) return true;
+    auto* c = dynamic_cast<const Colliding*>(a);
+    auto* d = dynamic_cast<const Colliding*>(b);
+    if (c || d) return c && d && c->id == d->id;
     auto* s = jxCast<const String>(a);
     auto* t = jxCast<const String>(b);
     return s && t && s->equals(t);
@@ -88,13 +114,20 @@ void expectMatches(const Map* m, Model& model, const std::vector<Ref<Object>>& k
     }
 }
 
-// Keys: distinct Strings, Strings equal to other keys by content, and plain
-// objects that match only themselves.
-std::vector<Ref<Object>> keyPool(int strings, int twins, int objects) {
+// Keys: distinct Strings, Strings equal to other keys by content, plain
+// objects that match only themselves, and with `odd` set, keys that all share
+// one hash (pairs of them equal) and a String of another type.
+std::vector<Ref<Object>> keyPool(int strings, int twins, int objects, bool odd = false) {
     std::vector<Ref<Object>> keys;
     for (int i = 0; i < strings; ++i) keys.push_back(String::withFormat("key%d", i));
     for (int i = 0; i < twins; ++i) keys.push_back(String::withFormat("key%d", i));
     for (int i = 0; i < objects; ++i) keys.push_back(make<Object>());
+    if (odd) {
+        for (int i = 0; i < 6; ++i) keys.push_back(make<Colliding>(i % 3));
+        Ref<TaggedString> tagged = make<TaggedString>();
+        tagged->appendCString("key1");
+        keys.push_back(tagged);
+    }
     return keys;
 }
 
@@ -109,7 +142,7 @@ void expectCounts(const std::vector<Ref<Object>>& pool, const Model& model, int 
 }
 
 TEST(MapModel, RandomEditsMatchAnOrderedListWithCapacityAndCounts) {
-    std::vector<Ref<Object>> keys = keyPool(40, 10, 10);
+    std::vector<Ref<Object>> keys = keyPool(40, 10, 10, true);
     std::vector<Ref<Object>> values;
     for (int i = 0; i < 6; ++i) values.push_back(make<Object>());
     std::vector<Ref<Object>> pool = keys;
@@ -118,7 +151,10 @@ TEST(MapModel, RandomEditsMatchAnOrderedListWithCapacityAndCounts) {
     for (uint32_t seed = 1; seed <= 8; ++seed) {
         std::mt19937 rng(seed);
         uint32_t initial = seed % 4 == 0 ? 40 : seed % 4 == 1 ? 0 : 17;
-        Ref<Map> m = seed % 2 ? Map::withCapacity(initial) : make<Map>();
+        // The last seeds run a subclass, whose slots are read through the accessors.
+        Ref<CountingMap> sub = seed > 6 ? make<CountingMap>() : nullptr;
+        Ref<Map> m = sub ? Ref<Map>(sub) : seed % 2 ? Map::withCapacity(initial) : make<Map>();
+        if (sub && seed % 2) m->_growTo(initial);
         Model model;
         if (seed % 2) model.cap = initial <= 16 ? 16 : initial <= 32 ? 32 : 64;
         for (int step = 0; step < 2500; ++step) {
@@ -146,10 +182,14 @@ TEST(MapModel, RandomEditsMatchAnOrderedListWithCapacityAndCounts) {
                 ASSERT_EQ(copy->capacity(), want);
             }
             std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
-            expectMatches(m, model, keys, step % 8 == 0, k, where);
-            expectCounts(pool, model, 2, where);
+            ASSERT_NO_FATAL_FAILURE(expectMatches(m, model, keys, step % 8 == 0, k, where));
+            ASSERT_NO_FATAL_FAILURE(expectCounts(pool, model, 2, where));
+        }
+        if (sub) {
+            EXPECT_GT(sub->reads, 2500);
         }
         m = nullptr;
+        sub = nullptr;
         for (const Ref<Object>& p : pool) EXPECT_EQ(p->retainCount(), 2);
     }
 }
@@ -158,7 +198,7 @@ TEST(MapModel, TombstoneChurnInATableThatNeverGrows) {
     // At most 12 live keys keep a 16-slot table from growing, while a stream of
     // fresh keys leaves tombstones until no empty slot is left: lookups must
     // probe past them, and insertions reuse the first one on their path.
-    std::vector<Ref<Object>> keys = keyPool(64, 16, 8);
+    std::vector<Ref<Object>> keys = keyPool(64, 16, 8, true);
     Ref<Object> value = make<Object>();
     for (uint32_t seed = 1; seed <= 6; ++seed) {
         std::mt19937 rng(seed);
@@ -181,7 +221,7 @@ TEST(MapModel, TombstoneChurnInATableThatNeverGrows) {
             }
             sawFullTable |= m->capacity() && emptySlots(m) == 0;
             std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
-            expectMatches(m, model, keys, step % 8 == 0, k, where);
+            ASSERT_NO_FATAL_FAILURE(expectMatches(m, model, keys, step % 8 == 0, k, where));
         }
         EXPECT_EQ(m->capacity(), 16u);
         EXPECT_TRUE(sawFullTable) << "seed " << seed;
