@@ -80,6 +80,9 @@ struct FloatRow {
 const FloatRow kFloat[] = {
     {double(0.1f), 0, true, "0.100000", "0.100000"},
     {0.1, 0, false, "0.1000000000", "0.1000000000"},
+    // Digits come off the fraction by repeated times-ten steps, so 0.3 (just
+    // below 3/10 in binary) still reads 0.3 rather than 0.2999999999.
+    {0.3, 0, false, "0.3000000000", "0.3000000000"},
     {-1.23456, 3, false, "-1.234", "-1.234"},
     {1.9996, 2, false, "1.99", "2.00"},
     {1.9999, 2, false, "1.99", "2.00"},
