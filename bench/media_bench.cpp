@@ -1,0 +1,432 @@
+// Codec benchmarks against the libraries an application would otherwise use,
+// on the same inputs in the same run: inflate against zlib's uncompress and
+// libdeflate; PNG decoding against libpng (simplified API) and libspng; PNG
+// encoding against libpng; JPEG decoding against libjpeg-turbo (TurboJPEG),
+// with its SIMD code and without (a second copy of the library loaded with
+// JSIMD_FORCENONE=1). Inputs: a photo-like and a screenshot-like image and a
+// large text corpus. The end of the run prints our time over the peer's.
+//
+// Sections: inputs · peers · inflate · PNG decode · PNG encode · JPEG decode ·
+// ratio report.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <libdeflate.h>
+#include <png.h>
+#include <spng.h>
+#include <turbojpeg.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "toolkit/media/JXInflate.h"
+#include "toolkit/media/JXJpeg.h"
+#include "toolkit/media/JXPng.h"
+#include "toolkit/media/JXPngEncode.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// ---- inputs -------------------------------------------------------------------------
+struct Image {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;  // 0xAARRGGBB
+};
+
+Image photo(int w, int h) {
+    Image im{w, h, std::vector<uint32_t>(size_t(w) * h)};
+    std::mt19937 rng(1);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            double r = 128 + 90 * std::sin(x / 37.0) * std::cos(y / 23.0) + int(rng() % 17) - 8;
+            double g = 120 + 80 * std::sin((x + 2 * y) / 61.0) + int(rng() % 11) - 5;
+            double b = 100 + 60 * std::cos((x - y) / 41.0) + 40 * std::sin(y / 7.0) + int(rng() % 9) - 4;
+            auto c = [](double v) { return uint32_t(v < 0 ? 0 : v > 255 ? 255 : v); };
+            im.px[size_t(y) * w + x] = 0xFF000000u | c(r) << 16 | c(g) << 8 | c(b);
+        }
+    return im;
+}
+
+Image screenshot(int w, int h) {
+    Image im{w, h, std::vector<uint32_t>(size_t(w) * h)};
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            uint32_t c;
+            if (y < 28) c = x % 140 < 128 ? 0xFF3C3C46 : 0xFFC8C8D2;
+            else if (x < 220) c = (y / 22) % 2 ? 0xFFEBEBF0 : 0xFFFAFAFA;
+            else if (y % 20 >= 6 && y % 20 <= 14 && (x * 7 + y * 3) % 13 < 6 && x % 300 < 260) c = 0xFF141414;
+            else if (x > 1000 && y > 600) c = 0xFF2060C0 + uint32_t((x + y) % 32);
+            else c = 0xFFFFFFFF;
+            im.px[size_t(y) * w + x] = c;
+        }
+    return im;
+}
+
+Bytes textCorpus(size_t n) {
+    static const char* words[] = {"the", "of", "and", "to", "in", "is", "that", "for", "it", "as", "was",
+                                  "with", "be", "by", "on", "not", "this", "are", "or", "from", "at",
+                                  "which", "but", "have", "window", "view", "button", "table", "scroll",
+                                  "image", "decode", "stream", "buffer", "pixel", "render", "event",
+                                  "application", "controller", "layout", "constraint", "animation"};
+    std::mt19937 rng(2);
+    Bytes out;
+    out.reserve(n);
+    while (out.size() < n) {
+        int len = 4 + int(rng() % 14);
+        for (int i = 0; i < len; i++) {
+            const char* w = words[rng() % (sizeof words / sizeof *words)];
+            out.insert(out.end(), w, w + strlen(w));
+            out.push_back(i + 1 < len ? ' ' : '.');
+        }
+        out.push_back(rng() % 8 ? ' ' : '\n');
+    }
+    out.resize(n);
+    return out;
+}
+
+Bytes zlibCompress(const Bytes& in, int level) {
+    uLongf n = compressBound(uLong(in.size()));
+    Bytes out(n);
+    compress2(out.data(), &n, in.data(), uLong(in.size()), level);
+    out.resize(n);
+    return out;
+}
+
+// ---- peers ------------------------------------------------------------------------------
+Bytes libpngEncode(const Image& im) {
+    png_image pi{};
+    pi.version = PNG_IMAGE_VERSION;
+    pi.width = png_uint_32(im.w);
+    pi.height = png_uint_32(im.h);
+    pi.format = PNG_FORMAT_BGRA;
+    bool opaque = true;
+    for (uint32_t v : im.px) opaque = opaque && (v >> 24) == 0xFF;
+    // Opaque images are written as RGB, as ours are.
+    std::vector<uint8_t> rgb;
+    const void* buf = im.px.data();
+    if (opaque) {
+        pi.format = PNG_FORMAT_RGB;
+        rgb.resize(im.px.size() * 3);
+        for (size_t i = 0; i < im.px.size(); i++)
+            rgb[3 * i] = uint8_t(im.px[i] >> 16), rgb[3 * i + 1] = uint8_t(im.px[i] >> 8), rgb[3 * i + 2] = uint8_t(im.px[i]);
+        buf = rgb.data();
+    }
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&pi, nullptr, &size, 0, buf, 0, nullptr);
+    Bytes out(size);
+    if (!png_image_write_to_memory(&pi, out.data(), &size, 0, buf, 0, nullptr)) out.clear();
+    out.resize(size);
+    return out;
+}
+
+bool libpngDecode(const Bytes& f, std::vector<uint32_t>& out) {
+    png_image pi{};
+    pi.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&pi, f.data(), f.size())) return false;
+    pi.format = PNG_FORMAT_BGRA;
+    out.resize(size_t(pi.width) * pi.height);
+    bool ok = png_image_finish_read(&pi, nullptr, out.data(), 0, nullptr);
+    png_image_free(&pi);
+    return ok;
+}
+
+bool spngDecode(const Bytes& f, std::vector<uint8_t>& out) {
+    spng_ctx* ctx = spng_ctx_new(0);
+    spng_set_png_buffer(ctx, f.data(), f.size());
+    size_t n = 0;
+    bool ok = spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &n) == 0;
+    if (ok) {
+        out.resize(n);
+        ok = spng_decode_image(ctx, out.data(), n, SPNG_FMT_RGBA8, 0) == 0;
+    }
+    spng_ctx_free(ctx);
+    return ok;
+}
+
+Bytes turboEncode(const Image& im, int subsamp, int quality) {
+    tjhandle h = tjInitCompress();
+    unsigned char* buf = nullptr;
+    unsigned long size = 0;
+    tjCompress2(h, reinterpret_cast<const unsigned char*>(im.px.data()), im.w, 0, im.h, TJPF_BGRA, &buf, &size,
+                subsamp, quality, 0);
+    Bytes out(buf, buf + size);
+    tjFree(buf);
+    tjDestroy(h);
+    return out;
+}
+
+
+// A small JPEG that makes each copy of TurboJPEG settle its SIMD choice.
+const Bytes& turboProbe() {
+    static const Bytes probe = [] {
+        Image im{64, 64, std::vector<uint32_t>(64 * 64, 0xFF808080u)};
+        return turboEncode(im, TJSAMP_420, 80);
+    }();
+    return probe;
+}
+
+// TurboJPEG's decoder entry points, from the linked library or from a private
+// copy loaded after JSIMD_FORCENONE=1 was set (the library reads it once).
+struct Turbo {
+    tjhandle (*init)() = nullptr;
+    int (*decompress)(tjhandle, const unsigned char*, unsigned long, unsigned char*, int, int, int, int, int) = nullptr;
+    int (*destroy)(tjhandle) = nullptr;
+    tjhandle handle = nullptr;
+};
+
+Turbo& turboSimd() {
+    static Turbo t = [] {
+        Turbo x;
+        x.init = tjInitDecompress;
+        x.decompress = tjDecompress2;
+        x.destroy = tjDestroy;
+        x.handle = tjInitDecompress();
+        return x;
+    }();
+    return t;
+}
+
+Turbo& turboScalar() {
+    static Turbo t = [] {
+        Turbo x;
+        Dl_info info{};
+        if (!dladdr(reinterpret_cast<void*>(&tjInitDecompress), &info) || !info.dli_fname) return x;
+        // A copy under another name is a separate instance with its own state.
+        std::string copy = "/tmp/jx-bench-turbojpeg-" + std::to_string(getpid()) + ".so";
+        std::string cmd = "cp '" + std::string(info.dli_fname) + "' '" + copy + "'";
+        if (std::system(cmd.c_str()) != 0) return x;
+        // The library decides on SIMD at its first coding call and keeps the
+        // answer: the linked copy decides now (without the variable), the
+        // private copy while the variable is set.
+        const Bytes& probe = turboProbe();
+        std::vector<uint32_t> scratch(64 * 64);
+        Turbo& simd = turboSimd();
+        simd.decompress(simd.handle, probe.data(), probe.size(), reinterpret_cast<unsigned char*>(scratch.data()),
+                        64, 0, 64, TJPF_BGRA, 0);
+        setenv("JSIMD_FORCENONE", "1", 1);
+        void* lib = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+        std::remove(copy.c_str());
+        if (lib) {
+            x.init = reinterpret_cast<tjhandle (*)()>(dlsym(lib, "tjInitDecompress"));
+            x.decompress = reinterpret_cast<decltype(x.decompress)>(dlsym(lib, "tjDecompress2"));
+            x.destroy = reinterpret_cast<int (*)(tjhandle)>(dlsym(lib, "tjDestroy"));
+            if (x.init && x.decompress) {
+                x.handle = x.init();
+                x.decompress(x.handle, probe.data(), probe.size(), reinterpret_cast<unsigned char*>(scratch.data()),
+                             64, 0, 64, TJPF_BGRA, 0);
+            }
+        }
+        unsetenv("JSIMD_FORCENONE");
+        return x;
+    }();
+    return t;
+}
+
+// ---- shared inputs, built once --------------------------------------------------------------
+struct Inputs {
+    Image photo = ::photo(1024, 768);
+    Image screen = ::screenshot(1280, 800);
+    Bytes text = textCorpus(8 << 20);
+    Bytes textZ = zlibCompress(text, 6);
+    Bytes photoPng = libpngEncode(photo);
+    Bytes screenPng = libpngEncode(screen);
+    Bytes photoJpg = turboEncode(photo, TJSAMP_420, 85);
+    Bytes screenJpg = turboEncode(screen, TJSAMP_444, 90);
+};
+
+const Inputs& in() {
+    static const Inputs inputs;
+    return inputs;
+}
+
+struct Target : JXPixelTarget {
+    std::vector<uint32_t> px;
+    uint32_t* pixelsFor(int32_t w, int32_t h) override {
+        px.resize(size_t(w) * h);
+        return px.data();
+    }
+};
+
+// ---- inflate ---------------------------------------------------------------------------------
+void Inflate_Text_Jaxtor(benchmark::State& st) {
+    const Inputs& i = in();
+    for (auto _ : st) {
+        Ref<JXInflate> d = make<JXInflate>();
+        d->reserve(int32_t(i.text.size()));
+        if (!d->run(i.textZ.data(), int32_t(i.textZ.size())) || size_t(d->length()) != i.text.size())
+            st.SkipWithError("inflate failed");
+        benchmark::DoNotOptimize(d->bytes());
+    }
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(i.text.size()));
+}
+void Inflate_Text_Zlib(benchmark::State& st) {
+    const Inputs& i = in();
+    Bytes out(i.text.size());
+    for (auto _ : st) {
+        uLongf n = uLongf(out.size());
+        if (uncompress(out.data(), &n, i.textZ.data(), uLong(i.textZ.size())) != Z_OK) st.SkipWithError("zlib failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(i.text.size()));
+}
+void Inflate_Text_Libdeflate(benchmark::State& st) {
+    const Inputs& i = in();
+    Bytes out(i.text.size());
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    for (auto _ : st) {
+        if (libdeflate_zlib_decompress(d, i.textZ.data(), i.textZ.size(), out.data(), out.size(), nullptr) !=
+            LIBDEFLATE_SUCCESS)
+            st.SkipWithError("libdeflate failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    libdeflate_free_decompressor(d);
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(i.text.size()));
+}
+BENCHMARK(Inflate_Text_Jaxtor)->Unit(benchmark::kMillisecond);
+BENCHMARK(Inflate_Text_Zlib)->Unit(benchmark::kMillisecond);
+BENCHMARK(Inflate_Text_Libdeflate)->Unit(benchmark::kMillisecond);
+
+// ---- PNG decode --------------------------------------------------------------------------------
+const Bytes& pngOf(int which) { return which == 0 ? in().photoPng : in().screenPng; }
+
+void PngDecode_Jaxtor(benchmark::State& st) {
+    const Bytes& f = pngOf(int(st.range(0)));
+    Target t;
+    for (auto _ : st) {
+        if (!JXPng::decodeInto(f.data(), int32_t(f.size()), t)) st.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(t.px.data());
+    }
+}
+void PngDecode_Libpng(benchmark::State& st) {
+    const Bytes& f = pngOf(int(st.range(0)));
+    std::vector<uint32_t> out;
+    for (auto _ : st) {
+        if (!libpngDecode(f, out)) st.SkipWithError("libpng failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+void PngDecode_Spng(benchmark::State& st) {
+    const Bytes& f = pngOf(int(st.range(0)));
+    std::vector<uint8_t> out;
+    for (auto _ : st) {
+        if (!spngDecode(f, out)) st.SkipWithError("spng failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+// Argument 0: photo, 1: screenshot.
+BENCHMARK(PngDecode_Jaxtor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PngDecode_Libpng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PngDecode_Spng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// ---- PNG encode ---------------------------------------------------------------------------------
+const Image& imageOf(int which) { return which == 0 ? in().photo : in().screen; }
+
+void PngEncode_Jaxtor(benchmark::State& st) {
+    const Image& im = imageOf(int(st.range(0)));
+    int64_t size = 0;
+    for (auto _ : st) {
+        JXByteBuf out;
+        if (!JXPngEncode::encodePixels(im.px.data(), im.w, im.h, out)) st.SkipWithError("encode failed");
+        size = out.length;
+    }
+    st.counters["bytes"] = double(size);
+}
+void PngEncode_Libpng(benchmark::State& st) {
+    const Image& im = imageOf(int(st.range(0)));
+    int64_t size = 0;
+    for (auto _ : st) size = int64_t(libpngEncode(im).size());
+    st.counters["bytes"] = double(size);
+}
+BENCHMARK(PngEncode_Jaxtor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PngEncode_Libpng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// ---- JPEG decode ---------------------------------------------------------------------------------
+const Bytes& jpgOf(int which) { return which == 0 ? in().photoJpg : in().screenJpg; }
+
+void JpegDecode_Jaxtor(benchmark::State& st) {
+    const Bytes& f = jpgOf(int(st.range(0)));
+    Target t;
+    for (auto _ : st) {
+        if (!JXJpeg::decodeInto(f.data(), int32_t(f.size()), t)) st.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(t.px.data());
+    }
+}
+void turboBench(benchmark::State& st, Turbo& tj) {
+    const Bytes& f = jpgOf(int(st.range(0)));
+    const Image& im = imageOf(int(st.range(0)));
+    if (!tj.handle) {
+        st.SkipWithError("TurboJPEG copy not loaded");
+        return;
+    }
+    std::vector<uint32_t> out(im.px.size());
+    for (auto _ : st) {
+        if (tj.decompress(tj.handle, f.data(), f.size(), reinterpret_cast<unsigned char*>(out.data()), im.w, 0, im.h,
+                          TJPF_BGRA, 0) != 0)
+            st.SkipWithError("TurboJPEG failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+void JpegDecode_TurboSimd(benchmark::State& st) { turboBench(st, turboSimd()); }
+void JpegDecode_TurboScalar(benchmark::State& st) { turboBench(st, turboScalar()); }
+BENCHMARK(JpegDecode_Jaxtor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(JpegDecode_TurboSimd)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(JpegDecode_TurboScalar)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// ---- ratio report ----------------------------------------------------------------------------------
+// Console output as usual, plus the time of each of our benchmarks divided by
+// the peer's (below 1: we are faster).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> times;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (!r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void printRatios() {
+        struct {
+            const char* ours;
+            const char* peer;
+        } pairs[] = {
+            {"Inflate_Text_Jaxtor", "Inflate_Text_Zlib"},
+            {"Inflate_Text_Jaxtor", "Inflate_Text_Libdeflate"},
+            {"PngDecode_Jaxtor/0", "PngDecode_Libpng/0"},
+            {"PngDecode_Jaxtor/1", "PngDecode_Libpng/1"},
+            {"PngDecode_Jaxtor/0", "PngDecode_Spng/0"},
+            {"PngDecode_Jaxtor/1", "PngDecode_Spng/1"},
+            {"PngEncode_Jaxtor/0", "PngEncode_Libpng/0"},
+            {"PngEncode_Jaxtor/1", "PngEncode_Libpng/1"},
+            {"JpegDecode_Jaxtor/0", "JpegDecode_TurboScalar/0"},
+            {"JpegDecode_Jaxtor/1", "JpegDecode_TurboScalar/1"},
+            {"JpegDecode_Jaxtor/0", "JpegDecode_TurboSimd/0"},
+            {"JpegDecode_Jaxtor/1", "JpegDecode_TurboSimd/1"},
+        };
+        std::printf("\nTime ratios (ours / peer; below 1.00 is faster; /0 photo, /1 screenshot):\n");
+        for (auto& p : pairs) {
+            auto a2 = times.find(p.ours), b2 = times.find(p.peer);
+            if (a2 == times.end() || b2 == times.end()) continue;
+            std::printf("  %-22s vs %-26s %.2f\n", p.ours, p.peer, a2->second / b2->second);
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    in();           // inputs first: encoding them settles the linked copy on SIMD
+    turboScalar();  // then the private copy, without SIMD
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}
