@@ -381,13 +381,14 @@ BENCHMARK(JpegDecode_TurboScalar)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
 
 // ---- ratio report ----------------------------------------------------------------------------------
 // Console output as usual, plus the time of each of our benchmarks divided by
-// the peer's (below 1: we are faster).
+// the peer's in CPU time, which a busy machine disturbs less (below 1: we
+// are faster).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> times;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
-            if (!r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (!r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
     void printRatios() {
@@ -408,7 +409,7 @@ public:
             {"JpegDecode_Jaxtor/0", "JpegDecode_TurboSimd/0"},
             {"JpegDecode_Jaxtor/1", "JpegDecode_TurboSimd/1"},
         };
-        std::printf("\nTime ratios (ours / peer; below 1.00 is faster; /0 photo, /1 screenshot):\n");
+        std::printf("\nCPU time ratios (ours / peer; below 1.00 is faster; /0 photo, /1 screenshot):\n");
         for (auto& p : pairs) {
             auto a2 = times.find(p.ours), b2 = times.find(p.peer);
             if (a2 == times.end() || b2 == times.end()) continue;

@@ -91,6 +91,16 @@ bool JXJpegHuff::build(const uint8_t* counts, const uint8_t* symbols, int32_t n)
             for (int32_t i = 0; i < span; i++) fast[c * span + i] = sym * 16 + L;
         }
     }
+    std::memset(fastAc, 0, sizeof fastAc);
+    for (int32_t i = 0; i < 512; i++) {
+        int32_t e = fast[i];
+        if (!e) continue;
+        int32_t L = e & 15, rs = e >> 4, sz = rs & 15, run = rs >> 4;
+        if (sz == 0 || L + sz > 9) continue;
+        int32_t v = (i >> (9 - L - sz)) & ((1 << sz) - 1);
+        if (v < (1 << (sz - 1))) v = v - (1 << sz) + 1;
+        fastAc[i] = int32_t(uint32_t(v) << 16) | run << 8 | (L + sz);
+    }
     defined = true;
     return true;
 }
@@ -154,31 +164,36 @@ void JXJpeg::resetBits() {
     exhausted = false;
 }
 
-void JXJpeg::refill() {
-    while (bitCnt <= 56) {
+// Tops the buffer up to more than 56 bits, a byte at a time: a 0xFF byte is
+// either a stuffed 0xFF (followed by 0) or the start of a marker, where the
+// reader stops and feeds zero bits from then on.
+static inline __attribute__((always_inline)) void refillBits(JXJpeg* d) {
+    while (d->bitCnt <= 56) {
         uint32_t b = 0;
-        if (!markerHit) {
-            if (pos >= len) {
-                exhausted = true;
+        if (!d->markerHit) {
+            if (d->pos >= d->len) {
+                d->exhausted = true;
             } else {
-                b = data[pos];
+                b = d->data[d->pos];
                 if (b == 0xFF) {
-                    uint32_t next = pos + 1 < len ? data[pos + 1] : 0;
+                    uint32_t next = d->pos + 1 < d->len ? d->data[d->pos + 1] : 0;
                     if (next != 0) {
-                        markerHit = true;
+                        d->markerHit = true;
                         b = 0;
                     } else {
-                        pos += 2;
+                        d->pos += 2;
                     }
                 } else {
-                    pos += 1;
+                    d->pos += 1;
                 }
             }
         }
-        bitBuf |= uint64_t(b) << (56 - bitCnt);
-        bitCnt += 8;
+        d->bitBuf |= uint64_t(b) << (56 - d->bitCnt);
+        d->bitCnt += 8;
     }
 }
+
+void JXJpeg::refill() { refillBits(this); }
 
 int32_t JXJpeg::bit() {
     if (bitCnt <= 0) refill();
@@ -227,6 +242,30 @@ int32_t JXJpeg::decodeHuff(const JXJpegHuff* t) {
 }
 
 // ---- blocks ---------------------------------------------------------------------------------------
+// The block loop's own copies of the bit reader operations, so that the
+// compiler can keep everything in registers.
+#define JX_JPEG_INLINE inline __attribute__((always_inline))
+
+JX_JPEG_INLINE static int32_t huffFast(JXJpeg* d, const JXJpegHuff* t) {
+    if (d->bitCnt < 16) refillBits(d);
+    int32_t e = t->fast[d->bitBuf >> 55];
+    if (e) {
+        int32_t L = e & 15;
+        d->bitBuf <<= L;
+        d->bitCnt -= L;
+        return e >> 4;
+    }
+    return d->decodeHuff(t);
+}
+
+JX_JPEG_INLINE static int32_t receiveExtend(JXJpeg* d, int32_t s) {
+    if (d->bitCnt < s) refillBits(d);
+    int32_t v = int32_t(d->bitBuf >> (64 - s));
+    d->bitBuf <<= s;
+    d->bitCnt -= s;
+    return v < (1 << (s - 1)) ? v - (1 << s) + 1 : v;
+}
+
 void JXJpeg::decodeBlock(JXJpegComp* c) {
     std::memset(blk, 0, sizeof blk);
     const JXJpegHuff* dc = dcTab(c->td);
@@ -236,21 +275,39 @@ void JXJpeg::decodeBlock(JXJpegComp* c) {
         return;
     }
     const uint16_t* q = quant + c->tq * 64;
-    int32_t s = decodeHuff(dc);
+    int32_t s = huffFast(this, dc);
     // A magnitude category above 16 cannot come from any encoder; reading
     // that many bits would shift by 32 or more.
     if (s > 16) {
         bad = true;
         return;
     }
-    int32_t diff = s ? extend(int32_t(receive(s)), s) : 0;
+    int32_t diff = s ? receiveExtend(this, s) : 0;
     // Wrapping arithmetic, as the predictor of a corrupt file may run away.
     c->pred = int32_t(uint32_t(c->pred) + uint32_t(diff));
     // Coefficients are 16-bit values, as in the reference decoder.
     blk[0] = int32_t(int16_t(c->pred)) * q[0];
+    int32_t mx = blk[0] < 0 ? -blk[0] : blk[0];
     for (int32_t k = 1; k < 64;) {
-        if (bitCnt < 32) refill();
-        int32_t rs = decodeHuff(ac);
+        if (bitCnt < 32) refillBits(this);
+        int32_t e = ac->fastAc[bitBuf >> 55];
+        if (e) {
+            // A short code with its magnitude bits, decoded at once.
+            k += (e >> 8) & 15;
+            bitBuf <<= e & 255;
+            bitCnt -= e & 255;
+            if (k > 63) {
+                bad = true;
+                return;
+            }
+            int32_t z = gJpegZigzag[k];
+            int32_t v = (e >> 16) * q[z];
+            blk[z] = v;
+            mx |= v < 0 ? -v : v;
+            k++;
+            continue;
+        }
+        int32_t rs = huffFast(this, ac);
         int32_t sz = rs & 15, r = rs >> 4;
         if (sz) {
             k += r;
@@ -259,118 +316,137 @@ void JXJpeg::decodeBlock(JXJpegComp* c) {
                 return;
             }
             int32_t z = gJpegZigzag[k];
-            blk[z] = int32_t(int16_t(extend(int32_t(receive(sz)), sz))) * q[z];
+            int32_t v = int32_t(int16_t(receiveExtend(this, sz))) * q[z];
+            blk[z] = v;
+            mx |= v < 0 ? -v : v;
             k++;
         } else {
             if (r != 15) break;
             k += 16;
         }
     }
+    // An OR of magnitudes: at least the largest, below twice it.
+    blkMax = mx;
 }
 
 // ---- inverse DCT --------------------------------------------------------------------------------
-void JXJpeg::idct(JXJpegComp* c, int32_t bx, int32_t by) {
-    enum : int64_t {
-        F0298 = 2446, F0390 = 3196, F0541 = 4433, F0765 = 6270, F0899 = 7373, F1175 = 9633,
-        F1501 = 12299, F1847 = 15137, F1961 = 16069, F2053 = 16819, F2562 = 20995, F3072 = 25172
-    };
-    int64_t ws[64];
-    const int32_t* in = blk;
+// The butterflies run in 32-bit arithmetic when the inputs are small enough
+// for no intermediate to overflow (true of every real image), else in 64 bits.
+namespace {
+
+enum : int32_t {
+    F0298 = 2446, F0390 = 3196, F0541 = 4433, F0765 = 6270, F0899 = 7373, F1175 = 9633,
+    F1501 = 12299, F1847 = 15137, F1961 = 16069, F2053 = 16819, F2562 = 20995, F3072 = 25172
+};
+
+// Largest input magnitude for which 32-bit butterflies cannot overflow: the
+// largest sum of absolute factors over any intermediate of one pass is 61214
+// times the largest input; and the column pass multiplies magnitudes by at
+// most 30, so inputs below kIdctSmall keep the rows within the limit too.
+constexpr int32_t kIdct32Limit = 35000;
+constexpr int32_t kIdctSmall = 1100;
+
+// One 8-point pass over in[0], in[step] ... in[7 * step]; the eight results,
+// still scaled, go to out[0..7].
+template <class T, class In>
+inline void idctPass(const In* in, int step, T* out) {
+    T z2 = T(in[2 * step]), z3 = T(in[6 * step]);
+    T z1 = (z2 + z3) * F0541;
+    T tmp2 = z1 + z3 * -F1847;
+    T tmp3 = z1 + z2 * F0765;
+    T tmp0 = (T(in[0]) + T(in[4 * step])) * 8192;
+    T tmp1 = (T(in[0]) - T(in[4 * step])) * 8192;
+    T tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
+    T tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+    tmp0 = T(in[7 * step]);
+    tmp1 = T(in[5 * step]);
+    tmp2 = T(in[3 * step]);
+    tmp3 = T(in[1 * step]);
+    z1 = tmp0 + tmp3;
+    z2 = tmp1 + tmp2;
+    z3 = tmp0 + tmp2;
+    T z4 = tmp1 + tmp3;
+    T z5 = (z3 + z4) * F1175;
+    tmp0 *= F0298;
+    tmp1 *= F2053;
+    tmp2 *= F3072;
+    tmp3 *= F1501;
+    z1 *= -F0899;
+    z2 *= -F2562;
+    z3 = z3 * -F1961 + z5;
+    z4 = z4 * -F0390 + z5;
+    tmp0 += z1 + z3;
+    tmp1 += z2 + z4;
+    tmp2 += z2 + z3;
+    tmp3 += z1 + z4;
+    out[0] = tmp10 + tmp3;
+    out[7] = tmp10 - tmp3;
+    out[1] = tmp11 + tmp2;
+    out[6] = tmp11 - tmp2;
+    out[2] = tmp12 + tmp1;
+    out[5] = tmp12 - tmp1;
+    out[3] = tmp13 + tmp0;
+    out[4] = tmp13 - tmp0;
+}
+
+// Columns into the work area ws (results descaled by 11 bits).
+template <class T>
+inline void idctColumns(const int32_t* in, T* ws) {
     for (int col = 0; col < 8; col++) {
         const int32_t* p = in + col;
-        int64_t* w = ws + col;
+        T* w = ws + col;
         if ((p[8] | p[16] | p[24] | p[32] | p[40] | p[48] | p[56]) == 0) {
-            int64_t dc = int64_t(p[0]) * 4;
+            T dc = T(p[0]) * 4;
             for (int r = 0; r < 8; r++) w[r * 8] = dc;
             continue;
         }
-        int64_t z2 = p[16], z3 = p[48];
-        int64_t z1 = (z2 + z3) * F0541;
-        int64_t tmp2 = z1 + z3 * -F1847;
-        int64_t tmp3 = z1 + z2 * F0765;
-        z2 = p[0];
-        z3 = p[32];
-        int64_t tmp0 = (z2 + z3) * 8192;
-        int64_t tmp1 = (z2 - z3) * 8192;
-        int64_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
-        int64_t tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
-        tmp0 = p[56];
-        tmp1 = p[40];
-        tmp2 = p[24];
-        tmp3 = p[8];
-        z1 = tmp0 + tmp3;
-        z2 = tmp1 + tmp2;
-        z3 = tmp0 + tmp2;
-        int64_t z4 = tmp1 + tmp3;
-        int64_t z5 = (z3 + z4) * F1175;
-        tmp0 *= F0298;
-        tmp1 *= F2053;
-        tmp2 *= F3072;
-        tmp3 *= F1501;
-        z1 *= -F0899;
-        z2 *= -F2562;
-        z3 = z3 * -F1961 + z5;
-        z4 = z4 * -F0390 + z5;
-        tmp0 += z1 + z3;
-        tmp1 += z2 + z4;
-        tmp2 += z2 + z3;
-        tmp3 += z1 + z4;
-        w[0] = (tmp10 + tmp3 + 1024) >> 11;
-        w[56] = (tmp10 - tmp3 + 1024) >> 11;
-        w[8] = (tmp11 + tmp2 + 1024) >> 11;
-        w[48] = (tmp11 - tmp2 + 1024) >> 11;
-        w[16] = (tmp12 + tmp1 + 1024) >> 11;
-        w[40] = (tmp12 - tmp1 + 1024) >> 11;
-        w[24] = (tmp13 + tmp0 + 1024) >> 11;
-        w[32] = (tmp13 - tmp0 + 1024) >> 11;
+        T o[8];
+        idctPass<T>(p, 8, o);
+        for (int r = 0; r < 8; r++) w[r * 8] = (o[r] + 1024) >> 11;
     }
-    int32_t stride = c->bw * 8;
-    uint8_t* outRow = c->plane + (int64_t(by) * 8) * stride + int64_t(bx) * 8;
+}
+
+// Rows of the work area into 8 output rows of `stride` bytes.
+template <class T, class W>
+inline void idctRows(const W* ws, uint8_t* outRow, int32_t stride) {
     const uint8_t* R = gJpegRange;
     for (int row = 0; row < 8; row++, outRow += stride) {
-        const int64_t* w = ws + row * 8;
+        const W* w = ws + row * 8;
         if ((w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0) {
-            uint8_t v = R[((w[0] + 16) >> 5) & 1023];
-            std::memset(outRow, v, 8);
+            std::memset(outRow, R[((T(w[0]) + 16) >> 5) & 1023], 8);
             continue;
         }
-        int64_t z2 = w[2], z3 = w[6];
-        int64_t z1 = (z2 + z3) * F0541;
-        int64_t tmp2 = z1 + z3 * -F1847;
-        int64_t tmp3 = z1 + z2 * F0765;
-        int64_t tmp0 = (w[0] + w[4]) * 8192;
-        int64_t tmp1 = (w[0] - w[4]) * 8192;
-        int64_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
-        int64_t tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
-        tmp0 = w[7];
-        tmp1 = w[5];
-        tmp2 = w[3];
-        tmp3 = w[1];
-        z1 = tmp0 + tmp3;
-        z2 = tmp1 + tmp2;
-        z3 = tmp0 + tmp2;
-        int64_t z4 = tmp1 + tmp3;
-        int64_t z5 = (z3 + z4) * F1175;
-        tmp0 *= F0298;
-        tmp1 *= F2053;
-        tmp2 *= F3072;
-        tmp3 *= F1501;
-        z1 *= -F0899;
-        z2 *= -F2562;
-        z3 = z3 * -F1961 + z5;
-        z4 = z4 * -F0390 + z5;
-        tmp0 += z1 + z3;
-        tmp1 += z2 + z4;
-        tmp2 += z2 + z3;
-        tmp3 += z1 + z4;
-        outRow[0] = R[((tmp10 + tmp3 + 131072) >> 18) & 1023];
-        outRow[7] = R[((tmp10 - tmp3 + 131072) >> 18) & 1023];
-        outRow[1] = R[((tmp11 + tmp2 + 131072) >> 18) & 1023];
-        outRow[6] = R[((tmp11 - tmp2 + 131072) >> 18) & 1023];
-        outRow[2] = R[((tmp12 + tmp1 + 131072) >> 18) & 1023];
-        outRow[5] = R[((tmp12 - tmp1 + 131072) >> 18) & 1023];
-        outRow[3] = R[((tmp13 + tmp0 + 131072) >> 18) & 1023];
-        outRow[4] = R[((tmp13 - tmp0 + 131072) >> 18) & 1023];
+        T o[8];
+        idctPass<T>(w, 1, o);
+        for (int k = 0; k < 8; k++) outRow[k] = R[((o[k] + 131072) >> 18) & 1023];
+    }
+}
+
+template <class T>
+inline bool allWithin(const T* v, int32_t limit) {
+    bool ok = true;
+    for (int i = 0; i < 64; i++) ok &= v[i] <= limit && v[i] >= -limit;
+    return ok;
+}
+
+}  // namespace
+
+void JXJpeg::idct(JXJpegComp* c, int32_t bx, int32_t by) {
+    int32_t stride = c->bw * 8;
+    uint8_t* outRow = c->plane + (int64_t(by) * 8) * stride + int64_t(bx) * 8;
+    if (blkMax <= kIdctSmall) {
+        int32_t ws[64];
+        idctColumns<int32_t>(blk, ws);
+        idctRows<int32_t>(ws, outRow, stride);
+    } else if (blkMax <= kIdct32Limit) {
+        int32_t ws[64];
+        idctColumns<int32_t>(blk, ws);
+        if (allWithin(ws, kIdct32Limit)) idctRows<int32_t>(ws, outRow, stride);
+        else idctRows<int64_t>(ws, outRow, stride);
+    } else {
+        int64_t ws[64];
+        idctColumns<int64_t>(blk, ws);
+        idctRows<int64_t>(ws, outRow, stride);
     }
 }
 

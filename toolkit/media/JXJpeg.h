@@ -34,6 +34,10 @@ public:
     uint8_t vals[256] = {};
     bool defined = false;
     int32_t fast[512] = {};
+    // AC tables: for the next 9 bits, a code of at most 9 bits together with
+    // all its magnitude bits, as value << 16 | run << 8 | bits used; 0 when
+    // the code and its bits do not fit in 9 bits (or the code is EOB/ZRL).
+    int32_t fastAc[512] = {};
 };
 
 class JX_API JXJpegComp : public Object {
@@ -108,6 +112,7 @@ public:
     bool markerHit = false;
     bool exhausted = false;
     int32_t blk[64] = {};
+    int32_t blkMax = 0;  // largest magnitude in blk, which picks the IDCT's precision
 
 protected:
     void dealloc() override;
