@@ -150,7 +150,7 @@ Ref<String> String::copyString() const { return withString(this); }
 Ref<String> String::description() const { return withString(this); }
 
 // ---- appending ----------------------------------------------------------------------
-void String::appendBytes(const void* bytes, uint32_t n) {
+void String::_appendGrowing(const void* bytes, uint32_t n) {
     if (!n) return;
     const uint8_t* src = static_cast<const uint8_t*>(bytes);
     // A source inside this string's buffer (appending a string to itself)
@@ -169,9 +169,6 @@ void String::appendBytes(const void* bytes, uint32_t n) {
 
 void String::appendCString(const char* s) { if (s) appendBytes(s, _cstringLen(s)); }
 
-void String::append(const String* other) {
-    if (other && other->length_) appendBytes(other->bytes_, other->length_);
-}
 
 void String::appendChar(uint32_t v) {
     if ((v >= 0xD800 && v <= 0xDFFF) || v > 0x10FFFF) v = 0xFFFD;

@@ -134,16 +134,34 @@ public:
     Ref<String> substringToByte(uint32_t count) const;
 
     // ---- editing in place ----
-    void append(const String* other);
-    void appendByte(uint8_t b) {
-        if (bytes_ && length_ < capacity_) {
-            bytes_[length_++] = b;
-            bytes_[length_] = 0;
+    // The common case (room in the buffer) is inline; growth goes through
+    // _reserve.
+    void append(const String* other) {
+        if (other) appendBytes(other->bytes_, other->length_);
+    }
+    void appendByte(uint8_t byte) {
+        uint8_t* b = bytes_;
+        uint32_t len = length_;
+        if (b && len < capacity_) {
+            b[len] = byte;
+            b[len + 1] = 0;
+            length_ = len + 1;
         } else {
-            appendBytes(&b, 1);
+            appendBytes(&byte, 1);
         }
     }
-    void appendBytes(const void* bytes, uint32_t n);
+    void appendBytes(const void* bytes, uint32_t n) {
+        // Locals, so the byte stores (which may alias any field) force no reloads.
+        uint8_t* b = bytes_;
+        uint32_t len = length_;
+        if (b && n <= capacity_ - len) {
+            if (n) std::memcpy(b + len, bytes, n);  // text never overlaps the free tail
+            b[len + n] = 0;
+            length_ = len + n;
+        } else {
+            _appendGrowing(bytes, n);
+        }
+    }
     void appendCString(const char* s);
     // Replaces `deleteCount` bytes at `position` with `sourceCount` bytes; every
     // insertion, deletion and replacement goes through here.
@@ -256,6 +274,7 @@ protected:
     void dealloc() override;
 
 private:
+    void _appendGrowing(const void* bytes, uint32_t n);
     void _appendU64(uint64_t v);
     void _appendFill(uint8_t b, uint64_t n);
     void _fmtField(const char* prefix, uint32_t plen, uint64_t bodyZeros, const char* body, size_t blen,

@@ -348,6 +348,11 @@ namespace {
 
 enum Length : uint8_t { LenNone, LenHH, LenH, LenWide };
 
+uint32_t textLength(const uint8_t* b, uint32_t n) {
+    const void* z = n ? std::memchr(b, 0, n) : nullptr;
+    return z ? uint32_t(static_cast<const uint8_t*>(z) - b) : n;
+}
+
 // Digits of a width or precision; saturates instead of overflowing.
 int32_t readNumber(const char*& f) {
     int64_t v = 0;
@@ -478,7 +483,18 @@ void String::appendFormatArgs(const char* f, const FmtArg* args, uint32_t count)
             const char* s = nullptr;
             size_t n = 0;
             if (a.kind == FmtArg::Obj) {
-                if (a.p) text = static_cast<const Object*>(a.p)->description();
+                auto* o = static_cast<const Object*>(a.p);
+                if (o && o->isa() == String::staticClass()) {
+                    // A plain String describes itself as its text up to the
+                    // first zero byte: read it in place instead of copying.
+                    auto* t = static_cast<const String*>(o);
+                    s = t->cString();
+                    n = textLength(t->bytes_, t->length_);
+                    if (precision >= 0 && uint32_t(precision) < n) n = uint32_t(precision);
+                    _fmtField("", 0, 0, s, n, width, left, false);
+                    break;
+                }
+                if (o) text = o->description();
             } else if (a.kind == FmtArg::CStr || (conv == 's' && a.kind == FmtArg::Ptr)) {
                 s = static_cast<const char*>(a.p);
             }
