@@ -71,8 +71,11 @@ public:
         return thunk_(t, fn_, std::forward<A>(args)...);
     }
 
+    // By target and function, not by thunk: each module has its own copy of
+    // the thunks, so one callback made in two modules must still compare equal.
     bool operator==(const Bound& o) const {
-        return thunk_ == o.thunk_ && anchor_ == o.anchor_ && std::memcmp(fn_, o.fn_, sizeof fn_) == 0;
+        return (thunk_ != nullptr) == (o.thunk_ != nullptr) && anchor_ == o.anchor_ &&
+               std::memcmp(fn_, o.fn_, sizeof fn_) == 0;
     }
     bool operator!=(const Bound& o) const { return !(*this == o); }
 
