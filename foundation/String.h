@@ -202,30 +202,32 @@ public:
     // can be checked on any machine. Windows also takes the backslash and
     // drive-letter roots; Linux and macOS know only "/".
     enum class PathRules : uint8_t { Posix, Windows, Mac };
+    static constexpr PathRules buildPathRules() {
 #if defined(_WIN32)
-    static constexpr PathRules buildPathRules = PathRules::Windows;
+        return PathRules::Windows;
 #elif defined(__APPLE__)
-    static constexpr PathRules buildPathRules = PathRules::Mac;
+        return PathRules::Mac;
 #else
-    static constexpr PathRules buildPathRules = PathRules::Posix;
+        return PathRules::Posix;
 #endif
+    }
     static uint8_t pathSeparator() { return '/'; }  // inserted by joins on every build
-    static bool isPathSeparator(uint8_t b, PathRules rules = buildPathRules) {
+    static bool isPathSeparator(uint8_t b, PathRules rules = buildPathRules()) {
         return b == '/' || (rules == PathRules::Windows && b == '\\');
     }
-    uint32_t _lastComponentEnd(PathRules rules = buildPathRules) const;
-    uint32_t _lastComponentStart(uint32_t end, PathRules rules = buildPathRules) const;
-    uint32_t _extensionDot(PathRules rules = buildPathRules) const;
-    bool isAbsolutePath(PathRules rules = buildPathRules) const;
-    Ref<String> lastPathComponent(PathRules rules = buildPathRules) const;
-    Ref<String> deletingLastPathComponent(PathRules rules = buildPathRules) const;
-    Ref<String> pathExtension(PathRules rules = buildPathRules) const;
-    Ref<String> deletingPathExtension(PathRules rules = buildPathRules) const;
-    Ref<String> appendingPathExtension(const String* extension, PathRules rules = buildPathRules) const;
-    Ref<String> appendingPathComponent(const String* component, PathRules rules = buildPathRules) const;
-    Ref<Array> pathComponents(PathRules rules = buildPathRules) const;
-    static Ref<String> pathWithComponents(const Array* components, PathRules rules = buildPathRules);
-    Ref<String> normalizedPath(PathRules rules = buildPathRules) const;
+    uint32_t _lastComponentEnd(PathRules rules = buildPathRules()) const;
+    uint32_t _lastComponentStart(uint32_t end, PathRules rules = buildPathRules()) const;
+    uint32_t _extensionDot(PathRules rules = buildPathRules()) const;
+    bool isAbsolutePath(PathRules rules = buildPathRules()) const;
+    Ref<String> lastPathComponent(PathRules rules = buildPathRules()) const;
+    Ref<String> deletingLastPathComponent(PathRules rules = buildPathRules()) const;
+    Ref<String> pathExtension(PathRules rules = buildPathRules()) const;
+    Ref<String> deletingPathExtension(PathRules rules = buildPathRules()) const;
+    Ref<String> appendingPathExtension(const String* extension, PathRules rules = buildPathRules()) const;
+    Ref<String> appendingPathComponent(const String* component, PathRules rules = buildPathRules()) const;
+    Ref<Array> pathComponents(PathRules rules = buildPathRules()) const;
+    static Ref<String> pathWithComponents(const Array* components, PathRules rules = buildPathRules());
+    Ref<String> normalizedPath(PathRules rules = buildPathRules()) const;
 
     // ---- formatting ----
     template <class... A>

@@ -626,10 +626,10 @@ TEST(StringPath, ComponentsAndBack) {
 
 TEST(StringPath, BuildRulesAreThisPlatformsRules) {
 #if defined(_WIN32)
-    EXPECT_EQ(String::buildPathRules, Rules::Windows);
+    EXPECT_EQ(String::buildPathRules(), Rules::Windows);
     EXPECT_TRUE(String::isPathSeparator('\\'));
 #else
-    EXPECT_NE(String::buildPathRules, Rules::Windows);
+    EXPECT_NE(String::buildPathRules(), Rules::Windows);
     EXPECT_FALSE(String::isPathSeparator('\\'));
 #endif
     EXPECT_TRUE(String::isPathSeparator('/'));
