@@ -151,7 +151,8 @@ Ref<String> String::description() const { return withString(this); }
 
 // ---- appending ----------------------------------------------------------------------
 void String::_appendGrowing(const void* bytes, uint32_t n) {
-    if (!n) return;
+    // A length past 2^32 - 1 bytes cannot be represented: nothing is appended.
+    if (!n || n > 0xFFFFFFFFu - length_) return;
     const uint8_t* src = static_cast<const uint8_t*>(bytes);
     // A source inside this string's buffer (appending a string to itself)
     // must survive the buffer being replaced by _reserve.
@@ -450,6 +451,7 @@ void String::_splice(uint32_t p, uint32_t d, const void* source, uint32_t n) {
     uint32_t L = length_;
     if (p > L) p = L;
     if (d > L - p) d = L - p;
+    if (n > d && n - d > 0xFFFFFFFFu - L) return;  // the result would not fit a u32 length
     uint32_t newLength = L - d + n;
     // A source inside this buffer would not survive _reserve or the move:
     // take a copy first.

@@ -265,7 +265,7 @@ void fmtTrimZeros(Scratch& out) {
 
 // ---- field layout -----------------------------------------------------------------
 void String::_appendFill(uint8_t b, uint64_t n) {
-    if (!n) return;
+    if (!n || n > 0xFFFFFFFFu - length_) return;
     _reserve(uint32_t(length_ + n));
     std::memset(bytes_ + length_, b, size_t(n));
     length_ += uint32_t(n);

@@ -73,6 +73,16 @@ TEST(StringStorage, AppendingAStringToItselfDoublesIt) {
     EXPECT_EQ(str(s).substr(32), "cde");
 }
 
+// A length that would pass 2^32 - 1 used to wrap and under-allocate.
+TEST(StringStorage, GrowthPastFourGigabytesIsRefused) {
+    static const char buf[1] = {'x'};  // never read: the append is refused first
+    Ref<String> s = S("ab");
+    s->appendBytes(buf, 0xFFFFFFFFu);
+    EXPECT_EQ(str(s), "ab");
+    s->_splice(1, 0, buf, 0xFFFFFFFFu);
+    EXPECT_EQ(str(s), "ab");
+}
+
 TEST(StringStorage, StackStringFreesItsBuffer) {
     String local;
     local.appendCString("lives on the stack");
