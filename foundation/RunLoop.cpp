@@ -1,0 +1,308 @@
+// RunLoop, Timer and the timer thread.
+//
+// Sections: loop clock · timer thread · RunLoop (posting, running, timers) ·
+// Timer · _RunLoopItem.
+#include "foundation/RunLoop.h"
+
+#include "foundation/String.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <time.h>
+#endif
+
+JX_DEFINE_CLASS(RunLoop, Object)
+JX_DEFINE_CLASS(Timer, Object)
+JX_DEFINE_CLASS_NAMED(_RunLoopItem, "_RunLoopItem", Object)
+
+// ---- loop clock -----------------------------------------------------------------------
+int64_t jxCounterToMicroseconds(int64_t c, int64_t f) {
+    if (f <= 0) return 0;
+    return c / f * 1000000 + (c % f) * 1000000 / f;
+}
+
+int64_t _runloop_now_us() {
+#if defined(_WIN32)
+    LARGE_INTEGER c, f;
+    QueryPerformanceCounter(&c);
+    QueryPerformanceFrequency(&f);
+    return jxCounterToMicroseconds(c.QuadPart, f.QuadPart);
+#else
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+#endif
+}
+
+// ---- timer thread ------------------------------------------------------------------------
+// What the timer thread shares with its loop. The thread keeps this, the
+// loop's lock, its timer condition and its event queue alive, but only a plain
+// pointer to the loop, which it reads under the lock; the loop clears it when
+// it is released, and the thread then ends.
+class _RunLoopTicker : public Object {
+    JX_CLASS(_RunLoopTicker, Object)
+public:
+    void run();
+
+    Ref<Mutex> mutex;
+    Ref<Cond> timerCond;
+    Ref<EventQueue> eventQueue;
+    RunLoop* loop = nullptr;  // guarded by mutex; null once the loop is gone
+};
+
+JX_DEFINE_CLASS_NAMED(_RunLoopTicker, "_RunLoopTicker", Object)
+
+void _RunLoopTicker::run() {
+    // The reference the loop took for this thread before starting it.
+    Ref<_RunLoopTicker> self = Ref<_RunLoopTicker>::adopt(this);
+    for (;;) {
+        Ref<Array> old;
+        Ref<RunLoop::Work> hook;
+        mutex->lock();
+        while (loop && loop->timers_->count() == 0) timerCond->wait(mutex);
+        if (!loop) {
+            mutex->unlock();
+            return;
+        }
+        int64_t nextDue = loop->tickLocked(old, hook);
+        RunLoop::Clock clock = loop->clock_.load(std::memory_order_acquire);
+        mutex->unlock();
+        old = nullptr;  // may drop the last reference to the loop
+        if (hook) hook->invoke();
+        hook = nullptr;
+
+        if (!eventQueue) {
+            // No event queue: poll every sixtieth of a second.
+            Time::delayJiffies(1);
+            continue;
+        }
+        if (nextDue < 0) continue;
+        int64_t left = nextDue - (clock ? clock() : _runloop_now_us());
+        if (left > 0) {
+            int64_t ms = (left + 999) / 1000;
+            eventQueue->wait(int32_t(ms < 3600000 ? ms : 3600000));
+        }
+    }
+}
+
+// ---- RunLoop: creation -------------------------------------------------------------------
+RunLoop* _runloop_main = nullptr;
+
+RunLoop::RunLoop()
+    : mutex_(make<Mutex>()),
+      postedCond_(make<Cond>()),
+      timerCond_(make<Cond>()),
+      posted_(make<Array>()),
+      timers_(make<Array>()) {}
+
+RunLoop::~RunLoop() = default;
+
+Ref<RunLoop> RunLoop::main() {
+    static RunLoop* const loop = [] {
+        RunLoop* l = new RunLoop;
+        l->makePermanent();  // lives until the process ends
+        _runloop_main = l;
+        return l;
+    }();
+    return Ref<RunLoop>(loop);
+}
+
+void RunLoop::dealloc() {
+    if (ticker_) {
+        mutex_->lock();
+        ticker_->loop = nullptr;
+        timerCond_->broadcast();
+        mutex_->unlock();
+        if (eventQueue_) eventQueue_->wake();
+        ticker_ = nullptr;
+    }
+    Object::dealloc();
+}
+
+Ref<String> RunLoop::description() const {
+    mutex_->lock();
+    const uint16_t fields[2] = {uint16_t(stopping_), uint16_t(wakeHookEnabled_)};
+    mutex_->unlock();
+    return String::_classDescribe("RunLoop", fields, 2, 0);
+}
+
+void RunLoop::_setClock(Clock clock) { clock_.store(clock, std::memory_order_release); }
+
+int64_t RunLoop::now() const {
+    Clock c = clock_.load(std::memory_order_acquire);
+    return c ? c() : _runloop_now_us();
+}
+
+// ---- RunLoop: posting and running ----------------------------------------------------------
+void RunLoop::post(Work* work) {
+    Ref<_RunLoopItem> item = make<_RunLoopItem>();
+    item->block_ = work;
+    mutex_->lock();
+    posted_->add(item);
+    postedCond_->signal();
+    mutex_->unlock();
+    _wakeOwner();
+}
+
+void RunLoop::_wakeOwner() {
+    mutex_->lock();
+    Ref<Work> hook = wakeHookEnabled_ ? wakeHook_ : nullptr;
+    mutex_->unlock();
+    // Outside the lock: the hook may call setWakeHook itself.
+    if (hook) hook->invoke();
+}
+
+void RunLoop::setWakeHook(Work* hook, bool enabled) {
+    Ref<Work> old;
+    mutex_->lock();
+    old = std::move(wakeHook_);
+    wakeHook_ = hook;
+    wakeHookEnabled_ = enabled;
+    mutex_->unlock();
+}
+
+void RunLoop::run() {
+    mutex_->lock();
+    for (;;) {
+        while (posted_->count() == 0 && !stopping_) postedCond_->wait(mutex_);
+        if (stopping_) {
+            // A stop wins over pending work and is used up.
+            stopping_ = false;
+            mutex_->unlock();
+            return;
+        }
+        Ref<Object> item = posted_->get(0);
+        posted_->removeAt(0);
+        mutex_->unlock();
+        static_cast<_RunLoopItem*>(item.get())->run();
+        item = nullptr;
+        mutex_->lock();
+    }
+}
+
+uint32_t RunLoop::runPending() {
+    Ref<Array> fresh = make<Array>();
+    mutex_->lock();
+    Ref<Array> batch = std::move(posted_);
+    posted_ = std::move(fresh);
+    mutex_->unlock();
+    uint32_t n = batch->count();
+    for (uint32_t i = 0; i < n; ++i) static_cast<_RunLoopItem*>(batch->get(i).get())->run();
+    return n;
+}
+
+void RunLoop::stop() {
+    mutex_->lock();
+    stopping_ = true;
+    postedCond_->signal();
+    mutex_->unlock();
+}
+
+// ---- RunLoop: timers -----------------------------------------------------------------------
+Ref<Timer> RunLoop::after(uint32_t delayMs, Work* work) { return _schedule(delayMs, 0, work); }
+
+Ref<Timer> RunLoop::every(uint32_t intervalMs, Work* work) { return _schedule(intervalMs, intervalMs, work); }
+
+Ref<Timer> RunLoop::_schedule(uint32_t delayMs, uint32_t intervalMs, Work* work) {
+    Ref<Timer> t = make<Timer>();
+    t->loop_ = this;
+    t->block_ = work;
+    t->intervalUs_ = int64_t(intervalMs) * 1000;
+    t->fireAtUs_ = now() + int64_t(delayMs) * 1000;
+
+    mutex_->lock();
+    timers_->add(t);
+    if (!timerThread_) {
+        eventQueue_ = EventQueue::make();
+#if defined(_WIN32)
+        // Ask for 1 ms timer resolution so that short waits stay short.
+        if (HMODULE winmm = LoadLibraryA("winmm.dll")) {
+            using BeginPeriod = UINT(WINAPI*)(UINT);
+            if (FARPROC f = GetProcAddress(winmm, "timeBeginPeriod"))
+                reinterpret_cast<BeginPeriod>(reinterpret_cast<void (*)()>(f))(1);
+        }
+#endif
+        ticker_ = make<_RunLoopTicker>();
+        ticker_->mutex = mutex_;
+        ticker_->timerCond = timerCond_;
+        ticker_->eventQueue = eventQueue_;
+        ticker_->loop = this;
+        ticker_->retain();  // handed to the thread, which adopts it
+        timerThread_ = Thread::spawn(Thread::Entry(ticker_.get(), &_RunLoopTicker::run));
+        if (timerThread_->isValid()) timerThread_->detach();
+        else ticker_->release();  // never started: this loop's timers never fire
+    }
+    timerCond_->signal();
+    Ref<EventQueue> eq = eventQueue_;
+    mutex_->unlock();
+    // A sleeping timer thread looks at the timers again.
+    if (eq) eq->wake();
+    return t;
+}
+
+int64_t RunLoop::_tick() {
+    Ref<Array> old;
+    Ref<Work> hook;
+    mutex_->lock();
+    int64_t nextDue = tickLocked(old, hook);
+    mutex_->unlock();
+    old = nullptr;
+    if (hook) hook->invoke();
+    return nextDue;
+}
+
+int64_t RunLoop::tickLocked(Ref<Array>& old, Ref<Work>& hook) {
+    int64_t t = now();
+    int64_t nextDue = -1;
+    Ref<Array> kept = make<Array>();
+    bool postedAny = false;
+    uint32_t n = timers_->count();
+    for (uint32_t i = 0; i < n; ++i) {
+        Ref<Object> slot = timers_->get(i);
+        Timer* timer = static_cast<Timer*>(slot.get());
+        if (timer->cancelled_.load(std::memory_order_relaxed)) continue;
+        if (t >= timer->fireAtUs_) {
+            Ref<_RunLoopItem> item = make<_RunLoopItem>();
+            item->timer_ = timer;
+            posted_->add(item);
+            postedCond_->signal();
+            postedAny = true;
+            if (timer->intervalUs_ == 0) continue;
+            timer->fireAtUs_ += timer->intervalUs_;
+            // A late periodic timer fires once, not once per missed period.
+            if (t >= timer->fireAtUs_) timer->fireAtUs_ = t + timer->intervalUs_;
+        }
+        kept->add(timer);
+        if (nextDue == -1 || timer->fireAtUs_ < nextDue) nextDue = timer->fireAtUs_;
+    }
+    old = std::move(timers_);
+    timers_ = std::move(kept);
+    if (postedAny && wakeHookEnabled_) hook = wakeHook_;
+    return nextDue;
+}
+
+// ---- Timer -----------------------------------------------------------------------------------
+Ref<String> Timer::description() const {
+    if (loop_) loop_->mutex_->lock();
+    const uint16_t fields[3] = {uint16_t(fireAtUs_), uint16_t(intervalUs_), uint16_t(isCancelled() ? 1 : 0)};
+    if (loop_) loop_->mutex_->unlock();
+    return String::_classDescribe("Timer", fields, 3, 0x3);
+}
+
+void Timer::cancel() {
+    if (loop_) loop_->mutex_->lock();
+    cancelled_.store(true, std::memory_order_relaxed);
+    if (loop_) loop_->mutex_->unlock();
+}
+
+bool Timer::isCancelled() const { return cancelled_.load(std::memory_order_relaxed); }
+
+// ---- _RunLoopItem ----------------------------------------------------------------------------
+void _RunLoopItem::run() {
+    if (timer_) {
+        if (!timer_->isCancelled() && timer_->block_) timer_->block_->invoke();
+    } else if (block_) {
+        block_->invoke();
+    }
+}

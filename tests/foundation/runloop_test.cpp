@@ -1,0 +1,418 @@
+// The run loop with real threads, and its timers both through a test clock
+// (deterministic passes) and through the real timer thread. Every wait is
+// bounded so that a fault fails the test instead of hanging it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/RunLoop.h"
+#include "foundation/String.h"
+
+namespace {
+
+using Work = RunLoop::Work;
+
+template <class F>
+Ref<Work> work(F f) {
+    return makeBlock<void()>(std::move(f));
+}
+
+struct Job : Object {
+    std::function<void()> body;
+    explicit Job(std::function<void()> b) : body(std::move(b)) {}
+    void run() { body(); }
+};
+
+struct Running {
+    Ref<Job> job;
+    Ref<Thread> thread;
+    std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+};
+
+Running start(std::function<void()> body) {
+    Running r;
+    auto done = r.done;
+    r.job = make<Job>([body, done] {
+        body();
+        *done = true;
+    });
+    r.thread = Thread::spawn(Thread::Entry(r.job.get(), &Job::run));
+    EXPECT_TRUE(r.thread->isValid());
+    return r;
+}
+
+bool waitUntil(const std::function<bool()>& pred, uint32_t ms = 5000) {
+    for (uint32_t i = 0; i < ms; ++i) {
+        if (pred()) return true;
+        Thread::sleepMs(1);
+    }
+    return pred();
+}
+
+// Joins a thread that should end soon; a thread stuck by a fault is given up.
+bool finish(Running& r, uint32_t ms = 5000) {
+    if (!waitUntil([&] { return r.done->load(); }, ms)) {
+        r.thread->detach();
+        return false;
+    }
+    return r.thread->join();
+}
+
+std::string describe(Object* o) { return String::withFormat("%@", o)->cString(); }
+
+// ---- posted work -------------------------------------------------------------------------
+TEST(RunLoopPosting, RunPendingRunsInPostingOrderAndCounts) {
+    Ref<RunLoop> loop = make<RunLoop>();
+    EXPECT_EQ(loop->runPending(), 0u);
+    std::string seen;
+    for (char c : std::string("ABC")) loop->post(work([&seen, c] { seen += c; }));
+    EXPECT_EQ(seen, "");
+    EXPECT_EQ(loop->runPending(), 3u);
+    EXPECT_EQ(seen, "ABC");
+    EXPECT_EQ(loop->runPending(), 0u);
+}
+
+TEST(RunLoopPosting, ProducersAreEachSeenInOrder) {
+    Ref<RunLoop> loop = make<RunLoop>();
+    constexpr int kProducers = 4, kItems = 500;
+    std::vector<std::vector<int>> seen(kProducers);  // only the draining thread writes
+    std::vector<Running> producers;
+    for (int p = 0; p < kProducers; ++p) {
+        producers.push_back(start([&, p] {
+            for (int i = 0; i < kItems; ++i) {
+                loop->post(work([&seen, p, i] { seen[p].push_back(i); }));
+                if (i % 64 == 0) Thread::yield();
+            }
+        }));
+    }
+    uint32_t ran = 0;
+    waitUntil([&] {
+        ran += loop->runPending();
+        return ran == kProducers * kItems;
+    });
+    for (Running& r : producers) ASSERT_TRUE(finish(r));
+    ran += loop->runPending();
+    EXPECT_EQ(ran, uint32_t(kProducers * kItems));
+    for (int p = 0; p < kProducers; ++p) {
+        ASSERT_EQ(seen[p].size(), size_t(kItems)) << "producer " << p;
+        for (int i = 0; i < kItems; ++i) ASSERT_EQ(seen[p][i], i) << "producer " << p;
+    }
+}
+
+TEST(RunLoopPosting, WorkPostedDuringRunPendingWaitsForTheNextCall) {
+    Ref<RunLoop> loop = make<RunLoop>();
+    std::string seen;
+    std::atomic<bool> otherPosted{false};
+    Running other;
+    loop->post(work([&] {
+        seen += 'A';
+        loop->post(work([&] { seen += 'B'; }));  // from the batch itself
+        other = start([&] {
+            loop->post(work([&] { seen += 'C'; }));  // from another thread
+            otherPosted = true;
+        });
+        waitUntil([&] { return otherPosted.load(); });
+    }));
+    EXPECT_EQ(loop->runPending(), 1u);
+    EXPECT_EQ(seen, "A");
+    ASSERT_TRUE(finish(other));
+    EXPECT_EQ(loop->runPending(), 2u);
+    EXPECT_EQ(seen, "ABC");
+}
+
+TEST(RunLoopPosting, WakeHookRunsOncePerPostOnThePostingThread) {
+    Ref<RunLoop> loop = make<RunLoop>();
+    std::atomic<int> calls{0};
+    std::vector<uint32_t> callers;
+    Ref<Mutex> m = make<Mutex>();
+    Ref<Work> hook = work([&] {
+        m->lock();
+        callers.push_back(Thread::currentId());
+        m->unlock();
+        ++calls;
+    });
+    loop->post(work([] {}));  // no hook yet
+    loop->setWakeHook(hook, false);
+    loop->post(work([] {}));  // installed but not enabled
+    EXPECT_EQ(calls.load(), 0);
+    EXPECT_EQ(describe(loop), "<RunLoop>(0, 0)");
+
+    loop->setWakeHook(hook, true);
+    EXPECT_EQ(describe(loop), "<RunLoop>(0, 1)");
+    std::atomic<uint32_t> producerId{0};
+    Running producer = start([&] {
+        producerId = Thread::currentId();
+        for (int i = 0; i < 5; ++i) loop->post(work([] {}));
+    });
+    ASSERT_TRUE(finish(producer));
+    EXPECT_EQ(calls.load(), 5);
+    for (uint32_t id : callers) EXPECT_EQ(id, producerId.load());
+    EXPECT_EQ(loop->runPending(), 7u);  // running work does not call the hook
+    EXPECT_EQ(calls.load(), 5);
+}
+
+TEST(RunLoopPosting, HookThatReplacesItselfDoesNotDeadlock) {
+    Ref<RunLoop> loop = make<RunLoop>();
+    std::atomic<int> calls{0};
+    loop->setWakeHook(work([&] {
+                          ++calls;
+                          loop->setWakeHook(nullptr, false);
+                      }),
+                      true);
+    Running poster = start([&] {
+        loop->post(work([] {}));
+        loop->post(work([] {}));
+    });
+    EXPECT_TRUE(finish(poster));
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_EQ(loop->runPending(), 2u);
+}
+
+TEST(RunLoopPosting, StopWinsOverPendingWorkAndIsUsedUp) {
+    Ref<RunLoop> loop = make<RunLoop>();
+    std::string seen;
+    loop->post(work([&] { seen += 'A'; }));
+    loop->stop();
+    Running first = start([&] { loop->run(); });  // returns at once
+    if (!finish(first)) {
+        loop->stop();
+        FAIL() << "run did not return after an earlier stop";
+    }
+    EXPECT_EQ(seen, "");
+    loop->post(work([&] { seen += 'B'; }));
+    loop->post(work([&] { loop->stop(); }));
+    loop->post(work([&] { seen += 'C'; }));  // after the stop: left pending
+    Running second = start([&] { loop->run(); });
+    if (!finish(second)) {
+        loop->stop();
+        FAIL() << "run did not end at the posted stop";
+    }
+    EXPECT_EQ(seen, "AB");
+    EXPECT_EQ(loop->runPending(), 1u);
+    EXPECT_EQ(seen, "ABC");
+}
+
+TEST(RunLoopPosting, RunOnAnotherThreadRunsPostsUntilStop) {
+    Ref<RunLoop> loop = make<RunLoop>();
+    std::atomic<uint32_t> runnerId{0};
+    std::vector<uint32_t> ranOn;
+    Running runner = start([&] {
+        runnerId = Thread::currentId();
+        loop->run();
+    });
+    for (int i = 0; i < 50; ++i) loop->post(work([&] { ranOn.push_back(Thread::currentId()); }));
+    // ranOn is written by the runner only, and read once it has stopped.
+    loop->post(work([&] { loop->stop(); }));
+    ASSERT_TRUE(finish(runner));
+    ASSERT_EQ(ranOn.size(), 50u);
+    for (uint32_t id : ranOn) EXPECT_EQ(id, runnerId.load());
+}
+
+TEST(RunLoopPosting, MainLoopIsOneLoop) {
+    Ref<RunLoop> a = RunLoop::main();
+    Ref<RunLoop> b = RunLoop::main();
+    EXPECT_EQ(a.get(), b.get());
+    std::string seen;
+    a->post(work([&] { seen += 'x'; }));
+    EXPECT_EQ(b->runPending(), 1u);
+    EXPECT_EQ(seen, "x");
+}
+
+// ---- timers through the test clock -----------------------------------------------------
+// The loop reads this clock; it moves only when a test moves it, and the test
+// runs the timer passes itself. The real timer thread runs too, but with a
+// frozen clock its passes can only repeat what the test's pass does.
+std::atomic<int64_t> gFakeNowUs{0};
+int64_t fakeNow() { return gFakeNowUs.load(); }
+
+class RunLoopTimers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gFakeNowUs = 1000000;
+        loop = make<RunLoop>();
+        loop->_setClock(&fakeNow);
+    }
+    void TearDown() override {
+        for (Timer* t : timers) t->cancel();
+        loop->_tick();  // drops the cancelled timers, which hold the loop
+        loop->runPending();
+    }
+    Ref<Timer> keep(Ref<Timer> t) {
+        timers.push_back(t);
+        return t;
+    }
+    void advanceMs(int64_t ms) { gFakeNowUs += ms * 1000; }
+
+    Ref<RunLoop> loop;
+    std::vector<Ref<Timer>> timers;
+    std::string seen;
+};
+
+TEST_F(RunLoopTimers, DueTimersAreQueuedInSchedulingOrder) {
+    keep(loop->after(20, work([&] { seen += 'A'; })));
+    keep(loop->after(10, work([&] { seen += 'B'; })));  // due earlier, scheduled later
+    keep(loop->after(30, work([&] { seen += 'C'; })));
+    advanceMs(9);
+    EXPECT_EQ(loop->_tick(), 1000000 + 10000);
+    EXPECT_EQ(loop->runPending(), 0u);
+    advanceMs(16);  // 25 ms: A and B due
+    EXPECT_EQ(loop->_tick(), 1000000 + 30000);
+    EXPECT_EQ(loop->runPending(), 2u);
+    EXPECT_EQ(seen, "AB");
+    advanceMs(5);
+    EXPECT_EQ(loop->_tick(), -1);  // nothing left
+    EXPECT_EQ(loop->runPending(), 1u);
+    EXPECT_EQ(seen, "ABC");
+}
+
+TEST_F(RunLoopTimers, LatePeriodicTimerFiresOnceAndReschedulesFromNow) {
+    int fired = 0;
+    Ref<Timer> t = keep(loop->every(10, work([&] { ++fired; })));
+    EXPECT_EQ(describe(t), "<Timer>(" + std::to_string(int16_t(uint16_t(1010000))) + ", 10000, 0)");
+    advanceMs(45);  // due at 10, 20, 30 and 40: one firing
+    EXPECT_EQ(loop->_tick(), 1045000 + 10000);
+    EXPECT_EQ(loop->runPending(), 1u);
+    EXPECT_EQ(fired, 1);
+    advanceMs(9);
+    loop->_tick();
+    EXPECT_EQ(loop->runPending(), 0u);
+    advanceMs(1);  // 55 ms: due again
+    EXPECT_EQ(loop->_tick(), 1065000);  // on time: the next is one period later
+    EXPECT_EQ(loop->runPending(), 1u);
+    EXPECT_EQ(fired, 2);
+}
+
+TEST_F(RunLoopTimers, CancelledQueuedFiringIsSuppressed) {
+    int fired = 0;
+    Ref<Timer> t = keep(loop->every(5, work([&] { ++fired; })));
+    advanceMs(5);
+    loop->_tick();
+    t->cancel();
+    EXPECT_TRUE(t->isCancelled());
+    EXPECT_EQ(loop->runPending(), 1u);  // the item runs, but does nothing
+    EXPECT_EQ(fired, 0);
+    advanceMs(50);
+    EXPECT_EQ(loop->_tick(), -1);  // dropped
+    EXPECT_EQ(loop->runPending(), 0u);
+}
+
+TEST_F(RunLoopTimers, IntervalZeroFiresOnceAndAfterZeroAtTheNextPass) {
+    int once = 0, soon = 0;
+    keep(loop->every(0, work([&] { ++once; })));
+    keep(loop->after(0, work([&] { ++soon; })));
+    EXPECT_EQ(loop->_tick(), -1);
+    EXPECT_EQ(loop->runPending(), 2u);
+    advanceMs(1000);
+    loop->_tick();
+    EXPECT_EQ(loop->runPending(), 0u);
+    EXPECT_EQ(once, 1);
+    EXPECT_EQ(soon, 1);
+}
+
+TEST_F(RunLoopTimers, OnePassWakesTheOwnerOnceHoweverManyFire) {
+    std::atomic<int> wakes{0};
+    loop->setWakeHook(work([&] { ++wakes; }), true);
+    for (int i = 0; i < 3; ++i) keep(loop->after(1, work([] {})));
+    advanceMs(2);
+    loop->_tick();
+    EXPECT_EQ(loop->runPending(), 3u);
+    // The pass that queued them woke the owner once; when the timer thread
+    // ran that pass, its call may come a moment later.
+    EXPECT_TRUE(waitUntil([&] { return wakes.load() >= 1; }));
+    Thread::sleepMs(10);
+    EXPECT_EQ(wakes.load(), 1);
+}
+
+TEST(RunLoopTimerValues, CounterToMicroseconds) {
+    struct Row {
+        int64_t c, f, expected;
+    };
+    const Row rows[] = {
+        {0, 10000000, 0},
+        {10000000, 10000000, 1000000},
+        {15, 10000000, 1},                                     // 1.5 µs truncates
+        {INT64_MAX, 10000000, 922337203685477580LL},           // no overflow in the product
+        {3000000123, 3000000000, 1000000},                     // odd frequency
+        {5, 0, 0},                                             // no frequency
+    };
+    for (const Row& row : rows) EXPECT_EQ(jxCounterToMicroseconds(row.c, row.f), row.expected) << row.c;
+    int64_t a = _runloop_now_us();
+    Thread::sleepMs(5);
+    EXPECT_GE(_runloop_now_us() - a, 4000);
+}
+
+// ---- timers on the real timer thread --------------------------------------------------
+TEST(RunLoopTimerThread, DueWorkIsPostedBackAndRunsOnTheOwner) {
+    Ref<RunLoop> loop = make<RunLoop>();
+    std::atomic<int> wakes{0};
+    loop->setWakeHook(work([&] { ++wakes; }), true);
+    std::atomic<uint32_t> ranOn{0};
+    Ref<Timer> t = loop->after(0, work([&] { ranOn = Thread::currentId(); }));
+    ASSERT_TRUE(waitUntil([&] { return wakes.load() > 0; }));
+    EXPECT_EQ(loop->runPending(), 1u);
+    EXPECT_EQ(ranOn.load(), Thread::currentId());
+}
+
+TEST(RunLoopTimerThread, PeriodicTimerKeepsFiringUntilCancelled) {
+    Ref<RunLoop> loop = make<RunLoop>();
+    std::atomic<int> fired{0};
+    Running runner = start([&] { loop->run(); });
+    Ref<Timer> t = loop->every(2, work([&] { ++fired; }));
+    EXPECT_TRUE(waitUntil([&] { return fired.load() >= 3; }));
+    t->cancel();
+    loop->post(work([&] { loop->stop(); }));
+    ASSERT_TRUE(finish(runner));
+    int settled = fired.load();
+    Thread::sleepMs(20);
+    EXPECT_EQ(loop->runPending(), 0u);
+    EXPECT_EQ(fired.load(), settled);
+}
+
+TEST(RunLoopTimerThread, ANewEarlierTimerWakesTheSleepingThread) {
+    Ref<RunLoop> loop = make<RunLoop>();
+    std::atomic<int> wakes{0};
+    loop->setWakeHook(work([&] { ++wakes; }), true);
+    Ref<Timer> late = loop->after(3600000, work([] {}));  // the thread sleeps for an hour
+    Thread::sleepMs(10);
+    Ref<Timer> soon = loop->after(1, work([] {}));
+    EXPECT_TRUE(waitUntil([&] { return wakes.load() > 0; }));
+    EXPECT_EQ(loop->runPending(), 1u);
+    late->cancel();
+    loop->_tick();  // drops it, so the loop can go
+}
+
+// Regression: the timer thread of a loop other than the main one used a plain
+// pointer to its loop, so releasing the loop after its first timer left the
+// thread working on freed memory.
+TEST(RunLoopTimerThread, ReleasingALoopAfterItsFirstTimerIsSafe) {
+    Weak<RunLoop> gone;
+    {
+        Ref<RunLoop> loop = make<RunLoop>();
+        gone = loop.get();
+        std::atomic<int> wakes{0};
+        loop->setWakeHook(work([&] { ++wakes; }), true);
+        loop->after(0, work([] {}));
+        ASSERT_TRUE(waitUntil([&] { return wakes.load() > 0; }));
+        EXPECT_EQ(loop->runPending(), 1u);
+        loop->setWakeHook(nullptr, false);
+    }
+    EXPECT_EQ(gone.get(), nullptr);
+    // A loop whose cancelled timer is dropped by the timer thread's own pass
+    // is released on that thread. (A frozen clock keeps the timer from coming
+    // due first: a queued firing holds its timer, and so the loop, until run.)
+    {
+        Ref<RunLoop> loop = make<RunLoop>();
+        gone = loop.get();
+        loop->_setClock(+[]() -> int64_t { return 5000000; });
+        loop->every(1, work([] {}))->cancel();
+    }
+    EXPECT_TRUE(waitUntil([&] { return gone.get() == nullptr; }));
+    // Give an ended timer thread the chance to touch what it should not.
+    Thread::sleepMs(20);
+}
+
+}  // namespace
