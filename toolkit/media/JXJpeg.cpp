@@ -267,7 +267,9 @@ JX_JPEG_INLINE static int32_t receiveExtend(JXJpeg* d, int32_t s) {
 }
 
 void JXJpeg::decodeBlock(JXJpegComp* c) {
-    std::memset(blk, 0, sizeof blk);
+    // Only the positions the last block wrote can be non-zero.
+    for (int32_t i = 0; i < blkUsedCount; i++) blk[blkUsed[i]] = 0;
+    blkUsedCount = 0;
     const JXJpegHuff* dc = dcTab(c->td);
     const JXJpegHuff* ac = acTab(c->ta);
     if (!dc->defined || !ac->defined) {
@@ -288,6 +290,7 @@ void JXJpeg::decodeBlock(JXJpegComp* c) {
     // Coefficients are 16-bit values, as in the reference decoder.
     blk[0] = int32_t(int16_t(c->pred)) * q[0];
     int32_t mx = blk[0] < 0 ? -blk[0] : blk[0];
+    int32_t used = 0;
     for (int32_t k = 1; k < 64;) {
         if (bitCnt < 32) refillBits(this);
         int32_t e = ac->fastAc[bitBuf >> 55];
@@ -298,11 +301,13 @@ void JXJpeg::decodeBlock(JXJpegComp* c) {
             bitCnt -= e & 255;
             if (k > 63) {
                 bad = true;
+                blkUsedCount = used;
                 return;
             }
             int32_t z = gJpegZigzag[k];
             int32_t v = (e >> 16) * q[z];
             blk[z] = v;
+            blkUsed[used++] = uint8_t(z);
             mx |= v < 0 ? -v : v;
             k++;
             continue;
@@ -313,11 +318,13 @@ void JXJpeg::decodeBlock(JXJpegComp* c) {
             k += r;
             if (k > 63) {
                 bad = true;
+                blkUsedCount = used;
                 return;
             }
             int32_t z = gJpegZigzag[k];
             int32_t v = int32_t(int16_t(receiveExtend(this, sz))) * q[z];
             blk[z] = v;
+            blkUsed[used++] = uint8_t(z);
             mx |= v < 0 ? -v : v;
             k++;
         } else {
@@ -327,6 +334,7 @@ void JXJpeg::decodeBlock(JXJpegComp* c) {
     }
     // An OR of magnitudes: at least the largest, below twice it.
     blkMax = mx;
+    blkUsedCount = used;
 }
 
 // ---- inverse DCT --------------------------------------------------------------------------------
@@ -511,7 +519,10 @@ bool JXJpeg::readSOF(int32_t p, int32_t l) {
         c->bw = mcusX * c->h;
         c->bh = mcusY * c->v;
         std::free(c->plane);
-        c->plane = static_cast<uint8_t*>(std::calloc(size_t(c->bw) * c->bh, 64));
+        // Every block a scan covers is written by it; planes no scan reaches
+        // are cleared before the image is made.
+        c->plane = static_cast<uint8_t*>(std::malloc(size_t(c->bw) * c->bh * 64));
+        c->covered = false;
         if (!c->plane) return false;
     }
     frameSeen = true;
@@ -544,6 +555,7 @@ bool JXJpeg::readScan(int32_t p, int32_t l) {
         found->td = tdta >> 4;
         found->ta = tdta & 15;
         found->pred = 0;
+        found->covered = true;
         sc[i] = found;
     }
     pos = p + l;
@@ -641,60 +653,77 @@ int32_t JXJpeg::shiftFor(int32_t ratio) {
     return ratio == 1 ? 0 : ratio == 2 ? 1 : ratio == 4 ? 2 : -1;
 }
 
-uint8_t* JXJpeg::fancyPlane(JXJpegComp* c, int32_t* outStride) {
-    int32_t rh = hmax % c->h == 0 ? hmax / c->h : 0;
-    int32_t rv = vmax % c->v == 0 ? vmax / c->v : 0;
-    int32_t w = int32_t((int64_t(width) * c->h + hmax - 1) / hmax);
-    int32_t t = int32_t((int64_t(height) * c->v + vmax - 1) / vmax);
-    bool ok = (rh == 2 && rv == 1) || (rh == 1 && rv == 2) || (rh == 2 && rv == 2);
-    if (!ok || (rh == 2 && w < 3)) return nullptr;
-    int32_t ostride = rh * w;
-    auto* out = static_cast<uint8_t*>(std::malloc(size_t(ostride) * t * rv));
-    if (!out) return nullptr;
-    int32_t istride = c->bw * 8;
-    const uint8_t* P = c->plane;
-    if (rv == 1) {
-        for (int32_t y = 0; y < t; y++) {
-            const uint8_t* s = P + int64_t(y) * istride;
-            uint8_t* o = out + int64_t(y) * ostride;
-            o[0] = s[0];
-            for (int32_t j = 0; j < w - 1; j++) o[2 * j + 1] = uint8_t((3 * s[j] + s[j + 1] + 2) >> 2);
-            for (int32_t j = 1; j < w; j++) o[2 * j] = uint8_t((3 * s[j] + s[j - 1] + 1) >> 2);
-            o[2 * w - 1] = s[w - 1];
-        }
-    } else if (rh == 1) {
-        for (int32_t y = 0; y < t; y++) {
-            const uint8_t* s = P + int64_t(y) * istride;
-            const uint8_t* up = P + int64_t(y > 0 ? y - 1 : y) * istride;
-            const uint8_t* dn = P + int64_t(y < t - 1 ? y + 1 : y) * istride;
-            uint8_t* o0 = out + int64_t(2 * y) * ostride;
-            uint8_t* o1 = o0 + ostride;
-            for (int32_t k = 0; k < w; k++) {
-                o0[k] = uint8_t((3 * s[k] + up[k] + 1) >> 2);
-                o1[k] = uint8_t((3 * s[k] + dn[k] + 2) >> 2);
-            }
-        }
-    } else {
-        int32_t* cs = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * size_t(w)));
-        if (!cs) {
-            std::free(out);
-            return nullptr;
-        }
-        for (int32_t y = 0; y < t; y++) {
-            const uint8_t* s = P + int64_t(y) * istride;
-            for (int half = 0; half < 2; half++) {
-                const uint8_t* n = P + int64_t(half == 0 ? (y > 0 ? y - 1 : y) : (y < t - 1 ? y + 1 : y)) *
-                                           istride;
-                for (int32_t k = 0; k < w; k++) cs[k] = 3 * s[k] + n[k];
-                uint8_t* o = out + int64_t(2 * y + half) * ostride;
-                o[0] = uint8_t((4 * cs[0] + 8) >> 4);
-                for (int32_t j = 0; j < w - 1; j++) o[2 * j + 1] = uint8_t((3 * cs[j] + cs[j + 1] + 7) >> 4);
-                for (int32_t j = 1; j < w; j++) o[2 * j] = uint8_t((3 * cs[j] + cs[j - 1] + 8) >> 4);
-                o[2 * w - 1] = uint8_t((4 * cs[w - 1] + 7) >> 4);
-            }
-        }
-        std::free(cs);
+namespace {
+
+// The triangle-filter upsampling of one component, one output row at a time.
+struct Fancy {
+    int32_t rh = 0, rv = 0, w = 0, t = 0, istride = 0;
+    const uint8_t* plane = nullptr;
+    int32_t* sums = nullptr;  // w column sums, for (2, 2)
+
+    // Whether the component's ratio is one the filter handles.
+    bool setUp(const JXJpeg* d, const JXJpegComp* c) {
+        rh = d->hmax % c->h == 0 ? d->hmax / c->h : 0;
+        rv = d->vmax % c->v == 0 ? d->vmax / c->v : 0;
+        w = int32_t((int64_t(d->width) * c->h + d->hmax - 1) / d->hmax);
+        t = int32_t((int64_t(d->height) * c->v + d->vmax - 1) / d->vmax);
+        istride = c->bw * 8;
+        plane = c->plane;
+        bool ok = (rh == 2 && rv == 1) || (rh == 1 && rv == 2) || (rh == 2 && rv == 2);
+        return ok && !(rh == 2 && w < 3);
     }
+    int32_t stride() const { return rh * w; }
+
+    // Output row y (0 <= y < rv * t) into o (stride() bytes); sums must hold
+    // w entries for (2, 2).
+    void row(int32_t y, uint8_t* o) const {
+        if (rv == 1) {
+            const uint8_t* s = plane + int64_t(y) * istride;
+            o[0] = s[0];
+            for (int32_t j = 0; j < w - 1; j++) {
+                o[2 * j + 1] = uint8_t((3 * s[j] + s[j + 1] + 2) >> 2);
+                o[2 * j + 2] = uint8_t((3 * s[j + 1] + s[j] + 1) >> 2);
+            }
+            o[2 * w - 1] = s[w - 1];
+            return;
+        }
+        int32_t r = y >> 1;
+        bool lower = y & 1;
+        const uint8_t* s = plane + int64_t(r) * istride;
+        int32_t nr = lower ? (r < t - 1 ? r + 1 : r) : (r > 0 ? r - 1 : r);
+        const uint8_t* n = plane + int64_t(nr) * istride;
+        if (rh == 1) {
+            int32_t bias = lower ? 2 : 1;
+            for (int32_t k = 0; k < w; k++) o[k] = uint8_t((3 * s[k] + n[k] + bias) >> 2);
+            return;
+        }
+        int32_t* cs = sums;
+        for (int32_t k = 0; k < w; k++) cs[k] = 3 * s[k] + n[k];
+        o[0] = uint8_t((4 * cs[0] + 8) >> 4);
+        for (int32_t j = 0; j < w - 1; j++) {
+            o[2 * j + 1] = uint8_t((3 * cs[j] + cs[j + 1] + 7) >> 4);
+            o[2 * j + 2] = uint8_t((3 * cs[j + 1] + cs[j] + 8) >> 4);
+        }
+        o[2 * w - 1] = uint8_t((4 * cs[w - 1] + 7) >> 4);
+    }
+};
+
+}  // namespace
+
+uint8_t* JXJpeg::fancyPlane(JXJpegComp* c, int32_t* outStride) {
+    Fancy f;
+    if (!f.setUp(this, c)) return nullptr;
+    int32_t ostride = f.stride();
+    auto* out = static_cast<uint8_t*>(std::malloc(size_t(ostride) * f.t * f.rv));
+    auto* cs = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * size_t(f.w)));
+    if (!out || !cs) {
+        std::free(out);
+        std::free(cs);
+        return nullptr;
+    }
+    f.sums = cs;
+    for (int32_t y = 0; y < f.t * f.rv; y++) f.row(y, out + int64_t(y) * ostride);
+    std::free(cs);
     *outStride = ostride;
     return out;
 }
@@ -704,26 +733,35 @@ bool JXJpeg::image(JXPixelTarget& target) {
     uint32_t* px = target.pixelsFor(width, height);
     if (!px) return false;
     int32_t nc = ncomp;
-    // Per component: a fancy-upsampled plane read directly, or the component's
-    // own plane read through row and column maps (replication).
-    uint8_t* fancy[3] = {};
-    int32_t fstride[3] = {};
+    for (int i = 0; i < nc; i++)
+        if (!comp(i)->covered) std::memset(comp(i)->plane, 0, size_t(comp(i)->bw) * comp(i)->bh * 64);
+    // Per component: the triangle filter row by row, or the component's own
+    // plane read through a column map (replication).
+    Fancy fancy[3];
+    bool useFancy[3] = {};
     int32_t* xmap[3] = {};
+    uint8_t* rowBuf[3] = {};
+    int32_t* sums = nullptr;
     bool ok = true;
     JXJpegComp* c0 = comp(0);
     bool c0full = c0->h == hmax && c0->v == vmax;
     for (int i = 0; i < nc && ok; i++) {
         JXJpegComp* c = comp(i);
-        if (i > 0 && nc == 3 && c0full) fancy[i] = fancyPlane(c, &fstride[i]);
-        if (!fancy[i] && !(c->h == hmax && c->v == vmax)) {
+        bool full = c->h == hmax && c->v == vmax;
+        if (i > 0 && nc == 3 && c0full && !full && fancy[i].setUp(this, c)) {
+            useFancy[i] = true;
+            rowBuf[i] = static_cast<uint8_t*>(std::malloc(size_t(fancy[i].stride())));
+            if (!sums) sums = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (size_t(fancy[i].w) + 1)));
+            ok = rowBuf[i] && sums;
+        } else if (!full) {
             xmap[i] = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * size_t(width)));
-            if (!xmap[i]) ok = false;
-            else
+            rowBuf[i] = static_cast<uint8_t*>(std::malloc(size_t(width)));
+            ok = xmap[i] && rowBuf[i];
+            if (ok)
                 for (int32_t x = 0; x < width; x++) xmap[i][x] = int32_t(int64_t(x) * c->h / hmax);
         }
     }
-    auto* tmp = static_cast<uint8_t*>(std::malloc(size_t(width) * 3));
-    if (!tmp) ok = false;
+    for (int i = 0; i < 3; i++) fancy[i].sums = sums;
     int32_t crR[256], cbB[256], crG[256], cbG[256];
     for (int i = 0; i < 256; i++) {
         int32_t x = i - 128;
@@ -737,13 +775,15 @@ bool JXJpeg::image(JXPixelTarget& target) {
         const uint8_t* row[3];
         for (int i = 0; i < nc; i++) {
             JXJpegComp* c = comp(i);
-            if (fancy[i]) {
-                row[i] = fancy[i] + int64_t(y) * fstride[i];
+            if (useFancy[i]) {
+                fancy[i].row(y, rowBuf[i]);
+                row[i] = rowBuf[i];
             } else {
                 const uint8_t* src = c->plane + (int64_t(y) * c->v / vmax) * (c->bw * 8);
                 if (xmap[i]) {
-                    uint8_t* t = tmp + int64_t(i) * width;
-                    for (int32_t x = 0; x < width; x++) t[x] = src[xmap[i][x]];
+                    uint8_t* t = rowBuf[i];
+                    const int32_t* m = xmap[i];
+                    for (int32_t x = 0; x < width; x++) t[x] = src[m[x]];
                     row[i] = t;
                 } else {
                     row[i] = src;
@@ -769,10 +809,10 @@ bool JXJpeg::image(JXPixelTarget& target) {
         }
     }
     for (int i = 0; i < 3; i++) {
-        std::free(fancy[i]);
         std::free(xmap[i]);
+        std::free(rowBuf[i]);
     }
-    std::free(tmp);
+    std::free(sums);
     return ok;
 }
 

@@ -47,7 +47,10 @@ public:
     Ref<String> description() const override;
 
     int32_t id = 0, h = 0, v = 0, tq = 0, td = 0, ta = 0, pred = 0, bw = 0, bh = 0;
-    uint8_t* plane = nullptr;  // bw * 8 columns, bh * 8 rows, zero-filled
+    uint8_t* plane = nullptr;  // bw * 8 columns, bh * 8 rows
+    // Whether a scan has written the plane; a plane no scan reached reads as
+    // zeros, and is cleared only then.
+    bool covered = false;
 
 protected:
     void dealloc() override;
@@ -113,6 +116,9 @@ public:
     bool exhausted = false;
     int32_t blk[64] = {};
     int32_t blkMax = 0;  // largest magnitude in blk, which picks the IDCT's precision
+    // Positions of blk written by the last block, cleared before the next one.
+    uint8_t blkUsed[64] = {};
+    int32_t blkUsedCount = 0;
 
 protected:
     void dealloc() override;

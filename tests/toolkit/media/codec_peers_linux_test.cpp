@@ -242,3 +242,37 @@ TEST(JpegPeer, UnsupportedCodingsGiveNull) {
         EXPECT_EQ(decodeJpeg(readFile(f)).w, 0);
     }
 }
+
+TEST(JpegPeer, ComponentsNoScanReachesReadAsZero) {
+    NEED("python3");
+    NEED("cjpeg");
+    NEED("djpeg");
+    TempDir d;
+    ASSERT_EQ(run("python3 " + q(peersScript()) + " photo " + q(d.path)), 0);
+    std::ofstream(d / "scans") << "0;\n1 2;\n";
+    std::string f = d / "two.jpg";
+    ASSERT_EQ(run("cjpeg -sample 2x2 -scans " + q(d / "scans") + " -outfile " + q(f) + " " + q(d / "photo_67x45.ppm")),
+              0);
+    ASSERT_EQ(run("djpeg -dct int -grayscale -pnm -outfile " + q(d / "y.pgm") + " " + q(f)), 0);
+    // Drop the second scan (chroma): everything from its SOS up to EOI.
+    Bytes b = readFile(f);
+    size_t first = 0, second = 0;
+    for (size_t i = 2; i + 1 < b.size(); i++)
+        if (b[i] == 0xFF && b[i + 1] == 0xDA) {
+            if (!first) first = i;
+            else if (!second) second = i;
+        }
+    ASSERT_GT(second, first);
+    Bytes cut(b.begin(), b.begin() + long(second));
+    cut.insert(cut.end(), {0xFF, 0xD9});
+    Pixels y = readPnm(d / "y.pgm");
+    Pixels got = decodeJpeg(cut);
+    ASSERT_EQ(got.w, y.w);
+    auto clamp = [](int v) { return uint32_t(v < 0 ? 0 : v > 255 ? 255 : v); };
+    for (size_t i = 0; i < y.px.size(); i++) {
+        int Y = int(y.px[i] & 0xFF);
+        // Cb = Cr = 0 through the fixed-point conversion.
+        uint32_t want = 0xFF000000u | clamp(Y - 179) << 16 | clamp(Y + 135) << 8 | clamp(Y - 227);
+        ASSERT_EQ(got.px[i], want) << i;
+    }
+}
