@@ -42,7 +42,7 @@ test-windows: build-windows
 build-tsan: deps-test
 	cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DJX_TSAN=ON -DJX_BUILD_DEMO=OFF \
 	  -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
-	cmake --build build/tsan -j $(JOBS)
+	cmake --build build/tsan -j $(JOBS) --target jx_tsan_tests
 
 test-tsan: build-tsan
 	cd build/tsan && ctest -j $(JOBS) -L tsan --timeout 300 --output-on-failure
