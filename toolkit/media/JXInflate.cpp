@@ -294,6 +294,33 @@ static inline int32_t decodeFast(JXInflate* d, const uint16_t* fast, const int32
         d->bitCnt -= L;
         return int32_t(e >> 4);
     }
+    if (d->bitCnt >= PNG_MAXBITS) {
+        // No code of up to 9 bits matched: walk the longer lengths over the
+        // buffered bits, without consuming bit by bit.
+        int32_t first = 0, index = 0;
+        for (int L = 1; L <= PNG_FASTBITS; L++) {
+            index += cnt[L];
+            first = (first + cnt[L]) * 2;
+        }
+        uint32_t bits = uint32_t(d->bitBuf);
+        int32_t code = 0;
+        for (int k = 0; k < PNG_FASTBITS; k++) code = code * 2 + int32_t((bits >> k) & 1);
+        code *= 2;
+        for (int L = PNG_FASTBITS + 1; L <= PNG_MAXBITS; L++) {
+            code |= int32_t((bits >> (L - 1)) & 1);
+            int32_t c = cnt[L];
+            if (code - c < first) {
+                d->bitBuf >>= L;
+                d->bitCnt -= L;
+                return sym[index + code - first];
+            }
+            index += c;
+            first = (first + c) * 2;
+            code *= 2;
+        }
+        d->err = true;
+        return -1;
+    }
     return d->decodeSlow(cnt, sym);
 }
 
