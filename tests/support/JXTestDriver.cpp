@@ -71,6 +71,7 @@ JXTestDriver::JXTestDriver(JXTestMode mode)
     graphics = make<JXTestGraphics>();
     graphics->blends = mode != JXTestMode::Win32;
     graphics->dashes = mode != JXTestMode::Win32;
+    graphics->circleAsSquare = mode != JXTestMode::Gtk;
 }
 
 JXTestDriver::~JXTestDriver() {

@@ -1,5 +1,10 @@
 #include "JXTestGraphics.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
 JX_DEFINE_CLASS(JXTestGraphics, JXGraphics)
 
 namespace {
@@ -37,14 +42,50 @@ JXTestGraphics::Call& JXTestGraphics::record(Op op) {
 void JXTestGraphics::paint(JXRect r, uint32_t color) {
     if (!canvas_ || r.w < 1 || r.h < 1) return;
     const int32_t x0 = add16(origin_.x, r.x), y0 = add16(origin_.y, r.y);
-    uint32_t* px = canvas_->pixels();
-    const int32_t cw = canvas_->width(), ch = canvas_->height();
-    for (int32_t y = y0; y < y0 + r.h; ++y) {
-        if (y < 0 || y >= ch) continue;
-        for (int32_t x = x0; x < x0 + r.w; ++x) {
-            if (x < 0 || x >= cw) continue;
-            uint32_t& d = px[x + y * cw];
-            d = blends ? over(d, color) : (color | 0xFF000000u);
+    const int32_t xa = std::max(x0, 0), xb = std::min(x0 + r.w, canvas_->width());
+    const int32_t ya = std::max(y0, 0), yb = std::min(y0 + r.h, canvas_->height());
+    for (int32_t y = ya; y < yb; ++y)
+        for (int32_t x = xa; x < xb; ++x) plot(x, y, color);
+}
+
+void JXTestGraphics::plot(int32_t x, int32_t y, uint32_t color) {
+    if (!canvas_ || !canvas_->inBounds(x, y)) return;
+    uint32_t& d = canvas_->pixels()[x + y * canvas_->width()];
+    d = blends ? over(d, color) : (color | 0xFF000000u);
+}
+
+void JXTestGraphics::rasterPolygon(const int16_t* xy, int32_t n, uint32_t color) {
+    if (!canvas_ || !xy || n < 3) return;
+    if (n > kMaxPolygonPoints) n = kMaxPolygonPoints;
+    std::vector<int32_t> px(static_cast<size_t>(n)), py(static_cast<size_t>(n));
+    int32_t y0 = INT32_MAX, y1 = INT32_MIN;
+    for (int32_t i = 0; i < n; ++i) {
+        px[size_t(i)] = add16(origin_.x, xy[2 * i]);
+        py[size_t(i)] = add16(origin_.y, xy[2 * i + 1]);
+        y0 = std::min(y0, py[size_t(i)]);
+        y1 = std::max(y1, py[size_t(i)]);
+    }
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, canvas_->height());
+    struct Cross { double x; int dir; };
+    std::vector<Cross> xs;
+    for (int32_t y = y0; y < y1; ++y) {
+        const double cy = y + 0.5;
+        xs.clear();
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t j = (i + 1) % n;
+            const double ya = py[size_t(i)], yb = py[size_t(j)];
+            if ((ya <= cy) == (yb <= cy)) continue;  // the edge does not cross this row's centre
+            const double t = (cy - ya) / (yb - ya);
+            xs.push_back({px[size_t(i)] + t * (px[size_t(j)] - px[size_t(i)]), yb > ya ? 1 : -1});
+        }
+        std::sort(xs.begin(), xs.end(), [](const Cross& a, const Cross& b) { return a.x < b.x; });
+        int winding = 0;
+        for (size_t k = 0; k + 1 < xs.size(); ++k) {
+            winding += xs[k].dir;
+            if (winding == 0) continue;
+            // Pixels whose centre lies in [xs[k], xs[k+1]).
+            for (int32_t x = int32_t(std::ceil(xs[k].x - 0.5)); x + 0.5 < xs[k + 1].x; ++x) plot(x, y, color);
         }
     }
 }
@@ -89,9 +130,10 @@ void JXTestGraphics::clearRect(JXRect r) {
     c.alpha = 0;
     if (!canvas_) return;
     const int32_t x0 = add16(origin_.x, r.x), y0 = add16(origin_.y, r.y);
-    for (int32_t y = y0; y < y0 + r.h; ++y)
-        for (int32_t x = x0; x < x0 + r.w; ++x)
-            if (canvas_->inBounds(x, y)) canvas_->setPixelRaw(x, y, 0);
+    const int32_t xa = std::max(x0, 0), xb = std::min(x0 + r.w, canvas_->width());
+    const int32_t ya = std::max(y0, 0), yb = std::min(y0 + r.h, canvas_->height());
+    for (int32_t y = ya; y < yb; ++y)
+        for (int32_t x = xa; x < xb; ++x) canvas_->setPixelRaw(x, y, 0);
 }
 
 void JXTestGraphics::drawPixels(const uint8_t* data, int32_t w, int32_t h, int32_t format, JXRect src,
@@ -108,8 +150,11 @@ void JXTestGraphics::drawPixels(const uint8_t* data, int32_t w, int32_t h, int32
     if (!data || sw < 1 || sh < 1 || dst.w < 1 || dst.h < 1 || alpha <= 0 || !canvas_) return;
     if (alpha > 255) alpha = 255;
     const int32_t x0 = add16(origin_.x, dst.x), y0 = add16(origin_.y, dst.y);
-    for (int32_t j = 0; j < dst.h; ++j) {
-        for (int32_t i = 0; i < dst.w; ++i) {
+    // Only destination pixels on the canvas are visited.
+    const int32_t ja = std::max(0, -y0), jb = std::min<int32_t>(dst.h, canvas_->height() - y0);
+    const int32_t ia = std::max(0, -x0), ib = std::min<int32_t>(dst.w, canvas_->width() - x0);
+    for (int32_t j = ja; j < jb; ++j) {
+        for (int32_t i = ia; i < ib; ++i) {
             int32_t px = sx + i * sw / dst.w, py = sy + j * sh / dst.h;  // nearest neighbour
             uint32_t v;
             if (format == JXPIX_ARGB32) {
@@ -173,6 +218,8 @@ void JXTestGraphics::fillTriangle(int16_t x0, int16_t y0, int16_t x1, int16_t y1
     Call& c = record(FillTriangle);
     c.pen = pen;
     c.values = {x0, y0, x1, y1, x2, y2};
+    const int16_t xy[6] = {x0, y0, x1, y1, x2, y2};
+    rasterPolygon(xy, 3, jxPenColor(pen));
 }
 
 void JXTestGraphics::fillCircle(int16_t cx, int16_t cy, int16_t r, int32_t pen) {
@@ -181,6 +228,16 @@ void JXTestGraphics::fillCircle(int16_t cx, int16_t cy, int16_t r, int32_t pen) 
     c.r = JXRect{static_cast<int16_t>(cx - r), static_cast<int16_t>(cy - r), static_cast<int16_t>(2 * r),
                  static_cast<int16_t>(2 * r)};
     c.values = {cx, cy, r};
+    if (circleAsSquare) {
+        paint(c.r, jxPenColor(pen));
+        return;
+    }
+    const int32_t ox = add16(origin_.x, cx), oy = add16(origin_.y, cy);
+    for (int32_t y = oy - r; y < oy + r; ++y)
+        for (int32_t x = ox - r; x < ox + r; ++x) {
+            const double dx = x + 0.5 - ox, dy = y + 0.5 - oy;
+            if (dx * dx + dy * dy <= double(r) * r) plot(x, y, jxPenColor(pen));
+        }
 }
 
 bool JXTestGraphics::hasThemeArt() {
@@ -192,6 +249,19 @@ void JXTestGraphics::drawLine(int16_t x0, int16_t y0, int16_t x1, int16_t y1, in
     Call& c = record(DrawLine);
     c.pen = pen;
     c.values = {x0, y0, x1, y1};
+    // One-pixel Bresenham line including both end points.
+    int32_t ax = add16(origin_.x, x0), ay = add16(origin_.y, y0);
+    const int32_t bx = add16(origin_.x, x1), by = add16(origin_.y, y1);
+    const int32_t dx = std::abs(bx - ax), dy = -std::abs(by - ay);
+    const int32_t sx = ax < bx ? 1 : -1, sy = ay < by ? 1 : -1;
+    int32_t err = dx + dy;
+    for (;;) {
+        plot(ax, ay, jxPenColor(pen));
+        if (ax == bx && ay == by) break;
+        const int32_t e2 = 2 * err;
+        if (e2 >= dy) err += dy, ax += sx;
+        if (e2 <= dx) err += dx, ay += sy;
+    }
 }
 
 void JXTestGraphics::recordPolygon(Op op, const int16_t* xy, int32_t n) {
@@ -206,12 +276,14 @@ void JXTestGraphics::recordPolygon(Op op, const int16_t* xy, int32_t n) {
 void JXTestGraphics::fillPolygon(const int16_t* xy, int32_t n, int32_t pen) {
     record(FillPolygon).pen = pen;
     recordPolygon(FillPolygon, xy, n);
+    rasterPolygon(xy, n, jxPenColor(pen));
 }
 
 void JXTestGraphics::fillPolygonRGB(const int16_t* xy, int32_t n, int32_t red, int32_t green, int32_t blue) {
     Call& c = record(FillPolygonRGB);
     c.red = red, c.green = green, c.blue = blue;
     recordPolygon(FillPolygonRGB, xy, n);
+    rasterPolygon(xy, n, argb(255, red, green, blue));
 }
 
 void JXTestGraphics::fillPolygonRGBA(const int16_t* xy, int32_t n, int32_t red, int32_t green, int32_t blue,
@@ -219,6 +291,7 @@ void JXTestGraphics::fillPolygonRGBA(const int16_t* xy, int32_t n, int32_t red, 
     Call& c = record(FillPolygonRGBA);
     c.red = red, c.green = green, c.blue = blue, c.alpha = alpha;
     recordPolygon(FillPolygonRGBA, xy, n);
+    rasterPolygon(xy, n, argb(alpha, red, green, blue));
 }
 
 bool JXTestGraphics::blendsAlpha() {

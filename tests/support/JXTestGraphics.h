@@ -40,6 +40,8 @@ public:
     bool blends = true;
     bool strokes = true;
     bool dashes = true;
+    // fillCircle fills the bounding square (Windows and macOS) instead of the disc.
+    bool circleAsSquare = false;
 
     // Binds to the view being drawn (absolute frame less the draw offset).
     void bind(JXRect origin) { origin_ = origin; }
@@ -97,6 +99,10 @@ private:
     // alpha < 255 and `blends` is set, otherwise stores opaquely.
     void paint(JXRect r, uint32_t argb);
     void recordPolygon(Op op, const int16_t* xy, int32_t n);
+    // Fills the polygon (view coordinates) on the canvas: pixels whose centre
+    // has a non-zero winding number.
+    void rasterPolygon(const int16_t* xy, int32_t n, uint32_t argb);
+    void plot(int32_t x, int32_t y, uint32_t argb);  // window coordinates
     void recordStroke(Op op, const int32_t* ops, int32_t n, int32_t ndash);
 
     JXRect origin_{};
