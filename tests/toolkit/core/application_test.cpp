@@ -1,0 +1,430 @@
+// The application object and its main loop against the test driver.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cstdlib>
+#endif
+
+#include "foundation/Map.h"
+#include "foundation/Notification.h"
+#include "foundation/Number.h"
+#include "foundation/RunLoop.h"
+#include "foundation/Thread.h"
+#include "support/JXTestDriver.h"
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXPlatform.h"
+
+namespace {
+
+void setEnv(const char* name, const char* value) {
+#ifdef _WIN32
+    SetEnvironmentVariableA(name, value);
+#else
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+#endif
+}
+
+// Restores JX_AUTOQUIT to unset after a test that sets it.
+struct AutoQuit {
+    explicit AutoQuit(const char* v) { setEnv("JX_AUTOQUIT", v); }
+    ~AutoQuit() { setEnv("JX_AUTOQUIT", nullptr); }
+};
+
+struct Delegate : JXApplicationDelegate {
+    int32_t result = 0;
+    int starts = 0;
+    std::vector<std::string> order;  // what happened on resize, in order
+    Ref<JXWindow> window;
+    int32_t applicationDidStart(JXApplication* app) override {
+        ++starts;
+        return result;
+    }
+    void windowDidResize(JXApplication*, JXWindow*, int32_t w, int32_t h) override {
+        order.push_back("delegate " + std::to_string(w) + "x" + std::to_string(h));
+    }
+};
+
+struct Counter : Object {
+    int fired = 0;
+    void act(JXControl*) { ++fired; }
+    void item(JXMenuItem*) { ++fired; }
+};
+
+struct Dragger : JXView {
+    std::vector<std::pair<int, int>> drags;
+    std::pair<int, int> up{-1, -1};
+    int tracks = 0;
+    void mouseDown(JXEvent* e) override {
+        ++tracks;
+        trackMouse(e);
+        trackMouse(e);  // a second call in the same press tracks nothing
+    }
+    void mouseDragged(JXEvent* e) override { drags.emplace_back(e->x, e->y); }
+    void mouseUp(JXEvent* e) override { up = {e->x, e->y}; }
+};
+
+struct NoBootDriver : JXTestDriver {
+    using JXTestDriver::JXTestDriver;
+    bool boot(int32_t*, int32_t*) override { return false; }
+};
+
+Ref<JXEvent> event(uint8_t kind, int32_t handle, int16_t x = 0, int16_t y = 0) {
+    Ref<JXEvent> e = make<JXEvent>();
+    e->kind = kind;
+    e->handle = handle;
+    e->x = x;
+    e->y = y;
+    return e;
+}
+
+class ApplicationTest : public ::testing::TestWithParam<JXTestMode> {
+protected:
+    void SetUp() override {
+        driver = JXTestDriver::install(GetParam());
+        app = make<JXApplication>();
+        app->setDriver(driver);
+    }
+    void TearDown() override {
+        // Windows free their node stores through the driver, so they go first.
+        app = nullptr;
+        gApp = nullptr;
+        gDriver = nullptr;
+        gEventTap = nullptr;
+        gNeedsDisplay = false;
+    }
+    Ref<JXWindow> openWindow(JXRect f, JXView* content = nullptr) {
+        Ref<JXWindow> w = make<JXWindow>();
+        Ref<JXView> root = content ? Ref<JXView>(content) : make<JXView>();
+        w->open("W", f, root);
+        app->addWindow(w);
+        return w;
+    }
+
+    Ref<JXTestDriver> driver;
+    Ref<JXApplication> app;
+};
+
+// ---- run results ----
+
+TEST_P(ApplicationTest, RunResults) {
+    EXPECT_EQ(app->run(), 2);  // no delegate
+    EXPECT_EQ(gApp.get(), nullptr);
+
+    Ref<Delegate> d = make<Delegate>();
+    d->result = 7;
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 7);
+    EXPECT_EQ(d->starts, 1);
+    EXPECT_EQ(driver->callCount(JXOpNextEvent), 0);  // the loop never ran
+
+    Ref<NoBootDriver> broken = make<NoBootDriver>(GetParam());
+    app->setDriver(broken);
+    EXPECT_EQ(app->run(), 1);
+    app->setDriver(nullptr);
+    EXPECT_EQ(app->run(), 1);
+}
+
+TEST_P(ApplicationTest, AutoQuitEndsAnIdleLoopOnTheDriversClock) {
+    AutoQuit q("250");
+    Ref<Delegate> d = make<Delegate>();
+    app->setDelegate(d);
+    openWindow({0, 0, 100, 100});
+    const int32_t start = driver->clockMs;
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_FALSE(app->isRunning());
+    EXPECT_GE(driver->clockMs - start, 250);
+    EXPECT_LT(driver->clockMs - start, 260);
+    for (const auto& c : driver->log)
+        if (c.op == JXOpNextEvent) {
+            EXPECT_GT(c.args[0], 0);
+            EXPECT_LE(c.args[0], 250);
+        }
+}
+
+TEST_P(ApplicationTest, AutoQuitValuesThatMeanNoDeadline) {
+    for (const char* v : {"0", "-5", "abc", ""}) {
+        AutoQuit q(v);
+        EXPECT_EQ(jxAutoQuitMs() > 0, false) << v;
+    }
+    AutoQuit q(" \t+40ms");
+    EXPECT_EQ(jxAutoQuitMs(), 40);
+}
+
+TEST_P(ApplicationTest, TurnFunctionRunsAfterEveryPassWithItsPeriod) {
+    static int turns;
+    turns = 0;
+    AutoQuit q("100");
+    Ref<Delegate> d = make<Delegate>();
+    app->setDelegate(d);
+    openWindow({0, 0, 100, 100});
+    app->everyTurn([] { ++turns; }, 16);
+    EXPECT_FALSE(app->turnIsDriven());
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_GE(turns, 6);
+    bool sawSixteen = false;
+    for (const auto& c : driver->log)
+        if (c.op == JXOpNextEvent && c.args[0] == 16) sawSixteen = true;
+    EXPECT_TRUE(sawSixteen);
+}
+
+// ---- event dispatch ----
+
+TEST_P(ApplicationTest, EndToEndClickFiresTheActionOnceAndRepaints) {
+    Ref<JXWindow> w = openWindow({0, 0, 200, 100});
+    Ref<JXControl> button = make<JXControl>();
+    w->contentView()->addSubview(button, JXRect{10, 10, 80, 24});
+    Ref<Counter> c = make<Counter>();
+    button->setAction(JXControl::Action(c.get(), &Counter::act));
+    app->displayIfNeeded();
+    driver->flushPaints();
+    const int paintsBefore = driver->window(w->handle())->paints;
+    const size_t logBefore = driver->log.size();
+
+    Ref<JXEvent> press = event(JXEventMouseDown, w->handle(), 20, 20);
+    app->dispatchEvent(press);
+    EXPECT_EQ(c->fired, 1);
+    EXPECT_EQ(app->keyWindow(), w.get());
+
+    button->setNeedsDisplay();  // the action's state change
+    app->displayIfNeeded();
+    driver->flushPaints();
+    EXPECT_EQ(driver->window(w->handle())->paints, paintsBefore + 1);
+    int rects = 0;
+    for (size_t i = logBefore; i < driver->log.size(); ++i)
+        if (const auto& call = driver->log[i]; call.op == JXOpWindowInvalidateRect) {
+            ++rects;
+            EXPECT_EQ(call.args[1], 10);  // the button's damage, not the whole window
+            EXPECT_EQ(call.args[3], 80);
+        }
+    EXPECT_GE(rects, 1);
+}
+
+TEST_P(ApplicationTest, PointerEventsFindTheirWindow) {
+    Ref<JXWindow> a = openWindow({0, 0, 100, 100});
+    Ref<JXWindow> b = openWindow({200, 0, 100, 100});
+    EXPECT_EQ(app->keyWindow(), a.get());
+    Ref<JXEvent> moved = event(JXEventMouseMoved, b->handle(), 5, 5);
+    app->dispatchEvent(moved);
+    EXPECT_EQ(app->keyWindow(), a.get());  // moving does not change the key window
+    Ref<JXEvent> right = event(JXEventRightMouseDown, b->handle(), 5, 5);
+    app->dispatchEvent(right);
+    EXPECT_EQ(app->keyWindow(), b.get());
+    if (driver->windowAtPoint(5000, 5000) == 0) {
+        Ref<JXEvent> nowhere = event(JXEventMouseDown, 0, 5000, 5000);
+        app->dispatchEvent(nowhere);
+        EXPECT_EQ(app->keyWindow(), b.get());  // no window there: nothing changes
+    }
+}
+
+TEST_P(ApplicationTest, CloseEventsAndTheLastWindow) {
+    Ref<JXWindow> a = openWindow({0, 0, 100, 100});
+    Ref<JXWindow> b = openWindow({200, 0, 100, 100});
+    app->dispatchEvent(event(JXEventMouseDown, b->handle(), 5, 5));
+    ASSERT_EQ(app->keyWindow(), b.get());
+    app->closeWindow(b);
+    EXPECT_EQ(app->keyWindow(), a.get());
+    EXPECT_FALSE(b->isOpen());
+
+    app->closeWindowLater(a);
+    app->closeWindowLater(a);
+    app->drainPendingCloses();
+    EXPECT_EQ(driver->callCount(JXOpWindowDestroy), 2);
+    EXPECT_EQ(app->windows()->count(), 0u);
+    EXPECT_EQ(driver->callCount(JXOpRequestStop), 1);  // the last window closed
+
+    app->dispatchEvent(event(JXEventClose, 42));  // names no window: stops
+    EXPECT_EQ(driver->callCount(JXOpRequestStop), 2);
+    EXPECT_FALSE(app->isRunning());
+}
+
+TEST_P(ApplicationTest, ResizeNotifiesThenTellsTheDelegateThenRepaints) {
+    Ref<Delegate> d = make<Delegate>();
+    app->setDelegate(d);
+    Ref<JXWindow> w = openWindow({0, 0, 120, 80});
+    struct Observer : Object {
+        std::vector<std::string>* order = nullptr;
+        void seen(Notification* n) {
+            Map* info = n->userInfo;
+            Ref<Object> width = info->get(String::withCString("width"));
+            Ref<Object> height = info->get(String::withCString("height"));
+            order->push_back("note " + std::to_string(jxCast<Number>(width.get())->asI32()) + "x" +
+                             std::to_string(jxCast<Number>(height.get())->asI32()));
+        }
+    };
+    Ref<Observer> obs = make<Observer>();
+    obs->order = &d->order;
+    Ref<String> name = String::withCString("JXWindowDidResize");
+    NotificationCenter::shared()->addObserver(obs, NotificationCenter::Callback(obs.get(), &Observer::seen), name, w);
+    const size_t before = driver->log.size();
+    app->dispatchEvent(event(JXEventResize, w->handle()));
+    EXPECT_EQ(d->order, (std::vector<std::string>{"note 120x80", "delegate 120x80"}));
+    // The repaint comes last, after the geometry was read.
+    bool geometry = false, repaintAfter = false;
+    for (size_t i = before; i < driver->log.size(); ++i) {
+        if (driver->log[i].op == JXOpWindowContentGeometry) geometry = true;
+        if (geometry && driver->log[i].op == JXOpWindowInvalidate) repaintAfter = true;
+    }
+    EXPECT_TRUE(repaintAfter);
+    NotificationCenter::shared()->removeObserver(obs);
+}
+
+TEST_P(ApplicationTest, TapSeesEveryEventAndShortcutsComeFirst) {
+    struct Tap : Object {
+        std::vector<int> kinds;
+        void see(JXEvent* e) { kinds.push_back(e->kind); }
+    };
+    Ref<Tap> tap = make<Tap>();
+    app->setEventTap(Bound<void(JXEvent*)>(tap.get(), &Tap::see));
+    Ref<JXWindow> w = openWindow({0, 0, 100, 100});
+    struct Field : JXView {
+        int keys = 0;
+        bool acceptsFirstResponder() override { return true; }
+        void keyDown(JXEvent*) override { ++keys; }
+    };
+    Ref<Field> f = make<Field>();
+    w->contentView()->addSubview(f, JXRect{0, 0, 50, 20});
+    w->makeFirstResponder(f);
+    Ref<JXMenuBar> bar = make<JXMenuBar>();
+    Ref<Counter> c = make<Counter>();
+    bar->addMenu("File")->addItem("Save", JXMenuItem::Action(c.get(), &Counter::item))->setShortcut('s', false);
+    app->setMenuBar(bar);
+
+    Ref<JXEvent> ctrlS = event(JXEventKeyDown, w->handle());
+    ctrlS->key = 19;
+    ctrlS->modifiers = JX_MOD_CTRL;
+    app->dispatchEvent(ctrlS);
+    EXPECT_EQ(c->fired, 1);
+    EXPECT_EQ(f->keys, 0);
+    Ref<JXEvent> plainS = event(JXEventKeyDown, w->handle());
+    plainS->key = 's';
+    app->dispatchEvent(plainS);
+    EXPECT_EQ(f->keys, 1);
+    app->dispatchEvent(event(JXEventNone, 0));
+    EXPECT_EQ(tap->kinds, (std::vector<int>{JXEventKeyDown, JXEventKeyDown, JXEventNone}));
+}
+
+TEST_P(ApplicationTest, BusyReachesTheDriverOnlyAtTheOuterPair) {
+    app->endBusy();
+    app->beginBusy("saving");
+    app->beginBusy("inner");
+    app->endBusy();
+    app->endBusy();
+    app->endBusy();
+    EXPECT_EQ(driver->callCount(JXOpSetBusy), 2);
+    EXPECT_EQ(app->busyCount(), 0);
+}
+
+TEST_P(ApplicationTest, IconsAndDrops) {
+    EXPECT_FALSE(app->setIconPixels(nullptr, 16, 16, 0));
+    const uint8_t px[4] = {};
+    EXPECT_FALSE(app->setIconPixels(px, 0, 16, 0));
+    EXPECT_EQ(driver->callCount(JXOpAppSetIcon), 0);
+    EXPECT_FALSE(app->setIcon(nullptr));
+
+    gNeedsDisplay = true;
+    app->deliverFileDrop("/tmp/x", 1, 2, 3);  // no handler: still repaints
+    EXPECT_FALSE(gNeedsDisplay);
+    struct Drops : Object {
+        std::string got;
+        void drop(const char* p, int32_t w, int32_t x, int32_t y) { got = std::string(p) + std::to_string(x + y); }
+    };
+    Ref<Drops> drops = make<Drops>();
+    app->setItemDropHandler(JXApplication::DropHandler(drops.get(), &Drops::drop));
+    app->deliverItemDrop("row", 1, 2, 3);
+    EXPECT_EQ(drops->got, "row5");
+}
+
+// ---- posted work and tracking ----
+
+std::atomic<int> gPostedRuns{0};
+
+void postFromThread() {
+    RunLoop::main()->post(makeBlock<void()>([] {
+        gNeedsDisplay = true;
+        ++gPostedRuns;
+    }));
+}
+
+TEST_P(ApplicationTest, PostedWorkFromAnotherThreadRunsOnTheLoopThenRedraws) {
+    AutoQuit q("50");
+    struct Poster : Delegate {
+        int32_t applicationDidStart(JXApplication* app) override {
+            Ref<Thread> t = Thread::spawn(Thread::Entry(&postFromThread));
+            if (t) t->join();
+            return 0;
+        }
+    };
+    gPostedRuns = 0;
+    Ref<Poster> d = make<Poster>();
+    app->setDelegate(d);
+    openWindow({0, 0, 100, 100});
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_EQ(gPostedRuns.load(), 1);
+    EXPECT_GE(driver->postedRuns, 1);
+    EXPECT_FALSE(gNeedsDisplay);  // the posted run repainted
+}
+
+TEST_P(ApplicationTest, PostedHookWithNothingPendingDoesNothing) {
+    gApp = app;
+    gNeedsDisplay = true;
+    jxRunPosted();
+    EXPECT_TRUE(gNeedsDisplay);
+}
+
+TEST_P(ApplicationTest, TrackingRunsOncePerPressAndEndsWithMouseUp) {
+    Ref<Dragger> dr = make<Dragger>();
+    Ref<JXWindow> w = openWindow({0, 0, 200, 200});
+    w->contentView()->addSubview(dr, JXRect{0, 0, 100, 100});
+    driver->dragSteps = {{12, 12}, {14, 15}};
+    app->dispatchEvent(event(JXEventMouseDown, w->handle(), 10, 10));
+    EXPECT_EQ(dr->drags, (std::vector<std::pair<int, int>>{{12, 12}, {14, 15}}));
+    EXPECT_EQ(dr->up, (std::pair<int, int>{14, 15}));
+
+    dr->up = {-1, -1};
+    jxTrackMouse(dr, nullptr);  // outside a press delivery: nothing
+    EXPECT_EQ(dr->up, (std::pair<int, int>{-1, -1}));
+
+    gInputReplay = true;  // replay: no drags, one release at the press position
+    driver->dragSteps = {{50, 50}};
+    dr->drags.clear();
+    app->dispatchEvent(event(JXEventMouseDown, w->handle(), 30, 31));
+    gInputReplay = false;
+    EXPECT_TRUE(dr->drags.empty());
+    EXPECT_EQ(dr->up, (std::pair<int, int>{30, 31}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ApplicationTest,
+                         ::testing::Values(JXTestMode::Win32, JXTestMode::Gtk, JXTestMode::AppKit),
+                         [](const auto& info) { return std::string(jxTestModeName(info.param)); });
+
+// ---- platform ----
+
+TEST(Platform, IdentityOfThisBuild) {
+#ifdef _WIN32
+    EXPECT_STREQ(JXPlatform::name(), "win32");
+    EXPECT_STREQ(JXPlatform::displayName(), "Windows");
+#else
+    EXPECT_STREQ(JXPlatform::name(), "gtk");
+    EXPECT_STREQ(JXPlatform::displayName(), "Linux");
+#endif
+    EXPECT_FALSE(JXPlatform::fillsScreen());
+    EXPECT_EQ(Jaxtor_abi_1_0(), 0);
+    Ref<JXViewDriver> a = JXPlatform::driver(), b = JXPlatform::driver();
+    if (a) EXPECT_NE(a.get(), b.get());
+}
+
+TEST(ApplicationDescription, GeneratedForm) {
+    Ref<JXTestDriver> d = JXTestDriver::install(JXTestMode::Gtk);
+    Ref<JXApplication> app = make<JXApplication>();
+    EXPECT_STREQ(app->description()->cString(), "<JXApplication>(0, 0, 0, 0, 0, 0)");
+    gDriver = nullptr;
+}
+
+}  // namespace

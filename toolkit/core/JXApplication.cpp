@@ -1,0 +1,338 @@
+// JXApplication: windows, event dispatch, the main loop, posted work and mouse
+// tracking.
+//
+// Sections: process-wide state · set-up · windows · busy, drops and icons ·
+// event dispatch · main loop · posted work · mouse tracking.
+#include "toolkit/core/JXApplication.h"
+
+#include "toolkit/core/JXGraphics.h"
+
+#include "foundation/Map.h"
+#include "foundation/Notification.h"
+#include "foundation/Number.h"
+#include "foundation/Platform.h"
+#include "foundation/RunLoop.h"
+#include "toolkit/core/JXPlatform.h"
+#include "toolkit/core/JXStr.h"
+
+JX_DEFINE_CLASS(JXApplication, JXResponder)
+
+// ---- process-wide state ---------------------------------------------------------------------
+Ref<JXApplication> gApp;
+
+// ---- set-up ----------------------------------------------------------------------------------
+JXApplication::JXApplication() {
+    gJXTrackMouse = &jxTrackMouse;
+    if (!gDriver) {
+        Ref<JXViewDriver> d = JXPlatform::driver();
+        if (d) setDriver(d);
+    }
+}
+
+Ref<String> JXApplication::description() const {
+    const uint16_t f[] = {running_, uint16_t(screenW_), uint16_t(screenH_), uint16_t(turnMs_), driverCallsTurn_,
+                          uint16_t(busyCount_)};
+    return String::_classDescribe("JXApplication", f, 6, 0b101110);
+}
+
+void JXApplication::setDriver(JXViewDriver* d) {
+    gDriver = d;
+    if (d) d->appAttached(this);
+}
+
+void JXApplication::setMenuBar(JXMenuBar* mb) {
+    menuBar_ = mb;
+    if (mb) mb->install(screenW_);
+}
+
+void JXApplication::setHeadless(bool on) {
+    if (gDriver) gDriver->setHeadless(on);
+}
+
+void JXApplication::setEventTap(const Bound<void(JXEvent*)>& t) { gEventTap = t; }
+
+bool JXApplication::boot() { return gDriver && gDriver->boot(&screenW_, &screenH_); }
+
+void JXApplication::dealloc() {
+    delegate_ = nullptr;
+    windows_ = nullptr;
+    menuBar_ = nullptr;
+    pendingCloses_ = nullptr;
+    keyWindow_ = nullptr;
+    fileDropped_ = itemDropped_ = itemHovered_ = nullptr;
+    JXResponder::dealloc();
+}
+
+// ---- windows ------------------------------------------------------------------------------------
+void JXApplication::addWindow(JXWindow* w) {
+    if (!w) return;
+    windows_->add(w);
+    w->setNextResponder(this);
+    if (!keyWindow_) keyWindow_ = w;
+}
+
+Ref<JXWindow> JXApplication::windowWithHandle(int32_t h) {
+    for (uint32_t i = 0, n = windows_->count(); i < n; ++i) {
+        JXWindow* w = jxCast<JXWindow>(windows_->_readSlot(i));
+        if (w && w->handle() == h) return w;
+    }
+    return nullptr;
+}
+
+Ref<JXWindow> JXApplication::windowAt(int32_t x, int32_t y) {
+    return gDriver ? windowWithHandle(gDriver->windowAtPoint(x, y)) : nullptr;
+}
+
+void JXApplication::closeWindow(JXWindow* w) {
+    if (!w) return;
+    Ref<JXWindow> keep(w);
+    for (uint32_t i = 0, n = windows_->count(); i < n; ++i) {
+        JXWindow* x = jxCast<JXWindow>(windows_->_readSlot(i));
+        if (x && x->handle() == w->handle()) {
+            windows_->removeAt(i);
+            break;
+        }
+    }
+    if (keyWindow_.get() == w) keyWindow_ = windows_->count() ? jxCast<JXWindow>(windows_->_readSlot(0)) : nullptr;
+    w->close();
+    if (windows_->count() == 0) stop();
+}
+
+void JXApplication::closeWindowLater(JXWindow* w) {
+    if (w) pendingCloses_->add(w);
+}
+
+void JXApplication::drainPendingCloses() {
+    while (pendingCloses_->count() > 0) {
+        Ref<Object> first = pendingCloses_->get(0);
+        pendingCloses_->removeAt(0);
+        JXWindow* w = jxCast<JXWindow>(first.get());
+        if (w && w->isOpen()) closeWindow(w);
+    }
+}
+
+void JXApplication::stop() {
+    running_ = false;
+    if (gDriver) gDriver->requestStop();
+}
+
+// ---- busy, drops and icons ---------------------------------------------------------------------
+void JXApplication::beginBusy(const char* reason) {
+    if (++busyCount_ == 1 && gDriver) gDriver->setBusy(true, reason);
+}
+
+void JXApplication::endBusy() {
+    if (busyCount_ == 0) return;
+    if (--busyCount_ == 0 && gDriver) gDriver->setBusy(false, nullptr);
+}
+
+void JXApplication::deliverFileDrop(const char* path, int32_t window, int32_t x, int32_t y) {
+    fileDropped_(path, window, x, y);
+    displayIfNeeded();
+}
+
+void JXApplication::deliverItemDrop(const char* item, int32_t window, int32_t x, int32_t y) {
+    itemDropped_(item, window, x, y);
+    displayIfNeeded();
+}
+
+void JXApplication::deliverItemHover(const char* item, int32_t window, int32_t x, int32_t y) {
+    itemHovered_(item, window, x, y);
+    displayIfNeeded();
+}
+
+bool JXApplication::setIcon(const JXImage* img) {
+    if (!img || !img->pixels() || !gDriver) return false;
+    return gDriver->appSetIcon(reinterpret_cast<const uint8_t*>(img->pixels()), img->width(), img->height(),
+                               JXPIX_ARGB32);
+}
+
+bool JXApplication::setIconPixels(const uint8_t* data, int32_t w, int32_t h, int32_t format) {
+    if (!data || w <= 0 || h <= 0 || !gDriver) return false;
+    return gDriver->appSetIcon(data, w, h, format);
+}
+
+// ---- event dispatch ------------------------------------------------------------------------------
+void JXApplication::dispatchEvent(JXEvent* ev) {
+    if (!ev) return;
+    Ref<JXApplication> self(this);
+    if (gEventTap.isLive()) gEventTap(ev);
+    auto pointerWindow = [&] { return ev->handle ? windowWithHandle(ev->handle) : windowAt(ev->x, ev->y); };
+    switch (ev->kind) {
+    case JXEventMouseDown:
+        if (Ref<JXWindow> w = pointerWindow()) {
+            keyWindow_ = w.get();
+            w->dispatchMouse(ev);
+        }
+        break;
+    case JXEventRightMouseDown:
+        if (Ref<JXWindow> w = pointerWindow()) {
+            keyWindow_ = w.get();
+            w->dispatchRightMouse(ev);
+        }
+        break;
+    case JXEventMouseMoved:
+        if (Ref<JXWindow> w = pointerWindow()) w->dispatchMouseMoved(ev);
+        break;
+    case JXEventWheel:
+        if (Ref<JXWindow> w = windowWithHandle(ev->handle)) w->dispatchWheel(ev);
+        break;
+    case JXEventKeyDown: {
+        if (Ref<JXMenuBar> mb = menuBar_; mb && mb->performShortcut(ev)) break;
+        if (Ref<JXWindow> w = keyWindow_.get()) w->dispatchKey(ev);
+        break;
+    }
+    case JXEventMenuSelect:
+        if (Ref<JXMenuBar> mb = menuBar_) mb->handleSelection(ev->a, ev->b);
+        break;
+    case JXEventClose:
+        if (Ref<JXWindow> w = windowWithHandle(ev->handle)) closeWindow(w);
+        else stop();
+        break;
+    case JXEventRedraw:
+    case JXEventMove:
+        if (Ref<JXWindow> w = windowWithHandle(ev->handle)) w->displayAll();
+        break;
+    case JXEventResize:
+        if (Ref<JXWindow> w = windowWithHandle(ev->handle)) {
+            int32_t width = 0, height = 0;
+            if (gDriver) gDriver->windowContentGeometry(w->handle(), &width, &height);
+            Ref<Map> info = make<Map>();
+            info->set(String::withCString("width"), Number::with(width));
+            info->set(String::withCString("height"), Number::with(height));
+            NotificationCenter::shared()->post(String::withCString("JXWindowDidResize"), w, info);
+            if (Ref<JXApplicationDelegate> d = delegate_) d->windowDidResize(this, w, width, height);
+            w->displayAll();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void JXApplication::displayIfNeeded() {
+    if (!gNeedsDisplay) return;
+    gNeedsDisplay = false;
+    const uint32_t n = windows_->count();
+    for (uint32_t i = 0; i < n && i < windows_->count(); ++i) {
+        Ref<JXWindow> w = jxCast<JXWindow>(windows_->_readSlot(i));
+        if (w) w->display();
+    }
+}
+
+// ---- main loop -------------------------------------------------------------------------------------
+int32_t jxAutoQuitMs() {
+    Ref<String> v = Platform::env(String::withCString("JX_AUTOQUIT"));
+    return v ? JXStr::toInt(v->cString()) : 0;
+}
+
+void JXApplication::everyTurn(TurnFn fn, int32_t ms) {
+    turnFn_ = fn;
+    turnMs_ = ms;
+    driverCallsTurn_ = gDriver && gDriver->setTurnHook(fn, ms);
+}
+
+void JXApplication::pump(int32_t ms) {
+    if (!gDriver) return;
+    Ref<JXEvent> ev = make<JXEvent>();
+    gDriver->pumpMessages(ms, ev);
+    dispatchEvent(ev);
+}
+
+int32_t JXApplication::startDelegate() {
+    if (!delegate_) return 2;
+    if (gDriver) gDriver->boot(&screenW_, &screenH_);
+    const int32_t r = delegate_->applicationDidStart(this);
+    if (r == 0) displayIfNeeded();
+    return r;
+}
+
+int32_t JXApplication::run() {
+    if (!boot()) return 1;
+    if (!delegate_) return 2;
+    gApp = this;
+    running_ = true;
+    gDriver->setPostedHook(&jxRunPosted);
+    {
+        // Posts from any thread wake the driver's native loop, which then calls jxRunPosted.
+        Ref<RunLoop::Work> wake = makeBlock<void()>([] {
+            if (gDriver) gDriver->wakeForPosted();
+        });
+        RunLoop::main()->setWakeHook(wake, true);
+    }
+    gDriver->wakeForPosted();
+    if (gDriver->driverOwnsRunLoop()) {
+        gDriver->runLoop();
+        return 0;
+    }
+    const int32_t r = delegate_->applicationDidStart(this);
+    if (r != 0) return r;
+
+    bool hasDeadline = false;
+    int32_t deadline = 0;
+    const int32_t quitMs = jxAutoQuitMs();
+    if (quitMs > 0 && !gDriver->stopAfterMs(quitMs)) {
+        hasDeadline = true;
+        deadline = int32_t(uint32_t(gDriver->nowMs()) + uint32_t(quitMs));
+    }
+    Ref<JXEvent> ev = make<JXEvent>();
+    while (running_) {
+        const bool callTurn = turnFn_ && !driverCallsTurn_;
+        int32_t t = callTurn ? turnMs_ : 0;
+        if (hasDeadline) {
+            // A 32-bit difference, so the deadline survives the clock wrapping.
+            const int32_t remaining = int32_t(uint32_t(deadline) - uint32_t(gDriver->nowMs()));
+            if (remaining < 1) {
+                stop();
+                break;
+            }
+            t = (t > 0 && t < remaining) ? t : remaining;
+        }
+        ev->kind = JXEventNone;
+        ev->handle = 0;
+        ev->a = ev->b = 0;
+        gDriver->nextEvent(t, ev);
+        dispatchEvent(ev);
+        if (gNeedsDisplay) displayIfNeeded();
+        drainPendingCloses();
+        if (turnFn_ && !driverCallsTurn_) turnFn_();
+    }
+    return 0;
+}
+
+// ---- posted work ----------------------------------------------------------------------------------
+extern "C" void jxRunPosted() {
+    Ref<JXApplication> app = gApp;
+    if (!app) return;
+    if (RunLoop::main()->runPending() == 0) return;
+    app->displayIfNeeded();
+    app->drainPendingCloses();
+}
+
+// ---- mouse tracking -------------------------------------------------------------------------------
+extern "C" void jxTrackMouse(JXView* view, JXEvent* press) {
+    Ref<JXView> v(view);
+    Ref<JXEvent> p(press);
+    if (!gDriver || !gDriver->dragTrackingIsModal() || !v) return;
+    if (!gJXPressLive) return;
+    gJXPressLive = false;  // tracking runs at most once per delivered press
+    int32_t x = p ? p->x : 0, y = p ? p->y : 0;
+    Ref<JXEvent> drag = make<JXEvent>();
+    drag->kind = JXEventMouseDragged;
+    drag->handle = p ? p->handle : 0;
+    drag->x = int16_t(x);
+    drag->y = int16_t(y);
+    int32_t nx = x, ny = y;
+    while (gDriver && gDriver->trackDragStep(&nx, &ny)) {
+        drag->x = int16_t(nx);
+        drag->y = int16_t(ny);
+        v->mouseDragged(drag);
+        if (gApp) gApp->displayIfNeeded();
+        x = nx;
+        y = ny;
+    }
+    drag->kind = JXEventMouseUp;
+    drag->x = int16_t(x);
+    drag->y = int16_t(y);
+    v->mouseUp(drag);
+}

@@ -1,0 +1,120 @@
+// JXApplication: the process's one application object. Owns the open windows
+// and the menu bar, knows the key window, routes every event, and runs the
+// main loop over the installed driver.
+//
+// Sections: delegate · JXApplication · process-wide state and entry points.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/Array.h"
+#include "foundation/Callback.h"
+#include "toolkit/core/JXEvent.h"
+#include "toolkit/core/JXImage.h"
+#include "toolkit/core/JXMenu.h"
+#include "toolkit/core/JXViewDriver.h"
+#include "toolkit/core/JXWindow.h"
+
+class JXApplication;
+
+// ---- delegate -------------------------------------------------------------------------------
+// Implemented by the application program.
+class JX_API JXApplicationDelegate : public Object {
+public:
+    // Once, after the driver booted: open the windows here. Non-zero ends `run`
+    // with that result.
+    virtual int32_t applicationDidStart(JXApplication* app) = 0;
+    // After a window's content area changed size (optional).
+    virtual void windowDidResize(JXApplication* app, JXWindow* win, int32_t width, int32_t height) {}
+};
+
+// ---- JXApplication -------------------------------------------------------------------------
+class JX_API JXApplication : public JXResponder {
+    JX_CLASS(JXApplication, JXResponder)
+public:
+    using DropHandler = Bound<void(const char*, int32_t, int32_t, int32_t)>;
+    using TurnFn = void (*)();
+
+    // Installs the tracking routine and, when none is installed, the build's driver.
+    JXApplication();
+
+    Ref<String> description() const override;
+
+    // ---- operations (slot order) ----
+    virtual void addWindow(JXWindow* w);
+    virtual void beginBusy(const char* reason);
+    virtual bool boot();
+    virtual void closeWindow(JXWindow* w);
+    virtual void closeWindowLater(JXWindow* w);
+    virtual void deliverFileDrop(const char* path, int32_t window, int32_t x, int32_t y);
+    virtual void deliverItemDrop(const char* item, int32_t window, int32_t x, int32_t y);
+    virtual void deliverItemHover(const char* item, int32_t window, int32_t x, int32_t y);
+    virtual void dispatchEvent(JXEvent* ev);
+    virtual void displayIfNeeded();
+    virtual void drainPendingCloses();
+    virtual void endBusy();
+    virtual void everyTurn(TurnFn fn, int32_t ms);
+    virtual bool isRunning() const { return running_; }
+    virtual void pump(int32_t ms);
+    // 1: the driver did not boot; 2: no delegate; the delegate's non-zero
+    // start result; else 0 when the loop ends.
+    virtual int32_t run();
+    virtual int32_t screenHeight() const { return screenH_; }
+    virtual int32_t screenWidth() const { return screenW_; }
+    virtual void setDelegate(JXApplicationDelegate* d) { delegate_ = d; }
+    virtual void setDriver(JXViewDriver* d);
+    virtual void setEventTap(const Bound<void(JXEvent*)>& t);
+    virtual void setFileDropHandler(const DropHandler& h) { fileDropped_ = h; }
+    virtual void setHeadless(bool on);
+    virtual bool setIcon(const JXImage* img);
+    virtual bool setIconPixels(const uint8_t* data, int32_t w, int32_t h, int32_t format);
+    virtual void setItemDropHandler(const DropHandler& h) { itemDropped_ = h; }
+    virtual void setItemHoverHandler(const DropHandler& h) { itemHovered_ = h; }
+    virtual void setMenuBar(JXMenuBar* mb);
+    virtual int32_t startDelegate();
+    virtual void stop();
+    virtual bool turnIsDriven() const { return driverCallsTurn_; }
+    virtual Ref<JXWindow> windowAt(int32_t x, int32_t y);
+    virtual Ref<JXWindow> windowWithHandle(int32_t h);
+
+    Array* windows() const { return windows_.get(); }
+    JXWindow* keyWindow() const { return keyWindow_.get(); }
+    JXMenuBar* menuBar() const { return menuBar_.get(); }
+    JXApplicationDelegate* delegate() const { return delegate_.get(); }
+    int32_t busyCount() const { return busyCount_; }
+
+protected:
+    void dealloc() override;
+
+private:
+    Ref<JXApplicationDelegate> delegate_;
+    Ref<Array> windows_ = make<Array>();
+    Weak<JXWindow> keyWindow_;
+    Ref<JXMenuBar> menuBar_;
+    DropHandler fileDropped_;
+    DropHandler itemDropped_;
+    DropHandler itemHovered_;
+    bool running_ = false;
+    int32_t screenW_ = 0;
+    int32_t screenH_ = 0;
+    Ref<Array> pendingCloses_ = make<Array>();
+    TurnFn turnFn_ = nullptr;
+    int32_t turnMs_ = 0;
+    bool driverCallsTurn_ = false;
+    int32_t busyCount_ = 0;
+};
+
+// ---- process-wide state and entry points ---------------------------------------------------
+// The running application, set by `run`.
+extern JX_API Ref<JXApplication> gApp;
+
+extern "C" {
+// The driver's posted-work hook: runs the main run loop's pending work, then
+// repaints and closes queued windows.
+JX_API void jxRunPosted();
+// The modal mouse-tracking loop behind gJXTrackMouse.
+JX_API void jxTrackMouse(JXView* view, JXEvent* press);
+}
+
+// The JX_AUTOQUIT deadline in milliseconds; 0 for none.
+JX_API int32_t jxAutoQuitMs();
