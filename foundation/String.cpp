@@ -150,6 +150,8 @@ Ref<String> String::copyString() const { return withString(this); }
 Ref<String> String::description() const { return withString(this); }
 
 // ---- appending ----------------------------------------------------------------------
+void String::_appendByteGrowing(uint8_t byte) { _appendGrowing(&byte, 1); }
+
 void String::_appendGrowing(const void* bytes, uint32_t n) {
     // A length past 2^32 - 1 bytes cannot be represented: nothing is appended.
     if (!n || n > 0xFFFFFFFFu - length_) return;

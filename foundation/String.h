@@ -147,7 +147,7 @@ public:
             b[len + 1] = 0;
             length_ = len + 1;
         } else {
-            appendBytes(&byte, 1);
+            _appendByteGrowing(byte);  // out of line and by value: `byte` stays in a register
         }
     }
     void appendBytes(const void* bytes, uint32_t n) {
@@ -277,6 +277,7 @@ protected:
 
 private:
     void _appendGrowing(const void* bytes, uint32_t n);
+    void _appendByteGrowing(uint8_t byte);
     void _appendU64(uint64_t v);
     void _appendFill(uint8_t b, uint64_t n);
     void _fmtField(const char* prefix, uint32_t plen, uint64_t bodyZeros, const char* body, size_t blen,
