@@ -201,4 +201,13 @@ TEST(EventRecorder, Descriptions) {
     EXPECT_EQ(describe(r), "<JXEventRecorder>(1, -3)");
 }
 
+TEST(EventRecorder, KeepsAtMost65535Events) {
+    Ref<JXEventRecorder> r = make<JXEventRecorder>();
+    Ref<JXEvent> e = event(JXEventMouseMoved, 0, 0);
+    r->start(0);
+    for (int32_t i = 0; i <= 65535; ++i) r->record(e, i);
+    EXPECT_EQ(r->count(), 65535);
+    EXPECT_EQ(r->durationMs(), 65534);
+}
+
 }  // namespace

@@ -182,4 +182,14 @@ TEST(Timer, DeadTargetFiresNothingButTimerStillRuns) {
     EXPECT_EQ(make<JXTimerScheduler>()->tick(100), 0);
 }
 
+TEST(Timer, SchedulerHoldsAtMost65535Timers) {
+    Ref<Recorder> r = make<Recorder>();
+    Ref<JXTimerScheduler> s = make<JXTimerScheduler>();
+    Ref<JXTimer> t = JXTimer::oneShot(10, r->cb());
+    for (uint32_t i = 0; i <= JXTimerScheduler::kMaxTimers; ++i) s->schedule(t);  // no duplicate check
+    EXPECT_EQ(s->timers()->count(), 65535u);
+    EXPECT_EQ(s->tick(10), 1);  // the first visit fires and invalidates it
+    EXPECT_EQ(s->timers()->count(), 0u);
+}
+
 }  // namespace
