@@ -13,4 +13,11 @@ elseif(APPLE)
 else()
   target_compile_definitions(Jaxtor PUBLIC JX_DRIVER_GTK)
   target_link_libraries(Jaxtor PRIVATE ${CMAKE_DL_LIBS})
+  # The GTK bridge lies beside libJaxtor ($ORIGIN) and is bound at load time:
+  # a bridge that lacks a function the driver calls fails the load, not a call.
+  if(TARGET JaxtorGtk)
+    target_link_libraries(Jaxtor PRIVATE JaxtorGtk)
+    target_link_options(Jaxtor PRIVATE -Wl,-z,now)
+    set_target_properties(Jaxtor PROPERTIES BUILD_RPATH "\$ORIGIN" INSTALL_RPATH "\$ORIGIN")
+  endif()
 endif()

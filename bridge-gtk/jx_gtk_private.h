@@ -1,0 +1,43 @@
+/* Process-wide state shared by the bridge's source files. All of it belongs to
+ * the user-interface thread except the posted-work flag (jx_gtk_frame.c). */
+#ifndef JX_GTK_PRIVATE_H
+#define JX_GTK_PRIVATE_H
+
+#include <gtk/gtk.h>
+
+#include "jx_gtk.h"
+
+#define JXG_MAX_WIN 64    /* handles 1..63; slot 0 is never a window */
+#define JXG_MAX_NODE 4096 /* native objects per window: nodes 0..4095 */
+
+/* Whether a handle can name a window, and a (handle, node) pair a native object. */
+static inline int jxg_handle_ok(int win) { return win >= 1 && win < JXG_MAX_WIN; }
+static inline int jxg_pair_ok(int win, int node) {
+    return jxg_handle_ok(win) && node >= 0 && node < JXG_MAX_NODE;
+}
+static inline int jxg_index(int win, int node) { return win * JXG_MAX_NODE + node; }
+
+/* ---- per-window tables ---- */
+extern GtkWidget* gWin[JXG_MAX_WIN];
+extern GtkWidget* gFix[JXG_MAX_WIN];
+extern GtkWidget* gArea[JXG_MAX_WIN];
+extern jx_gtk_content_fn gContent[JXG_MAX_WIN];
+extern void* gContentUd[JXG_MAX_WIN];
+extern int gMenuBarH[JXG_MAX_WIN];
+extern GdkPaintable* gSnapP[JXG_MAX_WIN];
+extern GtkWidget* gLineW[JXG_MAX_WIN];
+extern double gLine[JXG_MAX_WIN][8];
+
+/* ---- per-node tables ---- */
+extern GtkWidget* gCtl[JXG_MAX_WIN * JXG_MAX_NODE];
+
+/* ---- other state ---- */
+extern cairo_t* gCr;    /* the Cairo context of the paint in progress, or null */
+extern int gLive;       /* windows created and not yet closed */
+extern jx_gtk_dispatch_fn g_dispatch;
+
+/* Adds a 5 ms repeating source so blocking iterations come back while a wait
+ * polls a condition; returns its id for g_source_remove. */
+guint jxg_heartbeat_add(void);
+
+#endif

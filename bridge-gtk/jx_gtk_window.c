@@ -1,0 +1,420 @@
+/* Top-level windows: creation with a drawing content area on a fixed
+ * container, opening, titles, raising, repaint, closing (by the toolkit or by
+ * the user), the drop-indicator line overlay, snapshots and the test captures.
+ *
+ * Sections: creation and paint · closing · window operations · line overlay ·
+ * snapshot · test captures. */
+#include <stdio.h>
+#include <string.h>
+
+#include "jx_gtk_private.h"
+
+static int gNextH = 1;
+static cairo_surface_t* gShot;
+static int gSnapPainted;
+
+/* ---- creation and paint ----------------------------------------------------------- */
+static void draw_cb(GtkDrawingArea* area, cairo_t* cr, int width, int height, gpointer data) {
+    (void)area;
+    int win = GPOINTER_TO_INT(data);
+    if (!jxg_handle_ok(win) || !gContent[win]) return;
+    cairo_t* outer = gCr;
+    gCr = cr;
+    gContent[win](win, 0, 0, width, height, gContentUd[win]);
+    gCr = outer;
+}
+
+static void forget_window(int win);
+
+/* The user asked to close the window through its frame. With a dispatch hook
+ * the toolkit hears it as a Close event and closes the window itself, so its
+ * own window list stays true; without one GTK goes ahead and the destroy
+ * handler forgets the window. */
+static gboolean close_request_cb(GtkWindow* w, gpointer data) {
+    (void)w;
+    int win = GPOINTER_TO_INT(data);
+    if (!g_dispatch || !jxg_handle_ok(win) || !gWin[win]) return FALSE;
+    g_dispatch(JX_GTK_EV_CLOSE, 0, 0, win, 0);
+    return TRUE;
+}
+
+/* However a window goes away, nothing may reach its objects afterwards. */
+static void destroy_cb(GtkWidget* w, gpointer data) {
+    int win = GPOINTER_TO_INT(data);
+    if (jxg_handle_ok(win) && gWin[win] == w) forget_window(win);
+}
+
+int jx_gtk_window_create(int x, int y, int w, int h) {
+    (void)x;
+    (void)y;
+    if (gNextH >= JXG_MAX_WIN) return 0;
+    const int win = gNextH++;
+    GtkWidget* top = gtk_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(top), w, h);
+    GtkWidget* fix = gtk_fixed_new();
+    gtk_window_set_child(GTK_WINDOW(top), fix);
+    GtkWidget* area = gtk_drawing_area_new();
+    gtk_widget_set_size_request(area, w > 0 ? w : -1, h > 0 ? h : -1);
+    gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(area), draw_cb, GINT_TO_POINTER(win), NULL);
+    gtk_fixed_put(GTK_FIXED(fix), area, 0, 0);
+    gWin[win] = top;
+    gFix[win] = fix;
+    gArea[win] = area;
+    g_object_set_data(G_OBJECT(top), "jx-handle", GINT_TO_POINTER(win));
+    g_signal_connect(top, "close-request", G_CALLBACK(close_request_cb), GINT_TO_POINTER(win));
+    g_signal_connect(top, "destroy", G_CALLBACK(destroy_cb), GINT_TO_POINTER(win));
+    ++gLive;
+    return win;
+}
+
+void jx_gtk_window_set_content(int win, jx_gtk_content_fn fn, void* ud) {
+    if (!jxg_handle_ok(win) || !gWin[win]) return;
+    gContent[win] = fn;
+    gContentUd[win] = ud;
+}
+
+/* ---- closing -------------------------------------------------------------------------- */
+/* Clears every table entry of the window, once; the widgets themselves are
+ * GTK's to destroy. */
+static void forget_window(int win) {
+    if (!gWin[win]) return;
+    for (int node = 0; node < JXG_MAX_NODE; ++node) gCtl[jxg_index(win, node)] = NULL;
+    if (gSnapP[win]) {
+        g_object_unref(gSnapP[win]);
+        gSnapP[win] = NULL;
+    }
+    --gLive;
+    gLineW[win] = NULL;
+    memset(gLine[win], 0, sizeof gLine[win]);
+    gMenuBarH[win] = 0;
+    gFix[win] = NULL;
+    gArea[win] = NULL;
+    gWin[win] = NULL;
+    gContent[win] = NULL;
+    gContentUd[win] = NULL;
+}
+
+void jx_gtk_window_close(int win) {
+    if (!jxg_handle_ok(win) || !gWin[win]) return;
+    GtkWidget* top = gWin[win];
+    forget_window(win);
+    gtk_window_destroy(GTK_WINDOW(top));
+    jx_gtk_pump();
+}
+
+/* ---- window operations ------------------------------------------------------------------ */
+void jx_gtk_window_open(int win, int x, int y, int w, int h) {
+    (void)x;
+    (void)y;
+    if (!jxg_handle_ok(win) || !gWin[win]) return;
+    gtk_window_set_default_size(GTK_WINDOW(gWin[win]), w, h + gMenuBarH[win]);
+    gtk_widget_set_size_request(gArea[win], w > 0 ? w : -1, h > 0 ? h : -1);
+    gtk_window_present(GTK_WINDOW(gWin[win]));
+    jx_gtk_pump();
+}
+
+void jx_gtk_window_set_title(int win, const char* title) {
+    if (!jxg_handle_ok(win) || !gWin[win]) return;
+    gtk_window_set_title(GTK_WINDOW(gWin[win]), title ? title : "");
+}
+
+void jx_gtk_window_front(int win) {
+    if (jxg_handle_ok(win) && gWin[win]) gtk_window_present(GTK_WINDOW(gWin[win]));
+}
+
+void jx_gtk_window_invalidate(int win) {
+    if (jxg_handle_ok(win) && gArea[win]) gtk_widget_queue_draw(gArea[win]);
+}
+
+void jx_gtk_content_geometry(int win, int* w, int* h) {
+    int cw = 0, ch = 0;
+    if (jxg_handle_ok(win) && gWin[win]) {
+        gtk_window_get_default_size(GTK_WINDOW(gWin[win]), &cw, &ch);
+        ch -= gMenuBarH[win];
+    }
+    if (w) *w = cw;
+    if (h) *h = ch;
+}
+
+void jx_gtk_window_set_min_size(int win, int w, int h) {
+    if (jxg_handle_ok(win) && gWin[win]) gtk_widget_set_size_request(gWin[win], w, h);
+}
+
+/* ---- line overlay -------------------------------------------------------------------------- */
+static void line_draw(GtkDrawingArea* area, cairo_t* cr, int width, int height, gpointer data) {
+    (void)area;
+    (void)width;
+    (void)height;
+    int win = GPOINTER_TO_INT(data);
+    if (!jxg_handle_ok(win)) return;
+    const double* L = gLine[win];
+    cairo_set_source_rgb(cr, 0.15, 0.45, 0.95);
+    cairo_set_line_width(cr, 2.0);
+    if (L[6] > 0 && L[7] > 0) {
+        cairo_rectangle(cr, L[4] - 1, L[5] - 1, L[6] + 2, L[7] + 2);
+        cairo_stroke(cr);
+    }
+    double dx = L[2] - L[0];
+    double d = dx < 0 ? -dx * 0.5 : dx * 0.5;
+    if (d < 30.0) d = 30.0;
+    if (dx < 0) d = -d;
+    cairo_move_to(cr, L[0], L[1]);
+    cairo_curve_to(cr, L[0] + d, L[1], L[2] - d, L[3], L[2], L[3]);
+    cairo_stroke(cr);
+    cairo_arc(cr, L[2], L[3], 3.0, 0, 2 * G_PI);
+    cairo_fill(cr);
+}
+
+void jx_gtk_window_line(int win, int on, int x0, int y0, int x1, int y1, int hx, int hy, int hw, int hh) {
+    if (!jxg_handle_ok(win) || !gFix[win]) return;
+    if (!gLineW[win]) {
+        GtkWidget* o = gtk_drawing_area_new();
+        gtk_widget_set_can_target(o, FALSE);
+        gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(o), line_draw, GINT_TO_POINTER(win), NULL);
+        gtk_fixed_put(GTK_FIXED(gFix[win]), o, 0, 0);
+        gLineW[win] = o;
+    }
+    GtkWidget* o = gLineW[win];
+    if (!on) {
+        gtk_widget_set_visible(o, FALSE);
+        return;
+    }
+    const double v[8] = {x0, y0, x1, y1, hx, hy, hw, hh};
+    memcpy(gLine[win], v, sizeof v);
+    gtk_widget_set_size_request(o, gtk_widget_get_width(gFix[win]), gtk_widget_get_height(gFix[win]));
+    if (gtk_widget_get_last_child(gFix[win]) != o) gtk_widget_insert_before(o, gFix[win], NULL);
+    gtk_widget_set_visible(o, TRUE);
+    gtk_widget_queue_draw(o);
+}
+
+int jx_gtk_test_line(int win, int* x, int* y) {
+    if (!jxg_handle_ok(win) || !gLineW[win] || !gtk_widget_get_visible(gLineW[win])) return 0;
+    if (x) *x = (int)gLine[win][2];
+    if (y) *y = (int)gLine[win][3];
+    return 1;
+}
+
+int jx_gtk_test_title(int win, char* out, int cap) {
+    if (!jxg_handle_ok(win) || !gWin[win]) return 0;
+    const char* t = gtk_window_get_title(GTK_WINDOW(gWin[win]));
+    if (out && cap > 0) g_strlcpy(out, t ? t : "", (gsize)cap);
+    return 1;
+}
+
+void jx_gtk_test_close_request(int win) {
+    if (jxg_handle_ok(win) && gWin[win]) gtk_window_close(GTK_WINDOW(gWin[win]));
+}
+
+/* ---- snapshot ---------------------------------------------------------------------------------- */
+static void snap_after_paint(GdkFrameClock* clock, gpointer unused) {
+    (void)clock;
+    (void)unused;
+    ++gSnapPainted;
+}
+
+static gboolean snap_give_up(gpointer flag) {
+    *(int*)flag = 1;
+    return G_SOURCE_REMOVE;
+}
+
+/* Blocking iterations until the fixed container has a width (at most 120). */
+static void wait_fix_allocated(int win) {
+    for (int i = 0; i < 120 && gFix[win] && gtk_widget_get_width(gFix[win]) < 1; ++i)
+        g_main_context_iteration(NULL, TRUE);
+}
+
+/* Where the content's (0, 0) lies in the window widget. */
+static int content_offset(int win, double* ox, double* oy) {
+#if GTK_CHECK_VERSION(4, 12, 0)
+    graphene_point_t in = GRAPHENE_POINT_INIT(0, 0), out;
+    if (!gtk_widget_compute_point(gFix[win], gWin[win], &in, &out)) return 0;
+    *ox = out.x;
+    *oy = out.y;
+    return 1;
+#else
+    return gtk_widget_translate_coordinates(gFix[win], gWin[win], 0, 0, ox, oy);
+#endif
+}
+
+static void copy_surface(cairo_surface_t* s, int w, int h, uint32_t* out) {
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int row = 0; row < h; ++row) {
+        const uint32_t* src = (const uint32_t*)(data + (size_t)row * (size_t)stride);
+        for (int col = 0; col < w; ++col) out[(size_t)row * (size_t)w + (size_t)col] = src[col] | 0xFF000000u;
+    }
+}
+
+int jx_gtk_window_snapshot(int win, int x, int y, int w, int h, uint32_t* out) {
+    if (!jxg_handle_ok(win) || !gWin[win] || !gFix[win] || w <= 0 || h <= 0 || !out) return 0;
+    if (gtk_widget_get_width(gFix[win]) < 1) {
+        guint hb = jxg_heartbeat_add();
+        wait_fix_allocated(win);
+        for (int i = 0; i < 10; ++i) g_main_context_iteration(NULL, FALSE);
+        g_source_remove(hb);
+        /* The window may have gone while the loop ran. */
+        if (!gWin[win]) return 0;
+    }
+    GtkWidget* top = gWin[win];
+    const int W = gtk_widget_get_width(top), H = gtk_widget_get_height(top);
+    if (W < 1 || H < 1) return 0;
+    double ox = 0, oy = 0;
+    if (!content_offset(win, &ox, &oy)) return 0;
+    if (!gSnapP[win]) {
+        gSnapP[win] = gtk_widget_paintable_new(top);
+        GdkFrameClock* clock = gtk_widget_get_frame_clock(top);
+        if (clock) g_signal_connect(clock, "after-paint", G_CALLBACK(snap_after_paint), NULL);
+    }
+    /* The give-up timer is removed on every way out unless it fired, so a
+     * flag on the stack outlives it. */
+    int gaveUpFlag = 0;
+    int* gaveUp = &gaveUpFlag;
+    guint hb = jxg_heartbeat_add();
+    guint timer = g_timeout_add(500, snap_give_up, gaveUp);
+    int result = 0;
+    while (!*gaveUp) {
+        const int n = gSnapPainted;
+        if (!gWin[win]) break;
+        gtk_widget_queue_draw(top);
+        while (gSnapPainted <= n && !*gaveUp) g_main_context_iteration(NULL, TRUE);
+        if (!gWin[win]) break;
+        gtk_widget_queue_draw(top);
+        while (gSnapPainted <= n + 1 && !*gaveUp) g_main_context_iteration(NULL, TRUE);
+        if (!gWin[win] || !gSnapP[win]) break;
+        GtkSnapshot* snap = gtk_snapshot_new();
+        gdk_paintable_snapshot(gSnapP[win], GDK_SNAPSHOT(snap), W, H);
+        GskRenderNode* node = gtk_snapshot_free_to_node(snap);
+        if (!node) continue;
+        if (!*gaveUp) g_source_remove(timer);
+        g_source_remove(hb);
+        hb = 0;
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* cr = cairo_create(s);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_translate(cr, -(x + ox), -(y + oy));
+        gsk_render_node_draw(node, cr);
+        cairo_destroy(cr);
+        gsk_render_node_unref(node);
+        if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+            copy_surface(s, w, h, out);
+            result = 1;
+        }
+        cairo_surface_destroy(s);
+        return result;
+    }
+    if (!*gaveUp) g_source_remove(timer);
+    if (hb) g_source_remove(hb);
+    return result;
+}
+
+/* ---- test captures -------------------------------------------------------------------------------- */
+static cairo_surface_t* new_shot(int w, int h) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return NULL;
+    }
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    if (gShot) cairo_surface_destroy(gShot);
+    gShot = s;
+    return s;
+}
+
+void jx_gtk_render(int win) {
+    int w = 0, h = 0;
+    jx_gtk_content_geometry(win, &w, &h);
+    if (w < 1 || h < 1 || !gContent[win]) return;
+    cairo_surface_t* s = new_shot(w, h);
+    if (!s) return;
+    cairo_t* cr = cairo_create(s);
+    cairo_t* outer = gCr;
+    gCr = cr;
+    gContent[win](win, 0, 0, w, h, gContentUd[win]);
+    gCr = outer;
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+}
+
+void jx_gtk_render_scene(int win) {
+    if (!jxg_handle_ok(win) || !gWin[win] || !gFix[win]) return;
+    while (g_main_context_iteration(NULL, FALSE)) {
+    }
+    guint hb = jxg_heartbeat_add();
+    wait_fix_allocated(win);
+    int w = 0, h = 0;
+    jx_gtk_content_geometry(win, &w, &h);
+    if (w < 1 || h < 1 || !gFix[win]) {
+        g_source_remove(hb);
+        return;
+    }
+    GdkPaintable* p = gtk_widget_paintable_new(gFix[win]);
+    gtk_widget_queue_draw(gFix[win]);
+    for (int i = 0; i < 30; ++i) g_main_context_iteration(NULL, TRUE);
+    g_source_remove(hb);
+    GtkSnapshot* snap = gtk_snapshot_new();
+    gdk_paintable_snapshot(p, GDK_SNAPSHOT(snap), w, h);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snap);
+    cairo_surface_t* s = new_shot(w, h);
+    if (s && node) {
+        cairo_t* cr = cairo_create(s);
+        gsk_render_node_draw(node, cr);
+        cairo_destroy(cr);
+    }
+    if (s) cairo_surface_flush(s);
+    if (node) gsk_render_node_unref(node);
+    g_object_unref(p);
+}
+
+int jx_gtk_dump_ppm(const char* path) {
+    if (!gShot || !path) return 0;
+    FILE* f = fopen(path, "wb");
+    if (!f) return 0;
+    const int w = cairo_image_surface_get_width(gShot), h = cairo_image_surface_get_height(gShot);
+    const int stride = cairo_image_surface_get_stride(gShot);
+    const unsigned char* data = cairo_image_surface_get_data(gShot);
+    int ok = fprintf(f, "P6\n%d %d\n255\n", w, h) > 0;
+    for (int row = 0; ok && row < h; ++row) {
+        const uint32_t* src = (const uint32_t*)(data + (size_t)row * (size_t)stride);
+        for (int col = 0; ok && col < w; ++col) {
+            const unsigned char px[3] = {(unsigned char)(src[col] >> 16), (unsigned char)(src[col] >> 8),
+                                         (unsigned char)src[col]};
+            ok = fwrite(px, 1, 3, f) == 3;
+        }
+    }
+    if (fclose(f) != 0) ok = 0;
+    return ok;
+}
+
+int jx_gtk_pixel(int x, int y) {
+    if (!gShot || x < 0 || y < 0) return -1;
+    if (x >= cairo_image_surface_get_width(gShot) || y >= cairo_image_surface_get_height(gShot)) return -1;
+    const unsigned char* data = cairo_image_surface_get_data(gShot);
+    const uint32_t* row = (const uint32_t*)(data + (size_t)y * (size_t)cairo_image_surface_get_stride(gShot));
+    return (int)(row[x] & 0xFFFFFFu);
+}
+
+void jx_gtk_wait_allocated(int win) {
+    if (!jxg_handle_ok(win) || !gWin[win] || !gFix[win]) return;
+    guint hb = jxg_heartbeat_add();
+    wait_fix_allocated(win);
+    if (gFix[win]) gtk_widget_queue_draw(gFix[win]);
+    for (int i = 0; i < 30; ++i) g_main_context_iteration(NULL, TRUE);
+    g_source_remove(hb);
+}
+
+void jx_gtk_frames(int n) {
+    if (n < 1) {
+        jx_gtk_pump();
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        jx_gtk_pump();
+        g_usleep(16000);
+    }
+    jx_gtk_pump();
+}
