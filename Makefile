@@ -19,7 +19,7 @@ build-release: deps-demo
 	cmake --build build/release -j $(JOBS) --target jaxtor-demo
 
 demo: build-release
-	build/release/bin/jaxtor-demo
+	@scripts/run-demo.sh build/release
 
 build-asan: deps-test
 	cmake -S . -B build/asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DJX_SANITIZE=ON

@@ -1,13 +1,35 @@
-// The Jaxtor demo: the foundation at work on the console.
+// The Jaxtor demo: the foundation at work on the console, then a gallery
+// window of self-drawn views (rectangles, text, strokes and shapes through the
+// painter). It runs until its window is closed or JX_AUTOQUIT milliseconds have
+// passed; with --screenshot PATH it also writes the window's pixels to PATH as
+// a PNG.
+//
+// Sections: console tour · gallery views · painting · main.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "foundation/Array.h"
 #include "foundation/Callback.h"
 #include "foundation/Map.h"
 #include "foundation/Number.h"
 #include "foundation/String.h"
+#include "toolkit/core/JXEvent.h"
+#include "toolkit/core/JXGraphics.h"
+#include "toolkit/core/JXView.h"
+#include "toolkit/core/JXViewTree.h"
+#include "toolkit/drawing/JXPainter.h"
+#include "toolkit/drawing/JXShapePath.h"
+#include "toolkit/media/JXPngEncode.h"
+
+#ifdef JX_DRIVER_GTK
+#include "drivers/gtk/JXGtkDriver.h"
+#endif
 
 namespace {
+
+// ---- console tour ------------------------------------------------------------------------
 int8_t byLength(Object* a, Object* b) {
     const uint32_t la = jxCast<String>(a)->charCount(), lb = jxCast<String>(b)->charCount();
     return la < lb ? -1 : la > lb ? 1 : 0;
@@ -16,9 +38,8 @@ void show(const char* label, const Object* o) {
     Ref<String> d = o ? o->description() : nullptr;
     std::printf("%-12s %s\n", label, jxCStr(d));
 }
-}  // namespace
 
-int main() {
+void consoleTour() {
     Ref<String> title = String::withFormat("Jaxtor %d.%d.%d", 1, 0, 0);
     std::printf("%s\n\n", title->cString());
 
@@ -50,6 +71,151 @@ int main() {
     // Creation by class name.
     Ref<Object> made = Object::newInstanceOfClass(String::withCString("Array"));
     Ref<String> cls = made ? made->className() : nullptr;
-    std::printf("%-12s %s\n", "by name", jxCStr(cls));
+    std::printf("%-12s %s\n\n", "by name", jxCStr(cls));
+}
+
+// ---- gallery views ------------------------------------------------------------------------
+class Backdrop : public JXView {
+public:
+    void drawRect(JXGraphics* g, JXRect) override {
+        JXRect b = bounds();
+        g->fillRectRGB(b, 244, 246, 250);
+        g->fillRectRGB(JXRect{0, 0, b.w, 44}, 38, 70, 140);
+        g->drawTextFontRGBA("Jaxtor gallery", 16, 11, "sans-serif", 20, 700, false, 255, 255, 255, 255);
+    }
+};
+
+class Swatches : public JXView {
+public:
+    void drawRect(JXGraphics* g, JXRect) override {
+        static const int32_t colours[][3] = {{220, 60, 50}, {240, 170, 30}, {70, 170, 80}, {40, 120, 220}, {140, 70, 190}};
+        for (int i = 0; i < 5; ++i)
+            g->fillRectRGB(JXRect{int16_t(i * 44), 0, 36, 36}, colours[i][0], colours[i][1], colours[i][2]);
+        g->drawRect(JXRect{0, 46, 212, 24}, 2, 1);
+        g->fillRectRGBA(JXRect{20, 40, 80, 36}, 255, 255, 255, 150);
+        g->drawText("Rectangles, outlines and alpha", 4, 80, 1, 13);
+    }
+};
+
+class Strokes : public JXView {
+public:
+    void drawRect(JXGraphics* g, JXRect) override {
+        Ref<JXShapePath> wave = make<JXShapePath>();
+        wave->moveTo(4, 60);
+        wave->curveTo(50, -10, 110, 130, 200, 30);
+        wave->setStartCap(JXCAP_ROUND);
+        wave->setEndCap(JXCAP_ROUND);
+        JXPainter::strokePath(g, wave.get(), 6.0, JXPainter::rgb(230, 90, 40));
+        Ref<JXShapePath> dashed = make<JXShapePath>();
+        dashed->moveTo(4, 100);
+        dashed->lineTo(200, 100);
+        const int32_t pattern[] = {12, 6};
+        dashed->setDash(pattern, 2, 0);
+        JXPainter::strokePath(g, dashed.get(), 3.0, JXPainter::rgb(40, 120, 220));
+        g->drawText("Curves, caps and dashes", 4, 112, 1, 13);
+    }
+};
+
+class Shapes : public JXView {
+public:
+    void drawRect(JXGraphics* g, JXRect) override {
+        JXPainter::fillRoundRectRGB(g, JXRect{0, 0, 90, 60}, 14, 70, 170, 80);
+        g->fillCircle(140, 30, 28, 2);
+        const int16_t star[] = {200, 2, 208, 24, 232, 24, 212, 38, 220, 60, 200, 46, 180, 60, 188, 38, 168, 24, 192, 24};
+        g->fillPolygonRGB(star, 10, 240, 170, 30);
+        g->drawTextRGBA("Round rectangles, discs and polygons", 0, 70, 30, 30, 30, 255, 13);
+    }
+};
+
+// ---- painting -----------------------------------------------------------------------------
+// Each self-drawn node paints its view into the driver's graphics object.
+int32_t drawNode(void*, int32_t node, void* ud) {
+    auto* tree = static_cast<JXViewTree*>(ud);
+    Ref<Object> obj = tree->viewAt(static_cast<uint16_t>(node));
+    auto* view = jxCast<JXView>(obj.get());
+    if (!view) return 0;
+    JXRect abs = view->absoluteFrame();
+    Ref<JXGraphics> g = gDriver->beginViewDraw(abs.x, abs.y, abs.w, abs.h);
+    if (g) view->drawRect(g.get(), JXRect{0, 0, abs.w, abs.h});
+    gDriver->endViewDraw();
     return 0;
+}
+
+void drawWindow(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h, void* ud) {
+    auto* tree = static_cast<JXViewTree*>(ud);
+    gDriver->treeSetUserDraw(drawNode, tree);
+    gDriver->treeDraw(tree->objects(), 0, x, y, w, h);
+}
+
+bool gClosed = false;
+
+bool writePng(const char* path, int32_t win, int32_t w, int32_t h) {
+    std::vector<uint32_t> px(size_t(w) * size_t(h));
+    if (!gDriver->windowSnapshot(win, 0, 0, w, h, px.data())) return false;
+    JXByteBuf png;
+    if (!JXPngEncode::encodePixels(px.data(), w, h, png)) return false;
+    FILE* f = std::fopen(path, "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(png.bytes, 1, size_t(png.length), f) == size_t(png.length);
+    return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+// ---- main -----------------------------------------------------------------------------------
+int main(int argc, char** argv) {
+    const char* shot = nullptr;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--screenshot") == 0) shot = argv[i + 1];
+    consoleTour();
+#ifdef JX_DRIVER_GTK
+    Ref<JXGtkDriver> driver = make<JXGtkDriver>();
+    gDriver = driver.get();
+    int32_t screenW = 0, screenH = 0;
+    if (!driver->boot(&screenW, &screenH)) {
+        std::fprintf(stderr, "jaxtor-demo: no display (set DISPLAY, or run it through make demo)\n");
+        return 1;
+    }
+    const int32_t W = 480, H = 360;
+    auto tree = make<JXViewTree>();
+    auto root = make<Backdrop>();
+    root->attachTo(tree.get(), JXRect{0, 0, W, H});
+    root->addSubview(make<Swatches>().get(), JXRect{20, 64, 220, 100});
+    root->addSubview(make<Strokes>().get(), JXRect{250, 64, 210, 130});
+    root->addSubview(make<Shapes>().get(), JXRect{20, 220, 300, 90});
+
+    const int32_t win = driver->windowCreate(0, 0, W, H);
+    if (win == 0) return 1;
+    driver->windowSetTitle(win, "Jaxtor gallery");
+    driver->windowSetContent(win, drawWindow, tree.get());
+    driver->windowOpen(win, 0, 0, W, H);
+    gGtkEventSink = [](JXEvent* ev) {
+        if (ev->kind == JXEventClose) gClosed = true;
+    };
+
+    const char* autoquit = std::getenv("JX_AUTOQUIT");
+    const int32_t quitMs = autoquit ? std::atoi(autoquit) : -1;
+    const int32_t start = driver->nowMs();
+    auto ev = make<JXEvent>();
+    int status = 0;
+    if (shot) {
+        if (writePng(shot, win, W, H)) {
+            std::printf("jaxtor-demo: screenshot of the gallery window written to %s\n", shot);
+        } else {
+            std::fprintf(stderr, "jaxtor-demo: could not write the screenshot %s\n", shot);
+            status = 1;
+        }
+    }
+    while (!gClosed && (quitMs < 0 || driver->nowMs() - start < quitMs)) driver->nextEvent(50, ev.get());
+    gGtkEventSink = nullptr;
+    driver->windowDestroy(win);
+    // The tree gives its node store back through the driver: before the driver goes.
+    root = Ref<Backdrop>();
+    tree = Ref<JXViewTree>();
+    gDriver = nullptr;
+    return status;
+#else
+    std::printf("jaxtor-demo: the gallery runs on the Linux build\n");
+    return 0;
+#endif
 }

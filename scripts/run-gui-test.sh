@@ -21,14 +21,32 @@ fi
 cases=$("$exe" --gtest_list_tests | awk '
   /^[^ ]/ { suite = $1; next }
   /^  /   { print suite $1 }')
+# A few cases at once on the one display; each keeps its own output.
+jobs=${JX_GUI_JOBS:-3}
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+key() { echo "${1//\//_}"; }
+run_case() {
+  local k; k=$(key "$1")
+  timeout -k 5 "$limit" "$exe" --gtest_filter="$1" --gtest_brief=1 >"$out/$k.log" 2>&1
+  echo $? >"$out/$k.rc"
+}
+running=0
+for c in $cases; do
+  if [ $running -ge "$jobs" ]; then wait -n; running=$((running - 1)); fi
+  run_case "$c" &
+  running=$((running + 1))
+done
+wait
 passed=0; failed=0; failures=()
 for c in $cases; do
-  timeout -k 5 "$limit" "$exe" --gtest_filter="$c" --gtest_brief=1
-  rc=$?
-  if [ $rc -eq 0 ]; then
+  k=$(key "$c")
+  rc=$(cat "$out/$k.rc" 2>/dev/null || echo 1)
+  if [ "$rc" -eq 0 ]; then
     passed=$((passed + 1))
   else
-    [ $rc -eq 124 ] && echo "watchdog: $c did not finish within ${limit}s"
+    cat "$out/$k.log"
+    [ "$rc" -eq 124 ] && echo "watchdog: $c did not finish within ${limit}s"
     failed=$((failed + 1)); failures+=("$c")
   fi
 done

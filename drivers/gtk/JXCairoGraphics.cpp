@@ -1,0 +1,169 @@
+// Sections: own operations · fills and outlines · pixels and theme · text ·
+// shapes · queries · native strokes.
+#include "drivers/gtk/JXCairoGraphics.h"
+
+#include "bridge-gtk/jx_gtk.h"
+
+JX_DEFINE_CLASS(JXCairoGraphics, JXGraphics)
+
+// ---- own operations ------------------------------------------------------------------
+void JXCairoGraphics::init() { origin_ = JXRect{}; }
+
+void JXCairoGraphics::bind(JXRect abs) { origin_ = abs; }
+
+void JXCairoGraphics::penRGB(int32_t pen, int32_t* r, int32_t* g, int32_t* b) { jxPenRGB(pen, r, g, b); }
+
+void JXCairoGraphics::polyRGBA(const int16_t* xy, int32_t n, int32_t r, int32_t g, int32_t b, int32_t a) {
+    if (!xy || n < 3) return;
+    const int32_t m = n < kMaxPolygonPoints ? n : kMaxPolygonPoints;
+    int16_t buf[2 * kMaxPolygonPoints];
+    for (int32_t i = 0; i < m; ++i) {
+        buf[2 * i] = ox(xy[2 * i]);
+        buf[2 * i + 1] = oy(xy[2 * i + 1]);
+    }
+    jx_gtk_poly(buf, m, r, g, b, a);
+}
+
+void JXCairoGraphics::offsetOps(int32_t* ops, int32_t n, int32_t dx, int32_t dy) {
+    if (!ops) return;
+    int32_t i = 0;
+    while (i < n) {
+        const int32_t op = ops[i++];
+        const int32_t points = op == JXSTROKE_CURVE ? 3 : op == JXSTROKE_CLOSE ? 0 : 1;
+        for (int32_t p = 0; p < points; ++p) {
+            if (i + 1 >= n) return;  // a point cut short stays as it is
+            ops[i] += dx;
+            ops[i + 1] += dy;
+            i += 2;
+        }
+    }
+}
+
+// ---- fills and outlines --------------------------------------------------------------------
+void JXCairoGraphics::fillRect(JXRect r, int32_t pen) {
+    int32_t R, G, B;
+    penRGB(pen, &R, &G, &B);
+    jx_gtk_fill(ox(r.x), oy(r.y), r.w, r.h, R, G, B, 255);
+}
+
+void JXCairoGraphics::fillRectRGB(JXRect r, int32_t red, int32_t green, int32_t blue) {
+    fillRectRGBA(r, red, green, blue, 255);
+}
+
+void JXCairoGraphics::fillRectRGBA(JXRect r, int32_t red, int32_t green, int32_t blue, int32_t alpha) {
+    jx_gtk_fill(ox(r.x), oy(r.y), r.w, r.h, red, green, blue, alpha);
+}
+
+// The bands go back through fillRect / fillRectRGB, which add the origin once.
+void JXCairoGraphics::drawRect(JXRect r, int32_t lineWidth, int32_t pen) {
+    jxGfxDrawRect(this, r, lineWidth, false, pen, 0, 0, 0);
+}
+
+void JXCairoGraphics::drawRectRGB(JXRect r, int32_t lineWidth, int32_t red, int32_t green, int32_t blue) {
+    jxGfxDrawRect(this, r, lineWidth, true, 0, red, green, blue);
+}
+
+void JXCairoGraphics::clearRect(JXRect r) { jx_gtk_clear(ox(r.x), oy(r.y), r.w, r.h); }
+
+// ---- pixels and theme ------------------------------------------------------------------------
+void JXCairoGraphics::drawPixels(const uint8_t* data, int32_t w, int32_t h, int32_t format, JXRect src, JXRect dst,
+                                 int32_t alpha) {
+    // src is in buffer pixels and takes no origin.
+    jx_gtk_draw_pixels(data, w, h, format, src.x, src.y, src.w, src.h, ox(dst.x), oy(dst.y), dst.w, dst.h, alpha);
+}
+
+void JXCairoGraphics::drawTheme(const char* slice, JXRect r) { fillRect(r, 8); }
+
+// ---- text ---------------------------------------------------------------------------------------
+void JXCairoGraphics::drawText(const char* s, int16_t x, int16_t y, int32_t pen, int32_t size) {
+    int32_t R, G, B;
+    penRGB(pen, &R, &G, &B);
+    jx_gtk_text(s, ox(x), oy(y), R, G, B, 255, size);
+}
+
+void JXCairoGraphics::drawTextRGBA(const char* s, int16_t x, int16_t y, int32_t red, int32_t green, int32_t blue,
+                                   int32_t alpha, int32_t size) {
+    jx_gtk_text(s, ox(x), oy(y), red, green, blue, alpha, size);
+}
+
+void JXCairoGraphics::drawTextFont(const char* s, int16_t x, int16_t y, int32_t pen, const char* family,
+                                   int32_t size, bool bold, bool italic) {
+    int32_t R, G, B;
+    penRGB(pen, &R, &G, &B);
+    jx_gtk_text_font(s, ox(x), oy(y), R, G, B, family, size, bold ? 1 : 0, italic ? 1 : 0);
+}
+
+void JXCairoGraphics::drawTextFontRGBA(const char* s, int16_t x, int16_t y, const char* family, int32_t size,
+                                       int32_t weight, bool italic, int32_t red, int32_t green, int32_t blue,
+                                       int32_t alpha) {
+    jx_gtk_text_weight(s, ox(x), oy(y), family, size, weight, italic ? 1 : 0, red, green, blue, alpha);
+}
+
+// ---- shapes ---------------------------------------------------------------------------------------
+void JXCairoGraphics::fillTriangle(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+                                   int32_t pen) {
+    int32_t R, G, B;
+    penRGB(pen, &R, &G, &B);
+    jx_gtk_tri(ox(x0), oy(y0), ox(x1), oy(y1), ox(x2), oy(y2), R, G, B);
+}
+
+void JXCairoGraphics::fillCircle(int16_t cx, int16_t cy, int16_t r, int32_t pen) {
+    int32_t R, G, B;
+    penRGB(pen, &R, &G, &B);
+    jx_gtk_circle(ox(cx), oy(cy), r, R, G, B);
+}
+
+// A line is a wedge that comes to a point at its start and is two pixels
+// thick at its end. The thickness goes across the line's longer axis, so a
+// vertical (or steep) line is a real wedge too rather than a triangle of no
+// area; mostly horizontal lines keep the wedge (x1, y1) - (x1, y1 + 2).
+void JXCairoGraphics::drawLine(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int32_t pen) {
+    const int32_t dx = x1 - x0, dy = y1 - y0;
+    const bool steep = (dy < 0 ? -dy : dy) > (dx < 0 ? -dx : dx);
+    if (steep) fillTriangle(x0, y0, x1, y1, static_cast<int16_t>(x1 + 2), y1, pen);
+    else fillTriangle(x0, y0, x1, y1, x1, static_cast<int16_t>(y1 + 2), pen);
+}
+
+void JXCairoGraphics::fillPolygon(const int16_t* xy, int32_t n, int32_t pen) {
+    int32_t R, G, B;
+    penRGB(pen, &R, &G, &B);
+    polyRGBA(xy, n, R, G, B, 255);
+}
+
+void JXCairoGraphics::fillPolygonRGB(const int16_t* xy, int32_t n, int32_t red, int32_t green, int32_t blue) {
+    polyRGBA(xy, n, red, green, blue, 255);
+}
+
+void JXCairoGraphics::fillPolygonRGBA(const int16_t* xy, int32_t n, int32_t red, int32_t green, int32_t blue,
+                                      int32_t alpha) {
+    polyRGBA(xy, n, red, green, blue, alpha);
+}
+
+// ---- queries ----------------------------------------------------------------------------------------
+bool JXCairoGraphics::hasThemeArt() { return false; }
+bool JXCairoGraphics::blendsAlpha() { return true; }
+bool JXCairoGraphics::strokesNatively() { return true; }
+bool JXCairoGraphics::dashesNatively() { return true; }
+
+// ---- native strokes -----------------------------------------------------------------------------------
+void JXCairoGraphics::strokeNative(int32_t* ops, int32_t n, double width, int32_t startCap, int32_t endCap,
+                                   int32_t join, const int32_t* dash, int32_t ndash, int32_t phase, int32_t pen) {
+    int32_t R, G, B;
+    penRGB(pen, &R, &G, &B);
+    strokeNativeRGBA(ops, n, width, startCap, endCap, join, dash, ndash, phase, R, G, B, 255);
+}
+
+void JXCairoGraphics::strokeNativeRGB(int32_t* ops, int32_t n, double width, int32_t startCap, int32_t endCap,
+                                      int32_t join, const int32_t* dash, int32_t ndash, int32_t phase, int32_t red,
+                                      int32_t green, int32_t blue) {
+    strokeNativeRGBA(ops, n, width, startCap, endCap, join, dash, ndash, phase, red, green, blue, 255);
+}
+
+// The caller's stream is shifted in place and shifted back, not copied.
+void JXCairoGraphics::strokeNativeRGBA(int32_t* ops, int32_t n, double width, int32_t startCap, int32_t endCap,
+                                       int32_t join, const int32_t* dash, int32_t ndash, int32_t phase,
+                                       int32_t red, int32_t green, int32_t blue, int32_t alpha) {
+    offsetOps(ops, n, origin_.x, origin_.y);
+    jx_gtk_stroke_path(ops, n, width, startCap, endCap, join, dash, ndash, phase, red, green, blue, alpha);
+    offsetOps(ops, n, -origin_.x, -origin_.y);
+}

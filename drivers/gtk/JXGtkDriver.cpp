@@ -1,0 +1,349 @@
+// Sections: process-wide state · frame and boot · loop and application ·
+// windows · node store hooks · drawing · text metrics and time · services not
+// served on Linux yet.
+#include "drivers/gtk/JXGtkDriver.h"
+
+#include <time.h>
+
+#include <vector>
+
+#include "bridge-gtk/jx_gtk.h"
+#include "foundation/String.h"
+#include "toolkit/core/JXEvent.h"
+
+JX_DEFINE_CLASS(JXGtkDriver, JXNodeStoreDriver)
+
+// ---- process-wide state --------------------------------------------------------------------
+JXCairoGraphics* gGtkGfx = nullptr;
+Object* gGtkCtlPeer[JX_GTK_WINDOWS * JX_GTK_NODES] = {};
+JXEvent* gGtkMouseEvent = nullptr;
+int32_t gGtkMouseWin = 0;
+int32_t gGtkDrawOX = 0, gGtkDrawOY = 0;
+JXGtkUserDrawFn gGtkUserFn = nullptr;
+void* gGtkUserUd = nullptr;
+void (*gGtkEventSink)(JXEvent* ev) = nullptr;
+
+extern "C" void jxGtkDispatch(int kind, int x, int y, int win, int extra) {
+    if (!gGtkMouseEvent) gGtkMouseEvent = new JXEvent();  // kept for the life of the process
+    JXEvent* ev = gGtkMouseEvent;
+    ev->init();
+    ev->kind = static_cast<uint8_t>(kind);
+    ev->x = static_cast<int16_t>(x);
+    ev->y = static_cast<int16_t>(y);
+    ev->handle = win;
+    ev->b = extra;
+    if (kind == JXEventMenuSelect) ev->a = extra;
+    gGtkMouseWin = win;
+    if (gGtkEventSink) gGtkEventSink(ev);
+}
+
+JXNodeStorePolicy jxGtkNodePolicy() {
+    JXNodeStorePolicy p;
+    p.walkBound = 4096;
+    p.refusedKeyAnswer = 0;
+    p.maxNodes = 32768;
+    p.nativeAfterRealize = true;
+    return p;
+}
+
+// ---- frame and boot ------------------------------------------------------------------------
+// The optional operations it serves: the minimum size and the line overlay.
+JXGtkDriver::JXGtkDriver()
+    : JXNodeStoreDriver(jxGtkNodePolicy(), jxOptionalBit(JXOpWindowSetMinSize) | jxOptionalBit(JXOpWindowLine)) {}
+
+void JXGtkDriver::init() {}
+
+Ref<String> JXGtkDriver::description() const {
+    const uint16_t fields[1] = {static_cast<uint16_t>(gGtkGlCount)};
+    return String::_classDescribe("JXGtkDriver", fields, 1, 1);
+}
+
+bool JXGtkDriver::boot(int32_t* screenW, int32_t* screenH) {
+    if (!gGtkGfx) {
+        // First boot of the process: the one graphics object, then the hooks.
+        gGtkGfx = new JXCairoGraphics();  // never freed: serves every paint
+        jx_gtk_set_mouse(jxGtkDispatch);
+    }
+    int w = 0, h = 0;
+    if (!jx_gtk_boot(&w, &h)) return false;
+    if (screenW) *screenW = w;
+    if (screenH) *screenH = h;
+    return true;
+}
+
+int32_t JXGtkDriver::liveNativeCount() { return jx_gtk_native_count(); }
+
+// ---- loop and application ---------------------------------------------------------------------
+bool JXGtkDriver::setTurnHook(JXHookFn fn, int32_t ms) { return false; }
+void JXGtkDriver::setPostedHook(JXHookFn fn) { jx_gtk_set_posted_hook(fn); }
+void JXGtkDriver::wakeForPosted() { jx_gtk_wake_posted(); }
+void JXGtkDriver::setBusy(bool busy, const char* reason) {}
+int32_t JXGtkDriver::formFactorClass() { return JX_FORM_DESKTOP; }
+int32_t JXGtkDriver::orientation() { return JX_ORIENT_NONE; }
+bool JXGtkDriver::driverOwnsRunLoop() { return false; }
+void JXGtkDriver::appAttached(JXApplication* app) {}
+void JXGtkDriver::requestStop() {}
+void JXGtkDriver::setHeadless(bool on) {}
+bool JXGtkDriver::stopAfterMs(int32_t ms) { return false; }
+void JXGtkDriver::runLoop() {}
+
+// Input never comes back through the record: the bridge's callbacks delivered
+// it during the wait.
+void JXGtkDriver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
+    if (ev) ev->init();
+    jx_gtk_wait_event_ms(timeoutMs);
+}
+
+void JXGtkDriver::pumpMessages(int32_t timeoutMs, JXEvent* ev) {
+    if (ev) ev->init();
+    jx_gtk_pump();
+}
+
+int32_t JXGtkDriver::windowAtPoint(int32_t x, int32_t y) { return gGtkMouseWin; }
+int32_t JXGtkDriver::trackDragStep(int32_t* x, int32_t* y) { return 0; }
+bool JXGtkDriver::dragTrackingIsModal() { return true; }
+
+// ---- windows ------------------------------------------------------------------------------------
+int32_t JXGtkDriver::windowCreate(int32_t x, int32_t y, int32_t w, int32_t h) {
+    return jx_gtk_window_create(x, y, w, h);
+}
+void JXGtkDriver::windowSetContent(int32_t handle, JXContentFn fn, void* ud) {
+    jx_gtk_window_set_content(handle, fn, ud);
+}
+void JXGtkDriver::windowOpen(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h) {
+    jx_gtk_window_open(handle, x, y, w, h);
+}
+void JXGtkDriver::windowDestroy(int32_t handle) {
+    // The window's controls are gone with it: no callback may find their views.
+    if (handle >= 1 && handle < JX_GTK_WINDOWS)
+        for (int32_t i = 0; i < JX_GTK_NODES; ++i) gGtkCtlPeer[handle * JX_GTK_NODES + i] = nullptr;
+    jx_gtk_window_close(handle);
+}
+void JXGtkDriver::windowSetTitle(int32_t handle, const char* s) { jx_gtk_window_set_title(handle, s); }
+void JXGtkDriver::windowSetSubtitle(int32_t handle, const char* s) {}
+void JXGtkDriver::windowSetInfo(int32_t handle, const char* s) {}
+void JXGtkDriver::windowSetIcon(int32_t handle, const char* slice) {}
+bool JXGtkDriver::appSetIcon(const uint8_t* data, int32_t w, int32_t h, int32_t format) { return false; }
+void JXGtkDriver::windowSetModified(int32_t handle, bool m) {}
+void JXGtkDriver::windowContentSize(int32_t handle, int32_t w, int32_t h) {}
+int32_t JXGtkDriver::windowScrollX(int32_t handle) { return 0; }
+int32_t JXGtkDriver::windowScrollY(int32_t handle) { return 0; }
+void JXGtkDriver::windowSetScroll(int32_t handle, int32_t x, int32_t y) {}
+void JXGtkDriver::windowContentGeometry(int32_t handle, int32_t* w, int32_t* h) {
+    jx_gtk_content_geometry(handle, w, h);
+}
+int32_t JXGtkDriver::windowSnapshot(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* out) {
+    return jx_gtk_window_snapshot(handle, x, y, w, h, out);
+}
+void JXGtkDriver::windowInvalidate(int32_t handle) { jx_gtk_window_invalidate(handle); }
+// The whole content area repaints, whatever the rectangle.
+void JXGtkDriver::windowInvalidateRect(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h) {
+    jx_gtk_window_invalidate(handle);
+}
+void JXGtkDriver::windowOrderFront(int32_t handle) { jx_gtk_window_front(handle); }
+void JXGtkDriver::windowSetMinSize(int32_t handle, int32_t w, int32_t h) {
+    jx_gtk_window_set_min_size(handle, w, h);
+}
+void JXGtkDriver::windowLine(int32_t handle, int32_t on, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                             int32_t hx, int32_t hy, int32_t hw, int32_t hh) {
+    jx_gtk_window_line(handle, on, x0, y0, x1, y1, hx, hy, hw, hh);
+}
+
+// ---- node store hooks ----------------------------------------------------------------------------
+// Nodes beyond the bridge's table have no control: the bridge is never asked.
+bool JXGtkDriver::hasNative(const JXNodeStore* s, int32_t i) const {
+    return s && s->win != 0 && i >= 0 && i < JX_GTK_NODES && jx_gtk_has_control(s->win, i);
+}
+
+void JXGtkDriver::nativeFrameChanged(JXNodeStore* s, int32_t i) {
+    if (!hasNative(s, i)) return;
+    int32_t ax = 0, ay = 0, aw = 0, ah = 0;
+    structAbsFrame(s, i, &ax, &ay, &aw, &ah);
+    jx_gtk_set_control_frame(s->win, i, ax, ay, aw, ah);
+}
+
+void JXGtkDriver::nativeShow(JXNodeStore* s, int32_t i, bool visible) {
+    if (hasNative(s, i)) jx_gtk_set_control_hidden(s->win, i, visible ? 0 : 1);
+}
+
+void JXGtkDriver::nativeEnable(JXNodeStore* s, int32_t i, bool on) {
+    if (hasNative(s, i)) jx_gtk_set_control_enabled(s->win, i, on ? 1 : 0);
+}
+
+// ---- drawing ----------------------------------------------------------------------------------------
+void JXGtkDriver::treeSetUserDraw(JXUserDrawFn fn, void* ud) {
+    gGtkUserFn = fn;
+    gGtkUserUd = ud;
+}
+
+// The clip arguments are not applied: the view core's user-draw function skips
+// views outside the damage itself.
+void JXGtkDriver::treeDraw(void* tree, int32_t start, int32_t clx, int32_t cly, int32_t clw, int32_t clh) {
+    drawOne(storeOf(tree), start);
+}
+
+// Depth first, a node before its children, children in sibling order, so later
+// siblings paint over earlier ones. A self-drawn node is clipped to its own
+// rectangle; its clip shape (inset, radius) clips its children. Hidden nodes
+// and their subtrees are skipped, and so are the children of native tables and
+// scroll views, which paint themselves. Iterative and bounded by the node
+// count, so neither a deep tree nor a cyclic link can exhaust the stack.
+void JXGtkDriver::drawOne(JXNodeStore* t, int32_t start) {
+    if (!t) return;
+    struct Frame {
+        int32_t node;
+        int32_t nextChild;
+        bool clipped;
+    };
+    std::vector<Frame> stack;
+    int32_t budget = t->count();
+    auto visit = [&](int32_t i) {
+        if (!t->valid(i) || budget-- <= 0) return;
+        if (t->node(i)->hidden) return;
+        const bool native = hasNative(t, i);
+        const int32_t kind = t->node(i)->kind;
+        if (native && (kind == JXKindTable || kind == JXKindScroll)) return;
+        int32_t ax = 0, ay = 0, aw = 0, ah = 0;
+        if (!native && gGtkUserFn) {
+            structAbsFrame(t, i, &ax, &ay, &aw, &ah);
+            jx_gtk_clip(ax - gGtkDrawOX, ay - gGtkDrawOY, aw, ah);
+            gGtkUserFn(t, i, gGtkUserUd);
+            jx_gtk_clip_end();
+        }
+        // Read after the user-draw call, which may have changed the store.
+        bool clipped = false;
+        if (t->valid(i) && t->node(i)->clips) {
+            structAbsFrame(t, i, &ax, &ay, &aw, &ah);
+            const int32_t n = t->node(i)->clipIn;
+            jx_gtk_clip_round(ax + n - gGtkDrawOX, ay + n - gGtkDrawOY, aw - 2 * n, ah - 2 * n, t->node(i)->clipR);
+            clipped = true;
+        }
+        stack.push_back({i, t->node(i)->head, clipped});
+    };
+    visit(start);
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        const int32_t c = f.nextChild;
+        if (t->valid(c) && budget > 0) {
+            f.nextChild = t->node(c)->next;
+            visit(c);  // may grow the stack: f is not used after this
+            continue;
+        }
+        if (f.clipped) jx_gtk_clip_end();
+        stack.pop_back();
+    }
+}
+
+Ref<JXGraphics> JXGtkDriver::beginViewDraw(int32_t ax, int32_t ay, int32_t aw, int32_t ah) {
+    if (!gGtkGfx) gGtkGfx = new JXCairoGraphics();
+    gGtkGfx->bind(JXRect{static_cast<int16_t>(ax - gGtkDrawOX), static_cast<int16_t>(ay - gGtkDrawOY),
+                         static_cast<int16_t>(aw), static_cast<int16_t>(ah)});
+    return Ref<JXGraphics>(gGtkGfx);
+}
+
+void JXGtkDriver::endViewDraw() {}
+
+void JXGtkDriver::setDrawOffset(int32_t x, int32_t y) {
+    gGtkDrawOX = x;
+    gGtkDrawOY = y;
+}
+
+bool JXGtkDriver::scrollsNatively() { return true; }
+// Native scroll views are not made on Linux yet: nothing to scroll.
+void JXGtkDriver::nativeScrollTo(void* h, int32_t node, int32_t px) {}
+int32_t JXGtkDriver::nativeScrollPx(void* h, int32_t node) { return 0; }
+
+// ---- text metrics and time ----------------------------------------------------------------------------
+int32_t JXGtkDriver::textWidth(const char* s, int32_t size) { return jx_gtk_text_width(s, "", size, 0, 0); }
+int32_t JXGtkDriver::textWidthStyled(const char* s, const char* family, int32_t size, bool bold, bool italic) {
+    return textWidthWeight(s, family, size, bold ? 600 : 400, italic);
+}
+int32_t JXGtkDriver::textWidthWeight(const char* s, const char* family, int32_t size, int32_t weight, bool italic) {
+    return jx_gtk_text_width_weight(s, family, size, weight, italic ? 1 : 0);
+}
+int32_t JXGtkDriver::textAscent(const char* family, int32_t size, int32_t weight, bool italic) {
+    return jx_gtk_text_ascent(family, size, weight, italic ? 1 : 0);
+}
+int32_t JXGtkDriver::runPopupMenu(Object* peer, int32_t x, int32_t y) { return -1; }
+int32_t JXGtkDriver::fontFamilyCount() { return 0; }
+int32_t JXGtkDriver::fontFamilyName(int32_t idx, char* out, int32_t cap) { return -1; }
+
+namespace {
+int64_t monotonicUs() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+}  // namespace
+
+int32_t JXGtkDriver::nowMs() { return static_cast<int32_t>(monotonicUs() / 1000); }
+int32_t JXGtkDriver::nowUs() { return static_cast<int32_t>(monotonicUs()); }
+void JXGtkDriver::nowUTC(int32_t* out7) {
+    if (!out7) return;
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    struct tm tm;
+    gmtime_r(&ts.tv_sec, &tm);
+    const int32_t v[7] = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                          static_cast<int32_t>(ts.tv_nsec / 1000000)};
+    for (int k = 0; k < 7; ++k) out7[k] = v[k];
+}
+int32_t JXGtkDriver::localOffsetMinutes() {
+    time_t now = time(nullptr);
+    struct tm tm;
+    localtime_r(&now, &tm);
+    return static_cast<int32_t>(tm.tm_gmtoff / 60);
+}
+
+// ---- services not served on Linux yet ---------------------------------------------------------------
+// Panels, settings, files, OpenGL, sound, menus and alerts answer "not
+// available" until their bridge parts exist.
+bool JXGtkDriver::hasNativeFileOpen() { return false; }
+int32_t JXGtkDriver::fileOpen(const char* prompt, const char* startDir, char* out, int32_t outCap) { return 0; }
+bool JXGtkDriver::hasNativeNavigation() { return false; }
+void* JXGtkDriver::navAttach(int32_t win, int32_t navId, int32_t x, int32_t y, int32_t w, int32_t h) {
+    return nullptr;
+}
+void JXGtkDriver::navPush(void* nav, const char* title, int32_t animated) {}
+void JXGtkDriver::navPop(void* nav, int32_t animated) {}
+bool JXGtkDriver::hasNativeFileSave() { return false; }
+int32_t JXGtkDriver::fileSave(const char* prompt, const char* startDir, const char* defaultName, char* out,
+                              int32_t outCap) {
+    return 0;
+}
+bool JXGtkDriver::hasNativeColorPicker() { return false; }
+int32_t JXGtkDriver::pickColor(int32_t r, int32_t g, int32_t b, int32_t* outR, int32_t* outG, int32_t* outB) {
+    return 0;
+}
+bool JXGtkDriver::hasNativeFontPicker() { return false; }
+int32_t JXGtkDriver::pickFont(const char* inFamily, int32_t inSize, int32_t inBold, int32_t inItalic,
+                              char* outFamily, int32_t outCap, int32_t* outSize, int32_t* outBold,
+                              int32_t* outItalic) {
+    return 0;
+}
+bool JXGtkDriver::settingGet(const char* domain, const char* key, char* out, int32_t cap) { return false; }
+bool JXGtkDriver::settingSet(const char* domain, const char* key, const char* value) { return false; }
+bool JXGtkDriver::settingRemove(const char* domain, const char* key) { return false; }
+int32_t JXGtkDriver::listDir(const char* path, char* out, int32_t outCap) { return -1; }
+int32_t JXGtkDriver::fileDelete(const char* path) { return 0; }
+int32_t JXGtkDriver::fileRename(const char* src, const char* dst) { return 0; }
+int32_t JXGtkDriver::fileCopy(const char* src, const char* dst) { return 0; }
+bool JXGtkDriver::audioPlay(const int16_t* pcm, int32_t frames, int32_t rate) { return false; }
+int32_t JXGtkDriver::glKind() { return JX_GL_NONE; }
+void* JXGtkDriver::glProc(const char* name) { return nullptr; }
+void* JXGtkDriver::makeGLContext(JXGLView* view) { return nullptr; }
+void JXGtkDriver::destroyGLContext(JXGLView* view) {}
+void JXGtkDriver::resizeGL(JXGLView* view, int32_t w, int32_t h) {}
+void JXGtkDriver::presentGL(JXGLView* view) {}
+void JXGtkDriver::glSetSwapInterval(int32_t interval) {}
+int32_t JXGtkDriver::glDrawableSize(JXGLView* view, int32_t* pw, int32_t* ph) { return 0; }
+int32_t JXGtkDriver::glReadFrame(JXGLView* view, uint32_t* out, int32_t pw, int32_t ph) { return 0; }
+bool JXGtkDriver::compositesWithGL() { return false; }
+void* JXGtkDriver::menuBuild(const JXMenuDef* defs, int32_t n, int32_t screenW) { return nullptr; }
+void JXGtkDriver::menuShow(void* menu, int32_t show) {}
+int32_t JXGtkDriver::menuItemOrd(void* menu, int32_t titleOrd, int32_t itemObj) { return itemObj; }
+void JXGtkDriver::menuCheck(void* menu, int32_t titleOrd, int32_t itemOrd, int32_t on) {}
+void JXGtkDriver::menuEnable(void* menu, int32_t titleOrd, int32_t itemOrd, int32_t on) {}
+int32_t JXGtkDriver::alertRun(int32_t icon, const char* lines, const char* buttons, int32_t defaultBtn) {
+    return defaultBtn;
+}

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Runs the demo: on the display when there is one; otherwise under its own
+# Xvfb for a few seconds (JX_AUTOQUIT), leaving a screenshot of the window in
+# the build folder.
+#   scripts/run-demo.sh <build-folder>
+set -euo pipefail
+build=$(cd "${1:-build/release}" && pwd)
+demo=$build/bin/jaxtor-demo
+if [ -n "${DISPLAY:-}" ]; then
+  exec "$demo"
+fi
+export GDK_BACKEND=x11 GTK_A11Y=none GSETTINGS_BACKEND=memory LIBGL_ALWAYS_SOFTWARE=1
+export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent
+export JX_AUTOQUIT=${JX_AUTOQUIT:-2000}
+echo "No DISPLAY: running the demo under Xvfb for ${JX_AUTOQUIT} ms."
+exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$demo" --screenshot "$build/jaxtor-demo.png"
