@@ -18,6 +18,7 @@
 #include "foundation/Thread.h"
 #include "support/JXTestDriver.h"
 #include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXEventRecorder.h"
 #include "toolkit/core/JXPlatform.h"
 
 namespace {
@@ -424,6 +425,65 @@ TEST(ApplicationDescription, GeneratedForm) {
     Ref<JXTestDriver> d = JXTestDriver::install(JXTestMode::Gtk);
     Ref<JXApplication> app = make<JXApplication>();
     EXPECT_STREQ(app->description()->cString(), "<JXApplication>(0, 0, 0, 0, 0, 0)");
+    gDriver = nullptr;
+}
+
+}  // namespace
+
+// ---- recording and replay through the application ----
+
+namespace {
+
+struct Recorder : Object {
+    Ref<JXEventRecorder> rec = make<JXEventRecorder>();
+    void see(JXEvent* e) { rec->record(e, 0); }
+};
+
+struct ReplayTarget : JXView {
+    int downs = 0, drags = 0, ups = 0;
+    void mouseDown(JXEvent* e) override {
+        ++downs;
+        trackMouse(e);
+    }
+    void mouseDragged(JXEvent*) override { ++drags; }
+    void mouseUp(JXEvent*) override { ++ups; }
+};
+
+TEST(ApplicationReplay, ReplayedInputRepeatsActionsWithoutLiveTracking) {
+    Ref<JXTestDriver> driver = JXTestDriver::install(JXTestMode::Win32);
+    Ref<JXApplication> app = make<JXApplication>();
+    Ref<JXWindow> w = make<JXWindow>();
+    w->open("R", JXRect{0, 0, 200, 200}, make<JXView>());
+    app->addWindow(w);
+    Ref<JXControl> button = make<JXControl>();
+    w->contentView()->addSubview(button, JXRect{0, 0, 50, 20});
+    Ref<ReplayTarget> dragger = make<ReplayTarget>();
+    w->contentView()->addSubview(dragger, JXRect{0, 100, 100, 100});
+    Ref<Counter> c = make<Counter>();
+    button->setAction(JXControl::Action(c.get(), &Counter::act));
+
+    Ref<Recorder> r = make<Recorder>();
+    app->setEventTap(Bound<void(JXEvent*)>(r.get(), &Recorder::see));
+    r->rec->start(0);
+    app->dispatchEvent(event(JXEventMouseDown, w->handle(), 10, 10));
+    driver->dragSteps = {{20, 120}, {30, 130}};
+    app->dispatchEvent(event(JXEventMouseDown, w->handle(), 10, 110));
+    r->rec->stop();
+    app->setEventTap(nullptr);
+    EXPECT_EQ(c->fired, 1);
+    EXPECT_EQ(dragger->drags, 2);
+
+    // Replay: the click fires again; the drag reaches no live tracking.
+    driver->dragSteps = {{99, 199}};
+    r->rec->replay(JXEventRecorder::Sink(app.get(), &JXApplication::dispatchEvent));
+    EXPECT_EQ(c->fired, 2);
+    EXPECT_EQ(dragger->downs, 2);
+    EXPECT_EQ(dragger->drags, 2);  // no new drag steps taken
+    EXPECT_EQ(dragger->ups, 2);
+    EXPECT_EQ(driver->dragSteps.size(), 1u);
+    EXPECT_FALSE(gInputReplay);
+    app = nullptr;
+    w = nullptr;
     gDriver = nullptr;
 }
 
