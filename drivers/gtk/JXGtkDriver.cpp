@@ -9,6 +9,7 @@
 
 #include "bridge-gtk/jx_gtk.h"
 #include "foundation/String.h"
+#include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEvent.h"
 
 JX_DEFINE_CLASS(JXGtkDriver, JXNodeStoreDriver)
@@ -35,6 +36,7 @@ extern "C" void jxGtkDispatch(int kind, int x, int y, int win, int extra) {
     if (kind == JXEventMenuSelect) ev->a = extra;
     gGtkMouseWin = win;
     if (gGtkEventSink) gGtkEventSink(ev);
+    else if (gApp) gApp->dispatchEvent(ev);  // a user close becomes the application's closeWindow
 }
 
 JXNodeStorePolicy jxGtkNodePolicy() {

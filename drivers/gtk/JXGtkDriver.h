@@ -31,8 +31,8 @@ extern JX_API void* gGtkUserUd;
 
 // The bridge's pointer, menu and close hook: kinds 1, 7, 8, 11, 15, 16.
 extern "C" JX_API void jxGtkDispatch(int kind, int x, int y, int win, int extra);
-// Where jxGtkDispatch delivers its events; the application object sets it
-// while it runs (null: events are dropped).
+// Where jxGtkDispatch delivers its events instead of the running application
+// (a program that drives windows without JXApplication, like the demo).
 extern JX_API void (*gGtkEventSink)(JXEvent* ev);
 
 // The GTK build's node-store parameters: walks of 4096, a refused key answers
