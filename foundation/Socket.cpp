@@ -228,24 +228,42 @@ bool Socket::_connectOne(int64_t fd64, const void* address, uint32_t length, int
     return ok;
 }
 
-Ref<Socket> Socket::connect(const String* host, uint16_t port) { return connectWithin(host, port, -1); }
-
-Ref<Socket> Socket::connectWithin(const String* host, uint16_t port, int32_t timeoutMs) {
-    if (!host) return fail("no host");
-    if (!_socket_startup()) return fail("Winsock would not start");
+namespace {
+// The stream addresses of host:port (passive: for binding), to be freed with
+// freeaddrinfo; null with a pending error when the host is missing or unknown.
+addrinfo* resolve(const String* host, uint16_t port, bool passive) {
+    if (!host) {
+        fail("no host");
+        return nullptr;
+    }
+    if (!_socket_startup()) {
+        fail("Winsock would not start");
+        return nullptr;
+    }
     char service[8];
     std::snprintf(service, sizeof service, "%u", unsigned(port));
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
+    if (passive) hints.ai_flags = AI_PASSIVE;
     addrinfo* list = nullptr;
     if (::getaddrinfo(host->cString(), service, &hints, &list) != 0 || !list) {
         if (list) ::freeaddrinfo(list);
         Ref<String> m = String::withCString("cannot resolve the host '");
         m->append(host);
         m->appendByte('\'');
-        return fail(m);
+        fail(m);
+        return nullptr;
     }
+    return list;
+}
+}  // namespace
+
+Ref<Socket> Socket::connect(const String* host, uint16_t port) { return connectWithin(host, port, -1); }
+
+Ref<Socket> Socket::connectWithin(const String* host, uint16_t port, int32_t timeoutMs) {
+    addrinfo* list = resolve(host, port, false);
+    if (!list) return nullptr;
     Ref<Socket> connected;
     for (addrinfo* a = list; a && !connected; a = a->ai_next) {
         SockFd fd = ::socket(a->ai_family, a->ai_socktype, a->ai_protocol);
@@ -295,22 +313,8 @@ Ref<Socket> Socket::listen(uint16_t port) {
 }
 
 Ref<Socket> Socket::listenOn(const String* address, uint16_t port) {
-    if (!address) return fail("no host");
-    if (!_socket_startup()) return fail("Winsock would not start");
-    char service[8];
-    std::snprintf(service, sizeof service, "%u", unsigned(port));
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE;
-    addrinfo* list = nullptr;
-    if (::getaddrinfo(address->cString(), service, &hints, &list) != 0 || !list) {
-        if (list) ::freeaddrinfo(list);
-        Ref<String> m = String::withCString("cannot resolve the host '");
-        m->append(address);
-        m->appendByte('\'');
-        return fail(m);
-    }
+    addrinfo* list = resolve(address, port, true);
+    if (!list) return nullptr;
     // The first address of the list; a name that resolves to several binds
     // the first one only, like a numeric address.
     Ref<Socket> s = listenAt(list->ai_addr, SockLen(list->ai_addrlen), list->ai_family, &Socket::adoptFd);
