@@ -418,7 +418,9 @@ TEST(Platform, IdentityOfThisBuild) {
     EXPECT_FALSE(JXPlatform::fillsScreen());
     EXPECT_EQ(Jaxtor_abi_1_0(), 0);
     Ref<JXViewDriver> a = JXPlatform::driver(), b = JXPlatform::driver();
-    if (a) EXPECT_NE(a.get(), b.get());
+    if (a) {
+        EXPECT_NE(a.get(), b.get());
+    }
 }
 
 TEST(ApplicationDescription, GeneratedForm) {
