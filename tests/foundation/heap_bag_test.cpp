@@ -8,25 +8,13 @@
 #include "foundation/Bag.h"
 #include "foundation/BinaryHeap.h"
 #include "foundation/String.h"
+#include "support/CollidingKey.h"
 
 namespace {
 
 std::string desc(const Object* o) { return jxCStr(o->description()); }
 
-// A key whose hash collides on purpose (id mod 3), so probing and tombstones
-// are exercised; equal ids are equal keys. Counts live instances to catch
-// leaked or doubly released members.
-struct Key : Object {
-    static inline int live = 0;
-    int id;
-    explicit Key(int i) : id(i) { ++live; }
-    ~Key() override { --live; }
-    uint32_t hash() const override { return uint32_t(id % 3); }
-    bool equals(const Object* o) const override {
-        auto* k = dynamic_cast<const Key*>(o);
-        return k && k->id == id;
-    }
-};
+using Key = CollidingKey;
 
 // ---- BinaryHeap ---------------------------------------------------------------------------
 TEST(BinaryHeap, RemovesInPriorityOrder) {

@@ -8,6 +8,7 @@
 #include "foundation/Array.h"
 #include "foundation/Set.h"
 #include "foundation/String.h"
+#include "support/CollidingKey.h"
 
 namespace {
 
@@ -26,19 +27,7 @@ Ref<Set> setOf(const char* letters) {
     return s;
 }
 
-// Colliding hashes (id mod 3) exercise probing and tombstones; a live count
-// catches leaked or doubly released members.
-struct Key : Object {
-    static inline int live = 0;
-    int id;
-    explicit Key(int i) : id(i) { ++live; }
-    ~Key() override { --live; }
-    uint32_t hash() const override { return uint32_t(id % 3); }
-    bool equals(const Object* o) const override {
-        auto* k = dynamic_cast<const Key*>(o);
-        return k && k->id == id;
-    }
-};
+using Key = CollidingKey;
 
 TEST(Set, FromArrayCollapsesDuplicatesAndSkipsNull) {
     Ref<Array> a = make<Array>();

@@ -44,7 +44,7 @@ struct JXAutoresizeNode : JXNode {
 };
 
 // ---- field editor -------------------------------------------------------------------------
-// The record behind a single-line field, in the spec of its node: the caller's
+// The record behind a single-line field, held in its node's `spec` field: the caller's
 // text buffer (edited in place) plus a validation template, a placeholder and
 // a secure flag. The template and placeholder are the editor's own copies.
 struct JXFieldEditor {
