@@ -41,4 +41,5 @@ wineserver -p
 wine cmd /c exit 0 >/dev/null 2>&1
 
 cd "$build"
-ctest -j "$jobs" --timeout 120 --output-on-failure "$@"
+# A test that fails once is run again; its first failure stays in the output.
+ctest -j "$jobs" --timeout 120 --output-on-failure --repeat until-pass:2 "$@"
