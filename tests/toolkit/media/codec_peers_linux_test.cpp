@@ -59,33 +59,7 @@ void writeFile(const std::string& path, const uint8_t* p, size_t n) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(p), std::streamsize(n));
 }
 
-// Pixels of a PPM/PGM file (maxval 255).
-Pixels readPnm(const std::string& path) {
-    Bytes f = readFile(path);
-    Pixels p;
-    size_t i = 0;
-    auto token = [&]() {
-        while (i < f.size() && isspace(f[i])) i++;
-        size_t s = i;
-        while (i < f.size() && !isspace(f[i])) i++;
-        return std::string(f.begin() + long(s), f.begin() + long(i));
-    };
-    std::string magic = token();
-    if (magic != "P5" && magic != "P6") return p;
-    int w = std::stoi(token()), h = std::stoi(token());
-    token();
-    i++;
-    p.pixelsFor(w, h);
-    size_t need = size_t(w) * h * (magic == "P5" ? 1 : 3);
-    if (f.size() < i + need) return Pixels{};
-    for (size_t k = 0; k < size_t(w) * h; k++) {
-        uint32_t r, g, b;
-        if (magic == "P5") r = g = b = f[i++];
-        else r = f[i], g = f[i + 1], b = f[i + 2], i += 3;
-        p.px[k] = 0xFF000000u | r << 16 | g << 8 | b;
-    }
-    return p;
-}
+Pixels readPnm(const std::string& path) { return media_test::readPnm(readFile(path)); }
 
 #define NEED(tool) \
     if (!have(tool)) GTEST_SKIP() << tool << " is not installed"

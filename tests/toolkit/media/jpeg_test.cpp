@@ -10,30 +10,6 @@ using namespace media_test;
 
 namespace {
 
-// Pixels of a binary PPM (P6) or PGM (P5) file.
-Pixels readPnm(const Bytes& f) {
-    Pixels p;
-    size_t i = 0;
-    auto token = [&]() {
-        while (i < f.size() && isspace(f[i])) i++;
-        size_t s = i;
-        while (i < f.size() && !isspace(f[i])) i++;
-        return std::string(f.begin() + long(s), f.begin() + long(i));
-    };
-    std::string magic = token();
-    int w = std::stoi(token()), h = std::stoi(token());
-    token();
-    i++;
-    p.pixelsFor(w, h);
-    for (int k = 0; k < w * h; k++) {
-        uint32_t r, g, b;
-        if (magic == "P5") r = g = b = f[i++];
-        else r = f[i], g = f[i + 1], b = f[i + 2], i += 3;
-        p.px[size_t(k)] = 0xFF000000u | r << 16 | g << 8 | b;
-    }
-    return p;
-}
-
 Bytes fixture(const char* name) {
     Bytes b = readFile(dataPath(name));
     EXPECT_FALSE(b.empty()) << name;

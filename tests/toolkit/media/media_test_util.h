@@ -3,6 +3,7 @@
 // chunks) for building test inputs by hand.
 #pragma once
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -212,6 +213,34 @@ inline Bytes pngFile(const Bytes& header, const Bytes& scanlines, const Bytes& p
     chunk(f, "IDAT", zlibStored(scanlines));
     chunk(f, "IEND", {});
     return f;
+}
+
+// Pixels of a binary PPM (P6) or PGM (P5) file with maxval 255; w == 0 for
+// another kind of file or one too short for its header.
+inline Pixels readPnm(const Bytes& f) {
+    Pixels p;
+    size_t i = 0;
+    auto token = [&]() {
+        while (i < f.size() && isspace(f[i])) i++;
+        size_t s = i;
+        while (i < f.size() && !isspace(f[i])) i++;
+        return std::string(f.begin() + long(s), f.begin() + long(i));
+    };
+    std::string magic = token();
+    if (magic != "P5" && magic != "P6") return p;
+    int w = std::stoi(token()), h = std::stoi(token());
+    token();
+    i++;
+    p.pixelsFor(w, h);
+    size_t need = size_t(w) * h * (magic == "P5" ? 1 : 3);
+    if (f.size() < i + need) return Pixels{};
+    for (size_t k = 0; k < size_t(w) * h; k++) {
+        uint32_t r, g, b;
+        if (magic == "P5") r = g = b = f[i++];
+        else r = f[i], g = f[i + 1], b = f[i + 2], i += 3;
+        p.px[k] = 0xFF000000u | r << 16 | g << 8 | b;
+    }
+    return p;
 }
 
 }  // namespace media_test
