@@ -4,28 +4,24 @@
 // passed; with --screenshot PATH it also writes the window's pixels to PATH as
 // a PNG.
 //
-// Sections: console tour · gallery views · painting · main.
+// Sections: console tour · gallery views · the application · main.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "foundation/Array.h"
 #include "foundation/Callback.h"
 #include "foundation/Map.h"
 #include "foundation/Number.h"
 #include "foundation/String.h"
-#include "toolkit/core/JXEvent.h"
+#include "foundation/RunLoop.h"
+#include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXGraphics.h"
 #include "toolkit/core/JXView.h"
-#include "toolkit/core/JXViewTree.h"
+#include "toolkit/core/JXWindow.h"
 #include "toolkit/drawing/JXPainter.h"
 #include "toolkit/drawing/JXShapePath.h"
 #include "toolkit/media/JXPngEncode.h"
-
-#ifdef JX_DRIVER_GTK
-#include "drivers/gtk/JXGtkDriver.h"
-#endif
 
 namespace {
 
@@ -127,95 +123,68 @@ public:
     }
 };
 
-// ---- painting -----------------------------------------------------------------------------
-// Each self-drawn node paints its view into the driver's graphics object.
-int32_t drawNode(void*, int32_t node, void* ud) {
-    auto* tree = static_cast<JXViewTree*>(ud);
-    Ref<Object> obj = tree->viewAt(static_cast<uint16_t>(node));
-    auto* view = jxCast<JXView>(obj.get());
-    if (!view) return 0;
-    JXRect abs = view->absoluteFrame();
-    Ref<JXGraphics> g = gDriver->beginViewDraw(abs.x, abs.y, abs.w, abs.h);
-    if (g) view->drawRect(g.get(), JXRect{0, 0, abs.w, abs.h});
-    gDriver->endViewDraw();
-    return 0;
-}
-
-void drawWindow(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h, void* ud) {
-    auto* tree = static_cast<JXViewTree*>(ud);
-    gDriver->treeSetUserDraw(drawNode, tree);
-    gDriver->treeDraw(tree->objects(), 0, x, y, w, h);
-}
-
-bool gClosed = false;
-
-bool writePng(const char* path, int32_t win, int32_t w, int32_t h) {
-    std::vector<uint32_t> px(size_t(w) * size_t(h));
-    if (!gDriver->windowSnapshot(win, 0, 0, w, h, px.data())) return false;
+// ---- the application --------------------------------------------------------------------
+bool writePng(JXWindow* w, const char* path) {
+    Ref<JXImage> img = w->snapshot(nullptr);
+    if (!img) return false;
     JXByteBuf png;
-    if (!JXPngEncode::encodePixels(px.data(), w, h, png)) return false;
+    if (!JXPngEncode::encodePixels(img->pixels(), img->width(), img->height(), png)) return false;
     FILE* f = std::fopen(path, "wb");
     if (!f) return false;
     bool ok = std::fwrite(png.bytes, 1, size_t(png.length), f) == size_t(png.length);
     return std::fclose(f) == 0 && ok;
 }
 
-}  // namespace
-
-// ---- main -----------------------------------------------------------------------------------
-int main(int argc, char** argv) {
+// Opens the gallery window; with a screenshot path, writes the window's pixels
+// there once the loop runs (the first turn, after the window was shown).
+class Gallery : public JXApplicationDelegate {
+public:
     const char* shot = nullptr;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--screenshot") == 0) shot = argv[i + 1];
-    consoleTour();
-#ifdef JX_DRIVER_GTK
-    Ref<JXGtkDriver> driver = make<JXGtkDriver>();
-    gDriver = driver.get();
-    int32_t screenW = 0, screenH = 0;
-    if (!driver->boot(&screenW, &screenH)) {
-        std::fprintf(stderr, "jaxtor-demo: no display (set DISPLAY, or run it through make demo)\n");
-        return 1;
-    }
-    const int32_t W = 480, H = 360;
-    auto tree = make<JXViewTree>();
-    auto root = make<Backdrop>();
-    root->attachTo(tree.get(), JXRect{0, 0, W, H});
-    root->addSubview(make<Swatches>().get(), JXRect{20, 64, 220, 100});
-    root->addSubview(make<Strokes>().get(), JXRect{250, 64, 210, 130});
-    root->addSubview(make<Shapes>().get(), JXRect{20, 220, 300, 90});
-
-    const int32_t win = driver->windowCreate(0, 0, W, H);
-    if (win == 0) return 1;
-    driver->windowSetTitle(win, "Jaxtor gallery");
-    driver->windowSetContent(win, drawWindow, tree.get());
-    driver->windowOpen(win, 0, 0, W, H);
-    gGtkEventSink = [](JXEvent* ev) {
-        if (ev->kind == JXEventClose) gClosed = true;
-    };
-
-    const char* autoquit = std::getenv("JX_AUTOQUIT");
-    const int32_t quitMs = autoquit ? std::atoi(autoquit) : -1;
-    const int32_t start = driver->nowMs();
-    auto ev = make<JXEvent>();
     int status = 0;
-    if (shot) {
-        if (writePng(shot, win, W, H)) {
+    Ref<JXWindow> window;
+
+    int32_t applicationDidStart(JXApplication* app) override {
+        const int16_t W = 480, H = 360;
+        Ref<Backdrop> root = make<Backdrop>();
+        window = make<JXWindow>();
+        window->open("Jaxtor gallery", JXRect{0, 0, W, H}, root);
+        root->addSubview(make<Swatches>().get(), JXRect{20, 64, 220, 100});
+        root->addSubview(make<Strokes>().get(), JXRect{250, 64, 210, 130});
+        root->addSubview(make<Shapes>().get(), JXRect{20, 220, 300, 90});
+        if (!window->isOpen()) return 1;
+        app->addWindow(window);
+        if (shot) {
+            Ref<Gallery> self(this);
+            RunLoop::main()->post(makeBlock<void()>([self] { self->screenshot(); }));
+        }
+        return 0;
+    }
+
+    void screenshot() {
+        if (writePng(window, shot)) {
             std::printf("jaxtor-demo: screenshot of the gallery window written to %s\n", shot);
         } else {
             std::fprintf(stderr, "jaxtor-demo: could not write the screenshot %s\n", shot);
             status = 1;
         }
     }
-    while (!gClosed && (quitMs < 0 || driver->nowMs() - start < quitMs)) driver->nextEvent(50, ev.get());
-    gGtkEventSink = nullptr;
-    driver->windowDestroy(win);
-    // The tree gives its node store back through the driver: before the driver goes.
-    root = Ref<Backdrop>();
-    tree = Ref<JXViewTree>();
-    gDriver = nullptr;
-    return status;
-#else
-    std::printf("jaxtor-demo: the gallery runs on the Linux build\n");
-    return 0;
-#endif
+};
+
+}  // namespace
+
+// ---- main -----------------------------------------------------------------------------------
+int main(int argc, char** argv) {
+    Ref<Gallery> gallery = make<Gallery>();
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--screenshot") == 0) gallery->shot = argv[i + 1];
+    consoleTour();
+    Ref<JXApplication> app = make<JXApplication>();
+    app->setDelegate(gallery);
+    const int32_t r = app->run();
+    if (r == 1) {
+        std::fprintf(stderr, "jaxtor-demo: no display, or no window driver in this build "
+                             "(set DISPLAY, or run it through make demo)\n");
+        return 1;
+    }
+    return r != 0 ? int(r) : gallery->status;
 }

@@ -1,8 +1,10 @@
 // JXApplication: windows, event dispatch, the main loop, posted work and mouse
 // tracking.
 //
-// Sections: process-wide state · set-up · windows · busy, drops and icons ·
-// event dispatch · main loop · posted work · mouse tracking.
+// gApp is defined beside gDriver in JXViewDriver.cpp, for their order at exit.
+//
+// Sections: set-up · windows · busy, drops and icons · event dispatch · main
+// loop · posted work · mouse tracking.
 #include "toolkit/core/JXApplication.h"
 
 #include "toolkit/core/JXGraphics.h"
@@ -16,9 +18,6 @@
 #include "toolkit/core/JXStr.h"
 
 JX_DEFINE_CLASS(JXApplication, JXResponder)
-
-// ---- process-wide state ---------------------------------------------------------------------
-Ref<JXApplication> gApp;
 
 // ---- set-up ----------------------------------------------------------------------------------
 JXApplication::JXApplication() {

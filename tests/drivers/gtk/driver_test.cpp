@@ -14,6 +14,8 @@
 #include "foundation/String.h"
 #include "support/JXNodeStoreConformance.h"
 #include "toolkit/core/JXEvent.h"
+#include "toolkit/drawing/JXPainter.h"
+#include "toolkit/drawing/JXShapePath.h"
 
 namespace {
 
@@ -483,6 +485,27 @@ TEST_F(CairoGraphicsTest, NativeStrokeLeavesTheStreamAsItFoundIt) {
     EXPECT_EQ(draw([&](JXCairoGraphics* c) { c->strokeNative(line.data(), 6, 2.0, 0, 0, 0, nullptr, 0, 0, 2); },
                    45, 35),
               0xFF0000);
+}
+
+// A path's own element codes differ from the stream's (curve and close swap):
+// the painter's stream must reach Cairo as the same line, curve and close.
+TEST_F(CairoGraphicsTest, PainterPathStrokesNativelyThroughTheStream) {
+    Ref<JXShapePath> p = make<JXShapePath>();
+    p->moveTo(10, 10);
+    p->lineTo(150, 10);
+    p->curveTo(190, 60, 150, 110, 100, 100);
+    p->close();
+    g->bind(JXRect{0, 0, 200, 120});
+    gPaint = [&] { JXPainter::strokePath(g.get(), p.get(), 4.0, JXPainter::rgb(0, 0, 255)); };
+    jx_gtk_render(win);
+    struct { const char* where; int x, y, rgb; } rows[] = {
+        {"on the line", 80, 10, 0x0000FF},
+        {"on the curve", 159, 77, 0x0000FF},
+        {"on the closing segment", 55, 55, 0x0000FF},
+        {"inside", 100, 45, 0xFFFFFF},
+        {"outside the curve", 185, 77, 0xFFFFFF},
+    };
+    for (const auto& r : rows) EXPECT_EQ(jx_gtk_pixel(r.x, r.y), r.rgb) << r.where;
 }
 
 }  // namespace

@@ -372,6 +372,22 @@ TEST_P(ApplicationTest, PostedWorkFromAnotherThreadRunsOnTheLoopThenRedraws) {
     EXPECT_FALSE(gNeedsDisplay);  // the posted run repainted
 }
 
+#ifndef _WIN32
+// A program that returns from main while the application still holds open
+// windows: at exit the windows close through a driver that must still be there.
+TEST_P(ApplicationTest, ExitWithOpenWindowsClosesThemBeforeTheDriverGoes) {
+    EXPECT_EXIT(
+        {
+            gApp = app;
+            openWindow({0, 0, 100, 100});
+            driver = nullptr;
+            app = nullptr;
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+#endif
+
 TEST_P(ApplicationTest, PostedHookWithNothingPendingDoesNothing) {
     gApp = app;
     gNeedsDisplay = true;

@@ -1,0 +1,174 @@
+// JXApplication and JXWindow on the GTK driver, against real GTK 4 under Xvfb
+// (one process per test case): run results, JX_AUTOQUIT, posted work from
+// other threads, a close from the window manager, painted pixels.
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <stdlib.h>
+
+#include <atomic>
+
+#include "bridge-gtk/jx_gtk.h"
+#include "drivers/gtk/JXGtkDriver.h"
+#include "foundation/RunLoop.h"
+#include "foundation/Thread.h"
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXPlatform.h"
+
+namespace {
+
+struct AutoQuit {
+    explicit AutoQuit(const char* v) { setenv("JX_AUTOQUIT", v, 1); }
+    ~AutoQuit() { unsetenv("JX_AUTOQUIT"); }
+};
+
+// A view filled with one colour, which counts its paints.
+struct Swatch : JXView {
+    int32_t r = 200, g = 30, b = 40;
+    int paints = 0;
+    void drawRect(JXGraphics* gr, JXRect) override {
+        ++paints;
+        gr->fillRectRGB(bounds(), r, g, b);
+    }
+};
+
+struct Backdrop : JXView {
+    void drawRect(JXGraphics* gr, JXRect) override { gr->fillRectRGB(bounds(), 255, 255, 255); }
+};
+
+// Opens one window of 200 x 120 with a swatch at (20, 10, 60, 40).
+struct Delegate : JXApplicationDelegate {
+    Ref<JXWindow> window;
+    Ref<Swatch> swatch;
+    int starts = 0;
+    int32_t applicationDidStart(JXApplication* app) override {
+        ++starts;
+        window = make<JXWindow>();
+        Ref<Backdrop> root = make<Backdrop>();
+        swatch = make<Swatch>();
+        window->open("Application test", JXRect{0, 0, 200, 120}, root);
+        root->addSubview(swatch, JXRect{20, 10, 60, 40});
+        app->addWindow(window);
+        started(app);
+        return 0;
+    }
+    virtual void started(JXApplication*) {}
+};
+
+int pixel(JXWindow* w, int32_t x, int32_t y) {
+    Ref<JXImage> img = w->snapshot(nullptr);
+    if (!img || x >= img->width() || y >= img->height()) return -1;
+    return int(img->pixels()[size_t(y) * size_t(img->width()) + size_t(x)] & 0xFFFFFF);
+}
+
+class GtkApplicationTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        gApp = nullptr;
+        gDriver = nullptr;
+    }
+};
+
+TEST_F(GtkApplicationTest, PlatformMakesTheGtkDriver) {
+    Ref<JXViewDriver> d = JXPlatform::driver();
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(jxCast<JXGtkDriver>(d.get()));
+}
+
+TEST_F(GtkApplicationTest, AutoQuitStopsTheApplicationAndRunReturnsZero) {
+    AutoQuit q("300");
+    Ref<JXApplication> app = make<JXApplication>();
+    Ref<Delegate> d = make<Delegate>();
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_EQ(d->starts, 1);
+    EXPECT_FALSE(app->isRunning());
+    ASSERT_TRUE(d->window->isOpen());  // a deadline stops the loop; windows stay
+    EXPECT_GE(d->swatch->paints, 1);
+    EXPECT_EQ(pixel(d->window, 30, 20), 0xC81E28);
+    EXPECT_EQ(pixel(d->window, 10, 5), 0xFFFFFF);
+    EXPECT_EQ(pixel(d->window, 100, 80), 0xFFFFFF);
+}
+
+TEST_F(GtkApplicationTest, NoDisplayMakesRunReturnOne) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    Ref<JXApplication> app = make<JXApplication>();
+    Ref<Delegate> d = make<Delegate>();
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 1);
+    EXPECT_EQ(d->starts, 0);
+}
+
+// ---- posted work ---------------------------------------------------------------------------
+pthread_t gUiThread;
+std::atomic<int> gRuns{0};
+std::atomic<bool> gOnUiThread{false};
+Delegate* gPosting = nullptr;
+
+void postFromThread() {
+    RunLoop::main()->post(makeBlock<void()>([] {
+        gOnUiThread = pthread_equal(pthread_self(), gUiThread) != 0;
+        if (++gRuns == 1) {
+            // Repainted by the posted run itself, before the loop sees it.
+            gPosting->swatch->g = 160;
+            gPosting->swatch->setNeedsDisplay();
+        }
+    }));
+}
+
+TEST_F(GtkApplicationTest, PostedWorkFromAnotherThreadRunsOnceOnTheUiThread) {
+    AutoQuit q("600");
+    struct Poster : Delegate {
+        void started(JXApplication*) override {
+            gPosting = this;
+            Ref<Thread> t = Thread::spawn(Thread::Entry(&postFromThread));
+            if (t) t->join();
+        }
+    };
+    gUiThread = pthread_self();
+    Ref<JXApplication> app = make<JXApplication>();
+    Ref<Poster> d = make<Poster>();
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_EQ(gRuns.load(), 1);
+    EXPECT_TRUE(gOnUiThread.load());
+    EXPECT_FALSE(gNeedsDisplay);
+    EXPECT_EQ(pixel(d->window, 30, 20), 0xC8A028);
+}
+
+TEST_F(GtkApplicationTest, PostedWorkCanStopTheApplication) {
+    AutoQuit q("20000");  // only a safety net: the posted stop ends the run
+    struct Stopper : Delegate {
+        void started(JXApplication* app) override {
+            Ref<JXApplication> a(app);
+            RunLoop::main()->post(makeBlock<void()>([a] { a->stop(); }));
+        }
+    };
+    Ref<JXApplication> app = make<JXApplication>();
+    Ref<Stopper> d = make<Stopper>();
+    app->setDelegate(d);
+    const int32_t start = gDriver ? gDriver->nowMs() : 0;
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_LT(gDriver->nowMs() - start, 15000);
+}
+
+// ---- closing ---------------------------------------------------------------------------------
+TEST_F(GtkApplicationTest, CloseFromTheWindowManagerEndsTheRun) {
+    AutoQuit q("20000");  // only a safety net
+    struct Closer : Delegate {
+        void started(JXApplication*) override {
+            const int32_t h = window->handle();
+            RunLoop::main()->post(makeBlock<void()>([h] { jx_gtk_test_close_request(h); }));
+        }
+    };
+    Ref<JXApplication> app = make<JXApplication>();
+    Ref<Closer> d = make<Closer>();
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_FALSE(d->window->isOpen());
+    EXPECT_EQ(app->windows()->count(), 0u);
+    EXPECT_EQ(jx_gtk_native_count(), 0);
+}
+
+}  // namespace
