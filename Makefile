@@ -71,10 +71,13 @@ test: deps-test
 	$(MAKE) --no-print-directory fuzz-smoke || status=1; \
 	exit $$status
 
+# bench_gtk needs a display: it runs under its own Xvfb (scripts/run-bench.sh).
 bench: deps-test
 	cmake -S . -B build/bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DJX_BUILD_TESTS=OFF -DJX_BUILD_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
-	@for b in build/bench/bin/bench_*; do echo "== $$b"; $$b; done
+	@status=0; for b in build/bench/bin/bench_*; do echo "== $$b"; \
+	  case $$b in */bench_gtk) scripts/run-bench.sh $$b || status=1;; *) $$b || status=1;; esac; \
+	done; exit $$status
 
 clean:
 	rm -rf build
