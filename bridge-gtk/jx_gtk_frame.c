@@ -103,15 +103,20 @@ int jx_gtk_boot(int* w, int* h) {
     if (!gtk_init_check()) return 0;
     GdkDisplay* display = gdk_display_get_default();
     if (!display) return 0;
-    GtkCssProvider* css = gtk_css_provider_new();
+    /* Every run of an application boots again: the style sheet goes in once. */
+    static int styled = 0;
+    if (!styled) {
+        GtkCssProvider* css = gtk_css_provider_new();
 #if GTK_CHECK_VERSION(4, 12, 0)
-    gtk_css_provider_load_from_string(css, kStyleSheet);
+        gtk_css_provider_load_from_string(css, kStyleSheet);
 #else
-    gtk_css_provider_load_from_data(css, kStyleSheet, -1);
+        gtk_css_provider_load_from_data(css, kStyleSheet, -1);
 #endif
-    gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(css),
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
+        gtk_style_context_add_provider_for_display(display, GTK_STYLE_PROVIDER(css),
+                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        g_object_unref(css);
+        styled = 1;
+    }
 
     int sw = 1280, sh = 800;
     GListModel* monitors = gdk_display_get_monitors(display);
