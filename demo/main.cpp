@@ -18,6 +18,7 @@
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXGraphics.h"
 #include "toolkit/core/JXView.h"
+#include "toolkit/core/JXViewTree.h"
 #include "toolkit/core/JXWindow.h"
 #include "toolkit/drawing/JXPainter.h"
 #include "toolkit/drawing/JXShapePath.h"
@@ -144,13 +145,17 @@ public:
     Ref<JXWindow> window;
 
     int32_t applicationDidStart(JXApplication* app) override {
-        const int16_t W = 480, H = 360;
+        const JXRect frame{0, 0, 480, 360};
+        // The whole tree first, so the window's first frame already shows it all.
+        Ref<JXViewTree> tree = make<JXViewTree>();
         Ref<Backdrop> root = make<Backdrop>();
-        window = make<JXWindow>();
-        window->open("Jaxtor gallery", JXRect{0, 0, W, H}, root);
+        root->attachTo(tree, frame);
         root->addSubview(make<Swatches>().get(), JXRect{20, 64, 220, 100});
         root->addSubview(make<Strokes>().get(), JXRect{250, 64, 210, 130});
         root->addSubview(make<Shapes>().get(), JXRect{20, 220, 300, 90});
+        window = make<JXWindow>();
+        window->openWithTree("Jaxtor gallery", frame, tree);
+        window->resizesContent = true;  // the backdrop follows the window's size
         if (!window->isOpen()) return 1;
         app->addWindow(window);
         if (shot) {
