@@ -26,7 +26,7 @@ build-asan: deps-test
 	cmake --build build/asan -j $(JOBS)
 
 test-linux: build-asan
-	cd build/asan && ctest -j $(JOBS) --output-on-failure --repeat until-pass:2
+	cd build/asan && ctest -j $(JOBS) --output-on-failure
 
 # Windows: cross-built with mingw-w64, tests run under Wine. No debug info:
 # nothing reads it there, and it makes the statically linked tests slow to link.
