@@ -25,10 +25,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display of our own; Xvfb picks a free number and writes it to fd 3.
+# A display of our own; Xvfb picks a free number and writes it to fd 3. It never
+# resets: Wine's desktop process leaves soon after start-up, and an X server
+# resets when its last client leaves, so a window opened just then would find
+# no display.
 dispfile="$build/.xvfb-display"
 rm -f "$dispfile"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dispfile" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$dispfile" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$dispfile" ] && break; sleep 0.1; done
 [ -s "$dispfile" ] || { echo "run-wine-tests: Xvfb did not start" >&2; exit 1; }
@@ -42,4 +45,8 @@ wine cmd /c exit 0 >/dev/null 2>&1
 
 cd "$build"
 # A test that fails once is run again; its first failure stays in the output.
+# Now and then, with several tests at a time on a busy machine, a test process
+# ends with status 1 before it has written anything (any test binary, about one
+# run in 1500); until that is understood it cannot be told apart from a real
+# failure, so the rerun stays.
 ctest -j "$jobs" --timeout 120 --output-on-failure --repeat until-pass:2 "$@"
