@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bridge-gtk/jx_gtk.h"
+#include "demo/GalleryViews.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXGraphics.h"
 #include "toolkit/core/JXPlatform.h"
@@ -70,63 +71,21 @@ gboolean giveUp(gpointer flag) {
 }
 
 // ---- gallery views ------------------------------------------------------------------------
-// The demo's gallery: a backdrop with a title bar and three panels of
-// rectangles, strokes and shapes.
+// The demo's gallery (demo/GalleryViews.h): a backdrop with a title bar and
+// three panels of rectangles, strokes and shapes.
 constexpr int32_t kGalleryW = 480, kGalleryH = 360;
 
-class Backdrop : public JXView {
+// The last panel of the window's walk: its end is the end of the frame.
+class Shapes : public gallery::Shapes {
 public:
-    void drawRect(JXGraphics* g, JXRect) override {
-        JXRect b = bounds();
-        g->fillRectRGB(b, 244, 246, 250);
-        g->fillRectRGB(JXRect{0, 0, b.w, 44}, 38, 70, 140);
-        g->drawTextFontRGBA("Jaxtor gallery", 16, 11, "sans-serif", 20, 700, false, 255, 255, 255, 255);
-    }
-};
-
-class Swatches : public JXView {
-public:
-    void drawRect(JXGraphics* g, JXRect) override {
-        static const int32_t colours[][3] = {{220, 60, 50}, {240, 170, 30}, {70, 170, 80}, {40, 120, 220}, {140, 70, 190}};
-        for (int i = 0; i < 5; ++i)
-            g->fillRectRGB(JXRect{int16_t(i * 44), 0, 36, 36}, colours[i][0], colours[i][1], colours[i][2]);
-        g->drawRect(JXRect{0, 46, 212, 24}, 2, 1);
-        g->fillRectRGBA(JXRect{20, 40, 80, 36}, 255, 255, 255, 150);
-        g->drawText("Rectangles, outlines and alpha", 4, 80, 1, 13);
-    }
-};
-
-class Strokes : public JXView {
-public:
-    void drawRect(JXGraphics* g, JXRect) override {
-        Ref<JXShapePath> wave = make<JXShapePath>();
-        wave->moveTo(4, 60);
-        wave->curveTo(50, -10, 110, 130, 200, 30);
-        wave->setStartCap(JXCAP_ROUND);
-        wave->setEndCap(JXCAP_ROUND);
-        JXPainter::strokePath(g, wave.get(), 6.0, JXPainter::rgb(230, 90, 40));
-        Ref<JXShapePath> dashed = make<JXShapePath>();
-        dashed->moveTo(4, 100);
-        dashed->lineTo(200, 100);
-        const int32_t pattern[] = {12, 6};
-        dashed->setDash(pattern, 2, 0);
-        JXPainter::strokePath(g, dashed.get(), 3.0, JXPainter::rgb(40, 120, 220));
-        g->drawText("Curves, caps and dashes", 4, 112, 1, 13);
-    }
-};
-
-// Drawn last in the window's walk: its end is the end of the frame.
-class Shapes : public JXView {
-public:
-    void drawRect(JXGraphics* g, JXRect) override {
-        JXPainter::fillRoundRectRGB(g, JXRect{0, 0, 90, 60}, 14, 70, 170, 80);
-        g->fillCircle(140, 30, 28, 2);
-        const int16_t star[] = {200, 2, 208, 24, 232, 24, 212, 38, 220, 60, 200, 46, 180, 60, 188, 38, 168, 24, 192, 24};
-        g->fillPolygonRGB(star, 10, 240, 170, 30);
-        g->drawTextRGBA("Round rectangles, discs and polygons", 0, 70, 30, 30, 30, 255, 13);
+    void drawRect(JXGraphics* g, JXRect r) override {
+        gallery::Shapes::drawRect(g, r);
         framePainted();
     }
 };
+using gallery::Backdrop;
+using gallery::Strokes;
+using gallery::Swatches;
 
 // Opens the gallery window when the application starts: by default the view
 // tree is built first and the window opens with it; with `addAfterOpen` the
@@ -709,6 +668,21 @@ void setShapeCounters(benchmark::State& state, int depth, double stepsPerQuery, 
                                                                 benchmark::Counter::kInvert);
 }
 
+// Times `hit` over the query points in turn, then sets the counters: steps per
+// query are the tree's nodes, or its levels for a walk that prunes.
+template <class Points, class Hit>
+void timeHitTests(benchmark::State& state, const std::vector<NodeSpec>& spec, const Points& pts, Hit hit,
+                  bool perLevel) {
+    size_t k = 0;
+    for (auto _ : state) {
+        const auto& p = pts[k++ & 1023];
+        benchmark::DoNotOptimize(hit(p.first, p.second));
+    }
+    int depth = 0;
+    deepestNodes(spec, &depth);
+    setShapeCounters(state, depth, perLevel ? depth : kTreeNodes, perLevel ? "per_level" : "per_node");
+}
+
 void BM_HitTest_Jaxtor(benchmark::State& state) {
     const std::vector<NodeSpec> spec = treeSpec(int(state.range(0)));
     const std::vector<PlainNode> plain = plainTree(spec);
@@ -728,28 +702,14 @@ void BM_HitTest_Jaxtor(benchmark::State& state) {
             return;
         }
     }
-    size_t k = 0;
-    for (auto _ : state) {
-        const auto& p = pts[k++ & 1023];
-        benchmark::DoNotOptimize(store.tree()->hitTest(p.first, p.second));
-    }
-    int depth = 0;
-    deepestNodes(spec, &depth);
-    setShapeCounters(state, depth, kTreeNodes, "per_node");
+    timeHitTests(state, spec, pts, [&](int x, int y) { return store.tree()->hitTest(x, y); }, false);
 }
 
 void BM_HitTest_PlainTree(benchmark::State& state) {
     const std::vector<NodeSpec> spec = treeSpec(int(state.range(0)));
     const std::vector<PlainNode> plain = plainTree(spec);
     const auto pts = queryPoints();
-    size_t k = 0;
-    for (auto _ : state) {
-        const auto& p = pts[k++ & 1023];
-        benchmark::DoNotOptimize(plainHitTest(plain, 0, 0, 0, p.first, p.second));
-    }
-    int depth = 0;
-    deepestNodes(spec, &depth);
-    setShapeCounters(state, depth, kTreeNodes, "per_node");
+    timeHitTests(state, spec, pts, [&](int x, int y) { return plainHitTest(plain, 0, 0, 0, x, y); }, false);
 }
 
 void BM_HitTest_PlainTreePruned(benchmark::State& state) {
@@ -761,14 +721,7 @@ void BM_HitTest_PlainTreePruned(benchmark::State& state) {
             state.SkipWithError("the pruned walk answers differently for this tree");
             return;
         }
-    size_t k = 0;
-    for (auto _ : state) {
-        const auto& p = pts[k++ & 1023];
-        benchmark::DoNotOptimize(plainHitTestPruned(plain, 0, 0, 0, p.first, p.second));
-    }
-    int depth = 0;
-    deepestNodes(spec, &depth);
-    setShapeCounters(state, depth, depth, "per_level");
+    timeHitTests(state, spec, pts, [&](int x, int y) { return plainHitTestPruned(plain, 0, 0, 0, x, y); }, true);
 }
 
 void BM_AbsoluteFrame_Jaxtor(benchmark::State& state) {
