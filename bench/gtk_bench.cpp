@@ -70,6 +70,20 @@ gboolean giveUp(gpointer flag) {
     return G_SOURCE_REMOVE;
 }
 
+// Times one cycle per iteration: `cycle` answers its seconds, or below 0 when
+// it failed, which ends the benchmark with `failure`.
+template <class Cycle>
+void timeCycles(benchmark::State& state, Cycle cycle, const char* failure) {
+    for (auto _ : state) {
+        const double s = cycle();
+        if (s < 0) {
+            state.SkipWithError(failure);
+            break;
+        }
+        state.SetIterationTime(s);
+    }
+}
+
 // ---- gallery views ------------------------------------------------------------------------
 // The demo's gallery (demo/GalleryViews.h): a backdrop with a title bar and
 // three panels of rectangles, strokes and shapes.
@@ -260,14 +274,8 @@ void jaxtorWarmCycles(benchmark::State& state, bool addAfterOpen) {
         state.SkipWithError("the gallery window was never painted (or no window handle was left)");
         return;
     }
-    for (auto _ : state) {
-        const double s = jaxtorFirstPaint(app, addAfterOpen);
-        if (s < 0) {
-            state.SkipWithError("the gallery window was never painted (or no window handle was left)");
-            break;
-        }
-        state.SetIterationTime(s);
-    }
+    timeCycles(state, [&] { return jaxtorFirstPaint(app, addAfterOpen); },
+               "the gallery window was never painted (or no window handle was left)");
 }
 
 void BM_RunToFirstPaint_Jaxtor(benchmark::State& state) { jaxtorWarmCycles(state, false); }
@@ -282,14 +290,7 @@ void BM_RunToFirstPaint_PlainGtk(benchmark::State& state) {
         state.SkipWithError("the plain GTK window was never painted");
         return;
     }
-    for (auto _ : state) {
-        const double s = plainGtkFirstPaint(Clock::now());
-        if (s < 0) {
-            state.SkipWithError("the plain GTK window was never painted");
-            break;
-        }
-        state.SetIterationTime(s);
-    }
+    timeCycles(state, [&] { return plainGtkFirstPaint(Clock::now()); }, "the plain GTK window was never painted");
 }
 
 // ---- cold runs in a child process -----------------------------------------------------------
@@ -356,14 +357,7 @@ double runColdChild(const char* which, bool noGL) {
 // Argument 0: GTK's default renderer (GL, on llvmpipe under Xvfb); 1: no GL.
 void coldFirstPaint(benchmark::State& state, const char* which) {
     const bool noGL = state.range(0) != 0;
-    for (auto _ : state) {
-        const double s = runColdChild(which, noGL);
-        if (s < 0) {
-            state.SkipWithError("the cold child run failed (no display?)");
-            break;
-        }
-        state.SetIterationTime(s);
-    }
+    timeCycles(state, [&] { return runColdChild(which, noGL); }, "the cold child run failed (no display?)");
     state.SetLabel(noGL ? "no GL, Cairo renderer" : "default renderer");
 }
 void BM_ColdRunToFirstPaint_Jaxtor(benchmark::State& state) { coldFirstPaint(state, "jaxtor"); }
