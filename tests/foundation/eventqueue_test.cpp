@@ -8,6 +8,7 @@
 #include "foundation/EventQueue.h"
 #include "foundation/String.h"
 #include "foundation/Thread.h"
+#include "support/TestThreads.h"
 
 #if defined(_WIN32)
 #include <winsock2.h>
@@ -58,12 +59,6 @@ struct Readable {
 };
 
 uint32_t elapsedMs(uint32_t startTicks) { return Time::ticksSince(startTicks) / 1000; }
-
-struct Job : Object {
-    std::function<void()> body;
-    explicit Job(std::function<void()> b) : body(std::move(b)) {}
-    void run() { body(); }
-};
 
 class EventQueueTest : public ::testing::Test {
 protected:

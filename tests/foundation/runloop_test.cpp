@@ -11,6 +11,7 @@
 
 #include "foundation/RunLoop.h"
 #include "foundation/String.h"
+#include "support/TestThreads.h"
 
 namespace {
 
@@ -19,47 +20,6 @@ using Work = RunLoop::Work;
 template <class F>
 Ref<Work> work(F f) {
     return makeBlock<void()>(std::move(f));
-}
-
-struct Job : Object {
-    std::function<void()> body;
-    explicit Job(std::function<void()> b) : body(std::move(b)) {}
-    void run() { body(); }
-};
-
-struct Running {
-    Ref<Job> job;
-    Ref<Thread> thread;
-    std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
-};
-
-Running start(std::function<void()> body) {
-    Running r;
-    auto done = r.done;
-    r.job = make<Job>([body, done] {
-        body();
-        *done = true;
-    });
-    r.thread = Thread::spawn(Thread::Entry(r.job.get(), &Job::run));
-    EXPECT_TRUE(r.thread->isValid());
-    return r;
-}
-
-bool waitUntil(const std::function<bool()>& pred, uint32_t ms = 5000) {
-    for (uint32_t i = 0; i < ms; ++i) {
-        if (pred()) return true;
-        Thread::sleepMs(1);
-    }
-    return pred();
-}
-
-// Joins a thread that should end soon; a thread stuck by a fault is given up.
-bool finish(Running& r, uint32_t ms = 5000) {
-    if (!waitUntil([&] { return r.done->load(); }, ms)) {
-        r.thread->detach();
-        return false;
-    }
-    return r.thread->join();
 }
 
 std::string describe(Object* o) { return String::withFormat("%@", o)->cString(); }

@@ -7,35 +7,9 @@
 #include <vector>
 
 #include "foundation/Thread.h"
+#include "support/TestThreads.h"
 
 namespace {
-
-// A target for Thread::spawn that runs a lambda.
-struct Job : Object {
-    std::function<void()> body;
-    explicit Job(std::function<void()> b) : body(std::move(b)) {}
-    void run() { body(); }
-};
-
-struct Running {
-    Ref<Job> job;
-    Ref<Thread> thread;
-};
-
-Running start(std::function<void()> body) {
-    Ref<Job> job = make<Job>(std::move(body));
-    Ref<Thread> t = Thread::spawn(Thread::Entry(job.get(), &Job::run));
-    return {job, t};
-}
-
-// Polls pred for up to ms milliseconds.
-bool waitUntil(const std::function<bool()>& pred, uint32_t ms = 5000) {
-    for (uint32_t i = 0; i < ms; ++i) {
-        if (pred()) return true;
-        Thread::sleepMs(1);
-    }
-    return pred();
-}
 
 // ---- Thread ------------------------------------------------------------------------
 TEST(Thread, SpawnRunsTheEntryOnAnotherThreadAndJoinsOnce) {
