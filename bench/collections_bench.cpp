@@ -132,22 +132,28 @@ void BM_MapLookup(benchmark::State& st) {
     st.SetItemsProcessed(st.iterations());
 }
 
-void BM_UnorderedMapLookup(benchmark::State& st) {
-    auto t = texts(size_t(st.range(0)), Random);
-    auto probes = lookupTexts(t);
-    Ref<Object> value = make<Object>();
-    std::unordered_map<std::string, Ref<Object>> m;
-    for (auto& k : t) m.emplace(k, value);
+// Looks the probes up in turn in a std::unordered_map, with the same result as
+// Map::get: a retained value or null.
+template <class M, class Probes>
+void timeUnorderedLookups(benchmark::State& st, const M& m, const Probes& probes) {
     size_t i = 0, hits = 0;
     for (auto _ : st) {
         auto it = m.find(probes[i]);
-        // Same result as Map::get: a retained value or null.
         Ref<Object> v = it != m.end() ? it->second : nullptr;
         hits += v != nullptr;
         if (++i == probes.size()) i = 0;
     }
     benchmark::DoNotOptimize(hits);
     st.SetItemsProcessed(st.iterations());
+}
+
+void BM_UnorderedMapLookup(benchmark::State& st) {
+    auto t = texts(size_t(st.range(0)), Random);
+    auto probes = lookupTexts(t);
+    Ref<Object> value = make<Object>();
+    std::unordered_map<std::string, Ref<Object>> m;
+    for (auto& k : t) m.emplace(k, value);
+    timeUnorderedLookups(st, m, probes);
 }
 
 // std::unordered_map over the very String objects, hashed and compared as Map
@@ -166,15 +172,7 @@ void BM_UnorderedMapStringObjectLookup(benchmark::State& st) {
     Ref<Object> value = make<Object>();
     std::unordered_map<Ref<String>, Ref<Object>, StringHash, StringEq> m;
     for (auto& k : keys) m.emplace(k, value);
-    size_t i = 0, hits = 0;
-    for (auto _ : st) {
-        auto it = m.find(probes[i]);
-        Ref<Object> v = it != m.end() ? it->second : nullptr;
-        hits += v != nullptr;
-        if (++i == probes.size()) i = 0;
-    }
-    benchmark::DoNotOptimize(hits);
-    st.SetItemsProcessed(st.iterations());
+    timeUnorderedLookups(st, m, probes);
 }
 
 BENCHMARK(BM_MapLookup)->Arg(100)->Arg(10000)->Arg(1000000);
