@@ -9,8 +9,7 @@ demo=$build/bin/jaxtor-demo
 if [ -n "${DISPLAY:-}" ]; then
   exec "$demo"
 fi
-export GDK_BACKEND=x11 GTK_A11Y=none GSETTINGS_BACKEND=memory LIBGL_ALWAYS_SOFTWARE=1
-export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent
+. "$(dirname "$0")/gui-env.sh"
 export JX_AUTOQUIT=${JX_AUTOQUIT:-2000}
 echo "No DISPLAY: running the demo under Xvfb for ${JX_AUTOQUIT} ms."
 exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$demo" --screenshot "$build/jaxtor-demo.png"

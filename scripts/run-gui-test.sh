@@ -7,9 +7,7 @@ set -uo pipefail
 exe=$1
 limit=${2:-60}
 
-export GDK_BACKEND=x11 LIBGL_ALWAYS_SOFTWARE=1 GTK_A11Y=none GSETTINGS_BACKEND=memory
-# No session bus: GTK would otherwise spend a second looking for one per process.
-export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent
+. "$(dirname "$0")/gui-env.sh"
 # GTK, GLib and fontconfig keep caches for the life of the process.
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/gui-lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
