@@ -49,7 +49,7 @@ int32_t JXDateFormatter::putStr(String* out, int32_t o, const char* s) const {
 
 namespace {
 // A name from a table, or null when the index has no entry.
-const char* nameAt(const char* const* table, int32_t count, int32_t index) {
+const char* nameAt(const char* const* table, int64_t count, int64_t index) {
     return index >= 0 && index < count ? table[index] : nullptr;
 }
 }  // namespace
@@ -72,7 +72,7 @@ Ref<String> JXDateFormatter::format(const JXDate* date) const {
             case 'M':
                 if (n <= 2) {
                     o = putNum(out, o, date->month, n);
-                } else if (const char* name = nameAt(n == 3 ? gJXMonthAbbr : gJXMonthFull, 12, date->month - 1)) {
+                } else if (const char* name = nameAt(n == 3 ? gJXMonthAbbr : gJXMonthFull, 12, int64_t(date->month) - 1)) {
                     o = putStr(out, o, name);
                 } else {
                     // No name for a month outside 1..12: its number stands in.
