@@ -131,11 +131,13 @@ Ref<JXKVEntry> JXKeyValueStore::cacheFetched(const char* key) {
         const size_t len = strnlen(buf, size_t(cap));
         // A backend cuts what does not fit; a full buffer may hold a cut value.
         if (len + 1 < size_t(cap)) break;
-        if (cap >= JX_KV_VALUE_LIMIT) {
+        if (cap > JX_KV_VALUE_LIMIT) {
             Log::warning("Settings: stored value too long to read (limit %d bytes)", JX_KV_VALUE_LIMIT - 1);
             return nullptr;
         }
-        cap *= 2;
+        // The last size leaves one spare byte, so the longest allowed value
+        // does not fill it.
+        cap = cap < JX_KV_VALUE_LIMIT ? cap * 2 : JX_KV_VALUE_LIMIT + 1;
         larger.reset(new char[size_t(cap)]);
         buf = larger.get();
     }
