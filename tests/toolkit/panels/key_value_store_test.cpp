@@ -234,7 +234,9 @@ TEST_F(KeyValueStore, NamesThatWouldEscapeTheSettingsFileAreRefused) {
     for (const char* name : bad) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(JXKeyValueStore::isValidName(name));
-        if (*name) EXPECT_EQ(JXKeyValueStore::forDomain(name).get(), nullptr);
+        if (*name) {
+            EXPECT_EQ(JXKeyValueStore::forDomain(name).get(), nullptr);
+        }
         EXPECT_FALSE(s->setString(name, "v"));
         EXPECT_FALSE(s->setInt(name, 1));
         EXPECT_FALSE(s->setBool(name, true));
