@@ -116,18 +116,19 @@ TEST(FileChooser, SaveModePromptAndResultPaths) {
 
 TEST(FileChooser, TextsGivenAreCopied) {
     Ref<JXFileChooser> c = make<JXFileChooser>();
-    std::string prompt = "Choose", save = "a.txt", ext = "txt";
+    // Longer than any short-string buffer: the assignments below move them.
+    std::string prompt = "Choose a picture to open", save = "a-long-file-name.txt", ext = "txt-extension";
     c->setPrompt(prompt.c_str());
     c->setSaveName(save.c_str());
     c->allowExtension(ext.c_str());
     Ref<JXFileEntry> entry = JXFileEntry::make(save.c_str(), false);
-    prompt.assign("XXXXXXXXXXXXXXXXXXXXXXXX");
-    save.assign("YYYYYYYYYYYYYYYYYYYYYYYY");
-    ext.assign("ZZZZZZZZZZZZZZZZZZZZZZZZ");
-    EXPECT_STREQ(c->promptString(), "Choose");
-    EXPECT_STREQ(c->saveName(), "a.txt");
-    EXPECT_STREQ(entry->name(), "a.txt");
-    EXPECT_TRUE(c->acceptsFile("b.TXT"));
+    prompt.assign(std::string(200, 'X'));
+    save.assign(std::string(200, 'Y'));
+    ext.assign(std::string(200, 'Z'));
+    EXPECT_STREQ(c->promptString(), "Choose a picture to open");
+    EXPECT_STREQ(c->saveName(), "a-long-file-name.txt");
+    EXPECT_STREQ(entry->name(), "a-long-file-name.txt");
+    EXPECT_TRUE(c->acceptsFile("b.TXT-Extension"));
 }
 
 TEST(FileChooser, ComparisonsAndFactory) {

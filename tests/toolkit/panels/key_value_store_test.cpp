@@ -209,21 +209,23 @@ TEST_F(KeyValueStore, OneStorePerDomainName) {
 
 TEST_F(KeyValueStore, TemporaryKeyAndDomainTextsAreCopied) {
     {
-        std::string domain = "Temp.Domain", key = "temp.key";
+        // Longer than any short-string buffer, so the texts live on the heap
+        // and the longer texts assigned below move them.
+        std::string domain = "Temporary.Domain.Name", key = "temporary.key.name";
         Ref<JXKeyValueStore> s = JXKeyValueStore::forDomain(domain.c_str());
         s->setString(key.c_str(), "kept");
         s->registerInt(key.c_str(), 4);
-        domain.assign("XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX");
-        key.assign("YYYYYYYYYYYYYYYYYYYYYYYYYYYYYY");
+        domain.assign(std::string(200, 'X'));
+        key.assign(std::string(200, 'Y'));
     }
-    Ref<JXKeyValueStore> s = JXKeyValueStore::forDomain("Temp.Domain");
-    EXPECT_STREQ(s->domainName(), "Temp.Domain");
-    EXPECT_TRUE(s->hasKey("temp.key"));
-    EXPECT_EQ(text(s->stringFor("temp.key")), "kept");
-    EXPECT_EQ(stored("Temp.Domain", "temp.key"), "kept");
+    Ref<JXKeyValueStore> s = JXKeyValueStore::forDomain("Temporary.Domain.Name");
+    EXPECT_STREQ(s->domainName(), "Temporary.Domain.Name");
+    EXPECT_TRUE(s->hasKey("temporary.key.name"));
+    EXPECT_EQ(text(s->stringFor("temporary.key.name")), "kept");
+    EXPECT_EQ(stored("Temporary.Domain.Name", "temporary.key.name"), "kept");
     driver->settings.clear();
     s->invalidate();
-    EXPECT_EQ(s->intFor("temp.key"), 4);  // the registered key survived too
+    EXPECT_EQ(s->intFor("temporary.key.name"), 4);  // the registered key survived too
 }
 
 TEST_F(KeyValueStore, NamesThatWouldEscapeTheSettingsFileAreRefused) {
