@@ -1,0 +1,636 @@
+// VP8 key-frame encoder.
+//
+// Sections: boolean encoder · transforms · prediction · encoder lifetime ·
+// colour conversion · mode choice · token coding · macroblocks · frame.
+#include "toolkit/media/JXVp8.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/Data.h"
+#include "foundation/String.h"
+
+// ---- boolean encoder ------------------------------------------------------------
+JX_DEFINE_CLASS(JXVp8Bits, Object)
+JX_DEFINE_CLASS(JXVp8Pred, Object)
+JX_DEFINE_CLASS(JXVp8Encoder, Object)
+
+namespace {
+// A partition never grows past this, so len and every size derived from it
+// stay far inside 32 bits.
+constexpr int32_t kMaxPartition = 1 << 30;
+}  // namespace
+
+JXVp8Bits::JXVp8Bits() {
+    cap = 65536;
+    buf = static_cast<uint8_t*>(std::malloc(size_t(cap)));
+    if (!buf) {
+        cap = 0;
+        failed = true;
+    }
+}
+
+void JXVp8Bits::dealloc() {
+    std::free(buf);
+    buf = nullptr;
+    Object::dealloc();
+}
+
+void JXVp8Bits::put(uint8_t b) {
+    if (len == cap) {
+        if (failed || cap >= kMaxPartition) {
+            failed = true;
+            return;
+        }
+        auto* nb = static_cast<uint8_t*>(std::malloc(size_t(cap) * 2));
+        if (!nb) {
+            failed = true;
+            return;
+        }
+        std::memcpy(nb, buf, size_t(len));
+        std::free(buf);
+        buf = nb;
+        cap *= 2;
+    }
+    buf[len++] = b;
+}
+
+void JXVp8Bits::carry() {
+    for (int32_t i = len - 1; i >= 0; i--) {
+        if (buf[i] != 0xFF) {
+            buf[i]++;
+            return;
+        }
+        buf[i] = 0;
+    }
+}
+
+void JXVp8Bits::bit(int32_t prob, bool v) {
+    uint32_t split = 1 + (((range - 1) * uint32_t(prob)) >> 8);
+    if (v) {
+        bottom += split;
+        range -= split;
+    } else {
+        range = split;
+    }
+    while (range < 128) {
+        range <<= 1;
+        if (bottom & (1u << 31)) carry();
+        bottom <<= 1;
+        if (!--count) {
+            put(uint8_t(bottom >> 24));
+            bottom &= (1u << 24) - 1;
+            count = 8;
+        }
+    }
+}
+
+void JXVp8Bits::literal(int32_t v, int32_t n) {
+    for (int32_t k = n - 1; k >= 0; k--) bit(128, (v >> k) & 1);
+}
+
+void JXVp8Bits::flush() {
+    int32_t c = count;
+    uint32_t v = bottom;
+    if (v & (1u << (32 - c))) carry();
+    v <<= (c & 7);
+    for (int32_t k = c >> 3; k > 0; k--) v <<= 8;
+    for (int32_t k = 0; k < 4; k++) {
+        put(uint8_t(v >> 24));
+        v <<= 8;
+    }
+}
+
+Ref<String> JXVp8Bits::description() const {
+    const uint16_t f[5] = {uint16_t(len), uint16_t(cap), uint16_t(range), uint16_t(bottom), uint16_t(count)};
+    return String::_classDescribe("JXVp8Bits", f, 5, 0x13);
+}
+
+// ---- transforms ------------------------------------------------------------------
+int32_t vp8Clamp(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+int32_t vp8Abs(int32_t v) { return v < 0 ? -v : v; }
+
+int32_t vp8Quant(int32_t c, int32_t q) {
+    int32_t m = (vp8Abs(c) + (q >> 1)) / q;
+    if (m > 2114) m = 2114;
+    return c < 0 ? -m : m;
+}
+
+void vp8Fdct(const int32_t* ip, int32_t* op) {
+    int32_t t[16];
+    for (int32_t r = 0; r < 4; r++) {
+        const int32_t* s = ip + 4 * r;
+        int32_t a1 = (s[0] + s[3]) * 8, b1 = (s[1] + s[2]) * 8;
+        int32_t c1 = (s[1] - s[2]) * 8, d1 = (s[0] - s[3]) * 8;
+        t[4 * r] = a1 + b1;
+        t[4 * r + 2] = a1 - b1;
+        t[4 * r + 1] = (c1 * 2217 + d1 * 5352 + 14500) >> 12;
+        t[4 * r + 3] = (d1 * 2217 - c1 * 5352 + 7500) >> 12;
+    }
+    for (int32_t k = 0; k < 4; k++) {
+        int32_t a = t[k], b = t[k + 4], c = t[k + 8], d = t[k + 12];
+        int32_t a1 = a + d, b1 = b + c, c1 = b - c, d1 = a - d;
+        op[k] = (a1 + b1 + 7) >> 4;
+        op[k + 8] = (a1 - b1 + 7) >> 4;
+        op[k + 4] = ((c1 * 2217 + d1 * 5352 + 12000) >> 16) + (d1 != 0 ? 1 : 0);
+        op[k + 12] = (d1 * 2217 - c1 * 5352 + 51000) >> 16;
+    }
+}
+
+void vp8Fwht(const int32_t* ip, int32_t* op) {
+    int32_t t[16];
+    for (int32_t r = 0; r < 4; r++) {
+        const int32_t* s = ip + 4 * r;
+        int32_t a1 = (s[0] + s[2]) * 4, d1 = (s[1] + s[3]) * 4;
+        int32_t c1 = (s[1] - s[3]) * 4, b1 = (s[0] - s[2]) * 4;
+        t[4 * r] = a1 + d1 + (a1 != 0 ? 1 : 0);
+        t[4 * r + 1] = b1 + c1;
+        t[4 * r + 2] = b1 - c1;
+        t[4 * r + 3] = a1 - d1;
+    }
+    for (int32_t k = 0; k < 4; k++) {
+        int32_t a = t[k], b = t[k + 4], c = t[k + 8], d = t[k + 12];
+        int32_t a1 = a + c, d1 = b + d, c1 = b - d, b1 = a - c;
+        int32_t a2 = a1 + d1, b2 = b1 + c1, c2 = b1 - c1, d2 = a1 - d1;
+        a2 += a2 < 0;
+        b2 += b2 < 0;
+        c2 += c2 < 0;
+        d2 += d2 < 0;
+        op[k] = (a2 + 3) >> 3;
+        op[k + 4] = (b2 + 3) >> 3;
+        op[k + 8] = (c2 + 3) >> 3;
+        op[k + 12] = (d2 + 3) >> 3;
+    }
+}
+
+void vp8Iwht(const int32_t* ip, int32_t* op) {
+    int32_t t[16];
+    for (int32_t k = 0; k < 4; k++) {
+        int32_t a1 = ip[k] + ip[k + 12], b1 = ip[k + 4] + ip[k + 8];
+        int32_t c1 = ip[k + 4] - ip[k + 8], d1 = ip[k] - ip[k + 12];
+        t[k] = a1 + b1;
+        t[k + 4] = c1 + d1;
+        t[k + 8] = a1 - b1;
+        t[k + 12] = d1 - c1;
+    }
+    for (int32_t r = 0; r < 4; r++) {
+        const int32_t* s = t + 4 * r;
+        int32_t a1 = s[0] + s[3], b1 = s[1] + s[2], c1 = s[1] - s[2], d1 = s[0] - s[3];
+        op[4 * r] = (a1 + b1 + 3) >> 3;
+        op[4 * r + 1] = (c1 + d1 + 3) >> 3;
+        op[4 * r + 2] = (a1 - b1 + 3) >> 3;
+        op[4 * r + 3] = (d1 - c1 + 3) >> 3;
+    }
+}
+
+int32_t vp8MulSin(int32_t x) { return (x * 35468) >> 16; }
+
+int32_t vp8MulCos(int32_t x) { return x + ((x * 20091) >> 16); }
+
+void vp8IdctAdd(const int32_t* ip, uint8_t* p, int32_t pitch) {
+    int32_t t[16];
+    for (int32_t k = 0; k < 4; k++) {
+        int32_t a1 = ip[k] + ip[k + 8], b1 = ip[k] - ip[k + 8];
+        int32_t c1 = vp8MulSin(ip[k + 4]) - vp8MulCos(ip[k + 12]);
+        int32_t d1 = vp8MulCos(ip[k + 4]) + vp8MulSin(ip[k + 12]);
+        t[k] = a1 + d1;
+        t[k + 12] = a1 - d1;
+        t[k + 4] = b1 + c1;
+        t[k + 8] = b1 - c1;
+    }
+    for (int32_t r = 0; r < 4; r++) {
+        const int32_t* s = t + 4 * r;
+        int32_t a1 = s[0] + s[2], b1 = s[0] - s[2];
+        int32_t c1 = vp8MulSin(s[1]) - vp8MulCos(s[3]);
+        int32_t d1 = vp8MulCos(s[1]) + vp8MulSin(s[3]);
+        uint8_t* row = p + r * pitch;
+        row[0] = uint8_t(vp8Clamp(row[0] + ((a1 + d1 + 4) >> 3)));
+        row[3] = uint8_t(vp8Clamp(row[3] + ((a1 - d1 + 4) >> 3)));
+        row[1] = uint8_t(vp8Clamp(row[1] + ((b1 + c1 + 4) >> 3)));
+        row[2] = uint8_t(vp8Clamp(row[2] + ((b1 - c1 + 4) >> 3)));
+    }
+}
+
+// ---- prediction ------------------------------------------------------------------
+void JXVp8Pred::edges(const uint8_t* plane, int32_t pitch, int32_t x, int32_t y, int32_t n) {
+    hasAbove = y > 0;
+    hasLeft = x > 0;
+    for (int32_t i = 0; i < n; i++) {
+        above[i] = hasAbove ? plane[(y - 1) * pitch + x + i] : 127;
+        left[i] = hasLeft ? plane[(y + i) * pitch + x - 1] : 129;
+    }
+    corner = !hasAbove ? 127 : !hasLeft ? 129 : plane[(y - 1) * pitch + x - 1];
+}
+
+bool JXVp8Pred::offers(int32_t mode) const {
+    // TrueMotion left of the frame is coded differently by some decoders;
+    // there it predicts the same as V anyway.
+    return !(mode == VP8_TM && hasAbove && !hasLeft);
+}
+
+void JXVp8Pred::predict(int32_t mode, int32_t n, uint8_t* out) const {
+    switch (mode) {
+    case VP8_V:
+        for (int32_t i = 0; i < n; i++)
+            for (int32_t j = 0; j < n; j++) out[i * n + j] = uint8_t(above[j]);
+        return;
+    case VP8_H:
+        for (int32_t i = 0; i < n; i++) std::memset(out + i * n, left[i], size_t(n));
+        return;
+    case VP8_TM:
+        for (int32_t i = 0; i < n; i++)
+            for (int32_t j = 0; j < n; j++) out[i * n + j] = uint8_t(vp8Clamp(left[i] + above[j] - corner));
+        return;
+    default: {
+        int32_t sum = 0, k = 0;
+        if (hasAbove) {
+            for (int32_t j = 0; j < n; j++) sum += above[j];
+            k++;
+        }
+        if (hasLeft) {
+            for (int32_t i = 0; i < n; i++) sum += left[i];
+            k++;
+        }
+        int32_t v = 128;
+        if (k) {
+            int32_t shift = (n == 16 ? 4 : 3) + (k == 2 ? 1 : 0);
+            v = (sum + ((n * k) >> 1)) >> shift;
+        }
+        std::memset(out, v, size_t(n * n));
+        return;
+    }
+    }
+}
+
+Ref<String> JXVp8Pred::description() const {
+    const uint16_t f[3] = {uint16_t(corner), uint16_t(hasAbove), uint16_t(hasLeft)};
+    return String::_classDescribe("JXVp8Pred", f, 3, 0x01);
+}
+
+// ---- encoder lifetime ------------------------------------------------------------
+Ref<JXVp8Encoder> JXVp8Encoder::make(int32_t width, int32_t height, int32_t quantizer) {
+    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return nullptr;
+    Ref<JXVp8Encoder> e = ::make<JXVp8Encoder>();
+    e->w = width;
+    e->h = height;
+    e->mbw = (width + 15) / 16;
+    e->mbh = (height + 15) / 16;
+    e->yp = e->mbw * 16;
+    e->cp = e->mbw * 8;
+    size_t ly = size_t(e->yp) * size_t(e->mbh) * 16, lc = size_t(e->cp) * size_t(e->mbh) * 8;
+    e->srcY = static_cast<uint8_t*>(std::calloc(ly, 1));
+    e->recY = static_cast<uint8_t*>(std::calloc(ly, 1));
+    e->srcU = static_cast<uint8_t*>(std::calloc(lc, 1));
+    e->srcV = static_cast<uint8_t*>(std::calloc(lc, 1));
+    e->recU = static_cast<uint8_t*>(std::calloc(lc, 1));
+    e->recV = static_cast<uint8_t*>(std::calloc(lc, 1));
+    e->aboveY = static_cast<int32_t*>(std::calloc(size_t(e->mbw) * 4, sizeof(int32_t)));
+    e->aboveU = static_cast<int32_t*>(std::calloc(size_t(e->mbw) * 2, sizeof(int32_t)));
+    e->aboveV = static_cast<int32_t*>(std::calloc(size_t(e->mbw) * 2, sizeof(int32_t)));
+    e->aboveY2 = static_cast<int32_t*>(std::calloc(size_t(e->mbw), sizeof(int32_t)));
+    if (!e->srcY || !e->recY || !e->srcU || !e->srcV || !e->recU || !e->recV || !e->aboveY || !e->aboveU ||
+        !e->aboveV || !e->aboveY2)
+        return nullptr;
+    e->pred = ::make<JXVp8Pred>();
+    e->setQuantizer(quantizer);
+    return e;
+}
+
+void JXVp8Encoder::dealloc() {
+    for (uint8_t** p : {&srcY, &srcU, &srcV, &recY, &recU, &recV}) {
+        std::free(*p);
+        *p = nullptr;
+    }
+    for (int32_t** p : {&aboveY, &aboveU, &aboveV, &aboveY2}) {
+        std::free(*p);
+        *p = nullptr;
+    }
+    pred = nullptr;
+    Object::dealloc();
+}
+
+void JXVp8Encoder::setQuantizer(int32_t q) {
+    qi = q < 0 ? 0 : q > 127 ? 127 : q;
+    y1dc = gVp8DcQ[qi];
+    y1ac = gVp8AcQ[qi];
+    y2dc = 2 * gVp8DcQ[qi];
+    y2ac = gVp8AcQ[qi] * 155 / 100;
+    if (y2ac < 8) y2ac = 8;
+    uvdc = gVp8DcQ[qi] > 132 ? 132 : gVp8DcQ[qi];
+    uvac = gVp8AcQ[qi];
+}
+
+Ref<String> JXVp8Encoder::description() const {
+    const uint16_t f[14] = {uint16_t(w),    uint16_t(h),    uint16_t(mbw),  uint16_t(mbh),  uint16_t(yp),
+                            uint16_t(cp),   uint16_t(y1dc), uint16_t(y1ac), uint16_t(y2dc), uint16_t(y2ac),
+                            uint16_t(uvdc), uint16_t(uvac), uint16_t(qi),   uint16_t(leftY2)};
+    return String::_classDescribe("JXVp8Encoder", f, 14, 0xFF);
+}
+
+// ---- colour conversion -----------------------------------------------------------
+void JXVp8Encoder::convert(const uint32_t* px, int32_t pitch) {
+    const int32_t rows = mbh * 16, crows = mbh * 8;
+    for (int32_t row = 0; row < rows; row++) {
+        const uint32_t* s = px + int64_t(row < h ? row : h - 1) * pitch;
+        uint8_t* d = srcY + int64_t(row) * yp;
+        for (int32_t col = 0; col < w; col++) {
+            uint32_t p = s[col];
+            int32_t r = int32_t(p >> 16 & 0xFF), g = int32_t(p >> 8 & 0xFF), b = int32_t(p & 0xFF);
+            d[col] = uint8_t(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+        }
+        if (yp > w) std::memset(d + w, d[w - 1], size_t(yp - w));
+    }
+    for (int32_t row = 0; row < crows; row++) {
+        int32_t r0 = 2 * row < h ? 2 * row : h - 1, r1 = 2 * row + 1 < h ? 2 * row + 1 : h - 1;
+        const uint32_t* s0 = px + int64_t(r0) * pitch;
+        const uint32_t* s1 = px + int64_t(r1) * pitch;
+        uint8_t* du = srcU + int64_t(row) * cp;
+        uint8_t* dv = srcV + int64_t(row) * cp;
+        for (int32_t col = 0; col < cp; col++) {
+            int32_t c0 = 2 * col < w ? 2 * col : w - 1, c1 = 2 * col + 1 < w ? 2 * col + 1 : w - 1;
+            uint32_t a = s0[c0], b = s0[c1], c = s1[c0], d = s1[c1];
+            int32_t R = int32_t((a >> 16 & 0xFF) + (b >> 16 & 0xFF) + (c >> 16 & 0xFF) + (d >> 16 & 0xFF) + 2) >> 2;
+            int32_t G = int32_t((a >> 8 & 0xFF) + (b >> 8 & 0xFF) + (c >> 8 & 0xFF) + (d >> 8 & 0xFF) + 2) >> 2;
+            int32_t B = int32_t((a & 0xFF) + (b & 0xFF) + (c & 0xFF) + (d & 0xFF) + 2) >> 2;
+            du[col] = uint8_t(vp8Clamp(((112 * B - 38 * R - 74 * G + 128) >> 8) + 128));
+            dv[col] = uint8_t(vp8Clamp(((112 * R - 94 * G - 18 * B + 128) >> 8) + 128));
+        }
+    }
+}
+
+// ---- mode choice -----------------------------------------------------------------
+namespace {
+int32_t sad(const uint8_t* src, int32_t pitch, const uint8_t* p, int32_t n) {
+    int32_t s = 0;
+    for (int32_t i = 0; i < n; i++) {
+        const uint8_t* a = src + i * pitch;
+        const uint8_t* b = p + i * n;
+        for (int32_t j = 0; j < n; j++) s += vp8Abs(int32_t(a[j]) - int32_t(b[j]));
+    }
+    return s;
+}
+}  // namespace
+
+int32_t JXVp8Encoder::choose(const uint8_t* src, int32_t pitch, int32_t x, int32_t y, int32_t n, uint8_t* out) {
+    const uint8_t* s = src + y * pitch + x;
+    int32_t best = -1, bestSad = 0;
+    for (int32_t mode = VP8_DC; mode <= VP8_TM; mode++) {
+        if (!pred->offers(mode)) continue;
+        pred->predict(mode, n, tryBuf);
+        int32_t v = sad(s, pitch, tryBuf, n);
+        if (best < 0 || v < bestSad) {
+            best = mode;
+            bestSad = v;
+        }
+    }
+    pred->predict(best, n, out);
+    return best;
+}
+
+void JXVp8Encoder::residual(const uint8_t* src, int32_t pitch, int32_t x, int32_t y, const uint8_t* p, int32_t pp,
+                            int32_t* out) const {
+    for (int32_t r = 0; r < 4; r++)
+        for (int32_t c = 0; c < 4; c++) out[4 * r + c] = int32_t(src[(y + r) * pitch + x + c]) - int32_t(p[r * pp + c]);
+}
+
+void JXVp8Encoder::place(const uint8_t* p, int32_t n, uint8_t* rec, int32_t pitch, int32_t x, int32_t y) const {
+    for (int32_t i = 0; i < n; i++) std::memcpy(rec + (y + i) * pitch + x, p + i * n, size_t(n));
+}
+
+// ---- token coding ----------------------------------------------------------------
+void JXVp8Encoder::extra(JXVp8Bits* bc, const uint8_t* probs, int32_t n, int32_t v) const {
+    for (int32_t k = 0; k < n; k++) bc->bit(probs[k], (v >> (n - 1 - k)) & 1);
+}
+
+int32_t JXVp8Encoder::tokens(JXVp8Bits* bc, int32_t type, const int32_t* q, int32_t first, int32_t ctx) const {
+    int32_t last = -1;
+    for (int32_t i = 15; i >= first; i--)
+        if (q[gVp8Zigzag[i]] != 0) {
+            last = i;
+            break;
+        }
+    const uint8_t* P = gVp8CoefProbs + ((type * 8 + gVp8Band[first]) * 3 + ctx) * 11;
+    if (last < 0) {
+        bc->bit(P[0], false);
+        return 0;
+    }
+    bool prevZero = false;
+    for (int32_t i = first; i <= last; i++) {
+        int32_t v = q[gVp8Zigzag[i]], m = vp8Abs(v);
+        if (!prevZero) bc->bit(P[0], true);
+        int32_t next;
+        if (m == 0) {
+            bc->bit(P[1], false);
+            next = 0;
+        } else {
+            bc->bit(P[1], true);
+            if (m == 1) {
+                bc->bit(P[2], false);
+            } else {
+                bc->bit(P[2], true);
+                if (m <= 4) {
+                    bc->bit(P[3], false);
+                    if (m == 2) {
+                        bc->bit(P[4], false);
+                    } else {
+                        bc->bit(P[4], true);
+                        bc->bit(P[5], m == 4);
+                    }
+                } else {
+                    bc->bit(P[3], true);
+                    if (m <= 10) {
+                        bc->bit(P[6], false);
+                        if (m <= 6) {
+                            bc->bit(P[7], false);
+                            bc->bit(159, m - 5);
+                        } else {
+                            bc->bit(P[7], true);
+                            bc->bit(165, (m - 7) >> 1);
+                            bc->bit(145, (m - 7) & 1);
+                        }
+                    } else {
+                        bc->bit(P[6], true);
+                        if (m <= 34) {
+                            bc->bit(P[8], false);
+                            if (m <= 18) {
+                                bc->bit(P[9], false);
+                                extra(bc, gVp8Cat3, 3, m - 11);
+                            } else {
+                                bc->bit(P[9], true);
+                                extra(bc, gVp8Cat4, 4, m - 19);
+                            }
+                        } else {
+                            bc->bit(P[8], true);
+                            if (m <= 66) {
+                                bc->bit(P[10], false);
+                                extra(bc, gVp8Cat5, 5, m - 35);
+                            } else {
+                                bc->bit(P[10], true);
+                                extra(bc, gVp8Cat6, 11, m - 67);
+                            }
+                        }
+                    }
+                }
+            }
+            bc->bit(128, v < 0);
+            next = m == 1 ? 1 : 2;
+        }
+        prevZero = m == 0;
+        P = gVp8CoefProbs + ((type * 8 + gVp8Band[i + 1]) * 3 + next) * 11;
+    }
+    if (last < 15) bc->bit(P[0], false);
+    return 1;
+}
+
+// ---- macroblocks -----------------------------------------------------------------
+void JXVp8Encoder::macroblock(JXVp8Bits* hdr, JXVp8Bits* tok, int32_t mbx, int32_t mby) {
+    const int32_t X = 16 * mbx, Y = 16 * mby, x = 8 * mbx, y = 8 * mby;
+    pred->edges(recY, yp, X, Y, 16);
+    int32_t ymode = choose(srcY, yp, X, Y, 16, predY);
+    pred->edges(recU, cp, x, y, 8);
+    int32_t uvmode = choose(srcU, cp, x, y, 8, predU);
+    pred->edges(recV, cp, x, y, 8);
+    pred->predict(uvmode, 8, predV);
+
+    hdr->bit(145, true);
+    hdr->bit(156, ymode == VP8_H || ymode == VP8_TM);
+    if (ymode == VP8_DC || ymode == VP8_V) hdr->bit(163, ymode == VP8_V);
+    else hdr->bit(128, ymode == VP8_TM);
+    hdr->bit(142, uvmode != VP8_DC);
+    if (uvmode != VP8_DC) {
+        hdr->bit(114, uvmode != VP8_V);
+        if (uvmode != VP8_V) hdr->bit(183, uvmode == VP8_TM);
+    }
+
+    int32_t res[16];
+    for (int32_t b = 0; b < 16; b++) {
+        int32_t bx = b & 3, by = b >> 2;
+        residual(srcY, yp, X + 4 * bx, Y + 4 * by, predY + 4 * by * 16 + 4 * bx, 16, res);
+        vp8Fdct(res, dct + 16 * b);
+    }
+
+    int32_t dc[16], wht[16], deq[16], rdc[16];
+    for (int32_t b = 0; b < 16; b++) dc[b] = dct[16 * b];
+    vp8Fwht(dc, wht);
+    int32_t* y2 = coef + 24 * 16;
+    for (int32_t i = 0; i < 16; i++) {
+        int32_t step = i == 0 ? y2dc : y2ac;
+        y2[i] = vp8Quant(wht[i], step);
+        deq[i] = y2[i] * step;
+    }
+    int32_t nz = tokens(tok, 1, y2, 0, aboveY2[mbx] + leftY2);
+    aboveY2[mbx] = leftY2 = nz;
+    vp8Iwht(deq, rdc);
+
+    place(predY, 16, recY, yp, X, Y);
+    for (int32_t b = 0; b < 16; b++) {
+        int32_t bx = b & 3, by = b >> 2;
+        int32_t* lv = coef + 16 * b;
+        const int32_t* d = dct + 16 * b;
+        lv[0] = 0;
+        deq[0] = rdc[b];
+        for (int32_t i = 1; i < 16; i++) {
+            lv[i] = vp8Quant(d[i], y1ac);
+            deq[i] = lv[i] * y1ac;
+        }
+        int32_t f = tokens(tok, 0, lv, 1, aboveY[4 * mbx + bx] + leftY[by]);
+        aboveY[4 * mbx + bx] = leftY[by] = f;
+        vp8IdctAdd(deq, recY + (Y + 4 * by) * yp + X + 4 * bx, yp);
+    }
+
+    chroma(tok, srcU, recU, predU, aboveU, leftU, mbx, mby, 16);
+    chroma(tok, srcV, recV, predV, aboveV, leftV, mbx, mby, 20);
+}
+
+void JXVp8Encoder::chroma(JXVp8Bits* tok, const uint8_t* src, uint8_t* rec, const uint8_t* p, int32_t* above,
+                          int32_t* left, int32_t mbx, int32_t mby, int32_t slot) {
+    place(p, 8, rec, cp, 8 * mbx, 8 * mby);
+    int32_t res[16], c[16], deq[16];
+    for (int32_t i = 0; i < 4; i++) {
+        int32_t bx = i & 1, by = i >> 1;
+        int32_t x = 8 * mbx + 4 * bx, y = 8 * mby + 4 * by;
+        residual(src, cp, x, y, p + 4 * by * 8 + 4 * bx, 8, res);
+        vp8Fdct(res, c);
+        int32_t* lv = coef + 16 * (slot + i);
+        for (int32_t k = 0; k < 16; k++) {
+            int32_t step = k == 0 ? uvdc : uvac;
+            lv[k] = vp8Quant(c[k], step);
+            deq[k] = lv[k] * step;
+        }
+        int32_t f = tokens(tok, 2, lv, 0, above[2 * mbx + bx] + left[by]);
+        above[2 * mbx + bx] = left[by] = f;
+        vp8IdctAdd(deq, rec + y * cp + x, cp);
+    }
+}
+
+// ---- frame -----------------------------------------------------------------------
+Ref<Data> JXVp8Encoder::encode(const uint32_t* px, int32_t pitch) {
+    if (!px || pitch < w) return nullptr;
+    convert(px, pitch);
+    Ref<JXVp8Bits> hdr = ::make<JXVp8Bits>();
+    Ref<JXVp8Bits> tok = ::make<JXVp8Bits>();
+
+    hdr->literal(0, 1);   // colour space
+    hdr->literal(0, 1);   // clamping type
+    hdr->literal(0, 1);   // segmentation
+    hdr->literal(0, 1);   // filter type
+    hdr->literal(0, 6);   // loop filter level
+    hdr->literal(0, 3);   // sharpness
+    hdr->literal(0, 1);   // loop filter deltas
+    hdr->literal(0, 2);   // one token partition
+    hdr->literal(qi, 7);  // y_ac_qi
+    hdr->literal(0, 5);   // no quantiser deltas
+    hdr->literal(1, 1);   // refresh entropy probabilities
+    for (int32_t i = 0; i < 1056; i++) hdr->bit(gVp8UpdateProbs[i], false);
+    hdr->literal(0, 1);  // no coefficient skip flags
+
+    std::memset(aboveY, 0, size_t(mbw) * 4 * sizeof(int32_t));
+    std::memset(aboveU, 0, size_t(mbw) * 2 * sizeof(int32_t));
+    std::memset(aboveV, 0, size_t(mbw) * 2 * sizeof(int32_t));
+    std::memset(aboveY2, 0, size_t(mbw) * sizeof(int32_t));
+    for (int32_t mby = 0; mby < mbh; mby++) {
+        std::memset(leftY, 0, sizeof leftY);
+        std::memset(leftU, 0, sizeof leftU);
+        std::memset(leftV, 0, sizeof leftV);
+        leftY2 = 0;
+        for (int32_t mbx = 0; mbx < mbw; mbx++) macroblock(hdr.get(), tok.get(), mbx, mby);
+    }
+    hdr->flush();
+    tok->flush();
+
+    // A first partition larger than the tag's 19-bit size field would be
+    // written truncated, giving a frame no decoder can read.
+    if (hdr->failed || tok->failed || hdr->len > kMaxFirstPartition) return nullptr;
+    int64_t total = int64_t(hdr->len) + tok->len + 10;
+    if (total > 0x7FFFFFFF) return nullptr;
+    Ref<Data> out = Data::withLength(uint32_t(total));
+    if (!out || out->length() != uint32_t(total)) return nullptr;
+    uint8_t* o = out->bytes();
+    uint32_t tag = (uint32_t(hdr->len) << 5) | 0x10;
+    o[0] = uint8_t(tag);
+    o[1] = uint8_t(tag >> 8);
+    o[2] = uint8_t(tag >> 16);
+    o[3] = 0x9D;
+    o[4] = 0x01;
+    o[5] = 0x2A;
+    o[6] = uint8_t(w & 0xFF);
+    o[7] = uint8_t((w >> 8) & 0x3F);
+    o[8] = uint8_t(h & 0xFF);
+    o[9] = uint8_t((h >> 8) & 0x3F);
+    std::memcpy(o + 10, hdr->buf, size_t(hdr->len));
+    std::memcpy(o + 10 + hdr->len, tok->buf, size_t(tok->len));
+    return out;
+}
+
+Ref<Data> JXVp8Encoder::reconstruction() const {
+    const int32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
+    int64_t n = int64_t(w) * h + 2 * int64_t(cw) * ch;
+    Ref<Data> out = Data::withLength(uint32_t(n));
+    if (!out || out->length() != uint32_t(n)) return nullptr;
+    uint8_t* o = out->bytes();
+    for (int32_t r = 0; r < h; r++, o += w) std::memcpy(o, recY + int64_t(r) * yp, size_t(w));
+    for (const uint8_t* plane : {recU, recV})
+        for (int32_t r = 0; r < ch; r++, o += cw) std::memcpy(o, plane + int64_t(r) * cp, size_t(cw));
+    return out;
+}
