@@ -181,9 +181,11 @@ bool JXMovie::addPixels(const uint8_t* rgba, int32_t width, int32_t height, int3
 
 bool JXMovie::_addARGB(const uint32_t* px, int32_t held) {
     if (finished || held < 1 || !px) return false;
-    // Tick counts are signed 32-bit in the file's arithmetic: refuse a hold
-    // that would wrap them rather than write times that run backwards.
+    // Tick counts are signed 32-bit: refuse a hold that would wrap them
+    // rather than write times that run backwards.
     if (held > INT32_MAX - ticks) return false;
+    // Likewise the duration in milliseconds, which durationMs answers in 32 bits.
+    if ((int64_t(ticks + held) * 1000 + fps / 2) / fps > INT32_MAX) return false;
     size_t n = size_t(w) * size_t(h);
     if (lastPx && std::memcmp(lastPx, px, n * sizeof(uint32_t)) == 0) {
         ticks += held;

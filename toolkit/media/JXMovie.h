@@ -48,8 +48,8 @@ public:
     // Records one frame shown for one tick (add) or held ticks. A frame equal
     // to the previous one only extends its hold. False, with the recording
     // unchanged, for a null or wrongly sized frame, a hold below 1, a frame
-    // after finish, or one that would take the movie past what the file can
-    // hold (2^31 - 1 ticks or bytes).
+    // after finish, or one that would take the movie past 2^31 - 1 ticks,
+    // milliseconds or file bytes.
     bool add(const JXImage* img);
     bool addHeld(const JXImage* img, int32_t held);
     // rgba: width x height pixels of 4 bytes, R, G, B, A.
