@@ -65,26 +65,6 @@ void JXVp8Bits::carry() {
     }
 }
 
-void JXVp8Bits::bit(int32_t prob, bool v) {
-    uint32_t split = 1 + (((range - 1) * uint32_t(prob)) >> 8);
-    if (v) {
-        bottom += split;
-        range -= split;
-    } else {
-        range = split;
-    }
-    while (range < 128) {
-        range <<= 1;
-        if (bottom & (1u << 31)) carry();
-        bottom <<= 1;
-        if (!--count) {
-            put(uint8_t(bottom >> 24));
-            bottom &= (1u << 24) - 1;
-            count = 8;
-        }
-    }
-}
-
 void JXVp8Bits::literal(int32_t v, int32_t n) {
     for (int32_t k = n - 1; k >= 0; k--) bit(128, (v >> k) & 1);
 }
@@ -107,12 +87,76 @@ Ref<String> JXVp8Bits::description() const {
 }
 
 // ---- transforms ------------------------------------------------------------------
-int32_t vp8Clamp(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+// The hot paths use these inline forms; the exported functions wrap them.
+namespace {
+inline int32_t clamp255(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+inline int32_t iabs(int32_t v) { return v < 0 ? -v : v; }
 
-int32_t vp8Abs(int32_t v) { return v < 0 ? -v : v; }
+inline uint64_t reciprocal(int32_t q) { return (uint64_t(1) << 40) / uint64_t(q) + 1; }
+
+// (|c| + q / 2) / q by multiplication: exact while |c| + q / 2 < 2^40 / q,
+// far beyond any coefficient.
+inline int32_t quantize(int32_t c, int32_t q, uint64_t inv) {
+    uint32_t x = uint32_t(iabs(c) + (q >> 1));
+    int32_t m = int32_t((uint64_t(x) * inv) >> 40);
+    if (m > 2114) m = 2114;
+    return c < 0 ? -m : m;
+}
+
+inline int32_t mulSin(int32_t x) { return (x * 35468) >> 16; }
+inline int32_t mulCos(int32_t x) { return x + ((x * 20091) >> 16); }
+
+void idctAdd(const int32_t* ip, uint8_t* p, int32_t pitch) {
+    int32_t t[16];
+    for (int32_t k = 0; k < 4; k++) {
+        int32_t a1 = ip[k] + ip[k + 8], b1 = ip[k] - ip[k + 8];
+        int32_t c1 = mulSin(ip[k + 4]) - mulCos(ip[k + 12]);
+        int32_t d1 = mulCos(ip[k + 4]) + mulSin(ip[k + 12]);
+        t[k] = a1 + d1;
+        t[k + 12] = a1 - d1;
+        t[k + 4] = b1 + c1;
+        t[k + 8] = b1 - c1;
+    }
+    for (int32_t r = 0; r < 4; r++) {
+        const int32_t* s = t + 4 * r;
+        int32_t a1 = s[0] + s[2], b1 = s[0] - s[2];
+        int32_t c1 = mulSin(s[1]) - mulCos(s[3]);
+        int32_t d1 = mulCos(s[1]) + mulSin(s[3]);
+        uint8_t* row = p + r * pitch;
+        row[0] = uint8_t(clamp255(row[0] + ((a1 + d1 + 4) >> 3)));
+        row[3] = uint8_t(clamp255(row[3] + ((a1 - d1 + 4) >> 3)));
+        row[1] = uint8_t(clamp255(row[1] + ((b1 + c1 + 4) >> 3)));
+        row[2] = uint8_t(clamp255(row[2] + ((b1 - c1 + 4) >> 3)));
+    }
+}
+
+// The inverse DCT of a block whose only non-zero value may be the first:
+// every pixel moves by (dc + 4) >> 3, as the full transform gives.
+void dcAdd(int32_t dc, uint8_t* p, int32_t pitch) {
+    const int32_t d = (dc + 4) >> 3;
+    if (!d) return;
+    for (int32_t r = 0; r < 4; r++)
+        for (int32_t c = 0; c < 4; c++) p[r * pitch + c] = uint8_t(clamp255(p[r * pitch + c] + d));
+}
+
+// Adds the inverse DCT of a dequantised block, taking the short ways where
+// they give the same pixels.
+void reconstruct(const int32_t* deq, uint8_t* p, int32_t pitch) {
+    for (int32_t i = 1; i < 16; i++)
+        if (deq[i]) {
+            idctAdd(deq, p, pitch);
+            return;
+        }
+    dcAdd(deq[0], p, pitch);
+}
+}  // namespace
+
+int32_t vp8Clamp(int32_t v) { return clamp255(v); }
+
+int32_t vp8Abs(int32_t v) { return iabs(v); }
 
 int32_t vp8Quant(int32_t c, int32_t q) {
-    int32_t m = (vp8Abs(c) + (q >> 1)) / q;
+    int32_t m = (iabs(c) + (q >> 1)) / q;
     if (m > 2114) m = 2114;
     return c < 0 ? -m : m;
 }
@@ -184,33 +228,11 @@ void vp8Iwht(const int32_t* ip, int32_t* op) {
     }
 }
 
-int32_t vp8MulSin(int32_t x) { return (x * 35468) >> 16; }
+int32_t vp8MulSin(int32_t x) { return mulSin(x); }
 
-int32_t vp8MulCos(int32_t x) { return x + ((x * 20091) >> 16); }
+int32_t vp8MulCos(int32_t x) { return mulCos(x); }
 
-void vp8IdctAdd(const int32_t* ip, uint8_t* p, int32_t pitch) {
-    int32_t t[16];
-    for (int32_t k = 0; k < 4; k++) {
-        int32_t a1 = ip[k] + ip[k + 8], b1 = ip[k] - ip[k + 8];
-        int32_t c1 = vp8MulSin(ip[k + 4]) - vp8MulCos(ip[k + 12]);
-        int32_t d1 = vp8MulCos(ip[k + 4]) + vp8MulSin(ip[k + 12]);
-        t[k] = a1 + d1;
-        t[k + 12] = a1 - d1;
-        t[k + 4] = b1 + c1;
-        t[k + 8] = b1 - c1;
-    }
-    for (int32_t r = 0; r < 4; r++) {
-        const int32_t* s = t + 4 * r;
-        int32_t a1 = s[0] + s[2], b1 = s[0] - s[2];
-        int32_t c1 = vp8MulSin(s[1]) - vp8MulCos(s[3]);
-        int32_t d1 = vp8MulCos(s[1]) + vp8MulSin(s[3]);
-        uint8_t* row = p + r * pitch;
-        row[0] = uint8_t(vp8Clamp(row[0] + ((a1 + d1 + 4) >> 3)));
-        row[3] = uint8_t(vp8Clamp(row[3] + ((a1 - d1 + 4) >> 3)));
-        row[1] = uint8_t(vp8Clamp(row[1] + ((b1 + c1 + 4) >> 3)));
-        row[2] = uint8_t(vp8Clamp(row[2] + ((b1 - c1 + 4) >> 3)));
-    }
-}
+void vp8IdctAdd(const int32_t* ip, uint8_t* p, int32_t pitch) { idctAdd(ip, p, pitch); }
 
 // ---- prediction ------------------------------------------------------------------
 void JXVp8Pred::edges(const uint8_t* plane, int32_t pitch, int32_t x, int32_t y, int32_t n) {
@@ -240,7 +262,7 @@ void JXVp8Pred::predict(int32_t mode, int32_t n, uint8_t* out) const {
         return;
     case VP8_TM:
         for (int32_t i = 0; i < n; i++)
-            for (int32_t j = 0; j < n; j++) out[i * n + j] = uint8_t(vp8Clamp(left[i] + above[j] - corner));
+            for (int32_t j = 0; j < n; j++) out[i * n + j] = uint8_t(clamp255(left[i] + above[j] - corner));
         return;
     default: {
         int32_t sum = 0, k = 0;
@@ -319,6 +341,11 @@ void JXVp8Encoder::setQuantizer(int32_t q) {
     if (y2ac < 8) y2ac = 8;
     uvdc = gVp8DcQ[qi] > 132 ? 132 : gVp8DcQ[qi];
     uvac = gVp8AcQ[qi];
+    y1acInv = reciprocal(y1ac);
+    y2dcInv = reciprocal(y2dc);
+    y2acInv = reciprocal(y2ac);
+    uvdcInv = reciprocal(uvdc);
+    uvacInv = reciprocal(uvac);
 }
 
 Ref<String> JXVp8Encoder::description() const {
@@ -353,8 +380,8 @@ void JXVp8Encoder::convert(const uint32_t* px, int32_t pitch) {
             int32_t R = int32_t((a >> 16 & 0xFF) + (b >> 16 & 0xFF) + (c >> 16 & 0xFF) + (d >> 16 & 0xFF) + 2) >> 2;
             int32_t G = int32_t((a >> 8 & 0xFF) + (b >> 8 & 0xFF) + (c >> 8 & 0xFF) + (d >> 8 & 0xFF) + 2) >> 2;
             int32_t B = int32_t((a & 0xFF) + (b & 0xFF) + (c & 0xFF) + (d & 0xFF) + 2) >> 2;
-            du[col] = uint8_t(vp8Clamp(((112 * B - 38 * R - 74 * G + 128) >> 8) + 128));
-            dv[col] = uint8_t(vp8Clamp(((112 * R - 94 * G - 18 * B + 128) >> 8) + 128));
+            du[col] = uint8_t(clamp255(((112 * B - 38 * R - 74 * G + 128) >> 8) + 128));
+            dv[col] = uint8_t(clamp255(((112 * R - 94 * G - 18 * B + 128) >> 8) + 128));
         }
     }
 }
@@ -366,7 +393,7 @@ int32_t sad(const uint8_t* src, int32_t pitch, const uint8_t* p, int32_t n) {
     for (int32_t i = 0; i < n; i++) {
         const uint8_t* a = src + i * pitch;
         const uint8_t* b = p + i * n;
-        for (int32_t j = 0; j < n; j++) s += vp8Abs(int32_t(a[j]) - int32_t(b[j]));
+        for (int32_t j = 0; j < n; j++) s += iabs(int32_t(a[j]) - int32_t(b[j]));
     }
     return s;
 }
@@ -417,7 +444,7 @@ int32_t JXVp8Encoder::tokens(JXVp8Bits* bc, int32_t type, const int32_t* q, int3
     }
     bool prevZero = false;
     for (int32_t i = first; i <= last; i++) {
-        int32_t v = q[gVp8Zigzag[i]], m = vp8Abs(v);
+        int32_t v = q[gVp8Zigzag[i]], m = iabs(v);
         if (!prevZero) bc->bit(P[0], true);
         int32_t next;
         if (m == 0) {
@@ -516,7 +543,7 @@ void JXVp8Encoder::macroblock(JXVp8Bits* hdr, JXVp8Bits* tok, int32_t mbx, int32
     int32_t* y2 = coef + 24 * 16;
     for (int32_t i = 0; i < 16; i++) {
         int32_t step = i == 0 ? y2dc : y2ac;
-        y2[i] = vp8Quant(wht[i], step);
+        y2[i] = quantize(wht[i], step, i == 0 ? y2dcInv : y2acInv);
         deq[i] = y2[i] * step;
     }
     int32_t nz = tokens(tok, 1, y2, 0, aboveY2[mbx] + leftY2);
@@ -531,12 +558,12 @@ void JXVp8Encoder::macroblock(JXVp8Bits* hdr, JXVp8Bits* tok, int32_t mbx, int32
         lv[0] = 0;
         deq[0] = rdc[b];
         for (int32_t i = 1; i < 16; i++) {
-            lv[i] = vp8Quant(d[i], y1ac);
+            lv[i] = quantize(d[i], y1ac, y1acInv);
             deq[i] = lv[i] * y1ac;
         }
         int32_t f = tokens(tok, 0, lv, 1, aboveY[4 * mbx + bx] + leftY[by]);
         aboveY[4 * mbx + bx] = leftY[by] = f;
-        vp8IdctAdd(deq, recY + (Y + 4 * by) * yp + X + 4 * bx, yp);
+        reconstruct(deq, recY + (Y + 4 * by) * yp + X + 4 * bx, yp);
     }
 
     chroma(tok, srcU, recU, predU, aboveU, leftU, mbx, mby, 16);
@@ -555,12 +582,12 @@ void JXVp8Encoder::chroma(JXVp8Bits* tok, const uint8_t* src, uint8_t* rec, cons
         int32_t* lv = coef + 16 * (slot + i);
         for (int32_t k = 0; k < 16; k++) {
             int32_t step = k == 0 ? uvdc : uvac;
-            lv[k] = vp8Quant(c[k], step);
+            lv[k] = quantize(c[k], step, k == 0 ? uvdcInv : uvacInv);
             deq[k] = lv[k] * step;
         }
         int32_t f = tokens(tok, 2, lv, 0, above[2 * mbx + bx] + left[by]);
         above[2 * mbx + bx] = left[by] = f;
-        vp8IdctAdd(deq, rec + y * cp + x, cp);
+        reconstruct(deq, rec + y * cp + x, cp);
     }
 }
 

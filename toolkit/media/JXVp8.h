@@ -6,6 +6,7 @@
 // Sections: boolean encoder · transforms · prediction · tables · encoder.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "foundation/Object.h"
@@ -21,8 +22,37 @@ public:
     void put(uint8_t b);
     // Adds one to the bytes already written, as one big-endian number.
     void carry();
-    // One boolean whose probability of being false is prob / 256.
-    void bit(int32_t prob, bool v);
+    // One boolean whose probability of being false is prob / 256. Inline:
+    // the encoder calls it for every coded decision.
+    void bit(int32_t prob, bool v) {
+        uint32_t split = 1 + (((range - 1) * uint32_t(prob)) >> 8);
+        if (v) {
+            bottom += split;
+            range -= split;
+        } else {
+            range = split;
+        }
+        if (range >= 128) return;
+        // All the shifts that bring range back to 128..255 at once, up to
+        // each byte boundary: the bits leaving bit 31 are the carries the
+        // one-at-a-time loop would make.
+        int32_t s = std::countl_zero(range) - 24;
+        range <<= s;
+        while (s) {
+            const int32_t k = s < count ? s : count;
+            if (const uint32_t out = bottom >> (32 - k))
+                for (int32_t c = std::popcount(out); c; c--) carry();
+            bottom <<= k;
+            count -= k;
+            s -= k;
+            if (!count) {
+                if (len < cap) buf[len++] = uint8_t(bottom >> 24);
+                else put(uint8_t(bottom >> 24));
+                bottom &= (1u << 24) - 1;
+                count = 8;
+            }
+        }
+    }
     // The low n bits of v, most significant first, at probability 1/2.
     void literal(int32_t v, int32_t n);
     // Ends the stream; afterwards the first len bytes of buf are the partition.
@@ -138,6 +168,9 @@ public:
     uint8_t* recU = nullptr;
     uint8_t* recV = nullptr;
     int32_t y1dc = 0, y1ac = 0, y2dc = 0, y2ac = 0, uvdc = 0, uvac = 0;
+    // Reciprocals of the steps above (2^40 / step + 1), so that quantising
+    // multiplies instead of dividing, with the same results.
+    uint64_t y1acInv = 0, y2dcInv = 0, y2acInv = 0, uvdcInv = 0, uvacInv = 0;
     int32_t qi = 0;
     int32_t* aboveY = nullptr;
     int32_t* aboveU = nullptr;
