@@ -356,32 +356,54 @@ Ref<String> JXVp8Encoder::description() const {
 }
 
 // ---- colour conversion -----------------------------------------------------------
+namespace {
+inline uint8_t lumaOf(uint32_t p) {
+    const int32_t r = int32_t(p >> 16 & 0xFF), g = int32_t(p >> 8 & 0xFF), b = int32_t(p & 0xFF);
+    return uint8_t(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+}
+
+// U and V of the average of four pixels.
+inline void chromaOf(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint8_t* u, uint8_t* v) {
+    const int32_t R = int32_t((a >> 16 & 0xFF) + (b >> 16 & 0xFF) + (c >> 16 & 0xFF) + (d >> 16 & 0xFF) + 2) >> 2;
+    const int32_t G = int32_t((a >> 8 & 0xFF) + (b >> 8 & 0xFF) + (c >> 8 & 0xFF) + (d >> 8 & 0xFF) + 2) >> 2;
+    const int32_t B = int32_t((a & 0xFF) + (b & 0xFF) + (c & 0xFF) + (d & 0xFF) + 2) >> 2;
+    *u = uint8_t(clamp255(((112 * B - 38 * R - 74 * G + 128) >> 8) + 128));
+    *v = uint8_t(clamp255(((112 * R - 94 * G - 18 * B + 128) >> 8) + 128));
+}
+}  // namespace
+
 void JXVp8Encoder::convert(const uint32_t* px, int32_t pitch) {
-    const int32_t rows = mbh * 16, crows = mbh * 8;
+    // Luma: rows past the frame repeat its last row, columns its last column.
+    const int32_t rows = mbh * 16;
     for (int32_t row = 0; row < rows; row++) {
-        const uint32_t* s = px + int64_t(row < h ? row : h - 1) * pitch;
         uint8_t* d = srcY + int64_t(row) * yp;
-        for (int32_t col = 0; col < w; col++) {
-            uint32_t p = s[col];
-            int32_t r = int32_t(p >> 16 & 0xFF), g = int32_t(p >> 8 & 0xFF), b = int32_t(p & 0xFF);
-            d[col] = uint8_t(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+        if (row >= h) {
+            std::memcpy(d, srcY + int64_t(h - 1) * yp, size_t(yp));
+            continue;
         }
+        const uint32_t* s = px + int64_t(row) * pitch;
+        for (int32_t col = 0; col < w; col++) d[col] = lumaOf(s[col]);
         if (yp > w) std::memset(d + w, d[w - 1], size_t(yp - w));
     }
+    // Chroma: each sample averages a 2 x 2 square, coordinates limited to
+    // the frame; only the last column and row need the limit.
+    const int32_t crows = mbh * 8, pairs = w / 2;
     for (int32_t row = 0; row < crows; row++) {
-        int32_t r0 = 2 * row < h ? 2 * row : h - 1, r1 = 2 * row + 1 < h ? 2 * row + 1 : h - 1;
-        const uint32_t* s0 = px + int64_t(r0) * pitch;
-        const uint32_t* s1 = px + int64_t(r1) * pitch;
         uint8_t* du = srcU + int64_t(row) * cp;
         uint8_t* dv = srcV + int64_t(row) * cp;
-        for (int32_t col = 0; col < cp; col++) {
-            int32_t c0 = 2 * col < w ? 2 * col : w - 1, c1 = 2 * col + 1 < w ? 2 * col + 1 : w - 1;
-            uint32_t a = s0[c0], b = s0[c1], c = s1[c0], d = s1[c1];
-            int32_t R = int32_t((a >> 16 & 0xFF) + (b >> 16 & 0xFF) + (c >> 16 & 0xFF) + (d >> 16 & 0xFF) + 2) >> 2;
-            int32_t G = int32_t((a >> 8 & 0xFF) + (b >> 8 & 0xFF) + (c >> 8 & 0xFF) + (d >> 8 & 0xFF) + 2) >> 2;
-            int32_t B = int32_t((a & 0xFF) + (b & 0xFF) + (c & 0xFF) + (d & 0xFF) + 2) >> 2;
-            du[col] = uint8_t(clamp255(((112 * B - 38 * R - 74 * G + 128) >> 8) + 128));
-            dv[col] = uint8_t(clamp255(((112 * R - 94 * G - 18 * B + 128) >> 8) + 128));
+        if (2 * row >= h) {
+            std::memcpy(du, du - cp, size_t(cp));
+            std::memcpy(dv, dv - cp, size_t(cp));
+            continue;
+        }
+        const int32_t r0 = 2 * row, r1 = 2 * row + 1 < h ? 2 * row + 1 : h - 1;
+        const uint32_t* s0 = px + int64_t(r0) * pitch;
+        const uint32_t* s1 = px + int64_t(r1) * pitch;
+        for (int32_t col = 0; col < pairs; col++)
+            chromaOf(s0[2 * col], s0[2 * col + 1], s1[2 * col], s1[2 * col + 1], du + col, dv + col);
+        for (int32_t col = pairs; col < cp; col++) {
+            const int32_t c0 = 2 * col < w ? 2 * col : w - 1, c1 = 2 * col + 1 < w ? 2 * col + 1 : w - 1;
+            chromaOf(s0[c0], s0[c1], s1[c0], s1[c1], du + col, dv + col);
         }
     }
 }
@@ -426,6 +448,75 @@ void JXVp8Encoder::place(const uint8_t* p, int32_t n, uint8_t* rec, int32_t pitc
 }
 
 // ---- token coding ----------------------------------------------------------------
+namespace {
+// The boolean coder's state held in locals for the length of one block's
+// tokens, so that it stays in registers; the same arithmetic as
+// JXVp8Bits::bit, written back at the end.
+struct Coder {
+    JXVp8Bits* b;
+    uint8_t* buf;
+    int32_t len, cap, count;
+    uint32_t range, bottom;
+    explicit Coder(JXVp8Bits* bits)
+        : b(bits), buf(bits->buf), len(bits->len), cap(bits->cap), count(bits->count), range(bits->range),
+          bottom(bits->bottom) {}
+    ~Coder() {
+        b->len = len;
+        b->count = count;
+        b->range = range;
+        b->bottom = bottom;
+    }
+    void carry() {
+        for (int32_t i = len - 1; i >= 0; i--) {
+            if (buf[i] != 0xFF) {
+                buf[i]++;
+                return;
+            }
+            buf[i] = 0;
+        }
+    }
+    void put(uint8_t v) {
+        if (len < cap) {
+            buf[len++] = v;
+            return;
+        }
+        b->len = len;
+        b->put(v);
+        buf = b->buf;
+        len = b->len;
+        cap = b->cap;
+    }
+    void bit(int32_t prob, bool v) {
+        uint32_t split = 1 + (((range - 1) * uint32_t(prob)) >> 8);
+        if (v) {
+            bottom += split;
+            range -= split;
+        } else {
+            range = split;
+        }
+        if (range >= 128) return;
+        int32_t s = std::countl_zero(range) - 24;
+        range <<= s;
+        while (s) {
+            const int32_t k = s < count ? s : count;
+            if (const uint32_t out = bottom >> (32 - k))
+                for (int32_t c = std::popcount(out); c; c--) carry();
+            bottom <<= k;
+            count -= k;
+            s -= k;
+            if (!count) {
+                put(uint8_t(bottom >> 24));
+                bottom &= (1u << 24) - 1;
+                count = 8;
+            }
+        }
+    }
+    void extra(const uint8_t* probs, int32_t n, int32_t v) {
+        for (int32_t k = 0; k < n; k++) bit(probs[k], (v >> (n - 1 - k)) & 1);
+    }
+};
+}  // namespace
+
 void JXVp8Encoder::extra(JXVp8Bits* bc, const uint8_t* probs, int32_t n, int32_t v) const {
     for (int32_t k = 0; k < n; k++) bc->bit(probs[k], (v >> (n - 1 - k)) & 1);
 }
@@ -437,76 +528,77 @@ int32_t JXVp8Encoder::tokens(JXVp8Bits* bc, int32_t type, const int32_t* q, int3
             last = i;
             break;
         }
+    Coder cd(bc);
     const uint8_t* P = gVp8CoefProbs + ((type * 8 + gVp8Band[first]) * 3 + ctx) * 11;
     if (last < 0) {
-        bc->bit(P[0], false);
+        cd.bit(P[0], false);
         return 0;
     }
     bool prevZero = false;
     for (int32_t i = first; i <= last; i++) {
         int32_t v = q[gVp8Zigzag[i]], m = iabs(v);
-        if (!prevZero) bc->bit(P[0], true);
+        if (!prevZero) cd.bit(P[0], true);
         int32_t next;
         if (m == 0) {
-            bc->bit(P[1], false);
+            cd.bit(P[1], false);
             next = 0;
         } else {
-            bc->bit(P[1], true);
+            cd.bit(P[1], true);
             if (m == 1) {
-                bc->bit(P[2], false);
+                cd.bit(P[2], false);
             } else {
-                bc->bit(P[2], true);
+                cd.bit(P[2], true);
                 if (m <= 4) {
-                    bc->bit(P[3], false);
+                    cd.bit(P[3], false);
                     if (m == 2) {
-                        bc->bit(P[4], false);
+                        cd.bit(P[4], false);
                     } else {
-                        bc->bit(P[4], true);
-                        bc->bit(P[5], m == 4);
+                        cd.bit(P[4], true);
+                        cd.bit(P[5], m == 4);
                     }
                 } else {
-                    bc->bit(P[3], true);
+                    cd.bit(P[3], true);
                     if (m <= 10) {
-                        bc->bit(P[6], false);
+                        cd.bit(P[6], false);
                         if (m <= 6) {
-                            bc->bit(P[7], false);
-                            bc->bit(159, m - 5);
+                            cd.bit(P[7], false);
+                            cd.bit(159, m - 5);
                         } else {
-                            bc->bit(P[7], true);
-                            bc->bit(165, (m - 7) >> 1);
-                            bc->bit(145, (m - 7) & 1);
+                            cd.bit(P[7], true);
+                            cd.bit(165, (m - 7) >> 1);
+                            cd.bit(145, (m - 7) & 1);
                         }
                     } else {
-                        bc->bit(P[6], true);
+                        cd.bit(P[6], true);
                         if (m <= 34) {
-                            bc->bit(P[8], false);
+                            cd.bit(P[8], false);
                             if (m <= 18) {
-                                bc->bit(P[9], false);
-                                extra(bc, gVp8Cat3, 3, m - 11);
+                                cd.bit(P[9], false);
+                                cd.extra(gVp8Cat3, 3, m - 11);
                             } else {
-                                bc->bit(P[9], true);
-                                extra(bc, gVp8Cat4, 4, m - 19);
+                                cd.bit(P[9], true);
+                                cd.extra(gVp8Cat4, 4, m - 19);
                             }
                         } else {
-                            bc->bit(P[8], true);
+                            cd.bit(P[8], true);
                             if (m <= 66) {
-                                bc->bit(P[10], false);
-                                extra(bc, gVp8Cat5, 5, m - 35);
+                                cd.bit(P[10], false);
+                                cd.extra(gVp8Cat5, 5, m - 35);
                             } else {
-                                bc->bit(P[10], true);
-                                extra(bc, gVp8Cat6, 11, m - 67);
+                                cd.bit(P[10], true);
+                                cd.extra(gVp8Cat6, 11, m - 67);
                             }
                         }
                     }
                 }
             }
-            bc->bit(128, v < 0);
+            cd.bit(128, v < 0);
             next = m == 1 ? 1 : 2;
         }
         prevZero = m == 0;
         P = gVp8CoefProbs + ((type * 8 + gVp8Band[i + 1]) * 3 + next) * 11;
     }
-    if (last < 15) bc->bit(P[0], false);
+    if (last < 15) cd.bit(P[0], false);
     return 1;
 }
 

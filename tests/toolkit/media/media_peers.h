@@ -139,11 +139,24 @@ inline std::vector<uint32_t> frame(Content c, int w, int h, uint32_t seed) {
             rect(x0, y0, 20 + int(rng() % 120), 10 + int(rng() % 60),
                  rgb(int(rng() % 256), int(rng() % 256), int(rng() % 256)));
         }
-        for (int y = 30; y + 9 < h; y += 16)
-            for (int x = w / 5 + 8; x < w - 8; x += 7)
-                if (rng() % 5)
-                    for (int k = 0; k < 9; k++)
-                        if (rng() % 3) px[size_t(y + k) * w + x + int(rng() % 5)] = rgb(30, 30, 34);
+        // Text: words of glyphs from one small fixed font, in lines.
+        std::mt19937 font(99);
+        uint64_t glyphs[26];
+        for (auto& g : glyphs) g = (uint64_t(font()) << 32 | font()) & 0x7FFFFFFFFFull;  // 5 x 8 bits
+        for (int y = 30; y + 8 < h; y += 16) {
+            if (rng() % 3 == 0) continue;  // blank lines and paragraph gaps
+            int x = w / 5 + 8, end = x + int(rng() % uint32_t(w - x > 8 ? w - x : 8));
+            while (x + 6 < end && x + 6 < w - 8) {
+                int len = 2 + int(rng() % 7);
+                for (int k = 0; k < len && x + 6 < w - 8; k++, x += 6) {
+                    uint64_t g = glyphs[rng() % 26];
+                    for (int r = 0; r < 8; r++)
+                        for (int c = 0; c < 5; c++)
+                            if (g >> (r * 5 + c) & 1) px[size_t(y + r) * w + x + c] = rgb(30, 30, 34);
+                }
+                x += 6;
+            }
+        }
         break;
     }
     case Content::Photo: {
