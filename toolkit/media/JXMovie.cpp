@@ -145,15 +145,18 @@ void JXMovie::dealloc() {
     Object::dealloc();
 }
 
-void JXMovie::setQuantizer(int32_t q) { enc->setQuantizer(q); }
+// A movie made by name rather than by make has no encoder and takes no frames.
+void JXMovie::setQuantizer(int32_t q) {
+    if (enc) enc->setQuantizer(q);
+}
 
-int32_t JXMovie::frameCount() const { return int32_t(frames->count()); }
+int32_t JXMovie::frameCount() const { return frames ? int32_t(frames->count()) : 0; }
 
 int32_t JXMovie::durationMs() const { return int32_t(_tickMs(ticks)); }
 
 int64_t JXMovie::_tickMs(int32_t t) const { return (int64_t(t) * 1000 + fps / 2) / fps; }
 
-Ref<Data> JXMovie::reconstruction() const { return enc->reconstruction(); }
+Ref<Data> JXMovie::reconstruction() const { return enc ? enc->reconstruction() : nullptr; }
 
 Ref<String> JXMovie::description() const {
     const uint16_t f[6] = {uint16_t(w), uint16_t(h), uint16_t(fps), uint16_t(cap), uint16_t(ticks), uint16_t(finished)};
@@ -180,7 +183,7 @@ bool JXMovie::addPixels(const uint8_t* rgba, int32_t width, int32_t height, int3
 }
 
 bool JXMovie::_addARGB(const uint32_t* px, int32_t held) {
-    if (finished || held < 1 || !px) return false;
+    if (finished || held < 1 || !px || !enc) return false;
     // Tick counts are signed 32-bit: refuse a hold that would wrap them
     // rather than write times that run backwards.
     if (held > INT32_MAX - ticks) return false;

@@ -685,7 +685,8 @@ void JXVp8Encoder::chroma(JXVp8Bits* tok, const uint8_t* src, uint8_t* rec, cons
 
 // ---- frame -----------------------------------------------------------------------
 Ref<Data> JXVp8Encoder::encode(const uint32_t* px, int32_t pitch) {
-    if (!px || pitch < w) return nullptr;
+    // An encoder made by name rather than by make has no planes.
+    if (!px || pitch < w || !srcY) return nullptr;
     convert(px, pitch);
     Ref<JXVp8Bits> hdr = ::make<JXVp8Bits>();
     Ref<JXVp8Bits> tok = ::make<JXVp8Bits>();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/Data.h"
+#include "foundation/String.h"
 #include "toolkit/core/JXImage.h"
 #include "toolkit/media/JXMovie.h"
 #include "toolkit/media/JXVp8.h"
@@ -412,4 +413,22 @@ TEST(Movie, EmptyRecordingHasNoCues) {
     EXPECT_EQ(entries[0]->find(0x53AC)->uint(), seg.kids[1].at - seg.dataAt);
     EXPECT_EQ(entries[1]->find(0x53AC)->uint(), seg.kids[2].at - seg.dataAt);
     EXPECT_EQ(asDouble(seg.kids[1].find(0x4489)->data), 0.0);
+}
+
+TEST(Movie, MadeByNameIsSafe) {
+    // Creation by class name skips make: such objects refuse work instead of
+    // touching buffers they do not have.
+    Ref<Object> m = Object::newInstanceOfClass(String::withCString("JXMovie"));
+    auto* movie = dynamic_cast<JXMovie*>(m.get());
+    ASSERT_TRUE(movie);
+    EXPECT_FALSE(movie->add(image(1, 1, 1).get()));
+    EXPECT_EQ(movie->frameCount(), 0);
+    EXPECT_FALSE(movie->reconstruction());
+    Ref<Object> e = Object::newInstanceOfClass(String::withCString("JXVp8Encoder"));
+    auto* enc = dynamic_cast<JXVp8Encoder*>(e.get());
+    ASSERT_TRUE(enc);
+    uint32_t px = 0;
+    EXPECT_FALSE(enc->encode(&px, 1));
+    for (const char* name : {"JXVp8Bits", "JXVp8Pred", "JXSound", "JXSoundPart"})
+        EXPECT_TRUE(Object::newInstanceOfClass(String::withCString(name))) << name;
 }
