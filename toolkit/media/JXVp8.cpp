@@ -149,19 +149,7 @@ void reconstruct(const int32_t* deq, uint8_t* p, int32_t pitch) {
         }
     dcAdd(deq[0], p, pitch);
 }
-}  // namespace
-
-int32_t vp8Clamp(int32_t v) { return clamp255(v); }
-
-int32_t vp8Abs(int32_t v) { return iabs(v); }
-
-int32_t vp8Quant(int32_t c, int32_t q) {
-    int32_t m = (iabs(c) + (q >> 1)) / q;
-    if (m > 2114) m = 2114;
-    return c < 0 ? -m : m;
-}
-
-void vp8Fdct(const int32_t* ip, int32_t* op) {
+inline void fdct(const int32_t* ip, int32_t* op) {
     int32_t t[16];
     for (int32_t r = 0; r < 4; r++) {
         const int32_t* s = ip + 4 * r;
@@ -181,6 +169,19 @@ void vp8Fdct(const int32_t* ip, int32_t* op) {
         op[k + 12] = (d1 * 2217 - c1 * 5352 + 51000) >> 16;
     }
 }
+}  // namespace
+
+int32_t vp8Clamp(int32_t v) { return clamp255(v); }
+
+int32_t vp8Abs(int32_t v) { return iabs(v); }
+
+int32_t vp8Quant(int32_t c, int32_t q) {
+    int32_t m = (iabs(c) + (q >> 1)) / q;
+    if (m > 2114) m = 2114;
+    return c < 0 ? -m : m;
+}
+
+void vp8Fdct(const int32_t* ip, int32_t* op) { fdct(ip, op); }
 
 void vp8Fwht(const int32_t* ip, int32_t* op) {
     int32_t t[16];
@@ -253,10 +254,12 @@ bool JXVp8Pred::offers(int32_t mode) const {
 
 void JXVp8Pred::predict(int32_t mode, int32_t n, uint8_t* out) const {
     switch (mode) {
-    case VP8_V:
-        for (int32_t i = 0; i < n; i++)
-            for (int32_t j = 0; j < n; j++) out[i * n + j] = uint8_t(above[j]);
+    case VP8_V: {
+        uint8_t row[16];
+        for (int32_t j = 0; j < n; j++) row[j] = uint8_t(above[j]);
+        for (int32_t i = 0; i < n; i++) std::memcpy(out + i * n, row, size_t(n));
         return;
+    }
     case VP8_H:
         for (int32_t i = 0; i < n; i++) std::memset(out + i * n, left[i], size_t(n));
         return;
@@ -626,7 +629,7 @@ void JXVp8Encoder::macroblock(JXVp8Bits* hdr, JXVp8Bits* tok, int32_t mbx, int32
     for (int32_t b = 0; b < 16; b++) {
         int32_t bx = b & 3, by = b >> 2;
         residual(srcY, yp, X + 4 * bx, Y + 4 * by, predY + 4 * by * 16 + 4 * bx, 16, res);
-        vp8Fdct(res, dct + 16 * b);
+        fdct(res, dct + 16 * b);
     }
 
     int32_t dc[16], wht[16], deq[16], rdc[16];
@@ -670,7 +673,7 @@ void JXVp8Encoder::chroma(JXVp8Bits* tok, const uint8_t* src, uint8_t* rec, cons
         int32_t bx = i & 1, by = i >> 1;
         int32_t x = 8 * mbx + 4 * bx, y = 8 * mby + 4 * by;
         residual(src, cp, x, y, p + 4 * by * 8 + 4 * bx, 8, res);
-        vp8Fdct(res, c);
+        fdct(res, c);
         int32_t* lv = coef + 16 * (slot + i);
         for (int32_t k = 0; k < 16; k++) {
             int32_t step = k == 0 ? uvdc : uvac;
