@@ -336,6 +336,7 @@ int32_t JXTestDriver::nativeScrollPx(void* h, int32_t node) {
 bool JXTestDriver::hasNativeKind(int32_t kind, bool hasSpec) const {
     // Without native scrolling a scroll view manages its document itself.
     if (kind == JXKindScroll && !nativeScrolling) return false;
+    if (kind == JXKindTable && !nativeTables) return false;
     switch (mode_) {
         case JXTestMode::Win32:
             return kind == JXKindButton || kind == JXKindField || (kind >= JXKindTable && kind <= JXKindGLView) ||

@@ -116,6 +116,7 @@ public:
     void* dispatchUd = nullptr;
     std::deque<std::pair<int32_t, int32_t>> dragSteps;  // positions until release
     bool nativeScrolling = true;  // scrollsNatively's answer
+    bool nativeTables = true;     // false: tables are left to draw themselves
     bool modalDragTracking = true;  // dragTrackingIsModal's answer
     std::deque<int32_t> popUpAnswers;                  // menuPopUp answers (-1 when empty)
     std::deque<int32_t> alertAnswers;                  // alertRun answers (default button when empty)
