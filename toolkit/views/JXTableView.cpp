@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/IndexSet.h"
+#include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXGraphics.h"
 
 JX_DEFINE_CLASS(JXTableColumn, Object)
@@ -237,4 +239,192 @@ int32_t JXTableView::rowAtWindowY(int16_t wy) const {
     const int32_t y = wy - doc->absoluteFrame().y;
     int32_t r = y >= 0 ? y / rowHeight_ : 0;
     return r >= nrows_ ? nrows_ - 1 : r;
+}
+
+// ---- selection: flags ---------------------------------------------------------------------------------
+bool JXTableView::allowsMultipleSelection() const { return allowsMultiple; }
+void JXTableView::setAllowsMultipleSelection(bool on) { allowsMultiple = on; }
+void JXTableView::setDragsRows(bool on) { dragsRows = on; }
+int32_t JXTableView::selection() const { return selectedRow; }
+
+bool JXTableView::isRowSelected(int32_t r) const {
+    if (r < 0 || r >= nrows_ || r >= builtRows_ || !owner()) return false;
+    JXTableRow* rv = rowView(r);
+    return rv->isAttached() && owner()->selectedOf(rv->index());
+}
+
+int32_t JXTableView::selectedCount() const {
+    int32_t n = 0;
+    for (int32_t r = 0; r < nrows_; ++r) n += isRowSelected(r);
+    return n;
+}
+
+int32_t JXTableView::selectedRows(int32_t* out, int32_t max) const {
+    int32_t n = 0;
+    for (int32_t r = 0; r < nrows_; ++r) {
+        if (!isRowSelected(r)) continue;
+        if (out && n < max) out[n] = r;
+        ++n;
+    }
+    return n;
+}
+
+int32_t JXTableView::selectedRowList(int32_t* out, int32_t max) const {
+    int32_t n = 0;
+    for (int32_t r = 0; r < nrows_ && n < max; ++r)
+        if (isRowSelected(r)) {
+            if (out) out[n] = r;
+            ++n;
+        }
+    return n;
+}
+
+// The flag is written, and the push flag set, even when the row already had that state.
+void JXTableView::setRowSelected(int32_t r, bool on) {
+    if (r < 0 || r >= nrows_ || r >= builtRows_ || !owner()) return;
+    JXTableRow* rv = rowView(r);
+    nativeSelDirty = true;
+    if (rv->isAttached()) owner()->setSelectedOf(rv->index(), on);
+    rv->setNeedsDisplay();
+}
+
+void JXTableView::deselectAllRows() {
+    for (int32_t r = 0; r < nrows_; ++r)
+        if (isRowSelected(r)) setRowSelected(r, false);
+}
+
+// ---- selection: changes that tell the delegate ---------------------------------------------------------
+void JXTableView::selectRow(int32_t r) {
+    if (selectedCount() == 1 && r >= 0 && isRowSelected(r)) return;  // already the selection
+    deselectAllRows();
+    selectedRow = r;
+    setRowSelected(r, true);
+    fireSelectionChanged(r);
+}
+
+void JXTableView::toggleRow(int32_t r) {
+    if (r < 0 || r >= nrows_) return;
+    const bool was = isRowSelected(r);
+    setRowSelected(r, !was);
+    selectedRow = was ? -1 : r;
+    fireSelectionChanged(r);
+}
+
+// The anchor stays where the last plain click put it, so repeated extensions
+// all start from the same row.
+void JXTableView::extendSelectionTo(int32_t r) {
+    if (r < 0 || r >= nrows_) return;
+    const int32_t a = selectedRow >= 0 ? selectedRow : r;
+    deselectAllRows();
+    for (int32_t i = std::min(a, r); i <= std::max(a, r); ++i) setRowSelected(i, true);
+    fireSelectionChanged(r);
+}
+
+void JXTableView::fireSelectionChanged(int32_t row) {
+    if (Ref<Object> d = delegate_.strong())
+        if (auto* del = dynamic_cast<JXTableDelegate*>(d.get())) del->tableSelectionDidChange(this, row);
+}
+
+// ---- selection: presses and drags ------------------------------------------------------------------------
+void JXTableRow::mouseDown(JXEvent* e) {
+    Ref<JXTableView> t = table.strong();
+    if (!t || !e) return;
+    if (t->allowsMultipleSelection() && (e->modifiers & JX_MOD_CTRL)) {
+        // The table's own toggle: an outline's toggleRow expands and collapses.
+        t->JXTableView::toggleRow(row);
+        return;
+    }
+    if (t->allowsMultipleSelection() && (e->modifiers & JX_MOD_SHIFT)) {
+        t->extendSelectionTo(row);
+        return;
+    }
+    t->selectRow(row);
+    if (t->rowDragText(row)) t->trackRowDrag(row, e->x, e->y);
+    else t->beginDragSelect();
+}
+
+void JXTableRow::rightMouseDown(JXEvent* e) {
+    Ref<JXTableView> t = table.strong();
+    if (t && e && t->rowDragText(row)) {
+        t->selectRow(row);
+        t->trackRowDrag(row, e->x, e->y);
+        return;
+    }
+    JXResponder::rightMouseDown(e);
+}
+
+void JXTableView::beginDragSelect() {
+    if (!gDriver) return;
+    int32_t x = 0, y = 0;
+    while (gDriver->trackDragStep(&x, &y)) {
+        const int32_t r = rowAtWindowY(int16_t(y));
+        if (r >= 0) {
+            if (allowsMultiple) extendSelectionTo(r);
+            else selectRow(r);
+        }
+        if (gApp) gApp->displayIfNeeded();
+    }
+}
+
+bool JXTableView::reportsDragStart() const { return false; }
+
+const char* JXTableView::rowDragText(int32_t row) { return dragsRows ? nativeCellText(row, 0) : nullptr; }
+
+void JXTableView::trackRowDrag(int32_t row, int32_t x0, int32_t y0) {
+    const char* text = rowDragText(row);
+    JXViewTree* t = owner();
+    if (!text || !t || !gApp || !gDriver || !gDriver->dragTrackingIsModal()) return;
+    const int32_t window = t->winHandle;
+    int32_t x = x0, y = y0;
+    bool dragging = false;
+    while (gDriver->trackDragStep(&x, &y)) {
+        // More than 3 pixels from the press makes it a drag; less is a click.
+        if (!dragging && (x - x0) * (x - x0) + (y - y0) * (y - y0) > 9) {
+            dragging = true;
+            if (reportsDragStart()) gApp->deliverItemHover(text, window, x0, y0);
+        }
+        if (dragging) gApp->deliverItemHover(text, window, x, y);
+    }
+    if (!dragging) return;
+    gApp->deliverItemHover(text, window, -1, -1);  // the drag has left
+    gApp->deliverItemDrop(text, window, x, y);
+}
+
+// ---- native tables --------------------------------------------------------------------------------------------
+int32_t JXTableView::nativeRowCount() { return countRows(); }
+
+const char* JXTableView::nativeCellText(int32_t row, int32_t col) {
+    JXTableDataSource* ds = source();
+    return ds ? ds->valueForCell(this, row, col) : "";
+}
+
+int32_t JXTableView::nativeAllowsMultiple() const { return allowsMultiple ? 1 : 0; }
+int32_t JXTableView::nativeDragsRows() const { return dragsRows ? 1 : 0; }
+int32_t JXTableView::nativeIsOutline() const { return 0; }
+int32_t JXTableView::nativeRowLevel(int32_t) { return 0; }
+int32_t JXTableView::nativeRowDisclosure(int32_t) { return 0; }
+void JXTableView::nativeToggleRow(int32_t) {}
+bool JXTableView::nativeNeedsReload() const { return nativeReload; }
+void JXTableView::clearNativeReload() { nativeReload = false; }
+bool JXTableView::nativeSelectionNeedsPush() const { return nativeSelDirty; }
+void JXTableView::clearNativeSelectionPush() { nativeSelDirty = false; }
+
+void JXTableView::applyNativeSelection(const int32_t* list, int32_t n) {
+    if (!list) n = 0;
+    deselectAllRows();
+    for (int32_t i = 0; i < n; ++i) setRowSelected(list[i], true);
+    selectedRow = n > 0 ? list[n - 1] : -1;
+    nativeSelDirty = false;  // the widget already shows it
+    fireSelectionChanged(selectedRow);
+    if (jxEventTapWanted()) {
+        Ref<IndexSet> rows = make<IndexSet>();
+        for (int32_t r = 0; r < nrows_; ++r)
+            if (isRowSelected(r)) rows->addIndex(r);
+        Ref<JXEvent> ev = make<JXEvent>();
+        ev->kind = JXEventSelected;
+        ev->a = index();
+        ev->b = selectedRow;
+        ev->data = rows;
+        gEventTap(ev);
+    }
 }

@@ -63,6 +63,11 @@ class JX_API JXTableRow : public JXView {
 public:
     JXTableRow() = default;
     Ref<String> description() const override;
+    // Select, extend (Shift) or toggle (Control) with multiple selection; a
+    // plain press then drags the row out or drag-selects.
+    void mouseDown(JXEvent* e) override;
+    // Selects the row and drags it out when it carries drag text.
+    void rightMouseDown(JXEvent* e) override;
     void drawRect(JXGraphics* g, JXRect dirty) override;
     int32_t kind() const override { return JXKindView; }
 
@@ -126,6 +131,47 @@ public:
     virtual void reloadData();
     virtual int32_t rowAtWindowY(int16_t wy) const;
     virtual int32_t rowCount() const;
+
+    // ---- selection: a data row is selected when its row view's node is;
+    // selectedRow is the anchor Shift-clicks and drag-selection extend from ----
+    virtual bool allowsMultipleSelection() const;
+    // Modal drag-selection inside a press.
+    virtual void beginDragSelect();
+    virtual void deselectAllRows();
+    virtual void extendSelectionTo(int32_t r);
+    virtual void fireSelectionChanged(int32_t row);
+    virtual bool isRowSelected(int32_t r) const;
+    virtual bool reportsDragStart() const;
+    // The text a drag of the row carries; null when rows are not dragged.
+    virtual const char* rowDragText(int32_t row);
+    virtual int32_t selectedCount() const;
+    // Selected rows ascending into out (at most max); answers the number written.
+    virtual int32_t selectedRowList(int32_t* out, int32_t max) const;
+    // The same, answering the number of all selected rows, which may exceed max.
+    virtual int32_t selectedRows(int32_t* out, int32_t max) const;
+    virtual void selectRow(int32_t r);
+    virtual int32_t selection() const;
+    virtual void setAllowsMultipleSelection(bool on);
+    virtual void setDragsRows(bool on);
+    virtual void setRowSelected(int32_t r, bool on);
+    virtual void toggleRow(int32_t r);
+    // Modal drag of a row out of the table, reported to the application.
+    virtual void trackRowDrag(int32_t row, int32_t x0, int32_t y0);
+
+    // ---- native tables: what drivers read, and the selection they report ----
+    virtual void applyNativeSelection(const int32_t* list, int32_t n);
+    virtual void clearNativeReload();
+    virtual void clearNativeSelectionPush();
+    virtual int32_t nativeAllowsMultiple() const;
+    virtual const char* nativeCellText(int32_t row, int32_t col);
+    virtual int32_t nativeDragsRows() const;
+    virtual int32_t nativeIsOutline() const;
+    virtual bool nativeNeedsReload() const;
+    virtual int32_t nativeRowCount();
+    virtual int32_t nativeRowDisclosure(int32_t r);
+    virtual int32_t nativeRowLevel(int32_t r);
+    virtual bool nativeSelectionNeedsPush() const;
+    virtual void nativeToggleRow(int32_t r);
 
     JXScrollView* scrollView() const { return scroll_.get(); }
     JXTableHeader* headerView() const { return header_.get(); }
