@@ -138,6 +138,17 @@ int32_t JXRscV2::chain(int32_t klass, int32_t step) {
     return step >= 0 && step <= 2 ? rows[0][step] : 3;
 }
 
+bool JXRscV2::treeInAnyForm(int32_t tree) const {
+    uint64_t p = offForms;
+    for (int32_t i = 0; i < nForms && p < len; ++i) {
+        const uint32_t n = rdU16(p + 6);
+        for (uint32_t k = 0; k < n; ++k)
+            if (int32_t(rdU16(p + 12 + 4 * uint64_t(k))) == tree) return true;
+        p += 10 + 4 * uint64_t(n);
+    }
+    return false;
+}
+
 int32_t JXRscV2::selectTreeOriented(int32_t formId, int32_t klass, int32_t orient, int32_t* chosenClass,
                                     int32_t* chosenOrient) const {
     if (chosenOrient) *chosenOrient = 0;
@@ -166,6 +177,9 @@ int32_t JXRscV2::selectTreeOriented(int32_t formId, int32_t klass, int32_t orien
                 }
             }
         }
+    } else if (formId >= 0 && !treeInAnyForm(formId)) {
+        if (chosenClass) *chosenClass = 0;
+        return formId;
     }
     if (chosenClass) *chosenClass = -1;
     return -1;
@@ -189,6 +203,9 @@ int32_t JXRscV2::selectTree(int32_t formId, int32_t klass, int32_t* chosenClass)
                 return int32_t(rdU16(at + 2));
             }
         }
+    } else if (formId >= 0 && !treeInAnyForm(formId)) {
+        if (chosenClass) *chosenClass = 0;
+        return formId;
     }
     if (chosenClass) *chosenClass = -1;
     return -1;

@@ -53,6 +53,8 @@ public:
     int32_t chainAt(int32_t klass, int32_t step) const { return chain(klass, step); }
     static int32_t classOf(uint32_t word) { return int32_t(word & 0x3FFF); }
     static int32_t orientOf(uint32_t word) { return int32_t((word & 0xFFFF) >> 14); }
+    // A form id without a record names the tree of that index when no form
+    // record lists that tree (chosen class 0), as in version 1.
     int32_t selectTreeOriented(int32_t formId, int32_t klass, int32_t orient, int32_t* chosenClass,
                                int32_t* chosenOrient) const;
     int32_t selectTree(int32_t formId, int32_t klass, int32_t* chosenClass) const;
@@ -108,4 +110,6 @@ private:
     // Offsets computed from the file stay 64-bit until checked; an offset
     // past the buffer is clamped to len so every later read answers 0.
     uint32_t clampOff(uint64_t at) const { return at > len ? len : uint32_t(at); }
+    // Whether some form record lists the tree as one of its variants.
+    bool treeInAnyForm(int32_t tree) const;
 };
