@@ -18,6 +18,12 @@ int main(int, char** argv) {
     c.be = false; w(r + "one_object_le.rsc", c.build());
     Classic l; l.add({-1, 1, 3}); l.add({2, -1, -1}); l.add({1, -1, -1}); l.add({0, -1, -1}); l.tree(0);
     w(r + "sibling_loop.rsc", l.build());
+    // Links that once cost exponential time: every object the first child of
+    // every other, siblings in a ring.
+    Classic h;
+    for (int i = 0; i < 400; ++i) h.add({int16_t((i + 1) % 400), 0, 399});
+    h.tree(0);
+    w(r + "hostile_links_ring.rsc", h.build());
     Classic k; for (int i = 0; i < 4; ++i) k.add({}), k.tree(i);
     V2 x; x.version = 3; x.forms.push_back({0, x.str("F"), {{1, 0, 0}, {3, 1, 1}, {3, 2, 2}, {0, 0, 3}}});
     x.maps.push_back({1, {{0, 1}}});

@@ -106,17 +106,18 @@ int32_t JXRscTree::reparentByGeometry() {
     int32_t changed = 0;
     for (int32_t j = 1; j < n; ++j) {
         JXRscObject* o = L[size_t(j)];
-        const int32_t area = o->w * o->h;
+        // Areas in 64 bits: a product of two large sizes must not overflow.
+        const int64_t area = int64_t(o->w) * o->h;
         int32_t best = 0;
-        int32_t bestArea = L[0]->w * L[0]->h;
+        int64_t bestArea = int64_t(L[0]->w) * L[0]->h;
         for (int32_t k = 0; k < n; ++k) {
             JXRscObject* c = L[size_t(k)];
             if (k == j || !c->canHoldChildren()) continue;
             const bool inside = ax[size_t(j)] >= ax[size_t(k)] && ay[size_t(j)] >= ay[size_t(k)] &&
-                                ax[size_t(j)] + o->w <= ax[size_t(k)] + c->w &&
-                                ay[size_t(j)] + o->h <= ay[size_t(k)] + c->h;
+                                int64_t(ax[size_t(j)]) + o->w <= int64_t(ax[size_t(k)]) + c->w &&
+                                int64_t(ay[size_t(j)]) + o->h <= int64_t(ay[size_t(k)]) + c->h;
             if (!inside) continue;
-            const int32_t f = c->w * c->h;
+            const int64_t f = int64_t(c->w) * c->h;
             if (f == area && k > j) continue;
             if (f < bestArea || (f == bestArea && k < best)) {
                 best = k;
