@@ -235,7 +235,7 @@ void JXRscTopObject::dealloc() {
 JXRscConnection::JXRscConnection() : src(make<JXRscRef>()), dst(make<JXRscRef>()), member(jxRscText("")) {}
 
 uint32_t JXRscConnection::themeBit(int32_t klass, int32_t orient) {
-    return 1u << (uint32_t(klass * 3 + orient) & 31);
+    return 1u << ((uint32_t(klass) * 3u + uint32_t(orient)) & 31);
 }
 
 bool JXRscConnection::inScope(int32_t klass, int32_t orient) const {

@@ -265,7 +265,9 @@ uint32_t JXRscV2::connDst(int32_t i) const { return clampOff(uint64_t(connAt(i))
 const char* JXRscV2::connMember(int32_t i) const { return str(rdU32(uint64_t(connAt(i)) + 14)); }
 uint32_t JXRscV2::connScope(int32_t i) const { return ver > 2 ? rdU32(uint64_t(connAt(i)) + 18) : 0; }
 
-uint32_t JXRscV2::themeBit(int32_t klass, int32_t orient) { return 1u << (uint32_t(klass * 3 + orient) % 32); }
+uint32_t JXRscV2::themeBit(int32_t klass, int32_t orient) {
+    return 1u << ((uint32_t(klass) * 3u + uint32_t(orient)) % 32);
+}
 
 bool JXRscV2::connInScope(int32_t i, int32_t klass, int32_t orient) const {
     const uint32_t s = connScope(i);

@@ -270,7 +270,9 @@ TEST(RscReaderHeader, ChecksEveryFieldInBothByteOrders) {
             Ref<JXRscReader> r = JXRscReader::reader(b.data(), int32_t(b.size()));
             EXPECT_EQ(bool(r->result), row.readable);
             EXPECT_EQ(r->wasLossless(), row.lossless);
-            if (!row.lossless) EXPECT_STREQ(r->warning(), JXRscReader::kLossyWarning);
+            if (!row.lossless) {
+                EXPECT_STREQ(r->warning(), JXRscReader::kLossyWarning);
+            }
             if (r->result) {
                 EXPECT_EQ(size_t(r->result->treeCount()), row.trees);
                 EXPECT_EQ(r->result->bigEndian, be || row.alwaysBigEndian);
