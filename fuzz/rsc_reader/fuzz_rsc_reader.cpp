@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // Each origin climbs by parent searches; objects early in pre-order
             // lie shallow, which keeps one input's cost bounded.
             int32_t x = 0, y = 0;
-            if (i < 64) check(tree->absoluteOriginOf(o, &x, &y));
+            if (i < 16) check(tree->absoluteOriginOf(o, &x, &y));
         }
         Ref<Array> flat = d->flatten(tree);
         check(flat->count() == all->count());

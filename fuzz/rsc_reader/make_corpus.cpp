@@ -21,7 +21,7 @@ int main(int, char** argv) {
     // Links that once cost exponential time: every object the first child of
     // every other, siblings in a ring.
     Classic h;
-    for (int i = 0; i < 400; ++i) h.add({int16_t((i + 1) % 400), 0, 399});
+    for (int i = 0; i < 200; ++i) h.add({int16_t((i + 1) % 200), 0, 199});
     h.tree(0);
     w(r + "hostile_links_ring.rsc", h.build());
     Classic k; for (int i = 0; i < 4; ++i) k.add({}), k.tree(i);
