@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "rsc_fixtures.h"
@@ -136,6 +137,21 @@ TEST(RscReaderGolden, ReadsEveryRecordOfAVersion3Block) {
     EXPECT_EQ(x->body->length(), 3u);
     EXPECT_EQ(text(d->attrIn(0, 1, 0xFFFF, "autoresize")), "LR");
     EXPECT_EQ(text(d->attrIn(0, 1, 8, "autoresize")), "W");
+}
+
+// The document copies every text and body: it must not read the caller's
+// bytes once read returns.
+TEST(RscReaderGolden, DocumentOutlivesTheBytes) {
+    auto bytes = std::make_unique<Bytes>(formsFile(3));
+    Ref<JXRscDoc> d = JXRscReader::read(bytes->data(), int32_t(bytes->size()));
+    ASSERT_TRUE(d);
+    bytes.reset();
+    EXPECT_EQ(text(d->treeAt(0)->root->childAt(0)->text), "OK");
+    EXPECT_EQ(text(d->treeAt(0)->root->childAt(2)->ted->tmplt), "____");
+    EXPECT_EQ(text(d->formAt(0)->name), "MAIN");
+    EXPECT_EQ(text(static_cast<JXRscConnection*>(d->connections->_readSlot(0))->member), "okButton");
+    EXPECT_EQ(text(d->ownerClass), "App");
+    EXPECT_EQ(static_cast<JXRscExtSection*>(d->extSections->_readSlot(0))->body->byteAt(2), 3);
 }
 
 // Record sizes and the first section's offset differ per version: a misplaced
