@@ -452,7 +452,7 @@ void JXTestDriver::textViewSetLook(int32_t handle, int32_t node, int32_t backgro
 }
 Object* JXTestDriver::outlineItemAt(int32_t handle, int32_t node, int32_t x, int32_t y) {
     record(JXOpOutlineItemAt, {handle, node, x, y});
-    return nullptr;
+    return outlineItemAnswer.get();
 }
 
 // ---- panels, time, settings, text, files ---------------------------------------------------------------------

@@ -117,6 +117,9 @@ public:
     std::deque<std::pair<int32_t, int32_t>> dragSteps;  // positions until release
     bool nativeScrolling = true;  // scrollsNatively's answer
     bool nativeTables = true;     // false: tables are left to draw themselves
+    Ref<Object> outlineItemAnswer;  // what outlineItemAt answers (borrowed by the caller)
+    // Takes an optional operation away, as a driver without it would be.
+    void withdraw(int32_t op) { setOptionalMask(optionalMask() & ~jxOptionalBit(op)); }
     bool modalDragTracking = true;  // dragTrackingIsModal's answer
     std::deque<int32_t> popUpAnswers;                  // menuPopUp answers (-1 when empty)
     std::deque<int32_t> alertAnswers;                  // alertRun answers (default button when empty)

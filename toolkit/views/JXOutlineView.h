@@ -1,0 +1,118 @@
+// JXOutlineView: a tree of application objects as indented, expandable rows.
+// A table whose rows come from a tree-shaped data source: it keeps the list
+// of visible rows (one node per row, rebuilt by walking the source through
+// every expanded item) and the set of expanded items, by identity.
+//
+// Sections: protocol · JXOutlineNode · JXOutlineRow · JXOutlineView.
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/views/JXTableView.h"
+
+class JXOutlineView;
+
+// ---- protocol -------------------------------------------------------------------------------
+// Implemented by applications on an Object subclass (held weakly). Items are
+// objects; null stands for the invisible root.
+class JX_API JXOutlineDataSource {
+public:
+    virtual ~JXOutlineDataSource() = default;
+    virtual int32_t numberOfChildren(JXOutlineView* o, Object* item) = 0;
+    // Child i of item, as a new reference.
+    virtual Ref<Object> childOfItem(JXOutlineView* o, Object* item, int32_t i) = 0;
+    virtual bool isExpandable(JXOutlineView* o, Object* item) = 0;
+    // Kept without copying until the next reload.
+    virtual const char* valueForItem(JXOutlineView* o, Object* item, int32_t col) = 0;
+    // The text a drag of the item carries; null (the default) makes it undraggable.
+    virtual const char* dragTextForItem(JXOutlineView* o, Object* item) { (void)o, (void)item; return nullptr; }
+};
+
+// ---- JXOutlineNode: one visible row -----------------------------------------------------------
+class JX_API JXOutlineNode : public Object {
+    JX_CLASS(JXOutlineNode, Object)
+public:
+    JXOutlineNode() = default;
+    static Ref<JXOutlineNode> make(Object* it, int32_t lv, bool exp, bool open);
+    Ref<String> description() const override;
+
+    Ref<Object> item;
+    int32_t level = 0;
+    bool expandable = false;
+    bool expanded = false;
+};
+
+// ---- JXOutlineRow: the self-drawn row, with indentation and a disclosure triangle ----------------
+class JX_API JXOutlineRow : public JXTableRow {
+    JX_CLASS(JXOutlineRow, JXTableRow)
+public:
+    JXOutlineRow() = default;
+    // A press in the disclosure area toggles the item; any other press is a table row's.
+    void mouseDown(JXEvent* e) override;
+    void drawRect(JXGraphics* g, JXRect dirty) override;
+
+    Weak<JXOutlineView> outline;
+
+protected:
+    void dealloc() override;
+};
+
+constexpr int32_t JX_INDENT = 12;
+
+// ---- JXOutlineView -----------------------------------------------------------------------------------
+class JX_API JXOutlineView : public JXTableView {
+    JX_CLASS(JXOutlineView, JXTableView)
+public:
+    JXOutlineView() = default;
+
+    // ---- table operations it replaces ----
+    void configureRow(JXTableRow* rv, int32_t r) override;
+    // Rebuilds the visible rows from the data source and answers their number.
+    int32_t countRows() override;
+    const char* nativeCellText(int32_t row, int32_t col) override;
+    int32_t nativeIsOutline() const override { return 1; }
+    // 0: no triangle; 1: collapsed; 3: expanded.
+    int32_t nativeRowDisclosure(int32_t r) override;
+    int32_t nativeRowLevel(int32_t r) override;
+    void nativeToggleRow(int32_t r) override;
+    Ref<JXTableRow> newRow() override;
+    bool reportsDragStart() const override { return true; }
+    const char* rowDragText(int32_t row) override;
+    // Expands or collapses the row's item and reloads.
+    void toggleRow(int32_t r) override;
+
+    // ---- its own (slot order) ----
+    // Appends the rows below item, at level, depth first.
+    virtual void flatten(Object* item, int32_t level);
+    virtual bool isExpanded(const Object* item) const;
+    virtual Ref<Object> itemAtWindowPoint(int32_t x, int32_t y);
+    virtual Object* nativeChild(Object* item, int32_t i);
+    virtual int32_t nativeChildren(Object* item);
+    virtual void nativeDidExpand(Object* item, int32_t on);
+    virtual const char* nativeDragText(Object* item);
+    virtual int32_t nativeExpandable(Object* item);
+    virtual int32_t nativeIsItemExpanded(const Object* item) const;
+    virtual const char* nativeItemValue(Object* item, int32_t col);
+    virtual Ref<JXOutlineNode> nodeAt(int32_t r) const;
+    virtual int32_t rowForItem(const Object* item) const;
+    // Stores the state only: the caller reloads.
+    virtual void setExpanded(Object* item, bool open);
+    virtual void setOutlineSource(Object* d);  // must implement JXOutlineDataSource
+    virtual int32_t visibleCount() const;
+
+    // Rows past this many are not listed; the row and expansion searches are
+    // 16-bit wide in stored forms of the outline.
+    static constexpr int32_t kMaxRows = 65535;
+
+protected:
+    void dealloc() override;
+    JXOutlineDataSource* outlineSource() const;
+
+private:
+    Weak<Object> outlineSource_;
+    Ref<Array> nodes_ = ::make<Array>();
+    Ref<Array> expandedItems_ = ::make<Array>();
+    // The driver's native tree hands items back as the pointers nativeChild
+    // answered; the outline keeps those children alive until the next walk.
+    Ref<Array> handedOut_ = ::make<Array>();
+};
