@@ -78,8 +78,9 @@ target_link_libraries(jx_appkit_recording PUBLIC jx_test_support jx_appkit_drive
 
 # tests/drivers/appkit: core_test (plain logic), driver_test (recording
 # stand-in), the others against the real bridge and the model.
-foreach(t core driver)
-  if(TARGET test_drivers_appkit_${t})
-    target_link_libraries(test_drivers_appkit_${t} PRIVATE jx_appkit_recording)
-  endif()
-endforeach()
+if(TARGET test_drivers_appkit_core)
+  target_link_libraries(test_drivers_appkit_core PRIVATE jx_appkit_core)
+endif()
+if(TARGET test_drivers_appkit_driver)
+  target_link_libraries(test_drivers_appkit_driver PRIVATE jx_appkit_recording)
+endif()
