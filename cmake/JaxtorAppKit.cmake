@@ -84,3 +84,29 @@ endif()
 if(TARGET test_drivers_appkit_driver)
   target_link_libraries(test_drivers_appkit_driver PRIVATE jx_appkit_recording)
 endif()
+
+# The Objective-C bridge and the model, built with clang on the GNU runtime
+# (no sanitizer: the project's compiler may be GCC, whose runtime ASan is).
+if(JX_CLANG)
+  set(JX_AK_MODEL_OBJS)
+  foreach(src ${JX_AK_OBJC} ${JX_AK_TESTS}/model/AKModel.m)
+    get_filename_component(name ${src} NAME)
+    set(obj ${CMAKE_BINARY_DIR}/appkit-model/${name}.o)
+    add_custom_command(OUTPUT ${obj}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/appkit-model
+      COMMAND ${JX_CLANG} -x objective-c -std=gnu11 -fobjc-runtime=gcc -fblocks -fno-objc-arc -DJX_AK_MODEL
+              -fPIC -g -I${PROJECT_SOURCE_DIR} -Wall -Werror -Wno-unused-parameter -c ${src} -o ${obj}
+      DEPENDS ${src} ${JX_AK_DIR}/JXAppKitSDK.h ${JX_AK_DIR}/jx_ak.h ${JX_AK_DIR}/jx_ak_core.h
+              ${JX_AK_TESTS}/model/AKModel.h
+      COMMENT "Objective-C (model build): ${name}" VERBATIM)
+    list(APPEND JX_AK_MODEL_OBJS ${obj})
+  endforeach()
+  add_library(jx_appkit_bridge_model STATIC ${JX_AK_MODEL_OBJS})
+  set_target_properties(jx_appkit_bridge_model PROPERTIES LINKER_LANGUAGE C)
+  target_link_libraries(jx_appkit_bridge_model PUBLIC jx_appkit_driver objc BlocksRuntime Threads::Threads)
+  # The bridge's state is process-wide: tests/CMakeLists.txt runs this one
+  # case by case (scripts/run-each-case.sh).
+  if(TARGET test_drivers_appkit_bridge)
+    target_link_libraries(test_drivers_appkit_bridge PRIVATE jx_appkit_bridge_model)
+  endif()
+endif()

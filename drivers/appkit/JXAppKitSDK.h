@@ -122,6 +122,7 @@ __attribute__((objc_root_class))
 @interface NSObject {
     Class isa;
 #ifdef JX_AK_MODEL
+@public
     void* jxModel; /* the model's state of this object */
 #endif
 }
@@ -178,9 +179,17 @@ enum { NSISOLatin1StringEncoding = 5 };
 - (BOOL)runMode:(NSString*)mode beforeDate:(NSDate*)date;
 - (void)addTimer:(NSTimer*)timer forMode:(NSString*)mode;
 @end
+#ifdef JX_AK_MODEL
+/* The model makes its constant strings once its classes exist. */
+NSString* jx_ak_model_constant(int which);
+#define NSDefaultRunLoopMode jx_ak_model_constant(0)
+#define NSRunLoopCommonModes jx_ak_model_constant(1)
+#define NSEventTrackingRunLoopMode jx_ak_model_constant(2)
+#else
 extern NSString* const NSDefaultRunLoopMode;
 extern NSString* const NSRunLoopCommonModes;
 extern NSString* const NSEventTrackingRunLoopMode;
+#endif
 
 @interface NSProcessInfo : NSObject
 + (id)processInfo;
@@ -395,12 +404,21 @@ void NSRectFillUsingOperation(NSRect rect, NSUInteger op);
 - (void)drawAtPoint:(NSPoint)p withAttributes:(NSDictionary*)attrs;
 @end
 
+#ifdef JX_AK_MODEL
+#define NSForegroundColorAttributeName jx_ak_model_constant(3)
+#define NSFontAttributeName jx_ak_model_constant(4)
+#define NSFontFamilyAttribute jx_ak_model_constant(5)
+#define NSFontTraitsAttribute jx_ak_model_constant(6)
+#define NSFontWeightTrait jx_ak_model_constant(7)
+#define NSPasteboardTypeFileURL jx_ak_model_constant(8)
+#else
 extern NSString* const NSForegroundColorAttributeName;
 extern NSString* const NSFontAttributeName;
 extern NSString* const NSFontFamilyAttribute;
 extern NSString* const NSFontTraitsAttribute;
 extern NSString* const NSFontWeightTrait;
 extern NSString* const NSPasteboardTypeFileURL;
+#endif
 
 /* ---- QuartzCore ------------------------------------------------------------------------------------ */
 typedef struct CAFrameRateRange { float minimum, maximum, preferred; } CAFrameRateRange;
