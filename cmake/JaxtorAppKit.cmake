@@ -29,12 +29,12 @@ endif()
 # ---- Mach-O compile check ---------------------------------------------------------------
 find_program(JX_CLANG NAMES clang clang-14)
 find_program(JX_CLANGXX NAMES clang++ clang++-14)
-if(JX_CLANG AND JX_CLANGXX)
+if(JX_CLANG AND JX_CLANGXX AND CMAKE_LIBRARY_ARCHITECTURE STREQUAL "x86_64-linux-gnu")
   set(JX_AK_MACHO_DIR ${CMAKE_BINARY_DIR}/appkit-macho)
   # Host runtime headers under a Darwin target: drop the Darwin-only
   # nullability macros glibc uses as attributes, ask for the GNU extensions
   # libc++ expects, and give glibc the 64-bit word size it keys on.
-  set(JX_AK_HOST_HDRS -U__nonnull -U__nullable -D_GNU_SOURCE -isystem /usr/include/x86_64-linux-gnu)
+  set(JX_AK_HOST_HDRS -U__nonnull -U__nullable -D_GNU_SOURCE -isystem /usr/include/${CMAKE_LIBRARY_ARCHITECTURE})
   set(JX_AK_MACHO_OBJS)
   foreach(arch arm64 x86_64)
     set(flags -target ${arch}-apple-macos11 -I${PROJECT_SOURCE_DIR} ${JX_AK_HOST_HDRS} -Wall -Werror
@@ -54,8 +54,9 @@ if(JX_CLANG AND JX_CLANGXX)
       endif()
       add_custom_command(OUTPUT ${obj}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${JX_AK_MACHO_DIR}/${arch}
-        COMMAND ${cmd} -c ${src} -o ${obj}
-        DEPENDS ${src} ${JX_AK_DIR}/jx_ak.h ${JX_AK_DIR}/jx_ak_core.h
+        COMMAND ${cmd} -MD -MF ${obj}.d -c ${src} -o ${obj}
+        DEPENDS ${src}
+        DEPFILE ${obj}.d
         COMMENT "Mach-O ${arch}: ${name}" VERBATIM)
       list(APPEND JX_AK_MACHO_OBJS ${obj})
     endforeach()
@@ -95,9 +96,9 @@ if(JX_CLANG)
     add_custom_command(OUTPUT ${obj}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/appkit-model
       COMMAND ${JX_CLANG} -x objective-c -std=gnu11 -fobjc-runtime=gcc -fblocks -fno-objc-arc -DJX_AK_MODEL
-              -fPIC -g -I${PROJECT_SOURCE_DIR} -Wall -Werror -Wno-unused-parameter -c ${src} -o ${obj}
-      DEPENDS ${src} ${JX_AK_DIR}/JXAppKitSDK.h ${JX_AK_DIR}/jx_ak.h ${JX_AK_DIR}/jx_ak_core.h
-              ${JX_AK_TESTS}/model/AKModel.h
+              -fPIC -g -I${PROJECT_SOURCE_DIR} -Wall -Werror -Wno-unused-parameter -MD -MF ${obj}.d -c ${src} -o ${obj}
+      DEPENDS ${src}
+      DEPFILE ${obj}.d
       COMMENT "Objective-C (model build): ${name}" VERBATIM)
     list(APPEND JX_AK_MODEL_OBJS ${obj})
   endforeach()

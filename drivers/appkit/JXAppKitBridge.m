@@ -12,6 +12,7 @@
 #include "drivers/appkit/jx_ak_core.h"
 
 #include <stdatomic.h>
+#include <stdio.h>
 #include <string.h>
 
 /* ---- state ------------------------------------------------------------------------------ */
@@ -916,3 +917,63 @@ void jx_ak_test_pause_turn_link(int32_t on) {
 }
 
 int32_t jx_ak_test_busy(void) { return g_busy_activity != nil; }
+
+int32_t jx_ak_test_screen_hz(void) {
+    NSScreen* screen = nil;
+    for (int32_t h = 1; h < JX_AK_WINDOWS && !screen; ++h)
+        if (g_win[h]) screen = [g_win[h] screen];
+    if (!screen) screen = [NSScreen mainScreen];
+    return screen ? (int32_t)[screen maximumFramesPerSecond] : 60;
+}
+
+static uint8_t g_liveProbeDone;
+
+/* Resizes the window as a user's drag would, keeping its top edge, and runs
+ * the loop in the tracking mode for ms milliseconds. */
+void jx_ak_test_live_resize(int32_t handle, int32_t w, int32_t h, int32_t ms) {
+    g_liveProbeDone = 0;
+    dispatch_async(dispatch_get_main_queue(), ^{
+        const double started = CFAbsoluteTimeGetCurrent();
+        if (_ak_slot(handle)) {
+            NSWindow* win = g_win[handle];
+            const NSRect old = [win frame];
+            const NSRect f = [win frameRectForContentRect:NSMakeRect(0, 0, w, h)];
+            const NSRect to = NSMakeRect(old.origin.x, old.origin.y + old.size.height - f.size.height, f.size.width,
+                                         f.size.height);
+            [win setFrame:to display:YES animate:YES];
+            const double left = started + ms / 1000.0 - CFAbsoluteTimeGetCurrent();
+            [[NSRunLoop currentRunLoop] runMode:NSEventTrackingRunLoopMode
+                                     beforeDate:[NSDate dateWithTimeIntervalSinceNow:left > 0 ? left : 0]];
+        }
+        g_liveProbeDone = 1;
+    });
+}
+
+uint8_t jx_ak_test_live_done(void) { return g_liveProbeDone; }
+
+uint8_t jx_ak_in_live_resize(int32_t handle) { return _ak_slot(handle) && [g_win[handle] inLiveResize] ? 1 : 0; }
+
+/* The frame's top-left corner in top-down screen coordinates; -1, -1 without
+ * a window or a screen. */
+void jx_ak_window_topleft(int32_t handle, int32_t* x, int32_t* y) {
+    if (x) *x = -1;
+    if (y) *y = -1;
+    if (handle < 0 || handle >= JX_AK_WINDOWS || !g_win[handle]) return;
+    NSScreen* screen = [g_win[handle] screen];
+    if (!screen) screen = [NSScreen mainScreen];
+    if (!screen) return;
+    const NSRect f = [g_win[handle] frame], s = [screen frame];
+    if (x) *x = (int32_t)f.origin.x;
+    if (y) *y = (int32_t)(s.origin.y + s.size.height - (f.origin.y + f.size.height));
+}
+
+int32_t jx_ak_window_modified(int32_t handle) { return _ak_slot(handle) && [g_win[handle] isDocumentEdited] ? 1 : 0; }
+
+int32_t jx_ak_window_subtitle(int32_t handle, char* buf, int32_t cap) {
+    if (buf && cap > 0) buf[0] = 0;
+    if (!_ak_slot(handle) || ![g_win[handle] respondsToSelector:@selector(subtitle)]) return 0;
+    NSString* sub = [g_win[handle] subtitle];
+    if (!sub) return 0;
+    if (buf && cap > 0) snprintf(buf, (size_t)cap, "%s", [sub UTF8String] ? [sub UTF8String] : "");
+    return 1;
+}

@@ -128,6 +128,13 @@ JX_AK_API int32_t jx_ak_last_mouse_win(void);
 JX_AK_API int32_t jx_ak_turn_paced_by_display(void);
 JX_AK_API void jx_ak_test_pause_turn_link(int32_t on);
 JX_AK_API int32_t jx_ak_test_busy(void);
+JX_AK_API int32_t jx_ak_test_screen_hz(void);
+JX_AK_API void jx_ak_test_live_resize(int32_t handle, int32_t w, int32_t h, int32_t ms);
+JX_AK_API uint8_t jx_ak_test_live_done(void);
+JX_AK_API uint8_t jx_ak_in_live_resize(int32_t handle);
+JX_AK_API void jx_ak_window_topleft(int32_t handle, int32_t* x, int32_t* y);
+JX_AK_API int32_t jx_ak_window_modified(int32_t handle);
+JX_AK_API int32_t jx_ak_window_subtitle(int32_t handle, char* buf, int32_t cap);
 
 /* ---- callbacks into the toolkit (JXAppKitDriver.cpp) ------------------------------------ */
 JX_AK_API void jxAKDispatch(int32_t kind, int32_t x, int32_t y, int32_t extra);

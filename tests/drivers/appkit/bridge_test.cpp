@@ -468,6 +468,80 @@ TEST_F(AppKitBridgeTest, InteractiveRepaintWaitsForTheDisplayPass) {
     EXPECT_EQ(p.h, 80);
 }
 
+void postInput(void* wn) {
+    const int32_t n = static_cast<int32_t>(reinterpret_cast<intptr_t>(wn));
+    ak_model_post_event(n, 1, 15, 280, 0x40000, 0, 0, nullptr);  // control-click
+    ak_model_post_event(n, 1, 15, 280, 0, 0, 0, nullptr);
+    ak_model_post_event(n, 10, 0, 0, 0, 0, 0, "a");
+}
+
+TEST_F(AppKitBridgeTest, InteractiveInputIsDeliveredFromInsideTheNativeLoop) {
+    start(false);
+    const int32_t h = d->windowCreate(0, 0, 200, 300);
+    d->windowOpen(h, 0, 0, 0, 0);
+    ak_model_at(0.01, postInput, asArg(ak_model_last_window_number()));
+    d->stopAfterMs(50);
+    EXPECT_EQ(next(-1)->kind, JXEventClose);
+    ASSERT_GE(app->seen.size(), 3u);
+    EXPECT_EQ(app->seen[0].kind, JXEventRightMouseDown);
+    EXPECT_EQ(app->seen[0].handle, h);
+    EXPECT_EQ(app->seen[0].x, 15);
+    EXPECT_EQ(app->seen[0].y, 20);
+    EXPECT_EQ(app->seen[1].kind, JXEventMouseDown);
+    EXPECT_EQ(app->seen[1].handle, 0);  // found through windowAtPoint
+    EXPECT_EQ(d->windowAtPoint(0, 0), h);
+    EXPECT_EQ(app->seen[2].kind, JXEventKeyDown);
+    EXPECT_EQ(app->seen[2].key, 'a');
+    EXPECT_EQ(app->seen[2].handle, 0);
+}
+
+TEST_F(AppKitBridgeTest, InteractiveDocumentsScrollInsideTheVisibleArea) {
+    start(false);
+    const int32_t h = d->windowCreate(0, 0, 400, 300);
+    d->windowContentSize(h, 400, 2000);
+    d->windowSetScroll(h, 0, 500);
+    int32_t w = 0, ht = 0;
+    d->windowContentGeometry(h, &w, &ht);
+    EXPECT_EQ(w, 400);  // the visible size, not the document's
+    EXPECT_EQ(ht, 300);
+    EXPECT_EQ(d->windowScrollY(h), 0);
+    d->windowSetMinSize(h, 100, 80);
+    d->windowSetModified(h, true);
+    EXPECT_EQ(jx_ak_window_modified(h), 1);
+    d->windowSetSubtitle(h, "draft");
+    char sub[4];
+    EXPECT_EQ(jx_ak_window_subtitle(h, sub, sizeof sub), 1);
+    EXPECT_STREQ(sub, "dra");
+    EXPECT_EQ(jx_ak_window_subtitle(7, sub, sizeof sub), 0);
+    EXPECT_STREQ(sub, "");
+}
+
+TEST_F(AppKitBridgeTest, AutomationProbesOfWindowsAndScreens) {
+    start(false);
+    EXPECT_EQ(jx_ak_test_screen_hz(), 120);  // the main screen, no window yet
+    const int32_t h = d->windowCreate(30, 40, 200, 100);
+    int32_t x = 0, y = 0;
+    jx_ak_window_topleft(9, &x, &y);
+    EXPECT_EQ(x, -1);
+    EXPECT_EQ(y, -1);
+    d->windowOpen(h, 0, 0, 0, 0);
+    jx_ak_window_topleft(h, &x, &y);
+    EXPECT_EQ(x, 30);
+    EXPECT_EQ(y, 40);
+    jx_ak_test_live_resize(h, 260, 150, 100);
+    EXPECT_EQ(jx_ak_test_live_done(), 0);
+    ak_model_advance(0);
+    EXPECT_EQ(jx_ak_test_live_done(), 1);
+    jx_ak_window_topleft(h, &x, &y);
+    EXPECT_EQ(y, 40);  // the top edge stayed
+    int32_t w = 0, ht = 0;
+    d->windowContentGeometry(h, &w, &ht);
+    EXPECT_EQ(w, 260);
+    EXPECT_EQ(ht, 150);
+    EXPECT_EQ(jx_ak_in_live_resize(h), 0);
+    EXPECT_EQ(jx_ak_in_live_resize(0), 0);
+}
+
 // ---- graphics against the recording context -------------------------------------------------------------
 template <class F>
 std::vector<std::string> drawn(F f) {

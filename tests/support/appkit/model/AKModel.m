@@ -754,8 +754,17 @@ static void ak_resize_content(NSWindow* w, double cw, double ch) {
     free(S(self)->text);
     S(self)->text = strdup(ak_str(title));
 }
-- (void)setSubtitle:(NSString*)subtitle {}
+- (void)setSubtitle:(NSString*)subtitle { ak_set(&S(self)->d, subtitle); }
+- (NSString*)subtitle { return S(self)->d; }
 - (void)setDocumentEdited:(BOOL)on { S(self)->iv[2] = on; }
+- (BOOL)isDocumentEdited { return S(self)->iv[2] != 0; }
+/* The model's windows have no title bar: frame and content match. */
+- (NSRect)frameRectForContentRect:(NSRect)rect { return rect; }
+- (void)setFrame:(NSRect)frame display:(BOOL)display animate:(BOOL)animate {
+    ak_resize_content(self, frame.size.width, frame.size.height);
+    S(self)->frame.origin = frame.origin;
+    ak_notify(self, @selector(windowDidResize:));
+}
 - (void)setContentMinSize:(NSSize)size {
     S(self)->dv[0] = size.width;
     S(self)->dv[1] = size.height;
