@@ -12,7 +12,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 export exe out
 echo "$cases" | xargs -P "$jobs" -I{} sh -c \
-  '"$exe" --gtest_filter="$1" --gtest_brief=1 > "$out/$1.log" 2>&1 || { echo "FAILED: $1" >> "$out/$1.log"; touch "$out/$1.failed"; }' _ {}
+  'f=$out/$(printf %s "$1" | tr / _); "$exe" --gtest_filter="$1" --gtest_brief=1 > "$f.log" 2>&1 || { echo "FAILED: $1" >> "$f.log"; touch "$f.failed"; }' _ {}
 status=0
 for f in "$out"/*.failed; do
   [ -e "$f" ] || continue

@@ -533,25 +533,28 @@ static Class _ak_view_class(void) {
 }
 
 /* A window closed by the user: the application hears a Close naming it on
- * the next pass of the loop, unless the slot changed meanwhile. The run ends
- * only when the last window goes. */
+ * the next pass of the loop (unless the slot changed meanwhile) and closes
+ * its window, stopping itself when none is left. Without an application, or
+ * when the window is closed through jx_ak_window_close, the run ends only
+ * once no other window is on screen. */
 static void _ak_will_close(id self, SEL _cmd, NSNotification* n) {
     NSWindow* w = [n object];
     const int32_t h = _ak_handle_of_window(w);
+    if (h && h != g_closingHandle && g_dispatch) {
+        [w retain];
+        dispatch_async(dispatch_get_main_queue(), ^{
+            if (g_win[h] == w && g_dispatch) g_dispatch(8, h, 0, 0);
+            [w release];
+        });
+        return;
+    }
     int32_t others = 0;
     for (int32_t i = 1; i < JX_AK_WINDOWS; ++i)
-        if (g_win[i] && i != h) ++others;
+        if (g_win[i] && i != h && [g_win[i] isVisible]) ++others;
     if (others == 0) {
         g_quit = 1;
         _ak_stop_loop();
-        return;
     }
-    if (!h || h == g_closingHandle || !g_dispatch) return;
-    [w retain];
-    dispatch_async(dispatch_get_main_queue(), ^{
-        if (g_win[h] == w && g_dispatch) g_dispatch(8, h, 0, 0);
-        [w release];
-    });
 }
 
 static void _ak_schedule_resize(NSWindow* w) {

@@ -324,6 +324,7 @@ enum { NSTrackingAreaOptionsDefault = 0x263 };
 - (void)setContentSize:(NSSize)size;
 - (NSInteger)windowNumber;
 - (BOOL)inLiveResize;
+- (BOOL)isVisible;
 @end
 
 @interface NSApplication : NSResponder

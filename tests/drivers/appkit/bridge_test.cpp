@@ -4,6 +4,9 @@
 // model's virtual clock, so nothing here depends on real time.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -14,8 +17,12 @@
 #include "drivers/appkit/jx_ak.h"
 #include "support/JXNodeStoreConformance.h"
 #include "support/appkit/model/AKModel.h"
+#include "foundation/RunLoop.h"
+#include "foundation/Thread.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEvent.h"
+#include "toolkit/core/JXView.h"
+#include "toolkit/core/JXWindow.h"
 
 namespace {
 
@@ -429,13 +436,31 @@ TEST_F(AppKitBridgeTest, ClosingOneOfTwoWindowsKeepsTheRunGoing) {
     ak_model_at(0.1, userClose, asArg(wn1));
     ak_model_at(0.2, userClose, asArg(wn2));
     Ref<JXEvent> ev = next(-1);
-    // The first close reached the application naming its window, and the run
-    // went on until the last window closed.
-    ASSERT_GE(app->ofKind(JXEventClose).size(), 1u);
-    EXPECT_EQ(app->ofKind(JXEventClose)[0].handle, h1);
+    // Each close reached the application naming its window, and the run went
+    // on until the application had closed the last one.
+    const auto closes = app->ofKind(JXEventClose);
+    ASSERT_EQ(closes.size(), 2u);
+    EXPECT_EQ(closes[0].handle, h1);
+    EXPECT_EQ(closes[1].handle, h2);
     EXPECT_NEAR(ak_model_now(), 0.2, 1e-9);
     EXPECT_EQ(ev->kind, JXEventClose);
-    EXPECT_EQ(d->liveNativeCount(), 1);  // the application closed window 1; window 2 is the user's
+    EXPECT_EQ(d->liveNativeCount(), 0);
+}
+
+TEST_F(AppKitBridgeTest, WithoutAnApplicationTheLastCloseEndsTheLoop) {
+    d->setInteractive(true);
+    int32_t w = 0, ht = 0;
+    d->boot(&w, &ht);
+    const int32_t h1 = d->windowCreate(0, 0, 200, 200);
+    const int32_t wn1 = ak_model_last_window_number();
+    d->windowOpen(h1, 0, 0, 0, 0);
+    const int32_t h2 = d->windowCreate(0, 0, 200, 200);
+    d->windowOpen(h2, 0, 0, 0, 0);
+    ak_model_user_close(wn1);
+    EXPECT_EQ(jx_ak_quit(), 0);  // one window is left
+    d->windowDestroy(h2);
+    EXPECT_EQ(jx_ak_quit(), 1);
+    EXPECT_EQ(ak_model_queued_events(), 1);  // the wake event that ends a running loop
 }
 
 TEST_F(AppKitBridgeTest, ResizingByDraggingReportsDuringAndAfter) {
@@ -705,6 +730,135 @@ TEST(AppKitBridgeFonts, WeightsReachTheFontAndUnknownFamiliesFallBack) {
 TEST_F(AppKitBridgeTest, DriverMeasuresBoldAsSemibold) {
     EXPECT_EQ(d->textWidthStyled("abcd", "Menlo", 14, true, false), d->textWidthWeight("abcd", "Menlo", 14, 600, false));
     EXPECT_NE(d->textWidthStyled("abcd", "Menlo", 14, true, false), d->textWidthWeight("abcd", "Menlo", 14, 700, false));
+}
+
+// ---- applications end to end ---------------------------------------------------------------------
+struct AutoQuit {
+    explicit AutoQuit(const char* v) { setenv("JX_AUTOQUIT", v, 1); }
+    ~AutoQuit() { unsetenv("JX_AUTOQUIT"); }
+};
+
+struct Swatch : JXView {
+    int32_t r = 200, g = 30, b = 40;
+    int paints = 0;
+    void drawRect(JXGraphics* gr, JXRect) override {
+        ++paints;
+        gr->fillRectRGB(bounds(), r, g, b);
+    }
+};
+
+struct Backdrop : JXView {
+    void drawRect(JXGraphics* gr, JXRect) override { gr->fillRectRGB(bounds(), 255, 255, 255); }
+};
+
+// One window of 200 x 120 with a swatch at (20, 10, 60, 40).
+struct Delegate : JXApplicationDelegate {
+    Ref<JXWindow> window;
+    Ref<Swatch> swatch;
+    int32_t applicationDidStart(JXApplication* app) override {
+        window = make<JXWindow>();
+        Ref<Backdrop> root = make<Backdrop>();
+        swatch = make<Swatch>();
+        window->open("Model", JXRect{0, 0, 200, 120}, root);
+        root->addSubview(swatch, JXRect{20, 10, 60, 40});
+        app->addWindow(window);
+        started(app);
+        return 0;
+    }
+    virtual void started(JXApplication*) {}
+};
+
+bool logged(const std::string& line) {
+    const auto l = log();
+    return std::find(l.begin(), l.end(), line) != l.end();
+}
+
+class AppKitApplicationTest : public ::testing::Test {
+protected:
+    Ref<JXApplication> makeApp(bool headless) {
+        gDriver = nullptr;
+        Ref<JXAppKitDriver> d = make<JXAppKitDriver>();
+        gDriver = d.get();
+        Ref<JXApplication> app = make<JXApplication>();
+        app->setDriver(d.get());
+        if (headless) app->setHeadless(true);
+        ak_model_log_clear();
+        return app;
+    }
+    void TearDown() override {
+        gApp = nullptr;
+        gAKApp = nullptr;
+        gDriver = nullptr;
+    }
+};
+
+TEST_F(AppKitApplicationTest, HeadlessRunPaintsOffscreenAndStopsAtTheDeadline) {
+    AutoQuit q("300");
+    Ref<JXApplication> app = makeApp(true);
+    Ref<Delegate> d = make<Delegate>();
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_FALSE(app->isRunning());
+    EXPECT_GE(d->swatch->paints, 1);
+    EXPECT_TRUE(logged("rect 0 0 200 120 op=2 rgba(255,255,255,255)"));
+    EXPECT_TRUE(logged("rect 20 10 60 40 op=2 rgba(200,30,40,255)"));
+    EXPECT_TRUE(logged("clip 20 10 60 40"));
+    EXPECT_FALSE(ak_model_window_visible(ak_model_last_window_number()));
+    EXPECT_GE(ak_model_now(), 0.3);
+    EXPECT_LT(ak_model_now(), 0.4);
+}
+
+TEST_F(AppKitApplicationTest, InteractiveRunLivesInsideTheNativeLoopUntilTheDeadline) {
+    AutoQuit q("300");
+    Ref<JXApplication> app = makeApp(false);
+    Ref<Delegate> d = make<Delegate>();
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_NEAR(ak_model_now(), 0.3, 1e-9);  // the driver kept the deadline
+    EXPECT_TRUE(ak_model_window_visible(ak_model_last_window_number()));
+    EXPECT_GE(d->swatch->paints, 1);
+    EXPECT_TRUE(logged("rect 20 10 60 40 op=2 rgba(200,30,40,255)"));
+}
+
+std::atomic<int> gAppPosted{0};
+
+TEST_F(AppKitApplicationTest, PostedWorkFromAnotherThreadCanStopTheRun) {
+    AutoQuit q("20000");  // a safety net on the model's clock
+    struct Poster : Delegate {
+        void started(JXApplication* app) override {
+            Ref<JXApplication> a(app);
+            Ref<Thread> t = Thread::spawn(Thread::Entry(+[] {
+                RunLoop::main()->post(makeBlock<void()>([] {
+                    ++gAppPosted;
+                    if (gApp) gApp->stop();
+                }));
+            }));
+            if (t) t->join();
+        }
+    };
+    Ref<JXApplication> app = makeApp(false);
+    Ref<Poster> d = make<Poster>();
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_EQ(gAppPosted.load(), 1);
+    EXPECT_LT(ak_model_now(), 1.0);
+}
+
+void closeFirstWindow(void* wn) { ak_model_user_close(static_cast<int32_t>(reinterpret_cast<intptr_t>(wn))); }
+
+TEST_F(AppKitApplicationTest, UserClosingTheOnlyWindowEndsTheRun) {
+    AutoQuit q("20000");
+    struct Closer : Delegate {
+        void started(JXApplication*) override { ak_model_at(0.05, closeFirstWindow, asArg(ak_model_last_window_number())); }
+    };
+    Ref<JXApplication> app = makeApp(false);
+    Ref<Closer> d = make<Closer>();
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_FALSE(d->window->isOpen());
+    EXPECT_EQ(app->windows()->count(), 0u);
+    EXPECT_EQ(jx_ak_native_count(), 0);
+    EXPECT_NEAR(ak_model_now(), 0.05, 1e-9);
 }
 
 }  // namespace

@@ -775,6 +775,7 @@ static void ak_resize_content(NSWindow* w, double cw, double ch) {
 }
 - (NSInteger)windowNumber { return (NSInteger)S(self)->iv[0]; }
 - (BOOL)inLiveResize { return S(self)->iv[6] != 0; }
+- (BOOL)isVisible { return S(self)->iv[1] != 0; }
 @end
 
 /* ---- application --------------------------------------------------------------------------------------------------- */
