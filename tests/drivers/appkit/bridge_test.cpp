@@ -473,6 +473,11 @@ TEST_F(AppKitBridgeTest, ResizingByDraggingReportsDuringAndAfter) {
     ak_model_advance(0);
     ASSERT_EQ(app->ofKind(JXEventResize).size(), 3u);  // and once after it ended
     for (const auto& s : app->ofKind(JXEventResize)) EXPECT_EQ(s.handle, h);
+    // Each update replaced the draw view's tracking area: one, for entering,
+    // leaving and moving, in the key window and the active application.
+    uint64_t options = 0;
+    EXPECT_EQ(ak_model_tracking_areas(wn, &options), 1);
+    EXPECT_EQ(options, 0x263u);
     int32_t w = 0, ht = 0;
     d->windowContentGeometry(h, &w, &ht);
     EXPECT_EQ(w, 300);

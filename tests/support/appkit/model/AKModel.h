@@ -47,6 +47,9 @@ void ak_model_user_close(int32_t windowNumber);
 /* The user drags the window's corner to a new content size. */
 void ak_model_user_resize(int32_t windowNumber, double w, double h);
 int32_t ak_model_queued_events(void);
+/* Tracking areas of the window's draw view: their number, and the options
+ * of the first. AppKit asks views to update them when shown or resized. */
+int32_t ak_model_tracking_areas(int32_t windowNumber, uint64_t* options);
 /* Pixels per point of new cached-display bitmaps (2 on a Retina screen). */
 void ak_model_set_backing_scale(double s);
 /* Size in pixels of the last bitmap a view drew itself into. */

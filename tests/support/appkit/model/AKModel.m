@@ -702,6 +702,7 @@ static void ak_resize_content(NSWindow* w, double cw, double ch) {
         if (S(doc)->iv[2] & NSViewWidthSizable) S(doc)->frame.size.width = cw;
         if (S(doc)->iv[2] & NSViewHeightSizable) S(doc)->frame.size.height = ch;
     }
+    [ak_draw_view_of(w) updateTrackingAreas];
 }
 
 @implementation NSWindow
@@ -745,6 +746,7 @@ static void ak_resize_content(NSWindow* w, double cw, double ch) {
 - (void)makeKeyAndOrderFront:(id)sender {
     S(self)->iv[1] = 1;
     g_keyWindow = self;
+    [ak_draw_view_of(self) updateTrackingAreas];
 }
 - (BOOL)makeFirstResponder:(NSResponder*)r {
     S(self)->iv[4] = (int64_t)(intptr_t)r;
@@ -1231,6 +1233,13 @@ void ak_model_user_resize(int32_t wn, double cw, double ch) {
     ak_notify(w, @selector(windowDidEndLiveResize:));
 }
 int32_t ak_model_queued_events(void) { return g_eventCount; }
+int32_t ak_model_tracking_areas(int32_t wn, uint64_t* options) {
+    NSWindow* w = ak_window_numbered(wn);
+    NSView* v = w ? ak_draw_view_of(w) : nil;
+    if (!v) return 0;
+    if (options && S(v)->count > 0) *options = (uint64_t)S(S(v)->items[0])->iv[0];
+    return S(v)->count;
+}
 void ak_model_set_backing_scale(double s) { g_backingScale = s; }
 void ak_model_last_bitmap(int32_t* w, int32_t* h) {
     *w = g_lastBitmapW;
