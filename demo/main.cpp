@@ -23,6 +23,7 @@
 #include "toolkit/core/JXViewTree.h"
 #include "toolkit/core/JXWindow.h"
 #include "toolkit/media/JXPngEncode.h"
+#include "toolkit/panels/JXDateFormatter.h"
 
 namespace {
 
@@ -71,6 +72,15 @@ void consoleTour() {
     Ref<Object> made = Object::newInstanceOfClass(String::withCString("Array"));
     Ref<String> cls = made ? made->className() : nullptr;
     std::printf("%-12s %s\n\n", "by name", jxCStr(cls));
+}
+
+// Today on the local wall clock, which the driver reports once the
+// application has installed it.
+void dateTour() {
+    Ref<JXDate> now = JXDate::currentDateLocal();
+    show("today", JXDateFormatter::withPattern("EEEE, d MMMM yyyy")->format(now));
+    show("now", JXDateFormatter::withPattern("yyyy-MM-dd HH:mm:ss")->format(now));
+    std::printf("\n");
 }
 
 // ---- the application --------------------------------------------------------------------
@@ -133,6 +143,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--screenshot") == 0) gallery->shot = argv[i + 1];
     consoleTour();
     Ref<JXApplication> app = make<JXApplication>();
+    dateTour();
     app->setDelegate(gallery);
     const int32_t r = app->run();
     if (r == 1) {
