@@ -29,7 +29,13 @@ endif()
 # ---- Mach-O compile check ---------------------------------------------------------------
 find_program(JX_CLANG NAMES clang clang-14)
 find_program(JX_CLANGXX NAMES clang++ clang++-14)
-if(JX_CLANG AND JX_CLANGXX AND CMAKE_LIBRARY_ARCHITECTURE STREQUAL "x86_64-linux-gnu")
+# libc++'s headers (scripts/deps/test-macos.txt) serve the Darwin target.
+find_path(JX_LIBCXX_DIR __config PATHS /usr/include/c++/v1 /usr/lib/llvm-14/include/c++/v1 NO_DEFAULT_PATH)
+if(NOT JX_BUILD_TESTS)
+  # The checks belong to the test builds.
+elseif(NOT (JX_CLANG AND JX_CLANGXX AND JX_LIBCXX_DIR AND CMAKE_LIBRARY_ARCHITECTURE STREQUAL "x86_64-linux-gnu"))
+  message(STATUS "macOS driver: no Mach-O compile check (needs clang and libc++ headers on x86-64)")
+else()
   set(JX_AK_MACHO_DIR ${CMAKE_BINARY_DIR}/appkit-macho)
   # Host runtime headers under a Darwin target: drop the Darwin-only
   # nullability macros glibc uses as attributes, ask for the GNU extensions
