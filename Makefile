@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
 
-.PHONY: demo test deps-demo deps-test build-release build-asan test-linux test-install \
+.PHONY: demo test deps-demo deps-test build-release build-asan test-linux test-macos test-install \
         build-windows test-windows build-tsan test-tsan bench clean \
         build-fuzz fuzz-smoke fuzz
 
@@ -26,7 +26,13 @@ build-asan: deps-test
 	cmake --build build/asan -j $(JOBS)
 
 test-linux: build-asan
-	cd build/asan && ctest -j $(JOBS) --output-on-failure
+	cd build/asan && ctest -j $(JOBS) -LE macos --output-on-failure
+
+# macOS: the driver compiled to Mach-O for the Mac (compile only, part of
+# build-asan) and tested on Linux against a stand-in of its bridge and a
+# model of AppKit.
+test-macos: build-asan
+	cd build/asan && ctest -j $(JOBS) -L macos --output-on-failure
 
 # Installs the sanitized tree into a temporary prefix and builds the README's
 # first application against it (find_package, pkg-config, add_subdirectory).
@@ -71,6 +77,7 @@ fuzz: build-fuzz
 test: deps-test
 	@status=0; \
 	$(MAKE) --no-print-directory test-linux || status=1; \
+	$(MAKE) --no-print-directory test-macos || status=1; \
 	$(MAKE) --no-print-directory test-install || status=1; \
 	$(MAKE) --no-print-directory test-windows || status=1; \
 	$(MAKE) --no-print-directory test-tsan || status=1; \

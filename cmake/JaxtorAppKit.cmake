@@ -1,0 +1,119 @@
+# The macOS driver (drivers/appkit) in the builds that are not the Mac's own.
+#
+# No Apple SDK exists here, so the driver is checked three ways:
+# - jx_appkit_macho: every file of drivers/appkit compiles with clang to
+#   Mach-O objects for arm64 and x86_64 (-c only, nothing is linked). AppKit,
+#   Foundation and the other frameworks come from our own declarations
+#   (drivers/appkit/JXAppKitSDK.h); the C and C++ runtime headers are the
+#   host's (glibc, libc++), which is enough to compile.
+# - the driver's C++ against a recording stand-in of the bridge's C interface;
+# - the Objective-C bridge itself against a model of the AppKit subset it
+#   uses (tests/support/appkit/model), on the GNU Objective-C runtime.
+# None of this is part of libJaxtor on Linux.
+set(JX_AK_DIR ${PROJECT_SOURCE_DIR}/drivers/appkit)
+file(GLOB JX_AK_CXX CONFIGURE_DEPENDS ${JX_AK_DIR}/*.cpp)
+file(GLOB JX_AK_C CONFIGURE_DEPENDS ${JX_AK_DIR}/*.c)
+file(GLOB JX_AK_OBJC CONFIGURE_DEPENDS ${JX_AK_DIR}/*.m)
+
+if(APPLE)
+  # The Mac build: the bridge's C and Objective-C join the library.
+  target_sources(Jaxtor PRIVATE ${JX_AK_C} ${JX_AK_OBJC})
+  set_source_files_properties(${JX_AK_OBJC} PROPERTIES COMPILE_OPTIONS "-fblocks;-fno-objc-arc")
+  target_link_libraries(Jaxtor PRIVATE "-framework Cocoa" "-framework OpenGL" "-framework QuartzCore" objc)
+  return()
+endif()
+if(WIN32)
+  return()
+endif()
+
+# ---- Mach-O compile check ---------------------------------------------------------------
+find_program(JX_CLANG NAMES clang clang-14)
+find_program(JX_CLANGXX NAMES clang++ clang++-14)
+# libc++'s headers (scripts/deps/test-macos.txt) serve the Darwin target.
+find_path(JX_LIBCXX_DIR __config PATHS /usr/include/c++/v1 /usr/lib/llvm-14/include/c++/v1 NO_DEFAULT_PATH)
+if(NOT JX_BUILD_TESTS)
+  # The checks belong to the test builds.
+elseif(NOT (JX_CLANG AND JX_CLANGXX AND JX_LIBCXX_DIR AND CMAKE_LIBRARY_ARCHITECTURE STREQUAL "x86_64-linux-gnu"))
+  message(STATUS "macOS driver: no Mach-O compile check (needs clang and libc++ headers on x86-64)")
+else()
+  set(JX_AK_MACHO_DIR ${CMAKE_BINARY_DIR}/appkit-macho)
+  # Host runtime headers under a Darwin target: drop the Darwin-only
+  # nullability macros glibc uses as attributes, ask for the GNU extensions
+  # libc++ expects, and give glibc the 64-bit word size it keys on.
+  set(JX_AK_HOST_HDRS -U__nonnull -U__nullable -D_GNU_SOURCE -isystem /usr/include/${CMAKE_LIBRARY_ARCHITECTURE})
+  set(JX_AK_MACHO_OBJS)
+  foreach(arch arm64 x86_64)
+    set(flags -target ${arch}-apple-macos11 -I${PROJECT_SOURCE_DIR} ${JX_AK_HOST_HDRS} -Wall -Werror
+              -Wno-unused-parameter)
+    if(arch STREQUAL "arm64")
+      list(APPEND flags -D__x86_64__)
+    endif()
+    foreach(src ${JX_AK_CXX} ${JX_AK_C} ${JX_AK_OBJC})
+      get_filename_component(name ${src} NAME)
+      set(obj ${JX_AK_MACHO_DIR}/${arch}/${name}.o)
+      if(src MATCHES "\\.cpp$")
+        set(cmd ${JX_CLANGXX} -std=c++20 -stdlib=libc++ ${flags})
+      elseif(src MATCHES "\\.m$")
+        set(cmd ${JX_CLANG} -x objective-c -std=gnu11 -fobjc-runtime=macosx-11 -fblocks -fno-objc-arc ${flags})
+      else()
+        set(cmd ${JX_CLANG} -std=c11 ${flags})
+      endif()
+      add_custom_command(OUTPUT ${obj}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${JX_AK_MACHO_DIR}/${arch}
+        COMMAND ${cmd} -MD -MF ${obj}.d -c ${src} -o ${obj}
+        DEPENDS ${src}
+        DEPFILE ${obj}.d
+        COMMENT "Mach-O ${arch}: ${name}" VERBATIM)
+      list(APPEND JX_AK_MACHO_OBJS ${obj})
+    endforeach()
+  endforeach()
+  add_custom_target(jx_appkit_macho ALL DEPENDS ${JX_AK_MACHO_OBJS})
+endif()
+
+# ---- the driver for the Linux tests -----------------------------------------------------
+if(NOT JX_BUILD_TESTS OR NOT TARGET jx_test_support)
+  return()
+endif()
+set(JX_AK_TESTS ${PROJECT_SOURCE_DIR}/tests/support/appkit)
+add_library(jx_appkit_core STATIC ${JX_AK_C})
+target_include_directories(jx_appkit_core PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(jx_appkit_core PUBLIC m)
+add_library(jx_appkit_driver STATIC ${JX_AK_CXX})
+target_link_libraries(jx_appkit_driver PUBLIC Jaxtor jx_appkit_core)
+add_library(jx_appkit_recording STATIC ${JX_AK_TESTS}/AKRecordingBridge.cpp)
+target_link_libraries(jx_appkit_recording PUBLIC jx_test_support jx_appkit_driver)
+
+# tests/drivers/appkit: core_test (plain logic), driver_test (recording
+# stand-in), the others against the real bridge and the model.
+if(TARGET test_drivers_appkit_core)
+  target_link_libraries(test_drivers_appkit_core PRIVATE jx_appkit_core)
+endif()
+if(TARGET test_drivers_appkit_driver)
+  target_link_libraries(test_drivers_appkit_driver PRIVATE jx_appkit_recording)
+endif()
+
+# The Objective-C bridge and the model, built with clang on the GNU runtime
+# (no sanitizer: the project's compiler may be GCC, whose runtime ASan is).
+if(JX_CLANG)
+  set(JX_AK_MODEL_OBJS)
+  foreach(src ${JX_AK_OBJC} ${JX_AK_TESTS}/model/AKModel.m)
+    get_filename_component(name ${src} NAME)
+    set(obj ${CMAKE_BINARY_DIR}/appkit-model/${name}.o)
+    add_custom_command(OUTPUT ${obj}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/appkit-model
+      COMMAND ${JX_CLANG} -x objective-c -std=gnu11 -fobjc-runtime=gcc -fblocks -fno-objc-arc -DJX_AK_MODEL
+              -fPIC -g -I${PROJECT_SOURCE_DIR} -Wall -Werror -Wno-unused-parameter -MD -MF ${obj}.d -c ${src} -o ${obj}
+      DEPENDS ${src}
+      DEPFILE ${obj}.d
+      COMMENT "Objective-C (model build): ${name}" VERBATIM)
+    list(APPEND JX_AK_MODEL_OBJS ${obj})
+  endforeach()
+  add_library(jx_appkit_bridge_model STATIC ${JX_AK_MODEL_OBJS})
+  set_target_properties(jx_appkit_bridge_model PROPERTIES LINKER_LANGUAGE C)
+  target_link_libraries(jx_appkit_bridge_model PUBLIC jx_appkit_driver objc BlocksRuntime Threads::Threads)
+  # The bridge's state is process-wide: tests/CMakeLists.txt runs this one
+  # case by case (scripts/run-each-case.sh).
+  if(TARGET test_drivers_appkit_bridge)
+    target_link_libraries(test_drivers_appkit_bridge PRIVATE jx_appkit_bridge_model)
+  endif()
+endif()

@@ -1,0 +1,982 @@
+/* The AppKit bridge: the jx_ak_ functions of jx_ak.h over AppKit, Foundation,
+ * Core Graphics, QuartzCore and libdispatch, and the Objective-C classes the
+ * bridge makes at run time. Manual reference counting; everything runs on the
+ * main thread except jx_ak_wake_posted.
+ *
+ * Sections: state · helpers · run-time classes · core and loop · turn pacing ·
+ * posted work and busy · headless polling · windows · draw view and window
+ * delegate · native controls · drawing primitives · text and fonts · clocks ·
+ * automation hooks. */
+#include "drivers/appkit/JXAppKitSDK.h"
+#include "drivers/appkit/jx_ak.h"
+#include "drivers/appkit/jx_ak_core.h"
+
+#include <stdatomic.h>
+#include <stdio.h>
+#include <string.h>
+
+/* ---- state ------------------------------------------------------------------------------ */
+static jx_ak_dispatch_fn g_dispatch;
+static int32_t g_interactive;
+static int32_t g_capture;
+static uint8_t g_quit;
+static jx_ak_hook_fn g_turn_fn;
+static NSTimer* g_turn_timer;
+static CADisplayLink* g_turn_link;
+static NSTimer* g_turn_backup;
+static double g_link_last;
+static id g_turn_target;
+static jx_ak_hook_fn g_posted_fn;
+static _Atomic int32_t g_posted_queued;
+static id g_busy_activity;
+static id g_appDelegate;
+static int32_t g_lastMouseWin;
+static int32_t g_pendingResize;
+static int32_t g_pendingResizeHandle;
+static jx_ak_drop_fn g_fileDrop, g_itemDrop, g_itemHover;
+
+static NSWindow* g_win[JX_AK_WINDOWS];
+static NSView* g_view[JX_AK_WINDOWS];
+static NSScrollView* g_scroll[JX_AK_WINDOWS];
+static NSView* g_shield[JX_AK_WINDOWS];
+static int32_t g_winReqX[JX_AK_WINDOWS], g_winReqY[JX_AK_WINDOWS];
+static jx_ak_content_fn g_contentFn[JX_AK_WINDOWS];
+static void* g_contentUd[JX_AK_WINDOWS];
+static int32_t g_native;
+static int32_t g_closingHandle; /* the window jx_ak_window_close is closing, 0 otherwise */
+static id g_winDelegate;
+static Class g_drawViewClass;
+static Class g_winDelegateClass;
+static NSBitmapImageRep* g_lastRep;
+static NSView* g_ctl[JX_AK_WINDOWS * JX_AK_NODES];
+
+static jx_ak_pixcache g_pixCache;
+
+/* ---- helpers ---------------------------------------------------------------------------------- */
+/* UTF-8, else ISO Latin-1; null or undecodable text is the empty string. */
+static NSString* _ak_ns(const char* s) {
+    NSString* r = s ? [NSString stringWithUTF8String:s] : nil;
+    if (!r && s) r = [NSString stringWithCString:s encoding:NSISOLatin1StringEncoding];
+    if (!r) r = [NSString stringWithUTF8String:""];
+    return r;
+}
+
+static NSApplication* _ak_app(void) { return [NSApplication sharedApplication]; }
+
+static int32_t _ak_handle_of_window(NSWindow* w) {
+    if (!w) return 0;
+    for (int32_t h = 1; h < JX_AK_WINDOWS; ++h)
+        if (g_win[h] == w) return h;
+    return 0;
+}
+
+static int32_t _ak_handle_of_view(NSView* v) {
+    for (int32_t h = 1; h < JX_AK_WINDOWS; ++h)
+        if (v && g_view[h] == v) return h;
+    return 0;
+}
+
+static BOOL _ak_slot(int32_t h) { return h >= 1 && h < JX_AK_WINDOWS && g_win[h] != nil; }
+
+/* Stops the native loop: stop: takes effect once an event arrives, so a wake
+ * event goes to the head of the queue. */
+static void _ak_stop_loop(void) {
+    NSApplication* app = _ak_app();
+    [app stop:nil];
+    NSEvent* wake = [NSEvent otherEventWithType:NSEventTypeApplicationDefined location:NSMakePoint(0, 0)
+                                  modifierFlags:0 timestamp:0 windowNumber:0 context:nil subtype:0 data1:0 data2:0];
+    [app postEvent:wake atStart:YES];
+}
+
+/* ---- run-time classes ----------------------------------------------------------------------------- */
+typedef struct {
+    const char* sel;
+    IMP imp;
+    const char* types;
+} _ak_method;
+
+static Class _ak_make_class(Class super, const char* name, const _ak_method* m, int n) {
+    Class c = objc_allocateClassPair(super, name, 0);
+    if (!c) return Nil;
+    for (int i = 0; i < n; ++i) class_addMethod(c, sel_registerName(m[i].sel), m[i].imp, m[i].types);
+    objc_registerClassPair(c);
+    return c;
+}
+
+static BOOL _ak_yes(id self, SEL _cmd) { return YES; }
+static BOOL _ak_yes1(id self, SEL _cmd, id arg) { return YES; }
+
+/* The display link's target: a compiled class with one method. */
+@interface JXTurnTarget : NSObject
+- (void)tick:(id)link;
+@end
+@implementation JXTurnTarget
+- (void)tick:(id)link {
+    g_link_last = CFAbsoluteTimeGetCurrent();
+    if (g_turn_fn) g_turn_fn();
+}
+@end
+
+/* ---- core and loop ---------------------------------------------------------------------------------- */
+static Class _ak_view_class(void);
+
+void jx_ak_boot(void) {
+    NSApplication* app = _ak_app();
+    [app finishLaunching];
+    if (g_interactive) {
+        if (!g_appDelegate) {
+            static Class cls;
+            if (!cls) {
+                const _ak_method m[] = {{"applicationShouldTerminateAfterLastWindowClosed:", (IMP)_ak_yes1, "B@:@"}};
+                cls = _ak_make_class([NSObject class], "JXAppDelegate", m, 1);
+            }
+            if (cls) g_appDelegate = [[cls alloc] init];
+        }
+        [app setDelegate:g_appDelegate];
+    }
+    _ak_view_class();
+}
+
+void jx_ak_set_dispatch(jx_ak_dispatch_fn fn) { g_dispatch = fn; }
+int32_t jx_ak_interactive(void) { return g_interactive; }
+int32_t jx_ak_capture(void) { return g_capture; }
+void jx_ak_set_capture(int32_t v) { g_capture = v; }
+
+void jx_ak_set_interactive(int32_t v) {
+    NSApplication* app = _ak_app();
+    g_interactive = v;
+    if (v) [app setActivationPolicy:NSApplicationActivationPolicyRegular];
+}
+
+void jx_ak_run(void) {
+    NSApplication* app = _ak_app();
+    [app activateIgnoringOtherApps:YES];
+    [app run];
+}
+
+void jx_ak_stop(void) { _ak_stop_loop(); }
+uint8_t jx_ak_quit(void) { return g_quit; }
+
+void jx_ak_close_after_ms(int32_t ms) {
+    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, (int64_t)ms * (int64_t)NSEC_PER_MSEC), dispatch_get_main_queue(), ^{
+        g_quit = 1;
+        if (g_dispatch) g_dispatch(8, 0, 0, 0);
+        _ak_stop_loop();
+    });
+}
+
+void jx_ak_quit_after_ms(int32_t ms) {
+    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, (int64_t)ms * (int64_t)NSEC_PER_MSEC), dispatch_get_main_queue(), ^{
+        [_ak_app() terminate:nil];
+    });
+}
+
+int32_t jx_ak_native_count(void) { return g_native; }
+void jx_ak_set_file_drop(jx_ak_drop_fn fn) { g_fileDrop = fn; }
+void jx_ak_set_item_drop(jx_ak_drop_fn fn) { g_itemDrop = fn; }
+void jx_ak_set_item_hover(jx_ak_drop_fn fn) { g_itemHover = fn; }
+
+/* ---- turn pacing ---------------------------------------------------------------------------------------- */
+static void _ak_drop_timer(NSTimer** t) {
+    if (!*t) return;
+    [*t invalidate];
+    [*t release];
+    *t = nil;
+}
+
+void jx_ak_set_turn_hook(jx_ak_hook_fn fn, int32_t ms) {
+    _ak_drop_timer(&g_turn_timer);
+    _ak_drop_timer(&g_turn_backup);
+    if (g_turn_link) {
+        [g_turn_link invalidate];
+        [g_turn_link release];
+        g_turn_link = nil;
+    }
+    g_turn_fn = fn;
+    if (!fn || !g_interactive) return;
+    const double interval = ms < 1 ? 1.0 / 60.0 : ms / 1000.0;
+    NSRunLoop* loop = [NSRunLoop currentRunLoop];
+    if (ms <= 33) {
+        NSView* source = nil;
+        for (int32_t h = 1; h < JX_AK_WINDOWS && !source; ++h)
+            if (g_win[h]) source = [g_win[h] contentView];
+        if (!g_turn_target) g_turn_target = [JXTurnTarget new];
+        id link = source ? [source displayLinkWithTarget:g_turn_target selector:@selector(tick:)]
+                         : [[NSScreen mainScreen] displayLinkWithTarget:g_turn_target selector:@selector(tick:)];
+        if (link) {
+            if (ms >= 1) {
+                const float fps = 1000.0f / (float)ms;
+                CAFrameRateRange range = {1.0f, fps, fps};
+                [link setPreferredFrameRateRange:range];
+            }
+            [link addToRunLoop:loop forMode:NSRunLoopCommonModes];
+            g_turn_link = [link retain];
+            g_link_last = CFAbsoluteTimeGetCurrent();
+            /* Stands in for a link that stopped ticking (a hidden window). */
+            g_turn_backup = [[NSTimer timerWithTimeInterval:interval repeats:YES block:^(NSTimer* t) {
+                if (g_turn_fn && CFAbsoluteTimeGetCurrent() - g_link_last > 3 * interval) g_turn_fn();
+            }] retain];
+            [loop addTimer:g_turn_backup forMode:NSRunLoopCommonModes];
+            return;
+        }
+    }
+    g_turn_timer = [[NSTimer timerWithTimeInterval:interval repeats:YES block:^(NSTimer* t) {
+        if (g_turn_fn) g_turn_fn();
+    }] retain];
+    [loop addTimer:g_turn_timer forMode:NSRunLoopCommonModes];
+}
+
+/* ---- posted work and busy ----------------------------------------------------------------------------- */
+void jx_ak_set_posted_hook(jx_ak_hook_fn fn) { g_posted_fn = fn; }
+
+/* Any number of wakes before the queued call runs cost one call; the flag is
+ * cleared before the work runs, so a wake during it queues one more. */
+void jx_ak_wake_posted(void) {
+    if (atomic_exchange_explicit(&g_posted_queued, 1, memory_order_acq_rel) == 1) return;
+    dispatch_async(dispatch_get_main_queue(), ^{
+        atomic_store_explicit(&g_posted_queued, 0, memory_order_release);
+        if (g_posted_fn) g_posted_fn();
+    });
+}
+
+void jx_ak_set_busy(int32_t busy, const char* reason) {
+    if (busy && !g_busy_activity) {
+        NSString* why = reason ? _ak_ns(reason) : [NSString stringWithUTF8String:"Working"];
+        g_busy_activity = [[[NSProcessInfo processInfo] beginActivityWithOptions:0xEFFFFFull reason:why] retain];
+    } else if (!busy && g_busy_activity) {
+        [[NSProcessInfo processInfo] endActivity:g_busy_activity];
+        [g_busy_activity release];
+        g_busy_activity = nil;
+    }
+}
+
+/* ---- headless polling ------------------------------------------------------------------------------------- */
+int32_t jx_ak_next_event(int32_t timeoutMs, int32_t* kind, int32_t* x, int32_t* y, int32_t* key) {
+    int32_t k = 0, px = 0, py = 0, ch = 0;
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+    if (g_pendingResize >= 1) {
+        --g_pendingResize;
+        k = 9;
+        px = g_pendingResizeHandle;
+    } else {
+        double limit = timeoutMs / 1000.0;
+        if (timeoutMs < 1) {
+            [[NSRunLoop currentRunLoop] runMode:NSDefaultRunLoopMode beforeDate:[NSDate dateWithTimeIntervalSinceNow:0.02]];
+            limit = 0.05;
+        }
+        NSApplication* app = _ak_app();
+        NSEvent* e = [app nextEventMatchingMask:NSEventMaskAny untilDate:[NSDate dateWithTimeIntervalSinceNow:limit]
+                                         inMode:NSDefaultRunLoopMode dequeue:YES];
+        if (!e) {
+            k = g_quit ? 8 : 0;
+        } else if ([e type] == NSEventTypeKeyDown) {
+            NSString* s = [e characters];
+            k = 4;
+            ch = s && [s length] > 0 ? [s characterAtIndex:0] : 0;
+        } else if ([e type] == NSEventTypeLeftMouseDown) {
+            NSWindow* w = [e window];
+            NSView* content = w ? [w contentView] : nil;
+            NSPoint p = [e locationInWindow];
+            if (content) p = [content convertPoint:p fromView:nil];
+            g_lastMouseWin = _ak_handle_of_window(w);
+            k = 1;
+            px = (int32_t)p.x;
+            py = (int32_t)p.y;
+        } else {
+            [app sendEvent:e];
+        }
+    }
+    [pool drain];
+    *kind = k;
+    *x = px;
+    *y = py;
+    *key = ch;
+    return k;
+}
+
+/* ---- windows ------------------------------------------------------------------------------------------------ */
+int32_t jx_ak_window_create(int32_t x, int32_t y, int32_t w, int32_t h) {
+    int32_t handle = 0;
+    for (int32_t i = 1; i < JX_AK_WINDOWS && !handle; ++i)
+        if (!g_win[i]) handle = i;
+    if (!handle) return 0;
+    NSWindow* win = [[NSWindow alloc] initWithContentRect:NSMakeRect(x, y, w, h)
+                                                styleMask:NSWindowStyleMaskTitledClosableResizable
+                                                  backing:NSBackingStoreBuffered
+                                                    defer:NO];
+    [win setReleasedWhenClosed:NO];
+    NSView* view = [[_ak_view_class() alloc] initWithFrame:NSMakeRect(0, 0, w, h)];
+    const id types[2] = {NSPasteboardTypeFileURL, _ak_ns("com.jaxtor.row")};
+    [view registerForDraggedTypes:[NSArray arrayWithObjects:types count:2]];
+    if (g_interactive) {
+        NSScrollView* sv = [[NSScrollView alloc] initWithFrame:NSMakeRect(0, 0, w, h)];
+        [sv setHasVerticalScroller:YES];
+        [sv setHasHorizontalScroller:YES];
+        [sv setAutohidesScrollers:YES];
+        [sv setScrollerStyle:NSScrollerStyleOverlay];
+        [sv setBorderType:NSNoBorder];
+        [sv setDrawsBackground:NO];
+        [view setAutoresizingMask:NSViewWidthSizable | NSViewHeightSizable];
+        [sv setDocumentView:view];
+        [win setContentView:sv];
+        g_scroll[handle] = sv;
+    } else {
+        [win setContentView:view];
+    }
+    g_win[handle] = win;
+    g_view[handle] = view;
+    g_winReqX[handle] = x;
+    g_winReqY[handle] = y;
+    ++g_native;
+    return handle;
+}
+
+void jx_ak_window_set_content(int32_t handle, jx_ak_content_fn fn, void* ud) {
+    if (!_ak_slot(handle)) return;
+    g_contentFn[handle] = fn;
+    g_contentUd[handle] = ud;
+}
+
+static Class _ak_win_delegate_class(void);
+
+void jx_ak_window_open(int32_t handle) {
+    if (!_ak_slot(handle) || !g_interactive) return;
+    NSWindow* w = g_win[handle];
+    if (!g_winDelegate) g_winDelegate = [[_ak_win_delegate_class() alloc] init];
+    [w setDelegate:g_winDelegate];
+    NSScreen* screen = [w screen];
+    if (!screen) screen = [NSScreen mainScreen];
+    if (screen) {
+        const NSRect f = [screen frame];
+        [w setFrameTopLeftPoint:NSMakePoint(g_winReqX[handle], f.origin.y + f.size.height - g_winReqY[handle])];
+    }
+    [w makeKeyAndOrderFront:nil];
+    [w makeFirstResponder:g_view[handle]];
+}
+
+void jx_ak_window_front(int32_t handle) {
+    if (!_ak_slot(handle) || !g_interactive) return;
+    [_ak_app() activateIgnoringOtherApps:YES];
+    [g_win[handle] makeKeyAndOrderFront:nil];
+}
+
+void jx_ak_window_close(int32_t handle) {
+    if (!_ak_slot(handle)) return;
+    NSWindow* w = g_win[handle];
+    g_closingHandle = handle;
+    [w close];
+    g_closingHandle = 0;
+    [w setDelegate:nil];
+    [w release];
+    [g_view[handle] release];
+    [g_scroll[handle] release];
+    [g_shield[handle] release];
+    g_win[handle] = nil;
+    g_view[handle] = nil;
+    g_scroll[handle] = nil;
+    g_shield[handle] = nil;
+    /* A later window with this handle starts without native controls. */
+    for (int32_t i = 0; i < JX_AK_NODES; ++i) {
+        NSView** slot = &g_ctl[JX_AK_TAG(handle, i)];
+        if (*slot) {
+            [*slot release];
+            *slot = nil;
+        }
+    }
+    g_contentFn[handle] = 0;
+    g_contentUd[handle] = 0;
+    --g_native;
+}
+
+void jx_ak_window_set_title(int32_t handle, const char* s) {
+    if (_ak_slot(handle)) [g_win[handle] setTitle:_ak_ns(s)];
+}
+
+void jx_ak_window_set_subtitle(int32_t handle, const char* s) {
+    if (_ak_slot(handle) && [g_win[handle] respondsToSelector:@selector(setSubtitle:)])
+        [g_win[handle] setSubtitle:_ak_ns(s)];
+}
+
+void jx_ak_window_set_modified(int32_t handle, int32_t on) {
+    if (_ak_slot(handle)) [g_win[handle] setDocumentEdited:on != 0];
+}
+
+void jx_ak_window_set_min_size(int32_t handle, int32_t w, int32_t h) {
+    if (_ak_slot(handle)) [g_win[handle] setContentMinSize:NSMakeSize(w, h)];
+}
+
+/* Interactive windows only: the document keeps height h and scrolls vertically. */
+void jx_ak_content_size(int32_t handle, int32_t w, int32_t h) {
+    if (handle < 0 || handle >= JX_AK_WINDOWS || !g_win[handle] || !g_scroll[handle]) return;
+    [g_view[handle] setFrame:NSMakeRect(0, 0, w, h)];
+    [g_view[handle] setAutoresizingMask:NSViewWidthSizable];
+}
+
+void jx_ak_set_scroll(int32_t handle, int32_t x, int32_t y) {
+    if (_ak_slot(handle) && g_scroll[handle]) [g_view[handle] scrollPoint:NSMakePoint(x, y)];
+}
+
+void jx_ak_content_geometry(int32_t handle, int32_t* w, int32_t* h) {
+    int32_t cw = 0, ch = 0;
+    if (_ak_slot(handle)) {
+        NSView* content = [g_win[handle] contentView];
+        if (content) {
+            const NSRect b = [content bounds];
+            cw = (int32_t)b.size.width;
+            ch = (int32_t)b.size.height;
+        }
+    }
+    if (w) *w = cw;
+    if (h) *h = ch;
+}
+
+/* Interactive: AppKit repaints later. Headless: at once, into a bitmap of one
+ * pixel per point, which replaces the last one. */
+void jx_ak_window_invalidate(int32_t handle) {
+    if (handle < 1 || handle >= JX_AK_WINDOWS || !g_view[handle]) return;
+    NSView* v = g_view[handle];
+    if (g_interactive) {
+        [v setNeedsDisplay:YES];
+        return;
+    }
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+    const NSRect b = [v bounds];
+    NSBitmapImageRep* rep = [v bitmapImageRepForCachingDisplayInRect:b];
+    if (!rep || [rep pixelsWide] != (NSInteger)b.size.width) {
+        NSBitmapImageRep* exact = [[NSBitmapImageRep alloc]
+            initWithBitmapDataPlanes:NULL pixelsWide:(NSInteger)b.size.width pixelsHigh:(NSInteger)b.size.height
+                       bitsPerSample:8 samplesPerPixel:4 hasAlpha:YES isPlanar:NO
+                      colorSpaceName:rep ? [rep colorSpaceName] : nil bytesPerRow:0 bitsPerPixel:0];
+        if (exact) {
+            [exact setSize:b.size];
+            [exact autorelease];
+        }
+        rep = exact;
+    }
+    if (rep) {
+        [v cacheDisplayInRect:b toBitmapImageRep:rep];
+        [rep retain];
+        [g_lastRep release];
+        g_lastRep = rep;
+    }
+    [pool drain];
+}
+
+/* ---- draw view and window delegate ------------------------------------------------------------------------- */
+static NSPoint _ak_in_view(NSView* view, NSEvent* e) { return [view convertPoint:[e locationInWindow] fromView:nil]; }
+
+static void _ak_draw_rect(id self, SEL _cmd, NSRect dirty) {
+    const int32_t h = _ak_handle_of_view(self);
+    if (!h || !g_contentFn[h]) return;
+    const NSRect b = [self bounds];
+    g_contentFn[h](h, 0, 0, (int32_t)b.size.width, (int32_t)b.size.height, g_contentUd[h]);
+}
+
+static void _ak_mouse_down(id self, SEL _cmd, NSEvent* e) {
+    if (!g_dispatch) return;
+    const NSPoint p = _ak_in_view(self, e);
+    const int32_t kind = ([e modifierFlags] & NSEventModifierFlagControl) ? 16 : 1;
+    g_dispatch(kind, (int32_t)p.x, (int32_t)p.y, _ak_handle_of_view(self));
+}
+
+static void _ak_right_mouse_down(id self, SEL _cmd, NSEvent* e) {
+    if (!g_dispatch) return;
+    const NSPoint p = _ak_in_view(self, e);
+    g_dispatch(16, (int32_t)p.x, (int32_t)p.y, _ak_handle_of_view(self));
+}
+
+static void _ak_mouse_moved(id self, SEL _cmd, NSEvent* e) {
+    if (!g_dispatch) return;
+    const NSPoint p = _ak_in_view(self, e);
+    g_dispatch(15, (int32_t)p.x, (int32_t)p.y, _ak_handle_of_view(self));
+}
+
+static void _ak_scroll_wheel(id self, SEL _cmd, NSEvent* e) {
+    if (!g_dispatch) return;
+    const NSPoint p = _ak_in_view(self, e);
+    const int32_t amount = jx_ak_wheel_amount([e scrollingDeltaY], [e hasPreciseScrollingDeltas] ? 1 : 0);
+    g_dispatch(11, (int32_t)p.x, (int32_t)p.y, jx_ak_wheel_extra(_ak_handle_of_view(self), amount));
+}
+
+/* The event is consumed: not passed to the next responder. */
+static void _ak_key_down(id self, SEL _cmd, NSEvent* e) {
+    if (!g_dispatch) return;
+    NSString* s = [e characters];
+    g_dispatch(4, 0, 0, s && [s length] > 0 ? [s characterAtIndex:0] : 0);
+}
+
+static void _ak_update_tracking(id self, SEL _cmd) {
+    NSArray* areas = [self trackingAreas];
+    /* Removing changes the array: take a snapshot count first, remove from the end. */
+    for (NSUInteger n = areas ? [areas count] : 0; n > 0; --n) [self removeTrackingArea:[areas objectAtIndex:n - 1]];
+    NSTrackingArea* a = [[NSTrackingArea alloc] initWithRect:NSMakeRect(0, 0, 0, 0) options:NSTrackingAreaOptionsDefault
+                                                       owner:self userInfo:nil];
+    [self addTrackingArea:a];
+    [a release];
+}
+
+static Class _ak_view_class(void) {
+    if (g_drawViewClass) return g_drawViewClass;
+    const _ak_method m[] = {
+        {"drawRect:", (IMP)_ak_draw_rect, "v@:{CGRect={CGPoint=dd}{CGSize=dd}}"},
+        {"isFlipped", (IMP)_ak_yes, "B@:"},
+        {"acceptsFirstResponder", (IMP)_ak_yes, "B@:"},
+        {"mouseDown:", (IMP)_ak_mouse_down, "v@:@"},
+        {"keyDown:", (IMP)_ak_key_down, "v@:@"},
+        {"mouseMoved:", (IMP)_ak_mouse_moved, "v@:@"},
+        {"rightMouseDown:", (IMP)_ak_right_mouse_down, "v@:@"},
+        {"scrollWheel:", (IMP)_ak_scroll_wheel, "v@:@"},
+        {"updateTrackingAreas", (IMP)_ak_update_tracking, "v@:"},
+    };
+    g_drawViewClass = _ak_make_class([NSView class], "JXDrawView", m, (int)(sizeof m / sizeof m[0]));
+    return g_drawViewClass;
+}
+
+/* A window closed by the user: the application hears a Close naming it on
+ * the next pass of the loop (unless the slot changed meanwhile) and closes
+ * its window, stopping itself when none is left. Without an application, or
+ * when the window is closed through jx_ak_window_close, the run ends only
+ * once no other window is on screen. */
+static void _ak_will_close(id self, SEL _cmd, NSNotification* n) {
+    NSWindow* w = [n object];
+    const int32_t h = _ak_handle_of_window(w);
+    if (h && h != g_closingHandle && g_dispatch) {
+        [w retain];
+        dispatch_async(dispatch_get_main_queue(), ^{
+            if (g_win[h] == w && g_dispatch) g_dispatch(8, h, 0, 0);
+            [w release];
+        });
+        return;
+    }
+    int32_t others = 0;
+    for (int32_t i = 1; i < JX_AK_WINDOWS; ++i)
+        if (g_win[i] && i != h && [g_win[i] isVisible]) ++others;
+    if (others == 0) {
+        g_quit = 1;
+        _ak_stop_loop();
+    }
+}
+
+static void _ak_schedule_resize(NSWindow* w) {
+    const int32_t h = _ak_handle_of_window(w);
+    if (!g_dispatch || !h) return;
+    [w retain];
+    dispatch_async(dispatch_get_main_queue(), ^{
+        if (g_win[h] == w && g_dispatch) g_dispatch(9, h, 0, 0);
+        [w release];
+    });
+}
+
+static void _ak_did_resize(id self, SEL _cmd, NSNotification* n) {
+    NSWindow* w = [n object];
+    if ([w inLiveResize]) {
+        const int32_t h = _ak_handle_of_window(w);
+        if (h && g_dispatch) g_dispatch(9, h, 0, 0);
+    } else {
+        _ak_schedule_resize(w);
+    }
+}
+
+static void _ak_did_end_live_resize(id self, SEL _cmd, NSNotification* n) { _ak_schedule_resize([n object]); }
+
+static Class _ak_win_delegate_class(void) {
+    if (g_winDelegateClass) return g_winDelegateClass;
+    const _ak_method m[] = {
+        {"windowWillClose:", (IMP)_ak_will_close, "v@:@"},
+        {"windowDidResize:", (IMP)_ak_did_resize, "v@:@"},
+        {"windowDidEndLiveResize:", (IMP)_ak_did_end_live_resize, "v@:@"},
+    };
+    g_winDelegateClass = _ak_make_class([NSObject class], "JXWinDelegate", m, 3);
+    return g_winDelegateClass;
+}
+
+/* ---- native controls ------------------------------------------------------------------------------------------ */
+static NSView* _ak_control(int32_t win, int32_t node) {
+    if (win < 1 || win >= JX_AK_WINDOWS || node < 0 || node >= JX_AK_NODES) return nil;
+    return g_ctl[JX_AK_TAG(win, node)];
+}
+
+int32_t jx_ak_has_control(int32_t win, int32_t node) { return _ak_control(win, node) != nil; }
+
+void jx_ak_set_control_frame(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h) {
+    NSView* c = _ak_control(win, node);
+    if (c) [c setFrame:NSMakeRect(x, y, w, h)];
+}
+
+void jx_ak_set_control_hidden(int32_t win, int32_t node, int32_t hidden) {
+    NSView* c = _ak_control(win, node);
+    if (c) [c setHidden:hidden != 0];
+}
+
+void jx_ak_set_control_enabled(int32_t win, int32_t node, int32_t on) {
+    NSView* c = _ak_control(win, node);
+    if (c && [c respondsToSelector:@selector(setEnabled:)]) [(NSControl*)c setEnabled:on != 0];
+}
+
+/* ---- drawing primitives ---------------------------------------------------------------------------------------- */
+static NSColor* _ak_color(int32_t r, int32_t g, int32_t b, int32_t a) {
+    return [NSColor colorWithRed:r / 255.0 green:g / 255.0 blue:b / 255.0 alpha:a / 255.0];
+}
+
+static CGContextRef _ak_cg(void) {
+    NSGraphicsContext* c = [NSGraphicsContext currentContext];
+    return c ? [c CGContext] : NULL;
+}
+
+void jx_ak_fill(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g, int32_t b, int32_t a) {
+    [_ak_color(r, g, b, a) setFill];
+    NSRectFillUsingOperation(NSMakeRect(x, y, w, h), NSCompositingOperationSourceOver);
+}
+
+void jx_ak_clear(int32_t x, int32_t y, int32_t w, int32_t h) {
+    NSRectFillUsingOperation(NSMakeRect(x, y, w, h), NSCompositingOperationClear);
+}
+
+static void _ak_release_image(void* image) { CGImageRelease((CGImageRef)image); }
+
+void jx_ak_draw_pixels(const uint8_t* data, int32_t w, int32_t h, int32_t format, int32_t sx, int32_t sy, int32_t sw,
+                       int32_t sh, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t alpha) {
+    CGContextRef cg = _ak_cg();
+    if (alpha < 1 || dh < 1 || dw < 1 || sh < 1 || sw < 1 || h < 1 || w < 1 || !data || !cg) return;
+    g_pixCache.release = _ak_release_image;
+    CGImageRef image = (CGImageRef)jx_ak_pixcache_find(&g_pixCache, data, w, h, format);
+    if (!image) {
+        /* The image is made over the cache's own copy, released with its entry. */
+        uint8_t* copy = jx_ak_pixcache_prepare(&g_pixCache, data, w, h, format);
+        if (!copy) return;
+        const size_t rowBytes = (size_t)w * 4;
+        CGDataProviderRef provider = CGDataProviderCreateWithData(NULL, copy, rowBytes * (size_t)h, NULL);
+        CGColorSpaceRef space = CGColorSpaceCreateWithName(kCGColorSpaceSRGB);
+        image = provider && space ? CGImageCreate((size_t)w, (size_t)h, 8, 32, rowBytes, space,
+                                                  jx_ak_bitmap_info(format), provider, NULL, true,
+                                                  kCGRenderingIntentDefault)
+                                  : NULL;
+        if (provider) CGDataProviderRelease(provider);
+        if (space) CGColorSpaceRelease(space);
+        jx_ak_pixcache_commit(&g_pixCache, image);
+        if (!image) return;
+    }
+    CGImageRef part = CGImageCreateWithImageInRect(image, NSMakeRect(sx, sy, sw, sh));
+    if (!part) return;
+    CGContextSaveGState(cg);
+    CGContextSetAlpha(cg, alpha > 254 ? 1.0 : alpha / 255.0);
+    CGContextSetInterpolationQuality(cg, kCGInterpolationHigh);
+    /* The view is flipped: flip back so the first row lands at dy. */
+    CGContextTranslateCTM(cg, dx, dy + dh);
+    CGContextScaleCTM(cg, 1, -1);
+    CGContextDrawImage(cg, NSMakeRect(0, 0, dw, dh), part);
+    CGContextRestoreGState(cg);
+    CGImageRelease(part);
+}
+
+static NSDictionary* _ak_attrs(NSFont* font, NSColor* color) {
+    if (color) {
+        const id keys[2] = {NSForegroundColorAttributeName, NSFontAttributeName};
+        const id values[2] = {color, font};
+        return [NSDictionary dictionaryWithObjects:values forKeys:keys count:2];
+    }
+    const id keys[1] = {NSFontAttributeName};
+    const id values[1] = {font};
+    return [NSDictionary dictionaryWithObjects:values forKeys:keys count:1];
+}
+
+void jx_ak_text(const char* s, int32_t x, int32_t y, int32_t r, int32_t g, int32_t b, int32_t a, int32_t size) {
+    NSFont* font = [NSFont systemFontOfSize:jx_ak_font_size(size)];
+    [_ak_ns(s) drawAtPoint:NSMakePoint(x, y) withAttributes:_ak_attrs(font, _ak_color(r, g, b, a))];
+}
+
+void jx_ak_poly(const int16_t* points, int32_t n, int32_t r, int32_t g, int32_t b, int32_t a) {
+    if (!points || n < 3) return;
+    [_ak_color(r, g, b, a) setFill];
+    NSBezierPath* path = [NSBezierPath bezierPath];
+    [path moveToPoint:NSMakePoint(points[0], points[1])];
+    for (int32_t i = 1; i < n; ++i) [path lineToPoint:NSMakePoint(points[2 * i], points[2 * i + 1])];
+    [path closePath];
+    [path fill];
+}
+
+void jx_ak_tri(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r, int32_t g,
+               int32_t b) {
+    [_ak_color(r, g, b, 255) setFill];
+    NSBezierPath* path = [NSBezierPath bezierPath];
+    [path moveToPoint:NSMakePoint(x0, y0)];
+    [path lineToPoint:NSMakePoint(x1, y1)];
+    [path lineToPoint:NSMakePoint(x2, y2)];
+    [path closePath];
+    [path fill];
+}
+
+static void _ak_path_move(void* p, double x, double y) { [(NSBezierPath*)p moveToPoint:NSMakePoint(x, y)]; }
+static void _ak_path_line(void* p, double x, double y) { [(NSBezierPath*)p lineToPoint:NSMakePoint(x, y)]; }
+static void _ak_path_curve(void* p, double c1x, double c1y, double c2x, double c2y, double x, double y) {
+    [(NSBezierPath*)p curveToPoint:NSMakePoint(x, y) controlPoint1:NSMakePoint(c1x, c1y)
+                     controlPoint2:NSMakePoint(c2x, c2y)];
+}
+static void _ak_path_close(void* p) { [(NSBezierPath*)p closePath]; }
+
+void jx_ak_stroke_path(const int32_t* ops, int32_t n, int32_t startCap, int32_t endCap, int32_t join,
+                       const int32_t* dash, int32_t ndash, int32_t phase, double width, int32_t r, int32_t g,
+                       int32_t b, int32_t a) {
+    if (!ops || n < 1) return;
+    NSBezierPath* path = [NSBezierPath bezierPath];
+    const jx_ak_path_sink sink = {path, _ak_path_move, _ak_path_line, _ak_path_curve, _ak_path_close};
+    jx_ak_stroke_walk(ops, n, &sink);
+    [path setLineWidth:width];
+    [path setLineCapStyle:(NSUInteger)jx_ak_cap_style(startCap, endCap)];
+    [path setLineJoinStyle:(NSUInteger)jx_ak_join_style(join)];
+    double pattern[JX_AK_MAX_DASH];
+    const int32_t count = jx_ak_dash_pattern(dash, ndash, pattern);
+    if (count > 0) [path setLineDash:pattern count:count phase:phase];
+    else [path setLineDash:NULL count:0 phase:0];
+    [_ak_color(r, g, b, a) setStroke];
+    [path stroke];
+}
+
+void jx_ak_clip_push(int32_t x, int32_t y, int32_t w, int32_t h) {
+    CGContextRef cg = _ak_cg();
+    if (!cg) return;
+    CGContextSaveGState(cg);
+    CGContextClipToRect(cg, NSMakeRect(x, y, w, h));
+}
+
+void jx_ak_clip_round(int32_t x, int32_t y, int32_t w, int32_t h, int32_t radius) {
+    CGContextRef cg = _ak_cg();
+    if (!cg) return;
+    CGContextSaveGState(cg);
+    if (w < 1 || h < 1) {
+        CGContextClipToRect(cg, NSMakeRect(0, 0, 0, 0));
+        return;
+    }
+    const double r = jx_ak_clip_radius(w, h, radius);
+    if (r <= 0) {
+        CGContextClipToRect(cg, NSMakeRect(x, y, w, h));
+        return;
+    }
+    CGPathRef path = CGPathCreateWithRoundedRect(NSMakeRect(x, y, w, h), r, r, NULL);
+    CGContextAddPath(cg, path);
+    CGContextClip(cg);
+    CGPathRelease(path);
+}
+
+void jx_ak_clip_pop(void) {
+    CGContextRef cg = _ak_cg();
+    if (cg) CGContextRestoreGState(cg);
+}
+
+void jx_ak_layer_begin(int32_t x, int32_t y, int32_t w, int32_t h) {
+    CGContextRef cg = _ak_cg();
+    if (!cg) return;
+    CGContextSaveGState(cg);
+    CGContextBeginTransparencyLayerWithRect(cg, NSMakeRect(x, y, w, h), NULL);
+}
+
+void jx_ak_layer_end(void) {
+    CGContextRef cg = _ak_cg();
+    if (!cg) return;
+    CGContextEndTransparencyLayer(cg);
+    CGContextRestoreGState(cg);
+}
+
+/* ---- text and fonts ------------------------------------------------------------------------------------------------- */
+static NSFont* _ak_named_font(const char* family, double size, int32_t bold, int32_t italic, BOOL lookUpEmpty) {
+    NSFont* font = nil;
+    if (lookUpEmpty || (family && family[0])) font = [NSFont fontWithName:_ak_ns(family) size:size];
+    if (!font) font = [NSFont systemFontOfSize:size];
+    NSFontManager* fm = [NSFontManager sharedFontManager];
+    if (bold) font = [fm convertFont:font toHaveTrait:NSFontBoldTrait];
+    if (italic) font = [fm convertFont:font toHaveTrait:NSFontItalicTrait];
+    return font;
+}
+
+static NSFont* _ak_weighted_font(const char* family, int32_t weight, int32_t italic, double size) {
+    const double v = jx_ak_font_weight(weight);
+    const id tkeys[1] = {NSFontWeightTrait};
+    const id tvals[1] = {[NSNumber numberWithDouble:v]};
+    NSDictionary* traits = [NSDictionary dictionaryWithObjects:tvals forKeys:tkeys count:1];
+    NSDictionary* attrs;
+    if (family && family[0]) {
+        const id keys[2] = {NSFontFamilyAttribute, NSFontTraitsAttribute};
+        const id vals[2] = {_ak_ns(family), traits};
+        attrs = [NSDictionary dictionaryWithObjects:vals forKeys:keys count:2];
+    } else {
+        const id keys[1] = {NSFontTraitsAttribute};
+        const id vals[1] = {traits};
+        attrs = [NSDictionary dictionaryWithObjects:vals forKeys:keys count:1];
+    }
+    NSFont* font = [NSFont fontWithDescriptor:[NSFontDescriptor fontDescriptorWithFontAttributes:attrs] size:size];
+    if (!font) font = [NSFont systemFontOfSize:size weight:v];
+    if (italic) font = [[NSFontManager sharedFontManager] convertFont:font toHaveTrait:NSFontItalicTrait];
+    return font;
+}
+
+static int32_t _ak_measure(const char* s, NSFont* font) {
+    return jx_ak_ceil_points([_ak_ns(s) sizeWithAttributes:_ak_attrs(font, nil)].width);
+}
+
+int32_t jx_ak_text_width(const char* s, int32_t size) {
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+    const int32_t w = _ak_measure(s, [NSFont systemFontOfSize:jx_ak_font_size(size)]);
+    [pool drain];
+    return w;
+}
+
+int32_t jx_ak_text_width_font(const char* s, const char* family, int32_t size, int32_t bold, int32_t italic) {
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+    const int32_t w = _ak_measure(s, _ak_named_font(family, jx_ak_font_size(size), bold, italic, NO));
+    [pool drain];
+    return w;
+}
+
+void jx_ak_text_font(const char* s, int32_t x, int32_t y, int32_t r, int32_t g, int32_t b, const char* family,
+                     int32_t size, int32_t bold, int32_t italic) {
+    NSFont* font = _ak_named_font(family, jx_ak_font_size(size), bold, italic, YES);
+    [_ak_ns(s) drawAtPoint:NSMakePoint(x, y) withAttributes:_ak_attrs(font, _ak_color(r, g, b, 255))];
+}
+
+int32_t jx_ak_text_width_weight(const char* s, const char* family, int32_t size, int32_t weight, int32_t italic) {
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+    const int32_t w = _ak_measure(s, _ak_weighted_font(family, weight, italic, jx_ak_font_size(size)));
+    [pool drain];
+    return w;
+}
+
+int32_t jx_ak_text_ascent(const char* family, int32_t size, int32_t weight, int32_t italic) {
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+    const int32_t a = jx_ak_ceil_points([_ak_weighted_font(family, weight, italic, size <= 0 ? 12 : size) ascender]);
+    [pool drain];
+    return a;
+}
+
+void jx_ak_text_weight(const char* s, int32_t x, int32_t y, const char* family, int32_t size, int32_t weight,
+                       int32_t italic, int32_t r, int32_t g, int32_t b, int32_t a) {
+    NSFont* font = _ak_weighted_font(family, weight, italic, jx_ak_font_size(size));
+    [_ak_ns(s) drawAtPoint:NSMakePoint(x, y) withAttributes:_ak_attrs(font, _ak_color(r, g, b, a))];
+}
+
+/* ---- clocks ------------------------------------------------------------------------------------------------------------ */
+/* Counted from each clock's first call; the count wraps at 2^32. */
+static double g_msBase, g_usBase;
+
+int32_t jx_ak_now_ms(void) {
+    const double up = [[NSProcessInfo processInfo] systemUptime];
+    if (g_msBase == 0) g_msBase = up;
+    return jx_ak_clock_wrap((up - g_msBase) * 1000.0);
+}
+
+int32_t jx_ak_now_us(void) {
+    const double up = [[NSProcessInfo processInfo] systemUptime];
+    if (g_usBase == 0) g_usBase = up;
+    return jx_ak_clock_wrap((up - g_usBase) * 1000000.0);
+}
+
+/* ---- automation hooks --------------------------------------------------------------------------------------------------- */
+void jx_ak_post_quit(void) { g_quit = 1; }
+
+void jx_ak_post_resize(int32_t handle, int32_t w, int32_t h) {
+    if (_ak_slot(handle)) [g_win[handle] setContentSize:NSMakeSize(w, h)];
+    g_pendingResizeHandle = handle;
+    ++g_pendingResize;
+}
+
+static void _ak_post_mouse_event(int32_t handle, NSEventType type, int32_t x, int32_t y) {
+    if (!_ak_slot(handle) || !g_view[handle]) return;
+    NSWindow* w = g_win[handle];
+    const NSPoint p = [g_view[handle] convertPoint:NSMakePoint(x, y) toView:nil];
+    NSEvent* e = [NSEvent mouseEventWithType:type location:p modifierFlags:0 timestamp:0
+                                windowNumber:[w windowNumber] context:nil eventNumber:0 clickCount:1 pressure:1.0f];
+    [_ak_app() postEvent:e atStart:NO];
+}
+
+void jx_ak_post_click(int32_t handle, int32_t x, int32_t y) {
+    _ak_post_mouse_event(handle, NSEventTypeLeftMouseDown, x, y);
+    _ak_post_mouse_event(handle, NSEventTypeLeftMouseUp, x, y);
+}
+
+void jx_ak_post_mouse(int32_t handle, int32_t type, int32_t x, int32_t y) {
+    _ak_post_mouse_event(handle, type == 1 ? NSEventTypeLeftMouseDown : type == 2 ? NSEventTypeLeftMouseUp
+                                                                                 : NSEventTypeLeftMouseDragged, x, y);
+}
+
+void jx_ak_post_key(int32_t ch) {
+    const unsigned short unit = (unsigned short)(ch & 0xFFFF);
+    /* One UTF-16 unit as UTF-8 (a lone surrogate cannot be spelled and becomes U+FFFD). */
+    char utf8[4] = {0};
+    unsigned u = unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit;
+    if (u < 0x80) utf8[0] = (char)u;
+    else if (u < 0x800) utf8[0] = (char)(0xC0 | (u >> 6)), utf8[1] = (char)(0x80 | (u & 63));
+    else utf8[0] = (char)(0xE0 | (u >> 12)), utf8[1] = (char)(0x80 | ((u >> 6) & 63)), utf8[2] = (char)(0x80 | (u & 63));
+    NSString* s = [NSString stringWithUTF8String:utf8];
+    NSEvent* e = [NSEvent keyEventWithType:NSEventTypeKeyDown location:NSMakePoint(0, 0) modifierFlags:0 timestamp:0
+                              windowNumber:0 context:nil characters:s charactersIgnoringModifiers:s isARepeat:NO
+                                   keyCode:0];
+    [_ak_app() postEvent:e atStart:NO];
+}
+
+int32_t jx_ak_last_mouse_win(void) { return g_lastMouseWin; }
+int32_t jx_ak_turn_paced_by_display(void) { return g_turn_link ? 1 : g_turn_timer ? 0 : -1; }
+
+void jx_ak_test_pause_turn_link(int32_t on) {
+    if (g_turn_link) [g_turn_link setPaused:on != 0];
+}
+
+int32_t jx_ak_test_busy(void) { return g_busy_activity != nil; }
+
+int32_t jx_ak_test_screen_hz(void) {
+    NSScreen* screen = nil;
+    for (int32_t h = 1; h < JX_AK_WINDOWS && !screen; ++h)
+        if (g_win[h]) screen = [g_win[h] screen];
+    if (!screen) screen = [NSScreen mainScreen];
+    return screen ? (int32_t)[screen maximumFramesPerSecond] : 60;
+}
+
+static uint8_t g_liveProbeDone;
+
+/* Resizes the window as a user's drag would, keeping its top edge, and runs
+ * the loop in the tracking mode for ms milliseconds. */
+void jx_ak_test_live_resize(int32_t handle, int32_t w, int32_t h, int32_t ms) {
+    g_liveProbeDone = 0;
+    dispatch_async(dispatch_get_main_queue(), ^{
+        const double started = CFAbsoluteTimeGetCurrent();
+        if (_ak_slot(handle)) {
+            NSWindow* win = g_win[handle];
+            const NSRect old = [win frame];
+            const NSRect f = [win frameRectForContentRect:NSMakeRect(0, 0, w, h)];
+            const NSRect to = NSMakeRect(old.origin.x, old.origin.y + old.size.height - f.size.height, f.size.width,
+                                         f.size.height);
+            [win setFrame:to display:YES animate:YES];
+            const double left = started + ms / 1000.0 - CFAbsoluteTimeGetCurrent();
+            [[NSRunLoop currentRunLoop] runMode:NSEventTrackingRunLoopMode
+                                     beforeDate:[NSDate dateWithTimeIntervalSinceNow:left > 0 ? left : 0]];
+        }
+        g_liveProbeDone = 1;
+    });
+}
+
+uint8_t jx_ak_test_live_done(void) { return g_liveProbeDone; }
+
+uint8_t jx_ak_in_live_resize(int32_t handle) { return _ak_slot(handle) && [g_win[handle] inLiveResize] ? 1 : 0; }
+
+/* The frame's top-left corner in top-down screen coordinates; -1, -1 without
+ * a window or a screen. */
+void jx_ak_window_topleft(int32_t handle, int32_t* x, int32_t* y) {
+    if (x) *x = -1;
+    if (y) *y = -1;
+    if (handle < 0 || handle >= JX_AK_WINDOWS || !g_win[handle]) return;
+    NSScreen* screen = [g_win[handle] screen];
+    if (!screen) screen = [NSScreen mainScreen];
+    if (!screen) return;
+    const NSRect f = [g_win[handle] frame], s = [screen frame];
+    if (x) *x = (int32_t)f.origin.x;
+    if (y) *y = (int32_t)(s.origin.y + s.size.height - (f.origin.y + f.size.height));
+}
+
+int32_t jx_ak_window_modified(int32_t handle) { return _ak_slot(handle) && [g_win[handle] isDocumentEdited] ? 1 : 0; }
+
+int32_t jx_ak_window_subtitle(int32_t handle, char* buf, int32_t cap) {
+    if (buf && cap > 0) buf[0] = 0;
+    if (!_ak_slot(handle) || ![g_win[handle] respondsToSelector:@selector(subtitle)]) return 0;
+    NSString* sub = [g_win[handle] subtitle];
+    if (!sub) return 0;
+    if (buf && cap > 0) snprintf(buf, (size_t)cap, "%s", [sub UTF8String] ? [sub UTF8String] : "");
+    return 1;
+}

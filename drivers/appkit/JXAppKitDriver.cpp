@@ -1,0 +1,494 @@
+// Sections: process-wide state · callbacks from the bridge · frame and boot ·
+// loop and application · windows · node store hooks · drawing · text and
+// fonts · not built yet.
+#include "drivers/appkit/JXAppKitDriver.h"
+
+#include <cstring>
+
+#include "drivers/appkit/jx_ak.h"
+#include "foundation/String.h"
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXEvent.h"
+#include "toolkit/core/JXView.h"
+
+JX_DEFINE_CLASS(JXAppKitDriver, JXNodeStoreDriver)
+
+// ---- process-wide state ----------------------------------------------------------------
+bool gAKHeadless = false;
+Ref<JXApplication> gAKApp;
+Ref<JXCocoaGraphics> gAKGfx;
+JXHookFn gAKTurnFn = nullptr;
+Ref<JXEvent> gAKEvent;
+int32_t gAKMouseWin = 0;
+JXUserDrawFn gAKUserFn = nullptr;
+void* gAKUserUd = nullptr;
+int32_t gAKDrawOX = 0, gAKDrawOY = 0;
+
+JXNodeStorePolicy jxAKNodePolicy() {
+    JXNodeStorePolicy p;
+    p.walkBound = 4096;
+    p.refusedKeyAnswer = 1;
+    p.maxNodes = 32768;
+    p.nativeAfterRealize = true;
+    p.storesAutoresize = true;
+    p.useRecord<JXAutoresizeNode>();
+    return p;
+}
+
+const char* akFamily(int32_t i) {
+    static const char* const kFamilies[10] = {"Helvetica", "Times",    "Courier", "Georgia", "Verdana",
+                                              "Menlo",     "Palatino", "Optima",  "Futura",  "Baskerville"};
+    return i >= 0 && i <= 8 ? kFamilies[i] : kFamilies[9];
+}
+
+// ---- callbacks from the bridge ------------------------------------------------------------
+// Every native event. One record is reused; the application handles the event
+// and redraws inside this call.
+extern "C" void jxAKDispatch(int32_t kind, int32_t x, int32_t y, int32_t extra) {
+    if (!gAKApp) return;
+    if (!gAKEvent) gAKEvent = make<JXEvent>();
+    Ref<JXApplication> app = gAKApp;  // the handler may attach another application
+    Ref<JXEvent> ev = gAKEvent;
+    ev->init();
+    ev->kind = static_cast<uint8_t>(kind);
+    ev->x = static_cast<int16_t>(x);
+    ev->y = static_cast<int16_t>(y);
+    ev->key = static_cast<uint16_t>(extra);
+    switch (kind) {
+        case JXEventMenuSelect:
+            ev->a = x + 2;
+            ev->b = y;
+            break;
+        case JXEventResize:
+        case JXEventClose:  // a window's own close names it; the auto-quit Close names none
+            ev->handle = x;
+            break;
+        case JXEventMouseDown:
+            // The application finds the window through windowAtPoint.
+            gAKMouseWin = extra;
+            break;
+        case JXEventMouseMoved:
+        case JXEventRightMouseDown:
+            ev->handle = extra;
+            break;
+        case JXEventWheel: {
+            ev->handle = extra >> 16;
+            const int32_t d = static_cast<int16_t>(extra & 0xFFFF);
+            ev->b = -d;
+            ev->a = d / 100;
+            break;
+        }
+        default:
+            break;
+    }
+    app->dispatchEvent(ev.get());
+    app->displayIfNeeded();
+    // A Close without a window ends the run; closing one of several windows
+    // only closes it (the application stops itself when the last one goes).
+    if (kind == JXEventClose && ev->handle == 0) app->stop();
+    if (!app->isRunning()) jx_ak_stop();
+}
+
+extern "C" void jxAKTurn() {
+    if (gAKTurnFn) gAKTurnFn();
+    if (gAKApp && !gAKApp->isRunning()) jx_ak_stop();
+}
+
+extern "C" void jxAKFileDrop(const char* path, int32_t win, int32_t x, int32_t y) {
+    if (gAKApp) gAKApp->deliverFileDrop(path, win, x, y);
+}
+
+extern "C" void jxAKItemDrop(const char* item, int32_t win, int32_t x, int32_t y) {
+    if (gAKApp) gAKApp->deliverItemDrop(item, win, x, y);
+}
+
+extern "C" void jxAKItemHover(const char* item, int32_t win, int32_t x, int32_t y) {
+    if (gAKApp) gAKApp->deliverItemHover(item, win, x, y);
+}
+
+// ---- frame and boot ------------------------------------------------------------------------
+JXAppKitDriver::JXAppKitDriver() : JXNodeStoreDriver(jxAKNodePolicy(), jxOptionalBit(JXOpWindowSetMinSize)) {}
+
+void JXAppKitDriver::init() {}
+
+Ref<String> JXAppKitDriver::description() const {
+    const uint16_t fields[1] = {static_cast<uint16_t>(jx_ak_native_count())};
+    return String::_classDescribe("JXAppKitDriver", fields, 1, 1);
+}
+
+bool JXAppKitDriver::boot(int32_t* screenW, int32_t* screenH) {
+    jx_ak_boot();
+    gAKGfx = make<JXCocoaGraphics>();
+    // The real screen is not asked: fixed answers.
+    if (screenW) *screenW = 1440;
+    if (screenH) *screenH = 900;
+    return true;
+}
+
+void JXAppKitDriver::attachApp(JXApplication* app) {
+    gAKApp = app;
+    jx_ak_set_dispatch(jxAKDispatch);
+    jx_ak_set_file_drop(jxAKFileDrop);
+    jx_ak_set_item_drop(jxAKItemDrop);
+    jx_ak_set_item_hover(jxAKItemHover);
+}
+
+void JXAppKitDriver::setInteractive(bool on) { jx_ak_set_interactive(on ? 1 : 0); }
+
+bool JXAppKitDriver::nativeUI() { return jx_ak_interactive() != 0 || jx_ak_capture() != 0; }
+
+int32_t JXAppKitDriver::liveNativeCount() { return jx_ak_native_count(); }
+
+// ---- loop and application ---------------------------------------------------------------------
+void JXAppKitDriver::appAttached(JXApplication* app) {
+    attachApp(app);
+    if (!gAKHeadless) jx_ak_set_interactive(1);
+}
+
+void JXAppKitDriver::setHeadless(bool on) {
+    gAKHeadless = on;
+    jx_ak_set_interactive(on ? 0 : 1);
+    jx_ak_set_capture(on ? 1 : 0);
+}
+
+// Interactive: the whole run happens inside the native loop; when it returns,
+// Close if the application is to end, else None (the caller asks again).
+// Headless: one poll of the native queue.
+void JXAppKitDriver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
+    if (jx_ak_interactive()) {
+        if (ev) ev->kind = JXEventNone;
+        jx_ak_run();
+        if (ev && jx_ak_quit()) ev->kind = JXEventClose;
+        return;
+    }
+    int32_t kind = 0, x = 0, y = 0, key = 0;
+    jx_ak_next_event(timeoutMs, &kind, &x, &y, &key);
+    if (!ev) return;
+    ev->kind = static_cast<uint8_t>(kind);
+    ev->x = static_cast<int16_t>(x);
+    ev->y = static_cast<int16_t>(y);
+    ev->key = static_cast<uint16_t>(key);
+    if (kind == JXEventMenuSelect) {
+        ev->a = x + 2;
+        ev->b = y;
+    } else if (kind == JXEventResize) {
+        ev->handle = x;
+    }
+}
+
+void JXAppKitDriver::pumpMessages(int32_t timeoutMs, JXEvent* ev) {
+    if (ev) ev->kind = JXEventNone;
+}
+
+void JXAppKitDriver::requestStop() {
+    if (jx_ak_interactive()) jx_ak_stop();
+}
+
+bool JXAppKitDriver::stopAfterMs(int32_t ms) {
+    if (!jx_ak_interactive()) return false;
+    jx_ak_close_after_ms(ms);
+    return true;
+}
+
+bool JXAppKitDriver::setTurnHook(JXHookFn fn, int32_t ms) {
+    if (jx_ak_interactive()) {
+        gAKTurnFn = fn;
+        jx_ak_set_turn_hook(fn ? jxAKTurn : nullptr, ms);
+        return true;
+    }
+    jx_ak_set_turn_hook(nullptr, 0);
+    return false;
+}
+
+void JXAppKitDriver::setPostedHook(JXHookFn fn) { jx_ak_set_posted_hook(fn); }
+void JXAppKitDriver::wakeForPosted() { jx_ak_wake_posted(); }
+void JXAppKitDriver::setBusy(bool busy, const char* reason) { jx_ak_set_busy(busy ? 1 : 0, reason); }
+bool JXAppKitDriver::driverOwnsRunLoop() { return false; }
+void JXAppKitDriver::runLoop() {}
+int32_t JXAppKitDriver::formFactorClass() { return JX_FORM_DESKTOP; }
+int32_t JXAppKitDriver::orientation() { return JX_ORIENT_NONE; }
+int32_t JXAppKitDriver::nowMs() { return jx_ak_now_ms(); }
+int32_t JXAppKitDriver::nowUs() { return jx_ak_now_us(); }
+
+// The point is not used: the window of the last mouse-down answers.
+int32_t JXAppKitDriver::windowAtPoint(int32_t x, int32_t y) {
+    if (gAKMouseWin) return gAKMouseWin;
+    if (const int32_t w = jx_ak_last_mouse_win()) return w;
+    return 1;
+}
+
+// Drags are not followed natively yet: no step is ever produced.
+int32_t JXAppKitDriver::trackDragStep(int32_t* x, int32_t* y) { return 0; }
+bool JXAppKitDriver::dragTrackingIsModal() { return true; }
+
+// ---- windows ------------------------------------------------------------------------------------
+int32_t JXAppKitDriver::windowCreate(int32_t x, int32_t y, int32_t w, int32_t h) {
+    return jx_ak_window_create(x, y, w, h);
+}
+void JXAppKitDriver::windowSetContent(int32_t handle, JXContentFn fn, void* ud) {
+    jx_ak_window_set_content(handle, fn, ud);
+}
+// The position requested at creation is used.
+void JXAppKitDriver::windowOpen(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h) {
+    jx_ak_window_open(handle);
+}
+void JXAppKitDriver::windowDestroy(int32_t handle) { jx_ak_window_close(handle); }
+void JXAppKitDriver::windowOrderFront(int32_t handle) { jx_ak_window_front(handle); }
+void JXAppKitDriver::windowSetTitle(int32_t handle, const char* s) { jx_ak_window_set_title(handle, s); }
+void JXAppKitDriver::windowSetSubtitle(int32_t handle, const char* s) { jx_ak_window_set_subtitle(handle, s); }
+void JXAppKitDriver::windowSetInfo(int32_t handle, const char* s) {}
+void JXAppKitDriver::windowSetModified(int32_t handle, bool m) { jx_ak_window_set_modified(handle, m ? 1 : 0); }
+void JXAppKitDriver::windowContentSize(int32_t handle, int32_t w, int32_t h) { jx_ak_content_size(handle, w, h); }
+// Scrolling is the scroll view's: the view core always works in document coordinates.
+int32_t JXAppKitDriver::windowScrollX(int32_t handle) { return 0; }
+int32_t JXAppKitDriver::windowScrollY(int32_t handle) { return 0; }
+void JXAppKitDriver::windowSetScroll(int32_t handle, int32_t x, int32_t y) { jx_ak_set_scroll(handle, x, y); }
+void JXAppKitDriver::windowContentGeometry(int32_t handle, int32_t* w, int32_t* h) {
+    jx_ak_content_geometry(handle, w, h);
+}
+void JXAppKitDriver::windowInvalidate(int32_t handle) { jx_ak_window_invalidate(handle); }
+// The whole window repaints; the rectangle is not used.
+void JXAppKitDriver::windowInvalidateRect(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h) {
+    windowInvalidate(handle);
+}
+void JXAppKitDriver::windowSetMinSize(int32_t handle, int32_t w, int32_t h) {
+    jx_ak_window_set_min_size(handle, w, h);
+}
+
+// ---- node store hooks ----------------------------------------------------------------------------
+// Nodes beyond the control table have no control: the bridge is never asked.
+bool JXAppKitDriver::hasNative(const JXNodeStore* s, int32_t i) const {
+    return s && s->win > 0 && i >= 0 && i < JX_AK_NODES && jx_ak_has_control(s->win, i);
+}
+
+void JXAppKitDriver::nativeFrameChanged(JXNodeStore* s, int32_t i) {
+    if (!hasNative(s, i)) return;
+    int32_t ax = 0, ay = 0, aw = 0, ah = 0;
+    structAbsFrame(s, i, &ax, &ay, &aw, &ah);
+    jx_ak_set_control_frame(s->win, i, ax, ay, aw, ah);
+}
+
+void JXAppKitDriver::nativeShow(JXNodeStore* s, int32_t i, bool visible) {
+    if (hasNative(s, i)) jx_ak_set_control_hidden(s->win, i, visible ? 0 : 1);
+}
+
+void JXAppKitDriver::nativeEnable(JXNodeStore* s, int32_t i, bool on) {
+    if (hasNative(s, i)) jx_ak_set_control_enabled(s->win, i, on ? 1 : 0);
+}
+
+// ---- drawing ----------------------------------------------------------------------------------------
+void JXAppKitDriver::treeSetUserDraw(JXUserDrawFn fn, void* ud) {
+    gAKUserFn = fn;
+    gAKUserUd = ud;
+}
+
+// The clip is not used: the whole subtree is walked and the view being drawn
+// limits what reaches the screen.
+void JXAppKitDriver::treeDraw(void* tree, int32_t start, int32_t clx, int32_t cly, int32_t clw, int32_t clh) {
+    drawOne(storeOf(tree), start);
+}
+
+Ref<JXGraphics> JXAppKitDriver::beginViewDraw(int32_t ax, int32_t ay, int32_t aw, int32_t ah) {
+    if (!gAKGfx) gAKGfx = make<JXCocoaGraphics>();
+    gAKGfx->bind(JXRect{static_cast<int16_t>(ax - gAKDrawOX), static_cast<int16_t>(ay - gAKDrawOY),
+                        static_cast<int16_t>(aw), static_cast<int16_t>(ah)});
+    return Ref<JXGraphics>(gAKGfx.get());
+}
+
+void JXAppKitDriver::endViewDraw() {}
+
+void JXAppKitDriver::setDrawOffset(int32_t x, int32_t y) {
+    gAKDrawOX = x;
+    gAKDrawOY = y;
+}
+
+bool JXAppKitDriver::scrollsNatively() { return true; }
+
+bool JXAppKitDriver::isUnderTable(const JXNodeStore* t, int32_t i) const {
+    if (!t || !t->valid(i)) return false;
+    int32_t steps = 0;
+    for (int32_t p = t->node(i)->parent; t->valid(p) && steps <= policy().walkBound; p = t->node(p)->parent, ++steps)
+        if (t->node(p)->kind == JXKindTable) return true;
+    return false;
+}
+
+void JXAppKitDriver::drawOne(JXNodeStore* t, int32_t i) {
+    if (!t || !t->valid(i)) return;
+    const JXNode* n = t->node(i);
+    if (!n->hidden && n->kind == JXKindSurface && nativeUI()) {
+        int32_t x = 0, y = 0, w = 0, h = 0;
+        structAbsFrame(t, i, &x, &y, &w, &h);
+        jx_ak_layer_begin(x - gAKDrawOX, y - gAKDrawOY, w, h);
+        drawNode(t, i);
+        jx_ak_layer_end();
+        return;
+    }
+    drawNode(t, i);
+}
+
+namespace {
+// Kinds whose native control draws itself (with everything below it) while
+// native user interface is in use.
+bool drawsNatively(int32_t kind) {
+    switch (kind) {
+        case JXKindTable: case JXKindTextView: case JXKindScroll: case JXKindCheckbox: case JXKindRadio:
+        case JXKindSlider: case JXKindPopup: case JXKindStepper: case JXKindSegmented: case JXKindProgress:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Kinds painted through the view core's callback.
+bool drawsThroughCallback(int32_t kind) {
+    switch (kind) {
+        case JXKindView: case JXKindCheckbox: case JXKindRadio: case JXKindToolbar: case JXKindShield:
+        case JXKindGLView: case JXKindSurface: case JXKindTextView:
+            return true;
+        default:
+            return false;
+    }
+}
+}  // namespace
+
+void JXAppKitDriver::drawNode(JXNodeStore* t, int32_t i) {
+    if (!t || !t->valid(i)) return;
+    const JXNode* n = t->node(i);
+    if (n->hidden) return;
+    const bool native = nativeUI();
+    if (native && drawsNatively(n->kind)) return;
+    // The native toolbar lives in the title bar; a capture paints the self-drawn one.
+    if (native && n->kind == JXKindToolbar && !jx_ak_capture()) return;
+
+    int32_t ax = 0, ay = 0, aw = 0, ah = 0;
+    structAbsFrame(t, i, &ax, &ay, &aw, &ah);
+    const int32_t x = ax - gAKDrawOX, y = ay - gAKDrawOY;
+
+    if (drawsThroughCallback(n->kind)) {
+        if (gAKUserFn) {
+            jx_ak_clip_push(x, y, aw, ah);
+            gAKUserFn(t, i, gAKUserUd);
+            jx_ak_clip_pop();
+        }
+    } else if (!native) {
+        // Placeholders while nothing native exists.
+        if (n->kind == JXKindButton) {
+            jx_ak_fill(x, y, aw, ah, 192, 192, 192, 255);
+            if (n->spec) {
+                const int32_t ink = n->enabled ? 0 : 128;
+                jx_ak_text(static_cast<const char*>(n->spec), x + 6, y + 3, ink, ink, ink, 255, 12);
+            }
+        } else if (n->kind == JXKindField) {
+            jx_ak_fill(x, y, aw, ah, 255, 255, 255, 255);
+            const JXFieldEditor* f = static_cast<const JXFieldEditor*>(n->spec);
+            if (f && f->buf && f->buf[0]) jx_ak_text(f->buf, x + 3, y + 2, 0, 0, 0, 255, 12);
+        } else if (n->kind == JXKindLabel) {
+            if (n->spec) jx_ak_text(static_cast<const char*>(n->spec), x + 2, y + 2, 0, 0, 0, 255, 12);
+        }
+    }
+
+    // The node's clip shape limits its children only.
+    const bool clipped = n->clips != 0;
+    if (clipped) jx_ak_clip_round(x + n->clipIn, y + n->clipIn, aw - 2 * n->clipIn, ah - 2 * n->clipIn, n->clipR);
+    // Bounded by the node count, so a sibling cycle cannot loop forever.
+    int32_t seen = 0;
+    for (int32_t c = n->head; t->valid(c) && seen <= t->count(); c = t->node(c)->next, ++seen) drawOne(t, c);
+    if (clipped) jx_ak_clip_pop();
+}
+
+// ---- text and fonts ---------------------------------------------------------------------------------
+int32_t JXAppKitDriver::textWidth(const char* s, int32_t size) { return jx_ak_text_width(s, size); }
+
+// Bold is measured as semibold (600) through the weighted rule.
+int32_t JXAppKitDriver::textWidthStyled(const char* s, const char* family, int32_t size, bool bold, bool italic) {
+    return textWidthWeight(s, family, size, bold ? JXWEIGHT_SEMIBOLD : JXWEIGHT_NORMAL, italic);
+}
+
+int32_t JXAppKitDriver::textWidthWeight(const char* s, const char* family, int32_t size, int32_t weight,
+                                        bool italic) {
+    return jx_ak_text_width_weight(s, family, size, weight, italic ? 1 : 0);
+}
+
+int32_t JXAppKitDriver::textAscent(const char* family, int32_t size, int32_t weight, bool italic) {
+    return jx_ak_text_ascent(family, size, weight, italic ? 1 : 0);
+}
+
+int32_t JXAppKitDriver::fontFamilyCount() { return 10; }
+
+// Writes nothing when no byte fits (cap < 1).
+int32_t JXAppKitDriver::fontFamilyName(int32_t idx, char* out, int32_t cap) {
+    if (idx < 0 || idx > 9) return -1;
+    if (!out || cap < 1) return 0;
+    const char* name = akFamily(idx);
+    int32_t n = static_cast<int32_t>(std::strlen(name));
+    if (n > cap - 1) n = cap - 1;
+    std::memcpy(out, name, static_cast<size_t>(n));
+    out[n] = 0;
+    return n;
+}
+
+// ---- not built yet ---------------------------------------------------------------------------------
+// Panels, settings, files, sound, icons, snapshots, native scrolling, OpenGL,
+// menus and alerts of the macOS build come later; until then each answers
+// "not available" the way the view core expects.
+void JXAppKitDriver::windowSetIcon(int32_t handle, const char* slice) {}
+bool JXAppKitDriver::appSetIcon(const uint8_t* data, int32_t w, int32_t h, int32_t format) { return false; }
+bool JXAppKitDriver::audioPlay(const int16_t* pcm, int32_t frames, int32_t rate) { return false; }
+int32_t JXAppKitDriver::windowSnapshot(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* out) {
+    return 0;
+}
+bool JXAppKitDriver::hasNativeFileOpen() { return false; }
+int32_t JXAppKitDriver::fileOpen(const char* prompt, const char* startDir, char* out, int32_t outCap) { return 0; }
+bool JXAppKitDriver::hasNativeNavigation() { return false; }
+void* JXAppKitDriver::navAttach(int32_t win, int32_t navId, int32_t x, int32_t y, int32_t w, int32_t h) {
+    return nullptr;
+}
+void JXAppKitDriver::navPush(void* nav, const char* title, int32_t animated) {}
+void JXAppKitDriver::navPop(void* nav, int32_t animated) {}
+bool JXAppKitDriver::hasNativeFileSave() { return false; }
+int32_t JXAppKitDriver::fileSave(const char* prompt, const char* startDir, const char* defaultName, char* out,
+                                 int32_t outCap) {
+    return 0;
+}
+bool JXAppKitDriver::hasNativeColorPicker() { return false; }
+int32_t JXAppKitDriver::pickColor(int32_t r, int32_t g, int32_t b, int32_t* outR, int32_t* outG, int32_t* outB) {
+    return 0;
+}
+bool JXAppKitDriver::hasNativeFontPicker() { return false; }
+int32_t JXAppKitDriver::pickFont(const char* inFamily, int32_t inSize, int32_t inBold, int32_t inItalic,
+                                 char* outFamily, int32_t outCap, int32_t* outSize, int32_t* outBold,
+                                 int32_t* outItalic) {
+    return 0;
+}
+void JXAppKitDriver::nowUTC(int32_t* out7) {
+    if (out7) std::memset(out7, 0, 7 * sizeof(int32_t));
+}
+int32_t JXAppKitDriver::localOffsetMinutes() { return 0; }
+bool JXAppKitDriver::settingGet(const char* domain, const char* key, char* out, int32_t cap) { return false; }
+bool JXAppKitDriver::settingSet(const char* domain, const char* key, const char* value) { return false; }
+bool JXAppKitDriver::settingRemove(const char* domain, const char* key) { return false; }
+int32_t JXAppKitDriver::runPopupMenu(Object* peer, int32_t x, int32_t y) { return -1; }
+int32_t JXAppKitDriver::listDir(const char* path, char* out, int32_t outCap) { return -1; }
+int32_t JXAppKitDriver::fileDelete(const char* path) { return 0; }
+int32_t JXAppKitDriver::fileRename(const char* src, const char* dst) { return 0; }
+int32_t JXAppKitDriver::fileCopy(const char* src, const char* dst) { return 0; }
+void JXAppKitDriver::nativeScrollTo(void* h, int32_t node, int32_t px) {}
+int32_t JXAppKitDriver::nativeScrollPx(void* h, int32_t node) { return 0; }
+int32_t JXAppKitDriver::glKind() { return JX_GL_NONE; }
+void* JXAppKitDriver::glProc(const char* name) { return nullptr; }
+void* JXAppKitDriver::makeGLContext(JXGLView* view) { return nullptr; }
+void JXAppKitDriver::destroyGLContext(JXGLView* view) {}
+void JXAppKitDriver::resizeGL(JXGLView* view, int32_t w, int32_t h) {}
+void JXAppKitDriver::presentGL(JXGLView* view) {}
+void JXAppKitDriver::glSetSwapInterval(int32_t interval) {}
+int32_t JXAppKitDriver::glDrawableSize(JXGLView* view, int32_t* pw, int32_t* ph) { return 0; }
+int32_t JXAppKitDriver::glReadFrame(JXGLView* view, uint32_t* out, int32_t pw, int32_t ph) { return 0; }
+bool JXAppKitDriver::compositesWithGL() { return false; }
+void* JXAppKitDriver::menuBuild(const JXMenuDef* defs, int32_t n, int32_t screenW) { return nullptr; }
+void JXAppKitDriver::menuShow(void* menu, int32_t show) {}
+int32_t JXAppKitDriver::menuItemOrd(void* menu, int32_t titleOrd, int32_t itemObj) { return -1; }
+void JXAppKitDriver::menuCheck(void* menu, int32_t titleOrd, int32_t itemOrd, int32_t on) {}
+void JXAppKitDriver::menuEnable(void* menu, int32_t titleOrd, int32_t itemOrd, int32_t on) {}
+int32_t JXAppKitDriver::alertRun(int32_t icon, const char* lines, const char* buttons, int32_t defaultBtn) {
+    return 0;
+}

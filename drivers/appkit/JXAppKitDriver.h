@@ -1,0 +1,172 @@
+// JXAppKitDriver: the macOS build's driver. Almost every operation is a
+// one-line forward to the AppKit bridge (jx_ak.h); the bridge's native events
+// come back through jxAKDispatch and its turn callback through jxAKTurn. The
+// node store is the shared one with the macOS parameters; painting walks it
+// here and draws through JXCocoaGraphics.
+//
+// Sections: process-wide state · JXAppKitDriver (own operations · contract:
+// windows · events and loop · node store hooks · drawing · text and fonts ·
+// everything not built yet).
+#pragma once
+
+#include "drivers/appkit/JXCocoaGraphics.h"
+#include "toolkit/core/JXNodeStore.h"
+
+class JXApplication;
+class JXEvent;
+
+// ---- process-wide state ----------------------------------------------------------------
+// Globals rather than fields: the bridge's callbacks carry no user data.
+extern JX_API bool gAKHeadless;                // set by setHeadless
+extern JX_API Ref<JXApplication> gAKApp;       // the attached application
+extern JX_API Ref<JXCocoaGraphics> gAKGfx;     // the one drawing object, made by boot
+extern JX_API JXHookFn gAKTurnFn;              // the application's turn function
+extern JX_API Ref<JXEvent> gAKEvent;           // reused for every native event
+extern JX_API int32_t gAKMouseWin;             // window of the last MouseDown
+extern JX_API JXUserDrawFn gAKUserFn;          // per-node paint callback
+extern JX_API void* gAKUserUd;
+extern JX_API int32_t gAKDrawOX, gAKDrawOY;    // subtracted from absolute coordinates while painting
+
+// The macOS node-store parameters: walks of 4096, a refused key is consumed
+// (1), native changes after realizeTree, autoresize masks kept per node.
+JX_API JXNodeStorePolicy jxAKNodePolicy();
+
+// The font families offered by fontFamilyName; every index outside 0..8
+// names the last one.
+JX_API const char* akFamily(int32_t i);
+
+class JX_API JXAppKitDriver : public JXNodeStoreDriver {
+    JX_CLASS(JXAppKitDriver, JXNodeStoreDriver)
+public:
+    JXAppKitDriver();
+    void init();
+    Ref<String> description() const override;
+
+    // ---- own operations ----
+    // Stores the application and installs the bridge's callbacks.
+    static void attachApp(JXApplication* app);
+    static void setInteractive(bool on);
+    // Native user interface in use: interactive or capturing. Asked afresh at every decision.
+    static bool nativeUI();
+    // One node and its subtree; a surface composites as one transparency layer.
+    void drawOne(JXNodeStore* t, int32_t i);
+    // One node: native skip, callback or placeholder, child clip, children.
+    void drawNode(JXNodeStore* t, int32_t i);
+    // Whether a table lies above node i (node i itself not counted).
+    bool isUnderTable(const JXNodeStore* t, int32_t i) const;
+
+    // ---- contract: windows ----
+    int32_t windowCreate(int32_t x, int32_t y, int32_t w, int32_t h) override;
+    void windowSetContent(int32_t handle, JXContentFn fn, void* ud) override;
+    void windowOpen(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h) override;
+    void windowDestroy(int32_t handle) override;
+    void windowSetTitle(int32_t handle, const char* s) override;
+    void windowSetSubtitle(int32_t handle, const char* s) override;
+    void windowSetInfo(int32_t handle, const char* s) override;
+    void windowSetIcon(int32_t handle, const char* slice) override;
+    bool appSetIcon(const uint8_t* data, int32_t w, int32_t h, int32_t format) override;
+    bool audioPlay(const int16_t* pcm, int32_t frames, int32_t rate) override;
+    void windowSetModified(int32_t handle, bool m) override;
+    void windowContentSize(int32_t handle, int32_t w, int32_t h) override;
+    int32_t windowScrollX(int32_t handle) override;
+    int32_t windowScrollY(int32_t handle) override;
+    void windowSetScroll(int32_t handle, int32_t x, int32_t y) override;
+    void windowContentGeometry(int32_t handle, int32_t* w, int32_t* h) override;
+    int32_t windowSnapshot(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* out) override;
+    void windowInvalidate(int32_t handle) override;
+    void windowInvalidateRect(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h) override;
+    void windowOrderFront(int32_t handle) override;
+    void windowSetMinSize(int32_t handle, int32_t w, int32_t h) override;
+
+    // ---- contract: events and loop ----
+    void nextEvent(int32_t timeoutMs, JXEvent* ev) override;
+    void pumpMessages(int32_t timeoutMs, JXEvent* ev) override;
+    int32_t windowAtPoint(int32_t x, int32_t y) override;
+    int32_t trackDragStep(int32_t* x, int32_t* y) override;
+    bool dragTrackingIsModal() override;
+    bool boot(int32_t* screenW, int32_t* screenH) override;
+    int32_t liveNativeCount() override;
+    bool driverOwnsRunLoop() override;
+    void appAttached(JXApplication* app) override;
+    void requestStop() override;
+    void setHeadless(bool on) override;
+    bool stopAfterMs(int32_t ms) override;
+    void runLoop() override;
+    int32_t formFactorClass() override;
+    int32_t orientation() override;
+    bool setTurnHook(JXHookFn fn, int32_t ms) override;
+    void setPostedHook(JXHookFn fn) override;
+    void wakeForPosted() override;
+    void setBusy(bool busy, const char* reason) override;
+    int32_t nowMs() override;
+    int32_t nowUs() override;
+
+    // ---- contract: drawing ----
+    void treeSetUserDraw(JXUserDrawFn fn, void* ud) override;
+    void treeDraw(void* tree, int32_t start, int32_t clx, int32_t cly, int32_t clw, int32_t clh) override;
+    Ref<JXGraphics> beginViewDraw(int32_t ax, int32_t ay, int32_t aw, int32_t ah) override;
+    void endViewDraw() override;
+    void setDrawOffset(int32_t x, int32_t y) override;
+    bool scrollsNatively() override;
+
+    // ---- contract: text and fonts ----
+    int32_t textWidth(const char* s, int32_t size) override;
+    int32_t textWidthStyled(const char* s, const char* family, int32_t size, bool bold, bool italic) override;
+    int32_t textWidthWeight(const char* s, const char* family, int32_t size, int32_t weight, bool italic) override;
+    int32_t textAscent(const char* family, int32_t size, int32_t weight, bool italic) override;
+    int32_t fontFamilyCount() override;
+    int32_t fontFamilyName(int32_t idx, char* out, int32_t cap) override;
+
+    // ---- contract: not built on macOS yet (neutral answers) ----
+    bool hasNativeFileOpen() override;
+    int32_t fileOpen(const char* prompt, const char* startDir, char* out, int32_t outCap) override;
+    bool hasNativeNavigation() override;
+    void* navAttach(int32_t win, int32_t navId, int32_t x, int32_t y, int32_t w, int32_t h) override;
+    void navPush(void* nav, const char* title, int32_t animated) override;
+    void navPop(void* nav, int32_t animated) override;
+    bool hasNativeFileSave() override;
+    int32_t fileSave(const char* prompt, const char* startDir, const char* defaultName, char* out,
+                     int32_t outCap) override;
+    bool hasNativeColorPicker() override;
+    int32_t pickColor(int32_t r, int32_t g, int32_t b, int32_t* outR, int32_t* outG, int32_t* outB) override;
+    bool hasNativeFontPicker() override;
+    int32_t pickFont(const char* inFamily, int32_t inSize, int32_t inBold, int32_t inItalic, char* outFamily,
+                     int32_t outCap, int32_t* outSize, int32_t* outBold, int32_t* outItalic) override;
+    void nowUTC(int32_t* out7) override;
+    int32_t localOffsetMinutes() override;
+    bool settingGet(const char* domain, const char* key, char* out, int32_t cap) override;
+    bool settingSet(const char* domain, const char* key, const char* value) override;
+    bool settingRemove(const char* domain, const char* key) override;
+    int32_t runPopupMenu(Object* peer, int32_t x, int32_t y) override;
+    int32_t listDir(const char* path, char* out, int32_t outCap) override;
+    int32_t fileDelete(const char* path) override;
+    int32_t fileRename(const char* src, const char* dst) override;
+    int32_t fileCopy(const char* src, const char* dst) override;
+    void nativeScrollTo(void* h, int32_t node, int32_t px) override;
+    int32_t nativeScrollPx(void* h, int32_t node) override;
+    int32_t glKind() override;
+    void* glProc(const char* name) override;
+    void* makeGLContext(JXGLView* view) override;
+    void destroyGLContext(JXGLView* view) override;
+    void resizeGL(JXGLView* view, int32_t w, int32_t h) override;
+    void presentGL(JXGLView* view) override;
+    void glSetSwapInterval(int32_t interval) override;
+    int32_t glDrawableSize(JXGLView* view, int32_t* pw, int32_t* ph) override;
+    int32_t glReadFrame(JXGLView* view, uint32_t* out, int32_t pw, int32_t ph) override;
+    bool compositesWithGL() override;
+    void* menuBuild(const JXMenuDef* defs, int32_t n, int32_t screenW) override;
+    void menuShow(void* menu, int32_t show) override;
+    int32_t menuItemOrd(void* menu, int32_t titleOrd, int32_t itemObj) override;
+    void menuCheck(void* menu, int32_t titleOrd, int32_t itemOrd, int32_t on) override;
+    void menuEnable(void* menu, int32_t titleOrd, int32_t itemOrd, int32_t on) override;
+    int32_t alertRun(int32_t icon, const char* lines, const char* buttons, int32_t defaultBtn) override;
+
+protected:
+    // ---- node store hooks: frame, visibility and enabled reach existing controls ----
+    void nativeFrameChanged(JXNodeStore* s, int32_t i) override;
+    void nativeShow(JXNodeStore* s, int32_t i, bool visible) override;
+    void nativeEnable(JXNodeStore* s, int32_t i, bool on) override;
+
+private:
+    bool hasNative(const JXNodeStore* s, int32_t i) const;
+};

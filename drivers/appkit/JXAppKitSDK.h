@@ -1,0 +1,437 @@
+/* Declarations of the Apple frameworks the AppKit bridge calls: AppKit,
+ * Foundation, Core Graphics, QuartzCore, libdispatch, CoreFoundation time and
+ * the Objective-C runtime. This is our own header, written from the calls the
+ * bridge makes (their names, argument types and constants) and nothing else;
+ * it is not Apple's, and declares only what the bridge uses.
+ *
+ * The Linux build compiles the bridge against the same header and links it
+ * with a model of these classes (tests/support/appkit/model); JX_AK_MODEL
+ * gives the model's objects one slot for their state.
+ *
+ * Sections: runtime · geometry and Core Graphics · dispatch and time ·
+ * Foundation · AppKit · QuartzCore. */
+#ifndef JX_APPKIT_SDK_H
+#define JX_APPKIT_SDK_H
+
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+
+/* ---- runtime ------------------------------------------------------------------------------ */
+#if defined(__APPLE__) && defined(__arm64__)
+typedef bool BOOL;
+#else
+typedef signed char BOOL;
+#endif
+#define YES ((BOOL)1)
+#define NO ((BOOL)0)
+typedef id (*IMP)(id, SEL, ...);
+typedef long NSInteger;
+typedef unsigned long NSUInteger;
+typedef double CGFloat;
+typedef double NSTimeInterval;
+#define nil ((id)0)
+#define Nil ((Class)0)
+
+Class objc_allocateClassPair(Class superclass, const char* name, size_t extraBytes);
+void objc_registerClassPair(Class cls);
+BOOL class_addMethod(Class cls, SEL name, IMP imp, const char* types);
+SEL sel_registerName(const char* name);
+
+void* _Block_copy(const void* block);
+void _Block_release(const void* block);
+
+/* ---- geometry and Core Graphics ----------------------------------------------------------- */
+typedef struct CGPoint { CGFloat x, y; } CGPoint;
+typedef struct CGSize { CGFloat width, height; } CGSize;
+typedef struct CGRect { CGPoint origin; CGSize size; } CGRect;
+typedef CGPoint NSPoint;
+typedef CGSize NSSize;
+typedef CGRect NSRect;
+static inline NSRect NSMakeRect(CGFloat x, CGFloat y, CGFloat w, CGFloat h) {
+    NSRect r = {{x, y}, {w, h}};
+    return r;
+}
+static inline NSPoint NSMakePoint(CGFloat x, CGFloat y) {
+    NSPoint p = {x, y};
+    return p;
+}
+static inline NSSize NSMakeSize(CGFloat w, CGFloat h) {
+    NSSize s = {w, h};
+    return s;
+}
+
+typedef struct CGContext* CGContextRef;
+typedef struct CGImage* CGImageRef;
+typedef struct CGPath* CGPathRef;
+typedef struct CGColorSpace* CGColorSpaceRef;
+typedef struct CGDataProvider* CGDataProviderRef;
+typedef struct CGAffineTransform { CGFloat a, b, c, d, tx, ty; } CGAffineTransform;
+typedef const void* CFStringRef;
+typedef uint32_t CGBitmapInfo;
+typedef int32_t CGColorRenderingIntent;
+typedef int32_t CGInterpolationQuality;
+typedef void (*CGDataProviderReleaseDataCallback)(void* info, const void* data, size_t size);
+enum { kCGRenderingIntentDefault = 0, kCGInterpolationHigh = 3 };
+extern const CFStringRef kCGColorSpaceSRGB;
+
+void CGContextSaveGState(CGContextRef c);
+void CGContextRestoreGState(CGContextRef c);
+void CGContextClipToRect(CGContextRef c, CGRect rect);
+void CGContextAddPath(CGContextRef c, CGPathRef path);
+void CGContextClip(CGContextRef c);
+void CGContextBeginTransparencyLayerWithRect(CGContextRef c, CGRect rect, const void* auxInfo);
+void CGContextEndTransparencyLayer(CGContextRef c);
+void CGContextSetAlpha(CGContextRef c, CGFloat alpha);
+void CGContextSetInterpolationQuality(CGContextRef c, CGInterpolationQuality quality);
+void CGContextTranslateCTM(CGContextRef c, CGFloat tx, CGFloat ty);
+void CGContextScaleCTM(CGContextRef c, CGFloat sx, CGFloat sy);
+void CGContextDrawImage(CGContextRef c, CGRect rect, CGImageRef image);
+CGPathRef CGPathCreateWithRoundedRect(CGRect rect, CGFloat cornerWidth, CGFloat cornerHeight,
+                                      const CGAffineTransform* transform);
+void CGPathRelease(CGPathRef path);
+CGColorSpaceRef CGColorSpaceCreateWithName(CFStringRef name);
+void CGColorSpaceRelease(CGColorSpaceRef space);
+CGDataProviderRef CGDataProviderCreateWithData(void* info, const void* data, size_t size,
+                                               CGDataProviderReleaseDataCallback releaseData);
+void CGDataProviderRelease(CGDataProviderRef provider);
+CGImageRef CGImageCreate(size_t width, size_t height, size_t bitsPerComponent, size_t bitsPerPixel,
+                         size_t bytesPerRow, CGColorSpaceRef space, CGBitmapInfo bitmapInfo,
+                         CGDataProviderRef provider, const CGFloat* decode, bool shouldInterpolate,
+                         CGColorRenderingIntent intent);
+CGImageRef CGImageCreateWithImageInRect(CGImageRef image, CGRect rect);
+void CGImageRelease(CGImageRef image);
+
+/* ---- dispatch and time ------------------------------------------------------------------------ */
+typedef struct dispatch_queue_s* dispatch_queue_t;
+typedef uint64_t dispatch_time_t;
+typedef void (^dispatch_block_t)(void);
+#define DISPATCH_TIME_NOW (0ull)
+#define NSEC_PER_MSEC 1000000ull
+extern struct dispatch_queue_s _dispatch_main_q;
+#define dispatch_get_main_queue() (&_dispatch_main_q)
+void dispatch_async(dispatch_queue_t queue, dispatch_block_t block);
+void dispatch_after(dispatch_time_t when, dispatch_queue_t queue, dispatch_block_t block);
+dispatch_time_t dispatch_time(dispatch_time_t when, int64_t delta);
+
+typedef double CFAbsoluteTime;
+CFAbsoluteTime CFAbsoluteTimeGetCurrent(void);
+
+/* ---- Foundation --------------------------------------------------------------------------------- */
+__attribute__((objc_root_class))
+@interface NSObject {
+    Class isa;
+#ifdef JX_AK_MODEL
+@public
+    void* jxModel; /* the model's state of this object */
+#endif
+}
++ (id)alloc;
++ (id)new;
++ (Class)class;
+- (id)init;
+- (id)retain;
+- (void)release;
+- (id)autorelease;
+- (BOOL)respondsToSelector:(SEL)sel;
+@end
+
+@interface NSAutoreleasePool : NSObject
+- (void)drain;
+@end
+
+@interface NSString : NSObject
++ (id)stringWithUTF8String:(const char*)s;
++ (id)stringWithCString:(const char*)s encoding:(NSUInteger)encoding;
+- (const char*)UTF8String;
+- (NSUInteger)length;
+- (unsigned short)characterAtIndex:(NSUInteger)i;
+@end
+enum { NSISOLatin1StringEncoding = 5 };
+
+@interface NSArray : NSObject
++ (id)arrayWithObjects:(const id*)objects count:(NSUInteger)n;
+- (NSUInteger)count;
+- (id)objectAtIndex:(NSUInteger)i;
+@end
+
+@interface NSDictionary : NSObject
++ (id)dictionaryWithObjects:(const id*)objects forKeys:(const id*)keys count:(NSUInteger)n;
+- (id)objectForKey:(id)key;
+@end
+
+@interface NSNumber : NSObject
++ (id)numberWithDouble:(double)v;
+- (double)doubleValue;
+@end
+
+@interface NSDate : NSObject
++ (id)dateWithTimeIntervalSinceNow:(NSTimeInterval)secs;
+@end
+
+@interface NSTimer : NSObject
++ (id)timerWithTimeInterval:(NSTimeInterval)interval repeats:(BOOL)repeats block:(void (^)(NSTimer*))block;
+- (void)invalidate;
+@end
+
+@interface NSRunLoop : NSObject
++ (id)currentRunLoop;
+- (BOOL)runMode:(NSString*)mode beforeDate:(NSDate*)date;
+- (void)addTimer:(NSTimer*)timer forMode:(NSString*)mode;
+@end
+#ifdef JX_AK_MODEL
+/* The model makes its constant strings once its classes exist. */
+NSString* jx_ak_model_constant(int which);
+#define NSDefaultRunLoopMode jx_ak_model_constant(0)
+#define NSRunLoopCommonModes jx_ak_model_constant(1)
+#define NSEventTrackingRunLoopMode jx_ak_model_constant(2)
+#else
+extern NSString* const NSDefaultRunLoopMode;
+extern NSString* const NSRunLoopCommonModes;
+extern NSString* const NSEventTrackingRunLoopMode;
+#endif
+
+@interface NSProcessInfo : NSObject
++ (id)processInfo;
+- (NSTimeInterval)systemUptime;
+- (id)beginActivityWithOptions:(uint64_t)options reason:(NSString*)reason;
+- (void)endActivity:(id)activity;
+@end
+
+/* ---- AppKit ------------------------------------------------------------------------------------- */
+typedef NSUInteger NSEventType;
+enum {
+    NSEventTypeLeftMouseDown = 1,
+    NSEventTypeLeftMouseUp = 2,
+    NSEventTypeLeftMouseDragged = 6,
+    NSEventTypeKeyDown = 10,
+    NSEventTypeApplicationDefined = 15,
+};
+#define NSEventMaskAny (~0ull)
+enum { NSEventModifierFlagControl = 0x40000 };
+enum { NSApplicationActivationPolicyRegular = 0 };
+enum { NSWindowStyleMaskTitledClosableResizable = 11, NSBackingStoreBuffered = 2 };
+enum { NSViewWidthSizable = 2, NSViewHeightSizable = 16 };
+enum { NSScrollerStyleOverlay = 1, NSNoBorder = 0 };
+enum { NSCompositingOperationClear = 0, NSCompositingOperationSourceOver = 2 };
+enum { NSFontBoldTrait = 2, NSFontItalicTrait = 1 };
+enum { NSTrackingAreaOptionsDefault = 0x263 };
+
+@class NSWindow, NSScreen, NSGraphicsContext, NSBitmapImageRep, NSFont, NSColor;
+
+@interface NSEvent : NSObject
++ (id)otherEventWithType:(NSEventType)type location:(NSPoint)location modifierFlags:(NSUInteger)flags
+               timestamp:(NSTimeInterval)time windowNumber:(NSInteger)wn context:(id)context
+                 subtype:(short)subtype data1:(NSInteger)d1 data2:(NSInteger)d2;
++ (id)mouseEventWithType:(NSEventType)type location:(NSPoint)location modifierFlags:(NSUInteger)flags
+               timestamp:(NSTimeInterval)time windowNumber:(NSInteger)wn context:(id)context
+             eventNumber:(NSInteger)en clickCount:(NSInteger)clicks pressure:(float)pressure;
++ (id)keyEventWithType:(NSEventType)type location:(NSPoint)location modifierFlags:(NSUInteger)flags
+             timestamp:(NSTimeInterval)time windowNumber:(NSInteger)wn context:(id)context
+            characters:(NSString*)chars charactersIgnoringModifiers:(NSString*)unmod isARepeat:(BOOL)rep
+               keyCode:(unsigned short)code;
+- (NSEventType)type;
+- (NSPoint)locationInWindow;
+- (NSUInteger)modifierFlags;
+- (NSString*)characters;
+- (NSWindow*)window;
+- (CGFloat)scrollingDeltaY;
+- (BOOL)hasPreciseScrollingDeltas;
+@end
+
+@interface NSNotification : NSObject
+- (id)object;
+@end
+
+@interface NSResponder : NSObject
+- (BOOL)acceptsFirstResponder;
+- (void)mouseDown:(NSEvent*)event;
+- (void)rightMouseDown:(NSEvent*)event;
+- (void)mouseMoved:(NSEvent*)event;
+- (void)scrollWheel:(NSEvent*)event;
+- (void)keyDown:(NSEvent*)event;
+@end
+
+@interface NSTrackingArea : NSObject
+- (id)initWithRect:(NSRect)rect options:(NSUInteger)options owner:(id)owner userInfo:(id)info;
+@end
+
+@interface NSView : NSResponder
+- (id)initWithFrame:(NSRect)frame;
+- (NSRect)frame;
+- (NSRect)bounds;
+- (void)setFrame:(NSRect)frame;
+- (void)setAutoresizingMask:(NSUInteger)mask;
+- (NSWindow*)window;
+- (NSPoint)convertPoint:(NSPoint)p fromView:(NSView*)view;
+- (NSPoint)convertPoint:(NSPoint)p toView:(NSView*)view;
+- (void)setNeedsDisplay:(BOOL)flag;
+- (NSBitmapImageRep*)bitmapImageRepForCachingDisplayInRect:(NSRect)rect;
+- (void)cacheDisplayInRect:(NSRect)rect toBitmapImageRep:(NSBitmapImageRep*)rep;
+- (void)registerForDraggedTypes:(NSArray*)types;
+- (void)scrollPoint:(NSPoint)p;
+- (NSArray*)trackingAreas;
+- (void)addTrackingArea:(NSTrackingArea*)area;
+- (void)removeTrackingArea:(NSTrackingArea*)area;
+- (void)setHidden:(BOOL)hidden;
+- (id)displayLinkWithTarget:(id)target selector:(SEL)sel;
+- (void)drawRect:(NSRect)dirty;
+- (BOOL)isFlipped;
+- (void)updateTrackingAreas;
+@end
+
+@interface NSControl : NSView
+- (void)setEnabled:(BOOL)on;
+@end
+
+@interface NSScrollView : NSView
+- (void)setHasVerticalScroller:(BOOL)on;
+- (void)setHasHorizontalScroller:(BOOL)on;
+- (void)setAutohidesScrollers:(BOOL)on;
+- (void)setScrollerStyle:(NSInteger)style;
+- (void)setBorderType:(NSUInteger)type;
+- (void)setDrawsBackground:(BOOL)on;
+- (void)setDocumentView:(NSView*)view;
+@end
+
+@interface NSScreen : NSObject
++ (NSScreen*)mainScreen;
+- (NSRect)frame;
+- (NSInteger)maximumFramesPerSecond;
+- (id)displayLinkWithTarget:(id)target selector:(SEL)sel;
+@end
+
+@interface NSWindow : NSResponder
+- (id)initWithContentRect:(NSRect)rect styleMask:(NSUInteger)style backing:(NSUInteger)backing defer:(BOOL)defer;
+- (void)setReleasedWhenClosed:(BOOL)on;
+- (void)setContentView:(NSView*)view;
+- (NSView*)contentView;
+- (void)close;
+- (void)setDelegate:(id)delegate;
+- (NSScreen*)screen;
+- (NSRect)frame;
+- (void)setFrameTopLeftPoint:(NSPoint)p;
+- (void)makeKeyAndOrderFront:(id)sender;
+- (BOOL)makeFirstResponder:(NSResponder*)r;
+- (void)setTitle:(NSString*)title;
+- (void)setSubtitle:(NSString*)subtitle;
+- (NSString*)subtitle;
+- (void)setDocumentEdited:(BOOL)on;
+- (BOOL)isDocumentEdited;
+- (NSRect)frameRectForContentRect:(NSRect)rect;
+- (void)setFrame:(NSRect)frame display:(BOOL)display animate:(BOOL)animate;
+- (void)setContentMinSize:(NSSize)size;
+- (void)setContentSize:(NSSize)size;
+- (NSInteger)windowNumber;
+- (BOOL)inLiveResize;
+- (BOOL)isVisible;
+@end
+
+@interface NSApplication : NSResponder
++ (NSApplication*)sharedApplication;
+- (void)finishLaunching;
+- (void)setDelegate:(id)delegate;
+- (BOOL)setActivationPolicy:(NSInteger)policy;
+- (void)activateIgnoringOtherApps:(BOOL)flag;
+- (void)run;
+- (void)stop:(id)sender;
+- (void)terminate:(id)sender;
+- (void)postEvent:(NSEvent*)event atStart:(BOOL)atStart;
+- (NSEvent*)nextEventMatchingMask:(uint64_t)mask untilDate:(NSDate*)date inMode:(NSString*)mode
+                          dequeue:(BOOL)dequeue;
+- (void)sendEvent:(NSEvent*)event;
+@end
+
+@interface NSBitmapImageRep : NSObject
+- (id)initWithBitmapDataPlanes:(unsigned char**)planes pixelsWide:(NSInteger)w pixelsHigh:(NSInteger)h
+                 bitsPerSample:(NSInteger)bps samplesPerPixel:(NSInteger)spp hasAlpha:(BOOL)alpha
+                      isPlanar:(BOOL)planar colorSpaceName:(NSString*)space bytesPerRow:(NSInteger)rowBytes
+                  bitsPerPixel:(NSInteger)pixelBits;
+- (NSInteger)pixelsWide;
+- (NSString*)colorSpaceName;
+- (void)setSize:(NSSize)size;
+@end
+
+@interface NSGraphicsContext : NSObject
++ (NSGraphicsContext*)currentContext;
+- (CGContextRef)CGContext;
+@end
+
+@interface NSColor : NSObject
++ (NSColor*)colorWithRed:(CGFloat)r green:(CGFloat)g blue:(CGFloat)b alpha:(CGFloat)a;
+- (void)setFill;
+- (void)setStroke;
+@end
+
+@interface NSBezierPath : NSObject
++ (NSBezierPath*)bezierPath;
+- (void)moveToPoint:(NSPoint)p;
+- (void)lineToPoint:(NSPoint)p;
+- (void)curveToPoint:(NSPoint)p controlPoint1:(NSPoint)c1 controlPoint2:(NSPoint)c2;
+- (void)closePath;
+- (void)fill;
+- (void)stroke;
+- (void)setLineWidth:(CGFloat)w;
+- (void)setLineCapStyle:(NSUInteger)cap;
+- (void)setLineJoinStyle:(NSUInteger)join;
+- (void)setLineDash:(const CGFloat*)pattern count:(NSInteger)count phase:(CGFloat)phase;
+@end
+void NSRectFillUsingOperation(NSRect rect, NSUInteger op);
+
+@interface NSFontDescriptor : NSObject
++ (NSFontDescriptor*)fontDescriptorWithFontAttributes:(NSDictionary*)attrs;
+@end
+
+@interface NSFont : NSObject
++ (NSFont*)systemFontOfSize:(CGFloat)size;
++ (NSFont*)systemFontOfSize:(CGFloat)size weight:(CGFloat)weight;
++ (NSFont*)fontWithName:(NSString*)name size:(CGFloat)size;
++ (NSFont*)fontWithDescriptor:(NSFontDescriptor*)d size:(CGFloat)size;
+- (CGFloat)ascender;
+@end
+
+@interface NSFontManager : NSObject
++ (NSFontManager*)sharedFontManager;
+- (NSFont*)convertFont:(NSFont*)font toHaveTrait:(NSUInteger)trait;
+@end
+
+/* The delegate methods the bridge's run-time classes supply. */
+@interface NSObject (JXAppKitDelegates)
+- (BOOL)applicationShouldTerminateAfterLastWindowClosed:(NSApplication*)app;
+- (void)windowWillClose:(NSNotification*)n;
+- (void)windowDidResize:(NSNotification*)n;
+- (void)windowDidEndLiveResize:(NSNotification*)n;
+@end
+
+/* Text measuring and drawing of NSString (AppKit additions). */
+@interface NSString (JXAppKitDrawing)
+- (NSSize)sizeWithAttributes:(NSDictionary*)attrs;
+- (void)drawAtPoint:(NSPoint)p withAttributes:(NSDictionary*)attrs;
+@end
+
+#ifdef JX_AK_MODEL
+#define NSForegroundColorAttributeName jx_ak_model_constant(3)
+#define NSFontAttributeName jx_ak_model_constant(4)
+#define NSFontFamilyAttribute jx_ak_model_constant(5)
+#define NSFontTraitsAttribute jx_ak_model_constant(6)
+#define NSFontWeightTrait jx_ak_model_constant(7)
+#define NSPasteboardTypeFileURL jx_ak_model_constant(8)
+#else
+extern NSString* const NSForegroundColorAttributeName;
+extern NSString* const NSFontAttributeName;
+extern NSString* const NSFontFamilyAttribute;
+extern NSString* const NSFontTraitsAttribute;
+extern NSString* const NSFontWeightTrait;
+extern NSString* const NSPasteboardTypeFileURL;
+#endif
+
+/* ---- QuartzCore ------------------------------------------------------------------------------------ */
+typedef struct CAFrameRateRange { float minimum, maximum, preferred; } CAFrameRateRange;
+@interface CADisplayLink : NSObject
+- (void)addToRunLoop:(NSRunLoop*)loop forMode:(NSString*)mode;
+- (void)setPreferredFrameRateRange:(CAFrameRateRange)range;
+- (void)setPaused:(BOOL)paused;
+- (void)invalidate;
+@end
+
+#endif

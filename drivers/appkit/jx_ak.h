@@ -1,0 +1,150 @@
+/* The C interface of the AppKit bridge: what JXAppKitDriver calls (jx_ak_
+ * functions, implemented in JXAppKitBridge.m over AppKit) and what the bridge
+ * calls back (the jxAK functions of the driver). Plain C, so the Objective-C
+ * bridge, the C++ driver and the tests share one set of declarations.
+ *
+ * Sections: callback types · core and loop · windows · native controls ·
+ * drawing primitives · text and fonts · clocks · automation hooks · callbacks
+ * into the toolkit. */
+#ifndef JX_AK_H
+#define JX_AK_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__) || defined(__clang__)
+#define JX_AK_API __attribute__((visibility("default")))
+#else
+#define JX_AK_API
+#endif
+
+/* ---- callback types ------------------------------------------------------------ */
+/* Every native event: kind, x, y and an extra value whose meaning depends on
+ * the kind (see jxAKDispatch). */
+typedef void (*jx_ak_dispatch_fn)(int32_t kind, int32_t x, int32_t y, int32_t extra);
+typedef void (*jx_ak_hook_fn)(void);
+typedef void (*jx_ak_content_fn)(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h, void* ud);
+
+/* Window handles 1..63 (slot 0 never holds a window); native controls per
+ * window for nodes 0..4095. The control table and the tags of reporting
+ * controls are both indexed handle * 4096 + node, so every node of the range
+ * gets an index of its own. */
+#define JX_AK_WINDOWS 64
+#define JX_AK_NODES 4096
+#define JX_AK_TAG(handle, node) ((handle) * JX_AK_NODES + (node))
+
+/* ---- core and loop ---------------------------------------------------------------- */
+JX_AK_API void jx_ak_boot(void);
+JX_AK_API void jx_ak_set_dispatch(jx_ak_dispatch_fn fn);
+JX_AK_API int32_t jx_ak_interactive(void);
+JX_AK_API void jx_ak_set_interactive(int32_t v);
+JX_AK_API int32_t jx_ak_capture(void);
+JX_AK_API void jx_ak_set_capture(int32_t v);
+JX_AK_API void jx_ak_run(void);
+JX_AK_API void jx_ak_stop(void);
+JX_AK_API uint8_t jx_ak_quit(void);
+JX_AK_API void jx_ak_close_after_ms(int32_t ms);
+JX_AK_API void jx_ak_quit_after_ms(int32_t ms);
+JX_AK_API void jx_ak_set_turn_hook(jx_ak_hook_fn fn, int32_t ms);
+JX_AK_API void jx_ak_set_posted_hook(jx_ak_hook_fn fn);
+/* The one bridge function any thread may call. */
+JX_AK_API void jx_ak_wake_posted(void);
+JX_AK_API void jx_ak_set_busy(int32_t busy, const char* reason);
+JX_AK_API int32_t jx_ak_next_event(int32_t timeoutMs, int32_t* kind, int32_t* x, int32_t* y, int32_t* key);
+JX_AK_API int32_t jx_ak_native_count(void);
+/* Drop and hover callbacks: (text, window, x, y). */
+typedef void (*jx_ak_drop_fn)(const char* text, int32_t win, int32_t x, int32_t y);
+JX_AK_API void jx_ak_set_file_drop(jx_ak_drop_fn fn);
+JX_AK_API void jx_ak_set_item_drop(jx_ak_drop_fn fn);
+JX_AK_API void jx_ak_set_item_hover(jx_ak_drop_fn fn);
+
+/* ---- windows ------------------------------------------------------------------------ */
+JX_AK_API int32_t jx_ak_window_create(int32_t x, int32_t y, int32_t w, int32_t h);
+JX_AK_API void jx_ak_window_set_content(int32_t handle, jx_ak_content_fn fn, void* ud);
+JX_AK_API void jx_ak_window_open(int32_t handle);
+JX_AK_API void jx_ak_window_front(int32_t handle);
+JX_AK_API void jx_ak_window_close(int32_t handle);
+JX_AK_API void jx_ak_window_set_title(int32_t handle, const char* s);
+JX_AK_API void jx_ak_window_set_subtitle(int32_t handle, const char* s);
+JX_AK_API void jx_ak_window_set_modified(int32_t handle, int32_t on);
+JX_AK_API void jx_ak_window_set_min_size(int32_t handle, int32_t w, int32_t h);
+JX_AK_API void jx_ak_content_size(int32_t handle, int32_t w, int32_t h);
+JX_AK_API void jx_ak_set_scroll(int32_t handle, int32_t x, int32_t y);
+JX_AK_API void jx_ak_content_geometry(int32_t handle, int32_t* w, int32_t* h);
+JX_AK_API void jx_ak_window_invalidate(int32_t handle);
+
+/* ---- native controls (the table the node store pushes changes to) ---------------- */
+JX_AK_API int32_t jx_ak_has_control(int32_t win, int32_t node);
+JX_AK_API void jx_ak_set_control_frame(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h);
+JX_AK_API void jx_ak_set_control_hidden(int32_t win, int32_t node, int32_t hidden);
+JX_AK_API void jx_ak_set_control_enabled(int32_t win, int32_t node, int32_t on);
+
+/* ---- drawing primitives (into the current graphics context) ------------------------- */
+JX_AK_API void jx_ak_fill(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g, int32_t b, int32_t a);
+JX_AK_API void jx_ak_clear(int32_t x, int32_t y, int32_t w, int32_t h);
+JX_AK_API void jx_ak_draw_pixels(const uint8_t* data, int32_t w, int32_t h, int32_t format, int32_t sx, int32_t sy,
+                                 int32_t sw, int32_t sh, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
+                                 int32_t alpha);
+JX_AK_API void jx_ak_text(const char* s, int32_t x, int32_t y, int32_t r, int32_t g, int32_t b, int32_t a,
+                          int32_t size);
+JX_AK_API void jx_ak_poly(const int16_t* points, int32_t n, int32_t r, int32_t g, int32_t b, int32_t a);
+JX_AK_API void jx_ak_tri(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r,
+                         int32_t g, int32_t b);
+JX_AK_API void jx_ak_stroke_path(const int32_t* ops, int32_t n, int32_t startCap, int32_t endCap, int32_t join,
+                                 const int32_t* dash, int32_t ndash, int32_t phase, double width, int32_t r,
+                                 int32_t g, int32_t b, int32_t a);
+JX_AK_API void jx_ak_clip_push(int32_t x, int32_t y, int32_t w, int32_t h);
+JX_AK_API void jx_ak_clip_round(int32_t x, int32_t y, int32_t w, int32_t h, int32_t radius);
+JX_AK_API void jx_ak_clip_pop(void);
+JX_AK_API void jx_ak_layer_begin(int32_t x, int32_t y, int32_t w, int32_t h);
+JX_AK_API void jx_ak_layer_end(void);
+
+/* ---- text and fonts ------------------------------------------------------------------ */
+JX_AK_API int32_t jx_ak_text_width(const char* s, int32_t size);
+JX_AK_API int32_t jx_ak_text_width_font(const char* s, const char* family, int32_t size, int32_t bold,
+                                        int32_t italic);
+JX_AK_API void jx_ak_text_font(const char* s, int32_t x, int32_t y, int32_t r, int32_t g, int32_t b,
+                               const char* family, int32_t size, int32_t bold, int32_t italic);
+JX_AK_API int32_t jx_ak_text_width_weight(const char* s, const char* family, int32_t size, int32_t weight,
+                                          int32_t italic);
+JX_AK_API int32_t jx_ak_text_ascent(const char* family, int32_t size, int32_t weight, int32_t italic);
+JX_AK_API void jx_ak_text_weight(const char* s, int32_t x, int32_t y, const char* family, int32_t size,
+                                 int32_t weight, int32_t italic, int32_t r, int32_t g, int32_t b, int32_t a);
+
+/* ---- clocks ---------------------------------------------------------------------------- */
+JX_AK_API int32_t jx_ak_now_ms(void);
+JX_AK_API int32_t jx_ak_now_us(void);
+
+/* ---- automation hooks (nothing inside the library calls them) ----------------------- */
+JX_AK_API void jx_ak_post_quit(void);
+JX_AK_API void jx_ak_post_resize(int32_t handle, int32_t w, int32_t h);
+JX_AK_API void jx_ak_post_click(int32_t handle, int32_t x, int32_t y);
+JX_AK_API void jx_ak_post_mouse(int32_t handle, int32_t type, int32_t x, int32_t y);
+JX_AK_API void jx_ak_post_key(int32_t ch);
+JX_AK_API int32_t jx_ak_last_mouse_win(void);
+JX_AK_API int32_t jx_ak_turn_paced_by_display(void);
+JX_AK_API void jx_ak_test_pause_turn_link(int32_t on);
+JX_AK_API int32_t jx_ak_test_busy(void);
+JX_AK_API int32_t jx_ak_test_screen_hz(void);
+JX_AK_API void jx_ak_test_live_resize(int32_t handle, int32_t w, int32_t h, int32_t ms);
+JX_AK_API uint8_t jx_ak_test_live_done(void);
+JX_AK_API uint8_t jx_ak_in_live_resize(int32_t handle);
+JX_AK_API void jx_ak_window_topleft(int32_t handle, int32_t* x, int32_t* y);
+JX_AK_API int32_t jx_ak_window_modified(int32_t handle);
+JX_AK_API int32_t jx_ak_window_subtitle(int32_t handle, char* buf, int32_t cap);
+
+/* ---- callbacks into the toolkit (JXAppKitDriver.cpp) ------------------------------------ */
+JX_AK_API void jxAKDispatch(int32_t kind, int32_t x, int32_t y, int32_t extra);
+JX_AK_API void jxAKTurn(void);
+JX_AK_API void jxAKFileDrop(const char* path, int32_t win, int32_t x, int32_t y);
+JX_AK_API void jxAKItemDrop(const char* item, int32_t win, int32_t x, int32_t y);
+JX_AK_API void jxAKItemHover(const char* item, int32_t win, int32_t x, int32_t y);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

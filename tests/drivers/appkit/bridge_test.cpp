@@ -1,0 +1,869 @@
+// The AppKit bridge itself, run against the model of AppKit on the GNU
+// Objective-C runtime, driven through JXAppKitDriver. Each case runs in a
+// process of its own (the bridge's state is process-wide). Waits are on the
+// model's virtual clock, so nothing here depends on real time.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "drivers/appkit/JXAppKitDriver.h"
+#include "drivers/appkit/jx_ak.h"
+#include "support/JXNodeStoreConformance.h"
+#include "support/appkit/model/AKModel.h"
+#include "foundation/RunLoop.h"
+#include "foundation/Thread.h"
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXEvent.h"
+#include "toolkit/core/JXView.h"
+#include "toolkit/core/JXWindow.h"
+
+namespace {
+
+Ref<JXViewDriver> makeModelDriver() {
+    Ref<JXAppKitDriver> d = make<JXAppKitDriver>();
+    int32_t w = 0, h = 0;
+    if (!d->boot(&w, &h)) return Ref<JXViewDriver>();
+    return Ref<JXViewDriver>(d.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(AppKitModel, JXNodeStoreConformance,
+                         ::testing::Values(JXNodeStoreTarget{"AppKitBridge", &makeModelDriver, 4096, 1, 32768, true,
+                                                             nullptr}),
+                         jxNodeStoreTargetName);
+
+std::vector<std::string> log() {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < ak_model_log_count(); ++i) out.push_back(ak_model_log_line(i));
+    return out;
+}
+
+// An application that records the events that reach it.
+class RecordingApp : public JXApplication {
+public:
+    struct Seen {
+        int kind, x, y, key, handle, a, b;
+    };
+    std::vector<Seen> seen;
+    bool running = true;
+    JXViewDriver* closeThrough = nullptr;  // closes a named window the way the view core does
+
+    void dispatchEvent(JXEvent* ev) override {
+        seen.push_back({ev->kind, ev->x, ev->y, ev->key, ev->handle, ev->a, ev->b});
+        if (ev->kind == JXEventClose && ev->handle && closeThrough) closeThrough->windowDestroy(ev->handle);
+    }
+    void displayIfNeeded() override {}
+    bool isRunning() const override { return running; }
+    void stop() override {
+        running = false;
+        if (gDriver) gDriver->requestStop();
+    }
+    std::vector<Seen> ofKind(int kind) const {
+        std::vector<Seen> out;
+        for (const Seen& s : seen)
+            if (s.kind == kind) out.push_back(s);
+        return out;
+    }
+};
+
+class AppKitBridgeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        d = make<JXAppKitDriver>();
+        gDriver = d.get();
+    }
+    void TearDown() override {
+        gAKApp = nullptr;
+        gDriver = nullptr;
+    }
+    // headless: windows never shown, repaints offscreen; otherwise interactive.
+    Ref<RecordingApp> start(bool headless) {
+        if (headless) d->setHeadless(true);
+        app = make<RecordingApp>();
+        app->setDriver(d.get());
+        int32_t w = 0, h = 0;
+        d->boot(&w, &h);
+        return app;
+    }
+    Ref<JXEvent> next(int32_t timeoutMs) {
+        Ref<JXEvent> ev = make<JXEvent>();
+        d->nextEvent(timeoutMs, ev.get());
+        return ev;
+    }
+
+    Ref<JXAppKitDriver> d;
+    Ref<RecordingApp> app;
+};
+
+// ---- boot and windows ---------------------------------------------------------------------------
+TEST_F(AppKitBridgeTest, InteractiveBootInstallsTheDelegateAndRegularPolicy) {
+    start(false);
+    EXPECT_EQ(jx_ak_interactive(), 1);
+    EXPECT_EQ(ak_model_activation_policy(), 0);
+    EXPECT_TRUE(ak_model_app_delegate_set());
+}
+
+TEST_F(AppKitBridgeTest, SixtyThreeWindowsThenNoneAndAFreedHandleIsReused) {
+    start(true);
+    for (int32_t i = 1; i <= 63; ++i) ASSERT_EQ(d->windowCreate(0, 0, 100, 100), i);
+    EXPECT_EQ(d->windowCreate(0, 0, 100, 100), 0);
+    EXPECT_EQ(d->liveNativeCount(), 63);
+    d->windowDestroy(5);
+    EXPECT_EQ(d->liveNativeCount(), 62);
+    EXPECT_EQ(d->windowCreate(0, 0, 100, 100), 5);
+    d->windowDestroy(0);   // no window: nothing happens
+    d->windowDestroy(64);
+    EXPECT_EQ(d->liveNativeCount(), 63);
+}
+
+TEST_F(AppKitBridgeTest, OpenedWindowSitsAtTheRequestedTopLeft) {
+    start(false);
+    const int32_t h = d->windowCreate(100, 50, 400, 300);
+    const int32_t wn = ak_model_last_window_number();
+    EXPECT_FALSE(ak_model_window_visible(wn));  // creation does not show it
+    d->windowOpen(h, 0, 0, 0, 0);
+    EXPECT_TRUE(ak_model_window_visible(wn));
+    EXPECT_TRUE(ak_model_window_delegate_set(wn));
+    double x = -1, y = -1;
+    ak_model_window_topleft(wn, &x, &y);
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 50);
+    d->windowSetTitle(h, "caf\xc3\xa9");
+    EXPECT_STREQ(ak_model_window_title(wn), "caf\xc3\xa9");
+    d->windowSetTitle(h, "caf\xe9");  // not UTF-8: read as Latin-1
+    EXPECT_STREQ(ak_model_window_title(wn), "caf\xc3\xa9");
+    d->windowSetTitle(h, nullptr);
+    EXPECT_STREQ(ak_model_window_title(wn), "");
+}
+
+TEST_F(AppKitBridgeTest, HeadlessWindowsAreNeverShownAndGeometryIsTheDrawView) {
+    start(true);
+    const int32_t h = d->windowCreate(10, 10, 320, 200);
+    d->windowOpen(h, 0, 0, 0, 0);
+    EXPECT_FALSE(ak_model_window_visible(ak_model_last_window_number()));
+    int32_t w = 0, ht = 0;
+    d->windowContentGeometry(h, &w, &ht);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(ht, 200);
+    d->windowContentGeometry(9, &w, &ht);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(ht, 0);
+}
+
+struct Painted {
+    int calls = 0;
+    int32_t handle = 0, w = 0, h = 0;
+};
+void paintFn(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h, void* ud) {
+    auto* p = static_cast<Painted*>(ud);
+    ++p->calls;
+    p->handle = handle, p->w = w, p->h = h;
+    jx_ak_fill(0, 0, 1, 1, 255, 0, 0, 255);
+}
+
+TEST_F(AppKitBridgeTest, HeadlessRepaintIsSynchronousAtOnePixelPerPoint) {
+    start(true);
+    ak_model_set_backing_scale(2);  // a high-resolution screen
+    const int32_t h = d->windowCreate(0, 0, 400, 300);
+    Painted p;
+    d->windowSetContent(h, paintFn, &p);
+    ak_model_log_clear();
+    d->windowInvalidateRect(h, 5, 5, 1, 1);
+    EXPECT_EQ(p.calls, 1);
+    EXPECT_EQ(p.handle, h);
+    EXPECT_EQ(p.w, 400);
+    EXPECT_EQ(p.h, 300);
+    int32_t bw = 0, bh = 0;
+    ak_model_last_bitmap(&bw, &bh);
+    EXPECT_EQ(bw, 400);
+    EXPECT_EQ(bh, 300);
+    EXPECT_EQ(log(), std::vector<std::string>{"rect 0 0 1 1 op=2 rgba(255,0,0,255)"});
+}
+
+// ---- headless polling --------------------------------------------------------------------------
+TEST_F(AppKitBridgeTest, PendingResizesComeBeforeQueuedInput) {
+    start(true);
+    const int32_t h = d->windowCreate(0, 0, 400, 300);
+    jx_ak_post_key('x');
+    jx_ak_post_resize(h, 200, 100);
+    jx_ak_post_resize(h, 210, 110);
+    for (int k = 0; k < 2; ++k) {
+        Ref<JXEvent> ev = next(0);
+        EXPECT_EQ(ev->kind, JXEventResize);
+        EXPECT_EQ(ev->handle, h);
+    }
+    int32_t w = 0, ht = 0;
+    d->windowContentGeometry(h, &w, &ht);
+    EXPECT_EQ(w, 210);
+    EXPECT_EQ(ht, 110);
+    Ref<JXEvent> ev = next(0);
+    EXPECT_EQ(ev->kind, JXEventKeyDown);
+    EXPECT_EQ(ev->key, 'x');
+}
+
+TEST_F(AppKitBridgeTest, KeyDownCarriesTheFirstUTF16Unit) {
+    start(true);
+    const int32_t h = d->windowCreate(0, 0, 100, 100);
+    const int32_t wn = ak_model_last_window_number();
+    jx_ak_post_key(0x263A);
+    ak_model_post_event(wn, 10, 0, 0, 0, 0, 0, "\xf0\x9f\x98\x80");  // U+1F600: a surrogate pair
+    ak_model_post_event(wn, 10, 0, 0, 0, 0, 0, "");
+    const uint16_t want[] = {0x263A, 0xD83D, 0};
+    for (uint16_t k : want) {
+        Ref<JXEvent> ev = next(0);
+        EXPECT_EQ(ev->kind, JXEventKeyDown);
+        EXPECT_EQ(ev->key, k);
+        EXPECT_EQ(ev->handle, 0);
+    }
+    EXPECT_EQ(h, 1);
+}
+
+TEST_F(AppKitBridgeTest, MouseDownIsMeasuredFromTheTop) {
+    start(true);
+    d->windowCreate(0, 0, 100, 100);
+    const int32_t h = d->windowCreate(0, 0, 400, 300);
+    jx_ak_post_click(h, 10, 20);
+    Ref<JXEvent> ev = next(0);
+    EXPECT_EQ(ev->kind, JXEventMouseDown);
+    EXPECT_EQ(ev->x, 10);
+    EXPECT_EQ(ev->y, 20);
+    EXPECT_EQ(jx_ak_last_mouse_win(), h);
+    EXPECT_EQ(d->windowAtPoint(0, 0), h);
+    EXPECT_EQ(next(0)->kind, JXEventNone);  // the mouse-up went to the application
+    EXPECT_EQ(ak_model_queued_events(), 0);
+}
+
+TEST_F(AppKitBridgeTest, IdleWaitsAnswerNoneWithinTheirLimit) {
+    start(true);
+    const struct {
+        int32_t timeout;
+        double waited;
+    } cases[] = {{0, 0.07}, {-1, 0.07}, {250, 0.25}, {1, 0.001}};
+    for (const auto& c : cases) {
+        const double before = ak_model_now();
+        EXPECT_EQ(next(c.timeout)->kind, JXEventNone);
+        EXPECT_NEAR(ak_model_now() - before, c.waited, 1e-9) << c.timeout;
+    }
+}
+
+TEST_F(AppKitBridgeTest, IdleWaitAnswersCloseOnceQuitting) {
+    start(true);
+    jx_ak_post_quit();
+    EXPECT_EQ(next(0)->kind, JXEventClose);
+    EXPECT_EQ(next(10)->kind, JXEventClose);
+}
+
+TEST_F(AppKitBridgeTest, HeadlessInputOverTheDrawViewReachesTheApplication) {
+    start(true);
+    const int32_t h = d->windowCreate(0, 0, 400, 300);
+    const int32_t wn = ak_model_last_window_number();
+    // Window coordinates count from the bottom; the draw view is flipped.
+    ak_model_post_event(wn, 22, 10, 290, 0, -12.5, 1, nullptr);   // precise scroll
+    ak_model_post_event(wn, 22, 10, 290, 0, -1, 0, nullptr);      // one wheel notch
+    ak_model_post_event(wn, 5, 30, 250, 0, 0, 0, nullptr);        // moved
+    ak_model_post_event(wn, 3, 40, 260, 0, 0, 0, nullptr);        // right button
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(next(0)->kind, JXEventNone);
+    ASSERT_EQ(app->seen.size(), 4u);
+    const auto& s = app->seen;
+    EXPECT_EQ(s[0].kind, JXEventWheel);
+    EXPECT_EQ(s[0].handle, h);
+    EXPECT_EQ(s[0].a, 0);
+    EXPECT_EQ(s[0].b, 12);
+    EXPECT_EQ(s[0].y, 10);
+    EXPECT_EQ(s[1].a, -1);
+    EXPECT_EQ(s[1].b, 100);
+    EXPECT_EQ(s[2].kind, JXEventMouseMoved);
+    EXPECT_EQ(s[2].handle, h);
+    EXPECT_EQ(s[2].x, 30);
+    EXPECT_EQ(s[2].y, 50);
+    EXPECT_EQ(s[3].kind, JXEventRightMouseDown);
+    EXPECT_EQ(s[3].y, 40);
+}
+
+// ---- posted work, turn pacing, busy ---------------------------------------------------------------
+std::atomic<int> gPostedRuns{0};
+void countPosted() { ++gPostedRuns; }
+int gWakeAgain = 0;
+void postedThatWakes() {
+    ++gPostedRuns;
+    if (gWakeAgain-- > 0) jx_ak_wake_posted();
+}
+
+TEST_F(AppKitBridgeTest, TenWakesFromSeveralThreadsCauseOneRun) {
+    start(true);
+    d->setPostedHook(countPosted);
+    std::vector<std::thread> threads;
+    std::atomic<bool> go{false};
+    for (int t = 0; t < 5; ++t)
+        threads.emplace_back([&] {
+            while (!go) std::this_thread::yield();
+            d->wakeForPosted();
+            d->wakeForPosted();
+        });
+    go = true;
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(ak_model_pending_blocks(), 1);
+    EXPECT_EQ(gPostedRuns, 0);
+    ak_model_advance(0);
+    EXPECT_EQ(gPostedRuns, 1);
+    EXPECT_EQ(ak_model_pending_blocks(), 0);
+}
+
+TEST_F(AppKitBridgeTest, AWakeDuringPostedWorkQueuesOneMoreRun) {
+    start(true);
+    gWakeAgain = 1;
+    d->setPostedHook(postedThatWakes);
+    d->wakeForPosted();
+    ak_model_advance(0);
+    EXPECT_EQ(gPostedRuns, 2);
+    EXPECT_EQ(ak_model_pending_blocks(), 0);
+}
+
+int gTurns = 0;
+void countTurn() { ++gTurns; }
+
+TEST_F(AppKitBridgeTest, TurnPacingTable) {
+    start(false);
+    const struct {
+        int32_t ms;
+        int32_t byDisplay;
+        double fps;       // the link's preferred rate (0: the display's own)
+        double interval;  // of the timer: the watchdog, or the plain timer
+    } cases[] = {
+        {0, 1, 0, 1.0 / 60}, {-5, 1, 0, 1.0 / 60}, {33, 1, 1000.0f / 33.0f, 0.033},
+        {16, 1, 1000.0f / 16.0f, 0.016}, {34, 0, -1, 0.034}, {250, 0, -1, 0.25},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(d->setTurnHook(countTurn, c.ms));
+        EXPECT_EQ(jx_ak_turn_paced_by_display(), c.byDisplay) << c.ms;
+        EXPECT_EQ(ak_model_live_links(), c.byDisplay) << c.ms;
+        EXPECT_EQ(ak_model_live_timers(), 1) << c.ms;
+        EXPECT_NEAR(ak_model_timer_interval(0), c.interval, 1e-12) << c.ms;
+        if (c.byDisplay) {
+            EXPECT_NEAR(ak_model_link_fps(0), c.fps, 1e-4) << c.ms;
+            EXPECT_STREQ(ak_model_link_source(0), "screen");  // no window yet
+        }
+    }
+    d->setTurnHook(nullptr, 0);
+    EXPECT_EQ(jx_ak_turn_paced_by_display(), -1);
+    EXPECT_EQ(ak_model_live_timers(), 0);
+    EXPECT_EQ(ak_model_live_links(), 0);
+}
+
+TEST_F(AppKitBridgeTest, TurnLinkComesFromTheFirstWindowAndFallsBackToATimer) {
+    start(false);
+    d->windowCreate(0, 0, 100, 100);
+    d->setTurnHook(countTurn, 16);
+    EXPECT_STREQ(ak_model_link_source(0), "view");
+    ak_model_set_display_links(0);
+    d->setTurnHook(countTurn, 16);
+    EXPECT_EQ(jx_ak_turn_paced_by_display(), 0);
+    EXPECT_NEAR(ak_model_timer_interval(0), 0.016, 1e-12);
+}
+
+TEST_F(AppKitBridgeTest, TheTurnRunsAtTheLinkRateAndTheWatchdogCoversAStall) {
+    start(false);
+    gTurns = 0;
+    d->setTurnHook(countTurn, 16);
+    ak_model_advance(0.1);
+    EXPECT_EQ(gTurns, 6);  // ticks at 16, 32, ... 96 ms; the watchdog stays quiet
+    jx_ak_test_pause_turn_link(1);
+    gTurns = 0;
+    ak_model_advance(0.04);  // under 3 intervals since the last tick
+    EXPECT_EQ(gTurns, 0);
+    ak_model_advance(0.1);
+    EXPECT_GT(gTurns, 0);
+    jx_ak_test_pause_turn_link(0);
+}
+
+TEST_F(AppKitBridgeTest, HeadlessDriverKeepsTheTurnAndDeadlineToTheApplication) {
+    start(true);
+    EXPECT_FALSE(d->setTurnHook(countTurn, 16));
+    EXPECT_EQ(jx_ak_turn_paced_by_display(), -1);
+    EXPECT_FALSE(d->stopAfterMs(100));
+    EXPECT_EQ(ak_model_pending_blocks(), 0);
+}
+
+TEST_F(AppKitBridgeTest, BusyDoesNotNest) {
+    start(true);
+    d->setBusy(true, nullptr);
+    EXPECT_EQ(ak_model_activities(), 1);
+    EXPECT_STREQ(ak_model_last_activity_reason(), "Working");
+    EXPECT_EQ(ak_model_last_activity_options(), 0xEFFFFFu);
+    d->setBusy(true, "Saving");
+    EXPECT_EQ(ak_model_activities(), 1);
+    EXPECT_STREQ(ak_model_last_activity_reason(), "Working");
+    EXPECT_TRUE(jx_ak_test_busy());
+    d->setBusy(false, nullptr);
+    EXPECT_EQ(ak_model_activities(), 0);
+    EXPECT_FALSE(jx_ak_test_busy());
+    d->setBusy(false, nullptr);
+    EXPECT_EQ(ak_model_activities(), 0);
+}
+
+// ---- the interactive run ------------------------------------------------------------------------------
+TEST_F(AppKitBridgeTest, AutoQuitEndsTheRunWithACloseWithoutAWindow) {
+    start(false);
+    EXPECT_TRUE(d->stopAfterMs(500));
+    Ref<JXEvent> ev = next(-1);
+    EXPECT_EQ(ev->kind, JXEventClose);
+    EXPECT_EQ(ev->handle, 0);
+    EXPECT_NEAR(ak_model_now(), 0.5, 1e-9);
+    ASSERT_EQ(app->ofKind(JXEventClose).size(), 1u);
+    EXPECT_EQ(app->ofKind(JXEventClose)[0].handle, 0);
+    EXPECT_FALSE(app->running);
+}
+
+void userClose(void* wn) { ak_model_user_close(static_cast<int32_t>(reinterpret_cast<intptr_t>(wn))); }
+void* asArg(int32_t wn) { return reinterpret_cast<void*>(static_cast<intptr_t>(wn)); }
+
+// Closing any window used to end the whole run.
+TEST_F(AppKitBridgeTest, ClosingOneOfTwoWindowsKeepsTheRunGoing) {
+    start(false);
+    app->closeThrough = d.get();
+    const int32_t h1 = d->windowCreate(0, 0, 200, 200);
+    const int32_t wn1 = ak_model_last_window_number();
+    d->windowOpen(h1, 0, 0, 0, 0);
+    const int32_t h2 = d->windowCreate(0, 0, 200, 200);
+    const int32_t wn2 = ak_model_last_window_number();
+    d->windowOpen(h2, 0, 0, 0, 0);
+    ak_model_at(0.1, userClose, asArg(wn1));
+    ak_model_at(0.2, userClose, asArg(wn2));
+    Ref<JXEvent> ev = next(-1);
+    // Each close reached the application naming its window, and the run went
+    // on until the application had closed the last one.
+    const auto closes = app->ofKind(JXEventClose);
+    ASSERT_EQ(closes.size(), 2u);
+    EXPECT_EQ(closes[0].handle, h1);
+    EXPECT_EQ(closes[1].handle, h2);
+    EXPECT_NEAR(ak_model_now(), 0.2, 1e-9);
+    EXPECT_EQ(ev->kind, JXEventClose);
+    EXPECT_EQ(d->liveNativeCount(), 0);
+}
+
+TEST_F(AppKitBridgeTest, WithoutAnApplicationTheLastCloseEndsTheLoop) {
+    d->setInteractive(true);
+    int32_t w = 0, ht = 0;
+    d->boot(&w, &ht);
+    const int32_t h1 = d->windowCreate(0, 0, 200, 200);
+    const int32_t wn1 = ak_model_last_window_number();
+    d->windowOpen(h1, 0, 0, 0, 0);
+    const int32_t h2 = d->windowCreate(0, 0, 200, 200);
+    d->windowOpen(h2, 0, 0, 0, 0);
+    ak_model_user_close(wn1);
+    EXPECT_EQ(jx_ak_quit(), 0);  // one window is left
+    d->windowDestroy(h2);
+    EXPECT_EQ(jx_ak_quit(), 1);
+    EXPECT_EQ(ak_model_queued_events(), 1);  // the wake event that ends a running loop
+}
+
+TEST_F(AppKitBridgeTest, ResizingByDraggingReportsDuringAndAfter) {
+    start(false);
+    const int32_t h = d->windowCreate(0, 0, 200, 200);
+    const int32_t wn = ak_model_last_window_number();
+    d->windowOpen(h, 0, 0, 0, 0);
+    ak_model_user_resize(wn, 300, 260);
+    EXPECT_EQ(app->ofKind(JXEventResize).size(), 2u);  // during the drag, at once
+    ak_model_advance(0);
+    ASSERT_EQ(app->ofKind(JXEventResize).size(), 3u);  // and once after it ended
+    for (const auto& s : app->ofKind(JXEventResize)) EXPECT_EQ(s.handle, h);
+    // Each update replaced the draw view's tracking area: one, for entering,
+    // leaving and moving, in the key window and the active application.
+    uint64_t options = 0;
+    EXPECT_EQ(ak_model_tracking_areas(wn, &options), 1);
+    EXPECT_EQ(options, 0x263u);
+    int32_t w = 0, ht = 0;
+    d->windowContentGeometry(h, &w, &ht);
+    EXPECT_EQ(w, 300);
+    EXPECT_EQ(ht, 260);
+}
+
+TEST_F(AppKitBridgeTest, InteractiveRepaintWaitsForTheDisplayPass) {
+    start(false);
+    const int32_t h = d->windowCreate(0, 0, 120, 80);
+    Painted p;
+    d->windowSetContent(h, paintFn, &p);
+    d->windowInvalidate(h);
+    EXPECT_EQ(p.calls, 0);
+    d->stopAfterMs(10);
+    next(-1);
+    EXPECT_EQ(p.calls, 1);
+    EXPECT_EQ(p.w, 120);
+    EXPECT_EQ(p.h, 80);
+}
+
+void postInput(void* wn) {
+    const int32_t n = static_cast<int32_t>(reinterpret_cast<intptr_t>(wn));
+    ak_model_post_event(n, 1, 15, 280, 0x40000, 0, 0, nullptr);  // control-click
+    ak_model_post_event(n, 1, 15, 280, 0, 0, 0, nullptr);
+    ak_model_post_event(n, 10, 0, 0, 0, 0, 0, "a");
+}
+
+TEST_F(AppKitBridgeTest, InteractiveInputIsDeliveredFromInsideTheNativeLoop) {
+    start(false);
+    const int32_t h = d->windowCreate(0, 0, 200, 300);
+    d->windowOpen(h, 0, 0, 0, 0);
+    ak_model_at(0.01, postInput, asArg(ak_model_last_window_number()));
+    d->stopAfterMs(50);
+    EXPECT_EQ(next(-1)->kind, JXEventClose);
+    ASSERT_GE(app->seen.size(), 3u);
+    EXPECT_EQ(app->seen[0].kind, JXEventRightMouseDown);
+    EXPECT_EQ(app->seen[0].handle, h);
+    EXPECT_EQ(app->seen[0].x, 15);
+    EXPECT_EQ(app->seen[0].y, 20);
+    EXPECT_EQ(app->seen[1].kind, JXEventMouseDown);
+    EXPECT_EQ(app->seen[1].handle, 0);  // found through windowAtPoint
+    EXPECT_EQ(d->windowAtPoint(0, 0), h);
+    EXPECT_EQ(app->seen[2].kind, JXEventKeyDown);
+    EXPECT_EQ(app->seen[2].key, 'a');
+    EXPECT_EQ(app->seen[2].handle, 0);
+}
+
+TEST_F(AppKitBridgeTest, InteractiveDocumentsScrollInsideTheVisibleArea) {
+    start(false);
+    const int32_t h = d->windowCreate(0, 0, 400, 300);
+    d->windowContentSize(h, 400, 2000);
+    d->windowSetScroll(h, 0, 500);
+    int32_t w = 0, ht = 0;
+    d->windowContentGeometry(h, &w, &ht);
+    EXPECT_EQ(w, 400);  // the visible size, not the document's
+    EXPECT_EQ(ht, 300);
+    EXPECT_EQ(d->windowScrollY(h), 0);
+    d->windowSetMinSize(h, 100, 80);
+    d->windowSetModified(h, true);
+    EXPECT_EQ(jx_ak_window_modified(h), 1);
+    d->windowSetSubtitle(h, "draft");
+    char sub[4];
+    EXPECT_EQ(jx_ak_window_subtitle(h, sub, sizeof sub), 1);
+    EXPECT_STREQ(sub, "dra");
+    EXPECT_EQ(jx_ak_window_subtitle(7, sub, sizeof sub), 0);
+    EXPECT_STREQ(sub, "");
+}
+
+TEST_F(AppKitBridgeTest, AutomationProbesOfWindowsAndScreens) {
+    start(false);
+    EXPECT_EQ(jx_ak_test_screen_hz(), 120);  // the main screen, no window yet
+    const int32_t h = d->windowCreate(30, 40, 200, 100);
+    int32_t x = 0, y = 0;
+    jx_ak_window_topleft(9, &x, &y);
+    EXPECT_EQ(x, -1);
+    EXPECT_EQ(y, -1);
+    d->windowOpen(h, 0, 0, 0, 0);
+    jx_ak_window_topleft(h, &x, &y);
+    EXPECT_EQ(x, 30);
+    EXPECT_EQ(y, 40);
+    jx_ak_test_live_resize(h, 260, 150, 100);
+    EXPECT_EQ(jx_ak_test_live_done(), 0);
+    ak_model_advance(0);
+    EXPECT_EQ(jx_ak_test_live_done(), 1);
+    jx_ak_window_topleft(h, &x, &y);
+    EXPECT_EQ(y, 40);  // the top edge stayed
+    int32_t w = 0, ht = 0;
+    d->windowContentGeometry(h, &w, &ht);
+    EXPECT_EQ(w, 260);
+    EXPECT_EQ(ht, 150);
+    EXPECT_EQ(jx_ak_in_live_resize(h), 0);
+    EXPECT_EQ(jx_ak_in_live_resize(0), 0);
+}
+
+// ---- graphics against the recording context -------------------------------------------------------------
+template <class F>
+std::vector<std::string> drawn(F f) {
+    ak_model_log_clear();
+    ak_model_with_context([](void* arg) { (*static_cast<F*>(arg))(); }, &f);
+    return log();
+}
+
+TEST(AppKitBridgeGraphics, StrokeStylesFromTheWalkCapsJoinsAndDashes) {
+    const int32_t ops[] = {1, 0, 0, 1, 10, 0, 3, 3, 2, 1, 1, 2, 2, 5, 5, 9, 1, 1};
+    const int32_t dash[10] = {4, 0, -3, 2, 5, 6, 7, 8, 9, 10};
+    EXPECT_EQ(drawn([&] { jx_ak_stroke_path(ops, 18, 1, 2, 1, dash, 10, 3, 2.5, 255, 0, 0, 128); }),
+              std::vector<std::string>{"stroke-path M 0 0 L 10 0 Z Z C 1 1 2 2 5 5 | width=2.5 cap=2 join=1 "
+                                       "dash=[4 1 1 2 5 6 7 8 @3] rgba(255,0,0,128)"});
+    EXPECT_EQ(drawn([&] { jx_ak_stroke_path(ops, 6, 0, 0, 0, nullptr, 0, 9, 1, 0, 0, 0, 255); }),
+              std::vector<std::string>{"stroke-path M 0 0 L 10 0 | width=1 cap=0 join=0 dash=[] rgba(0,0,0,255)"});
+    EXPECT_TRUE(drawn([&] { jx_ak_stroke_path(ops, 0, 0, 0, 0, nullptr, 0, 0, 1, 0, 0, 0, 255); }).empty());
+}
+
+TEST(AppKitBridgeGraphics, RoundedClipsTable) {
+    const struct {
+        int32_t x, y, w, h, r;
+        std::vector<std::string> want;
+    } cases[] = {
+        {1, 2, 20, 10, 15, {"save", "clip-round 1 2 20 10 r=5"}},
+        {1, 2, 30, 30, 8, {"save", "clip-round 1 2 30 30 r=8"}},
+        {1, 2, 30, 30, 0, {"save", "clip 1 2 30 30"}},
+        {1, 2, 0, 30, 8, {"save", "clip 0 0 0 0"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(drawn([&] { jx_ak_clip_round(c.x, c.y, c.w, c.h, c.r); }), c.want) << c.w << "x" << c.h;
+    EXPECT_EQ(drawn([] {
+                  jx_ak_layer_begin(0, 0, 5, 5);
+                  jx_ak_clip_push(1, 1, 2, 2);
+                  jx_ak_clip_pop();
+                  jx_ak_layer_end();
+              }),
+              (std::vector<std::string>{"save", "layer 0 0 5 5", "save", "clip 1 1 2 2", "restore", "layer-end",
+                                        "restore"}));
+    // Without a current context the Core Graphics primitives do nothing.
+    ak_model_log_clear();
+    jx_ak_clip_round(0, 0, 10, 10, 2);
+    jx_ak_clip_pop();
+    jx_ak_layer_begin(0, 0, 5, 5);
+    jx_ak_layer_end();
+    const uint32_t px = 0;
+    jx_ak_draw_pixels(reinterpret_cast<const uint8_t*>(&px), 1, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 255);
+    EXPECT_EQ(ak_model_log_count(), 0);
+}
+
+TEST(AppKitBridgeGraphics, PixelsLandUprightAtTheirDestination) {
+    const uint32_t px[6] = {0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004, 0xFF000005, 0xFF000006};  // 2 x 3
+    const auto* p = reinterpret_cast<const uint8_t*>(px);
+    EXPECT_EQ(drawn([&] { jx_ak_draw_pixels(p, 2, 3, 1, 0, 1, 2, 2, 10, 20, 4, 6, 128); }),
+              (std::vector<std::string>{"image-made 2x3 info=0x2004", "save", "alpha 0.502", "interpolation 3",
+                                        "translate 10 26", "scale 1 -1", "draw-image 0 0 4 6 part=2x2 first=ff000003",
+                                        "restore"}));
+    // Alpha above 254 is opaque; bytes R, G, B, A use the other layout; empty
+    // rectangles and a source outside the image draw nothing.
+    const auto rgba = drawn([&] { jx_ak_draw_pixels(p, 2, 3, 0, 1, 0, 1, 1, 0, 0, 1, 1, 255); });
+    ASSERT_GE(rgba.size(), 3u);
+    EXPECT_EQ(rgba[0], "image-made 2x3 info=0x3");
+    EXPECT_EQ(rgba[2], "alpha 1.000");
+    EXPECT_TRUE(drawn([&] { jx_ak_draw_pixels(p, 2, 3, 1, 0, 0, 0, 1, 0, 0, 1, 1, 255); }).empty());
+    EXPECT_TRUE(drawn([&] { jx_ak_draw_pixels(p, 2, 3, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0); }).empty());
+    EXPECT_TRUE(drawn([&] { jx_ak_draw_pixels(p, 2, 3, 1, 5, 0, 1, 1, 0, 0, 1, 1, 255); }).empty());
+}
+
+int imagesMade(const std::vector<std::string>& lines) {
+    int n = 0;
+    for (const auto& l : lines) n += l.rfind("image-made", 0) == 0;
+    return n;
+}
+
+// A cached image used to wrap the caller's buffer by address: a redrawn
+// buffer showed its old picture, and a freed one stayed referenced.
+TEST(AppKitBridgeGraphics, RedrawnBufferShowsItsNewPixels) {
+    std::vector<uint32_t> px(4, 0xFF00FF00u);
+    auto draw = [&] {
+        return drawn([&] {
+            jx_ak_draw_pixels(reinterpret_cast<const uint8_t*>(px.data()), 2, 2, 1, 0, 0, 2, 2, 0, 0, 2, 2, 255);
+        });
+    };
+    EXPECT_EQ(imagesMade(draw()), 1);
+    EXPECT_EQ(imagesMade(draw()), 0);  // same pixels: the cached image
+    px[0] = 0xFFFF0000u;
+    const auto again = draw();
+    EXPECT_EQ(imagesMade(again), 1);
+    ASSERT_GE(again.size(), 2u);
+    EXPECT_NE(again[again.size() - 2].find("first=ffff0000"), std::string::npos) << again[again.size() - 2];
+    // The cache keeps its own copy: drawing the cached image after the caller
+    // freed its buffer reads nothing of the caller's.
+    std::vector<uint32_t>* gone = new std::vector<uint32_t>(4, 0xFF123456u);
+    const uint8_t* at = reinterpret_cast<const uint8_t*>(gone->data());
+    drawn([&] { jx_ak_draw_pixels(at, 2, 2, 1, 0, 0, 2, 2, 0, 0, 2, 2, 255); });
+    delete gone;
+    const uint32_t other[4] = {0xFF123456u, 0xFF123456u, 0xFF123456u, 0xFF123456u};
+    EXPECT_EQ(imagesMade(drawn([&] {
+                  jx_ak_draw_pixels(reinterpret_cast<const uint8_t*>(other), 2, 2, 1, 0, 0, 2, 2, 0, 0, 2, 2, 255);
+              })),
+              1);
+}
+
+TEST(AppKitBridgeGraphics, NinthBufferEvictsTheOldest) {
+    std::vector<std::vector<uint32_t>> bufs(9);
+    for (size_t k = 0; k < bufs.size(); ++k) bufs[k].assign(4, 0xFF000000u + uint32_t(k));
+    auto draw = [&](size_t k) {
+        return imagesMade(drawn([&] {
+            jx_ak_draw_pixels(reinterpret_cast<const uint8_t*>(bufs[k].data()), 2, 2, 1, 0, 0, 2, 2, 0, 0, 2, 2, 255);
+        }));
+    };
+    for (size_t k = 0; k < 9; ++k) EXPECT_EQ(draw(k), 1) << k;
+    EXPECT_EQ(draw(8), 0);
+    EXPECT_EQ(draw(1), 0);
+    EXPECT_EQ(draw(0), 1);  // evicted by the ninth
+}
+
+TEST(AppKitBridgeGraphics, FillsPolygonsAndTriangles) {
+    const int16_t two[4] = {0, 0, 5, 5};
+    const int16_t three[6] = {0, 0, 5, 0, 5, 5};
+    EXPECT_EQ(drawn([&] {
+                  jx_ak_fill(1, 2, 3, 4, 255, 255, 255, 128);
+                  jx_ak_clear(0, 0, 2, 2);
+                  jx_ak_poly(two, 2, 1, 2, 3, 255);
+                  jx_ak_poly(three, 3, 1, 2, 3, 64);
+                  jx_ak_tri(0, 0, 4, 0, 0, 4, 9, 9, 9);
+              }),
+              (std::vector<std::string>{"rect 1 2 3 4 op=2 rgba(255,255,255,128)", "rect 0 0 2 2 clear",
+                                        "fill-path M 0 0 L 5 0 L 5 5 Z rgba(1,2,3,64)",
+                                        "fill-path M 0 0 L 4 0 L 0 4 Z rgba(9,9,9,255)"}));
+}
+
+// ---- fonts ------------------------------------------------------------------------------------------------
+TEST(AppKitBridgeFonts, WidthsAreRoundedUpAndSizesDefault) {
+    // The model's system font advances half its size per UTF-16 unit.
+    EXPECT_EQ(jx_ak_text_width("abc", 13), 20);  // 19.5
+    EXPECT_EQ(jx_ak_text_width("abc", 0), jx_ak_text_width("abc", 12));
+    EXPECT_EQ(jx_ak_text_width(nullptr, 12), 0);
+    EXPECT_EQ(jx_ak_text_width("\xff\xfe", 10), 10);  // not UTF-8: two Latin-1 characters
+    EXPECT_EQ(jx_ak_text_ascent("", 12, 400, 0), 10);  // 9.6
+    EXPECT_EQ(jx_ak_text_ascent(nullptr, 0, 400, 0), 10);
+}
+
+TEST(AppKitBridgeFonts, WeightsReachTheFontAndUnknownFamiliesFallBack) {
+    // 3 units of 6 points at weight v: 18 * (1 + v), rounded up.
+    const struct {
+        const char* family;
+        int32_t weight, width;
+    } cases[] = {{"Menlo", 700, 26}, {"Nope", 700, 26}, {"", 100, 4}, {nullptr, 400, 18}, {"Menlo", 900, 30}};
+    for (const auto& c : cases)
+        EXPECT_EQ(jx_ak_text_width_weight("abc", c.family, 12, c.weight, 0), c.width)
+            << (c.family ? c.family : "null") << " " << c.weight;
+    EXPECT_EQ(drawn([] { jx_ak_text_weight("hi", 1, 2, "Menlo", 14, 500, 1, 0, 0, 255, 255); }),
+              std::vector<std::string>{"text 'hi' 1 2 font=Menlo/14/0.23/italic rgba(0,0,255,255)"});
+    EXPECT_EQ(drawn([] { jx_ak_text_font("hi", 1, 2, 10, 20, 30, "Nope", 0, 1, 1); }),
+              std::vector<std::string>{"text 'hi' 1 2 font=System/12/0.4/bold/italic rgba(10,20,30,255)"});
+    EXPECT_EQ(drawn([] { jx_ak_text("hi", 3, 4, 1, 2, 3, 4, -2); }),
+              std::vector<std::string>{"text 'hi' 3 4 font=System/12/0 rgba(1,2,3,4)"});
+}
+
+TEST_F(AppKitBridgeTest, DriverMeasuresBoldAsSemibold) {
+    EXPECT_EQ(d->textWidthStyled("abcd", "Menlo", 14, true, false), d->textWidthWeight("abcd", "Menlo", 14, 600, false));
+    EXPECT_NE(d->textWidthStyled("abcd", "Menlo", 14, true, false), d->textWidthWeight("abcd", "Menlo", 14, 700, false));
+}
+
+// ---- applications end to end ---------------------------------------------------------------------
+struct AutoQuit {
+    explicit AutoQuit(const char* v) { setenv("JX_AUTOQUIT", v, 1); }
+    ~AutoQuit() { unsetenv("JX_AUTOQUIT"); }
+};
+
+struct Swatch : JXView {
+    int32_t r = 200, g = 30, b = 40;
+    int paints = 0;
+    void drawRect(JXGraphics* gr, JXRect) override {
+        ++paints;
+        gr->fillRectRGB(bounds(), r, g, b);
+    }
+};
+
+struct Backdrop : JXView {
+    void drawRect(JXGraphics* gr, JXRect) override { gr->fillRectRGB(bounds(), 255, 255, 255); }
+};
+
+// One window of 200 x 120 with a swatch at (20, 10, 60, 40).
+struct Delegate : JXApplicationDelegate {
+    Ref<JXWindow> window;
+    Ref<Swatch> swatch;
+    int32_t applicationDidStart(JXApplication* app) override {
+        window = make<JXWindow>();
+        Ref<Backdrop> root = make<Backdrop>();
+        swatch = make<Swatch>();
+        window->open("Model", JXRect{0, 0, 200, 120}, root);
+        root->addSubview(swatch, JXRect{20, 10, 60, 40});
+        app->addWindow(window);
+        started(app);
+        return 0;
+    }
+    virtual void started(JXApplication*) {}
+};
+
+bool logged(const std::string& line) {
+    const auto l = log();
+    return std::find(l.begin(), l.end(), line) != l.end();
+}
+
+class AppKitApplicationTest : public ::testing::Test {
+protected:
+    Ref<JXApplication> makeApp(bool headless) {
+        gDriver = nullptr;
+        Ref<JXAppKitDriver> d = make<JXAppKitDriver>();
+        gDriver = d.get();
+        Ref<JXApplication> app = make<JXApplication>();
+        app->setDriver(d.get());
+        if (headless) app->setHeadless(true);
+        ak_model_log_clear();
+        return app;
+    }
+    void TearDown() override {
+        gApp = nullptr;
+        gAKApp = nullptr;
+        gDriver = nullptr;
+    }
+};
+
+TEST_F(AppKitApplicationTest, HeadlessRunPaintsOffscreenAndStopsAtTheDeadline) {
+    AutoQuit q("300");
+    Ref<JXApplication> app = makeApp(true);
+    Ref<Delegate> d = make<Delegate>();
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_FALSE(app->isRunning());
+    EXPECT_GE(d->swatch->paints, 1);
+    EXPECT_TRUE(logged("rect 0 0 200 120 op=2 rgba(255,255,255,255)"));
+    EXPECT_TRUE(logged("rect 20 10 60 40 op=2 rgba(200,30,40,255)"));
+    EXPECT_TRUE(logged("clip 20 10 60 40"));
+    EXPECT_FALSE(ak_model_window_visible(ak_model_last_window_number()));
+    EXPECT_GE(ak_model_now(), 0.3);
+    EXPECT_LT(ak_model_now(), 0.4);
+}
+
+TEST_F(AppKitApplicationTest, InteractiveRunLivesInsideTheNativeLoopUntilTheDeadline) {
+    AutoQuit q("300");
+    Ref<JXApplication> app = makeApp(false);
+    Ref<Delegate> d = make<Delegate>();
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_NEAR(ak_model_now(), 0.3, 1e-9);  // the driver kept the deadline
+    EXPECT_TRUE(ak_model_window_visible(ak_model_last_window_number()));
+    EXPECT_GE(d->swatch->paints, 1);
+    EXPECT_TRUE(logged("rect 20 10 60 40 op=2 rgba(200,30,40,255)"));
+}
+
+std::atomic<int> gAppPosted{0};
+
+TEST_F(AppKitApplicationTest, PostedWorkFromAnotherThreadCanStopTheRun) {
+    AutoQuit q("20000");  // a safety net on the model's clock
+    struct Poster : Delegate {
+        void started(JXApplication* app) override {
+            Ref<JXApplication> a(app);
+            Ref<Thread> t = Thread::spawn(Thread::Entry(+[] {
+                RunLoop::main()->post(makeBlock<void()>([] {
+                    ++gAppPosted;
+                    if (gApp) gApp->stop();
+                }));
+            }));
+            if (t) t->join();
+        }
+    };
+    Ref<JXApplication> app = makeApp(false);
+    Ref<Poster> d = make<Poster>();
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_EQ(gAppPosted.load(), 1);
+    EXPECT_LT(ak_model_now(), 1.0);
+}
+
+void closeFirstWindow(void* wn) { ak_model_user_close(static_cast<int32_t>(reinterpret_cast<intptr_t>(wn))); }
+
+TEST_F(AppKitApplicationTest, UserClosingTheOnlyWindowEndsTheRun) {
+    AutoQuit q("20000");
+    struct Closer : Delegate {
+        void started(JXApplication*) override { ak_model_at(0.05, closeFirstWindow, asArg(ak_model_last_window_number())); }
+    };
+    Ref<JXApplication> app = makeApp(false);
+    Ref<Closer> d = make<Closer>();
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_FALSE(d->window->isOpen());
+    EXPECT_EQ(app->windows()->count(), 0u);
+    EXPECT_EQ(jx_ak_native_count(), 0);
+    EXPECT_NEAR(ak_model_now(), 0.05, 1e-9);
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+#include "support/appkit/AKRecordingBridge.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <sstream>
+
+AKRecordingBridge gAKRec;
+
+std::vector<std::string> AKRecordingBridge::calls(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const auto& l : log)
+        if (l.compare(0, prefix.size(), prefix) == 0) out.push_back(l);
+    return out;
+}
+
+namespace {
+template <class... A>
+void rec(const char* name, A... a) {
+    std::ostringstream o;
+    o << name;
+    ((o << ' ' << a), ...);
+    gAKRec.log.push_back(o.str());
+}
+const char* str(const char* s) { return s ? s : "(null)"; }
+// The fake's text metrics: 0.55 of the size per byte, wider when heavier.
+double fakeWidth(const char* s, int32_t size, int32_t weight) {
+    const double sz = size < 1 ? 12 : size;
+    return (s ? std::strlen(s) : 0) * sz * (0.55 + (weight - 400) / 10000.0);
+}
+}  // namespace
+
+extern "C" {
+void jx_ak_boot(void) { rec("boot"); }
+void jx_ak_set_dispatch(jx_ak_dispatch_fn fn) {
+    gAKRec.dispatch = fn;
+    rec("set_dispatch", fn ? "fn" : "null");
+}
+int32_t jx_ak_interactive(void) { return gAKRec.interactive; }
+void jx_ak_set_interactive(int32_t v) {
+    gAKRec.interactive = v;
+    rec("set_interactive", v);
+}
+int32_t jx_ak_capture(void) { return gAKRec.capture; }
+void jx_ak_set_capture(int32_t v) {
+    gAKRec.capture = v;
+    rec("set_capture", v);
+}
+void jx_ak_run(void) {
+    rec("run");
+    if (gAKRec.onRun) gAKRec.onRun();
+}
+void jx_ak_stop(void) { rec("stop"); }
+uint8_t jx_ak_quit(void) { return gAKRec.quit; }
+void jx_ak_close_after_ms(int32_t ms) { rec("close_after_ms", ms); }
+void jx_ak_quit_after_ms(int32_t ms) { rec("quit_after_ms", ms); }
+void jx_ak_set_turn_hook(jx_ak_hook_fn fn, int32_t ms) {
+    gAKRec.turn = fn;
+    rec("set_turn_hook", fn ? "fn" : "null", ms);
+}
+void jx_ak_set_posted_hook(jx_ak_hook_fn fn) {
+    gAKRec.posted = fn;
+    rec("set_posted_hook", fn ? "fn" : "null");
+}
+void jx_ak_wake_posted(void) { rec("wake_posted"); }
+void jx_ak_set_busy(int32_t busy, const char* reason) { rec("set_busy", busy, str(reason)); }
+int32_t jx_ak_next_event(int32_t timeoutMs, int32_t* kind, int32_t* x, int32_t* y, int32_t* key) {
+    rec("next_event", timeoutMs);
+    *kind = gAKRec.nextKind;
+    *x = gAKRec.nextX;
+    *y = gAKRec.nextY;
+    *key = gAKRec.nextKey;
+    return gAKRec.nextKind;
+}
+int32_t jx_ak_native_count(void) { return gAKRec.native; }
+void jx_ak_set_file_drop(jx_ak_drop_fn fn) { rec("set_file_drop", fn ? "fn" : "null"); }
+void jx_ak_set_item_drop(jx_ak_drop_fn fn) { rec("set_item_drop", fn ? "fn" : "null"); }
+void jx_ak_set_item_hover(jx_ak_drop_fn fn) { rec("set_item_hover", fn ? "fn" : "null"); }
+
+int32_t jx_ak_window_create(int32_t x, int32_t y, int32_t w, int32_t h) {
+    rec("window_create", x, y, w, h);
+    for (int32_t i = 1; i < JX_AK_WINDOWS; ++i)
+        if (!gAKRec.win[i]) {
+            gAKRec.win[i] = true;
+            ++gAKRec.native;
+            return i;
+        }
+    return 0;
+}
+void jx_ak_window_set_content(int32_t handle, jx_ak_content_fn fn, void* ud) { rec("window_set_content", handle); }
+void jx_ak_window_open(int32_t handle) { rec("window_open", handle); }
+void jx_ak_window_front(int32_t handle) { rec("window_front", handle); }
+void jx_ak_window_close(int32_t handle) {
+    rec("window_close", handle);
+    if (handle > 0 && handle < JX_AK_WINDOWS && gAKRec.win[handle]) {
+        gAKRec.win[handle] = false;
+        --gAKRec.native;
+    }
+}
+void jx_ak_window_set_title(int32_t handle, const char* s) { rec("window_set_title", handle, str(s)); }
+void jx_ak_window_set_subtitle(int32_t handle, const char* s) { rec("window_set_subtitle", handle, str(s)); }
+void jx_ak_window_set_modified(int32_t handle, int32_t on) { rec("window_set_modified", handle, on); }
+void jx_ak_window_set_min_size(int32_t handle, int32_t w, int32_t h) { rec("window_set_min_size", handle, w, h); }
+void jx_ak_content_size(int32_t handle, int32_t w, int32_t h) { rec("content_size", handle, w, h); }
+void jx_ak_set_scroll(int32_t handle, int32_t x, int32_t y) { rec("set_scroll", handle, x, y); }
+void jx_ak_content_geometry(int32_t handle, int32_t* w, int32_t* h) {
+    if (w) *w = 0;
+    if (h) *h = 0;
+}
+void jx_ak_window_invalidate(int32_t handle) { rec("window_invalidate", handle); }
+
+int32_t jx_ak_has_control(int32_t win, int32_t node) {
+    return std::find(gAKRec.controls.begin(), gAKRec.controls.end(), JX_AK_TAG(win, node)) != gAKRec.controls.end();
+}
+void jx_ak_set_control_frame(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h) {
+    rec("control_frame", win, node, x, y, w, h);
+}
+void jx_ak_set_control_hidden(int32_t win, int32_t node, int32_t hidden) { rec("control_hidden", win, node, hidden); }
+void jx_ak_set_control_enabled(int32_t win, int32_t node, int32_t on) { rec("control_enabled", win, node, on); }
+
+void jx_ak_fill(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g, int32_t b, int32_t a) {
+    rec("fill", x, y, w, h, r, g, b, a);
+}
+void jx_ak_clear(int32_t x, int32_t y, int32_t w, int32_t h) { rec("clear", x, y, w, h); }
+void jx_ak_draw_pixels(const uint8_t* data, int32_t w, int32_t h, int32_t format, int32_t sx, int32_t sy, int32_t sw,
+                       int32_t sh, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t alpha) {
+    rec("draw_pixels", w, h, format, sx, sy, sw, sh, dx, dy, dw, dh, alpha);
+}
+void jx_ak_text(const char* s, int32_t x, int32_t y, int32_t r, int32_t g, int32_t b, int32_t a, int32_t size) {
+    rec("text", str(s), x, y, r, g, b, a, size);
+}
+void jx_ak_poly(const int16_t* points, int32_t n, int32_t r, int32_t g, int32_t b, int32_t a) {
+    std::ostringstream o;
+    o << "poly " << n;
+    for (int32_t i = 0; i < n && i < 8; ++i) o << ' ' << points[2 * i] << ',' << points[2 * i + 1];
+    if (n > 8) o << " ... " << points[2 * (n - 1)] << ',' << points[2 * (n - 1) + 1];
+    o << ' ' << r << ' ' << g << ' ' << b << ' ' << a;
+    gAKRec.log.push_back(o.str());
+}
+void jx_ak_tri(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r, int32_t g,
+               int32_t b) {
+    rec("tri", x0, y0, x1, y1, x2, y2, r, g, b);
+}
+void jx_ak_stroke_path(const int32_t* ops, int32_t n, int32_t startCap, int32_t endCap, int32_t join,
+                       const int32_t* dash, int32_t ndash, int32_t phase, double width, int32_t r, int32_t g,
+                       int32_t b, int32_t a) {
+    std::ostringstream o;
+    o << "stroke_path";
+    for (int32_t i = 0; i < n; ++i) o << ' ' << ops[i];
+    o << " | " << startCap << ' ' << endCap << ' ' << join << ' ' << ndash << ' ' << phase << ' ' << width << ' '
+      << r << ' ' << g << ' ' << b << ' ' << a;
+    gAKRec.log.push_back(o.str());
+}
+void jx_ak_clip_push(int32_t x, int32_t y, int32_t w, int32_t h) { rec("clip_push", x, y, w, h); }
+void jx_ak_clip_round(int32_t x, int32_t y, int32_t w, int32_t h, int32_t radius) {
+    rec("clip_round", x, y, w, h, radius);
+}
+void jx_ak_clip_pop(void) { rec("clip_pop"); }
+void jx_ak_layer_begin(int32_t x, int32_t y, int32_t w, int32_t h) { rec("layer_begin", x, y, w, h); }
+void jx_ak_layer_end(void) { rec("layer_end"); }
+
+int32_t jx_ak_text_width(const char* s, int32_t size) {
+    return static_cast<int32_t>(std::ceil(fakeWidth(s, size, 400)));
+}
+int32_t jx_ak_text_width_font(const char* s, const char* family, int32_t size, int32_t bold, int32_t italic) {
+    return static_cast<int32_t>(std::ceil(fakeWidth(s, size, bold ? 700 : 400)));
+}
+void jx_ak_text_font(const char* s, int32_t x, int32_t y, int32_t r, int32_t g, int32_t b, const char* family,
+                     int32_t size, int32_t bold, int32_t italic) {
+    rec("text_font", str(s), x, y, r, g, b, str(family), size, bold, italic);
+}
+int32_t jx_ak_text_width_weight(const char* s, const char* family, int32_t size, int32_t weight, int32_t italic) {
+    rec("text_width_weight", str(s), str(family), size, weight, italic);
+    return static_cast<int32_t>(std::ceil(fakeWidth(s, size, weight)));
+}
+int32_t jx_ak_text_ascent(const char* family, int32_t size, int32_t weight, int32_t italic) {
+    rec("text_ascent", str(family), size, weight, italic);
+    return size < 1 ? 10 : size * 8 / 10;
+}
+void jx_ak_text_weight(const char* s, int32_t x, int32_t y, const char* family, int32_t size, int32_t weight,
+                       int32_t italic, int32_t r, int32_t g, int32_t b, int32_t a) {
+    rec("text_weight", str(s), x, y, str(family), size, weight, italic, r, g, b, a);
+}
+
+int32_t jx_ak_now_ms(void) { return 0; }
+int32_t jx_ak_now_us(void) { return 0; }
+int32_t jx_ak_last_mouse_win(void) { return gAKRec.lastMouseWin; }
+}

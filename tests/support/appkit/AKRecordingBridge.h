@@ -1,0 +1,38 @@
+// A recording stand-in for the AppKit bridge's C interface (jx_ak.h), for
+// testing the driver's own decisions on Linux: every call is logged as one
+// line ("fill 1 2 3 4 255 0 0 255"), and the few answers the driver reads
+// come from fields a test sets. Not a model of AppKit: the real bridge runs
+// against the model in tests/support/appkit/model.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "drivers/appkit/jx_ak.h"
+
+struct AKRecordingBridge {
+    std::vector<std::string> log;
+    // Answers.
+    int32_t interactive = 0;
+    int32_t capture = 0;
+    uint8_t quit = 0;
+    int32_t lastMouseWin = 0;
+    bool win[JX_AK_WINDOWS] = {};
+    int32_t native = 0;
+    std::vector<int32_t> controls;  // JX_AK_TAG(win, node) of the nodes with a control
+    // The next headless poll's result.
+    int32_t nextKind = 0, nextX = 0, nextY = 0, nextKey = 0;
+    // What jx_ak_run does while "the native loop runs" (a test's script).
+    void (*onRun)() = nullptr;
+    // Callbacks the driver installed.
+    jx_ak_dispatch_fn dispatch = nullptr;
+    jx_ak_hook_fn turn = nullptr;
+    jx_ak_hook_fn posted = nullptr;
+
+    void reset() { *this = AKRecordingBridge(); }
+    // The lines that start with `prefix`, in order.
+    std::vector<std::string> calls(const std::string& prefix) const;
+};
+
+extern AKRecordingBridge gAKRec;

@@ -1,0 +1,1258 @@
+/* The model of the AppKit subset the bridge uses (see AKModel.h). Manual
+ * reference counting over the GNU Objective-C runtime; per-object state lives
+ * in a C struct behind the root class's model slot.
+ *
+ * Sections: runtime glue · log and clock · main queue · root classes ·
+ * Foundation values · timers, run loop and display links · events ·
+ * views and windows · application · drawing · fonts and text · C side. */
+#include "drivers/appkit/JXAppKitSDK.h"
+#include "tests/support/appkit/model/AKModel.h"
+
+#include <math.h>
+#include <pthread.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+/* ---- runtime glue ------------------------------------------------------------------------------- */
+id class_createInstance(Class cls, size_t extra);
+void object_dispose(id obj);
+BOOL class_respondsToSelector(Class cls, SEL sel);
+typedef id (*AKImp)(id, SEL, ...);
+AKImp objc_msg_lookup(id receiver, SEL op);
+
+/* ---- log and clock --------------------------------------------------------------------------------- */
+#define AK_LOG_MAX 4096
+static char* g_log[AK_LOG_MAX];
+static int32_t g_logCount;
+static double g_now;
+static double g_runLimit = 3600;
+
+static void ak_log(const char* fmt, ...) {
+    if (g_logCount >= AK_LOG_MAX) return;
+    char buf[512];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    g_log[g_logCount++] = strdup(buf);
+}
+
+void ak_model_log_clear(void) {
+    for (int32_t i = 0; i < g_logCount; ++i) free(g_log[i]);
+    g_logCount = 0;
+}
+int32_t ak_model_log_count(void) { return g_logCount; }
+const char* ak_model_log_line(int32_t i) { return i >= 0 && i < g_logCount ? g_log[i] : ""; }
+double ak_model_now(void) { return g_now; }
+void ak_model_set_run_limit(double s) { g_runLimit = s; }
+
+CFAbsoluteTime CFAbsoluteTimeGetCurrent(void) { return g_now; }
+
+/* ---- main queue ---------------------------------------------------------------------------------------- */
+/* Blocks in order of due time, then of arrival. Any thread may add. */
+typedef struct {
+    void (^block)(void);
+    double due;
+    uint64_t seq;
+} AKItem;
+static pthread_mutex_t g_qLock = PTHREAD_MUTEX_INITIALIZER;
+static AKItem* g_q;
+static int32_t g_qCount, g_qCap;
+static uint64_t g_qSeq;
+struct dispatch_queue_s {
+    int unused;
+};
+struct dispatch_queue_s _dispatch_main_q;
+
+static void ak_enqueue(dispatch_block_t block, double due) {
+    pthread_mutex_lock(&g_qLock);
+    if (g_qCount == g_qCap) {
+        g_qCap = g_qCap ? 2 * g_qCap : 16;
+        g_q = realloc(g_q, sizeof(AKItem) * (size_t)g_qCap);
+    }
+    g_q[g_qCount].block = _Block_copy(block);
+    g_q[g_qCount].due = due;
+    g_q[g_qCount].seq = g_qSeq++;
+    ++g_qCount;
+    pthread_mutex_unlock(&g_qLock);
+}
+
+void dispatch_async(dispatch_queue_t queue, dispatch_block_t block) { ak_enqueue(block, -1); }
+dispatch_time_t dispatch_time(dispatch_time_t when, int64_t delta) {
+    const double base = when == DISPATCH_TIME_NOW ? g_now : when / 1e9;
+    return (dispatch_time_t)llround((base + delta / 1e9) * 1e9);
+}
+void dispatch_after(dispatch_time_t when, dispatch_queue_t queue, dispatch_block_t block) {
+    ak_enqueue(block, when / 1e9);
+}
+
+int32_t ak_model_pending_blocks(void) {
+    pthread_mutex_lock(&g_qLock);
+    const int32_t n = g_qCount;
+    pthread_mutex_unlock(&g_qLock);
+    return n;
+}
+
+/* Takes the earliest due block if its time has come. */
+static void (^ak_take_due(void))(void) {
+    void (^b)(void) = NULL;
+    pthread_mutex_lock(&g_qLock);
+    int32_t best = -1;
+    for (int32_t i = 0; i < g_qCount; ++i) {
+        if (g_q[i].due > g_now) continue;
+        if (best < 0 || g_q[i].due < g_q[best].due || (g_q[i].due == g_q[best].due && g_q[i].seq < g_q[best].seq))
+            best = i;
+    }
+    if (best >= 0) {
+        b = g_q[best].block;
+        memmove(&g_q[best], &g_q[best + 1], sizeof(AKItem) * (size_t)(g_qCount - best - 1));
+        --g_qCount;
+    }
+    pthread_mutex_unlock(&g_qLock);
+    return b;
+}
+
+static double ak_next_block_due(void) {
+    double d = INFINITY;
+    pthread_mutex_lock(&g_qLock);
+    for (int32_t i = 0; i < g_qCount; ++i)
+        if (g_q[i].due < d) d = g_q[i].due;
+    pthread_mutex_unlock(&g_qLock);
+    return d;
+}
+
+/* ---- root classes ------------------------------------------------------------------------------------------ */
+/* One state record for every model object, whatever its class. */
+typedef struct AKState {
+    int32_t refs;
+    NSRect frame;
+    id a, b, c, d;          /* class-specific object references (see each class) */
+    char* text;             /* strings, titles, names */
+    double dv[8];
+    int64_t iv[12];
+    SEL sel;
+    id* items;              /* arrays; dictionaries keep keys then values */
+    int32_t count;
+    void* blk;              /* a copied block */
+} AKState;
+
+static AKState* S(id o) { return (AKState*)((NSObject*)o)->jxModel; }
+
+static id g_orphans[65536]; /* autoreleased outside any pool: kept, reachable */
+static int32_t g_orphanCount;
+static NSAutoreleasePool* g_pools[64];
+static int32_t g_poolDepth;
+
+@implementation NSObject
++ (id)alloc {
+    NSObject* o = class_createInstance(self, 0);
+    o->jxModel = calloc(1, sizeof(AKState));
+    S(o)->refs = 1;
+    return o;
+}
++ (id)new { return [[self alloc] init]; }
++ (Class)class { return self; }
+- (id)init { return self; }
+- (id)retain {
+    if (self) ++S(self)->refs;
+    return self;
+}
+- (void)release {
+    if (self && --S(self)->refs == 0) [self jxDealloc];
+}
+- (void)jxDealloc {
+    AKState* st = S(self);
+    [st->a release];
+    [st->b release];
+    [st->c release];
+    [st->d release];
+    for (int32_t i = 0; i < st->count; ++i) [st->items[i] release];
+    free(st->items);
+    free(st->text);
+    if (st->blk) _Block_release(st->blk);
+    free(st);
+    object_dispose(self);
+}
+- (id)autorelease {
+    if (g_poolDepth > 0) {
+        AKState* st = S(g_pools[g_poolDepth - 1]);
+        st->items = realloc(st->items, sizeof(id) * (size_t)(st->count + 1));
+        st->items[st->count++] = self;
+    } else if (g_orphanCount < 65536) {
+        g_orphans[g_orphanCount++] = self;
+    }
+    return self;
+}
+- (BOOL)respondsToSelector:(SEL)sel { return class_respondsToSelector(*(Class*)self, sel); } /* the first word is the class */
+@end
+
+@interface NSObject (AKModelPrivate)
+- (void)jxDealloc;
+@end
+
+@implementation NSAutoreleasePool
+- (id)init {
+    if (g_poolDepth < 64) g_pools[g_poolDepth++] = self;
+    return self;
+}
+- (void)drain {
+    if (g_poolDepth > 0 && g_pools[g_poolDepth - 1] == self) --g_poolDepth;
+    [self release];  /* releases everything it holds */
+}
+@end
+
+static void ak_set(id* slot, id v) {
+    [v retain];
+    [*slot release];
+    *slot = v;
+}
+
+/* ---- Foundation values ---------------------------------------------------------------------------------------- */
+static int ak_utf8_valid(const unsigned char* s) {
+    while (*s) {
+        unsigned c = *s, n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 9;
+        if (n == 9 || (n == 1 && c < 0xC2)) return 0;
+        for (unsigned k = 1; k <= n; ++k)
+            if ((s[k] & 0xC0) != 0x80) return 0;
+        s += n + 1;
+    }
+    return 1;
+}
+
+/* UTF-16 units of UTF-8 text, decoded into out (may be null). */
+static size_t ak_utf16(const char* s, unsigned short* out, size_t cap) {
+    size_t n = 0;
+    const unsigned char* p = (const unsigned char*)s;
+    while (p && *p) {
+        unsigned c = *p, cp, len;
+        if (c < 0x80) cp = c, len = 1;
+        else if ((c >> 5) == 6) cp = ((c & 31) << 6) | (p[1] & 63), len = 2;
+        else if ((c >> 4) == 14) cp = ((c & 15) << 12) | ((p[1] & 63) << 6) | (p[2] & 63), len = 3;
+        else cp = ((c & 7) << 18) | ((p[1] & 63) << 12) | ((p[2] & 63) << 6) | (p[3] & 63), len = 4;
+        if (cp >= 0x10000) {
+            if (out && n + 1 < cap) out[n] = (unsigned short)(0xD800 + ((cp - 0x10000) >> 10)), out[n + 1] = (unsigned short)(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            n += 2;
+        } else {
+            if (out && n < cap) out[n] = (unsigned short)cp;
+            n += 1;
+        }
+        p += len;
+    }
+    return n;
+}
+
+@implementation NSString
++ (id)stringWithUTF8String:(const char*)s {
+    if (!s || !ak_utf8_valid((const unsigned char*)s)) return nil;
+    NSString* o = [[self alloc] init];
+    S(o)->text = strdup(s);
+    return [o autorelease];
+}
++ (id)stringWithCString:(const char*)s encoding:(NSUInteger)encoding {
+    if (!s || encoding != NSISOLatin1StringEncoding) return nil;
+    size_t n = strlen(s);
+    char* u = malloc(2 * n + 1), *q = u;
+    for (const unsigned char* p = (const unsigned char*)s; *p; ++p) {
+        if (*p < 0x80) *q++ = (char)*p;
+        else *q++ = (char)(0xC0 | (*p >> 6)), *q++ = (char)(0x80 | (*p & 63));
+    }
+    *q = 0;
+    NSString* o = [[self alloc] init];
+    S(o)->text = u;
+    return [o autorelease];
+}
+- (const char*)UTF8String { return S(self)->text; }
+- (NSUInteger)length { return ak_utf16(S(self)->text, NULL, 0); }
+- (unsigned short)characterAtIndex:(NSUInteger)i {
+    unsigned short buf[256] = {0};
+    ak_utf16(S(self)->text, buf, 256);
+    return i < 256 ? buf[i] : 0;
+}
+@end
+
+static const char* ak_str(id s) { return s && S(s)->text ? S(s)->text : ""; }
+static BOOL ak_same_key(id a, id b) { return a == b || (a && b && S(a)->text && S(b)->text && !strcmp(S(a)->text, S(b)->text)); }
+
+@implementation NSArray
++ (id)arrayWithObjects:(const id*)objects count:(NSUInteger)n {
+    NSArray* o = [[self alloc] init];
+    AKState* st = S(o);
+    st->items = calloc(n ? n : 1, sizeof(id));
+    for (NSUInteger i = 0; i < n; ++i) st->items[i] = [objects[i] retain];
+    st->count = (int32_t)n;
+    return [o autorelease];
+}
+- (NSUInteger)count { return (NSUInteger)S(self)->count; }
+- (id)objectAtIndex:(NSUInteger)i { return i < (NSUInteger)S(self)->count ? S(self)->items[i] : nil; }
+@end
+
+@implementation NSDictionary
++ (id)dictionaryWithObjects:(const id*)objects forKeys:(const id*)keys count:(NSUInteger)n {
+    NSDictionary* o = [[self alloc] init];
+    AKState* st = S(o);
+    st->items = calloc(2 * n + 1, sizeof(id));
+    for (NSUInteger i = 0; i < n; ++i) st->items[i] = [keys[i] retain], st->items[n + i] = [objects[i] retain];
+    st->count = (int32_t)(2 * n);
+    return [o autorelease];
+}
+- (id)objectForKey:(id)key {
+    const int32_t n = S(self)->count / 2;
+    for (int32_t i = 0; i < n; ++i)
+        if (ak_same_key(S(self)->items[i], key)) return S(self)->items[n + i];
+    return nil;
+}
+@end
+
+@implementation NSNumber
++ (id)numberWithDouble:(double)v {
+    NSNumber* o = [[self alloc] init];
+    S(o)->dv[0] = v;
+    return [o autorelease];
+}
+- (double)doubleValue { return S(self)->dv[0]; }
+@end
+
+@implementation NSDate
++ (id)dateWithTimeIntervalSinceNow:(NSTimeInterval)secs {
+    NSDate* o = [[self alloc] init];
+    S(o)->dv[0] = g_now + secs;
+    return [o autorelease];
+}
+@end
+
+@implementation NSNotification
+- (id)object { return S(self)->a; }
+@end
+
+NSString* jx_ak_model_constant(int which) {
+    static const char* const names[9] = {"kCFRunLoopDefaultMode", "kCFRunLoopCommonModes", "NSEventTrackingRunLoopMode",
+                                         "NSColor", "NSFont", "NSFontFamilyAttribute", "NSFontTraitsAttribute",
+                                         "NSFontWeightTrait", "public.file-url"};
+    static NSString* made[9];
+    if (which < 0 || which > 8) return nil;
+    if (!made[which]) {
+        made[which] = [[NSString alloc] init];
+        S(made[which])->text = strdup(names[which]);
+    }
+    return made[which];
+}
+const CFStringRef kCGColorSpaceSRGB = "kCGColorSpaceSRGB";
+
+static NSEvent* ak_serve(double until, BOOL takeEvent);
+static void ak_draw_in_context(NSView* v, NSRect r);
+static int32_t g_lastBitmapW, g_lastBitmapH;
+
+/* ---- timers, run loop and display links ------------------------------------------------------------------------ */
+/* Live timers and links are held by the run loop until invalidated. */
+static NSTimer* g_timers[256];
+static int32_t g_timerCount;
+static CADisplayLink* g_links[64];
+static int32_t g_linkCount;
+static int32_t g_linksAvailable = 1;
+
+static void ak_list_remove(id* list, int32_t* n, id o) {
+    for (int32_t i = 0; i < *n; ++i)
+        if (list[i] == o) {
+            memmove(&list[i], &list[i + 1], sizeof(id) * (size_t)(*n - i - 1));
+            --*n;
+            [o release];
+            return;
+        }
+}
+
+@implementation NSTimer
++ (id)timerWithTimeInterval:(NSTimeInterval)interval repeats:(BOOL)repeats block:(void (^)(NSTimer*))block {
+    NSTimer* t = [[self alloc] init];
+    AKState* st = S(t);
+    st->dv[0] = interval;
+    st->iv[0] = repeats;
+    st->iv[1] = 1;  /* valid */
+    st->blk = _Block_copy(block);
+    return [t autorelease];
+}
+- (void)invalidate {
+    S(self)->iv[1] = 0;
+    ak_list_remove(g_timers, &g_timerCount, self);
+}
+@end
+
+@implementation NSRunLoop
++ (id)currentRunLoop {
+    static NSRunLoop* loop;
+    if (!loop) loop = [[NSRunLoop alloc] init];
+    return loop;
+}
+- (void)addTimer:(NSTimer*)timer forMode:(NSString*)mode {
+    if (!timer || !S(timer)->iv[1] || g_timerCount >= 256) return;
+    S(timer)->dv[1] = g_now + S(timer)->dv[0];
+    g_timers[g_timerCount++] = [timer retain];
+}
+- (BOOL)runMode:(NSString*)mode beforeDate:(NSDate*)date {
+    ak_serve(date ? S(date)->dv[0] : g_now, NO);
+    return YES;
+}
+@end
+
+@implementation CADisplayLink
+- (void)addToRunLoop:(NSRunLoop*)loop forMode:(NSString*)mode {
+    if (g_linkCount >= 64) return;
+    const double fps = S(self)->dv[0] > 0 ? S(self)->dv[0] : 60;
+    S(self)->dv[1] = g_now + 1 / fps;
+    g_links[g_linkCount++] = [self retain];
+}
+- (void)setPreferredFrameRateRange:(CAFrameRateRange)range {
+    S(self)->dv[0] = range.preferred;
+    S(self)->dv[2] = range.minimum;
+    S(self)->dv[3] = range.maximum;
+}
+- (void)setPaused:(BOOL)paused { S(self)->iv[1] = paused; }
+- (void)invalidate { ak_list_remove(g_links, &g_linkCount, self); }
+@end
+
+static CADisplayLink* ak_new_link(id target, SEL sel, const char* source) {
+    if (!g_linksAvailable) return nil;
+    CADisplayLink* l = [[CADisplayLink alloc] init];
+    ak_set(&S(l)->a, target);
+    S(l)->sel = sel;
+    S(l)->text = strdup(source);
+    return [l autorelease];
+}
+
+static void ak_display_pass(void);
+
+/* Fires what is due now; answers whether anything fired. */
+static int ak_fire_due(void) {
+    int fired = 0;
+    for (int32_t i = 0; i < g_timerCount; ++i) {
+        NSTimer* t = g_timers[i];
+        if (S(t)->dv[1] > g_now) continue;
+        [t retain];
+        S(t)->dv[1] += S(t)->dv[0] > 0 ? S(t)->dv[0] : 1e-3;
+        ((void (^)(NSTimer*))S(t)->blk)(t);
+        if (!S(t)->iv[0]) [t invalidate];
+        [t release];
+        fired = 1;
+        break;  /* the lists may have changed */
+    }
+    if (fired) return 1;
+    for (int32_t i = 0; i < g_linkCount; ++i) {
+        CADisplayLink* l = g_links[i];
+        if (S(l)->dv[1] > g_now) continue;
+        const double fps = S(l)->dv[0] > 0 ? S(l)->dv[0] : 60;
+        S(l)->dv[1] += 1 / fps;
+        if (S(l)->iv[1]) continue;  /* paused: no tick */
+        [l retain];
+        objc_msg_lookup(S(l)->a, S(l)->sel)(S(l)->a, S(l)->sel, l);
+        [l release];
+        return 1;
+    }
+    return 0;
+}
+
+static double ak_next_due(void) {
+    double d = ak_next_block_due();
+    for (int32_t i = 0; i < g_timerCount; ++i)
+        if (S(g_timers[i])->dv[1] < d) d = S(g_timers[i])->dv[1];
+    for (int32_t i = 0; i < g_linkCount; ++i)
+        if (S(g_links[i])->dv[1] < d) d = S(g_links[i])->dv[1];
+    return d;
+}
+
+static NSEvent* g_events[1024];
+static int32_t g_eventCount;
+
+/* The run loop's wait: serves blocks, timers and links in time order up to
+ * `until`, returning early with the first queued event when asked to. */
+static NSEvent* ak_serve(double until, BOOL takeEvent) {
+    for (;;) {
+        void (^b)(void) = ak_take_due();
+        if (b) {
+            b();
+            _Block_release(b);
+            ak_display_pass();
+            continue;
+        }
+        if (takeEvent && g_eventCount > 0) {
+            NSEvent* e = g_events[0];
+            memmove(&g_events[0], &g_events[1], sizeof(id) * (size_t)(g_eventCount - 1));
+            --g_eventCount;
+            return [e autorelease];
+        }
+        if (ak_fire_due()) {
+            ak_display_pass();
+            continue;
+        }
+        const double next = ak_next_due();
+        if (next <= until) {
+            if (next > g_now) g_now = next;
+            continue;
+        }
+        if (until > g_now && until < INFINITY) g_now = until;
+        return nil;
+    }
+}
+
+
+void ak_model_advance(double secs) { ak_serve(g_now + secs, NO); }
+
+/* ---- events -------------------------------------------------------------------------------------------------------- */
+static NSWindow* g_windows[256];
+static int32_t g_windowCount;
+static int32_t g_nextWindowNumber = 100;
+static NSWindow* g_keyWindow;
+
+static NSWindow* ak_window_numbered(NSInteger n) {
+    for (int32_t i = 0; i < g_windowCount; ++i)
+        if (S(g_windows[i])->iv[0] == n) return g_windows[i];
+    return nil;
+}
+
+static NSEvent* ak_event(NSEventType type, NSPoint p, NSUInteger flags, NSInteger wn) {
+    NSEvent* e = [[NSEvent alloc] init];
+    AKState* st = S(e);
+    st->iv[0] = (int64_t)type;
+    st->dv[0] = p.x;
+    st->dv[1] = p.y;
+    st->iv[1] = (int64_t)flags;
+    st->iv[2] = wn;
+    return [e autorelease];
+}
+
+@implementation NSEvent
++ (id)otherEventWithType:(NSEventType)type location:(NSPoint)location modifierFlags:(NSUInteger)flags
+               timestamp:(NSTimeInterval)time windowNumber:(NSInteger)wn context:(id)context
+                 subtype:(short)subtype data1:(NSInteger)d1 data2:(NSInteger)d2 {
+    return ak_event(type, location, flags, wn);
+}
++ (id)mouseEventWithType:(NSEventType)type location:(NSPoint)location modifierFlags:(NSUInteger)flags
+               timestamp:(NSTimeInterval)time windowNumber:(NSInteger)wn context:(id)context
+             eventNumber:(NSInteger)en clickCount:(NSInteger)clicks pressure:(float)pressure {
+    return ak_event(type, location, flags, wn);
+}
++ (id)keyEventWithType:(NSEventType)type location:(NSPoint)location modifierFlags:(NSUInteger)flags
+             timestamp:(NSTimeInterval)time windowNumber:(NSInteger)wn context:(id)context
+            characters:(NSString*)chars charactersIgnoringModifiers:(NSString*)unmod isARepeat:(BOOL)rep
+               keyCode:(unsigned short)code {
+    NSEvent* e = ak_event(type, location, flags, wn);
+    ak_set(&S(e)->a, chars);
+    return e;
+}
+- (NSEventType)type { return (NSEventType)S(self)->iv[0]; }
+- (NSPoint)locationInWindow { return NSMakePoint(S(self)->dv[0], S(self)->dv[1]); }
+- (NSUInteger)modifierFlags { return (NSUInteger)S(self)->iv[1]; }
+- (NSString*)characters { return S(self)->a; }
+- (NSWindow*)window { return ak_window_numbered(S(self)->iv[2]); }
+- (CGFloat)scrollingDeltaY { return S(self)->dv[2]; }
+- (BOOL)hasPreciseScrollingDeltas { return S(self)->iv[3] != 0; }
+@end
+
+static void ak_queue_event(NSEvent* e, BOOL atStart) {
+    if (!e || g_eventCount >= 1024) return;
+    [e retain];
+    if (atStart) {
+        memmove(&g_events[1], &g_events[0], sizeof(id) * (size_t)g_eventCount);
+        g_events[0] = e;
+    } else {
+        g_events[g_eventCount] = e;
+    }
+    ++g_eventCount;
+}
+
+/* ---- views and windows --------------------------------------------------------------------------------------------- */
+/* NSView: frame; iv[0] superview, iv[1] window (both borrowed), iv[2]
+ * autoresizing mask, iv[3] needs display, iv[4] hidden, iv[5] dragged types;
+ * items: tracking areas. NSScrollView: c = document view. */
+static double g_backingScale = 1;
+
+@implementation NSResponder
+- (BOOL)acceptsFirstResponder { return NO; }
+- (void)mouseDown:(NSEvent*)event {}
+- (void)rightMouseDown:(NSEvent*)event {}
+- (void)mouseMoved:(NSEvent*)event {}
+- (void)scrollWheel:(NSEvent*)event {}
+- (void)keyDown:(NSEvent*)event {}
+@end
+
+@implementation NSTrackingArea
+- (id)initWithRect:(NSRect)rect options:(NSUInteger)options owner:(id)owner userInfo:(id)info {
+    S(self)->frame = rect;
+    S(self)->iv[0] = (int64_t)options;
+    return self;
+}
+@end
+
+static double ak_content_height(NSWindow* w);
+
+@implementation NSView
+- (id)initWithFrame:(NSRect)frame {
+    S(self)->frame = frame;
+    return self;
+}
+- (NSRect)frame { return S(self)->frame; }
+- (NSRect)bounds { return NSMakeRect(0, 0, S(self)->frame.size.width, S(self)->frame.size.height); }
+- (void)setFrame:(NSRect)frame { S(self)->frame = frame; }
+- (void)setAutoresizingMask:(NSUInteger)mask { S(self)->iv[2] = (int64_t)mask; }
+- (NSWindow*)window { return (NSWindow*)(intptr_t)S(self)->iv[1]; }
+- (NSPoint)convertPoint:(NSPoint)p fromView:(NSView*)view {
+    NSWindow* w = [self window];
+    return [self isFlipped] && w ? NSMakePoint(p.x, ak_content_height(w) - p.y) : p;
+}
+- (NSPoint)convertPoint:(NSPoint)p toView:(NSView*)view {
+    NSWindow* w = [self window];
+    return [self isFlipped] && w ? NSMakePoint(p.x, ak_content_height(w) - p.y) : p;
+}
+- (void)setNeedsDisplay:(BOOL)flag { S(self)->iv[3] = flag; }
+- (NSBitmapImageRep*)bitmapImageRepForCachingDisplayInRect:(NSRect)rect {
+    NSBitmapImageRep* rep = [[NSBitmapImageRep alloc]
+        initWithBitmapDataPlanes:NULL pixelsWide:(NSInteger)(rect.size.width * g_backingScale)
+                      pixelsHigh:(NSInteger)(rect.size.height * g_backingScale) bitsPerSample:8 samplesPerPixel:4
+                        hasAlpha:YES isPlanar:NO colorSpaceName:[NSString stringWithUTF8String:"NSCalibratedRGBColorSpace"]
+                     bytesPerRow:0 bitsPerPixel:0];
+    return [rep autorelease];
+}
+- (void)cacheDisplayInRect:(NSRect)rect toBitmapImageRep:(NSBitmapImageRep*)rep {
+    g_lastBitmapW = (int32_t)S(rep)->iv[0];
+    g_lastBitmapH = (int32_t)S(rep)->iv[1];
+    ak_draw_in_context(self, rect);
+}
+- (void)registerForDraggedTypes:(NSArray*)types { S(self)->iv[5] = (int64_t)[types count]; }
+- (void)scrollPoint:(NSPoint)p {
+    S(self)->dv[0] = p.x;
+    S(self)->dv[1] = p.y;
+}
+- (NSArray*)trackingAreas { return [NSArray arrayWithObjects:S(self)->items count:(NSUInteger)S(self)->count]; }
+- (void)addTrackingArea:(NSTrackingArea*)area {
+    AKState* st = S(self);
+    st->items = realloc(st->items, sizeof(id) * (size_t)(st->count + 1));
+    st->items[st->count++] = [area retain];
+}
+- (void)removeTrackingArea:(NSTrackingArea*)area { ak_list_remove(S(self)->items, &S(self)->count, area); }
+- (void)setHidden:(BOOL)hidden { S(self)->iv[4] = hidden; }
+- (id)displayLinkWithTarget:(id)target selector:(SEL)sel { return ak_new_link(target, sel, "view"); }
+- (void)drawRect:(NSRect)dirty {}
+- (BOOL)isFlipped { return NO; }
+- (void)updateTrackingAreas {}
+@end
+
+@implementation NSControl
+- (void)setEnabled:(BOOL)on { S(self)->iv[6] = on; }
+@end
+
+@implementation NSScrollView
+- (void)setHasVerticalScroller:(BOOL)on {}
+- (void)setHasHorizontalScroller:(BOOL)on {}
+- (void)setAutohidesScrollers:(BOOL)on {}
+- (void)setScrollerStyle:(NSInteger)style {}
+- (void)setBorderType:(NSUInteger)type {}
+- (void)setDrawsBackground:(BOOL)on {}
+- (void)setDocumentView:(NSView*)view {
+    ak_set(&S(self)->c, view);
+    S(view)->iv[0] = (int64_t)(intptr_t)self;
+    S(view)->iv[1] = S(self)->iv[1];
+}
+@end
+
+@implementation NSScreen
++ (NSScreen*)mainScreen {
+    static NSScreen* screen;
+    if (!screen) {
+        screen = [[NSScreen alloc] init];
+        S(screen)->frame = NSMakeRect(0, 0, 1440, 900);
+    }
+    return screen;
+}
+- (NSRect)frame { return S(self)->frame; }
+- (NSInteger)maximumFramesPerSecond { return 120; }
+- (id)displayLinkWithTarget:(id)target selector:(SEL)sel { return ak_new_link(target, sel, "screen"); }
+@end
+
+/* NSWindow: frame (screen, y up); a = content view; iv[0] number, iv[1]
+ * visible, iv[2] edited, iv[3] delegate (borrowed), iv[4] first responder
+ * (borrowed), iv[5] closed, iv[6] in live resize; dv[0..1] minimum size;
+ * text = title. */
+static NSView* ak_draw_view_of(NSWindow* w) {
+    NSView* content = S(w)->a;
+    if (content && S(content)->c) return S(content)->c;  /* a scroll view's document */
+    return content;
+}
+
+static double ak_content_height(NSWindow* w) {
+    NSView* content = S(w)->a;
+    return content ? S(content)->frame.size.height : S(w)->frame.size.height;
+}
+
+static void ak_notify(NSWindow* w, SEL sel) {
+    id delegate = (id)(intptr_t)S(w)->iv[3];
+    if (!delegate || ![delegate respondsToSelector:sel]) return;
+    NSNotification* n = [[NSNotification alloc] init];
+    ak_set(&S(n)->a, w);
+    objc_msg_lookup(delegate, sel)(delegate, sel, n);
+    [n release];
+}
+
+static void ak_resize_content(NSWindow* w, double cw, double ch) {
+    S(w)->frame.size = NSMakeSize(cw, ch);
+    NSView* content = S(w)->a;
+    if (!content) return;
+    S(content)->frame.size = NSMakeSize(cw, ch);
+    NSView* doc = S(content)->c;
+    if (doc) {
+        if (S(doc)->iv[2] & NSViewWidthSizable) S(doc)->frame.size.width = cw;
+        if (S(doc)->iv[2] & NSViewHeightSizable) S(doc)->frame.size.height = ch;
+    }
+    [ak_draw_view_of(w) updateTrackingAreas];
+}
+
+@implementation NSWindow
+- (id)initWithContentRect:(NSRect)rect styleMask:(NSUInteger)style backing:(NSUInteger)backing defer:(BOOL)defer {
+    S(self)->frame = rect;
+    S(self)->iv[0] = g_nextWindowNumber++;
+    S(self)->iv[7] = (int64_t)style;
+    if (g_windowCount < 256) g_windows[g_windowCount++] = self;
+    return self;
+}
+- (void)jxDealloc {
+    for (int32_t i = 0; i < g_windowCount; ++i)
+        if (g_windows[i] == self) {
+            memmove(&g_windows[i], &g_windows[i + 1], sizeof(id) * (size_t)(g_windowCount - i - 1));
+            --g_windowCount;
+            break;
+        }
+    if (g_keyWindow == self) g_keyWindow = nil;
+    [super jxDealloc];
+}
+- (void)setReleasedWhenClosed:(BOOL)on { S(self)->iv[8] = on; }
+- (void)setContentView:(NSView*)view {
+    ak_set(&S(self)->a, view);
+    S(view)->frame = NSMakeRect(0, 0, S(self)->frame.size.width, S(self)->frame.size.height);
+    S(view)->iv[1] = (int64_t)(intptr_t)self;
+    if (S(view)->c) S(S(view)->c)->iv[1] = (int64_t)(intptr_t)self;
+}
+- (NSView*)contentView { return S(self)->a; }
+- (void)close {
+    ak_notify(self, @selector(windowWillClose:));
+    S(self)->iv[1] = 0;
+    S(self)->iv[5] = 1;
+    if (g_keyWindow == self) g_keyWindow = nil;
+}
+- (void)setDelegate:(id)delegate { S(self)->iv[3] = (int64_t)(intptr_t)delegate; }
+- (NSScreen*)screen { return S(self)->iv[1] ? [NSScreen mainScreen] : nil; }
+- (NSRect)frame { return S(self)->frame; }
+- (void)setFrameTopLeftPoint:(NSPoint)p {
+    S(self)->frame.origin = NSMakePoint(p.x, p.y - S(self)->frame.size.height);
+}
+- (void)makeKeyAndOrderFront:(id)sender {
+    S(self)->iv[1] = 1;
+    g_keyWindow = self;
+    [ak_draw_view_of(self) updateTrackingAreas];
+}
+- (BOOL)makeFirstResponder:(NSResponder*)r {
+    S(self)->iv[4] = (int64_t)(intptr_t)r;
+    return YES;
+}
+- (void)setTitle:(NSString*)title {
+    free(S(self)->text);
+    S(self)->text = strdup(ak_str(title));
+}
+- (void)setSubtitle:(NSString*)subtitle { ak_set(&S(self)->d, subtitle); }
+- (NSString*)subtitle { return S(self)->d; }
+- (void)setDocumentEdited:(BOOL)on { S(self)->iv[2] = on; }
+- (BOOL)isDocumentEdited { return S(self)->iv[2] != 0; }
+/* The model's windows have no title bar: frame and content match. */
+- (NSRect)frameRectForContentRect:(NSRect)rect { return rect; }
+- (void)setFrame:(NSRect)frame display:(BOOL)display animate:(BOOL)animate {
+    ak_resize_content(self, frame.size.width, frame.size.height);
+    S(self)->frame.origin = frame.origin;
+    ak_notify(self, @selector(windowDidResize:));
+}
+- (void)setContentMinSize:(NSSize)size {
+    S(self)->dv[0] = size.width;
+    S(self)->dv[1] = size.height;
+}
+- (void)setContentSize:(NSSize)size {
+    ak_resize_content(self, size.width, size.height);
+    ak_notify(self, @selector(windowDidResize:));
+}
+- (NSInteger)windowNumber { return (NSInteger)S(self)->iv[0]; }
+- (BOOL)inLiveResize { return S(self)->iv[6] != 0; }
+- (BOOL)isVisible { return S(self)->iv[1] != 0; }
+@end
+
+/* ---- application --------------------------------------------------------------------------------------------------- */
+static int32_t g_policy = -1;
+static int32_t g_running, g_stopRequested;
+
+@implementation NSApplication
++ (NSApplication*)sharedApplication {
+    static NSApplication* app;
+    if (!app) app = [[NSApplication alloc] init];
+    return app;
+}
+- (void)finishLaunching {}
+- (void)setDelegate:(id)delegate { S(self)->iv[0] = (int64_t)(intptr_t)delegate; }
+- (BOOL)setActivationPolicy:(NSInteger)policy {
+    g_policy = (int32_t)policy;
+    return YES;
+}
+- (void)activateIgnoringOtherApps:(BOOL)flag {}
+/* Events one by one until stop: is seen after an event; gives up at the run limit. */
+- (void)run {
+    g_running = 1;
+    g_stopRequested = 0;
+    const double limit = g_now + g_runLimit;
+    for (;;) {
+        NSEvent* e = ak_serve(limit, YES);
+        if (!e) break;
+        [self sendEvent:e];
+        ak_display_pass();
+        if (g_stopRequested) break;
+    }
+    g_running = 0;
+    g_stopRequested = 0;
+}
+- (void)stop:(id)sender {
+    if (g_running) g_stopRequested = 1;
+}
+- (void)terminate:(id)sender { S(self)->iv[1] = 1; }
+- (void)postEvent:(NSEvent*)event atStart:(BOOL)atStart { ak_queue_event(event, atStart); }
+- (NSEvent*)nextEventMatchingMask:(uint64_t)mask untilDate:(NSDate*)date inMode:(NSString*)mode
+                          dequeue:(BOOL)dequeue {
+    return ak_serve(date ? S(date)->dv[0] : g_now, YES);
+}
+/* Input goes to the window's draw view; keys to the first responder of the
+ * event's window, or of the key window. */
+- (void)sendEvent:(NSEvent*)e {
+    const NSEventType type = [e type];
+    NSWindow* w = [e window];
+    if (type == NSEventTypeKeyDown) {
+        if (!w) w = g_keyWindow;
+        NSResponder* r = w ? (NSResponder*)(intptr_t)S(w)->iv[4] : nil;
+        if (!r && w) r = ak_draw_view_of(w);
+        [r keyDown:e];
+        return;
+    }
+    NSView* v = w ? ak_draw_view_of(w) : nil;
+    if (!v) return;
+    if (type == NSEventTypeLeftMouseDown) [v mouseDown:e];
+    else if (type == 3) [v rightMouseDown:e];
+    else if (type == 5) [v mouseMoved:e];
+    else if (type == 22) [v scrollWheel:e];
+}
+@end
+
+/* ---- drawing ----------------------------------------------------------------------------------------------------------- */
+struct CGContext {
+    int depth;
+};
+static struct CGContext g_cg;
+static NSGraphicsContext* g_currentContext;
+static double g_fill[4], g_stroke[4];
+
+@implementation NSGraphicsContext
++ (NSGraphicsContext*)currentContext { return g_currentContext; }
+- (CGContextRef)CGContext { return &g_cg; }
+@end
+
+static void ak_draw_in_context(NSView* v, NSRect r) {
+    NSGraphicsContext* saved = g_currentContext;
+    NSGraphicsContext* ctx = [[NSGraphicsContext alloc] init];
+    g_currentContext = ctx;
+    [v drawRect:r];
+    g_currentContext = saved;
+    [ctx release];
+}
+
+void ak_model_with_context(void (*fn)(void*), void* arg) {
+    NSGraphicsContext* saved = g_currentContext;
+    NSGraphicsContext* ctx = [[NSGraphicsContext alloc] init];
+    g_currentContext = ctx;
+    fn(arg);
+    g_currentContext = saved;
+    [ctx release];
+}
+
+/* AppKit's display cycle: views marked as needing display draw once. */
+static void ak_display_pass(void) {
+    for (int32_t i = 0; i < g_windowCount; ++i) {
+        NSView* v = ak_draw_view_of(g_windows[i]);
+        if (!v || !S(v)->iv[3]) continue;
+        S(v)->iv[3] = 0;
+        ak_log("display %d", (int)S(g_windows[i])->iv[0]);
+        ak_draw_in_context(v, [v bounds]);
+    }
+}
+
+
+@implementation NSBitmapImageRep
+- (id)initWithBitmapDataPlanes:(unsigned char**)planes pixelsWide:(NSInteger)w pixelsHigh:(NSInteger)h
+                 bitsPerSample:(NSInteger)bps samplesPerPixel:(NSInteger)spp hasAlpha:(BOOL)alpha
+                      isPlanar:(BOOL)planar colorSpaceName:(NSString*)space bytesPerRow:(NSInteger)rowBytes
+                  bitsPerPixel:(NSInteger)pixelBits {
+    if (w < 1 || h < 1) {
+        [self release];
+        return nil;
+    }
+    S(self)->iv[0] = w;
+    S(self)->iv[1] = h;
+    ak_set(&S(self)->a, space);
+    return self;
+}
+- (NSInteger)pixelsWide { return (NSInteger)S(self)->iv[0]; }
+- (NSString*)colorSpaceName { return S(self)->a; }
+- (void)setSize:(NSSize)size { S(self)->frame.size = size; }
+@end
+
+@implementation NSColor
++ (NSColor*)colorWithRed:(CGFloat)r green:(CGFloat)g blue:(CGFloat)b alpha:(CGFloat)a {
+    NSColor* c = [[self alloc] init];
+    S(c)->dv[0] = r, S(c)->dv[1] = g, S(c)->dv[2] = b, S(c)->dv[3] = a;
+    return [c autorelease];
+}
+- (void)setFill { memcpy(g_fill, S(self)->dv, sizeof g_fill); }
+- (void)setStroke { memcpy(g_stroke, S(self)->dv, sizeof g_stroke); }
+@end
+
+static void ak_rgba(char* out, size_t cap, const double* c) {
+    snprintf(out, cap, "rgba(%d,%d,%d,%d)", (int)lround(c[0] * 255), (int)lround(c[1] * 255), (int)lround(c[2] * 255),
+             (int)lround(c[3] * 255));
+}
+
+/* NSBezierPath: text = its elements; dv[0] width, iv[0] cap, iv[1] join; d = dash text. */
+static void ak_path_add(NSBezierPath* p, const char* fmt, ...) {
+    char buf[128];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    AKState* st = S(p);
+    const size_t old = st->text ? strlen(st->text) : 0;
+    st->text = realloc(st->text, old + strlen(buf) + 2);
+    if (old) st->text[old] = ' ';
+    strcpy(st->text + old + (old ? 1 : 0), buf);
+}
+
+@implementation NSBezierPath
++ (NSBezierPath*)bezierPath {
+    NSBezierPath* p = [[self alloc] init];
+    S(p)->dv[0] = 1;
+    return [p autorelease];
+}
+- (void)moveToPoint:(NSPoint)p { ak_path_add(self, "M %g %g", p.x, p.y); }
+- (void)lineToPoint:(NSPoint)p { ak_path_add(self, "L %g %g", p.x, p.y); }
+- (void)curveToPoint:(NSPoint)p controlPoint1:(NSPoint)c1 controlPoint2:(NSPoint)c2 {
+    ak_path_add(self, "C %g %g %g %g %g %g", c1.x, c1.y, c2.x, c2.y, p.x, p.y);
+}
+- (void)closePath { ak_path_add(self, "Z"); }
+- (void)fill {
+    char c[48];
+    ak_rgba(c, sizeof c, g_fill);
+    ak_log("fill-path %s %s", S(self)->text ? S(self)->text : "", c);
+}
+- (void)stroke {
+    char c[48];
+    ak_rgba(c, sizeof c, g_stroke);
+    ak_log("stroke-path %s | width=%g cap=%d join=%d dash=[%s] %s", S(self)->text ? S(self)->text : "", S(self)->dv[0],
+           (int)S(self)->iv[0], (int)S(self)->iv[1], ak_str(S(self)->d), c);
+}
+- (void)setLineWidth:(CGFloat)w { S(self)->dv[0] = w; }
+- (void)setLineCapStyle:(NSUInteger)cap { S(self)->iv[0] = (int64_t)cap; }
+- (void)setLineJoinStyle:(NSUInteger)join { S(self)->iv[1] = (int64_t)join; }
+- (void)setLineDash:(const CGFloat*)pattern count:(NSInteger)count phase:(CGFloat)phase {
+    char buf[256] = "";
+    size_t n = 0;
+    for (NSInteger i = 0; i < count && n < sizeof buf - 16; ++i)
+        n += (size_t)snprintf(buf + n, sizeof buf - n, "%s%g", i ? " " : "", pattern[i]);
+    if (count > 0) snprintf(buf + n, sizeof buf - n, " @%g", phase);
+    NSString* s = [[NSString alloc] init];
+    S(s)->text = strdup(buf);
+    ak_set(&S(self)->d, s);
+    [s release];
+}
+@end
+
+void NSRectFillUsingOperation(NSRect r, NSUInteger op) {
+    char c[48];
+    ak_rgba(c, sizeof c, g_fill);
+    if (op == NSCompositingOperationClear) ak_log("rect %g %g %g %g clear", r.origin.x, r.origin.y, r.size.width, r.size.height);
+    else ak_log("rect %g %g %g %g op=%lu %s", r.origin.x, r.origin.y, r.size.width, r.size.height, (unsigned long)op, c);
+}
+
+void CGContextSaveGState(CGContextRef c) {
+    ++c->depth;
+    ak_log("save");
+}
+void CGContextRestoreGState(CGContextRef c) {
+    --c->depth;
+    ak_log("restore");
+}
+void CGContextClipToRect(CGContextRef c, CGRect r) {
+    ak_log("clip %g %g %g %g", r.origin.x, r.origin.y, r.size.width, r.size.height);
+}
+struct CGPath {
+    CGRect rect;
+    double rx, ry;
+};
+static struct CGPath* g_addedPath;
+void CGContextAddPath(CGContextRef c, CGPathRef path) { g_addedPath = path; }
+void CGContextClip(CGContextRef c) {
+    if (g_addedPath)
+        ak_log("clip-round %g %g %g %g r=%g", g_addedPath->rect.origin.x, g_addedPath->rect.origin.y,
+               g_addedPath->rect.size.width, g_addedPath->rect.size.height, g_addedPath->rx);
+    g_addedPath = NULL;
+}
+void CGContextBeginTransparencyLayerWithRect(CGContextRef c, CGRect r, const void* aux) {
+    ak_log("layer %g %g %g %g", r.origin.x, r.origin.y, r.size.width, r.size.height);
+}
+void CGContextEndTransparencyLayer(CGContextRef c) { ak_log("layer-end"); }
+void CGContextSetAlpha(CGContextRef c, CGFloat a) { ak_log("alpha %.3f", a); }
+void CGContextSetInterpolationQuality(CGContextRef c, CGInterpolationQuality q) { ak_log("interpolation %d", q); }
+void CGContextTranslateCTM(CGContextRef c, CGFloat tx, CGFloat ty) { ak_log("translate %g %g", tx, ty); }
+void CGContextScaleCTM(CGContextRef c, CGFloat sx, CGFloat sy) { ak_log("scale %g %g", sx, sy); }
+CGPathRef CGPathCreateWithRoundedRect(CGRect rect, CGFloat cw, CGFloat ch, const CGAffineTransform* t) {
+    struct CGPath* p = malloc(sizeof *p);
+    p->rect = rect;
+    p->rx = cw;
+    p->ry = ch;
+    return p;
+}
+void CGPathRelease(CGPathRef path) { free(path); }
+
+struct CGColorSpace {
+    int refs;
+};
+CGColorSpaceRef CGColorSpaceCreateWithName(CFStringRef name) {
+    struct CGColorSpace* s = malloc(sizeof *s);
+    s->refs = 1;
+    return s;
+}
+void CGColorSpaceRelease(CGColorSpaceRef s) {
+    if (s && --s->refs == 0) free(s);
+}
+struct CGDataProvider {
+    int refs;
+    const uint8_t* data;
+    size_t size;
+};
+CGDataProviderRef CGDataProviderCreateWithData(void* info, const void* data, size_t size,
+                                               CGDataProviderReleaseDataCallback rel) {
+    struct CGDataProvider* p = malloc(sizeof *p);
+    p->refs = 1;
+    p->data = data;
+    p->size = size;
+    return p;
+}
+void CGDataProviderRelease(CGDataProviderRef p) {
+    if (p && --p->refs == 0) free(p);
+}
+/* An image reads its provider's bytes when drawn, as Core Graphics may. */
+struct CGImage {
+    int refs;
+    CGDataProviderRef provider;
+    size_t w, h, rowBytes;
+    uint32_t info;
+    size_t x0, y0;
+};
+CGImageRef CGImageCreate(size_t w, size_t h, size_t bpc, size_t bpp, size_t rowBytes, CGColorSpaceRef space,
+                         CGBitmapInfo info, CGDataProviderRef provider, const CGFloat* decode, bool interpolate,
+                         CGColorRenderingIntent intent) {
+    if (!provider || bpc != 8 || bpp != 32 || rowBytes * h > provider->size) return NULL;
+    struct CGImage* im = calloc(1, sizeof *im);
+    im->refs = 1;
+    im->provider = provider;
+    ++provider->refs;
+    im->w = w, im->h = h, im->rowBytes = rowBytes, im->info = info;
+    ak_log("image-made %zux%zu info=0x%x", w, h, info);
+    return im;
+}
+CGImageRef CGImageCreateWithImageInRect(CGImageRef image, CGRect r) {
+    if (!image || r.origin.x < 0 || r.origin.y < 0 || r.origin.x >= image->w || r.origin.y >= image->h) return NULL;
+    struct CGImage* im = calloc(1, sizeof *im);
+    *im = *image;
+    im->refs = 1;
+    ++im->provider->refs;
+    im->x0 = image->x0 + (size_t)r.origin.x, im->y0 = image->y0 + (size_t)r.origin.y;
+    im->w = fmin(r.size.width, image->w - r.origin.x), im->h = fmin(r.size.height, image->h - r.origin.y);
+    return im;
+}
+void CGImageRelease(CGImageRef im) {
+    if (!im || --im->refs) return;
+    CGDataProviderRelease(im->provider);
+    free(im);
+}
+void CGContextDrawImage(CGContextRef c, CGRect r, CGImageRef im) {
+    uint32_t first = 0;
+    memcpy(&first, im->provider->data + im->y0 * im->rowBytes + im->x0 * 4, 4);
+    ak_log("draw-image %g %g %g %g part=%zux%zu first=%08x", r.origin.x, r.origin.y, r.size.width, r.size.height, im->w,
+           im->h, first);
+}
+
+/* ---- fonts and text ------------------------------------------------------------------------------------------------------ */
+/* NSFont: text = family ("System" for the system font); dv[0] size, dv[1]
+ * weight, iv[0] bold, iv[1] italic. Metrics: an advance of half the size per
+ * UTF-16 unit, scaled by 1 + weight; ascender 0.8 of the size. */
+static int ak_known_family(const char* f) {
+    static const char* const known[] = {"Helvetica", "Times", "Courier", "Georgia", "Menlo"};
+    for (size_t i = 0; i < sizeof known / sizeof known[0]; ++i)
+        if (f && !strcmp(f, known[i])) return 1;
+    return 0;
+}
+
+static NSFont* ak_font(const char* family, double size, double weight) {
+    NSFont* f = [[NSFont alloc] init];
+    S(f)->text = strdup(family);
+    S(f)->dv[0] = size;
+    S(f)->dv[1] = weight;
+    return [f autorelease];
+}
+
+@implementation NSFontDescriptor
++ (NSFontDescriptor*)fontDescriptorWithFontAttributes:(NSDictionary*)attrs {
+    NSFontDescriptor* d = [[self alloc] init];
+    ak_set(&S(d)->a, attrs);
+    return [d autorelease];
+}
+@end
+
+@implementation NSFont
++ (NSFont*)systemFontOfSize:(CGFloat)size { return ak_font("System", size, 0); }
++ (NSFont*)systemFontOfSize:(CGFloat)size weight:(CGFloat)weight { return ak_font("System", size, weight); }
++ (NSFont*)fontWithName:(NSString*)name size:(CGFloat)size {
+    return ak_known_family(ak_str(name)) ? ak_font(ak_str(name), size, 0) : nil;
+}
++ (NSFont*)fontWithDescriptor:(NSFontDescriptor*)d size:(CGFloat)size {
+    NSDictionary* attrs = S(d)->a;
+    NSString* family = [attrs objectForKey:NSFontFamilyAttribute];
+    NSDictionary* traits = [attrs objectForKey:NSFontTraitsAttribute];
+    NSNumber* w = traits ? [traits objectForKey:NSFontWeightTrait] : nil;
+    if (family && !ak_known_family(ak_str(family))) return nil;
+    return ak_font(family ? ak_str(family) : "System", size, w ? [w doubleValue] : 0);
+}
+- (CGFloat)ascender { return S(self)->dv[0] * 0.8; }
+@end
+
+@implementation NSFontManager
++ (NSFontManager*)sharedFontManager {
+    static NSFontManager* fm;
+    if (!fm) fm = [[NSFontManager alloc] init];
+    return fm;
+}
+- (NSFont*)convertFont:(NSFont*)font toHaveTrait:(NSUInteger)trait {
+    NSFont* f = ak_font(S(font)->text, S(font)->dv[0], S(font)->dv[1]);
+    S(f)->iv[0] = S(font)->iv[0] || trait == NSFontBoldTrait;
+    S(f)->iv[1] = S(font)->iv[1] || trait == NSFontItalicTrait;
+    if (trait == NSFontBoldTrait && S(f)->dv[1] < 0.4) S(f)->dv[1] = 0.4;
+    return f;
+}
+@end
+
+@implementation NSString (JXAppKitDrawing)
+- (NSSize)sizeWithAttributes:(NSDictionary*)attrs {
+    NSFont* f = [attrs objectForKey:NSFontAttributeName];
+    const double size = f ? S(f)->dv[0] : 12, weight = f ? S(f)->dv[1] : 0;
+    return NSMakeSize((double)[self length] * size * 0.5 * (1 + weight), size * 1.2);
+}
+- (void)drawAtPoint:(NSPoint)p withAttributes:(NSDictionary*)attrs {
+    NSFont* f = [attrs objectForKey:NSFontAttributeName];
+    NSColor* c = [attrs objectForKey:NSForegroundColorAttributeName];
+    char col[48] = "none";
+    if (c) ak_rgba(col, sizeof col, S(c)->dv);
+    ak_log("text '%s' %g %g font=%s/%g/%g%s%s %s", S(self)->text, p.x, p.y, f ? S(f)->text : "?", f ? S(f)->dv[0] : 0,
+           f ? S(f)->dv[1] : 0, f && S(f)->iv[0] ? "/bold" : "", f && S(f)->iv[1] ? "/italic" : "", col);
+}
+@end
+
+/* ---- process ---------------------------------------------------------------------------------------------------------------- */
+static int32_t g_activities;
+static char g_activityReason[128];
+static uint64_t g_activityOptions;
+
+@implementation NSProcessInfo
++ (id)processInfo {
+    static NSProcessInfo* p;
+    if (!p) p = [[NSProcessInfo alloc] init];
+    return p;
+}
+- (NSTimeInterval)systemUptime { return 1000 + g_now; }
+- (id)beginActivityWithOptions:(uint64_t)options reason:(NSString*)reason {
+    ++g_activities;
+    g_activityOptions = options;
+    snprintf(g_activityReason, sizeof g_activityReason, "%s", ak_str(reason));
+    return [[[NSObject alloc] init] autorelease];
+}
+- (void)endActivity:(id)activity { --g_activities; }
+@end
+
+/* ---- C side ------------------------------------------------------------------------------------------------------------------ */
+void ak_model_at(double delay, void (*fn)(void*), void* arg) {
+    ak_enqueue(^{ fn(arg); }, g_now + delay);
+}
+int32_t ak_model_last_window_number(void) { return g_nextWindowNumber - 1; }
+int32_t ak_model_window_visible(int32_t wn) {
+    NSWindow* w = ak_window_numbered(wn);
+    return w ? (int32_t)S(w)->iv[1] : 0;
+}
+int32_t ak_model_window_delegate_set(int32_t wn) {
+    NSWindow* w = ak_window_numbered(wn);
+    return w && S(w)->iv[3] ? 1 : 0;
+}
+const char* ak_model_window_title(int32_t wn) {
+    NSWindow* w = ak_window_numbered(wn);
+    return w && S(w)->text ? S(w)->text : "";
+}
+void ak_model_window_topleft(int32_t wn, double* x, double* y) {
+    NSWindow* w = ak_window_numbered(wn);
+    if (!w) return;
+    const NSRect f = S(w)->frame, s = [[NSScreen mainScreen] frame];
+    *x = f.origin.x;
+    *y = s.origin.y + s.size.height - (f.origin.y + f.size.height);
+}
+void ak_model_post_event(int32_t wn, int32_t type, double x, double y, uint64_t flags, double deltaY, int32_t precise,
+                         const char* chars) {
+    NSEvent* e = ak_event((NSEventType)type, NSMakePoint(x, y), (NSUInteger)flags, wn);
+    S(e)->dv[2] = deltaY;
+    S(e)->iv[3] = precise;
+    if (chars) ak_set(&S(e)->a, [NSString stringWithUTF8String:chars]);
+    ak_queue_event(e, NO);
+}
+void ak_model_user_close(int32_t wn) {
+    NSWindow* w = ak_window_numbered(wn);
+    if (w) [w close];
+}
+void ak_model_user_resize(int32_t wn, double cw, double ch) {
+    NSWindow* w = ak_window_numbered(wn);
+    if (!w) return;
+    S(w)->iv[6] = 1;
+    const NSSize from = S(w)->frame.size;
+    ak_resize_content(w, (from.width + cw) / 2, (from.height + ch) / 2);
+    ak_notify(w, @selector(windowDidResize:));
+    ak_resize_content(w, cw, ch);
+    ak_notify(w, @selector(windowDidResize:));
+    S(w)->iv[6] = 0;
+    ak_notify(w, @selector(windowDidEndLiveResize:));
+}
+int32_t ak_model_queued_events(void) { return g_eventCount; }
+int32_t ak_model_tracking_areas(int32_t wn, uint64_t* options) {
+    NSWindow* w = ak_window_numbered(wn);
+    NSView* v = w ? ak_draw_view_of(w) : nil;
+    if (!v) return 0;
+    if (options && S(v)->count > 0) *options = (uint64_t)S(S(v)->items[0])->iv[0];
+    return S(v)->count;
+}
+void ak_model_set_backing_scale(double s) { g_backingScale = s; }
+void ak_model_last_bitmap(int32_t* w, int32_t* h) {
+    *w = g_lastBitmapW;
+    *h = g_lastBitmapH;
+}
+void ak_model_set_display_links(int32_t available) { g_linksAvailable = available; }
+int32_t ak_model_live_timers(void) { return g_timerCount; }
+double ak_model_timer_interval(int32_t i) { return i >= 0 && i < g_timerCount ? S(g_timers[i])->dv[0] : -1; }
+int32_t ak_model_live_links(void) { return g_linkCount; }
+double ak_model_link_fps(int32_t i) { return i >= 0 && i < g_linkCount ? S(g_links[i])->dv[0] : -1; }
+const char* ak_model_link_source(int32_t i) { return i >= 0 && i < g_linkCount ? S(g_links[i])->text : ""; }
+int32_t ak_model_activities(void) { return g_activities; }
+const char* ak_model_last_activity_reason(void) { return g_activityReason; }
+uint64_t ak_model_last_activity_options(void) { return g_activityOptions; }
+int32_t ak_model_activation_policy(void) { return g_policy; }
+int32_t ak_model_app_delegate_set(void) { return S([NSApplication sharedApplication])->iv[0] != 0; }
