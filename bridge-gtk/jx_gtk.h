@@ -195,6 +195,10 @@ JXG_API void jx_gtk_seg_set_count(int win, int node, int count);
 JXG_API int jx_gtk_seg_count(int win, int node);
 JXG_API void jx_gtk_seg_set_label(int win, int node, int i, const char* label);
 JXG_API void jx_gtk_seg_select(int win, int node, int i);
+/* Copies text into buf of cap bytes (zero included), cut before a character
+ * that would not fit whole, zero-filling the rest; the bytes copied, or -1
+ * without a buffer. Null text copies as empty. */
+JXG_API int jx_gtk_copy_text(char* buf, int cap, const char* text);
 /* Shows the field buffer's text when the entry differs from it. */
 JXG_API void jx_gtk_update_field(int win, int node);
 /* focus 1: the control takes the keyboard focus; 0: gives it back to the content. */

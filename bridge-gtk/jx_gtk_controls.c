@@ -118,27 +118,12 @@ static void seg_cb(GtkToggleButton* b, gpointer box) {
     g_value(win, node, GPOINTER_TO_INT(g_object_get_data(G_OBJECT(b), "jx-seg")));
 }
 
-/* Copies the entry's text into the field's buffer, cut at a character
- * boundary so the buffer always holds whole UTF-8 characters. */
-static void copy_field_text(int idx, const char* text) {
-    char* buf = gFieldBuf[idx];
-    const int cap = gFieldCap[idx];
-    if (!buf || cap <= 0) return;
-    size_t n = strlen(text);
-    if (n > (size_t)cap - 1) {
-        n = (size_t)cap - 1;
-        while (n > 0 && ((unsigned char)text[n] & 0xC0) == 0x80) --n;
-    }
-    memcpy(buf, text, n);
-    memset(buf + n, 0, (size_t)cap - n);
-}
-
 static void entry_cb(GtkEditable* e, gpointer unused) {
     (void)unused;
     int win, node;
     if (gFieldMute || !pair_of(GTK_WIDGET(e), &win, &node)) return;
-    const char* t = gtk_editable_get_text(e);
-    copy_field_text(jxg_index(win, node), t ? t : "");
+    const int i = jxg_index(win, node);
+    jx_gtk_copy_text(gFieldBuf[i], gFieldCap[i], gtk_editable_get_text(e));
     if (g_field_changed) g_field_changed(win, node);
 }
 

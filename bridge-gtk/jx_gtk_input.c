@@ -19,6 +19,7 @@ static void dispatch(int kind, int x, int y, int win, int extra) {
 }
 
 void jx_gtk_input(int win, int type, int button, int wheel, double x, double y) {
+    if (!jxg_handle_ok(win)) return;
     switch (type) {
     case 4:
         if (wheel != 0) dispatch(JX_GTK_EV_WHEEL, (int)x, (int)y, win, wheel);
@@ -268,6 +269,7 @@ void jxg_input_attach(int win, GtkWidget* top) {
 
 /* ---- test entries --------------------------------------------------------------------------- */
 void jx_gtk_post_press(int win, int x, int y) {
+    if (!jxg_handle_ok(win)) return;
     gBtnDown = 1;
     gPtrMoved = 0;
     gPtrX = x;

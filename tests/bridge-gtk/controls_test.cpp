@@ -547,6 +547,11 @@ TEST_F(BridgeControls, PairsOutOfRangeOrOfClosedWindowsMakeAndChangeNothing) {
         EXPECT_EQ(jx_gtk_get_align(w, n), -1);
     }
     for (int h : {0, -1, 64, 1000}) {
+        jx_gtk_input(h, 1, 1, 0, 5, 5);
+        jx_gtk_input(h, 4, 0, 100, 5, 5);
+        jx_gtk_post_press(h, 5, 5);
+        EXPECT_EQ(jx_gtk_test_pointer_down(), 0);
+        EXPECT_TRUE(gDispatch.empty());
         jx_gtk_make_shield(h, 0, 0, 10, 10, 0);
         jx_gtk_raise_shield(h);
         EXPECT_FALSE(jx_gtk_has_shield(h));
