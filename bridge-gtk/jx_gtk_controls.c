@@ -40,7 +40,16 @@ static int can_make(int win, int node) {
     return jxg_pair_ok(win, node) && gWin[win] && gFix[win] && !gCtl[jxg_index(win, node)];
 }
 
+/* A click on a button, check box or the like leaves the keyboard focus where
+ * it was, so typing and Return keep going to the toolkit's first responder. */
+static void keep_focus_on_click(GtkWidget* w) {
+    if (GTK_IS_EDITABLE(w)) return;
+    gtk_widget_set_focus_on_click(w, FALSE);
+    for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c)) keep_focus_on_click(c);
+}
+
 static void park(int win, int node, GtkWidget* w, int x, int y, int ww, int hh) {
+    keep_focus_on_click(w);
     gtk_widget_set_size_request(w, ww > 0 ? ww : 0, hh > 0 ? hh : 0);
     g_object_set_data(G_OBJECT(w), "jx-handle", GINT_TO_POINTER(win));
     g_object_set_data(G_OBJECT(w), "jx-node", GINT_TO_POINTER(node));
@@ -239,6 +248,7 @@ static GtkWidget* new_segment(GtkWidget* box, GtkWidget* first, int i) {
     g_object_set_data(G_OBJECT(b), "jx-seg", GINT_TO_POINTER(i));
     if (first) gtk_toggle_button_set_group(GTK_TOGGLE_BUTTON(b), GTK_TOGGLE_BUTTON(first));
     gtk_widget_set_hexpand(b, TRUE);
+    gtk_widget_set_focus_on_click(b, FALSE);
     g_signal_connect(b, "toggled", G_CALLBACK(seg_cb), box);
     gtk_box_append(GTK_BOX(box), b);
     return b;

@@ -25,9 +25,11 @@ namespace {
 // ---- fixture ------------------------------------------------------------------------------
 int gFired = 0;
 JXControl* gFiredBy = nullptr;
+std::vector<JXControl*> gFiredList;
 void countFire(JXControl* c) {
     ++gFired;
     gFiredBy = c;
+    gFiredList.push_back(c);
 }
 
 struct Backdrop : JXView {
@@ -106,6 +108,7 @@ protected:
     void SetUp() override {
         gFired = 0;
         gFiredBy = nullptr;
+        gFiredList.clear();
         gTapped.clear();
         app = make<JXApplication>();
         ASSERT_TRUE(app->boot()) << "no display";
@@ -163,6 +166,28 @@ TEST_F(GtkNativeInput, RealClickOnANativeButtonFiresItsActionOnce) {
     EXPECT_EQ(pad->presses[0].kind, JXEventMouseDown);
     EXPECT_EQ(pad->presses[0].handle, win);
     EXPECT_EQ(gGtkMouseWin, win);
+}
+
+TEST_F(GtkNativeInput, ClickingANativeButtonLeavesTheKeyboardWithTheFirstResponder) {
+    Ref<Pad> pad = add<Pad>(JXRect{10, 10, 80, 40});
+    pad->focusable = true;
+    Ref<Button> other = add<Button>(JXRect{120, 10, 100, 30}, "Other");
+    other->setAction(JXControl::Action(&countFire));
+    Ref<Button> ok = add<Button>(JXRect{120, 180, 100, 30}, "OK");
+    ok->setAction(JXControl::Action(&countFire));
+    window->setDefaultButton(ok);
+    pass();
+    ASSERT_TRUE(jxgui::focusWindow(win));
+    ASSERT_TRUE(jxgui::clickAt(win, -1, 30, 30));
+    ASSERT_TRUE(pumpUntil([&] { return window->firstResponder() == pad.get(); }));
+    ASSERT_TRUE(jxgui::clickAt(win, other->index(), 50, 15));
+    ASSERT_TRUE(pumpUntil([] { return gFired == 1; }));
+    ASSERT_TRUE(jxgui::typeText("z"));
+    ASSERT_TRUE(pumpUntil([&] { return !pad->keys.empty(); }));
+    EXPECT_EQ(pad->keys[0], 'z');
+    ASSERT_TRUE(jxgui::pressKey("Return"));
+    ASSERT_TRUE(pumpUntil([] { return gFired == 2; }));
+    EXPECT_EQ(gFiredList, (std::vector<JXControl*>{other.get(), ok.get()}));
 }
 
 // ---- native callbacks --------------------------------------------------------------------------
