@@ -7,7 +7,7 @@
  * a window's content area. Strings passed in are borrowed for the call.
  *
  * Sections: hook types · hook setters · start-up and loop · windows · test
- * entries · drawing · measuring · native control placement. */
+ * entries · drawing · measuring · input · native controls. */
 #ifndef JX_GTK_H
 #define JX_GTK_H
 
@@ -47,9 +47,12 @@ typedef void (*jx_gtk_posted_fn)(void);
 typedef void (*jx_gtk_content_fn)(int32_t win, int32_t x, int32_t y, int32_t w, int32_t h, void* ud);
 
 /* Kinds handed to the dispatch hook. Close (8) is sent when the user asks to
- * close a window through its frame; the toolkit then closes it itself. */
-enum { JX_GTK_EV_MOUSE_DOWN = 1, JX_GTK_EV_MENU = 7, JX_GTK_EV_CLOSE = 8, JX_GTK_EV_WHEEL = 11,
-       JX_GTK_EV_MOUSE_MOVED = 15, JX_GTK_EV_RIGHT_MOUSE_DOWN = 16 };
+ * close a window through its frame; the toolkit then closes it itself. A key
+ * (4) carries the key code as x, the modifiers as y (1 shift, 4 control) and,
+ * as extra, 1 + the node of the native control holding the keyboard focus
+ * (0 for none): only Tab is reported while a native control has the focus. */
+enum { JX_GTK_EV_MOUSE_DOWN = 1, JX_GTK_EV_KEY_DOWN = 4, JX_GTK_EV_MENU = 7, JX_GTK_EV_CLOSE = 8,
+       JX_GTK_EV_WHEEL = 11, JX_GTK_EV_MOUSE_MOVED = 15, JX_GTK_EV_RIGHT_MOUSE_DOWN = 16 };
 
 /* ---- hook setters ---------------------------------------------------------- */
 JXG_API void jx_gtk_set_control_fire(jx_gtk_win_node_fn fire);
@@ -135,11 +138,92 @@ JXG_API int jx_gtk_text_width(const char* s, const char* family, int size, int b
 JXG_API int jx_gtk_text_width_weight(const char* s, const char* family, int size, int weight, int italic);
 JXG_API int jx_gtk_text_ascent(const char* family, int size, int weight, int italic);
 
-/* ---- native control placement -------------------------------------------------- */
+/* ---- input ------------------------------------------------------------------------ */
+/* Common entry of pointer input: type 1 press, 2 release, 3 motion, 4 wheel. */
+JXG_API void jx_gtk_input(int win, int type, int button, int wheel, double x, double y);
+/* One step of modal mouse tracking: waits for the next move; 0 once the button is up. */
+JXG_API int jx_gtk_drag_next(int* x, int* y);
+JXG_API void jx_gtk_post_press(int win, int x, int y);
+JXG_API void jx_gtk_post_motion(int x, int y);
+JXG_API void jx_gtk_post_release(void);
+/* Emits "clicked" on the node's button (now, or from a timeout after ms). */
+JXG_API void jx_gtk_test_click(int win, int node);
+JXG_API int jx_gtk_test_click_later(int win, int node, int ms);
+JXG_API int jx_gtk_test_pointer_down(void);
+JXG_API unsigned long jx_gtk_test_xid(int win);
+JXG_API int jx_gtk_test_surface_point(int win, int node, int px, int py, int* sx, int* sy);
+
+/* ---- native controls --------------------------------------------------------------- */
+/* Makers make nothing for a pair out of range, of a closed window, or that
+ * has a control already. Values set by the bridge are never reported back. */
 JXG_API int jx_gtk_has_control(int win, int node);
 JXG_API void jx_gtk_set_control_frame(int win, int node, int x, int y, int w, int h);
 JXG_API void jx_gtk_set_control_hidden(int win, int node, int hidden);
 JXG_API void jx_gtk_set_control_enabled(int win, int node, int on);
+JXG_API void jx_gtk_make_button(int win, int node, int x, int y, int w, int h, const char* title);
+JXG_API void jx_gtk_make_label(int win, int node, int x, int y, int w, int h, const char* text);
+JXG_API void jx_gtk_make_check(int win, int node, int x, int y, int w, int h, const char* title, int on);
+/* Joins the group of partner's radio when that exists, else a group of its own. */
+JXG_API void jx_gtk_make_radio(int win, int node, int x, int y, int w, int h, const char* title, int on,
+                               int partner);
+JXG_API void jx_gtk_make_slider(int win, int node, int x, int y, int w, int h, int min, int max, int value);
+JXG_API void jx_gtk_make_stepper(int win, int node, int x, int y, int w, int h, int min, int max, int step,
+                                 int wraps, int value);
+JXG_API void jx_gtk_make_progress(int win, int node, int x, int y, int w, int h, int permille);
+JXG_API void jx_gtk_make_popup(int win, int node, int x, int y, int w, int h);
+JXG_API void jx_gtk_make_segmented(int win, int node, int x, int y, int w, int h, int count);
+/* The entry writes the user's text into buf (cap bytes, zero included),
+ * whole characters only; buf must outlive the control. */
+JXG_API void jx_gtk_make_field(int win, int node, int x, int y, int w, int h, char* buf, int cap, int secure);
+JXG_API void jx_gtk_set_text(int win, int node, const char* text);
+/* 1 right, 2 centre, anything else left. */
+JXG_API void jx_gtk_set_align(int win, int node, int align);
+JXG_API void jx_gtk_set_check(int win, int node, int on);
+JXG_API void jx_gtk_set_slider_value(int win, int node, int value);
+JXG_API void jx_gtk_set_slider_range(int win, int node, int min, int max);
+JXG_API void jx_gtk_set_stepper_value(int win, int node, int value);
+JXG_API void jx_gtk_set_stepper_range(int win, int node, int min, int max, int step, int wraps);
+JXG_API void jx_gtk_set_progress(int win, int node, int permille);
+JXG_API void jx_gtk_popup_add_item(int win, int node, const char* title);
+/* Item i becomes title (appended when i is the item count). */
+JXG_API void jx_gtk_popup_set_item(int win, int node, int i, const char* title);
+JXG_API void jx_gtk_popup_truncate(int win, int node, int n);
+JXG_API int jx_gtk_popup_item_count(int win, int node);
+/* -1 shows no selection. */
+JXG_API void jx_gtk_popup_select(int win, int node, int index);
+JXG_API void jx_gtk_seg_set_count(int win, int node, int count);
+JXG_API int jx_gtk_seg_count(int win, int node);
+JXG_API void jx_gtk_seg_set_label(int win, int node, int i, const char* label);
+JXG_API void jx_gtk_seg_select(int win, int node, int i);
+/* Copies text into buf of cap bytes (zero included), cut before a character
+ * that would not fit whole, zero-filling the rest; the bytes copied, or -1
+ * without a buffer. Null text copies as empty. */
+JXG_API int jx_gtk_copy_text(char* buf, int cap, const char* text);
+/* Shows the field buffer's text when the entry differs from it. */
+JXG_API void jx_gtk_update_field(int win, int node);
+/* focus 1: the control takes the keyboard focus; 0: gives it back to the content. */
+JXG_API void jx_gtk_focus_control(int win, int node, int focus);
+JXG_API void jx_gtk_make_shield(int win, int x, int y, int w, int h, int hidden);
+JXG_API void jx_gtk_raise_shield(int win);
+JXG_API int jx_gtk_has_shield(int win);
+JXG_API int jx_gtk_shield_on_top(int win);
+/* Test entries. */
+JXG_API int jx_gtk_test_toggle(int win, int node);
+JXG_API int jx_gtk_test_sensitive(int win, int node);
+JXG_API int jx_gtk_test_visible(int win, int node);
+JXG_API void jx_gtk_test_activate_toggle(int win, int node);
+JXG_API void jx_gtk_test_seg_click(int win, int node, int i);
+JXG_API void jx_gtk_test_step_click(int win, int node, int dir);
+JXG_API void jx_gtk_test_set_slider(int win, int node, int value);
+JXG_API void jx_gtk_test_popup_choose(int win, int node, int index);
+JXG_API void jx_gtk_test_type_text(int win, int node, const char* text);
+JXG_API int jx_gtk_test_native_value(int win, int node);
+JXG_API int jx_gtk_test_control_text(int win, int node, char* buf, int cap);
+JXG_API int jx_gtk_test_item_text(int win, int node, int i, char* buf, int cap);
+JXG_API int jx_gtk_test_range(int win, int node, int* min, int* max);
+JXG_API int jx_gtk_test_has_focus(int win, int node);
+JXG_API int jx_gtk_get_check(int win, int node);
+JXG_API int jx_gtk_get_align(int win, int node);
 
 #ifdef __cplusplus
 }

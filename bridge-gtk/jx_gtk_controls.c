@@ -1,27 +1,678 @@
-/* Placement of native controls that exist: frame, visibility and enabled
- * state, looked up by (window, node). Every pair is range-checked, so a node
- * beyond the table simply has no control. */
+/* Native controls: one GTK widget per (window, node) on the window's fixed
+ * container, made by the driver's realize pass, moved, enabled, hidden and
+ * given values by it, and reporting the user's changes through the hooks.
+ * Values the bridge sets itself are muted, so they never come back as user
+ * changes. Every export range-checks its pair, so a node beyond the tables
+ * simply has no control.
+ *
+ * Sections: placement · makers · setters · refreshing items and ranges ·
+ * fields · shield · signal handlers · test entries · forgetting a window. */
+#include <string.h>
+
 #include "jx_gtk_private.h"
 
-static GtkWidget* control_at(int win, int node) {
+static int gValueMute, gSegMute, gFieldMute;
+
+/* Step record of a stepper. */
+typedef struct {
+    int min, max, step, wraps, value;
+} JxgStep;
+
+GtkWidget* jxg_control_at(int win, int node) {
     return jxg_pair_ok(win, node) && gWin[win] ? gCtl[jxg_index(win, node)] : NULL;
 }
 
-int jx_gtk_has_control(int win, int node) { return control_at(win, node) != NULL; }
+static int pair_of(GtkWidget* w, int* win, int* node) {
+    if (!w) return 0;
+    *win = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "jx-handle"));
+    *node = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "jx-node"));
+    /* A widget whose window is gone, or whose pair now names another widget,
+     * reports nothing. */
+    return jxg_pair_ok(*win, *node) && gCtl[jxg_index(*win, *node)] == w;
+}
+
+/* ---- placement ------------------------------------------------------------------ */
+int jx_gtk_has_control(int win, int node) { return jxg_control_at(win, node) != NULL; }
+
+/* Whether a maker may put a new control at the pair: the window is open and
+ * the pair has none yet (a second maker call for one node makes nothing). */
+static int can_make(int win, int node) {
+    return jxg_pair_ok(win, node) && gWin[win] && gFix[win] && !gCtl[jxg_index(win, node)];
+}
+
+/* A click on a button, check box or the like leaves the keyboard focus where
+ * it was, so typing and Return keep going to the toolkit's first responder. */
+static void keep_focus_on_click(GtkWidget* w) {
+    if (GTK_IS_EDITABLE(w)) return;
+    gtk_widget_set_focus_on_click(w, FALSE);
+    for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c)) keep_focus_on_click(c);
+}
+
+static void park(int win, int node, GtkWidget* w, int x, int y, int ww, int hh) {
+    keep_focus_on_click(w);
+    gtk_widget_set_size_request(w, ww > 0 ? ww : 0, hh > 0 ? hh : 0);
+    g_object_set_data(G_OBJECT(w), "jx-handle", GINT_TO_POINTER(win));
+    g_object_set_data(G_OBJECT(w), "jx-node", GINT_TO_POINTER(node));
+    gtk_fixed_put(GTK_FIXED(gFix[win]), w, x, y);
+    gCtl[jxg_index(win, node)] = w;
+}
 
 void jx_gtk_set_control_frame(int win, int node, int x, int y, int w, int h) {
-    GtkWidget* c = control_at(win, node);
+    GtkWidget* c = jxg_control_at(win, node);
     if (!c || !gFix[win] || gtk_widget_get_parent(c) != gFix[win]) return;
-    gtk_fixed_move(GTK_FIXED(gFix[win]), c, x, y);
     gtk_widget_set_size_request(c, w > 0 ? w : 0, h > 0 ? h : 0);
+    gtk_fixed_move(GTK_FIXED(gFix[win]), c, x, y);
 }
 
 void jx_gtk_set_control_hidden(int win, int node, int hidden) {
-    GtkWidget* c = control_at(win, node);
+    GtkWidget* c = jxg_control_at(win, node);
     if (c) gtk_widget_set_visible(c, !hidden);
 }
 
 void jx_gtk_set_control_enabled(int win, int node, int on) {
-    GtkWidget* c = control_at(win, node);
+    GtkWidget* c = jxg_control_at(win, node);
     if (c) gtk_widget_set_sensitive(c, on != 0);
+}
+
+/* ---- signal handlers (connected by the makers) ------------------------------------- */
+static void clicked_cb(GtkButton* b, gpointer unused) {
+    (void)unused;
+    int win, node;
+    if (pair_of(GTK_WIDGET(b), &win, &node) && g_fire) g_fire(win, node);
+}
+
+static void toggled_cb(GtkCheckButton* b, gpointer unused) {
+    (void)unused;
+    int win, node;
+    if (gValueMute || !g_value || !pair_of(GTK_WIDGET(b), &win, &node)) return;
+    g_value(win, node, gtk_check_button_get_active(b) ? 1 : 0);
+}
+
+static int rounded(double v) { return (int)(v + 0.5); }
+
+static void range_cb(GtkRange* r, gpointer unused) {
+    (void)unused;
+    int win, node;
+    if (gValueMute || !g_value || !pair_of(GTK_WIDGET(r), &win, &node)) return;
+    g_value(win, node, rounded(gtk_range_get_value(r)));
+}
+
+static void dropdown_cb(GObject* o, GParamSpec* ps, gpointer unused) {
+    (void)ps;
+    (void)unused;
+    int win, node;
+    if (gValueMute || !g_value || !pair_of(GTK_WIDGET(o), &win, &node)) return;
+    const guint sel = gtk_drop_down_get_selected(GTK_DROP_DOWN(o));
+    g_value(win, node, sel == GTK_INVALID_LIST_POSITION ? -1 : (int)sel);
+}
+
+static void step_cb(GtkButton* b, gpointer box) {
+    JxgStep* st = g_object_get_data(G_OBJECT(box), "jx-step");
+    if (!st) return;
+    const int dir = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(b), "jx-dir"));
+    /* In 64 bits, so a step past the ends of the int range cannot wrap around. */
+    long long next = (long long)st->value + (long long)dir * st->step;
+    if (next > st->max) next = st->wraps ? st->min : (st->max < st->min ? st->min : st->max);
+    else if (next < st->min) next = st->wraps ? st->max : st->min;
+    if (next == st->value) return;
+    st->value = (int)next;
+    int win, node;
+    if (!gValueMute && g_value && pair_of(GTK_WIDGET(box), &win, &node)) g_value(win, node, st->value);
+}
+
+static void seg_cb(GtkToggleButton* b, gpointer box) {
+    int win, node;
+    if (gSegMute || !gtk_toggle_button_get_active(b) || !g_value) return;
+    if (!pair_of(GTK_WIDGET(box), &win, &node)) return;
+    g_value(win, node, GPOINTER_TO_INT(g_object_get_data(G_OBJECT(b), "jx-seg")));
+}
+
+static void entry_cb(GtkEditable* e, gpointer unused) {
+    (void)unused;
+    int win, node;
+    if (gFieldMute || !pair_of(GTK_WIDGET(e), &win, &node)) return;
+    const int i = jxg_index(win, node);
+    jx_gtk_copy_text(gFieldBuf[i], gFieldCap[i], gtk_editable_get_text(e));
+    if (g_field_changed) g_field_changed(win, node);
+}
+
+static void entry_activate_cb(GtkWidget* e, gpointer unused) {
+    (void)unused;
+    int win, node;
+    if (pair_of(e, &win, &node) && g_field_submitted) g_field_submitted(win, node);
+}
+
+/* ---- makers ------------------------------------------------------------------------ */
+void jx_gtk_make_button(int win, int node, int x, int y, int w, int h, const char* title) {
+    if (!can_make(win, node)) return;
+    GtkWidget* b = gtk_button_new_with_label(title ? title : "");
+    g_signal_connect(b, "clicked", G_CALLBACK(clicked_cb), NULL);
+    park(win, node, b, x, y, w, h);
+}
+
+void jx_gtk_make_label(int win, int node, int x, int y, int w, int h, const char* text) {
+    if (!can_make(win, node)) return;
+    GtkWidget* l = gtk_label_new(text ? text : "");
+    gtk_label_set_xalign(GTK_LABEL(l), 0.0f);
+    gtk_label_set_yalign(GTK_LABEL(l), 0.0f);
+    park(win, node, l, x, y, w, h);
+}
+
+void jx_gtk_make_check(int win, int node, int x, int y, int w, int h, const char* title, int on) {
+    if (!can_make(win, node)) return;
+    GtkWidget* c = gtk_check_button_new_with_label(title ? title : "");
+    gtk_check_button_set_active(GTK_CHECK_BUTTON(c), on != 0);
+    g_signal_connect(c, "toggled", G_CALLBACK(toggled_cb), NULL);
+    park(win, node, c, x, y, w, h);
+}
+
+void jx_gtk_make_radio(int win, int node, int x, int y, int w, int h, const char* title, int on, int partner) {
+    if (!can_make(win, node)) return;
+    GtkWidget* r = gtk_check_button_new_with_label(title ? title : "");
+    GtkWidget* mate = (unsigned)partner < JXG_MAX_NODE ? gCtl[jxg_index(win, partner)] : NULL;
+    if (mate && GTK_IS_CHECK_BUTTON(mate)) {
+        gtk_check_button_set_group(GTK_CHECK_BUTTON(r), GTK_CHECK_BUTTON(mate));
+    } else {
+        /* A group of its own, so it still draws as a radio button. */
+        GtkWidget* hidden = gtk_check_button_new();
+        g_object_ref_sink(hidden);
+        gtk_check_button_set_group(GTK_CHECK_BUTTON(r), GTK_CHECK_BUTTON(hidden));
+        g_object_set_data_full(G_OBJECT(r), "jx-radio-partner", hidden, g_object_unref);
+    }
+    gtk_check_button_set_active(GTK_CHECK_BUTTON(r), on != 0);
+    g_signal_connect(r, "toggled", G_CALLBACK(toggled_cb), NULL);
+    park(win, node, r, x, y, w, h);
+}
+
+void jx_gtk_make_slider(int win, int node, int x, int y, int w, int h, int min, int max, int value) {
+    if (!can_make(win, node)) return;
+    GtkWidget* s = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, min, max > min ? max : min + 1, 1.0);
+    gtk_scale_set_draw_value(GTK_SCALE(s), FALSE);
+    gtk_range_set_value(GTK_RANGE(s), value);
+    g_signal_connect(s, "value-changed", G_CALLBACK(range_cb), NULL);
+    park(win, node, s, x, y, w, h);
+}
+
+void jx_gtk_make_stepper(int win, int node, int x, int y, int w, int h, int min, int max, int step, int wraps,
+                         int value) {
+    if (!can_make(win, node)) return;
+    JxgStep* st = g_new0(JxgStep, 1);
+    st->min = min;
+    st->max = max;
+    st->step = step < 1 ? 1 : step;
+    st->wraps = wraps != 0;
+    st->value = value;
+    GtkWidget* outer = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    g_object_set_data_full(G_OBJECT(outer), "jx-step", st, g_free);
+    GtkWidget* inner = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_widget_add_css_class(inner, "linked");
+    gtk_widget_add_css_class(inner, "jx-stepper");
+    gtk_widget_set_hexpand(inner, TRUE);
+    gtk_widget_set_halign(inner, GTK_ALIGN_CENTER);
+    static const char* const icons[2] = {"list-remove-symbolic", "list-add-symbolic"};
+    for (int k = 0; k < 2; ++k) {
+        GtkWidget* b = gtk_button_new_from_icon_name(icons[k]);
+        g_object_set_data(G_OBJECT(b), "jx-dir", GINT_TO_POINTER(k == 0 ? -1 : 1));
+        g_signal_connect(b, "clicked", G_CALLBACK(step_cb), outer);
+        gtk_box_append(GTK_BOX(inner), b);
+    }
+    gtk_box_append(GTK_BOX(outer), inner);
+    park(win, node, outer, x, y, w, h);
+}
+
+void jx_gtk_make_progress(int win, int node, int x, int y, int w, int h, int permille) {
+    if (!can_make(win, node)) return;
+    GtkWidget* p = gtk_progress_bar_new();
+    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(p), permille / 1000.0);
+    for (GtkWidget* c = gtk_widget_get_first_child(p); c; c = gtk_widget_get_next_sibling(c)) {
+        if (strcmp(gtk_widget_get_css_name(c), "trough") != 0) continue;
+        gtk_widget_set_vexpand(c, TRUE);
+        gtk_widget_set_valign(c, GTK_ALIGN_CENTER);
+    }
+    park(win, node, p, x, y, w, h);
+}
+
+void jx_gtk_make_popup(int win, int node, int x, int y, int w, int h) {
+    if (!can_make(win, node)) return;
+    GtkStringList* items = gtk_string_list_new(NULL);
+    gPopupItems[jxg_index(win, node)] = items;
+    /* The drop-down takes the list's reference. */
+    GtkWidget* d = gtk_drop_down_new(G_LIST_MODEL(items), NULL);
+    gtk_drop_down_set_selected(GTK_DROP_DOWN(d), GTK_INVALID_LIST_POSITION);
+    g_signal_connect(d, "notify::selected", G_CALLBACK(dropdown_cb), NULL);
+    park(win, node, d, x, y, w, h);
+}
+
+static GtkWidget* new_segment(GtkWidget* box, GtkWidget* first, int i) {
+    GtkWidget* b = gtk_toggle_button_new_with_label("");
+    g_object_set_data(G_OBJECT(b), "jx-seg", GINT_TO_POINTER(i));
+    if (first) gtk_toggle_button_set_group(GTK_TOGGLE_BUTTON(b), GTK_TOGGLE_BUTTON(first));
+    gtk_widget_set_hexpand(b, TRUE);
+    gtk_widget_set_focus_on_click(b, FALSE);
+    g_signal_connect(b, "toggled", G_CALLBACK(seg_cb), box);
+    gtk_box_append(GTK_BOX(box), b);
+    return b;
+}
+
+void jx_gtk_make_segmented(int win, int node, int x, int y, int w, int h, int count) {
+    if (!can_make(win, node)) return;
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_widget_add_css_class(box, "linked");
+    GtkWidget* first = NULL;
+    for (int i = 0; i < count; ++i) {
+        GtkWidget* b = new_segment(box, first, i);
+        if (!first) first = b;
+    }
+    park(win, node, box, x, y, w, h);
+}
+
+void jx_gtk_make_field(int win, int node, int x, int y, int w, int h, char* buf, int cap, int secure) {
+    if (!can_make(win, node)) return;
+    GtkWidget* e = secure ? gtk_password_entry_new() : gtk_entry_new();
+    if (buf && buf[0]) gtk_editable_set_text(GTK_EDITABLE(e), buf);
+    gFieldBuf[jxg_index(win, node)] = buf;
+    gFieldCap[jxg_index(win, node)] = cap;
+    g_signal_connect(e, "changed", G_CALLBACK(entry_cb), NULL);
+    g_signal_connect(e, "activate", G_CALLBACK(entry_activate_cb), NULL);
+    park(win, node, e, x, y, w, h);
+}
+
+/* ---- setters ------------------------------------------------------------------------ */
+void jx_gtk_set_text(int win, int node, const char* text) {
+    GtkWidget* c = jxg_control_at(win, node);
+    if (!c || !text) return;
+    const char* cur = NULL;
+    if (GTK_IS_CHECK_BUTTON(c)) cur = gtk_check_button_get_label(GTK_CHECK_BUTTON(c));
+    else if (GTK_IS_BUTTON(c)) cur = gtk_button_get_label(GTK_BUTTON(c));
+    else if (GTK_IS_LABEL(c)) cur = gtk_label_get_text(GTK_LABEL(c));
+    else return;
+    if (cur && strcmp(cur, text) == 0) return;
+    if (GTK_IS_CHECK_BUTTON(c)) gtk_check_button_set_label(GTK_CHECK_BUTTON(c), text);
+    else if (GTK_IS_BUTTON(c)) gtk_button_set_label(GTK_BUTTON(c), text);
+    else gtk_label_set_text(GTK_LABEL(c), text);
+}
+
+void jx_gtk_set_align(int win, int node, int align) {
+    GtkWidget* c = jxg_control_at(win, node);
+    if (!c) return;
+    const float a = align == 1 ? 1.0f : align == 2 ? 0.5f : 0.0f;
+    if (GTK_IS_LABEL(c)) gtk_label_set_xalign(GTK_LABEL(c), a);
+    else if (GTK_IS_ENTRY(c)) gtk_entry_set_alignment(GTK_ENTRY(c), a);
+}
+
+void jx_gtk_set_check(int win, int node, int on) {
+    GtkWidget* c = jxg_control_at(win, node);
+    if (!c || !GTK_IS_CHECK_BUTTON(c)) return;
+    ++gValueMute;
+    if (gtk_check_button_get_active(GTK_CHECK_BUTTON(c)) != (on != 0))
+        gtk_check_button_set_active(GTK_CHECK_BUTTON(c), on != 0);
+    --gValueMute;
+}
+
+void jx_gtk_set_slider_value(int win, int node, int value) {
+    GtkWidget* c = jxg_control_at(win, node);
+    if (!c || !GTK_IS_SCALE(c)) return;
+    if (rounded(gtk_range_get_value(GTK_RANGE(c))) == value) return;
+    ++gValueMute;
+    gtk_range_set_value(GTK_RANGE(c), value);
+    --gValueMute;
+}
+
+static JxgStep* step_of(int win, int node) {
+    GtkWidget* c = jxg_control_at(win, node);
+    return c ? g_object_get_data(G_OBJECT(c), "jx-step") : NULL;
+}
+
+void jx_gtk_set_stepper_value(int win, int node, int value) {
+    JxgStep* st = step_of(win, node);
+    if (st) st->value = value;
+}
+
+void jx_gtk_set_progress(int win, int node, int permille) {
+    GtkWidget* c = jxg_control_at(win, node);
+    if (c && GTK_IS_PROGRESS_BAR(c)) gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(c), permille / 1000.0);
+}
+
+static GtkStringList* items_of(int win, int node) {
+    GtkWidget* c = jxg_control_at(win, node);
+    return c && GTK_IS_DROP_DOWN(c) ? gPopupItems[jxg_index(win, node)] : NULL;
+}
+
+/* Muted: the drop-down selects a first item of its own accord, which is no
+ * choice of the user's. */
+void jx_gtk_popup_add_item(int win, int node, const char* title) {
+    GtkStringList* items = items_of(win, node);
+    if (!items) return;
+    ++gValueMute;
+    gtk_string_list_append(items, title ? title : "");
+    --gValueMute;
+}
+
+void jx_gtk_popup_select(int win, int node, int index) {
+    GtkWidget* c = jxg_control_at(win, node);
+    if (!c || !GTK_IS_DROP_DOWN(c)) return;
+    /* No selection shows as none, not as the first item. */
+    const guint want = index < 0 ? GTK_INVALID_LIST_POSITION : (guint)index;
+    if (gtk_drop_down_get_selected(GTK_DROP_DOWN(c)) == want) return;
+    ++gValueMute;
+    gtk_drop_down_set_selected(GTK_DROP_DOWN(c), want);
+    --gValueMute;
+}
+
+static GtkWidget* segment_at(int win, int node, int i) {
+    GtkWidget* c = jxg_control_at(win, node);
+    if (!c || !GTK_IS_BOX(c)) return NULL;
+    GtkWidget* b = gtk_widget_get_first_child(c);
+    for (int k = i < 0 ? 0 : i; b && k > 0; --k) b = gtk_widget_get_next_sibling(b);
+    return b && GTK_IS_TOGGLE_BUTTON(b) ? b : NULL;
+}
+
+void jx_gtk_seg_set_label(int win, int node, int i, const char* label) {
+    GtkWidget* b = segment_at(win, node, i);
+    if (!b || !label) return;
+    const char* cur = gtk_button_get_label(GTK_BUTTON(b));
+    if (!cur || strcmp(cur, label) != 0) gtk_button_set_label(GTK_BUTTON(b), label);
+}
+
+void jx_gtk_seg_select(int win, int node, int i) {
+    GtkWidget* b = segment_at(win, node, i);
+    ++gSegMute;
+    if (b) gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(b), TRUE);
+    --gSegMute;
+}
+
+/* ---- refreshing items and ranges ---------------------------------------------------------- */
+/* Item i of a pop-up becomes title: replaced when it differs, appended when
+ * i is the item count. Muted: a change of the items may move the selection. */
+void jx_gtk_popup_set_item(int win, int node, int i, const char* title) {
+    GtkStringList* items = items_of(win, node);
+    if (!items || i < 0) return;
+    const guint n = g_list_model_get_n_items(G_LIST_MODEL(items));
+    const char* t = title ? title : "";
+    if ((guint)i > n) return;
+    ++gValueMute;
+    if ((guint)i == n) {
+        gtk_string_list_append(items, t);
+    } else {
+        const char* cur = gtk_string_list_get_string(items, (guint)i);
+        if (!cur || strcmp(cur, t) != 0) {
+            const char* one[2] = {t, NULL};
+            gtk_string_list_splice(items, (guint)i, 1, one);
+        }
+    }
+    --gValueMute;
+}
+
+/* Drops the items from index n on. */
+void jx_gtk_popup_truncate(int win, int node, int n) {
+    GtkStringList* items = items_of(win, node);
+    if (!items || n < 0) return;
+    const guint have = g_list_model_get_n_items(G_LIST_MODEL(items));
+    if ((guint)n >= have) return;
+    ++gValueMute;
+    gtk_string_list_splice(items, (guint)n, have - (guint)n, NULL);
+    --gValueMute;
+}
+
+int jx_gtk_popup_item_count(int win, int node) {
+    GtkStringList* items = items_of(win, node);
+    return items ? (int)g_list_model_get_n_items(G_LIST_MODEL(items)) : -1;
+}
+
+void jx_gtk_set_slider_range(int win, int node, int min, int max) {
+    GtkWidget* c = jxg_control_at(win, node);
+    if (!c || !GTK_IS_SCALE(c)) return;
+    GtkAdjustment* a = gtk_range_get_adjustment(GTK_RANGE(c));
+    const double hi = max > min ? max : min + 1;
+    if (gtk_adjustment_get_lower(a) == min && gtk_adjustment_get_upper(a) == hi) return;
+    ++gValueMute;
+    gtk_range_set_range(GTK_RANGE(c), min, hi);
+    --gValueMute;
+}
+
+void jx_gtk_set_stepper_range(int win, int node, int min, int max, int step, int wraps) {
+    JxgStep* st = step_of(win, node);
+    if (!st) return;
+    st->min = min;
+    st->max = max;
+    st->step = step < 1 ? 1 : step;
+    st->wraps = wraps != 0;
+}
+
+/* The segmented control gets exactly count segments. */
+void jx_gtk_seg_set_count(int win, int node, int count) {
+    GtkWidget* box = jxg_control_at(win, node);
+    if (!box || !GTK_IS_BOX(box) || count < 0) return;
+    int have = 0;
+    GtkWidget* first = gtk_widget_get_first_child(box);
+    for (GtkWidget* b = first; b; b = gtk_widget_get_next_sibling(b)) ++have;
+    ++gSegMute;
+    while (have < count) {
+        GtkWidget* b = new_segment(box, first, have++);
+        if (!first) first = b;
+    }
+    while (have > count) {
+        gtk_box_remove(GTK_BOX(box), gtk_widget_get_last_child(box));
+        --have;
+    }
+    --gSegMute;
+}
+
+int jx_gtk_seg_count(int win, int node) {
+    GtkWidget* box = jxg_control_at(win, node);
+    if (!box || !GTK_IS_BOX(box) || g_object_get_data(G_OBJECT(box), "jx-step")) return -1;
+    int n = 0;
+    for (GtkWidget* b = gtk_widget_get_first_child(box); b; b = gtk_widget_get_next_sibling(b)) ++n;
+    return n;
+}
+
+/* ---- fields ------------------------------------------------------------------------------- */
+/* Shows the field buffer's text when the entry shows something else (the
+ * program changed it). Muted: it is no user change and is not copied back. */
+void jx_gtk_update_field(int win, int node) {
+    GtkWidget* c = jxg_control_at(win, node);
+    if (!c || !GTK_IS_EDITABLE(c)) return;
+    const char* buf = gFieldBuf[jxg_index(win, node)];
+    if (!buf) return;
+    const char* cur = gtk_editable_get_text(GTK_EDITABLE(c));
+    if (cur && strcmp(cur, buf) == 0) return;
+    ++gFieldMute;
+    gtk_editable_set_text(GTK_EDITABLE(c), buf);
+    gtk_editable_set_position(GTK_EDITABLE(c), -1);
+    --gFieldMute;
+}
+
+/* Gives the control the keyboard focus (a field when it becomes first
+ * responder); focus 0 hands the focus back to the window's content. */
+void jx_gtk_focus_control(int win, int node, int focus) {
+    if (!jxg_handle_ok(win) || !gWin[win]) return;
+    GtkWidget* c = jxg_control_at(win, node);
+    if (focus) {
+        if (c && gtk_widget_get_visible(c)) gtk_widget_grab_focus(c);
+        return;
+    }
+    GtkWidget* f = gtk_root_get_focus(GTK_ROOT(gWin[win]));
+    if (c && f && (f == c || gtk_widget_is_ancestor(f, c))) gtk_widget_grab_focus(gArea[win]);
+}
+
+/* ---- shield ---------------------------------------------------------------------------------- */
+void jx_gtk_make_shield(int win, int x, int y, int w, int h, int hidden) {
+    if (!jxg_handle_ok(win) || !gWin[win] || !gFix[win]) return;
+    if (!gShieldW[win]) {
+        gShieldW[win] = gtk_drawing_area_new();
+        gtk_fixed_put(GTK_FIXED(gFix[win]), gShieldW[win], x, y);
+    } else {
+        gtk_fixed_move(GTK_FIXED(gFix[win]), gShieldW[win], x, y);
+    }
+    gtk_widget_set_size_request(gShieldW[win], w > 0 ? w : 0, h > 0 ? h : 0);
+    gtk_widget_set_visible(gShieldW[win], !hidden);
+}
+
+void jx_gtk_raise_shield(int win) {
+    if (!jxg_handle_ok(win) || !gShieldW[win] || !gFix[win]) return;
+    GtkWidget* last = gtk_widget_get_last_child(gFix[win]);
+    if (last && last != gShieldW[win]) gtk_widget_insert_after(gShieldW[win], gFix[win], last);
+}
+
+int jx_gtk_has_shield(int win) { return jxg_handle_ok(win) && gShieldW[win] != NULL; }
+
+int jx_gtk_shield_on_top(int win) {
+    return jxg_handle_ok(win) && gShieldW[win] && gFix[win] && gtk_widget_get_last_child(gFix[win]) == gShieldW[win];
+}
+
+/* ---- test entries ---------------------------------------------------------------------------- */
+int jx_gtk_test_toggle(int win, int node) {
+    GtkWidget* c = jxg_control_at(win, node);
+    if (!c || !GTK_IS_CHECK_BUTTON(c)) return 0;
+    int r = 4 + (gtk_check_button_get_active(GTK_CHECK_BUTTON(c)) ? 1 : 0);
+    for (GtkWidget* k = gtk_widget_get_first_child(c); k; k = gtk_widget_get_next_sibling(k))
+        if (strcmp(gtk_widget_get_css_name(k), "radio") == 0) r += 2;
+    return r;
+}
+
+int jx_gtk_test_sensitive(int win, int node) {
+    GtkWidget* c = jxg_control_at(win, node);
+    return c ? (gtk_widget_get_sensitive(c) ? 1 : 0) : -1;
+}
+
+int jx_gtk_test_visible(int win, int node) {
+    GtkWidget* c = jxg_control_at(win, node);
+    return c ? (gtk_widget_get_visible(c) ? 1 : 0) : -1;
+}
+
+void jx_gtk_test_activate_toggle(int win, int node) {
+    GtkWidget* c = jxg_control_at(win, node);
+    if (c && GTK_IS_CHECK_BUTTON(c)) gtk_check_button_set_active(GTK_CHECK_BUTTON(c), TRUE);
+}
+
+void jx_gtk_test_seg_click(int win, int node, int i) {
+    GtkWidget* b = segment_at(win, node, i);
+    if (b) gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(b), TRUE);
+}
+
+void jx_gtk_test_step_click(int win, int node, int dir) {
+    GtkWidget* c = jxg_control_at(win, node);
+    if (!c || !g_object_get_data(G_OBJECT(c), "jx-step")) return;
+    GtkWidget* inner = gtk_widget_get_first_child(c);
+    GtkWidget* b = inner ? gtk_widget_get_first_child(inner) : NULL;
+    if (b && dir > 0) b = gtk_widget_get_next_sibling(b);
+    if (b) g_signal_emit_by_name(b, "clicked");
+}
+
+void jx_gtk_test_set_slider(int win, int node, int value) {
+    GtkWidget* c = jxg_control_at(win, node);
+    if (c && GTK_IS_SCALE(c)) gtk_range_set_value(GTK_RANGE(c), value);
+}
+
+void jx_gtk_test_popup_choose(int win, int node, int index) {
+    GtkWidget* c = jxg_control_at(win, node);
+    if (c && GTK_IS_DROP_DOWN(c)) gtk_drop_down_set_selected(GTK_DROP_DOWN(c), (guint)index);
+}
+
+/* Replaces an entry's text as the user's typing would: the change is reported. */
+void jx_gtk_test_type_text(int win, int node, const char* text) {
+    GtkWidget* c = jxg_control_at(win, node);
+    if (c && GTK_IS_EDITABLE(c)) gtk_editable_set_text(GTK_EDITABLE(c), text ? text : "");
+}
+
+int jx_gtk_test_native_value(int win, int node) {
+    GtkWidget* c = jxg_control_at(win, node);
+    if (!c) return -9999;
+    if (GTK_IS_CHECK_BUTTON(c)) return gtk_check_button_get_active(GTK_CHECK_BUTTON(c)) ? 1 : 0;
+    JxgStep* st = g_object_get_data(G_OBJECT(c), "jx-step");
+    if (st) return st->value;
+    if (GTK_IS_SCALE(c)) return rounded(gtk_range_get_value(GTK_RANGE(c)));
+    if (GTK_IS_PROGRESS_BAR(c)) return rounded(gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(c)) * 1000.0);
+    if (GTK_IS_DROP_DOWN(c)) {
+        const guint sel = gtk_drop_down_get_selected(GTK_DROP_DOWN(c));
+        return sel == GTK_INVALID_LIST_POSITION ? -1 : (int)sel;
+    }
+    return -9999;
+}
+
+int jx_gtk_test_control_text(int win, int node, char* buf, int cap) {
+    if (buf && cap > 0) buf[0] = 0;
+    GtkWidget* c = jxg_control_at(win, node);
+    if (!c) return 0;
+    const char* t = NULL;
+    if (GTK_IS_CHECK_BUTTON(c)) t = gtk_check_button_get_label(GTK_CHECK_BUTTON(c));
+    else if (GTK_IS_BUTTON(c)) t = gtk_button_get_label(GTK_BUTTON(c));
+    else if (GTK_IS_LABEL(c)) t = gtk_label_get_text(GTK_LABEL(c));
+    else return 0;
+    if (!t) return 0;
+    if (buf && cap > 0) g_strlcpy(buf, t, (gsize)cap);
+    return 1;
+}
+
+/* The text an entry shows, or a pop-up's item i (i >= 0) or a segment's
+ * label (i >= 0); false for other widgets. */
+int jx_gtk_test_item_text(int win, int node, int i, char* buf, int cap) {
+    if (buf && cap > 0) buf[0] = 0;
+    GtkWidget* c = jxg_control_at(win, node);
+    const char* t = NULL;
+    if (!c) return 0;
+    if (GTK_IS_EDITABLE(c)) {
+        t = gtk_editable_get_text(GTK_EDITABLE(c));
+    } else if (GTK_IS_DROP_DOWN(c)) {
+        GtkStringList* items = gPopupItems[jxg_index(win, node)];
+        if (!items || i < 0 || (guint)i >= g_list_model_get_n_items(G_LIST_MODEL(items))) return 0;
+        t = gtk_string_list_get_string(items, (guint)i);
+    } else if (segment_at(win, node, i)) {
+        t = gtk_button_get_label(GTK_BUTTON(segment_at(win, node, i)));
+    }
+    if (!t) return 0;
+    if (buf && cap > 0) g_strlcpy(buf, t, (gsize)cap);
+    return 1;
+}
+
+int jx_gtk_test_range(int win, int node, int* min, int* max) {
+    GtkWidget* c = jxg_control_at(win, node);
+    if (!c) return 0;
+    JxgStep* st = g_object_get_data(G_OBJECT(c), "jx-step");
+    if (st) {
+        if (min) *min = st->min;
+        if (max) *max = st->max;
+        return 1;
+    }
+    if (!GTK_IS_SCALE(c)) return 0;
+    GtkAdjustment* a = gtk_range_get_adjustment(GTK_RANGE(c));
+    if (min) *min = (int)gtk_adjustment_get_lower(a);
+    if (max) *max = (int)gtk_adjustment_get_upper(a);
+    return 1;
+}
+
+int jx_gtk_get_check(int win, int node) {
+    GtkWidget* c = jxg_control_at(win, node);
+    if (!c || !GTK_IS_CHECK_BUTTON(c)) return -1;
+    return gtk_check_button_get_active(GTK_CHECK_BUTTON(c)) ? 1 : 0;
+}
+
+int jx_gtk_get_align(int win, int node) {
+    GtkWidget* c = jxg_control_at(win, node);
+    float a;
+    if (!c) return -1;
+    if (GTK_IS_LABEL(c)) a = gtk_label_get_xalign(GTK_LABEL(c));
+    else if (GTK_IS_ENTRY(c)) a = gtk_entry_get_alignment(GTK_ENTRY(c));
+    else return -1;
+    if (a < 0) return -1;
+    return a > 0.75f ? 1 : a > 0.25f ? 2 : 0;
+}
+
+int jx_gtk_test_has_focus(int win, int node) {
+    GtkWidget* c = jxg_control_at(win, node);
+    if (!c) return 0;
+    GtkWidget* f = gtk_root_get_focus(GTK_ROOT(gWin[win]));
+    return f && (f == c || gtk_widget_is_ancestor(f, c));
+}
+
+/* ---- forgetting a window ------------------------------------------------------------------------ */
+void jxg_controls_forget(int win) {
+    for (int node = 0; node < JXG_MAX_NODE; ++node) {
+        const int i = jxg_index(win, node);
+        gCtl[i] = NULL;
+        gFieldBuf[i] = NULL;
+        gFieldCap[i] = 0;
+        gPopupItems[i] = NULL;
+    }
+    gShieldW[win] = NULL;
 }

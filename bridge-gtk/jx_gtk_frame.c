@@ -16,15 +16,21 @@ int gMenuBarH[JXG_MAX_WIN];
 GdkPaintable* gSnapP[JXG_MAX_WIN];
 GtkWidget* gLineW[JXG_MAX_WIN];
 double gLine[JXG_MAX_WIN][8];
+GtkWidget* gShieldW[JXG_MAX_WIN];
+unsigned gWinGen[JXG_MAX_WIN];
 GtkWidget* gCtl[JXG_MAX_WIN * JXG_MAX_NODE];
+char* gFieldBuf[JXG_MAX_WIN * JXG_MAX_NODE];
+int gFieldCap[JXG_MAX_WIN * JXG_MAX_NODE];
+GtkStringList* gPopupItems[JXG_MAX_WIN * JXG_MAX_NODE];
 cairo_t* gCr;
 int gLive;
 
 /* ---- hook slots and setters ---------------------------------------------------- */
 /* A null hook is never called: the event that would call it is dropped. */
 jx_gtk_dispatch_fn g_dispatch;
-static jx_gtk_win_node_fn g_fire, g_field_changed, g_field_submitted, g_tv_changed, g_tv_selected;
-static jx_gtk_value_fn g_value;
+jx_gtk_win_node_fn g_fire, g_field_changed, g_field_submitted;
+jx_gtk_value_fn g_value;
+static jx_gtk_win_node_fn g_tv_changed, g_tv_selected;
 static jx_gtk_undo_fn g_tv_undo;
 static jx_gtk_scroll_draw_fn g_scroll_draw;
 static jx_gtk_peer_int_fn g_tbl_rows, g_tbl_cols, g_tbl_multi, g_tbl_drags;
@@ -38,7 +44,7 @@ static jx_gtk_expandable_fn g_ol_expandable;
 static jx_gtk_item_value_fn g_ol_value;
 static jx_gtk_did_expand_fn g_ol_did_expand;
 static jx_gtk_is_expanded_fn g_ol_is_expanded;
-static jx_gtk_drop_fn g_file_drop, g_item_drop, g_item_hover;
+jx_gtk_drop_fn g_file_drop, g_item_drop, g_item_hover;
 static jx_gtk_drag_text_fn g_ol_drag_text;
 static jx_gtk_posted_fn g_posted_fn;
 static atomic_int g_posted_queued;

@@ -28,16 +28,34 @@ extern GdkPaintable* gSnapP[JXG_MAX_WIN];
 extern GtkWidget* gLineW[JXG_MAX_WIN];
 extern double gLine[JXG_MAX_WIN][8];
 
+extern GtkWidget* gShieldW[JXG_MAX_WIN];
+/* Bumped each time a handle is given to a new window, so work queued for an
+ * earlier window of the same handle can tell it is stale. */
+extern unsigned gWinGen[JXG_MAX_WIN];
+
 /* ---- per-node tables ---- */
 extern GtkWidget* gCtl[JXG_MAX_WIN * JXG_MAX_NODE];
+extern char* gFieldBuf[JXG_MAX_WIN * JXG_MAX_NODE];
+extern int gFieldCap[JXG_MAX_WIN * JXG_MAX_NODE];
+extern GtkStringList* gPopupItems[JXG_MAX_WIN * JXG_MAX_NODE];
 
 /* ---- other state ---- */
 extern cairo_t* gCr;    /* the Cairo context of the paint in progress, or null */
 extern int gLive;       /* windows created and not yet closed */
 extern jx_gtk_dispatch_fn g_dispatch;
+extern jx_gtk_win_node_fn g_fire, g_field_changed, g_field_submitted;
+extern jx_gtk_value_fn g_value;
+extern jx_gtk_drop_fn g_file_drop, g_item_drop, g_item_hover;
 
 /* Adds a 5 ms repeating source so blocking iterations come back while a wait
  * polls a condition; returns its id for g_source_remove. */
 guint jxg_heartbeat_add(void);
+
+/* Pointer and key input of a new window (jx_gtk_input.c). */
+void jxg_input_attach(int win, GtkWidget* top);
+/* Forgets the native controls' per-node state of a closing window. */
+void jxg_controls_forget(int win);
+/* The control at a pair of an open window, or null (range-checked). */
+GtkWidget* jxg_control_at(int win, int node);
 
 #endif

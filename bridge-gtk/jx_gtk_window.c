@@ -9,7 +9,6 @@
 
 #include "jx_gtk_private.h"
 
-static int gNextH = 1;
 static cairo_surface_t* gShot;
 static int gSnapPainted;
 
@@ -17,7 +16,8 @@ static int gSnapPainted;
 static void draw_cb(GtkDrawingArea* area, cairo_t* cr, int width, int height, gpointer data) {
     (void)area;
     int win = GPOINTER_TO_INT(data);
-    if (!jxg_handle_ok(win) || !gContent[win]) return;
+    /* A handle may serve a newer window once this one is gone. */
+    if (!jxg_handle_ok(win) || !gContent[win] || gArea[win] != GTK_WIDGET(area)) return;
     cairo_t* outer = gCr;
     gCr = cr;
     gContent[win](win, 0, 0, width, height, gContentUd[win]);
@@ -47,8 +47,12 @@ static void destroy_cb(GtkWidget* w, gpointer data) {
 int jx_gtk_window_create(int x, int y, int w, int h) {
     (void)x;
     (void)y;
-    if (gNextH >= JXG_MAX_WIN) return 0;
-    const int win = gNextH++;
+    /* The lowest free handle: a closed window's tables are cleared, so its
+     * handle can serve a new window. */
+    int win = 1;
+    while (win < JXG_MAX_WIN && gWin[win]) ++win;
+    if (win >= JXG_MAX_WIN) return 0;
+    ++gWinGen[win];
     GtkWidget* top = gtk_window_new();
     gtk_window_set_default_size(GTK_WINDOW(top), w, h);
     GtkWidget* fix = gtk_fixed_new();
@@ -63,6 +67,7 @@ int jx_gtk_window_create(int x, int y, int w, int h) {
     g_object_set_data(G_OBJECT(top), "jx-handle", GINT_TO_POINTER(win));
     g_signal_connect(top, "close-request", G_CALLBACK(close_request_cb), GINT_TO_POINTER(win));
     g_signal_connect(top, "destroy", G_CALLBACK(destroy_cb), GINT_TO_POINTER(win));
+    jxg_input_attach(win, top);
     ++gLive;
     return win;
 }
@@ -78,7 +83,8 @@ void jx_gtk_window_set_content(int win, jx_gtk_content_fn fn, void* ud) {
  * GTK's to destroy. */
 static void forget_window(int win) {
     if (!gWin[win]) return;
-    for (int node = 0; node < JXG_MAX_NODE; ++node) gCtl[jxg_index(win, node)] = NULL;
+    jxg_controls_forget(win);
+    ++gWinGen[win];  /* queued work of this window is stale from now on */
     if (gSnapP[win]) {
         g_object_unref(gSnapP[win]);
         gSnapP[win] = NULL;

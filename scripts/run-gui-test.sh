@@ -47,8 +47,12 @@ fi
 cases=$(echo "$list" | awk '
   /^[^ ]/ { suite = $1; next }
   /^  /   { print suite $1 }')
-# A few cases at once on the one display; each keeps its own output.
+# A few cases at once on the one display; each keeps its own output. Cases of
+# suites named *Input drive the display's one pointer and keyboard: they run
+# afterwards, one at a time.
 jobs=${JX_GUI_JOBS:-3}
+shared=$(echo "$cases" | grep -v '^[^.]*Input\.' || true)
+alone=$(echo "$cases" | grep '^[^.]*Input\.' || true)
 key() { echo "${1//\//_}"; }
 run_case() {
   local k; k=$(key "$1")
@@ -57,7 +61,7 @@ run_case() {
 }
 running=0
 pids=()
-for c in $cases; do
+for c in $shared; do
   if [ $running -ge "$jobs" ]; then wait -n; running=$((running - 1)); fi
   run_case "$c" &
   pids+=($!)
@@ -65,6 +69,7 @@ for c in $cases; do
 done
 # The cases only: a bare wait would also wait for Xvfb.
 [ ${#pids[@]} -gt 0 ] && wait "${pids[@]}"
+for c in $alone; do run_case "$c"; done
 passed=0; failed=0; failures=()
 for c in $cases; do
   k=$(key "$c")

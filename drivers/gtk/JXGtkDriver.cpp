@@ -10,13 +10,16 @@
 #include "bridge-gtk/jx_gtk.h"
 #include "foundation/String.h"
 #include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXControl.h"
 #include "toolkit/core/JXEvent.h"
+#include "toolkit/core/JXWindow.h"
 
 JX_DEFINE_CLASS(JXGtkDriver, JXNodeStoreDriver)
 
 // ---- process-wide state --------------------------------------------------------------------
 JXCairoGraphics* gGtkGfx = nullptr;
 Object* gGtkCtlPeer[JX_GTK_WINDOWS * JX_GTK_NODES] = {};
+JXEvent* gGtkClickEvent = nullptr;
 JXEvent* gGtkMouseEvent = nullptr;
 int32_t gGtkMouseWin = 0;
 int32_t gGtkDrawOX = 0, gGtkDrawOY = 0;
@@ -24,19 +27,109 @@ JXGtkUserDrawFn gGtkUserFn = nullptr;
 void* gGtkUserUd = nullptr;
 void (*gGtkEventSink)(JXEvent* ev) = nullptr;
 
+// ---- native event callbacks -------------------------------------------------------------------
+namespace {
+bool pairInRange(int win, int node) { return win >= 0 && win < JX_GTK_WINDOWS && node >= 0 && node < JX_GTK_NODES; }
+
+// The view behind a native control when it is a T, held for the call.
+template <class T>
+Ref<T> peerAt(int win, int node) {
+    if (!pairInRange(win, node)) return Ref<T>();
+    return Ref<T>(jxCast<T>(gGtkCtlPeer[win * JX_GTK_NODES + node]));
+}
+
+void displayAfterNative() {
+    if (Ref<JXApplication> app = gApp) app->displayIfNeeded();
+}
+
+// The store realised in each window, so a window that closes stops pushing
+// native changes and a handle given to a new window starts clean.
+JXNodeStore* gGtkStoreOf[JX_GTK_WINDOWS] = {};
+
+void clearPeerSlots(int32_t win) {
+    if (win < 1 || win >= JX_GTK_WINDOWS) return;
+    for (int32_t i = 0; i < JX_GTK_NODES; ++i) gGtkCtlPeer[win * JX_GTK_NODES + i] = nullptr;
+}
+}  // namespace
+
 extern "C" void jxGtkDispatch(int kind, int x, int y, int win, int extra) {
+    Ref<JXApplication> app = gApp;
+    if (!app && !gGtkEventSink) return;
     if (!gGtkMouseEvent) gGtkMouseEvent = new JXEvent();  // kept for the life of the process
-    JXEvent* ev = gGtkMouseEvent;
+    Ref<JXEvent> ev(gGtkMouseEvent);
     ev->init();
     ev->kind = static_cast<uint8_t>(kind);
-    ev->x = static_cast<int16_t>(x);
-    ev->y = static_cast<int16_t>(y);
     ev->handle = win;
-    ev->b = extra;
-    if (kind == JXEventMenuSelect) ev->a = extra;
+    if (kind == JXEventKeyDown) {
+        ev->key = static_cast<uint16_t>(x);
+        ev->modifiers = static_cast<uint16_t>(y);
+        // A native control holding the keyboard focus (the user clicked into
+        // it) is the first responder a Tab moves on from.
+        if (extra > 0 && app) {
+            if (Ref<JXWindow> w = app->windowWithHandle(win)) {
+                Ref<JXView> v = w->viewAt(static_cast<uint16_t>(extra - 1));
+                if (v && v.get() != w->firstResponder() && v->acceptsFirstResponder()) w->makeFirstResponder(v);
+            }
+        }
+    } else {
+        ev->x = static_cast<int16_t>(x);
+        ev->y = static_cast<int16_t>(y);
+    }
+    if (kind == JXEventMenuSelect) {
+        // The application's dispatch takes 2 off again for the title index.
+        ev->a = x + 2;
+        ev->b = y;
+    } else if (kind == JXEventWheel) {
+        ev->a = -(extra / 100);  // one wheel step up (-100) scrolls by +1
+        ev->b = extra;
+    }
     gGtkMouseWin = win;
-    if (gGtkEventSink) gGtkEventSink(ev);
-    else if (gApp) gApp->dispatchEvent(ev);  // a user close becomes the application's closeWindow
+    if (gGtkEventSink) {
+        gGtkEventSink(ev);
+        return;
+    }
+    app->dispatchEvent(ev);
+    app->displayIfNeeded();
+}
+
+extern "C" void jxGtkFireControl(int win, int node) {
+    Ref<JXControl> c = peerAt<JXControl>(win, node);
+    if (!c) return;
+    if (!gGtkClickEvent) gGtkClickEvent = new JXEvent();  // kept for the life of the process
+    Ref<JXEvent> ev(gGtkClickEvent);
+    ev->init();
+    ev->kind = JXEventMouseDown;
+    const JXRect f = c->absoluteFrame();
+    ev->x = static_cast<int16_t>(f.x + f.w / 2);
+    ev->y = static_cast<int16_t>(f.y + f.h / 2);
+    ev->handle = win;
+    if (gEventTap.isLive()) gEventTap(ev);
+    c->mouseDown(ev);  // fires only when the control is enabled
+    displayAfterNative();
+}
+
+// The control classes that carry a value of their own apply it here as they
+// land; every control fires.
+extern "C" void jxGtkValueChanged(int win, int node, int value) {
+    Ref<JXControl> c = peerAt<JXControl>(win, node);
+    if (!c) return;
+    c->fire();
+    displayAfterNative();
+}
+
+// Fields are served once the text field exists: a peer of any other class
+// gets nothing, not even a redraw pass.
+extern "C" void jxGtkFieldChanged(int win, int node) {}
+extern "C" void jxGtkFieldSubmitted(int win, int node) {}
+
+extern "C" void jxGtkFileDrop(const char* path, int win, int x, int y) {
+    if (Ref<JXApplication> app = gApp) app->deliverFileDrop(path, win, x, y);
+}
+extern "C" void jxGtkItemDrop(const char* text, int win, int x, int y) {
+    if (Ref<JXApplication> app = gApp) app->deliverItemDrop(text, win, x, y);
+}
+extern "C" void jxGtkItemHover(const char* text, int win, int x, int y) {
+    if (Ref<JXApplication> app = gApp) app->deliverItemHover(text, win, x, y);
 }
 
 JXNodeStorePolicy jxGtkNodePolicy() {
@@ -64,7 +157,18 @@ bool JXGtkDriver::boot(int32_t* screenW, int32_t* screenH) {
     if (!gGtkGfx) {
         // First boot of the process: the one graphics object, then the hooks.
         gGtkGfx = new JXCairoGraphics();  // never freed: serves every paint
+        // In the bridge's order. Text views, scroll documents, tables and
+        // outlines have no native peers on Linux yet: their hooks stay empty.
+        jx_gtk_set_control_fire(jxGtkFireControl);
+        jx_gtk_set_value_changed(jxGtkValueChanged);
+        jx_gtk_set_field_hooks(jxGtkFieldChanged);
+        jx_gtk_set_field_submit_hooks(jxGtkFieldSubmitted);
+        jx_gtk_textview_set_hooks(nullptr, nullptr, nullptr);
         jx_gtk_set_mouse(jxGtkDispatch);
+        jx_gtk_set_scroll_content(nullptr);
+        jx_gtk_set_table_hooks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        jx_gtk_set_outline_hooks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        jx_gtk_set_drop_hooks(jxGtkFileDrop, jxGtkItemDrop, jxGtkItemHover, nullptr, nullptr);
     }
     int w = 0, h = 0;
     if (!jx_gtk_boot(&w, &h)) return false;
@@ -102,7 +206,8 @@ void JXGtkDriver::pumpMessages(int32_t timeoutMs, JXEvent* ev) {
 }
 
 int32_t JXGtkDriver::windowAtPoint(int32_t x, int32_t y) { return gGtkMouseWin; }
-int32_t JXGtkDriver::trackDragStep(int32_t* x, int32_t* y) { return 0; }
+// Waits inside the bridge's loop for the next pointer move of the press; 0 at the release.
+int32_t JXGtkDriver::trackDragStep(int32_t* x, int32_t* y) { return jx_gtk_drag_next(x, y); }
 bool JXGtkDriver::dragTrackingIsModal() { return true; }
 
 // ---- windows ------------------------------------------------------------------------------------
@@ -116,9 +221,13 @@ void JXGtkDriver::windowOpen(int32_t handle, int32_t x, int32_t y, int32_t w, in
     jx_gtk_window_open(handle, x, y, w, h);
 }
 void JXGtkDriver::windowDestroy(int32_t handle) {
-    // The window's controls are gone with it: no callback may find their views.
-    if (handle >= 1 && handle < JX_GTK_WINDOWS)
-        for (int32_t i = 0; i < JX_GTK_NODES; ++i) gGtkCtlPeer[handle * JX_GTK_NODES + i] = nullptr;
+    // The window's controls are gone with it: no callback may find their
+    // views, and its store no longer names the handle a new window may get.
+    clearPeerSlots(handle);
+    if (handle >= 1 && handle < JX_GTK_WINDOWS && gGtkStoreOf[handle]) {
+        gGtkStoreOf[handle]->win = 0;
+        gGtkStoreOf[handle] = nullptr;
+    }
     jx_gtk_window_close(handle);
 }
 void JXGtkDriver::windowSetTitle(int32_t handle, const char* s) { jx_gtk_window_set_title(handle, s); }
@@ -170,6 +279,111 @@ void JXGtkDriver::nativeShow(JXNodeStore* s, int32_t i, bool visible) {
 
 void JXGtkDriver::nativeEnable(JXNodeStore* s, int32_t i, bool on) {
     if (hasNative(s, i)) jx_gtk_set_control_enabled(s->win, i, on ? 1 : 0);
+}
+
+namespace {
+bool boundStore(JXNodeStore* s) {
+    return s && s->win >= 1 && s->win < JX_GTK_WINDOWS && gGtkStoreOf[s->win] == s;
+}
+}  // namespace
+
+// A detached view is no longer reachable from its control.
+void JXGtkDriver::structRemoveChild(void* h, int32_t parent, int32_t child) {
+    JXNodeStoreDriver::structRemoveChild(h, parent, child);
+    JXNodeStore* s = storeOf(h);
+    if (!boundStore(s) || !s->valid(child)) return;
+    std::vector<int32_t> pending{child};
+    int32_t budget = s->count();
+    while (!pending.empty() && budget-- > 0) {
+        const int32_t n = pending.back();
+        pending.pop_back();
+        if (n < JX_GTK_NODES) gGtkCtlPeer[s->win * JX_GTK_NODES + n] = nullptr;
+        int32_t seen = 0;
+        for (int32_t c = s->node(n)->head; s->valid(c) && seen < s->count(); c = s->node(c)->next, ++seen)
+            pending.push_back(c);
+    }
+}
+
+void JXGtkDriver::structSetPeer(void* h, int32_t i, Object* peer) {
+    JXNodeStoreDriver::structSetPeer(h, i, peer);
+    JXNodeStore* s = storeOf(h);
+    if (!boundStore(s) || i < 0 || i >= JX_GTK_NODES) return;
+    Object*& slot = gGtkCtlPeer[s->win * JX_GTK_NODES + i];
+    if (slot) slot = peer;
+}
+
+// The views go with their tree: nothing may reach them through the window's controls.
+void JXGtkDriver::structFree(void* h) {
+    JXNodeStore* s = storeOf(h);
+    if (boundStore(s)) {
+        clearPeerSlots(s->win);
+        gGtkStoreOf[s->win] = nullptr;
+    }
+    JXNodeStoreDriver::structFree(h);
+}
+
+int32_t JXGtkDriver::editText(void* tree, int32_t obj, int32_t key, int32_t* caret, int32_t mode) {
+    const int32_t r = JXNodeStoreDriver::editText(tree, obj, key, caret, mode);
+    JXNodeStore* s = storeOf(tree);
+    if ((mode == JXEditBegin || mode == JXEditEnd) && hasNative(s, obj))
+        jx_gtk_focus_control(s->win, obj, mode == JXEditBegin ? 1 : 0);
+    return r;
+}
+
+// ---- realizing the node store as widgets -------------------------------------------------------
+int32_t JXGtkDriver::alignOf(Object* peer) {
+    JXControl* c = jxCast<JXControl>(peer);
+    return c ? c->alignment() : 0;
+}
+
+// Buttons, labels and fields get native widgets (once a label has a title
+// and a field its editor); a shield is the window's one shield widget. The
+// peer slot follows the node's view while the view is attached.
+bool JXGtkDriver::realizeNode(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw,
+                              int32_t ah, bool belowTable) {
+    if (handle < 1 || handle >= JX_GTK_WINDOWS || i < 0 || i >= JX_GTK_NODES || belowTable) return false;
+    gGtkStoreOf[handle] = s;
+    JXNode* n = s->node(i);
+    const int32_t kind = n->kind;
+    if (kind == JXKindShield) {
+        jx_gtk_make_shield(handle, ax, ay, aw, ah, isEffectivelyHidden(s, i) ? 1 : 0);
+        return false;
+    }
+    if (kind != JXKindButton && kind != JXKindLabel && kind != JXKindField) return false;
+    Object* peer = n->peer;
+    Object*& slot = gGtkCtlPeer[handle * JX_GTK_NODES + i];
+    const char* title = static_cast<const char*>(n->spec);
+    auto* editor = kind == JXKindField ? static_cast<JXFieldEditor*>(n->spec) : nullptr;
+    if (jx_gtk_has_control(handle, i)) {
+        jx_gtk_set_control_frame(handle, i, ax, ay, aw, ah);
+        if (kind != JXKindLabel) slot = isDetached(s, i) ? nullptr : peer;
+        if (kind != JXKindField && title) jx_gtk_set_text(handle, i, title);
+        // The program's own changes to the field's text reach the entry.
+        if (editor) jx_gtk_update_field(handle, i);
+        if (kind != JXKindButton) jx_gtk_set_align(handle, i, alignOf(peer));
+        return true;
+    }
+    switch (kind) {
+    case JXKindButton:
+        jx_gtk_make_button(handle, i, ax, ay, aw, ah, title ? title : "");
+        slot = peer;
+        break;
+    case JXKindLabel:
+        if (!title) return false;
+        jx_gtk_make_label(handle, i, ax, ay, aw, ah, title);
+        break;
+    default:
+        if (!editor) return false;
+        jx_gtk_make_field(handle, i, ax, ay, aw, ah, editor->buf, editor->cap, editor->secure);
+        slot = peer;
+        break;
+    }
+    return jx_gtk_has_control(handle, i);
+}
+
+void JXGtkDriver::realizeFinish(JXNodeStore* s, int32_t handle) {
+    if (handle >= 1 && handle < JX_GTK_WINDOWS) gGtkStoreOf[handle] = s;
+    if (jx_gtk_has_shield(handle)) jx_gtk_raise_shield(handle);
 }
 
 // ---- drawing ----------------------------------------------------------------------------------------

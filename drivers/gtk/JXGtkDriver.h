@@ -23,14 +23,26 @@ using JXGtkUserDrawFn = JXUserDrawFn;
 
 extern JX_API JXCairoGraphics* gGtkGfx;     // created by the first boot, never freed
 extern JX_API Object* gGtkCtlPeer[JX_GTK_WINDOWS * JX_GTK_NODES];  // borrowed views
+extern JX_API JXEvent* gGtkClickEvent;      // reused for every native button click
 extern JX_API JXEvent* gGtkMouseEvent;      // reused for every pointer and menu event
 extern JX_API int32_t gGtkMouseWin;         // window of the last such event
 extern JX_API int32_t gGtkDrawOX, gGtkDrawOY;
 extern JX_API JXGtkUserDrawFn gGtkUserFn;
 extern JX_API void* gGtkUserUd;
 
-// The bridge's pointer, menu and close hook: kinds 1, 7, 8, 11, 15, 16.
-extern "C" JX_API void jxGtkDispatch(int kind, int x, int y, int win, int extra);
+// The hooks the bridge calls: pointer, key, menu and close input (kinds 1, 4,
+// 7, 8, 11, 15, 16), native button clicks, native value changes, field edits
+// and Return in a field. Each runs the redraw pass before it returns.
+extern "C" {
+JX_API void jxGtkDispatch(int kind, int x, int y, int win, int extra);
+JX_API void jxGtkFireControl(int win, int node);
+JX_API void jxGtkValueChanged(int win, int node, int value);
+JX_API void jxGtkFieldChanged(int win, int node);
+JX_API void jxGtkFieldSubmitted(int win, int node);
+JX_API void jxGtkFileDrop(const char* path, int win, int x, int y);
+JX_API void jxGtkItemDrop(const char* text, int win, int x, int y);
+JX_API void jxGtkItemHover(const char* text, int win, int x, int y);
+}
 // Where jxGtkDispatch delivers its events instead of the running application
 // (a program that drives windows without JXApplication, like the demo).
 extern JX_API void (*gGtkEventSink)(JXEvent* ev);
@@ -53,6 +65,8 @@ public:
     void drawOne(JXNodeStore* t, int32_t i);
     // Whether node i of a bound store has a native control in the bridge.
     bool hasNative(const JXNodeStore* s, int32_t i) const;
+    // The check state, alignment and value a control shows.
+    int32_t alignOf(Object* peer);
 
     // OpenGL peers (none are bound until OpenGL views exist on Linux).
     void* gGtkGlPeer[16] = {};
@@ -114,6 +128,12 @@ public:
     int32_t textWidthWeight(const char* s, const char* family, int32_t size, int32_t weight, bool italic) override;
     int32_t textAscent(const char* family, int32_t size, int32_t weight, bool italic) override;
     int32_t runPopupMenu(Object* peer, int32_t x, int32_t y) override;
+    // A field that becomes or stops being first responder takes or gives up
+    // the keyboard focus of its native entry.
+    int32_t editText(void* tree, int32_t obj, int32_t key, int32_t* caret, int32_t mode) override;
+    void structRemoveChild(void* h, int32_t parent, int32_t child) override;
+    void structSetPeer(void* h, int32_t i, Object* peer) override;
+    void structFree(void* h) override;
     int32_t fontFamilyCount() override;
     int32_t fontFamilyName(int32_t idx, char* out, int32_t cap) override;
 
@@ -175,4 +195,8 @@ protected:
     void nativeFrameChanged(JXNodeStore* s, int32_t i) override;
     void nativeShow(JXNodeStore* s, int32_t i, bool visible) override;
     void nativeEnable(JXNodeStore* s, int32_t i, bool on) override;
+    // ---- realizing the node store as widgets ----
+    bool realizeNode(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw, int32_t ah,
+                     bool belowTable) override;
+    void realizeFinish(JXNodeStore* s, int32_t handle) override;
 };

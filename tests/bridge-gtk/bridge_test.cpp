@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -148,17 +149,30 @@ TEST_F(Bridge, WindowsGetFreshHandlesAndReportTheirContentSize) {
     EXPECT_STREQ(small, "Gal");  // truncated, terminated
     jx_gtk_window_close(b);
     EXPECT_EQ(jx_gtk_native_count(), 1);
-    EXPECT_EQ(jx_gtk_window_create(0, 0, 10, 10), 3);  // handles are never reused
+    EXPECT_EQ(jx_gtk_window_create(0, 0, 10, 10), 2);  // the closed window's handle serves again
 }
 
-TEST_F(Bridge, HandlesRunOutAfterSixtyThreeCreations) {
-    for (int i = 1; i <= 63; ++i) {
-        int win = jx_gtk_window_create(0, 0, 10, 10);
-        ASSERT_EQ(win, i);
+TEST_F(Bridge, TwoHundredWindowsOpenAndCloseInOneProcess) {
+    // Software GL takes a quarter second to start per window; handles are
+    // what this case is about.
+    setenv("GSK_RENDERER", "cairo", 1);
+    for (int i = 0; i < 200; ++i) {
+        int win = jx_gtk_window_create(0, 0, 40, 30);
+        ASSERT_EQ(win, 1) << "window " << i;
+        jx_gtk_window_open(win, 0, 0, 40, 30);
+        jx_gtk_make_button(win, 0, 0, 0, 40, 20, "b");
         jx_gtk_window_close(win);
+        EXPECT_FALSE(jx_gtk_has_control(win, 0));
     }
-    EXPECT_EQ(jx_gtk_window_create(0, 0, 10, 10), 0);
     EXPECT_EQ(jx_gtk_native_count(), 0);
+}
+
+TEST_F(Bridge, SixtyThreeWindowsAtOnceAreTheLimit) {
+    for (int i = 1; i <= 63; ++i) ASSERT_EQ(jx_gtk_window_create(0, 0, 10, 10), i);
+    EXPECT_EQ(jx_gtk_window_create(0, 0, 10, 10), 0);
+    jx_gtk_window_close(40);
+    EXPECT_EQ(jx_gtk_window_create(0, 0, 10, 10), 40);
+    EXPECT_EQ(jx_gtk_native_count(), 63);
 }
 
 TEST_F(Bridge, OutOfRangeHandlesAndNodesAreRefused) {

@@ -7,6 +7,11 @@ Ref<String> JXControl::description() const {
     return String::_classDescribe("JXControl", f, 1, 1);
 }
 
+void JXControl::attachTo(JXViewTree* t, JXRect frame) {
+    JXView::attachTo(t, frame);
+    if (t && isAttached()) t->setPeerOf(index(), this);
+}
+
 void JXControl::mouseDown(JXEvent*) {
     // A disabled control swallows the press: it is not passed on.
     if (isEnabled()) fire();

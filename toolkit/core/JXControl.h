@@ -18,6 +18,9 @@ public:
     JXControl() = default;
 
     Ref<String> description() const override;
+    // Registers the control as its node's peer, so a native control's
+    // reports find it.
+    void attachTo(JXViewTree* t, JXRect frame) override;
     void mouseDown(JXEvent* e) override;
 
     // ---- operations (slot order) ----

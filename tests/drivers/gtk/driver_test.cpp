@@ -27,11 +27,15 @@ Ref<JXViewDriver> makeGtkDriver() {
     return Ref<JXViewDriver>(d.get());
 }
 
-// Native controls are made by the realize pass, which the Linux build does not
-// have yet: the visibility cases are skipped (null controlState).
+// The native control of node i as the bridge shows it.
+int gtkControlState(JXViewDriver*, void* h, int32_t i) {
+    JXNodeStore* s = JXNodeStoreDriver::storeOf(h);
+    return s ? jx_gtk_test_visible(s->win, i) : -1;
+}
+
 INSTANTIATE_TEST_SUITE_P(Gtk, JXNodeStoreConformance,
                          ::testing::Values(JXNodeStoreTarget{"GtkDriver", &makeGtkDriver, 4096, 0, 32768, true,
-                                                             nullptr}),
+                                                             &gtkControlState}),
                          jxNodeStoreTargetName);
 
 std::function<void()> gPaint;

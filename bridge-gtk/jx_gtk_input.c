@@ -1,0 +1,341 @@
+/* Pointer and key input of a window, modal mouse tracking, files and rows
+ * dropped on a window, and the test entries that inject input.
+ *
+ * Sections: pointer state · pointer events · keys · tracking · drops ·
+ * attaching to a window · test entries. */
+#include <string.h>
+
+#include <gdk/x11/gdkx.h>
+
+#include "jx_gtk_private.h"
+
+/* ---- pointer state ---------------------------------------------------------------- */
+/* Process-wide: a press in one window and motion in another continue one drag. */
+static int gBtnDown, gPtrMoved;
+static double gPtrX, gPtrY;
+
+static void dispatch(int kind, int x, int y, int win, int extra) {
+    if (g_dispatch) g_dispatch(kind, x, y, win, extra);
+}
+
+void jx_gtk_input(int win, int type, int button, int wheel, double x, double y) {
+    if (!jxg_handle_ok(win)) return;
+    switch (type) {
+    case 4:
+        if (wheel != 0) dispatch(JX_GTK_EV_WHEEL, (int)x, (int)y, win, wheel);
+        break;
+    case 1:
+        if (button == 3) {
+            dispatch(JX_GTK_EV_RIGHT_MOUSE_DOWN, (int)x, (int)y, win, 0);
+            break;
+        }
+        gBtnDown = 1;
+        gPtrMoved = 0;
+        gPtrX = x;
+        gPtrY = y;
+        dispatch(JX_GTK_EV_MOUSE_DOWN, (int)x, (int)y, win, 0);
+        break;
+    case 3:
+        /* Only whole-pixel moves count, so sub-pixel jitter makes no events. */
+        if ((int)x == (int)gPtrX && (int)y == (int)gPtrY) break;
+        gPtrX = x;
+        gPtrY = y;
+        gPtrMoved = 1;
+        if (!gBtnDown) dispatch(JX_GTK_EV_MOUSE_MOVED, (int)x, (int)y, win, 0);
+        break;
+    default:
+        if (button != 3) gBtnDown = 0;
+        break;
+    }
+}
+
+/* ---- pointer events ------------------------------------------------------------------ */
+/* Whether a press at window point (wx, wy) belongs to the toolkit: only the
+ * content drawing area and the shield are drawn by it. A press on a native
+ * control is the control's own (GTK hands it to the window as well). */
+static int toolkit_owns_point(int win, double wx, double wy) {
+    GtkWidget* hit = gtk_widget_pick(gWin[win], wx, wy, GTK_PICK_DEFAULT);
+    return hit && (hit == gArea[win] || hit == gShieldW[win]);
+}
+
+/* Vertical scrolling: 100 per wheel step, negative upward; pixels for a
+ * touchpad; 0 for sideways steps. */
+static int scroll_amount(GdkEvent* ev) {
+    double dy = 0, dx = 0;
+    switch (gdk_scroll_event_get_direction(ev)) {
+    case GDK_SCROLL_UP: dy = -1; break;
+    case GDK_SCROLL_DOWN: dy = 1; break;
+    case GDK_SCROLL_SMOOTH: gdk_scroll_event_get_deltas(ev, &dx, &dy); break;
+    default: break;
+    }
+    if (gdk_scroll_event_get_unit(ev) != GDK_SCROLL_UNIT_SURFACE) dy *= 100;
+    return (int)dy;
+}
+
+static gboolean event_cb(GtkEventControllerLegacy* ctl, GdkEvent* ev, gpointer data) {
+    const int win = GPOINTER_TO_INT(data);
+    GtkWidget* top = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(ctl));
+    if (!jxg_handle_ok(win) || !gWin[win] || gWin[win] != top) return FALSE;
+    const GdkEventType t = gdk_event_get_event_type(ev);
+    if (t != GDK_MOTION_NOTIFY && t != GDK_BUTTON_PRESS && t != GDK_BUTTON_RELEASE && t != GDK_SCROLL) return FALSE;
+    double sx = 0, sy = 0;
+    if (!gdk_event_get_position(ev, &sx, &sy)) {
+        /* Wheel clicks on X11 carry no position: they happen where the
+         * pointer last moved. */
+        if (t != GDK_SCROLL) return FALSE;
+        jx_gtk_input(win, 4, 0, scroll_amount(ev), gPtrX, gPtrY);
+        return FALSE;
+    }
+    /* Event positions are surface coordinates; the window widget starts at
+     * the surface transform (client-side shadows and borders). */
+    double tx = 0, ty = 0;
+    gtk_native_get_surface_transform(GTK_NATIVE(top), &tx, &ty);
+    const double wx = sx - tx, wy = sy - ty;
+    double x = wx, y = wy;
+    if (gFix[win] && !gtk_widget_translate_coordinates(top, gFix[win], wx, wy, &x, &y)) {
+        x = wx;
+        y = wy;
+    }
+    if (t == GDK_SCROLL) {
+        if (y >= 0) jx_gtk_input(win, 4, 0, scroll_amount(ev), x, y);
+        return FALSE;
+    }
+    if (t == GDK_MOTION_NOTIFY) {
+        jx_gtk_input(win, 3, 0, 0, x, y);
+        return FALSE;
+    }
+    const int button = (int)gdk_button_event_get_button(ev);
+    if (t == GDK_BUTTON_PRESS) {
+        if (y < 0 || !toolkit_owns_point(win, wx, wy)) return FALSE;
+        /* Typing goes to the toolkit's views again, not to an entry clicked before. */
+        if (gArea[win]) gtk_widget_grab_focus(gArea[win]);
+        jx_gtk_input(win, 1, button, 0, x, y);
+        return FALSE;
+    }
+    /* A release ends a press the toolkit took wherever it happens (the
+     * pointer may leave the drawing area while dragging); any other release
+     * belongs to the native control under the pointer. */
+    if (button != 3 && gBtnDown) jx_gtk_input(win, 2, button, 0, x, y);
+    return FALSE;
+}
+
+/* ---- keys -------------------------------------------------------------------------- */
+/* The toolkit's key code: the character in the low byte, a PC scan code in
+ * the high byte for keys without one; 0 for keys the toolkit has no code for. */
+static int key_code(guint keyval, GdkModifierType state) {
+    const int ctrl = (state & GDK_CONTROL_MASK) != 0;
+    switch (keyval) {
+    case GDK_KEY_Return: case GDK_KEY_KP_Enter: case GDK_KEY_ISO_Enter: return 13;
+    case GDK_KEY_Tab: case GDK_KEY_ISO_Left_Tab: case GDK_KEY_KP_Tab: return 9;
+    case GDK_KEY_BackSpace: return 8;
+    case GDK_KEY_Escape: return 27;
+    case GDK_KEY_Delete: case GDK_KEY_KP_Delete: return 0x53 << 8;
+    case GDK_KEY_Home: case GDK_KEY_KP_Home: return 0x47 << 8;
+    case GDK_KEY_End: case GDK_KEY_KP_End: return 0x4F << 8;
+    case GDK_KEY_Up: case GDK_KEY_KP_Up: return 0x48 << 8;
+    case GDK_KEY_Down: case GDK_KEY_KP_Down: return 0x50 << 8;
+    case GDK_KEY_Left: case GDK_KEY_KP_Left: return (ctrl ? 0x73 : 0x4B) << 8;
+    case GDK_KEY_Right: case GDK_KEY_KP_Right: return (ctrl ? 0x74 : 0x4D) << 8;
+    default: break;
+    }
+    const gunichar u = gdk_keyval_to_unicode(keyval);
+    return u >= 32 && u <= 126 ? (int)u : 0;
+}
+
+/* The node of the native control holding the keyboard focus, or -1. */
+static int focused_control(int win) {
+    for (GtkWidget* f = gtk_root_get_focus(GTK_ROOT(gWin[win])); f; f = gtk_widget_get_parent(f)) {
+        if (f == gFix[win] || f == gWin[win]) return -1;
+        const int node = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(f), "jx-node"));
+        if (g_object_get_data(G_OBJECT(f), "jx-handle") && jxg_pair_ok(win, node) &&
+            gCtl[jxg_index(win, node)] == f)
+            return node;
+    }
+    return -1;
+}
+
+/* Runs before any widget sees the key. A native control with the focus keeps
+ * its keys (typing into an entry never passes through the toolkit, so a
+ * password is never seen by an event recorder), except Tab, which moves the
+ * toolkit's focus; every other key goes to the toolkit's first responder. */
+static gboolean key_cb(GtkEventControllerKey* k, guint keyval, guint keycode, GdkModifierType state, gpointer data) {
+    (void)keycode;
+    const int win = GPOINTER_TO_INT(data);
+    GtkWidget* top = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(k));
+    if (!jxg_handle_ok(win) || gWin[win] != top || !g_dispatch) return FALSE;
+    const int key = key_code(keyval, state);
+    if (key == 0) return FALSE;
+    const int native = focused_control(win);
+    if (native >= 0 && key != 9) return FALSE;
+    int mods = 0;
+    if (state & GDK_SHIFT_MASK) mods |= 1;
+    if (state & GDK_CONTROL_MASK) mods |= 4;
+    g_dispatch(JX_GTK_EV_KEY_DOWN, key, mods, win, native + 1);
+    return TRUE;
+}
+
+/* ---- tracking ------------------------------------------------------------------------ */
+int jx_gtk_drag_next(int* x, int* y) {
+    if (!gBtnDown) return 0;
+    while (!gPtrMoved) {
+        g_main_context_iteration(NULL, TRUE);
+        if (!gBtnDown) {
+            gPtrMoved = 0;
+            return 0;
+        }
+    }
+    gPtrMoved = 0;
+    if (x) *x = (int)gPtrX;
+    if (y) *y = (int)gPtrY;
+    return 1;
+}
+
+/* ---- drops --------------------------------------------------------------------------------- */
+static const char kRowMark[] = "\001jaxtor-row\001";
+
+/* The row text of a dragged value, or null when it is no row. */
+static const char* row_text(const GValue* v) {
+    if (!v || !G_VALUE_HOLDS_STRING(v)) return NULL;
+    const char* s = g_value_get_string(v);
+    const size_t n = sizeof kRowMark - 1;
+    return s && strncmp(s, kRowMark, n) == 0 ? s + n : NULL;
+}
+
+static GdkDragAction win_drop_motion(GtkDropTarget* t, double x, double y, gpointer data) {
+    const int win = GPOINTER_TO_INT(data);
+    const GValue* v = gtk_drop_target_get_value(t);
+    if (!v || !G_VALUE_HOLDS_STRING(v)) return GDK_ACTION_COPY;
+    const char* row = row_text(v);
+    if (!row) return 0;
+    if (g_item_hover) g_item_hover(row, win, (int)x, (int)y);
+    return GDK_ACTION_COPY;
+}
+
+static void win_drop_leave(GtkDropTarget* t, gpointer data) {
+    const char* row = row_text(gtk_drop_target_get_value(t));
+    if (row && g_item_hover) g_item_hover(row, GPOINTER_TO_INT(data), -1, -1);
+}
+
+static gboolean win_drop(GtkDropTarget* t, const GValue* v, double x, double y, gpointer data) {
+    (void)t;
+    const int win = GPOINTER_TO_INT(data);
+    if (G_VALUE_HOLDS_STRING(v)) {
+        const char* row = row_text(v);
+        if (!row || !g_item_drop) return FALSE;
+        char* copy = g_strdup(row);
+        if (g_item_hover) g_item_hover(copy, win, -1, -1);
+        g_item_drop(copy, win, (int)x, (int)y);
+        g_free(copy);
+        return TRUE;
+    }
+    if (G_VALUE_HOLDS(v, GDK_TYPE_FILE_LIST)) {
+        if (!g_file_drop) return FALSE;
+        for (GSList* l = gdk_file_list_get_files(g_value_get_boxed(v)); l; l = l->next) {
+            char* path = g_file_get_path(G_FILE(l->data));
+            if (!path) continue;
+            g_file_drop(path, win, (int)x, (int)y);
+            g_free(path);
+        }
+        return TRUE;
+    }
+    return FALSE;
+}
+
+/* ---- attaching to a window ----------------------------------------------------------------- */
+void jxg_input_attach(int win, GtkWidget* top) {
+    GtkEventController* legacy = gtk_event_controller_legacy_new();
+    g_signal_connect(legacy, "event", G_CALLBACK(event_cb), GINT_TO_POINTER(win));
+    gtk_widget_add_controller(top, legacy);
+
+    GtkEventController* keys = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+    g_signal_connect(keys, "key-pressed", G_CALLBACK(key_cb), GINT_TO_POINTER(win));
+    gtk_widget_add_controller(top, keys);
+
+    /* The content area takes the focus back from native controls on a press. */
+    if (gArea[win]) gtk_widget_set_focusable(gArea[win], TRUE);
+
+    GType types[2] = {G_TYPE_STRING, GDK_TYPE_FILE_LIST};
+    GtkDropTarget* drop = gtk_drop_target_new(G_TYPE_INVALID, GDK_ACTION_COPY);
+    gtk_drop_target_set_gtypes(drop, types, 2);
+    gtk_drop_target_set_preload(drop, TRUE);
+    g_signal_connect(drop, "enter", G_CALLBACK(win_drop_motion), GINT_TO_POINTER(win));
+    g_signal_connect(drop, "motion", G_CALLBACK(win_drop_motion), GINT_TO_POINTER(win));
+    g_signal_connect(drop, "leave", G_CALLBACK(win_drop_leave), GINT_TO_POINTER(win));
+    g_signal_connect(drop, "drop", G_CALLBACK(win_drop), GINT_TO_POINTER(win));
+    if (gFix[win]) gtk_widget_add_controller(gFix[win], GTK_EVENT_CONTROLLER(drop));
+    else g_object_unref(drop);
+}
+
+/* ---- test entries --------------------------------------------------------------------------- */
+void jx_gtk_post_press(int win, int x, int y) {
+    if (!jxg_handle_ok(win)) return;
+    gBtnDown = 1;
+    gPtrMoved = 0;
+    gPtrX = x;
+    gPtrY = y;
+    dispatch(JX_GTK_EV_MOUSE_DOWN, x, y, win, 0);
+}
+
+void jx_gtk_post_motion(int x, int y) {
+    gPtrX = x;
+    gPtrY = y;
+    gPtrMoved = 1;
+}
+
+void jx_gtk_post_release(void) { gBtnDown = 0; }
+
+void jx_gtk_test_click(int win, int node) {
+    GtkWidget* c = jxg_control_at(win, node);
+    if (c && GTK_IS_BUTTON(c)) g_signal_emit_by_name(c, "clicked");
+}
+
+/* A click queued for later names its window by handle and generation, so it
+ * never reaches a newer window that took over the handle. */
+typedef struct {
+    int win, node;
+    unsigned gen;
+} JxgLaterClick;
+
+static gboolean click_cb(gpointer data) {
+    const JxgLaterClick* c = data;
+    if (jxg_handle_ok(c->win) && gWinGen[c->win] == c->gen) jx_gtk_test_click(c->win, c->node);
+    return G_SOURCE_REMOVE;
+}
+
+int jx_gtk_test_click_later(int win, int node, int ms) {
+    if (!jxg_pair_ok(win, node) || !gWin[win]) return 0;
+    JxgLaterClick* c = g_new(JxgLaterClick, 1);
+    c->win = win;
+    c->node = node;
+    c->gen = gWinGen[win];
+    return (int)g_timeout_add_full(G_PRIORITY_DEFAULT, (guint)(ms > 0 ? ms : 0), click_cb, c, g_free);
+}
+
+int jx_gtk_test_pointer_down(void) { return gBtnDown; }
+
+/* The X11 window of a window, for input sent by an outside tool (0 when it
+ * has none yet, or on another backend). */
+unsigned long jx_gtk_test_xid(int win) {
+    if (!jxg_handle_ok(win) || !gWin[win]) return 0;
+    GdkSurface* s = gtk_native_get_surface(GTK_NATIVE(gWin[win]));
+#ifdef GDK_WINDOWING_X11
+    if (s && GDK_IS_X11_SURFACE(s)) return (unsigned long)gdk_x11_surface_get_xid(s);
+#endif
+    (void)s;
+    return 0;
+}
+
+/* Where point (px, py) of node's control (node -1: the content area) lies on
+ * the window's surface; 0 when there is no such widget or it has no place yet. */
+int jx_gtk_test_surface_point(int win, int node, int px, int py, int* sx, int* sy) {
+    if (!jxg_handle_ok(win) || !gWin[win]) return 0;
+    GtkWidget* w = node < 0 ? gFix[win] : jxg_control_at(win, node);
+    double x = 0, y = 0, tx = 0, ty = 0;
+    if (!w || gtk_widget_get_width(w) < 1 || !gtk_widget_translate_coordinates(w, gWin[win], px, py, &x, &y))
+        return 0;
+    gtk_native_get_surface_transform(GTK_NATIVE(gWin[win]), &tx, &ty);
+    if (sx) *sx = (int)(x + tx);
+    if (sy) *sy = (int)(y + ty);
+    return 1;
+}
