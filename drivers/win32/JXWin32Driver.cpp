@@ -285,19 +285,18 @@ void JXWin32Driver::windowOrderFront(int32_t handle) {
 void JXWin32Driver::composeTitle(int32_t handle) {
     HWND w = windowNative(handle);
     if (!w) return;
-    char* t = JXStr::cat(gW32Title[handle] ? gW32Title[handle] : "", 0, "");
-    if (gW32Modified[handle]) {
-        char* m = JXStr::cat("*", 0, t);
-        std::free(t);
-        t = m;
-    }
-    if (gW32Subtitle[handle] && gW32Subtitle[handle][0]) {
+    // "*" for the modified mark, " - " before a non-empty subtitle.
+    const char* title = gW32Title[handle] ? gW32Title[handle] : "";
+    const char* sub = gW32Subtitle[handle];
+    char* t = JXStr::cat(gW32Modified[handle] ? "*" : "", 0, title);
+    if (t && sub && sub[0]) {
         char* a = JXStr::cat(t, 0, " - ");
-        char* b = JXStr::cat(a, 0, gW32Subtitle[handle]);
+        char* b = a ? JXStr::cat(a, 0, sub) : nullptr;
         std::free(a);
         std::free(t);
         t = b;
     }
+    if (!t) return;  // out of memory: the old title stays
     wchar_t buf[256];
     int32_t n = 0;
     wchar_t* text = w32Wide(t, -1, buf, 256, &n);
