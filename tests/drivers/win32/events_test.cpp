@@ -193,6 +193,32 @@ TEST_F(W32EventTest, ThreeWakesRunThePostedHookOnce) {
     EXPECT_EQ(gHookRuns, 2);
 }
 
+// ---- shields -------------------------------------------------------------------------------------------
+// A press on a shield reaches the pump as a press on its window at the same
+// window position.
+TEST_F(W32EventTest, ShieldForwardsPressesToItsWindow) {
+    auto tree = make<JXViewTree>();
+    auto root = make<JXView>();
+    root->attachTo(tree, JXRect{0, 0, 300, 200});
+    auto shield = make<JXShieldView>();
+    root->addSubview(shield.get(), JXRect{30, 40, 100, 80});
+    HWND s = CreateWindowExA(0, "JXShield32", "", WS_CHILD | WS_VISIBLE, 30, 40, 100, 80, hwnd(win), nullptr,
+                             gW32Inst, nullptr);
+    ASSERT_TRUE(s);
+    SetWindowLongPtrA(s, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(shield.get()));
+    EXPECT_EQ(SendMessageA(s, WM_ERASEBKGND, 0, 0), 1);
+    SendMessageA(s, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 6));
+    Ref<JXEvent> ev = nextReal();
+    EXPECT_EQ(ev->kind, JXEventMouseDown);
+    EXPECT_EQ(ev->x, 35);
+    EXPECT_EQ(ev->y, 46);
+    EXPECT_EQ(ev->handle, win);
+    // Without a view behind it, a shield forwards nothing.
+    SetWindowLongPtrA(s, GWLP_USERDATA, 0);
+    SendMessageA(s, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 6));
+    EXPECT_EQ(nextReal()->kind, JXEventNone);
+}
+
 // ---- native button clicks ---------------------------------------------------------------------------------
 class Counter : public Object {
 public:
