@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
 
 .PHONY: demo test deps-demo deps-test build-release build-asan test-linux test-macos test-install \
-        build-windows test-windows build-tsan test-tsan bench clean \
+        build-windows test-windows demo-windows build-tsan test-tsan bench clean \
         build-fuzz fuzz-smoke fuzz
 
 deps-demo:
@@ -48,6 +48,14 @@ build-windows: deps-test
 
 test-windows: build-windows
 	JOBS=$(JOBS) scripts/run-wine-tests.sh build/windows
+
+# The demo's Windows build, run under Wine with its own Xvfb; it leaves its
+# screenshot in build/windows/jaxtor-demo.png.
+demo-windows: deps-test
+	cmake -S . -B build/windows $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
+	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG= -DCMAKE_CXX_FLAGS_DEBUG= -DJX_BUILD_DEMO=ON
+	cmake --build build/windows -j $(JOBS) --target jaxtor-demo
+	scripts/run-demo-windows.sh build/windows
 
 # ThreadSanitizer: a tree of its own that builds only the tests labelled "tsan".
 build-tsan: deps-test

@@ -3,7 +3,7 @@ find_package(Threads REQUIRED)
 target_link_libraries(Jaxtor PUBLIC Threads::Threads)
 if(WIN32)
   target_compile_definitions(Jaxtor PUBLIC JX_DRIVER_WIN32 WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE)
-  target_link_libraries(Jaxtor PRIVATE ws2_32)
+  target_link_libraries(Jaxtor PRIVATE ws2_32 comctl32 gdi32 user32 shell32)
   target_link_options(Jaxtor PRIVATE -static-libgcc -static-libstdc++)
   # Windows finds a DLL beside the executable: keep libJaxtor.dll with the
   # test and demo programs.

@@ -1,0 +1,347 @@
+// Sections: state and helpers · own operations · rectangles · text · shapes
+// and lines · pixels · native strokes · exported text output.
+#include "drivers/win32/JXGdiGraphics.h"
+
+#include <cmath>
+
+#include "drivers/win32/W32Wide.h"
+#include "foundation/String.h"
+
+JX_DEFINE_CLASS(JXGdiGraphics, JXGraphics)
+
+// ---- state and helpers ------------------------------------------------------------------------
+// Entry points for drawPixels, looked up once per process.
+using W32CreateDIBSectionFn = HBITMAP(WINAPI*)(HDC, const BITMAPINFO*, UINT, void**, HANDLE, DWORD);
+using W32AlphaBlendFn = BOOL(WINAPI*)(HDC, int, int, int, int, HDC, int, int, int, int, BLENDFUNCTION);
+JX_API W32CreateDIBSectionFn gGdiCreateDIBSection = nullptr;
+JX_API W32AlphaBlendFn gGdiAlphaBlend = nullptr;
+JX_API int32_t gGdiPixTried = 0;
+
+namespace {
+inline int16_t t16(int32_t v) { return static_cast<int16_t>(v); }
+inline uint32_t rgbRef(int32_t red, int32_t green, int32_t blue) {
+    // Channels are not clamped: a value above 255 carries into the next one.
+    return static_cast<uint32_t>(red) + (static_cast<uint32_t>(green) << 8) + (static_cast<uint32_t>(blue) << 16);
+}
+}  // namespace
+
+void JXGdiGraphics::init() {
+    hdc_ = nullptr;
+    origin_ = JXRect{};
+}
+
+Ref<String> JXGdiGraphics::description() const {
+    const uint16_t fields[2] = {static_cast<uint16_t>(origin_.x), static_cast<uint16_t>(origin_.y)};
+    return String::_classDescribe("JXGdiGraphics", fields, 2, 3);
+}
+
+RECT JXGdiGraphics::shifted(JXRect r) const {
+    const int16_t x = t16(r.x + origin_.x), y = t16(r.y + origin_.y);
+    return RECT{x, y, t16(x + r.w), t16(y + r.h)};
+}
+
+// ---- own operations -----------------------------------------------------------------------------
+void JXGdiGraphics::bind(HDC dc, JXRect abs) {
+    hdc_ = dc;
+    origin_ = abs;
+}
+
+uint32_t JXGdiGraphics::penColor(int32_t pen) {
+    const uint32_t c = jxPenColor(pen);  // 0xFFRRGGBB
+    return (c >> 16 & 0xFF) | (c & 0xFF00) | (c & 0xFF) << 16;
+}
+
+// ---- rectangles ------------------------------------------------------------------------------------
+void JXGdiGraphics::fillRect(JXRect r, int32_t pen) {
+    RECT rc = shifted(r);
+    HBRUSH b = CreateSolidBrush(penColor(pen));
+    FillRect(hdc_, &rc, b);
+    DeleteObject(b);
+}
+
+void JXGdiGraphics::fillRectRGB(JXRect r, int32_t red, int32_t green, int32_t blue) {
+    RECT rc = shifted(r);
+    HBRUSH b = CreateSolidBrush(rgbRef(red, green, blue));
+    FillRect(hdc_, &rc, b);
+    DeleteObject(b);
+}
+
+void JXGdiGraphics::fillRectRGBA(JXRect r, int32_t red, int32_t green, int32_t blue, int32_t alpha) {
+    fillRectRGB(r, red, green, blue);  // GDI fills do not blend
+}
+
+void JXGdiGraphics::drawRect(JXRect r, int32_t lineWidth, int32_t pen) {
+    jxGfxDrawRect(this, r, lineWidth, false, pen, 0, 0, 0);
+}
+
+void JXGdiGraphics::drawRectRGB(JXRect r, int32_t lineWidth, int32_t red, int32_t green, int32_t blue) {
+    jxGfxDrawRect(this, r, lineWidth, true, 0, red, green, blue);
+}
+
+void JXGdiGraphics::clearRect(JXRect r) {
+    RECT rc = shifted(r);
+    FillRect(hdc_, &rc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+}
+
+void JXGdiGraphics::drawTheme(const char* slice, JXRect r) { fillRect(r, 8); }
+
+bool JXGdiGraphics::hasThemeArt() { return false; }
+bool JXGdiGraphics::blendsAlpha() { return false; }
+bool JXGdiGraphics::strokesNatively() { return true; }
+bool JXGdiGraphics::dashesNatively() { return false; }
+
+// ---- text ---------------------------------------------------------------------------------------------
+void JXGdiGraphics::textCore(const char* s, int32_t x, int32_t y, uint32_t colorref, int32_t size) {
+    if (!s) return;
+    SetBkMode(hdc_, TRANSPARENT);
+    SetTextColor(hdc_, colorref);
+    HFONT font = nullptr, old = nullptr;
+    if (size > 0) {
+        font = CreateFontA(-size, 0, 0, 0, 400, 0, 0, 0, DEFAULT_CHARSET, 0, 0, CLEARTYPE_QUALITY, 0, "Segoe UI");
+        old = static_cast<HFONT>(SelectObject(hdc_, font));
+    }
+    wchar_t buf[256];
+    int32_t n = 0;
+    wchar_t* w = w32Wide(s, -1, buf, 256, &n);
+    if (w) TextOutW(hdc_, t16(origin_.x + x), t16(origin_.y + y), w, n);
+    w32WideDone(w, buf);
+    if (font) {
+        SelectObject(hdc_, old);
+        DeleteObject(font);
+    }
+}
+
+void JXGdiGraphics::textInFont(const char* s, int32_t x, int32_t y, uint32_t colorref, const char* family,
+                               int32_t size, int32_t weight, bool italic) {
+    if (!s) return;
+    SetBkMode(hdc_, TRANSPARENT);
+    SetTextColor(hdc_, colorref);
+    HFONT font = CreateFontA(-(size <= 0 ? 12 : size), 0, 0, 0, weight, italic ? 1 : 0, 0, 0, DEFAULT_CHARSET, 0, 0,
+                             DEFAULT_QUALITY, 0, family ? family : "");
+    HGDIOBJ old = SelectObject(hdc_, font);
+    wchar_t buf[256];
+    int32_t n = 0;
+    wchar_t* w = w32Wide(s, -1, buf, 256, &n);
+    if (w) TextOutW(hdc_, t16(origin_.x + x), t16(origin_.y + y), w, n);
+    w32WideDone(w, buf);
+    SelectObject(hdc_, old);
+    DeleteObject(font);
+}
+
+void JXGdiGraphics::drawText(const char* s, int16_t x, int16_t y, int32_t pen, int32_t size) {
+    textCore(s, x, y, penColor(pen), size);
+}
+
+void JXGdiGraphics::drawTextRGBA(const char* s, int16_t x, int16_t y, int32_t red, int32_t green, int32_t blue,
+                                 int32_t alpha, int32_t size) {
+    textCore(s, x, y, rgbRef(red, green, blue), size);
+}
+
+void JXGdiGraphics::drawTextFont(const char* s, int16_t x, int16_t y, int32_t pen, const char* family, int32_t size,
+                                 bool bold, bool italic) {
+    textInFont(s, x, y, penColor(pen), family, size, bold ? 700 : 400, italic);
+}
+
+void JXGdiGraphics::drawTextFontRGBA(const char* s, int16_t x, int16_t y, const char* family, int32_t size,
+                                     int32_t weight, bool italic, int32_t red, int32_t green, int32_t blue,
+                                     int32_t alpha) {
+    textInFont(s, x, y, rgbRef(red, green, blue), family, size, weight <= 0 ? 400 : weight, italic);
+}
+
+// ---- shapes and lines ----------------------------------------------------------------------------------
+// The context's current pen (the stock one-pixel black pen on every context
+// the driver binds) outlines triangles and slanted lines.
+void JXGdiGraphics::fillTriangle(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
+                                 int32_t pen) {
+    POINT p[3] = {{t16(x0 + origin_.x), t16(y0 + origin_.y)},
+                  {t16(x1 + origin_.x), t16(y1 + origin_.y)},
+                  {t16(x2 + origin_.x), t16(y2 + origin_.y)}};
+    HBRUSH b = CreateSolidBrush(penColor(pen));
+    HGDIOBJ old = SelectObject(hdc_, b);
+    Polygon(hdc_, p, 3);
+    SelectObject(hdc_, old);
+    DeleteObject(b);
+}
+
+void JXGdiGraphics::fillCircle(int16_t cx, int16_t cy, int16_t r, int32_t pen) {
+    fillRect(JXRect{t16(cx - r), t16(cy - r), t16(2 * r), t16(2 * r)}, pen);
+}
+
+void JXGdiGraphics::drawLine(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int32_t pen) {
+    if (y0 == y1) {
+        fillRect(JXRect{std::min(x0, x1), y0, t16(std::abs(x1 - x0) + 1), 2}, pen);
+    } else if (x0 == x1) {
+        fillRect(JXRect{x0, std::min(y0, y1), 2, t16(std::abs(y1 - y0) + 1)}, pen);
+    } else {
+        POINT p[4] = {{t16(x0 + origin_.x), t16(y0 + origin_.y)},
+                      {t16(x1 + origin_.x), t16(y1 + origin_.y)},
+                      {t16(x1 + origin_.x), t16(y1 + 2 + origin_.y)},
+                      {t16(x0 + origin_.x), t16(y0 + 2 + origin_.y)}};
+        HBRUSH b = CreateSolidBrush(penColor(pen));
+        HGDIOBJ old = SelectObject(hdc_, b);
+        Polygon(hdc_, p, 4);
+        SelectObject(hdc_, old);
+        DeleteObject(b);
+    }
+}
+
+void JXGdiGraphics::fillPoly(const int16_t* xy, int32_t n, uint32_t colorref) {
+    if (!xy || n < 3) return;
+    if (n > kMaxPolygonPoints) n = kMaxPolygonPoints;
+    POINT p[kMaxPolygonPoints];
+    for (int32_t k = 0; k < n; ++k) p[k] = POINT{t16(xy[2 * k] + origin_.x), t16(xy[2 * k + 1] + origin_.y)};
+    HBRUSH b = CreateSolidBrush(colorref);
+    HGDIOBJ oldBrush = SelectObject(hdc_, b);
+    HGDIOBJ oldPen = SelectObject(hdc_, GetStockObject(NULL_PEN));
+    Polygon(hdc_, p, n);
+    SelectObject(hdc_, oldPen);
+    SelectObject(hdc_, oldBrush);
+    DeleteObject(b);
+}
+
+void JXGdiGraphics::fillPolygon(const int16_t* xy, int32_t n, int32_t pen) { fillPoly(xy, n, penColor(pen)); }
+
+void JXGdiGraphics::fillPolygonRGB(const int16_t* xy, int32_t n, int32_t red, int32_t green, int32_t blue) {
+    fillPoly(xy, n, rgbRef(red, green, blue));
+}
+
+void JXGdiGraphics::fillPolygonRGBA(const int16_t* xy, int32_t n, int32_t red, int32_t green, int32_t blue,
+                                    int32_t alpha) {
+    fillPolygonRGB(xy, n, red, green, blue);
+}
+
+// ---- pixels -----------------------------------------------------------------------------------------------
+void JXGdiGraphics::drawPixels(const uint8_t* data, int32_t w, int32_t h, int32_t format, JXRect src, JXRect dst,
+                               int32_t alpha) {
+    if (!hdc_ || !data || alpha < 1 || dst.w < 1 || dst.h < 1 || w < 1 || h < 1) return;
+    if (!gGdiPixTried) {
+        gGdiPixTried = 1;
+        gGdiCreateDIBSection = w32SystemFn<W32CreateDIBSectionFn>("gdi32.dll", "CreateDIBSection");
+        gGdiAlphaBlend = w32SystemFn<W32AlphaBlendFn>("gdi32.dll", "GdiAlphaBlend");
+    }
+    if (!gGdiCreateDIBSection || !gGdiAlphaBlend) return;
+    // Source clip: a negative start moves to 0; the copy never reads past the
+    // image on either side.
+    const int32_t sx = src.x > 0 ? src.x : 0, sy = src.y > 0 ? src.y : 0;
+    if (sx >= w || sy >= h) return;
+    int32_t cw = sx + src.w > w ? w - sx : src.w;
+    int32_t ch = sy + src.h > h ? h - sy : src.h;
+    if (cw < 1 || ch < 1) return;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = cw;
+    bi.bmiHeader.biHeight = -ch;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP dib = gGdiCreateDIBSection(hdc_, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!dib || !bits) {
+        if (dib) DeleteObject(dib);
+        return;
+    }
+    auto* out = static_cast<uint8_t*>(bits);
+    for (int32_t i = 0; i < ch; ++i) {
+        for (int32_t j = 0; j < cw; ++j) {
+            const uint8_t* p = data + (size_t(sy + i) * size_t(w) + size_t(sx + j)) * 4;
+            uint32_t r, g, b, a = p[3];
+            if (format == JXPIX_ARGB32) b = p[0], g = p[1], r = p[2];
+            else r = p[0], g = p[1], b = p[2];
+            uint8_t* q = out + (size_t(i) * size_t(cw) + size_t(j)) * 4;
+            q[0] = static_cast<uint8_t>((b * a + 127) / 255);
+            q[1] = static_cast<uint8_t>((g * a + 127) / 255);
+            q[2] = static_cast<uint8_t>((r * a + 127) / 255);
+            q[3] = static_cast<uint8_t>(a);
+        }
+    }
+    HDC mem = CreateCompatibleDC(hdc_);
+    HGDIOBJ old = SelectObject(mem, dib);
+    BLENDFUNCTION bf{AC_SRC_OVER, 0, static_cast<BYTE>(alpha > 255 ? 255 : alpha), AC_SRC_ALPHA};
+    gGdiAlphaBlend(hdc_, t16(origin_.x + dst.x), t16(origin_.y + dst.y), dst.w, dst.h, mem, 0, 0, cw, ch, bf);
+    SelectObject(mem, old);
+    DeleteObject(dib);
+    DeleteDC(mem);
+}
+
+// ---- native strokes ------------------------------------------------------------------------------------------
+void JXGdiGraphics::strokeOps(const int32_t* ops, int32_t n, double widthFx, int32_t startCap, int32_t endCap,
+                              int32_t join, uint32_t colorref) {
+    if (!ops || n < 1 || !hdc_) return;
+    const double wr = std::floor(widthFx + 0.5);
+    const int32_t width = (wr >= 0 && wr < 2147483647.0) ? static_cast<int32_t>(wr) : 0;
+    if (width < 1) return;
+    // GDI pens carry one cap for both ends: the larger one decides.
+    const int32_t cap = startCap > endCap ? startCap : endCap;
+    const DWORD capStyle = cap == JXCAP_ROUND ? PS_ENDCAP_ROUND : cap == JXCAP_SQUARE ? PS_ENDCAP_SQUARE : PS_ENDCAP_FLAT;
+    const DWORD joinStyle = join == JXJOIN_MITER ? PS_JOIN_MITER : join == JXJOIN_BEVEL ? PS_JOIN_BEVEL : PS_JOIN_ROUND;
+    LOGBRUSH lb{BS_SOLID, colorref, 0};
+    HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | capStyle | joinStyle, static_cast<DWORD>(width), &lb, 0, nullptr);
+    if (!pen) return;
+    HGDIOBJ old = SelectObject(hdc_, pen);
+    const int32_t ox = origin_.x, oy = origin_.y;
+    bool open = false;
+    POINT start{0, 0};
+    int32_t k = 0;
+    while (k < n) {
+        const int32_t op = ops[k];
+        if (op == JXSTROKE_MOVE || op == JXSTROKE_LINE) {
+            if (k + 3 > n) break;
+            POINT p{ops[k + 1] + ox, ops[k + 2] + oy};
+            if (op == JXSTROKE_LINE && open) {
+                LineTo(hdc_, p.x, p.y);
+            } else {
+                MoveToEx(hdc_, p.x, p.y, nullptr);
+                start = p;
+                open = true;
+            }
+            k += 3;
+        } else if (op == JXSTROKE_CURVE) {
+            if (k + 7 > n) break;
+            POINT c[3] = {{ops[k + 1] + ox, ops[k + 2] + oy},
+                          {ops[k + 3] + ox, ops[k + 4] + oy},
+                          {ops[k + 5] + ox, ops[k + 6] + oy}};
+            if (open) {
+                PolyBezierTo(hdc_, c, 3);
+            } else {
+                MoveToEx(hdc_, c[2].x, c[2].y, nullptr);
+                start = c[2];
+                open = true;
+            }
+            k += 7;
+        } else if (op == JXSTROKE_CLOSE) {
+            if (open) LineTo(hdc_, start.x, start.y);
+            k += 1;
+        } else {
+            break;
+        }
+    }
+    SelectObject(hdc_, old);
+    DeleteObject(pen);
+}
+
+void JXGdiGraphics::strokeNative(int32_t* ops, int32_t n, double width, int32_t startCap, int32_t endCap,
+                                 int32_t join, const int32_t* dash, int32_t ndash, int32_t phase, int32_t pen) {
+    strokeOps(ops, n, width, startCap, endCap, join, penColor(pen));
+}
+
+void JXGdiGraphics::strokeNativeRGB(int32_t* ops, int32_t n, double width, int32_t startCap, int32_t endCap,
+                                    int32_t join, const int32_t* dash, int32_t ndash, int32_t phase, int32_t red,
+                                    int32_t green, int32_t blue) {
+    strokeOps(ops, n, width, startCap, endCap, join, rgbRef(red, green, blue));
+}
+
+void JXGdiGraphics::strokeNativeRGBA(int32_t* ops, int32_t n, double width, int32_t startCap, int32_t endCap,
+                                     int32_t join, const int32_t* dash, int32_t ndash, int32_t phase, int32_t red,
+                                     int32_t green, int32_t blue, int32_t alpha) {
+    strokeNativeRGB(ops, n, width, startCap, endCap, join, dash, ndash, phase, red, green, blue);
+}
+
+// ---- exported text output ------------------------------------------------------------------------------------
+void gdiTextOut(HDC hdc, int32_t x, int32_t y, const char* s, int32_t n) {
+    if (!s) return;
+    wchar_t buf[256];
+    int32_t len = 0;
+    wchar_t* w = w32Wide(s, n, buf, 256, &len);
+    if (w) TextOutW(hdc, x, y, w, len);
+    w32WideDone(w, buf);
+}

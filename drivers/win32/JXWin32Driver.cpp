@@ -1,0 +1,496 @@
+// Sections: process-wide state · frame and boot · windows · titles · scrolling
+// · lookup and busy state · time · services of later areas (neutral answers).
+#include "drivers/win32/JXWin32Driver.h"
+
+#include <commctrl.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "drivers/win32/W32Wide.h"
+#include "foundation/String.h"
+#include "toolkit/core/JXStr.h"
+
+JX_DEFINE_CLASS(JXWin32Driver, JXNodeStoreDriver)
+
+// ---- process-wide state --------------------------------------------------------------------
+HINSTANCE gW32Inst = nullptr;
+int32_t gW32NextHandle = 1;
+int32_t gW32Native = 0;
+COLORREF gW32Face = 0;
+HBRUSH gW32FaceBrush = nullptr;
+HFONT gW32Font = nullptr;
+int32_t W32_UI_PX = 13;
+const char* gW32UiFace = nullptr;
+int32_t gW32FontH = 16;
+int32_t gW32LabelDY = 2;
+char gW32SysPath[300] = {};
+ULONG_PTR gW32ActCookie = 0;
+bool gW32Themed = false;
+JXContentFn gW32ContentFn = nullptr;
+JXGdiGraphics* gW32Gfx = nullptr;
+HWND gW32PostedWin = nullptr;
+HMENU gW32Menu = nullptr;
+
+HWND gW32Hwnds[W32_WINDOWS] = {};
+char* gW32Title[W32_WINDOWS] = {};
+char* gW32Subtitle[W32_WINDOWS] = {};
+bool gW32Modified[W32_WINDOWS] = {};
+int32_t gW32WinW[W32_WINDOWS] = {}, gW32WinH[W32_WINDOWS] = {};
+int32_t gW32ScrollX[W32_WINDOWS] = {}, gW32ScrollY[W32_WINDOWS] = {};
+int32_t gW32ScrollMaxX[W32_WINDOWS] = {}, gW32ScrollMax[W32_WINDOWS] = {};
+int32_t gW32MinW[W32_WINDOWS] = {}, gW32MinH[W32_WINDOWS] = {};
+
+JXNodeStorePolicy jxWin32NodePolicy() {
+    JXNodeStorePolicy p;
+    p.walkBound = 256;
+    p.refusedKeyAnswer = 1;
+    p.maxNodes = 32768;
+    p.nativeAfterRealize = false;
+    p.useRecord<W32Node>();
+    return p;
+}
+
+namespace {
+inline bool inTable(int32_t handle) { return handle >= 1 && handle < W32_WINDOWS; }
+
+void registerClass(const char* name, UINT style, WNDPROC proc, HBRUSH background) {
+    WNDCLASSA wc{};
+    wc.style = style;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = gW32Inst;
+    wc.hbrBackground = background;
+    wc.lpszClassName = name;
+    RegisterClassA(&wc);  // a second boot finds the classes registered: nothing to do
+}
+
+// The scroll container, OpenGL and shield classes get their procedures with
+// their areas; until then they behave as plain windows.
+LRESULT CALLBACK JXScroll32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+LRESULT CALLBACK JXGl32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+}  // namespace
+
+// ---- frame and boot ------------------------------------------------------------------------
+// The optional operations it serves so far: the minimum size.
+JXWin32Driver::JXWin32Driver() : JXNodeStoreDriver(jxWin32NodePolicy(), jxOptionalBit(JXOpWindowSetMinSize)) {}
+
+void JXWin32Driver::init() {}
+
+Ref<String> JXWin32Driver::description() const {
+    const uint16_t fields[2] = {static_cast<uint16_t>(gW32NextHandle), static_cast<uint16_t>(gW32Native)};
+    return String::_classDescribe("JXWin32Driver", fields, 2, 0);
+}
+
+void w32DpiScaling() {
+    using Fn = BOOL(WINAPI*)(HANDLE);
+    auto fn = w32SystemFn<Fn>("user32.dll", "SetProcessDpiAwarenessContext");
+    if (fn) fn(reinterpret_cast<HANDLE>(static_cast<intptr_t>(-5)));  // unaware, GDI scaled
+}
+
+HFONT w32UiFont(int32_t px) {
+    return CreateFontA(-px, 0, 0, 0, 400, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                       CLEARTYPE_QUALITY, 0, gW32UiFace);
+}
+
+bool w32VisualStyles(const INITCOMMONCONTROLSEX* icc) {
+    const UINT n = GetSystemDirectoryA(gW32SysPath, 260);
+    if (n < 1 || n > 260) return false;
+    std::strcat(gW32SysPath, "\\shell32.dll");
+    ACTCTXA ctx{};
+    ctx.cbSize = sizeof ctx;
+    ctx.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    ctx.lpSource = gW32SysPath;
+    ctx.lpResourceName = MAKEINTRESOURCEA(124);  // the system's common-controls 6 manifest
+    HANDLE h = CreateActCtxA(&ctx);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    if (!ActivateActCtx(h, &gW32ActCookie)) return false;
+    using Fn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    auto fn = w32SystemFn<Fn>("comctl32.dll", "InitCommonControlsEx");
+    if (fn && fn(icc)) {
+        gW32Themed = true;
+        return true;
+    }
+    return false;
+}
+
+bool JXWin32Driver::boot(int32_t* screenW, int32_t* screenH) {
+    gW32Inst = GetModuleHandleA(nullptr);
+    w32DpiScaling();
+    gW32NextHandle = 1;
+    // A new graphics object, the previous one released.
+    JXGdiGraphics* old = gW32Gfx;
+    gW32Gfx = make<JXGdiGraphics>().detach();
+    if (old) old->release();
+    gW32Face = GetSysColor(COLOR_BTNFACE);
+    if (!gW32FaceBrush) gW32FaceBrush = CreateSolidBrush(gW32Face);
+    registerClass("JXWin32", CS_VREDRAW | CS_HREDRAW, JXWin32Proc, gW32FaceBrush);
+    registerClass("JXScroll32", CS_VREDRAW | CS_HREDRAW, JXScroll32Proc, gW32FaceBrush);
+    registerClass("JXShield32", 0, JXShield32Proc, nullptr);
+    registerClass("JXGl32", CS_OWNDC, JXGl32Proc, nullptr);
+    registerClass("JXPosted32", 0, JXPosted32Proc, nullptr);
+    if (!gW32PostedWin) {
+        wchar_t cb[64], nb[64];
+        int32_t n = 0;
+        wchar_t* cls = w32Wide("JXPosted32", -1, cb, 64, &n);
+        wchar_t* name = w32Wide("", -1, nb, 64, &n);
+        gW32PostedWin = CreateWindowExW(0, cls, name, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, gW32Inst, nullptr);
+        w32WideDone(cls, cb);
+        w32WideDone(name, nb);
+    }
+    if (!gW32Font) {
+        gW32Font = w32UiFont(W32_UI_PX);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ prev = SelectObject(dc, gW32Font);
+        TEXTMETRICA tm{};
+        if (GetTextMetricsA(dc, &tm)) {
+            gW32FontH = tm.tmHeight;
+            gW32LabelDY = 1 - tm.tmInternalLeading;
+        }
+        SelectObject(dc, prev);
+        DeleteDC(dc);
+    }
+    INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), 0x3F};
+    if (!gW32Themed && !w32VisualStyles(&icc)) InitCommonControlsEx(&icc);
+    if (screenW) *screenW = 1024;
+    if (screenH) *screenH = 768;
+    return true;
+}
+
+int32_t JXWin32Driver::liveNativeCount() { return gW32Native; }
+
+// ---- windows --------------------------------------------------------------------------------
+HWND JXWin32Driver::windowNative(int32_t handle) { return inTable(handle) ? gW32Hwnds[handle] : nullptr; }
+
+int32_t w32HandleOf(HWND hwnd) {
+    if (!hwnd) return 0;
+    for (int32_t h = 1; h < gW32NextHandle && h < W32_WINDOWS; ++h)
+        if (gW32Hwnds[h] == hwnd) return h;
+    return 0;
+}
+
+int32_t w32TopHandle(HWND hwnd, HWND* out) {
+    for (HWND w = hwnd; w; w = GetParent(w)) {
+        if (int32_t h = w32HandleOf(w)) {
+            if (out) *out = w;
+            return h;
+        }
+    }
+    return 0;
+}
+
+int32_t JXWin32Driver::handleOf(HWND hwnd) { return w32HandleOf(hwnd); }
+int32_t JXWin32Driver::isJXWindow(HWND hwnd) { return w32HandleOf(hwnd) != 0 ? 1 : 0; }
+
+int32_t JXWin32Driver::windowCreate(int32_t x, int32_t y, int32_t w, int32_t h) {
+    // The lowest free handle; with all 63 live there is none, and no window is made.
+    int32_t k = 0;
+    for (int32_t i = 1; i < gW32NextHandle && i < W32_WINDOWS; ++i)
+        if (!gW32Hwnds[i]) {
+            k = i;
+            break;
+        }
+    if (k == 0) {
+        if (gW32NextHandle >= W32_WINDOWS) return 0;
+        k = gW32NextHandle;
+    }
+    RECT r{0, 0, w, h};
+    AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, gW32Menu != nullptr);
+    wchar_t cb[64], tb[64];
+    int32_t n = 0;
+    wchar_t* cls = w32Wide("JXWin32", -1, cb, 64, &n);
+    wchar_t* title = w32Wide("Jaxtor", -1, tb, 64, &n);
+    HWND hwnd = CreateWindowExW(0, cls, title, WS_OVERLAPPEDWINDOW, x, y, r.right - r.left, r.bottom - r.top,
+                                nullptr, nullptr, gW32Inst, nullptr);
+    w32WideDone(cls, cb);
+    w32WideDone(title, tb);
+    // A window that could not be made takes no handle.
+    if (!hwnd) return 0;
+    if (k == gW32NextHandle) ++gW32NextHandle;
+    gW32Hwnds[k] = hwnd;
+    DragAcceptFiles(hwnd, TRUE);
+    gW32MinW[k] = gW32MinH[k] = 0;
+    w32_app_icon_apply(hwnd);
+    gW32WinW[k] = w;
+    gW32WinH[k] = h;
+    gW32ScrollX[k] = gW32ScrollY[k] = gW32ScrollMaxX[k] = gW32ScrollMax[k] = 0;
+    std::free(gW32Title[k]);
+    std::free(gW32Subtitle[k]);
+    gW32Title[k] = gW32Subtitle[k] = nullptr;
+    gW32Modified[k] = false;
+    ++gW32Native;
+    if (gW32Menu) SetMenu(hwnd, gW32Menu);
+    return k;
+}
+
+void JXWin32Driver::windowSetContent(int32_t handle, JXContentFn fn, void* ud) {
+    gW32ContentFn = fn;
+    if (HWND w = windowNative(handle)) SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(ud));
+}
+
+void JXWin32Driver::windowOpen(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (HWND win = windowNative(handle)) ShowWindow(win, SW_SHOW);
+}
+
+void JXWin32Driver::windowDestroy(int32_t handle) {
+    HWND w = windowNative(handle);
+    if (!w) return;
+    DestroyWindow(w);
+    gW32Hwnds[handle] = nullptr;
+    bool any = false;
+    for (int32_t h = 1; h < gW32NextHandle && h < W32_WINDOWS; ++h) any = any || gW32Hwnds[h];
+    if (!any) PostQuitMessage(0);  // the pump turns it into Close with handle 0
+    --gW32Native;
+}
+
+void JXWin32Driver::windowSetMinSize(int32_t handle, int32_t w, int32_t h) {
+    if (!inTable(handle)) return;
+    gW32MinW[handle] = w;
+    gW32MinH[handle] = h;
+}
+
+void JXWin32Driver::windowContentGeometry(int32_t handle, int32_t* w, int32_t* h) {
+    RECT r{0, 0, 0, 0};
+    if (HWND win = windowNative(handle)) GetClientRect(win, &r);
+    if (w) *w = r.right - r.left;
+    if (h) *h = r.bottom - r.top;
+}
+
+void JXWin32Driver::windowInvalidate(int32_t handle) {
+    HWND w = windowNative(handle);
+    if (!w) return;
+    InvalidateRect(w, nullptr, TRUE);
+    UpdateWindow(w);  // the repaint happens before the call returns
+}
+
+void JXWin32Driver::windowInvalidateRect(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h) {
+    HWND win = windowNative(handle);
+    if (!win) return;
+    RECT r{x, y, x + w, y + h};
+    InvalidateRect(win, &r, TRUE);
+    UpdateWindow(win);
+}
+
+void JXWin32Driver::windowOrderFront(int32_t handle) {
+    HWND w = windowNative(handle);
+    if (!w) return;
+    BringWindowToTop(w);
+    SetForegroundWindow(w);
+}
+
+// ---- titles -----------------------------------------------------------------------------------
+void JXWin32Driver::composeTitle(int32_t handle) {
+    HWND w = windowNative(handle);
+    if (!w) return;
+    // "*" for the modified mark, " - " before a non-empty subtitle.
+    const char* title = gW32Title[handle] ? gW32Title[handle] : "";
+    const char* sub = gW32Subtitle[handle];
+    char* t = JXStr::cat(gW32Modified[handle] ? "*" : "", 0, title);
+    if (t && sub && sub[0]) {
+        char* a = JXStr::cat(t, 0, " - ");
+        char* b = a ? JXStr::cat(a, 0, sub) : nullptr;
+        std::free(a);
+        std::free(t);
+        t = b;
+    }
+    if (!t) return;  // out of memory: the old title stays
+    wchar_t buf[256];
+    int32_t n = 0;
+    wchar_t* text = w32Wide(t, -1, buf, 256, &n);
+    if (text) DefWindowProcW(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+    w32WideDone(text, buf);
+    std::free(t);
+}
+
+namespace {
+void storeText(char** slot, const char* s) {
+    std::free(*slot);
+    const char* v = s ? s : "";
+    const size_t n = std::strlen(v) + 1;
+    *slot = static_cast<char*>(std::malloc(n));
+    if (*slot) std::memcpy(*slot, v, n);
+}
+}  // namespace
+
+void JXWin32Driver::windowSetTitle(int32_t handle, const char* s) {
+    if (!inTable(handle)) return;
+    storeText(&gW32Title[handle], s);
+    composeTitle(handle);
+}
+
+void JXWin32Driver::windowSetSubtitle(int32_t handle, const char* s) {
+    if (!inTable(handle)) return;
+    storeText(&gW32Subtitle[handle], s);
+    composeTitle(handle);
+}
+
+void JXWin32Driver::windowSetModified(int32_t handle, bool m) {
+    if (!inTable(handle)) return;
+    gW32Modified[handle] = m;
+    composeTitle(handle);
+}
+
+void JXWin32Driver::windowSetInfo(int32_t handle, const char* s) {}
+
+// ---- scrolling ----------------------------------------------------------------------------------
+// The document gets margins of 40 (vertical) and 24 (horizontal); a range of 0
+// shows no scroll bar.
+void JXWin32Driver::windowContentSize(int32_t handle, int32_t w, int32_t h) {
+    HWND win = windowNative(handle);
+    if (!win) return;
+    int32_t v = h + 40 - gW32WinH[handle];
+    gW32ScrollMax[handle] = v = v > 0 ? v : 0;
+    if (gW32ScrollY[handle] > v) gW32ScrollY[handle] = v;
+    SetScrollRange(win, SB_VERT, 0, v, TRUE);
+    SetScrollPos(win, SB_VERT, gW32ScrollY[handle], TRUE);
+    int32_t hr = w + 24 - gW32WinW[handle];
+    gW32ScrollMaxX[handle] = hr = hr > 0 ? hr : 0;
+    if (gW32ScrollX[handle] > hr) gW32ScrollX[handle] = hr;
+    SetScrollRange(win, SB_HORZ, 0, hr, TRUE);
+    SetScrollPos(win, SB_HORZ, gW32ScrollX[handle], TRUE);
+}
+
+int32_t JXWin32Driver::windowScrollX(int32_t handle) { return inTable(handle) ? gW32ScrollX[handle] : 0; }
+int32_t JXWin32Driver::windowScrollY(int32_t handle) { return inTable(handle) ? gW32ScrollY[handle] : 0; }
+
+void JXWin32Driver::windowSetScroll(int32_t handle, int32_t x, int32_t y) {
+    HWND win = windowNative(handle);
+    if (!win) return;
+    y = y < 0 ? 0 : y > gW32ScrollMax[handle] ? gW32ScrollMax[handle] : y;
+    x = x < 0 ? 0 : x > gW32ScrollMaxX[handle] ? gW32ScrollMaxX[handle] : x;
+    gW32ScrollY[handle] = y;
+    gW32ScrollX[handle] = x;
+    SetScrollPos(win, SB_VERT, y, TRUE);
+    SetScrollPos(win, SB_HORZ, x, TRUE);
+    InvalidateRect(win, nullptr, TRUE);
+    UpdateWindow(win);
+}
+
+// ---- lookup and busy state ------------------------------------------------------------------------
+// Frames count (title bar and borders); of overlapping windows the highest
+// handle wins, whatever the stacking order.
+int32_t JXWin32Driver::windowAtPoint(int32_t x, int32_t y) {
+    for (int32_t h = (gW32NextHandle < W32_WINDOWS ? gW32NextHandle : W32_WINDOWS) - 1; h >= 1; --h) {
+        RECT r;
+        if (gW32Hwnds[h] && GetWindowRect(gW32Hwnds[h], &r) && r.left <= x && x < r.right && r.top <= y &&
+            y < r.bottom)
+            return h;
+    }
+    return 0;
+}
+
+void w32SetBusy(bool busy) {
+    struct W32PowerThrottling {
+        ULONG version, controlMask, stateMask;
+    } info{1, busy ? 1u : 0u, 0};
+    using Fn = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
+    auto fn = w32SystemFn<Fn>("kernel32.dll", "SetProcessInformation");
+    if (fn) fn(GetCurrentProcess(), 4, &info, sizeof info);
+}
+
+void JXWin32Driver::setBusy(bool busy, const char* reason) { w32SetBusy(busy); }
+bool JXWin32Driver::setTurnHook(JXHookFn fn, int32_t ms) { return false; }
+int32_t JXWin32Driver::formFactorClass() { return JX_FORM_DESKTOP; }
+int32_t JXWin32Driver::orientation() { return JX_ORIENT_NONE; }
+bool JXWin32Driver::driverOwnsRunLoop() { return false; }
+void JXWin32Driver::appAttached(JXApplication* app) {}
+void JXWin32Driver::requestStop() {}
+void JXWin32Driver::setHeadless(bool on) {}
+bool JXWin32Driver::stopAfterMs(int32_t ms) { return false; }
+void JXWin32Driver::runLoop() {}
+
+// ---- time ---------------------------------------------------------------------------------------------
+// The application's auto-quit deadline runs on this clock.
+namespace {
+int64_t monotonicUs() {
+    static LARGE_INTEGER freq{};
+    if (freq.QuadPart == 0) QueryPerformanceFrequency(&freq);
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return freq.QuadPart ? int64_t(now.QuadPart / freq.QuadPart * 1000000 +
+                                   now.QuadPart % freq.QuadPart * 1000000 / freq.QuadPart)
+                         : 0;
+}
+}  // namespace
+
+int32_t JXWin32Driver::nowMs() { return static_cast<int32_t>(monotonicUs() / 1000); }
+int32_t JXWin32Driver::nowUs() { return static_cast<int32_t>(monotonicUs()); }
+void JXWin32Driver::nowUTC(int32_t* out7) {
+    if (!out7) return;
+    SYSTEMTIME st;
+    GetSystemTime(&st);
+    const int32_t v[7] = {st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds};
+    for (int k = 0; k < 7; ++k) out7[k] = v[k];
+}
+int32_t JXWin32Driver::localOffsetMinutes() { return 0; }
+
+// ---- services of later areas (neutral answers) --------------------------------------------------------
+// Panels, settings, files, text metrics, menus, alerts, sound, OpenGL and
+// native scrolling answer "not available" until their areas exist.
+bool JXWin32Driver::hasNativeFileOpen() { return false; }
+int32_t JXWin32Driver::fileOpen(const char* prompt, const char* startDir, char* out, int32_t outCap) { return 0; }
+bool JXWin32Driver::hasNativeNavigation() { return false; }
+void* JXWin32Driver::navAttach(int32_t win, int32_t navId, int32_t x, int32_t y, int32_t w, int32_t h) {
+    return nullptr;
+}
+void JXWin32Driver::navPush(void* nav, const char* title, int32_t animated) {}
+void JXWin32Driver::navPop(void* nav, int32_t animated) {}
+bool JXWin32Driver::hasNativeFileSave() { return false; }
+int32_t JXWin32Driver::fileSave(const char* prompt, const char* startDir, const char* defaultName, char* out,
+                                int32_t outCap) {
+    return 0;
+}
+bool JXWin32Driver::hasNativeColorPicker() { return false; }
+int32_t JXWin32Driver::pickColor(int32_t r, int32_t g, int32_t b, int32_t* outR, int32_t* outG, int32_t* outB) {
+    return 0;
+}
+bool JXWin32Driver::hasNativeFontPicker() { return false; }
+int32_t JXWin32Driver::pickFont(const char* inFamily, int32_t inSize, int32_t inBold, int32_t inItalic,
+                                char* outFamily, int32_t outCap, int32_t* outSize, int32_t* outBold,
+                                int32_t* outItalic) {
+    return 0;
+}
+bool JXWin32Driver::settingGet(const char* domain, const char* key, char* out, int32_t cap) { return false; }
+bool JXWin32Driver::settingSet(const char* domain, const char* key, const char* value) { return false; }
+bool JXWin32Driver::settingRemove(const char* domain, const char* key) { return false; }
+int32_t JXWin32Driver::textWidth(const char* s, int32_t size) { return 0; }
+int32_t JXWin32Driver::textWidthStyled(const char* s, const char* family, int32_t size, bool bold, bool italic) {
+    return 0;
+}
+int32_t JXWin32Driver::textWidthWeight(const char* s, const char* family, int32_t size, int32_t weight,
+                                       bool italic) {
+    return 0;
+}
+int32_t JXWin32Driver::textAscent(const char* family, int32_t size, int32_t weight, bool italic) { return 0; }
+int32_t JXWin32Driver::runPopupMenu(Object* peer, int32_t x, int32_t y) { return -1; }
+int32_t JXWin32Driver::fontFamilyCount() { return 0; }
+int32_t JXWin32Driver::fontFamilyName(int32_t idx, char* out, int32_t cap) { return -1; }
+int32_t JXWin32Driver::listDir(const char* path, char* out, int32_t outCap) { return -1; }
+int32_t JXWin32Driver::fileDelete(const char* path) { return 0; }
+int32_t JXWin32Driver::fileRename(const char* src, const char* dst) { return 0; }
+int32_t JXWin32Driver::fileCopy(const char* src, const char* dst) { return 0; }
+bool JXWin32Driver::audioPlay(const int16_t* pcm, int32_t frames, int32_t rate) { return false; }
+bool JXWin32Driver::scrollsNatively() { return true; }
+void JXWin32Driver::nativeScrollTo(void* h, int32_t node, int32_t px) {}
+int32_t JXWin32Driver::nativeScrollPx(void* h, int32_t node) { return 0; }
+int32_t JXWin32Driver::glKind() { return JX_GL_NONE; }
+void* JXWin32Driver::glProc(const char* name) { return nullptr; }
+void* JXWin32Driver::makeGLContext(JXGLView* view) { return nullptr; }
+void JXWin32Driver::destroyGLContext(JXGLView* view) {}
+void JXWin32Driver::resizeGL(JXGLView* view, int32_t w, int32_t h) {}
+void JXWin32Driver::presentGL(JXGLView* view) {}
+void JXWin32Driver::glSetSwapInterval(int32_t interval) {}
+int32_t JXWin32Driver::glDrawableSize(JXGLView* view, int32_t* pw, int32_t* ph) { return 0; }
+int32_t JXWin32Driver::glReadFrame(JXGLView* view, uint32_t* out, int32_t pw, int32_t ph) { return 0; }
+bool JXWin32Driver::compositesWithGL() { return false; }
+void* JXWin32Driver::menuBuild(const JXMenuDef* defs, int32_t n, int32_t screenW) { return nullptr; }
+void JXWin32Driver::menuShow(void* menu, int32_t show) {}
+int32_t JXWin32Driver::menuItemOrd(void* menu, int32_t titleOrd, int32_t itemObj) { return itemObj; }
+void JXWin32Driver::menuCheck(void* menu, int32_t titleOrd, int32_t itemOrd, int32_t on) {}
+void JXWin32Driver::menuEnable(void* menu, int32_t titleOrd, int32_t itemOrd, int32_t on) {}
+int32_t JXWin32Driver::alertRun(int32_t icon, const char* lines, const char* buttons, int32_t defaultBtn) {
+    return defaultBtn;
+}

@@ -1,0 +1,239 @@
+// JXWin32Driver: the Windows build's driver over Win32 and GDI. The driver
+// object has no state of its own: every piece of driver state is a
+// process-wide global (gW32...), since window procedures reach it without
+// user data. The node store is the shared one with the Windows policy.
+//
+// Sections: records and constants · process-wide state · exported routines ·
+// JXWin32Driver.
+//
+// The implementation is split by area: JXWin32Driver.cpp (boot, windows,
+// driver answers), JXWin32Events.cpp (event pump, window procedures, posted
+// work), JXWin32Paint.cpp (node store hooks, node painting, snapshots) and
+// JXWin32Icons.cpp (window and application icons).
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <atomic>
+
+#include "drivers/win32/JXGdiGraphics.h"
+#include "toolkit/core/JXNodeStore.h"
+
+class JXEvent;
+
+// ---- records and constants ---------------------------------------------------------------
+// The node record of this build: the shared fields plus the node's native child control.
+struct W32Node : JXNode {
+    HWND ctrl = nullptr;
+};
+
+constexpr int32_t W32_WINDOWS = 64;           // handles 1..63; entry 0 is never used
+constexpr int32_t W32_CTRL_ID_BASE = 1000;    // control identifier = node index + this
+constexpr UINT JX_W32_WM_POSTED = 0x8001;     // the posted-work wake message
+
+// The Windows node-store parameters: walks of 256, a refused key is consumed,
+// native changes apply at once.
+JX_API JXNodeStorePolicy jxWin32NodePolicy();
+
+// ---- process-wide state --------------------------------------------------------------------
+extern JX_API HINSTANCE gW32Inst;
+extern JX_API int32_t gW32NextHandle;
+extern JX_API int32_t gW32Native;
+extern JX_API COLORREF gW32Face;
+extern JX_API HBRUSH gW32FaceBrush;
+extern JX_API HFONT gW32Font;
+extern JX_API int32_t W32_UI_PX;
+extern JX_API const char* gW32UiFace;
+extern JX_API int32_t gW32FontH;
+extern JX_API int32_t gW32LabelDY;
+extern JX_API char gW32SysPath[300];
+extern JX_API ULONG_PTR gW32ActCookie;
+extern JX_API bool gW32Themed;
+extern JX_API JXContentFn gW32ContentFn;
+extern JX_API JXGdiGraphics* gW32Gfx;
+extern JX_API HWND gW32PostedWin;
+extern JX_API HMENU gW32Menu;
+extern JX_API HICON gW32AppIcon;
+
+// The window table, indexed by handle.
+extern JX_API HWND gW32Hwnds[W32_WINDOWS];
+extern JX_API char* gW32Title[W32_WINDOWS];
+extern JX_API char* gW32Subtitle[W32_WINDOWS];
+extern JX_API bool gW32Modified[W32_WINDOWS];
+extern JX_API int32_t gW32WinW[W32_WINDOWS], gW32WinH[W32_WINDOWS];
+extern JX_API int32_t gW32ScrollX[W32_WINDOWS], gW32ScrollY[W32_WINDOWS];
+extern JX_API int32_t gW32ScrollMaxX[W32_WINDOWS], gW32ScrollMax[W32_WINDOWS];
+extern JX_API int32_t gW32MinW[W32_WINDOWS], gW32MinH[W32_WINDOWS];
+
+// Events and posted work.
+extern JX_API JXHookFn gW32PostedFn;
+extern JX_API std::atomic<int32_t> gW32PostedQueued;
+extern JX_API JXEvent* gW32ClickEvent;
+
+// Painting.
+extern JX_API HDC gW32CurHdc;
+extern JX_API JXNodeStore* gW32DrawTree;
+extern JX_API JXUserDrawFn gW32UserFn;
+extern JX_API void* gW32UserUd;
+extern JX_API int32_t gW32DrawOX, gW32DrawOY;
+
+// Snapshots.
+extern JX_API int32_t gW32SnapLoaded;
+extern JX_API int32_t gW32UnderWine;
+
+// ---- exported routines ----------------------------------------------------------------------
+extern "C" {
+JX_API int32_t w32HandleOf(HWND hwnd);
+JX_API int32_t w32TopHandle(HWND hwnd, HWND* out);
+JX_API bool w32VisualStyles(const INITCOMMONCONTROLSEX* icc);
+JX_API void w32DpiScaling();
+JX_API HFONT w32UiFont(int32_t px);
+JX_API void w32SetBusy(bool busy);
+JX_API void w32Place(HWND c, int32_t kind, int32_t x, int32_t y, int32_t w, int32_t h);
+JX_API void w32_snap_load();
+JX_API void w32PrintChildren(HWND root, uint32_t* out, int32_t cw, int32_t ch);
+JX_API HICON w32_app_icon_make(const uint8_t* data, int32_t w, int32_t h, int32_t format);
+JX_API void w32_app_icon_apply(HWND hwnd);
+JX_API DWORD_PTR w32SHGetFileInfoW(const wchar_t* path, DWORD attributes, void* info, UINT size, UINT flags);
+JX_API void w32DestroyIcon(HICON icon);
+LRESULT CALLBACK JXWin32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK JXShield32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK JXPosted32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+}
+
+// ---- JXWin32Driver -----------------------------------------------------------------------------
+class JX_API JXWin32Driver : public JXNodeStoreDriver {
+    JX_CLASS(JXWin32Driver, JXNodeStoreDriver)
+public:
+    JXWin32Driver();
+    void init();
+    Ref<String> description() const override;
+
+    // ---- own operations ----
+    HWND windowNative(int32_t handle);
+    int32_t handleOf(HWND hwnd);
+    int32_t isJXWindow(HWND hwnd);
+    void composeTitle(int32_t handle);
+    int32_t isEditClass(HWND hwnd);
+    // Node i of store t and its subtree painted into gW32CurHdc.
+    void drawOne(JXNodeStore* t, int32_t i);
+    static W32Node* nodeOf(JXNodeStore* s, int32_t i) { return s->record<W32Node>(i); }
+
+    // ---- contract ----
+    int32_t windowCreate(int32_t x, int32_t y, int32_t w, int32_t h) override;
+    void windowSetContent(int32_t handle, JXContentFn fn, void* ud) override;
+    void windowOpen(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h) override;
+    void windowDestroy(int32_t handle) override;
+    void windowSetTitle(int32_t handle, const char* s) override;
+    void windowSetSubtitle(int32_t handle, const char* s) override;
+    void windowSetInfo(int32_t handle, const char* s) override;
+    void windowSetIcon(int32_t handle, const char* slice) override;
+    bool appSetIcon(const uint8_t* data, int32_t w, int32_t h, int32_t format) override;
+    bool audioPlay(const int16_t* pcm, int32_t frames, int32_t rate) override;
+    void windowSetModified(int32_t handle, bool m) override;
+    void windowContentSize(int32_t handle, int32_t w, int32_t h) override;
+    int32_t windowScrollX(int32_t handle) override;
+    int32_t windowScrollY(int32_t handle) override;
+    void windowSetScroll(int32_t handle, int32_t x, int32_t y) override;
+    void windowContentGeometry(int32_t handle, int32_t* w, int32_t* h) override;
+    int32_t windowSnapshot(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* out) override;
+    void windowInvalidate(int32_t handle) override;
+    void windowInvalidateRect(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h) override;
+    void windowOrderFront(int32_t handle) override;
+    void windowSetMinSize(int32_t handle, int32_t w, int32_t h) override;
+
+    bool hasNativeFileOpen() override;
+    int32_t fileOpen(const char* prompt, const char* startDir, char* out, int32_t outCap) override;
+    bool hasNativeNavigation() override;
+    void* navAttach(int32_t win, int32_t navId, int32_t x, int32_t y, int32_t w, int32_t h) override;
+    void navPush(void* nav, const char* title, int32_t animated) override;
+    void navPop(void* nav, int32_t animated) override;
+    bool hasNativeFileSave() override;
+    int32_t fileSave(const char* prompt, const char* startDir, const char* defaultName, char* out,
+                     int32_t outCap) override;
+    bool hasNativeColorPicker() override;
+    int32_t pickColor(int32_t r, int32_t g, int32_t b, int32_t* outR, int32_t* outG, int32_t* outB) override;
+    bool hasNativeFontPicker() override;
+    int32_t pickFont(const char* inFamily, int32_t inSize, int32_t inBold, int32_t inItalic, char* outFamily,
+                     int32_t outCap, int32_t* outSize, int32_t* outBold, int32_t* outItalic) override;
+
+    int32_t nowMs() override;
+    int32_t nowUs() override;
+    void nowUTC(int32_t* out7) override;
+    int32_t localOffsetMinutes() override;
+
+    bool settingGet(const char* domain, const char* key, char* out, int32_t cap) override;
+    bool settingSet(const char* domain, const char* key, const char* value) override;
+    bool settingRemove(const char* domain, const char* key) override;
+
+    int32_t textWidth(const char* s, int32_t size) override;
+    int32_t textWidthStyled(const char* s, const char* family, int32_t size, bool bold, bool italic) override;
+    int32_t textWidthWeight(const char* s, const char* family, int32_t size, int32_t weight, bool italic) override;
+    int32_t textAscent(const char* family, int32_t size, int32_t weight, bool italic) override;
+    int32_t runPopupMenu(Object* peer, int32_t x, int32_t y) override;
+    int32_t fontFamilyCount() override;
+    int32_t fontFamilyName(int32_t idx, char* out, int32_t cap) override;
+
+    int32_t listDir(const char* path, char* out, int32_t outCap) override;
+    int32_t fileDelete(const char* path) override;
+    int32_t fileRename(const char* src, const char* dst) override;
+    int32_t fileCopy(const char* src, const char* dst) override;
+
+    void treeSetUserDraw(JXUserDrawFn fn, void* ud) override;
+    void treeDraw(void* tree, int32_t start, int32_t clx, int32_t cly, int32_t clw, int32_t clh) override;
+    Ref<JXGraphics> beginViewDraw(int32_t ax, int32_t ay, int32_t aw, int32_t ah) override;
+    void endViewDraw() override;
+    void setDrawOffset(int32_t x, int32_t y) override;
+    bool scrollsNatively() override;
+    void nativeScrollTo(void* h, int32_t node, int32_t px) override;
+    int32_t nativeScrollPx(void* h, int32_t node) override;
+
+    int32_t glKind() override;
+    void* glProc(const char* name) override;
+    void* makeGLContext(JXGLView* view) override;
+    void destroyGLContext(JXGLView* view) override;
+    void resizeGL(JXGLView* view, int32_t w, int32_t h) override;
+    void presentGL(JXGLView* view) override;
+    void glSetSwapInterval(int32_t interval) override;
+    int32_t glDrawableSize(JXGLView* view, int32_t* pw, int32_t* ph) override;
+    int32_t glReadFrame(JXGLView* view, uint32_t* out, int32_t pw, int32_t ph) override;
+    bool compositesWithGL() override;
+
+    bool setTurnHook(JXHookFn fn, int32_t ms) override;
+    void setPostedHook(JXHookFn fn) override;
+    void wakeForPosted() override;
+    void setBusy(bool busy, const char* reason) override;
+
+    void* menuBuild(const JXMenuDef* defs, int32_t n, int32_t screenW) override;
+    void menuShow(void* menu, int32_t show) override;
+    int32_t menuItemOrd(void* menu, int32_t titleOrd, int32_t itemObj) override;
+    void menuCheck(void* menu, int32_t titleOrd, int32_t itemOrd, int32_t on) override;
+    void menuEnable(void* menu, int32_t titleOrd, int32_t itemOrd, int32_t on) override;
+    int32_t alertRun(int32_t icon, const char* lines, const char* buttons, int32_t defaultBtn) override;
+
+    void nextEvent(int32_t timeoutMs, JXEvent* ev) override;
+    void pumpMessages(int32_t timeoutMs, JXEvent* ev) override;
+    int32_t windowAtPoint(int32_t x, int32_t y) override;
+    int32_t trackDragStep(int32_t* x, int32_t* y) override;
+    bool dragTrackingIsModal() override;
+    bool boot(int32_t* screenW, int32_t* screenH) override;
+    int32_t liveNativeCount() override;
+    bool driverOwnsRunLoop() override;
+    void appAttached(JXApplication* app) override;
+    void requestStop() override;
+    void setHeadless(bool on) override;
+    bool stopAfterMs(int32_t ms) override;
+    void runLoop() override;
+    int32_t formFactorClass() override;
+    int32_t orientation() override;
+
+protected:
+    // ---- node store hooks: frame, visibility and enabled reach the node's control ----
+    void nativeFrameChanged(JXNodeStore* s, int32_t i) override;
+    void nativeShow(JXNodeStore* s, int32_t i, bool visible) override;
+    void nativeEnable(JXNodeStore* s, int32_t i, bool on) override;
+    bool realizeNode(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw, int32_t ah,
+                     bool belowTable) override;
+};

@@ -1,0 +1,308 @@
+// Sections: process-wide state · event pump · the top-level window procedure
+// (painting, commands, scrolling) · shield and posted-work procedures · posted
+// work · drag tracking.
+#include <cstring>
+
+#include "drivers/win32/JXWin32Driver.h"
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXControl.h"
+#include "toolkit/core/JXEvent.h"
+#include "toolkit/core/JXView.h"
+
+// ---- process-wide state --------------------------------------------------------------------
+JXHookFn gW32PostedFn = nullptr;
+std::atomic<int32_t> gW32PostedQueued{0};
+JXEvent* gW32ClickEvent = nullptr;
+
+namespace {
+inline int16_t lo16(LPARAM v) { return static_cast<int16_t>(v & 0xFFFF); }
+inline int16_t hi16(LPARAM v) { return static_cast<int16_t>((v >> 16) & 0xFFFF); }
+inline bool keyDown(int vk) { return GetKeyState(vk) < 0; }
+
+// The handle whose table entry is hwnd, 0 when none.
+int32_t tableHandle(HWND hwnd) { return w32HandleOf(hwnd); }
+}  // namespace
+
+// ---- event pump -------------------------------------------------------------------------------
+void JXWin32Driver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
+    if (!ev) return;
+    ev->kind = JXEventNone;
+    ev->handle = 0;
+    MSG msg{};
+    if (timeoutMs > 0) {
+        // Queued input first: a wait only wakes for input that arrived since the
+        // queue was last looked at, so after one of several queued messages was
+        // read the next wait would sleep its whole timeout with input pending.
+        if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(timeoutMs), QS_ALLINPUT,
+                                            MWMO_INPUTAVAILABLE) == WAIT_TIMEOUT)
+                return;
+            if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return;
+        }
+        if (msg.message == WM_QUIT) {
+            // Taken by PeekMessage it would be dispatched to nowhere and lost.
+            ev->kind = JXEventClose;
+            return;
+        }
+    } else if (GetMessageA(&msg, nullptr, 0, 0) < 1) {
+        ev->kind = JXEventClose;  // the quit message, or a failure
+        return;
+    }
+    const bool own = isJXWindow(msg.hwnd) != 0;
+    switch (msg.message) {
+        case WM_LBUTTONDOWN:
+        case WM_MOUSEMOVE:
+        case WM_RBUTTONDOWN:
+            if (!own) break;
+            ev->kind = msg.message == WM_LBUTTONDOWN ? JXEventMouseDown
+                       : msg.message == WM_MOUSEMOVE ? JXEventMouseMoved
+                                                     : JXEventRightMouseDown;
+            ev->x = lo16(msg.lParam);
+            ev->y = hi16(msg.lParam);
+            ev->handle = handleOf(msg.hwnd);
+            return;
+        case WM_MOUSEWHEEL: {
+            if (!own) break;
+            const int32_t delta = static_cast<int16_t>(HIWORD(msg.wParam));
+            POINT p{lo16(msg.lParam), hi16(msg.lParam)};
+            ScreenToClient(msg.hwnd, &p);
+            ev->kind = JXEventWheel;
+            ev->x = static_cast<int16_t>(p.x);
+            ev->y = static_cast<int16_t>(p.y);
+            ev->a = delta / 120;
+            ev->b = -(delta * 100 / 120);
+            ev->handle = handleOf(msg.hwnd);
+            return;
+        }
+        case WM_CHAR:
+            if (!own) break;
+            ev->kind = JXEventKeyDown;
+            ev->key = static_cast<uint16_t>(msg.wParam & 0xFF);
+            ev->modifiers = static_cast<uint16_t>((keyDown(VK_CONTROL) ? JX_MOD_CTRL : 0) | (keyDown(VK_SHIFT) ? 1 : 0));
+            return;
+        case WM_CLOSE:
+            if (!own) break;
+            ev->kind = JXEventClose;
+            ev->handle = handleOf(msg.hwnd);
+            return;
+        case WM_SIZE: {
+            if (!own) break;
+            const int32_t k = handleOf(msg.hwnd);
+            gW32WinW[k] = LOWORD(msg.lParam);
+            gW32WinH[k] = HIWORD(msg.lParam);
+            ev->kind = JXEventResize;
+            ev->handle = k;
+            return;
+        }
+        case WM_COMMAND: {
+            const int32_t id = LOWORD(msg.wParam);
+            if (msg.lParam != 0 || id == 0) break;
+            // Menu identifiers are title * 256 + item + 1.
+            ev->kind = JXEventMenuSelect;
+            ev->a = (id - 1) / 256 + 2;
+            ev->b = (id - 1) % 256;
+            return;
+        }
+        default:
+            break;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+}
+
+void JXWin32Driver::pumpMessages(int32_t timeoutMs, JXEvent* ev) {
+    if (ev) ev->kind = JXEventNone;
+    MSG msg;
+    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+int32_t JXWin32Driver::isEditClass(HWND hwnd) {
+    char name[16] = {};
+    if (GetClassNameA(hwnd, name, 16) < 1) return 0;
+    return _stricmp(name, "EDIT") == 0 ? 1 : 0;
+}
+
+// ---- the top-level window procedure ------------------------------------------------------------
+namespace {
+void paintContent(HWND hwnd, HDC dc) {
+    auto* ud = reinterpret_cast<void*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    SelectObject(dc, gW32Font);
+    if (ud && gW32ContentFn) {
+        RECT r;
+        GetClientRect(hwnd, &r);
+        gW32ContentFn(0, 0, 0, r.right - r.left, r.bottom - r.top, ud);
+    }
+}
+
+// A press on a native push button reaches its view as a MouseDown at its centre.
+void clickControl(HWND control, JXControl* peer) {
+    if (!gW32ClickEvent) gW32ClickEvent = make<JXEvent>().detach();  // kept for the life of the process
+    JXEvent* ev = gW32ClickEvent;
+    Ref<JXControl> keep(peer);
+    ev->kind = JXEventMouseDown;
+    const JXRect r = peer->absoluteFrame();
+    ev->x = static_cast<int16_t>(r.x + r.w / 2);
+    ev->y = static_cast<int16_t>(r.y + r.h / 2);
+    ev->handle = w32HandleOf(GetParent(control));
+    if (gEventTap.isLive()) gEventTap(ev);
+    peer->mouseDown(ev);
+}
+
+LRESULT scrollWindow(HWND hwnd, int bar, int32_t value) {
+    const int32_t k = tableHandle(hwnd);
+    if (!k) return 0;
+    int32_t& pos = bar == SB_VERT ? gW32ScrollY[k] : gW32ScrollX[k];
+    const int32_t max = bar == SB_VERT ? gW32ScrollMax[k] : gW32ScrollMaxX[k];
+    pos = value < 0 ? 0 : value > max ? max : value;
+    SetScrollPos(hwnd, bar, pos, TRUE);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    UpdateWindow(hwnd);
+    return 0;
+}
+
+int32_t barStep(int32_t p, WPARAM wParam) {
+    switch (LOWORD(wParam)) {
+        case SB_LINEUP: return p - 10;
+        case SB_LINEDOWN: return p + 10;
+        case SB_PAGEUP: return p - 50;
+        case SB_PAGEDOWN: return p + 50;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: return HIWORD(wParam);
+        default: return p;
+    }
+}
+}  // namespace
+
+LRESULT CALLBACK JXWin32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_PRINTCLIENT: {
+            HDC saved = gW32CurHdc;
+            gW32CurHdc = reinterpret_cast<HDC>(wParam);
+            paintContent(hwnd, gW32CurHdc);
+            gW32CurHdc = saved;
+            return 0;
+        }
+        case WM_DROPFILES: {
+            auto drop = reinterpret_cast<HDROP>(wParam);
+            const int32_t k = w32HandleOf(hwnd);
+            POINT p{0, 0};
+            DragQueryPoint(drop, &p);
+            const UINT n = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+            for (UINT i = 0; i < n; ++i) {
+                char path[1024] = {};
+                DragQueryFileA(drop, i, path, sizeof path);
+                if (gApp) gApp->deliverFileDrop(path, k, p.x, p.y);
+            }
+            DragFinish(drop);
+            return 0;
+        }
+        case WM_GETMINMAXINFO: {
+            const int32_t k = w32HandleOf(hwnd);
+            if (k > 0 && gW32MinW[k] > 0) {
+                RECT r{0, 0, gW32MinW[k], gW32MinH[k]};
+                AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, gW32Menu != nullptr);
+                auto* mm = reinterpret_cast<MINMAXINFO*>(lParam);
+                mm->ptMinTrackSize.x = r.right - r.left;
+                mm->ptMinTrackSize.y = r.bottom - r.top;
+                return 0;
+            }
+            break;
+        }
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            gW32CurHdc = dc;
+            paintContent(hwnd, dc);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_CLOSE) {
+                // Not closed here: the pump turns the posted message into a Close event.
+                PostMessageA(hwnd, WM_CLOSE, 0, 0);
+                return 0;
+            }
+            break;
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN:
+            SetBkColor(reinterpret_cast<HDC>(wParam), gW32Face);
+            return reinterpret_cast<LRESULT>(gW32FaceBrush);
+        case WM_COMMAND: {
+            auto control = reinterpret_cast<HWND>(lParam);
+            if (!control || LOWORD(wParam) < W32_CTRL_ID_BASE) break;
+            auto* peer = reinterpret_cast<Object*>(GetWindowLongPtrA(control, GWLP_USERDATA));
+            if (HIWORD(wParam) == BN_CLICKED) {
+                if (auto* c = jxCast<JXControl>(peer)) clickControl(control, c);
+            }
+            // Field, rich text and pop-up notifications belong to those controls' areas.
+            return 0;
+        }
+        case WM_VSCROLL:
+            return scrollWindow(hwnd, SB_VERT, barStep(gW32ScrollY[tableHandle(hwnd)], wParam));
+        case WM_HSCROLL:
+            if (lParam) return 0;  // a slider: its area reports the value
+            return scrollWindow(hwnd, SB_HORZ, barStep(gW32ScrollX[tableHandle(hwnd)], wParam));
+        case WM_MOUSEWHEEL: {
+            const int32_t delta = static_cast<int16_t>(HIWORD(wParam));
+            return scrollWindow(hwnd, SB_VERT, gW32ScrollY[tableHandle(hwnd)] - (delta / 120) * 30);
+        }
+        default:
+            break;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// ---- shield and posted-work procedures ---------------------------------------------------------------
+// A shield forwards a press to its top-level window at the same window position.
+LRESULT CALLBACK JXShield32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_ERASEBKGND) return 1;
+    if (msg == WM_LBUTTONDOWN) {
+        auto* peer = jxCast<JXView>(reinterpret_cast<Object*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)));
+        HWND parent = GetParent(hwnd);
+        if (peer && parent) {
+            const JXRect r = peer->absoluteFrame();
+            const int32_t x = r.x + lo16(lParam), y = r.y + hi16(lParam);
+            PostMessageA(parent, WM_LBUTTONDOWN, wParam, MAKELPARAM(x & 0xFFFF, y & 0xFFFF));
+        }
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK JXPosted32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == JX_W32_WM_POSTED) {
+        // Cleared first: a wake that comes while the hook runs posts again.
+        gW32PostedQueued.store(0);
+        if (gW32PostedFn) gW32PostedFn();
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// ---- posted work ---------------------------------------------------------------------------------------
+void JXWin32Driver::setPostedHook(JXHookFn fn) { gW32PostedFn = fn; }
+
+// Any thread. Wakes before the message arrives merge into one.
+void JXWin32Driver::wakeForPosted() {
+    if (!gW32PostedWin) return;
+    int32_t expected = 0;
+    if (!gW32PostedQueued.compare_exchange_strong(expected, 1)) return;
+    if (!PostMessageA(gW32PostedWin, JX_W32_WM_POSTED, 0, 0)) gW32PostedQueued.store(0);
+}
+
+// ---- drag tracking ----------------------------------------------------------------------------------------
+int32_t JXWin32Driver::trackDragStep(int32_t* x, int32_t* y) {
+    if (gInputReplay || GetAsyncKeyState(VK_LBUTTON) >= 0) return 0;
+    POINT p{0, 0};
+    GetCursorPos(&p);
+    ScreenToClient(GetActiveWindow(), &p);
+    if (x) *x = p.x + gJXDragDX;
+    if (y) *y = p.y + gJXDragDY;
+    Sleep(8);
+    return 1;
+}
+
+bool JXWin32Driver::dragTrackingIsModal() { return true; }

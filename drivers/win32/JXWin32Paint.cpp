@@ -1,0 +1,334 @@
+// Sections: process-wide state · node store hooks and push buttons · node
+// painting · window snapshots.
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <vector>
+
+#include "drivers/win32/JXWin32Driver.h"
+#include "drivers/win32/W32Wide.h"
+
+// ---- process-wide state --------------------------------------------------------------------
+HDC gW32CurHdc = nullptr;
+JXNodeStore* gW32DrawTree = nullptr;
+JXUserDrawFn gW32UserFn = nullptr;
+void* gW32UserUd = nullptr;
+int32_t gW32DrawOX = 0, gW32DrawOY = 0;
+
+using W32SaveDCFn = int(WINAPI*)(HDC);
+using W32RestoreDCFn = BOOL(WINAPI*)(HDC, int);
+using W32IntersectClipFn = int(WINAPI*)(HDC, int, int, int, int);
+JX_API W32SaveDCFn gW32SaveDC = nullptr;
+JX_API W32RestoreDCFn gW32RestoreDC = nullptr;
+JX_API W32IntersectClipFn gW32IntersectClip = nullptr;
+
+int32_t gW32SnapLoaded = 0;
+int32_t gW32UnderWine = 0;
+using W32CreateDIBFn = HBITMAP(WINAPI*)(HDC, const BITMAPINFO*, UINT, void**, HANDLE, DWORD);
+using W32BitBltFn = BOOL(WINAPI*)(HDC, int, int, int, int, HDC, int, int, DWORD);
+using W32GetWindowFn = HWND(WINAPI*)(HWND, UINT);
+using W32IsVisibleFn = BOOL(WINAPI*)(HWND);
+JX_API W32CreateDIBFn gW32CreateDIBSection = nullptr;
+JX_API W32BitBltFn gW32BitBlt = nullptr;
+JX_API W32GetWindowFn gW32GetWindow = nullptr;
+JX_API W32IsVisibleFn gW32IsVisible = nullptr;
+
+// ---- node store hooks and push buttons -----------------------------------------------------------
+// Controls of every kind are moved to their frame; the per-kind rules of
+// drop-down lists, steppers and toolbars come with those controls.
+void w32Place(HWND c, int32_t kind, int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (c) MoveWindow(c, x, y, w, h, TRUE);
+}
+
+void JXWin32Driver::nativeFrameChanged(JXNodeStore* s, int32_t i) {
+    W32Node* n = nodeOf(s, i);
+    if (!n->ctrl) return;
+    int32_t ax = 0, ay = 0, aw = 0, ah = 0;
+    structAbsFrame(s, i, &ax, &ay, &aw, &ah);
+    w32Place(n->ctrl, n->kind, ax, ay, aw, ah);
+}
+
+void JXWin32Driver::nativeShow(JXNodeStore* s, int32_t i, bool visible) {
+    if (HWND c = nodeOf(s, i)->ctrl) ShowWindow(c, visible ? SW_SHOW : SW_HIDE);
+}
+
+void JXWin32Driver::nativeEnable(JXNodeStore* s, int32_t i, bool on) {
+    if (HWND c = nodeOf(s, i)->ctrl) EnableWindow(c, on ? TRUE : FALSE);
+}
+
+namespace {
+// The control's text replaced only when it differs, so an unchanged title causes no repaint.
+void syncText(HWND c, const char* utf8) {
+    wchar_t want[256], have[256];
+    int32_t n = 0;
+    wchar_t* w = w32Wide(utf8 ? utf8 : "", -1, want, 256, &n);
+    if (!w) return;
+    const int got = GetWindowTextW(c, have, 256);
+    if (got != n || std::wcscmp(have, w) != 0) SetWindowTextW(c, w);
+    w32WideDone(w, want);
+}
+}  // namespace
+
+// Push buttons are realised here; the other native kinds come with their areas
+// and stay without a control (self-drawn placeholders) until then.
+bool JXWin32Driver::realizeNode(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw,
+                                int32_t ah, bool belowTable) {
+    W32Node* n = nodeOf(s, i);
+    if (n->kind != JXKindButton) return n->ctrl != nullptr;
+    const char* title = static_cast<const char*>(n->spec);
+    if (n->ctrl) {
+        MoveWindow(n->ctrl, ax, ay, aw, ah, TRUE);
+        syncText(n->ctrl, title);
+        return true;
+    }
+    HWND parent = windowNative(handle);
+    if (!parent) return false;
+    wchar_t cb[64], tb[256];
+    int32_t len = 0;
+    wchar_t* cls = w32Wide("BUTTON", -1, cb, 64, &len);
+    wchar_t* text = w32Wide(title ? title : "", -1, tb, 256, &len);
+    n->ctrl = CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, ax, ay, aw, ah, parent,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(i + W32_CTRL_ID_BASE)), gW32Inst, nullptr);
+    w32WideDone(cls, cb);
+    w32WideDone(text, tb);
+    if (!n->ctrl) return false;
+    SendMessageA(n->ctrl, WM_SETFONT, reinterpret_cast<WPARAM>(gW32Font), TRUE);
+    SetWindowLongPtrA(n->ctrl, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(n->peer));
+    return true;
+}
+
+// ---- node painting --------------------------------------------------------------------------------
+void JXWin32Driver::treeSetUserDraw(JXUserDrawFn fn, void* ud) {
+    gW32UserFn = fn;
+    gW32UserUd = ud;
+}
+
+// The clip is not applied: GDI already limits drawing to the paint's update region.
+void JXWin32Driver::treeDraw(void* tree, int32_t start, int32_t clx, int32_t cly, int32_t clw, int32_t clh) {
+    gW32DrawTree = storeOf(tree);
+    drawOne(gW32DrawTree, start);
+}
+
+Ref<JXGraphics> JXWin32Driver::beginViewDraw(int32_t ax, int32_t ay, int32_t aw, int32_t ah) {
+    if (!gW32Gfx) gW32Gfx = make<JXGdiGraphics>().detach();
+    gW32Gfx->bind(gW32CurHdc, JXRect{static_cast<int16_t>(ax - gW32DrawOX), static_cast<int16_t>(ay - gW32DrawOY),
+                                     static_cast<int16_t>(aw), static_cast<int16_t>(ah)});
+    return Ref<JXGraphics>(gW32Gfx);
+}
+
+void JXWin32Driver::endViewDraw() {}
+
+void JXWin32Driver::setDrawOffset(int32_t x, int32_t y) {
+    gW32DrawOX = x;
+    gW32DrawOY = y;
+}
+
+namespace {
+bool gClipTried = false;
+
+void sunkenBox(HDC dc, RECT r) {
+    HBRUSH white = CreateSolidBrush(0xFFFFFF);
+    FillRect(dc, &r, white);
+    DeleteObject(white);
+    DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);
+}
+
+void placeholderText(HDC dc, int32_t x, int32_t y, const char* s, COLORREF colour) {
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, colour);
+    gdiTextOut(dc, x, y, s, -1);
+}
+}  // namespace
+
+// Depth first, a node before its children, children in sibling order: later
+// siblings paint over earlier ones, matching the hit order. Iterative and
+// bounded by the node count, so neither a deep tree nor a cyclic link can
+// exhaust the stack.
+void JXWin32Driver::drawOne(JXNodeStore* t, int32_t start) {
+    if (!t) return;
+    if (!gClipTried) {
+        gClipTried = true;
+        gW32SaveDC = w32SystemFn<W32SaveDCFn>("gdi32.dll", "SaveDC");
+        gW32RestoreDC = w32SystemFn<W32RestoreDCFn>("gdi32.dll", "RestoreDC");
+        gW32IntersectClip = w32SystemFn<W32IntersectClipFn>("gdi32.dll", "IntersectClipRect");
+    }
+    std::vector<int32_t> pending{start};
+    int32_t budget = t->count();
+    while (!pending.empty() && budget-- > 0) {
+        const int32_t i = pending.back();
+        pending.pop_back();
+        if (!t->valid(i)) continue;
+        W32Node* n = nodeOf(t, i);
+        if (n->hidden) continue;
+        const int32_t kind = n->kind;
+        // Native kinds with a control paint themselves, their subtree included.
+        const bool native = kind == JXKindSlider || kind == JXKindPopup || kind == JXKindStepper ||
+                            kind == JXKindProgress || kind == JXKindSegmented || kind == JXKindToolbar ||
+                            kind == JXKindTextView || kind == JXKindScroll || kind == JXKindTable;
+        if (native && n->ctrl) continue;
+        int32_t ax = 0, ay = 0, aw = 0, ah = 0;
+        structAbsFrame(t, i, &ax, &ay, &aw, &ah);
+        // Everything is drawn in the coordinates of the paint in progress: a
+        // scroll document or own surface moves its origin by the draw offset.
+        const int32_t x = ax - gW32DrawOX, y = ay - gW32DrawOY;
+        const RECT r{x, y, x + aw, y + ah};
+        HDC dc = gW32CurHdc;
+        if ((kind == JXKindView || kind == JXKindShield || kind == JXKindGLView || kind == JXKindSurface) &&
+            gW32UserFn) {
+            int saved = 0;
+            if (gW32SaveDC && gW32RestoreDC && gW32IntersectClip && dc) {
+                saved = gW32SaveDC(dc);
+                gW32IntersectClip(dc, x, y, x + aw, y + ah);
+            }
+            gW32UserFn(t, i, gW32UserUd);
+            if (saved) gW32RestoreDC(dc, saved);
+            // The callback may have changed the store.
+            if (!t->valid(i)) continue;
+            n = nodeOf(t, i);
+        } else if (kind == JXKindButton && !n->ctrl) {
+            RECT face = r;
+            FillRect(dc, &face, gW32FaceBrush);
+            DrawEdge(dc, &face, EDGE_RAISED, BF_RECT);
+            if (n->spec)
+                placeholderText(dc, x + 6, y + 4, static_cast<const char*>(n->spec), n->enabled ? 0 : 0x808080);
+        } else if (kind == JXKindField && !n->ctrl) {
+            sunkenBox(dc, r);
+            auto* ed = static_cast<const JXFieldEditor*>(n->spec);
+            if (ed && ed->buf && ed->cap > 0 && ed->buf[0]) {
+                // The buffer may lack its zero at the very end: draw what it holds.
+                int32_t len = 0;
+                while (len < ed->cap && ed->buf[len]) ++len;
+                SetBkMode(dc, TRANSPARENT);
+                SetTextColor(dc, 0);
+                gdiTextOut(dc, x + 4, y + 3, ed->buf, len);
+            }
+        } else if (kind == JXKindTable && !n->ctrl) {
+            sunkenBox(dc, r);
+        } else if (kind == JXKindLabel && n->spec) {
+            placeholderText(dc, x + 2, y + gW32LabelDY, static_cast<const char*>(n->spec), 0);
+        }
+        // Children in sibling order: pushed in reverse so the first pops first.
+        std::vector<int32_t> kids;
+        int32_t seen = 0;
+        for (int32_t c = n->head; t->valid(c) && seen < t->count(); c = nodeOf(t, c)->next, ++seen)
+            kids.push_back(c);
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) pending.push_back(*it);
+    }
+}
+
+// ---- window snapshots -------------------------------------------------------------------------------
+void w32_snap_load() {
+    if (gW32SnapLoaded) return;
+    gW32SnapLoaded = 1;
+    if (HMODULE gdi = w32SystemLibrary("gdi32.dll")) {
+        gW32CreateDIBSection = w32ProcOf<W32CreateDIBFn>(gdi, "CreateDIBSection");
+        gW32BitBlt = w32ProcOf<W32BitBltFn>(gdi, "BitBlt");
+    }
+    if (HMODULE user = w32SystemLibrary("user32.dll")) {
+        gW32GetWindow = w32ProcOf<W32GetWindowFn>(user, "GetWindow");
+        gW32IsVisible = w32ProcOf<W32IsVisibleFn>(user, "IsWindowVisible");
+    }
+    HMODULE ntdll = w32SystemLibrary("ntdll.dll");
+    gW32UnderWine = ntdll && GetProcAddress(ntdll, "wine_get_version") ? 1 : 0;
+}
+
+namespace {
+constexpr uint32_t kSentinel = 0x01FF00FF;
+
+HBITMAP topDownDib(int32_t w, int32_t h, uint32_t** bits) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* p = nullptr;
+    HBITMAP dib = gW32CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+    if (dib && !p) {
+        DeleteObject(dib);
+        return nullptr;
+    }
+    *bits = static_cast<uint32_t*>(p);
+    return dib;
+}
+}  // namespace
+
+void w32PrintChildren(HWND root, uint32_t* out, int32_t cw, int32_t ch) {
+    if (!gW32GetWindow || !gW32IsVisible || !gW32CreateDIBSection || !out) return;
+    for (HWND c = gW32GetWindow(root, GW_CHILD); c; c = gW32GetWindow(c, GW_HWNDNEXT)) {
+        RECT wr;
+        if (!GetWindowRect(c, &wr)) continue;
+        const int32_t wc = wr.right - wr.left, hc = wr.bottom - wr.top;
+        char cls[16] = {};
+        GetClassNameA(c, cls, sizeof cls);
+        if (!gW32IsVisible(c) || wc <= 0 || hc <= 0 || std::strcmp(cls, "JXGl32") == 0) continue;
+        POINT o{wr.left, wr.top};
+        ScreenToClient(root, &o);
+        uint32_t* bits = nullptr;
+        HBITMAP dib = topDownDib(wc, hc, &bits);
+        if (!dib) continue;
+        HDC mem = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(mem, dib);
+        for (int32_t k = 0; k < wc * hc; ++k) bits[k] = kSentinel;
+        SendMessageA(c, WM_PRINT, reinterpret_cast<WPARAM>(mem), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+        GdiFlush();
+        for (int32_t i = 0; i < hc; ++i) {
+            const int32_t oy = o.y + i;
+            if (oy < 0 || oy >= ch) continue;
+            for (int32_t j = 0; j < wc; ++j) {
+                const int32_t ox = o.x + j;
+                const uint32_t v = bits[i * wc + j];
+                if (ox >= 0 && ox < cw && v != kSentinel) out[oy * cw + ox] = v;
+            }
+        }
+        SelectObject(mem, old);
+        DeleteDC(mem);
+        DeleteObject(dib);
+    }
+}
+
+int32_t JXWin32Driver::windowSnapshot(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* out) {
+    HWND win = windowNative(handle);
+    w32_snap_load();
+    if (!win || !out || !gW32CreateDIBSection || !gW32BitBlt) return 0;
+    RECT cr{0, 0, 0, 0};
+    GetClientRect(win, &cr);
+    const int32_t cw = cr.right - cr.left, ch = cr.bottom - cr.top;
+    if (cw < 1 || ch < 1 || x < 0 || y < 0 || w < 1 || h < 1 || x + w > cw || y + h > ch) return 0;
+    uint32_t* bits = nullptr;
+    HBITMAP dib = topDownDib(cw, ch, &bits);
+    if (!dib) return 0;
+    HDC mem = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(mem, dib);
+    int32_t ok = 0;
+    if (gW32UnderWine) {
+        // Wine cannot print every control faithfully: copy what the window shows.
+        HDC wdc = GetDC(win);
+        ok = gW32BitBlt(mem, 0, 0, cw, ch, wdc, 0, 0, SRCCOPY) ? 1 : 0;
+        ReleaseDC(win, wdc);
+    } else {
+        RECT all{0, 0, cw, ch};
+        FillRect(mem, &all, gW32FaceBrush);
+        auto* ud = reinterpret_cast<void*>(GetWindowLongPtrA(win, GWLP_USERDATA));
+        if (ud && gW32ContentFn) {
+            HDC saved = gW32CurHdc;
+            gW32CurHdc = mem;
+            SelectObject(mem, gW32Font);
+            gW32ContentFn(0, 0, 0, cw, ch, ud);
+            gW32CurHdc = saved;
+        }
+        GdiFlush();
+        w32PrintChildren(win, bits, cw, ch);
+        ok = 1;
+    }
+    GdiFlush();
+    // A failed copy leaves the caller's pixels as they were.
+    if (ok)
+        for (int32_t r = 0; r < h; ++r)
+            for (int32_t c = 0; c < w; ++c) out[r * w + c] = (bits[(y + r) * cw + x + c] & 0xFFFFFF) | 0xFF000000u;
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(dib);
+    return ok;
+}

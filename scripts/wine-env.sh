@@ -1,0 +1,37 @@
+# The Wine environment of every Windows program run here (test suite, demo):
+# a fresh prefix inside the build folder, a private Xvfb started first (a
+# Wine server started without a display breaks later windows in the prefix),
+# and the Wine server started before anything reads the programs' output
+# (otherwise Wine's helper processes keep that output pipe open). Both are
+# stopped when the sourcing script exits. Sourced, not run; needs $build.
+export WINEPREFIX="$build/wineprefix"
+export WINEARCH=win64
+export WINEDEBUG=${WINEDEBUG:--all}
+# No Mono/Gecko install prompts; no crash dialog (a crashing program would hang
+# on it under Xvfb and report success): crashes exit non-zero instead.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+
+xvfb_pid=""
+wine_env_cleanup() {
+  wineserver -k 2>/dev/null || true
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+}
+trap wine_env_cleanup EXIT
+
+# A display of our own; Xvfb picks a free number and writes it to fd 3. It never
+# resets: Wine's desktop process leaves soon after start-up, and an X server
+# resets when its last client leaves, so a window opened just then would find
+# no display.
+dispfile="$build/.xvfb-display"
+rm -f "$dispfile"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$dispfile" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$dispfile" ] && break; sleep 0.1; done
+[ -s "$dispfile" ] || { echo "wine-env: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$dispfile")"
+
+rm -rf "$WINEPREFIX"
+wineboot -i >/dev/null 2>&1
+wineserver -w
+wineserver -p
+wine cmd /c exit 0 >/dev/null 2>&1

@@ -1,0 +1,285 @@
+// The Windows event pump and window procedures with real Win32 messages
+// posted to real windows under Wine: what becomes an event, what is
+// dispatched, posted work, and clicks on native push buttons.
+//
+// Sections: the pump table · close requests · waiting · posted work · native
+// button clicks.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "support/win32/W32Fixture.h"
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXControl.h"
+#include "toolkit/core/JXEvent.h"
+#include "toolkit/core/JXViewTree.h"
+
+namespace {
+
+class W32EventTest : public W32Fixture {
+protected:
+    void SetUp() override {
+        W32Fixture::SetUp();
+        win = openWindow(300, 200, 50, 60);
+        GetKeyboardState(savedKeys);
+    }
+    void TearDown() override {
+        SetKeyboardState(savedKeys);
+        W32Fixture::TearDown();
+    }
+    // Ctrl and Shift as the thread's key state: what GetKeyState and
+    // TranslateMessage read for posted input.
+    void setModifiers(bool ctrl, bool shift) {
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        keys[VK_CONTROL] = keys[VK_LCONTROL] = ctrl ? 0x80 : 0;
+        keys[VK_SHIFT] = keys[VK_LSHIFT] = shift ? 0x80 : 0;
+        SetKeyboardState(keys);
+    }
+    // The first event the pump answers for what is queued, skipping the
+    // messages it dispatches (kind None); None when the queue runs dry.
+    Ref<JXEvent> nextReal() {
+        auto ev = make<JXEvent>();
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) {
+            d->nextEvent(1000, ev.get());
+            if (ev->kind != JXEventNone) return ev;
+        }
+        return ev;
+    }
+
+    int32_t win = 0;
+    BYTE savedKeys[256] = {};
+};
+
+// ---- the pump table -------------------------------------------------------------------------------
+TEST_F(W32EventTest, PostedInputBecomesEvents) {
+    POINT screen{40, 30};
+    ClientToScreen(hwnd(win), &screen);
+    struct Row {
+        const char* what;
+        UINT msg;
+        WPARAM wParam;
+        LPARAM lParam;
+        bool ctrl, shift;
+        uint8_t kind;
+        int32_t x, y, key, modifiers, handle, a, b;
+    } rows[] = {
+        {"press", WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(12, 34), false, false, JXEventMouseDown, 12, 34, -1, -1, 1, -1, -1},
+        {"press left of the content", WM_LBUTTONDOWN, 0, MAKELPARAM(-3 & 0xFFFF, 5), false, false, JXEventMouseDown, -3, 5, -1, -1, 1, -1, -1},
+        {"move with button", WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(7, 8), false, false, JXEventMouseMoved, 7, 8, -1, -1, 1, -1, -1},
+        {"right press", WM_RBUTTONDOWN, 0, MAKELPARAM(9, 10), false, false, JXEventRightMouseDown, 9, 10, -1, -1, 1, -1, -1},
+        {"character a", WM_CHAR, 'a', 1, false, false, JXEventKeyDown, -1, -1, 0x61, 0, 0, -1, -1},
+        {"key A typed", WM_KEYDOWN, 'A', 1, false, false, JXEventKeyDown, -1, -1, 'a', 0, 0, -1, -1},
+        {"Ctrl+Shift+A typed", WM_KEYDOWN, 'A', 1, true, true, JXEventKeyDown, -1, -1, 1, 5, 0, -1, -1},
+        {"Shift+b typed", WM_KEYDOWN, 'B', 1, false, true, JXEventKeyDown, -1, -1, 'B', 1, 0, -1, -1},
+        {"wheel away", WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(screen.x, screen.y), false, false, JXEventWheel, 40, 30, -1, -1, 1, 1, -100},
+        {"wheel toward", WM_MOUSEWHEEL, MAKEWPARAM(0, -120 & 0xFFFF), MAKELPARAM(screen.x, screen.y), false, false, JXEventWheel, 40, 30, -1, -1, 1, -1, 100},
+        {"half notch", WM_MOUSEWHEEL, MAKEWPARAM(0, 60), MAKELPARAM(screen.x, screen.y), false, false, JXEventWheel, 40, 30, -1, -1, 1, 0, -50},
+        {"menu item 3 of title 0", WM_COMMAND, 4, 0, false, false, JXEventMenuSelect, -1, -1, -1, -1, 0, 2, 3},
+        {"menu item 0 of title 1", WM_COMMAND, 257, 0, false, false, JXEventMenuSelect, -1, -1, -1, -1, 0, 3, 0},
+        {"close", WM_CLOSE, 0, 0, false, false, JXEventClose, -1, -1, -1, -1, 1, -1, -1},
+        {"resize", WM_SIZE, 0, MAKELPARAM(320, 210), false, false, JXEventResize, -1, -1, -1, -1, 1, -1, -1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        setModifiers(r.ctrl, r.shift);
+        ASSERT_TRUE(PostMessageA(hwnd(win), r.msg, r.wParam, r.lParam));
+        Ref<JXEvent> ev = nextReal();
+        EXPECT_EQ(ev->kind, r.kind);
+        if (r.x >= 0 || r.kind == JXEventMouseDown) EXPECT_EQ(ev->x, r.x);
+        if (r.y >= 0) EXPECT_EQ(ev->y, r.y);
+        if (r.key >= 0) EXPECT_EQ(ev->key, r.key);
+        if (r.modifiers >= 0) EXPECT_EQ(ev->modifiers, r.modifiers);
+        EXPECT_EQ(ev->handle, r.handle == 1 ? win : 0);
+        if (r.a != -1 || r.kind == JXEventWheel) EXPECT_EQ(ev->a, r.a);
+        if (r.b != -1 || r.kind == JXEventWheel) EXPECT_EQ(ev->b, r.b);
+        setModifiers(false, false);
+        drain();
+    }
+    // The size of a queued resize becomes the window's content size.
+    EXPECT_EQ(gW32WinW[win], 320);
+    EXPECT_EQ(gW32WinH[win], 210);
+}
+
+TEST_F(W32EventTest, ReleasesKeyUpsAndControlMenusAreNoEvents) {
+    const struct {
+        UINT msg;
+        WPARAM wParam;
+        LPARAM lParam;
+    } rows[] = {
+        {WM_LBUTTONUP, 0, MAKELPARAM(5, 5)},
+        {WM_RBUTTONUP, 0, MAKELPARAM(5, 5)},
+        {WM_KEYUP, 'A', 0xC0000001},
+        {WM_LBUTTONDBLCLK, 0, MAKELPARAM(5, 5)},
+        {WM_COMMAND, 0, 0},  // identifier 0: no menu item
+    };
+    for (const auto& r : rows) {
+        ASSERT_TRUE(PostMessageA(hwnd(win), r.msg, r.wParam, r.lParam));
+        EXPECT_EQ(nextReal()->kind, JXEventNone) << r.msg;
+    }
+    // Input addressed to a child window is dispatched, not returned.
+    HWND child = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, hwnd(win), nullptr,
+                                 gW32Inst, nullptr);
+    ASSERT_TRUE(child);
+    PostMessageA(child, WM_LBUTTONDOWN, 0, MAKELPARAM(2, 2));
+    PostMessageA(child, WM_CHAR, 'x', 1);
+    EXPECT_EQ(nextReal()->kind, JXEventNone);
+}
+
+// ---- close requests ----------------------------------------------------------------------------------
+TEST_F(W32EventTest, CloseBoxGivesCloseAndTheWindowStaysOpen) {
+    PostMessageA(hwnd(win), WM_SYSCOMMAND, SC_CLOSE, 0);
+    Ref<JXEvent> ev = nextReal();
+    EXPECT_EQ(ev->kind, JXEventClose);
+    EXPECT_EQ(ev->handle, win);
+    EXPECT_TRUE(IsWindow(hwnd(win)));
+    EXPECT_TRUE(IsWindowVisible(hwnd(win)));
+    EXPECT_EQ(d->liveNativeCount(), 1);
+}
+
+// ---- waiting -------------------------------------------------------------------------------------------
+TEST_F(W32EventTest, TimedWaitWithoutInputAnswersNone) {
+    drain();
+    auto ev = make<JXEvent>();
+    ev->kind = JXEventKeyDown;
+    ev->handle = 5;
+    ev->key = 'q';
+    d->nextEvent(50, ev.get());
+    EXPECT_EQ(ev->kind, JXEventNone);
+    EXPECT_EQ(ev->handle, 0);
+    EXPECT_EQ(ev->key, 'q');  // fields the translation does not write keep their values
+}
+
+// Several queued inputs come back one per call with no wait in between: a
+// timed wait that only notices input newer than the last look at the queue
+// answers None after its timeout instead.
+TEST_F(W32EventTest, QueuedInputIsReturnedAtOnce) {
+    drain();
+    for (char c : {'x', 'y', 'z'}) PostMessageA(hwnd(win), WM_CHAR, c, 1);
+    auto ev = make<JXEvent>();
+    for (char c : {'x', 'y', 'z'}) {
+        d->nextEvent(3000, ev.get());
+        EXPECT_EQ(ev->kind, JXEventKeyDown) << c;
+        EXPECT_EQ(ev->key, c);
+    }
+}
+
+// ---- posted work ----------------------------------------------------------------------------------------
+int gHookRuns = 0;
+void countRun() { ++gHookRuns; }
+
+TEST_F(W32EventTest, ThreeWakesRunThePostedHookOnce) {
+    drain();
+    gHookRuns = 0;
+    d->setPostedHook(&countRun);
+    std::thread other([this] { d->wakeForPosted(); });
+    other.join();
+    d->wakeForPosted();
+    d->wakeForPosted();
+    EXPECT_EQ(gHookRuns, 0);  // runs only from a dispatch on this thread
+    for (int k = 0; k < 100; ++k) {
+        MSG m;
+        if (!PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) break;
+        d->pumpMessages(0, nullptr);
+    }
+    EXPECT_EQ(gHookRuns, 1);
+    EXPECT_EQ(gW32PostedQueued.load(), 0);
+    // A later wake runs it again, through the pump's own dispatch.
+    d->wakeForPosted();
+    auto ev = make<JXEvent>();
+    d->nextEvent(1000, ev.get());
+    EXPECT_EQ(ev->kind, JXEventNone);
+    EXPECT_EQ(gHookRuns, 2);
+}
+
+// ---- shields -------------------------------------------------------------------------------------------
+// A press on a shield reaches the pump as a press on its window at the same
+// window position.
+TEST_F(W32EventTest, ShieldForwardsPressesToItsWindow) {
+    auto tree = make<JXViewTree>();
+    auto root = make<JXView>();
+    root->attachTo(tree, JXRect{0, 0, 300, 200});
+    auto shield = make<JXShieldView>();
+    root->addSubview(shield.get(), JXRect{30, 40, 100, 80});
+    HWND s = CreateWindowExA(0, "JXShield32", "", WS_CHILD | WS_VISIBLE, 30, 40, 100, 80, hwnd(win), nullptr,
+                             gW32Inst, nullptr);
+    ASSERT_TRUE(s);
+    SetWindowLongPtrA(s, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(shield.get()));
+    EXPECT_EQ(SendMessageA(s, WM_ERASEBKGND, 0, 0), 1);
+    SendMessageA(s, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 6));
+    Ref<JXEvent> ev = nextReal();
+    EXPECT_EQ(ev->kind, JXEventMouseDown);
+    EXPECT_EQ(ev->x, 35);
+    EXPECT_EQ(ev->y, 46);
+    EXPECT_EQ(ev->handle, win);
+    // Without a view behind it, a shield forwards nothing.
+    SetWindowLongPtrA(s, GWLP_USERDATA, 0);
+    SendMessageA(s, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 6));
+    EXPECT_EQ(nextReal()->kind, JXEventNone);
+}
+
+// ---- native button clicks ---------------------------------------------------------------------------------
+class Counter : public Object {
+public:
+    int fired = 0, tapped = 0;
+    int16_t tapX = 0, tapY = 0;
+    int32_t tapHandle = -1;
+    void onAction(JXControl*) { ++fired; }
+    void onTap(JXEvent* e) {
+        ++tapped;
+        tapX = e->x;
+        tapY = e->y;
+        tapHandle = e->handle;
+    }
+};
+
+// A control whose node is a push button, as the toolkit's buttons are.
+class PushControl : public JXControl {
+public:
+    int32_t kind() const override { return JXKindButton; }
+};
+
+TEST_F(W32EventTest, NativeButtonClickReachesTheViewAtItsCentre) {
+    auto counter = make<Counter>();
+    auto button = make<PushControl>();
+    button->setAction(JXControl::Action(counter.get(), &Counter::onAction));
+    auto tree = make<JXViewTree>();
+    auto root = make<JXView>();
+    root->attachTo(tree, JXRect{0, 0, 300, 200});
+    root->addSubview(button.get(), JXRect{20, 30, 80, 24});
+    void* store = tree->objects();
+    const int32_t node = 1;
+    d->structSetSpec(store, node, const_cast<char*>("Go"));
+    tree->setPeerOf(node, button.get());  // the view a native control reports to
+    d->realizeTree(win, store);
+    HWND control = controlOf(store, node);
+    ASSERT_TRUE(control);
+    EXPECT_EQ(GetDlgCtrlID(control), node + W32_CTRL_ID_BASE);
+    gEventTap = Bound<void(JXEvent*)>(counter.get(), &Counter::onTap);
+    ASSERT_EQ(reinterpret_cast<Object*>(GetWindowLongPtrA(control, GWLP_USERDATA)), button.get());
+    // A press and release on the control, through the pump's dispatch.
+    PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    PostMessageA(control, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(nextReal()->kind, JXEventNone);
+    EXPECT_EQ(counter->tapped, 1);
+    EXPECT_EQ(counter->tapX, 60);
+    EXPECT_EQ(counter->tapY, 42);
+    EXPECT_EQ(counter->tapHandle, win);
+    EXPECT_EQ(counter->fired, 1);
+    // The control's own click message does the same.
+    SendMessageA(control, BM_CLICK, 0, 0);
+    EXPECT_EQ(counter->tapped, 2);
+    EXPECT_EQ(counter->fired, 2);
+    // Nothing of the click comes back from the pump.
+    EXPECT_EQ(nextReal()->kind, JXEventNone);
+    // A disabled control fires nothing.
+    button->setEnabled(false);
+    SendMessageA(hwnd(win), WM_COMMAND, MAKEWPARAM(node + W32_CTRL_ID_BASE, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(control));
+    EXPECT_EQ(counter->tapped, 3);
+    EXPECT_EQ(counter->fired, 2);
+    gEventTap = Bound<void(JXEvent*)>();
+}
+
+}  // namespace

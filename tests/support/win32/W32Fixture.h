@@ -1,0 +1,110 @@
+// Test support for the Windows driver under Wine: a freshly booted driver per
+// test, real top-level windows with a content function the test sets, pixel
+// read-back through windowSnapshot, and a clean message queue afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <vector>
+
+#include "drivers/win32/JXWin32Driver.h"
+#include "toolkit/core/JXGraphics.h"
+
+// What the content function of the fixture's windows paints.
+inline std::function<void()>& w32TestPaint() {
+    static std::function<void()> paint;
+    return paint;
+}
+
+inline void w32TestContent(int32_t, int32_t, int32_t, int32_t, int32_t, void*) {
+    if (w32TestPaint()) w32TestPaint()();
+}
+
+class W32Fixture : public ::testing::Test {
+public:
+    void SetUp() override {
+        d = make<JXWin32Driver>();
+        ASSERT_TRUE(d->boot(&screenW, &screenH));
+        saved = gDriver.get();
+        gDriver = d.get();
+        w32TestPaint() = nullptr;
+        drain();
+    }
+
+    void TearDown() override {
+        for (int32_t h = 1; h < W32_WINDOWS; ++h)
+            if (gW32Hwnds[h]) d->windowDestroy(h);
+        drain();
+        w32TestPaint() = nullptr;
+        d->setDrawOffset(0, 0);
+        d->treeSetUserDraw(nullptr, nullptr);
+        d->setPostedHook(nullptr);
+        gDriver = saved.get();
+    }
+
+    // Takes and dispatches every pending message, the quit message included.
+    static void drain() {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+
+    // A shown window of content size w x h whose paint runs w32TestPaint().
+    int32_t openWindow(int32_t w, int32_t h, int32_t x = 0, int32_t y = 0) {
+        const int32_t win = d->windowCreate(x, y, w, h);
+        EXPECT_GT(win, 0);
+        if (win <= 0) return win;
+        d->windowSetContent(win, &w32TestContent, this);
+        d->windowOpen(win, x, y, w, h);
+        drain();
+        return win;
+    }
+
+    HWND hwnd(int32_t win) { return gW32Hwnds[win]; }
+    // The native control of node i of a store, null when it has none.
+    static HWND controlOf(void* store, int32_t i) {
+        return JXWin32Driver::nodeOf(JXNodeStoreDriver::storeOf(store), i)->ctrl;
+    }
+
+    // Paints the window with `paint` and reads its whole content back.
+    std::vector<uint32_t> render(int32_t win, std::function<void()> paint) {
+        w32TestPaint() = std::move(paint);
+        d->windowInvalidate(win);
+        return snapshot(win);
+    }
+
+    std::vector<uint32_t> snapshot(int32_t win) {
+        int32_t w = 0, h = 0;
+        d->windowContentGeometry(win, &w, &h);
+        snapW = w;
+        std::vector<uint32_t> px(size_t(w) * size_t(h), 0);
+        EXPECT_EQ(d->windowSnapshot(win, 0, 0, w, h, px.data()), 1);
+        return px;
+    }
+
+    uint32_t at(const std::vector<uint32_t>& px, int32_t x, int32_t y) const { return px[size_t(y) * snapW + x]; }
+
+    // The background every window paint erases to.
+    static uint32_t face() {
+        const COLORREF c = GetSysColor(COLOR_BTNFACE);
+        return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    }
+
+    // Pixels in rectangle r that differ from `background`.
+    int32_t inkIn(const std::vector<uint32_t>& px, JXRect r, uint32_t background) const {
+        int32_t n = 0;
+        for (int32_t y = r.y; y < r.y + r.h; ++y)
+            for (int32_t x = r.x; x < r.x + r.w; ++x) n += at(px, x, y) != background;
+        return n;
+    }
+
+    Ref<JXWin32Driver> d;
+    Ref<JXViewDriver> saved;
+    int32_t screenW = 0, screenH = 0;
+    int32_t snapW = 0;
+};
