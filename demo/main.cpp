@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "demo/GalleryTables.h"
 #include "demo/GalleryViews.h"
 #include "foundation/Array.h"
 #include "foundation/Callback.h"
@@ -147,9 +148,11 @@ public:
     const char* shot = nullptr;
     int status = 0;
     Ref<JXWindow> window;
+    Ref<Planets> planets = make<Planets>();
+    Ref<FileTree> files = make<FileTree>();
 
     int32_t applicationDidStart(JXApplication* app) override {
-        const JXRect frame{0, 0, 480, 360};
+        const JXRect frame{0, 0, 760, 360};
         // The whole tree first, so the window's first frame already shows it all.
         Ref<JXViewTree> tree = make<JXViewTree>();
         Ref<Backdrop> root = make<Backdrop>();
@@ -157,6 +160,7 @@ public:
         root->addSubview(make<Swatches>().get(), JXRect{20, 64, 220, 100});
         root->addSubview(make<Strokes>().get(), JXRect{250, 64, 210, 130});
         root->addSubview(make<Shapes>().get(), JXRect{20, 220, 300, 90});
+        addDataViews(root, JXRect{480, 64, 260, 140}, JXRect{480, 214, 260, 130}, planets, files);
         window = make<JXWindow>();
         window->openWithTree("Jaxtor gallery", frame, tree);
         window->resizesContent = true;  // the backdrop follows the window's size
