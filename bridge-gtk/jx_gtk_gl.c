@@ -120,6 +120,9 @@ void jx_gtk_make_gl(int win, int node, int x, int y, int w, int h, int hidden) {
         /* The whole index as the key: every node of every window finds its own record. */
         g_signal_connect(a, "render", G_CALLBACK(gl_render_cb), GINT_TO_POINTER(idx));
         g_signal_connect(a, "destroy", G_CALLBACK(gl_area_destroyed), GINT_TO_POINTER(idx));
+        /* Pointer input goes to the content area above, whose hit-testing
+         * finds the GL view like any other view. */
+        gtk_widget_set_can_target(a, FALSE);
         /* Beneath the content area: the toolkit's drawing covers the GL image. */
         gtk_fixed_put(GTK_FIXED(gFix[win]), a, x, y);
         if (gArea[win]) gtk_widget_insert_before(a, gFix[win], gArea[win]);
@@ -133,7 +136,7 @@ void jx_gtk_make_gl(int win, int node, int x, int y, int w, int h, int hidden) {
 }
 
 void jx_gtk_gl_forget(int win) {
-    if (win < 0 || win >= JXG_MAX_WIN) return;
+    if (!jxg_handle_ok(win)) return;
     for (int node = 0; node < JXG_MAX_NODE; ++node) {
         gGlA[jxg_index(win, node)] = NULL;
         memset(gClamp[jxg_index(win, node)], 0, sizeof gClamp[0]);

@@ -184,6 +184,6 @@ public:
     // The view's GL slot, or -1 when it is not bound.
     int32_t glSlot(const void* view) const;
     // The realize pass's work for a GLView node: creates or places its GL area
-    // at the absolute rectangle and binds the node's view. Answers true.
+    // at the absolute rectangle and binds the node's view. Answers whether it did.
     bool realizeGL(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw, int32_t ah);
 };

@@ -57,8 +57,8 @@ int32_t JXGtkDriver::glSlot(const void* view) const {
 
 bool JXGtkDriver::realizeGL(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw,
                             int32_t ah) {
-    if (!s || !s->valid(i)) return false;
-    jx_gtk_make_gl(handle, i, ax, ay, aw, ah, s->node(i)->hidden ? 1 : 0);
+    if (!s || !s->valid(i) || handle < 1 || handle >= JX_GTK_WINDOWS || i >= JX_GTK_NODES) return false;
+    jx_gtk_make_gl(handle, i, ax, ay, aw, ah, isEffectivelyHidden(s, i) ? 1 : 0);
     glBindPeer(s->node(i)->peer, handle, i);
     return true;
 }

@@ -199,6 +199,18 @@ TEST_F(GtkGL, TheSeventeenthViewIsNeverBound) {
     EXPECT_EQ(d->glReadFrame(views[16].get(), &px, 1, 1), 0);
 }
 
+// A view under a hidden parent is realised hidden: no context until a later
+// pass shows it.
+TEST_F(GtkGL, ViewUnderAHiddenParentGetsAContextOnceShown) {
+    openWithViews(1);
+    d->structSetHidden(store, root, 1);
+    realize();
+    EXPECT_EQ(d->makeGLContext(views[0].get()), nullptr);
+    d->structSetHidden(store, root, 0);
+    realize();
+    EXPECT_EQ(d->makeGLContext(views[0].get()), reinterpret_cast<void*>(1));
+}
+
 // ---- OpenGL operations ----------------------------------------------------------------------------------
 TEST_F(GtkGL, RedClearReadsBackAsOpaqueRed) {
     typedef void (*ClearColorFn)(float, float, float, float);
