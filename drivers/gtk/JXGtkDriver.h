@@ -184,5 +184,4 @@ protected:
     void nativeFrameChanged(JXNodeStore* s, int32_t i) override;
     void nativeShow(JXNodeStore* s, int32_t i, bool visible) override;
     void nativeEnable(JXNodeStore* s, int32_t i, bool on) override;
-
 };
