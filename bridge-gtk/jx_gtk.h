@@ -229,4 +229,57 @@ JXG_API int jx_gtk_get_align(int win, int node);
 }
 #endif
 
+/* ---- settings, time and file operations; sound; OpenGL views ------------------------------ */
+#ifdef __cplusplus
+extern "C" {
+#endif
+/* Settings: one key file per domain, "<dir>/<domain>.conf", group "settings",
+ * where <dir> is $JX_GTK_SETTINGS_DIR or the "jaxtor" folder of the user's
+ * configuration directory. Domains holding "/" or starting with "." and keys
+ * that are empty, hold "=", "[", "]", CR or LF, or start or end with a space
+ * are refused (0). A file that exists but does not load is never rewritten. */
+JXG_API int jx_gtk_setting_get(const char* domain, const char* key, char* out, int cap);
+JXG_API int jx_gtk_setting_set(const char* domain, const char* key, const char* value);
+JXG_API int jx_gtk_setting_remove(const char* domain, const char* key);
+/* Monotonic milliseconds kept to 31 bits; UTC as year, month, day, hour,
+ * minute, second, microsecond; the local offset from UTC in minutes. */
+JXG_API int jx_gtk_now_ms(void);
+JXG_API void jx_gtk_now_utc(int* out7);
+JXG_API int jx_gtk_local_offset_minutes(void);
+/* "%c\t%lu\t%s\n" per entry ("d" or "f", size, name), whole lines only;
+ * names holding a tab or line break are left out. Entries listed, or -1. */
+JXG_API int jx_posix_listdir(const char* path, char* out, int cap);
+JXG_API int jx_posix_delete(const char* path);
+JXG_API int jx_posix_rename(const char* from, const char* to);
+/* Copies a file, replacing to; refuses a directory and a destination that is
+ * the source itself. 1 on success; a failed copy leaves no destination. */
+JXG_API int jx_posix_copy(const char* from, const char* to);
+
+/* Starts playing mono 16-bit samples (copied) on a thread of their own; 1
+ * when playback started, 0 without PulseAudio or a sound server. */
+JXG_API int jx_gtk_audio_play(const int16_t* pcm, int frames, int rate);
+/* Test entry: sounds still playing. */
+JXG_API int jx_gtk_audio_playing(void);
+
+/* OpenGL views: a GL area per (window, node) beneath the content area. */
+JXG_API void jx_gtk_make_gl(int win, int node, int x, int y, int w, int h, int hidden);
+JXG_API int jx_gtk_gl_make_current(int win, int node);
+JXG_API void jx_gtk_gl_viewport(int win, int node);
+JXG_API void jx_gtk_gl_present(int win, int node);
+JXG_API int jx_gtk_gl_drawable(int win, int node, int* pw, int* ph);
+/* Reads the frame as 0xAARRGGBB words, top row first; w and h must be the
+ * drawable's size exactly. */
+JXG_API int jx_gtk_gl_read(int win, int node, uint32_t* out, int w, int h);
+JXG_API void* jx_gtk_gl_proc(const char* name);
+JXG_API void jx_gtk_gl_forget(int win);
+/* Test entries: a limit on the offscreen size (0: none); the colour 0xRRGGBB
+ * near the area's top-right corner after the latest copy (-1 out of range);
+ * whether the area reports an error (-1 without an area). */
+JXG_API void jx_gtk_gl_test_max(int max);
+JXG_API int jx_gtk_gl_test_corner(int win, int node);
+JXG_API int jx_gtk_gl_error(int win, int node);
+#ifdef __cplusplus
+}
+#endif
+
 #endif

@@ -1,9 +1,7 @@
 // Sections: process-wide state · frame and boot · loop and application ·
-// windows · node store hooks · drawing · text metrics and time · services not
+// windows · node store hooks · drawing · text metrics · services not
 // served on Linux yet.
 #include "drivers/gtk/JXGtkDriver.h"
-
-#include <time.h>
 
 #include <vector>
 
@@ -471,7 +469,7 @@ bool JXGtkDriver::scrollsNatively() { return false; }
 void JXGtkDriver::nativeScrollTo(void* h, int32_t node, int32_t px) {}
 int32_t JXGtkDriver::nativeScrollPx(void* h, int32_t node) { return 0; }
 
-// ---- text metrics and time ----------------------------------------------------------------------------
+// ---- text metrics ----------------------------------------------------------------------------
 int32_t JXGtkDriver::textWidth(const char* s, int32_t size) { return jx_gtk_text_width(s, "", size, 0, 0); }
 int32_t JXGtkDriver::textWidthStyled(const char* s, const char* family, int32_t size, bool bold, bool italic) {
     return textWidthWeight(s, family, size, bold ? 600 : 400, italic);
@@ -486,35 +484,8 @@ int32_t JXGtkDriver::runPopupMenu(Object* peer, int32_t x, int32_t y) { return -
 int32_t JXGtkDriver::fontFamilyCount() { return 0; }
 int32_t JXGtkDriver::fontFamilyName(int32_t idx, char* out, int32_t cap) { return -1; }
 
-namespace {
-int64_t monotonicUs() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
-}  // namespace
-
-int32_t JXGtkDriver::nowMs() { return static_cast<int32_t>(monotonicUs() / 1000); }
-int32_t JXGtkDriver::nowUs() { return static_cast<int32_t>(monotonicUs()); }
-void JXGtkDriver::nowUTC(int32_t* out7) {
-    if (!out7) return;
-    struct timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    struct tm tm;
-    gmtime_r(&ts.tv_sec, &tm);
-    const int32_t v[7] = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                          static_cast<int32_t>(ts.tv_nsec / 1000000)};
-    for (int k = 0; k < 7; ++k) out7[k] = v[k];
-}
-int32_t JXGtkDriver::localOffsetMinutes() {
-    time_t now = time(nullptr);
-    struct tm tm;
-    localtime_r(&now, &tm);
-    return static_cast<int32_t>(tm.tm_gmtoff / 60);
-}
-
 // ---- services not served on Linux yet ---------------------------------------------------------------
-// Panels, settings, files, OpenGL, sound, menus and alerts answer "not
+// Panels, menus and alerts answer "not
 // available" until their bridge parts exist.
 bool JXGtkDriver::hasNativeFileOpen() { return false; }
 int32_t JXGtkDriver::fileOpen(const char* prompt, const char* startDir, char* out, int32_t outCap) { return 0; }
@@ -539,24 +510,6 @@ int32_t JXGtkDriver::pickFont(const char* inFamily, int32_t inSize, int32_t inBo
                               int32_t* outItalic) {
     return 0;
 }
-bool JXGtkDriver::settingGet(const char* domain, const char* key, char* out, int32_t cap) { return false; }
-bool JXGtkDriver::settingSet(const char* domain, const char* key, const char* value) { return false; }
-bool JXGtkDriver::settingRemove(const char* domain, const char* key) { return false; }
-int32_t JXGtkDriver::listDir(const char* path, char* out, int32_t outCap) { return -1; }
-int32_t JXGtkDriver::fileDelete(const char* path) { return 0; }
-int32_t JXGtkDriver::fileRename(const char* src, const char* dst) { return 0; }
-int32_t JXGtkDriver::fileCopy(const char* src, const char* dst) { return 0; }
-bool JXGtkDriver::audioPlay(const int16_t* pcm, int32_t frames, int32_t rate) { return false; }
-int32_t JXGtkDriver::glKind() { return JX_GL_NONE; }
-void* JXGtkDriver::glProc(const char* name) { return nullptr; }
-void* JXGtkDriver::makeGLContext(JXGLView* view) { return nullptr; }
-void JXGtkDriver::destroyGLContext(JXGLView* view) {}
-void JXGtkDriver::resizeGL(JXGLView* view, int32_t w, int32_t h) {}
-void JXGtkDriver::presentGL(JXGLView* view) {}
-void JXGtkDriver::glSetSwapInterval(int32_t interval) {}
-int32_t JXGtkDriver::glDrawableSize(JXGLView* view, int32_t* pw, int32_t* ph) { return 0; }
-int32_t JXGtkDriver::glReadFrame(JXGLView* view, uint32_t* out, int32_t pw, int32_t ph) { return 0; }
-bool JXGtkDriver::compositesWithGL() { return false; }
 void* JXGtkDriver::menuBuild(const JXMenuDef* defs, int32_t n, int32_t screenW) { return nullptr; }
 void JXGtkDriver::menuShow(void* menu, int32_t show) {}
 int32_t JXGtkDriver::menuItemOrd(void* menu, int32_t titleOrd, int32_t itemObj) { return itemObj; }

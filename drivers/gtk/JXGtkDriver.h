@@ -73,6 +73,15 @@ public:
     int32_t gGtkGlHandle[16] = {};
     int32_t gGtkGlNode[16] = {};
     int32_t gGtkGlCount = 0;
+    // Operations on them (JXGtkServices.cpp).
+    // Records the view shown by the GL area at (handle, node); a view keeps its
+    // first pair, and at most 16 views are ever bound.
+    void glBindPeer(void* peer, int32_t handle, int32_t node);
+    // The view's GL slot, or -1 when it is not bound.
+    int32_t glSlot(const void* view) const;
+    // The realize pass's work for a GLView node: creates or places its GL area
+    // at the absolute rectangle and binds the node's view. Answers whether it did.
+    bool realizeGL(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw, int32_t ah);
 
     // ---- contract ----
     int32_t windowCreate(int32_t x, int32_t y, int32_t w, int32_t h) override;

@@ -1,0 +1,315 @@
+// The bridge's settings, clocks, directory listing and file operations, on
+// real files in a temporary folder.
+//
+// Sections: fixture · settings · clocks · listing · delete and rename · copy.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "bridge-gtk/jx_gtk.h"
+
+namespace {
+
+// ---- fixture ------------------------------------------------------------------------------
+std::string readAll(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+void writeAll(const std::string& path, const std::string& text) {
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// A fresh folder, removed with everything in it afterwards; settings go to
+// its "settings" subfolder.
+class BridgeFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/jx-services-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        settings = dir + "/settings";
+        setenv("JX_GTK_SETTINGS_DIR", settings.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("JX_GTK_SETTINGS_DIR");
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    std::string conf(const char* domain) const { return settings + "/" + domain + ".conf"; }
+    std::string get(const char* domain, const char* key, int cap = 256) {
+        char out[256];
+        std::strcpy(out, "untouched");
+        return jx_gtk_setting_get(domain, key, out, cap) ? std::string(out) : std::string("<missing>");
+    }
+    std::string dir, settings;
+};
+
+// ---- settings -------------------------------------------------------------------------------
+TEST_F(BridgeFiles, SettingRoundTripsAndTheLatestValueWins) {
+    EXPECT_EQ(get("app", "colour"), "<missing>");
+    EXPECT_TRUE(jx_gtk_setting_set("app", "colour", "blue"));
+    EXPECT_TRUE(jx_gtk_setting_set("app", "colour", "line one\nline two; = [x]"));
+    EXPECT_EQ(get("app", "colour"), "line one\nline two; = [x]");
+    const std::string text = readAll(conf("app"));
+    EXPECT_NE(text.find("[settings]"), std::string::npos);
+    EXPECT_EQ(text.find("colour="), text.rfind("colour=")) << text;
+    struct stat st;
+    ASSERT_EQ(stat(settings.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(BridgeFiles, SettingValueIsCutAtTheCallersCapacity) {
+    ASSERT_TRUE(jx_gtk_setting_set("app", "k", "abcdef"));
+    EXPECT_EQ(get("app", "k", 4), "abc");
+    EXPECT_EQ(get("app", "k", 1), "");
+    char out[4] = "xyz";
+    EXPECT_EQ(jx_gtk_setting_get("app", "k", out, 0), 0);
+    EXPECT_EQ(jx_gtk_setting_get("app", "k", nullptr, 4), 0);
+    EXPECT_STREQ(out, "xyz");
+}
+
+TEST_F(BridgeFiles, HandWrittenCommentsAndOtherGroupsSurviveSetAndRemove) {
+    mkdir(settings.c_str(), 0700);
+    writeAll(conf("app"), "# kept by hand\n[settings]\n# about size\nsize=3\nold=1\n\n[other]\nx=y\n");
+    ASSERT_TRUE(jx_gtk_setting_set("app", "size", "4"));
+    ASSERT_TRUE(jx_gtk_setting_remove("app", "old"));
+    const std::string text = readAll(conf("app"));
+    EXPECT_NE(text.find("# kept by hand"), std::string::npos) << text;
+    EXPECT_NE(text.find("# about size"), std::string::npos) << text;
+    EXPECT_NE(text.find("[other]"), std::string::npos) << text;
+    EXPECT_EQ(text.find("old="), std::string::npos) << text;
+    EXPECT_EQ(get("app", "size"), "4");
+}
+
+TEST_F(BridgeFiles, RemovingAMissingKeyAnswersZeroAndWritesNothing) {
+    EXPECT_EQ(jx_gtk_setting_remove("app", "none"), 0);  // no file at all
+    EXPECT_FALSE(exists(conf("app")));
+    mkdir(settings.c_str(), 0700);
+    const std::string original = "# mine\n[settings]\na=1\n";
+    writeAll(conf("app"), original);
+    EXPECT_EQ(jx_gtk_setting_remove("app", "none"), 0);
+    EXPECT_EQ(readAll(conf("app")), original);
+}
+
+// A damaged file reads as no settings, and is never replaced by a file
+// holding only the newest key.
+TEST_F(BridgeFiles, SettingsFileThatDoesNotLoadIsReportedNeverRewritten) {
+    mkdir(settings.c_str(), 0700);
+    const std::string damaged = "[settings]\nkeep=1\nthis line is no setting\n";
+    writeAll(conf("app"), damaged);
+    EXPECT_EQ(get("app", "keep"), "<missing>");
+    EXPECT_EQ(jx_gtk_setting_set("app", "new", "2"), 0);
+    EXPECT_EQ(jx_gtk_setting_remove("app", "keep"), 0);
+    EXPECT_EQ(readAll(conf("app")), damaged);
+}
+
+TEST_F(BridgeFiles, KeysTheFileCannotHoldAreRefused) {
+    ASSERT_TRUE(jx_gtk_setting_set("app", "good", "1"));
+    for (const char* key : {"", "a=b", "a[b", "a]b", "line\nbreak", "cr\rkey", " lead", "trail "}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(key)));
+        EXPECT_EQ(jx_gtk_setting_set("app", key, "x"), 0);
+        EXPECT_EQ(get("app", key), "<missing>");
+        EXPECT_EQ(jx_gtk_setting_remove("app", key), 0);
+    }
+    // The domain's file still loads with everything it had.
+    EXPECT_EQ(get("app", "good"), "1");
+    EXPECT_EQ(jx_gtk_setting_set(nullptr, "k", "v"), 0);
+    EXPECT_EQ(jx_gtk_setting_set("app", "k", nullptr), 0);
+}
+
+TEST_F(BridgeFiles, DomainsThatWouldLeaveTheSettingsFolderAreRefused) {
+    for (const char* domain : {"../../x", "a/b", "/abs", ".hidden", "..", "."}) {
+        SCOPED_TRACE(domain);
+        EXPECT_EQ(jx_gtk_setting_set(domain, "k", "v"), 0);
+        EXPECT_EQ(get(domain, "k"), "<missing>");
+    }
+    EXPECT_FALSE(exists(dir + "/x.conf"));
+    EXPECT_FALSE(exists("/tmp/x.conf") && readAll("/tmp/x.conf").find("k=v") != std::string::npos);
+    // An empty domain names the file ".conf" inside the folder.
+    EXPECT_TRUE(jx_gtk_setting_set("", "k", "v"));
+    EXPECT_TRUE(exists(settings + "/.conf"));
+}
+
+TEST_F(BridgeFiles, EmptySettingsVariableFallsBackToTheUserConfigFolder) {
+    setenv("JX_GTK_SETTINGS_DIR", "", 1);
+    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+    ASSERT_TRUE(jx_gtk_setting_set("fallback", "k", "v"));
+    EXPECT_TRUE(exists(dir + "/config/jaxtor/fallback.conf"));
+    EXPECT_EQ(get("fallback", "k"), "v");
+}
+
+// ---- clocks ------------------------------------------------------------------------------------
+TEST(BridgeClocks, MonotonicMillisecondsNeverNegativeAndNeverBack) {
+    const int a = jx_gtk_now_ms();
+    const int b = jx_gtk_now_ms();
+    EXPECT_GE(a, 0);
+    EXPECT_GE(b, a);
+}
+
+TEST(BridgeClocks, UtcFieldsMatchTheSystemClock) {
+    int out[7] = {};
+    const time_t before = time(nullptr);
+    jx_gtk_now_utc(out);
+    const time_t after = time(nullptr);
+    struct tm tm = {};
+    tm.tm_year = out[0] - 1900;
+    tm.tm_mon = out[1] - 1;
+    tm.tm_mday = out[2];
+    tm.tm_hour = out[3];
+    tm.tm_min = out[4];
+    tm.tm_sec = out[5];
+    const time_t t = timegm(&tm);
+    EXPECT_GE(t, before);
+    EXPECT_LE(t, after);
+    // The last field is microseconds, not milliseconds.
+    EXPECT_GE(out[6], 0);
+    EXPECT_LT(out[6], 1000000);
+    jx_gtk_now_utc(nullptr);  // no output: nothing happens
+}
+
+TEST(BridgeClocks, LocalOffsetFollowsTheTimeZone) {
+    struct Case {
+        const char* tz;
+        int minutes;
+    };
+    for (const Case& c : {Case{"Asia/Kolkata", 330}, Case{"America/Sao_Paulo", -180}, Case{"UTC", 0}}) {
+        SCOPED_TRACE(c.tz);
+        setenv("TZ", c.tz, 1);
+        tzset();
+        EXPECT_EQ(jx_gtk_local_offset_minutes(), c.minutes);
+    }
+    unsetenv("TZ");
+}
+
+// ---- listing ------------------------------------------------------------------------------------
+TEST_F(BridgeFiles, ListingGivesKindSizeAndNameOfEachEntry) {
+    writeAll(dir + "/a.txt", "12345");
+    mkdir((dir + "/sub").c_str(), 0700);
+    char out[256];
+    EXPECT_EQ(jx_posix_listdir(dir.c_str(), out, sizeof out), 2);
+    std::set<std::string> lines;
+    std::stringstream ss(out);
+    for (std::string l; std::getline(ss, l);) lines.insert(l);
+    EXPECT_EQ(lines, (std::set<std::string>{"f\t5\ta.txt", "d\t0\tsub"}));
+    EXPECT_EQ(out[std::strlen(out) - 1], '\n');
+}
+
+TEST_F(BridgeFiles, ListingKeepsOnlyWholeLines) {
+    writeAll(dir + "/a.txt", "12345");
+    writeAll(dir + "/b.txt", "1");
+    char full[256];
+    ASSERT_EQ(jx_posix_listdir(dir.c_str(), full, sizeof full), 2);
+    const std::string first = std::string(full).substr(0, std::string(full).find('\n') + 1);
+    char out[256];
+    std::memset(out, 'x', sizeof out);
+    // The first line fits only with its NUL.
+    EXPECT_EQ(jx_posix_listdir(dir.c_str(), out, static_cast<int>(first.size())), 0);
+    EXPECT_STREQ(out, "");
+    EXPECT_EQ(jx_posix_listdir(dir.c_str(), out, static_cast<int>(first.size()) + 1), 1);
+    EXPECT_EQ(std::string(out), first);
+}
+
+TEST_F(BridgeFiles, ListingFollowsSymlinksAndSkipsNamesThatBreakTheFormat) {
+    mkdir((dir + "/real").c_str(), 0700);
+    ASSERT_EQ(symlink((dir + "/real").c_str(), (dir + "/link").c_str()), 0);
+    ASSERT_EQ(symlink((dir + "/nowhere").c_str(), (dir + "/broken").c_str()), 0);
+    writeAll(dir + "/tab\tname", "x");
+    writeAll(dir + "/new\nline", "x");
+    char out[512];
+    EXPECT_EQ(jx_posix_listdir(dir.c_str(), out, sizeof out), 3);
+    std::set<std::string> lines;
+    std::stringstream ss(out);
+    for (std::string l; std::getline(ss, l);) lines.insert(l);
+    EXPECT_EQ(lines, (std::set<std::string>{"d\t0\treal", "d\t0\tlink", "f\t0\tbroken"}));
+}
+
+TEST_F(BridgeFiles, ListingRefusesMissingArguments) {
+    char out[16] = "keep";
+    EXPECT_EQ(jx_posix_listdir(nullptr, out, sizeof out), -1);
+    EXPECT_EQ(jx_posix_listdir(dir.c_str(), nullptr, 16), -1);
+    EXPECT_EQ(jx_posix_listdir(dir.c_str(), out, 0), -1);
+    EXPECT_STREQ(out, "keep");
+    EXPECT_EQ(jx_posix_listdir((dir + "/missing").c_str(), out, sizeof out), -1);
+    EXPECT_EQ(jx_posix_listdir(dir.c_str(), out, sizeof out), 0);  // empty folder
+    EXPECT_STREQ(out, "");
+}
+
+// ---- delete and rename ----------------------------------------------------------------------------
+TEST_F(BridgeFiles, DeleteAndRenameWorkOnFilesOnly) {
+    const std::string a = dir + "/a", b = dir + "/b", sub = dir + "/sub";
+    writeAll(a, "A");
+    writeAll(b, "B");
+    mkdir(sub.c_str(), 0700);
+    EXPECT_EQ(jx_posix_rename(a.c_str(), b.c_str()), 1);  // replaces b
+    EXPECT_FALSE(exists(a));
+    EXPECT_EQ(readAll(b), "A");
+    EXPECT_EQ(jx_posix_rename(a.c_str(), b.c_str()), 0);
+    EXPECT_EQ(jx_posix_rename(nullptr, b.c_str()), 0);
+    EXPECT_EQ(jx_posix_delete(sub.c_str()), 0);
+    EXPECT_TRUE(exists(sub));
+    EXPECT_EQ(jx_posix_delete(b.c_str()), 1);
+    EXPECT_FALSE(exists(b));
+    EXPECT_EQ(jx_posix_delete(b.c_str()), 0);
+    EXPECT_EQ(jx_posix_delete(nullptr), 0);
+}
+
+// ---- copy ---------------------------------------------------------------------------------------
+TEST_F(BridgeFiles, CopyReplacesTheDestinationWithTheWholeSource) {
+    std::string big(100000, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 8192);
+    writeAll(dir + "/src", big);
+    writeAll(dir + "/dst", "old and longer than nothing");
+    EXPECT_EQ(jx_posix_copy((dir + "/src").c_str(), (dir + "/dst").c_str()), 1);
+    EXPECT_EQ(readAll(dir + "/dst"), big);
+    writeAll(dir + "/empty", "");
+    EXPECT_EQ(jx_posix_copy((dir + "/empty").c_str(), (dir + "/dst").c_str()), 1);
+    EXPECT_EQ(readAll(dir + "/dst"), "");
+}
+
+TEST_F(BridgeFiles, CopyRefusesWhatWouldLoseOrFakeData) {
+    const std::string src = dir + "/src";
+    writeAll(src, "precious");
+    ASSERT_EQ(link(src.c_str(), (dir + "/hard").c_str()), 0);
+    ASSERT_EQ(symlink(src.c_str(), (dir + "/soft").c_str()), 0);
+    mkdir((dir + "/sub").c_str(), 0700);
+    struct Case {
+        std::string from, to;
+    };
+    for (const Case& c : {Case{src, src}, Case{src, dir + "/hard"}, Case{src, dir + "/soft"},
+                          Case{dir + "/hard", src}, Case{dir + "/sub", dir + "/out"},
+                          Case{dir + "/missing", dir + "/out"}, Case{src, dir + "/nofolder/out"}}) {
+        SCOPED_TRACE(c.from + " -> " + c.to);
+        EXPECT_EQ(jx_posix_copy(c.from.c_str(), c.to.c_str()), 0);
+        EXPECT_EQ(readAll(src), "precious");
+    }
+    EXPECT_FALSE(exists(dir + "/out"));
+    EXPECT_EQ(jx_posix_copy(nullptr, src.c_str()), 0);
+    EXPECT_EQ(jx_posix_copy(src.c_str(), nullptr), 0);
+}
+
+// Reading this process's own memory at address 0 fails with an I/O error: a
+// real read error, which must not pass for the end of the file.
+TEST_F(BridgeFiles, CopyReadErrorRemovesThePartialDestination) {
+    const std::string dst = dir + "/dst";
+    writeAll(dst, "old");
+    EXPECT_EQ(jx_posix_copy("/proc/self/mem", dst.c_str()), 0);
+    EXPECT_FALSE(exists(dst));
+}
+
+}  // namespace

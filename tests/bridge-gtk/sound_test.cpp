@@ -1,0 +1,181 @@
+// Sound output: without a server the call answers 0 at once; against a real
+// PulseAudio started here (null sink, private runtime folder) the samples
+// reach the sink, recorded from its monitor with parec.
+//
+// Sections: fixture · without a server · with a real server.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bridge-gtk/jx_gtk.h"
+
+extern char** environ;
+
+namespace {
+
+// ---- fixture ------------------------------------------------------------------------------
+// Polls `done` until it holds; the bound only ends a hang, it decides nothing.
+template <typename F>
+bool waitFor(F done) {
+    for (int i = 0; i < 30000; ++i) {
+        if (done()) return true;
+        struct timespec ts = {0, 1000000};
+        nanosleep(&ts, nullptr);
+    }
+    return done();
+}
+
+pid_t spawn(const std::vector<std::string>& args, int stdoutFd = -1) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&fa, stdoutFd, 1);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}
+
+void stop(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+}
+
+// A PulseAudio server of this test's own, with a null sink, in a temporary
+// runtime folder; the process's client settings point at it.
+class PulseServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/jx-pulse-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        socket = dir + "/pulse/native";
+        setenv("HOME", dir.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir + "/.config").c_str(), 1);
+        setenv("PULSE_RUNTIME_PATH", (dir + "/pulse").c_str(), 1);
+        setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+        server = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "-L", "module-null-sink", "-L",
+                        "module-native-protocol-unix"});
+        if (server <= 0) GTEST_SKIP() << "pulseaudio is not installed (scripts/deps/test-sound.txt)";
+        struct stat st;
+        ASSERT_TRUE(waitFor([&] { return stat(socket.c_str(), &st) == 0 || waitpid(server, nullptr, WNOHANG) != 0; }));
+        ASSERT_EQ(stat(socket.c_str(), &st), 0) << "the server did not start";
+    }
+    void TearDown() override {
+        stop(recorder);
+        if (pipeFd >= 0) close(pipeFd);
+        stop(server);
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    // Starts parec on the null sink's monitor (mono, 16-bit, 44100 Hz) and
+    // waits for its first bytes: from then on everything played is recorded.
+    void record() {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        recorder = spawn({"parec", "-d", "null.monitor", "--raw", "--format=s16le", "--channels=1", "--rate=44100",
+                          "--latency-msec=20"},
+                         fds[1]);
+        close(fds[1]);
+        pipeFd = fds[0];
+        ASSERT_GT(recorder, 0);
+        int16_t first[64];
+        ASSERT_GT(read(pipeFd, first, sizeof first), 0) << "parec recorded nothing";
+    }
+    // Reads the recording until `run` samples in a row equal `value`, or at
+    // most `maxSamples` samples; whether the run was found.
+    bool heard(int16_t value, int run, size_t maxSamples) {
+        int streak = 0;
+        size_t seen = 0;
+        int16_t buf[4096];
+        size_t carry = 0;
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(buf);
+        while (seen < maxSamples) {
+            const ssize_t r = read(pipeFd, bytes + carry, sizeof buf - carry);
+            if (r <= 0) return false;
+            const size_t total = carry + static_cast<size_t>(r);
+            const size_t n = total / 2;
+            for (size_t i = 0; i < n; ++i) {
+                streak = (buf[i] >= value - 1 && buf[i] <= value + 1) ? streak + 1 : 0;
+                if (streak >= run) return true;
+            }
+            seen += n;
+            carry = total % 2;
+            if (carry) bytes[0] = bytes[total - 1];
+        }
+        return false;
+    }
+    std::string dir, socket;
+    pid_t server = -1, recorder = -1;
+    int pipeFd = -1;
+};
+
+// ---- without a server ---------------------------------------------------------------------------
+TEST(SoundNoServer, InvalidArgumentsAnswerZeroWithoutLoadingAnything) {
+    const bool loadedBefore = dlopen("libpulse-simple.so.0", RTLD_LAZY | RTLD_NOLOAD) != nullptr;
+    int16_t pcm[4] = {1, 2, 3, 4};
+    EXPECT_EQ(jx_gtk_audio_play(pcm, 0, 44100), 0);
+    EXPECT_EQ(jx_gtk_audio_play(pcm, 4, 0), 0);
+    EXPECT_EQ(jx_gtk_audio_play(pcm, -1, 44100), 0);
+    EXPECT_EQ(jx_gtk_audio_play(nullptr, 4, 44100), 0);
+    if (!loadedBefore) {
+        EXPECT_EQ(dlopen("libpulse-simple.so.0", RTLD_LAZY | RTLD_NOLOAD), nullptr);
+    }
+    EXPECT_EQ(jx_gtk_audio_playing(), 0);
+}
+
+TEST(SoundNoServer, MissingServerIsAQuietFalseEveryTime) {
+    char tmpl[] = "/tmp/jx-nopulse-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    setenv("HOME", tmpl, 1);
+    setenv("XDG_RUNTIME_DIR", tmpl, 1);
+    setenv("PULSE_SERVER", (std::string("unix:") + tmpl + "/no-such-socket").c_str(), 1);
+    std::vector<int16_t> pcm(4410, 1000);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(jx_gtk_audio_play(pcm.data(), static_cast<int>(pcm.size()), 44100), 0);
+    EXPECT_EQ(jx_gtk_audio_playing(), 0);
+    std::system((std::string("rm -rf '") + tmpl + "'").c_str());
+}
+
+// ---- with a real server -----------------------------------------------------------------------------
+TEST_F(PulseServer, PlayedSamplesReachTheSinkAndTheCountFollowsPlayback) {
+    record();
+    // A constant level survives mixing unchanged: easy to find in the recording.
+    std::vector<int16_t> pcm(22050, 12000);
+    ASSERT_EQ(jx_gtk_audio_play(pcm.data(), static_cast<int>(pcm.size()), 44100), 1);
+    std::fill(pcm.begin(), pcm.end(), int16_t(0));  // the bridge has its own copy
+    EXPECT_EQ(jx_gtk_audio_playing(), 1);
+    EXPECT_TRUE(heard(12000, 10000, 44100 * 20)) << "the note never reached the sink";
+    EXPECT_TRUE(waitFor([] { return jx_gtk_audio_playing() == 0; }));
+}
+
+TEST_F(PulseServer, SoundsStartedBackToBackPlayTogether) {
+    std::vector<int16_t> pcm(44100, 500);
+    ASSERT_EQ(jx_gtk_audio_play(pcm.data(), static_cast<int>(pcm.size()), 44100), 1);
+    ASSERT_EQ(jx_gtk_audio_play(pcm.data(), static_cast<int>(pcm.size()), 44100), 1);
+    EXPECT_EQ(jx_gtk_audio_playing(), 2);
+    EXPECT_TRUE(waitFor([] { return jx_gtk_audio_playing() == 0; }));
+}
+
+TEST_F(PulseServer, RateTheServerRejectsAnswersZeroAndLaterCallsTryAgain) {
+    std::vector<int16_t> pcm(441, 500);
+    EXPECT_EQ(jx_gtk_audio_play(pcm.data(), static_cast<int>(pcm.size()), 10000000), 0);
+    EXPECT_EQ(jx_gtk_audio_playing(), 0);
+    EXPECT_EQ(jx_gtk_audio_play(pcm.data(), static_cast<int>(pcm.size()), 44100), 1);
+    EXPECT_TRUE(waitFor([] { return jx_gtk_audio_playing() == 0; }));
+}
+
+}  // namespace

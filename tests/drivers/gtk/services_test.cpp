@@ -1,0 +1,258 @@
+// JXGtkDriver's services through the real bridge under Xvfb: settings behind
+// JXKeyValueStore, clocks, files, sound without a server, and OpenGL views
+// bound to real GTK GL areas.
+//
+// Sections: fixture · settings · time · files and sound · OpenGL peers ·
+// OpenGL operations.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bridge-gtk/jx_gtk.h"
+#include "drivers/gtk/JXGtkDriver.h"
+#include "toolkit/core/JXGLView.h"
+#include "toolkit/panels/JXKeyValueStore.h"
+
+namespace {
+
+// ---- fixture ------------------------------------------------------------------------------
+class GtkServices : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/jx-gtksvc-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        setenv("JX_GTK_SETTINGS_DIR", (dir + "/settings").c_str(), 1);
+        d = make<JXGtkDriver>();
+        ASSERT_TRUE(d->boot(&screenW, &screenH)) << "no display";
+    }
+    void TearDown() override {
+        gDriver = nullptr;
+        unsetenv("JX_GTK_SETTINGS_DIR");
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    std::string dir;
+    Ref<JXGtkDriver> d;
+    int32_t screenW = 0, screenH = 0;
+};
+
+// ---- settings ------------------------------------------------------------------------------
+TEST_F(GtkServices, KeyValueStoreValuesSurviveANewStoreOnTheSameFolder) {
+    gDriver = Ref<JXViewDriver>(d.get());
+    {
+        Ref<JXKeyValueStore> first = make<JXKeyValueStore>();
+        ASSERT_TRUE(first->setString("title", "Hello = world [1]"));
+        ASSERT_TRUE(first->setInt("count", -42));
+        ASSERT_TRUE(first->setBool("shown", true));
+        ASSERT_TRUE(first->setString("gone", "x"));
+        ASSERT_TRUE(first->removeKey("gone"));
+    }
+    Ref<JXKeyValueStore> second = make<JXKeyValueStore>();
+    Ref<String> title = second->stringFor("title");
+    ASSERT_TRUE(title);
+    EXPECT_STREQ(title->cString(), "Hello = world [1]");
+    EXPECT_EQ(second->intFor("count"), -42);
+    EXPECT_TRUE(second->boolFor("shown"));
+    EXPECT_FALSE(second->hasKey("gone"));
+}
+
+TEST_F(GtkServices, SettingOperationsAnswerTheBridgesResult) {
+    char out[8] = "keep";
+    EXPECT_FALSE(d->settingGet("app", "k", out, sizeof out));
+    EXPECT_STREQ(out, "keep");
+    EXPECT_TRUE(d->settingSet("app", "k", "value"));
+    EXPECT_TRUE(d->settingGet("app", "k", out, 4));
+    EXPECT_STREQ(out, "val");
+    EXPECT_FALSE(d->settingSet("../escape", "k", "v"));
+    EXPECT_FALSE(d->settingSet("app", "a=b", "v"));
+    EXPECT_TRUE(d->settingRemove("app", "k"));
+    EXPECT_FALSE(d->settingRemove("app", "k"));
+}
+
+// ---- time -------------------------------------------------------------------------------------
+TEST_F(GtkServices, MicrosecondsAreTheMillisecondClockTimesAThousandWrapping) {
+    // Taken between two readings of the millisecond clock, the microsecond
+    // value is one of the products of the readings in between.
+    const int32_t before = d->nowMs();
+    const int32_t us = d->nowUs();
+    const int32_t after = d->nowMs();
+    EXPECT_GE(before, 0);
+    bool matched = false;
+    for (int64_t m = before; m <= after && !matched; ++m)
+        matched = us == static_cast<int32_t>(static_cast<uint32_t>(m) * 1000u);
+    EXPECT_TRUE(matched) << us << " from " << before << ".." << after;
+    int32_t utc[7] = {};
+    d->nowUTC(utc);
+    EXPECT_GE(utc[0], 2024);
+    EXPECT_LT(utc[6], 1000000);
+}
+
+TEST_F(GtkServices, LocalOffsetFollowsTheZone) {
+    setenv("TZ", "Asia/Kolkata", 1);
+    tzset();
+    EXPECT_EQ(d->localOffsetMinutes(), 330);
+    setenv("TZ", "America/Sao_Paulo", 1);
+    tzset();
+    EXPECT_EQ(d->localOffsetMinutes(), -180);
+    unsetenv("TZ");
+}
+
+// ---- files and sound -------------------------------------------------------------------------------
+TEST_F(GtkServices, FileOperationsReachTheFiles) {
+    const std::string a = dir + "/a.txt", b = dir + "/b.txt", c = dir + "/c.txt";
+    std::ofstream(a) << "12345";
+    EXPECT_EQ(d->fileCopy(a.c_str(), b.c_str()), 1);
+    EXPECT_EQ(d->fileCopy(a.c_str(), a.c_str()), 0);
+    EXPECT_EQ(d->fileRename(b.c_str(), c.c_str()), 1);
+    char out[128];
+    EXPECT_EQ(d->listDir(dir.c_str(), out, sizeof out), 2);  // a.txt and c.txt
+    EXPECT_NE(std::strstr(out, "f\t5\tc.txt\n"), nullptr) << out;
+    EXPECT_EQ(d->fileDelete(c.c_str()), 1);
+    EXPECT_EQ(d->fileDelete(c.c_str()), 0);
+    EXPECT_EQ(d->listDir(nullptr, out, sizeof out), -1);
+}
+
+TEST_F(GtkServices, SoundWithoutAServerIsFalse) {
+    setenv("PULSE_SERVER", ("unix:" + dir + "/no-socket").c_str(), 1);
+    std::vector<int16_t> pcm(441, 100);
+    EXPECT_FALSE(d->audioPlay(pcm.data(), static_cast<int32_t>(pcm.size()), 44100));
+    EXPECT_FALSE(d->audioPlay(pcm.data(), 0, 44100));
+    EXPECT_FALSE(d->audioPlay(nullptr, 10, 44100));
+}
+
+// ---- OpenGL peers ------------------------------------------------------------------------------------
+class GtkGL : public GtkServices {
+protected:
+    // A window with a store of `n` GL views under one root, realised.
+    void openWithViews(int32_t n, int32_t w = 80, int32_t h = 60) {
+        win = d->windowCreate(0, 0, 400, 300);
+        ASSERT_GT(win, 0);
+        d->windowOpen(win, 0, 0, 400, 300);
+        store = d->structNew();
+        root = d->structAppend(store, JXKindBox, 0, 0, 400, 300);
+        for (int32_t k = 0; k < n; ++k) {
+            Ref<JXGLView> v = make<JXGLView>();
+            const int32_t node = d->structAppend(store, JXKindGLView, 10 + (k % 4) * 90, 10 + (k / 4) * 70, w, h);
+            d->structAddChild(store, root, node);
+            d->structSetPeer(store, node, v.get());
+            views.push_back(v);
+            nodes.push_back(node);
+        }
+    }
+    void realize() {
+        for (size_t k = 0; k < nodes.size(); ++k) {
+            int32_t ax = 0, ay = 0, aw = 0, ah = 0;
+            d->structAbsFrame(JXNodeStoreDriver::storeOf(store), nodes[k], &ax, &ay, &aw, &ah);
+            EXPECT_TRUE(d->realizeGL(JXNodeStoreDriver::storeOf(store), win, nodes[k], ax, ay, aw, ah));
+        }
+    }
+    void TearDown() override {
+        if (store) d->structFree(store);
+        GtkServices::TearDown();
+    }
+    int32_t win = 0, root = -1;
+    void* store = nullptr;
+    std::vector<Ref<JXGLView>> views;
+    std::vector<int32_t> nodes;
+};
+
+TEST_F(GtkGL, ContextOnlyAfterRealizeWithTokensInBindingOrder) {
+    openWithViews(2);
+    EXPECT_EQ(d->makeGLContext(views[0].get()), nullptr);
+    int32_t w = -7, h = -7;
+    EXPECT_EQ(d->glDrawableSize(views[0].get(), &w, &h), 0);
+    EXPECT_EQ(w, -7);
+    realize();
+    EXPECT_EQ(d->makeGLContext(views[0].get()), reinterpret_cast<void*>(1));
+    EXPECT_EQ(d->makeGLContext(views[1].get()), reinterpret_cast<void*>(2));
+    EXPECT_EQ(d->glSlot(views[1].get()), 1);
+    EXPECT_EQ(d->glDrawableSize(views[1].get(), &w, &h), 1);
+    EXPECT_EQ(w, 80);
+    EXPECT_EQ(h, 60);
+}
+
+TEST_F(GtkGL, AViewKeepsItsFirstPair) {
+    openWithViews(1);
+    realize();
+    d->glBindPeer(views[0].get(), win + 1, 999);
+    d->glBindPeer(nullptr, win, 5);
+    EXPECT_EQ(d->gGtkGlCount, 1);
+    EXPECT_EQ(d->gGtkGlHandle[0], win);
+    EXPECT_EQ(d->gGtkGlNode[0], nodes[0]);
+}
+
+TEST_F(GtkGL, TheSeventeenthViewIsNeverBound) {
+    openWithViews(17, 40, 30);
+    realize();
+    EXPECT_EQ(d->gGtkGlCount, 16);
+    EXPECT_NE(d->makeGLContext(views[15].get()), nullptr);
+    EXPECT_EQ(d->makeGLContext(views[16].get()), nullptr);
+    int32_t w = 0, h = 0;
+    uint32_t px = 0;
+    EXPECT_EQ(d->glDrawableSize(views[16].get(), &w, &h), 0);
+    EXPECT_EQ(d->glReadFrame(views[16].get(), &px, 1, 1), 0);
+}
+
+// A view under a hidden parent is realised hidden: no context until a later
+// pass shows it.
+TEST_F(GtkGL, ViewUnderAHiddenParentGetsAContextOnceShown) {
+    openWithViews(1);
+    d->structSetHidden(store, root, 1);
+    realize();
+    EXPECT_EQ(d->makeGLContext(views[0].get()), nullptr);
+    d->structSetHidden(store, root, 0);
+    realize();
+    EXPECT_EQ(d->makeGLContext(views[0].get()), reinterpret_cast<void*>(1));
+}
+
+// ---- OpenGL operations ----------------------------------------------------------------------------------
+TEST_F(GtkGL, RedClearReadsBackAsOpaqueRed) {
+    typedef void (*ClearColorFn)(float, float, float, float);
+    typedef void (*ClearFn)(unsigned);
+    EXPECT_EQ(d->glKind(), JX_GL_GL33);
+    EXPECT_TRUE(d->compositesWithGL());
+    openWithViews(1);
+    realize();
+    ASSERT_NE(d->makeGLContext(views[0].get()), nullptr);
+    d->resizeGL(views[0].get(), 5000, 1);  // the viewport follows the drawable anyway
+    auto clearColor = reinterpret_cast<ClearColorFn>(d->glProc("glClearColor"));
+    auto clearFn = reinterpret_cast<ClearFn>(d->glProc("glClear"));
+    ASSERT_TRUE(clearColor && clearFn);
+    clearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    clearFn(0x4000);
+    d->presentGL(views[0].get());
+    int32_t w = 0, h = 0;
+    ASSERT_EQ(d->glDrawableSize(views[0].get(), &w, &h), 1);
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+    EXPECT_EQ(d->glReadFrame(views[0].get(), px.data(), w - 1, h), 0);
+    ASSERT_EQ(d->glReadFrame(views[0].get(), px.data(), w, h), 1);
+    EXPECT_EQ(px[0], 0xFFFF0000u);
+    // The view's own snapshot goes the same way.
+    gDriver = Ref<JXViewDriver>(d.get());
+    Ref<JXImage> shot = views[0]->snapshot();
+    EXPECT_TRUE(shot);
+}
+
+TEST_F(GtkGL, AfterTheWindowClosesEveryGLCallFails) {
+    openWithViews(1);
+    realize();
+    ASSERT_NE(d->makeGLContext(views[0].get()), nullptr);
+    d->windowDestroy(win);
+    int32_t w = -7, h = -7;
+    uint32_t px[80 * 60];
+    EXPECT_EQ(d->makeGLContext(views[0].get()), nullptr);
+    EXPECT_EQ(d->glDrawableSize(views[0].get(), &w, &h), 0);
+    EXPECT_EQ(w, -7);
+    EXPECT_EQ(d->glReadFrame(views[0].get(), px, 80, 60), 0);
+    d->presentGL(views[0].get());
+    d->resizeGL(views[0].get(), 80, 60);
+    d->destroyGLContext(views[0].get());
+}
+
+}  // namespace
