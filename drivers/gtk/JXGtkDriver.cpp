@@ -335,7 +335,8 @@ int32_t JXGtkDriver::alignOf(Object* peer) {
 }
 
 // Buttons, labels and fields get native widgets (once a label has a title
-// and a field its editor); a shield is the window's one shield widget. The
+// and a field its editor); a GL view its GL area; a shield is the window's
+// one shield widget. The
 // peer slot follows the node's view while the view is attached.
 bool JXGtkDriver::realizeNode(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw,
                               int32_t ah, bool belowTable) {
@@ -347,6 +348,7 @@ bool JXGtkDriver::realizeNode(JXNodeStore* s, int32_t handle, int32_t i, int32_t
         jx_gtk_make_shield(handle, ax, ay, aw, ah, isEffectivelyHidden(s, i) ? 1 : 0);
         return false;
     }
+    if (kind == JXKindGLView) return realizeGL(s, handle, i, ax, ay, aw, ah);
     if (kind != JXKindButton && kind != JXKindLabel && kind != JXKindField) return false;
     Object* peer = n->peer;
     Object*& slot = gGtkCtlPeer[handle * JX_GTK_NODES + i];

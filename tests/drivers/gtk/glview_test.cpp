@@ -1,0 +1,84 @@
+// OpenGL views in a real window: the realize pass gives a GL view its GL area,
+// what it renders reads back, and a real click on it reaches its mouseDown.
+#include <gtest/gtest.h>
+
+#include "drivers/gtk/JXGtkDriver.h"
+#include "support/GtkInput.h"
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXEvent.h"
+#include "toolkit/core/JXGLView.h"
+#include "toolkit/core/JXPlatform.h"
+#include "toolkit/core/JXWindow.h"
+
+namespace {
+
+struct Backdrop : JXView {
+    void drawRect(JXGraphics* gr, JXRect) override { gr->fillRectRGB(bounds(), 255, 255, 255); }
+};
+
+struct ClickGL : JXGLView {
+    int presses = 0;
+    void mouseDown(JXEvent*) override { ++presses; }
+};
+
+struct Pad : JXView {
+    int presses = 0;
+    void mouseDown(JXEvent*) override { ++presses; }
+};
+
+TEST(GLView, RendersThroughTheRealizePassAndReadsBack) {
+    gDriver = JXPlatform::driver();
+    ASSERT_TRUE(gDriver);
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(gDriver->boot(&w, &h));
+    Ref<JXWindow> window = make<JXWindow>();
+    Ref<Backdrop> root = make<Backdrop>();
+    Ref<JXGLView> gl = make<JXGLView>();
+    window->open("GL", JXRect{0, 0, 200, 120}, root);
+    root->addSubview(gl, JXRect{20, 10, 64, 48});
+    ASSERT_TRUE(gl->makeGL());
+    using ClearColor = void (*)(float, float, float, float);
+    using Clear = void (*)(unsigned);
+    auto clearColor = reinterpret_cast<ClearColor>(gDriver->glProc("glClearColor"));
+    auto clear = reinterpret_cast<Clear>(gDriver->glProc("glClear"));
+    ASSERT_TRUE(clearColor && clear);
+    clearColor(1, 0, 0, 1);
+    clear(0x4000);  // the colour buffer
+    gl->presentGL();
+    Ref<JXImage> img = gl->snapshot();
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->width(), 64);
+    EXPECT_EQ(img->pixels()[0], 0xFFFF0000u);
+    window->close();
+    gDriver = nullptr;
+}
+
+// Real clicks through the X server: the GL area lets the pointer through to
+// the window, whose hit test finds the GL view.
+TEST(GLViewInput, ARealClickReachesTheGLView) {
+    Ref<JXApplication> app = make<JXApplication>();
+    ASSERT_TRUE(app->boot());
+    gApp = app;
+    Ref<JXWindow> window = make<JXWindow>();
+    Ref<Backdrop> root = make<Backdrop>();
+    window->open("GL", JXRect{0, 0, 200, 120}, root);
+    app->addWindow(window);
+    Ref<ClickGL> gl = make<ClickGL>();
+    root->addSubview(gl, JXRect{20, 10, 64, 48});
+    ASSERT_TRUE(gl->makeGL());
+    Ref<Pad> pad = make<Pad>();
+    root->addSubview(pad, JXRect{120, 10, 40, 40});
+    window->displayAll();
+    ASSERT_TRUE(jxgui::focusWindow(window->handle()));
+    // First a self-drawn view beside it, so the window is known to take clicks.
+    ASSERT_TRUE(jxgui::clickAt(window->handle(), -1, 130, 20));
+    ASSERT_TRUE(jxgui::pumpUntil([&] { return pad->presses > 0; }));
+    ASSERT_TRUE(jxgui::clickAt(window->handle(), -1, 40, 30));
+    EXPECT_TRUE(jxgui::pumpUntil([&] { return gl->presses > 0; }));
+    EXPECT_EQ(pad->presses, 1);
+    window->close();
+    gApp = nullptr;
+    gDriver = nullptr;
+}
+
+}  // namespace
