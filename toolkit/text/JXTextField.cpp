@@ -1,0 +1,144 @@
+#include "toolkit/text/JXTextField.h"
+
+#include <cstring>
+
+#include "toolkit/core/JXGraphics.h"
+
+JX_DEFINE_CLASS(JXTextField, JXControl)
+
+Ref<String> JXTextField::description() const {
+    const uint16_t f[] = {uint16_t(kCapacity), uint16_t(caret_), uint16_t(secure_)};
+    return String::_classDescribe("JXTextField", f, 3, 1 << 1);
+}
+
+bool JXTextField::acceptsFirstResponder() { return isEnabled(); }
+
+bool JXTextField::becomeFirstResponder() {
+    if (isAttached()) {
+        owner()->editText(index(), 0, &caret_, JXEditBegin);
+        setNeedsDisplay();
+    }
+    return true;
+}
+
+bool JXTextField::resignFirstResponder() {
+    if (isAttached()) {
+        owner()->editText(index(), 0, &caret_, JXEditEnd);
+        setNeedsDisplay();
+    }
+    return true;
+}
+
+void JXTextField::keyDown(JXEvent* e) {
+    Ref<JXTextField> self(this);
+    const int32_t ch = e->key & JX_KEY_ASCII;
+    // A set callback takes Return and Enter even when its target has died.
+    if (onSubmit_ != Callback() && (ch == 13 || ch == 10)) {
+        fieldDidSubmit();
+        return;
+    }
+    if (isAttached() && owner()->editText(index(), e->key, &caret_, JXEditKey) != 0) {
+        setNeedsDisplay();
+        fieldDidChange();  // reports only a real change: a refused key may still be taken
+        return;
+    }
+    JXControl::keyDown(e);
+}
+
+void JXTextField::attachTo(JXViewTree* t, JXRect frame) {
+    // Attaching again gives the field a new node: the old editor goes first.
+    freeEditor();
+    JXView::attachTo(t, frame);
+    if (!isAttached() || !gDriver) return;
+    editor_ = gDriver->fieldEditorNew(buf_, kCapacity);
+    t->setSpecOf(index(), editor_);
+    t->setPeerOf(index(), this);
+    t->setEditableOf(index(), true);
+    if (editor_ && place_) gDriver->fieldEditorSetPlaceholder(editor_, place_->cString());
+    if (editor_ && secure_) gDriver->fieldEditorSetSecure(editor_, 1);
+}
+
+void JXTextField::drawRect(JXGraphics* g, JXRect) {
+    const JXRect b = bounds();
+    g->fillRect(JXRect{0, 0, b.w, b.h}, 0);
+    g->drawRect(JXRect{0, 0, b.w, b.h}, 1, isEnabled() ? 9 : 8);
+    const int16_t ty = int16_t((b.h - 12) / 2);
+    if (!buf_[0]) {
+        if (place_) g->drawText(place_->cString(), 4, ty, 9, 0);
+        return;
+    }
+    if (!secure_) {
+        g->drawText(buf_, 4, ty, isEnabled() ? 1 : 8, 0);
+        return;
+    }
+    // One bullet per character, never the text itself.
+    char dots[3 * kCapacity + 1];
+    int32_t n = 0;
+    for (const char* p = buf_; *p; ++p) {
+        if ((uint8_t(*p) & 0xC0) == 0x80) continue;
+        std::memcpy(dots + n, "\xE2\x80\xA2", 3);
+        n += 3;
+    }
+    dots[n] = 0;
+    g->drawText(dots, 4, ty, isEnabled() ? 1 : 8, 0);
+}
+
+int32_t JXTextField::kind() const { return JXKindField; }
+
+void JXTextField::fieldDidChange() {
+    Ref<JXTextField> self(this);
+    if (std::memcmp(buf_, reported_, kCapacity) == 0) return;
+    std::memcpy(reported_, buf_, kCapacity);
+    jxTapTextChanged(isAttached() ? index() : 0, buf_, secure_);
+    if (onChange_.isLive()) onChange_(this);
+}
+
+void JXTextField::fieldDidSubmit() {
+    Ref<JXTextField> self(this);
+    if (onSubmit_.isLive()) onSubmit_(this);
+}
+
+void JXTextField::setPlaceholder(const char* s) {
+    place_ = s ? String::withCString(s) : nullptr;
+    if (editor_ && gDriver) gDriver->fieldEditorSetPlaceholder(editor_, s);
+}
+
+void JXTextField::setSecure(bool on) {
+    secure_ = on;
+    if (editor_ && gDriver) gDriver->fieldEditorSetSecure(editor_, on ? 1 : 0);
+}
+
+void JXTextField::setText(const char* s) {
+    size_t n = 0;
+    if (s) {
+        n = strnlen(s, kCapacity - 1);
+        // Cut short of a character whose bytes would not all fit.
+        if (s[n] != 0)
+            while (n > 0 && (uint8_t(s[n]) & 0xC0) == 0x80) --n;
+        std::memmove(buf_, s, n);
+    }
+    std::memset(buf_ + n, 0, kCapacity - n);
+    std::memcpy(reported_, buf_, kCapacity);
+    caret_ = int32_t(n);
+    if (isAttached()) setNeedsDisplay();
+}
+
+void JXTextField::setValidation(const char* v) {
+    if (editor_ && gDriver) gDriver->fieldEditorSetValid(editor_, v);
+}
+
+void JXTextField::freeEditor() {
+    if (!editor_) return;
+    // The node must not keep pointing at a freed editor.
+    if (isAttached()) owner()->setSpecOf(index(), nullptr);
+    if (gDriver) gDriver->fieldEditorFree(editor_);
+    editor_ = nullptr;
+}
+
+void JXTextField::dealloc() {
+    freeEditor();
+    onChange_ = nullptr;
+    onSubmit_ = nullptr;
+    place_ = nullptr;
+    JXControl::dealloc();
+}
