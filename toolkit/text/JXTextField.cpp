@@ -51,11 +51,12 @@ void JXTextField::attachTo(JXViewTree* t, JXRect frame) {
     JXView::attachTo(t, frame);
     if (!isAttached() || !gDriver) return;
     editor_ = gDriver->fieldEditorNew(buf_, kCapacity);
+    editorDriver_ = editor_ ? gDriver : nullptr;
     t->setSpecOf(index(), editor_);
     t->setPeerOf(index(), this);
     t->setEditableOf(index(), true);
-    if (editor_ && place_) gDriver->fieldEditorSetPlaceholder(editor_, place_->cString());
-    if (editor_ && secure_) gDriver->fieldEditorSetSecure(editor_, 1);
+    if (editor_ && place_) editorDriver_->fieldEditorSetPlaceholder(editor_, place_->cString());
+    if (editor_ && secure_) editorDriver_->fieldEditorSetSecure(editor_, 1);
 }
 
 void JXTextField::drawRect(JXGraphics* g, JXRect) {
@@ -100,12 +101,12 @@ void JXTextField::fieldDidSubmit() {
 
 void JXTextField::setPlaceholder(const char* s) {
     place_ = s ? String::withCString(s) : nullptr;
-    if (editor_ && gDriver) gDriver->fieldEditorSetPlaceholder(editor_, s);
+    if (editor_) editorDriver_->fieldEditorSetPlaceholder(editor_, s);
 }
 
 void JXTextField::setSecure(bool on) {
     secure_ = on;
-    if (editor_ && gDriver) gDriver->fieldEditorSetSecure(editor_, on ? 1 : 0);
+    if (editor_) editorDriver_->fieldEditorSetSecure(editor_, on ? 1 : 0);
 }
 
 void JXTextField::setText(const char* s) {
@@ -124,15 +125,16 @@ void JXTextField::setText(const char* s) {
 }
 
 void JXTextField::setValidation(const char* v) {
-    if (editor_ && gDriver) gDriver->fieldEditorSetValid(editor_, v);
+    if (editor_) editorDriver_->fieldEditorSetValid(editor_, v);
 }
 
 void JXTextField::freeEditor() {
     if (!editor_) return;
     // The node must not keep pointing at a freed editor.
     if (isAttached()) owner()->setSpecOf(index(), nullptr);
-    if (gDriver) gDriver->fieldEditorFree(editor_);
+    editorDriver_->fieldEditorFree(editor_);
     editor_ = nullptr;
+    editorDriver_ = nullptr;
 }
 
 void JXTextField::dealloc() {

@@ -68,6 +68,8 @@ private:
     char reported_[kCapacity] = {};  // the text last reported or set
     int32_t caret_ = 0;
     void* editor_ = nullptr;
+    // The driver that made the editor frees it, even once another is installed.
+    Ref<JXViewDriver> editorDriver_;
     Ref<String> place_;
     bool secure_ = false;
     Callback onChange_;
