@@ -1,15 +1,18 @@
 // The Jaxtor demo: the foundation at work on the console, then a gallery
 // window of self-drawn views (rectangles, text, strokes and shapes through the
-// painter). It runs until its window is closed or JX_AUTOQUIT milliseconds have
-// passed; with --screenshot PATH it also writes the window's pixels to PATH as
-// a PNG.
+// painter) and a window with every control. It runs until its windows are
+// closed or JX_AUTOQUIT milliseconds have passed; with --screenshot PATH it
+// also writes the gallery's pixels to PATH as a PNG, and the controls window's
+// beside it (PATH with "-controls" before its extension).
 //
 // Sections: console tour · the application · main. The views are in
-// GalleryViews.h.
+// GalleryViews.h and ControlsPage.h.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "demo/ControlsPage.h"
 #include "demo/GalleryViews.h"
 #include "foundation/Array.h"
 #include "foundation/Callback.h"
@@ -92,6 +95,8 @@ public:
     const char* shot = nullptr;
     int status = 0;
     Ref<JXWindow> window;
+    Ref<JXWindow> controlsWindow;
+    Ref<ControlsPage> controls = make<ControlsPage>();
 
     int32_t applicationDidStart(JXApplication* app) override {
         const JXRect frame{0, 0, 480, 360};
@@ -107,6 +112,14 @@ public:
         window->resizesContent = true;  // the backdrop follows the window's size
         if (!window->isOpen()) return 1;
         app->addWindow(window);
+
+        const JXRect cframe{500, 0, 480, 330};
+        Ref<JXViewTree> ctree = controls->build(JXRect{0, 0, cframe.w, cframe.h});
+        controlsWindow = make<JXWindow>();
+        controlsWindow->openWithTree("Jaxtor controls", cframe, ctree);
+        controlsWindow->resizesContent = true;
+        if (!controlsWindow->isOpen()) return 1;
+        app->addWindow(controlsWindow);
         if (shot) {
             Ref<Gallery> self(this);
             RunLoop::main()->post(makeBlock<void()>([self] { self->screenshot(); }));
@@ -115,11 +128,24 @@ public:
     }
 
     void screenshot() {
-        if (writePng(window, shot)) {
-            std::printf("jaxtor-demo: screenshot of the gallery window written to %s\n", shot);
-        } else {
-            std::fprintf(stderr, "jaxtor-demo: could not write the screenshot %s\n", shot);
-            status = 1;
+        // The controls window's file: "-controls" before the extension.
+        std::string second = shot;
+        const size_t dot = second.rfind('.');
+        const size_t slash = second.find_last_of("/\\");
+        second.insert(dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : second.size(),
+                      "-controls");
+        const struct {
+            JXWindow* w;
+            const char* path;
+            const char* what;
+        } shots[] = {{window, shot, "gallery"}, {controlsWindow, second.c_str(), "controls"}};
+        for (const auto& s : shots) {
+            if (writePng(s.w, s.path)) {
+                std::printf("jaxtor-demo: screenshot of the %s window written to %s\n", s.what, s.path);
+            } else {
+                std::fprintf(stderr, "jaxtor-demo: could not write the screenshot %s\n", s.path);
+                status = 1;
+            }
         }
     }
 };

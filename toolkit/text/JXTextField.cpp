@@ -113,9 +113,14 @@ void JXTextField::setText(const char* s) {
     size_t n = 0;
     if (s) {
         n = strnlen(s, kCapacity - 1);
-        // Cut short of a character whose bytes would not all fit.
-        if (s[n] != 0)
-            while (n > 0 && (uint8_t(s[n]) & 0xC0) == 0x80) --n;
+        // Cut short of a character whose bytes would not all fit: back to its
+        // lead byte, at most three bytes away. A longer run of continuation
+        // bytes is no character, and is cut where the room ends.
+        if (s[n] != 0) {
+            size_t m = n;
+            while (m > 0 && n - m < 3 && (uint8_t(s[m]) & 0xC0) == 0x80) --m;
+            if ((uint8_t(s[m]) & 0xC0) != 0x80) n = m;
+        }
         std::memmove(buf_, s, n);
     }
     std::memset(buf_ + n, 0, kCapacity - n);

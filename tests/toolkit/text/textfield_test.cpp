@@ -232,6 +232,7 @@ TEST(TextFieldModel, SetTextCutsAtACharacterBoundary) {
         {"four-byte char across the cut", std::string(124, 'x') + "\xF0\x9F\x98\x80" + "!", 124},
         {"four-byte char ending at the cut", std::string(123, 'x') + "\xF0\x9F\x98\x80" + "!", 127},
         {"short", "h\xC3\xA9llo", 6},
+        {"stray continuation bytes", std::string(200, '\x80'), 127},
         {"empty", "", 0},
     };
     for (const Case& c : cases) {
