@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "toolkit/controls/JXControlTheme.h"
 #include "toolkit/core/JXGraphics.h"
 
 JX_DEFINE_CLASS(JXButton, JXControl)
@@ -37,10 +38,11 @@ int32_t JXButton::kind() const { return JXKindButton; }
 
 void JXButton::drawRect(JXGraphics* g, JXRect) {
     const JXRect b = bounds();
-    g->drawTheme("button", JXRect{0, 0, b.w, b.h});
+    JXControlTheme::drawSlice(g, "button", JXRect{0, 0, b.w, b.h});
     // A push button centres its title whatever the alignment, as native ones do.
     const int32_t x = alignedX(JX_ALIGN_CENTER, b.w, titleWidth(title()), 0);
-    g->drawText(title(), int16_t(x), int16_t((b.h - 12) / 2), isEnabled() ? 1 : 8, 0);
+    // Grey, not the light grey of disabled text elsewhere: that is the face's own colour.
+    g->drawText(title(), int16_t(x), int16_t((b.h - 12) / 2), isEnabled() ? 1 : 9, 0);
 }
 
 // ---- JXLabel ---------------------------------------------------------------------------------

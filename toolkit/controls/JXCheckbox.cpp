@@ -1,5 +1,6 @@
 #include "toolkit/controls/JXCheckbox.h"
 
+#include "toolkit/controls/JXControlTheme.h"
 #include "toolkit/core/JXGraphics.h"
 
 JX_DEFINE_CLASS(JXCheckbox, JXControl)
@@ -40,7 +41,7 @@ void JXCheckbox::attachTo(JXViewTree* t, JXRect frame) {
 void JXCheckbox::drawRect(JXGraphics* g, JXRect) {
     const JXRect b = bounds();
     const int32_t pen = isEnabled() ? 1 : 8;
-    g->drawTheme(checked_ ? "check.selected" : "check", JXRect{0, boxTop(b.h), 21, 21});
+    JXControlTheme::drawSlice(g, checked_ ? "check.selected" : "check", JXRect{0, boxTop(b.h), 21, 21});
     g->drawText(title(), 24, int16_t((b.h - 12) / 2), pen, 0);
 }
 
@@ -80,7 +81,7 @@ void JXRadioButton::drawRect(JXGraphics* g, JXRect) {
     const int32_t pen = isEnabled() ? 1 : 8;
     const int16_t top = boxTop(b.h);
     if (g->hasThemeArt()) {
-        g->drawTheme(selected_ ? "radio.selected" : "radio", JXRect{0, top, 21, 21});
+        JXControlTheme::drawSlice(g, selected_ ? "radio.selected" : "radio", JXRect{0, top, 21, 21});
     } else {
         // Ring, face and (when on) the dot; the dot stays black when disabled.
         g->fillCircle(10, int16_t(top + 10), 8, 9);

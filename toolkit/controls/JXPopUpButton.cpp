@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "toolkit/controls/JXControlTheme.h"
 #include "toolkit/core/JXGraphics.h"
 
 JX_DEFINE_CLASS(JXPopUpItem, Object)
@@ -56,7 +57,7 @@ int32_t JXPopUpButton::count() const { return int32_t(items_->count()); }
 
 void JXPopUpButton::drawRect(JXGraphics* g, JXRect) {
     const JXRect b = bounds();
-    g->drawTheme("popup", JXRect{0, 0, b.w, b.h});
+    JXControlTheme::drawSlice(g, "popup", JXRect{0, 0, b.w, b.h});
     g->drawText(selectedTitle(), 8, int16_t((b.h - 12) / 2), 1, 0);
 }
 

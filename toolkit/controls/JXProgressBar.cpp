@@ -1,5 +1,6 @@
 #include "toolkit/controls/JXProgressBar.h"
 
+#include "toolkit/controls/JXControlTheme.h"
 #include "toolkit/core/JXGraphics.h"
 
 JX_DEFINE_CLASS(JXProgressBar, JXControl)
@@ -16,14 +17,14 @@ void JXProgressBar::attachTo(JXViewTree* t, JXRect frame) {
 
 void JXProgressBar::drawRect(JXGraphics* g, JXRect) {
     const JXRect b = bounds();
-    g->drawTheme("progress", JXRect{0, 0, b.w, b.h});
+    JXControlTheme::drawSlice(g, "progress", JXRect{0, 0, b.w, b.h});
     if (isIndeterminate()) {
-        g->drawTheme("progress.indeterminate", JXRect{0, 0, b.w, b.h});
+        JXControlTheme::drawSlice(g, "progress.indeterminate", JXRect{0, 0, b.w, b.h});
         return;
     }
     // A sliver of 2 pixels or less is left out.
     const int16_t fw = int16_t(filledWidth(b.w));
-    if (fw > 2) g->drawTheme("progress.bar", JXRect{0, 0, fw, b.h});
+    if (fw > 2) JXControlTheme::drawSlice(g, "progress.bar", JXRect{0, 0, fw, b.h});
 }
 
 int32_t JXProgressBar::filledWidth(int16_t trackW) const {

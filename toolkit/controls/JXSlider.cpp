@@ -1,6 +1,7 @@
 #include "toolkit/controls/JXSlider.h"
 
 #include "toolkit/core/JXApplication.h"
+#include "toolkit/controls/JXControlTheme.h"
 #include "toolkit/core/JXGraphics.h"
 
 JX_DEFINE_CLASS(JXSlider, JXControl)
@@ -43,10 +44,10 @@ void JXSlider::clampValue() {
 void JXSlider::drawRect(JXGraphics* g, JXRect) {
     const JXRect b = bounds();
     const int32_t mid = b.h / 2;
-    g->drawTheme("slider.htrack", JXRect{0, int16_t(mid - 2), b.w, 5});
+    JXControlTheme::drawSlice(g, "slider.htrack", JXRect{0, int16_t(mid - 2), b.w, 5});
     // The knob art is 21 wide and starts 4 left of the knob's logical edge.
     const int32_t kx = knobX(b.w);
-    g->drawTheme("slider.knob", JXRect{int16_t(kx - 4), int16_t(mid - 10), 21, 21});
+    JXControlTheme::drawSlice(g, "slider.knob", JXRect{int16_t(kx - 4), int16_t(mid - 10), 21, 21});
 }
 
 int32_t JXSlider::kind() const { return JXKindSlider; }

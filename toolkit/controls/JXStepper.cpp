@@ -1,5 +1,6 @@
 #include "toolkit/controls/JXStepper.h"
 
+#include "toolkit/controls/JXControlTheme.h"
 #include "toolkit/core/JXGraphics.h"
 
 JX_DEFINE_CLASS(JXStepper, JXControl)
@@ -50,8 +51,8 @@ void JXStepper::drawRect(JXGraphics* g, JXRect) {
     int32_t left = (b.w - 25) / 2, top = (b.h - 25) / 2;
     if (left < 0) left = 0;
     if (top < 0) top = 0;
-    g->drawTheme("stepper.up", JXRect{int16_t(left), int16_t(top), 25, 13});
-    g->drawTheme("stepper.down", JXRect{int16_t(left), int16_t(top + 13), 25, 12});
+    JXControlTheme::drawSlice(g, "stepper.up", JXRect{int16_t(left), int16_t(top), 25, 13});
+    JXControlTheme::drawSlice(g, "stepper.down", JXRect{int16_t(left), int16_t(top + 13), 25, 12});
 }
 
 int32_t JXStepper::kind() const { return JXKindStepper; }

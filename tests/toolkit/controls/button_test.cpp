@@ -144,7 +144,7 @@ TEST_P(ButtonTest, SelfDrawnButtonAndLabelShowTheirTitle) {
     h.show();
     text = h.drawnBy(b, JXTestGraphics::DrawText);
     ASSERT_EQ(text.size(), 1u);
-    EXPECT_EQ(text[0].pen, 8);  // a disabled title is grey
+    EXPECT_EQ(text[0].pen, 9);  // a disabled title is grey, still readable on the face
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ButtonTest, jxtest::kAllModes, jxtest::modeName);
