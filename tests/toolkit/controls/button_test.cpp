@@ -93,7 +93,9 @@ TEST_P(ButtonTest, ClickFiresExactlyOnceUnlessDisabled) {
         ASSERT_EQ(h.control(b) == nullptr, c.selfDrawn);
         for (int k = 0; k < c.clicks; ++k) h.click(b);
         EXPECT_EQ(target->fired, c.fired) << "button, selfDrawn " << c.selfDrawn << " enabled " << c.enabled;
-        if (c.fired) EXPECT_EQ(target->last, b.get());
+        if (c.fired) {
+            EXPECT_EQ(target->last, b.get());
+        }
         target->fired = 0;
         for (int k = 0; k < c.clicks; ++k) h.pressCentre(l);
         EXPECT_EQ(target->fired, c.fired) << "label, selfDrawn " << c.selfDrawn << " enabled " << c.enabled;

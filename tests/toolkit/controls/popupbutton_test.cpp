@@ -118,8 +118,11 @@ TEST_P(PopUpTest, SelfDrawnClickTakesTheMenuChoice) {
         EXPECT_EQ(h.driver->callCount(JXOpRunPopupMenu), c.menus);
         if (c.menus) {
             // The list opens just below the button, left-aligned with it.
-            for (const auto& call : h.driver->log)
-                if (call.op == JXOpRunPopupMenu) EXPECT_EQ(call.args, (std::vector<int64_t>{30, 64}));
+            for (const auto& call : h.driver->log) {
+                if (call.op == JXOpRunPopupMenu) {
+                    EXPECT_EQ(call.args, (std::vector<int64_t>{30, 64}));
+                }
+            }
         }
         h.close();
     }
