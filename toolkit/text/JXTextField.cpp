@@ -14,6 +14,7 @@ Ref<String> JXTextField::description() const {
 bool JXTextField::acceptsFirstResponder() { return isEnabled(); }
 
 bool JXTextField::becomeFirstResponder() {
+    focused_ = true;
     if (isAttached()) {
         owner()->editText(index(), 0, &caret_, JXEditBegin);
         setNeedsDisplay();
@@ -22,6 +23,7 @@ bool JXTextField::becomeFirstResponder() {
 }
 
 bool JXTextField::resignFirstResponder() {
+    focused_ = false;
     if (isAttached()) {
         owner()->editText(index(), 0, &caret_, JXEditEnd);
         setNeedsDisplay();
@@ -64,24 +66,27 @@ void JXTextField::drawRect(JXGraphics* g, JXRect) {
     g->fillRect(JXRect{0, 0, b.w, b.h}, 0);
     g->drawRect(JXRect{0, 0, b.w, b.h}, 1, isEnabled() ? 9 : 8);
     const int16_t ty = int16_t((b.h - 12) / 2);
-    if (!buf_[0]) {
-        if (place_) g->drawText(place_->cString(), 4, ty, 9, 0);
-        return;
+    // What is shown: the text, or one bullet per character of a secure text
+    // (never the text itself); `shownCaret` is the caret's offset in it.
+    char shown[3 * kCapacity + 1];
+    int32_t n = 0, shownCaret = 0;
+    for (int32_t i = 0; i < kCapacity && buf_[i]; ++i) {
+        if (i == caret_) shownCaret = n;
+        if (!secure_) {
+            shown[n++] = buf_[i];
+        } else if ((uint8_t(buf_[i]) & 0xC0) != 0x80) {
+            std::memcpy(shown + n, "\xE2\x80\xA2", 3);
+            n += 3;
+        }
     }
-    if (!secure_) {
-        g->drawText(buf_, 4, ty, isEnabled() ? 1 : 8, 0);
-        return;
-    }
-    // One bullet per character, never the text itself.
-    char dots[3 * kCapacity + 1];
-    int32_t n = 0;
-    for (const char* p = buf_; *p; ++p) {
-        if ((uint8_t(*p) & 0xC0) == 0x80) continue;
-        std::memcpy(dots + n, "\xE2\x80\xA2", 3);
-        n += 3;
-    }
-    dots[n] = 0;
-    g->drawText(dots, 4, ty, isEnabled() ? 1 : 8, 0);
+    if (caret_ >= int32_t(strnlen(buf_, kCapacity))) shownCaret = n;
+    shown[n] = 0;
+    if (n == 0 && place_) g->drawText(place_->cString(), 4, ty, 9, 0);
+    else if (n > 0) g->drawText(shown, 4, ty, isEnabled() ? 1 : 8, 0);
+    if (!focused_) return;
+    shown[shownCaret] = 0;
+    const int32_t cx = 4 + (!gDriver ? 8 * shownCaret : gDriver->textWidth(shown, 0));
+    g->drawLine(int16_t(cx), int16_t(ty - 1), int16_t(cx), int16_t(ty + 13), 1);
 }
 
 int32_t JXTextField::kind() const { return JXKindField; }

@@ -72,6 +72,7 @@ private:
     Ref<JXViewDriver> editorDriver_;
     Ref<String> place_;
     bool secure_ = false;
+    bool focused_ = false;  // a self-drawn field shows its caret only while focused
     Callback onChange_;
     Callback onSubmit_;
 };

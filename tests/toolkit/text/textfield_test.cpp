@@ -340,12 +340,21 @@ TEST_P(TextFieldTest, SelfDrawnFieldShowsTextPlaceholderOrBullets) {
     EXPECT_EQ(text[0].text, "pw");
     EXPECT_EQ(text[0].pen, 1);
 
+    // The focused field's caret follows the text.
+    auto caret = h.drawnBy(f, JXTestGraphics::DrawLine);
+    ASSERT_EQ(caret.size(), 1u);
+    EXPECT_EQ(caret[0].values[0], 4 + gDriver->textWidth("pw", 0));
+
     f->setSecure(true);
     f->setText("p\xC3\xA9w");
     h.show();
     text = h.drawnBy(f, JXTestGraphics::DrawText);
     ASSERT_EQ(text.size(), 1u);
     EXPECT_EQ(text[0].text, "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");  // one bullet per character
+
+    h.window->makeFirstResponder(nullptr);
+    h.show();
+    EXPECT_TRUE(h.drawnBy(f, JXTestGraphics::DrawLine).empty());  // no caret without focus
 }
 
 // Attaching again gives the field a new node and editor; the old node is left
