@@ -64,6 +64,18 @@
 #include "toolkit/drawing/JXPainter.h"
 #include "toolkit/drawing/JXShapePath.h"
 
+// ---- text -----------------------------------------------------------------------------------
+#include "toolkit/text/JXTextField.h"
+
+// ---- controls -------------------------------------------------------------------------------
+#include "toolkit/controls/JXButton.h"
+#include "toolkit/controls/JXCheckbox.h"
+#include "toolkit/controls/JXControlTheme.h"
+#include "toolkit/controls/JXPopUpButton.h"
+#include "toolkit/controls/JXProgressBar.h"
+#include "toolkit/controls/JXSlider.h"
+#include "toolkit/controls/JXStepper.h"
+
 // ---- media codecs ---------------------------------------------------------------------------
 #include "toolkit/media/JXInflate.h"
 #include "toolkit/media/JXJpeg.h"

@@ -1,18 +1,22 @@
 // The Jaxtor demo: the foundation at work on the console, then a gallery
 // window of self-drawn views (rectangles, text, strokes and shapes through the
-// painter). It runs until its window is closed or JX_AUTOQUIT milliseconds have
-// passed; with --screenshot PATH it also writes the window's pixels to PATH as
-// a PNG, and with --record PATH it records the window for four seconds as a
-// WebM movie at PATH and then quits.
+// painter) and a window with every control. It runs until its windows are
+// closed or JX_AUTOQUIT milliseconds have passed; with --screenshot PATH it
+// also writes the gallery's pixels to PATH as a PNG, and the controls window's
+// beside it (PATH with "-controls" before its extension), and with --record
+// PATH it records the gallery window for four seconds as a WebM movie at PATH
+// and then quits.
 //
 // Sections: console tour · the application · main. The views are in
-// GalleryViews.h.
+// GalleryViews.h and ControlsPage.h.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "demo/ControlsPage.h"
 #include "demo/GalleryTables.h"
 #include "demo/GalleryViews.h"
 #include "foundation/Array.h"
@@ -150,6 +154,8 @@ public:
     Ref<JXWindow> window;
     Ref<Planets> planets = make<Planets>();
     Ref<FileTree> files = make<FileTree>();
+    Ref<JXWindow> controlsWindow;
+    Ref<ControlsPage> controls = make<ControlsPage>();
 
     int32_t applicationDidStart(JXApplication* app) override {
         const JXRect frame{0, 0, 760, 360};
@@ -166,6 +172,14 @@ public:
         window->resizesContent = true;  // the backdrop follows the window's size
         if (!window->isOpen()) return 1;
         app->addWindow(window);
+
+        const JXRect cframe{0, 400, 480, 330};  // below the gallery
+        Ref<JXViewTree> ctree = controls->build(JXRect{0, 0, cframe.w, cframe.h});
+        controlsWindow = make<JXWindow>();
+        controlsWindow->openWithTree("Jaxtor controls", cframe, ctree);
+        controlsWindow->resizesContent = true;
+        if (!controlsWindow->isOpen()) return 1;
+        app->addWindow(controlsWindow);
         if (gRecording.path) {
             gRecording.window = window;
             gRecording.app = app;
@@ -181,11 +195,24 @@ public:
     }
 
     void screenshot() {
-        if (writePng(window, shot)) {
-            std::printf("jaxtor-demo: screenshot of the gallery window written to %s\n", shot);
-        } else {
-            std::fprintf(stderr, "jaxtor-demo: could not write the screenshot %s\n", shot);
-            status = 1;
+        // The controls window's file: "-controls" before the extension.
+        std::string second = shot;
+        const size_t dot = second.rfind('.');
+        const size_t slash = second.find_last_of("/\\");
+        second.insert(dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : second.size(),
+                      "-controls");
+        const struct {
+            JXWindow* w;
+            const char* path;
+            const char* what;
+        } shots[] = {{window, shot, "gallery"}, {controlsWindow, second.c_str(), "controls"}};
+        for (const auto& s : shots) {
+            if (writePng(s.w, s.path)) {
+                std::printf("jaxtor-demo: screenshot of the %s window written to %s\n", s.what, s.path);
+            } else {
+                std::fprintf(stderr, "jaxtor-demo: could not write the screenshot %s\n", s.path);
+                status = 1;
+            }
         }
     }
 };

@@ -7,7 +7,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "toolkit/controls/JXCheckbox.h"
+#include "toolkit/controls/JXPopUpButton.h"
+#include "toolkit/controls/JXProgressBar.h"
+#include "toolkit/controls/JXSlider.h"
+#include "toolkit/controls/JXStepper.h"
+#include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXView.h"
+#include "toolkit/text/JXTextField.h"
 
 JX_DEFINE_CLASS(JXTestDriver, JXNodeStoreDriver)
 
@@ -291,7 +298,8 @@ void JXTestDriver::drawSubtree(JXNodeStore* s, int32_t start, JXRect clip) {
         bool drawsNode = !native;
         if (mode_ == JXTestMode::Win32)
             drawsNode = drawsNode && (n->kind == JXKindView || n->kind == JXKindShield ||
-                                      n->kind == JXKindGLView || n->kind == JXKindSurface);
+                                      n->kind == JXKindGLView || n->kind == JXKindSurface ||
+                                      selfDrawnKinds.count(n->kind) != 0);
         if (drawsNode && userDraw_) {
             drawnNodes.push_back(i);
             userDraw_(s, i, userDrawUd_);
@@ -378,7 +386,7 @@ bool JXTestDriver::realizeNode(JXNodeStore* s, int32_t handle, int32_t i, int32_
     Control* c = controlFor(s, i);
     if (!c) {
         if (belowTable && (mode_ != JXTestMode::Win32 || n->kind == JXKindScroll)) return false;
-        if (!hasNativeKind(n->kind, n->spec != nullptr)) return false;
+        if (!hasNativeKind(n->kind, n->spec != nullptr) || selfDrawnKinds.count(n->kind)) return false;
         controls.push_back(Control{});
         s->record<JXTestNode>(i)->ctrl = int32_t(controls.size());
         c = &controls.back();
@@ -392,10 +400,141 @@ bool JXTestDriver::realizeNode(JXNodeStore* s, int32_t handle, int32_t i, int32_
     if (n->kind == JXKindField) {
         auto* ed = static_cast<JXFieldEditor*>(n->spec);
         c->title = ed && ed->buf ? std::string(ed->buf, strnlen(ed->buf, size_t(ed->cap))) : "";
+        c->placeholder = ed && ed->placeholder ? ed->placeholder : "";
+        c->secure = ed && ed->secure;
+        c->validation = ed && ed->valid ? ed->valid : "";
     } else if (n->kind == JXKindButton || n->kind == JXKindLabel || n->kind == JXKindCheckbox ||
                n->kind == JXKindRadio) {
         c->title = n->spec ? static_cast<const char*>(n->spec) : "";
     }
+    // Refreshing a widget from the program's values is not a user change:
+    // nothing here reaches an apply operation or fires.
+    if (auto* cb = jxCast<JXCheckbox>(n->peer)) c->checked = cb->isChecked();
+    if (auto* rb = jxCast<JXRadioButton>(n->peer)) c->checked = rb->isSelected();
+    if (auto* sl = jxCast<JXSlider>(n->peer)) {
+        c->minValue = sl->nativeMin(), c->maxValue = sl->nativeMax(), c->value = sl->nativeValue();
+    }
+    if (auto* st = jxCast<JXStepper>(n->peer)) {
+        c->minValue = st->nativeMin(), c->maxValue = st->nativeMax(), c->value = st->nativeValue();
+        c->step = st->nativeStep(), c->wraps = st->nativeWraps();
+    }
+    if (auto* pb = jxCast<JXProgressBar>(n->peer)) {
+        c->fractionMille = pb->nativeFractionMille();
+        c->indeterminate = pb->nativeIndeterminate() != 0;
+    }
+    if (auto* pu = jxCast<JXPopUpButton>(n->peer)) {
+        c->items.clear();
+        for (int32_t k = 0; k < pu->nativeItemCount(); ++k) {
+            const char* t = pu->nativeItemTitle(k);
+            c->items.push_back(t ? t : "");
+        }
+        // -1 shows no item; only an index of the list selects one.
+        const int32_t sel = pu->nativeSelected();
+        c->selected = sel >= 0 && sel < int32_t(c->items.size()) ? sel : -1;
+    }
+    return true;
+}
+
+// ---- the user working a fake native control ------------------------------------------------------
+
+namespace {
+// After a stored user change: the GTK and macOS drivers redraw at once, the
+// Windows driver leaves it to the loop's next pass.
+void afterUserChange(JXTestMode mode) {
+    if (mode != JXTestMode::Win32 && gApp) gApp->displayIfNeeded();
+}
+}  // namespace
+
+bool JXTestDriver::userSetValue(void* h, int32_t i, int32_t v) {
+    Control* c = controlFor(storeOf(h), i);
+    if (!c) return false;
+    Ref<Object> peer(c->peer);
+    if (auto* sl = jxCast<JXSlider>(peer.get())) {
+        sl->applyNativeValue(v);
+        c->value = sl->nativeValue();
+        sl->fire();
+    } else if (auto* st = jxCast<JXStepper>(peer.get())) {
+        st->applyNativeValue(v);
+        c->value = st->nativeValue();
+        st->fire();
+    } else {
+        return false;
+    }
+    afterUserChange(mode_);
+    return true;
+}
+
+bool JXTestDriver::userSelectItem(void* h, int32_t i, int32_t item) {
+    Control* c = controlFor(storeOf(h), i);
+    if (!c) return false;
+    Ref<Object> peer(c->peer);
+    auto* pu = jxCast<JXPopUpButton>(peer.get());
+    if (!pu) return false;
+    // A list that reports no row (-1) or a stale one has chosen nothing.
+    if (item < 0 || item >= pu->nativeItemCount()) return true;
+    pu->applyNativeSelection(item);
+    c->selected = pu->nativeSelected();
+    pu->fire();
+    afterUserChange(mode_);
+    return true;
+}
+
+bool JXTestDriver::userToggle(void* h, int32_t i, bool on) {
+    Control* c = controlFor(storeOf(h), i);
+    if (!c) return false;
+    Ref<Object> peer(c->peer);
+    if (auto* cb = jxCast<JXCheckbox>(peer.get())) {
+        cb->setChecked(on);
+        c->checked = on;
+        cb->fire();
+    } else if (auto* rb = jxCast<JXRadioButton>(peer.get())) {
+        if (!on) return true;  // a radio button turned off by its group: not reported
+        if (Ref<JXRadioGroup> g = rb->group()) g->select(rb);
+        else rb->setSelected(true);
+        c->checked = true;
+        rb->fire();
+    } else {
+        return false;
+    }
+    afterUserChange(mode_);
+    return true;
+}
+
+bool JXTestDriver::userClick(void* h, int32_t i) {
+    JXNodeStore* s = storeOf(h);
+    Control* c = controlFor(s, i);
+    if (!c) return false;
+    Ref<Object> peer(c->peer);
+    auto* v = jxCast<JXView>(peer.get());
+    if (!v) return false;
+    // The click skips the hit test: a press at the centre of the control.
+    int32_t ax = 0, ay = 0, aw = 0, ah = 0;
+    structAbsFrame(s, i, &ax, &ay, &aw, &ah);
+    Ref<JXEvent> e = make<JXEvent>();
+    e->kind = JXEventMouseDown;
+    e->x = int16_t(ax + aw / 2);
+    e->y = int16_t(ay + ah / 2);
+    e->handle = c->window;
+    if (gEventTap.isLive()) gEventTap(e.get());
+    v->mouseDown(e);
+    afterUserChange(mode_);
+    return true;
+}
+
+bool JXTestDriver::userEditField(void* h, int32_t i, const char* text) {
+    JXNodeStore* s = storeOf(h);
+    Control* c = controlFor(s, i);
+    if (!c || !s->valid(i)) return false;
+    auto* ed = static_cast<JXFieldEditor*>(s->node(i)->spec);
+    Ref<Object> peer(c->peer);
+    auto* f = jxCast<JXTextField>(peer.get());
+    if (!ed || !ed->buf || ed->cap < 1 || !f) return false;
+    const size_t n = strnlen(text ? text : "", size_t(ed->cap - 1));
+    std::memcpy(ed->buf, text ? text : "", n);
+    ed->buf[n] = 0;
+    c->title.assign(ed->buf, n);
+    f->fieldDidChange();
+    afterUserChange(mode_);
     return true;
 }
 
@@ -553,7 +692,13 @@ int32_t JXTestDriver::textAscent(const char* family, int32_t size, int32_t weigh
     record(JXOpTextAscent, {size, weight, italic}, family);
     return (size > 0 ? size : 13) * 4 / 5;
 }
-int32_t JXTestDriver::runPopupMenu(Object* peer, int32_t x, int32_t y) { record(JXOpRunPopupMenu, {x, y}); return -1; }
+int32_t JXTestDriver::runPopupMenu(Object* peer, int32_t x, int32_t y) {
+    record(JXOpRunPopupMenu, {x, y});
+    if (popUpButtonAnswers.empty()) return -1;
+    const int32_t a = popUpButtonAnswers.front();
+    popUpButtonAnswers.pop_front();
+    return a;
+}
 int32_t JXTestDriver::fontFamilyCount() { record(JXOpFontFamilyCount); return 2; }
 int32_t JXTestDriver::fontFamilyName(int32_t idx, char* out, int32_t cap) {
     record(JXOpFontFamilyName, {idx, cap});

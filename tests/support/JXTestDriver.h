@@ -13,6 +13,7 @@
 #include <atomic>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -100,12 +101,39 @@ public:
         std::string title;
         Object* peer = nullptr;
         int placements = 0;
+        // What the control shows, read through the peer's native getters at
+        // each realisation (as a real widget is refreshed from them).
+        int32_t value = 0, minValue = 0, maxValue = 0, step = 0;
+        bool wraps = false;
+        bool checked = false;                // check box and radio button state
+        int32_t fractionMille = 0;           // progress bar
+        bool indeterminate = false;
+        std::vector<std::string> items;      // pop-up item titles
+        int32_t selected = -1;               // pop-up choice, -1 for none
+        std::string placeholder;             // field editor
+        bool secure = false;
+        std::string validation;
     };
     std::vector<Control> controls;
     // Node i's control, or null.
     const Control* controlOf(void* h, int32_t i);
     // Whether the mode's build makes a native control for this node.
     bool hasNativeKind(int32_t kind, bool hasSpec) const;
+    // Kinds this driver builds no control for, whatever the mode: their nodes
+    // are drawn by their views, as on a build without that native widget.
+    std::set<int32_t> selfDrawnKinds;
+
+    // ---- the user working a fake native control ----
+    // Each stores the change through the control's apply operation (or the
+    // setter a driver uses for that kind), fires, and, in the GTK- and
+    // macOS-like modes, runs the application's redraw pass at once. False when
+    // node i of tree h has no control.
+    bool userSetValue(void* h, int32_t i, int32_t v);         // slider, stepper
+    bool userSelectItem(void* h, int32_t i, int32_t item);    // pop-up
+    bool userToggle(void* h, int32_t i, bool on);             // check box, radio button
+    bool userClick(void* h, int32_t i);                       // a native push button
+    // Replaces the native entry's text (cut to the buffer) and reports it.
+    bool userEditField(void* h, int32_t i, const char* text);
 
     // ---- scripts and clock ----
     std::deque<JXEvent*> events;  // owned; queued input for nextEvent
@@ -122,6 +150,7 @@ public:
     void withdraw(int32_t op) { setOptionalMask(optionalMask() & ~jxOptionalBit(op)); }
     bool modalDragTracking = true;  // dragTrackingIsModal's answer
     std::deque<int32_t> popUpAnswers;                  // menuPopUp answers (-1 when empty)
+    std::deque<int32_t> popUpButtonAnswers;            // runPopupMenu answers (-1 when empty)
     std::deque<int32_t> alertAnswers;                  // alertRun answers (default button when empty)
     std::deque<std::string> fileAnswers;               // fileOpen / fileSave paths (cancel when empty)
     int32_t clockMs = 0;                               // advanced by waits
