@@ -30,8 +30,6 @@ protected:
     void dealloc() override;
 };
 
-enum : int32_t { JX_ALIGN_LEFT = 0, JX_ALIGN_RIGHT = 1, JX_ALIGN_CENTER = 2, JX_ALIGN_JUSTIFY = 3 };
-
 class JX_API AttributedString : public Object {
     JX_CLASS(AttributedString, Object)
 public:
