@@ -6,6 +6,8 @@
 #include "foundation/Number.h"
 #include "support/JXTestDriver.h"
 #include "toolkit/core/JXPasteboard.h"
+#include "toolkit/core/JXColor.h"
+#include "toolkit/core/JXWindow.h"
 #include "toolkit/text/JXTextView.h"
 
 namespace {
@@ -446,6 +448,72 @@ TEST_F(TextViewTest, DrawsBackgroundSelectionTextUnderlineAndCaret) {
     for (const auto& c : g->calls)
         if (c.op == JXTestGraphics::FillRectRGB && c.red == 0xB4) ++selectionFills;
     EXPECT_EQ(selectionFills, 1);
+}
+
+// A driver without native text views: text views draw themselves.
+class SelfDrawnDriver : public JXTestDriver {
+public:
+    SelfDrawnDriver() : JXTestDriver(JXTestMode::Gtk) {
+        setOptionalMask(optionalMask() & ~jxOptionalBit(JXOpTextViewSetAll));
+    }
+};
+
+TEST(TextViewWindow, WindowInputReachesTheViewAndItsPixelsShowIt) {
+    Ref<SelfDrawnDriver> d = Ref<SelfDrawnDriver>::adopt(new SelfDrawnDriver());
+    gDriver = d;
+    Ref<JXWindow> w = make<JXWindow>();
+    Ref<JXView> root = make<JXView>();
+    w->open("Text", JXRect{0, 0, 300, 200}, root);
+    Ref<JXTextView> tv = make<JXTextView>();
+    EXPECT_EQ(tv->kind(), JXKindView);
+    root->addSubview(tv, JXRect{20, 30, 200, 100});
+    tv->setText(S("ab"));
+    tv->setBackgroundColor(0x204060);
+
+    auto send = [&](uint8_t kind, int16_t x, int16_t y, uint16_t key, uint16_t mods, int32_t a = 0) {
+        Ref<JXEvent> e = make<JXEvent>();
+        e->kind = kind;
+        e->x = x;
+        e->y = y;
+        e->key = key;
+        e->modifiers = mods;
+        e->a = a;
+        if (kind == JXEventMouseDown) w->dispatchMouse(e);
+        else if (kind == JXEventKeyDown) w->dispatchKey(e);
+        else w->dispatchWheel(e);
+    };
+    // A click just after "a" focuses the view and puts the caret there.
+    send(JXEventMouseDown, 20 + 4 + 7, 30 + 8, 0, 0);
+    EXPECT_EQ(w->firstResponder(), tv.get());
+    EXPECT_EQ(tv->caret, 1);
+    send(JXEventKeyDown, 0, 0, 'X', 0);
+    send(JXEventKeyDown, 0, 0, uint16_t(0x4D << 8), JX_MOD_SHIFT);
+    EXPECT_STREQ(tv->text()->cString(), "aXb");
+    EXPECT_EQ(tv->selStart, 2);
+    EXPECT_EQ(tv->selLen, 1);
+    send(JXEventKeyDown, 0, 0, 'z', JX_MOD_CTRL);
+    EXPECT_STREQ(tv->text()->cString(), "ab");
+
+    d->flushPaints();
+    const JXImage* canvas = d->window(w->handle())->canvas;
+    ASSERT_TRUE(canvas);
+    // Inside the view away from the text: the background; the border is grey.
+    Ref<JXColor> bg = canvas->pixelAt(20 + 150, 30 + 80);
+    EXPECT_EQ((std::vector<int>{bg->r, bg->g, bg->b}), (std::vector<int>{0x20, 0x40, 0x60}));
+    Ref<JXColor> outside = canvas->pixelAt(10, 10);
+    EXPECT_NE((std::vector<int>{outside->r, outside->g, outside->b}), (std::vector<int>{0x20, 0x40, 0x60}));
+    // The caret after undo sits at offset 1: black, one pixel wide.
+    Ref<JXColor> caretPx = canvas->pixelAt(20 + 4 + 7, 30 + 10);
+    EXPECT_EQ((std::vector<int>{caretPx->r, caretPx->g, caretPx->b}), (std::vector<int>{0, 0, 0}));
+
+    send(JXEventWheel, 30, 40, 0, 0, -2);
+    EXPECT_EQ(tv->scrollY, 2 * 54);
+    w->close();
+    // The tree frees its node store through the driver: drop it first.
+    tv = nullptr;
+    root = nullptr;
+    w = nullptr;
+    gDriver = nullptr;
 }
 
 // ---- native text views --------------------------------------------------------------------------
