@@ -206,6 +206,21 @@ TEST_F(TextViewTest, AlignmentCoversWholeParagraphs) {
     EXPECT_EQ(tv->length(), 0);
 }
 
+TEST_F(TextViewTest, RemoveRangeOutsideTheTextKeepsTheSelectionInside) {
+    tv->setText(S("abcdef"));
+    tv->removeRange(-3, 2);
+    EXPECT_EQ(text(), "cdef");
+    EXPECT_EQ(tv->selStart, 0);
+    tv->removeRange(2, 40);
+    EXPECT_EQ(text(), "cd");
+    EXPECT_EQ(tv->selStart, 2);
+    EXPECT_LE(tv->selStart + tv->selLen, tv->length());
+    const int changes = listener->changes;
+    tv->removeRange(5, 9);  // wholly outside: nothing, not even a notification
+    tv->removeRange(1, 1);
+    EXPECT_EQ(listener->changes, changes);
+}
+
 TEST_F(TextViewTest, StyleBeforeAndSetTextReset) {
     tv->setText(S("ab"));
     JXTextStyle::setBold(tv->model, true, 0, 1);
@@ -673,6 +688,27 @@ TEST_F(NativeTextViewTest, NativeTypingWithoutNativeUndoIsOneSnapshotPerRun) {
     EXPECT_FALSE(tv->canUndo());
     tv->redo();
     EXPECT_EQ(nd->text, "abcde");
+}
+
+// A native view that claims more runs than it was asked for.
+class OverreportingDriver : public NativeDriver {
+public:
+    OverreportingDriver() : NativeDriver(false) {}
+    int32_t textViewRead(int32_t h, int32_t n, char* buf, int32_t cap, int32_t* r, int32_t maxRuns) override {
+        return NativeDriver::textViewRead(h, n, buf, cap, r, maxRuns) + 1000;
+    }
+};
+
+TEST_F(NativeTextViewTest, PullReadsNoMoreRunsThanItAskedFor) {
+    Ref<OverreportingDriver> od = Ref<OverreportingDriver>::adopt(new OverreportingDriver());
+    gDriver = od;
+    tv = make<JXTextView>();
+    Ref<AttributedString> as = AttributedString::withString(S("ab"));
+    JXTextStyle::setBold(as, true, 0, 1);
+    tv->setAttributedText(as);
+    tv->nativeAttach(1, 1);
+    tv->pull();
+    EXPECT_TRUE(tv->model->equals(as));
 }
 
 TEST_F(NativeTextViewTest, NativeSelectionIsReadAndKeptInsideTheText) {
