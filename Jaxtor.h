@@ -64,6 +64,13 @@
 #include "toolkit/drawing/JXPainter.h"
 #include "toolkit/drawing/JXShapePath.h"
 
+// ---- text: attributed strings, styles, layout, markdown, text view ---------------------------
+#include "toolkit/text/AttributedString.h"
+#include "toolkit/text/JXMarkdown.h"
+#include "toolkit/text/JXTextLayout.h"
+#include "toolkit/text/JXTextStyle.h"
+#include "toolkit/text/JXTextView.h"
+
 // ---- media codecs ---------------------------------------------------------------------------
 #include "toolkit/media/JXInflate.h"
 #include "toolkit/media/JXJpeg.h"
