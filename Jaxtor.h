@@ -64,8 +64,13 @@
 #include "toolkit/drawing/JXPainter.h"
 #include "toolkit/drawing/JXShapePath.h"
 
-// ---- text -----------------------------------------------------------------------------------
+// ---- text: attributed strings, styles, layout, markdown, fields and text views ---------------
+#include "toolkit/text/AttributedString.h"
+#include "toolkit/text/JXMarkdown.h"
 #include "toolkit/text/JXTextField.h"
+#include "toolkit/text/JXTextLayout.h"
+#include "toolkit/text/JXTextStyle.h"
+#include "toolkit/text/JXTextView.h"
 
 // ---- controls -------------------------------------------------------------------------------
 #include "toolkit/controls/JXButton.h"

@@ -34,6 +34,8 @@
 #include "toolkit/media/JXMovie.h"
 #include "toolkit/media/JXPngEncode.h"
 #include "toolkit/panels/JXDateFormatter.h"
+#include "toolkit/text/JXMarkdown.h"
+#include "toolkit/text/JXTextView.h"
 
 namespace {
 
@@ -167,6 +169,11 @@ public:
         root->addSubview(make<Strokes>().get(), JXRect{250, 64, 210, 130});
         root->addSubview(make<Shapes>().get(), JXRect{20, 220, 300, 90});
         addDataViews(root, JXRect{480, 64, 260, 140}, JXRect{480, 214, 260, 130}, planets, files);
+        // Self-drawn rich text built from markdown; click and type to edit it.
+        Ref<JXTextView> notes = make<JXTextView>();
+        root->addSubview(notes.get(), JXRect{330, 205, 135, 140});
+        notes->setAttributedText(
+            JXMarkdown::parse("Text from **markdown**: *italic*, `code` and plain words that wrap."));
         window = make<JXWindow>();
         window->openWithTree("Jaxtor gallery", frame, tree);
         window->resizesContent = true;  // the backdrop follows the window's size

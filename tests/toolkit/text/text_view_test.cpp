@@ -1,0 +1,738 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/Number.h"
+#include "support/JXTestDriver.h"
+#include "toolkit/core/JXPasteboard.h"
+#include "toolkit/core/JXColor.h"
+#include "toolkit/core/JXWindow.h"
+#include "toolkit/text/JXTextView.h"
+
+namespace {
+
+Ref<String> S(const char* s) { return String::withCString(s); }
+
+class Listener : public JXTextViewDelegate {
+public:
+    int changes = 0, selections = 0;
+    void textDidChange(JXTextView*) override { ++changes; }
+    void selectionDidChange(JXTextView*) override { ++selections; }
+};
+
+class KeySpy : public JXResponder {
+public:
+    std::vector<int> keys;
+    void keyDown(JXEvent* e) override { keys.push_back(e->key); }
+};
+
+// A text view of 200 x 100 in a tree over the test driver: 7 pixels per byte
+// at the base size 13, 8 when bold. It stays self-drawn until nativeAttach.
+class TextViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        d = JXTestDriver::install(JXTestMode::Gtk);
+        d->boot(nullptr, nullptr);
+        tree = make<JXViewTree>();
+        root = make<JXView>();
+        root->attachTo(tree, JXRect{0, 0, 400, 300});
+        tv = make<JXTextView>();
+        root->addSubview(tv, JXRect{10, 20, 200, 100});
+        listener = make<Listener>();
+        tv->delegate = listener.get();
+    }
+    void TearDown() override {
+        tv = nullptr;
+        root = nullptr;
+        tree = nullptr;
+        gDriver = nullptr;
+        gNeedsDisplay = false;
+    }
+    void key(int ch, int code = 0, int mods = 0) {
+        Ref<JXEvent> e = make<JXEvent>();
+        e->kind = JXEventKeyDown;
+        e->key = uint16_t((code << 8) | ch);
+        e->modifiers = uint16_t(mods);
+        tv->keyDown(e);
+    }
+    std::string text() { return tv->text()->cString(); }
+    void select(int32_t s, int32_t l) {
+        Range r(s, l);
+        tv->setSelectedRange(&r);
+    }
+    Ref<JXTestDriver> d;
+    Ref<JXViewTree> tree;
+    Ref<JXView> root;
+    Ref<JXTextView> tv;
+    Ref<Listener> listener;
+};
+
+TEST_F(TextViewTest, TypingRunIsOneUndoStep) {
+    tv->setText(S("abc"));
+    EXPECT_FALSE(tv->canUndo());
+    select(3, 0);
+    for (const char* c : {"d", "e", "f"}) tv->typeText(S(c));
+    EXPECT_EQ(text(), "abcdef");
+    tv->undo();
+    EXPECT_EQ(text(), "abc");
+    EXPECT_EQ(tv->caret, 3);
+    EXPECT_TRUE(tv->canRedo());
+    tv->redo();
+    EXPECT_EQ(text(), "abcdef");
+    EXPECT_EQ(tv->caret, 6);
+    EXPECT_EQ(tv->selStart, 6);
+
+    // After an undo, new typing takes a fresh snapshot and drops the redo side.
+    tv->undo();
+    tv->typeText(S("X"));
+    EXPECT_FALSE(tv->canRedo());
+    tv->undo();
+    EXPECT_EQ(text(), "abc");
+
+    // A selection move ends the run: two runs, two steps.
+    tv->typeText(S("1"));
+    select(0, 0);
+    tv->typeText(S("2"));
+    EXPECT_EQ(text(), "2abc1");
+    tv->undo();
+    EXPECT_EQ(text(), "abc1");
+    tv->undo();
+    EXPECT_EQ(text(), "abc");
+}
+
+TEST_F(TextViewTest, RestoreSnapshotPutsTheCaretAfterTheChange) {
+    tv->setText(S("hello world"));
+    Ref<AttributedString> longer = AttributedString::withString(S("hello big, world"));
+    // 16 bytes; the insertion "big, " after the first 6 bytes.
+    tv->restoreSnapshot(longer);
+    EXPECT_EQ(tv->caret, 11);
+    tv->restoreSnapshot(AttributedString::withString(S("hello world")));
+    EXPECT_EQ(tv->caret, 6);
+    // The case of 11 and 17 bytes.
+    tv->setText(S("abcdefghijk"));
+    tv->restoreSnapshot(AttributedString::withString(S("abcdefXXXXXXghijk")));
+    EXPECT_EQ(tv->caret, 12);
+    tv->restoreSnapshot(AttributedString::withString(S("abcdefghijk")));
+    EXPECT_EQ(tv->caret, 6);
+    // Not an attributed string: nothing.
+    tv->restoreSnapshot(S("zzz"));
+    EXPECT_EQ(text(), "abcdefghijk");
+}
+
+TEST_F(TextViewTest, InsertTextReplacesTheSelectionInTheTypingStyle) {
+    tv->setText(S("one two"));
+    select(4, 3);
+    tv->typing->bold = true;
+    const int before = listener->changes;
+    tv->insertText(S("2"));
+    EXPECT_EQ(text(), "one 2");
+    EXPECT_EQ(tv->selStart, 5);
+    EXPECT_EQ(tv->selLen, 0);
+    EXPECT_EQ(listener->changes, before + 1);
+    EXPECT_TRUE(JXTextStyle::at(tv->model, 4)->bold);
+    EXPECT_FALSE(JXTextStyle::at(tv->model, 3)->bold);
+    tv->undo();
+    EXPECT_EQ(text(), "one two");
+}
+
+TEST_F(TextViewTest, SelectionIsClamped) {
+    tv->setText(S("abcdef"));
+    struct Case {
+        int32_t loc, len, start, length;
+    } cases[] = {{-5, 3, 0, 3}, {9, 2, 6, 0}, {2, -4, 2, 0}, {4, 10, 4, 2}, {1, 2, 1, 2}};
+    for (const Case& c : cases) {
+        select(c.loc, c.len);
+        Ref<Range> r = tv->selectedRange();
+        EXPECT_EQ(r->location, c.start) << c.loc << "," << c.len;
+        EXPECT_EQ(r->length, c.length) << c.loc << "," << c.len;
+        EXPECT_EQ(tv->anchor, c.start);
+        EXPECT_EQ(tv->caret, c.start + c.length);
+    }
+    EXPECT_GE(listener->selections, 5);
+}
+
+TEST_F(TextViewTest, TogglesAndStyleSetters) {
+    tv->setText(S("abcd"));
+    JXTextStyle::setBold(tv->model, true, 0, 2);
+    select(1, 2);  // bold in part: all bold
+    tv->toggleBold();
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(JXTextStyle::at(tv->model, i)->bold) << i;
+    tv->toggleBold();  // all bold: bold removed over the selection
+    EXPECT_TRUE(JXTextStyle::at(tv->model, 0)->bold);
+    EXPECT_FALSE(JXTextStyle::at(tv->model, 1)->bold);
+    EXPECT_FALSE(JXTextStyle::at(tv->model, 2)->bold);
+
+    select(4, 0);  // empty selection: only the typing style flips
+    Ref<AttributedString> before = tv->attributedText();
+    tv->toggleItalic();
+    EXPECT_TRUE(tv->typing->italic);
+    EXPECT_TRUE(tv->model->equals(before));
+
+    select(0, 4);
+    tv->setColor(0x00FF00);
+    EXPECT_EQ(JXTextStyle::at(tv->model, 3)->color, 0x00FF00);
+    tv->setColor(-1);
+    EXPECT_FALSE(tv->model->attribute(S("color"), 3));
+    tv->setFontSize(20);
+    EXPECT_EQ(JXTextStyle::at(tv->model, 0)->size, 20);
+    tv->setFontSize(0);
+    EXPECT_FALSE(tv->model->attribute(S("size"), 0));
+
+    // Each restyle is an undo step.
+    tv->undo();
+    EXPECT_EQ(JXTextStyle::at(tv->model, 0)->size, 20);
+}
+
+TEST_F(TextViewTest, AlignmentCoversWholeParagraphs) {
+    struct Case {
+        int32_t selLoc, selLen;
+        std::vector<int32_t> want;  // alignment per byte of "ab\ncd\nef"
+    } cases[] = {
+        {4, 0, {0, 0, 0, 2, 2, 2, 0, 0}},
+        {7, 0, {0, 0, 0, 0, 0, 0, 2, 2}},  // the last paragraph runs to the end
+        {1, 3, {2, 2, 2, 2, 2, 2, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        tv->setText(S("ab\ncd\nef"));
+        select(c.selLoc, c.selLen);
+        tv->setAlignment(JX_ALIGN_CENTER);
+        for (int32_t i = 0; i < 8; ++i)
+            EXPECT_EQ(JXTextStyle::at(tv->model, i)->alignment, c.want[size_t(i)]) << c.selLoc << " byte " << i;
+    }
+    tv->setText(S(""));
+    tv->setAlignment(JX_ALIGN_RIGHT);
+    EXPECT_EQ(tv->typing->alignment, JX_ALIGN_RIGHT);
+    EXPECT_EQ(tv->length(), 0);
+}
+
+TEST_F(TextViewTest, RemoveRangeOutsideTheTextKeepsTheSelectionInside) {
+    tv->setText(S("abcdef"));
+    tv->removeRange(-3, 2);
+    EXPECT_EQ(text(), "cdef");
+    EXPECT_EQ(tv->selStart, 0);
+    tv->removeRange(2, 40);
+    EXPECT_EQ(text(), "cd");
+    EXPECT_EQ(tv->selStart, 2);
+    EXPECT_LE(tv->selStart + tv->selLen, tv->length());
+    const int changes = listener->changes;
+    tv->removeRange(5, 9);  // wholly outside: nothing, not even a notification
+    tv->removeRange(1, 1);
+    EXPECT_EQ(listener->changes, changes);
+}
+
+TEST_F(TextViewTest, StyleBeforeAndSetTextReset) {
+    tv->setText(S("ab"));
+    JXTextStyle::setBold(tv->model, true, 0, 1);
+    EXPECT_TRUE(tv->styleBefore(0)->bold);
+    EXPECT_TRUE(tv->styleBefore(1)->bold);
+    EXPECT_FALSE(tv->styleBefore(2)->bold);
+    tv->setText(S(""));
+    EXPECT_EQ(tv->styleBefore(0).get(), tv->typing.get());
+    EXPECT_EQ(tv->selStart + tv->selLen + tv->caret + tv->anchor, 0);
+    EXPECT_FALSE(tv->canUndo());
+}
+
+// ---- keyboard -----------------------------------------------------------------------------
+enum : int { LEFT = 0x4B, RIGHT = 0x4D, UP = 0x48, DOWN = 0x50, HOME = 0x47, END = 0x4F, DEL = 0x53 };
+constexpr int SHIFT = 1, CTRL = 4;
+
+TEST_F(TextViewTest, KeyboardEditingTable) {
+    struct K {
+        int ch, code, mods;
+    };
+    struct Case {
+        const char* name;
+        const char* start;
+        int32_t caret;
+        std::vector<K> keys;
+        const char* text;
+        int32_t selStart, selLen;
+    };
+    // "é" is the two bytes C3 A9.
+    const Case cases[] = {
+        {"type", "ac", 1, {{'b', 0, 0}}, "abc", 2, 0},
+        {"return", "ab", 1, {{13, 0, 0}}, "a\nb", 2, 0},
+        {"backspace", "abc", 2, {{8, 0, 0}}, "ac", 1, 0},
+        {"backspace at start", "abc", 0, {{8, 0, 0}}, "abc", 0, 0},
+        {"delete", "abc", 1, {{0, DEL, 0}}, "ac", 1, 0},
+        {"delete at end", "abc", 3, {{127, 0, 0}}, "abc", 3, 0},
+        {"backspace over é", "a\xC3\xA9", 3, {{8, 0, 0}}, "a", 1, 0},
+        {"delete over é", "\xC3\xA9z", 0, {{127, 0, 0}}, "z", 0, 0},
+        {"left over é", "a\xC3\xA9", 3, {{0, LEFT, 0}}, "a\xC3\xA9", 1, 0},
+        {"right over é", "\xC3\xA9z", 0, {{0, RIGHT, 0}}, "\xC3\xA9z", 2, 0},
+        {"shift left extends", "abcd", 3, {{0, LEFT, SHIFT}, {0, LEFT, SHIFT}}, "abcd", 1, 2},
+        {"left collapses", "abcd", 3, {{0, LEFT, SHIFT}, {0, LEFT, SHIFT}, {0, LEFT, 0}}, "abcd", 1, 0},
+        {"right collapses", "abcd", 1, {{0, RIGHT, SHIFT}, {0, RIGHT, 0}}, "abcd", 2, 0},
+        {"left at start", "ab", 0, {{0, 0x73, 0}}, "ab", 0, 0},
+        {"select all and type", "abc", 1, {{1, 0, CTRL}, {'z', 0, 0}}, "z", 1, 0},
+        {"select all deletes", "abc", 1, {{'a', 0, CTRL}, {8, 0, 0}}, "", 0, 0},
+        {"home and end", "ab\ncd", 4, {{0, HOME, 0}}, "ab\ncd", 3, 0},
+        {"shift end", "ab\ncd", 3, {{0, END, SHIFT}}, "ab\ncd", 3, 2},
+        {"up to the line above", "abc\ndef", 6, {{0, UP, 0}}, "abc\ndef", 2, 0},
+        {"up on the first line", "abc\ndef", 2, {{0, UP, SHIFT}}, "abc\ndef", 0, 2},
+        {"down on the last line", "abc\ndef", 5, {{0, DOWN, 0}}, "abc\ndef", 7, 0},
+        {"down", "abc\ndef", 1, {{0, DOWN, 0}}, "abc\ndef", 5, 0},
+        {"undo", "ab", 2, {{'c', 0, 0}, {'d', 0, 0}, {'z', 0, CTRL}}, "ab", 2, 0},
+        {"redo by ctrl+y", "ab", 2, {{'c', 0, 0}, {'z', 0, CTRL}, {'y', 0, CTRL}}, "abc", 3, 0},
+        {"redo by ctrl+shift+z", "ab", 2, {{'c', 0, 0}, {26, 0, CTRL}, {'Z', 0, CTRL | SHIFT}}, "abc", 3, 0},
+        {"ctrl+h deletes back", "ab", 2, {{8, 0, CTRL}}, "a", 1, 0},
+        {"ctrl with a letter is not typed", "ab", 2, {{'q', 0, CTRL}}, "ab", 2, 0},
+    };
+    for (const Case& c : cases) {
+        tv->setText(S(c.start));
+        Range r(c.caret, 0);
+        tv->setSelectedRange(&r);
+        for (const K& k : c.keys) key(k.ch, k.code, k.mods);
+        EXPECT_EQ(text(), c.text) << c.name;
+        EXPECT_EQ(tv->selStart, c.selStart) << c.name;
+        EXPECT_EQ(tv->selLen, c.selLen) << c.name;
+        EXPECT_EQ(tv->selStart, std::min(tv->caret, tv->anchor)) << c.name;
+    }
+}
+
+TEST_F(TextViewTest, CutCopyPasteThroughTheGeneralPasteboard) {
+    Ref<JXPasteboard> pb = JXPasteboard::general();
+    tv->setText(S("hello world"));
+    select(0, 5);
+    key('c', 0, CTRL);
+    EXPECT_STREQ(pb->text(), "hello");
+    EXPECT_EQ(text(), "hello world");
+    key('x', 0, CTRL);
+    EXPECT_EQ(text(), " world");
+    select(6, 0);
+    key('t', 0, 0);
+    key('v', 0, CTRL);
+    EXPECT_EQ(text(), " worldthello");
+    // The paste is a step of its own, apart from the typing before it.
+    key('z', 0, CTRL);
+    EXPECT_EQ(text(), " worldt");
+    key('z', 0, CTRL);
+    EXPECT_EQ(text(), " world");
+
+    // Cut and copy of nothing leave the pasteboard alone.
+    select(2, 0);
+    key('x', 0, CTRL);
+    EXPECT_STREQ(pb->text(), "hello");
+
+    // A selection far above 65,535 bytes is copied whole.
+    std::string big(70000, 'q');
+    tv->setText(S(big.c_str()));
+    select(0, int32_t(big.size()));
+    key('c', 0, CTRL);
+    ASSERT_TRUE(pb->text());
+    EXPECT_EQ(std::string(pb->text()).size(), big.size());
+}
+
+TEST_F(TextViewTest, UnhandledKeysGoToTheNextResponder) {
+    Ref<KeySpy> spy = make<KeySpy>();
+    tv->setNextResponder(spy);
+    tv->setText(S("ab"));
+    key(9);     // tab
+    key(27);    // escape
+    key(0xE9);  // outside 32 to 126
+    EXPECT_EQ(spy->keys, (std::vector<int>{9, 27, 0xE9}));
+    EXPECT_EQ(text(), "ab");
+    EXPECT_TRUE(tv->acceptsFirstResponder());
+}
+
+// ---- mouse, wheel and geometry ------------------------------------------------------------------
+TEST_F(TextViewTest, ClicksLandOnTheNearestOffset) {
+    tv->setText(S("abc\ndef"));
+    // View at (10, 20); text starts 4 pixels in; 7 pixels per byte; lines 18 high.
+    struct Case {
+        int x, y, want;
+    } cases[] = {
+        {10 + 4 + 14, 20 + 10, 2},       // exactly at the x of offset 2
+        {10 + 4 + 17, 20 + 10, 2},       // 3 from offset 2, 4 from offset 3
+        {10 + 4 + 3, 20 + 10, 0},        // 3 from 0, 4 from 1
+        {10 + 0, 20 + 10, 0},            // left of the line
+        {10 + 4 + 100, 20 + 10, 3},      // past the end of the line
+        {10 + 4 + 7, 20 + 4 + 18 + 2, 5},  // second line
+        {10 + 4 + 7, 20 + 95, 5},        // below the last line
+    };
+    for (const Case& c : cases) {
+        Ref<JXEvent> e = make<JXEvent>();
+        e->kind = JXEventMouseDown;
+        e->x = int16_t(c.x);
+        e->y = int16_t(c.y);
+        tv->mouseDown(e);
+        EXPECT_EQ(tv->caret, c.want) << c.x << "," << c.y;
+        EXPECT_EQ(tv->selLen, 0);
+    }
+    // Dragging extends from where the button went down.
+    Ref<JXEvent> e = make<JXEvent>();
+    e->x = 10 + 4 + 7;
+    e->y = 20 + 10;
+    tv->mouseDown(e);
+    e->x = 10 + 4 + 21;
+    e->y = 20 + 4 + 18 + 2;
+    tv->mouseDragged(e);
+    EXPECT_EQ(tv->selStart, 1);
+    EXPECT_EQ(tv->selLen, 6);
+
+    tv->setText(S("   "));
+    tv->mouseDown(e);
+    EXPECT_EQ(tv->caret, 3);  // no lines: the end of the text
+}
+
+TEST_F(TextViewTest, WheelAndCaretScrolling) {
+    Ref<JXEvent> e = make<JXEvent>();
+    e->a = 1;
+    tv->scrollWheel(e);
+    EXPECT_EQ(tv->scrollY, 0);  // at the top already
+    e->a = -1;
+    tv->scrollWheel(e);
+    EXPECT_EQ(tv->scrollY, 54);
+
+    // Ten lines of 18 pixels in a visible height of 92: the caret on the last
+    // line scrolls it into view, and going to the start scrolls back.
+    tv->setText(S("0\n1\n2\n3\n4\n5\n6\n7\n8\n9"));
+    tv->moveTo(tv->length(), false);
+    EXPECT_EQ(tv->scrollY, 10 * 18 - 92);
+    tv->moveTo(0, false);
+    EXPECT_EQ(tv->scrollY, 0);
+}
+
+TEST_F(TextViewTest, LineGeometry) {
+    tv->setText(S("ab cd"));
+    JXTextStyle::setSize(tv->model, 20, 3, 2);
+    Ref<Array> lines = tv->drawnLines();
+    ASSERT_EQ(lines->count(), 1u);
+    Ref<Object> ln = lines->get(0);
+    EXPECT_EQ(tv->lineHeightOf(static_cast<Range*>(ln.get())), 25);
+    Range empty(0, 0);
+    EXPECT_EQ(tv->lineHeightOf(&empty), 18);
+
+    // Centre: a 50-pixel line in a measure of 101 starts at 4 + 25.
+    tv->setText(S("abcd"));
+    JXTextStyle::setSize(tv->model, 24, 0, 4);  // (24 + 1) / 2 = 12 pixels per byte
+    JXTextStyle::setAlignment(tv->model, JX_ALIGN_CENTER, 0, 4);
+    Range all(0, 4);
+    const int32_t w = 48;
+    EXPECT_EQ(tv->xIn(&all, 0, 101), 4 + (101 - w) / 2);
+    EXPECT_EQ(tv->xIn(&all, 4, 101), 4 + (101 - w) / 2 + w);
+
+    // A view 10 pixels wide wraps at 8 pixels.
+    tv->setFrame(JXRect{10, 20, 10, 100});
+    tv->setText(S("ab"));
+    EXPECT_EQ(tv->drawnLines()->count(), 2u);
+}
+
+TEST_F(TextViewTest, DrawsBackgroundSelectionTextUnderlineAndCaret) {
+    Ref<JXTestGraphics> g = make<JXTestGraphics>();
+    // Empty: background and border only.
+    tv->drawRect(g, tv->bounds());
+    ASSERT_EQ(g->calls.size(), 5u);
+    EXPECT_EQ(g->calls[0].op, JXTestGraphics::FillRectRGB);
+    EXPECT_EQ(g->calls[0].red, 255);
+
+    tv->setText(S("ab\ncd"));
+    JXTextStyle::setUnderline(tv->model, true, 3, 1);
+    JXTextStyle::setBold(tv->model, true, 3, 1);
+    JXTextStyle::setColor(tv->model, 0x102030, 3, 1);
+    tv->setInk(0x0000FF);
+    tv->moveTo(4, false);
+    g->clearCalls();
+    tv->drawRect(g, tv->bounds());
+    std::vector<JXTestGraphics::Call> texts, fills;
+    for (const auto& c : g->calls) {
+        if (c.op == JXTestGraphics::DrawTextFontRGBA) texts.push_back(c);
+        if (c.op == JXTestGraphics::FillRectRGB) fills.push_back(c);
+    }
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0].text, "ab");
+    EXPECT_EQ(texts[0].blue, 255);  // the ink
+    EXPECT_EQ(texts[0].r.x, 4);
+    EXPECT_EQ(texts[0].r.y, 4 + 18 - 13 - 3);
+    EXPECT_EQ(texts[1].text, "c");
+    EXPECT_EQ(texts[1].red, 0x10);
+    EXPECT_EQ(texts[1].r.y, 4 + 18 + 18 - 13 - 3);
+    EXPECT_EQ(texts[2].text, "d");
+    // Background, underline under "c" (8 wide, bold), caret after it.
+    ASSERT_EQ(fills.size(), 3u);
+    EXPECT_EQ(fills[1].r, (JXRect{4, int16_t(4 + 18 + 18 - 3), 8, 1}));
+    EXPECT_EQ(fills[2].r, (JXRect{12, int16_t(4 + 18 + 1), 1, 16}));
+
+    // A selection is filled and hides the caret.
+    tv->moveTo(0, false);
+    tv->moveTo(2, true);
+    g->clearCalls();
+    tv->drawRect(g, tv->bounds());
+    int selectionFills = 0;
+    for (const auto& c : g->calls)
+        if (c.op == JXTestGraphics::FillRectRGB && c.red == 0xB4) ++selectionFills;
+    EXPECT_EQ(selectionFills, 1);
+}
+
+// A driver without native text views: text views draw themselves.
+class SelfDrawnDriver : public JXTestDriver {
+public:
+    SelfDrawnDriver() : JXTestDriver(JXTestMode::Gtk) {
+        setOptionalMask(optionalMask() & ~jxOptionalBit(JXOpTextViewSetAll));
+    }
+};
+
+TEST(TextViewWindow, WindowInputReachesTheViewAndItsPixelsShowIt) {
+    Ref<SelfDrawnDriver> d = Ref<SelfDrawnDriver>::adopt(new SelfDrawnDriver());
+    gDriver = d;
+    Ref<JXWindow> w = make<JXWindow>();
+    Ref<JXView> root = make<JXView>();
+    w->open("Text", JXRect{0, 0, 300, 200}, root);
+    Ref<JXTextView> tv = make<JXTextView>();
+    EXPECT_EQ(tv->kind(), JXKindView);
+    root->addSubview(tv, JXRect{20, 30, 200, 100});
+    tv->setText(S("ab"));
+    tv->setBackgroundColor(0x204060);
+
+    auto send = [&](uint8_t kind, int16_t x, int16_t y, uint16_t key, uint16_t mods, int32_t a = 0) {
+        Ref<JXEvent> e = make<JXEvent>();
+        e->kind = kind;
+        e->x = x;
+        e->y = y;
+        e->key = key;
+        e->modifiers = mods;
+        e->a = a;
+        if (kind == JXEventMouseDown) w->dispatchMouse(e);
+        else if (kind == JXEventKeyDown) w->dispatchKey(e);
+        else w->dispatchWheel(e);
+    };
+    // A click just after "a" focuses the view and puts the caret there.
+    send(JXEventMouseDown, 20 + 4 + 7, 30 + 8, 0, 0);
+    EXPECT_EQ(w->firstResponder(), tv.get());
+    EXPECT_EQ(tv->caret, 1);
+    send(JXEventKeyDown, 0, 0, 'X', 0);
+    send(JXEventKeyDown, 0, 0, uint16_t(0x4D << 8), JX_MOD_SHIFT);
+    EXPECT_STREQ(tv->text()->cString(), "aXb");
+    EXPECT_EQ(tv->selStart, 2);
+    EXPECT_EQ(tv->selLen, 1);
+    send(JXEventKeyDown, 0, 0, 'z', JX_MOD_CTRL);
+    EXPECT_STREQ(tv->text()->cString(), "ab");
+
+    d->flushPaints();
+    const JXImage* canvas = d->window(w->handle())->canvas;
+    ASSERT_TRUE(canvas);
+    // Inside the view away from the text: the background; the border is grey.
+    Ref<JXColor> bg = canvas->pixelAt(20 + 150, 30 + 80);
+    EXPECT_EQ((std::vector<int>{bg->r, bg->g, bg->b}), (std::vector<int>{0x20, 0x40, 0x60}));
+    Ref<JXColor> outside = canvas->pixelAt(10, 10);
+    EXPECT_NE((std::vector<int>{outside->r, outside->g, outside->b}), (std::vector<int>{0x20, 0x40, 0x60}));
+    // The caret after undo sits at offset 1: black, one pixel wide.
+    Ref<JXColor> caretPx = canvas->pixelAt(20 + 4 + 7, 30 + 10);
+    EXPECT_EQ((std::vector<int>{caretPx->r, caretPx->g, caretPx->b}), (std::vector<int>{0, 0, 0}));
+
+    send(JXEventWheel, 30, 40, 0, 0, -2);
+    EXPECT_EQ(tv->scrollY, 2 * 54);
+    w->close();
+    // The tree frees its node store through the driver: drop it first.
+    tv = nullptr;
+    root = nullptr;
+    w = nullptr;
+    gDriver = nullptr;
+}
+
+// ---- native text views --------------------------------------------------------------------------
+// A driver whose native text view keeps the text and runs it is given, and
+// answers reads from them.
+class NativeDriver : public JXTestDriver {
+public:
+    explicit NativeDriver(bool nativeUndo) : JXTestDriver(JXTestMode::Gtk) {
+        uint32_t mask = optionalMask();
+        if (nativeUndo) mask |= jxOptionalBit(JXOpTextViewUndo);
+        setOptionalMask(mask);
+    }
+    std::string text;
+    std::vector<int32_t> runs;
+    int32_t selStart = 0, selLen = 0;
+    int setAll = 0;
+    void textViewSetAll(int32_t h, int32_t n, const char* t, int32_t nbytes, const int32_t* r, int32_t nruns) override {
+        JXTestDriver::textViewSetAll(h, n, t, nbytes, r, nruns);
+        ++setAll;
+        text.assign(t, size_t(nbytes));
+        runs.assign(r, r + 5 * nruns);
+    }
+    void textViewSize(int32_t, int32_t, int32_t* nbytes, int32_t* nruns) override {
+        *nbytes = int32_t(text.size());
+        *nruns = int32_t(runs.size() / 5);
+    }
+    int32_t textViewRead(int32_t, int32_t, char* buf, int32_t cap, int32_t* r, int32_t maxRuns) override {
+        std::snprintf(buf, size_t(cap), "%s", text.c_str());
+        const int32_t n = std::min<int32_t>(maxRuns, int32_t(runs.size() / 5));
+        std::copy(runs.begin(), runs.begin() + 5 * n, r);
+        return n;
+    }
+    void textViewSelection(int32_t, int32_t, int32_t* s, int32_t* l) override {
+        *s = selStart;
+        *l = selLen;
+    }
+    void textViewSetSelection(int32_t h, int32_t n, int32_t s, int32_t l) override {
+        JXTestDriver::textViewSetSelection(h, n, s, l);
+        selStart = s;
+        selLen = l;
+    }
+};
+
+class NativeTextViewTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        tv = nullptr;
+        gDriver = nullptr;
+    }
+    void install(bool nativeUndo) {
+        nd = Ref<NativeDriver>::adopt(new NativeDriver(nativeUndo));
+        gDriver = nd;
+        tv = make<JXTextView>();
+    }
+    Ref<NativeDriver> nd;
+    Ref<JXTextView> tv;
+};
+
+TEST_F(NativeTextViewTest, PackingTable) {
+    struct Case {
+        bool bold, italic, underline, mono;
+        int32_t align, color, size;
+        int32_t flags, colour;
+    } cases[] = {
+        {true, false, true, false, JX_ALIGN_CENTER, -1, 0, 37, 0},
+        {false, false, false, true, JX_ALIGN_JUSTIFY, 0x000000, 0, 56, 0x1000000},
+        {false, true, false, false, JX_ALIGN_RIGHT, 0xABCDEF, 18, 2 | 16, 0x1ABCDEF},
+    };
+    for (const Case& c : cases) {
+        Ref<JXTextStyle> st = make<JXTextStyle>();
+        st->bold = c.bold, st->italic = c.italic, st->underline = c.underline, st->monospace = c.mono;
+        st->alignment = c.align, st->color = c.color, st->size = int16_t(c.size);
+        EXPECT_EQ(JXTextView::flagsOf(st), c.flags);
+        EXPECT_EQ(JXTextView::colourOf(st), c.colour);
+        EXPECT_TRUE(JXTextView::styleOfRun(c.flags, c.colour, c.size)->sameAs(st));
+    }
+    EXPECT_EQ(JXTextView::packColour(-5), 0);
+    EXPECT_EQ(JXTextView::styleOfRun(0, 0, 0)->color, -1);
+}
+
+TEST_F(NativeTextViewTest, PackedRunsRoundTrip) {
+    install(false);
+    Ref<AttributedString> as = AttributedString::withString(S("plain bold \xC3\xA9 blue big\ncentred"));
+    JXTextStyle::setBold(as, true, 6, 4);
+    JXTextStyle::setItalic(as, true, 8, 5);
+    JXTextStyle::setColor(as, 0x0000FF, 14, 4);
+    JXTextStyle::setColor(as, 0x000000, 0, 2);
+    JXTextStyle::setUnderline(as, true, 19, 3);
+    JXTextStyle::setMonospace(as, true, 1, 1);
+    JXTextStyle::setSize(as, 22, 19, 3);
+    JXTextStyle::setAlignment(as, JX_ALIGN_CENTER, 23, 7);
+    tv->setAttributedText(as);
+    tv->nativeAttach(3, 7);
+    EXPECT_EQ(nd->text, tv->text()->cString());
+    EXPECT_EQ(nd->runs.size(), size_t(5 * as->runCount()));
+    tv->pull();
+    EXPECT_TRUE(tv->model->equals(as)) << tv->model->runCount() << " runs vs " << as->runCount();
+
+    // Plain runs cross as all zeros and come back without attributes.
+    Ref<AttributedString> plain = AttributedString::withString(S("xy"));
+    tv->setAttributedText(plain);
+    EXPECT_EQ(nd->runs, (std::vector<int32_t>{0, 2, 0, 0, 0}));
+    tv->pull();
+    EXPECT_EQ(tv->model->runAttributes(0)->count(), 0u);
+
+    // An empty model pushes nothing.
+    tv->setText(S(""));
+    EXPECT_EQ(nd->text, "");
+    EXPECT_TRUE(nd->runs.empty());
+}
+
+TEST_F(NativeTextViewTest, AttachPushesLookTextSelectionTyping) {
+    install(false);
+    EXPECT_EQ(tv->kind(), JXKindTextView);
+    tv->setText(S("abc"));
+    tv->setBackgroundColor(0x000000);
+    nd->log.clear();
+    tv->nativeAttach(2, 5);
+    std::vector<int32_t> ops;
+    for (const auto& c : nd->log) ops.push_back(c.op);
+    EXPECT_EQ(ops, (std::vector<int32_t>{JXOpTextViewSetLook, JXOpTextViewSetAll, JXOpTextViewSetSelection,
+                                         JXOpTextViewSetTyping}));
+    EXPECT_EQ(nd->log[0].args, (std::vector<int64_t>{2, 5, 0x1000000, 0, 0, 0, 0, 0}));
+    EXPECT_FALSE(tv->acceptsFirstResponder());
+    nd->log.clear();
+    tv->focus();
+    ASSERT_EQ(nd->log.size(), 1u);
+    EXPECT_EQ(nd->log[0].op, JXOpTextViewFocus);
+
+    // Keys go to the next responder in native mode.
+    Ref<KeySpy> spy = make<KeySpy>();
+    tv->setNextResponder(spy);
+    Ref<JXEvent> e = make<JXEvent>();
+    e->key = 'a';
+    tv->keyDown(e);
+    EXPECT_EQ(spy->keys.size(), 1u);
+    EXPECT_STREQ(tv->text()->cString(), "abc");
+}
+
+TEST_F(NativeTextViewTest, NativeTypingWithoutNativeUndoIsOneSnapshotPerRun) {
+    install(false);
+    tv->setText(S("abc"));
+    tv->nativeAttach(1, 1);
+    // The user types "de" natively: two change callbacks, one undo step.
+    nd->text = "abcd";
+    nd->runs = {0, 4, 0, 0, 0};
+    tv->nativeDidChange();
+    nd->text = "abcde";
+    nd->runs = {0, 5, 0, 0, 0};
+    tv->nativeDidChange();
+    EXPECT_STREQ(tv->text()->cString(), "abcde");
+    const int pushesBefore = nd->setAll;
+    tv->undo();
+    EXPECT_STREQ(tv->text()->cString(), "abc");
+    EXPECT_EQ(nd->text, "abc");  // the whole text went back to the native view
+    EXPECT_GT(nd->setAll, pushesBefore);
+    EXPECT_FALSE(tv->canUndo());
+    tv->redo();
+    EXPECT_EQ(nd->text, "abcde");
+}
+
+// A native view that claims more runs than it was asked for.
+class OverreportingDriver : public NativeDriver {
+public:
+    OverreportingDriver() : NativeDriver(false) {}
+    int32_t textViewRead(int32_t h, int32_t n, char* buf, int32_t cap, int32_t* r, int32_t maxRuns) override {
+        return NativeDriver::textViewRead(h, n, buf, cap, r, maxRuns) + 1000;
+    }
+};
+
+TEST_F(NativeTextViewTest, PullReadsNoMoreRunsThanItAskedFor) {
+    Ref<OverreportingDriver> od = Ref<OverreportingDriver>::adopt(new OverreportingDriver());
+    gDriver = od;
+    tv = make<JXTextView>();
+    Ref<AttributedString> as = AttributedString::withString(S("ab"));
+    JXTextStyle::setBold(as, true, 0, 1);
+    tv->setAttributedText(as);
+    tv->nativeAttach(1, 1);
+    tv->pull();
+    EXPECT_TRUE(tv->model->equals(as));
+}
+
+TEST_F(NativeTextViewTest, NativeSelectionIsReadAndKeptInsideTheText) {
+    install(true);
+    tv->setText(S("hello"));
+    tv->nativeAttach(1, 1);
+    nd->selStart = 1;
+    nd->selLen = 3;
+    Ref<Range> r = tv->selectedRange();
+    EXPECT_EQ(r->location, 1);
+    EXPECT_EQ(r->length, 3);
+    // A native selection beyond the model (before the next pull) is clamped.
+    nd->selStart = 4;
+    nd->selLen = 50;
+    r = tv->selectedRange();
+    EXPECT_EQ(r->location, 4);
+    EXPECT_EQ(r->length, 1);
+
+    // With native undo the view asks the driver.
+    nd->log.clear();
+    tv->canUndo();
+    ASSERT_FALSE(nd->log.empty());
+    EXPECT_EQ(nd->log.back().op, JXOpTextViewUndo);
+    EXPECT_EQ(nd->log.back().args[2], 2);
+}
+
+}  // namespace

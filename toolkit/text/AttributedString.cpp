@@ -1,0 +1,294 @@
+#include "toolkit/text/AttributedString.h"
+
+#include <algorithm>
+
+JX_DEFINE_CLASS(_AttrRun, Object)
+JX_DEFINE_CLASS(AttributedString, Object)
+
+// ---- run record -------------------------------------------------------------------
+Ref<String> _AttrRun::description() const {
+    const uint16_t fields[2] = {uint16_t(location), uint16_t(length)};
+    return String::_classDescribe("_AttrRun", fields, 2, 0x3);
+}
+
+void _AttrRun::dealloc() {
+    attributes = nullptr;
+    Object::dealloc();
+}
+
+namespace {
+Ref<Map> copyMap(const Map* m) {
+    if (!m) return make<Map>();
+    Ref<Object> c = m->copy();
+    return Ref<Map>(static_cast<Map*>(c.get()));
+}
+}  // namespace
+
+// ---- creation ---------------------------------------------------------------------
+AttributedString::AttributedString() : text_(make<String>()), runs_(make<Array>()) {}
+
+Ref<AttributedString> AttributedString::withString(const String* s) {
+    Ref<AttributedString> as = make<AttributedString>();
+    as->text_ = s ? String::withBytes(s->cString(), s->byteLength()) : make<String>();
+    as->_resetRuns();
+    return as;
+}
+
+Ref<AttributedString> AttributedString::withAttributes(const String* s, const Map* attrs) {
+    Ref<AttributedString> as = withString(s);
+    if (attrs) {
+        Range all(0, as->length());
+        as->addAttributes(attrs, &all);
+    }
+    return as;
+}
+
+Ref<_AttrRun> AttributedString::_run(int32_t location, int32_t length, Map* attrs) {
+    Ref<_AttrRun> r = make<_AttrRun>();
+    r->location = location;
+    r->length = length;
+    r->attributes = attrs;
+    return r;
+}
+
+void AttributedString::dealloc() {
+    text_ = nullptr;
+    runs_ = nullptr;
+    Object::dealloc();
+}
+
+Ref<String> AttributedString::description() const { return text(); }
+
+bool AttributedString::equals(const Object* o) const {
+    const AttributedString* other = jxCast<const AttributedString>(o);
+    if (!other) return false;
+    if (!text_->equals(other->text_.get()) || runCount() != other->runCount()) return false;
+    for (uint32_t k = 0; k < runCount(); ++k) {
+        const _AttrRun* a = _runAt(k);
+        const _AttrRun* b = other->_runAt(k);
+        if (a->location != b->location || a->length != b->length || !_same(a->attributes, b->attributes))
+            return false;
+    }
+    return true;
+}
+
+uint32_t AttributedString::hash() const { return text_->hash(); }
+
+// ---- internals --------------------------------------------------------------------
+bool AttributedString::_same(const Map* m1, const Map* m2) {
+    if (!m1 || !m2) return m1 == m2;
+    if (m1->count() != m2->count()) return false;
+    for (uint32_t i = 0; i < m1->count(); ++i) {
+        Ref<Object> key = m1->enumAt(i);
+        Ref<Object> v1 = m1->get(key);
+        Ref<Object> v2 = m2->get(key);
+        if (!v2) return false;
+        if (v1.get() != v2.get() && (!v1 || !v1->equals(v2))) return false;
+    }
+    return true;
+}
+
+uint32_t AttributedString::_runIndexAt(int32_t i) const {
+    uint32_t lo = 0, hi = runCount();
+    while (lo < hi) {
+        uint32_t mid = lo + (hi - lo) / 2;
+        const _AttrRun* r = _runAt(mid);
+        if (int64_t(i) < int64_t(r->location) + r->length) hi = mid;
+        else lo = mid + 1;
+    }
+    return lo;
+}
+
+bool AttributedString::_clip(const Range* range, int32_t* start, int32_t* end) const {
+    if (!range) return false;
+    // 64-bit sums: a range near the top of the i32 span must not wrap round.
+    const int64_t s = std::max<int64_t>(range->location, 0);
+    const int64_t e = std::min<int64_t>(length(), int64_t(range->location) + range->length);
+    if (s >= e) return false;
+    *start = int32_t(s);
+    *end = int32_t(e);
+    return true;
+}
+
+void AttributedString::_splitAt(int32_t i) {
+    if (i <= 0 || i >= length()) return;
+    const uint32_t k = _runIndexAt(i);
+    _AttrRun* r = _runAt(k);
+    if (r->location == i) return;
+    const int32_t end = r->location + r->length;
+    r->length = i - r->location;
+    runs_->insert(k + 1, _run(i, end - i, copyMap(r->attributes)));
+}
+
+void AttributedString::_merge() {
+    uint32_t i = 1;
+    while (i < runCount()) {
+        _AttrRun* prev = _runAt(i - 1);
+        _AttrRun* cur = _runAt(i);
+        if (_same(prev->attributes, cur->attributes)) {
+            prev->length += cur->length;
+            runs_->removeAt(i);
+        } else {
+            ++i;
+        }
+    }
+}
+
+void AttributedString::_resetRuns() {
+    runs_ = make<Array>();
+    if (length() > 0) runs_->add(_run(0, length(), make<Map>()));
+}
+
+void AttributedString::_apply(const Map* attrs, const String* removeKey, const Range* range) {
+    int32_t start, end;
+    if (!_clip(range, &start, &end)) return;
+    _splitAt(start);
+    _splitAt(end);
+    for (uint32_t k = _runIndexAt(start); k < runCount() && _runAt(k)->location < end; ++k) {
+        Map* m = _runAt(k)->attributes;
+        if (removeKey && !(attrs && attrs->contains(removeKey))) m->remove(removeKey);
+        if (!attrs) continue;
+        for (uint32_t j = 0; j < attrs->count(); ++j) {
+            Ref<Object> key = attrs->enumAt(j);
+            m->set(key, attrs->get(key));
+        }
+    }
+    _merge();
+}
+
+void AttributedString::_splice(int32_t a, int32_t b, const AttributedString* other) {
+    const int32_t c = other ? other->length() : 0;
+    Ref<String> t = text_->substringBytes(0, uint32_t(a));
+    if (other) t->append(other->text_);
+    t->append(text_->substringFromByte(uint32_t(b)));
+
+    Ref<Array> runs = make<Array>();
+    for (uint32_t k = 0; k < runCount(); ++k) {
+        const _AttrRun* r = _runAt(k);
+        if (r->location >= a) break;
+        runs->add(_run(r->location, std::min(r->location + r->length, a) - r->location, r->attributes));
+    }
+    if (other) {
+        for (uint32_t k = 0; k < other->runCount(); ++k) {
+            const _AttrRun* r = other->_runAt(k);
+            runs->add(_run(r->location + a, r->length, copyMap(r->attributes)));
+        }
+    }
+    for (uint32_t k = 0; k < runCount(); ++k) {
+        const _AttrRun* r = _runAt(k);
+        const int32_t e = r->location + r->length;
+        if (e <= b) continue;
+        const int32_t s = std::max(r->location, b);
+        runs->add(_run(s + c - (b - a), e - s, copyMap(r->attributes)));
+    }
+    text_ = t;
+    runs_ = runs;
+    _merge();
+}
+
+// ---- operations -------------------------------------------------------------------
+void AttributedString::addAttributes(const Map* attrs, const Range* range) {
+    if (attrs) _apply(attrs, nullptr, range);
+}
+
+void AttributedString::append(const AttributedString* other) {
+    Range r(length(), 0);
+    replaceWithAttributed(&r, other);
+}
+
+void AttributedString::appendString(const String* s) {
+    Range r(length(), 0);
+    replace(&r, s);
+}
+
+Ref<Object> AttributedString::attribute(const String* key, int32_t i) const {
+    if (!key || i < 0 || i >= length()) return nullptr;
+    return _runAt(_runIndexAt(i))->attributes->get(key);
+}
+
+Ref<Map> AttributedString::attributesAt(int32_t i) const {
+    if (i < 0 || i >= length()) return make<Map>();
+    return copyMap(_runAt(_runIndexAt(i))->attributes);
+}
+
+Ref<AttributedString> AttributedString::copy() const {
+    Range all(0, length());
+    return substring(&all);
+}
+
+int32_t AttributedString::length() const { return int32_t(text_->byteLength()); }
+
+void AttributedString::removeAttribute(const String* key, const Range* range) {
+    setAttribute(key, nullptr, range);
+}
+
+void AttributedString::replace(const Range* range, const String* s) {
+    Ref<AttributedString> n = withString(s);
+    const int32_t len = length();
+    const int32_t a = range ? int32_t(std::clamp<int64_t>(range->location, 0, len)) : len;
+    const int32_t b = range ? int32_t(std::min<int64_t>(len, int64_t(range->location) + range->length)) : a;
+    const int32_t e = std::max(a, b);
+    const int32_t p = a < e ? a : (a > 0 ? a - 1 : 0);
+    Range all(0, n->length());
+    n->setAttributes(attributesAt(p), &all);
+    _splice(a, e, n);
+}
+
+void AttributedString::replaceWithAttributed(const Range* range, const AttributedString* other) {
+    if (!range) return;
+    const int32_t len = length();
+    const int32_t a = int32_t(std::clamp<int64_t>(range->location, 0, len));
+    const int32_t b = int32_t(std::min<int64_t>(len, int64_t(range->location) + range->length));
+    _splice(a, std::max(a, b), other);
+}
+
+Ref<Map> AttributedString::runAttributes(uint32_t k) const {
+    if (k >= runCount()) return make<Map>();
+    return copyMap(_runAt(k)->attributes);
+}
+
+uint32_t AttributedString::runCount() const { return runs_->count(); }
+
+Ref<Range> AttributedString::runRange(uint32_t k) const {
+    if (k >= runCount()) return Range::make(length(), 0);
+    return Range::make(_runAt(k)->location, _runAt(k)->length);
+}
+
+Ref<Range> AttributedString::runRangeAt(int32_t i) const {
+    if (i < 0 || i >= length()) return Range::make(i, 0);
+    const _AttrRun* r = _runAt(_runIndexAt(i));
+    return Range::make(r->location, r->length);
+}
+
+void AttributedString::setAttribute(const String* key, Object* value, const Range* range) {
+    if (!key) return;
+    Ref<Map> m = make<Map>();
+    if (value) m->set(const_cast<String*>(key), value);
+    _apply(m, key, range);
+}
+
+void AttributedString::setAttributes(const Map* attrs, const Range* range) {
+    int32_t start, end;
+    if (!_clip(range, &start, &end)) return;
+    _splitAt(start);
+    _splitAt(end);
+    for (uint32_t k = _runIndexAt(start); k < runCount() && _runAt(k)->location < end; ++k)
+        _runAt(k)->attributes = copyMap(attrs);
+    _merge();
+}
+
+Ref<AttributedString> AttributedString::substring(const Range* range) const {
+    Ref<AttributedString> out = make<AttributedString>();
+    int32_t start, end;
+    if (!_clip(range, &start, &end)) return out;
+    out->text_ = text_->substringBytes(uint32_t(start), uint32_t(end - start));
+    for (uint32_t k = _runIndexAt(start); k < runCount() && _runAt(k)->location < end; ++k) {
+        const _AttrRun* r = _runAt(k);
+        const int32_t lo = std::max(start, r->location);
+        const int32_t hi = std::min(r->location + r->length, end);
+        out->runs_->add(_run(lo - start, hi - lo, copyMap(r->attributes)));
+    }
+    return out;
+}
+
+Ref<String> AttributedString::text() const { return String::withBytes(text_->cString(), text_->byteLength()); }

@@ -1,0 +1,91 @@
+// AttributedString: a String plus attribute runs that tile it. Each run covers
+// a stretch of bytes and owns a Map of attributes; after every public
+// operation the runs start at 0, follow one another without gaps, end at the
+// text's length, are never empty, and no two neighbours hold equal maps. An
+// empty text has no runs. Offsets and lengths are UTF-8 byte offsets.
+//
+// Sections: run record · creation · reading · editing · deriving · internals.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/Array.h"
+#include "foundation/Map.h"
+#include "foundation/Object.h"
+#include "foundation/Range.h"
+#include "foundation/String.h"
+
+// ---- run record -------------------------------------------------------------------
+class JX_API _AttrRun : public Object {
+    JX_CLASS(_AttrRun, Object)
+public:
+    _AttrRun() = default;
+    Ref<String> description() const override;
+
+    int32_t location = 0;
+    int32_t length = 0;
+    Ref<Map> attributes;  // never null inside an AttributedString
+
+protected:
+    void dealloc() override;
+};
+
+class JX_API AttributedString : public Object {
+    JX_CLASS(AttributedString, Object)
+public:
+    // ---- creation ----
+    AttributedString();  // empty text, no runs
+    static Ref<AttributedString> withString(const String* s);
+    static Ref<AttributedString> withAttributes(const String* s, const Map* attrs);
+    static Ref<_AttrRun> _run(int32_t location, int32_t length, Map* attrs);
+
+    Ref<String> description() const override;  // the plain text
+    bool equals(const Object* o) const override;
+    uint32_t hash() const override;  // the text's hash: attributes do not enter it
+
+    // ---- internals (virtual, in slot order with the operations below) ----
+    virtual void _apply(const Map* attrs, const String* removeKey, const Range* range);
+    // Clips a range to the text; false for null, empty, inverted or outside.
+    virtual bool _clip(const Range* range, int32_t* start, int32_t* end) const;
+    virtual void _merge();
+    virtual void _resetRuns();
+    virtual uint32_t _runIndexAt(int32_t i) const;
+    virtual void _splice(int32_t a, int32_t b, const AttributedString* other);
+    virtual void _splitAt(int32_t i);
+
+    // ---- operations ----
+    virtual void addAttributes(const Map* attrs, const Range* range);
+    virtual void append(const AttributedString* other);
+    virtual void appendString(const String* s);
+    virtual Ref<Object> attribute(const String* key, int32_t i) const;
+    virtual Ref<Map> attributesAt(int32_t i) const;
+    virtual Ref<AttributedString> copy() const;
+    virtual int32_t length() const;
+    virtual void removeAttribute(const String* key, const Range* range);
+    virtual void replace(const Range* range, const String* s);
+    virtual void replaceWithAttributed(const Range* range, const AttributedString* other);
+    // A copy of run k's map; an empty map when k is not below runCount.
+    virtual Ref<Map> runAttributes(uint32_t k) const;
+    virtual uint32_t runCount() const;
+    // Run k's range; (length, 0) when k is not below runCount.
+    virtual Ref<Range> runRange(uint32_t k) const;
+    virtual Ref<Range> runRangeAt(int32_t i) const;
+    virtual void setAttribute(const String* key, Object* value, const Range* range);
+    virtual void setAttributes(const Map* attrs, const Range* range);
+    virtual Ref<AttributedString> substring(const Range* range) const;
+    virtual Ref<String> text() const;
+
+    // Whether two attribute maps hold the same keys with equal values.
+    static bool _same(const Map* m1, const Map* m2);
+
+    // Borrowed views for readers inside the library: no copies.
+    const String* _text() const { return text_.get(); }
+    _AttrRun* _runAt(uint32_t k) const { return static_cast<_AttrRun*>(runs_->_readSlot(k)); }
+
+protected:
+    void dealloc() override;
+
+private:
+    Ref<String> text_;
+    Ref<Array> runs_;
+};

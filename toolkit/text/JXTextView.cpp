@@ -1,0 +1,787 @@
+#include "toolkit/text/JXTextView.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "foundation/Number.h"
+#include "toolkit/core/JXGraphics.h"
+#include "toolkit/core/JXPasteboard.h"
+#include "toolkit/text/JXTextLayout.h"
+
+// Sections: delegate · creation · text and selection · editing · styling · look ·
+// undo · native mirror · self-drawn display · self-drawn input.
+
+JX_DEFINE_CLASS(JXTextViewDelegate, Object)
+JX_DEFINE_CLASS(JXTextView, JXView)
+
+namespace {
+constexpr int32_t kNoBest = 1000000;
+constexpr int32_t kDefaultSelection = 0xB4CDF5;
+
+bool isContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
+Ref<String> S(const char* s) { return String::withCString(s); }
+}  // namespace
+
+// ---- delegate -------------------------------------------------------------------------------
+void JXTextViewDelegate::textDidChange(JXTextView*) {}
+void JXTextViewDelegate::selectionDidChange(JXTextView*) {}
+
+// ---- creation -------------------------------------------------------------------------------
+JXTextView::JXTextView()
+    : model(AttributedString::withString(S("").get())), undoer(make<UndoManager>()), typing(make<JXTextStyle>()) {}
+
+void JXTextView::dealloc() {
+    model = nullptr;
+    undoer = nullptr;
+    typing = nullptr;
+    delegate = nullptr;
+    JXView::dealloc();
+}
+
+Ref<String> JXTextView::description() const {
+    const uint16_t f[14] = {uint16_t(selStart), uint16_t(selLen), uint16_t(nativeWin), uint16_t(nativeNode),
+                            uint16_t(typingRun), uint16_t(caret), uint16_t(anchor), uint16_t(scrollY),
+                            uint16_t(background), uint16_t(ink), uint16_t(caretColor), uint16_t(selectionColor),
+                            uint16_t(baseSize), uint16_t(baseMono)};
+    // Signed: selStart, selLen, nativeWin, nativeNode, caret, anchor, scrollY.
+    return String::_classDescribe("JXTextView", f, 14, 0xEF);
+}
+
+int32_t JXTextView::kind() const {
+    return jxDriverProvides(JXOpTextViewSetAll) ? JXKindTextView : JXKindView;
+}
+
+void JXTextView::attachTo(JXViewTree* t, JXRect frame) {
+    JXView::attachTo(t, frame);
+    if (owner()) owner()->setPeerOf(index(), this);
+}
+
+bool JXTextView::isNative() const { return nativeWin >= 0; }
+
+// ---- text and selection ---------------------------------------------------------------------
+void JXTextView::setText(const String* text) {
+    Ref<AttributedString> as = AttributedString::withString(text);
+    setAttributedText(as);
+}
+
+void JXTextView::setAttributedText(const AttributedString* as) {
+    model = as ? as->copy() : AttributedString::withString(nullptr);
+    selStart = selLen = caret = anchor = 0;
+    undoer->removeAllActions();
+    if (isNative()) {
+        pushAll();
+        pushSelection();
+    }
+    if (isAttached()) setNeedsDisplay();
+}
+
+Ref<AttributedString> JXTextView::attributedText() const { return model->copy(); }
+Ref<String> JXTextView::text() const { return model->text(); }
+int32_t JXTextView::length() const { return model->length(); }
+
+Ref<Range> JXTextView::selectedRange() {
+    if (isNative() && jxDriverProvides(JXOpTextViewSelection)) {
+        int32_t s = selStart, l = selLen;
+        gDriver->textViewSelection(nativeWin, nativeNode, &s, &l);
+        // The native view and the model can disagree for a moment (before the
+        // next pull): keep the selection inside the model.
+        const int32_t n = length();
+        selStart = std::clamp(s, 0, n);
+        selLen = std::clamp(l, 0, n - selStart);
+    }
+    return Range::make(selStart, selLen);
+}
+
+void JXTextView::setSelectedRange(const Range* r) {
+    const int32_t n = length();
+    const int32_t loc = r ? r->location : 0, len = r ? r->length : 0;
+    const int32_t start = loc < 0 ? 0 : std::min(loc, n);
+    const int32_t end = int32_t(std::min<int64_t>(int64_t(start) + len, n));
+    selStart = start;
+    selLen = end < start ? 0 : end - start;
+    caret = start + selLen;
+    anchor = start;
+    typing = styleBefore(start);
+    typingRun = false;
+    if (isNative()) pushSelection();
+    fireSelection();
+}
+
+Ref<JXTextStyle> JXTextView::selectionStyle() {
+    Ref<Range> r = selectedRange();
+    if (r->length > 0) return JXTextStyle::at(model, r->location);
+    return typing;
+}
+
+Ref<JXTextStyle> JXTextView::styleBefore(int32_t i) {
+    if (length() == 0) return typing;
+    return JXTextStyle::at(model, i <= 0 ? 0 : i - 1);
+}
+
+int32_t JXTextView::paragraphStart(int32_t i) const {
+    const char* t = model->_text()->cString();
+    int32_t j = std::clamp(i, 0, length());
+    while (j > 0 && t[j - 1] != '\n') --j;
+    return j;
+}
+
+int32_t JXTextView::paragraphEnd(int32_t i) const {
+    const char* t = model->_text()->cString();
+    int32_t j = std::clamp(i, 0, length());
+    while (j < length() && t[j] != '\n') ++j;
+    return j;
+}
+
+// ---- editing --------------------------------------------------------------------------------
+void JXTextView::replaceModel(int32_t s, int32_t l, const AttributedString* piece) {
+    Range r(s, l);
+    model->replaceWithAttributed(&r, piece);
+}
+
+void JXTextView::insertText(const String* text) {
+    Ref<Range> r = selectedRange();
+    Ref<AttributedString> piece = AttributedString::withAttributes(text, attrsOf(typing));
+    const int32_t c = piece->length();
+    typingRun = false;
+    if (isNative()) {
+        if (!nativeUndoes()) snapshot();
+        pushReplace(r->location, r->length, piece, 0);
+        pull();
+        selStart = std::min(r->location + c, length());
+        selLen = 0;
+        pushSelection();
+        return;
+    }
+    snapshot();
+    replaceModel(r->location, r->length, piece);
+    selStart = r->location + c;
+    selLen = 0;
+    caret = anchor = selStart;
+    fireChange();
+}
+
+void JXTextView::typeText(const String* text) {
+    if (!typingRun) {
+        snapshot();
+        typingRun = true;
+    }
+    Ref<AttributedString> piece = AttributedString::withAttributes(text, attrsOf(typing));
+    replaceModel(selStart, selLen, piece);
+    selStart += piece->length();
+    selLen = 0;
+    caret = anchor = selStart;
+    scrollToCaret();
+    fireChange();
+}
+
+void JXTextView::removeRange(int32_t s, int32_t e) {
+    s = std::clamp(s, 0, length());
+    e = std::clamp(e, 0, length());
+    if (s >= e) return;
+    snapshot();
+    typingRun = false;
+    Range r(s, e - s);
+    model->replace(&r, S(""));
+    selStart = s;
+    selLen = 0;
+    caret = anchor = s;
+    typing = styleBefore(s);
+    scrollToCaret();
+    fireChange();
+}
+
+// ---- styling --------------------------------------------------------------------------------
+bool JXTextView::hasFlag(const JXTextStyle* st, int32_t flag) const {
+    if (flag == JX_TV_BOLD) return st->bold;
+    if (flag == JX_TV_ITALIC) return st->italic;
+    return st->underline;
+}
+
+void JXTextView::setFlag(JXTextStyle* st, int32_t flag, bool v) {
+    if (flag == JX_TV_BOLD) st->bold = v;
+    else if (flag == JX_TV_ITALIC) st->italic = v;
+    else st->underline = v;
+}
+
+void JXTextView::toggleBold() { toggle("bold", JX_TV_BOLD); }
+void JXTextView::toggleItalic() { toggle("italic", JX_TV_ITALIC); }
+void JXTextView::toggleUnderline() { toggle("underline", JX_TV_UNDERLINE); }
+
+void JXTextView::toggle(const char* name, int32_t flag) {
+    Ref<Range> r = selectedRange();
+    if (r->length > 0) {
+        bool all = true;
+        for (int32_t i = r->location; i < r->location + r->length; ++i) {
+            if (!hasFlag(JXTextStyle::at(model, i), flag)) {
+                all = false;
+                break;
+            }
+        }
+        setFlag(typing, flag, !all);
+        restyle(name, all ? nullptr : Number::withBool(true).get(), r->location, r->length);
+        return;
+    }
+    setFlag(typing, flag, !hasFlag(typing, flag));
+    pushTyping();
+}
+
+void JXTextView::setColor(int32_t rgb) {
+    Ref<Range> r = selectedRange();
+    typing->color = rgb;
+    if (r->length > 0) restyle("color", rgb >= 0 ? Number::withI32(rgb).get() : nullptr, r->location, r->length);
+    else pushTyping();
+}
+
+void JXTextView::setFontSize(int32_t size) {
+    Ref<Range> r = selectedRange();
+    typing->size = int16_t(size);
+    if (r->length > 0) restyle("size", size > 0 ? Number::withI16(int16_t(size)).get() : nullptr, r->location, r->length);
+    else pushTyping();
+}
+
+void JXTextView::setAlignment(int32_t align) {
+    typing->alignment = align;
+    Ref<Range> r = selectedRange();
+    const int32_t ps = paragraphStart(r->location);
+    const int32_t pe = paragraphEnd(r->location + r->length);
+    const int32_t h = pe < length() ? pe + 1 : pe;
+    if (ps < h) restyle("alignment", align != 0 ? Number::withI32(align).get() : nullptr, ps, h - ps);
+    else pushTyping();
+}
+
+void JXTextView::restyle(const char* name, Object* value, int32_t s, int32_t l) {
+    Ref<String> key = S(name);
+    typingRun = false;
+    Ref<Number> keep(jxCast<Number>(value));  // the caller's temporary lives through the edit
+    if (isNative()) {
+        pull();
+        if (!nativeUndoes()) snapshot();
+        Range sub(s, l);
+        Ref<AttributedString> piece = model->substring(&sub);
+        Range all(0, l);
+        if (value) piece->setAttribute(key, value, &all);
+        else piece->removeAttribute(key, &all);
+        pushReplace(s, l, piece, 1);
+        pull();
+        fireChange();
+        return;
+    }
+    snapshot();
+    Range r(s, l);
+    if (value) model->setAttribute(key, value, &r);
+    else model->removeAttribute(key, &r);
+    fireChange();
+}
+
+Ref<Map> JXTextView::attrsOf(const JXTextStyle* st) const {
+    Ref<Map> m = make<Map>();
+    if (!st) return m;
+    if (st->bold) m->set(S("bold"), Number::withBool(true));
+    if (st->italic) m->set(S("italic"), Number::withBool(true));
+    if (st->underline) m->set(S("underline"), Number::withBool(true));
+    if (st->monospace) m->set(S("monospace"), Number::withBool(true));
+    if (st->color >= 0) m->set(S("color"), Number::withI32(st->color));
+    if (st->size > 0) m->set(S("size"), Number::withI16(st->size));
+    if (st->alignment != 0) m->set(S("alignment"), Number::withI32(st->alignment));
+    return m;
+}
+
+// ---- look -----------------------------------------------------------------------------------
+void JXTextView::setBackgroundColor(int32_t rgb) { background = rgb; lookChanged(); }
+void JXTextView::setInk(int32_t rgb) { ink = rgb; lookChanged(); }
+void JXTextView::setCaretColor(int32_t rgb) { caretColor = rgb; lookChanged(); }
+void JXTextView::setSelectionColor(int32_t rgb) { selectionColor = rgb; lookChanged(); }
+void JXTextView::setDefaultFontSize(int32_t size) { baseSize = size; lookChanged(); }
+void JXTextView::setMonospace(bool on) { baseMono = on; lookChanged(); }
+
+void JXTextView::lookChanged() {
+    if (isNative()) {
+        pushLook();
+        pushAll();
+        pushSelection();
+    }
+    if (isAttached()) setNeedsDisplay();
+}
+
+// ---- undo -----------------------------------------------------------------------------------
+void JXTextView::snapshot() {
+    Ref<AttributedString> before = model->copy();
+    undoer->registerUndo(UndoManager::UndoMethod(this, &JXTextView::restoreSnapshot), before);
+}
+
+void JXTextView::restoreSnapshot(Object* arg) {
+    AttributedString* as = jxCast<AttributedString>(arg);
+    if (!as) return;
+    Ref<AttributedString> keep(as);
+    snapshot();
+    const char* o = model->_text()->cString();
+    const char* n = as->_text()->cString();
+    const int32_t oldLen = model->length(), newLen = as->length();
+    int32_t p = 0;
+    while (p < std::min(oldLen, newLen) && o[p] == n[p]) ++p;
+    int32_t q = 0;
+    while (q < std::min(oldLen - p, newLen - p) && o[oldLen - 1 - q] == n[newLen - 1 - q]) ++q;
+    model = as;
+    selStart = caret = anchor = newLen - q;
+    selLen = 0;
+    typingRun = false;
+    if (isNative()) {
+        pushAll();
+        pushSelection();
+    }
+    fireChange();
+}
+
+void JXTextView::undo() {
+    typingRun = false;
+    if (nativeUndoes()) {
+        nativeUndo(0);
+        pull();
+        fireChange();
+    } else {
+        undoer->undo();
+    }
+}
+
+void JXTextView::redo() {
+    typingRun = false;
+    if (nativeUndoes()) {
+        nativeUndo(1);
+        pull();
+        fireChange();
+    } else {
+        undoer->redo();
+    }
+}
+
+bool JXTextView::canUndo() { return nativeUndoes() ? nativeUndo(2) != 0 : undoer->canUndo(); }
+bool JXTextView::canRedo() { return nativeUndoes() ? nativeUndo(3) != 0 : undoer->canRedo(); }
+
+bool JXTextView::nativeUndoes() { return isNative() && jxDriverProvides(JXOpTextViewUndo); }
+
+int32_t JXTextView::nativeUndo(int32_t what) {
+    if (!jxDriverProvides(JXOpTextViewUndo)) return 0;
+    return gDriver->textViewUndo(nativeWin, nativeNode, what);
+}
+
+// ---- notification ---------------------------------------------------------------------------
+void JXTextView::fireChange() {
+    if (isAttached()) setNeedsDisplay();
+    if (Ref<JXTextViewDelegate> d = delegate.strong()) d->textDidChange(this);
+}
+
+void JXTextView::fireSelection() {
+    if (Ref<JXTextViewDelegate> d = delegate.strong()) d->selectionDidChange(this);
+}
+
+// ---- native mirror --------------------------------------------------------------------------
+int32_t JXTextView::packColour(int32_t rgb) { return rgb < 0 ? 0 : (rgb & 0xFFFFFF) | 0x1000000; }
+
+int32_t JXTextView::flagsOf(const JXTextStyle* st) {
+    return (st->bold ? JX_TV_BOLD : 0) | (st->italic ? JX_TV_ITALIC : 0) | (st->underline ? JX_TV_UNDERLINE : 0) |
+           (st->monospace ? JX_TV_MONO : 0) | ((st->alignment & 3) << 4);
+}
+
+int32_t JXTextView::colourOf(const JXTextStyle* st) { return packColour(st->color); }
+
+Ref<JXTextStyle> JXTextView::styleOfRun(int32_t flags, int32_t colour, int32_t size) {
+    Ref<JXTextStyle> st = make<JXTextStyle>();
+    st->bold = (flags & JX_TV_BOLD) != 0;
+    st->italic = (flags & JX_TV_ITALIC) != 0;
+    st->underline = (flags & JX_TV_UNDERLINE) != 0;
+    st->monospace = (flags & JX_TV_MONO) != 0;
+    st->alignment = (flags >> 4) & 3;
+    st->color = (colour & 0x1000000) ? (colour & 0xFFFFFF) : -1;
+    st->size = int16_t(size);
+    return st;
+}
+
+int32_t* JXTextView::packRuns(const AttributedString* as, int32_t* n) const {
+    const uint32_t count = as ? as->runCount() : 0;
+    int32_t* runs = static_cast<int32_t*>(std::calloc(size_t(count) + 1, 5 * sizeof(int32_t)));
+    if (n) *n = runs ? int32_t(count) : 0;
+    if (!runs) return nullptr;
+    for (uint32_t k = 0; k < count; ++k) {
+        const _AttrRun* r = as->_runAt(k);
+        Ref<JXTextStyle> st = JXTextStyle::of(r->attributes);
+        int32_t* o = runs + 5 * k;
+        o[0] = r->location;
+        o[1] = r->length;
+        o[2] = flagsOf(st);
+        o[3] = colourOf(st);
+        o[4] = st->size;
+    }
+    return runs;
+}
+
+void JXTextView::nativeAttach(int32_t handle, int32_t node) {
+    nativeWin = handle;
+    nativeNode = node;
+    pushLook();
+    pushAll();
+    pushSelection();
+    pushTyping();
+}
+
+void JXTextView::nativeDidChange() {
+    if (!nativeUndoes() && !typingRun) {
+        snapshot();
+        typingRun = true;
+    }
+    pull();
+    fireChange();
+}
+
+void JXTextView::nativeDidSelect() {
+    Ref<Range> r = selectedRange();
+    typing = styleBefore(r->location);
+    typingRun = false;
+    fireSelection();
+}
+
+void JXTextView::pushAll() {
+    if (!isNative() || !jxDriverProvides(JXOpTextViewSetAll)) return;
+    int32_t n = 0;
+    int32_t* runs = packRuns(model, &n);
+    gDriver->textViewSetAll(nativeWin, nativeNode, model->_text()->cString(), length(), runs, n);
+    std::free(runs);
+}
+
+void JXTextView::pushReplace(int32_t s, int32_t l, const AttributedString* piece, int32_t attrsOnly) {
+    if (!isNative() || !jxDriverProvides(JXOpTextViewReplace) || !piece) return;
+    int32_t n = 0;
+    int32_t* runs = packRuns(piece, &n);
+    gDriver->textViewReplace(nativeWin, nativeNode, s, l, piece->_text()->cString(), piece->length(), runs, n,
+                             attrsOnly);
+    std::free(runs);
+}
+
+void JXTextView::pushSelection() {
+    if (!isNative() || !jxDriverProvides(JXOpTextViewSetSelection)) return;
+    gDriver->textViewSetSelection(nativeWin, nativeNode, selStart, selLen);
+}
+
+void JXTextView::pushTyping() {
+    if (!isNative() || !jxDriverProvides(JXOpTextViewSetTyping)) return;
+    gDriver->textViewSetTyping(nativeWin, nativeNode, flagsOf(typing), colourOf(typing), typing->size);
+}
+
+void JXTextView::pushLook() {
+    if (!isNative() || !jxDriverProvides(JXOpTextViewSetLook)) return;
+    gDriver->textViewSetLook(nativeWin, nativeNode, packColour(background), packColour(ink), packColour(caretColor),
+                             packColour(selectionColor), baseSize, baseMono ? 1 : 0);
+}
+
+void JXTextView::focus() {
+    if (isNative() && jxDriverProvides(JXOpTextViewFocus)) gDriver->textViewFocus(nativeWin, nativeNode);
+}
+
+void JXTextView::pull() {
+    if (!isNative() || !jxDriverProvides(JXOpTextViewSize) || !jxDriverProvides(JXOpTextViewRead)) return;
+    int32_t nbytes = 0, nruns = 0;
+    gDriver->textViewSize(nativeWin, nativeNode, &nbytes, &nruns);
+    if (nbytes < 0 || nruns < 0 || nbytes > 0x7FFFFFFE || nruns > 0x7FFFFFFE / 5 - 1) return;
+    char* text = static_cast<char*>(std::malloc(size_t(nbytes) + 1));
+    int32_t* runs = static_cast<int32_t*>(std::calloc(size_t(nruns) + 1, 5 * sizeof(int32_t)));
+    if (!text || !runs) {
+        std::free(text);
+        std::free(runs);
+        return;
+    }
+    text[0] = 0;
+    int32_t got = gDriver->textViewRead(nativeWin, nativeNode, text, nbytes + 1, runs, nruns);
+    // Never trust the driver past the buffers it was given.
+    text[nbytes] = 0;
+    got = std::clamp(got, 0, nruns);
+    Ref<AttributedString> next = AttributedString::withString(String::withCString(text));
+    for (int32_t k = 0; k < got; ++k) {
+        const int32_t* r = runs + 5 * k;
+        Ref<Map> attrs = attrsOf(styleOfRun(r[2], r[3], r[4]));
+        Range at(r[0], r[1]);
+        if (attrs->count() > 0) next->setAttributes(attrs, &at);
+    }
+    std::free(text);
+    std::free(runs);
+    model = next;
+}
+
+// ---- self-drawn display ---------------------------------------------------------------------
+int32_t JXTextView::size0() const { return baseSize > 0 ? baseSize : JX_TV_SIZE; }
+
+int32_t JXTextView::part(int32_t rgb, int32_t dflt, int32_t shift) { return ((rgb < 0 ? dflt : rgb) >> shift) & 0xFF; }
+
+Ref<Array> JXTextView::drawnLines() {
+    const int32_t wrap = int16_t(std::max(bounds().w - 8, 8));
+    return JXTextLayout::wrapAttr(model, wrap, size0());
+}
+
+int32_t JXTextView::lineHeightOf(const Range* ln) {
+    int32_t h = size0();
+    const int32_t end = ln->location + ln->length;
+    for (int32_t i = ln->location; i < end;) {
+        h = std::max<int32_t>(h, JXTextStyle::at(model, i)->size);
+        i = JXTextLayout::styleEnd(model, i, end);
+    }
+    return h + 5;
+}
+
+uint16_t JXTextView::lineOf(const Array* lines, int32_t i) {
+    const uint32_t n = lines ? lines->count() : 0;
+    if (n == 0) return 0;
+    for (uint32_t k = 0; k + 1 < n; ++k) {
+        if (static_cast<Range*>(lines->_readSlot(k + 1))->location > i) return uint16_t(k);
+    }
+    return uint16_t(n - 1);
+}
+
+int32_t JXTextView::xIn(const Range* ln, int32_t i, int32_t measure) {
+    const int32_t w = JXTextLayout::spanWidthAttr(model, ln->location, ln->location + ln->length, size0());
+    int32_t align = 0;
+    if (length() > 0) align = JXTextStyle::at(model, std::min(ln->location, length() - 1))->alignment;
+    int32_t offset = 0;
+    if (align == JX_ALIGN_RIGHT) offset = measure - w;
+    else if (align == JX_ALIGN_CENTER) offset = (measure - w) / 2;
+    if (offset < 0) offset = 0;
+    return JX_TV_PAD + offset + JXTextLayout::spanWidthAttr(model, ln->location, i, size0());
+}
+
+namespace {
+Range* lineAt(const Array* lines, uint32_t k) { return static_cast<Range*>(lines->_readSlot(k)); }
+}  // namespace
+
+int32_t JXTextView::indexAt(int32_t px, int32_t py) {
+    Ref<Array> lines = drawnLines();
+    const uint32_t n = lines->count();
+    if (n == 0) return length();
+    const int32_t measure = bounds().w - 8;
+    int32_t y = JX_TV_PAD - scrollY;
+    uint32_t chosen = n - 1;
+    for (uint32_t k = 0; k < n; ++k) {
+        y += lineHeightOf(lineAt(lines, k));
+        if (py < y) {
+            chosen = k;
+            break;
+        }
+    }
+    const Range* ln = lineAt(lines, chosen);
+    int32_t best = ln->location, bestD = kNoBest;
+    for (int32_t m = ln->location; m <= ln->location + ln->length;) {
+        const int32_t d = std::abs(xIn(ln, m, measure) - px);
+        if (d < bestD) {
+            bestD = d;
+            best = m;
+        }
+        if (m >= length()) break;
+        m = nextChar(m);
+    }
+    return best;
+}
+
+int32_t JXTextView::nextChar(int32_t i) const {
+    const char* t = model->_text()->cString();
+    int32_t j = i + 1;
+    while (j < length() && isContinuation(uint8_t(t[j]))) ++j;
+    return std::min(j, length());
+}
+
+int32_t JXTextView::prevChar(int32_t i) const {
+    const char* t = model->_text()->cString();
+    int32_t j = std::min(i, length()) - 1;
+    while (j > 0 && isContinuation(uint8_t(t[j]))) --j;
+    return std::max(j, 0);
+}
+
+void JXTextView::moveTo(int32_t i, bool extend) {
+    const int32_t f = std::clamp(i, 0, length());
+    if (!extend) anchor = f;
+    anchor = std::clamp(anchor, 0, length());
+    selStart = std::min(f, anchor);
+    selLen = std::abs(f - anchor);
+    caret = f;
+    typing = styleBefore(selStart);
+    typingRun = false;
+    scrollToCaret();
+    if (isAttached()) setNeedsDisplay();
+    fireSelection();
+}
+
+void JXTextView::scrollToCaret() {
+    Ref<Array> lines = drawnLines();
+    const uint16_t c = lineOf(lines, caret);
+    int32_t top = 0, h = size0() + 5;
+    if (lines->count() > 0) {
+        for (uint16_t k = 0; k < c; ++k) top += lineHeightOf(lineAt(lines, k));
+        h = lineHeightOf(lineAt(lines, c));
+    }
+    if (top < scrollY) {
+        scrollY = top;
+    } else {
+        const int32_t visible = bounds().h - 8;
+        if (scrollY + visible < top + h) scrollY = std::max(top + h - visible, 0);
+    }
+}
+
+void JXTextView::drawRect(JXGraphics* g, JXRect) {
+    const JXRect b = bounds();
+    g->fillRectRGB(b, part(background, 0xFFFFFF, 16), part(background, 0xFFFFFF, 8), part(background, 0xFFFFFF, 0));
+    const int16_t x0 = b.x, y0 = b.y, x1 = int16_t(b.x + b.w - 1), y1 = int16_t(b.y + b.h - 1);
+    g->drawLine(x0, y0, x1, y0, 9);
+    g->drawLine(x0, y1, x1, y1, 9);
+    g->drawLine(x0, y0, x0, y1, 9);
+    g->drawLine(x1, y0, x1, y1, 9);
+
+    Ref<Array> lines = drawnLines();
+    const int32_t measure = b.w - 8;
+    const uint16_t caretLine = lineOf(lines, caret);
+    const char* t = model->_text()->cString();
+    int32_t y = JX_TV_PAD - scrollY;
+    for (uint32_t k = 0; k < lines->count(); ++k) {
+        const Range* ln = lineAt(lines, k);
+        const int32_t lh = lineHeightOf(ln);
+        if (y + lh < 0) {
+            y += lh;
+            continue;
+        }
+        if (y > b.h) break;
+        const int32_t ls = ln->location, le = ln->location + ln->length;
+        const int32_t s0 = std::max(selStart, ls), s1 = std::min(selStart + selLen, le);
+        if (selLen > 0 && s1 > s0) {
+            const int32_t a = xIn(ln, s0, measure), z = xIn(ln, s1, measure);
+            g->fillRectRGB(JXRect{int16_t(a), int16_t(y), int16_t(z - a), int16_t(lh)},
+                           part(selectionColor, kDefaultSelection, 16), part(selectionColor, kDefaultSelection, 8),
+                           part(selectionColor, kDefaultSelection, 0));
+        }
+        for (int32_t idx = ls; idx < le;) {
+            const int32_t runEnd = JXTextLayout::styleEnd(model, idx, le);
+            Ref<JXTextStyle> st = JXTextStyle::at(model, idx);
+            std::string piece(t + idx, size_t(runEnd - idx));
+            std::replace(piece.begin(), piece.end(), '\n', ' ');
+            const int32_t colour = st->color >= 0 ? st->color : (ink >= 0 ? ink : 0);
+            const int32_t size = st->size > 0 ? st->size : size0();
+            const int32_t x = xIn(ln, idx, measure);
+            g->drawTextFontRGBA(piece.c_str(), int16_t(x), int16_t(y + lh - size - 3),
+                                (st->monospace || baseMono) ? "monospace" : "", size, st->bold ? 700 : 400,
+                                st->italic, part(colour, 0, 16), part(colour, 0, 8), part(colour, 0, 0), 255);
+            if (st->underline) {
+                const int32_t xe = xIn(ln, runEnd, measure);
+                g->fillRectRGB(JXRect{int16_t(x), int16_t(y + lh - 3), int16_t(xe - x), 1}, part(colour, 0, 16),
+                               part(colour, 0, 8), part(colour, 0, 0));
+            }
+            idx = runEnd;
+        }
+        if (selLen == 0 && caretLine == k) {
+            const int32_t c = caretColor >= 0 ? caretColor : (ink >= 0 ? ink : 0);
+            g->fillRectRGB(JXRect{int16_t(xIn(ln, caret, measure)), int16_t(y + 1), 1, int16_t(lh - 2)},
+                           part(c, 0, 16), part(c, 0, 8), part(c, 0, 0));
+        }
+        y += lh;
+    }
+}
+
+// ---- self-drawn input -----------------------------------------------------------------------
+bool JXTextView::acceptsFirstResponder() { return !isNative(); }
+
+void JXTextView::scrollWheel(JXEvent* e) {
+    if (isNative() || !e) return;
+    scrollY = std::max(scrollY - e->a * (size0() + 5) * 3, 0);
+    if (isAttached()) setNeedsDisplay();
+}
+
+void JXTextView::mouseDown(JXEvent* e) {
+    if (isNative() || !e) return;
+    const JXRect f = absoluteFrame();
+    moveTo(indexAt(e->x - f.x, e->y - f.y), false);
+}
+
+void JXTextView::mouseDragged(JXEvent* e) {
+    if (isNative() || !e) return;
+    const JXRect f = absoluteFrame();
+    moveTo(indexAt(e->x - f.x, e->y - f.y), true);
+}
+
+void JXTextView::verticalMove(bool up, bool shift) {
+    Ref<Array> lines = drawnLines();
+    const int32_t n = int32_t(lines->count());
+    if (n == 0) {
+        moveTo(up ? 0 : length(), shift);
+        return;
+    }
+    const int32_t measure = bounds().w - 8;
+    const int32_t c = lineOf(lines, caret);
+    const int32_t x = xIn(lineAt(lines, uint32_t(c)), caret, measure);
+    const int32_t t = up ? c - 1 : c + 1;
+    if (t < 0) return moveTo(0, shift);
+    if (t >= n) return moveTo(length(), shift);
+    const Range* ln = lineAt(lines, uint32_t(t));
+    int32_t best = ln->location, bestD = kNoBest;
+    for (int32_t m = ln->location; m <= ln->location + ln->length;) {
+        const int32_t d = std::abs(xIn(ln, m, measure) - x);
+        if (d < bestD) {
+            bestD = d;
+            best = m;
+        }
+        if (m >= length()) break;
+        m = nextChar(m);
+    }
+    moveTo(best, shift);
+}
+
+void JXTextView::keyDown(JXEvent* e) {
+    if (!e) return;
+    if (isNative()) return JXResponder::keyDown(e);
+    const int32_t ch = e->key & JX_KEY_ASCII, code = (e->key >> 8) & 0xFF;
+    const bool shift = (e->modifiers & JX_MOD_SHIFT) != 0, ctrl = (e->modifiers & JX_MOD_CTRL) != 0;
+    const int32_t l = (ch >= 1 && ch <= 26) ? ch + 0x60 : (ch >= 'A' && ch <= 'Z') ? ch + 0x20 : ch;
+    if (ctrl && (l == 'z' || l == 'y')) {
+        if (l == 'y' || shift) redo();
+        else undo();
+    } else if (ctrl && l == 'a') {
+        anchor = 0;
+        moveTo(length(), true);
+    } else if (ctrl && (l == 'c' || l == 'x')) {
+        if (selLen > 0) {
+            // The whole selection, however long: the pasteboard keeps its own copy.
+            Range r(selStart, selLen);
+            Ref<String> plain = model->substring(&r)->text();
+            JXPasteboard::general()->writeText(plain->cString());
+            if (l == 'x') removeRange(selStart, selStart + selLen);
+        }
+    } else if (ctrl && l == 'v') {
+        const char* t = JXPasteboard::general()->text();
+        if (t && *t) {
+            Ref<String> pasted = S(t);
+            typingRun = false;
+            typeText(pasted);
+            typingRun = false;
+        }
+    } else if (code == 0x4B || code == 0x73) {
+        moveTo(selLen > 0 && !shift ? selStart : prevChar(caret), shift);
+    } else if (code == 0x4D || code == 0x74) {
+        moveTo(selLen > 0 && !shift ? selStart + selLen : nextChar(caret), shift);
+    } else if (code == 0x48 || code == 0x50) {
+        verticalMove(code == 0x48, shift);
+    } else if (code == 0x47 || code == 0x4F) {
+        Ref<Array> lines = drawnLines();
+        if (lines->count() == 0) {
+            moveTo(code == 0x47 ? 0 : length(), shift);
+        } else {
+            const Range* ln = lineAt(lines, lineOf(lines, caret));
+            moveTo(code == 0x47 ? ln->location : ln->location + ln->length, shift);
+        }
+    } else if (ch == 8) {
+        if (selLen > 0) removeRange(selStart, selStart + selLen);
+        else if (caret > 0) removeRange(prevChar(caret), caret);
+    } else if (ch == 127 || code == 0x53) {
+        if (selLen > 0) removeRange(selStart, selStart + selLen);
+        else if (caret < length()) removeRange(caret, nextChar(caret));
+    } else if (ch == 13 || ch == 10) {
+        typeText(S("\n"));
+    } else if (ch >= 32 && ch <= 126 && !ctrl) {
+        const char one[2] = {char(ch), 0};
+        typeText(S(one));
+    } else {
+        JXResponder::keyDown(e);
+    }
+}

@@ -1,0 +1,155 @@
+// JXTextView: the multi-line rich text view. It keeps its text as an
+// AttributedString, a selection in UTF-8 byte offsets, a typing style for new
+// text, an undo history of whole-text snapshots, a look and a weak delegate.
+// With a driver that has native text views it mirrors one through packed
+// runs (five i32 per run: start, length, flags, colour, size); otherwise it
+// draws itself and handles keys, mouse and wheel.
+//
+// Sections: delegate · creation · text and selection · editing · styling ·
+// look · undo · native mirror · self-drawn display and input · state.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/UndoManager.h"
+#include "toolkit/core/JXView.h"
+#include "toolkit/text/AttributedString.h"
+#include "toolkit/text/JXTextStyle.h"
+
+enum : int32_t {
+    JX_TV_BOLD = 1,
+    JX_TV_ITALIC = 2,
+    JX_TV_UNDERLINE = 4,
+    JX_TV_MONO = 8,
+    JX_TV_PAD = 4,
+    JX_TV_SIZE = 13,
+};
+
+class JXTextView;
+
+// ---- delegate -----------------------------------------------------------------------------
+// Both operations are optional: the defaults do nothing.
+class JX_API JXTextViewDelegate : public Object {
+    JX_CLASS(JXTextViewDelegate, Object)
+public:
+    virtual void textDidChange(JXTextView* view);
+    virtual void selectionDidChange(JXTextView* view);
+};
+
+class JX_API JXTextView : public JXView {
+    JX_CLASS(JXTextView, JXView)
+public:
+    // ---- creation ----
+    JXTextView();
+
+    Ref<String> description() const override;
+    bool acceptsFirstResponder() override;
+    void keyDown(JXEvent* e) override;
+    void mouseDown(JXEvent* e) override;
+    void mouseDragged(JXEvent* e) override;
+    void scrollWheel(JXEvent* e) override;
+    void attachTo(JXViewTree* t, JXRect frame) override;
+    void drawRect(JXGraphics* g, JXRect dirty) override;
+    int32_t kind() const override;
+
+    // ---- operations, in slot order ----
+    virtual Ref<AttributedString> attributedText() const;
+    virtual Ref<Map> attrsOf(const JXTextStyle* st) const;
+    virtual bool canRedo();
+    virtual bool canUndo();
+    virtual Ref<Array> drawnLines();
+    virtual void fireChange();
+    virtual void fireSelection();
+    virtual void focus();
+    virtual bool hasFlag(const JXTextStyle* st, int32_t flag) const;
+    virtual int32_t indexAt(int32_t px, int32_t py);
+    virtual void insertText(const String* text);
+    virtual bool isNative() const;
+    virtual int32_t length() const;
+    virtual int32_t lineHeightOf(const Range* ln);
+    virtual uint16_t lineOf(const Array* lines, int32_t i);
+    virtual void lookChanged();
+    virtual void moveTo(int32_t i, bool extend);
+    virtual void nativeAttach(int32_t handle, int32_t node);
+    virtual void nativeDidChange();
+    virtual void nativeDidSelect();
+    virtual int32_t nativeUndo(int32_t what);
+    virtual bool nativeUndoes();
+    virtual int32_t nextChar(int32_t i) const;
+    // A C-heap array of runs × 5 integers (room for one more); the caller frees it.
+    virtual int32_t* packRuns(const AttributedString* as, int32_t* n) const;
+    virtual int32_t paragraphEnd(int32_t i) const;
+    virtual int32_t paragraphStart(int32_t i) const;
+    virtual int32_t prevChar(int32_t i) const;
+    virtual void pull();
+    virtual void pushAll();
+    virtual void pushLook();
+    virtual void pushReplace(int32_t s, int32_t l, const AttributedString* piece, int32_t attrsOnly);
+    virtual void pushSelection();
+    virtual void pushTyping();
+    virtual void redo();
+    virtual void removeRange(int32_t s, int32_t e);
+    virtual void restoreSnapshot(Object* arg);
+    virtual void restyle(const char* name, Object* value, int32_t s, int32_t l);
+    virtual void scrollToCaret();
+    virtual Ref<Range> selectedRange();
+    virtual Ref<JXTextStyle> selectionStyle();
+    virtual void setAlignment(int32_t align);
+    virtual void setAttributedText(const AttributedString* as);
+    virtual void setBackgroundColor(int32_t rgb);
+    virtual void setCaretColor(int32_t rgb);
+    virtual void setColor(int32_t rgb);
+    virtual void setDefaultFontSize(int32_t size);
+    virtual void setFlag(JXTextStyle* st, int32_t flag, bool v);
+    virtual void setFontSize(int32_t size);
+    virtual void setInk(int32_t rgb);
+    virtual void setMonospace(bool on);
+    virtual void setSelectedRange(const Range* r);
+    virtual void setSelectionColor(int32_t rgb);
+    virtual void setText(const String* text);
+    virtual int32_t size0() const;
+    virtual void snapshot();
+    virtual Ref<JXTextStyle> styleBefore(int32_t i);
+    virtual Ref<String> text() const;
+    virtual void toggle(const char* name, int32_t flag);
+    virtual void toggleBold();
+    virtual void toggleItalic();
+    virtual void toggleUnderline();
+    virtual void typeText(const String* text);
+    virtual void undo();
+    virtual int32_t xIn(const Range* ln, int32_t i, int32_t measure);
+
+    // ---- class operations ----
+    static int32_t packColour(int32_t rgb);
+    static int32_t part(int32_t rgb, int32_t dflt, int32_t shift);
+    static int32_t flagsOf(const JXTextStyle* st);
+    static int32_t colourOf(const JXTextStyle* st);
+    static Ref<JXTextStyle> styleOfRun(int32_t flags, int32_t colour, int32_t size);
+
+    // ---- state ----
+    Ref<AttributedString> model;
+    int32_t selStart = 0;
+    int32_t selLen = 0;
+    int32_t nativeWin = -1;
+    int32_t nativeNode = -1;
+    Ref<UndoManager> undoer;
+    Ref<JXTextStyle> typing;
+    bool typingRun = false;
+    int32_t caret = 0;
+    int32_t anchor = 0;
+    int32_t scrollY = 0;
+    int32_t background = -1;
+    int32_t ink = -1;
+    int32_t caretColor = -1;
+    int32_t selectionColor = -1;
+    int32_t baseSize = 0;
+    bool baseMono = false;
+    Weak<JXTextViewDelegate> delegate;
+
+protected:
+    void dealloc() override;
+
+private:
+    void verticalMove(bool up, bool shift);
+    void replaceModel(int32_t s, int32_t l, const AttributedString* piece);
+};
