@@ -81,8 +81,32 @@
 #include "toolkit/controls/JXSlider.h"
 #include "toolkit/controls/JXStepper.h"
 
-// ---- media codecs ---------------------------------------------------------------------------
+// ---- scroll, table and outline views -----------------------------------------------------------
+#include "toolkit/views/JXOutlineView.h"
+#include "toolkit/views/JXScrollView.h"
+#include "toolkit/views/JXTableView.h"
+
+// ---- resources --------------------------------------------------------------------------------
+#include "toolkit/resources/JXDesignable.h"
+#include "toolkit/resources/JXRsc.h"
+#include "toolkit/resources/JXRscDoc.h"
+#include "toolkit/resources/JXRscObject.h"
+#include "toolkit/resources/JXRscReader.h"
+#include "toolkit/resources/JXRscTree.h"
+#include "toolkit/resources/JXRscV2.h"
+
+// ---- dates, settings and panel models ------------------------------------------------------------
+#include "toolkit/panels/JXColorPanel.h"
+#include "toolkit/panels/JXDate.h"
+#include "toolkit/panels/JXDateFormatter.h"
+#include "toolkit/panels/JXFileChooser.h"
+#include "toolkit/panels/JXKeyValueStore.h"
+
+// ---- media: images, movies and sound ----------------------------------------------------------------
 #include "toolkit/media/JXInflate.h"
 #include "toolkit/media/JXJpeg.h"
+#include "toolkit/media/JXMovie.h"
 #include "toolkit/media/JXPng.h"
 #include "toolkit/media/JXPngEncode.h"
+#include "toolkit/media/JXSound.h"
+#include "toolkit/media/JXVp8.h"
