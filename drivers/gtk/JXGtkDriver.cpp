@@ -39,19 +39,10 @@ extern "C" void jxGtkDispatch(int kind, int x, int y, int win, int extra) {
     else if (gApp) gApp->dispatchEvent(ev);  // a user close becomes the application's closeWindow
 }
 
-JXNodeStorePolicy jxGtkNodePolicy() {
-    JXNodeStorePolicy p;
-    p.walkBound = 4096;
-    p.refusedKeyAnswer = 0;
-    p.maxNodes = 32768;
-    p.nativeAfterRealize = true;
-    return p;
-}
-
 // ---- frame and boot ------------------------------------------------------------------------
 // The optional operations it serves: the minimum size and the line overlay.
 JXGtkDriver::JXGtkDriver()
-    : JXNodeStoreDriver(jxGtkNodePolicy(), jxOptionalBit(JXOpWindowSetMinSize) | jxOptionalBit(JXOpWindowLine)) {}
+    : JXNodeStoreDriver(jxNodeStorePolicyGtk(), jxOptionalBit(JXOpWindowSetMinSize) | jxOptionalBit(JXOpWindowLine)) {}
 
 void JXGtkDriver::init() {}
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "foundation/String.h"
+#include "toolkit/core/JXNodeStore.h"
 #include "toolkit/core/JXViewDriver.h"
 #include "toolkit/core/JXViewTree.h"
 
@@ -33,6 +34,14 @@ struct JXNodeStoreTarget {
     // driver cannot tell; the tests of native visibility are then skipped.
     int (*controlState)(JXViewDriver* d, void* h, int32_t i);
 };
+
+// A target that must behave as its build's policy says.
+inline JXNodeStoreTarget jxNodeStoreTargetFor(const char* name, Ref<JXViewDriver> (*create)(),
+                                              const JXNodeStorePolicy& p,
+                                              int (*controlState)(JXViewDriver*, void*, int32_t)) {
+    return JXNodeStoreTarget{name, create, p.walkBound, p.refusedKeyAnswer, p.maxNodes, p.nativeAfterRealize,
+                             controlState};
+}
 
 inline std::string jxNodeStoreTargetName(const ::testing::TestParamInfo<JXNodeStoreTarget>& info) {
     return info.param.name;

@@ -34,27 +34,9 @@ const char* jxTestModeName(JXTestMode m) {
 }
 
 JXNodeStorePolicy jxTestPolicy(JXTestMode m) {
-    JXNodeStorePolicy p;
-    switch (m) {
-        case JXTestMode::Win32:
-            p.walkBound = 256;
-            p.refusedKeyAnswer = 1;
-            p.maxNodes = 32768;
-            break;
-        case JXTestMode::Gtk:
-            p.walkBound = 4096;
-            p.refusedKeyAnswer = 0;
-            p.maxNodes = 4096;
-            p.nativeAfterRealize = true;
-            break;
-        case JXTestMode::AppKit:
-            p.walkBound = 4096;
-            p.refusedKeyAnswer = 1;
-            p.maxNodes = 4096;
-            p.nativeAfterRealize = true;
-            p.storesAutoresize = true;
-            break;
-    }
+    JXNodeStorePolicy p = m == JXTestMode::Win32 ? jxNodeStorePolicyWin32()
+                          : m == JXTestMode::Gtk ? jxNodeStorePolicyGtk()
+                                                 : jxNodeStorePolicyAppKit();
     p.useRecord<JXTestNode>();
     return p;
 }
@@ -389,8 +371,7 @@ bool JXTestDriver::realizeNode(JXNodeStore* s, int32_t handle, int32_t i, int32_
     if (n->kind == JXKindField) {
         auto* ed = static_cast<JXFieldEditor*>(n->spec);
         c->title = ed && ed->buf ? std::string(ed->buf, strnlen(ed->buf, size_t(ed->cap))) : "";
-    } else if (n->kind == JXKindButton || n->kind == JXKindLabel || n->kind == JXKindCheckbox ||
-               n->kind == JXKindRadio) {
+    } else if (jxKindHasTitle(n->kind)) {
         c->title = n->spec ? static_cast<const char*>(n->spec) : "";
     }
     return true;

@@ -9,13 +9,38 @@
 
 JX_DEFINE_CLASS(JXNodeStoreDriver, JXViewDriver)
 
+// ---- the builds' policies ----------------------------------------------------------------------
+JXNodeStorePolicy jxNodeStorePolicyWin32() {
+    JXNodeStorePolicy p;
+    p.walkBound = 256;
+    p.refusedKeyAnswer = 1;
+    p.maxNodes = JX_NODE_LINK_LIMIT;
+    p.nativeAfterRealize = false;
+    return p;
+}
+
+JXNodeStorePolicy jxNodeStorePolicyGtk() {
+    JXNodeStorePolicy p;
+    p.walkBound = 4096;
+    p.refusedKeyAnswer = 0;
+    p.maxNodes = JX_NODE_LINK_LIMIT;
+    p.nativeAfterRealize = true;
+    return p;
+}
+
+JXNodeStorePolicy jxNodeStorePolicyAppKit() {
+    JXNodeStorePolicy p;
+    p.walkBound = 4096;
+    p.refusedKeyAnswer = 1;
+    p.maxNodes = 4096;
+    p.nativeAfterRealize = true;
+    p.storesAutoresize = true;
+    p.useRecord<JXAutoresizeNode>();
+    return p;
+}
+
 namespace {
 constexpr int32_t kInitialCapacity = 16;
-
-// Kinds whose spec is a title text; the store keeps its own copy of it.
-bool specIsTitle(int32_t kind) {
-    return kind == JXKindButton || kind == JXKindLabel || kind == JXKindCheckbox || kind == JXKindRadio;
-}
 
 char* copyText(const char* s) {
     if (!s) return nullptr;
@@ -322,7 +347,7 @@ JX_NODE_FLAG(structSetSelected, structIsSelected, selected)  // 83, 84
     JXNode* n = s->node(i);
     char* old = s->ownedText_[i];
     s->ownedText_[i] = nullptr;
-    if (specIsTitle(n->kind) && spec) {
+    if (jxKindHasTitle(n->kind) && spec) {
         // Titles are kept as the store's own copy: a caller may hand over a
         // temporary text that is gone before the next realizeTree reads it.
         char* copy = copyText(static_cast<const char*>(spec));

@@ -30,8 +30,8 @@ Ref<JXViewDriver> makeGtkDriver() {
 // Native controls are made by the realize pass, which the Linux build does not
 // have yet: the visibility cases are skipped (null controlState).
 INSTANTIATE_TEST_SUITE_P(Gtk, JXNodeStoreConformance,
-                         ::testing::Values(JXNodeStoreTarget{"GtkDriver", &makeGtkDriver, 4096, 0, 32768, true,
-                                                             nullptr}),
+                         ::testing::Values(jxNodeStoreTargetFor("GtkDriver", &makeGtkDriver,
+                                                                jxNodeStorePolicyGtk(), nullptr)),
                          jxNodeStoreTargetName);
 
 std::function<void()> gPaint;
