@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "toolkit/core/JXEvent.h"
 
 JX_DEFINE_CLASS(JXNodeStoreDriver, JXViewDriver)
 
@@ -466,14 +467,14 @@ bool jxTemplateAllows(const char* valid, int32_t pos, uint8_t c) {
     if (c < 0) c = 0;
     if (c > len) c = len;
     const uint8_t k = static_cast<uint8_t>(key & 0xFF);
-    if (k == 8) {
+    if (k == JX_KEY_BACKSPACE) {
         if (c == 0) return policy_.refusedKeyAnswer;
         std::memmove(e->buf + c - 1, e->buf + c, static_cast<size_t>(len - c));
         e->buf[len - 1] = 0;
         if (caret) *caret = c - 1;
         return 1;
     }
-    if (k >= 32 && k <= 126) {
+    if (k >= ' ' && k <= '~') {  // printable ASCII
         if (len >= e->cap - 1 || !jxTemplateAllows(e->valid, c, k)) return policy_.refusedKeyAnswer;
         std::memmove(e->buf + c + 1, e->buf + c, static_cast<size_t>(len - c) + 1);
         e->buf[c] = static_cast<char>(k);
