@@ -37,16 +37,13 @@ for _ in $(seq 100); do [ -s "$dispfile" ] && break; sleep 0.1; done
 [ -s "$dispfile" ] || { echo "run-wine-tests: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$dispfile")"
 
+# Every Wine process without address-space randomisation, as the tests are
+# run (cmake/mingw-w64.cmake says why).
 rm -rf "$WINEPREFIX"
-wineboot -i >/dev/null 2>&1
+setarch -R wineboot -i >/dev/null 2>&1
 wineserver -w
 wineserver -p
-wine cmd /c exit 0 >/dev/null 2>&1
+setarch -R wine cmd /c exit 0 >/dev/null 2>&1
 
 cd "$build"
-# A test that fails once is run again; its first failure stays in the output.
-# Now and then, with several tests at a time on a busy machine, a test process
-# ends with status 1 before it has written anything (any test binary, about one
-# run in 1500); until that is understood it cannot be told apart from a real
-# failure, so the rerun stays.
-ctest -j "$jobs" --timeout 120 --output-on-failure --repeat until-pass:2 "$@"
+ctest -j "$jobs" --timeout 120 --output-on-failure "$@"
