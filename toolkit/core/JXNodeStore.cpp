@@ -11,30 +11,23 @@
 JX_DEFINE_CLASS(JXNodeStoreDriver, JXViewDriver)
 
 // ---- the builds' policies ----------------------------------------------------------------------
-JXNodeStorePolicy jxNodeStorePolicyWin32() {
+namespace {
+JXNodeStorePolicy policyOf(int32_t walkBound, int32_t refusedKeyAnswer, int32_t maxNodes, bool nativeAfterRealize) {
     JXNodeStorePolicy p;
-    p.walkBound = 256;
-    p.refusedKeyAnswer = 1;
-    p.maxNodes = JX_NODE_LINK_LIMIT;
-    p.nativeAfterRealize = false;
+    p.walkBound = walkBound;
+    p.refusedKeyAnswer = refusedKeyAnswer;
+    p.maxNodes = maxNodes;
+    p.nativeAfterRealize = nativeAfterRealize;
     return p;
 }
+}  // namespace
 
-JXNodeStorePolicy jxNodeStorePolicyGtk() {
-    JXNodeStorePolicy p;
-    p.walkBound = 4096;
-    p.refusedKeyAnswer = 0;
-    p.maxNodes = JX_NODE_LINK_LIMIT;
-    p.nativeAfterRealize = true;
-    return p;
-}
+JXNodeStorePolicy jxNodeStorePolicyWin32() { return policyOf(256, 1, JX_NODE_LINK_LIMIT, false); }
+
+JXNodeStorePolicy jxNodeStorePolicyGtk() { return policyOf(4096, 0, JX_NODE_LINK_LIMIT, true); }
 
 JXNodeStorePolicy jxNodeStorePolicyAppKit() {
-    JXNodeStorePolicy p;
-    p.walkBound = 4096;
-    p.refusedKeyAnswer = 1;
-    p.maxNodes = 4096;
-    p.nativeAfterRealize = true;
+    JXNodeStorePolicy p = policyOf(4096, 1, 4096, true);
     p.storesAutoresize = true;
     p.useRecord<JXAutoresizeNode>();
     return p;
