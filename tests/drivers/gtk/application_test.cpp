@@ -113,12 +113,17 @@ void postFromThread() {
             // Repainted by the posted run itself, before the loop sees it.
             gPosting->swatch->g = 160;
             gPosting->swatch->setNeedsDisplay();
+            // The run ends one posted turn later: a second run of this work
+            // would have come by then.
+            RunLoop::main()->post(makeBlock<void()>([] {
+                if (gApp) gApp->stop();
+            }));
         }
     }));
 }
 
 TEST_F(GtkApplicationTest, PostedWorkFromAnotherThreadRunsOnceOnTheUiThread) {
-    AutoQuit q("600");
+    AutoQuit q("120000");  // only a safety net: the posted work ends the run
     struct Poster : Delegate {
         void started(JXApplication*) override {
             gPosting = this;
