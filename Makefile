@@ -3,7 +3,7 @@
 #   make test   install what is missing, build and run every test
 JOBS ?= $(shell nproc)
 
-.PHONY: demo test deps-demo deps-test build-release build-asan test-linux \
+.PHONY: demo test deps-demo deps-test build-release build-asan test-linux test-install \
         build-windows test-windows build-tsan test-tsan bench clean \
         build-fuzz fuzz-smoke fuzz
 
@@ -27,6 +27,11 @@ build-asan: deps-test
 
 test-linux: build-asan
 	ctest --preset asan -j $(JOBS)
+
+# Installs the sanitized tree into a temporary prefix and builds the README's
+# first application against it (find_package, pkg-config, add_subdirectory).
+test-install: build-asan
+	JX_APP_FLAGS="-fsanitize=address,undefined" scripts/test-install.sh build/asan
 
 # Windows: cross-built with mingw-w64, tests run under Wine. No debug info:
 # nothing reads it there, and it makes the statically linked tests slow to link.
@@ -63,6 +68,7 @@ fuzz: build-fuzz
 test: deps-test
 	@status=0; \
 	$(MAKE) --no-print-directory test-linux || status=1; \
+	$(MAKE) --no-print-directory test-install || status=1; \
 	$(MAKE) --no-print-directory test-windows || status=1; \
 	$(MAKE) --no-print-directory test-tsan || status=1; \
 	$(MAKE) --no-print-directory fuzz-smoke || status=1; \

@@ -1,7 +1,9 @@
-// Array sort against std::sort over the same objects and comparator, and Map
-// insert/lookup against std::unordered_map with the same string keys.
+// Array sort against std::sort over the same objects and comparator, Map
+// insert/lookup against std::unordered_map with the same string keys (also
+// after heavy remove/insert churn), and String's in-place replacement against
+// building a std::string.
 //
-// Sections: data · Array sort · Map insert · Map lookup.
+// Sections: data · Array sort · Map insert · Map lookup · churn · replace.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -178,5 +180,100 @@ void BM_UnorderedMapStringObjectLookup(benchmark::State& st) {
 BENCHMARK(BM_MapLookup)->Arg(100)->Arg(10000)->Arg(1000000);
 BENCHMARK(BM_UnorderedMapLookup)->Arg(100)->Arg(10000)->Arg(1000000);
 BENCHMARK(BM_UnorderedMapStringObjectLookup)->Arg(100)->Arg(10000)->Arg(1000000);
+
+// ---- churn ----------------------------------------------------------------------------------
+// A 50,000-entry map after N remove/insert pairs of fresh keys, then misses:
+// removed-entry markers must not make a miss walk the table.
+constexpr size_t kChurnEntries = 50000;
+
+template <class Remove, class Insert>
+void churn(size_t pairs, std::vector<std::string>& live, Remove remove, Insert insert) {
+    std::mt19937 rng(11);
+    for (size_t i = 0; i < pairs; ++i) {
+        size_t victim = rng() % live.size();
+        remove(live[victim]);
+        live[victim] = "churn-" + std::to_string(i);
+        insert(live[victim]);
+    }
+}
+
+void BM_MapMissAfterChurn(benchmark::State& st) {
+    std::vector<std::string> live = texts(kChurnEntries, Random);
+    Ref<Object> value = make<Object>();
+    Ref<Map> m = make<Map>();
+    for (auto& k : live) m->set(String::withCString(k.c_str()), value);
+    churn(size_t(st.range(0)), live,
+          [&](const std::string& k) { m->remove(String::withCString(k.c_str())); },
+          [&](const std::string& k) { m->set(String::withCString(k.c_str()), value); });
+    auto misses = texts(4096, Random, 99);
+    for (auto& k : misses) k += "-absent";
+    auto probes = strings(misses);
+    size_t i = 0, hits = 0;
+    for (auto _ : st) {
+        hits += m->get(probes[i]) != nullptr;
+        if (++i == probes.size()) i = 0;
+    }
+    benchmark::DoNotOptimize(hits);
+    st.SetItemsProcessed(st.iterations());
+}
+
+void BM_UnorderedMapMissAfterChurn(benchmark::State& st) {
+    std::vector<std::string> live = texts(kChurnEntries, Random);
+    Ref<Object> value = make<Object>();
+    std::unordered_map<std::string, Ref<Object>> m;
+    for (auto& k : live) m.emplace(k, value);
+    churn(size_t(st.range(0)), live, [&](const std::string& k) { m.erase(k); },
+          [&](const std::string& k) { m.emplace(k, value); });
+    auto misses = texts(4096, Random, 99);
+    for (auto& k : misses) k += "-absent";
+    timeUnorderedLookups(st, m, misses);
+}
+
+BENCHMARK(BM_MapMissAfterChurn)->Arg(0)->Arg(200000)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_UnorderedMapMissAfterChurn)->Arg(0)->Arg(200000)->Unit(benchmark::kNanosecond);
+
+// ---- replace ----------------------------------------------------------------------------------
+// 4 MB of text with one match every 64 bytes (65,536 matches), replaced by a
+// longer text: in place with replaceOccurrences, and by building a std::string.
+std::string replaceInput() {
+    std::string block(63, 'x');
+    block += ';';
+    std::string text;
+    text.reserve(size_t(64) << 16);
+    for (int i = 0; i < (1 << 16); ++i) text += block;
+    return text;
+}
+
+void BM_StringReplaceOccurrences(benchmark::State& st) {
+    const std::string text = replaceInput();
+    Ref<String> target = String::withCString(";"), repl = String::withCString(";\n");
+    for (auto _ : st) {
+        st.PauseTiming();
+        Ref<String> s = String::withBytes(text.data(), uint32_t(text.size()));
+        st.ResumeTiming();
+        benchmark::DoNotOptimize(s->replaceOccurrences(target, repl));
+    }
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(text.size()));
+}
+
+void BM_StdStringReplaceByBuilding(benchmark::State& st) {
+    const std::string text = replaceInput();
+    for (auto _ : st) {
+        std::string out;
+        out.reserve(text.size() + (size_t(1) << 17));
+        size_t c = 0;
+        for (size_t p = text.find(';'); p != std::string::npos; p = text.find(';', c)) {
+            out.append(text, c, p - c);
+            out += ";\n";
+            c = p + 1;
+        }
+        out.append(text, c, std::string::npos);
+        benchmark::DoNotOptimize(out.data());
+    }
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(text.size()));
+}
+
+BENCHMARK(BM_StringReplaceOccurrences)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdStringReplaceByBuilding)->Unit(benchmark::kMillisecond);
 
 }  // namespace

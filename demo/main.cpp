@@ -2,10 +2,13 @@
 // window of self-drawn views (rectangles, text, strokes and shapes through the
 // painter). It runs until its window is closed or JX_AUTOQUIT milliseconds have
 // passed; with --screenshot PATH it also writes the window's pixels to PATH as
-// a PNG.
+// a PNG, and with --record PATH it records the window for four seconds as a
+// WebM movie at PATH and then quits.
 //
 // Sections: console tour · the application · main. The views are in
 // GalleryViews.h.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +16,7 @@
 #include "demo/GalleryViews.h"
 #include "foundation/Array.h"
 #include "foundation/Callback.h"
+#include "foundation/Data.h"
 #include "foundation/Map.h"
 #include "foundation/Number.h"
 #include "foundation/String.h"
@@ -22,7 +26,9 @@
 #include "toolkit/core/JXView.h"
 #include "toolkit/core/JXViewTree.h"
 #include "toolkit/core/JXWindow.h"
+#include "toolkit/media/JXMovie.h"
 #include "toolkit/media/JXPngEncode.h"
+#include "toolkit/panels/JXDateFormatter.h"
 
 namespace {
 
@@ -73,6 +79,15 @@ void consoleTour() {
     std::printf("%-12s %s\n\n", "by name", jxCStr(cls));
 }
 
+// Today on the local wall clock, which the driver reports once the
+// application has installed it.
+void dateTour() {
+    Ref<JXDate> now = JXDate::currentDateLocal();
+    show("today", JXDateFormatter::withPattern("EEEE, d MMMM yyyy")->format(now));
+    show("now", JXDateFormatter::withPattern("yyyy-MM-dd HH:mm:ss")->format(now));
+    std::printf("\n");
+}
+
 // ---- the application --------------------------------------------------------------------
 bool writePng(JXWindow* w, const char* path) {
     Ref<JXImage> img = w->snapshot(nullptr);
@@ -83,6 +98,46 @@ bool writePng(JXWindow* w, const char* path) {
     if (!f) return false;
     bool ok = std::fwrite(png.bytes, 1, size_t(png.length), f) == size_t(png.length);
     return std::fclose(f) == 0 && ok;
+}
+
+// Records a window: a snapshot every turn, each held for the frame periods
+// that have passed, so that the movie keeps real time on a slow machine too.
+struct Recording {
+    static constexpr int32_t kFps = 30;
+    static constexpr int32_t kSeconds = 4;
+    const char* path = nullptr;
+    Ref<JXMovie> movie;
+    Ref<JXWindow> window;
+    JXApplication* app = nullptr;
+    std::chrono::steady_clock::time_point start;
+    int status = 0;
+};
+Recording gRecording;
+
+void recordTurn() {
+    Recording& r = gRecording;
+    if (!r.movie || !r.window) return;
+    const int64_t ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - r.start).count();
+    const int64_t due = std::min<int64_t>(ms * Recording::kFps / 1000 + 1, Recording::kFps * Recording::kSeconds);
+    if (due > r.movie->ticks) {
+        Ref<JXImage> img = r.window->snapshot(nullptr);
+        r.movie->addHeld(img.get(), int32_t(due - r.movie->ticks));  // a resized window's frames are left out
+    }
+    if (ms < Recording::kSeconds * 1000) return;
+    Ref<Data> file = r.movie->finish();
+    FILE* f = std::fopen(r.path, "wb");
+    bool ok = f && file && std::fwrite(file->bytes(), 1, file->length(), f) == file->length();
+    if (f && std::fclose(f) != 0) ok = false;
+    if (ok) {
+        std::printf("jaxtor-demo: %d frames, %d ms of the gallery window recorded to %s\n", r.movie->frameCount(),
+                    r.movie->durationMs(), r.path);
+    } else {
+        std::fprintf(stderr, "jaxtor-demo: could not write the recording %s\n", r.path);
+        r.status = 1;
+    }
+    r.movie = nullptr;
+    r.app->stop();
 }
 
 // Opens the gallery window; with a screenshot path, writes the window's pixels
@@ -107,6 +162,13 @@ public:
         window->resizesContent = true;  // the backdrop follows the window's size
         if (!window->isOpen()) return 1;
         app->addWindow(window);
+        if (gRecording.path) {
+            gRecording.window = window;
+            gRecording.app = app;
+            gRecording.movie = JXMovie::make(frame.w, frame.h, Recording::kFps);
+            gRecording.start = std::chrono::steady_clock::now();
+            app->everyTurn(&recordTurn, 1000 / Recording::kFps);
+        }
         if (shot) {
             Ref<Gallery> self(this);
             RunLoop::main()->post(makeBlock<void()>([self] { self->screenshot(); }));
@@ -131,8 +193,10 @@ int main(int argc, char** argv) {
     Ref<Gallery> gallery = make<Gallery>();
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--screenshot") == 0) gallery->shot = argv[i + 1];
+        else if (std::strcmp(argv[i], "--record") == 0) gRecording.path = argv[i + 1];
     consoleTour();
     Ref<JXApplication> app = make<JXApplication>();
+    dateTour();
     app->setDelegate(gallery);
     const int32_t r = app->run();
     if (r == 1) {
@@ -140,5 +204,6 @@ int main(int argc, char** argv) {
                              "(set DISPLAY, or run it through make demo)\n");
         return 1;
     }
-    return r != 0 ? int(r) : gallery->status;
+    gRecording.window = nullptr;
+    return r != 0 ? int(r) : gallery->status ? gallery->status : gRecording.status;
 }

@@ -41,6 +41,7 @@ void Bag::_resize(uint32_t n) {
     counts_ = counts;
     order_ = order;
     capacity_ = n;
+    tombstones_ = 0;
 }
 
 uint32_t Bag::_findSlot(const Object* x) const { return findSlot(slots_, capacity_, x); }
@@ -57,6 +58,7 @@ void Bag::_drop(uint32_t s) {
     counts_[s] = 0;
     orderRemove(order_, uniqueCount_, s);
     --uniqueCount_;
+    if (mustRebuild(++tombstones_, capacity_)) _resize(capacity_);
     k->release();
 }
 
@@ -71,6 +73,7 @@ void Bag::addTimes(Object* x, int32_t n) {
     if (isLive(slots_[s])) {
         counts_[s] = addWrap(counts_[s], n);
     } else {
+        if (slots_[s] == tombstone()) --tombstones_;
         x->retain();
         slots_[s] = x;
         counts_[s] = n;
@@ -108,6 +111,7 @@ void Bag::removeAll() {
         slots_[s] = nullptr;
         counts_[s] = 0;
     }
+    tombstones_ = 0;
     // Released only once the table is consistent again.
     for (uint32_t j = 0; j < n; ++j) live[j]->release();
     std::free(live);

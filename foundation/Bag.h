@@ -50,4 +50,5 @@ private:
     uint32_t uniqueCount_ = 0;
     uint32_t capacity_ = 0;
     int32_t totalCount_ = 0;
+    uint32_t tombstones_ = 0;
 };

@@ -65,10 +65,12 @@ public:
     R operator()(A... args) const {
         if (!thunk_) return zero();
         if (isPlain()) return thunk_(nullptr, fn_, std::forward<A>(args)...);
-        Object* t = target();
-        if (!t) return zero();
-        Ref<Object> keep(t);  // the call may drop the last other reference
-        return thunk_(t, fn_, std::forward<A>(args)...);
+        // Retained in one step with the liveness check: the last other
+        // reference may be dropped on another thread at any moment, and the
+        // call itself may drop it too.
+        Ref<Object> keep = Ref<Object>::adopt(jxWeakRetain(anchor_));
+        if (!keep) return zero();
+        return thunk_(keep.get(), fn_, std::forward<A>(args)...);
     }
 
     // By target and function, not by thunk: each module has its own copy of

@@ -9,6 +9,7 @@
 #include <typeinfo>
 
 #include "foundation/Array.h"
+#include "foundation/Set.h"
 
 JX_DEFINE_CLASS(Map, Object, {Protocol::Copying, JX_OP_COPY},
                 {Protocol::Enumerable, JX_OP_ENUMERABLE_ALL})
@@ -97,6 +98,7 @@ void Map::_resize(uint32_t n) {
     slots_ = fresh;
     order_ = freshOrder;
     capacity_ = n;
+    tombstones_ = 0;
 }
 
 // ---- lookup ---------------------------------------------------------------------------------
@@ -208,6 +210,7 @@ void Map::set(Object* key, Object* value) {
     _map_arc_retain(value);
     Object* oldKey = _readKey(s);
     Object* oldVal = isLive(oldKey) ? _readVal(s) : nullptr;
+    if (oldKey == tombstone()) --tombstones_;
     _writeKey(s, key);
     _writeVal(s, value);
     if (plain) slots_[s].hash = h;
@@ -237,6 +240,8 @@ void Map::remove(const Object* key) {
         break;
     }
     --count_;
+    // Rebuilt at the same size: same order, same answers, short probes again.
+    if (jxhash::mustRebuild(++tombstones_, capacity_)) _resize(capacity_);
     _map_arc_release(k);
     _map_arc_release(v);
 }

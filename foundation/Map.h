@@ -88,4 +88,5 @@ private:
     uint32_t count_ = 0;
     uint32_t capacity_ = 0;
     uint32_t* order_ = nullptr;   // order_[0 .. count_-1]: live slots, oldest first
+    uint32_t tombstones_ = 0;     // removed-entry markers in the table
 };

@@ -1,6 +1,7 @@
 #include "foundation/Object.h"
 
 #include <cstring>
+#include <thread>
 
 #include "foundation/Callback.h"
 #include "foundation/String.h"
@@ -80,10 +81,43 @@ void Object::release() const {
     }
 }
 
+namespace {
+
+// The anchor's lock is held for a few instructions at a time: spinning beats
+// sleeping, and a yield keeps a preempted holder from being starved.
+struct AnchorLock {
+    explicit AnchorLock(WeakAnchor* a) : a_(a) {
+        while (a_->busy.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+    }
+    ~AnchorLock() { a_->busy.store(false, std::memory_order_release); }
+    WeakAnchor* a_;
+};
+
+}  // namespace
+
+Object* jxWeakRetain(WeakAnchor* a) {
+    if (!a) return nullptr;
+    AnchorLock lock(a);
+    // While the lock is held teardown cannot clear `target`, so a non-null
+    // target is still allocated; its count says whether it is still alive.
+    Object* t = a->target.load(std::memory_order_acquire);
+    if (!t) return nullptr;
+    int32_t c = t->count_.load(std::memory_order_relaxed);
+    while (true) {
+        if (c == 0) return t->permanent_.load(std::memory_order_relaxed) ? t : nullptr;
+        if (t->count_.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel)) return t;
+    }
+}
+
 void Object::teardown() const {
     // Weak slots first, so dealloc and anything it triggers already see null.
+    // Under the anchor's lock, so no weak reference is being promoted while
+    // the object goes.
     if (WeakAnchor* a = anchor_.exchange(nullptr, std::memory_order_acq_rel)) {
-        a->target.store(nullptr, std::memory_order_release);
+        {
+            AnchorLock lock(a);
+            a->target.store(nullptr, std::memory_order_release);
+        }
         a->drop();
     }
     Object* self = const_cast<Object*>(this);

@@ -73,6 +73,13 @@ struct ClassInfo {
 
 // ---- Object -------------------------------------------------------------------
 struct WeakAnchor;
+class Object;
+
+// The anchor's target, retained, or null once it is dying or gone; safe on
+// any thread while another thread drops the last reference. A permanent
+// object comes back as it is (its count never changes). The caller owns the
+// reference: adopt it into a Ref.
+JX_API Object* jxWeakRetain(WeakAnchor* a);
 
 class JX_API Object {
 public:
@@ -103,7 +110,10 @@ public:
     void retain() const;
     void release() const;
     int32_t retainCount() const { return count_.load(std::memory_order_relaxed); }
-    void makePermanent() { count_.store(0, std::memory_order_relaxed); }
+    void makePermanent() {
+        permanent_.store(true, std::memory_order_relaxed);
+        count_.store(0, std::memory_order_release);
+    }
 
     WeakAnchor* weakAnchor() const;  // created on first use
 
@@ -115,8 +125,12 @@ protected:
 
 private:
     void teardown() const;
+    friend Object* jxWeakRetain(WeakAnchor* a);
 
     mutable std::atomic<int32_t> count_{1};
+    // Set by makePermanent: tells a permanent object (count 0 for good) from
+    // one whose count just reached 0 and is about to be torn down.
+    std::atomic<bool> permanent_{false};
     mutable std::atomic<WeakAnchor*> anchor_{nullptr};
 };
 
@@ -127,10 +141,13 @@ inline void jxRetain(const Object* o) { if (jxIsObjectAddress(o)) o->retain(); }
 inline void jxRelease(const Object* o) { if (jxIsObjectAddress(o)) o->release(); }
 
 // Shared between a target and the weak slots that name it; the target stores
-// null here when it is torn down.
+// null here when it is torn down. `busy` is a small lock held while a weak
+// reference is turned into a strong one and while teardown clears `target`,
+// so the object cannot be freed between reading `target` and retaining it.
 struct WeakAnchor {
     std::atomic<Object*> target;
     std::atomic<int32_t> holders;
+    std::atomic<bool> busy{false};
     void acquire() { holders.fetch_add(1, std::memory_order_relaxed); }
     void drop() {
         if (holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
@@ -209,8 +226,14 @@ public:
     Weak& operator=(T* t) { assign(t); return *this; }
     ~Weak() { if (a_) a_->drop(); }
 
+    // The target as a plain pointer: for the thread that keeps it alive.
     T* get() const {
         return a_ ? static_cast<T*>(a_->target.load(std::memory_order_acquire)) : nullptr;
+    }
+    // A strong reference to the target, or null once it is dying or gone; use
+    // this where another thread may drop the last reference meanwhile.
+    Ref<T> strong() const {
+        return a_ ? Ref<T>::adopt(static_cast<T*>(jxWeakRetain(a_))) : Ref<T>();
     }
     T* operator->() const { return get(); }
     operator T*() const { return get(); }

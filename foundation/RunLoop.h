@@ -71,7 +71,11 @@ public:
 
 protected:
     // Ends the timer thread: it holds the loop's lock and event queue, never
-    // the loop itself, so a released loop leaves nothing running on it.
+    // the loop itself. A timer does hold its loop, and a queued firing holds
+    // its timer, so a loop dropped while a timer is scheduled or a firing
+    // waits to run is not released yet, and its timer thread goes on: cancel
+    // the timers and drain the loop (`runPending`) before dropping it. Once
+    // nothing holds it, nothing is left running on it.
     void dealloc() override;
 
 private:

@@ -31,6 +31,7 @@ void Set::_resize(uint32_t n) {
     slots_ = fresh;
     order_ = order;
     capacity_ = n;
+    tombstones_ = 0;
 }
 
 uint32_t Set::_findSlot(const Object* key) const { return findSlot(slots_, capacity_, key); }
@@ -49,6 +50,7 @@ void Set::add(Object* x) {
     if (mustGrow(count_, capacity_)) _resize(capacity_ * 2);
     uint32_t s = _findSlot(x);
     if (s == kNotFound || isLive(slots_[s])) return;  // an equal member stays
+    if (slots_[s] == tombstone()) --tombstones_;
     x->retain();
     slots_[s] = x;
     order_[count_++] = s;
@@ -70,6 +72,7 @@ void Set::remove(const Object* x) {
     slots_[s] = tombstone();
     orderRemove(order_, count_, s);
     --count_;
+    if (mustRebuild(++tombstones_, capacity_)) _resize(capacity_);
     k->release();
 }
 
@@ -87,6 +90,7 @@ void Set::removeAll() {
     }
     // Tombstones become empty too: nothing is live any more.
     for (uint32_t s = 0; s < capacity_; ++s) slots_[s] = nullptr;
+    tombstones_ = 0;
 }
 
 Ref<Object> Set::enumAt(uint32_t i) const { return i < count_ ? Ref<Object>(slots_[order_[i]]) : nullptr; }

@@ -65,6 +65,7 @@ private:
     uint32_t count_ = 0;
     uint32_t capacity_ = 0;
     uint32_t* order_ = nullptr;  // slot indexes of the members in insertion order
+    uint32_t tombstones_ = 0;
 };
 
 // ---- the hashing scheme shared with Bag -------------------------------------------
@@ -84,6 +85,14 @@ inline uint32_t capacityFor(uint32_t n) {
 // Whether an insertion must first double the table: only live entries count.
 inline bool mustGrow(uint32_t count, uint32_t capacity) {
     return uint64_t(count + 1) * 4 > uint64_t(capacity) * 3;
+}
+
+// Whether the removed-entry markers have piled up enough to rebuild the table
+// in place. Growth alone never clears them when removals and insertions
+// balance, and a miss then walks every slot; an eighth keeps probes short
+// while each rebuild is paid for by as many removals.
+inline bool mustRebuild(uint32_t tombstones, uint32_t capacity) {
+    return uint64_t(tombstones) * 8 > uint64_t(capacity);
 }
 
 // The slot holding a key equal to `key`, else the slot where it belongs (the

@@ -56,10 +56,10 @@ public:
     }
     // As printf; the position is ignored (the console has no cursor control).
     template <class... A>
-    static void printfAt(uint8_t x, uint8_t y, const char* format, const A&... args) {
+    static void printfAt(uint8_t /*x*/, uint8_t /*y*/, const char* format, const A&... args) {
         printf(format, args...);
     }
-    static void setCursor(uint8_t x, uint8_t y) {}
+    static void setCursor(uint8_t /*x*/, uint8_t /*y*/) {}
     // Records have no console form: whatever is passed prints "?".
     template <class... A>
     static void printStruct(const A&...) { _putByte(1, '?'); }

@@ -489,19 +489,41 @@ uint32_t String::replaceOccurrences(const String* target, const String* replacem
     Ref<String> targetCopy, replacementCopy;
     if (target == this) target = targetCopy = withBytes(bytes_, length_);
     if (replacement == this) replacement = replacementCopy = withBytes(bytes_, length_);
-    uint32_t t = target->length_, r = replacement ? replacement->length_ : 0;
-    const void* rb = replacement ? replacement->bytes_ : nullptr;
-    uint32_t count = 0;
-    for (uint32_t i = 0; uint64_t(i) + t <= length_;) {
-        if (_matchesAt(i, target)) {
-            _splice(i, t, rb, r);
-            ++count;
-            i += r;  // the inserted text is never searched again
-        } else {
-            ++i;
+    const uint32_t t = target->length_, r = replacement ? replacement->length_ : 0;
+    const uint8_t* rb = replacement ? replacement->bytes_ : nullptr;
+    // Matches left to right, none overlapping and none inside inserted text.
+    // Each byte then moves once (moving the tail once per match is quadratic):
+    // forwards when the text shrinks, backwards from the end when it grows.
+    std::vector<uint32_t> at;
+    for (uint32_t p = byteIndexOf(target, 0); p != notFound(); p = byteIndexOf(target, p + t)) at.push_back(p);
+    if (at.empty()) return 0;
+    const uint64_t n = at.size();
+    const uint64_t newLength = uint64_t(length_) - n * t + n * r;
+    if (newLength > 0xFFFFFFFFu) return 0;  // refused whole, like any growth past a 32-bit length
+    if (r <= t) {
+        uint32_t w = at[0];
+        for (size_t k = 0; k < at.size(); ++k) {
+            if (r) std::memcpy(bytes_ + w, rb, r);
+            w += r;
+            uint32_t from = at[k] + t, to = k + 1 < at.size() ? at[k + 1] : length_;
+            std::memmove(bytes_ + w, bytes_ + from, to - from);
+            w += to - from;
+        }
+    } else {
+        _reserve(uint32_t(newLength));
+        uint32_t end = length_, w = uint32_t(newLength);
+        for (size_t k = at.size(); k-- > 0;) {
+            uint32_t from = at[k] + t;
+            w -= end - from;
+            std::memmove(bytes_ + w, bytes_ + from, end - from);
+            w -= r;
+            std::memcpy(bytes_ + w, rb, r);
+            end = at[k];
         }
     }
-    return count;
+    length_ = uint32_t(newLength);
+    bytes_[length_] = 0;
+    return uint32_t(n);
 }
 
 // ---- derived strings -------------------------------------------------------------------------

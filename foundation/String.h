@@ -45,6 +45,12 @@ FmtArg jxFmtArg(const T& v) {
         a.kind = FmtArg::CStr; a.p = v;
     } else if constexpr (std::is_array_v<T> && std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char>) {
         a.kind = FmtArg::CStr; a.p = v;
+    } else if constexpr (std::is_pointer_v<D> &&
+                         (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<D>>, unsigned char> ||
+                          std::is_same_v<std::remove_cv_t<std::remove_pointer_t<D>>, signed char> ||
+                          std::is_same_v<std::remove_cv_t<std::remove_pointer_t<D>>, char8_t>)) {
+        // Byte buffers holding text (String's own bytes among them).
+        a.kind = FmtArg::CStr; a.p = v;
     } else if constexpr (std::is_same_v<D, std::nullptr_t>) {
         a.kind = FmtArg::Ptr; a.p = nullptr;
     } else if constexpr (std::is_pointer_v<D> && std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<D>>>) {

@@ -366,6 +366,7 @@ int32_t readNumber(const char*& f) {
 }  // namespace
 
 void String::appendFormatArgs(const char* f, const FmtArg* args, uint32_t count) {
+    if (!f) return;  // no format: nothing to add, as appendCString(nullptr)
     uint32_t ai = 0;
     auto next = [&]() -> FmtArg { return ai < count ? args[ai++] : FmtArg{}; };
     auto nextInt32 = [&]() -> int32_t { return int32_t(uint32_t(next().u)); };
@@ -495,9 +496,12 @@ void String::appendFormatArgs(const char* f, const FmtArg* args, uint32_t count)
                     break;
                 }
                 if (o) text = o->description();
-            } else if (a.kind == FmtArg::CStr || (conv == 's' && a.kind == FmtArg::Ptr)) {
+            } else if (a.kind == FmtArg::CStr) {
                 s = static_cast<const char*>(a.p);
             }
+            // Any other argument (a number, a pointer to something that is not
+            // text) is a mismatch and prints as "(null)" below: reading it as
+            // text could run far past what it points at.
             if (text) {
                 s = text->cString();
                 n = text->length_;

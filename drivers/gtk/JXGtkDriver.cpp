@@ -241,7 +241,9 @@ void JXGtkDriver::setDrawOffset(int32_t x, int32_t y) {
     gGtkDrawOY = y;
 }
 
-bool JXGtkDriver::scrollsNatively() { return true; }
+// No native scroll container yet: scroll views move their document node and
+// draw their own bar until the container is built.
+bool JXGtkDriver::scrollsNatively() { return false; }
 // Native scroll views are not made on Linux yet: nothing to scroll.
 void JXGtkDriver::nativeScrollTo(void* h, int32_t node, int32_t px) {}
 int32_t JXGtkDriver::nativeScrollPx(void* h, int32_t node) { return 0; }

@@ -196,15 +196,17 @@ TEST(MapModel, RandomEditsMatchAnOrderedListWithCapacityAndCounts) {
 
 TEST(MapModel, TombstoneChurnInATableThatNeverGrows) {
     // At most 12 live keys keep a 16-slot table from growing, while a stream of
-    // fresh keys leaves tombstones until no empty slot is left: lookups must
-    // probe past them, and insertions reuse the first one on their path.
+    // fresh keys leaves tombstones: lookups must probe past them, insertions
+    // reuse the first one on their path, and once they pass an eighth of the
+    // table it is rebuilt in place, so a miss always ends at an empty slot
+    // soon (they once piled up until every miss walked the whole table).
     std::vector<Ref<Object>> keys = keyPool(64, 16, 8, true);
     Ref<Object> value = make<Object>();
     for (uint32_t seed = 1; seed <= 6; ++seed) {
         std::mt19937 rng(seed);
         Ref<Map> m = make<Map>();
         Model model;
-        bool sawFullTable = false;
+        uint32_t fewestFree = 16;  // empty slots plus live ones: 16 less the tombstones
         for (int step = 0; step < 4000; ++step) {
             Object* k = keys[rng() % keys.size()].get();
             bool insert = model.entries.size() < 12 && (model.entries.size() < 6 || rng() % 2);
@@ -219,12 +221,12 @@ TEST(MapModel, TombstoneChurnInATableThatNeverGrows) {
                 m->remove(victim);
                 model.remove(victim);
             }
-            sawFullTable |= m->capacity() && emptySlots(m) == 0;
+            if (m->capacity()) fewestFree = std::min(fewestFree, emptySlots(m) + m->count());
             std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
             ASSERT_NO_FATAL_FAILURE(expectMatches(m, model, keys, step % 8 == 0, k, where));
         }
         EXPECT_EQ(m->capacity(), 16u);
-        EXPECT_TRUE(sawFullTable) << "seed " << seed;
+        EXPECT_GE(fewestFree, 16u - 2u) << "seed " << seed;
         // Growth clears the tombstones and keeps the order.
         std::vector<Object*> before = slotsOf(m->allKeys());
         m->_resize(64);

@@ -375,4 +375,26 @@ TEST(RunLoopTimerThread, ReleasingALoopAfterItsFirstTimerIsSafe) {
     Thread::sleepMs(20);
 }
 
+// A queued firing holds its timer and the timer its loop: a loop dropped with
+// a firing queued lives on (and so does its timer thread) until the firing
+// has run; then it goes.
+TEST(RunLoopTimerThread, ALoopWithAQueuedFiringLivesUntilTheFiringRuns) {
+    gFakeNowUs = 1000000;
+    Weak<RunLoop> held;
+    int ran = 0;
+    {
+        Ref<RunLoop> loop = make<RunLoop>();
+        held = loop.get();
+        loop->_setClock(&fakeNow);
+        loop->after(0, work([&] { ++ran; }));
+        loop->_tick();  // the firing is queued
+    }
+    Ref<RunLoop> again = held.strong();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->runPending(), 1u);
+    EXPECT_EQ(ran, 1);
+    again = nullptr;
+    EXPECT_TRUE(waitUntil([&] { return held.get() == nullptr; }));
+}
+
 }  // namespace

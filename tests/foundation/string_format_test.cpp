@@ -73,6 +73,25 @@ TEST(Format, TextAndObjectRows) {
     });
 }
 
+// A format of null and arguments that are not text under %s: nothing may be
+// read through them (an int* under %s once ran strlen off the stack).
+TEST(Format, NullFormatAndNonTextArgumentsUnderS) {
+    int number = 0x41414141;
+    int* numberPtr = &number;
+    const uint8_t bytes[] = {'o', 'k', 0};
+    const signed char sbytes[] = {'s', 0};
+    checkRows({
+        {"", String::withFormat(nullptr)},
+        {"", String::withFormat(nullptr, 1, "x")},
+        {"(null)", String::withFormat("%s", numberPtr)},
+        {"(null)|(null)", String::withFormat("%s|%s", 42, 1.5)},
+        {"ok|s", String::withFormat("%s|%s", bytes, sbytes)},
+    });
+    Ref<String> s = String::withCString("a");
+    s->appendFormat(nullptr);
+    EXPECT_EQ(str(s), "a");
+}
+
 TEST(Format, FloatRows) {
     double negZero = -0.0;
     checkRows({

@@ -401,6 +401,37 @@ TEST(StringEdit, ReplaceOccurrencesRows) {
     EXPECT_EQ(str(S("abc")->replacing(nullptr, S("+"))), "abc");
 }
 
+// replaceOccurrences edits in place and replacing builds a copy: over random
+// texts from a small alphabet (many overlapping candidates) they must agree,
+// and both must agree with a plain left-to-right reference.
+TEST(StringEdit, ReplaceOccurrencesMatchesReplacingOnRandomTexts) {
+    std::mt19937 rng(7);
+    auto randomText = [&](size_t maxLen) {
+        std::string t(rng() % (maxLen + 1), 'a');
+        for (char& c : t) c = "ab-"[rng() % 3];
+        return t;
+    };
+    for (int i = 0; i < 2000; ++i) {
+        std::string text = randomText(40), target = randomText(3), repl = randomText(4);
+        if (target.empty()) target = "a";
+        std::string expect;
+        uint32_t count = 0;
+        for (size_t p = 0; p < text.size();) {
+            if (text.compare(p, target.size(), target) == 0 && p + target.size() <= text.size()) {
+                expect += repl;
+                p += target.size();
+                ++count;
+            } else {
+                expect += text[p++];
+            }
+        }
+        Ref<String> s = S(text.c_str());
+        ASSERT_EQ(s->replaceOccurrences(S(target.c_str()), S(repl.c_str())), count) << text << " " << target;
+        ASSERT_EQ(str(s), expect) << text << " " << target << " " << repl;
+        ASSERT_EQ(str(S(text.c_str())->replacing(S(target.c_str()), S(repl.c_str()))), expect);
+    }
+}
+
 TEST(StringDerived, CaseTrimAndAppend) {
     EXPECT_EQ(str(S("abc\xC3\xA4z")->uppercased()), "ABC\xC3\xA4Z");
     EXPECT_EQ(str(S("ABC\xC3\x84Z")->lowercased()), "abc\xC3\x84z");

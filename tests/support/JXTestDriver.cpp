@@ -300,7 +300,7 @@ void JXTestDriver::setDrawOffset(int32_t x, int32_t y) {
     offsetX_ = x, offsetY_ = y;
 }
 
-bool JXTestDriver::scrollsNatively() { record(JXOpScrollsNatively); return true; }
+bool JXTestDriver::scrollsNatively() { record(JXOpScrollsNatively); return nativeScrolling; }
 
 void JXTestDriver::nativeScrollTo(void* h, int32_t node, int32_t px) {
     record(JXOpNativeScrollTo, {node, px});
@@ -316,6 +316,9 @@ int32_t JXTestDriver::nativeScrollPx(void* h, int32_t node) {
 // ---- fake native controls ----------------------------------------------------------------------------------
 
 bool JXTestDriver::hasNativeKind(int32_t kind, bool hasSpec) const {
+    // Without native scrolling a scroll view manages its document itself.
+    if (kind == JXKindScroll && !nativeScrolling) return false;
+    if (kind == JXKindTable && !nativeTables) return false;
     switch (mode_) {
         case JXTestMode::Win32:
             return kind == JXKindButton || kind == JXKindField || (kind >= JXKindTable && kind <= JXKindGLView) ||
@@ -734,7 +737,7 @@ int32_t JXTestDriver::trackDragStep(int32_t* x, int32_t* y) {
     return 1;
 }
 
-bool JXTestDriver::dragTrackingIsModal() { record(JXOpDragTrackingIsModal); return true; }
+bool JXTestDriver::dragTrackingIsModal() { record(JXOpDragTrackingIsModal); return modalDragTracking; }
 
 bool JXTestDriver::boot(int32_t* screenW, int32_t* screenH) {
     record(JXOpBoot);

@@ -115,6 +115,9 @@ public:
     void (*dispatchHook)(JXEvent* ev, void* ud) = nullptr;
     void* dispatchUd = nullptr;
     std::deque<std::pair<int32_t, int32_t>> dragSteps;  // positions until release
+    bool nativeScrolling = true;  // scrollsNatively's answer
+    bool nativeTables = true;     // false: tables are left to draw themselves
+    bool modalDragTracking = true;  // dragTrackingIsModal's answer
     std::deque<int32_t> popUpAnswers;                  // menuPopUp answers (-1 when empty)
     std::deque<int32_t> alertAnswers;                  // alertRun answers (default button when empty)
     std::deque<std::string> fileAnswers;               // fileOpen / fileSave paths (cancel when empty)

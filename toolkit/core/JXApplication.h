@@ -25,7 +25,8 @@ public:
     // with that result.
     virtual int32_t applicationDidStart(JXApplication* app) = 0;
     // After a window's content area changed size (optional).
-    virtual void windowDidResize(JXApplication* app, JXWindow* win, int32_t width, int32_t height) {}
+    virtual void windowDidResize(JXApplication* /*app*/, JXWindow* /*win*/, int32_t /*width*/,
+                                 int32_t /*height*/) {}
 };
 
 // ---- JXApplication -------------------------------------------------------------------------

@@ -139,6 +139,9 @@ private:
 };
 
 // ---- JXNodeStoreDriver ---------------------------------------------------------------------
+// Neutral hook bodies keep their parameter names (see JXViewDriver.h).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
 class JX_API JXNodeStoreDriver : public JXViewDriver {
     JX_CLASS(JXNodeStoreDriver, JXViewDriver)
 public:
@@ -218,3 +221,4 @@ protected:
 private:
     JXNodeStorePolicy policy_;
 };
+#pragma GCC diagnostic pop

@@ -143,6 +143,10 @@ constexpr uint32_t JX_ALL_OPTIONAL_OPS = (1u << (JX_LAST_OPTIONAL_OP - JX_FIRST_
 // it keeps). Required operations are pure; an optional operation (20-34) has a
 // neutral body and counts as provided only when the driver's optional mask has
 // its bit, which callers test (jxDriverProvides) before calling it.
+// The neutral bodies below keep their parameter names, which document the
+// contract; applications build with -Wextra, so silence the unused ones here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
 class JX_API JXViewDriver : public Object {
     JX_CLASS(JXViewDriver, Object)
 public:
@@ -362,6 +366,7 @@ protected:
 private:
     uint32_t optional_ = 0;
 };
+#pragma GCC diagnostic pop
 
 // ---- gDriver and optional-operation calls -----------------------------------------------
 // The installed driver (strong), or null. Read at every call; nothing caches it.

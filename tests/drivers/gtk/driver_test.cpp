@@ -98,7 +98,7 @@ TEST_F(GtkDriverTest, CapabilityAnswers) {
     EXPECT_FALSE(d->driverAutoresizes());
     EXPECT_FALSE(d->appSetIcon(nullptr, 1, 1, 0));
     EXPECT_TRUE(d->dragTrackingIsModal());
-    EXPECT_TRUE(d->scrollsNatively());
+    EXPECT_FALSE(d->scrollsNatively());  // until the native scroll container exists
     EXPECT_EQ(d->menuItemOrd(nullptr, 0, 17), 17);
     EXPECT_EQ(d->runPopupMenu(nullptr, 0, 0), -1);
     EXPECT_FALSE(d->hasNativeNavigation());

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Installs a built tree into a temporary prefix and builds the first
+# application of the README against it, as a user would:
+#   1. through find_package(Jaxtor), 2. through pkg-config,
+#   3. with the repository added as a subdirectory of the application's tree
+#      (configured, and the application's own source compiled).
+# Both programs run without a display, where they answer 1. The public headers
+# must compile without warnings under -Wall -Wextra -Wpedantic, and the
+# README's code must be the file the test builds.
+#   scripts/test-install.sh BUILD_DIR
+# JX_APP_FLAGS: extra compile and link flags for the application (the
+# sanitizers of a sanitized tree).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$1" && pwd)
+flags=${JX_APP_FLAGS:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+fail() { echo "install test: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+lib=$prefix/lib
+[ -d "$prefix/lib64" ] && lib=$prefix/lib64
+for f in "$lib/libJaxtor.so.1" "$lib/libJaxtorGtk.so.1" "$prefix/include/jaxtor/Jaxtor.h" \
+         "$prefix/include/jaxtor/toolkit/core/JXWindow.h" "$lib/cmake/Jaxtor/JaxtorConfig.cmake" \
+         "$lib/pkgconfig/jaxtor.pc"; do
+  [ -e "$f" ] || fail "missing $f"
+done
+soname=$(objdump -p "$lib/libJaxtor.so.1" | awk '/SONAME/ {print $2}')
+[ "$soname" = libJaxtor.so.1 ] || fail "SONAME is $soname"
+for f in drivers bridge-gtk tests; do
+  [ ! -e "$prefix/include/jaxtor/$f" ] || fail "$f is installed"
+done
+
+# Clean headers for applications.
+echo '#include <Jaxtor.h>' > "$work/umbrella.cpp"
+for cxx in g++ clang++; do
+  command -v $cxx >/dev/null || continue
+  $cxx -std=c++20 -Wall -Wextra -Wpedantic -Werror -I"$prefix/include/jaxtor" -fsyntax-only "$work/umbrella.cpp" ||
+    fail "the public headers warn under $cxx"
+done
+
+# The README shows the file this test builds.
+awk '/^<!-- first application -->/ {on=1; next} on && /^```cpp/ {inside=1; next} inside && /^```/ {exit} inside' \
+  "$top/README.md" > "$work/readme_app.cpp"
+diff -u "$top/tests/install/first_app.cpp" "$work/readme_app.cpp" >&2 ||
+  fail "README's first application differs from tests/install/first_app.cpp"
+
+run_headless() {
+  local status=0
+  env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 "$1" >/dev/null 2>&1 || status=$?
+  [ "$status" = 1 ] || fail "$1 answered $status without a display, not 1"
+}
+
+# 1. find_package
+cmake -S "$top/tests/install/find_package" -B "$work/pkg" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
+cmake --build "$work/pkg" >/dev/null
+run_headless "$work/pkg/first_app"
+
+# 2. pkg-config
+export PKG_CONFIG_PATH=$lib/pkgconfig
+# shellcheck disable=SC2046,SC2086
+g++ "$top/tests/install/first_app.cpp" $(pkg-config --cflags jaxtor) $flags $(pkg-config --libs jaxtor) \
+  -o "$work/first_app_pc"
+run_headless "$work/first_app_pc"
+
+# 3. add_subdirectory: configure, then compile only the application's source.
+cmake -S "$top/tests/install/subdirectory" -B "$work/sub" -G Ninja -DJAXTOR_SOURCE_DIR="$top" >/dev/null
+object=$(ninja -C "$work/sub" -t targets all | sed -n 's/^\(CMakeFiles\/first_app\.dir\/.*first_app\.cpp\.o\):.*/\1/p')
+[ -n "$object" ] || fail "no object for the application in the subdirectory build"
+ninja -C "$work/sub" "$object" >/dev/null ||
+  fail "an application that adds Jaxtor as a subdirectory does not compile"
+
+echo "install test: passed (installed, built through find_package, pkg-config and add_subdirectory)"

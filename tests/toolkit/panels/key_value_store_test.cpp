@@ -1,0 +1,332 @@
+// Settings store over the test driver's in-memory settings: value encodings,
+// the resolution order domain -> standard -> registered, caching and
+// invalidation, name rules, long values, and work without a driver.
+//
+// The standard store and the domain stores live for the whole process, so
+// every test uses keys and domains of its own.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "foundation/Array.h"
+#include "foundation/String.h"
+#include "support/JXTestDriver.h"
+#include "toolkit/panels/JXKeyValueStore.h"
+
+namespace {
+
+std::string text(const Ref<String>& s) { return s ? std::string(s->cString(), s->byteLength()) : "(null)"; }
+
+class KeyValueStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        driver = JXTestDriver::install();
+        JXKeyValueStore::standard()->invalidate();
+    }
+    void TearDown() override { gDriver = nullptr; }
+
+    // What the backend holds for (domain, key), or "(none)".
+    std::string stored(const char* domain, const char* key) const {
+        auto it = driver->settings.find(std::string(domain) + '\x1F' + key);
+        return it == driver->settings.end() ? "(none)" : it->second;
+    }
+    void putStored(const char* domain, const char* key, const std::string& value) {
+        driver->settings[std::string(domain) + '\x1F' + key] = value;
+    }
+    int gets(const char* key) const {
+        int n = 0;
+        for (const auto& c : driver->log) n += c.op == JXOpSettingGet && c.text == key;
+        return n;
+    }
+
+    Ref<JXTestDriver> driver;
+};
+
+// ---- encodings ----------------------------------------------------------------------------------
+
+TEST_F(KeyValueStore, TypedWritesAndTheirStoredText) {
+    Ref<JXKeyValueStore> s = JXKeyValueStore::standard();
+    EXPECT_TRUE(s->setInt("enc.neg", -42));
+    EXPECT_EQ(stored("", "enc.neg"), "-42");
+    EXPECT_EQ(text(s->stringFor("enc.neg")), "-42");
+    EXPECT_EQ(s->intFor("enc.neg"), -42);
+    EXPECT_TRUE(s->boolFor("enc.neg"));
+
+    EXPECT_TRUE(s->setInt("enc.min", INT32_MIN));
+    EXPECT_EQ(stored("", "enc.min"), "-2147483648");
+    EXPECT_TRUE(s->setBool("enc.on", true));
+    EXPECT_TRUE(s->setBool("enc.off", false));
+    EXPECT_EQ(stored("", "enc.on"), "1");
+    EXPECT_EQ(stored("", "enc.off"), "0");
+
+    s->invalidate();
+    EXPECT_TRUE(s->boolFor("enc.on"));
+    EXPECT_EQ(s->intFor("enc.on"), 1);
+    EXPECT_FALSE(s->boolFor("enc.off"));
+    EXPECT_EQ(s->intFor("enc.min"), INT32_MIN);
+}
+
+TEST_F(KeyValueStore, TextValuesDecodeByFirstByteAndLeadingDigits) {
+    const struct {
+        const char* value;
+        bool asBool;
+        int32_t asInt;
+    } rows[] = {
+        {"yes", true, 0},  {" 12px", false, 12}, {"Yes", true, 0},   {"true", true, 0},  {"T", true, 0},
+        {"on", false, 0},  {"0", false, 0},      {"false", false, 0}, {"no", false, 0},  {"off", false, 0},
+        {"2", false, 2},   {"", false, 0},       {"1", true, 1},     {"\t-7", false, -7}, {"+5x", false, 5},
+    };
+    Ref<JXKeyValueStore> s = JXKeyValueStore::standard();
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.value);
+        // Set through the store and fetched fresh from the backend: the same.
+        ASSERT_TRUE(s->setString("dec.set", r.value));
+        EXPECT_EQ(s->boolFor("dec.set"), r.asBool);
+        EXPECT_EQ(s->intFor("dec.set"), r.asInt);
+        EXPECT_EQ(text(s->stringFor("dec.set")), r.value);
+        putStored("", "dec.fresh", r.value);
+        s->invalidate();
+        EXPECT_EQ(s->boolFor("dec.fresh"), r.asBool);
+        EXPECT_EQ(s->intFor("dec.fresh"), r.asInt);
+    }
+}
+
+TEST_F(KeyValueStore, TypedNumbersAndFetchedTextsDecideBoolsApart) {
+    Ref<JXKeyValueStore> s = JXKeyValueStore::standard();
+    putStored("", "seven.fresh", "7");
+    EXPECT_EQ(s->intFor("seven.fresh"), 7);
+    EXPECT_FALSE(s->boolFor("seven.fresh"));
+    s->setInt("seven.typed", 7);
+    EXPECT_TRUE(s->boolFor("seven.typed"));
+}
+
+// ---- resolution ---------------------------------------------------------------------------------------
+
+TEST_F(KeyValueStore, ResolutionOrderDomainThenStandardThenRegistered) {
+    Ref<JXKeyValueStore> dom = JXKeyValueStore::forDomain("Res.App");
+    ASSERT_TRUE(dom);
+    EXPECT_STREQ(dom->domainName(), "Res.App");
+    dom->registerString("res.k", "default");
+    JXKeyValueStore::standard()->registerString("res.only-std-default", "std-default");
+
+    EXPECT_EQ(text(dom->stringFor("res.k")), "default");
+    // The standard store's stored value comes before the domain's default.
+    putStored("", "res.k", "shared");
+    EXPECT_EQ(text(dom->stringFor("res.k")), "shared");
+    EXPECT_FALSE(dom->hasKey("res.k"));  // found only through the standard store
+    // The domain's own value, never cached as a miss, wins as soon as it exists.
+    putStored("Res.App", "res.k", "own");
+    EXPECT_EQ(text(dom->stringFor("res.k")), "own");
+    EXPECT_TRUE(dom->hasKey("res.k"));
+
+    // The standard store's registered defaults play no part for a domain.
+    EXPECT_EQ(text(dom->stringFor("res.only-std-default")), "(null)");
+    EXPECT_EQ(text(JXKeyValueStore::standard()->stringFor("res.only-std-default")), "std-default");
+
+    // Removing falls back to the standard store, then to the default.
+    EXPECT_TRUE(dom->removeKey("res.k"));
+    EXPECT_EQ(stored("Res.App", "res.k"), "(none)");
+    EXPECT_EQ(text(dom->stringFor("res.k")), "shared");
+    EXPECT_TRUE(JXKeyValueStore::standard()->removeKey("res.k"));
+    EXPECT_EQ(text(dom->stringFor("res.k")), "default");
+}
+
+TEST_F(KeyValueStore, MissesAreAskedAgainAndHitsAreCached) {
+    Ref<JXKeyValueStore> s = JXKeyValueStore::standard();
+    s->registerInt("miss.k", 5);
+    EXPECT_EQ(s->intFor("miss.k"), 5);
+    EXPECT_EQ(s->intFor("miss.k"), 5);
+    EXPECT_EQ(gets("miss.k"), 2);
+
+    putStored("", "hit.k", "9");
+    EXPECT_EQ(s->intFor("hit.k"), 9);
+    EXPECT_EQ(s->intFor("hit.k"), 9);
+    EXPECT_EQ(gets("hit.k"), 1);
+
+    // A domain store asks its own domain again for a value it finds only in
+    // the standard store, which answers from its cache.
+    Ref<JXKeyValueStore> dom = JXKeyValueStore::forDomain("Miss.App");
+    EXPECT_EQ(dom->intFor("hit.k"), 9);
+    EXPECT_EQ(dom->intFor("hit.k"), 9);
+    EXPECT_EQ(gets("hit.k"), 3);
+}
+
+TEST_F(KeyValueStore, InvalidateSeesChangesMadeByOthers) {
+    Ref<JXKeyValueStore> s = JXKeyValueStore::standard();
+    s->setString("inv.k", "mine");
+    putStored("", "inv.k", "theirs");
+    EXPECT_EQ(text(s->stringFor("inv.k")), "mine");
+    s->registerString("inv.def", "d");
+    s->invalidate();
+    EXPECT_EQ(text(s->stringFor("inv.k")), "theirs");
+    EXPECT_EQ(text(s->stringFor("inv.def")), "d");  // defaults stay
+}
+
+TEST_F(KeyValueStore, RegisteredDefaultsKeepTheOtherHalf) {
+    Ref<JXKeyValueStore> s = JXKeyValueStore::standard();
+    s->registerInt("reg.i", 5);
+    EXPECT_EQ(s->intFor("reg.i"), 5);
+    EXPECT_TRUE(s->boolFor("reg.i"));
+    EXPECT_EQ(text(s->stringFor("reg.i")), "");
+    EXPECT_FALSE(s->hasKey("reg.i"));
+
+    s->registerString("reg.s", "12");
+    EXPECT_EQ(s->intFor("reg.s"), 0);
+    s->registerInt("reg.s", 3);  // the text stays, the type and number change
+    EXPECT_EQ(text(s->stringFor("reg.s")), "12");
+    EXPECT_EQ(s->intFor("reg.s"), 3);
+    s->registerBool("reg.s", false);
+    EXPECT_FALSE(s->boolFor("reg.s"));
+
+    // Nothing anywhere: null, 0, false.
+    EXPECT_EQ(text(s->stringFor("reg.none")), "(null)");
+    EXPECT_EQ(s->intFor("reg.none"), 0);
+    EXPECT_FALSE(s->boolFor("reg.none"));
+    EXPECT_FALSE(s->hasKey("reg.none"));
+}
+
+// ---- stores and names ---------------------------------------------------------------------------------
+
+TEST_F(KeyValueStore, OneStorePerDomainName) {
+    Ref<JXKeyValueStore> standard = JXKeyValueStore::standard();
+    EXPECT_EQ(JXKeyValueStore::forDomain(nullptr).get(), standard.get());
+    EXPECT_EQ(JXKeyValueStore::forDomain("").get(), standard.get());
+    EXPECT_EQ(JXKeyValueStore::standard().get(), standard.get());
+    EXPECT_STREQ(standard->domainName(), "");
+
+    Ref<JXKeyValueStore> a = JXKeyValueStore::forDomain("Same.Name");
+    EXPECT_EQ(JXKeyValueStore::forDomain("Same.Name").get(), a.get());
+    EXPECT_NE(JXKeyValueStore::forDomain("same.name").get(), a.get());
+
+    // A store made directly uses the shared domain but is not the standard store.
+    Ref<JXKeyValueStore> plain = make<JXKeyValueStore>();
+    EXPECT_NE(plain.get(), standard.get());
+    plain->setString("plain.k", "v");
+    EXPECT_EQ(stored("", "plain.k"), "v");
+    EXPECT_EQ(Object::newInstanceOfClass(String::withCString("JXKeyValueStore"))->isKindOf<JXKeyValueStore>(), true);
+}
+
+TEST_F(KeyValueStore, TemporaryKeyAndDomainTextsAreCopied) {
+    {
+        // Longer than any short-string buffer, so the texts live on the heap
+        // and the longer texts assigned below move them.
+        std::string domain = "Temporary.Domain.Name", key = "temporary.key.name";
+        Ref<JXKeyValueStore> s = JXKeyValueStore::forDomain(domain.c_str());
+        s->setString(key.c_str(), "kept");
+        s->registerInt(key.c_str(), 4);
+        domain.assign(std::string(200, 'X'));
+        key.assign(std::string(200, 'Y'));
+    }
+    Ref<JXKeyValueStore> s = JXKeyValueStore::forDomain("Temporary.Domain.Name");
+    EXPECT_STREQ(s->domainName(), "Temporary.Domain.Name");
+    EXPECT_TRUE(s->hasKey("temporary.key.name"));
+    EXPECT_EQ(text(s->stringFor("temporary.key.name")), "kept");
+    EXPECT_EQ(stored("Temporary.Domain.Name", "temporary.key.name"), "kept");
+    driver->settings.clear();
+    s->invalidate();
+    EXPECT_EQ(s->intFor("temporary.key.name"), 4);  // the registered key survived too
+}
+
+TEST_F(KeyValueStore, NamesThatWouldEscapeTheSettingsFileAreRefused) {
+    const char* bad[] = {"../x", "a/b", "a\\b", ".hidden", "..", ".", "a b", "a=b", "x]", "[x", "a\nb",
+                         "a\rb", "a;b", "caf\xc3\xa9", ""};
+    Ref<JXKeyValueStore> s = JXKeyValueStore::standard();
+    const size_t before = driver->log.size();
+    for (const char* name : bad) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(JXKeyValueStore::isValidName(name));
+        if (*name) {
+            EXPECT_EQ(JXKeyValueStore::forDomain(name).get(), nullptr);
+        }
+        EXPECT_FALSE(s->setString(name, "v"));
+        EXPECT_FALSE(s->setInt(name, 1));
+        EXPECT_FALSE(s->setBool(name, true));
+        EXPECT_FALSE(s->removeKey(name));
+        EXPECT_FALSE(s->registerString(name, "d"));
+        EXPECT_EQ(text(s->stringFor(name)), "(null)");
+        EXPECT_FALSE(s->hasKey(name));
+    }
+    EXPECT_FALSE(s->setString(nullptr, "v"));
+    EXPECT_EQ(s->intFor(nullptr), 0);
+    // Nothing reached the backend, and nothing was cached.
+    EXPECT_EQ(driver->log.size(), before);
+    EXPECT_EQ(JXKeyValueStore::find(s->entries, "a=b"), nullptr);
+
+    for (const char* good : {"com.example.App", "a-b_c.1", "X", "a..b", "trailing."}) {
+        EXPECT_TRUE(JXKeyValueStore::isValidName(good)) << good;
+        EXPECT_TRUE(JXKeyValueStore::forDomain(good)) << good;
+    }
+}
+
+// ---- long values --------------------------------------------------------------------------------------
+
+TEST_F(KeyValueStore, LongValuesSurviveAReload) {
+    Ref<JXKeyValueStore> s = JXKeyValueStore::forDomain("Long.Values");
+    for (size_t len : {1022u, 1023u, 1024u, 1025u, 2047u, 2048u, 5000u, 300000u}) {
+        SCOPED_TRACE(len);
+        std::string value(len, 'v');
+        value[len - 1] = 'E';  // the end must come back too
+        ASSERT_TRUE(s->setString("long.k", value.c_str()));
+        EXPECT_EQ(text(s->stringFor("long.k")), value);
+        s->invalidate();
+        EXPECT_EQ(text(s->stringFor("long.k")), value);
+    }
+}
+
+TEST_F(KeyValueStore, ValuesPastTheLimitAreRefusedWhole) {
+    Ref<JXKeyValueStore> s = JXKeyValueStore::standard();
+    s->setString("limit.k", "before");
+    const std::string tooLong(size_t(JX_KV_VALUE_LIMIT), 'x');
+    EXPECT_FALSE(s->setString("limit.k", tooLong.c_str()));
+    EXPECT_EQ(stored("", "limit.k"), "before");
+    EXPECT_EQ(text(s->stringFor("limit.k")), "before");
+
+    const std::string longest(size_t(JX_KV_VALUE_LIMIT) - 1, 'y');
+    EXPECT_TRUE(s->setString("limit.k", longest.c_str()));
+    s->invalidate();
+    EXPECT_EQ(text(s->stringFor("limit.k")).size(), longest.size());
+
+    // A stored value too long to read whole reads as missing, not cut.
+    putStored("", "limit.k", tooLong);
+    s->invalidate();
+    s->registerString("limit.k", "default");
+    EXPECT_EQ(text(s->stringFor("limit.k")), "default");
+}
+
+// ---- without a driver and with long lists --------------------------------------------------------------
+
+TEST_F(KeyValueStore, WithoutADriverTheStoreWorksInMemory) {
+    gDriver = nullptr;
+    Ref<JXKeyValueStore> s = JXKeyValueStore::forDomain("Mem.Only");
+    s->registerString("mem.k", "default");
+    EXPECT_TRUE(s->setInt("mem.k", 11));
+    EXPECT_EQ(s->intFor("mem.k"), 11);
+    EXPECT_TRUE(s->hasKey("mem.k"));
+    EXPECT_TRUE(s->removeKey("mem.k"));
+    EXPECT_EQ(text(s->stringFor("mem.k")), "default");
+    EXPECT_FALSE(s->hasKey("mem.k"));
+    EXPECT_EQ(s->cacheFetched("mem.k").get(), nullptr);
+    EXPECT_TRUE(driver->log.empty());
+}
+
+TEST_F(KeyValueStore, SearchesReachPastSixtyFiveThousandEntries) {
+    Ref<Array> list = make<Array>();
+    char key[16];
+    for (int i = 0; i < 65540; ++i) {
+        Ref<JXKVEntry> e = make<JXKVEntry>();
+        std::snprintf(key, sizeof key, "k%d", i);
+        e->setKey(key);
+        e->num = i;
+        list->add(e.get());
+    }
+    for (int i : {0, 65535, 65536, 65539}) {
+        std::snprintf(key, sizeof key, "k%d", i);
+        JXKVEntry* e = JXKeyValueStore::find(list, key);
+        ASSERT_NE(e, nullptr) << key;
+        EXPECT_EQ(e->num, i);
+    }
+    EXPECT_EQ(JXKeyValueStore::find(list, "k65540"), nullptr);
+}
+
+}  // namespace

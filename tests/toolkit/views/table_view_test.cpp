@@ -1,0 +1,181 @@
+// Table views against the test driver: pooled rows across reloads, cell and
+// header geometry, rows under a window point, wiring, and painting.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/JXTestDriver.h"
+#include "toolkit/core/JXWindow.h"
+#include "toolkit/views/JXTableView.h"
+
+namespace {
+
+// Rows of "r<row>c<col>" texts, counting its calls.
+struct Source : Object, JXTableDataSource {
+    int32_t rows = 0;
+    int cellCalls = 0;
+    std::vector<std::string> texts;  // keeps every answered text alive
+    int32_t numberOfRows(JXTableView*) override { return rows; }
+    const char* valueForCell(JXTableView*, int32_t row, int32_t col) override {
+        ++cellCalls;
+        texts.push_back("r" + std::to_string(row) + "c" + std::to_string(col));
+        return texts.back().c_str();
+    }
+    Source() { texts.reserve(100000); }
+};
+
+struct Delegate : Object, JXTableDelegate {};
+
+class TableViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { setUpIn(JXTestMode::Gtk); }
+    void setUpIn(JXTestMode mode) {
+        driver = JXTestDriver::install(mode);
+        driver->nativeScrolling = false;
+        driver->nativeTables = false;  // the self-drawn rows are what these tests look at
+        window = make<JXWindow>();
+        Ref<JXView> root = make<JXView>();
+        window->open("Table", JXRect{0, 0, 320, 240}, root);
+        table = make<JXTableView>();
+        root->addSubview(table, JXRect{10, 10, 300, 200});
+        table->addColumn("Name", 120);
+        table->addColumn("Size", 60);
+        table->setDataSource(source);
+    }
+    void TearDown() override {
+        table = nullptr;
+        window = nullptr;
+        gDriver = nullptr;
+    }
+    JXViewTree* tree() { return window->tree(); }
+    bool hidden(int32_t row) { return tree()->hiddenOf(table->rowView(row)->index()); }
+
+    Ref<JXTestDriver> driver;
+    Ref<JXWindow> window;
+    Ref<JXTableView> table;
+    Ref<Source> source = make<Source>();
+};
+
+TEST_F(TableViewTest, RowViewsArePooledAcrossReloads) {
+    struct Step {
+        int32_t rows;
+        int32_t built;
+        int32_t shown;
+    } steps[] = {{5, 5, 5}, {3, 5, 3}, {0, 5, 0}, {7, 7, 7}, {7, 7, 7}};
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.rows);
+        source->rows = st.rows;
+        source->cellCalls = 0;
+        table->reloadData();
+        EXPECT_EQ(table->rowCount(), st.rows);
+        EXPECT_EQ(table->builtRows(), st.built);
+        for (int32_t i = 0; i < table->builtRows(); ++i) EXPECT_EQ(hidden(i), i >= st.shown) << "row " << i;
+        EXPECT_EQ(table->scrollView()->contentPx(), st.rows * 16);
+        EXPECT_EQ(source->cellCalls, st.rows * 2);  // once per shown cell
+        EXPECT_TRUE(table->nativeReload);
+        EXPECT_EQ(table->selectedRow, -1);
+    }
+    EXPECT_EQ(table->subviews()->count(), 2u);  // the scroll view and one header, however many reloads
+}
+
+TEST_F(TableViewTest, ReloadClearsTheSelectedFlagOfShownRowsOnly) {
+    source->rows = 5;
+    table->reloadData();
+    for (int32_t i : {1, 4}) tree()->setSelectedOf(table->rowView(i)->index(), true);
+    source->rows = 3;
+    table->reloadData();
+    EXPECT_FALSE(table->rowView(1)->isSelected());
+    EXPECT_TRUE(tree()->selectedOf(table->rowView(4)->index()));  // hidden rows keep theirs
+}
+
+TEST_F(TableViewTest, CellAndRowGeometry) {
+    source->rows = 3;
+    table->reloadData();
+    JXTableRow* row2 = table->rowView(2);
+    EXPECT_EQ(tree()->frameOf(row2->index()).y, 32);
+    auto* name = static_cast<JXTableCell*>(row2->subviews()->get(0).get());
+    auto* size = static_cast<JXTableCell*>(row2->subviews()->get(1).get());
+    EXPECT_EQ(tree()->frameOf(name->index()), (JXRect{0, 0, 120, 16}));
+    EXPECT_EQ(tree()->frameOf(size->index()), (JXRect{120, 0, 60, 16}));
+    EXPECT_STREQ(name->text, "r2c0");
+    EXPECT_STREQ(size->text, "r2c1");
+    // The scroll view fills the table and reserves the header's strip.
+    EXPECT_EQ(tree()->frameOf(table->scrollView()->index()), (JXRect{0, 0, 300, 200}));
+    EXPECT_EQ(tree()->frameOf(table->headerView()->index()), (JXRect{0, 0, 300, 20}));
+    EXPECT_EQ(table->scrollView()->viewportPx(), 180);
+}
+
+TEST_F(TableViewTest, ColumnLookupsOutOfRange) {
+    for (int32_t c : {-1, 2}) {
+        EXPECT_EQ(table->columnWidth(c), 80);
+        EXPECT_STREQ(table->columnTitle(c), "");
+    }
+    EXPECT_STREQ(table->columnTitle(1), "Size");
+}
+
+TEST_F(TableViewTest, RowUnderAWindowPoint) {
+    EXPECT_EQ(table->rowAtWindowY(50), -1);  // no rows yet
+    source->rows = 40;
+    table->reloadData();
+    // The document starts at window y 10 + 20 (header strip).
+    struct Row {
+        int16_t wy;
+        int32_t row;
+    } rows[] = {{29, 0}, {30, 0}, {46, 1}, {45, 0}, {30 + 16 * 39, 39}, {3000, 39}};
+    for (const Row& r : rows) EXPECT_EQ(table->rowAtWindowY(r.wy), r.row) << r.wy;
+    table->scrollView()->scrollTo(32);  // two rows up
+    EXPECT_EQ(table->rowAtWindowY(30), 2);
+}
+
+TEST_F(TableViewTest, ContentHeightIsSixteenBitsButTheDocumentIsNot) {
+    TearDown();
+    setUpIn(JXTestMode::Win32);  // 2,100 rows of three nodes need a store of more than 4,096
+    source->rows = 2100;
+    table->reloadData();
+    EXPECT_EQ(table->contentHeight(), -31936);
+    EXPECT_EQ(table->scrollView()->contentPx(), 33600);
+}
+
+TEST_F(TableViewTest, OutletsTakeOnlyObjectsOfTheirProtocol) {
+    Ref<Delegate> d = make<Delegate>();
+    Ref<Object> plain = make<Object>();
+    struct Row {
+        const char* name;
+        Object* value;
+        bool answer;
+    } rows[] = {
+        {"dataSource", nullptr, true}, {"dataSource", source.get(), true}, {"delegate", plain.get(), false},
+        {"delegate", d.get(), true},   {"target", d.get(), false},        {"dataSource", d.get(), false},
+    };
+    for (const Row& r : rows) EXPECT_EQ(table->setOutlet(r.name, r.value), r.answer) << r.name;
+    source->rows = 4;
+    table->reloadData();
+    EXPECT_EQ(table->rowCount(), 0);  // the last row cleared the data source
+    EXPECT_FALSE(table->wireAction("click", nullptr));
+}
+
+TEST_F(TableViewTest, PaintsHeaderTitlesCellTextAndTheSelection) {
+    source->rows = 2;
+    table->reloadData();
+    tree()->setSelectedOf(table->rowView(1)->index(), true);
+    table->rowView(1)->setNeedsDisplay();
+    window->displayAll();
+    driver->graphics->clearCalls();
+    driver->flushPaints();
+    std::vector<std::string> texts;
+    bool selectionFilled = false;
+    for (const auto& c : driver->graphics->calls) {
+        if (c.op == JXTestGraphics::Op::DrawText) texts.push_back(c.text + "@" + std::to_string(c.size));
+        if (c.op == JXTestGraphics::Op::FillRect && c.pen == JX_PEN_SELECT) {
+            selectionFilled = true;
+            EXPECT_EQ(c.abs(), (JXRect{10, 46, 300, 16}));  // row 1, below the 20-pixel header
+        }
+    }
+    EXPECT_TRUE(selectionFilled);
+    // The header is the second subview: it paints after the scroll view, over its strip.
+    EXPECT_EQ(texts, (std::vector<std::string>{"r0c0@13", "r0c1@13", "r1c0@13", "r1c1@13", "Name@14", "Size@14"}));
+    EXPECT_GE(table->drawCount, 2);
+}
+
+}  // namespace

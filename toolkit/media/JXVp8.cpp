@@ -1,0 +1,759 @@
+// VP8 key-frame encoder.
+//
+// Sections: boolean encoder · transforms · prediction · encoder lifetime ·
+// colour conversion · mode choice · token coding · macroblocks · frame.
+#include "toolkit/media/JXVp8.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/Data.h"
+#include "foundation/String.h"
+
+// ---- boolean encoder ------------------------------------------------------------
+JX_DEFINE_CLASS(JXVp8Bits, Object)
+JX_DEFINE_CLASS(JXVp8Pred, Object)
+JX_DEFINE_CLASS(JXVp8Encoder, Object)
+
+namespace {
+// A partition never grows past this, so len and every size derived from it
+// stay far inside 32 bits.
+constexpr int32_t kMaxPartition = 1 << 30;
+}  // namespace
+
+JXVp8Bits::JXVp8Bits() {
+    cap = 65536;
+    buf = static_cast<uint8_t*>(std::malloc(size_t(cap)));
+    if (!buf) {
+        cap = 0;
+        failed = true;
+    }
+}
+
+void JXVp8Bits::dealloc() {
+    std::free(buf);
+    buf = nullptr;
+    Object::dealloc();
+}
+
+void JXVp8Bits::put(uint8_t b) {
+    if (len == cap) {
+        if (failed || cap >= kMaxPartition) {
+            failed = true;
+            return;
+        }
+        auto* nb = static_cast<uint8_t*>(std::malloc(size_t(cap) * 2));
+        if (!nb) {
+            failed = true;
+            return;
+        }
+        std::memcpy(nb, buf, size_t(len));
+        std::free(buf);
+        buf = nb;
+        cap *= 2;
+    }
+    buf[len++] = b;
+}
+
+void JXVp8Bits::carry() {
+    for (int32_t i = len - 1; i >= 0; i--) {
+        if (buf[i] != 0xFF) {
+            buf[i]++;
+            return;
+        }
+        buf[i] = 0;
+    }
+}
+
+void JXVp8Bits::literal(int32_t v, int32_t n) {
+    for (int32_t k = n - 1; k >= 0; k--) bit(128, (v >> k) & 1);
+}
+
+void JXVp8Bits::flush() {
+    int32_t c = count;
+    uint32_t v = bottom;
+    if (v & (1u << (32 - c))) carry();
+    v <<= (c & 7);
+    for (int32_t k = c >> 3; k > 0; k--) v <<= 8;
+    for (int32_t k = 0; k < 4; k++) {
+        put(uint8_t(v >> 24));
+        v <<= 8;
+    }
+}
+
+Ref<String> JXVp8Bits::description() const {
+    const uint16_t f[5] = {uint16_t(len), uint16_t(cap), uint16_t(range), uint16_t(bottom), uint16_t(count)};
+    return String::_classDescribe("JXVp8Bits", f, 5, 0x13);
+}
+
+// ---- transforms ------------------------------------------------------------------
+// The hot paths use these inline forms; the exported functions wrap them.
+namespace {
+inline int32_t clamp255(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+inline int32_t iabs(int32_t v) { return v < 0 ? -v : v; }
+
+inline uint64_t reciprocal(int32_t q) { return (uint64_t(1) << 40) / uint64_t(q) + 1; }
+
+// (|c| + q / 2) / q by multiplication: exact while |c| + q / 2 < 2^40 / q,
+// far beyond any coefficient.
+inline int32_t quantize(int32_t c, int32_t q, uint64_t inv) {
+    uint32_t x = uint32_t(iabs(c) + (q >> 1));
+    int32_t m = int32_t((uint64_t(x) * inv) >> 40);
+    if (m > 2114) m = 2114;
+    return c < 0 ? -m : m;
+}
+
+inline int32_t mulSin(int32_t x) { return (x * 35468) >> 16; }
+inline int32_t mulCos(int32_t x) { return x + ((x * 20091) >> 16); }
+
+void idctAdd(const int32_t* ip, uint8_t* p, int32_t pitch) {
+    int32_t t[16];
+    for (int32_t k = 0; k < 4; k++) {
+        int32_t a1 = ip[k] + ip[k + 8], b1 = ip[k] - ip[k + 8];
+        int32_t c1 = mulSin(ip[k + 4]) - mulCos(ip[k + 12]);
+        int32_t d1 = mulCos(ip[k + 4]) + mulSin(ip[k + 12]);
+        t[k] = a1 + d1;
+        t[k + 12] = a1 - d1;
+        t[k + 4] = b1 + c1;
+        t[k + 8] = b1 - c1;
+    }
+    for (int32_t r = 0; r < 4; r++) {
+        const int32_t* s = t + 4 * r;
+        int32_t a1 = s[0] + s[2], b1 = s[0] - s[2];
+        int32_t c1 = mulSin(s[1]) - mulCos(s[3]);
+        int32_t d1 = mulCos(s[1]) + mulSin(s[3]);
+        uint8_t* row = p + r * pitch;
+        row[0] = uint8_t(clamp255(row[0] + ((a1 + d1 + 4) >> 3)));
+        row[3] = uint8_t(clamp255(row[3] + ((a1 - d1 + 4) >> 3)));
+        row[1] = uint8_t(clamp255(row[1] + ((b1 + c1 + 4) >> 3)));
+        row[2] = uint8_t(clamp255(row[2] + ((b1 - c1 + 4) >> 3)));
+    }
+}
+
+// The inverse DCT of a block whose only non-zero value may be the first:
+// every pixel moves by (dc + 4) >> 3, as the full transform gives.
+void dcAdd(int32_t dc, uint8_t* p, int32_t pitch) {
+    const int32_t d = (dc + 4) >> 3;
+    if (!d) return;
+    for (int32_t r = 0; r < 4; r++)
+        for (int32_t c = 0; c < 4; c++) p[r * pitch + c] = uint8_t(clamp255(p[r * pitch + c] + d));
+}
+
+// Adds the inverse DCT of a dequantised block, taking the short ways where
+// they give the same pixels.
+void reconstruct(const int32_t* deq, uint8_t* p, int32_t pitch) {
+    for (int32_t i = 1; i < 16; i++)
+        if (deq[i]) {
+            idctAdd(deq, p, pitch);
+            return;
+        }
+    dcAdd(deq[0], p, pitch);
+}
+inline void fdct(const int32_t* ip, int32_t* op) {
+    int32_t t[16];
+    for (int32_t r = 0; r < 4; r++) {
+        const int32_t* s = ip + 4 * r;
+        int32_t a1 = (s[0] + s[3]) * 8, b1 = (s[1] + s[2]) * 8;
+        int32_t c1 = (s[1] - s[2]) * 8, d1 = (s[0] - s[3]) * 8;
+        t[4 * r] = a1 + b1;
+        t[4 * r + 2] = a1 - b1;
+        t[4 * r + 1] = (c1 * 2217 + d1 * 5352 + 14500) >> 12;
+        t[4 * r + 3] = (d1 * 2217 - c1 * 5352 + 7500) >> 12;
+    }
+    for (int32_t k = 0; k < 4; k++) {
+        int32_t a = t[k], b = t[k + 4], c = t[k + 8], d = t[k + 12];
+        int32_t a1 = a + d, b1 = b + c, c1 = b - c, d1 = a - d;
+        op[k] = (a1 + b1 + 7) >> 4;
+        op[k + 8] = (a1 - b1 + 7) >> 4;
+        op[k + 4] = ((c1 * 2217 + d1 * 5352 + 12000) >> 16) + (d1 != 0 ? 1 : 0);
+        op[k + 12] = (d1 * 2217 - c1 * 5352 + 51000) >> 16;
+    }
+}
+}  // namespace
+
+int32_t vp8Clamp(int32_t v) { return clamp255(v); }
+
+int32_t vp8Abs(int32_t v) { return iabs(v); }
+
+int32_t vp8Quant(int32_t c, int32_t q) {
+    int32_t m = (iabs(c) + (q >> 1)) / q;
+    if (m > 2114) m = 2114;
+    return c < 0 ? -m : m;
+}
+
+void vp8Fdct(const int32_t* ip, int32_t* op) { fdct(ip, op); }
+
+void vp8Fwht(const int32_t* ip, int32_t* op) {
+    int32_t t[16];
+    for (int32_t r = 0; r < 4; r++) {
+        const int32_t* s = ip + 4 * r;
+        int32_t a1 = (s[0] + s[2]) * 4, d1 = (s[1] + s[3]) * 4;
+        int32_t c1 = (s[1] - s[3]) * 4, b1 = (s[0] - s[2]) * 4;
+        t[4 * r] = a1 + d1 + (a1 != 0 ? 1 : 0);
+        t[4 * r + 1] = b1 + c1;
+        t[4 * r + 2] = b1 - c1;
+        t[4 * r + 3] = a1 - d1;
+    }
+    for (int32_t k = 0; k < 4; k++) {
+        int32_t a = t[k], b = t[k + 4], c = t[k + 8], d = t[k + 12];
+        int32_t a1 = a + c, d1 = b + d, c1 = b - d, b1 = a - c;
+        int32_t a2 = a1 + d1, b2 = b1 + c1, c2 = b1 - c1, d2 = a1 - d1;
+        a2 += a2 < 0;
+        b2 += b2 < 0;
+        c2 += c2 < 0;
+        d2 += d2 < 0;
+        op[k] = (a2 + 3) >> 3;
+        op[k + 4] = (b2 + 3) >> 3;
+        op[k + 8] = (c2 + 3) >> 3;
+        op[k + 12] = (d2 + 3) >> 3;
+    }
+}
+
+void vp8Iwht(const int32_t* ip, int32_t* op) {
+    int32_t t[16];
+    for (int32_t k = 0; k < 4; k++) {
+        int32_t a1 = ip[k] + ip[k + 12], b1 = ip[k + 4] + ip[k + 8];
+        int32_t c1 = ip[k + 4] - ip[k + 8], d1 = ip[k] - ip[k + 12];
+        t[k] = a1 + b1;
+        t[k + 4] = c1 + d1;
+        t[k + 8] = a1 - b1;
+        t[k + 12] = d1 - c1;
+    }
+    for (int32_t r = 0; r < 4; r++) {
+        const int32_t* s = t + 4 * r;
+        int32_t a1 = s[0] + s[3], b1 = s[1] + s[2], c1 = s[1] - s[2], d1 = s[0] - s[3];
+        op[4 * r] = (a1 + b1 + 3) >> 3;
+        op[4 * r + 1] = (c1 + d1 + 3) >> 3;
+        op[4 * r + 2] = (a1 - b1 + 3) >> 3;
+        op[4 * r + 3] = (d1 - c1 + 3) >> 3;
+    }
+}
+
+int32_t vp8MulSin(int32_t x) { return mulSin(x); }
+
+int32_t vp8MulCos(int32_t x) { return mulCos(x); }
+
+void vp8IdctAdd(const int32_t* ip, uint8_t* p, int32_t pitch) { idctAdd(ip, p, pitch); }
+
+// ---- prediction ------------------------------------------------------------------
+void JXVp8Pred::edges(const uint8_t* plane, int32_t pitch, int32_t x, int32_t y, int32_t n) {
+    hasAbove = y > 0;
+    hasLeft = x > 0;
+    for (int32_t i = 0; i < n; i++) {
+        above[i] = hasAbove ? plane[(y - 1) * pitch + x + i] : 127;
+        left[i] = hasLeft ? plane[(y + i) * pitch + x - 1] : 129;
+    }
+    corner = !hasAbove ? 127 : !hasLeft ? 129 : plane[(y - 1) * pitch + x - 1];
+}
+
+bool JXVp8Pred::offers(int32_t mode) const {
+    // TrueMotion left of the frame is coded differently by some decoders;
+    // there it predicts the same as V anyway.
+    return !(mode == VP8_TM && hasAbove && !hasLeft);
+}
+
+void JXVp8Pred::predict(int32_t mode, int32_t n, uint8_t* out) const {
+    switch (mode) {
+    case VP8_V: {
+        uint8_t row[16];
+        for (int32_t j = 0; j < n; j++) row[j] = uint8_t(above[j]);
+        for (int32_t i = 0; i < n; i++) std::memcpy(out + i * n, row, size_t(n));
+        return;
+    }
+    case VP8_H:
+        for (int32_t i = 0; i < n; i++) std::memset(out + i * n, left[i], size_t(n));
+        return;
+    case VP8_TM:
+        for (int32_t i = 0; i < n; i++)
+            for (int32_t j = 0; j < n; j++) out[i * n + j] = uint8_t(clamp255(left[i] + above[j] - corner));
+        return;
+    default: {
+        int32_t sum = 0, k = 0;
+        if (hasAbove) {
+            for (int32_t j = 0; j < n; j++) sum += above[j];
+            k++;
+        }
+        if (hasLeft) {
+            for (int32_t i = 0; i < n; i++) sum += left[i];
+            k++;
+        }
+        int32_t v = 128;
+        if (k) {
+            int32_t shift = (n == 16 ? 4 : 3) + (k == 2 ? 1 : 0);
+            v = (sum + ((n * k) >> 1)) >> shift;
+        }
+        std::memset(out, v, size_t(n * n));
+        return;
+    }
+    }
+}
+
+Ref<String> JXVp8Pred::description() const {
+    const uint16_t f[3] = {uint16_t(corner), uint16_t(hasAbove), uint16_t(hasLeft)};
+    return String::_classDescribe("JXVp8Pred", f, 3, 0x01);
+}
+
+// ---- encoder lifetime ------------------------------------------------------------
+Ref<JXVp8Encoder> JXVp8Encoder::make(int32_t width, int32_t height, int32_t quantizer) {
+    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return nullptr;
+    Ref<JXVp8Encoder> e = ::make<JXVp8Encoder>();
+    e->w = width;
+    e->h = height;
+    e->mbw = (width + 15) / 16;
+    e->mbh = (height + 15) / 16;
+    e->yp = e->mbw * 16;
+    e->cp = e->mbw * 8;
+    size_t ly = size_t(e->yp) * size_t(e->mbh) * 16, lc = size_t(e->cp) * size_t(e->mbh) * 8;
+    e->srcY = static_cast<uint8_t*>(std::calloc(ly, 1));
+    e->recY = static_cast<uint8_t*>(std::calloc(ly, 1));
+    e->srcU = static_cast<uint8_t*>(std::calloc(lc, 1));
+    e->srcV = static_cast<uint8_t*>(std::calloc(lc, 1));
+    e->recU = static_cast<uint8_t*>(std::calloc(lc, 1));
+    e->recV = static_cast<uint8_t*>(std::calloc(lc, 1));
+    e->aboveY = static_cast<int32_t*>(std::calloc(size_t(e->mbw) * 4, sizeof(int32_t)));
+    e->aboveU = static_cast<int32_t*>(std::calloc(size_t(e->mbw) * 2, sizeof(int32_t)));
+    e->aboveV = static_cast<int32_t*>(std::calloc(size_t(e->mbw) * 2, sizeof(int32_t)));
+    e->aboveY2 = static_cast<int32_t*>(std::calloc(size_t(e->mbw), sizeof(int32_t)));
+    if (!e->srcY || !e->recY || !e->srcU || !e->srcV || !e->recU || !e->recV || !e->aboveY || !e->aboveU ||
+        !e->aboveV || !e->aboveY2)
+        return nullptr;
+    e->pred = ::make<JXVp8Pred>();
+    e->setQuantizer(quantizer);
+    return e;
+}
+
+void JXVp8Encoder::dealloc() {
+    for (uint8_t** p : {&srcY, &srcU, &srcV, &recY, &recU, &recV}) {
+        std::free(*p);
+        *p = nullptr;
+    }
+    for (int32_t** p : {&aboveY, &aboveU, &aboveV, &aboveY2}) {
+        std::free(*p);
+        *p = nullptr;
+    }
+    pred = nullptr;
+    Object::dealloc();
+}
+
+void JXVp8Encoder::setQuantizer(int32_t q) {
+    qi = q < 0 ? 0 : q > 127 ? 127 : q;
+    y1dc = gVp8DcQ[qi];
+    y1ac = gVp8AcQ[qi];
+    y2dc = 2 * gVp8DcQ[qi];
+    y2ac = gVp8AcQ[qi] * 155 / 100;
+    if (y2ac < 8) y2ac = 8;
+    uvdc = gVp8DcQ[qi] > 132 ? 132 : gVp8DcQ[qi];
+    uvac = gVp8AcQ[qi];
+    y1acInv = reciprocal(y1ac);
+    y2dcInv = reciprocal(y2dc);
+    y2acInv = reciprocal(y2ac);
+    uvdcInv = reciprocal(uvdc);
+    uvacInv = reciprocal(uvac);
+}
+
+Ref<String> JXVp8Encoder::description() const {
+    const uint16_t f[14] = {uint16_t(w),    uint16_t(h),    uint16_t(mbw),  uint16_t(mbh),  uint16_t(yp),
+                            uint16_t(cp),   uint16_t(y1dc), uint16_t(y1ac), uint16_t(y2dc), uint16_t(y2ac),
+                            uint16_t(uvdc), uint16_t(uvac), uint16_t(qi),   uint16_t(leftY2)};
+    return String::_classDescribe("JXVp8Encoder", f, 14, 0xFF);
+}
+
+// ---- colour conversion -----------------------------------------------------------
+namespace {
+inline uint8_t lumaOf(uint32_t p) {
+    const int32_t r = int32_t(p >> 16 & 0xFF), g = int32_t(p >> 8 & 0xFF), b = int32_t(p & 0xFF);
+    return uint8_t(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+}
+
+// U and V of the average of four pixels.
+inline void chromaOf(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint8_t* u, uint8_t* v) {
+    const int32_t R = int32_t((a >> 16 & 0xFF) + (b >> 16 & 0xFF) + (c >> 16 & 0xFF) + (d >> 16 & 0xFF) + 2) >> 2;
+    const int32_t G = int32_t((a >> 8 & 0xFF) + (b >> 8 & 0xFF) + (c >> 8 & 0xFF) + (d >> 8 & 0xFF) + 2) >> 2;
+    const int32_t B = int32_t((a & 0xFF) + (b & 0xFF) + (c & 0xFF) + (d & 0xFF) + 2) >> 2;
+    *u = uint8_t(clamp255(((112 * B - 38 * R - 74 * G + 128) >> 8) + 128));
+    *v = uint8_t(clamp255(((112 * R - 94 * G - 18 * B + 128) >> 8) + 128));
+}
+}  // namespace
+
+void JXVp8Encoder::convert(const uint32_t* px, int32_t pitch) {
+    // Luma: rows past the frame repeat its last row, columns its last column.
+    const int32_t rows = mbh * 16;
+    for (int32_t row = 0; row < rows; row++) {
+        uint8_t* d = srcY + int64_t(row) * yp;
+        if (row >= h) {
+            std::memcpy(d, srcY + int64_t(h - 1) * yp, size_t(yp));
+            continue;
+        }
+        const uint32_t* s = px + int64_t(row) * pitch;
+        for (int32_t col = 0; col < w; col++) d[col] = lumaOf(s[col]);
+        if (yp > w) std::memset(d + w, d[w - 1], size_t(yp - w));
+    }
+    // Chroma: each sample averages a 2 x 2 square, coordinates limited to
+    // the frame; only the last column and row need the limit.
+    const int32_t crows = mbh * 8, pairs = w / 2;
+    for (int32_t row = 0; row < crows; row++) {
+        uint8_t* du = srcU + int64_t(row) * cp;
+        uint8_t* dv = srcV + int64_t(row) * cp;
+        if (2 * row >= h) {
+            std::memcpy(du, du - cp, size_t(cp));
+            std::memcpy(dv, dv - cp, size_t(cp));
+            continue;
+        }
+        const int32_t r0 = 2 * row, r1 = 2 * row + 1 < h ? 2 * row + 1 : h - 1;
+        const uint32_t* s0 = px + int64_t(r0) * pitch;
+        const uint32_t* s1 = px + int64_t(r1) * pitch;
+        for (int32_t col = 0; col < pairs; col++)
+            chromaOf(s0[2 * col], s0[2 * col + 1], s1[2 * col], s1[2 * col + 1], du + col, dv + col);
+        for (int32_t col = pairs; col < cp; col++) {
+            const int32_t c0 = 2 * col < w ? 2 * col : w - 1, c1 = 2 * col + 1 < w ? 2 * col + 1 : w - 1;
+            chromaOf(s0[c0], s0[c1], s1[c0], s1[c1], du + col, dv + col);
+        }
+    }
+}
+
+// ---- mode choice -----------------------------------------------------------------
+namespace {
+int32_t sad(const uint8_t* src, int32_t pitch, const uint8_t* p, int32_t n) {
+    int32_t s = 0;
+    for (int32_t i = 0; i < n; i++) {
+        const uint8_t* a = src + i * pitch;
+        const uint8_t* b = p + i * n;
+        for (int32_t j = 0; j < n; j++) s += iabs(int32_t(a[j]) - int32_t(b[j]));
+    }
+    return s;
+}
+}  // namespace
+
+int32_t JXVp8Encoder::choose(const uint8_t* src, int32_t pitch, int32_t x, int32_t y, int32_t n, uint8_t* out) {
+    const uint8_t* s = src + y * pitch + x;
+    int32_t best = -1, bestSad = 0;
+    for (int32_t mode = VP8_DC; mode <= VP8_TM; mode++) {
+        if (!pred->offers(mode)) continue;
+        pred->predict(mode, n, tryBuf);
+        int32_t v = sad(s, pitch, tryBuf, n);
+        if (best < 0 || v < bestSad) {
+            best = mode;
+            bestSad = v;
+        }
+    }
+    pred->predict(best, n, out);
+    return best;
+}
+
+void JXVp8Encoder::residual(const uint8_t* src, int32_t pitch, int32_t x, int32_t y, const uint8_t* p, int32_t pp,
+                            int32_t* out) const {
+    for (int32_t r = 0; r < 4; r++)
+        for (int32_t c = 0; c < 4; c++) out[4 * r + c] = int32_t(src[(y + r) * pitch + x + c]) - int32_t(p[r * pp + c]);
+}
+
+void JXVp8Encoder::place(const uint8_t* p, int32_t n, uint8_t* rec, int32_t pitch, int32_t x, int32_t y) const {
+    for (int32_t i = 0; i < n; i++) std::memcpy(rec + (y + i) * pitch + x, p + i * n, size_t(n));
+}
+
+// ---- token coding ----------------------------------------------------------------
+namespace {
+// The boolean coder's state held in locals for the length of one block's
+// tokens, so that it stays in registers; the same arithmetic as
+// JXVp8Bits::bit, written back at the end.
+struct Coder {
+    JXVp8Bits* b;
+    uint8_t* buf;
+    int32_t len, cap, count;
+    uint32_t range, bottom;
+    explicit Coder(JXVp8Bits* bits)
+        : b(bits), buf(bits->buf), len(bits->len), cap(bits->cap), count(bits->count), range(bits->range),
+          bottom(bits->bottom) {}
+    ~Coder() {
+        b->len = len;
+        b->count = count;
+        b->range = range;
+        b->bottom = bottom;
+    }
+    void carry() {
+        for (int32_t i = len - 1; i >= 0; i--) {
+            if (buf[i] != 0xFF) {
+                buf[i]++;
+                return;
+            }
+            buf[i] = 0;
+        }
+    }
+    void put(uint8_t v) {
+        if (len < cap) {
+            buf[len++] = v;
+            return;
+        }
+        b->len = len;
+        b->put(v);
+        buf = b->buf;
+        len = b->len;
+        cap = b->cap;
+    }
+    void bit(int32_t prob, bool v) {
+        uint32_t split = 1 + (((range - 1) * uint32_t(prob)) >> 8);
+        if (v) {
+            bottom += split;
+            range -= split;
+        } else {
+            range = split;
+        }
+        if (range >= 128) return;
+        int32_t s = std::countl_zero(range) - 24;
+        range <<= s;
+        while (s) {
+            const int32_t k = s < count ? s : count;
+            if (const uint32_t out = bottom >> (32 - k))
+                for (int32_t c = std::popcount(out); c; c--) carry();
+            bottom <<= k;
+            count -= k;
+            s -= k;
+            if (!count) {
+                put(uint8_t(bottom >> 24));
+                bottom &= (1u << 24) - 1;
+                count = 8;
+            }
+        }
+    }
+    void extra(const uint8_t* probs, int32_t n, int32_t v) {
+        for (int32_t k = 0; k < n; k++) bit(probs[k], (v >> (n - 1 - k)) & 1);
+    }
+};
+}  // namespace
+
+void JXVp8Encoder::extra(JXVp8Bits* bc, const uint8_t* probs, int32_t n, int32_t v) const {
+    for (int32_t k = 0; k < n; k++) bc->bit(probs[k], (v >> (n - 1 - k)) & 1);
+}
+
+int32_t JXVp8Encoder::tokens(JXVp8Bits* bc, int32_t type, const int32_t* q, int32_t first, int32_t ctx) const {
+    int32_t last = -1;
+    for (int32_t i = 15; i >= first; i--)
+        if (q[gVp8Zigzag[i]] != 0) {
+            last = i;
+            break;
+        }
+    Coder cd(bc);
+    const uint8_t* P = gVp8CoefProbs + ((type * 8 + gVp8Band[first]) * 3 + ctx) * 11;
+    if (last < 0) {
+        cd.bit(P[0], false);
+        return 0;
+    }
+    bool prevZero = false;
+    for (int32_t i = first; i <= last; i++) {
+        int32_t v = q[gVp8Zigzag[i]], m = iabs(v);
+        if (!prevZero) cd.bit(P[0], true);
+        int32_t next;
+        if (m == 0) {
+            cd.bit(P[1], false);
+            next = 0;
+        } else {
+            cd.bit(P[1], true);
+            if (m == 1) {
+                cd.bit(P[2], false);
+            } else {
+                cd.bit(P[2], true);
+                if (m <= 4) {
+                    cd.bit(P[3], false);
+                    if (m == 2) {
+                        cd.bit(P[4], false);
+                    } else {
+                        cd.bit(P[4], true);
+                        cd.bit(P[5], m == 4);
+                    }
+                } else {
+                    cd.bit(P[3], true);
+                    if (m <= 10) {
+                        cd.bit(P[6], false);
+                        if (m <= 6) {
+                            cd.bit(P[7], false);
+                            cd.bit(159, m - 5);
+                        } else {
+                            cd.bit(P[7], true);
+                            cd.bit(165, (m - 7) >> 1);
+                            cd.bit(145, (m - 7) & 1);
+                        }
+                    } else {
+                        cd.bit(P[6], true);
+                        if (m <= 34) {
+                            cd.bit(P[8], false);
+                            if (m <= 18) {
+                                cd.bit(P[9], false);
+                                cd.extra(gVp8Cat3, 3, m - 11);
+                            } else {
+                                cd.bit(P[9], true);
+                                cd.extra(gVp8Cat4, 4, m - 19);
+                            }
+                        } else {
+                            cd.bit(P[8], true);
+                            if (m <= 66) {
+                                cd.bit(P[10], false);
+                                cd.extra(gVp8Cat5, 5, m - 35);
+                            } else {
+                                cd.bit(P[10], true);
+                                cd.extra(gVp8Cat6, 11, m - 67);
+                            }
+                        }
+                    }
+                }
+            }
+            cd.bit(128, v < 0);
+            next = m == 1 ? 1 : 2;
+        }
+        prevZero = m == 0;
+        P = gVp8CoefProbs + ((type * 8 + gVp8Band[i + 1]) * 3 + next) * 11;
+    }
+    if (last < 15) cd.bit(P[0], false);
+    return 1;
+}
+
+// ---- macroblocks -----------------------------------------------------------------
+void JXVp8Encoder::macroblock(JXVp8Bits* hdr, JXVp8Bits* tok, int32_t mbx, int32_t mby) {
+    const int32_t X = 16 * mbx, Y = 16 * mby, x = 8 * mbx, y = 8 * mby;
+    pred->edges(recY, yp, X, Y, 16);
+    int32_t ymode = choose(srcY, yp, X, Y, 16, predY);
+    pred->edges(recU, cp, x, y, 8);
+    int32_t uvmode = choose(srcU, cp, x, y, 8, predU);
+    pred->edges(recV, cp, x, y, 8);
+    pred->predict(uvmode, 8, predV);
+
+    hdr->bit(145, true);
+    hdr->bit(156, ymode == VP8_H || ymode == VP8_TM);
+    if (ymode == VP8_DC || ymode == VP8_V) hdr->bit(163, ymode == VP8_V);
+    else hdr->bit(128, ymode == VP8_TM);
+    hdr->bit(142, uvmode != VP8_DC);
+    if (uvmode != VP8_DC) {
+        hdr->bit(114, uvmode != VP8_V);
+        if (uvmode != VP8_V) hdr->bit(183, uvmode == VP8_TM);
+    }
+
+    int32_t res[16];
+    for (int32_t b = 0; b < 16; b++) {
+        int32_t bx = b & 3, by = b >> 2;
+        residual(srcY, yp, X + 4 * bx, Y + 4 * by, predY + 4 * by * 16 + 4 * bx, 16, res);
+        fdct(res, dct + 16 * b);
+    }
+
+    int32_t dc[16], wht[16], deq[16], rdc[16];
+    for (int32_t b = 0; b < 16; b++) dc[b] = dct[16 * b];
+    vp8Fwht(dc, wht);
+    int32_t* y2 = coef + 24 * 16;
+    for (int32_t i = 0; i < 16; i++) {
+        int32_t step = i == 0 ? y2dc : y2ac;
+        y2[i] = quantize(wht[i], step, i == 0 ? y2dcInv : y2acInv);
+        deq[i] = y2[i] * step;
+    }
+    int32_t nz = tokens(tok, 1, y2, 0, aboveY2[mbx] + leftY2);
+    aboveY2[mbx] = leftY2 = nz;
+    vp8Iwht(deq, rdc);
+
+    place(predY, 16, recY, yp, X, Y);
+    for (int32_t b = 0; b < 16; b++) {
+        int32_t bx = b & 3, by = b >> 2;
+        int32_t* lv = coef + 16 * b;
+        const int32_t* d = dct + 16 * b;
+        lv[0] = 0;
+        deq[0] = rdc[b];
+        for (int32_t i = 1; i < 16; i++) {
+            lv[i] = quantize(d[i], y1ac, y1acInv);
+            deq[i] = lv[i] * y1ac;
+        }
+        int32_t f = tokens(tok, 0, lv, 1, aboveY[4 * mbx + bx] + leftY[by]);
+        aboveY[4 * mbx + bx] = leftY[by] = f;
+        reconstruct(deq, recY + (Y + 4 * by) * yp + X + 4 * bx, yp);
+    }
+
+    chroma(tok, srcU, recU, predU, aboveU, leftU, mbx, mby, 16);
+    chroma(tok, srcV, recV, predV, aboveV, leftV, mbx, mby, 20);
+}
+
+void JXVp8Encoder::chroma(JXVp8Bits* tok, const uint8_t* src, uint8_t* rec, const uint8_t* p, int32_t* above,
+                          int32_t* left, int32_t mbx, int32_t mby, int32_t slot) {
+    place(p, 8, rec, cp, 8 * mbx, 8 * mby);
+    int32_t res[16], c[16], deq[16];
+    for (int32_t i = 0; i < 4; i++) {
+        int32_t bx = i & 1, by = i >> 1;
+        int32_t x = 8 * mbx + 4 * bx, y = 8 * mby + 4 * by;
+        residual(src, cp, x, y, p + 4 * by * 8 + 4 * bx, 8, res);
+        fdct(res, c);
+        int32_t* lv = coef + 16 * (slot + i);
+        for (int32_t k = 0; k < 16; k++) {
+            int32_t step = k == 0 ? uvdc : uvac;
+            lv[k] = quantize(c[k], step, k == 0 ? uvdcInv : uvacInv);
+            deq[k] = lv[k] * step;
+        }
+        int32_t f = tokens(tok, 2, lv, 0, above[2 * mbx + bx] + left[by]);
+        above[2 * mbx + bx] = left[by] = f;
+        reconstruct(deq, rec + y * cp + x, cp);
+    }
+}
+
+// ---- frame -----------------------------------------------------------------------
+Ref<Data> JXVp8Encoder::encode(const uint32_t* px, int32_t pitch) {
+    // An encoder made by name rather than by make has no planes.
+    if (!px || pitch < w || !srcY) return nullptr;
+    convert(px, pitch);
+    Ref<JXVp8Bits> hdr = ::make<JXVp8Bits>();
+    Ref<JXVp8Bits> tok = ::make<JXVp8Bits>();
+
+    hdr->literal(0, 1);   // colour space
+    hdr->literal(0, 1);   // clamping type
+    hdr->literal(0, 1);   // segmentation
+    hdr->literal(0, 1);   // filter type
+    hdr->literal(0, 6);   // loop filter level
+    hdr->literal(0, 3);   // sharpness
+    hdr->literal(0, 1);   // loop filter deltas
+    hdr->literal(0, 2);   // one token partition
+    hdr->literal(qi, 7);  // y_ac_qi
+    hdr->literal(0, 5);   // no quantiser deltas
+    hdr->literal(1, 1);   // refresh entropy probabilities
+    for (int32_t i = 0; i < 1056; i++) hdr->bit(gVp8UpdateProbs[i], false);
+    hdr->literal(0, 1);  // no coefficient skip flags
+
+    std::memset(aboveY, 0, size_t(mbw) * 4 * sizeof(int32_t));
+    std::memset(aboveU, 0, size_t(mbw) * 2 * sizeof(int32_t));
+    std::memset(aboveV, 0, size_t(mbw) * 2 * sizeof(int32_t));
+    std::memset(aboveY2, 0, size_t(mbw) * sizeof(int32_t));
+    for (int32_t mby = 0; mby < mbh; mby++) {
+        std::memset(leftY, 0, sizeof leftY);
+        std::memset(leftU, 0, sizeof leftU);
+        std::memset(leftV, 0, sizeof leftV);
+        leftY2 = 0;
+        for (int32_t mbx = 0; mbx < mbw; mbx++) macroblock(hdr.get(), tok.get(), mbx, mby);
+    }
+    hdr->flush();
+    tok->flush();
+
+    // A first partition larger than the tag's 19-bit size field would be
+    // written truncated, giving a frame no decoder can read.
+    if (hdr->failed || tok->failed || hdr->len > kMaxFirstPartition) return nullptr;
+    int64_t total = int64_t(hdr->len) + tok->len + 10;
+    if (total > 0x7FFFFFFF) return nullptr;
+    Ref<Data> out = Data::withLength(uint32_t(total));
+    if (!out || out->length() != uint32_t(total)) return nullptr;
+    uint8_t* o = out->bytes();
+    uint32_t tag = (uint32_t(hdr->len) << 5) | 0x10;
+    o[0] = uint8_t(tag);
+    o[1] = uint8_t(tag >> 8);
+    o[2] = uint8_t(tag >> 16);
+    o[3] = 0x9D;
+    o[4] = 0x01;
+    o[5] = 0x2A;
+    o[6] = uint8_t(w & 0xFF);
+    o[7] = uint8_t((w >> 8) & 0x3F);
+    o[8] = uint8_t(h & 0xFF);
+    o[9] = uint8_t((h >> 8) & 0x3F);
+    std::memcpy(o + 10, hdr->buf, size_t(hdr->len));
+    std::memcpy(o + 10 + hdr->len, tok->buf, size_t(tok->len));
+    return out;
+}
+
+Ref<Data> JXVp8Encoder::reconstruction() const {
+    const int32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
+    int64_t n = int64_t(w) * h + 2 * int64_t(cw) * ch;
+    Ref<Data> out = Data::withLength(uint32_t(n));
+    if (!out || out->length() != uint32_t(n)) return nullptr;
+    uint8_t* o = out->bytes();
+    for (int32_t r = 0; r < h; r++, o += w) std::memcpy(o, recY + int64_t(r) * yp, size_t(w));
+    for (const uint8_t* plane : {recU, recV})
+        for (int32_t r = 0; r < ch; r++, o += cw) std::memcpy(o, plane + int64_t(r) * cp, size_t(cw));
+    return out;
+}

@@ -1,0 +1,109 @@
+// JXKeyValueStore: typed settings (text, integer, boolean) kept between runs
+// through the driver's settings operations, by domain and key. The standard
+// store serves the shared domain; one store per named domain serves that
+// domain and falls back to the standard one. Each store caches what it set or
+// read and keeps registered defaults. Without a driver it works in memory.
+//
+// Stored form: every value is text; integers as decimal text, booleans as
+// "1" and "0". Domains and keys are names of [A-Za-z0-9._-] that do not start
+// with "."; backends use them as file names and INI keys, so others are
+// refused.
+//
+// Sections: JXKVEntry · JXKeyValueStore.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/Array.h"
+#include "foundation/Data.h"
+#include "foundation/Object.h"
+#include "foundation/String.h"
+
+enum : int32_t { JXKV_STRING = 0, JXKV_INT = 1, JXKV_BOOL = 2 };
+
+// Values this long or longer are refused: 1 MiB with the terminator.
+constexpr int32_t JX_KV_VALUE_LIMIT = 1 << 20;
+
+// ---- JXKVEntry ------------------------------------------------------------------------------------
+// One cached or registered value. Key and text are the entry's own copies.
+class JX_API JXKVEntry : public Object {
+    JX_CLASS(JXKVEntry, Object)
+public:
+    JXKVEntry() = default;
+
+    Ref<String> description() const override;
+
+    const char* key() const { return key_ ? key_->cString() : ""; }
+    const char* str() const { return str_ ? str_->cString() : ""; }
+    void setKey(const char* k);  // copies; null becomes ""
+    void setStr(const char* s);  // copies; null becomes ""
+
+    int32_t type = JXKV_STRING;
+    int32_t num = 0;  // the value as a number; booleans 1 or 0
+
+protected:
+    void dealloc() override;
+
+private:
+    Ref<ByteBuffer> key_;
+    Ref<ByteBuffer> str_;
+};
+
+// ---- JXKeyValueStore --------------------------------------------------------------------------------
+class JX_API JXKeyValueStore : public Object {
+    JX_CLASS(JXKeyValueStore, Object)
+public:
+    // Empty lists, no domain: reads and writes the shared domain without
+    // being the standard store.
+    JXKeyValueStore();
+
+    // The one standard store, kept for the life of the process.
+    static Ref<JXKeyValueStore> standard();
+    // Null or "": the standard store. Otherwise the one store of that domain
+    // (case-sensitive), made on first use; null for a name that is not valid.
+    static Ref<JXKeyValueStore> forDomain(const char* domain);
+    // Whether text is a valid domain or key name.
+    static bool isValidName(const char* name);
+    // Two nulls are equal, a null and a text are not.
+    static bool streq(const char* a, const char* b);
+    // The first entry of list whose key is key (borrowed from the list), or null.
+    static JXKVEntry* find(const Array* list, const char* key);
+
+    // ---- operations (slot order) ----
+    virtual bool boolFor(const char* key);
+    // Asks the backend for the key in this store's domain and caches a hit.
+    virtual Ref<JXKVEntry> cacheFetched(const char* key);
+    // The domain, or "" for the shared domain.
+    virtual const char* domainName() const;
+    // Whether this store's own cache holds the key after resolving it.
+    virtual bool hasKey(const char* key);
+    virtual int32_t intFor(const char* key);
+    // Drops the cache (defaults stay): the next reads ask the backend again.
+    virtual void invalidate();
+    // Registration and the setters refuse invalid keys (false); the setters
+    // also refuse texts of JX_KV_VALUE_LIMIT bytes or more.
+    virtual bool registerBool(const char* key, bool value);
+    virtual bool registerInt(const char* key, int32_t value);
+    virtual bool registerString(const char* key, const char* value);
+    virtual bool removeKey(const char* key);
+    // Own cache, own domain, then (domain stores) the standard store's cache
+    // and domain, then own registered defaults; null when nothing has it.
+    virtual Ref<JXKVEntry> resolve(const char* key);
+    virtual bool setBool(const char* key, bool value);
+    virtual bool setInt(const char* key, int32_t value);
+    virtual bool setString(const char* key, const char* value);
+    virtual void store(const char* key, const char* value);
+    // A copy of the resolved text, or null.
+    virtual Ref<String> stringFor(const char* key);
+    virtual JXKVEntry* upsert(const char* key);
+    virtual JXKVEntry* upsertRegistered(const char* key);
+
+    Ref<Array> entries;     // the cache, in the order values entered it
+    Ref<Array> registered;  // registered defaults, in first-registration order
+
+protected:
+    void dealloc() override;
+
+private:
+    Ref<ByteBuffer> domain_;  // own copy; null for the shared domain
+};

@@ -1,0 +1,362 @@
+// JXScrollbar and JXScrollView. Sections: JXScrollbar · metrics and layout ·
+// scrolling · panning · shape and border · hit testing · the document callback.
+#include "toolkit/views/JXScrollView.h"
+
+#include <algorithm>
+
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXGraphics.h"
+#include "toolkit/core/JXWindow.h"
+#include "toolkit/drawing/JXPainter.h"
+#include "toolkit/drawing/JXShapePath.h"
+
+JX_DEFINE_CLASS(JXScrollbar, JXView)
+JX_DEFINE_CLASS(JXScrollView, JXView)
+
+namespace {
+constexpr int32_t kPenBlack = 1;
+constexpr int32_t kPenLightGrey = 8;
+constexpr int32_t kPenGrey = 9;
+}  // namespace
+
+// ---- JXScrollbar ------------------------------------------------------------------------------
+Ref<String> JXScrollbar::description() const {
+    const uint16_t f[] = {uint16_t(capTop), uint16_t(capBottom), uint16_t(minThumb)};
+    return String::_classDescribe("JXScrollbar", f, 3, 0x7);
+}
+
+void JXScrollbar::dealloc() {
+    scroll = nullptr;
+    JXView::dealloc();
+}
+
+void JXScrollbar::attachTo(JXViewTree* t, JXRect frame) {
+    JXView::attachTo(t, frame);
+    if (isAttached()) t->setPeerOf(index(), this);
+}
+
+void JXScrollbar::setNativeGeometry(int32_t top, int32_t bottom, int32_t shortest) {
+    capTop = top;
+    capBottom = bottom;
+    minThumb = shortest;
+}
+
+bool JXScrollbar::drawnNatively() const { return capTop >= 0; }
+int16_t JXScrollbar::arrowH() const { return int16_t(capTop >= 0 ? capTop : bounds().w); }
+int16_t JXScrollbar::arrowBottomH() const { return int16_t(capBottom >= 0 ? capBottom : bounds().w); }
+int32_t JXScrollbar::trackTop() const { return arrowH(); }
+int32_t JXScrollbar::trackH() const { return bounds().h - arrowH() - arrowBottomH(); }
+
+// Without a scroll view the bar shows the whole document: a full page at 0.
+int32_t JXScrollbar::pagePermille() const {
+    Ref<JXScrollView> s = scroll.strong();
+    const int32_t c = s ? s->contentPx() : 0;
+    const int32_t v = c > 0 ? bounds().h * 1000 / c : 1000;
+    return std::clamp(v, 1, 1000);
+}
+
+int32_t JXScrollbar::valuePermille() const {
+    Ref<JXScrollView> s = scroll.strong();
+    const int32_t m = s ? s->maxScroll() : 0;
+    return m > 0 ? s->scrollPx() * 1000 / m : 0;
+}
+
+int32_t JXScrollbar::thumbH() const {
+    Ref<JXScrollView> s = scroll.strong();
+    const int32_t c = s ? s->contentPx() : 0, t = trackH();
+    if (c < 1 || t < 1) return t;
+    int32_t d = drawnNatively() ? t * pagePermille() / 1000 : bounds().h * t / c;
+    if (d < minThumb) d = minThumb;
+    if (d > t) d = t;  // the track wins over the minimum
+    return d;
+}
+
+int32_t JXScrollbar::thumbY() const {
+    const int32_t travel = trackH() - thumbH();
+    if (drawnNatively()) return trackTop() + travel * valuePermille() / 1000;
+    Ref<JXScrollView> s = scroll.strong();
+    const int32_t m = s ? s->maxScroll() : 0;
+    return m > 0 ? trackTop() + travel * s->scrollPx() / m : trackTop();
+}
+
+void JXScrollbar::drawRect(JXGraphics* g, JXRect) {
+    Ref<JXScrollView> s = scroll.strong();
+    if (!s) return;
+    const JXRect b = bounds();
+    const int16_t w = b.w, h = b.h;
+    g->fillRect(JXRect{0, 0, w, h}, kPenGrey);
+    g->drawLine(0, 0, 0, h, kPenBlack);
+    const int16_t mid = int16_t(w / 2), a = arrowH(), ab = arrowBottomH();
+    g->fillTriangle(mid, 4, int16_t(mid - 4), int16_t(a - 5), int16_t(mid + 4), int16_t(a - 5), kPenBlack);
+    g->fillTriangle(mid, int16_t(h - 5), int16_t(mid - 4), int16_t(h - ab + 4), int16_t(mid + 4),
+                    int16_t(h - ab + 4), kPenBlack);
+    g->drawLine(0, a, w, a, kPenBlack);
+    g->drawLine(0, int16_t(h - ab), w, int16_t(h - ab), kPenBlack);
+    if (s->contentPx() > h && trackH() >= 1) {
+        const int16_t ty = int16_t(thumbY()), th = int16_t(thumbH());
+        g->fillRect(JXRect{2, ty, int16_t(w - 3), th}, kPenLightGrey);
+        const int16_t bottom = int16_t(ty + th - 1), right = int16_t(w - 1);
+        g->drawLine(2, ty, right, ty, kPenBlack);
+        g->drawLine(2, bottom, right, bottom, kPenBlack);
+        g->drawLine(2, ty, 2, bottom, kPenBlack);
+        g->drawLine(right, ty, right, bottom, kPenBlack);
+    }
+}
+
+// One action per press: a line, a page, or a thumb drag.
+void JXScrollbar::mouseDown(JXEvent* e) {
+    Ref<JXScrollView> s = scroll.strong();
+    if (!s || !e) return;
+    const int32_t y = e->y - absoluteFrame().y;
+    const int32_t h = bounds().h;
+    if (y < arrowH()) {
+        s->scrollByLines(-1);
+    } else if (y >= h - arrowBottomH()) {
+        s->scrollByLines(1);
+    } else {
+        const int32_t ty = thumbY(), th = thumbH();
+        if (y < ty) s->scrollPage(-1);
+        else if (y < ty + th) dragThumb(y - ty);
+        else s->scrollPage(1);
+    }
+}
+
+void JXScrollbar::dragThumb(int32_t grabDY) {
+    Ref<JXScrollView> s = scroll.strong();
+    if (!s || !gDriver) return;
+    const int32_t ay = absoluteFrame().y;
+    const int32_t travel = trackH() - thumbH();
+    const int32_t m = s->maxScroll();
+    int32_t x = 0, y = 0;
+    while (gDriver->trackDragStep(&x, &y) != 0) {
+        const int32_t off = travel > 0 ? (y - ay - trackTop() - grabDY) * m / travel : 0;
+        s->scrollTo(int16_t(off));
+        if (gApp) gApp->displayIfNeeded();
+    }
+}
+
+// ---- JXScrollView: creation ----------------------------------------------------------------------
+Ref<String> JXScrollView::description() const {
+    const uint16_t f[] = {uint16_t(scrollOffset_), uint16_t(sbWidth_),   uint16_t(headerH_),
+                          uint16_t(lineHeight_),   uint16_t(docHeight_), uint16_t(cornerRadius_),
+                          uint16_t(borderRGB_),    uint16_t(panning_),   uint16_t(panStartY_),
+                          uint16_t(panStartOff_)};
+    return String::_classDescribe("JXScrollView", f, 10, 0x7F);
+}
+
+void JXScrollView::dealloc() {
+    clip_ = nullptr;
+    doc_ = nullptr;
+    vbar_ = nullptr;
+    headerView_ = nullptr;
+    JXView::dealloc();
+}
+
+bool JXScrollView::nativePath() { return gDriver && gDriver->scrollsNatively(); }
+
+void JXScrollView::attachTo(JXViewTree* t, JXRect frame) {
+    JXView::attachTo(t, frame);
+    if (!isAttached()) return;  // the store refused the node
+    t->setPeerOf(index(), this);
+    const int16_t w = frame.w, h = frame.h;
+    clip_ = make<JXView>();
+    addSubview(clip_, JXRect{0, 0, w, h});
+    if (clip_->isAttached()) t->setClipsOf(clip_->index(), true);
+    clip_->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
+    doc_ = make<JXView>();
+    clip_->addSubview(doc_, JXRect{0, 0, w, h});
+    vbar_ = make<JXScrollbar>();
+    vbar_->scroll = this;
+    addSubview(vbar_, JXRect{int16_t(w - sbWidth_), 0, sbWidth_, h});
+    vbar_->setAutoresizeMask(JX_ANCHOR_RIGHT | JX_FLEX_HEIGHT);
+    if (cornerRadius_ > 0 || borderRGB_ >= 0) applyShape();
+}
+
+Ref<JXView> JXScrollView::document() const { return doc_; }
+
+// ---- metrics and layout --------------------------------------------------------------------------
+int32_t JXScrollView::contentPx() const { return docHeight_; }
+int32_t JXScrollView::nativeContentHeight() const { return docHeight_; }
+
+int32_t JXScrollView::viewportPx() const {
+    if (clip_) return clip_->frame().h;
+    return frame().h - headerH_;
+}
+
+int32_t JXScrollView::maxScroll() const { return std::max(docHeight_ - viewportPx(), 0); }
+bool JXScrollView::needsBar() const { return viewportPx() < docHeight_; }
+
+int32_t JXScrollView::scrollPx() const {
+    if (nativePath()) {
+        JXViewTree* t = owner();
+        return t ? gDriver->nativeScrollPx(t->objects(), index()) : scrollOffset_;
+    }
+    return scrollOffset_;
+}
+
+int32_t JXScrollView::edgePx() const { return !nativePath() && borderRGB_ >= 0 ? 1 : 0; }
+
+void JXScrollView::relayout() {
+    JXViewTree* t = owner();
+    if (!clip_ || !t) return;
+    const JXRect F = frame();
+    const bool bar = needsBar();
+    const bool native = nativePath();
+    const int16_t e = int16_t(edgePx());
+    const int16_t b = native ? 0 : int16_t(std::max<int32_t>(cornerRadius_, e));
+    const int16_t cw = int16_t(F.w - 2 * e - (bar ? sbWidth_ : 0));
+    const int16_t bh = int16_t(F.h - headerH_);
+    t->setFrameOf(clip_->index(), JXRect{e, int16_t(headerH_ + e), cw, int16_t(bh - 2 * e)});
+    if (vbar_ && vbar_->isAttached()) {
+        t->setFrameOf(vbar_->index(),
+                      JXRect{int16_t(F.w - sbWidth_ - e), int16_t(headerH_ + b), sbWidth_, int16_t(bh - 2 * b)});
+        t->setHiddenOf(vbar_->index(), !bar);
+    }
+    const int16_t m = int16_t(maxScroll());
+    if (scrollOffset_ > m) scrollOffset_ = m;  // no event for this clamp
+    if (doc_ && doc_->isAttached())
+        t->setFrameOf(doc_->index(), JXRect{0, native ? int16_t(0) : int16_t(-scrollOffset_), cw, int16_t(docHeight_)});
+}
+
+void JXScrollView::setLineHeight(int16_t h) { lineHeight_ = h; }
+
+void JXScrollView::setHeaderView(JXView* hv, int16_t h) {
+    headerView_ = hv;
+    headerH_ = h;
+    relayout();
+}
+
+void JXScrollView::setDocumentHeight(int32_t h) {
+    docHeight_ = h;
+    JXViewTree* t = owner();
+    if (doc_ && doc_->isAttached() && t) {
+        const JXRect f = doc_->frame();
+        t->setFrameOf(doc_->index(), JXRect{f.x, f.y, f.w, int16_t(h)});
+    }
+    relayout();
+}
+
+// ---- scrolling --------------------------------------------------------------------------------------
+void JXScrollView::scrollTo(int16_t off) {
+    JXViewTree* t = owner();
+    if (!t) return;  // nothing to move before the view is attached
+    const int16_t m = int16_t(maxScroll());
+    int16_t target = off >= 0 ? off : int16_t(0);
+    if (target > m) target = m;
+    if (target == scrollOffset_) return;
+    scrollOffset_ = target;
+    if (nativePath()) {
+        gDriver->nativeScrollTo(t->objects(), index(), target);
+    } else {
+        if (doc_ && doc_->isAttached())
+            t->setFrameOf(doc_->index(), JXRect{0, int16_t(-target), doc_->frame().w, int16_t(docHeight_)});
+        if (clip_) clip_->setNeedsDisplay();
+        if (vbar_) vbar_->setNeedsDisplay();
+    }
+    if (jxEventTapWanted()) {
+        Ref<JXEvent> ev = make<JXEvent>();
+        ev->kind = JXEventScrolled;
+        ev->a = index();
+        ev->b = target;
+        gEventTap(ev);
+    }
+}
+
+void JXScrollView::scrollByLines(int32_t lines) { scrollTo(int16_t(scrollOffset_ + lines * lineHeight_)); }
+
+void JXScrollView::scrollPage(int32_t dir) {
+    int16_t page = int16_t(viewportPx() - lineHeight_);
+    if (page < lineHeight_) page = lineHeight_;  // one line of overlap, at least one line of travel
+    scrollTo(int16_t(scrollOffset_ + dir * page));
+}
+
+void JXScrollView::scrollWheel(JXEvent* e) {
+    if (e) scrollByLines(-3 * e->a);
+}
+
+// ---- panning: only with a driver that does not track drags modally ----------------------------------
+namespace {
+bool pansDirectly() { return gDriver && !gDriver->dragTrackingIsModal(); }
+}  // namespace
+
+void JXScrollView::beginPan(int32_t y) {
+    panning_ = true;
+    panStartY_ = y;
+    panStartOff_ = scrollOffset_;
+}
+
+void JXScrollView::mouseDown(JXEvent* e) {
+    if (pansDirectly() && e) beginPan(e->y);
+    else JXResponder::mouseDown(e);
+}
+
+void JXScrollView::mouseDragged(JXEvent* e) {
+    if (!pansDirectly() || !e) {
+        JXResponder::mouseDragged(e);
+        return;
+    }
+    if (!panning_) beginPan(owner() ? owner()->pressY : e->y);
+    scrollTo(int16_t(panStartOff_ - (e->y - panStartY_)));
+}
+
+void JXScrollView::mouseUp(JXEvent* e) {
+    if (panning_) panning_ = false;
+    else JXResponder::mouseUp(e);
+}
+
+// ---- shape and border ----------------------------------------------------------------------------------
+void JXScrollView::setCornerRadius(int32_t r) {
+    cornerRadius_ = int16_t(std::max(r, 0));
+    applyShape();
+}
+
+void JXScrollView::setBorderRGB(int32_t r, int32_t g, int32_t b) {
+    borderRGB_ = (r & 255) << 16 | (g & 255) << 8 | (b & 255);
+    applyShape();
+}
+
+void JXScrollView::clearBorder() {
+    borderRGB_ = -1;
+    applyShape();
+}
+
+int32_t JXScrollView::nativeCornerRadius() const { return cornerRadius_; }
+int32_t JXScrollView::nativeBorderRGB() const { return borderRGB_; }
+int32_t JXScrollView::nativeDocNode() const { return doc_ && doc_->isAttached() ? doc_->index() : -1; }
+
+void JXScrollView::applyShape() {
+    JXViewTree* t = owner();
+    if (t && !nativePath()) {
+        const int32_t e = edgePx();
+        t->setClipsOf(index(), cornerRadius_ > 0 || e > 0);
+        t->setClipShapeOf(index(), std::max(cornerRadius_ - e, 0), e);
+        relayout();
+    }
+    setNeedsDisplay();
+}
+
+void JXScrollView::drawRect(JXGraphics* g, JXRect) {
+    if (borderRGB_ < 0 || nativePath()) return;
+    const JXRect r = bounds();
+    Ref<JXShapePath> p = JXShapePath::roundRect(0, 0, r.w, r.h, cornerRadius_);
+    JXPainter::strokePath(g, p, 2.0, int32_t(0xFF000000u | uint32_t(borderRGB_)));
+}
+
+// ---- hit testing ---------------------------------------------------------------------------------------
+int32_t JXScrollView::hitScrollDoc() { return doc_ && doc_->isAttached() ? doc_->index() : -1; }
+
+bool JXScrollView::hitScrollContains(int16_t x, int16_t y) {
+    const JXRect r = clip_ ? clip_->absoluteFrame() : absoluteFrame();
+    return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h;
+}
+
+// On the self-managed path the document node itself has moved.
+int32_t JXScrollView::hitScrollOffset() { return nativePath() ? scrollPx() : 0; }
+
+// ---- the document callback ---------------------------------------------------------------------------------
+void jx_scroll_draw(void* sp, int32_t docW, int32_t docH) {
+    auto* s = static_cast<JXScrollView*>(sp);
+    if (!s || s->nativeDocNode() < 0) return;
+    Ref<JXView> d = s->document();
+    if (d && d->owner()) jx_draw_node_surface(d->owner(), d->index(), docW, docH);
+}

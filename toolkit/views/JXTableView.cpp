@@ -1,0 +1,430 @@
+// JXTableView and its parts. Sections: text metrics · columns and cells ·
+// rows and header · wiring · building and reloading · geometry.
+#include "toolkit/views/JXTableView.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/IndexSet.h"
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXGraphics.h"
+
+JX_DEFINE_CLASS(JXTableColumn, Object)
+JX_DEFINE_CLASS(JXTableCell, JXView)
+JX_DEFINE_CLASS(JXTableRow, JXView)
+JX_DEFINE_CLASS(JXTableHeader, JXView)
+JX_DEFINE_CLASS(JXTableView, JXView)
+
+namespace {
+
+constexpr int32_t kPenBlack = 1;
+constexpr int32_t kPenGrey = 9;
+constexpr int16_t kTextInset = 4;
+
+// Text in a strip of height h: at least size 13, centred vertically.
+int32_t textSize(int32_t h) { return std::max(h - 6, 13); }
+int16_t textTop(int32_t h) { return int16_t((h - textSize(h)) / 2); }
+
+}  // namespace
+
+// ---- columns and cells ------------------------------------------------------------------------
+Ref<String> JXTableColumn::description() const {
+    const uint16_t f[] = {uint16_t(width)};
+    return String::_classDescribe("JXTableColumn", f, 1, 1);
+}
+
+void JXTableCell::drawRect(JXGraphics* g, JXRect) {
+    if (!text) return;
+    const int32_t h = bounds().h;
+    g->drawText(text, kTextInset, textTop(h), kPenBlack, textSize(h));
+}
+
+// ---- rows and header --------------------------------------------------------------------------------
+Ref<String> JXTableRow::description() const {
+    const uint16_t f[] = {uint16_t(row)};
+    return String::_classDescribe("JXTableRow", f, 1, 1);
+}
+
+void JXTableRow::dealloc() {
+    table = nullptr;
+    JXView::dealloc();
+}
+
+bool JXTableRow::isSelected() const { return owner() && owner()->selectedOf(index()); }
+
+void JXTableRow::drawRect(JXGraphics* g, JXRect) {
+    if (Ref<JXTableView> t = table.strong()) ++t->drawCount;
+    if (isSelected()) g->fillRect(bounds(), JX_PEN_SELECT);
+}
+
+void JXTableHeader::dealloc() {
+    table = nullptr;
+    JXView::dealloc();
+}
+
+void JXTableHeader::drawRect(JXGraphics* g, JXRect) {
+    Ref<JXTableView> t = table.strong();
+    if (!t) return;
+    const JXRect b = bounds();
+    g->fillRect(b, kPenGrey);
+    int16_t x = kTextInset;
+    for (int32_t k = 0; k < t->numberOfColumns(); ++k) {
+        g->drawText(t->columnTitle(k), x, textTop(b.h), kPenBlack, textSize(b.h));
+        x = int16_t(x + t->columnWidth(k));
+    }
+    g->drawLine(0, int16_t(b.h - 1), b.w, int16_t(b.h - 1), kPenBlack);
+}
+
+// ---- JXTableView: wiring ----------------------------------------------------------------------------
+Ref<String> JXTableView::description() const {
+    const uint16_t f[] = {uint16_t(nativeReload), uint16_t(nativeSelDirty), uint16_t(headerH_),
+                          uint16_t(rowHeight_),   uint16_t(selectedRow),    uint16_t(allowsMultiple),
+                          uint16_t(dragsRows),    uint16_t(nrows_),         uint16_t(drawCount),
+                          uint16_t(builtRows_)};
+    // headerH, rowHeight, selectedRow and nrows print signed.
+    return String::_classDescribe("JXTableView", f, 10, 0x9C);
+}
+
+void JXTableView::dealloc() {
+    dataSource_ = nullptr;
+    delegate_ = nullptr;
+    columns_ = nullptr;
+    rows_ = nullptr;
+    header_ = nullptr;
+    scroll_ = nullptr;
+    JXView::dealloc();
+}
+
+void JXTableView::setDataSource(Object* d) { dataSource_ = dynamic_cast<JXTableDataSource*>(d) ? d : nullptr; }
+void JXTableView::setDelegate(Object* d) { delegate_ = dynamic_cast<JXTableDelegate*>(d) ? d : nullptr; }
+
+JXTableDataSource* JXTableView::source() const { return dynamic_cast<JXTableDataSource*>(dataSource_.get()); }
+
+bool JXTableView::setOutlet(const char* name, Object* value) {
+    if (!name) return false;
+    const bool isSource = std::strcmp(name, "dataSource") == 0;
+    if (!isSource && std::strcmp(name, "delegate") != 0) return false;
+    const bool conforms = value && (isSource ? dynamic_cast<JXTableDataSource*>(value) != nullptr
+                                             : dynamic_cast<JXTableDelegate*>(value) != nullptr);
+    (isSource ? dataSource_ : delegate_) = conforms ? value : nullptr;
+    return !value || conforms;  // a value of the wrong kind clears the outlet
+}
+
+bool JXTableView::wireAction(const char*, JXControl*) { return false; }
+bool JXTableView::wireMenuAction(const char*, JXMenuItem*) { return false; }
+
+void JXTableView::addColumn(const char* title, int16_t width) {
+    Ref<JXTableColumn> c = make<JXTableColumn>();
+    c->title = title ? title : "";
+    c->width = width;
+    columns_->add(c);
+}
+
+int32_t JXTableView::numberOfColumns() const { return int32_t(columns_->count()); }
+
+const char* JXTableView::columnTitle(int32_t c) const {
+    if (c < 0 || c >= numberOfColumns()) return "";
+    return static_cast<JXTableColumn*>(columns_->get(uint32_t(c)).get())->title;
+}
+
+int16_t JXTableView::columnWidth(int32_t c) const {
+    if (c < 0 || c >= numberOfColumns()) return 80;
+    return static_cast<JXTableColumn*>(columns_->get(uint32_t(c)).get())->width;
+}
+
+void JXTableView::setRowHeight(int16_t h) { rowHeight_ = h; }
+int16_t JXTableView::rowHeightValue() const { return rowHeight_; }
+
+// ---- building and reloading ---------------------------------------------------------------------------
+void JXTableView::attachTo(JXViewTree* t, JXRect frame) {
+    JXView::attachTo(t, frame);
+    if (!isAttached()) return;
+    t->setPeerOf(index(), this);
+    t->setClipsOf(index(), true);
+    scroll_ = make<JXScrollView>();
+    addSubview(scroll_, JXRect{0, 0, frame.w, frame.h});
+    scroll_->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
+    scroll_->setLineHeight(rowHeight_);
+}
+
+// A negative count from the data source is taken as none.
+int32_t JXTableView::countRows() {
+    JXTableDataSource* ds = source();
+    return ds ? std::max(ds->numberOfRows(this), 0) : 0;
+}
+
+int32_t JXTableView::rowCount() const { return nrows_; }
+int16_t JXTableView::contentHeight() const { return int16_t(rowHeight_ * nrows_); }
+
+Ref<JXTableRow> JXTableView::newRow() { return make<JXTableRow>(); }
+Ref<JXTableCell> JXTableView::newCell(int32_t) { return make<JXTableCell>(); }
+
+JXTableRow* JXTableView::rowView(int32_t i) const {
+    return i >= 0 && i < builtRows_ ? static_cast<JXTableRow*>(rows_->get(uint32_t(i)).get()) : nullptr;
+}
+
+void JXTableView::ensureHeader() {
+    if (header_ || !scroll_ || !owner()) return;  // nothing to build before attaching
+    header_ = make<JXTableHeader>();
+    header_->table = this;
+    addSubview(header_, JXRect{0, 0, frame().w, headerH_});
+    if (header_->isAttached()) owner()->setClipsOf(header_->index(), true);
+    header_->setAutoresizeMask(JX_FLEX_WIDTH);
+    scroll_->setHeaderView(header_, headerH_);
+}
+
+void JXTableView::ensureRows(int32_t want) {
+    if (!scroll_ || !owner()) return;
+    Ref<JXView> doc = scroll_->document();
+    if (!doc) return;
+    const int32_t n = numberOfColumns();
+    for (int32_t r = builtRows_; r < want; ++r) {
+        Ref<JXTableRow> rv = newRow();
+        rv->table = this;
+        rv->row = r;
+        doc->addSubview(rv, JXRect{0, int16_t(r * rowHeight_), doc->frame().w, rowHeight_});
+        if (rv->isAttached()) owner()->setClipsOf(rv->index(), true);
+        for (int32_t k = 0; k < n; ++k) rv->addSubview(newCell(k), JXRect{0, 0, 8, rowHeight_});
+        rows_->add(rv);
+        builtRows_ = r + 1;
+    }
+}
+
+void JXTableView::configureRow(JXTableRow* rv, int32_t r) {
+    JXViewTree* t = owner();
+    JXTableDataSource* ds = source();
+    if (!rv || !t) return;
+    int16_t x = 0;
+    for (int32_t k = 0; k < numberOfColumns(); ++k) {
+        // A row built before this column was added gains its cell now.
+        if (uint32_t(k) >= rv->subviews()->count()) rv->addSubview(newCell(k), JXRect{0, 0, 8, rowHeight_});
+        auto* cell = static_cast<JXTableCell*>(rv->subviews()->get(uint32_t(k)).get());
+        if (!cell) continue;
+        const int16_t w = columnWidth(k);
+        if (cell->isAttached()) t->setFrameOf(cell->index(), JXRect{x, 0, w, rowHeight_});
+        cell->text = ds ? ds->valueForCell(this, r, k) : nullptr;
+        x = int16_t(x + w);
+    }
+}
+
+void JXTableView::reloadData() {
+    JXViewTree* t = owner();
+    if (!t || !scroll_) return;  // the self-drawn rows exist only once attached
+    nativeReload = true;
+    nrows_ = countRows();
+    ensureHeader();
+    ensureRows(nrows_);
+    for (int32_t j = 0; j < nrows_ && j < builtRows_; ++j) {
+        JXTableRow* rv = rowView(j);
+        if (rv->isAttached()) {
+            t->setHiddenOf(rv->index(), false);
+            t->setSelectedOf(rv->index(), false);
+        }
+        configureRow(rv, j);
+    }
+    // Surplus rows stay built, hidden, for a later reload with more rows.
+    for (int32_t i = nrows_; i < builtRows_; ++i)
+        if (rowView(i)->isAttached()) t->setHiddenOf(rowView(i)->index(), true);
+    scroll_->setLineHeight(rowHeight_);
+    scroll_->setDocumentHeight(nrows_ * rowHeight_);
+    selectedRow = -1;
+    setNeedsDisplay();
+}
+
+// ---- geometry ---------------------------------------------------------------------------------------------
+int32_t JXTableView::rowAtWindowY(int16_t wy) const {
+    if (!scroll_ || nrows_ < 1) return -1;
+    Ref<JXView> doc = scroll_->document();
+    if (!doc || rowHeight_ < 1) return 0;  // no rows to divide into
+    const int32_t y = wy - doc->absoluteFrame().y;
+    int32_t r = y >= 0 ? y / rowHeight_ : 0;
+    return r >= nrows_ ? nrows_ - 1 : r;
+}
+
+// ---- selection: flags ---------------------------------------------------------------------------------
+bool JXTableView::allowsMultipleSelection() const { return allowsMultiple; }
+void JXTableView::setAllowsMultipleSelection(bool on) { allowsMultiple = on; }
+void JXTableView::setDragsRows(bool on) { dragsRows = on; }
+int32_t JXTableView::selection() const { return selectedRow; }
+
+bool JXTableView::isRowSelected(int32_t r) const {
+    if (r < 0 || r >= nrows_ || r >= builtRows_ || !owner()) return false;
+    JXTableRow* rv = rowView(r);
+    return rv->isAttached() && owner()->selectedOf(rv->index());
+}
+
+int32_t JXTableView::selectedCount() const {
+    int32_t n = 0;
+    for (int32_t r = 0; r < nrows_; ++r) n += isRowSelected(r);
+    return n;
+}
+
+int32_t JXTableView::selectedRows(int32_t* out, int32_t max) const {
+    int32_t n = 0;
+    for (int32_t r = 0; r < nrows_; ++r) {
+        if (!isRowSelected(r)) continue;
+        if (out && n < max) out[n] = r;
+        ++n;
+    }
+    return n;
+}
+
+int32_t JXTableView::selectedRowList(int32_t* out, int32_t max) const {
+    int32_t n = 0;
+    for (int32_t r = 0; r < nrows_ && n < max; ++r)
+        if (isRowSelected(r)) {
+            if (out) out[n] = r;
+            ++n;
+        }
+    return n;
+}
+
+// The flag is written, and the push flag set, even when the row already had that state.
+void JXTableView::setRowSelected(int32_t r, bool on) {
+    if (r < 0 || r >= nrows_ || r >= builtRows_ || !owner()) return;
+    JXTableRow* rv = rowView(r);
+    nativeSelDirty = true;
+    if (rv->isAttached()) owner()->setSelectedOf(rv->index(), on);
+    rv->setNeedsDisplay();
+}
+
+void JXTableView::deselectAllRows() {
+    for (int32_t r = 0; r < nrows_; ++r)
+        if (isRowSelected(r)) setRowSelected(r, false);
+}
+
+// ---- selection: changes that tell the delegate ---------------------------------------------------------
+void JXTableView::selectRow(int32_t r) {
+    if (selectedCount() == 1 && r >= 0 && isRowSelected(r)) return;  // already the selection
+    deselectAllRows();
+    selectedRow = r;
+    setRowSelected(r, true);
+    fireSelectionChanged(r);
+}
+
+void JXTableView::toggleRow(int32_t r) {
+    if (r < 0 || r >= nrows_) return;
+    const bool was = isRowSelected(r);
+    setRowSelected(r, !was);
+    selectedRow = was ? -1 : r;
+    fireSelectionChanged(r);
+}
+
+// The anchor stays where the last plain click put it, so repeated extensions
+// all start from the same row.
+void JXTableView::extendSelectionTo(int32_t r) {
+    if (r < 0 || r >= nrows_) return;
+    const int32_t a = selectedRow >= 0 ? selectedRow : r;
+    deselectAllRows();
+    for (int32_t i = std::min(a, r); i <= std::max(a, r); ++i) setRowSelected(i, true);
+    fireSelectionChanged(r);
+}
+
+void JXTableView::fireSelectionChanged(int32_t row) {
+    if (Ref<Object> d = delegate_.strong())
+        if (auto* del = dynamic_cast<JXTableDelegate*>(d.get())) del->tableSelectionDidChange(this, row);
+}
+
+// ---- selection: presses and drags ------------------------------------------------------------------------
+void JXTableRow::mouseDown(JXEvent* e) {
+    Ref<JXTableView> t = table.strong();
+    if (!t || !e) return;
+    if (t->allowsMultipleSelection() && (e->modifiers & JX_MOD_CTRL)) {
+        // The table's own toggle: an outline's toggleRow expands and collapses.
+        t->JXTableView::toggleRow(row);
+        return;
+    }
+    if (t->allowsMultipleSelection() && (e->modifiers & JX_MOD_SHIFT)) {
+        t->extendSelectionTo(row);
+        return;
+    }
+    t->selectRow(row);
+    if (t->rowDragText(row)) t->trackRowDrag(row, e->x, e->y);
+    else t->beginDragSelect();
+}
+
+void JXTableRow::rightMouseDown(JXEvent* e) {
+    Ref<JXTableView> t = table.strong();
+    if (t && e && t->rowDragText(row)) {
+        t->selectRow(row);
+        t->trackRowDrag(row, e->x, e->y);
+        return;
+    }
+    JXResponder::rightMouseDown(e);
+}
+
+void JXTableView::beginDragSelect() {
+    if (!gDriver) return;
+    int32_t x = 0, y = 0;
+    while (gDriver->trackDragStep(&x, &y)) {
+        const int32_t r = rowAtWindowY(int16_t(y));
+        if (r >= 0) {
+            if (allowsMultiple) extendSelectionTo(r);
+            else selectRow(r);
+        }
+        if (gApp) gApp->displayIfNeeded();
+    }
+}
+
+bool JXTableView::reportsDragStart() const { return false; }
+
+const char* JXTableView::rowDragText(int32_t row) { return dragsRows ? nativeCellText(row, 0) : nullptr; }
+
+void JXTableView::trackRowDrag(int32_t row, int32_t x0, int32_t y0) {
+    const char* text = rowDragText(row);
+    JXViewTree* t = owner();
+    if (!text || !t || !gApp || !gDriver || !gDriver->dragTrackingIsModal()) return;
+    const int32_t window = t->winHandle;
+    int32_t x = x0, y = y0;
+    bool dragging = false;
+    while (gDriver->trackDragStep(&x, &y)) {
+        // More than 3 pixels from the press makes it a drag; less is a click.
+        if (!dragging && (x - x0) * (x - x0) + (y - y0) * (y - y0) > 9) {
+            dragging = true;
+            if (reportsDragStart()) gApp->deliverItemHover(text, window, x0, y0);
+        }
+        if (dragging) gApp->deliverItemHover(text, window, x, y);
+    }
+    if (!dragging) return;
+    gApp->deliverItemHover(text, window, -1, -1);  // the drag has left
+    gApp->deliverItemDrop(text, window, x, y);
+}
+
+// ---- native tables --------------------------------------------------------------------------------------------
+int32_t JXTableView::nativeRowCount() { return countRows(); }
+
+const char* JXTableView::nativeCellText(int32_t row, int32_t col) {
+    JXTableDataSource* ds = source();
+    return ds ? ds->valueForCell(this, row, col) : "";
+}
+
+int32_t JXTableView::nativeAllowsMultiple() const { return allowsMultiple ? 1 : 0; }
+int32_t JXTableView::nativeDragsRows() const { return dragsRows ? 1 : 0; }
+int32_t JXTableView::nativeIsOutline() const { return 0; }
+int32_t JXTableView::nativeRowLevel(int32_t) { return 0; }
+int32_t JXTableView::nativeRowDisclosure(int32_t) { return 0; }
+void JXTableView::nativeToggleRow(int32_t) {}
+bool JXTableView::nativeNeedsReload() const { return nativeReload; }
+void JXTableView::clearNativeReload() { nativeReload = false; }
+bool JXTableView::nativeSelectionNeedsPush() const { return nativeSelDirty; }
+void JXTableView::clearNativeSelectionPush() { nativeSelDirty = false; }
+
+void JXTableView::applyNativeSelection(const int32_t* list, int32_t n) {
+    if (!list) n = 0;
+    deselectAllRows();
+    for (int32_t i = 0; i < n; ++i) setRowSelected(list[i], true);
+    selectedRow = n > 0 ? list[n - 1] : -1;
+    nativeSelDirty = false;  // the widget already shows it
+    fireSelectionChanged(selectedRow);
+    if (jxEventTapWanted()) {
+        Ref<IndexSet> rows = make<IndexSet>();
+        for (int32_t r = 0; r < nrows_; ++r)
+            if (isRowSelected(r)) rows->addIndex(r);
+        Ref<JXEvent> ev = make<JXEvent>();
+        ev->kind = JXEventSelected;
+        ev->a = index();
+        ev->b = selectedRow;
+        ev->data = rows;
+        gEventTap(ev);
+    }
+}

@@ -1,0 +1,203 @@
+// JXTableView: the rows of an application's data source in columns of text
+// under a header strip. The table owns no data: row counts and cell texts come
+// from its data source, selection changes go to its delegate. It is one node
+// of kind Table (drivers may show a native table for it) and, below it, a
+// self-drawn subtree: a scroll view filling the table, the header strip, and
+// in the scroll view's document one pooled row view per data row, each with
+// one cell per column.
+//
+// Sections: protocols · columns, cells, rows and header · JXTableView.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/Array.h"
+#include "toolkit/core/JXView.h"
+#include "toolkit/resources/JXDesignable.h"
+#include "toolkit/views/JXScrollView.h"
+
+class JXTableView;
+class JXMenuItem;
+
+// ---- protocols ----------------------------------------------------------------------------------
+// Implemented by applications, on an Object subclass (the table holds it weakly).
+class JX_API JXTableDataSource {
+public:
+    virtual ~JXTableDataSource() = default;
+    virtual int32_t numberOfRows(JXTableView* t) = 0;
+    // The text of a cell; the table keeps the pointer without copying it until
+    // the row is configured again, so it must stay valid that long.
+    virtual const char* valueForCell(JXTableView* t, int32_t row, int32_t col) = 0;
+};
+
+class JX_API JXTableDelegate {
+public:
+    virtual ~JXTableDelegate() = default;
+    // After every selection change, with the row the change concerned.
+    virtual void tableSelectionDidChange(JXTableView* t, int32_t row) { (void)t, (void)row; }
+};
+
+// ---- columns, cells, rows and header --------------------------------------------------------------
+class JX_API JXTableColumn : public Object {
+    JX_CLASS(JXTableColumn, Object)
+public:
+    JXTableColumn() = default;
+    Ref<String> description() const override;
+
+    const char* title = "";  // borrowed: the caller keeps it alive as long as the table
+    int16_t width = 80;
+};
+
+class JX_API JXTableCell : public JXView {
+    JX_CLASS(JXTableCell, JXView)
+public:
+    JXTableCell() = default;
+    void drawRect(JXGraphics* g, JXRect dirty) override;
+    int32_t kind() const override { return JXKindView; }
+
+    const char* text = nullptr;  // the data source's pointer, until the row is configured again
+};
+
+class JX_API JXTableRow : public JXView {
+    JX_CLASS(JXTableRow, JXView)
+public:
+    JXTableRow() = default;
+    Ref<String> description() const override;
+    // Select, extend (Shift) or toggle (Control) with multiple selection; a
+    // plain press then drags the row out or drag-selects.
+    void mouseDown(JXEvent* e) override;
+    // Selects the row and drags it out when it carries drag text.
+    void rightMouseDown(JXEvent* e) override;
+    void drawRect(JXGraphics* g, JXRect dirty) override;
+    int32_t kind() const override { return JXKindView; }
+
+    // Whether the row's node carries the selected flag.
+    virtual bool isSelected() const;
+
+    Weak<JXTableView> table;
+    int32_t row = 0;
+
+protected:
+    void dealloc() override;
+};
+
+class JX_API JXTableHeader : public JXView {
+    JX_CLASS(JXTableHeader, JXView)
+public:
+    JXTableHeader() = default;
+    void drawRect(JXGraphics* g, JXRect dirty) override;
+    int32_t kind() const override { return JXKindView; }
+
+    Weak<JXTableView> table;
+
+protected:
+    void dealloc() override;
+};
+
+// ---- JXTableView -----------------------------------------------------------------------------------
+class JX_API JXTableView : public JXView, public JXDesignable {
+    JX_CLASS(JXTableView, JXView)
+public:
+    JXTableView() = default;
+
+    Ref<String> description() const override;
+    // Builds the embedded scroll view; nothing is loaded here.
+    void attachTo(JXViewTree* t, JXRect frame) override;
+    int32_t kind() const override { return JXKindTable; }
+
+    // ---- configuration and wiring ----
+    virtual void addColumn(const char* title, int16_t width);
+    virtual const char* columnTitle(int32_t c) const;  // "" out of range
+    virtual int16_t columnWidth(int32_t c) const;      // 80 out of range
+    virtual int32_t numberOfColumns() const;
+    virtual void setDataSource(Object* d);  // must implement JXTableDataSource; held weakly
+    virtual void setDelegate(Object* d);    // must implement JXTableDelegate; held weakly
+    bool setOutlet(const char* name, Object* value) override;
+    bool wireAction(const char* name, JXControl* control) override;
+    virtual bool wireMenuAction(const char* name, JXMenuItem* item);
+    virtual void setRowHeight(int16_t h);
+    virtual int16_t rowHeightValue() const;
+
+    // ---- rows ----
+    virtual void configureRow(JXTableRow* rv, int32_t r);
+    virtual int16_t contentHeight() const;
+    virtual int32_t countRows();
+    virtual void ensureHeader();
+    virtual void ensureRows(int32_t want);
+    virtual Ref<JXTableCell> newCell(int32_t col);
+    virtual Ref<JXTableRow> newRow();
+    // Rebuilds the self-drawn rows from the data source and marks the native
+    // widget for refilling.
+    virtual void reloadData();
+    virtual int32_t rowAtWindowY(int16_t wy) const;
+    virtual int32_t rowCount() const;
+
+    // ---- selection: a data row is selected when its row view's node is;
+    // selectedRow is the anchor Shift-clicks and drag-selection extend from ----
+    virtual bool allowsMultipleSelection() const;
+    // Modal drag-selection inside a press.
+    virtual void beginDragSelect();
+    virtual void deselectAllRows();
+    virtual void extendSelectionTo(int32_t r);
+    virtual void fireSelectionChanged(int32_t row);
+    virtual bool isRowSelected(int32_t r) const;
+    virtual bool reportsDragStart() const;
+    // The text a drag of the row carries; null when rows are not dragged.
+    virtual const char* rowDragText(int32_t row);
+    virtual int32_t selectedCount() const;
+    // Selected rows ascending into out (at most max); answers the number written.
+    virtual int32_t selectedRowList(int32_t* out, int32_t max) const;
+    // The same, answering the number of all selected rows, which may exceed max.
+    virtual int32_t selectedRows(int32_t* out, int32_t max) const;
+    virtual void selectRow(int32_t r);
+    virtual int32_t selection() const;
+    virtual void setAllowsMultipleSelection(bool on);
+    virtual void setDragsRows(bool on);
+    virtual void setRowSelected(int32_t r, bool on);
+    virtual void toggleRow(int32_t r);
+    // Modal drag of a row out of the table, reported to the application.
+    virtual void trackRowDrag(int32_t row, int32_t x0, int32_t y0);
+
+    // ---- native tables: what drivers read, and the selection they report ----
+    virtual void applyNativeSelection(const int32_t* list, int32_t n);
+    virtual void clearNativeReload();
+    virtual void clearNativeSelectionPush();
+    virtual int32_t nativeAllowsMultiple() const;
+    virtual const char* nativeCellText(int32_t row, int32_t col);
+    virtual int32_t nativeDragsRows() const;
+    virtual int32_t nativeIsOutline() const;
+    virtual bool nativeNeedsReload() const;
+    virtual int32_t nativeRowCount();
+    virtual int32_t nativeRowDisclosure(int32_t r);
+    virtual int32_t nativeRowLevel(int32_t r);
+    virtual bool nativeSelectionNeedsPush() const;
+    virtual void nativeToggleRow(int32_t r);
+
+    JXScrollView* scrollView() const { return scroll_.get(); }
+    JXTableHeader* headerView() const { return header_.get(); }
+    // The row view of data row i, built or not yet (null).
+    JXTableRow* rowView(int32_t i) const;
+    int32_t builtRows() const { return builtRows_; }
+    int32_t drawCount = 0;  // row paints so far
+    int32_t selectedRow = -1;  // selection anchor, -1 for none
+    bool nativeReload = false;
+    bool nativeSelDirty = false;
+    bool allowsMultiple = false;
+    bool dragsRows = false;
+
+protected:
+    void dealloc() override;
+    JXTableDataSource* source() const;
+
+private:
+    Weak<Object> dataSource_;
+    Weak<Object> delegate_;
+    Ref<Array> columns_ = make<Array>();
+    Ref<Array> rows_ = make<Array>();
+    Ref<JXTableHeader> header_;
+    Ref<JXScrollView> scroll_;
+    int16_t headerH_ = 20;
+    int16_t rowHeight_ = 16;
+    int32_t nrows_ = 0;
+    int32_t builtRows_ = 0;
+};
