@@ -2,7 +2,6 @@
 #   make demo   install what is missing, build and run the demo application
 #   make test   install what is missing, build and run every test
 JOBS ?= $(shell nproc)
-CMAKE_GEN := -G Ninja
 
 .PHONY: demo test deps-demo deps-test build-release build-asan test-linux test-macos test-install \
         build-windows test-windows demo-windows build-tsan test-tsan bench clean \
@@ -14,25 +13,26 @@ deps-demo:
 deps-test:
 	@scripts/install-deps.sh test
 
+# Each build tree is a CMake preset (CMakePresets.json) in build/<preset>.
 build-release: deps-demo
-	cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DJX_BUILD_TESTS=OFF
-	cmake --build build/release -j $(JOBS) --target jaxtor-demo
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
 
 demo: build-release
 	@scripts/run-demo.sh build/release
 
 build-asan: deps-test
-	cmake -S . -B build/asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DJX_SANITIZE=ON
-	cmake --build build/asan -j $(JOBS)
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
 
 test-linux: build-asan
-	cd build/asan && ctest -j $(JOBS) -LE macos --output-on-failure
+	ctest --preset asan -j $(JOBS) -LE macos
 
 # macOS: the driver compiled to Mach-O for the Mac (compile only, part of
 # build-asan) and tested on Linux against a stand-in of its bridge and a
 # model of AppKit.
 test-macos: build-asan
-	cd build/asan && ctest -j $(JOBS) -L macos --output-on-failure
+	ctest --preset asan -j $(JOBS) -L macos
 
 # Installs the sanitized tree into a temporary prefix and builds the README's
 # first application against it (find_package, pkg-config, add_subdirectory).
@@ -42,9 +42,8 @@ test-install: build-asan
 # Windows: cross-built with mingw-w64, tests run under Wine. No debug info:
 # nothing reads it there, and it makes the statically linked tests slow to link.
 build-windows: deps-test
-	cmake -S . -B build/windows $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
-	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG= -DCMAKE_CXX_FLAGS_DEBUG= -DJX_BUILD_DEMO=OFF
-	cmake --build build/windows -j $(JOBS)
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
 
 test-windows: build-windows
 	JOBS=$(JOBS) scripts/run-wine-tests.sh build/windows
@@ -52,28 +51,25 @@ test-windows: build-windows
 # The demo's Windows build, run under Wine with its own Xvfb; it leaves its
 # screenshot in build/windows/jaxtor-demo.png.
 demo-windows: deps-test
-	cmake -S . -B build/windows $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
-	  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG= -DCMAKE_CXX_FLAGS_DEBUG= -DJX_BUILD_DEMO=ON
-	cmake --build build/windows -j $(JOBS) --target jaxtor-demo
+	cmake --preset windows -DJX_BUILD_DEMO=ON
+	cmake --build --preset windows -j $(JOBS) --target jaxtor-demo
 	scripts/run-demo-windows.sh build/windows
 
 # ThreadSanitizer: a tree of its own that builds only the tests labelled "tsan".
 build-tsan: deps-test
-	cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DJX_TSAN=ON -DJX_BUILD_DEMO=OFF \
-	  -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1"
-	cmake --build build/tsan -j $(JOBS) --target jx_tsan_tests
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
 
 test-tsan: build-tsan
-	cd build/tsan && ctest -j $(JOBS) -L tsan --timeout 300 --output-on-failure
+	ctest --preset tsan -j $(JOBS)
 
 # Fuzz targets of fuzz/<reader>/ (clang, ASan, UBSan, libFuzzer) in a tree of
 # their own. fuzz-smoke runs each briefly over its corpus; fuzz runs longer.
 FUZZ_RUNS ?= 3000
 FUZZ_SECONDS ?= 300
 build-fuzz: deps-test
-	cmake -S . -B build/fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-	  -DCMAKE_CXX_COMPILER=clang++ -DJX_SANITIZE=ON -DJX_FUZZ=ON -DJX_BUILD_TESTS=OFF -DJX_BUILD_DEMO=OFF
-	cmake --build build/fuzz -j $(JOBS) --target fuzzers
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
 
 fuzz-smoke: build-fuzz
 	scripts/fuzz.sh build/fuzz -runs=$(FUZZ_RUNS)
@@ -94,8 +90,8 @@ test: deps-test
 
 # bench_gtk needs a display: it runs under its own Xvfb (scripts/run-bench.sh).
 bench: deps-test
-	cmake -S . -B build/bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DJX_BUILD_TESTS=OFF -DJX_BUILD_BENCH=ON
-	cmake --build build/bench -j $(JOBS)
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS)
 	@status=0; for b in build/bench/bin/bench_*; do echo "== $$b"; \
 	  case $$b in */bench_gtk) scripts/run-bench.sh $$b || status=1;; *) $$b || status=1;; esac; \
 	done; exit $$status

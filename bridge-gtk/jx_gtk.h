@@ -19,6 +19,12 @@
 #  define JXG_API
 #endif
 
+/* The sizes of the per-window and per-node tables, shared with the driver:
+ * window handles 1..63 (slot 0 is never a window), native objects for nodes
+ * 0..4095 of each window. */
+#define JX_GTK_WINDOW_SLOTS 64
+#define JX_GTK_NODE_SLOTS 4096
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -7,8 +7,8 @@
 
 #include "jx_gtk.h"
 
-#define JXG_MAX_WIN 64    /* handles 1..63; slot 0 is never a window */
-#define JXG_MAX_NODE 4096 /* native objects per window: nodes 0..4095 */
+#define JXG_MAX_WIN JX_GTK_WINDOW_SLOTS
+#define JXG_MAX_NODE JX_GTK_NODE_SLOTS
 
 /* Whether a handle can name a window, and a (handle, node) pair a native object. */
 static inline int jxg_handle_ok(int win) { return win >= 1 && win < JXG_MAX_WIN; }

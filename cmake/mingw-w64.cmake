@@ -22,7 +22,15 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # Test executables run through Wine; the test script prepares the prefix.
+# Address-space randomisation off (setarch -R): Debian's 64-bit Wine has no
+# preloader to reserve the fixed addresses Windows programs expect, and now and
+# then a randomly placed mapping took the page of the shared user data, so the
+# process ended with status 1 before running anything ("failed to map the
+# shared user data: c0000018").
 find_program(JX_WINE NAMES wine wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-if(JX_WINE)
+find_program(JX_SETARCH setarch NO_CMAKE_FIND_ROOT_PATH)
+if(JX_WINE AND JX_SETARCH)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${JX_SETARCH} -R ${JX_WINE})
+elseif(JX_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${JX_WINE})
 endif()

@@ -11,6 +11,6 @@ cd "$build"
 rm -f jaxtor-demo.png
 echo "Running the Windows demo under Wine for ${JX_AUTOQUIT} ms."
 # A relative path: the program sees it in its own working folder.
-wine bin/jaxtor-demo.exe --screenshot jaxtor-demo.png </dev/null
+setarch -R wine bin/jaxtor-demo.exe --screenshot jaxtor-demo.png </dev/null
 [ -s jaxtor-demo.png ] || { echo "run-demo-windows: no screenshot was written" >&2; exit 1; }
 echo "Screenshot: $build/jaxtor-demo.png"

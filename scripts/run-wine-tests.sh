@@ -12,9 +12,4 @@ jobs=${JOBS:-$(nproc)}
 . "$(dirname "$0")/wine-env.sh"
 
 cd "$build"
-# A test that fails once is run again; its first failure stays in the output.
-# Now and then, with several tests at a time on a busy machine, a test process
-# ends with status 1 before it has written anything (any test binary, about one
-# run in 1500); until that is understood it cannot be told apart from a real
-# failure, so the rerun stays.
-ctest -j "$jobs" --timeout 120 --output-on-failure --repeat until-pass:2 "$@"
+ctest -j "$jobs" --timeout 120 --output-on-failure "$@"

@@ -30,8 +30,10 @@ for _ in $(seq 100); do [ -s "$dispfile" ] && break; sleep 0.1; done
 [ -s "$dispfile" ] || { echo "wine-env: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$dispfile")"
 
+# Every Wine process without address-space randomisation, as the tests are
+# run (cmake/mingw-w64.cmake says why).
 rm -rf "$WINEPREFIX"
-wineboot -i >/dev/null 2>&1
+setarch -R wineboot -i >/dev/null 2>&1
 wineserver -w
 wineserver -p
-wine cmd /c exit 0 >/dev/null 2>&1
+setarch -R wine cmd /c exit 0 >/dev/null 2>&1

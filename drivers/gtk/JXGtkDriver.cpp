@@ -130,19 +130,10 @@ extern "C" void jxGtkItemHover(const char* text, int win, int x, int y) {
     if (Ref<JXApplication> app = gApp) app->deliverItemHover(text, win, x, y);
 }
 
-JXNodeStorePolicy jxGtkNodePolicy() {
-    JXNodeStorePolicy p;
-    p.walkBound = 4096;
-    p.refusedKeyAnswer = 0;
-    p.maxNodes = 32768;
-    p.nativeAfterRealize = true;
-    return p;
-}
-
 // ---- frame and boot ------------------------------------------------------------------------
 // The optional operations it serves: the minimum size and the line overlay.
 JXGtkDriver::JXGtkDriver()
-    : JXNodeStoreDriver(jxGtkNodePolicy(), jxOptionalBit(JXOpWindowSetMinSize) | jxOptionalBit(JXOpWindowLine)) {}
+    : JXNodeStoreDriver(jxNodeStorePolicyGtk(), jxOptionalBit(JXOpWindowSetMinSize) | jxOptionalBit(JXOpWindowLine)) {}
 
 void JXGtkDriver::init() {}
 

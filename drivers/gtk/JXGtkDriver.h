@@ -7,6 +7,7 @@
 // application · windows · node store hooks · drawing · everything else).
 #pragma once
 
+#include "bridge-gtk/jx_gtk.h"
 #include "drivers/gtk/JXCairoGraphics.h"
 #include "toolkit/core/JXNodeStore.h"
 
@@ -15,8 +16,8 @@ class JXEvent;
 // ---- process-wide state ----------------------------------------------------------------
 // Globals rather than fields: the bridge's hooks carry no user data and find
 // everything from the window handle and node index they are given.
-constexpr int32_t JX_GTK_WINDOWS = 64;   // handles 1..63
-constexpr int32_t JX_GTK_NODES = 4096;   // native objects per window: nodes 0..4095
+constexpr int32_t JX_GTK_WINDOWS = JX_GTK_WINDOW_SLOTS;  // the bridge's tables
+constexpr int32_t JX_GTK_NODES = JX_GTK_NODE_SLOTS;
 
 // Per-window / per-node user-draw function of a paint (the view core's type).
 using JXGtkUserDrawFn = JXUserDrawFn;
@@ -46,12 +47,6 @@ JX_API void jxGtkItemHover(const char* text, int win, int x, int y);
 // Where jxGtkDispatch delivers its events instead of the running application
 // (a program that drives windows without JXApplication, like the demo).
 extern JX_API void (*gGtkEventSink)(JXEvent* ev);
-
-// The GTK build's node-store parameters: walks of 4096, a refused key answers
-// 0, native changes only after realizeTree bound the store to its window. The
-// store itself holds every linkable node; nodes beyond the bridge's 4096 per
-// window simply have no native control and stay self-drawn.
-JX_API JXNodeStorePolicy jxGtkNodePolicy();
 
 class JX_API JXGtkDriver : public JXNodeStoreDriver {
     JX_CLASS(JXGtkDriver, JXNodeStoreDriver)

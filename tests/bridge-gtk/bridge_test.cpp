@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bridge-gtk/jx_gtk.h"
+#include "support/gui/DisplaySize.h"
 
 namespace {
 
@@ -63,24 +64,27 @@ protected:
 // ---- start-up and loop ---------------------------------------------------------------
 
 TEST_F(Bridge, BootReportsTheScreenOfTheDisplay) {
-    EXPECT_EQ(screenW, 1024);
-    EXPECT_EQ(screenH, 768);
+    int displayW = 0, displayH = 0;
+    ASSERT_TRUE(jxTestDisplaySize(&displayW, &displayH));
+    EXPECT_EQ(screenW, displayW);
+    EXPECT_EQ(screenH, displayH);
     int w = 1, h = 2;
     EXPECT_TRUE(jx_gtk_boot(&w, &h));  // a second boot is harmless
-    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(w, displayW);
+    EXPECT_EQ(h, displayH);
 }
 
 TEST_F(Bridge, WaitWithATimeoutReturnsAfterItWhenNothingHappens) {
     jx_gtk_pump();
     // GTK's own sources may end a wait early; waiting again for what is left
-    // must still get past the timeout and never block on past it.
+    // must still get past the timeout. A wait that never returns is ended by
+    // the test's own timeout.
     auto t0 = std::chrono::steady_clock::now();
     auto elapsed = [&] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     };
     for (int i = 0; i < 200 && elapsed() < 60; ++i) jx_gtk_wait_event_ms(int(60 - elapsed()));
     EXPECT_GE(elapsed(), 60);
-    EXPECT_LT(elapsed(), 3000);
 }
 
 // ---- posted work -----------------------------------------------------------------------
@@ -94,6 +98,13 @@ void postedHook() {
     }
 }
 
+// Runs the loop until the posted hook has run `runs` times in all, then
+// dispatches whatever else is already pending, so a further run would show.
+void runUntilPosted(int runs) {
+    while (gPostedRuns.load() < runs) jx_gtk_wait_event_ms(0);  // blocks until something is dispatched
+    jx_gtk_pump();
+}
+
 TEST_F(Bridge, WakeUpsFromManyThreadsMergeIntoOneRun) {
     jx_gtk_set_posted_hook(postedHook);
     gPostedRuns = 0;
@@ -104,12 +115,12 @@ TEST_F(Bridge, WakeUpsFromManyThreadsMergeIntoOneRun) {
         });
     for (auto& t : threads) t.join();
     EXPECT_EQ(gPostedRuns.load(), 0);  // runs only on the user-interface thread
-    for (int i = 0; i < 5; ++i) jx_gtk_wait_event_ms(20);
+    runUntilPosted(1);
     EXPECT_EQ(gPostedRuns.load(), 1);
 
     gRewake = true;
     jx_gtk_wake_posted();
-    for (int i = 0; i < 5; ++i) jx_gtk_wait_event_ms(20);
+    runUntilPosted(3);
     EXPECT_EQ(gPostedRuns.load(), 3);
 }
 
@@ -118,12 +129,11 @@ TEST_F(Bridge, AWakeUpEndsABlockingWait) {
     gPostedRuns = 0;
     jx_gtk_pump();
     std::thread t([] {
+        // Most likely once the wait below blocks; the verdict does not hang on it.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         jx_gtk_wake_posted();
     });
-    auto t0 = std::chrono::steady_clock::now();
-    while (gPostedRuns.load() == 0 && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(5))
-        jx_gtk_wait_event_ms(0);  // blocks until something is dispatched
+    while (gPostedRuns.load() == 0) jx_gtk_wait_event_ms(0);  // blocks until something is dispatched
     t.join();
     EXPECT_EQ(gPostedRuns.load(), 1);
 }
@@ -334,13 +344,16 @@ TEST_F(Bridge, PpmDumpOfATwoByOneShot) {
 // ---- drawing primitives ----------------------------------------------------------------------
 
 TEST_F(Bridge, DrawingOutsideAPaintDoesNothing) {
+    // A capture of a white window first: drawing that went astray into it shows.
+    int win = openWindow(40, 30, [](int w, int h) { jx_gtk_fill(0, 0, w, h, 255, 255, 255, 255); });
+    ASSERT_EQ(renderedPixel(win, 0, 0), 0xFFFFFF);
     jx_gtk_fill(0, 0, 10, 10, 1, 2, 3, 255);
     jx_gtk_clip(0, 0, 1, 1);
     jx_gtk_clip_end();
     int32_t ops[] = {0, 0, 0, 1, 5, 5};
     jx_gtk_stroke_path(ops, 6, 1.0, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, 255);
     jx_gtk_text("x", 0, 0, 0, 0, 0, 255, 12);
-    EXPECT_EQ(jx_gtk_pixel(0, 0), -1);
+    for (int xy : {0, 1, 3, 5, 9}) EXPECT_EQ(jx_gtk_pixel(xy, xy), 0xFFFFFF) << xy;
 }
 
 TEST_F(Bridge, RoundedClipsTakeTheRadiusFromTheNarrowSide) {

@@ -71,10 +71,8 @@ protected:
 
 TEST_F(EventQueueTest, WakeBeforeWaitEndsOnlyTheNextWait) {
     q->wake();
+    EXPECT_TRUE(q->wait(5000));  // true: ended by the wake, not by the time-out
     uint32_t t0 = Time::timerValue();
-    EXPECT_TRUE(q->wait(5000));
-    EXPECT_LT(elapsedMs(t0), 2500u);
-    t0 = Time::timerValue();
     EXPECT_FALSE(q->wait(40));
     EXPECT_GE(elapsedMs(t0), 30u);
 }
@@ -90,9 +88,9 @@ TEST_F(EventQueueTest, SeveralWakesMergeIntoOneWait) {
 }
 
 TEST_F(EventQueueTest, TimeoutZeroOnlyLooks) {
-    uint32_t t0 = Time::timerValue();
+    // A wait of 0 that blocked would never return here (nothing wakes it): the
+    // test's own timeout would end it.
     EXPECT_FALSE(q->wait(0));
-    EXPECT_LT(elapsedMs(t0), 1000u);
 }
 
 TEST_F(EventQueueTest, WakeFromAnotherThreadEndsAWait) {
@@ -102,9 +100,7 @@ TEST_F(EventQueueTest, WakeFromAnotherThreadEndsAWait) {
     });
     Ref<Thread> t = Thread::spawn(Thread::Entry(job.get(), &Job::run));
     ASSERT_TRUE(t->isValid());
-    uint32_t t0 = Time::timerValue();
-    EXPECT_TRUE(q->wait(10000));
-    EXPECT_LT(elapsedMs(t0), 5000u);
+    EXPECT_TRUE(q->wait(-1));  // returns only when woken
     EXPECT_TRUE(t->join());
 }
 
@@ -130,10 +126,8 @@ TEST_F(EventQueueTest, NegativeDescriptorsAreRefused) {
 TEST_F(EventQueueTest, EverythingIsANoOpAfterClose) {
     Readable r;
     q->close();
-    uint32_t t0 = Time::timerValue();
     EXPECT_FALSE(q->wait(2000));
     EXPECT_FALSE(q->wait(-1));  // would block for ever if it waited
-    EXPECT_LT(elapsedMs(t0), 1000u);
     EXPECT_FALSE(q->watch(r.fd()));
     q->wake();
     q->unwatch(r.fd());

@@ -48,9 +48,21 @@ TEST(ObjectLifetime, PermanentObjectSurvivesAnyRetainRelease) {
 }
 
 TEST(ObjectLifetime, SmallValuesAreNeverRetained) {
-    jxRetain(reinterpret_cast<Object*>(uintptr_t(1)));
-    jxRelease(reinterpret_cast<Object*>(uintptr_t(1)));
-    jxRelease(nullptr);
+    // Marker values of hash-table slots are no addresses: retaining one would
+    // write through it (and crash, or show as a sanitizer report).
+    for (uintptr_t v : {uintptr_t(0), uintptr_t(1), uintptr_t(2), uintptr_t(65535)}) {
+        const Object* marker = reinterpret_cast<const Object*>(v);
+        EXPECT_FALSE(jxIsObjectAddress(marker)) << v;
+        jxRetain(marker);
+        jxRelease(marker);
+    }
+    // A real object is counted by the same helpers.
+    Ref<Object> o = make<Object>();
+    EXPECT_TRUE(jxIsObjectAddress(o.get()));
+    jxRetain(o.get());
+    EXPECT_EQ(o->retainCount(), 2);
+    jxRelease(o.get());
+    EXPECT_EQ(o->retainCount(), 1);
 }
 
 TEST(BoundMethod, DeadTargetDoesNothingAndYieldsZero) {
@@ -110,7 +122,13 @@ TEST(Object, IdentityEqualityAndStableHash) {
     Ref<Object> o = make<Object>();
     EXPECT_TRUE(o->equals(o));
     EXPECT_FALSE(o->equals(nullptr));
-    EXPECT_EQ(o->hash(), o->hash());
+    // The hash is the identity's: another object of the same content hashes
+    // apart, and the value does not change while the object lives.
+    Ref<Object> other = make<Object>();
+    const uint32_t h = o->hash();
+    EXPECT_NE(h, other->hash());
+    other = nullptr;
+    EXPECT_EQ(o->hash(), h);
     EXPECT_STREQ(o->description()->cString(), "<Object>");
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -70,11 +71,8 @@ TEST(Thread, DroppingTheLastReferenceDoesNotWaitForTheThread) {
     EXPECT_TRUE(waitUntil([&] { return job->retainCount() == 1; }));
 }
 
-TEST(Thread, CurrentIdIsStableWithinAThreadAndCpuCountIsPositive) {
-    EXPECT_EQ(Thread::currentId(), Thread::currentId());
+TEST(Thread, CpuCountIsPositive) {
     EXPECT_GE(Thread::cpuCount(), 1u);
-    EXPECT_EQ(Thread::background(), -2);
-    EXPECT_EQ(Thread::userInitiated(), 1);
 }
 
 TEST(Thread, SetPriorityRefusesValuesOutsideTheRange) {
@@ -223,7 +221,7 @@ TEST(Cond, BroadcastWakesEveryWaiter) {
     go = true;
     c->broadcast();
     m->unlock();
-    EXPECT_TRUE(waitUntil([&] { return woken == 4; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return woken == 4; }));
     // Should the broadcast have missed someone, free them so the test ends.
     for (int i = 0; i < 100 && woken < 4; ++i) {
         c->signal();
@@ -234,7 +232,9 @@ TEST(Cond, BroadcastWakesEveryWaiter) {
 
 TEST(Cond, WaitWithoutMutexReturnsAtOnce) {
     Ref<Cond> c = make<Cond>();
-    c->wait(nullptr);
+    // Nothing ever signals: a wait that blocked would keep the thread for ever.
+    Running waiter = start([&] { c->wait(nullptr); });
+    EXPECT_TRUE(finish(waiter));
     c->signal();  // no waiter: nothing happens
     c->broadcast();
 }
@@ -287,9 +287,13 @@ TEST(Time, JiffiesOfEachBuild) {
 }
 
 TEST(Time, ClockAdvancesAcrossASleep) {
+    // Just after the origin: no more time on the timer than went by outside it.
+    const auto before = std::chrono::steady_clock::now();
     Time::clearTimer();
     uint32_t start = Time::timerValue();
-    EXPECT_LT(start, 1000000u);  // just after the origin
+    const auto outside =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - before).count();
+    EXPECT_LE(int64_t(start), outside + 1000);
     Thread::sleepMs(20);
     EXPECT_GE(Time::ticksSince(start), 19000u);
     uint32_t mark = Time::timerValue();

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "foundation/String.h"
+#include "toolkit/core/JXEvent.h"
+#include "toolkit/core/JXNodeStore.h"
 #include "toolkit/core/JXViewDriver.h"
 #include "toolkit/core/JXViewTree.h"
 
@@ -33,6 +35,14 @@ struct JXNodeStoreTarget {
     // driver cannot tell; the tests of native visibility are then skipped.
     int (*controlState)(JXViewDriver* d, void* h, int32_t i);
 };
+
+// A target that must behave as its build's policy says.
+inline JXNodeStoreTarget jxNodeStoreTargetFor(const char* name, Ref<JXViewDriver> (*create)(),
+                                              const JXNodeStorePolicy& p,
+                                              int (*controlState)(JXViewDriver*, void*, int32_t)) {
+    return JXNodeStoreTarget{name, create, p.walkBound, p.refusedKeyAnswer, p.maxNodes, p.nativeAfterRealize,
+                             controlState};
+}
 
 inline std::string jxNodeStoreTargetName(const ::testing::TestParamInfo<JXNodeStoreTarget>& info) {
     return info.param.name;
@@ -324,9 +334,9 @@ TEST_P(JXNodeStoreConformance, FieldEditingUnderATemplate) {
         {'2', 7, JXEditKey, 1, 2, "12"},             // caret clamped to the length
         {'z', 2, JXEditKey, 1, 3, "12z"},            // past the template: anything
         {0x100 | 'q', 3, JXEditKey, 1, 4, "12zq"},   // only the low byte counts
-        {8, 0, JXEditKey, refused, 0, "12zq"},       // backspace at the start
-        {8, 3, JXEditKey, 1, 2, "12q"},
-        {27, 1, JXEditKey, 0, 1, "12q"},             // not an editing key
+        {JX_KEY_BACKSPACE, 0, JXEditKey, refused, 0, "12zq"},  // at the start
+        {JX_KEY_BACKSPACE, 3, JXEditKey, 1, 2, "12q"},
+        {0x1B, 1, JXEditKey, 0, 1, "12q"},           // escape: not an editing key
         {0, 1, JXEditEnd, 1, 3, "12q"},
     };
     for (const auto& r : rows) {
@@ -354,7 +364,7 @@ TEST_P(JXNodeStoreConformance, FieldEditingStopsAtTheBuffer) {
     int32_t caret = 3;
     EXPECT_EQ(d->editText(t, 0, 'd', &caret, JXEditKey), GetParam().refusedKeyAnswer);  // full
     EXPECT_STREQ(buf, "abc");
-    EXPECT_EQ(d->editText(t, 0, 8, &caret, JXEditKey), 1);
+    EXPECT_EQ(d->editText(t, 0, JX_KEY_BACKSPACE, &caret, JXEditKey), 1);
     EXPECT_STREQ(buf, "ab");
     EXPECT_EQ(caret, 2);
     caret = 0;

@@ -41,27 +41,9 @@ const char* jxTestModeName(JXTestMode m) {
 }
 
 JXNodeStorePolicy jxTestPolicy(JXTestMode m) {
-    JXNodeStorePolicy p;
-    switch (m) {
-        case JXTestMode::Win32:
-            p.walkBound = 256;
-            p.refusedKeyAnswer = 1;
-            p.maxNodes = 32768;
-            break;
-        case JXTestMode::Gtk:
-            p.walkBound = 4096;
-            p.refusedKeyAnswer = 0;
-            p.maxNodes = 4096;
-            p.nativeAfterRealize = true;
-            break;
-        case JXTestMode::AppKit:
-            p.walkBound = 4096;
-            p.refusedKeyAnswer = 1;
-            p.maxNodes = 4096;
-            p.nativeAfterRealize = true;
-            p.storesAutoresize = true;
-            break;
-    }
+    JXNodeStorePolicy p = m == JXTestMode::Win32 ? jxNodeStorePolicyWin32()
+                          : m == JXTestMode::Gtk ? jxNodeStorePolicyGtk()
+                                                 : jxNodeStorePolicyAppKit();
     p.useRecord<JXTestNode>();
     return p;
 }
@@ -403,8 +385,7 @@ bool JXTestDriver::realizeNode(JXNodeStore* s, int32_t handle, int32_t i, int32_
         c->placeholder = ed && ed->placeholder ? ed->placeholder : "";
         c->secure = ed && ed->secure;
         c->validation = ed && ed->valid ? ed->valid : "";
-    } else if (n->kind == JXKindButton || n->kind == JXKindLabel || n->kind == JXKindCheckbox ||
-               n->kind == JXKindRadio) {
+    } else if (jxKindHasTitle(n->kind)) {
         c->title = n->spec ? static_cast<const char*>(n->spec) : "";
     }
     // Refreshing a widget from the program's values is not a user change:

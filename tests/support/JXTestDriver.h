@@ -23,17 +23,17 @@
 #include "toolkit/core/JXNodeStore.h"
 
 // ---- modes ---------------------------------------------------------------------------------
+// Each mode's node store is its build's (jxNodeStorePolicy<Build>()) with the
+// test record.
 enum class JXTestMode {
-    // Windows-like: walks of 256, refused keys consumed, stores up to 32768
-    // nodes, native changes at once, synchronous clipped repaint, events
+    // Windows-like: native changes at once, synchronous clipped repaint, events
     // returned from nextEvent.
     Win32,
-    // GTK-like: walks of 4096, refused keys answer 0, 4096 nodes per store,
-    // native changes only once realised, deferred whole-window repaint, input
-    // dispatched from inside the wait.
+    // GTK-like: native changes only once realised, deferred whole-window
+    // repaint, input dispatched from inside the wait.
     Gtk,
-    // macOS-like (headless): as GTK but refused keys consumed, autoresize masks
-    // stored, every optional operation provided.
+    // macOS-like (headless): as GTK but autoresize masks stored, every optional
+    // operation provided.
     AppKit,
 };
 

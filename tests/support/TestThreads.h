@@ -36,8 +36,13 @@ inline Running start(std::function<void()> body) {
     return r;
 }
 
+// How long the waits below give a thread before counting it as stuck: far
+// beyond what any loaded machine needs, so the verdict is the state reached,
+// never the machine's speed.
+constexpr uint32_t kStuckMs = 120000;
+
 // Polls pred for up to ms milliseconds.
-inline bool waitUntil(const std::function<bool()>& pred, uint32_t ms = 5000) {
+inline bool waitUntil(const std::function<bool()>& pred, uint32_t ms = kStuckMs) {
     for (uint32_t i = 0; i < ms; ++i) {
         if (pred()) return true;
         Thread::sleepMs(1);
@@ -46,7 +51,7 @@ inline bool waitUntil(const std::function<bool()>& pred, uint32_t ms = 5000) {
 }
 
 // Joins a thread that should end soon; a thread stuck by a fault is given up.
-inline bool finish(Running& r, uint32_t ms = 5000) {
+inline bool finish(Running& r, uint32_t ms = kStuckMs) {
     if (!waitUntil([&] { return r.done->load(); }, ms)) {
         r.thread->detach();
         return false;

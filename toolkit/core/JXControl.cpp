@@ -29,8 +29,7 @@ void JXControl::setAlignment(int32_t a) {
 void JXControl::setTitle(const char* s) {
     if (s != title_->cString()) title_->setCString(s ? s : "");
     if (!isAttached()) return;
-    const int32_t k = kind();
-    if (k == JXKindButton || k == JXKindLabel || k == JXKindCheckbox || k == JXKindRadio) {
+    if (jxKindHasTitle(kind())) {
         owner()->setSpecOf(index(), const_cast<char*>(title_->cString()));
         setNeedsDisplay();
     }

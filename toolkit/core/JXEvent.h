@@ -33,12 +33,21 @@ enum JXEventKind : uint8_t {
 };
 
 // Low byte of `key`: the character; high byte: a PC scan code for keys
-// without one (0x47 Home, 0x48 Up, 0x4B Left, 0x4D Right, 0x4F End, 0x50 Down,
-// 0x53 Delete, 0x73 Ctrl+Left, 0x74 Ctrl+Right).
+// without one (the low byte is then 0).
 enum : uint16_t {
     JX_KEY_ASCII = 0xFF,
+    JX_KEY_BACKSPACE = 8,
     JX_KEY_TAB = 9,
     JX_KEY_RETURN = 13,
+    JX_KEY_HOME = 0x4700,
+    JX_KEY_UP = 0x4800,
+    JX_KEY_LEFT = 0x4B00,
+    JX_KEY_RIGHT = 0x4D00,
+    JX_KEY_END = 0x4F00,
+    JX_KEY_DOWN = 0x5000,
+    JX_KEY_DELETE = 0x5300,
+    JX_KEY_CTRL_LEFT = 0x7300,
+    JX_KEY_CTRL_RIGHT = 0x7400,
 };
 
 enum : uint16_t {

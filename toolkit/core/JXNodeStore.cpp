@@ -6,16 +6,35 @@
 #include <cstring>
 #include <vector>
 
+#include "toolkit/core/JXEvent.h"
 
 JX_DEFINE_CLASS(JXNodeStoreDriver, JXViewDriver)
 
+// ---- the builds' policies ----------------------------------------------------------------------
+namespace {
+JXNodeStorePolicy policyOf(int32_t walkBound, int32_t refusedKeyAnswer, int32_t maxNodes, bool nativeAfterRealize) {
+    JXNodeStorePolicy p;
+    p.walkBound = walkBound;
+    p.refusedKeyAnswer = refusedKeyAnswer;
+    p.maxNodes = maxNodes;
+    p.nativeAfterRealize = nativeAfterRealize;
+    return p;
+}
+}  // namespace
+
+JXNodeStorePolicy jxNodeStorePolicyWin32() { return policyOf(256, 1, JX_NODE_LINK_LIMIT, false); }
+
+JXNodeStorePolicy jxNodeStorePolicyGtk() { return policyOf(4096, 0, JX_NODE_LINK_LIMIT, true); }
+
+JXNodeStorePolicy jxNodeStorePolicyAppKit() {
+    JXNodeStorePolicy p = policyOf(4096, 1, 4096, true);
+    p.storesAutoresize = true;
+    p.useRecord<JXAutoresizeNode>();
+    return p;
+}
+
 namespace {
 constexpr int32_t kInitialCapacity = 16;
-
-// Kinds whose spec is a title text; the store keeps its own copy of it.
-bool specIsTitle(int32_t kind) {
-    return kind == JXKindButton || kind == JXKindLabel || kind == JXKindCheckbox || kind == JXKindRadio;
-}
 
 char* copyText(const char* s) {
     if (!s) return nullptr;
@@ -322,7 +341,7 @@ JX_NODE_FLAG(structSetSelected, structIsSelected, selected)  // 83, 84
     JXNode* n = s->node(i);
     char* old = s->ownedText_[i];
     s->ownedText_[i] = nullptr;
-    if (specIsTitle(n->kind) && spec) {
+    if (jxKindHasTitle(n->kind) && spec) {
         // Titles are kept as the store's own copy: a caller may hand over a
         // temporary text that is gone before the next realizeTree reads it.
         char* copy = copyText(static_cast<const char*>(spec));
@@ -441,14 +460,14 @@ bool jxTemplateAllows(const char* valid, int32_t pos, uint8_t c) {
     if (c < 0) c = 0;
     if (c > len) c = len;
     const uint8_t k = static_cast<uint8_t>(key & 0xFF);
-    if (k == 8) {
+    if (k == JX_KEY_BACKSPACE) {
         if (c == 0) return policy_.refusedKeyAnswer;
         std::memmove(e->buf + c - 1, e->buf + c, static_cast<size_t>(len - c));
         e->buf[len - 1] = 0;
         if (caret) *caret = c - 1;
         return 1;
     }
-    if (k >= 32 && k <= 126) {
+    if (k >= ' ' && k <= '~') {  // printable ASCII
         if (len >= e->cap - 1 || !jxTemplateAllows(e->valid, c, k)) return policy_.refusedKeyAnswer;
         std::memmove(e->buf + c + 1, e->buf + c, static_cast<size_t>(len - c) + 1);
         e->buf[c] = static_cast<char>(k);

@@ -59,24 +59,26 @@ struct JXFieldEditor {
 JX_API bool jxTemplateAllows(const char* valid, int32_t pos, uint8_t c);
 
 // ---- policy ---------------------------------------------------------------------------------
-// What differs between the builds' node stores.
+// Most nodes 16-bit links can reach: nodes 0..32767.
+constexpr int32_t JX_NODE_LINK_LIMIT = 32768;
+
+// What differs between the builds' node stores. Each build's values are the
+// jxNodeStorePolicy<Build>() functions below; the defaults are neutral.
 struct JXNodeStorePolicy {
     // Parent walks (detached, effectively hidden) give up after this many steps
-    // and then count the node as attached: 256 on Windows, 4096 on GTK and macOS.
+    // and then count the node as attached.
     int32_t walkBound = 4096;
     // editText's answer for a key that changes nothing (backspace at caret 0, a
-    // byte the template refuses, a byte that does not fit): 1 on Windows and
-    // macOS (consumed), 0 on GTK.
+    // byte the template refuses, a byte that does not fit).
     int32_t refusedKeyAnswer = 0;
-    // Most nodes a store holds. 16-bit links reach nodes 0..32767; GTK and macOS
-    // keep native controls in per-window tables of 4096 nodes.
-    int32_t maxNodes = 32768;
+    // Most nodes a store holds.
+    int32_t maxNodes = JX_NODE_LINK_LIMIT;
     // Frame, visibility and enable changes reach native controls only after
-    // realizeTree recorded the window (GTK, macOS); realizeTree records it.
+    // realizeTree recorded the window; realizeTree records it.
     bool nativeAfterRealize = false;
     // structSetAutoresize stores the mask, and a masked node's control is left to
-    // native autoresizing by structSetFrame (macOS). Needs a record derived
-    // from JXAutoresizeNode; useRecord turns it off for any other.
+    // native autoresizing by structSetFrame. Needs a record derived from
+    // JXAutoresizeNode; useRecord turns it off for any other.
     bool storesAutoresize = false;
 
     // The build's record: its size and how a new node's own fields are set.
@@ -93,6 +95,21 @@ struct JXNodeStorePolicy {
         if (!std::is_base_of_v<JXAutoresizeNode, Record>) storesAutoresize = false;
     }
 };
+
+// Each build's node store, with the plain record (a driver with a record of
+// its own calls useRecord on the result).
+// Windows: walks of 256, a refused key is consumed (1), every linkable node,
+// native changes at once.
+JX_API JXNodeStorePolicy jxNodeStorePolicyWin32();
+// GTK: walks of 4096, a refused key answers 0, native changes only once
+// realizeTree bound the store to its window. The store holds every linkable
+// node: the bridge's per-window tables cover nodes 0..4095, and nodes past
+// them have no native control and stay self-drawn.
+JX_API JXNodeStorePolicy jxNodeStorePolicyGtk();
+// macOS: walks of 4096, a refused key is consumed (1), native changes only once
+// realised, autoresize masks stored; at most 4096 nodes, the size of the
+// per-window tables of native controls.
+JX_API JXNodeStorePolicy jxNodeStorePolicyAppKit();
 
 // ---- store -----------------------------------------------------------------------------------
 // {nodes, count, cap, win}. Nodes are only appended, never removed or

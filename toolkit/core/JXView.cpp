@@ -68,7 +68,7 @@ void JXView::removeFromSuperview() {
     Ref<JXView> keep(this);  // the superview's array may hold the last reference
     if (JXViewTree* t = sup->owner()) t->removeChild(sup->index_, index_);
     const uint32_t at = sup->subviews_->indexOf(this);
-    if (at != 0xFFFFFFFFu) sup->subviews_->removeAt(at);
+    if (at != Array::notFound()) sup->subviews_->removeAt(at);
     sup->setNeedsDisplay();
     superview_ = nullptr;
 }

@@ -58,6 +58,12 @@ enum JXKind : int32_t {
     JXKindTextView = 18,
 };
 
+// Whether a node of this kind carries a title: its spec is the title text,
+// which the node store copies and a control's setTitle passes on.
+constexpr bool jxKindHasTitle(int32_t kind) {
+    return kind == JXKindButton || kind == JXKindLabel || kind == JXKindCheckbox || kind == JXKindRadio;
+}
+
 // Field-edit modes of editText.
 enum JXEdit : int32_t { JXEditBegin = 0, JXEditKey = 1, JXEditEnd = 2 };
 

@@ -183,6 +183,10 @@ Ref<JXShapePath> JXShapePath::roundRect(int16_t x, int16_t y, int16_t w, int16_t
     const int32_t m = (w < h ? w : h) / 2;
     if (r > m) r = m;
     if (r < 1) return rect(x, y, w, h);
+    // Each corner is a quarter circle drawn as one cubic Bezier curve whose
+    // control points lie 0.5523 r along the tangents: 4/3 (sqrt 2 - 1), the
+    // distance at which the curve passes through the arc's midpoint (off the
+    // true circle by under 0.03%).
     const int32_t k = w32(static_cast<int64_t>(r) * 5523 / 10000);
     // Sums are 16-bit, as the fields they land in.
     auto s = [](int64_t v) { return w16(v); };
@@ -216,6 +220,22 @@ inline bool withinRoot128(__int128 c, __int128 S) {
     if (c < 0) c = -c;
     return c < (__int128(1) << 33) && c * c <= S;
 }
+
+// Splits the cubic p0..p3 at its middle (de Casteljau, with midpoints that
+// truncate as `mid` does) and hands each half to half(q0x, q0y, ..., q3x,
+// q3y), the first half first. Both flatteners recurse through it.
+template <class Half>
+void splitCurve(int32_t p0x, int32_t p0y, int32_t p1x, int32_t p1y, int32_t p2x, int32_t p2y, int32_t p3x,
+                int32_t p3y, Half&& half) {
+    const int32_t p01x = mid(p0x, p1x), p01y = mid(p0y, p1y);
+    const int32_t p12x = mid(p1x, p2x), p12y = mid(p1y, p2y);
+    const int32_t p23x = mid(p2x, p3x), p23y = mid(p2y, p3y);
+    const int32_t p012x = mid(p01x, p12x), p012y = mid(p01y, p12y);
+    const int32_t p123x = mid(p12x, p23x), p123y = mid(p12y, p23y);
+    const int32_t mx = mid(p012x, p123x), my = mid(p012y, p123y);
+    half(p0x, p0y, p01x, p01y, p012x, p012y, mx, my);
+    half(mx, my, p123x, p123y, p23x, p23y, p3x, p3y);
+}
 }  // namespace
 
 bool JXShapePath::curveIsFlat(int32_t p0x, int32_t p0y, int32_t p1x, int32_t p1y, int32_t p2x, int32_t p2y,
@@ -234,14 +254,7 @@ void JXShapePath::flattenCurve(JXShapePath* out, int32_t p0x, int32_t p0y, int32
         out->lineTo(w16(p3x), w16(p3y));
         return;
     }
-    const int32_t p01x = mid(p0x, p1x), p01y = mid(p0y, p1y);
-    const int32_t p12x = mid(p1x, p2x), p12y = mid(p1y, p2y);
-    const int32_t p23x = mid(p2x, p3x), p23y = mid(p2y, p3y);
-    const int32_t p012x = mid(p01x, p12x), p012y = mid(p01y, p12y);
-    const int32_t p123x = mid(p12x, p23x), p123y = mid(p12y, p23y);
-    const int32_t mx = mid(p012x, p123x), my = mid(p012y, p123y);
-    flattenCurve(out, p0x, p0y, p01x, p01y, p012x, p012y, mx, my, depth + 1);
-    flattenCurve(out, mx, my, p123x, p123y, p23x, p23y, p3x, p3y, depth + 1);
+    splitCurve(p0x, p0y, p1x, p1y, p2x, p2y, p3x, p3y, [&](auto... half) { flattenCurve(out, half..., depth + 1); });
 }
 
 Ref<JXShapePath> JXShapePath::flattened() {
@@ -294,14 +307,9 @@ int32_t JXShapePath::flattenCurveFx(int32_t* out, int32_t n, int32_t cap, int32_
                                     int32_t depth) {
     if (static_cast<int64_t>(n) + 1 > cap) return n;
     if (depth < JX_FLATTEN_DEPTH && !curveIsFlatFx(p0x, p0y, p1x, p1y, p2x, p2y, p3x, p3y)) {
-        const int32_t p01x = mid(p0x, p1x), p01y = mid(p0y, p1y);
-        const int32_t p12x = mid(p1x, p2x), p12y = mid(p1y, p2y);
-        const int32_t p23x = mid(p2x, p3x), p23y = mid(p2y, p3y);
-        const int32_t p012x = mid(p01x, p12x), p012y = mid(p01y, p12y);
-        const int32_t p123x = mid(p12x, p23x), p123y = mid(p12y, p23y);
-        const int32_t mx = mid(p012x, p123x), my = mid(p012y, p123y);
-        const int32_t k = flattenCurveFx(out, n, cap, p0x, p0y, p01x, p01y, p012x, p012y, mx, my, depth + 1);
-        return flattenCurveFx(out, k, cap, mx, my, p123x, p123y, p23x, p23y, p3x, p3y, depth + 1);
+        splitCurve(p0x, p0y, p1x, p1y, p2x, p2y, p3x, p3y,
+                   [&](auto... half) { n = flattenCurveFx(out, n, cap, half..., depth + 1); });
+        return n;
     }
     out[2 * n] = p3x;
     out[2 * n + 1] = p3y;
@@ -348,6 +356,35 @@ int32_t JXShapePath::flattenFx(int32_t* out, int32_t cap) {
 }
 
 // ---- cap outlines -------------------------------------------------------------------
+namespace {
+// Where a cap stands: its width in pixels, the path's end point it is drawn
+// at, and the unit direction (times 256) pointing away from the path there.
+struct CapFrame {
+    int32_t w = 0;
+    int16_t ax = 0, ay = 0;
+    int64_t VX = 0, VY = 0;
+};
+
+// False when there is no cap to draw: no width, no end point or no direction.
+bool capFrame(JXShapePath* p, bool atStart, double width, CapFrame* f) {
+    f->w = capPixels(width, p->capWidth);
+    if (f->w < 1) return false;
+    int32_t dx = 0, dy = 0, ox = 0, oy = 0;
+    if (!p->capDirection(atStart, &dx, &dy) || !p->capAnchor(atStart, &ox, &oy)) return false;
+    const int64_t L = jxIsqrt64(static_cast<int64_t>(dx) * dx + static_cast<int64_t>(dy) * dy);
+    if (L < 1) return false;
+    f->VX = w32(static_cast<int64_t>(dx) * 256 / L);
+    f->VY = w32(static_cast<int64_t>(dy) * 256 / L);
+    f->ax = w16(ox);
+    f->ay = w16(oy);
+    return true;
+}
+
+// A point of a cap outline: each offset is truncated to 16 bits before it is
+// added to the anchor.
+int16_t capPoint(int16_t a, int64_t off) { return w16(static_cast<int64_t>(a) + w16(off)); }
+}  // namespace
+
 bool JXShapePath::capDirection(bool atStart, int32_t* dx, int32_t* dy) {
     int32_t cx = 0, cy = 0, rx = 0, ry = 0;
     bool havePoint = false, found = false;
@@ -405,18 +442,12 @@ Ref<JXShapePath> JXShapePath::capOutline(bool atStart, double width) {
     Ref<JXShapePath> out = make<JXShapePath>();
     const int32_t kind = atStart ? startCap : endCap;
     if (kind == JXCAP_NONE) return out;
-    const int32_t w = capPixels(width, capWidth);
-    if (w < 1) return out;
-    int32_t dx = 0, dy = 0, ox = 0, oy = 0;
-    if (!capDirection(atStart, &dx, &dy) || !capAnchor(atStart, &ox, &oy)) return out;
-    const int64_t L = jxIsqrt64(static_cast<int64_t>(dx) * dx + static_cast<int64_t>(dy) * dy);
-    if (L < 1) return out;
-    const int32_t vx = w32(static_cast<int64_t>(dx) * 256 / L), vy = w32(static_cast<int64_t>(dy) * 256 / L);
-    const int32_t r = w / 2;
-    const int16_t ax = w16(ox), ay = w16(oy);
-    // Each offset is truncated to 16 bits before it is added to the anchor.
-    auto P = [](int16_t a, int64_t off) { return w16(static_cast<int64_t>(a) + w16(off)); };
-    const int64_t VX = vx, VY = vy;
+    CapFrame f;
+    if (!capFrame(this, atStart, width, &f)) return out;
+    const int32_t w = f.w, r = w / 2;
+    const int16_t ax = f.ax, ay = f.ay;
+    const int64_t VX = f.VX, VY = f.VY;
+    const auto P = capPoint;
     if (kind == JXCAP_SQUARE) {
         out->moveTo(P(ax, (-VY * r) / 256), P(ay, (VX * r) / 256));
         out->lineTo(P(ax, (VX * r - VY * r) / 256), P(ay, (VX * r + VY * r) / 256));
@@ -450,22 +481,18 @@ Ref<JXShapePath> JXShapePath::capOutlineRim(bool atStart, double width, double r
     const int32_t kind = atStart ? startCap : endCap;
     if (kind != JXCAP_ARROW) return capOutline(atStart, width + 2 * rim);
     Ref<JXShapePath> out = make<JXShapePath>();
-    const int32_t w = capPixels(width, capWidth);
-    if (w < 1) return out;
-    int32_t dx = 0, dy = 0, ox = 0, oy = 0;
-    if (!capDirection(atStart, &dx, &dy) || !capAnchor(atStart, &ox, &oy)) return out;
-    const int64_t L = jxIsqrt64(static_cast<int64_t>(dx) * dx + static_cast<int64_t>(dy) * dy);
-    if (L < 1) return out;
-    const int64_t VX = w32(static_cast<int64_t>(dx) * 256 / L), VY = w32(static_cast<int64_t>(dy) * 256 / L);
-    const int64_t W = w;
+    CapFrame f;
+    if (!capFrame(this, atStart, width, &f)) return out;
+    const int64_t VX = f.VX, VY = f.VY;
+    const int64_t W = f.w;
     const int64_t t = arrowLen > 0 ? arrowLen : (W * 5) / 2;
     const int64_t s = jxIsqrt64(t * t + W * W);
     const int64_t A = (rim > -2147483649.0 && rim < 2147483648.0) ? static_cast<int64_t>(rim) : 0;
     const int64_t tg = t + (A * s + W / 2) / W;
     const int64_t wg = W + (W * A * (s + W) + (s * t) / 2) / (s * t) + (A * t + s / 2) / s;
-    const int16_t ax = w16(ox), ay = w16(oy);
+    const int16_t ax = f.ax, ay = f.ay;
     const int16_t bx = w16(ax - (VX * A) / 256), by = w16(ay - (VY * A) / 256);
-    auto P = [](int16_t a, int64_t off) { return w16(static_cast<int64_t>(a) + w16(off)); };
+    const auto P = capPoint;
     out->moveTo(P(bx, (-VY * wg) / 256), P(by, (VX * wg) / 256));
     out->lineTo(P(ax, (VX * tg) / 256), P(ay, (VY * tg) / 256));
     out->lineTo(P(bx, -((-VY * wg) / 256)), P(by, -((VX * wg) / 256)));

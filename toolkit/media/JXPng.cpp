@@ -13,11 +13,6 @@
 #include "toolkit/media/JXInflate.h"
 #include "toolkit/media/JXPngEncode.h"
 
-uint32_t* JXImageTarget::pixelsFor(int32_t w, int32_t h) {
-    image = JXImage::make(w, h);
-    return image ? image->pixels() : nullptr;
-}
-
 // ---- class record -----------------------------------------------------------------
 JX_DEFINE_CLASS(JXPng, Object)
 
@@ -151,14 +146,14 @@ void JXPng::unfilterRow(uint8_t* cur, const uint8_t* prev, int32_t n, int32_t bp
     uint8_t* c = cur + 1;
     const uint8_t* p = prev ? prev + 1 : nullptr;
     switch (cur[0]) {
-        case 1:
+        case PNG_FILTER_SUB:
             for (int32_t i = bpp; i < n; i++) c[i] = uint8_t(c[i] + c[i - bpp]);
             break;
-        case 2:
+        case PNG_FILTER_UP:
             if (p)
                 for (int32_t i = 0; i < n; i++) c[i] = uint8_t(c[i] + p[i]);
             break;
-        case 3:
+        case PNG_FILTER_AVERAGE:
             if (p) {
                 for (int32_t i = 0; i < bpp && i < n; i++) c[i] = uint8_t(c[i] + (p[i] >> 1));
                 for (int32_t i = bpp; i < n; i++) c[i] = uint8_t(c[i] + ((p[i] + c[i - bpp]) >> 1));
@@ -166,7 +161,7 @@ void JXPng::unfilterRow(uint8_t* cur, const uint8_t* prev, int32_t n, int32_t bp
                 for (int32_t i = bpp; i < n; i++) c[i] = uint8_t(c[i] + (c[i - bpp] >> 1));
             }
             break;
-        case 4:
+        case PNG_FILTER_PAETH:
             if (p) {
                 for (int32_t i = 0; i < bpp && i < n; i++) c[i] = uint8_t(c[i] + p[i]);
                 for (int32_t i = bpp; i < n; i++)

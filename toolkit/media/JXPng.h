@@ -9,6 +9,16 @@
 
 enum : int32_t { PNG_GREY = 0, PNG_RGB = 2, PNG_PAL = 3, PNG_GA = 4, PNG_RGBA = 6 };
 
+// The filter type byte that starts each row of the image data: what each byte
+// is predicted from (the byte to its left, the one above, or both).
+enum : int32_t {
+    PNG_FILTER_NONE = 0,
+    PNG_FILTER_SUB = 1,
+    PNG_FILTER_UP = 2,
+    PNG_FILTER_AVERAGE = 3,
+    PNG_FILTER_PAETH = 4,
+};
+
 class Data;
 class JXImage;
 

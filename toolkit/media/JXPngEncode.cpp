@@ -5,6 +5,7 @@
 #include "toolkit/media/JXPngEncode.h"
 
 #include "toolkit/media/JXDeflateTables.h"
+#include "toolkit/media/JXPng.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -312,15 +313,6 @@ void JXPngEncode::chunk(JXByteBuf& d, const char* type, const uint8_t* body, int
 }
 
 // ---- filters ---------------------------------------------------------------------------------
-int32_t JXPngEncode::paeth(int32_t a, int32_t b, int32_t c) {
-    int32_t p = a + b - c;
-    int32_t pa = p > a ? p - a : a - p;
-    int32_t pb = p > b ? p - b : b - p;
-    int32_t pc = p > c ? p - c : c - p;
-    if (pa <= pb && pa <= pc) return a;
-    return pb <= pc ? b : c;
-}
-
 uint32_t JXPngEncode::filterRow(int32_t f, const uint8_t* row, const uint8_t* up, int32_t stride,
                                 int32_t bpp, uint8_t* out) {
     uint32_t cost = 0;
@@ -331,10 +323,10 @@ uint32_t JXPngEncode::filterRow(int32_t f, const uint8_t* row, const uint8_t* up
         int32_t c = (up && i >= bpp) ? up[i - bpp] : 0;
         int32_t v;
         switch (f) {
-            case 1: v = x - a; break;
-            case 2: v = x - b; break;
-            case 3: v = x - ((a + b) >> 1); break;
-            case 4: v = x - paeth(a, b, c); break;
+            case PNG_FILTER_SUB: v = x - a; break;
+            case PNG_FILTER_UP: v = x - b; break;
+            case PNG_FILTER_AVERAGE: v = x - ((a + b) >> 1); break;
+            case PNG_FILTER_PAETH: v = x - JXPng::paeth(a, b, c); break;
             default: v = x; break;
         }
         uint8_t o = uint8_t(v);
@@ -383,9 +375,9 @@ bool JXPngEncode::encodePixels(const uint32_t* px, int32_t w, int32_t h, JXByteB
             }
             uint8_t* o = filt + (int64_t(stride) + 1) * y;
             const uint8_t* up = y ? prev : nullptr;
-            uint32_t best = filterRow(0, cur, up, stride, bpp, o + 1);
-            int32_t bestType = 0;
-            for (int32_t t = 1; t <= 4 && best > 0; t++) {
+            uint32_t best = filterRow(PNG_FILTER_NONE, cur, up, stride, bpp, o + 1);
+            int32_t bestType = PNG_FILTER_NONE;
+            for (int32_t t = PNG_FILTER_SUB; t <= PNG_FILTER_PAETH && best > 0; t++) {
                 uint32_t c = filterRow(t, cur, up, stride, bpp, scratch);
                 if (c < best) {
                     best = c;

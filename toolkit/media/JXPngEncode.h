@@ -65,7 +65,6 @@ public:
     static void be32(JXByteBuf& d, uint32_t v);
     static uint32_t crc(uint32_t c, const uint8_t* p, int32_t n);
     static void chunk(JXByteBuf& d, const char* type, const uint8_t* body, int32_t n);
-    static int32_t paeth(int32_t a, int32_t b, int32_t c);
     static uint32_t filterRow(int32_t f, const uint8_t* row, const uint8_t* up, int32_t stride,
                               int32_t bpp, uint8_t* out);
     // The PNG file of w x h pixels (0xAARRGGBB, row-major) into out; false for

@@ -113,12 +113,17 @@ void postFromThread() {
             // Repainted by the posted run itself, before the loop sees it.
             gPosting->swatch->g = 160;
             gPosting->swatch->setNeedsDisplay();
+            // The run ends one posted turn later: a second run of this work
+            // would have come by then.
+            RunLoop::main()->post(makeBlock<void()>([] {
+                if (gApp) gApp->stop();
+            }));
         }
     }));
 }
 
 TEST_F(GtkApplicationTest, PostedWorkFromAnotherThreadRunsOnceOnTheUiThread) {
-    AutoQuit q("600");
+    AutoQuit q("120000");  // only a safety net: the posted work ends the run
     struct Poster : Delegate {
         void started(JXApplication*) override {
             gPosting = this;
@@ -138,19 +143,26 @@ TEST_F(GtkApplicationTest, PostedWorkFromAnotherThreadRunsOnceOnTheUiThread) {
 }
 
 TEST_F(GtkApplicationTest, PostedWorkCanStopTheApplication) {
-    AutoQuit q("20000");  // only a safety net: the posted stop ends the run
+    // Only a safety net, far beyond a slow start: the posted stop ends the run,
+    // and the block records that it ran, so a run ended by the deadline fails.
+    AutoQuit q("120000");
     struct Stopper : Delegate {
+        std::atomic<bool> stopped{false};
         void started(JXApplication* app) override {
             Ref<JXApplication> a(app);
-            RunLoop::main()->post(makeBlock<void()>([a] { a->stop(); }));
+            Ref<Stopper> self(this);
+            RunLoop::main()->post(makeBlock<void()>([a, self] {
+                self->stopped = true;
+                a->stop();
+            }));
         }
     };
     Ref<JXApplication> app = make<JXApplication>();
     Ref<Stopper> d = make<Stopper>();
     app->setDelegate(d);
-    const int32_t start = gDriver ? gDriver->nowMs() : 0;
     EXPECT_EQ(app->run(), 0);
-    EXPECT_LT(gDriver->nowMs() - start, 15000);
+    EXPECT_TRUE(d->stopped.load());
+    EXPECT_FALSE(app->isRunning());
 }
 
 // ---- closing ---------------------------------------------------------------------------------

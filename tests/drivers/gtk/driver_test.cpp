@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bridge-gtk/jx_gtk.h"
+#include "support/gui/DisplaySize.h"
 #include "drivers/gtk/JXGtkDriver.h"
 #include "foundation/String.h"
 #include "support/JXNodeStoreConformance.h"
@@ -34,8 +35,8 @@ int gtkControlState(JXViewDriver*, void* h, int32_t i) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gtk, JXNodeStoreConformance,
-                         ::testing::Values(JXNodeStoreTarget{"GtkDriver", &makeGtkDriver, 4096, 0, 32768, true,
-                                                             &gtkControlState}),
+                         ::testing::Values(jxNodeStoreTargetFor("GtkDriver", &makeGtkDriver,
+                                                                jxNodeStorePolicyGtk(), &gtkControlState)),
                          jxNodeStoreTargetName);
 
 std::function<void()> gPaint;
@@ -75,8 +76,10 @@ protected:
 // ---- frame and boot ------------------------------------------------------------------------
 
 TEST_F(GtkDriverTest, BootOnceKeepsTheOneGraphicsObject) {
-    EXPECT_EQ(screenW, 1024);
-    EXPECT_EQ(screenH, 768);
+    int displayW = 0, displayH = 0;
+    ASSERT_TRUE(jxTestDisplaySize(&displayW, &displayH));
+    EXPECT_EQ(screenW, displayW);
+    EXPECT_EQ(screenH, displayH);
     JXCairoGraphics* first = gGtkGfx;
     ASSERT_NE(first, nullptr);
     auto other = make<JXGtkDriver>();

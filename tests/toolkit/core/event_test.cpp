@@ -27,7 +27,7 @@ TEST(JXEvent, NewDescribesAsZerosAndInitResets) {
     auto e = make<JXEvent>();
     EXPECT_STREQ(e->description()->cString(), "<JXEvent>(0, 0, 0, 0, 0, 0, 0, 0, 0)");
     e->kind = JXEventWheel;
-    e->x = -3, e->y = 70, e->handle = 2, e->a = 1, e->b = -100, e->key = 0x4B00, e->modifiers = JX_MOD_CTRL;
+    e->x = -3, e->y = 70, e->handle = 2, e->a = 1, e->b = -100, e->key = JX_KEY_LEFT, e->modifiers = JX_MOD_CTRL;
     EXPECT_STREQ(e->description()->cString(), "<JXEvent>(11, -3, 70, 0, 19200, 4, 2, 1, 65436)");
     auto payload = make<Object>();
     Weak<Object> watch(payload.get());

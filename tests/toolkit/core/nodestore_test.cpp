@@ -17,14 +17,15 @@ int testControlState(JXViewDriver* d, void* h, int32_t i) {
     return c ? (c->visible ? 1 : 0) : -1;
 }
 
-INSTANTIATE_TEST_SUITE_P(TestDriver, JXNodeStoreConformance,
-                         ::testing::Values(JXNodeStoreTarget{"Win32Like", &makeTestDriver<JXTestMode::Win32>, 256, 1,
-                                                             32768, false, &testControlState},
-                                           JXNodeStoreTarget{"GtkLike", &makeTestDriver<JXTestMode::Gtk>, 4096, 0,
-                                                             4096, true, &testControlState},
-                                           JXNodeStoreTarget{"AppKitLike", &makeTestDriver<JXTestMode::AppKit>,
-                                                             4096, 1, 4096, true, &testControlState}),
-                         jxNodeStoreTargetName);
+INSTANTIATE_TEST_SUITE_P(
+    TestDriver, JXNodeStoreConformance,
+    ::testing::Values(jxNodeStoreTargetFor("Win32Like", &makeTestDriver<JXTestMode::Win32>, jxNodeStorePolicyWin32(),
+                                           &testControlState),
+                      jxNodeStoreTargetFor("GtkLike", &makeTestDriver<JXTestMode::Gtk>, jxNodeStorePolicyGtk(),
+                                           &testControlState),
+                      jxNodeStoreTargetFor("AppKitLike", &makeTestDriver<JXTestMode::AppKit>,
+                                           jxNodeStorePolicyAppKit(), &testControlState)),
+    jxNodeStoreTargetName);
 
 // ---- the shared store itself, seen from inside ---------------------------------------------------
 
@@ -160,10 +161,11 @@ struct LogLines : Object {
 // nothing is linked, and the refusal is logged.
 TEST(ViewTreeLimits, AppendBeyondTheStoreLeavesTheViewUnattached) {
     auto d = JXTestDriver::install(JXTestMode::Gtk);
+    const int32_t limit = d->policy().maxNodes;
     auto tree = make<JXViewTree>();
     auto root = make<JXView>();
     root->attachTo(tree, JXRect{0, 0, 100, 100});
-    for (int i = 1; i < 4096; ++i) ASSERT_EQ(tree->append(JXKindBox, JXRect{0, 0, 1, 1}, root), i);
+    for (int i = 1; i < limit; ++i) ASSERT_EQ(tree->append(JXKindBox, JXRect{0, 0, 1, 1}, root), i);
     auto late = make<JXView>();
     auto lines = make<LogLines>();
     Log::addMonitor(Log::Monitor(lines.get(), &LogLines::take));
@@ -172,11 +174,11 @@ TEST(ViewTreeLimits, AppendBeyondTheStoreLeavesTheViewUnattached) {
     EXPECT_FALSE(late->isAttached());
     EXPECT_EQ(late->superview(), nullptr);
     EXPECT_EQ(root->subviews()->count(), 0u);
-    EXPECT_EQ(tree->length(), 4096);
-    EXPECT_EQ(tree->views()->count(), 4096u);
+    EXPECT_EQ(tree->length(), limit);
+    EXPECT_EQ(int64_t(tree->views()->count()), limit);
     ASSERT_EQ(lines->seen.size(), 1u);
-    EXPECT_EQ(lines->seen[0], "view/2: the window's view tree has no room for another node (4096 in use); "
-                              "the view was not attached");
+    EXPECT_EQ(lines->seen[0], "view/2: the window's view tree has no room for another node (" +
+                                  std::to_string(limit) + " in use); the view was not attached");
     tree = nullptr;
     gDriver = nullptr;
 }

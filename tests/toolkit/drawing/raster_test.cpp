@@ -1,9 +1,14 @@
 // Golden images: paths stroked through each of the painter's three routes and
 // the icon set, rasterised by the test graphics and compared pixel for pixel
 // with PPM fixtures. JX_UPDATE_GOLDEN=1 rewrites the fixtures.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "tests/toolkit/drawing/drawing_support.h"
 #include "toolkit/drawing/JXIcon.h"
@@ -12,6 +17,35 @@
 namespace {
 
 using jxtest::RasterGraphics;
+
+// Where a mismatch leaves the actual image and the difference image, for a
+// person to look at: build/<tree>/test-output/golden/<fixture>.actual.ppm and
+// .diff.ppm (the difference is black where the pixels agree and each channel's
+// difference, brightened, where they do not).
+std::string writeMismatch(const RasterGraphics& g, const char* name, const std::vector<uint32_t>& want, int w,
+                          int h) {
+    const std::filesystem::path dir = std::filesystem::path(JX_TEST_OUTPUT_DIR) / "golden";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    const std::string stem = std::filesystem::path(name).stem().string();
+    const std::string actual = (dir / (stem + ".actual.ppm")).string();
+    std::string said = g.writePPM(actual) ? "actual image " + actual : "could not write " + actual;
+    if (w != g.W || h != g.H) return said;
+    Ref<RasterGraphics> diff = make<RasterGraphics>(w, h, 0xFF000000u);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t a = g.at(x, y), b = want[size_t(y) * w + x];
+            uint32_t d = 0xFF000000u;
+            for (int shift = 0; shift <= 16; shift += 8) {
+                const int delta = std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
+                d |= uint32_t(delta ? std::min(255, 64 + delta) : 0) << shift;
+            }
+            diff->px[size_t(y) * w + x] = d;
+        }
+    const std::string diffPath = (dir / (stem + ".diff.ppm")).string();
+    said += diff->writePPM(diffPath) ? ", difference image " + diffPath : ", could not write " + diffPath;
+    return said;
+}
 
 void expectGolden(const RasterGraphics& g, const char* name) {
     const std::string path = jxtest::fixturePath(name);
@@ -22,13 +56,53 @@ void expectGolden(const RasterGraphics& g, const char* name) {
     int w = 0, h = 0;
     std::vector<uint32_t> want;
     ASSERT_TRUE(jxtest::readPPM(path, &w, &h, &want)) << "missing or malformed fixture " << path;
-    ASSERT_EQ(w, g.W);
-    ASSERT_EQ(h, g.H);
+    if (w != g.W || h != g.H) {
+        ADD_FAILURE() << name << ": " << g.W << " x " << g.H << " drawn against a fixture of " << w << " x " << h
+                      << "; " << writeMismatch(g, name, want, w, h);
+        return;
+    }
     int bad = 0, firstX = -1, firstY = -1;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             if ((g.at(x, y) | 0xFF000000u) != want[size_t(y) * w + x] && bad++ == 0) firstX = x, firstY = y;
-    EXPECT_EQ(bad, 0) << name << ": first difference at (" << firstX << ", " << firstY << ")";
+    if (bad == 0) return;
+    ADD_FAILURE() << name << ": " << bad << " pixels differ, the first at (" << firstX << ", " << firstY << "); "
+                  << writeMismatch(g, name, want, w, h);
+}
+
+// A blank canvas against the star's fixture, for the mismatch test below.
+void compareBlankWithStar() {
+    Ref<RasterGraphics> blank = make<RasterGraphics>(120, 132);
+    expectGolden(*blank, "star_painter.ppm");
+}
+
+TEST(GoldenImage, MismatchLeavesTheActualAndDifferenceImagesAndNamesThem) {
+    if (std::getenv("JX_UPDATE_GOLDEN")) GTEST_SKIP() << "would overwrite a fixture";
+    const std::filesystem::path dir = std::filesystem::path(JX_TEST_OUTPUT_DIR) / "golden";
+    const std::string actual = (dir / "star_painter.actual.ppm").string();
+    const std::string diff = (dir / "star_painter.diff.ppm").string();
+    std::filesystem::remove(actual);
+    std::filesystem::remove(diff);
+    EXPECT_NONFATAL_FAILURE(compareBlankWithStar(), "star_painter.diff.ppm");
+
+    int w = 0, h = 0, dw = 0, dh = 0, fw = 0, fh = 0;
+    std::vector<uint32_t> drawn, differs, fixture;
+    ASSERT_TRUE(jxtest::readPPM(actual, &w, &h, &drawn));
+    ASSERT_TRUE(jxtest::readPPM(diff, &dw, &dh, &differs));
+    ASSERT_TRUE(jxtest::readPPM(jxtest::fixturePath("star_painter.ppm"), &fw, &fh, &fixture));
+    ASSERT_EQ(w, 120);
+    ASSERT_EQ(h, 132);
+    ASSERT_EQ(dw, w);
+    ASSERT_EQ(dh, h);
+    EXPECT_EQ(drawn, std::vector<uint32_t>(size_t(w) * h, 0xFFFFFFFFu));  // the blank canvas as drawn
+    // The difference image is black exactly where the two agree.
+    int shown = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        const bool same = drawn[i] == fixture[i];
+        EXPECT_EQ(differs[i] == 0xFF000000u, same) << "pixel " << i;
+        shown += !same;
+    }
+    EXPECT_GT(shown, 0);
 }
 
 // A five-pointed star as one closed self-crossing subpath, and an open zig-zag

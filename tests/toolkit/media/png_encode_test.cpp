@@ -102,8 +102,7 @@ TEST(PngEncode, FilterChoicePerRow) {
     }
     // The row cost counts bytes as signed magnitudes.
     uint8_t row[4] = {0x00, 0x01, 0xFF, 0x80}, out[4];
-    EXPECT_EQ(JXPngEncode::filterRow(0, row, nullptr, 4, 1, out), 0u + 1 + 1 + 128);
-    EXPECT_EQ(JXPngEncode::paeth(10, 20, 15), 15);
+    EXPECT_EQ(JXPngEncode::filterRow(PNG_FILTER_NONE, row, nullptr, 4, 1, out), 0u + 1 + 1 + 128);
 }
 
 TEST(PngEncode, LongRunsBecomeShortMatches) {

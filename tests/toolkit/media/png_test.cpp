@@ -2,6 +2,7 @@
 // rules, filters and the guards against hostile headers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
 #include "media_test_util.h"
@@ -70,19 +71,36 @@ TEST(PngDecode, SampleFormatsAndTransparency) {
     }
 }
 
+TEST(PngDecode, PaethPredictsFromTheNearestNeighbourWithTiesToLeftThenUp) {
+    struct { int a, b, c, predicted; } rows[] = {
+        {9, 3, 0, 9},       // left nearest
+        {3, 9, 12, 3},      // left nearest, estimate below every neighbour
+        {10, 20, 15, 15},   // upper left nearest
+        {5, 5, 0, 5},       // left and up tie: left
+        {0, 9, 3, 9},       // up and upper left tie: up
+        {255, 0, 0, 255},
+        {0, 255, 255, 0},
+    };
+    for (const auto& r : rows) EXPECT_EQ(JXPng::paeth(r.a, r.b, r.c), r.predicted) << r.a << " " << r.b << " " << r.c;
+}
+
 TEST(PngDecode, FiltersIncludingFirstRowAgainstZeros) {
     // 3 x 2 RGB rows, each filter type in turn, compared with the raw bytes.
     Bytes r0 = {10, 20, 30, 200, 100, 50, 255, 0, 128};
     Bytes r1 = {11, 19, 33, 0, 99, 60, 250, 5, 120};
-    auto filter = [](int f, const Bytes& cur, const Bytes* up) {
+    // The Paeth predictors of these two rows, worked out by hand from the
+    // format's definition (the first row's are its left neighbours).
+    const Bytes paeth0 = {0, 0, 0, 10, 20, 30, 200, 100, 50};
+    const Bytes paeth1 = {10, 20, 30, 200, 100, 50, 0, 0, 128};
+    auto filter = [&](int f, const Bytes& cur, const Bytes* up) {
         Bytes o(cur.size());
         for (size_t i = 0; i < cur.size(); i++) {
-            int a = i >= 3 ? cur[i - 3] : 0, b = up ? (*up)[i] : 0, c = up && i >= 3 ? (*up)[i - 3] : 0;
+            int a = i >= 3 ? cur[i - 3] : 0, b = up ? (*up)[i] : 0;
             int pred = 0;
-            if (f == 1) pred = a;
-            if (f == 2) pred = b;
-            if (f == 3) pred = (a + b) / 2;
-            if (f == 4) pred = JXPng::paeth(a, b, c);
+            if (f == PNG_FILTER_SUB) pred = a;
+            if (f == PNG_FILTER_UP) pred = b;
+            if (f == PNG_FILTER_AVERAGE) pred = (a + b) / 2;
+            if (f == PNG_FILTER_PAETH) pred = (up ? paeth1 : paeth0)[i];
             o[i] = uint8_t(cur[i] - pred);
         }
         return o;
@@ -215,6 +233,18 @@ TEST(PngDecode, TinyFileWithHugeHeaderAllocatesNothingBig) {
     EXPECT_FALSE(p.asked);
 }
 
+// The Paeth predictor as the format defines it, written apart from the
+// decoder's: whichever of left, up and upper left is closest to left + up -
+// upper left, ties going to left, then up.
+int referencePaeth(int a, int b, int c) {
+    const int estimate = a + b - c;
+    const int candidates[3] = {a, b, c};
+    int best = a;
+    for (int k = 2; k >= 0; k--)
+        if (std::abs(estimate - candidates[k]) <= std::abs(estimate - best)) best = candidates[k];
+    return best;
+}
+
 TEST(PngDecode, RandomRgbaMatchesSourceThroughEveryFilter) {
     std::mt19937 rng(3);
     for (int round = 0; round < 20; round++) {
@@ -234,7 +264,11 @@ TEST(PngDecode, RandomRgbaMatchesSourceThroughEveryFilter) {
             scan.push_back(uint8_t(f));
             for (size_t i = 0; i < row.size(); i++) {
                 int a = i >= 4 ? row[i - 4] : 0, b = y ? prev[i] : 0, c = y && i >= 4 ? prev[i - 4] : 0;
-                int pred = f == 1 ? a : f == 2 ? b : f == 3 ? (a + b) / 2 : f == 4 ? JXPng::paeth(a, b, c) : 0;
+                int pred = f == PNG_FILTER_SUB       ? a
+                           : f == PNG_FILTER_UP      ? b
+                           : f == PNG_FILTER_AVERAGE ? (a + b) / 2
+                           : f == PNG_FILTER_PAETH   ? referencePaeth(a, b, c)
+                                                     : 0;
                 scan.push_back(uint8_t(row[i] - pred));
             }
             prev = row;
