@@ -24,16 +24,7 @@ JXUserDrawFn gAKUserFn = nullptr;
 void* gAKUserUd = nullptr;
 int32_t gAKDrawOX = 0, gAKDrawOY = 0;
 
-JXNodeStorePolicy jxAKNodePolicy() {
-    JXNodeStorePolicy p;
-    p.walkBound = 4096;
-    p.refusedKeyAnswer = 1;
-    p.maxNodes = 32768;
-    p.nativeAfterRealize = true;
-    p.storesAutoresize = true;
-    p.useRecord<JXAutoresizeNode>();
-    return p;
-}
+JXNodeStorePolicy jxAKNodePolicy() { return jxNodeStorePolicyAppKit(); }
 
 const char* akFamily(int32_t i) {
     static const char* const kFamilies[10] = {"Helvetica", "Times",    "Courier", "Georgia", "Verdana",

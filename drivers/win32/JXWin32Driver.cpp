@@ -41,12 +41,9 @@ int32_t gW32ScrollX[W32_WINDOWS] = {}, gW32ScrollY[W32_WINDOWS] = {};
 int32_t gW32ScrollMaxX[W32_WINDOWS] = {}, gW32ScrollMax[W32_WINDOWS] = {};
 int32_t gW32MinW[W32_WINDOWS] = {}, gW32MinH[W32_WINDOWS] = {};
 
+// The Windows build's store, with the driver's own record (its control).
 JXNodeStorePolicy jxWin32NodePolicy() {
-    JXNodeStorePolicy p;
-    p.walkBound = 256;
-    p.refusedKeyAnswer = 1;
-    p.maxNodes = 32768;
-    p.nativeAfterRealize = false;
+    JXNodeStorePolicy p = jxNodeStorePolicyWin32();
     p.useRecord<W32Node>();
     return p;
 }

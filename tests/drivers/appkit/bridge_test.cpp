@@ -34,8 +34,8 @@ Ref<JXViewDriver> makeModelDriver() {
 }
 
 INSTANTIATE_TEST_SUITE_P(AppKitModel, JXNodeStoreConformance,
-                         ::testing::Values(JXNodeStoreTarget{"AppKitBridge", &makeModelDriver, 4096, 1, 32768, true,
-                                                             nullptr}),
+                         ::testing::Values(jxNodeStoreTargetFor("AppKitBridge", &makeModelDriver,
+                                                                jxNodeStorePolicyAppKit(), nullptr)),
                          jxNodeStoreTargetName);
 
 std::vector<std::string> log() {

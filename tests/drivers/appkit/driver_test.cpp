@@ -28,8 +28,8 @@ Ref<JXViewDriver> makeAppKitDriver() {
 // No node gets a native control before native realization exists on macOS:
 // the native-visibility cases are skipped (null controlState).
 INSTANTIATE_TEST_SUITE_P(AppKit, JXNodeStoreConformance,
-                         ::testing::Values(JXNodeStoreTarget{"AppKitDriver", &makeAppKitDriver, 4096, 1, 32768, true,
-                                                             nullptr}),
+                         ::testing::Values(jxNodeStoreTargetFor("AppKitDriver", &makeAppKitDriver,
+                                                                jxNodeStorePolicyAppKit(), nullptr)),
                          jxNodeStoreTargetName);
 
 // An application that records what reaches it instead of acting on it.

@@ -24,8 +24,8 @@ int win32ControlState(JXViewDriver*, void* h, int32_t i) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Win32, JXNodeStoreConformance,
-                         ::testing::Values(JXNodeStoreTarget{"Win32Driver", &makeWin32Driver, 256, 1, 32768, false,
-                                                             &win32ControlState}),
+                         ::testing::Values(jxNodeStoreTargetFor("Win32Driver", &makeWin32Driver,
+                                                                jxNodeStorePolicyWin32(), &win32ControlState)),
                          jxNodeStoreTargetName);
 
 }  // namespace
