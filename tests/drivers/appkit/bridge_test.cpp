@@ -24,6 +24,13 @@
 #include "toolkit/core/JXView.h"
 #include "toolkit/core/JXWindow.h"
 
+// The GNU Objective-C runtime keeps its class and selector tables for the
+// life of the process. Built into the program, so that listing its cases
+// (which CTest does before running them) is covered too.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libobjc.so\n";
+}
+
 namespace {
 
 Ref<JXViewDriver> makeModelDriver() {
