@@ -569,6 +569,15 @@ void jx_gtk_test_popup_choose(int win, int node, int index) {
     if (c && GTK_IS_DROP_DOWN(c)) gtk_drop_down_set_selected(GTK_DROP_DOWN(c), (guint)index);
 }
 
+/* The text an entry shows, copied like jx_gtk_test_control_text; 0 for other controls. */
+int jx_gtk_test_entry_text(int win, int node, char* buf, int cap) {
+    if (buf && cap > 0) buf[0] = 0;
+    GtkWidget* c = jxg_control_at(win, node);
+    if (!c || !GTK_IS_EDITABLE(c)) return 0;
+    if (buf && cap > 0) g_strlcpy(buf, gtk_editable_get_text(GTK_EDITABLE(c)), (gsize)cap);
+    return 1;
+}
+
 /* 1 while the drop-down's list is shown, 0 while not, -1 without a drop-down. */
 int jx_gtk_test_popup_open(int win, int node) {
     GtkWidget* c = jxg_control_at(win, node);
@@ -607,7 +616,6 @@ int jx_gtk_test_control_text(int win, int node, char* buf, int cap) {
     if (GTK_IS_CHECK_BUTTON(c)) t = gtk_check_button_get_label(GTK_CHECK_BUTTON(c));
     else if (GTK_IS_BUTTON(c)) t = gtk_button_get_label(GTK_BUTTON(c));
     else if (GTK_IS_LABEL(c)) t = gtk_label_get_text(GTK_LABEL(c));
-    else if (GTK_IS_EDITABLE(c)) t = gtk_editable_get_text(GTK_EDITABLE(c));
     else return 0;
     if (!t) return 0;
     if (buf && cap > 0) g_strlcpy(buf, t, (gsize)cap);

@@ -384,6 +384,9 @@ TEST_F(GtkControlsInput, TypingIntoAFieldFillsItsTextAndReturnSubmits) {
         EXPECT_EQ(gChanges, (std::vector<std::string>{"a", "ab", "abc", "abc9"}));
         EXPECT_EQ(gSubmits, (std::vector<std::string>{"abc9"}));
         EXPECT_STREQ(field->text(), "abc9");  // Return is not inserted
+        char shown[32];
+        ASSERT_TRUE(jx_gtk_test_entry_text(win, field->index(), shown, sizeof shown));
+        EXPECT_STREQ(shown, "abc9");
         if (k.secure) {
             EXPECT_TRUE(gTapTexts.empty());
             EXPECT_EQ(gTapSecretless, 4);
@@ -395,7 +398,7 @@ TEST_F(GtkControlsInput, TypingIntoAFieldFillsItsTextAndReturnSubmits) {
         pass();
         jx_gtk_pump();
         char buf[32];
-        jx_gtk_test_control_text(win, field->index(), buf, sizeof buf);
+        ASSERT_TRUE(jx_gtk_test_entry_text(win, field->index(), buf, sizeof buf));
         EXPECT_STREQ(buf, "set");
         EXPECT_EQ(gChanges.size(), 4u);
         gEventTap = nullptr;
