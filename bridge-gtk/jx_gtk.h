@@ -223,6 +223,10 @@ JXG_API void jx_gtk_test_step_click(int win, int node, int dir);
 JXG_API void jx_gtk_test_set_slider(int win, int node, int value);
 JXG_API void jx_gtk_test_popup_choose(int win, int node, int index);
 JXG_API void jx_gtk_test_type_text(int win, int node, const char* text);
+/* The text an entry shows, copied like jx_gtk_test_control_text; 0 for other controls. */
+JXG_API int jx_gtk_test_entry_text(int win, int node, char* buf, int cap);
+/* 1 while the drop-down's list is shown, 0 while not, -1 without a drop-down. */
+JXG_API int jx_gtk_test_popup_open(int win, int node);
 JXG_API int jx_gtk_test_native_value(int win, int node);
 JXG_API int jx_gtk_test_control_text(int win, int node, char* buf, int cap);
 JXG_API int jx_gtk_test_item_text(int win, int node, int i, char* buf, int cap);

@@ -569,6 +569,24 @@ void jx_gtk_test_popup_choose(int win, int node, int index) {
     if (c && GTK_IS_DROP_DOWN(c)) gtk_drop_down_set_selected(GTK_DROP_DOWN(c), (guint)index);
 }
 
+/* The text an entry shows, copied like jx_gtk_test_control_text; 0 for other controls. */
+int jx_gtk_test_entry_text(int win, int node, char* buf, int cap) {
+    if (buf && cap > 0) buf[0] = 0;
+    GtkWidget* c = jxg_control_at(win, node);
+    if (!c || !GTK_IS_EDITABLE(c)) return 0;
+    if (buf && cap > 0) g_strlcpy(buf, gtk_editable_get_text(GTK_EDITABLE(c)), (gsize)cap);
+    return 1;
+}
+
+/* 1 while the drop-down's list is shown, 0 while not, -1 without a drop-down. */
+int jx_gtk_test_popup_open(int win, int node) {
+    GtkWidget* c = jxg_control_at(win, node);
+    if (!c || !GTK_IS_DROP_DOWN(c)) return -1;
+    for (GtkWidget* k = gtk_widget_get_first_child(c); k; k = gtk_widget_get_next_sibling(k))
+        if (GTK_IS_POPOVER(k) && gtk_widget_get_mapped(k)) return 1;
+    return 0;
+}
+
 /* Replaces an entry's text as the user's typing would: the change is reported. */
 void jx_gtk_test_type_text(int win, int node, const char* text) {
     GtkWidget* c = jxg_control_at(win, node);

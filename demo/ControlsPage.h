@@ -93,15 +93,15 @@ public:
         for (const char* c : {"Red", "Green", "Blue"}) colour->addItem(c, 0);
         colour->selectItem(2);
         colour->setAction(JXControl::Action(this, &ControlsPage::chose));
-        root->addSubview(colour, JXRect{250, 132, 120, 28});
+        root->addSubview(colour, JXRect{250, 132, 110, 28});
         stepper = make<JXStepper>();
         stepper->setRange(0, 10);
         stepper->setValue(3);
         stepper->setWraps(true);
         stepper->setAction(JXControl::Action(this, &ControlsPage::stepped));
-        root->addSubview(stepper, JXRect{380, 132, 25, 28});
+        root->addSubview(stepper, JXRect{366, 132, 52, 28});  // room for a native +/- pair
         count = make<JXLabel>();
-        root->addSubview(count, JXRect{412, 136, 50, 20});
+        root->addSubview(count, JXRect{424, 136, 50, 20});
         slid(slider);
         stepped(stepper);
 

@@ -7,8 +7,14 @@
 
 #include "bridge-gtk/jx_gtk.h"
 #include "foundation/String.h"
+#include "toolkit/controls/JXCheckbox.h"
+#include "toolkit/controls/JXPopUpButton.h"
+#include "toolkit/controls/JXProgressBar.h"
+#include "toolkit/controls/JXSlider.h"
+#include "toolkit/controls/JXStepper.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXControl.h"
+#include "toolkit/text/JXTextField.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXWindow.h"
 
@@ -106,19 +112,41 @@ extern "C" void jxGtkFireControl(int win, int node) {
     displayAfterNative();
 }
 
-// The control classes that carry a value of their own apply it here as they
-// land; every control fires.
+// The user changed a value-bearing control: the control stores what the
+// widget now shows, then fires. The bridge never reports values it was told
+// to show, so nothing here echoes a program's change back.
 extern "C" void jxGtkValueChanged(int win, int node, int value) {
     Ref<JXControl> c = peerAt<JXControl>(win, node);
     if (!c) return;
+    if (auto* box = jxCast<JXCheckbox>(c.get())) box->setChecked(value != 0);
+    if (auto* radio = jxCast<JXRadioButton>(c.get())) {
+        // The native group turning the old choice off is no user action: the
+        // new choice's report selects through the group and fires once.
+        if (value == 0) return;
+        if (Ref<JXRadioGroup> g = radio->group()) g->select(radio);
+        else radio->setSelected(true);
+    }
+    if (auto* slider = jxCast<JXSlider>(c.get())) slider->applyNativeValue(value);
+    if (auto* stepper = jxCast<JXStepper>(c.get())) stepper->applyNativeValue(value);
+    if (auto* popup = jxCast<JXPopUpButton>(c.get())) popup->applyNativeSelection(value);
     c->fire();
     displayAfterNative();
 }
 
-// Fields are served once the text field exists: a peer of any other class
-// gets nothing, not even a redraw pass.
-extern "C" void jxGtkFieldChanged(int win, int node) {}
-extern "C" void jxGtkFieldSubmitted(int win, int node) {}
+// The bridge has already copied the entry's text into the field's buffer.
+extern "C" void jxGtkFieldChanged(int win, int node) {
+    Ref<JXTextField> f = peerAt<JXTextField>(win, node);
+    if (!f) return;
+    f->fieldDidChange();
+    displayAfterNative();
+}
+
+extern "C" void jxGtkFieldSubmitted(int win, int node) {
+    Ref<JXTextField> f = peerAt<JXTextField>(win, node);
+    if (!f) return;
+    f->fieldDidSubmit();
+    displayAfterNative();
+}
 
 extern "C" void jxGtkFileDrop(const char* path, int win, int x, int y) {
     if (Ref<JXApplication> app = gApp) app->deliverFileDrop(path, win, x, y);
@@ -325,10 +353,74 @@ int32_t JXGtkDriver::alignOf(Object* peer) {
     return c ? c->alignment() : 0;
 }
 
-// Buttons, labels and fields get native widgets (once a label has a title
-// and a field its editor); a GL view its GL area; a shield is the window's
-// one shield widget. The
-// peer slot follows the node's view while the view is attached.
+namespace {
+bool isValueKind(int32_t kind) {
+    return kind == JXKindCheckbox || kind == JXKindRadio || kind == JXKindSlider || kind == JXKindPopup ||
+           kind == JXKindStepper || kind == JXKindProgress;
+}
+
+// The node of the widget a new radio button joins: its group's first button
+// when that lives in the same tree and is not the button itself, else -1.
+int32_t radioPartner(JXRadioButton* r) {
+    JXRadioGroup* g = r->group();
+    if (!g || !g->buttons() || g->buttons()->count() == 0) return -1;
+    Ref<Object> o = g->buttons()->get(0);
+    auto* first = jxCast<JXRadioButton>(o.get());
+    if (!first || first == r || !first->isAttached() || first->owner() != r->owner()) return -1;
+    return first->index();
+}
+
+// Makes the widget of a value-bearing control from its getters; the peer's
+// class decides, and a peer of another class gets nothing.
+void makeValueWidget(int32_t win, int32_t i, int32_t kind, Object* peer, const char* title, int32_t x, int32_t y,
+                     int32_t w, int32_t h) {
+    const char* t = title ? title : "";
+    if (kind == JXKindCheckbox || kind == JXKindRadio) {
+        if (auto* box = jxCast<JXCheckbox>(peer)) jx_gtk_make_check(win, i, x, y, w, h, t, box->isChecked() ? 1 : 0);
+        if (auto* r = jxCast<JXRadioButton>(peer))
+            jx_gtk_make_radio(win, i, x, y, w, h, t, r->isSelected() ? 1 : 0, radioPartner(r));
+    } else if (auto* slider = kind == JXKindSlider ? jxCast<JXSlider>(peer) : nullptr) {
+        jx_gtk_make_slider(win, i, x, y, w, h, slider->nativeMin(), slider->nativeMax(), slider->nativeValue());
+    } else if (auto* popup = kind == JXKindPopup ? jxCast<JXPopUpButton>(peer) : nullptr) {
+        jx_gtk_make_popup(win, i, x, y, w, h);
+        for (int32_t k = 0; k < popup->nativeItemCount(); ++k) jx_gtk_popup_add_item(win, i, popup->nativeItemTitle(k));
+        jx_gtk_popup_select(win, i, popup->nativeSelected());
+    } else if (auto* st = kind == JXKindStepper ? jxCast<JXStepper>(peer) : nullptr) {
+        jx_gtk_make_stepper(win, i, x, y, w, h, st->nativeMin(), st->nativeMax(), st->nativeStep(),
+                            st->nativeWraps() ? 1 : 0, st->nativeValue());
+    } else if (auto* bar = kind == JXKindProgress ? jxCast<JXProgressBar>(peer) : nullptr) {
+        jx_gtk_make_progress(win, i, x, y, w, h, bar->nativeFractionMille());
+    }
+}
+
+// Shows what the program set since the last pass. The bridge's setters are
+// muted and change nothing when the widget already shows the value, so a
+// pass neither echoes a value back nor disturbs the user's widget.
+void pushValue(int32_t win, int32_t i, int32_t kind, Object* peer) {
+    if (kind == JXKindCheckbox || kind == JXKindRadio) {
+        if (auto* box = jxCast<JXCheckbox>(peer)) jx_gtk_set_check(win, i, box->isChecked() ? 1 : 0);
+        if (auto* r = jxCast<JXRadioButton>(peer)) jx_gtk_set_check(win, i, r->isSelected() ? 1 : 0);
+    } else if (auto* slider = kind == JXKindSlider ? jxCast<JXSlider>(peer) : nullptr) {
+        jx_gtk_set_slider_range(win, i, slider->nativeMin(), slider->nativeMax());
+        jx_gtk_set_slider_value(win, i, slider->nativeValue());
+    } else if (auto* popup = kind == JXKindPopup ? jxCast<JXPopUpButton>(peer) : nullptr) {
+        int32_t k = 0;
+        for (; k < popup->nativeItemCount(); ++k) jx_gtk_popup_set_item(win, i, k, popup->nativeItemTitle(k));
+        jx_gtk_popup_truncate(win, i, k);
+        jx_gtk_popup_select(win, i, popup->nativeSelected());
+    } else if (auto* st = kind == JXKindStepper ? jxCast<JXStepper>(peer) : nullptr) {
+        jx_gtk_set_stepper_range(win, i, st->nativeMin(), st->nativeMax(), st->nativeStep(), st->nativeWraps() ? 1 : 0);
+        jx_gtk_set_stepper_value(win, i, st->nativeValue());
+    } else if (auto* bar = kind == JXKindProgress ? jxCast<JXProgressBar>(peer) : nullptr) {
+        jx_gtk_set_progress(win, i, bar->nativeFractionMille());
+    }
+}
+}  // namespace
+
+// Buttons, labels, fields and the value-bearing controls get native widgets
+// (once a label has a title and a field its editor); a GL view its GL area; a
+// shield is the window's one shield widget. The peer slot follows the node's
+// view while the view is attached.
 bool JXGtkDriver::realizeNode(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw,
                               int32_t ah, bool belowTable) {
     if (handle < 1 || handle >= JX_GTK_WINDOWS || i < 0 || i >= JX_GTK_NODES || belowTable) return false;
@@ -340,18 +432,22 @@ bool JXGtkDriver::realizeNode(JXNodeStore* s, int32_t handle, int32_t i, int32_t
         return false;
     }
     if (kind == JXKindGLView) return realizeGL(s, handle, i, ax, ay, aw, ah);
-    if (kind != JXKindButton && kind != JXKindLabel && kind != JXKindField) return false;
+    const bool valueKind = isValueKind(kind);
+    if (kind != JXKindButton && kind != JXKindLabel && kind != JXKindField && !valueKind) return false;
     Object* peer = n->peer;
     Object*& slot = gGtkCtlPeer[handle * JX_GTK_NODES + i];
-    const char* title = static_cast<const char*>(n->spec);
+    const bool titled = kind != JXKindField && kind != JXKindSlider && kind != JXKindPopup &&
+                        kind != JXKindStepper && kind != JXKindProgress;
+    const char* title = titled ? static_cast<const char*>(n->spec) : nullptr;
     auto* editor = kind == JXKindField ? static_cast<JXFieldEditor*>(n->spec) : nullptr;
     if (jx_gtk_has_control(handle, i)) {
         jx_gtk_set_control_frame(handle, i, ax, ay, aw, ah);
         if (kind != JXKindLabel) slot = isDetached(s, i) ? nullptr : peer;
-        if (kind != JXKindField && title) jx_gtk_set_text(handle, i, title);
+        if (valueKind) pushValue(handle, i, kind, peer);
+        if (title) jx_gtk_set_text(handle, i, title);
         // The program's own changes to the field's text reach the entry.
         if (editor) jx_gtk_update_field(handle, i);
-        if (kind != JXKindButton) jx_gtk_set_align(handle, i, alignOf(peer));
+        if (kind == JXKindField || kind == JXKindLabel) jx_gtk_set_align(handle, i, alignOf(peer));
         return true;
     }
     switch (kind) {
@@ -363,10 +459,14 @@ bool JXGtkDriver::realizeNode(JXNodeStore* s, int32_t handle, int32_t i, int32_t
         if (!title) return false;
         jx_gtk_make_label(handle, i, ax, ay, aw, ah, title);
         break;
-    default:
+    case JXKindField:
         if (!editor) return false;
         jx_gtk_make_field(handle, i, ax, ay, aw, ah, editor->buf, editor->cap, editor->secure);
         slot = peer;
+        break;
+    default:
+        makeValueWidget(handle, i, kind, peer, title, ax, ay, aw, ah);
+        if (jx_gtk_has_control(handle, i)) slot = peer;
         break;
     }
     return jx_gtk_has_control(handle, i);

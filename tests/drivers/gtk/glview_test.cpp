@@ -50,6 +50,11 @@ TEST(GLView, RendersThroughTheRealizePassAndReadsBack) {
     EXPECT_EQ(img->width(), 64);
     EXPECT_EQ(img->pixels()[0], 0xFFFF0000u);
     window->close();
+    // The window's node store is freed through the driver: release it first.
+    img = nullptr;
+    gl = nullptr;
+    root = nullptr;
+    window = nullptr;
     gDriver = nullptr;
 }
 
@@ -77,7 +82,13 @@ TEST(GLViewInput, ARealClickReachesTheGLView) {
     EXPECT_TRUE(jxgui::pumpUntil([&] { return gl->presses > 0; }));
     EXPECT_EQ(pad->presses, 1);
     window->close();
+    // The window's node store is freed through the driver: release it first.
+    pad = nullptr;
+    gl = nullptr;
+    root = nullptr;
+    window = nullptr;
     gApp = nullptr;
+    app = nullptr;
     gDriver = nullptr;
 }
 
