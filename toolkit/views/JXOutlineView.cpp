@@ -2,6 +2,7 @@
 // rows · expansion · the table's operations · native trees · hit testing.
 #include "toolkit/views/JXOutlineView.h"
 
+#include <unordered_set>
 #include <vector>
 
 #include "toolkit/core/JXGraphics.h"
@@ -99,23 +100,25 @@ void JXOutlineView::flatten(Object* item, int32_t level) {
         int32_t level, next, count;
     };
     std::vector<Frame> stack;
+    std::unordered_set<const Object*> onPath;  // the items whose children are being listed
     stack.push_back({Ref<Object>(item), level, 0, ds->numberOfChildren(this, item)});
+    onPath.insert(item);
     while (!stack.empty()) {
         Frame& f = stack.back();
         if (f.next >= f.count || int32_t(nodes_->count()) >= kMaxRows) {
+            onPath.erase(f.item.get());
             stack.pop_back();
             continue;
         }
         const int32_t i = f.next++;
         Ref<Object> child = ds->childOfItem(this, f.item, i);
         const bool exp = ds->isExpandable(this, child);
-        bool open = exp && isExpanded(child);
-        for (const Frame& up : stack)
-            if (open && up.item.get() == child.get()) open = false;
+        const bool open = exp && isExpanded(child) && !onPath.count(child.get());
         const int32_t childLevel = f.level;
         nodes_->add(JXOutlineNode::make(child, childLevel, exp, open));
         if (open) {
             const int32_t n = ds->numberOfChildren(this, child);
+            onPath.insert(child.get());
             stack.push_back({child, childLevel + 1, 0, n});
         }
     }

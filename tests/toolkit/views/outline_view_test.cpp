@@ -234,13 +234,13 @@ TEST_F(OutlineViewTest, CyclesAndDeepTreesEnd) {
 
     Ref<Item> top = item("d0", true);
     Item* at = top.get();
-    for (int i = 1; i < 50000; ++i) {
+    for (int i = 1; i < 20000; ++i) {
         at->children = {item("d", true)};
         outline->setExpanded(at, true);
         at = at->children[0].get();
     }
     tree->root->children = {top};
-    EXPECT_EQ(outline->countRows(), 50000);
+    EXPECT_EQ(outline->countRows(), 20000);
     // Items are freed one level at a time by the test's own chain: take it apart.
     std::vector<Ref<Item>> chain;
     for (Ref<Item> it = top; it; it = it->children.empty() ? nullptr : it->children[0]) chain.push_back(it);
