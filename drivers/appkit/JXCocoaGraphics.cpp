@@ -24,21 +24,8 @@ void JXCocoaGraphics::polyRGBA(const int16_t* xy, int32_t n, int32_t r, int32_t 
     jx_ak_poly(buf, m, r, g, b, a);
 }
 
-// Opcodes are followed by 3 points (curve), none (close) or 1 (move, line and
-// any other word). A point whose words run past the end is left alone.
 void JXCocoaGraphics::offsetOps(int32_t* ops, int32_t n, int32_t dx, int32_t dy) {
-    if (!ops) return;
-    int32_t i = 0;
-    while (i < n) {
-        const int32_t op = ops[i++];
-        const int32_t points = op == JXSTROKE_CURVE ? 3 : op == JXSTROKE_CLOSE ? 0 : 1;
-        for (int32_t p = 0; p < points && i + 1 < n; ++p) {
-            // Wrapping adds: the shift back must undo any value exactly.
-            ops[i] = static_cast<int32_t>(static_cast<uint32_t>(ops[i]) + static_cast<uint32_t>(dx));
-            ops[i + 1] = static_cast<int32_t>(static_cast<uint32_t>(ops[i + 1]) + static_cast<uint32_t>(dy));
-            i += 2;
-        }
-    }
+    jxOffsetStrokeOps(ops, n, dx, dy);
 }
 
 // ---- fills and outlines --------------------------------------------------------------------

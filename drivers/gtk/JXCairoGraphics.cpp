@@ -25,18 +25,7 @@ void JXCairoGraphics::polyRGBA(const int16_t* xy, int32_t n, int32_t r, int32_t 
 }
 
 void JXCairoGraphics::offsetOps(int32_t* ops, int32_t n, int32_t dx, int32_t dy) {
-    if (!ops) return;
-    int32_t i = 0;
-    while (i < n) {
-        const int32_t op = ops[i++];
-        const int32_t points = op == JXSTROKE_CURVE ? 3 : op == JXSTROKE_CLOSE ? 0 : 1;
-        for (int32_t p = 0; p < points; ++p) {
-            if (i + 1 >= n) return;  // a point cut short stays as it is
-            ops[i] += dx;
-            ops[i + 1] += dy;
-            i += 2;
-        }
-    }
+    jxOffsetStrokeOps(ops, n, dx, dy);
 }
 
 // ---- fills and outlines --------------------------------------------------------------------

@@ -19,3 +19,18 @@ uint32_t jxPenColor(int32_t pen) {
         default: return 0xFF000000u;            // every other value draws black
     }
 }
+
+void jxOffsetStrokeOps(int32_t* ops, int32_t n, int32_t dx, int32_t dy) {
+    if (!ops) return;
+    int32_t i = 0;
+    while (i < n) {
+        const int32_t op = ops[i++];
+        const int32_t points = op == JXSTROKE_CURVE ? 3 : op == JXSTROKE_CLOSE ? 0 : 1;
+        for (int32_t p = 0; p < points; ++p) {
+            if (i + 1 >= n) return;
+            ops[i] = static_cast<int32_t>(static_cast<uint32_t>(ops[i]) + static_cast<uint32_t>(dx));
+            ops[i + 1] = static_cast<int32_t>(static_cast<uint32_t>(ops[i + 1]) + static_cast<uint32_t>(dy));
+            i += 2;
+        }
+    }
+}

@@ -45,6 +45,11 @@ constexpr int32_t JX_PEN_SELECT = 250;
 // word (0xAARRGGBB, above 255) handed to a pen operation draws black: callers
 // holding a colour word split it and use the RGB / RGBA form instead.
 JX_API void jxPenRGB(int32_t pen, int32_t* red, int32_t* green, int32_t* blue);
+// Shifts every point of a native stroke stream by (dx, dy) in place: a curve
+// opcode is followed by 3 points, close by none, every other word by 1; a
+// point cut short at the end stays as it is. The adds wrap, so shifting back
+// restores any value exactly.
+JX_API void jxOffsetStrokeOps(int32_t* ops, int32_t n, int32_t dx, int32_t dy);
 // The same colour as a 0xFFRRGGBB word.
 JX_API uint32_t jxPenColor(int32_t pen);
 

@@ -453,8 +453,8 @@ void JXVp8Encoder::place(const uint8_t* p, int32_t n, uint8_t* rec, int32_t pitc
 // ---- token coding ----------------------------------------------------------------
 namespace {
 // The boolean coder's state held in locals for the length of one block's
-// tokens, so that it stays in registers; the same arithmetic as
-// JXVp8Bits::bit, written back at the end.
+// tokens, so that it stays in registers; the same step as JXVp8Bits::bit
+// (jxVp8CodeBit), written back at the end.
 struct Coder {
     JXVp8Bits* b;
     uint8_t* buf;
@@ -478,7 +478,7 @@ struct Coder {
             buf[i] = 0;
         }
     }
-    void put(uint8_t v) {
+    void emit(uint8_t v) {
         if (len < cap) {
             buf[len++] = v;
             return;
@@ -489,31 +489,7 @@ struct Coder {
         len = b->len;
         cap = b->cap;
     }
-    void bit(int32_t prob, bool v) {
-        uint32_t split = 1 + (((range - 1) * uint32_t(prob)) >> 8);
-        if (v) {
-            bottom += split;
-            range -= split;
-        } else {
-            range = split;
-        }
-        if (range >= 128) return;
-        int32_t s = std::countl_zero(range) - 24;
-        range <<= s;
-        while (s) {
-            const int32_t k = s < count ? s : count;
-            if (const uint32_t out = bottom >> (32 - k))
-                for (int32_t c = std::popcount(out); c; c--) carry();
-            bottom <<= k;
-            count -= k;
-            s -= k;
-            if (!count) {
-                put(uint8_t(bottom >> 24));
-                bottom &= (1u << 24) - 1;
-                count = 8;
-            }
-        }
-    }
+    void bit(int32_t prob, bool v) { jxVp8CodeBit(*this, prob, v); }
     void extra(const uint8_t* probs, int32_t n, int32_t v) {
         for (int32_t k = 0; k < n; k++) bit(probs[k], (v >> (n - 1 - k)) & 1);
     }

@@ -14,6 +14,39 @@
 class Data;
 
 // ---- boolean encoder ------------------------------------------------------------
+// One boolean whose probability of being false is prob / 256, on any coder
+// state with `range`, `bottom`, `count`, `carry()` and `emit(byte)`: the
+// encoder object below and the register-held copy of it that the frame coder
+// works on. After the interval is narrowed, all the shifts that bring range
+// back to 128..255 happen at once, up to each byte boundary: the bits leaving
+// bit 31 are the carries the one-at-a-time loop would make.
+template <class Coder>
+inline void jxVp8CodeBit(Coder& c, int32_t prob, bool v) {
+    const uint32_t split = 1 + (((c.range - 1) * uint32_t(prob)) >> 8);
+    if (v) {
+        c.bottom += split;
+        c.range -= split;
+    } else {
+        c.range = split;
+    }
+    if (c.range >= 128) return;
+    int32_t s = std::countl_zero(c.range) - 24;
+    c.range <<= s;
+    while (s) {
+        const int32_t k = s < c.count ? s : c.count;
+        if (const uint32_t out = c.bottom >> (32 - k))
+            for (int32_t n = std::popcount(out); n; n--) c.carry();
+        c.bottom <<= k;
+        c.count -= k;
+        s -= k;
+        if (!c.count) {
+            c.emit(uint8_t(c.bottom >> 24));
+            c.bottom &= (1u << 24) - 1;
+            c.count = 8;
+        }
+    }
+}
+
 class JX_API JXVp8Bits : public Object {
     JX_CLASS(JXVp8Bits, Object)
 public:
@@ -24,34 +57,11 @@ public:
     void carry();
     // One boolean whose probability of being false is prob / 256. Inline:
     // the encoder calls it for every coded decision.
-    void bit(int32_t prob, bool v) {
-        uint32_t split = 1 + (((range - 1) * uint32_t(prob)) >> 8);
-        if (v) {
-            bottom += split;
-            range -= split;
-        } else {
-            range = split;
-        }
-        if (range >= 128) return;
-        // All the shifts that bring range back to 128..255 at once, up to
-        // each byte boundary: the bits leaving bit 31 are the carries the
-        // one-at-a-time loop would make.
-        int32_t s = std::countl_zero(range) - 24;
-        range <<= s;
-        while (s) {
-            const int32_t k = s < count ? s : count;
-            if (const uint32_t out = bottom >> (32 - k))
-                for (int32_t c = std::popcount(out); c; c--) carry();
-            bottom <<= k;
-            count -= k;
-            s -= k;
-            if (!count) {
-                if (len < cap) buf[len++] = uint8_t(bottom >> 24);
-                else put(uint8_t(bottom >> 24));
-                bottom &= (1u << 24) - 1;
-                count = 8;
-            }
-        }
+    void bit(int32_t prob, bool v) { jxVp8CodeBit(*this, prob, v); }
+    // A finished byte: into the buffer while it has room.
+    void emit(uint8_t byte) {
+        if (len < cap) buf[len++] = byte;
+        else put(byte);
     }
     // The low n bits of v, most significant first, at probability 1/2.
     void literal(int32_t v, int32_t n);
