@@ -9,6 +9,11 @@ set -uo pipefail
 . "$(dirname "$0")/gui-env.sh"
 # GTK, GLib and fontconfig keep caches for the life of the process.
 export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/gui-lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# No leak check at exit in GUI processes: LeakSanitizer's tracer crashes now
+# and then while stopping the many GTK and software-GL threads of such a
+# process ("Tracer caught signal 11"), failing a case whose body passed.
+# Every other test keeps its leak check.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 for arg in "$@"; do
   [ "$arg" = "--gtest_list_tests" ] && exec "$@"
