@@ -1,9 +1,9 @@
 // The Jaxtor demo: the foundation at work on the console, then a gallery
 // window of self-drawn views (rectangles, text, strokes and shapes through the
-// painter) and a window with every control. It runs until its windows are
-// closed or JX_AUTOQUIT milliseconds have passed; with --screenshot PATH it
-// also writes the gallery's pixels to PATH as a PNG, and the controls window's
-// beside it (PATH with "-controls" before its extension), and with --record
+// painter) and a window with every control, a spinning OpenGL triangle and a
+// note to play. It runs until its windows are closed or JX_AUTOQUIT
+// milliseconds have passed; with --screenshot PATH it also writes the
+// gallery's pixels to PATH as a PNG, and the controls window's beside it (PATH with "-controls" before its extension), and with --record
 // PATH it records the gallery window for four seconds as a WebM movie at PATH
 // and then quits.
 //
@@ -180,13 +180,14 @@ public:
         if (!window->isOpen()) return 1;
         app->addWindow(window);
 
-        const JXRect cframe{0, 400, 480, 330};  // below the gallery
+        const JXRect cframe{0, 400, 480, 476};  // below the gallery
         Ref<JXViewTree> ctree = controls->build(JXRect{0, 0, cframe.w, cframe.h});
         controlsWindow = make<JXWindow>();
         controlsWindow->openWithTree("Jaxtor controls", cframe, ctree);
         controlsWindow->resizesContent = true;
         if (!controlsWindow->isOpen()) return 1;
         app->addWindow(controlsWindow);
+        controls->startMedia();
         if (gRecording.path) {
             gRecording.window = window;
             gRecording.app = app;
