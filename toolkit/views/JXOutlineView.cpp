@@ -65,7 +65,7 @@ void JXOutlineRow::mouseDown(JXEvent* e) {
 // ---- the data source ------------------------------------------------------------------------------
 void JXOutlineView::dealloc() {
     nodes_ = nullptr;
-    expandedItems_ = nullptr;
+    expanded_.clear();
     handedOut_ = nullptr;
     outlineSource_ = nullptr;
     JXTableView::dealloc();
@@ -138,19 +138,11 @@ int32_t JXOutlineView::rowForItem(const Object* item) const {
 }
 
 // ---- expansion: by identity, never by equals --------------------------------------------------------
-bool JXOutlineView::isExpanded(const Object* item) const {
-    for (uint32_t i = 0; i < expandedItems_->count(); ++i)
-        if (expandedItems_->get(i).get() == item) return true;
-    return false;
-}
+bool JXOutlineView::isExpanded(const Object* item) const { return expanded_.count(item) != 0; }
 
 void JXOutlineView::setExpanded(Object* item, bool open) {
-    for (uint32_t i = 0; i < expandedItems_->count(); ++i) {
-        if (expandedItems_->get(i).get() != item) continue;
-        if (!open) expandedItems_->removeAt(i);
-        return;
-    }
-    if (open && item) expandedItems_->add(item);
+    if (!open) expanded_.erase(item);
+    else if (item) expanded_.emplace(item, Ref<Object>(item));
 }
 
 // ---- the table's operations ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "toolkit/views/JXTableView.h"
 
@@ -111,7 +112,8 @@ protected:
 private:
     Weak<Object> outlineSource_;
     Ref<Array> nodes_ = ::make<Array>();
-    Ref<Array> expandedItems_ = ::make<Array>();
+    // By identity, holding each expanded item; a lookup per listed row, so hashed.
+    std::unordered_map<const Object*, Ref<Object>> expanded_;
     // The driver's native tree hands items back as the pointers nativeChild
     // answered; the outline keeps those children alive until the next walk.
     Ref<Array> handedOut_ = ::make<Array>();
