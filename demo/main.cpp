@@ -17,6 +17,7 @@
 #include <string>
 
 #include "demo/ControlsPage.h"
+#include "demo/DemoMenus.h"
 #include "demo/GalleryTables.h"
 #include "demo/GalleryViews.h"
 #include "foundation/Array.h"
@@ -187,6 +188,7 @@ public:
         controlsWindow->resizesContent = true;
         if (!controlsWindow->isOpen()) return 1;
         app->addWindow(controlsWindow);
+        demomenus::install(app, window);
         if (gRecording.path) {
             gRecording.window = window;
             gRecording.app = app;
