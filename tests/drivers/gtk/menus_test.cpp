@@ -16,6 +16,7 @@
 #include "toolkit/core/JXAlert.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXMenu.h"
+#include "toolkit/text/JXTextField.h"
 
 using jxgui::pumpUntil;
 
@@ -157,6 +158,24 @@ TEST_F(GtkMenus, RealControlKeyRunsTheItemOnce) {
     ASSERT_TRUE(pumpUntil([] { return gChosen.size() == 2; }));
     EXPECT_EQ(gChosen.back(), "Save");
     EXPECT_EQ(driver->windowAtPoint(0, 0), win);
+}
+
+// With the keyboard in a native entry the toolkit never sees the key: the
+// window's own shortcut runs the item, still once.
+TEST_F(GtkMenus, RealControlKeyInANativeFieldRunsTheItemOnce) {
+    installBar();
+    Ref<JXTextField> field = make<JXTextField>();
+    pad->addSubview(field, JXRect{20, 20, 200, 34});
+    window->displayAll();
+    ASSERT_TRUE(jx_gtk_has_control(win, field->index()));
+    ASSERT_TRUE(jxgui::focusWindow(win));
+    ASSERT_TRUE(jxgui::clickAt(win, field->index(), 100, 17));
+    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_has_focus(win, field->index()); }));
+    ASSERT_TRUE(jxgui::pressKey("ctrl+o"));
+    ASSERT_TRUE(pumpUntil([] { return !gChosen.empty(); }));
+    ASSERT_TRUE(jxgui::typeText("z"));
+    ASSERT_TRUE(pumpUntil([&] { return std::string(field->text()) == "z"; }));
+    EXPECT_EQ(gChosen, (std::vector<std::string>{"Open"}));
 }
 
 // ---- pop-ups ----------------------------------------------------------------------------------------
