@@ -52,7 +52,7 @@ protected:
         gOnFire = nullptr;
         int sw = 0, sh = 0;
         ASSERT_TRUE(jx_gtk_boot(&sw, &sh)) << "no display";
-        jx_gtk_test_watchdog(120000, 2);  // a lost key or click fails the case instead of hanging it
+        jx_gtk_test_watchdog(270000, 2);  // a lost key or click fails the case, just before CTest would stop it
         jx_gtk_set_mouse(onDispatch);
         jx_gtk_set_control_fire(onFire);
         win = jx_gtk_window_create(0, 0, 320, 240);

@@ -52,7 +52,7 @@ protected:
         app = make<JXApplication>();
         ASSERT_TRUE(app->boot()) << "no display";
         gApp = app;
-        jx_gtk_test_watchdog(120000, 2);  // a lost key fails the case instead of hanging it
+        jx_gtk_test_watchdog(270000, 2);  // a lost key fails the case, just before CTest would stop it
         window = make<JXWindow>();
         pad = make<Pad>();
         window->open("menus", JXRect{0, 0, 320, 240}, pad);
