@@ -57,5 +57,9 @@ void jxg_input_attach(int win, GtkWidget* top);
 void jxg_controls_forget(int win);
 /* The control at a pair of an open window, or null (range-checked). */
 GtkWidget* jxg_control_at(int win, int node);
+/* Gives a new window the shown menu bar (jx_gtk_menu.c). */
+void jxg_menu_attach(int win);
+/* A new white test shot of w x h replacing the last one, or null (jx_gtk_window.c). */
+cairo_surface_t* jxg_new_shot(int w, int h);
 
 #endif

@@ -68,6 +68,7 @@ int jx_gtk_window_create(int x, int y, int w, int h) {
     g_signal_connect(top, "close-request", G_CALLBACK(close_request_cb), GINT_TO_POINTER(win));
     g_signal_connect(top, "destroy", G_CALLBACK(destroy_cb), GINT_TO_POINTER(win));
     jxg_input_attach(win, top);
+    jxg_menu_attach(win);
     ++gLive;
     return win;
 }
@@ -330,6 +331,8 @@ static cairo_surface_t* new_shot(int w, int h) {
     gShot = s;
     return s;
 }
+
+cairo_surface_t* jxg_new_shot(int w, int h) { return new_shot(w, h); }
 
 void jx_gtk_render(int win) {
     int w = 0, h = 0;

@@ -19,6 +19,7 @@
 
 #include "demo/ControlsPage.h"
 #include "demo/GalleryShell.h"
+#include "demo/DemoMenus.h"
 #include "demo/GalleryTables.h"
 #include "demo/GalleryViews.h"
 #include "foundation/Array.h"
@@ -183,6 +184,7 @@ public:
         if (!controlsWindow->isOpen()) return 1;
         app->addWindow(controlsWindow);
         controls->startMedia();
+        demomenus::install(app, window);
         if (gRecording.path) {
             gRecording.window = window;
             gRecording.app = app;

@@ -161,9 +161,10 @@ extern "C" void jxGtkItemHover(const char* text, int win, int x, int y) {
 }
 
 // ---- frame and boot ------------------------------------------------------------------------
-// The optional operations it serves: the minimum size and the line overlay.
+// The optional operations it serves: the minimum size, the line overlay and pop-up menus.
 JXGtkDriver::JXGtkDriver()
-    : JXNodeStoreDriver(jxNodeStorePolicyGtk(), jxOptionalBit(JXOpWindowSetMinSize) | jxOptionalBit(JXOpWindowLine)) {}
+    : JXNodeStoreDriver(jxNodeStorePolicyGtk(), jxOptionalBit(JXOpWindowSetMinSize) | jxOptionalBit(JXOpWindowLine) |
+                                             jxOptionalBit(JXOpMenuPopUp)) {}
 
 void JXGtkDriver::init() {}
 
@@ -224,10 +225,7 @@ void JXGtkDriver::pumpMessages(int32_t timeoutMs, JXEvent* ev) {
     jx_gtk_pump();
 }
 
-int32_t JXGtkDriver::windowAtPoint(int32_t x, int32_t y) { return gGtkMouseWin; }
-// Waits inside the bridge's loop for the next pointer move of the press; 0 at the release.
-int32_t JXGtkDriver::trackDragStep(int32_t* x, int32_t* y) { return jx_gtk_drag_next(x, y); }
-bool JXGtkDriver::dragTrackingIsModal() { return true; }
+// Pointer tracking, menus, alerts and dialogs: JXGtkMenus.cpp.
 
 // ---- windows ------------------------------------------------------------------------------------
 int32_t JXGtkDriver::windowCreate(int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -591,36 +589,10 @@ int32_t JXGtkDriver::fontFamilyCount() { return 0; }
 int32_t JXGtkDriver::fontFamilyName(int32_t idx, char* out, int32_t cap) { return -1; }
 
 // ---- services not served on Linux yet ---------------------------------------------------------------
-// Panels, menus and alerts answer "not
-// available" until their bridge parts exist.
-bool JXGtkDriver::hasNativeFileOpen() { return false; }
-int32_t JXGtkDriver::fileOpen(const char* prompt, const char* startDir, char* out, int32_t outCap) { return 0; }
+// Navigation controllers draw their own bar.
 bool JXGtkDriver::hasNativeNavigation() { return false; }
 void* JXGtkDriver::navAttach(int32_t win, int32_t navId, int32_t x, int32_t y, int32_t w, int32_t h) {
     return nullptr;
 }
 void JXGtkDriver::navPush(void* nav, const char* title, int32_t animated) {}
 void JXGtkDriver::navPop(void* nav, int32_t animated) {}
-bool JXGtkDriver::hasNativeFileSave() { return false; }
-int32_t JXGtkDriver::fileSave(const char* prompt, const char* startDir, const char* defaultName, char* out,
-                              int32_t outCap) {
-    return 0;
-}
-bool JXGtkDriver::hasNativeColorPicker() { return false; }
-int32_t JXGtkDriver::pickColor(int32_t r, int32_t g, int32_t b, int32_t* outR, int32_t* outG, int32_t* outB) {
-    return 0;
-}
-bool JXGtkDriver::hasNativeFontPicker() { return false; }
-int32_t JXGtkDriver::pickFont(const char* inFamily, int32_t inSize, int32_t inBold, int32_t inItalic,
-                              char* outFamily, int32_t outCap, int32_t* outSize, int32_t* outBold,
-                              int32_t* outItalic) {
-    return 0;
-}
-void* JXGtkDriver::menuBuild(const JXMenuDef* defs, int32_t n, int32_t screenW) { return nullptr; }
-void JXGtkDriver::menuShow(void* menu, int32_t show) {}
-int32_t JXGtkDriver::menuItemOrd(void* menu, int32_t titleOrd, int32_t itemObj) { return itemObj; }
-void JXGtkDriver::menuCheck(void* menu, int32_t titleOrd, int32_t itemOrd, int32_t on) {}
-void JXGtkDriver::menuEnable(void* menu, int32_t titleOrd, int32_t itemOrd, int32_t on) {}
-int32_t JXGtkDriver::alertRun(int32_t icon, const char* lines, const char* buttons, int32_t defaultBtn) {
-    return defaultBtn;
-}

@@ -177,6 +177,8 @@ public:
     void menuCheck(void* menu, int32_t titleOrd, int32_t itemOrd, int32_t on) override;
     void menuEnable(void* menu, int32_t titleOrd, int32_t itemOrd, int32_t on) override;
     int32_t alertRun(int32_t icon, const char* lines, const char* buttons, int32_t defaultBtn) override;
+    int32_t menuPopUp(int32_t handle, const char* const* titles, const int32_t* flags, int32_t n, int32_t x,
+                      int32_t y) override;
 
     void nextEvent(int32_t timeoutMs, JXEvent* ev) override;
     void pumpMessages(int32_t timeoutMs, JXEvent* ev) override;

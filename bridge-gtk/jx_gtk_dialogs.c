@@ -1,0 +1,427 @@
+/* Modal alerts and the file, colour and font dialogs. GTK shows them
+ * without blocking; each call here runs the main context until its own
+ * dialog answered, with that state on the call's stack, so a dialog opened
+ * while another is up ends with its own answer. GTK 4.8 has only the
+ * GtkDialog family; later versions deprecate it but keep the same answers.
+ *
+ * Sections: state · shared · alerts · file, colour and font dialogs ·
+ * automatic answers · test entries. */
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <gdk/x11/gdkx.h>
+
+#include "jx_gtk_menus.h"
+#include "jx_gtk_private.h"
+
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+
+/* ---- state ------------------------------------------------------------------------------ */
+/* Test arming only: each is taken by the next alert or dialog that starts. */
+static int gAlertAutoMs, gAlertAutoShot;
+static int gDlgAutoMs, gDlgAutoCancel, gDlgAutoSeen;
+static char gDlgAutoPath[1024];
+static GdkRGBA gDlgAutoRGBA;
+static char gDlgAutoFont[256];
+/* The alerts open now, innermost last, for the test entries. */
+#define JXG_ALERT_DEPTH 16
+static GtkWidget* gOpenAlerts[JXG_ALERT_DEPTH];
+static int gAlertsOpen;
+
+/* One running alert or dialog. */
+typedef struct {
+    GtkWidget* dialog;
+    int done;
+    int response;
+    guint autoId;   /* the armed answer's timeout while it is pending */
+    int autoShot;
+    int autoTries;
+} JxgModal;
+
+/* ---- shared ------------------------------------------------------------------------------ */
+static void modal_response(GtkDialog* d, int response, gpointer data) {
+    (void)d;
+    JxgModal* m = data;
+    m->response = response;
+    m->done = 1;
+}
+
+/* The dialog went away without answering (its window was destroyed). */
+static void modal_destroyed(GtkWidget* w, gpointer data) {
+    (void)w;
+    JxgModal* m = data;
+    if (!m->done) m->response = GTK_RESPONSE_DELETE_EVENT;
+    m->done = 1;
+}
+
+/* Shows the dialog and runs the main context until it answers; then nothing
+ * of the dialog can reach this call's state any more, and the dialog is gone. */
+static void modal_run(JxgModal* m) {
+    g_object_ref(m->dialog);
+    g_signal_connect(m->dialog, "response", G_CALLBACK(modal_response), m);
+    g_signal_connect(m->dialog, "destroy", G_CALLBACK(modal_destroyed), m);
+    gtk_window_present(GTK_WINDOW(m->dialog));
+    while (!m->done) g_main_context_iteration(NULL, TRUE);
+    if (m->autoId) g_source_remove(m->autoId);
+    m->autoId = 0;
+    g_signal_handlers_disconnect_by_data(m->dialog, m);
+    gtk_window_destroy(GTK_WINDOW(m->dialog));
+    g_object_unref(m->dialog);
+    m->dialog = NULL;
+}
+
+static GtkWindow* window_parent(int win) {
+    return jxg_handle_ok(win) && gWin[win] ? GTK_WINDOW(gWin[win]) : NULL;
+}
+
+/* The file, colour and font dialogs belong to the lowest open window. */
+static GtkWindow* first_window(void) {
+    for (int w = 1; w < JXG_MAX_WIN; ++w)
+        if (gWin[w]) return GTK_WINDOW(gWin[w]);
+    return NULL;
+}
+
+/* Button labels read "_" as a mnemonic: doubled, each shows as written. */
+static char* plain_label(const char* s) {
+    char* valid = g_utf8_make_valid(s, -1);
+    GString* out = g_string_new(NULL);
+    for (const char* p = valid; *p; ++p) {
+        if (*p == '_') g_string_append_c(out, '_');
+        g_string_append_c(out, *p);
+    }
+    g_free(valid);
+    return g_string_free(out, FALSE);
+}
+
+/* ---- alerts ------------------------------------------------------------------------------ */
+/* Captures the alert into the test shot once it has a size. */
+static void alert_capture(GtkWidget* dlg) {
+    guint hb = jxg_heartbeat_add();
+    for (int i = 0; i < 120 && gtk_widget_get_width(dlg) < 1; ++i) g_main_context_iteration(NULL, TRUE);
+    const int w = gtk_widget_get_width(dlg), h = gtk_widget_get_height(dlg);
+    if (w < 1 || h < 1) {
+        g_source_remove(hb);
+        return;
+    }
+    GdkPaintable* p = gtk_widget_paintable_new(dlg);
+    gtk_widget_queue_draw(dlg);
+    for (int i = 0; i < 30; ++i) g_main_context_iteration(NULL, TRUE);
+    g_source_remove(hb);
+    GtkSnapshot* snap = gtk_snapshot_new();
+    gdk_paintable_snapshot(p, GDK_SNAPSHOT(snap), w, h);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snap);
+    cairo_surface_t* s = jxg_new_shot(w, h);
+    if (s && node) {
+        cairo_t* cr = cairo_create(s);
+        gsk_render_node_draw(node, cr);
+        cairo_destroy(cr);
+    }
+    if (s) cairo_surface_flush(s);
+    if (node) gsk_render_node_unref(node);
+    g_object_unref(p);
+}
+
+static gboolean alert_auto_cb(gpointer data) {
+    JxgModal* m = data;
+    m->autoId = 0;
+    /* The capture runs the loop: the alert may answer meanwhile. */
+    if (m->autoShot && !m->done) alert_capture(m->dialog);
+    if (!m->done) gtk_dialog_response(GTK_DIALOG(m->dialog), GTK_RESPONSE_CANCEL);
+    return G_SOURCE_REMOVE;
+}
+
+int jx_gtk_alert(int win, const char* lines, const char* buttons, int defaultBtn) {
+    const int autoMs = gAlertAutoMs, autoShot = gAlertAutoShot;
+    gAlertAutoMs = gAlertAutoShot = 0;  /* the arming serves this alert, not one nested in it */
+    char** labels = g_strsplit(buttons ? buttons : "", "|", -1);
+    const int n = (buttons && *buttons) ? (int)g_strv_length(labels) : 0;
+    if (n == 0) {
+        g_strfreev(labels);
+        return 1;
+    }
+    char** parts = g_strsplit(lines ? lines : "", "|", -1);
+    char* message = g_utf8_make_valid(parts[0] ? parts[0] : "", -1);
+    char* detail = NULL;
+    if (parts[0] && parts[1]) {
+        char* joined = g_strjoinv("\n", parts + 1);
+        detail = g_utf8_make_valid(joined, -1);
+        g_free(joined);
+    }
+    g_strfreev(parts);
+
+    JxgModal m = {0};
+    m.dialog = gtk_message_dialog_new(window_parent(win), GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE,
+                                      "%s", message);
+    if (detail) gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(m.dialog), "%s", detail);
+    for (int i = 0; i < n; ++i) {
+        char* label = plain_label(labels[i]);
+        gtk_dialog_add_button(GTK_DIALOG(m.dialog), label, i);
+        g_free(label);
+    }
+    if (defaultBtn >= 1 && defaultBtn <= n) gtk_dialog_set_default_response(GTK_DIALOG(m.dialog), defaultBtn - 1);
+    gtk_window_set_modal(GTK_WINDOW(m.dialog), TRUE);
+    g_free(message);
+    g_free(detail);
+    g_strfreev(labels);
+
+    if (autoMs > 0) {
+        m.autoShot = autoShot;
+        m.autoId = g_timeout_add((guint)autoMs, alert_auto_cb, &m);
+    }
+    const int slot = gAlertsOpen++;
+    if (slot < JXG_ALERT_DEPTH) gOpenAlerts[slot] = m.dialog;
+    modal_run(&m);
+    if (slot < JXG_ALERT_DEPTH) gOpenAlerts[slot] = NULL;
+    --gAlertsOpen;
+    /* Escape, the close button and a cancel all answer the last button. */
+    const int chosen = m.response >= 0 && m.response < n ? m.response : n - 1;
+    return chosen + 1;
+}
+
+/* ---- file, colour and font dialogs ----------------------------------------------------------- */
+static gboolean dlg_auto_cb(gpointer data);
+
+/* Takes the armed answer, if any, for the dialog about to run. */
+static void arm_dialog(JxgModal* m) {
+    const int ms = gDlgAutoMs;
+    gDlgAutoMs = 0;
+    if (ms > 0) m->autoId = g_timeout_add((guint)ms, dlg_auto_cb, m);
+}
+
+static int file_dialog(const char* title, const char* startDir, const char* name, char* out, int cap, int save) {
+    const GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN;
+    JxgModal m = {0};
+    m.dialog = gtk_file_chooser_dialog_new(title && *title ? title : NULL, first_window(), action, "_Cancel",
+                                           GTK_RESPONSE_CANCEL, save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT,
+                                           NULL);
+    gtk_window_set_modal(GTK_WINDOW(m.dialog), TRUE);
+    GtkFileChooser* fc = GTK_FILE_CHOOSER(m.dialog);
+    if (startDir && *startDir) {
+        GFile* dir = g_file_new_for_path(startDir);
+        gtk_file_chooser_set_current_folder(fc, dir, NULL);
+        g_object_unref(dir);
+    }
+    if (save && name && *name) gtk_file_chooser_set_current_name(fc, name);
+    arm_dialog(&m);
+    /* The answer is read before the dialog goes: modal_run destroys it. */
+    char* path = NULL;
+    g_object_ref(m.dialog);
+    GtkWidget* keep = m.dialog;
+    gtk_window_present(GTK_WINDOW(keep));
+    g_signal_connect(keep, "response", G_CALLBACK(modal_response), &m);
+    g_signal_connect(keep, "destroy", G_CALLBACK(modal_destroyed), &m);
+    while (!m.done) g_main_context_iteration(NULL, TRUE);
+    if (m.response == GTK_RESPONSE_ACCEPT) {
+        GFile* f = gtk_file_chooser_get_file(fc);
+        if (f) {
+            path = g_file_get_path(f);  /* null for a file without a local path */
+            g_object_unref(f);
+        }
+    }
+    if (m.autoId) g_source_remove(m.autoId);
+    m.autoId = 0;
+    g_signal_handlers_disconnect_by_data(keep, &m);
+    gtk_window_destroy(GTK_WINDOW(keep));
+    g_object_unref(keep);
+
+    int ok = 0;
+    if (path && out && cap > 0 && strlen(path) < (size_t)cap) {
+        memcpy(out, path, strlen(path) + 1);
+        ok = 1;
+    }
+    g_free(path);
+    return ok;
+}
+
+int jx_gtk_file_open(const char* prompt, const char* startDir, char* out, int cap) {
+    return file_dialog(prompt, startDir, NULL, out, cap, 0);
+}
+
+int jx_gtk_file_save(const char* prompt, const char* startDir, const char* defaultName, char* out, int cap) {
+    return file_dialog(prompt, startDir, defaultName, out, cap, 1);
+}
+
+/* Runs a colour or font chooser; its answer is read before it goes. */
+typedef void (*jxg_read_fn)(GtkWidget* dialog, void* into);
+
+static int chooser_run(GtkWidget* dialog, jxg_read_fn read, void* into) {
+    JxgModal m = {0};
+    m.dialog = dialog;
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    arm_dialog(&m);
+    g_object_ref(dialog);
+    g_signal_connect(dialog, "response", G_CALLBACK(modal_response), &m);
+    g_signal_connect(dialog, "destroy", G_CALLBACK(modal_destroyed), &m);
+    gtk_window_present(GTK_WINDOW(dialog));
+    while (!m.done) g_main_context_iteration(NULL, TRUE);
+    const int ok = m.response == GTK_RESPONSE_OK;
+    if (ok) read(dialog, into);
+    if (m.autoId) g_source_remove(m.autoId);
+    g_signal_handlers_disconnect_by_data(dialog, &m);
+    gtk_window_destroy(GTK_WINDOW(dialog));
+    g_object_unref(dialog);
+    return ok;
+}
+
+static void read_rgba(GtkWidget* d, void* into) { gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(d), into); }
+
+static int channel(float v) {
+    const int c = (int)(255.0f * v + 0.5f);
+    return c < 0 ? 0 : c > 255 ? 255 : c;
+}
+
+int jx_gtk_pick_color(int r, int g, int b, int* outR, int* outG, int* outB) {
+    GtkWidget* d = gtk_color_chooser_dialog_new(NULL, first_window());
+    gtk_color_chooser_set_use_alpha(GTK_COLOR_CHOOSER(d), FALSE);
+    const GdkRGBA start = {r / 255.0f, g / 255.0f, b / 255.0f, 1.0f};
+    gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(d), &start);
+    GdkRGBA got = start;
+    if (!chooser_run(d, read_rgba, &got)) return 0;
+    if (outR) *outR = channel(got.red);
+    if (outG) *outG = channel(got.green);
+    if (outB) *outB = channel(got.blue);
+    return 1;
+}
+
+static void read_font(GtkWidget* d, void* into) {
+    *(PangoFontDescription**)into = gtk_font_chooser_get_font_desc(GTK_FONT_CHOOSER(d));
+}
+
+int jx_gtk_pick_font(const char* family, int size, int bold, int italic, char* outFamily, int cap, int* outSize,
+                     int* outBold, int* outItalic) {
+    GtkWidget* d = gtk_font_chooser_dialog_new(NULL, first_window());
+    PangoFontDescription* start = pango_font_description_new();
+    pango_font_description_set_family(start, family && *family ? family : "Sans");
+    pango_font_description_set_size(start, (size < 1 ? 13 : size) * PANGO_SCALE);
+    pango_font_description_set_weight(start, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(start, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    gtk_font_chooser_set_font_desc(GTK_FONT_CHOOSER(d), start);
+    pango_font_description_free(start);
+    PangoFontDescription* got = NULL;
+    const int ok = chooser_run(d, read_font, &got);
+    if (!ok || !got) {
+        if (got) pango_font_description_free(got);
+        return 0;
+    }
+    const char* fam = pango_font_description_get_family(got);
+    if (outFamily && cap > 0) jx_gtk_copy_text(outFamily, cap, fam ? fam : "");
+    const int psize = pango_font_description_get_size(got);
+    if (outSize) *outSize = psize > 0 ? (psize + PANGO_SCALE / 2) / PANGO_SCALE : size;
+    if (outBold) *outBold = pango_font_description_get_weight(got) > 699;
+    if (outItalic) *outItalic = pango_font_description_get_style(got) != PANGO_STYLE_NORMAL;
+    pango_font_description_free(got);
+    return 1;
+}
+
+/* ---- automatic answers ------------------------------------------------------------------------- */
+/* The armed answer for the call's own dialog. An open dialog's file is
+ * selected once its folder has loaded: the answer waits, polling, until the
+ * chooser shows the file, so it never accepts an empty selection. */
+static gboolean dlg_auto_cb(gpointer data) {
+    JxgModal* m = data;
+    GtkWidget* d = m->dialog;
+    if (m->done || !d) {
+        m->autoId = 0;
+        return G_SOURCE_REMOVE;
+    }
+    gDlgAutoSeen = 1;
+    int response = GTK_RESPONSE_CANCEL;
+    if (!gDlgAutoCancel) {
+        if (GTK_IS_FILE_CHOOSER(d)) {
+            GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
+            GFile* want = g_file_new_for_path(gDlgAutoPath);
+            if (gtk_file_chooser_get_action(fc) == GTK_FILE_CHOOSER_ACTION_SAVE) {
+                GFile* dir = g_file_get_parent(want);
+                char* base = g_file_get_basename(want);
+                if (dir) gtk_file_chooser_set_current_folder(fc, dir, NULL);
+                gtk_file_chooser_set_current_name(fc, base ? base : "");
+                if (dir) g_object_unref(dir);
+                g_free(base);
+            } else {
+                GFile* now = gtk_file_chooser_get_file(fc);
+                const int shown = now && g_file_equal(now, want);
+                if (now) g_object_unref(now);
+                if (!shown) {
+                    if (m->autoTries++ % 20 == 0) gtk_file_chooser_set_file(fc, want, NULL);
+                    g_object_unref(want);
+                    return G_SOURCE_CONTINUE;
+                }
+            }
+            g_object_unref(want);
+            response = GTK_RESPONSE_ACCEPT;
+        } else if (GTK_IS_COLOR_CHOOSER(d)) {
+            gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(d), &gDlgAutoRGBA);
+            response = GTK_RESPONSE_OK;
+        } else if (GTK_IS_FONT_CHOOSER(d)) {
+            /* The chooser fills its font list after it shows: the choice
+             * holds only once that list has the font. */
+            gtk_font_chooser_set_font(GTK_FONT_CHOOSER(d), gDlgAutoFont);
+            PangoFontDescription* now = gtk_font_chooser_get_font_desc(GTK_FONT_CHOOSER(d));
+            if (!now) return G_SOURCE_CONTINUE;
+            pango_font_description_free(now);
+            response = GTK_RESPONSE_OK;
+        }
+    }
+    m->autoId = 0;
+    gtk_dialog_response(GTK_DIALOG(d), response);
+    return G_SOURCE_REMOVE;
+}
+
+/* ---- test entries --------------------------------------------------------------------------------- */
+void jx_gtk_alert_auto(int ms, int shot) {
+    gAlertAutoMs = ms;
+    gAlertAutoShot = shot;
+}
+
+void jx_gtk_dialog_auto(int ms, const char* path, int r, int g, int b, const char* font, int cancel) {
+    gDlgAutoMs = ms;
+    g_strlcpy(gDlgAutoPath, path ? path : "", sizeof gDlgAutoPath);
+    gDlgAutoRGBA = (GdkRGBA){r / 255.0f, g / 255.0f, b / 255.0f, 1.0f};
+    g_strlcpy(gDlgAutoFont, font ? font : "", sizeof gDlgAutoFont);
+    gDlgAutoSeen = 0;
+    gDlgAutoCancel = cancel;
+}
+
+int jx_gtk_dialog_auto_seen(void) { return gDlgAutoSeen; }
+
+int jx_gtk_test_alerts_open(void) { return gAlertsOpen; }
+
+int jx_gtk_test_alert_text(char* message, int mcap, char* detail, int dcap) {
+    const int i = gAlertsOpen - 1;
+    GtkWidget* d = i >= 0 && i < JXG_ALERT_DEPTH ? gOpenAlerts[i] : NULL;
+    if (!d) return 0;
+    char* text = NULL;
+    char* secondary = NULL;
+    g_object_get(d, "text", &text, "secondary-text", &secondary, NULL);
+    if (message && mcap > 0) g_strlcpy(message, text ? text : "", (gsize)mcap);
+    if (detail && dcap > 0) g_strlcpy(detail, secondary ? secondary : "", (gsize)dcap);
+    g_free(text);
+    g_free(secondary);
+    return 1;
+}
+
+unsigned long jx_gtk_test_alert_xid(void) {
+    const int i = gAlertsOpen - 1;
+    GtkWidget* d = i >= 0 && i < JXG_ALERT_DEPTH ? gOpenAlerts[i] : NULL;
+    if (!d || !gtk_widget_get_mapped(d)) return 0;
+    GdkSurface* s = gtk_native_get_surface(GTK_NATIVE(d));
+#ifdef GDK_WINDOWING_X11
+    if (s && GDK_IS_X11_SURFACE(s)) return (unsigned long)gdk_x11_surface_get_xid(s);
+#endif
+    (void)s;
+    return 0;
+}
+
+static gboolean watchdog_cb(gpointer data) {
+    fputs("jx_gtk: watchdog fired\n", stderr);
+    fflush(stderr);
+    _exit(GPOINTER_TO_INT(data));
+    return G_SOURCE_REMOVE;
+}
+
+int jx_gtk_test_watchdog(int ms, int status) {
+    return (int)g_timeout_add((guint)(ms > 0 ? ms : 0), watchdog_cb, GINT_TO_POINTER(status));
+}
+
+G_GNUC_END_IGNORE_DEPRECATIONS

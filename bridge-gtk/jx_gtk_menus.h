@@ -1,0 +1,96 @@
+/* libJaxtorGtk: the application's menu bar, modal pop-up menus, alerts and
+ * the file, colour and font dialogs, with the test entries that inspect and
+ * answer them. Conventions as in jx_gtk.h.
+ *
+ * Every modal call (pop-up, alert, dialog) keeps its state on its own stack
+ * frame: one may open while another is up (from a timer, a posted task or
+ * input to another window) and each ends with its own answer.
+ *
+ * Sections: menu bar · pop-up menus · alerts and dialogs · test entries. */
+#ifndef JX_GTK_MENUS_H
+#define JX_GTK_MENUS_H
+
+#include "jx_gtk.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- menu bar ----------------------------------------------------------------------- */
+/* A menu record lives for the rest of the process. Titles are counted from 0
+ * (at most 32); items by their position in the title's list, separators
+ * included (0..255). An item text may end in a tab, an optional "+" for Shift
+ * and the shortcut key (Control + key). */
+JXG_API void* jx_gtk_menu_new(void);
+/* The title's index, or -1 (no record, or 32 titles already). */
+JXG_API int jx_gtk_menu_add_title(void* menu, const char* title);
+JXG_API void jx_gtk_menu_add_item(void* menu, int title, int item, const char* text, int checked, int disabled,
+                                  int separator);
+/* Makes the record the shown one and gives every window without a bar one. */
+JXG_API void jx_gtk_menu_show(void* menu, int show);
+JXG_API void jx_gtk_menu_check(int title, int item, int on);
+JXG_API void jx_gtk_menu_enable(int title, int item, int on);
+
+/* ---- pop-up menus ----------------------------------------------------------------------- */
+/* Runs a pop-up menu at content point (x, y) of the window until it closes;
+ * flags bit 0 marks a separator, bit 1 a disabled item. The chosen index, or
+ * -1 (dismissed, no such window, no items). */
+JXG_API int jx_gtk_menu_popup(int win, const char* const* titles, const int* flags, int n, int x, int y);
+
+/* ---- alerts and dialogs -------------------------------------------------------------------- */
+/* lines: "message|detail line|..."; buttons: "First|...|Cancel" (the last one
+ * is the cancel button, also the answer to Escape). The chosen button counted
+ * from 1; 1 at once without buttons. */
+JXG_API int jx_gtk_alert(int win, const char* lines, const char* buttons, int defaultBtn);
+/* 1 with the chosen file's path in out; 0 when cancelled, or when the path
+ * does not fit in cap bytes (a cut path would name another file). */
+JXG_API int jx_gtk_file_open(const char* prompt, const char* startDir, char* out, int cap);
+JXG_API int jx_gtk_file_save(const char* prompt, const char* startDir, const char* defaultName, char* out,
+                             int cap);
+JXG_API int jx_gtk_pick_color(int r, int g, int b, int* outR, int* outG, int* outB);
+JXG_API int jx_gtk_pick_font(const char* family, int size, int bold, int italic, char* outFamily, int cap,
+                             int* outSize, int* outBold, int* outItalic);
+
+/* ---- test entries ------------------------------------------------------------------------------ */
+/* Activates the item as a user choice would (nothing when disabled). */
+JXG_API void jx_gtk_menu_test_activate(int title, int item);
+/* -1 without the item's action; else bit 0 enabled, bit 1 checked. */
+JXG_API int jx_gtk_menu_test_state(int title, int item);
+/* Titles in the window's menu bar; 0 without a bar. */
+JXG_API int jx_gtk_menu_test_titles(int win);
+/* The item's accelerator ("<Control><Shift>s") into out; 0 without one. */
+JXG_API int jx_gtk_menu_test_accel(int title, int item, char* out, int cap);
+/* The item's label as the menu model holds it; 0 when not found. */
+JXG_API int jx_gtk_menu_test_label(int title, int item, char* out, int cap);
+/* The window's shortcut count; activates shortcut i when 0 <= i < count. */
+JXG_API int jx_gtk_menu_test_shortcuts(int win, int i);
+/* Arms the next pop-up's answer (-2 disarms): it returns pick without showing. */
+JXG_API void jx_gtk_test_menu_pick(int pick);
+/* The titles of the last pop-up answered by an armed pick, "|"-joined, "-" for separators. */
+JXG_API const char* jx_gtk_test_menu_titles(void);
+/* Pop-ups open now (nested ones counted), and whether the innermost is on screen. */
+JXG_API int jx_gtk_test_menu_open(void);
+JXG_API int jx_gtk_test_menu_shown(void);
+/* Clicks item i of the innermost open pop-up; 0 when there is none or the item is no enabled one. */
+JXG_API int jx_gtk_test_menu_choose(int i);
+/* Alerts open now (nested ones counted); the innermost one's message and
+ * detail (empty without one), 0 when none is open. */
+JXG_API int jx_gtk_test_alerts_open(void);
+JXG_API int jx_gtk_test_alert_text(char* message, int mcap, char* detail, int dcap);
+/* The innermost alert's X11 window once it is on screen, else 0. */
+JXG_API unsigned long jx_gtk_test_alert_xid(void);
+/* Arms the next alert: after ms it is captured into the test shot (shot != 0)
+ * and cancelled. */
+JXG_API void jx_gtk_alert_auto(int ms, int shot);
+/* Arms the next file, colour or font dialog: answered after ms with path,
+ * colour or font (a font description string), or cancelled. */
+JXG_API void jx_gtk_dialog_auto(int ms, const char* path, int r, int g, int b, const char* font, int cancel);
+JXG_API int jx_gtk_dialog_auto_seen(void);
+/* Ends the process with status after ms, saying so on standard error. */
+JXG_API int jx_gtk_test_watchdog(int ms, int status);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,279 @@
+// Menus, pop-ups, alerts, native dialogs and pointer tracking through the GTK
+// driver and a running application's menu bar, against real GTK 4 under
+// Xvfb with a real Control key (xdotool). One process per test case.
+//
+// Sections: fixture · menu item encoding · choosing items · pop-ups ·
+// alerts and dialogs · pointer tracking.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bridge-gtk/jx_gtk.h"
+#include "bridge-gtk/jx_gtk_menus.h"
+#include "drivers/gtk/JXGtkDriver.h"
+#include "support/GtkInput.h"
+#include "toolkit/core/JXAlert.h"
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXMenu.h"
+#include "toolkit/text/JXTextField.h"
+
+using jxgui::pumpUntil;
+
+namespace {
+
+// ---- fixture ------------------------------------------------------------------------------
+std::vector<std::string> gChosen;
+void chosen(JXMenuItem* it) { gChosen.push_back(it->title()); }
+
+// Self-drawn content that takes typed characters as first responder.
+struct Pad : JXView {
+    std::vector<uint16_t> keys;
+    bool acceptsFirstResponder() override { return true; }
+    void keyDown(JXEvent* e) override {
+        if ((e->modifiers & JX_MOD_CTRL) == 0) keys.push_back(e->key);
+    }
+    void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 255, 255, 255); }
+};
+
+std::string label(int t, int i) {
+    char buf[300];
+    return jx_gtk_menu_test_label(t, i, buf, sizeof buf) ? buf : "<none>";
+}
+std::string accel(int t, int i) {
+    char buf[64];
+    return jx_gtk_menu_test_accel(t, i, buf, sizeof buf) ? buf : "";
+}
+
+class GtkMenus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gChosen.clear();
+        app = make<JXApplication>();
+        ASSERT_TRUE(app->boot()) << "no display";
+        gApp = app;
+        jx_gtk_test_watchdog(270000, 2);  // a lost key fails the case, just before CTest would stop it
+        window = make<JXWindow>();
+        pad = make<Pad>();
+        window->open("menus", JXRect{0, 0, 320, 240}, pad);
+        app->addWindow(window);
+        win = window->handle();
+        ASSERT_GT(win, 0);
+        driver = jxCast<JXGtkDriver>(gDriver.get());
+        ASSERT_TRUE(driver);
+    }
+    void TearDown() override {
+        gInputReplay = false;
+        gJXDragDX = gJXDragDY = 0;
+        window = nullptr;
+        pad = nullptr;
+        bar = nullptr;
+        gApp = nullptr;
+        app = nullptr;
+        gDriver = nullptr;
+    }
+    // File: Open ^O, -, Save ^+S, Disabled; View: Grid (checked)
+    void installBar() {
+        bar = make<JXMenuBar>();
+        Ref<JXMenu> file = bar->addMenu("File");
+        file->addItem("Open", JXMenuItem::Action(&chosen))->setShortcut('o', false);
+        file->addSeparator();
+        file->addItem("Save", JXMenuItem::Action(&chosen))->setShortcut('S', true);
+        file->addItem("Disabled", JXMenuItem::Action(&chosen))->enabled = false;
+        Ref<JXMenu> view = bar->addMenu("View");
+        view->addItem("Grid", JXMenuItem::Action(&chosen))->checked = true;
+        app->setMenuBar(bar);
+    }
+    Ref<JXApplication> app;
+    Ref<JXWindow> window;
+    Ref<Pad> pad;
+    Ref<JXMenuBar> bar;
+    JXGtkDriver* driver = nullptr;
+    int32_t win = 0;
+};
+
+// ---- menu item encoding -------------------------------------------------------------------------
+
+TEST_F(GtkMenus, MenuBuildDecodesTheItemEncoding) {
+    const char* items[] = {"Open\tO", "-", "--", "", "\x01" "Checked\tK", "\x02" "Off", "\x03" "Both\t+B",
+                           "my_file"};
+    const JXMenuDef defs[] = {{"File", items, 8}, {"Empty", nullptr, 0}};
+    void* menu = driver->menuBuild(defs, 2, 1024);
+    ASSERT_TRUE(menu);
+    driver->menuShow(menu, 1);
+    EXPECT_EQ(jx_gtk_menu_test_titles(win), 2);
+    struct Row {
+        int item;
+        const char* label;
+        const char* accel;
+        int state;
+    } rows[] = {
+        {0, "Open", "<Control>o", 1},
+        {1, "<none>", "", -1},  // "-" alone: a separator, no item
+        {2, "--", "", 1},       // any longer text is an ordinary item
+        {3, "", "", 1},
+        {4, "Checked", "<Control>k", 3},
+        {5, "Off", "", 0},
+        {6, "Both", "<Control><Shift>b", 2},  // checked and disabled at once
+        {7, "my__file", "", 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.item);
+        EXPECT_EQ(label(0, r.item), r.label);
+        EXPECT_EQ(accel(0, r.item), r.accel);
+        EXPECT_EQ(jx_gtk_menu_test_state(0, r.item), r.state);
+    }
+    EXPECT_EQ(driver->menuItemOrd(menu, 2, 5), 5);
+}
+
+// ---- choosing items -------------------------------------------------------------------------------
+
+TEST_F(GtkMenus, MenuChoiceRunsItsActionThroughTheBar) {
+    EXPECT_EQ(driver->windowAtPoint(5, 5), 0);  // no pointer or menu event yet
+    installBar();
+    EXPECT_EQ(jx_gtk_menu_test_titles(win), 2);
+    jx_gtk_menu_test_activate(0, 2);
+    jx_gtk_menu_test_activate(0, 3);  // disabled: never fires
+    jx_gtk_menu_test_activate(1, 0);
+    EXPECT_EQ(gChosen, (std::vector<std::string>{"Save", "Grid"}));
+    // The program's check and enable reach the native items.
+    bar->setChecked(1, 0, false);
+    EXPECT_EQ(jx_gtk_menu_test_state(1, 0), 1);
+    bar->setEnabled(0, 3, true);
+    jx_gtk_menu_test_activate(0, 3);
+    EXPECT_EQ(gChosen.back(), "Disabled");
+}
+
+TEST_F(GtkMenus, RealControlKeyRunsTheItemOnce) {
+    installBar();
+    window->makeFirstResponder(pad);
+    ASSERT_TRUE(jxgui::focusWindow(win));
+    ASSERT_TRUE(jxgui::pressKey("ctrl+o"));
+    ASSERT_TRUE(pumpUntil([] { return !gChosen.empty(); }));
+    // A plain key after it: once it arrived, every event of the shortcut was handled.
+    ASSERT_TRUE(jxgui::pressKey("x"));
+    ASSERT_TRUE(pumpUntil([&] { return !pad->keys.empty(); }));
+    EXPECT_EQ(gChosen, (std::vector<std::string>{"Open"}));
+    ASSERT_TRUE(jxgui::pressKey("ctrl+shift+s"));
+    ASSERT_TRUE(pumpUntil([] { return gChosen.size() == 2; }));
+    EXPECT_EQ(gChosen.back(), "Save");
+    EXPECT_EQ(driver->windowAtPoint(0, 0), win);
+}
+
+// With the keyboard in a native entry the toolkit never sees the key: the
+// window's own shortcut runs the item, still once.
+TEST_F(GtkMenus, RealControlKeyInANativeFieldRunsTheItemOnce) {
+    installBar();
+    Ref<JXTextField> field = make<JXTextField>();
+    pad->addSubview(field, JXRect{20, 20, 200, 34});
+    window->displayAll();
+    ASSERT_TRUE(jx_gtk_has_control(win, field->index()));
+    ASSERT_TRUE(jxgui::focusWindow(win));
+    ASSERT_TRUE(jxgui::clickAt(win, field->index(), 100, 17));
+    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_has_focus(win, field->index()); }));
+    ASSERT_TRUE(jxgui::pressKey("ctrl+o"));
+    ASSERT_TRUE(pumpUntil([] { return !gChosen.empty(); }));
+    ASSERT_TRUE(jxgui::typeText("z"));
+    ASSERT_TRUE(pumpUntil([&] { return std::string(field->text()) == "z"; }));
+    EXPECT_EQ(gChosen, (std::vector<std::string>{"Open"}));
+}
+
+// ---- pop-ups ----------------------------------------------------------------------------------------
+
+TEST_F(GtkMenus, PopUpFiresTheArmedChoiceAndNothingForMinusOne) {
+    ASSERT_TRUE(jxDriverProvides(JXOpMenuPopUp));
+    Ref<JXMenu> m = make<JXMenu>();
+    m->addItem("Cut", JXMenuItem::Action(&chosen));
+    m->addSeparator();
+    m->addItem("Paste", JXMenuItem::Action(&chosen));
+    jx_gtk_test_menu_pick(2);
+    EXPECT_TRUE(m->popUp(win, 10, 10));
+    EXPECT_STREQ(jx_gtk_test_menu_titles(), "Cut|-|Paste");
+    jx_gtk_test_menu_pick(-1);
+    EXPECT_FALSE(m->popUp(win, 10, 10));
+    jx_gtk_test_menu_pick(1);  // the separator
+    EXPECT_FALSE(m->popUp(win, 10, 10));
+    EXPECT_EQ(gChosen, (std::vector<std::string>{"Paste"}));
+}
+
+// An item's action that opens another pop-up: each answers its own choice.
+Ref<JXMenu> gInnerMenu;
+void openInner(JXMenuItem* it) {
+    gChosen.push_back(it->title());
+    jx_gtk_test_menu_pick(0);
+    gInnerMenu->popUp(1, 20, 20);
+}
+
+TEST_F(GtkMenus, PopUpOpenedFromAPopUpsActionAnswersItsOwnChoice) {
+    gInnerMenu = make<JXMenu>();
+    gInnerMenu->addItem("Inner", JXMenuItem::Action(&chosen));
+    Ref<JXMenu> outer = make<JXMenu>();
+    outer->addItem("First", JXMenuItem::Action(&chosen));
+    outer->addItem("Outer", JXMenuItem::Action(&openInner));
+    jx_gtk_test_menu_pick(1);
+    EXPECT_TRUE(outer->popUp(win, 10, 10));
+    EXPECT_EQ(gChosen, (std::vector<std::string>{"Outer", "Inner"}));
+    EXPECT_STREQ(jx_gtk_test_menu_titles(), "Inner");
+    gInnerMenu = nullptr;
+}
+
+// ---- alerts and dialogs --------------------------------------------------------------------------------
+
+TEST_F(GtkMenus, AlertAnswersItsCancelButtonWhateverTheIcon) {
+    for (int32_t icon : {0, 3}) {
+        Ref<JXAlert> a = make<JXAlert>();
+        a->icon = icon;
+        a->addLine("Replace the file?");
+        a->addLine("It exists already.");
+        a->addButton("Replace");
+        a->addButton("Cancel");
+        jx_gtk_alert_auto(20, 0);
+        EXPECT_EQ(a->runModal(), 2) << icon;
+    }
+}
+
+TEST_F(GtkMenus, NativeDialogsAreOfferedAndAnswer) {
+    EXPECT_TRUE(driver->hasNativeFileOpen());
+    EXPECT_TRUE(driver->hasNativeFileSave());
+    EXPECT_TRUE(driver->hasNativeColorPicker());
+    EXPECT_TRUE(driver->hasNativeFontPicker());
+    int32_t r = -1, g = -1, b = -1;
+    jx_gtk_dialog_auto(20, "", 255, 0, 0, "", 0);
+    ASSERT_EQ(driver->pickColor(0, 0, 255, &r, &g, &b), 1);
+    EXPECT_EQ(r, 255);
+    EXPECT_EQ(g, 0);
+    EXPECT_EQ(b, 0);
+    char out[256] = "";
+    jx_gtk_dialog_auto(20, "/tmp/any", 0, 0, 0, "", 1);
+    EXPECT_EQ(driver->fileSave("Save", "/tmp", "x.txt", out, sizeof out), 0);
+}
+
+// ---- pointer tracking -------------------------------------------------------------------------------------
+
+TEST_F(GtkMenus, TrackDragStepDuringReplayLeavesThePositionAlone) {
+    jx_gtk_post_press(win, 10, 10);
+    jx_gtk_post_motion(50, 50);
+    gInputReplay = true;
+    int32_t x = 7, y = 9;
+    EXPECT_EQ(driver->trackDragStep(&x, &y), 0);
+    EXPECT_EQ(x, 7);
+    EXPECT_EQ(y, 9);
+    jx_gtk_post_release();
+}
+
+TEST_F(GtkMenus, TrackDragStepAddsTheGrabOffsetAndEndsAtTheRelease) {
+    int32_t x = 0, y = 0;
+    EXPECT_EQ(driver->trackDragStep(&x, &y), 0);  // no button down
+    EXPECT_TRUE(driver->dragTrackingIsModal());
+    jx_gtk_post_press(win, 10, 10);
+    gJXDragDX = 5;
+    gJXDragDY = -3;
+    jx_gtk_post_motion(100, 40);
+    ASSERT_EQ(driver->trackDragStep(&x, &y), 1);
+    EXPECT_EQ(x, 105);
+    EXPECT_EQ(y, 37);
+    jx_gtk_post_release();
+    EXPECT_EQ(driver->trackDragStep(&x, &y), 0);
+}
+
+}  // namespace
