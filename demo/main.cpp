@@ -18,8 +18,8 @@
 #include <string>
 
 #include "demo/ControlsPage.h"
-#include "demo/GalleryShell.h"
 #include "demo/DemoMenus.h"
+#include "demo/GalleryShell.h"
 #include "demo/GalleryTables.h"
 #include "demo/GalleryViews.h"
 #include "foundation/Array.h"
