@@ -11,18 +11,16 @@
 
 #include "foundation/Array.h"
 #include "foundation/String.h"
+#include "toolkit/controls/JXButton.h"
+#include "toolkit/controls/JXCheckbox.h"
 #include "toolkit/core/JXControl.h"
 #include "toolkit/core/JXView.h"
+#include "toolkit/core/JXWindow.h"
+#include "toolkit/text/JXTextField.h"
 
-class JXButton;
-class JXCheckbox;
-class JXEvent;
 class JXFileHeader;
 class JXFileListView;
 class JXFilePanelBack;
-class JXLabel;
-class JXTextField;
-class JXWindow;
 
 // ---- constants and globals -------------------------------------------------------------------
 constexpr int32_t FP_ROWS = 10;     // rows shown at once
