@@ -158,26 +158,9 @@ bool parseLine(const char* s, const char* end, bool* isDir, uint32_t* size, cons
 }
 }  // namespace
 
-bool JXFilePanel::readListing(const char* dir, Array* dirs, Array* files) const {
-    if (!gDriver) return false;
-    int32_t cap = kListFirst;
-    char* buf = nullptr;
-    int32_t got = -1;
-    bool full = false;
-    for (;;) {
-        buf = static_cast<char*>(std::malloc(size_t(cap)));
-        if (!buf) return false;
-        buf[0] = 0;
-        got = gDriver->listDir(dir, buf, cap);
-        buf[cap - 1] = 0;  // whatever the driver wrote, the text ends inside the buffer
-        // A listing this close to full may have lost entries or cut its last
-        // line: read it again into a larger buffer.
-        full = int32_t(std::strlen(buf)) >= cap - kLineRoom;
-        if (!full || cap >= kListMax) break;
-        std::free(buf);
-        cap *= 4;
-    }
-    const char* p = buf;
+void JXFilePanel::parseListing(const char* text, bool full, Array* dirs, Array* files) {
+    if (!text) return;
+    const char* p = text;
     Array* lastAdded = nullptr;  // where the row of the line just before went
     while (*p) {
         const char* nl = std::strchr(p, '\n');
@@ -201,6 +184,28 @@ bool JXFilePanel::readListing(const char* dir, Array* dirs, Array* files) const 
         if (!nl) break;
         p = nl + 1;
     }
+}
+
+bool JXFilePanel::readListing(const char* dir, Array* dirs, Array* files) const {
+    if (!gDriver) return false;
+    int32_t cap = kListFirst;
+    char* buf = nullptr;
+    int32_t got = -1;
+    bool full = false;
+    for (;;) {
+        buf = static_cast<char*>(std::malloc(size_t(cap)));
+        if (!buf) return false;
+        buf[0] = 0;
+        got = gDriver->listDir(dir, buf, cap);
+        buf[cap - 1] = 0;  // whatever the driver wrote, the text ends inside the buffer
+        // A listing this close to full may have lost entries or cut its last
+        // line: read it again into a larger buffer.
+        full = int32_t(std::strlen(buf)) >= cap - kLineRoom;
+        if (!full || cap >= kListMax) break;
+        std::free(buf);
+        cap *= 4;
+    }
+    parseListing(buf, full, dirs, files);
     std::free(buf);
     return got >= 0;
 }

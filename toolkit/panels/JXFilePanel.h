@@ -74,6 +74,12 @@ public:
 
     Ref<String> description() const override;
 
+    // Reads a directory listing text (zero-terminated) into directory and file
+    // rows. A line that is not an entry is the rest of a name holding a line
+    // break: it and the entry before it are left out. When full (the buffer
+    // ran full) a last line without its line break may be cut and is left out.
+    static void parseListing(const char* text, bool full, Array* dirs, Array* files);
+
     // ---- state, for the views and for callers ----
     const char* curDir() const { return curDir_->cString(); }
     const char* selName() const { return selName_->cString(); }

@@ -822,4 +822,118 @@ TEST_F(FilePanelTest, OpenPanelFallsBackToTheToolkitPanel) {
     EXPECT_FALSE(driver->ranOut);
 }
 
+// ---- drawing -------------------------------------------------------------------------------------------
+// What the list and the header draw, from the recording graphics.
+TEST_F(FilePanelTest, ListAndHeaderDrawRowsSizesScrollBarAndSortArrow) {
+    using G = JXTestGraphics;
+    auto drawn = [&](JXView* v, G::Op op) {
+        std::vector<G::Call> out;
+        for (const auto& c : driver->graphics->calls)
+            if (c.origin == v->absoluteFrame() && c.op == op) out.push_back(c);
+        return out;
+    };
+    auto paint = [&] {
+        driver->graphics->clearCalls();
+        panel->window()->displayAll();
+        driver->flushPaints();
+    };
+    panel = make<JXFilePanel>();
+    step([&] { clickRow("a.txt"); });
+    step([&] {
+        paint();
+        JXView* list = panel->list();
+        auto fills = drawn(list, G::FillRect);
+        ASSERT_GE(fills.size(), 4u);
+        EXPECT_EQ(fills[0].r, (JXRect{0, 0, 302, 180}));
+        EXPECT_EQ(fills[0].pen, 0);
+        EXPECT_EQ(fills[1].r, (JXRect{0, 3 * 18, 302, 18}));  // the selected row
+        EXPECT_EQ(fills[1].pen, JX_PEN_SELECT);
+        EXPECT_EQ(fills[fills.size() - 2].r, (JXRect{302, 0, 14, 180}));
+        EXPECT_EQ(fills[fills.size() - 2].pen, 9);
+        EXPECT_EQ(fills.back().r, (JXRect{304, 14, 10, 152}));  // six rows: the whole track
+        std::vector<std::string> texts;
+        for (const auto& t : drawn(list, G::DrawText))
+            texts.push_back(t.text + "@" + std::to_string(t.r.x) + "," + std::to_string(t.r.y));
+        EXPECT_EQ(texts, (std::vector<std::string>{"> ..@6,4", "> docs@6,22", "> Zed@6,40", "  a.txt@6,58",
+                                                   "2.0K@272,58", "  b.txt@6,76", "10@284,76", "  notes@6,94",
+                                                   "0@290,94"}));
+        auto arrows = drawn(list, G::FillTriangle);
+        ASSERT_EQ(arrows.size(), 2u);
+        EXPECT_EQ(arrows[0].values, (std::vector<int32_t>{309, 3, 305, 11, 313, 11}));
+        EXPECT_EQ(arrows[1].values, (std::vector<int32_t>{305, 169, 313, 169, 309, 177}));
+
+        JXView* header = panel->header();
+        auto slices = drawn(header, G::DrawTheme);
+        ASSERT_EQ(slices.size(), 2u);
+        EXPECT_EQ(slices[0].text, "header.pressed");
+        EXPECT_EQ(slices[0].r, (JXRect{0, 0, 228, 18}));
+        EXPECT_EQ(slices[1].text, "header");
+        EXPECT_EQ(slices[1].r, (JXRect{228, 0, 74, 18}));
+        auto up = drawn(header, G::FillTriangle);
+        ASSERT_EQ(up.size(), 1u);
+        EXPECT_EQ(up[0].values, (std::vector<int32_t>{214, 13, 222, 13, 218, 5}));
+        click(10 + 300, 85);  // Size
+        click(10 + 300, 85);  // Size again: descending
+    });
+    step([&] {
+        paint();
+        auto slices = drawn(panel->header(), G::DrawTheme);
+        ASSERT_EQ(slices.size(), 2u);
+        EXPECT_EQ(slices[0].text, "header");
+        EXPECT_EQ(slices[1].text, "header.pressed");
+        auto down = drawn(panel->header(), G::FillTriangle);
+        ASSERT_EQ(down.size(), 1u);
+        EXPECT_EQ(down[0].values, (std::vector<int32_t>{288, 5, 296, 5, 292, 13}));
+        click(kRecent[0], kRecent[1]);
+    });
+    step([&] {
+        paint();
+        // Recent entries are full paths without a size.
+        for (const auto& t : drawn(panel->list(), G::DrawText)) EXPECT_EQ(t.r.x, 6) << t.text;
+        click(kCancel[0], kCancel[1]);
+    });
+    Ref<JXFilePanel> seed = make<JXFilePanel>();
+    seed->addRecent("/r/one");
+    EXPECT_EQ(panel->run("Open", "/home"), nullptr);
+}
+
+// Views whose panel is gone draw their plain look and ignore the mouse.
+TEST_F(FilePanelTest, ViewsWithoutAPanelDrawPlainAndIgnoreClicks) {
+    Ref<JXFileListView> list = make<JXFileListView>();
+    Ref<JXFileHeader> header = make<JXFileHeader>();
+    {
+        Ref<JXFilePanel> p = make<JXFilePanel>();
+        list->setPanel(p);
+        header->setPanel(p);
+    }
+    EXPECT_EQ(list->panel(), nullptr);
+    Ref<JXWindow> w = make<JXWindow>();
+    Ref<JXView> root = make<JXView>();
+    w->open("bare", JXRect{0, 0, 400, 300}, root);
+    root->addSubview(header, JXRect{10, 10, 316, 18});
+    root->addSubview(list, JXRect{10, 28, 316, 180});
+    driver->graphics->clearCalls();
+    w->displayAll();
+    driver->flushPaints();
+    int listCalls = 0, arrows = 0;
+    for (const auto& c : driver->graphics->calls) {
+        if (c.origin == list->absoluteFrame()) {
+            ++listCalls;
+            EXPECT_EQ(c.r, (JXRect{0, 0, 302, 180}));
+        }
+        if (c.origin == header->absoluteFrame() && c.op == JXTestGraphics::FillTriangle) {
+            ++arrows;
+            EXPECT_EQ(c.values, (std::vector<int32_t>{214, 13, 222, 13, 218, 5}));
+        }
+    }
+    EXPECT_EQ(listCalls, 1);
+    EXPECT_EQ(arrows, 1);
+    Ref<JXEvent> e = make<JXEvent>();
+    e->kind = JXEventMouseDown;
+    e->x = 20, e->y = 40, e->handle = w->handle();
+    list->mouseDown(e);
+    header->mouseDown(e);
+    w->close();
+}
+
 }  // namespace
