@@ -160,6 +160,7 @@ int32_t JXJpeg::u16at(int32_t p) {
 void JXJpeg::resetBits() {
     bitBuf = 0;
     bitCnt = 0;
+    padCnt = 0;
     markerHit = false;
     exhausted = false;
 }
@@ -170,15 +171,19 @@ void JXJpeg::resetBits() {
 static inline __attribute__((always_inline)) void refillBits(JXJpeg* d) {
     while (d->bitCnt <= 56) {
         uint32_t b = 0;
-        if (!d->markerHit) {
+        if (d->markerHit) {
+            d->padCnt += 8;
+        } else {
             if (d->pos >= d->len) {
                 d->exhausted = true;
+                d->padCnt += 8;
             } else {
                 b = d->data[d->pos];
                 if (b == 0xFF) {
                     uint32_t next = d->pos + 1 < d->len ? d->data[d->pos + 1] : 0;
                     if (next != 0) {
                         d->markerHit = true;
+                        d->padCnt += 8;
                         b = 0;
                     } else {
                         d->pos += 2;
@@ -458,6 +463,12 @@ void JXJpeg::idct(JXJpegComp* c, int32_t bx, int32_t by) {
     }
 }
 
+void JXJpeg::flatBlock(JXJpegComp* c, int32_t bx, int32_t by) {
+    int32_t stride = c->bw * 8;
+    uint8_t* outRow = c->plane + (int64_t(by) * 8) * stride + int64_t(bx) * 8;
+    for (int r = 0; r < 8; r++, outRow += stride) std::memset(outRow, 128, 8);
+}
+
 // ---- segments --------------------------------------------------------------------------------------
 bool JXJpeg::readDQT(int32_t p, int32_t l) {
     int32_t end = p + l;
@@ -572,28 +583,46 @@ bool JXJpeg::readScan(int32_t p, int32_t l) {
         down = mcusY;
     }
     int64_t total = across * down;
+    // Once a read has gone past the entropy data, the rest of the interval is
+    // not decoded: its blocks are flat, as if they held no coefficients. Zero
+    // bits would decode to the same junk block after block, so a few bytes
+    // declaring a huge frame would otherwise buy seconds of work.
+    bool ended = false;
     for (int64_t m = 0; m < total && !bad; m++) {
         if (restartInterval > 0 && m > 0 && m % restartInterval == 0) {
             skipToMarker();
-            if (pos + 1 < len && data[pos] == 0xFF && data[pos + 1] >= 0xD0 && data[pos + 1] <= 0xD7)
-                pos += 2;
+            bool rst = pos + 1 < len && data[pos] == 0xFF && data[pos + 1] >= 0xD0 && data[pos + 1] <= 0xD7;
+            if (rst) pos += 2;
             resetBits();
             for (int i = 0; i < ns; i++) sc[i]->pred = 0;
+            // Data resumes only after a restart marker; any other marker
+            // leaves the scan without data.
+            if (rst) ended = false;
         }
         int32_t mx = int32_t(m % across), my = int32_t(m / across);
         if (ns == 1) {
-            decodeBlock(sc[0]);
-            if (!bad) idct(sc[0], mx, my);
+            if (ended) flatBlock(sc[0], mx, my);
+            else {
+                decodeBlock(sc[0]);
+                if (!bad) idct(sc[0], mx, my);
+            }
         } else {
             for (int i = 0; i < ns && !bad; i++) {
                 JXJpegComp* c = sc[i];
                 for (int by = 0; by < c->v && !bad; by++)
                     for (int bx = 0; bx < c->h && !bad; bx++) {
+                        if (ended) {
+                            flatBlock(c, mx * c->h + bx, my * c->v + by);
+                            continue;
+                        }
                         decodeBlock(c);
                         if (!bad) idct(c, mx * c->h + bx, my * c->v + by);
                     }
             }
         }
+        // Input that ends without a marker fails the decode whatever follows.
+        if (exhausted) return false;
+        if (pastData()) ended = true;
     }
     bool ranOut = exhausted;
     skipToMarker();

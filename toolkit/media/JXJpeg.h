@@ -87,6 +87,12 @@ public:
     int32_t decodeHuff(const JXJpegHuff* t);
     void decodeBlock(JXJpegComp* c);
     void idct(JXJpegComp* c, int32_t bx, int32_t by);
+    // Writes the flat block (all samples 128) that a block with no
+    // coefficients decodes to.
+    void flatBlock(JXJpegComp* c, int32_t bx, int32_t by);
+    // Whether a read has gone past the scan's real entropy bits into the
+    // zero bits fed after a marker or the end of the input.
+    bool pastData() const { return (markerHit || exhausted) && bitCnt < padCnt; }
     bool readDQT(int32_t p, int32_t l);
     bool readDHT(int32_t p, int32_t l);
     bool readSOF(int32_t p, int32_t l);
@@ -114,6 +120,8 @@ public:
     int32_t bitCnt = 0;
     bool markerHit = false;
     bool exhausted = false;
+    // Zero bits at the bottom of bitBuf that stand for no input.
+    int32_t padCnt = 0;
     int32_t blk[64] = {};
     int32_t blkMax = 0;  // largest magnitude in blk, which picks the IDCT's precision
     // Positions of blk written by the last block, cleared before the next one.
