@@ -8,6 +8,12 @@
 //
 // Sections: inputs · peers · inflate · PNG decode · PNG encode · JPEG decode ·
 // ratio report.
+// Ours first: libpng's header defines macros named like our filter constants.
+#include "toolkit/media/JXInflate.h"
+#include "toolkit/media/JXJpeg.h"
+#include "toolkit/media/JXPng.h"
+#include "toolkit/media/JXPngEncode.h"
+
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <libdeflate.h>
@@ -25,10 +31,6 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/media/JXInflate.h"
-#include "toolkit/media/JXJpeg.h"
-#include "toolkit/media/JXPng.h"
-#include "toolkit/media/JXPngEncode.h"
 
 namespace {
 
