@@ -5,6 +5,7 @@
 // upsampling · output · entry point.
 #include "toolkit/media/JXJpeg.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -132,6 +133,8 @@ JXJpeg::JXJpeg() {
 }
 
 void JXJpeg::dealloc() {
+    std::free(flatRowBuf);
+    flatRowBuf = nullptr;
     for (auto& t : tabs) t = nullptr;
     for (auto& c : comps) c = nullptr;
     Object::dealloc();
@@ -567,6 +570,7 @@ bool JXJpeg::readScan(int32_t p, int32_t l) {
         found->ta = tdta & 15;
         found->pred = 0;
         found->covered = true;
+        found->flatFrom = 0x7FFFFFFF;
         sc[i] = found;
     }
     pos = p + l;
@@ -622,7 +626,31 @@ bool JXJpeg::readScan(int32_t p, int32_t l) {
         }
         // Input that ends without a marker fails the decode whatever follows.
         if (exhausted) return false;
-        if (pastData()) ended = true;
+        if (!ended && pastData()) {
+            ended = true;
+            // Unless a restart marker follows, nothing more of this scan is
+            // decoded: the rest of this row of MCUs is written flat, and the
+            // rows below are only marked, so they cost neither time nor memory.
+            bool rstNext = restartInterval > 0 && pos + 1 < len && data[pos] == 0xFF && data[pos + 1] >= 0xD0 &&
+                           data[pos + 1] <= 0xD7;
+            if (!rstNext) {
+                int64_t rowEnd = (m / across + 1) * across;
+                for (int64_t k = m + 1; k < rowEnd && k < total; k++) {
+                    int32_t kx = int32_t(k % across), ky = int32_t(k / across);
+                    for (int i = 0; i < ns; i++) {
+                        JXJpegComp* c = sc[i];
+                        if (ns == 1) {
+                            flatBlock(c, kx, ky);
+                            continue;
+                        }
+                        for (int by = 0; by < c->v; by++)
+                            for (int bx = 0; bx < c->h; bx++) flatBlock(c, kx * c->h + bx, ky * c->v + by);
+                    }
+                }
+                for (int i = 0; i < ns; i++) sc[i]->flatFrom = int32_t(my + 1) * (ns == 1 ? 1 : sc[i]->v);
+                break;
+            }
+        }
     }
     bool ranOut = exhausted;
     skipToMarker();
@@ -689,6 +717,10 @@ struct Fancy {
     int32_t rh = 0, rv = 0, w = 0, t = 0, istride = 0;
     const uint8_t* plane = nullptr;
     int32_t* sums = nullptr;  // w column sums, for (2, 2)
+    int32_t flatRow = 0x7FFFFFFF;      // first sample row that reads as 128
+    const uint8_t* flat = nullptr;     // a row of 128s, when flatRow is in the plane
+
+    const uint8_t* src(int32_t r) const { return r >= flatRow ? flat : plane + int64_t(r) * istride; }
 
     // Whether the component's ratio is one the filter handles.
     bool setUp(const JXJpeg* d, const JXJpegComp* c) {
@@ -698,6 +730,11 @@ struct Fancy {
         t = int32_t((int64_t(d->height) * c->v + d->vmax - 1) / d->vmax);
         istride = c->bw * 8;
         plane = c->plane;
+        if (c->flatFrom < c->bh) {
+            flatRow = c->flatFrom * 8;
+            flat = d->flatRowBuf;
+            if (!flat) return false;
+        }
         bool ok = (rh == 2 && rv == 1) || (rh == 1 && rv == 2) || (rh == 2 && rv == 2);
         return ok && !(rh == 2 && w < 3);
     }
@@ -707,7 +744,7 @@ struct Fancy {
     // w entries for (2, 2).
     void row(int32_t y, uint8_t* o) const {
         if (rv == 1) {
-            const uint8_t* s = plane + int64_t(y) * istride;
+            const uint8_t* s = src(y);
             o[0] = s[0];
             for (int32_t j = 0; j < w - 1; j++) {
                 o[2 * j + 1] = uint8_t((3 * s[j] + s[j + 1] + 2) >> 2);
@@ -718,9 +755,9 @@ struct Fancy {
         }
         int32_t r = y >> 1;
         bool lower = y & 1;
-        const uint8_t* s = plane + int64_t(r) * istride;
+        const uint8_t* s = src(r);
         int32_t nr = lower ? (r < t - 1 ? r + 1 : r) : (r > 0 ? r - 1 : r);
-        const uint8_t* n = plane + int64_t(nr) * istride;
+        const uint8_t* n = src(nr);
         if (rh == 1) {
             int32_t bias = lower ? 2 : 1;
             for (int32_t k = 0; k < w; k++) o[k] = uint8_t((3 * s[k] + n[k] + bias) >> 2);
@@ -739,7 +776,18 @@ struct Fancy {
 
 }  // namespace
 
+bool JXJpeg::prepareFlat() {
+    int64_t need = 0;
+    for (int i = 0; i < ncomp; i++)
+        if (comp(i)->flatFrom < comp(i)->bh && int64_t(comp(i)->bw) * 8 > need) need = int64_t(comp(i)->bw) * 8;
+    if (need == 0 || flatRowBuf) return true;
+    flatRowBuf = static_cast<uint8_t*>(std::malloc(size_t(need)));
+    if (flatRowBuf) std::memset(flatRowBuf, 128, size_t(need));
+    return flatRowBuf != nullptr;
+}
+
 uint8_t* JXJpeg::fancyPlane(JXJpegComp* c, int32_t* outStride) {
+    if (!prepareFlat()) return nullptr;
     Fancy f;
     if (!f.setUp(this, c)) return nullptr;
     int32_t ostride = f.stride();
@@ -759,9 +807,18 @@ uint8_t* JXJpeg::fancyPlane(JXJpegComp* c, int32_t* outStride) {
 
 // ---- output ----------------------------------------------------------------------------------------------
 bool JXJpeg::image(JXPixelTarget& target) {
+    if (!prepareFlat()) return false;
     uint32_t* px = target.pixelsFor(width, height);
     if (!px) return false;
     int32_t nc = ncomp;
+    // Output rows from here down read only flat rows of every component
+    // (allowing for the upsampling filter's row above): mid-grey.
+    int64_t flatOut = 0;
+    for (int i = 0; i < nc; i++) {
+        JXJpegComp* c = comp(i);
+        int64_t from = c->flatFrom < c->bh ? (int64_t(c->flatFrom) * 8 + 1) * vmax / c->v + vmax : int64_t(height);
+        if (from > flatOut) flatOut = from;
+    }
     for (int i = 0; i < nc; i++)
         if (!comp(i)->covered) std::memset(comp(i)->plane, 0, size_t(comp(i)->bw) * comp(i)->bh * 64);
     // Per component: the triangle filter row by row, or the component's own
@@ -801,6 +858,10 @@ bool JXJpeg::image(JXPixelTarget& target) {
     }
     const uint8_t* clamp = gJpegClampTab + 256;
     for (int32_t y = 0; y < height && ok; y++) {
+        if (y >= flatOut) {
+            std::fill_n(px + int64_t(y) * width, width, 0xFF808080u);
+            continue;
+        }
         const uint8_t* row[3];
         for (int i = 0; i < nc; i++) {
             JXJpegComp* c = comp(i);
@@ -808,7 +869,8 @@ bool JXJpeg::image(JXPixelTarget& target) {
                 fancy[i].row(y, rowBuf[i]);
                 row[i] = rowBuf[i];
             } else {
-                const uint8_t* src = c->plane + (int64_t(y) * c->v / vmax) * (c->bw * 8);
+                const int64_t r = int64_t(y) * c->v / vmax;
+                const uint8_t* src = r >= int64_t(c->flatFrom) * 8 ? flatRowBuf : c->plane + r * (c->bw * 8);
                 if (xmap[i]) {
                     uint8_t* t = rowBuf[i];
                     const int32_t* m = xmap[i];

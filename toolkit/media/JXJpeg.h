@@ -51,6 +51,9 @@ public:
     // Whether a scan has written the plane; a plane no scan reached reads as
     // zeros, and is cleared only then.
     bool covered = false;
+    // Block rows from here down were left flat by a scan whose data ended:
+    // they are never written, and read as 128.
+    int32_t flatFrom = 0x7FFFFFFF;
 
 protected:
     void dealloc() override;
@@ -103,6 +106,9 @@ public:
     // The upsampled plane (malloc'ed, the caller frees it) or null.
     uint8_t* fancyPlane(JXJpegComp* c, int32_t* outStride);
     bool image(JXPixelTarget& target);
+    // Makes flatRowBuf (a plane row of 128s) when a component has flat rows;
+    // false when memory runs out.
+    bool prepareFlat();
 
     const uint8_t* data = nullptr;
     int32_t len = 0;
@@ -127,6 +133,7 @@ public:
     // Positions of blk written by the last block, cleared before the next one.
     uint8_t blkUsed[64] = {};
     int32_t blkUsedCount = 0;
+    uint8_t* flatRowBuf = nullptr;
 
 protected:
     void dealloc() override;
