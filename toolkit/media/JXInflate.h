@@ -108,9 +108,10 @@ public:
     int32_t distSyms[32] = {};
     // Literal/length and distance decoding tables of the current dynamic
     // block: a primary table indexed by the next bits, then subtables for
-    // longer codes; sized for the largest any valid code set needs.
-    uint32_t litTab[2048 + 1024] = {};
-    uint32_t distTab[256 + 512] = {};
+    // longer codes; sized for the largest any valid code set needs. Built
+    // before any read, so left uninitialised (a decoder is made per stream).
+    uint32_t litTab[2048 + 1024];
+    uint32_t distTab[256 + 512];
     int32_t limit = kDefaultLimit;
     bool stopAtLimit = false;
     bool full = false;  // stopped at the limit
