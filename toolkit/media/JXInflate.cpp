@@ -555,9 +555,11 @@ bool JXInflate::codesWith(const uint32_t* lt, const uint32_t* dt) {
     int32_t bc = bitCnt, ip = inPos, ol = outLen;
     const uint8_t* in = src;
     const int32_t il = inLen;
+    uint8_t* ob = out;
+    int32_t oc = outCap;
     bool ok = true;
 #define JX_INF_SAVE() (bitBuf = bb, bitCnt = bc, inPos = ip, outLen = ol)
-#define JX_INF_LOAD() (bb = bitBuf, bc = bitCnt, ip = inPos, ol = outLen)
+#define JX_INF_LOAD() (bb = bitBuf, bc = bitCnt, ip = inPos, ol = outLen, ob = out, oc = outCap)
 #define JX_INF_FAIL() \
     do {              \
         ok = false;   \
@@ -594,7 +596,7 @@ bool JXInflate::codesWith(const uint32_t* lt, const uint32_t* dt) {
         if (kind == kLit) {
             bb >>= cl;
             bc -= int32_t(cl);
-            if (ol >= outCap) {
+            if (ol >= oc) {
                 JX_INF_SAVE();
                 const bool grown = grow(int64_t(ol) + 1);
                 JX_INF_LOAD();
@@ -604,7 +606,15 @@ bool JXInflate::codesWith(const uint32_t* lt, const uint32_t* dt) {
                     goto done;
                 }
             }
-            out[ol++] = uint8_t(e >> 16);
+            ob[ol++] = uint8_t(e >> 16);
+            // Literals come in runs: a second one from the same refill when
+            // its code is in the primary table and the bits are there.
+            e = lt[bb & ((1u << kLitBits) - 1)];
+            if (((e >> 5) & 7) == kLit && int32_t(e & 31) <= bc && ol < oc) {
+                bb >>= e & 31;
+                bc -= int32_t(e & 31);
+                ob[ol++] = uint8_t(e >> 16);
+            }
             continue;
         }
         if (kind == kEob) {
@@ -628,7 +638,7 @@ bool JXInflate::codesWith(const uint32_t* lt, const uint32_t* dt) {
         bb >>= total;
         bc -= int32_t(total);
         if (dist > ol) JX_INF_FAIL();
-        if (int64_t(ol) + length > outCap) {
+        if (int64_t(ol) + length > oc) {
             JX_INF_SAVE();
             bool grown = grow(int64_t(ol) + length);
             if (!grown) {
@@ -636,8 +646,10 @@ bool JXInflate::codesWith(const uint32_t* lt, const uint32_t* dt) {
                 length = limit - ol;
                 full = true;
             }
+            ob = out;
+            oc = outCap;
         }
-        uint8_t* o = out + ol;
+        uint8_t* o = ob + ol;
         const uint8_t* s = o - dist;
         if (dist >= 16) {
             // Each 16-byte step reads only bytes written before it; the
