@@ -21,6 +21,12 @@ inline bool jxMediaSizeAllowed(int64_t w, int64_t h) {
            w * h <= kJXMediaMaxPixels;
 }
 
+// Whether the codecs run their vector code (SSE2 row filters and the like)
+// where the CPU has it: on by default. Turned off, every codec runs its
+// scalar code, which gives byte-identical output; tests compare the two.
+JX_API bool jxMediaVectorCode();
+JX_API void jxMediaSetVectorCode(bool on);
+
 // Asked once, when the decoded data is known to be complete enough, for a
 // zero-filled buffer of w * h pixel words (0xAARRGGBB, row-major, top row
 // first); null refuses the image.
