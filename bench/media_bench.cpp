@@ -8,6 +8,12 @@
 //
 // Sections: inputs · peers · inflate · PNG decode · PNG encode · JPEG decode ·
 // ratio report.
+// Ours first: libpng's header defines macros named like our filter constants.
+#include "toolkit/media/JXInflate.h"
+#include "toolkit/media/JXJpeg.h"
+#include "toolkit/media/JXPng.h"
+#include "toolkit/media/JXPngEncode.h"
+
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <libdeflate.h>
@@ -25,10 +31,6 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/media/JXInflate.h"
-#include "toolkit/media/JXJpeg.h"
-#include "toolkit/media/JXPng.h"
-#include "toolkit/media/JXPngEncode.h"
 
 namespace {
 
@@ -89,6 +91,24 @@ Bytes textCorpus(size_t n) {
     }
     out.resize(n);
     return out;
+}
+
+// The concatenated IDAT bodies of a PNG file: one zlib stream.
+Bytes idatOf(const Bytes& png) {
+    Bytes z;
+    for (size_t p = 8; p + 12 <= png.size();) {
+        const size_t len = size_t(png[p]) << 24 | size_t(png[p + 1]) << 16 | size_t(png[p + 2]) << 8 | png[p + 3];
+        if (std::memcmp(&png[p + 4], "IDAT", 4) == 0) z.insert(z.end(), png.begin() + long(p + 8), png.begin() + long(p + 8 + len));
+        p += len + 12;
+    }
+    return z;
+}
+
+// Filtered scanline bytes of an 8-bit RGB or RGBA PNG file.
+size_t rawSizeOf(const Bytes& png) {
+    auto be = [&](size_t p) { return size_t(png[p]) << 24 | size_t(png[p + 1]) << 16 | size_t(png[p + 2]) << 8 | png[p + 3]; };
+    const size_t w = be(16), h = be(20), ch = png[25] == 6 ? 4 : 3;
+    return (w * ch + 1) * h;
 }
 
 Bytes zlibCompress(const Bytes& in, int level) {
@@ -239,6 +259,18 @@ struct Inputs {
     Bytes screenPng = libpngEncode(screen);
     Bytes photoJpg = turboEncode(photo, TJSAMP_420, 85);
     Bytes screenJpg = turboEncode(screen, TJSAMP_444, 90);
+    // The zlib streams inside the two PNG files, with their decoded sizes.
+    Bytes photoIdat = idatOf(photoPng), screenIdat = idatOf(screenPng);
+    size_t photoRaw = rawSizeOf(photoPng), screenRaw = rawSizeOf(screenPng);
+    // Photos at two sizes, 4:2:0 and 4:4:4, quality 75 and 90 (see jpegCase).
+    Image photoVga = ::photo(640, 480), photoHd = ::photo(1920, 1080);
+    std::vector<Bytes> jpegMatrix = [this] {
+        std::vector<Bytes> v;
+        for (const Image* im : {&photoVga, &photoHd})
+            for (int samp : {TJSAMP_420, TJSAMP_444})
+                for (int q : {75, 90}) v.push_back(turboEncode(*im, samp, q));
+        return v;
+    }();
 };
 
 const Inputs& in() {
@@ -293,6 +325,48 @@ BENCHMARK(Inflate_Text_Jaxtor)->Unit(benchmark::kMillisecond);
 BENCHMARK(Inflate_Text_Zlib)->Unit(benchmark::kMillisecond);
 BENCHMARK(Inflate_Text_Libdeflate)->Unit(benchmark::kMillisecond);
 
+// The image data of the photo's (0) and the screenshot's (1) PNG file.
+const Bytes& idatOfArg(int which) { return which == 0 ? in().photoIdat : in().screenIdat; }
+size_t rawOfArg(int which) { return which == 0 ? in().photoRaw : in().screenRaw; }
+
+void Inflate_Idat_Jaxtor(benchmark::State& st) {
+    const Bytes& z = idatOfArg(int(st.range(0)));
+    const size_t raw = rawOfArg(int(st.range(0)));
+    for (auto _ : st) {
+        Ref<JXInflate> d = make<JXInflate>();
+        d->reserve(int32_t(raw));
+        if (!d->run(z.data(), int32_t(z.size())) || size_t(d->length()) != raw) st.SkipWithError("inflate failed");
+        benchmark::DoNotOptimize(d->bytes());
+    }
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(raw));
+}
+void Inflate_Idat_Zlib(benchmark::State& st) {
+    const Bytes& z = idatOfArg(int(st.range(0)));
+    Bytes out(rawOfArg(int(st.range(0))));
+    for (auto _ : st) {
+        uLongf n = uLongf(out.size());
+        if (uncompress(out.data(), &n, z.data(), uLong(z.size())) != Z_OK || n != out.size())
+            st.SkipWithError("zlib failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(out.size()));
+}
+void Inflate_Idat_Libdeflate(benchmark::State& st) {
+    const Bytes& z = idatOfArg(int(st.range(0)));
+    Bytes out(rawOfArg(int(st.range(0))));
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    for (auto _ : st) {
+        if (libdeflate_zlib_decompress(d, z.data(), z.size(), out.data(), out.size(), nullptr) != LIBDEFLATE_SUCCESS)
+            st.SkipWithError("libdeflate failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    libdeflate_free_decompressor(d);
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(out.size()));
+}
+BENCHMARK(Inflate_Idat_Jaxtor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Inflate_Idat_Zlib)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Inflate_Idat_Libdeflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // ---- PNG decode --------------------------------------------------------------------------------
 const Bytes& pngOf(int which) { return which == 0 ? in().photoPng : in().screenPng; }
 
@@ -326,7 +400,9 @@ BENCHMARK(PngDecode_Libpng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(PngDecode_Spng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // ---- PNG encode ---------------------------------------------------------------------------------
-const Image& imageOf(int which) { return which == 0 ? in().photo : in().screen; }
+const Image& imageOf(int which) {
+    return which == 0 ? in().photo : which == 1 ? in().screen : which < 6 ? in().photoVga : in().photoHd;
+}
 
 void PngEncode_Jaxtor(benchmark::State& st) {
     const Image& im = imageOf(int(st.range(0)));
@@ -348,7 +424,12 @@ BENCHMARK(PngEncode_Jaxtor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(PngEncode_Libpng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // ---- JPEG decode ---------------------------------------------------------------------------------
-const Bytes& jpgOf(int which) { return which == 0 ? in().photoJpg : in().screenJpg; }
+// Argument 0: the photo (1024 x 768, 4:2:0, q85); 1: the screenshot (4:4:4,
+// q90); 2 + k: photo k of the matrix, k = size * 4 + (4:4:4) * 2 + (q90):
+// 2-5 at 640 x 480, 6-9 at 1920 x 1080.
+const Bytes& jpgOf(int which) {
+    return which == 0 ? in().photoJpg : which == 1 ? in().screenJpg : in().jpegMatrix[size_t(which - 2)];
+}
 
 void JpegDecode_Jaxtor(benchmark::State& st) {
     const Bytes& f = jpgOf(int(st.range(0)));
@@ -375,9 +456,9 @@ void turboBench(benchmark::State& st, Turbo& tj) {
 }
 void JpegDecode_TurboSimd(benchmark::State& st) { turboBench(st, turboSimd()); }
 void JpegDecode_TurboScalar(benchmark::State& st) { turboBench(st, turboScalar()); }
-BENCHMARK(JpegDecode_Jaxtor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(JpegDecode_TurboSimd)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(JpegDecode_TurboScalar)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(JpegDecode_Jaxtor)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
+BENCHMARK(JpegDecode_TurboSimd)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
+BENCHMARK(JpegDecode_TurboScalar)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 
 // ---- ratio report ----------------------------------------------------------------------------------
 // Console output as usual, plus the time of each of our benchmarks divided by
@@ -398,6 +479,10 @@ public:
         } pairs[] = {
             {"Inflate_Text_Jaxtor", "Inflate_Text_Zlib"},
             {"Inflate_Text_Jaxtor", "Inflate_Text_Libdeflate"},
+            {"Inflate_Idat_Jaxtor/0", "Inflate_Idat_Zlib/0"},
+            {"Inflate_Idat_Jaxtor/1", "Inflate_Idat_Zlib/1"},
+            {"Inflate_Idat_Jaxtor/0", "Inflate_Idat_Libdeflate/0"},
+            {"Inflate_Idat_Jaxtor/1", "Inflate_Idat_Libdeflate/1"},
             {"PngDecode_Jaxtor/0", "PngDecode_Libpng/0"},
             {"PngDecode_Jaxtor/1", "PngDecode_Libpng/1"},
             {"PngDecode_Jaxtor/0", "PngDecode_Spng/0"},
@@ -408,8 +493,17 @@ public:
             {"JpegDecode_Jaxtor/1", "JpegDecode_TurboScalar/1"},
             {"JpegDecode_Jaxtor/0", "JpegDecode_TurboSimd/0"},
             {"JpegDecode_Jaxtor/1", "JpegDecode_TurboSimd/1"},
+            {"JpegDecode_Jaxtor/2", "JpegDecode_TurboSimd/2"},
+            {"JpegDecode_Jaxtor/3", "JpegDecode_TurboSimd/3"},
+            {"JpegDecode_Jaxtor/4", "JpegDecode_TurboSimd/4"},
+            {"JpegDecode_Jaxtor/5", "JpegDecode_TurboSimd/5"},
+            {"JpegDecode_Jaxtor/6", "JpegDecode_TurboSimd/6"},
+            {"JpegDecode_Jaxtor/7", "JpegDecode_TurboSimd/7"},
+            {"JpegDecode_Jaxtor/8", "JpegDecode_TurboSimd/8"},
+            {"JpegDecode_Jaxtor/9", "JpegDecode_TurboSimd/9"},
         };
-        std::printf("\nCPU time ratios (ours / peer; below 1.00 is faster; /0 photo, /1 screenshot):\n");
+        std::printf("\nCPU time ratios (ours / peer; below 1.00 is faster; /0 photo, /1 screenshot;\n"
+                    "JPEG /2../9: 640x480 then 1920x1080, each 4:2:0 q75, 4:2:0 q90, 4:4:4 q75, 4:4:4 q90):\n");
         for (auto& p : pairs) {
             auto a2 = times.find(p.ours), b2 = times.find(p.peer);
             if (a2 == times.end() || b2 == times.end()) continue;

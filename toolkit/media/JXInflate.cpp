@@ -324,6 +324,120 @@ static inline int32_t decodeFast(JXInflate* d, const uint16_t* fast, const int32
 int32_t JXInflate::decodeLit() { return decodeFast(this, fastLit, litCounts, litSyms); }
 int32_t JXInflate::decodeDist() { return decodeFast(this, fastDist, distCounts, distSyms); }
 
+// ---- two-level tables -------------------------------------------------------------------
+// An entry answers the next bits of the input at once: what the code means
+// (a literal, a length or distance with its base, the block's end, a pointer
+// to a subtable for codes longer than the primary table's bits, or no code at
+// all) and how many bits the code and its extra bits take, so most symbols,
+// extra bits included, cost one lookup.
+//   bits 0-4 code length (in a subtable, the bits past the primary index)
+//   bits 5-7 kind
+//   bits 8-13 code length plus extra bits (for a subtable pointer: its index bits)
+//   bits 16-31 literal, base value, or subtable start
+namespace {
+
+enum : uint32_t { kLit = 0, kLen = 1, kEob = 2, kSub = 3, kBad = 4 };
+constexpr int32_t kLitBits = 11, kDistBits = 8;
+constexpr int32_t kLitTabSize = 2048 + 1024, kDistTabSize = 256 + 512;
+
+constexpr uint32_t entry(uint32_t kind, uint32_t value, uint32_t codeLen, uint32_t total) {
+    return value << 16 | total << 8 | kind << 5 | codeLen;
+}
+constexpr uint32_t kBadEntry = entry(kBad, 0, 0, 0);
+
+uint32_t litEntry(int32_t sym, int32_t len) {
+    if (sym < 256) return entry(kLit, uint32_t(sym), uint32_t(len), uint32_t(len));
+    if (sym == 256) return entry(kEob, 0, uint32_t(len), uint32_t(len));
+    if (sym <= 285) return entry(kLen, kLenBase[sym - 257], uint32_t(len), uint32_t(len + kLenExtra[sym - 257]));
+    return kBadEntry;
+}
+
+uint32_t distEntry(int32_t sym, int32_t len) {
+    if (sym < 30) return entry(kLen, kDstBase[sym], uint32_t(len), uint32_t(len + kDstExtra[sym]));
+    return kBadEntry;
+}
+
+uint32_t reverseBits(uint32_t c, int32_t n) {
+    uint32_t r = 0;
+    for (int32_t k = 0; k < n; k++) r |= ((c >> k) & 1u) << (n - 1 - k);
+    return r;
+}
+
+// Fills table (cap entries) from a code already checked by buildCanonical:
+// counts per length and the symbols sorted by length, then value. Subtables
+// are sized as zlib's inflate sizes them, for the longest code sharing their
+// prefix; false if the code would need more room than cap.
+bool buildTable(uint32_t* table, int32_t cap, int32_t tb, const int32_t* counts, const int32_t* syms,
+                uint32_t (*make)(int32_t, int32_t)) {
+    for (int32_t i = 0; i < (1 << tb); i++) table[i] = kBadEntry;
+    int32_t next = 1 << tb;
+    int32_t left[16];
+    std::memcpy(left, counts, sizeof left);
+    uint32_t code = 0;
+    int32_t k = 0, curPrefix = -1, subStart = 0, subBits = 0;
+    for (int32_t L = 1; L <= 15; L++, code <<= 1) {
+        for (int32_t j = 0; j < counts[L]; j++, code++, k++) {
+            const int32_t sym = syms[k];
+            if (L <= tb) {
+                const uint32_t e = make(sym, L);
+                for (uint32_t i = reverseBits(code, L); i < (1u << tb); i += 1u << L) table[i] = e;
+            } else {
+                const int32_t prefix = int32_t(code >> (L - tb));
+                if (prefix != curPrefix) {
+                    int32_t cur = L - tb, room = 1 << cur;
+                    while (cur + tb < 15) {
+                        room -= left[cur + tb];
+                        if (room <= 0) break;
+                        cur++;
+                        room <<= 1;
+                    }
+                    subBits = cur;
+                    subStart = next;
+                    next += 1 << cur;
+                    if (next > cap) return false;
+                    for (int32_t i = 0; i < (1 << cur); i++) table[subStart + i] = kBadEntry;
+                    table[reverseBits(uint32_t(prefix), tb)] = entry(kSub, uint32_t(subStart), uint32_t(tb), uint32_t(subBits));
+                    curPrefix = prefix;
+                }
+                const int32_t n = L - tb;
+                if (n > subBits) return false;
+                const uint32_t e = make(sym, n);
+                for (uint32_t i = reverseBits(code & ((1u << n) - 1), n); i < (1u << subBits); i += 1u << n)
+                    table[subStart + int32_t(i)] = e;
+            }
+            left[L]--;
+        }
+    }
+    return true;
+}
+
+// The fixed code's tables, built once.
+struct FixedTables {
+    uint32_t lit[kLitTabSize];
+    uint32_t dist[kDistTabSize];
+    FixedTables() {
+        uint8_t lens[PNG_MAXSYMS];
+        std::memset(lens, 8, 144);
+        std::memset(lens + 144, 9, 112);
+        std::memset(lens + 256, 7, 24);
+        std::memset(lens + 280, 8, 8);
+        int32_t counts[16], offs[17], syms[PNG_MAXSYMS];
+        buildCanonical(lens, PNG_MAXSYMS, counts, offs, syms, false);
+        buildTable(lit, kLitTabSize, kLitBits, counts, syms, litEntry);
+        uint8_t dl[32];
+        std::memset(dl, 5, 32);
+        buildCanonical(dl, 32, counts, offs, syms, true);
+        buildTable(dist, kDistTabSize, kDistBits, counts, syms, distEntry);
+    }
+};
+
+const FixedTables& fixedCode() {
+    static const FixedTables t;
+    return t;
+}
+
+}  // namespace
+
 // ---- blocks ---------------------------------------------------------------------------
 bool JXInflate::stored() {
     align();
@@ -420,70 +534,144 @@ bool JXInflate::dynamic() {
     }
     if (err) return false;
     if (!build(lens, hlit)) return false;
-    buildFast(lens, hlit, true);
-    saveLit(hlit);
     uint8_t dl[30] = {};
     for (int32_t j = 0; j < hdist; j++) dl[j] = lens[hlit + j];
-    buildFast(dl, 30, false);
-    return buildDist(dl, 30);
+    if (!buildDist(dl, 30)) return false;
+    if (!buildTable(litTab, kLitTabSize, kLitBits, counts, syms, litEntry) ||
+        !buildTable(distTab, kDistTabSize, kDistBits, distCounts, distSyms, distEntry)) {
+        err = true;
+        return false;
+    }
+    return true;
 }
 
-bool JXInflate::codes() {
+bool JXInflate::codes() { return codesWith(litTab, distTab); }
+
+// The block loop keeps the bit reader and output in locals (stores through a
+// byte pointer would otherwise force the members back to memory on every
+// symbol) and writes them back whenever it leaves or calls out.
+bool JXInflate::codesWith(const uint32_t* lt, const uint32_t* dt) {
+    uint64_t bb = bitBuf;
+    int32_t bc = bitCnt, ip = inPos, ol = outLen;
+    const uint8_t* in = src;
+    const int32_t il = inLen;
+    uint8_t* ob = out;
+    int32_t oc = outCap;
+    bool ok = true;
+#define JX_INF_SAVE() (bitBuf = bb, bitCnt = bc, inPos = ip, outLen = ol)
+#define JX_INF_LOAD() (bb = bitBuf, bc = bitCnt, ip = inPos, ol = outLen, ob = out, oc = outCap)
+#define JX_INF_FAIL() \
+    do {              \
+        ok = false;   \
+        goto done;    \
+    } while (0)
     for (;;) {
-        refillBits(this);
-        int32_t sym = decodeLit();
-        if (sym < 0) return false;
-        if (sym < 256) {
-            if (outLen >= outCap && !grow(int64_t(outLen) + 1)) {
-                if (!stopAtLimit) {
-                    err = true;
-                    return false;
-                }
-                full = true;
-                return true;
+        // At least 56 bits: a literal/length code with its extra bits and a
+        // distance code with its extra bits need at most 48.
+        if (il - ip >= 8) {
+            uint64_t v;
+            std::memcpy(&v, in + ip, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            v = __builtin_bswap64(v);
+#endif
+            bb |= v << bc;
+            ip += (63 - bc) >> 3;
+            bc |= 56;
+        } else {
+            while (bc <= 56 && ip < il) {
+                bb |= uint64_t(in[ip++]) << bc;
+                bc += 8;
             }
-            out[outLen++] = uint8_t(sym);
+        }
+        uint32_t e = lt[bb & ((1u << kLitBits) - 1)];
+        if (((e >> 5) & 7) == kSub) {
+            if (bc < kLitBits) JX_INF_FAIL();
+            bb >>= kLitBits;
+            bc -= kLitBits;
+            e = lt[(e >> 16) + (bb & ((1u << ((e >> 8) & 63)) - 1))];
+        }
+        uint32_t cl = e & 31, total = (e >> 8) & 63, kind = (e >> 5) & 7;
+        // A code longer than the bits left: the input ended inside it.
+        if (kind == kBad || int32_t(total) > bc) JX_INF_FAIL();
+        if (kind == kLit) {
+            bb >>= cl;
+            bc -= int32_t(cl);
+            if (ol >= oc) {
+                JX_INF_SAVE();
+                const bool grown = grow(int64_t(ol) + 1);
+                JX_INF_LOAD();
+                if (!grown) {
+                    if (!stopAtLimit) JX_INF_FAIL();
+                    full = true;
+                    goto done;
+                }
+            }
+            ob[ol++] = uint8_t(e >> 16);
+            // Literals come in runs: a second one from the same refill when
+            // its code is in the primary table and the bits are there.
+            e = lt[bb & ((1u << kLitBits) - 1)];
+            if (((e >> 5) & 7) == kLit && int32_t(e & 31) <= bc && ol < oc) {
+                bb >>= e & 31;
+                bc -= int32_t(e & 31);
+                ob[ol++] = uint8_t(e >> 16);
+            }
             continue;
         }
-        if (sym == 256) return true;
-        if (sym > 285) {
-            err = true;
-            return false;
+        if (kind == kEob) {
+            bb >>= cl;
+            bc -= int32_t(cl);
+            goto done;
         }
-        int32_t li = sym - 257;
-        int32_t length = kLenBase[li] + int32_t(take(kLenExtra[li]));
-        int32_t d = decodeDist();
-        if (d < 0) return false;
-        if (d > 29) {
-            err = true;
-            return false;
+        int32_t length = int32_t(e >> 16) + int32_t((bb & ((uint64_t(1) << total) - 1)) >> cl);
+        bb >>= total;
+        bc -= int32_t(total);
+        e = dt[bb & ((1u << kDistBits) - 1)];
+        if (((e >> 5) & 7) == kSub) {
+            if (bc < kDistBits) JX_INF_FAIL();
+            bb >>= kDistBits;
+            bc -= kDistBits;
+            e = dt[(e >> 16) + (bb & ((1u << ((e >> 8) & 63)) - 1))];
         }
-        int32_t dist = kDstBase[d] + int32_t(take(kDstExtra[d]));
-        if (err || dist > outLen) {
-            err = true;
-            return false;
-        }
-        if (int64_t(outLen) + length > outCap && !grow(int64_t(outLen) + length)) {
-            if (!stopAtLimit || !grow(limit)) {
-                err = true;
-                return false;
+        cl = e & 31, total = (e >> 8) & 63, kind = (e >> 5) & 7;
+        if (kind == kBad || int32_t(total) > bc) JX_INF_FAIL();
+        const int32_t dist = int32_t(e >> 16) + int32_t((bb & ((uint64_t(1) << total) - 1)) >> cl);
+        bb >>= total;
+        bc -= int32_t(total);
+        if (dist > ol) JX_INF_FAIL();
+        if (int64_t(ol) + length > oc) {
+            JX_INF_SAVE();
+            bool grown = grow(int64_t(ol) + length);
+            if (!grown) {
+                if (!stopAtLimit || !grow(limit)) JX_INF_FAIL();
+                length = limit - ol;
+                full = true;
             }
-            length = limit - outLen;
-            full = true;
+            ob = out;
+            oc = outCap;
         }
-        uint8_t* o = out + outLen;
+        uint8_t* o = ob + ol;
         const uint8_t* s = o - dist;
-        if (dist >= 8) {
-            // Each 8-byte step reads only bytes written before it.
+        if (dist >= 16) {
+            // Each 16-byte step reads only bytes written before it; the
+            // buffer's slack takes the overrun.
+            for (int32_t i = 0; i < length; i += 16) std::memcpy(o + i, s + i, 16);
+        } else if (dist >= 8) {
             for (int32_t i = 0; i < length; i += 8) std::memcpy(o + i, s + i, 8);
         } else if (dist == 1) {
             std::memset(o, *s, size_t(length));
         } else {
             for (int32_t i = 0; i < length; i++) o[i] = s[i];
         }
-        outLen += length;
-        if (full) return true;
+        ol += length;
+        if (full) goto done;
     }
+done:
+    JX_INF_SAVE();
+#undef JX_INF_SAVE
+#undef JX_INF_LOAD
+#undef JX_INF_FAIL
+    if (!ok) err = true;
+    return ok;
 }
 
 // ---- stream -----------------------------------------------------------------------------
@@ -507,7 +695,7 @@ bool JXInflate::run(const uint8_t* data, int32_t len) {
         if (err) break;
         if (type == 0) stored();
         else if (type == 1) {
-            if (fixedTables()) codes();
+            codesWith(fixedCode().lit, fixedCode().dist);
         } else if (type == 2) {
             if (dynamic()) codes();
         } else err = true;

@@ -69,6 +69,8 @@ public:
     int32_t decodeDist();
     bool fixedTables();
     bool codes();
+    // The block loop over two-level tables (see JXInflate.cpp).
+    bool codesWith(const uint32_t* lit, const uint32_t* dist);
     bool stored();
     bool dynamic();
 
@@ -104,6 +106,12 @@ public:
     int32_t distCounts[16] = {};
     int32_t distOffs[17] = {};
     int32_t distSyms[32] = {};
+    // Literal/length and distance decoding tables of the current dynamic
+    // block: a primary table indexed by the next bits, then subtables for
+    // longer codes; sized for the largest any valid code set needs. Built
+    // before any read, so left uninitialised (a decoder is made per stream).
+    uint32_t litTab[2048 + 1024];
+    uint32_t distTab[256 + 512];
     int32_t limit = kDefaultLimit;
     bool stopAtLimit = false;
     bool full = false;  // stopped at the limit

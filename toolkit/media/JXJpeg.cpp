@@ -5,6 +5,7 @@
 // upsampling · output · entry point.
 #include "toolkit/media/JXJpeg.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -132,6 +133,8 @@ JXJpeg::JXJpeg() {
 }
 
 void JXJpeg::dealloc() {
+    std::free(flatRowBuf);
+    flatRowBuf = nullptr;
     for (auto& t : tabs) t = nullptr;
     for (auto& c : comps) c = nullptr;
     Object::dealloc();
@@ -160,6 +163,7 @@ int32_t JXJpeg::u16at(int32_t p) {
 void JXJpeg::resetBits() {
     bitBuf = 0;
     bitCnt = 0;
+    padCnt = 0;
     markerHit = false;
     exhausted = false;
 }
@@ -170,15 +174,19 @@ void JXJpeg::resetBits() {
 static inline __attribute__((always_inline)) void refillBits(JXJpeg* d) {
     while (d->bitCnt <= 56) {
         uint32_t b = 0;
-        if (!d->markerHit) {
+        if (d->markerHit) {
+            d->padCnt += 8;
+        } else {
             if (d->pos >= d->len) {
                 d->exhausted = true;
+                d->padCnt += 8;
             } else {
                 b = d->data[d->pos];
                 if (b == 0xFF) {
                     uint32_t next = d->pos + 1 < d->len ? d->data[d->pos + 1] : 0;
                     if (next != 0) {
                         d->markerHit = true;
+                        d->padCnt += 8;
                         b = 0;
                     } else {
                         d->pos += 2;
@@ -458,6 +466,12 @@ void JXJpeg::idct(JXJpegComp* c, int32_t bx, int32_t by) {
     }
 }
 
+void JXJpeg::flatBlock(JXJpegComp* c, int32_t bx, int32_t by) {
+    int32_t stride = c->bw * 8;
+    uint8_t* outRow = c->plane + (int64_t(by) * 8) * stride + int64_t(bx) * 8;
+    for (int r = 0; r < 8; r++, outRow += stride) std::memset(outRow, 128, 8);
+}
+
 // ---- segments --------------------------------------------------------------------------------------
 bool JXJpeg::readDQT(int32_t p, int32_t l) {
     int32_t end = p + l;
@@ -556,6 +570,7 @@ bool JXJpeg::readScan(int32_t p, int32_t l) {
         found->ta = tdta & 15;
         found->pred = 0;
         found->covered = true;
+        found->flatFrom = 0x7FFFFFFF;
         sc[i] = found;
     }
     pos = p + l;
@@ -572,26 +587,68 @@ bool JXJpeg::readScan(int32_t p, int32_t l) {
         down = mcusY;
     }
     int64_t total = across * down;
+    // Once a read has gone past the entropy data, the rest of the interval is
+    // not decoded: its blocks are flat, as if they held no coefficients. Zero
+    // bits would decode to the same junk block after block, so a few bytes
+    // declaring a huge frame would otherwise buy seconds of work.
+    bool ended = false;
     for (int64_t m = 0; m < total && !bad; m++) {
         if (restartInterval > 0 && m > 0 && m % restartInterval == 0) {
             skipToMarker();
-            if (pos + 1 < len && data[pos] == 0xFF && data[pos + 1] >= 0xD0 && data[pos + 1] <= 0xD7)
-                pos += 2;
+            bool rst = pos + 1 < len && data[pos] == 0xFF && data[pos + 1] >= 0xD0 && data[pos + 1] <= 0xD7;
+            if (rst) pos += 2;
             resetBits();
             for (int i = 0; i < ns; i++) sc[i]->pred = 0;
+            // Data resumes only after a restart marker; any other marker
+            // leaves the scan without data.
+            if (rst) ended = false;
         }
         int32_t mx = int32_t(m % across), my = int32_t(m / across);
         if (ns == 1) {
-            decodeBlock(sc[0]);
-            if (!bad) idct(sc[0], mx, my);
+            if (ended) flatBlock(sc[0], mx, my);
+            else {
+                decodeBlock(sc[0]);
+                if (!bad) idct(sc[0], mx, my);
+            }
         } else {
             for (int i = 0; i < ns && !bad; i++) {
                 JXJpegComp* c = sc[i];
                 for (int by = 0; by < c->v && !bad; by++)
                     for (int bx = 0; bx < c->h && !bad; bx++) {
+                        if (ended) {
+                            flatBlock(c, mx * c->h + bx, my * c->v + by);
+                            continue;
+                        }
                         decodeBlock(c);
                         if (!bad) idct(c, mx * c->h + bx, my * c->v + by);
                     }
+            }
+        }
+        // Input that ends without a marker fails the decode whatever follows.
+        if (exhausted) return false;
+        if (!ended && pastData()) {
+            ended = true;
+            // Unless a restart marker follows, nothing more of this scan is
+            // decoded: the rest of this row of MCUs is written flat, and the
+            // rows below are only marked, so they cost neither time nor memory.
+            bool rstNext = restartInterval > 0 && pos + 1 < len && data[pos] == 0xFF && data[pos + 1] >= 0xD0 &&
+                           data[pos + 1] <= 0xD7;
+            if (!rstNext) {
+                int64_t rowEnd = (m / across + 1) * across;
+                for (int64_t k = m + 1; k < rowEnd && k < total; k++) {
+                    int32_t kx = int32_t(k % across), ky = int32_t(k / across);
+                    for (int i = 0; i < ns; i++) {
+                        JXJpegComp* c = sc[i];
+                        if (ns == 1) {
+                            flatBlock(c, kx, ky);
+                            continue;
+                        }
+                        for (int by = 0; by < c->v; by++)
+                            for (int bx = 0; bx < c->h; bx++) flatBlock(c, kx * c->h + bx, ky * c->v + by);
+                    }
+                }
+                for (int i = 0; i < ns; i++) sc[i]->flatFrom = int32_t(my + 1) * (ns == 1 ? 1 : sc[i]->v);
+                break;
             }
         }
     }
@@ -660,6 +717,10 @@ struct Fancy {
     int32_t rh = 0, rv = 0, w = 0, t = 0, istride = 0;
     const uint8_t* plane = nullptr;
     int32_t* sums = nullptr;  // w column sums, for (2, 2)
+    int32_t flatRow = 0x7FFFFFFF;      // first sample row that reads as 128
+    const uint8_t* flat = nullptr;     // a row of 128s, when flatRow is in the plane
+
+    const uint8_t* src(int32_t r) const { return r >= flatRow ? flat : plane + int64_t(r) * istride; }
 
     // Whether the component's ratio is one the filter handles.
     bool setUp(const JXJpeg* d, const JXJpegComp* c) {
@@ -669,6 +730,11 @@ struct Fancy {
         t = int32_t((int64_t(d->height) * c->v + d->vmax - 1) / d->vmax);
         istride = c->bw * 8;
         plane = c->plane;
+        if (c->flatFrom < c->bh) {
+            flatRow = c->flatFrom * 8;
+            flat = d->flatRowBuf;
+            if (!flat) return false;
+        }
         bool ok = (rh == 2 && rv == 1) || (rh == 1 && rv == 2) || (rh == 2 && rv == 2);
         return ok && !(rh == 2 && w < 3);
     }
@@ -678,7 +744,7 @@ struct Fancy {
     // w entries for (2, 2).
     void row(int32_t y, uint8_t* o) const {
         if (rv == 1) {
-            const uint8_t* s = plane + int64_t(y) * istride;
+            const uint8_t* s = src(y);
             o[0] = s[0];
             for (int32_t j = 0; j < w - 1; j++) {
                 o[2 * j + 1] = uint8_t((3 * s[j] + s[j + 1] + 2) >> 2);
@@ -689,9 +755,9 @@ struct Fancy {
         }
         int32_t r = y >> 1;
         bool lower = y & 1;
-        const uint8_t* s = plane + int64_t(r) * istride;
+        const uint8_t* s = src(r);
         int32_t nr = lower ? (r < t - 1 ? r + 1 : r) : (r > 0 ? r - 1 : r);
-        const uint8_t* n = plane + int64_t(nr) * istride;
+        const uint8_t* n = src(nr);
         if (rh == 1) {
             int32_t bias = lower ? 2 : 1;
             for (int32_t k = 0; k < w; k++) o[k] = uint8_t((3 * s[k] + n[k] + bias) >> 2);
@@ -710,7 +776,18 @@ struct Fancy {
 
 }  // namespace
 
+bool JXJpeg::prepareFlat() {
+    int64_t need = 0;
+    for (int i = 0; i < ncomp; i++)
+        if (comp(i)->flatFrom < comp(i)->bh && int64_t(comp(i)->bw) * 8 > need) need = int64_t(comp(i)->bw) * 8;
+    if (need == 0 || flatRowBuf) return true;
+    flatRowBuf = static_cast<uint8_t*>(std::malloc(size_t(need)));
+    if (flatRowBuf) std::memset(flatRowBuf, 128, size_t(need));
+    return flatRowBuf != nullptr;
+}
+
 uint8_t* JXJpeg::fancyPlane(JXJpegComp* c, int32_t* outStride) {
+    if (!prepareFlat()) return nullptr;
     Fancy f;
     if (!f.setUp(this, c)) return nullptr;
     int32_t ostride = f.stride();
@@ -730,9 +807,18 @@ uint8_t* JXJpeg::fancyPlane(JXJpegComp* c, int32_t* outStride) {
 
 // ---- output ----------------------------------------------------------------------------------------------
 bool JXJpeg::image(JXPixelTarget& target) {
+    if (!prepareFlat()) return false;
     uint32_t* px = target.pixelsFor(width, height);
     if (!px) return false;
     int32_t nc = ncomp;
+    // Output rows from here down read only flat rows of every component
+    // (allowing for the upsampling filter's row above): mid-grey.
+    int64_t flatOut = 0;
+    for (int i = 0; i < nc; i++) {
+        JXJpegComp* c = comp(i);
+        int64_t from = c->flatFrom < c->bh ? (int64_t(c->flatFrom) * 8 + 1) * vmax / c->v + vmax : int64_t(height);
+        if (from > flatOut) flatOut = from;
+    }
     for (int i = 0; i < nc; i++)
         if (!comp(i)->covered) std::memset(comp(i)->plane, 0, size_t(comp(i)->bw) * comp(i)->bh * 64);
     // Per component: the triangle filter row by row, or the component's own
@@ -772,6 +858,10 @@ bool JXJpeg::image(JXPixelTarget& target) {
     }
     const uint8_t* clamp = gJpegClampTab + 256;
     for (int32_t y = 0; y < height && ok; y++) {
+        if (y >= flatOut) {
+            std::fill_n(px + int64_t(y) * width, width, 0xFF808080u);
+            continue;
+        }
         const uint8_t* row[3];
         for (int i = 0; i < nc; i++) {
             JXJpegComp* c = comp(i);
@@ -779,7 +869,8 @@ bool JXJpeg::image(JXPixelTarget& target) {
                 fancy[i].row(y, rowBuf[i]);
                 row[i] = rowBuf[i];
             } else {
-                const uint8_t* src = c->plane + (int64_t(y) * c->v / vmax) * (c->bw * 8);
+                const int64_t r = int64_t(y) * c->v / vmax;
+                const uint8_t* src = r >= int64_t(c->flatFrom) * 8 ? flatRowBuf : c->plane + r * (c->bw * 8);
                 if (xmap[i]) {
                     uint8_t* t = rowBuf[i];
                     const int32_t* m = xmap[i];

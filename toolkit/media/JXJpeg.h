@@ -51,6 +51,9 @@ public:
     // Whether a scan has written the plane; a plane no scan reached reads as
     // zeros, and is cleared only then.
     bool covered = false;
+    // Block rows from here down were left flat by a scan whose data ended:
+    // they are never written, and read as 128.
+    int32_t flatFrom = 0x7FFFFFFF;
 
 protected:
     void dealloc() override;
@@ -87,6 +90,12 @@ public:
     int32_t decodeHuff(const JXJpegHuff* t);
     void decodeBlock(JXJpegComp* c);
     void idct(JXJpegComp* c, int32_t bx, int32_t by);
+    // Writes the flat block (all samples 128) that a block with no
+    // coefficients decodes to.
+    void flatBlock(JXJpegComp* c, int32_t bx, int32_t by);
+    // Whether a read has gone past the scan's real entropy bits into the
+    // zero bits fed after a marker or the end of the input.
+    bool pastData() const { return (markerHit || exhausted) && bitCnt < padCnt; }
     bool readDQT(int32_t p, int32_t l);
     bool readDHT(int32_t p, int32_t l);
     bool readSOF(int32_t p, int32_t l);
@@ -97,6 +106,9 @@ public:
     // The upsampled plane (malloc'ed, the caller frees it) or null.
     uint8_t* fancyPlane(JXJpegComp* c, int32_t* outStride);
     bool image(JXPixelTarget& target);
+    // Makes flatRowBuf (a plane row of 128s) when a component has flat rows;
+    // false when memory runs out.
+    bool prepareFlat();
 
     const uint8_t* data = nullptr;
     int32_t len = 0;
@@ -114,11 +126,14 @@ public:
     int32_t bitCnt = 0;
     bool markerHit = false;
     bool exhausted = false;
+    // Zero bits at the bottom of bitBuf that stand for no input.
+    int32_t padCnt = 0;
     int32_t blk[64] = {};
     int32_t blkMax = 0;  // largest magnitude in blk, which picks the IDCT's precision
     // Positions of blk written by the last block, cleared before the next one.
     uint8_t blkUsed[64] = {};
     int32_t blkUsedCount = 0;
+    uint8_t* flatRowBuf = nullptr;
 
 protected:
     void dealloc() override;

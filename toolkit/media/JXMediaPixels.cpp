@@ -1,6 +1,26 @@
 #include "toolkit/media/JXMediaPixels.h"
 
+#include <atomic>
+
 #include "toolkit/core/JXImage.h"
+
+namespace {
+
+bool cpuHasVectorCode() {
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+    return __builtin_cpu_supports("sse2");
+#else
+    return false;
+#endif
+}
+
+std::atomic<bool> gVectorCode{cpuHasVectorCode()};
+
+}  // namespace
+
+bool jxMediaVectorCode() { return gVectorCode.load(std::memory_order_relaxed); }
+
+void jxMediaSetVectorCode(bool on) { gVectorCode.store(on && cpuHasVectorCode(), std::memory_order_relaxed); }
 
 uint32_t* JXImageTarget::pixelsFor(int32_t w, int32_t h) {
     image = JXImage::make(w, h);

@@ -7,10 +7,11 @@
 #include "foundation/Object.h"
 
 // Largest image the decoders produce, in pixels (the same bound as an image
-// object's). Fuzzing builds use a smaller one so that a run spends its time on
-// parsing, not on filling huge blank images.
+// object's). Fuzzing builds use a much smaller one (256 x 256, or any shape of
+// that area) so that a run spends its time on parsing, not on filling blank
+// images that a few header bytes can ask for.
 #if defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
-constexpr int64_t kJXMediaMaxPixels = int64_t(1) << 22;
+constexpr int64_t kJXMediaMaxPixels = int64_t(1) << 16;
 #else
 constexpr int64_t kJXMediaMaxPixels = int64_t(1) << 28;
 #endif
@@ -19,6 +20,12 @@ inline bool jxMediaSizeAllowed(int64_t w, int64_t h) {
     return w >= 1 && h >= 1 && w <= kJXMediaMaxPixels && h <= kJXMediaMaxPixels &&
            w * h <= kJXMediaMaxPixels;
 }
+
+// Whether the codecs run their vector code (SSE2 row filters and the like)
+// where the CPU has it: on by default. Turned off, every codec runs its
+// scalar code, which gives byte-identical output; tests compare the two.
+JX_API bool jxMediaVectorCode();
+JX_API void jxMediaSetVectorCode(bool on);
 
 // Asked once, when the decoded data is known to be complete enough, for a
 // zero-filled buffer of w * h pixel words (0xAARRGGBB, row-major, top row

@@ -7,6 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define JX_PNG_SSE2 1
+#endif
+
 #include "foundation/Data.h"
 #include "foundation/String.h"
 #include "toolkit/core/JXImage.h"
@@ -142,9 +147,107 @@ uint8_t* JXPng::collect(int32_t* outLen) {
 }
 
 // ---- filters ----------------------------------------------------------------------------
+#if JX_PNG_SSE2
+namespace {
+
+// Rows of 3- or 4-byte pixels with a row above, one pixel per step: each
+// pixel depends on the one before it, but its bytes are done at once.
+// Built in registers: a copy through a stack slot would stall every pixel
+// on store forwarding.
+template <int32_t bpp>
+inline __m128i loadPixel(const uint8_t* p) {
+    uint32_t v;
+    if constexpr (bpp == 4) std::memcpy(&v, p, 4);
+    else v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    return _mm_cvtsi32_si128(int32_t(v));
+}
+
+template <int32_t bpp>
+inline void storePixel(uint8_t* p, __m128i v) {
+    const uint32_t w = uint32_t(_mm_cvtsi128_si32(v));
+    if constexpr (bpp == 4) {
+        std::memcpy(p, &w, 4);
+    } else {
+        p[0] = uint8_t(w);
+        p[1] = uint8_t(w >> 8);
+        p[2] = uint8_t(w >> 16);
+    }
+}
+
+inline __m128i abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+
+// Whether the row was done here; false leaves it to the scalar loops.
+template <int32_t bpp>
+bool unfilterVector(int32_t type, uint8_t* c, const uint8_t* p, int32_t n) {
+    const __m128i zero = _mm_setzero_si128();
+    switch (type) {
+        case PNG_FILTER_SUB: {
+            __m128i a = zero;
+            for (int32_t i = 0; i + bpp <= n; i += bpp) {
+                a = _mm_add_epi8(a, loadPixel<bpp>(c + i));
+                storePixel<bpp>(c + i, a);
+            }
+            return true;
+        }
+        case PNG_FILTER_UP: {
+            if (!p) return false;
+            int32_t i = 0;
+            for (; i + 16 <= n; i += 16) {
+                __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i));
+                __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(c + i), _mm_add_epi8(x, b));
+            }
+            for (; i < n; i++) c[i] = uint8_t(c[i] + p[i]);
+            return true;
+        }
+        case PNG_FILTER_AVERAGE: {
+            if (!p) return false;
+            // (a + b) >> 1 is the rounded-up average less the carry bit.
+            const __m128i one = _mm_set1_epi8(1);
+            __m128i a = zero;
+            for (int32_t i = 0; i + bpp <= n; i += bpp) {
+                __m128i b = loadPixel<bpp>(p + i);
+                __m128i avg = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
+                a = _mm_add_epi8(loadPixel<bpp>(c + i), avg);
+                storePixel<bpp>(c + i, a);
+            }
+            return true;
+        }
+        case PNG_FILTER_PAETH: {
+            if (!p) return false;
+            // In 16-bit lanes: pa = |b - c|, pb = |a - c|, pc = |a + b - 2c|;
+            // a wins ties, then b.
+            __m128i a = zero, cc = zero;
+            for (int32_t i = 0; i + bpp <= n; i += bpp) {
+                __m128i b = _mm_unpacklo_epi8(loadPixel<bpp>(p + i), zero);
+                __m128i da = _mm_sub_epi16(b, cc), db = _mm_sub_epi16(a, cc);
+                __m128i pa = abs16(da), pb = abs16(db), pc = abs16(_mm_add_epi16(da, db));
+                __m128i least = _mm_min_epi16(pa, _mm_min_epi16(pb, pc));
+                __m128i useA = _mm_cmpeq_epi16(pa, least), useB = _mm_cmpeq_epi16(pb, least);
+                __m128i bc = _mm_or_si128(_mm_and_si128(useB, b), _mm_andnot_si128(useB, cc));
+                __m128i pred = _mm_or_si128(_mm_and_si128(useA, a), _mm_andnot_si128(useA, bc));
+                __m128i x = _mm_add_epi8(loadPixel<bpp>(c + i), _mm_packus_epi16(pred, zero));
+                storePixel<bpp>(c + i, x);
+                a = _mm_unpacklo_epi8(x, zero);
+                cc = b;
+            }
+            return true;
+        }
+        default: return false;
+    }
+}
+
+}  // namespace
+#endif
+
 void JXPng::unfilterRow(uint8_t* cur, const uint8_t* prev, int32_t n, int32_t bpp) {
     uint8_t* c = cur + 1;
     const uint8_t* p = prev ? prev + 1 : nullptr;
+#if JX_PNG_SSE2
+    if (n % bpp == 0 && (bpp == 3 || bpp == 4) && jxMediaVectorCode() &&
+        (bpp == 3 ? unfilterVector<3>(cur[0], c, p, n) : unfilterVector<4>(cur[0], c, p, n)))
+        return;
+#endif
     switch (cur[0]) {
         case PNG_FILTER_SUB:
             for (int32_t i = bpp; i < n; i++) c[i] = uint8_t(c[i] + c[i - bpp]);

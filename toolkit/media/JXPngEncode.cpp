@@ -196,11 +196,18 @@ bool JXPngEncode::zlib(const uint8_t* src, int32_t n, JXByteBuf& out) {
     int64_t worst = int64_t(n) * 9 / 8 + 16;
     if (!out.reserve(worst)) return false;
     // head holds position + 1 (0: none), so a zeroed table from calloc needs no
-    // clearing pass; for a small input the untouched pages are never mapped.
+    // clearing pass. It has a slot per hash value only for inputs that long;
+    // a shorter input shares slots between hash values, and the search skips
+    // the positions of other values, so it visits the same candidates in the
+    // same order and the output does not depend on the table's size.
     // A chain entry is read only for positions already inserted, so the chain
     // needs no clearing, and no more entries than there are positions.
     int32_t chainSize = n < 32768 ? (n > 0 ? n : 1) : 32768;
-    auto* head = static_cast<int32_t*>(std::calloc(65536, sizeof(int32_t)));
+    int32_t hashBits = 10;
+    while (hashBits < 16 && (1 << hashBits) < n) hashBits++;
+    const uint32_t slotMask = (1u << hashBits) - 1;
+    const bool shared = hashBits < 16;
+    auto* head = static_cast<int32_t*>(std::calloc(size_t(1) << hashBits, sizeof(int32_t)));
     auto* chain = static_cast<int32_t*>(std::malloc(size_t(chainSize) * sizeof(int32_t)));
     if (!head || !chain) {
         std::free(head);
@@ -220,9 +227,14 @@ bool JXPngEncode::zlib(const uint8_t* src, int32_t n, JXByteBuf& out) {
         if (pos + 3 <= n) {
             int32_t limit = n - pos < 258 ? n - pos : 258;
             const uint8_t* cur = src + pos;
-            int32_t q = head[hash3(cur)] - 1;
+            const uint32_t h = hash3(cur);
+            int32_t q = head[h & slotMask] - 1;
             int tries = 0;
             while (q >= 0 && pos - q <= 32768 && tries < 64) {
+                if (shared && hash3(src + q) != h) {
+                    q = chain[q & 32767];
+                    continue;
+                }
                 tries++;
                 const uint8_t* cand = src + q;
                 if (cand[L] == cur[L] && cand[0] == cur[0]) {
@@ -253,7 +265,7 @@ bool JXPngEncode::zlib(const uint8_t* src, int32_t n, JXByteBuf& out) {
         int32_t end = pos + adv;
         if (end > n - 2) end = n - 2;  // a position needs 3 bytes to be hashed
         for (int32_t p = pos; p < end; p++) {
-            uint32_t h = hash3(src + p);
+            uint32_t h = hash3(src + p) & slotMask;
             chain[p & 32767] = head[h] - 1;
             head[h] = p + 1;
         }

@@ -284,3 +284,60 @@ TEST(Inflate, RoundTripsTheEncoderOnVariedData) {
         ASSERT_EQ(inflate(zlibStored(data)).out, data);
     }
 }
+
+// Codes of every length up to 15 bits, for literals, lengths and distances
+// alike, each with its largest extra bits: the longest codes take a second
+// table lookup. Every cut of the stream fails and keeps a prefix of the output.
+TEST(Inflate, CodesOfEveryLengthUpToFifteenBits) {
+    // Literal/length code: 'A' 1 bit, length 258 2 bits, 'B'..'M' 3..14 bits,
+    // end of block and length symbol 284 15 bits (a complete code).
+    std::vector<int> lit(286, 0);
+    lit['A'] = 1, lit[285] = 2;
+    for (int c = 'B'; c <= 'M'; c++) lit[size_t(c)] = 3 + (c - 'B');
+    lit[256] = 15, lit[284] = 15;
+    // Distance code: symbols 0..13 take 1..14 bits, 28 and 29 take 15.
+    std::vector<int> dist(30, 0);
+    for (int d = 0; d <= 13; d++) dist[size_t(d)] = d + 1;
+    dist[28] = 15, dist[29] = 15;
+    std::vector<int> lens = lit;
+    lens.insert(lens.end(), dist.begin(), dist.end());
+    auto lc = canonical(lit), dc = canonical(dist);
+
+    BitWriter w;
+    Bytes want;
+    w.put(1, 1), w.put(2, 2);
+    dynamicHeader(w, 286, 30, lens);
+    auto literal = [&](int c) {
+        w.code(lc[size_t(c)], lit[size_t(c)]);
+        want.push_back(uint8_t(c));
+    };
+    // sym: length symbol, extra bits; d: distance symbol, extra bits.
+    auto match = [&](int sym, uint32_t lenExtra, int d, uint32_t distExtra) {
+        w.code(lc[size_t(sym)], lit[size_t(sym)]);
+        w.put(lenExtra, kLenExtra[sym - 257]);
+        w.code(dc[size_t(d)], dist[size_t(d)]);
+        w.put(distExtra, kDstExtra[d]);
+        const size_t len = size_t(kLenBase[sym - 257]) + lenExtra, back = size_t(kDstBase[d]) + distExtra;
+        for (size_t i = 0; i < len; i++) want.push_back(want[want.size() - back]);
+    };
+    literal('A');
+    for (int i = 0; i < 140; i++) match(285, 0, 0, 0);
+    for (int c = 'B'; c <= 'M'; c++) literal(c);
+    for (int d = 1; d <= 13; d++) match(285, 0, d, (1u << kDstExtra[d]) - 1);
+    match(284, 30, 29, (1u << 13) - 1);  // length 257 from 32768 back
+    match(284, 0, 28, 5);
+    literal('M');
+    w.code(lc[256], lit[256]);
+    Bytes z = zlibOf(w);
+    ASSERT_GT(want.size(), 32768u);
+
+    Result r = inflate(z);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.out, want);
+    for (size_t n = 0; n + 4 < z.size(); n++) {
+        Result cut = inflate(Bytes(z.begin(), z.begin() + long(n)));
+        EXPECT_FALSE(cut.ok) << n;
+        ASSERT_LE(cut.out.size(), want.size()) << n;
+        EXPECT_TRUE(std::equal(cut.out.begin(), cut.out.end(), want.begin())) << n;
+    }
+}

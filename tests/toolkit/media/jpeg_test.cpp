@@ -220,3 +220,83 @@ TEST(JpegDecode, PublicEntryPointGivesAnImageOrNull) {
     EXPECT_FALSE(JXJpeg::decode(nullptr, 10));
     EXPECT_FALSE(JXJpeg::decode(f.data(), 0));
 }
+
+namespace {
+
+// The file up to the end of its SOS segment (no entropy data).
+size_t scanDataStart(const Bytes& f) {
+    size_t p = 2;
+    while (p + 4 <= f.size() && !(f[p] == 0xFF && f[p + 1] == 0xDA)) p += 2 + size_t(f[p + 2] << 8 | f[p + 3]);
+    return p + 2 + size_t(f[p + 2] << 8 | f[p + 3]);
+}
+
+// The fixture with its frame declared w x h and its scan data ending at once
+// (the SOS segment is followed straight by EOI).
+Bytes hugeFrameNoData(const char* name, uint16_t w, uint16_t h) {
+    Bytes f = fixture(name);
+    size_t sof = findMarker(f, 0xC0);
+    f[sof + 5] = uint8_t(h >> 8), f[sof + 6] = uint8_t(h);
+    f[sof + 7] = uint8_t(w >> 8), f[sof + 8] = uint8_t(w);
+    f.resize(scanDataStart(f));
+    f.insert(f.end(), {0xFF, 0xD9});
+    return f;
+}
+
+}  // namespace
+
+// A few bytes declaring a big frame whose scan data ends at once: only the
+// block being read when the data ran out is decoded (from zero bits); every
+// later block is flat mid-grey, as if it held no coefficients.
+TEST(JpegDecode, ScanDataThatEndsLeavesTheRestFlat) {
+    struct {
+        const char* name;
+        int reach;  // pixels the first MCU's junk may touch, upsampling included
+    } rows[] = {{"grey.jpg", 8}, {"photo420.jpg", 17}};
+    for (auto& r : rows) {
+        Bytes f = hugeFrameNoData(r.name, 640, 480);
+        ASSERT_LT(f.size(), 700u) << r.name;
+        Pixels p = decodeJpeg(f);
+        ASSERT_EQ(p.w, 640) << r.name;
+        ASSERT_EQ(p.h, 480) << r.name;
+        int64_t notFlat = 0;
+        for (int32_t y = 0; y < p.h; y++)
+            for (int32_t x = 0; x < p.w; x++)
+                if ((x >= r.reach || y >= r.reach) && p.px[size_t(y) * 640 + size_t(x)] != 0xFF808080u) notFlat++;
+        EXPECT_EQ(notFlat, 0) << r.name;
+    }
+}
+
+// Data that ends inside one restart interval resumes at the next restart
+// marker: later intervals decode exactly as in the whole file.
+TEST(JpegDecode, ScanDataResumesAtTheNextRestartMarker) {
+    Bytes f = fixture("photo422_restart.jpg");
+    Pixels ref = decodeJpeg(f);
+    ASSERT_EQ(ref.w, 37);
+    // One restart interval per row of 16x8 MCUs; empty the first interval.
+    size_t at = scanDataStart(f), rst = at;
+    while (!(f[rst] == 0xFF && f[rst + 1] >= 0xD0 && f[rst + 1] <= 0xD7)) rst++;
+    Bytes cut(f.begin(), f.begin() + long(at));
+    cut.insert(cut.end(), f.begin() + long(rst), f.end());
+    Pixels p = decodeJpeg(cut);
+    ASSERT_EQ(p.w, ref.w);
+    ASSERT_EQ(p.h, ref.h);
+    for (int32_t y = 0; y < p.h; y++)
+        for (int32_t x = 0; x < p.w; x++) {
+            const size_t i = size_t(y) * size_t(p.w) + size_t(x);
+            if (y >= 8) {
+                EXPECT_EQ(p.px[i], ref.px[i]) << x << "," << y;
+            } else if (x >= 17) {
+                EXPECT_EQ(p.px[i], 0xFF808080u) << x << "," << y;
+            }
+        }
+    // A marker other than a restart keeps the rest of the scan flat.
+    Bytes eoi(f.begin(), f.begin() + long(at));
+    eoi.insert(eoi.end(), {0xFF, 0xD9});
+    Pixels e = decodeJpeg(eoi);
+    ASSERT_EQ(e.w, ref.w);
+    for (size_t i = 0; i < e.px.size(); i++) {
+        if (i % size_t(e.w) >= 17 || i / size_t(e.w) >= 8) {
+            EXPECT_EQ(e.px[i], 0xFF808080u) << i;
+        }
+    }
+}

@@ -277,3 +277,32 @@ TEST(PngDecode, RandomRgbaMatchesSourceThroughEveryFilter) {
         ASSERT_EQ(p.px, src) << round;
     }
 }
+
+// Any bytes are valid filtered data: rows of every filter type, RGB and RGBA
+// at 8 and 16 bits, decoded by the vector and the scalar row filters, give
+// the same pixels.
+TEST(PngDecode, VectorAndScalarRowFiltersAgree) {
+    struct Restore {
+        bool was = jxMediaVectorCode();
+        ~Restore() { jxMediaSetVectorCode(was); }
+    } restore;
+    std::mt19937 rng(11);
+    for (int colour : {2, 6})
+        for (int depth : {8, 16})
+            for (int round = 0; round < 12; round++) {
+                const int w = 1 + int(rng() % 70), h = 1 + int(rng() % 12);
+                const size_t rowBytes = size_t(w) * (colour == 6 ? 4 : 3) * size_t(depth / 8);
+                Bytes scan;
+                for (int y = 0; y < h; y++) {
+                    scan.push_back(uint8_t((y + round) % 5));
+                    for (size_t i = 0; i < rowBytes; i++) scan.push_back(uint8_t(rng()));
+                }
+                const Bytes file = pngFile(ihdr(uint32_t(w), uint32_t(h), depth, colour), scan);
+                jxMediaSetVectorCode(true);
+                Pixels vec = decodePng(file);
+                jxMediaSetVectorCode(false);
+                Pixels scalar = decodePng(file);
+                ASSERT_EQ(vec.w, w);
+                EXPECT_EQ(vec.px, scalar.px) << colour << " " << depth << " " << w << "x" << h;
+            }
+}
