@@ -8,8 +8,11 @@
 
 #include "foundation/Progress.h"
 #include "foundation/String.h"
+#include "toolkit/controls/JXBreadcrumb.h"
 #include "toolkit/controls/JXButton.h"
 #include "toolkit/controls/JXCheckbox.h"
+#include "toolkit/controls/JXComboBox.h"
+#include "toolkit/controls/JXDatePicker.h"
 #include "toolkit/controls/JXPopUpButton.h"
 #include "toolkit/controls/JXProgressBar.h"
 #include "toolkit/controls/JXSlider.h"
@@ -32,7 +35,7 @@ public:
         static const struct {
             const char* text;
             int16_t x, y;
-        } captions[] = {{"Buttons", 20, 56}, {"Choices", 20, 142}, {"Values", 250, 56}, {"Text fields", 250, 202}};
+        } captions[] = {{"Buttons", 20, 56}, {"Choices", 20, 142}, {"Values", 250, 56}, {"Text fields", 250, 202}, {"Pickers", 20, 252}};
         for (const auto& c : captions)
             g->drawTextFontRGBA(c.text, c.x, c.y, "sans-serif", 13, 700, false, 38, 70, 140, 255);
     }
@@ -117,6 +120,22 @@ public:
         date->setPlaceholder("Date: 99-99-9999");
         root->addSubview(date, JXRect{250, 284, 210, 26});
         date->setValidation("99-99-9999");  // the editor exists once attached
+
+        // A combo box completing its text, a date picker and a path bar.
+        fruit = make<JXComboBox>();
+        for (const char* f : {"Apple", "Apricot", "Banana", "Cherry"}) fruit->addItem(f);
+        fruit->setText("apr");
+        fruit->setAction(JXControl::Action(this, &ControlsPage::completed));
+        root->addSubview(fruit, JXRect{20, 272, 210, 26});
+        day = make<JXDatePicker>();
+        day->setDate(JXDate::make(2026, 1, 31));
+        day->setAction(JXControl::Action(this, &ControlsPage::nextMonth));
+        root->addSubview(day, JXRect{20, 306, 130, 26});
+        path = make<JXBreadcrumb>();
+        for (const char* p : {"Home", "Documents", "Projects", "Jaxtor", "Demo", "Screenshots"})
+            path->addSegment(p, 0);
+        path->setAction(JXControl::Action(this, &ControlsPage::walked));
+        root->addSubview(path, JXRect{20, 344, 300, 24});  // narrow enough to elide its middle
         return tree;
     }
 
@@ -138,6 +157,21 @@ public:
         count->setText(s->cString());
     }
 
+    void completed(JXControl*) {
+        fruit->acceptCompletion();
+        Ref<String> s = String::withFormat("Completed: %s", fruit->text());
+        status->setText(s->cString());
+    }
+    // Each click steps a month, the day kept where the month allows.
+    void nextMonth(JXControl*) {
+        day->stepMonth(1);
+        day->setNeedsDisplay();
+    }
+    void walked(JXControl*) {
+        Ref<String> s = String::withFormat("Path: %s", path->titleAt(path->selection()));
+        status->setText(s->cString());
+    }
+
     Ref<JXButton> hello;
     Ref<JXLabel> status, count;
     Ref<JXRadioGroup> sizes;
@@ -147,6 +181,9 @@ public:
     Ref<JXPopUpButton> colour;
     Ref<JXStepper> stepper;
     Ref<JXTextField> name;
+    Ref<JXComboBox> fruit;
+    Ref<JXDatePicker> day;
+    Ref<JXBreadcrumb> path;
 };
 
 }  // namespace gallery

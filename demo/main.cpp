@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "demo/CollectionPage.h"
 #include "demo/ControlsPage.h"
 #include "demo/GalleryTables.h"
 #include "demo/GalleryViews.h"
@@ -160,7 +161,7 @@ public:
     Ref<ControlsPage> controls = make<ControlsPage>();
 
     int32_t applicationDidStart(JXApplication* app) override {
-        const JXRect frame{0, 0, 760, 360};
+        const JXRect frame{0, 0, 760, 500};
         // The whole tree first, so the window's first frame already shows it all.
         Ref<JXViewTree> tree = make<JXViewTree>();
         Ref<Backdrop> root = make<Backdrop>();
@@ -174,13 +175,14 @@ public:
         root->addSubview(notes.get(), JXRect{330, 205, 135, 140});
         notes->setAttributedText(
             JXMarkdown::parse("Text from **markdown**: *italic*, `code` and plain words that wrap."));
+        root->addSubview(makeIconCollection().get(), JXRect{20, 360, 720, 126});
         window = make<JXWindow>();
         window->openWithTree("Jaxtor gallery", frame, tree);
         window->resizesContent = true;  // the backdrop follows the window's size
         if (!window->isOpen()) return 1;
         app->addWindow(window);
 
-        const JXRect cframe{0, 400, 480, 330};  // below the gallery
+        const JXRect cframe{0, 400, 480, 380};  // below the gallery
         Ref<JXViewTree> ctree = controls->build(JXRect{0, 0, cframe.w, cframe.h});
         controlsWindow = make<JXWindow>();
         controlsWindow->openWithTree("Jaxtor controls", cframe, ctree);
