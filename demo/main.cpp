@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "demo/CollectionPage.h"
 #include "demo/ControlsPage.h"
 #include "demo/DemoMenus.h"
 #include "demo/GalleryShell.h"
@@ -170,6 +171,10 @@ public:
         Ref<Backdrop> root = make<Backdrop>();
         root->attachTo(tree, frame);
         shell->build(root, frame.w, frame.h, planets, files);
+        // A third page: the built-in icons as a collection (click, Shift-click).
+        Ref<JXView> icons = make<JXView>();
+        shell->tabs->addTab("Icons", icons);
+        icons->addSubview(makeIconCollection().get(), JXRect{14, 14, 560, 200});
         window = make<JXWindow>();
         window->openWithTree("Jaxtor gallery", frame, tree);
         window->resizesContent = true;  // the backdrop follows the window's size
