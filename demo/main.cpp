@@ -17,6 +17,7 @@
 #include <string>
 
 #include "demo/ControlsPage.h"
+#include "demo/FormWindow.h"
 #include "demo/GalleryTables.h"
 #include "demo/GalleryViews.h"
 #include "foundation/Array.h"
@@ -158,6 +159,7 @@ public:
     Ref<FileTree> files = make<FileTree>();
     Ref<JXWindow> controlsWindow;
     Ref<ControlsPage> controls = make<ControlsPage>();
+    Ref<FormOwner> form = make<FormOwner>();
 
     int32_t applicationDidStart(JXApplication* app) override {
         const JXRect frame{0, 0, 760, 360};
@@ -187,6 +189,8 @@ public:
         controlsWindow->resizesContent = true;
         if (!controlsWindow->isOpen()) return 1;
         app->addWindow(controlsWindow);
+        // A third window whose views come from a resource file.
+        if (!form->open(app, JXRect{500, 400, 400, 232})) return 1;
         if (gRecording.path) {
             gRecording.window = window;
             gRecording.app = app;
