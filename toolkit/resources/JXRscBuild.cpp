@@ -6,6 +6,7 @@
 // view building.
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/Progress.h"
@@ -407,28 +408,65 @@ void JXRsc::containerFilled(JXView* v, int32_t extent) {
     if (JXScrollView* sv = jxCast<JXScrollView>(v)) sv->setDocumentHeight(extent);
 }
 
+namespace {
+
+// One object being built: its view, and how far its children have got.
+struct BuildFrame {
+    JXRscObject* o;
+    Ref<JXView> v;
+    int32_t next = 0;
+    int32_t bottom = 0;
+};
+
+// Object index by identity: the first position of each object in the pre-order.
+struct OrderIndex {
+    std::unordered_map<const JXRscObject*, int32_t> at;
+    explicit OrderIndex(const Array* order) {
+        const uint32_t n = order ? order->count() : 0;
+        at.reserve(n);
+        for (uint32_t i = 0; i < n; ++i) at.emplace(static_cast<const JXRscObject*>(order->get(i).get()), int32_t(i));
+    }
+    int32_t of(const JXRscObject* o) const {
+        auto it = at.find(o);
+        return it == at.end() ? -1 : it->second;
+    }
+};
+
+}  // namespace
+
+// Depth first with a stack of its own rather than by recursion: a file may
+// nest objects as deep as it has objects, which would exhaust the call stack.
 void JXRsc::build(const JXRscDoc* doc, JXRscInstance* ni, const Array* order, int32_t treeIndex,
                   JXRscObject* o, JXView* parent, int32_t dx, int32_t dy) {
     if (!ni || !o || !parent) return;
-    const int32_t objIndex = indexIn(order, o);
-    const char* cls = classFor(doc, ni->formId, treeIndex, o, objIndex);
-    Ref<JXView> v = viewFor(o, cls);
-    parent->addSubview(v, JXRect{px16(o->x - dx), px16(o->y - dy), px16(o->w), px16(o->h)});
+    const OrderIndex index(order);
     const int32_t theme = int32_t(1u << uint32_t(ni->klass * 3 + ni->orient));
-    applyState(v, o);
-    applyAttrs(v, doc, ni->formId, o->logicalId, theme);
-    v->setAutoresizeMask(autoresizeOf(doc, ni->formId, o->logicalId, theme));
-    ni->objs->add(o);
-    ni->views->add(v);
-    int32_t bottom = 0;
-    const int32_t n = o->childCount();
-    for (int32_t i = 0; i < n; ++i) {
-        JXRscObject* c = o->childAt(i);
-        if (!c) continue;
-        int32_t cdx = 0, cdy = 0;
-        JXView* p = childParent(v, doc, ni->formId, theme, c, &cdx, &cdy);
-        build(doc, ni, order, treeIndex, c, p, cdx, cdy);
-        bottom = std::max(bottom, c->y + c->h);
+    std::vector<BuildFrame> stack;
+    // Makes, places and configures the view of c inside p; pushes its frame.
+    auto enter = [&](JXRscObject* c, JXView* p, int32_t cdx, int32_t cdy) {
+        const char* cls = classFor(doc, ni->formId, treeIndex, c, index.of(c));
+        Ref<JXView> v = viewFor(c, cls);
+        p->addSubview(v, JXRect{px16(c->x - cdx), px16(c->y - cdy), px16(c->w), px16(c->h)});
+        applyState(v, c);
+        applyAttrs(v, doc, ni->formId, c->logicalId, theme);
+        v->setAutoresizeMask(autoresizeOf(doc, ni->formId, c->logicalId, theme));
+        ni->objs->add(c);
+        ni->views->add(v);
+        stack.push_back({c, v});
+    };
+    enter(o, parent, dx, dy);
+    while (!stack.empty()) {
+        BuildFrame& f = stack.back();
+        if (f.next < f.o->childCount()) {
+            JXRscObject* c = f.o->childAt(f.next++);
+            if (!c) continue;
+            f.bottom = std::max(f.bottom, c->y + c->h);
+            int32_t cdx = 0, cdy = 0;
+            JXView* p = childParent(f.v, doc, ni->formId, theme, c, &cdx, &cdy);
+            enter(c, p, cdx, cdy);  // may move the stack: f is not used after this
+            continue;
+        }
+        containerFilled(f.v, f.bottom);
+        stack.pop_back();
     }
-    containerFilled(v, bottom);
 }

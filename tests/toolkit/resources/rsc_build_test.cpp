@@ -518,3 +518,24 @@ TEST_F(RscBuild, OverridesByViewAndLogicalReference) {
     EXPECT_EQ(JXRsc::classFor(f.b.doc, 7, 0, loose, 3), nullptr);
     EXPECT_EQ(JXRsc::indexIn(ni->objs, loose), -1);
 }
+
+// Objects can nest as deep as a document has objects; building must not run
+// out of call stack on the way down. (Into a view outside any window, so the
+// view core's own per-level work stays out of the way.)
+TEST_F(RscBuild, DeeplyNestedObjectsBuildWithoutExhaustingTheStack) {
+    Ref<JXRscObject> root = obj(JXR_T_BOX, 0, 0, 400, 300);
+    JXRscObject* at = root.get();
+    constexpr int kDepth = 100000;
+    for (int i = 0; i < kDepth; ++i) {
+        Ref<JXRscObject> c = obj(JXR_T_IBOX, 0, 0, 10, 10);
+        at->addChild(c);
+        at = c.get();
+    }
+    DocBuilder b;
+    b.tree(root);
+    Ref<JXView> loose = make<JXView>();
+    Ref<JXRscInstance> ni = JXRsc::loadDocAs(b.doc, 0, 1, 0, nullptr, loose);
+    ASSERT_TRUE(ni);
+    EXPECT_EQ(ni->views->count(), uint32_t(kDepth + 1));
+    EXPECT_EQ(ni->viewFor(at), ni->views->get(kDepth).get());
+}
