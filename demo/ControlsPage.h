@@ -18,6 +18,7 @@
 #include "toolkit/core/JXView.h"
 #include "toolkit/core/JXViewTree.h"
 #include "toolkit/text/JXTextField.h"
+#include "demo/MediaPage.h"
 
 namespace gallery {
 
@@ -26,16 +27,23 @@ class ControlsBackdrop : public JXView {
 public:
     void drawRect(JXGraphics* g, JXRect) override {
         const JXRect b = bounds();
-        g->fillRectRGB(b, 244, 246, 250);
+        // The OpenGL view lies beneath this drawing: leave its rectangle unpainted.
+        const JXRect h = hole;
+        g->fillRectRGB(JXRect{0, 0, b.w, h.y}, 244, 246, 250);
+        g->fillRectRGB(JXRect{0, h.y, h.x, h.h}, 244, 246, 250);
+        g->fillRectRGB(JXRect{int16_t(h.x + h.w), h.y, int16_t(b.w - h.x - h.w), h.h}, 244, 246, 250);
+        g->fillRectRGB(JXRect{0, int16_t(h.y + h.h), b.w, int16_t(b.h - h.y - h.h)}, 244, 246, 250);
         g->fillRectRGB(JXRect{0, 0, b.w, 44}, 38, 70, 140);
         g->drawTextFontRGBA("Jaxtor controls", 16, 11, "sans-serif", 20, 700, false, 255, 255, 255, 255);
         static const struct {
             const char* text;
             int16_t x, y;
-        } captions[] = {{"Buttons", 20, 56}, {"Choices", 20, 142}, {"Values", 250, 56}, {"Text fields", 250, 202}};
+        } captions[] = {{"Buttons", 20, 56}, {"Choices", 20, 142}, {"Values", 250, 56}, {"Text fields", 250, 202},
+                       {"OpenGL and sound", 20, 338}};
         for (const auto& c : captions)
             g->drawTextFontRGBA(c.text, c.x, c.y, "sans-serif", 13, 700, false, 38, 70, 140, 255);
     }
+    JXRect hole{20, 356, 150, 100};
 };
 
 // Builds the page into its own view tree and keeps the controls it updates.
@@ -117,6 +125,14 @@ public:
         date->setPlaceholder("Date: 99-99-9999");
         root->addSubview(date, JXRect{250, 284, 210, 26});
         date->setValidation("99-99-9999");  // the editor exists once attached
+
+        // A spinning triangle in an OpenGL view and a note to play.
+        triangle = make<SpinningTriangle>();
+        root->addSubview(triangle, root->hole);
+        Ref<JXButton> note = make<JXButton>();
+        note->setTitle("Play a note");
+        note->setAction(JXControl::Action(this, &ControlsPage::play));
+        root->addSubview(note, JXRect{186, 356, 110, 28});
         return tree;
     }
 
@@ -124,6 +140,13 @@ public:
         const char* who = name && name->text()[0] ? name->text() : "world";
         Ref<String> s = String::withFormat("Hello, %s!", who);
         status->setText(s->cString());
+    }
+    void play(JXControl*) {
+        status->setText(playNote() ? "Playing a note." : "No sound output here.");
+    }
+    // Called once the window is open: the OpenGL view needs its surface.
+    void startMedia() {
+        if (!triangle->start()) status->setText("No OpenGL here.");
     }
     void slid(JXControl*) {
         done->setCompletedUnitCount(slider->intValue());
@@ -147,6 +170,7 @@ public:
     Ref<JXPopUpButton> colour;
     Ref<JXStepper> stepper;
     Ref<JXTextField> name;
+    Ref<SpinningTriangle> triangle;
 };
 
 }  // namespace gallery

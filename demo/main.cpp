@@ -1,6 +1,7 @@
 // The Jaxtor demo: the foundation at work on the console, then a gallery
-// window of self-drawn views (rectangles, text, strokes and shapes through the
-// painter) and a window with every control. It runs until its windows are
+// window (a toolbar, and an icon shelf beside tabbed pages of self-drawn
+// views, rich text, a table and an outline) and a window with every control,
+// a spinning OpenGL triangle and a note to play. It runs until its windows are
 // closed or JX_AUTOQUIT milliseconds have passed; with --screenshot PATH it
 // also writes the gallery's pixels to PATH as a PNG, and the controls window's
 // beside it (PATH with "-controls" before its extension), and with --record
@@ -8,7 +9,7 @@
 // and then quits.
 //
 // Sections: console tour · the application · main. The views are in
-// GalleryViews.h and ControlsPage.h.
+// GalleryShell.h, GalleryViews.h and ControlsPage.h.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,7 @@
 
 #include "demo/ControlsPage.h"
 #include "demo/FormWindow.h"
+#include "demo/GalleryShell.h"
 #include "demo/GalleryTables.h"
 #include "demo/GalleryViews.h"
 #include "foundation/Array.h"
@@ -160,37 +162,31 @@ public:
     Ref<JXWindow> controlsWindow;
     Ref<ControlsPage> controls = make<ControlsPage>();
     Ref<FormOwner> form = make<FormOwner>();
+    Ref<GalleryShell> shell = make<GalleryShell>();
 
     int32_t applicationDidStart(JXApplication* app) override {
-        const JXRect frame{0, 0, 760, 360};
+        const JXRect frame{0, 0, 760, 420};
         // The whole tree first, so the window's first frame already shows it all.
         Ref<JXViewTree> tree = make<JXViewTree>();
         Ref<Backdrop> root = make<Backdrop>();
         root->attachTo(tree, frame);
-        root->addSubview(make<Swatches>().get(), JXRect{20, 64, 220, 100});
-        root->addSubview(make<Strokes>().get(), JXRect{250, 64, 210, 130});
-        root->addSubview(make<Shapes>().get(), JXRect{20, 220, 300, 90});
-        addDataViews(root, JXRect{480, 64, 260, 140}, JXRect{480, 214, 260, 130}, planets, files);
-        // Self-drawn rich text built from markdown; click and type to edit it.
-        Ref<JXTextView> notes = make<JXTextView>();
-        root->addSubview(notes.get(), JXRect{330, 205, 135, 140});
-        notes->setAttributedText(
-            JXMarkdown::parse("Text from **markdown**: *italic*, `code` and plain words that wrap."));
+        shell->build(root, frame.w, frame.h, planets, files);
         window = make<JXWindow>();
         window->openWithTree("Jaxtor gallery", frame, tree);
         window->resizesContent = true;  // the backdrop follows the window's size
         if (!window->isOpen()) return 1;
         app->addWindow(window);
 
-        const JXRect cframe{0, 400, 480, 330};  // below the gallery
+        const JXRect cframe{0, 460, 480, 476};  // below the gallery
         Ref<JXViewTree> ctree = controls->build(JXRect{0, 0, cframe.w, cframe.h});
         controlsWindow = make<JXWindow>();
         controlsWindow->openWithTree("Jaxtor controls", cframe, ctree);
         controlsWindow->resizesContent = true;
         if (!controlsWindow->isOpen()) return 1;
         app->addWindow(controlsWindow);
+        controls->startMedia();
         // A third window whose views come from a resource file.
-        if (!form->open(app, JXRect{500, 400, 400, 232})) return 1;
+        if (!form->open(app, JXRect{500, 460, 400, 232})) return 1;
         if (gRecording.path) {
             gRecording.window = window;
             gRecording.app = app;

@@ -10,6 +10,7 @@
 #include "toolkit/controls/JXCheckbox.h"
 #include "toolkit/controls/JXPopUpButton.h"
 #include "toolkit/controls/JXProgressBar.h"
+#include "toolkit/controls/JXSegmentedControl.h"
 #include "toolkit/controls/JXSlider.h"
 #include "toolkit/controls/JXStepper.h"
 #include "toolkit/core/JXApplication.h"
@@ -129,6 +130,7 @@ extern "C" void jxGtkValueChanged(int win, int node, int value) {
     if (auto* slider = jxCast<JXSlider>(c.get())) slider->applyNativeValue(value);
     if (auto* stepper = jxCast<JXStepper>(c.get())) stepper->applyNativeValue(value);
     if (auto* popup = jxCast<JXPopUpButton>(c.get())) popup->applyNativeSelection(value);
+    if (auto* seg = jxCast<JXSegmentedControl>(c.get())) seg->applyNativeSelection(value);
     c->fire();
     displayAfterNative();
 }
@@ -356,7 +358,7 @@ int32_t JXGtkDriver::alignOf(Object* peer) {
 namespace {
 bool isValueKind(int32_t kind) {
     return kind == JXKindCheckbox || kind == JXKindRadio || kind == JXKindSlider || kind == JXKindPopup ||
-           kind == JXKindStepper || kind == JXKindProgress;
+           kind == JXKindStepper || kind == JXKindProgress || kind == JXKindSegmented;
 }
 
 // The node of the widget a new radio button joins: its group's first button
@@ -390,6 +392,13 @@ void makeValueWidget(int32_t win, int32_t i, int32_t kind, Object* peer, const c
                             st->nativeWraps() ? 1 : 0, st->nativeValue());
     } else if (auto* bar = kind == JXKindProgress ? jxCast<JXProgressBar>(peer) : nullptr) {
         jx_gtk_make_progress(win, i, x, y, w, h, bar->nativeFractionMille());
+    } else if (auto* seg = kind == JXKindSegmented ? jxCast<JXSegmentedControl>(peer) : nullptr) {
+        // The native segments form one choice group: a multiple-selection
+        // control stays self-drawn.
+        if (seg->nativeMultiSelect()) return;
+        jx_gtk_make_segmented(win, i, x, y, w, h, seg->nativeSegCount());
+        for (int32_t k = 0; k < seg->nativeSegCount(); ++k) jx_gtk_seg_set_label(win, i, k, seg->nativeSegLabel(k));
+        if (seg->nativeSelectedSeg() >= 0) jx_gtk_seg_select(win, i, seg->nativeSelectedSeg());
     }
 }
 
@@ -413,6 +422,10 @@ void pushValue(int32_t win, int32_t i, int32_t kind, Object* peer) {
         jx_gtk_set_stepper_value(win, i, st->nativeValue());
     } else if (auto* bar = kind == JXKindProgress ? jxCast<JXProgressBar>(peer) : nullptr) {
         jx_gtk_set_progress(win, i, bar->nativeFractionMille());
+    } else if (auto* seg = kind == JXKindSegmented ? jxCast<JXSegmentedControl>(peer) : nullptr) {
+        jx_gtk_seg_set_count(win, i, seg->nativeSegCount());
+        for (int32_t k = 0; k < seg->nativeSegCount(); ++k) jx_gtk_seg_set_label(win, i, k, seg->nativeSegLabel(k));
+        if (seg->nativeSelectedSeg() >= 0) jx_gtk_seg_select(win, i, seg->nativeSelectedSeg());
     }
 }
 }  // namespace
@@ -437,7 +450,7 @@ bool JXGtkDriver::realizeNode(JXNodeStore* s, int32_t handle, int32_t i, int32_t
     Object* peer = n->peer;
     Object*& slot = gGtkCtlPeer[handle * JX_GTK_NODES + i];
     const bool titled = kind != JXKindField && kind != JXKindSlider && kind != JXKindPopup &&
-                        kind != JXKindStepper && kind != JXKindProgress;
+                        kind != JXKindStepper && kind != JXKindProgress && kind != JXKindSegmented;
     const char* title = titled ? static_cast<const char*>(n->spec) : nullptr;
     auto* editor = kind == JXKindField ? static_cast<JXFieldEditor*>(n->spec) : nullptr;
     if (jx_gtk_has_control(handle, i)) {

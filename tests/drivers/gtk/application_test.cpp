@@ -84,8 +84,10 @@ TEST_F(GtkApplicationTest, AutoQuitStopsTheApplicationAndRunReturnsZero) {
     EXPECT_EQ(d->starts, 1);
     EXPECT_FALSE(app->isRunning());
     ASSERT_TRUE(d->window->isOpen());  // a deadline stops the loop; windows stay
-    EXPECT_GE(d->swatch->paints, 1);
+    // Whether GTK painted within the deadline depends on the machine's load;
+    // the window's pixels (drawn for the snapshot if need be) do not.
     EXPECT_EQ(pixel(d->window, 30, 20), 0xC81E28);
+    EXPECT_GE(d->swatch->paints, 1);
     EXPECT_EQ(pixel(d->window, 10, 5), 0xFFFFFF);
     EXPECT_EQ(pixel(d->window, 100, 80), 0xFFFFFF);
 }

@@ -1,0 +1,172 @@
+// The composite controls under real GTK 4: the segmented control as native
+// linked toggle buttons, a tab switched by a real click showing its page's
+// pixels, a split view's divider moved by a real drag, a self-drawn toolbar
+// clicked for real.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bridge-gtk/jx_gtk.h"
+#include "drivers/gtk/JXGtkDriver.h"
+#include "support/GtkInput.h"
+#include "toolkit/controls/JXSegmentedControl.h"
+#include "toolkit/controls/JXToolbar.h"
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXImage.h"
+#include "toolkit/views/JXSplitView.h"
+#include "toolkit/views/JXTabView.h"
+
+using jxgui::pumpUntil;
+
+namespace {
+
+int gFired = 0;
+void noteFire(JXControl*) { ++gFired; }
+
+// A view filled with one colour.
+struct Swatch : JXView {
+    int32_t rgb = 0xFFFFFF;
+    void drawRect(JXGraphics* g, JXRect) override {
+        g->fillRectRGB(bounds(), (rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255);
+    }
+};
+
+Ref<Swatch> swatch(int32_t rgb) {
+    Ref<Swatch> s = make<Swatch>();
+    s->rgb = rgb;
+    return s;
+}
+
+class GtkComposite : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gFired = 0;
+        app = make<JXApplication>();
+        ASSERT_TRUE(app->boot()) << "no display";
+        gApp = app;
+        window = make<JXWindow>();
+        root = swatch(0xFFFFFF);
+        window->open("composite", JXRect{0, 0, 360, 300}, root);
+        app->addWindow(window);
+        win = window->handle();
+        ASSERT_GT(win, 0);
+    }
+    void TearDown() override {
+        window = nullptr;
+        root = nullptr;
+        gApp = nullptr;
+        app = nullptr;
+        gDriver = nullptr;
+    }
+    void pass() { window->displayAll(); }
+    // The colour at window point (x, y), -1 outside the picture.
+    int pixel(int32_t x, int32_t y) {
+        Ref<JXImage> img = window->snapshot(nullptr);
+        if (!img || x >= img->width() || y >= img->height()) return -1;
+        return int(img->pixels()[size_t(y) * size_t(img->width()) + size_t(x)] & 0xFFFFFF);
+    }
+    Ref<JXApplication> app;
+    Ref<JXWindow> window;
+    Ref<Swatch> root;
+    int32_t win = 0;
+};
+
+TEST_F(GtkComposite, SingleChoiceSegmentedControlIsNativeAndReportsTheUsersChoice) {
+    Ref<JXSegmentedControl> seg = make<JXSegmentedControl>();
+    const char* labels[] = {"Day", "Week", "Month"};
+    for (int i = 0; i < 3; ++i) seg->addSegment(labels[i], i);
+    seg->selectSegment(2);
+    seg->setAction(JXControl::Action(&noteFire));
+    root->addSubview(seg, {10, 10, 240, 28});
+    Ref<JXSegmentedControl> multi = make<JXSegmentedControl>();
+    multi->setMultiSelect(true);
+    multi->addSegment("B", 0);
+    multi->addSegment("I", 1);
+    root->addSubview(multi, {10, 50, 120, 28});
+    pass();
+    ASSERT_TRUE(jx_gtk_has_control(win, seg->index()));
+    EXPECT_EQ(jx_gtk_seg_count(win, seg->index()), 3);
+    char buf[32];
+    ASSERT_GT(jx_gtk_test_item_text(win, seg->index(), 1, buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, "Week");
+    // Toggle buttons make one choice: the multiple-selection control stays self-drawn.
+    EXPECT_FALSE(jx_gtk_has_control(win, multi->index()));
+    EXPECT_EQ(gFired, 0);  // showing the program's choice is no user action
+
+    jx_gtk_test_seg_click(win, seg->index(), 0);
+    ASSERT_TRUE(pumpUntil([&] { return seg->selectedSegment() == 0; }));
+    EXPECT_EQ(gFired, 1);
+    // A segment added later reaches the widget at the next pass.
+    seg->addSegment("Year", 3);
+    pass();
+    EXPECT_EQ(jx_gtk_seg_count(win, seg->index()), 4);
+    ASSERT_GT(jx_gtk_test_item_text(win, seg->index(), 3, buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, "Year");
+    EXPECT_EQ(gFired, 1);
+}
+
+TEST_F(GtkComposite, RealClickOnATabShowsItsPage) {
+    Ref<JXTabView> tabs = make<JXTabView>();
+    tabs->addTab("Red", swatch(0xC81E28));
+    tabs->addTab("Blue", swatch(0x2850C8));
+    root->addSubview(tabs, {10, 10, 300, 220});
+    tabs->addTab("Green", swatch(0x28A040));  // added while attached
+    pass();
+    JXSegmentedControl* strip = tabs->strip();
+    ASSERT_TRUE(jx_gtk_has_control(win, strip->index()));
+    ASSERT_TRUE(pumpUntil([&] { return pixel(160, 120) == 0xC81E28; }));
+    // The middle of the second of three segments, 300 pixels wide.
+    ASSERT_TRUE(jxgui::clickAt(win, strip->index(), 150, 10));
+    ASSERT_TRUE(pumpUntil([&] { return tabs->selectedIndex() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return pixel(160, 120) == 0x2850C8; }));
+    ASSERT_TRUE(jxgui::clickAt(win, strip->index(), 250, 10));
+    ASSERT_TRUE(pumpUntil([&] { return pixel(160, 120) == 0x28A040; }));
+    EXPECT_EQ(tabs->selectedIndex(), 2);
+    EXPECT_TRUE(tabs->contentAt(0)->isHidden());
+    EXPECT_TRUE(tabs->contentAt(1)->isHidden());
+}
+
+TEST_F(GtkComposite, RealDragMovesTheSplitDivider) {
+    Ref<JXSplitView> split = make<JXSplitView>();
+    root->addSubview(split, {20, 20, 320, 240});
+    split->firstPane()->addSubview(swatch(0xC81E28), {0, 0, 400, 400});
+    pass();
+    ASSERT_EQ(split->dividerPosition(), 120);
+    // Where the press and the release land, found before the button goes
+    // down: pumping with the button held would enter the drag loop early.
+    unsigned long xid = 0;
+    int fromX = 0, fromY = 0, toX = 0, toY = 0;
+    ASSERT_TRUE(jxgui::windowPoint(win, -1, 20 + 120, 100, &xid, &fromX, &fromY));
+    ASSERT_TRUE(jxgui::windowPoint(win, -1, 20 + 200, 130, &xid, &toX, &toY));
+    const std::string w = " --window " + std::to_string(xid) + " ";
+    ASSERT_TRUE(jxgui::xdo("mousemove --sync" + w + std::to_string(fromX) + " " + std::to_string(fromY)));
+    ASSERT_TRUE(jxgui::xdo("mousedown 1"));
+    ASSERT_TRUE(jxgui::xdo("mousemove --sync" + w + std::to_string(toX) + " " + std::to_string(toY)));
+    ASSERT_TRUE(jxgui::xdo("mouseup 1"));
+    ASSERT_TRUE(pumpUntil([&] { return split->dividerPosition() == 200 && jx_gtk_test_pointer_down() == 0; }));
+    EXPECT_EQ(split->secondPane()->frame(), (JXRect{200, 0, 120, 240}));
+    // The first pane now shows its content up to the new divider line.
+    ASSERT_TRUE(pumpUntil([&] { return pixel(20 + 190, 100) == 0xC81E28; }));
+}
+
+TEST_F(GtkComposite, RealClickOnASelfDrawnToolbarItemFiresIt) {
+    Ref<JXToolbar> bar = make<JXToolbar>();
+    bar->addItem("new", "New", 11, 60);
+    bar->addFlexibleSpace();
+    bar->addItem("save", "Save", 12, 60);
+    bar->setItemIcon(12, "save");
+    bar->setAction(JXControl::Action(&noteFire));
+    root->addSubview(bar, {0, 0, 360, 32});
+    pass();
+    EXPECT_FALSE(jx_gtk_has_control(win, bar->index()));
+    // Clicks use the layout of the last paint: wait until the bar was drawn.
+    // The second item sits at 360 - 8 - 60 = 292.
+    ASSERT_TRUE(pumpUntil([&] { return bar->itemAt(2)->x == 292; }));
+    ASSERT_TRUE(jxgui::clickAt(win, -1, 300, 16));
+    ASSERT_TRUE(pumpUntil([&] { return gFired == 1; }));
+    EXPECT_EQ(bar->selection(), 2);
+    EXPECT_EQ(bar->nativeItemTag(bar->selection()), 12);
+}
+
+}  // namespace
