@@ -8,8 +8,11 @@
 
 #include "foundation/Progress.h"
 #include "foundation/String.h"
+#include "toolkit/controls/JXBreadcrumb.h"
 #include "toolkit/controls/JXButton.h"
 #include "toolkit/controls/JXCheckbox.h"
+#include "toolkit/controls/JXComboBox.h"
+#include "toolkit/controls/JXDatePicker.h"
 #include "toolkit/controls/JXPopUpButton.h"
 #include "toolkit/controls/JXProgressBar.h"
 #include "toolkit/controls/JXSlider.h"
@@ -39,7 +42,7 @@ public:
             const char* text;
             int16_t x, y;
         } captions[] = {{"Buttons", 20, 56}, {"Choices", 20, 142}, {"Values", 250, 56}, {"Text fields", 250, 202},
-                       {"OpenGL and sound", 20, 338}};
+                       {"OpenGL and sound", 20, 338}, {"Pickers", 310, 338}};
         for (const auto& c : captions)
             g->drawTextFontRGBA(c.text, c.x, c.y, "sans-serif", 13, 700, false, 38, 70, 140, 255);
     }
@@ -133,6 +136,22 @@ public:
         note->setTitle("Play a note");
         note->setAction(JXControl::Action(this, &ControlsPage::play));
         root->addSubview(note, JXRect{186, 356, 110, 28});
+
+        // A combo box completing its text, a date picker and a path bar.
+        fruit = make<JXComboBox>();
+        for (const char* f : {"Apple", "Apricot", "Banana", "Cherry"}) fruit->addItem(f);
+        fruit->setText("apr");
+        fruit->setAction(JXControl::Action(this, &ControlsPage::completed));
+        root->addSubview(fruit, JXRect{310, 356, 160, 26});
+        day = make<JXDatePicker>();
+        day->setDate(JXDate::make(2026, 1, 31));
+        day->setAction(JXControl::Action(this, &ControlsPage::nextMonth));
+        root->addSubview(day, JXRect{310, 390, 130, 26});
+        path = make<JXBreadcrumb>();
+        for (const char* p : {"Home", "Documents", "Projects", "Jaxtor", "Demo", "Screenshots"})
+            path->addSegment(p, 0);
+        path->setAction(JXControl::Action(this, &ControlsPage::walked));
+        root->addSubview(path, JXRect{310, 424, 160, 24});  // narrow enough to elide its middle
         return tree;
     }
 
@@ -161,6 +180,21 @@ public:
         count->setText(s->cString());
     }
 
+    void completed(JXControl*) {
+        fruit->acceptCompletion();
+        Ref<String> s = String::withFormat("Completed: %s", fruit->text());
+        status->setText(s->cString());
+    }
+    // Each click steps a month, the day kept where the month allows.
+    void nextMonth(JXControl*) {
+        day->stepMonth(1);
+        day->setNeedsDisplay();
+    }
+    void walked(JXControl*) {
+        Ref<String> s = String::withFormat("Path: %s", path->titleAt(path->selection()));
+        status->setText(s->cString());
+    }
+
     Ref<JXButton> hello;
     Ref<JXLabel> status, count;
     Ref<JXRadioGroup> sizes;
@@ -171,6 +205,9 @@ public:
     Ref<JXStepper> stepper;
     Ref<JXTextField> name;
     Ref<SpinningTriangle> triangle;
+    Ref<JXComboBox> fruit;
+    Ref<JXDatePicker> day;
+    Ref<JXBreadcrumb> path;
 };
 
 }  // namespace gallery

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "demo/CollectionPage.h"
 #include "demo/ControlsPage.h"
 #include "demo/FormWindow.h"
 #include "demo/GalleryShell.h"
@@ -171,6 +172,10 @@ public:
         Ref<Backdrop> root = make<Backdrop>();
         root->attachTo(tree, frame);
         shell->build(root, frame.w, frame.h, planets, files);
+        // A collection of icons on a page of its own.
+        Ref<JXView> iconPage = make<JXView>();
+        shell->tabs->addTab("Collection", iconPage);
+        iconPage->addSubview(makeIconCollection().get(), JXRect{14, 14, 560, 126});
         window = make<JXWindow>();
         window->openWithTree("Jaxtor gallery", frame, tree);
         window->resizesContent = true;  // the backdrop follows the window's size
