@@ -1,0 +1,202 @@
+// The toolkit's file panel on real GTK 4 under Xvfb, over a real temporary
+// folder: it lists the folder's files, and real clicks (xdotool) on a row and
+// on Open answer that file's path. The test's steps run inside the panel's
+// own modal loop, each once the state it needs is there.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bridge-gtk/jx_gtk.h"
+#include "support/GtkInput.h"
+#include "toolkit/controls/JXButton.h"
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXGraphics.h"
+#include "toolkit/core/JXImage.h"
+#include "toolkit/core/JXWindow.h"
+#include "toolkit/media/JXPng.h"
+#include "toolkit/panels/JXFilePanel.h"
+#include "toolkit/text/JXTextField.h"
+
+using jxgui::pumpUntil;
+
+namespace {
+
+// A panel that runs the test's next step from inside its modal loop.
+struct ScriptedPanel : JXFilePanel {
+    std::function<void()> onTurn;
+    void syncMask() override {
+        JXFilePanel::syncMask();
+        if (!onTurn) return;
+        auto f = std::move(onTurn);
+        onTurn = nullptr;
+        f();
+        // A step that failed part-way must not leave the loop waiting.
+        if (!isDone()) onCancel(nullptr);
+    }
+};
+
+void writeFile(const std::string& path, size_t bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::string data(bytes, 'x');
+    std::fwrite(data.data(), 1, data.size(), f);
+    std::fclose(f);
+}
+
+void removeTree(const std::string& dir) {
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n == "." || n == "..") continue;
+            const std::string p = dir + "/" + n;
+            struct stat st;
+            if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) removeTree(p);
+            else unlink(p.c_str());
+        }
+        closedir(d);
+    }
+    rmdir(dir.c_str());
+}
+
+uint32_t pixelAt(JXWindow* w, int x, int y) {
+    Ref<JXImage> img = w->snapshot(nullptr);
+    if (!img || x >= img->width() || y >= img->height()) return 0xFF000000u;
+    return img->pixels()[size_t(y) * size_t(img->width()) + size_t(x)] & 0xFFFFFFu;
+}
+uint32_t pen(int32_t p) { return jxPenColor(p) & 0xFFFFFFu; }
+
+class GtkFilePanel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/jx-file-panel-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        writeFile(dir + "/alpha.txt", 1536);
+        writeFile(dir + "/beta.dat", 10);
+        writeFile(dir + "/notes.md", 0);
+        writeFile(dir + "/.hidden", 3);
+        ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
+        std::free(gFileLastDir);
+        gFileLastDir = nullptr;
+        app = make<JXApplication>();
+        ASSERT_TRUE(app->boot()) << "no display";
+        gApp = app;
+    }
+    void TearDown() override {
+        panel = nullptr;
+        gApp = nullptr;
+        app = nullptr;
+        gDriver = nullptr;
+        std::free(gFileLastDir);
+        gFileLastDir = nullptr;
+        removeTree(dir);
+    }
+    std::vector<std::string> shown() const {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < panel->count(); ++i) out.push_back(panel->rowAt(i)->name());
+        return out;
+    }
+    // The content point of row i's text area.
+    static int rowY(int32_t i) { return 98 + i * FP_ROWH + FP_ROWH / 2; }
+    JXButton* button(const char* title) const {
+        Array* subs = panel->window()->contentView()->subviews();
+        for (uint32_t i = 0; i < subs->count(); ++i) {
+            auto* b = jxCast<JXButton>(subs->_readSlot(i));
+            if (b && std::strcmp(b->title(), title) == 0) return b;
+        }
+        return nullptr;
+    }
+
+    std::string dir;
+    Ref<JXApplication> app;
+    Ref<ScriptedPanel> panel;
+};
+
+TEST_F(GtkFilePanel, ListsTheRealFolderAndAClickOnARowThenOpenAnswersIt) {
+    panel = make<ScriptedPanel>();
+    bool stepRan = false;
+    panel->onTurn = [&] {
+        stepRan = true;
+        const int32_t win = panel->window()->handle();
+        ASSERT_GT(win, 0);
+        unsigned long xid = 0;
+        int sx = 0, sy = 0;
+        ASSERT_TRUE(jxgui::windowPoint(win, -1, 0, 0, &xid, &sx, &sy));
+        // The real files, directories first, the hidden one left out.
+        EXPECT_EQ(shown(), (std::vector<std::string>{"..", "sub", "alpha.txt", "beta.dat", "notes.md"}));
+        EXPECT_STREQ(panel->pathLabel()->text(), dir.c_str());
+        EXPECT_EQ(panel->rowAt(2)->size, 1536u);
+
+        // What the user sees: the grey canvas, the white rows, the grey
+        // scroll track with its full-height thumb (five rows fit).
+        JXWindow* w = panel->window();
+        ASSERT_TRUE(pumpUntil([&] { return pixelAt(w, 5, 285) == pen(8); }));
+        EXPECT_EQ(pixelAt(w, 10 + 200, rowY(8)), pen(0));
+        EXPECT_EQ(pixelAt(w, 10 + 316 - 14 + 1, 98 + 90), pen(9));
+        EXPECT_EQ(pixelAt(w, 10 + 316 - 7, 98 + 90), pen(0));
+        EXPECT_EQ(pixelAt(w, 334 + 80, 118 + 8), pen(9));  // the Manage box's top edge, past its title
+
+        // A real click on the row of beta.dat selects it.
+        ASSERT_TRUE(jxgui::clickAt(win, -1, 10 + 150, rowY(3)));
+        ASSERT_TRUE(pumpUntil([&] { return std::strcmp(panel->selName(), "beta.dat") == 0; }));
+        EXPECT_STREQ(panel->selField()->text(), "beta.dat");
+        ASSERT_TRUE(pumpUntil([&] { return pixelAt(w, 10 + 150, rowY(3)) == pen(JX_PEN_SELECT); }));
+        EXPECT_EQ(pixelAt(w, 10 + 150, rowY(2)), pen(0));
+
+        // The picture for the README, with the row selected.
+        Ref<JXImage> shot = w->snapshot(nullptr);
+        ASSERT_TRUE(shot);
+        Ref<Data> png = JXPng::encode(shot);
+        ASSERT_TRUE(png);
+        mkdir(JX_TEST_OUTPUT_DIR, 0755);
+        if (FILE* f = std::fopen(JX_TEST_OUTPUT_DIR "/file-panel.png", "wb")) {
+            std::fwrite(png->bytes(), 1, png->length(), f);
+            std::fclose(f);
+        }
+
+        // A real click on Open ends the panel.
+        JXButton* open = button("Open");
+        ASSERT_NE(open, nullptr);
+        ASSERT_TRUE(jxgui::clickAt(win, open->index(), 20, 12));
+        ASSERT_TRUE(pumpUntil([&] { return panel->isDone(); }));
+    };
+    char* chosen = panel->run("Open a file", dir.c_str());
+    EXPECT_TRUE(stepRan);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(std::string(chosen), dir + "/beta.dat");
+    std::free(chosen);
+    EXPECT_FALSE(panel->window()->isOpen());
+    EXPECT_EQ(app->windows()->count(), 0u);  // the panel's window is gone from the application
+    EXPECT_EQ(std::string(gFileLastDir), dir);
+}
+
+TEST_F(GtkFilePanel, ClickOnAFolderRowEntersItAndCancelAnswersNull) {
+    writeFile(dir + "/sub/inner.txt", 5);
+    panel = make<ScriptedPanel>();
+    panel->onTurn = [&] {
+        const int32_t win = panel->window()->handle();
+        unsigned long xid = 0;
+        int sx = 0, sy = 0;
+        ASSERT_TRUE(jxgui::windowPoint(win, -1, 0, 0, &xid, &sx, &sy));
+        ASSERT_TRUE(jxgui::clickAt(win, -1, 10 + 150, rowY(1)));  // "sub"
+        ASSERT_TRUE(pumpUntil([&] { return std::string(panel->curDir()) == dir + "/sub"; }));
+        EXPECT_EQ(shown(), (std::vector<std::string>{"..", "inner.txt"}));
+        JXButton* cancel = button("Cancel");
+        ASSERT_NE(cancel, nullptr);
+        ASSERT_TRUE(jxgui::clickAt(win, cancel->index(), 20, 12));
+        ASSERT_TRUE(pumpUntil([&] { return panel->isDone(); }));
+    };
+    EXPECT_EQ(panel->run("Open a file", dir.c_str()), nullptr);
+    EXPECT_EQ(std::string(gFileLastDir), dir + "/sub");
+}
+
+}  // namespace

@@ -1,0 +1,939 @@
+// The toolkit's file panel and the open panel, on a scripted driver: listings
+// come from scripted text, file operations are recorded instead of run, and
+// the modal loop is fed scripted events and steps. The GTK tests run the same
+// panel on real files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/JXTestDriver.h"
+#include "toolkit/controls/JXButton.h"
+#include "toolkit/controls/JXCheckbox.h"
+#include "toolkit/core/JXWindow.h"
+#include "toolkit/panels/JXFilePanel.h"
+#include "toolkit/panels/JXOpenPanel.h"
+#include "toolkit/text/JXTextField.h"
+
+namespace {
+
+// ---- the scripted driver -------------------------------------------------------------------------
+struct PanelDriver : JXTestDriver {
+    PanelDriver() : JXTestDriver(JXTestMode::Win32) {}
+
+    // Listing text per directory; a directory without one fails to list.
+    std::map<std::string, std::string> listings;
+    // Writes the listing's bytes up to the buffer's end, cutting the last line
+    // (else whole lines only, as the real drivers do).
+    bool cutsLines = false;
+    std::vector<std::string> listed;  // directories asked for
+    std::vector<int32_t> listCaps;
+    // File operations: "rename src dst", "copy src dst", "delete path".
+    std::vector<std::string> ops;
+    bool nativeOpen = false;
+    std::vector<std::string> openStartDirs;
+    // Run one by one whenever the loop asks for input and none is queued.
+    std::deque<std::function<void()>> steps;
+    int32_t lastWindow = 0;
+
+    int32_t listDir(const char* path, char* out, int32_t cap) override {
+        listed.push_back(path ? path : "");
+        listCaps.push_back(cap);
+        auto it = listings.find(path ? path : "");
+        if (it == listings.end()) return -1;
+        const std::string& text = it->second;
+        size_t n = 0;
+        if (cutsLines) {
+            n = std::min(text.size(), size_t(cap - 1));
+        } else {
+            // Whole lines that fit, as the real drivers write them.
+            for (size_t p = 0; p < text.size();) {
+                size_t e = text.find('\n', p);
+                e = e == std::string::npos ? text.size() : e + 1;
+                if (e + 1 > size_t(cap)) break;
+                n = e;
+                p = e;
+            }
+        }
+        std::memcpy(out, text.data(), n);
+        out[n] = 0;
+        return 1;
+    }
+    int32_t fileRename(const char* s, const char* d) override {
+        ops.push_back(std::string("rename ") + s + " " + d);
+        return 1;
+    }
+    int32_t fileCopy(const char* s, const char* d) override {
+        ops.push_back(std::string("copy ") + s + " " + d);
+        return 1;
+    }
+    int32_t fileDelete(const char* p) override {
+        ops.push_back(std::string("delete ") + p);
+        return 1;
+    }
+    bool hasNativeFileOpen() override { return nativeOpen; }
+    int32_t fileOpen(const char* prompt, const char* startDir, char* out, int32_t cap) override {
+        openStartDirs.push_back(startDir ? startDir : "");
+        return JXTestDriver::fileOpen(prompt, startDir, out, cap);
+    }
+    int32_t windowCreate(int32_t x, int32_t y, int32_t w, int32_t h) override {
+        return lastWindow = JXTestDriver::windowCreate(x, y, w, h);
+    }
+    void nextEvent(int32_t timeoutMs, JXEvent* ev) override {
+        if (events.empty() && !steps.empty()) {
+            auto step = std::move(steps.front());
+            steps.pop_front();
+            step();
+        }
+        if (events.empty() && steps.empty() && !ranOut) {
+            // A script that ends without ending the panel: close it, so the
+            // test fails instead of hanging.
+            ranOut = true;
+            queueEvent(JXEventClose, 0, 0, lastWindow);
+        }
+        JXTestDriver::nextEvent(timeoutMs, ev);
+    }
+    bool ranOut = false;
+
+    int alerts() const { return callCount(JXOpAlertRun); }
+    std::string lastAlertLines() const {
+        for (auto it = log.rbegin(); it != log.rend(); ++it)
+            if (it->op == JXOpAlertRun) return it->text;
+        return "";
+    }
+};
+
+// A listing text from entries "d name" / "f size name".
+std::string listing(std::initializer_list<const char*> entries) {
+    std::string out;
+    for (const char* e : entries) {
+        std::string s(e);
+        if (s[0] == 'd') {
+            out += "d\t0\t" + s.substr(2) + "\n";
+        } else {
+            const size_t sp = s.find(' ', 2);
+            out += "f\t" + s.substr(2, sp - 2) + "\t" + s.substr(sp + 1) + "\n";
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> shown(JXFilePanel* p) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < p->count(); ++i) out.push_back(p->rowAt(i)->name());
+    return out;
+}
+
+int32_t row_of(JXFilePanel* p, const char* name) {
+    for (int32_t i = 0; i < p->count(); ++i)
+        if (std::strcmp(p->rowAt(i)->name(), name) == 0) return i;
+    return -1;
+}
+
+std::string take(char* s) {
+    std::string out = s ? s : "(null)";
+    std::free(s);
+    return out;
+}
+
+class FilePanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        driver = make<PanelDriver>();
+        gDriver = driver.get();
+        std::free(gFileLastDir);
+        gFileLastDir = nullptr;
+        if (gFileRecents) gFileRecents->removeAll();
+        driver->listings["/home"] = listing({"d docs", "f 10 b.txt", "f 2048 a.txt", "d Zed", "f 5 .profile",
+                                             "d .cache", "f 0 notes"});
+        driver->listings["/home/docs"] = listing({"f 7 report.txt", "f 9 draft.txt"});
+        driver->listings["/"] = listing({"d home", "d etc"});
+    }
+    void TearDown() override {
+        panel = nullptr;
+        other = nullptr;
+        gDriver = nullptr;
+        driver = nullptr;
+        std::free(gFileLastDir);
+        gFileLastDir = nullptr;
+        if (gFileRecents) gFileRecents->removeAll();
+    }
+    // A panel listing dir without a window (the model alone).
+    Ref<JXFilePanel> modelAt(const char* dir) {
+        Ref<JXFilePanel> p = make<JXFilePanel>();
+        p->setCurDir(dir);
+        p->reload();
+        return p;
+    }
+    int32_t row(const char* name) const {
+        for (int32_t i = 0; i < panel->count(); ++i)
+            if (std::strcmp(panel->rowAt(i)->name(), name) == 0) return i;
+        return -1;
+    }
+    // A click at the panel window's point (x, y) (window handle 0: the panel's).
+    void click(int16_t x, int16_t y, int32_t handle = 0) {
+        driver->queueEvent(JXEventMouseDown, x, y, handle ? handle : panel->window()->handle());
+    }
+    void clickRow(const char* name) {
+        const int32_t i = row(name);
+        ASSERT_GE(i, panel->scrollTop()) << name;
+        click(20, int16_t(98 + (i - panel->scrollTop()) * FP_ROWH + 9));
+    }
+    void step(std::function<void()> f) { driver->steps.push_back(std::move(f)); }
+
+    Ref<PanelDriver> driver;
+    Ref<JXFilePanel> panel;
+    Ref<JXWindow> other;
+};
+
+// Button centres in the panel window.
+constexpr int16_t kOpen[] = {389, 305}, kCancel[] = {290, 306}, kFind[] = {224, 41}, kRecent[] = {384, 93},
+                  kRename[] = {384, 156}, kCopy[] = {384, 186}, kMove[] = {384, 216}, kDelete[] = {384, 246},
+                  kHidden[] = {20, 303};
+
+// ---- order, masks, sizes, paths ------------------------------------------------------------------
+TEST_F(FilePanelTest, NameOrderFoldsOnlyAsciiCapitals) {
+    struct Case {
+        const char *a, *b;
+        bool ab, ba;
+    } cases[] = {
+        {"ABC", "abc", false, false}, {"a", "ab", true, false},   {"a", "B", true, false},
+        {"Zed", "apple", false, true}, {"", "a", true, false},    {"a_", "aZ", true, false},  // 'Z' compares as 'z', past '_'
+        {"\xC3\xA9", "z", false, true},  // bytes past ASCII sort after letters, unfolded
+        {"same", "same", false, false},
+    };
+    Ref<JXFilePanel> p = make<JXFilePanel>();
+    for (const Case& c : cases) {
+        EXPECT_EQ(p->before(c.a, c.b), c.ab) << c.a << " < " << c.b;
+        EXPECT_EQ(p->before(c.b, c.a), c.ba) << c.b << " < " << c.a;
+    }
+}
+
+TEST_F(FilePanelTest, SortOrderByNameAndSizeBothWays) {
+    driver->listings["/s"] = listing({"f 5 b", "f 5 ABC", "d zdir", "f 1 abc", "f 9 a", "d Adir", "f 5 B2"});
+    struct Case {
+        std::vector<int32_t> clicks;  // sortBy calls
+        std::vector<std::string> want;
+    } cases[] = {
+        {{}, {"..", "Adir", "zdir", "a", "ABC", "abc", "b", "B2"}},
+        {{FP_SORT_NAME}, {"..", "zdir", "Adir", "B2", "b", "ABC", "abc", "a"}},
+        // Directories (size 0) and files mixed by size; ties by ascending name.
+        {{FP_SORT_SIZE}, {"..", "Adir", "zdir", "abc", "ABC", "b", "B2", "a"}},
+        {{FP_SORT_SIZE, FP_SORT_SIZE}, {"..", "a", "ABC", "b", "B2", "abc", "Adir", "zdir"}},
+        {{FP_SORT_SIZE, FP_SORT_NAME}, {"..", "Adir", "zdir", "a", "ABC", "abc", "b", "B2"}},
+    };
+    for (const Case& c : cases) {
+        Ref<JXFilePanel> p = modelAt("/s");
+        for (int32_t k : c.clicks) p->sortBy(k);
+        EXPECT_EQ(shown(p), c.want) << c.clicks.size();
+    }
+}
+
+TEST_F(FilePanelTest, SortIsStableForNamesEqualWithoutCase) {
+    driver->listings["/s"] = listing({"f 1 ABC", "f 1 abc", "f 1 Abc"});
+    Ref<JXFilePanel> p = modelAt("/s");
+    EXPECT_EQ(shown(p), (std::vector<std::string>{"..", "ABC", "abc", "Abc"}));
+    p->sortBy(FP_SORT_NAME);  // descending keeps equal names in listing order too
+    EXPECT_EQ(shown(p), (std::vector<std::string>{"..", "ABC", "abc", "Abc"}));
+}
+
+TEST_F(FilePanelTest, MasksMatchSuffixOrWholePrefix) {
+    struct Case {
+        const char *mask, *name;
+        bool match;
+    } cases[] = {
+        {"*", "x", true},        {"", "x", true},           {"*.txt", "a.txt", true}, {"*.txt", "a.TXT", false},
+        {"*.txt", "txt", false}, {"*.txt", ".txt", true},   {"a*", "abc", false},     {"a*", "a*b", true},
+        {"doc", "docs", true},   {"doc", "do", false},      {"*", "", true},
+    };
+    Ref<JXFilePanel> p = make<JXFilePanel>();
+    for (const Case& c : cases) EXPECT_EQ(p->matchMask(c.mask, c.name), c.match) << c.mask << " " << c.name;
+}
+
+TEST_F(FilePanelTest, FormatSizeTable) {
+    struct Case {
+        uint32_t n;
+        const char* text;
+    } cases[] = {
+        {0, "0"},          {1023, "1023"},     {1024, "1.0K"},         {1536, "1.5K"},       {1048575, "1023.9K"},
+        {1048576, "1.0M"}, {1610612736, "1.5G"}, {4294967295u, "3.9G"}, {1073741823, "1023.9M"},
+    };
+    Ref<JXFilePanel> p = make<JXFilePanel>();
+    for (const Case& c : cases) {
+        char out[16];
+        std::memset(out, 'x', sizeof out);
+        p->formatSize(c.n, out);
+        EXPECT_STREQ(out, c.text) << c.n;
+        EXPECT_LE(std::strlen(out), 7u);
+    }
+}
+
+TEST_F(FilePanelTest, GoingUpAndJoiningPaths) {
+    struct Up {
+        const char *from, *to;
+    } ups[] = {{"/home/user", "/home"}, {"/home", "/"}, {"/", "/"}, {"/home/", "/home"}, {"rel", "/"}};
+    for (const Up& u : ups) {
+        Ref<JXFilePanel> p = make<JXFilePanel>();
+        p->setCurDir(u.from);
+        p->goUp();
+        EXPECT_STREQ(p->curDir(), u.to) << u.from;
+    }
+    struct Join {
+        const char *dir, *leaf, *path;
+    } joins[] = {{"/", "etc", "/etc"}, {"/home", "a", "/home/a"}, {"/home/", "a", "/home//a"}, {"/", "", "/"}};
+    Ref<JXFilePanel> p = make<JXFilePanel>();
+    for (const Join& j : joins) EXPECT_EQ(take(p->join(j.dir, j.leaf)), j.path);
+}
+
+TEST_F(FilePanelTest, RecentsMoveToFrontAndKeepTwelve) {
+    Ref<JXFilePanel> p = make<JXFilePanel>();
+    auto names = [] {
+        std::vector<std::string> out;
+        for (uint32_t i = 0; gFileRecents && i < gFileRecents->count(); ++i)
+            out.push_back(jxCast<JXFileRow>(gFileRecents->_readSlot(i))->name());
+        return out;
+    };
+    p->addRecent("/a");
+    p->addRecent("/b");
+    p->addRecent("/a");
+    EXPECT_EQ(names(), (std::vector<std::string>{"/a", "/b"}));
+    for (int i = 0; i < 11; ++i) p->addRecent(("/f" + std::to_string(i)).c_str());
+    std::vector<std::string> got = names();
+    ASSERT_EQ(got.size(), size_t(FP_RECMAX));
+    EXPECT_EQ(got.front(), "/f10");
+    EXPECT_EQ(got.back(), "/a");  // the thirteenth distinct path dropped "/b"
+    p->addRecent("/f0");
+    EXPECT_EQ(names().front(), "/f0");
+    EXPECT_EQ(names().size(), size_t(FP_RECMAX));
+}
+
+TEST_F(FilePanelTest, ScrollThumbGeometry) {
+    struct Case {
+        int32_t n, top;
+        int16_t h, ty, th;
+    } cases[] = {
+        {25, 0, 180, 14, 60}, {25, 15, 180, 106, 60}, {25, 7, 180, 56, 60}, {10, 0, 180, 14, 152},
+        {3, 0, 180, 14, 152}, {0, 0, 180, 14, 12},    {1000, 990, 180, 154, 12}, {11, 1, 180, 14 + 14, 138},
+    };
+    for (const Case& c : cases) {
+        int16_t ty = 0, th = 0;
+        JXFileListView::thumbGeometry(c.n, c.top, c.h, &ty, &th);
+        EXPECT_EQ(th, c.th) << c.n << "@" << c.top;
+        EXPECT_EQ(ty, c.ty) << c.n << "@" << c.top;
+    }
+}
+
+// ---- listing ------------------------------------------------------------------------------------------
+TEST_F(FilePanelTest, ListingHidesDotNamesUntilAskedAndKeepsDotDot) {
+    Ref<JXFilePanel> p = modelAt("/home");
+    EXPECT_EQ(shown(p), (std::vector<std::string>{"..", "docs", "Zed", "a.txt", "b.txt", "notes"}));
+    EXPECT_TRUE(p->rowAt(0)->isDir);
+    EXPECT_EQ(p->rowAt(3)->size, 2048u);
+    Ref<JXFilePanel> root = modelAt("/");
+    EXPECT_EQ(shown(root), (std::vector<std::string>{"etc", "home"}));  // no ".." at the root
+    Ref<JXFilePanel> missing = modelAt("/nowhere");
+    EXPECT_EQ(shown(missing), (std::vector<std::string>{".."}));
+}
+
+TEST_F(FilePanelTest, NamesHoldingLineBreaksMakeNoRows) {
+    driver->listings["/n"] = "f\t3\tgood\nf\t4\tevil\nname\nd\t0\tdir\nf\t1\ttrail\n\nf\t2\tlast";
+    Ref<JXFilePanel> p = modelAt("/n");
+    // "evil\nname" and "trail\n" are left out whole; the last line is whole
+    // (the buffer did not run full) and stays.
+    EXPECT_EQ(shown(p), (std::vector<std::string>{"..", "dir", "good", "last"}));
+}
+
+TEST_F(FilePanelTest, BigFolderIsListedWholeThroughALargerBuffer) {
+    for (bool cuts : {false, true}) {
+        driver->cutsLines = cuts;
+        std::string text;
+        for (int i = 0; i < 3000; ++i) text += "f\t" + std::to_string(i) + "\tfile-" + std::to_string(10000 + i) + "\n";
+        driver->listings["/big"] = text;
+        driver->listCaps.clear();
+        Ref<JXFilePanel> p = modelAt("/big");
+        EXPECT_EQ(p->count(), 3001) << cuts;
+        EXPECT_GT(driver->listCaps.back(), 16384);
+        EXPECT_EQ(driver->listCaps.front(), 16384);
+    }
+}
+
+TEST_F(FilePanelTest, CutLastLineOfAFullBufferBecomesNoName) {
+    // Larger than any buffer the panel grows to: the cut line must not
+    // become a shortened name.
+    driver->cutsLines = true;
+    std::string text = "f\t1\tkeep\n";
+    text += "f\t2\t" + std::string(size_t(JXFilePanel::kListMax) + 100, 'n') + "\n";
+    driver->listings["/cut"] = text;
+    Ref<JXFilePanel> p = modelAt("/cut");
+    EXPECT_EQ(shown(p), (std::vector<std::string>{"..", "keep"}));
+}
+
+TEST_F(FilePanelTest, MaskChangeClearsTheSelectedNameToo) {
+    Ref<JXFilePanel> p = modelAt("/home");
+    p->select(3);
+    EXPECT_STREQ(p->selName(), "a.txt");
+    p->applyMask();
+    EXPECT_EQ(p->selectedRow(), -1);
+    EXPECT_STREQ(p->selName(), "");
+    p->onRename(nullptr);
+    p->onDelete(nullptr);
+    EXPECT_TRUE(driver->ops.empty());
+    EXPECT_EQ(driver->alerts(), 0);
+}
+
+TEST_F(FilePanelTest, ScrollClampsAndTrackPositionMapsToRows) {
+    std::string text;
+    for (int i = 0; i < 24; ++i) text += "f\t1\tf" + std::to_string(10 + i) + "\n";
+    driver->listings["/many"] = text;
+    Ref<JXFilePanel> p = modelAt("/many");  // 25 rows with ".."
+    p->scrollBy(-1);
+    EXPECT_EQ(p->scrollTop(), 0);
+    p->scrollBy(100);
+    EXPECT_EQ(p->scrollTop(), 15);
+    p->scrollBy(1);
+    EXPECT_EQ(p->scrollTop(), 15);
+    struct Case {
+        int32_t y, trk, top;
+    } cases[] = {{0, 152, 0}, {76, 152, 7}, {152, 152, 15}, {400, 152, 15}, {-20, 152, 0}, {50, 0, 0}};
+    for (const Case& c : cases) {
+        p->setTopFromY(c.y, c.trk);
+        EXPECT_EQ(p->scrollTop(), c.top) << c.y;
+    }
+}
+
+TEST_F(FilePanelTest, FindSelectsFirstPrefixAndClampsTop) {
+    std::string text;
+    for (int i = 0; i < 20; ++i) text += "f\t1\tf" + std::to_string(10 + i) + "\n";
+    text += "f\t1\tdoc\n";
+    driver->listings["/f"] = text;
+    Ref<JXFilePanel> p = modelAt("/f");
+    p->onFind(nullptr);  // no field, no selection: nothing
+    EXPECT_EQ(p->selectedRow(), -1);
+    p->select(20);  // "f28" (after "..", "doc"); without a field the target is the selected name
+    p->onFind(nullptr);
+    EXPECT_EQ(p->selectedRow(), 20);
+    EXPECT_EQ(p->scrollTop(), 12);  // clamped to the last page
+}
+
+// ---- file operations ------------------------------------------------------------------------------------
+TEST_F(FilePanelTest, FileOperationsOnTheSelectedFile) {
+    Ref<JXFilePanel> p = modelAt("/home");
+    p->onRename(nullptr);
+    p->onCopy(nullptr);
+    p->onMove(nullptr);
+    p->onDelete(nullptr);
+    EXPECT_TRUE(driver->ops.empty());  // nothing selected
+    EXPECT_EQ(driver->alerts(), 0);
+
+    // Without a field the target is the selected name itself: onto itself, refused.
+    p->select(row_of(p, "a.txt"));
+    p->onCopy(nullptr);
+    p->onRename(nullptr);
+    EXPECT_TRUE(driver->ops.empty());
+
+    p->select(row_of(p, "a.txt"));
+    driver->alertAnswers = {2};
+    p->onDelete(nullptr);
+    EXPECT_TRUE(driver->ops.empty());
+    EXPECT_EQ(driver->lastAlertLines(), "Delete this file?|a.txt");
+    driver->alertAnswers = {1};
+    p->onDelete(nullptr);
+    EXPECT_EQ(driver->ops, (std::vector<std::string>{"delete /home/a.txt"}));
+    EXPECT_EQ(p->selectedRow(), -1);  // listed again
+}
+
+// ---- the window and the modal loop ---------------------------------------------------------------
+TEST_F(FilePanelTest, BuildsTheControlsForOpenAndSave) {
+    for (bool save : {false, true}) {
+        panel = make<JXFilePanel>();
+        step([&] {
+            EXPECT_EQ(driver->window(panel->window()->handle())->title, save ? "Save it" : "Open it");
+            EXPECT_STREQ(panel->pathLabel()->text(), "/home");
+            EXPECT_STREQ(panel->maskField()->text(), "*");
+            EXPECT_STREQ(panel->selField()->text(), save ? "untitled.txt" : "");
+            EXPECT_EQ(panel->recentBtn()->isHidden(), save);
+            EXPECT_EQ(panel->list()->frame(), (JXRect{10, 98, 316, 180}));
+            EXPECT_EQ(panel->header()->frame(), (JXRect{10, 80, 316, 18}));
+            EXPECT_EQ(panel->header()->splitX(), 228);
+            std::vector<std::string> titles;
+            Array* subs = panel->window()->contentView()->subviews();
+            for (uint32_t i = 0; i < subs->count(); ++i)
+                if (auto* c = jxCast<JXControl>(subs->_readSlot(i))) titles.push_back(c->title());
+            const std::vector<std::string> want = {
+                "Directory:", "/home", "Mask:", "*", "Find", save ? "Save as:" : "Selection:",
+                save ? "untitled.txt" : "", "Recent", "Rename", "Copy", "Move", "Delete", "Show hidden", "Cancel",
+                save ? "Save" : "Open"};
+            EXPECT_EQ(subs->count(), 18u);
+            EXPECT_EQ(titles.size(), want.size());
+            for (size_t i = 0; i < titles.size() && i < want.size(); ++i)
+                if (i != 3 && i != 6) EXPECT_EQ(titles[i], want[i]) << i;  // fields keep their text apart
+            click(kCancel[0], kCancel[1]);
+        });
+        char* r = save ? panel->runSave("Save it", "/home", "untitled.txt") : panel->run("Open it", "/home");
+        EXPECT_EQ(r, nullptr);
+        std::free(gFileLastDir);
+        gFileLastDir = nullptr;
+    }
+}
+
+TEST_F(FilePanelTest, ClickOnARowThenOpenAnswersItsPath) {
+    panel = make<JXFilePanel>();
+    step([&] { clickRow("docs"); });  // a directory row enters it
+    step([&] {
+        EXPECT_STREQ(panel->curDir(), "/home/docs");
+        clickRow("report.txt");
+    });
+    step([&] {
+        EXPECT_STREQ(panel->selField()->text(), "report.txt");
+        click(20, 98 + 9 * FP_ROWH + 5);  // below the last row: nothing
+    });
+    step([&] {
+        EXPECT_STREQ(panel->selName(), "report.txt");
+        click(kOpen[0], kOpen[1]);
+    });
+    EXPECT_EQ(take(panel->run("Open", "/home")), "/home/docs/report.txt");
+    EXPECT_FALSE(driver->ranOut);
+    EXPECT_FALSE(panel->window()->isOpen());
+    EXPECT_STREQ(gFileLastDir, "/home/docs");
+    ASSERT_TRUE(gFileRecents);
+    EXPECT_STREQ(jxCast<JXFileRow>(gFileRecents->_readSlot(0))->name(), "/home/docs/report.txt");
+}
+
+TEST_F(FilePanelTest, CloseAnswersNullAndTheNextRunStartsInTheLastFolder) {
+    panel = make<JXFilePanel>();
+    step([&] { clickRow("docs"); });
+    step([&] { driver->queueEvent(JXEventClose, 0, 0, panel->window()->handle()); });
+    EXPECT_EQ(panel->run("Open", "/home"), nullptr);
+    EXPECT_FALSE(driver->ranOut);
+    EXPECT_STREQ(gFileLastDir, "/home/docs");
+    EXPECT_TRUE(!gFileRecents || gFileRecents->count() == 0);
+
+    panel = make<JXFilePanel>();
+    step([&] {
+        EXPECT_STREQ(panel->curDir(), "/home/docs");  // whatever start it is given
+        clickRow("..");
+    });
+    step([&] {
+        EXPECT_STREQ(panel->curDir(), "/home");
+        click(kCancel[0], kCancel[1]);
+    });
+    EXPECT_EQ(panel->run("Open", "/"), nullptr);
+    EXPECT_STREQ(gFileLastDir, "/home");
+}
+
+TEST_F(FilePanelTest, EventsOfAnotherWindowAreIgnored) {
+    panel = make<JXFilePanel>();
+    step([&] {
+        other = make<JXWindow>();
+        other->open("Other", JXRect{0, 0, 444, 330}, make<JXView>());
+        ASSERT_TRUE(other->isOpen());
+        clickRow("a.txt");
+    });
+    step([&] {
+        // At the panel's buttons' places, and its close and wheel, in another window.
+        driver->events.clear();
+        const int32_t h = other->handle();
+        click(kCancel[0], kCancel[1], h);
+        click(kDelete[0], kDelete[1], h);
+        click(kRename[0], kRename[1], h);
+        click(kOpen[0], kOpen[1], h);
+        driver->queueEvent(JXEventWheel, 0, 0, h, 1);
+        driver->queueEvent(JXEventClose, 0, 0, h);
+    });
+    step([&] {
+        EXPECT_FALSE(panel->isDone());
+        EXPECT_EQ(driver->alerts(), 0);
+        EXPECT_TRUE(driver->ops.empty());
+        EXPECT_STREQ(panel->selName(), "a.txt");
+        click(kOpen[0], kOpen[1]);
+    });
+    EXPECT_EQ(take(panel->run("Open", "/home")), "/home/a.txt");
+    EXPECT_FALSE(driver->ranOut);
+}
+
+TEST_F(FilePanelTest, WheelAndScrollBarClicksMoveTheList) {
+    std::string text;
+    for (int i = 0; i < 24; ++i) text += "f\t1\tf" + std::to_string(10 + i) + "\n";
+    driver->listings["/many"] = text;
+    const int16_t sbX = 10 + 316 - 7;  // the scroll bar's column
+    panel = make<JXFilePanel>();
+    step([&] { driver->queueEvent(JXEventWheel, 100, 150, panel->window()->handle(), 1); });
+    step([&] {
+        EXPECT_EQ(panel->scrollTop(), 3);  // a positive wheel moves towards the end
+        driver->queueEvent(JXEventWheel, 100, 150, panel->window()->handle(), -1);
+    });
+    step([&] {
+        EXPECT_EQ(panel->scrollTop(), 0);
+        click(sbX, 98 + 5);  // up arrow at the top: nothing
+    });
+    step([&] {
+        EXPECT_EQ(panel->scrollTop(), 0);
+        click(sbX, 98 + 180 - 5);  // down arrow
+    });
+    step([&] {
+        EXPECT_EQ(panel->scrollTop(), 1);
+        // The track: jumps to the middle, then the drag follows to the end.
+        driver->dragSteps = {{sbX, 98 + 14 + 120}, {sbX, 98 + 14 + 152}};
+        click(sbX, 98 + 14 + 76);
+    });
+    step([&] {
+        EXPECT_EQ(panel->scrollTop(), 15);
+        EXPECT_TRUE(driver->dragSteps.empty());
+        click(sbX, 98 + 180 - 5);  // down arrow on the last page: nothing
+    });
+    step([&] {
+        EXPECT_EQ(panel->scrollTop(), 15);
+        clickRow("f33");  // the last row, shown at the bottom
+    });
+    step([&] {
+        EXPECT_STREQ(panel->selName(), "f33");
+        click(kOpen[0], kOpen[1]);
+    });
+    EXPECT_EQ(take(panel->run("Open", "/many")), "/many/f33");
+}
+
+TEST_F(FilePanelTest, HeaderClicksSortAndTheSizeStripCountsAsSize) {
+    panel = make<JXFilePanel>();
+    step([&] { click(10 + 50, 85); });  // Name: already ascending, so descending
+    step([&] {
+        EXPECT_EQ(panel->sortColumn(), FP_SORT_NAME);
+        EXPECT_FALSE(panel->sortAscending());
+        click(10 + 316 - 3, 85);  // above the scroll bar
+    });
+    step([&] {
+        EXPECT_EQ(panel->sortColumn(), FP_SORT_SIZE);
+        EXPECT_TRUE(panel->sortAscending());
+        EXPECT_EQ(shown(panel), (std::vector<std::string>{"..", "docs", "notes", "Zed", "b.txt", "a.txt"}));
+        click(kCancel[0], kCancel[1]);
+    });
+    EXPECT_EQ(panel->run("Open", "/home"), nullptr);
+}
+
+TEST_F(FilePanelTest, MaskFieldAndShowHiddenFilterWhileTyping) {
+    panel = make<JXFilePanel>();
+    step([&] {
+        driver->userEditField(panel->window()->tree()->structHandle(), panel->maskField()->index(), "*.txt");
+        click(kHidden[0], kHidden[1]);
+    });
+    step([&] {
+        EXPECT_TRUE(panel->showsHidden());
+        EXPECT_EQ(shown(panel), (std::vector<std::string>{"..", ".cache", "docs", "Zed", "a.txt", "b.txt"}));
+        click(kCancel[0], kCancel[1]);
+    });
+    EXPECT_EQ(panel->run("Open", "/home"), nullptr);
+}
+
+TEST_F(FilePanelTest, RecentButtonListsRecentFilesAndARowChoosesAtOnce) {
+    Ref<JXFilePanel> seed = make<JXFilePanel>();
+    seed->addRecent("/x/one");
+    seed->addRecent("/y/two");
+    panel = make<JXFilePanel>();
+    step([&] { click(kRecent[0], kRecent[1]); });
+    step([&] {
+        EXPECT_TRUE(panel->inRecents());
+        EXPECT_STREQ(panel->pathLabel()->text(), "Recent files");
+        EXPECT_STREQ(panel->recentBtn()->title(), "Folder");
+        EXPECT_EQ(shown(panel), (std::vector<std::string>{"/y/two", "/x/one"}));
+        click(10 + 50, 85);  // no sorting here
+        click(kRecent[0], kRecent[1]);  // back to the folder
+    });
+    step([&] {
+        EXPECT_EQ(panel->sortColumn(), FP_SORT_NAME);
+        EXPECT_TRUE(panel->sortAscending());
+        EXPECT_FALSE(panel->inRecents());
+        EXPECT_STREQ(panel->recentBtn()->title(), "Recent");
+        click(kRecent[0], kRecent[1]);
+    });
+    step([&] { click(20, 98 + FP_ROWH + 9); });  // "/x/one"
+    EXPECT_EQ(take(panel->run("Open", "/home")), "/x/one");
+    EXPECT_STREQ(jxCast<JXFileRow>(gFileRecents->_readSlot(0))->name(), "/x/one");
+}
+
+// Typing a new name into the selection field and pressing a Manage button.
+TEST_F(FilePanelTest, RenameCopyMoveAskBeforeReplacingAndRefuseBadTargets) {
+    struct Case {
+        const char* name;
+        const int16_t* button;
+        const char* typed;  // null: the field left as the selection put it
+        std::vector<int32_t> answers;
+        std::vector<std::string> ops;
+        int alerts;
+    } cases[] = {
+        {"rename", kRename, "c.txt", {}, {"rename /home/a.txt /home/c.txt"}, 0},
+        {"copy", kCopy, "c.txt", {}, {"copy /home/a.txt /home/c.txt"}, 0},
+        {"move into a folder", kMove, "docs/a.txt", {}, {"rename /home/a.txt /home/docs/a.txt"}, 0},
+        {"copy onto itself", kCopy, nullptr, {}, {}, 0},
+        {"rename onto itself", kRename, nullptr, {}, {}, 0},
+        {"rename with a slash", kRename, "docs/x", {}, {}, 0},
+        {"rename onto an existing file, kept", kRename, "b.txt", {2}, {}, 1},
+        {"copy onto an existing file, replaced", kCopy, "b.txt", {1}, {"copy /home/a.txt /home/b.txt"}, 1},
+        {"move onto an existing file below", kMove, "docs/report.txt", {2}, {}, 1},
+        {"rename onto a folder", kRename, "docs", {2}, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        driver->ops.clear();
+        driver->log.clear();
+        driver->alertAnswers.assign(c.answers.begin(), c.answers.end());
+        panel = make<JXFilePanel>();
+        step([&] { clickRow("a.txt"); });
+        step([&] {
+            if (c.typed)
+                driver->userEditField(panel->window()->tree()->structHandle(), panel->selField()->index(), c.typed);
+            click(c.button[0], c.button[1]);
+        });
+        step([&] { click(kCancel[0], kCancel[1]); });
+        EXPECT_EQ(panel->run("Open", "/home"), nullptr);
+        EXPECT_EQ(driver->ops, c.ops);
+        EXPECT_EQ(driver->alerts(), c.alerts);
+        if (c.alerts) EXPECT_EQ(driver->lastAlertLines(), std::string("A file with this name already exists.|") + c.typed + "|Replace it?");
+        EXPECT_FALSE(driver->ranOut);
+        std::free(gFileLastDir);
+        gFileLastDir = nullptr;
+    }
+}
+
+// A name longer than the selection field holds: the field shows it cut, and
+// every action still works on the whole name.
+TEST_F(FilePanelTest, LongSelectedNameIsActedOnWhole) {
+    const std::string longName = std::string(150, 'L') + ".txt";
+    driver->listings["/long"] = "f\t1\t" + longName + "\nf\t1\tshort\n";
+    panel = make<JXFilePanel>();
+    step([&] { clickRow(longName.c_str()); });
+    step([&] {
+        EXPECT_EQ(std::strlen(panel->selField()->text()), 127u);
+        EXPECT_EQ(std::string(panel->target()), longName);
+        driver->alertAnswers = {1};
+        click(kDelete[0], kDelete[1]);
+    });
+    step([&] {
+        EXPECT_EQ(driver->ops, (std::vector<std::string>{"delete /long/" + longName}));
+        clickRow(longName.c_str());
+    });
+    step([&] {
+        // The user types over the field up to its end: that text may be cut, refused.
+        driver->userEditField(panel->window()->tree()->structHandle(), panel->selField()->index(),
+                              std::string(200, 'x').c_str());
+        EXPECT_EQ(panel->target(), nullptr);
+        click(kRename[0], kRename[1]);
+        click(kOpen[0], kOpen[1]);
+    });
+    step([&] {
+        EXPECT_EQ(driver->ops.size(), 1u);
+        EXPECT_FALSE(panel->isDone());
+        clickRow(longName.c_str());
+    });
+    step([&] { click(kOpen[0], kOpen[1]); });
+    EXPECT_EQ(take(panel->run("Open", "/long")), "/long/" + longName);
+}
+
+// ---- the save flow -----------------------------------------------------------------------------------
+TEST_F(FilePanelTest, SaveEntersFoldersAndAsksBeforeReplacing) {
+    panel = make<JXFilePanel>();
+    void* store = nullptr;
+    auto type = [&](const char* s) {
+        store = panel->window()->tree()->structHandle();
+        driver->userEditField(store, panel->selField()->index(), s);
+    };
+    step([&] {
+        type("docs");
+        click(kOpen[0], kOpen[1]);
+    });
+    step([&] {
+        EXPECT_STREQ(panel->curDir(), "/home/docs");
+        EXPECT_STREQ(panel->selField()->text(), "new.txt");  // the default name back
+        type("..");
+        click(kOpen[0], kOpen[1]);
+    });
+    step([&] {
+        EXPECT_STREQ(panel->curDir(), "/home");
+        EXPECT_STREQ(panel->selField()->text(), "new.txt");
+        type("a/b");
+        click(kOpen[0], kOpen[1]);  // a '/' is no name here
+    });
+    step([&] {
+        EXPECT_FALSE(panel->isDone());
+        type("a.txt");
+        driver->alertAnswers = {2};
+        click(kOpen[0], kOpen[1]);
+    });
+    step([&] {
+        EXPECT_FALSE(panel->isDone());
+        EXPECT_EQ(driver->lastAlertLines(), "A file with this name already exists.|a.txt|Replace it?");
+        driver->alertAnswers = {1};
+        click(kOpen[0], kOpen[1]);
+    });
+    EXPECT_EQ(take(panel->runSave("Save", "/home", "new.txt")), "/home/a.txt");
+    EXPECT_EQ(driver->alerts(), 2);
+}
+
+TEST_F(FilePanelTest, SaveOfANewNameAsksNothing) {
+    panel = make<JXFilePanel>();
+    step([&] { click(kOpen[0], kOpen[1]); });
+    EXPECT_EQ(take(panel->runSave("Save", "/home", "fresh.txt")), "/home/fresh.txt");
+    EXPECT_EQ(driver->alerts(), 0);
+}
+
+// ---- the open panel -----------------------------------------------------------------------------------
+TEST_F(FilePanelTest, OpenPanelUsesTheNativeDialogWhenThereIsOne) {
+    driver->nativeOpen = true;
+    driver->fileAnswers = {"/chosen/file.txt"};
+    EXPECT_EQ(take(JXOpenPanel::run("Pick", "/start")), "/chosen/file.txt");
+    EXPECT_EQ(driver->openWindowCount(), 0);
+    // Cancelled: null, and no toolkit panel instead.
+    EXPECT_EQ(JXOpenPanel::run("Pick", "/start"), nullptr);
+    EXPECT_EQ(driver->callCount(JXOpWindowCreate), 0);
+    // The native dialog always starts where it is told; it records nothing.
+    EXPECT_EQ(driver->openStartDirs, (std::vector<std::string>{"/start", "/start"}));
+    EXPECT_EQ(gFileLastDir, nullptr);
+}
+
+TEST_F(FilePanelTest, OpenPanelTakesLongNativePathsAndRefusesCutOnes) {
+    driver->nativeOpen = true;
+    const std::string fits = "/" + std::string(5000, 'p');
+    const std::string tooLong = "/" + std::string(9000, 'q');
+    driver->fileAnswers = {fits, tooLong};
+    EXPECT_EQ(take(JXOpenPanel::run("Pick", "/")), fits);
+    EXPECT_EQ(JXOpenPanel::run("Pick", "/"), nullptr);
+}
+
+TEST_F(FilePanelTest, OpenPanelFallsBackToTheToolkitPanel) {
+    driver->nativeOpen = false;
+    step([&] {
+        const int32_t h = driver->lastWindow;
+        EXPECT_EQ(driver->window(h)->title, "Pick one");
+        driver->queueEvent(JXEventMouseDown, 20, 98 + 1 * FP_ROWH + 9, h);  // "docs"
+    });
+    step([&] { driver->queueEvent(JXEventMouseDown, 20, 98 + 1 * FP_ROWH + 9, driver->lastWindow); });
+    step([&] { driver->queueEvent(JXEventMouseDown, kOpen[0], kOpen[1], driver->lastWindow); });
+    // "..", "docs"... at /home; in /home/docs: "..", "draft.txt", "report.txt".
+    EXPECT_EQ(take(JXOpenPanel::run("Pick one", "/home")), "/home/docs/draft.txt");
+    EXPECT_EQ(driver->callCount(JXOpFileOpen), 0);
+    // The second toolkit run starts where the first ended.
+    step([&] {
+        EXPECT_EQ(driver->listed.back(), "/home/docs");
+        driver->queueEvent(JXEventClose, 0, 0, driver->lastWindow);
+    });
+    EXPECT_EQ(JXOpenPanel::runToolkit("Pick one", "/"), nullptr);
+    EXPECT_FALSE(driver->ranOut);
+}
+
+// ---- drawing -------------------------------------------------------------------------------------------
+// What the list and the header draw, from the recording graphics.
+TEST_F(FilePanelTest, ListAndHeaderDrawRowsSizesScrollBarAndSortArrow) {
+    using G = JXTestGraphics;
+    auto drawn = [&](JXView* v, G::Op op) {
+        std::vector<G::Call> out;
+        for (const auto& c : driver->graphics->calls)
+            if (c.origin == v->absoluteFrame() && c.op == op) out.push_back(c);
+        return out;
+    };
+    auto paint = [&] {
+        driver->graphics->clearCalls();
+        panel->window()->displayAll();
+        driver->flushPaints();
+    };
+    panel = make<JXFilePanel>();
+    step([&] { clickRow("a.txt"); });
+    step([&] {
+        paint();
+        JXView* list = panel->list();
+        auto fills = drawn(list, G::FillRect);
+        ASSERT_GE(fills.size(), 4u);
+        EXPECT_EQ(fills[0].r, (JXRect{0, 0, 302, 180}));
+        EXPECT_EQ(fills[0].pen, 0);
+        EXPECT_EQ(fills[1].r, (JXRect{0, 3 * 18, 302, 18}));  // the selected row
+        EXPECT_EQ(fills[1].pen, JX_PEN_SELECT);
+        EXPECT_EQ(fills[fills.size() - 2].r, (JXRect{302, 0, 14, 180}));
+        EXPECT_EQ(fills[fills.size() - 2].pen, 9);
+        EXPECT_EQ(fills.back().r, (JXRect{304, 14, 10, 152}));  // six rows: the whole track
+        std::vector<std::string> texts;
+        for (const auto& t : drawn(list, G::DrawText))
+            texts.push_back(t.text + "@" + std::to_string(t.r.x) + "," + std::to_string(t.r.y));
+        EXPECT_EQ(texts, (std::vector<std::string>{"> ..@6,4", "> docs@6,22", "> Zed@6,40", "  a.txt@6,58",
+                                                   "2.0K@272,58", "  b.txt@6,76", "10@284,76", "  notes@6,94",
+                                                   "0@290,94"}));
+        auto arrows = drawn(list, G::FillTriangle);
+        ASSERT_EQ(arrows.size(), 2u);
+        EXPECT_EQ(arrows[0].values, (std::vector<int32_t>{309, 3, 305, 11, 313, 11}));
+        EXPECT_EQ(arrows[1].values, (std::vector<int32_t>{305, 169, 313, 169, 309, 177}));
+
+        JXView* header = panel->header();
+        auto slices = drawn(header, G::DrawTheme);
+        ASSERT_EQ(slices.size(), 2u);
+        EXPECT_EQ(slices[0].text, "header.pressed");
+        EXPECT_EQ(slices[0].r, (JXRect{0, 0, 228, 18}));
+        EXPECT_EQ(slices[1].text, "header");
+        EXPECT_EQ(slices[1].r, (JXRect{228, 0, 74, 18}));
+        auto up = drawn(header, G::FillTriangle);
+        ASSERT_EQ(up.size(), 1u);
+        EXPECT_EQ(up[0].values, (std::vector<int32_t>{214, 13, 222, 13, 218, 5}));
+        click(10 + 300, 85);  // Size
+        click(10 + 300, 85);  // Size again: descending
+    });
+    step([&] {
+        paint();
+        auto slices = drawn(panel->header(), G::DrawTheme);
+        ASSERT_EQ(slices.size(), 2u);
+        EXPECT_EQ(slices[0].text, "header");
+        EXPECT_EQ(slices[1].text, "header.pressed");
+        auto down = drawn(panel->header(), G::FillTriangle);
+        ASSERT_EQ(down.size(), 1u);
+        EXPECT_EQ(down[0].values, (std::vector<int32_t>{288, 5, 296, 5, 292, 13}));
+        click(kRecent[0], kRecent[1]);
+    });
+    step([&] {
+        paint();
+        // Recent entries are full paths without a size.
+        for (const auto& t : drawn(panel->list(), G::DrawText)) EXPECT_EQ(t.r.x, 6) << t.text;
+        click(kCancel[0], kCancel[1]);
+    });
+    Ref<JXFilePanel> seed = make<JXFilePanel>();
+    seed->addRecent("/r/one");
+    EXPECT_EQ(panel->run("Open", "/home"), nullptr);
+}
+
+// Views whose panel is gone draw their plain look and ignore the mouse.
+TEST_F(FilePanelTest, ViewsWithoutAPanelDrawPlainAndIgnoreClicks) {
+    Ref<JXFileListView> list = make<JXFileListView>();
+    Ref<JXFileHeader> header = make<JXFileHeader>();
+    {
+        Ref<JXFilePanel> p = make<JXFilePanel>();
+        list->setPanel(p);
+        header->setPanel(p);
+    }
+    EXPECT_EQ(list->panel(), nullptr);
+    Ref<JXWindow> w = make<JXWindow>();
+    Ref<JXView> root = make<JXView>();
+    w->open("bare", JXRect{0, 0, 400, 300}, root);
+    root->addSubview(header, JXRect{10, 10, 316, 18});
+    root->addSubview(list, JXRect{10, 28, 316, 180});
+    driver->graphics->clearCalls();
+    w->displayAll();
+    driver->flushPaints();
+    int listCalls = 0, arrows = 0;
+    for (const auto& c : driver->graphics->calls) {
+        if (c.origin == list->absoluteFrame()) {
+            ++listCalls;
+            EXPECT_EQ(c.r, (JXRect{0, 0, 302, 180}));
+        }
+        if (c.origin == header->absoluteFrame() && c.op == JXTestGraphics::FillTriangle) {
+            ++arrows;
+            EXPECT_EQ(c.values, (std::vector<int32_t>{214, 13, 222, 13, 218, 5}));
+        }
+    }
+    EXPECT_EQ(listCalls, 1);
+    EXPECT_EQ(arrows, 1);
+    Ref<JXEvent> e = make<JXEvent>();
+    e->kind = JXEventMouseDown;
+    e->x = 20, e->y = 40, e->handle = w->handle();
+    list->mouseDown(e);
+    header->mouseDown(e);
+    w->close();
+}
+
+}  // namespace

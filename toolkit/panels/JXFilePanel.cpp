@@ -1,0 +1,884 @@
+#include "toolkit/panels/JXFilePanel.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "toolkit/controls/JXButton.h"
+#include "toolkit/controls/JXCheckbox.h"
+#include "toolkit/controls/JXGroupBox.h"
+#include "toolkit/core/JXAlert.h"
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXGraphics.h"
+#include "toolkit/core/JXWindow.h"
+#include "toolkit/text/JXTextField.h"
+
+// Sections: globals · JXFileRow · text helpers · listing · order and masks ·
+// navigation and scrolling · selection and recents · actions · window and
+// modal loop · the panel's views.
+
+JX_DEFINE_CLASS(JXFileRow, Object)
+JX_DEFINE_CLASS(JXFilePanel, Object)
+JX_DEFINE_CLASS(JXFilePanelBack, JXView)
+JX_DEFINE_CLASS(JXFileListView, JXView)
+JX_DEFINE_CLASS(JXFileHeader, JXView)
+
+// ---- globals ------------------------------------------------------------------------------------
+Array* gFileRecents = nullptr;
+char* gFileLastDir = nullptr;
+
+// ---- JXFileRow ----------------------------------------------------------------------------------
+Ref<JXFileRow> JXFileRow::make(const char* n, bool d, uint32_t sz) {
+    Ref<JXFileRow> r = ::make<JXFileRow>();
+    r->name_ = String::withCString(n ? n : "");
+    r->isDir = d;
+    r->size = sz;
+    return r;
+}
+
+Ref<String> JXFileRow::description() const {
+    const uint16_t f[] = {uint16_t(isDir ? 1 : 0), uint16_t(size)};
+    return String::_classDescribe("JXFileRow", f, 2, 0);
+}
+
+// ---- JXFilePanel: text helpers ----------------------------------------------------------------------
+JXFilePanel::JXFilePanel() = default;
+
+Ref<String> JXFilePanel::description() const {
+    const uint16_t f[] = {uint16_t(selected_), uint16_t(top_), uint16_t(done_), uint16_t(result_),
+                          uint16_t(showHidden_), uint16_t(recentsMode_), uint16_t(sortKey_),
+                          uint16_t(sortAsc_), uint16_t(saveMode_)};
+    return String::_classDescribe("JXFilePanel", f, 9, 0x01);
+}
+
+void JXFilePanel::setCurDir(const char* dir) { curDir_ = String::withCString(dir ? dir : "/"); }
+
+void JXFilePanel::setSaveMode(bool on, const char* defaultName) {
+    saveMode_ = on;
+    defName_ = String::withCString(defaultName ? defaultName : "");
+}
+
+int32_t JXFilePanel::slen(const char* s) const { return s ? int32_t(std::strlen(s)) : 0; }
+
+bool JXFilePanel::streq(const char* a, const char* b) const {
+    if (!a || !b) return a == b;
+    return std::strcmp(a, b) == 0;
+}
+
+char* JXFilePanel::dup(const char* s) const {
+    const size_t n = s ? std::strlen(s) : 0;
+    char* out = static_cast<char*>(std::malloc(n + 1));
+    if (!out) return nullptr;
+    if (n) std::memcpy(out, s, n);
+    out[n] = 0;
+    return out;
+}
+
+int32_t JXFilePanel::utoa(uint32_t n, char* out) const {
+    char tmp[10];
+    int32_t k = 0;
+    do {
+        tmp[k++] = char('0' + n % 10);
+        n /= 10;
+    } while (n);
+    for (int32_t i = 0; i < k; ++i) out[i] = tmp[k - 1 - i];
+    out[k] = 0;
+    return k;
+}
+
+void JXFilePanel::formatSize(uint32_t n, char* out) const {
+    if (n < 1024) {
+        utoa(n, out);
+        return;
+    }
+    uint32_t d = 1073741824u;
+    char unit = 'G';
+    if (n < 1048576u) d = 1024, unit = 'K';
+    else if (n < 1073741824u) d = 1048576u, unit = 'M';
+    int32_t k = utoa(n / d, out);
+    out[k++] = '.';
+    // 64-bit so that (n mod d) x 10 cannot overflow; truncated, never rounded up.
+    out[k++] = char('0' + uint64_t(n % d) * 10 / d);
+    out[k++] = unit;
+    out[k] = 0;
+}
+
+char* JXFilePanel::join(const char* dir, const char* leaf) const {
+    const size_t dl = dir ? std::strlen(dir) : 0, ll = leaf ? std::strlen(leaf) : 0;
+    const bool root = dl == 1 && dir[0] == '/';
+    char* out = static_cast<char*>(std::malloc(dl + ll + 2));
+    if (!out) return nullptr;
+    size_t k = 0;
+    if (root) {
+        out[k++] = '/';
+    } else {
+        if (dl) std::memcpy(out, dir, dl);
+        k = dl;
+        out[k++] = '/';
+    }
+    if (ll) std::memcpy(out + k, leaf, ll);
+    out[k + ll] = 0;
+    return out;
+}
+
+bool JXFilePanel::hidden(const char* name) const { return name && name[0] == '.'; }
+bool JXFilePanel::isDotDot(const char* name) const { return streq(name, ".."); }
+
+// ---- listing --------------------------------------------------------------------------------------
+namespace {
+// Reads one line of the listing text at s (up to end, exclusive). Lines have
+// the form kind TAB size TAB name, or kind SPACE name, or kind name; the kind
+// is 'd' or 'f'. False for anything else, which is taken for the rest of a
+// name that held a line break.
+bool parseLine(const char* s, const char* end, bool* isDir, uint32_t* size, const char** name) {
+    if (end - s < 2) return false;
+    const char c = s[0];
+    if (c != 'd' && c != 'f') return false;
+    const char* p = s + 1;
+    uint64_t sz = 0;
+    if (*p == '\t') {
+        ++p;
+        if (p >= end || *p < '0' || *p > '9') return false;
+        while (p < end && *p >= '0' && *p <= '9') {
+            if (sz < 0xFFFFFFFFull) sz = sz * 10 + uint64_t(*p - '0');
+            ++p;
+        }
+        if (p >= end || *p != '\t') return false;
+        ++p;
+    } else if (*p == ' ') {
+        ++p;
+    }
+    if (p >= end) return false;
+    *isDir = c == 'd';
+    // A size past 32 bits shows as the largest one the column holds.
+    *size = sz > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(sz);
+    *name = p;
+    return true;
+}
+}  // namespace
+
+void JXFilePanel::parseListing(const char* text, bool full, Array* dirs, Array* files) {
+    if (!text) return;
+    const char* p = text;
+    Array* lastAdded = nullptr;  // where the row of the line just before went
+    while (*p) {
+        const char* nl = std::strchr(p, '\n');
+        // A last line without its line break is whole only when the buffer
+        // did not run full; a cut one would name another file.
+        if (!nl && full) break;
+        const char* end = nl ? nl : p + std::strlen(p);
+        bool isDir = false;
+        uint32_t size = 0;
+        const char* name = nullptr;
+        if (parseLine(p, end, &isDir, &size, &name)) {
+            Ref<String> n = String::withBytes(name, uint32_t(end - name));
+            lastAdded = isDir ? dirs : files;
+            lastAdded->add(JXFileRow::make(n->cString(), isDir, size));
+        } else {
+            // The previous entry's name went on past a line break: its first
+            // part names another file or none, so neither part becomes a row.
+            if (lastAdded && lastAdded->count()) lastAdded->removeAt(lastAdded->count() - 1);
+            lastAdded = nullptr;
+        }
+        if (!nl) break;
+        p = nl + 1;
+    }
+}
+
+bool JXFilePanel::readListing(const char* dir, Array* dirs, Array* files) const {
+    if (!gDriver) return false;
+    int32_t cap = kListFirst;
+    char* buf = nullptr;
+    int32_t got = -1;
+    bool full = false;
+    for (;;) {
+        buf = static_cast<char*>(std::malloc(size_t(cap)));
+        if (!buf) return false;
+        buf[0] = 0;
+        got = gDriver->listDir(dir, buf, cap);
+        buf[cap - 1] = 0;  // whatever the driver wrote, the text ends inside the buffer
+        // A listing this close to full may have lost entries or cut its last
+        // line: read it again into a larger buffer.
+        full = int32_t(std::strlen(buf)) >= cap - kLineRoom;
+        if (!full || cap >= kListMax) break;
+        std::free(buf);
+        cap *= 4;
+    }
+    parseListing(buf, full, dirs, files);
+    std::free(buf);
+    return got >= 0;
+}
+
+bool JXFilePanel::existsIn(const char* dir, const char* leaf) const {
+    Ref<Array> dirs = make<Array>(), files = make<Array>();
+    readListing(dir, dirs, files);
+    for (Array* a : {dirs.get(), files.get()})
+        for (uint32_t i = 0, n = a->count(); i < n; ++i)
+            if (streq(jxCast<JXFileRow>(a->_readSlot(i))->name(), leaf)) return true;
+    return false;
+}
+
+void JXFilePanel::freeRows() {
+    // Rows own their names; dropping the listing arrays frees them.
+    allRows_ = make<Array>();
+}
+
+void JXFilePanel::reload() {
+    freeRows();
+    allDirs_ = make<Array>();
+    allFiles_ = make<Array>();
+    selName_ = String::withCString("");
+    if (selField_ && !saveMode_) setFieldText("");
+    readListing(curDir(), allDirs_, allFiles_);
+    dotRow_ = slen(curDir()) > 1 ? JXFileRow::make("..", true, 0) : nullptr;
+    if (pathLabel_) pathLabel_->setText(curDir());
+    rebuild();
+}
+
+// ---- order and masks ----------------------------------------------------------------------------------
+namespace {
+uint8_t foldUpper(uint8_t c) { return (c >= 'A' && c <= 'Z') ? uint8_t(c + 32) : c; }
+}  // namespace
+
+bool JXFilePanel::before(const char* a, const char* b) const {
+    const auto* x = reinterpret_cast<const uint8_t*>(a ? a : "");
+    const auto* y = reinterpret_cast<const uint8_t*>(b ? b : "");
+    for (;; ++x, ++y) {
+        const uint8_t cx = foldUpper(*x), cy = foldUpper(*y);
+        if (cx != cy) return cx < cy;  // also: the shorter name first (0 sorts lowest)
+        if (!cx) return false;
+    }
+}
+
+bool JXFilePanel::less(const JXFileRow* a, const JXFileRow* b) const {
+    if (sortKey_ == FP_SORT_SIZE) {
+        if (a->size != b->size) return sortAsc_ ? a->size < b->size : a->size > b->size;
+        return before(a->name(), b->name());  // ties by ascending name, either way
+    }
+    return sortAsc_ ? before(a->name(), b->name()) : before(b->name(), a->name());
+}
+
+Ref<Array> JXFilePanel::sortedCopy(const Array* src) const {
+    // A stable merge sort: rows that compare equal keep their listing order,
+    // and a big folder (the listing grows past its first buffer) sorts quickly.
+    std::vector<JXFileRow*> rows;
+    rows.reserve(src ? src->count() : 0);
+    for (uint32_t i = 0, n = src ? src->count() : 0; i < n; ++i) rows.push_back(jxCast<JXFileRow>(src->_readSlot(i)));
+    std::stable_sort(rows.begin(), rows.end(), [this](const JXFileRow* a, const JXFileRow* b) { return less(a, b); });
+    Ref<Array> out = Array::withCapacity(uint32_t(rows.size()));
+    for (JXFileRow* r : rows) out->add(r);
+    return out;
+}
+
+void JXFilePanel::rebuild() {
+    allRows_ = make<Array>();
+    if (dotRow_) allRows_->add(dotRow_);
+    if (sortKey_ == FP_SORT_SIZE) {
+        Ref<Array> mixed = Array::withArray(allDirs_);
+        mixed->addAll(allFiles_);
+        allRows_->addAll(sortedCopy(mixed));
+    } else {
+        allRows_->addAll(sortedCopy(allDirs_));
+        allRows_->addAll(sortedCopy(allFiles_));
+    }
+    applyMask();
+}
+
+void JXFilePanel::sortBy(int32_t key) {
+    if (recentsMode_) return;
+    if (key == sortKey_) {
+        sortAsc_ = !sortAsc_;
+    } else {
+        sortKey_ = key;
+        sortAsc_ = true;
+    }
+    rebuild();
+    if (header_) header_->setNeedsDisplay();
+}
+
+bool JXFilePanel::matchMask(const char* mask, const char* name) const {
+    if (!mask || !mask[0] || streq(mask, "*")) return true;
+    if (!name) return false;
+    const size_t nl = std::strlen(name);
+    if (mask[0] == '*') {
+        const char* suffix = mask + 1;
+        const size_t sl = std::strlen(suffix);
+        return nl >= sl && std::memcmp(name + nl - sl, suffix, sl) == 0;
+    }
+    const size_t ml = std::strlen(mask);
+    return nl >= ml && std::memcmp(name, mask, ml) == 0;
+}
+
+void JXFilePanel::markList() {
+    if (list_) list_->setNeedsDisplay();
+}
+
+void JXFilePanel::applyMask() {
+    rows_ = make<Array>();
+    selected_ = -1;
+    top_ = 0;
+    // The selected name goes with the selected row: no action may work on a
+    // row that is no longer shown.
+    selName_ = String::withCString("");
+    if (selField_ && !saveMode_) setFieldText("");
+    const char* mask = maskField_ ? maskField_->text() : "*";
+    for (uint32_t i = 0, n = allRows_->count(); i < n; ++i) {
+        auto* row = jxCast<JXFileRow>(allRows_->_readSlot(i));
+        if (!showHidden_ && hidden(row->name()) && !isDotDot(row->name())) continue;
+        if (row->isDir || matchMask(mask, row->name())) rows_->add(row);
+    }
+    markList();
+}
+
+void JXFilePanel::syncMask() {
+    if (recentsMode_ || !maskField_) return;
+    if (streq(maskField_->text(), curMask())) return;
+    curMask_ = String::withCString(maskField_->text());
+    applyMask();
+}
+
+void JXFilePanel::onToggleHidden(JXControl*) {
+    showHidden_ = hiddenBox_ && hiddenBox_->isChecked();
+    applyMask();
+}
+
+// ---- navigation and scrolling -------------------------------------------------------------------------
+void JXFilePanel::enter(const char* name) {
+    recentsMode_ = false;
+    char* p = join(curDir(), name);
+    curDir_ = String::withCString(p ? p : curDir());
+    std::free(p);
+    reload();
+}
+
+void JXFilePanel::goUp() {
+    const char* d = curDir();
+    const int32_t L = slen(d);
+    int32_t k = L - 1;
+    if (k >= 1 && d[k] != '/') {
+        while (k >= 1 && d[k] != '/') --k;
+        if (k < 1) k = 0;
+    }
+    curDir_ = k < 1 ? String::withCString("/") : String::withBytes(d, uint32_t(k));
+    reload();
+}
+
+int32_t JXFilePanel::count() const { return int32_t(rows_->count()); }
+
+JXFileRow* JXFilePanel::rowAt(int32_t i) const {
+    if (i < 0 || i >= count()) return nullptr;
+    return jxCast<JXFileRow>(rows_->_readSlot(uint32_t(i)));
+}
+
+void JXFilePanel::scrollBy(int32_t d) {
+    const int32_t maxTop = count() > FP_ROWS ? count() - FP_ROWS : 0;
+    int32_t t = top_ + d;
+    if (t > maxTop) t = maxTop;
+    if (t < 0) t = 0;
+    top_ = t;
+    markList();
+}
+
+void JXFilePanel::setTopFromY(int32_t y, int32_t trkH) {
+    if (trkH < 1) return;
+    const int32_t maxTop = count() > FP_ROWS ? count() - FP_ROWS : 0;
+    int32_t t = int32_t(int64_t(y) * maxTop / trkH);
+    if (t < 0) t = 0;
+    if (t > maxTop) t = maxTop;
+    if (t != top_) {
+        top_ = t;
+        markList();
+    }
+}
+
+// ---- selection and recents ------------------------------------------------------------------------------
+void JXFilePanel::setFieldText(const char* s) {
+    fieldWhole_ = String::withCString(s ? s : "");
+    if (!selField_) return;
+    selField_->setText(s);
+    fieldShown_ = String::withCString(selField_->text());
+}
+
+void JXFilePanel::select(int32_t i) {
+    JXFileRow* row = rowAt(i);
+    if (!row) return;
+    selected_ = i;
+    selName_ = String::withCString(row->name());
+    if (selField_) setFieldText(selName());
+    markList();
+}
+
+void JXFilePanel::rowClicked(int32_t i) {
+    JXFileRow* row = rowAt(i);
+    if (!row) return;
+    if (recentsMode_) {
+        std::free(chosenPath_);
+        chosenPath_ = dup(row->name());
+        result_ = 1;
+        done_ = true;
+        return;
+    }
+    Ref<JXFileRow> keep(row);  // navigating replaces the rows
+    if (row->isDir && isDotDot(row->name())) goUp();
+    else if (row->isDir) enter(keep->name());
+    else select(i);
+}
+
+const char* JXFilePanel::target() const {
+    if (!selField_) return selName();
+    const char* t = selField_->text();
+    // The field still shows what was put there: act on the whole text, which
+    // a long name may not fit into.
+    if (!fieldWhole_->isEmpty() && streq(t, fieldShown_->cString())) return fieldWhole_->cString();
+    // Text the user typed into a field this close to full may have been cut.
+    if (slen(t) > JXTextField::kCapacity - 1 - 4) return nullptr;
+    return t;
+}
+
+void JXFilePanel::addRecent(const char* path) {
+    if (!path) return;
+    static Ref<Array> store;  // process-wide, kept for the life of the process
+    if (!gFileRecents) {
+        store = make<Array>();
+        gFileRecents = store.get();
+    }
+    Ref<Array> old = Array::withArray(gFileRecents);
+    for (uint32_t i = 0, n = old->count(); i < n; ++i) {
+        if (streq(jxCast<JXFileRow>(old->_readSlot(i))->name(), path)) {
+            old->removeAt(i);
+            break;
+        }
+    }
+    gFileRecents->removeAll();
+    gFileRecents->add(JXFileRow::make(path, false, 0));
+    for (uint32_t i = 0, n = old->count(); i < n && int32_t(gFileRecents->count()) < FP_RECMAX; ++i)
+        gFileRecents->add(old->_readSlot(i));
+}
+
+void JXFilePanel::showRecents() {
+    recentsMode_ = true;
+    rows_ = gFileRecents ? Array::withArray(gFileRecents) : make<Array>();
+    selected_ = -1;
+    top_ = 0;
+    selName_ = String::withCString("");
+    if (pathLabel_) pathLabel_->setText("Recent files");
+    if (recentBtn_) {
+        recentBtn_->setTitle("Folder");
+        recentBtn_->setNeedsDisplay();
+    }
+    markList();
+}
+
+void JXFilePanel::onRecent(JXControl*) {
+    if (!recentsMode_) {
+        showRecents();
+        return;
+    }
+    recentsMode_ = false;
+    if (recentBtn_) {
+        recentBtn_->setTitle("Recent");
+        recentBtn_->setNeedsDisplay();
+    }
+    reload();
+}
+
+// ---- actions ---------------------------------------------------------------------------------------------
+void JXFilePanel::onOpen(JXControl*) {
+    if (saveMode_) {
+        onSave();
+        return;
+    }
+    if (selected_ < 0) return;
+    char* path = nullptr;
+    if (recentsMode_) {
+        path = dup(rowAt(selected_)->name());
+    } else {
+        const char* t = target();
+        if (!t || !t[0]) return;
+        path = join(curDir(), t);
+    }
+    if (!path) return;
+    std::free(chosenPath_);
+    chosenPath_ = path;
+    result_ = 1;
+    done_ = true;
+}
+
+void JXFilePanel::onSave() {
+    const char* t = target();
+    if (!t || !t[0]) return;
+    Ref<String> name = String::withCString(t);  // the field changes below
+    if (isDotDot(name->cString())) {
+        goUp();
+        setFieldText(defName());
+        return;
+    }
+    // A name is one entry of this directory: a '/' would reach another one.
+    if (std::strchr(name->cString(), '/')) return;
+    for (uint32_t i = 0, n = allDirs_->count(); i < n; ++i) {
+        if (streq(jxCast<JXFileRow>(allDirs_->_readSlot(i))->name(), name->cString())) {
+            enter(name->cString());
+            setFieldText(defName());
+            return;
+        }
+    }
+    for (uint32_t i = 0, n = allFiles_->count(); i < n; ++i) {
+        if (streq(jxCast<JXFileRow>(allFiles_->_readSlot(i))->name(), name->cString())) {
+            if (!confirmReplace(name->cString())) return;
+            break;
+        }
+    }
+    char* path = join(curDir(), name->cString());
+    if (!path) return;
+    std::free(chosenPath_);
+    chosenPath_ = path;
+    result_ = 1;
+    done_ = true;
+}
+
+bool JXFilePanel::confirmReplace(const char* name) {
+    Ref<JXAlert> a = make<JXAlert>();
+    a->icon = 2;
+    a->defaultButton = 1;
+    a->addLine("A file with this name already exists.");
+    a->addLine(name);
+    a->addLine("Replace it?");
+    a->addButton("Replace");
+    a->addButton("Cancel");
+    return a->runModal() == 1;
+}
+
+void JXFilePanel::onCancel(JXControl*) {
+    result_ = 0;
+    done_ = true;
+}
+
+void JXFilePanel::onFind(JXControl*) {
+    const char* t = target();
+    if (!t || !t[0]) return;
+    const size_t tl = std::strlen(t);
+    for (int32_t i = 0, n = count(); i < n; ++i) {
+        const char* name = rowAt(i)->name();
+        if (std::strncmp(name, t, tl) != 0) continue;
+        selected_ = i;
+        selName_ = String::withCString(name);
+        top_ = i;
+        scrollBy(0);
+        markList();
+        return;
+    }
+}
+
+void JXFilePanel::transfer(int32_t (JXViewDriver::*op)(const char*, const char*), bool allowSlash) {
+    if (selName_->isEmpty() || !gDriver) return;
+    const char* t = target();
+    if (!t || !t[0]) return;
+    Ref<String> name = String::withCString(t);
+    if (!allowSlash && std::strchr(name->cString(), '/')) return;
+    char* src = join(curDir(), selName());
+    char* dst = join(curDir(), name->cString());
+    bool go = src && dst && !streq(src, dst);  // onto itself: nothing to do, and a copy would truncate it
+    if (go) {
+        // Whatever already has the target's name is asked about first.
+        const char* slash = std::strrchr(dst, '/');
+        Ref<String> parent = slash == dst ? String::withCString("/") : String::withBytes(dst, uint32_t(slash - dst));
+        if (existsIn(parent->cString(), slash + 1)) go = confirmReplace(name->cString());
+    }
+    if (go) (gDriver.get()->*op)(src, dst);
+    std::free(src);
+    std::free(dst);
+    if (go) reload();
+}
+
+void JXFilePanel::onRename(JXControl*) { transfer(&JXViewDriver::fileRename, false); }
+void JXFilePanel::onMove(JXControl*) { transfer(&JXViewDriver::fileRename, true); }
+void JXFilePanel::onCopy(JXControl*) { transfer(&JXViewDriver::fileCopy, true); }
+
+void JXFilePanel::onDelete(JXControl*) {
+    if (selName_->isEmpty()) return;
+    Ref<String> name = selName_;
+    Ref<JXAlert> a = make<JXAlert>();
+    a->icon = 2;
+    a->defaultButton = 1;
+    a->addLine("Delete this file?");
+    a->addLine(name->cString());
+    a->addButton("Delete");
+    a->addButton("Cancel");
+    if (a->runModal() != 1 || !gDriver) return;
+    char* path = join(curDir(), name->cString());
+    if (path) gDriver->fileDelete(path);
+    std::free(path);
+    reload();
+}
+
+// ---- window and modal loop --------------------------------------------------------------------------------
+char* JXFilePanel::runSave(const char* prompt, const char* startDir, const char* defaultName) {
+    setSaveMode(true, defaultName);
+    return run(prompt, startDir);
+}
+
+char* JXFilePanel::run(const char* prompt, const char* startDir) {
+    if (!gDriver) return nullptr;
+    setCurDir(gFileLastDir ? gFileLastDir : (startDir && startDir[0] ? startDir : "/"));
+    Ref<JXFilePanelBack> canvas = make<JXFilePanelBack>();
+    win_ = make<JXWindow>();
+    buildPanel(canvas, prompt);
+    // Drivers that hand input straight to the application find the panel's
+    // window through it; it is taken out again when the panel ends.
+    Ref<JXApplication> app = gApp;
+    const bool listed = app && win_->isOpen() && !app->windowWithHandle(win_->handle());
+    if (listed) app->addWindow(win_);
+    if (!win_->isOpen()) {
+        result_ = 0;  // no window to run in
+        done_ = true;
+    }
+    Ref<JXEvent> ev = make<JXEvent>();
+    while (!done_) {
+        ev->init();
+        gDriver->nextEvent(0, ev);
+        handleEvent(ev);
+        // The application closed the window (its close request came through
+        // the application): that cancels like the panel's own close.
+        if (!win_->isOpen()) {
+            result_ = 0;
+            done_ = true;
+        }
+        syncMask();
+        if (gNeedsDisplay) {
+            if (app && listed) {
+                app->displayIfNeeded();
+            } else if (win_->isOpen()) {
+                win_->display();
+                gNeedsDisplay = false;
+            }
+        }
+    }
+    if (listed) {
+        Array* ws = app->windows();
+        for (uint32_t i = 0, n = ws->count(); i < n; ++i) {
+            if (ws->_readSlot(i) == win_.get()) {
+                ws->removeAt(i);
+                break;
+            }
+        }
+    }
+    if (win_->isOpen()) win_->close();
+    std::free(gFileLastDir);
+    gFileLastDir = dup(curDir());
+    if (result_ == 1 && chosenPath_) addRecent(chosenPath_);
+    if (result_ != 1) return nullptr;
+    char* out = chosenPath_;
+    chosenPath_ = nullptr;  // the caller's now
+    return out;
+}
+
+void JXFilePanel::handleEvent(JXEvent* e) {
+    // Only the panel's own window: a click on another window must not press
+    // the panel's buttons at the same coordinates, nor its close cancel.
+    if (!e || !win_ || !win_->isOpen() || e->handle != win_->handle()) return;
+    switch (e->kind) {
+    case JXEventMouseDown:
+        win_->dispatchMouse(e);
+        break;
+    case JXEventKeyDown:
+        win_->dispatchKey(e);
+        break;
+    case JXEventRedraw:
+        win_->displayAll();
+        break;
+    case JXEventClose:
+        result_ = 0;
+        done_ = true;
+        break;
+    case JXEventWheel:
+        scrollBy(e->a > 0 ? 3 : -3);
+        break;
+    default:
+        break;
+    }
+}
+
+Ref<JXButton> JXFilePanel::mkBtn(JXView* cv, const char* title, const Action& act, int16_t x, int16_t y, int16_t w,
+                                 int16_t h) {
+    Ref<JXButton> b = make<JXButton>();
+    b->setTitle(title);
+    b->setAction(act);
+    if (cv) cv->addSubview(b, JXRect{x, y, w, h});
+    return b;
+}
+
+void JXFilePanel::buildPanel(JXFilePanelBack* canvas, const char* prompt) {
+    if (!win_) win_ = make<JXWindow>();
+    win_->open(prompt ? prompt : "", JXRect{140, 80, 444, 330}, canvas);
+    auto label = [&](const char* text, JXRect f) {
+        Ref<JXLabel> l = make<JXLabel>();
+        l->setText(text);
+        canvas->addSubview(l, f);
+        return l;
+    };
+    label("Directory:", {10, 8, 66, 16});
+    pathLabel_ = label(curDir(), {80, 8, 354, 16});
+    label("Mask:", {10, 32, 44, 16});
+    maskField_ = make<JXTextField>();
+    maskField_->setText("*");
+    canvas->addSubview(maskField_, JXRect{54, 30, 120, 20});
+    mkBtn(canvas, "Find", Action(this, &JXFilePanel::onFind), 186, 30, 76, 22);
+    label(saveMode_ ? "Save as:" : "Selection:", {10, 56, 66, 16});
+    selField_ = make<JXTextField>();
+    setFieldText(saveMode_ ? defName() : "");
+    canvas->addSubview(selField_, JXRect{80, 54, 246, 20});
+    header_ = make<JXFileHeader>();
+    header_->setPanel(this);
+    canvas->addSubview(header_, JXRect{10, 80, 316, 18});
+    list_ = make<JXFileListView>();
+    list_->setPanel(this);
+    canvas->addSubview(list_, JXRect{10, 98, 316, 180});
+    recentBtn_ = mkBtn(canvas, "Recent", Action(this, &JXFilePanel::onRecent), 334, 80, 100, 26);
+    if (saveMode_) recentBtn_->setHidden(true);
+    Ref<JXGroupBox> box = make<JXGroupBox>();
+    box->setTitle("Manage");
+    canvas->addSubview(box, JXRect{334, 118, 100, 160});
+    mkBtn(canvas, "Rename", Action(this, &JXFilePanel::onRename), 342, 144, 84, 24);
+    mkBtn(canvas, "Copy", Action(this, &JXFilePanel::onCopy), 342, 174, 84, 24);
+    mkBtn(canvas, "Move", Action(this, &JXFilePanel::onMove), 342, 204, 84, 24);
+    mkBtn(canvas, "Delete", Action(this, &JXFilePanel::onDelete), 342, 234, 84, 24);
+    hiddenBox_ = make<JXCheckbox>();
+    hiddenBox_->setTitle("Show hidden");
+    hiddenBox_->setAction(Action(this, &JXFilePanel::onToggleHidden));
+    canvas->addSubview(hiddenBox_, JXRect{10, 294, 130, 18});
+    mkBtn(canvas, "Cancel", Action(this, &JXFilePanel::onCancel), 248, 292, 84, 28);
+    mkBtn(canvas, saveMode_ ? "Save" : "Open", Action(this, &JXFilePanel::onOpen), 344, 290, 90, 30);
+    reload();
+    if (win_->tree()) win_->tree()->finalise();
+    win_->displayAll();
+}
+
+void JXFilePanel::repaintNow() {
+    if (win_ && win_->isOpen()) win_->display();
+    gNeedsDisplay = false;
+}
+
+void JXFilePanel::dealloc() {
+    std::free(chosenPath_);
+    chosenPath_ = nullptr;
+    if (win_ && win_->isOpen()) win_->close();
+    allRows_ = rows_ = allDirs_ = allFiles_ = nullptr;
+    dotRow_ = nullptr;
+    win_ = nullptr;
+    list_ = nullptr;
+    header_ = nullptr;
+    pathLabel_ = nullptr;
+    maskField_ = selField_ = nullptr;
+    hiddenBox_ = nullptr;
+    recentBtn_ = nullptr;
+    Object::dealloc();
+}
+
+// ---- the panel's views ----------------------------------------------------------------------------------
+void JXFilePanelBack::drawRect(JXGraphics* g, JXRect) {
+    const JXRect b = bounds();
+    g->fillRect(JXRect{0, 0, b.w, b.h}, 8);
+}
+
+void JXFileListView::thumbGeometry(int32_t n, int32_t top, int16_t h, int16_t* ty, int16_t* th) {
+    const int32_t t = h - 28;  // the track between the two arrow zones
+    int32_t height = t * (n < FP_ROWS ? n : FP_ROWS) / (n > 1 ? n : 1);
+    if (height < 12) height = 12;
+    const int32_t span = n - FP_ROWS > 1 ? n - FP_ROWS : 1;
+    *th = int16_t(height);
+    *ty = int16_t(14 + (t - height) * top / span);
+}
+
+void JXFileListView::drawRect(JXGraphics* g, JXRect) {
+    const JXRect b = bounds();
+    const int16_t lw = int16_t(b.w - FP_SBW);
+    g->fillRect(JXRect{0, 0, lw, b.h}, 0);
+    Ref<JXFilePanel> p = panel_.get();
+    if (!p) return;
+    const int32_t top = p->scrollTop(), n = p->count();
+    for (int32_t i = 0; i < FP_ROWS && top + i < n; ++i) {
+        JXFileRow* row = p->rowAt(top + i);
+        const int16_t y = int16_t(i * FP_ROWH);
+        if (top + i == p->selectedRow()) g->fillRect(JXRect{0, y, lw, int16_t(FP_ROWH)}, JX_PEN_SELECT);
+        Ref<String> text = String::withCString(row->isDir ? "> " : "  ");
+        text->appendCString(row->name());
+        g->drawText(text->cString(), 6, int16_t(y + 4), 1, 0);
+        if (!row->isDir && !p->isDotDot(row->name()) && !p->inRecents()) {
+            char s[16];
+            p->formatSize(row->size, s);
+            g->drawText(s, int16_t((lw - 6) - p->slen(s) * FP_CHARW), int16_t(y + 4), 1, 0);
+        }
+    }
+    g->fillRect(JXRect{lw, 0, int16_t(FP_SBW), b.h}, 9);
+    g->fillTriangle(int16_t(lw + 7), 3, int16_t(lw + 3), 11, int16_t(lw + 11), 11, 0);
+    g->fillTriangle(int16_t(lw + 3), int16_t(b.h - 11), int16_t(lw + 11), int16_t(b.h - 11), int16_t(lw + 7),
+                    int16_t(b.h - 3), 0);
+    int16_t ty = 0, th = 0;
+    thumbGeometry(n, top, b.h, &ty, &th);
+    g->fillRect(JXRect{int16_t(lw + 2), ty, 10, th}, 0);
+}
+
+void JXFileListView::mouseDown(JXEvent* e) {
+    Ref<JXFilePanel> p = panel_.get();
+    if (!p || !e) return;
+    const JXRect f = absoluteFrame();
+    const int16_t lx = int16_t(e->x - f.x), ly = int16_t(e->y - f.y);
+    if (lx < f.w - FP_SBW) {
+        if (ly >= 0) p->rowClicked(p->scrollTop() + ly / FP_ROWH);
+        return;
+    }
+    if (ly < 14) {
+        p->scrollBy(-1);
+    } else if (ly > f.h - 14) {
+        p->scrollBy(1);
+    } else {
+        // The track: jump to the matching position, then follow the drag.
+        const int32_t trk = f.h - 28;
+        p->setTopFromY(ly - 14, trk);
+        p->repaintNow();
+        int32_t x = 0, y = 0;
+        while (gDriver && gDriver->trackDragStep(&x, &y)) {
+            p->setTopFromY(int16_t(y - f.y) - 14, trk);
+            p->repaintNow();
+        }
+    }
+}
+
+int32_t JXFileListView::kind() const { return JXKindView; }
+
+void JXFileListView::dealloc() {
+    panel_ = nullptr;
+    JXView::dealloc();
+}
+
+int16_t JXFileHeader::splitX() const { return int16_t(bounds().w - FP_SBW - FP_SIZEW); }
+
+void JXFileHeader::drawRect(JXGraphics* g, JXRect) {
+    const JXRect b = bounds();
+    const int16_t sx = splitX();
+    Ref<JXFilePanel> p = panel_.get();
+    const int32_t key = p ? p->sortColumn() : FP_SORT_NAME;
+    const bool asc = p ? p->sortAscending() : true;
+    g->drawTheme(key == FP_SORT_NAME ? "header.pressed" : "header", JXRect{0, 0, sx, b.h});
+    g->drawTheme(key == FP_SORT_SIZE ? "header.pressed" : "header", JXRect{sx, 0, int16_t(b.w - 14 - sx), b.h});
+    g->drawText("Name", 6, 3, 1, 0);
+    g->drawText("Size", int16_t(sx + 6), 3, 1, 0);
+    const int16_t ax = int16_t(key == FP_SORT_SIZE ? b.w - 28 : sx - 14);
+    if (asc) g->fillTriangle(ax, 13, int16_t(ax + 8), 13, int16_t(ax + 4), 5, 1);
+    else g->fillTriangle(ax, 5, int16_t(ax + 8), 5, int16_t(ax + 4), 13, 1);
+    g->drawLine(0, int16_t(b.h - 1), b.w, int16_t(b.h - 1), 1);
+}
+
+void JXFileHeader::mouseDown(JXEvent* e) {
+    Ref<JXFilePanel> p = panel_.get();
+    if (!p || !e) return;
+    p->sortBy(e->x - absoluteFrame().x < splitX() ? FP_SORT_NAME : FP_SORT_SIZE);
+}
+
+int32_t JXFileHeader::kind() const { return JXKindView; }
+
+void JXFileHeader::dealloc() {
+    panel_ = nullptr;
+    JXView::dealloc();
+}
