@@ -11,10 +11,15 @@
 
 #include "foundation/Progress.h"
 #include "foundation/String.h"
+#include "toolkit/controls/JXBreadcrumb.h"
 #include "toolkit/controls/JXButton.h"
 #include "toolkit/controls/JXCheckbox.h"
+#include "toolkit/controls/JXComboBox.h"
+#include "toolkit/controls/JXDatePicker.h"
+#include "toolkit/controls/JXGroupBox.h"
 #include "toolkit/controls/JXPopUpButton.h"
 #include "toolkit/controls/JXProgressBar.h"
+#include "toolkit/controls/JXSegmentedControl.h"
 #include "toolkit/controls/JXSlider.h"
 #include "toolkit/controls/JXStepper.h"
 #include "toolkit/core/JXControl.h"
@@ -25,8 +30,12 @@
 #include "toolkit/resources/JXRscInstance.h"
 #include "toolkit/text/JXTextField.h"
 #include "toolkit/text/JXTextView.h"
+#include "toolkit/views/JXCollectionView.h"
+#include "toolkit/views/JXNavigationView.h"
 #include "toolkit/views/JXOutlineView.h"
 #include "toolkit/views/JXScrollView.h"
+#include "toolkit/views/JXSplitView.h"
+#include "toolkit/views/JXTabView.h"
 #include "toolkit/views/JXTableView.h"
 
 namespace {
@@ -77,16 +86,27 @@ const BuiltIn kBuiltIns[] = {
     {"JXSlider", &makeView<JXSlider>},
     {"JXStepper", &makeView<JXStepper>},
     {"JXProgressBar", &makeView<JXProgressBar>},
+    {"JXSegmentedControl", &makeView<JXSegmentedControl>},
+    {"JXComboBox", &makeView<JXComboBox>},
     {"JXTextView", &makeView<JXTextView>},
+    {"JXDatePicker", &makeView<JXDatePicker>},
+    {"JXBreadcrumb", &makeView<JXBreadcrumb>},
     {"JXTableView", &makeView<JXTableView>},
     {"JXOutlineView", &makeView<JXOutlineView>},
+    {"JXCollectionView", &makeView<JXCollectionView>},
     {"JXScrollView", &makeView<JXScrollView>},
+    {"JXSplitView", &makeView<JXSplitView>},
+    {"JXTabView", &makeView<JXTabView>},
+    {"JXNavigationView", &makeView<JXNavigationView>},
 };
 
 // A group box stands for boxes and for objects without a view of their own.
+// It keeps its title by pointer, and the title may be a class name from the
+// document: the box gets a copy that lives as long as it does.
 Ref<JXView> groupBox(const char* title) {
-    (void)title;
-    return ::make<JXView>();
+    Ref<JXGroupBox> box = ::make<JXGroupBox>();
+    if (title && *title) box->setTitle(keepFor(box, title, std::strlen(title)));
+    return box;
 }
 
 const char* attrText(const JXRscDoc* doc, int32_t formId, int32_t logicalId, int32_t theme, const char* key) {
@@ -172,10 +192,31 @@ int32_t JXRsc::eachPart(const char* list, JXView* target, int32_t to) {
     const char* start = list;
     for (const char* p = list;; ++p) {
         if (*p != '|' && *p != 0) continue;
-        const Ref<ByteBuffer> part = ByteBuffer::withBytes(start, uint32_t(p - start));
-        (void)part;
-        (void)target;
-        (void)to;
+        const size_t len = size_t(p - start);
+        switch (to) {
+            case 0:
+                // Segment labels are kept by pointer: a copy that lives with the control.
+                if (auto* sc = jxCast<JXSegmentedControl>(target)) sc->addSegment(keepFor(sc, start, len), n);
+                break;
+            case 1:
+                if (auto* cb = jxCast<JXComboBox>(target)) cb->addItem(ByteBuffer::withBytes(start, uint32_t(len))->cString());
+                break;
+            case 2:
+                if (auto* bc = jxCast<JXBreadcrumb>(target))
+                    bc->addSegment(ByteBuffer::withBytes(start, uint32_t(len))->cString(), n);
+                break;
+            case 3:
+                if (auto* cv = jxCast<JXCollectionView>(target))
+                    cv->addItem(nullptr, ByteBuffer::withBytes(start, uint32_t(len))->cString());
+                break;
+            default:
+                if (auto* tv = jxCast<JXTabView>(target)) {
+                    // Tab labels are kept by pointer too.
+                    const char* label = keepFor(tv, start, len);
+                    tv->addTab(label, ::make<JXView>().get());
+                }
+                break;
+        }
         ++n;
         if (*p == 0) break;
         start = p + 1;
@@ -233,16 +274,44 @@ void JXRsc::applyAttrs(JXView* v, const JXRscDoc* doc, int32_t formId, int32_t l
         p->setTotalUnitCount(int64_t(num("total", 100)));
         p->setCompletedUnitCount(int64_t(num("completed", 0)));
         pb->setProgress(p);
+    } else if (JXSegmentedControl* sc = jxCast<JXSegmentedControl>(v)) {
+        if (eachPart(text("segments"), sc, 0) > 0) sc->applyNativeSelection(num("selected", 0));
+    } else if (JXComboBox* cb = jxCast<JXComboBox>(v)) {
+        eachPart(text("items"), cb, 1);
+        if (const char* t = text("text")) cb->setText(t);  // the box keeps its own copy
     } else if (JXTextView* tv = jxCast<JXTextView>(v)) {
         const int32_t size = num("fontSize", 0);
         if (size > 0) tv->setDefaultFontSize(size);
         tv->setMonospace(num("monospace", 0) != 0);
         if (const char* t = text("text")) tv->setText(String::withCString(t).get());
+    } else if (JXDatePicker* dp = jxCast<JXDatePicker>(v)) {
+        if (Ref<JXDate> d = dateFrom(text("date"))) dp->setDate(d);
+    } else if (JXBreadcrumb* bc = jxCast<JXBreadcrumb>(v)) {
+        const char* sep = text("separator");
+        if (sep && *sep) bc->setSeparator(sep);  // the breadcrumb keeps its own copy
+        eachPart(text("segments"), bc, 2);
     } else if (JXTableView* tb = jxCast<JXTableView>(v)) {
         eachColumn(text("columns"), tb);
+    } else if (JXCollectionView* cv = jxCast<JXCollectionView>(v)) {
+        const int32_t size = num("itemSize", 0);
+        if (size > 0) cv->setItemSize(px16(size), px16(size));
+        const int32_t gap = num("spacing", -1);
+        if (gap >= 0) cv->setSpacing(px16(gap), px16(gap));
+        eachPart(text("items"), cv, 3);
     } else if (JXScrollView* sv = jxCast<JXScrollView>(v)) {
         const int32_t lh = num("lineHeight", 0);
         if (lh > 0) sv->setLineHeight(px16(lh));
+    } else if (JXSplitView* sp = jxCast<JXSplitView>(v)) {
+        sp->setVertical(num("vertical", 0) != 0);
+        const int32_t at = num("divider", 0);
+        if (at > 0) sp->setDividerPos(px16(at));
+    } else if (JXTabView* tabs = jxCast<JXTabView>(v)) {
+        eachPart(text("tabs"), tabs, 4);
+        tabs->selectTab(num("selected", 0));
+    } else if (JXNavigationView* nav = jxCast<JXNavigationView>(v)) {
+        // Every pane is a view of its own: a count from the file is held to
+        // a range a window can show.
+        nav->setPaneCount(std::clamp(num("panes", 2), kMinPanes, kMaxPanes));
     }
 }
 
@@ -395,9 +464,21 @@ JXView* JXRsc::childParent(JXView* v, const JXRscDoc* doc, int32_t formId, int32
     int32_t ox = 0, oy = 0;
     JXView* to = v;
     const int32_t slot = doc && child ? attrInt(doc, formId, child->logicalId, theme, "slot", 0) : 0;
-    (void)slot;
-    if (JXScrollView* sv = jxCast<JXScrollView>(v)) {
-        if (Ref<JXView> d = sv->document()) to = d.get();  // the scroll view keeps its document
+    // The inner views are held by their containers, so borrowed pointers stay valid.
+    if (JXScrollView* sv = jxCast<JXScrollView>(v); sv && sv->document()) {
+        to = sv->document().get();
+    } else if (JXSplitView* sp = jxCast<JXSplitView>(v); sp && (slot == 1 ? sp->secondPane() : sp->firstPane())) {
+        to = (slot == 1 ? sp->secondPane() : sp->firstPane()).get();
+        // The second pane starts at the divider: to the right, or below in a vertical split.
+        if (slot == 1) (sp->isVertical() ? oy : ox) = sp->dividerPosition();
+    } else if (JXTabView* tv = jxCast<JXTabView>(v); tv && slot >= 0 && slot < tv->count() && tv->contentAt(slot)) {
+        to = tv->contentAt(slot).get();
+        ox = to->frame().x;
+        oy = to->frame().y;
+    } else if (JXNavigationView* nv = jxCast<JXNavigationView>(v); nv && nv->paneAt(slot)) {
+        to = nv->paneAt(slot).get();
+        ox = to->frame().x;
+        oy = to->frame().y;
     }
     if (dx) *dx = ox;
     if (dy) *dy = oy;

@@ -10,10 +10,15 @@
 #include "foundation/Progress.h"
 #include "rsc_forms.h"
 #include "support/JXTestDriver.h"
+#include "toolkit/controls/JXBreadcrumb.h"
 #include "toolkit/controls/JXButton.h"
 #include "toolkit/controls/JXCheckbox.h"
+#include "toolkit/controls/JXComboBox.h"
+#include "toolkit/controls/JXDatePicker.h"
+#include "toolkit/controls/JXGroupBox.h"
 #include "toolkit/controls/JXPopUpButton.h"
 #include "toolkit/controls/JXProgressBar.h"
+#include "toolkit/controls/JXSegmentedControl.h"
 #include "toolkit/controls/JXSlider.h"
 #include "toolkit/controls/JXStepper.h"
 #include "toolkit/core/JXViewTree.h"
@@ -22,8 +27,12 @@
 #include "toolkit/resources/JXRscInstance.h"
 #include "toolkit/text/JXTextField.h"
 #include "toolkit/text/JXTextView.h"
+#include "toolkit/views/JXCollectionView.h"
+#include "toolkit/views/JXNavigationView.h"
 #include "toolkit/views/JXOutlineView.h"
 #include "toolkit/views/JXScrollView.h"
+#include "toolkit/views/JXSplitView.h"
+#include "toolkit/views/JXTabView.h"
 #include "toolkit/views/JXTableView.h"
 
 using namespace rsc_test;
@@ -171,6 +180,10 @@ TEST(RscMake, BuiltInNamesAreExact) {
         {"JXProgressBar", JXProgressBar::staticClass()}, {"JXTextView", JXTextView::staticClass()},
         {"JXTableView", JXTableView::staticClass()}, {"JXOutlineView", JXOutlineView::staticClass()},
         {"JXScrollView", JXScrollView::staticClass()},
+        {"JXSegmentedControl", JXSegmentedControl::staticClass()}, {"JXComboBox", JXComboBox::staticClass()},
+        {"JXDatePicker", JXDatePicker::staticClass()}, {"JXBreadcrumb", JXBreadcrumb::staticClass()},
+        {"JXCollectionView", JXCollectionView::staticClass()}, {"JXSplitView", JXSplitView::staticClass()},
+        {"JXTabView", JXTabView::staticClass()}, {"JXNavigationView", JXNavigationView::staticClass()},
     };
     for (const auto& m : made) {
         Ref<Object> o = JXRsc::makeJaxtor(m.name);
@@ -178,7 +191,8 @@ TEST(RscMake, BuiltInNamesAreExact) {
         EXPECT_EQ(o->isa(), m.cls) << m.name;
     }
     // Only the fixed list: never a class found by an arbitrary name.
-    for (const char* name : {"jxslider", "JXSlider ", "JXButton", "JXView", "JXRscDoc", "String", "", "JX"}) {
+    for (const char* name : {"jxslider", "JXSlider ", "JXButton", "JXView", "JXGroupBox", "JXToolbar", "JXRscDoc",
+                             "JXNavigationController", "String", "", "JX"}) {
         EXPECT_FALSE(JXRsc::makeJaxtor(name)) << name;
         EXPECT_FALSE(JXRsc::make(name)) << name;
     }
@@ -241,6 +255,35 @@ TEST(RscViewFor, EachTypeGetsItsViewAndSetup) {
 
     v = JXRsc::viewFor(obj(JXR_T_IBOX, 0, 0, 1, 1), nullptr);
     EXPECT_EQ(v->isa(), JXView::staticClass());
+
+    // Boxes are untitled group boxes; types without a view of their own are
+    // group boxes titled with the class name asked for, or the type's name.
+    const struct {
+        int32_t type;
+        const char* cls;
+        const char* title;
+    } boxes[] = {{JXR_T_BOX, nullptr, ""},          {JXR_T_BOXCHAR, "NoSuchView", ""},
+                 {JXR_T_IMAGE, "NoSuchView", "NoSuchView"}, {JXR_T_IMAGE, nullptr, "image"},
+                 {JXR_T_IMAGE, "", "image"},        {46, nullptr, "?"},
+                 {JXR_T_BOX, "JXButton", ""}};
+    for (const auto& b : boxes) {
+        v = JXRsc::viewFor(obj(b.type, 0, 0, 1, 1, "text"), b.cls);
+        auto* g = jxCast<JXGroupBox>(v.get());
+        ASSERT_TRUE(g) << b.type;
+        EXPECT_STREQ(g->title(), b.title) << b.type;
+    }
+}
+
+// The placeholder's title is a class name from the document, which the box
+// keeps by pointer: it must outlive the document.
+TEST(RscViewFor, PlaceholderTitleOutlivesTheDocument) {
+    Ref<JXView> v;
+    {
+        std::string cls = "MissingWidget";
+        v = JXRsc::viewFor(obj(JXR_T_IMAGE, 0, 0, 1, 1), cls.c_str());
+        cls.assign(cls.size(), 'x');
+    }
+    EXPECT_STREQ(jxCast<JXGroupBox>(v.get())->title(), "MissingWidget");
 }
 
 TEST(RscViewFor, FieldTakesTheTedinfoTextOnly) {
@@ -275,6 +318,9 @@ TEST(RscViewFor, ClassNameOverridesTheType) {
     Ref<JXView> v = JXRsc::viewFor(obj(JXR_T_BUTTON, 0, 0, 1, 1, "OK"), "JXSlider");
     ASSERT_TRUE(jxCast<JXSlider>(v.get()));
     EXPECT_STREQ(jxCast<JXSlider>(v.get())->title(), "");
+    v = JXRsc::viewFor(obj(JXR_T_BUTTON, 0, 0, 1, 1, "OK"), "JXComboBox");
+    ASSERT_TRUE(jxCast<JXComboBox>(v.get()));
+    EXPECT_STREQ(jxCast<JXComboBox>(v.get())->text(), "");
     // A name nothing makes falls back to the type.
     v = JXRsc::viewFor(obj(JXR_T_BUTTON, 0, 0, 1, 1, "OK"), "JXButton");
     ASSERT_TRUE(jxCast<JXButton>(v.get()));
@@ -538,4 +584,171 @@ TEST_F(RscBuild, DeeplyNestedObjectsBuildWithoutExhaustingTheStack) {
     ASSERT_TRUE(ni);
     EXPECT_EQ(ni->views->count(), uint32_t(kDepth + 1));
     EXPECT_EQ(ni->viewFor(at), ni->views->get(kDepth).get());
+}
+
+// ---- attributes of the composite classes ------------------------------------------------------
+namespace {
+
+// Loads form 7 whose objects 1..n (logical ids 1..n) are made as `classes`,
+// with the attributes given, and hands the instance to the checks.
+struct ClassForm {
+    OneForm f;
+    explicit ClassForm(std::initializer_list<const char*> classes) : f({}) {
+        int32_t id = 1;
+        for (const char* cls : classes) {
+            f.b.doc->treeAt(0)->root->addChild(obj(JXR_T_IBOX, 10, 10 + 40 * (id - 1), 300, 30, nullptr, id));
+            f.b.override(JXR_REF_LOGICAL, 7, id, cls);
+            ++id;
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(RscBuild, SegmentsComboBreadcrumbAndDateAttributes) {
+    ClassForm c({"JXSegmentedControl", "JXSegmentedControl", "JXSegmentedControl", "JXComboBox", "JXBreadcrumb",
+                 "JXBreadcrumb", "JXDatePicker", "JXDatePicker"});
+    auto& b = c.f.b;
+    b.attr(7, 1, "segments", "A||B");
+    b.attr(7, 1, "selected", "2");
+    b.attr(7, 2, "segments", "");
+    b.attr(7, 2, "selected", "0");
+    b.attr(7, 3, "selected", "0");  // no segments: not applied
+    b.attr(7, 4, "items", "Red|Green");
+    b.attr(7, 4, "text", "Blue");
+    b.attr(7, 5, "separator", "");
+    b.attr(7, 5, "segments", "Home|Docs");
+    b.attr(7, 6, "separator", "/");
+    b.attr(7, 7, "date", "1999-12-31");
+    b.attr(7, 8, "date", "1999-13-31");
+    Ref<JXRscInstance> ni = c.f.load();
+    ASSERT_TRUE(ni);
+
+    auto* s1 = jxCast<JXSegmentedControl>(ni->viewForLogical(1));
+    ASSERT_TRUE(s1);
+    ASSERT_EQ(s1->count(), 3);
+    const char* labels[] = {"A", "", "B"};
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_STREQ(s1->labelAt(i), labels[i]);
+        EXPECT_EQ(s1->tagAt(i), i);
+    }
+    EXPECT_EQ(s1->selectedSegment(), 2);
+    auto* s2 = jxCast<JXSegmentedControl>(ni->viewForLogical(2));
+    EXPECT_EQ(s2->count(), 1);
+    EXPECT_EQ(s2->selectedSegment(), 0);
+    auto* s3 = jxCast<JXSegmentedControl>(ni->viewForLogical(3));
+    EXPECT_EQ(s3->count(), 0);
+    EXPECT_EQ(s3->selectedSegment(), -1);
+
+    auto* combo = jxCast<JXComboBox>(ni->viewForLogical(4));
+    ASSERT_TRUE(combo);
+    EXPECT_EQ(combo->count(), 2);
+    EXPECT_STREQ(combo->itemAt(1), "Green");
+    EXPECT_STREQ(combo->text(), "Blue");
+
+    auto* crumbs = jxCast<JXBreadcrumb>(ni->viewForLogical(5));
+    ASSERT_TRUE(crumbs);
+    EXPECT_STREQ(crumbs->separator(), ">");  // an empty separator keeps the default
+    EXPECT_EQ(crumbs->count(), 2);
+    EXPECT_STREQ(crumbs->titleAt(1), "Docs");
+    EXPECT_EQ(crumbs->tagAt(1), 1);
+    EXPECT_STREQ(jxCast<JXBreadcrumb>(ni->viewForLogical(6))->separator(), "/");
+
+    auto* d1 = jxCast<JXDatePicker>(ni->viewForLogical(7));
+    ASSERT_TRUE(d1);
+    EXPECT_EQ(d1->year(), 1999);
+    EXPECT_EQ(d1->month(), 12);
+    EXPECT_EQ(d1->day(), 31);
+    auto* d2 = jxCast<JXDatePicker>(ni->viewForLogical(8));
+    EXPECT_EQ(d2->year(), 2000);  // a malformed date keeps the picker's own
+    EXPECT_EQ(d2->month(), 1);
+    EXPECT_EQ(d2->day(), 1);
+}
+
+TEST_F(RscBuild, CollectionSplitTabsAndNavigationAttributes) {
+    ClassForm c({"JXCollectionView", "JXCollectionView", "JXSplitView", "JXSplitView", "JXTabView",
+                 "JXNavigationView", "JXNavigationView", "JXNavigationView", "JXNavigationView"});
+    auto& b = c.f.b;
+    b.attr(7, 1, "itemSize", "0");
+    b.attr(7, 1, "spacing", "0");
+    b.attr(7, 1, "items", "One|Two|Three");
+    b.attr(7, 2, "itemSize", "48");
+    b.attr(7, 3, "vertical", "1");
+    b.attr(7, 3, "divider", "90");
+    b.attr(7, 5, "tabs", "One|Two");
+    b.attr(7, 5, "selected", "5");
+    b.attr(7, 7, "panes", "3");
+    b.attr(7, 8, "panes", "100000");  // held to the documented range
+    b.attr(7, 9, "panes", "-4");
+    Ref<JXRscInstance> ni = c.f.load();
+    ASSERT_TRUE(ni);
+
+    auto* c1 = jxCast<JXCollectionView>(ni->viewForLogical(1));
+    ASSERT_TRUE(c1);
+    EXPECT_EQ(c1->itemWidth(), 64);
+    EXPECT_EQ(c1->hGap(), 0);
+    EXPECT_EQ(c1->vGap(), 0);
+    ASSERT_EQ(c1->count(), 3);
+    EXPECT_STREQ(c1->itemAt(2)->label->cString(), "Three");
+    EXPECT_FALSE(c1->itemAt(2)->obj);
+    auto* c2 = jxCast<JXCollectionView>(ni->viewForLogical(2));
+    EXPECT_EQ(c2->itemWidth(), 48);
+    EXPECT_EQ(c2->itemHeight(), 48);
+    EXPECT_EQ(c2->hGap(), 16);  // no "spacing": the gaps stay
+
+    auto* sp1 = jxCast<JXSplitView>(ni->viewForLogical(3));
+    ASSERT_TRUE(sp1);
+    EXPECT_TRUE(sp1->isVertical());
+    EXPECT_EQ(sp1->dividerPosition(), 90);
+    auto* sp2 = jxCast<JXSplitView>(ni->viewForLogical(4));
+    EXPECT_FALSE(sp2->isVertical());
+
+    auto* tabs = jxCast<JXTabView>(ni->viewForLogical(5));
+    ASSERT_TRUE(tabs);
+    EXPECT_EQ(tabs->count(), 2);
+    EXPECT_STREQ(tabs->labelAt(1), "Two");
+    EXPECT_EQ(tabs->selectedIndex(), 0);
+    EXPECT_TRUE(tabs->contentAt(1));
+
+    const int32_t panes[] = {2, 3, JXRsc::kMaxPanes, JXRsc::kMinPanes};
+    for (int32_t i = 0; i < 4; ++i) {
+        auto* nav = jxCast<JXNavigationView>(ni->viewForLogical(6 + i));
+        ASSERT_TRUE(nav);
+        EXPECT_EQ(nav->count(), panes[i]) << i;
+    }
+}
+
+TEST_F(RscBuild, ContainerSlotsPlaceChildrenInInnerViews) {
+    // 1 split view (divider 120) with a child in slot 1 at x 150 and one without a slot;
+    // 2 tab view with two tabs and a child in slot 2; 3 navigation view with a child in slot -1.
+    OneForm f({with(obj(JXR_T_IBOX, 0, 0, 300, 100, nullptr, 1),
+                    {obj(JXR_T_STRING, 150, 10, 60, 20, "right", 11), obj(JXR_T_STRING, 20, 10, 60, 20, "left", 12)}),
+               with(obj(JXR_T_IBOX, 0, 110, 300, 100, nullptr, 2), {obj(JXR_T_STRING, 5, 5, 60, 20, "tab", 21)}),
+               with(obj(JXR_T_IBOX, 0, 220, 300, 60, nullptr, 3), {obj(JXR_T_STRING, 5, 5, 60, 20, "nav", 31)})});
+    f.b.override(JXR_REF_LOGICAL, 7, 1, "JXSplitView");
+    f.b.override(JXR_REF_LOGICAL, 7, 2, "JXTabView");
+    f.b.override(JXR_REF_LOGICAL, 7, 3, "JXNavigationView");
+    f.b.attr(7, 1, "divider", "120");
+    f.b.attr(7, 11, "slot", "1");
+    f.b.attr(7, 2, "tabs", "A|B");
+    f.b.attr(7, 21, "slot", "2");
+    f.b.attr(7, 31, "slot", "-1");
+    Ref<JXRscInstance> ni = f.load();
+    ASSERT_TRUE(ni);
+
+    auto* split = jxCast<JXSplitView>(ni->viewForLogical(1));
+    ASSERT_TRUE(split);
+    JXView* right = ni->viewForLogical(11);
+    EXPECT_EQ(right->superview(), split->secondPane().get());
+    EXPECT_EQ(right->frame().x, 30);
+    JXView* left = ni->viewForLogical(12);
+    EXPECT_EQ(left->superview(), split->firstPane().get());
+    EXPECT_EQ(left->frame().x, 20);
+
+    auto* tabs = jxCast<JXTabView>(ni->viewForLogical(2));
+    EXPECT_EQ(ni->viewForLogical(21)->superview(), tabs);  // slot out of range: the tab view itself
+
+    auto* nav = jxCast<JXNavigationView>(ni->viewForLogical(3));
+    ASSERT_TRUE(nav);
+    EXPECT_EQ(ni->viewForLogical(31)->superview(), nav->paneAt(0).get());
 }

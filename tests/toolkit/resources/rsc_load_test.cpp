@@ -10,13 +10,20 @@
 #include "rsc_fixtures.h"
 #include "rsc_forms.h"
 #include "support/JXTestDriver.h"
+#include "toolkit/controls/JXBreadcrumb.h"
 #include "toolkit/controls/JXButton.h"
+#include "toolkit/controls/JXComboBox.h"
+#include "toolkit/controls/JXDatePicker.h"
+#include "toolkit/controls/JXGroupBox.h"
+#include "toolkit/controls/JXSegmentedControl.h"
 #include "toolkit/controls/JXSlider.h"
 #include "toolkit/core/JXWindow.h"
 #include "toolkit/resources/JXDesignable.h"
 #include "toolkit/resources/JXRsc.h"
 #include "toolkit/resources/JXRscInstance.h"
 #include "toolkit/resources/JXRscReader.h"
+#include "toolkit/views/JXCollectionView.h"
+#include "toolkit/views/JXTabView.h"
 #include "toolkit/views/JXTableView.h"
 
 using namespace rsc_test;
@@ -377,4 +384,51 @@ TEST_F(RscLoad, ViewsOutliveInstanceAndDocument) {
     EXPECT_STREQ(t->columnTitle(0), "Name");
     EXPECT_STREQ(t->columnTitle(1), "Size");
     EXPECT_EQ(table->owner(), window->tree());
+}
+
+// Every text a loaded view shows or keeps (titles, labels, segments, tabs,
+// columns, combo text, separators, placeholder titles) stays valid after the
+// instance and the document are released, through a redraw.
+TEST_F(RscLoad, CompositeViewsOutliveInstanceAndDocument) {
+    Ref<JXView> views[8];
+    {
+        DocBuilder b;
+        Ref<JXRscObject> root = obj(JXR_T_BOX, 0, 0, 400, 300);
+        for (int32_t id = 1; id <= 8; ++id) root->addChild(obj(JXR_T_IMAGE, 10, 10 + 34 * (id - 1), 300, 30, "x", id));
+        b.tree(root);
+        b.form(3, {{JXR_V_DESKTOP, 0, 0}});
+        const char* classes[] = {"JXSegmentedControl", "JXComboBox", "JXBreadcrumb", "JXTabView",
+                                 "JXTableView", "JXCollectionView", "GoneWidget", "JXDatePicker"};
+        for (int32_t i = 0; i < 8; ++i) b.override(JXR_REF_LOGICAL, 3, i + 1, classes[i]);
+        b.attr(3, 1, "segments", "Day|Week");
+        b.attr(3, 2, "items", "Red|Green");
+        b.attr(3, 2, "text", "Teal");
+        b.attr(3, 3, "separator", "::");
+        b.attr(3, 3, "segments", "Home|Docs");
+        b.attr(3, 4, "tabs", "General|Advanced");
+        b.attr(3, 5, "columns", "Name:90|Size");
+        b.attr(3, 6, "items", "Photo");
+        b.attr(3, 8, "date", "2024-02-29");
+        Ref<JXRscInstance> ni = JXRsc::loadDoc(b.doc, 3, nullptr, nullptr);
+        ASSERT_TRUE(ni && ni->viewTree);
+        window = make<JXWindow>();
+        window->openWithTree("Loaded", JXRect{0, 0, 400, 300}, ni->viewTree);
+        ASSERT_TRUE(window->isOpen());
+        for (int32_t i = 0; i < 8; ++i) views[i] = ni->viewForLogical(i + 1);
+    }
+    window->displayAll();
+    driver->flushPaints();
+    EXPECT_STREQ(jxCast<JXSegmentedControl>(views[0].get())->labelAt(1), "Week");
+    EXPECT_STREQ(jxCast<JXComboBox>(views[1].get())->text(), "Teal");
+    EXPECT_STREQ(jxCast<JXComboBox>(views[1].get())->itemAt(0), "Red");
+    EXPECT_STREQ(jxCast<JXBreadcrumb>(views[2].get())->separator(), "::");
+    EXPECT_STREQ(jxCast<JXBreadcrumb>(views[2].get())->titleAt(0), "Home");
+    EXPECT_STREQ(jxCast<JXTabView>(views[3].get())->labelAt(0), "General");
+    EXPECT_STREQ(jxCast<JXTableView>(views[4].get())->columnTitle(1), "Size");
+    EXPECT_STREQ(jxCast<JXCollectionView>(views[5].get())->itemAt(0)->labelText(), "Photo");
+    EXPECT_STREQ(jxCast<JXGroupBox>(views[6].get())->title(), "GoneWidget");
+    EXPECT_EQ(jxCast<JXDatePicker>(views[7].get())->day(), 29);
+    // Another full redraw after the checks: nothing was freed under the views.
+    window->displayAll();
+    driver->flushPaints();
 }
