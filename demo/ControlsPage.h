@@ -134,7 +134,7 @@ public:
         for (const char* f : {"Apple", "Apricot", "Banana", "Cherry"}) fruit->addItem(f);
         fruit->setText("apr");
         fruit->setAction(JXControl::Action(this, &ControlsPage::completed));
-        root->addSubview(fruit, JXRect{20, 272, 210, 26});
+        root->addSubview(fruit, JXRect{310, 356, 160, 26});
         day = make<JXDatePicker>();
         day->setDate(JXDate::make(2026, 1, 31));
         day->setAction(JXControl::Action(this, &ControlsPage::nextMonth));

@@ -20,6 +20,7 @@
 #include "demo/CollectionPage.h"
 #include "demo/ControlsPage.h"
 #include "demo/DemoMenus.h"
+#include "demo/FormWindow.h"
 #include "demo/GalleryShell.h"
 #include "demo/GalleryTables.h"
 #include "demo/GalleryViews.h"
@@ -162,6 +163,7 @@ public:
     Ref<FileTree> files = make<FileTree>();
     Ref<JXWindow> controlsWindow;
     Ref<ControlsPage> controls = make<ControlsPage>();
+    Ref<FormOwner> form = make<FormOwner>();
     Ref<GalleryShell> shell = make<GalleryShell>();
 
     int32_t applicationDidStart(JXApplication* app) override {
@@ -190,6 +192,8 @@ public:
         app->addWindow(controlsWindow);
         controls->startMedia();
         demomenus::install(app, window);
+        // A third window whose views come from a resource file.
+        if (!form->open(app, JXRect{500, 460, 400, 232})) return 1;
         if (gRecording.path) {
             gRecording.window = window;
             gRecording.app = app;
