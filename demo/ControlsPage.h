@@ -42,11 +42,11 @@ public:
             const char* text;
             int16_t x, y;
         } captions[] = {{"Buttons", 20, 56}, {"Choices", 20, 142}, {"Values", 250, 56}, {"Text fields", 250, 202},
-                       {"Pickers", 20, 252}, {"OpenGL and sound", 20, 338}};
+                       {"Pickers", 20, 252}, {"OpenGL and sound", 20, 366}};
         for (const auto& c : captions)
             g->drawTextFontRGBA(c.text, c.x, c.y, "sans-serif", 13, 700, false, 38, 70, 140, 255);
     }
-    JXRect hole{20, 356, 150, 100};
+    JXRect hole{20, 384, 150, 100};
 };
 
 // Builds the page into its own view tree and keeps the controls it updates.
@@ -134,16 +134,16 @@ public:
         for (const char* f : {"Apple", "Apricot", "Banana", "Cherry"}) fruit->addItem(f);
         fruit->setText("apr");
         fruit->setAction(JXControl::Action(this, &ControlsPage::completed));
-        root->addSubview(fruit, JXRect{310, 356, 160, 26});
+        root->addSubview(fruit, JXRect{20, 270, 160, 26});
         day = make<JXDatePicker>();
         day->setDate(JXDate::make(2026, 1, 31));
         day->setAction(JXControl::Action(this, &ControlsPage::nextMonth));
-        root->addSubview(day, JXRect{20, 304, 130, 26});
+        root->addSubview(day, JXRect{20, 302, 130, 26});
         path = make<JXBreadcrumb>();
         for (const char* p : {"Home", "Documents", "Projects", "Jaxtor", "Demo", "Screenshots"})
             path->addSegment(p, 0);
         path->setAction(JXControl::Action(this, &ControlsPage::walked));
-        root->addSubview(path, JXRect{250, 318, 210, 24});  // narrow enough to elide its middle
+        root->addSubview(path, JXRect{250, 324, 210, 24});  // narrow enough to elide its middle
 
         // A spinning triangle in an OpenGL view and a note to play.
         triangle = make<SpinningTriangle>();
@@ -151,7 +151,7 @@ public:
         Ref<JXButton> note = make<JXButton>();
         note->setTitle("Play a note");
         note->setAction(JXControl::Action(this, &ControlsPage::play));
-        root->addSubview(note, JXRect{186, 356, 110, 28});
+        root->addSubview(note, JXRect{186, 384, 110, 28});
         return tree;
     }
 

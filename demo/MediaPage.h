@@ -42,6 +42,7 @@ public:
         stop();
         JXGLView::removeFromSuperview();
     }
+    bool running() const { return timer_ != nullptr; }
     int32_t frames() const { return frames_; }
 
 protected:
@@ -109,9 +110,9 @@ private:
         static const float corners[] = {0.0f,   0.85f, 0.94f, 0.33f, 0.33f,  // x, y, r, g, b
                                         -0.74f, -0.43f, 0.2f, 0.78f, 0.47f,
                                         0.74f,  -0.43f, 0.25f, 0.47f, 0.95f};
-        unsigned vao = 0, vbo = 0;
-        genVertexArrays(1, &vao);
-        bindVertexArray(vao);
+        unsigned vbo = 0;
+        genVertexArrays(1, &vao_);
+        bindVertexArray(vao_);
         genBuffers(1, &vbo);
         bindBuffer(0x8892 /* array buffer */, vbo);
         bufferData(0x8892, sizeof corners, corners, 0x88E4 /* static draw */);
@@ -131,6 +132,7 @@ private:
         clearColor(0.07f, 0.09f, 0.16f, 1.0f);
         clear(0x4000 /* colour buffer */);
         useProgram(program_);
+        bindVertexArray(vao_);
         uniform2f(turn_, float(std::cos(a)), float(std::sin(a)));
         uniform2f(aspect_, w > h ? float(h) / float(w) : 1.0f, h > w ? float(w) / float(h) : 1.0f);
         drawArrays(0x0004 /* triangles */, 0, 3);
@@ -162,7 +164,7 @@ private:
     const unsigned char* (*getString)(unsigned) = nullptr;
 
     Ref<Timer> timer_;
-    unsigned program_ = 0;
+    unsigned program_ = 0, vao_ = 0;
     int turn_ = -1, aspect_ = -1;
     int32_t frames_ = 0;
 };

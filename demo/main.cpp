@@ -183,7 +183,7 @@ public:
         if (!window->isOpen()) return 1;
         app->addWindow(window);
 
-        const JXRect cframe{0, 460, 480, 476};  // below the gallery
+        const JXRect cframe{0, 460, 480, 500};  // below the gallery
         Ref<JXViewTree> ctree = controls->build(JXRect{0, 0, cframe.w, cframe.h});
         controlsWindow = make<JXWindow>();
         controlsWindow->openWithTree("Jaxtor controls", cframe, ctree);
@@ -209,6 +209,12 @@ public:
     }
 
     void screenshot() {
+        // Wait for the spinning triangle's first frames to be on screen.
+        if (controls->triangle->running() && controls->triangle->frames() < 6) {
+            Ref<Gallery> self(this);
+            RunLoop::main()->after(40, makeBlock<void()>([self] { self->screenshot(); }));
+            return;
+        }
         // The controls window's file: "-controls" before the extension.
         std::string second = shot;
         const size_t dot = second.rfind('.');
