@@ -257,8 +257,14 @@ static void restore_expansions(GtkTreeListModel* tree, void* peer, guint from, i
 static void ol_row_expanded(GtkTreeListRow* row, GParamSpec* ps, gpointer peer) {
     (void)ps;
     if (gTblMute || !g_ol_did_expand) return;
+    /* A row that leaves the tree (its parent collapsed) notifies too, with
+     * its item gone: that is no change of the user's. */
+    void* item = row_item(row);
+    if (!item) return;
     const int on = gtk_tree_list_row_get_expanded(row) ? 1 : 0;
-    g_ol_did_expand(peer, row_item(row), on);
+    /* GTK also notifies when a leaf is asked to expand and stays as it was. */
+    if (g_ol_is_expanded && (g_ol_is_expanded(peer, item) ? 1 : 0) == on) return;
+    g_ol_did_expand(peer, item, on);
     GtkTreeListModel* tree = g_object_get_data(G_OBJECT(row), "jx-tree");
     if (on && tree) restore_expansions(tree, peer, gtk_tree_list_row_get_position(row) + 1,
                                        (int)gtk_tree_list_row_get_depth(row));
