@@ -48,6 +48,12 @@ JX_API void jxGtkScrollChanged(int win, int node, int px);
 }
 // Installs the scroll-content, scroll, table, outline and drop hooks (JXGtkTables.cpp).
 void jxGtkInstallViewHooks();
+// Views handed to the bridge (scroll views, tables, outlines) come back in its
+// hooks as bare pointers: the driver remembers where each was realized and
+// answers it only while that node's peer slot still holds it, so a view that
+// was detached or freed is never called.
+void jxGtkRememberPeer(Object* view, int32_t win, int32_t node);
+Object* jxGtkLivePeer(void* view);
 // Where jxGtkDispatch delivers its events instead of the running application
 // (a program that drives windows without JXApplication, like the demo).
 extern JX_API void (*gGtkEventSink)(JXEvent* ev);

@@ -23,6 +23,9 @@ bool JXGtkDriver::realizeScroll(JXNodeStore* s, int32_t handle, int32_t i, int32
         structAbsFrame(s, doc, &docX, &docY, &w, &h);
     }
     const int32_t contentH = sv->nativeContentHeight();
+    // The user's scrolling and the document's paint find the view through its slot.
+    if (isDetached(s, i)) gGtkCtlPeer[handle * JX_GTK_NODES + i] = nullptr;
+    else jxGtkRememberPeer(sv, handle, i);
     if (!jx_gtk_has_control(handle, i)) {
         jx_gtk_make_scroll(handle, i, ax, ay, aw, ah, contentH, sv, docX, docY);
         // An offset the program set before the view was shown.
@@ -33,8 +36,6 @@ bool JXGtkDriver::realizeScroll(JXNodeStore* s, int32_t handle, int32_t i, int32
     }
     jx_gtk_scroll_style(handle, i, sv->nativeCornerRadius(), sv->nativeBorderRGB());
     if (!jx_gtk_has_control(handle, i)) return false;
-    // The user's scrolling finds the view through its slot.
-    gGtkCtlPeer[handle * JX_GTK_NODES + i] = isDetached(s, i) ? nullptr : sv;
     return true;
 }
 

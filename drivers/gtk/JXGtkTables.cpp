@@ -8,11 +8,32 @@
 #include "drivers/gtk/JXGtkDriver.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/views/JXOutlineView.h"
 #include "toolkit/views/JXScrollView.h"
+
+// ---- handed peers ---------------------------------------------------------------------------------
+namespace {
+std::unordered_map<const void*, int32_t>& handedPeers() {
+    static auto* m = new std::unordered_map<const void*, int32_t>();  // lives as long as the process
+    return *m;
+}
+}  // namespace
+
+void jxGtkRememberPeer(Object* view, int32_t win, int32_t node) {
+    if (!view || win < 1 || win >= JX_GTK_WINDOWS || node < 0 || node >= JX_GTK_NODES) return;
+    gGtkCtlPeer[win * JX_GTK_NODES + node] = view;
+    handedPeers()[view] = win * JX_GTK_NODES + node;
+}
+
+Object* jxGtkLivePeer(void* view) {
+    auto it = handedPeers().find(view);
+    if (it == handedPeers().end() || gGtkCtlPeer[it->second] != view) return nullptr;
+    return static_cast<Object*>(view);
+}
 
 // ---- realizing ---------------------------------------------------------------------------------
 // Rows are loaded when the widget is made and again only after the program
@@ -24,6 +45,9 @@ bool JXGtkDriver::realizeTable(JXNodeStore* s, int32_t handle, int32_t i, int32_
     auto* tv = jxCast<JXTableView>(s->node(i)->peer);
     if (!tv) return false;
     const bool outline = tv->nativeIsOutline() != 0;
+    // Before the widget is made: making it reads the rows through the relays.
+    if (isDetached(s, i)) gGtkCtlPeer[handle * JX_GTK_NODES + i] = nullptr;
+    else jxGtkRememberPeer(tv, handle, i);
     bool loaded = false;
     if (!jx_gtk_has_control(handle, i)) {
         if (outline) jx_gtk_make_outline(handle, i, ax, ay, aw, ah, tv);
@@ -45,15 +69,19 @@ bool JXGtkDriver::realizeTable(JXNodeStore* s, int32_t handle, int32_t i, int32_
         jx_gtk_table_select(handle, i, rows.data(), n);
         tv->clearNativeSelectionPush();
     }
-    gGtkCtlPeer[handle * JX_GTK_NODES + i] = isDetached(s, i) ? nullptr : tv;
     return true;
 }
 
 // ---- table relays --------------------------------------------------------------------------------
 // Tables and outlines alike: an outline is a table.
 namespace {
-JXTableView* tableOf(void* p) { return jxCast<JXTableView>(static_cast<Object*>(p)); }
-JXOutlineView* outlineOf(void* p) { return jxCast<JXOutlineView>(static_cast<Object*>(p)); }
+JXTableView* tableOf(void* p) { return jxCast<JXTableView>(jxGtkLivePeer(p)); }
+JXOutlineView* outlineOf(void* p) { return jxCast<JXOutlineView>(jxGtkLivePeer(p)); }
+
+// The document of a live scroll view only.
+void scrollDraw(void* peer, int w, int h) {
+    if (Object* sv = jxGtkLivePeer(peer)) jx_scroll_draw(sv, w, h);
+}
 }  // namespace
 
 extern "C" {
@@ -128,7 +156,7 @@ JX_API void jxGtkScrollChanged(int win, int node, int px);
 
 // ---- installing the hooks --------------------------------------------------------------------------
 void jxGtkInstallViewHooks() {
-    jx_gtk_set_scroll_content(jx_scroll_draw);
+    jx_gtk_set_scroll_content(scrollDraw);
     jx_gtk_set_scroll_changed(jxGtkScrollChanged);
     jx_gtk_set_table_hooks(jxGtkTableRows, jxGtkTableCell, jxGtkTableCols, jxGtkTableColTitle, jxGtkTableColWidth,
                            jxGtkTableMulti, jxGtkTableSelectSet);

@@ -188,6 +188,22 @@ TEST_F(GtkTables, RowsCellsAndTitlesComeFromTheTable) {
     EXPECT_EQ(jx_gtk_test_table_rows(win, t), 0);
 }
 
+// The bridge keeps the view it was handed; once the view has left its window
+// and is gone, nothing the widget still does may reach it.
+TEST_F(GtkTables, ARemovedAndFreedTableIsNeverCalledAgain) {
+    makeTable(20, false);
+    const int32_t t = node(table.get());
+    ASSERT_EQ(jx_gtk_test_table_rows(win, t), 20);
+    table->removeFromSuperview();
+    table = nullptr;
+    pass();
+    jx_gtk_table_reload(win, t);
+    EXPECT_EQ(jx_gtk_test_table_rows(win, t), 0);
+    EXPECT_FALSE(jx_gtk_test_table_cell_is(win, t, 1, 0, "row 1"));
+    jx_gtk_test_table_user_select(win, t, 0);
+    EXPECT_TRUE(gSelected.empty());
+}
+
 // ---- selection ------------------------------------------------------------------------------------
 
 TEST_F(GtkTablesInput, ClickAndShiftClickReachTheTableOnceEach) {
