@@ -292,4 +292,58 @@ JXG_API int jx_gtk_gl_error(int win, int node);
 }
 #endif
 
+/* ---- native scroll views; tables and outlines ------------------------------------------------ */
+#ifdef __cplusplus
+extern "C" {
+#endif
+/* Reports the user's scrolling of a native scroll view: (win, node, offset).
+ * Offsets the bridge sets itself are not reported. */
+JXG_API void jx_gtk_set_scroll_changed(jx_gtk_value_fn changed);
+/* A scrolled window over a document of contentH pixels whose drawing area
+ * calls the scroll-content hook with peer; (docX, docY) is the window point
+ * of the document's top left, which controls moved into it are placed from. */
+JXG_API void jx_gtk_make_scroll(int win, int node, int x, int y, int w, int h, int contentH, void* peer, int docX,
+                                int docY);
+JXG_API void jx_gtk_scroll_reload(int win, int node, int w, int h, int contentH, int docX, int docY);
+/* Corner radius and a 0xRRGGBB border (below 0: none). */
+JXG_API void jx_gtk_scroll_style(int win, int node, int radius, int border);
+/* The vertical offset, clamped to the document; 0 without a scroll view. */
+JXG_API void jx_gtk_scroll_set(int win, int node, int px);
+JXG_API int jx_gtk_scroll_get(int win, int node);
+/* Moves node's control into the document of the scroll view at scrollNode,
+ * at window point (x, y). */
+JXG_API void jx_gtk_reparent_to_scroll(int win, int node, int scrollNode, int x, int y);
+JXG_API int jx_gtk_test_scroll_native(int win, int node);
+JXG_API int jx_gtk_test_in_scroll_doc(int win, int node, int scrollNode);
+JXG_API void jx_gtk_test_click_at(int win, int x, int y);
+
+/* Tables and outlines: column views whose rows, cells and tree come from the
+ * hooks with the view object (peer) given to the maker. */
+JXG_API void jx_gtk_make_table(int win, int node, int x, int y, int w, int h, void* peer);
+JXG_API void jx_gtk_table_reload(int win, int node);
+/* Shows exactly these row positions selected; nothing is reported. */
+JXG_API void jx_gtk_table_select(int win, int node, const int* rows, int n);
+JXG_API void jx_gtk_make_outline(int win, int node, int x, int y, int w, int h, void* peer);
+JXG_API void jx_gtk_outline_reload(int win, int node);
+/* The item of the outline row under content point (x, y), or null. */
+JXG_API void* jx_gtk_outline_item_at(int win, int node, int x, int y);
+JXG_API int jx_gtk_test_table_rows(int win, int node);
+JXG_API int jx_gtk_test_table_selected(int win, int node, int row);
+JXG_API void jx_gtk_test_table_user_select(int win, int node, int row);
+JXG_API int jx_gtk_test_table_cell_is(int win, int node, int row, int col, const char* text);
+JXG_API int jx_gtk_test_table_title_is(int win, int node, int col, const char* text);
+JXG_API void jx_gtk_test_outline_expand(int win, int node, int row, int on);
+/* 1 when the visible row at that position is expanded, 0 when not, -1 without such a row. */
+JXG_API int jx_gtk_test_outline_expanded(int win, int node, int row);
+JXG_API int jx_gtk_test_drop_item(int win, const char* text, int x, int y);
+JXG_API int jx_gtk_test_hover_item(int win, const char* text, int x, int y);
+JXG_API int jx_gtk_test_outline_drag(int win, int node, void* item, char* buf, int cap);
+JXG_API int jx_gtk_test_row_drag(int win, int node, int row, char* buf, int cap);
+/* Where the centre of visible row `row` of a table or outline lies in content
+ * coordinates, once laid out; 0 when the row is not shown. */
+JXG_API int jx_gtk_test_row_point(int win, int node, int row, int* x, int* y);
+#ifdef __cplusplus
+}
+#endif
+
 #endif

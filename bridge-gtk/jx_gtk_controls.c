@@ -59,6 +59,7 @@ static void park(int win, int node, GtkWidget* w, int x, int y, int ww, int hh) 
 
 void jx_gtk_set_control_frame(int win, int node, int x, int y, int w, int h) {
     GtkWidget* c = jxg_control_at(win, node);
+    if (c && jxg_scroll_place(win, node, c, x, y, w, h)) return;
     if (!c || !gFix[win] || gtk_widget_get_parent(c) != gFix[win]) return;
     gtk_widget_set_size_request(c, w > 0 ? w : 0, h > 0 ? h : 0);
     gtk_fixed_move(GTK_FIXED(gFix[win]), c, x, y);

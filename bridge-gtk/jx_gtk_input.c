@@ -55,7 +55,11 @@ void jx_gtk_input(int win, int type, int button, int wheel, double x, double y) 
  * control is the control's own (GTK hands it to the window as well). */
 static int toolkit_owns_point(int win, double wx, double wy) {
     GtkWidget* hit = gtk_widget_pick(gWin[win], wx, wy, GTK_PICK_DEFAULT);
-    return hit && (hit == gArea[win] || hit == gShieldW[win]);
+    if (hit && hit == gShieldW[win]) return 1;
+    /* A scroll view's document is drawn by the toolkit too; its bar is not. */
+    const int doc = jxg_scroll_doc_point(win, wx, wy);
+    if (doc != 0) return doc > 0;
+    return hit && hit == gArea[win];
 }
 
 /* Vertical scrolling: 100 per wheel step, negative upward; pixels for a

@@ -46,6 +46,20 @@ extern jx_gtk_dispatch_fn g_dispatch;
 extern jx_gtk_win_node_fn g_fire, g_field_changed, g_field_submitted;
 extern jx_gtk_value_fn g_value;
 extern jx_gtk_drop_fn g_file_drop, g_item_drop, g_item_hover;
+/* Scroll documents, tables and outlines (jx_gtk_scroll.c, jx_gtk_list.c). */
+extern jx_gtk_scroll_draw_fn g_scroll_draw;
+extern jx_gtk_peer_int_fn g_tbl_rows, g_tbl_cols, g_tbl_multi, g_tbl_drags;
+extern jx_gtk_cell_fn g_tbl_cell;
+extern jx_gtk_col_title_fn g_tbl_col_title;
+extern jx_gtk_col_width_fn g_tbl_col_width;
+extern jx_gtk_select_set_fn g_tbl_select;
+extern jx_gtk_children_fn g_ol_children;
+extern jx_gtk_child_fn g_ol_child;
+extern jx_gtk_expandable_fn g_ol_expandable;
+extern jx_gtk_item_value_fn g_ol_value;
+extern jx_gtk_did_expand_fn g_ol_did_expand;
+extern jx_gtk_is_expanded_fn g_ol_is_expanded;
+extern jx_gtk_drag_text_fn g_ol_drag_text;
 
 /* Adds a 5 ms repeating source so blocking iterations come back while a wait
  * polls a condition; returns its id for g_source_remove. */
@@ -61,5 +75,13 @@ GtkWidget* jxg_control_at(int win, int node);
 void jxg_menu_attach(int win);
 /* A new white test shot of w x h replacing the last one, or null (jx_gtk_window.c). */
 cairo_surface_t* jxg_new_shot(int w, int h);
+/* Native scroll views (jx_gtk_scroll.c): 1 on a document's drawing area, -1
+ * elsewhere inside a native scroll view, 0 outside them, for a point in the
+ * window widget's coordinates; placing a control that lives in a document
+ * (1 when it does); redrawing and forgetting a window's documents. */
+int jxg_scroll_doc_point(int win, double x, double y);
+int jxg_scroll_place(int win, int node, GtkWidget* c, int x, int y, int w, int h);
+void jxg_scroll_invalidate(int win);
+void jxg_scroll_forget(int win);
 
 #endif

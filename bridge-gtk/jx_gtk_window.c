@@ -84,6 +84,7 @@ void jx_gtk_window_set_content(int win, jx_gtk_content_fn fn, void* ud) {
  * GTK's to destroy. */
 static void forget_window(int win) {
     if (!gWin[win]) return;
+    jxg_scroll_forget(win);
     jxg_controls_forget(win);
     ++gWinGen[win];  /* queued work of this window is stale from now on */
     if (gSnapP[win]) {
@@ -131,6 +132,7 @@ void jx_gtk_window_front(int win) {
 
 void jx_gtk_window_invalidate(int win) {
     if (jxg_handle_ok(win) && gArea[win]) gtk_widget_queue_draw(gArea[win]);
+    jxg_scroll_invalidate(win);
 }
 
 void jx_gtk_content_geometry(int win, int* w, int* h) {

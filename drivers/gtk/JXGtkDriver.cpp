@@ -161,10 +161,11 @@ extern "C" void jxGtkItemHover(const char* text, int win, int x, int y) {
 }
 
 // ---- frame and boot ------------------------------------------------------------------------
-// The optional operations it serves: the minimum size, the line overlay and pop-up menus.
+// The optional operations it serves: the minimum size, the line overlay, pop-up
+// menus and the outline's item hit test.
 JXGtkDriver::JXGtkDriver()
     : JXNodeStoreDriver(jxNodeStorePolicyGtk(), jxOptionalBit(JXOpWindowSetMinSize) | jxOptionalBit(JXOpWindowLine) |
-                                             jxOptionalBit(JXOpMenuPopUp)) {}
+                                             jxOptionalBit(JXOpMenuPopUp) | jxOptionalBit(JXOpOutlineItemAt)) {}
 
 void JXGtkDriver::init() {}
 
@@ -177,18 +178,15 @@ bool JXGtkDriver::boot(int32_t* screenW, int32_t* screenH) {
     if (!gGtkGfx) {
         // First boot of the process: the one graphics object, then the hooks.
         gGtkGfx = new JXCairoGraphics();  // never freed: serves every paint
-        // In the bridge's order. Text views, scroll documents, tables and
-        // outlines have no native peers on Linux yet: their hooks stay empty.
+        // In the bridge's order. Text views have no native peers on Linux
+        // yet: their hooks stay empty.
         jx_gtk_set_control_fire(jxGtkFireControl);
         jx_gtk_set_value_changed(jxGtkValueChanged);
         jx_gtk_set_field_hooks(jxGtkFieldChanged);
         jx_gtk_set_field_submit_hooks(jxGtkFieldSubmitted);
         jx_gtk_textview_set_hooks(nullptr, nullptr, nullptr);
         jx_gtk_set_mouse(jxGtkDispatch);
-        jx_gtk_set_scroll_content(nullptr);
-        jx_gtk_set_table_hooks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-        jx_gtk_set_outline_hooks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-        jx_gtk_set_drop_hooks(jxGtkFileDrop, jxGtkItemDrop, jxGtkItemHover, nullptr, nullptr);
+        jxGtkInstallViewHooks();
     }
     int w = 0, h = 0;
     if (!jx_gtk_boot(&w, &h)) return false;
@@ -443,6 +441,8 @@ bool JXGtkDriver::realizeNode(JXNodeStore* s, int32_t handle, int32_t i, int32_t
         return false;
     }
     if (kind == JXKindGLView) return realizeGL(s, handle, i, ax, ay, aw, ah);
+    if (kind == JXKindScroll) return realizeScroll(s, handle, i, ax, ay, aw, ah);
+    if (kind == JXKindTable) return realizeTable(s, handle, i, ax, ay, aw, ah);
     const bool valueKind = isValueKind(kind);
     if (kind != JXKindButton && kind != JXKindLabel && kind != JXKindField && !valueKind) return false;
     Object* peer = n->peer;
@@ -485,6 +485,7 @@ bool JXGtkDriver::realizeNode(JXNodeStore* s, int32_t handle, int32_t i, int32_t
 
 void JXGtkDriver::realizeFinish(JXNodeStore* s, int32_t handle) {
     if (handle >= 1 && handle < JX_GTK_WINDOWS) gGtkStoreOf[handle] = s;
+    if (s && handle >= 1 && handle < JX_GTK_WINDOWS) reparentIntoScrolls(s, handle);
     if (jx_gtk_has_shield(handle)) jx_gtk_raise_shield(handle);
 }
 
@@ -566,12 +567,6 @@ void JXGtkDriver::setDrawOffset(int32_t x, int32_t y) {
     gGtkDrawOY = y;
 }
 
-// No native scroll container yet: scroll views move their document node and
-// draw their own bar until the container is built.
-bool JXGtkDriver::scrollsNatively() { return false; }
-// Native scroll views are not made on Linux yet: nothing to scroll.
-void JXGtkDriver::nativeScrollTo(void* h, int32_t node, int32_t px) {}
-int32_t JXGtkDriver::nativeScrollPx(void* h, int32_t node) { return 0; }
 
 // ---- text metrics ----------------------------------------------------------------------------
 int32_t JXGtkDriver::textWidth(const char* s, int32_t size) { return jx_gtk_text_width(s, "", size, 0, 0); }

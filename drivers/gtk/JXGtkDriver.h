@@ -43,7 +43,17 @@ JX_API void jxGtkFieldSubmitted(int win, int node);
 JX_API void jxGtkFileDrop(const char* path, int win, int x, int y);
 JX_API void jxGtkItemDrop(const char* text, int win, int x, int y);
 JX_API void jxGtkItemHover(const char* text, int win, int x, int y);
+// The user scrolled a native scroll view (JXGtkScroll.cpp).
+JX_API void jxGtkScrollChanged(int win, int node, int px);
 }
+// Installs the scroll-content, scroll, table, outline and drop hooks (JXGtkTables.cpp).
+void jxGtkInstallViewHooks();
+// Views handed to the bridge (scroll views, tables, outlines) come back in its
+// hooks as bare pointers: the driver remembers where each was realized and
+// answers it only while that node's peer slot still holds it, so a view that
+// was detached or freed is never called.
+void jxGtkRememberPeer(Object* view, int32_t win, int32_t node);
+Object* jxGtkLivePeer(void* view);
 // Where jxGtkDispatch delivers its events instead of the running application
 // (a program that drives windows without JXApplication, like the demo).
 extern JX_API void (*gGtkEventSink)(JXEvent* ev);
@@ -78,7 +88,15 @@ public:
     // at the absolute rectangle and binds the node's view. Answers whether it did.
     bool realizeGL(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw, int32_t ah);
 
+    // Native scroll views (JXGtkScroll.cpp) and tables and outlines
+    // (JXGtkTables.cpp): the realize pass's work for Scroll and Table nodes,
+    // and moving controls into the documents of realized scroll views.
+    bool realizeScroll(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw, int32_t ah);
+    bool realizeTable(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw, int32_t ah);
+    void reparentIntoScrolls(JXNodeStore* s, int32_t handle);
+
     // ---- contract ----
+    Object* outlineItemAt(int32_t handle, int32_t node, int32_t x, int32_t y) override;
     int32_t windowCreate(int32_t x, int32_t y, int32_t w, int32_t h) override;
     void windowSetContent(int32_t handle, JXContentFn fn, void* ud) override;
     void windowOpen(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h) override;

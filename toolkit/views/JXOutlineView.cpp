@@ -229,10 +229,26 @@ const char* JXOutlineView::nativeItemValue(Object* item, int32_t col) {
 
 int32_t JXOutlineView::nativeIsItemExpanded(const Object* item) const { return isExpanded(item) ? 1 : 0; }
 
+// The native tree already shows the change: the rows follow it, and the
+// selected items (the anchor among them) stay selected at their new rows, as
+// they do in the native tree; rows hidden by a collapse leave the selection.
 void JXOutlineView::nativeDidExpand(Object* item, int32_t on) {
     setExpanded(item, on != 0);
+    std::unordered_set<const Object*> selected;
+    for (int32_t r = 0; r < rowCount(); ++r)
+        if (isRowSelected(r))
+            if (Ref<JXOutlineNode> n = nodeAt(r)) selected.insert(n->item.get());
+    Ref<JXOutlineNode> anchorNode = nodeAt(selectedRow);
+    Ref<Object> anchor = anchorNode ? anchorNode->item : nullptr;
     nodes_->removeAll();
     if (outlineSource()) flatten(nullptr, 0);
+    refreshRows(visibleCount());
+    for (int32_t r = 0; r < visibleCount() && !selected.empty(); ++r) {
+        Ref<JXOutlineNode> n = nodeAt(r);
+        if (!n || !selected.count(n->item.get())) continue;
+        setRowSelected(r, true);
+        if (anchor && n->item.get() == anchor.get()) selectedRow = r;
+    }
 }
 
 const char* JXOutlineView::nativeDragText(Object* item) {

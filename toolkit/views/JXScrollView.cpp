@@ -204,13 +204,14 @@ void JXScrollView::relayout() {
     const bool native = nativePath();
     const int16_t e = int16_t(edgePx());
     const int16_t b = native ? 0 : int16_t(std::max<int32_t>(cornerRadius_, e));
-    const int16_t cw = int16_t(F.w - 2 * e - (bar ? sbWidth_ : 0));
+    // A native container draws its own bar over the document.
+    const int16_t cw = int16_t(F.w - 2 * e - (bar && !native ? sbWidth_ : 0));
     const int16_t bh = int16_t(F.h - headerH_);
     t->setFrameOf(clip_->index(), JXRect{e, int16_t(headerH_ + e), cw, int16_t(bh - 2 * e)});
     if (vbar_ && vbar_->isAttached()) {
         t->setFrameOf(vbar_->index(),
                       JXRect{int16_t(F.w - sbWidth_ - e), int16_t(headerH_ + b), sbWidth_, int16_t(bh - 2 * b)});
-        t->setHiddenOf(vbar_->index(), !bar);
+        t->setHiddenOf(vbar_->index(), !bar || native);
     }
     const int16_t m = int16_t(maxScroll());
     if (scrollOffset_ > m) scrollOffset_ = m;  // no event for this clamp
@@ -243,7 +244,12 @@ void JXScrollView::scrollTo(int16_t off) {
     const int16_t m = int16_t(maxScroll());
     int16_t target = off >= 0 ? off : int16_t(0);
     if (target > m) target = m;
-    if (target == scrollOffset_) return;
+    // On the native path the user may have scrolled since the program last
+    // did: the container's offset is the one to compare with.
+    if (target == scrollPx()) {
+        scrollOffset_ = target;
+        return;
+    }
     scrollOffset_ = target;
     if (nativePath()) {
         gDriver->nativeScrollTo(t->objects(), index(), target);
@@ -262,12 +268,25 @@ void JXScrollView::scrollTo(int16_t off) {
     }
 }
 
-void JXScrollView::scrollByLines(int32_t lines) { scrollTo(int16_t(scrollOffset_ + lines * lineHeight_)); }
+void JXScrollView::scrollByLines(int32_t lines) { scrollTo(int16_t(scrollPx() + lines * lineHeight_)); }
+
+void JXScrollView::nativeDidScroll(int32_t px) {
+    const int16_t v = int16_t(std::clamp<int32_t>(px, 0, 32767));
+    if (v == scrollOffset_) return;
+    scrollOffset_ = v;
+    if (jxEventTapWanted()) {
+        Ref<JXEvent> ev = make<JXEvent>();
+        ev->kind = JXEventScrolled;
+        ev->a = index();
+        ev->b = v;
+        gEventTap(ev);
+    }
+}
 
 void JXScrollView::scrollPage(int32_t dir) {
     int16_t page = int16_t(viewportPx() - lineHeight_);
     if (page < lineHeight_) page = lineHeight_;  // one line of overlap, at least one line of travel
-    scrollTo(int16_t(scrollOffset_ + dir * page));
+    scrollTo(int16_t(scrollPx() + dir * page));
 }
 
 void JXScrollView::scrollWheel(JXEvent* e) {

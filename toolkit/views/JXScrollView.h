@@ -84,6 +84,9 @@ public:
     virtual int32_t nativeBorderRGB() const;
     virtual int32_t nativeContentHeight() const;
     virtual int32_t nativeCornerRadius() const;
+    // The user scrolled the native container to px: recorded and reported as
+    // a Scrolled event when it moved.
+    virtual void nativeDidScroll(int32_t px);
     virtual int32_t nativeDocNode() const;
     virtual bool needsBar() const;
     virtual void relayout();

@@ -211,7 +211,13 @@ void JXTableView::reloadData() {
     JXViewTree* t = owner();
     if (!t || !scroll_) return;  // the self-drawn rows exist only once attached
     nativeReload = true;
-    nrows_ = countRows();
+    refreshRows(countRows());
+}
+
+void JXTableView::refreshRows(int32_t n) {
+    JXViewTree* t = owner();
+    if (!t || !scroll_) return;
+    nrows_ = std::max(n, 0);
     ensureHeader();
     ensureRows(nrows_);
     for (int32_t j = 0; j < nrows_ && j < builtRows_; ++j) {

@@ -188,6 +188,9 @@ public:
 protected:
     void dealloc() override;
     JXTableDataSource* source() const;
+    // Lays out n rows afresh (selection flags cleared, anchor reset) without
+    // asking the data source for the count or marking the native widget.
+    void refreshRows(int32_t n);
 
 private:
     Weak<Object> dataSource_;

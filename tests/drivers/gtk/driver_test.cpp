@@ -102,13 +102,14 @@ TEST_F(GtkDriverTest, CapabilityAnswers) {
     EXPECT_FALSE(d->driverAutoresizes());
     EXPECT_FALSE(d->appSetIcon(nullptr, 1, 1, 0));
     EXPECT_TRUE(d->dragTrackingIsModal());
-    EXPECT_FALSE(d->scrollsNatively());  // until the native scroll container exists
+    EXPECT_TRUE(d->scrollsNatively());
     EXPECT_EQ(d->menuItemOrd(nullptr, 0, 17), 17);
     EXPECT_EQ(d->runPopupMenu(nullptr, 0, 0), -1);
     EXPECT_FALSE(d->hasNativeNavigation());
     EXPECT_EQ(d->navAttach(1, 0, 0, 0, 10, 10), nullptr);
     EXPECT_TRUE(d->provides(JXOpWindowSetMinSize));
     EXPECT_TRUE(d->provides(JXOpWindowLine));
+    EXPECT_TRUE(d->provides(JXOpOutlineItemAt));
     EXPECT_FALSE(d->provides(JXOpToolbarInChrome));
     EXPECT_FALSE(d->provides(JXOpTextViewUndo));
     EXPECT_FALSE(d->provides(JXOpTextViewSetAll));  // no native text views: the toolkit draws its own

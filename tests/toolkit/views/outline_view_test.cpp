@@ -192,7 +192,7 @@ TEST_F(OutlineViewTest, NativeGettersAndNativeExpansion) {
     outline->reloadData();
     outline->nativeDidExpand(first, 1);
     EXPECT_EQ(outline->visibleCount(), 4);  // rebuilt at once
-    EXPECT_EQ(outline->rowCount(), 2);      // the self-drawn rows wait for a reload
+    EXPECT_EQ(outline->rowCount(), 4);      // and the rows follow, so selections past the old count land
     EXPECT_EQ(outline->nativeIsItemExpanded(first), 1);
     EXPECT_EQ(outline->rowDragText(0), nullptr);
     tree->drags = true;

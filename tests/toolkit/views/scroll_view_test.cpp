@@ -245,12 +245,19 @@ TEST_F(ScrollViewTest, NativePathHandsOffsetsToTheDriver) {
     EXPECT_EQ(s->scrollPx(), 120);
     EXPECT_EQ(s->owner()->frameOf(doc).y, 0);  // the container moves, not the node
     EXPECT_EQ(s->hitScrollOffset(), 120);
-    // The user scrolls the container; the last programmatic offset is unchanged.
+    // The user scrolls the container: going back to the program's last
+    // offset still moves it, and lines start from where the user left it.
     driver->nativeScrollTo(s->owner()->objects(), s->index(), 400);
     EXPECT_EQ(s->scrollPx(), 400);
     const int calls = driver->callCount(JXOpNativeScrollTo);
     s->scrollTo(120);
-    EXPECT_EQ(driver->callCount(JXOpNativeScrollTo), calls);
+    EXPECT_EQ(driver->callCount(JXOpNativeScrollTo), calls + 1);
+    EXPECT_EQ(s->scrollPx(), 120);
+    s->scrollTo(120);
+    EXPECT_EQ(driver->callCount(JXOpNativeScrollTo), calls + 1);  // unchanged: nothing to do
+    driver->nativeScrollTo(s->owner()->objects(), s->index(), 400);
+    s->scrollByLines(1);
+    EXPECT_EQ(s->scrollPx(), 400 + s->lineHeight());
     EXPECT_EQ(s->nativeDocNode(), doc);
     EXPECT_EQ(s->nativeContentHeight(), 1000);
 }

@@ -1,0 +1,603 @@
+/* Tables and outlines: GTK column views in scrolled windows whose rows, cells,
+ * columns, tree and selection mode come from the toolkit through the table
+ * and outline hooks. The user's selections and expansions go back through
+ * them; changes the bridge makes itself are muted and never reported.
+ *
+ * Sections: helpers · tables · outlines · selection · row drags and drops ·
+ * hit test · test entries. */
+#include <stdio.h>
+#include <string.h>
+
+#include "jx_gtk_private.h"
+
+static int gTblMute;
+static const char kRowMark[] = "\001jaxtor-row\001";
+
+/* ---- helpers ---------------------------------------------------------------------------------- */
+/* The column view of a table or outline control, or null. */
+static GtkColumnView* view_at(int win, int node) {
+    GtkWidget* c = jxg_control_at(win, node);
+    GtkWidget* v = c ? g_object_get_data(G_OBJECT(c), "jx-view") : NULL;
+    return v && GTK_IS_COLUMN_VIEW(v) ? GTK_COLUMN_VIEW(v) : NULL;
+}
+
+static void* peer_of(GtkColumnView* v) { return v ? g_object_get_data(G_OBJECT(v), "jx-peer") : NULL; }
+
+static GtkColumnView* cell_view(GtkWidget* cell) {
+    GtkWidget* v = cell ? g_object_get_data(G_OBJECT(cell), "jx-cv") : NULL;
+    return v && GTK_IS_COLUMN_VIEW(v) ? GTK_COLUMN_VIEW(v) : NULL;
+}
+
+static GtkWidget* new_cell_label(void) {
+    GtkWidget* l = gtk_label_new("");
+    gtk_label_set_xalign(GTK_LABEL(l), 0.0f);
+    gtk_label_set_ellipsize(GTK_LABEL(l), PANGO_ELLIPSIZE_END);
+    return l;
+}
+
+/* The text behind the row prefix of a dragged value, or null. */
+static const char* row_payload(const GValue* v) {
+    if (!v || !G_VALUE_HOLDS_STRING(v)) return NULL;
+    const char* s = g_value_get_string(v);
+    const size_t n = sizeof kRowMark - 1;
+    return s && strncmp(s, kRowMark, n) == 0 ? s + n : NULL;
+}
+
+static GdkContentProvider* row_content(const char* text) {
+    char* payload = g_strconcat(kRowMark, text ? text : "", NULL);
+    GValue v = G_VALUE_INIT;
+    g_value_init(&v, G_TYPE_STRING);
+    g_value_take_string(&v, payload);
+    GdkContentProvider* p = gdk_content_provider_new_for_value(&v);
+    g_value_unset(&v);
+    return p;
+}
+
+/* A point of widget w in the window's content coordinates (unconverted when
+ * the window has no container or the conversion fails). */
+static void to_content(GtkWidget* w, int win, double x, double y, int* px, int* py) {
+    double cx = x, cy = y;
+    if (!jxg_handle_ok(win) || !gFix[win] || !gtk_widget_translate_coordinates(w, gFix[win], x, y, &cx, &cy)) {
+        cx = x;
+        cy = y;
+    }
+    *px = (int)cx;
+    *py = (int)cy;
+}
+
+static void row_drag_begin(GtkDragSource* src, GdkDrag* drag, gpointer unused) {
+    (void)drag;
+    (void)unused;
+    GtkWidget* w = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(src));
+    GdkPaintable* icon = gtk_widget_paintable_new(w);
+    gtk_drag_source_set_icon(src, icon, 0, 0);
+    g_object_unref(icon);
+}
+
+/* Hides the header row of a view none of whose columns has a title. */
+static void hide_untitled_header(GtkColumnView* view, void* peer, int count) {
+    if (g_tbl_col_title)
+        for (int i = 0; i < count; ++i) {
+            const char* t = g_tbl_col_title(peer, i);
+            if (t && *t) return;
+        }
+    for (GtkWidget* c = gtk_widget_get_first_child(GTK_WIDGET(view)); c; c = gtk_widget_get_next_sibling(c))
+        if (strcmp(gtk_widget_get_css_name(c), "header") == 0) gtk_widget_set_visible(c, FALSE);
+}
+
+typedef void (*jxg_item_fn)(GtkSignalListItemFactory*, GtkListItem*, gpointer);
+
+/* Adds count columns (at least minCount) whose factories run setup and bind. */
+static void add_columns(GtkColumnView* view, void* peer, int minCount, int defWidth, jxg_item_fn setup,
+                        jxg_item_fn bind) {
+    int count = g_tbl_cols ? g_tbl_cols(peer) : 1;
+    if (count < minCount) count = minCount;
+    for (int i = 0; i < count; ++i) {
+        GtkListItemFactory* f = gtk_signal_list_item_factory_new();
+        g_object_set_data(G_OBJECT(f), "jx-view", view);
+        g_signal_connect(f, "setup", G_CALLBACK(setup), GINT_TO_POINTER(i));
+        g_signal_connect(f, "bind", G_CALLBACK(bind), GINT_TO_POINTER(i));
+        const char* title = g_tbl_col_title ? g_tbl_col_title(peer, i) : "";
+        GtkColumnViewColumn* col = gtk_column_view_column_new(title ? title : "", f);
+        const int w = g_tbl_col_width ? g_tbl_col_width(peer, i) : defWidth;
+        if (w > 0) gtk_column_view_column_set_fixed_width(col, w);
+        gtk_column_view_column_set_resizable(col, TRUE);
+        if (i == count - 1) gtk_column_view_column_set_expand(col, TRUE);
+        gtk_column_view_append_column(view, col);
+        g_object_unref(col);
+    }
+    hide_untitled_header(view, peer, count);
+}
+
+static GtkSelectionModel* new_selection(GListModel* model, void* peer) {
+    if (g_tbl_multi && g_tbl_multi(peer)) return GTK_SELECTION_MODEL(gtk_multi_selection_new(model));
+    GtkSingleSelection* s = gtk_single_selection_new(model);
+    gtk_single_selection_set_autoselect(s, FALSE);
+    gtk_single_selection_set_can_unselect(s, TRUE);
+    return GTK_SELECTION_MODEL(s);
+}
+
+static void sel_changed_cb(GtkSelectionModel* m, guint pos, guint n, gpointer view);
+
+/* Puts the view, in a scrolled window, on the window at the pair. */
+static void place_view(int win, int node, GtkColumnView* view, int x, int y, int w, int h) {
+    gtk_column_view_set_show_row_separators(view, FALSE);
+    g_signal_connect(gtk_column_view_get_model(view), "selection-changed", G_CALLBACK(sel_changed_cb), view);
+    GtkWidget* sw = gtk_scrolled_window_new();
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(sw), GTK_WIDGET(view));
+    g_object_set_data(G_OBJECT(sw), "jx-view", view);
+    g_object_set_data(G_OBJECT(sw), "jx-handle", GINT_TO_POINTER(win));
+    g_object_set_data(G_OBJECT(sw), "jx-node", GINT_TO_POINTER(node));
+    gtk_widget_set_size_request(sw, w > 0 ? w : 0, h > 0 ? h : 0);
+    gtk_fixed_put(GTK_FIXED(gFix[win]), sw, x, y);
+    gCtl[jxg_index(win, node)] = sw;
+}
+
+static int can_make_view(int win, int node) {
+    return jxg_pair_ok(win, node) && gWin[win] && gFix[win] && !gCtl[jxg_index(win, node)];
+}
+
+/* ---- tables ------------------------------------------------------------------------------------- */
+static gboolean tbl_drag_ok(GtkColumnView* v, void* peer) { return v && peer && g_tbl_drags && g_tbl_drags(peer) && g_tbl_cell; }
+
+static GdkContentProvider* tbl_drag_prepare(GtkDragSource* src, double x, double y, gpointer li) {
+    (void)x;
+    (void)y;
+    GtkWidget* cell = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(src));
+    GtkColumnView* v = cell_view(cell);
+    void* peer = peer_of(v);
+    if (!tbl_drag_ok(v, peer)) return NULL;
+    return row_content(g_tbl_cell(peer, (int)gtk_list_item_get_position(GTK_LIST_ITEM(li)), 0));
+}
+
+static void tbl_setup(GtkSignalListItemFactory* f, GtkListItem* li, gpointer col) {
+    (void)col;
+    GtkWidget* l = new_cell_label();
+    g_object_set_data(G_OBJECT(l), "jx-cv", g_object_get_data(G_OBJECT(f), "jx-view"));
+    g_object_set_data(G_OBJECT(l), "jx-li", li);
+    g_object_set_data(G_OBJECT(l), "jx-col", col);
+    GtkDragSource* src = gtk_drag_source_new();
+    gtk_drag_source_set_actions(src, GDK_ACTION_COPY);
+    g_signal_connect(src, "prepare", G_CALLBACK(tbl_drag_prepare), li);
+    g_signal_connect(src, "drag-begin", G_CALLBACK(row_drag_begin), NULL);
+    gtk_widget_add_controller(l, GTK_EVENT_CONTROLLER(src));
+    gtk_list_item_set_child(li, l);
+}
+
+static void tbl_bind(GtkSignalListItemFactory* f, GtkListItem* li, gpointer col) {
+    GtkColumnView* v = g_object_get_data(G_OBJECT(f), "jx-view");
+    void* peer = peer_of(v);
+    const char* text = peer && g_tbl_cell ? g_tbl_cell(peer, (int)gtk_list_item_get_position(li), GPOINTER_TO_INT(col)) : NULL;
+    GtkWidget* l = gtk_list_item_get_child(li);
+    if (l && GTK_IS_LABEL(l)) gtk_label_set_text(GTK_LABEL(l), text ? text : "");
+}
+
+void jx_gtk_make_table(int win, int node, int x, int y, int w, int h, void* peer) {
+    if (!can_make_view(win, node)) return;
+    GtkStringList* store = gtk_string_list_new(NULL);
+    GtkSelectionModel* sel = new_selection(G_LIST_MODEL(store), peer);
+    GtkColumnView* view = GTK_COLUMN_VIEW(gtk_column_view_new(sel));
+    g_object_set_data(G_OBJECT(view), "jx-peer", peer);
+    g_object_set_data(G_OBJECT(view), "jx-store", store);
+    add_columns(view, peer, 0, 80, tbl_setup, tbl_bind);
+    place_view(win, node, view, x, y, w, h);
+    jx_gtk_table_reload(win, node);
+}
+
+void jx_gtk_table_reload(int win, int node) {
+    GtkColumnView* v = view_at(win, node);
+    if (!v) return;
+    GtkStringList* store = g_object_get_data(G_OBJECT(v), "jx-store");
+    if (!store || !GTK_IS_STRING_LIST(store)) return;
+    const int n = g_tbl_rows ? g_tbl_rows(peer_of(v)) : 0;
+    /* Every row a new item, so GTK binds each shown cell again. */
+    const char** rows = g_new(const char*, (gsize)(n > 0 ? n : 0) + 1);
+    for (int i = 0; i < n; ++i) rows[i] = "";
+    rows[n > 0 ? n : 0] = NULL;
+    ++gTblMute;
+    gtk_string_list_splice(store, 0, g_list_model_get_n_items(G_LIST_MODEL(store)), rows);
+    --gTblMute;
+    g_free(rows);
+}
+
+/* ---- outlines ------------------------------------------------------------------------------------- */
+static GListModel* ol_children_store(void* peer, void* item) {
+    GListStore* s = g_list_store_new(G_TYPE_OBJECT);
+    const int n = g_ol_children ? g_ol_children(peer, item) : 0;
+    for (int i = 0; i < n; ++i) {
+        GObject* o = g_object_new(G_TYPE_OBJECT, NULL);
+        g_object_set_data(o, "jx-item", g_ol_child ? g_ol_child(peer, item, i) : NULL);
+        g_list_store_append(s, o);
+        g_object_unref(o);
+    }
+    return G_LIST_MODEL(s);
+}
+
+static GListModel* ol_create(gpointer obj, gpointer peer) {
+    void* item = g_object_get_data(G_OBJECT(obj), "jx-item");
+    if (!g_ol_expandable || !g_ol_expandable(peer, item)) return NULL;
+    return ol_children_store(peer, item);
+}
+
+static void* row_item(GtkTreeListRow* row) {
+    GObject* o = gtk_tree_list_row_get_item(row);
+    void* item = o ? g_object_get_data(o, "jx-item") : NULL;
+    if (o) g_object_unref(o);
+    return item;
+}
+
+static void watch_row(GtkTreeListRow* row, void* peer, GtkTreeListModel* tree);
+
+/* Expands, muted, every row from position `from` on whose item the toolkit
+ * shows expanded, while the rows lie deeper than `depth` (-1: all rows).
+ * Rows an expansion inserts come later in the walk, so nested expansions are
+ * restored to any depth. */
+static void restore_expansions(GtkTreeListModel* tree, void* peer, guint from, int depth) {
+    ++gTblMute;
+    for (guint pos = from; pos < g_list_model_get_n_items(G_LIST_MODEL(tree)); ++pos) {
+        GtkTreeListRow* row = gtk_tree_list_model_get_row(tree, pos);
+        if (!row) continue;
+        if ((int)gtk_tree_list_row_get_depth(row) <= depth) {
+            g_object_unref(row);
+            break;
+        }
+        void* item = row_item(row);
+        watch_row(row, peer, tree);
+        if (g_ol_is_expanded && g_ol_is_expanded(peer, item) && g_ol_expandable && g_ol_expandable(peer, item) &&
+            !gtk_tree_list_row_get_expanded(row))
+            gtk_tree_list_row_set_expanded(row, TRUE);
+        g_object_unref(row);
+    }
+    --gTblMute;
+}
+
+/* The user expanded or collapsed a row. Descendants the toolkit still shows
+ * expanded open with it, so both sides keep listing the same rows. */
+static void ol_row_expanded(GtkTreeListRow* row, GParamSpec* ps, gpointer peer) {
+    (void)ps;
+    if (gTblMute || !g_ol_did_expand) return;
+    /* A row that leaves the tree (its parent collapsed) notifies too, with
+     * its item gone: that is no change of the user's. */
+    void* item = row_item(row);
+    if (!item) return;
+    const int on = gtk_tree_list_row_get_expanded(row) ? 1 : 0;
+    /* GTK also notifies when a leaf is asked to expand and stays as it was. */
+    if (g_ol_is_expanded && (g_ol_is_expanded(peer, item) ? 1 : 0) == on) return;
+    g_ol_did_expand(peer, item, on);
+    GtkTreeListModel* tree = g_object_get_data(G_OBJECT(row), "jx-tree");
+    if (on && tree) restore_expansions(tree, peer, gtk_tree_list_row_get_position(row) + 1,
+                                       (int)gtk_tree_list_row_get_depth(row));
+}
+
+/* Rows of the tree whose expansion the user may change report it once they
+ * have been shown; rows expanded by the bridge are watched from the start. */
+static void watch_row(GtkTreeListRow* row, void* peer, GtkTreeListModel* tree) {
+    if (g_object_get_data(G_OBJECT(row), "jx-watched")) return;
+    g_object_set_data(G_OBJECT(row), "jx-tree", tree);
+    g_object_set_data(G_OBJECT(row), "jx-watched", GINT_TO_POINTER(1));
+    g_signal_connect(row, "notify::expanded", G_CALLBACK(ol_row_expanded), peer);
+}
+
+static GdkContentProvider* ol_drag_prepare(GtkDragSource* src, double x, double y, gpointer unused) {
+    (void)unused;
+    GtkWidget* cell = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(src));
+    GtkColumnView* v = cell_view(cell);
+    void* peer = peer_of(v);
+    void* item = g_object_get_data(G_OBJECT(cell), "jx-olitem");
+    if (!peer || !item || !g_ol_drag_text) return NULL;
+    const char* text = g_ol_drag_text(peer, item, 0);
+    if (!text) return NULL;
+    const int win = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(v), "jx-handle"));
+    char* copy = g_strdup(text);
+    g_object_set_data_full(G_OBJECT(src), "jx-text", copy, g_free);
+    if (g_item_hover) {
+        int px, py;
+        to_content(cell, win, x, y, &px, &py);
+        g_item_hover(copy, win, px, py);
+    }
+    return row_content(copy);
+}
+
+static void ol_drag_end(GtkDragSource* src, GdkDrag* drag, gboolean del, gpointer unused) {
+    (void)drag;
+    (void)del;
+    (void)unused;
+    const char* text = g_object_get_data(G_OBJECT(src), "jx-text");
+    GtkColumnView* v = cell_view(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(src)));
+    if (text && v && g_item_hover)
+        g_item_hover(text, GPOINTER_TO_INT(g_object_get_data(G_OBJECT(v), "jx-handle")), -1, -1);
+}
+
+static GdkDragAction ol_drop_motion(GtkDropTarget* t, double x, double y, gpointer unused) {
+    (void)unused;
+    const GValue* v = gtk_drop_target_get_value(t);
+    if (!v) return GDK_ACTION_COPY;
+    const char* text = row_payload(v);
+    if (!text) return 0;
+    GtkWidget* cell = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(t));
+    GtkColumnView* cv = cell_view(cell);
+    if (g_item_hover && cv) {
+        const int win = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(cv), "jx-handle"));
+        int px, py;
+        to_content(cell, win, x, y, &px, &py);
+        g_item_hover(text, win, px, py);
+    }
+    return GDK_ACTION_COPY;
+}
+
+static gboolean ol_drop(GtkDropTarget* t, const GValue* value, double x, double y, gpointer unused) {
+    (void)unused;
+    const char* text = row_payload(value);
+    GtkWidget* cell = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(t));
+    GtkColumnView* cv = cell_view(cell);
+    if (!text || !g_item_drop || !cv) return FALSE;
+    const int win = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(cv), "jx-handle"));
+    int px, py;
+    to_content(cell, win, x, y, &px, &py);
+    char* copy = g_strdup(text);
+    if (g_item_hover) g_item_hover(copy, win, -1, -1);
+    g_item_drop(copy, win, px, py);
+    g_free(copy);
+    return TRUE;
+}
+
+static void ol_setup(GtkSignalListItemFactory* f, GtkListItem* li, gpointer col) {
+    GtkWidget* l = new_cell_label();
+    GtkWidget* cell = l;
+    if (GPOINTER_TO_INT(col) == 0) {
+        cell = gtk_tree_expander_new();
+        gtk_tree_expander_set_child(GTK_TREE_EXPANDER(cell), l);
+    }
+    g_object_set_data(G_OBJECT(cell), "jx-cv", g_object_get_data(G_OBJECT(f), "jx-view"));
+    g_object_set_data(G_OBJECT(cell), "jx-li", li);
+    g_object_set_data(G_OBJECT(cell), "jx-col", col);
+    GtkDragSource* src = gtk_drag_source_new();
+    gtk_drag_source_set_actions(src, GDK_ACTION_COPY);
+    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(src), 0);
+    g_signal_connect(src, "prepare", G_CALLBACK(ol_drag_prepare), NULL);
+    g_signal_connect(src, "drag-begin", G_CALLBACK(row_drag_begin), NULL);
+    g_signal_connect(src, "drag-end", G_CALLBACK(ol_drag_end), NULL);
+    gtk_widget_add_controller(cell, GTK_EVENT_CONTROLLER(src));
+    GtkDropTarget* drop = gtk_drop_target_new(G_TYPE_STRING, GDK_ACTION_COPY);
+    gtk_drop_target_set_preload(drop, TRUE);
+    g_signal_connect(drop, "enter", G_CALLBACK(ol_drop_motion), NULL);
+    g_signal_connect(drop, "motion", G_CALLBACK(ol_drop_motion), NULL);
+    g_signal_connect(drop, "drop", G_CALLBACK(ol_drop), NULL);
+    gtk_widget_add_controller(cell, GTK_EVENT_CONTROLLER(drop));
+    gtk_list_item_set_child(li, cell);
+}
+
+static void ol_bind(GtkSignalListItemFactory* f, GtkListItem* li, gpointer col) {
+    GtkColumnView* v = g_object_get_data(G_OBJECT(f), "jx-view");
+    void* peer = peer_of(v);
+    GtkTreeListRow* row = GTK_TREE_LIST_ROW(gtk_list_item_get_item(li));
+    GtkWidget* cell = gtk_list_item_get_child(li);
+    if (!row || !cell) return;
+    GObject* o = gtk_tree_list_row_get_item(row);
+    void* item = o ? g_object_get_data(o, "jx-item") : NULL;
+    if (o) g_object_unref(o);
+    g_object_set_data(G_OBJECT(cell), "jx-olitem", item);
+    GtkWidget* label = cell;
+    if (GTK_IS_TREE_EXPANDER(cell)) {
+        gtk_tree_expander_set_list_row(GTK_TREE_EXPANDER(cell), row);
+        label = gtk_tree_expander_get_child(GTK_TREE_EXPANDER(cell));
+    }
+    watch_row(row, peer, g_object_get_data(G_OBJECT(v), "jx-tree"));
+    const char* text = peer && g_ol_value ? g_ol_value(peer, item, GPOINTER_TO_INT(col)) : NULL;
+    if (label && GTK_IS_LABEL(label)) gtk_label_set_text(GTK_LABEL(label), text ? text : "");
+}
+
+void jx_gtk_make_outline(int win, int node, int x, int y, int w, int h, void* peer) {
+    if (!can_make_view(win, node)) return;
+    GListStore* root = g_list_store_new(G_TYPE_OBJECT);
+    GtkTreeListModel* tree = gtk_tree_list_model_new(G_LIST_MODEL(root), FALSE, FALSE, ol_create, peer, NULL);
+    GtkSelectionModel* sel = new_selection(G_LIST_MODEL(tree), peer);
+    GtkColumnView* view = GTK_COLUMN_VIEW(gtk_column_view_new(sel));
+    g_object_set_data(G_OBJECT(view), "jx-peer", peer);
+    g_object_set_data(G_OBJECT(view), "jx-store", root);
+    g_object_set_data(G_OBJECT(view), "jx-tree", tree);
+    g_object_set_data(G_OBJECT(view), "jx-handle", GINT_TO_POINTER(win));
+    add_columns(view, peer, 1, 120, ol_setup, ol_bind);
+    place_view(win, node, view, x, y, w, h);
+    jx_gtk_outline_reload(win, node);
+}
+
+void jx_gtk_outline_reload(int win, int node) {
+    GtkColumnView* v = view_at(win, node);
+    if (!v) return;
+    GListStore* root = g_object_get_data(G_OBJECT(v), "jx-store");
+    GtkTreeListModel* tree = g_object_get_data(G_OBJECT(v), "jx-tree");
+    if (!root || !G_IS_LIST_STORE(root) || !tree) return;
+    void* peer = peer_of(v);
+    GListModel* fresh = ol_children_store(peer, NULL);
+    const guint n = g_list_model_get_n_items(fresh);
+    gpointer* items = g_new0(gpointer, n + 1);
+    for (guint i = 0; i < n; ++i) items[i] = g_list_model_get_item(fresh, i);
+    ++gTblMute;
+    g_list_store_splice(root, 0, g_list_model_get_n_items(G_LIST_MODEL(root)), items, n);
+    --gTblMute;
+    restore_expansions(tree, peer, 0, -1);
+    for (guint i = 0; i < n; ++i) g_object_unref(items[i]);
+    g_free(items);
+    g_object_unref(fresh);
+}
+
+/* ---- selection -------------------------------------------------------------------------------------- */
+static void sel_changed_cb(GtkSelectionModel* m, guint pos, guint n, gpointer view) {
+    (void)pos;
+    (void)n;
+    if (gTblMute || !g_tbl_select) return;
+    void* peer = peer_of(GTK_COLUMN_VIEW(view));
+    GtkBitset* set = gtk_selection_model_get_selection(m);
+    /* As many slots as rows are selected: a select-all is reported whole. */
+    const guint64 count = gtk_bitset_get_size(set);
+    int* rows = g_new(int, count > 0 ? count : 1);
+    int k = 0;
+    GtkBitsetIter it;
+    guint value;
+    for (gboolean ok = gtk_bitset_iter_init_first(&it, set, &value); ok && (guint64)k < count;
+         ok = gtk_bitset_iter_next(&it, &value))
+        rows[k++] = (int)value;
+    gtk_bitset_unref(set);
+    g_tbl_select(peer, rows, k);
+    g_free(rows);
+}
+
+void jx_gtk_table_select(int win, int node, const int* rows, int n) {
+    GtkColumnView* v = view_at(win, node);
+    if (!v) return;
+    GtkSelectionModel* m = gtk_column_view_get_model(v);
+    const guint total = g_list_model_get_n_items(G_LIST_MODEL(m));
+    ++gTblMute;
+    if (GTK_IS_SINGLE_SELECTION(m)) {
+        guint last = GTK_INVALID_LIST_POSITION;
+        for (int i = 0; rows && i < n; ++i)
+            if (rows[i] >= 0 && (guint)rows[i] < total) last = (guint)rows[i];
+        gtk_single_selection_set_selected(GTK_SINGLE_SELECTION(m), last);
+    } else {
+        GtkBitset* sel = gtk_bitset_new_empty();
+        for (int i = 0; rows && i < n; ++i)
+            if (rows[i] >= 0 && (guint)rows[i] < total) gtk_bitset_add(sel, (guint)rows[i]);
+        GtkBitset* mask = gtk_bitset_new_range(0, total);
+        gtk_selection_model_set_selection(m, sel, mask);
+        gtk_bitset_unref(mask);
+        gtk_bitset_unref(sel);
+    }
+    --gTblMute;
+}
+
+/* ---- hit test ------------------------------------------------------------------------------------------ */
+void* jx_gtk_outline_item_at(int win, int node, int x, int y) {
+    if (!jxg_handle_ok(win) || !gFix[win]) return NULL;
+    GtkColumnView* v = view_at(win, node);
+    GtkWidget* c = jxg_control_at(win, node);
+    if (!v || !c || !gtk_widget_get_visible(c)) return NULL;
+    for (GtkWidget* w = gtk_widget_pick(gFix[win], x, y, GTK_PICK_DEFAULT); w; w = gtk_widget_get_parent(w)) {
+        if (w == GTK_WIDGET(v)) return NULL;
+        if (g_object_get_data(G_OBJECT(w), "jx-cv") == v) return g_object_get_data(G_OBJECT(w), "jx-olitem");
+    }
+    return NULL;
+}
+
+/* ---- test entries ------------------------------------------------------------------------------------------ */
+int jx_gtk_test_table_rows(int win, int node) {
+    GtkColumnView* v = view_at(win, node);
+    return v ? (int)g_list_model_get_n_items(G_LIST_MODEL(gtk_column_view_get_model(v))) : -1;
+}
+
+int jx_gtk_test_table_selected(int win, int node, int row) {
+    GtkColumnView* v = view_at(win, node);
+    if (!v) return -1;
+    if (row < 0) return 0;
+    return gtk_selection_model_is_selected(gtk_column_view_get_model(v), (guint)row) ? 1 : 0;
+}
+
+void jx_gtk_test_table_user_select(int win, int node, int row) {
+    GtkColumnView* v = view_at(win, node);
+    if (v && row >= 0) gtk_selection_model_select_item(gtk_column_view_get_model(v), (guint)row, TRUE);
+}
+
+int jx_gtk_test_table_cell_is(int win, int node, int row, int col, const char* text) {
+    GtkColumnView* v = view_at(win, node);
+    void* peer = peer_of(v);
+    if (!peer || !g_tbl_cell || !text) return 0;
+    const char* t = g_tbl_cell(peer, row, col);
+    return t && strcmp(t, text) == 0;
+}
+
+int jx_gtk_test_table_title_is(int win, int node, int col, const char* text) {
+    GtkColumnView* v = view_at(win, node);
+    if (!v || col < 0 || !text) return 0;
+    GListModel* cols = gtk_column_view_get_columns(v);
+    if ((guint)col >= g_list_model_get_n_items(cols)) return 0;
+    GtkColumnViewColumn* c = g_list_model_get_item(cols, (guint)col);
+    const char* t = gtk_column_view_column_get_title(c);
+    const int same = strcmp(t ? t : "", text) == 0;
+    g_object_unref(c);
+    return same;
+}
+
+static GtkTreeListRow* outline_row(int win, int node, int row) {
+    GtkColumnView* v = view_at(win, node);
+    GtkTreeListModel* tree = v ? g_object_get_data(G_OBJECT(v), "jx-tree") : NULL;
+    return tree && row >= 0 ? gtk_tree_list_model_get_row(tree, (guint)row) : NULL;
+}
+
+void jx_gtk_test_outline_expand(int win, int node, int row, int on) {
+    GtkTreeListRow* r = outline_row(win, node, row);
+    if (!r) return;
+    watch_row(r, peer_of(view_at(win, node)), g_object_get_data(G_OBJECT(view_at(win, node)), "jx-tree"));
+    gtk_tree_list_row_set_expanded(r, on != 0);
+    g_object_unref(r);
+}
+
+int jx_gtk_test_outline_expanded(int win, int node, int row) {
+    GtkTreeListRow* r = outline_row(win, node, row);
+    if (!r) return -1;
+    const int on = gtk_tree_list_row_get_expanded(r) ? 1 : 0;
+    g_object_unref(r);
+    return on;
+}
+
+int jx_gtk_test_drop_item(int win, const char* text, int x, int y) {
+    if ((unsigned)win > 63 || !gFix[win] || !g_item_drop) return 0;
+    g_item_drop(text, win, x, y);
+    return 1;
+}
+
+int jx_gtk_test_hover_item(int win, const char* text, int x, int y) {
+    if ((unsigned)win > 63 || !gFix[win] || !g_item_hover) return 0;
+    g_item_hover(text, win, x, y);
+    return 1;
+}
+
+int jx_gtk_test_outline_drag(int win, int node, void* item, char* buf, int cap) {
+    if (buf && cap > 0) buf[0] = 0;
+    if ((unsigned)win >= 64) return 0;
+    void* peer = peer_of(view_at(win, node));
+    if (!peer || !g_ol_drag_text) return 0;
+    const char* t = g_ol_drag_text(peer, item, 0);
+    if (!t) return 0;
+    if (buf && cap > 0) snprintf(buf, (size_t)cap, "%s", t);
+    return 1;
+}
+
+int jx_gtk_test_row_drag(int win, int node, int row, char* buf, int cap) {
+    if (buf && cap > 0) buf[0] = 0;
+    if ((unsigned)win >= 64) return 0;
+    GtkColumnView* v = view_at(win, node);
+    void* peer = peer_of(v);
+    if (!tbl_drag_ok(v, peer)) return 0;
+    const char* t = g_tbl_cell(peer, row, 0);
+    if (buf && cap > 0) snprintf(buf, (size_t)cap, "%s", t ? t : "");
+    return 1;
+}
+
+/* The cell of column 0 showing visible row `row`, searched depth first. */
+static GtkWidget* find_cell(GtkWidget* w, GtkColumnView* v, int row) {
+    if (g_object_get_data(G_OBJECT(w), "jx-cv") == v && GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "jx-col")) == 0) {
+        GtkListItem* li = g_object_get_data(G_OBJECT(w), "jx-li");
+        if (li && gtk_widget_get_mapped(w) && gtk_list_item_get_position(li) == (guint)row) return w;
+    }
+    for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c)) {
+        GtkWidget* hit = find_cell(c, v, row);
+        if (hit) return hit;
+    }
+    return NULL;
+}
+
+int jx_gtk_test_row_point(int win, int node, int row, int* x, int* y) {
+    GtkColumnView* v = view_at(win, node);
+    if (!v || !gFix[win]) return 0;
+    GtkWidget* cell = find_cell(GTK_WIDGET(v), v, row);
+    if (!cell || gtk_widget_get_width(cell) < 1) return 0;
+    double cx = 0, cy = 0;
+    const double w = gtk_widget_get_width(cell), h = gtk_widget_get_height(cell);
+    /* Right of an outline's expander arrow, which a press would toggle. */
+    const double px = GTK_IS_TREE_EXPANDER(cell) ? w - 4 : w / 2;
+    if (!gtk_widget_translate_coordinates(cell, gFix[win], px, h / 2, &cx, &cy)) return 0;
+    if (x) *x = (int)cx;
+    if (y) *y = (int)cy;
+    return 1;
+}

@@ -1,0 +1,251 @@
+/* Native scroll views: a scrolled window over a fixed container (the
+ * document) with a drawing area at its top left, painted by the toolkit
+ * through the scroll-content hook. Native controls of the document are moved
+ * into the container, so they scroll with it.
+ *
+ * Sections: records · making and refreshing · style · offset · documents'
+ * controls · points and paint · forgetting a window · test entries. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "jx_gtk_private.h"
+
+/* ---- records ------------------------------------------------------------------------ */
+typedef struct {
+    GtkWidget* document; /* fixed container, child of the scrolled window */
+    GtkWidget* area;     /* drawing area at (0, 0) of the document */
+    void* peer;          /* the toolkit's scroll view, handed to the content hook */
+    int docX, docY;      /* window point of the document's top left */
+    int win, node;
+} JxgScroll;
+
+/* Allocated on first use per pair: most nodes never are scroll views. */
+static JxgScroll* gScroll[JXG_MAX_WIN * JXG_MAX_NODE];
+/* 0: the node's control sits on the window; s + 1: in the document of node s. */
+static uint16_t gInDoc[JXG_MAX_WIN * JXG_MAX_NODE];
+static jx_gtk_value_fn g_scroll_changed;
+static int gScrollMute;
+
+void jx_gtk_set_scroll_changed(jx_gtk_value_fn changed) { g_scroll_changed = changed; }
+
+static JxgScroll* record_at(int win, int node) {
+    return jxg_pair_ok(win, node) && gWin[win] ? gScroll[jxg_index(win, node)] : NULL;
+}
+
+/* The node's scrolled window, when its control is one. */
+static GtkScrolledWindow* scrolled_at(int win, int node) {
+    GtkWidget* c = jxg_control_at(win, node);
+    return c && GTK_IS_SCROLLED_WINDOW(c) && record_at(win, node) ? GTK_SCROLLED_WINDOW(c) : NULL;
+}
+
+/* ---- making and refreshing -------------------------------------------------------------- */
+static void scroll_draw_cb(GtkDrawingArea* area, cairo_t* cr, int width, int height, gpointer data) {
+    (void)area;
+    const JxgScroll* r = data;
+    if (!g_scroll_draw || !r || !r->peer) return;
+    cairo_t* outer = gCr;
+    gCr = cr;
+    g_scroll_draw(r->peer, width, height);
+    gCr = outer;
+}
+
+/* The user scrolled (or GTK clamped the offset after a resize): the toolkit
+ * reads the new offset. */
+static void value_changed_cb(GtkAdjustment* adj, gpointer data) {
+    const JxgScroll* r = data;
+    if (gScrollMute || !g_scroll_changed || !r || record_at(r->win, r->node) != r) return;
+    g_scroll_changed(r->win, r->node, (int)(gtk_adjustment_get_value(adj) + 0.5));
+}
+
+static int max_int(int a, int b) { return a > b ? a : b; }
+
+void jx_gtk_make_scroll(int win, int node, int x, int y, int w, int h, int contentH, void* peer, int docX,
+                        int docY) {
+    if (!jxg_pair_ok(win, node) || !gWin[win] || !gFix[win] || gCtl[jxg_index(win, node)]) return;
+    const int i = jxg_index(win, node);
+    GtkWidget* sw = gtk_scrolled_window_new();
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_widget_set_size_request(sw, w > 0 ? w : 0, h > 0 ? h : 0);
+    JxgScroll* r = gScroll[i];
+    if (!r) r = gScroll[i] = g_new0(JxgScroll, 1);
+    r->document = gtk_fixed_new();
+    r->area = gtk_drawing_area_new();
+    r->peer = peer;
+    r->docX = docX;
+    r->docY = docY;
+    r->win = win;
+    r->node = node;
+    gtk_widget_set_size_request(r->area, w > 0 ? w : 0, max_int(h, contentH));
+    gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(r->area), scroll_draw_cb, r, NULL);
+    gtk_fixed_put(GTK_FIXED(r->document), r->area, 0, 0);
+    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(sw), r->document);
+    GtkAdjustment* adj = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(sw));
+    g_signal_connect(adj, "value-changed", G_CALLBACK(value_changed_cb), r);
+    gtk_fixed_put(GTK_FIXED(gFix[win]), sw, x, y);
+    gCtl[i] = sw;
+}
+
+void jx_gtk_scroll_reload(int win, int node, int w, int h, int contentH, int docX, int docY) {
+    JxgScroll* r = record_at(win, node);
+    if (!r || !r->area) return;
+    r->docX = docX;
+    r->docY = docY;
+    gtk_widget_set_size_request(r->area, w > 0 ? w : 0, max_int(h, contentH));
+    gtk_widget_queue_draw(r->area);
+}
+
+/* ---- style ------------------------------------------------------------------------------ */
+void jx_gtk_scroll_style(int win, int node, int radius, int border) {
+    GtkScrolledWindow* sw = scrolled_at(win, node);
+    if (!sw) return;
+    GtkWidget* w = GTK_WIDGET(sw);
+    char cls[32], rule[200];
+    snprintf(cls, sizeof cls, "jxscroll-%d-%d", win, node);
+    gtk_widget_add_css_class(w, cls);
+    if (border < 0)
+        snprintf(rule, sizeof rule, ".%s { border-radius: %dpx; }", cls, radius);
+    else
+        snprintf(rule, sizeof rule, ".%s { border-radius: %dpx; border: 1px solid #%06x; }", cls, radius,
+                 (unsigned)border & 0xFFFFFFu);
+    GtkCssProvider* css = g_object_get_data(G_OBJECT(w), "jx-css");
+    if (!css) {
+        css = gtk_css_provider_new();
+        gtk_style_context_add_provider_for_display(gtk_widget_get_display(w), GTK_STYLE_PROVIDER(css),
+                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        g_object_set_data_full(G_OBJECT(w), "jx-css", css, g_object_unref);
+    }
+    /* The rule only changes when the style does: reloading a provider
+     * restyles the whole display. */
+    const char* last = g_object_get_data(G_OBJECT(w), "jx-css-rule");
+    if (!last || strcmp(last, rule) != 0) {
+#if GTK_CHECK_VERSION(4, 12, 0)
+        gtk_css_provider_load_from_string(css, rule);
+#else
+        gtk_css_provider_load_from_data(css, rule, -1);
+#endif
+        g_object_set_data_full(G_OBJECT(w), "jx-css-rule", g_strdup(rule), g_free);
+    }
+    gtk_widget_set_overflow(w, radius > 0 ? GTK_OVERFLOW_HIDDEN : GTK_OVERFLOW_VISIBLE);
+}
+
+/* ---- offset ------------------------------------------------------------------------------ */
+void jx_gtk_scroll_set(int win, int node, int px) {
+    GtkScrolledWindow* sw = scrolled_at(win, node);
+    if (!sw) return;
+    GtkAdjustment* adj = gtk_scrolled_window_get_vadjustment(sw);
+    double upper = gtk_adjustment_get_upper(adj), page = gtk_adjustment_get_page_size(adj);
+    /* Before the first layout the adjustment knows nothing of the document:
+     * take its range from the sizes requested. */
+    JxgScroll* r = record_at(win, node);
+    if (page <= 0 && r && r->area) {
+        int aw = 0, ah = 0, sw_w = 0, sw_h = 0;
+        gtk_widget_get_size_request(r->area, &aw, &ah);
+        gtk_widget_get_size_request(GTK_WIDGET(sw), &sw_w, &sw_h);
+        upper = ah;
+        page = sw_h;
+        gtk_adjustment_configure(adj, gtk_adjustment_get_value(adj), 0, upper, 1, page, page);
+    }
+    const double m = upper - page;
+    double v = px < 0 ? 0 : (px > m ? (m > 0 ? m : 0) : px);
+    ++gScrollMute;
+    gtk_adjustment_set_value(adj, v);
+    --gScrollMute;
+}
+
+int jx_gtk_scroll_get(int win, int node) {
+    GtkScrolledWindow* sw = scrolled_at(win, node);
+    if (!sw) return 0;
+    return (int)(gtk_adjustment_get_value(gtk_scrolled_window_get_vadjustment(sw)) + 0.5);
+}
+
+/* ---- documents' controls ------------------------------------------------------------------- */
+void jx_gtk_reparent_to_scroll(int win, int node, int scrollNode, int x, int y) {
+    GtkWidget* c = jxg_control_at(win, node);
+    JxgScroll* r = record_at(win, scrollNode);
+    if (!c || !r || !r->document || node == scrollNode) return;
+    const double px = x - r->docX, py = y - r->docY;
+    GtkWidget* parent = gtk_widget_get_parent(c);
+    if (parent == r->document) {
+        gtk_fixed_move(GTK_FIXED(r->document), c, px, py);
+    } else {
+        g_object_ref(c);
+        if (parent) gtk_widget_unparent(c);
+        gtk_fixed_put(GTK_FIXED(r->document), c, px, py);
+        g_object_unref(c);
+    }
+    gInDoc[jxg_index(win, node)] = (uint16_t)(scrollNode + 1);
+}
+
+int jxg_scroll_place(int win, int node, GtkWidget* c, int x, int y, int w, int h) {
+    if (!jxg_pair_ok(win, node)) return 0;
+    const int s = gInDoc[jxg_index(win, node)] - 1;
+    if (s < 0) return 0;
+    JxgScroll* r = record_at(win, s);
+    if (!r || !r->document || gtk_widget_get_parent(c) != r->document) return 0;
+    gtk_widget_set_size_request(c, w > 0 ? w : 0, h > 0 ? h : 0);
+    gtk_fixed_move(GTK_FIXED(r->document), c, x - r->docX, y - r->docY);
+    return 1;
+}
+
+/* ---- points and paint ------------------------------------------------------------------------ */
+int jxg_scroll_doc_point(int win, double x, double y) {
+    if (!jxg_handle_ok(win) || !gWin[win]) return 0;
+    for (int node = 0; node < JXG_MAX_NODE; ++node) {
+        const JxgScroll* r = gScroll[jxg_index(win, node)];
+        GtkWidget* c = gCtl[jxg_index(win, node)];
+        if (!r || !r->area || !c || !gtk_widget_get_mapped(c)) continue;
+        double px = 0, py = 0;
+        if (!gtk_widget_translate_coordinates(gWin[win], c, x, y, &px, &py)) continue;
+        if (px < 0 || py < 0 || px >= gtk_widget_get_width(c) || py >= gtk_widget_get_height(c)) continue;
+        GtkWidget* hit = gtk_widget_pick(c, px, py, GTK_PICK_DEFAULT);
+        return hit == r->area ? 1 : -1;
+    }
+    return 0;
+}
+
+void jxg_scroll_invalidate(int win) {
+    if (!jxg_handle_ok(win)) return;
+    for (int node = 0; node < JXG_MAX_NODE; ++node) {
+        const JxgScroll* r = gScroll[jxg_index(win, node)];
+        if (r && r->area) gtk_widget_queue_draw(r->area);
+    }
+}
+
+/* ---- forgetting a window ------------------------------------------------------------------------ */
+/* The widgets die with the window; the records go now, so no late signal of
+ * them finds a record of a newer window. */
+void jxg_scroll_forget(int win) {
+    if (!jxg_handle_ok(win)) return;
+    for (int node = 0; node < JXG_MAX_NODE; ++node) {
+        const int i = jxg_index(win, node);
+        JxgScroll* r = gScroll[i];
+        if (r) {
+            GtkWidget* sw = gCtl[i];
+            if (sw && GTK_IS_SCROLLED_WINDOW(sw))
+                g_signal_handlers_disconnect_by_data(gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(sw)), r);
+            if (r->area) gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(r->area), NULL, NULL, NULL);
+            g_free(r);
+            gScroll[i] = NULL;
+        }
+        gInDoc[i] = 0;
+    }
+}
+
+/* ---- test entries -------------------------------------------------------------------------------- */
+int jx_gtk_test_scroll_native(int win, int node) { return scrolled_at(win, node) != NULL && record_at(win, node)->area; }
+
+int jx_gtk_test_in_scroll_doc(int win, int node, int scrollNode) {
+    GtkWidget* c = jxg_control_at(win, node);
+    const JxgScroll* r = record_at(win, scrollNode);
+    return c && r && r->document && gtk_widget_get_parent(c) == r->document;
+}
+
+void jx_gtk_test_click_at(int win, int x, int y) {
+    if (!jxg_handle_ok(win) || !gWin[win] || !gFix[win]) return;
+    double wx = 0, wy = 0;
+    if (!gtk_widget_translate_coordinates(gFix[win], gWin[win], x, y, &wx, &wy)) return;
+    if (jxg_scroll_doc_point(win, wx, wy) < 0) return;
+    jx_gtk_input(win, 1, 1, 0, x, y);
+    jx_gtk_input(win, 2, 1, 0, x, y);
+}

@@ -1,0 +1,83 @@
+// Native scroll views of the GTK driver: realizing scroll nodes as scrolled
+// windows whose document the toolkit paints, moving controls of a document
+// into it, and the scroll offset both ways.
+//
+// Sections: realizing · documents' controls · offset · the user's scrolling.
+#include "drivers/gtk/JXGtkDriver.h"
+
+#include <algorithm>
+
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/views/JXScrollView.h"
+
+// ---- realizing ------------------------------------------------------------------------------
+// The document's top left is where controls moved into it are placed from.
+bool JXGtkDriver::realizeScroll(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw,
+                                int32_t ah) {
+    auto* sv = jxCast<JXScrollView>(s->node(i)->peer);
+    if (!sv) return false;
+    int32_t docX = ax, docY = ay;
+    const int32_t doc = sv->nativeDocNode();
+    if (doc >= 0 && s->valid(doc)) {
+        int32_t w = 0, h = 0;
+        structAbsFrame(s, doc, &docX, &docY, &w, &h);
+    }
+    const int32_t contentH = sv->nativeContentHeight();
+    // The user's scrolling and the document's paint find the view through its slot.
+    if (isDetached(s, i)) gGtkCtlPeer[handle * JX_GTK_NODES + i] = nullptr;
+    else jxGtkRememberPeer(sv, handle, i);
+    if (!jx_gtk_has_control(handle, i)) {
+        jx_gtk_make_scroll(handle, i, ax, ay, aw, ah, contentH, sv, docX, docY);
+        // An offset the program set before the view was shown.
+        if (sv->scrollOffset() > 0) jx_gtk_scroll_set(handle, i, sv->scrollOffset());
+    } else {
+        jx_gtk_set_control_frame(handle, i, ax, ay, aw, ah);
+        jx_gtk_scroll_reload(handle, i, aw, ah, contentH, docX, docY);
+    }
+    jx_gtk_scroll_style(handle, i, sv->nativeCornerRadius(), sv->nativeBorderRGB());
+    if (!jx_gtk_has_control(handle, i)) return false;
+    return true;
+}
+
+// ---- documents' controls ----------------------------------------------------------------------
+// Every control below a realized scroll view moves into the nearest one's
+// document, at its place in the document; tables, scroll views and GL areas
+// stay on the window.
+void JXGtkDriver::reparentIntoScrolls(JXNodeStore* s, int32_t handle) {
+    const int32_t n = std::min<int32_t>(s->count(), JX_GTK_NODES);
+    for (int32_t j = 0; j < n; ++j) {
+        const int32_t kind = s->node(j)->kind;
+        if (kind == JXKindTable || kind == JXKindScroll || kind == JXKindGLView || !jx_gtk_has_control(handle, j))
+            continue;
+        int32_t p = s->node(j)->parent;
+        for (int32_t steps = 0; s->valid(p) && steps < s->count(); ++steps, p = s->node(p)->parent) {
+            if (s->node(p)->kind != JXKindScroll || p >= JX_GTK_NODES || !jx_gtk_has_control(handle, p)) continue;
+            int32_t ax = 0, ay = 0, aw = 0, ah = 0;
+            structAbsFrame(s, j, &ax, &ay, &aw, &ah);
+            jx_gtk_reparent_to_scroll(handle, j, p, ax, ay);
+            break;
+        }
+    }
+}
+
+// ---- offset ----------------------------------------------------------------------------------
+bool JXGtkDriver::scrollsNatively() { return true; }
+
+void JXGtkDriver::nativeScrollTo(void* h, int32_t node, int32_t px) {
+    JXNodeStore* s = storeOf(h);
+    if (s && s->win != 0) jx_gtk_scroll_set(s->win, node, px);
+}
+
+int32_t JXGtkDriver::nativeScrollPx(void* h, int32_t node) {
+    JXNodeStore* s = storeOf(h);
+    return s && s->win != 0 ? jx_gtk_scroll_get(s->win, node) : 0;
+}
+
+// ---- the user's scrolling ----------------------------------------------------------------------
+extern "C" void jxGtkScrollChanged(int win, int node, int px) {
+    if (win < 1 || win >= JX_GTK_WINDOWS || node < 0 || node >= JX_GTK_NODES) return;
+    Ref<JXScrollView> sv(jxCast<JXScrollView>(gGtkCtlPeer[win * JX_GTK_NODES + node]));
+    if (!sv) return;
+    sv->nativeDidScroll(px);
+    if (Ref<JXApplication> app = gApp) app->displayIfNeeded();
+}

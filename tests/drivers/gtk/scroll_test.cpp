@@ -1,0 +1,252 @@
+// Native scroll views through the GTK driver, against real GTK 4 under Xvfb:
+// the document scrolls in a GTK scrolled window, controls inside it move with
+// it, the pixels shown are the document's, and the user's scrolling and
+// presses reach the toolkit. One process per test case.
+//
+// Sections: fixture · realizing and painting · offsets · user input.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "bridge-gtk/jx_gtk.h"
+#include "drivers/gtk/JXGtkDriver.h"
+#include "support/GtkInput.h"
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXControl.h"
+#include "toolkit/views/JXScrollView.h"
+
+using jxgui::pumpUntil;
+
+namespace {
+
+// ---- fixture ------------------------------------------------------------------------------
+struct Backdrop : JXView {
+    void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 255, 255, 255); }
+};
+
+// A tall document of 100-pixel bands, each of its own colour, so a pixel
+// tells which document row is shown.
+constexpr int kBand = 100;
+int bandRed(int y) { return 20 + (y / kBand) * 10; }
+
+struct Stripes : JXView {
+    std::vector<int16_t> pressY;
+    void drawRect(JXGraphics* g, JXRect) override {
+        const JXRect b = bounds();
+        for (int y = 0; y < b.h; y += kBand)
+            g->fillRectRGB(JXRect{0, int16_t(y), b.w, int16_t(kBand)}, bandRed(y), 90, 160);
+    }
+    void mouseDown(JXEvent* e) override { pressY.push_back(e->y); }
+};
+
+struct Button : JXControl {
+    int32_t kind() const override { return JXKindButton; }
+};
+
+std::vector<int32_t> gScrolled;  // offsets of the Scrolled events seen
+void tap(JXEvent* e) {
+    if (e->kind == JXEventScrolled) gScrolled.push_back(e->b);
+}
+
+class GtkScroll : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gScrolled.clear();
+        app = make<JXApplication>();
+        ASSERT_TRUE(app->boot()) << "no display";
+        gApp = app;
+        window = make<JXWindow>();
+        root = make<Backdrop>();
+        window->open("scroll", JXRect{0, 0, 320, 240}, root);
+        app->addWindow(window);
+        win = window->handle();
+        ASSERT_GT(win, 0);
+        sv = make<JXScrollView>();
+        root->addSubview(sv, JXRect{kX, kY, kW, kH});
+        sv->setDocumentHeight(2000);
+        stripes = make<Stripes>();
+        sv->document()->addSubview(stripes, JXRect{0, 0, kW, 2000});
+    }
+    void TearDown() override {
+        gEventTap = nullptr;
+        stripes = nullptr;
+        ref = nullptr;
+        sv = nullptr;
+        window = nullptr;
+        root = nullptr;
+        gApp = nullptr;
+        app = nullptr;
+        gDriver = nullptr;
+    }
+    void pass() { window->displayAll(); }
+    // The colour of content point (x, y) as the window shows it, 0xRRGGBB.
+    uint32_t pixel(int x, int y) {
+        uint32_t px = 0;
+        if (!jx_gtk_window_snapshot(win, x, y, 1, 1, &px)) return 0xFFFFFFFFu;
+        return px & 0xFFFFFFu;
+    }
+    // Whether control b shows at content point (x, y), measured against a
+    // reference button on the window itself (the theme may inset a button's
+    // own origin).
+    bool controlAt(JXView* b, int x, int y) {
+        if (!ref) {
+            ref = make<Button>();
+            root->addSubview(ref, JXRect{250, 200, 60, 24});
+            ref->setTitle("Ref");
+            pass();
+        }
+        int bx = 0, by = 0, rx = 0, ry = 0, cx = 0, cy = 0, qx = 0, qy = 0;
+        return pumpUntil([&] {
+            return jx_gtk_test_surface_point(win, b->index(), 0, 0, &bx, &by) &&
+                   jx_gtk_test_surface_point(win, ref->index(), 0, 0, &rx, &ry) &&
+                   jx_gtk_test_surface_point(win, -1, x, y, &cx, &cy) &&
+                   jx_gtk_test_surface_point(win, -1, 250, 200, &qx, &qy) && bx - cx == rx - qx && by - cy == ry - qy;
+        });
+    }
+    static uint32_t band(int docY) { return uint32_t(bandRed(docY)) << 16 | 90u << 8 | 160u; }
+    // Whether GTK has laid out the scroll view so its document can move.
+    bool scrollable() { return pumpUntil([&] { return jx_gtk_test_surface_point(win, sv->index(), 0, 0, nullptr, nullptr); }); }
+
+    static constexpr int16_t kX = 20, kY = 20, kW = 200, kH = 150;
+    Ref<JXApplication> app;
+    Ref<JXWindow> window;
+    Ref<Backdrop> root;
+    Ref<JXScrollView> sv;
+    Ref<Stripes> stripes;
+    Ref<JXControl> ref;
+    int32_t win = 0;
+};
+
+class GtkScrollInput : public GtkScroll {};
+
+// ---- realizing and painting ------------------------------------------------------------------
+
+TEST_F(GtkScroll, TallDocumentScrollsNativelyAndShowsItsOwnPixels) {
+    Ref<Button> b = make<Button>();
+    stripes->addSubview(b, JXRect{10, 1060, 80, 24});
+    b->setTitle("Inside");
+    pass();
+    ASSERT_TRUE(gDriver->scrollsNatively());
+    ASSERT_TRUE(jx_gtk_test_scroll_native(win, sv->index()));
+    ASSERT_TRUE(jx_gtk_has_control(win, b->index()));
+    EXPECT_TRUE(jx_gtk_test_in_scroll_doc(win, b->index(), sv->index()));
+    ASSERT_TRUE(scrollable());
+
+    // At the top the first band shows; the bands below are the document's.
+    EXPECT_EQ(pixel(kX + 150, kY + 10), band(10));
+    EXPECT_EQ(pixel(kX + 150, kY + 120), band(120));
+
+    sv->scrollTo(1000);
+    pass();
+    ASSERT_TRUE(pumpUntil([&] { return sv->scrollPx() == 1000; }));
+    EXPECT_EQ(pixel(kX + 150, kY + 10), band(1010));
+    EXPECT_EQ(pixel(kX + 150, kY + 120), band(1120));
+    EXPECT_NE(pixel(kX + 150, kY + 10), band(10));
+
+    // The button lies at its document position, 60 pixels below the view's top.
+    EXPECT_TRUE(controlAt(b.get(), kX + 10, kY + 60));
+}
+
+TEST_F(GtkScroll, AControlMovedInsideTheDocumentKeepsItsDocumentPlace) {
+    Ref<Button> b = make<Button>();
+    stripes->addSubview(b, JXRect{10, 40, 80, 24});
+    b->setTitle("Move");
+    pass();
+    ASSERT_TRUE(jx_gtk_test_in_scroll_doc(win, b->index(), sv->index()));
+    // A frame change between passes reaches the widget relative to the document.
+    b->setFrame(JXRect{30, 70, 80, 24});
+    EXPECT_TRUE(controlAt(b.get(), kX + 30, kY + 70));
+}
+
+// ---- offsets ------------------------------------------------------------------------------------
+
+TEST_F(GtkScroll, OffsetsClampToTheDocumentAndAreReportedOncePerChange) {
+    pass();
+    ASSERT_TRUE(scrollable());
+    gEventTap = Bound<void(JXEvent*)>(&tap);
+    const int32_t end = 2000 - kH;
+    struct Case {
+        int16_t to;
+        int32_t expect;
+        size_t events;  // Scrolled events seen so far
+    } cases[] = {{-5, 0, 0}, {120, 120, 1}, {120, 120, 1}, {30000, end, 2}, {0, 0, 3}};
+    for (const Case& c : cases) {
+        sv->scrollTo(c.to);
+        EXPECT_EQ(sv->scrollPx(), c.expect) << c.to;
+        EXPECT_EQ(jx_gtk_scroll_get(win, sv->index()), c.expect) << c.to;
+        EXPECT_EQ(gScrolled.size(), c.events) << c.to;
+    }
+    // The program's own offsets are not reported back as the user's.
+    for (int i = 0; i < 5; ++i) jx_gtk_wait_event_ms(1);
+    EXPECT_EQ(gScrolled.size(), 3u);
+    // A document no taller than the view stays at the top.
+    sv->setDocumentHeight(100);
+    pass();
+    ASSERT_TRUE(pumpUntil([&] { jx_gtk_scroll_set(win, sv->index(), 50); return jx_gtk_scroll_get(win, sv->index()) == 0; }));
+}
+
+TEST_F(GtkScroll, AnOffsetSetBeforeTheViewIsShownAppliesOnceItIs) {
+    sv->scrollTo(400);
+    pass();
+    ASSERT_TRUE(scrollable());
+    EXPECT_TRUE(pumpUntil([&] { return sv->scrollPx() == 400; })) << sv->scrollPx();
+}
+
+// ---- user input -------------------------------------------------------------------------------------
+
+// After the user scrolled, the program's "back to top" must still move the
+// view: it compares with where the view is, not with its own last offset.
+TEST_F(GtkScrollInput, WheelScrollingReachesTheModelAndBackToTopStillWorks) {
+    pass();
+    ASSERT_TRUE(scrollable());
+    gEventTap = Bound<void(JXEvent*)>(&tap);
+    ASSERT_TRUE(jxgui::moveTo(win, -1, kX + 100, kY + 75));
+    ASSERT_TRUE(jxgui::xdo("click 5 click 5 click 5"));
+    ASSERT_TRUE(pumpUntil([&] { return sv->scrollPx() > 0 && !gScrolled.empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return gScrolled.back() == sv->scrollPx(); }));
+    EXPECT_EQ(sv->scrollOffset(), sv->scrollPx());
+    const size_t before = gScrolled.size();
+    sv->scrollTo(0);
+    EXPECT_EQ(sv->scrollPx(), 0);
+    EXPECT_EQ(gScrolled.size(), before + 1);
+    EXPECT_EQ(gScrolled.back(), 0);
+    // Lines and pages start from where the user left the view.
+    jx_gtk_scroll_set(win, sv->index(), 300);
+    sv->scrollByLines(1);
+    EXPECT_EQ(sv->scrollPx(), 300 + sv->lineHeight());
+}
+
+TEST_F(GtkScrollInput, APressOnTheDocumentReachesItAtItsDocumentPosition) {
+    pass();
+    ASSERT_TRUE(scrollable());
+    sv->scrollTo(1000);
+    pass();
+    ASSERT_TRUE(pumpUntil([&] { return sv->scrollPx() == 1000; }));
+    ASSERT_TRUE(jxgui::clickAt(win, -1, kX + 60, kY + 50));
+    ASSERT_TRUE(pumpUntil([&] { return !stripes->pressY.empty(); }));
+    // The view sees the document point under the pointer: 1000 + 50 below its top, in window terms.
+    EXPECT_EQ(stripes->pressY[0], kY + 1050);
+}
+
+TEST_F(GtkScrollInput, DraggingTheNativeScrollBarScrollsWithoutPressingTheDocument) {
+    pass();
+    ASSERT_TRUE(scrollable());
+    gEventTap = Bound<void(JXEvent*)>(&tap);
+    // The overlay bar shows once the pointer is near the right edge.
+    ASSERT_TRUE(jxgui::moveTo(win, -1, kX + kW - 30, kY + 10));
+    ASSERT_TRUE(jxgui::moveTo(win, -1, kX + kW - 4, kY + 10));
+    unsigned long xid = 0;
+    int x = 0, y = 0;
+    ASSERT_TRUE(jxgui::windowPoint(win, -1, kX + kW - 4, kY + 10, &xid, &x, &y));
+    // Wait until the bar is under the pointer: a press there is the bar's.
+    jx_gtk_test_click_at(win, kX + 100, kY + 10);  // classified: on the document, dispatched
+    ASSERT_EQ(stripes->pressY.size(), 1u);
+    ASSERT_TRUE(jxgui::xdo("mousedown 1"));
+    ASSERT_TRUE(jxgui::xdo("mousemove --sync --window " + std::to_string(xid) + " " + std::to_string(x) + " " +
+                           std::to_string(y + 60)));
+    ASSERT_TRUE(jxgui::xdo("mouseup 1"));
+    EXPECT_TRUE(pumpUntil([&] { return sv->scrollPx() > 0 && !gScrolled.empty(); })) << sv->scrollPx();
+    EXPECT_EQ(stripes->pressY.size(), 1u);
+}
+
+}  // namespace

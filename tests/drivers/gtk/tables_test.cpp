@@ -1,0 +1,368 @@
+// Native tables and outlines through the GTK driver, against real GTK 4 under
+// Xvfb: rows and cells come from the data source, the user's selection (real
+// clicks) reaches the table once, the program's selection shows without an
+// echo, paint passes keep the selection, and outlines keep their expansions.
+// One process per test case.
+//
+// Sections: fixture · tables · selection · outlines.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bridge-gtk/jx_gtk.h"
+#include "foundation/IndexSet.h"
+#include "drivers/gtk/JXGtkDriver.h"
+#include "support/GtkInput.h"
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/views/JXOutlineView.h"
+
+using jxgui::pumpUntil;
+
+namespace {
+
+// ---- fixture ------------------------------------------------------------------------------
+struct Backdrop : JXView {
+    void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 255, 255, 255); }
+};
+
+struct Rows : Object, JXTableDataSource, JXTableDelegate {
+    int32_t n = 20;
+    int32_t cellCalls = 0;
+    std::vector<int32_t> changes;  // rows the delegate heard about
+    std::vector<std::string> texts;
+    int32_t numberOfRows(JXTableView*) override { return n; }
+    const char* valueForCell(JXTableView*, int32_t row, int32_t col) override {
+        ++cellCalls;
+        if (texts.size() < size_t(n) * 2) {
+            texts.clear();
+            for (int32_t r = 0; r < n; ++r) {
+                texts.push_back("row " + std::to_string(r));
+                texts.push_back("info " + std::to_string(r));
+            }
+        }
+        return texts[size_t(row) * 2 + size_t(col & 1)].c_str();
+    }
+    void tableSelectionDidChange(JXTableView*, int32_t row) override { changes.push_back(row); }
+};
+
+// A small file tree: each item names its children.
+struct Item : Object {
+    std::string name;
+    std::vector<Ref<Item>> children;
+    bool folder = false;
+};
+Ref<Item> item(const char* name, std::vector<Ref<Item>> kids = {}, bool folder = false) {
+    Ref<Item> i = make<Item>();
+    i->name = name;
+    i->folder = folder || !kids.empty();
+    i->children = std::move(kids);
+    return i;
+}
+
+struct Tree : Object, JXOutlineDataSource {
+    Ref<Item> root;
+    int32_t numberOfChildren(JXOutlineView*, Object* it) override {
+        return int32_t((it ? static_cast<Item*>(it) : root.get())->children.size());
+    }
+    Ref<Object> childOfItem(JXOutlineView*, Object* it, int32_t i) override {
+        return (it ? static_cast<Item*>(it) : root.get())->children[size_t(i)];
+    }
+    bool isExpandable(JXOutlineView*, Object* it) override { return it && static_cast<Item*>(it)->folder; }
+    const char* valueForItem(JXOutlineView*, Object* it, int32_t) override {
+        return it ? static_cast<Item*>(it)->name.c_str() : "";
+    }
+};
+
+struct Selected {
+    int32_t anchor;
+    std::vector<int32_t> rows;
+};
+std::vector<Selected> gSelected;
+void tap(JXEvent* e) {
+    if (e->kind != JXEventSelected) return;
+    Selected s{e->b, {}};
+    if (auto* set = jxCast<IndexSet>(e->data.get()))
+        for (int32_t r = 0; r < 5000; ++r)
+            if (set->containsIndex(r)) s.rows.push_back(r);
+    gSelected.push_back(s);
+}
+
+class GtkTables : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gSelected.clear();
+        app = make<JXApplication>();
+        ASSERT_TRUE(app->boot()) << "no display";
+        gApp = app;
+        window = make<JXWindow>();
+        root = make<Backdrop>();
+        window->open("tables", JXRect{0, 0, 360, 300}, root);
+        app->addWindow(window);
+        win = window->handle();
+        ASSERT_GT(win, 0);
+        gEventTap = Bound<void(JXEvent*)>(&tap);
+    }
+    void TearDown() override {
+        gEventTap = nullptr;
+        table = nullptr;
+        outline = nullptr;
+        window = nullptr;
+        root = nullptr;
+        gApp = nullptr;
+        app = nullptr;
+        gDriver = nullptr;
+    }
+    void pass() { window->displayAll(); }
+    void makeTable(int32_t rows, bool multi, int columns = 2) {
+        rowsSource = make<Rows>();
+        rowsSource->n = rows;
+        table = make<JXTableView>();
+        root->addSubview(table, JXRect{10, 10, 300, 260});
+        table->addColumn("Name", 120);
+        if (columns > 1) table->addColumn("Info", 120);
+        table->setAllowsMultipleSelection(multi);
+        table->setDataSource(rowsSource);
+        table->setDelegate(rowsSource);
+        table->reloadData();
+        pass();
+    }
+    void makeOutline() {
+        tree = make<Tree>();
+        a1 = item("a1", {item("a1x")});
+        a = item("a", {a1, item("a2")});
+        b = item("b", {item("b1")});
+        tree->root = item("", {a, b});
+        outline = make<JXOutlineView>();
+        root->addSubview(outline, JXRect{10, 10, 300, 260});
+        outline->addColumn("File", 200);
+        outline->setOutlineSource(tree);
+    }
+    int32_t node(JXView* v) const { return v->index(); }
+    // Clicks the middle of a visible row (Shift held when asked).
+    bool clickRow(JXView* v, int row, bool shift = false) {
+        int x = 0, y = 0;
+        if (!pumpUntil([&] { return jx_gtk_test_row_point(win, node(v), row, &x, &y) != 0; })) return false;
+        if (shift && !jxgui::xdo("keydown shift")) return false;
+        const bool ok = jxgui::clickAt(win, -1, x, y);
+        if (shift) jxgui::xdo("keyup shift");
+        return ok;
+    }
+
+    Ref<JXApplication> app;
+    Ref<JXWindow> window;
+    Ref<Backdrop> root;
+    Ref<Rows> rowsSource;
+    Ref<JXTableView> table;
+    Ref<Tree> tree;
+    Ref<Item> a, a1, b;
+    Ref<JXOutlineView> outline;
+    int32_t win = 0;
+};
+
+class GtkTablesInput : public GtkTables {};
+
+// ---- tables ---------------------------------------------------------------------------------------
+
+TEST_F(GtkTables, RowsCellsAndTitlesComeFromTheTable) {
+    makeTable(20, false);
+    const int32_t t = node(table.get());
+    ASSERT_TRUE(jx_gtk_has_control(win, t));
+    EXPECT_EQ(jx_gtk_test_table_rows(win, t), 20);
+    EXPECT_TRUE(jx_gtk_test_table_cell_is(win, t, 3, 1, "info 3"));
+    EXPECT_TRUE(jx_gtk_test_table_title_is(win, t, 0, "Name"));
+    EXPECT_TRUE(jx_gtk_test_table_title_is(win, t, 1, "Info"));
+    EXPECT_FALSE(jx_gtk_test_table_title_is(win, t, 2, ""));
+    // The rows below the table node get no widgets of their own.
+    JXTableRow* rv = table->rowView(0);
+    ASSERT_NE(rv, nullptr);
+    EXPECT_FALSE(jx_gtk_has_control(win, rv->index()));
+    // A reload by the program reaches the widget on the next pass.
+    rowsSource->n = 5;
+    table->reloadData();
+    pass();
+    EXPECT_EQ(jx_gtk_test_table_rows(win, t), 5);
+    rowsSource->n = 0;
+    table->reloadData();
+    pass();
+    EXPECT_EQ(jx_gtk_test_table_rows(win, t), 0);
+}
+
+// The bridge keeps the view it was handed; once the view has left its window
+// and is gone, nothing the widget still does may reach it.
+TEST_F(GtkTables, ARemovedAndFreedTableIsNeverCalledAgain) {
+    makeTable(20, false);
+    const int32_t t = node(table.get());
+    ASSERT_EQ(jx_gtk_test_table_rows(win, t), 20);
+    table->removeFromSuperview();
+    table = nullptr;
+    pass();
+    jx_gtk_table_reload(win, t);
+    EXPECT_EQ(jx_gtk_test_table_rows(win, t), 0);
+    EXPECT_FALSE(jx_gtk_test_table_cell_is(win, t, 1, 0, "row 1"));
+    jx_gtk_test_table_user_select(win, t, 0);
+    EXPECT_TRUE(gSelected.empty());
+}
+
+// ---- selection ------------------------------------------------------------------------------------
+
+TEST_F(GtkTablesInput, ClickAndShiftClickReachTheTableOnceEach) {
+    makeTable(20, true);
+    ASSERT_TRUE(clickRow(table.get(), 1));
+    ASSERT_TRUE(pumpUntil([&] { return table->isRowSelected(1); }));
+    ASSERT_EQ(gSelected.size(), 1u);
+    EXPECT_EQ(gSelected[0].rows, (std::vector<int32_t>{1}));
+    EXPECT_EQ(gSelected[0].anchor, 1);
+    EXPECT_EQ(rowsSource->changes.size(), 1u);
+
+    ASSERT_TRUE(clickRow(table.get(), 4, true));
+    ASSERT_TRUE(pumpUntil([&] { return table->isRowSelected(4); }));
+    ASSERT_EQ(gSelected.size(), 2u);
+    EXPECT_EQ(gSelected[1].rows, (std::vector<int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(table->selectedCount(), 4);
+    EXPECT_EQ(rowsSource->changes.size(), 2u);
+    // Nothing the next pass pushes comes back.
+    pass();
+    for (int i = 0; i < 5; ++i) jx_gtk_wait_event_ms(1);
+    EXPECT_EQ(gSelected.size(), 2u);
+}
+
+TEST_F(GtkTables, AProgramSelectionShowsNativelyWithoutAnEcho) {
+    makeTable(20, true);
+    const int32_t t = node(table.get());
+    table->selectRow(3);
+    table->toggleRow(6);
+    const size_t told = rowsSource->changes.size();
+    pass();
+    EXPECT_EQ(jx_gtk_test_table_selected(win, t, 3), 1);
+    EXPECT_EQ(jx_gtk_test_table_selected(win, t, 6), 1);
+    EXPECT_EQ(jx_gtk_test_table_selected(win, t, 4), 0);
+    EXPECT_TRUE(gSelected.empty());
+    EXPECT_EQ(rowsSource->changes.size(), told);
+    // An empty selection, and a single-selection table shown its last row.
+    table->deselectAllRows();
+    pass();
+    EXPECT_EQ(jx_gtk_test_table_selected(win, t, 3), 0);
+    EXPECT_TRUE(gSelected.empty());
+}
+
+TEST_F(GtkTables, PaintPassesNeitherReloadNorDropTheUserSelection) {
+    makeTable(20, true);
+    const int32_t t = node(table.get());
+    jx_gtk_test_table_user_select(win, t, 2);
+    ASSERT_TRUE(table->isRowSelected(2));
+    const int32_t calls = rowsSource->cellCalls;
+    for (int i = 0; i < 3; ++i) {
+        table->setNeedsDisplay();
+        pass();
+    }
+    EXPECT_EQ(jx_gtk_test_table_selected(win, t, 2), 1);
+    EXPECT_TRUE(table->isRowSelected(2));
+    EXPECT_EQ(gSelected.size(), 1u);
+    EXPECT_EQ(rowsSource->cellCalls, calls);  // no row was fetched again
+    // A reload followed by the program's selection shows that selection.
+    table->reloadData();
+    table->selectRow(5);
+    pass();
+    EXPECT_EQ(jx_gtk_test_table_selected(win, t, 5), 1);
+    EXPECT_EQ(jx_gtk_test_table_selected(win, t, 2), 0);
+}
+
+// More selected rows than a fixed buffer of 256 would hold, both ways.
+TEST_F(GtkTablesInput, SelectAllOfSixHundredRowsCrossesWholeBothWays) {
+    makeTable(600, true, 1);
+    const int32_t t = node(table.get());
+    table->selectRow(0);
+    table->extendSelectionTo(599);
+    pass();
+    EXPECT_EQ(jx_gtk_test_table_selected(win, t, 599), 1);
+    EXPECT_EQ(jx_gtk_test_table_selected(win, t, 300), 1);
+    table->deselectAllRows();
+    pass();
+    ASSERT_EQ(jx_gtk_test_table_selected(win, t, 599), 0);
+    // Select-all by the user: a click to focus the list, then Ctrl+A.
+    ASSERT_TRUE(clickRow(table.get(), 0));
+    ASSERT_TRUE(pumpUntil([&] { return table->isRowSelected(0); }));
+    ASSERT_TRUE(jxgui::pressKey("ctrl+a"));
+    ASSERT_TRUE(pumpUntil([&] { return table->selectedCount() == 600; })) << table->selectedCount();
+    EXPECT_EQ(gSelected.back().rows.size(), 600u);
+}
+
+// ---- outlines ---------------------------------------------------------------------------------------
+
+TEST_F(GtkTables, AnOutlineRestoresItsExpansionsAfterAReload) {
+    makeOutline();
+    outline->setExpanded(a, true);
+    outline->setExpanded(a1, true);
+    outline->reloadData();
+    pass();
+    const int32_t o = node(outline.get());
+    ASSERT_TRUE(jx_gtk_has_control(win, o));
+    // a, a1, a1x, a2, b
+    EXPECT_EQ(jx_gtk_test_table_rows(win, o), 5);
+    EXPECT_EQ(outline->visibleCount(), 5);
+    EXPECT_EQ(jx_gtk_test_outline_expanded(win, o, 0), 1);
+    EXPECT_EQ(jx_gtk_test_outline_expanded(win, o, 1), 1);
+
+    // The user collapses a and opens it again: a1 opens with it, on both sides.
+    jx_gtk_test_outline_expand(win, o, 0, 0);
+    EXPECT_FALSE(outline->isExpanded(a));
+    EXPECT_EQ(jx_gtk_test_table_rows(win, o), 2);
+    EXPECT_EQ(outline->visibleCount(), 2);
+    jx_gtk_test_outline_expand(win, o, 0, 1);
+    EXPECT_TRUE(outline->isExpanded(a));
+    EXPECT_EQ(jx_gtk_test_table_rows(win, o), 5);
+    EXPECT_EQ(outline->visibleCount(), 5);
+
+    // The user opens b; a reload by the program keeps every expansion.
+    jx_gtk_test_outline_expand(win, o, 4, 1);
+    EXPECT_TRUE(outline->isExpanded(b));
+    outline->reloadData();
+    pass();
+    EXPECT_EQ(jx_gtk_test_table_rows(win, o), 6);
+    EXPECT_EQ(jx_gtk_test_outline_expanded(win, o, 4), 1);
+    EXPECT_TRUE(gSelected.empty());
+}
+
+TEST_F(GtkTables, AnOutlineSelectionNamesTheRowsShownAfterAnExpansion) {
+    makeOutline();
+    outline->reloadData();
+    pass();
+    const int32_t o = node(outline.get());
+    ASSERT_EQ(jx_gtk_test_table_rows(win, o), 2);
+    jx_gtk_test_table_user_select(win, o, 1);  // b
+    ASSERT_EQ(outline->selection(), 1);
+    // Opening a moves b down to row 3 on both sides, and it stays selected.
+    jx_gtk_test_outline_expand(win, o, 0, 1);
+    EXPECT_EQ(outline->visibleCount(), 4);
+    EXPECT_EQ(outline->rowCount(), 4);
+    EXPECT_TRUE(outline->isRowSelected(3));
+    EXPECT_EQ(outline->selection(), 3);
+    EXPECT_EQ(jx_gtk_test_table_selected(win, o, 3), 1);
+    // A selection past the old count reaches the table.
+    jx_gtk_test_table_user_select(win, o, 2);
+    EXPECT_TRUE(outline->isRowSelected(2));
+    Ref<JXOutlineNode> n = outline->nodeAt(2);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(static_cast<Item*>(n->item.get())->name, "a2");
+}
+
+TEST_F(GtkTablesInput, AClickOnAnOutlineRowSelectsItsItem) {
+    makeOutline();
+    outline->setExpanded(a, true);
+    outline->reloadData();
+    pass();
+    ASSERT_TRUE(clickRow(outline.get(), 2));
+    ASSERT_TRUE(pumpUntil([&] { return outline->isRowSelected(2); }));
+    ASSERT_EQ(gSelected.size(), 1u);
+    Ref<JXOutlineNode> n = outline->nodeAt(2);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(static_cast<Item*>(n->item.get())->name, "a2");
+    // The item under a point of the row is that item.
+    int x = 0, y = 0;
+    ASSERT_TRUE(jx_gtk_test_row_point(win, node(outline.get()), 2, &x, &y));
+    Ref<Object> hit = outline->itemAtWindowPoint(x, y);
+    EXPECT_EQ(hit.get(), n->item.get());
+}
+
+}  // namespace
