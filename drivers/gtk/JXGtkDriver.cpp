@@ -159,9 +159,11 @@ extern "C" void jxGtkItemHover(const char* text, int win, int x, int y) {
 }
 
 // ---- frame and boot ------------------------------------------------------------------------
-// The optional operations it serves: the minimum size and the line overlay.
+// The optional operations it serves: the minimum size, the line overlay and
+// native text views (all but textViewUndo).
 JXGtkDriver::JXGtkDriver()
-    : JXNodeStoreDriver(jxNodeStorePolicyGtk(), jxOptionalBit(JXOpWindowSetMinSize) | jxOptionalBit(JXOpWindowLine)) {}
+    : JXNodeStoreDriver(jxNodeStorePolicyGtk(), jxOptionalBit(JXOpWindowSetMinSize) | jxOptionalBit(JXOpWindowLine) |
+                                                    jxGtkTextViewOps()) {}
 
 void JXGtkDriver::init() {}
 
@@ -174,13 +176,13 @@ bool JXGtkDriver::boot(int32_t* screenW, int32_t* screenH) {
     if (!gGtkGfx) {
         // First boot of the process: the one graphics object, then the hooks.
         gGtkGfx = new JXCairoGraphics();  // never freed: serves every paint
-        // In the bridge's order. Text views, scroll documents, tables and
-        // outlines have no native peers on Linux yet: their hooks stay empty.
+        // In the bridge's order. Scroll documents, tables and outlines have
+        // no native peers on Linux yet: their hooks stay empty.
         jx_gtk_set_control_fire(jxGtkFireControl);
         jx_gtk_set_value_changed(jxGtkValueChanged);
         jx_gtk_set_field_hooks(jxGtkFieldChanged);
         jx_gtk_set_field_submit_hooks(jxGtkFieldSubmitted);
-        jx_gtk_textview_set_hooks(nullptr, nullptr, nullptr);
+        jx_gtk_textview_set_hooks(jxGtkTextViewChanged, jxGtkTextViewSelected, jxGtkTextViewUndo);
         jx_gtk_set_mouse(jxGtkDispatch);
         jx_gtk_set_scroll_content(nullptr);
         jx_gtk_set_table_hooks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -432,6 +434,7 @@ bool JXGtkDriver::realizeNode(JXNodeStore* s, int32_t handle, int32_t i, int32_t
         return false;
     }
     if (kind == JXKindGLView) return realizeGL(s, handle, i, ax, ay, aw, ah);
+    if (kind == JXKindTextView) return realizeTextView(s, handle, i, ax, ay, aw, ah);
     const bool valueKind = isValueKind(kind);
     if (kind != JXKindButton && kind != JXKindLabel && kind != JXKindField && !valueKind) return false;
     Object* peer = n->peer;

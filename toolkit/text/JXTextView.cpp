@@ -70,6 +70,10 @@ void JXTextView::setAttributedText(const AttributedString* as) {
     model = as ? as->copy() : AttributedString::withString(nullptr);
     selStart = selLen = caret = anchor = 0;
     undoer->removeAllActions();
+    // A new text starts a new history: the next keystroke snapshots the loaded
+    // text, and the view shows the new text from its top.
+    typingRun = false;
+    scrollY = 0;
     if (isNative()) {
         pushAll();
         pushSelection();

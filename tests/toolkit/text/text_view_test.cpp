@@ -394,6 +394,25 @@ TEST_F(TextViewTest, WheelAndCaretScrolling) {
     EXPECT_EQ(tv->scrollY, 0);
 }
 
+// Loading a text in the middle of a typing run, scrolled down: the first
+// keystroke after it must snapshot the loaded text, and the new text shows
+// from its top.
+TEST_F(TextViewTest, SetTextEndsTheTypingRunAndScrollsToTheTop) {
+    tv->setText(S("0\n1\n2\n3\n4\n5\n6\n7\n8\n9"));
+    tv->moveTo(tv->length(), false);
+    tv->typeText(S("x"));
+    ASSERT_TRUE(tv->typingRun);
+    ASSERT_GT(tv->scrollY, 0);
+    tv->setText(S("short"));
+    EXPECT_FALSE(tv->typingRun);
+    EXPECT_EQ(tv->scrollY, 0);
+    tv->typeText(S("!"));
+    EXPECT_EQ(text(), "!short");
+    ASSERT_TRUE(tv->canUndo());
+    tv->undo();
+    EXPECT_EQ(text(), "short");
+}
+
 TEST_F(TextViewTest, LineGeometry) {
     tv->setText(S("ab cd"));
     JXTextStyle::setSize(tv->model, 20, 3, 2);
