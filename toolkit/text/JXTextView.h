@@ -27,6 +27,31 @@ enum : int32_t {
 
 class JXTextView;
 
+// ---- undo snapshots -----------------------------------------------------------------------
+// The text and styles an undo step restores. It is kept whole while it is the
+// newest step; once the next step starts it keeps only what differs from the
+// text at that moment, which is the text it is restored onto (steps undo and
+// redo in order), so a long history holds differences, not copies.
+class JX_API JXTextSnapshot : public Object {
+    JX_CLASS(JXTextSnapshot, Object)
+public:
+    static Ref<JXTextSnapshot> of(const AttributedString* as);
+    // Keeps only the bytes and styles that differ from base.
+    void shrinkAgainst(const AttributedString* base);
+    // The text to restore when the view holds `current`; null when current is
+    // not the text the difference was taken against.
+    Ref<AttributedString> resolve(const AttributedString* current) const;
+    bool isWhole() const { return whole_; }
+    // Bytes of text this snapshot holds itself.
+    int32_t heldBytes() const;
+
+private:
+    Ref<AttributedString> whole_;
+    Ref<AttributedString> middle_;
+    int32_t prefix_ = 0, suffix_ = 0, baseLen_ = 0;
+    uint64_t baseHash_ = 0;
+};
+
 // ---- delegate -----------------------------------------------------------------------------
 // Both operations are optional: the defaults do nothing.
 class JX_API JXTextViewDelegate : public Object {
@@ -145,6 +170,8 @@ public:
     int32_t baseSize = 0;
     bool baseMono = false;
     Weak<JXTextViewDelegate> delegate;
+    // The newest undo snapshot, turned into a difference when the next is taken.
+    Weak<JXTextSnapshot> lastSnapshot;
 
 protected:
     void dealloc() override;
