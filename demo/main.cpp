@@ -19,6 +19,7 @@
 #include "demo/ControlsPage.h"
 #include "demo/GalleryTables.h"
 #include "demo/GalleryViews.h"
+#include "demo/RichTextPage.h"
 #include "foundation/Array.h"
 #include "foundation/Callback.h"
 #include "foundation/Data.h"
@@ -160,7 +161,7 @@ public:
     Ref<ControlsPage> controls = make<ControlsPage>();
 
     int32_t applicationDidStart(JXApplication* app) override {
-        const JXRect frame{0, 0, 760, 360};
+        const JXRect frame{0, 0, 760, 560};
         // The whole tree first, so the window's first frame already shows it all.
         Ref<JXViewTree> tree = make<JXViewTree>();
         Ref<Backdrop> root = make<Backdrop>();
@@ -174,6 +175,7 @@ public:
         root->addSubview(notes.get(), JXRect{330, 205, 135, 140});
         notes->setAttributedText(
             JXMarkdown::parse("Text from **markdown**: *italic*, `code` and plain words that wrap."));
+        addRichText(root.get(), JXRect{20, 370, 720, 170});
         window = make<JXWindow>();
         window->openWithTree("Jaxtor gallery", frame, tree);
         window->resizesContent = true;  // the backdrop follows the window's size
