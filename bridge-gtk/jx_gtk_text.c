@@ -18,6 +18,12 @@ typedef struct {
     GtkWidget* scroll;
     int lastStart, lastLen; /* the selection last reported or pushed */
     int typingSet, typingFlags, typingColour, typingSize;
+    /* The last walk of the buffer (text, runs, segment ends), kept until the
+     * text or its tags change, so a size query and the read after it walk once. */
+    int walked;
+    GString* walkText;
+    GArray* walkRuns;   /* int32 x 5 per run */
+    GArray* walkEnds;   /* int, the byte end of every segment */
 } JxgTv;
 
 static JxgTv* gTv[JXG_MAX_WIN * JXG_MAX_NODE];
@@ -87,12 +93,33 @@ static void tv_selection_now(GtkTextBuffer* b, int* start, int* len) {
 }
 
 /* ---- tags and styles -------------------------------------------------------------- */
+/* Every tag made here carries its meaning as a small code (kind in the low
+ * four bits: 1 b, 2 i, 3 u, 4 m, 5 colour, 6 size, 7 alignment; the value
+ * above them), so reading styles back never parses names. */
+static GQuark tv_code_quark(void) {
+    static GQuark q;
+    if (!q) q = g_quark_from_static_string("jx-code");
+    return q;
+}
+
 /* The tag of that name, made on first use from what its name says. */
 static GtkTextTag* tv_tag(GtkTextBuffer* b, const char* name) {
     GtkTextTagTable* table = gtk_text_buffer_get_tag_table(b);
     GtkTextTag* tag = gtk_text_tag_table_lookup(table, name);
     if (tag) return tag;
     tag = gtk_text_buffer_create_tag(b, name, NULL);
+    int code = 0;
+    switch (name[3]) {
+    case 'b': code = 1; break;
+    case 'i': code = 2; break;
+    case 'u': code = 3; break;
+    case 'm': code = 4; break;
+    case 'c': code = 5 | (int)((strtoul(name + 4, NULL, 16) & 0xFFFFFFu) << 4); break;
+    case 's': code = 6 | (atoi(name + 4) << 4); break;
+    case 'a': code = 7 | ((atoi(name + 4) & 3) << 4); break;
+    default: break;
+    }
+    g_object_set_qdata(G_OBJECT(tag), tv_code_quark(), GINT_TO_POINTER(code));
     switch (name[3]) {
     case 'b': g_object_set(tag, "weight", PANGO_WEIGHT_BOLD, NULL); break;
     case 'i': g_object_set(tag, "style", PANGO_STYLE_ITALIC, NULL); break;
@@ -186,70 +213,77 @@ static void tv_style_at(const GtkTextIter* it, int* flags, int* colour, int* siz
     *flags = *colour = *size = 0;
     GSList* tags = gtk_text_iter_get_tags(it);
     for (GSList* l = tags; l; l = l->next) {
-        char* name = NULL;
-        g_object_get(l->data, "name", &name, NULL);
-        if (name && strncmp(name, "jx-", 3) == 0) {
-            switch (name[3]) {
-            case 'b': *flags |= 1; break;
-            case 'i': *flags |= 2; break;
-            case 'u': *flags |= 4; break;
-            case 'm': *flags |= 8; break;
-            case 'a': *flags |= (atoi(name + 4) << 4) & 0x30; break;
-            case 'c': *colour = 0x1000000 | (int)(strtoul(name + 4, NULL, 16) & 0xFFFFFFu); break;
-            case 's': *size = atoi(name + 4); break;
-            default: break;
-            }
+        const int code = GPOINTER_TO_INT(g_object_get_qdata(G_OBJECT(l->data), tv_code_quark()));
+        const int v = (int)((unsigned)code >> 4);
+        switch (code & 15) {
+        case 1: *flags |= 1; break;
+        case 2: *flags |= 2; break;
+        case 3: *flags |= 4; break;
+        case 4: *flags |= 8; break;
+        case 5: *colour = 0x1000000 | v; break;
+        case 6: *size = v; break;
+        case 7: *flags |= (v & 3) << 4; break;
+        default: break;  /* not a tag of ours */
         }
-        g_free(name);
     }
     g_slist_free(tags);
 }
 
 /* ---- walking the buffer ------------------------------------------------------------ */
 /* Cuts the text at every tag toggle; equal neighbours merge into one run.
- * Copies whole segments into buf while they fit and ends the text right
- * after the last byte copied. Answers the number of runs (maybe > maxRuns). */
-static int tv_walk(GtkTextBuffer* b, char* buf, int cap, int32_t* runs, int maxRuns, int* bytes) {
-    int pos = 0, count = 0, copied = 0, fits = buf && cap > 0;
-    int pf = 0, pc = 0, ps = 0;
+ * The result stays with the record until the text or a tag changes. */
+static void tv_walk(JxgTv* t) {
+    if (t->walked) return;
+    if (!t->walkText) {
+        t->walkText = g_string_new(NULL);
+        t->walkRuns = g_array_new(FALSE, FALSE, sizeof(int32_t) * 5);
+        t->walkEnds = g_array_new(FALSE, FALSE, sizeof(int));
+    }
+    g_string_truncate(t->walkText, 0);
+    g_array_set_size(t->walkRuns, 0);
+    g_array_set_size(t->walkEnds, 0);
+    GtkTextBuffer* b = buffer_of(t);
     GtkTextIter it, next;
     gtk_text_buffer_get_start_iter(b, &it);
+    int32_t prev[5] = {0, 0, 0, 0, 0};
+    int count = 0;
     while (!gtk_text_iter_is_end(&it)) {
         next = it;
         gtk_text_iter_forward_to_tag_toggle(&next, NULL);
-        int f, c, s;
-        tv_style_at(&it, &f, &c, &s);
+        int f, c, sz;
+        tv_style_at(&it, &f, &c, &sz);
         char* seg = gtk_text_iter_get_text(&it, &next);
+        const int pos = (int)t->walkText->len;
         const int len = (int)strlen(seg);
-        if (fits && (long long)pos + len < cap) {
-            memcpy(buf + pos, seg, (size_t)len);
-            copied = pos + len;
-        } else {
-            fits = 0;  /* later segments would leave a gap: stop copying */
-        }
+        g_string_append_len(t->walkText, seg, len);
         g_free(seg);
-        if (count == 0 || f != pf || c != pc || s != ps) {
-            if (runs && count < maxRuns) {
-                int32_t* r = runs + 5 * count;
-                r[0] = pos;
-                r[1] = len;
-                r[2] = f;
-                r[3] = c;
-                r[4] = s;
-            }
+        const int end = pos + len;
+        g_array_append_val(t->walkEnds, end);
+        if (count == 0 || f != prev[2] || c != prev[3] || sz != prev[4]) {
+            const int32_t run[5] = {pos, len, f, c, sz};
+            g_array_append_val(t->walkRuns, run);
+            memcpy(prev, run, sizeof prev);
             ++count;
-            pf = f;
-            pc = c;
-            ps = s;
-        } else if (runs && count <= maxRuns) {
-            runs[5 * (count - 1) + 1] += len;
+        } else {
+            g_array_index(t->walkRuns, int32_t, 5 * (count - 1) + 1) += len;
         }
-        pos += len;
         it = next;
     }
-    if (buf && cap > 0) buf[copied] = 0;
-    if (bytes) *bytes = pos;
-    return count;
+    t->walked = 1;
+}
+
+static void tv_dirty(GtkTextBuffer* b, gpointer view) {
+    (void)b;
+    int win, node;
+    JxgTv* t = tv_of_widget(view, &win, &node);
+    if (t) t->walked = 0;
+}
+
+static void tv_tag_dirty(GtkTextBuffer* b, GtkTextTag* tag, GtkTextIter* s, GtkTextIter* e, gpointer view) {
+    (void)tag;
+    (void)s;
+    (void)e;
+    tv_dirty(b, view);
 }
 
 /* ---- signal handlers ------------------------------------------------------------------ */
@@ -363,7 +397,12 @@ void jx_gtk_make_textview(int win, int node, int x, int y, int w, int h) {
     gtk_text_buffer_set_enable_undo(b, FALSE);
     g_object_set_data(G_OBJECT(tv), "jx-handle", GINT_TO_POINTER(win));
     g_object_set_data(G_OBJECT(tv), "jx-node", GINT_TO_POINTER(node));
-    /* Tied to the view: the buffer never calls back into a destroyed view. */
+    /* Tied to the view: the buffer never calls back into a destroyed view.
+     * The stale-walk marks come first (before the reports) and run even while
+     * quiet: any edit or restyle makes the last walk stale. */
+    g_signal_connect_object(b, "changed", G_CALLBACK(tv_dirty), tv, 0);
+    g_signal_connect_object(b, "apply-tag", G_CALLBACK(tv_tag_dirty), tv, 0);
+    g_signal_connect_object(b, "remove-tag", G_CALLBACK(tv_tag_dirty), tv, 0);
     g_signal_connect_object(b, "insert-text", G_CALLBACK(tv_insert_before), tv, 0);
     g_signal_connect_object(b, "changed", G_CALLBACK(tv_changed), tv, 0);
     g_signal_connect_object(b, "mark-set", G_CALLBACK(tv_mark_set), tv, 0);
@@ -430,16 +469,29 @@ void jx_gtk_textview_size(int win, int node, int* nbytes, int* nruns) {
     if (nruns) *nruns = 0;
     JxgTv* t = tv_at(win, node);
     if (!t) return;
-    const int n = tv_walk(buffer_of(t), NULL, 0, NULL, 0, nbytes);
-    if (nruns) *nruns = n;
+    tv_walk(t);
+    if (nbytes) *nbytes = (int)t->walkText->len;
+    if (nruns) *nruns = (int)t->walkRuns->len;
 }
 
+/* Whole segments that fit before the terminator, then the terminator right
+ * after the last byte copied; at most maxRuns runs. */
 int jx_gtk_textview_read(int win, int node, char* buf, int cap, int32_t* runs, int maxRuns) {
     JxgTv* t = tv_at(win, node);
     if (!t || !buf || cap <= 0) return 0;
     if (maxRuns < 0) maxRuns = 0;
-    const int n = tv_walk(buffer_of(t), buf, cap, runs, maxRuns, NULL);
-    return n < maxRuns ? n : maxRuns;
+    tv_walk(t);
+    int copied = 0;
+    for (guint k = 0; k < t->walkEnds->len; ++k) {
+        const int end = g_array_index(t->walkEnds, int, k);
+        if (end >= cap) break;
+        copied = end;
+    }
+    memcpy(buf, t->walkText->str, (size_t)copied);
+    buf[copied] = 0;
+    const int n = (int)t->walkRuns->len < maxRuns ? (int)t->walkRuns->len : maxRuns;
+    if (runs && n > 0) memcpy(runs, t->walkRuns->data, sizeof(int32_t) * 5 * (size_t)n);
+    return n;
 }
 
 void jx_gtk_textview_selection(int win, int node, int* start, int* len) {
@@ -584,6 +636,11 @@ void jxg_textviews_forget(int win) {
     int hadCss = 0;
     for (int node = 0; node < JXG_MAX_NODE; ++node) {
         const int i = jxg_index(win, node);
+        if (gTv[i] && gTv[i]->walkText) {
+            g_string_free(gTv[i]->walkText, TRUE);
+            g_array_free(gTv[i]->walkRuns, TRUE);
+            g_array_free(gTv[i]->walkEnds, TRUE);
+        }
         g_free(gTv[i]);
         gTv[i] = NULL;
         if (gTvCss[i]) {

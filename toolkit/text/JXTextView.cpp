@@ -506,11 +506,20 @@ void JXTextView::pull() {
     text[nbytes] = 0;
     got = std::clamp(got, 0, nruns);
     Ref<AttributedString> next = AttributedString::withString(String::withCString(text));
+    // Runs that tile the text (what drivers send) are taken in one pass; any
+    // others are laid over plain text one by one.
+    Ref<Array> tiled = make<Array>();
     for (int32_t k = 0; k < got; ++k) {
         const int32_t* r = runs + 5 * k;
-        Ref<Map> attrs = attrsOf(styleOfRun(r[2], r[3], r[4]));
-        Range at(r[0], r[1]);
-        if (attrs->count() > 0) next->setAttributes(attrs, &at);
+        tiled->add(AttributedString::_run(r[0], r[1], attrsOf(styleOfRun(r[2], r[3], r[4]))));
+    }
+    if (!next->_adoptTiledRuns(tiled)) {
+        for (int32_t k = 0; k < got; ++k) {
+            const int32_t* r = runs + 5 * k;
+            Ref<Map> attrs = attrsOf(styleOfRun(r[2], r[3], r[4]));
+            Range at(r[0], r[1]);
+            if (attrs->count() > 0) next->setAttributes(attrs, &at);
+        }
     }
     std::free(text);
     std::free(runs);

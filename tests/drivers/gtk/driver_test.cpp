@@ -112,8 +112,11 @@ TEST_F(GtkDriverTest, CapabilityAnswers) {
     EXPECT_FALSE(d->provides(JXOpToolbarInChrome));
     // Native text views, with the undo history kept by the toolkit.
     EXPECT_FALSE(d->provides(JXOpTextViewUndo));
-    for (int32_t op = JXOpTextViewSetAll; op <= JXOpTextViewSetLook; ++op)
-        if (op != JXOpTextViewUndo) EXPECT_TRUE(d->provides(op)) << op;
+    for (int32_t op = JXOpTextViewSetAll; op <= JXOpTextViewSetLook; ++op) {
+        if (op != JXOpTextViewUndo) {
+            EXPECT_TRUE(d->provides(op)) << op;
+        }
+    }
 }
 
 // ---- loop and windows -------------------------------------------------------------------------
