@@ -1,12 +1,14 @@
 // JXTextView: the multi-line rich text view. It keeps its text as an
 // AttributedString, a selection in UTF-8 byte offsets, a typing style for new
-// text, an undo history of whole-text snapshots, a look and a weak delegate.
+// text, an undo history of snapshots (differences once a newer step exists),
+// a look and a weak delegate.
 // With a driver that has native text views it mirrors one through packed
 // runs (five i32 per run: start, length, flags, colour, size); otherwise it
 // draws itself and handles keys, mouse and wheel.
 //
-// Sections: delegate · creation · text and selection · editing · styling ·
-// look · undo · native mirror · self-drawn display and input · state.
+// Sections: undo snapshots · delegate · creation · text and selection ·
+// editing · styling · look · undo · native mirror · self-drawn display and
+// input · state.
 #pragma once
 
 #include <cstdint>
