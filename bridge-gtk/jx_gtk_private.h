@@ -46,6 +46,8 @@ extern jx_gtk_dispatch_fn g_dispatch;
 extern jx_gtk_win_node_fn g_fire, g_field_changed, g_field_submitted;
 extern jx_gtk_value_fn g_value;
 extern jx_gtk_drop_fn g_file_drop, g_item_drop, g_item_hover;
+extern jx_gtk_win_node_fn g_tv_changed, g_tv_selected;
+extern jx_gtk_undo_fn g_tv_undo;
 /* Scroll documents, tables and outlines (jx_gtk_scroll.c, jx_gtk_list.c). */
 extern jx_gtk_scroll_draw_fn g_scroll_draw;
 extern jx_gtk_peer_int_fn g_tbl_rows, g_tbl_cols, g_tbl_multi, g_tbl_drags;
@@ -69,6 +71,8 @@ guint jxg_heartbeat_add(void);
 void jxg_input_attach(int win, GtkWidget* top);
 /* Forgets the native controls' per-node state of a closing window. */
 void jxg_controls_forget(int win);
+/* Forgets the native text views of a closing window (jx_gtk_text.c). */
+void jxg_textviews_forget(int win);
 /* The control at a pair of an open window, or null (range-checked). */
 GtkWidget* jxg_control_at(int win, int node);
 /* Gives a new window the shown menu bar (jx_gtk_menu.c). */

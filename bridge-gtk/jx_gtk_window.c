@@ -85,6 +85,7 @@ void jx_gtk_window_set_content(int win, jx_gtk_content_fn fn, void* ud) {
 static void forget_window(int win) {
     if (!gWin[win]) return;
     jxg_scroll_forget(win);
+    jxg_textviews_forget(win);
     jxg_controls_forget(win);
     ++gWinGen[win];  /* queued work of this window is stale from now on */
     if (gSnapP[win]) {

@@ -24,6 +24,7 @@
 #include "demo/GalleryShell.h"
 #include "demo/GalleryTables.h"
 #include "demo/GalleryViews.h"
+#include "demo/RichTextPage.h"
 #include "foundation/Array.h"
 #include "foundation/Callback.h"
 #include "foundation/Data.h"
@@ -177,6 +178,10 @@ public:
         Ref<JXView> icons = make<JXView>();
         shell->tabs->addTab("Icons", icons);
         icons->addSubview(makeIconCollection().get(), JXRect{14, 14, 560, 200});
+        // A fourth: rich text in a native text view where the driver has one.
+        Ref<JXView> rich = make<JXView>();
+        shell->tabs->addTab("Rich text", rich);
+        addRichText(rich.get(), JXRect{14, 14, 560, 240});
         window = make<JXWindow>();
         window->openWithTree("Jaxtor gallery", frame, tree);
         window->resizesContent = true;  // the backdrop follows the window's size

@@ -162,10 +162,12 @@ extern "C" void jxGtkItemHover(const char* text, int win, int x, int y) {
 
 // ---- frame and boot ------------------------------------------------------------------------
 // The optional operations it serves: the minimum size, the line overlay, pop-up
-// menus and the outline's item hit test.
+// menus, the outline's item hit test and native text views (all but
+// textViewUndo).
 JXGtkDriver::JXGtkDriver()
     : JXNodeStoreDriver(jxNodeStorePolicyGtk(), jxOptionalBit(JXOpWindowSetMinSize) | jxOptionalBit(JXOpWindowLine) |
-                                             jxOptionalBit(JXOpMenuPopUp) | jxOptionalBit(JXOpOutlineItemAt)) {}
+                                             jxOptionalBit(JXOpMenuPopUp) | jxOptionalBit(JXOpOutlineItemAt) |
+                                             jxGtkTextViewOps()) {}
 
 void JXGtkDriver::init() {}
 
@@ -178,13 +180,12 @@ bool JXGtkDriver::boot(int32_t* screenW, int32_t* screenH) {
     if (!gGtkGfx) {
         // First boot of the process: the one graphics object, then the hooks.
         gGtkGfx = new JXCairoGraphics();  // never freed: serves every paint
-        // In the bridge's order. Text views have no native peers on Linux
-        // yet: their hooks stay empty.
+        // In the bridge's order.
         jx_gtk_set_control_fire(jxGtkFireControl);
         jx_gtk_set_value_changed(jxGtkValueChanged);
         jx_gtk_set_field_hooks(jxGtkFieldChanged);
         jx_gtk_set_field_submit_hooks(jxGtkFieldSubmitted);
-        jx_gtk_textview_set_hooks(nullptr, nullptr, nullptr);
+        jx_gtk_textview_set_hooks(jxGtkTextViewChanged, jxGtkTextViewSelected, jxGtkTextViewUndo);
         jx_gtk_set_mouse(jxGtkDispatch);
         jxGtkInstallViewHooks();
     }
@@ -443,6 +444,7 @@ bool JXGtkDriver::realizeNode(JXNodeStore* s, int32_t handle, int32_t i, int32_t
     if (kind == JXKindGLView) return realizeGL(s, handle, i, ax, ay, aw, ah);
     if (kind == JXKindScroll) return realizeScroll(s, handle, i, ax, ay, aw, ah);
     if (kind == JXKindTable) return realizeTable(s, handle, i, ax, ay, aw, ah);
+    if (kind == JXKindTextView) return realizeTextView(s, handle, i, ax, ay, aw, ah);
     const bool valueKind = isValueKind(kind);
     if (kind != JXKindButton && kind != JXKindLabel && kind != JXKindField && !valueKind) return false;
     Object* peer = n->peer;

@@ -45,6 +45,11 @@ JX_API void jxGtkItemDrop(const char* text, int win, int x, int y);
 JX_API void jxGtkItemHover(const char* text, int win, int x, int y);
 // The user scrolled a native scroll view (JXGtkScroll.cpp).
 JX_API void jxGtkScrollChanged(int win, int node, int px);
+// A native text view's text changed, its selection moved, or the user pressed
+// an undo (redo 0) or redo key in it (JXGtkText.cpp).
+JX_API void jxGtkTextViewChanged(int win, int node);
+JX_API void jxGtkTextViewSelected(int win, int node);
+JX_API void jxGtkTextViewUndo(int win, int node, int redo);
 }
 // Installs the scroll-content, scroll, table, outline and drop hooks (JXGtkTables.cpp).
 void jxGtkInstallViewHooks();
@@ -54,9 +59,21 @@ void jxGtkInstallViewHooks();
 // was detached or freed is never called.
 void jxGtkRememberPeer(Object* view, int32_t win, int32_t node);
 Object* jxGtkLivePeer(void* view);
+// The text view behind a native text view, or null.
+class JXTextView;
+JX_API Ref<JXTextView> jxGtkTextViewAt(int win, int node);
 // Where jxGtkDispatch delivers its events instead of the running application
 // (a program that drives windows without JXApplication, like the demo).
 extern JX_API void (*gGtkEventSink)(JXEvent* ev);
+
+// The optional text-view operations the driver serves: every one but
+// textViewUndo, so the toolkit keeps the undo history of native text views.
+constexpr uint32_t jxGtkTextViewOps() {
+    uint32_t m = 0;
+    for (int32_t op = JXOpTextViewSetAll; op <= JXOpTextViewSetLook; ++op)
+        if (op != JXOpTextViewUndo) m |= jxOptionalBit(op);
+    return m;
+}
 
 class JX_API JXGtkDriver : public JXNodeStoreDriver {
     JX_CLASS(JXGtkDriver, JXNodeStoreDriver)
@@ -87,6 +104,9 @@ public:
     // The realize pass's work for a GLView node: creates or places its GL area
     // at the absolute rectangle and binds the node's view. Answers whether it did.
     bool realizeGL(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw, int32_t ah);
+    // The realize pass's work for a TextView node (JXGtkText.cpp): makes its
+    // native text view and attaches the view to it, or places the existing one.
+    bool realizeTextView(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw, int32_t ah);
 
     // Native scroll views (JXGtkScroll.cpp) and tables and outlines
     // (JXGtkTables.cpp): the realize pass's work for Scroll and Table nodes,
@@ -120,6 +140,21 @@ public:
     void windowSetMinSize(int32_t handle, int32_t w, int32_t h) override;
     void windowLine(int32_t handle, int32_t on, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t hx,
                     int32_t hy, int32_t hw, int32_t hh) override;
+
+    // Native text views (JXGtkText.cpp); no textViewUndo: the view keeps its own history.
+    void textViewSetAll(int32_t handle, int32_t node, const char* text, int32_t nbytes, const int32_t* runs,
+                        int32_t nruns) override;
+    void textViewReplace(int32_t handle, int32_t node, int32_t start, int32_t len, const char* text, int32_t nbytes,
+                         const int32_t* runs, int32_t nruns, int32_t attrsOnly) override;
+    void textViewSize(int32_t handle, int32_t node, int32_t* nbytes, int32_t* nruns) override;
+    int32_t textViewRead(int32_t handle, int32_t node, char* buf, int32_t cap, int32_t* runs,
+                         int32_t maxRuns) override;
+    void textViewSelection(int32_t handle, int32_t node, int32_t* start, int32_t* len) override;
+    void textViewSetSelection(int32_t handle, int32_t node, int32_t start, int32_t len) override;
+    void textViewSetTyping(int32_t handle, int32_t node, int32_t flags, int32_t colour, int32_t size) override;
+    void textViewFocus(int32_t handle, int32_t node) override;
+    void textViewSetLook(int32_t handle, int32_t node, int32_t background, int32_t ink, int32_t caret,
+                         int32_t selection, int32_t size, int32_t monospace) override;
 
     bool hasNativeFileOpen() override;
     int32_t fileOpen(const char* prompt, const char* startDir, char* out, int32_t outCap) override;

@@ -134,6 +134,20 @@ void AttributedString::_merge() {
     }
 }
 
+bool AttributedString::_adoptTiledRuns(Array* runs) {
+    if (!runs) return false;
+    int64_t pos = 0;
+    for (uint32_t k = 0; k < runs->count(); ++k) {
+        auto* r = jxCast<_AttrRun>(runs->_readSlot(k));
+        if (!r || r->location != pos || r->length <= 0 || !r->attributes) return false;
+        pos += r->length;
+    }
+    if (pos != length()) return false;
+    runs_ = runs;
+    _merge();
+    return true;
+}
+
 void AttributedString::_resetRuns() {
     runs_ = make<Array>();
     if (length() > 0) runs_->add(_run(0, length(), make<Map>()));

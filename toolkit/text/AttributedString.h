@@ -81,6 +81,9 @@ public:
     // Borrowed views for readers inside the library: no copies.
     const String* _text() const { return text_.get(); }
     _AttrRun* _runAt(uint32_t k) const { return static_cast<_AttrRun*>(runs_->_readSlot(k)); }
+    // Takes runs (of _run) that tile the text in order, merging equal
+    // neighbours, in one pass; false, leaving the runs alone, when they do not.
+    bool _adoptTiledRuns(Array* runs);
 
 protected:
     void dealloc() override;

@@ -15,6 +15,7 @@
 
 JX_DEFINE_CLASS(JXTextViewDelegate, Object)
 JX_DEFINE_CLASS(JXTextView, JXView)
+JX_DEFINE_CLASS(JXTextSnapshot, Object)
 
 namespace {
 constexpr int32_t kNoBest = 1000000;
@@ -70,6 +71,10 @@ void JXTextView::setAttributedText(const AttributedString* as) {
     model = as ? as->copy() : AttributedString::withString(nullptr);
     selStart = selLen = caret = anchor = 0;
     undoer->removeAllActions();
+    // A new text starts a new history: the next keystroke snapshots the loaded
+    // text, and the view shows the new text from its top.
+    typingRun = false;
+    scrollY = 0;
     if (isNative()) {
         pushAll();
         pushSelection();
@@ -307,14 +312,19 @@ void JXTextView::lookChanged() {
 
 // ---- undo -----------------------------------------------------------------------------------
 void JXTextView::snapshot() {
-    Ref<AttributedString> before = model->copy();
+    // The step before this one ends here: the text now is what it restores onto.
+    if (Ref<JXTextSnapshot> prev = lastSnapshot.strong()) prev->shrinkAgainst(model);
+    Ref<JXTextSnapshot> before = JXTextSnapshot::of(model);
     undoer->registerUndo(UndoManager::UndoMethod(this, &JXTextView::restoreSnapshot), before);
+    lastSnapshot = before.get();
 }
 
 void JXTextView::restoreSnapshot(Object* arg) {
-    AttributedString* as = jxCast<AttributedString>(arg);
-    if (!as) return;
-    Ref<AttributedString> keep(as);
+    Ref<AttributedString> keep;
+    if (auto* snap = jxCast<JXTextSnapshot>(arg)) keep = snap->resolve(model);
+    else if (auto* whole = jxCast<AttributedString>(arg)) keep = Ref<AttributedString>(whole);
+    if (!keep) return;
+    AttributedString* as = keep.get();
     snapshot();
     const char* o = model->_text()->cString();
     const char* n = as->_text()->cString();
@@ -496,11 +506,20 @@ void JXTextView::pull() {
     text[nbytes] = 0;
     got = std::clamp(got, 0, nruns);
     Ref<AttributedString> next = AttributedString::withString(String::withCString(text));
+    // Runs that tile the text (what drivers send) are taken in one pass; any
+    // others are laid over plain text one by one.
+    Ref<Array> tiled = make<Array>();
     for (int32_t k = 0; k < got; ++k) {
         const int32_t* r = runs + 5 * k;
-        Ref<Map> attrs = attrsOf(styleOfRun(r[2], r[3], r[4]));
-        Range at(r[0], r[1]);
-        if (attrs->count() > 0) next->setAttributes(attrs, &at);
+        tiled->add(AttributedString::_run(r[0], r[1], attrsOf(styleOfRun(r[2], r[3], r[4]))));
+    }
+    if (!next->_adoptTiledRuns(tiled)) {
+        for (int32_t k = 0; k < got; ++k) {
+            const int32_t* r = runs + 5 * k;
+            Ref<Map> attrs = attrsOf(styleOfRun(r[2], r[3], r[4]));
+            Range at(r[0], r[1]);
+            if (attrs->count() > 0) next->setAttributes(attrs, &at);
+        }
     }
     std::free(text);
     std::free(runs);
@@ -785,3 +804,92 @@ void JXTextView::keyDown(JXEvent* e) {
         JXResponder::keyDown(e);
     }
 }
+
+// ---- undo snapshots ---------------------------------------------------------------------------
+namespace {
+uint64_t textHash(const AttributedString* as) {
+    const auto* p = reinterpret_cast<const uint8_t*>(as->_text()->cString());
+    uint64_t h = 1469598103934665603ull;
+    for (int32_t i = 0, n = as->length(); i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+bool continuation(const AttributedString* as, int32_t i) {
+    return i > 0 && i < as->length() && (uint8_t(as->_text()->cString()[i]) & 0xC0) == 0x80;
+}
+
+// The longest start of a and b equal in bytes and attributes, at most n bytes.
+int32_t commonStart(const AttributedString* a, const AttributedString* b, int32_t n) {
+    const char* ta = a->_text()->cString();
+    const char* tb = b->_text()->cString();
+    int32_t p = 0;
+    while (p < n && ta[p] == tb[p]) ++p;
+    uint32_t ka = 0, kb = 0;
+    for (int32_t pos = 0; pos < p;) {
+        while (ka + 1 < a->runCount() && a->_runAt(ka)->location + a->_runAt(ka)->length <= pos) ++ka;
+        while (kb + 1 < b->runCount() && b->_runAt(kb)->location + b->_runAt(kb)->length <= pos) ++kb;
+        const _AttrRun* ra = a->_runAt(ka);
+        const _AttrRun* rb = b->_runAt(kb);
+        if (!AttributedString::_same(ra->attributes, rb->attributes)) return pos;
+        pos = std::min(ra->location + ra->length, rb->location + rb->length);
+    }
+    return p;
+}
+
+// The longest end of a and b equal in bytes and attributes, at most n bytes.
+int32_t commonEnd(const AttributedString* a, const AttributedString* b, int32_t n) {
+    const char* ta = a->_text()->cString();
+    const char* tb = b->_text()->cString();
+    const int32_t la = a->length(), lb = b->length();
+    int32_t q = 0;
+    while (q < n && ta[la - 1 - q] == tb[lb - 1 - q]) ++q;
+    if (a->runCount() == 0 || b->runCount() == 0) return q;
+    uint32_t ka = a->runCount() - 1, kb = b->runCount() - 1;
+    for (int32_t off = 0; off < q;) {
+        while (ka > 0 && a->_runAt(ka)->location > la - 1 - off) --ka;
+        while (kb > 0 && b->_runAt(kb)->location > lb - 1 - off) --kb;
+        const _AttrRun* ra = a->_runAt(ka);
+        const _AttrRun* rb = b->_runAt(kb);
+        if (!AttributedString::_same(ra->attributes, rb->attributes)) return off;
+        off = std::min(la - ra->location, lb - rb->location);
+    }
+    return q;
+}
+}  // namespace
+
+Ref<JXTextSnapshot> JXTextSnapshot::of(const AttributedString* as) {
+    Ref<JXTextSnapshot> s = make<JXTextSnapshot>();
+    s->whole_ = as ? as->copy() : AttributedString::withString(nullptr);
+    return s;
+}
+
+void JXTextSnapshot::shrinkAgainst(const AttributedString* base) {
+    if (!whole_ || !base) return;
+    const AttributedString* a = whole_;
+    const int32_t la = a->length(), lb = base->length();
+    int32_t p = commonStart(a, base, std::min(la, lb));
+    int32_t q = commonEnd(a, base, std::min(la, lb) - p);
+    // Cut between characters, so every piece stays whole UTF-8.
+    while (p > 0 && continuation(a, p)) --p;
+    while (q > 0 && continuation(a, la - q)) --q;
+    Range mid(p, la - p - q);
+    middle_ = a->substring(&mid);
+    prefix_ = p;
+    suffix_ = q;
+    baseLen_ = lb;
+    baseHash_ = textHash(base);
+    whole_ = nullptr;
+}
+
+Ref<AttributedString> JXTextSnapshot::resolve(const AttributedString* current) const {
+    if (whole_) return whole_->copy();
+    if (!current || current->length() != baseLen_ || textHash(current) != baseHash_) return Ref<AttributedString>();
+    Range head(0, prefix_);
+    Ref<AttributedString> out = current->substring(&head);
+    out->append(middle_);
+    Range tail(baseLen_ - suffix_, suffix_);
+    out->append(current->substring(&tail));
+    return out;
+}
+
+int32_t JXTextSnapshot::heldBytes() const { return whole_ ? whole_->length() : middle_ ? middle_->length() : 0; }

@@ -1,12 +1,14 @@
 // JXTextView: the multi-line rich text view. It keeps its text as an
 // AttributedString, a selection in UTF-8 byte offsets, a typing style for new
-// text, an undo history of whole-text snapshots, a look and a weak delegate.
+// text, an undo history of snapshots (differences once a newer step exists),
+// a look and a weak delegate.
 // With a driver that has native text views it mirrors one through packed
 // runs (five i32 per run: start, length, flags, colour, size); otherwise it
 // draws itself and handles keys, mouse and wheel.
 //
-// Sections: delegate · creation · text and selection · editing · styling ·
-// look · undo · native mirror · self-drawn display and input · state.
+// Sections: undo snapshots · delegate · creation · text and selection ·
+// editing · styling · look · undo · native mirror · self-drawn display and
+// input · state.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,31 @@ enum : int32_t {
 };
 
 class JXTextView;
+
+// ---- undo snapshots -----------------------------------------------------------------------
+// The text and styles an undo step restores. It is kept whole while it is the
+// newest step; once the next step starts it keeps only what differs from the
+// text at that moment, which is the text it is restored onto (steps undo and
+// redo in order), so a long history holds differences, not copies.
+class JX_API JXTextSnapshot : public Object {
+    JX_CLASS(JXTextSnapshot, Object)
+public:
+    static Ref<JXTextSnapshot> of(const AttributedString* as);
+    // Keeps only the bytes and styles that differ from base.
+    void shrinkAgainst(const AttributedString* base);
+    // The text to restore when the view holds `current`; null when current is
+    // not the text the difference was taken against.
+    Ref<AttributedString> resolve(const AttributedString* current) const;
+    bool isWhole() const { return whole_; }
+    // Bytes of text this snapshot holds itself.
+    int32_t heldBytes() const;
+
+private:
+    Ref<AttributedString> whole_;
+    Ref<AttributedString> middle_;
+    int32_t prefix_ = 0, suffix_ = 0, baseLen_ = 0;
+    uint64_t baseHash_ = 0;
+};
 
 // ---- delegate -----------------------------------------------------------------------------
 // Both operations are optional: the defaults do nothing.
@@ -145,6 +172,8 @@ public:
     int32_t baseSize = 0;
     bool baseMono = false;
     Weak<JXTextViewDelegate> delegate;
+    // The newest undo snapshot, turned into a difference when the next is taken.
+    Weak<JXTextSnapshot> lastSnapshot;
 
 protected:
     void dealloc() override;

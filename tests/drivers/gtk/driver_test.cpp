@@ -111,8 +111,13 @@ TEST_F(GtkDriverTest, CapabilityAnswers) {
     EXPECT_TRUE(d->provides(JXOpWindowLine));
     EXPECT_TRUE(d->provides(JXOpOutlineItemAt));
     EXPECT_FALSE(d->provides(JXOpToolbarInChrome));
+    // Native text views, with the undo history kept by the toolkit.
     EXPECT_FALSE(d->provides(JXOpTextViewUndo));
-    EXPECT_FALSE(d->provides(JXOpTextViewSetAll));  // no native text views: the toolkit draws its own
+    for (int32_t op = JXOpTextViewSetAll; op <= JXOpTextViewSetLook; ++op) {
+        if (op != JXOpTextViewUndo) {
+            EXPECT_TRUE(d->provides(op)) << op;
+        }
+    }
 }
 
 // ---- loop and windows -------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -392,6 +393,102 @@ TEST_F(TextViewTest, WheelAndCaretScrolling) {
     EXPECT_EQ(tv->scrollY, 10 * 18 - 92);
     tv->moveTo(0, false);
     EXPECT_EQ(tv->scrollY, 0);
+}
+
+// Loading a text in the middle of a typing run, scrolled down: the first
+// keystroke after it must snapshot the loaded text, and the new text shows
+// from its top.
+TEST_F(TextViewTest, SetTextEndsTheTypingRunAndScrollsToTheTop) {
+    tv->setText(S("0\n1\n2\n3\n4\n5\n6\n7\n8\n9"));
+    tv->moveTo(tv->length(), false);
+    tv->typeText(S("x"));
+    ASSERT_TRUE(tv->typingRun);
+    ASSERT_GT(tv->scrollY, 0);
+    tv->setText(S("short"));
+    EXPECT_FALSE(tv->typingRun);
+    EXPECT_EQ(tv->scrollY, 0);
+    tv->typeText(S("!"));
+    EXPECT_EQ(text(), "!short");
+    ASSERT_TRUE(tv->canUndo());
+    tv->undo();
+    EXPECT_EQ(text(), "short");
+}
+
+// Undo snapshots keep only differences once newer steps exist: random
+// edits of styled multi-byte text, then undo to the start and redo to the
+// end, every state passed must be one the text really had, in order.
+TEST_F(TextViewTest, UndoAndRedoThroughDifferenceSnapshotsRestoreEveryState) {
+    std::mt19937 rng(2024);
+    static const char* const pieces[] = {"a", "xyz", "\xC3\xA9", "\xE2\x82\xAC!", "\n", " word "};
+    Ref<AttributedString> start = AttributedString::withString(S("Caf\xC3\xA9 au lait \xE2\x82\xAC 3"));
+    JXTextStyle::setBold(start, true, 0, 5);
+    JXTextStyle::setColor(start, 0x336699, 9, 4);
+    tv->setAttributedText(start);
+    std::vector<Ref<AttributedString>> states{tv->attributedText()};
+    for (int step = 0; step < 300; ++step) {
+        const int32_t n = tv->length();
+        int32_t a = n ? int32_t(rng() % uint32_t(n + 1)) : 0;
+        int32_t b = n ? int32_t(rng() % uint32_t(n + 1)) : 0;
+        while (a > 0 && (uint8_t(tv->model->_text()->cString()[a]) & 0xC0) == 0x80) --a;
+        while (b > 0 && b < n && (uint8_t(tv->model->_text()->cString()[b]) & 0xC0) == 0x80) --b;
+        select(std::min(a, b), std::abs(a - b));
+        switch (rng() % 6) {
+        case 0: tv->insertText(S(pieces[rng() % 6])); break;
+        case 1: tv->removeRange(std::min(a, b), std::max(a, b)); break;
+        case 2: tv->toggleBold(); break;
+        case 3: tv->setColor(int32_t(rng() % 0x1000000)); break;
+        case 4: tv->toggleUnderline(); break;
+        default:
+            for (int k = 0; k < 3; ++k) tv->typeText(S(pieces[rng() % 6]));  // one typing run
+            break;
+        }
+        states.push_back(tv->attributedText());
+    }
+    auto indexOf = [&](size_t below) {
+        for (size_t i = below; i-- > 0;)
+            if (tv->model->equals(states[i].get())) return int(i);
+        return -1;
+    };
+    // Undo: each state is an earlier one than the last, down to the start.
+    std::vector<int> visited{int(states.size()) - 1};
+    while (tv->canUndo()) {
+        tv->undo();
+        const int at = indexOf(size_t(visited.back()));
+        ASSERT_GE(at, 0) << "undo produced a text the view never had, after " << visited.size() << " undos";
+        visited.push_back(at);
+    }
+    EXPECT_EQ(visited.back(), 0);
+    // Redo walks the same states back up.
+    for (size_t k = visited.size() - 1; k-- > 0;) {
+        ASSERT_TRUE(tv->canRedo());
+        tv->redo();
+        ASSERT_TRUE(tv->model->equals(states[size_t(visited[k])].get())) << "redo step " << k;
+    }
+    EXPECT_FALSE(tv->canRedo());
+}
+
+TEST(TextSnapshot, KeepsOnlyTheDifferenceAndRefusesAnotherBase) {
+    Ref<AttributedString> before = AttributedString::withString(String::withCString("hello big world"));
+    JXTextStyle::setItalic(before, true, 6, 3);
+    Ref<JXTextSnapshot> snap = JXTextSnapshot::of(before);
+    ASSERT_TRUE(snap->isWhole());
+    Ref<AttributedString> after = before->copy();
+    Range big(6, 4);
+    after->replace(&big, String::withCString(""));  // "hello world"
+    snap->shrinkAgainst(after);
+    EXPECT_FALSE(snap->isWhole());
+    EXPECT_EQ(snap->heldBytes(), 4);
+    Ref<AttributedString> back = snap->resolve(after);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->equals(before));
+    // Same text, other styles: the styles count as a difference.
+    Ref<AttributedString> restyled = before->copy();
+    JXTextStyle::setBold(restyled, true, 0, 5);
+    Ref<JXTextSnapshot> s2 = JXTextSnapshot::of(before);
+    s2->shrinkAgainst(restyled);
+    EXPECT_TRUE(s2->resolve(restyled)->equals(before));
+    // Not the text it was taken against: nothing to restore, never a mix.
+    EXPECT_FALSE(snap->resolve(before));
 }
 
 TEST_F(TextViewTest, LineGeometry) {

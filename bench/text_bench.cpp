@@ -1,0 +1,230 @@
+// Typing into styled documents of 10 KB and 100 KB, one keystroke at the
+// start, middle or end of the text:
+//   - Native: a JXTextView shown by the GTK driver's native text view; the
+//     keystroke goes into the GtkTextView, which reports it, and the toolkit
+//     pulls the text and runs back into its model;
+//   - PlainGtk: the same text typed into a plain GtkTextView in the same
+//     process, what an application would otherwise write;
+//   - Model: the toolkit's own self-drawn text view typing (model, caret and
+//     scrolling), and the attributed string's splice alone;
+//   - UndoMemory: heap held after 1,000 separate typing steps in the 100 KB
+//     document (each step leaves one undo snapshot).
+// Needs a display: scripts/run-bench.sh gives it one.
+//
+// Sections: documents · GTK set-up · native and plain GTK keystrokes · model
+// keystrokes · undo memory.
+#include <benchmark/benchmark.h>
+
+#include <gtk/gtk.h>
+#include <malloc.h>
+
+#include <string>
+
+#include "bridge-gtk/jx_gtk.h"
+#include "bridge-gtk/jx_gtk_text.h"
+#include "foundation/String.h"
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXViewTree.h"
+#include "toolkit/core/JXWindow.h"
+#include "toolkit/text/AttributedString.h"
+#include "toolkit/text/JXTextStyle.h"
+#include "toolkit/text/JXTextView.h"
+
+namespace {
+
+// ---- documents ----------------------------------------------------------------------------
+// Sentences of about 70 bytes, each with a bold, an italic and a coloured
+// word, in paragraphs of five: three runs of style per sentence.
+Ref<AttributedString> styledDocument(int32_t bytes) {
+    static const char* kSentence = "The quick brown fox jumps over the lazy dog near the quiet river bank. ";
+    std::string text;
+    while (int32_t(text.size()) < bytes) {
+        text += kSentence;
+        if ((text.size() / 71) % 5 == 0) text += "\n";
+    }
+    text.resize(size_t(bytes));
+    Ref<AttributedString> as = AttributedString::withString(String::withCString(text.c_str()));
+    for (int32_t at = 0; at + 60 < bytes; at += 71) {
+        JXTextStyle::setBold(as, true, at + 4, 5);
+        JXTextStyle::setItalic(as, true, at + 20, 5);
+        JXTextStyle::setColor(as, 0xC0392B, at + 35, 4);
+    }
+    return as;
+}
+
+int32_t positionOf(int32_t which, int32_t length) { return which == 0 ? 0 : which == 1 ? length / 2 : length; }
+
+void drain() {
+    while (g_main_context_iteration(nullptr, FALSE)) {}
+}
+
+// ---- GTK set-up ---------------------------------------------------------------------------
+struct Gui {
+    Ref<JXApplication> app;
+    Ref<JXWindow> window;
+    Ref<JXView> root;
+    bool ok = false;
+};
+
+Gui& gui() {
+    static Gui g;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        g.app = make<JXApplication>();
+        if (g.app->boot()) {
+            gApp = g.app;
+            g.window = make<JXWindow>();
+            g.root = make<JXView>();
+            g.window->open("text bench", JXRect{0, 0, 640, 480}, g.root);
+            g.app->addWindow(g.window);
+            g.ok = g.window->isOpen();
+        }
+    }
+    return g;
+}
+
+// ---- native and plain GTK keystrokes -----------------------------------------------------
+void BM_NativeKeystroke(benchmark::State& state) {
+    Gui& g = gui();
+    if (!g.ok) {
+        state.SkipWithError("no display");
+        return;
+    }
+    Ref<JXTextView> tv = make<JXTextView>();
+    g.root->addSubview(tv, JXRect{10, 10, 600, 440});
+    g.window->displayAll();
+    if (!tv->isNative()) {
+        state.SkipWithError("no native text view");
+        return;
+    }
+    tv->setAttributedText(styledDocument(int32_t(state.range(0))));
+    drain();
+    const int32_t win = tv->nativeWin, node = tv->nativeNode;
+    for (auto _ : state) {
+        jx_gtk_textview_set_selection(win, node, positionOf(int32_t(state.range(1)), tv->length()), 0);
+        jx_gtk_test_textview_type(win, node, "x");  // reported, pulled into the model
+        drain();
+    }
+    benchmark::DoNotOptimize(tv->length());
+    tv->removeFromSuperview();
+    drain();
+}
+
+void BM_PlainGtkKeystroke(benchmark::State& state) {
+    if (!gui().ok) {
+        state.SkipWithError("no display");
+        return;
+    }
+    GtkWidget* top = gtk_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(top), 640, 480);
+    GtkWidget* sw = gtk_scrolled_window_new();
+    GtkWidget* view = gtk_text_view_new();
+    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), GTK_WRAP_WORD_CHAR);
+    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(sw), view);
+    gtk_window_set_child(GTK_WINDOW(top), sw);
+    gtk_window_present(GTK_WINDOW(top));
+    GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    // The same text and styles as tags, set once.
+    Ref<AttributedString> doc = styledDocument(int32_t(state.range(0)));
+    gtk_text_buffer_set_text(b, doc->_text()->cString(), doc->length());
+    GtkTextTag* bold = gtk_text_buffer_create_tag(b, nullptr, "weight", PANGO_WEIGHT_BOLD, nullptr);
+    GtkTextTag* italic = gtk_text_buffer_create_tag(b, nullptr, "style", PANGO_STYLE_ITALIC, nullptr);
+    GtkTextTag* red = gtk_text_buffer_create_tag(b, nullptr, "foreground", "#c0392b", nullptr);
+    for (int32_t at = 0; at + 60 < doc->length(); at += 71) {
+        GtkTextIter s, e;
+        const struct {
+            GtkTextTag* tag;
+            int off, len;
+        } spans[] = {{bold, 4, 5}, {italic, 20, 5}, {red, 35, 4}};
+        for (const auto& sp : spans) {
+            gtk_text_buffer_get_iter_at_offset(b, &s, at + sp.off);
+            gtk_text_buffer_get_iter_at_offset(b, &e, at + sp.off + sp.len);
+            gtk_text_buffer_apply_tag(b, sp.tag, &s, &e);
+        }
+    }
+    drain();
+    for (auto _ : state) {
+        GtkTextIter it;
+        const int32_t chars = gtk_text_buffer_get_char_count(b);
+        gtk_text_buffer_get_iter_at_offset(b, &it, positionOf(int32_t(state.range(1)), chars));
+        gtk_text_buffer_place_cursor(b, &it);
+        gtk_text_buffer_begin_user_action(b);
+        gtk_text_buffer_delete_selection(b, TRUE, TRUE);
+        gtk_text_buffer_insert_interactive_at_cursor(b, "x", 1, TRUE);
+        gtk_text_buffer_end_user_action(b);
+        drain();
+    }
+    gtk_window_destroy(GTK_WINDOW(top));
+    drain();
+}
+
+// ---- model keystrokes -----------------------------------------------------------------------
+// The self-drawn view: one typing run, so the keystroke is the model's
+// splice, the caret and keeping the caret in view.
+void BM_ModelKeystroke(benchmark::State& state) {
+    if (!gui().ok) {
+        state.SkipWithError("no display");
+        return;
+    }
+    Ref<JXViewTree> tree = make<JXViewTree>();
+    Ref<JXView> root = make<JXView>();
+    root->attachTo(tree, JXRect{0, 0, 640, 480});
+    Ref<JXTextView> tv = make<JXTextView>();
+    root->addSubview(tv, JXRect{10, 10, 600, 440});
+    tv->setAttributedText(styledDocument(int32_t(state.range(0))));
+    Ref<String> key = String::withCString("x");
+    for (auto _ : state) {
+        tv->selStart = tv->caret = tv->anchor = positionOf(int32_t(state.range(1)), tv->length());
+        tv->selLen = 0;
+        tv->typeText(key);
+    }
+}
+
+void BM_SpliceKeystroke(benchmark::State& state) {
+    Ref<AttributedString> doc = styledDocument(int32_t(state.range(0)));
+    Ref<AttributedString> key = AttributedString::withString(String::withCString("x"));
+    for (auto _ : state) {
+        Range at(positionOf(int32_t(state.range(1)), doc->length()), 0);
+        doc->replaceWithAttributed(&at, key);
+    }
+}
+
+// ---- undo memory ----------------------------------------------------------------------------
+// 1,000 insertions at different places, each its own undo step; the heap
+// the view holds afterwards, beyond the document itself.
+void BM_UndoMemory(benchmark::State& state) {
+    for (auto _ : state) {
+        Ref<JXViewTree> tree = make<JXViewTree>();
+        Ref<JXView> root = make<JXView>();
+        root->attachTo(tree, JXRect{0, 0, 640, 480});
+        Ref<JXTextView> tv = make<JXTextView>();
+        tv->setAttributedText(styledDocument(100 * 1024));
+        const size_t before = mallinfo2().uordblks;
+        Ref<String> key = String::withCString("x");
+        for (int32_t step = 0; step < 1000; ++step) {
+            const int32_t at = (step * 7919) % tv->length();
+            Range r(at, 0);
+            tv->setSelectedRange(&r);
+            tv->insertText(key);  // one undo step each
+        }
+        const size_t after = mallinfo2().uordblks;
+        state.counters["held_MB"] = double(after - before) / (1024.0 * 1024.0);
+        benchmark::DoNotOptimize(tv->canUndo());
+    }
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"bytes", "at"});
+    for (int64_t bytes : {10 * 1024, 100 * 1024})
+        for (int64_t at : {0, 1, 2}) b->Args({bytes, at});
+    b->Unit(benchmark::kMicrosecond);
+}
+
+}  // namespace
+
+BENCHMARK(BM_NativeKeystroke)->Apply(Sizes);
+BENCHMARK(BM_PlainGtkKeystroke)->Apply(Sizes);
+BENCHMARK(BM_ModelKeystroke)->Apply(Sizes);
+BENCHMARK(BM_SpliceKeystroke)->Apply(Sizes);
+BENCHMARK(BM_UndoMemory)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,653 @@
+/* Native rich text views: a GtkTextView in a scrolled window per (window,
+ * node), styled with tags whose names carry the packed run's fields ("jx-b",
+ * "jx-c1a2b3c", "jx-s18", "jx-a2", ...), so a walk over the tag toggles reads
+ * the runs back. The buffer keeps no undo of its own: the undo keys go to the
+ * toolkit, which owns the history.
+ *
+ * Sections: records · offsets · tags and styles · walking the buffer · signal
+ * handlers · making · operations · look · test entries · forgetting a window. */
+#include <stdio.h>
+#include <string.h>
+
+#include "jx_gtk_private.h"
+#include "jx_gtk_text.h"
+
+/* ---- records ------------------------------------------------------------------------ */
+typedef struct {
+    GtkWidget* view;
+    GtkWidget* scroll;
+    int lastStart, lastLen; /* the selection last reported or pushed */
+    int typingSet, typingFlags, typingColour, typingSize;
+    /* The last walk of the buffer (text, runs, segment ends), kept until the
+     * text or its tags change, so a size query and the read after it walk once. */
+    int walked;
+    GString* walkText;
+    GArray* walkRuns;   /* int32 x 5 per run */
+    GArray* walkEnds;   /* int, the byte end of every segment */
+} JxgTv;
+
+static JxgTv* gTv[JXG_MAX_WIN * JXG_MAX_NODE];
+static char* gTvCss[JXG_MAX_WIN * JXG_MAX_NODE];
+static GtkCssProvider* gTvCssProvider;
+/* Raised while the toolkit's own pushes edit a buffer: nothing is reported. */
+static int gTvQuiet;
+/* The insertion announced by "insert-text", styled at the next "changed". */
+static int gTvPendAt = -1, gTvPendN;
+
+static JxgTv* tv_at(int win, int node) {
+    if ((unsigned)win >= JXG_MAX_WIN || (unsigned)node >= JXG_MAX_NODE || !gWin[win]) return NULL;
+    return gTv[jxg_index(win, node)];
+}
+
+/* The record behind a text view widget, when the widget is still the one its
+ * pair names (a closed window's widgets report nothing). */
+static JxgTv* tv_of_widget(GtkWidget* view, int* win, int* node) {
+    *win = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(view), "jx-handle"));
+    *node = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(view), "jx-node"));
+    JxgTv* t = tv_at(*win, *node);
+    return t && t->view == view ? t : NULL;
+}
+
+static GtkTextBuffer* buffer_of(JxgTv* t) { return gtk_text_view_get_buffer(GTK_TEXT_VIEW(t->view)); }
+
+static char* whole_text(GtkTextBuffer* b) {
+    GtkTextIter s, e;
+    gtk_text_buffer_get_bounds(b, &s, &e);
+    return gtk_text_buffer_get_text(b, &s, &e, TRUE);
+}
+
+/* ---- offsets ------------------------------------------------------------------------ */
+/* The character at or before byte b of text (a byte inside a character moves
+ * back to its start; beyond the end is the end). */
+static int tv_char_of(const char* text, long long b) {
+    if (b <= 0 || !text) return 0;
+    const long long n = (long long)strlen(text);
+    if (b > n) b = n;
+    while (b > 0 && ((unsigned char)text[b] & 0xC0) == 0x80) --b;
+    if (b <= 0) return 0;
+    return (int)g_utf8_pointer_to_offset(text, text + b);
+}
+
+/* The byte offset of character c of text. */
+static int tv_byte_of(const char* text, int c) {
+    if (c <= 0 || !text) return 0;
+    const char* p = text;
+    for (int k = 0; k < c && *p; ++k) p = g_utf8_next_char(p);
+    return (int)(p - text);
+}
+
+static void tv_selection_now(GtkTextBuffer* b, int* start, int* len) {
+    GtkTextIter s, e;
+    gtk_text_buffer_get_selection_bounds(b, &s, &e);
+    char* text = whole_text(b);
+    int a = tv_byte_of(text, gtk_text_iter_get_offset(&s));
+    int z = tv_byte_of(text, gtk_text_iter_get_offset(&e));
+    g_free(text);
+    if (z < a) {
+        const int k = a;
+        a = z;
+        z = k;
+    }
+    *start = a;
+    *len = z - a;
+}
+
+/* ---- tags and styles -------------------------------------------------------------- */
+/* Every tag made here carries its meaning as a small code (kind in the low
+ * four bits: 1 b, 2 i, 3 u, 4 m, 5 colour, 6 size, 7 alignment; the value
+ * above them), so reading styles back never parses names. */
+static GQuark tv_code_quark(void) {
+    static GQuark q;
+    if (!q) q = g_quark_from_static_string("jx-code");
+    return q;
+}
+
+/* The tag of that name, made on first use from what its name says. */
+static GtkTextTag* tv_tag(GtkTextBuffer* b, const char* name) {
+    GtkTextTagTable* table = gtk_text_buffer_get_tag_table(b);
+    GtkTextTag* tag = gtk_text_tag_table_lookup(table, name);
+    if (tag) return tag;
+    tag = gtk_text_buffer_create_tag(b, name, NULL);
+    int code = 0;
+    switch (name[3]) {
+    case 'b': code = 1; break;
+    case 'i': code = 2; break;
+    case 'u': code = 3; break;
+    case 'm': code = 4; break;
+    case 'c': code = 5 | (int)((strtoul(name + 4, NULL, 16) & 0xFFFFFFu) << 4); break;
+    case 's': code = 6 | (atoi(name + 4) << 4); break;
+    case 'a': code = 7 | ((atoi(name + 4) & 3) << 4); break;
+    default: break;
+    }
+    g_object_set_qdata(G_OBJECT(tag), tv_code_quark(), GINT_TO_POINTER(code));
+    switch (name[3]) {
+    case 'b': g_object_set(tag, "weight", PANGO_WEIGHT_BOLD, NULL); break;
+    case 'i': g_object_set(tag, "style", PANGO_STYLE_ITALIC, NULL); break;
+    case 'u': g_object_set(tag, "underline", PANGO_UNDERLINE_SINGLE, NULL); break;
+    case 'm': g_object_set(tag, "family", "monospace", NULL); break;
+    case 'c': {
+        const unsigned rgb = (unsigned)strtoul(name + 4, NULL, 16);
+        GdkRGBA c = {((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f, (rgb & 0xFF) / 255.0f, 1.0f};
+        g_object_set(tag, "foreground-rgba", &c, NULL);
+        break;
+    }
+    case 's': {
+        /* Sizes are pixels: an absolute size, leaving the family alone. */
+        PangoFontDescription* d = pango_font_description_new();
+        pango_font_description_set_absolute_size(d, atoi(name + 4) * (double)PANGO_SCALE);
+        g_object_set(tag, "font-desc", d, NULL);
+        pango_font_description_free(d);
+        break;
+    }
+    case 'a': {
+        static const GtkJustification just[4] = {GTK_JUSTIFY_LEFT, GTK_JUSTIFY_RIGHT, GTK_JUSTIFY_CENTER,
+                                                 GTK_JUSTIFY_FILL};
+        g_object_set(tag, "justification", just[atoi(name + 4) & 3], NULL);
+        break;
+    }
+    default: break;
+    }
+    return tag;
+}
+
+typedef struct {
+    GtkTextBuffer* b;
+    int from, to;
+} StripArgs;
+
+static void tv_strip_one(GtkTextTag* tag, gpointer data) {
+    StripArgs* a = data;
+    char* name = NULL;
+    g_object_get(tag, "name", &name, NULL);
+    if (name && strncmp(name, "jx-", 3) == 0) {
+        GtkTextIter s, e;
+        gtk_text_buffer_get_iter_at_offset(a->b, &s, a->from);
+        gtk_text_buffer_get_iter_at_offset(a->b, &e, a->to);
+        gtk_text_buffer_remove_tag(a->b, tag, &s, &e);
+    }
+    g_free(name);
+}
+
+static void tv_apply(GtkTextBuffer* b, const char* name, int from, int to) {
+    GtkTextTag* tag = tv_tag(b, name);
+    GtkTextIter s, e;
+    gtk_text_buffer_get_iter_at_offset(b, &s, from);
+    gtk_text_buffer_get_iter_at_offset(b, &e, to);
+    gtk_text_buffer_apply_tag(b, tag, &s, &e);
+}
+
+/* Characters [from, to) take exactly the style (flags, colour, size). */
+static void tv_style(GtkTextBuffer* b, int from, int to, int flags, int colour, int size) {
+    if (to <= from) return;
+    StripArgs a = {b, from, to};
+    gtk_text_tag_table_foreach(gtk_text_buffer_get_tag_table(b), tv_strip_one, &a);
+    char name[24];
+    if (flags & 1) tv_apply(b, "jx-b", from, to);
+    if (flags & 2) tv_apply(b, "jx-i", from, to);
+    if (flags & 4) tv_apply(b, "jx-u", from, to);
+    if (flags & 8) tv_apply(b, "jx-m", from, to);
+    if (colour & 0x1000000) {
+        snprintf(name, sizeof name, "jx-c%06x", (unsigned)colour & 0xFFFFFFu);
+        tv_apply(b, name, from, to);
+    }
+    if (size > 0) {
+        snprintf(name, sizeof name, "jx-s%d", size);
+        tv_apply(b, name, from, to);
+    }
+    if (flags & 0x30) {
+        snprintf(name, sizeof name, "jx-a%d", (flags >> 4) & 3);
+        tv_apply(b, name, from, to);
+    }
+}
+
+static void tv_apply_runs(GtkTextBuffer* b, const char* text, int base, const int32_t* runs, int n) {
+    if (!runs) return;
+    for (int k = 0; k < n; ++k) {
+        const int32_t* r = runs + 5 * k;
+        const long long s = (long long)base + r[0];
+        tv_style(b, tv_char_of(text, s), tv_char_of(text, s + r[1]), r[2], r[3], r[4]);
+    }
+}
+
+static void tv_style_at(const GtkTextIter* it, int* flags, int* colour, int* size) {
+    *flags = *colour = *size = 0;
+    GSList* tags = gtk_text_iter_get_tags(it);
+    for (GSList* l = tags; l; l = l->next) {
+        const int code = GPOINTER_TO_INT(g_object_get_qdata(G_OBJECT(l->data), tv_code_quark()));
+        const int v = (int)((unsigned)code >> 4);
+        switch (code & 15) {
+        case 1: *flags |= 1; break;
+        case 2: *flags |= 2; break;
+        case 3: *flags |= 4; break;
+        case 4: *flags |= 8; break;
+        case 5: *colour = 0x1000000 | v; break;
+        case 6: *size = v; break;
+        case 7: *flags |= (v & 3) << 4; break;
+        default: break;  /* not a tag of ours */
+        }
+    }
+    g_slist_free(tags);
+}
+
+/* ---- walking the buffer ------------------------------------------------------------ */
+/* Cuts the text at every tag toggle; equal neighbours merge into one run.
+ * The result stays with the record until the text or a tag changes. */
+static void tv_walk(JxgTv* t) {
+    if (t->walked) return;
+    if (!t->walkText) {
+        t->walkText = g_string_new(NULL);
+        t->walkRuns = g_array_new(FALSE, FALSE, sizeof(int32_t) * 5);
+        t->walkEnds = g_array_new(FALSE, FALSE, sizeof(int));
+    }
+    g_string_truncate(t->walkText, 0);
+    g_array_set_size(t->walkRuns, 0);
+    g_array_set_size(t->walkEnds, 0);
+    GtkTextBuffer* b = buffer_of(t);
+    GtkTextIter it, next;
+    gtk_text_buffer_get_start_iter(b, &it);
+    int32_t prev[5] = {0, 0, 0, 0, 0};
+    int count = 0;
+    while (!gtk_text_iter_is_end(&it)) {
+        next = it;
+        gtk_text_iter_forward_to_tag_toggle(&next, NULL);
+        int f, c, sz;
+        tv_style_at(&it, &f, &c, &sz);
+        char* seg = gtk_text_iter_get_text(&it, &next);
+        const int pos = (int)t->walkText->len;
+        const int len = (int)strlen(seg);
+        g_string_append_len(t->walkText, seg, len);
+        g_free(seg);
+        const int end = pos + len;
+        g_array_append_val(t->walkEnds, end);
+        if (count == 0 || f != prev[2] || c != prev[3] || sz != prev[4]) {
+            const int32_t run[5] = {pos, len, f, c, sz};
+            g_array_append_val(t->walkRuns, run);
+            memcpy(prev, run, sizeof prev);
+            ++count;
+        } else {
+            g_array_index(t->walkRuns, int32_t, 5 * (count - 1) + 1) += len;
+        }
+        it = next;
+    }
+    t->walked = 1;
+}
+
+static void tv_dirty(GtkTextBuffer* b, gpointer view) {
+    (void)b;
+    int win, node;
+    JxgTv* t = tv_of_widget(view, &win, &node);
+    if (t) t->walked = 0;
+}
+
+static void tv_tag_dirty(GtkTextBuffer* b, GtkTextTag* tag, GtkTextIter* s, GtkTextIter* e, gpointer view) {
+    (void)tag;
+    (void)s;
+    (void)e;
+    tv_dirty(b, view);
+}
+
+/* ---- signal handlers ------------------------------------------------------------------ */
+static void tv_insert_before(GtkTextBuffer* b, GtkTextIter* at, char* text, int len, gpointer view) {
+    (void)b;
+    (void)view;
+    if (gTvQuiet) return;
+    gTvPendAt = gtk_text_iter_get_offset(at);
+    gTvPendN = (int)g_utf8_strlen(text, len);
+}
+
+static void tv_changed(GtkTextBuffer* b, gpointer view) {
+    if (gTvQuiet) return;
+    int win, node;
+    JxgTv* t = tv_of_widget(view, &win, &node);
+    if (gTvPendAt >= 0) {
+        const int at = gTvPendAt, n = gTvPendN;
+        gTvPendAt = -1;
+        int f = 0, c = 0, s = 0;
+        GtkTextIter it;
+        if (t && t->typingSet) {
+            f = t->typingFlags;
+            c = t->typingColour;
+            s = t->typingSize;
+            t->typingSet = 0;
+        } else if (at > 0) {
+            gtk_text_buffer_get_iter_at_offset(b, &it, at - 1);
+            tv_style_at(&it, &f, &c, &s);
+        } else if (at + n < gtk_text_buffer_get_char_count(b)) {
+            gtk_text_buffer_get_iter_at_offset(b, &it, at + n);
+            tv_style_at(&it, &f, &c, &s);
+        }
+        ++gTvQuiet;
+        tv_style(b, at, at + n, f, c, s);
+        --gTvQuiet;
+    }
+    if (!t) return;
+    /* The caret moved with the edit: that move is part of the change, and the
+     * user's next move is measured from here. */
+    tv_selection_now(b, &t->lastStart, &t->lastLen);
+    if (g_tv_changed) g_tv_changed(win, node);
+}
+
+static void tv_mark_set(GtkTextBuffer* b, GtkTextIter* loc, GtkTextMark* mark, gpointer view) {
+    (void)loc;
+    if (gTvQuiet) return;
+    if (mark != gtk_text_buffer_get_insert(b) && mark != gtk_text_buffer_get_selection_bound(b)) return;
+    int win, node;
+    JxgTv* t = tv_of_widget(view, &win, &node);
+    if (!t) return;
+    int s, l;
+    tv_selection_now(b, &s, &l);
+    if (s == t->lastStart && l == t->lastLen) return;
+    t->lastStart = s;
+    t->lastLen = l;
+    t->typingSet = 0;
+    if (g_tv_selected) g_tv_selected(win, node);
+}
+
+/* Undo and redo keys go to the toolkit; the clipboard keys and select-all are
+ * run here (in the capture phase, before the view's own bindings). */
+static gboolean tv_key(GtkEventControllerKey* k, guint keyval, guint keycode, GdkModifierType state, gpointer view) {
+    (void)k;
+    (void)keycode;
+    const int command = (state & (GDK_CONTROL_MASK | GDK_META_MASK)) != 0;
+    if (!command || (state & GDK_ALT_MASK)) return FALSE;
+    const int shift = (state & GDK_SHIFT_MASK) != 0;
+    int win, node;
+    JxgTv* t = tv_of_widget(view, &win, &node);
+    switch (gdk_keyval_to_lower(keyval)) {
+    case GDK_KEY_z:
+        if (t && g_tv_undo) g_tv_undo(win, node, shift);
+        return TRUE;
+    case GDK_KEY_y:
+        if (t && g_tv_undo) g_tv_undo(win, node, 1);
+        return TRUE;
+    case GDK_KEY_x:
+        if (shift) return FALSE;
+        g_signal_emit_by_name(view, "cut-clipboard");
+        return TRUE;
+    case GDK_KEY_c:
+        if (shift) return FALSE;
+        g_signal_emit_by_name(view, "copy-clipboard");
+        return TRUE;
+    case GDK_KEY_v:
+        if (shift) return FALSE;
+        g_signal_emit_by_name(view, "paste-clipboard");
+        return TRUE;
+    case GDK_KEY_a:
+        if (shift) return FALSE;
+        g_signal_emit_by_name(view, "select-all", TRUE);
+        return TRUE;
+    default: return FALSE;
+    }
+}
+
+/* ---- making ---------------------------------------------------------------------------- */
+void jx_gtk_make_textview(int win, int node, int x, int y, int w, int h) {
+    if (!jxg_pair_ok(win, node) || !gWin[win] || !gFix[win]) return;
+    const int i = jxg_index(win, node);
+    if (gCtl[i] || gTv[i]) return;
+    GtkWidget* sw = gtk_scrolled_window_new();
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_has_frame(GTK_SCROLLED_WINDOW(sw), TRUE);
+    GtkWidget* tv = gtk_text_view_new();
+    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(tv), GTK_WRAP_WORD_CHAR);
+    gtk_text_view_set_left_margin(GTK_TEXT_VIEW(tv), 4);
+    gtk_text_view_set_right_margin(GTK_TEXT_VIEW(tv), 4);
+    gtk_text_view_set_top_margin(GTK_TEXT_VIEW(tv), 3);
+    GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(tv));
+    gtk_text_buffer_set_enable_undo(b, FALSE);
+    g_object_set_data(G_OBJECT(tv), "jx-handle", GINT_TO_POINTER(win));
+    g_object_set_data(G_OBJECT(tv), "jx-node", GINT_TO_POINTER(node));
+    /* Tied to the view: the buffer never calls back into a destroyed view.
+     * The stale-walk marks come first (before the reports) and run even while
+     * quiet: any edit or restyle makes the last walk stale. */
+    g_signal_connect_object(b, "changed", G_CALLBACK(tv_dirty), tv, 0);
+    g_signal_connect_object(b, "apply-tag", G_CALLBACK(tv_tag_dirty), tv, 0);
+    g_signal_connect_object(b, "remove-tag", G_CALLBACK(tv_tag_dirty), tv, 0);
+    g_signal_connect_object(b, "insert-text", G_CALLBACK(tv_insert_before), tv, 0);
+    g_signal_connect_object(b, "changed", G_CALLBACK(tv_changed), tv, 0);
+    g_signal_connect_object(b, "mark-set", G_CALLBACK(tv_mark_set), tv, 0);
+    GtkEventController* keys = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+    g_signal_connect(keys, "key-pressed", G_CALLBACK(tv_key), tv);
+    gtk_widget_add_controller(tv, keys);
+    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(sw), tv);
+    gtk_widget_set_size_request(sw, w > 0 ? w : 0, h > 0 ? h : 0);
+    g_object_set_data(G_OBJECT(sw), "jx-handle", GINT_TO_POINTER(win));
+    g_object_set_data(G_OBJECT(sw), "jx-node", GINT_TO_POINTER(node));
+    gtk_fixed_put(GTK_FIXED(gFix[win]), sw, x, y);
+    gCtl[i] = sw;
+    JxgTv* t = g_new0(JxgTv, 1);
+    t->view = tv;
+    t->scroll = sw;
+    gTv[i] = t;
+}
+
+/* ---- operations ------------------------------------------------------------------------ */
+void jx_gtk_textview_set_all(int win, int node, const char* text, int nbytes, const int32_t* runs, int nruns) {
+    JxgTv* t = tv_at(win, node);
+    if (!t) return;
+    GtkTextBuffer* b = buffer_of(t);
+    ++gTvQuiet;
+    gtk_text_buffer_set_text(b, text && nbytes > 0 ? text : "", text && nbytes > 0 ? nbytes : 0);
+    char* now = whole_text(b);
+    tv_apply_runs(b, now, 0, runs, nruns);
+    g_free(now);
+    --gTvQuiet;
+    /* A typing style was meant for the old text: new typing takes the style
+     * around the caret, as the toolkit expects after it sets a text. */
+    t->typingSet = 0;
+}
+
+void jx_gtk_textview_replace(int win, int node, int start, int len, const char* text, int nbytes,
+                             const int32_t* runs, int nruns, int attrsOnly) {
+    JxgTv* t = tv_at(win, node);
+    if (!t) return;
+    if (nbytes < 0) nbytes = 0;
+    GtkTextBuffer* b = buffer_of(t);
+    ++gTvQuiet;
+    char* old = whole_text(b);
+    const int from = tv_char_of(old, start), to = tv_char_of(old, (long long)start + len);
+    g_free(old);
+    if (!attrsOnly) {
+        GtkTextIter s, e;
+        gtk_text_buffer_get_iter_at_offset(b, &s, from);
+        gtk_text_buffer_get_iter_at_offset(b, &e, to);
+        gtk_text_buffer_delete(b, &s, &e);
+        gtk_text_buffer_get_iter_at_offset(b, &s, from);
+        gtk_text_buffer_insert(b, &s, text ? text : "", text ? nbytes : 0);
+    }
+    char* now = whole_text(b);
+    const int end = tv_char_of(now, (long long)start + nbytes);
+    tv_style(b, from, end, 0, 0, 0);
+    tv_apply_runs(b, now, start, runs, nruns);
+    g_free(now);
+    --gTvQuiet;
+}
+
+void jx_gtk_textview_size(int win, int node, int* nbytes, int* nruns) {
+    if (nbytes) *nbytes = 0;
+    if (nruns) *nruns = 0;
+    JxgTv* t = tv_at(win, node);
+    if (!t) return;
+    tv_walk(t);
+    if (nbytes) *nbytes = (int)t->walkText->len;
+    if (nruns) *nruns = (int)t->walkRuns->len;
+}
+
+/* Whole segments that fit before the terminator, then the terminator right
+ * after the last byte copied; at most maxRuns runs. */
+int jx_gtk_textview_read(int win, int node, char* buf, int cap, int32_t* runs, int maxRuns) {
+    JxgTv* t = tv_at(win, node);
+    if (!t || !buf || cap <= 0) return 0;
+    if (maxRuns < 0) maxRuns = 0;
+    tv_walk(t);
+    int copied = 0;
+    for (guint k = 0; k < t->walkEnds->len; ++k) {
+        const int end = g_array_index(t->walkEnds, int, k);
+        if (end >= cap) break;
+        copied = end;
+    }
+    memcpy(buf, t->walkText->str, (size_t)copied);
+    buf[copied] = 0;
+    const int n = (int)t->walkRuns->len < maxRuns ? (int)t->walkRuns->len : maxRuns;
+    if (runs && n > 0) memcpy(runs, t->walkRuns->data, sizeof(int32_t) * 5 * (size_t)n);
+    return n;
+}
+
+void jx_gtk_textview_selection(int win, int node, int* start, int* len) {
+    if (start) *start = 0;
+    if (len) *len = 0;
+    JxgTv* t = tv_at(win, node);
+    if (!t) return;
+    int s, l;
+    tv_selection_now(buffer_of(t), &s, &l);
+    if (start) *start = s;
+    if (len) *len = l;
+}
+
+void jx_gtk_textview_set_selection(int win, int node, int start, int len) {
+    JxgTv* t = tv_at(win, node);
+    if (!t) return;
+    GtkTextBuffer* b = buffer_of(t);
+    char* text = whole_text(b);
+    const int from = tv_char_of(text, start), to = tv_char_of(text, (long long)start + len);
+    g_free(text);
+    GtkTextIter ins, bound;
+    gtk_text_buffer_get_iter_at_offset(b, &ins, to);
+    gtk_text_buffer_get_iter_at_offset(b, &bound, from);
+    ++gTvQuiet;
+    gtk_text_buffer_select_range(b, &ins, &bound);
+    gtk_text_view_scroll_mark_onscreen(GTK_TEXT_VIEW(t->view), gtk_text_buffer_get_insert(b));
+    --gTvQuiet;
+    t->lastStart = start;
+    t->lastLen = len;
+    /* The caret moved: like a user's move, it drops the typing style (the
+     * toolkit pushes a new one after the selection when it wants one). */
+    t->typingSet = 0;
+}
+
+void jx_gtk_textview_set_typing(int win, int node, int flags, int colour, int size) {
+    JxgTv* t = tv_at(win, node);
+    if (!t) return;
+    t->typingSet = 1;
+    t->typingFlags = flags;
+    t->typingColour = colour;
+    t->typingSize = size;
+}
+
+void jx_gtk_textview_focus(int win, int node) {
+    JxgTv* t = tv_at(win, node);
+    if (t) gtk_widget_grab_focus(t->view);
+}
+
+/* ---- look ------------------------------------------------------------------------------ */
+/* One style sheet serves every text view: each node's rules are scoped by a
+ * class of its own, and the sheet is rebuilt from all of them. */
+static void tv_reload_css(void) {
+    GString* all = g_string_new(NULL);
+    for (int i = 0; i < JXG_MAX_WIN * JXG_MAX_NODE; ++i)
+        if (gTvCss[i]) g_string_append(all, gTvCss[i]);
+    if (!gTvCssProvider) {
+        GdkDisplay* d = gdk_display_get_default();
+        if (!d) {
+            g_string_free(all, TRUE);
+            return;
+        }
+        gTvCssProvider = gtk_css_provider_new();
+        gtk_style_context_add_provider_for_display(d, GTK_STYLE_PROVIDER(gTvCssProvider), 600);
+    }
+    gtk_css_provider_load_from_data(gTvCssProvider, all->str, -1);
+    g_string_free(all, TRUE);
+}
+
+void jx_gtk_textview_set_look(int win, int node, int background, int ink, int caret, int selection, int size,
+                              int monospace) {
+    JxgTv* t = tv_at(win, node);
+    if (!t) return;
+    char cls[32];
+    snprintf(cls, sizeof cls, "jx-tv-%d-%d", win, node);
+    gtk_widget_add_css_class(t->view, cls);
+    char css[1024];
+    size_t n = 0;
+#define PUT(...)                                                                      \
+    do {                                                                              \
+        if (n < sizeof css) {                                                         \
+            const int k = snprintf(css + n, sizeof css - n, __VA_ARGS__);             \
+            n = k < 0 ? sizeof css : (n + (size_t)k < sizeof css ? n + (size_t)k : sizeof css); \
+        }                                                                             \
+    } while (0)
+    PUT("textview.%s text {", cls);
+    if (background) PUT(" background-color: #%06x;", background & 0xFFFFFF);
+    if (ink) PUT(" color: #%06x;", ink & 0xFFFFFF);
+    if (caret) PUT(" caret-color: #%06x;", caret & 0xFFFFFF);
+    else if (ink) PUT(" caret-color: #%06x;", ink & 0xFFFFFF);
+    if (size > 0) PUT(" font-size: %dpx;", size);
+    if (monospace) PUT(" font-family: monospace;");
+    PUT(" }\n");
+    if (background) PUT("textview.%s { background-color: #%06x; }\n", cls, background & 0xFFFFFF);
+    if (selection) PUT("textview.%s text selection { background-color: #%06x; }\n", cls, selection & 0xFFFFFF);
+#undef PUT
+    const int i = jxg_index(win, node);
+    g_free(gTvCss[i]);
+    gTvCss[i] = g_strdup(css);
+    tv_reload_css();
+}
+
+/* ---- test entries ---------------------------------------------------------------------- */
+int jx_gtk_has_textview(int win, int node) { return tv_at(win, node) != NULL; }
+
+void jx_gtk_test_textview_type(int win, int node, const char* text) {
+    JxgTv* t = tv_at(win, node);
+    if (!t || !text) return;
+    GtkTextBuffer* b = buffer_of(t);
+    gtk_text_buffer_begin_user_action(b);
+    gtk_text_buffer_delete_selection(b, TRUE, TRUE);
+    gtk_text_buffer_insert_interactive_at_cursor(b, text, -1, TRUE);
+    gtk_text_buffer_end_user_action(b);
+}
+
+int jx_gtk_test_textview_key(int win, int node, unsigned keyval, int shift) {
+    JxgTv* t = tv_at(win, node);
+    if (!t) return 0;
+    GdkModifierType state = GDK_CONTROL_MASK | (shift ? GDK_SHIFT_MASK : 0);
+    return tv_key(NULL, keyval, 0, state, t->view) ? 1 : 0;
+}
+
+int jx_gtk_test_textview_css(char* buf, int cap) {
+    if (!buf || cap <= 0) return 0;
+    GString* all = g_string_new(NULL);
+    for (int i = 0; i < JXG_MAX_WIN * JXG_MAX_NODE; ++i)
+        if (gTvCss[i]) g_string_append(all, gTvCss[i]);
+    const int n = jx_gtk_copy_text(buf, cap, all->str);
+    g_string_free(all, TRUE);
+    return n;
+}
+
+int jx_gtk_test_textview_focused(int win, int node) {
+    JxgTv* t = tv_at(win, node);
+    return t && gtk_widget_has_focus(t->view) ? 1 : 0;
+}
+
+/* ---- forgetting a window --------------------------------------------------------------- */
+/* Every record of the closing window goes, with its style rules: the widgets
+ * die with the window, and a later window may get the same handle. */
+void jxg_textviews_forget(int win) {
+    if (!jxg_handle_ok(win)) return;
+    int hadCss = 0;
+    for (int node = 0; node < JXG_MAX_NODE; ++node) {
+        const int i = jxg_index(win, node);
+        if (gTv[i] && gTv[i]->walkText) {
+            g_string_free(gTv[i]->walkText, TRUE);
+            g_array_free(gTv[i]->walkRuns, TRUE);
+            g_array_free(gTv[i]->walkEnds, TRUE);
+        }
+        g_free(gTv[i]);
+        gTv[i] = NULL;
+        if (gTvCss[i]) {
+            g_free(gTvCss[i]);
+            gTvCss[i] = NULL;
+            hadCss = 1;
+        }
+    }
+    if (hadCss) tv_reload_css();
+}

@@ -1,0 +1,56 @@
+/* Native rich text views of libJaxtorGtk: a GtkTextView per (window, node),
+ * styled through tags named after packed runs. A packed run is five ints:
+ * byte start, byte length, flags (1 bold, 2 italic, 4 underline, 8 monospace,
+ * bits 4-5 alignment 0 left, 1 right, 2 centre, 3 justify), colour (0 default,
+ * else 0x1000000 | 0xRRGGBB) and size in pixels (0 default). Offsets and
+ * lengths are UTF-8 bytes; an offset inside a character moves back to its
+ * start, one past the text is cut at its end.
+ *
+ * Every export but the maker does nothing (or answers zeros) for a pair out of
+ * range, of a closed window, or without a text view. What the toolkit pushes
+ * is never reported back through the hooks. */
+#ifndef JX_GTK_TEXT_H
+#define JX_GTK_TEXT_H
+
+#include "jx_gtk.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+JXG_API void jx_gtk_make_textview(int win, int node, int x, int y, int w, int h);
+JXG_API void jx_gtk_textview_set_all(int win, int node, const char* text, int nbytes, const int32_t* runs, int nruns);
+/* Replaces bytes [start, start + len) by nbytes of text styled by runs counted
+ * from start; with attrsOnly only restyles nbytes bytes from start. */
+JXG_API void jx_gtk_textview_replace(int win, int node, int start, int len, const char* text, int nbytes,
+                                     const int32_t* runs, int nruns, int attrsOnly);
+JXG_API void jx_gtk_textview_size(int win, int node, int* nbytes, int* nruns);
+/* Copies the text (whole segments that fit, then a zero right after the last
+ * byte copied) and at most maxRuns runs; answers min(runs, maxRuns). */
+JXG_API int jx_gtk_textview_read(int win, int node, char* buf, int cap, int32_t* runs, int maxRuns);
+JXG_API void jx_gtk_textview_selection(int win, int node, int* start, int* len);
+JXG_API void jx_gtk_textview_set_selection(int win, int node, int start, int len);
+/* The style of the next inserted text (once). */
+JXG_API void jx_gtk_textview_set_typing(int win, int node, int flags, int colour, int size);
+JXG_API void jx_gtk_textview_focus(int win, int node);
+/* Packed colours (0: not set), text size in pixels (0: default), monospace. */
+JXG_API void jx_gtk_textview_set_look(int win, int node, int background, int ink, int caret, int selection, int size,
+                                      int monospace);
+
+/* Test entries. */
+JXG_API int jx_gtk_has_textview(int win, int node);
+/* Replaces the selection by text as typing does. */
+JXG_API void jx_gtk_test_textview_type(int win, int node, const char* text);
+/* Runs the view's key handler for keyval with Control (and Shift) held;
+ * answers whether it took the key. */
+JXG_API int jx_gtk_test_textview_key(int win, int node, unsigned keyval, int shift);
+/* The style sheet loaded for all text views, copied like jx_gtk_copy_text. */
+JXG_API int jx_gtk_test_textview_css(char* buf, int cap);
+/* 1 when the text view holds the keyboard focus. */
+JXG_API int jx_gtk_test_textview_focused(int win, int node);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

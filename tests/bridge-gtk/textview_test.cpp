@@ -1,0 +1,422 @@
+// The bridge's native text views against real GTK 4 under Xvfb: styled text
+// and selections round-trip in bytes and packed runs, typed text takes the
+// style users expect, the toolkit's pushes are never reported back, the undo
+// keys go to the hook, and a closed window leaves nothing behind. Real typing
+// comes from xdotool. One process per test case.
+//
+// Sections: fixture · round trips · reading into short buffers · typing
+// styles · reports · keys · look · closing · real input.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bridge-gtk/jx_gtk.h"
+#include "bridge-gtk/jx_gtk_text.h"
+#include "support/GtkInput.h"
+
+using jxgui::pumpUntil;
+
+namespace {
+
+// ---- fixture ----------------------------------------------------------------------------
+struct PackedRun {
+    int32_t start, length, flags, colour, size;
+    bool operator==(const PackedRun& o) const {
+        return start == o.start && length == o.length && flags == o.flags && colour == o.colour && size == o.size;
+    }
+};
+std::ostream& operator<<(std::ostream& os, const PackedRun& r) {
+    return os << "{" << r.start << "," << r.length << "," << r.flags << "," << std::hex << r.colour << std::dec
+              << "," << r.size << "}";
+}
+
+struct Report {
+    int kind, win, node, redo;  // kind 0 changed, 1 selected, 2 undo
+};
+std::vector<Report> gReports;
+void onChanged(int w, int n) { gReports.push_back({0, w, n, 0}); }
+void onSelected(int w, int n) { gReports.push_back({1, w, n, 0}); }
+void onUndo(int w, int n, int redo) { gReports.push_back({2, w, n, redo}); }
+int countOf(int kind) {
+    int k = 0;
+    for (const Report& r : gReports) k += r.kind == kind;
+    return k;
+}
+
+void content(int32_t, int32_t, int32_t, int32_t w, int32_t h, void*) { jx_gtk_fill(0, 0, w, h, 250, 250, 250, 255); }
+
+constexpr int kNode = 7;
+
+class BridgeTextView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gReports.clear();
+        int sw = 0, sh = 0;
+        ASSERT_TRUE(jx_gtk_boot(&sw, &sh)) << "no display";
+        jx_gtk_textview_set_hooks(onChanged, onSelected, onUndo);
+        win = jx_gtk_window_create(0, 0, 320, 240);
+        ASSERT_GT(win, 0);
+        jx_gtk_window_set_content(win, content, nullptr);
+        jx_gtk_window_open(win, 0, 0, 320, 240);
+        jx_gtk_make_textview(win, kNode, 10, 10, 300, 200);
+        ASSERT_TRUE(jx_gtk_has_textview(win, kNode));
+    }
+    void setAll(const std::string& text, const std::vector<PackedRun>& runs) {
+        jx_gtk_textview_set_all(win, kNode, text.data(), int(text.size()),
+                                runs.empty() ? nullptr : &runs[0].start, int(runs.size()));
+    }
+    // The text and runs the view holds, sized by the size query as the toolkit does.
+    std::string text(std::vector<PackedRun>* runs = nullptr) {
+        int nbytes = -1, nruns = -1;
+        jx_gtk_textview_size(win, kNode, &nbytes, &nruns);
+        std::vector<char> buf(size_t(nbytes) + 1, 'X');
+        std::vector<PackedRun> got(size_t(nruns) + 1);
+        const int n = jx_gtk_textview_read(win, kNode, buf.data(), nbytes + 1, &got[0].start, nruns);
+        EXPECT_EQ(n, nruns);
+        got.resize(size_t(n));
+        if (runs) *runs = got;
+        return std::string(buf.data());
+    }
+    std::pair<int, int> selection() {
+        int s = -1, l = -1;
+        jx_gtk_textview_selection(win, kNode, &s, &l);
+        return {s, l};
+    }
+    int win = 0;
+};
+
+// ---- round trips ---------------------------------------------------------------------------
+
+// "a", a two-byte "é", then "bcd": six bytes, five characters.
+const std::string kText = "a\xC3\xA9" "bcd";
+
+TEST_F(BridgeTextView, StyledMultiByteTextRoundTripsInBytesAndRuns) {
+    struct Case {
+        const char* name;
+        std::vector<PackedRun> in, out;
+    } cases[] = {
+        {"bold then italic", {{0, 3, 1, 0, 0}, {3, 3, 2, 0, 0}}, {{0, 3, 1, 0, 0}, {3, 3, 2, 0, 0}}},
+        {"colour, size, centre and underline",
+         {{0, 1, 4 | 0x20, 0x1FF8000, 18}, {1, 5, 8 | 0x30, 0x1000000, 0}},
+         {{0, 1, 4 | 0x20, 0x1FF8000, 18}, {1, 5, 8 | 0x30, 0x1000000, 0}}},
+        // A run that starts inside the two-byte character starts at it.
+        {"start inside a character", {{2, 4, 1, 0, 0}}, {{0, 1, 0, 0, 0}, {1, 5, 1, 0, 0}}},
+        {"no runs", {}, {{0, 6, 0, 0, 0}}},
+        // Runs past the end are cut at it; equal neighbours come back as one.
+        {"past the end and merged", {{0, 3, 1, 0, 0}, {3, 40, 1, 0, 0}}, {{0, 6, 1, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setAll(kText, c.in);
+        std::vector<PackedRun> runs;
+        EXPECT_EQ(text(&runs), kText);
+        EXPECT_EQ(runs, c.out);
+        int nbytes = 0, nruns = 0;
+        jx_gtk_textview_size(win, kNode, &nbytes, &nruns);
+        EXPECT_EQ(nbytes, 6);
+        EXPECT_EQ(nruns, int(c.out.size()));
+    }
+    EXPECT_TRUE(gReports.empty());
+}
+
+TEST_F(BridgeTextView, EmptyViewHasNoBytesAndNoRuns) {
+    setAll("", {});
+    int nbytes = -1, nruns = -1;
+    jx_gtk_textview_size(win, kNode, &nbytes, &nruns);
+    EXPECT_EQ(nbytes, 0);
+    EXPECT_EQ(nruns, 0);
+    char buf[4] = {'X', 'X', 'X', 'X'};
+    EXPECT_EQ(jx_gtk_textview_read(win, kNode, buf, 4, nullptr, 0), 0);
+    EXPECT_EQ(buf[0], 0);
+}
+
+TEST_F(BridgeTextView, SelectionRoundTripsInBytesWithoutAReport) {
+    setAll(kText, {});
+    struct Case {
+        int start, len, wantStart, wantLen;
+    } cases[] = {
+        {1, 2, 1, 2},   // the two-byte character
+        {3, 3, 3, 3},   // to the end
+        {2, 1, 1, 2},   // inside the character: back to its start
+        {4, 0, 4, 0},   // a caret
+        {5, 99, 5, 1},  // past the end: cut at it
+        {-3, 5, 0, 1},  // from before the start
+    };
+    for (const Case& c : cases) {
+        jx_gtk_textview_set_selection(win, kNode, c.start, c.len);
+        EXPECT_EQ(selection(), std::make_pair(c.wantStart, c.wantLen)) << c.start << "+" << c.len;
+    }
+    EXPECT_TRUE(gReports.empty());
+}
+
+TEST_F(BridgeTextView, ReplaceSwapsOrRestylesAByteRange) {
+    setAll("hello", {{0, 5, 2, 0, 0}});
+    // Restyle only: characters 1 to 3 underlined instead of italic.
+    const int32_t underline[5] = {0, 3, 4, 0, 0};
+    jx_gtk_textview_replace(win, kNode, 1, 3, "xyz", 3, underline, 1, 1);
+    std::vector<PackedRun> runs;
+    EXPECT_EQ(text(&runs), "hello");
+    EXPECT_EQ(runs, (std::vector<PackedRun>{{0, 1, 2, 0, 0}, {1, 3, 4, 0, 0}, {4, 1, 2, 0, 0}}));
+    // Replace "ell" by a bold multi-byte piece, with runs counted from the piece.
+    const std::string piece = "\xC3\xA9\xC3\xA9";
+    const int32_t bold[5] = {0, 4, 1, 0, 0};
+    jx_gtk_textview_replace(win, kNode, 1, 3, piece.data(), int(piece.size()), bold, 1, 0);
+    EXPECT_EQ(text(&runs), "h" + piece + "o");
+    EXPECT_EQ(runs, (std::vector<PackedRun>{{0, 1, 2, 0, 0}, {1, 4, 1, 0, 0}, {5, 1, 2, 0, 0}}));
+    // A piece without runs is plain.
+    jx_gtk_textview_replace(win, kNode, 0, 1, "HH", 2, nullptr, 0, 0);
+    EXPECT_EQ(text(&runs), "HH" + piece + "o");
+    EXPECT_EQ(runs.front(), (PackedRun{0, 2, 0, 0, 0}));
+    EXPECT_TRUE(gReports.empty());
+}
+
+// ---- reading into short buffers ----------------------------------------------------------------
+
+TEST_F(BridgeTextView, ShortReadEndsRightAfterTheLastWholeSegment) {
+    setAll("abcdefgh", {{0, 3, 1, 0, 0}, {3, 2, 2, 0, 0}, {5, 3, 4, 0, 0}});
+    for (int cap : {1, 3, 4, 6, 8}) {
+        std::vector<char> buf(size_t(cap), 'X');
+        PackedRun runs[2];
+        std::memset(runs, 0x55, sizeof runs);
+        // At most one run stored, whatever the text holds.
+        const int n = jx_gtk_textview_read(win, kNode, buf.data(), cap, &runs[0].start, 1);
+        EXPECT_EQ(n, 1);
+        EXPECT_EQ(runs[0], (PackedRun{0, 3, 1, 0, 0}));
+        EXPECT_EQ(runs[1].start, 0x55555555) << "a run past maxRuns was written";
+        const std::string got(buf.data(), strnlen(buf.data(), size_t(cap)));
+        ASSERT_LT(got.size(), size_t(cap)) << "no terminator within the buffer";
+        // Whole segments only, and nothing but the terminator after them.
+        const std::string want = cap > 5 ? "abcde" : cap > 3 ? "abc" : "";
+        EXPECT_EQ(got, want) << "cap " << cap;
+    }
+}
+
+// ---- typing styles --------------------------------------------------------------------------
+
+TEST_F(BridgeTextView, TypedTextTakesTheStyleAUserExpects) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<PackedRun> runs;
+        int caret;
+        int typingFlags;  // -1: no typing style
+        std::vector<PackedRun> want;
+    } cases[] = {
+        {"after bold", "ab", {{0, 2, 1, 0, 0}}, 2, -1, {{0, 3, 1, 0, 0}}},
+        {"at the start before italic", "ab", {{0, 2, 2, 0, 0}}, 0, -1, {{0, 3, 2, 0, 0}}},
+        {"into an empty view", "", {}, 0, -1, {{0, 1, 0, 0, 0}}},
+        {"with a typing style", "ab", {}, 2, 4, {{0, 2, 0, 0, 0}, {2, 1, 4, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setAll(c.text, c.runs);
+        jx_gtk_textview_set_selection(win, kNode, c.caret, 0);
+        if (c.typingFlags >= 0) jx_gtk_textview_set_typing(win, kNode, c.typingFlags, 0, 0);
+        gReports.clear();
+        jx_gtk_test_textview_type(win, kNode, "x");
+        std::vector<PackedRun> runs;
+        text(&runs);
+        EXPECT_EQ(runs, c.want);
+        ASSERT_EQ(countOf(0), 1);
+        EXPECT_EQ(gReports[0].win, win);
+        EXPECT_EQ(gReports[0].node, kNode);
+    }
+}
+
+TEST_F(BridgeTextView, TypingStyleServesOneInsertionAndASelectionMoveDropsIt) {
+    setAll("ab", {});
+    jx_gtk_textview_set_selection(win, kNode, 2, 0);
+    jx_gtk_textview_set_typing(win, kNode, 4, 0, 0);
+    jx_gtk_test_textview_type(win, kNode, "x");
+    jx_gtk_test_textview_type(win, kNode, "y");  // continues underlined from its predecessor
+    std::vector<PackedRun> runs;
+    EXPECT_EQ(text(&runs), "abxy");
+    EXPECT_EQ(runs, (std::vector<PackedRun>{{0, 2, 0, 0, 0}, {2, 2, 4, 0, 0}}));
+
+    // Set again, then the user moves the selection: typing takes the style
+    // before the caret instead.
+    jx_gtk_textview_set_typing(win, kNode, 1, 0, 0);
+    gReports.clear();
+    jx_gtk_test_textview_key(win, kNode, 'a', 0);  // select all, as a user does
+    ASSERT_EQ(countOf(1), 1);
+    jx_gtk_textview_set_selection(win, kNode, 1, 0);
+    jx_gtk_test_textview_type(win, kNode, "z");
+    EXPECT_EQ(text(&runs), "azbxy");
+    EXPECT_EQ(runs, (std::vector<PackedRun>{{0, 3, 0, 0, 0}, {3, 2, 4, 0, 0}}));
+}
+
+// The toolkit pushes a typing style for the caret it has; once it pushes a
+// new text or caret, a style left from before must not style the next typing.
+TEST_F(BridgeTextView, PushedTextOrCaretDropsAnEarlierTypingStyle) {
+    for (bool newText : {false, true}) {
+        setAll("ab", {{0, 2, 1, 0, 0}});
+        jx_gtk_textview_set_selection(win, kNode, 2, 0);
+        jx_gtk_textview_set_typing(win, kNode, 8, 0, 0);
+        if (newText) setAll("ab", {{0, 2, 1, 0, 0}});
+        jx_gtk_textview_set_selection(win, kNode, 2, 0);
+        jx_gtk_test_textview_type(win, kNode, "x");
+        std::vector<PackedRun> runs;
+        text(&runs);
+        EXPECT_EQ(runs, (std::vector<PackedRun>{{0, 3, 1, 0, 0}})) << (newText ? "new text" : "new caret");
+    }
+}
+
+// ---- reports -------------------------------------------------------------------------------
+
+TEST_F(BridgeTextView, PushesAreNeverReportedButUserEditsAre) {
+    setAll(kText, {{0, 3, 1, 0, 0}});
+    jx_gtk_textview_replace(win, kNode, 0, 1, "Z", 1, nullptr, 0, 0);
+    jx_gtk_textview_replace(win, kNode, 0, 2, "", 0, nullptr, 0, 1);
+    jx_gtk_textview_set_selection(win, kNode, 1, 2);
+    jx_gtk_textview_set_look(win, kNode, 0x1FFFFFF, 0x1000000, 0, 0, 14, 0);
+    jx_gtk_pump();
+    EXPECT_TRUE(gReports.empty());
+    // The user types over the selection: one change per buffer edit, and the
+    // caret's move that comes with it is no separate selection report.
+    jx_gtk_test_textview_type(win, kNode, "Q");
+    EXPECT_GE(countOf(0), 1);
+    EXPECT_EQ(countOf(1), 0);
+    EXPECT_EQ(text(), "ZQbcd");
+    EXPECT_EQ(selection(), std::make_pair(2, 0));
+}
+
+// ---- keys ------------------------------------------------------------------------------------
+
+TEST_F(BridgeTextView, UndoKeysGoToTheHookAndClipboardKeysStayWithGtk) {
+    struct Case {
+        unsigned keyval;
+        int shift;
+        int handled;
+        int redo;  // -1: no undo report
+    } cases[] = {
+        {'z', 0, 1, 0}, {'z', 1, 1, 1}, {'Z', 1, 1, 1}, {'y', 0, 1, 1},
+        {'c', 1, 0, -1}, {'q', 0, 0, -1}, {'a', 0, 1, -1},
+    };
+    setAll("text", {});
+    for (const Case& c : cases) {
+        gReports.clear();
+        EXPECT_EQ(jx_gtk_test_textview_key(win, kNode, c.keyval, c.shift), c.handled) << char(c.keyval);
+        const bool undone = !gReports.empty() && gReports.back().kind == 2;
+        EXPECT_EQ(undone, c.redo >= 0) << char(c.keyval);
+        if (undone) {
+            EXPECT_EQ(gReports.back().redo, c.redo);
+        }
+    }
+    // Without a hook the undo key is still taken from GTK.
+    jx_gtk_textview_set_hooks(nullptr, nullptr, nullptr);
+    EXPECT_EQ(jx_gtk_test_textview_key(win, kNode, 'z', 0), 1);
+    EXPECT_EQ(text(), "text");
+}
+
+// ---- look -------------------------------------------------------------------------------------
+
+TEST_F(BridgeTextView, LookRulesFollowTheColoursGiven) {
+    struct Case {
+        int bg, ink, caret, sel, size, mono;
+        std::vector<std::string> has, hasNot;
+    } cases[] = {
+        {0, 0x1102030, 0, 0, 0, 0, {" color: #102030;", " caret-color: #102030;"}, {"background", "font-size"}},
+        {0, 0, 0, 0, 0, 0, {"textview.jx-tv-"}, {"caret-color", "background"}},
+        {0x1FFEEDD, 0x1000000, 0x1ABCDEF, 0x1C0C0C0, 17, 1,
+         {" background-color: #ffeedd;", " color: #000000;", " caret-color: #abcdef;", " font-size: 17px;",
+          " font-family: monospace;", "text selection { background-color: #c0c0c0; }"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        jx_gtk_textview_set_look(win, kNode, c.bg, c.ink, c.caret, c.sel, c.size, c.mono);
+        char css[2048];
+        jx_gtk_test_textview_css(css, sizeof css);
+        const std::string s = css;
+        for (const std::string& h : c.has) EXPECT_NE(s.find(h), std::string::npos) << h << " in " << s;
+        for (const std::string& h : c.hasNot) EXPECT_EQ(s.find(h), std::string::npos) << h << " in " << s;
+    }
+}
+
+// ---- closing ----------------------------------------------------------------------------------
+
+TEST_F(BridgeTextView, ClosingTheWindowForgetsItsTextViews) {
+    setAll(kText, {{0, 3, 1, 0, 0}});
+    jx_gtk_textview_set_look(win, kNode, 0x1FFFFFF, 0, 0, 0, 0, 0);
+    jx_gtk_textview_set_typing(win, kNode, 1, 0, 0);
+    jx_gtk_window_close(win);
+    EXPECT_FALSE(jx_gtk_has_textview(win, kNode));
+    // Every operation on the closed pair is a no-op with zero answers.
+    setAll("after", {});
+    jx_gtk_textview_replace(win, kNode, 0, 1, "x", 1, nullptr, 0, 0);
+    jx_gtk_textview_set_selection(win, kNode, 1, 1);
+    jx_gtk_textview_set_typing(win, kNode, 1, 0, 0);
+    jx_gtk_textview_focus(win, kNode);
+    jx_gtk_textview_set_look(win, kNode, 0x1000000, 0, 0, 0, 0, 0);
+    jx_gtk_test_textview_type(win, kNode, "x");
+    EXPECT_EQ(jx_gtk_test_textview_key(win, kNode, 'z', 0), 0);
+    int nbytes = -1, nruns = -1;
+    jx_gtk_textview_size(win, kNode, &nbytes, &nruns);
+    EXPECT_EQ(nbytes, 0);
+    EXPECT_EQ(nruns, 0);
+    char buf[8] = "XXXXXXX";
+    EXPECT_EQ(jx_gtk_textview_read(win, kNode, buf, 8, nullptr, 0), 0);
+    EXPECT_EQ(selection(), std::make_pair(0, 0));
+    char css[256];
+    jx_gtk_test_textview_css(css, sizeof css);
+    EXPECT_STREQ(css, "") << "the closed window's style rules stay loaded";
+    EXPECT_TRUE(gReports.empty());
+
+    // A new window that gets the same handle starts with a fresh view.
+    const int again = jx_gtk_window_create(0, 0, 200, 200);
+    ASSERT_GT(again, 0);
+    jx_gtk_window_open(again, 0, 0, 200, 200);
+    jx_gtk_make_textview(again, kNode, 0, 0, 100, 100);
+    win = again;
+    jx_gtk_test_textview_type(win, kNode, "n");
+    std::vector<PackedRun> runs;
+    EXPECT_EQ(text(&runs), "n");
+    EXPECT_EQ(runs, (std::vector<PackedRun>{{0, 1, 0, 0, 0}})) << "the old typing style survived";
+}
+
+TEST_F(BridgeTextView, PairsOutOfRangeAreIgnored) {
+    for (int w : {-1, 0, 64, 1000})
+        for (int n : {-1, 4096}) {
+            jx_gtk_make_textview(w, n, 0, 0, 10, 10);
+            EXPECT_FALSE(jx_gtk_has_textview(w, n));
+            int b = -1, r = -1;
+            jx_gtk_textview_size(w, n, &b, &r);
+            EXPECT_EQ(b + r, 0);
+        }
+    // A second maker call for a pair makes nothing new.
+    setAll("keep", {});
+    jx_gtk_make_textview(win, kNode, 0, 0, 10, 10);
+    EXPECT_EQ(text(), "keep");
+}
+
+// ---- real input -------------------------------------------------------------------------------
+class BridgeTextViewInput : public BridgeTextView {};
+
+TEST_F(BridgeTextViewInput, RealKeysTypeReportAndMoveTheCaret) {
+    setAll("ab", {{0, 2, 1, 0, 0}});
+    ASSERT_TRUE(jxgui::focusWindow(win));
+    jx_gtk_textview_focus(win, kNode);
+    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_textview_focused(win, kNode) == 1; }));
+    jx_gtk_textview_set_selection(win, kNode, 2, 0);
+    ASSERT_TRUE(jxgui::typeText("x"));
+    ASSERT_TRUE(pumpUntil([&] { return countOf(0) > 0; }));
+    std::vector<PackedRun> runs;
+    EXPECT_EQ(text(&runs), "abx");
+    EXPECT_EQ(runs, (std::vector<PackedRun>{{0, 3, 1, 0, 0}}));
+    EXPECT_EQ(countOf(1), 0);
+    // The first caret move after typing is the user's own: it is reported.
+    ASSERT_TRUE(jxgui::pressKey("Left"));
+    ASSERT_TRUE(pumpUntil([&] { return countOf(1) > 0; }));
+    EXPECT_EQ(selection(), std::make_pair(2, 0));
+    // The undo keys reach the hook, and GTK's own undo does nothing.
+    ASSERT_TRUE(jxgui::pressKey("ctrl+z"));
+    ASSERT_TRUE(pumpUntil([&] { return countOf(2) > 0; }));
+    EXPECT_EQ(gReports.back().redo, 0);
+    ASSERT_TRUE(jxgui::pressKey("ctrl+shift+z"));
+    ASSERT_TRUE(pumpUntil([&] { return countOf(2) > 1; }));
+    EXPECT_EQ(gReports.back().redo, 1);
+    EXPECT_EQ(text(), "abx");
+}
+
+}  // namespace

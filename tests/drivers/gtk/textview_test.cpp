@@ -1,0 +1,270 @@
+// JXTextView shown by a native GtkTextView through the GTK driver, in a
+// running application's window under Xvfb: styled text round-trips between
+// the model and the native view, real typing (xdotool) reaches the model,
+// the undo keys undo through the toolkit, the toolkit's pushes never come
+// back as user changes, and a closed window leaves the driver clean. One
+// process per test case.
+//
+// Sections: fixture · round trips · pushes · real input · closing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bridge-gtk/jx_gtk.h"
+#include "bridge-gtk/jx_gtk_text.h"
+#include "drivers/gtk/JXGtkDriver.h"
+#include "support/GtkInput.h"
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXWindow.h"
+#include "toolkit/text/JXTextStyle.h"
+#include "toolkit/text/JXTextView.h"
+
+using jxgui::pumpUntil;
+
+namespace {
+
+// ---- fixture ------------------------------------------------------------------------------
+Ref<String> S(const char* s) { return String::withCString(s); }
+Ref<String> S(const std::string& s) { return String::withCString(s.c_str()); }
+
+struct Listener : JXTextViewDelegate {
+    int changes = 0, selections = 0;
+    void textDidChange(JXTextView*) override { ++changes; }
+    void selectionDidChange(JXTextView*) override { ++selections; }
+};
+
+struct Backdrop : JXView {
+    void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 255, 255, 255); }
+};
+
+// "a", a two-byte "é", "bc", a three-byte "€", "d": nine bytes, six characters.
+const std::string kText = "a\xC3\xA9" "bc\xE2\x82\xAC" "d";
+
+class GtkTextViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app = make<JXApplication>();
+        ASSERT_TRUE(app->boot()) << "no display";
+        gApp = app;
+        window = make<JXWindow>();
+        root = make<Backdrop>();
+        window->open("text", JXRect{0, 0, 360, 260}, root);
+        app->addWindow(window);
+        win = window->handle();
+        ASSERT_GT(win, 0);
+        tv = make<JXTextView>();
+        root->addSubview(tv, JXRect{20, 20, 300, 200});
+        listener = make<Listener>();
+        tv->delegate = listener.get();
+        pass();
+        ASSERT_TRUE(tv->isNative());
+        ASSERT_EQ(tv->nativeWin, win);
+        ASSERT_TRUE(jx_gtk_has_textview(win, tv->index()));
+    }
+    void TearDown() override {
+        tv = nullptr;
+        listener = nullptr;
+        window = nullptr;
+        root = nullptr;
+        gApp = nullptr;
+        app = nullptr;
+        gDriver = nullptr;
+    }
+    void pass() { window->displayAll(); }
+    // Bold "aé" and italic "bc€d", as a program sets it.
+    Ref<AttributedString> styled() {
+        Ref<AttributedString> as = AttributedString::withString(S(kText));
+        JXTextStyle::setBold(as, true, 0, 3);
+        JXTextStyle::setItalic(as, true, 3, 6);
+        return as;
+    }
+    // The native view's text and packed runs, read through the driver.
+    std::string nativeText(std::vector<int32_t>* runs = nullptr) {
+        int32_t nbytes = 0, nruns = 0;
+        gDriver->textViewSize(win, tv->index(), &nbytes, &nruns);
+        std::string buf(size_t(nbytes) + 1, 'X');
+        std::vector<int32_t> r(size_t(nruns) * 5 + 5);
+        const int32_t n = gDriver->textViewRead(win, tv->index(), buf.data(), nbytes + 1, r.data(), nruns);
+        r.resize(size_t(n) * 5);
+        if (runs) *runs = r;
+        return std::string(buf.c_str());
+    }
+    std::string modelText() { return tv->text()->cString(); }
+    Ref<JXApplication> app;
+    Ref<JXWindow> window;
+    Ref<Backdrop> root;
+    Ref<JXTextView> tv;
+    Ref<Listener> listener;
+    int32_t win = 0;
+};
+
+// ---- round trips ------------------------------------------------------------------------------
+
+TEST_F(GtkTextViewTest, StyledMultiByteTextRoundTripsThroughTheNativeView) {
+    tv->setAttributedText(styled());
+    std::vector<int32_t> runs;
+    EXPECT_EQ(nativeText(&runs), kText);
+    EXPECT_EQ(runs, (std::vector<int32_t>{0, 3, JX_TV_BOLD, 0, 0, 3, 6, JX_TV_ITALIC, 0, 0}));
+
+    // Pulled back, the model holds the same text and styles.
+    tv->model = AttributedString::withString(S("stale"));
+    tv->pull();
+    EXPECT_EQ(modelText(), kText);
+    ASSERT_EQ(tv->model->runCount(), 2u);
+    EXPECT_TRUE(JXTextStyle::at(tv->model, 0)->bold);
+    EXPECT_FALSE(JXTextStyle::at(tv->model, 0)->italic);
+    EXPECT_TRUE(JXTextStyle::at(tv->model, 5)->italic);
+    EXPECT_EQ(tv->model->runRange(1)->location, 3);
+
+    // The selection crosses in bytes both ways, around multi-byte characters.
+    Range euro(5, 3);
+    tv->setSelectedRange(&euro);
+    int32_t s = -1, l = -1;
+    jx_gtk_textview_selection(win, tv->index(), &s, &l);
+    EXPECT_EQ(s, 5);
+    EXPECT_EQ(l, 3);
+    jx_gtk_textview_set_selection(win, tv->index(), 1, 7);
+    Ref<Range> r = tv->selectedRange();
+    EXPECT_EQ(r->location, 1);
+    EXPECT_EQ(r->length, 7);
+}
+
+TEST_F(GtkTextViewTest, StylingASelectionRestylesOnlyThatRangeNatively) {
+    tv->setText(S(kText));
+    Range mid(1, 4);  // "éb" + "c"
+    tv->setSelectedRange(&mid);
+    tv->toggleUnderline();
+    tv->setColor(0x2040A0);
+    std::vector<int32_t> runs;
+    EXPECT_EQ(nativeText(&runs), kText);
+    EXPECT_EQ(runs, (std::vector<int32_t>{0, 1, 0, 0, 0, 1, 4, JX_TV_UNDERLINE, 0x12040A0, 0, 5, 4, 0, 0, 0}));
+    EXPECT_EQ(modelText(), kText);
+    EXPECT_TRUE(JXTextStyle::at(tv->model, 2)->underline);
+    EXPECT_EQ(JXTextStyle::at(tv->model, 2)->color, 0x2040A0);
+    EXPECT_FALSE(JXTextStyle::at(tv->model, 6)->underline);
+}
+
+// ---- pushes -------------------------------------------------------------------------------------
+
+TEST_F(GtkTextViewTest, ProgramPushesNeverComeBackAsUserChanges) {
+    tv->setAttributedText(styled());
+    tv->insertText(S("XY"));
+    tv->undo();
+    tv->setInk(0x101010);
+    tv->setMonospace(true);
+    const int selectionsBefore = listener->selections;
+    Range sel(3, 2);
+    tv->setSelectedRange(&sel);  // tells the delegate once, itself
+    tv->toggleBold();
+    jx_gtk_pump();
+    pass();
+    jx_gtk_pump();
+    // A push reported as the user's typing would have started a typing run,
+    // and one reported as the user's selection would have told the delegate.
+    EXPECT_FALSE(tv->typingRun) << "a push came back as the user's typing";
+    EXPECT_EQ(listener->selections, selectionsBefore + 1);
+    EXPECT_EQ(nativeText(), modelText());
+}
+
+// ---- real input ---------------------------------------------------------------------------------
+class GtkTextViewInput : public GtkTextViewTest {
+protected:
+    // Gives the native view the keyboard with the caret at byte `at`.
+    void focusAt(int32_t at) {
+        ASSERT_TRUE(jxgui::focusWindow(win));
+        tv->focus();
+        ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_textview_focused(win, tv->index()) == 1; }));
+        Range r(at, 0);
+        tv->setSelectedRange(&r);
+    }
+};
+
+TEST_F(GtkTextViewInput, RealTypedKeyReachesTheModelStyled) {
+    tv->setAttributedText(styled());
+    focusAt(3);  // right after the bold "aé"
+    const int before = listener->changes;
+    ASSERT_TRUE(jxgui::typeText("k"));
+    ASSERT_TRUE(pumpUntil([&] { return listener->changes > before; }));
+    EXPECT_EQ(modelText(), "a\xC3\xA9k" "bc\xE2\x82\xAC" "d");
+    EXPECT_TRUE(JXTextStyle::at(tv->model, 3)->bold) << "typed after bold text";
+    EXPECT_TRUE(tv->typingRun);
+    EXPECT_EQ(tv->selectedRange()->location, 4);
+    EXPECT_EQ(nativeText(), modelText());
+}
+
+TEST_F(GtkTextViewInput, CtrlZAfterTypingUndoesThroughTheToolkit) {
+    tv->setAttributedText(styled());
+    focusAt(int32_t(kText.size()));
+    ASSERT_TRUE(jxgui::typeText("xy"));
+    ASSERT_TRUE(pumpUntil([&] { return modelText() == kText + "xy"; }));
+    EXPECT_TRUE(tv->canUndo());
+    ASSERT_TRUE(jxgui::pressKey("ctrl+z"));
+    // One typing run, one step: the loaded text comes back, styles and all.
+    ASSERT_TRUE(pumpUntil([&] { return modelText() == kText; }));
+    std::vector<int32_t> runs;
+    EXPECT_EQ(nativeText(&runs), kText);
+    EXPECT_EQ(runs, (std::vector<int32_t>{0, 3, JX_TV_BOLD, 0, 0, 3, 6, JX_TV_ITALIC, 0, 0}));
+    EXPECT_EQ(tv->selectedRange()->location, int32_t(kText.size()));
+    ASSERT_TRUE(tv->canRedo());
+    ASSERT_TRUE(jxgui::pressKey("ctrl+y"));
+    ASSERT_TRUE(pumpUntil([&] { return modelText() == kText + "xy"; }));
+    EXPECT_EQ(nativeText(), kText + "xy");
+    ASSERT_TRUE(jxgui::pressKey("ctrl+shift+z"));  // nothing more to redo
+    ASSERT_TRUE(jxgui::pressKey("ctrl+z"));
+    ASSERT_TRUE(pumpUntil([&] { return modelText() == kText; }));
+}
+
+TEST_F(GtkTextViewInput, TypingRightAfterSetTextCanBeUndoneToTheLoadedText) {
+    focusAt(0);
+    ASSERT_TRUE(jxgui::typeText("a"));
+    ASSERT_TRUE(pumpUntil([&] { return modelText() == "a"; }));
+    ASSERT_TRUE(tv->typingRun);
+    tv->setText(S("loaded"));
+    ASSERT_TRUE(jxgui::typeText("b"));
+    ASSERT_TRUE(pumpUntil([&] { return modelText() == "bloaded"; }));
+    ASSERT_TRUE(jxgui::pressKey("ctrl+z"));
+    ASSERT_TRUE(pumpUntil([&] { return modelText() == "loaded"; }));
+    EXPECT_EQ(nativeText(), "loaded");
+}
+
+// ---- closing ----------------------------------------------------------------------------------------
+
+TEST_F(GtkTextViewTest, ClosingTheWindowLeavesTheDriverClean) {
+    tv->setAttributedText(styled());
+    const int32_t node = tv->index();
+    window->close();
+    EXPECT_FALSE(jx_gtk_has_textview(win, node));
+    EXPECT_EQ(jxGtkTextViewAt(win, node).get(), nullptr);
+    // The view keeps working on its model; its pushes and reads reach nothing.
+    tv->setText(S("still here"));
+    tv->insertText(S("!"));
+    tv->toggleBold();
+    tv->undo();
+    tv->pull();
+    tv->selectedRange();
+    // Late reports for the closed pair find no view.
+    jxGtkTextViewChanged(win, node);
+    jxGtkTextViewSelected(win, node);
+    jxGtkTextViewUndo(win, node, 0);
+    int32_t nbytes = -1, nruns = -1;
+    gDriver->textViewSize(win, node, &nbytes, &nruns);
+    EXPECT_EQ(nbytes, 0);
+    EXPECT_EQ(nruns, 0);
+
+    // A new window, maybe under the same handle, gets a text view of its own.
+    Ref<JXWindow> second = make<JXWindow>();
+    Ref<Backdrop> root2 = make<Backdrop>();
+    second->open("second", JXRect{0, 0, 200, 200}, root2);
+    app->addWindow(second);
+    Ref<JXTextView> tv2 = make<JXTextView>();
+    root2->addSubview(tv2, JXRect{0, 0, 150, 150});
+    second->displayAll();
+    ASSERT_TRUE(tv2->isNative());
+    tv2->setText(S("fresh"));
+    jx_gtk_test_textview_type(second->handle(), tv2->index(), "+");
+    EXPECT_EQ(std::string(tv2->text()->cString()), "+fresh");
+    second->close();
+}
+
+}  // namespace
