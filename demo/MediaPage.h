@@ -25,10 +25,12 @@ public:
     // there is no OpenGL here (the view then stays blank).
     bool start() {
         if (!makeGL() || !load() || !build()) return false;
+        // A calm pace: under software OpenGL a window's frame can take longer
+        // than a fast animation's period.
         // The timer holds the view weakly, so a closed window still frees it
         // (which cancels the timer).
         Weak<SpinningTriangle> self(this);
-        timer_ = RunLoop::main()->every(33, makeBlock<void()>([self] {
+        timer_ = RunLoop::main()->every(kFrameMs, makeBlock<void()>([self] {
             if (Ref<SpinningTriangle> view = self.strong()) view->frame();
         }));
         frame();
@@ -128,7 +130,7 @@ private:
         // frames with other contexts in between.
         if (!drawableSize(&w, &h) || w < 1 || h < 1 || !gDriver) return;
         gDriver->resizeGL(this, w, h);
-        const double a = frames_++ * 0.06;
+        const double a = frames_++ * 0.5;
         clearColor(0.07f, 0.09f, 0.16f, 1.0f);
         clear(0x4000 /* colour buffer */);
         useProgram(program_);
@@ -136,6 +138,9 @@ private:
         uniform2f(turn_, float(std::cos(a)), float(std::sin(a)));
         uniform2f(aspect_, w > h ? float(h) / float(w) : 1.0f, h > w ? float(w) / float(h) : 1.0f);
         drawArrays(0x0004 /* triangles */, 0, 3);
+        // Leave the context as GTK expects it when it copies the frame.
+        bindVertexArray(0);
+        useProgram(0);
         presentGL();
     }
 
@@ -167,6 +172,7 @@ private:
     unsigned program_ = 0, vao_ = 0;
     int turn_ = -1, aspect_ = -1;
     int32_t frames_ = 0;
+    static constexpr uint32_t kFrameMs = 400;
 };
 
 // A short two-tone chime, played through the driver's sound output.

@@ -195,8 +195,10 @@ public:
         controlsWindow->resizesContent = true;
         if (!controlsWindow->isOpen()) return 1;
         app->addWindow(controlsWindow);
-        controls->startMedia();
+        // The menu bar first: showing it rebuilds each window's content, and with
+        // it the OpenGL view's context.
         demomenus::install(app, window);
+        controls->startMedia();
         // A third window whose views come from a resource file.
         if (!form->open(app, JXRect{500, 460, 400, 232})) return 1;
         if (gRecording.path) {
@@ -215,7 +217,7 @@ public:
 
     void screenshot() {
         // Wait for the spinning triangle's first frames to be on screen.
-        if (controls->triangle->running() && controls->triangle->frames() < 6) {
+        if (controls->triangle->running() && controls->triangle->frames() < 3) {
             Ref<Gallery> self(this);
             RunLoop::main()->after(40, makeBlock<void()>([self] { self->screenshot(); }));
             return;
