@@ -129,8 +129,10 @@ void JXScrollbar::dragThumb(int32_t grabDY) {
     const int32_t m = s->maxScroll();
     int32_t x = 0, y = 0;
     while (gDriver->trackDragStep(&x, &y) != 0) {
-        const int32_t off = travel > 0 ? (y - ay - trackTop() - grabDY) * m / travel : 0;
-        s->scrollTo(int16_t(off));
+        // Clamped before it is narrowed: a step far past the track on a long
+        // document works out beyond 16 bits.
+        const int64_t off = travel > 0 ? int64_t(y - ay - trackTop() - grabDY) * m / travel : 0;
+        s->scrollTo(int16_t(off < 0 ? 0 : off > m ? m : off));
         if (gApp) gApp->displayIfNeeded();
     }
 }

@@ -235,6 +235,17 @@ TEST_F(ScrollViewTest, ThumbDragFollowsThePointerAndAStillReleaseDoesNothing) {
     EXPECT_EQ(tap->scrolled[0].second, (88 - 14 - 5) * 800 / 138);
 }
 
+// A step far past the track on a long document: the offset it works out is
+// beyond 16 bits and must be clamped before it is narrowed.
+TEST_F(ScrollViewTest, ThumbDragFarPastTheEndOfALongDocumentStaysAtTheEnd) {
+    Ref<JXScrollView> s = openScroll(JXRect{0, 0, 200, 200}, 30000);
+    JXScrollbar* bar = s->scrollbar();
+    const int16_t grab = int16_t(bar->thumbY() + 2);
+    driver->dragSteps = {{190, 150}, {190, 2000}};
+    window->dispatchMouse(press(190, grab));
+    EXPECT_EQ(s->scrollOffset(), 29800);
+}
+
 // ---- the native path -----------------------------------------------------------------------------------
 TEST_F(ScrollViewTest, NativePathHandsOffsetsToTheDriver) {
     driver->nativeScrolling = true;
