@@ -104,22 +104,8 @@ static void alert_capture(GtkWidget* dlg) {
         g_source_remove(hb);
         return;
     }
-    GdkPaintable* p = gtk_widget_paintable_new(dlg);
-    gtk_widget_queue_draw(dlg);
-    for (int i = 0; i < 30; ++i) g_main_context_iteration(NULL, TRUE);
     g_source_remove(hb);
-    GtkSnapshot* snap = gtk_snapshot_new();
-    gdk_paintable_snapshot(p, GDK_SNAPSHOT(snap), w, h);
-    GskRenderNode* node = gtk_snapshot_free_to_node(snap);
-    cairo_surface_t* s = jxg_new_shot(w, h);
-    if (s && node) {
-        cairo_t* cr = cairo_create(s);
-        gsk_render_node_draw(node, cr);
-        cairo_destroy(cr);
-    }
-    if (s) cairo_surface_flush(s);
-    if (node) gsk_render_node_unref(node);
-    g_object_unref(p);
+    jxg_shoot_widget(dlg, w, h);
 }
 
 static gboolean alert_auto_cb(gpointer data) {
@@ -332,12 +318,20 @@ static gboolean dlg_auto_cb(gpointer data) {
             GtkFileChooser* fc = GTK_FILE_CHOOSER(d);
             GFile* want = g_file_new_for_path(gDlgAutoPath);
             if (gtk_file_chooser_get_action(fc) == GTK_FILE_CHOOSER_ACTION_SAVE) {
-                GFile* dir = g_file_get_parent(want);
-                char* base = g_file_get_basename(want);
-                if (dir) gtk_file_chooser_set_current_folder(fc, dir, NULL);
-                gtk_file_chooser_set_current_name(fc, base ? base : "");
-                if (dir) g_object_unref(dir);
-                g_free(base);
+                /* The chooser checks a save target asynchronously and drops the
+                 * answer when that check is overtaken (its folder still
+                 * loading): answer again, now and then, until the call ends. */
+                if (m->autoTries++ % 20 == 0) {
+                    GFile* dir = g_file_get_parent(want);
+                    char* base = g_file_get_basename(want);
+                    if (dir) gtk_file_chooser_set_current_folder(fc, dir, NULL);
+                    gtk_file_chooser_set_current_name(fc, base ? base : "");
+                    if (dir) g_object_unref(dir);
+                    g_free(base);
+                    gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
+                }
+                g_object_unref(want);
+                return G_SOURCE_CONTINUE;
             } else {
                 GFile* now = gtk_file_chooser_get_file(fc);
                 const int shown = now && g_file_equal(now, want);

@@ -77,8 +77,8 @@ void jxg_textviews_forget(int win);
 GtkWidget* jxg_control_at(int win, int node);
 /* Gives a new window the shown menu bar (jx_gtk_menu.c). */
 void jxg_menu_attach(int win);
-/* A new white test shot of w x h replacing the last one, or null (jx_gtk_window.c). */
-cairo_surface_t* jxg_new_shot(int w, int h);
+/* Draws a widget into a new test shot of w x h (jx_gtk_window.c). */
+void jxg_shoot_widget(GtkWidget* wdg, int w, int h);
 /* Native scroll views (jx_gtk_scroll.c): 1 on a document's drawing area, -1
  * elsewhere inside a native scroll view, 0 outside them, for a point in the
  * window widget's coordinates; placing a control that lives in a document

@@ -335,8 +335,6 @@ static cairo_surface_t* new_shot(int w, int h) {
     return s;
 }
 
-cairo_surface_t* jxg_new_shot(int w, int h) { return new_shot(w, h); }
-
 void jx_gtk_render(int win) {
     int w = 0, h = 0;
     jx_gtk_content_geometry(win, &w, &h);
@@ -352,20 +350,12 @@ void jx_gtk_render(int win) {
     cairo_surface_flush(s);
 }
 
-void jx_gtk_render_scene(int win) {
-    if (!jxg_handle_ok(win) || !gWin[win] || !gFix[win]) return;
-    while (g_main_context_iteration(NULL, FALSE)) {
-    }
-    guint hb = jxg_heartbeat_add();
-    wait_fix_allocated(win);
-    int w = 0, h = 0;
-    jx_gtk_content_geometry(win, &w, &h);
-    if (w < 1 || h < 1 || !gFix[win]) {
-        g_source_remove(hb);
-        return;
-    }
-    GdkPaintable* p = gtk_widget_paintable_new(gFix[win]);
-    gtk_widget_queue_draw(gFix[win]);
+/* Draws the widget, given a frame or more to settle, into a new test shot of
+ * w x h (what the window snapshot and the alert capture both keep). */
+void jxg_shoot_widget(GtkWidget* wdg, int w, int h) {
+    const guint hb = jxg_heartbeat_add();
+    GdkPaintable* p = gtk_widget_paintable_new(wdg);
+    gtk_widget_queue_draw(wdg);
     for (int i = 0; i < 30; ++i) g_main_context_iteration(NULL, TRUE);
     g_source_remove(hb);
     GtkSnapshot* snap = gtk_snapshot_new();
@@ -380,6 +370,22 @@ void jx_gtk_render_scene(int win) {
     if (s) cairo_surface_flush(s);
     if (node) gsk_render_node_unref(node);
     g_object_unref(p);
+}
+
+void jx_gtk_render_scene(int win) {
+    if (!jxg_handle_ok(win) || !gWin[win] || !gFix[win]) return;
+    while (g_main_context_iteration(NULL, FALSE)) {
+    }
+    guint hb = jxg_heartbeat_add();
+    wait_fix_allocated(win);
+    int w = 0, h = 0;
+    jx_gtk_content_geometry(win, &w, &h);
+    if (w < 1 || h < 1 || !gFix[win]) {
+        g_source_remove(hb);
+        return;
+    }
+    g_source_remove(hb);
+    jxg_shoot_widget(gFix[win], w, h);
 }
 
 int jx_gtk_dump_ppm(const char* path) {

@@ -1,4 +1,5 @@
 #include "toolkit/controls/JXComboBox.h"
+#include "toolkit/controls/JXControlTheme.h"
 
 #include "toolkit/core/JXGraphics.h"
 
@@ -32,11 +33,7 @@ void JXComboBox::mouseDown(JXEvent*) {
 
 void JXComboBox::drawRect(JXGraphics* g, JXRect) {
     const JXRect r = bounds();
-    g->fillRect(JXRect{0, 0, r.w, r.h}, 0);
-    g->fillRect(JXRect{0, 0, r.w, 1}, 9);
-    g->fillRect(JXRect{0, int16_t(r.h - 1), r.w, 1}, 9);
-    g->fillRect(JXRect{0, 0, 1, r.h}, 9);
-    g->fillRect(JXRect{int16_t(r.w - 1), 0, 1, r.h}, 9);
+    JXControlTheme::drawFieldBox(g, r);
     g->drawText(text(), 4, int16_t((r.h - 12) / 2), 1, 0);
     // The arrow button is drawn last, over any text running into it.
     const int16_t bx = int16_t(r.w - 16);

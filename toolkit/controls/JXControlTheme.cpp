@@ -24,6 +24,15 @@ void arrow(JXGraphics* g, JXRect r, bool up) {
 }
 }  // namespace
 
+void JXControlTheme::drawFieldBox(JXGraphics* g, JXRect r) {
+    if (!g) return;
+    g->fillRect(JXRect{0, 0, r.w, r.h}, 0);
+    g->fillRect(JXRect{0, 0, r.w, 1}, kEdgePen);
+    g->fillRect(JXRect{0, int16_t(r.h - 1), r.w, 1}, kEdgePen);
+    g->fillRect(JXRect{0, 0, 1, r.h}, kEdgePen);
+    g->fillRect(JXRect{int16_t(r.w - 1), 0, 1, r.h}, kEdgePen);
+}
+
 void JXControlTheme::drawSlice(JXGraphics* g, const char* slice, JXRect r) {
     if (!g || !slice) return;
     g->drawTheme(slice, r);

@@ -18,6 +18,10 @@ public:
     // graphics has no art of its own.
     static void drawSlice(JXGraphics* g, const char* slice, JXRect r);
 
+    // The white box with grey one-pixel edges that self-drawn text-bearing
+    // controls (combo box, date picker) show their text in; r at the origin.
+    static void drawFieldBox(JXGraphics* g, JXRect r);
+
     // Pens of the marks.
     static constexpr int32_t kEdgePen = 9;   // grey edges
     static constexpr int32_t kInkPen = 1;    // black ticks and arrows

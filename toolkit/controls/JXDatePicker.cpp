@@ -1,4 +1,5 @@
 #include "toolkit/controls/JXDatePicker.h"
+#include "toolkit/controls/JXControlTheme.h"
 
 #include "toolkit/core/JXGraphics.h"
 
@@ -69,11 +70,7 @@ void JXDatePicker::formatInto(char* out) const {
 
 void JXDatePicker::drawRect(JXGraphics* g, JXRect) {
     const JXRect r = bounds();
-    g->fillRect(JXRect{0, 0, r.w, r.h}, 0);
-    g->fillRect(JXRect{0, 0, r.w, 1}, 9);
-    g->fillRect(JXRect{0, int16_t(r.h - 1), r.w, 1}, 9);
-    g->fillRect(JXRect{0, 0, 1, r.h}, 9);
-    g->fillRect(JXRect{int16_t(r.w - 1), 0, 1, r.h}, 9);
+    JXControlTheme::drawFieldBox(g, r);
     char buf[11];
     formatInto(buf);
     g->drawText(buf, 6, int16_t((r.h - 12) / 2), 1, 0);
