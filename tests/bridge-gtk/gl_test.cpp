@@ -192,13 +192,14 @@ TEST_F(BridgeGL, PresentCopiesTheFrameIntoTheAreaOfItsOwnNode) {
 }
 
 // A process whose windows are released during exit (static destructors) still
-// runs GTK frames after the GL library has torn itself down; a render queued
-// by a fast animation must then make no GL call.
+// runs GTK frames after the GL library has begun to tear itself down: a frame
+// an animation left pending must then be dropped, not rendered.
 int gExitWin = 0;
 void pumpFramesDuringExit() {
-    // Another frame is queued while exiting, as an animation's last present.
     jx_gtk_gl_present(gExitWin, 2);
     jx_gtk_frames(5);
+    // The pending blue frame reaching the area means GL ran during exit.
+    if (jx_gtk_gl_test_corner(gExitWin, 2) == 0x0000FF) std::_Exit(7);
 }
 
 void presentThenExitWithARenderPending(int win) {
@@ -207,12 +208,12 @@ void presentThenExitWithARenderPending(int win) {
     // library's own exit work, as a window released late in exit would.
     std::atexit(pumpFramesDuringExit);
     jx_gtk_make_gl(win, 2, 0, 0, 64, 48, 0);
+    auto clearColor = reinterpret_cast<ClearColorFn>(jx_gtk_gl_proc("glClearColor"));
+    auto clearFn = reinterpret_cast<ClearFn>(jx_gtk_gl_proc("glClear"));
+    if (!clearColor || !clearFn) std::_Exit(4);
     for (int frame = 0; frame < 30; ++frame) {
         if (jx_gtk_gl_make_current(win, 2) != 1) std::_Exit(3);
         const float red = (frame % 2) ? 1.0f : 0.0f;
-        auto clearColor = reinterpret_cast<ClearColorFn>(jx_gtk_gl_proc("glClearColor"));
-        auto clearFn = reinterpret_cast<ClearFn>(jx_gtk_gl_proc("glClear"));
-        if (!clearColor || !clearFn) std::_Exit(4);
         clearColor(red, 1.0f - red, 0.0f, 1.0f);
         clearFn(kColorBufferBit);
         jx_gtk_gl_present(win, 2);
@@ -221,13 +222,15 @@ void presentThenExitWithARenderPending(int win) {
         for (int i = 0; i < 200 && jx_gtk_gl_test_corner(win, 2) != want; ++i) jx_gtk_frames(1);
         if (jx_gtk_gl_test_corner(win, 2) != want) std::_Exit(5);
     }
-    // One more frame left pending as the process exits.
-    jx_gtk_gl_make_current(win, 2);
+    // One more frame, still pending as the process exits.
+    if (jx_gtk_gl_make_current(win, 2) != 1) std::_Exit(6);
+    clearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    clearFn(kColorBufferBit);
     jx_gtk_gl_present(win, 2);
     std::exit(0);
 }
 
-TEST_F(BridgeGL, FramesRunDuringExitWithARenderPendingDoNotCrash) {
+TEST_F(BridgeGL, AFramePendingAtExitIsDroppedNotRendered) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const int win = openWindow(200, 150);
     EXPECT_EXIT(presentThenExitWithARenderPending(win), ::testing::ExitedWithCode(0), "");
