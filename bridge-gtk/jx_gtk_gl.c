@@ -20,6 +20,11 @@ static GtkWidget* gGlA[JXG_MAX_WIN * JXG_MAX_NODE];
 static int32_t gClamp[JXG_MAX_WIN * JXG_MAX_NODE][GLR_FIELDS];
 static int gGlTestMax;
 static void* gGlLib;
+/* Set once the process has begun to exit. The GL library tears itself down
+ * during exit (its threads and compiled code go), yet windows released by
+ * static destructors still run GTK frames afterwards: from then on no GL call
+ * may be made, so areas are left unrendered. */
+static volatile int gGlExiting;
 
 /* The GL constants used (from the OpenGL registry). */
 #define JXGL_FRAMEBUFFER 0x8D40
@@ -71,6 +76,18 @@ void* jx_gtk_gl_proc(const char* name) {
 static GtkWidget* gl_area(int win, int node) {
     if (!jxg_pair_ok(win, node) || !gWin[win]) return NULL;
     return gGlA[jxg_index(win, node)];
+}
+
+static void gl_note_exit(void) { gGlExiting = 1; }
+
+/* Registered only once a context is current, so after the GL library has
+ * registered its own exit work: exit runs handlers in reverse order, so the
+ * flag is set before that work tears the library down. */
+static void gl_watch_exit(void) {
+    static int registered;
+    if (registered) return;
+    registered = 1;
+    atexit(gl_note_exit);
 }
 
 /* ---- areas --------------------------------------------------------------------------------- */
@@ -166,7 +183,7 @@ static int gl_limit(void) {
 
 int jx_gtk_gl_make_current(int win, int node) {
     GtkWidget* a = gl_area(win, node);
-    if (!a) return 0;
+    if (!a || gGlExiting) return 0;
     if (gtk_widget_get_visible(a) && !gl_ready(a)) {
         const guint beat = jxg_heartbeat_add();
         for (int i = 0; i < 200; ++i) {
@@ -182,6 +199,7 @@ int jx_gtk_gl_make_current(int win, int node) {
     if (!gtk_widget_get_visible(a) && gtk_widget_get_width(a) <= 0) return 0;
     gtk_gl_area_make_current(GTK_GL_AREA(a));
     if (gtk_gl_area_get_error(GTK_GL_AREA(a))) return 0;
+    gl_watch_exit();
     int32_t* r = gClamp[jxg_index(win, node)];
     int pw = 0, ph = 0;
     gl_pixel_size(a, &pw, &ph);
@@ -239,6 +257,8 @@ void jx_gtk_gl_viewport(int win, int node) {
 /* ---- rendering ---------------------------------------------------------------------------------- */
 static gboolean gl_render_cb(GtkGLArea* area, GdkGLContext* ctx, gpointer key) {
     (void)ctx;
+    if (gGlExiting) return TRUE;
+    gl_watch_exit();
     const int idx = GPOINTER_TO_INT(key);
     int32_t* r = (idx >= 0 && idx < JXG_MAX_WIN * JXG_MAX_NODE && gGlA[idx] == GTK_WIDGET(area)) ? gClamp[idx] : NULL;
     int cur = 0;
@@ -265,7 +285,7 @@ static gboolean gl_render_cb(GtkGLArea* area, GdkGLContext* ctx, gpointer key) {
 
 void jx_gtk_gl_present(int win, int node) {
     GtkWidget* a = gl_area(win, node);
-    if (!a) return;
+    if (!a || gGlExiting) return;
     gtk_gl_area_queue_render(GTK_GL_AREA(a));
     jx_gtk_gl_make_current(win, node);
 }

@@ -172,7 +172,7 @@ private:
     unsigned program_ = 0, vao_ = 0;
     int turn_ = -1, aspect_ = -1;
     int32_t frames_ = 0;
-    static constexpr uint32_t kFrameMs = 400;
+    static constexpr uint32_t kFrameMs = 33;
 };
 
 // A short two-tone chime, played through the driver's sound output.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "bridge-gtk/jx_gtk.h"
@@ -188,6 +189,51 @@ TEST_F(BridgeGL, PresentCopiesTheFrameIntoTheAreaOfItsOwnNode) {
         jx_gtk_frames(1);
     EXPECT_EQ(jx_gtk_gl_test_corner(win, 44), 0x00FF00);
     EXPECT_EQ(jx_gtk_gl_test_corner(win, 300), 0xFF0000);
+}
+
+// A process whose windows are released during exit (static destructors) still
+// runs GTK frames after the GL library has begun to tear itself down: a frame
+// an animation left pending must then be dropped, not rendered.
+int gExitWin = 0;
+void pumpFramesDuringExit() {
+    jx_gtk_gl_present(gExitWin, 2);
+    jx_gtk_frames(5);
+    // The pending blue frame reaching the area means GL ran during exit.
+    if (jx_gtk_gl_test_corner(gExitWin, 2) == 0x0000FF) std::_Exit(7);
+}
+
+void presentThenExitWithARenderPending(int win) {
+    gExitWin = win;
+    // Registered before any GL context exists, so it runs after the GL
+    // library's own exit work, as a window released late in exit would.
+    std::atexit(pumpFramesDuringExit);
+    jx_gtk_make_gl(win, 2, 0, 0, 64, 48, 0);
+    auto clearColor = reinterpret_cast<ClearColorFn>(jx_gtk_gl_proc("glClearColor"));
+    auto clearFn = reinterpret_cast<ClearFn>(jx_gtk_gl_proc("glClear"));
+    if (!clearColor || !clearFn) std::_Exit(4);
+    for (int frame = 0; frame < 30; ++frame) {
+        if (jx_gtk_gl_make_current(win, 2) != 1) std::_Exit(3);
+        const float red = (frame % 2) ? 1.0f : 0.0f;
+        clearColor(red, 1.0f - red, 0.0f, 1.0f);
+        clearFn(kColorBufferBit);
+        jx_gtk_gl_present(win, 2);
+        // Wait until this frame is shown: its colour reaches the area's corner.
+        const int want = (frame % 2) ? 0xFF0000 : 0x00FF00;
+        for (int i = 0; i < 200 && jx_gtk_gl_test_corner(win, 2) != want; ++i) jx_gtk_frames(1);
+        if (jx_gtk_gl_test_corner(win, 2) != want) std::_Exit(5);
+    }
+    // One more frame, still pending as the process exits.
+    if (jx_gtk_gl_make_current(win, 2) != 1) std::_Exit(6);
+    clearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    clearFn(kColorBufferBit);
+    jx_gtk_gl_present(win, 2);
+    std::exit(0);
+}
+
+TEST_F(BridgeGL, AFramePendingAtExitIsDroppedNotRendered) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const int win = openWindow(200, 150);
+    EXPECT_EXIT(presentThenExitWithARenderPending(win), ::testing::ExitedWithCode(0), "");
 }
 
 // ---- closing -------------------------------------------------------------------------------------

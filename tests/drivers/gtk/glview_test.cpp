@@ -2,6 +2,9 @@
 // what it renders reads back, and a real click on it reaches its mouseDown.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "bridge-gtk/jx_gtk.h"
 #include "drivers/gtk/JXGtkDriver.h"
 #include "support/GtkInput.h"
 #include "toolkit/core/JXApplication.h"
@@ -64,6 +67,11 @@ TEST(GLViewInput, ARealClickReachesTheGLView) {
     Ref<JXApplication> app = make<JXApplication>();
     ASSERT_TRUE(app->boot());
     gApp = app;
+    // Released first at exit: closing it runs the frames that show the GL window.
+    Ref<JXWindow> first = make<JXWindow>();
+    first->open("First", JXRect{0, 0, 100, 80}, make<Backdrop>());
+    app->addWindow(first);
+    first = nullptr;
     Ref<JXWindow> window = make<JXWindow>();
     Ref<Backdrop> root = make<Backdrop>();
     window->open("GL", JXRect{0, 0, 200, 120}, root);
@@ -90,6 +98,57 @@ TEST(GLViewInput, ARealClickReachesTheGLView) {
     gApp = nullptr;
     app = nullptr;
     gDriver = nullptr;
+}
+
+// An animation still presenting when the program returns: the application and
+// its windows are released by static destructors, after the GL library has torn
+// itself down, and releasing a window runs GTK frames that render the pending
+// frame while another window closes. The process must still exit cleanly.
+void exitWithAnAnimationRunning() {
+    Ref<JXApplication> app = make<JXApplication>();
+    if (!app->boot()) std::_Exit(3);
+    gApp = app;
+    // Released first at exit: closing it runs the frames that show the GL window.
+    Ref<JXWindow> first = make<JXWindow>();
+    first->open("First", JXRect{0, 0, 100, 80}, make<Backdrop>());
+    app->addWindow(first);
+    first = nullptr;
+    Ref<JXWindow> window = make<JXWindow>();
+    Ref<Backdrop> root = make<Backdrop>();
+    window->open("GL", JXRect{0, 0, 200, 120}, root);
+    app->addWindow(window);
+    Ref<JXGLView> gl = make<JXGLView>();
+    root->addSubview(gl, JXRect{20, 10, 64, 48});
+    if (!gl->makeGL()) std::_Exit(4);
+    using ClearColor = void (*)(float, float, float, float);
+    using Clear = void (*)(unsigned);
+    auto clearColor = reinterpret_cast<ClearColor>(gDriver->glProc("glClearColor"));
+    auto clear = reinterpret_cast<Clear>(gDriver->glProc("glClear"));
+    if (!clearColor || !clear) std::_Exit(5);
+    window->displayAll();
+    // Frames as an animation timer makes them, each followed by one GTK frame.
+    for (int frame = 0; frame < 40; ++frame) {
+        int32_t w = 0, h = 0;
+        if (!gl->drawableSize(&w, &h)) std::_Exit(6);
+        gDriver->resizeGL(gl, w, h);
+        clearColor(frame % 2 ? 1.0f : 0.0f, 0.5f, 0.0f, 1.0f);
+        clear(0x4000);  // the colour buffer
+        gl->presentGL();
+        jx_gtk_frames(1);
+    }
+    // The last frame is still waiting to be shown as the program returns;
+    // only the global keeps the application and so the window.
+    gl->presentGL();
+    gl = nullptr;
+    root = nullptr;
+    window = nullptr;
+    app = nullptr;
+    std::exit(0);
+}
+
+TEST(GLViewExit, ExitWithAFramePendingIsClean) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exitWithAnAnimationRunning(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
