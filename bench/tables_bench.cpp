@@ -3,10 +3,13 @@
 // toolkit and a GtkColumnView over a GtkStringList of the same rows in a
 // scrolled window of the same size:
 //   - reloadData (GTK: a new model of N rows handed to the column view);
-//   - reload plus the first painted frame (the toolkit: displayAll and the
-//     bridge's software render of the window; GTK: layout and a snapshot
-//     rendered by GSK's Cairo renderer);
-//   - one scroll step: scroll to the middle and back, each followed by a paint;
+//   - reload plus the first painted frame (the toolkit: displayAll, which
+//     refills the native column view the driver shows for the table, and the
+//     bridge's software render of the window's own drawing; GTK: layout and a
+//     snapshot rendered by GSK's Cairo renderer);
+//   - one scroll step: scroll to the middle and back, each followed by a
+//     paint (the toolkit: the table's own scroll view, whose rows the driver
+//     leaves undrawn while the native widget shows the table: "rows_drawn");
 //   - select-all by a Shift-click on the last row after a click on row 0,
 //     and the native select-all (every row handed to applyNativeSelection;
 //     GTK: gtk_selection_model_select_all on a GtkMultiSelection).
