@@ -9,7 +9,8 @@
 //     snapshot rendered by GSK's Cairo renderer);
 //   - one scroll step: scroll to the middle and back, each followed by a
 //     paint (the toolkit: the table's own scroll view, whose rows the driver
-//     leaves undrawn while the native widget shows the table: "rows_drawn");
+//     leaves undrawn while the native widget shows the table: see the
+//     first frame's "rows_drawn");
 //   - select-all by a Shift-click on the last row after a click on row 0,
 //     and the native select-all (every row handed to applyNativeSelection;
 //     GTK: gtk_selection_model_select_all on a GtkMultiSelection).
