@@ -93,7 +93,7 @@ bench: deps-test
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	@status=0; for b in build/bench/bin/bench_*; do echo "== $$b"; \
-	  case $$b in */bench_gtk|*/bench_collection) scripts/run-bench.sh $$b || status=1;; *) $$b || status=1;; esac; \
+	  case $$b in */bench_gtk|*/bench_collection|*/bench_tables) scripts/run-bench.sh $$b || status=1;; *) $$b || status=1;; esac; \
 	done; exit $$status
 
 clean:
