@@ -25,8 +25,6 @@ public:
     // there is no OpenGL here (the view then stays blank).
     bool start() {
         if (!makeGL() || !load() || !build()) return false;
-        // A calm pace: under software OpenGL a window's frame can take longer
-        // than a fast animation's period.
         // The timer holds the view weakly, so a closed window still frees it
         // (which cancels the timer).
         Weak<SpinningTriangle> self(this);
@@ -130,7 +128,7 @@ private:
         // frames with other contexts in between.
         if (!drawableSize(&w, &h) || w < 1 || h < 1 || !gDriver) return;
         gDriver->resizeGL(this, w, h);
-        const double a = frames_++ * 0.5;
+        const double a = frames_++ * 0.06;
         clearColor(0.07f, 0.09f, 0.16f, 1.0f);
         clear(0x4000 /* colour buffer */);
         useProgram(program_);
