@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/GtkBenchWindow.h"
 #include "bridge-gtk/jx_gtk.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXWindow.h"
@@ -47,11 +48,6 @@ Ref<JXCollectionView> collection(int n) {
     return cv;
 }
 
-JXApplication* processApp() {
-    static Ref<JXApplication> app = make<JXApplication>();
-    return app.get();
-}
-
 // ---- layout -------------------------------------------------------------------------------------
 void BM_CollectionLayout_Jaxtor(benchmark::State& state) {
     Ref<JXCollectionView> cv = collection(int(state.range(0)));
@@ -66,7 +62,7 @@ void BM_CollectionLayout_Jaxtor(benchmark::State& state) {
 // A window of one screen holding the collection; `relayout` lays the whole
 // collection out again before each paint.
 void jaxtorScreen(benchmark::State& state, bool relayout) {
-    if (!processApp()->boot()) {
+    if (!benchApp()->boot()) {
         state.SkipWithError("no display");
         return;
     }
@@ -121,76 +117,28 @@ void bindItem(GtkSignalListItemFactory*, GtkListItem* item, gpointer) {
     gtk_label_set_text(GTK_LABEL(label), gtk_string_object_get_string(s));
 }
 
-struct GridWindow {
-    GtkWidget* window = nullptr;
-    GtkWidget* scrolled = nullptr;
-    GtkWidget* grid = nullptr;
-    GdkPaintable* paintable = nullptr;
-    GskRenderer* renderer = nullptr;
-
-    bool open(int n) {
-        GtkStringList* list = gtk_string_list_new(nullptr);
-        for (int i = 0; i < n; ++i) gtk_string_list_append(list, labels()[size_t(i)].c_str());
-        GtkMultiSelection* sel = gtk_multi_selection_new(G_LIST_MODEL(list));
-        gtk_selection_model_select_item(GTK_SELECTION_MODEL(sel), 3, TRUE);
-        GtkListItemFactory* f = gtk_signal_list_item_factory_new();
-        g_signal_connect(f, "setup", G_CALLBACK(setupItem), nullptr);
-        g_signal_connect(f, "bind", G_CALLBACK(bindItem), nullptr);
-        grid = gtk_grid_view_new(GTK_SELECTION_MODEL(sel), f);
-        gtk_grid_view_set_min_columns(GTK_GRID_VIEW(grid), 20);
-        gtk_grid_view_set_max_columns(GTK_GRID_VIEW(grid), 20);
-        scrolled = gtk_scrolled_window_new();
-        gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), grid);
-        window = gtk_window_new();
-        gtk_window_set_default_size(GTK_WINDOW(window), kScreenW, kScreenH);
-        gtk_window_set_child(GTK_WINDOW(window), scrolled);
-        gtk_window_present(GTK_WINDOW(window));
-        // Until GTK has mapped and laid out the grid; a bound keeps a broken
-        // display from hanging the run.
-        for (int i = 0; i < 100000 && !(gtk_widget_get_mapped(grid) && gtk_widget_get_width(grid) > 0); ++i)
-            g_main_context_iteration(nullptr, TRUE);
-        if (!gtk_widget_get_mapped(grid) || !gtk_widget_get_first_child(grid)) return false;
-        paintable = gtk_widget_paintable_new(scrolled);
-        renderer = gsk_cairo_renderer_new();
-        return gsk_renderer_realize(renderer, nullptr, nullptr);
-    }
-    void layout() {
-        gtk_widget_queue_resize(grid);
-        int minW, natW, minH, natH;
-        gtk_widget_measure(scrolled, GTK_ORIENTATION_HORIZONTAL, -1, &minW, &natW, nullptr, nullptr);
-        gtk_widget_measure(scrolled, GTK_ORIENTATION_VERTICAL, kScreenW, &minH, &natH, nullptr, nullptr);
-        gtk_widget_allocate(scrolled, kScreenW, kScreenH, -1, nullptr);
-    }
-    void paint() {
-        gtk_widget_queue_draw(grid);
-        GtkSnapshot* s = gtk_snapshot_new();
-        gdk_paintable_snapshot(paintable, GDK_SNAPSHOT(s), kScreenW, kScreenH);
-        GskRenderNode* node = gtk_snapshot_free_to_node(s);
-        if (!node) return;
-        graphene_rect_t vp = GRAPHENE_RECT_INIT(0, 0, kScreenW, kScreenH);
-        GdkTexture* t = gsk_renderer_render_texture(renderer, node, &vp);
-        benchmark::DoNotOptimize(t);
-        g_object_unref(t);
-        gsk_render_node_unref(node);
-    }
-    void close() {
-        if (renderer) {
-            gsk_renderer_unrealize(renderer);
-            g_object_unref(renderer);
-        }
-        if (paintable) g_object_unref(paintable);
-        if (window) gtk_window_destroy(GTK_WINDOW(window));
-        while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
-    }
-};
+// A GtkGridView of n tiles under a multiple selection with item 3 selected.
+GtkWidget* gridView(int n) {
+    GtkStringList* list = gtk_string_list_new(nullptr);
+    for (int i = 0; i < n; ++i) gtk_string_list_append(list, labels()[size_t(i)].c_str());
+    GtkMultiSelection* sel = gtk_multi_selection_new(G_LIST_MODEL(list));
+    gtk_selection_model_select_item(GTK_SELECTION_MODEL(sel), 3, TRUE);
+    GtkListItemFactory* f = gtk_signal_list_item_factory_new();
+    g_signal_connect(f, "setup", G_CALLBACK(setupItem), nullptr);
+    g_signal_connect(f, "bind", G_CALLBACK(bindItem), nullptr);
+    GtkWidget* grid = gtk_grid_view_new(GTK_SELECTION_MODEL(sel), f);
+    gtk_grid_view_set_min_columns(GTK_GRID_VIEW(grid), 20);
+    gtk_grid_view_set_max_columns(GTK_GRID_VIEW(grid), 20);
+    return grid;
+}
 
 void gridScreen(benchmark::State& state, bool relayout) {
-    if (!processApp()->boot()) {  // starts GTK once for the process
+    if (!benchApp()->boot()) {  // starts GTK once for the process
         state.SkipWithError("no display");
         return;
     }
-    GridWindow g;
-    if (!g.open(int(state.range(0)))) {
+    PlainGtkWindow g;
+    if (!g.open(gridView(int(state.range(0))), kScreenW, kScreenH) || !gtk_widget_get_first_child(g.view)) {
         state.SkipWithError("the grid view was never shown");
         g.close();
         return;

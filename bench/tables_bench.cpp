@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/GtkBenchWindow.h"
 #include "bridge-gtk/jx_gtk.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEvent.h"
@@ -67,11 +68,6 @@ const std::vector<std::string>& cellTexts() {
         return v;
     }();
     return t;
-}
-
-JXApplication* processApp() {
-    static Ref<JXApplication> app = make<JXApplication>();
-    return app.get();
 }
 
 struct Rows : Object, JXTableDataSource {
@@ -117,7 +113,7 @@ struct TableWindow {
     Ref<Rows> rows;
 
     bool open(int n) {
-        if (!processApp()->boot()) return false;
+        if (!benchApp()->boot()) return false;
         rows = make<Rows>();
         rows->n = n;
         win = make<JXWindow>();
@@ -268,16 +264,15 @@ GtkMultiSelection* rowModel(int n) {
     return gtk_multi_selection_new(G_LIST_MODEL(list));
 }
 
+// A GtkColumnView of rowModel(rows) with four fixed-width columns, in a
+// plain window; reload hands it a new model, paint lays out and renders.
 struct ColumnWindow {
-    GtkWidget* window = nullptr;
-    GtkWidget* scrolled = nullptr;
+    PlainGtkWindow plain;
     GtkWidget* view = nullptr;
-    GdkPaintable* paintable = nullptr;
-    GskRenderer* renderer = nullptr;
     int n = 0;
 
     bool open(int rows) {
-        if (!processApp()->boot()) return false;  // starts GTK once for the process
+        if (!benchApp()->boot()) return false;  // starts GTK once for the process
         n = rows;
         view = gtk_column_view_new(GTK_SELECTION_MODEL(rowModel(n)));
         for (int c = 0; c < kCols; ++c) {
@@ -289,48 +284,15 @@ struct ColumnWindow {
             gtk_column_view_append_column(GTK_COLUMN_VIEW(view), col);
             g_object_unref(col);
         }
-        scrolled = gtk_scrolled_window_new();
-        gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), view);
-        window = gtk_window_new();
-        gtk_window_set_default_size(GTK_WINDOW(window), kScreenW, kScreenH);
-        gtk_window_set_child(GTK_WINDOW(window), scrolled);
-        gtk_window_present(GTK_WINDOW(window));
-        // Until GTK has mapped and laid out the view; a bound keeps a broken
-        // display from hanging the run.
-        for (int i = 0; i < 100000 && !(gtk_widget_get_mapped(view) && gtk_widget_get_width(view) > 0); ++i)
-            g_main_context_iteration(nullptr, TRUE);
-        if (!gtk_widget_get_mapped(view)) return false;
-        paintable = gtk_widget_paintable_new(scrolled);
-        renderer = gsk_cairo_renderer_new();
-        return gsk_renderer_realize(renderer, nullptr, nullptr);
+        return plain.open(view, kScreenW, kScreenH);
     }
     void reload() { gtk_column_view_set_model(GTK_COLUMN_VIEW(view), GTK_SELECTION_MODEL(rowModel(n))); }
     GtkSelectionModel* model() { return gtk_column_view_get_model(GTK_COLUMN_VIEW(view)); }
     void paint() {
-        gtk_widget_queue_resize(view);
-        int minW, natW, minH, natH;
-        gtk_widget_measure(scrolled, GTK_ORIENTATION_HORIZONTAL, -1, &minW, &natW, nullptr, nullptr);
-        gtk_widget_measure(scrolled, GTK_ORIENTATION_VERTICAL, kScreenW, &minH, &natH, nullptr, nullptr);
-        gtk_widget_allocate(scrolled, kScreenW, kScreenH, -1, nullptr);
-        GtkSnapshot* s = gtk_snapshot_new();
-        gdk_paintable_snapshot(paintable, GDK_SNAPSHOT(s), kScreenW, kScreenH);
-        GskRenderNode* node = gtk_snapshot_free_to_node(s);
-        if (!node) return;
-        graphene_rect_t vp = GRAPHENE_RECT_INIT(0, 0, kScreenW, kScreenH);
-        GdkTexture* t = gsk_renderer_render_texture(renderer, node, &vp);
-        benchmark::DoNotOptimize(t);
-        g_object_unref(t);
-        gsk_render_node_unref(node);
+        plain.layout();
+        plain.paint();
     }
-    void close() {
-        if (renderer) {
-            gsk_renderer_unrealize(renderer);
-            g_object_unref(renderer);
-        }
-        if (paintable) g_object_unref(paintable);
-        if (window) gtk_window_destroy(GTK_WINDOW(window));
-        while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
-    }
+    void close() { plain.close(); }
 };
 
 template <class Body>
@@ -364,7 +326,7 @@ void BM_TableReloadAndFirstFrame_GtkColumnView(benchmark::State& state) {
 void BM_TableScrollStep_GtkColumnView(benchmark::State& state) {
     columnBench(state, [](benchmark::State& st, ColumnWindow& w) {
         w.paint();
-        GtkAdjustment* adj = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(w.scrolled));
+        GtkAdjustment* adj = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(w.plain.scrolled));
         const double mid = (gtk_adjustment_get_upper(adj) - gtk_adjustment_get_page_size(adj)) / 2;
         for (auto _ : st) {
             gtk_adjustment_set_value(adj, mid);

@@ -1,0 +1,75 @@
+// What the benchmarks that compare with plain GTK 4 widgets share: the
+// process's application (GTK is started once), and a plain GTK window holding
+// a widget in a scrolled window, laid out and rendered in software by GSK's
+// Cairo renderer so both sides of a comparison pay for the same kind of frame.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <gtk/gtk.h>
+
+#include "toolkit/core/JXApplication.h"
+
+inline JXApplication* benchApp() {
+    static Ref<JXApplication> app = make<JXApplication>();
+    return app.get();
+}
+
+struct PlainGtkWindow {
+    GtkWidget* window = nullptr;
+    GtkWidget* scrolled = nullptr;
+    GtkWidget* view = nullptr;
+    GdkPaintable* paintable = nullptr;
+    GskRenderer* renderer = nullptr;
+    int w = 0, h = 0;
+
+    // Shows view in a scrolled window of width x height; false when GTK never
+    // mapped it (no display) or the renderer cannot start.
+    bool open(GtkWidget* child, int width, int height) {
+        view = child;
+        w = width;
+        h = height;
+        scrolled = gtk_scrolled_window_new();
+        gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), view);
+        window = gtk_window_new();
+        gtk_window_set_default_size(GTK_WINDOW(window), w, h);
+        gtk_window_set_child(GTK_WINDOW(window), scrolled);
+        gtk_window_present(GTK_WINDOW(window));
+        // Until GTK has mapped and laid out the view; a bound keeps a broken
+        // display from hanging the run.
+        for (int i = 0; i < 100000 && !(gtk_widget_get_mapped(view) && gtk_widget_get_width(view) > 0); ++i)
+            g_main_context_iteration(nullptr, TRUE);
+        if (!gtk_widget_get_mapped(view)) return false;
+        paintable = gtk_widget_paintable_new(scrolled);
+        renderer = gsk_cairo_renderer_new();
+        return gsk_renderer_realize(renderer, nullptr, nullptr);
+    }
+    void layout() {
+        gtk_widget_queue_resize(view);
+        int minW, natW, minH, natH;
+        gtk_widget_measure(scrolled, GTK_ORIENTATION_HORIZONTAL, -1, &minW, &natW, nullptr, nullptr);
+        gtk_widget_measure(scrolled, GTK_ORIENTATION_VERTICAL, w, &minH, &natH, nullptr, nullptr);
+        gtk_widget_allocate(scrolled, w, h, -1, nullptr);
+    }
+    void paint() {
+        gtk_widget_queue_draw(view);
+        GtkSnapshot* s = gtk_snapshot_new();
+        gdk_paintable_snapshot(paintable, GDK_SNAPSHOT(s), w, h);
+        GskRenderNode* node = gtk_snapshot_free_to_node(s);
+        if (!node) return;
+        graphene_rect_t vp = GRAPHENE_RECT_INIT(0, 0, float(w), float(h));
+        GdkTexture* t = gsk_renderer_render_texture(renderer, node, &vp);
+        benchmark::DoNotOptimize(t);
+        g_object_unref(t);
+        gsk_render_node_unref(node);
+    }
+    void close() {
+        if (renderer) {
+            gsk_renderer_unrealize(renderer);
+            g_object_unref(renderer);
+        }
+        if (paintable) g_object_unref(paintable);
+        if (window) gtk_window_destroy(GTK_WINDOW(window));
+        while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+    }
+};
