@@ -10,6 +10,7 @@
 #include "bridge-gtk/jx_gtk.h"
 #include "drivers/gtk/JXGtkDriver.h"
 #include "support/GtkInput.h"
+#include "support/GtkWindowTest.h"
 #include "toolkit/controls/JXSegmentedControl.h"
 #include "toolkit/controls/JXToolbar.h"
 #include "toolkit/core/JXApplication.h"
@@ -24,52 +25,15 @@ namespace {
 int gFired = 0;
 void noteFire(JXControl*) { ++gFired; }
 
-// A view filled with one colour.
-struct Swatch : JXView {
-    int32_t rgb = 0xFFFFFF;
-    void drawRect(JXGraphics* g, JXRect) override {
-        g->fillRectRGB(bounds(), (rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255);
-    }
-};
+using jxgui::swatch;
 
-Ref<Swatch> swatch(int32_t rgb) {
-    Ref<Swatch> s = make<Swatch>();
-    s->rgb = rgb;
-    return s;
-}
-
-class GtkComposite : public ::testing::Test {
+class GtkComposite : public jxgui::GtkWindowTest<> {
 protected:
+    GtkComposite() : GtkWindowTest("composite", 360, 300) {}
     void SetUp() override {
         gFired = 0;
-        app = make<JXApplication>();
-        ASSERT_TRUE(app->boot()) << "no display";
-        gApp = app;
-        window = make<JXWindow>();
-        root = swatch(0xFFFFFF);
-        window->open("composite", JXRect{0, 0, 360, 300}, root);
-        app->addWindow(window);
-        win = window->handle();
-        ASSERT_GT(win, 0);
+        GtkWindowTest::SetUp();
     }
-    void TearDown() override {
-        window = nullptr;
-        root = nullptr;
-        gApp = nullptr;
-        app = nullptr;
-        gDriver = nullptr;
-    }
-    void pass() { window->displayAll(); }
-    // The colour at window point (x, y), -1 outside the picture.
-    int pixel(int32_t x, int32_t y) {
-        Ref<JXImage> img = window->snapshot(nullptr);
-        if (!img || x >= img->width() || y >= img->height()) return -1;
-        return int(img->pixels()[size_t(y) * size_t(img->width()) + size_t(x)] & 0xFFFFFF);
-    }
-    Ref<JXApplication> app;
-    Ref<JXWindow> window;
-    Ref<Swatch> root;
-    int32_t win = 0;
 };
 
 TEST_F(GtkComposite, SingleChoiceSegmentedControlIsNativeAndReportsTheUsersChoice) {

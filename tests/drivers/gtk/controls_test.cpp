@@ -12,6 +12,7 @@
 #include "bridge-gtk/jx_gtk.h"
 #include "drivers/gtk/JXGtkDriver.h"
 #include "support/GtkInput.h"
+#include "support/GtkWindowTest.h"
 #include "toolkit/controls/JXCheckbox.h"
 #include "toolkit/controls/JXPopUpButton.h"
 #include "toolkit/controls/JXProgressBar.h"
@@ -32,31 +33,12 @@ int firesOf(JXControl* c) {
     return n;
 }
 
-struct Backdrop : JXView {
-    void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 255, 255, 255); }
-};
-
-class GtkControls : public ::testing::Test {
+class GtkControls : public jxgui::GtkWindowTest<> {
 protected:
+    GtkControls() : GtkWindowTest("controls", 360, 300) {}
     void SetUp() override {
         gFires.clear();
-        app = make<JXApplication>();
-        ASSERT_TRUE(app->boot()) << "no display";
-        gApp = app;
-        window = make<JXWindow>();
-        root = make<Backdrop>();
-        window->open("controls", JXRect{0, 0, 360, 300}, root);
-        app->addWindow(window);
-        win = window->handle();
-        ASSERT_GT(win, 0);
-    }
-    void TearDown() override {
-        gEventTap = nullptr;
-        window = nullptr;
-        root = nullptr;
-        gApp = nullptr;
-        app = nullptr;
-        gDriver = nullptr;
+        GtkWindowTest::SetUp();
     }
     template <class V>
     Ref<V> add(JXRect f, const char* title = nullptr) {
@@ -66,12 +48,6 @@ protected:
         root->addSubview(v, f);
         return v;
     }
-    // The display pass a running application makes after a change.
-    void pass() { window->displayAll(); }
-    Ref<JXApplication> app;
-    Ref<JXWindow> window;
-    Ref<Backdrop> root;
-    int32_t win = 0;
 };
 
 class GtkControlsInput : public GtkControls {};

@@ -13,6 +13,7 @@
 #include "bridge-gtk/jx_gtk_menus.h"
 #include "drivers/gtk/JXGtkDriver.h"
 #include "support/GtkInput.h"
+#include "support/GtkWindowTest.h"
 #include "toolkit/core/JXAlert.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXMenu.h"
@@ -45,32 +46,22 @@ std::string accel(int t, int i) {
     return jx_gtk_menu_test_accel(t, i, buf, sizeof buf) ? buf : "";
 }
 
-class GtkMenus : public ::testing::Test {
+class GtkMenus : public jxgui::GtkWindowTest<Pad> {
 protected:
+    GtkMenus() : GtkWindowTest("menus", 320, 240) {}
     void SetUp() override {
         gChosen.clear();
-        app = make<JXApplication>();
-        ASSERT_TRUE(app->boot()) << "no display";
-        gApp = app;
+        GtkWindowTest::SetUp();
+        if (HasFatalFailure()) return;
         jx_gtk_test_watchdog(270000, 2);  // a lost key fails the case, just before CTest would stop it
-        window = make<JXWindow>();
-        pad = make<Pad>();
-        window->open("menus", JXRect{0, 0, 320, 240}, pad);
-        app->addWindow(window);
-        win = window->handle();
-        ASSERT_GT(win, 0);
         driver = jxCast<JXGtkDriver>(gDriver.get());
         ASSERT_TRUE(driver);
     }
     void TearDown() override {
         gInputReplay = false;
         gJXDragDX = gJXDragDY = 0;
-        window = nullptr;
-        pad = nullptr;
         bar = nullptr;
-        gApp = nullptr;
-        app = nullptr;
-        gDriver = nullptr;
+        GtkWindowTest::TearDown();
     }
     // File: Open ^O, -, Save ^+S, Disabled; View: Grid (checked)
     void installBar() {
@@ -84,12 +75,8 @@ protected:
         view->addItem("Grid", JXMenuItem::Action(&chosen))->checked = true;
         app->setMenuBar(bar);
     }
-    Ref<JXApplication> app;
-    Ref<JXWindow> window;
-    Ref<Pad> pad;
     Ref<JXMenuBar> bar;
     JXGtkDriver* driver = nullptr;
-    int32_t win = 0;
 };
 
 // ---- menu item encoding -------------------------------------------------------------------------
@@ -146,13 +133,13 @@ TEST_F(GtkMenus, MenuChoiceRunsItsActionThroughTheBar) {
 
 TEST_F(GtkMenus, RealControlKeyRunsTheItemOnce) {
     installBar();
-    window->makeFirstResponder(pad);
+    window->makeFirstResponder(root);
     ASSERT_TRUE(jxgui::focusWindow(win));
     ASSERT_TRUE(jxgui::pressKey("ctrl+o"));
     ASSERT_TRUE(pumpUntil([] { return !gChosen.empty(); }));
     // A plain key after it: once it arrived, every event of the shortcut was handled.
     ASSERT_TRUE(jxgui::pressKey("x"));
-    ASSERT_TRUE(pumpUntil([&] { return !pad->keys.empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !root->keys.empty(); }));
     EXPECT_EQ(gChosen, (std::vector<std::string>{"Open"}));
     ASSERT_TRUE(jxgui::pressKey("ctrl+shift+s"));
     ASSERT_TRUE(pumpUntil([] { return gChosen.size() == 2; }));
@@ -165,7 +152,7 @@ TEST_F(GtkMenus, RealControlKeyRunsTheItemOnce) {
 TEST_F(GtkMenus, RealControlKeyInANativeFieldRunsTheItemOnce) {
     installBar();
     Ref<JXTextField> field = make<JXTextField>();
-    pad->addSubview(field, JXRect{20, 20, 200, 34});
+    root->addSubview(field, JXRect{20, 20, 200, 34});
     window->displayAll();
     ASSERT_TRUE(jx_gtk_has_control(win, field->index()));
     ASSERT_TRUE(jxgui::focusWindow(win));

@@ -15,6 +15,7 @@
 #include "bridge-gtk/jx_gtk.h"
 #include "drivers/gtk/JXGtkDriver.h"
 #include "support/GtkInput.h"
+#include "support/GtkWindowTest.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXControl.h"
 
@@ -31,10 +32,6 @@ void countFire(JXControl* c) {
     gFiredBy = c;
     gFiredList.push_back(c);
 }
-
-struct Backdrop : JXView {
-    void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 255, 255, 255); }
-};
 
 // What a test keeps of an event.
 struct Seen {
@@ -103,30 +100,15 @@ struct Field : JXControl {
 std::vector<Seen> gTapped;
 void tap(JXEvent* e) { gTapped.push_back(seen(e)); }
 
-class GtkNative : public ::testing::Test {
+class GtkNative : public jxgui::GtkWindowTest<> {
 protected:
+    GtkNative() : GtkWindowTest("native", 320, 240) {}
     void SetUp() override {
         gFired = 0;
         gFiredBy = nullptr;
         gFiredList.clear();
         gTapped.clear();
-        app = make<JXApplication>();
-        ASSERT_TRUE(app->boot()) << "no display";
-        gApp = app;
-        window = make<JXWindow>();
-        root = make<Backdrop>();
-        window->open("native", JXRect{0, 0, 320, 240}, root);
-        app->addWindow(window);
-        win = window->handle();
-        ASSERT_GT(win, 0);
-    }
-    void TearDown() override {
-        gEventTap = nullptr;
-        window = nullptr;
-        root = nullptr;
-        gApp = nullptr;
-        app = nullptr;
-        gDriver = nullptr;
+        GtkWindowTest::SetUp();
     }
     template <class V>
     Ref<V> add(JXRect f, const char* title = nullptr) {
@@ -136,12 +118,6 @@ protected:
             if (title) v->setTitle(title);
         return v;
     }
-    // The display pass a running application makes after a change.
-    void pass() { window->displayAll(); }
-    Ref<JXApplication> app;
-    Ref<JXWindow> window;
-    Ref<Backdrop> root;
-    int32_t win = 0;
 };
 
 class GtkNativeInput : public GtkNative {};
@@ -449,7 +425,7 @@ TEST_F(GtkNative, AViewFreedWithItsWindowIsNeverReachedByALateClick) {
     root = nullptr;
     // A new window takes the handle and has a control at the same node.
     Ref<JXWindow> next = make<JXWindow>();
-    Ref<Backdrop> nextRoot = make<Backdrop>();
+    Ref<jxgui::Swatch> nextRoot = make<jxgui::Swatch>();
     next->open("next", JXRect{0, 0, 200, 100}, nextRoot);
     app->addWindow(next);
     ASSERT_EQ(next->handle(), win);
@@ -499,7 +475,7 @@ TEST(GtkNativeWindows, TwoHundredWindowsOpenAndCloseThroughTheToolkit) {
     gApp = app;
     for (int i = 0; i < 200; ++i) {
         Ref<JXWindow> w = make<JXWindow>();
-        Ref<Backdrop> r = make<Backdrop>();
+        Ref<jxgui::Swatch> r = make<jxgui::Swatch>();
         w->open("again", JXRect{0, 0, 100, 80}, r);
         ASSERT_TRUE(w->isOpen()) << "window " << i;
         Ref<Button> b = make<Button>();

@@ -9,6 +9,7 @@
 #include "bridge-gtk/jx_gtk.h"
 #include "drivers/gtk/JXGtkDriver.h"
 #include "support/GtkInput.h"
+#include "support/GtkWindowTest.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXGraphics.h"
 #include "toolkit/core/JXWindow.h"
@@ -22,10 +23,6 @@ using jxgui::pumpUntil;
 namespace df = rsc_test::demo_form;
 
 namespace {
-
-struct White : JXView {
-    void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 255, 255, 255); }
-};
 
 struct Swatch : JXView {
     void drawRect(JXGraphics* g, JXRect) override {
@@ -51,42 +48,24 @@ struct Owner : Object, JXDesignable {
     void close(JXControl*) { ++closes; }
 };
 
-int pixel(JXWindow* w, int32_t x, int32_t y) {
-    Ref<JXImage> img = w->snapshot(nullptr);
-    if (!img || x >= img->width() || y >= img->height()) return -1;
-    return int(img->pixels()[size_t(y) * size_t(img->width()) + size_t(x)] & 0xFFFFFF);
-}
-
-class GtkRscForm : public ::testing::Test {
+class GtkRscForm : public jxgui::GtkWindowTest<> {
 protected:
+    GtkRscForm() : GtkWindowTest("form", df::kWidth, df::kHeight) {}
     void SetUp() override {
-        app = make<JXApplication>();
-        ASSERT_TRUE(app->boot()) << "no display";
-        gApp = app;
         JXRsc::registerViewFactory(&swatchFactory);
-        window = make<JXWindow>();
-        backdrop = make<White>();
-        window->open("form", JXRect{0, 0, df::kWidth, df::kHeight}, backdrop);
-        app->addWindow(window);
-        ASSERT_GT(window->handle(), 0);
+        GtkWindowTest::SetUp();
+        if (HasFatalFailure()) return;
         const rsc_test::Bytes file = rsc_test::demoFormFile();
         owner = make<Owner>();
-        form = JXRsc::load(file.data(), int32_t(file.size()), df::kFormId, owner, backdrop);
+        form = JXRsc::load(file.data(), int32_t(file.size()), df::kFormId, owner, root);
         ASSERT_TRUE(form);
         window->displayAll();
     }
     void TearDown() override {
         form = nullptr;
         owner = nullptr;
-        window = nullptr;
-        backdrop = nullptr;
-        gApp = nullptr;
-        app = nullptr;
-        gDriver = nullptr;
+        GtkWindowTest::TearDown();
     }
-    Ref<JXApplication> app;
-    Ref<JXWindow> window;
-    Ref<White> backdrop;
     Ref<Owner> owner;
     Ref<JXRscInstance> form;
 };
@@ -95,7 +74,7 @@ protected:
 
 TEST_F(GtkRscForm, LoadedViewsDrawWhereTheFilePutsThem) {
     const int32_t sx = df::kSwatchX, sy = df::kSwatchY, sw = df::kSwatchW, sh = df::kSwatchH;
-    ASSERT_TRUE(pumpUntil([&] { return pixel(window, sx + sw / 2, sy + sh / 2) == df::kSwatchRGB; }));
+    ASSERT_TRUE(pumpUntil([&] { return pixel(sx + sw / 2, sy + sh / 2) == df::kSwatchRGB; }));
     // The factory's view fills exactly its frame from the file.
     const struct {
         int32_t x, y, rgb;
@@ -108,7 +87,7 @@ TEST_F(GtkRscForm, LoadedViewsDrawWhereTheFilePutsThem) {
         {sx + 10, sy + sh, 0xFFFFFF},
         {392, 4, 0xFFFFFF},  // no object there
     };
-    for (const auto& p : points) EXPECT_EQ(pixel(window, p.x, p.y), p.rgb) << p.x << ',' << p.y;
+    for (const auto& p : points) EXPECT_EQ(pixel(p.x, p.y), p.rgb) << p.x << ',' << p.y;
     // The native controls draw something of their own inside their frames:
     // the title label's text, the Close button (theme colours, checked loosely).
     auto drawsIn = [&](JXRect r) {
