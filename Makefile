@@ -78,22 +78,24 @@ fuzz: build-fuzz
 	scripts/fuzz.sh build/fuzz -max_total_time=$(FUZZ_SECONDS)
 
 # Every suite runs even when an earlier one fails; any failure fails the run.
+# Each suite's wall time is printed after it, and the CPU time of the whole
+# run at the end (the figure that decides how long a 2-core machine takes).
 test: deps-test
-	@status=0; \
-	$(MAKE) --no-print-directory test-linux || status=1; \
-	$(MAKE) --no-print-directory test-macos || status=1; \
-	$(MAKE) --no-print-directory test-install || status=1; \
-	$(MAKE) --no-print-directory test-windows || status=1; \
-	$(MAKE) --no-print-directory test-tsan || status=1; \
-	$(MAKE) --no-print-directory fuzz-smoke || status=1; \
-	exit $$status
+	@status=0; t0=$$(date +%s); \
+	for suite in test-linux test-macos test-install test-windows test-tsan fuzz-smoke; do \
+	  t=$$(date +%s); $(MAKE) --no-print-directory $$suite || status=1; \
+	  echo "== $$suite: $$(( $$(date +%s) - t )) s"; \
+	done; \
+	echo "== make test: $$(( $$(date +%s) - t0 )) s; CPU time (user, system) of this shell and of its children:"; \
+	times; exit $$status
 
-# bench_gtk needs a display: it runs under its own Xvfb (scripts/run-bench.sh).
+# The benchmarks that drive GTK need a display: they run under their own Xvfb
+# (scripts/run-bench.sh).
 bench: deps-test
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	@status=0; for b in build/bench/bin/bench_*; do echo "== $$b"; \
-	  case $$b in */bench_gtk|*/bench_collection|*/bench_tables) scripts/run-bench.sh $$b || status=1;; *) $$b || status=1;; esac; \
+	  case $$b in */bench_gtk|*/bench_collection|*/bench_tables|*/bench_text|*/bench_outline) scripts/run-bench.sh $$b || status=1;; *) $$b || status=1;; esac; \
 	done; exit $$status
 
 clean:

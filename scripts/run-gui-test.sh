@@ -14,6 +14,15 @@ export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/gui-lsan.supp:p
 # process ("Tracer caught signal 11"), failing a case whose body passed.
 # Every other test keeps its leak check.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+# GSK's Cairo renderer: starting Mesa's software GL for GTK's own renderer
+# costs each case about two seconds of CPU, and what these cases check (the
+# toolkit's pixels, widgets and input) does not depend on how GTK composites
+# the window. Cases of the OpenGL suites (a "GL" in the case filter) keep GTK's
+# default renderer: how a GL view reaches the screen is what they check.
+case " $* " in
+  *" --gtest_filter="*GL*) ;;
+  *) export GSK_RENDERER="${GSK_RENDERER:-cairo}" ;;
+esac
 
 for arg in "$@"; do
   [ "$arg" = "--gtest_list_tests" ] && exec "$@"
