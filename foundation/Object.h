@@ -125,7 +125,17 @@ protected:
 
 private:
     void teardown() const;
+    // The function declared above, with its export attribute: a friend
+    // declaration can't carry one, and GCC warns on every file that the
+    // import attribute is not repeated.
+#if defined(__GNUC__)
+#    pragma GCC diagnostic push
+#    pragma GCC diagnostic ignored "-Wattributes"
+#endif
     friend Object* jxWeakRetain(WeakAnchor* a);
+#if defined(__GNUC__)
+#    pragma GCC diagnostic pop
+#endif
 
     mutable std::atomic<int32_t> count_{1};
     // Set by makePermanent: tells a permanent object (count 0 for good) from
