@@ -157,7 +157,7 @@ void JXScrollView::dealloc() {
     JXView::dealloc();
 }
 
-bool JXScrollView::nativePath() { return gDriver && gDriver->scrollsNatively(); }
+bool JXScrollView::nativePath() const { return !selfManaged_ && gDriver && gDriver->scrollsNatively(); }
 
 void JXScrollView::attachTo(JXViewTree* t, JXRect frame) {
     JXView::attachTo(t, frame);

@@ -124,6 +124,10 @@ public:
     bool isTallDocument() const { return docHeight_ > kMaxFrameHeight; }
     // Held weakly; must implement JXScrollObserver.
     void setScrollObserver(Object* o);
+    // For a scroll view no driver realizes (one inside a table's subtree,
+    // which drivers leave to the toolkit): it moves its document itself even
+    // when the driver scrolls natively.
+    void setSelfManaged(bool on) { selfManaged_ = on; }
     static constexpr int32_t kMaxFrameHeight = 32767;
     int16_t lineHeight() const { return lineHeight_; }
     int16_t headerHeight() const { return headerH_; }
@@ -134,7 +138,7 @@ protected:
 
 private:
     // Whether the installed driver scrolls the document itself.
-    static bool nativePath();
+    bool nativePath() const;
     // Places the document node for the current offset (no event).
     void placeDocument();
     void tellObserver();
@@ -152,6 +156,7 @@ private:
     int16_t cornerRadius_ = 0;
     int32_t borderRGB_ = -1;
     bool panning_ = false;
+    bool selfManaged_ = false;
     int32_t panStartY_ = 0;
     int32_t panStartOff_ = 0;
 };

@@ -144,6 +144,8 @@ void JXTableView::attachTo(JXViewTree* t, JXRect frame) {
     t->setPeerOf(index(), this);
     t->setClipsOf(index(), true);
     scroll_ = make<JXScrollView>();
+    // Drivers leave a table's subtree to the toolkit: its scroll view is never native.
+    scroll_->setSelfManaged(true);
     addSubview(scroll_, JXRect{0, 0, frame.w, frame.h});
     scroll_->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
     scroll_->setLineHeight(rowHeight_);
@@ -305,8 +307,8 @@ void JXTableView::layoutRows() {
         const int32_t r = k < want ? first + (k - first % want + want) % want : -1;
         if (r < 0 || r >= nrows_) {
             rv->row = -1;
-            t->setHiddenOf(rv->index(), true);
-            t->setSelectedOf(rv->index(), false);
+            if (!t->hiddenOf(rv->index())) t->setHiddenOf(rv->index(), true);
+            if (t->selectedOf(rv->index())) t->setSelectedOf(rv->index(), false);
             continue;
         }
         const JXRect f{0, int16_t(int64_t(r) * rh - shift), w, int16_t(rh)};

@@ -229,4 +229,16 @@ TEST_F(LongTableTest, ThumbDragToTheEndLandsOnTheLastPage) {
     expectShownRowsInPlace();
 }
 
+// Drivers leave a table's subtree to the toolkit, so its scroll view moves
+// the rows itself even under a driver whose scroll views scroll natively.
+TEST_F(LongTableTest, RowsScrollUnderADriverThatScrollsNatively) {
+    driver->nativeScrolling = true;
+    scroll()->scrollTo(1000 * 16);
+    EXPECT_EQ(scroll()->scrollPx(), 1000 * 16);
+    expectShownRowsInPlace();
+    EXPECT_EQ(table->rowAtWindowY(20), 1000);
+    ASSERT_NE(table->rowView(1000), nullptr);
+    EXPECT_EQ(table->rowView(1000)->absoluteFrame().y, 20);
+}
+
 }  // namespace
