@@ -1,22 +1,22 @@
 // The table and outline views next to GtkColumnView, in one run.
-// Tables of N rows x 4 columns, in a real window of the GTK driver for the
-// toolkit and a GtkColumnView over a GtkStringList of the same rows in a
-// scrolled window of the same size:
+// Tables of N rows x 4 columns (1k to 1M), texts made when asked, next to a
+// GtkColumnView over a GtkStringList of the same rows in a scrolled window of
+// the same size:
 //   - reloadData (GTK: a new model of N rows handed to the column view);
-//   - reload plus the first painted frame (the toolkit: displayAll, which
-//     refills the native column view the driver shows for the table, and the
-//     bridge's software render of the window's own drawing; GTK: layout and a
-//     snapshot rendered by GSK's Cairo renderer);
+//   - reload plus the first painted frame;
 //   - one scroll step: scroll to the middle and back, each followed by a
-//     paint (the toolkit: the table's own scroll view, whose rows the driver
-//     leaves undrawn while the native widget shows the table: see the
-//     first frame's "rows_drawn");
+//     painted frame;
 //   - select-all by a Shift-click on the last row after a click on row 0,
 //     and the native select-all (every row handed to applyNativeSelection;
 //     GTK: gtk_selection_model_select_all on a GtkMultiSelection).
-// Counters say how many of the N rows the window really holds: every data
-// row is one row view and four cell views of the window's view tree, so a
-// large table may not fit it (see "attached" and "placed").
+// The toolkit's table is measured self-drawn: its window is never realized,
+// so the GTK driver shows no native widget for it, and a frame is the
+// bridge's software render of the window (the rows' own drawing); GTK's
+// frame is layout plus a snapshot rendered by GSK's Cairo renderer. The
+// native path (the driver's column view, refilled on the next pass) is
+// measured for reloads ("Native").
+// Counters: the window's node count, the row views built, and the growth of
+// the process's resident memory over the benchmark, in KiB.
 // Outlines of 50,000 items, 1,000 of them folders of 49 leaves, all expanded:
 // the toolkit's JXOutlineView is measured on its model (no window: its row
 // views would not fit one), GTK's GtkTreeListModel on its model too:
@@ -34,6 +34,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -53,21 +54,25 @@ constexpr int kScreenW = 800, kScreenH = 600;
 constexpr int kCols = 4;
 constexpr int kRowH = 16;
 
-constexpr int kMostRows = 10000;
+// Cell texts made when asked, as an application with a million rows makes
+// them. The table borrows a pointer until it configures the row again; the
+// rows shown at once span far fewer than the ring's rows.
+constexpr int kRing = 8192;
+const char* cellText(int row, int col) {
+    static std::vector<std::array<char, 24>> ring(size_t(kRing) * kCols);
+    char* b = ring[size_t(row % kRing) * kCols + size_t(col)].data();
+    std::snprintf(b, 24, "r%d c%d", row, col);
+    return b;
+}
 
-// Every cell's text, made once: the tables borrow these pointers.
-const std::vector<std::string>& cellTexts() {
-    static const std::vector<std::string> t = [] {
-        std::vector<std::string> v;
-        char buf[32];
-        for (int r = 0; r < kMostRows; ++r)
-            for (int c = 0; c < kCols; ++c) {
-                std::snprintf(buf, sizeof buf, "r%d c%d", r, c);
-                v.emplace_back(buf);
-            }
-        return v;
-    }();
-    return t;
+// Resident memory of the process, in KiB.
+double residentKiB() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1024.0;
 }
 
 struct Rows : Object, JXTableDataSource {
@@ -76,44 +81,25 @@ struct Rows : Object, JXTableDataSource {
     int32_t numberOfRows(JXTableView*) override { return n; }
     const char* valueForCell(JXTableView*, int32_t row, int32_t col) override {
         ++calls;
-        return cellTexts()[size_t(row) * kCols + size_t(col)].c_str();
+        return cellText(row, col);
     }
 };
 
 // ---- tables ---------------------------------------------------------------------------------------
-// A table larger than the window's tree warns on standard output for every
-// row view it cannot attach, on each reload; the counters report that
-// instead, so the toolkit's table benchmarks run with the output muted.
-class QuietStdout {
-public:
-    QuietStdout() {
-        std::cout.flush();
-        std::fflush(stdout);
-        saved_ = dup(1);
-        const int devnull = ::open("/dev/null", O_WRONLY);
-        if (saved_ >= 0 && devnull >= 0) dup2(devnull, 1);
-        if (devnull >= 0) ::close(devnull);
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        if (saved_ < 0) return;
-        dup2(saved_, 1);
-        ::close(saved_);
-    }
-
-private:
-    int saved_ = -1;
-};
-
 struct TableWindow {
-    QuietStdout quiet;
     Ref<JXWindow> win;
     Ref<JXView> root;
     Ref<JXTableView> table;
     Ref<Rows> rows;
+    double memBefore = 0;
+    bool native = false;
 
-    bool open(int n) {
+    // Self-drawn unless native: the window is then never realized, so no
+    // native widget replaces the table's rows.
+    bool open(int n, bool nativeWidget = false) {
         if (!benchApp()->boot()) return false;
+        memBefore = residentKiB();
+        native = nativeWidget;
         rows = make<Rows>();
         rows->n = n;
         win = make<JXWindow>();
@@ -127,27 +113,18 @@ struct TableWindow {
         root->addSubview(table, JXRect{0, 0, kScreenW, kScreenH});
         table->setDataSource(rows.get());
         table->reloadData();
-        win->displayAll();
-        jx_gtk_render(win->handle());
-        return table->isAttached();
+        paint();
+        return table->isAttached() && table->isShownNatively() == native;
     }
     void paint() {
-        win->displayAll();
+        if (native) win->displayAll();
         jx_gtk_render(win->handle());
     }
-    // Rows whose view the window's tree holds, and of those, rows placed at
-    // their own offset (a frame's 16-bit y wraps past 32,767 pixels).
     void count(benchmark::State& state) {
-        int attached = 0, placed = 0;
-        for (int i = 0; i < table->builtRows(); ++i) {
-            JXTableRow* rv = table->rowView(i);
-            if (!rv || !rv->isAttached()) continue;
-            ++attached;
-            placed += rv->frame().y == i * kRowH;
-        }
         state.counters["rows"] = rows->n;
-        state.counters["attached"] = attached;
-        state.counters["placed"] = placed;
+        state.counters["nodes"] = win->tree() ? win->tree()->length() : 0;
+        state.counters["built"] = table->builtRows();
+        state.counters["mem_KiB"] = residentKiB() - memBefore;
     }
     void close() {
         if (win) win->close();
@@ -155,92 +132,87 @@ struct TableWindow {
     }
 };
 
-void BM_TableReload_Jaxtor(benchmark::State& state) {
+template <class Body>
+void tableBench(benchmark::State& state, bool native, Body body) {
     TableWindow w;
-    if (!w.open(int(state.range(0)))) {
-        state.SkipWithError("the table was never shown");
+    if (!w.open(int(state.range(0)), native)) {
+        state.SkipWithError("the table was never shown as asked");
         w.close();
         return;
     }
-    for (auto _ : state) w.table->reloadData();
+    body(state, w);
     w.count(state);
     w.close();
+}
+
+void BM_TableReload_Jaxtor(benchmark::State& state) {
+    tableBench(state, false, [](benchmark::State& st, TableWindow& w) {
+        for (auto _ : st) w.table->reloadData();
+    });
+}
+
+void BM_TableReloadNative_Jaxtor(benchmark::State& state) {
+    tableBench(state, true, [](benchmark::State& st, TableWindow& w) {
+        for (auto _ : st) {
+            w.table->reloadData();
+            w.win->displayAll();  // refills the native widget
+        }
+    });
 }
 
 void BM_TableReloadAndFirstFrame_Jaxtor(benchmark::State& state) {
-    TableWindow w;
-    if (!w.open(int(state.range(0)))) {
-        state.SkipWithError("the table was never shown");
-        w.close();
-        return;
-    }
-    int32_t drawn = 0;
-    for (auto _ : state) {
-        w.table->reloadData();
-        const int32_t before = w.table->drawCount;
-        w.paint();
-        drawn = w.table->drawCount - before;
-    }
-    state.counters["rows_drawn"] = drawn;
-    w.count(state);
-    w.close();
+    tableBench(state, false, [](benchmark::State& st, TableWindow& w) {
+        int32_t drawn = 0;
+        for (auto _ : st) {
+            w.table->reloadData();
+            const int32_t before = w.table->drawCount;
+            w.paint();
+            drawn = w.table->drawCount - before;
+        }
+        st.counters["rows_drawn"] = drawn;
+    });
 }
 
 void BM_TableScrollStep_Jaxtor(benchmark::State& state) {
-    TableWindow w;
-    if (!w.open(int(state.range(0)))) {
-        state.SkipWithError("the table was never shown");
-        w.close();
-        return;
-    }
-    JXScrollView* sv = w.table->scrollView();
-    const int mid = std::min(w.rows->n * kRowH / 2, 32767);
-    for (auto _ : state) {
-        sv->scrollTo(int16_t(mid));
-        w.paint();
-        sv->scrollTo(0);
-        w.paint();
-    }
-    sv->scrollTo(int16_t(mid));
-    state.counters["offset"] = sv->scrollOffset();
-    state.counters["wanted"] = mid;
-    w.count(state);
-    w.close();
+    tableBench(state, false, [](benchmark::State& st, TableWindow& w) {
+        JXScrollView* sv = w.table->scrollView();
+        const int32_t mid = sv->maxScroll() / 2;
+        int64_t asked = 0;
+        for (auto _ : st) {
+            const int64_t before = w.rows->calls;
+            sv->scrollTo(mid);
+            w.paint();
+            sv->scrollTo(0);
+            w.paint();
+            asked = w.rows->calls - before;
+        }
+        sv->scrollTo(mid);
+        st.counters["offset"] = sv->scrollOffset();
+        st.counters["cells_asked"] = double(asked);
+    });
 }
 
 void BM_TableShiftClickSelectAll_Jaxtor(benchmark::State& state) {
-    TableWindow w;
-    if (!w.open(int(state.range(0)))) {
-        state.SkipWithError("the table was never shown");
-        w.close();
-        return;
-    }
-    const int last = w.rows->n - 1;
-    Ref<JXEvent> shift = make<JXEvent>();
-    shift->modifiers = JX_MOD_SHIFT;
-    for (auto _ : state) {
-        w.table->selectRow(0);
-        if (JXTableRow* rv = w.table->rowView(last)) rv->mouseDown(shift.get());
-        else w.table->extendSelectionTo(last);  // no view for it: the call its click would make
-    }
-    state.counters["selected"] = w.table->selectedCount();
-    w.count(state);
-    w.close();
+    tableBench(state, false, [](benchmark::State& st, TableWindow& w) {
+        const int last = w.rows->n - 1;
+        Ref<JXEvent> shift = make<JXEvent>();
+        shift->modifiers = JX_MOD_SHIFT;
+        for (auto _ : st) {
+            w.table->selectRow(0);
+            if (JXTableRow* rv = w.table->rowView(last)) rv->mouseDown(shift.get());
+            else w.table->extendSelectionTo(last);  // out of sight: the call its click would make
+        }
+        st.counters["selected"] = w.table->selectedCount();
+    });
 }
 
 void BM_TableNativeSelectAll_Jaxtor(benchmark::State& state) {
-    TableWindow w;
-    if (!w.open(int(state.range(0)))) {
-        state.SkipWithError("the table was never shown");
-        w.close();
-        return;
-    }
-    std::vector<int32_t> all(size_t(w.rows->n));
-    for (int i = 0; i < w.rows->n; ++i) all[size_t(i)] = i;
-    for (auto _ : state) w.table->applyNativeSelection(all.data(), int32_t(all.size()));
-    state.counters["selected"] = w.table->selectedCount();
-    w.count(state);
-    w.close();
+    tableBench(state, false, [](benchmark::State& st, TableWindow& w) {
+        std::vector<int32_t> all(size_t(w.rows->n));
+        for (int i = 0; i < w.rows->n; ++i) all[size_t(i)] = i;
+        for (auto _ : st) w.table->applyNativeSelection(all.data(), int32_t(all.size()));
+        st.counters["selected"] = w.table->selectedCount();
+    });
 }
 
 // ---- GtkColumnView ----------------------------------------------------------------------------------
@@ -250,15 +222,12 @@ void setupCell(GtkSignalListItemFactory*, GtkListItem* item, gpointer) {
 
 void bindCell(GtkSignalListItemFactory*, GtkListItem* item, gpointer col) {
     const guint r = gtk_list_item_get_position(item);
-    const std::vector<std::string>& t = cellTexts();
-    const size_t k = size_t(r) * kCols + size_t(GPOINTER_TO_INT(col));
-    gtk_label_set_text(GTK_LABEL(gtk_list_item_get_child(item)), k < t.size() ? t[k].c_str() : "");
+    gtk_label_set_text(GTK_LABEL(gtk_list_item_get_child(item)), cellText(int(r), GPOINTER_TO_INT(col)));
 }
 
 GtkMultiSelection* rowModel(int n) {
     GtkStringList* list = gtk_string_list_new(nullptr);
-    std::vector<const char*> ptrs;
-    for (int i = 0; i < n; ++i) ptrs.push_back(cellTexts()[size_t(i) * kCols].c_str());
+    std::vector<const char*> ptrs(size_t(n), "");
     ptrs.push_back(nullptr);
     gtk_string_list_splice(list, 0, 0, ptrs.data());
     return gtk_multi_selection_new(G_LIST_MODEL(list));
@@ -270,9 +239,11 @@ struct ColumnWindow {
     PlainGtkWindow plain;
     GtkWidget* view = nullptr;
     int n = 0;
+    double memBefore = 0;
 
     bool open(int rows) {
         if (!benchApp()->boot()) return false;  // starts GTK once for the process
+        memBefore = residentKiB();
         n = rows;
         view = gtk_column_view_new(GTK_SELECTION_MODEL(rowModel(n)));
         for (int c = 0; c < kCols; ++c) {
@@ -305,6 +276,7 @@ void columnBench(benchmark::State& state, Body body) {
     }
     body(state, w);
     state.counters["rows"] = double(g_list_model_get_n_items(G_LIST_MODEL(w.model())));
+    state.counters["mem_KiB"] = residentKiB() - w.memBefore;
     w.close();
 }
 
@@ -507,8 +479,9 @@ void BM_OutlineCountRows_GtkTreeListModel(benchmark::State& state) {
 
 }  // namespace
 
-#define JX_TABLE_SIZES ->Arg(1000)->Arg(2048)->Arg(10000)->Unit(benchmark::kMillisecond)
+#define JX_TABLE_SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_TableReload_Jaxtor) JX_TABLE_SIZES;
+BENCHMARK(BM_TableReloadNative_Jaxtor) JX_TABLE_SIZES;
 BENCHMARK(BM_TableReload_GtkColumnView) JX_TABLE_SIZES;
 BENCHMARK(BM_TableReloadAndFirstFrame_Jaxtor) JX_TABLE_SIZES;
 BENCHMARK(BM_TableReloadAndFirstFrame_GtkColumnView) JX_TABLE_SIZES;

@@ -139,6 +139,35 @@ static int can_make_view(int win, int node) {
 }
 
 /* ---- tables ------------------------------------------------------------------------------------- */
+/* A table's rows as a list model that holds only their number: cells are
+ * read by position when bound, so an item is made only when GTK asks for
+ * one, and a reload costs the same for a million rows as for ten. */
+#define JXG_TYPE_ROW_LIST (jxg_row_list_get_type())
+G_DECLARE_FINAL_TYPE(JxgRowList, jxg_row_list, JXG, ROW_LIST, GObject)
+
+struct _JxgRowList {
+    GObject parent_instance;
+    guint n;
+};
+
+static GType row_list_item_type(GListModel* m) {
+    (void)m;
+    return GTK_TYPE_STRING_OBJECT;
+}
+static guint row_list_n_items(GListModel* m) { return JXG_ROW_LIST(m)->n; }
+static gpointer row_list_get_item(GListModel* m, guint i) {
+    return i < JXG_ROW_LIST(m)->n ? gtk_string_object_new("") : NULL;
+}
+static void row_list_iface_init(GListModelInterface* iface) {
+    iface->get_item_type = row_list_item_type;
+    iface->get_n_items = row_list_n_items;
+    iface->get_item = row_list_get_item;
+}
+G_DEFINE_TYPE_WITH_CODE(JxgRowList, jxg_row_list, G_TYPE_OBJECT,
+                        G_IMPLEMENT_INTERFACE(G_TYPE_LIST_MODEL, row_list_iface_init))
+static void jxg_row_list_class_init(JxgRowListClass* k) { (void)k; }
+static void jxg_row_list_init(JxgRowList* l) { l->n = 0; }
+
 static gboolean tbl_drag_ok(GtkColumnView* v, void* peer) { return v && peer && g_tbl_drags && g_tbl_drags(peer) && g_tbl_cell; }
 
 static GdkContentProvider* tbl_drag_prepare(GtkDragSource* src, double x, double y, gpointer li) {
@@ -175,7 +204,7 @@ static void tbl_bind(GtkSignalListItemFactory* f, GtkListItem* li, gpointer col)
 
 void jx_gtk_make_table(int win, int node, int x, int y, int w, int h, void* peer) {
     if (!can_make_view(win, node)) return;
-    GtkStringList* store = gtk_string_list_new(NULL);
+    JxgRowList* store = g_object_new(JXG_TYPE_ROW_LIST, NULL);
     GtkSelectionModel* sel = new_selection(G_LIST_MODEL(store), peer);
     GtkColumnView* view = GTK_COLUMN_VIEW(gtk_column_view_new(sel));
     g_object_set_data(G_OBJECT(view), "jx-peer", peer);
@@ -188,17 +217,15 @@ void jx_gtk_make_table(int win, int node, int x, int y, int w, int h, void* peer
 void jx_gtk_table_reload(int win, int node) {
     GtkColumnView* v = view_at(win, node);
     if (!v) return;
-    GtkStringList* store = g_object_get_data(G_OBJECT(v), "jx-store");
-    if (!store || !GTK_IS_STRING_LIST(store)) return;
+    JxgRowList* store = g_object_get_data(G_OBJECT(v), "jx-store");
+    if (!store || !JXG_IS_ROW_LIST(store)) return;
     const int n = g_tbl_rows ? g_tbl_rows(peer_of(v)) : 0;
-    /* Every row a new item, so GTK binds each shown cell again. */
-    const char** rows = g_new(const char*, (gsize)(n > 0 ? n : 0) + 1);
-    for (int i = 0; i < n; ++i) rows[i] = "";
-    rows[n > 0 ? n : 0] = NULL;
+    const guint old = store->n;
+    store->n = n > 0 ? (guint)n : 0;
+    /* Every row replaced, so GTK binds each shown cell again. */
     ++gTblMute;
-    gtk_string_list_splice(store, 0, g_list_model_get_n_items(G_LIST_MODEL(store)), rows);
+    g_list_model_items_changed(G_LIST_MODEL(store), 0, old, store->n);
     --gTblMute;
-    g_free(rows);
 }
 
 /* ---- outlines ------------------------------------------------------------------------------------- */
@@ -599,5 +626,15 @@ int jx_gtk_test_row_point(int win, int node, int row, int* x, int* y) {
     if (!gtk_widget_translate_coordinates(cell, gFix[win], px, h / 2, &cx, &cy)) return 0;
     if (x) *x = (int)cx;
     if (y) *y = (int)cy;
+    return 1;
+}
+
+int jx_gtk_test_row_text(int win, int node, int row, char* buf, int cap) {
+    if (buf && cap > 0) buf[0] = 0;
+    GtkColumnView* v = view_at(win, node);
+    if (!v || row < 0) return 0;
+    GtkWidget* cell = find_cell(GTK_WIDGET(v), v, row);
+    if (!cell || !GTK_IS_LABEL(cell) || gtk_widget_get_width(cell) < 1) return 0;
+    if (buf && cap > 0) snprintf(buf, (size_t)cap, "%s", gtk_label_get_text(GTK_LABEL(cell)));
     return 1;
 }

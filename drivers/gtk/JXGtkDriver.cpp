@@ -286,6 +286,7 @@ void JXGtkDriver::nativeFrameChanged(JXNodeStore* s, int32_t i) {
     if (!hasNative(s, i)) return;
     int32_t ax = 0, ay = 0, aw = 0, ah = 0;
     structAbsFrame(s, i, &ax, &ay, &aw, &ah);
+    if (s->node(i)->kind == JXKindScroll) jxGtkScrollWidgetFrame(s, i, &ay, &ah);
     jx_gtk_set_control_frame(s->win, i, ax, ay, aw, ah);
 }
 

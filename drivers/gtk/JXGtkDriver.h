@@ -59,6 +59,8 @@ void jxGtkInstallViewHooks();
 // was detached or freed is never called.
 void jxGtkRememberPeer(Object* view, int32_t win, int32_t node);
 Object* jxGtkLivePeer(void* view);
+// The part of scroll node i's frame its widget takes: below its header strip.
+void jxGtkScrollWidgetFrame(JXNodeStore* s, int32_t i, int32_t* ay, int32_t* ah);
 // The text view behind a native text view, or null.
 class JXTextView;
 JX_API Ref<JXTextView> jxGtkTextViewAt(int win, int node);

@@ -11,11 +11,22 @@
 #include "toolkit/views/JXScrollView.h"
 
 // ---- realizing ------------------------------------------------------------------------------
+// A header strip is the caller's own view, drawn on the window: the scrolled
+// window covers only what lies below it, so the document starts under it.
+void jxGtkScrollWidgetFrame(JXNodeStore* s, int32_t i, int32_t* ay, int32_t* ah) {
+    auto* sv = s && s->valid(i) ? jxCast<JXScrollView>(s->node(i)->peer) : nullptr;
+    if (!sv || !ay || !ah) return;
+    const int32_t hh = std::clamp<int32_t>(sv->headerHeight(), 0, std::max(*ah, 0));
+    *ay += hh;
+    *ah -= hh;
+}
+
 // The document's top left is where controls moved into it are placed from.
 bool JXGtkDriver::realizeScroll(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw,
                                 int32_t ah) {
     auto* sv = jxCast<JXScrollView>(s->node(i)->peer);
     if (!sv) return false;
+    jxGtkScrollWidgetFrame(s, i, &ay, &ah);
     int32_t docX = ax, docY = ay;
     const int32_t doc = sv->nativeDocNode();
     if (doc >= 0 && s->valid(doc)) {

@@ -62,6 +62,8 @@ bool JXGtkDriver::realizeTable(JXNodeStore* s, int32_t handle, int32_t i, int32_
         }
     }
     if (!jx_gtk_has_control(handle, i)) return false;
+    // The widget reads rows from the data source: the table builds no rows of its own.
+    tv->setShownNatively(true);
     if (loaded) tv->clearNativeReload();
     if (loaded || tv->nativeSelectionNeedsPush()) {
         std::vector<int32_t> rows(size_t(std::max(tv->selectedCount(), 1)));

@@ -15,6 +15,7 @@
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXView.h"
 #include "toolkit/text/JXTextField.h"
+#include "toolkit/views/JXTableView.h"
 
 JX_DEFINE_CLASS(JXTestDriver, JXNodeStoreDriver)
 
@@ -413,6 +414,8 @@ bool JXTestDriver::realizeNode(JXNodeStore* s, int32_t handle, int32_t i, int32_
         const int32_t sel = pu->nativeSelected();
         c->selected = sel >= 0 && sel < int32_t(c->items.size()) ? sel : -1;
     }
+    // As the GTK driver: a native table's rows are the widget's own.
+    if (auto* tv = jxCast<JXTableView>(n->peer); tv && mode_ != JXTestMode::Win32) tv->setShownNatively(true);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "toolkit/views/JXScrollView.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXGraphics.h"
@@ -58,14 +59,14 @@ int32_t JXScrollbar::pagePermille() const {
 int32_t JXScrollbar::valuePermille() const {
     Ref<JXScrollView> s = scroll.strong();
     const int32_t m = s ? s->maxScroll() : 0;
-    return m > 0 ? s->scrollPx() * 1000 / m : 0;
+    return m > 0 ? int32_t(int64_t(s->scrollPx()) * 1000 / m) : 0;
 }
 
 int32_t JXScrollbar::thumbH() const {
     Ref<JXScrollView> s = scroll.strong();
     const int32_t c = s ? s->contentPx() : 0, t = trackH();
     if (c < 1 || t < 1) return t;
-    int32_t d = drawnNatively() ? t * pagePermille() / 1000 : bounds().h * t / c;
+    int32_t d = drawnNatively() ? t * pagePermille() / 1000 : int32_t(int64_t(bounds().h) * t / c);
     if (d < minThumb) d = minThumb;
     if (d > t) d = t;  // the track wins over the minimum
     return d;
@@ -76,7 +77,8 @@ int32_t JXScrollbar::thumbY() const {
     if (drawnNatively()) return trackTop() + travel * valuePermille() / 1000;
     Ref<JXScrollView> s = scroll.strong();
     const int32_t m = s ? s->maxScroll() : 0;
-    return m > 0 ? trackTop() + travel * s->scrollPx() / m : trackTop();
+    // 64-bit: travel times a 32-bit offset does not fit in 32 bits.
+    return m > 0 ? trackTop() + int32_t(int64_t(travel) * s->scrollPx() / m) : trackTop();
 }
 
 void JXScrollbar::drawRect(JXGraphics* g, JXRect) {
@@ -130,9 +132,9 @@ void JXScrollbar::dragThumb(int32_t grabDY) {
     int32_t x = 0, y = 0;
     while (gDriver->trackDragStep(&x, &y) != 0) {
         // Clamped before it is narrowed: a step far past the track on a long
-        // document works out beyond 16 bits.
+        // document works out beyond 32 bits.
         const int64_t off = travel > 0 ? int64_t(y - ay - trackTop() - grabDY) * m / travel : 0;
-        s->scrollTo(int16_t(off < 0 ? 0 : off > m ? m : off));
+        s->scrollTo(int32_t(off < 0 ? 0 : off > m ? m : off));
         if (gApp) gApp->displayIfNeeded();
     }
 }
@@ -147,6 +149,7 @@ Ref<String> JXScrollView::description() const {
 }
 
 void JXScrollView::dealloc() {
+    observer_ = nullptr;
     clip_ = nullptr;
     doc_ = nullptr;
     vbar_ = nullptr;
@@ -154,7 +157,7 @@ void JXScrollView::dealloc() {
     JXView::dealloc();
 }
 
-bool JXScrollView::nativePath() { return gDriver && gDriver->scrollsNatively(); }
+bool JXScrollView::nativePath() const { return !selfManaged_ && gDriver && gDriver->scrollsNatively(); }
 
 void JXScrollView::attachTo(JXViewTree* t, JXRect frame) {
     JXView::attachTo(t, frame);
@@ -215,10 +218,35 @@ void JXScrollView::relayout() {
                       JXRect{int16_t(F.w - sbWidth_ - e), int16_t(headerH_ + b), sbWidth_, int16_t(bh - 2 * b)});
         t->setHiddenOf(vbar_->index(), !bar || native);
     }
-    const int16_t m = int16_t(maxScroll());
-    if (scrollOffset_ > m) scrollOffset_ = m;  // no event for this clamp
-    if (doc_ && doc_->isAttached())
-        t->setFrameOf(doc_->index(), JXRect{0, native ? int16_t(0) : int16_t(-scrollOffset_), cw, int16_t(docHeight_)});
+    const int32_t m = maxScroll();
+    const bool clamped = scrollOffset_ > m;
+    if (clamped) scrollOffset_ = m;  // no event for this clamp
+    placeDocument();
+    if (clamped) tellObserver();
+}
+
+int32_t JXScrollView::documentShift() const { return isTallDocument() && !nativePath() ? scrollOffset_ : 0; }
+
+void JXScrollView::setScrollObserver(Object* o) { observer_ = dynamic_cast<JXScrollObserver*>(o) ? o : nullptr; }
+
+void JXScrollView::tellObserver() {
+    if (Ref<Object> o = observer_.strong())
+        if (auto* so = dynamic_cast<JXScrollObserver*>(o.get())) so->scrollViewDidScroll(this);
+}
+
+// A document that fits moves whole on the self-managed path; a tall one
+// stays put at the viewport's size while its owner moves the content.
+void JXScrollView::placeDocument() {
+    JXViewTree* t = owner();
+    if (!t || !doc_ || !doc_->isAttached() || !clip_) return;
+    const int16_t cw = clip_->frame().w;
+    if (nativePath()) {
+        t->setFrameOf(doc_->index(), JXRect{0, 0, cw, int16_t(std::min(docHeight_, kMaxFrameHeight))});
+    } else if (isTallDocument()) {
+        t->setFrameOf(doc_->index(), JXRect{0, 0, cw, clip_->frame().h});
+    } else {
+        t->setFrameOf(doc_->index(), JXRect{0, int16_t(-scrollOffset_), cw, int16_t(docHeight_)});
+    }
 }
 
 void JXScrollView::setLineHeight(int16_t h) { lineHeight_ = h; }
@@ -230,21 +258,17 @@ void JXScrollView::setHeaderView(JXView* hv, int16_t h) {
 }
 
 void JXScrollView::setDocumentHeight(int32_t h) {
-    docHeight_ = h;
-    JXViewTree* t = owner();
-    if (doc_ && doc_->isAttached() && t) {
-        const JXRect f = doc_->frame();
-        t->setFrameOf(doc_->index(), JXRect{f.x, f.y, f.w, int16_t(h)});
-    }
+    docHeight_ = std::max(h, 0);
     relayout();
+    tellObserver();
 }
 
 // ---- scrolling --------------------------------------------------------------------------------------
-void JXScrollView::scrollTo(int16_t off) {
+void JXScrollView::scrollTo(int32_t off) {
     JXViewTree* t = owner();
     if (!t) return;  // nothing to move before the view is attached
-    const int16_t m = int16_t(maxScroll());
-    int16_t target = off >= 0 ? off : int16_t(0);
+    const int32_t m = maxScroll();
+    int32_t target = off >= 0 ? off : 0;
     if (target > m) target = m;
     // On the native path the user may have scrolled since the program last
     // did: the container's offset is the one to compare with.
@@ -256,11 +280,11 @@ void JXScrollView::scrollTo(int16_t off) {
     if (nativePath()) {
         gDriver->nativeScrollTo(t->objects(), index(), target);
     } else {
-        if (doc_ && doc_->isAttached())
-            t->setFrameOf(doc_->index(), JXRect{0, int16_t(-target), doc_->frame().w, int16_t(docHeight_)});
+        placeDocument();
         if (clip_) clip_->setNeedsDisplay();
         if (vbar_) vbar_->setNeedsDisplay();
     }
+    tellObserver();
     if (jxEventTapWanted()) {
         Ref<JXEvent> ev = make<JXEvent>();
         ev->kind = JXEventScrolled;
@@ -270,12 +294,18 @@ void JXScrollView::scrollTo(int16_t off) {
     }
 }
 
-void JXScrollView::scrollByLines(int32_t lines) { scrollTo(int16_t(scrollPx() + lines * lineHeight_)); }
+namespace {
+// Offsets worked out in 64 bits land in 0..INT32_MAX before scrollTo clamps them.
+int32_t offsetIn32(int64_t v) { return int32_t(std::clamp<int64_t>(v, 0, INT32_MAX)); }
+}  // namespace
+
+void JXScrollView::scrollByLines(int32_t lines) { scrollTo(offsetIn32(int64_t(scrollPx()) + int64_t(lines) * lineHeight_)); }
 
 void JXScrollView::nativeDidScroll(int32_t px) {
-    const int16_t v = int16_t(std::clamp<int32_t>(px, 0, 32767));
+    const int32_t v = std::max(px, 0);
     if (v == scrollOffset_) return;
     scrollOffset_ = v;
+    tellObserver();
     if (jxEventTapWanted()) {
         Ref<JXEvent> ev = make<JXEvent>();
         ev->kind = JXEventScrolled;
@@ -286,9 +316,9 @@ void JXScrollView::nativeDidScroll(int32_t px) {
 }
 
 void JXScrollView::scrollPage(int32_t dir) {
-    int16_t page = int16_t(viewportPx() - lineHeight_);
+    int32_t page = viewportPx() - lineHeight_;
     if (page < lineHeight_) page = lineHeight_;  // one line of overlap, at least one line of travel
-    scrollTo(int16_t(scrollPx() + dir * page));
+    scrollTo(offsetIn32(int64_t(scrollPx()) + int64_t(dir) * page));
 }
 
 void JXScrollView::scrollWheel(JXEvent* e) {
@@ -317,7 +347,7 @@ void JXScrollView::mouseDragged(JXEvent* e) {
         return;
     }
     if (!panning_) beginPan(owner() ? owner()->pressY : e->y);
-    scrollTo(int16_t(panStartOff_ - (e->y - panStartY_)));
+    scrollTo(offsetIn32(int64_t(panStartOff_) - (e->y - panStartY_)));
 }
 
 void JXScrollView::mouseUp(JXEvent* e) {

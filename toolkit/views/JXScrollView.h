@@ -13,6 +13,15 @@
 
 class JXScrollView;
 
+// Told whenever a scroll view's offset or document height changes, so an
+// owner that places the document's content itself (a tall document) can
+// follow. Implemented on an Object subclass (the scroll view holds it weakly).
+class JX_API JXScrollObserver {
+public:
+    virtual ~JXScrollObserver() = default;
+    virtual void scrollViewDidScroll(JXScrollView* s) = 0;
+};
+
 // ---- JXScrollbar ----------------------------------------------------------------------------
 // The self-drawn vertical bar of a scroll view: arrow buttons, a track and a
 // thumb. It keeps no offset: it reads its scroll view and changes the offset
@@ -94,7 +103,7 @@ public:
     virtual void scrollPage(int32_t dir);
     virtual int32_t scrollPx() const;
     // Clamps into 0..maxScroll and applies; an unchanged offset does nothing.
-    virtual void scrollTo(int16_t off);
+    virtual void scrollTo(int32_t off);
     virtual void setBorderRGB(int32_t r, int32_t g, int32_t b);
     virtual void setCornerRadius(int32_t r);
     virtual void setDocumentHeight(int32_t h);
@@ -106,7 +115,20 @@ public:
 
     JXView* clipView() const { return clip_.get(); }
     JXScrollbar* scrollbar() const { return vbar_.get(); }
-    int16_t scrollOffset() const { return scrollOffset_; }
+    int32_t scrollOffset() const { return scrollOffset_; }
+    // A document taller than a view frame can be (16 bits) is never moved
+    // whole: on the self-managed path its node stays at the clip's top, no
+    // taller than the viewport, and its owner places the content at
+    // (document y - documentShift()). 0 for documents that fit.
+    int32_t documentShift() const;
+    bool isTallDocument() const { return docHeight_ > kMaxFrameHeight; }
+    // Held weakly; must implement JXScrollObserver.
+    void setScrollObserver(Object* o);
+    // For a scroll view no driver realizes (one inside a table's subtree,
+    // which drivers leave to the toolkit): it moves its document itself even
+    // when the driver scrolls natively.
+    void setSelfManaged(bool on) { selfManaged_ = on; }
+    static constexpr int32_t kMaxFrameHeight = 32767;
     int16_t lineHeight() const { return lineHeight_; }
     int16_t headerHeight() const { return headerH_; }
     bool isPanning() const { return panning_; }
@@ -116,13 +138,17 @@ protected:
 
 private:
     // Whether the installed driver scrolls the document itself.
-    static bool nativePath();
+    bool nativePath() const;
+    // Places the document node for the current offset (no event).
+    void placeDocument();
+    void tellObserver();
 
     Ref<JXView> clip_;
     Ref<JXView> doc_;
     Ref<JXScrollbar> vbar_;
     Weak<JXView> headerView_;
-    int16_t scrollOffset_ = 0;
+    Weak<Object> observer_;
+    int32_t scrollOffset_ = 0;
     int16_t sbWidth_ = 14;
     int16_t headerH_ = 0;
     int16_t lineHeight_ = 16;
@@ -130,6 +156,7 @@ private:
     int16_t cornerRadius_ = 0;
     int32_t borderRGB_ = -1;
     bool panning_ = false;
+    bool selfManaged_ = false;
     int32_t panStartY_ = 0;
     int32_t panStartOff_ = 0;
 };

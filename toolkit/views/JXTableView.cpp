@@ -3,6 +3,7 @@
 #include "toolkit/views/JXTableView.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "foundation/IndexSet.h"
@@ -132,7 +133,8 @@ int16_t JXTableView::columnWidth(int32_t c) const {
     return static_cast<JXTableColumn*>(columns_->get(uint32_t(c)).get())->width;
 }
 
-void JXTableView::setRowHeight(int16_t h) { rowHeight_ = h; }
+// At least one pixel: rows are found by dividing by the height.
+void JXTableView::setRowHeight(int16_t h) { rowHeight_ = std::max<int16_t>(h, 1); }
 int16_t JXTableView::rowHeightValue() const { return rowHeight_; }
 
 // ---- building and reloading ---------------------------------------------------------------------------
@@ -142,9 +144,12 @@ void JXTableView::attachTo(JXViewTree* t, JXRect frame) {
     t->setPeerOf(index(), this);
     t->setClipsOf(index(), true);
     scroll_ = make<JXScrollView>();
+    // Drivers leave a table's subtree to the toolkit: its scroll view is never native.
+    scroll_->setSelfManaged(true);
     addSubview(scroll_, JXRect{0, 0, frame.w, frame.h});
     scroll_->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
     scroll_->setLineHeight(rowHeight_);
+    scroll_->setScrollObserver(this);
 }
 
 // A negative count from the data source is taken as none.
@@ -154,13 +159,21 @@ int32_t JXTableView::countRows() {
 }
 
 int32_t JXTableView::rowCount() const { return nrows_; }
-int16_t JXTableView::contentHeight() const { return int16_t(rowHeight_ * nrows_); }
+int32_t JXTableView::contentHeight() const {
+    return int32_t(std::min<int64_t>(int64_t(rowHeight_) * nrows_, INT32_MAX));
+}
 
 Ref<JXTableRow> JXTableView::newRow() { return make<JXTableRow>(); }
 Ref<JXTableCell> JXTableView::newCell(int32_t) { return make<JXTableCell>(); }
 
+JXTableRow* JXTableView::pooledRow(int32_t k) const {
+    return k >= 0 && k < builtRows_ ? static_cast<JXTableRow*>(rows_->get(uint32_t(k)).get()) : nullptr;
+}
+
 JXTableRow* JXTableView::rowView(int32_t i) const {
-    return i >= 0 && i < builtRows_ ? static_cast<JXTableRow*>(rows_->get(uint32_t(i)).get()) : nullptr;
+    if (i < 0 || i >= nrows_ || poolSize_ < 1) return nullptr;
+    JXTableRow* rv = pooledRow(i % poolSize_);
+    return rv && rv->row == i ? rv : nullptr;
 }
 
 void JXTableView::ensureHeader() {
@@ -181,9 +194,12 @@ void JXTableView::ensureRows(int32_t want) {
     for (int32_t r = builtRows_; r < want; ++r) {
         Ref<JXTableRow> rv = newRow();
         rv->table = this;
-        rv->row = r;
-        doc->addSubview(rv, JXRect{0, int16_t(r * rowHeight_), doc->frame().w, rowHeight_});
-        if (rv->isAttached()) owner()->setClipsOf(rv->index(), true);
+        rv->row = -1;  // shows nothing until laid out
+        doc->addSubview(rv, JXRect{0, 0, doc->frame().w, rowHeight_});
+        if (rv->isAttached()) {
+            owner()->setClipsOf(rv->index(), true);
+            owner()->setHiddenOf(rv->index(), true);
+        }
         for (int32_t k = 0; k < n; ++k) rv->addSubview(newCell(k), JXRect{0, 0, 8, rowHeight_});
         rows_->add(rv);
         builtRows_ = r + 1;
@@ -219,32 +235,105 @@ void JXTableView::refreshRows(int32_t n) {
     if (!t || !scroll_) return;
     nrows_ = std::max(n, 0);
     ensureHeader();
-    ensureRows(nrows_);
-    for (int32_t j = 0; j < nrows_ && j < builtRows_; ++j) {
-        JXTableRow* rv = rowView(j);
-        if (rv->isAttached()) {
-            t->setHiddenOf(rv->index(), false);
-            t->setSelectedOf(rv->index(), false);
-        }
-        configureRow(rv, j);
-    }
-    // Surplus rows stay built, hidden, for a later reload with more rows.
-    for (int32_t i = nrows_; i < builtRows_; ++i)
-        if (rowView(i)->isAttached()) t->setHiddenOf(rowView(i)->index(), true);
-    scroll_->setLineHeight(rowHeight_);
-    scroll_->setDocumentHeight(nrows_ * rowHeight_);
+    selection_->removeAllIndexes();
     selectedRow = -1;
+    // Every pooled row is filled afresh from the data source.
+    for (int32_t k = 0; k < builtRows_; ++k) pooledRow(k)->row = -1;
+    scroll_->setLineHeight(rowHeight_);
+    scroll_->setDocumentHeight(contentHeight());  // lays the rows out through the observer
+    layoutRows();
     setNeedsDisplay();
 }
 
+void JXTableView::scrollViewDidScroll(JXScrollView* s) {
+    if (s == scroll_.get()) layoutRows();
+}
+
+void JXTableView::resizeSubviews(int32_t oldW, int32_t oldH, int32_t newW, int32_t newH) {
+    JXView::resizeSubviews(oldW, oldH, newW, newH);
+    if (scroll_) scroll_->relayout();
+    layoutRows();
+}
+
+void JXTableView::setShownNatively(bool on) {
+    if (on == nativeShown_) return;
+    nativeShown_ = on;
+    if (!on) {
+        layoutRows();
+        return;
+    }
+    // The native widget reads the data source itself: the pool goes.
+    Ref<Array> pool = rows_;
+    rows_ = make<Array>();
+    builtRows_ = 0;
+    poolSize_ = 0;
+    for (uint32_t k = 0; k < pool->count(); ++k)
+        if (auto* rv = static_cast<JXTableRow*>(pool->get(k).get())) rv->removeFromSuperview();
+}
+
+void JXTableView::showSelectionOf(JXTableRow* rv) {
+    JXViewTree* t = owner();
+    if (!rv || !t || !rv->isAttached()) return;
+    const bool on = rv->row >= 0 && isRowSelected(rv->row);
+    if (t->selectedOf(rv->index()) == on) return;
+    t->setSelectedOf(rv->index(), on);
+    rv->setNeedsDisplay();
+}
+
+// Data row r shows in pool slot r % poolSize_, so a scroll by a few rows
+// refills only the rows that came into sight. The pool holds as many rows as
+// the viewport can cut into: its height in rows plus one, plus one.
+void JXTableView::layoutRows() {
+    JXViewTree* t = owner();
+    if (!t || !scroll_ || nativeShown_ || layingOut_) return;
+    Ref<JXView> doc = scroll_->document();
+    if (!doc || !doc->isAttached()) return;
+    layingOut_ = true;
+    const int32_t rh = rowHeight_;
+    const int32_t vp = std::max(scroll_->viewportPx(), 0);
+    const int32_t off = scroll_->scrollPx();
+    const int32_t shift = scroll_->documentShift();
+    const int32_t want = int32_t(std::min<int64_t>(vp / rh + 2, nrows_));
+    ensureRows(want);
+    if (want != poolSize_)
+        for (int32_t k = 0; k < builtRows_; ++k) pooledRow(k)->row = -1;  // the slots change
+    poolSize_ = want;
+    const int32_t first = std::min(std::max(off, 0) / rh, std::max(nrows_ - want, 0));
+    const int16_t w = doc->frame().w;
+    for (int32_t k = 0; k < builtRows_; ++k) {
+        JXTableRow* rv = pooledRow(k);
+        if (!rv->isAttached()) continue;
+        // The one row of [first, first + want) that lands in slot k.
+        const int32_t r = k < want ? first + (k - first % want + want) % want : -1;
+        if (r < 0 || r >= nrows_) {
+            rv->row = -1;
+            if (!t->hiddenOf(rv->index())) t->setHiddenOf(rv->index(), true);
+            if (t->selectedOf(rv->index())) t->setSelectedOf(rv->index(), false);
+            continue;
+        }
+        const JXRect f{0, int16_t(int64_t(r) * rh - shift), w, int16_t(rh)};
+        if (t->frameOf(rv->index()) != f) t->setFrameOf(rv->index(), f);
+        if (t->hiddenOf(rv->index())) t->setHiddenOf(rv->index(), false);
+        if (rv->row != r) {
+            rv->row = r;
+            configureRow(rv, r);
+            rv->setNeedsDisplay();
+        }
+        showSelectionOf(rv);
+    }
+    layingOut_ = false;
+}
+
 // ---- geometry ---------------------------------------------------------------------------------------------
+// In document pixels: the document node's place, plus what the content was
+// moved up by (a tall document) or the native container scrolled.
 int32_t JXTableView::rowAtWindowY(int16_t wy) const {
     if (!scroll_ || nrows_ < 1) return -1;
     Ref<JXView> doc = scroll_->document();
-    if (!doc || rowHeight_ < 1) return 0;  // no rows to divide into
-    const int32_t y = wy - doc->absoluteFrame().y;
-    int32_t r = y >= 0 ? y / rowHeight_ : 0;
-    return r >= nrows_ ? nrows_ - 1 : r;
+    if (!doc) return 0;
+    const int64_t y = int64_t(wy) - doc->absoluteFrame().y + scroll_->documentShift() + scroll_->hitScrollOffset();
+    const int64_t r = y >= 0 ? y / rowHeight_ : 0;
+    return r >= nrows_ ? nrows_ - 1 : int32_t(r);
 }
 
 // ---- selection: flags ---------------------------------------------------------------------------------
@@ -253,50 +342,44 @@ void JXTableView::setAllowsMultipleSelection(bool on) { allowsMultiple = on; }
 void JXTableView::setDragsRows(bool on) { dragsRows = on; }
 int32_t JXTableView::selection() const { return selectedRow; }
 
-bool JXTableView::isRowSelected(int32_t r) const {
-    if (r < 0 || r >= nrows_ || r >= builtRows_ || !owner()) return false;
-    JXTableRow* rv = rowView(r);
-    return rv->isAttached() && owner()->selectedOf(rv->index());
-}
+bool JXTableView::isRowSelected(int32_t r) const { return r >= 0 && r < nrows_ && selection_->containsIndex(r); }
 
-int32_t JXTableView::selectedCount() const {
-    int32_t n = 0;
-    for (int32_t r = 0; r < nrows_; ++r) n += isRowSelected(r);
-    return n;
-}
+int32_t JXTableView::selectedCount() const { return selection_->count(); }
 
 int32_t JXTableView::selectedRows(int32_t* out, int32_t max) const {
-    int32_t n = 0;
-    for (int32_t r = 0; r < nrows_; ++r) {
-        if (!isRowSelected(r)) continue;
-        if (out && n < max) out[n] = r;
-        ++n;
-    }
-    return n;
+    if (out && max > 0) selectedRowList(out, max);
+    return selection_->count();
 }
 
 int32_t JXTableView::selectedRowList(int32_t* out, int32_t max) const {
     int32_t n = 0;
-    for (int32_t r = 0; r < nrows_ && n < max; ++r)
-        if (isRowSelected(r)) {
-            if (out) out[n] = r;
+    for (int32_t k = 0; k < selection_->rangeCount() && n < max; ++k) {
+        Ref<Range> rg = selection_->_at(k);
+        for (int32_t i = rg->location; i < rg->end() && n < max; ++i) {
+            if (out) out[n] = i;
             ++n;
         }
+    }
     return n;
 }
 
-// The flag is written, and the push flag set, even when the row already had that state.
+// The push flag is set even when the row already had that state.
 void JXTableView::setRowSelected(int32_t r, bool on) {
-    if (r < 0 || r >= nrows_ || r >= builtRows_ || !owner()) return;
-    JXTableRow* rv = rowView(r);
+    if (r < 0 || r >= nrows_) return;
     nativeSelDirty = true;
-    if (rv->isAttached()) owner()->setSelectedOf(rv->index(), on);
-    rv->setNeedsDisplay();
+    if (on) selection_->addIndex(r);
+    else selection_->removeIndex(r);
+    if (JXTableRow* rv = rowView(r)) {
+        showSelectionOf(rv);
+        rv->setNeedsDisplay();
+    }
 }
 
 void JXTableView::deselectAllRows() {
-    for (int32_t r = 0; r < nrows_; ++r)
-        if (isRowSelected(r)) setRowSelected(r, false);
+    if (selection_->isEmpty()) return;
+    selection_->removeAllIndexes();
+    nativeSelDirty = true;
+    for (int32_t k = 0; k < builtRows_; ++k) showSelectionOf(pooledRow(k));
 }
 
 // ---- selection: changes that tell the delegate ---------------------------------------------------------
@@ -320,9 +403,13 @@ void JXTableView::toggleRow(int32_t r) {
 // all start from the same row.
 void JXTableView::extendSelectionTo(int32_t r) {
     if (r < 0 || r >= nrows_) return;
-    const int32_t a = selectedRow >= 0 ? selectedRow : r;
+    const int32_t a = selectedRow >= 0 && selectedRow < nrows_ ? selectedRow : r;
     deselectAllRows();
-    for (int32_t i = std::min(a, r); i <= std::max(a, r); ++i) setRowSelected(i, true);
+    // One range, however many rows it spans.
+    Ref<Range> span = Range::make(std::min(a, r), std::max(a, r) - std::min(a, r) + 1);
+    selection_->addRange(span.get());
+    nativeSelDirty = true;
+    for (int32_t k = 0; k < builtRows_; ++k) showSelectionOf(pooledRow(k));
     fireSelectionChanged(r);
 }
 
@@ -423,9 +510,7 @@ void JXTableView::applyNativeSelection(const int32_t* list, int32_t n) {
     nativeSelDirty = false;  // the widget already shows it
     fireSelectionChanged(selectedRow);
     if (jxEventTapWanted()) {
-        Ref<IndexSet> rows = make<IndexSet>();
-        for (int32_t r = 0; r < nrows_; ++r)
-            if (isRowSelected(r)) rows->addIndex(r);
+        Ref<IndexSet> rows = selection_->copy();
         Ref<JXEvent> ev = make<JXEvent>();
         ev->kind = JXEventSelected;
         ev->a = index();

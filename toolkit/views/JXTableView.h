@@ -3,8 +3,11 @@
 // from its data source, selection changes go to its delegate. It is one node
 // of kind Table (drivers may show a native table for it) and, below it, a
 // self-drawn subtree: a scroll view filling the table, the header strip, and
-// in the scroll view's document one pooled row view per data row, each with
-// one cell per column.
+// in the scroll view's document a small pool of row views, each with one cell
+// per column, recycled for the data rows in sight as the view scrolls. The
+// selection lives in the table (a set of data rows); a row view's node flag
+// mirrors it for the row the view shows. While a driver shows the table
+// natively there are no row views at all.
 //
 // Sections: protocols · columns, cells, rows and header · JXTableView.
 #pragma once
@@ -12,6 +15,7 @@
 #include <cstdint>
 
 #include "foundation/Array.h"
+#include "foundation/IndexSet.h"
 #include "toolkit/core/JXView.h"
 #include "toolkit/resources/JXDesignable.h"
 #include "toolkit/views/JXScrollView.h"
@@ -95,7 +99,7 @@ protected:
 };
 
 // ---- JXTableView -----------------------------------------------------------------------------------
-class JX_API JXTableView : public JXView, public JXDesignable {
+class JX_API JXTableView : public JXView, public JXDesignable, public JXScrollObserver {
     JX_CLASS(JXTableView, JXView)
 public:
     JXTableView() = default;
@@ -120,7 +124,7 @@ public:
 
     // ---- rows ----
     virtual void configureRow(JXTableRow* rv, int32_t r);
-    virtual int16_t contentHeight() const;
+    virtual int32_t contentHeight() const;
     virtual int32_t countRows();
     virtual void ensureHeader();
     virtual void ensureRows(int32_t want);
@@ -132,7 +136,7 @@ public:
     virtual int32_t rowAtWindowY(int16_t wy) const;
     virtual int32_t rowCount() const;
 
-    // ---- selection: a data row is selected when its row view's node is;
+    // ---- selection: a set of data rows kept by the table;
     // selectedRow is the anchor Shift-clicks and drag-selection extend from ----
     virtual bool allowsMultipleSelection() const;
     // Modal drag-selection inside a press.
@@ -175,9 +179,20 @@ public:
 
     JXScrollView* scrollView() const { return scroll_.get(); }
     JXTableHeader* headerView() const { return header_.get(); }
-    // The row view of data row i, built or not yet (null).
+    // The row view showing data row i, or null when none does (out of sight,
+    // or the table is shown natively).
     JXTableRow* rowView(int32_t i) const;
+    // Row views built so far (the pool), and pool slot k of them.
     int32_t builtRows() const { return builtRows_; }
+    JXTableRow* pooledRow(int32_t k) const;
+    // Drivers that show the table as a native widget say so when they realize
+    // it: the self-drawn rows are dropped and no more are built.
+    void setShownNatively(bool on);
+    bool isShownNatively() const { return nativeShown_; }
+    // Places and fills the pooled rows for the rows now in sight.
+    void layoutRows();
+    void scrollViewDidScroll(JXScrollView* s) override;
+    void resizeSubviews(int32_t oldW, int32_t oldH, int32_t newW, int32_t newH) override;
     int32_t drawCount = 0;  // row paints so far
     int32_t selectedRow = -1;  // selection anchor, -1 for none
     bool nativeReload = false;
@@ -196,11 +211,17 @@ private:
     Weak<Object> dataSource_;
     Weak<Object> delegate_;
     Ref<Array> columns_ = make<Array>();
-    Ref<Array> rows_ = make<Array>();
+    Ref<Array> rows_ = make<Array>();  // the pool
+    Ref<IndexSet> selection_ = make<IndexSet>();
     Ref<JXTableHeader> header_;
     Ref<JXScrollView> scroll_;
     int16_t headerH_ = 20;
     int16_t rowHeight_ = 16;
     int32_t nrows_ = 0;
     int32_t builtRows_ = 0;
+    int32_t poolSize_ = 0;  // slots in use: data row r shows in slot r % poolSize_
+    bool nativeShown_ = false;
+    bool layingOut_ = false;
+
+    void showSelectionOf(JXTableRow* rv);
 };

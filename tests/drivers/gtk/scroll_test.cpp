@@ -158,6 +158,36 @@ TEST_F(GtkScroll, AControlMovedInsideTheDocumentKeepsItsDocumentPlace) {
     EXPECT_TRUE(controlAt(b.get(), kX + 30, kY + 70));
 }
 
+// A header strip above the document (a table's column titles): the header's
+// own pixels show in its strip and the document starts below it, scrolled or not.
+TEST_F(GtkScroll, AHeaderStripShowsAboveTheDocumentsTop) {
+    struct Header : JXView {
+        void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 30, 200, 40); }
+    };
+    constexpr int16_t kHeaderH = 30;
+    Ref<Header> header = make<Header>();
+    root->addSubview(header, JXRect{kX, kY, kW, kHeaderH});
+    sv->setHeaderView(header, kHeaderH);
+    pass();
+    ASSERT_TRUE(jx_gtk_test_scroll_native(win, sv->index()));
+    ASSERT_TRUE(scrollable());
+    EXPECT_EQ(sv->viewportPx(), kH - kHeaderH);
+    const uint32_t green = 30u << 16 | 200u << 8 | 40u;
+    EXPECT_EQ(pixel(kX + 150, kY + 5), green);
+    EXPECT_EQ(pixel(kX + 150, kY + kHeaderH + 5), band(5));
+    EXPECT_EQ(pixel(kX + 150, kY + kHeaderH + 110), band(110));
+    sv->scrollTo(1000);
+    pass();
+    ASSERT_TRUE(pumpUntil([&] { return sv->scrollPx() == 1000; }));
+    EXPECT_EQ(pixel(kX + 150, kY + 5), green);
+    EXPECT_EQ(pixel(kX + 150, kY + kHeaderH + 5), band(1005));
+    // The last document row shows at the viewport's bottom at the end.
+    sv->scrollTo(2000);
+    pass();
+    ASSERT_TRUE(pumpUntil([&] { return sv->scrollPx() == 2000 - (kH - kHeaderH); }));
+    EXPECT_EQ(pixel(kX + 150, kY + kH - 2), band(1998));
+}
+
 // ---- offsets ------------------------------------------------------------------------------------
 
 TEST_F(GtkScroll, OffsetsClampToTheDocumentAndAreReportedOncePerChange) {

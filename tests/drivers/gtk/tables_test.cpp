@@ -173,10 +173,10 @@ TEST_F(GtkTables, RowsCellsAndTitlesComeFromTheTable) {
     EXPECT_TRUE(jx_gtk_test_table_title_is(win, t, 0, "Name"));
     EXPECT_TRUE(jx_gtk_test_table_title_is(win, t, 1, "Info"));
     EXPECT_FALSE(jx_gtk_test_table_title_is(win, t, 2, ""));
-    // The rows below the table node get no widgets of their own.
-    JXTableRow* rv = table->rowView(0);
-    ASSERT_NE(rv, nullptr);
-    EXPECT_FALSE(jx_gtk_has_control(win, rv->index()));
+    // The widget reads the rows itself: the table keeps no row views.
+    EXPECT_EQ(table->rowView(0), nullptr);
+    EXPECT_EQ(table->builtRows(), 0);
+    EXPECT_TRUE(table->isShownNatively());
     // A reload by the program reaches the widget on the next pass.
     rowsSource->n = 5;
     table->reloadData();
@@ -286,6 +286,35 @@ TEST_F(GtkTablesInput, SelectAllOfSixHundredRowsCrossesWholeBothWays) {
     ASSERT_TRUE(jxgui::pressKey("ctrl+a"));
     ASSERT_TRUE(pumpUntil([&] { return table->selectedCount() == 600; })) << table->selectedCount();
     EXPECT_EQ(gSelected.back().rows.size(), 600u);
+}
+
+// A table far longer than a window has node slots: the window opens with a
+// handful of nodes, a click selects the data row under it, and End scrolls
+// the widget to the last rows, asking the data source only for rows shown.
+TEST_F(GtkTablesInput, AHundredThousandRowTableSelectsAndScrollsToItsEnd) {
+    makeTable(100000, false);
+    const int32_t t = node(table.get());
+    ASSERT_TRUE(jx_gtk_has_control(win, t));
+    EXPECT_EQ(jx_gtk_test_table_rows(win, t), 100000);
+    // At most the rows in sight were built before the widget took over.
+    const uint16_t nodes = window->tree()->length();
+    EXPECT_LT(nodes, 100);
+    EXPECT_EQ(table->builtRows(), 0);
+    ASSERT_TRUE(clickRow(table.get(), 3));
+    ASSERT_TRUE(pumpUntil([&] { return table->isRowSelected(3); }));
+    EXPECT_EQ(table->selectedCount(), 1);
+    EXPECT_EQ(jx_gtk_test_table_selected(win, t, 3), 1);
+    char text[32];
+    ASSERT_TRUE(jx_gtk_test_row_text(win, t, 3, text, sizeof text));
+    EXPECT_STREQ(text, "row 3");
+    ASSERT_TRUE(jxgui::pressKey("End"));
+    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_row_text(win, t, 99999, text, sizeof text) != 0; }));
+    EXPECT_STREQ(text, "row 99999");
+    EXPECT_EQ(jx_gtk_test_row_text(win, t, 3, text, sizeof text), 0);  // the top is out of sight
+    EXPECT_LT(rowsSource->cellCalls, 2000);
+    pass();
+    EXPECT_EQ(window->tree()->length(), nodes);
+    EXPECT_EQ(table->builtRows(), 0);
 }
 
 // ---- outlines ---------------------------------------------------------------------------------------

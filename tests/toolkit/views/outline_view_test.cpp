@@ -116,7 +116,7 @@ TEST_F(OutlineViewTest, RowsFollowTheExpandedItems) {
     tree->root->children.clear();
     outline->reloadData();
     EXPECT_EQ(outline->rowCount(), 0);
-    EXPECT_TRUE(window->tree()->hiddenOf(outline->rowView(0)->index()));
+    EXPECT_TRUE(window->tree()->hiddenOf(outline->pooledRow(0)->index()));
 }
 
 TEST_F(OutlineViewTest, ExpansionIsByIdentityAndStoredOnce) {

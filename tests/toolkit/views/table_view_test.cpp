@@ -49,7 +49,7 @@ protected:
         gDriver = nullptr;
     }
     JXViewTree* tree() { return window->tree(); }
-    bool hidden(int32_t row) { return tree()->hiddenOf(table->rowView(row)->index()); }
+    bool hidden(int32_t slot) { return tree()->hiddenOf(table->pooledRow(slot)->index()); }
 
     Ref<JXTestDriver> driver;
     Ref<JXWindow> window;
@@ -79,14 +79,15 @@ TEST_F(TableViewTest, RowViewsArePooledAcrossReloads) {
     EXPECT_EQ(table->subviews()->count(), 2u);  // the scroll view and one header, however many reloads
 }
 
-TEST_F(TableViewTest, ReloadClearsTheSelectedFlagOfShownRowsOnly) {
+TEST_F(TableViewTest, ReloadClearsTheSelectionAndEveryRowsFlag) {
     source->rows = 5;
     table->reloadData();
-    for (int32_t i : {1, 4}) tree()->setSelectedOf(table->rowView(i)->index(), true);
+    for (int32_t i : {1, 4}) table->setRowSelected(i, true);
+    EXPECT_TRUE(table->rowView(4)->isSelected());  // the shown row mirrors the table's selection
     source->rows = 3;
     table->reloadData();
-    EXPECT_FALSE(table->rowView(1)->isSelected());
-    EXPECT_TRUE(tree()->selectedOf(table->rowView(4)->index()));  // hidden rows keep theirs
+    EXPECT_EQ(table->selectedCount(), 0);
+    for (int32_t k = 0; k < table->builtRows(); ++k) EXPECT_FALSE(table->pooledRow(k)->isSelected()) << k;
 }
 
 TEST_F(TableViewTest, CellAndRowGeometry) {
@@ -128,13 +129,14 @@ TEST_F(TableViewTest, RowUnderAWindowPoint) {
     EXPECT_EQ(table->rowAtWindowY(30), 2);
 }
 
-TEST_F(TableViewTest, ContentHeightIsSixteenBitsButTheDocumentIsNot) {
-    TearDown();
-    setUpIn(JXTestMode::Win32);  // 2,100 rows of three nodes need a store of more than 4,096
+// 2,100 rows of 16 pixels are taller than 16 bits: neither the height wraps
+// nor does the table build a row per data row.
+TEST_F(TableViewTest, ContentHeightPastSixteenBitsDoesNotWrap) {
     source->rows = 2100;
     table->reloadData();
-    EXPECT_EQ(table->contentHeight(), -31936);
+    EXPECT_EQ(table->contentHeight(), 33600);
     EXPECT_EQ(table->scrollView()->contentPx(), 33600);
+    EXPECT_EQ(table->builtRows(), 180 / 16 + 2);
 }
 
 TEST_F(TableViewTest, OutletsTakeOnlyObjectsOfTheirProtocol) {
@@ -158,8 +160,7 @@ TEST_F(TableViewTest, OutletsTakeOnlyObjectsOfTheirProtocol) {
 TEST_F(TableViewTest, PaintsHeaderTitlesCellTextAndTheSelection) {
     source->rows = 2;
     table->reloadData();
-    tree()->setSelectedOf(table->rowView(1)->index(), true);
-    table->rowView(1)->setNeedsDisplay();
+    table->setRowSelected(1, true);
     window->displayAll();
     driver->graphics->clearCalls();
     driver->flushPaints();
