@@ -2,9 +2,12 @@
 // Outlines of 50,000 items, 1,000 of them folders of 49 leaves, all expanded:
 // the toolkit's JXOutlineView is measured on its model (no window: its row
 // views would not fit one), GTK's GtkTreeListModel on its model too:
-//   - collapsing and expanding one folder (the toolkit lists its rows again);
-//   - countRows over the whole expanded tree;
-//   - data-source calls per expansion (counters).
+//   - collapsing and expanding one folder in the middle, as a click on its
+//     triangle does (toggleRow) and as the native tree reports it
+//     (nativeDidExpand, which finds the folder's row by a search);
+//   - the row-count query (nativeRowCount, what the native tree asks), and
+//     the full reload that lists every row again (countRows);
+//   - data-source calls per expansion, per collapse and per query (counters).
 //
 // Sections: outlines · GtkTreeListModel.
 #include <benchmark/benchmark.h>
@@ -75,27 +78,59 @@ struct OutlineModel {
 };
 
 // What a click on a disclosure triangle does, less the row views a window
-// would configure: the state flips and the rows are listed again.
+// would lay out.
 void BM_OutlineCollapseExpand_Jaxtor(benchmark::State& state) {
+    OutlineModel m;
+    const int32_t row = m.outline->rowForItem(m.forest->roots[kFolders / 2].get());
+    int64_t expandCalls = 0, collapseCalls = 0;
+    for (auto _ : state) {
+        const int64_t c0 = m.forest->calls;
+        m.outline->toggleRow(row);
+        const int64_t c1 = m.forest->calls;
+        m.outline->toggleRow(row);
+        expandCalls = m.forest->calls - c1;
+        collapseCalls = c1 - c0;
+    }
+    state.counters["visible"] = m.outline->visibleCount();
+    state.counters["calls_per_expand"] = double(expandCalls);
+    state.counters["calls_per_collapse"] = double(collapseCalls);
+}
+
+// The native tree's report of the same change: the folder's row is searched for.
+void BM_OutlineNativeCollapseExpand_Jaxtor(benchmark::State& state) {
     OutlineModel m;
     Object* folder = m.forest->roots[kFolders / 2].get();
     int64_t calls = 0;
     for (auto _ : state) {
-        m.outline->setExpanded(folder, false);
-        m.outline->countRows();
+        m.outline->nativeDidExpand(folder, 0);
         const int64_t before = m.forest->calls;
-        m.outline->setExpanded(folder, true);
-        benchmark::DoNotOptimize(m.outline->countRows());
+        m.outline->nativeDidExpand(folder, 1);
         calls = m.forest->calls - before;
     }
     state.counters["visible"] = m.outline->visibleCount();
     state.counters["calls_per_expand"] = double(calls);
 }
 
-void BM_OutlineCountRows_Jaxtor(benchmark::State& state) {
+void BM_OutlineRowCount_Jaxtor(benchmark::State& state) {
     OutlineModel m;
-    for (auto _ : state) benchmark::DoNotOptimize(m.outline->countRows());
+    const int64_t before = m.forest->calls;
+    for (auto _ : state) benchmark::DoNotOptimize(m.outline->nativeRowCount());
     state.counters["visible"] = m.outline->visibleCount();
+    state.counters["calls_per_query"] = benchmark::Counter(double(m.forest->calls - before),
+                                                           benchmark::Counter::kAvgIterations);
+}
+
+// What a reload by the application costs: every row listed again.
+void BM_OutlineReload_Jaxtor(benchmark::State& state) {
+    OutlineModel m;
+    int64_t calls = 0;
+    for (auto _ : state) {
+        const int64_t before = m.forest->calls;
+        benchmark::DoNotOptimize(m.outline->countRows());
+        calls = m.forest->calls - before;
+    }
+    state.counters["visible"] = m.outline->visibleCount();
+    state.counters["calls_per_reload"] = double(calls);
 }
 
 // ---- GtkTreeListModel -------------------------------------------------------------------------------
@@ -143,26 +178,31 @@ struct GtkForest {
 
 void BM_OutlineCollapseExpand_GtkTreeListModel(benchmark::State& state) {
     GtkForest g;
-    int64_t calls = 0;
+    int64_t expandCalls = 0, collapseCalls = 0;
     for (auto _ : state) {
+        const int64_t c0 = g.calls;
         g.rowAt(kFolders / 2, false);
-        const int64_t before = g.calls;
+        const int64_t c1 = g.calls;
         g.rowAt(kFolders / 2, true);
-        calls = g.calls - before;
+        expandCalls = g.calls - c1;
+        collapseCalls = c1 - c0;
     }
     state.counters["visible"] = double(g_list_model_get_n_items(G_LIST_MODEL(g.tree)));
-    state.counters["calls_per_expand"] = double(calls);
+    state.counters["calls_per_expand"] = double(expandCalls);
+    state.counters["calls_per_collapse"] = double(collapseCalls);
 }
 
 // GTK keeps the count as the rows change: asking for it costs a lookup.
-void BM_OutlineCountRows_GtkTreeListModel(benchmark::State& state) {
+void BM_OutlineRowCount_GtkTreeListModel(benchmark::State& state) {
     GtkForest g;
     for (auto _ : state) benchmark::DoNotOptimize(g_list_model_get_n_items(G_LIST_MODEL(g.tree)));
     state.counters["visible"] = double(g_list_model_get_n_items(G_LIST_MODEL(g.tree)));
 }
 }  // namespace
 
-BENCHMARK(BM_OutlineCollapseExpand_Jaxtor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OutlineCollapseExpand_GtkTreeListModel)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OutlineCountRows_Jaxtor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OutlineCountRows_GtkTreeListModel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OutlineCollapseExpand_Jaxtor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OutlineNativeCollapseExpand_Jaxtor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OutlineCollapseExpand_GtkTreeListModel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OutlineRowCount_Jaxtor)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_OutlineRowCount_GtkTreeListModel)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_OutlineReload_Jaxtor)->Unit(benchmark::kMillisecond);
