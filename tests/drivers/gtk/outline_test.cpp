@@ -1,8 +1,9 @@
-// A row of a native outline dragged with real input (xdotool press, moves
-// past GTK's drag threshold, release) onto the window and onto another row:
-// the application hears hovers while the drag is over the window, then the
-// drag leaving (-1, -1), then the drop with the row's text. One process and
-// display per test case.
+// Native outlines through the GTK driver, against real GTK 4 under Xvfb: a
+// row dragged with real input (xdotool press, moves past GTK's drag
+// threshold, release) onto the window and onto another row, the application
+// hearing hovers while the drag is over the window, then the drag leaving
+// (-1, -1), then the drop with the row's text; and a collapse by the user
+// that hides selected rows. One process and display per test case.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,9 +11,11 @@
 #include <vector>
 
 #include "bridge-gtk/jx_gtk.h"
+#include "foundation/IndexSet.h"
 #include "drivers/gtk/JXGtkDriver.h"
 #include "support/GtkInput.h"
 #include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXGraphics.h"
 #include "toolkit/core/JXWindow.h"
 #include "toolkit/views/JXOutlineView.h"
@@ -66,7 +69,9 @@ Ref<Item> item(const char* name, std::vector<Ref<Item>> kids = {}) {
     return i;
 }
 
-struct Files : Object, JXOutlineDataSource {
+struct Files : Object, JXOutlineDataSource, JXTableDelegate {
+    int32_t selectionReports = 0;
+    void tableSelectionDidChange(JXTableView*, int32_t) override { ++selectionReports; }
     Ref<Item> root;
     int32_t numberOfChildren(JXOutlineView*, Object* it) override {
         return int32_t((it ? static_cast<Item*>(it) : root.get())->children.size());
@@ -81,12 +86,25 @@ struct Files : Object, JXOutlineDataSource {
     const char* dragTextForItem(JXOutlineView*, Object* it) override { return static_cast<Item*>(it)->name.c_str(); }
 };
 
-class GtkOutlineDrag : public ::testing::Test {
+// The rows of every Selected event, in order.
+std::vector<std::vector<int32_t>> gSelected;
+void tapSelected(JXEvent* e) {
+    if (e->kind != JXEventSelected) return;
+    std::vector<int32_t> rows;
+    if (auto* set = jxCast<IndexSet>(e->data.get()))
+        for (int32_t r = 0; r < 100; ++r)
+            if (set->containsIndex(r)) rows.push_back(r);
+    gSelected.push_back(rows);
+}
+
+class GtkOutline : public ::testing::Test {
 protected:
     void SetUp() override {
+        gSelected.clear();
         app = make<RecordingApp>();
         ASSERT_TRUE(app->boot()) << "no display";
         gApp = app;
+        gEventTap = Bound<void(JXEvent*)>(&tapSelected);
         window = make<JXWindow>();
         root = make<Backdrop>();
         window->open("drag", JXRect{0, 0, 400, 320}, root);
@@ -98,6 +116,8 @@ protected:
         root->addSubview(outline, JXRect{10, 10, 300, 240});
         outline->addColumn("File", 200);
         outline->setOutlineSource(files);
+        outline->setDelegate(files);
+        outline->setAllowsMultipleSelection(true);
         outline->setExpanded(files->root->children[0], true);
         outline->reloadData();
         window->displayAll();
@@ -105,6 +125,7 @@ protected:
     }
     void TearDown() override {
         jxgui::xdo("mouseup 1");
+        gEventTap = nullptr;
         outline = nullptr;
         window = nullptr;
         root = nullptr;
@@ -146,6 +167,9 @@ protected:
     int32_t win = 0;
 };
 
+class GtkOutlineDrag : public GtkOutline {};
+class GtkOutlineRows : public GtkOutline {};
+
 // hover ... hover(-1, -1), drop, then at most the source's own word that
 // the drag is over (-1, -1): the order every drop is reported in. Answers the drop.
 Delivery expectDragOrder(const std::vector<Delivery>& got, const std::string& text, int32_t win) {
@@ -180,6 +204,32 @@ TEST_F(GtkOutlineDrag, ARowDraggedOntoAnotherRowIsDroppedOnIt) {
     // The drop point lies on the target row.
     Ref<Object> under = outline->itemAtWindowPoint(drop.x, drop.y);
     EXPECT_EQ(under.get(), files->root->children[1].get());
+}
+
+// The user collapses a folder holding selected rows: they leave the selection
+// on both sides with one report, and the rows after them keep theirs.
+TEST_F(GtkOutlineRows, ACollapseDropsTheHiddenRowsFromTheSelectionOnBothSides) {
+    const int32_t o = outline->index();
+    // docs, notes, plan, music: music to notes selected, music the anchor.
+    outline->selectRow(3);
+    outline->extendSelectionTo(1);
+    window->displayAll();
+    ASSERT_EQ(jx_gtk_test_table_selected(win, o, 1), 1);
+    ASSERT_EQ(jx_gtk_test_table_selected(win, o, 3), 1);
+    gSelected.clear();
+    const int32_t reports = files->selectionReports;
+    jx_gtk_test_outline_expand(win, o, 0, 0);
+    EXPECT_EQ(outline->visibleCount(), 2);
+    EXPECT_EQ(jx_gtk_test_table_rows(win, o), 2);
+    EXPECT_FALSE(outline->isRowSelected(0));
+    EXPECT_TRUE(outline->isRowSelected(1));
+    EXPECT_EQ(outline->selection(), 1);  // the anchor moved with music
+    EXPECT_EQ(files->selectionReports - reports, 1);
+    ASSERT_EQ(gSelected.size(), 1u);
+    EXPECT_EQ(gSelected[0], (std::vector<int32_t>{1}));
+    window->displayAll();
+    EXPECT_EQ(jx_gtk_test_table_selected(win, o, 0), 0);
+    EXPECT_EQ(jx_gtk_test_table_selected(win, o, 1), 1);
 }
 
 }  // namespace
