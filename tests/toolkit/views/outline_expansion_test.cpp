@@ -307,7 +307,7 @@ TEST_F(OutlineExpansion, TheRowLimitCutsAsAReloadWould) {
     outline->toggleRow(0);  // big: 65,035 + 3 rows
     expectSameRows(listedRows(outline), plainListing(*forest, expandedNow()));
     outline->toggleRow(outline->rowForItem(more));  // runs past the limit
-    EXPECT_EQ(outline->visibleCount(), JXOutlineView::kMaxRows);
+    EXPECT_EQ(outline->visibleCount(), int32_t{JXOutlineView::kMaxRows});
     expectSameRows(listedRows(outline), plainListing(*forest, expandedNow()));
     outline->toggleRow(0);  // big closes: more's rows and the last item come back
     EXPECT_EQ(outline->visibleCount(), 1003);
