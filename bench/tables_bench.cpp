@@ -1,4 +1,4 @@
-// The table and outline views next to GtkColumnView, in one run.
+// The table view next to GtkColumnView, in one run.
 // Tables of N rows x 4 columns (1k to 1M), texts made when asked, next to a
 // GtkColumnView over a GtkStringList of the same rows in a scrolled window of
 // the same size:
@@ -17,15 +17,9 @@
 // measured for reloads ("Native").
 // Counters: the window's node count, the row views built, and the growth of
 // the process's resident memory over the benchmark, in KiB.
-// Outlines of 50,000 items, 1,000 of them folders of 49 leaves, all expanded:
-// the toolkit's JXOutlineView is measured on its model (no window: its row
-// views would not fit one), GTK's GtkTreeListModel on its model too:
-//   - collapsing and expanding one folder (the toolkit lists its rows again);
-//   - countRows over the whole expanded tree;
-//   - data-source calls per expansion (counters).
 // Needs a display: scripts/run-bench.sh gives it one.
 //
-// Sections: set-up · tables · GtkColumnView · outlines · GtkTreeListModel.
+// Sections: set-up · tables · GtkColumnView.
 #include <benchmark/benchmark.h>
 
 #include <gtk/gtk.h>
@@ -45,7 +39,7 @@
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXWindow.h"
-#include "toolkit/views/JXOutlineView.h"
+#include "toolkit/views/JXTableView.h"
 
 namespace {
 
@@ -335,148 +329,6 @@ void BM_TableNativeSelectAll_GtkColumnView(benchmark::State& state) {
     });
 }
 
-// ---- outlines ---------------------------------------------------------------------------------------
-constexpr int kFolders = 1000, kLeaves = 49;  // 1,000 + 49,000 = 50,000 items
-
-struct Node : Object {
-    std::string name;
-    std::vector<Ref<Node>> children;
-};
-
-struct Forest : Object, JXOutlineDataSource {
-    std::vector<Ref<Node>> roots;
-    int64_t calls = 0;
-    Forest() {
-        for (int f = 0; f < kFolders; ++f) {
-            Ref<Node> folder = make<Node>();
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "folder %d", f);
-            folder->name = buf;
-            for (int l = 0; l < kLeaves; ++l) {
-                Ref<Node> leaf = make<Node>();
-                std::snprintf(buf, sizeof buf, "item %d.%d", f, l);
-                leaf->name = buf;
-                folder->children.push_back(leaf);
-            }
-            roots.push_back(folder);
-        }
-    }
-    const std::vector<Ref<Node>>& kids(Object* it) const { return it ? static_cast<Node*>(it)->children : roots; }
-    int32_t numberOfChildren(JXOutlineView*, Object* it) override {
-        ++calls;
-        return int32_t(kids(it).size());
-    }
-    Ref<Object> childOfItem(JXOutlineView*, Object* it, int32_t i) override {
-        ++calls;
-        return kids(it)[size_t(i)];
-    }
-    bool isExpandable(JXOutlineView*, Object* it) override {
-        ++calls;
-        return it && !static_cast<Node*>(it)->children.empty();
-    }
-    const char* valueForItem(JXOutlineView*, Object* it, int32_t) override {
-        ++calls;
-        return it ? static_cast<Node*>(it)->name.c_str() : "";
-    }
-};
-
-struct OutlineModel {
-    Ref<Forest> forest = make<Forest>();
-    Ref<JXOutlineView> outline = make<JXOutlineView>();
-    OutlineModel() {
-        outline->setOutlineSource(forest.get());
-        for (auto& f : forest->roots) outline->setExpanded(f.get(), true);
-        outline->countRows();
-    }
-};
-
-// What a click on a disclosure triangle does, less the row views a window
-// would configure: the state flips and the rows are listed again.
-void BM_OutlineCollapseExpand_Jaxtor(benchmark::State& state) {
-    OutlineModel m;
-    Object* folder = m.forest->roots[kFolders / 2].get();
-    int64_t calls = 0;
-    for (auto _ : state) {
-        m.outline->setExpanded(folder, false);
-        m.outline->countRows();
-        const int64_t before = m.forest->calls;
-        m.outline->setExpanded(folder, true);
-        benchmark::DoNotOptimize(m.outline->countRows());
-        calls = m.forest->calls - before;
-    }
-    state.counters["visible"] = m.outline->visibleCount();
-    state.counters["calls_per_expand"] = double(calls);
-}
-
-void BM_OutlineCountRows_Jaxtor(benchmark::State& state) {
-    OutlineModel m;
-    for (auto _ : state) benchmark::DoNotOptimize(m.outline->countRows());
-    state.counters["visible"] = m.outline->visibleCount();
-}
-
-// ---- GtkTreeListModel -------------------------------------------------------------------------------
-struct GtkForest {
-    GListStore* roots = nullptr;
-    GtkTreeListModel* tree = nullptr;
-    int64_t calls = 0;
-
-    static GListModel* children(gpointer item, gpointer self) {
-        ++static_cast<GtkForest*>(self)->calls;
-        auto* store = static_cast<GListModel*>(g_object_get_data(G_OBJECT(item), "children"));
-        return store ? G_LIST_MODEL(g_object_ref(store)) : nullptr;
-    }
-
-    GtkForest() {
-        roots = g_list_store_new(GTK_TYPE_STRING_OBJECT);
-        for (int f = 0; f < kFolders; ++f) {
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "folder %d", f);
-            GtkStringObject* folder = gtk_string_object_new(buf);
-            GtkStringList* leaves = gtk_string_list_new(nullptr);
-            for (int l = 0; l < kLeaves; ++l) {
-                std::snprintf(buf, sizeof buf, "item %d.%d", f, l);
-                gtk_string_list_append(leaves, buf);
-            }
-            g_object_set_data_full(G_OBJECT(folder), "children", leaves, g_object_unref);
-            g_list_store_append(roots, folder);
-            g_object_unref(folder);
-        }
-        tree = gtk_tree_list_model_new(G_LIST_MODEL(g_object_ref(roots)), FALSE, FALSE, children, this, nullptr);
-        // Expanding from the end keeps each folder's position unchanged.
-        for (int f = kFolders - 1; f >= 0; --f) rowAt(guint(f), true);
-    }
-    // The folder at a position of the top-level list, expanded or collapsed.
-    void rowAt(guint folder, bool open) {
-        GtkTreeListRow* row = gtk_tree_list_model_get_child_row(tree, folder);
-        gtk_tree_list_row_set_expanded(row, open);
-        g_object_unref(row);
-    }
-    ~GtkForest() {
-        g_object_unref(tree);
-        g_object_unref(roots);
-    }
-};
-
-void BM_OutlineCollapseExpand_GtkTreeListModel(benchmark::State& state) {
-    GtkForest g;
-    int64_t calls = 0;
-    for (auto _ : state) {
-        g.rowAt(kFolders / 2, false);
-        const int64_t before = g.calls;
-        g.rowAt(kFolders / 2, true);
-        calls = g.calls - before;
-    }
-    state.counters["visible"] = double(g_list_model_get_n_items(G_LIST_MODEL(g.tree)));
-    state.counters["calls_per_expand"] = double(calls);
-}
-
-// GTK keeps the count as the rows change: asking for it costs a lookup.
-void BM_OutlineCountRows_GtkTreeListModel(benchmark::State& state) {
-    GtkForest g;
-    for (auto _ : state) benchmark::DoNotOptimize(g_list_model_get_n_items(G_LIST_MODEL(g.tree)));
-    state.counters["visible"] = double(g_list_model_get_n_items(G_LIST_MODEL(g.tree)));
-}
-
 }  // namespace
 
 #define JX_TABLE_SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
@@ -491,7 +343,3 @@ BENCHMARK(BM_TableShiftClickSelectAll_Jaxtor) JX_TABLE_SIZES;
 BENCHMARK(BM_TableShiftClickSelectAll_GtkColumnView) JX_TABLE_SIZES;
 BENCHMARK(BM_TableNativeSelectAll_Jaxtor) JX_TABLE_SIZES;
 BENCHMARK(BM_TableNativeSelectAll_GtkColumnView) JX_TABLE_SIZES;
-BENCHMARK(BM_OutlineCollapseExpand_Jaxtor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OutlineCollapseExpand_GtkTreeListModel)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OutlineCountRows_Jaxtor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OutlineCountRows_GtkTreeListModel)->Unit(benchmark::kMicrosecond);

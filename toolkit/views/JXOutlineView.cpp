@@ -2,9 +2,10 @@
 // rows · expansion · the table's operations · native trees · hit testing.
 #include "toolkit/views/JXOutlineView.h"
 
-#include <unordered_set>
-#include <vector>
+#include <algorithm>
 
+#include "foundation/IndexSet.h"
+#include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXGraphics.h"
 
 JX_DEFINE_CLASS(JXOutlineNode, Object)
@@ -64,7 +65,7 @@ void JXOutlineRow::mouseDown(JXEvent* e) {
 
 // ---- the data source ------------------------------------------------------------------------------
 void JXOutlineView::dealloc() {
-    nodes_ = nullptr;
+    clearRows();
     expanded_.clear();
     handedOut_ = nullptr;
     outlineSource_ = nullptr;
@@ -73,6 +74,7 @@ void JXOutlineView::dealloc() {
 
 void JXOutlineView::setOutlineSource(Object* d) {
     outlineSource_ = dynamic_cast<JXOutlineDataSource*>(d) ? d : nullptr;
+    listed_ = false;  // the rows listed are another source's
 }
 
 JXOutlineDataSource* JXOutlineView::outlineSource() const {
@@ -81,31 +83,44 @@ JXOutlineDataSource* JXOutlineView::outlineSource() const {
 
 // ---- building the rows -----------------------------------------------------------------------------
 int32_t JXOutlineView::countRows() {
-    if (!outlineSource()) return 0;
-    nodes_->removeAll();
+    clearRows();
     handedOut_->removeAll();
-    flatten(nullptr, 0);
-    return int32_t(nodes_->count());
+    listed_ = outlineSource() != nullptr;
+    if (listed_) flatten(nullptr, 0);
+    return visibleCount();
+}
+
+int32_t JXOutlineView::nativeRowCount() { return listed_ ? visibleCount() : countRows(); }
+
+void JXOutlineView::flatten(Object* item, int32_t level) {
+    std::unordered_set<const Object*> onPath;
+    std::vector<Ref<JXOutlineNode>> rows;
+    const size_t room = kMaxRows - std::min(nodes_.size(), size_t(kMaxRows));
+    listBelow(item, level, onPath, rows, room);
+    appendRows(rows);
 }
 
 // Depth first, an item before its descendants, children in the source's
 // order. Walked with an explicit stack, so a deep tree cannot exhaust the
 // thread's stack; an expanded item met again among its own descendants (a
 // source that is not a tree) is listed collapsed instead of without end.
-void JXOutlineView::flatten(Object* item, int32_t level) {
+bool JXOutlineView::listBelow(Object* item, int32_t level, std::unordered_set<const Object*>& onPath,
+                              std::vector<Ref<JXOutlineNode>>& out, size_t room) {
     JXOutlineDataSource* ds = outlineSource();
-    if (!ds) return;
+    if (!ds) return true;
     struct Frame {
         Ref<Object> item;
         int32_t level, next, count;
     };
     std::vector<Frame> stack;
-    std::unordered_set<const Object*> onPath;  // the items whose children are being listed
+    const size_t start = out.size();
+    bool complete = true;
     stack.push_back({Ref<Object>(item), level, 0, ds->numberOfChildren(this, item)});
     onPath.insert(item);
     while (!stack.empty()) {
         Frame& f = stack.back();
-        if (f.next >= f.count || int32_t(nodes_->count()) >= kMaxRows) {
+        if (f.next < f.count && out.size() - start >= room) complete = false;
+        if (f.next >= f.count || !complete) {
             onPath.erase(f.item.get());
             stack.pop_back();
             continue;
@@ -115,26 +130,177 @@ void JXOutlineView::flatten(Object* item, int32_t level) {
         const bool exp = ds->isExpandable(this, child);
         const bool open = exp && isExpanded(child) && !onPath.count(child.get());
         const int32_t childLevel = f.level;
-        nodes_->add(JXOutlineNode::make(child, childLevel, exp, open));
+        out.push_back(JXOutlineNode::make(child, childLevel, exp, open));
         if (open) {
             const int32_t n = ds->numberOfChildren(this, child);
             onPath.insert(child.get());
             stack.push_back({child, childLevel + 1, 0, n});
         }
     }
+    return complete;
+}
+
+void JXOutlineView::clearRows() {
+    nodes_.clear();
+    rowItems_.clear();
+    shown_.clear();
+}
+
+void JXOutlineView::appendRows(std::vector<Ref<JXOutlineNode>>& rows) {
+    insertRows(int32_t(nodes_.size()), rows);
+}
+
+void JXOutlineView::insertRows(int32_t at, std::vector<Ref<JXOutlineNode>>& rows) {
+    std::vector<const Object*> items;
+    items.reserve(rows.size());
+    for (const Ref<JXOutlineNode>& n : rows) {
+        items.push_back(n->item.get());
+        ++shown_[n->item.get()];
+    }
+    nodes_.insert(nodes_.begin() + at, std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    rowItems_.insert(rowItems_.begin() + at, items.begin(), items.end());
+}
+
+void JXOutlineView::removeRows(int32_t from, int32_t to) {
+    for (int32_t r = from; r < to; ++r) {
+        auto it = shown_.find(rowItems_[size_t(r)]);
+        if (it != shown_.end() && --it->second <= 0) shown_.erase(it);
+    }
+    nodes_.erase(nodes_.begin() + from, nodes_.begin() + to);
+    rowItems_.erase(rowItems_.begin() + from, rowItems_.begin() + to);
 }
 
 Ref<JXOutlineNode> JXOutlineView::nodeAt(int32_t r) const {
-    if (r < 0 || r >= int32_t(nodes_->count())) return nullptr;
-    return Ref<JXOutlineNode>(static_cast<JXOutlineNode*>(nodes_->get(uint32_t(r)).get()));
+    if (r < 0 || size_t(r) >= nodes_.size()) return nullptr;
+    return nodes_[size_t(r)];
 }
 
-int32_t JXOutlineView::visibleCount() const { return int32_t(nodes_->count()); }
+int32_t JXOutlineView::visibleCount() const { return int32_t(nodes_.size()); }
 
 int32_t JXOutlineView::rowForItem(const Object* item) const {
-    for (uint32_t r = 0; r < nodes_->count(); ++r)
-        if (static_cast<JXOutlineNode*>(nodes_->get(r).get())->item.get() == item) return int32_t(r);
-    return -1;
+    if (!shown_.count(item)) return -1;
+    auto it = std::find(rowItems_.begin(), rowItems_.end(), item);
+    return it == rowItems_.end() ? -1 : int32_t(it - rowItems_.begin());
+}
+
+std::unordered_set<const Object*> JXOutlineView::pathTo(int32_t r) const {
+    std::unordered_set<const Object*> path{nullptr};
+    int32_t level = nodes_[size_t(r)]->level;
+    for (int32_t q = r - 1; q >= 0 && level > 0; --q)
+        if (nodes_[size_t(q)]->level < level) {
+            level = nodes_[size_t(q)]->level;
+            path.insert(rowItems_[size_t(q)]);
+        }
+    return path;
+}
+
+// ---- changing the rows in place ---------------------------------------------------------------------------
+void JXOutlineView::changeExpansion(Object* item, bool open, int32_t hint, bool fromNative) {
+    setExpanded(item, open);
+    if (!listed_ || !outlineSource()) return;
+    auto seen = shown_.find(item);
+    const int32_t times = seen == shown_.end() ? 0 : seen->second;
+    std::vector<int32_t> at;  // the rows showing item, ascending
+    if (times == 1 && hint >= 0 && size_t(hint) < rowItems_.size() && rowItems_[size_t(hint)] == item)
+        at.push_back(hint);
+    else if (times > 0)
+        for (size_t r = 0; r < rowItems_.size(); ++r)
+            if (rowItems_[r] == item) at.push_back(int32_t(r));
+    if (at.empty()) return;
+    // A list cut at the row limit may hide rows a collapse would bring back.
+    if (!open && nodes_.size() >= size_t(kMaxRows)) return relist(fromNative);
+    std::vector<RowChange> changes;  // from the last row up, as the rows are changed
+    for (auto p = at.rbegin(); p != at.rend(); ++p) {
+        JXOutlineNode* node = nodes_[size_t(*p)].get();
+        if (open) {
+            if (node->expanded || !node->expandable) continue;
+            std::unordered_set<const Object*> path = pathTo(*p);
+            if (path.count(item)) continue;  // inside its own subtree: listed collapsed
+            std::vector<Ref<JXOutlineNode>> rows;
+            if (!listBelow(item, node->level + 1, path, rows, size_t(kMaxRows) - nodes_.size()))
+                return relist(fromNative);  // past the row limit: the whole list is cut again
+            node->expanded = true;
+            const int32_t n = int32_t(rows.size());
+            insertRows(*p + 1, rows);
+            changes.push_back({*p, n, 0});  // even none: the triangle turns
+        } else {
+            if (!node->expanded) continue;
+            node->expanded = false;
+            size_t end = size_t(*p) + 1;
+            while (end < nodes_.size() && nodes_[end]->level > node->level) ++end;
+            const int32_t n = int32_t(end) - *p - 1;
+            removeRows(*p + 1, int32_t(end));
+            changes.push_back({*p, 0, n});
+        }
+    }
+    if (!changes.empty()) rowsChanged(changes, fromNative);
+}
+
+void JXOutlineView::rowsChanged(const std::vector<RowChange>& changes, bool fromNative) {
+    const int32_t had = selectedRows(nullptr, 0);
+    std::vector<int32_t> selected(size_t(std::max(had, 0)));
+    selectedRows(selected.data(), had);
+    const int32_t anchor = selectedRow;
+    const bool pushPending = nativeSelectionNeedsPush();
+    // Where an old row went: -1 when a change removed it.
+    auto moved = [&](int32_t r) {
+        int32_t shift = 0;
+        for (auto c = changes.rbegin(); c != changes.rend(); ++c) {  // first row down
+            if (r <= c->after) break;
+            if (r <= c->after + c->removed) return -1;
+            shift += c->inserted - c->removed;
+        }
+        return r + shift;
+    };
+    refreshRows(visibleCount());
+    int32_t kept = 0;
+    for (int32_t r : selected)
+        if (const int32_t m = moved(r); m >= 0) {
+            setRowSelected(m, true);
+            ++kept;
+        }
+    selectedRow = anchor >= 0 ? moved(anchor) : -1;
+    // The native tree moved its own selection the same way.
+    if (fromNative && !pushPending) clearNativeSelectionPush();
+    if (kept < had) reportLostSelection(fromNative);
+}
+
+void JXOutlineView::reportLostSelection(bool fromNative) {
+    fireSelectionChanged(selectedRow);
+    if (!fromNative || !jxEventTapWanted()) return;
+    Ref<IndexSet> rows = ::make<IndexSet>();
+    for (int32_t r = 0; r < rowCount(); ++r)
+        if (isRowSelected(r)) rows->addIndex(r);
+    Ref<JXEvent> ev = ::make<JXEvent>();
+    ev->kind = JXEventSelected;
+    ev->a = index();
+    ev->b = selectedRow;
+    ev->data = rows;
+    gEventTap(ev);
+}
+
+// Selected items stay selected wherever they are listed now.
+void JXOutlineView::relist(bool fromNative) {
+    std::unordered_set<const Object*> selected;
+    for (int32_t r = 0; r < rowCount(); ++r)
+        if (isRowSelected(r))
+            if (Ref<JXOutlineNode> n = nodeAt(r)) selected.insert(n->item.get());
+    Ref<JXOutlineNode> anchorNode = nodeAt(selectedRow);
+    const Object* anchor = anchorNode ? anchorNode->item.get() : nullptr;
+    const int32_t had = selectedCount();
+    const bool pushPending = nativeSelectionNeedsPush();
+    clearRows();
+    flatten(nullptr, 0);
+    refreshRows(visibleCount());
+    int32_t kept = 0;
+    for (int32_t r = 0; r < visibleCount() && !selected.empty(); ++r) {
+        if (!selected.count(rowItems_[size_t(r)])) continue;
+        setRowSelected(r, true);
+        ++kept;
+        if (anchor && rowItems_[size_t(r)] == anchor && selectedRow < 0) selectedRow = r;
+    }
+    if (fromNative && !pushPending) clearNativeSelectionPush();
+    if (kept < had) reportLostSelection(fromNative);
 }
 
 // ---- expansion: by identity, never by equals --------------------------------------------------------
@@ -173,8 +339,8 @@ void JXOutlineView::configureRow(JXTableRow* rv, int32_t r) {
 void JXOutlineView::toggleRow(int32_t r) {
     Ref<JXOutlineNode> node = nodeAt(r);
     if (!node || !node->expandable) return;
-    setExpanded(node->item, !node->expanded);
-    reloadData();
+    changeExpansion(node->item, !node->expanded, r, false);
+    nativeReload = true;  // a native tree shown for the outline lists it again
 }
 
 const char* JXOutlineView::rowDragText(int32_t row) {
@@ -229,27 +395,9 @@ const char* JXOutlineView::nativeItemValue(Object* item, int32_t col) {
 
 int32_t JXOutlineView::nativeIsItemExpanded(const Object* item) const { return isExpanded(item) ? 1 : 0; }
 
-// The native tree already shows the change: the rows follow it, and the
-// selected items (the anchor among them) stay selected at their new rows, as
-// they do in the native tree; rows hidden by a collapse leave the selection.
-void JXOutlineView::nativeDidExpand(Object* item, int32_t on) {
-    setExpanded(item, on != 0);
-    std::unordered_set<const Object*> selected;
-    for (int32_t r = 0; r < rowCount(); ++r)
-        if (isRowSelected(r))
-            if (Ref<JXOutlineNode> n = nodeAt(r)) selected.insert(n->item.get());
-    Ref<JXOutlineNode> anchorNode = nodeAt(selectedRow);
-    Ref<Object> anchor = anchorNode ? anchorNode->item : nullptr;
-    nodes_->removeAll();
-    if (outlineSource()) flatten(nullptr, 0);
-    refreshRows(visibleCount());
-    for (int32_t r = 0; r < visibleCount() && !selected.empty(); ++r) {
-        Ref<JXOutlineNode> n = nodeAt(r);
-        if (!n || !selected.count(n->item.get())) continue;
-        setRowSelected(r, true);
-        if (anchor && n->item.get() == anchor.get()) selectedRow = r;
-    }
-}
+// The native tree already shows the change: the rows follow it as they
+// would after a toggle, and so does the selection, as it does in the tree.
+void JXOutlineView::nativeDidExpand(Object* item, int32_t on) { changeExpansion(item, on != 0, -1, true); }
 
 const char* JXOutlineView::nativeDragText(Object* item) {
     JXOutlineDataSource* ds = outlineSource();

@@ -1,13 +1,17 @@
 // JXOutlineView: a tree of application objects as indented, expandable rows.
 // A table whose rows come from a tree-shaped data source: it keeps the list
-// of visible rows (one node per row, rebuilt by walking the source through
-// every expanded item) and the set of expanded items, by identity.
+// of visible rows (one node per row) and the set of expanded items, by
+// identity. A reload walks the source through every expanded item; an
+// expansion or collapse afterwards changes only the rows below the item, and
+// the row count is read from the list until the next reload.
 //
 // Sections: protocol · JXOutlineNode · JXOutlineRow · JXOutlineView.
 #pragma once
 
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "toolkit/views/JXTableView.h"
 
@@ -70,6 +74,8 @@ public:
     void configureRow(JXTableRow* rv, int32_t r) override;
     // Rebuilds the visible rows from the data source and answers their number.
     int32_t countRows() override;
+    // The rows listed, without walking the source again once they are.
+    int32_t nativeRowCount() override;
     const char* nativeCellText(int32_t row, int32_t col) override;
     int32_t nativeIsOutline() const override { return 1; }
     // 0: no triangle; 1: collapsed; 3: expanded.
@@ -79,7 +85,8 @@ public:
     Ref<JXTableRow> newRow() override;
     bool reportsDragStart() const override { return true; }
     const char* rowDragText(int32_t row) override;
-    // Expands or collapses the row's item and reloads.
+    // Expands or collapses the row's item: the rows below it are listed or
+    // dropped, the rows after them move, and the selection moves with them.
     void toggleRow(int32_t r) override;
 
     // ---- its own (slot order) ----
@@ -106,12 +113,49 @@ public:
     static constexpr int32_t kMaxRows = 65535;
 
 protected:
+    // Rows listed after row `after` (inserted) or dropped from just after it
+    // (removed); a list of them runs from the last row up.
+    struct RowChange {
+        int32_t after, inserted, removed;
+    };
+
     void dealloc() override;
     JXOutlineDataSource* outlineSource() const;
+    // Shows item expanded or collapsed at every row listing it (`hint`, when
+    // not -1, is one of them) and moves the rows and the selection.
+    void changeExpansion(Object* item, bool open, int32_t hint, bool fromNative);
+    // Lays the rows out again after changes to the list and carries the
+    // selection and the anchor over: rows after a change move by what it
+    // inserted or removed, rows it removed leave the selection (one
+    // selection-change report, and a Selected event when the native tree made
+    // the change). A table told of inserted and removed rows could keep the
+    // row views above the first change instead of laying all out again.
+    void rowsChanged(const std::vector<RowChange>& changes, bool fromNative);
 
 private:
+    // Appends to out the rows below item at level, depth first; onPath holds
+    // the items whose children are being listed. False when it stopped at
+    // `room` rows with rows left to list.
+    bool listBelow(Object* item, int32_t level, std::unordered_set<const Object*>& onPath,
+                   std::vector<Ref<JXOutlineNode>>& out, size_t room);
+    void clearRows();
+    void appendRows(std::vector<Ref<JXOutlineNode>>& rows);
+    void insertRows(int32_t at, std::vector<Ref<JXOutlineNode>>& rows);
+    void removeRows(int32_t from, int32_t to);
+    // The items on the way down to row r, the invisible root among them.
+    std::unordered_set<const Object*> pathTo(int32_t r) const;
+    // Lists every row again, keeping the selected items selected.
+    void relist(bool fromNative);
+    void reportLostSelection(bool fromNative);
+
     Weak<Object> outlineSource_;
-    Ref<Array> nodes_ = ::make<Array>();
+    std::vector<Ref<JXOutlineNode>> nodes_;
+    // Each row's item, for searches that should not visit the nodes.
+    std::vector<const Object*> rowItems_;
+    // How many rows show each item: most show once, so a toggle finds its rows
+    // without a search.
+    std::unordered_map<const Object*, int32_t> shown_;
+    bool listed_ = false;  // the rows have been listed since the source was set
     // By identity, holding each expanded item; a lookup per listed row, so hashed.
     std::unordered_map<const Object*, Ref<Object>> expanded_;
     // The driver's native tree hands items back as the pointers nativeChild

@@ -1,0 +1,235 @@
+// Native outlines through the GTK driver, against real GTK 4 under Xvfb: a
+// row dragged with real input (xdotool press, moves past GTK's drag
+// threshold, release) onto the window and onto another row, the application
+// hearing hovers while the drag is over the window, then the drag leaving
+// (-1, -1), then the drop with the row's text; and a collapse by the user
+// that hides selected rows. One process and display per test case.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bridge-gtk/jx_gtk.h"
+#include "foundation/IndexSet.h"
+#include "drivers/gtk/JXGtkDriver.h"
+#include "support/GtkInput.h"
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXEvent.h"
+#include "toolkit/core/JXGraphics.h"
+#include "toolkit/core/JXWindow.h"
+#include "toolkit/views/JXOutlineView.h"
+
+using jxgui::pumpUntil;
+
+namespace {
+
+struct Backdrop : JXView {
+    void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 255, 255, 255); }
+};
+
+struct Delivery {
+    bool drop;
+    std::string text;
+    int32_t window, x, y;
+};
+
+// Records what the driver delivers, in order.
+struct RecordingApp : JXApplication {
+    std::vector<Delivery> got;
+    void deliverItemDrop(const char* item, int32_t window, int32_t x, int32_t y) override {
+        got.push_back({true, item ? item : "", window, x, y});
+        JXApplication::deliverItemDrop(item, window, x, y);
+    }
+    void deliverItemHover(const char* item, int32_t window, int32_t x, int32_t y) override {
+        got.push_back({false, item ? item : "", window, x, y});
+        JXApplication::deliverItemHover(item, window, x, y);
+    }
+    bool dropped() const {
+        for (const Delivery& d : got)
+            if (d.drop) return true;
+        return false;
+    }
+    std::string log() const {
+        std::string s;
+        for (const Delivery& d : got)
+            s += (d.drop ? " drop " : " hover ") + d.text + "@" + std::to_string(d.x) + "," + std::to_string(d.y);
+        return s;
+    }
+};
+
+struct Item : Object {
+    std::string name;
+    std::vector<Ref<Item>> children;
+};
+Ref<Item> item(const char* name, std::vector<Ref<Item>> kids = {}) {
+    Ref<Item> i = make<Item>();
+    i->name = name;
+    i->children = std::move(kids);
+    return i;
+}
+
+struct Files : Object, JXOutlineDataSource, JXTableDelegate {
+    int32_t selectionReports = 0;
+    void tableSelectionDidChange(JXTableView*, int32_t) override { ++selectionReports; }
+    Ref<Item> root;
+    int32_t numberOfChildren(JXOutlineView*, Object* it) override {
+        return int32_t((it ? static_cast<Item*>(it) : root.get())->children.size());
+    }
+    Ref<Object> childOfItem(JXOutlineView*, Object* it, int32_t i) override {
+        return (it ? static_cast<Item*>(it) : root.get())->children[size_t(i)];
+    }
+    bool isExpandable(JXOutlineView*, Object* it) override { return !static_cast<Item*>(it)->children.empty(); }
+    const char* valueForItem(JXOutlineView*, Object* it, int32_t) override {
+        return static_cast<Item*>(it)->name.c_str();
+    }
+    const char* dragTextForItem(JXOutlineView*, Object* it) override { return static_cast<Item*>(it)->name.c_str(); }
+};
+
+// The rows of every Selected event, in order.
+std::vector<std::vector<int32_t>> gSelected;
+void tapSelected(JXEvent* e) {
+    if (e->kind != JXEventSelected) return;
+    std::vector<int32_t> rows;
+    if (auto* set = jxCast<IndexSet>(e->data.get()))
+        for (int32_t r = 0; r < 100; ++r)
+            if (set->containsIndex(r)) rows.push_back(r);
+    gSelected.push_back(rows);
+}
+
+class GtkOutline : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gSelected.clear();
+        app = make<RecordingApp>();
+        ASSERT_TRUE(app->boot()) << "no display";
+        gApp = app;
+        gEventTap = Bound<void(JXEvent*)>(&tapSelected);
+        window = make<JXWindow>();
+        root = make<Backdrop>();
+        window->open("drag", JXRect{0, 0, 400, 320}, root);
+        app->addWindow(window);
+        win = window->handle();
+        ASSERT_GT(win, 0);
+        files->root = item("", {item("docs", {item("notes"), item("plan")}), item("music")});
+        outline = make<JXOutlineView>();
+        root->addSubview(outline, JXRect{10, 10, 300, 240});
+        outline->addColumn("File", 200);
+        outline->setOutlineSource(files);
+        outline->setDelegate(files);
+        outline->setAllowsMultipleSelection(true);
+        outline->setExpanded(files->root->children[0], true);
+        outline->reloadData();
+        window->displayAll();
+        ASSERT_TRUE(jx_gtk_has_control(win, outline->index()));
+    }
+    void TearDown() override {
+        jxgui::xdo("mouseup 1");
+        gEventTap = nullptr;
+        outline = nullptr;
+        window = nullptr;
+        root = nullptr;
+        gApp = nullptr;
+        app = nullptr;
+        gDriver = nullptr;
+    }
+    bool rowPoint(int row, int* x, int* y) {
+        return pumpUntil([&] { return jx_gtk_test_row_point(win, outline->index(), row, x, y) != 0; });
+    }
+    // Presses on row `row`, moves past the threshold, then to (tx, ty) of the
+    // window's content, waiting at each stage for what the driver reports.
+    bool dragRowTo(int row, int tx, int ty) {
+        int x = 0, y = 0;
+        if (!rowPoint(row, &x, &y) || !jxgui::moveTo(win, -1, x, y) || !jxgui::xdo("mousedown 1")) return false;
+        // The drag starts with a hover at the press once the pointer is past the threshold.
+        for (int step = 1; step <= 6 && app->got.empty(); ++step) {
+            if (!jxgui::moveTo(win, -1, x + 6 * step, y + 2 * step)) return false;
+            pumpUntil([&] { return !app->got.empty(); }, 20);
+        }
+        if (app->got.empty()) return false;
+        auto hoveredAt = [&] {
+            for (const Delivery& d : app->got)
+                if (!d.drop && std::abs(d.x - tx) <= 2 && std::abs(d.y - ty) <= 2) return true;
+            return false;
+        };
+        for (int i = 0; i < 4 && !hoveredAt(); ++i) {
+            if (!jxgui::moveTo(win, -1, tx + (i % 2), ty)) return false;
+            pumpUntil(hoveredAt, 50);
+        }
+        return jxgui::xdo("mouseup 1") && pumpUntil([&] { return app->dropped(); });
+    }
+
+    Ref<RecordingApp> app;
+    Ref<JXWindow> window;
+    Ref<Backdrop> root;
+    Ref<JXOutlineView> outline;
+    Ref<Files> files = make<Files>();
+    int32_t win = 0;
+};
+
+class GtkOutlineDrag : public GtkOutline {};
+class GtkOutlineRows : public GtkOutline {};
+
+// hover ... hover(-1, -1), drop, then at most the source's own word that
+// the drag is over (-1, -1): the order every drop is reported in. Answers the drop.
+Delivery expectDragOrder(const std::vector<Delivery>& got, const std::string& text, int32_t win) {
+    size_t drop = 0, drops = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].text, text);
+        EXPECT_EQ(got[i].window, win);
+        if (got[i].drop) drop = i, ++drops;
+    }
+    EXPECT_EQ(drops, 1u);
+    EXPECT_GE(drop, 2u);  // a hover over the window, then the leave
+    if (drop < 2) return {};
+    EXPECT_EQ(got[drop - 1].x, -1);
+    EXPECT_EQ(got[drop - 1].y, -1);
+    EXPECT_GE(got[drop - 2].x, 0);
+    for (size_t i = drop + 1; i < got.size(); ++i) EXPECT_EQ(got[i].x, -1);
+    return got[drop];
+}
+
+TEST_F(GtkOutlineDrag, ARowDraggedOntoTheWindowIsDroppedThere) {
+    ASSERT_TRUE(dragRowTo(1, 360, 290)) << "GTK never completed the drag:" << app->log();
+    const Delivery drop = expectDragOrder(app->got, "notes", win);
+    EXPECT_NEAR(drop.x, 360, 2);
+    EXPECT_NEAR(drop.y, 290, 2);
+}
+
+TEST_F(GtkOutlineDrag, ARowDraggedOntoAnotherRowIsDroppedOnIt) {
+    int x = 0, y = 0;
+    ASSERT_TRUE(rowPoint(3, &x, &y));  // music
+    ASSERT_TRUE(dragRowTo(2, x, y)) << "GTK never completed the drag:" << app->log();
+    const Delivery drop = expectDragOrder(app->got, "plan", win);
+    // The drop point lies on the target row.
+    Ref<Object> under = outline->itemAtWindowPoint(drop.x, drop.y);
+    EXPECT_EQ(under.get(), files->root->children[1].get());
+}
+
+// The user collapses a folder holding selected rows: they leave the selection
+// on both sides with one report, and the rows after them keep theirs.
+TEST_F(GtkOutlineRows, ACollapseDropsTheHiddenRowsFromTheSelectionOnBothSides) {
+    const int32_t o = outline->index();
+    // docs, notes, plan, music: music to notes selected, music the anchor.
+    outline->selectRow(3);
+    outline->extendSelectionTo(1);
+    window->displayAll();
+    ASSERT_EQ(jx_gtk_test_table_selected(win, o, 1), 1);
+    ASSERT_EQ(jx_gtk_test_table_selected(win, o, 3), 1);
+    gSelected.clear();
+    const int32_t reports = files->selectionReports;
+    jx_gtk_test_outline_expand(win, o, 0, 0);
+    EXPECT_EQ(outline->visibleCount(), 2);
+    EXPECT_EQ(jx_gtk_test_table_rows(win, o), 2);
+    EXPECT_FALSE(outline->isRowSelected(0));
+    EXPECT_TRUE(outline->isRowSelected(1));
+    EXPECT_EQ(outline->selection(), 1);  // the anchor moved with music
+    EXPECT_EQ(files->selectionReports - reports, 1);
+    ASSERT_EQ(gSelected.size(), 1u);
+    EXPECT_EQ(gSelected[0], (std::vector<int32_t>{1}));
+    window->displayAll();
+    EXPECT_EQ(jx_gtk_test_table_selected(win, o, 0), 0);
+    EXPECT_EQ(jx_gtk_test_table_selected(win, o, 1), 1);
+}
+
+}  // namespace
