@@ -12,6 +12,13 @@
 #include "foundation/String.h"
 #include "toolkit/core/JXImage.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define JX_JPEG_SSE2 1
+#else
+#define JX_JPEG_SSE2 0
+#endif
+
 // ---- shared tables --------------------------------------------------------------------
 const int32_t gJpegZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
                                  12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
@@ -445,11 +452,126 @@ inline bool allWithin(const T* v, int32_t limit) {
     return ok;
 }
 
+#if JX_JPEG_SSE2
+// Inputs up to this magnitude keep the column results within 16 bits (their
+// largest is 61214 / 2048 times the largest input), so the vector code,
+// which holds them in 16-bit lanes, gives exactly the scalar results.
+constexpr int32_t kIdctVecLimit = 1095;
+
+// Pairs of 16-bit factors for _mm_madd_epi16: a multiplies the first lane of
+// each pair, b the second.
+inline __m128i factorPair(int32_t a, int32_t b) {
+    return _mm_set_epi16(int16_t(b), int16_t(a), int16_t(b), int16_t(a), int16_t(b), int16_t(a), int16_t(b),
+                         int16_t(a));
+}
+
+inline __m128i maddPair(__m128i x, __m128i y, bool high, __m128i f) {
+    return _mm_madd_epi16(high ? _mm_unpackhi_epi16(x, y) : _mm_unpacklo_epi16(x, y), f);
+}
+
+// The 8-point pass of idctPass on eight lanes at once: v[k] holds input k of
+// each lane. The products are expanded per input (same integers as the
+// butterflies, as nothing overflows), two inputs per _mm_madd_epi16. The
+// eight 32-bit results of lanes 0-3 (high == false) or 4-7 go to out.
+inline void idctPassVec(const __m128i* v, bool high, __m128i* out) {
+    const __m128i zero = _mm_setzero_si128();
+    // x * 8192 as a 32-bit lane: x moved to the upper half, shifted down by 3.
+    __m128i in0 = _mm_srai_epi32(high ? _mm_unpackhi_epi16(zero, v[0]) : _mm_unpacklo_epi16(zero, v[0]), 3);
+    __m128i in4 = _mm_srai_epi32(high ? _mm_unpackhi_epi16(zero, v[4]) : _mm_unpacklo_epi16(zero, v[4]), 3);
+    __m128i tmp0 = _mm_add_epi32(in0, in4), tmp1 = _mm_sub_epi32(in0, in4);
+    __m128i tmp3 = maddPair(v[2], v[6], high, factorPair(F0541 + F0765, F0541));
+    __m128i tmp2 = maddPair(v[2], v[6], high, factorPair(F0541, F0541 - F1847));
+    __m128i tmp10 = _mm_add_epi32(tmp0, tmp3), tmp13 = _mm_sub_epi32(tmp0, tmp3);
+    __m128i tmp11 = _mm_add_epi32(tmp1, tmp2), tmp12 = _mm_sub_epi32(tmp1, tmp2);
+    // Odd part: inputs 7 and 3 paired, 5 and 1 paired.
+    __m128i o0 = _mm_add_epi32(maddPair(v[7], v[3], high, factorPair(F0298 - F0899 - F1961 + F1175, F1175 - F1961)),
+                               maddPair(v[5], v[1], high, factorPair(F1175, F1175 - F0899)));
+    __m128i o1 = _mm_add_epi32(maddPair(v[7], v[3], high, factorPair(F1175, F1175 - F2562)),
+                               maddPair(v[5], v[1], high, factorPair(F2053 - F2562 - F0390 + F1175, F1175 - F0390)));
+    __m128i o2 = _mm_add_epi32(maddPair(v[7], v[3], high, factorPair(F1175 - F1961, F3072 - F2562 - F1961 + F1175)),
+                               maddPair(v[5], v[1], high, factorPair(F1175 - F2562, F1175)));
+    __m128i o3 = _mm_add_epi32(maddPair(v[7], v[3], high, factorPair(F1175 - F0899, F1175)),
+                               maddPair(v[5], v[1], high, factorPair(F1175 - F0390, F1501 - F0899 - F0390 + F1175)));
+    out[0] = _mm_add_epi32(tmp10, o3);
+    out[7] = _mm_sub_epi32(tmp10, o3);
+    out[1] = _mm_add_epi32(tmp11, o2);
+    out[6] = _mm_sub_epi32(tmp11, o2);
+    out[2] = _mm_add_epi32(tmp12, o1);
+    out[5] = _mm_sub_epi32(tmp12, o1);
+    out[3] = _mm_add_epi32(tmp13, o0);
+    out[4] = _mm_sub_epi32(tmp13, o0);
+}
+
+// Both halves of a pass, descaled by `shift` with rounding and packed back
+// into eight 16-bit vectors (the values fit: see kIdctVecLimit).
+template <int shift>
+inline void idctPassDescaled(const __m128i* v, __m128i* out) {
+    __m128i lo[8], hi[8];
+    idctPassVec(v, false, lo);
+    idctPassVec(v, true, hi);
+    const __m128i round = _mm_set1_epi32(1 << (shift - 1));
+    for (int k = 0; k < 8; k++)
+        out[k] = _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(lo[k], round), shift),
+                                 _mm_srai_epi32(_mm_add_epi32(hi[k], round), shift));
+}
+
+inline void transpose8x16(__m128i* r) {
+    __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+    __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+    __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+    __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+    __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+    __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+    __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+    __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+    r[0] = _mm_unpacklo_epi64(b0, b4);
+    r[1] = _mm_unpackhi_epi64(b0, b4);
+    r[2] = _mm_unpacklo_epi64(b1, b5);
+    r[3] = _mm_unpackhi_epi64(b1, b5);
+    r[4] = _mm_unpacklo_epi64(b2, b6);
+    r[5] = _mm_unpackhi_epi64(b2, b6);
+    r[6] = _mm_unpacklo_epi64(b3, b7);
+    r[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+// The whole transform of a block whose inputs are within kIdctVecLimit.
+void idctVec(const int32_t* in, uint8_t* outRow, int32_t stride) {
+    __m128i v[8];
+    for (int k = 0; k < 8; k++)
+        v[k] = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8 * k)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8 * k + 4)));
+    // Columns: v[k] is input row k of all eight columns.
+    __m128i ws[8];
+    idctPassDescaled<11>(v, ws);
+    // Rows: after the transpose ws[k] holds element k of each row.
+    transpose8x16(ws);
+    __m128i o[8];
+    idctPassDescaled<18>(ws, o);
+    // The range limit's table, as arithmetic: the low 10 bits read as a
+    // signed value, moved up by 128 and clamped to a byte.
+    const __m128i bias = _mm_set1_epi16(128);
+    for (int k = 0; k < 8; k++) o[k] = _mm_add_epi16(_mm_srai_epi16(_mm_slli_epi16(o[k], 6), 6), bias);
+    transpose8x16(o);
+    for (int r = 0; r < 8; r += 2) {
+        __m128i b = _mm_packus_epi16(o[r], o[r + 1]);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(outRow), b);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(outRow + stride), _mm_unpackhi_epi64(b, b));
+        outRow += 2 * stride;
+    }
+}
+#endif
+
 }  // namespace
 
 void JXJpeg::idct(JXJpegComp* c, int32_t bx, int32_t by) {
     int32_t stride = c->bw * 8;
     uint8_t* outRow = c->plane + (int64_t(by) * 8) * stride + int64_t(bx) * 8;
+#if JX_JPEG_SSE2
+    if (blkMax <= kIdctVecLimit && vector) {
+        idctVec(blk, outRow, stride);
+        return;
+    }
+#endif
     if (blkMax <= kIdctSmall) {
         int32_t ws[64];
         idctColumns<int32_t>(blk, ws);
@@ -919,6 +1041,7 @@ bool JXJpeg::decodeInto(const uint8_t* bytes, int32_t n, JXPixelTarget& target) 
     Ref<JXJpeg> d = make<JXJpeg>();
     d->data = bytes;
     d->len = n;
+    d->vector = jxMediaVectorCode();
     if (!d->parse()) return false;
     return d->image(target);
 }

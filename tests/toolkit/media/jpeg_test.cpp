@@ -3,6 +3,10 @@
 // and entropy-coding rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+
 #include "media_test_util.h"
 #include "toolkit/core/JXImage.h"
 
@@ -297,6 +301,44 @@ TEST(JpegDecode, ScanDataResumesAtTheNextRestartMarker) {
     for (size_t i = 0; i < e.px.size(); i++) {
         if (i % size_t(e.w) >= 17 || i / size_t(e.w) >= 8) {
             EXPECT_EQ(e.px[i], 0xFF808080u) << i;
+        }
+    }
+}
+
+// The vector inverse transform gives the scalar transform's bytes for any
+// block, from sparse to every coefficient at the largest magnitude it takes,
+// and blocks beyond that fall back to the scalar code.
+TEST(JpegDecode, VectorAndScalarInverseTransformsAgree) {
+    std::mt19937 rng(31);
+    Ref<JXJpeg> d = make<JXJpeg>();
+    JXJpegComp* c = d->comp(0);
+    c->bw = 2;
+    c->bh = 1;
+    c->plane = static_cast<uint8_t*>(std::malloc(2 * 64));
+    ASSERT_NE(c->plane, nullptr);
+    // Largest magnitude, how many coefficients are set.
+    const struct {
+        int32_t mag, count;
+    } kinds[] = {{1, 64}, {60, 3}, {300, 20}, {1095, 64}, {1095, 1}, {1096, 64}, {4000, 64}, {40000, 10}, {1 << 22, 64}};
+    for (auto& k : kinds) {
+        for (int round = 0; round < 300; round++) {
+            std::fill(std::begin(d->blk), std::end(d->blk), 0);
+            int32_t mx = 0;
+            for (int i = 0; i < k.count; i++) {
+                int32_t at = k.count == 64 ? i : int32_t(rng() % 64);
+                // Every other round puts the extremes in, to reach the sums' limits.
+                int32_t v = round % 2 ? (rng() % 2 ? k.mag : -k.mag) : int32_t(rng() % (2 * k.mag + 1)) - k.mag;
+                d->blk[at] = v;
+                mx |= v < 0 ? -v : v;
+            }
+            d->blkMax = mx;
+            uint8_t got[2][64];
+            for (int vec = 0; vec < 2; vec++) {
+                d->vector = vec == 1;
+                d->idct(c, 1, 0);
+                for (int y = 0; y < 8; y++) std::memcpy(got[vec] + 8 * y, c->plane + 16 * y + 8, 8);
+            }
+            ASSERT_EQ(0, std::memcmp(got[0], got[1], 64)) << "magnitude " << k.mag << " round " << round;
         }
     }
 }
