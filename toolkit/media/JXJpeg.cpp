@@ -834,6 +834,91 @@ int32_t JXJpeg::shiftFor(int32_t ratio) {
 
 namespace {
 
+#if JX_JPEG_SSE2
+inline __m128i load8(const uint8_t* p) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+}
+
+// 16 output bytes at o: the two results of each of eight 16-bit lanes, odd first.
+inline void storeInterleaved(uint8_t* o, __m128i odd, __m128i even) {
+    __m128i z = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(_mm_packus_epi16(odd, z), _mm_packus_epi16(even, z)));
+}
+
+// Horizontal doubling of samples s[j..j+8] into o[2j+1..2j+16], for j from
+// 0 in steps of 8 while j + 9 <= w; returns the first j not done.
+int32_t fancyH2Vec(const uint8_t* s, uint8_t* o, int32_t w) {
+    const __m128i one = _mm_set1_epi16(1), two = _mm_set1_epi16(2);
+    int32_t j = 0;
+    for (; j + 9 <= w; j += 8) {
+        __m128i a = load8(s + j), b = load8(s + j + 1);
+        __m128i a3 = _mm_add_epi16(_mm_add_epi16(a, a), a), b3 = _mm_add_epi16(_mm_add_epi16(b, b), b);
+        storeInterleaved(o + 2 * j + 1, _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(a3, b), two), 2),
+                         _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(b3, a), one), 2));
+    }
+    return j;
+}
+
+// The same for both directions: columns sums 3 * s + n, then doubled.
+int32_t fancyH2V2Vec(const uint8_t* s, const uint8_t* n, uint8_t* o, int32_t w) {
+    const __m128i seven = _mm_set1_epi16(7), eight = _mm_set1_epi16(8);
+    int32_t j = 0;
+    for (; j + 9 <= w; j += 8) {
+        __m128i sa = load8(s + j), sb = load8(s + j + 1);
+        __m128i a = _mm_add_epi16(_mm_add_epi16(_mm_add_epi16(sa, sa), sa), load8(n + j));
+        __m128i b = _mm_add_epi16(_mm_add_epi16(_mm_add_epi16(sb, sb), sb), load8(n + j + 1));
+        __m128i a3 = _mm_add_epi16(_mm_add_epi16(a, a), a), b3 = _mm_add_epi16(_mm_add_epi16(b, b), b);
+        storeInterleaved(o + 2 * j + 1, _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(a3, b), seven), 4),
+                         _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(b3, a), eight), 4));
+    }
+    return j;
+}
+
+// Vertical only: (3 * s + n + bias) >> 2 for k from 0 in steps of 8 while
+// k + 8 <= w; returns the first k not done.
+int32_t fancyV2Vec(const uint8_t* s, const uint8_t* n, uint8_t* o, int32_t w, int32_t bias) {
+    const __m128i b = _mm_set1_epi16(int16_t(bias)), z = _mm_setzero_si128();
+    int32_t k = 0;
+    for (; k + 8 <= w; k += 8) {
+        __m128i a = load8(s + k);
+        __m128i v = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_add_epi16(a, a), a), _mm_add_epi16(load8(n + k), b)), 2);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + k), _mm_packus_epi16(v, z));
+    }
+    return k;
+}
+
+// YCbCr to 0xAARRGGBB for x from 0 in steps of 8 while x + 8 <= n, with the
+// scalar code's fixed-point products split into 16-bit factors:
+// 91881 = 65536 + 26345, -46802 = 18734 - 65536, 116130 = 131072 - 14942,
+// and the rounding 32768 = 2 * 16384. Returns the first x not done.
+int32_t yccRowVec(const uint8_t* Y, const uint8_t* Cb, const uint8_t* Cr, uint32_t* o, int32_t n) {
+    const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128), two = _mm_set1_epi16(2);
+    const __m128i fR = factorPair(26345, 16384), fG = factorPair(-22554, 18734), fB = factorPair(-14942, 16384);
+    const __m128i round = _mm_set1_epi32(32768), alpha = _mm_set1_epi8(char(0xFF));
+    int32_t x = 0;
+    for (; x + 8 <= n; x += 8) {
+        __m128i y = load8(Y + x);
+        __m128i cb = _mm_sub_epi16(load8(Cb + x), c128), cr = _mm_sub_epi16(load8(Cr + x), c128);
+        __m128i crHi = _mm_unpackhi_epi16(zero, cr), crLo = _mm_unpacklo_epi16(zero, cr);  // cr << 16
+        __m128i cbHi = _mm_unpackhi_epi16(zero, cb), cbLo = _mm_unpacklo_epi16(zero, cb);
+        __m128i rLo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(cr, two), fR), crLo);
+        __m128i rHi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(cr, two), fR), crHi);
+        __m128i gLo = _mm_add_epi32(_mm_sub_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(cb, cr), fG), crLo), round);
+        __m128i gHi = _mm_add_epi32(_mm_sub_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(cb, cr), fG), crHi), round);
+        __m128i bLo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(cb, two), fB), _mm_slli_epi32(cbLo, 1));
+        __m128i bHi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(cb, two), fB), _mm_slli_epi32(cbHi, 1));
+        __m128i r = _mm_add_epi16(y, _mm_packs_epi32(_mm_srai_epi32(rLo, 16), _mm_srai_epi32(rHi, 16)));
+        __m128i g = _mm_add_epi16(y, _mm_packs_epi32(_mm_srai_epi32(gLo, 16), _mm_srai_epi32(gHi, 16)));
+        __m128i b = _mm_add_epi16(y, _mm_packs_epi32(_mm_srai_epi32(bLo, 16), _mm_srai_epi32(bHi, 16)));
+        __m128i bg = _mm_unpacklo_epi8(_mm_packus_epi16(b, zero), _mm_packus_epi16(g, zero));
+        __m128i ra = _mm_unpacklo_epi8(_mm_packus_epi16(r, zero), alpha);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x), _mm_unpacklo_epi16(bg, ra));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x + 4), _mm_unpackhi_epi16(bg, ra));
+    }
+    return x;
+}
+#endif
+
 // The triangle-filter upsampling of one component, one output row at a time.
 struct Fancy {
     int32_t rh = 0, rv = 0, w = 0, t = 0, istride = 0;
@@ -841,6 +926,7 @@ struct Fancy {
     int32_t* sums = nullptr;  // w column sums, for (2, 2)
     int32_t flatRow = 0x7FFFFFFF;      // first sample row that reads as 128
     const uint8_t* flat = nullptr;     // a row of 128s, when flatRow is in the plane
+    bool vector = false;               // whether the vector code runs
 
     const uint8_t* src(int32_t r) const { return r >= flatRow ? flat : plane + int64_t(r) * istride; }
 
@@ -868,7 +954,11 @@ struct Fancy {
         if (rv == 1) {
             const uint8_t* s = src(y);
             o[0] = s[0];
-            for (int32_t j = 0; j < w - 1; j++) {
+            int32_t j = 0;
+#if JX_JPEG_SSE2
+            if (vector) j = fancyH2Vec(s, o, w);
+#endif
+            for (; j < w - 1; j++) {
                 o[2 * j + 1] = uint8_t((3 * s[j] + s[j + 1] + 2) >> 2);
                 o[2 * j + 2] = uint8_t((3 * s[j + 1] + s[j] + 1) >> 2);
             }
@@ -882,9 +972,25 @@ struct Fancy {
         const uint8_t* n = src(nr);
         if (rh == 1) {
             int32_t bias = lower ? 2 : 1;
-            for (int32_t k = 0; k < w; k++) o[k] = uint8_t((3 * s[k] + n[k] + bias) >> 2);
+            int32_t k = 0;
+#if JX_JPEG_SSE2
+            if (vector) k = fancyV2Vec(s, n, o, w, bias);
+#endif
+            for (; k < w; k++) o[k] = uint8_t((3 * s[k] + n[k] + bias) >> 2);
             return;
         }
+#if JX_JPEG_SSE2
+        if (vector) {
+            o[0] = uint8_t((4 * (3 * s[0] + n[0]) + 8) >> 4);
+            for (int32_t j = fancyH2V2Vec(s, n, o, w); j < w - 1; j++) {
+                int32_t a = 3 * s[j] + n[j], b = 3 * s[j + 1] + n[j + 1];
+                o[2 * j + 1] = uint8_t((3 * a + b + 7) >> 4);
+                o[2 * j + 2] = uint8_t((3 * b + a + 8) >> 4);
+            }
+            o[2 * w - 1] = uint8_t((4 * (3 * s[w - 1] + n[w - 1]) + 7) >> 4);
+            return;
+        }
+#endif
         int32_t* cs = sums;
         for (int32_t k = 0; k < w; k++) cs[k] = 3 * s[k] + n[k];
         o[0] = uint8_t((4 * cs[0] + 8) >> 4);
@@ -912,6 +1018,7 @@ uint8_t* JXJpeg::fancyPlane(JXJpegComp* c, int32_t* outStride) {
     if (!prepareFlat()) return nullptr;
     Fancy f;
     if (!f.setUp(this, c)) return nullptr;
+    f.vector = vector;
     int32_t ostride = f.stride();
     auto* out = static_cast<uint8_t*>(std::malloc(size_t(ostride) * f.t * f.rv));
     auto* cs = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * size_t(f.w)));
@@ -969,7 +1076,10 @@ bool JXJpeg::image(JXPixelTarget& target) {
                 for (int32_t x = 0; x < width; x++) xmap[i][x] = int32_t(int64_t(x) * c->h / hmax);
         }
     }
-    for (int i = 0; i < 3; i++) fancy[i].sums = sums;
+    for (int i = 0; i < 3; i++) {
+        fancy[i].sums = sums;
+        fancy[i].vector = vector;
+    }
     int32_t crR[256], cbB[256], crG[256], cbG[256];
     for (int i = 0; i < 256; i++) {
         int32_t x = i - 128;
@@ -1012,7 +1122,11 @@ bool JXJpeg::image(JXPixelTarget& target) {
                 o[x] = 0xFF000000u | uint32_t(row[0][x]) << 16 | uint32_t(row[1][x]) << 8 | row[2][x];
         } else {
             const uint8_t *Y = row[0], *Cb = row[1], *Cr = row[2];
-            for (int32_t x = 0; x < width; x++) {
+            int32_t x = 0;
+#if JX_JPEG_SSE2
+            if (vector) x = yccRowVec(Y, Cb, Cr, o, width);
+#endif
+            for (; x < width; x++) {
                 int32_t yy = Y[x], cb = Cb[x], cr = Cr[x];
                 uint32_t r = clamp[yy + crR[cr]];
                 uint32_t g = clamp[yy + ((cbG[cb] + crG[cr]) >> 16)];

@@ -53,6 +53,22 @@ TEST(JpegDecode, FixturesMatchTheReferenceDecoder) {
     }
 }
 
+TEST(JpegDecode, VectorAndScalarCodeGiveTheSamePixels) {
+    struct Restore {
+        bool was = jxMediaVectorCode();
+        ~Restore() { jxMediaSetVectorCode(was); }
+    } restore;
+    for (const char* name : {"photo420.jpg", "photo422_restart.jpg", "grey.jpg"}) {
+        Bytes f = fixture(name);
+        jxMediaSetVectorCode(true);
+        Pixels vec = decodeJpeg(f);
+        jxMediaSetVectorCode(false);
+        Pixels scalar = decodeJpeg(f);
+        ASSERT_GT(vec.w, 0) << name;
+        EXPECT_EQ(vec.px, scalar.px) << name;
+    }
+}
+
 TEST(JpegDecode, RefusedFramesAndBrokenFiles) {
     Bytes good = fixture("photo420.jpg");
     size_t sof = findMarker(good, 0xC0);
@@ -341,4 +357,42 @@ TEST(JpegDecode, VectorAndScalarInverseTransformsAgree) {
             ASSERT_EQ(0, std::memcmp(got[0], got[1], 64)) << "magnitude " << k.mag << " round " << round;
         }
     }
+}
+
+// Every (Cb, Cr) pair with Y across its range: the vector colour conversion
+// gives the scalar code's pixels, rounding included.
+TEST(JpegDecode, VectorAndScalarColourConversionAgree) {
+    std::vector<int> ys;
+    for (int y = 0; y < 256; y += 5) ys.push_back(y);
+    ys.push_back(255);
+    const int32_t w = 256, h = int32_t(ys.size()) * 256;
+    Pixels got[2];
+    for (int vec = 0; vec < 2; vec++) {
+        Ref<JXJpeg> d = make<JXJpeg>();
+        d->width = w;
+        d->height = h;
+        d->ncomp = 3;
+        d->hmax = d->vmax = 1;
+        d->vector = vec == 1;
+        for (int i = 0; i < 3; i++) {
+            JXJpegComp* c = d->comp(i);
+            c->h = c->v = 1;
+            c->bw = w / 8;
+            c->bh = h / 8;
+            c->covered = true;
+            c->plane = static_cast<uint8_t*>(std::malloc(size_t(w) * size_t(h)));
+            ASSERT_NE(c->plane, nullptr);
+        }
+        for (int32_t r = 0; r < h; r++)
+            for (int32_t x = 0; x < w; x++) {
+                size_t at = size_t(r) * size_t(w) + size_t(x);
+                d->comp(0)->plane[at] = uint8_t(ys[size_t(r / 256)]);
+                d->comp(1)->plane[at] = uint8_t(r % 256);
+                d->comp(2)->plane[at] = uint8_t(x);
+            }
+        ASSERT_TRUE(d->image(got[vec]));
+    }
+    for (size_t i = 0; i < got[0].px.size(); i++)
+        ASSERT_EQ(got[0].px[i], got[1].px[i]) << "Y " << ys[i / (256 * 256)] << " Cb " << (i / 256) % 256 << " Cr "
+                                              << i % 256;
 }
