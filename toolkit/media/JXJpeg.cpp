@@ -567,6 +567,14 @@ void JXJpeg::idct(JXJpegComp* c, int32_t bx, int32_t by) {
     int32_t stride = c->bw * 8;
     uint8_t* outRow = c->plane + (int64_t(by) * 8) * stride + int64_t(bx) * 8;
 #if JX_JPEG_SSE2
+    if (blkUsedCount == 0 && vector) {
+        // Only the DC coefficient: every sample is the value both passes'
+        // shortcuts give it.
+        uint8_t v = gJpegRange[((int64_t(blk[0]) * 4 + 16) >> 5) & 1023];
+        const __m128i fill = _mm_set1_epi8(char(v));
+        for (int r = 0; r < 8; r++, outRow += stride) _mm_storel_epi64(reinterpret_cast<__m128i*>(outRow), fill);
+        return;
+    }
     if (blkMax <= kIdctVecLimit && vector) {
         idctVec(blk, outRow, stride);
         return;

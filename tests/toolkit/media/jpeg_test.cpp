@@ -332,22 +332,27 @@ TEST(JpegDecode, VectorAndScalarInverseTransformsAgree) {
     c->bh = 1;
     c->plane = static_cast<uint8_t*>(std::malloc(2 * 64));
     ASSERT_NE(c->plane, nullptr);
-    // Largest magnitude, how many coefficients are set.
+    // Largest magnitude, how many coefficients are set (0: only the DC).
     const struct {
         int32_t mag, count;
-    } kinds[] = {{1, 64}, {60, 3}, {300, 20}, {1095, 64}, {1095, 1}, {1096, 64}, {4000, 64}, {40000, 10}, {1 << 22, 64}};
+    } kinds[] = {{1, 64},    {60, 3},     {300, 20},    {1095, 64},      {1095, 1},  {1096, 64},
+                 {4000, 64}, {40000, 10}, {1 << 22, 64}, {1 << 30, 0}, {1095, 0}, {70000, 0}};
     for (auto& k : kinds) {
         for (int round = 0; round < 300; round++) {
             std::fill(std::begin(d->blk), std::end(d->blk), 0);
             int32_t mx = 0;
-            for (int i = 0; i < k.count; i++) {
-                int32_t at = k.count == 64 ? i : int32_t(rng() % 64);
+            for (int i = 0; i < std::max(k.count, 1); i++) {
+                int32_t at = k.count == 64 ? i : k.count == 0 ? 0 : int32_t(rng() % 64);
                 // Every other round puts the extremes in, to reach the sums' limits.
-                int32_t v = round % 2 ? (rng() % 2 ? k.mag : -k.mag) : int32_t(rng() % (2 * k.mag + 1)) - k.mag;
+                int32_t v = round % 2 ? (rng() % 2 ? k.mag : -k.mag) : int32_t(int64_t(rng() % (2 * uint64_t(k.mag) + 1)) - k.mag);
                 d->blk[at] = v;
                 mx |= v < 0 ? -v : v;
             }
             d->blkMax = mx;
+            // The decoder lists the coefficients after the DC that it wrote.
+            d->blkUsedCount = 0;
+            for (int i = 1; i < 64; i++)
+                if (d->blk[i]) d->blkUsed[d->blkUsedCount++] = uint8_t(i);
             uint8_t got[2][64];
             for (int vec = 0; vec < 2; vec++) {
                 d->vector = vec == 1;
