@@ -179,6 +179,19 @@ void JXJpeg::resetBits() {
 // either a stuffed 0xFF (followed by 0) or the start of a marker, where the
 // reader stops and feeds zero bits from then on.
 static inline __attribute__((always_inline)) void refillBits(JXJpeg* d) {
+    // Whole bytes at once while the next eight hold no 0xFF.
+    if (d->bitCnt <= 56 && !d->markerHit && int64_t(d->pos) + 8 <= d->len) {
+        const uint8_t* p = d->data + d->pos;
+        uint64_t w = 0;
+        for (int i = 0; i < 8; i++) w = w << 8 | p[i];
+        if ((((~w) - 0x0101010101010101ull) & w & 0x8080808080808080ull) == 0) {
+            int32_t n = (64 - d->bitCnt) >> 3;
+            if (n > 7) n = 7;
+            d->bitBuf |= (w >> (64 - 8 * n)) << (64 - 8 * n - d->bitCnt);
+            d->pos += n;
+            d->bitCnt += 8 * n;
+        }
+    }
     while (d->bitCnt <= 56) {
         uint32_t b = 0;
         if (d->markerHit) {
