@@ -316,50 +316,63 @@ void JXJpeg::decodeBlock(JXJpegComp* c) {
     // Wrapping arithmetic, as the predictor of a corrupt file may run away.
     c->pred = int32_t(uint32_t(c->pred) + uint32_t(diff));
     // Coefficients are 16-bit values, as in the reference decoder.
-    blk[0] = int32_t(int16_t(c->pred)) * q[0];
-    int32_t mx = blk[0] < 0 ? -blk[0] : blk[0];
+    int32_t* out = blk;
+    uint8_t* usedAt = blkUsed;
+    out[0] = int32_t(int16_t(c->pred)) * q[0];
+    int32_t mx = out[0] < 0 ? -out[0] : out[0];
     int32_t used = 0;
+    // The bit buffer lives in locals for the loop (the block's stores could
+    // otherwise alias it), and goes back to the object around refills.
+    uint64_t buf = bitBuf;
+    int32_t cnt = bitCnt;
+    const int32_t* fastAc = ac->fastAc;
     for (int32_t k = 1; k < 64;) {
-        if (bitCnt < 32) refillBits(this);
-        int32_t e = ac->fastAc[bitBuf >> 55];
+        if (cnt < 32) {
+            bitBuf = buf;
+            bitCnt = cnt;
+            refillBits(this);
+            buf = bitBuf;
+            cnt = bitCnt;
+        }
+        int32_t e = fastAc[buf >> 55];
+        int32_t r, v;
         if (e) {
             // A short code with its magnitude bits, decoded at once.
-            k += (e >> 8) & 15;
-            bitBuf <<= e & 255;
-            bitCnt -= e & 255;
-            if (k > 63) {
-                bad = true;
-                blkUsedCount = used;
-                return;
-            }
-            int32_t z = gJpegZigzag[k];
-            int32_t v = (e >> 16) * q[z];
-            blk[z] = v;
-            blkUsed[used++] = uint8_t(z);
-            mx |= v < 0 ? -v : v;
-            k++;
-            continue;
-        }
-        int32_t rs = huffFast(this, ac);
-        int32_t sz = rs & 15, r = rs >> 4;
-        if (sz) {
-            k += r;
-            if (k > 63) {
-                bad = true;
-                blkUsedCount = used;
-                return;
-            }
-            int32_t z = gJpegZigzag[k];
-            int32_t v = int32_t(int16_t(receiveExtend(this, sz))) * q[z];
-            blk[z] = v;
-            blkUsed[used++] = uint8_t(z);
-            mx |= v < 0 ? -v : v;
-            k++;
+            r = (e >> 8) & 15;
+            buf <<= e & 255;
+            cnt -= e & 255;
+            v = e >> 16;
         } else {
-            if (r != 15) break;
-            k += 16;
+            bitBuf = buf;
+            bitCnt = cnt;
+            int32_t rs = huffFast(this, ac);
+            int32_t sz = rs & 15;
+            r = rs >> 4;
+            if (!sz) {
+                buf = bitBuf;
+                cnt = bitCnt;
+                if (r != 15) break;
+                k += 16;
+                continue;
+            }
+            v = int32_t(int16_t(receiveExtend(this, sz)));
+            buf = bitBuf;
+            cnt = bitCnt;
         }
+        k += r;
+        if (k > 63) {
+            bad = true;
+            break;
+        }
+        int32_t z = gJpegZigzag[k];
+        v *= q[z];
+        out[z] = v;
+        usedAt[used++] = uint8_t(z);
+        mx |= v < 0 ? -v : v;
+        k++;
     }
+    bitBuf = buf;
+    bitCnt = cnt;
     // An OR of magnitudes: at least the largest, below twice it.
     blkMax = mx;
     blkUsedCount = used;
