@@ -921,29 +921,30 @@ int32_t fancyV2Vec(const uint8_t* s, const uint8_t* n, uint8_t* o, int32_t w, in
     return k;
 }
 
+// (x * f + 32768) >> 16 for 16-bit x and f, exactly: the high half of the
+// product, plus one when the low half reaches 32768.
+inline __m128i mulRound16(__m128i x, __m128i f) {
+    return _mm_add_epi16(_mm_mulhi_epi16(x, f), _mm_srli_epi16(_mm_mullo_epi16(x, f), 15));
+}
+
 // YCbCr to 0xAARRGGBB for x from 0 in steps of 8 while x + 8 <= n, with the
-// scalar code's fixed-point products split into 16-bit factors:
-// 91881 = 65536 + 26345, -46802 = 18734 - 65536, 116130 = 131072 - 14942,
-// and the rounding 32768 = 2 * 16384. Returns the first x not done.
+// scalar code's fixed-point factors split into parts that fit 16 bits:
+// 91881 = 65536 + 26345, 116130 = 131072 - 14942, -46802 = 18734 - 65536.
+// Returns the first x not done.
 int32_t yccRowVec(const uint8_t* Y, const uint8_t* Cb, const uint8_t* Cr, uint32_t* o, int32_t n) {
-    const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128), two = _mm_set1_epi16(2);
-    const __m128i fR = factorPair(26345, 16384), fG = factorPair(-22554, 18734), fB = factorPair(-14942, 16384);
+    const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128);
+    const __m128i fR = _mm_set1_epi16(26345), fB = _mm_set1_epi16(-14942), fG = factorPair(-22554, 18734);
     const __m128i round = _mm_set1_epi32(32768), alpha = _mm_set1_epi8(char(0xFF));
     int32_t x = 0;
     for (; x + 8 <= n; x += 8) {
         __m128i y = load8(Y + x);
         __m128i cb = _mm_sub_epi16(load8(Cb + x), c128), cr = _mm_sub_epi16(load8(Cr + x), c128);
-        __m128i crHi = _mm_unpackhi_epi16(zero, cr), crLo = _mm_unpacklo_epi16(zero, cr);  // cr << 16
-        __m128i cbHi = _mm_unpackhi_epi16(zero, cb), cbLo = _mm_unpacklo_epi16(zero, cb);
-        __m128i rLo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(cr, two), fR), crLo);
-        __m128i rHi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(cr, two), fR), crHi);
-        __m128i gLo = _mm_add_epi32(_mm_sub_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(cb, cr), fG), crLo), round);
-        __m128i gHi = _mm_add_epi32(_mm_sub_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(cb, cr), fG), crHi), round);
-        __m128i bLo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(cb, two), fB), _mm_slli_epi32(cbLo, 1));
-        __m128i bHi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(cb, two), fB), _mm_slli_epi32(cbHi, 1));
-        __m128i r = _mm_add_epi16(y, _mm_packs_epi32(_mm_srai_epi32(rLo, 16), _mm_srai_epi32(rHi, 16)));
-        __m128i g = _mm_add_epi16(y, _mm_packs_epi32(_mm_srai_epi32(gLo, 16), _mm_srai_epi32(gHi, 16)));
-        __m128i b = _mm_add_epi16(y, _mm_packs_epi32(_mm_srai_epi32(bLo, 16), _mm_srai_epi32(bHi, 16)));
+        __m128i r = _mm_add_epi16(_mm_add_epi16(y, cr), mulRound16(cr, fR));
+        __m128i b = _mm_add_epi16(_mm_add_epi16(y, _mm_add_epi16(cb, cb)), mulRound16(cb, fB));
+        // Green sums two products, so it is formed in 32 bits.
+        __m128i gLo = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(cb, cr), fG), round), 16);
+        __m128i gHi = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(cb, cr), fG), round), 16);
+        __m128i g = _mm_sub_epi16(_mm_add_epi16(y, _mm_packs_epi32(gLo, gHi)), cr);
         __m128i bg = _mm_unpacklo_epi8(_mm_packus_epi16(b, zero), _mm_packus_epi16(g, zero));
         __m128i ra = _mm_unpacklo_epi8(_mm_packus_epi16(r, zero), alpha);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x), _mm_unpacklo_epi16(bg, ra));
