@@ -876,7 +876,8 @@ inline __m128i load8(const uint8_t* p) {
 // 16 output bytes at o: the two results of each of eight 16-bit lanes, odd first.
 inline void storeInterleaved(uint8_t* o, __m128i odd, __m128i even) {
     __m128i z = _mm_setzero_si128();
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(_mm_packus_epi16(odd, z), _mm_packus_epi16(even, z)));
+    __m128i both = _mm_unpacklo_epi8(_mm_packus_epi16(odd, z), _mm_packus_epi16(even, z));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), both);
 }
 
 // Horizontal doubling of samples s[j..j+8] into o[2j+1..2j+16], for j from
@@ -915,7 +916,8 @@ int32_t fancyV2Vec(const uint8_t* s, const uint8_t* n, uint8_t* o, int32_t w, in
     int32_t k = 0;
     for (; k + 8 <= w; k += 8) {
         __m128i a = load8(s + k);
-        __m128i v = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_add_epi16(a, a), a), _mm_add_epi16(load8(n + k), b)), 2);
+        __m128i a3 = _mm_add_epi16(_mm_add_epi16(a, a), a);
+        __m128i v = _mm_srli_epi16(_mm_add_epi16(a3, _mm_add_epi16(load8(n + k), b)), 2);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(o + k), _mm_packus_epi16(v, z));
     }
     return k;

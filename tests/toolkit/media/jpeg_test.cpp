@@ -325,6 +325,8 @@ TEST(JpegDecode, ScanDataResumesAtTheNextRestartMarker) {
 // block, from sparse to every coefficient at the largest magnitude it takes,
 // and blocks beyond that fall back to the scalar code.
 TEST(JpegDecode, VectorAndScalarInverseTransformsAgree) {
+    // A decode builds the shared tables; the transform alone does not.
+    jpegBuildRange();
     std::mt19937 rng(31);
     Ref<JXJpeg> d = make<JXJpeg>();
     JXJpegComp* c = d->comp(0);
@@ -344,7 +346,8 @@ TEST(JpegDecode, VectorAndScalarInverseTransformsAgree) {
             for (int i = 0; i < std::max(k.count, 1); i++) {
                 int32_t at = k.count == 64 ? i : k.count == 0 ? 0 : int32_t(rng() % 64);
                 // Every other round puts the extremes in, to reach the sums' limits.
-                int32_t v = round % 2 ? (rng() % 2 ? k.mag : -k.mag) : int32_t(int64_t(rng() % (2 * uint64_t(k.mag) + 1)) - k.mag);
+                int32_t v = round % 2 ? (rng() % 2 ? k.mag : -k.mag)
+                                      : int32_t(int64_t(rng() % (2 * uint64_t(k.mag) + 1)) - k.mag);
                 d->blk[at] = v;
                 mx |= v < 0 ? -v : v;
             }
@@ -367,6 +370,8 @@ TEST(JpegDecode, VectorAndScalarInverseTransformsAgree) {
 // Every (Cb, Cr) pair with Y across its range: the vector colour conversion
 // gives the scalar code's pixels, rounding included.
 TEST(JpegDecode, VectorAndScalarColourConversionAgree) {
+    jpegBuildRange();
+    jpegBuildClamp();
     std::vector<int> ys;
     for (int y = 0; y < 256; y += 5) ys.push_back(y);
     ys.push_back(255);
