@@ -607,10 +607,12 @@ bool JXInflate::codesWith(const uint32_t* lt, const uint32_t* dt) {
                 }
             }
             ob[ol++] = uint8_t(e >> 16);
-            // Literals come in runs: a second one from the same refill when
-            // its code is in the primary table and the bits are there.
-            e = lt[bb & ((1u << kLitBits) - 1)];
-            if (((e >> 5) & 7) == kLit && int32_t(e & 31) <= bc && ol < oc) {
+            // Literals come in runs: more from the same refill while their
+            // codes are in the primary table and all their bits are there (a
+            // code found with zero bits past bc is real only if it ends
+            // within bc).
+            for (e = lt[bb & ((1u << kLitBits) - 1)]; ((e >> 5) & 7) == kLit && int32_t(e & 31) <= bc && ol < oc;
+                 e = lt[bb & ((1u << kLitBits) - 1)]) {
                 bb >>= e & 31;
                 bc -= int32_t(e & 31);
                 ob[ol++] = uint8_t(e >> 16);

@@ -12,6 +12,13 @@
 #include "foundation/String.h"
 #include "toolkit/core/JXImage.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define JX_JPEG_SSE2 1
+#else
+#define JX_JPEG_SSE2 0
+#endif
+
 // ---- shared tables --------------------------------------------------------------------
 const int32_t gJpegZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
                                  12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
@@ -172,6 +179,19 @@ void JXJpeg::resetBits() {
 // either a stuffed 0xFF (followed by 0) or the start of a marker, where the
 // reader stops and feeds zero bits from then on.
 static inline __attribute__((always_inline)) void refillBits(JXJpeg* d) {
+    // Whole bytes at once while the next eight hold no 0xFF.
+    if (d->bitCnt <= 56 && !d->markerHit && int64_t(d->pos) + 8 <= d->len) {
+        const uint8_t* p = d->data + d->pos;
+        uint64_t w = 0;
+        for (int i = 0; i < 8; i++) w = w << 8 | p[i];
+        if ((((~w) - 0x0101010101010101ull) & w & 0x8080808080808080ull) == 0) {
+            int32_t n = (64 - d->bitCnt) >> 3;
+            if (n > 7) n = 7;
+            d->bitBuf |= (w >> (64 - 8 * n)) << (64 - 8 * n - d->bitCnt);
+            d->pos += n;
+            d->bitCnt += 8 * n;
+        }
+    }
     while (d->bitCnt <= 56) {
         uint32_t b = 0;
         if (d->markerHit) {
@@ -296,50 +316,63 @@ void JXJpeg::decodeBlock(JXJpegComp* c) {
     // Wrapping arithmetic, as the predictor of a corrupt file may run away.
     c->pred = int32_t(uint32_t(c->pred) + uint32_t(diff));
     // Coefficients are 16-bit values, as in the reference decoder.
-    blk[0] = int32_t(int16_t(c->pred)) * q[0];
-    int32_t mx = blk[0] < 0 ? -blk[0] : blk[0];
+    int32_t* out = blk;
+    uint8_t* usedAt = blkUsed;
+    out[0] = int32_t(int16_t(c->pred)) * q[0];
+    int32_t mx = out[0] < 0 ? -out[0] : out[0];
     int32_t used = 0;
+    // The bit buffer lives in locals for the loop (the block's stores could
+    // otherwise alias it), and goes back to the object around refills.
+    uint64_t buf = bitBuf;
+    int32_t cnt = bitCnt;
+    const int32_t* fastAc = ac->fastAc;
     for (int32_t k = 1; k < 64;) {
-        if (bitCnt < 32) refillBits(this);
-        int32_t e = ac->fastAc[bitBuf >> 55];
+        if (cnt < 32) {
+            bitBuf = buf;
+            bitCnt = cnt;
+            refillBits(this);
+            buf = bitBuf;
+            cnt = bitCnt;
+        }
+        int32_t e = fastAc[buf >> 55];
+        int32_t r, v;
         if (e) {
             // A short code with its magnitude bits, decoded at once.
-            k += (e >> 8) & 15;
-            bitBuf <<= e & 255;
-            bitCnt -= e & 255;
-            if (k > 63) {
-                bad = true;
-                blkUsedCount = used;
-                return;
-            }
-            int32_t z = gJpegZigzag[k];
-            int32_t v = (e >> 16) * q[z];
-            blk[z] = v;
-            blkUsed[used++] = uint8_t(z);
-            mx |= v < 0 ? -v : v;
-            k++;
-            continue;
-        }
-        int32_t rs = huffFast(this, ac);
-        int32_t sz = rs & 15, r = rs >> 4;
-        if (sz) {
-            k += r;
-            if (k > 63) {
-                bad = true;
-                blkUsedCount = used;
-                return;
-            }
-            int32_t z = gJpegZigzag[k];
-            int32_t v = int32_t(int16_t(receiveExtend(this, sz))) * q[z];
-            blk[z] = v;
-            blkUsed[used++] = uint8_t(z);
-            mx |= v < 0 ? -v : v;
-            k++;
+            r = (e >> 8) & 15;
+            buf <<= e & 255;
+            cnt -= e & 255;
+            v = e >> 16;
         } else {
-            if (r != 15) break;
-            k += 16;
+            bitBuf = buf;
+            bitCnt = cnt;
+            int32_t rs = huffFast(this, ac);
+            int32_t sz = rs & 15;
+            r = rs >> 4;
+            if (!sz) {
+                buf = bitBuf;
+                cnt = bitCnt;
+                if (r != 15) break;
+                k += 16;
+                continue;
+            }
+            v = int32_t(int16_t(receiveExtend(this, sz)));
+            buf = bitBuf;
+            cnt = bitCnt;
         }
+        k += r;
+        if (k > 63) {
+            bad = true;
+            break;
+        }
+        int32_t z = gJpegZigzag[k];
+        v *= q[z];
+        out[z] = v;
+        usedAt[used++] = uint8_t(z);
+        mx |= v < 0 ? -v : v;
+        k++;
     }
+    bitBuf = buf;
+    bitCnt = cnt;
     // An OR of magnitudes: at least the largest, below twice it.
     blkMax = mx;
     blkUsedCount = used;
@@ -445,11 +478,134 @@ inline bool allWithin(const T* v, int32_t limit) {
     return ok;
 }
 
+#if JX_JPEG_SSE2
+// Inputs up to this magnitude keep the column results within 16 bits (their
+// largest is 61214 / 2048 times the largest input), so the vector code,
+// which holds them in 16-bit lanes, gives exactly the scalar results.
+constexpr int32_t kIdctVecLimit = 1095;
+
+// Pairs of 16-bit factors for _mm_madd_epi16: a multiplies the first lane of
+// each pair, b the second.
+inline __m128i factorPair(int32_t a, int32_t b) {
+    return _mm_set_epi16(int16_t(b), int16_t(a), int16_t(b), int16_t(a), int16_t(b), int16_t(a), int16_t(b),
+                         int16_t(a));
+}
+
+inline __m128i maddPair(__m128i x, __m128i y, bool high, __m128i f) {
+    return _mm_madd_epi16(high ? _mm_unpackhi_epi16(x, y) : _mm_unpacklo_epi16(x, y), f);
+}
+
+// The 8-point pass of idctPass on eight lanes at once: v[k] holds input k of
+// each lane. The products are expanded per input (same integers as the
+// butterflies, as nothing overflows), two inputs per _mm_madd_epi16. The
+// eight 32-bit results of lanes 0-3 (high == false) or 4-7 go to out.
+inline void idctPassVec(const __m128i* v, bool high, __m128i* out) {
+    const __m128i zero = _mm_setzero_si128();
+    // x * 8192 as a 32-bit lane: x moved to the upper half, shifted down by 3.
+    __m128i in0 = _mm_srai_epi32(high ? _mm_unpackhi_epi16(zero, v[0]) : _mm_unpacklo_epi16(zero, v[0]), 3);
+    __m128i in4 = _mm_srai_epi32(high ? _mm_unpackhi_epi16(zero, v[4]) : _mm_unpacklo_epi16(zero, v[4]), 3);
+    __m128i tmp0 = _mm_add_epi32(in0, in4), tmp1 = _mm_sub_epi32(in0, in4);
+    __m128i tmp3 = maddPair(v[2], v[6], high, factorPair(F0541 + F0765, F0541));
+    __m128i tmp2 = maddPair(v[2], v[6], high, factorPair(F0541, F0541 - F1847));
+    __m128i tmp10 = _mm_add_epi32(tmp0, tmp3), tmp13 = _mm_sub_epi32(tmp0, tmp3);
+    __m128i tmp11 = _mm_add_epi32(tmp1, tmp2), tmp12 = _mm_sub_epi32(tmp1, tmp2);
+    // Odd part: inputs 7 and 3 paired, 5 and 1 paired.
+    __m128i o0 = _mm_add_epi32(maddPair(v[7], v[3], high, factorPair(F0298 - F0899 - F1961 + F1175, F1175 - F1961)),
+                               maddPair(v[5], v[1], high, factorPair(F1175, F1175 - F0899)));
+    __m128i o1 = _mm_add_epi32(maddPair(v[7], v[3], high, factorPair(F1175, F1175 - F2562)),
+                               maddPair(v[5], v[1], high, factorPair(F2053 - F2562 - F0390 + F1175, F1175 - F0390)));
+    __m128i o2 = _mm_add_epi32(maddPair(v[7], v[3], high, factorPair(F1175 - F1961, F3072 - F2562 - F1961 + F1175)),
+                               maddPair(v[5], v[1], high, factorPair(F1175 - F2562, F1175)));
+    __m128i o3 = _mm_add_epi32(maddPair(v[7], v[3], high, factorPair(F1175 - F0899, F1175)),
+                               maddPair(v[5], v[1], high, factorPair(F1175 - F0390, F1501 - F0899 - F0390 + F1175)));
+    out[0] = _mm_add_epi32(tmp10, o3);
+    out[7] = _mm_sub_epi32(tmp10, o3);
+    out[1] = _mm_add_epi32(tmp11, o2);
+    out[6] = _mm_sub_epi32(tmp11, o2);
+    out[2] = _mm_add_epi32(tmp12, o1);
+    out[5] = _mm_sub_epi32(tmp12, o1);
+    out[3] = _mm_add_epi32(tmp13, o0);
+    out[4] = _mm_sub_epi32(tmp13, o0);
+}
+
+// Both halves of a pass, descaled by `shift` with rounding and packed back
+// into eight 16-bit vectors (the values fit: see kIdctVecLimit).
+template <int shift>
+inline void idctPassDescaled(const __m128i* v, __m128i* out) {
+    __m128i lo[8], hi[8];
+    idctPassVec(v, false, lo);
+    idctPassVec(v, true, hi);
+    const __m128i round = _mm_set1_epi32(1 << (shift - 1));
+    for (int k = 0; k < 8; k++)
+        out[k] = _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(lo[k], round), shift),
+                                 _mm_srai_epi32(_mm_add_epi32(hi[k], round), shift));
+}
+
+inline void transpose8x16(__m128i* r) {
+    __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+    __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+    __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+    __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+    __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+    __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+    __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+    __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+    r[0] = _mm_unpacklo_epi64(b0, b4);
+    r[1] = _mm_unpackhi_epi64(b0, b4);
+    r[2] = _mm_unpacklo_epi64(b1, b5);
+    r[3] = _mm_unpackhi_epi64(b1, b5);
+    r[4] = _mm_unpacklo_epi64(b2, b6);
+    r[5] = _mm_unpackhi_epi64(b2, b6);
+    r[6] = _mm_unpacklo_epi64(b3, b7);
+    r[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+// The whole transform of a block whose inputs are within kIdctVecLimit.
+void idctVec(const int32_t* in, uint8_t* outRow, int32_t stride) {
+    __m128i v[8];
+    for (int k = 0; k < 8; k++)
+        v[k] = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8 * k)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8 * k + 4)));
+    // Columns: v[k] is input row k of all eight columns.
+    __m128i ws[8];
+    idctPassDescaled<11>(v, ws);
+    // Rows: after the transpose ws[k] holds element k of each row.
+    transpose8x16(ws);
+    __m128i o[8];
+    idctPassDescaled<18>(ws, o);
+    // The range limit's table, as arithmetic: the low 10 bits read as a
+    // signed value, moved up by 128 and clamped to a byte.
+    const __m128i bias = _mm_set1_epi16(128);
+    for (int k = 0; k < 8; k++) o[k] = _mm_add_epi16(_mm_srai_epi16(_mm_slli_epi16(o[k], 6), 6), bias);
+    transpose8x16(o);
+    for (int r = 0; r < 8; r += 2) {
+        __m128i b = _mm_packus_epi16(o[r], o[r + 1]);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(outRow), b);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(outRow + stride), _mm_unpackhi_epi64(b, b));
+        outRow += 2 * stride;
+    }
+}
+#endif
+
 }  // namespace
 
 void JXJpeg::idct(JXJpegComp* c, int32_t bx, int32_t by) {
     int32_t stride = c->bw * 8;
     uint8_t* outRow = c->plane + (int64_t(by) * 8) * stride + int64_t(bx) * 8;
+#if JX_JPEG_SSE2
+    if (blkUsedCount == 0 && vector) {
+        // Only the DC coefficient: every sample is the value both passes'
+        // shortcuts give it.
+        uint8_t v = gJpegRange[((int64_t(blk[0]) * 4 + 16) >> 5) & 1023];
+        const __m128i fill = _mm_set1_epi8(char(v));
+        for (int r = 0; r < 8; r++, outRow += stride) _mm_storel_epi64(reinterpret_cast<__m128i*>(outRow), fill);
+        return;
+    }
+    if (blkMax <= kIdctVecLimit && vector) {
+        idctVec(blk, outRow, stride);
+        return;
+    }
+#endif
     if (blkMax <= kIdctSmall) {
         int32_t ws[64];
         idctColumns<int32_t>(blk, ws);
@@ -712,6 +868,94 @@ int32_t JXJpeg::shiftFor(int32_t ratio) {
 
 namespace {
 
+#if JX_JPEG_SSE2
+inline __m128i load8(const uint8_t* p) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+}
+
+// 16 output bytes at o: the two results of each of eight 16-bit lanes, odd first.
+inline void storeInterleaved(uint8_t* o, __m128i odd, __m128i even) {
+    __m128i z = _mm_setzero_si128();
+    __m128i both = _mm_unpacklo_epi8(_mm_packus_epi16(odd, z), _mm_packus_epi16(even, z));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), both);
+}
+
+// Horizontal doubling of samples s[j..j+8] into o[2j+1..2j+16], for j from
+// 0 in steps of 8 while j + 9 <= w; returns the first j not done.
+int32_t fancyH2Vec(const uint8_t* s, uint8_t* o, int32_t w) {
+    const __m128i one = _mm_set1_epi16(1), two = _mm_set1_epi16(2);
+    int32_t j = 0;
+    for (; j + 9 <= w; j += 8) {
+        __m128i a = load8(s + j), b = load8(s + j + 1);
+        __m128i a3 = _mm_add_epi16(_mm_add_epi16(a, a), a), b3 = _mm_add_epi16(_mm_add_epi16(b, b), b);
+        storeInterleaved(o + 2 * j + 1, _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(a3, b), two), 2),
+                         _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(b3, a), one), 2));
+    }
+    return j;
+}
+
+// The same for both directions: columns sums 3 * s + n, then doubled.
+int32_t fancyH2V2Vec(const uint8_t* s, const uint8_t* n, uint8_t* o, int32_t w) {
+    const __m128i seven = _mm_set1_epi16(7), eight = _mm_set1_epi16(8);
+    int32_t j = 0;
+    for (; j + 9 <= w; j += 8) {
+        __m128i sa = load8(s + j), sb = load8(s + j + 1);
+        __m128i a = _mm_add_epi16(_mm_add_epi16(_mm_add_epi16(sa, sa), sa), load8(n + j));
+        __m128i b = _mm_add_epi16(_mm_add_epi16(_mm_add_epi16(sb, sb), sb), load8(n + j + 1));
+        __m128i a3 = _mm_add_epi16(_mm_add_epi16(a, a), a), b3 = _mm_add_epi16(_mm_add_epi16(b, b), b);
+        storeInterleaved(o + 2 * j + 1, _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(a3, b), seven), 4),
+                         _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(b3, a), eight), 4));
+    }
+    return j;
+}
+
+// Vertical only: (3 * s + n + bias) >> 2 for k from 0 in steps of 8 while
+// k + 8 <= w; returns the first k not done.
+int32_t fancyV2Vec(const uint8_t* s, const uint8_t* n, uint8_t* o, int32_t w, int32_t bias) {
+    const __m128i b = _mm_set1_epi16(int16_t(bias)), z = _mm_setzero_si128();
+    int32_t k = 0;
+    for (; k + 8 <= w; k += 8) {
+        __m128i a = load8(s + k);
+        __m128i a3 = _mm_add_epi16(_mm_add_epi16(a, a), a);
+        __m128i v = _mm_srli_epi16(_mm_add_epi16(a3, _mm_add_epi16(load8(n + k), b)), 2);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + k), _mm_packus_epi16(v, z));
+    }
+    return k;
+}
+
+// (x * f + 32768) >> 16 for 16-bit x and f, exactly: the high half of the
+// product, plus one when the low half reaches 32768.
+inline __m128i mulRound16(__m128i x, __m128i f) {
+    return _mm_add_epi16(_mm_mulhi_epi16(x, f), _mm_srli_epi16(_mm_mullo_epi16(x, f), 15));
+}
+
+// YCbCr to 0xAARRGGBB for x from 0 in steps of 8 while x + 8 <= n, with the
+// scalar code's fixed-point factors split into parts that fit 16 bits:
+// 91881 = 65536 + 26345, 116130 = 131072 - 14942, -46802 = 18734 - 65536.
+// Returns the first x not done.
+int32_t yccRowVec(const uint8_t* Y, const uint8_t* Cb, const uint8_t* Cr, uint32_t* o, int32_t n) {
+    const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128);
+    const __m128i fR = _mm_set1_epi16(26345), fB = _mm_set1_epi16(-14942), fG = factorPair(-22554, 18734);
+    const __m128i round = _mm_set1_epi32(32768), alpha = _mm_set1_epi8(char(0xFF));
+    int32_t x = 0;
+    for (; x + 8 <= n; x += 8) {
+        __m128i y = load8(Y + x);
+        __m128i cb = _mm_sub_epi16(load8(Cb + x), c128), cr = _mm_sub_epi16(load8(Cr + x), c128);
+        __m128i r = _mm_add_epi16(_mm_add_epi16(y, cr), mulRound16(cr, fR));
+        __m128i b = _mm_add_epi16(_mm_add_epi16(y, _mm_add_epi16(cb, cb)), mulRound16(cb, fB));
+        // Green sums two products, so it is formed in 32 bits.
+        __m128i gLo = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(cb, cr), fG), round), 16);
+        __m128i gHi = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(cb, cr), fG), round), 16);
+        __m128i g = _mm_sub_epi16(_mm_add_epi16(y, _mm_packs_epi32(gLo, gHi)), cr);
+        __m128i bg = _mm_unpacklo_epi8(_mm_packus_epi16(b, zero), _mm_packus_epi16(g, zero));
+        __m128i ra = _mm_unpacklo_epi8(_mm_packus_epi16(r, zero), alpha);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x), _mm_unpacklo_epi16(bg, ra));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x + 4), _mm_unpackhi_epi16(bg, ra));
+    }
+    return x;
+}
+#endif
+
 // The triangle-filter upsampling of one component, one output row at a time.
 struct Fancy {
     int32_t rh = 0, rv = 0, w = 0, t = 0, istride = 0;
@@ -719,6 +963,7 @@ struct Fancy {
     int32_t* sums = nullptr;  // w column sums, for (2, 2)
     int32_t flatRow = 0x7FFFFFFF;      // first sample row that reads as 128
     const uint8_t* flat = nullptr;     // a row of 128s, when flatRow is in the plane
+    bool vector = false;               // whether the vector code runs
 
     const uint8_t* src(int32_t r) const { return r >= flatRow ? flat : plane + int64_t(r) * istride; }
 
@@ -746,7 +991,11 @@ struct Fancy {
         if (rv == 1) {
             const uint8_t* s = src(y);
             o[0] = s[0];
-            for (int32_t j = 0; j < w - 1; j++) {
+            int32_t j = 0;
+#if JX_JPEG_SSE2
+            if (vector) j = fancyH2Vec(s, o, w);
+#endif
+            for (; j < w - 1; j++) {
                 o[2 * j + 1] = uint8_t((3 * s[j] + s[j + 1] + 2) >> 2);
                 o[2 * j + 2] = uint8_t((3 * s[j + 1] + s[j] + 1) >> 2);
             }
@@ -760,9 +1009,25 @@ struct Fancy {
         const uint8_t* n = src(nr);
         if (rh == 1) {
             int32_t bias = lower ? 2 : 1;
-            for (int32_t k = 0; k < w; k++) o[k] = uint8_t((3 * s[k] + n[k] + bias) >> 2);
+            int32_t k = 0;
+#if JX_JPEG_SSE2
+            if (vector) k = fancyV2Vec(s, n, o, w, bias);
+#endif
+            for (; k < w; k++) o[k] = uint8_t((3 * s[k] + n[k] + bias) >> 2);
             return;
         }
+#if JX_JPEG_SSE2
+        if (vector) {
+            o[0] = uint8_t((4 * (3 * s[0] + n[0]) + 8) >> 4);
+            for (int32_t j = fancyH2V2Vec(s, n, o, w); j < w - 1; j++) {
+                int32_t a = 3 * s[j] + n[j], b = 3 * s[j + 1] + n[j + 1];
+                o[2 * j + 1] = uint8_t((3 * a + b + 7) >> 4);
+                o[2 * j + 2] = uint8_t((3 * b + a + 8) >> 4);
+            }
+            o[2 * w - 1] = uint8_t((4 * (3 * s[w - 1] + n[w - 1]) + 7) >> 4);
+            return;
+        }
+#endif
         int32_t* cs = sums;
         for (int32_t k = 0; k < w; k++) cs[k] = 3 * s[k] + n[k];
         o[0] = uint8_t((4 * cs[0] + 8) >> 4);
@@ -790,6 +1055,7 @@ uint8_t* JXJpeg::fancyPlane(JXJpegComp* c, int32_t* outStride) {
     if (!prepareFlat()) return nullptr;
     Fancy f;
     if (!f.setUp(this, c)) return nullptr;
+    f.vector = vector;
     int32_t ostride = f.stride();
     auto* out = static_cast<uint8_t*>(std::malloc(size_t(ostride) * f.t * f.rv));
     auto* cs = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * size_t(f.w)));
@@ -847,7 +1113,10 @@ bool JXJpeg::image(JXPixelTarget& target) {
                 for (int32_t x = 0; x < width; x++) xmap[i][x] = int32_t(int64_t(x) * c->h / hmax);
         }
     }
-    for (int i = 0; i < 3; i++) fancy[i].sums = sums;
+    for (int i = 0; i < 3; i++) {
+        fancy[i].sums = sums;
+        fancy[i].vector = vector;
+    }
     int32_t crR[256], cbB[256], crG[256], cbG[256];
     for (int i = 0; i < 256; i++) {
         int32_t x = i - 128;
@@ -890,7 +1159,11 @@ bool JXJpeg::image(JXPixelTarget& target) {
                 o[x] = 0xFF000000u | uint32_t(row[0][x]) << 16 | uint32_t(row[1][x]) << 8 | row[2][x];
         } else {
             const uint8_t *Y = row[0], *Cb = row[1], *Cr = row[2];
-            for (int32_t x = 0; x < width; x++) {
+            int32_t x = 0;
+#if JX_JPEG_SSE2
+            if (vector) x = yccRowVec(Y, Cb, Cr, o, width);
+#endif
+            for (; x < width; x++) {
                 int32_t yy = Y[x], cb = Cb[x], cr = Cr[x];
                 uint32_t r = clamp[yy + crR[cr]];
                 uint32_t g = clamp[yy + ((cbG[cb] + crG[cr]) >> 16)];
@@ -919,6 +1192,7 @@ bool JXJpeg::decodeInto(const uint8_t* bytes, int32_t n, JXPixelTarget& target) 
     Ref<JXJpeg> d = make<JXJpeg>();
     d->data = bytes;
     d->len = n;
+    d->vector = jxMediaVectorCode();
     if (!d->parse()) return false;
     return d->image(target);
 }

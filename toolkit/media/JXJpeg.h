@@ -134,6 +134,8 @@ public:
     uint8_t blkUsed[64] = {};
     int32_t blkUsedCount = 0;
     uint8_t* flatRowBuf = nullptr;
+    // Whether this decode runs the vector code (read once, at its start).
+    bool vector = false;
 
 protected:
     void dealloc() override;

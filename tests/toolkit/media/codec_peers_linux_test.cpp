@@ -146,6 +146,10 @@ TEST(PngPeer, EncodedFilesPassPngcheckAndDecodeElsewhere) {
 }
 
 TEST(JpegPeer, SequentialFilesMatchDjpegExactly) {
+    struct Restore {
+        bool was = jxMediaVectorCode();
+        ~Restore() { jxMediaSetVectorCode(was); }
+    } restore;
     NEED("python3");
     NEED("cjpeg");
     NEED("djpeg");
@@ -185,14 +189,18 @@ TEST(JpegPeer, SequentialFilesMatchDjpegExactly) {
             }
             ASSERT_EQ(run("djpeg -dct int -pnm -outfile " + q(base + ".pnm") + " " + q(base + ".jpg")), 0);
             Pixels want = readPnm(base + ".pnm");
-            Pixels got = decodeJpeg(readFile(base + ".jpg"));
-            ASSERT_EQ(got.w, want.w) << base;
-            ASSERT_EQ(got.h, want.h) << base;
-            size_t diffs = 0, first = 0;
-            for (size_t i = 0; i < want.px.size(); i++)
-                if (got.px[i] != want.px[i] && !diffs++) first = i;
-            EXPECT_EQ(diffs, 0u) << base << " first at " << first << ": " << std::hex << got.px[first]
-                                 << " vs " << want.px[first];
+            // The vector code and the scalar code each give djpeg's pixels.
+            for (bool vec : {true, false}) {
+                jxMediaSetVectorCode(vec);
+                Pixels got = decodeJpeg(readFile(base + ".jpg"));
+                ASSERT_EQ(got.w, want.w) << base << " vector " << vec;
+                ASSERT_EQ(got.h, want.h) << base << " vector " << vec;
+                size_t diffs = 0, first = 0;
+                for (size_t i = 0; i < want.px.size(); i++)
+                    if (got.px[i] != want.px[i] && !diffs++) first = i;
+                EXPECT_EQ(diffs, 0u) << base << " vector " << vec << " first at " << first << ": " << std::hex
+                                     << got.px[first] << " vs " << want.px[first];
+            }
             checked++;
         }
     }

@@ -3,6 +3,10 @@
 // and entropy-coding rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+
 #include "media_test_util.h"
 #include "toolkit/core/JXImage.h"
 
@@ -46,6 +50,22 @@ TEST(JpegDecode, FixturesMatchTheReferenceDecoder) {
         int diffs = 0;
         for (size_t i = 0; i < want.px.size(); i++) diffs += got.px[i] != want.px[i];
         EXPECT_EQ(diffs, 0) << r.jpg;
+    }
+}
+
+TEST(JpegDecode, VectorAndScalarCodeGiveTheSamePixels) {
+    struct Restore {
+        bool was = jxMediaVectorCode();
+        ~Restore() { jxMediaSetVectorCode(was); }
+    } restore;
+    for (const char* name : {"photo420.jpg", "photo422_restart.jpg", "grey.jpg"}) {
+        Bytes f = fixture(name);
+        jxMediaSetVectorCode(true);
+        Pixels vec = decodeJpeg(f);
+        jxMediaSetVectorCode(false);
+        Pixels scalar = decodeJpeg(f);
+        ASSERT_GT(vec.w, 0) << name;
+        EXPECT_EQ(vec.px, scalar.px) << name;
     }
 }
 
@@ -299,4 +319,90 @@ TEST(JpegDecode, ScanDataResumesAtTheNextRestartMarker) {
             EXPECT_EQ(e.px[i], 0xFF808080u) << i;
         }
     }
+}
+
+// The vector inverse transform gives the scalar transform's bytes for any
+// block, from sparse to every coefficient at the largest magnitude it takes,
+// and blocks beyond that fall back to the scalar code.
+TEST(JpegDecode, VectorAndScalarInverseTransformsAgree) {
+    // A decode builds the shared tables; the transform alone does not.
+    jpegBuildRange();
+    std::mt19937 rng(31);
+    Ref<JXJpeg> d = make<JXJpeg>();
+    JXJpegComp* c = d->comp(0);
+    c->bw = 2;
+    c->bh = 1;
+    c->plane = static_cast<uint8_t*>(std::malloc(2 * 64));
+    ASSERT_NE(c->plane, nullptr);
+    // Largest magnitude, how many coefficients are set (0: only the DC).
+    const struct {
+        int32_t mag, count;
+    } kinds[] = {{1, 64},    {60, 3},     {300, 20},    {1095, 64},      {1095, 1},  {1096, 64},
+                 {4000, 64}, {40000, 10}, {1 << 22, 64}, {1 << 30, 0}, {1095, 0}, {70000, 0}};
+    for (auto& k : kinds) {
+        for (int round = 0; round < 300; round++) {
+            std::fill(std::begin(d->blk), std::end(d->blk), 0);
+            int32_t mx = 0;
+            for (int i = 0; i < std::max(k.count, 1); i++) {
+                int32_t at = k.count == 64 ? i : k.count == 0 ? 0 : int32_t(rng() % 64);
+                // Every other round puts the extremes in, to reach the sums' limits.
+                int32_t v = round % 2 ? (rng() % 2 ? k.mag : -k.mag)
+                                      : int32_t(int64_t(rng() % (2 * uint64_t(k.mag) + 1)) - k.mag);
+                d->blk[at] = v;
+                mx |= v < 0 ? -v : v;
+            }
+            d->blkMax = mx;
+            // The decoder lists the coefficients after the DC that it wrote.
+            d->blkUsedCount = 0;
+            for (int i = 1; i < 64; i++)
+                if (d->blk[i]) d->blkUsed[d->blkUsedCount++] = uint8_t(i);
+            uint8_t got[2][64];
+            for (int vec = 0; vec < 2; vec++) {
+                d->vector = vec == 1;
+                d->idct(c, 1, 0);
+                for (int y = 0; y < 8; y++) std::memcpy(got[vec] + 8 * y, c->plane + 16 * y + 8, 8);
+            }
+            ASSERT_EQ(0, std::memcmp(got[0], got[1], 64)) << "magnitude " << k.mag << " round " << round;
+        }
+    }
+}
+
+// Every (Cb, Cr) pair with Y across its range: the vector colour conversion
+// gives the scalar code's pixels, rounding included.
+TEST(JpegDecode, VectorAndScalarColourConversionAgree) {
+    jpegBuildRange();
+    jpegBuildClamp();
+    std::vector<int> ys;
+    for (int y = 0; y < 256; y += 5) ys.push_back(y);
+    ys.push_back(255);
+    const int32_t w = 256, h = int32_t(ys.size()) * 256;
+    Pixels got[2];
+    for (int vec = 0; vec < 2; vec++) {
+        Ref<JXJpeg> d = make<JXJpeg>();
+        d->width = w;
+        d->height = h;
+        d->ncomp = 3;
+        d->hmax = d->vmax = 1;
+        d->vector = vec == 1;
+        for (int i = 0; i < 3; i++) {
+            JXJpegComp* c = d->comp(i);
+            c->h = c->v = 1;
+            c->bw = w / 8;
+            c->bh = h / 8;
+            c->covered = true;
+            c->plane = static_cast<uint8_t*>(std::malloc(size_t(w) * size_t(h)));
+            ASSERT_NE(c->plane, nullptr);
+        }
+        for (int32_t r = 0; r < h; r++)
+            for (int32_t x = 0; x < w; x++) {
+                size_t at = size_t(r) * size_t(w) + size_t(x);
+                d->comp(0)->plane[at] = uint8_t(ys[size_t(r / 256)]);
+                d->comp(1)->plane[at] = uint8_t(r % 256);
+                d->comp(2)->plane[at] = uint8_t(x);
+            }
+        ASSERT_TRUE(d->image(got[vec]));
+    }
+    for (size_t i = 0; i < got[0].px.size(); i++)
+        ASSERT_EQ(got[0].px[i], got[1].px[i]) << "Y " << ys[i / (256 * 256)] << " Cb " << (i / 256) % 256 << " Cr "
+                                              << i % 256;
 }
