@@ -11,8 +11,8 @@
  * offscreen framebuffer would be gone. The area's "create-context" handler
  * hands back the context it made first instead.
  *
- * Sections: tables · GL lookup · areas · contexts and offscreen buffers ·
- * rendering · size, read-back and test entries. */
+ * Sections: tables · GL lookup · one context per area · areas · contexts and
+ * offscreen buffers · rendering · size, read-back and test entries. */
 #include <dlfcn.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -97,28 +97,6 @@ static void gl_watch_exit(void) {
     atexit(gl_note_exit);
 }
 
-/* ---- areas --------------------------------------------------------------------------------- */
-static void gl_pixel_size(GtkWidget* a, int* pw, int* ph) {
-    int s = gtk_widget_get_scale_factor(a);
-    if (s < 1) s = 1;
-    *pw = gtk_widget_get_width(a) * s;
-    *ph = gtk_widget_get_height(a) * s;
-}
-
-static void gl_clamp_free(int32_t* r) {
-    if (r[GLR_FB]) {
-        gl_del_fn del = GLF(gl_del_fn, "glDeleteFramebuffers");
-        if (del) del(1, (const unsigned*)&r[GLR_FB]);
-    }
-    if (r[GLR_RB]) {
-        gl_del_fn del = GLF(gl_del_fn, "glDeleteRenderbuffers");
-        if (del) del(1, (const unsigned*)&r[GLR_RB]);
-    }
-    r[GLR_FB] = r[GLR_RB] = r[GLR_W] = r[GLR_H] = 0;
-}
-
-static gboolean gl_render_cb(GtkGLArea* area, GdkGLContext* ctx, gpointer key);
-
 /* ---- one context per area ------------------------------------------------------------------ */
 #define GL_KEPT "jx-gl-context"
 #define GL_WAS_CURRENT "jx-gl-was-current"
@@ -144,7 +122,6 @@ static GdkGLContext* gl_new_context(GtkGLArea* area, GdkSurface* surface) {
  * surface). The area owns the reference it is given; the area's data keeps one
  * more until the area goes. */
 static GdkGLContext* gl_create_context_cb(GtkGLArea* area, gpointer key) {
-    (void)key;
     GtkNative* native = gtk_widget_get_native(GTK_WIDGET(area));
     GdkSurface* surface = native ? gtk_native_get_surface(native) : NULL;
     if (!surface) return NULL;
@@ -152,6 +129,10 @@ static GdkGLContext* gl_create_context_cb(GtkGLArea* area, gpointer key) {
     if (kept && gdk_draw_context_get_surface(GDK_DRAW_CONTEXT(kept)) == surface) return g_object_ref(kept);
     GdkGLContext* ctx = gl_new_context(area, surface);
     if (!ctx) return NULL;
+    /* A window with a new surface: the old context's buffers are not this one's. */
+    const int idx = GPOINTER_TO_INT(key);
+    if (kept && idx >= 0 && idx < JXG_MAX_WIN * JXG_MAX_NODE && gGlA[idx] == GTK_WIDGET(area))
+        gClamp[idx][GLR_FB] = gClamp[idx][GLR_RB] = gClamp[idx][GLR_W] = gClamp[idx][GLR_H] = 0;
     g_object_set_data_full(G_OBJECT(area), GL_KEPT, g_object_ref(ctx), g_object_unref);
     return ctx;
 }
@@ -180,6 +161,28 @@ static void gl_realize_cb(GtkWidget* w, gpointer key) {
     gl_bindfb_fn bind = GLF(gl_bindfb_fn, "glBindFramebuffer");
     if (bind) bind(JXGL_FRAMEBUFFER, (unsigned)gClamp[idx][GLR_FB]);
 }
+
+/* ---- areas --------------------------------------------------------------------------------- */
+static void gl_pixel_size(GtkWidget* a, int* pw, int* ph) {
+    int s = gtk_widget_get_scale_factor(a);
+    if (s < 1) s = 1;
+    *pw = gtk_widget_get_width(a) * s;
+    *ph = gtk_widget_get_height(a) * s;
+}
+
+static void gl_clamp_free(int32_t* r) {
+    if (r[GLR_FB]) {
+        gl_del_fn del = GLF(gl_del_fn, "glDeleteFramebuffers");
+        if (del) del(1, (const unsigned*)&r[GLR_FB]);
+    }
+    if (r[GLR_RB]) {
+        gl_del_fn del = GLF(gl_del_fn, "glDeleteRenderbuffers");
+        if (del) del(1, (const unsigned*)&r[GLR_RB]);
+    }
+    r[GLR_FB] = r[GLR_RB] = r[GLR_W] = r[GLR_H] = 0;
+}
+
+static gboolean gl_render_cb(GtkGLArea* area, GdkGLContext* ctx, gpointer key);
 
 /* The area goes with its window's widgets: nothing may reach it afterwards. */
 static void gl_area_destroyed(GtkWidget* w, gpointer key) {
