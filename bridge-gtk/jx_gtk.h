@@ -288,6 +288,10 @@ JXG_API void jx_gtk_gl_forget(int win);
 JXG_API void jx_gtk_gl_test_max(int max);
 JXG_API int jx_gtk_gl_test_corner(int win, int node);
 JXG_API int jx_gtk_gl_error(int win, int node);
+/* Test entry: moves the window's content into a new container, as a program
+ * regrouping its widgets would, so every GL area is unrealized and realized
+ * again; 0 when the window does not exist. */
+JXG_API int jx_gtk_gl_test_rehouse(int win);
 #ifdef __cplusplus
 }
 #endif

@@ -4,8 +4,15 @@
  * to the implementation's limits; each render of the area copies it in,
  * scaled. No GL function is linked: each is looked up by name when used.
  *
- * Sections: tables · GL lookup · areas · contexts and offscreen buffers ·
- * rendering · size, read-back and test entries. */
+ * An area keeps one GL context for its life. GTK drops an area's context when
+ * the area is unrealized, as it is whenever the window's widgets are regrouped
+ * (the menu bar's arrival puts the content into a box), and would make a new,
+ * empty one on the next realize: the application's vertex arrays and the
+ * offscreen framebuffer would be gone. The area's "create-context" handler
+ * hands back the context it made first instead.
+ *
+ * Sections: tables · GL lookup · one context per area · areas · contexts and
+ * offscreen buffers · rendering · size, read-back and test entries. */
 #include <dlfcn.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -90,6 +97,71 @@ static void gl_watch_exit(void) {
     atexit(gl_note_exit);
 }
 
+/* ---- one context per area ------------------------------------------------------------------ */
+#define GL_KEPT "jx-gl-context"
+#define GL_WAS_CURRENT "jx-gl-was-current"
+
+static GdkGLContext* gl_new_context(GtkGLArea* area, GdkSurface* surface) {
+    GError* err = NULL;
+    GdkGLContext* ctx = gdk_surface_create_gl_context(surface, &err);
+    if (ctx) {
+        gdk_gl_context_set_allowed_apis(ctx, GDK_GL_API_GL);
+        gdk_gl_context_set_required_version(ctx, 3, 2);
+        if (!gdk_gl_context_realize(ctx, &err)) g_clear_object(&ctx);
+    }
+    if (!ctx) {
+        if (!err) err = g_error_new_literal(GDK_GL_ERROR, GDK_GL_ERROR_NOT_AVAILABLE, "OpenGL context creation failed");
+        gtk_gl_area_set_error(area, err);
+        g_error_free(err);
+    }
+    return ctx;
+}
+
+/* The area's context, made at its first realize and given back at every later
+ * one while the window's surface is the same (a context draws only to its own
+ * surface). The area owns the reference it is given; the area's data keeps one
+ * more until the area goes. */
+static GdkGLContext* gl_create_context_cb(GtkGLArea* area, gpointer key) {
+    GtkNative* native = gtk_widget_get_native(GTK_WIDGET(area));
+    GdkSurface* surface = native ? gtk_native_get_surface(native) : NULL;
+    if (!surface) return NULL;
+    GdkGLContext* kept = g_object_get_data(G_OBJECT(area), GL_KEPT);
+    if (kept && gdk_draw_context_get_surface(GDK_DRAW_CONTEXT(kept)) == surface) return g_object_ref(kept);
+    GdkGLContext* ctx = gl_new_context(area, surface);
+    if (!ctx) return NULL;
+    /* A window with a new surface: the old context's buffers are not this one's. */
+    const int idx = GPOINTER_TO_INT(key);
+    if (kept && idx >= 0 && idx < JXG_MAX_WIN * JXG_MAX_NODE && gGlA[idx] == GTK_WIDGET(area))
+        gClamp[idx][GLR_FB] = gClamp[idx][GLR_RB] = gClamp[idx][GLR_W] = gClamp[idx][GLR_H] = 0;
+    g_object_set_data_full(G_OBJECT(area), GL_KEPT, g_object_ref(ctx), g_object_unref);
+    return ctx;
+}
+
+/* Runs before GTK's own unrealize, which leaves no context current: whether
+ * the application's was current is kept for the next realize. */
+static void gl_unrealize_cb(GtkWidget* w, gpointer key) {
+    GdkGLContext* kept = g_object_get_data(G_OBJECT(w), GL_KEPT);
+    const int current = kept && gdk_gl_context_get_current() == kept;
+    g_object_set_data(G_OBJECT(w), GL_WAS_CURRENT, GINT_TO_POINTER(current));
+    /* GTK deletes the area's own framebuffer now: the next render records its new one. */
+    const int idx = GPOINTER_TO_INT(key);
+    if (idx >= 0 && idx < JXG_MAX_WIN * JXG_MAX_NODE && gGlA[idx] == w) gClamp[idx][GLR_AREA_FB] = 0;
+}
+
+/* After GTK's realize: an application that was drawing goes on drawing into
+ * its offscreen buffer, which GTK unbound as it deleted its own. */
+static void gl_realize_cb(GtkWidget* w, gpointer key) {
+    if (!g_object_get_data(G_OBJECT(w), GL_WAS_CURRENT) || gGlExiting) return;
+    g_object_set_data(G_OBJECT(w), GL_WAS_CURRENT, NULL);
+    GdkGLContext* kept = g_object_get_data(G_OBJECT(w), GL_KEPT);
+    if (!kept || gtk_gl_area_get_context(GTK_GL_AREA(w)) != kept) return;
+    gdk_gl_context_make_current(kept);
+    const int idx = GPOINTER_TO_INT(key);
+    if (idx < 0 || idx >= JXG_MAX_WIN * JXG_MAX_NODE || gGlA[idx] != w || !gClamp[idx][GLR_FB]) return;
+    gl_bindfb_fn bind = GLF(gl_bindfb_fn, "glBindFramebuffer");
+    if (bind) bind(JXGL_FRAMEBUFFER, (unsigned)gClamp[idx][GLR_FB]);
+}
+
 /* ---- areas --------------------------------------------------------------------------------- */
 static void gl_pixel_size(GtkWidget* a, int* pw, int* ph) {
     int s = gtk_widget_get_scale_factor(a);
@@ -137,6 +209,9 @@ void jx_gtk_make_gl(int win, int node, int x, int y, int w, int h, int hidden) {
         /* The whole index as the key: every node of every window finds its own record. */
         g_signal_connect(a, "render", G_CALLBACK(gl_render_cb), GINT_TO_POINTER(idx));
         g_signal_connect(a, "destroy", G_CALLBACK(gl_area_destroyed), GINT_TO_POINTER(idx));
+        g_signal_connect(a, "create-context", G_CALLBACK(gl_create_context_cb), GINT_TO_POINTER(idx));
+        g_signal_connect(a, "unrealize", G_CALLBACK(gl_unrealize_cb), GINT_TO_POINTER(idx));
+        g_signal_connect_after(a, "realize", G_CALLBACK(gl_realize_cb), GINT_TO_POINTER(idx));
         /* Pointer input goes to the content area above, whose hit-testing
          * finds the GL view like any other view. */
         gtk_widget_set_can_target(a, FALSE);
@@ -329,6 +404,19 @@ void jx_gtk_gl_test_max(int max) { gGlTestMax = max; }
 int jx_gtk_gl_test_corner(int win, int node) {
     if (!jxg_pair_ok(win, node)) return -1;
     return gClamp[jxg_index(win, node)][GLR_CORNER];
+}
+
+int jx_gtk_gl_test_rehouse(int win) {
+    if (!jxg_handle_ok(win) || !gWin[win]) return 0;
+    GtkWidget* content = gtk_window_get_child(GTK_WINDOW(gWin[win]));
+    if (!content) return 0;
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    g_object_ref(content); /* alive while it moves */
+    gtk_window_set_child(GTK_WINDOW(gWin[win]), NULL);
+    gtk_box_append(GTK_BOX(box), content);
+    g_object_unref(content);
+    gtk_window_set_child(GTK_WINDOW(gWin[win]), box);
+    return 1;
 }
 
 int jx_gtk_gl_error(int win, int node) {

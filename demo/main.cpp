@@ -195,10 +195,8 @@ public:
         controlsWindow->resizesContent = true;
         if (!controlsWindow->isOpen()) return 1;
         app->addWindow(controlsWindow);
-        // The menu bar first: showing it rebuilds each window's content, and with
-        // it the OpenGL view's context.
-        demomenus::install(app, window);
         controls->startMedia();
+        demomenus::install(app, window);
         // A third window whose views come from a resource file.
         if (!form->open(app, JXRect{500, 460, 400, 232})) return 1;
         if (gRecording.path) {

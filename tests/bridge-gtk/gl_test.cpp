@@ -2,7 +2,7 @@
 // software rasteriser (each test case in a process of its own).
 //
 // Sections: fixture · areas and contexts · offscreen size · read-back and
-// presenting · closing.
+// presenting · regrouped windows · closing.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "bridge-gtk/jx_gtk.h"
+#include "bridge-gtk/jx_gtk_menus.h"
+#include "support/GLTriangle.h"
 
 namespace {
 
@@ -234,6 +236,64 @@ TEST_F(BridgeGL, AFramePendingAtExitIsDroppedNotRendered) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const int win = openWindow(200, 150);
     EXPECT_EXIT(presentThenExitWithARenderPending(win), ::testing::ExitedWithCode(0), "");
+}
+
+// ---- regrouped windows ---------------------------------------------------------------------------
+void* glLookup(const char* name) { return jx_gtk_gl_proc(name); }
+
+// Waits for a present to reach the area: the colour near its corner.
+int shownCorner(int win, int node, int want) {
+    for (int i = 0; i < 200 && jx_gtk_gl_test_corner(win, node) != want; ++i) jx_gtk_frames(1);
+    return jx_gtk_gl_test_corner(win, node);
+}
+
+void* gBar = nullptr;
+int showMenuBar(int win) {
+    gBar = jx_gtk_menu_new();
+    jx_gtk_menu_add_title(gBar, "File");
+    jx_gtk_menu_add_item(gBar, 0, 0, "Open", 0, 0, 0);
+    jx_gtk_menu_show(gBar, 1);
+    return jx_gtk_menu_test_titles(win);
+}
+
+// GTK unrealizes a GL area whenever the window's widgets are regrouped (the
+// menu bar arriving puts the content into a box): the program, buffer and
+// vertex array made before must draw afterwards, into the same context.
+TEST_F(BridgeGL, ObjectsMadeBeforeTheWindowIsRegroupedStillDraw) {
+    const int win = openWindow(200, 150);
+    jx_gtk_make_gl(win, 2, 10, 10, 64, 48, 0);
+    ASSERT_EQ(jx_gtk_gl_make_current(win, 2), 1);
+    jxgl::Triangle tri;
+    ASSERT_TRUE(tri.build(&glLookup));
+    tri.draw();
+    jx_gtk_gl_present(win, 2);
+    ASSERT_EQ(shownCorner(win, 2, jxgl::kYellow), static_cast<int>(jxgl::kYellow));
+    struct Regroup {
+        const char* name;
+        int (*apply)(int win);
+    };
+    const Regroup regroups[] = {{"menu bar", &showMenuBar}, {"new container", &jx_gtk_gl_test_rehouse}};
+    int w = 0, h = 0;
+    ASSERT_EQ(jx_gtk_gl_drawable(win, 2, &w, &h), 1);
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+    for (const Regroup& r : regroups) {
+        SCOPED_TRACE(r.name);
+        // A frame of the clear alone on screen, so that the triangle's return shows.
+        ASSERT_EQ(jx_gtk_gl_make_current(win, 2), 1);
+        tri.draw(false);
+        jx_gtk_gl_present(win, 2);
+        ASSERT_EQ(shownCorner(win, 2, jxgl::kBlue), static_cast<int>(jxgl::kBlue));
+        // The application's context is current as the window changes, and stays so.
+        ASSERT_EQ(jx_gtk_gl_make_current(win, 2), 1);
+        ASSERT_GT(r.apply(win), 0);
+        tri.draw();
+        ASSERT_EQ(jx_gtk_gl_read(win, 2, px.data(), w, h), 1);
+        EXPECT_EQ(px[static_cast<size_t>(w) - 1], 0xFF000000u | jxgl::kYellow);   // top right
+        EXPECT_EQ(px[static_cast<size_t>(w) * (h - 1)], 0xFF000000u | jxgl::kBlue);  // bottom left
+        jx_gtk_gl_present(win, 2);
+        EXPECT_EQ(shownCorner(win, 2, jxgl::kYellow), static_cast<int>(jxgl::kYellow));
+        EXPECT_EQ(jx_gtk_gl_error(win, 2), 0);
+    }
 }
 
 // ---- closing -------------------------------------------------------------------------------------

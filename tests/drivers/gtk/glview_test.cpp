@@ -1,15 +1,20 @@
 // OpenGL views in a real window: the realize pass gives a GL view its GL area,
-// what it renders reads back, and a real click on it reaches its mouseDown.
+// what it renders reads back, what it made keeps drawing once the menu bar
+// appears, and a real click on it reaches its mouseDown.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "bridge-gtk/jx_gtk.h"
+#include "bridge-gtk/jx_gtk_menus.h"
 #include "drivers/gtk/JXGtkDriver.h"
+#include "support/GLTriangle.h"
 #include "support/GtkInput.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXGLView.h"
+#include "toolkit/core/JXMenu.h"
 #include "toolkit/core/JXPlatform.h"
 #include "toolkit/core/JXWindow.h"
 
@@ -61,17 +66,74 @@ TEST(GLView, RendersThroughTheRealizePassAndReadsBack) {
     gDriver = nullptr;
 }
 
+void* driverLookup(const char* name) { return gDriver ? gDriver->glProc(name) : nullptr; }
+void noAction(JXMenuItem*) {}
+
+// An application makes its program and buffers once, then the menu bar is
+// installed: showing it regroups the window's widgets, and the next frames
+// must still draw the triangle, read back and on screen.
+TEST(GLViewMenuBar, ATriangleMadeBeforeTheMenuBarStillDrawsAfterIt) {
+    Ref<JXApplication> app = make<JXApplication>();
+    ASSERT_TRUE(app->boot());
+    gApp = app;
+    Ref<JXWindow> window = make<JXWindow>();
+    // Draws nothing over the GL view, so the window shows its frame.
+    Ref<JXView> root = make<JXView>();
+    window->open("GL", JXRect{0, 0, 200, 120}, root);
+    app->addWindow(window);
+    Ref<JXGLView> gl = make<JXGLView>();
+    root->addSubview(gl, JXRect{20, 10, 64, 48});
+    ASSERT_TRUE(gl->makeGL());
+    jxgl::Triangle tri;
+    ASSERT_TRUE(tri.build(&driverLookup));
+    const int win = window->handle();
+    // One frame as an animation draws it, then GTK's frames until it is shown.
+    auto frame = [&](bool triangle, int want) {
+        int32_t w = 0, h = 0;
+        if (!gl->drawableSize(&w, &h)) return -1;
+        gDriver->resizeGL(gl, w, h);
+        tri.draw(triangle);
+        gl->presentGL();
+        for (int i = 0; i < 200 && jx_gtk_gl_test_corner(win, gl->index()) != want; ++i) jx_gtk_frames(1);
+        return jx_gtk_gl_test_corner(win, gl->index());
+    };
+    ASSERT_EQ(frame(true, jxgl::kYellow), static_cast<int>(jxgl::kYellow));
+    ASSERT_EQ(frame(false, jxgl::kBlue), static_cast<int>(jxgl::kBlue));
+
+    Ref<JXMenuBar> bar = make<JXMenuBar>();
+    bar->addMenu("File")->addItem("Open", JXMenuItem::Action(&noAction));
+    app->setMenuBar(bar);
+    ASSERT_EQ(jx_gtk_menu_test_titles(win), 1);
+
+    EXPECT_EQ(frame(true, jxgl::kYellow), static_cast<int>(jxgl::kYellow));
+    Ref<JXImage> img = gl->snapshot();
+    ASSERT_TRUE(img);
+    const int32_t w = img->width(), h = img->height();
+    EXPECT_EQ(img->pixels()[w - 1], 0xFF000000u | jxgl::kYellow);        // top right
+    EXPECT_EQ(img->pixels()[w * (h - 1)], 0xFF000000u | jxgl::kBlue);    // bottom left
+    // And in the window as the user sees it, below the menu bar.
+    std::vector<uint32_t> shot(64 * 48);
+    ASSERT_EQ(jx_gtk_window_snapshot(win, 20, 10, 64, 48, shot.data()), 1);
+    EXPECT_EQ(shot[2 * 64 + 61], 0xFF000000u | jxgl::kYellow);  // near the top right
+    EXPECT_EQ(shot[45 * 64 + 2], 0xFF000000u | jxgl::kBlue);    // near the bottom left
+    window->close();
+    // The window's node store is freed through the driver: release it first.
+    img = nullptr;
+    gl = nullptr;
+    root = nullptr;
+    window = nullptr;
+    bar = nullptr;
+    gApp = nullptr;
+    app = nullptr;
+    gDriver = nullptr;
+}
+
 // Real clicks through the X server: the GL area lets the pointer through to
 // the window, whose hit test finds the GL view.
 TEST(GLViewInput, ARealClickReachesTheGLView) {
     Ref<JXApplication> app = make<JXApplication>();
     ASSERT_TRUE(app->boot());
     gApp = app;
-    // Released first at exit: closing it runs the frames that show the GL window.
-    Ref<JXWindow> first = make<JXWindow>();
-    first->open("First", JXRect{0, 0, 100, 80}, make<Backdrop>());
-    app->addWindow(first);
-    first = nullptr;
     Ref<JXWindow> window = make<JXWindow>();
     Ref<Backdrop> root = make<Backdrop>();
     window->open("GL", JXRect{0, 0, 200, 120}, root);
