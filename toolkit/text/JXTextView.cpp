@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/Number.h"
 #include "toolkit/core/JXGraphics.h"
@@ -440,8 +441,48 @@ void JXTextView::nativeDidChange() {
         snapshot();
         typingRun = true;
     }
-    pull();
+    if (!pullChange()) pull();
     fireChange();
+}
+
+bool JXTextView::pullChange() {
+    if (!isNative() || !gDriver) return false;
+    int32_t start = 0, removed = 0, inserted = 0, total = 0;
+    if (!gDriver->textViewTakeChange(nativeWin, nativeNode, &start, &removed, &inserted, &total)) return false;
+    const int64_t n = length();
+    if (start < 0 || removed < 0 || inserted < 0 || int64_t(start) + removed > n ||
+        n - removed + inserted != int64_t(total))
+        return false;
+    // The cut must fall between characters of the model's text.
+    const char* t = model->_text()->cString();
+    const int32_t end = start + removed;
+    if ((start < n && isContinuation(uint8_t(t[start]))) || (end < n && isContinuation(uint8_t(t[end]))))
+        return false;
+    constexpr int32_t kFewRuns = 16;
+    int32_t few[5 * kFewRuns];
+    std::string bytes(size_t(inserted) + 1, '\0');
+    int32_t got = gDriver->textViewReadRange(nativeWin, nativeNode, start, inserted, bytes.data(), inserted + 1,
+                                             few, kFewRuns);
+    const int32_t* runs = few;
+    std::vector<int32_t> many;
+    if (got > kFewRuns) {
+        many.assign(size_t(got) * 5, 0);
+        const int32_t again = gDriver->textViewReadRange(nativeWin, nativeNode, start, inserted, bytes.data(),
+                                                         inserted + 1, many.data(), got);
+        if (again != got) return false;
+        runs = many.data();
+    }
+    if (got < 0 || (inserted > 0 && got == 0)) return false;
+    Ref<AttributedString> piece = AttributedString::withString(String::withBytes(bytes.data(), uint32_t(inserted)));
+    if (piece->length() != inserted) return false;
+    Ref<Array> tiled = make<Array>();
+    for (int32_t k = 0; k < got; ++k) {
+        const int32_t* r = runs + 5 * k;
+        tiled->add(AttributedString::_run(r[0], r[1], attrsOf(styleOfRun(r[2], r[3], r[4]))));
+    }
+    if (inserted > 0 && !piece->_adoptTiledRuns(tiled)) return false;
+    replaceModel(start, removed, piece);
+    return true;
 }
 
 void JXTextView::nativeDidSelect() {

@@ -181,4 +181,8 @@ protected:
 private:
     void verticalMove(bool up, bool shift);
     void replaceModel(int32_t s, int32_t l, const AttributedString* piece);
+    // Splices the native view's last change into the model; false, leaving
+    // the model alone, when the driver cannot say what changed or its answer
+    // does not fit the model (the caller pulls the text whole then).
+    bool pullChange();
 };
