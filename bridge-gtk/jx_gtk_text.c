@@ -32,6 +32,9 @@ typedef struct {
      * bytes [chgStart, chgStart + chgRemoved) of the text it last took became
      * [chgStart, chgStart + chgInserted). chg: 0 none, 1 known, 2 unknown. */
     int chg, chgStart, chgRemoved, chgInserted;
+    /* A user's tag change came after the last report (a paste of styled text
+     * lays its tags after inserting): reported when the user action ends. */
+    int tagsUnreported;
 } JxgTv;
 
 static JxgTv* gTv[JXG_MAX_WIN * JXG_MAX_NODE];
@@ -380,6 +383,7 @@ static void tv_tag_dirty(GtkTextBuffer* b, GtkTextTag* tag, GtkTextIter* s, GtkT
     const int at = tv_byte_at(t, from);
     const int n = tv_byte_at(t, to) - at;
     tv_note(t, at, n, n);
+    t->tagsUnreported = 1;
 }
 
 /* ---- signal handlers ------------------------------------------------------------------ */
@@ -452,6 +456,17 @@ static void tv_changed(GtkTextBuffer* b, gpointer view) {
     /* The caret moved with the edit: that move is part of the change, and the
      * user's next move is measured from here. */
     tv_selection_now(t, &t->lastStart, &t->lastLen);
+    t->tagsUnreported = 0;
+    if (g_tv_changed) g_tv_changed(win, node);
+}
+
+static void tv_action_end(GtkTextBuffer* b, gpointer view) {
+    (void)b;
+    if (gTvQuiet) return;
+    int win, node;
+    JxgTv* t = tv_of_widget(view, &win, &node);
+    if (!t || !t->tagsUnreported) return;
+    t->tagsUnreported = 0;
     if (g_tv_changed) g_tv_changed(win, node);
 }
 
@@ -535,6 +550,7 @@ void jx_gtk_make_textview(int win, int node, int x, int y, int w, int h) {
     g_signal_connect_object(b, "delete-range", G_CALLBACK(tv_delete_before), tv, 0);
     g_signal_connect_object(b, "changed", G_CALLBACK(tv_changed), tv, 0);
     g_signal_connect_object(b, "mark-set", G_CALLBACK(tv_mark_set), tv, 0);
+    g_signal_connect_object(b, "end-user-action", G_CALLBACK(tv_action_end), tv, 0);
     GtkEventController* keys = gtk_event_controller_key_new();
     gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
     g_signal_connect(keys, "key-pressed", G_CALLBACK(tv_key), tv);
