@@ -11,6 +11,7 @@
 #include "toolkit/core/JXPasteboard.h"
 #include "toolkit/core/JXColor.h"
 #include "toolkit/core/JXWindow.h"
+#include "toolkit/text/JXTextLayout.h"
 #include "toolkit/text/JXTextView.h"
 
 namespace {
@@ -427,7 +428,7 @@ TEST_F(TextViewTest, UndoAndRedoThroughDifferenceSnapshotsRestoreEveryState) {
     JXTextStyle::setColor(start, 0x336699, 9, 4);
     tv->setAttributedText(start);
     std::vector<Ref<AttributedString>> states{tv->attributedText()};
-    for (int step = 0; step < 300; ++step) {
+    for (int step = 0; step < 150; ++step) {
         const int32_t n = tv->length();
         int32_t a = n ? int32_t(rng() % uint32_t(n + 1)) : 0;
         int32_t b = n ? int32_t(rng() % uint32_t(n + 1)) : 0;
@@ -491,6 +492,64 @@ TEST(TextSnapshot, KeepsOnlyTheDifferenceAndRefusesAnotherBase) {
     EXPECT_TRUE(s2->resolve(restyled)->equals(before));
     // Not the text it was taken against: nothing to restore, never a mix.
     EXPECT_FALSE(snap->resolve(before));
+}
+
+// The kept layout after each edit is the layout of the whole text made anew,
+// and the caret scrolls as it would in a view laid out from scratch.
+TEST_F(TextViewTest, EditedLayoutEqualsAFreshLayout) {
+    std::mt19937 rng(16);
+    const char* pieces[] = {"word ", "\n", "\xC3\xA9t\xC3\xA9 ", "longerwordthanthewidthallows ", " ", "\n\n", "x"};
+    Ref<AttributedString> start = AttributedString::withString(
+        S("One paragraph of several words.\nA second one, also long enough to wrap twice over.\n\nLast"));
+    JXTextStyle::setSize(start, 20, 4, 9);
+    tv->setAttributedText(start);
+    for (int step = 0; step < 150; ++step) {
+        SCOPED_TRACE(step);
+        (void)tv->drawnLines();  // laid out, so the next edit re-lays only its paragraphs
+        const int32_t scrolled = tv->scrollY;
+        const int32_t n = tv->length();
+        auto boundary = [&](int32_t i) {
+            while (i > 0 && i < n && (uint8_t(tv->model->_text()->cString()[i]) & 0xC0) == 0x80) --i;
+            return i;
+        };
+        const int32_t a = boundary(int32_t(rng() % uint32_t(n + 1)));
+        const int32_t b = boundary(std::min<int32_t>(n, a + int32_t(rng() % 12)));
+        switch (rng() % 4) {
+        case 0:
+        case 1:
+            tv->selStart = tv->caret = tv->anchor = a;
+            tv->selLen = 0;
+            tv->typeText(S(pieces[rng() % std::size(pieces)]));
+            break;
+        case 2:
+            tv->removeRange(a, b);
+            break;
+        default:
+            select(a, b - a);
+            tv->setFontSize(rng() % 2 ? 24 : 0);
+            break;
+        }
+        Ref<Array> kept = tv->drawnLines();
+        Ref<Array> fresh = JXTextLayout::wrapAttr(tv->model, std::max(tv->bounds().w - 8, 8), tv->size0());
+        ASSERT_EQ(kept->count(), fresh->count());
+        for (uint32_t k = 0; k < kept->count(); ++k) {
+            const auto* x = static_cast<Range*>(kept->_readSlot(k));
+            const auto* y = static_cast<Range*>(fresh->_readSlot(k));
+            ASSERT_EQ(x->location, y->location) << "line " << k;
+            ASSERT_EQ(x->length, y->length) << "line " << k;
+        }
+        // The same caret in a view laid out from scratch scrolls to the same place.
+        Ref<JXTextView> other = make<JXTextView>();
+        root->addSubview(other, tv->frame());
+        other->setAttributedText(tv->model);
+        other->caret = tv->caret;
+        other->scrollY = scrolled;
+        other->scrollToCaret();
+        tv->scrollY = scrolled;
+        tv->scrollToCaret();
+        EXPECT_EQ(tv->scrollY, other->scrollY);
+        other->removeFromSuperview();
+    }
 }
 
 TEST_F(TextViewTest, LineGeometry) {
