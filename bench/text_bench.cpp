@@ -161,7 +161,8 @@ void BM_PlainGtkKeystroke(benchmark::State& state) {
 
 // ---- model keystrokes -----------------------------------------------------------------------
 // The self-drawn view: one typing run, so the keystroke is the model's
-// splice, the caret and keeping the caret in view.
+// splice, re-wrapping the paragraph typed into, the caret and keeping the
+// caret in view.
 void BM_ModelKeystroke(benchmark::State& state) {
     if (!gui().ok) {
         state.SkipWithError("no display");
@@ -173,6 +174,7 @@ void BM_ModelKeystroke(benchmark::State& state) {
     Ref<JXTextView> tv = make<JXTextView>();
     root->addSubview(tv, JXRect{10, 10, 600, 440});
     tv->setAttributedText(styledDocument(int32_t(state.range(0))));
+    (void)tv->drawnLines();  // laid out once, as a view on screen is before the user types
     Ref<String> key = String::withCString("x");
     for (auto _ : state) {
         tv->selStart = tv->caret = tv->anchor = positionOf(int32_t(state.range(1)), tv->length());

@@ -8,6 +8,7 @@
 #include <gdk/x11/gdkx.h>
 
 #include "jx_gtk_private.h"
+#include "jx_gtk_text.h"
 
 /* ---- pointer state ---------------------------------------------------------------- */
 /* Process-wide: a press in one window and motion in another continue one drag. */
@@ -161,7 +162,7 @@ static int focused_control(int win) {
 /* Runs before any widget sees the key. A native control with the focus keeps
  * its keys (typing into an entry never passes through the toolkit, so a
  * password is never seen by an event recorder), except Tab, which moves the
- * toolkit's focus; every other key goes to the toolkit's first responder. */
+ * toolkit's focus (but for a plain Tab in a text view); every other key goes to the toolkit's first responder. */
 static gboolean key_cb(GtkEventControllerKey* k, guint keyval, guint keycode, GdkModifierType state, gpointer data) {
     (void)keycode;
     const int win = GPOINTER_TO_INT(data);
@@ -171,6 +172,11 @@ static gboolean key_cb(GtkEventControllerKey* k, guint keyval, guint keycode, Gd
     if (key == 0) return FALSE;
     const int native = focused_control(win);
     if (native >= 0 && key != 9) return FALSE;
+    /* A text view takes a plain Tab as text, like any GTK text view; Shift+Tab
+     * and Ctrl+Tab still move the focus. */
+    if (native >= 0 && jx_gtk_has_textview(win, native) &&
+        !(state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_META_MASK)))
+        return FALSE;
     int mods = 0;
     if (state & GDK_SHIFT_MASK) mods |= 1;
     if (state & GDK_CONTROL_MASK) mods |= 4;

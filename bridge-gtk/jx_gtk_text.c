@@ -24,6 +24,17 @@ typedef struct {
     GString* walkText;
     GArray* walkRuns;   /* int32 x 5 per run */
     GArray* walkEnds;   /* int, the byte end of every segment */
+    /* A place whose byte offset is known (character, byte), kept valid
+     * through every edit, and the text's length in bytes: offsets near the
+     * last one converted are found without a walk from the start. */
+    int ancChar, ancByte, totalBytes;
+    /* The user's edits the toolkit has not taken yet, as one replacement:
+     * bytes [chgStart, chgStart + chgRemoved) of the text it last took became
+     * [chgStart, chgStart + chgInserted). chg: 0 none, 1 known, 2 unknown. */
+    int chg, chgStart, chgRemoved, chgInserted;
+    /* A user's tag change came after the last report (a paste of styled text
+     * lays its tags after inserting): reported when the user action ends. */
+    int tagsUnreported;
 } JxgTv;
 
 static JxgTv* gTv[JXG_MAX_WIN * JXG_MAX_NODE];
@@ -50,46 +61,120 @@ static JxgTv* tv_of_widget(GtkWidget* view, int* win, int* node) {
 
 static GtkTextBuffer* buffer_of(JxgTv* t) { return gtk_text_view_get_buffer(GTK_TEXT_VIEW(t->view)); }
 
-static char* whole_text(GtkTextBuffer* b) {
-    GtkTextIter s, e;
-    gtk_text_buffer_get_bounds(b, &s, &e);
-    return gtk_text_buffer_get_text(b, &s, &e, TRUE);
-}
-
 /* ---- offsets ------------------------------------------------------------------------ */
-/* The character at or before byte b of text (a byte inside a character moves
- * back to its start; beyond the end is the end). */
-static int tv_char_of(const char* text, long long b) {
-    if (b <= 0 || !text) return 0;
-    const long long n = (long long)strlen(text);
-    if (b > n) b = n;
-    while (b > 0 && ((unsigned char)text[b] & 0xC0) == 0x80) --b;
-    if (b <= 0) return 0;
-    return (int)g_utf8_pointer_to_offset(text, text + b);
-}
-
-/* The byte offset of character c of text. */
-static int tv_byte_of(const char* text, int c) {
-    if (c <= 0 || !text) return 0;
-    const char* p = text;
-    for (int k = 0; k < c && *p; ++k) p = g_utf8_next_char(p);
-    return (int)(p - text);
-}
-
-static void tv_selection_now(GtkTextBuffer* b, int* start, int* len) {
+/* Bytes of characters [from, to). */
+static int tv_span_bytes(GtkTextBuffer* b, int from, int to) {
+    if (to <= from) return 0;
     GtkTextIter s, e;
-    gtk_text_buffer_get_selection_bounds(b, &s, &e);
-    char* text = whole_text(b);
-    int a = tv_byte_of(text, gtk_text_iter_get_offset(&s));
-    int z = tv_byte_of(text, gtk_text_iter_get_offset(&e));
+    gtk_text_buffer_get_iter_at_offset(b, &s, from);
+    gtk_text_buffer_get_iter_at_offset(b, &e, to);
+    char* text = gtk_text_buffer_get_text(b, &s, &e, TRUE);
+    const int n = (int)strlen(text);
     g_free(text);
+    return n;
+}
+
+/* The byte offset of character c, measured from the nearest of the anchor,
+ * the start and the end; the anchor moves there. */
+static int tv_byte_at(JxgTv* t, int c) {
+    GtkTextBuffer* b = buffer_of(t);
+    const int n = gtk_text_buffer_get_char_count(b);
+    if (c < 0) c = 0;
+    if (c > n) c = n;
+    const int fromAnchor = c >= t->ancChar ? c - t->ancChar : t->ancChar - c;
+    int byte;
+    if (c <= fromAnchor && c <= n - c) byte = tv_span_bytes(b, 0, c);
+    else if (n - c < fromAnchor) byte = t->totalBytes - tv_span_bytes(b, c, n);
+    else if (c >= t->ancChar) byte = t->ancByte + tv_span_bytes(b, t->ancChar, c);
+    else byte = t->ancByte - tv_span_bytes(b, c, t->ancChar);
+    t->ancChar = c;
+    t->ancByte = byte;
+    return byte;
+}
+
+/* The character at or before byte `at` (a byte inside a character moves back
+ * to its start; beyond the end is the end); the anchor moves there. */
+static int tv_char_at(JxgTv* t, long long at) {
+    GtkTextBuffer* b = buffer_of(t);
+    const int n = gtk_text_buffer_get_char_count(b);
+    if (at <= 0) {
+        t->ancChar = t->ancByte = 0;
+        return 0;
+    }
+    if (at >= t->totalBytes) {
+        t->ancChar = n;
+        t->ancByte = t->totalBytes;
+        return n;
+    }
+    const long long fromAnchor = at >= t->ancByte ? at - t->ancByte : t->ancByte - at;
+    if (at <= fromAnchor) t->ancChar = t->ancByte = 0;
+    else if (t->totalBytes - at < fromAnchor) {
+        t->ancChar = n;
+        t->ancByte = t->totalBytes;
+    }
+    if (at >= t->ancByte) {
+        /* A character is at least one byte: that many characters cover it. */
+        const int want = (int)(at - t->ancByte);
+        const int to = t->ancChar + want < n ? t->ancChar + want : n;
+        GtkTextIter s, e;
+        gtk_text_buffer_get_iter_at_offset(b, &s, t->ancChar);
+        gtk_text_buffer_get_iter_at_offset(b, &e, to);
+        char* text = gtk_text_buffer_get_text(b, &s, &e, TRUE);
+        int w = want;
+        const int len = (int)strlen(text);
+        if (w > len) w = len;
+        while (w > 0 && ((unsigned char)text[w] & 0xC0) == 0x80) --w;
+        t->ancChar += (int)g_utf8_pointer_to_offset(text, text + w);
+        t->ancByte += w;
+        g_free(text);
+    } else {
+        const int want = (int)(t->ancByte - at);
+        const int from = t->ancChar - want > 0 ? t->ancChar - want : 0;
+        GtkTextIter s, e;
+        gtk_text_buffer_get_iter_at_offset(b, &s, from);
+        gtk_text_buffer_get_iter_at_offset(b, &e, t->ancChar);
+        char* text = gtk_text_buffer_get_text(b, &s, &e, TRUE);
+        const int len = (int)strlen(text);
+        int p = len - want > 0 ? len - want : 0;
+        while (p > 0 && ((unsigned char)text[p] & 0xC0) == 0x80) --p;
+        t->ancChar = from + (int)g_utf8_pointer_to_offset(text, text + p);
+        t->ancByte -= len - p;
+        g_free(text);
+    }
+    return t->ancChar;
+}
+
+static void tv_selection_now(JxgTv* t, int* start, int* len) {
+    GtkTextIter s, e;
+    gtk_text_buffer_get_selection_bounds(buffer_of(t), &s, &e);
+    int a = gtk_text_iter_get_offset(&s), z = gtk_text_iter_get_offset(&e);
     if (z < a) {
         const int k = a;
         a = z;
         z = k;
     }
-    *start = a;
-    *len = z - a;
+    const int from = tv_byte_at(t, a);
+    *start = from;
+    *len = tv_byte_at(t, z) - from;
+}
+
+/* Notes a user's edit (bytes [p, p + gone) of the text now become `added`
+ * bytes) in the record's pending change, which grows to cover both. */
+static void tv_note(JxgTv* t, int p, int gone, int added) {
+    if (t->chg == 2) return;
+    if (t->chg == 0) {
+        t->chg = 1;
+        t->chgStart = p;
+        t->chgRemoved = gone;
+        t->chgInserted = added;
+        return;
+    }
+    const int s = t->chgStart, ins = t->chgInserted;
+    const int lo = p < s ? p : s;
+    const int hi = p + gone > s + ins ? p + gone : s + ins;
+    t->chgRemoved = hi - ins + t->chgRemoved - lo;
+    t->chgInserted = hi - gone + added - lo;
+    t->chgStart = lo;
 }
 
 /* ---- tags and styles -------------------------------------------------------------- */
@@ -200,12 +285,13 @@ static void tv_style(GtkTextBuffer* b, int from, int to, int flags, int colour, 
     }
 }
 
-static void tv_apply_runs(GtkTextBuffer* b, const char* text, int base, const int32_t* runs, int n) {
+static void tv_apply_runs(JxgTv* t, int base, const int32_t* runs, int n) {
     if (!runs) return;
     for (int k = 0; k < n; ++k) {
         const int32_t* r = runs + 5 * k;
         const long long s = (long long)base + r[0];
-        tv_style(b, tv_char_of(text, s), tv_char_of(text, s + r[1]), r[2], r[3], r[4]);
+        const int from = tv_char_at(t, s);
+        tv_style(buffer_of(t), from, tv_char_at(t, s + r[1]), r[2], r[3], r[4]);
     }
 }
 
@@ -279,20 +365,66 @@ static void tv_dirty(GtkTextBuffer* b, gpointer view) {
     if (t) t->walked = 0;
 }
 
+/* A tag laid or lifted by anyone but the toolkit (a paste of styled text)
+ * changes the runs there: the toolkit reads that stretch again. */
 static void tv_tag_dirty(GtkTextBuffer* b, GtkTextTag* tag, GtkTextIter* s, GtkTextIter* e, gpointer view) {
     (void)tag;
-    (void)s;
-    (void)e;
     tv_dirty(b, view);
+    if (gTvQuiet) return;
+    int win, node;
+    JxgTv* t = tv_of_widget(view, &win, &node);
+    if (!t) return;
+    int from = gtk_text_iter_get_offset(s), to = gtk_text_iter_get_offset(e);
+    if (to < from) {
+        const int k = from;
+        from = to;
+        to = k;
+    }
+    const int at = tv_byte_at(t, from);
+    const int n = tv_byte_at(t, to) - at;
+    tv_note(t, at, n, n);
+    t->tagsUnreported = 1;
 }
 
 /* ---- signal handlers ------------------------------------------------------------------ */
+/* Before any insertion or deletion, the toolkit's pushes too: the anchor
+ * and the length follow the text, and a user's edit is noted. */
 static void tv_insert_before(GtkTextBuffer* b, GtkTextIter* at, char* text, int len, gpointer view) {
     (void)b;
-    (void)view;
+    if (len < 0) len = (int)strlen(text);
+    const int c = gtk_text_iter_get_offset(at);
+    const int chars = (int)g_utf8_strlen(text, len);
+    int win, node;
+    JxgTv* t = tv_of_widget(view, &win, &node);
+    if (t) {
+        if (!gTvQuiet) tv_note(t, tv_byte_at(t, c), 0, len);
+        if (c < t->ancChar) {
+            t->ancChar += chars;
+            t->ancByte += len;
+        }
+        t->totalBytes += len;
+    }
     if (gTvQuiet) return;
-    gTvPendAt = gtk_text_iter_get_offset(at);
-    gTvPendN = (int)g_utf8_strlen(text, len);
+    gTvPendAt = c;
+    gTvPendN = chars;
+}
+
+static void tv_delete_before(GtkTextBuffer* b, GtkTextIter* s, GtkTextIter* e, gpointer view) {
+    int win, node;
+    JxgTv* t = tv_of_widget(view, &win, &node);
+    if (!t) return;
+    int from = gtk_text_iter_get_offset(s), to = gtk_text_iter_get_offset(e);
+    if (to < from) {
+        const int k = from;
+        from = to;
+        to = k;
+    }
+    if (to == from) return;
+    /* The anchor goes to the start of the deletion, where it stays valid. */
+    const int at = tv_byte_at(t, from);
+    const int gone = tv_span_bytes(b, from, to);
+    if (!gTvQuiet) tv_note(t, at, gone, 0);
+    t->totalBytes -= gone;
 }
 
 static void tv_changed(GtkTextBuffer* b, gpointer view) {
@@ -323,7 +455,18 @@ static void tv_changed(GtkTextBuffer* b, gpointer view) {
     if (!t) return;
     /* The caret moved with the edit: that move is part of the change, and the
      * user's next move is measured from here. */
-    tv_selection_now(b, &t->lastStart, &t->lastLen);
+    tv_selection_now(t, &t->lastStart, &t->lastLen);
+    t->tagsUnreported = 0;
+    if (g_tv_changed) g_tv_changed(win, node);
+}
+
+static void tv_action_end(GtkTextBuffer* b, gpointer view) {
+    (void)b;
+    if (gTvQuiet) return;
+    int win, node;
+    JxgTv* t = tv_of_widget(view, &win, &node);
+    if (!t || !t->tagsUnreported) return;
+    t->tagsUnreported = 0;
     if (g_tv_changed) g_tv_changed(win, node);
 }
 
@@ -335,7 +478,7 @@ static void tv_mark_set(GtkTextBuffer* b, GtkTextIter* loc, GtkTextMark* mark, g
     JxgTv* t = tv_of_widget(view, &win, &node);
     if (!t) return;
     int s, l;
-    tv_selection_now(b, &s, &l);
+    tv_selection_now(t, &s, &l);
     if (s == t->lastStart && l == t->lastLen) return;
     t->lastStart = s;
     t->lastLen = l;
@@ -404,8 +547,10 @@ void jx_gtk_make_textview(int win, int node, int x, int y, int w, int h) {
     g_signal_connect_object(b, "apply-tag", G_CALLBACK(tv_tag_dirty), tv, 0);
     g_signal_connect_object(b, "remove-tag", G_CALLBACK(tv_tag_dirty), tv, 0);
     g_signal_connect_object(b, "insert-text", G_CALLBACK(tv_insert_before), tv, 0);
+    g_signal_connect_object(b, "delete-range", G_CALLBACK(tv_delete_before), tv, 0);
     g_signal_connect_object(b, "changed", G_CALLBACK(tv_changed), tv, 0);
     g_signal_connect_object(b, "mark-set", G_CALLBACK(tv_mark_set), tv, 0);
+    g_signal_connect_object(b, "end-user-action", G_CALLBACK(tv_action_end), tv, 0);
     GtkEventController* keys = gtk_event_controller_key_new();
     gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
     g_signal_connect(keys, "key-pressed", G_CALLBACK(tv_key), tv);
@@ -429,10 +574,9 @@ void jx_gtk_textview_set_all(int win, int node, const char* text, int nbytes, co
     GtkTextBuffer* b = buffer_of(t);
     ++gTvQuiet;
     gtk_text_buffer_set_text(b, text && nbytes > 0 ? text : "", text && nbytes > 0 ? nbytes : 0);
-    char* now = whole_text(b);
-    tv_apply_runs(b, now, 0, runs, nruns);
-    g_free(now);
+    tv_apply_runs(t, 0, runs, nruns);
     --gTvQuiet;
+    t->chg = 0;
     /* A typing style was meant for the old text: new typing takes the style
      * around the caret, as the toolkit expects after it sets a text. */
     t->typingSet = 0;
@@ -445,9 +589,7 @@ void jx_gtk_textview_replace(int win, int node, int start, int len, const char* 
     if (nbytes < 0) nbytes = 0;
     GtkTextBuffer* b = buffer_of(t);
     ++gTvQuiet;
-    char* old = whole_text(b);
-    const int from = tv_char_of(old, start), to = tv_char_of(old, (long long)start + len);
-    g_free(old);
+    const int from = tv_char_at(t, start), to = tv_char_at(t, (long long)start + len);
     if (!attrsOnly) {
         GtkTextIter s, e;
         gtk_text_buffer_get_iter_at_offset(b, &s, from);
@@ -456,12 +598,11 @@ void jx_gtk_textview_replace(int win, int node, int start, int len, const char* 
         gtk_text_buffer_get_iter_at_offset(b, &s, from);
         gtk_text_buffer_insert(b, &s, text ? text : "", text ? nbytes : 0);
     }
-    char* now = whole_text(b);
-    const int end = tv_char_of(now, (long long)start + nbytes);
+    const int end = tv_char_at(t, (long long)start + nbytes);
     tv_style(b, from, end, 0, 0, 0);
-    tv_apply_runs(b, now, start, runs, nruns);
-    g_free(now);
+    tv_apply_runs(t, start, runs, nruns);
     --gTvQuiet;
+    t->chg = 0;
 }
 
 void jx_gtk_textview_size(int win, int node, int* nbytes, int* nruns) {
@@ -491,7 +632,72 @@ int jx_gtk_textview_read(int win, int node, char* buf, int cap, int32_t* runs, i
     buf[copied] = 0;
     const int n = (int)t->walkRuns->len < maxRuns ? (int)t->walkRuns->len : maxRuns;
     if (runs && n > 0) memcpy(runs, t->walkRuns->data, sizeof(int32_t) * 5 * (size_t)n);
+    /* The reader now holds the whole text: no earlier edit is left to take. */
+    t->chg = 0;
     return n;
+}
+
+int jx_gtk_textview_take_change(int win, int node, int* start, int* removed, int* inserted, int* total) {
+    int* outs[4] = {start, removed, inserted, total};
+    for (int k = 0; k < 4; ++k)
+        if (outs[k]) *outs[k] = 0;
+    JxgTv* t = tv_at(win, node);
+    if (!t) return 0;
+    const int known = t->chg == 1;
+    if (known) {
+        if (start) *start = t->chgStart;
+        if (removed) *removed = t->chgRemoved;
+        if (inserted) *inserted = t->chgInserted;
+        if (total) *total = t->totalBytes;
+    }
+    t->chg = 0;
+    return known;
+}
+
+int jx_gtk_textview_read_range(int win, int node, int start, int len, char* buf, int cap, int32_t* runs,
+                               int maxRuns) {
+    JxgTv* t = tv_at(win, node);
+    if (!t || !buf || start < 0 || len < 0 || cap <= len || (long long)start + len > t->totalBytes) return -1;
+    if (maxRuns < 0 || !runs) maxRuns = 0;
+    GtkTextBuffer* b = buffer_of(t);
+    const int from = tv_char_at(t, start);
+    if (t->ancByte != start) return -1;
+    const int to = tv_char_at(t, (long long)start + len);
+    if (t->ancByte != start + len) return -1;
+    GtkTextIter it, stop, next;
+    gtk_text_buffer_get_iter_at_offset(b, &it, from);
+    gtk_text_buffer_get_iter_at_offset(b, &stop, to);
+    int pos = 0, count = 0;
+    int32_t cur[5] = {0, 0, 0, 0, 0};
+    while (gtk_text_iter_compare(&it, &stop) < 0) {
+        next = it;
+        gtk_text_iter_forward_to_tag_toggle(&next, NULL);
+        if (gtk_text_iter_compare(&next, &stop) > 0) next = stop;
+        int f, c, sz;
+        tv_style_at(&it, &f, &c, &sz);
+        char* seg = gtk_text_iter_get_text(&it, &next);
+        const int n = (int)strlen(seg);
+        if (pos + n > len) {
+            g_free(seg);
+            return -1;
+        }
+        memcpy(buf + pos, seg, (size_t)n);
+        g_free(seg);
+        if (count > 0 && f == cur[2] && c == cur[3] && sz == cur[4]) {
+            cur[1] += n;
+        } else {
+            if (count > 0 && count - 1 < maxRuns) memcpy(runs + 5 * (count - 1), cur, sizeof cur);
+            const int32_t run[5] = {pos, n, f, c, sz};
+            memcpy(cur, run, sizeof cur);
+            ++count;
+        }
+        pos += n;
+        it = next;
+    }
+    if (pos != len) return -1;
+    if (count > 0 && count - 1 < maxRuns) memcpy(runs + 5 * (count - 1), cur, sizeof cur);
+    buf[pos] = 0;
+    return count;
 }
 
 void jx_gtk_textview_selection(int win, int node, int* start, int* len) {
@@ -500,7 +706,7 @@ void jx_gtk_textview_selection(int win, int node, int* start, int* len) {
     JxgTv* t = tv_at(win, node);
     if (!t) return;
     int s, l;
-    tv_selection_now(buffer_of(t), &s, &l);
+    tv_selection_now(t, &s, &l);
     if (start) *start = s;
     if (len) *len = l;
 }
@@ -509,9 +715,7 @@ void jx_gtk_textview_set_selection(int win, int node, int start, int len) {
     JxgTv* t = tv_at(win, node);
     if (!t) return;
     GtkTextBuffer* b = buffer_of(t);
-    char* text = whole_text(b);
-    const int from = tv_char_of(text, start), to = tv_char_of(text, (long long)start + len);
-    g_free(text);
+    const int from = tv_char_at(t, start), to = tv_char_at(t, (long long)start + len);
     GtkTextIter ins, bound;
     gtk_text_buffer_get_iter_at_offset(b, &ins, to);
     gtk_text_buffer_get_iter_at_offset(b, &bound, from);

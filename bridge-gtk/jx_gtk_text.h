@@ -28,6 +28,16 @@ JXG_API void jx_gtk_textview_size(int win, int node, int* nbytes, int* nruns);
 /* Copies the text (whole segments that fit, then a zero right after the last
  * byte copied) and at most maxRuns runs; answers min(runs, maxRuns). */
 JXG_API int jx_gtk_textview_read(int win, int node, char* buf, int cap, int32_t* runs, int maxRuns);
+/* The user's edits since the last take or whole read as one replacement:
+ * bytes [start, start + removed) of the text then are [start, start +
+ * inserted) now, and the text is total bytes long. Answers 0 (outputs zero)
+ * when nothing or something unknown changed: read the text whole then. */
+JXG_API int jx_gtk_textview_take_change(int win, int node, int* start, int* removed, int* inserted, int* total);
+/* Bytes [start, start + len) (zero-terminated, cap > len) and their runs
+ * counted from start; answers the number of runs (at most maxRuns copied),
+ * or -1 when the range is not whole characters of the text. */
+JXG_API int jx_gtk_textview_read_range(int win, int node, int start, int len, char* buf, int cap, int32_t* runs,
+                                       int maxRuns);
 JXG_API void jx_gtk_textview_selection(int win, int node, int* start, int* len);
 JXG_API void jx_gtk_textview_set_selection(int win, int node, int start, int len);
 /* The style of the next inserted text (once). */

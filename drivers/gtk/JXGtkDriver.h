@@ -157,6 +157,10 @@ public:
     void textViewFocus(int32_t handle, int32_t node) override;
     void textViewSetLook(int32_t handle, int32_t node, int32_t background, int32_t ink, int32_t caret,
                          int32_t selection, int32_t size, int32_t monospace) override;
+    bool textViewTakeChange(int32_t handle, int32_t node, int32_t* start, int32_t* removed, int32_t* inserted,
+                            int32_t* total) override;
+    int32_t textViewReadRange(int32_t handle, int32_t node, int32_t start, int32_t len, char* buf, int32_t cap,
+                              int32_t* runs, int32_t maxRuns) override;
 
     bool hasNativeFileOpen() override;
     int32_t fileOpen(const char* prompt, const char* startDir, char* out, int32_t outCap) override;

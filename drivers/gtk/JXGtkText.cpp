@@ -102,3 +102,13 @@ void JXGtkDriver::textViewSetLook(int32_t handle, int32_t node, int32_t backgrou
                                   int32_t selection, int32_t size, int32_t monospace) {
     jx_gtk_textview_set_look(handle, node, background, ink, caret, selection, size, monospace);
 }
+
+bool JXGtkDriver::textViewTakeChange(int32_t handle, int32_t node, int32_t* start, int32_t* removed,
+                                     int32_t* inserted, int32_t* total) {
+    return jx_gtk_textview_take_change(handle, node, start, removed, inserted, total) != 0;
+}
+
+int32_t JXGtkDriver::textViewReadRange(int32_t handle, int32_t node, int32_t start, int32_t len, char* buf,
+                                       int32_t cap, int32_t* runs, int32_t maxRuns) {
+    return jx_gtk_textview_read_range(handle, node, start, len, buf, cap, runs, maxRuns);
+}

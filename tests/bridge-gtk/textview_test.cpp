@@ -282,6 +282,127 @@ TEST_F(BridgeTextView, PushesAreNeverReportedButUserEditsAre) {
     EXPECT_EQ(selection(), std::make_pair(2, 0));
 }
 
+// ---- changes ---------------------------------------------------------------------------------
+// What the user changed since the last take comes as one replacement of the
+// text last taken; a whole read or a push leaves nothing to take.
+
+// "a", "é", "b", "€", "ñ", "d": ten bytes, bold then italic.
+const std::string kMixed = "a\xC3\xA9" "b\xE2\x82\xAC" "\xC3\xB1" "d";
+
+struct Change {
+    int known = -1, start = -1, removed = -1, inserted = -1, total = -1;
+};
+
+class BridgeTextChange : public BridgeTextView {
+protected:
+    Change take() {
+        Change c;
+        c.known = jx_gtk_textview_take_change(win, kNode, &c.start, &c.removed, &c.inserted, &c.total);
+        return c;
+    }
+    // Selects bytes [at, at + len) and types over them ("" deletes them).
+    void edit(int at, int len, const char* typed) {
+        jx_gtk_textview_set_selection(win, kNode, at, len);
+        jx_gtk_test_textview_type(win, kNode, typed);
+    }
+    void loadMixed() { setAll(kMixed, {{0, 3, 1, 0, 0}, {3, 7, 2, 0, 0}}); }
+};
+
+TEST_F(BridgeTextChange, EditsSinceTheLastTakeComeAsOneReplacement) {
+    struct Edit {
+        int at, len;
+        const char* typed;
+    };
+    // The replacement covers the edits and nothing more (start, removed, inserted).
+    struct Case {
+        const char* name;
+        std::vector<Edit> edits;
+        int start, removed, inserted;
+    } cases[] = {
+        {"insert after a two-byte character", {{3, 0, "xy"}}, 3, 0, 2},
+        {"delete a three-byte character", {{4, 3, ""}}, 4, 3, 0},
+        {"replace across characters and runs", {{1, 6, "\xE2\x82\xAC!"}}, 1, 6, 4},
+        {"two insertions, the second before the first", {{7, 0, "X"}, {1, 0, "YZ"}}, 1, 6, 9},
+        {"an insertion, then a deletion over its end", {{3, 0, "abc"}, {5, 5, ""}}, 3, 4, 2},
+        {"a deletion, then an insertion after it", {{0, 1, ""}, {6, 0, "\xC3\xA9"}}, 0, 7, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadMixed();
+        EXPECT_EQ(take().known, 0) << "a push is no user change";
+        for (const Edit& e : c.edits) edit(e.at, e.len, e.typed);
+        const Change ch = take();
+        ASSERT_EQ(ch.known, 1);
+        EXPECT_EQ(ch.start, c.start);
+        EXPECT_EQ(ch.removed, c.removed);
+        EXPECT_EQ(ch.inserted, c.inserted);
+        const std::string now = text();
+        EXPECT_EQ(ch.total, int(now.size()));
+        ASSERT_LE(ch.start + ch.removed, int(kMixed.size()));
+        ASSERT_LE(ch.start + ch.inserted, int(now.size()));
+        EXPECT_EQ(kMixed.substr(0, size_t(ch.start)) + now.substr(size_t(ch.start), size_t(ch.inserted)) +
+                      kMixed.substr(size_t(ch.start + ch.removed)),
+                  now);
+        // The changed stretch reads back with runs that tile it.
+        std::string piece(size_t(ch.inserted) + 1, 'X');
+        std::vector<PackedRun> runs(8);
+        const int n = jx_gtk_textview_read_range(win, kNode, ch.start, ch.inserted, piece.data(), ch.inserted + 1,
+                                                 &runs[0].start, 8);
+        ASSERT_GE(n, ch.inserted > 0 ? 1 : 0);
+        ASSERT_LE(n, 8);
+        EXPECT_EQ(std::string(piece.c_str()), now.substr(size_t(ch.start), size_t(ch.inserted)));
+        int pos = 0;
+        for (int k = 0; k < n; ++k) {
+            EXPECT_EQ(runs[size_t(k)].start, pos);
+            EXPECT_GT(runs[size_t(k)].length, 0);
+            pos += runs[size_t(k)].length;
+        }
+        EXPECT_EQ(pos, ch.inserted);
+        EXPECT_EQ(take().known, 0) << "taken once";
+    }
+}
+
+TEST_F(BridgeTextChange, WholeReadsAndPushesLeaveNothingToTake) {
+    loadMixed();
+    edit(3, 0, "k");
+    (void)text();
+    EXPECT_EQ(take().known, 0);
+    edit(3, 0, "k");
+    jx_gtk_textview_replace(win, kNode, 0, 1, "Z", 1, nullptr, 0, 0);
+    EXPECT_EQ(take().known, 0);
+    EXPECT_EQ(take().total, 0) << "nothing known, nothing answered";
+}
+
+TEST_F(BridgeTextChange, RangeReadsRefuseCutCharactersAndShortBuffers) {
+    loadMixed();
+    char buf[16];
+    PackedRun runs[2];
+    struct Case {
+        int start, len, cap, want;
+    } cases[] = {
+        {0, 10, 16, 2},  // the whole text: two runs
+        {3, 4, 16, 1},   // "b€", inside the italic run
+        {2, 3, 16, -1},  // starts inside "é"
+        {1, 5, 16, -1},  // ends inside "€"
+        {8, 3, 16, -1},  // past the end
+        {0, 10, 10, -1}, // no room for the terminator
+        {-1, 2, 16, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        std::memset(buf, 'X', sizeof buf);
+        EXPECT_EQ(jx_gtk_textview_read_range(win, kNode, c.start, c.len, buf, c.cap, &runs[0].start, 2), c.want);
+        if (c.want >= 0) {
+            EXPECT_EQ(std::string(buf), kMixed.substr(size_t(c.start), size_t(c.len)));
+        }
+    }
+    // More runs than asked for: the count, and only the runs asked for.
+    runs[1] = {-7, -7, -7, -7, -7};
+    EXPECT_EQ(jx_gtk_textview_read_range(win, kNode, 0, 10, buf, 16, &runs[0].start, 1), 2);
+    EXPECT_EQ(runs[0], (PackedRun{0, 3, 1, 0, 0}));
+    EXPECT_EQ(runs[1].start, -7);
+}
+
 // ---- keys ------------------------------------------------------------------------------------
 
 TEST_F(BridgeTextView, UndoKeysGoToTheHookAndClipboardKeysStayWithGtk) {

@@ -126,7 +126,8 @@ enum JXDriverOp : int32_t {
     JXOpDragTrackingIsModal, JXOpBoot, JXOpLiveNativeCount, JXOpDriverOwnsRunLoop, JXOpAppAttached,
     JXOpRequestStop, JXOpSetHeadless, JXOpStopAfterMs, JXOpRunLoop = 140,
     JXOpFormFactorClass = 141, JXOpOrientation = 142,
-    JXOpCount = 143,
+    JXOpTextViewTakeChange = 143, JXOpTextViewReadRange = 144,
+    JXOpCount = 145,
 };
 static_assert(JXOpSetTurnHook == 111 && JXOpEditText == 121 && JXOpMenuEnable == 126);
 static_assert(JXOpDriverOwnsRunLoop == 135 && JXOpStructSetEditable == 89 && JXOpGlReadFrame == 109);
@@ -357,6 +358,24 @@ public:
     // ---- 141-142: device ----
     /* 141 */ virtual int32_t formFactorClass() = 0;
     /* 142 */ virtual int32_t orientation() = 0;
+
+    // ---- 143-144: what changed in a native text view ----
+    // The user's edits since the last take or whole read, as one replacement:
+    // bytes [start, start + removed) of the text then are [start, start +
+    // inserted) now, and the text is total bytes long. False when the driver
+    // does not know: the caller reads the text whole.
+    /* 143 */ virtual bool textViewTakeChange(int32_t handle, int32_t node, int32_t* start, int32_t* removed,
+                                              int32_t* inserted, int32_t* total) {
+        return false;
+    }
+    // Bytes [start, start + len) of the text, zero-terminated (cap > len), and
+    // their packed runs counted from start: answers how many runs there are
+    // (at most maxRuns copied), or -1 when the range is not whole characters
+    // of the text.
+    /* 144 */ virtual int32_t textViewReadRange(int32_t handle, int32_t node, int32_t start, int32_t len, char* buf,
+                                               int32_t cap, int32_t* runs, int32_t maxRuns) {
+        return -1;
+    }
 
 protected:
     // A driver names the optional operations it provides (jxOptionalBit of each).

@@ -170,34 +170,45 @@ void AttributedString::_apply(const Map* attrs, const String* removeKey, const R
     _merge();
 }
 
+// Edits in place: only the runs the range touches are cut, replaced and
+// merged at the two seams; the runs after it move by the change in length.
+// A keystroke in a long styled text thus copies no run maps and rebuilds no
+// run list.
 void AttributedString::_splice(int32_t a, int32_t b, const AttributedString* other) {
-    const int32_t c = other ? other->length() : 0;
-    Ref<String> t = text_->substringBytes(0, uint32_t(a));
-    if (other) t->append(other->text_);
-    t->append(text_->substringFromByte(uint32_t(b)));
-
-    Ref<Array> runs = make<Array>();
-    for (uint32_t k = 0; k < runCount(); ++k) {
-        const _AttrRun* r = _runAt(k);
-        if (r->location >= a) break;
-        runs->add(_run(r->location, std::min(r->location + r->length, a) - r->location, r->attributes));
+    if (other == this) {
+        // The piece is read while this text changes: take it apart first.
+        Ref<AttributedString> self = copy();
+        return _splice(a, b, self);
     }
-    if (other) {
-        for (uint32_t k = 0; k < other->runCount(); ++k) {
+    const int32_t c = other ? other->length() : 0;
+    const int32_t delta = c - (b - a);
+    _splitAt(a);
+    _splitAt(b);
+    // The runs inside [a, b) go; those from b on move.
+    const uint32_t ka = _runIndexAt(a);
+    uint32_t kb = ka;
+    while (kb < runCount() && _runAt(kb)->location < b) ++kb;
+    if (kb > ka) runs_->removeRange(ka, kb - ka);
+    for (uint32_t k = ka; k < runCount(); ++k) _runAt(k)->location += delta;
+    text_->_splice(uint32_t(a), uint32_t(b - a), other ? other->text_->cString() : "", uint32_t(c));
+    uint32_t m = 0;
+    if (other && c > 0) {
+        for (uint32_t k = 0; k < other->runCount(); ++k, ++m) {
             const _AttrRun* r = other->_runAt(k);
-            runs->add(_run(r->location + a, r->length, copyMap(r->attributes)));
+            runs_->insert(ka + m, _run(r->location + a, r->length, copyMap(r->attributes)));
         }
     }
-    for (uint32_t k = 0; k < runCount(); ++k) {
-        const _AttrRun* r = _runAt(k);
-        const int32_t e = r->location + r->length;
-        if (e <= b) continue;
-        const int32_t s = std::max(r->location, b);
-        runs->add(_run(s + c - (b - a), e - s, copyMap(r->attributes)));
-    }
-    text_ = t;
-    runs_ = runs;
-    _merge();
+    // Equal neighbours can only meet at the seams: after the piece, then before it.
+    auto mergeAt = [this](uint32_t k) {
+        if (k == 0 || k >= runCount()) return;
+        _AttrRun* prev = _runAt(k - 1);
+        _AttrRun* cur = _runAt(k);
+        if (!_same(prev->attributes, cur->attributes)) return;
+        prev->length += cur->length;
+        runs_->removeAt(k);
+    };
+    mergeAt(ka + m);
+    mergeAt(ka);
 }
 
 // ---- operations -------------------------------------------------------------------

@@ -268,6 +268,18 @@ Ref<Array> JXTextLayout::wrapAttr(const AttributedString* as, int32_t width, int
                     [&](int32_t a, int32_t b) { return spanWidthAttr(as, a, b, baseSize); });
 }
 
+Ref<Array> JXTextLayout::wrapAttrSpan(const AttributedString* as, int32_t from, int32_t to, int32_t width,
+                                     int32_t baseSize) {
+    if (!as) return make<Array>();
+    from = std::clamp(from, 0, as->length());
+    to = std::clamp(to, from, as->length());
+    Ref<Array> lines = wrapWith(as->_text()->cString() + from, to - from, width, [&](int32_t a, int32_t b) {
+        return spanWidthAttr(as, a + from, b + from, baseSize);
+    });
+    for (uint32_t k = 0; k < lines->count(); ++k) static_cast<Range*>(lines->_readSlot(k))->location += from;
+    return lines;
+}
+
 Ref<Array> JXTextLayout::layoutLineWidth(const AttributedString* as, const Range* ln, int32_t measure,
                                          int32_t baseSize, int32_t align, bool isLast) {
     if (!as || !ln) return make<Array>();

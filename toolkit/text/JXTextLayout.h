@@ -38,6 +38,10 @@ public:
     static int32_t spanWidthAttr(const AttributedString* as, int32_t start, int32_t end, int32_t baseSize);
     static int32_t styleEnd(const AttributedString* as, int32_t i, int32_t end);
     static Ref<Array> wrapAttr(const AttributedString* as, int32_t width, int32_t baseSize);
+    // The lines of bytes [from, to) alone, which must start a paragraph and
+    // end one (after its line break) or the text: what wrapAttr gives there.
+    static Ref<Array> wrapAttrSpan(const AttributedString* as, int32_t from, int32_t to, int32_t width,
+                                   int32_t baseSize);
     static Ref<Array> layoutLineWidth(const AttributedString* as, const Range* ln, int32_t measure,
                                       int32_t baseSize, int32_t align, bool isLast);
     static Ref<Array> layoutLineAttr(const AttributedString* as, const Range* ln, int32_t measure,

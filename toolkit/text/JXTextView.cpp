@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/Number.h"
 #include "toolkit/core/JXGraphics.h"
@@ -34,6 +35,8 @@ JXTextView::JXTextView()
     : model(AttributedString::withString(S("").get())), undoer(make<UndoManager>()), typing(make<JXTextStyle>()) {}
 
 void JXTextView::dealloc() {
+    laid_ = nullptr;
+    laidModel_ = nullptr;
     model = nullptr;
     undoer = nullptr;
     typing = nullptr;
@@ -141,8 +144,11 @@ int32_t JXTextView::paragraphEnd(int32_t i) const {
 
 // ---- editing --------------------------------------------------------------------------------
 void JXTextView::replaceModel(int32_t s, int32_t l, const AttributedString* piece) {
+    const int32_t before = length();
     Range r(s, l);
     model->replaceWithAttributed(&r, piece);
+    const int32_t a = std::clamp(s, 0, before);
+    relayout(a, std::clamp(l, 0, before - a), piece ? piece->length() : 0);
 }
 
 void JXTextView::insertText(const String* text) {
@@ -187,8 +193,8 @@ void JXTextView::removeRange(int32_t s, int32_t e) {
     if (s >= e) return;
     snapshot();
     typingRun = false;
-    Range r(s, e - s);
-    model->replace(&r, S(""));
+    Ref<AttributedString> nothing = AttributedString::withString(nullptr);
+    replaceModel(s, e - s, nothing);
     selStart = s;
     selLen = 0;
     caret = anchor = s;
@@ -277,6 +283,7 @@ void JXTextView::restyle(const char* name, Object* value, int32_t s, int32_t l) 
     Range r(s, l);
     if (value) model->setAttribute(key, value, &r);
     else model->removeAttribute(key, &r);
+    relayout(s, l, l);
     fireChange();
 }
 
@@ -440,8 +447,48 @@ void JXTextView::nativeDidChange() {
         snapshot();
         typingRun = true;
     }
-    pull();
+    if (!pullChange()) pull();
     fireChange();
+}
+
+bool JXTextView::pullChange() {
+    if (!isNative() || !gDriver) return false;
+    int32_t start = 0, removed = 0, inserted = 0, total = 0;
+    if (!gDriver->textViewTakeChange(nativeWin, nativeNode, &start, &removed, &inserted, &total)) return false;
+    const int64_t n = length();
+    if (start < 0 || removed < 0 || inserted < 0 || int64_t(start) + removed > n ||
+        n - removed + inserted != int64_t(total))
+        return false;
+    // The cut must fall between characters of the model's text.
+    const char* t = model->_text()->cString();
+    const int32_t end = start + removed;
+    if ((start < n && isContinuation(uint8_t(t[start]))) || (end < n && isContinuation(uint8_t(t[end]))))
+        return false;
+    constexpr int32_t kFewRuns = 16;
+    int32_t few[5 * kFewRuns];
+    std::string bytes(size_t(inserted) + 1, '\0');
+    int32_t got = gDriver->textViewReadRange(nativeWin, nativeNode, start, inserted, bytes.data(), inserted + 1,
+                                             few, kFewRuns);
+    const int32_t* runs = few;
+    std::vector<int32_t> many;
+    if (got > kFewRuns) {
+        many.assign(size_t(got) * 5, 0);
+        const int32_t again = gDriver->textViewReadRange(nativeWin, nativeNode, start, inserted, bytes.data(),
+                                                         inserted + 1, many.data(), got);
+        if (again != got) return false;
+        runs = many.data();
+    }
+    if (got < 0 || (inserted > 0 && got == 0)) return false;
+    Ref<AttributedString> piece = AttributedString::withString(String::withBytes(bytes.data(), uint32_t(inserted)));
+    if (piece->length() != inserted) return false;
+    Ref<Array> tiled = make<Array>();
+    for (int32_t k = 0; k < got; ++k) {
+        const int32_t* r = runs + 5 * k;
+        tiled->add(AttributedString::_run(r[0], r[1], attrsOf(styleOfRun(r[2], r[3], r[4]))));
+    }
+    if (inserted > 0 && !piece->_adoptTiledRuns(tiled)) return false;
+    replaceModel(start, removed, piece);
+    return true;
 }
 
 void JXTextView::nativeDidSelect() {
@@ -533,7 +580,64 @@ int32_t JXTextView::part(int32_t rgb, int32_t dflt, int32_t shift) { return ((rg
 
 Ref<Array> JXTextView::drawnLines() {
     const int32_t wrap = int16_t(std::max(bounds().w - 8, 8));
-    return JXTextLayout::wrapAttr(model, wrap, size0());
+    if (laid_ && laidModel_ == model && laidLength_ == length() && laidWidth_ == wrap && laidSize_ == size0())
+        return laid_;
+    laid_ = JXTextLayout::wrapAttr(model, wrap, size0());
+    laidModel_ = model;
+    laidLength_ = length();
+    laidWidth_ = wrap;
+    laidSize_ = size0();
+    tops_.assign(1, 0);
+    for (uint32_t k = 0; k < laid_->count(); ++k)
+        tops_.push_back(tops_.back() + lineHeightOf(static_cast<Range*>(laid_->_readSlot(k))));
+    return laid_;
+}
+
+// Bytes [s, s + removed) of the text laid out became [s, s + inserted): the
+// paragraphs they touch are wrapped again, the lines after them move.
+void JXTextView::relayout(int32_t s, int32_t removed, int32_t inserted) {
+    const int32_t delta = inserted - removed;
+    if (!laid_ || laidModel_ != model || laidLength_ + delta != length()) {
+        laid_ = nullptr;
+        return;
+    }
+    const int32_t ps = paragraphStart(s);
+    const int32_t pe = paragraphEnd(s + inserted);
+    const int32_t oldEnd = pe - delta;  // the paragraph's end before the edit
+    auto loc = [this](uint32_t k) { return static_cast<Range*>(laid_->_readSlot(k))->location; };
+    const uint32_t n = laid_->count();
+    uint32_t k0 = 0, k1 = 0;
+    {
+        uint32_t lo = 0, hi = n;
+        while (lo < hi) {
+            const uint32_t mid = lo + (hi - lo) / 2;
+            if (loc(mid) < ps) lo = mid + 1;
+            else hi = mid;
+        }
+        k0 = lo;
+        hi = n;
+        while (lo < hi) {
+            const uint32_t mid = lo + (hi - lo) / 2;
+            if (loc(mid) <= oldEnd) lo = mid + 1;
+            else hi = mid;
+        }
+        k1 = lo;
+    }
+    Ref<Array> fresh = JXTextLayout::wrapAttrSpan(model, ps, std::min(pe + 1, length()), laidWidth_, laidSize_);
+    for (uint32_t k = k1; k < n; ++k) static_cast<Range*>(laid_->_readSlot(k))->location += delta;
+    std::vector<int32_t> freshTops;
+    int32_t top = tops_[k0];
+    for (uint32_t k = 0; k < fresh->count(); ++k) {
+        freshTops.push_back(top);
+        top += lineHeightOf(static_cast<Range*>(fresh->_readSlot(k)));
+    }
+    const int32_t shift = top - tops_[k1];
+    laid_->replaceRange(k0, k1 - k0, fresh);
+    tops_.erase(tops_.begin() + k0, tops_.begin() + k1);
+    tops_.insert(tops_.begin() + k0, freshTops.begin(), freshTops.end());
+    if (shift != 0)
+        for (size_t k = k0 + freshTops.size(); k < tops_.size(); ++k) tops_[k] += shift;
+    laidLength_ = length();
 }
 
 int32_t JXTextView::lineHeightOf(const Range* ln) {
@@ -549,10 +653,14 @@ int32_t JXTextView::lineHeightOf(const Range* ln) {
 uint16_t JXTextView::lineOf(const Array* lines, int32_t i) {
     const uint32_t n = lines ? lines->count() : 0;
     if (n == 0) return 0;
-    for (uint32_t k = 0; k + 1 < n; ++k) {
-        if (static_cast<Range*>(lines->_readSlot(k + 1))->location > i) return uint16_t(k);
+    // The line before the first one (after line 0) that starts past i.
+    uint32_t lo = 1, hi = n;
+    while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        if (static_cast<Range*>(lines->_readSlot(mid))->location > i) hi = mid;
+        else lo = mid + 1;
     }
-    return uint16_t(n - 1);
+    return uint16_t(lo - 1);
 }
 
 int32_t JXTextView::xIn(const Range* ln, int32_t i, int32_t measure) {
@@ -630,7 +738,10 @@ void JXTextView::scrollToCaret() {
     Ref<Array> lines = drawnLines();
     const uint16_t c = lineOf(lines, caret);
     int32_t top = 0, h = size0() + 5;
-    if (lines->count() > 0) {
+    if (lines->count() > 0 && lines.get() == laid_.get() && size_t(c) + 1 < tops_.size()) {
+        top = tops_[c];
+        h = tops_[size_t(c) + 1] - top;
+    } else if (lines->count() > 0) {
         for (uint16_t k = 0; k < c; ++k) top += lineHeightOf(lineAt(lines, k));
         h = lineHeightOf(lineAt(lines, c));
     }
@@ -656,7 +767,14 @@ void JXTextView::drawRect(JXGraphics* g, JXRect) {
     const uint16_t caretLine = lineOf(lines, caret);
     const char* t = model->_text()->cString();
     int32_t y = JX_TV_PAD - scrollY;
-    for (uint32_t k = 0; k < lines->count(); ++k) {
+    uint32_t first = 0;
+    if (lines.get() == laid_.get() && tops_.size() == size_t(lines->count()) + 1) {
+        // Straight to the first line whose bottom shows.
+        const auto it = std::lower_bound(tops_.begin() + 1, tops_.end(), scrollY - JX_TV_PAD);
+        first = uint32_t(it - tops_.begin() - 1);
+        y += tops_[first];
+    }
+    for (uint32_t k = first; k < lines->count(); ++k) {
         const Range* ln = lineAt(lines, k);
         const int32_t lh = lineHeightOf(ln);
         if (y + lh < 0) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/UndoManager.h"
 #include "toolkit/core/JXView.h"
@@ -181,4 +182,16 @@ protected:
 private:
     void verticalMove(bool up, bool shift);
     void replaceModel(int32_t s, int32_t l, const AttributedString* piece);
+    // Splices the native view's last change into the model; false, leaving
+    // the model alone, when the driver cannot say what changed or its answer
+    // does not fit the model (the caller pulls the text whole then).
+    bool pullChange();
+    // The self-drawn view's wrapped lines and the top of each (one more: the
+    // total height), kept while the model, its length, the width and the size
+    // stay; an edit through replaceModel re-wraps only its paragraphs.
+    Ref<Array> laid_;
+    std::vector<int32_t> tops_;
+    Ref<AttributedString> laidModel_;
+    int32_t laidLength_ = -1, laidWidth_ = -1, laidSize_ = -1;
+    void relayout(int32_t s, int32_t removed, int32_t inserted);
 };

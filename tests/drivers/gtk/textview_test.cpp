@@ -228,6 +228,132 @@ TEST_F(GtkTextViewInput, TypingRightAfterSetTextCanBeUndoneToTheLoadedText) {
     EXPECT_EQ(nativeText(), "loaded");
 }
 
+// ---- changes spliced into the model -------------------------------------------------------------
+// A user's edit reaches the model as the changed stretch alone; the model then
+// holds what a full pull of the native view would give.
+class GtkTextViewSplice : public GtkTextViewInput {
+protected:
+    // Bold "aé", italic "bc€", red "ñxyz", plain " end": 17 bytes.
+    static const std::string& mixed() {
+        static const std::string t = "a\xC3\xA9" "bc\xE2\x82\xAC" "\xC3\xB1xyz" " end";
+        return t;
+    }
+    void loadMixed() {
+        Ref<AttributedString> as = AttributedString::withString(S(mixed()));
+        JXTextStyle::setBold(as, true, 0, 3);
+        JXTextStyle::setItalic(as, true, 3, 5);
+        JXTextStyle::setColor(as, 0xC00000, 8, 5);
+        tv->setAttributedText(as);
+    }
+    // An underline on the last byte in the model alone: a full pull drops it,
+    // a splice of the changed stretch keeps it.
+    void markModelEnd() { JXTextStyle::setUnderline(tv->model, true, tv->length() - 1, 1); }
+    bool modelEndMarked() { return JXTextStyle::at(tv->model, tv->length() - 1)->underline; }
+    // After dropping the mark, the model equals a full pull of the native view.
+    void expectSplicedLikeAFullPull() {
+        ASSERT_TRUE(modelEndMarked()) << "the edit was not spliced: the model was read whole";
+        Range end(tv->length() - 1, 1);
+        tv->model->removeAttribute(S("underline"), &end);
+        Ref<AttributedString> spliced = tv->model->copy();
+        tv->pull();
+        EXPECT_TRUE(spliced->equals(tv->model)) << spliced->runCount() << " runs spliced, "
+                                                << tv->model->runCount() << " pulled";
+        EXPECT_EQ(nativeText(), modelText());
+    }
+    // The run (start, length) and whether it is bold, italic, red.
+    std::string runsOf(const AttributedString* as) {
+        std::string out;
+        for (uint32_t k = 0; k < as->runCount(); ++k) {
+            Ref<Range> r = as->runRange(k);
+            Ref<JXTextStyle> st = JXTextStyle::of(as->runAttributes(k));
+            out += std::to_string(r->location) + "+" + std::to_string(r->length) + (st->bold ? "b" : "") +
+                   (st->italic ? "i" : "") + (st->color == 0xC00000 ? "r" : "") + " ";
+        }
+        return out;
+    }
+};
+
+TEST_F(GtkTextViewSplice, TypingInsideAMultiByteStyledTextSplicesOnlyThatStretch) {
+    loadMixed();
+    focusAt(8);  // after the italic "€", before the red "ñ"
+    markModelEnd();
+    ASSERT_TRUE(jxgui::typeText("kq"));
+    ASSERT_TRUE(pumpUntil([&] { return tv->length() == int32_t(mixed().size()) + 2; }));
+    EXPECT_EQ(modelText(), "a\xC3\xA9" "bc\xE2\x82\xAC" "kq" "\xC3\xB1xyz" " end");
+    EXPECT_EQ(runsOf(tv->model), "0+3b 3+7i 10+5r 15+3 18+1 ") << "typed text takes the style before it";
+    EXPECT_EQ(tv->selectedRange()->location, 10);
+    expectSplicedLikeAFullPull();
+}
+
+TEST_F(GtkTextViewSplice, BackSpaceAcrossRunBoundariesSplicesTheDeletion) {
+    loadMixed();
+    focusAt(3);  // between the bold "é" and the italic "b"
+    markModelEnd();
+    ASSERT_TRUE(jxgui::pressKey("BackSpace"));
+    ASSERT_TRUE(pumpUntil([&] { return tv->length() == int32_t(mixed().size()) - 2; }));
+    EXPECT_EQ(modelText(), "abc\xE2\x82\xAC" "\xC3\xB1xyz" " end");
+    // A selection over the italic "€" and the red "ñ" goes with one key.
+    Range across(3, 5);
+    tv->setSelectedRange(&across);
+    ASSERT_TRUE(jxgui::pressKey("BackSpace"));
+    ASSERT_TRUE(pumpUntil([&] { return tv->length() == int32_t(mixed().size()) - 7; }));
+    EXPECT_EQ(modelText(), "abcxyz end");
+    EXPECT_EQ(runsOf(tv->model), "0+1b 1+2i 3+3r 6+3 9+1 ");
+    expectSplicedLikeAFullPull();
+}
+
+TEST_F(GtkTextViewSplice, CutAndPasteOverASelectionSpliceBothEdits) {
+    loadMixed();
+    focusAt(0);
+    markModelEnd();
+    Range italic(3, 5);  // "bc€"
+    tv->setSelectedRange(&italic);
+    ASSERT_TRUE(jxgui::pressKey("ctrl+x"));
+    ASSERT_TRUE(pumpUntil([&] { return tv->length() == int32_t(mixed().size()) - 5; }));
+    EXPECT_EQ(modelText(), "a\xC3\xA9" "\xC3\xB1xyz" " end");
+    Range nx(3, 3);  // "ñx"
+    tv->setSelectedRange(&nx);
+    ASSERT_TRUE(jxgui::pressKey("ctrl+v"));
+    const std::string want = "a\xC3\xA9" "bc\xE2\x82\xAC" "yz end";
+    ASSERT_TRUE(pumpUntil([&] { return modelText() == want; })) << modelText() << " / " << nativeText();
+    EXPECT_EQ(tv->selectedRange()->location, 8);
+    expectSplicedLikeAFullPull();
+}
+
+TEST_F(GtkTextViewSplice, AChangeThatDoesNotFitTheModelIsReadWhole) {
+    loadMixed();
+    focusAt(3);
+    // The model no longer matches the native view's length: the change can't
+    // be spliced into it, so the view reads the native text whole.
+    tv->model = AttributedString::withString(S("stale"));
+    ASSERT_TRUE(jxgui::typeText("k"));
+    ASSERT_TRUE(pumpUntil([&] { return tv->length() == int32_t(mixed().size()) + 1; }));
+    EXPECT_EQ(modelText(), "a\xC3\xA9k" "bc\xE2\x82\xAC" "\xC3\xB1xyz" " end");
+    EXPECT_EQ(runsOf(tv->model), "0+4b 4+5i 9+5r 14+4 ");
+    EXPECT_EQ(nativeText(), modelText());
+}
+
+// ---- Tab ------------------------------------------------------------------------------------------
+struct Pad : JXView {
+    bool acceptsFirstResponder() override { return true; }
+    void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 200, 200, 200); }
+};
+
+TEST_F(GtkTextViewInput, TabIsTypedAndShiftTabMovesTheFocusOn) {
+    Ref<Pad> pad = make<Pad>();
+    root->addSubview(pad, JXRect{20, 225, 40, 20});
+    pass();
+    tv->setText(S("ab"));
+    focusAt(1);
+    ASSERT_TRUE(jxgui::pressKey("Tab"));
+    ASSERT_TRUE(pumpUntil([&] { return modelText() == "a\tb"; }));
+    EXPECT_EQ(jx_gtk_test_textview_focused(win, tv->index()), 1);
+    EXPECT_EQ(nativeText(), "a\tb");
+    ASSERT_TRUE(jxgui::pressKey("shift+Tab"));
+    ASSERT_TRUE(pumpUntil([&] { return window->firstResponder() == pad.get(); }));
+    EXPECT_EQ(modelText(), "a\tb");
+}
+
 // ---- closing ----------------------------------------------------------------------------------------
 
 TEST_F(GtkTextViewTest, ClosingTheWindowLeavesTheDriverClean) {

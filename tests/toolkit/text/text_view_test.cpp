@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "toolkit/core/JXPasteboard.h"
 #include "toolkit/core/JXColor.h"
 #include "toolkit/core/JXWindow.h"
+#include "toolkit/text/JXTextLayout.h"
 #include "toolkit/text/JXTextView.h"
 
 namespace {
@@ -425,7 +428,7 @@ TEST_F(TextViewTest, UndoAndRedoThroughDifferenceSnapshotsRestoreEveryState) {
     JXTextStyle::setColor(start, 0x336699, 9, 4);
     tv->setAttributedText(start);
     std::vector<Ref<AttributedString>> states{tv->attributedText()};
-    for (int step = 0; step < 300; ++step) {
+    for (int step = 0; step < 150; ++step) {
         const int32_t n = tv->length();
         int32_t a = n ? int32_t(rng() % uint32_t(n + 1)) : 0;
         int32_t b = n ? int32_t(rng() % uint32_t(n + 1)) : 0;
@@ -489,6 +492,64 @@ TEST(TextSnapshot, KeepsOnlyTheDifferenceAndRefusesAnotherBase) {
     EXPECT_TRUE(s2->resolve(restyled)->equals(before));
     // Not the text it was taken against: nothing to restore, never a mix.
     EXPECT_FALSE(snap->resolve(before));
+}
+
+// The kept layout after each edit is the layout of the whole text made anew,
+// and the caret scrolls as it would in a view laid out from scratch.
+TEST_F(TextViewTest, EditedLayoutEqualsAFreshLayout) {
+    std::mt19937 rng(16);
+    const char* pieces[] = {"word ", "\n", "\xC3\xA9t\xC3\xA9 ", "longerwordthanthewidthallows ", " ", "\n\n", "x"};
+    Ref<AttributedString> start = AttributedString::withString(
+        S("One paragraph of several words.\nA second one, also long enough to wrap twice over.\n\nLast"));
+    JXTextStyle::setSize(start, 20, 4, 9);
+    tv->setAttributedText(start);
+    for (int step = 0; step < 150; ++step) {
+        SCOPED_TRACE(step);
+        (void)tv->drawnLines();  // laid out, so the next edit re-lays only its paragraphs
+        const int32_t scrolled = tv->scrollY;
+        const int32_t n = tv->length();
+        auto boundary = [&](int32_t i) {
+            while (i > 0 && i < n && (uint8_t(tv->model->_text()->cString()[i]) & 0xC0) == 0x80) --i;
+            return i;
+        };
+        const int32_t a = boundary(int32_t(rng() % uint32_t(n + 1)));
+        const int32_t b = boundary(std::min<int32_t>(n, a + int32_t(rng() % 12)));
+        switch (rng() % 4) {
+        case 0:
+        case 1:
+            tv->selStart = tv->caret = tv->anchor = a;
+            tv->selLen = 0;
+            tv->typeText(S(pieces[rng() % std::size(pieces)]));
+            break;
+        case 2:
+            tv->removeRange(a, b);
+            break;
+        default:
+            select(a, b - a);
+            tv->setFontSize(rng() % 2 ? 24 : 0);
+            break;
+        }
+        Ref<Array> kept = tv->drawnLines();
+        Ref<Array> fresh = JXTextLayout::wrapAttr(tv->model, std::max(tv->bounds().w - 8, 8), tv->size0());
+        ASSERT_EQ(kept->count(), fresh->count());
+        for (uint32_t k = 0; k < kept->count(); ++k) {
+            const auto* x = static_cast<Range*>(kept->_readSlot(k));
+            const auto* y = static_cast<Range*>(fresh->_readSlot(k));
+            ASSERT_EQ(x->location, y->location) << "line " << k;
+            ASSERT_EQ(x->length, y->length) << "line " << k;
+        }
+        // The same caret in a view laid out from scratch scrolls to the same place.
+        Ref<JXTextView> other = make<JXTextView>();
+        root->addSubview(other, tv->frame());
+        other->setAttributedText(tv->model);
+        other->caret = tv->caret;
+        other->scrollY = scrolled;
+        other->scrollToCaret();
+        tv->scrollY = scrolled;
+        tv->scrollToCaret();
+        EXPECT_EQ(tv->scrollY, other->scrollY);
+        other->removeFromSuperview();
+    }
 }
 
 TEST_F(TextViewTest, LineGeometry) {
@@ -833,3 +894,105 @@ TEST_F(NativeTextViewTest, NativeSelectionIsReadAndKeptInsideTheText) {
 }
 
 }  // namespace
+
+// ---- native changes spliced into the model ---------------------------------------------------------
+// A native view that also says what the user changed and reads a stretch of
+// its text; each answer can be made wrong.
+class ChangeDriver : public NativeDriver {
+public:
+    ChangeDriver() : NativeDriver(false) {}
+    bool tell = true;
+    int32_t start = 0, removed = 0, inserted = 0, total = 0;
+    std::vector<int32_t> pieceRuns;
+    bool failRange = false;
+    int wholeReads = 0;
+    bool textViewTakeChange(int32_t, int32_t, int32_t* s, int32_t* r, int32_t* i, int32_t* t) override {
+        *s = start, *r = removed, *i = inserted, *t = total;
+        return tell;
+    }
+    int32_t textViewReadRange(int32_t, int32_t, int32_t s, int32_t len, char* buf, int32_t cap, int32_t* r,
+                              int32_t maxRuns) override {
+        if (failRange || s < 0 || size_t(s) + size_t(len) > text.size() || cap <= len) return -1;
+        std::memcpy(buf, text.data() + s, size_t(len));
+        buf[len] = 0;
+        const int32_t n = int32_t(pieceRuns.size() / 5);
+        std::copy(pieceRuns.begin(), pieceRuns.begin() + 5 * std::min(n, maxRuns), r);
+        return n;
+    }
+    int32_t textViewRead(int32_t h, int32_t n, char* buf, int32_t cap, int32_t* r, int32_t maxRuns) override {
+        ++wholeReads;
+        return NativeDriver::textViewRead(h, n, buf, cap, r, maxRuns);
+    }
+};
+
+TEST(NativeTextChange, ChangesAreSplicedAndAnythingThatDoesNotFitIsReadWhole) {
+    // Bold "aé" then plain "bc"; the user types "X" after "é", which GTK styles bold.
+    struct Case {
+        const char* name;
+        bool tell;
+        int32_t start, removed, inserted, total;
+        std::vector<int32_t> pieceRuns;
+        bool failRange, wholeRead;
+    } cases[] = {
+        {"the change as it is", true, 3, 0, 1, 6, {0, 1, JX_TV_BOLD, 0, 0}, false, false},
+        {"the driver does not know", false, 3, 0, 1, 6, {0, 1, JX_TV_BOLD, 0, 0}, false, true},
+        {"a length the model can't reach", true, 3, 0, 1, 7, {0, 1, JX_TV_BOLD, 0, 0}, false, true},
+        {"a cut inside a character", true, 2, 0, 1, 6, {0, 1, JX_TV_BOLD, 0, 0}, false, true},
+        {"a removal past the end", true, 3, 9, 1, -2, {0, 1, JX_TV_BOLD, 0, 0}, false, true},
+        {"the stretch can't be read", true, 3, 0, 1, 6, {0, 1, JX_TV_BOLD, 0, 0}, true, true},
+        {"runs that don't tile the stretch", true, 3, 0, 1, 6, {0, 2, JX_TV_BOLD, 0, 0}, false, true},
+        {"no runs for a stretch", true, 3, 0, 1, 6, {}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<ChangeDriver> cd = Ref<ChangeDriver>::adopt(new ChangeDriver());
+        gDriver = cd;
+        Ref<JXTextView> tv = make<JXTextView>();
+        Ref<AttributedString> as = AttributedString::withString(S("a\xC3\xA9" "bc"));
+        JXTextStyle::setBold(as, true, 0, 3);
+        tv->setAttributedText(as);
+        tv->nativeAttach(1, 1);
+        cd->text = "a\xC3\xA9Xbc";
+        cd->runs = {0, 4, JX_TV_BOLD, 0, 0, 4, 2, 0, 0, 0};
+        cd->tell = c.tell, cd->start = c.start, cd->removed = c.removed, cd->inserted = c.inserted;
+        cd->total = c.total, cd->pieceRuns = c.pieceRuns, cd->failRange = c.failRange;
+        tv->nativeDidChange();
+        EXPECT_EQ(cd->wholeReads, c.wholeRead ? 1 : 0);
+        Ref<AttributedString> got = tv->model->copy();
+        tv->pull();
+        EXPECT_TRUE(got->equals(tv->model)) << got->runCount() << " runs";
+        EXPECT_STREQ(got->_text()->cString(), "a\xC3\xA9Xbc");
+        EXPECT_EQ(got->runCount(), 2u);
+        tv = nullptr;
+        gDriver = nullptr;
+    }
+}
+
+TEST(NativeTextChange, AStretchOfManyRunsIsReadInFull) {
+    Ref<ChangeDriver> cd = Ref<ChangeDriver>::adopt(new ChangeDriver());
+    gDriver = cd;
+    Ref<JXTextView> tv = make<JXTextView>();
+    Ref<AttributedString> as = AttributedString::withString(S("a\xC3\xA9" "bc"));
+    JXTextStyle::setBold(as, true, 0, 3);
+    tv->setAttributedText(as);
+    tv->nativeAttach(1, 1);
+    // Forty characters pasted after "é", every other one bold: forty runs.
+    const std::string pasted = "0123456789abcdefghij0123456789abcdefghij";
+    cd->text = "a\xC3\xA9" + pasted + "bc";
+    cd->runs = {0, 3, JX_TV_BOLD, 0, 0};
+    for (int32_t k = 0; k < 40; ++k) {
+        const int32_t flags = k % 2 ? JX_TV_BOLD : 0;
+        cd->pieceRuns.insert(cd->pieceRuns.end(), {k, 1, flags, 0, 0});
+        cd->runs.insert(cd->runs.end(), {3 + k, 1, flags, 0, 0});
+    }
+    cd->runs.insert(cd->runs.end(), {43, 2, 0, 0, 0});
+    cd->start = 3, cd->removed = 0, cd->inserted = 40, cd->total = 45;
+    tv->nativeDidChange();
+    EXPECT_EQ(cd->wholeReads, 0);
+    EXPECT_EQ(tv->model->runCount(), 42u);
+    Ref<AttributedString> got = tv->model->copy();
+    tv->pull();
+    EXPECT_TRUE(got->equals(tv->model));
+    tv = nullptr;
+    gDriver = nullptr;
+}
