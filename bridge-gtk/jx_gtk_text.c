@@ -365,6 +365,13 @@ static void tv_dirty(GtkTextBuffer* b, gpointer view) {
     if (t) t->walked = 0;
 }
 
+/* The character offsets of the stretch between two iterators, in order. */
+static void tv_char_span(const GtkTextIter* s, const GtkTextIter* e, int* from, int* to) {
+    const int a = gtk_text_iter_get_offset(s), b = gtk_text_iter_get_offset(e);
+    *from = a < b ? a : b;
+    *to = a < b ? b : a;
+}
+
 /* A tag laid or lifted by anyone but the toolkit (a paste of styled text)
  * changes the runs there: the toolkit reads that stretch again. */
 static void tv_tag_dirty(GtkTextBuffer* b, GtkTextTag* tag, GtkTextIter* s, GtkTextIter* e, gpointer view) {
@@ -374,12 +381,8 @@ static void tv_tag_dirty(GtkTextBuffer* b, GtkTextTag* tag, GtkTextIter* s, GtkT
     int win, node;
     JxgTv* t = tv_of_widget(view, &win, &node);
     if (!t) return;
-    int from = gtk_text_iter_get_offset(s), to = gtk_text_iter_get_offset(e);
-    if (to < from) {
-        const int k = from;
-        from = to;
-        to = k;
-    }
+    int from, to;
+    tv_char_span(s, e, &from, &to);
     const int at = tv_byte_at(t, from);
     const int n = tv_byte_at(t, to) - at;
     tv_note(t, at, n, n);
@@ -413,12 +416,8 @@ static void tv_delete_before(GtkTextBuffer* b, GtkTextIter* s, GtkTextIter* e, g
     int win, node;
     JxgTv* t = tv_of_widget(view, &win, &node);
     if (!t) return;
-    int from = gtk_text_iter_get_offset(s), to = gtk_text_iter_get_offset(e);
-    if (to < from) {
-        const int k = from;
-        from = to;
-        to = k;
-    }
+    int from, to;
+    tv_char_span(s, e, &from, &to);
     if (to == from) return;
     /* The anchor goes to the start of the deletion, where it stays valid. */
     const int at = tv_byte_at(t, from);

@@ -11,6 +11,7 @@
 #include "bridge-gtk/jx_gtk.h"
 #include "drivers/gtk/JXGtkDriver.h"
 #include "support/GtkInput.h"
+#include "support/GtkWindowTest.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXControl.h"
 #include "toolkit/views/JXScrollView.h"
@@ -20,10 +21,6 @@ using jxgui::pumpUntil;
 namespace {
 
 // ---- fixture ------------------------------------------------------------------------------
-struct Backdrop : JXView {
-    void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 255, 255, 255); }
-};
-
 // A tall document of 100-pixel bands, each of its own colour, so a pixel
 // tells which document row is shown.
 constexpr int kBand = 100;
@@ -48,19 +45,13 @@ void tap(JXEvent* e) {
     if (e->kind == JXEventScrolled) gScrolled.push_back(e->b);
 }
 
-class GtkScroll : public ::testing::Test {
+class GtkScroll : public jxgui::GtkWindowTest<> {
 protected:
+    GtkScroll() : GtkWindowTest("scroll", 320, 240) {}
     void SetUp() override {
         gScrolled.clear();
-        app = make<JXApplication>();
-        ASSERT_TRUE(app->boot()) << "no display";
-        gApp = app;
-        window = make<JXWindow>();
-        root = make<Backdrop>();
-        window->open("scroll", JXRect{0, 0, 320, 240}, root);
-        app->addWindow(window);
-        win = window->handle();
-        ASSERT_GT(win, 0);
+        GtkWindowTest::SetUp();
+        if (HasFatalFailure()) return;
         sv = make<JXScrollView>();
         root->addSubview(sv, JXRect{kX, kY, kW, kH});
         sv->setDocumentHeight(2000);
@@ -68,17 +59,11 @@ protected:
         sv->document()->addSubview(stripes, JXRect{0, 0, kW, 2000});
     }
     void TearDown() override {
-        gEventTap = nullptr;
         stripes = nullptr;
         ref = nullptr;
         sv = nullptr;
-        window = nullptr;
-        root = nullptr;
-        gApp = nullptr;
-        app = nullptr;
-        gDriver = nullptr;
+        GtkWindowTest::TearDown();
     }
-    void pass() { window->displayAll(); }
     // The colour of content point (x, y) as the window shows it, 0xRRGGBB.
     uint32_t pixel(int x, int y) {
         uint32_t px = 0;
@@ -108,13 +93,9 @@ protected:
     bool scrollable() { return pumpUntil([&] { return jx_gtk_test_surface_point(win, sv->index(), 0, 0, nullptr, nullptr); }); }
 
     static constexpr int16_t kX = 20, kY = 20, kW = 200, kH = 150;
-    Ref<JXApplication> app;
-    Ref<JXWindow> window;
-    Ref<Backdrop> root;
     Ref<JXScrollView> sv;
     Ref<Stripes> stripes;
     Ref<JXControl> ref;
-    int32_t win = 0;
 };
 
 class GtkScrollInput : public GtkScroll {};

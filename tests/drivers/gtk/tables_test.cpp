@@ -14,6 +14,7 @@
 #include "foundation/IndexSet.h"
 #include "drivers/gtk/JXGtkDriver.h"
 #include "support/GtkInput.h"
+#include "support/GtkWindowTest.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/views/JXOutlineView.h"
 
@@ -22,10 +23,6 @@ using jxgui::pumpUntil;
 namespace {
 
 // ---- fixture ------------------------------------------------------------------------------
-struct Backdrop : JXView {
-    void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 255, 255, 255); }
-};
-
 struct Rows : Object, JXTableDataSource, JXTableDelegate {
     int32_t n = 20;
     int32_t cellCalls = 0;
@@ -88,32 +85,20 @@ void tap(JXEvent* e) {
     gSelected.push_back(s);
 }
 
-class GtkTables : public ::testing::Test {
+class GtkTables : public jxgui::GtkWindowTest<> {
 protected:
+    GtkTables() : GtkWindowTest("tables", 360, 300) {}
     void SetUp() override {
         gSelected.clear();
-        app = make<JXApplication>();
-        ASSERT_TRUE(app->boot()) << "no display";
-        gApp = app;
-        window = make<JXWindow>();
-        root = make<Backdrop>();
-        window->open("tables", JXRect{0, 0, 360, 300}, root);
-        app->addWindow(window);
-        win = window->handle();
-        ASSERT_GT(win, 0);
+        GtkWindowTest::SetUp();
+        if (HasFatalFailure()) return;
         gEventTap = Bound<void(JXEvent*)>(&tap);
     }
     void TearDown() override {
-        gEventTap = nullptr;
         table = nullptr;
         outline = nullptr;
-        window = nullptr;
-        root = nullptr;
-        gApp = nullptr;
-        app = nullptr;
-        gDriver = nullptr;
+        GtkWindowTest::TearDown();
     }
-    void pass() { window->displayAll(); }
     void makeTable(int32_t rows, bool multi, int columns = 2) {
         rowsSource = make<Rows>();
         rowsSource->n = rows;
@@ -149,15 +134,11 @@ protected:
         return ok;
     }
 
-    Ref<JXApplication> app;
-    Ref<JXWindow> window;
-    Ref<Backdrop> root;
     Ref<Rows> rowsSource;
     Ref<JXTableView> table;
     Ref<Tree> tree;
     Ref<Item> a, a1, b;
     Ref<JXOutlineView> outline;
-    int32_t win = 0;
 };
 
 class GtkTablesInput : public GtkTables {};

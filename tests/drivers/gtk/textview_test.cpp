@@ -15,6 +15,7 @@
 #include "bridge-gtk/jx_gtk_text.h"
 #include "drivers/gtk/JXGtkDriver.h"
 #include "support/GtkInput.h"
+#include "support/GtkWindowTest.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXWindow.h"
 #include "toolkit/text/JXTextStyle.h"
@@ -34,25 +35,15 @@ struct Listener : JXTextViewDelegate {
     void selectionDidChange(JXTextView*) override { ++selections; }
 };
 
-struct Backdrop : JXView {
-    void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 255, 255, 255); }
-};
-
 // "a", a two-byte "é", "bc", a three-byte "€", "d": nine bytes, six characters.
 const std::string kText = "a\xC3\xA9" "bc\xE2\x82\xAC" "d";
 
-class GtkTextViewTest : public ::testing::Test {
+class GtkTextViewTest : public jxgui::GtkWindowTest<> {
 protected:
+    GtkTextViewTest() : GtkWindowTest("text", 360, 260) {}
     void SetUp() override {
-        app = make<JXApplication>();
-        ASSERT_TRUE(app->boot()) << "no display";
-        gApp = app;
-        window = make<JXWindow>();
-        root = make<Backdrop>();
-        window->open("text", JXRect{0, 0, 360, 260}, root);
-        app->addWindow(window);
-        win = window->handle();
-        ASSERT_GT(win, 0);
+        GtkWindowTest::SetUp();
+        if (HasFatalFailure()) return;
         tv = make<JXTextView>();
         root->addSubview(tv, JXRect{20, 20, 300, 200});
         listener = make<Listener>();
@@ -65,13 +56,8 @@ protected:
     void TearDown() override {
         tv = nullptr;
         listener = nullptr;
-        window = nullptr;
-        root = nullptr;
-        gApp = nullptr;
-        app = nullptr;
-        gDriver = nullptr;
+        GtkWindowTest::TearDown();
     }
-    void pass() { window->displayAll(); }
     // Bold "aé" and italic "bc€d", as a program sets it.
     Ref<AttributedString> styled() {
         Ref<AttributedString> as = AttributedString::withString(S(kText));
@@ -91,12 +77,8 @@ protected:
         return std::string(buf.c_str());
     }
     std::string modelText() { return tv->text()->cString(); }
-    Ref<JXApplication> app;
-    Ref<JXWindow> window;
-    Ref<Backdrop> root;
     Ref<JXTextView> tv;
     Ref<Listener> listener;
-    int32_t win = 0;
 };
 
 // ---- round trips ------------------------------------------------------------------------------
@@ -380,7 +362,7 @@ TEST_F(GtkTextViewTest, ClosingTheWindowLeavesTheDriverClean) {
 
     // A new window, maybe under the same handle, gets a text view of its own.
     Ref<JXWindow> second = make<JXWindow>();
-    Ref<Backdrop> root2 = make<Backdrop>();
+    Ref<jxgui::Swatch> root2 = make<jxgui::Swatch>();
     second->open("second", JXRect{0, 0, 200, 200}, root2);
     app->addWindow(second);
     Ref<JXTextView> tv2 = make<JXTextView>();
