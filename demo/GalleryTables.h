@@ -1,7 +1,9 @@
-// The demo gallery's data views: a multi-select table of planets and an
-// outline over a small file tree, each fed by its own data source.
+// The demo gallery's data views: a multi-select table of planets, an outline
+// over a small file tree, and a table of a million rows made when asked, each
+// fed by its own data source.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,41 @@ private:
     }
     Ref<Node> root_;
 };
+
+// A million rows that exist only when the table asks for them: the row
+// number, its square and its hexadecimal form. The table keeps a cell's text
+// until it shows another row in that place, far fewer rows than the ring holds.
+class MillionRows : public Object, public JXTableDataSource {
+public:
+    int32_t numberOfRows(JXTableView*) override { return 1000000; }
+    const char* valueForCell(JXTableView*, int32_t row, int32_t col) override {
+        if (row < 0 || col < 0 || col > 2) return "";
+        char* out = ring_[size_t(row) % kRing][col];
+        const long long r = row;
+        if (col == 0) std::snprintf(out, kCell, "Row %lld", r + 1);
+        else if (col == 1) std::snprintf(out, kCell, "%lld", r * r);
+        else std::snprintf(out, kCell, "0x%llX", r);
+        return out;
+    }
+
+private:
+    static constexpr size_t kRing = 256, kCell = 24;
+    char ring_[kRing][3][kCell] = {};
+};
+
+// A long table of `rows` (kept by the caller) in `frame` of `parent`, its
+// third row selected.
+inline void addLongTable(JXView* parent, JXRect frame, MillionRows* rows) {
+    Ref<JXTableView> table = make<JXTableView>();
+    parent->addSubview(table, frame);
+    table->addColumn("Row", 150);
+    table->addColumn("Square", 220);
+    table->addColumn("Hex", 150);
+    table->setAllowsMultipleSelection(true);
+    table->setDataSource(rows);
+    table->reloadData();
+    table->selectRow(2);
+}
 
 // Adds a planets table and a file outline to `parent` in the two frames given;
 // the sources are kept by the caller (the views hold them weakly).

@@ -162,6 +162,7 @@ public:
     Ref<JXWindow> window;
     Ref<Planets> planets = make<Planets>();
     Ref<FileTree> files = make<FileTree>();
+    Ref<MillionRows> millionRows = make<MillionRows>();
     Ref<JXWindow> controlsWindow;
     Ref<ControlsPage> controls = make<ControlsPage>();
     Ref<FormOwner> form = make<FormOwner>();
@@ -182,6 +183,10 @@ public:
         Ref<JXView> rich = make<JXView>();
         shell->tabs->addTab("Rich text", rich);
         addRichText(rich.get(), JXRect{14, 14, 560, 240});
+        // A fifth: a table of a million rows (only the rows in sight exist).
+        Ref<JXView> longTable = make<JXView>();
+        shell->tabs->addTab("A million rows", longTable);
+        addLongTable(longTable.get(), JXRect{14, 14, 560, 240}, millionRows.get());
         window = make<JXWindow>();
         window->openWithTree("Jaxtor gallery", frame, tree);
         window->resizesContent = true;  // the backdrop follows the window's size
