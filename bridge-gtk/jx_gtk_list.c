@@ -28,6 +28,14 @@ static GtkColumnView* cell_view(GtkWidget* cell) {
     return v && GTK_IS_COLUMN_VIEW(v) ? GTK_COLUMN_VIEW(v) : NULL;
 }
 
+/* Marks a cell widget of factory f with its column view, list item and
+ * column, which drags, drops and the test entries read back. */
+static void tag_cell(GtkWidget* w, GtkSignalListItemFactory* f, GtkListItem* li, gpointer col) {
+    g_object_set_data(G_OBJECT(w), "jx-cv", g_object_get_data(G_OBJECT(f), "jx-view"));
+    g_object_set_data(G_OBJECT(w), "jx-li", li);
+    g_object_set_data(G_OBJECT(w), "jx-col", col);
+}
+
 static GtkWidget* new_cell_label(void) {
     GtkWidget* l = gtk_label_new("");
     gtk_label_set_xalign(GTK_LABEL(l), 0.0f);
@@ -181,11 +189,8 @@ static GdkContentProvider* tbl_drag_prepare(GtkDragSource* src, double x, double
 }
 
 static void tbl_setup(GtkSignalListItemFactory* f, GtkListItem* li, gpointer col) {
-    (void)col;
     GtkWidget* l = new_cell_label();
-    g_object_set_data(G_OBJECT(l), "jx-cv", g_object_get_data(G_OBJECT(f), "jx-view"));
-    g_object_set_data(G_OBJECT(l), "jx-li", li);
-    g_object_set_data(G_OBJECT(l), "jx-col", col);
+    tag_cell(l, f, li, col);
     GtkDragSource* src = gtk_drag_source_new();
     gtk_drag_source_set_actions(src, GDK_ACTION_COPY);
     g_signal_connect(src, "prepare", G_CALLBACK(tbl_drag_prepare), li);
@@ -376,9 +381,7 @@ static void ol_setup(GtkSignalListItemFactory* f, GtkListItem* li, gpointer col)
         cell = gtk_tree_expander_new();
         gtk_tree_expander_set_child(GTK_TREE_EXPANDER(cell), l);
     }
-    g_object_set_data(G_OBJECT(cell), "jx-cv", g_object_get_data(G_OBJECT(f), "jx-view"));
-    g_object_set_data(G_OBJECT(cell), "jx-li", li);
-    g_object_set_data(G_OBJECT(cell), "jx-col", col);
+    tag_cell(cell, f, li, col);
     GtkDragSource* src = gtk_drag_source_new();
     gtk_drag_source_set_actions(src, GDK_ACTION_COPY);
     gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(src), 0);
