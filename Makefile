@@ -89,13 +89,13 @@ test: deps-test
 	echo "== make test: $$(( $$(date +%s) - t0 )) s; CPU time (user, system) of this shell and of its children:"; \
 	times; exit $$status
 
-# The benchmarks that drive GTK need a display: they run under their own Xvfb
-# (scripts/run-bench.sh).
+# Every benchmark runs under an Xvfb of its own (scripts/run-bench.sh): those
+# that drive GTK need a display, and the others do not mind one.
 bench: deps-test
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	@status=0; for b in build/bench/bin/bench_*; do echo "== $$b"; \
-	  case $$b in */bench_gtk|*/bench_collection|*/bench_tables|*/bench_text|*/bench_outline) scripts/run-bench.sh $$b || status=1;; *) $$b || status=1;; esac; \
+	  scripts/run-bench.sh $$b || status=1; \
 	done; exit $$status
 
 clean:
