@@ -9,11 +9,14 @@
 # README's code must be the file the test builds.
 #   scripts/test-install.sh BUILD_DIR
 # JX_APP_FLAGS: extra compile and link flags for the application (the
-# sanitizers of a sanitized tree).
+# sanitizers of a sanitized tree). The application is built with the tree's
+# own C++ compiler: a sanitized library needs the same compiler's runtime.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 flags=${JX_APP_FLAGS:-}
+app_cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
+[ -n "$app_cxx" ] || app_cxx=g++
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
@@ -55,14 +58,14 @@ run_headless() {
 
 # 1. find_package
 cmake -S "$top/tests/install/find_package" -B "$work/pkg" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
+  -DCMAKE_CXX_COMPILER="$app_cxx" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
 cmake --build "$work/pkg" >/dev/null
 run_headless "$work/pkg/first_app"
 
 # 2. pkg-config
 export PKG_CONFIG_PATH=$lib/pkgconfig
 # shellcheck disable=SC2046,SC2086
-g++ "$top/tests/install/first_app.cpp" $(pkg-config --cflags jaxtor) $flags $(pkg-config --libs jaxtor) \
+"$app_cxx" "$top/tests/install/first_app.cpp" $(pkg-config --cflags jaxtor) $flags $(pkg-config --libs jaxtor) \
   -o "$work/first_app_pc"
 run_headless "$work/first_app_pc"
 
