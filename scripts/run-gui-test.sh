@@ -14,14 +14,18 @@ export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/gui-lsan.supp:p
 # process ("Tracer caught signal 11"), failing a case whose body passed.
 # Every other test keeps its leak check.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-# GSK's Cairo renderer: starting Mesa's software GL for GTK's own renderer
-# costs each case about two seconds of CPU, and what these cases check (the
-# toolkit's pixels, widgets and input) does not depend on how GTK composites
-# the window. Cases of the OpenGL suites (a "GL" in the case filter) keep GTK's
-# default renderer: how a GL view reaches the screen is what they check.
+# Cases that do not draw with OpenGL run without it: GSK's Cairo renderer,
+# GDK's GL off and an Xvfb without GLX. Loading Mesa's software GL (and the
+# LLVM it links) costs each case about two seconds of CPU in GTK and as much
+# in Xvfb, and what these cases check (the toolkit's pixels, widgets and
+# input) does not depend on how GTK composites the window. Cases of the
+# OpenGL suites (a "GL" in the case filter) keep GTK's default renderer and
+# GL: how a GL view reaches the screen is what they check.
+xvfb_gl=""
 case " $* " in
   *" --gtest_filter="*GL*) ;;
-  *) export GSK_RENDERER="${GSK_RENDERER:-cairo}" ;;
+  *) export GSK_RENDERER="${GSK_RENDERER:-cairo}" GDK_DEBUG="${GDK_DEBUG:-gl-disable}"
+     xvfb_gl="-extension GLX" ;;
 esac
 
 for arg in "$@"; do
@@ -45,7 +49,7 @@ trap 'exit 143' TERM INT
 # display number itself and writes it to fd 3 once it accepts connections, so
 # no number is chosen beforehand to race for with the other GUI tests CTest
 # starts at once.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$out/display" 2>"$out/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset $xvfb_gl 3>"$out/display" 2>"$out/xvfb.log" &
 xvfb_pid=$!
 display=""
 while :; do
