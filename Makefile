@@ -78,14 +78,18 @@ fuzz: build-fuzz
 	scripts/fuzz.sh build/fuzz -max_total_time=$(FUZZ_SECONDS)
 
 # Every suite runs even when an earlier one fails; any failure fails the run.
-# Each suite's wall time is printed after it, and the CPU time of the whole
-# run at the end (the figure that decides how long a 2-core machine takes).
+# Each build and each suite is timed on its own (wall, user and system time of
+# it and its children), so the table of where the time goes comes from the
+# run itself; the whole run's time comes last.
+TEST_PHASES = build-asan test-linux test-macos test-install build-windows test-windows \
+              build-tsan test-tsan build-fuzz fuzz-smoke
+test: SHELL := /bin/bash
 test: deps-test
-	@status=0; t0=$$(date +%s); \
-	for suite in test-linux test-macos test-install test-windows test-tsan fuzz-smoke; do \
-	  t=$$(date +%s); $(MAKE) --no-print-directory $$suite || status=1; \
-	  echo "== $$suite: $$(( $$(date +%s) - t )) s"; \
-	done; \
+	@status=0; t0=$$(date +%s); TIMEFORMAT="%R s wall, %U s user, %S s system"; tf=$$(mktemp); \
+	for phase in $(TEST_PHASES); do \
+	  { time $(MAKE) --no-print-directory $$phase 2>&1 || status=1; } 2>$$tf; \
+	  echo "== $$phase: $$(cat $$tf)"; \
+	done; rm -f $$tf; \
 	echo "== make test: $$(( $$(date +%s) - t0 )) s; CPU time (user, system) of this shell and of its children:"; \
 	times; exit $$status
 
