@@ -29,9 +29,9 @@ public:
         // (which cancels the timer).
         Weak<SpinningTriangle> self(this);
         timer_ = RunLoop::main()->every(kFrameMs, makeBlock<void()>([self] {
-            if (Ref<SpinningTriangle> view = self.strong()) view->frame();
+            if (Ref<SpinningTriangle> view = self.strong()) view->drawFrame();
         }));
-        frame();
+        drawFrame();
         return true;
     }
     void stop() {
@@ -122,7 +122,7 @@ private:
         enableAttrib(1);
         return true;
     }
-    void frame() {
+    void drawFrame() {
         int32_t w = 0, h = 0;
         // Making the context current again each frame: GTK renders its own
         // frames with other contexts in between.

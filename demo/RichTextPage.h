@@ -22,8 +22,8 @@ inline Ref<AttributedString> richTextSample() {
         "Rich text\n",
         "Bold, italic, underlined and monospace words; ",
         "red", ", ", "green", " and ", "blue", " ink; ", "small", " and ", "large", " sizes.\n",
-        "This paragraph is justified: it wraps across the width of the view and each full line is stretched "
-        "from edge to edge, while the caret, selection and undo history stay with the toolkit.\n",
+        ("This paragraph is justified: it wraps across the width of the view and each full line is stretched "
+         "from edge to edge, while the caret, selection and undo history stay with the toolkit.\n"),
         "Right-aligned closing line",
     };
     std::string all;

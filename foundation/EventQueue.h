@@ -41,7 +41,7 @@ protected:
 private:
     int64_t pollFd_ = 0;  // epoll or kqueue descriptor; 0 on Windows
     int64_t wakeFd_ = 0;  // eventfd or wake socket; 0 on macOS
-    alignas(8) unsigned char wakeAddr_[16] = {};  // the wake socket's own address (Windows)
+    [[maybe_unused]] alignas(8) unsigned char wakeAddr_[16] = {};  // the wake socket's own address (Windows)
     Ref<Array> watched_;  // Numbers of watched sockets (Windows); empty elsewhere
     bool open_ = false;
 };
