@@ -9,6 +9,7 @@
  * automation hooks. */
 #include "drivers/appkit/JXAppKitSDK.h"
 #include "drivers/appkit/jx_ak.h"
+#include "drivers/appkit/jx_ak_bridge.h"
 #include "drivers/appkit/jx_ak_core.h"
 
 #include <stdatomic.h>
@@ -383,6 +384,7 @@ void jx_ak_window_close(int32_t handle) {
             *slot = nil;
         }
     }
+    _ak_controls_window_closed(handle);
     g_contentFn[handle] = 0;
     g_contentUd[handle] = 0;
     --g_native;
@@ -979,4 +981,22 @@ int32_t jx_ak_window_subtitle(int32_t handle, char* buf, int32_t cap) {
     if (!sub) return 0;
     if (buf && cap > 0) snprintf(buf, (size_t)cap, "%s", [sub UTF8String] ? [sub UTF8String] : "");
     return 1;
+}
+
+/* ---- shared with the other bridge files (jx_ak_bridge.h) ------------------------------------------------------ */
+NSView* _ak_draw_view(int32_t handle) { return handle >= 1 && handle < JX_AK_WINDOWS ? g_view[handle] : nil; }
+NSWindow* _ak_window(int32_t handle) { return handle >= 1 && handle < JX_AK_WINDOWS ? g_win[handle] : nil; }
+NSView** _ak_ctl_slot(int32_t win, int32_t node) {
+    if (win < 1 || win >= JX_AK_WINDOWS || node < 0 || node >= JX_AK_NODES) return NULL;
+    return &g_ctl[JX_AK_TAG(win, node)];
+}
+NSView** _ak_shield_slot(int32_t handle) { return handle >= 1 && handle < JX_AK_WINDOWS ? &g_shield[handle] : NULL; }
+jx_ak_dispatch_fn _ak_dispatch_hook(void) { return g_dispatch; }
+NSString* _ak_text(const char* s) { return _ak_ns(s); }
+Class _ak_class_with(Class super, const char* name, const char* const* sels, const IMP* imps,
+                     const char* const* types, int n) {
+    _ak_method m[8];
+    if (n > 8) return Nil;
+    for (int i = 0; i < n; ++i) m[i] = (_ak_method){sels[i], imps[i], types[i]};
+    return _ak_make_class(super, name, m, n);
 }
