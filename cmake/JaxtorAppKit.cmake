@@ -91,6 +91,9 @@ endif()
 if(TARGET test_drivers_appkit_driver)
   target_link_libraries(test_drivers_appkit_driver PRIVATE jx_appkit_recording)
 endif()
+if(TARGET test_drivers_appkit_controls_driver)
+  target_link_libraries(test_drivers_appkit_controls_driver PRIVATE jx_appkit_recording)
+endif()
 
 # The Objective-C bridge and the model, built with clang on the GNU runtime
 # (no sanitizer: the project's compiler may be GCC, whose runtime ASan is).
@@ -115,5 +118,9 @@ if(JX_CLANG)
   # case by case (scripts/run-each-case.sh).
   if(TARGET test_drivers_appkit_bridge)
     target_link_libraries(test_drivers_appkit_bridge PRIVATE jx_appkit_bridge_model)
+  endif()
+  # Native controls, fields, menus and the toolbar: the bridge on the model too.
+  if(TARGET test_drivers_appkit_controls)
+    target_link_libraries(test_drivers_appkit_controls PRIVATE jx_appkit_bridge_model)
   endif()
 endif()

@@ -602,7 +602,7 @@ int32_t jx_ak_has_control(int32_t win, int32_t node) { return _ak_control(win, n
 
 void jx_ak_set_control_frame(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h) {
     NSView* c = _ak_control(win, node);
-    if (c) [c setFrame:NSMakeRect(x, y, w, h)];
+    if (c) _ak_place(c, x, y, w, h);
 }
 
 void jx_ak_set_control_hidden(int32_t win, int32_t node, int32_t hidden) {

@@ -74,7 +74,7 @@ static BOOL _ak_centres(NSView* v) {
            [v isKindOfClass:[NSSlider class]];
 }
 
-static void _ak_place(NSView* v, int32_t x, int32_t y, int32_t w, int32_t h) {
+void _ak_place(NSView* v, int32_t x, int32_t y, int32_t w, int32_t h) {
     NSRect f = NSMakeRect(x, y, w, h);
     if (_ak_centres(v)) {
         const double ih = [v intrinsicContentSize].height;

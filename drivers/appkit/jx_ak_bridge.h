@@ -21,6 +21,9 @@ NSString* _ak_text(const char* s);
 /* Makes a class at run time with the given methods (selector, function, types). */
 Class _ak_class_with(Class super, const char* name, const char* const* sels, const IMP* imps,
                      const char* const* types, int n);
+/* Sets a control's frame, centring push buttons, check boxes, radio buttons,
+ * pop-ups, segmented controls and sliders on their own height. */
+void _ak_place(NSView* v, int32_t x, int32_t y, int32_t w, int32_t h);
 /* A window is being destroyed: the controls' own per-window state goes with it. */
 void _ak_controls_window_closed(int32_t handle);
 
