@@ -521,4 +521,373 @@ TEST_F(AKNative, AWindowThatGetsAClosedWindowsHandleMakesFreshControls) {
     EXPECT_EQ(firesOf(old.get()), 0);
 }
 
+// ---- text fields ----------------------------------------------------------------------------------------
+
+// A field node of its own, with an editor over a buffer of any capacity, in this window.
+struct BareField {
+    JXAppKitDriver* d;
+    void* tree;
+    int32_t node;
+    void* editor;
+};
+
+std::vector<std::pair<int32_t, int32_t>> gChanged, gSubmitted;
+void noteChanged(int32_t w, int32_t n) { gChanged.push_back({w, n}); }
+void noteSubmitted(int32_t w, int32_t n) { gSubmitted.push_back({w, n}); }
+
+class AKFields : public AKNative {
+protected:
+    void SetUp() override {
+        AKNative::SetUp();
+        gChanged.clear();
+        gSubmitted.clear();
+    }
+    void TearDown() override {
+        for (void* e : editors) d->fieldEditorFree(e);
+        for (void* t : trees) d->structFree(t);
+        AKNative::TearDown();
+    }
+    // A store of one root and one field node, realised in a window of its own.
+    void* field(char* buf, int32_t cap, int32_t secure, const char* placeholder = nullptr) {
+        Ref<JXWindow> w;
+        Ref<JXView> r;
+        const int32_t h = openWindow(w, r);
+        extra.push_back(w);
+        void* t = d->structNew();
+        const int32_t root = d->structAppend(t, JXKindView, 0, 0, 400, 300);
+        const int32_t f = d->structAppend(t, JXKindField, 10, 20, 200, 24);
+        d->structAddChild(t, root, f);
+        void* ed = d->fieldEditorNew(buf, cap);
+        d->fieldEditorSetSecure(ed, secure);
+        if (placeholder) d->fieldEditorSetPlaceholder(ed, placeholder);
+        d->structSetSpec(t, f, ed);
+        d->realizeTree(h, t);
+        trees.push_back(t);
+        editors.push_back(ed);
+        lastHandle = h;
+        lastNode = f;
+        return ak_model_control_with_tag(ak_model_last_window_number(), JX_AK_TAG(h, f));
+    }
+    void hooks() {
+        jx_ak_set_field_hooks(&noteChanged);
+        jx_ak_set_field_submit_hooks(&noteSubmitted);
+    }
+    std::vector<void*> trees, editors;
+    int32_t lastHandle = 0, lastNode = 0;
+};
+
+TEST_F(AKFields, TypingFillsTheToolkitBufferUpToItsCapacityWithoutSplittingACharacter) {
+    hooks();
+    const struct {
+        int32_t cap;
+        const char* typed;
+        const char* kept;
+    } rows[] = {
+        {8, "abcdefghijklmnopqrst", "abcdefg"},
+        {8, "abcdef\xC3\xA9xyz", "abcdef"},             // é would need bytes 7 and 8: left out whole
+        {8, "abcde\xC3\xA9xyz", "abcde\xC3\xA9"},       // é ends at byte 7: kept
+        {8, "ab\xE2\x9C\x93\xE2\x9C\x93", "ab\xE2\x9C\x93"},  // a second check mark would cut at byte 7
+        {1, "xyz", ""},                                 // emptied, and still reported
+        {64, "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC", "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.cap);
+        std::vector<char> buf(size_t(r.cap) + 8, 'Z');
+        std::memcpy(buf.data(), "old", r.cap >= 4 ? 4 : 1);
+        if (r.cap < 4) buf[0] = 0;
+        void* c = field(buf.data(), r.cap, 0);
+        ASSERT_NE(c, nullptr);
+        gChanged.clear();
+        ak_model_user_types(c, r.typed);
+        EXPECT_STREQ(buf.data(), r.kept);
+        EXPECT_EQ(buf[size_t(r.cap)], 'Z');  // nothing past the capacity
+        ASSERT_EQ(gChanged.size(), 1u);
+        EXPECT_EQ(gChanged[0].first, lastHandle);
+        EXPECT_EQ(gChanged[0].second, lastNode);
+    }
+}
+
+TEST_F(AKFields, ReturnSubmitsAndOtherMovementsDoNot) {
+    hooks();
+    char buf[16] = "hi";
+    void* c = field(buf, sizeof buf, 0);
+    ASSERT_NE(c, nullptr);
+    ak_model_user_ends_editing(c, 17);  // Tab
+    EXPECT_TRUE(gSubmitted.empty());
+    ak_model_user_ends_editing(c, 16);  // Return
+    ASSERT_EQ(gSubmitted.size(), 1u);
+    EXPECT_EQ(gSubmitted[0].first, lastHandle);
+    EXPECT_EQ(gSubmitted[0].second, lastNode);
+    // The automation hook posts AppKit's own notification.
+    jx_ak_test_end_editing(lastHandle, lastNode, 17);
+    EXPECT_EQ(gSubmitted.size(), 1u);
+    jx_ak_test_end_editing(lastHandle, lastNode, 16);
+    EXPECT_EQ(gSubmitted.size(), 2u);
+    jx_ak_test_end_editing(lastHandle, 4095, 16);  // no control there
+    EXPECT_EQ(gSubmitted.size(), 2u);
+}
+
+TEST_F(AKFields, SecureFieldsPlaceholdersAndANullBuffer) {
+    hooks();
+    char secret[16] = "pw";
+    void* s = field(secret, sizeof secret, 1, "Password");
+    ASSERT_NE(s, nullptr);
+    EXPECT_STREQ(ak_model_text(s, "class"), "NSSecureTextField");
+    EXPECT_STREQ(ak_model_text(s, "placeholder"), "Password");
+    EXPECT_STREQ(ak_model_text(s, "text"), "pw");
+    EXPECT_EQ(ak_model_int(s, "has-delegate"), 1);
+    EXPECT_EQ(ak_model_double(s, "y"), 20);  // fields are not centred
+    void* n = field(nullptr, 0, 0);
+    ASSERT_NE(n, nullptr);
+    EXPECT_STREQ(ak_model_text(n, "class"), "NSTextField");
+    EXPECT_STREQ(ak_model_text(n, "text"), "");
+    ak_model_user_types(n, "typed");
+    EXPECT_TRUE(gChanged.empty());  // no buffer: nothing written, nothing reported
+}
+
+TEST_F(AKFields, TheToolkitsTextReachesTheFieldEveryPassAndNonAsciiRoundTrips) {
+    Ref<JXTextField> tf = add<JXTextField>(JXRect{10, 10, 200, 24});
+    std::vector<std::string> changes;
+    tf->setText("Stra\xC3\x9F" "e");
+    pass();
+    void* c = ctl(tf.get());
+    ASSERT_NE(c, nullptr);
+    EXPECT_STREQ(ak_model_text(c, "text"), "Stra\xC3\x9F" "e");
+    ak_model_user_types(c, "\xE6\x97\xA5\xE6\x9C\xAC \xE2\x9C\x93");
+    EXPECT_STREQ(tf->text(), "\xE6\x97\xA5\xE6\x9C\xAC \xE2\x9C\x93");
+    tf->setText("caf\xC3\xA9");
+    pass();
+    EXPECT_STREQ(ak_model_text(c, "text"), "caf\xC3\xA9");
+}
+
+// ---- menus ---------------------------------------------------------------------------------------------------
+
+class AKMenus : public AKNative {};
+
+TEST_F(AKMenus, ItemStringsBecomeItemsWithTagsChecksAndKeyEquivalents) {
+    const char* file[] = {"Save\tS", "\x01" "Bold\t+B", "\x02" "Paste\tV", "Zoom\t+1", "Mark", "-", "-dash", "\x01" "Mark\t+M"};
+    const char* edit[] = {"Undo\tz"};
+    const JXMenuDef defs[] = {{"File", file, 8}, {"Edit", edit, 1}};
+    void* menu = d->menuBuild(defs, 2, 1440);
+    ASSERT_NE(menu, nullptr);
+    d->menuShow(menu, 1);
+    ASSERT_EQ(ak_model_main_menu(), menu);
+    ASSERT_EQ(ak_model_menu_item_int(menu, "count"), 2);
+    void* top = ak_model_menu_item(menu, 0);
+    EXPECT_STREQ(ak_model_menu_item_text(top, "title"), "File");
+    EXPECT_STREQ(ak_model_menu_item_text(top, "key"), "");
+    void* sub = ak_model_submenu(top);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(ak_model_menu_item_int(sub, "autoenables"), 0);
+    const struct {
+        const char* title;
+        int state, enabled;
+        const char* key;
+        int mods, separator;
+    } rows[] = {
+        {"Save", 0, 1, "s", 0x100000, 0},
+        {"Bold", 1, 1, "B", 0x120000, 0},
+        {"Paste", 0, 0, "v", 0x100000, 0},
+        {"Zoom", 0, 1, "1", 0x120000, 0},
+        {"Mark", 0, 1, "", 0, 0},
+        {"", 0, 1, "", 0, 1},
+        {"-dash", 0, 1, "", 0, 0},
+        {"Mark", 1, 1, "M", 0x120000, 0},
+    };
+    ASSERT_EQ(ak_model_menu_item_int(sub, "count"), 8);
+    for (int j = 0; j < 8; ++j) {
+        SCOPED_TRACE(j);
+        void* it = ak_model_menu_item(sub, j);
+        EXPECT_STREQ(ak_model_menu_item_text(it, "title"), rows[j].title);
+        EXPECT_EQ(ak_model_menu_item_int(it, "state"), rows[j].state);
+        EXPECT_EQ(ak_model_menu_item_int(it, "enabled"), rows[j].enabled);
+        EXPECT_STREQ(ak_model_menu_item_text(it, "key"), rows[j].key);
+        EXPECT_EQ(ak_model_menu_item_int(it, "mods"), rows[j].mods);
+        EXPECT_EQ(ak_model_menu_item_int(it, "separator"), rows[j].separator);
+        EXPECT_EQ(ak_model_menu_item_int(it, "tag"), rows[j].separator ? 0 : j);
+        EXPECT_STREQ(ak_model_menu_item_text(it, "action"), rows[j].separator ? "" : "jxMenu:");
+    }
+    EXPECT_EQ(ak_model_menu_item_int(ak_model_menu_item(ak_model_submenu(ak_model_menu_item(menu, 1)), 0), "tag"),
+              JXAppKitDriver::menuTag(1, 0));
+    EXPECT_EQ(JXAppKitDriver::menuTag(2, 5), 517);
+}
+
+TEST_F(AKMenus, AChoiceOrAShortcutReachesTheApplicationAsAMenuSelection) {
+    const char* a[] = {"New\tn"};
+    const char* b[] = {"One", "Two"};
+    const char* c[] = {"A", "B", "C", "D", "E", "Quit\tq"};
+    const JXMenuDef defs[] = {{"File", a, 1}, {"View", b, 2}, {"Tools", c, 6}};
+    void* menu = d->menuBuild(defs, 3, 1440);
+    d->menuShow(menu, 1);
+    ak_model_user_choose(ak_model_menu_item(ak_model_submenu(ak_model_menu_item(menu, 2)), 5));
+    ASSERT_EQ(app->seen.size(), 1u);
+    EXPECT_EQ(app->seen[0].kind, JXEventMenuSelect);
+    EXPECT_EQ(app->seen[0].a, 4);
+    EXPECT_EQ(app->seen[0].b, 5);
+    EXPECT_EQ(jx_ak_test_menu_press('q', 1, 0), 1);
+    ASSERT_EQ(app->seen.size(), 2u);
+    EXPECT_EQ(app->seen[1].a, 4);
+    EXPECT_EQ(app->seen[1].b, 5);
+    EXPECT_EQ(jx_ak_test_menu_press('x', 1, 0), 0);  // no item has it
+    EXPECT_EQ(jx_ak_test_menu_press('n', 1, 1), 0);  // Shift is not part of this shortcut
+    EXPECT_EQ(app->seen.size(), 2u);
+    EXPECT_EQ(d->menuItemOrd(menu, 1, 7), 7);
+}
+
+TEST_F(AKMenus, CheckAndEnableChangeExactlyTheNamedItem) {
+    const char* a[] = {"X"};
+    const char* b[] = {"\x01" "P", "\x01" "Q", "\x01" "R", "\x01" "S", "\x01" "T"};
+    const JXMenuDef defs[] = {{"A", a, 1}, {"B", b, 5}};
+    void* menu = d->menuBuild(defs, 2, 1440);
+    d->menuCheck(menu, 1, 3, 0);
+    d->menuEnable(menu, 1, 4, 0);
+    d->menuCheck(menu, 1, 9, 0);  // no such item: nothing changes
+    void* sub = ak_model_submenu(ak_model_menu_item(menu, 1));
+    for (int j = 0; j < 5; ++j) {
+        EXPECT_EQ(ak_model_menu_item_int(ak_model_menu_item(sub, j), "state"), j == 3 ? 0 : 1) << j;
+        EXPECT_EQ(ak_model_menu_item_int(ak_model_menu_item(sub, j), "enabled"), j == 4 ? 0 : 1) << j;
+    }
+    d->menuShow(menu, 1);
+    void* other = d->menuBuild(defs, 1, 1440);
+    d->menuShow(other, 0);  // hiding leaves the installed menu in place
+    EXPECT_EQ(ak_model_main_menu(), menu);
+}
+
+TEST_F(AKMenus, PopUpsAnswerTheChosenIndexOrTheArmedAutomationValue) {
+    const char* titles[] = {"Open", "", "Close", "Gone"};
+    const int32_t flags[] = {0, 1, 0, 2};
+    // Refused calls leave an armed value armed.
+    jx_ak_test_menu_pick(3);
+    EXPECT_EQ(d->menuPopUp(0, titles, flags, 3, 5, 5), -1);
+    EXPECT_EQ(d->menuPopUp(64, titles, flags, 3, 5, 5), -1);
+    EXPECT_EQ(d->menuPopUp(win, titles, flags, 0, 5, 5), -1);
+    EXPECT_EQ(d->menuPopUp(win, titles, flags, 3, 5, 5), 3);  // not compared with the count
+    EXPECT_STREQ(jx_ak_test_menu_titles(), "Open|-|Close");
+    EXPECT_EQ(ak_model_popups_shown(), 0);
+    // Then native menus again.
+    ak_model_set_popup_choice(2);
+    EXPECT_EQ(d->menuPopUp(win, titles, flags, 4, 40, 60), 2);
+    double x = 0, y = 0;
+    EXPECT_EQ(ak_model_last_popup(&x, &y), 4);
+    EXPECT_EQ(x, 40);
+    EXPECT_EQ(y, 60);
+    ak_model_set_popup_choice(3);  // disabled
+    EXPECT_EQ(d->menuPopUp(win, titles, flags, 4, 0, 0), -1);
+    ak_model_set_popup_choice(-1);  // dismissed
+    EXPECT_EQ(d->menuPopUp(win, titles, flags, 4, 0, 0), -1);
+    EXPECT_EQ(ak_model_popups_shown(), 3);
+    EXPECT_EQ(d->runPopupMenu(nullptr, 1, 2), -1);
+    // Long lists are cut within the buffer.
+    std::vector<std::string> many(200, "abcdefgh");
+    std::vector<const char*> ptrs;
+    for (auto& m : many) ptrs.push_back(m.c_str());
+    std::vector<int32_t> noFlags(200, 0);
+    jx_ak_test_menu_pick(0);
+    EXPECT_EQ(d->menuPopUp(win, ptrs.data(), noFlags.data(), 200, 0, 0), 0);
+    EXPECT_LT(std::strlen(jx_ak_test_menu_titles()), 512u);
+}
+
+// ---- window toolbar ----------------------------------------------------------------------------------------
+
+class AKToolbar : public AKNative {
+protected:
+    Ref<JXToolbar> sample(JXView* in) {
+        Ref<JXToolbar> tb = make<JXToolbar>();
+        tb->addItem("open", "Open", 3, 48);
+        tb->setItemIcon(3, "open");
+        tb->addFlexibleSpace();
+        tb->addSeparator();
+        tb->addItem("help", "Help", 9, 48);
+        tb->setAction(JXControl::Action(&noteFire));
+        in->addSubview(tb, JXRect{0, 0, 400, 32});
+        return tb;
+    }
+};
+
+TEST_F(AKToolbar, ItemsGoToTheWindowChromeInOrderWithSymbolsOrButtons) {
+    EXPECT_TRUE(JXWindow::toolbarInChrome());
+    Ref<JXToolbar> tb = sample(root.get());
+    pass();
+    EXPECT_STREQ(ak_model_toolbar_text(wn, "ident"), ("jx_" + std::to_string(win) + "_" + std::to_string(tb->index())).c_str());
+    EXPECT_EQ(ak_model_toolbar_int(wn, "customizable"), 1);
+    EXPECT_EQ(ak_model_toolbar_int(wn, "mode"), 1);
+    EXPECT_STREQ(ak_model_toolbar_idents(wn, 0), "jxtb_3|NSToolbarFlexibleSpaceItem|jxtb_9");
+    // The palette always offers both spacers.
+    EXPECT_STREQ(ak_model_toolbar_idents(wn, 1), "jxtb_3|NSToolbarFlexibleSpaceItem|jxtb_9|NSToolbarSpaceItem");
+    void* open = ak_model_toolbar_item(wn, 0);
+    ASSERT_NE(open, nullptr);
+    EXPECT_STREQ(ak_model_text(open, "text"), "Open");
+    EXPECT_STREQ(ak_model_text(open, "image"), "folder");
+    EXPECT_EQ(ak_model_int(open, "tag"), 3);
+    EXPECT_EQ(ak_model_int(open, "has-view"), 0);
+    ak_model_user_click(open);
+    EXPECT_EQ(tb->selection(), 0);
+    EXPECT_EQ(firesOf(tb.get()), 1);
+    void* help = ak_model_toolbar_item(wn, 2);
+    ASSERT_NE(help, nullptr);
+    EXPECT_STREQ(ak_model_text(help, "text"), "");  // the button shows the label
+    EXPECT_EQ(ak_model_int(help, "has-view"), 1);
+    EXPECT_EQ(ak_model_int(help, "tag"), 9);
+    ak_model_user_click(help);
+    EXPECT_EQ(tb->selection(), 3);
+    EXPECT_EQ(firesOf(tb.get()), 2);
+    // Built once: a later pass changes nothing.
+    tb->addItem("more", "More", 11, 48);
+    pass();
+    EXPECT_STREQ(ak_model_toolbar_idents(wn, 0), "jxtb_3|NSToolbarFlexibleSpaceItem|jxtb_9");
+}
+
+TEST_F(AKToolbar, MissingSymbolsFallBackToButtonsAndPixelImagesKeepStraightAlpha) {
+    ak_model_set_symbols_missing(1);
+    Ref<JXToolbar> tb = make<JXToolbar>();
+    tb->addItem("open", "Open", 3, 48);
+    tb->setItemIcon(3, "open");
+    tb->addItem("pic", "Picture", 4, 48);
+    Ref<JXImage> img = JXImage::make(2, 1);
+    img->setPixelRaw(0, 0, 0x80FF0000u);  // half-transparent red
+    img->setPixelRaw(1, 0, 0xFF00FF00u);
+    tb->setItemImage(4, img);
+    root->addSubview(tb, JXRect{0, 0, 400, 32});
+    pass();
+    void* open = ak_model_toolbar_item(wn, 0);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(ak_model_int(open, "has-view"), 1);
+    void* pic = ak_model_toolbar_item(wn, 1);
+    ASSERT_NE(pic, nullptr);
+    EXPECT_EQ(ak_model_int(pic, "has-image"), 1);
+    EXPECT_EQ(ak_model_item_rgba(pic, 0, 0), 0xFF000080u);
+    EXPECT_EQ(ak_model_item_rgba(pic, 1, 0), 0x00FF00FFu);
+    ak_model_set_symbols_missing(0);
+}
+
+TEST_F(AKToolbar, AWindowThatGetsAClosedWindowsHandleGetsItsOwnToolbar) {
+    Ref<JXWindow> w2;
+    Ref<JXView> r2;
+    const int32_t h2 = openWindow(w2, r2);
+    Ref<JXToolbar> first = sample(r2.get());
+    w2->displayAll();
+    EXPECT_STRNE(ak_model_toolbar_idents(ak_model_last_window_number(), 0), "");
+    app->closeWindow(w2);
+    Ref<JXWindow> w3;
+    Ref<JXView> r3;
+    ASSERT_EQ(openWindow(w3, r3), h2);
+    extra = {w2, w3};
+    Ref<JXToolbar> second = make<JXToolbar>();
+    second->addItem("x", "Only", 5, 48);
+    r3->addSubview(second, JXRect{0, 0, 400, 32});
+    ASSERT_EQ(second->index(), first->index());  // same window handle, same node
+    w3->displayAll();
+    EXPECT_STREQ(ak_model_toolbar_idents(ak_model_last_window_number(), 0), "jxtb_5");
+}
+
+TEST_F(AKToolbar, ACaptureDrawsTheToolbarItselfAndBuildsNothingNative) {
+    jx_ak_set_interactive(0);
+    jx_ak_set_capture(1);
+    Ref<JXToolbar> tb = sample(root.get());
+    pass();
+    EXPECT_EQ(ak_model_toolbar_int(wn, "mode"), -1);  // no toolbar
+    jx_ak_set_capture(0);
+    jx_ak_set_interactive(1);
+}
+
 }  // namespace
