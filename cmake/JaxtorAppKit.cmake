@@ -43,8 +43,9 @@ else()
   set(JX_AK_HOST_HDRS -U__nonnull -U__nullable -D_GNU_SOURCE -isystem /usr/include/${CMAKE_LIBRARY_ARCHITECTURE})
   set(JX_AK_MACHO_OBJS)
   foreach(arch arm64 x86_64)
+    # -Wunguarded-availability: a call newer than macOS 11 needs its @available guard.
     set(flags -target ${arch}-apple-macos11 -I${PROJECT_SOURCE_DIR} ${JX_AK_HOST_HDRS} -Wall -Werror
-              -Wno-unused-parameter)
+              -Wunguarded-availability -Wno-unused-parameter)
     if(arch STREQUAL "arm64")
       list(APPEND flags -D__x86_64__)
     endif()

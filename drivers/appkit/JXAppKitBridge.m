@@ -202,13 +202,20 @@ void jx_ak_set_turn_hook(jx_ak_hook_fn fn, int32_t ms) {
         for (int32_t h = 1; h < JX_AK_WINDOWS && !source; ++h)
             if (g_win[h]) source = [g_win[h] contentView];
         if (!g_turn_target) g_turn_target = [JXTurnTarget new];
-        id link = source ? [source displayLinkWithTarget:g_turn_target selector:@selector(tick:)]
-                         : [[NSScreen mainScreen] displayLinkWithTarget:g_turn_target selector:@selector(tick:)];
+        /* Display links exist from macOS 14 on; before, the timer below paces the turn. */
+        id link = nil;
+        if (@available(macOS 14.0, *)) {
+            id from = source ? (id)source : (id)[NSScreen mainScreen];
+            if (from && [from respondsToSelector:@selector(displayLinkWithTarget:selector:)])
+                link = [from displayLinkWithTarget:g_turn_target selector:@selector(tick:)];
+        }
         if (link) {
-            if (ms >= 1) {
-                const float fps = 1000.0f / (float)ms;
-                CAFrameRateRange range = {1.0f, fps, fps};
-                [link setPreferredFrameRateRange:range];
+            if (@available(macOS 14.0, *)) {
+                if (ms >= 1 && [link respondsToSelector:@selector(setPreferredFrameRateRange:)]) {
+                    const float fps = 1000.0f / (float)ms;
+                    CAFrameRateRange range = {1.0f, fps, fps};
+                    [link setPreferredFrameRateRange:range];
+                }
             }
             [link addToRunLoop:loop forMode:NSRunLoopCommonModes];
             g_turn_link = [link retain];

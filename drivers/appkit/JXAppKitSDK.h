@@ -18,6 +18,10 @@
 #include <stdint.h>
 
 /* ---- runtime ------------------------------------------------------------------------------ */
+/* The macOS release a call first appeared in: the build targets macOS 11, so
+ * clang's -Wunguarded-availability stops any newer call that is not guarded. */
+#define JX_AK_MACOS(v) __attribute__((availability(macos, introduced = v)))
+
 #if defined(__APPLE__) && defined(__arm64__)
 typedef bool BOOL;
 #else
@@ -274,7 +278,7 @@ enum { NSTrackingAreaOptionsDefault = 0x263 };
 - (void)addTrackingArea:(NSTrackingArea*)area;
 - (void)removeTrackingArea:(NSTrackingArea*)area;
 - (void)setHidden:(BOOL)hidden;
-- (id)displayLinkWithTarget:(id)target selector:(SEL)sel;
+- (id)displayLinkWithTarget:(id)target selector:(SEL)sel JX_AK_MACOS(14.0);
 - (void)drawRect:(NSRect)dirty;
 - (BOOL)isFlipped;
 - (void)updateTrackingAreas;
@@ -298,7 +302,7 @@ enum { NSTrackingAreaOptionsDefault = 0x263 };
 + (NSScreen*)mainScreen;
 - (NSRect)frame;
 - (NSInteger)maximumFramesPerSecond;
-- (id)displayLinkWithTarget:(id)target selector:(SEL)sel;
+- (id)displayLinkWithTarget:(id)target selector:(SEL)sel JX_AK_MACOS(14.0);
 @end
 
 @interface NSWindow : NSResponder
@@ -429,7 +433,7 @@ extern NSString* const NSPasteboardTypeFileURL;
 typedef struct CAFrameRateRange { float minimum, maximum, preferred; } CAFrameRateRange;
 @interface CADisplayLink : NSObject
 - (void)addToRunLoop:(NSRunLoop*)loop forMode:(NSString*)mode;
-- (void)setPreferredFrameRateRange:(CAFrameRateRange)range;
+- (void)setPreferredFrameRateRange:(CAFrameRateRange)range JX_AK_MACOS(14.0);
 - (void)setPaused:(BOOL)paused;
 - (void)invalidate;
 @end

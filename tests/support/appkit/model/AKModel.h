@@ -56,6 +56,8 @@ void ak_model_set_backing_scale(double s);
 void ak_model_last_bitmap(int32_t* w, int32_t* h);
 
 /* ---- pacing ---- */
+/* 0: a system before macOS 14, without display links: views and screens do
+ * not answer the link-making call, and making one anyway stops the program. */
 void ak_model_set_display_links(int32_t available);
 int32_t ak_model_live_timers(void);
 double ak_model_timer_interval(int32_t i);      /* of the i-th live timer */

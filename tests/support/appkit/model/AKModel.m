@@ -140,6 +140,14 @@ typedef struct AKState {
 
 static AKState* S(id o) { return (AKState*)((NSObject*)o)->jxModel; }
 
+static int32_t g_linksAvailable = 1;
+const char* sel_getName(SEL sel);
+static BOOL ak_model_lacks(SEL sel) {
+    if (g_linksAvailable) return NO;
+    const char* n = sel_getName(sel);
+    return !strcmp(n, "displayLinkWithTarget:selector:") || !strcmp(n, "setPreferredFrameRateRange:");
+}
+
 static id g_orphans[65536]; /* autoreleased outside any pool: kept, reachable */
 static int32_t g_orphanCount;
 static NSAutoreleasePool* g_pools[64];
@@ -185,7 +193,9 @@ static int32_t g_poolDepth;
     }
     return self;
 }
-- (BOOL)respondsToSelector:(SEL)sel { return class_respondsToSelector(*(Class*)self, sel); } /* the first word is the class */
+/* The first word is the class. A system without display links (before macOS
+ * 14) has neither the link makers nor the link's frame-rate range. */
+- (BOOL)respondsToSelector:(SEL)sel { return !ak_model_lacks(sel) && class_respondsToSelector(*(Class*)self, sel); }
 @end
 
 @interface NSObject (AKModelPrivate)
@@ -351,7 +361,6 @@ static NSTimer* g_timers[256];
 static int32_t g_timerCount;
 static CADisplayLink* g_links[64];
 static int32_t g_linkCount;
-static int32_t g_linksAvailable = 1;
 
 static void ak_list_remove(id* list, int32_t* n, id o) {
     for (int32_t i = 0; i < *n; ++i)
@@ -413,7 +422,10 @@ static void ak_list_remove(id* list, int32_t* n, id o) {
 @end
 
 static CADisplayLink* ak_new_link(id target, SEL sel, const char* source) {
-    if (!g_linksAvailable) return nil;
+    if (!g_linksAvailable) {  /* an unrecognized selector stops the program */
+        fprintf(stderr, "model: unrecognized selector displayLinkWithTarget:selector:\n");
+        abort();
+    }
     CADisplayLink* l = [[CADisplayLink alloc] init];
     ak_set(&S(l)->a, target);
     S(l)->sel = sel;
@@ -1280,7 +1292,6 @@ int32_t ak_model_app_delegate_set(void) { return S([NSApplication sharedApplicat
  * items or segment labels. */
 Class class_getSuperclass(Class cls);
 const char* class_getName(Class cls);
-const char* sel_getName(SEL sel);
 
 static void ak_send(id target, SEL action, id sender) {
     if (!target || !action || ![target respondsToSelector:action]) return;
