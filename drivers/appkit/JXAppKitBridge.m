@@ -612,9 +612,18 @@ void jx_ak_set_control_frame(int32_t win, int32_t node, int32_t x, int32_t y, in
     if (c) _ak_place(c, x, y, w, h);
 }
 
+/* The area a control leaves is redrawn, and a control that appears draws itself. */
 void jx_ak_set_control_hidden(int32_t win, int32_t node, int32_t hidden) {
     NSView* c = _ak_control(win, node);
-    if (c) [c setHidden:hidden != 0];
+    if (!c) return;
+    if (hidden) {
+        NSView* sup = [c superview];
+        if (sup) [sup setNeedsDisplayInRect:[c frame]];
+        [c setHidden:YES];
+    } else {
+        [c setHidden:NO];
+        [c setNeedsDisplay:YES];
+    }
 }
 
 void jx_ak_set_control_enabled(int32_t win, int32_t node, int32_t on) {

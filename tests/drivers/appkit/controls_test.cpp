@@ -12,6 +12,7 @@
 #include "drivers/appkit/JXAppKitDriver.h"
 #include "drivers/appkit/jx_ak.h"
 #include "drivers/appkit/jx_ak_core.h"
+#include "support/JXNodeStoreConformance.h"
 #include "support/appkit/model/AKModel.h"
 #include "toolkit/controls/JXButton.h"
 #include "toolkit/controls/JXCheckbox.h"
@@ -34,6 +35,28 @@ extern "C" __attribute__((visibility("default"))) const char* __lsan_default_sup
 }
 
 namespace {
+
+// The shared node-store checks with native controls: interactive, so
+// realization makes them, and their hidden state read back from the model.
+Ref<JXViewDriver> makeInteractiveModelDriver() {
+    Ref<JXAppKitDriver> d = make<JXAppKitDriver>();
+    int32_t w = 0, h = 0;
+    if (!d->boot(&w, &h)) return Ref<JXViewDriver>();
+    jx_ak_set_interactive(1);
+    return Ref<JXViewDriver>(d.get());
+}
+
+int akControlState(JXViewDriver*, void* h, int32_t i) {
+    JXNodeStore* s = JXNodeStoreDriver::storeOf(h);
+    if (!s || s->win <= 0) return -1;
+    void* c = ak_model_control_with_tag(ak_model_last_window_number(), JX_AK_TAG(s->win, i));
+    return c ? (ak_model_int(c, "hidden") ? 0 : 1) : -1;
+}
+
+INSTANTIATE_TEST_SUITE_P(AppKitNative, JXNodeStoreConformance,
+                         ::testing::Values(jxNodeStoreTargetFor("AppKitBridgeNative", &makeInteractiveModelDriver,
+                                                                jxNodeStorePolicyAppKit(), &akControlState)),
+                         jxNodeStoreTargetName);
 
 std::vector<JXControl*> gFires;
 void noteFire(JXControl* c) { gFires.push_back(c); }
