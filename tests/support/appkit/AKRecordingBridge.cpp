@@ -278,17 +278,13 @@ void jx_ak_set_field_submit_hooks(jx_ak_node_fn submit) {
     rec("set_field_submit_hooks", submit ? "fn" : "null");
 }
 void jx_ak_test_end_editing(int32_t win, int32_t node, int32_t movement) { rec("test_end_editing", win, node, movement); }
-// Menus are numbered handles: 1 the main menu of the first build, then one per title.
-namespace {
-intptr_t gMenuSerial = 0;
-}
 void* jx_ak_menu_new(void) {
     rec("menu_new");
-    return reinterpret_cast<void*>(++gMenuSerial);
+    return reinterpret_cast<void*>(++gAKRec.menuSerial);
 }
 void* jx_ak_menu_add_title(void* menu, const char* title) {
     rec("menu_add_title", reinterpret_cast<intptr_t>(menu), str(title));
-    return reinterpret_cast<void*>(++gMenuSerial);
+    return reinterpret_cast<void*>(++gAKRec.menuSerial);
 }
 void jx_ak_menu_add_item(void* submenu, const char* title, int32_t tag, int32_t checked, int32_t disabled,
                          int32_t separator) {

@@ -35,6 +35,7 @@ struct AKRecordingBridge {
     jx_ak_node_fn fieldSubmit = nullptr;
     int32_t shield[JX_AK_WINDOWS] = {};
     int32_t popupAnswer = -1;  // what a pop-up menu answers
+    intptr_t menuSerial = 0;   // menus are numbered handles 1, 2, ... in the order made
 
     void reset() { *this = AKRecordingBridge(); }
     // The lines that start with `prefix`, in order.
