@@ -43,8 +43,9 @@ else()
   set(JX_AK_HOST_HDRS -U__nonnull -U__nullable -D_GNU_SOURCE -isystem /usr/include/${CMAKE_LIBRARY_ARCHITECTURE})
   set(JX_AK_MACHO_OBJS)
   foreach(arch arm64 x86_64)
+    # -Wunguarded-availability: a call newer than macOS 11 needs its @available guard.
     set(flags -target ${arch}-apple-macos11 -I${PROJECT_SOURCE_DIR} ${JX_AK_HOST_HDRS} -Wall -Werror
-              -Wno-unused-parameter)
+              -Wunguarded-availability -Wno-unused-parameter)
     if(arch STREQUAL "arm64")
       list(APPEND flags -D__x86_64__)
     endif()
@@ -91,6 +92,9 @@ endif()
 if(TARGET test_drivers_appkit_driver)
   target_link_libraries(test_drivers_appkit_driver PRIVATE jx_appkit_recording)
 endif()
+if(TARGET test_drivers_appkit_controls_driver)
+  target_link_libraries(test_drivers_appkit_controls_driver PRIVATE jx_appkit_recording)
+endif()
 
 # The Objective-C bridge and the model, built with clang on the GNU runtime
 # (no sanitizer: the project's compiler may be GCC, whose runtime ASan is).
@@ -115,5 +119,9 @@ if(JX_CLANG)
   # case by case (scripts/run-each-case.sh).
   if(TARGET test_drivers_appkit_bridge)
     target_link_libraries(test_drivers_appkit_bridge PRIVATE jx_appkit_bridge_model)
+  endif()
+  # Native controls, fields, menus and the toolbar: the bridge on the model too.
+  if(TARGET test_drivers_appkit_controls)
+    target_link_libraries(test_drivers_appkit_controls PRIVATE jx_appkit_bridge_model)
   endif()
 endif()

@@ -9,6 +9,7 @@
  * automation hooks. */
 #include "drivers/appkit/JXAppKitSDK.h"
 #include "drivers/appkit/jx_ak.h"
+#include "drivers/appkit/jx_ak_bridge.h"
 #include "drivers/appkit/jx_ak_core.h"
 
 #include <stdatomic.h>
@@ -201,13 +202,20 @@ void jx_ak_set_turn_hook(jx_ak_hook_fn fn, int32_t ms) {
         for (int32_t h = 1; h < JX_AK_WINDOWS && !source; ++h)
             if (g_win[h]) source = [g_win[h] contentView];
         if (!g_turn_target) g_turn_target = [JXTurnTarget new];
-        id link = source ? [source displayLinkWithTarget:g_turn_target selector:@selector(tick:)]
-                         : [[NSScreen mainScreen] displayLinkWithTarget:g_turn_target selector:@selector(tick:)];
+        /* Display links exist from macOS 14 on; before, the timer below paces the turn. */
+        id link = nil;
+        if (@available(macOS 14.0, *)) {
+            id from = source ? (id)source : (id)[NSScreen mainScreen];
+            if (from && [from respondsToSelector:@selector(displayLinkWithTarget:selector:)])
+                link = [from displayLinkWithTarget:g_turn_target selector:@selector(tick:)];
+        }
         if (link) {
-            if (ms >= 1) {
-                const float fps = 1000.0f / (float)ms;
-                CAFrameRateRange range = {1.0f, fps, fps};
-                [link setPreferredFrameRateRange:range];
+            if (@available(macOS 14.0, *)) {
+                if (ms >= 1 && [link respondsToSelector:@selector(setPreferredFrameRateRange:)]) {
+                    const float fps = 1000.0f / (float)ms;
+                    CAFrameRateRange range = {1.0f, fps, fps};
+                    [link setPreferredFrameRateRange:range];
+                }
             }
             [link addToRunLoop:loop forMode:NSRunLoopCommonModes];
             g_turn_link = [link retain];
@@ -383,6 +391,7 @@ void jx_ak_window_close(int32_t handle) {
             *slot = nil;
         }
     }
+    _ak_controls_window_closed(handle);
     g_contentFn[handle] = 0;
     g_contentUd[handle] = 0;
     --g_native;
@@ -600,12 +609,21 @@ int32_t jx_ak_has_control(int32_t win, int32_t node) { return _ak_control(win, n
 
 void jx_ak_set_control_frame(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h) {
     NSView* c = _ak_control(win, node);
-    if (c) [c setFrame:NSMakeRect(x, y, w, h)];
+    if (c) _ak_place(c, x, y, w, h);
 }
 
+/* The area a control leaves is redrawn, and a control that appears draws itself. */
 void jx_ak_set_control_hidden(int32_t win, int32_t node, int32_t hidden) {
     NSView* c = _ak_control(win, node);
-    if (c) [c setHidden:hidden != 0];
+    if (!c) return;
+    if (hidden) {
+        NSView* sup = [c superview];
+        if (sup) [sup setNeedsDisplayInRect:[c frame]];
+        [c setHidden:YES];
+    } else {
+        [c setHidden:NO];
+        [c setNeedsDisplay:YES];
+    }
 }
 
 void jx_ak_set_control_enabled(int32_t win, int32_t node, int32_t on) {
@@ -979,4 +997,22 @@ int32_t jx_ak_window_subtitle(int32_t handle, char* buf, int32_t cap) {
     if (!sub) return 0;
     if (buf && cap > 0) snprintf(buf, (size_t)cap, "%s", [sub UTF8String] ? [sub UTF8String] : "");
     return 1;
+}
+
+/* ---- shared with the other bridge files (jx_ak_bridge.h) ------------------------------------------------------ */
+NSView* _ak_draw_view(int32_t handle) { return handle >= 1 && handle < JX_AK_WINDOWS ? g_view[handle] : nil; }
+NSWindow* _ak_window(int32_t handle) { return handle >= 1 && handle < JX_AK_WINDOWS ? g_win[handle] : nil; }
+NSView** _ak_ctl_slot(int32_t win, int32_t node) {
+    if (win < 1 || win >= JX_AK_WINDOWS || node < 0 || node >= JX_AK_NODES) return NULL;
+    return &g_ctl[JX_AK_TAG(win, node)];
+}
+NSView** _ak_shield_slot(int32_t handle) { return handle >= 1 && handle < JX_AK_WINDOWS ? &g_shield[handle] : NULL; }
+jx_ak_dispatch_fn _ak_dispatch_hook(void) { return g_dispatch; }
+NSString* _ak_text(const char* s) { return _ak_ns(s); }
+Class _ak_class_with(Class super, const char* name, const char* const* sels, const IMP* imps,
+                     const char* const* types, int n) {
+    _ak_method m[8];
+    if (n > 8) return Nil;
+    for (int i = 0; i < n; ++i) m[i] = (_ak_method){sels[i], imps[i], types[i]};
+    return _ak_make_class(super, name, m, n);
 }

@@ -4,6 +4,7 @@
 #include "drivers/appkit/JXAppKitDriver.h"
 
 #include <cstring>
+#include <string>
 
 #include "drivers/appkit/jx_ak.h"
 #include "foundation/String.h"
@@ -23,6 +24,13 @@ int32_t gAKMouseWin = 0;
 JXUserDrawFn gAKUserFn = nullptr;
 void* gAKUserUd = nullptr;
 int32_t gAKDrawOX = 0, gAKDrawOY = 0;
+
+std::string akBullets(const char* s, int32_t cap) {
+    std::string out;
+    for (int32_t i = 0; s && i < cap && s[i]; ++i)
+        if ((static_cast<uint8_t>(s[i]) & 0xC0) != 0x80) out += "\xE2\x80\xA2";  // U+2022 per character
+    return out;
+}
 
 JXNodeStorePolicy jxAKNodePolicy() { return jxNodeStorePolicyAppKit(); }
 
@@ -98,7 +106,9 @@ extern "C" void jxAKItemHover(const char* item, int32_t win, int32_t x, int32_t 
 }
 
 // ---- frame and boot ------------------------------------------------------------------------
-JXAppKitDriver::JXAppKitDriver() : JXNodeStoreDriver(jxAKNodePolicy(), jxOptionalBit(JXOpWindowSetMinSize)) {}
+JXAppKitDriver::JXAppKitDriver() : JXNodeStoreDriver(jxAKNodePolicy(), jxOptionalBit(JXOpWindowSetMinSize) |
+                                                                 jxOptionalBit(JXOpToolbarInChrome) |
+                                                                 jxOptionalBit(JXOpMenuPopUp)) {}
 
 void JXAppKitDriver::init() {}
 
@@ -109,6 +119,8 @@ Ref<String> JXAppKitDriver::description() const {
 
 bool JXAppKitDriver::boot(int32_t* screenW, int32_t* screenH) {
     jx_ak_boot();
+    jx_ak_set_field_hooks(jxAKFieldChanged);
+    jx_ak_set_field_submit_hooks(jxAKFieldSubmitted);
     gAKGfx = make<JXCocoaGraphics>();
     // The real screen is not asked: fixed answers.
     if (screenW) *screenW = 1440;
@@ -122,6 +134,8 @@ void JXAppKitDriver::attachApp(JXApplication* app) {
     jx_ak_set_file_drop(jxAKFileDrop);
     jx_ak_set_item_drop(jxAKItemDrop);
     jx_ak_set_item_hover(jxAKItemHover);
+    jx_ak_set_control_fire(jxAKFireControl);
+    jx_ak_set_value_changed(jxAKValueChanged);
 }
 
 void JXAppKitDriver::setInteractive(bool on) { jx_ak_set_interactive(on ? 1 : 0); }
@@ -223,7 +237,10 @@ void JXAppKitDriver::windowSetContent(int32_t handle, JXContentFn fn, void* ud) 
 void JXAppKitDriver::windowOpen(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h) {
     jx_ak_window_open(handle);
 }
-void JXAppKitDriver::windowDestroy(int32_t handle) { jx_ak_window_close(handle); }
+void JXAppKitDriver::windowDestroy(int32_t handle) {
+    clearNativePeers(handle);
+    jx_ak_window_close(handle);
+}
 void JXAppKitDriver::windowOrderFront(int32_t handle) { jx_ak_window_front(handle); }
 void JXAppKitDriver::windowSetTitle(int32_t handle, const char* s) { jx_ak_window_set_title(handle, s); }
 void JXAppKitDriver::windowSetSubtitle(int32_t handle, const char* s) { jx_ak_window_set_subtitle(handle, s); }
@@ -372,7 +389,11 @@ void JXAppKitDriver::drawNode(JXNodeStore* t, int32_t i) {
         } else if (n->kind == JXKindField) {
             jx_ak_fill(x, y, aw, ah, 255, 255, 255, 255);
             const JXFieldEditor* f = static_cast<const JXFieldEditor*>(n->spec);
-            if (f && f->buf && f->buf[0]) jx_ak_text(f->buf, x + 3, y + 2, 0, 0, 0, 255, 12);
+            if (f && f->buf && f->buf[0]) {
+                // A secure field never shows its text: one bullet per character.
+                if (f->secure) jx_ak_text(akBullets(f->buf, f->cap).c_str(), x + 3, y + 2, 0, 0, 0, 255, 12);
+                else jx_ak_text(f->buf, x + 3, y + 2, 0, 0, 0, 255, 12);
+            }
         } else if (n->kind == JXKindLabel) {
             if (n->spec) jx_ak_text(static_cast<const char*>(n->spec), x + 2, y + 2, 0, 0, 0, 255, 12);
         }
@@ -475,11 +496,6 @@ void JXAppKitDriver::glSetSwapInterval(int32_t interval) {}
 int32_t JXAppKitDriver::glDrawableSize(JXGLView* view, int32_t* pw, int32_t* ph) { return 0; }
 int32_t JXAppKitDriver::glReadFrame(JXGLView* view, uint32_t* out, int32_t pw, int32_t ph) { return 0; }
 bool JXAppKitDriver::compositesWithGL() { return false; }
-void* JXAppKitDriver::menuBuild(const JXMenuDef* defs, int32_t n, int32_t screenW) { return nullptr; }
-void JXAppKitDriver::menuShow(void* menu, int32_t show) {}
-int32_t JXAppKitDriver::menuItemOrd(void* menu, int32_t titleOrd, int32_t itemObj) { return -1; }
-void JXAppKitDriver::menuCheck(void* menu, int32_t titleOrd, int32_t itemOrd, int32_t on) {}
-void JXAppKitDriver::menuEnable(void* menu, int32_t titleOrd, int32_t itemOrd, int32_t on) {}
 int32_t JXAppKitDriver::alertRun(int32_t icon, const char* lines, const char* buttons, int32_t defaultBtn) {
     return 0;
 }

@@ -9,6 +9,8 @@
 // everything not built yet).
 #pragma once
 
+#include <string>
+
 #include "drivers/appkit/JXCocoaGraphics.h"
 #include "toolkit/core/JXNodeStore.h"
 
@@ -27,9 +29,22 @@ extern JX_API JXUserDrawFn gAKUserFn;          // per-node paint callback
 extern JX_API void* gAKUserUd;
 extern JX_API int32_t gAKDrawOX, gAKDrawOY;    // subtracted from absolute coordinates while painting
 
+// ---- native controls, fields, menus and the toolbar (JXAppKitControls.cpp) ----
+// The toolkit view behind each native control, indexed window × 4096 + node;
+// borrowed, and cleared whenever the view may go (its node leaves the tree,
+// its peer changes, its tree is freed, its window is destroyed).
+extern JX_API Object* gAKCtlPeer[64 * 4096];
+extern JX_API Ref<JXEvent> gAKClickEvent;  // reused for every natively clicked control
+// The toolbar view built natively in each window's life (0 when none yet).
+extern JX_API Object* gAKToolbarBuilt[64];
+
 // The macOS node-store parameters: walks of 4096, a refused key is consumed
 // (1), native changes after realizeTree, autoresize masks kept per node.
 JX_API JXNodeStorePolicy jxAKNodePolicy();
+
+// The text a secure field's placeholder shows for its buffer (at most cap
+// bytes): one bullet per UTF-8 character.
+JX_API std::string akBullets(const char* s, int32_t cap);
 
 // The font families offered by fontFamilyName; every index outside 0..8
 // names the last one.
@@ -161,7 +176,27 @@ public:
     void menuEnable(void* menu, int32_t titleOrd, int32_t itemOrd, int32_t on) override;
     int32_t alertRun(int32_t icon, const char* lines, const char* buttons, int32_t defaultBtn) override;
 
+    // ---- native controls, fields, menus and the toolbar (JXAppKitControls.cpp) ----
+    static int32_t alignOf(Object* peer);
+    static int32_t toggleState(Object* peer, int32_t kind);
+    static int32_t menuTag(int32_t titleOrd, int32_t itemOrd);
+    // Automation hooks: -1 (controlFrame: 0) for a tree without a window.
+    int32_t controlEnabled(void* tree, int32_t node);
+    int32_t controlChecked(void* tree, int32_t node);
+    int32_t controlFrame(void* tree, int32_t node, int32_t* x, int32_t* y, int32_t* w, int32_t* h);
+    int32_t controlAlign(void* tree, int32_t node);
+    // Forgets every toolkit view reachable through window handle's controls.
+    static void clearNativePeers(int32_t handle);
+    void realizeTree(int32_t handle, void* tree) override;
+    bool toolbarInChrome() override;
+    int32_t menuPopUp(int32_t handle, const char* const* titles, const int32_t* flags, int32_t n, int32_t x,
+                      int32_t y) override;
+    void structRemoveChild(void* h, int32_t parent, int32_t child) override;
+    void structSetPeer(void* h, int32_t i, Object* peer) override;
+    void structFree(void* h) override;
+
 protected:
+    // ---- node store hooksprotected:
     // ---- node store hooks: frame, visibility and enabled reach existing controls ----
     void nativeFrameChanged(JXNodeStore* s, int32_t i) override;
     void nativeShow(JXNodeStore* s, int32_t i, bool visible) override;

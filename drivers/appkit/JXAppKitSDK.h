@@ -18,6 +18,10 @@
 #include <stdint.h>
 
 /* ---- runtime ------------------------------------------------------------------------------ */
+/* The macOS release a call first appeared in: the build targets macOS 11, so
+ * clang's -Wunguarded-availability stops any newer call that is not guarded. */
+#define JX_AK_MACOS(v) __attribute__((availability(macos, introduced = v)))
+
 #if defined(__APPLE__) && defined(__arm64__)
 typedef bool BOOL;
 #else
@@ -274,7 +278,7 @@ enum { NSTrackingAreaOptionsDefault = 0x263 };
 - (void)addTrackingArea:(NSTrackingArea*)area;
 - (void)removeTrackingArea:(NSTrackingArea*)area;
 - (void)setHidden:(BOOL)hidden;
-- (id)displayLinkWithTarget:(id)target selector:(SEL)sel;
+- (id)displayLinkWithTarget:(id)target selector:(SEL)sel JX_AK_MACOS(14.0);
 - (void)drawRect:(NSRect)dirty;
 - (BOOL)isFlipped;
 - (void)updateTrackingAreas;
@@ -298,7 +302,7 @@ enum { NSTrackingAreaOptionsDefault = 0x263 };
 + (NSScreen*)mainScreen;
 - (NSRect)frame;
 - (NSInteger)maximumFramesPerSecond;
-- (id)displayLinkWithTarget:(id)target selector:(SEL)sel;
+- (id)displayLinkWithTarget:(id)target selector:(SEL)sel JX_AK_MACOS(14.0);
 @end
 
 @interface NSWindow : NSResponder
@@ -429,9 +433,234 @@ extern NSString* const NSPasteboardTypeFileURL;
 typedef struct CAFrameRateRange { float minimum, maximum, preferred; } CAFrameRateRange;
 @interface CADisplayLink : NSObject
 - (void)addToRunLoop:(NSRunLoop*)loop forMode:(NSString*)mode;
-- (void)setPreferredFrameRateRange:(CAFrameRateRange)range;
+- (void)setPreferredFrameRateRange:(CAFrameRateRange)range JX_AK_MACOS(14.0);
 - (void)setPaused:(BOOL)paused;
 - (void)invalidate;
 @end
+
+
+/* ---- AppKit: controls, fields, menus and the window toolbar ------------------------------------- */
+typedef struct NSEdgeInsets { CGFloat top, left, bottom, right; } NSEdgeInsets;
+enum { NSViewMinXMargin = 1, NSViewMinYMargin = 8 };
+enum { NSWindowAbove = 1 };
+enum { NSTextMovementReturn = 16, NSTextMovementTab = 17 };
+@class NSMenu, NSImage, NSToolbar, NSNotificationCenter;
+
+@interface NSObject (JXAppKitControls)
+- (BOOL)isKindOfClass:(Class)cls;
+- (void)dealloc;
+@end
+
+@interface NSString (JXAppKitControls)
+- (BOOL)isEqualToString:(NSString*)other;
+@end
+
+@interface NSMutableArray : NSArray
++ (id)array;
+- (void)addObject:(id)object;
+- (BOOL)containsObject:(id)object;
+@end
+
+@interface NSArray (JXAppKitControls)
+- (id)mutableCopy;
+@end
+
+@interface NSMutableDictionary : NSDictionary
++ (id)dictionary;
+- (void)setObject:(id)object forKey:(id)key;
+@end
+
+@interface NSNumber (JXAppKitControls)
++ (id)numberWithInteger:(NSInteger)v;
+- (NSInteger)integerValue;
+@end
+
+@interface NSNotification (JXAppKitControls)
+- (NSDictionary*)userInfo;
+@end
+
+@interface NSNotificationCenter : NSObject
++ (NSNotificationCenter*)defaultCenter;
+- (void)postNotificationName:(NSString*)name object:(id)object userInfo:(NSDictionary*)info;
+@end
+
+@interface NSView (JXAppKitControls)
+- (void)addSubview:(NSView*)view;
+- (void)addSubview:(NSView*)view positioned:(NSInteger)place relativeTo:(NSView*)other;
+- (void)removeFromSuperview;
+- (NSView*)superview;
+- (NSArray*)subviews;
+- (void)setNeedsDisplayInRect:(NSRect)rect;
+- (BOOL)isHidden;
+- (NSUInteger)autoresizingMask;
+- (NSSize)intrinsicContentSize;
+- (NSEdgeInsets)alignmentRectInsets;
+- (void)display;
+@end
+
+@interface NSControl (JXAppKitControls)
+- (BOOL)isEnabled;
+- (void)setTag:(NSInteger)tag;
+- (NSInteger)tag;
+- (void)setTarget:(id)target;
+- (id)target;
+- (void)setAction:(SEL)action;
+- (SEL)action;
+- (void)setAlignment:(NSInteger)alignment;
+- (NSInteger)alignment;
+- (void)setIntegerValue:(NSInteger)v;
+- (NSInteger)integerValue;
+- (void)setStringValue:(NSString*)s;
+- (NSString*)stringValue;
+- (void)setContinuous:(BOOL)on;
+@end
+
+@interface NSButton : NSControl
++ (id)checkboxWithTitle:(NSString*)title target:(id)target action:(SEL)action;
++ (id)radioButtonWithTitle:(NSString*)title target:(id)target action:(SEL)action;
++ (id)buttonWithTitle:(NSString*)title target:(id)target action:(SEL)action;
+- (void)setTitle:(NSString*)title;
+- (NSString*)title;
+- (void)setBezelStyle:(NSUInteger)style;
+- (void)setState:(NSInteger)state;
+- (NSInteger)state;
+@end
+
+@interface NSTextField : NSControl
++ (id)labelWithString:(NSString*)s;
+- (void)setLineBreakMode:(NSUInteger)mode;
+- (void)setEditable:(BOOL)on;
+- (void)setSelectable:(BOOL)on;
+- (void)setBezeled:(BOOL)on;
+- (void)setBezelStyle:(NSUInteger)style;
+- (void)setDelegate:(id)delegate;
+- (void)setPlaceholderString:(NSString*)s;
+- (NSString*)placeholderString;
+@end
+
+@interface NSSecureTextField : NSTextField
+@end
+
+@interface NSSlider : NSControl
+- (void)setMinValue:(double)v;
+- (void)setMaxValue:(double)v;
+@end
+
+@interface NSPopUpButton : NSButton
+- (id)initWithFrame:(NSRect)frame pullsDown:(BOOL)pullsDown;
+- (void)addItemWithTitle:(NSString*)title;
+- (void)selectItemAtIndex:(NSInteger)index;
+- (NSInteger)indexOfSelectedItem;
+@end
+
+@interface NSStepper : NSControl
+- (void)setMinValue:(double)v;
+- (void)setMaxValue:(double)v;
+- (void)setIncrement:(double)v;
+- (void)setValueWraps:(BOOL)on;
+@end
+
+@interface NSProgressIndicator : NSView
+- (void)setStyle:(NSUInteger)style;
+- (void)setIndeterminate:(BOOL)on;
+- (void)setMinValue:(double)v;
+- (void)setMaxValue:(double)v;
+- (void)setDoubleValue:(double)v;
+- (void)startAnimation:(id)sender;
+@end
+
+@interface NSSegmentedControl : NSControl
+- (void)setSegmentCount:(NSInteger)n;
+- (void)setLabel:(NSString*)label forSegment:(NSInteger)segment;
+- (void)setSelectedSegment:(NSInteger)segment;
+- (NSInteger)selectedSegment;
+@end
+
+@interface NSMenuItem : NSObject
++ (NSMenuItem*)separatorItem;
+- (id)initWithTitle:(NSString*)title action:(SEL)action keyEquivalent:(NSString*)key;
+- (void)setSubmenu:(NSMenu*)menu;
+- (NSMenu*)submenu;
+- (void)setTag:(NSInteger)tag;
+- (NSInteger)tag;
+- (void)setTarget:(id)target;
+- (void)setState:(NSInteger)state;
+- (void)setEnabled:(BOOL)on;
+- (void)setKeyEquivalent:(NSString*)key;
+- (void)setKeyEquivalentModifierMask:(NSUInteger)mask;
+@end
+
+@interface NSMenu : NSObject
+- (id)initWithTitle:(NSString*)title;
+- (void)addItem:(NSMenuItem*)item;
+- (void)setAutoenablesItems:(BOOL)on;
+- (NSMenuItem*)itemWithTag:(NSInteger)tag;
+- (NSInteger)numberOfItems;
+- (NSMenuItem*)itemAtIndex:(NSInteger)index;
+- (BOOL)performKeyEquivalent:(NSEvent*)event;
+- (BOOL)popUpMenuPositioningItem:(NSMenuItem*)item atLocation:(NSPoint)location inView:(NSView*)view;
+@end
+
+@interface NSApplication (JXAppKitControls)
+- (void)setMainMenu:(NSMenu*)menu;
+- (NSMenu*)mainMenu;
+@end
+
+@interface NSImage : NSObject
++ (id)imageWithSystemSymbolName:(NSString*)name accessibilityDescription:(NSString*)description
+    __attribute__((availability(macos, introduced = 11.0)));
+- (id)initWithSize:(NSSize)size;
+- (void)addRepresentation:(NSBitmapImageRep*)rep;
+@end
+
+@interface NSBitmapImageRep (JXAppKitControls)
+- (unsigned char*)bitmapData;
+@end
+
+@interface NSToolbarItem : NSObject
+- (id)initWithItemIdentifier:(NSString*)identifier;
+- (void)setLabel:(NSString*)label;
+- (void)setPaletteLabel:(NSString*)label;
+- (void)setImage:(NSImage*)image;
+- (void)setTarget:(id)target;
+- (void)setAction:(SEL)action;
+- (void)setTag:(NSInteger)tag;
+- (NSInteger)tag;
+- (void)setView:(NSView*)view;
+@end
+
+@interface NSToolbar : NSObject
+- (id)initWithIdentifier:(NSString*)identifier;
+- (void)setDelegate:(id)delegate;
+- (void)setAllowsUserCustomization:(BOOL)on;
+- (void)setDisplayMode:(NSUInteger)mode;
+@end
+
+@interface NSWindow (JXAppKitControls)
+- (void)setToolbar:(NSToolbar*)toolbar;
+- (NSToolbar*)toolbar;
+@end
+
+/* The delegate methods the bridge's field and toolbar classes supply. */
+@interface NSObject (JXAppKitControlDelegates)
+- (void)controlTextDidChange:(NSNotification*)n;
+- (void)controlTextDidEndEditing:(NSNotification*)n;
+- (NSArray*)toolbarDefaultItemIdentifiers:(NSToolbar*)toolbar;
+- (NSArray*)toolbarAllowedItemIdentifiers:(NSToolbar*)toolbar;
+- (NSToolbarItem*)toolbar:(NSToolbar*)toolbar itemForItemIdentifier:(NSString*)identifier
+    willBeInsertedIntoToolbar:(BOOL)flag;
+@end
+
+#ifdef JX_AK_MODEL
+#define NSControlTextDidEndEditingNotification jx_ak_model_constant(9)
+#define NSToolbarFlexibleSpaceItemIdentifier jx_ak_model_constant(10)
+#define NSToolbarSpaceItemIdentifier jx_ak_model_constant(11)
+#define NSDeviceRGBColorSpace jx_ak_model_constant(12)
+#else
+extern NSString* const NSControlTextDidEndEditingNotification;
+extern NSString* const NSToolbarFlexibleSpaceItemIdentifier;
+extern NSString* const NSToolbarSpaceItemIdentifier;
+extern NSString* const NSDeviceRGBColorSpace;
+#endif
 
 #endif

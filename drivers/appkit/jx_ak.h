@@ -143,6 +143,82 @@ JX_AK_API void jxAKFileDrop(const char* path, int32_t win, int32_t x, int32_t y)
 JX_AK_API void jxAKItemDrop(const char* item, int32_t win, int32_t x, int32_t y);
 JX_AK_API void jxAKItemHover(const char* item, int32_t win, int32_t x, int32_t y);
 
+
+/* ---- realized controls, fields, menus and the window toolbar (JXAppKitControls.m) ---- */
+/* Reports carry the control tag JX_AK_TAG(window, node): window = tag / 4096,
+ * node = tag % 4096. */
+typedef void (*jx_ak_node_fn)(int32_t win, int32_t node);
+typedef void (*jx_ak_value_fn)(int32_t win, int32_t node, int32_t value);
+JX_AK_API void jx_ak_make_button(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h,
+                                 const char* title);
+/* flags: bit 0 on, bit 1 radio. */
+JX_AK_API void jx_ak_make_check(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h,
+                                const char* title, int32_t flags);
+JX_AK_API void jx_ak_make_label(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h,
+                                const char* text);
+JX_AK_API void jx_ak_make_field(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, char* buf,
+                                int32_t cap, int32_t secure);
+JX_AK_API void jx_ak_make_slider(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h,
+                                 int32_t min, int32_t max, int32_t value);
+JX_AK_API void jx_ak_make_popup(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h);
+JX_AK_API void jx_ak_make_stepper(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h,
+                                  int32_t min, int32_t max, int32_t step, int32_t wraps, int32_t value);
+JX_AK_API void jx_ak_make_progress(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h);
+JX_AK_API void jx_ak_make_segmented(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h,
+                                    int32_t count);
+JX_AK_API void jx_ak_make_shield(int32_t win, int32_t x, int32_t y, int32_t w, int32_t h, int32_t hidden);
+JX_AK_API void jx_ak_set_control_autoresize(int32_t win, int32_t node, int32_t mask);
+JX_AK_API void jx_ak_set_control_align(int32_t win, int32_t node, int32_t align);
+JX_AK_API void jx_ak_set_control_check(int32_t win, int32_t node, int32_t on);
+JX_AK_API void jx_ak_set_label_text(int32_t win, int32_t node, const char* text);
+JX_AK_API void jx_ak_set_slider_value(int32_t win, int32_t node, int32_t value);
+JX_AK_API void jx_ak_set_stepper_value(int32_t win, int32_t node, int32_t value);
+JX_AK_API void jx_ak_set_progress(int32_t win, int32_t node, int32_t mille, int32_t indeterminate);
+JX_AK_API void jx_ak_popup_add_item(int32_t win, int32_t node, const char* title);
+JX_AK_API void jx_ak_popup_select(int32_t win, int32_t node, int32_t index);
+JX_AK_API void jx_ak_seg_set_label(int32_t win, int32_t node, int32_t segment, const char* label);
+JX_AK_API void jx_ak_seg_select(int32_t win, int32_t node, int32_t segment);
+JX_AK_API void jx_ak_raise_shield(int32_t win);
+JX_AK_API int32_t jx_ak_has_shield(int32_t win);
+JX_AK_API int32_t jx_ak_control_count(int32_t win);
+JX_AK_API int32_t jx_ak_control_enabled(int32_t win, int32_t node);
+JX_AK_API int32_t jx_ak_control_check(int32_t win, int32_t node);
+JX_AK_API int32_t jx_ak_control_frame(int32_t win, int32_t node, int32_t* x, int32_t* y, int32_t* w, int32_t* h);
+JX_AK_API int32_t jx_ak_control_align(int32_t win, int32_t node);
+JX_AK_API void jx_ak_set_control_fire(jx_ak_node_fn fn);
+JX_AK_API void jx_ak_set_value_changed(jx_ak_value_fn fn);
+/* Native text fields. */
+JX_AK_API void jx_ak_update_field(int32_t win, int32_t node);
+JX_AK_API void jx_ak_set_field_placeholder(int32_t win, int32_t node, const char* text);
+JX_AK_API void jx_ak_set_field_hooks(jx_ak_node_fn changed);
+JX_AK_API void jx_ak_set_field_submit_hooks(jx_ak_node_fn submit);
+JX_AK_API void jx_ak_test_end_editing(int32_t win, int32_t node, int32_t movement);
+/* Menus: the main menu and pop-ups. */
+JX_AK_API void* jx_ak_menu_new(void);
+JX_AK_API void* jx_ak_menu_add_title(void* menu, const char* title);
+JX_AK_API void jx_ak_menu_add_item(void* submenu, const char* title, int32_t tag, int32_t checked, int32_t disabled,
+                                   int32_t separator);
+JX_AK_API void jx_ak_menu_item_key(void* submenu, int32_t tag, int32_t key, int32_t shift);
+JX_AK_API void jx_ak_menu_set_main(void* menu);
+JX_AK_API void jx_ak_menu_check(void* menu, int32_t tag, int32_t on);
+JX_AK_API void jx_ak_menu_enable(void* menu, int32_t tag, int32_t on);
+JX_AK_API int32_t jx_ak_menu_popup(int32_t handle, const char* const* titles, const int32_t* flags, int32_t n,
+                                   int32_t x, int32_t y);
+JX_AK_API int32_t jx_ak_test_menu_press(int32_t key, int32_t command, int32_t shift);
+JX_AK_API void jx_ak_test_menu_pick(int32_t pick);
+JX_AK_API const char* jx_ak_test_menu_titles(void);
+/* The window toolbar: begin, add items (with a symbol or pixels), install. */
+JX_AK_API void jx_ak_toolbar_begin(int32_t handle, int32_t node);
+JX_AK_API void jx_ak_toolbar_add(int32_t handle, int32_t node, int32_t tag, const char* label, int32_t type);
+JX_AK_API void jx_ak_toolbar_symbol(int32_t tag, const char* name);
+JX_AK_API void jx_ak_toolbar_pixels(int32_t tag, const uint32_t* px, int32_t w, int32_t h);
+JX_AK_API void jx_ak_toolbar_install(int32_t handle, int32_t node);
+/* Callbacks into the toolkit. */
+JX_AK_API void jxAKFireControl(int32_t handle, int32_t node);
+JX_AK_API void jxAKValueChanged(int32_t handle, int32_t node, int32_t value);
+JX_AK_API void jxAKFieldChanged(int32_t handle, int32_t node);
+JX_AK_API void jxAKFieldSubmitted(int32_t handle, int32_t node);
+
 #ifdef __cplusplus
 }
 #endif

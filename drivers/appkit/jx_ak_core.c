@@ -163,3 +163,35 @@ int32_t jx_ak_clock_wrap(double count) {
     const double w = fmod(floor(count), 4294967296.0);
     return (int32_t)(uint32_t)w;
 }
+
+/* ---- native controls ---------------------------------------------------------------------- */
+uint32_t jx_ak_autoresize_mask(int32_t mask) {
+    const int left = mask & 1, right = mask & 2, top = mask & 4, bottom = mask & 8;
+    uint32_t out = 0;
+    if ((mask & 16) || (left && right)) out |= 2;
+    if ((mask & 32) || (top && bottom)) out |= 16;
+    if (right && !left) out |= 1;
+    if (bottom && !top) out |= 8;
+    return out;
+}
+
+int32_t jx_ak_utf8_fit(const char* s, int32_t room) {
+    if (!s || room < 1) return 0;
+    int32_t n = 0;
+    while (n < room && s[n]) ++n;
+    if (s[n] == 0) return n;  /* all of it fits */
+    /* Back off continuation bytes (10xxxxxx): the cut falls before the character they belong to. */
+    while (n > 0 && ((unsigned char)s[n] & 0xC0) == 0x80) --n;
+    return n;
+}
+
+void jx_ak_argb_to_rgba(const uint32_t* px, size_t n, uint8_t* out) {
+    if (!px || !out) return;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t v = px[i];
+        out[4 * i] = (uint8_t)(v >> 16);
+        out[4 * i + 1] = (uint8_t)(v >> 8);
+        out[4 * i + 2] = (uint8_t)v;
+        out[4 * i + 3] = (uint8_t)(v >> 24);
+    }
+}

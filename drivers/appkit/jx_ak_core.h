@@ -99,6 +99,20 @@ int32_t jx_ak_wheel_extra(int32_t handle, int32_t amount);
  * wraps modulo 2^32, the way a tick counter does, rather than overflowing. */
 int32_t jx_ak_clock_wrap(double count);
 
+/* ---- native controls ---------------------------------------------------------------------- */
+/* The toolkit's autoresize mask (left 1, right 2, top 4, bottom 8, flexible
+ * width 16, flexible height 32) as AppKit's, in the flipped draw view: width
+ * sizable (2) for flexible width or both left and right, height sizable (16)
+ * for flexible height or both top and bottom, min-x margin (1) for right
+ * without left, min-y margin (8) for bottom without top; never the max margins. */
+uint32_t jx_ak_autoresize_mask(int32_t mask);
+/* How many bytes of UTF-8 text s fit in at most `room` bytes without cutting
+ * a character: the length itself when it fits, else the last character
+ * boundary at or below room. 0 for null text or room below 1. */
+int32_t jx_ak_utf8_fit(const char* s, int32_t room);
+/* n words 0xAARRGGBB as bytes R, G, B, A (straight alpha, as given). */
+void jx_ak_argb_to_rgba(const uint32_t* px, size_t n, uint8_t* out);
+
 #ifdef __cplusplus
 }
 #endif

@@ -198,3 +198,50 @@ TEST(AppKitCore, ClockCountsWrapInsteadOfOverflowing) {
 }
 
 }  // namespace
+
+// ---- native controls -----------------------------------------------------------------------------
+namespace {
+
+TEST(AKCoreControls, AutoresizeMasksTranslateForTheFlippedDrawView) {
+    // Toolkit: left 1, right 2, top 4, bottom 8, flexible width 16, flexible height 32.
+    // AppKit: min-x margin 1, width 2, min-y margin 8, height 16; the max margins never.
+    const struct {
+        int32_t mask;
+        uint32_t want;
+    } rows[] = {
+        {0, 0},        {1, 0},       {2, 1},  {1 | 2, 2},  {16, 2},  {16 | 2, 2 | 1},
+        {4, 0},        {8, 8},       {4 | 8, 16}, {32, 16}, {32 | 8, 16 | 8},
+        {1 | 8, 8},    {2 | 4, 1},   {63, 2 | 16},
+    };
+    for (const auto& r : rows) EXPECT_EQ(jx_ak_autoresize_mask(r.mask), r.want) << r.mask;
+}
+
+TEST(AKCoreControls, TextIsCutOnlyAtCharacterBoundaries) {
+    const struct {
+        const char* s;
+        int32_t room, want;
+    } rows[] = {
+        {"abcdefghij", 7, 7},
+        {"abc", 7, 3},
+        {"abcdef\xC3\xA9", 7, 6},          // é would straddle the limit
+        {"abcde\xC3\xA9", 7, 7},
+        {"a\xE2\x9C\x93\xE2\x9C\x93", 6, 4},  // a three-byte mark cut after one byte
+        {"\xF0\x9F\x98\x80", 3, 0},
+        {"xyz", 0, 0},
+        {nullptr, 5, 0},
+        {"\x80\x80\x80", 2, 0},            // stray continuation bytes: nothing whole fits
+    };
+    for (const auto& r : rows) EXPECT_EQ(jx_ak_utf8_fit(r.s, r.room), r.want) << (r.s ? r.s : "(null)") << ' ' << r.room;
+}
+
+TEST(AKCoreControls, PixelWordsBecomeStraightRGBABytes) {
+    const uint32_t px[3] = {0x80FF0000u, 0x00000000u, 0xFF102030u};
+    uint8_t out[12] = {};
+    jx_ak_argb_to_rgba(px, 3, out);
+    const uint8_t want[12] = {0xFF, 0, 0, 0x80, 0, 0, 0, 0, 0x10, 0x20, 0x30, 0xFF};
+    EXPECT_EQ(std::memcmp(out, want, sizeof want), 0);
+    jx_ak_argb_to_rgba(nullptr, 3, out);  // refused, nothing written
+    EXPECT_EQ(std::memcmp(out, want, sizeof want), 0);
+}
+
+}  // namespace

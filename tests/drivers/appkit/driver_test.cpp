@@ -102,7 +102,8 @@ TEST_F(AppKitDriverTest, AttachingInstallsTheCallbacksInOrderThenGoesInteractive
     Ref<RecordingApp> app = attach(false);
     EXPECT_EQ(gAKApp.get(), app.get());
     const std::vector<std::string> want = {"set_dispatch fn", "set_file_drop fn", "set_item_drop fn",
-                                           "set_item_hover fn", "set_interactive 1"};
+                                           "set_item_hover fn", "set_control_fire fn",
+                                           "set_value_changed fn", "set_interactive 1"};
     EXPECT_EQ(gAKRec.log, want);
 }
 
@@ -303,6 +304,7 @@ TEST_F(AppKitDriverTest, ChangesReachAControlOnlyOnceRealisedAndNotUnderAnAutore
     gAKRec.controls.push_back(JX_AK_TAG(2, btn));
     d->structSetFrame(t, btn, 6, 6, 80, 24);
     EXPECT_TRUE(gAKRec.calls("control").empty());  // not realised yet
+    gAKRec.interactive = 1;                         // realization needs native user interface
     d->realizeTree(2, t);
     gAKRec.log.clear();
     d->structSetFrame(t, btn, 5, 5, 90, 24);

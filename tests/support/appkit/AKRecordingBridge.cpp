@@ -185,4 +185,134 @@ void jx_ak_text_weight(const char* s, int32_t x, int32_t y, const char* family, 
 int32_t jx_ak_now_ms(void) { return 0; }
 int32_t jx_ak_now_us(void) { return 0; }
 int32_t jx_ak_last_mouse_win(void) { return gAKRec.lastMouseWin; }
+
+// ---- realized controls, fields, menus and the toolbar: a make call gives the node a control ----
+namespace {
+void made(int32_t win, int32_t node) {
+    if (win >= 1 && win < JX_AK_WINDOWS && node >= 0 && node < JX_AK_NODES && !jx_ak_has_control(win, node))
+        gAKRec.controls.push_back(JX_AK_TAG(win, node));
+}
+}  // namespace
+void jx_ak_make_button(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, const char* title) {
+    rec("make_button", win, node, x, y, w, h, str(title));
+    made(win, node);
+}
+void jx_ak_make_check(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, const char* title,
+                      int32_t flags) {
+    rec("make_check", win, node, x, y, w, h, str(title), flags);
+    made(win, node);
+}
+void jx_ak_make_label(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, const char* text) {
+    rec("make_label", win, node, x, y, w, h, str(text));
+    made(win, node);
+}
+void jx_ak_make_field(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, char* buf, int32_t cap,
+                      int32_t secure) {
+    rec("make_field", win, node, x, y, w, h, buf ? "buf" : "null", cap, secure);
+    made(win, node);
+}
+void jx_ak_make_slider(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, int32_t min,
+                       int32_t max, int32_t value) {
+    rec("make_slider", win, node, x, y, w, h, min, max, value);
+    made(win, node);
+}
+void jx_ak_make_popup(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h) {
+    rec("make_popup", win, node, x, y, w, h);
+    made(win, node);
+}
+void jx_ak_make_stepper(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, int32_t min,
+                        int32_t max, int32_t step, int32_t wraps, int32_t value) {
+    rec("make_stepper", win, node, x, y, w, h, min, max, step, wraps, value);
+    made(win, node);
+}
+void jx_ak_make_progress(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h) {
+    rec("make_progress", win, node, x, y, w, h);
+    made(win, node);
+}
+void jx_ak_make_segmented(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, int32_t count) {
+    rec("make_segmented", win, node, x, y, w, h, count);
+    made(win, node);
+}
+void jx_ak_make_shield(int32_t win, int32_t x, int32_t y, int32_t w, int32_t h, int32_t hidden) {
+    rec("make_shield", win, x, y, w, h, hidden);
+    if (win >= 0 && win < JX_AK_WINDOWS) gAKRec.shield[win] = 1;
+}
+void jx_ak_set_control_autoresize(int32_t win, int32_t node, int32_t mask) { rec("control_autoresize", win, node, mask); }
+void jx_ak_set_control_align(int32_t win, int32_t node, int32_t align) { rec("control_align", win, node, align); }
+void jx_ak_set_control_check(int32_t win, int32_t node, int32_t on) { rec("control_check", win, node, on); }
+void jx_ak_set_label_text(int32_t win, int32_t node, const char* text) { rec("label_text", win, node, str(text)); }
+void jx_ak_set_slider_value(int32_t win, int32_t node, int32_t value) { rec("slider_value", win, node, value); }
+void jx_ak_set_stepper_value(int32_t win, int32_t node, int32_t value) { rec("stepper_value", win, node, value); }
+void jx_ak_set_progress(int32_t win, int32_t node, int32_t mille, int32_t ind) { rec("progress", win, node, mille, ind); }
+void jx_ak_popup_add_item(int32_t win, int32_t node, const char* title) { rec("popup_add_item", win, node, str(title)); }
+void jx_ak_popup_select(int32_t win, int32_t node, int32_t index) { rec("popup_select", win, node, index); }
+void jx_ak_seg_set_label(int32_t win, int32_t node, int32_t segment, const char* label) {
+    rec("seg_set_label", win, node, segment, str(label));
+}
+void jx_ak_seg_select(int32_t win, int32_t node, int32_t segment) { rec("seg_select", win, node, segment); }
+void jx_ak_raise_shield(int32_t win) { rec("raise_shield", win); }
+int32_t jx_ak_has_shield(int32_t win) { return win >= 0 && win < JX_AK_WINDOWS ? gAKRec.shield[win] : 0; }
+int32_t jx_ak_control_count(int32_t win) { return 0; }
+int32_t jx_ak_control_enabled(int32_t win, int32_t node) { return -1; }
+int32_t jx_ak_control_check(int32_t win, int32_t node) { return -1; }
+int32_t jx_ak_control_frame(int32_t win, int32_t node, int32_t* x, int32_t* y, int32_t* w, int32_t* h) { return 0; }
+int32_t jx_ak_control_align(int32_t win, int32_t node) { return -1; }
+void jx_ak_set_control_fire(jx_ak_node_fn fn) {
+    gAKRec.controlFire = fn;
+    rec("set_control_fire", fn ? "fn" : "null");
+}
+void jx_ak_set_value_changed(jx_ak_value_fn fn) {
+    gAKRec.valueChanged = fn;
+    rec("set_value_changed", fn ? "fn" : "null");
+}
+void jx_ak_update_field(int32_t win, int32_t node) { rec("update_field", win, node); }
+void jx_ak_set_field_placeholder(int32_t win, int32_t node, const char* text) {
+    rec("field_placeholder", win, node, str(text));
+}
+void jx_ak_set_field_hooks(jx_ak_node_fn changed) {
+    gAKRec.fieldChanged = changed;
+    rec("set_field_hooks", changed ? "fn" : "null");
+}
+void jx_ak_set_field_submit_hooks(jx_ak_node_fn submit) {
+    gAKRec.fieldSubmit = submit;
+    rec("set_field_submit_hooks", submit ? "fn" : "null");
+}
+void jx_ak_test_end_editing(int32_t win, int32_t node, int32_t movement) { rec("test_end_editing", win, node, movement); }
+void* jx_ak_menu_new(void) {
+    rec("menu_new");
+    return reinterpret_cast<void*>(++gAKRec.menuSerial);
+}
+void* jx_ak_menu_add_title(void* menu, const char* title) {
+    rec("menu_add_title", reinterpret_cast<intptr_t>(menu), str(title));
+    return reinterpret_cast<void*>(++gAKRec.menuSerial);
+}
+void jx_ak_menu_add_item(void* submenu, const char* title, int32_t tag, int32_t checked, int32_t disabled,
+                         int32_t separator) {
+    rec("menu_add_item", reinterpret_cast<intptr_t>(submenu), str(title), tag, checked, disabled, separator);
+}
+void jx_ak_menu_item_key(void* submenu, int32_t tag, int32_t key, int32_t shift) {
+    rec("menu_item_key", reinterpret_cast<intptr_t>(submenu), tag, key, shift);
+}
+void jx_ak_menu_set_main(void* menu) { rec("menu_set_main", reinterpret_cast<intptr_t>(menu)); }
+void jx_ak_menu_check(void* menu, int32_t tag, int32_t on) { rec("menu_check", reinterpret_cast<intptr_t>(menu), tag, on); }
+void jx_ak_menu_enable(void* menu, int32_t tag, int32_t on) { rec("menu_enable", reinterpret_cast<intptr_t>(menu), tag, on); }
+int32_t jx_ak_menu_popup(int32_t handle, const char* const* titles, const int32_t* flags, int32_t n, int32_t x,
+                         int32_t y) {
+    rec("menu_popup", handle, n, x, y);
+    return gAKRec.popupAnswer;
+}
+int32_t jx_ak_test_menu_press(int32_t key, int32_t command, int32_t shift) { return 0; }
+void jx_ak_test_menu_pick(int32_t pick) {}
+const char* jx_ak_test_menu_titles(void) { return ""; }
+void jx_ak_toolbar_begin(int32_t handle, int32_t node) { rec("toolbar_begin", handle, node); }
+void jx_ak_toolbar_add(int32_t handle, int32_t node, int32_t tag, const char* label, int32_t type) {
+    rec("toolbar_add", handle, node, tag, str(label), type);
+}
+void jx_ak_toolbar_symbol(int32_t tag, const char* name) { rec("toolbar_symbol", tag, str(name)); }
+void jx_ak_toolbar_pixels(int32_t tag, const uint32_t* px, int32_t w, int32_t h) {
+    std::ostringstream o;
+    o << std::hex << (px && w > 0 && h > 0 ? px[0] : 0u);
+    rec("toolbar_pixels", tag, w, h, o.str());
+}
+void jx_ak_toolbar_install(int32_t handle, int32_t node) { rec("toolbar_install", handle, node); }
 }

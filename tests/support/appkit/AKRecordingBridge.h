@@ -29,6 +29,13 @@ struct AKRecordingBridge {
     jx_ak_dispatch_fn dispatch = nullptr;
     jx_ak_hook_fn turn = nullptr;
     jx_ak_hook_fn posted = nullptr;
+    jx_ak_node_fn controlFire = nullptr;
+    jx_ak_value_fn valueChanged = nullptr;
+    jx_ak_node_fn fieldChanged = nullptr;
+    jx_ak_node_fn fieldSubmit = nullptr;
+    int32_t shield[JX_AK_WINDOWS] = {};
+    int32_t popupAnswer = -1;  // what a pop-up menu answers
+    intptr_t menuSerial = 0;   // menus are numbered handles 1, 2, ... in the order made
 
     void reset() { *this = AKRecordingBridge(); }
     // The lines that start with `prefix`, in order.

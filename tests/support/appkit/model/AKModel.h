@@ -56,6 +56,8 @@ void ak_model_set_backing_scale(double s);
 void ak_model_last_bitmap(int32_t* w, int32_t* h);
 
 /* ---- pacing ---- */
+/* 0: a system before macOS 14, without display links: views and screens do
+ * not answer the link-making call, and making one anyway stops the program. */
 void ak_model_set_display_links(int32_t available);
 int32_t ak_model_live_timers(void);
 double ak_model_timer_interval(int32_t i);      /* of the i-th live timer */
@@ -69,6 +71,53 @@ const char* ak_model_last_activity_reason(void);
 uint64_t ak_model_last_activity_options(void);
 int32_t ak_model_activation_policy(void);
 int32_t ak_model_app_delegate_set(void);
+
+/* ---- controls, fields, menus and toolbars ---- */
+/* Native views are opaque pointers here. The draw view's subviews in order
+ * (the last is frontmost), and the control carrying a tag. */
+int32_t ak_model_subview_count(int32_t windowNumber);
+void* ak_model_subview(int32_t windowNumber, int32_t i);
+void* ak_model_control_with_tag(int32_t windowNumber, int64_t tag);
+/* Fields of a view or control: "tag", "state", "enabled", "hidden", "mask",
+ * "align", "kind" (0 push, 1 check box, 2 radio; stepper wrapping),
+ * "has-target", "has-delegate", "has-superview", "count" (pop-up items,
+ * segments), "has-image", "has-view" (toolbar items); -1 when unknown. */
+int64_t ak_model_int(void* o, const char* what);
+/* "x", "y", "w", "h" (frame), "min", "max", "increment", "value", "bezel", "mode". */
+double ak_model_double(void* o, const char* what);
+/* "class", "text", "action", "placeholder", "ident", "image" (symbol name),
+ * "itemN" (pop-up item or segment label N). */
+const char* ak_model_text(void* o, const char* what);
+/* The user clicks the control (a toolbar item too), sets a value or choice,
+ * types a field's whole text, or ends editing with a text movement. */
+void ak_model_user_click(void* o);
+void ak_model_user_set_value(void* o, int32_t value);
+void ak_model_user_types(void* o, const char* text);
+void ak_model_user_ends_editing(void* o, int32_t movement);
+/* Menus: the main menu, item i of a menu, an item's submenu; item fields
+ * "tag", "state", "enabled", "mods", "separator", and of a menu
+ * "autoenables", "count"; texts "title", "key", "action". */
+void* ak_model_main_menu(void);
+void* ak_model_menu_item(void* menu, int32_t i);
+void* ak_model_submenu(void* item);
+int64_t ak_model_menu_item_int(void* item, const char* what);
+const char* ak_model_menu_item_text(void* item, const char* what);
+void ak_model_user_choose(void* item);
+/* The item a shown pop-up menu answers (-1: dismissed), how many were shown,
+ * and the last one's item count and location. */
+void ak_model_set_popup_choice(int32_t index);
+int32_t ak_model_popups_shown(void);
+int32_t ak_model_last_popup(double* x, double* y);
+/* Symbol images the running system lacks (all of them when set). */
+void ak_model_set_symbols_missing(int32_t missing);
+/* The window's toolbar: "ident"; "customizable", "mode", "has-delegate";
+ * the delegate's default (0) or allowed (1) identifiers joined by "|"; the
+ * item made for default identifier i; R, G, B, A bytes of its pixel image. */
+const char* ak_model_toolbar_text(int32_t windowNumber, const char* what);
+int64_t ak_model_toolbar_int(int32_t windowNumber, const char* what);
+const char* ak_model_toolbar_idents(int32_t windowNumber, int32_t allowed);
+void* ak_model_toolbar_item(int32_t windowNumber, int32_t i);
+uint32_t ak_model_item_rgba(void* item, int32_t x, int32_t y);
 
 #ifdef __cplusplus
 }

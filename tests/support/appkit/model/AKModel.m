@@ -140,6 +140,14 @@ typedef struct AKState {
 
 static AKState* S(id o) { return (AKState*)((NSObject*)o)->jxModel; }
 
+static int32_t g_linksAvailable = 1;
+const char* sel_getName(SEL sel);
+static BOOL ak_model_lacks(SEL sel) {
+    if (g_linksAvailable) return NO;
+    const char* n = sel_getName(sel);
+    return !strcmp(n, "displayLinkWithTarget:selector:") || !strcmp(n, "setPreferredFrameRateRange:");
+}
+
 static id g_orphans[65536]; /* autoreleased outside any pool: kept, reachable */
 static int32_t g_orphanCount;
 static NSAutoreleasePool* g_pools[64];
@@ -160,7 +168,7 @@ static int32_t g_poolDepth;
     return self;
 }
 - (void)release {
-    if (self && --S(self)->refs == 0) [self jxDealloc];
+    if (self && --S(self)->refs == 0) [self dealloc];
 }
 - (void)jxDealloc {
     AKState* st = S(self);
@@ -185,7 +193,9 @@ static int32_t g_poolDepth;
     }
     return self;
 }
-- (BOOL)respondsToSelector:(SEL)sel { return class_respondsToSelector(*(Class*)self, sel); } /* the first word is the class */
+/* The first word is the class. A system without display links (before macOS
+ * 14) has neither the link makers nor the link's frame-rate range. */
+- (BOOL)respondsToSelector:(SEL)sel { return !ak_model_lacks(sel) && class_respondsToSelector(*(Class*)self, sel); }
 @end
 
 @interface NSObject (AKModelPrivate)
@@ -327,11 +337,12 @@ static BOOL ak_same_key(id a, id b) { return a == b || (a && b && S(a)->text && 
 @end
 
 NSString* jx_ak_model_constant(int which) {
-    static const char* const names[9] = {"kCFRunLoopDefaultMode", "kCFRunLoopCommonModes", "NSEventTrackingRunLoopMode",
-                                         "NSColor", "NSFont", "NSFontFamilyAttribute", "NSFontTraitsAttribute",
-                                         "NSFontWeightTrait", "public.file-url"};
-    static NSString* made[9];
-    if (which < 0 || which > 8) return nil;
+    static const char* const names[13] = {"kCFRunLoopDefaultMode", "kCFRunLoopCommonModes", "NSEventTrackingRunLoopMode",
+                                          "NSColor", "NSFont", "NSFontFamilyAttribute", "NSFontTraitsAttribute",
+                                          "NSFontWeightTrait", "public.file-url", "NSControlTextDidEndEditingNotification",
+                                          "NSToolbarFlexibleSpaceItem", "NSToolbarSpaceItem", "NSDeviceRGBColorSpace"};
+    static NSString* made[13];
+    if (which < 0 || which > 12) return nil;
     if (!made[which]) {
         made[which] = [[NSString alloc] init];
         S(made[which])->text = strdup(names[which]);
@@ -350,7 +361,6 @@ static NSTimer* g_timers[256];
 static int32_t g_timerCount;
 static CADisplayLink* g_links[64];
 static int32_t g_linkCount;
-static int32_t g_linksAvailable = 1;
 
 static void ak_list_remove(id* list, int32_t* n, id o) {
     for (int32_t i = 0; i < *n; ++i)
@@ -412,7 +422,10 @@ static void ak_list_remove(id* list, int32_t* n, id o) {
 @end
 
 static CADisplayLink* ak_new_link(id target, SEL sel, const char* source) {
-    if (!g_linksAvailable) return nil;
+    if (!g_linksAvailable) {  /* an unrecognized selector stops the program */
+        fprintf(stderr, "model: unrecognized selector displayLinkWithTarget:selector:\n");
+        abort();
+    }
     CADisplayLink* l = [[CADisplayLink alloc] init];
     ak_set(&S(l)->a, target);
     S(l)->sel = sel;
@@ -584,6 +597,7 @@ static double g_backingScale = 1;
 @end
 
 static double ak_content_height(NSWindow* w);
+static NSView* ak_hit_subview(NSView* v, NSPoint p);
 
 @implementation NSView
 - (id)initWithFrame:(NSRect)frame {
@@ -636,7 +650,13 @@ static double ak_content_height(NSWindow* w);
 - (void)updateTrackingAreas {}
 @end
 
+/* NSControl: iv[6] enabled (controls start enabled), see also the controls section. */
 @implementation NSControl
+- (id)initWithFrame:(NSRect)frame {
+    S(self)->frame = frame;
+    S(self)->iv[6] = 1;
+    return self;
+}
 - (void)setEnabled:(BOOL)on { S(self)->iv[6] = on; }
 @end
 
@@ -835,8 +855,11 @@ static int32_t g_running, g_stopRequested;
     }
     NSView* v = w ? ak_draw_view_of(w) : nil;
     if (!v) return;
-    if (type == NSEventTypeLeftMouseDown) [v mouseDown:e];
-    else if (type == 3) [v rightMouseDown:e];
+    if (type == NSEventTypeLeftMouseDown) {
+        /* A click lands on the frontmost visible subview under it, else on the view itself. */
+        NSView* hit = ak_hit_subview(v, [v convertPoint:[e locationInWindow] fromView:nil]);
+        [(hit ? hit : v) mouseDown:e];
+    } else if (type == 3) [v rightMouseDown:e];
     else if (type == 5) [v mouseMoved:e];
     else if (type == 22) [v scrollWheel:e];
 }
@@ -1256,3 +1279,673 @@ const char* ak_model_last_activity_reason(void) { return g_activityReason; }
 uint64_t ak_model_last_activity_options(void) { return g_activityOptions; }
 int32_t ak_model_activation_policy(void) { return g_policy; }
 int32_t ak_model_app_delegate_set(void) { return S([NSApplication sharedApplication])->iv[0] != 0; }
+
+/* ---- controls, fields, menus and toolbars ---------------------------------------------------------------------------- */
+/* NSView: d = its subviews (an NSMutableArray), each knowing its superview in
+ * iv[0]. NSControl and its subclasses: iv[6] enabled, iv[7] target
+ * (borrowed, as AppKit keeps it weakly), sel = action, iv[8] tag, iv[9]
+ * state (button state, selected item or segment, indeterminate), iv[10]
+ * alignment, iv[11] kind-specific (button type 0 push, 1 check box, 2 radio;
+ * stepper wrapping; text field delegate, borrowed); dv[2] minimum, dv[3]
+ * maximum, dv[4] increment, dv[5] value, dv[6] bezel style, dv[7] line-break
+ * mode or continuous; text = title or string value; b = placeholder, pop-up
+ * items or segment labels. */
+Class class_getSuperclass(Class cls);
+const char* class_getName(Class cls);
+
+static void ak_send(id target, SEL action, id sender) {
+    if (!target || !action || ![target respondsToSelector:action]) return;
+    objc_msg_lookup(target, action)(target, action, sender);
+}
+
+static void ak_set_text(id o, const char* t) {
+    free(S(o)->text);
+    S(o)->text = strdup(t ? t : "");
+}
+
+@implementation NSObject (JXAppKitControls)
+/* release ends here, so compiled subclasses can let go of their own objects first. */
+- (void)dealloc { [self jxDealloc]; }
+- (BOOL)isKindOfClass:(Class)cls {
+    for (Class c = *(Class*)self; c; c = class_getSuperclass(c))
+        if (c == cls) return YES;
+    return NO;
+}
+@end
+
+@implementation NSString (JXAppKitControls)
+- (BOOL)isEqualToString:(NSString*)other { return other && !strcmp(ak_str(self), ak_str(other)); }
+@end
+
+@implementation NSMutableArray
++ (id)array { return [[[self alloc] init] autorelease]; }
+- (void)addObject:(id)object {
+    AKState* st = S(self);
+    if (!object) return;
+    st->items = realloc(st->items, sizeof(id) * (size_t)(st->count + 1));
+    st->items[st->count++] = [object retain];
+}
+- (BOOL)containsObject:(id)object {
+    for (int32_t i = 0; i < S(self)->count; ++i)
+        if (ak_same_key(S(self)->items[i], object)) return YES;
+    return NO;
+}
+@end
+
+@implementation NSArray (JXAppKitControls)
+- (id)mutableCopy {
+    NSMutableArray* m = [[NSMutableArray alloc] init];
+    for (int32_t i = 0; i < S(self)->count; ++i) [m addObject:S(self)->items[i]];
+    return m;
+}
+@end
+
+/* Keys and values interleaved in items: key 2i, value 2i + 1. */
+@implementation NSMutableDictionary
++ (id)dictionary { return [[[self alloc] init] autorelease]; }
+- (void)setObject:(id)object forKey:(id)key {
+    AKState* st = S(self);
+    for (int32_t i = 0; i + 1 < st->count; i += 2)
+        if (ak_same_key(st->items[i], key)) {
+            [object retain];
+            [st->items[i + 1] release];
+            st->items[i + 1] = object;
+            return;
+        }
+    st->items = realloc(st->items, sizeof(id) * (size_t)(st->count + 2));
+    st->items[st->count++] = [key retain];
+    st->items[st->count++] = [object retain];
+}
+- (id)objectForKey:(id)key {
+    AKState* st = S(self);
+    for (int32_t i = 0; i + 1 < st->count; i += 2)
+        if (ak_same_key(st->items[i], key)) return st->items[i + 1];
+    return nil;
+}
+@end
+
+@implementation NSNumber (JXAppKitControls)
++ (id)numberWithInteger:(NSInteger)v { return [self numberWithDouble:(double)v]; }
+- (NSInteger)integerValue { return (NSInteger)S(self)->dv[0]; }
+@end
+
+@implementation NSNotification (JXAppKitControls)
+- (NSDictionary*)userInfo { return S(self)->b; }
+@end
+
+static void ak_notify_delegate(id delegate, SEL sel, id object, NSDictionary* info) {
+    if (!delegate || ![delegate respondsToSelector:sel]) return;
+    NSNotification* n = [[NSNotification alloc] init];
+    ak_set(&S(n)->a, object);
+    ak_set(&S(n)->b, info);
+    objc_msg_lookup(delegate, sel)(delegate, sel, n);
+    [n release];
+}
+
+/* A control's delegate hears the control's own end-of-editing notification. */
+@implementation NSNotificationCenter
++ (NSNotificationCenter*)defaultCenter {
+    static NSNotificationCenter* c;
+    if (!c) c = [[NSNotificationCenter alloc] init];
+    return c;
+}
+- (void)postNotificationName:(NSString*)name object:(id)object userInfo:(NSDictionary*)info {
+    if (!object || ![name isEqualToString:NSControlTextDidEndEditingNotification]) return;
+    if (![object isKindOfClass:[NSTextField class]]) return;
+    ak_notify_delegate((id)(intptr_t)S(object)->iv[11], @selector(controlTextDidEndEditing:), object, info);
+}
+@end
+
+static NSMutableArray* ak_subviews(NSView* v) {
+    if (!S(v)->d) S(v)->d = [[NSMutableArray alloc] init];
+    return S(v)->d;
+}
+
+static void ak_attach(NSView* host, NSView* v, BOOL atEnd) {
+    [v retain];
+    [v removeFromSuperview];
+    NSMutableArray* subs = ak_subviews(host);
+    [subs addObject:v];
+    (void)atEnd;
+    [v release];
+    S(v)->iv[0] = (int64_t)(intptr_t)host;
+    S(v)->iv[1] = S(host)->iv[1];
+}
+
+@implementation NSView (JXAppKitControls)
+- (void)addSubview:(NSView*)view { if (view) ak_attach(self, view, YES); }
+- (void)addSubview:(NSView*)view positioned:(NSInteger)place relativeTo:(NSView*)other {
+    if (view) ak_attach(self, view, YES); /* above everything: the only placement the bridge asks for */
+}
+- (void)removeFromSuperview {
+    NSView* sup = (NSView*)(intptr_t)S(self)->iv[0];
+    if (!sup || !S(sup)->d) return;
+    S(self)->iv[0] = 0;
+    ak_list_remove(S(S(sup)->d)->items, &S(S(sup)->d)->count, self);
+}
+- (NSView*)superview { return (NSView*)(intptr_t)S(self)->iv[0]; }
+- (NSArray*)subviews { return ak_subviews(self); }
+- (void)setNeedsDisplayInRect:(NSRect)rect { S(self)->iv[3] = 1; }
+- (BOOL)isHidden { return S(self)->iv[4] != 0; }
+- (NSUInteger)autoresizingMask { return (NSUInteger)S(self)->iv[2]; }
+- (NSSize)intrinsicContentSize { return NSMakeSize(-1, -1); } /* no intrinsic metric */
+- (NSEdgeInsets)alignmentRectInsets {
+    NSEdgeInsets z = {0, 0, 0, 0};
+    return z;
+}
+- (void)display { S(self)->iv[3] = 0; }
+@end
+
+/* The frontmost visible subview (in flipped draw-view coordinates) containing p. */
+static NSView* ak_hit_subview(NSView* v, NSPoint p) {
+    NSMutableArray* subs = S(v)->d;
+    for (int32_t i = subs ? S(subs)->count - 1 : -1; i >= 0; --i) {
+        NSView* c = S(subs)->items[i];
+        const NSRect f = S(c)->frame;
+        if (S(c)->iv[4]) continue;
+        if (p.x >= f.origin.x && p.x < f.origin.x + f.size.width && p.y >= f.origin.y && p.y < f.origin.y + f.size.height)
+            return c;
+    }
+    return nil;
+}
+
+@implementation NSControl (JXAppKitControls)
+- (BOOL)isEnabled { return S(self)->iv[6] != 0; }
+- (void)setTag:(NSInteger)tag { S(self)->iv[8] = tag; }
+- (NSInteger)tag { return (NSInteger)S(self)->iv[8]; }
+- (void)setTarget:(id)target { S(self)->iv[7] = (int64_t)(intptr_t)target; }
+- (id)target { return (id)(intptr_t)S(self)->iv[7]; }
+- (void)setAction:(SEL)action { S(self)->sel = action; }
+- (SEL)action { return S(self)->sel; }
+- (void)setAlignment:(NSInteger)alignment { S(self)->iv[10] = alignment; }
+- (NSInteger)alignment { return (NSInteger)S(self)->iv[10]; }
+- (void)setIntegerValue:(NSInteger)v { S(self)->dv[5] = (double)v; }
+- (NSInteger)integerValue { return (NSInteger)S(self)->dv[5]; }
+- (void)setStringValue:(NSString*)s { ak_set_text(self, ak_str(s)); }
+- (NSString*)stringValue { return [NSString stringWithUTF8String:S(self)->text ? S(self)->text : ""]; }
+- (void)setContinuous:(BOOL)on { S(self)->dv[7] = on; }
+/* A click on an enabled control sends its action. */
+- (void)mouseDown:(NSEvent*)e {
+    if (S(self)->iv[6]) ak_send([self target], [self action], self);
+}
+@end
+
+/* Metrics of the model's controls: push buttons and pop-ups 21 points high
+ * with 2 above and 3 below their alignment rectangle, check boxes and radio
+ * buttons 16, sliders 19, segmented controls 22 with 1 and 1. */
+@implementation NSButton
++ (id)checkboxWithTitle:(NSString*)title target:(id)target action:(SEL)action {
+    NSButton* b = [[[self alloc] initWithFrame:NSMakeRect(0, 0, 0, 0)] autorelease];
+    ak_set_text(b, ak_str(title));
+    S(b)->iv[11] = 1;
+    [b setTarget:target];
+    [b setAction:action];
+    return b;
+}
++ (id)radioButtonWithTitle:(NSString*)title target:(id)target action:(SEL)action {
+    NSButton* b = [self checkboxWithTitle:title target:target action:action];
+    S(b)->iv[11] = 2;
+    return b;
+}
++ (id)buttonWithTitle:(NSString*)title target:(id)target action:(SEL)action {
+    NSButton* b = [self checkboxWithTitle:title target:target action:action];
+    S(b)->iv[11] = 0;
+    return b;
+}
+- (void)setTitle:(NSString*)title { ak_set_text(self, ak_str(title)); }
+- (NSString*)title { return [NSString stringWithUTF8String:S(self)->text ? S(self)->text : ""]; }
+- (void)setBezelStyle:(NSUInteger)style { S(self)->dv[6] = (double)style; }
+- (void)setState:(NSInteger)state { S(self)->iv[9] = state; }
+- (NSInteger)state { return (NSInteger)S(self)->iv[9]; }
+- (NSSize)intrinsicContentSize { return NSMakeSize(60, S(self)->iv[11] ? 16 : 21); }
+- (NSEdgeInsets)alignmentRectInsets {
+    NSEdgeInsets in = {S(self)->iv[11] ? 0 : 2, 0, S(self)->iv[11] ? 0 : 3, 0};
+    return in;
+}
+/* A check box flips its state and a radio button turns on before the action is sent. */
+- (void)mouseDown:(NSEvent*)e {
+    if (!S(self)->iv[6]) return;
+    if (S(self)->iv[11] == 1) S(self)->iv[9] = S(self)->iv[9] ? 0 : 1;
+    else if (S(self)->iv[11] == 2) S(self)->iv[9] = 1;
+    ak_send([self target], [self action], self);
+}
+@end
+
+@implementation NSTextField
++ (id)labelWithString:(NSString*)s {
+    NSTextField* f = [[[self alloc] initWithFrame:NSMakeRect(0, 0, 0, 0)] autorelease];
+    ak_set_text(f, ak_str(s));
+    return f;
+}
+- (void)setLineBreakMode:(NSUInteger)mode { S(self)->dv[7] = (double)mode; }
+- (void)setEditable:(BOOL)on {}
+- (void)setSelectable:(BOOL)on {}
+- (void)setBezeled:(BOOL)on {}
+- (void)setBezelStyle:(NSUInteger)style { S(self)->dv[6] = (double)style; }
+- (void)setDelegate:(id)delegate { S(self)->iv[11] = (int64_t)(intptr_t)delegate; }
+- (void)setPlaceholderString:(NSString*)s { ak_set(&S(self)->b, s); }
+- (NSString*)placeholderString { return S(self)->b; }
+@end
+
+@implementation NSSecureTextField
+@end
+
+@implementation NSSlider
+- (void)setMinValue:(double)v { S(self)->dv[2] = v; }
+- (void)setMaxValue:(double)v { S(self)->dv[3] = v; }
+- (NSSize)intrinsicContentSize { return NSMakeSize(-1, 19); }
+@end
+
+@implementation NSPopUpButton
+- (id)initWithFrame:(NSRect)frame pullsDown:(BOOL)pullsDown {
+    self = [self initWithFrame:frame];
+    S(self)->b = [[NSMutableArray alloc] init];
+    S(self)->iv[9] = -1;
+    return self;
+}
+- (void)addItemWithTitle:(NSString*)title {
+    [S(self)->b addObject:title];
+    if (S(self)->iv[9] < 0) S(self)->iv[9] = 0;
+}
+- (void)selectItemAtIndex:(NSInteger)index { S(self)->iv[9] = index; }
+- (NSInteger)indexOfSelectedItem { return (NSInteger)S(self)->iv[9]; }
+@end
+
+@implementation NSStepper
+- (void)setMinValue:(double)v { S(self)->dv[2] = v; }
+- (void)setMaxValue:(double)v { S(self)->dv[3] = v; }
+- (void)setIncrement:(double)v { S(self)->dv[4] = v; }
+- (void)setValueWraps:(BOOL)on { S(self)->iv[11] = on; }
+@end
+
+@implementation NSProgressIndicator
+- (void)setStyle:(NSUInteger)style { S(self)->iv[10] = (int64_t)style; }
+- (void)setIndeterminate:(BOOL)on { S(self)->iv[9] = on; }
+- (void)setMinValue:(double)v { S(self)->dv[2] = v; }
+- (void)setMaxValue:(double)v { S(self)->dv[3] = v; }
+- (void)setDoubleValue:(double)v { S(self)->dv[5] = v; }
+- (void)startAnimation:(id)sender { S(self)->iv[11] = 1; }
+@end
+
+@implementation NSSegmentedControl
+- (void)setSegmentCount:(NSInteger)n {
+    [S(self)->b release];
+    S(self)->b = [[NSMutableArray alloc] init];
+    for (NSInteger i = 0; i < n; ++i) [S(self)->b addObject:[NSString stringWithUTF8String:""]];
+    S(self)->iv[9] = -1;
+}
+- (void)setLabel:(NSString*)label forSegment:(NSInteger)segment {
+    AKState* list = S(self)->b ? S(S(self)->b) : NULL;
+    if (!list || segment < 0 || segment >= list->count || !label) return;
+    [label retain];
+    [list->items[segment] release];
+    list->items[segment] = label;
+}
+- (void)setSelectedSegment:(NSInteger)segment { S(self)->iv[9] = segment; }
+- (NSInteger)selectedSegment { return (NSInteger)S(self)->iv[9]; }
+- (NSSize)intrinsicContentSize { return NSMakeSize(-1, 22); }
+- (NSEdgeInsets)alignmentRectInsets {
+    NSEdgeInsets in = {1, 0, 1, 0};
+    return in;
+}
+@end
+
+/* NSMenuItem: text title, a submenu, iv[7] target (borrowed), sel action,
+ * iv[8] tag, iv[9] state, iv[6] enabled, b key equivalent, iv[10] modifier
+ * mask, iv[11] separator. NSMenu: text title, items, iv[0] autoenables. */
+@implementation NSMenuItem
++ (NSMenuItem*)separatorItem {
+    NSMenuItem* m = [[[self alloc] initWithTitle:[NSString stringWithUTF8String:""] action:NULL
+                                   keyEquivalent:[NSString stringWithUTF8String:""]] autorelease];
+    S(m)->iv[11] = 1;
+    return m;
+}
+- (id)initWithTitle:(NSString*)title action:(SEL)action keyEquivalent:(NSString*)key {
+    ak_set_text(self, ak_str(title));
+    S(self)->sel = action;
+    ak_set(&S(self)->b, key);
+    S(self)->iv[6] = 1;
+    return self;
+}
+- (void)setSubmenu:(NSMenu*)menu { ak_set(&S(self)->a, menu); }
+- (NSMenu*)submenu { return S(self)->a; }
+- (void)setTag:(NSInteger)tag { S(self)->iv[8] = tag; }
+- (NSInteger)tag { return (NSInteger)S(self)->iv[8]; }
+- (void)setTarget:(id)target { S(self)->iv[7] = (int64_t)(intptr_t)target; }
+- (void)setState:(NSInteger)state { S(self)->iv[9] = state; }
+- (void)setEnabled:(BOOL)on { S(self)->iv[6] = on; }
+- (void)setKeyEquivalent:(NSString*)key { ak_set(&S(self)->b, key); }
+- (void)setKeyEquivalentModifierMask:(NSUInteger)mask { S(self)->iv[10] = (int64_t)mask; }
+@end
+
+static void ak_choose(NSMenuItem* it) { ak_send((id)(intptr_t)S(it)->iv[7], S(it)->sel, it); }
+
+/* The model's pop-up menu answers the scripted choice: an item index, or -1 (dismissed). */
+static int32_t g_popupChoice = -1;
+static int32_t g_popupShown, g_popupItems;
+static double g_popupX, g_popupY;
+
+@implementation NSMenu
+- (id)initWithTitle:(NSString*)title {
+    ak_set_text(self, ak_str(title));
+    S(self)->iv[0] = 1;
+    return self;
+}
+- (void)addItem:(NSMenuItem*)item {
+    AKState* st = S(self);
+    st->items = realloc(st->items, sizeof(id) * (size_t)(st->count + 1));
+    st->items[st->count++] = [item retain];
+}
+- (void)setAutoenablesItems:(BOOL)on { S(self)->iv[0] = on; }
+- (NSMenuItem*)itemWithTag:(NSInteger)tag {
+    for (int32_t i = 0; i < S(self)->count; ++i)
+        if (S(S(self)->items[i])->iv[8] == tag) return S(self)->items[i];
+    return nil;
+}
+- (NSInteger)numberOfItems { return S(self)->count; }
+- (NSMenuItem*)itemAtIndex:(NSInteger)index { return index >= 0 && index < S(self)->count ? S(self)->items[index] : nil; }
+/* An enabled item whose key equivalent and modifier mask match the key takes it and fires. */
+- (BOOL)performKeyEquivalent:(NSEvent*)event {
+    const char* key = ak_str([event characters]);
+    const uint64_t mods = [event modifierFlags] & 0x1E0000u;
+    for (int32_t i = 0; i < S(self)->count; ++i) {
+        NSMenuItem* it = S(self)->items[i];
+        if (S(it)->a && [S(it)->a performKeyEquivalent:event]) return YES;
+        if (S(it)->iv[11] || !S(it)->iv[6] || !key[0]) continue;
+        if (!strcmp(ak_str(S(it)->b), key) && (uint64_t)S(it)->iv[10] == mods) {
+            ak_choose(it);
+            return YES;
+        }
+    }
+    return NO;
+}
+- (BOOL)popUpMenuPositioningItem:(NSMenuItem*)item atLocation:(NSPoint)location inView:(NSView*)view {
+    ++g_popupShown;
+    g_popupItems = S(self)->count;
+    g_popupX = location.x;
+    g_popupY = location.y;
+    const int32_t c = g_popupChoice;
+    if (c < 0 || c >= S(self)->count) return NO;
+    NSMenuItem* it = S(self)->items[c];
+    if (S(it)->iv[11] || !S(it)->iv[6]) return NO; /* separators and disabled items cannot be chosen */
+    ak_choose(it);
+    return YES;
+}
+@end
+
+@implementation NSApplication (JXAppKitControls)
+- (void)setMainMenu:(NSMenu*)menu { ak_set(&S(self)->c, menu); }
+- (NSMenu*)mainMenu { return S(self)->c; }
+@end
+
+/* NSImage: text the symbol name (null for a pixel image), frame.size, a its representation. */
+static int32_t g_symbolsMissing;
+@implementation NSImage
++ (id)imageWithSystemSymbolName:(NSString*)name accessibilityDescription:(NSString*)description {
+    if (g_symbolsMissing || !name || !ak_str(name)[0]) return nil;
+    NSImage* im = [[[self alloc] init] autorelease];
+    ak_set_text(im, ak_str(name));
+    return im;
+}
+- (id)initWithSize:(NSSize)size {
+    S(self)->frame.size = size;
+    return self;
+}
+- (void)addRepresentation:(NSBitmapImageRep*)rep { ak_set(&S(self)->a, rep); }
+@end
+
+/* The bitmap's bytes live in the state's text slot, so they go with the object. */
+@implementation NSBitmapImageRep (JXAppKitControls)
+- (unsigned char*)bitmapData {
+    if (!S(self)->text) S(self)->text = calloc((size_t)(S(self)->iv[0] * S(self)->iv[1] * 4 + 1), 1);
+    return (unsigned char*)S(self)->text;
+}
+@end
+
+/* NSToolbarItem: text label, d palette label, b image, c view, iv[7] target, sel, iv[8] tag, a identifier. */
+@implementation NSToolbarItem
+- (id)initWithItemIdentifier:(NSString*)identifier {
+    ak_set(&S(self)->a, identifier);
+    return self;
+}
+- (void)setLabel:(NSString*)label { ak_set_text(self, ak_str(label)); }
+- (void)setPaletteLabel:(NSString*)label { ak_set(&S(self)->d, label); }
+- (void)setImage:(NSImage*)image { ak_set(&S(self)->b, image); }
+- (void)setTarget:(id)target { S(self)->iv[7] = (int64_t)(intptr_t)target; }
+- (void)setAction:(SEL)action { S(self)->sel = action; }
+- (void)setTag:(NSInteger)tag { S(self)->iv[8] = tag; }
+- (NSInteger)tag { return (NSInteger)S(self)->iv[8]; }
+- (void)setView:(NSView*)view { ak_set(&S(self)->c, view); }
+@end
+
+/* NSToolbar: text identifier, iv[7] delegate (borrowed: AppKit holds it weakly), iv[8] customizable, iv[9] mode. */
+@implementation NSToolbar
+- (id)initWithIdentifier:(NSString*)identifier {
+    ak_set_text(self, ak_str(identifier));
+    return self;
+}
+- (void)setDelegate:(id)delegate { S(self)->iv[7] = (int64_t)(intptr_t)delegate; }
+- (void)setAllowsUserCustomization:(BOOL)on { S(self)->iv[8] = on; }
+- (void)setDisplayMode:(NSUInteger)mode { S(self)->iv[9] = (int64_t)mode; }
+@end
+
+@implementation NSWindow (JXAppKitControls)
+- (void)setToolbar:(NSToolbar*)toolbar { ak_set(&S(self)->c, toolbar); }
+- (NSToolbar*)toolbar { return S(self)->c; }
+@end
+
+/* ---- C side: controls, fields, menus and toolbars ---- */
+static NSView* ak_find_tag(NSView* v, int64_t tag) {
+    NSMutableArray* subs = S(v)->d;
+    for (int32_t i = 0; subs && i < S(subs)->count; ++i) {
+        NSView* c = S(subs)->items[i];
+        if ([c isKindOfClass:[NSControl class]] && S(c)->iv[8] == tag) return c;
+        NSView* deeper = ak_find_tag(c, tag);
+        if (deeper) return deeper;
+    }
+    return nil;
+}
+
+void* ak_model_control_with_tag(int32_t wn, int64_t tag) {
+    NSWindow* w = ak_window_numbered(wn);
+    return w ? ak_find_tag(ak_draw_view_of(w), tag) : NULL;
+}
+
+int32_t ak_model_subview_count(int32_t wn) {
+    NSWindow* w = ak_window_numbered(wn);
+    NSView* v = w ? ak_draw_view_of(w) : nil;
+    return v && S(v)->d ? S(S(v)->d)->count : 0;
+}
+
+void* ak_model_subview(int32_t wn, int32_t i) {
+    NSWindow* w = ak_window_numbered(wn);
+    NSView* v = w ? ak_draw_view_of(w) : nil;
+    return v && S(v)->d && i >= 0 && i < S(S(v)->d)->count ? S(S(v)->d)->items[i] : NULL;
+}
+
+int64_t ak_model_int(void* o, const char* what) {
+    if (!o || !what) return -1;
+    AKState* st = S((id)o);
+    if (!strcmp(what, "tag")) return st->iv[8];
+    if (!strcmp(what, "state")) return st->iv[9];
+    if (!strcmp(what, "enabled")) return st->iv[6];
+    if (!strcmp(what, "hidden")) return st->iv[4];
+    if (!strcmp(what, "mask")) return st->iv[2];
+    if (!strcmp(what, "align")) return st->iv[10];
+    if (!strcmp(what, "kind")) return st->iv[11];
+    if (!strcmp(what, "has-target")) return st->iv[7] != 0;
+    if (!strcmp(what, "has-delegate")) return st->iv[11] != 0;
+    if (!strcmp(what, "has-superview")) return st->iv[0] != 0;
+    if (!strcmp(what, "count")) return st->b ? S(st->b)->count : st->count;
+    if (!strcmp(what, "has-image")) return st->b != nil;
+    if (!strcmp(what, "has-view")) return st->c != nil;
+    return -1;
+}
+
+double ak_model_double(void* o, const char* what) {
+    if (!o || !what) return -1;
+    AKState* st = S((id)o);
+    if (!strcmp(what, "x")) return st->frame.origin.x;
+    if (!strcmp(what, "y")) return st->frame.origin.y;
+    if (!strcmp(what, "w")) return st->frame.size.width;
+    if (!strcmp(what, "h")) return st->frame.size.height;
+    if (!strcmp(what, "min")) return st->dv[2];
+    if (!strcmp(what, "max")) return st->dv[3];
+    if (!strcmp(what, "increment")) return st->dv[4];
+    if (!strcmp(what, "value")) return st->dv[5];
+    if (!strcmp(what, "bezel")) return st->dv[6];
+    if (!strcmp(what, "mode")) return st->dv[7];
+    return -1;
+}
+
+/* "class", "text", "action", "placeholder", "ident" or "item" followed by an index (pop-up items, segment labels). */
+const char* ak_model_text(void* o, const char* what) {
+    if (!o || !what) return "";
+    AKState* st = S((id)o);
+    if (!strcmp(what, "class")) return class_getName(*(Class*)o);
+    if (!strcmp(what, "text")) return st->text ? st->text : "";
+    if (!strcmp(what, "action")) return st->sel ? sel_getName(st->sel) : "";
+    if (!strcmp(what, "placeholder")) return ak_str(st->b);
+    if (!strcmp(what, "ident")) return ak_str(st->a);
+    if (!strcmp(what, "image")) return st->b ? ak_str(st->b) : "";
+    if (!strncmp(what, "item", 4)) {
+        const int i = atoi(what + 4);
+        return st->b && i >= 0 && i < S(st->b)->count ? ak_str(S(st->b)->items[i]) : "";
+    }
+    return "";
+}
+
+/* The user clicks the control (wherever it is, hidden or not), or a toolbar item. */
+void ak_model_user_click(void* o) {
+    if (!o) return;
+    if ([(id)o isKindOfClass:[NSToolbarItem class]]) {
+        AKState* st = S((id)o);
+        if (st->c) [(NSView*)st->c mouseDown:nil];
+        else ak_send((id)(intptr_t)st->iv[7], st->sel, (id)o);
+        return;
+    }
+    [(NSView*)o mouseDown:nil];
+}
+
+/* The user moves a slider or stepper to value, or picks item or segment value; the action follows. */
+void ak_model_user_set_value(void* o, int32_t value) {
+    if (!o) return;
+    id c = (id)o;
+    if ([c isKindOfClass:[NSPopUpButton class]] || [c isKindOfClass:[NSSegmentedControl class]]) S(c)->iv[9] = value;
+    else S(c)->dv[5] = value;
+    if (S(c)->iv[6]) ak_send([c target], [c action], c);
+}
+
+/* The user edits a text field to hold text: its delegate hears the change. */
+void ak_model_user_types(void* o, const char* text) {
+    if (!o) return;
+    ak_set_text((id)o, text);
+    ak_notify_delegate((id)(intptr_t)S((id)o)->iv[11], @selector(controlTextDidChange:), (id)o, nil);
+}
+
+/* Editing ends with a text movement (16 Return, 17 Tab). */
+void ak_model_user_ends_editing(void* o, int32_t movement) {
+    if (!o) return;
+    id key = [NSString stringWithUTF8String:"NSTextMovement"];
+    id value = [NSNumber numberWithDouble:movement];
+    NSDictionary* info = [NSDictionary dictionaryWithObjects:&value forKeys:&key count:1];
+    ak_notify_delegate((id)(intptr_t)S((id)o)->iv[11], @selector(controlTextDidEndEditing:), (id)o, info);
+}
+
+void* ak_model_main_menu(void) { return [[NSApplication sharedApplication] mainMenu]; }
+void* ak_model_menu_item(void* menu, int32_t i) { return menu ? [(NSMenu*)menu itemAtIndex:i] : NULL; }
+void* ak_model_submenu(void* item) { return item ? S((id)item)->a : NULL; }
+int64_t ak_model_menu_item_int(void* item, const char* what) {
+    if (!item || !what) return -1;
+    AKState* st = S((id)item);
+    if (!strcmp(what, "tag")) return st->iv[8];
+    if (!strcmp(what, "state")) return st->iv[9];
+    if (!strcmp(what, "enabled")) return st->iv[6];
+    if (!strcmp(what, "mods")) return st->iv[10];
+    if (!strcmp(what, "separator")) return st->iv[11];
+    if (!strcmp(what, "autoenables")) return st->iv[0];
+    if (!strcmp(what, "count")) return st->count;
+    return -1;
+}
+const char* ak_model_menu_item_text(void* item, const char* what) {
+    if (!item || !what) return "";
+    if (!strcmp(what, "title")) return S((id)item)->text ? S((id)item)->text : "";
+    if (!strcmp(what, "key")) return ak_str(S((id)item)->b);
+    if (!strcmp(what, "action")) return S((id)item)->sel ? sel_getName(S((id)item)->sel) : "";
+    return "";
+}
+void ak_model_user_choose(void* item) {
+    if (item) ak_choose((NSMenuItem*)item);
+}
+void ak_model_set_popup_choice(int32_t index) { g_popupChoice = index; }
+int32_t ak_model_popups_shown(void) { return g_popupShown; }
+int32_t ak_model_last_popup(double* x, double* y) {
+    if (x) *x = g_popupX;
+    if (y) *y = g_popupY;
+    return g_popupItems;
+}
+
+void ak_model_set_symbols_missing(int32_t missing) { g_symbolsMissing = missing; }
+
+static id ak_toolbar_delegate(int32_t wn) {
+    NSWindow* w = ak_window_numbered(wn);
+    NSToolbar* tb = w ? S(w)->c : nil;
+    return tb ? (id)(intptr_t)S(tb)->iv[7] : nil;
+}
+
+const char* ak_model_toolbar_text(int32_t wn, const char* what) {
+    NSWindow* w = ak_window_numbered(wn);
+    NSToolbar* tb = w ? S(w)->c : nil;
+    if (!tb || !what) return "";
+    if (!strcmp(what, "ident")) return tb ? S(tb)->text : "";
+    return "";
+}
+
+int64_t ak_model_toolbar_int(int32_t wn, const char* what) {
+    NSWindow* w = ak_window_numbered(wn);
+    NSToolbar* tb = w ? S(w)->c : nil;
+    if (!tb || !what) return -1;
+    if (!strcmp(what, "customizable")) return S(tb)->iv[8];
+    if (!strcmp(what, "mode")) return S(tb)->iv[9];
+    if (!strcmp(what, "has-delegate")) return S(tb)->iv[7] != 0;
+    return -1;
+}
+
+/* The identifiers the toolbar's delegate gives (allowed 0: default, 1: allowed), joined by "|". */
+const char* ak_model_toolbar_idents(int32_t wn, int32_t allowed) {
+    static char buf[1024];
+    buf[0] = 0;
+    id del = ak_toolbar_delegate(wn);
+    if (!del) return buf;
+    NSWindow* w = ak_window_numbered(wn);
+    NSArray* ids = allowed ? [del toolbarAllowedItemIdentifiers:S(w)->c] : [del toolbarDefaultItemIdentifiers:S(w)->c];
+    for (int32_t i = 0; ids && i < S(ids)->count; ++i) {
+        size_t len = strlen(buf);
+        snprintf(buf + len, sizeof buf - len, "%s%s", i ? "|" : "", ak_str(S(ids)->items[i]));
+    }
+    if (allowed) [ids release];
+    return buf;
+}
+
+/* The item AppKit asks the delegate for when it shows default identifier i; kept until the next call. */
+void* ak_model_toolbar_item(int32_t wn, int32_t i) {
+    static id last;
+    id del = ak_toolbar_delegate(wn);
+    if (!del) return NULL;
+    NSWindow* w = ak_window_numbered(wn);
+    NSArray* ids = [del toolbarDefaultItemIdentifiers:S(w)->c];
+    if (!ids || i < 0 || i >= S(ids)->count) return NULL;
+    id item = [del toolbar:S(w)->c itemForItemIdentifier:S(ids)->items[i] willBeInsertedIntoToolbar:YES];
+    ak_set(&last, item);
+    return item;
+}
+
+/* Bytes R, G, B, A of pixel (x, y) of a toolbar item's pixel image; 0 without one. */
+uint32_t ak_model_item_rgba(void* item, int32_t x, int32_t y) {
+    if (!item) return 0;
+    NSImage* im = S((id)item)->b;
+    NSBitmapImageRep* rep = im ? S(im)->a : nil;
+    if (!rep || !S(rep)->text || x < 0 || y < 0 || x >= S(rep)->iv[0] || y >= S(rep)->iv[1]) return 0;
+    const unsigned char* p = (const unsigned char*)S(rep)->text + 4 * (y * S(rep)->iv[0] + x);
+    return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | p[3];
+}

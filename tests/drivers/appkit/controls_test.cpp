@@ -1,0 +1,916 @@
+// Native controls, text fields, menus and the window toolbar of the macOS
+// driver: the real bridge against the model of AppKit, driven through
+// JXAppKitDriver and real toolkit windows. The bridge's state is
+// process-wide, so each case needs a process of its own; waits are on the
+// model's virtual clock.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "drivers/appkit/JXAppKitDriver.h"
+#include "drivers/appkit/jx_ak.h"
+#include "drivers/appkit/jx_ak_core.h"
+#include "support/JXNodeStoreConformance.h"
+#include "support/appkit/model/AKModel.h"
+#include "toolkit/controls/JXButton.h"
+#include "toolkit/controls/JXCheckbox.h"
+#include "toolkit/controls/JXPopUpButton.h"
+#include "toolkit/controls/JXProgressBar.h"
+#include "toolkit/controls/JXSegmentedControl.h"
+#include "toolkit/controls/JXSlider.h"
+#include "toolkit/controls/JXStepper.h"
+#include "toolkit/controls/JXToolbar.h"
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXEvent.h"
+#include "toolkit/core/JXImage.h"
+#include "toolkit/core/JXMenu.h"
+#include "toolkit/core/JXView.h"
+#include "toolkit/core/JXWindow.h"
+#include "toolkit/text/JXTextField.h"
+
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libobjc.so\n";
+}
+
+namespace {
+
+// The shared node-store checks with native controls: interactive, so
+// realization makes them, and their hidden state read back from the model.
+Ref<JXViewDriver> makeInteractiveModelDriver() {
+    Ref<JXAppKitDriver> d = make<JXAppKitDriver>();
+    int32_t w = 0, h = 0;
+    if (!d->boot(&w, &h)) return Ref<JXViewDriver>();
+    jx_ak_set_interactive(1);
+    return Ref<JXViewDriver>(d.get());
+}
+
+int akControlState(JXViewDriver*, void* h, int32_t i) {
+    JXNodeStore* s = JXNodeStoreDriver::storeOf(h);
+    if (!s || s->win <= 0) return -1;
+    void* c = ak_model_control_with_tag(ak_model_last_window_number(), JX_AK_TAG(s->win, i));
+    return c ? (ak_model_int(c, "hidden") ? 0 : 1) : -1;
+}
+
+INSTANTIATE_TEST_SUITE_P(AppKitNative, JXNodeStoreConformance,
+                         ::testing::Values(jxNodeStoreTargetFor("AppKitBridgeNative", &makeInteractiveModelDriver,
+                                                                jxNodeStorePolicyAppKit(), &akControlState)),
+                         jxNodeStoreTargetName);
+
+std::vector<JXControl*> gFires;
+void noteFire(JXControl* c) { gFires.push_back(c); }
+int firesOf(JXControl* c) {
+    int n = 0;
+    for (JXControl* f : gFires) n += f == c;
+    return n;
+}
+
+struct Seen {
+    int kind, x, y, handle, a, b;
+};
+Seen seenOf(const JXEvent* e) { return {e->kind, e->x, e->y, e->handle, e->a, e->b}; }
+
+struct TapLog : Object {
+    std::vector<Seen> seen;
+    void tap(JXEvent* e) { seen.push_back(seenOf(e)); }
+};
+
+// An application that records the events that reach it and displays for real.
+class App : public JXApplication {
+public:
+    std::vector<Seen> seen;
+    void dispatchEvent(JXEvent* ev) override {
+        seen.push_back(seenOf(ev));
+        JXApplication::dispatchEvent(ev);
+    }
+};
+
+class AKNative : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gFires.clear();
+        d = make<JXAppKitDriver>();
+        gDriver = d.get();
+        app = make<App>();
+        app->setDriver(d.get());  // interactive: native user interface
+        int32_t w = 0, h = 0;
+        d->boot(&w, &h);
+        gApp = app;
+        win = openWindow(window, root);
+        wn = ak_model_last_window_number();
+    }
+    void TearDown() override {
+        gEventTap = nullptr;
+        for (Ref<JXWindow>& w : extra) w = nullptr;
+        window = nullptr;
+        root = nullptr;
+        gApp = nullptr;
+        gAKApp = nullptr;
+        app = nullptr;
+        gDriver = nullptr;
+    }
+    int32_t openWindow(Ref<JXWindow>& w, Ref<JXView>& content) {
+        w = make<JXWindow>();
+        content = make<JXView>();
+        w->open("native", JXRect{0, 0, 400, 300}, content);
+        app->addWindow(w);
+        return w->handle();
+    }
+    template <class V>
+    Ref<V> add(JXRect f, const char* title = nullptr, JXView* in = nullptr) {
+        Ref<V> v = make<V>();
+        if (title) v->setTitle(title);
+        v->setAction(JXControl::Action(&noteFire));
+        (in ? in : root.get())->addSubview(v, f);
+        return v;
+    }
+    void pass() { window->displayAll(); }
+    void* ctl(JXView* v, int32_t handle = 0) {
+        return ak_model_control_with_tag(handle ? wnOf(handle) : wn, JX_AK_TAG(handle ? handle : win, v->index()));
+    }
+    int32_t wnOf(int32_t handle) const { return handle == win ? wn : otherWn; }
+    // The subview of the draw view whose frame starts at x.
+    void* atX(int32_t x) {
+        for (int32_t i = 0; i < ak_model_subview_count(wn); ++i)
+            if (ak_model_double(ak_model_subview(wn, i), "x") == x) return ak_model_subview(wn, i);
+        return nullptr;
+    }
+
+    Ref<JXAppKitDriver> d;
+    Ref<App> app;
+    Ref<JXWindow> window;
+    Ref<JXView> root;
+    std::vector<Ref<JXWindow>> extra;
+    int32_t win = 0, wn = 0, otherWn = 0;
+};
+
+// ---- realization ----------------------------------------------------------------------------------
+
+TEST_F(AKNative, EachKindGetsItsControlWithItsTagTargetAndState) {
+    Ref<JXButton> button = add<JXButton>(JXRect{10, 10, 80, 21}, "OK");
+    Ref<JXLabel> label = add<JXLabel>(JXRect{20, 40, 80, 20}, "Name");
+    Ref<JXCheckbox> box = add<JXCheckbox>(JXRect{30, 70, 100, 16}, "Wrap");
+    box->setChecked(true);
+    Ref<JXRadioButton> radio = add<JXRadioButton>(JXRect{40, 90, 100, 16}, "One");
+    Ref<JXSlider> slider = add<JXSlider>(JXRect{50, 110, 100, 19});
+    slider->setRange(10, 50);
+    slider->setValue(30);
+    Ref<JXPopUpButton> popup = add<JXPopUpButton>(JXRect{60, 130, 100, 21});
+    popup->addItem("Red", 1);
+    popup->addItem("Green", 2);
+    popup->selectItem(1);
+    Ref<JXStepper> stepper = add<JXStepper>(JXRect{70, 160, 40, 24});
+    stepper->setRange(0, 9);
+    stepper->setValue(4);
+    Ref<JXProgressBar> bar = add<JXProgressBar>(JXRect{80, 190, 100, 10});
+    Ref<Progress> p = Progress::withTotal(4);
+    p->setCompletedUnitCount(1);
+    bar->setProgress(p);
+    Ref<JXSegmentedControl> seg = add<JXSegmentedControl>(JXRect{90, 210, 120, 22});
+    seg->addSegment("A", 1);
+    seg->addSegment("B", 2);
+    seg->selectSegment(1);
+    pass();
+
+    struct Row {
+        JXView* v;
+        int32_t x;
+        const char* cls;
+        bool tagged;
+        const char* action;  // "" for none
+        const char* text;
+    } rows[] = {
+        {button.get(), 10, "NSButton", true, "jxBtn:", "OK"},
+        {label.get(), 20, "NSTextField", false, "", "Name"},
+        {box.get(), 30, "NSButton", true, "jxBtn:", "Wrap"},
+        {radio.get(), 40, "NSButton", true, "jxBtn:", "One"},
+        {slider.get(), 50, "NSSlider", true, "jxVal:", ""},
+        {popup.get(), 60, "NSPopUpButton", true, "jxVal:", ""},
+        {stepper.get(), 70, "NSStepper", true, "jxVal:", ""},
+        {bar.get(), 80, "NSProgressIndicator", false, "", ""},
+        {seg.get(), 90, "NSSegmentedControl", true, "jxVal:", ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.cls + std::string(" at x ") + std::to_string(r.x));
+        ASSERT_TRUE(jx_ak_has_control(win, r.v->index()));
+        void* c = atX(r.x);
+        ASSERT_NE(c, nullptr);
+        EXPECT_STREQ(ak_model_text(c, "class"), r.cls);
+        EXPECT_EQ(ak_model_int(c, "tag"), r.tagged ? JX_AK_TAG(win, r.v->index()) : 0);
+        EXPECT_STREQ(ak_model_text(c, "action"), r.action);
+        EXPECT_EQ(ak_model_int(c, "has-target") == 1, r.action[0] != 0);
+        EXPECT_STREQ(ak_model_text(c, "text"), r.text);
+        EXPECT_EQ(ak_model_int(c, "hidden"), 0);
+    }
+    EXPECT_EQ(ak_model_int(atX(10), "kind"), 0);
+    EXPECT_EQ(ak_model_double(atX(10), "bezel"), 1);
+    EXPECT_EQ(ak_model_double(atX(20), "mode"), 4);  // labels truncate their tail
+    EXPECT_EQ(ak_model_int(atX(30), "kind"), 1);
+    EXPECT_EQ(ak_model_int(atX(30), "state"), 1);
+    EXPECT_EQ(ak_model_int(atX(40), "kind"), 2);
+    EXPECT_EQ(ak_model_int(atX(40), "state"), 0);
+    EXPECT_EQ(ak_model_double(atX(50), "min"), 10);
+    EXPECT_EQ(ak_model_double(atX(50), "max"), 50);
+    EXPECT_EQ(ak_model_double(atX(50), "value"), 30);
+    EXPECT_EQ(ak_model_double(atX(50), "mode"), 1);  // continuous
+    EXPECT_EQ(ak_model_int(atX(60), "count"), 2);
+    EXPECT_STREQ(ak_model_text(atX(60), "item1"), "Green");
+    EXPECT_EQ(ak_model_int(atX(60), "state"), 1);
+    EXPECT_EQ(ak_model_double(atX(70), "max"), 9);
+    EXPECT_EQ(ak_model_double(atX(70), "value"), 4);
+    EXPECT_EQ(ak_model_double(atX(80), "max"), 1000);
+    EXPECT_EQ(ak_model_double(atX(80), "value"), 250);
+    EXPECT_EQ(ak_model_int(atX(90), "count"), 2);
+    EXPECT_STREQ(ak_model_text(atX(90), "item0"), "A");
+    EXPECT_EQ(ak_model_int(atX(90), "state"), 1);
+    EXPECT_EQ(jx_ak_control_count(win), 9);
+    EXPECT_TRUE(gFires.empty());
+}
+
+TEST_F(AKNative, ChoicesAreFixedAtCreationWhileStateFollowsEveryPass) {
+    Ref<JXButton> button = add<JXButton>(JXRect{10, 10, 80, 21}, "OK");
+    Ref<JXLabel> label = add<JXLabel>(JXRect{20, 40, 80, 20}, "Name");
+    Ref<JXCheckbox> box = add<JXCheckbox>(JXRect{30, 70, 100, 16}, "Wrap");
+    Ref<JXSlider> slider = add<JXSlider>(JXRect{50, 110, 100, 19});
+    slider->setRange(0, 100);
+    Ref<JXPopUpButton> popup = add<JXPopUpButton>(JXRect{60, 130, 100, 21});
+    popup->addItem("Red", 1);
+    popup->addItem("Green", 2);
+    pass();
+    void* nativeButton = atX(10);
+
+    button->setTitle("Cancel");
+    label->setTitle("Surname");
+    box->setChecked(true);
+    slider->setRange(0, 10);
+    slider->setValue(7);
+    popup->addItem("Blue", 3);
+    popup->selectItem(2);
+    pass();
+
+    EXPECT_EQ(atX(10), nativeButton);  // never rebuilt
+    EXPECT_STREQ(ak_model_text(atX(10), "text"), "Cancel");
+    EXPECT_STREQ(ak_model_text(atX(20), "text"), "Surname");
+    EXPECT_EQ(ak_model_int(atX(30), "state"), 1);
+    EXPECT_EQ(ak_model_double(atX(50), "max"), 100);  // the range was fixed when made
+    EXPECT_EQ(ak_model_double(atX(50), "value"), 7);
+    EXPECT_EQ(ak_model_int(atX(60), "count"), 2);     // so were the items
+    EXPECT_EQ(ak_model_int(atX(60), "state"), 2);     // the selection follows
+    EXPECT_EQ(jx_ak_control_count(win), 5);
+}
+
+TEST_F(AKNative, ButtonsSlidersAndSegmentsAreCentredOnTheirOwnHeight) {
+    // The model's metrics: push button 21 high with insets 2 and 3; check box 16;
+    // slider 19; segmented control 22 with insets 1 and 1.
+    Ref<JXButton> tall = add<JXButton>(JXRect{10, 10, 80, 41}, "OK");
+    Ref<JXButton> small = add<JXButton>(JXRect{20, 10, 80, 20}, "OK");
+    Ref<JXCheckbox> box = add<JXCheckbox>(JXRect{30, 10, 80, 30}, "On");
+    Ref<JXSlider> slider = add<JXSlider>(JXRect{40, 10, 80, 29});
+    Ref<JXSegmentedControl> seg = add<JXSegmentedControl>(JXRect{50, 10, 80, 30});
+    seg->addSegment("A", 1);
+    Ref<JXStepper> stepper = add<JXStepper>(JXRect{60, 10, 40, 30});
+    Ref<JXTextField> field = add<JXTextField>(JXRect{70, 10, 80, 30});
+    pass();
+    const struct {
+        int32_t x;
+        double y, h;
+    } rows[] = {
+        {10, 10 + 10 - 2, 21 + 2 + 3},  // floor((41 - 21) / 2) = 10
+        {20, 10, 20},                   // not taller than its own height: unchanged
+        {30, 10 + 7, 16},
+        {40, 10 + 5, 19},
+        {50, 10 + 4 - 1, 22 + 1 + 1},
+        {60, 10, 30},                   // steppers and fields take the frame as given
+        {70, 10, 30},
+    };
+    for (const auto& r : rows) {
+        void* c = atX(r.x);
+        ASSERT_NE(c, nullptr) << r.x;
+        EXPECT_EQ(ak_model_double(c, "y"), r.y) << r.x;
+        EXPECT_EQ(ak_model_double(c, "h"), r.h) << r.x;
+    }
+    // A later pass centres again from the node's frame.
+    tall->setFrame(JXRect{10, 100, 80, 41});
+    pass();
+    EXPECT_EQ(ak_model_double(atX(10), "y"), 108);
+}
+
+TEST_F(AKNative, AnAutoresizedControlKeepsItsMaskAndIsLeftToAppKit) {
+    Ref<JXButton> b = add<JXButton>(JXRect{10, 10, 80, 21}, "OK");
+    b->setAutoresizeMask(JX_FLEX_WIDTH | JX_ANCHOR_RIGHT);
+    Ref<JXButton> fixed = add<JXButton>(JXRect{100, 10, 80, 21}, "Fixed");
+    pass();
+    void* c = atX(10);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(ak_model_int(c, "mask"), jx_ak_autoresize_mask(JX_FLEX_WIDTH | JX_ANCHOR_RIGHT));
+    EXPECT_EQ(ak_model_int(atX(100), "mask"), 0);
+    b->setFrame(JXRect{10, 50, 80, 21});
+    pass();
+    EXPECT_EQ(ak_model_double(c, "y"), 10);  // not moved by the toolkit
+}
+
+TEST_F(AKNative, HiddenDisabledAndAlignedStateReachTheControls) {
+    Ref<JXButton> b = add<JXButton>(JXRect{10, 10, 80, 21}, "OK");
+    Ref<JXView> box = make<JXView>();
+    root->addSubview(box, JXRect{0, 100, 200, 100});
+    Ref<JXLabel> label = add<JXLabel>(JXRect{20, 10, 80, 20}, "Right", box.get());
+    label->setAlignment(1);
+    Ref<JXSlider> slider = add<JXSlider>(JXRect{30, 40, 80, 19}, nullptr, box.get());
+    b->setEnabled(false);
+    box->setHidden(true);
+    pass();
+    EXPECT_EQ(ak_model_int(atX(10), "enabled"), 0);
+    EXPECT_EQ(jx_ak_control_enabled(win, b->index()), 0);
+    EXPECT_EQ(ak_model_int(atX(20), "hidden"), 1);  // hidden through its parent
+    EXPECT_EQ(ak_model_int(atX(30), "hidden"), 1);
+    EXPECT_EQ(jx_ak_control_align(win, label->index()), 1);
+    EXPECT_EQ(ak_model_int(atX(20), "align"), 2);  // NSTextAlignmentRight
+    box->setHidden(false);
+    b->setEnabled(true);
+    pass();
+    EXPECT_EQ(ak_model_int(atX(10), "enabled"), 1);
+    EXPECT_EQ(ak_model_int(atX(20), "hidden"), 0);
+    EXPECT_EQ(ak_model_int(atX(30), "hidden"), 0);
+}
+
+TEST_F(AKNative, ControlFrameIsMeasuredFromTheBottomOfTheDrawView) {
+    Ref<JXLabel> label = add<JXLabel>(JXRect{5, 10, 80, 20}, "Low");
+    pass();
+    int32_t x = -1, y = -1, w = -1, h = -1;
+    ASSERT_EQ(jx_ak_control_frame(win, label->index(), &x, &y, &w, &h), 1);
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, 270);
+    EXPECT_EQ(w, 80);
+    EXPECT_EQ(h, 20);
+    EXPECT_EQ(d->controlFrame(window->tree()->objects(), label->index(), nullptr, &y, nullptr, nullptr), 1);
+    EXPECT_EQ(jx_ak_control_frame(win, 4000, &x, &y, &w, &h), 0);
+}
+
+TEST_F(AKNative, WithoutNativeUserInterfaceNothingIsMadeAndTheTreeStaysUnbound) {
+    jx_ak_set_interactive(0);
+    Ref<JXButton> b = add<JXButton>(JXRect{10, 10, 80, 21}, "OK");
+    void* tree = window->tree()->objects();
+    JXAppKitDriver::storeOf(tree)->win = 0;
+    d->realizeTree(win, tree);
+    EXPECT_EQ(JXAppKitDriver::storeOf(tree)->win, 0);
+    EXPECT_EQ(jx_ak_control_count(win), 0);
+    jx_ak_set_interactive(1);
+}
+
+TEST_F(AKNative, ShieldNodesShareOneViewAboveEveryControl) {
+    Ref<JXShieldView> s1 = make<JXShieldView>();
+    root->addSubview(s1, JXRect{0, 0, 50, 50});
+    Ref<JXButton> b = add<JXButton>(JXRect{10, 10, 80, 21}, "OK");
+    Ref<JXShieldView> s2 = make<JXShieldView>();
+    root->addSubview(s2, JXRect{100, 100, 60, 40});
+    Ref<JXButton> later = add<JXButton>(JXRect{20, 60, 80, 21}, "Later");
+    pass();
+    ASSERT_EQ(jx_ak_has_shield(win), 1);
+    const int32_t n = ak_model_subview_count(wn);
+    void* top = ak_model_subview(wn, n - 1);
+    EXPECT_STREQ(ak_model_text(top, "class"), "JXShield");
+    EXPECT_EQ(ak_model_double(top, "x"), 100);
+    EXPECT_EQ(ak_model_double(top, "w"), 60);
+    int shields = 0;
+    for (int32_t i = 0; i < n; ++i) shields += std::strcmp(ak_model_text(ak_model_subview(wn, i), "class"), "JXShield") == 0;
+    EXPECT_EQ(shields, 1);
+}
+
+// ---- reports ---------------------------------------------------------------------------------------------
+
+TEST_F(AKNative, ACheckBoxClickReachesTheToolkitThroughTheMainQueueAsAClickAtItsCentre) {
+    Ref<JXCheckbox> box = add<JXCheckbox>(JXRect{30, 70, 100, 16}, "Wrap");
+    pass();
+    Ref<TapLog> taps = make<TapLog>();
+    gEventTap = Bound<void(JXEvent*)>(taps.get(), &TapLog::tap);
+    void* c = ctl(box.get());
+    ASSERT_NE(c, nullptr);
+    ak_model_user_click(c);
+    // AppKit has flipped its own state; the toolkit hears nothing until the queue runs.
+    EXPECT_EQ(ak_model_int(c, "state"), 1);
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(ak_model_pending_blocks(), 1);
+    ak_model_advance(0);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(firesOf(box.get()), 1);
+    ASSERT_EQ(taps->seen.size(), 1u);
+    EXPECT_EQ(taps->seen[0].kind, JXEventMouseDown);
+    EXPECT_EQ(taps->seen[0].x, 30 + 100 / 2);
+    EXPECT_EQ(taps->seen[0].y, 70 + 16 / 2);
+    EXPECT_EQ(taps->seen[0].handle, win);
+    EXPECT_EQ(ak_model_int(c, "state"), 1);  // the pass after the click agrees
+}
+
+TEST_F(AKNative, ARealClickOnARadioButtonSelectsItInItsGroupAndThePassTurnsTheOtherOff) {
+    Ref<JXRadioGroup> group = make<JXRadioGroup>();
+    Ref<JXRadioButton> a = add<JXRadioButton>(JXRect{10, 40, 100, 16}, "A");
+    Ref<JXRadioButton> b = add<JXRadioButton>(JXRect{120, 40, 100, 16}, "B");
+    group->add(a);
+    group->add(b);
+    group->select(a);
+    pass();
+    ASSERT_EQ(jx_ak_control_check(win, a->index()), 1);
+    // The user clicks B's centre: the window's draw view hands it to the button under it.
+    jx_ak_post_click(win, 120 + 50, 40 + 8);
+    ak_model_set_run_limit(0.5);
+    Ref<JXEvent> ev = make<JXEvent>();
+    d->nextEvent(-1, ev.get());
+    EXPECT_TRUE(b->isSelected());
+    EXPECT_FALSE(a->isSelected());
+    EXPECT_EQ(jx_ak_control_check(win, b->index()), 1);
+    EXPECT_EQ(jx_ak_control_check(win, a->index()), 0);
+    EXPECT_EQ(firesOf(b.get()), 1);
+    EXPECT_TRUE(app->seen.empty());  // the click went to the control, not the window
+}
+
+TEST_F(AKNative, AValueReportStoresTheValueAndFiresOnce) {
+    Ref<JXSlider> slider = add<JXSlider>(JXRect{50, 110, 100, 19});
+    slider->setRange(0, 100);
+    Ref<JXPopUpButton> popup = add<JXPopUpButton>(JXRect{60, 130, 100, 21});
+    popup->addItem("Red", 1);
+    popup->addItem("Green", 2);
+    Ref<JXStepper> stepper = add<JXStepper>(JXRect{70, 160, 40, 24});
+    stepper->setRange(0, 9);
+    Ref<JXSegmentedControl> seg = add<JXSegmentedControl>(JXRect{90, 210, 120, 22});
+    seg->addSegment("A", 1);
+    seg->addSegment("B", 2);
+    pass();
+    ak_model_user_set_value(ctl(slider.get()), 42);
+    ak_model_user_set_value(ctl(slider.get()), 43);  // a drag reports every value
+    ak_model_user_set_value(ctl(popup.get()), 1);
+    ak_model_user_set_value(ctl(stepper.get()), 6);
+    ak_model_user_set_value(ctl(seg.get()), 1);
+    EXPECT_EQ(ak_model_pending_blocks(), 0);  // values are reported at once
+    EXPECT_EQ(slider->intValue(), 43);
+    EXPECT_EQ(firesOf(slider.get()), 2);
+    EXPECT_EQ(popup->selectedIndex(), 1);
+    EXPECT_EQ(firesOf(popup.get()), 1);
+    EXPECT_EQ(stepper->intValue(), 6);
+    EXPECT_EQ(firesOf(stepper.get()), 1);
+    EXPECT_EQ(seg->selectedSegment(), 1);
+    EXPECT_EQ(firesOf(seg.get()), 1);
+}
+
+// A control that counts its own end, so a case can tell it is gone.
+struct Gone {
+    static inline int freed = 0;
+};
+struct CountedCheckbox : JXCheckbox {
+    ~CountedCheckbox() override { ++Gone::freed; }
+};
+
+// A click report is still on the main queue when the window closes and its
+// views are freed: it must reach nothing.
+TEST_F(AKNative, AClickReportArrivingAfterItsViewWasFreedReachesNothing) {
+    Gone::freed = 0;
+    Ref<JXWindow> w2;
+    Ref<JXView> r2;
+    const int32_t h2 = openWindow(w2, r2);
+    const int32_t wn2 = ak_model_last_window_number();
+    Ref<CountedCheckbox> box = make<CountedCheckbox>();
+    box->setTitle("Wrap");
+    box->setAction(JXControl::Action(&noteFire));
+    r2->addSubview(box, JXRect{30, 70, 100, 16});
+    w2->displayAll();
+    const int32_t node = box->index();
+    void* nativeBox = ak_model_control_with_tag(wn2, JX_AK_TAG(h2, node));
+    ASSERT_NE(nativeBox, nullptr);
+    ak_model_user_click(nativeBox);
+    ASSERT_EQ(ak_model_pending_blocks(), 1);
+    app->closeWindow(w2);
+    w2 = nullptr;
+    r2 = nullptr;
+    box = nullptr;
+    ASSERT_EQ(Gone::freed, 1);
+    ak_model_advance(0);  // the report runs now
+    EXPECT_TRUE(gFires.empty());
+    EXPECT_FALSE(jx_ak_has_control(h2, node));
+}
+
+TEST_F(AKNative, ControlsOfNodesAboveAThousandReportToTheirOwnWindowAndNode) {
+    // Window handles 1 (this one), 2 and 3; a slider at node 1500 of window 2
+    // and one at node 500 of window 3.
+    Ref<JXWindow> w2, w3;
+    Ref<JXView> r2, r3;
+    const int32_t h2 = openWindow(w2, r2);
+    const int32_t wn2 = ak_model_last_window_number();
+    const int32_t h3 = openWindow(w3, r3);
+    const int32_t wn3 = ak_model_last_window_number();
+    extra = {w2, w3};
+    ASSERT_EQ(h2, 2);
+    ASSERT_EQ(h3, 3);
+    for (int i = 1; i < 1500; ++i) r2->addSubview(make<JXView>(), JXRect{0, 0, 1, 1});
+    for (int i = 1; i < 500; ++i) r3->addSubview(make<JXView>(), JXRect{0, 0, 1, 1});
+    Ref<JXSlider> far = add<JXSlider>(JXRect{10, 10, 100, 19}, nullptr, r2.get());
+    Ref<JXSlider> near = add<JXSlider>(JXRect{10, 10, 100, 19}, nullptr, r3.get());
+    far->setRange(0, 100);
+    near->setRange(0, 100);
+    ASSERT_EQ(far->index(), 1500);
+    ASSERT_EQ(near->index(), 500);
+    w2->displayAll();
+    w3->displayAll();
+    void* nativeFar = ak_model_control_with_tag(wn2, JX_AK_TAG(2, 1500));
+    ASSERT_NE(nativeFar, nullptr);
+    EXPECT_NE(ak_model_control_with_tag(wn3, JX_AK_TAG(3, 500)), nullptr);
+    ak_model_user_set_value(nativeFar, 77);
+    EXPECT_EQ(far->intValue(), 77);
+    EXPECT_EQ(near->intValue(), 0);
+    EXPECT_EQ(firesOf(far.get()), 1);
+    EXPECT_EQ(firesOf(near.get()), 0);
+}
+
+TEST_F(AKNative, AWindowThatGetsAClosedWindowsHandleMakesFreshControls) {
+    Ref<JXWindow> w2;
+    Ref<JXView> r2;
+    const int32_t h2 = openWindow(w2, r2);
+    Ref<JXButton> old = add<JXButton>(JXRect{10, 10, 80, 21}, "Old", r2.get());
+    w2->displayAll();
+    ASSERT_TRUE(jx_ak_has_control(h2, old->index()));
+    w2->close();
+    EXPECT_FALSE(jx_ak_has_control(h2, old->index()));
+    Ref<JXWindow> w3;
+    Ref<JXView> r3;
+    ASSERT_EQ(openWindow(w3, r3), h2);
+    extra = {w2, w3};
+    Ref<JXButton> fresh = add<JXButton>(JXRect{10, 10, 80, 21}, "New", r3.get());
+    w3->displayAll();
+    void* c = ak_model_control_with_tag(ak_model_last_window_number(), JX_AK_TAG(h2, fresh->index()));
+    ASSERT_NE(c, nullptr);
+    EXPECT_STREQ(ak_model_text(c, "text"), "New");
+    ak_model_user_click(c);
+    ak_model_advance(0);
+    EXPECT_EQ(firesOf(fresh.get()), 1);
+    EXPECT_EQ(firesOf(old.get()), 0);
+}
+
+// ---- text fields ----------------------------------------------------------------------------------------
+
+// A field node of its own, with an editor over a buffer of any capacity, in this window.
+struct BareField {
+    JXAppKitDriver* d;
+    void* tree;
+    int32_t node;
+    void* editor;
+};
+
+std::vector<std::pair<int32_t, int32_t>> gChanged, gSubmitted;
+void noteChanged(int32_t w, int32_t n) { gChanged.push_back({w, n}); }
+void noteSubmitted(int32_t w, int32_t n) { gSubmitted.push_back({w, n}); }
+
+class AKFields : public AKNative {
+protected:
+    void SetUp() override {
+        AKNative::SetUp();
+        gChanged.clear();
+        gSubmitted.clear();
+    }
+    void TearDown() override {
+        for (void* e : editors) d->fieldEditorFree(e);
+        for (void* t : trees) d->structFree(t);
+        AKNative::TearDown();
+    }
+    // A store of one root and one field node, realised in a window of its own.
+    void* field(char* buf, int32_t cap, int32_t secure, const char* placeholder = nullptr) {
+        Ref<JXWindow> w;
+        Ref<JXView> r;
+        const int32_t h = openWindow(w, r);
+        extra.push_back(w);
+        void* t = d->structNew();
+        const int32_t root = d->structAppend(t, JXKindView, 0, 0, 400, 300);
+        const int32_t f = d->structAppend(t, JXKindField, 10, 20, 200, 24);
+        d->structAddChild(t, root, f);
+        void* ed = d->fieldEditorNew(buf, cap);
+        d->fieldEditorSetSecure(ed, secure);
+        if (placeholder) d->fieldEditorSetPlaceholder(ed, placeholder);
+        d->structSetSpec(t, f, ed);
+        d->realizeTree(h, t);
+        trees.push_back(t);
+        editors.push_back(ed);
+        lastHandle = h;
+        lastNode = f;
+        return ak_model_control_with_tag(ak_model_last_window_number(), JX_AK_TAG(h, f));
+    }
+    void hooks() {
+        jx_ak_set_field_hooks(&noteChanged);
+        jx_ak_set_field_submit_hooks(&noteSubmitted);
+    }
+    std::vector<void*> trees, editors;
+    int32_t lastHandle = 0, lastNode = 0;
+};
+
+TEST_F(AKFields, TypingFillsTheToolkitBufferUpToItsCapacityWithoutSplittingACharacter) {
+    hooks();
+    const struct {
+        int32_t cap;
+        const char* typed;
+        const char* kept;
+    } rows[] = {
+        {8, "abcdefghijklmnopqrst", "abcdefg"},
+        {8, "abcdef\xC3\xA9xyz", "abcdef"},             // é would need bytes 7 and 8: left out whole
+        {8, "abcde\xC3\xA9xyz", "abcde\xC3\xA9"},       // é ends at byte 7: kept
+        {8, "ab\xE2\x9C\x93\xE2\x9C\x93", "ab\xE2\x9C\x93"},  // a second check mark would cut at byte 7
+        {1, "xyz", ""},                                 // emptied, and still reported
+        {64, "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC", "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.cap);
+        std::vector<char> buf(size_t(r.cap) + 8, 'Z');
+        std::memcpy(buf.data(), "old", r.cap >= 4 ? 4 : 1);
+        if (r.cap < 4) buf[0] = 0;
+        void* c = field(buf.data(), r.cap, 0);
+        ASSERT_NE(c, nullptr);
+        gChanged.clear();
+        ak_model_user_types(c, r.typed);
+        EXPECT_STREQ(buf.data(), r.kept);
+        EXPECT_EQ(buf[size_t(r.cap)], 'Z');  // nothing past the capacity
+        ASSERT_EQ(gChanged.size(), 1u);
+        EXPECT_EQ(gChanged[0].first, lastHandle);
+        EXPECT_EQ(gChanged[0].second, lastNode);
+    }
+}
+
+TEST_F(AKFields, ReturnSubmitsAndOtherMovementsDoNot) {
+    hooks();
+    char buf[16] = "hi";
+    void* c = field(buf, sizeof buf, 0);
+    ASSERT_NE(c, nullptr);
+    ak_model_user_ends_editing(c, 17);  // Tab
+    EXPECT_TRUE(gSubmitted.empty());
+    ak_model_user_ends_editing(c, 16);  // Return
+    ASSERT_EQ(gSubmitted.size(), 1u);
+    EXPECT_EQ(gSubmitted[0].first, lastHandle);
+    EXPECT_EQ(gSubmitted[0].second, lastNode);
+    // The automation hook posts AppKit's own notification.
+    jx_ak_test_end_editing(lastHandle, lastNode, 17);
+    EXPECT_EQ(gSubmitted.size(), 1u);
+    jx_ak_test_end_editing(lastHandle, lastNode, 16);
+    EXPECT_EQ(gSubmitted.size(), 2u);
+    jx_ak_test_end_editing(lastHandle, 4095, 16);  // no control there
+    EXPECT_EQ(gSubmitted.size(), 2u);
+}
+
+TEST_F(AKFields, SecureFieldsPlaceholdersAndANullBuffer) {
+    hooks();
+    char secret[16] = "pw";
+    void* s = field(secret, sizeof secret, 1, "Password");
+    ASSERT_NE(s, nullptr);
+    EXPECT_STREQ(ak_model_text(s, "class"), "NSSecureTextField");
+    EXPECT_STREQ(ak_model_text(s, "placeholder"), "Password");
+    EXPECT_STREQ(ak_model_text(s, "text"), "pw");
+    EXPECT_EQ(ak_model_int(s, "has-delegate"), 1);
+    EXPECT_EQ(ak_model_double(s, "y"), 20);  // fields are not centred
+    void* n = field(nullptr, 0, 0);
+    ASSERT_NE(n, nullptr);
+    EXPECT_STREQ(ak_model_text(n, "class"), "NSTextField");
+    EXPECT_STREQ(ak_model_text(n, "text"), "");
+    ak_model_user_types(n, "typed");
+    EXPECT_TRUE(gChanged.empty());  // no buffer: nothing written, nothing reported
+}
+
+TEST_F(AKFields, TheToolkitsTextReachesTheFieldEveryPassAndNonAsciiRoundTrips) {
+    Ref<JXTextField> tf = add<JXTextField>(JXRect{10, 10, 200, 24});
+    std::vector<std::string> changes;
+    tf->setText("Stra\xC3\x9F" "e");
+    pass();
+    void* c = ctl(tf.get());
+    ASSERT_NE(c, nullptr);
+    EXPECT_STREQ(ak_model_text(c, "text"), "Stra\xC3\x9F" "e");
+    ak_model_user_types(c, "\xE6\x97\xA5\xE6\x9C\xAC \xE2\x9C\x93");
+    EXPECT_STREQ(tf->text(), "\xE6\x97\xA5\xE6\x9C\xAC \xE2\x9C\x93");
+    tf->setText("caf\xC3\xA9");
+    pass();
+    EXPECT_STREQ(ak_model_text(c, "text"), "caf\xC3\xA9");
+}
+
+// ---- menus ---------------------------------------------------------------------------------------------------
+
+class AKMenus : public AKNative {};
+
+TEST_F(AKMenus, ItemStringsBecomeItemsWithTagsChecksAndKeyEquivalents) {
+    const char* file[] = {"Save\tS", "\x01" "Bold\t+B", "\x02" "Paste\tV", "Zoom\t+1", "Mark", "-", "-dash", "\x01" "Mark\t+M"};
+    const char* edit[] = {"Undo\tz"};
+    const JXMenuDef defs[] = {{"File", file, 8}, {"Edit", edit, 1}};
+    void* menu = d->menuBuild(defs, 2, 1440);
+    ASSERT_NE(menu, nullptr);
+    d->menuShow(menu, 1);
+    ASSERT_EQ(ak_model_main_menu(), menu);
+    ASSERT_EQ(ak_model_menu_item_int(menu, "count"), 2);
+    void* top = ak_model_menu_item(menu, 0);
+    EXPECT_STREQ(ak_model_menu_item_text(top, "title"), "File");
+    EXPECT_STREQ(ak_model_menu_item_text(top, "key"), "");
+    void* sub = ak_model_submenu(top);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(ak_model_menu_item_int(sub, "autoenables"), 0);
+    const struct {
+        const char* title;
+        int state, enabled;
+        const char* key;
+        int mods, separator;
+    } rows[] = {
+        {"Save", 0, 1, "s", 0x100000, 0},
+        {"Bold", 1, 1, "B", 0x120000, 0},
+        {"Paste", 0, 0, "v", 0x100000, 0},
+        {"Zoom", 0, 1, "1", 0x120000, 0},
+        {"Mark", 0, 1, "", 0, 0},
+        {"", 0, 1, "", 0, 1},
+        {"-dash", 0, 1, "", 0, 0},
+        {"Mark", 1, 1, "M", 0x120000, 0},
+    };
+    ASSERT_EQ(ak_model_menu_item_int(sub, "count"), 8);
+    for (int j = 0; j < 8; ++j) {
+        SCOPED_TRACE(j);
+        void* it = ak_model_menu_item(sub, j);
+        EXPECT_STREQ(ak_model_menu_item_text(it, "title"), rows[j].title);
+        EXPECT_EQ(ak_model_menu_item_int(it, "state"), rows[j].state);
+        EXPECT_EQ(ak_model_menu_item_int(it, "enabled"), rows[j].enabled);
+        EXPECT_STREQ(ak_model_menu_item_text(it, "key"), rows[j].key);
+        EXPECT_EQ(ak_model_menu_item_int(it, "mods"), rows[j].mods);
+        EXPECT_EQ(ak_model_menu_item_int(it, "separator"), rows[j].separator);
+        EXPECT_EQ(ak_model_menu_item_int(it, "tag"), rows[j].separator ? 0 : j);
+        EXPECT_STREQ(ak_model_menu_item_text(it, "action"), rows[j].separator ? "" : "jxMenu:");
+    }
+    EXPECT_EQ(ak_model_menu_item_int(ak_model_menu_item(ak_model_submenu(ak_model_menu_item(menu, 1)), 0), "tag"),
+              JXAppKitDriver::menuTag(1, 0));
+    EXPECT_EQ(JXAppKitDriver::menuTag(2, 5), 517);
+}
+
+TEST_F(AKMenus, AChoiceOrAShortcutReachesTheApplicationAsAMenuSelection) {
+    const char* a[] = {"New\tn"};
+    const char* b[] = {"One", "Two"};
+    const char* c[] = {"A", "B", "C", "D", "E", "Quit\tq"};
+    const JXMenuDef defs[] = {{"File", a, 1}, {"View", b, 2}, {"Tools", c, 6}};
+    void* menu = d->menuBuild(defs, 3, 1440);
+    d->menuShow(menu, 1);
+    ak_model_user_choose(ak_model_menu_item(ak_model_submenu(ak_model_menu_item(menu, 2)), 5));
+    ASSERT_EQ(app->seen.size(), 1u);
+    EXPECT_EQ(app->seen[0].kind, JXEventMenuSelect);
+    EXPECT_EQ(app->seen[0].a, 4);
+    EXPECT_EQ(app->seen[0].b, 5);
+    EXPECT_EQ(jx_ak_test_menu_press('q', 1, 0), 1);
+    ASSERT_EQ(app->seen.size(), 2u);
+    EXPECT_EQ(app->seen[1].a, 4);
+    EXPECT_EQ(app->seen[1].b, 5);
+    EXPECT_EQ(jx_ak_test_menu_press('x', 1, 0), 0);  // no item has it
+    EXPECT_EQ(jx_ak_test_menu_press('n', 1, 1), 0);  // Shift is not part of this shortcut
+    EXPECT_EQ(app->seen.size(), 2u);
+    EXPECT_EQ(d->menuItemOrd(menu, 1, 7), 7);
+}
+
+TEST_F(AKMenus, CheckAndEnableChangeExactlyTheNamedItem) {
+    const char* a[] = {"X"};
+    const char* b[] = {"\x01" "P", "\x01" "Q", "\x01" "R", "\x01" "S", "\x01" "T"};
+    const JXMenuDef defs[] = {{"A", a, 1}, {"B", b, 5}};
+    void* menu = d->menuBuild(defs, 2, 1440);
+    d->menuCheck(menu, 1, 3, 0);
+    d->menuEnable(menu, 1, 4, 0);
+    d->menuCheck(menu, 1, 9, 0);  // no such item: nothing changes
+    void* sub = ak_model_submenu(ak_model_menu_item(menu, 1));
+    for (int j = 0; j < 5; ++j) {
+        EXPECT_EQ(ak_model_menu_item_int(ak_model_menu_item(sub, j), "state"), j == 3 ? 0 : 1) << j;
+        EXPECT_EQ(ak_model_menu_item_int(ak_model_menu_item(sub, j), "enabled"), j == 4 ? 0 : 1) << j;
+    }
+    d->menuShow(menu, 1);
+    void* other = d->menuBuild(defs, 1, 1440);
+    d->menuShow(other, 0);  // hiding leaves the installed menu in place
+    EXPECT_EQ(ak_model_main_menu(), menu);
+}
+
+TEST_F(AKMenus, PopUpsAnswerTheChosenIndexOrTheArmedAutomationValue) {
+    const char* titles[] = {"Open", "", "Close", "Gone"};
+    const int32_t flags[] = {0, 1, 0, 2};
+    // Refused calls leave an armed value armed.
+    jx_ak_test_menu_pick(3);
+    EXPECT_EQ(d->menuPopUp(0, titles, flags, 3, 5, 5), -1);
+    EXPECT_EQ(d->menuPopUp(64, titles, flags, 3, 5, 5), -1);
+    EXPECT_EQ(d->menuPopUp(win, titles, flags, 0, 5, 5), -1);
+    EXPECT_EQ(d->menuPopUp(win, titles, flags, 3, 5, 5), 3);  // not compared with the count
+    EXPECT_STREQ(jx_ak_test_menu_titles(), "Open|-|Close");
+    EXPECT_EQ(ak_model_popups_shown(), 0);
+    // Then native menus again.
+    ak_model_set_popup_choice(2);
+    EXPECT_EQ(d->menuPopUp(win, titles, flags, 4, 40, 60), 2);
+    double x = 0, y = 0;
+    EXPECT_EQ(ak_model_last_popup(&x, &y), 4);
+    EXPECT_EQ(x, 40);
+    EXPECT_EQ(y, 60);
+    ak_model_set_popup_choice(3);  // disabled
+    EXPECT_EQ(d->menuPopUp(win, titles, flags, 4, 0, 0), -1);
+    ak_model_set_popup_choice(-1);  // dismissed
+    EXPECT_EQ(d->menuPopUp(win, titles, flags, 4, 0, 0), -1);
+    EXPECT_EQ(ak_model_popups_shown(), 3);
+    EXPECT_EQ(d->runPopupMenu(nullptr, 1, 2), -1);
+    // Long lists are cut within the buffer.
+    std::vector<std::string> many(200, "abcdefgh");
+    std::vector<const char*> ptrs;
+    for (auto& m : many) ptrs.push_back(m.c_str());
+    std::vector<int32_t> noFlags(200, 0);
+    jx_ak_test_menu_pick(0);
+    EXPECT_EQ(d->menuPopUp(win, ptrs.data(), noFlags.data(), 200, 0, 0), 0);
+    EXPECT_LT(std::strlen(jx_ak_test_menu_titles()), 512u);
+}
+
+// ---- window toolbar ----------------------------------------------------------------------------------------
+
+class AKToolbar : public AKNative {
+protected:
+    Ref<JXToolbar> sample(JXView* in) {
+        Ref<JXToolbar> tb = make<JXToolbar>();
+        tb->addItem("open", "Open", 3, 48);
+        tb->setItemIcon(3, "open");
+        tb->addFlexibleSpace();
+        tb->addSeparator();
+        tb->addItem("help", "Help", 9, 48);
+        tb->setAction(JXControl::Action(&noteFire));
+        in->addSubview(tb, JXRect{0, 0, 400, 32});
+        return tb;
+    }
+};
+
+TEST_F(AKToolbar, ItemsGoToTheWindowChromeInOrderWithSymbolsOrButtons) {
+    EXPECT_TRUE(JXWindow::toolbarInChrome());
+    Ref<JXToolbar> tb = sample(root.get());
+    pass();
+    EXPECT_STREQ(ak_model_toolbar_text(wn, "ident"), ("jx_" + std::to_string(win) + "_" + std::to_string(tb->index())).c_str());
+    EXPECT_EQ(ak_model_toolbar_int(wn, "customizable"), 1);
+    EXPECT_EQ(ak_model_toolbar_int(wn, "mode"), 1);
+    EXPECT_STREQ(ak_model_toolbar_idents(wn, 0), "jxtb_3|NSToolbarFlexibleSpaceItem|jxtb_9");
+    // The palette always offers both spacers.
+    EXPECT_STREQ(ak_model_toolbar_idents(wn, 1), "jxtb_3|NSToolbarFlexibleSpaceItem|jxtb_9|NSToolbarSpaceItem");
+    void* open = ak_model_toolbar_item(wn, 0);
+    ASSERT_NE(open, nullptr);
+    EXPECT_STREQ(ak_model_text(open, "text"), "Open");
+    EXPECT_STREQ(ak_model_text(open, "image"), "folder");
+    EXPECT_EQ(ak_model_int(open, "tag"), 3);
+    EXPECT_EQ(ak_model_int(open, "has-view"), 0);
+    ak_model_user_click(open);
+    EXPECT_EQ(tb->selection(), 0);
+    EXPECT_EQ(firesOf(tb.get()), 1);
+    void* help = ak_model_toolbar_item(wn, 2);
+    ASSERT_NE(help, nullptr);
+    EXPECT_STREQ(ak_model_text(help, "text"), "");  // the button shows the label
+    EXPECT_EQ(ak_model_int(help, "has-view"), 1);
+    EXPECT_EQ(ak_model_int(help, "tag"), 9);
+    ak_model_user_click(help);
+    EXPECT_EQ(tb->selection(), 3);
+    EXPECT_EQ(firesOf(tb.get()), 2);
+    // Built once: a later pass changes nothing.
+    tb->addItem("more", "More", 11, 48);
+    pass();
+    EXPECT_STREQ(ak_model_toolbar_idents(wn, 0), "jxtb_3|NSToolbarFlexibleSpaceItem|jxtb_9");
+}
+
+TEST_F(AKToolbar, MissingSymbolsFallBackToButtonsAndPixelImagesKeepStraightAlpha) {
+    ak_model_set_symbols_missing(1);
+    Ref<JXToolbar> tb = make<JXToolbar>();
+    tb->addItem("open", "Open", 3, 48);
+    tb->setItemIcon(3, "open");
+    tb->addItem("pic", "Picture", 4, 48);
+    Ref<JXImage> img = JXImage::make(2, 1);
+    img->setPixelRaw(0, 0, 0x80FF0000u);  // half-transparent red
+    img->setPixelRaw(1, 0, 0xFF00FF00u);
+    tb->setItemImage(4, img);
+    root->addSubview(tb, JXRect{0, 0, 400, 32});
+    pass();
+    void* open = ak_model_toolbar_item(wn, 0);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(ak_model_int(open, "has-view"), 1);
+    void* pic = ak_model_toolbar_item(wn, 1);
+    ASSERT_NE(pic, nullptr);
+    EXPECT_EQ(ak_model_int(pic, "has-image"), 1);
+    EXPECT_EQ(ak_model_item_rgba(pic, 0, 0), 0xFF000080u);
+    EXPECT_EQ(ak_model_item_rgba(pic, 1, 0), 0x00FF00FFu);
+    ak_model_set_symbols_missing(0);
+}
+
+TEST_F(AKToolbar, AWindowThatGetsAClosedWindowsHandleGetsItsOwnToolbar) {
+    Ref<JXWindow> w2;
+    Ref<JXView> r2;
+    const int32_t h2 = openWindow(w2, r2);
+    Ref<JXToolbar> first = sample(r2.get());
+    w2->displayAll();
+    EXPECT_STRNE(ak_model_toolbar_idents(ak_model_last_window_number(), 0), "");
+    app->closeWindow(w2);
+    Ref<JXWindow> w3;
+    Ref<JXView> r3;
+    ASSERT_EQ(openWindow(w3, r3), h2);
+    extra = {w2, w3};
+    Ref<JXToolbar> second = make<JXToolbar>();
+    second->addItem("x", "Only", 5, 48);
+    r3->addSubview(second, JXRect{0, 0, 400, 32});
+    ASSERT_EQ(second->index(), first->index());  // same window handle, same node
+    w3->displayAll();
+    EXPECT_STREQ(ak_model_toolbar_idents(ak_model_last_window_number(), 0), "jxtb_5");
+}
+
+TEST_F(AKToolbar, ACaptureDrawsTheToolbarItselfAndBuildsNothingNative) {
+    jx_ak_set_interactive(0);
+    jx_ak_set_capture(1);
+    Ref<JXToolbar> tb = sample(root.get());
+    pass();
+    EXPECT_EQ(ak_model_toolbar_int(wn, "mode"), -1);  // no toolbar
+    jx_ak_set_capture(0);
+    jx_ak_set_interactive(1);
+}
+
+}  // namespace
