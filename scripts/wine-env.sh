@@ -11,6 +11,12 @@ export WINEDEBUG=${WINEDEBUG:--all}
 # on it under Xvfb and report success): crashes exit non-zero instead.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 
+# waveOut finds a device only when ALSA has a default one: a null device,
+# which plays nothing, in a configuration folder of the build's own.
+mkdir -p "$build/xdg-config/alsa"
+printf 'pcm.!default { type null }\n' >"$build/xdg-config/alsa/asoundrc"
+export XDG_CONFIG_HOME="$build/xdg-config"
+
 xvfb_pid=""
 wine_env_cleanup() {
   wineserver -k 2>/dev/null || true

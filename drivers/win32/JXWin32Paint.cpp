@@ -50,7 +50,14 @@ void JXWin32Driver::nativeFrameChanged(JXNodeStore* s, int32_t i) {
 }
 
 void JXWin32Driver::nativeShow(JXNodeStore* s, int32_t i, bool visible) {
-    if (HWND c = nodeOf(s, i)->ctrl) ShowWindow(c, visible ? SW_SHOW : SW_HIDE);
+    W32Node* n = nodeOf(s, i);
+    if (!n->ctrl) return;
+    // A GL view rendering offscreen is shown by its window's paint, never by its child.
+    if (n->kind == JXKindGLView) {
+        const int32_t slot = w32_gl_find(n->peer);
+        if (slot >= 0 && gW32GlOff[slot]) visible = false;
+    }
+    ShowWindow(n->ctrl, visible ? SW_SHOW : SW_HIDE);
 }
 
 void JXWin32Driver::nativeEnable(JXNodeStore* s, int32_t i, bool on) {
@@ -75,9 +82,11 @@ void syncText(HWND c, const char* utf8) {
 bool JXWin32Driver::realizeGL(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw,
                               int32_t ah) {
     W32Node* n = nodeOf(s, i);
+    // A view taken out of its tree holds no GL slot: it would keep one from a view in use.
+    const bool detached = isDetached(s, i);
     if (n->ctrl) {
         MoveWindow(n->ctrl, ax, ay, aw, ah, TRUE);
-        w32_gl_attach(n->peer, n->ctrl);
+        if (!detached) w32_gl_attach(n->peer, n->ctrl);
         w32_gl_viewport(n->peer);
     } else {
         HWND parent = windowNative(handle);
@@ -92,7 +101,7 @@ bool JXWin32Driver::realizeGL(JXNodeStore* s, int32_t handle, int32_t i, int32_t
         w32WideDone(cls, cb);
         w32WideDone(text, tb);
         if (!n->ctrl) return false;
-        w32_gl_attach(n->peer, n->ctrl);
+        if (!detached) w32_gl_attach(n->peer, n->ctrl);
     }
     const int32_t slot = w32_gl_find(n->peer);
     const bool off = slot >= 0 && gW32GlOff[slot];
