@@ -156,6 +156,7 @@ namespace {
 thread_local HHOOK gAlertHook = nullptr;
 thread_local const std::vector<std::wstring>* gAlertTitles = nullptr;
 thread_local const int* gAlertIds = nullptr;
+thread_local int gAlertDefault = 0;  // the id of the caller's default button
 
 LRESULT CALLBACK alertHookProc(int code, WPARAM wParam, LPARAM lParam) {
     const auto* m = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
@@ -163,6 +164,11 @@ LRESULT CALLBACK alertHookProc(int code, WPARAM wParam, LPARAM lParam) {
         for (size_t k = 0; k < gAlertTitles->size(); ++k) {
             const std::wstring& t = (*gAlertTitles)[k];
             if (HWND b = GetDlgItem(m->hwnd, gAlertIds[k]); b && !t.empty()) SetWindowTextW(b, t.c_str());
+        }
+        // Return presses the default button too, not only a click on the focused one.
+        if (HWND b = GetDlgItem(m->hwnd, gAlertDefault)) {
+            SendMessageW(m->hwnd, DM_SETDEFID, WPARAM(gAlertDefault), 0);
+            SendMessageW(m->hwnd, WM_NEXTDLGCTL, WPARAM(b), TRUE);
         }
         gAlertTitles = nullptr;  // the box only: no later dialog of this thread
     }
@@ -211,13 +217,16 @@ int32_t JXWin32Driver::alertRun(int32_t icon, const char* lines, const char* but
     }
     type |= icon < 3 ? MB_ICONINFORMATION : MB_ICONERROR;
     const int32_t shown = int32_t(titles.size());
-    if (defaultBtn == 2 && shown >= 2) type |= MB_DEFBUTTON2;
-    if (defaultBtn == 3 && shown >= 3) type |= MB_DEFBUTTON3;
+    // A default outside the buttons shown falls back to the first.
+    const int32_t def = defaultBtn >= 1 && defaultBtn <= shown ? defaultBtn : 1;
+    if (def == 2) type |= MB_DEFBUTTON2;
+    if (def == 3) type |= MB_DEFBUTTON3;
 
     std::wstring text;
     w32ToWide(alertText(lines).c_str(), &text, false);
     gAlertTitles = &titles;
     gAlertIds = ids;
+    gAlertDefault = ids[def - 1];
     gAlertHook = SetWindowsHookExW(WH_CALLWNDPROCRET, alertHookProc, nullptr, GetCurrentThreadId());
     const int r = MessageBoxW(nullptr, text.c_str(), L"Alert", type);
     if (gAlertHook) UnhookWindowsHookEx(gAlertHook);

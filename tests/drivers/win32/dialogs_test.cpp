@@ -146,7 +146,7 @@ TEST_F(W32DialogsTest, CancelledDialogsAnswerZeroAndLeaveOutputs) {
         gScript = script(Script::Font, Script::Cancel);
         char family[32] = "stale";
         int32_t s = -1, bold = -1, italic = -1;
-        EXPECT_EQ(d->pickFont("Tahoma", 12, 0, 0, family, sizeof family, &s, &bold, &italic), 0);
+        EXPECT_EQ(d->pickFont("Arial", 12, 0, 0, family, sizeof family, &s, &bold, &italic), 0);
         EXPECT_STREQ(family, "stale");
         EXPECT_EQ(s, -1);
         EXPECT_EQ(gScript.inits, 1);
@@ -200,17 +200,37 @@ TEST_F(W32DialogsTest, ColourRoundTrip) {
     }
 }
 
+// The first scalable face installed, in UTF-8 ("" when there is none).
+std::string installedFace() {
+    HDC dc = GetDC(nullptr);
+    LOGFONTW want{};
+    want.lfCharSet = DEFAULT_CHARSET;
+    std::wstring face;
+    EnumFontFamiliesExW(
+        dc, &want,
+        [](const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM p) -> int {
+            if (!(type & TRUETYPE_FONTTYPE) || lf->lfFaceName[0] == L'@' || wcslen(lf->lfFaceName) > 31) return 1;
+            *reinterpret_cast<std::wstring*>(p) = lf->lfFaceName;
+            return 0;
+        },
+        reinterpret_cast<LPARAM>(&face), 0);
+    ReleaseDC(nullptr, dc);
+    return utf8(face);
+}
+
 TEST_F(W32DialogsTest, FontStartsAtThePixelHeightOfItsSize) {
+    const std::string face = installedFace();
+    ASSERT_FALSE(face.empty());
     gScript = script(Script::Font, Script::Ok);
     char family[32] = {};
     int32_t s = -1, bold = -1, italic = -1;
-    ASSERT_EQ(d->pickFont("Tahoma", 12, 1, 0, family, sizeof family, &s, &bold, &italic), 1);
+    ASSERT_EQ(d->pickFont(face.c_str(), 12, 1, 0, family, sizeof family, &s, &bold, &italic), 1);
     EXPECT_EQ(gScript.initialHeight, -16);
     EXPECT_EQ(gScript.initialWeight, 700);
     EXPECT_EQ(s, 12);
     EXPECT_EQ(bold, 1);
     EXPECT_EQ(italic, 0);
-    EXPECT_STREQ(family, "Tahoma");
+    EXPECT_EQ(std::string(family), face);
 }
 
 // ---- alerts ------------------------------------------------------------------------------------
@@ -219,7 +239,8 @@ struct Seen {
     bool found = false;
     std::wstring text;
     std::vector<std::pair<int, std::wstring>> buttons;  // visible buttons: id and title
-    int defaultId = 0;
+    int defaultId = 0;  // the button Return presses
+    int focusId = 0;    // the button that has the focus
 };
 
 HWND findAlert(DWORD thread) {
@@ -264,6 +285,9 @@ int32_t runAlert(JXWin32Driver* d, int32_t icon, const char* lines, const char* 
         }
         const LRESULT def = SendMessageW(box, DM_GETDEFID, 0, 0);
         if (HIWORD(def) == DC_HASDEFID) seen->defaultId = LOWORD(def);
+        GUITHREADINFO gui{};
+        gui.cbSize = sizeof gui;
+        if (GetGUIThreadInfo(ui, &gui) && gui.hwndFocus) seen->focusId = GetDlgCtrlID(gui.hwndFocus);
         if (press)
             PostMessageW(box, WM_COMMAND, MAKEWPARAM(press, BN_CLICKED), 0);
         else
@@ -311,6 +335,7 @@ TEST_F(W32DialogsTest, AlertsShowTheCallersButtonsAndDefault) {
         std::sort(want.begin(), want.end());
         EXPECT_EQ(shown, want);
         EXPECT_EQ(seen.defaultId, c.defaultId);
+        EXPECT_EQ(seen.focusId, c.defaultId);
         EXPECT_EQ(r, c.answer);
     }
 }
