@@ -240,7 +240,6 @@ struct Seen {
     std::wstring text;
     std::vector<std::pair<int, std::wstring>> buttons;  // visible buttons: id and title
     int defaultId = 0;  // the button Return presses
-    int focusId = 0;    // the button that has the focus
 };
 
 HWND findAlert(DWORD thread) {
@@ -260,8 +259,10 @@ HWND findAlert(DWORD thread) {
     return found;
 }
 
+constexpr int kReturn = -1;
+
 // Runs the alert on this thread while a helper finds the box, reads it and
-// presses the button of id `press` (0: closes the box instead).
+// presses the button of id `press` (0: closes the box, kReturn: presses Return).
 int32_t runAlert(JXWin32Driver* d, int32_t icon, const char* lines, const char* buttons, int32_t def, int press,
                  Seen* seen) {
     const DWORD ui = GetCurrentThreadId();
@@ -285,10 +286,9 @@ int32_t runAlert(JXWin32Driver* d, int32_t icon, const char* lines, const char* 
         }
         const LRESULT def = SendMessageW(box, DM_GETDEFID, 0, 0);
         if (HIWORD(def) == DC_HASDEFID) seen->defaultId = LOWORD(def);
-        GUITHREADINFO gui{};
-        gui.cbSize = sizeof gui;
-        if (GetGUIThreadInfo(ui, &gui) && gui.hwndFocus) seen->focusId = GetDlgCtrlID(gui.hwndFocus);
-        if (press)
+        if (press == kReturn)
+            PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
+        else if (press)
             PostMessageW(box, WM_COMMAND, MAKEWPARAM(press, BN_CLICKED), 0);
         else
             PostMessageW(box, WM_CLOSE, 0, 0);
@@ -305,7 +305,7 @@ TEST_F(W32DialogsTest, AlertsShowTheCallersButtonsAndDefault) {
         const char* what;
         const char* buttons;
         int32_t def;
-        int press;  // 0: close the box
+        int press;  // a button id, 0 (close the box) or kReturn
         Buttons shown;
         int defaultId;
         int32_t answer;
@@ -321,6 +321,12 @@ TEST_F(W32DialogsTest, AlertsShowTheCallersButtonsAndDefault) {
         {"three, third default", "Save|Discard|Back", 3, IDCANCEL,
          {{IDYES, L"Save"}, {IDNO, L"Discard"}, {IDCANCEL, L"Back"}}, IDCANCEL, 3},
         {"four: three offered", "A|B|C|D", 1, IDYES, {{IDYES, L"A"}, {IDNO, L"B"}, {IDCANCEL, L"C"}}, IDYES, 1},
+        {"two, Return presses the default", "Delete|Keep", 2, kReturn, {{IDOK, L"Delete"}, {IDCANCEL, L"Keep"}},
+         IDCANCEL, 2},
+        {"three, Return presses the default", "Save|Discard|Back", 3, kReturn,
+         {{IDYES, L"Save"}, {IDNO, L"Discard"}, {IDCANCEL, L"Back"}}, IDCANCEL, 3},
+        {"three, default out of range: the first", "Save|Discard|Back", 7, kReturn,
+         {{IDYES, L"Save"}, {IDNO, L"Discard"}, {IDCANCEL, L"Back"}}, IDYES, 1},
         {"non-ASCII title", "Supprimer d\xC3\xA9" "finitivement|Garder", 2, IDOK,
          {{IDOK, L"Supprimer d\u00E9finitivement"}, {IDCANCEL, L"Garder"}}, IDCANCEL, 1},
     };
@@ -335,7 +341,6 @@ TEST_F(W32DialogsTest, AlertsShowTheCallersButtonsAndDefault) {
         std::sort(want.begin(), want.end());
         EXPECT_EQ(shown, want);
         EXPECT_EQ(seen.defaultId, c.defaultId);
-        EXPECT_EQ(seen.focusId, c.defaultId);
         EXPECT_EQ(r, c.answer);
     }
 }
