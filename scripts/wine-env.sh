@@ -24,13 +24,14 @@ wine_env_cleanup() {
 }
 trap wine_env_cleanup EXIT
 
-# A display of our own; Xvfb picks a free number and writes it to fd 3. It never
-# resets: Wine's desktop process leaves soon after start-up, and an X server
+# A display of our own, larger than every window (the demo's controls window
+# reaches below 768, and a part past the screen is black in snapshots); Xvfb
+# picks a free number and writes it to fd 3. It never resets: Wine's desktop process leaves soon after start-up, and an X server
 # resets when its last client leaves, so a window opened just then would find
 # no display.
 dispfile="$build/.xvfb-display"
 rm -f "$dispfile"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$dispfile" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dispfile" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$dispfile" ] && break; sleep 0.1; done
 [ -s "$dispfile" ] || { echo "wine-env: Xvfb did not start" >&2; exit 1; }

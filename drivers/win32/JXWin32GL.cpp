@@ -394,7 +394,15 @@ void JXWin32Driver::presentGL(JXGLView* view) {
         gW32BindFb(GL_FRAMEBUFFER, gW32GlFbo[i]);
         gW32ReadPx(0, 0, gW32GlPW[i], gW32GlPH[i], GL_BGRA, GL_UNSIGNED_BYTE, gW32GlPx[i]);
     }
-    InvalidateRect(GetParent(gW32GlHwnd[i]), nullptr, FALSE);
+    // The view's area of the window is painted with the new frame before the
+    // present returns, as every repaint of this driver is: a frame is on
+    // screen (and in snapshots) once presented.
+    HWND parent = GetParent(gW32GlHwnd[i]);
+    RECT r{};
+    GetWindowRect(gW32GlHwnd[i], &r);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    InvalidateRect(parent, &r, FALSE);
+    UpdateWindow(parent);
     w32_gl_offscreen(i);
     w32_gl_viewport(static_cast<Object*>(view));
 }

@@ -195,6 +195,18 @@ TEST_F(W32GLTest, TheWindowsPaintShowsThePresentedFrame) {
     EXPECT_NE(img->pixelRaw(10, 10), 0xFF0000FFu);  // outside the view
 }
 
+TEST_F(W32GLTest, APresentedFrameIsInTheWindowAtOnce) {
+    JXView* root = window();
+    JXGLView* v = glView(root, JXRect{20, 30, 40, 24});
+    drawMarked(v);
+    // No paint asked for and no message dispatched: the frame is in the
+    // window once the present returns.
+    Ref<JXImage> img = windows.back()->snapshot(nullptr);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->pixelRaw(20, 30 + 23), 0xFFFF0000u);
+    EXPECT_EQ(img->pixelRaw(40, 40), 0xFF0000FFu);
+}
+
 // ---- slots --------------------------------------------------------------------------------------------
 TEST_F(W32GLTest, SlotsAreReleasedWithTheirViews) {
     JXView* root = window(320, 200);
