@@ -36,9 +36,10 @@ int32_t fileDialog(bool save, const char* prompt, const char* startDir, const ch
     w32ToWide(prompt ? prompt : "", &title, false);
     w32ToWide(startDir ? startDir : "", &dir, false);
     if (save && defaultName) w32ToWide(defaultName, &name, false);
-    // The chosen path comes back in UTF-16; room for the longest path the
-    // caller's buffer could hold once converted.
-    std::vector<wchar_t> buf(size_t(outCap) + MAX_PATH, 0);
+    // The chosen path comes back in UTF-16, in room for the longest path the
+    // caller's buffer could hold once converted (at most the system's longest).
+    const size_t units = size_t(outCap < 32767 ? outCap : 32767) + 1;
+    std::vector<wchar_t> buf(units, 0);
     if (name.size() >= buf.size()) name.resize(buf.size() - 1);
     std::memcpy(buf.data(), name.c_str(), name.size() * sizeof(wchar_t));
 
@@ -64,9 +65,11 @@ int32_t fileDialog(bool save, const char* prompt, const char* startDir, const ch
     auto oleDone = w32SystemFn<OleDoneFn>("ole32.dll", "OleUninitialize");
     auto run = comdlg<RunFn>(save ? "GetSaveFileNameW" : "GetOpenFileNameW");
     if (!run) return 0;
-    if (oleInit) oleInit(nullptr);
+    // Only a successful initialization is undone: undoing a failed one would
+    // take away the application's own.
+    const bool inited = oleInit && SUCCEEDED(oleInit(nullptr));
     const BOOL ok = run(&ofn);
-    if (oleDone) oleDone();
+    if (inited && oleDone) oleDone();
     if (!ok) return 0;
     const std::string path = w32ToUtf8(buf.data(), -1);
     // A path the caller's buffer cannot hold whole is no answer.

@@ -47,6 +47,7 @@ void JXWin32Driver::nativeFrameChanged(JXNodeStore* s, int32_t i) {
     int32_t ax = 0, ay = 0, aw = 0, ah = 0;
     structAbsFrame(s, i, &ax, &ay, &aw, &ah);
     w32Place(n->ctrl, n->kind, ax, ay, aw, ah);
+    if (n->kind == JXKindGLView) w32_gl_viewport(n->peer);
 }
 
 void JXWin32Driver::nativeShow(JXNodeStore* s, int32_t i, bool visible) {
