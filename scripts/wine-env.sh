@@ -11,6 +11,12 @@ export WINEDEBUG=${WINEDEBUG:--all}
 # on it under Xvfb and report success): crashes exit non-zero instead.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 
+# waveOut finds a device only when ALSA has a default one: a null device,
+# which plays nothing, in a configuration folder of the build's own.
+mkdir -p "$build/xdg-config/alsa"
+printf 'pcm.!default { type null }\n' >"$build/xdg-config/alsa/asoundrc"
+export XDG_CONFIG_HOME="$build/xdg-config"
+
 xvfb_pid=""
 wine_env_cleanup() {
   wineserver -k 2>/dev/null || true
@@ -18,13 +24,14 @@ wine_env_cleanup() {
 }
 trap wine_env_cleanup EXIT
 
-# A display of our own; Xvfb picks a free number and writes it to fd 3. It never
-# resets: Wine's desktop process leaves soon after start-up, and an X server
+# A display of our own, larger than every window (the demo's controls window
+# reaches below 768, and a part past the screen is black in snapshots); Xvfb
+# picks a free number and writes it to fd 3. It never resets: Wine's desktop process leaves soon after start-up, and an X server
 # resets when its last client leaves, so a window opened just then would find
 # no display.
 dispfile="$build/.xvfb-display"
 rm -f "$dispfile"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$dispfile" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dispfile" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$dispfile" ] && break; sleep 0.1; done
 [ -s "$dispfile" ] || { echo "wine-env: Xvfb did not start" >&2; exit 1; }

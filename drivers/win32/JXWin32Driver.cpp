@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "drivers/win32/JXWin32Services.h"
 #include "drivers/win32/W32Wide.h"
 #include "foundation/String.h"
 #include "toolkit/core/JXStr.h"
@@ -61,12 +62,9 @@ void registerClass(const char* name, UINT style, WNDPROC proc, HBRUSH background
     RegisterClassA(&wc);  // a second boot finds the classes registered: nothing to do
 }
 
-// The scroll container, OpenGL and shield classes get their procedures with
-// their areas; until then they behave as plain windows.
+// The scroll container class gets its procedure with its area; until then it
+// behaves as a plain window.
 LRESULT CALLBACK JXScroll32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
-LRESULT CALLBACK JXGl32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 }  // namespace
@@ -419,40 +417,14 @@ void JXWin32Driver::nowUTC(int32_t* out7) {
     if (!out7) return;
     SYSTEMTIME st;
     GetSystemTime(&st);
-    const int32_t v[7] = {st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds};
+    // The sub-second field in microseconds, as the view core's dates keep it.
+    const int32_t v[7] = {st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds * 1000};
     for (int k = 0; k < 7; ++k) out7[k] = v[k];
 }
-int32_t JXWin32Driver::localOffsetMinutes() { return 0; }
 
 // ---- services of later areas (neutral answers) --------------------------------------------------------
 // Panels, settings, files, text metrics, menus, alerts, sound, OpenGL and
 // native scrolling answer "not available" until their areas exist.
-bool JXWin32Driver::hasNativeFileOpen() { return false; }
-int32_t JXWin32Driver::fileOpen(const char* prompt, const char* startDir, char* out, int32_t outCap) { return 0; }
-bool JXWin32Driver::hasNativeNavigation() { return false; }
-void* JXWin32Driver::navAttach(int32_t win, int32_t navId, int32_t x, int32_t y, int32_t w, int32_t h) {
-    return nullptr;
-}
-void JXWin32Driver::navPush(void* nav, const char* title, int32_t animated) {}
-void JXWin32Driver::navPop(void* nav, int32_t animated) {}
-bool JXWin32Driver::hasNativeFileSave() { return false; }
-int32_t JXWin32Driver::fileSave(const char* prompt, const char* startDir, const char* defaultName, char* out,
-                                int32_t outCap) {
-    return 0;
-}
-bool JXWin32Driver::hasNativeColorPicker() { return false; }
-int32_t JXWin32Driver::pickColor(int32_t r, int32_t g, int32_t b, int32_t* outR, int32_t* outG, int32_t* outB) {
-    return 0;
-}
-bool JXWin32Driver::hasNativeFontPicker() { return false; }
-int32_t JXWin32Driver::pickFont(const char* inFamily, int32_t inSize, int32_t inBold, int32_t inItalic,
-                                char* outFamily, int32_t outCap, int32_t* outSize, int32_t* outBold,
-                                int32_t* outItalic) {
-    return 0;
-}
-bool JXWin32Driver::settingGet(const char* domain, const char* key, char* out, int32_t cap) { return false; }
-bool JXWin32Driver::settingSet(const char* domain, const char* key, const char* value) { return false; }
-bool JXWin32Driver::settingRemove(const char* domain, const char* key) { return false; }
 int32_t JXWin32Driver::textWidth(const char* s, int32_t size) { return 0; }
 int32_t JXWin32Driver::textWidthStyled(const char* s, const char* family, int32_t size, bool bold, bool italic) {
     return 0;
@@ -463,31 +435,11 @@ int32_t JXWin32Driver::textWidthWeight(const char* s, const char* family, int32_
 }
 int32_t JXWin32Driver::textAscent(const char* family, int32_t size, int32_t weight, bool italic) { return 0; }
 int32_t JXWin32Driver::runPopupMenu(Object* peer, int32_t x, int32_t y) { return -1; }
-int32_t JXWin32Driver::fontFamilyCount() { return 0; }
-int32_t JXWin32Driver::fontFamilyName(int32_t idx, char* out, int32_t cap) { return -1; }
-int32_t JXWin32Driver::listDir(const char* path, char* out, int32_t outCap) { return -1; }
-int32_t JXWin32Driver::fileDelete(const char* path) { return 0; }
-int32_t JXWin32Driver::fileRename(const char* src, const char* dst) { return 0; }
-int32_t JXWin32Driver::fileCopy(const char* src, const char* dst) { return 0; }
-bool JXWin32Driver::audioPlay(const int16_t* pcm, int32_t frames, int32_t rate) { return false; }
 bool JXWin32Driver::scrollsNatively() { return true; }
 void JXWin32Driver::nativeScrollTo(void* h, int32_t node, int32_t px) {}
 int32_t JXWin32Driver::nativeScrollPx(void* h, int32_t node) { return 0; }
-int32_t JXWin32Driver::glKind() { return JX_GL_NONE; }
-void* JXWin32Driver::glProc(const char* name) { return nullptr; }
-void* JXWin32Driver::makeGLContext(JXGLView* view) { return nullptr; }
-void JXWin32Driver::destroyGLContext(JXGLView* view) {}
-void JXWin32Driver::resizeGL(JXGLView* view, int32_t w, int32_t h) {}
-void JXWin32Driver::presentGL(JXGLView* view) {}
-void JXWin32Driver::glSetSwapInterval(int32_t interval) {}
-int32_t JXWin32Driver::glDrawableSize(JXGLView* view, int32_t* pw, int32_t* ph) { return 0; }
-int32_t JXWin32Driver::glReadFrame(JXGLView* view, uint32_t* out, int32_t pw, int32_t ph) { return 0; }
-bool JXWin32Driver::compositesWithGL() { return false; }
 void* JXWin32Driver::menuBuild(const JXMenuDef* defs, int32_t n, int32_t screenW) { return nullptr; }
 void JXWin32Driver::menuShow(void* menu, int32_t show) {}
 int32_t JXWin32Driver::menuItemOrd(void* menu, int32_t titleOrd, int32_t itemObj) { return itemObj; }
 void JXWin32Driver::menuCheck(void* menu, int32_t titleOrd, int32_t itemOrd, int32_t on) {}
 void JXWin32Driver::menuEnable(void* menu, int32_t titleOrd, int32_t itemOrd, int32_t on) {}
-int32_t JXWin32Driver::alertRun(int32_t icon, const char* lines, const char* buttons, int32_t defaultBtn) {
-    return defaultBtn;
-}

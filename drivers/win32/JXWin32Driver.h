@@ -236,4 +236,5 @@ protected:
     void nativeEnable(JXNodeStore* s, int32_t i, bool on) override;
     bool realizeNode(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw, int32_t ah,
                      bool belowTable) override;
+    bool realizeGL(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw, int32_t ah);
 };

@@ -3,7 +3,10 @@
 // work · drag tracking.
 #include <cstring>
 
+#include <string>
+
 #include "drivers/win32/JXWin32Driver.h"
+#include "drivers/win32/JXWin32Services.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXControl.h"
 #include "toolkit/core/JXEvent.h"
@@ -190,11 +193,13 @@ LRESULT CALLBACK JXWin32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             const int32_t k = w32HandleOf(hwnd);
             POINT p{0, 0};
             DragQueryPoint(drop, &p);
-            const UINT n = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+            // Paths are read in UTF-16 and handed on in UTF-8, whatever the code page.
+            const UINT n = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
             for (UINT i = 0; i < n; ++i) {
-                char path[1024] = {};
-                DragQueryFileA(drop, i, path, sizeof path);
-                if (gApp) gApp->deliverFileDrop(path, k, p.x, p.y);
+                std::wstring w(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+                w.resize(DragQueryFileW(drop, i, w.data(), UINT(w.size())));
+                const std::string path = w32ToUtf8(w.c_str(), int32_t(w.size()));
+                if (gApp && !path.empty()) gApp->deliverFileDrop(path.c_str(), k, p.x, p.y);
             }
             DragFinish(drop);
             return 0;

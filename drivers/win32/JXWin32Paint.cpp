@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "drivers/win32/JXWin32Driver.h"
+#include "drivers/win32/JXWin32Services.h"
 #include "drivers/win32/W32Wide.h"
 
 // ---- process-wide state --------------------------------------------------------------------
@@ -46,10 +47,18 @@ void JXWin32Driver::nativeFrameChanged(JXNodeStore* s, int32_t i) {
     int32_t ax = 0, ay = 0, aw = 0, ah = 0;
     structAbsFrame(s, i, &ax, &ay, &aw, &ah);
     w32Place(n->ctrl, n->kind, ax, ay, aw, ah);
+    if (n->kind == JXKindGLView) w32_gl_viewport(n->peer);
 }
 
 void JXWin32Driver::nativeShow(JXNodeStore* s, int32_t i, bool visible) {
-    if (HWND c = nodeOf(s, i)->ctrl) ShowWindow(c, visible ? SW_SHOW : SW_HIDE);
+    W32Node* n = nodeOf(s, i);
+    if (!n->ctrl) return;
+    // A GL view rendering offscreen is shown by its window's paint, never by its child.
+    if (n->kind == JXKindGLView) {
+        const int32_t slot = w32_gl_find(n->peer);
+        if (slot >= 0 && gW32GlOff[slot]) visible = false;
+    }
+    ShowWindow(n->ctrl, visible ? SW_SHOW : SW_HIDE);
 }
 
 void JXWin32Driver::nativeEnable(JXNodeStore* s, int32_t i, bool on) {
@@ -69,11 +78,44 @@ void syncText(HWND c, const char* utf8) {
 }
 }  // namespace
 
+// A GL view's surface: a "JXGl32" child with its own pixel format, attached
+// to a GL slot; hidden while the view renders offscreen.
+bool JXWin32Driver::realizeGL(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw,
+                              int32_t ah) {
+    W32Node* n = nodeOf(s, i);
+    // A view taken out of its tree holds no GL slot: it would keep one from a view in use.
+    const bool detached = isDetached(s, i);
+    if (n->ctrl) {
+        MoveWindow(n->ctrl, ax, ay, aw, ah, TRUE);
+        if (!detached) w32_gl_attach(n->peer, n->ctrl);
+        w32_gl_viewport(n->peer);
+    } else {
+        HWND parent = windowNative(handle);
+        if (!parent) return false;
+        wchar_t cb[64], tb[8];
+        int32_t len = 0;
+        wchar_t* cls = w32Wide("JXGl32", -1, cb, 64, &len);
+        wchar_t* text = w32Wide("", -1, tb, 8, &len);
+        n->ctrl = CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, ax, ay, aw, ah, parent,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(i + W32_CTRL_ID_BASE)), gW32Inst,
+                                  nullptr);
+        w32WideDone(cls, cb);
+        w32WideDone(text, tb);
+        if (!n->ctrl) return false;
+        if (!detached) w32_gl_attach(n->peer, n->ctrl);
+    }
+    const int32_t slot = w32_gl_find(n->peer);
+    const bool off = slot >= 0 && gW32GlOff[slot];
+    ShowWindow(n->ctrl, isEffectivelyHidden(s, i) || off ? SW_HIDE : SW_SHOW);
+    return true;
+}
+
 // Push buttons are realised here; the other native kinds come with their areas
 // and stay without a control (self-drawn placeholders) until then.
 bool JXWin32Driver::realizeNode(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw,
                                 int32_t ah, bool belowTable) {
     W32Node* n = nodeOf(s, i);
+    if (n->kind == JXKindGLView) return realizeGL(s, handle, i, ax, ay, aw, ah);
     if (n->kind != JXKindButton) return n->ctrl != nullptr;
     const char* title = static_cast<const char*>(n->spec);
     if (n->ctrl) {
@@ -173,8 +215,11 @@ void JXWin32Driver::drawOne(JXNodeStore* t, int32_t start) {
         const int32_t x = ax - gW32DrawOX, y = ay - gW32DrawOY;
         const RECT r{x, y, x + aw, y + ah};
         HDC dc = gW32CurHdc;
-        if ((kind == JXKindView || kind == JXKindShield || kind == JXKindGLView || kind == JXKindSurface) &&
-            gW32UserFn) {
+        // An offscreen GL view shows its last frame; one without a frame paints as a view.
+        if (kind == JXKindGLView && w32_gl_blit(n->peer, x, y, aw, ah)) {
+            // its subtree is drawn over the frame below
+        } else if ((kind == JXKindView || kind == JXKindShield || kind == JXKindGLView || kind == JXKindSurface) &&
+                   gW32UserFn) {
             int saved = 0;
             if (gW32SaveDC && gW32RestoreDC && gW32IntersectClip && dc) {
                 saved = gW32SaveDC(dc);

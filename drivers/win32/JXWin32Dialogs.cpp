@@ -1,0 +1,249 @@
+// Dialogs and alerts of the Windows driver: the common file, colour and font
+// dialogs (wide functions, so paths and face names keep their spelling) and
+// the message box of the view core's alerts, its buttons titled as the caller
+// asks.
+//
+// Sections: file dialogs · colour and font · alerts · navigation.
+#include <windows.h>
+#include <commdlg.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "drivers/win32/JXWin32Driver.h"
+#include "drivers/win32/JXWin32Services.h"
+#include "drivers/win32/W32Wide.h"
+
+UINT_PTR(CALLBACK* gW32TestDialogHook)(HWND, UINT, WPARAM, LPARAM) = nullptr;
+
+namespace {
+HWND dialogOwner() { return gW32Hwnds[1]; }
+
+template <class Fn>
+Fn comdlg(const char* name) {
+    return w32SystemFn<Fn>("comdlg32.dll", name);
+}
+}  // namespace
+
+// ---- file dialogs ---------------------------------------------------------------------------
+namespace {
+int32_t fileDialog(bool save, const char* prompt, const char* startDir, const char* defaultName, char* out,
+                   int32_t outCap) {
+    if (!out || outCap < 1) return 0;
+    out[0] = 0;
+    std::wstring title, dir, name;
+    w32ToWide(prompt ? prompt : "", &title, false);
+    w32ToWide(startDir ? startDir : "", &dir, false);
+    if (save && defaultName) w32ToWide(defaultName, &name, false);
+    // The chosen path comes back in UTF-16, in room for the longest path the
+    // caller's buffer could hold once converted (at most the system's longest).
+    const size_t units = size_t(outCap < 32767 ? outCap : 32767) + 1;
+    std::vector<wchar_t> buf(units, 0);
+    if (name.size() >= buf.size()) name.resize(buf.size() - 1);
+    std::memcpy(buf.data(), name.c_str(), name.size() * sizeof(wchar_t));
+
+    static const wchar_t filter[] = L"All\0*.*\0";
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = dialogOwner();
+    ofn.lpstrFilter = filter;
+    ofn.lpstrFile = buf.data();
+    ofn.nMaxFile = DWORD(buf.size());
+    ofn.lpstrInitialDir = dir.empty() ? nullptr : dir.c_str();
+    ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
+    ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY |
+                (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+    if (gW32TestDialogHook) {
+        ofn.Flags |= OFN_ENABLEHOOK;
+        ofn.lpfnHook = gW32TestDialogHook;
+    }
+    using OleInitFn = HRESULT(WINAPI*)(void*);
+    using OleDoneFn = void(WINAPI*)();
+    using RunFn = BOOL(WINAPI*)(OPENFILENAMEW*);
+    auto oleInit = w32SystemFn<OleInitFn>("ole32.dll", "OleInitialize");
+    auto oleDone = w32SystemFn<OleDoneFn>("ole32.dll", "OleUninitialize");
+    auto run = comdlg<RunFn>(save ? "GetSaveFileNameW" : "GetOpenFileNameW");
+    if (!run) return 0;
+    // Only a successful initialization is undone: undoing a failed one would
+    // take away the application's own.
+    const bool inited = oleInit && SUCCEEDED(oleInit(nullptr));
+    const BOOL ok = run(&ofn);
+    if (inited && oleDone) oleDone();
+    if (!ok) return 0;
+    const std::string path = w32ToUtf8(buf.data(), -1);
+    // A path the caller's buffer cannot hold whole is no answer.
+    if (path.empty() || path.size() > size_t(outCap - 1)) return 0;
+    std::memcpy(out, path.c_str(), path.size() + 1);
+    return 1;
+}
+}  // namespace
+
+bool JXWin32Driver::hasNativeFileOpen() { return true; }
+bool JXWin32Driver::hasNativeFileSave() { return true; }
+
+int32_t JXWin32Driver::fileOpen(const char* prompt, const char* startDir, char* out, int32_t outCap) {
+    return fileDialog(false, prompt, startDir, nullptr, out, outCap);
+}
+
+int32_t JXWin32Driver::fileSave(const char* prompt, const char* startDir, const char* defaultName, char* out,
+                                int32_t outCap) {
+    return fileDialog(true, prompt, startDir, defaultName, out, outCap);
+}
+
+// ---- colour and font ------------------------------------------------------------------------
+bool JXWin32Driver::hasNativeColorPicker() { return true; }
+bool JXWin32Driver::hasNativeFontPicker() { return true; }
+
+int32_t JXWin32Driver::pickColor(int32_t r, int32_t g, int32_t b, int32_t* outR, int32_t* outG, int32_t* outB) {
+    COLORREF custom[16];
+    for (COLORREF& c : custom) c = 0xFFFFFF;
+    CHOOSECOLORW cc{};
+    cc.lStructSize = sizeof cc;
+    cc.hwndOwner = dialogOwner();
+    cc.rgbResult = COLORREF((r & 0xFF) | (g & 0xFF) << 8 | (b & 0xFF) << 16);
+    cc.lpCustColors = custom;
+    cc.Flags = CC_RGBINIT | CC_FULLOPEN;
+    if (gW32TestDialogHook) {
+        cc.Flags |= CC_ENABLEHOOK;
+        cc.lpfnHook = gW32TestDialogHook;
+    }
+    using RunFn = BOOL(WINAPI*)(CHOOSECOLORW*);
+    auto run = comdlg<RunFn>("ChooseColorW");
+    if (!run || !run(&cc)) return 0;
+    if (outR) *outR = int32_t(cc.rgbResult & 0xFF);
+    if (outG) *outG = int32_t((cc.rgbResult >> 8) & 0xFF);
+    if (outB) *outB = int32_t((cc.rgbResult >> 16) & 0xFF);
+    return 1;
+}
+
+int32_t JXWin32Driver::pickFont(const char* inFamily, int32_t inSize, int32_t inBold, int32_t inItalic,
+                                char* outFamily, int32_t outCap, int32_t* outSize, int32_t* outBold,
+                                int32_t* outItalic) {
+    LOGFONTW lf{};
+    lf.lfHeight = -((inSize * 96 + 36) / 72);
+    lf.lfWeight = inBold ? 700 : 400;
+    lf.lfItalic = inItalic ? 1 : 0;
+    std::wstring face;
+    w32ToWide(inFamily ? inFamily : "", &face, false);
+    const size_t n = face.size() < 31 ? face.size() : 31;
+    std::memcpy(lf.lfFaceName, face.c_str(), n * sizeof(wchar_t));
+    CHOOSEFONTW cf{};
+    cf.lStructSize = sizeof cf;
+    cf.hwndOwner = dialogOwner();
+    cf.lpLogFont = &lf;
+    cf.iPointSize = inSize * 10;
+    cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_NOVERTFONTS;
+    if (gW32TestDialogHook) {
+        cf.Flags |= CF_ENABLEHOOK;
+        cf.lpfnHook = gW32TestDialogHook;
+    }
+    using RunFn = BOOL(WINAPI*)(CHOOSEFONTW*);
+    auto run = comdlg<RunFn>("ChooseFontW");
+    if (!run || !run(&cf)) return 0;
+    if (outFamily && outCap > 0) {
+        // At most 31 bytes of the name, as the record holds it, cut whole.
+        w32CopyUtf8(w32ToUtf8(lf.lfFaceName, -1), outFamily, outCap < 32 ? outCap : 32);
+    }
+    if (outSize) *outSize = (cf.iPointSize + 5) / 10;
+    if (outBold) *outBold = lf.lfWeight >= 600 ? 1 : 0;
+    if (outItalic) *outItalic = lf.lfItalic ? 1 : 0;
+    return 1;
+}
+
+// ---- alerts -------------------------------------------------------------------------------------
+// The message box shows the system's own labels; a hook renames its buttons
+// to the caller's titles once the box has set itself up and before it is
+// shown, so the user reads the choice the application offers.
+namespace {
+thread_local HHOOK gAlertHook = nullptr;
+thread_local const std::vector<std::wstring>* gAlertTitles = nullptr;
+thread_local const int* gAlertIds = nullptr;
+thread_local int gAlertDefault = 0;  // the id of the caller's default button
+
+LRESULT CALLBACK alertHookProc(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* m = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && m && m->message == WM_INITDIALOG && gAlertTitles) {
+        for (size_t k = 0; k < gAlertTitles->size(); ++k) {
+            const std::wstring& t = (*gAlertTitles)[k];
+            if (HWND b = GetDlgItem(m->hwnd, gAlertIds[k]); b && !t.empty()) SetWindowTextW(b, t.c_str());
+        }
+        // Return presses the default button too, not only a click on the focused one.
+        if (HWND b = GetDlgItem(m->hwnd, gAlertDefault)) {
+            SendMessageW(m->hwnd, DM_SETDEFID, WPARAM(gAlertDefault), 0);
+            SendMessageW(m->hwnd, WM_NEXTDLGCTL, WPARAM(b), TRUE);
+        }
+        gAlertTitles = nullptr;  // the box only: no later dialog of this thread
+    }
+    return CallNextHookEx(gAlertHook, code, wParam, lParam);
+}
+
+// lines with every "|" a line break, at most 510 bytes and never cut inside a character.
+std::string alertText(const char* lines) {
+    std::string s = lines ? lines : "";
+    if (s.size() > 510) {
+        size_t n = 510;
+        while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+        s.resize(n);
+    }
+    for (char& c : s)
+        if (c == '|') c = '\n';
+    return s;
+}
+}  // namespace
+
+int32_t JXWin32Driver::alertRun(int32_t icon, const char* lines, const char* buttons, int32_t defaultBtn) {
+    std::vector<std::wstring> titles;
+    {
+        const char* p = buttons ? buttons : "";
+        for (;;) {
+            const char* bar = std::strchr(p, '|');
+            const std::string t = bar ? std::string(p, size_t(bar - p)) : std::string(p);
+            std::wstring w;
+            w32ToWide(t.c_str(), &w, false);
+            titles.push_back(w);
+            if (!bar) break;
+            p = bar + 1;
+        }
+    }
+    const size_t count = titles.size();
+    static const int okIds[] = {IDOK}, okCancelIds[] = {IDOK, IDCANCEL}, yncIds[] = {IDYES, IDNO, IDCANCEL};
+    UINT type = MB_OK;
+    const int* ids = okIds;
+    if (count == 2) {
+        type = MB_OKCANCEL;
+        ids = okCancelIds;
+    } else if (count >= 3) {
+        type = MB_YESNOCANCEL;
+        ids = yncIds;
+        titles.resize(3);  // buttons beyond the third are not offered
+    }
+    type |= icon < 3 ? MB_ICONINFORMATION : MB_ICONERROR;
+    const int32_t shown = int32_t(titles.size());
+    // A default outside the buttons shown falls back to the first.
+    const int32_t def = defaultBtn >= 1 && defaultBtn <= shown ? defaultBtn : 1;
+    if (def == 2) type |= MB_DEFBUTTON2;
+    if (def == 3) type |= MB_DEFBUTTON3;
+
+    std::wstring text;
+    w32ToWide(alertText(lines).c_str(), &text, false);
+    gAlertTitles = &titles;
+    gAlertIds = ids;
+    gAlertDefault = ids[def - 1];
+    gAlertHook = SetWindowsHookExW(WH_CALLWNDPROCRET, alertHookProc, nullptr, GetCurrentThreadId());
+    const int r = MessageBoxW(nullptr, text.c_str(), L"Alert", type);
+    if (gAlertHook) UnhookWindowsHookEx(gAlertHook);
+    gAlertHook = nullptr;
+    gAlertTitles = nullptr;
+    if (shown == 1) return 1;
+    if (shown == 2) return r == IDOK ? 1 : 2;
+    return r == IDYES ? 1 : r == IDNO ? 2 : 3;
+}
+
+// ---- navigation --------------------------------------------------------------------------------
+bool JXWin32Driver::hasNativeNavigation() { return false; }
+void* JXWin32Driver::navAttach(int32_t win, int32_t navId, int32_t x, int32_t y, int32_t w, int32_t h) {
+    return nullptr;
+}
+void JXWin32Driver::navPush(void* nav, const char* title, int32_t animated) {}
+void JXWin32Driver::navPop(void* nav, int32_t animated) {}

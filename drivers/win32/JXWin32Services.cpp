@@ -1,0 +1,292 @@
+// Platform services of the Windows driver: the local offset, the settings
+// file, font families and file operations. Every name, path, key and value
+// crosses into the system through the wide ("W") functions, so text outside
+// the system code page keeps its spelling.
+//
+// Sections: text conversion · local offset · settings file · font families ·
+// directory listing and file operations.
+#include "drivers/win32/JXWin32Services.h"
+
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <cwctype>
+#include <vector>
+
+#include "drivers/win32/JXWin32Driver.h"
+#include "drivers/win32/W32Wide.h"
+#include "toolkit/panels/JXDate.h"
+
+// ---- text conversion ----------------------------------------------------------------------
+bool w32ToWide(const char* s, std::wstring* out, bool strict) {
+    out->clear();
+    if (!s || !*s) return s != nullptr || !strict;
+    const DWORD flags = strict ? MB_ERR_INVALID_CHARS : 0;
+    const int n = MultiByteToWideChar(CP_UTF8, flags, s, -1, nullptr, 0);
+    if (n <= 0) return false;
+    out->resize(size_t(n));
+    if (MultiByteToWideChar(CP_UTF8, flags, s, -1, out->data(), n) != n) return false;
+    out->resize(size_t(n - 1));
+    return true;
+}
+
+std::string w32ToUtf8(const wchar_t* s, int32_t n) {
+    if (!s || n == 0) return {};
+    const int len = WideCharToMultiByte(CP_UTF8, 0, s, n, nullptr, 0, nullptr, nullptr);
+    if (len <= 0) return {};
+    std::string r(size_t(len), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, s, n, r.data(), len, nullptr, nullptr);
+    if (n < 0 && !r.empty()) r.pop_back();  // the terminator it counted
+    return r;
+}
+
+int32_t w32CopyUtf8(const std::string& s, char* out, int32_t cap) {
+    if (!out || cap < 1) return 0;
+    size_t n = s.size() < size_t(cap - 1) ? s.size() : size_t(cap - 1);
+    // Never end inside a character: back off over continuation bytes.
+    if (n < s.size())
+        while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    std::memcpy(out, s.data(), n);
+    out[n] = 0;
+    return int32_t(n);
+}
+
+int32_t w32PutStr(char* dst, int32_t at, const char* s) {
+    const size_t n = std::strlen(s);
+    std::memcpy(dst + at, s, n + 1);
+    return at + int32_t(n);
+}
+
+// ---- local offset ---------------------------------------------------------------------------
+int32_t w32LocalOffsetOf(const SYSTEMTIME* utc, const SYSTEMTIME* local) {
+    Ref<JXDate> u = JXDate::make(utc->wYear, utc->wMonth, utc->wDay);
+    Ref<JXDate> l = JXDate::make(local->wYear, local->wMonth, local->wDay);
+    return (local->wHour * 60 + local->wMinute) - (utc->wHour * 60 + utc->wMinute) +
+           (l->dayNumber() - u->dayNumber()) * 1440;
+}
+
+int32_t JXWin32Driver::localOffsetMinutes() {
+    SYSTEMTIME utc, local;
+    GetSystemTime(&utc);
+    GetLocalTime(&local);
+    return w32LocalOffsetOf(&utc, &local);
+}
+
+// ---- settings file ------------------------------------------------------------------------------
+namespace {
+char gW32SetPath[1024] = {};
+std::wstring gW32SetPathW;
+bool gW32SetTried = false;
+char gW32NoValue[2] = {};
+
+bool isAbsolute(const std::wstring& p) {
+    return (p.size() >= 3 && p[1] == L':' && (p[2] == L'\\' || p[2] == L'/')) ||
+           (p.size() >= 2 && p[0] == L'\\' && p[1] == L'\\');
+}
+
+// The roaming application-data folder of the user's profile, empty when the
+// system names none.
+std::wstring profileAppData() {
+    static const GUID roamingAppData = {
+        0x3EB685DB, 0x65F9, 0x4CF6, {0xA0, 0x3A, 0xE3, 0xEF, 0x65, 0x72, 0x9F, 0x3D}};
+    using KnownFn = HRESULT(WINAPI*)(const GUID&, DWORD, HANDLE, PWSTR*);
+    using FreeFn = void(WINAPI*)(void*);
+    auto known = w32SystemFn<KnownFn>("shell32.dll", "SHGetKnownFolderPath");
+    auto release = w32SystemFn<FreeFn>("ole32.dll", "CoTaskMemFree");
+    if (!known) return {};
+    PWSTR p = nullptr;
+    std::wstring r;
+    if (SUCCEEDED(known(roamingAppData, 0, nullptr, &p)) && p) r = p;
+    if (p && release) release(p);
+    return isAbsolute(r) ? r : std::wstring();
+}
+
+// APPDATA when it names an absolute folder, else the profile's folder; never
+// the current directory, where a planted file would feed the application.
+void buildSettingsPath() {
+    gW32SetTried = true;
+    gW32SetPathW.clear();
+    gW32SetPath[0] = 0;
+    std::wstring base;
+    wchar_t env[1024];
+    const DWORD n = GetEnvironmentVariableW(L"APPDATA", env, 1024);
+    if (n > 0 && n < 1024) base.assign(env, n);
+    if (!isAbsolute(base)) base = profileAppData();
+    if (base.empty()) return;
+    while (!base.empty() && (base.back() == L'\\' || base.back() == L'/')) base.pop_back();
+    std::wstring dir = base + L"\\Jaxtor";
+    CreateDirectoryW(dir.c_str(), nullptr);  // an existing folder is fine
+    std::wstring file = dir + L"\\Jaxtor.ini";
+    const std::string utf8 = w32ToUtf8(file.c_str(), -1);
+    if (utf8.size() >= sizeof gW32SetPath) return;
+    gW32SetPathW = file;
+    std::memcpy(gW32SetPath, utf8.c_str(), utf8.size() + 1);
+}
+
+const std::wstring& settingsFileW() {
+    if (!gW32SetTried) buildSettingsPath();
+    return gW32SetPathW;
+}
+
+// A new settings file starts with a UTF-16 byte-order mark: the profile
+// functions then keep every key and value in UTF-16 instead of the code page.
+bool ensureSettingsFile(const std::wstring& path) {
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_EXISTS;
+    static const unsigned char bom[2] = {0xFF, 0xFE};
+    DWORD wrote = 0;
+    const BOOL ok = WriteFile(f, bom, 2, &wrote, nullptr);
+    CloseHandle(f);
+    return ok && wrote == 2;
+}
+
+bool hasLineBreak(const std::wstring& s) { return s.find_first_of(L"\r\n") != std::wstring::npos; }
+bool edgeSpace(const std::wstring& s) {
+    return !s.empty() && (iswspace(s.front()) || iswspace(s.back()));
+}
+
+// A section the file can hold: a line break or a bracket would end the
+// header early, and spaces at its ends are dropped when the file is read.
+bool sectionOf(const char* domain, std::wstring* out) {
+    if (!domain || !*domain) {
+        *out = L"Shared";
+        return true;
+    }
+    if (!w32ToWide(domain, out, true)) return false;
+    return !hasLineBreak(*out) && out->find_first_of(L"[]") == std::wstring::npos && !edgeSpace(*out);
+}
+
+// A key the file can hold: "=" would end it early (turning the rest into the
+// value of a shorter key), a leading "[" or ";" would make it a section header
+// or a comment, and spaces at its ends make it collide with another key.
+bool keyOf(const char* key, std::wstring* out) {
+    if (!key || !*key || !w32ToWide(key, out, true)) return false;
+    return !hasLineBreak(*out) && out->find_first_of(L"=[]") == std::wstring::npos && (*out)[0] != L';' &&
+           !edgeSpace(*out);
+}
+}  // namespace
+
+const char* w32SettingsFile() {
+    settingsFileW();
+    return gW32SetPath;
+}
+
+void w32SettingsForget() {
+    gW32SetTried = false;
+    gW32SetPathW.clear();
+    gW32SetPath[0] = 0;
+}
+
+const char* w32NoValue() {
+    gW32NoValue[0] = 1;
+    gW32NoValue[1] = 0;
+    return gW32NoValue;
+}
+
+bool JXWin32Driver::settingGet(const char* domain, const char* key, char* out, int32_t cap) {
+    if (!out || cap <= 0) return false;
+    out[0] = 0;
+    std::wstring section, k;
+    const std::wstring& file = settingsFileW();
+    if (file.empty() || !sectionOf(domain, &section) || !keyOf(key, &k)) return false;
+    w32NoValue();
+    static const wchar_t kMissing[2] = {1, 0};
+    // Read the whole value, growing the buffer while the system reports it cut.
+    std::vector<wchar_t> buf(512);
+    for (;;) {
+        const DWORD got = GetPrivateProfileStringW(section.c_str(), k.c_str(), kMissing, buf.data(),
+                                                   DWORD(buf.size()), file.c_str());
+        if (got + 1 < buf.size() || buf.size() >= (1u << 22)) break;
+        buf.resize(buf.size() * 4);
+    }
+    if (buf[0] == 1 && buf[1] == 0) return false;
+    w32CopyUtf8(w32ToUtf8(buf.data(), -1), out, cap);
+    return true;
+}
+
+bool JXWin32Driver::settingSet(const char* domain, const char* key, const char* value) {
+    std::wstring section, k, v;
+    const std::wstring& file = settingsFileW();
+    if (file.empty() || !sectionOf(domain, &section) || !keyOf(key, &k)) return false;
+    // A line break would end the value early and let its rest become keys or
+    // sections of its own.
+    if (!w32ToWide(value ? value : "", &v, true) || hasLineBreak(v)) return false;
+    if (!ensureSettingsFile(file)) return false;
+    return WritePrivateProfileStringW(section.c_str(), k.c_str(), v.c_str(), file.c_str()) != 0;
+}
+
+bool JXWin32Driver::settingRemove(const char* domain, const char* key) {
+    std::wstring section, k;
+    const std::wstring& file = settingsFileW();
+    if (file.empty() || !sectionOf(domain, &section) || !keyOf(key, &k)) return false;
+    return WritePrivateProfileStringW(section.c_str(), k.c_str(), nullptr, file.c_str()) != 0;
+}
+
+// ---- font families ------------------------------------------------------------------------------------
+namespace {
+const char* const kFamilies[12] = {"Arial",  "Times New Roman", "Courier New",   "Verdana",
+                                   "Georgia", "Tahoma",         "Trebuchet MS",  "Comic Sans MS",
+                                   "Impact", "Consolas",        "Palatino Linotype", "Segoe UI"};
+const char* w32Family(int32_t i) { return i >= 0 && i <= 10 ? kFamilies[i] : kFamilies[11]; }
+}  // namespace
+
+int32_t JXWin32Driver::fontFamilyCount() { return 12; }
+
+int32_t JXWin32Driver::fontFamilyName(int32_t idx, char* out, int32_t cap) {
+    if (idx < 0 || idx > 11) return -1;
+    if (!out || cap < 1) return 0;
+    const char* name = w32Family(idx);
+    int32_t n = int32_t(std::strlen(name));
+    if (n > cap - 1) n = cap - 1;
+    std::memcpy(out, name, size_t(n));
+    out[n] = 0;
+    return n;
+}
+
+// ---- directory listing and file operations -------------------------------------------------------------
+// Lines of "d" or "f", a tab, the size, a tab, the name and a line feed. The
+// last 300 bytes of out are kept in reserve, and a line that would not fit
+// whole is left out with its entry: a line is never cut.
+int32_t JXWin32Driver::listDir(const char* path, char* out, int32_t outCap) {
+    if (!out || outCap < 1) return -1;
+    out[0] = 0;
+    std::wstring dir;
+    if (!path || !w32ToWide(path, &dir, true)) return -1;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return -1;
+    int32_t at = 0, count = 0;
+    do {
+        if (std::wcscmp(fd.cFileName, L".") == 0 || std::wcscmp(fd.cFileName, L"..") == 0) continue;
+        if (at >= outCap - 300) continue;
+        const bool isDir = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        char size[16];
+        std::snprintf(size, sizeof size, "%lu", isDir ? 0ul : static_cast<unsigned long>(fd.nFileSizeLow));
+        const std::string line =
+            std::string(isDir ? "d" : "f") + "\t" + size + "\t" + w32ToUtf8(fd.cFileName, -1) + "\n";
+        if (at + int32_t(line.size()) + 1 > outCap) continue;
+        std::memcpy(out + at, line.data(), line.size());
+        at += int32_t(line.size());
+        ++count;
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    out[at] = 0;
+    return count;
+}
+
+int32_t JXWin32Driver::fileDelete(const char* path) {
+    std::wstring p;
+    return path && w32ToWide(path, &p, true) && DeleteFileW(p.c_str()) ? 1 : 0;
+}
+
+int32_t JXWin32Driver::fileRename(const char* src, const char* dst) {
+    std::wstring s, t;
+    if (!src || !dst || !w32ToWide(src, &s, true) || !w32ToWide(dst, &t, true)) return 0;
+    return MoveFileW(s.c_str(), t.c_str()) ? 1 : 0;
+}
+
+int32_t JXWin32Driver::fileCopy(const char* src, const char* dst) {
+    std::wstring s, t;
+    if (!src || !dst || !w32ToWide(src, &s, true) || !w32ToWide(dst, &t, true)) return 0;
+    return CopyFileW(s.c_str(), t.c_str(), FALSE) ? 1 : 0;
+}

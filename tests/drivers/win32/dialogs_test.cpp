@@ -1,0 +1,373 @@
+// JXWin32Driver's dialogs and alerts under Wine: the real common file, colour
+// and font dialogs, driven and closed through the test dialog hook, and the
+// alert's message box, read and closed by a helper thread that finds it.
+//
+// Sections: fixture · file dialogs · colour and font · alerts.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commdlg.h>
+#include <dlgs.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "drivers/win32/JXWin32Services.h"
+#include "support/win32/W32Fixture.h"
+
+namespace {
+
+// ---- fixture ---------------------------------------------------------------------------------
+// What the hook does once a dialog is up, and what it saw there.
+struct Script {
+    enum Kind { File, Colour, Font } kind = File;
+    enum Act { Cancel, Ok } act = Cancel;
+    std::wstring type;  // typed into the file name field before OK
+    int inits = 0;
+    std::wstring nameField;  // the file name field as the dialog opened
+    COLORREF initialColour = 0xFFFFFFFF;
+    LONG initialHeight = 0;
+    LONG initialWeight = 0;
+};
+Script gScript;
+Script script(Script::Kind kind, Script::Act act, std::wstring type = L"") {
+    Script s;
+    s.kind = kind;
+    s.act = act;
+    s.type = std::move(type);
+    return s;
+}
+constexpr UINT kAct = WM_APP + 0x4A;
+
+HWND fileNameField(HWND dlg) {
+    if (HWND e = GetDlgItem(dlg, edt1)) return e;
+    return GetDlgItem(dlg, cmb13);
+}
+
+UINT_PTR CALLBACK testHook(HWND hwnd, UINT msg, WPARAM, LPARAM lp) {
+    if (msg == WM_INITDIALOG) {
+        ++gScript.inits;
+        if (gScript.kind == Script::Colour) gScript.initialColour = reinterpret_cast<CHOOSECOLORW*>(lp)->rgbResult;
+        if (gScript.kind == Script::Font) {
+            const LOGFONTW* lf = reinterpret_cast<CHOOSEFONTW*>(lp)->lpLogFont;
+            gScript.initialHeight = lf->lfHeight;
+            gScript.initialWeight = lf->lfWeight;
+        }
+        // Acted on once the dialog has finished setting itself up.
+        PostMessageW(hwnd, kAct, 0, 0);
+        return TRUE;
+    }
+    if (msg == kAct) {
+        // An explorer-style file dialog hooks a child of the dialog.
+        HWND dlg = gScript.kind == Script::File ? GetParent(hwnd) : hwnd;
+        if (gScript.kind == Script::File) {
+            wchar_t buf[1024] = {};
+            if (HWND f = fileNameField(dlg)) GetWindowTextW(f, buf, 1024);
+            gScript.nameField = buf;
+            if (!gScript.type.empty())
+                if (HWND f = fileNameField(dlg)) SetWindowTextW(f, gScript.type.c_str());
+        }
+        PostMessageW(dlg, WM_COMMAND, MAKEWPARAM(gScript.act == Script::Ok ? IDOK : IDCANCEL, BN_CLICKED), 0);
+        return TRUE;
+    }
+    return 0;
+}
+
+std::wstring tempDir() {
+    wchar_t base[MAX_PATH], dir[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
+    GetTempFileNameW(base, L"jxd", 0, dir);
+    DeleteFileW(dir);
+    CreateDirectoryW(dir, nullptr);
+    return dir;
+}
+
+std::string utf8(const std::wstring& w) { return w32ToUtf8(w.c_str(), -1); }
+
+class W32DialogsTest : public W32Fixture {
+public:
+    void SetUp() override {
+        W32Fixture::SetUp();
+        gScript = Script{};
+        gW32TestDialogHook = &testHook;
+        dir = tempDir();
+    }
+    void TearDown() override {
+        gW32TestDialogHook = nullptr;
+        for (const std::wstring& f : made) DeleteFileW(f.c_str());
+        RemoveDirectoryW(dir.c_str());
+        W32Fixture::TearDown();
+    }
+    std::wstring makeFile(const std::wstring& name) {
+        const std::wstring p = dir + L"\\" + name;
+        HANDLE f = CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        EXPECT_NE(f, INVALID_HANDLE_VALUE);
+        CloseHandle(f);
+        made.push_back(p);
+        return p;
+    }
+    std::wstring dir;
+    std::vector<std::wstring> made;
+};
+
+// ---- file dialogs ------------------------------------------------------------------------------
+TEST_F(W32DialogsTest, CancelledDialogsAnswerZeroAndLeaveOutputs) {
+    EXPECT_TRUE(d->hasNativeFileOpen());
+    EXPECT_TRUE(d->hasNativeFileSave());
+    EXPECT_TRUE(d->hasNativeColorPicker());
+    EXPECT_TRUE(d->hasNativeFontPicker());
+    const std::string start = utf8(dir);
+    {
+        gScript = script(Script::File, Script::Cancel);
+        char out[256] = "stale";
+        EXPECT_EQ(d->fileOpen("Open", start.c_str(), out, sizeof out), 0);
+        EXPECT_STREQ(out, "");
+        EXPECT_EQ(gScript.inits, 1);
+    }
+    {
+        gScript = script(Script::File, Script::Cancel);
+        char out[256] = "stale";
+        EXPECT_EQ(d->fileSave("Save", start.c_str(), "name.txt", out, sizeof out), 0);
+        EXPECT_STREQ(out, "");
+        EXPECT_EQ(gScript.inits, 1);
+    }
+    {
+        gScript = script(Script::Colour, Script::Cancel);
+        int32_t r = -1, g = -1, b = -1;
+        EXPECT_EQ(d->pickColor(10, 20, 30, &r, &g, &b), 0);
+        EXPECT_EQ(r, -1);
+        EXPECT_EQ(g, -1);
+        EXPECT_EQ(b, -1);
+        EXPECT_EQ(gScript.inits, 1);
+    }
+    {
+        gScript = script(Script::Font, Script::Cancel);
+        char family[32] = "stale";
+        int32_t s = -1, bold = -1, italic = -1;
+        EXPECT_EQ(d->pickFont("Arial", 12, 0, 0, family, sizeof family, &s, &bold, &italic), 0);
+        EXPECT_STREQ(family, "stale");
+        EXPECT_EQ(s, -1);
+        EXPECT_EQ(gScript.inits, 1);
+    }
+}
+
+TEST_F(W32DialogsTest, ChosenNonAsciiPathsComeBackAsUtf8) {
+    const std::wstring names[] = {L"caf\u00E9.txt", L"\u65E5\u672C.txt"};
+    for (const std::wstring& name : names) {
+        SCOPED_TRACE(utf8(name));
+        const std::wstring path = makeFile(name);
+        gScript = script(Script::File, Script::Ok, path);
+        char out[512] = "stale";
+        ASSERT_EQ(d->fileOpen("Open", utf8(dir).c_str(), out, sizeof out), 1);
+        EXPECT_EQ(std::string(out), utf8(path));
+        EXPECT_EQ(gScript.nameField, L"") << "open starts with an empty name";
+    }
+}
+
+TEST_F(W32DialogsTest, SaveStartsOnTheDefaultName) {
+    gScript = script(Script::File, Script::Ok);
+    char out[512] = {};
+    const char* name = "not\xC3\xA9 \xE6\x97\xA5.txt";  // noté 日.txt
+    ASSERT_EQ(d->fileSave("Save", utf8(dir).c_str(), name, out, sizeof out), 1);
+    EXPECT_EQ(utf8(gScript.nameField), name);
+    EXPECT_EQ(std::string(out), utf8(dir) + "\\" + name);
+}
+
+TEST_F(W32DialogsTest, AnAnswerLongerThanTheBufferIsNoAnswer) {
+    const std::wstring path = makeFile(L"a-rather-long-file-name-for-a-small-buffer.txt");
+    gScript = script(Script::File, Script::Ok, path);
+    char out[16] = "stale";
+    EXPECT_EQ(d->fileOpen("Open", utf8(dir).c_str(), out, sizeof out), 0);
+    EXPECT_STREQ(out, "");
+}
+
+// ---- colour and font ---------------------------------------------------------------------------
+TEST_F(W32DialogsTest, ColourRoundTrip) {
+    const struct {
+        int32_t r, g, b;
+    } cases[] = {{255, 0, 0}, {0, 128, 255}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b));
+        gScript = script(Script::Colour, Script::Ok);
+        int32_t r = -1, g = -1, b = -1;
+        ASSERT_EQ(d->pickColor(c.r, c.g, c.b, &r, &g, &b), 1);
+        EXPECT_EQ(gScript.initialColour, COLORREF(c.r | c.g << 8 | c.b << 16));
+        EXPECT_EQ(r, c.r);
+        EXPECT_EQ(g, c.g);
+        EXPECT_EQ(b, c.b);
+    }
+}
+
+// The first scalable face installed, in UTF-8 ("" when there is none).
+std::string installedFace() {
+    HDC dc = GetDC(nullptr);
+    LOGFONTW want{};
+    want.lfCharSet = DEFAULT_CHARSET;
+    std::wstring face;
+    EnumFontFamiliesExW(
+        dc, &want,
+        [](const LOGFONTW* lf, const TEXTMETRICW*, DWORD type, LPARAM p) -> int {
+            if (!(type & TRUETYPE_FONTTYPE) || lf->lfFaceName[0] == L'@' || wcslen(lf->lfFaceName) > 31) return 1;
+            *reinterpret_cast<std::wstring*>(p) = lf->lfFaceName;
+            return 0;
+        },
+        reinterpret_cast<LPARAM>(&face), 0);
+    ReleaseDC(nullptr, dc);
+    return utf8(face);
+}
+
+TEST_F(W32DialogsTest, FontStartsAtThePixelHeightOfItsSize) {
+    const std::string face = installedFace();
+    ASSERT_FALSE(face.empty());
+    gScript = script(Script::Font, Script::Ok);
+    char family[32] = {};
+    int32_t s = -1, bold = -1, italic = -1;
+    ASSERT_EQ(d->pickFont(face.c_str(), 12, 1, 0, family, sizeof family, &s, &bold, &italic), 1);
+    EXPECT_EQ(gScript.initialHeight, -16);
+    EXPECT_EQ(gScript.initialWeight, 700);
+    EXPECT_EQ(s, 12);
+    EXPECT_EQ(bold, 1);
+    EXPECT_EQ(italic, 0);
+    EXPECT_EQ(std::string(family), face);
+}
+
+// ---- alerts ------------------------------------------------------------------------------------
+// What the helper thread found in the alert box.
+struct Seen {
+    bool found = false;
+    std::wstring text;
+    std::vector<std::pair<int, std::wstring>> buttons;  // visible buttons: id and title
+    int defaultId = 0;  // the button Return presses
+};
+
+HWND findAlert(DWORD thread) {
+    HWND found = nullptr;
+    EnumThreadWindows(
+        thread,
+        [](HWND w, LPARAM p) -> BOOL {
+            wchar_t title[16] = {};
+            GetWindowTextW(w, title, 16);
+            if (std::wstring(title) == L"Alert" && IsWindowVisible(w)) {
+                *reinterpret_cast<HWND*>(p) = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+constexpr int kReturn = -1;
+
+// Runs the alert on this thread while a helper finds the box, reads it and
+// presses the button of id `press` (0: closes the box, kReturn: presses Return).
+int32_t runAlert(JXWin32Driver* d, int32_t icon, const char* lines, const char* buttons, int32_t def, int press,
+                 Seen* seen) {
+    const DWORD ui = GetCurrentThreadId();
+    std::thread helper([&] {
+        HWND box = nullptr;
+        for (int k = 0; k < 60000 && !box; ++k) {
+            box = findAlert(ui);
+            if (!box) Sleep(5);
+        }
+        if (!box) return;
+        seen->found = true;
+        for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            wchar_t cls[32] = {}, text[1024] = {};
+            GetClassNameW(c, cls, 32);
+            GetWindowTextW(c, text, 1024);
+            const std::wstring k = cls;
+            if (_wcsicmp(cls, L"Button") == 0 && IsWindowVisible(c))
+                seen->buttons.push_back({GetDlgCtrlID(c), text});
+            else if (_wcsicmp(cls, L"Static") == 0 && text[0])
+                seen->text = text;
+        }
+        const LRESULT def = SendMessageW(box, DM_GETDEFID, 0, 0);
+        if (HIWORD(def) == DC_HASDEFID) seen->defaultId = LOWORD(def);
+        if (press == kReturn)
+            PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
+        else if (press)
+            PostMessageW(box, WM_COMMAND, MAKEWPARAM(press, BN_CLICKED), 0);
+        else
+            PostMessageW(box, WM_CLOSE, 0, 0);
+    });
+    const int32_t r = d->alertRun(icon, lines, buttons, def);
+    helper.join();
+    return r;
+}
+
+using Buttons = std::vector<std::pair<int, std::wstring>>;
+
+TEST_F(W32DialogsTest, AlertsShowTheCallersButtonsAndDefault) {
+    const struct {
+        const char* what;
+        const char* buttons;
+        int32_t def;
+        int press;  // a button id, 0 (close the box) or kReturn
+        Buttons shown;
+        int defaultId;
+        int32_t answer;
+    } cases[] = {
+        {"no titles: one OK", "", 1, IDOK, {{IDOK, L"OK"}}, IDOK, 1},
+        {"one title", "Fine", 1, IDOK, {{IDOK, L"Fine"}}, IDOK, 1},
+        {"two, second default, pressed", "Delete|Keep", 2, IDCANCEL, {{IDOK, L"Delete"}, {IDCANCEL, L"Keep"}},
+         IDCANCEL, 2},
+        {"two, first pressed", "Delete|Keep", 1, IDOK, {{IDOK, L"Delete"}, {IDCANCEL, L"Keep"}}, IDOK, 1},
+        {"two, closed", "Delete|Keep", 1, 0, {{IDOK, L"Delete"}, {IDCANCEL, L"Keep"}}, IDOK, 2},
+        {"three, second pressed", "Save|Don't Save|Cancel", 1, IDNO,
+         {{IDYES, L"Save"}, {IDNO, L"Don't Save"}, {IDCANCEL, L"Cancel"}}, IDYES, 2},
+        {"three, third default", "Save|Discard|Back", 3, IDCANCEL,
+         {{IDYES, L"Save"}, {IDNO, L"Discard"}, {IDCANCEL, L"Back"}}, IDCANCEL, 3},
+        {"four: three offered", "A|B|C|D", 1, IDYES, {{IDYES, L"A"}, {IDNO, L"B"}, {IDCANCEL, L"C"}}, IDYES, 1},
+        {"two, Return presses the default", "Delete|Keep", 2, kReturn, {{IDOK, L"Delete"}, {IDCANCEL, L"Keep"}},
+         IDCANCEL, 2},
+        {"three, Return presses the default", "Save|Discard|Back", 3, kReturn,
+         {{IDYES, L"Save"}, {IDNO, L"Discard"}, {IDCANCEL, L"Back"}}, IDCANCEL, 3},
+        {"three, default out of range: the first", "Save|Discard|Back", 7, kReturn,
+         {{IDYES, L"Save"}, {IDNO, L"Discard"}, {IDCANCEL, L"Back"}}, IDYES, 1},
+        {"non-ASCII title", "Supprimer d\xC3\xA9" "finitivement|Garder", 2, IDOK,
+         {{IDOK, L"Supprimer d\u00E9finitivement"}, {IDCANCEL, L"Garder"}}, IDCANCEL, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Seen seen;
+        const int32_t r = runAlert(d.get(), 0, "Question", c.buttons, c.def, c.press, &seen);
+        ASSERT_TRUE(seen.found);
+        Buttons shown = seen.buttons;
+        std::sort(shown.begin(), shown.end());
+        Buttons want = c.shown;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(shown, want);
+        EXPECT_EQ(seen.defaultId, c.defaultId);
+        EXPECT_EQ(r, c.answer);
+    }
+}
+
+TEST_F(W32DialogsTest, AlertTextJoinsLinesAndIsCutWhole) {
+    std::string accents;
+    for (int k = 0; k < 300; ++k) accents += "\xC3\xA9";  // 600 bytes of é
+    const struct {
+        const char* what;
+        std::string lines;
+        std::wstring shown;
+    } cases[] = {
+        {"two lines", "First line|Second line", L"First line\nSecond line"},
+        {"non-ASCII", "\xE6\x97\xA5\xE6\x9C\xAC|\xC3\xA9", L"\u65E5\u672C\n\u00E9"},
+        {"cut at 510 bytes, between characters", accents, std::wstring(255, L'\u00E9')},
+        {"cut at 510 bytes", std::string(509, 'a') + "\xC3\xA9" + "tail", std::wstring(509, L'a')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Seen seen;
+        EXPECT_EQ(runAlert(d.get(), 3, c.lines.c_str(), "", 1, IDOK, &seen), 1);
+        ASSERT_TRUE(seen.found);
+        std::wstring text = seen.text;
+        // The box may show line breaks as CR LF.
+        for (size_t p; (p = text.find(L"\r\n")) != std::wstring::npos;) text.erase(p, 1);
+        EXPECT_EQ(text, c.shown);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,382 @@
+// JXWin32Driver's platform services under Wine: the UTC clock and the local
+// offset, the INI settings file (in a folder of the test's own), font
+// families, directory listing and file operations on real files, with names
+// outside the system code page.
+//
+// Sections: fixture · clocks · settings · font families · files.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "drivers/win32/JXWin32Services.h"
+#include "support/win32/W32Fixture.h"
+
+namespace {
+
+// ---- fixture ---------------------------------------------------------------------------------
+std::wstring tempRoot() {
+    wchar_t buf[MAX_PATH];
+    GetTempPathW(MAX_PATH, buf);
+    wchar_t dir[MAX_PATH];
+    GetTempFileNameW(buf, L"jxs", 0, dir);  // a unique name, made as a file
+    DeleteFileW(dir);
+    CreateDirectoryW(dir, nullptr);
+    return dir;
+}
+
+void removeTree(const std::wstring& dir) {
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = fd.cFileName;
+            if (name == L"." || name == L"..") continue;
+            const std::wstring p = dir + L"\\" + name;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                removeTree(p);
+            else
+                DeleteFileW(p.c_str());
+        } while (FindNextFileW(h, &fd));
+        FindClose(h);
+    }
+    RemoveDirectoryW(dir.c_str());
+}
+
+std::string utf8(const std::wstring& w) { return w32ToUtf8(w.c_str(), -1); }
+
+void writeFile(const std::wstring& path, const std::string& bytes) {
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    DWORD n = 0;
+    WriteFile(f, bytes.data(), DWORD(bytes.size()), &n, nullptr);
+    CloseHandle(f);
+}
+
+std::string readFile(const std::wstring& path) {
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return "<missing>";
+    std::string s(1 << 16, '\0');
+    DWORD n = 0;
+    ReadFile(f, s.data(), DWORD(s.size()), &n, nullptr);
+    CloseHandle(f);
+    s.resize(n);
+    return s;
+}
+
+bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// A driver whose settings live under a temporary APPDATA; the variable, the
+// working directory and the driver's idea of the settings file are restored.
+class W32ServicesTest : public W32Fixture {
+public:
+    void SetUp() override {
+        W32Fixture::SetUp();
+        root = tempRoot();
+        wchar_t env[2048];
+        const DWORD n = GetEnvironmentVariableW(L"APPDATA", env, 2048);
+        hadAppData = n > 0 && n < 2048;
+        if (hadAppData) savedAppData.assign(env, n);
+        wchar_t cwd[MAX_PATH];
+        GetCurrentDirectoryW(MAX_PATH, cwd);
+        savedCwd = cwd;
+        useAppData(root);
+    }
+    void TearDown() override {
+        SetCurrentDirectoryW(savedCwd.c_str());
+        SetEnvironmentVariableW(L"APPDATA", hadAppData ? savedAppData.c_str() : nullptr);
+        w32SettingsForget();
+        removeTree(root);
+        W32Fixture::TearDown();
+    }
+    void useAppData(const std::wstring& dir) {
+        SetEnvironmentVariableW(L"APPDATA", dir.empty() ? nullptr : dir.c_str());
+        w32SettingsForget();
+    }
+    // The value of a setting, or "<none>" when settingGet answers false.
+    std::string get(const char* domain, const char* key, int32_t cap = 256) {
+        std::vector<char> out(size_t(cap) + 1, 'x');
+        const bool ok = d->settingGet(domain, key, out.data(), cap);
+        EXPECT_EQ(out[0] == 0 || ok, true) << "a false answer leaves out empty";
+        return ok ? std::string(out.data()) : std::string("<none>");
+    }
+    std::wstring iniPath() const { return root + L"\\Jaxtor\\Jaxtor.ini"; }
+
+    std::wstring root, savedAppData, savedCwd;
+    bool hadAppData = false;
+};
+
+// ---- clocks ---------------------------------------------------------------------------------------
+struct OffsetCase {
+    const char* what;
+    SYSTEMTIME utc, local;
+    int32_t minutes;
+};
+
+SYSTEMTIME stamp(int y, int mo, int d, int h, int mi) {
+    SYSTEMTIME t{};
+    t.wYear = WORD(y), t.wMonth = WORD(mo), t.wDay = WORD(d), t.wHour = WORD(h), t.wMinute = WORD(mi);
+    return t;
+}
+
+TEST_F(W32ServicesTest, LocalOffsetCrossesMidnightsAndYearEnds) {
+    const OffsetCase cases[] = {
+        {"east across the year end", stamp(2026, 12, 31, 23, 30), stamp(2027, 1, 1, 1, 30), 120},
+        {"west across the year end", stamp(2027, 1, 1, 0, 15), stamp(2026, 12, 31, 19, 15), -300},
+        {"same day, half hour", stamp(2026, 6, 1, 10, 0), stamp(2026, 6, 1, 15, 30), 330},
+        {"into a leap day", stamp(2024, 2, 28, 23, 0), stamp(2024, 2, 29, 1, 0), 120},
+        {"out of a leap day", stamp(2024, 2, 29, 22, 0), stamp(2024, 3, 1, 0, 45), 165},
+        {"no offset", stamp(2026, 3, 3, 3, 3), stamp(2026, 3, 3, 3, 3), 0},
+    };
+    for (const OffsetCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(w32LocalOffsetOf(&c.utc, &c.local), c.minutes);
+    }
+}
+
+TEST_F(W32ServicesTest, UtcClockGivesMicroseconds) {
+    // Readings of the system clock on either side, in the same second and off
+    // its first millisecond, bound the sub-second field.
+    for (int attempt = 0; attempt < 100000; ++attempt) {
+        SYSTEMTIME a, b;
+        int32_t out[7] = {};
+        GetSystemTime(&a);
+        d->nowUTC(out);
+        GetSystemTime(&b);
+        if (a.wSecond != b.wSecond || a.wMinute != b.wMinute || a.wMilliseconds == 0) continue;
+        EXPECT_EQ(out[0], a.wYear);
+        EXPECT_EQ(out[1], a.wMonth);
+        EXPECT_EQ(out[5], a.wSecond);
+        EXPECT_GE(out[6], a.wMilliseconds * 1000);
+        EXPECT_LE(out[6], b.wMilliseconds * 1000 + 999);
+        return;
+    }
+    FAIL() << "no two clock readings within one second";
+}
+
+// ---- settings -------------------------------------------------------------------------------------
+TEST_F(W32ServicesTest, SharedSectionEmptyMissingAndRemovedKeys) {
+    EXPECT_EQ(std::string(w32SettingsFile()), utf8(iniPath()));
+    EXPECT_TRUE(d->settingSet(nullptr, "volume", "7"));
+    EXPECT_EQ(get("Shared", "volume"), "7");
+    EXPECT_EQ(get("", "volume"), "7");
+    EXPECT_TRUE(d->settingSet("App", "empty", ""));
+    EXPECT_EQ(get("App", "empty"), "");
+    EXPECT_EQ(get("App", "never"), "<none>");
+    EXPECT_EQ(get("Nowhere", "volume"), "<none>");
+    EXPECT_TRUE(d->settingSet("App", "gone", "1"));
+    EXPECT_TRUE(d->settingRemove("App", "gone"));
+    EXPECT_EQ(get("App", "gone"), "<none>");
+    EXPECT_EQ(get("App", "empty"), "");
+    char out[4] = "abc";
+    EXPECT_FALSE(d->settingGet("App", "volume", out, 0));
+    EXPECT_FALSE(d->settingGet("App", "volume", nullptr, 8));
+}
+
+TEST_F(W32ServicesTest, ValuesAreCutAtTheCapacityOnACharacterBoundary) {
+    ASSERT_TRUE(d->settingSet("App", "ascii", "abcdef"));
+    ASSERT_TRUE(d->settingSet("App", "accents", "\xC3\xA9\xC3\xA9\xC3\xA9"));  // ééé
+    const struct {
+        const char* key;
+        int32_t cap;
+        const char* want;
+    } cases[] = {
+        {"ascii", 4, "abc"},      {"ascii", 7, "abcdef"},       {"ascii", 1, ""},
+        {"accents", 4, "\xC3\xA9"}, {"accents", 5, "\xC3\xA9\xC3\xA9"}, {"accents", 2, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " cap " + std::to_string(c.cap));
+        EXPECT_EQ(get("App", c.key, c.cap), c.want);
+    }
+}
+
+TEST_F(W32ServicesTest, NonAsciiDomainsKeysAndValuesRoundTrip) {
+    const char* domain = "R\xC3\xA9glages";                          // Réglages
+    const char* key = "cl\xC3\xA9\xE6\x97\xA5\xE6\x9C\xAC";          // clé日本
+    const char* value = "\xC3\xA9t\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80";  // été 日本 😀
+    ASSERT_TRUE(d->settingSet(domain, key, value));
+    EXPECT_EQ(get(domain, key), value);
+    // Another spelling of the key is another key.
+    EXPECT_EQ(get(domain, "cle\xE6\x97\xA5\xE6\x9C\xAC"), "<none>");
+    // The file keeps the text itself, not a code-page guess at it.
+    const std::string raw = readFile(iniPath());
+    ASSERT_GE(raw.size(), 2u);
+    const std::wstring text(reinterpret_cast<const wchar_t*>(raw.data() + 2), (raw.size() - 2) / 2);
+    EXPECT_EQ(raw.substr(0, 2), "\xFF\xFE");
+    EXPECT_NE(text.find(L"cl\u00E9\u65E5\u672C"), std::wstring::npos);
+    EXPECT_TRUE(d->settingRemove(domain, key));
+    EXPECT_EQ(get(domain, key), "<none>");
+}
+
+TEST_F(W32ServicesTest, NothingCanInjectAnotherKeyOrSection) {
+    ASSERT_TRUE(d->settingSet("App", "a", "original"));
+    ASSERT_TRUE(d->settingSet("Other", "x", "kept"));
+    // Values: a line break is refused; brackets and "=" are ordinary text.
+    const struct {
+        const char* value;
+        bool stored;
+    } values[] = {
+        {"1\r\n[Other]\r\nx=injected", false},
+        {"1\nb=2", false},
+        {"1\ra=3", false},
+        {"[Other]", true},
+        {"a=b", true},
+        {"x=injected", true},
+    };
+    for (const auto& c : values) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(d->settingSet("App", "v", c.value), c.stored);
+        if (c.stored) {
+            EXPECT_EQ(get("App", "v"), c.value);
+        }
+    }
+    // Keys the format cannot hold are refused by every operation.
+    const char* keys[] = {"a=b", "a = x", "[Other]", "k]", "line\nb", "line\rb", ";a", " a", "a ", "", "bad\xFF"};
+    for (const char* k : keys) {
+        SCOPED_TRACE(k);
+        EXPECT_FALSE(d->settingSet("App", k, "injected"));
+        EXPECT_EQ(get("App", k), "<none>");
+        EXPECT_FALSE(d->settingRemove("App", k));
+    }
+    // So are such domains.
+    const char* domains[] = {"Other]\r\n[App", "x]y", "[Other", " Other", "Other\n", "bad\xC3"};
+    for (const char* dom : domains) {
+        SCOPED_TRACE(dom);
+        EXPECT_FALSE(d->settingSet(dom, "x", "injected"));
+    }
+    EXPECT_FALSE(d->settingSet("App", "v", "bad\xE6\x97"));  // invalid UTF-8
+    EXPECT_EQ(get("App", "a"), "original");
+    EXPECT_EQ(get("Other", "x"), "kept");
+    EXPECT_EQ(get("App", "b"), "<none>");
+    EXPECT_EQ(get("Other", "injected"), "<none>");
+}
+
+TEST_F(W32ServicesTest, WithoutAppDataSettingsStayOutOfTheWorkingDirectory) {
+    // A settings file planted in the working directory is never read.
+    const std::wstring work = root + L"\\work";
+    CreateDirectoryW(work.c_str(), nullptr);
+    CreateDirectoryW((work + L"\\Jaxtor").c_str(), nullptr);
+    writeFile(work + L"\\Jaxtor\\Jaxtor.ini", "[Shared]\r\nplanted=1\r\n");
+    ASSERT_TRUE(SetCurrentDirectoryW(work.c_str()));
+    for (const wchar_t* appData : {L"", L".", L"relative\\dir"}) {
+        SCOPED_TRACE(utf8(appData));
+        useAppData(appData);
+        const std::string path = w32SettingsFile();
+        ASSERT_FALSE(path.empty());
+        EXPECT_TRUE(path.size() > 3 && path[1] == ':' && path[2] == '\\') << path;
+        EXPECT_EQ(path.find(utf8(work)), std::string::npos) << path;
+        EXPECT_EQ(get(nullptr, "planted"), "<none>");
+    }
+    EXPECT_EQ(readFile(work + L"\\Jaxtor\\Jaxtor.ini"), "[Shared]\r\nplanted=1\r\n");
+}
+
+// ---- font families ------------------------------------------------------------------------------------
+TEST_F(W32ServicesTest, FontFamilyTable) {
+    EXPECT_EQ(d->fontFamilyCount(), 12);
+    const struct {
+        int32_t idx, cap, result;
+        const char* name;
+    } cases[] = {
+        {0, 64, 5, "Arial"},    {11, 64, 8, "Segoe UI"}, {1, 4, 3, "Tim"}, {10, 64, 17, "Palatino Linotype"},
+        {12, 64, -1, nullptr}, {-1, 64, -1, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.idx);
+        char out[64] = "untouched";
+        EXPECT_EQ(d->fontFamilyName(c.idx, out, c.cap), c.result);
+        if (c.name) {
+            EXPECT_STREQ(out, c.name);
+        }
+    }
+}
+
+// ---- files ------------------------------------------------------------------------------------------
+std::set<std::string> lines(const char* text) {
+    std::set<std::string> r;
+    for (const char* p = text; *p;) {
+        const char* nl = std::strchr(p, '\n');
+        if (!nl) {
+            r.insert(std::string(p) + "<unterminated>");
+            break;
+        }
+        r.insert(std::string(p, size_t(nl - p)));
+        p = nl + 1;
+    }
+    return r;
+}
+
+TEST_F(W32ServicesTest, ListingLinesAndTheReserve) {
+    const std::wstring dir = root + L"\\list";
+    CreateDirectoryW(dir.c_str(), nullptr);
+    writeFile(dir + L"\\five.txt", "12345");
+    CreateDirectoryW((dir + L"\\sub").c_str(), nullptr);
+    writeFile(dir + L"\\\u00E9\u65E5\u672C.bin", "");
+    const std::string path = utf8(dir);
+    std::vector<char> out(4096, 'x');
+    EXPECT_EQ(d->listDir(path.c_str(), out.data(), int32_t(out.size())), 3);
+    EXPECT_EQ(lines(out.data()),
+              (std::set<std::string>{"f\t5\tfive.txt", "d\t0\tsub", "f\t0\t\xC3\xA9\xE6\x97\xA5\xE6\x9C\xAC.bin"}));
+    // A buffer no larger than the reserve holds no line.
+    std::vector<char> small(300, 'x');
+    EXPECT_EQ(d->listDir(path.c_str(), small.data(), 300), 0);
+    EXPECT_EQ(small[0], 0);
+    // One byte past the reserve: the first line is written whole, then no more.
+    std::vector<char> one(301, 'x');
+    const int32_t n = d->listDir(path.c_str(), one.data(), 301);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(lines(one.data()).size(), 1u);
+    EXPECT_EQ(one.data()[std::strlen(one.data()) - 1], '\n');
+    // A folder that is not there.
+    EXPECT_EQ(d->listDir((path + "\\missing").c_str(), out.data(), int32_t(out.size())), -1);
+    EXPECT_EQ(out[0], 0);
+}
+
+TEST_F(W32ServicesTest, RenameOntoAFileFailsAndCopyReplaces) {
+    const std::wstring a = root + L"\\a.txt", b = root + L"\\b.txt";
+    writeFile(a, "first");
+    writeFile(b, "second");
+    EXPECT_EQ(d->fileRename(utf8(a).c_str(), utf8(b).c_str()), 0);
+    EXPECT_EQ(readFile(a), "first");
+    EXPECT_EQ(readFile(b), "second");
+    EXPECT_EQ(d->fileCopy(utf8(a).c_str(), utf8(b).c_str()), 1);
+    EXPECT_EQ(readFile(b), "first");
+    EXPECT_EQ(d->fileCopy(utf8(root + L"\\none").c_str(), utf8(b).c_str()), 0);
+    EXPECT_EQ(d->fileDelete(utf8(a).c_str()), 1);
+    EXPECT_FALSE(exists(a));
+    EXPECT_EQ(d->fileDelete(utf8(a).c_str()), 0);
+}
+
+TEST_F(W32ServicesTest, NonAsciiNamesKeepTheirSpelling) {
+    const struct {
+        const wchar_t* name;
+        const wchar_t* copy;
+        const wchar_t* renamed;
+    } cases[] = {
+        {L"caf\u00E9.txt", L"caf\u00E9 copie.txt", L"na\u00EFve.txt"},
+        {L"\u65E5\u672C.txt", L"\u65E5\u672C\u8A9E.txt", L"\u6771\u4EAC.txt"},
+        {L"\u00E9\u65E5\U0001F600.txt", L"b\u00E9.txt", L"c\u65E5.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(utf8(c.name));
+        const std::wstring src = root + L"\\" + c.name, cp = root + L"\\" + c.copy, mv = root + L"\\" + c.renamed;
+        writeFile(src, "data");
+        std::vector<char> out(4096);
+        ASSERT_GE(d->listDir(utf8(root).c_str(), out.data(), int32_t(out.size())), 1);
+        EXPECT_EQ(lines(out.data()).count("f\t4\t" + utf8(c.name)), 1u);
+        EXPECT_EQ(d->fileCopy(utf8(src).c_str(), utf8(cp).c_str()), 1);
+        EXPECT_EQ(readFile(cp), "data");
+        EXPECT_EQ(d->fileRename(utf8(cp).c_str(), utf8(mv).c_str()), 1);
+        EXPECT_FALSE(exists(cp));
+        EXPECT_EQ(readFile(mv), "data");
+        EXPECT_EQ(d->fileDelete(utf8(mv).c_str()), 1);
+        EXPECT_EQ(d->fileDelete(utf8(src).c_str()), 1);
+        EXPECT_FALSE(exists(mv));
+        EXPECT_FALSE(exists(src));
+    }
+}
+
+}  // namespace
