@@ -128,14 +128,19 @@ TEST(SharedString, ConstReadsFromSeveralThreadsWriteNothing) {
         const String* shared = c.s.get();
         const std::string want = c.s->isEmpty() ? "" : "shared text";
         std::atomic<int> wrong{0};
+        std::atomic<bool> go{false};
         std::vector<Running> readers;
+        // The readers start together, so none is ordered after another's
+        // reads by its start or end.
         for (int t = 0; t < 4; ++t)
             readers.push_back(start([&] {
+                waitUntil([&] { return go.load(); });
                 for (int i = 0; i < 200; ++i) {
                     if (want != shared->cString()) ++wrong;
                     if (shared->_bytesAt(0)[shared->byteLength()] != 0) ++wrong;
                 }
             }));
+        go = true;
         for (Running& r : readers) EXPECT_TRUE(finish(r)) << c.what;
         EXPECT_EQ(wrong.load(), 0) << c.what;
     }
