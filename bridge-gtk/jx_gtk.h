@@ -262,7 +262,8 @@ JXG_API int jx_posix_listdir(const char* path, char* out, int cap);
 JXG_API int jx_posix_delete(const char* path);
 JXG_API int jx_posix_rename(const char* from, const char* to);
 /* Copies a file, replacing to; refuses a directory and a destination that is
- * the source itself. 1 on success; a failed copy leaves no destination. */
+ * the source itself. The copy is written beside to and renamed over it once
+ * whole: 1 on success; a failed copy leaves to as it was (or absent). */
 JXG_API int jx_posix_copy(const char* from, const char* to);
 
 /* Starts playing mono 16-bit samples (copied) on a thread of their own; 1

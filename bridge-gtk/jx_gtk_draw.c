@@ -201,13 +201,24 @@ static int select_font(cairo_t* cr, const char* family, int size, int bold, int 
     return fe.ascent > 0 ? (int)(fe.ascent + 0.5) : (int)(px * 0.8);
 }
 
+/* Cairo puts a context into an error state on text that is not UTF-8, and
+ * everything drawn on it afterwards is lost: such text is repaired first. */
+static const char* valid_text(const char* s, char** owned) {
+    *owned = NULL;
+    if (!s || g_utf8_validate(s, -1, NULL)) return s;
+    *owned = g_utf8_make_valid(s, -1);
+    return *owned;
+}
+
 static void draw_text(const char* s, int x, int y, const char* family, int size, int bold, int italic, int r,
                       int g, int b, int a) {
     if (!gCr || !s) return;
     set_rgba(r, g, b, a);
     const int ascent = select_font(gCr, family, size, bold, italic);
     cairo_move_to(gCr, x, y + ascent);
-    cairo_show_text(gCr, s);
+    char* owned;
+    cairo_show_text(gCr, valid_text(s, &owned));
+    g_free(owned);
     cairo_new_path(gCr);
 }
 
@@ -244,7 +255,9 @@ static int text_width(cairo_t* cr, const char* s, const char* family, int size, 
     select_font(cr, family, size, bold, italic);
     if (!s || !*s) return 0;
     cairo_text_extents_t te;
-    cairo_text_extents(cr, s, &te);
+    char* owned;
+    cairo_text_extents(cr, valid_text(s, &owned), &te);
+    g_free(owned);
     return (int)(te.x_advance + 0.5);
 }
 

@@ -73,7 +73,35 @@ int jx_gtk_setting_get(const char* domain, const char* key, char* out, int cap) 
     return ok;
 }
 
+/* GLib writes "<file>.XXXXXX" beside the file and renames it over the file;
+ * a write killed half-way leaves that temporary behind. The next write of the
+ * domain removes such leftovers. */
+static void remove_stale_temps(const char* path) {
+    char* dir = g_path_get_dirname(path);
+    char* base = g_path_get_basename(path);
+    const size_t bn = strlen(base);
+    DIR* d = opendir(dir);
+    if (d) {
+        struct dirent* e;
+        while ((e = readdir(d)) != NULL) {
+            const char* n = e->d_name;
+            if (strlen(n) != bn + 7 || strncmp(n, base, bn) != 0 || n[bn] != '.') continue;
+            int tmpl = 1;
+            for (int i = 1; i <= 6; ++i) tmpl &= g_ascii_isalnum(n[bn + i]) ? 1 : 0;
+            if (!tmpl) continue;
+            char* full = g_build_filename(dir, n, NULL);
+            struct stat st;
+            if (lstat(full, &st) == 0 && S_ISREG(st.st_mode)) unlink(full);
+            g_free(full);
+        }
+        closedir(d);
+    }
+    g_free(base);
+    g_free(dir);
+}
+
 static int save_settings(GKeyFile* kf, const char* path) {
+    remove_stale_temps(path);
     return g_key_file_save_to_file(kf, path, NULL) ? 1 : 0;
 }
 
@@ -191,25 +219,56 @@ static int write_all(int fd, const char* p, size_t n) {
     return 1;
 }
 
+/* Opens a new file beside target for the copy: ".<name>.jxcopy-<pid>-<n>" in
+ * the target's folder, made with the usual creation mode (the umask applies).
+ * Its path goes to tmp (a g_malloc'd text); -1 when none can be made. */
+static int open_beside(const char* target, char** tmp) {
+    char* dir = g_path_get_dirname(target);
+    char* base = g_path_get_basename(target);
+    static unsigned counter;
+    int fd = -1;
+    for (int tries = 0; tries < 100 && fd < 0; ++tries) {
+        char* name = g_strdup_printf("%s/.%s.jxcopy-%ld-%u", dir, base, (long)getpid(), counter++);
+        fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) *tmp = name;
+        else g_free(name);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    g_free(base);
+    g_free(dir);
+    return fd;
+}
+
 int jx_posix_copy(const char* from, const char* to) {
     if (!from || !to) return 0;
     const int in = open(from, O_RDONLY | O_CLOEXEC);
     if (in < 0) return 0;
     struct stat sst, dst;
     /* A directory reads as nothing, and a destination that is the source
-     * itself (same file, hard link or symbolic link) would be truncated
-     * before it is read. */
-    if (fstat(in, &sst) != 0 || S_ISDIR(sst.st_mode) ||
-        (stat(to, &dst) == 0 && dst.st_dev == sst.st_dev && dst.st_ino == sst.st_ino)) {
+     * itself (same file, hard link or symbolic link) would be replaced by a
+     * copy of itself. */
+    const int exists = stat(to, &dst) == 0;
+    if (fstat(in, &sst) != 0 || S_ISDIR(sst.st_mode) || (exists && S_ISDIR(dst.st_mode)) ||
+        (exists && dst.st_dev == sst.st_dev && dst.st_ino == sst.st_ino)) {
         close(in);
         return 0;
     }
-    const int out = open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    /* The copy goes to a new file beside the target and replaces it only once
+     * it is whole: a failed copy (a full disk) leaves the old target intact.
+     * A symbolic link is followed, so the file it names gets the copy. */
+    struct stat lst;
+    char* target = NULL;
+    if (lstat(to, &lst) == 0 && S_ISLNK(lst.st_mode)) target = realpath(to, NULL);
+    const char* dest = target ? target : to;
+    char* tmp = NULL;
+    const int out = open_beside(dest, &tmp);
     if (out < 0) {
+        free(target);
         close(in);
         return 0;
     }
-    char buf[8192];
+    if (exists) (void)fchmod(out, dst.st_mode & 07777); /* the replaced file's permissions */
+    char buf[65536];
     int ok = 1;
     for (;;) {
         const ssize_t r = read(in, buf, sizeof buf);
@@ -225,7 +284,11 @@ int jx_posix_copy(const char* from, const char* to) {
         }
     }
     close(in);
+    if (ok && fsync(out) != 0) ok = 0; /* the data is on disk before the name moves */
     if (close(out) != 0) ok = 0;
-    if (!ok) unlink(to);
+    if (ok && rename(tmp, dest) != 0) ok = 0;
+    if (!ok) unlink(tmp);
+    g_free(tmp);
+    free(target);
     return ok;
 }

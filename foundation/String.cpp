@@ -100,19 +100,20 @@ const uint8_t* String::_bytesAt(uint32_t index) const {
 }
 
 uint8_t* String::_mutableBytesAt(uint32_t index) {
-    cString();
+    if (!bytes_) {
+        // A string without a buffer gets a one-byte one; capacity stays 0.
+        bytes_ = static_cast<uint8_t*>(std::malloc(1));
+        bytes_[0] = 0;
+        capacity_ = 0;
+    }
     return bytes_ + index;
 }
 
 const char* String::cString() const {
-    if (!bytes_) {
-        // A string without a buffer gets a one-byte one; capacity stays 0.
-        auto* self = const_cast<String*>(this);
-        self->bytes_ = static_cast<uint8_t*>(std::malloc(1));
-        self->bytes_[0] = 0;
-        self->capacity_ = 0;
-    }
-    return reinterpret_cast<const char*>(bytes_);
+    // A const read never writes: a string without a buffer answers a shared
+    // empty one, so several threads may read one string that nobody changes.
+    static const char kEmpty[1] = {0};
+    return bytes_ ? reinterpret_cast<const char*>(bytes_) : kEmpty;
 }
 
 char* String::copyCString() const {

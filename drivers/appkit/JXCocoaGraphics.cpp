@@ -3,6 +3,7 @@
 #include "drivers/appkit/JXCocoaGraphics.h"
 
 #include "drivers/appkit/jx_ak.h"
+#include "toolkit/core/JXStr.h"
 
 JX_DEFINE_CLASS(JXCocoaGraphics, JXGraphics)
 
@@ -67,25 +68,30 @@ void JXCocoaGraphics::drawTheme(const char* slice, JXRect r) { fillRect(r, 8); }
 void JXCocoaGraphics::drawText(const char* s, int16_t x, int16_t y, int32_t pen, int32_t size) {
     int32_t R, G, B;
     penRGB(pen, &R, &G, &B);
-    jx_ak_text(s, ox(x), oy(y), R, G, B, 255, size);
+    Ref<ByteBuffer> repaired;  // text that is not UTF-8 is drawn with U+FFFD, as on every driver
+    jx_ak_text(JXStr::drawable(s, &repaired), ox(x), oy(y), R, G, B, 255, size);
 }
 
 void JXCocoaGraphics::drawTextRGBA(const char* s, int16_t x, int16_t y, int32_t red, int32_t green, int32_t blue,
                                    int32_t alpha, int32_t size) {
-    jx_ak_text(s, ox(x), oy(y), red, green, blue, alpha, size);
+    Ref<ByteBuffer> repaired;
+    jx_ak_text(JXStr::drawable(s, &repaired), ox(x), oy(y), red, green, blue, alpha, size);
 }
 
 void JXCocoaGraphics::drawTextFont(const char* s, int16_t x, int16_t y, int32_t pen, const char* family,
                                    int32_t size, bool bold, bool italic) {
     int32_t R, G, B;
     penRGB(pen, &R, &G, &B);
-    jx_ak_text_font(s, ox(x), oy(y), R, G, B, family, size, bold ? 1 : 0, italic ? 1 : 0);
+    Ref<ByteBuffer> repaired;
+    jx_ak_text_font(JXStr::drawable(s, &repaired), ox(x), oy(y), R, G, B, family, size, bold ? 1 : 0, italic ? 1 : 0);
 }
 
 void JXCocoaGraphics::drawTextFontRGBA(const char* s, int16_t x, int16_t y, const char* family, int32_t size,
                                        int32_t weight, bool italic, int32_t red, int32_t green, int32_t blue,
                                        int32_t alpha) {
-    jx_ak_text_weight(s, ox(x), oy(y), family, size, weight, italic ? 1 : 0, red, green, blue, alpha);
+    Ref<ByteBuffer> repaired;
+    jx_ak_text_weight(JXStr::drawable(s, &repaired), ox(x), oy(y), family, size, weight, italic ? 1 : 0, red, green,
+                      blue, alpha);
 }
 
 // ---- shapes ---------------------------------------------------------------------------------------

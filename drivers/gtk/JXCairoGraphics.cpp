@@ -3,6 +3,7 @@
 #include "drivers/gtk/JXCairoGraphics.h"
 
 #include "bridge-gtk/jx_gtk.h"
+#include "toolkit/core/JXStr.h"
 
 JX_DEFINE_CLASS(JXCairoGraphics, JXGraphics)
 
@@ -64,28 +65,35 @@ void JXCairoGraphics::drawPixels(const uint8_t* data, int32_t w, int32_t h, int3
 void JXCairoGraphics::drawTheme(const char* slice, JXRect r) { fillRect(r, 8); }
 
 // ---- text ---------------------------------------------------------------------------------------
+// Cairo stops drawing on a context once given text that is not UTF-8, so such
+// text is drawn with U+FFFD in place of its bad bytes.
 void JXCairoGraphics::drawText(const char* s, int16_t x, int16_t y, int32_t pen, int32_t size) {
     int32_t R, G, B;
     penRGB(pen, &R, &G, &B);
-    jx_gtk_text(s, ox(x), oy(y), R, G, B, 255, size);
+    Ref<ByteBuffer> repaired;
+    jx_gtk_text(JXStr::drawable(s, &repaired), ox(x), oy(y), R, G, B, 255, size);
 }
 
 void JXCairoGraphics::drawTextRGBA(const char* s, int16_t x, int16_t y, int32_t red, int32_t green, int32_t blue,
                                    int32_t alpha, int32_t size) {
-    jx_gtk_text(s, ox(x), oy(y), red, green, blue, alpha, size);
+    Ref<ByteBuffer> repaired;
+    jx_gtk_text(JXStr::drawable(s, &repaired), ox(x), oy(y), red, green, blue, alpha, size);
 }
 
 void JXCairoGraphics::drawTextFont(const char* s, int16_t x, int16_t y, int32_t pen, const char* family,
                                    int32_t size, bool bold, bool italic) {
     int32_t R, G, B;
     penRGB(pen, &R, &G, &B);
-    jx_gtk_text_font(s, ox(x), oy(y), R, G, B, family, size, bold ? 1 : 0, italic ? 1 : 0);
+    Ref<ByteBuffer> repaired;
+    jx_gtk_text_font(JXStr::drawable(s, &repaired), ox(x), oy(y), R, G, B, family, size, bold ? 1 : 0, italic ? 1 : 0);
 }
 
 void JXCairoGraphics::drawTextFontRGBA(const char* s, int16_t x, int16_t y, const char* family, int32_t size,
                                        int32_t weight, bool italic, int32_t red, int32_t green, int32_t blue,
                                        int32_t alpha) {
-    jx_gtk_text_weight(s, ox(x), oy(y), family, size, weight, italic ? 1 : 0, red, green, blue, alpha);
+    Ref<ByteBuffer> repaired;
+    jx_gtk_text_weight(JXStr::drawable(s, &repaired), ox(x), oy(y), family, size, weight, italic ? 1 : 0, red, green,
+                       blue, alpha);
 }
 
 // ---- shapes ---------------------------------------------------------------------------------------

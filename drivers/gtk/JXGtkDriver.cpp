@@ -7,6 +7,7 @@
 
 #include "bridge-gtk/jx_gtk.h"
 #include "foundation/String.h"
+#include "toolkit/core/JXStr.h"
 #include "toolkit/controls/JXCheckbox.h"
 #include "toolkit/controls/JXPopUpButton.h"
 #include "toolkit/controls/JXProgressBar.h"
@@ -572,12 +573,17 @@ void JXGtkDriver::setDrawOffset(int32_t x, int32_t y) {
 
 
 // ---- text metrics ----------------------------------------------------------------------------
-int32_t JXGtkDriver::textWidth(const char* s, int32_t size) { return jx_gtk_text_width(s, "", size, 0, 0); }
+// Measured as drawn: text that is not UTF-8 with U+FFFD in place of bad bytes.
+int32_t JXGtkDriver::textWidth(const char* s, int32_t size) {
+    Ref<ByteBuffer> repaired;
+    return jx_gtk_text_width(JXStr::drawable(s, &repaired), "", size, 0, 0);
+}
 int32_t JXGtkDriver::textWidthStyled(const char* s, const char* family, int32_t size, bool bold, bool italic) {
     return textWidthWeight(s, family, size, bold ? 600 : 400, italic);
 }
 int32_t JXGtkDriver::textWidthWeight(const char* s, const char* family, int32_t size, int32_t weight, bool italic) {
-    return jx_gtk_text_width_weight(s, family, size, weight, italic ? 1 : 0);
+    Ref<ByteBuffer> repaired;
+    return jx_gtk_text_width_weight(JXStr::drawable(s, &repaired), family, size, weight, italic ? 1 : 0);
 }
 int32_t JXGtkDriver::textAscent(const char* family, int32_t size, int32_t weight, bool italic) {
     return jx_gtk_text_ascent(family, size, weight, italic ? 1 : 0);

@@ -6,6 +6,7 @@
 
 #include "drivers/win32/W32Wide.h"
 #include "foundation/String.h"
+#include "toolkit/core/JXStr.h"
 
 JX_DEFINE_CLASS(JXGdiGraphics, JXGraphics)
 
@@ -102,7 +103,8 @@ void JXGdiGraphics::textCore(const char* s, int32_t x, int32_t y, uint32_t color
     }
     wchar_t buf[256];
     int32_t n = 0;
-    wchar_t* w = w32Wide(s, -1, buf, 256, &n);
+    Ref<ByteBuffer> repaired;  // text that is not UTF-8 is drawn with U+FFFD, as on every driver
+    wchar_t* w = w32Wide(JXStr::drawable(s, &repaired), -1, buf, 256, &n);
     if (w) TextOutW(hdc_, t16(origin_.x + x), t16(origin_.y + y), w, n);
     w32WideDone(w, buf);
     if (font) {
@@ -121,7 +123,8 @@ void JXGdiGraphics::textInFont(const char* s, int32_t x, int32_t y, uint32_t col
     HGDIOBJ old = SelectObject(hdc_, font);
     wchar_t buf[256];
     int32_t n = 0;
-    wchar_t* w = w32Wide(s, -1, buf, 256, &n);
+    Ref<ByteBuffer> repaired;  // text that is not UTF-8 is drawn with U+FFFD, as on every driver
+    wchar_t* w = w32Wide(JXStr::drawable(s, &repaired), -1, buf, 256, &n);
     if (w) TextOutW(hdc_, t16(origin_.x + x), t16(origin_.y + y), w, n);
     w32WideDone(w, buf);
     SelectObject(hdc_, old);

@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         d->daysUntil(x);
     }
     z->offsetString();
-    JXKeyValueStore::isValidName(pattern.c_str());
+    JXKeyValueStore::isValidDomain(pattern.c_str());
+    JXKeyValueStore::isValidKey(pattern.c_str());
     return 0;
 }

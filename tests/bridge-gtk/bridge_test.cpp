@@ -457,6 +457,41 @@ TEST_F(Bridge, TextMeasuresAndDraws) {
     EXPECT_EQ(above, 0);   // the line's top is at y
 }
 
+// Text that is not UTF-8 (a file name, say) is drawn with replacement marks
+// and never stops what is drawn after it in the same paint, nor later
+// measuring.
+TEST_F(Bridge, TextThatIsNotUtf8NeverStopsLaterDrawingOrMeasuring) {
+    const int w13 = jx_gtk_text_width("Jaxtor", "", 13, 0, 0);
+    struct Case {
+        const char* what;
+        std::function<void(const char*)> draw;
+    } cases[] = {
+        {"plain", [](const char* s) { jx_gtk_text(s, 4, 4, 0, 0, 0, 255, 14); }},
+        {"font", [](const char* s) { jx_gtk_text_font(s, 4, 4, 0, 0, 0, "sans-serif", 14, 1, 0); }},
+        {"weight", [](const char* s) { jx_gtk_text_weight(s, 4, 4, "", 14, 700, 1, 0, 0, 0, 255); }},
+    };
+    for (const char* bad : {"b\xff\xfe" "d.txt", "\xc3", "ok\xe6\x97", "\xed\xa0\x80", "\xc0\xaf"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " " + bad);
+            EXPECT_GT(jx_gtk_text_width(bad, "", 13, 0, 0), 0);
+            EXPECT_GT(jx_gtk_text_width_weight(bad, "", 13, 700, 0), 0);
+            EXPECT_EQ(jx_gtk_text_width("Jaxtor", "", 13, 0, 0), w13);  // measuring still works
+            int win = openWindow(120, 40, [&](int w, int h) {
+                jx_gtk_fill(0, 0, w, h, 255, 255, 255, 255);
+                c.draw(bad);
+                jx_gtk_fill(80, 20, 30, 15, 255, 0, 0, 255);  // drawn after the bad text
+            });
+            jx_gtk_render(win);
+            EXPECT_EQ(jx_gtk_pixel(95, 27), 0xFF0000);
+            int dark = 0;
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 75; ++x) dark += jx_gtk_pixel(x, y) != 0xFFFFFF;
+            EXPECT_GT(dark, 10);  // the text itself shows, marks for the bad bytes
+            jx_gtk_window_close(win);
+        }
+    }
+}
+
 // ---- stroke stream ------------------------------------------------------------------------------
 
 TEST_F(Bridge, StrokeStreamReplayTable) {

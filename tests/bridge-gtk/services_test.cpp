@@ -2,6 +2,7 @@
 // real files in a temporary folder.
 //
 // Sections: fixture · settings · clocks · listing · delete and rename · copy.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "bridge-gtk/jx_gtk.h"
+#include "support/FullDisk.h"
 
 namespace {
 
@@ -303,13 +305,71 @@ TEST_F(BridgeFiles, CopyRefusesWhatWouldLoseOrFakeData) {
     EXPECT_EQ(jx_posix_copy(src.c_str(), nullptr), 0);
 }
 
-// Reading this process's own memory at address 0 fails with an I/O error: a
-// real read error, which must not pass for the end of the file.
-TEST_F(BridgeFiles, CopyReadErrorRemovesThePartialDestination) {
-    const std::string dst = dir + "/dst";
-    writeAll(dst, "old");
+// The names in a folder, but the filler a full disk may hold.
+std::set<std::string> namesIn(const std::string& folder) {
+    std::set<std::string> out;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n != "." && n != ".." && n != ".filler") out.insert(n);
+        }
+        closedir(d);
+    }
+    return out;
+}
+
+// A copy that fails part-way (a read error, a full disk) leaves the file it
+// was to replace whole, and no partial copy beside it. Reading this process's
+// own memory at address 0 fails with a real I/O error.
+TEST_F(BridgeFiles, AFailedCopyLeavesTheOldDestinationWhole) {
+    const std::string disk = dir + "/disk";
+    ASSERT_EQ(mkdir(disk.c_str(), 0700), 0);
+    jxtest::FullDisk full(disk);
+    const std::string src = dir + "/src", dst = disk + "/dst";
+    writeAll(src, std::string(200000, 's'));
+    writeAll(dst, "old contents");
+    ASSERT_EQ(chmod(dst.c_str(), 0640), 0);
+
     EXPECT_EQ(jx_posix_copy("/proc/self/mem", dst.c_str()), 0);
-    EXPECT_FALSE(exists(dst));
+    EXPECT_EQ(readAll(dst), "old contents");
+    EXPECT_EQ(namesIn(disk), (std::set<std::string>{"dst"}));
+
+    ASSERT_TRUE(full.fill()) << (full.isTmpfs() ? "tmpfs" : "file-size limit");
+    struct Case {
+        std::string to;
+        std::string after;  // "(none)": there is none
+    } cases[] = {
+        {dst, "old contents"},
+        {disk + "/new", "(none)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        EXPECT_EQ(jx_posix_copy(src.c_str(), c.to.c_str()), 0);
+        EXPECT_EQ(exists(c.to) ? readAll(c.to) : "(none)", c.after);
+        EXPECT_EQ(namesIn(disk), (std::set<std::string>{"dst"}));
+    }
+    struct stat st;
+    ASSERT_EQ(stat(dst.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// A copy that succeeds replaces the file as a whole: the permissions of the
+// replaced file stay, a symbolic link stays a link to the file that now holds
+// the copy, and nothing is left beside it.
+TEST_F(BridgeFiles, ACopyOverAFileKeepsItsPermissionsAndLinks) {
+    const std::string src = dir + "/src", dst = dir + "/dst", link = dir + "/link";
+    writeAll(src, "new contents");
+    writeAll(dst, "old");
+    ASSERT_EQ(chmod(dst.c_str(), 0604), 0);
+    ASSERT_EQ(symlink(dst.c_str(), link.c_str()), 0);
+    EXPECT_EQ(jx_posix_copy(src.c_str(), link.c_str()), 1);
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(readAll(dst), "new contents");
+    ASSERT_EQ(stat(dst.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0604u);
+    EXPECT_EQ(namesIn(dir), (std::set<std::string>{"src", "dst", "link"}));
 }
 
 }  // namespace

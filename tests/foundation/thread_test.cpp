@@ -5,8 +5,10 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "foundation/String.h"
 #include "foundation/Thread.h"
 #include "support/TestThreads.h"
 
@@ -109,6 +111,41 @@ TEST(Thread, FoldedIdMixesBothHalves) {
 }
 
 // ---- Mutex and Guard --------------------------------------------------------------------
+// ---- shared immutable strings -------------------------------------------------------
+// Several threads reading one string that nobody changes need no lock: const
+// reads write nothing, an empty string's included (run under ThreadSanitizer).
+TEST(SharedString, ConstReadsFromSeveralThreadsWriteNothing) {
+    struct Case {
+        const char* what;
+        Ref<String> s;
+    } cases[] = {
+        {"never given a buffer", make<String>()},
+        {"emptied", String::withCString("gone")},
+        {"with text", String::withCString("shared text")},
+    };
+    cases[1].s->clear();
+    for (Case& c : cases) {
+        const String* shared = c.s.get();
+        const std::string want = c.s->isEmpty() ? "" : "shared text";
+        std::atomic<int> wrong{0};
+        std::atomic<bool> go{false};
+        std::vector<Running> readers;
+        // The readers start together, so none is ordered after another's
+        // reads by its start or end.
+        for (int t = 0; t < 4; ++t)
+            readers.push_back(start([&] {
+                waitUntil([&] { return go.load(); });
+                for (int i = 0; i < 200; ++i) {
+                    if (want != shared->cString()) ++wrong;
+                    if (shared->_bytesAt(0)[shared->byteLength()] != 0) ++wrong;
+                }
+            }));
+        go = true;
+        for (Running& r : readers) EXPECT_TRUE(finish(r)) << c.what;
+        EXPECT_EQ(wrong.load(), 0) << c.what;
+    }
+}
+
 TEST(Mutex, ExcludesOtherThreads) {
     Ref<Mutex> m = make<Mutex>();
     ASSERT_NE(m->handle(), nullptr);

@@ -644,7 +644,7 @@ bool JXTestDriver::settingGet(const char* domain, const char* key, char* out, in
 }
 bool JXTestDriver::settingSet(const char* domain, const char* key, const char* value) {
     record(JXOpSettingSet, {}, key);
-    if (!key) return false;
+    if (!key || settingSetFails) return false;
     settings[settingKey(domain, key)] = value ? value : "";
     return true;
 }

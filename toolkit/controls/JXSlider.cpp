@@ -55,11 +55,14 @@ int32_t JXSlider::kind() const { return JXKindSlider; }
 int32_t JXSlider::knobX(int16_t trackW) const {
     int32_t travel = int32_t(trackW) - knobW_;
     if (travel < 0) travel = 0;
-    const int32_t range = maxVal_ - minVal_;
-    return range > 0 ? (value_ - minVal_) * travel / range : 0;
+    // 64-bit: range × travel passes 2^31 for ranges in the millions.
+    const int64_t range = int64_t(maxVal_) - minVal_;
+    return range > 0 ? int32_t((int64_t(value_) - minVal_) * travel / range) : 0;
 }
 
 void JXSlider::setRange(int32_t lo, int32_t hi) {
+    // An empty range becomes one unit wide; at the top of int32_t it ends at lo.
+    if (hi <= lo && lo == INT32_MAX) --lo;
     minVal_ = lo;
     maxVal_ = hi > lo ? hi : lo + 1;
     clampValue();
@@ -76,5 +79,6 @@ int32_t JXSlider::valueForX(int16_t lx, int16_t trackW) const {
     int32_t off = int32_t(lx) - knobW_ / 2;
     if (off < 0) off = 0;
     if (off > span) off = span;
-    return minVal_ + (off * (maxVal_ - minVal_) + span / 2) / span;
+    const int64_t range = int64_t(maxVal_) - minVal_;
+    return int32_t(minVal_ + (off * range + span / 2) / span);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "foundation/Array.h"
 #include "foundation/CharacterSet.h"
@@ -44,6 +45,58 @@ Ref<ByteBuffer> JXStr::cstr(const Data* d) {
 
 Ref<Data> JXStr::toData(const char* s) {
     return Data::withBytes(s, static_cast<uint32_t>(std::strlen(s)));
+}
+
+namespace {
+// The length of the well-formed UTF-8 sequence at p, or 0 when it is not one.
+int utf8SeqLen(const unsigned char* p) {
+    const unsigned char c = p[0];
+    if (c < 0x80) return 1;
+    int more;
+    uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) more = 1, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF) more = 2, cp = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4) more = 3, cp = c & 0x07;
+    else return 0;
+    for (int i = 1; i <= more; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return 0;  // a terminator ends the check here too
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if (more == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) return 0;
+    if (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)) return 0;
+    return more + 1;
+}
+}  // namespace
+
+bool JXStr::isUtf8(const char* s) {
+    if (!s) return false;
+    for (auto* p = reinterpret_cast<const unsigned char*>(s); *p;) {
+        const int k = utf8SeqLen(p);
+        if (!k) return false;
+        p += k;
+    }
+    return true;
+}
+
+const char* JXStr::drawable(const char* s, Ref<ByteBuffer>* repaired) {
+    if (!s || isUtf8(s)) return s;
+    std::string out;
+    static const char kReplacement[] = "\xEF\xBF\xBD";
+    for (auto* p = reinterpret_cast<const unsigned char*>(s); *p;) {
+        const int k = utf8SeqLen(p);
+        if (k) {
+            out.append(reinterpret_cast<const char*>(p), size_t(k));
+            p += k;
+            continue;
+        }
+        // One replacement for a bad lead byte and the continuation bytes it claims.
+        const unsigned char c = *p++;
+        int more = (c >= 0xC2 && c <= 0xDF) ? 1 : (c >= 0xE0 && c <= 0xEF) ? 2 : (c >= 0xF0 && c <= 0xF4) ? 3 : 0;
+        while (more-- > 0 && (*p & 0xC0) == 0x80) ++p;
+        out.append(kReplacement, 3);
+    }
+    *repaired = ByteBuffer::withBytes(out.data(), uint32_t(out.size()));
+    return (*repaired)->cString();
 }
 
 int32_t JXStr::toInt(const char* s) {

@@ -49,6 +49,13 @@ public:
     static int32_t toInt(const char* s);
     static char* fromInt(int32_t v);   // C heap
     static char* fromHex(uint32_t v);  // C heap, lower case, no leading zeros
+    // Whether s is well-formed UTF-8 (no overlong forms, surrogates or code
+    // points past U+10FFFF); null is not. Any length.
+    static bool isUtf8(const char* s);
+    // Text fit for the platforms' text drawing, which drops (or stops at)
+    // text that is not UTF-8: s itself when it is, else a copy held in
+    // *repaired with U+FFFD in place of each bad sequence. Null stays null.
+    static const char* drawable(const char* s, Ref<ByteBuffer>* repaired);
 };
 
 // ---- JXText -----------------------------------------------------------------------------------

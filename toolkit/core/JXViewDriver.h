@@ -251,6 +251,8 @@ public:
     /* 60 */ virtual int32_t fontFamilyName(int32_t idx, char* out, int32_t cap) = 0;
 
     // ---- 61-64: files ----
+    // One line per entry, "<d|f>\t<size>\t<name>\n"; the format has no escape,
+    // so every driver leaves out names holding a tab, CR or LF.
     /* 61 */ virtual int32_t listDir(const char* path, char* out, int32_t outCap) = 0;
     /* 62 */ virtual int32_t fileDelete(const char* path) = 0;
     /* 63 */ virtual int32_t fileRename(const char* src, const char* dst) = 0;

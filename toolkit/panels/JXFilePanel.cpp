@@ -171,7 +171,12 @@ void JXFilePanel::parseListing(const char* text, bool full, Array* dirs, Array* 
         bool isDir = false;
         uint32_t size = 0;
         const char* name = nullptr;
-        if (parseLine(p, end, &isDir, &size, &name)) {
+        const bool entry = parseLine(p, end, &isDir, &size, &name);
+        if (entry && (std::memchr(name, '\t', size_t(end - name)) || std::memchr(name, '\r', size_t(end - name)))) {
+            // The listing format has no escape for these: every driver leaves
+            // such names out, and one passed raw is no row either.
+            lastAdded = nullptr;
+        } else if (entry) {
             Ref<String> n = String::withBytes(name, uint32_t(end - name));
             lastAdded = isDir ? dirs : files;
             lastAdded->add(JXFileRow::make(n->cString(), isDir, size));
@@ -186,7 +191,8 @@ void JXFilePanel::parseListing(const char* text, bool full, Array* dirs, Array* 
     }
 }
 
-bool JXFilePanel::readListing(const char* dir, Array* dirs, Array* files) const {
+bool JXFilePanel::readListing(const char* dir, Array* dirs, Array* files, int32_t maxCap, bool* whole) const {
+    if (whole) *whole = true;
     if (!gDriver) return false;
     int32_t cap = kListFirst;
     char* buf = nullptr;
@@ -201,23 +207,28 @@ bool JXFilePanel::readListing(const char* dir, Array* dirs, Array* files) const 
         // A listing this close to full may have lost entries or cut its last
         // line: read it again into a larger buffer.
         full = int32_t(std::strlen(buf)) >= cap - kLineRoom;
-        if (!full || cap >= kListMax) break;
+        if (!full || cap >= maxCap) break;
         std::free(buf);
-        cap *= 4;
+        cap = cap > maxCap / 4 ? maxCap : cap * 4;
     }
     parseListing(buf, full, dirs, files);
     std::free(buf);
+    if (whole) *whole = !full;
     return got >= 0;
 }
 
-bool JXFilePanel::existsIn(const char* dir, const char* leaf) const {
+int32_t JXFilePanel::entryIn(const char* dir, const char* leaf) const {
     Ref<Array> dirs = make<Array>(), files = make<Array>();
-    readListing(dir, dirs, files);
-    for (Array* a : {dirs.get(), files.get()})
-        for (uint32_t i = 0, n = a->count(); i < n; ++i)
-            if (streq(jxCast<JXFileRow>(a->_readSlot(i))->name(), leaf)) return true;
-    return false;
+    bool whole = true;
+    readListing(dir, dirs, files, kProbeMax, &whole);
+    for (uint32_t i = 0, n = dirs->count(); i < n; ++i)
+        if (streq(jxCast<JXFileRow>(dirs->_readSlot(i))->name(), leaf)) return 2;
+    for (uint32_t i = 0, n = files->count(); i < n; ++i)
+        if (streq(jxCast<JXFileRow>(files->_readSlot(i))->name(), leaf)) return 1;
+    return whole ? 0 : 3;
 }
+
+bool JXFilePanel::existsIn(const char* dir, const char* leaf) const { return entryIn(dir, leaf) != 0; }
 
 void JXFilePanel::freeRows() {
     // Rows own their names; dropping the listing arrays frees them.
@@ -230,9 +241,16 @@ void JXFilePanel::reload() {
     allFiles_ = make<Array>();
     selName_ = String::withCString("");
     if (selField_ && !saveMode_) setFieldText("");
-    readListing(curDir(), allDirs_, allFiles_);
+    bool whole = true;
+    readListing(curDir(), allDirs_, allFiles_, kListMax, &whole);
+    listedInPart_ = !whole;
     dotRow_ = slen(curDir()) > 1 ? JXFileRow::make("..", true, 0) : nullptr;
-    if (pathLabel_) pathLabel_->setText(curDir());
+    if (pathLabel_) {
+        // A folder too long to list whole says so beside its path.
+        Ref<String> shown = String::withCString(curDir());
+        if (listedInPart_) shown->appendCString(" (listed in part)");
+        pathLabel_->setText(shown->cString());
+    }
     rebuild();
 }
 
@@ -516,19 +534,14 @@ void JXFilePanel::onSave() {
     }
     // A name is one entry of this directory: a '/' would reach another one.
     if (std::strchr(name->cString(), '/')) return;
-    for (uint32_t i = 0, n = allDirs_->count(); i < n; ++i) {
-        if (streq(jxCast<JXFileRow>(allDirs_->_readSlot(i))->name(), name->cString())) {
-            enter(name->cString());
-            setFieldText(defName());
-            return;
-        }
+    // The file system answers, not the list: it may be cut or out of date.
+    const int32_t there = entryIn(curDir(), name->cString());
+    if (there == 2) {
+        enter(name->cString());
+        setFieldText(defName());
+        return;
     }
-    for (uint32_t i = 0, n = allFiles_->count(); i < n; ++i) {
-        if (streq(jxCast<JXFileRow>(allFiles_->_readSlot(i))->name(), name->cString())) {
-            if (!confirmReplace(name->cString())) return;
-            break;
-        }
-    }
+    if (there != 0 && !confirmReplace(name->cString())) return;
     char* path = join(curDir(), name->cString());
     if (!path) return;
     std::free(chosenPath_);

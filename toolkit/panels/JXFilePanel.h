@@ -65,9 +65,13 @@ public:
 
     JXFilePanel();
 
-    // Listing buffer: the first try, and the most a listing may grow to.
+    // Listing buffer: the first try, and the most the shown listing may grow
+    // to (a longer one is shown in part, and the panel says so).
     static constexpr int32_t kListFirst = 16384;
     static constexpr int32_t kListMax = 16 << 20;
+    // The most a listing read to find out whether a name exists may grow to;
+    // past it the name counts as existing, so a replacement is still asked.
+    static constexpr int32_t kProbeMax = 1 << 30;
     // Room left for one more line: a listing closer to full than this may have
     // been cut, so it is read again into a larger buffer.
     static constexpr int32_t kLineRoom = 1200;
@@ -89,6 +93,8 @@ public:
     bool isDone() const { return done_; }
     int32_t result() const { return result_; }
     bool isSaveMode() const { return saveMode_; }
+    // Whether the current folder was listed only in part (too long a listing).
+    bool listedInPart() const { return listedInPart_; }
     bool showsHidden() const { return showHidden_; }
     Array* allRows() const { return allRows_.get(); }
     Array* allDirs() const { return allDirs_.get(); }
@@ -173,9 +179,16 @@ protected:
     void dealloc() override;
 
 private:
-    // Lists dir into dirs and files; false when the driver could not list it.
-    bool readListing(const char* dir, Array* dirs, Array* files) const;
-    // Whether dir holds an entry named leaf, by listing it.
+    // Lists dir into dirs and files, in a buffer of at most maxCap bytes;
+    // false when the driver could not list it. *whole tells whether the
+    // listing fitted.
+    bool readListing(const char* dir, Array* dirs, Array* files, int32_t maxCap = kListMax,
+                     bool* whole = nullptr) const;
+    // What the file system holds under leaf in dir (never the shown list,
+    // which may be filtered or cut): 0 nothing, 1 a file, 2 a folder, 3 not
+    // known (the folder lists past kProbeMax).
+    int32_t entryIn(const char* dir, const char* leaf) const;
+    // Whether dir holds an entry named leaf, or may hold one.
     bool existsIn(const char* dir, const char* leaf) const;
     // Sets the selection field's text, remembering the whole text it stands for.
     void setFieldText(const char* s);
@@ -187,6 +200,7 @@ private:
     Ref<Array> allRows_ = make<Array>();
     Ref<Array> rows_ = make<Array>();
     int32_t selected_ = -1;
+    bool listedInPart_ = false;
     Ref<String> selName_ = String::withCString("");
     int32_t top_ = 0;
     bool done_ = false;

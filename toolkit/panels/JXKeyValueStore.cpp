@@ -29,10 +29,29 @@ Ref<ByteBuffer> copyText(const char* s) {
 }
 
 bool validKey(const char* key, const char* what) {
-    if (JXKeyValueStore::isValidName(key)) return true;
-    Log::warning("Settings: %s refused: not a valid key (letters, digits, '.', '_', '-'; no leading '.')",
+    if (JXKeyValueStore::isValidKey(key)) return true;
+    Log::warning("Settings: %s refused: not a key the settings file can hold (empty, a line break or "
+                 "control character, '=', '[' or ']', a leading '#' or ';', spaces at either end, or not UTF-8)",
                  what);
     return false;
+}
+
+bool hasControl(const char* s) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p; ++p)
+        if (*p < 0x20 || *p == 0x7F) return true;
+    return false;
+}
+
+// Device names that Windows reserves whatever the extension.
+bool reservedDeviceName(const char* s) {
+    size_t n = std::strcspn(s, ".");
+    while (n > 0 && s[n - 1] == ' ') --n;
+    char up[5] = {};
+    if (n < 3 || n > 4) return false;
+    for (size_t i = 0; i < n; ++i) up[i] = char(s[i] >= 'a' && s[i] <= 'z' ? s[i] - 32 : s[i]);
+    if (n == 3) return !std::strcmp(up, "CON") || !std::strcmp(up, "PRN") || !std::strcmp(up, "AUX") ||
+                       !std::strcmp(up, "NUL");
+    return (!std::strncmp(up, "COM", 3) || !std::strncmp(up, "LPT", 3)) && up[3] >= '1' && up[3] <= '9';
 }
 
 bool firstByteTrue(const char* s) {
@@ -57,15 +76,31 @@ Ref<String> JXKVEntry::description() const {
 }
 
 // ---- names and lookups ------------------------------------------------------------------------------
-bool JXKeyValueStore::isValidName(const char* name) {
-    if (!name || !*name || *name == '.') return false;
-    for (const char* p = name; *p; ++p) {
-        const char c = *p;
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-                        c == '_' || c == '-';
-        if (!ok) return false;
-    }
-    return true;
+// The one place that decides which names every driver's backend is given.
+// A domain names a file (or a section) in the settings folder: anything that
+// could change the path or that some file system cannot hold is refused. A key
+// is a line of a key file or INI section: what would be misread there is
+// refused. Spaces and letters beyond ASCII are ordinary names.
+constexpr size_t kDomainMaxBytes = 200;  // with ".conf", well inside NAME_MAX
+
+bool JXKeyValueStore::isValidDomain(const char* name) {
+    if (!name || !*name || *name == '.') return false;  // hidden files, "." and ".."
+    if (std::strlen(name) > kDomainMaxBytes) return false;
+    if (std::strpbrk(name, "/\\<>:\"|?*[]")) return false;
+    const size_t n = std::strlen(name);
+    if (name[0] == ' ' || name[n - 1] == ' ') return false;  // Windows drops the spaces at the end
+    return !hasControl(name) && JXStr::isUtf8(name) &&
+           !reservedDeviceName(name);
+}
+
+bool JXKeyValueStore::isValidKey(const char* name) {
+    if (!name || !*name) return false;
+    const size_t n = std::strlen(name);
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    if (blank(name[0]) || blank(name[n - 1])) return false;  // trimmed on reading
+    if (name[0] == '#' || name[0] == ';') return false;       // a comment line
+    if (std::strpbrk(name, "=[]")) return false;
+    return !hasControl(name) && JXStr::isUtf8(name);
 }
 
 bool JXKeyValueStore::streq(const char* a, const char* b) {
@@ -101,10 +136,6 @@ Ref<JXKeyValueStore> JXKeyValueStore::standard() {
 
 Ref<JXKeyValueStore> JXKeyValueStore::forDomain(const char* domain) {
     if (!domain || !*domain) return standard();
-    if (!isValidName(domain)) {
-        Log::warning("Settings: domain refused: not a valid name (letters, digits, '.', '_', '-'; no leading '.')");
-        return nullptr;
-    }
     if (!gJXDomainStores) gJXDomainStores = make<Array>().detach();
     const uint32_t n = gJXDomainStores->count();
     for (uint32_t i = 0; i < n; ++i) {
@@ -113,6 +144,14 @@ Ref<JXKeyValueStore> JXKeyValueStore::forDomain(const char* domain) {
     }
     Ref<JXKeyValueStore> s = make<JXKeyValueStore>();
     s->domain_ = copyText(domain);
+    // A refused name still gets its one store, so the warning comes once: it
+    // keeps registered defaults but never reaches the backend.
+    if (!isValidDomain(domain)) {
+        s->refused_ = true;
+        Log::warning("Settings: domain refused: a name with '/', '\\', a leading '.', a control character, "
+                     "one of <>:\"|?*[], spaces at either end, a device name, more than 200 bytes, or not "
+                     "UTF-8; its settings are neither read nor written");
+    }
     gJXDomainStores->add(s.get());
     return s;
 }
@@ -121,7 +160,7 @@ const char* JXKeyValueStore::domainName() const { return domain_ ? domain_->cStr
 
 // ---- backend access -------------------------------------------------------------------------------------
 Ref<JXKVEntry> JXKeyValueStore::cacheFetched(const char* key) {
-    if (!gDriver || !isValidName(key)) return nullptr;
+    if (!gDriver || refused_ || !isValidKey(key)) return nullptr;
     char* buf = gJXKVBuf;
     int32_t cap = kFetchBufferSize;
     std::unique_ptr<char[]> larger;
@@ -150,13 +189,15 @@ Ref<JXKVEntry> JXKeyValueStore::cacheFetched(const char* key) {
     return e;
 }
 
-void JXKeyValueStore::store(const char* key, const char* value) {
-    if (gDriver) gDriver->settingSet(domainName(), key, value);
+bool JXKeyValueStore::store(const char* key, const char* value) {
+    if (refused_) return false;
+    return !gDriver || gDriver->settingSet(domainName(), key, value);
 }
 
 // ---- resolution and reads ---------------------------------------------------------------------------------
 Ref<JXKVEntry> JXKeyValueStore::resolve(const char* key) {
-    if (!isValidName(key)) return nullptr;
+    if (!isValidKey(key)) return nullptr;
+    if (refused_) return Ref<JXKVEntry>(find(registered, key));
     if (JXKVEntry* e = find(entries, key)) return Ref<JXKVEntry>(e);
     if (Ref<JXKVEntry> e = cacheFetched(key)) return e;
     if (domain_) {
@@ -217,39 +258,43 @@ bool JXKeyValueStore::setString(const char* key, const char* value) {
         Log::warning("Settings: setString refused: value longer than %d bytes", JX_KV_VALUE_LIMIT - 1);
         return false;
     }
+    // The backend first: a value it did not keep is reported and not cached,
+    // so this run reads what the next run will.
+    if (!store(key, value)) return false;
     JXKVEntry* e = upsert(key);
     e->type = JXKV_STRING;
     e->setStr(value);
     e->num = JXStr::toInt(value);
-    store(key, value);
     return true;
 }
 
 bool JXKeyValueStore::setInt(const char* key, int32_t value) {
     if (!validKey(key, "setInt")) return false;
     char* text = JXStr::fromInt(value);
-    JXKVEntry* e = upsert(key);
-    e->type = JXKV_INT;
-    e->setStr(text);
-    e->num = value;
-    store(key, text);
+    const bool kept = store(key, text);
+    if (kept) {
+        JXKVEntry* e = upsert(key);
+        e->type = JXKV_INT;
+        e->setStr(text);
+        e->num = value;
+    }
     std::free(text);
-    return true;
+    return kept;
 }
 
 bool JXKeyValueStore::setBool(const char* key, bool value) {
     if (!validKey(key, "setBool")) return false;
     const char* text = value ? "1" : "0";
+    if (!store(key, text)) return false;
     JXKVEntry* e = upsert(key);
     e->type = JXKV_BOOL;
     e->setStr(text);
     e->num = value ? 1 : 0;
-    store(key, text);
     return true;
 }
 
 bool JXKeyValueStore::removeKey(const char* key) {
-    if (!validKey(key, "removeKey")) return false;
+    if (!validKey(key, "removeKey") || refused_) return false;
     if (gDriver) gDriver->settingRemove(domainName(), key);
     const uint32_t n = entries->count();
     for (uint32_t i = 0; i < n; ++i) {

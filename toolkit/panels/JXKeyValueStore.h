@@ -5,9 +5,11 @@
 // read and keeps registered defaults. Without a driver it works in memory.
 //
 // Stored form: every value is text; integers as decimal text, booleans as
-// "1" and "0". Domains and keys are names of [A-Za-z0-9._-] that do not start
-// with "."; backends use them as file names and INI keys, so others are
-// refused.
+// "1" and "0". Backends use domains as file names and keys as key-file or INI
+// keys, so names that would change the path or be misread there are refused
+// (isValidDomain, isValidKey); spaces and non-ASCII letters are fine. A
+// setter answers false, and caches nothing, when the backend did not keep
+// the value.
 //
 // Sections: JXKVEntry · JXKeyValueStore.
 #pragma once
@@ -60,10 +62,19 @@ public:
     // The one standard store, kept for the life of the process.
     static Ref<JXKeyValueStore> standard();
     // Null or "": the standard store. Otherwise the one store of that domain
-    // (case-sensitive), made on first use; null for a name that is not valid.
+    // (case-sensitive), made on first use. A refused domain (isValidDomain)
+    // gives a store that never reaches the backend: its setters answer false
+    // and it reads only its registered defaults; the refusal is logged once.
     static Ref<JXKeyValueStore> forDomain(const char* domain);
-    // Whether text is a valid domain or key name.
-    static bool isValidName(const char* name);
+    // A domain is refused when empty or null, when it starts with '.', holds
+    // '/', '\\', a control character or one of <>:"|?*[], has a space at
+    // either end, is a Windows device name (CON, NUL, COM1...), is longer
+    // than 200 bytes, or is not UTF-8.
+    static bool isValidDomain(const char* name);
+    // A key is refused when empty or null, when it holds a line break or
+    // other control character, '=', '[' or ']', starts with '#' or ';', has a
+    // space or tab at either end, or is not UTF-8.
+    static bool isValidKey(const char* name);
     // Two nulls are equal, a null and a text are not.
     static bool streq(const char* a, const char* b);
     // The first entry of list whose key is key (borrowed from the list), or null.
@@ -81,7 +92,8 @@ public:
     // Drops the cache (defaults stay): the next reads ask the backend again.
     virtual void invalidate();
     // Registration and the setters refuse invalid keys (false); the setters
-    // also refuse texts of JX_KV_VALUE_LIMIT bytes or more.
+    // also refuse texts of JX_KV_VALUE_LIMIT bytes or more, and answer false
+    // with the cache unchanged when the backend fails to keep the value.
     virtual bool registerBool(const char* key, bool value);
     virtual bool registerInt(const char* key, int32_t value);
     virtual bool registerString(const char* key, const char* value);
@@ -92,7 +104,9 @@ public:
     virtual bool setBool(const char* key, bool value);
     virtual bool setInt(const char* key, int32_t value);
     virtual bool setString(const char* key, const char* value);
-    virtual void store(const char* key, const char* value);
+    // Writes through the driver; false when the backend did not keep it
+    // (true without a driver: the store then works in memory).
+    virtual bool store(const char* key, const char* value);
     // A copy of the resolved text, or null.
     virtual Ref<String> stringFor(const char* key);
     virtual JXKVEntry* upsert(const char* key);
@@ -106,4 +120,5 @@ protected:
 
 private:
     Ref<ByteBuffer> domain_;  // own copy; null for the shared domain
+    bool refused_ = false;    // a domain name no backend is given
 };

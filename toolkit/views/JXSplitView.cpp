@@ -45,14 +45,18 @@ void JXSplitView::attachTo(JXViewTree* t, JXRect frame) {
 int32_t JXSplitView::kind() const { return JXKindView; }
 
 void JXSplitView::resizeSubviews(int32_t oldW, int32_t oldH, int32_t newW, int32_t newH) {
-    if (holdLast_) {
-        const int32_t d = vertical_ ? newH - oldH : newW - oldW;
-        const int32_t p = dividerPos_ + d;
-        dividerPos_ = int16_t(p >= JX_SPLIT_MIN ? p : JX_SPLIT_MIN);
-    }
-    // The upper clamp comes last: below 80 pixels it wins over the minimum.
-    const int16_t limit = int16_t((vertical_ ? newH : newW) - JX_SPLIT_MIN);
-    if (dividerPos_ > limit) dividerPos_ = limit;
+    // The clamps work on the position last asked for, not on the clamped one,
+    // so a split view shrunk to nothing and grown again gets its layout back.
+    if (holdLast_) wantPos_ += vertical_ ? newH - oldH : newW - oldW;
+    int32_t p = wantPos_;
+    if (holdLast_ && p < JX_SPLIT_MIN) p = JX_SPLIT_MIN;
+    // The upper clamp comes last: below 80 pixels it wins over the minimum,
+    // but the divider never leaves the view.
+    const int32_t extent = vertical_ ? newH : newW;
+    const int32_t limit = extent - JX_SPLIT_MIN;
+    if (p > limit) p = limit;
+    if (p < 0) p = 0;
+    dividerPos_ = int16_t(p);
     layoutPanes();
 }
 
@@ -100,6 +104,7 @@ void JXSplitView::layoutPanes() {
 
 void JXSplitView::setDividerPos(int16_t p) {
     dividerPos_ = p;
+    wantPos_ = p;
     layoutPanes();
     setNeedsDisplay();
 }

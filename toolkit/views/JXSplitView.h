@@ -41,7 +41,8 @@ public:
     void attachTo(JXViewTree* t, JXRect frame) override;
     int32_t kind() const override;
     // Keeps the divider in range (and, with holdLast, the second pane's
-    // extent), then lays out; the panes are not spring-resized.
+    // extent), then lays out; the panes are not spring-resized. The range
+    // clamps never forget the position asked for: growing back restores it.
     void resizeSubviews(int32_t oldW, int32_t oldH, int32_t newW, int32_t newH) override;
 
     // ---- operations (slot order) ----
@@ -72,4 +73,7 @@ private:
     bool vertical_ = false;
     bool holdLast_ = false;
     int16_t dividerPos_ = 120;
+    // The position asked for, moved by resizes under holdLast but never
+    // clamped: what dividerPos_ returns to once the view is large enough.
+    int32_t wantPos_ = 120;
 };

@@ -159,8 +159,20 @@ int32_t JXTableView::countRows() {
 }
 
 int32_t JXTableView::rowCount() const { return nrows_; }
-int32_t JXTableView::contentHeight() const {
-    return int32_t(std::min<int64_t>(int64_t(rowHeight_) * nrows_, INT32_MAX));
+int32_t JXTableView::contentHeight() const { return int32_t(std::min<int64_t>(int64_t(rowPx()) * nrows_, INT32_MAX)); }
+
+// Offsets are 32-bit: in a table so long that its rows would pass 2^31 - 1
+// pixels, rows are drawn just short enough for the last one to be reached.
+int32_t JXTableView::rowPx() const {
+    const int32_t most = nrows_ > 0 ? INT32_MAX / nrows_ : rowHeight_;
+    return std::max<int32_t>(1, std::min<int32_t>(rowHeight_, most));
+}
+
+// Rows are asked for as they come into sight, long after reloadData counted
+// them: the application may have shrunk its data since. The count is asked
+// again before a row is, and a row at or past it is never asked for.
+int32_t JXTableView::liveRowCount(JXTableDataSource* ds) {
+    return ds ? std::min(std::max(ds->numberOfRows(this), 0), nrows_) : 0;
 }
 
 Ref<JXTableRow> JXTableView::newRow() { return make<JXTableRow>(); }
@@ -195,12 +207,12 @@ void JXTableView::ensureRows(int32_t want) {
         Ref<JXTableRow> rv = newRow();
         rv->table = this;
         rv->row = -1;  // shows nothing until laid out
-        doc->addSubview(rv, JXRect{0, 0, doc->frame().w, rowHeight_});
+        doc->addSubview(rv, JXRect{0, 0, doc->frame().w, int16_t(rowPx())});
         if (rv->isAttached()) {
             owner()->setClipsOf(rv->index(), true);
             owner()->setHiddenOf(rv->index(), true);
         }
-        for (int32_t k = 0; k < n; ++k) rv->addSubview(newCell(k), JXRect{0, 0, 8, rowHeight_});
+        for (int32_t k = 0; k < n; ++k) rv->addSubview(newCell(k), JXRect{0, 0, 8, int16_t(rowPx())});
         rows_->add(rv);
         builtRows_ = r + 1;
     }
@@ -210,15 +222,16 @@ void JXTableView::configureRow(JXTableRow* rv, int32_t r) {
     JXViewTree* t = owner();
     JXTableDataSource* ds = source();
     if (!rv || !t) return;
+    const int32_t live = liveRowCount(ds);
     int16_t x = 0;
     for (int32_t k = 0; k < numberOfColumns(); ++k) {
         // A row built before this column was added gains its cell now.
-        if (uint32_t(k) >= rv->subviews()->count()) rv->addSubview(newCell(k), JXRect{0, 0, 8, rowHeight_});
+        if (uint32_t(k) >= rv->subviews()->count()) rv->addSubview(newCell(k), JXRect{0, 0, 8, int16_t(rowPx())});
         auto* cell = static_cast<JXTableCell*>(rv->subviews()->get(uint32_t(k)).get());
         if (!cell) continue;
         const int16_t w = columnWidth(k);
-        if (cell->isAttached()) t->setFrameOf(cell->index(), JXRect{x, 0, w, rowHeight_});
-        cell->text = ds ? ds->valueForCell(this, r, k) : nullptr;
+        if (cell->isAttached()) t->setFrameOf(cell->index(), JXRect{x, 0, w, int16_t(rowPx())});
+        cell->text = ds && r >= 0 && r < live ? ds->valueForCell(this, r, k) : nullptr;
         x = int16_t(x + w);
     }
 }
@@ -239,7 +252,7 @@ void JXTableView::refreshRows(int32_t n) {
     selectedRow = -1;
     // Every pooled row is filled afresh from the data source.
     for (int32_t k = 0; k < builtRows_; ++k) pooledRow(k)->row = -1;
-    scroll_->setLineHeight(rowHeight_);
+    scroll_->setLineHeight(int16_t(rowPx()));
     scroll_->setDocumentHeight(contentHeight());  // lays the rows out through the observer
     layoutRows();
     setNeedsDisplay();
@@ -289,7 +302,7 @@ void JXTableView::layoutRows() {
     Ref<JXView> doc = scroll_->document();
     if (!doc || !doc->isAttached()) return;
     layingOut_ = true;
-    const int32_t rh = rowHeight_;
+    const int32_t rh = rowPx();
     const int32_t vp = std::max(scroll_->viewportPx(), 0);
     const int32_t off = scroll_->scrollPx();
     const int32_t shift = scroll_->documentShift();
@@ -332,7 +345,7 @@ int32_t JXTableView::rowAtWindowY(int16_t wy) const {
     Ref<JXView> doc = scroll_->document();
     if (!doc) return 0;
     const int64_t y = int64_t(wy) - doc->absoluteFrame().y + scroll_->documentShift() + scroll_->hitScrollOffset();
-    const int64_t r = y >= 0 ? y / rowHeight_ : 0;
+    const int64_t r = y >= 0 ? y / rowPx() : 0;
     return r >= nrows_ ? nrows_ - 1 : int32_t(r);
 }
 
@@ -488,7 +501,8 @@ int32_t JXTableView::nativeRowCount() { return countRows(); }
 
 const char* JXTableView::nativeCellText(int32_t row, int32_t col) {
     JXTableDataSource* ds = source();
-    return ds ? ds->valueForCell(this, row, col) : "";
+    if (!ds || row < 0 || row >= std::max(ds->numberOfRows(this), 0)) return "";
+    return ds->valueForCell(this, row, col);
 }
 
 int32_t JXTableView::nativeAllowsMultiple() const { return allowsMultiple ? 1 : 0; }

@@ -25,6 +25,10 @@ class JXMenuItem;
 
 // ---- protocols ----------------------------------------------------------------------------------
 // Implemented by applications, on an Object subclass (the table holds it weakly).
+// Rows are asked for lazily, as they come into sight, not only in reloadData:
+// call reloadData after any change of the number of rows. The table asks the
+// count again before it asks for rows, and never asks for a row at or past
+// the count last answered.
 class JX_API JXTableDataSource {
 public:
     virtual ~JXTableDataSource() = default;
@@ -224,4 +228,9 @@ private:
     bool layingOut_ = false;
 
     void showSelectionOf(JXTableRow* rv);
+    // The height rows are laid out at: the row height, lowered only when the
+    // rows would not fit in 2^31 - 1 pixels.
+    int32_t rowPx() const;
+    // The source's count now, at most the count of the last reload.
+    int32_t liveRowCount(JXTableDataSource* ds);
 };

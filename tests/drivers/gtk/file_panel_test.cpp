@@ -179,6 +179,43 @@ TEST_F(GtkFilePanel, ListsTheRealFolderAndAClickOnARowThenOpenAnswersIt) {
     EXPECT_EQ(std::string(gFileLastDir), dir);
 }
 
+// A file whose name is not UTF-8 is listed with replacement marks, and the
+// list, its scroll bar and every view painted after it still show.
+TEST_F(GtkFilePanel, ANameThatIsNotUtf8LeavesTheRestOfTheWindowPainted) {
+    writeFile(dir + "/b\xff\xfe" "d.txt", 7);
+    panel = make<ScriptedPanel>();
+    bool stepRan = false;
+    panel->onTurn = [&] {
+        stepRan = true;
+        EXPECT_EQ(shown(), (std::vector<std::string>{"..", "sub", "alpha.txt", "beta.dat", "b\xff\xfe" "d.txt",
+                                                     "notes.md"}));
+        JXWindow* w = panel->window();
+        ASSERT_TRUE(pumpUntil([&] { return pixelAt(w, 5, 285) == pen(8); }));
+        struct Spot {
+            const char* what;
+            int x, y;
+            int32_t pen;
+        } spots[] = {
+            {"an empty row below the names", 10 + 200, rowY(8), 0},
+            {"the scroll track", 10 + 316 - 14 + 1, 98 + 90, 9},
+            {"the scroll thumb", 10 + 316 - 7, 98 + 90, 0},
+            {"the Manage box's edge", 334 + 80, 118 + 8, 9},
+        };
+        for (const Spot& s : spots) EXPECT_EQ(pixelAt(w, s.x, s.y), pen(s.pen)) << s.what;
+        // The bad name's own row shows its text: dark pixels in it.
+        Ref<JXImage> img = w->snapshot(nullptr);
+        ASSERT_TRUE(img);
+        int dark = 0;
+        for (int y = rowY(4) - FP_ROWH / 2; y < rowY(4) + FP_ROWH / 2; ++y)
+            for (int x = 14; x < 120; ++x)
+                dark += (img->pixels()[size_t(y) * size_t(img->width()) + size_t(x)] & 0xFFFFFFu) < 0x808080u;
+        EXPECT_GT(dark, 5);
+        panel->onCancel(nullptr);
+    };
+    EXPECT_EQ(panel->run("Open a file", dir.c_str()), nullptr);
+    EXPECT_TRUE(stepRan);
+}
+
 TEST_F(GtkFilePanel, ClickOnAFolderRowEntersItAndCancelAnswersNull) {
     writeFile(dir + "/sub/inner.txt", 5);
     panel = make<ScriptedPanel>();

@@ -4,18 +4,22 @@
 //
 // Sections: fixture · settings · time · files and sound · OpenGL peers ·
 // OpenGL operations.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "bridge-gtk/jx_gtk.h"
 #include "drivers/gtk/JXGtkDriver.h"
+#include "support/FullDisk.h"
 #include "toolkit/core/JXGLView.h"
 #include "toolkit/panels/JXKeyValueStore.h"
 
@@ -73,6 +77,133 @@ TEST_F(GtkServices, SettingOperationsAnswerTheBridgesResult) {
     EXPECT_FALSE(d->settingSet("app", "a=b", "v"));
     EXPECT_TRUE(d->settingRemove("app", "k"));
     EXPECT_FALSE(d->settingRemove("app", "k"));
+}
+
+// Names users write reach the key files and come back; names that would
+// leave the settings folder or be misread in a key file are refused there,
+// with nothing written anywhere and no other key changed.
+TEST_F(GtkServices, SettingsNamesRoundTripOrAreRefusedWithNothingWritten) {
+    gDriver = Ref<JXViewDriver>(d.get());
+    const std::string folder = dir + "/settings";
+    Ref<JXKeyValueStore> shared = make<JXKeyValueStore>();
+    ASSERT_TRUE(shared->setString("other", "untouched"));
+    const std::string sharedFile = folder + "/.conf";
+    auto slurp = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    auto listing = [](const std::string& path) {
+        std::vector<std::string> names;
+        if (DIR* dd = opendir(path.c_str())) {
+            while (dirent* e = readdir(dd)) names.push_back(e->d_name);
+            closedir(dd);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    struct Case {
+        const char* name;
+        bool ok;
+    } keys[] = {
+        {"My App", true}, {"caf\xc3\xa9", true}, {"Window Size", true},
+        {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", true},  // 日本語
+        {"a\nb", false},  {"k=v", false},            {"[grp]", false},      {"bad\xff\xfe", false},
+    };
+    for (const Case& c : keys) {
+        SCOPED_TRACE(c.name);
+        const std::string before = slurp(sharedFile);
+        EXPECT_EQ(shared->setString(c.name, "value of the key"), c.ok);
+        Ref<JXKeyValueStore> fresh = make<JXKeyValueStore>();  // nothing cached
+        Ref<String> back = fresh->stringFor(c.name);
+        if (c.ok) {
+            ASSERT_TRUE(back);
+            EXPECT_STREQ(back->cString(), "value of the key");
+        } else {
+            EXPECT_FALSE(back);
+            EXPECT_EQ(slurp(sharedFile), before);
+        }
+        Ref<String> other = fresh->stringFor("other");
+        ASSERT_TRUE(other);
+        EXPECT_STREQ(other->cString(), "untouched");
+    }
+    Case domains[] = {
+        {"My App", true}, {"caf\xc3\xa9", true}, {"Window Size", true},
+        {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", true},
+        {"../x", false},  {"a/b", false},            {".hidden", false},    {"a\nb", false},
+        {"bad\xff\xfe", false},
+    };
+    for (const Case& c : domains) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> outside = listing(dir), inside = listing(folder);
+        Ref<JXKeyValueStore> dom = JXKeyValueStore::forDomain(c.name);
+        ASSERT_TRUE(dom);
+        EXPECT_EQ(dom->setString("Window Size", "640x480"), c.ok);
+        dom->invalidate();  // read from the file again
+        Ref<String> back = dom->stringFor("Window Size");
+        EXPECT_EQ(listing(dir), outside);
+        if (c.ok) {
+            ASSERT_TRUE(back);
+            EXPECT_STREQ(back->cString(), "640x480");
+            struct stat st;
+            EXPECT_EQ(stat((folder + "/" + c.name + ".conf").c_str(), &st), 0);
+        } else {
+            EXPECT_FALSE(back);
+            EXPECT_EQ(listing(folder), inside);
+        }
+    }
+    EXPECT_EQ(access((dir + "/x.conf").c_str(), F_OK), -1);
+}
+
+// A value that never reaches the disk (the disk is full, or the key file
+// cannot hold it) is reported as a failure; the file and what this run reads
+// stay the old value, which the next run reads too.
+TEST_F(GtkServices, SettingsThatNeverReachTheDiskAreReportedAndLeaveTheFile) {
+    gDriver = Ref<JXViewDriver>(d.get());
+    const std::string folder = dir + "/settings";
+    const std::string file = folder + "/Full.App.conf";
+    auto slurp = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    jxtest::FullDisk disk(folder);
+    Ref<JXKeyValueStore> s = JXKeyValueStore::forDomain("Full.App");
+    ASSERT_TRUE(s->setString("size", "old"));
+    const std::string before = slurp(file);
+    ASSERT_NE(before.find("old"), std::string::npos);
+
+    EXPECT_FALSE(s->setString("size", "bad\xff\xfe utf-8"));
+    EXPECT_STREQ(s->stringFor("size")->cString(), "old");
+
+    ASSERT_TRUE(disk.fill()) << (disk.isTmpfs() ? "tmpfs" : "file-size limit");
+    const std::string big(20000, 'n');
+    EXPECT_FALSE(s->setString("size", big.c_str()));
+    EXPECT_FALSE(s->setInt("count", 12));
+    EXPECT_FALSE(s->setBool("shown", true));
+    EXPECT_STREQ(s->stringFor("size")->cString(), "old");
+    EXPECT_FALSE(s->hasKey("count"));
+    EXPECT_EQ(slurp(file), before);
+    s->invalidate();
+    EXPECT_STREQ(s->stringFor("size")->cString(), "old");
+}
+
+// GLib writes a key file through "<file>.XXXXXX"; one left by a write that
+// was killed is removed by the next write of that domain, and nothing else.
+TEST_F(GtkServices, TemporariesLeftByAKilledSettingsWriteGoAtTheNextWrite) {
+    gDriver = Ref<JXViewDriver>(d.get());
+    const std::string folder = dir + "/settings";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    struct Case {
+        const char* name;
+        bool removed;
+    } cases[] = {
+        {"Temp.App.conf.Ab3xQ9", true},  {"Temp.App.conf.000000", true}, {"Temp.App.conf.keep", false},
+        {"Temp.App.conf.Ab3xQ99", false}, {"Other.conf.Ab3xQ9", false},
+    };
+    for (const Case& c : cases) std::ofstream(folder + "/" + c.name) << "half-written";
+    ASSERT_TRUE(JXKeyValueStore::forDomain("Temp.App")->setString("k", "v"));
+    for (const Case& c : cases)
+        EXPECT_EQ(access((folder + "/" + c.name).c_str(), F_OK) != 0, c.removed) << c.name;
 }
 
 // ---- time -------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // values in both directions, and the self-drawn look.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,12 @@ TEST(SliderModel, PointerPositionsMapToNearestValues) {
         {0, 100, 0, 212, 6, 0, 0},       {0, 100, 0, 212, 7, 1, 0},      {0, 100, 100, 212, 206, 100, 200},
         {-50, 50, 0, 112, 56, 0, 50},    {0, 100, 30, 12, 5, 0, 0},      {0, 100, 30, 8, 5, 0, 0},
         {10, 11, 11, 112, 56, 11, 100},  {0, 3, 1, 112, 40, 1, 33},
+        // Ranges whose products pass 32 bits.
+        {0, 10000000, 5000000, 1012, 506, 5000000, 500},
+        {0, 10000000, 10000000, 1012, 1012, 10000000, 1000},
+        {INT32_MIN, INT32_MAX, 0, 1012, 506, 0, 500},
+        {INT32_MIN, INT32_MAX, INT32_MAX, 1012, 1012, INT32_MAX, 1000},
+        {INT32_MIN, INT32_MAX, INT32_MIN, 1012, 0, INT32_MIN, 0},
     };
     for (const Case& c : cases) {
         Ref<JXSlider> s = make<JXSlider>();
@@ -46,6 +53,7 @@ TEST(SliderModel, RangesAndValuesAreClamped) {
     } cases[] = {
         {0, 100, 150, 0, 100, 100}, {0, 100, -5, 0, 100, 0},   {10, 10, 50, 10, 11, 11},
         {10, 5, 50, 10, 11, 11},    {-20, -10, 0, -20, -10, -10}, {5, 9, 7, 5, 9, 7},
+        {INT32_MAX, INT32_MAX, 0, INT32_MAX - 1, INT32_MAX, INT32_MAX - 1},
     };
     for (const Case& c : cases) {
         Ref<JXSlider> s = make<JXSlider>();

@@ -177,4 +177,38 @@ TEST(JXTextSearch, PrefixSuffixContainsTable) {
     EXPECT_TRUE(JXText::contains("abc", nullptr));
 }
 
+// Text handed to drawing: kept as it is when UTF-8, else each bad sequence
+// becomes one U+FFFD and the good text around it stays.
+TEST(JXStrDrawable, BadSequencesBecomeReplacementMarks) {
+    const std::string R = "\xEF\xBF\xBD";
+    struct Case {
+        const char* in;
+        bool utf8;
+        std::string out;
+    } cases[] = {
+        {"", true, ""},
+        {"plain.txt", true, "plain.txt"},
+        {"caf\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80", true, "caf\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80"},
+        {"b\xff\xfe" "d.txt", false, "b" + R + R + "d.txt"},
+        {"cut\xc3", false, "cut" + R},
+        {"\xe6\x97x", false, R + "x"},
+        {"\xc0\xaf", false, R + R},                  // overlong '/'
+        {"\xed\xa0\x80", false, R},          // a surrogate
+        {"\xf4\x90\x80\x80", false, R},      // past U+10FFFF
+        {"\x80lead", false, R + "lead"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(JXStr::isUtf8(c.in), c.utf8);
+        Ref<ByteBuffer> repaired;
+        const char* got = JXStr::drawable(c.in, &repaired);
+        EXPECT_EQ(std::string(got), c.out);
+        EXPECT_EQ(got == c.in, c.utf8);  // valid text is not copied
+        EXPECT_TRUE(JXStr::isUtf8(got));
+    }
+    Ref<ByteBuffer> none;
+    EXPECT_EQ(JXStr::drawable(nullptr, &none), nullptr);
+    EXPECT_FALSE(JXStr::isUtf8(nullptr));
+}
+
 }  // namespace

@@ -347,6 +347,24 @@ TEST_F(FilePanelTest, NamesHoldingLineBreaksMakeNoRows) {
     EXPECT_EQ(shown(p), (std::vector<std::string>{"..", "dir", "good", "last"}));
 }
 
+// A driver that passes a name holding a tab or carriage return raw: that
+// name is no row, and its neighbours stay.
+TEST_F(FilePanelTest, NamesHoldingTabsOrCarriageReturnsMakeNoRows) {
+    struct Case {
+        const char* listing;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"f\t1\tbefore\nf\t0\ta\tb\nf\t1\tafter\n", {"..", "after", "before"}},
+        {"f\t1\tbefore\nf\t0\tfake\t0\trow\nd\t0\tdir\n", {"..", "dir", "before"}},
+        {"f\t1\tbefore\nf\t0\tcr\r\nf\t1\tafter\n", {"..", "after", "before"}},
+        {"f\t1\tcr\rin\tboth\n", {".."}},
+    };
+    for (const Case& c : cases) {
+        driver->listings["/t"] = c.listing;
+        EXPECT_EQ(shown(modelAt("/t")), c.shown) << c.listing;
+    }
+}
+
 TEST_F(FilePanelTest, BigFolderIsListedWholeThroughALargerBuffer) {
     for (bool cuts : {false, true}) {
         driver->cutsLines = cuts;
@@ -695,6 +713,67 @@ TEST_F(FilePanelTest, RenameCopyMoveAskBeforeReplacingAndRefuseBadTargets) {
         std::free(gFileLastDir);
         gFileLastDir = nullptr;
     }
+}
+
+// A folder whose listing passes what the panel shows (70,000 names of 250
+// bytes) says so in the panel; whether a target exists is asked of the file
+// system, so a file off the shown part still gets its "Replace?".
+TEST_F(FilePanelTest, AFolderListedInPartSaysSoAndReplaceIsAskedOfTheFileSystem) {
+    auto nameOf = [](int i) {
+        char head[16];
+        std::snprintf(head, sizeof head, "%06d", i);
+        return std::string(head) + std::string(244, 'x');
+    };
+    // A short name first and one last, past what the panel shows.
+    std::string text = "f\t1\t000-first.txt\n";
+    for (int i = 0; i < 70000; ++i) text += "f\t1\t" + nameOf(i) + "\n";
+    text += "f\t1\tzz-last.txt\n";
+    ASSERT_GT(text.size(), size_t(JXFilePanel::kListMax));
+    driver->listings["/huge"] = text;
+    const std::string last = "zz-last.txt";
+    struct Case {
+        const char* what;
+        bool save;
+        std::string typed;
+        int alerts;
+        std::vector<std::string> ops;
+    } cases[] = {
+        {"save over a file off the list", true, last, 1, {}},
+        {"copy onto a file off the list", false, last, 1, {}},
+        {"save under a new name", true, "fresh", 0, {}},
+        {"copy to a new name", false, "fresh", 0, {"copy /huge/000-first.txt /huge/fresh"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        driver->ops.clear();
+        driver->log.clear();
+        driver->alertAnswers = {2};  // Cancel
+        driver->steps.clear();        // a step the last case did not need
+        driver->ranOut = false;
+        panel = make<JXFilePanel>();
+        step([&] {
+            EXPECT_TRUE(panel->listedInPart());
+            EXPECT_LT(panel->count(), 70003);
+            EXPECT_LT(row("zz-last.txt"), 0);  // off the shown part
+            EXPECT_NE(std::string(panel->pathLabel()->text()).find("(listed in part)"), std::string::npos);
+            if (!c.save) clickRow("000-first.txt");
+        });
+        step([&] {
+            driver->userEditField(panel->window()->tree()->structHandle(), panel->selField()->index(), c.typed.c_str());
+            click(c.save ? kOpen[0] : kCopy[0], c.save ? kOpen[1] : kCopy[1]);
+        });
+        step([&] { if (!panel->isDone()) click(kCancel[0], kCancel[1]); });
+        char* got = c.save ? panel->runSave("Save", "/huge", "x") : panel->run("Open", "/huge");
+        if (c.save && !c.alerts) EXPECT_EQ(take(got), "/huge/fresh");
+        else EXPECT_EQ(take(got), "(null)");
+        EXPECT_EQ(driver->alerts(), c.alerts);
+        EXPECT_EQ(driver->ops, c.ops);
+        std::free(gFileLastDir);
+        gFileLastDir = nullptr;
+    }
+    // A folder listed whole says nothing of the kind.
+    Ref<JXFilePanel> p = modelAt("/home");
+    EXPECT_FALSE(p->listedInPart());
 }
 
 // A name longer than the selection field holds: the field shows it cut, and

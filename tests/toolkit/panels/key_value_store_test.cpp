@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <string>
 
 #include "foundation/Array.h"
@@ -228,34 +230,127 @@ TEST_F(KeyValueStore, TemporaryKeyAndDomainTextsAreCopied) {
     EXPECT_EQ(s->intFor("temporary.key.name"), 4);  // the registered key survived too
 }
 
-TEST_F(KeyValueStore, NamesThatWouldEscapeTheSettingsFileAreRefused) {
-    const char* bad[] = {"../x", "a/b", "a\\b", ".hidden", "..", ".", "a b", "a=b", "x]", "[x", "a\nb",
-                         "a\rb", "a;b", "caf\xc3\xa9", ""};
-    Ref<JXKeyValueStore> s = JXKeyValueStore::standard();
-    const size_t before = driver->log.size();
-    for (const char* name : bad) {
-        SCOPED_TRACE(name);
-        EXPECT_FALSE(JXKeyValueStore::isValidName(name));
-        if (*name) {
-            EXPECT_EQ(JXKeyValueStore::forDomain(name).get(), nullptr);
-        }
-        EXPECT_FALSE(s->setString(name, "v"));
-        EXPECT_FALSE(s->setInt(name, 1));
-        EXPECT_FALSE(s->setBool(name, true));
-        EXPECT_FALSE(s->removeKey(name));
-        EXPECT_FALSE(s->registerString(name, "d"));
-        EXPECT_EQ(text(s->stringFor(name)), "(null)");
-        EXPECT_FALSE(s->hasKey(name));
-    }
-    EXPECT_FALSE(s->setString(nullptr, "v"));
-    EXPECT_EQ(s->intFor(nullptr), 0);
-    // Nothing reached the backend, and nothing was cached.
-    EXPECT_EQ(driver->log.size(), before);
-    EXPECT_EQ(JXKeyValueStore::find(s->entries, "a=b"), nullptr);
+// Names users write are kept; only what could change the settings file's
+// path, or be misread inside the file, is refused.
+TEST_F(KeyValueStore, OrdinaryNamesRoundTripAndUnsafeOnesAreRefused) {
+    struct Case {
+        const char* name;
+        bool domainOk, keyOk;
+    } cases[] = {
+        {"My App", true, true},
+        {"caf\xc3\xa9", true, true},
+        {"Window Size", true, true},
+        {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", true, true},  // 日本語
+        {"com.example.App", true, true},
+        {"a..b", true, true},
+        {"trailing.", true, true},
+        {"a;b", true, true},
+        {"a#b", true, true},
+        {"k=v", true, false},
+        {"../x", false, true},
+        {"a/b", false, true},
+        {"a\\b", false, true},
+        {".hidden", false, true},
+        {"..", false, true},
+        {"a:b", false, true},
+        {"NUL", false, true},
+        {"com1.log", false, true},
+        {"[grp]", false, false},
+        {"x]", false, false},
+        {"a\nb", false, false},
+        {"a\rb", false, false},
+        {"a\tb", false, false},
+        {"#comment", true, false},
+        {";comment", true, false},
+        {" lead", false, false},
+        {"trail ", false, false},
+        {"bad\xff\xfeutf8", false, false},
+        {"\xc0\xafoverlong", false, false},
+        {"\xed\xa0\x80surrogate", false, false},
+        {"", false, false},
+    };
+    Ref<JXKeyValueStore> standard = JXKeyValueStore::standard();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(JXKeyValueStore::isValidDomain(c.name), c.domainOk);
+        EXPECT_EQ(JXKeyValueStore::isValidKey(c.name), c.keyOk);
 
-    for (const char* good : {"com.example.App", "a-b_c.1", "X", "a..b", "trailing."}) {
-        EXPECT_TRUE(JXKeyValueStore::isValidName(good)) << good;
-        EXPECT_TRUE(JXKeyValueStore::forDomain(good)) << good;
+        // As a key of the shared domain.
+        const size_t before = driver->log.size();
+        const std::map<std::string, std::string> storedBefore = driver->settings;
+        EXPECT_EQ(standard->setString(c.name, "v"), c.keyOk);
+        EXPECT_EQ(standard->setInt(c.name, 1), c.keyOk);
+        EXPECT_EQ(standard->setBool(c.name, true), c.keyOk);
+        EXPECT_EQ(standard->registerString(c.name, "d"), c.keyOk);
+        if (c.keyOk) {
+            EXPECT_EQ(stored("", c.name), "1");
+            standard->invalidate();
+            EXPECT_EQ(text(standard->stringFor(c.name)), "1");  // fetched back
+            EXPECT_TRUE(standard->removeKey(c.name));
+            EXPECT_EQ(stored("", c.name), "(none)");
+        } else {
+            EXPECT_FALSE(standard->removeKey(c.name));
+            EXPECT_EQ(text(standard->stringFor(c.name)), "(null)");
+            EXPECT_FALSE(standard->hasKey(c.name));
+            // Nothing reached the backend and nothing else changed.
+            EXPECT_EQ(driver->log.size(), before);
+            EXPECT_EQ(driver->settings, storedBefore);
+        }
+
+        // As a domain: always a store, one per name; a refused one never
+        // reaches the backend but keeps its registered defaults.
+        if (!*c.name) continue;
+        Ref<JXKeyValueStore> dom = JXKeyValueStore::forDomain(c.name);
+        ASSERT_TRUE(dom);
+        EXPECT_EQ(JXKeyValueStore::forDomain(c.name).get(), dom.get());
+        EXPECT_STREQ(dom->domainName(), c.name);
+        const size_t domBefore = driver->log.size();
+        const std::map<std::string, std::string> domStored = driver->settings;
+        EXPECT_EQ(dom->setString("domain.k", "in domain"), c.domainOk);
+        EXPECT_TRUE(dom->registerInt("domain.default", 9));
+        EXPECT_EQ(dom->intFor("domain.default"), 9);
+        if (c.domainOk) {
+            EXPECT_EQ(stored(c.name, "domain.k"), "in domain");
+            dom->invalidate();
+            EXPECT_EQ(text(dom->stringFor("domain.k")), "in domain");
+            EXPECT_TRUE(dom->removeKey("domain.k"));
+        } else {
+            EXPECT_EQ(text(dom->stringFor("domain.k")), "(null)");
+            EXPECT_FALSE(dom->removeKey("domain.k"));
+            EXPECT_EQ(driver->log.size(), domBefore);
+            EXPECT_EQ(driver->settings, domStored);
+        }
+    }
+    EXPECT_FALSE(standard->setString(nullptr, "v"));
+    EXPECT_EQ(standard->intFor(nullptr), 0);
+}
+
+// A value the backend does not keep (a full disk, a text it refuses) is
+// reported as a failure, and the cache keeps what the backend holds.
+TEST_F(KeyValueStore, AWriteTheBackendRefusesFailsAndLeavesTheCache) {
+    struct Case {
+        const char* what;
+        std::function<bool(JXKeyValueStore*)> write;
+    } cases[] = {
+        {"setString", [](JXKeyValueStore* s) { return s->setString("fail.k", "new"); }},
+        {"setInt", [](JXKeyValueStore* s) { return s->setInt("fail.k", 77); }},
+        {"setBool", [](JXKeyValueStore* s) { return s->setBool("fail.k", false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ref<JXKeyValueStore> s = JXKeyValueStore::forDomain("Fail.App");
+        driver->settingSetFails = false;
+        ASSERT_TRUE(s->setString("fail.k", "1 old"));
+        driver->settingSetFails = true;
+        EXPECT_FALSE(c.write(s.get()));
+        EXPECT_EQ(text(s->stringFor("fail.k")), "1 old");
+        EXPECT_EQ(s->intFor("fail.k"), 1);
+        EXPECT_TRUE(s->boolFor("fail.k"));
+        EXPECT_EQ(stored("Fail.App", "fail.k"), "1 old");
+        // A key never written before is not cached either.
+        EXPECT_FALSE(s->setString("fail.fresh", "x"));
+        EXPECT_FALSE(s->hasKey("fail.fresh"));
+        driver->settingSetFails = false;
     }
 }
 

@@ -176,6 +176,53 @@ TEST_F(SplitViewTest, ResizingClampsTheDividerAndHoldLastKeepsTheSecondPane) {
     }
 }
 
+// A split view shrunk to nothing (or below its minimums) and grown again gets
+// its divider and pane sizes back; on the way no pane is ever negative.
+TEST_F(SplitViewTest, CollapsedAndRestoredSplitViewKeepsItsLayout) {
+    struct Case {
+        const char* what;
+        bool holdLast, vertical;
+        std::vector<int16_t> sizes;  // the extents it passes through, from 400
+        int16_t want;                // the divider once back at 400
+    } cases[] = {
+        {"free, to nothing", false, false, {0, 400}, 120},
+        {"hold, to nothing", true, false, {0, 400}, 120},
+        {"hold, stacked, to nothing", true, true, {0, 400}, 120},
+        {"free, below the minimums", false, false, {50, 400}, 120},
+        {"hold, below the minimums", true, false, {60, 10, 400}, 120},
+        {"hold, shrink then grow past", true, false, {0, 500}, 220},
+    };
+    for (const Case& c : cases) {
+        Ref<JXSplitView> s = make<JXSplitView>();
+        s->setVertical(c.vertical);
+        s->setHoldsLast(c.holdLast);
+        h.add(s, c.vertical ? JXRect{0, 0, 300, 400} : JXRect{0, 0, 400, 300});
+        Ref<JXView> content = make<JXView>();
+        content->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
+        s->firstPane()->addSubview(content, s->firstPane()->bounds());
+        int16_t at = 400;
+        for (int16_t size : c.sizes) {
+            const JXRect f0 = s->frame();
+            const JXRect f1 = c.vertical ? JXRect{0, 0, 300, size} : JXRect{0, 0, size, 300};
+            s->setFrame(f1);
+            s->resizeSubviews(f0.w, f0.h, f1.w, f1.h);
+            const JXRect p0 = s->firstPane()->frame(), p1 = s->secondPane()->frame();
+            EXPECT_GE(c.vertical ? p0.h : p0.w, 0) << c.what << " at " << size;
+            EXPECT_GE(c.vertical ? p1.h : p1.w, 0) << c.what << " at " << size;
+            at = size;
+        }
+        EXPECT_EQ(s->dividerPosition(), c.want) << c.what;
+        const JXRect p0 = s->firstPane()->frame(), p1 = s->secondPane()->frame();
+        EXPECT_EQ(c.vertical ? p0.h : p0.w, c.want) << c.what;
+        EXPECT_EQ(c.vertical ? p1.y : p1.x, c.want) << c.what;
+        EXPECT_EQ(c.vertical ? p1.h : p1.w, at - c.want) << c.what;
+        // The first pane's content never ends up wider than its pane.
+        const JXRect in = content->frame();
+        EXPECT_LE(c.vertical ? in.y + in.h : in.x + in.w, c.want) << c.what;
+        s->removeFromSuperview();
+    }
+}
+
 TEST_F(SplitViewTest, WindowResizeReachesTheSplitViewThroughTheViewCore) {
     Ref<JXSplitView> s = split(400);
     s->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);

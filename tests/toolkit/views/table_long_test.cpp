@@ -241,4 +241,27 @@ TEST_F(LongTableTest, RowsScrollUnderADriverThatScrollsNatively) {
     EXPECT_EQ(table->rowView(1000)->absoluteFrame().y, 20);
 }
 
+// Rows so tall that a million of them pass 2^31 - 1 pixels: every row can
+// still be scrolled to, shown and hit, the last one included.
+TEST_F(LongTableTest, TheLastRowOfRowsPastTheThirtyTwoBitRangeCanBeShown) {
+    for (int16_t h : {int16_t(32767), int16_t(3000), int16_t(2148), int16_t(2147), int16_t(16)}) {
+        SCOPED_TRACE(h);
+        table->setRowHeight(h);
+        table->reloadData();
+        scroll()->scrollTo(scroll()->maxScroll());
+        ASSERT_NE(table->rowView(kRows - 1), nullptr);
+        EXPECT_FALSE(window->tree()->hiddenOf(table->rowView(kRows - 1)->index()));
+        EXPECT_EQ(table->rowAtWindowY(199), kRows - 1);
+        // Rows stay in order and as tall as fits: no row is skipped.
+        const JXRect last = table->rowView(kRows - 1)->frame();
+        EXPECT_GT(last.h, 0);
+        EXPECT_LE(last.h, h);
+        table->selectRow(kRows - 1);
+        EXPECT_TRUE(table->isRowSelected(kRows - 1));
+        EXPECT_TRUE(window->tree()->selectedOf(table->rowView(kRows - 1)->index()));
+        scroll()->scrollTo(0);
+        EXPECT_NE(table->rowView(0), nullptr);
+    }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // header geometry, rows under a window point, wiring, and painting.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,12 @@ namespace {
 struct Source : Object, JXTableDataSource {
     int32_t rows = 0;
     int cellCalls = 0;
+    int32_t highestAsked = -1;
     std::vector<std::string> texts;  // keeps every answered text alive
     int32_t numberOfRows(JXTableView*) override { return rows; }
     const char* valueForCell(JXTableView*, int32_t row, int32_t col) override {
         ++cellCalls;
+        if (row > highestAsked) highestAsked = row;
         texts.push_back("r" + std::to_string(row) + "c" + std::to_string(col));
         return texts.back().c_str();
     }
@@ -56,6 +59,47 @@ protected:
     Ref<JXTableView> table;
     Ref<Source> source = make<Source>();
 };
+
+// The source shrinks before the application's reloadData: whatever brings
+// rows into sight then (scrolling, a resize, a native table's cells), no row
+// at or past the new count is asked for.
+TEST_F(TableViewTest, ASourceThatShrankIsNeverAskedPastItsCount) {
+    struct Case {
+        const char* what;
+        int32_t shrunkTo;
+        std::function<void(JXTableView*)> bringIntoSight;
+    } cases[] = {
+        {"scroll to the middle", 10, [](JXTableView* t) { t->scrollView()->scrollTo(500 * 16); }},
+        {"scroll to the end", 10, [](JXTableView* t) { t->scrollView()->scrollTo(t->scrollView()->maxScroll()); }},
+        {"scroll by lines", 3, [](JXTableView* t) { t->scrollView()->scrollByLines(40); }},
+        {"emptied, then scrolled", 0, [](JXTableView* t) { t->scrollView()->scrollTo(100 * 16); }},
+        {"a native table's cells", 10,
+         [](JXTableView* t) {
+             for (int32_t r : {0, 9, 10, 500, 999}) EXPECT_NE(t->nativeCellText(r, 0), nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        source->rows = 1000;
+        table->reloadData();
+        table->scrollView()->scrollTo(0);
+        source->rows = c.shrunkTo;
+        source->highestAsked = -1;
+        c.bringIntoSight(table.get());
+        EXPECT_LT(source->highestAsked, c.shrunkTo);
+        // The application's reloadData then brings the table in line.
+        table->reloadData();
+        EXPECT_EQ(table->rowCount(), c.shrunkTo);
+    }
+    // Rows within the count are still asked for, and shown.
+    source->rows = 1000;
+    table->reloadData();
+    source->highestAsked = -1;
+    table->scrollView()->scrollTo(500 * 16);
+    EXPECT_GE(source->highestAsked, 500);
+    ASSERT_NE(table->rowView(500), nullptr);
+    EXPECT_STREQ(static_cast<JXTableCell*>(table->rowView(500)->subviews()->get(0).get())->text, "r500c0");
+}
 
 TEST_F(TableViewTest, RowViewsArePooledAcrossReloads) {
     struct Step {
