@@ -39,6 +39,16 @@ class JX_API JXTextSnapshot : public Object {
     JX_CLASS(JXTextSnapshot, Object)
 public:
     static Ref<JXTextSnapshot> of(const AttributedString* as);
+    // A snapshot that copies nothing: while it is the newest step, the view
+    // tells it each change of `as` before making it (noteReplace), and it
+    // keeps only the bytes and styles those changes replace.
+    static Ref<JXTextSnapshot> tracking(const AttributedString* as);
+    // Bytes [at, at + removed) of current are about to become `inserted`
+    // bytes; nothing unless this snapshot tracks current.
+    void noteReplace(const AttributedString* current, int32_t at, int32_t removed, int32_t inserted);
+    // The restore as one change of current: bytes [at, at + len) become
+    // piece; false when current is not the text this snapshot applies to.
+    bool changeFor(const AttributedString* current, int32_t* at, int32_t* len, Ref<AttributedString>* piece) const;
     // Keeps only the bytes and styles that differ from base.
     void shrinkAgainst(const AttributedString* base);
     // The text to restore when the view holds `current`; null when current is
@@ -53,6 +63,10 @@ private:
     Ref<AttributedString> middle_;
     int32_t prefix_ = 0, suffix_ = 0, baseLen_ = 0;
     uint64_t baseHash_ = 0;
+    // While tracking: the text followed (never dereferenced after the step
+    // ends), and whether any change was noted yet.
+    const AttributedString* tracked_ = nullptr;
+    bool changed_ = false;
 };
 
 // ---- delegate -----------------------------------------------------------------------------
@@ -95,7 +109,8 @@ public:
     virtual bool isNative() const;
     virtual int32_t length() const;
     virtual int32_t lineHeightOf(const Range* ln);
-    virtual uint16_t lineOf(const Array* lines, int32_t i);
+    // Line indices are 32-bit: a long text has more than 65,535 lines.
+    virtual int32_t lineOf(const Array* lines, int32_t i);
     virtual void lookChanged();
     virtual void moveTo(int32_t i, bool extend);
     virtual void nativeAttach(int32_t handle, int32_t node);
