@@ -299,36 +299,66 @@ int32_t JXTextLayout::spanWidthAttr(const AttributedString* as, int32_t start, i
     return spanWidthAttrUpTo(as, start, end, baseSize, INT32_MAX);
 }
 
-int32_t JXTextLayout::spanWidthAttrUpTo(const AttributedString* as, int32_t start, int32_t end, int32_t baseSize,
-                                        int32_t limit) {
-    if (!as) return 0;
+namespace {
+// Sums the widths of the style pieces of [e, end) onto sum, stopping once it
+// passes limit. A piece that ends before `end` ends at a change of style, so
+// it is the same piece for any longer span from the same start: *fullEnd and
+// *fullSum (when given) follow the last such piece, for a caller that
+// measures ever longer spans from one start.
+int32_t sumPieces(const AttributedString* as, int32_t e, int32_t end, int32_t baseSize, int32_t limit, int32_t sum,
+                  int32_t* fullEnd, int32_t* fullSum) {
     const char* text = as->_text()->cString();
     end = std::min(end, as->length());
-    int32_t sum = 0;
-    for (int32_t e = std::max(start, 0); e < end;) {
+    for (e = std::max(e, 0); e < end;) {
         Ref<JXTextStyle> style = JXTextStyle::at(as, e);
-        const int32_t d = styleEnd(as, e, end);
+        const int32_t d = JXTextLayout::styleEnd(as, e, end);
         const int32_t len = toScratch(text, e, d - e);
         if (!gDriver) sum += len * kHeadlessByteWidth;
         else sum += gDriver->textWidthStyled(gTLScratch, "", style->size >= 1 ? style->size : baseSize,
                                              style->bold, style->italic);
         e = d;
+        if (fullEnd && d < end) {
+            *fullEnd = d;
+            *fullSum = sum;
+        }
         if (sum > limit) break;  // the caller asks only whether it fits
     }
     return sum;
 }
 
+// The wrap's measure: the line from one start grows word by word, so the
+// pieces already measured whole are kept and only the rest is measured.
+struct LineMeasure {
+    const AttributedString* as;
+    int32_t baseSize, limit;
+    int32_t start = -1, fullEnd = 0, fullSum = 0;
+    int32_t operator()(int32_t a, int32_t b) {
+        if (a != start || b < fullEnd) {
+            start = a;
+            fullEnd = a;
+            fullSum = 0;
+        }
+        return sumPieces(as, fullEnd, b, baseSize, limit, fullSum, &fullEnd, &fullSum);
+    }
+};
+}  // namespace
+
+int32_t JXTextLayout::spanWidthAttrUpTo(const AttributedString* as, int32_t start, int32_t end, int32_t baseSize,
+                                        int32_t limit) {
+    if (!as) return 0;
+    return sumPieces(as, start, end, baseSize, limit, 0, nullptr, nullptr);
+}
+
 Ref<Array> JXTextLayout::wrapAttr(const AttributedString* as, int32_t width, int32_t baseSize) {
     if (!as) return make<Array>();
-    return wrapWith(as->_text()->cString(), as->length(), width,
-                    [&](int32_t a, int32_t b) { return spanWidthAttrUpTo(as, a, b, baseSize, width); });
+    return wrapWith(as->_text()->cString(), as->length(), width, LineMeasure{as, baseSize, width});
 }
 
 Ref<Array> JXTextLayout::wrapAttrUntil(const AttributedString* as, int32_t from, int32_t width, int32_t baseSize,
                                        bool (*stop)(void* context, int32_t start), void* context) {
     if (!as) return make<Array>();
     from = std::clamp(from, 0, as->length());
-    auto measure = [&](int32_t a, int32_t b) { return spanWidthAttrUpTo(as, a, b, baseSize, width); };
+    auto measure = LineMeasure{as, baseSize, width};
     auto until = [&](int32_t at) { return stop && stop(context, at); };
     return wrapWith(as->_text()->cString(), as->length(), width, measure, from, until);
 }

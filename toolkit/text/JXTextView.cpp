@@ -147,6 +147,7 @@ void JXTextView::replaceModel(int32_t s, int32_t l, const AttributedString* piec
     const int32_t before = length();
     const int32_t a = std::clamp(s, 0, before);
     const int32_t removed = std::clamp(l, 0, before - a), inserted = piece ? piece->length() : 0;
+    settleLayout(a);
     if (Ref<JXTextSnapshot> open = lastSnapshot.strong()) open->noteReplace(model, a, removed, inserted);
     Range r(s, l);
     model->replaceWithAttributed(&r, piece);
@@ -284,8 +285,10 @@ void JXTextView::restyle(const char* name, Object* value, int32_t s, int32_t l) 
     snapshot();
     Range r(s, l);
     int32_t a = 0, e = 0;
-    if (model->_clip(&r, &a, &e))
+    if (model->_clip(&r, &a, &e)) {
+        settleLayout(a);
         if (Ref<JXTextSnapshot> open = lastSnapshot.strong()) open->noteReplace(model, a, e - a, e - a);
+    }
     if (value) model->setAttribute(key, value, &r);
     else model->removeAttribute(key, &r);
     relayout(s, l, l);
@@ -603,7 +606,10 @@ int32_t JXTextView::size0() const { return baseSize > 0 ? baseSize : JX_TV_SIZE;
 
 int32_t JXTextView::part(int32_t rgb, int32_t dflt, int32_t shift) { return ((rgb < 0 ? dflt : rgb) >> shift) & 0xFF; }
 
-Ref<Array> JXTextView::drawnLines() {
+// The wrapped lines as they stand: made whole when the model, its length, the
+// width or the size changed behind the kept ones; the lines past tailAt_
+// (when it is not -1) are not yet checked against the text.
+Ref<Array> JXTextView::laidLines() {
     const int32_t wrap = int16_t(std::max(bounds().w - 8, 8));
     if (laid_ && laidModel_ == model && laidLength_ == length() && laidWidth_ == wrap && laidSize_ == size0())
         return laid_;
@@ -612,30 +618,49 @@ Ref<Array> JXTextView::drawnLines() {
     laidLength_ = length();
     laidWidth_ = wrap;
     laidSize_ = size0();
+    tailAt_ = -1;
     tops_.assign(1, 0);
     for (uint32_t k = 0; k < laid_->count(); ++k)
         tops_.push_back(tops_.back() + lineHeightOf(static_cast<Range*>(laid_->_readSlot(k))));
     return laid_;
 }
 
-// Bytes [s, s + removed) of the text laid out became [s, s + inserted). Every
-// line start of a wrap is a fresh start, and the lines before the one ahead
-// of the edit's line cannot change (a word reaching into the edit only ever
-// grows or shrinks past a line it already overflowed), so wrapping starts
-// there and stops at the first line start past the edit where an old line
-// started too: from there on the old lines hold, moved by the change in
-// length. A keystroke in a paragraph of a megabyte re-wraps a few lines.
+Ref<Array> JXTextView::drawnLines() { return laidThrough(INT32_MAX, INT32_MAX); }
+
+// The lines, checked at least through the line of byte pos and down to y.
+Ref<Array> JXTextView::laidThrough(int32_t pos, int32_t y) {
+    Ref<Array> lines = laidLines();
+    while (tailAt_ >= 0 && (pos >= tailAt_ || tops_[tailLine_] <= y))
+        rewrap(tailLine_, tailAt_, tailAt_, 0, pos, y);
+    return lines;
+}
+
+// Every line start of a wrap is a fresh start: wrapping from it alone gives
+// the same lines after it. An edit can change only the lines from the one
+// ahead of its own line (a word reaching into the edit only ever grows or
+// shrinks past a line it already overflowed), so the view wraps from there
+// and stops at the first line start past the edit where an old line started
+// too: from there on the old lines hold, moved by the change in length.
+// When an edit moves the breaks of every line after it, the wrap stops once
+// the lines reach below what the view shows (tailAt_); the old lines after
+// that are checked when the view scrolls to them or drawnLines is asked.
 namespace {
 struct Resync {
-    const Array* lines;  // the old lines, in the text before the edit
+    const Array* lines;  // the old lines: before `from` valid, after it moved by -delta
     uint32_t from;       // old lines before this one are never matched
     int32_t editEnd;     // where the edit ends in the new text
     int32_t delta;       // the change in length
-    uint32_t match = 0;  // the old line matched, when stopped
+    int32_t pos;         // never stop for the budget before this byte...
+    int32_t budget;      // ...nor before this many lines
+    int32_t seen = 0;    // line starts after the first
+    uint32_t match = 0;  // the old line matched
+    bool matched = false;
+    int32_t stoppedAt = -1;  // where the budget stopped the wrap
 };
 
 bool resyncAt(void* context, int32_t start) {
     auto* r = static_cast<Resync*>(context);
+    ++r->seen;
     if (start < r->editEnd) return false;
     const int32_t old = start - r->delta;
     uint32_t lo = r->from, hi = r->lines->count();
@@ -644,26 +669,27 @@ bool resyncAt(void* context, int32_t start) {
         if (static_cast<Range*>(r->lines->_readSlot(mid))->location < old) lo = mid + 1;
         else hi = mid;
     }
-    if (lo >= r->lines->count() || static_cast<Range*>(r->lines->_readSlot(lo))->location != old) return false;
     r->match = lo;
-    return true;
+    if (lo < r->lines->count() && static_cast<Range*>(r->lines->_readSlot(lo))->location == old) {
+        r->matched = true;
+        return true;
+    }
+    if (start > r->pos && r->seen > r->budget) {
+        r->stoppedAt = start;  // old lines from `match` on start past it
+        return true;
+    }
+    return false;
 }
 }  // namespace
 
-void JXTextView::relayout(int32_t s, int32_t removed, int32_t inserted) {
-    const int32_t delta = inserted - removed;
-    if (!laid_ || laidModel_ != model || laidLength_ + delta != length()) {
-        laid_ = nullptr;
-        return;
-    }
+void JXTextView::rewrap(uint32_t k0, int32_t from, int32_t editEnd, int32_t delta, int32_t pos, int32_t y) {
     const uint32_t n = laid_->count();
-    const uint32_t edited = s > 0 && n > 0 ? uint32_t(lineOf(laid_, s - 1)) : 0;
-    const uint32_t k0 = edited > 0 ? edited - 1 : 0;
-    const int32_t from = k0 > 0 ? static_cast<Range*>(laid_->_readSlot(k0))->location : 0;
-    Resync sync{laid_.get(), k0, s + inserted, delta};
+    const int32_t minHeight = size0() + 5;
+    const int64_t budget = y >= INT32_MAX - minHeight ? INT32_MAX : (int64_t(y) - tops_[k0]) / minHeight + 2;
+    Resync sync{laid_.get(), k0, editEnd, delta, pos, int32_t(std::clamp<int64_t>(budget, 1, INT32_MAX))};
     sync.match = n;
     Ref<Array> fresh = JXTextLayout::wrapAttrUntil(model, from, laidWidth_, laidSize_, resyncAt, &sync);
-    const uint32_t k1 = std::max(sync.match, k0);
+    const uint32_t k1 = std::max(sync.matched || sync.stoppedAt >= 0 ? sync.match : n, k0);
     for (uint32_t k = k1; k < n; ++k) static_cast<Range*>(laid_->_readSlot(k))->location += delta;
     std::vector<int32_t> freshTops;
     freshTops.reserve(fresh->count());
@@ -678,7 +704,44 @@ void JXTextView::relayout(int32_t s, int32_t removed, int32_t inserted) {
     tops_.insert(tops_.begin() + k0, freshTops.begin(), freshTops.end());
     if (shift != 0)
         for (size_t k = k0 + freshTops.size(); k < tops_.size(); ++k) tops_[k] += shift;
+    // The unchecked lines: those past an earlier stop, unless the new lines
+    // met one of them, and those past this stop.
+    const uint32_t kept = k0 + fresh->count();
+    if (sync.stoppedAt >= 0) {
+        tailAt_ = sync.stoppedAt;
+        tailLine_ = kept;
+    } else if (tailAt_ >= 0) {
+        if (sync.matched && k1 < tailLine_) {
+            tailLine_ = tailLine_ - (k1 - k0) + fresh->count();
+            tailAt_ += delta;
+        } else {
+            tailAt_ = -1;  // met an unchecked line, which holds from there on, or wrapped to the end
+        }
+    }
     laidLength_ = length();
+}
+
+// Bytes [s, s + removed) of the text laid out became [s, s + inserted).
+void JXTextView::relayout(int32_t s, int32_t removed, int32_t inserted) {
+    const int32_t delta = inserted - removed;
+    if (!laid_ || laidModel_ != model || laidLength_ + delta != length()) {
+        laid_ = nullptr;
+        return;
+    }
+    const uint32_t n = laid_->count();
+    const uint32_t edited = s > 0 && n > 0 ? uint32_t(lineOf(laid_, s - 1)) : 0;
+    const uint32_t k0 = edited > 0 ? edited - 1 : 0;
+    const int32_t from = k0 > 0 ? static_cast<Range*>(laid_->_readSlot(k0))->location : 0;
+    // Down to the bottom of what the view shows, the caret kept in view.
+    const int32_t shown = std::max<int32_t>(bounds().h, 0);
+    rewrap(k0, from, s + inserted, delta, s + inserted, std::max(scrollY, tops_[edited] + 1) + shown);
+}
+
+// An edit starting at s is about to change the model: the lines around it
+// must be checked ones, so an unchecked tail it reaches is checked first.
+void JXTextView::settleLayout(int32_t s) {
+    if (!laid_ || laidModel_ != model || laidLength_ != length() || tailAt_ < 0) return;
+    if (s + 1 >= tailAt_) (void)drawnLines();
 }
 
 int32_t JXTextView::lineHeightOf(const Range* ln) {
@@ -776,7 +839,7 @@ void JXTextView::moveTo(int32_t i, bool extend) {
 }
 
 void JXTextView::scrollToCaret() {
-    Ref<Array> lines = drawnLines();
+    Ref<Array> lines = laidThrough(caret, -1);
     const int32_t c = lineOf(lines, caret);
     int32_t top = 0, h = size0() + 5;
     if (lines->count() > 0 && lines.get() == laid_.get() && size_t(c) + 1 < tops_.size()) {
@@ -803,7 +866,7 @@ void JXTextView::drawRect(JXGraphics* g, JXRect) {
     g->drawLine(x0, y0, x0, y1, 9);
     g->drawLine(x1, y0, x1, y1, 9);
 
-    Ref<Array> lines = drawnLines();
+    Ref<Array> lines = laidThrough(caret, scrollY + b.h);
     const int32_t measure = b.w - 8;
     const uint32_t caretLine = uint32_t(lineOf(lines, caret));
     const char* t = model->_text()->cString();

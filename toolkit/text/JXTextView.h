@@ -208,5 +208,14 @@ private:
     std::vector<int32_t> tops_;
     Ref<AttributedString> laidModel_;
     int32_t laidLength_ = -1, laidWidth_ = -1, laidSize_ = -1;
+    // Lines from tailLine_ on (starting at or after byte tailAt_) are the
+    // old ones of an edit that moved every break after it, not yet checked;
+    // tailAt_ is -1 when every line is checked.
+    int32_t tailAt_ = -1;
+    uint32_t tailLine_ = 0;
+    Ref<Array> laidLines();
+    Ref<Array> laidThrough(int32_t pos, int32_t y);
+    void rewrap(uint32_t k0, int32_t from, int32_t editEnd, int32_t delta, int32_t pos, int32_t y);
+    void settleLayout(int32_t s);
     void relayout(int32_t s, int32_t removed, int32_t inserted);
 };

@@ -634,7 +634,8 @@ TEST_F(TextViewTest, EditsInLongParagraphsKeepTheFreshLayout) {
         tv->setAttributedText(start);
         for (int step = 0; step < 60; ++step) {
             SCOPED_TRACE(step);
-            (void)tv->drawnLines();
+            if (step % 3 == 0) (void)tv->drawnLines();  // else the lines an edit left unchecked stay so
+            const int32_t scrolled = tv->scrollY;
             const int32_t n = tv->length();
             auto boundary = [&](int32_t i) {
                 while (i > 0 && i < n && (uint8_t(tv->model->_text()->cString()[i]) & 0xC0) == 0x80) --i;
@@ -644,21 +645,35 @@ TEST_F(TextViewTest, EditsInLongParagraphsKeepTheFreshLayout) {
             // Mostly short deletions; now and then most of the rest of a line or more.
             const int32_t span = rng() % 5 == 0 ? int32_t(rng() % 400) : int32_t(rng() % 4);
             const int32_t b = boundary(std::min<int32_t>(n, a + span));
+            bool scrolls = false;  // the edit keeps the caret in view
             switch (rng() % 4) {
             case 0:
             case 1:
                 tv->selStart = tv->caret = tv->anchor = a;
                 tv->selLen = 0;
                 tv->typeText(S(pieces[rng() % std::size(pieces)]));
+                scrolls = true;
                 break;
             case 2:
                 tv->removeRange(a, b);
+                scrolls = a < b;
                 break;
             default:
                 select(a, b - a);
                 tv->toggleBold();
                 break;
             }
+            // The caret was kept in view from the lines checked so far: where
+            // a view laid out from scratch scrolls too.
+            const int32_t editedScroll = tv->scrollY;
+            Ref<JXTextView> other = make<JXTextView>();
+            root->addSubview(other, tv->frame());
+            other->setAttributedText(tv->model);
+            other->caret = tv->caret;
+            other->scrollY = scrolled;
+            other->scrollToCaret();
+            if (scrolls) EXPECT_EQ(editedScroll, other->scrollY);
+            other->removeFromSuperview();
             Ref<Array> kept = tv->drawnLines();
             Ref<Array> fresh = JXTextLayout::wrapAttr(tv->model, std::max(tv->bounds().w - 8, 8), tv->size0());
             ASSERT_EQ(kept->count(), fresh->count());
