@@ -108,6 +108,8 @@ def fmt(ns):
 
 
 def label(base, args):
+    # How Google Benchmark ran it is not what was measured.
+    args = "/".join(a for a in args.split("/") if not re.match(r"^(iterations:\d+|manual_time|real_time)$", a))
     stem = re.sub(r"^BM_", "", base)
     stem = re.sub(r"_Jaxtor$", "", stem)
     return f"{stem} {args}".strip() if args else stem
@@ -128,7 +130,7 @@ def rows(runs, order):
             for other in by_base:
                 if other != base and other.startswith(stem + "_") and not other.endswith("_Jaxtor"):
                     suffix = other[len(stem) + 1:]
-                    if "_" in suffix:
+                    if "_" in suffix or suffix.startswith("Jaxtor"):
                         continue
                     found.append((other, PEER_NAMES.get(suffix, suffix)))
         return found
@@ -163,14 +165,14 @@ def main():
     print("| benchmark | Jaxtor (CPU) | peer | peer (CPU) | ratio |")
     print("|---|---|---|---|---|")
     for what, ours, who, theirs, ratio in rows(runs, order):
-        print(f"| {what} | {ours} | {who} | {theirs} | {ratio:.2f} |")
+        print(f"| {what} | {ours} | {who} | {theirs} | {ratio:.3g} |")
     print()
     print("| benchmark (no peer) | Jaxtor (CPU) |")
     print("|---|---|")
     for base, what in SOLO:
         for name in order:
             if split(name)[0] == base:
-                print(f"| {what}: {split(name)[1] or 'one run'} | {fmt(cpu_ns(runs[name]))} |")
+                print(f"| {what}: {label('', split(name)[1]) or 'one run'} | {fmt(cpu_ns(runs[name]))} |")
     if load_note:
         print()
         print(f"Machine load during the run: {load_note}.")
