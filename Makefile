@@ -97,12 +97,12 @@ bench: deps-test
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	@mkdir -p build/bench/results; rm -f build/bench/results/*.json; \
-	echo "$$(nproc) cores; load average before: $$(cut -d' ' -f1-3 /proc/loadavg)" > build/bench/results/load.txt; \
+	echo "$$(nproc) cores, load average before the run $$(cut -d' ' -f1-3 /proc/loadavg)" > build/bench/results/load.txt; \
 	status=0; for b in build/bench/bin/bench_*; do echo "== $$b"; \
 	  scripts/run-bench.sh $$b --benchmark_out=build/bench/results/$$(basename $$b).json \
 	    --benchmark_out_format=json || status=1; \
 	done; \
-	echo "; after: $$(cut -d' ' -f1-3 /proc/loadavg)" >> build/bench/results/load.txt; \
+	echo ", after it $$(cut -d' ' -f1-3 /proc/loadavg)" >> build/bench/results/load.txt; \
 	scripts/bench-table.py build/bench/results > build/bench/results/table.md || status=1; \
 	echo "== the README's table: build/bench/results/table.md"; exit $$status
 

@@ -175,7 +175,7 @@ def main():
                 print(f"| {what}: {label('', split(name)[1]) or 'one run'} | {fmt(cpu_ns(runs[name]))} |")
     if load_note:
         print()
-        print(f"Machine load during the run: {load_note}.")
+        print(f"The machine during the run: {load_note}.")
 
 
 if __name__ == "__main__":
