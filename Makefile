@@ -94,13 +94,21 @@ test: deps-test
 	times; exit $$status
 
 # Every benchmark runs under an Xvfb of its own (scripts/run-bench.sh): those
-# that drive GTK need a display, and the others do not mind one.
+# that drive GTK need a display, and the others do not mind one. Each program
+# leaves its results as JSON in build/bench/results, and scripts/bench-table.py
+# turns the run into the README's performance table (results/table.md).
 bench: deps-test
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
-	@status=0; for b in build/bench/bin/bench_*; do echo "== $$b"; \
-	  scripts/run-bench.sh $$b || status=1; \
-	done; exit $$status
+	@mkdir -p build/bench/results; rm -f build/bench/results/*.json; \
+	echo "$$(nproc) cores, load average before the run $$(cut -d' ' -f1-3 /proc/loadavg)" > build/bench/results/load.txt; \
+	status=0; for b in build/bench/bin/bench_*; do echo "== $$b"; \
+	  scripts/run-bench.sh $$b --benchmark_out=build/bench/results/$$(basename $$b).json \
+	    --benchmark_out_format=json || status=1; \
+	done; \
+	echo ", after it $$(cut -d' ' -f1-3 /proc/loadavg)" >> build/bench/results/load.txt; \
+	scripts/bench-table.py build/bench/results > build/bench/results/table.md || status=1; \
+	echo "== the README's table: build/bench/results/table.md"; exit $$status
 
 clean:
 	rm -rf build

@@ -7,6 +7,10 @@
 //     process, what an application would otherwise write;
 //   - Model: the toolkit's own self-drawn text view typing (model, caret and
 //     scrolling), and the attributed string's splice alone;
+//   - SelfDrawnParagraph: the self-drawn view typing into the middle of one
+//     paragraph of 16 KiB to 1 MiB, of words or of one word;
+//   - UndoStep, UndoRedo: one separate editing step in the 100 KB document,
+//     and undoing and redoing it;
 //   - UndoMemory: heap held after 1,000 separate typing steps in the 100 KB
 //     document (each step leaves one undo snapshot).
 // Needs a display: scripts/run-bench.sh gives it one.
@@ -26,7 +30,9 @@
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXViewTree.h"
 #include "toolkit/core/JXWindow.h"
+#include "foundation/Number.h"
 #include "toolkit/text/AttributedString.h"
+#include "toolkit/text/JXMarkdown.h"
 #include "toolkit/text/JXTextStyle.h"
 #include "toolkit/text/JXTextView.h"
 
@@ -192,6 +198,112 @@ void BM_SpliceKeystroke(benchmark::State& state) {
     }
 }
 
+// The self-drawn view typing into one paragraph of 16 KiB to 1 MiB, in its
+// middle: words (sentences with styled words) or one word (the same without
+// spaces, so every line is a piece of it). A keystroke re-wraps only the
+// lines it can change.
+Ref<AttributedString> paragraph(int32_t bytes, bool oneWord) {
+    Ref<AttributedString> as = styledDocument(bytes);
+    std::string text = as->_text()->cString();
+    for (char& c : text) {
+        if (c == '\n') c = ' ';
+        if (oneWord && c == ' ') c = 'w';
+    }
+    Ref<AttributedString> out = AttributedString::withString(String::withCString(text.c_str()));
+    for (int32_t at = 0; at + 60 < bytes; at += 71) {
+        JXTextStyle::setBold(out, true, at + 4, 5);
+        JXTextStyle::setItalic(out, true, at + 20, 5);
+        JXTextStyle::setColor(out, 0xC0392B, at + 35, 4);
+    }
+    return out;
+}
+
+void BM_SelfDrawnParagraphKeystroke(benchmark::State& state) {
+    if (!gui().ok) {
+        state.SkipWithError("no display");
+        return;
+    }
+    Ref<JXViewTree> tree = make<JXViewTree>();
+    Ref<JXView> root = make<JXView>();
+    root->attachTo(tree, JXRect{0, 0, 640, 480});
+    Ref<JXTextView> tv = make<JXTextView>();
+    root->addSubview(tv, JXRect{10, 10, 600, 440});
+    tv->setAttributedText(paragraph(int32_t(state.range(0)), state.range(1) == 1));
+    (void)tv->drawnLines();
+    Ref<String> key = String::withCString("x");
+    for (auto _ : state) {
+        tv->selStart = tv->caret = tv->anchor = tv->length() / 2;
+        tv->selLen = 0;
+        tv->typeText(key);
+    }
+    state.counters["lines"] = double(tv->drawnLines()->count());
+}
+
+void ParagraphSizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"bytes", "one_word"});
+    for (int64_t oneWord : {0, 1})
+        for (int64_t bytes : {16 << 10, 64 << 10, 256 << 10, 1 << 20}) b->Args({bytes, oneWord});
+    b->Unit(benchmark::kMicrosecond);
+}
+
+// ---- undo steps -------------------------------------------------------------------------------
+// One undo step in the 100 KB document: a one-character insertion at a new
+// place (its own step), as the user clicks elsewhere and types.
+void BM_UndoStep(benchmark::State& state) {
+    Ref<JXViewTree> tree = make<JXViewTree>();
+    Ref<JXView> root = make<JXView>();
+    root->attachTo(tree, JXRect{0, 0, 640, 480});
+    Ref<JXTextView> tv = make<JXTextView>();
+    tv->setAttributedText(styledDocument(100 * 1024));
+    Ref<String> key = String::withCString("x");
+    int32_t step = 0;
+    for (auto _ : state) {
+        const int32_t at = (++step * 7919) % tv->length();
+        Range r(at, 0);
+        tv->setSelectedRange(&r);
+        tv->insertText(key);
+    }
+}
+
+// Undoing and redoing one such step.
+void BM_UndoRedo(benchmark::State& state) {
+    Ref<JXViewTree> tree = make<JXViewTree>();
+    Ref<JXView> root = make<JXView>();
+    root->attachTo(tree, JXRect{0, 0, 640, 480});
+    Ref<JXTextView> tv = make<JXTextView>();
+    tv->setAttributedText(styledDocument(100 * 1024));
+    Range r(tv->length() / 2, 0);
+    tv->setSelectedRange(&r);
+    tv->insertText(String::withCString("x"));
+    for (auto _ : state) {
+        tv->undo();
+        tv->redo();
+    }
+}
+
+// ---- many runs ------------------------------------------------------------------------------
+// Alternating emphasis ("*a*a*a..."), one run per byte, and as many
+// setAttribute calls one after another: each costs what it touches.
+void BM_MarkdownAlternating(benchmark::State& state) {
+    std::string md;
+    while (int64_t(md.size()) < state.range(0)) md += "*a*a";
+    for (auto _ : state) benchmark::DoNotOptimize(JXMarkdown::parse(md.c_str())->runCount());
+}
+
+void BM_SetAttributeRuns(benchmark::State& state) {
+    const int32_t n = int32_t(state.range(0));
+    Ref<String> key = String::withCString("bold");
+    Ref<Number> yes = Number::withBool(true);
+    for (auto _ : state) {
+        Ref<AttributedString> as = AttributedString::withString(String::withCString(std::string(size_t(2 * n), 'a').c_str()));
+        for (int32_t k = 0; k < n; ++k) {
+            Range r(2 * k, 1);
+            as->setAttribute(key, yes, &r);
+        }
+        benchmark::DoNotOptimize(as->runCount());
+    }
+}
+
 // ---- undo memory ----------------------------------------------------------------------------
 // 1,000 insertions at different places, each its own undo step; the heap
 // the view holds afterwards, beyond the document itself.
@@ -229,4 +341,9 @@ BENCHMARK(BM_NativeKeystroke)->Apply(Sizes);
 BENCHMARK(BM_PlainGtkKeystroke)->Apply(Sizes);
 BENCHMARK(BM_ModelKeystroke)->Apply(Sizes);
 BENCHMARK(BM_SpliceKeystroke)->Apply(Sizes);
+BENCHMARK(BM_SelfDrawnParagraphKeystroke)->Apply(ParagraphSizes);
+BENCHMARK(BM_UndoStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UndoRedo)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UndoMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkdownAlternating)->Arg(10 << 10)->Arg(160 << 10)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetAttributeRuns)->Arg(160000)->Unit(benchmark::kMillisecond);

@@ -52,7 +52,8 @@ public:
     Ref<IndexSet> copy() const;
 
     // ---- internals ----
-    Ref<Range> _at(int32_t k) const { return ranges_[size_t(k)]; }  // the stored range
+    // A copy of the stored range k.
+    Ref<Range> _at(int32_t k) const { return Range::make(ranges_[size_t(k)].location, ranges_[size_t(k)].length); }
     // The first stored range whose end is greater than x (rangeCount if none).
     int32_t _firstEndingAfter(int32_t x) const;
     void _add(int32_t start, int32_t len) { _add64(start, len); }
@@ -63,5 +64,10 @@ private:
     // ends of the i32 span cannot overflow; indexes are kept in 0 .. 2^31-2.
     void _add64(int64_t start, int64_t len);
 
-    std::vector<Ref<Range>> ranges_;
+    // Plain pairs in one block: queries search contiguous memory and an
+    // insertion allocates nothing but the block's growth.
+    struct Span {
+        int32_t location, length;
+    };
+    std::vector<Span> ranges_;
 };

@@ -135,15 +135,26 @@ int64_t RunLoop::now() const {
 }
 
 // ---- RunLoop: posting and running ----------------------------------------------------------
+// Posted work is queued as itself (timers queue _RunLoopItems), and the wake
+// hook is read in the same critical section: one lock and no allocation but
+// the queue's own growth per post.
 void RunLoop::post(Work* work) {
-    Ref<_RunLoopItem> item = make<_RunLoopItem>();
-    item->block_ = work;
     mutex_->lock();
-    posted_->add(item);
+    posted_->add(work);
     postedCond_->signal();
+    Ref<Work> hook = wakeHookEnabled_ ? wakeHook_ : nullptr;
     mutex_->unlock();
-    _wakeOwner();
+    // Outside the lock: the hook may call setWakeHook itself.
+    if (hook) hook->invoke();
 }
+
+namespace {
+void runPosted(Object* item) {
+    if (!item) return;
+    if (auto* timed = jxCast<_RunLoopItem>(item)) timed->run();
+    else static_cast<RunLoop::Work*>(item)->invoke();
+}
+}  // namespace
 
 void RunLoop::_wakeOwner() {
     mutex_->lock();
@@ -175,20 +186,30 @@ void RunLoop::run() {
         Ref<Object> item = posted_->get(0);
         posted_->removeAt(0);
         mutex_->unlock();
-        static_cast<_RunLoopItem*>(item.get())->run();
+        runPosted(item);
         item = nullptr;
         mutex_->lock();
     }
 }
 
 uint32_t RunLoop::runPending() {
-    Ref<Array> fresh = make<Array>();
+    // The queue is swapped for the spare one emptied by the last call, so a
+    // steady post-and-run allocates nothing.
     mutex_->lock();
+    if (posted_->count() == 0) {
+        mutex_->unlock();
+        return 0;
+    }
     Ref<Array> batch = std::move(posted_);
-    posted_ = std::move(fresh);
+    posted_ = spare_ ? std::move(spare_) : make<Array>();
     mutex_->unlock();
-    uint32_t n = batch->count();
-    for (uint32_t i = 0; i < n; ++i) static_cast<_RunLoopItem*>(batch->get(i).get())->run();
+    const uint32_t n = batch->count();
+    // The batch holds each item while it runs.
+    for (uint32_t i = 0; i < n; ++i) runPosted(batch->_readSlot(i));
+    batch->removeAll();
+    mutex_->lock();
+    if (!spare_) spare_ = std::move(batch);
+    mutex_->unlock();
     return n;
 }
 

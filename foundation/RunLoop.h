@@ -93,6 +93,7 @@ private:
     Ref<Cond> postedCond_;
     Ref<Cond> timerCond_;
     Ref<Array> posted_;
+    Ref<Array> spare_;  // an empty queue for runPending to swap in
     Ref<Array> timers_;
     bool stopping_ = false;
     Ref<Thread> timerThread_;

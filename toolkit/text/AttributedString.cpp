@@ -120,6 +120,27 @@ void AttributedString::_splitAt(int32_t i) {
     runs_->insert(k + 1, _run(i, end - i, copyMap(r->attributes)));
 }
 
+// Equal neighbours can only meet among runs lo - 1 .. hi after an edit of
+// runs lo .. hi: merge there alone, compacting in one pass, so an edit costs
+// what it touches rather than the whole run list.
+void AttributedString::_mergeAround(uint32_t lo, uint32_t hi) {
+    const uint32_t n = runCount();
+    if (n < 2) return;
+    const uint32_t first = std::max<uint32_t>(lo, 1), last = std::min(hi, n - 1);
+    if (first > last) return;
+    uint32_t w = first - 1;  // the last run kept
+    for (uint32_t r = first; r <= last; ++r) {
+        _AttrRun* keep = _runAt(w);
+        _AttrRun* cur = _runAt(r);
+        if (_same(keep->attributes, cur->attributes)) {
+            keep->length += cur->length;
+        } else if (++w != r) {
+            runs_->set(w, cur);
+        }
+    }
+    if (last > w) runs_->removeRange(w + 1, last - w);
+}
+
 void AttributedString::_merge() {
     uint32_t i = 1;
     while (i < runCount()) {
@@ -158,7 +179,9 @@ void AttributedString::_apply(const Map* attrs, const String* removeKey, const R
     if (!_clip(range, &start, &end)) return;
     _splitAt(start);
     _splitAt(end);
-    for (uint32_t k = _runIndexAt(start); k < runCount() && _runAt(k)->location < end; ++k) {
+    const uint32_t k0 = _runIndexAt(start);
+    uint32_t k = k0;
+    for (; k < runCount() && _runAt(k)->location < end; ++k) {
         Map* m = _runAt(k)->attributes;
         if (removeKey && !(attrs && attrs->contains(removeKey))) m->remove(removeKey);
         if (!attrs) continue;
@@ -167,7 +190,7 @@ void AttributedString::_apply(const Map* attrs, const String* removeKey, const R
             m->set(key, attrs->get(key));
         }
     }
-    _merge();
+    _mergeAround(k0, k);
 }
 
 // Edits in place: only the runs the range touches are cut, replaced and
@@ -297,9 +320,10 @@ void AttributedString::setAttributes(const Map* attrs, const Range* range) {
     if (!_clip(range, &start, &end)) return;
     _splitAt(start);
     _splitAt(end);
-    for (uint32_t k = _runIndexAt(start); k < runCount() && _runAt(k)->location < end; ++k)
-        _runAt(k)->attributes = copyMap(attrs);
-    _merge();
+    const uint32_t k0 = _runIndexAt(start);
+    uint32_t k = k0;
+    for (; k < runCount() && _runAt(k)->location < end; ++k) _runAt(k)->attributes = copyMap(attrs);
+    _mergeAround(k0, k);
 }
 
 Ref<AttributedString> AttributedString::substring(const Range* range) const {

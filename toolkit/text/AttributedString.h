@@ -89,6 +89,8 @@ protected:
     void dealloc() override;
 
 private:
+    void _mergeAround(uint32_t lo, uint32_t hi);
+
     Ref<String> text_;
     Ref<Array> runs_;
 };

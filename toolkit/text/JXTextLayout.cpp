@@ -1,6 +1,7 @@
 #include "toolkit/text/JXTextLayout.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "toolkit/core/JXViewDriver.h"
@@ -44,46 +45,95 @@ int32_t toScratch(const char* text, int32_t start, int32_t n) {
     return n;
 }
 
+// The last character boundary in (lo, i], lo being one; the first after lo
+// (at most end) when there is none.
+int32_t boundaryAfter(const char* text, int32_t lo, int32_t i, int32_t end) {
+    while (i > lo && isContinuation(text[i])) --i;
+    return i > lo ? i : nextBoundary(text, lo, end);
+}
+
+// The most whole characters from start that fit in width. A text grows no
+// narrower as it grows longer, so the answer is found by doubling and then
+// halving the span: a few measurements per piece rather than one per
+// character, which is what makes cutting a very long word affordable.
 template <class Measure>
 int32_t fitWith(const char* text, int32_t start, int32_t end, int32_t width, Measure measure) {
-    int32_t fit = 0;
-    for (int32_t k = start; k < end;) {
-        const int32_t next = nextBoundary(text, k, end);
-        if (measure(start, next) > width) break;
-        fit = next - start;
-        k = next;
+    int32_t fit = 0;  // bytes known to fit, on a boundary
+    if (start < end) {
+        int32_t bad = -1;  // bytes known not to fit, on a boundary; -1 none yet
+        for (int32_t step = 16;; step *= 2) {
+            int32_t probe = std::min(end, start + fit + step);
+            if (probe < end) probe = boundaryAfter(text, start + fit, probe, end);
+            if (measure(start, probe) > width) {
+                bad = probe - start;
+                break;
+            }
+            fit = probe - start;
+            if (probe >= end) break;
+        }
+        while (bad > 0) {
+            // Halve [fit, bad) on a character boundary strictly between them.
+            const int32_t next = boundaryAfter(text, start + fit, start + fit + (bad - fit) / 2, end);
+            if (next >= start + bad) break;
+            if (measure(start, next) > width) bad = next - start;
+            else fit = next - start;
+        }
     }
     // Nothing fits: one whole character anyway, so wrapping always advances.
     if (fit == 0 && start < end) fit = nextBoundary(text, start, end) - start;
     return fit == 0 ? 1 : fit;
 }
 
-// The shared word wrap: spaces never start or end a line; a word wider than
-// the width is cut into pieces that fit.
-template <class Measure>
-Ref<Array> wrapWith(const char* text, int32_t end, int32_t width, Measure measure) {
+// Where the word from i ends: the next space or line feed, or end. The space
+// is looked for first so that a line feed far away is never searched for.
+int32_t wordEnd(const char* text, int32_t i, int32_t end) {
+    const void* sp = std::memchr(text + i, ' ', size_t(end - i));
+    const int32_t bound = sp ? int32_t(static_cast<const char*>(sp) - text) : end;
+    const void* lf = std::memchr(text + i, '\n', size_t(bound - i));
+    return lf ? int32_t(static_cast<const char*>(lf) - text) : bound;
+}
+
+struct NeverStop {
+    bool operator()(int32_t) const { return false; }
+};
+
+// The shared word wrap from byte `from`: spaces never start or end a line; a
+// word wider than the width is cut into pieces that fit. Every line start is
+// a fresh start (wrapping from it alone gives the same lines after it), which
+// is what lets an edited text be wrapped again only until its lines meet the
+// old ones: stop(start) is asked at each line start after `from` and ends the
+// wrap there, that line not included.
+template <class Measure, class Stop = NeverStop>
+Ref<Array> wrapWith(const char* text, int32_t end, int32_t width, Measure measure, int32_t from = 0,
+                    Stop stop = Stop()) {
     Ref<Array> lines = make<Array>();
-    int32_t i = 0, lineStart = -1, lineEnd = -1;
+    int32_t i = from, lineStart = -1, lineEnd = -1;
+    auto starts = [&](int32_t at) { return at > from && stop(at); };
     while (i < end) {
         const char b = text[i];
         if (b == '\n') {
-            if (lineStart >= 0) lines->add(Range::make(lineStart, lineEnd - lineStart));
-            else lines->add(Range::make(i, 0));
+            if (lineStart >= 0) {
+                lines->add(Range::make(lineStart, lineEnd - lineStart));
+            } else {
+                if (starts(i)) return lines;
+                lines->add(Range::make(i, 0));
+            }
             lineStart = -1;
             ++i;
         } else if (b == ' ') {
             ++i;
         } else {
-            int32_t j = i;
-            while (j < end && text[j] != ' ' && text[j] != '\n') ++j;
+            const int32_t j = wordEnd(text, i, end);
             if (lineStart < 0 || measure(lineStart, j) > width) {
                 if (lineStart >= 0) lines->add(Range::make(lineStart, lineEnd - lineStart));
                 lineStart = i;
+                if (starts(lineStart)) return lines;
                 while (measure(lineStart, j) > width) {
                     const int32_t f = fitWith(text, lineStart, j, width, measure);
                     if (lineStart + f >= j) break;
                     lines->add(Range::make(lineStart, f));
                     lineStart += f;
+                    if (starts(lineStart)) return lines;
                 }
             }
             lineEnd = j;
@@ -246,26 +296,71 @@ int32_t JXTextLayout::styleEnd(const AttributedString* as, int32_t i, int32_t en
 }
 
 int32_t JXTextLayout::spanWidthAttr(const AttributedString* as, int32_t start, int32_t end, int32_t baseSize) {
-    if (!as) return 0;
+    return spanWidthAttrUpTo(as, start, end, baseSize, INT32_MAX);
+}
+
+namespace {
+// Sums the widths of the style pieces of [e, end) onto sum, stopping once it
+// passes limit. A piece that ends before `end` ends at a change of style, so
+// it is the same piece for any longer span from the same start: *fullEnd and
+// *fullSum (when given) follow the last such piece, for a caller that
+// measures ever longer spans from one start.
+int32_t sumPieces(const AttributedString* as, int32_t e, int32_t end, int32_t baseSize, int32_t limit, int32_t sum,
+                  int32_t* fullEnd, int32_t* fullSum) {
     const char* text = as->_text()->cString();
     end = std::min(end, as->length());
-    int32_t sum = 0;
-    for (int32_t e = std::max(start, 0); e < end;) {
+    for (e = std::max(e, 0); e < end;) {
         Ref<JXTextStyle> style = JXTextStyle::at(as, e);
-        const int32_t d = styleEnd(as, e, end);
+        const int32_t d = JXTextLayout::styleEnd(as, e, end);
         const int32_t len = toScratch(text, e, d - e);
         if (!gDriver) sum += len * kHeadlessByteWidth;
         else sum += gDriver->textWidthStyled(gTLScratch, "", style->size >= 1 ? style->size : baseSize,
                                              style->bold, style->italic);
         e = d;
+        if (fullEnd && d < end) {
+            *fullEnd = d;
+            *fullSum = sum;
+        }
+        if (sum > limit) break;  // the caller asks only whether it fits
     }
     return sum;
 }
 
+// The wrap's measure: the line from one start grows word by word, so the
+// pieces already measured whole are kept and only the rest is measured.
+struct LineMeasure {
+    const AttributedString* as;
+    int32_t baseSize, limit;
+    int32_t start = -1, fullEnd = 0, fullSum = 0;
+    int32_t operator()(int32_t a, int32_t b) {
+        if (a != start || b < fullEnd) {
+            start = a;
+            fullEnd = a;
+            fullSum = 0;
+        }
+        return sumPieces(as, fullEnd, b, baseSize, limit, fullSum, &fullEnd, &fullSum);
+    }
+};
+}  // namespace
+
+int32_t JXTextLayout::spanWidthAttrUpTo(const AttributedString* as, int32_t start, int32_t end, int32_t baseSize,
+                                        int32_t limit) {
+    if (!as) return 0;
+    return sumPieces(as, start, end, baseSize, limit, 0, nullptr, nullptr);
+}
+
 Ref<Array> JXTextLayout::wrapAttr(const AttributedString* as, int32_t width, int32_t baseSize) {
     if (!as) return make<Array>();
-    return wrapWith(as->_text()->cString(), as->length(), width,
-                    [&](int32_t a, int32_t b) { return spanWidthAttr(as, a, b, baseSize); });
+    return wrapWith(as->_text()->cString(), as->length(), width, LineMeasure{as, baseSize, width});
+}
+
+Ref<Array> JXTextLayout::wrapAttrUntil(const AttributedString* as, int32_t from, int32_t width, int32_t baseSize,
+                                       bool (*stop)(void* context, int32_t start), void* context) {
+    if (!as) return make<Array>();
+    from = std::clamp(from, 0, as->length());
+    auto measure = LineMeasure{as, baseSize, width};
+    auto until = [&](int32_t at) { return stop && stop(context, at); };
+    return wrapWith(as->_text()->cString(), as->length(), width, measure, from, until);
 }
 
 Ref<Array> JXTextLayout::wrapAttrSpan(const AttributedString* as, int32_t from, int32_t to, int32_t width,
@@ -274,7 +369,7 @@ Ref<Array> JXTextLayout::wrapAttrSpan(const AttributedString* as, int32_t from, 
     from = std::clamp(from, 0, as->length());
     to = std::clamp(to, from, as->length());
     Ref<Array> lines = wrapWith(as->_text()->cString() + from, to - from, width, [&](int32_t a, int32_t b) {
-        return spanWidthAttr(as, a + from, b + from, baseSize);
+        return spanWidthAttrUpTo(as, a + from, b + from, baseSize, width);
     });
     for (uint32_t k = 0; k < lines->count(); ++k) static_cast<Range*>(lines->_readSlot(k))->location += from;
     return lines;

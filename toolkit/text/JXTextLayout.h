@@ -36,12 +36,21 @@ public:
 
     // ---- attributed text ----
     static int32_t spanWidthAttr(const AttributedString* as, int32_t start, int32_t end, int32_t baseSize);
+    // The same, except that measuring ends once the sum passes limit (a
+    // width past the limit is then answered, not necessarily the whole one).
+    static int32_t spanWidthAttrUpTo(const AttributedString* as, int32_t start, int32_t end, int32_t baseSize,
+                                     int32_t limit);
     static int32_t styleEnd(const AttributedString* as, int32_t i, int32_t end);
     static Ref<Array> wrapAttr(const AttributedString* as, int32_t width, int32_t baseSize);
     // The lines of bytes [from, to) alone, which must start a paragraph and
     // end one (after its line break) or the text: what wrapAttr gives there.
     static Ref<Array> wrapAttrSpan(const AttributedString* as, int32_t from, int32_t to, int32_t width,
                                    int32_t baseSize);
+    // The lines from byte `from`, which must be 0 or where a line of the
+    // whole text's wrap starts, up to the first later line start for which
+    // stop answers true (that line not included) or the end of the text.
+    static Ref<Array> wrapAttrUntil(const AttributedString* as, int32_t from, int32_t width, int32_t baseSize,
+                                    bool (*stop)(void* context, int32_t start), void* context);
     static Ref<Array> layoutLineWidth(const AttributedString* as, const Range* ln, int32_t measure,
                                       int32_t baseSize, int32_t align, bool isLast);
     static Ref<Array> layoutLineAttr(const AttributedString* as, const Range* ln, int32_t measure,

@@ -21,7 +21,7 @@ void setNumber(AttributedString* as, const char* key, Ref<Number> value, int32_t
 
 Ref<JXTextStyle> JXTextStyle::of(const Map* attrs) {
     Ref<JXTextStyle> s = make<JXTextStyle>();
-    if (!attrs) return s;
+    if (!attrs || attrs->count() == 0) return s;
     if (Number* n = numberAt(attrs, "bold")) s->bold = n->asBool();
     if (Number* n = numberAt(attrs, "italic")) s->italic = n->asBool();
     if (Number* n = numberAt(attrs, "underline")) s->underline = n->asBool();
@@ -34,7 +34,9 @@ Ref<JXTextStyle> JXTextStyle::of(const Map* attrs) {
 }
 
 Ref<JXTextStyle> JXTextStyle::at(const AttributedString* as, int32_t i) {
-    return of(as ? as->attributesAt(i).get() : nullptr);
+    // The run's own map, read in place: layout asks this for every piece.
+    if (!as || i < 0 || i >= as->length()) return of(nullptr);
+    return of(as->_runAt(as->_runIndexAt(i))->attributes);
 }
 
 bool JXTextStyle::sameAs(const JXTextStyle* o) const {

@@ -145,10 +145,13 @@ int32_t JXTextView::paragraphEnd(int32_t i) const {
 // ---- editing --------------------------------------------------------------------------------
 void JXTextView::replaceModel(int32_t s, int32_t l, const AttributedString* piece) {
     const int32_t before = length();
+    const int32_t a = std::clamp(s, 0, before);
+    const int32_t removed = std::clamp(l, 0, before - a), inserted = piece ? piece->length() : 0;
+    settleLayout(a);
+    if (Ref<JXTextSnapshot> open = lastSnapshot.strong()) open->noteReplace(model, a, removed, inserted);
     Range r(s, l);
     model->replaceWithAttributed(&r, piece);
-    const int32_t a = std::clamp(s, 0, before);
-    relayout(a, std::clamp(l, 0, before - a), piece ? piece->length() : 0);
+    relayout(a, removed, inserted);
 }
 
 void JXTextView::insertText(const String* text) {
@@ -281,6 +284,11 @@ void JXTextView::restyle(const char* name, Object* value, int32_t s, int32_t l) 
     }
     snapshot();
     Range r(s, l);
+    int32_t a = 0, e = 0;
+    if (model->_clip(&r, &a, &e)) {
+        settleLayout(a);
+        if (Ref<JXTextSnapshot> open = lastSnapshot.strong()) open->noteReplace(model, a, e - a, e - a);
+    }
     if (value) model->setAttribute(key, value, &r);
     else model->removeAttribute(key, &r);
     relayout(s, l, l);
@@ -321,26 +329,43 @@ void JXTextView::lookChanged() {
 void JXTextView::snapshot() {
     // The step before this one ends here: the text now is what it restores onto.
     if (Ref<JXTextSnapshot> prev = lastSnapshot.strong()) prev->shrinkAgainst(model);
-    Ref<JXTextSnapshot> before = JXTextSnapshot::of(model);
+    // The self-drawn view makes every change itself, so its newest step need
+    // not copy the text: it keeps what each change replaces as it happens.
+    Ref<JXTextSnapshot> before = isNative() ? JXTextSnapshot::of(model) : JXTextSnapshot::tracking(model);
     undoer->registerUndo(UndoManager::UndoMethod(this, &JXTextView::restoreSnapshot), before);
     lastSnapshot = before.get();
 }
 
 void JXTextView::restoreSnapshot(Object* arg) {
-    Ref<AttributedString> keep;
-    if (auto* snap = jxCast<JXTextSnapshot>(arg)) keep = snap->resolve(model);
-    else if (auto* whole = jxCast<AttributedString>(arg)) keep = Ref<AttributedString>(whole);
-    if (!keep) return;
-    AttributedString* as = keep.get();
+    auto* snap = jxCast<JXTextSnapshot>(arg);
+    auto* whole = jxCast<AttributedString>(arg);
+    if (!snap && !whole) return;
+    // The restore as one change: bytes [at, at + len) of the model become piece.
+    int32_t at = 0, len = model->length();
+    Ref<AttributedString> piece(whole);
+    if (snap && !snap->changeFor(model, &at, &len, &piece)) return;
     snapshot();
+    const int32_t oldLen = model->length(), c = piece->length(), newLen = oldLen - len + c;
     const char* o = model->_text()->cString();
-    const char* n = as->_text()->cString();
-    const int32_t oldLen = model->length(), newLen = as->length();
-    int32_t p = 0;
-    while (p < std::min(oldLen, newLen) && o[p] == n[p]) ++p;
-    int32_t q = 0;
-    while (q < std::min(oldLen - p, newLen - p) && o[oldLen - 1 - q] == n[newLen - 1 - q]) ++q;
-    model = as;
+    const char* pc = piece->_text()->cString();
+    // Bytes of the restored text, read through the change without building it.
+    auto restored = [&](int32_t i) { return i < at ? o[i] : i < at + c ? pc[i - at] : o[i - c + len]; };
+    // The common prefix and suffix of the two texts: nothing outside the
+    // change differs, so only its neighbourhood is compared.
+    int32_t p = at;
+    while (p < std::min(oldLen, newLen) && o[p] == restored(p)) ++p;
+    const int32_t cap = std::min(oldLen - p, newLen - p);
+    int32_t q = std::min(oldLen - at - len, cap);
+    if (q == oldLen - at - len)
+        while (q < cap && o[oldLen - 1 - q] == restored(newLen - 1 - q)) ++q;
+    if (isNative()) {
+        Range r(at, len);
+        Ref<AttributedString> next = model->copy();
+        next->replaceWithAttributed(&r, piece);
+        model = next;
+    } else {
+        replaceModel(at, len, piece);
+    }
     selStart = caret = anchor = newLen - q;
     selLen = 0;
     typingRun = false;
@@ -434,6 +459,9 @@ int32_t* JXTextView::packRuns(const AttributedString* as, int32_t* n) const {
 }
 
 void JXTextView::nativeAttach(int32_t handle, int32_t node) {
+    // The native view changes the text from now on without telling an open
+    // step: it ends here, as a difference against the text as it is.
+    if (Ref<JXTextSnapshot> open = lastSnapshot.strong()) open->shrinkAgainst(model);
     nativeWin = handle;
     nativeNode = node;
     pushLook();
@@ -578,7 +606,10 @@ int32_t JXTextView::size0() const { return baseSize > 0 ? baseSize : JX_TV_SIZE;
 
 int32_t JXTextView::part(int32_t rgb, int32_t dflt, int32_t shift) { return ((rgb < 0 ? dflt : rgb) >> shift) & 0xFF; }
 
-Ref<Array> JXTextView::drawnLines() {
+// The wrapped lines as they stand: made whole when the model, its length, the
+// width or the size changed behind the kept ones; the lines past tailAt_
+// (when it is not -1) are not yet checked against the text.
+Ref<Array> JXTextView::laidLines() {
     const int32_t wrap = int16_t(std::max(bounds().w - 8, 8));
     if (laid_ && laidModel_ == model && laidLength_ == length() && laidWidth_ == wrap && laidSize_ == size0())
         return laid_;
@@ -587,45 +618,81 @@ Ref<Array> JXTextView::drawnLines() {
     laidLength_ = length();
     laidWidth_ = wrap;
     laidSize_ = size0();
+    tailAt_ = -1;
     tops_.assign(1, 0);
     for (uint32_t k = 0; k < laid_->count(); ++k)
         tops_.push_back(tops_.back() + lineHeightOf(static_cast<Range*>(laid_->_readSlot(k))));
     return laid_;
 }
 
-// Bytes [s, s + removed) of the text laid out became [s, s + inserted): the
-// paragraphs they touch are wrapped again, the lines after them move.
-void JXTextView::relayout(int32_t s, int32_t removed, int32_t inserted) {
-    const int32_t delta = inserted - removed;
-    if (!laid_ || laidModel_ != model || laidLength_ + delta != length()) {
-        laid_ = nullptr;
-        return;
+Ref<Array> JXTextView::drawnLines() { return laidThrough(INT32_MAX, INT32_MAX); }
+
+// The lines, checked at least through the line of byte pos and down to y.
+Ref<Array> JXTextView::laidThrough(int32_t pos, int32_t y) {
+    Ref<Array> lines = laidLines();
+    while (tailAt_ >= 0 && (pos >= tailAt_ || tops_[tailLine_] <= y))
+        rewrap(tailLine_, tailAt_, tailAt_, 0, pos, y);
+    return lines;
+}
+
+// Every line start of a wrap is a fresh start: wrapping from it alone gives
+// the same lines after it. An edit can change only the lines from the one
+// ahead of its own line (a word reaching into the edit only ever grows or
+// shrinks past a line it already overflowed), so the view wraps from there
+// and stops at the first line start past the edit where an old line started
+// too: from there on the old lines hold, moved by the change in length.
+// When an edit moves the breaks of every line after it, the wrap stops once
+// the lines reach below what the view shows (tailAt_); the old lines after
+// that are checked when the view scrolls to them or drawnLines is asked.
+namespace {
+struct Resync {
+    const Array* lines;  // the old lines: before `from` valid, after it moved by -delta
+    uint32_t from;       // old lines before this one are never matched
+    int32_t editEnd;     // where the edit ends in the new text
+    int32_t delta;       // the change in length
+    int32_t pos;         // never stop for the budget before this byte...
+    int32_t budget;      // ...nor before this many lines
+    int32_t seen = 0;    // line starts after the first
+    uint32_t match = 0;  // the old line matched
+    bool matched = false;
+    int32_t stoppedAt = -1;  // where the budget stopped the wrap
+};
+
+bool resyncAt(void* context, int32_t start) {
+    auto* r = static_cast<Resync*>(context);
+    ++r->seen;
+    if (start < r->editEnd) return false;
+    const int32_t old = start - r->delta;
+    uint32_t lo = r->from, hi = r->lines->count();
+    while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        if (static_cast<Range*>(r->lines->_readSlot(mid))->location < old) lo = mid + 1;
+        else hi = mid;
     }
-    const int32_t ps = paragraphStart(s);
-    const int32_t pe = paragraphEnd(s + inserted);
-    const int32_t oldEnd = pe - delta;  // the paragraph's end before the edit
-    auto loc = [this](uint32_t k) { return static_cast<Range*>(laid_->_readSlot(k))->location; };
+    r->match = lo;
+    if (lo < r->lines->count() && static_cast<Range*>(r->lines->_readSlot(lo))->location == old) {
+        r->matched = true;
+        return true;
+    }
+    if (start > r->pos && r->seen > r->budget) {
+        r->stoppedAt = start;  // old lines from `match` on start past it
+        return true;
+    }
+    return false;
+}
+}  // namespace
+
+void JXTextView::rewrap(uint32_t k0, int32_t from, int32_t editEnd, int32_t delta, int32_t pos, int32_t y) {
     const uint32_t n = laid_->count();
-    uint32_t k0 = 0, k1 = 0;
-    {
-        uint32_t lo = 0, hi = n;
-        while (lo < hi) {
-            const uint32_t mid = lo + (hi - lo) / 2;
-            if (loc(mid) < ps) lo = mid + 1;
-            else hi = mid;
-        }
-        k0 = lo;
-        hi = n;
-        while (lo < hi) {
-            const uint32_t mid = lo + (hi - lo) / 2;
-            if (loc(mid) <= oldEnd) lo = mid + 1;
-            else hi = mid;
-        }
-        k1 = lo;
-    }
-    Ref<Array> fresh = JXTextLayout::wrapAttrSpan(model, ps, std::min(pe + 1, length()), laidWidth_, laidSize_);
+    const int32_t minHeight = size0() + 5;
+    const int64_t budget = y >= INT32_MAX - minHeight ? INT32_MAX : (int64_t(y) - tops_[k0]) / minHeight + 2;
+    Resync sync{laid_.get(), k0, editEnd, delta, pos, int32_t(std::clamp<int64_t>(budget, 1, INT32_MAX))};
+    sync.match = n;
+    Ref<Array> fresh = JXTextLayout::wrapAttrUntil(model, from, laidWidth_, laidSize_, resyncAt, &sync);
+    const uint32_t k1 = std::max(sync.matched || sync.stoppedAt >= 0 ? sync.match : n, k0);
     for (uint32_t k = k1; k < n; ++k) static_cast<Range*>(laid_->_readSlot(k))->location += delta;
     std::vector<int32_t> freshTops;
+    freshTops.reserve(fresh->count());
     int32_t top = tops_[k0];
     for (uint32_t k = 0; k < fresh->count(); ++k) {
         freshTops.push_back(top);
@@ -637,7 +704,44 @@ void JXTextView::relayout(int32_t s, int32_t removed, int32_t inserted) {
     tops_.insert(tops_.begin() + k0, freshTops.begin(), freshTops.end());
     if (shift != 0)
         for (size_t k = k0 + freshTops.size(); k < tops_.size(); ++k) tops_[k] += shift;
+    // The unchecked lines: those past an earlier stop, unless the new lines
+    // met one of them, and those past this stop.
+    const uint32_t kept = k0 + fresh->count();
+    if (sync.stoppedAt >= 0) {
+        tailAt_ = sync.stoppedAt;
+        tailLine_ = kept;
+    } else if (tailAt_ >= 0) {
+        if (sync.matched && k1 < tailLine_) {
+            tailLine_ = tailLine_ - (k1 - k0) + fresh->count();
+            tailAt_ += delta;
+        } else {
+            tailAt_ = -1;  // met an unchecked line, which holds from there on, or wrapped to the end
+        }
+    }
     laidLength_ = length();
+}
+
+// Bytes [s, s + removed) of the text laid out became [s, s + inserted).
+void JXTextView::relayout(int32_t s, int32_t removed, int32_t inserted) {
+    const int32_t delta = inserted - removed;
+    if (!laid_ || laidModel_ != model || laidLength_ + delta != length()) {
+        laid_ = nullptr;
+        return;
+    }
+    const uint32_t n = laid_->count();
+    const uint32_t edited = s > 0 && n > 0 ? uint32_t(lineOf(laid_, s - 1)) : 0;
+    const uint32_t k0 = edited > 0 ? edited - 1 : 0;
+    const int32_t from = k0 > 0 ? static_cast<Range*>(laid_->_readSlot(k0))->location : 0;
+    // Down to the bottom of what the view shows, the caret kept in view.
+    const int32_t shown = std::max<int32_t>(bounds().h, 0);
+    rewrap(k0, from, s + inserted, delta, s + inserted, std::max(scrollY, tops_[edited] + 1) + shown);
+}
+
+// An edit starting at s is about to change the model: the lines around it
+// must be checked ones, so an unchecked tail it reaches is checked first.
+void JXTextView::settleLayout(int32_t s) {
+    if (!laid_ || laidModel_ != model || laidLength_ != length() || tailAt_ < 0) return;
+    if (s + 1 >= tailAt_) (void)drawnLines();
 }
 
 int32_t JXTextView::lineHeightOf(const Range* ln) {
@@ -650,7 +754,7 @@ int32_t JXTextView::lineHeightOf(const Range* ln) {
     return h + 5;
 }
 
-uint16_t JXTextView::lineOf(const Array* lines, int32_t i) {
+int32_t JXTextView::lineOf(const Array* lines, int32_t i) {
     const uint32_t n = lines ? lines->count() : 0;
     if (n == 0) return 0;
     // The line before the first one (after line 0) that starts past i.
@@ -660,7 +764,7 @@ uint16_t JXTextView::lineOf(const Array* lines, int32_t i) {
         if (static_cast<Range*>(lines->_readSlot(mid))->location > i) hi = mid;
         else lo = mid + 1;
     }
-    return uint16_t(lo - 1);
+    return int32_t(lo - 1);
 }
 
 int32_t JXTextView::xIn(const Range* ln, int32_t i, int32_t measure) {
@@ -735,15 +839,15 @@ void JXTextView::moveTo(int32_t i, bool extend) {
 }
 
 void JXTextView::scrollToCaret() {
-    Ref<Array> lines = drawnLines();
-    const uint16_t c = lineOf(lines, caret);
+    Ref<Array> lines = laidThrough(caret, -1);
+    const int32_t c = lineOf(lines, caret);
     int32_t top = 0, h = size0() + 5;
     if (lines->count() > 0 && lines.get() == laid_.get() && size_t(c) + 1 < tops_.size()) {
         top = tops_[c];
         h = tops_[size_t(c) + 1] - top;
     } else if (lines->count() > 0) {
-        for (uint16_t k = 0; k < c; ++k) top += lineHeightOf(lineAt(lines, k));
-        h = lineHeightOf(lineAt(lines, c));
+        for (int32_t k = 0; k < c; ++k) top += lineHeightOf(lineAt(lines, uint32_t(k)));
+        h = lineHeightOf(lineAt(lines, uint32_t(c)));
     }
     if (top < scrollY) {
         scrollY = top;
@@ -762,9 +866,9 @@ void JXTextView::drawRect(JXGraphics* g, JXRect) {
     g->drawLine(x0, y0, x0, y1, 9);
     g->drawLine(x1, y0, x1, y1, 9);
 
-    Ref<Array> lines = drawnLines();
+    Ref<Array> lines = laidThrough(caret, scrollY + b.h);
     const int32_t measure = b.w - 8;
-    const uint16_t caretLine = lineOf(lines, caret);
+    const uint32_t caretLine = uint32_t(lineOf(lines, caret));
     const char* t = model->_text()->cString();
     int32_t y = JX_TV_PAD - scrollY;
     uint32_t first = 0;
@@ -904,7 +1008,7 @@ void JXTextView::keyDown(JXEvent* e) {
         if (lines->count() == 0) {
             moveTo(code == 0x47 ? 0 : length(), shift);
         } else {
-            const Range* ln = lineAt(lines, lineOf(lines, caret));
+            const Range* ln = lineAt(lines, uint32_t(lineOf(lines, caret)));
             moveTo(code == 0x47 ? ln->location : ln->location + ln->length, shift);
         }
     } else if (ch == 8) {
@@ -925,10 +1029,20 @@ void JXTextView::keyDown(JXEvent* e) {
 
 // ---- undo snapshots ---------------------------------------------------------------------------
 namespace {
+// A check that a text is the one a difference was taken against: eight bytes
+// a step, since every finished undo step hashes the whole text once.
 uint64_t textHash(const AttributedString* as) {
-    const auto* p = reinterpret_cast<const uint8_t*>(as->_text()->cString());
-    uint64_t h = 1469598103934665603ull;
-    for (int32_t i = 0, n = as->length(); i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    const char* p = as->_text()->cString();
+    const int32_t n = as->length();
+    uint64_t h = 1469598103934665603ull ^ uint64_t(n);
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    for (; i < n; ++i) h = (h ^ uint8_t(p[i])) * 1099511628211ull;
     return h;
 }
 
@@ -981,7 +1095,83 @@ Ref<JXTextSnapshot> JXTextSnapshot::of(const AttributedString* as) {
     return s;
 }
 
+Ref<JXTextSnapshot> JXTextSnapshot::tracking(const AttributedString* as) {
+    Ref<JXTextSnapshot> s = make<JXTextSnapshot>();
+    s->tracked_ = as;
+    s->middle_ = AttributedString::withString(nullptr);
+    s->prefix_ = as ? as->length() : 0;
+    return s;
+}
+
+void JXTextSnapshot::noteReplace(const AttributedString* current, int32_t at, int32_t removed, int32_t inserted) {
+    (void)inserted;  // the suffix counts from the end, so it holds through the change
+    if (!tracked_ || current != tracked_) return;
+    const int32_t n = current->length();
+    at = std::clamp(at, 0, n);
+    const int32_t end = std::clamp(at + std::max(removed, 0), at, n);
+    if (!changed_) {
+        Range r(at, end - at);
+        middle_ = current->substring(&r);
+        prefix_ = at;
+        suffix_ = n - end;
+        changed_ = true;
+        return;
+    }
+    // Widen the region that differs from the step's text to cover the
+    // change, keeping the bytes it newly covers as they are now.
+    const int32_t p0 = prefix_, e0 = n - suffix_;
+    const int32_t p = std::min(p0, at), e = std::max(e0, end);
+    if (p < p0 || e > e0) {
+        Range head(p, p0 - p), tail(e0, e - e0);
+        Ref<AttributedString> m = current->substring(&head);
+        m->append(middle_);
+        m->append(current->substring(&tail));
+        middle_ = m;
+    }
+    prefix_ = p;
+    suffix_ = n - e;
+}
+
+bool JXTextSnapshot::changeFor(const AttributedString* current, int32_t* at, int32_t* len,
+                               Ref<AttributedString>* piece) const {
+    if (!current) return false;
+    const int32_t n = current->length();
+    if (whole_) {
+        *at = 0;
+        *len = n;
+        *piece = whole_->copy();
+        return true;
+    }
+    if (tracked_) {
+        if (current != tracked_) return false;
+        if (!changed_) {
+            *at = n;
+            *len = 0;
+            *piece = AttributedString::withString(nullptr);
+            return true;
+        }
+    } else if (n != baseLen_ || textHash(current) != baseHash_) {
+        return false;
+    }
+    if (prefix_ + suffix_ > n) return false;
+    *at = prefix_;
+    *len = n - prefix_ - suffix_;
+    *piece = middle_->copy();
+    return true;
+}
+
 void JXTextSnapshot::shrinkAgainst(const AttributedString* base) {
+    if (tracked_) {
+        // The step ends: its difference stays against the text as it is now.
+        if (!changed_ && base) {
+            prefix_ = base->length();
+            suffix_ = 0;
+        }
+        tracked_ = nullptr;
+        baseLen_ = base ? base->length() : 0;
+        baseHash_ = base ? textHash(base) : 0;
+        return;
+    }
     if (!whole_ || !base) return;
     const AttributedString* a = whole_;
     const int32_t la = a->length(), lb = base->length();
@@ -1001,12 +1191,12 @@ void JXTextSnapshot::shrinkAgainst(const AttributedString* base) {
 
 Ref<AttributedString> JXTextSnapshot::resolve(const AttributedString* current) const {
     if (whole_) return whole_->copy();
-    if (!current || current->length() != baseLen_ || textHash(current) != baseHash_) return Ref<AttributedString>();
-    Range head(0, prefix_);
-    Ref<AttributedString> out = current->substring(&head);
-    out->append(middle_);
-    Range tail(baseLen_ - suffix_, suffix_);
-    out->append(current->substring(&tail));
+    int32_t at = 0, len = 0;
+    Ref<AttributedString> piece;
+    if (!changeFor(current, &at, &len, &piece)) return Ref<AttributedString>();
+    Ref<AttributedString> out = current->copy();
+    Range r(at, len);
+    out->replaceWithAttributed(&r, piece);
     return out;
 }
 

@@ -39,6 +39,16 @@ class JX_API JXTextSnapshot : public Object {
     JX_CLASS(JXTextSnapshot, Object)
 public:
     static Ref<JXTextSnapshot> of(const AttributedString* as);
+    // A snapshot that copies nothing: while it is the newest step, the view
+    // tells it each change of `as` before making it (noteReplace), and it
+    // keeps only the bytes and styles those changes replace.
+    static Ref<JXTextSnapshot> tracking(const AttributedString* as);
+    // Bytes [at, at + removed) of current are about to become `inserted`
+    // bytes; nothing unless this snapshot tracks current.
+    void noteReplace(const AttributedString* current, int32_t at, int32_t removed, int32_t inserted);
+    // The restore as one change of current: bytes [at, at + len) become
+    // piece; false when current is not the text this snapshot applies to.
+    bool changeFor(const AttributedString* current, int32_t* at, int32_t* len, Ref<AttributedString>* piece) const;
     // Keeps only the bytes and styles that differ from base.
     void shrinkAgainst(const AttributedString* base);
     // The text to restore when the view holds `current`; null when current is
@@ -53,6 +63,10 @@ private:
     Ref<AttributedString> middle_;
     int32_t prefix_ = 0, suffix_ = 0, baseLen_ = 0;
     uint64_t baseHash_ = 0;
+    // While tracking: the text followed (never dereferenced after the step
+    // ends), and whether any change was noted yet.
+    const AttributedString* tracked_ = nullptr;
+    bool changed_ = false;
 };
 
 // ---- delegate -----------------------------------------------------------------------------
@@ -95,7 +109,8 @@ public:
     virtual bool isNative() const;
     virtual int32_t length() const;
     virtual int32_t lineHeightOf(const Range* ln);
-    virtual uint16_t lineOf(const Array* lines, int32_t i);
+    // Line indices are 32-bit: a long text has more than 65,535 lines.
+    virtual int32_t lineOf(const Array* lines, int32_t i);
     virtual void lookChanged();
     virtual void moveTo(int32_t i, bool extend);
     virtual void nativeAttach(int32_t handle, int32_t node);
@@ -193,5 +208,14 @@ private:
     std::vector<int32_t> tops_;
     Ref<AttributedString> laidModel_;
     int32_t laidLength_ = -1, laidWidth_ = -1, laidSize_ = -1;
+    // Lines from tailLine_ on (starting at or after byte tailAt_) are the
+    // old ones of an edit that moved every break after it, not yet checked;
+    // tailAt_ is -1 when every line is checked.
+    int32_t tailAt_ = -1;
+    uint32_t tailLine_ = 0;
+    Ref<Array> laidLines();
+    Ref<Array> laidThrough(int32_t pos, int32_t y);
+    void rewrap(uint32_t k0, int32_t from, int32_t editEnd, int32_t delta, int32_t pos, int32_t y);
+    void settleLayout(int32_t s);
     void relayout(int32_t s, int32_t removed, int32_t inserted);
 };

@@ -254,4 +254,53 @@ TEST(AttributedString, RandomEditsMatchAPerByteModel) {
     }
 }
 
+// Attribute changes over wide ranges of many runs: after each one the runs
+// still tile the text with no two equal neighbours, and every byte carries
+// what a per-byte model says.
+TEST(AttributedString, WideRangeAttributeChangesMatchAPerByteModel) {
+    std::mt19937 rng(160);
+    Ref<String> key = S("k");
+    const int len = 600;
+    Ref<AttributedString> as = AttributedString::withString(S(std::string(size_t(len), 'a').c_str()));
+    std::vector<int> model(size_t(len), -1);
+    for (int step = 0; step < 400; ++step) {
+        const int loc = int(rng() % len);
+        const int n = rng() % 8 == 0 ? int(rng() % len) : int(rng() % 4) + 1;
+        const int value = int(rng() % 4) - 1;  // -1 removes
+        Range r(loc, n);
+        switch (rng() % 3) {
+        case 0: as->setAttribute(key, value < 0 ? nullptr : Number::withI32(value).get(), &r); break;
+        case 1: {
+            Ref<Map> m = make<Map>();
+            if (value >= 0) m->set(key, Number::withI32(value));
+            as->setAttributes(m, &r);
+            break;
+        }
+        default: {
+            if (value < 0) continue;
+            Ref<Map> m = make<Map>();
+            m->set(key, Number::withI32(value));
+            as->addAttributes(m, &r);
+            break;
+        }
+        }
+        for (int i = loc; i < std::min(len, loc + n); ++i) model[size_t(i)] = value;
+        int32_t at = 0;
+        for (uint32_t k = 0; k < as->runCount(); ++k) {
+            Ref<Range> rr = as->runRange(k);
+            ASSERT_EQ(rr->location, at) << "step " << step;
+            ASSERT_GT(rr->length, 0);
+            if (k > 0) {
+                ASSERT_FALSE(AttributedString::_same(as->runAttributes(k), as->runAttributes(k - 1))) << "step " << step;
+            }
+            at += rr->length;
+        }
+        ASSERT_EQ(at, len);
+        for (int i = 0; i < len; ++i) {
+            Number* v = jxCast<Number>(as->attribute(key, i).get());
+            ASSERT_EQ(v ? v->asI32() : -1, model[size_t(i)]) << "byte " << i << " step " << step;
+        }
+    }
+}
+
 }  // namespace

@@ -72,4 +72,14 @@ TEST(Markdown, FlagBytes) {
     EXPECT_EQ(JXMarkdown::flagByte(true, true, true), 7);
 }
 
+// Many alternating runs: each one its own run, in order, none merged.
+TEST(Markdown, AlternatingEmphasisGivesOneRunPerStretch) {
+    std::string md;
+    for (int k = 0; k < 3000; ++k) md += "*a*b";
+    Ref<AttributedString> as = JXMarkdown::parse(md.c_str());
+    std::vector<MdRun> want;
+    for (int32_t k = 0; k < 6000; ++k) want.push_back({k, 1, k % 2 == 0 ? 2 : 0});
+    EXPECT_EQ(runs(as), want);
+}
+
 }  // namespace

@@ -494,6 +494,56 @@ TEST(TextSnapshot, KeepsOnlyTheDifferenceAndRefusesAnotherBase) {
     EXPECT_FALSE(snap->resolve(before));
 }
 
+// A tracking snapshot follows changes told to it before they are made and
+// gives back the text as it was, before and after its step ends.
+TEST(TextSnapshot, TrackingKeepsWhatTheChangesReplaced) {
+    struct Edit {
+        int32_t at, removed;
+        const char* inserted;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Edit> edits;
+    };
+    const Case cases[] = {
+        {"none", {}},
+        {"one insertion", {{3, 0, "XY"}}},
+        {"typing run", {{3, 0, "a"}, {4, 0, "b"}, {5, 0, "c"}}},
+        {"edits on both sides", {{8, 2, "Q"}, {1, 1, ""}, {12, 0, "tail"}}},
+        {"inside an earlier change", {{2, 6, "0123456789"}, {4, 3, "z"}}},
+        {"everything", {{0, 15, ""}, {0, 0, "new"}}},
+        {"at the end", {{15, 0, "!"}, {16, 0, "?"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<AttributedString> cur = AttributedString::withString(String::withCString("hello big world"));
+        JXTextStyle::setItalic(cur, true, 6, 3);
+        Ref<AttributedString> before = cur->copy();
+        Ref<JXTextSnapshot> snap = JXTextSnapshot::tracking(cur);
+        EXPECT_FALSE(snap->isWhole());
+        for (const Edit& e : c.edits) {
+            Ref<AttributedString> piece = AttributedString::withString(String::withCString(e.inserted));
+            JXTextStyle::setBold(piece, true, 0, piece->length());
+            snap->noteReplace(cur, e.at, e.removed, piece->length());
+            Range r(e.at, e.removed);
+            cur->replaceWithAttributed(&r, piece);
+        }
+        Ref<AttributedString> back = snap->resolve(cur);
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(back->equals(before)) << back->text()->cString();
+        // Another text is not followed: nothing to restore.
+        Ref<AttributedString> other = cur->copy();
+        EXPECT_FALSE(snap->resolve(other));
+        // Once the step ends, the difference holds against the text as it is.
+        snap->shrinkAgainst(cur);
+        EXPECT_TRUE(snap->resolve(cur)->equals(before));
+        EXPECT_TRUE(snap->resolve(other)->equals(before));
+        Range one(0, 1);
+        other->replace(&one, String::withCString("#"));
+        if (cur->length() > 0) EXPECT_FALSE(snap->resolve(other));
+    }
+}
+
 // The kept layout after each edit is the layout of the whole text made anew,
 // and the caret scrolls as it would in a view laid out from scratch.
 TEST_F(TextViewTest, EditedLayoutEqualsAFreshLayout) {
@@ -549,6 +599,176 @@ TEST_F(TextViewTest, EditedLayoutEqualsAFreshLayout) {
         tv->scrollToCaret();
         EXPECT_EQ(tv->scrollY, other->scrollY);
         other->removeFromSuperview();
+    }
+}
+
+// Long paragraphs are wrapped again only near an edit: the kept lines must
+// still be those of a fresh layout, for paragraphs of many words, one word
+// cut into pieces (single and multi-byte characters) and styled words.
+TEST_F(TextViewTest, EditsInLongParagraphsKeepTheFreshLayout) {
+    auto repeat = [](const char* unit, int times) {
+        std::string out;
+        for (int k = 0; k < times; ++k) out += unit;
+        return out;
+    };
+    struct Doc {
+        const char* name;
+        std::string text;
+        bool styled;
+    };
+    const Doc docs[] = {
+        {"words", repeat("lorem ipsum dolor sit amet ", 120), false},
+        {"styled words", repeat("the quick brown fox jumps ", 120), true},
+        {"one word", repeat("abcdefghij", 300), false},
+        {"one styled word", repeat("abcdefghij", 300), true},
+        {"one word of two-byte characters", repeat("\xC3\xA9", 900), false},
+        {"paragraphs of one word", repeat("abcdefghijabcdefghijabcdefghijabcdefghij\n", 40), false},
+    };
+    const char* pieces[] = {"x", " ", "\n", "word ", "abcdefghijklmnopqrstuvwxyzabcdefghij", "\xC3\xA9"};
+    for (const Doc& doc : docs) {
+        SCOPED_TRACE(doc.name);
+        std::mt19937 rng(45);
+        Ref<AttributedString> start = AttributedString::withString(S(doc.text.c_str()));
+        if (doc.styled)
+            for (int32_t at = 0; at + 20 < start->length(); at += 23) JXTextStyle::setBold(start, true, at, 7);
+        tv->setAttributedText(start);
+        for (int step = 0; step < 60; ++step) {
+            SCOPED_TRACE(step);
+            if (step % 3 == 0) (void)tv->drawnLines();  // else the lines an edit left unchecked stay so
+            const int32_t scrolled = tv->scrollY;
+            const int32_t n = tv->length();
+            auto boundary = [&](int32_t i) {
+                while (i > 0 && i < n && (uint8_t(tv->model->_text()->cString()[i]) & 0xC0) == 0x80) --i;
+                return i;
+            };
+            const int32_t a = boundary(int32_t(rng() % uint32_t(n + 1)));
+            // Mostly short deletions; now and then most of the rest of a line or more.
+            const int32_t span = rng() % 5 == 0 ? int32_t(rng() % 400) : int32_t(rng() % 4);
+            const int32_t b = boundary(std::min<int32_t>(n, a + span));
+            bool scrolls = false;  // the edit keeps the caret in view
+            switch (rng() % 4) {
+            case 0:
+            case 1:
+                tv->selStart = tv->caret = tv->anchor = a;
+                tv->selLen = 0;
+                tv->typeText(S(pieces[rng() % std::size(pieces)]));
+                scrolls = true;
+                break;
+            case 2:
+                tv->removeRange(a, b);
+                scrolls = a < b;
+                break;
+            default:
+                select(a, b - a);
+                tv->toggleBold();
+                break;
+            }
+            // The caret was kept in view from the lines checked so far: where
+            // a view laid out from scratch scrolls too.
+            const int32_t editedScroll = tv->scrollY;
+            Ref<JXTextView> other = make<JXTextView>();
+            root->addSubview(other, tv->frame());
+            other->setAttributedText(tv->model);
+            other->caret = tv->caret;
+            other->scrollY = scrolled;
+            other->scrollToCaret();
+            if (scrolls) EXPECT_EQ(editedScroll, other->scrollY);
+            other->removeFromSuperview();
+            Ref<Array> kept = tv->drawnLines();
+            Ref<Array> fresh = JXTextLayout::wrapAttr(tv->model, std::max(tv->bounds().w - 8, 8), tv->size0());
+            ASSERT_EQ(kept->count(), fresh->count());
+            for (uint32_t k = 0; k < kept->count(); ++k) {
+                const auto* x = static_cast<Range*>(kept->_readSlot(k));
+                const auto* y = static_cast<Range*>(fresh->_readSlot(k));
+                ASSERT_EQ(x->location, y->location) << "line " << k;
+                ASSERT_EQ(x->length, y->length) << "line " << k;
+            }
+        }
+    }
+}
+
+// Past 65,535 lines every line is still reached: Home and End, Up and Down,
+// typing and keeping the caret in view act on the caret's own line.
+TEST_F(TextViewTest, TextsOfMoreThan65535LinesKeepTheCaretsLine) {
+    constexpr int32_t kLines = 70000;
+    std::string text;
+    for (int32_t k = 0; k < kLines; ++k) text += "x\n";  // line k starts at 2k
+    tv->setText(S(text.c_str()));
+    ASSERT_EQ(tv->drawnLines()->count(), uint32_t(kLines));
+    const int32_t line = 65537, lh = 13 + 5;
+    struct Case {
+        const char* name;
+        int code, ch;
+        int32_t wantCaret, wantLine;
+    };
+    const Case cases[] = {
+        {"home", 0x47, 0, 2 * line, line},
+        {"end", 0x4F, 0, 2 * line + 1, line},
+        {"down", 0x50, 0, 2 * (line + 1) + 1, line + 1},
+        {"up", 0x48, 0, 2 * (line - 1) + 1, line - 1},
+        {"typing", 0, 'y', 2 * line + 2, line},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        select(2 * line + 1, 0);  // after the line's "x"
+        tv->scrollY = 0;
+        key(c.ch, c.code);
+        EXPECT_EQ(tv->caret, c.wantCaret);
+        const int32_t caretLine = c.wantLine;
+        // In view: the caret's line lies inside the visible height (100 - 8).
+        EXPECT_LE(tv->scrollY, caretLine * lh);
+        EXPECT_GE(tv->scrollY + 92, caretLine * lh + lh);
+        if (c.ch) {
+            EXPECT_EQ(text.substr(0, size_t(2 * line) + 1) + "y" + text.substr(size_t(2 * line) + 1),
+                      this->text());
+            tv->undo();
+            EXPECT_EQ(this->text(), text);
+        }
+    }
+}
+
+// An undo step copies nothing of the text but what its edits replace, and
+// still restores every earlier state, in a text far longer than the edits.
+TEST_F(TextViewTest, UndoStepsHoldOnlyWhatTheirEditsReplace) {
+    std::string text;
+    for (int k = 0; k < 2000; ++k) text += "sentence of some words. ";
+    Ref<AttributedString> start = AttributedString::withString(S(text.c_str()));
+    for (int32_t at = 0; at + 10 < start->length(); at += 24) JXTextStyle::setItalic(start, true, at, 8);
+    tv->setAttributedText(start);
+    struct Step {
+        const char* name;
+        int32_t at, len;
+        const char* typed;  // null: delete the selection; "" toggles bold over it
+        int32_t wantHeld;   // bytes the step's snapshot keeps once made
+    };
+    const Step steps[] = {
+        {"insert", 1000, 0, "abc", 0},
+        {"replace", 20000, 7, "z", 7},
+        {"delete", 30000, 50, nullptr, 50},
+        {"restyle", 100, 40, "", 40},
+        {"insert at the end", -1, 0, "end", 0},
+    };
+    std::vector<Ref<AttributedString>> states{tv->attributedText()};
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.name);
+        select(st.at < 0 ? tv->length() : st.at, st.len);
+        if (!st.typed) tv->removeRange(tv->selStart, tv->selStart + tv->selLen);
+        else if (!*st.typed) tv->toggleBold();
+        else tv->insertText(S(st.typed));
+        Ref<JXTextSnapshot> newest = tv->lastSnapshot.strong();
+        ASSERT_TRUE(newest);
+        EXPECT_FALSE(newest->isWhole());
+        EXPECT_EQ(newest->heldBytes(), st.wantHeld);
+        states.push_back(tv->attributedText());
+    }
+    for (size_t k = states.size() - 1; k-- > 0;) {
+        tv->undo();
+        ASSERT_TRUE(tv->model->equals(states[k])) << "after undoing to state " << k;
+    }
+    EXPECT_FALSE(tv->canUndo());
+    for (size_t k = 1; k < states.size(); ++k) {
+        tv->redo();
+        ASSERT_TRUE(tv->model->equals(states[k])) << "after redoing to state " << k;
     }
 }
 

@@ -1,0 +1,182 @@
+#!/usr/bin/env python3
+"""Turns one `make bench` run into the README's performance table.
+
+    scripts/bench-table.py build/bench/results > table.md
+
+The folder holds one Google Benchmark JSON file per benchmark program
+(bench_<name>.json, written by `make bench`) and load.txt, the machine's load
+average before and after the run. Every benchmark of ours that has a peer in
+the same run gets a row with both CPU times and their ratio (below 1: ours is
+faster), losses included; a few figures of ours without a peer, which have a
+goal of their own, follow in a second table.
+"""
+import json
+import os
+import re
+import sys
+
+# Benchmarks named <stem>_Jaxtor are paired with <stem>_<Peer> of the same
+# arguments automatically. The others are paired here: ours, the peer, and the
+# peer's name in the table. An argument of the peer may add "_<variant>" to
+# ours (one row per variant).
+PAIRS = [
+    ("BM_MapInsert", "BM_UnorderedMapInsert", "std::unordered_map"),
+    ("BM_MapLookup", "BM_UnorderedMapLookup", "std::unordered_map"),
+    ("BM_MapLookup", "BM_UnorderedMapStringObjectLookup", "std::unordered_map of objects"),
+    ("BM_MapMissAfterChurn", "BM_UnorderedMapMissAfterChurn", "std::unordered_map"),
+    ("BM_ArraySortUsing", "BM_StdSort", "std::sort"),
+    ("BM_Hash_String", "BM_Hash_StdHash", "std::hash"),
+    ("BM_Append_Bytes_String", "BM_Append_Bytes_StdString", "std::string"),
+    ("BM_Append_Words_String", "BM_Append_Words_StdString", "std::string"),
+    ("BM_Append_Strings_String", "BM_Append_Strings_StdString", "std::string"),
+    ("BM_Format_Ints_String", "BM_Format_Ints_Snprintf", "snprintf"),
+    ("BM_Format_Floats_String", "BM_Format_Floats_Snprintf", "snprintf"),
+    ("BM_Format_Text_String", "BM_Format_Text_Snprintf", "snprintf"),
+    ("BM_StringReplaceOccurrences", "BM_StdStringReplaceByBuilding", "building a new std::string"),
+    ("BM_RunLoopPostThenRunPending", "BM_StdQueuePostThenDrain", "mutex + deque + condition variable"),
+    ("DataAppendByte", "VectorPushBack", "std::vector"),
+    ("DataAppendChunks", "VectorInsertChunks", "std::vector"),
+    ("BM_NativeKeystroke", "BM_PlainGtkKeystroke", "plain GtkTextView"),
+    ("BM_FlattenedPath_10kSegments", "BM_CairoCopyPathFlat_10kSegments", "cairo_copy_path_flat"),
+    ("BM_FlattenFx_10kSegments", "BM_CairoCopyPathFlat_10kSegments", "cairo_copy_path_flat"),
+    ("BM_StrokePainter_CairoSurface", "BM_CairoStrokeDirect", "cairo_stroke"),
+    ("BM_StrokeNative_CairoSurface", "BM_CairoStrokeDirect", "cairo_stroke"),
+    ("BM_RoundRects10k_PainterOnCairo", "BM_RoundRects10k_CairoArcs", "cairo arcs + fill"),
+    ("BM_JaxtorVp8", "BM_LibvpxVp8", "libvpx"),
+    ("BM_OutlineNativeCollapseExpand_Jaxtor", "BM_OutlineCollapseExpand_GtkTreeListModel", "GtkTreeListModel"),
+    ("BM_TableReloadNative_Jaxtor", "BM_TableReload_GtkColumnView", "GtkColumnView"),
+    ("BM_RunToFirstPaint_JaxtorAddAfterOpen", "BM_RunToFirstPaint_Jaxtor",
+     "the same views added before the window opens"),
+]
+
+# Figures of ours without a peer that have a goal of their own.
+SOLO = [
+    ("BM_SelfDrawnParagraphKeystroke", "self-drawn text view keystroke in one paragraph (goal: 2 ms)"),
+    ("BM_ModelKeystroke", "self-drawn text view keystroke, styled text"),
+    ("BM_UndoStep", "one undo step in a 100 KB text (goal: 0.1 ms)"),
+    ("BM_UndoRedo", "undo and redo of one step in a 100 KB text"),
+    ("BM_MarkdownAlternating", "markdown of alternating emphasis, per text size"),
+    ("BM_SetAttributeRuns", "160,000 setAttribute runs"),
+]
+
+PEER_NAMES = {
+    "StdSet": "std::set", "StdUnorderedSet": "std::unordered_set", "StdPriorityQueue": "std::priority_queue",
+    "Zlib": "zlib", "Libdeflate": "libdeflate", "Libpng": "libpng", "Spng": "libspng",
+    "TurboSimd": "TurboJPEG with SIMD", "TurboScalar": "TurboJPEG without SIMD",
+    "GtkGridView": "GtkGridView", "GtkColumnView": "GtkColumnView", "GtkTreeListModel": "GtkTreeListModel",
+    "PlainTree": "a plain std::vector tree", "PlainTreePruned": "a plain tree, pruned walk",
+    "PlainGtk": "plain GTK 4", "Cairo": "Cairo alone",
+}
+
+NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+
+def load(folder):
+    runs = {}
+    order = []
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith(".json"):
+            continue
+        with open(os.path.join(folder, name)) as f:
+            try:
+                data = json.load(f)
+            except ValueError:
+                continue
+        for b in data.get("benchmarks", []):
+            if b.get("run_type", "iteration") != "iteration" or b.get("error_occurred"):
+                continue
+            runs[b["name"]] = b
+            order.append(b["name"])
+    return runs, order
+
+
+def split(name):
+    base, _, args = name.partition("/")
+    return base, args
+
+
+def cpu_ns(b):
+    return float(b["cpu_time"]) * NS.get(b.get("time_unit", "ns"), 1.0)
+
+
+def fmt(ns):
+    for unit, scale in (("s", 1e9), ("ms", 1e6), ("µs", 1e3)):
+        if ns >= scale:
+            v = ns / scale
+            return f"{v:.3g} {unit}" if v < 100 else f"{v:.0f} {unit}"
+    return f"{ns:.3g} ns"
+
+
+def label(base, args):
+    # How Google Benchmark ran it is not what was measured.
+    args = "/".join(a for a in args.split("/") if not re.match(r"^(iterations:\d+|manual_time|real_time)$", a))
+    stem = re.sub(r"^BM_", "", base)
+    stem = re.sub(r"_Jaxtor$", "", stem)
+    return f"{stem} {args}".strip() if args else stem
+
+
+def rows(runs, order):
+    out = []
+    seen = set()
+    by_base = {}
+    for name in order:
+        base, args = split(name)
+        by_base.setdefault(base, []).append((name, args))
+
+    def peers_for(base):
+        found = [(p, label_) for o, p, label_ in PAIRS if o == base]
+        if base.endswith("_Jaxtor"):
+            stem = base[: -len("_Jaxtor")]
+            for other in by_base:
+                if other != base and other.startswith(stem + "_") and not other.endswith("_Jaxtor"):
+                    suffix = other[len(stem) + 1:]
+                    if "_" in suffix or suffix.startswith("Jaxtor"):
+                        continue
+                    found.append((other, PEER_NAMES.get(suffix, suffix)))
+        return found
+
+    for name in order:
+        base, args = split(name)
+        for peer_base, peer_label in peers_for(base):
+            for peer_name, peer_args in by_base.get(peer_base, []):
+                if peer_args != args and not peer_args.startswith(args + "_"):
+                    continue
+                key = (name, peer_name)
+                if key in seen:
+                    continue
+                seen.add(key)
+                ours, theirs = cpu_ns(runs[name]), cpu_ns(runs[peer_name])
+                variant = peer_args[len(args) + 1:] if peer_args != args else ""
+                who = f"{peer_label} ({variant})" if variant else peer_label
+                out.append((label(base, args), fmt(ours), who, fmt(theirs), ours / theirs if theirs else 0.0))
+    return out
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else "build/bench/results"
+    runs, order = load(folder)
+    if not runs:
+        sys.exit(f"no benchmark results in {folder}")
+    load_note = ""
+    path = os.path.join(folder, "load.txt")
+    if os.path.exists(path):
+        with open(path) as f:
+            load_note = " ".join(f.read().split())
+    print("| benchmark | Jaxtor (CPU) | peer | peer (CPU) | ratio |")
+    print("|---|---|---|---|---|")
+    for what, ours, who, theirs, ratio in rows(runs, order):
+        print(f"| {what} | {ours} | {who} | {theirs} | {ratio:.3g} |")
+    print()
+    print("| benchmark (no peer) | Jaxtor (CPU) |")
+    print("|---|---|")
+    for base, what in SOLO:
+        for name in order:
+            if split(name)[0] == base:
+                print(f"| {what}: {label('', split(name)[1]) or 'one run'} | {fmt(cpu_ns(runs[name]))} |")
+    if load_note:
+        print()
+        print(f"The machine during the run: {load_note}.")
+
+
+if __name__ == "__main__":
+    main()
