@@ -33,8 +33,13 @@ void checkInstance(JXRscInstance* ni) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 16)) return 0;
-    static Ref<JXTestDriver> driver = JXTestDriver::install(JXTestMode::Gtk);
-    gDriver = driver;
+    // A driver of its own for each input, released with it: one kept across
+    // inputs grows its call log on every run, and memory that grows during
+    // an input makes the fuzzer run a full leak check after it.
+    struct Installed {
+        Ref<JXTestDriver> driver = JXTestDriver::install(JXTestMode::Gtk);
+        ~Installed() { gDriver = nullptr; }
+    } installed;
 
     // The one-call path: read, load for the driver's device, release the document.
     checkInstance(JXRsc::load(data, int32_t(size), 0, nullptr, nullptr).get());

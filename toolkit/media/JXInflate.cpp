@@ -1,6 +1,6 @@
 // CRC-32 and the zlib/DEFLATE decoder.
 //
-// Sections: CRC-32 · class record and lifetime · output buffer · bit reader ·
+// Sections: CRC-32 · Adler-32 · class record and lifetime · output buffer · bit reader ·
 // canonical codes · symbol decoding · blocks · stream.
 #include "toolkit/media/JXInflate.h"
 
@@ -63,6 +63,24 @@ uint32_t pngCrc32(const uint8_t* data, int32_t len) {
     crcBuild();
     if (!data || len <= 0) return 0;
     return ~jxCrc32Update(0xFFFFFFFFu, data, len);
+}
+
+// ---- Adler-32 ----------------------------------------------------------------------
+uint32_t jxAdler32(const uint8_t* data, int64_t len) {
+    uint32_t a = 1, b = 0;
+    // 5552 bytes is the most that can be summed before b may pass 2^32.
+    while (len > 0) {
+        const int64_t n = len < 5552 ? len : 5552;
+        for (int64_t i = 0; i < n; ++i) {
+            a += data[i];
+            b += a;
+        }
+        a %= 65521;
+        b %= 65521;
+        data += n;
+        len -= n;
+    }
+    return b << 16 | a;
 }
 
 // ---- class record and lifetime ------------------------------------------------------
@@ -702,6 +720,17 @@ bool JXInflate::run(const uint8_t* data, int32_t len) {
             if (dynamic()) codes();
         } else err = true;
         if (final) break;
+    }
+    // The stream ends with the Adler-32 of its content, big-endian, after the
+    // final block's last byte: a stream whose content does not match it, or
+    // that lacks it, is damaged. Not checked when decoding stopped at the
+    // limit on purpose, before the end of the data.
+    if (!err && !full) {
+        align();
+        const int64_t at = int64_t(inPos) - bitCnt / 8;
+        if (at + 4 > inLen || jxAdler32(out, outLen) != (uint32_t(src[at]) << 24 | uint32_t(src[at + 1]) << 16 |
+                                                          uint32_t(src[at + 2]) << 8 | src[at + 3]))
+            err = true;
     }
     return !err;
 }

@@ -1,7 +1,7 @@
-// CRC-32 (the check of PNG chunks and zlib) and JXInflate, a decoder of one
-// complete zlib stream held in memory.
+// CRC-32 (the check of PNG chunks), Adler-32 (the check of zlib streams) and
+// JXInflate, a decoder of one complete zlib stream held in memory.
 //
-// Sections: CRC-32 · JXInflate.
+// Sections: CRC-32 · Adler-32 · JXInflate.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,10 @@ JX_API uint32_t pngCrc32(const uint8_t* data, int32_t len);
 // Advances a CRC register without the initial or final complement, so calls
 // chain: pngCrc32(p, n) == ~jxCrc32Update(0xFFFFFFFF, p, n).
 JX_API uint32_t jxCrc32Update(uint32_t crc, const uint8_t* data, int64_t len);
+
+// ---- Adler-32 -----------------------------------------------------------------
+// The check a zlib stream ends with (RFC 1950): 1 for no bytes.
+JX_API uint32_t jxAdler32(const uint8_t* data, int64_t len);
 
 // ---- JXInflate ----------------------------------------------------------------
 enum : int32_t {
@@ -44,7 +48,8 @@ public:
     // fails, or, with stopAtLimit, ends successfully once max bytes exist
     // (for a caller that wants only the first max bytes).
     void setLimit(int32_t max, bool stopAtLimit);
-    // Decodes the stream; true when it ended without error.
+    // Decodes the stream; true when it ended without error and its content
+    // matches the Adler-32 that ends it (not checked when it stopped at the limit).
     bool run(const uint8_t* data, int32_t len);
     bool failed() const { return err; }
     // The output; owned by the decoder and valid while it lives and produces

@@ -670,7 +670,7 @@ bool JXJpeg::readSOF(int32_t p, int32_t l) {
     ncomp = data[p + 5];
     if (width == 0 || height == 0 || (ncomp != 1 && ncomp != 3) || l < 6 + 3 * ncomp) return false;
     // Planes and image are sized from these values; refuse what cannot be held.
-    if (!jxMediaSizeAllowed(width, height)) return false;
+    if (!jxMediaSizeAllowed(width, height, maxPixels)) return false;
     hmax = vmax = 1;
     for (int i = 0; i < ncomp; i++) {
         JXJpegComp* c = comp(i);
@@ -1181,17 +1181,18 @@ bool JXJpeg::image(JXPixelTarget& target) {
 }
 
 // ---- entry point ------------------------------------------------------------------------------------------
-Ref<JXImage> JXJpeg::decode(const uint8_t* bytes, int32_t n) {
+Ref<JXImage> JXJpeg::decode(const uint8_t* bytes, int32_t n, int64_t maxPixels) {
     JXImageTarget t;
-    if (!decodeInto(bytes, n, t)) return nullptr;
+    if (!decodeInto(bytes, n, t, maxPixels)) return nullptr;
     return t.image;
 }
 
-bool JXJpeg::decodeInto(const uint8_t* bytes, int32_t n, JXPixelTarget& target) {
+bool JXJpeg::decodeInto(const uint8_t* bytes, int32_t n, JXPixelTarget& target, int64_t maxPixels) {
     if (!bytes || n <= 0) return false;
     Ref<JXJpeg> d = make<JXJpeg>();
     d->data = bytes;
     d->len = n;
+    d->maxPixels = maxPixels;
     d->vector = jxMediaVectorCode();
     if (!d->parse()) return false;
     return d->image(target);

@@ -69,11 +69,14 @@ public:
     // A new opaque image of the file's pixels, or null for anything malformed
     // or unsupported (progressive, lossless, hierarchical, arithmetic-coded,
     // 12-bit, four components); never a partial image.
-    static Ref<JXImage> decode(const uint8_t* bytes, int32_t n);
+    // With maxPixels, a picture of more pixels is refused from its frame
+    // header, before anything is allocated for it.
+    static Ref<JXImage> decode(const uint8_t* bytes, int32_t n, int64_t maxPixels = kJXMediaMaxPixels);
 
     // Decodes into the buffer the target hands out; false for anything
-    // malformed or unsupported.
-    static bool decodeInto(const uint8_t* bytes, int32_t n, JXPixelTarget& target);
+    // malformed or unsupported, or larger than maxPixels.
+    static bool decodeInto(const uint8_t* bytes, int32_t n, JXPixelTarget& target,
+                           int64_t maxPixels = kJXMediaMaxPixels);
 
     Ref<String> description() const override;
 
@@ -136,6 +139,7 @@ public:
     uint8_t* flatRowBuf = nullptr;
     // Whether this decode runs the vector code (read once, at its start).
     bool vector = false;
+    int64_t maxPixels = kJXMediaMaxPixels;  // the caller's bound on the picture's size
 
 protected:
     void dealloc() override;

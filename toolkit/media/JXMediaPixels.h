@@ -16,9 +16,12 @@ constexpr int64_t kJXMediaMaxPixels = int64_t(1) << 16;
 constexpr int64_t kJXMediaMaxPixels = int64_t(1) << 28;
 #endif
 
-inline bool jxMediaSizeAllowed(int64_t w, int64_t h) {
-    return w >= 1 && h >= 1 && w <= kJXMediaMaxPixels && h <= kJXMediaMaxPixels &&
-           w * h <= kJXMediaMaxPixels;
+// maxPixels: the caller's own bound, which can only lower kJXMediaMaxPixels
+// (so that, say, an image view refuses a picture that a few header bytes make
+// huge before any of it is allocated).
+inline bool jxMediaSizeAllowed(int64_t w, int64_t h, int64_t maxPixels = kJXMediaMaxPixels) {
+    const int64_t most = maxPixels < kJXMediaMaxPixels ? maxPixels : kJXMediaMaxPixels;
+    return w >= 1 && h >= 1 && w <= most && h <= most && w * h <= most;
 }
 
 // Whether the codecs run their vector code (SSE2 row filters and the like)

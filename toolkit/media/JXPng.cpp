@@ -109,7 +109,7 @@ uint8_t* JXPng::collect(int32_t* outLen) {
             int64_t rb = (int64_t(ch) * w * d + 7) / 8;
             // Sizes are kept in 32 bits: the scanlines with their filter bytes
             // must fit, and so must the image.
-            if (!jxMediaSizeAllowed(w, h) || (rb + 1) * int64_t(h) > 0x7FFF0000) return fail();
+            if (!jxMediaSizeAllowed(w, h, maxPixels) || (rb + 1) * int64_t(h) > 0x7FFF0000) return fail();
             width = int32_t(w);
             height = int32_t(h);
             depth = d;
@@ -414,18 +414,19 @@ bool JXPng::build(uint8_t* raw, int32_t rawLen, JXPixelTarget& target) {
 }
 
 // ---- entry point -------------------------------------------------------------------------
-Ref<JXImage> JXPng::decode(const uint8_t* bytes, int32_t n) {
+Ref<JXImage> JXPng::decode(const uint8_t* bytes, int32_t n, int64_t maxPixels) {
     JXImageTarget t;
-    if (!decodeInto(bytes, n, t)) return nullptr;
+    if (!decodeInto(bytes, n, t, maxPixels)) return nullptr;
     return t.image;
 }
 
 Ref<Data> JXPng::encode(const JXImage* img) { return JXPngEncode::encode(img); }
 
-bool JXPng::decodeInto(const uint8_t* bytes, int32_t n, JXPixelTarget& target) {
+bool JXPng::decodeInto(const uint8_t* bytes, int32_t n, JXPixelTarget& target, int64_t maxPixels) {
     Ref<JXPng> d = make<JXPng>();
     d->data = bytes;
     d->len = bytes ? n : 0;
+    d->maxPixels = maxPixels;
     if (!d->header()) return false;
     int32_t idatLen = 0;
     uint8_t* idat = d->collect(&idatLen);

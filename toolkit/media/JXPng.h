@@ -29,13 +29,16 @@ public:
 
     // A new image of the file's pixels, or null for anything malformed; never
     // a partial image.
-    static Ref<JXImage> decode(const uint8_t* bytes, int32_t n);
+    // With maxPixels, a picture of more pixels is refused from its header,
+    // before anything is allocated for it.
+    static Ref<JXImage> decode(const uint8_t* bytes, int32_t n, int64_t maxPixels = kJXMediaMaxPixels);
     // The PNG file of the image (what JXPngEncode::encode gives).
     static Ref<Data> encode(const JXImage* img);
 
     // Decodes into the buffer the target hands out; false (and no request for
     // a buffer unless the data proved complete) for anything malformed.
-    static bool decodeInto(const uint8_t* bytes, int32_t n, JXPixelTarget& target);
+    static bool decodeInto(const uint8_t* bytes, int32_t n, JXPixelTarget& target,
+                           int64_t maxPixels = kJXMediaMaxPixels);
 
     Ref<String> description() const override;
 
@@ -68,4 +71,5 @@ public:
     int32_t palCount = 0;
     uint8_t trns[256] = {};
     int32_t trnsLen = 0;
+    int64_t maxPixels = kJXMediaMaxPixels;  // the caller's bound on the picture's size
 };

@@ -3,6 +3,7 @@
 // Sections: parts · sound lifetime · parts list · rendering · playing.
 #include "toolkit/media/JXSound.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,46 @@ constexpr double kRate = JXSND_RATE;
 int32_t trunc32(double x) {
     if (!(x > -2147483649.0 && x < 2147483648.0)) return 0;
     return int32_t(x);
+}
+
+// Samples of a part before the buffer that are stepped one by one; the rest
+// before them are skipped arithmetically. They settle the noise filter's
+// memory (it forgets within a few hundred samples at the cut-offs used).
+constexpr int64_t kSettle = 8192;
+
+// The noise generator's state after k steps: xorshift is linear over bits,
+// so k steps are one 32 x 32 bit matrix raised to the k-th power.
+struct BitMatrix {
+    uint32_t col[32];  // the image of bit b
+    uint32_t apply(uint32_t v) const {
+        uint32_t r = 0;
+        for (int b = 0; v; ++b, v >>= 1)
+            if (v & 1) r ^= col[b];
+        return r;
+    }
+    BitMatrix then(const BitMatrix& next) const {  // this, then next
+        BitMatrix m;
+        for (int b = 0; b < 32; ++b) m.col[b] = next.apply(col[b]);
+        return m;
+    }
+};
+
+uint32_t xorshiftStep(uint32_t x) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+uint32_t xorshiftJump(uint32_t x, uint64_t k) {
+    BitMatrix step;
+    for (int b = 0; b < 32; ++b) step.col[b] = xorshiftStep(uint32_t(1) << b);
+    while (k) {
+        if (k & 1) x = step.apply(x);
+        k >>= 1;
+        if (k) step = step.then(step);
+    }
+    return x;
 }
 }  // namespace
 
@@ -163,7 +204,34 @@ void JXSound::renderPart(const JXSoundPart* p, double* mix, int32_t N) {
     const double kf = p->slideTo > 0 ? rampFactor(p->hz, p->slideTo, d) : 1.0;
     double phase = 0, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
     double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-    for (int64_t i = 0; i < n; i++) {
+    int64_t i = 0;
+    // A part that starts long before the buffer: its gain, frequency, phase
+    // and noise state are carried over the samples before it in closed form
+    // rather than stepped through (a part may start hours early). The last
+    // kSettle samples before the buffer are stepped to settle the filter.
+    const int64_t before = s0 < 0 ? std::min<int64_t>(-int64_t(s0), n) : 0;
+    if (before > kSettle) {
+        int64_t k = before - kSettle;
+        k -= k % 16;  // the filter's coefficients follow f every 16 samples
+        const int64_t c = std::min<int64_t>(k, d);  // steps that slide f
+        g *= std::pow(ka, double(std::min<int64_t>(k, h))) *
+             std::pow(kd, double(std::max<int64_t>(0, std::min<int64_t>(k, d) - h)));
+        if (noise) {
+            noiseSeed = xorshiftJump(noiseSeed, uint64_t(k));
+        } else {
+            // The phase advances by f / rate per sample: a geometric sum while f slides.
+            double cycles = f / kRate * double(k);
+            if (kf != 1.0) {
+                const double q = kf - 1.0;
+                cycles = f / kRate * (std::expm1(double(c) * std::log1p(q)) / q) +
+                         f * std::pow(kf, double(c)) / kRate * double(k - c);
+            }
+            phase = std::fmod(cycles, 1.0);
+        }
+        f *= std::pow(kf, double(c));
+        i = k;
+    }
+    for (; i < n; i++) {
         const int64_t j = s0 + i;
         if (j >= N) break;
         // Samples before the start of the sound have no place in it; the

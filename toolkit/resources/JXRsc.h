@@ -80,6 +80,10 @@ public:
     static void applyText(JXView* w, const JXRscObject* o);
     static void build(const JXRscDoc* doc, JXRscInstance* ni, const Array* order, int32_t treeIndex,
                       JXRscObject* o, JXView* parent, int32_t dx, int32_t dy);
+    // build for every child of o, each placed in parent without an offset;
+    // the objects' positions in order are indexed once for them all.
+    static void buildChildren(const JXRscDoc* doc, JXRscInstance* ni, const Array* order, int32_t treeIndex,
+                              JXRscObject* o, JXView* parent);
     static JXView* childParent(JXView* v, const JXRscDoc* doc, int32_t formId, int32_t theme,
                                const JXRscObject* child, int32_t* dx, int32_t* dy);
     static void containerFilled(JXView* v, int32_t extent);

@@ -515,22 +515,22 @@ struct OrderIndex {
 
 }  // namespace
 
+namespace {
+
 // Depth first with a stack of its own rather than by recursion: a file may
 // nest objects as deep as it has objects, which would exhaust the call stack.
-void JXRsc::build(const JXRscDoc* doc, JXRscInstance* ni, const Array* order, int32_t treeIndex,
-                  JXRscObject* o, JXView* parent, int32_t dx, int32_t dy) {
-    if (!ni || !o || !parent) return;
-    const OrderIndex index(order);
+void buildOne(const JXRscDoc* doc, JXRscInstance* ni, const OrderIndex& index, int32_t treeIndex, JXRscObject* o,
+              JXView* parent, int32_t dx, int32_t dy) {
     const int32_t theme = int32_t(1u << uint32_t(ni->klass * 3 + ni->orient));
     std::vector<BuildFrame> stack;
     // Makes, places and configures the view of c inside p; pushes its frame.
     auto enter = [&](JXRscObject* c, JXView* p, int32_t cdx, int32_t cdy) {
-        const char* cls = classFor(doc, ni->formId, treeIndex, c, index.of(c));
-        Ref<JXView> v = viewFor(c, cls);
+        const char* cls = JXRsc::classFor(doc, ni->formId, treeIndex, c, index.of(c));
+        Ref<JXView> v = JXRsc::viewFor(c, cls);
         p->addSubview(v, JXRect{px16(c->x - cdx), px16(c->y - cdy), px16(c->w), px16(c->h)});
-        applyState(v, c);
-        applyAttrs(v, doc, ni->formId, c->logicalId, theme);
-        v->setAutoresizeMask(autoresizeOf(doc, ni->formId, c->logicalId, theme));
+        JXRsc::applyState(v, c);
+        JXRsc::applyAttrs(v, doc, ni->formId, c->logicalId, theme);
+        v->setAutoresizeMask(JXRsc::autoresizeOf(doc, ni->formId, c->logicalId, theme));
         ni->objs->add(c);
         ni->views->add(v);
         stack.push_back({c, v});
@@ -543,11 +543,28 @@ void JXRsc::build(const JXRscDoc* doc, JXRscInstance* ni, const Array* order, in
             if (!c) continue;
             f.bottom = std::max(f.bottom, c->y + c->h);
             int32_t cdx = 0, cdy = 0;
-            JXView* p = childParent(f.v, doc, ni->formId, theme, c, &cdx, &cdy);
+            JXView* p = JXRsc::childParent(f.v, doc, ni->formId, theme, c, &cdx, &cdy);
             enter(c, p, cdx, cdy);  // may move the stack: f is not used after this
             continue;
         }
-        containerFilled(f.v, f.bottom);
+        JXRsc::containerFilled(f.v, f.bottom);
         stack.pop_back();
+    }
+}
+
+}  // namespace
+
+void JXRsc::build(const JXRscDoc* doc, JXRscInstance* ni, const Array* order, int32_t treeIndex,
+                  JXRscObject* o, JXView* parent, int32_t dx, int32_t dy) {
+    if (!ni || !o || !parent) return;
+    buildOne(doc, ni, OrderIndex(order), treeIndex, o, parent, dx, dy);
+}
+
+void JXRsc::buildChildren(const JXRscDoc* doc, JXRscInstance* ni, const Array* order, int32_t treeIndex,
+                          JXRscObject* o, JXView* parent) {
+    if (!ni || !o || !parent) return;
+    const OrderIndex index(order);  // one index for all the children
+    for (int32_t i = 0; i < o->childCount(); ++i) {
+        if (JXRscObject* c = o->childAt(i)) buildOne(doc, ni, index, treeIndex, c, parent, 0, 0);
     }
 }

@@ -1,6 +1,7 @@
 #include "toolkit/resources/JXRscDoc.h"
 
 #include <cstring>
+#include <string>
 #include <unordered_map>
 
 JX_DEFINE_CLASS(JXRscDoc, Object)
@@ -385,9 +386,39 @@ Ref<JXRscDoc> JXRscDoc::deepCopy() const {
         d->connections->add(c);
     }
     for (uint32_t i = 0; i < extSections->count(); ++i) d->extSections->add(extSections->_readSlot(i));
+    // As setAttrIn record by record would copy them (a later record of the
+    // same keys replaces the earlier value in its place), with the records
+    // indexed as they are copied rather than searched for each one.
+    // A record without a value removes, which shifts places: then record by record.
+    bool removes = false;
+    for (uint32_t i = 0; i < attrs->count() && !removes; ++i) removes = !slot<JXRscAttr>(attrs, int32_t(i))->value;
+    if (removes) {
+        for (uint32_t i = 0; i < attrs->count(); ++i) {
+            JXRscAttr* a = slot<JXRscAttr>(attrs, int32_t(i));
+            d->setAttrIn(a->formId, a->logicalId, a->theme, a->key, a->value);
+        }
+        return d;
+    }
+    std::unordered_map<std::string, uint32_t> at;
+    std::string k;
     for (uint32_t i = 0; i < attrs->count(); ++i) {
         JXRscAttr* a = slot<JXRscAttr>(attrs, int32_t(i));
-        d->setAttrIn(a->formId, a->logicalId, a->theme, a->key, a->value);
+        k.clear();
+        for (int32_t v : {a->formId, a->logicalId, a->theme}) k.append(reinterpret_cast<const char*>(&v), sizeof v);
+        k.push_back(a->key ? 1 : 0);
+        if (a->key) k.append(a->key->cString());
+        auto [it, fresh] = at.try_emplace(k, d->attrs->count());
+        if (!fresh) {
+            slot<JXRscAttr>(d->attrs, int32_t(it->second))->value = a->value;
+            continue;
+        }
+        Ref<JXRscAttr> c = make<JXRscAttr>();
+        c->formId = a->formId;
+        c->logicalId = a->logicalId;
+        c->theme = a->theme;
+        c->key = a->key;
+        c->value = a->value;
+        d->attrs->add(c);
     }
     return d;
 }

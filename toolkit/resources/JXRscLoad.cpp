@@ -3,6 +3,8 @@
 // awakening order.
 //
 // Sections: JXRscInstance · loading · references.
+#include <unordered_map>
+
 #include "foundation/String.h"
 #include "toolkit/core/JXControl.h"
 #include "toolkit/core/JXView.h"
@@ -72,6 +74,72 @@ JXView* JXRscInstance::viewForLogical(int32_t logicalId) const {
 }
 
 // ---- loading ---------------------------------------------------------------------------------
+namespace {
+
+// What connecting needs to look up, indexed once per load: the form owning
+// each tree, and the built views and top objects, so that each connection
+// end is found without a search of every form or view. Each map keeps the
+// first entry of its key, as the searches of JXRsc::refConcerns, viewFor,
+// viewForLogical and topObject find it.
+struct LoadIndex {
+    const JXRscDoc* doc;
+    std::unordered_map<const JXRscTree*, int32_t> formIdOfTree;
+    std::unordered_map<const JXRscObject*, JXView*> viewOfObject;
+    std::unordered_map<int32_t, JXView*> viewOfLogical;
+    std::unordered_map<int32_t, Object*> topOfId;
+
+    LoadIndex(const JXRscDoc* d, const JXRscInstance* ni, bool needed) : doc(d) {
+        if (!needed) return;
+        for (int32_t f = 0; f < doc->formCount(); ++f) {
+            const JXRscForm* form = doc->formAt(f);
+            for (int32_t k = 0; k < form->variantCount(); ++k)
+                formIdOfTree.emplace(form->variantAt(k)->tree.get(), form->formId);
+        }
+        const uint32_t n = ni->objs->count();
+        for (uint32_t i = 0; i < n; ++i) {
+            auto* o = static_cast<const JXRscObject*>(ni->objs->get(i).get());
+            auto* v = static_cast<JXView*>(ni->views->get(i).get());
+            viewOfObject.emplace(o, v);
+            if (o && o->logicalId != 0) viewOfLogical.emplace(o->logicalId, v);
+        }
+        for (uint32_t i = 0; i < ni->topRecs->count(); ++i) {
+            auto* rec = static_cast<JXRscTopObject*>(ni->topRecs->get(i).get());
+            if (rec) topOfId.emplace(rec->id, ni->tops->get(i).get());
+        }
+    }
+
+    bool refConcerns(const JXRscRef* r, int32_t formId) const {
+        if (!r) return false;
+        if (r->space != JXR_REF_VIEW) return JXRsc::refConcerns(doc, r, formId);
+        if (r->a < 0 || r->a >= doc->treeCount()) return false;
+        auto it = formIdOfTree.find(doc->treeAt(r->a));
+        return it != formIdOfTree.end() ? it->second == formId : r->a == formId;
+    }
+    bool concerns(const JXRscConnection* c, int32_t formId) const {
+        return c && refConcerns(c->src, formId) && refConcerns(c->dst, formId);
+    }
+
+    template <class M, class K>
+    static auto find(const M& m, const K& k) -> typename M::mapped_type {
+        auto it = m.find(k);
+        return it == m.end() ? nullptr : it->second;
+    }
+    Object* resolve(JXRscInstance* ni, const Array* order, int32_t treeIndex, const JXRscRef* r,
+                    Object* owner) const {
+        if (!r) return nullptr;
+        switch (r->space) {
+            case JXR_REF_VIEW:
+                if (r->a != treeIndex || !order || r->b < 0 || uint32_t(r->b) >= order->count()) return nullptr;
+                return find(viewOfObject, static_cast<const JXRscObject*>(order->get(uint32_t(r->b)).get()));
+            case JXR_REF_TOP: return find(topOfId, r->a);
+            case JXR_REF_LOGICAL: return r->b == 0 ? nullptr : find(viewOfLogical, r->b);
+            default: return JXRsc::resolve(ni, order, treeIndex, r, owner);
+        }
+    }
+};
+
+}  // namespace
+
 Ref<JXRscInstance> JXRsc::load(const uint8_t* bytes, int32_t n, int32_t formId, Object* owner, JXView* into) {
     Ref<JXRscDoc> doc = JXRscReader::read(bytes, n);
     if (!doc) return nullptr;
@@ -121,9 +189,7 @@ Ref<JXRscInstance> JXRsc::loadDocAs(const JXRscDoc* doc, int32_t formId, int32_t
     ni->views->add(root);
 
     Ref<Array> order = tree->allObjects();
-    for (int32_t i = 0; i < rootObj->childCount(); ++i) {
-        build(doc, ni, order, treeIndex, rootObj->childAt(i), root, 0, 0);
-    }
+    buildChildren(doc, ni, order, treeIndex, rootObj, root);
 
     const uint32_t nTops = doc->topObjects ? doc->topObjects->count() : 0;
     for (uint32_t i = 0; i < nTops; ++i) {
@@ -136,15 +202,16 @@ Ref<JXRscInstance> JXRsc::loadDocAs(const JXRscDoc* doc, int32_t formId, int32_t
     }
 
     const uint32_t nConns = doc->connections ? doc->connections->count() : 0;
+    const LoadIndex index(doc, ni, nConns > 0);
     for (uint32_t i = 0; i < nConns; ++i) {
         auto* c = static_cast<JXRscConnection*>(doc->connections->get(i).get());
-        if (!c || !concerns(doc, c, formId)) continue;
+        if (!c || !index.concerns(c, formId)) continue;
         if (!c->inScope(gotClass, gotOrient)) {
             ++ni->outOfScope;
             continue;
         }
-        Object* src = resolve(ni, order, treeIndex, c->src, owner);
-        Object* dst = resolve(ni, order, treeIndex, c->dst, owner);
+        Object* src = index.resolve(ni, order, treeIndex, c->src, owner);
+        Object* dst = index.resolve(ni, order, treeIndex, c->dst, owner);
         if (!src || !dst) {
             ++ni->skipped;
             continue;

@@ -21,6 +21,8 @@ constexpr uint32_t tag4(const char (&s)[5]) {
 void JXRscReader::dealloc() {
     result = nullptr;
     treeObjects_.clear();
+    attrAt_.clear();
+    strings_.clear();
     Object::dealloc();
 }
 
@@ -66,16 +68,39 @@ int32_t JXRscReader::unpackCoord(uint32_t raw, int32_t cell) {
 }
 
 JXRscText JXRscReader::cstrAt(int64_t off) const {
+    return stringIn(off, classicEnd_ > 0 && classicEnd_ < len ? classicEnd_ : len);
+}
+
+// A string runs to its first zero byte, to end, or until the budget is spent.
+JXRscText JXRscReader::stringIn(int64_t off, int64_t end) const {
     static const JXRscText empty = [] {
         JXRscText e = jxRscText("");
         e->makePermanent();
         return e;
     }();
-    if (!buf || off < 1 || off >= len) return empty;
+    if (end > len) end = len;
+    if (!buf || off < 1 || off >= end) return empty;
+    // Offsets are below 2^32 and ends below 2^31: one key holds both.
+    const int64_t key = off << 31 | end;
+    if (auto it = strings_.find(key); it != strings_.end()) return it->second;
     const uint8_t* p = buf + off;
-    const void* z = std::memchr(p, 0, size_t(len - off));
-    const uint32_t n = z ? uint32_t(static_cast<const uint8_t*>(z) - p) : uint32_t(len - off);
-    return jxRscTextBytes(p, n);
+    const void* z = std::memchr(p, 0, size_t(end - off));
+    int64_t n = z ? static_cast<const uint8_t*>(z) - p : end - off;
+    if (n > stringBudget_) n = stringBudget_;
+    stringBudget_ -= n;
+    JXRscText s = jxRscTextBytes(p, uint32_t(n));
+    strings_.emplace(key, s);
+    return s;
+}
+
+// Free strings are each a Data of their own (a Data can be changed), so
+// every copy counts against the budget, shared or not.
+Ref<Data> JXRscReader::freeString(int64_t off) const {
+    JXRscText s = cstrAt(off);
+    int64_t n = s->size();
+    if (n > stringBudget_) n = stringBudget_;
+    stringBudget_ -= n;
+    return Data::withBytes(s->bytes(), uint32_t(n));
 }
 
 // ---- one trial ----------------------------------------------------------------------------------
@@ -85,6 +110,9 @@ Ref<JXRscDoc> JXRscReader::tryParse(const uint8_t* bytes, int32_t n, bool bigEnd
     be = bigEndian;
     unhandled = 0;
     warn = nullptr;
+    classicEnd_ = 0;
+    strings_.clear();
+    stringBudget_ = kStringBudgetFixed + kStringBudgetPerByte * int64_t(len);
     if (len < 36) return nullptr;
 
     const int64_t O = rd16(2), T = rd16(18), N = rd16(20), K = rd16(22), R = rd16(34);
@@ -95,6 +123,15 @@ Ref<JXRscDoc> JXRscReader::tryParse(const uint8_t* bytes, int32_t n, bool bigEnd
     if (K > 0 && T + 4 * K > len) return nullptr;
     if (R != 0 && R != len && R < O) return nullptr;
 
+    // Where an extension block follows the classic part, no classic string
+    // runs into it. (Without one the resource size may have wrapped at 16
+    // bits and says nothing about where strings end.)
+    classicEnd_ = len;
+    if (R >= 36 && R + 8 <= len && be) {
+        const uint32_t magic = rd32(R), ver = rd32(R + 4);
+        if ((magic == tag4("JXNA") && ver == 1) || (magic == tag4("JXNB") && (ver == 2 || ver == 3)))
+            classicEnd_ = int32_t(R);
+    }
     Ref<JXRscDoc> doc = make<JXRscDoc>();
     doc->bigEndian = be;
     nobjects = int32_t(N);
@@ -139,16 +176,16 @@ Ref<JXRscDoc> JXRscReader::tryParse(const uint8_t* bytes, int32_t n, bool bigEnd
 
     const int64_t F = rd16(10);
     if (S > 0 && F > 0) {
-        for (int64_t j = 0; j < S; ++j) {
-            JXRscText s = cstrAt(rd32(F + 4 * j));
-            doc->freeStrings->add(Data::withBytes(s->bytes(), s->size()));
-        }
+        for (int64_t j = 0; j < S; ++j) doc->freeStrings->add(freeString(rd32(F + 4 * j)));
     }
     if (I > 0) unhandled += I;
     if (unhandled > 0) warn = kLossyWarning;
     if (doc->treeCount() == 0 && doc->freeStrings->count() == 0) return nullptr;
     if (R >= 36 && be) readRscV2(doc, R);
     treeObjects_.clear();
+    attrAt_.clear();
+    strings_.clear();
+    classicEnd_ = 0;
     return doc;
 }
 
@@ -398,8 +435,9 @@ Ref<JXRscRef> JXRscReader::refAt(int64_t r) const {
     return JXRscRef::make(space, int32_t(rd16(r + 1)), int32_t(rd16(r + 3)));
 }
 
+// A string of the block's storage ends with the block at the latest.
 JXRscText JXRscReader::blobStr(int64_t blob, int64_t end, uint32_t off) const {
-    if (off > 0 && blob + int64_t(off) < end) return cstrAt(blob + int64_t(off));
+    if (off > 0 && blob + int64_t(off) < end) return stringIn(blob + int64_t(off), end);
     return jxRscText("");
 }
 
@@ -437,6 +475,7 @@ void JXRscReader::readNames(JXRscDoc* res, int64_t p, int64_t end) {
 void JXRscReader::readAttrs(JXRscDoc* res, int64_t p, int64_t end) {
     const int64_t count = rd16(p);
     int64_t pos = p + 2;
+    std::string k;
     for (int64_t i = 0; i < count && pos + 8 <= end; ++i) {
         const int32_t formId = int32_t(rd16(pos)), logicalId = int32_t(rd16(pos + 2)), theme = int32_t(rd16(pos + 4));
         pos += 6;
@@ -444,6 +483,35 @@ void JXRscReader::readAttrs(JXRscDoc* res, int64_t p, int64_t end) {
         if (!key) return;
         JXRscText value = lenStr(&pos, end);
         if (!value) return;
-        res->setAttrIn(formId, logicalId, theme, key, value);
+        // The same keys setAttrIn matches by: the three numbers and the key up
+        // to its first zero byte.
+        k.clear();
+        k.push_back(char(formId >> 8));
+        k.push_back(char(formId));
+        k.push_back(char(logicalId >> 8));
+        k.push_back(char(logicalId));
+        k.push_back(char(theme >> 8));
+        k.push_back(char(theme));
+        k.append(jxRscCStr(key));
+        auto [it, fresh] = attrAt_.try_emplace(k, res->attrs->count());
+        if (fresh) {
+            // No record of these keys yet: the new one goes last, as setAttrIn would put it.
+            Ref<JXRscAttr> a = make<JXRscAttr>();
+            a->formId = formId;
+            a->logicalId = logicalId;
+            a->theme = theme;
+            a->key = key;
+            a->value = value;
+            res->attrs->add(a);
+            continue;
+        }
+        JXRscAttr* a =
+            it->second < res->attrs->count() ? static_cast<JXRscAttr*>(res->attrs->_readSlot(it->second)) : nullptr;
+        if (a && a->formId == formId && a->logicalId == logicalId && a->theme == theme &&
+            JXRscDoc::seq(jxRscCStr(a->key), jxRscCStr(key))) {
+            a->value = value;
+        } else {
+            res->setAttrIn(formId, logicalId, theme, key, value);
+        }
     }
 }

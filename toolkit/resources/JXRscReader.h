@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "toolkit/resources/JXRscDoc.h"
@@ -18,6 +20,13 @@ class JX_API JXRscReader : public Object {
 public:
     static constexpr const char* kLossyWarning =
         "this file carries payloads this build does not preserve (icons / bit forms); re-export would lose them";
+    // The bytes one trial may copy into strings (texts, free strings, names in
+    // the extension block): a fixed allowance plus a multiple of the file's
+    // size. Far above what any file of distinct strings needs, it stops a
+    // small file whose thousands of string offsets point into one long run
+    // without a zero byte from costing gigabytes; strings past it are cut.
+    static constexpr int64_t kStringBudgetFixed = int64_t(16) << 20;
+    static constexpr int64_t kStringBudgetPerByte = 16;
 
     JXRscReader() = default;
     static Ref<JXRscDoc> read(const uint8_t* bytes, int32_t n);
@@ -35,6 +44,9 @@ public:
     int32_t rd16s(int64_t off) const;
     uint32_t rd32(int64_t off) const;
     static int32_t unpackCoord(uint32_t raw, int32_t cell);
+    // Within a trial a classic string also ends where the classic part ends
+    // (at the extension block), and strings come out of a budget of copied
+    // bytes (see kStringBudget*); the same offset gives the same string.
     JXRscText cstrAt(int64_t off) const;
 
     // ---- steps ----
@@ -67,4 +79,15 @@ private:
     std::vector<bool> seen_;
     std::vector<Ref<Array>> treeObjects_;
     Array* objectsOf(JXRscDoc* res, int32_t tree);
+    // Per trial: where each attribute record read so far sits in the
+    // document's list, by form, logical id, theme and key, so a later record
+    // of the same keys replaces it without a search.
+    std::unordered_map<std::string, uint32_t> attrAt_;
+    // Per trial: where classic strings end, the string bytes still to copy,
+    // and the strings made so far by offset and end.
+    int64_t classicEnd_ = 0;
+    mutable int64_t stringBudget_ = INT64_MAX;
+    mutable std::unordered_map<int64_t, JXRscText> strings_;
+    JXRscText stringIn(int64_t off, int64_t end) const;
+    Ref<Data> freeString(int64_t off) const;
 };

@@ -1,6 +1,9 @@
 // CRC-32 and the zlib decoder, on hand-built streams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <random>
 
 #include "media_test_util.h"
@@ -56,13 +59,16 @@ void fixedMatch(BitWriter& w, int len, int dist) {
     w.code(uint32_t(d), 5);
     w.put(uint32_t(dist - kDstBase[d]), kDstExtra[d]);
 }
-Bytes zlibOf(BitWriter& w, bool trailer = true) {
+// The stream around the written blocks, ending with the Adler-32 of content
+// (what the blocks decode to), or with no trailer.
+Bytes zlibOf(BitWriter& w, const Bytes& content, bool trailer = true) {
     w.flush();
     Bytes z = {0x78, 0x01};
     z.insert(z.end(), w.out.begin(), w.out.end());
-    if (trailer) be32(z, 0);  // the checksum is not verified
+    if (trailer) be32(z, adler32(content.data(), content.size()));
     return z;
 }
+Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 }  // namespace
 
@@ -97,14 +103,18 @@ TEST(Inflate, HeaderAndLengthRules) {
         Bytes z;
         bool ok;
     } rows[] = {
+    // An empty content's Adler-32 is 00 00 00 01.
         {{0x78, 0x01, 0x03, 0x00}, false},                    // complete but under 6 bytes
-        {{0x78, 0x01, 0x03, 0x00, 0x00, 0x00}, true},        // no real trailer: fine
-        {{0x78, 0x9C, 0x03, 0x00, 0xDE, 0xAD}, true},
+        {{0x78, 0x01, 0x03, 0x00, 0x00, 0x00}, false},       // two bytes where the trailer goes
+        {{0x78, 0x9C, 0x03, 0x00, 0xDE, 0xAD}, false},
         {{0x78, 0xDA, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}, true},
-        {{0x78, 0x9D, 0x03, 0x00, 0x00, 0x00}, false},       // check fails
-        {{0x79, 0x9C, 0x03, 0x00, 0x00, 0x00}, false},       // method 9
-        {{0x78, 0x01, 0x01, 0x00, 0x00, 0xFF, 0xFF}, true},  // stored, LEN 0
-        {{0x78, 0x01, 0x01, 0x00, 0x00, 0xFF, 0xFE}, false}, // NLEN not the complement
+        {{0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01, 0xEE}, true},  // bytes after it are ignored
+        {{0x78, 0x01, 0x03, 0x00, 0x00, 0x00, 0x00, 0x02}, false},       // wrong trailer
+        {{0x78, 0x9D, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}, false},       // check fails
+        {{0x79, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}, false},       // method 9
+        {{0x78, 0x01, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x01}, true},  // stored, LEN 0
+        {{0x78, 0x01, 0x01, 0x00, 0x00, 0xFF, 0xFF}, false},                         // ... with no trailer
+        {{0x78, 0x01, 0x01, 0x00, 0x00, 0xFF, 0xFE, 0x00, 0x00, 0x00, 0x01}, false}, // NLEN not the complement
         {{0x78, 0x01, 0x07, 0x00, 0x00, 0x00}, false},       // block type 3
         {{}, false},
     };
@@ -117,6 +127,72 @@ TEST(Inflate, HeaderAndLengthRules) {
     }
 }
 
+TEST(Adler32, KnownValuesAndLongInputs) {
+    struct {
+        const char* text;
+        uint32_t sum;
+    } rows[] = {{"", 1u}, {"a", 0x00620062u}, {"Wikipedia", 0x11E60398u}, {"123456789", 0x091E01DEu}};
+    for (auto& r : rows)
+        EXPECT_EQ(jxAdler32(reinterpret_cast<const uint8_t*>(r.text), int64_t(strlen(r.text))), r.sum) << r.text;
+    // Long runs of 0xFF are where the sums would overflow 32 bits if they
+    // were reduced too late; the test's own byte-at-a-time sum agrees.
+    for (size_t n : {5551u, 5552u, 5553u, 100000u}) {
+        Bytes ff(n, 0xFF);
+        EXPECT_EQ(jxAdler32(ff.data(), int64_t(n)), adler32(ff.data(), n)) << n;
+    }
+    std::mt19937 rng(3);
+    Bytes r(70001);
+    for (auto& b : r) b = uint8_t(rng());
+    EXPECT_EQ(jxAdler32(r.data(), int64_t(r.size())), adler32(r.data(), r.size()));
+}
+
+// The check at the end of the stream is the only thing that catches damage
+// inside stored data or a literal run that still decodes: each damaged or
+// missing trailer fails the stream, the intact one passes.
+TEST(Inflate, TheAdler32TrailerMustMatchTheContent) {
+    Bytes content(3000);
+    for (size_t i = 0; i < content.size(); i++) content[i] = uint8_t(i * 7 + i / 100);
+    JXByteBuf zc;
+    ASSERT_TRUE(JXPngEncode::zlib(content.data(), int32_t(content.size()), zc));
+    const Bytes compressed(zc.bytes, zc.bytes + zc.length);
+    const Bytes stored = zlibStored(content);
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> edit;
+        bool ok;
+    } cases[] = {
+        {"intact", [](Bytes&) {}, true},
+        {"last trailer byte off by one", [](Bytes& z) { z.back() ^= 1; }, false},
+        {"first trailer byte changed", [](Bytes& z) { z[z.size() - 4] ^= 0x80; }, false},
+        {"trailer missing", [](Bytes& z) { z.resize(z.size() - 4); }, false},
+        {"trailer cut to three bytes", [](Bytes& z) { z.resize(z.size() - 1); }, false},
+        {"trailer zero", [](Bytes& z) { std::fill(z.end() - 4, z.end(), 0); }, false},
+        {"junk after the trailer", [](Bytes& z) { z.insert(z.end(), {1, 2, 3}); }, true},
+    };
+    for (const Bytes* base : {&compressed, &stored})
+        for (auto& c : cases) {
+            Bytes z = *base;
+            c.edit(z);
+            Result r = inflate(z);
+            EXPECT_EQ(r.ok, c.ok) << c.name << (base == &stored ? " (stored)" : " (compressed)");
+        }
+    // A byte of stored content changed: the blocks decode, the sum does not match.
+    Bytes damaged = stored;
+    damaged[20] ^= 0x01;
+    EXPECT_FALSE(inflate(damaged).ok);
+
+    // A caller that asked for the first bytes only gets them without a check:
+    // the rest of the stream is never read.
+    Bytes badTrailer = compressed;
+    badTrailer.back() ^= 1;
+    Result first = inflate(badTrailer, 1000, true);
+    EXPECT_TRUE(first.ok);
+    EXPECT_EQ(first.out, Bytes(content.begin(), content.begin() + 1000));
+    // A limit the content fits exactly is no reason to skip the check.
+    EXPECT_FALSE(inflate(badTrailer, int32_t(content.size()), true).ok);
+    EXPECT_TRUE(inflate(compressed, int32_t(content.size()), true).ok);
+}
+
 TEST(Inflate, CopiesAndDistances) {
     {  // distance 1, length 258: the last byte 258 more times
         BitWriter w;
@@ -124,7 +200,7 @@ TEST(Inflate, CopiesAndDistances) {
         fixedSym(w, 'x');
         fixedMatch(w, 258, 1);
         fixedSym(w, 256);
-        Result r = inflate(zlibOf(w));
+        Result r = inflate(zlibOf(w, Bytes(259, 'x')));
         ASSERT_TRUE(r.ok);
         EXPECT_EQ(r.out, Bytes(259, 'x'));
     }
@@ -134,7 +210,7 @@ TEST(Inflate, CopiesAndDistances) {
         for (char c : {'a', 'b', 'c'}) fixedSym(w, c);
         fixedMatch(w, 5, dist);
         fixedSym(w, 256);
-        Result r = inflate(zlibOf(w));
+        Result r = inflate(zlibOf(w, bytesOf("abcabcab")));
         EXPECT_EQ(r.ok, dist == 3);
         if (dist == 3) {
             EXPECT_EQ(r.out, (Bytes{'a', 'b', 'c', 'a', 'b', 'c', 'a', 'b'}));
@@ -152,7 +228,7 @@ TEST(Inflate, BlockSequenceConcatenates) {
     w.put(1, 1), w.put(0, 2);
     w.flush();
     for (uint8_t b : Bytes{3, 0, 0xFC, 0xFF, 'e', 'n', 'd'}) w.out.push_back(b);
-    Result r = inflate(zlibOf(w));
+    Result r = inflate(zlibOf(w, bytesOf("onetwoend")));
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(std::string(r.out.begin(), r.out.end()), "onetwoend");
 }
@@ -162,7 +238,7 @@ TEST(Inflate, TruncatedStreamFailsButKeepsWhatItMade) {
     w.put(1, 1), w.put(1, 2);
     for (int i = 0; i < 40; i++) fixedSym(w, 'a' + i % 26);
     fixedSym(w, 256);
-    Bytes z = zlibOf(w, false);
+    Bytes z = zlibOf(w, {}, false);
     z.resize(z.size() - 10);
     Ref<JXInflate> d = make<JXInflate>();
     EXPECT_FALSE(d->run(z.data(), int32_t(z.size())));
@@ -208,7 +284,7 @@ TEST(Inflate, DynamicDistanceCodes) {
             w.code(0, 1);  // distance code 0 (distance 1), one bit when it exists
         }
         w.code(lc[256], lit[256]);
-        Result r = inflate(zlibOf(w));
+        Result r = inflate(zlibOf(w, bytesOf(c.useMatch ? "ABBAAAA" : "ABBA")));
         EXPECT_EQ(r.ok, c.ok) << c.name;
         if (c.ok) {
             std::string want = c.useMatch ? "ABBAAAA" : "ABBA";
@@ -232,7 +308,7 @@ TEST(Inflate, CodeLengthRepeatsAndTheirLimits) {
         dynamicHeader(w, 257, 1, {}, &s);
         for (char ch : {'B', 'A'}) w.code(lc[size_t(ch)], lit[size_t(ch)]);
         w.code(lc[256], 2);
-        Result r = inflate(zlibOf(w));
+        Result r = inflate(zlibOf(w, bytesOf("BA")));
         EXPECT_EQ(r.ok, !badFirst);
         if (!badFirst) {
             EXPECT_EQ(std::string(r.out.begin(), r.out.end()), "BA");
@@ -328,7 +404,7 @@ TEST(Inflate, CodesOfEveryLengthUpToFifteenBits) {
     match(284, 0, 28, 5);
     literal('M');
     w.code(lc[256], lit[256]);
-    Bytes z = zlibOf(w);
+    Bytes z = zlibOf(w, want);
     ASSERT_GT(want.size(), 32768u);
 
     Result r = inflate(z);

@@ -224,6 +224,32 @@ TEST(PngDecode, RefusedInputs) {
     }
 }
 
+// Image data whose zlib check does not match its content is damaged, as
+// every PNG reader reports it: no image, not even a request for one.
+TEST(PngDecode, ImageDataWithAWrongOrMissingCheckIsRefused) {
+    Bytes scan = rows0({{10, 20, 30, 40, 50, 60}, {70, 80, 90, 100, 110, 120}});
+    const Bytes z = zlibStored(scan);
+    struct {
+        const char* name;
+        Bytes idat;
+        bool ok;
+    } rows[] = {
+        {"intact", z, true},
+        {"check off by one", [&] { Bytes b = z; b.back() ^= 1; return b; }(), false},
+        {"check missing", Bytes(z.begin(), z.end() - 4), false},
+        {"a pixel byte changed", [&] { Bytes b = z; b[9] ^= 4; return b; }(), false},
+    };
+    for (auto& r : rows) {
+        Bytes f = pngSignature();
+        chunk(f, "IHDR", ihdr(2, 2, 8, 2));
+        chunk(f, "IDAT", r.idat);  // the chunk's own CRC is right
+        chunk(f, "IEND", {});
+        Pixels p = decodePng(f);
+        EXPECT_EQ(p.w, r.ok ? 2 : 0) << r.name;
+        EXPECT_EQ(p.asked, r.ok) << r.name;
+    }
+}
+
 TEST(PngDecode, TinyFileWithHugeHeaderAllocatesNothingBig) {
     // 16000 x 16000 RGBA (1 GB of scanlines) backed by a few bytes of data:
     // the decoder must give up without reserving the declared size.

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "foundation/Array.h"
 #include "support/JXTestDriver.h"
 #include "toolkit/core/JXViewDriver.h"
 #include "toolkit/media/JXSound.h"
@@ -172,6 +173,64 @@ TEST(Sound, PartStartingBeforeTheSoundIsCutNotMoved) {
     Ref<JXSound> gone = make<JXSound>();
     gone->note(JXSND_SINE, 440, 0.1, 0.5, 0, -3)->boom(0.5, -2);
     EXPECT_EQ(pcmOf(gone.get()), std::vector<int16_t>{0});
+}
+
+namespace {
+
+// Counts the noise values a render draws: the work a noise part does.
+class CountingSound : public JXSound {
+public:
+    int64_t draws = 0;
+    uint32_t nextNoise() override {
+        ++draws;
+        return JXSound::nextNoise();
+    }
+};
+
+}  // namespace
+
+// A part that starts seconds before the sound: its state is carried over the
+// samples before the buffer without stepping through each one, and what
+// remains is still the tail of the same part started at 0 (the noise too:
+// the generator is where stepping would have left it).
+TEST(Sound, PartStartingLongBeforeTheSoundIsTheTailOfTheWholePart) {
+    const struct {
+        const char* what;
+        int32_t kind;
+        double hz, slideTo;
+    } rows[] = {
+        {"sine", JXSND_SINE, 441, 0},          {"triangle", JXSND_TRIANGLE, 300, 0},
+        {"square", JXSND_SQUARE, 220, 0},      {"sawtooth", JXSND_SAWTOOTH, 97.5, 0},
+        {"sine sliding", JXSND_SINE, 880, 440}, {"square sliding up", JXSND_SQUARE, 200, 1200},
+        {"noise", JXSND_NOISE, 900, 120},      {"noise steady", JXSND_NOISE, 2000, 0},
+    };
+    const double before = 2.0, secs = 2.5;
+    const size_t skip = size_t(before * 44100);
+    for (auto& r : rows) {
+        Ref<JXSound> early = make<JXSound>(), whole = make<JXSound>();
+        early->note(r.kind, r.hz, secs, 0.5, r.slideTo, -before);
+        whole->note(r.kind, r.hz, secs, 0.5, r.slideTo, 0);
+        std::vector<int16_t> a = pcmOf(early.get()), b = pcmOf(whole.get());
+        ASSERT_EQ(a.size() + skip, b.size()) << r.what;
+        int worst = 0;
+        for (size_t k = 0; k < a.size(); k++) worst = std::max(worst, std::abs(a[k] - b[k + skip]));
+        // Closed form and stepping round differently in the last place.
+        EXPECT_LE(worst, 2) << r.what;
+    }
+}
+
+// A part that starts 48,000 s early renders its few samples in bounded work:
+// the noise drawn is the buffer's and a settling stretch, not 2 billion.
+TEST(Sound, PartStartingHoursEarlyRendersOnlyWhatIsHeard) {
+    for (int32_t kind : {JXSND_SINE, JXSND_TRIANGLE, JXSND_SQUARE, JXSND_SAWTOOTH, JXSND_NOISE}) {
+        Ref<CountingSound> s = make<CountingSound>();
+        s->note(kind, 900, 48000, 0.5, 0, -48000);
+        ASSERT_EQ(s->frameCount(), 882) << kind;
+        EXPECT_LT(s->draws, 20000) << kind;
+        // Its gain has decayed to near silence by now: no full-scale junk.
+        std::vector<int16_t> pcm = pcmOf(s.get());
+        for (int16_t v : pcm) ASSERT_LE(std::abs(int(v)), 8) << kind;
+    }
 }
 
 TEST(Sound, PlayGoesThroughTheDriver) {
