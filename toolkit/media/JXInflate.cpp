@@ -177,23 +177,6 @@ void JXInflate::align() {
     bitCnt -= k;
 }
 
-// Tops the bit buffer up to at least 56 bits with one unaligned load while 8
-// input bytes remain, a byte at a time near the end.
-static inline void refillBits(JXInflate* d) {
-    if (d->inLen - d->inPos >= 8) {
-        uint64_t v;
-        std::memcpy(&v, d->src + d->inPos, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-        v = __builtin_bswap64(v);
-#endif
-        d->bitBuf |= v << d->bitCnt;
-        d->inPos += (63 - d->bitCnt) >> 3;
-        d->bitCnt |= 56;
-    } else {
-        d->fill(56);
-    }
-}
-
 // ---- canonical codes ---------------------------------------------------------------
 namespace {
 
