@@ -7,7 +7,6 @@
  * Sections: records · offsets · tags and styles · walking the buffer · signal
  * handlers · making · operations · look · test entries · forgetting a window. */
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include "jx_gtk_private.h"
@@ -531,7 +530,6 @@ static gboolean tv_key(GtkEventControllerKey* k, guint keyval, guint keycode, Gd
  * in the primary selection. */
 static void tv_realized(GtkWidget* view, gpointer unused) {
     (void)unused;
-    if (getenv("JX_EXPERIMENT_PRIMARY")) return;
     gtk_text_buffer_remove_selection_clipboard(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)),
                                                gtk_widget_get_primary_clipboard(view));
 }
@@ -540,7 +538,6 @@ static void tv_realized(GtkWidget* view, gpointer unused) {
  * must find it there. */
 static void tv_unrealizing(GtkWidget* view, gpointer unused) {
     (void)unused;
-    if (getenv("JX_EXPERIMENT_PRIMARY")) return;
     gtk_text_buffer_add_selection_clipboard(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)),
                                             gtk_widget_get_primary_clipboard(view));
 }

@@ -28,7 +28,10 @@ namespace {
 
 // ---- fixture ------------------------------------------------------------------------------
 std::vector<std::string> gChosen;
-void chosen(JXMenuItem* it) { gChosen.push_back(it->title()); }
+void chosen(JXMenuItem* it) {
+    const std::string t = it->title();
+    gChosen.push_back(t.substr(0, t.find('\t')));  // without a shortcut written in the title
+}
 
 // Self-drawn content that takes typed characters as first responder.
 struct Pad : JXView {
@@ -182,7 +185,12 @@ struct Plain : JXView {
 
 TEST_F(GtkMenus, RealControlKeyRunsTheItemOnceWhateverHasTheFocus) {
     gPushes = 0;
-    installBar();
+    // One shortcut set on the item, one written in its title.
+    bar = make<JXMenuBar>();
+    Ref<JXMenu> file = bar->addMenu("File");
+    file->addItem("Open", JXMenuItem::Action(&chosen))->setShortcut('o', false);
+    file->addItem("Reload\tR", JXMenuItem::Action(&chosen));
+    app->setMenuBar(bar);
     Ref<Plain> plain = make<Plain>();
     root->addSubview(plain, JXRect{10, 10, 60, 40});
     Ref<JXButton> button = make<JXButton>();
@@ -217,10 +225,10 @@ TEST_F(GtkMenus, RealControlKeyRunsTheItemOnceWhateverHasTheFocus) {
         ASSERT_TRUE(st.click());
         ASSERT_TRUE(jxgui::pressKey("ctrl+o"));
         ASSERT_TRUE(pumpUntil([&] { return gChosen.size() > want; }));
-        ASSERT_TRUE(jxgui::pressKey("ctrl+shift+s"));
+        ASSERT_TRUE(jxgui::pressKey("ctrl+r"));
         ASSERT_TRUE(pumpUntil([&] { return gChosen.size() >= want + 2; }));
         EXPECT_EQ(std::vector<std::string>(gChosen.begin() + long(want), gChosen.end()),
-                  (std::vector<std::string>{"Open", "Save"}));
+                  (std::vector<std::string>{"Open", "Reload"}));
         want = gChosen.size();
     }
 }
