@@ -225,8 +225,10 @@ int jx_gtk_drag_next(int* x, int* y) {
     if (!gBtnDown) return 0;
     while (!gPtrMoved) {
         g_main_context_iteration(NULL, TRUE);
-        /* Ended as a release would end it, at the last position. */
-        if (gBtnDown && !user_button_held()) gBtnDown = 0;
+        /* Ended as a release would end it, at the last position, once no
+         * queued event (the release itself, or motion before it) is left:
+         * asking the pointer reads what the server sent so far. */
+        if (gBtnDown && !user_button_held() && !g_main_context_pending(NULL)) gBtnDown = 0;
         if (!gBtnDown) {
             gPtrMoved = 0;
             return 0;
