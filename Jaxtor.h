@@ -3,7 +3,7 @@
 //   #include <Jaxtor.h>
 //
 // Link with Jaxtor::Jaxtor (CMake: find_package(Jaxtor)) or `pkg-config jaxtor`.
-// Each subsystem adds its public headers here as it lands.
+// Every public class is reachable from here (the install test checks it).
 #pragma once
 
 // ---- foundation: objects, values, collections, services ----------------------------------
@@ -73,34 +73,48 @@
 #include "toolkit/text/JXTextView.h"
 
 // ---- controls -------------------------------------------------------------------------------
+#include "toolkit/controls/JXBreadcrumb.h"
 #include "toolkit/controls/JXButton.h"
 #include "toolkit/controls/JXCheckbox.h"
+#include "toolkit/controls/JXComboBox.h"
 #include "toolkit/controls/JXControlTheme.h"
+#include "toolkit/controls/JXDatePicker.h"
+#include "toolkit/controls/JXGroupBox.h"
 #include "toolkit/controls/JXPopUpButton.h"
 #include "toolkit/controls/JXProgressBar.h"
+#include "toolkit/controls/JXSegmentedControl.h"
 #include "toolkit/controls/JXSlider.h"
 #include "toolkit/controls/JXStepper.h"
+#include "toolkit/controls/JXToolbar.h"
 
-// ---- scroll, table and outline views -----------------------------------------------------------
+// ---- scroll, table, outline, collection, split, tab and navigation views -----------------------
+#include "toolkit/views/JXCollectionView.h"
+#include "toolkit/views/JXNavigationController.h"
+#include "toolkit/views/JXNavigationView.h"
 #include "toolkit/views/JXOutlineView.h"
 #include "toolkit/views/JXScrollView.h"
+#include "toolkit/views/JXSplitView.h"
+#include "toolkit/views/JXTabView.h"
 #include "toolkit/views/JXTableView.h"
 
 // ---- resources --------------------------------------------------------------------------------
 #include "toolkit/resources/JXDesignable.h"
 #include "toolkit/resources/JXRsc.h"
 #include "toolkit/resources/JXRscDoc.h"
+#include "toolkit/resources/JXRscInstance.h"
 #include "toolkit/resources/JXRscObject.h"
 #include "toolkit/resources/JXRscReader.h"
 #include "toolkit/resources/JXRscTree.h"
 #include "toolkit/resources/JXRscV2.h"
 
-// ---- dates, settings and panel models ------------------------------------------------------------
+// ---- dates, settings, panel models and the file and open panels -----------------------------------
 #include "toolkit/panels/JXColorPanel.h"
 #include "toolkit/panels/JXDate.h"
 #include "toolkit/panels/JXDateFormatter.h"
 #include "toolkit/panels/JXFileChooser.h"
+#include "toolkit/panels/JXFilePanel.h"
 #include "toolkit/panels/JXKeyValueStore.h"
+#include "toolkit/panels/JXOpenPanel.h"
 
 // ---- media: images, movies and sound ----------------------------------------------------------------
 #include "toolkit/media/JXInflate.h"

@@ -58,7 +58,7 @@ typedef void (*jx_gtk_content_fn)(int32_t win, int32_t x, int32_t y, int32_t w, 
  * as extra, 1 + the node of the native control holding the keyboard focus
  * (0 for none): only Tab is reported while a native control has the focus. */
 enum { JX_GTK_EV_MOUSE_DOWN = 1, JX_GTK_EV_KEY_DOWN = 4, JX_GTK_EV_MENU = 7, JX_GTK_EV_CLOSE = 8,
-       JX_GTK_EV_WHEEL = 11, JX_GTK_EV_MOUSE_MOVED = 15, JX_GTK_EV_RIGHT_MOUSE_DOWN = 16 };
+       JX_GTK_EV_RESIZE = 9, JX_GTK_EV_WHEEL = 11, JX_GTK_EV_MOUSE_MOVED = 15, JX_GTK_EV_RIGHT_MOUSE_DOWN = 16 };
 
 /* ---- hook setters ---------------------------------------------------------- */
 JXG_API void jx_gtk_set_control_fire(jx_gtk_win_node_fn fire);
@@ -156,6 +156,10 @@ JXG_API void jx_gtk_post_release(void);
 JXG_API void jx_gtk_test_click(int win, int node);
 JXG_API int jx_gtk_test_click_later(int win, int node, int ms);
 JXG_API int jx_gtk_test_pointer_down(void);
+/* Shows an autohide popover over the window's content, which takes the
+ * pointer as a menu opened during a press does: 1 once it is shown. */
+JXG_API int jx_gtk_test_popover_grab(int win);
+JXG_API void jx_gtk_test_popover_drop(void);
 JXG_API unsigned long jx_gtk_test_xid(int win);
 JXG_API int jx_gtk_test_surface_point(int win, int node, int px, int py, int* sx, int* sy);
 
@@ -205,6 +209,9 @@ JXG_API void jx_gtk_seg_select(int win, int node, int i);
  * that would not fit whole, zero-filling the rest; the bytes copied, or -1
  * without a buffer. Null text copies as empty. */
 JXG_API int jx_gtk_copy_text(char* buf, int cap, const char* text);
+/* The hint an empty field shows (null or "": none). */
+JXG_API void jx_gtk_set_placeholder(int win, int node, const char* text);
+JXG_API int jx_gtk_test_placeholder(int win, int node, char* buf, int cap);
 /* Shows the field buffer's text when the entry differs from it. */
 JXG_API void jx_gtk_update_field(int win, int node);
 /* focus 1: the control takes the keyboard focus; 0: gives it back to the content. */
@@ -319,6 +326,8 @@ JXG_API int jx_gtk_scroll_get(int win, int node);
  * at window point (x, y). */
 JXG_API void jx_gtk_reparent_to_scroll(int win, int node, int scrollNode, int x, int y);
 JXG_API int jx_gtk_test_scroll_native(int win, int node);
+/* How many scroll views' own styles are on the display. */
+JXG_API int jx_gtk_test_scroll_styles(void);
 JXG_API int jx_gtk_test_in_scroll_doc(int win, int node, int scrollNode);
 JXG_API void jx_gtk_test_click_at(int win, int x, int y);
 

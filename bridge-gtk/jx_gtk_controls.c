@@ -137,6 +137,30 @@ static void entry_cb(GtkEditable* e, gpointer unused) {
     if (g_field_changed) g_field_changed(win, node);
 }
 
+/* Keeps an entry within its field's buffer: an insertion that would not fit
+ * is cut before the first character that does not fit whole (typing at the
+ * limit inserts nothing), so what the entry shows always fits the buffer. */
+static void entry_insert_cb(GtkEditable* d, const char* text, int length, int* position, gpointer entry) {
+    int win, node;
+    if (!text || !pair_of(GTK_WIDGET(entry), &win, &node)) return;
+    const int cap = gFieldCap[jxg_index(win, node)];
+    if (cap <= 0) return;
+    const char* cur = gtk_editable_get_text(d);
+    const long room = (long)cap - 1 - (long)(cur ? strlen(cur) : 0);
+    const long n = length < 0 ? (long)strlen(text) : (long)length;
+    if (n <= room) return;
+    long cut = room < 0 ? 0 : room;
+    while (cut > 0 && ((unsigned char)text[cut] & 0xC0) == 0x80) --cut;
+    g_signal_stop_emission_by_name(d, "insert-text");
+    if (cut == 0) {
+        gtk_widget_error_bell(GTK_WIDGET(entry));
+        return;
+    }
+    g_signal_handlers_block_by_func(d, (gpointer)entry_insert_cb, entry);
+    gtk_editable_insert_text(d, text, (int)cut, position);
+    g_signal_handlers_unblock_by_func(d, (gpointer)entry_insert_cb, entry);
+}
+
 static void entry_activate_cb(GtkWidget* e, gpointer unused) {
     (void)unused;
     int win, node;
@@ -273,6 +297,8 @@ void jx_gtk_make_field(int win, int node, int x, int y, int w, int h, char* buf,
     if (buf && buf[0]) gtk_editable_set_text(GTK_EDITABLE(e), buf);
     gFieldBuf[jxg_index(win, node)] = buf;
     gFieldCap[jxg_index(win, node)] = cap;
+    GtkEditable* inner = gtk_editable_get_delegate(GTK_EDITABLE(e));
+    g_signal_connect(inner ? inner : GTK_EDITABLE(e), "insert-text", G_CALLBACK(entry_insert_cb), e);
     g_signal_connect(e, "changed", G_CALLBACK(entry_cb), NULL);
     g_signal_connect(e, "activate", G_CALLBACK(entry_activate_cb), NULL);
     park(win, node, e, x, y, w, h);
@@ -481,6 +507,33 @@ void jx_gtk_update_field(int win, int node) {
     gtk_editable_set_text(GTK_EDITABLE(c), buf);
     gtk_editable_set_position(GTK_EDITABLE(c), -1);
     --gFieldMute;
+}
+
+/* The grey hint an empty entry shows; null or "" shows none. */
+void jx_gtk_set_placeholder(int win, int node, const char* text) {
+    GtkWidget* c = jxg_control_at(win, node);
+    if (!c || !GTK_IS_EDITABLE(c)) return;
+    const char* want = text && text[0] ? text : NULL;
+    char* cur = NULL;
+    g_object_get(c, "placeholder-text", &cur, NULL);
+    const int same = (!cur && !want) || (cur && want && strcmp(cur, want) == 0);
+    g_free(cur);
+    if (same) return;
+    char* valid = want ? g_utf8_make_valid(want, -1) : NULL;
+    g_object_set(c, "placeholder-text", valid, NULL);
+    g_free(valid);
+}
+
+int jx_gtk_test_placeholder(int win, int node, char* buf, int cap) {
+    if (buf && cap > 0) buf[0] = 0;
+    GtkWidget* c = jxg_control_at(win, node);
+    if (!c || !GTK_IS_EDITABLE(c)) return 0;
+    char* cur = NULL;
+    g_object_get(c, "placeholder-text", &cur, NULL);
+    if (buf && cap > 0) g_strlcpy(buf, cur ? cur : "", (gsize)cap);
+    const int has = cur && cur[0];
+    g_free(cur);
+    return has;
 }
 
 /* Gives the control the keyboard focus (a field when it becomes first

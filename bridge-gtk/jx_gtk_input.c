@@ -14,6 +14,9 @@
 /* Process-wide: a press in one window and motion in another continue one drag. */
 static int gBtnDown, gPtrMoved;
 static double gPtrX, gPtrY;
+/* The window of a press the user made (0 for one a test posted): its button
+ * can be asked of the pointer itself. */
+static int gBtnWin;
 
 static void dispatch(int kind, int x, int y, int win, int extra) {
     if (g_dispatch) g_dispatch(kind, x, y, win, extra);
@@ -31,6 +34,7 @@ void jx_gtk_input(int win, int type, int button, int wheel, double x, double y) 
             break;
         }
         gBtnDown = 1;
+        gBtnWin = win;
         gPtrMoved = 0;
         gPtrX = x;
         gPtrY = y;
@@ -82,6 +86,12 @@ static gboolean event_cb(GtkEventControllerLegacy* ctl, GdkEvent* ev, gpointer d
     GtkWidget* top = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(ctl));
     if (!jxg_handle_ok(win) || !gWin[win] || gWin[win] != top) return FALSE;
     const GdkEventType t = gdk_event_get_event_type(ev);
+    /* Another grab took the pointer while the toolkit held a press: its
+     * release will go there, so the press ends here, as a release would. */
+    if (t == GDK_GRAB_BROKEN) {
+        if (gBtnDown) jx_gtk_input(win, 2, 1, 0, gPtrX, gPtrY);
+        return FALSE;
+    }
     if (t != GDK_MOTION_NOTIFY && t != GDK_BUTTON_PRESS && t != GDK_BUTTON_RELEASE && t != GDK_SCROLL) return FALSE;
     double sx = 0, sy = 0;
     if (!gdk_event_get_position(ev, &sx, &sy)) {
@@ -168,6 +178,16 @@ static gboolean key_cb(GtkEventControllerKey* k, guint keyval, guint keycode, Gd
     const int win = GPOINTER_TO_INT(data);
     GtkWidget* top = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(k));
     if (!jxg_handle_ok(win) || gWin[win] != top || !g_dispatch) return FALSE;
+    /* A menu shortcut runs its item whatever holds the focus, once: here,
+     * before any widget or the toolkit's first responder can take the key.
+     * Only a native text widget keeps its own Control keys (GTK's shortcut
+     * then runs the item when the widget has no use for the key). */
+    if (state & GDK_CONTROL_MASK) {
+        GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(top));
+        const int editing = focus && (GTK_IS_EDITABLE(focus) || GTK_IS_TEXT_VIEW(focus));
+        if (!editing && jxg_menu_key(win, gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(k))))
+            return TRUE;
+    }
     const int key = key_code(keyval, state);
     if (key == 0) return FALSE;
     const int native = focused_control(win);
@@ -185,10 +205,30 @@ static gboolean key_cb(GtkEventControllerKey* k, guint keyval, guint keycode, Gd
 }
 
 /* ---- tracking ------------------------------------------------------------------------ */
+/* Whether the user's press still holds its button: a release may go to
+ * another grab (a pop-up taking the pointer mid-drag) and never reach the
+ * window, so the pointer itself is asked. */
+static int user_button_held(void) {
+    if (!gBtnWin) return 1;
+    if (!jxg_handle_ok(gBtnWin) || !gWin[gBtnWin]) return 0;
+    GdkSurface* s = gtk_native_get_surface(GTK_NATIVE(gWin[gBtnWin]));
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(gWin[gBtnWin]));
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : NULL;
+    if (!s || !pointer) return 1;
+    GdkModifierType mask = 0;
+    double px = 0, py = 0;
+    gdk_surface_get_device_position(s, pointer, &px, &py, &mask);
+    return (mask & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK)) != 0;
+}
+
 int jx_gtk_drag_next(int* x, int* y) {
     if (!gBtnDown) return 0;
     while (!gPtrMoved) {
         g_main_context_iteration(NULL, TRUE);
+        /* Ended as a release would end it, at the last position, once no
+         * queued event (the release itself, or motion before it) is left:
+         * asking the pointer reads what the server sent so far. */
+        if (gBtnDown && !user_button_held() && !g_main_context_pending(NULL)) gBtnDown = 0;
         if (!gBtnDown) {
             gPtrMoved = 0;
             return 0;
@@ -281,6 +321,7 @@ void jxg_input_attach(int win, GtkWidget* top) {
 void jx_gtk_post_press(int win, int x, int y) {
     if (!jxg_handle_ok(win)) return;
     gBtnDown = 1;
+    gBtnWin = 0;
     gPtrMoved = 0;
     gPtrX = x;
     gPtrY = y;
@@ -348,4 +389,31 @@ int jx_gtk_test_surface_point(int win, int node, int px, int py, int* sx, int* s
     if (sx) *sx = (int)(x + tx);
     if (sy) *sy = (int)(y + ty);
     return 1;
+}
+
+/* An autohide popover over the window's content takes the pointer the way a
+ * menu opened in the middle of a press does. Answers 1 once it is shown (the
+ * wait is bounded by turns of the loop only). */
+static GtkWidget* gGrabPop;
+
+int jx_gtk_test_popover_grab(int win) {
+    if (!jxg_handle_ok(win) || !gFix[win] || gGrabPop) return 0;
+    gGrabPop = gtk_popover_new();
+    g_object_ref_sink(gGrabPop);
+    gtk_popover_set_child(GTK_POPOVER(gGrabPop), gtk_label_new("grab"));
+    gtk_popover_set_autohide(GTK_POPOVER(gGrabPop), TRUE);
+    gtk_widget_set_parent(gGrabPop, gFix[win]);
+    gtk_popover_popup(GTK_POPOVER(gGrabPop));
+    const guint hb = jxg_heartbeat_add();
+    for (int i = 0; i < 2000 && !gtk_widget_get_mapped(gGrabPop); ++i) g_main_context_iteration(NULL, TRUE);
+    g_source_remove(hb);
+    return gtk_widget_get_mapped(gGrabPop) ? 1 : 0;
+}
+
+void jx_gtk_test_popover_drop(void) {
+    if (!gGrabPop) return;
+    gtk_popover_popdown(GTK_POPOVER(gGrabPop));
+    if (gtk_widget_get_parent(gGrabPop)) gtk_widget_unparent(gGrabPop);
+    g_object_unref(gGrabPop);
+    gGrabPop = NULL;
 }

@@ -19,13 +19,14 @@ typedef struct {
     GMenu* titles[JXG_MENU_TITLES];
     GMenu* sections[JXG_MENU_TITLES];
     int count;
+    /* The record's Control shortcuts: trigger and detailed action name. */
+    char keyAction[JXG_MENU_KEYS][40];
+    char keyTrigger[JXG_MENU_KEYS][32];
+    int keyN;
 } JxgMenu;
 
 static JxgMenu* gMenu;                   /* the record shown last */
 static GSimpleActionGroup* gMenuActions; /* every record's items, kept for the process */
-static char gKeyAction[JXG_MENU_KEYS][40];
-static char gKeyTrigger[JXG_MENU_KEYS][32];
-static int gKeyN;
 
 /* Test arming of the next pop-up; -2 is "not armed". */
 static int gMenuTestPick = -2;
@@ -95,7 +96,6 @@ void* jx_gtk_menu_new(void) {
     JxgMenu* m = g_new0(JxgMenu, 1);  /* never freed: windows keep showing its model */
     m->bar = g_menu_new();
     if (!gMenuActions) gMenuActions = g_simple_action_group_new();
-    gKeyN = 0;
     return m;
 }
 
@@ -136,10 +136,10 @@ void jx_gtk_menu_add_item(void* menu, int t, int item, const char* text, int che
     char accel[32];
     if (tab && menu_accel(tab + 1, accel, sizeof accel)) {
         g_menu_item_set_attribute(mi, "accel", "s", accel);
-        if (gKeyN < JXG_MENU_KEYS) {
-            g_strlcpy(gKeyTrigger[gKeyN], accel, sizeof gKeyTrigger[gKeyN]);
-            g_strlcpy(gKeyAction[gKeyN], detailed, sizeof gKeyAction[gKeyN]);
-            ++gKeyN;
+        if (m->keyN < JXG_MENU_KEYS) {
+            g_strlcpy(m->keyTrigger[m->keyN], accel, sizeof m->keyTrigger[m->keyN]);
+            g_strlcpy(m->keyAction[m->keyN], detailed, sizeof m->keyAction[m->keyN]);
+            ++m->keyN;
         }
     }
     g_menu_append_item(m->sections[t], mi);
@@ -147,11 +147,41 @@ void jx_gtk_menu_add_item(void* menu, int t, int item, const char* text, int che
 }
 
 /* ---- showing ------------------------------------------------------------------------------- */
-/* Puts the shown menu's bar above the window's content, once per window. */
+/* The window's shortcut controller for the shown record's keys, replacing
+ * the one of an earlier record. */
+static void attach_keys(GtkWidget* top) {
+    GtkEventController* old = g_object_get_data(G_OBJECT(top), "jx-menukeys");
+    if (old) {
+        g_object_set_data(G_OBJECT(top), "jx-menukeys", NULL);
+        gtk_widget_remove_controller(top, old);
+    }
+    if (gMenu->keyN == 0) return;
+    GtkEventController* keys = gtk_shortcut_controller_new();
+    gtk_shortcut_controller_set_scope(GTK_SHORTCUT_CONTROLLER(keys), GTK_SHORTCUT_SCOPE_GLOBAL);
+    for (int i = 0; i < gMenu->keyN; ++i) {
+        GtkShortcutTrigger* trigger = gtk_shortcut_trigger_parse_string(gMenu->keyTrigger[i]);
+        if (!trigger) continue;
+        gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(keys),
+                                             gtk_shortcut_new(trigger, gtk_named_action_new(gMenu->keyAction[i])));
+    }
+    gtk_widget_add_controller(top, keys);
+    g_object_set_data(G_OBJECT(top), "jx-menukeys", keys);
+}
+
+/* Puts the shown menu's bar above the window's content, once per window; a
+ * window that shows an earlier record's bar takes the shown one, so no
+ * window offers items whose actions now belong to another record. */
 void jxg_menu_attach(int win) {
     if (!gMenu || !jxg_handle_ok(win) || !gWin[win]) return;
     GtkWidget* top = gWin[win];
-    if (g_object_get_data(G_OBJECT(top), "jx-menubar")) return;
+    GtkWidget* shown = g_object_get_data(G_OBJECT(top), "jx-menubar");
+    if (shown) {
+        if (g_object_get_data(G_OBJECT(top), "jx-menurec") == gMenu) return;
+        gtk_popover_menu_bar_set_menu_model(GTK_POPOVER_MENU_BAR(shown), G_MENU_MODEL(gMenu->bar));
+        attach_keys(top);
+        g_object_set_data(G_OBJECT(top), "jx-menurec", gMenu);
+        return;
+    }
     GtkWidget* bar = gtk_popover_menu_bar_new_from_model(G_MENU_MODEL(gMenu->bar));
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     GtkWidget* content = gtk_window_get_child(GTK_WINDOW(top));
@@ -167,27 +197,34 @@ void jxg_menu_attach(int win) {
     }
     gtk_window_set_child(GTK_WINDOW(top), box);
     gtk_widget_insert_action_group(top, "jx", G_ACTION_GROUP(gMenuActions));
-
-    if (gKeyN > 0) {
-        GtkEventController* keys = gtk_shortcut_controller_new();
-        gtk_shortcut_controller_set_scope(GTK_SHORTCUT_CONTROLLER(keys), GTK_SHORTCUT_SCOPE_GLOBAL);
-        for (int i = 0; i < gKeyN; ++i) {
-            GtkShortcutTrigger* trigger = gtk_shortcut_trigger_parse_string(gKeyTrigger[i]);
-            if (!trigger) continue;
-            gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(keys),
-                                                 gtk_shortcut_new(trigger, gtk_named_action_new(gKeyAction[i])));
-        }
-        gtk_widget_add_controller(top, keys);
-        g_object_set_data(G_OBJECT(top), "jx-menukeys", keys);
-    }
+    attach_keys(top);
+    g_object_set_data(G_OBJECT(top), "jx-menurec", gMenu);
 
     int h = 0;
     gtk_widget_measure(bar, GTK_ORIENTATION_VERTICAL, -1, NULL, &h, NULL, NULL);
     int dw = 0, dh = 0;
     gtk_window_get_default_size(GTK_WINDOW(top), &dw, &dh);
-    gtk_window_set_default_size(GTK_WINDOW(top), dw, dh + h);
     g_object_set_data(G_OBJECT(top), "jx-menubar", bar);
-    gMenuBarH[win] = h;
+    gMenuBarH[win] = h;  /* first: the window's size watch reads it */
+    gtk_window_set_default_size(GTK_WINDOW(top), dw, dh + h);
+}
+
+/* A key press that is one of the window's menu shortcuts runs its item and
+ * answers 1; 0 for any other key (or a disabled item's). */
+int jxg_menu_key(int win, GdkEvent* ev) {
+    if (!ev || !jxg_handle_ok(win) || !gWin[win]) return 0;
+    GListModel* keys = g_object_get_data(G_OBJECT(gWin[win]), "jx-menukeys");
+    if (!keys) return 0;
+    const guint n = g_list_model_get_n_items(keys);
+    for (guint i = 0; i < n; ++i) {
+        GtkShortcut* s = g_list_model_get_item(keys, i);
+        int hit = gtk_shortcut_trigger_trigger(gtk_shortcut_get_trigger(s), ev, FALSE) == GDK_KEY_MATCH_EXACT;
+        /* A disabled item's key goes on, as a key no item takes. */
+        if (hit) hit = gtk_shortcut_action_activate(gtk_shortcut_get_action(s), 0, gWin[win], NULL) != 0;
+        g_object_unref(s);
+        if (hit) return 1;
+    }
+    return 0;
 }
 
 void jx_gtk_menu_show(void* menu, int show) {
@@ -432,4 +469,41 @@ int jx_gtk_test_menu_choose(int i) {
         return 1;
     }
     return 0;
+}
+
+/* The labels of the menu bar's open menu, joined by "|", into out; 0 when
+ * none of the window's bar menus is open. */
+static void collect_labels(GtkWidget* w, GString* into) {
+    for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c)) {
+        if (GTK_IS_LABEL(c) && gtk_widget_get_visible(c)) {
+            const char* t = gtk_label_get_text(GTK_LABEL(c));
+            if (t && t[0]) {
+                if (into->len) g_string_append_c(into, '|');
+                g_string_append(into, t);
+            }
+        }
+        collect_labels(c, into);
+    }
+}
+
+static GtkWidget* open_popover(GtkWidget* w) {
+    for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c)) {
+        if (GTK_IS_POPOVER(c) && gtk_widget_get_mapped(c)) return c;
+        GtkWidget* in = open_popover(c);
+        if (in) return in;
+    }
+    return NULL;
+}
+
+int jx_gtk_menu_test_bar_menu(int win, char* out, int cap) {
+    if (out && cap > 0) out[0] = 0;
+    if (!jxg_handle_ok(win) || !gWin[win]) return 0;
+    GtkWidget* bar = g_object_get_data(G_OBJECT(gWin[win]), "jx-menubar");
+    GtkWidget* pop = bar ? open_popover(bar) : NULL;
+    if (!pop) return 0;
+    GString* all = g_string_new(NULL);
+    collect_labels(pop, all);
+    if (out && cap > 0) g_strlcpy(out, all->str, (gsize)cap);
+    g_string_free(all, TRUE);
+    return 1;
 }

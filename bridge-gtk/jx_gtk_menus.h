@@ -58,6 +58,9 @@ JXG_API void jx_gtk_menu_test_activate(int title, int item);
 JXG_API int jx_gtk_menu_test_state(int title, int item);
 /* Titles in the window's menu bar; 0 without a bar. */
 JXG_API int jx_gtk_menu_test_titles(int win);
+/* The labels of the window's open menu-bar menu, "|"-joined into out; 0 when
+ * none is open. */
+JXG_API int jx_gtk_menu_test_bar_menu(int win, char* out, int cap);
 /* The item's accelerator ("<Control><Shift>s") into out; 0 without one. */
 JXG_API int jx_gtk_menu_test_accel(int title, int item, char* out, int cap);
 /* The item's label as the menu model holds it; 0 when not found. */

@@ -77,6 +77,8 @@ void jxg_textviews_forget(int win);
 GtkWidget* jxg_control_at(int win, int node);
 /* Gives a new window the shown menu bar (jx_gtk_menu.c). */
 void jxg_menu_attach(int win);
+/* Runs the window's menu item whose shortcut the key press is: 1 when it was one. */
+int jxg_menu_key(int win, GdkEvent* ev);
 /* Draws a widget into a new test shot of w x h (jx_gtk_window.c). */
 void jxg_shoot_widget(GtkWidget* wdg, int w, int h);
 /* Native scroll views (jx_gtk_scroll.c): 1 on a document's drawing area, -1

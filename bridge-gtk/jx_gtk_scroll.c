@@ -96,38 +96,80 @@ void jx_gtk_scroll_reload(int win, int node, int w, int h, int contentH, int doc
 }
 
 /* ---- style ------------------------------------------------------------------------------ */
+/* A scroll view's own style: a provider for the display whose rule names a
+ * class no other widget ever gets, removed from the display when the widget
+ * goes, so a later window's view at the same handle and node starts plain. */
+typedef struct {
+    GtkCssProvider* css;
+    GdkDisplay* display;
+} JxgScrollStyle;
+
+static int gScrollStyles;   /* providers on the display, for the tests */
+static unsigned gStyleSerial;
+
+static void style_free(gpointer data) {
+    JxgScrollStyle* st = data;
+    gtk_style_context_remove_provider_for_display(st->display, GTK_STYLE_PROVIDER(st->css));
+    g_object_unref(st->css);
+    g_object_unref(st->display);
+    g_free(st);
+    --gScrollStyles;
+}
+
+/* Drops the style as the widget is destroyed (its data would go only when the
+ * last reference does). */
+static void style_destroy_cb(GtkWidget* w, gpointer unused) {
+    (void)unused;
+    g_object_set_data(G_OBJECT(w), "jx-css", NULL);
+}
+
 void jx_gtk_scroll_style(int win, int node, int radius, int border) {
     GtkScrolledWindow* sw = scrolled_at(win, node);
     if (!sw) return;
     GtkWidget* w = GTK_WIDGET(sw);
-    char cls[32], rule[200];
-    snprintf(cls, sizeof cls, "jxscroll-%d-%d", win, node);
-    gtk_widget_add_css_class(w, cls);
+    const char* cls = g_object_get_data(G_OBJECT(w), "jx-css-class");
+    if (!cls) {
+        char* made = g_strdup_printf("jxscroll-%u", ++gStyleSerial);
+        gtk_widget_add_css_class(w, made);
+        g_object_set_data_full(G_OBJECT(w), "jx-css-class", made, g_free);
+        cls = made;
+    }
+    char rule[200];
     if (border < 0)
         snprintf(rule, sizeof rule, ".%s { border-radius: %dpx; }", cls, radius);
     else
         snprintf(rule, sizeof rule, ".%s { border-radius: %dpx; border: 1px solid #%06x; }", cls, radius,
                  (unsigned)border & 0xFFFFFFu);
-    GtkCssProvider* css = g_object_get_data(G_OBJECT(w), "jx-css");
-    if (!css) {
-        css = gtk_css_provider_new();
-        gtk_style_context_add_provider_for_display(gtk_widget_get_display(w), GTK_STYLE_PROVIDER(css),
+    JxgScrollStyle* st = g_object_get_data(G_OBJECT(w), "jx-css");
+    if (!st) {
+        st = g_new0(JxgScrollStyle, 1);
+        st->css = gtk_css_provider_new();
+        st->display = g_object_ref(gtk_widget_get_display(w));
+        gtk_style_context_add_provider_for_display(st->display, GTK_STYLE_PROVIDER(st->css),
                                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        g_object_set_data_full(G_OBJECT(w), "jx-css", css, g_object_unref);
+        ++gScrollStyles;
+        g_object_set_data_full(G_OBJECT(w), "jx-css", st, style_free);
+        g_object_set_data(G_OBJECT(w), "jx-css-rule", NULL);
+        if (!g_object_get_data(G_OBJECT(w), "jx-css-hooked")) {
+            g_signal_connect(w, "destroy", G_CALLBACK(style_destroy_cb), NULL);
+            g_object_set_data(G_OBJECT(w), "jx-css-hooked", GINT_TO_POINTER(1));
+        }
     }
     /* The rule only changes when the style does: reloading a provider
      * restyles the whole display. */
     const char* last = g_object_get_data(G_OBJECT(w), "jx-css-rule");
     if (!last || strcmp(last, rule) != 0) {
 #if GTK_CHECK_VERSION(4, 12, 0)
-        gtk_css_provider_load_from_string(css, rule);
+        gtk_css_provider_load_from_string(st->css, rule);
 #else
-        gtk_css_provider_load_from_data(css, rule, -1);
+        gtk_css_provider_load_from_data(st->css, rule, -1);
 #endif
         g_object_set_data_full(G_OBJECT(w), "jx-css-rule", g_strdup(rule), g_free);
     }
     gtk_widget_set_overflow(w, radius > 0 ? GTK_OVERFLOW_HIDDEN : GTK_OVERFLOW_VISIBLE);
 }
+
+int jx_gtk_test_scroll_styles(void) { return gScrollStyles; }
 
 /* ---- offset ------------------------------------------------------------------------------ */
 void jx_gtk_scroll_set(int win, int node, int px) {

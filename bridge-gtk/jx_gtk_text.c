@@ -522,6 +522,26 @@ static gboolean tv_key(GtkEventControllerKey* k, guint keyval, guint keycode, Gd
     }
 }
 
+/* GtkTextView offers its selection as the X primary selection, and a buffer
+ * whose primary claim is dropped (a later claim, or a stale notice of an
+ * earlier one arriving from the server) collapses its selection to the
+ * caret: a selection the program has just set would be gone by the user's
+ * next key. The toolkit's text views keep their selection; they take no part
+ * in the primary selection. */
+static void tv_realized(GtkWidget* view, gpointer unused) {
+    (void)unused;
+    gtk_text_buffer_remove_selection_clipboard(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)),
+                                               gtk_widget_get_primary_clipboard(view));
+}
+
+/* GTK's own unrealize takes the primary clipboard off the buffer again: it
+ * must find it there. */
+static void tv_unrealizing(GtkWidget* view, gpointer unused) {
+    (void)unused;
+    gtk_text_buffer_add_selection_clipboard(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)),
+                                            gtk_widget_get_primary_clipboard(view));
+}
+
 /* ---- making ---------------------------------------------------------------------------- */
 void jx_gtk_make_textview(int win, int node, int x, int y, int w, int h) {
     if (!jxg_pair_ok(win, node) || !gWin[win] || !gFix[win]) return;
@@ -553,6 +573,8 @@ void jx_gtk_make_textview(int win, int node, int x, int y, int w, int h) {
     GtkEventController* keys = gtk_event_controller_key_new();
     gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
     g_signal_connect(keys, "key-pressed", G_CALLBACK(tv_key), tv);
+    g_signal_connect_after(tv, "realize", G_CALLBACK(tv_realized), NULL);
+    g_signal_connect(tv, "unrealize", G_CALLBACK(tv_unrealizing), NULL);
     gtk_widget_add_controller(tv, keys);
     gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(sw), tv);
     gtk_widget_set_size_request(sw, w > 0 ? w : 0, h > 0 ? h : 0);

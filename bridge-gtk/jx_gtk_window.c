@@ -38,6 +38,25 @@ static gboolean close_request_cb(GtkWindow* w, gpointer data) {
     return TRUE;
 }
 
+/* The window was resized (by the user, the window manager or the program):
+ * the content area takes the new content size, is drawn again, and the
+ * toolkit hears a Resize event. GTK keeps a window's current size as its
+ * default size. */
+static void size_cb(GObject* o, GParamSpec* ps, gpointer data) {
+    (void)o;
+    (void)ps;
+    int win = GPOINTER_TO_INT(data);
+    if (!jxg_handle_ok(win) || !gWin[win] || !gArea[win]) return;
+    int w = 0, h = 0, aw = 0, ah = 0;
+    gtk_window_get_default_size(GTK_WINDOW(gWin[win]), &w, &h);
+    h -= gMenuBarH[win];
+    gtk_widget_get_size_request(gArea[win], &aw, &ah);
+    if (w < 1 || h < 1 || (w <= aw && h <= ah)) return;
+    gtk_widget_set_size_request(gArea[win], w > aw ? w : aw, h > ah ? h : ah);
+    gtk_widget_queue_draw(gArea[win]);
+    if (g_dispatch) g_dispatch(JX_GTK_EV_RESIZE, w, h, win, 0);
+}
+
 /* However a window goes away, nothing may reach its objects afterwards. */
 static void destroy_cb(GtkWidget* w, gpointer data) {
     int win = GPOINTER_TO_INT(data);
@@ -67,6 +86,8 @@ int jx_gtk_window_create(int x, int y, int w, int h) {
     g_object_set_data(G_OBJECT(top), "jx-handle", GINT_TO_POINTER(win));
     g_signal_connect(top, "close-request", G_CALLBACK(close_request_cb), GINT_TO_POINTER(win));
     g_signal_connect(top, "destroy", G_CALLBACK(destroy_cb), GINT_TO_POINTER(win));
+    g_signal_connect(top, "notify::default-width", G_CALLBACK(size_cb), GINT_TO_POINTER(win));
+    g_signal_connect(top, "notify::default-height", G_CALLBACK(size_cb), GINT_TO_POINTER(win));
     jxg_input_attach(win, top);
     jxg_menu_attach(win);
     ++gLive;

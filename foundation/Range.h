@@ -11,7 +11,7 @@ class JX_API Range : public Object {
     JX_CLASS(Range, Object)
 public:
     Range() = default;
-    Range(int32_t location, int32_t length) : location(location), length(length) {}
+    Range(int32_t loc, int32_t len) : location(loc), length(len) {}
 
     static Ref<Range> make(int32_t location, int32_t length);
 

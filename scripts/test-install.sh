@@ -4,9 +4,12 @@
 #   1. through find_package(Jaxtor), 2. through pkg-config,
 #   3. with the repository added as a subdirectory of the application's tree
 #      (configured, and the application's own source compiled).
-# Both programs run without a display, where they answer 1. The public headers
-# must compile without warnings under -Wall -Wextra -Wpedantic, and the
-# README's code must be the file the test builds.
+# Both programs run without a display, where they answer 1; the first also
+# runs under Xvfb, where two real clicks must show as "Clicked 1 times",
+# then "Clicked 2 times" (tests/install/click_first_app.sh). The public headers
+# must compile without warnings under -Wall -Wextra -Wpedantic -Wshadow,
+# Jaxtor.h must reach every public class, and the README's code must be the
+# file the test builds.
 #   scripts/test-install.sh BUILD_DIR
 # JX_APP_FLAGS: extra compile and link flags for the application (the
 # sanitizers of a sanitized tree). The application is built with the tree's
@@ -40,9 +43,19 @@ done
 echo '#include <Jaxtor.h>' > "$work/umbrella.cpp"
 for cxx in g++ clang++; do
   command -v $cxx >/dev/null || continue
-  $cxx -std=c++20 -Wall -Wextra -Wpedantic -Werror -I"$prefix/include/jaxtor" -fsyntax-only "$work/umbrella.cpp" ||
-    fail "the public headers warn under $cxx"
+  $cxx -std=c++20 -Wall -Wextra -Wpedantic -Wshadow -Werror -I"$prefix/include/jaxtor" -fsyntax-only \
+    "$work/umbrella.cpp" || fail "the public headers warn under $cxx"
 done
+
+# Every exported class is reachable from Jaxtor.h alone, but the node store
+# that drivers build on.
+{
+  echo '#include <Jaxtor.h>'
+  grep -rhoE '^(class|struct) JX_API [A-Za-z_][A-Za-z0-9_]*' "$prefix/include/jaxtor" --include='*.h' |
+    awk '$3 != "JXNodeStore" && $3 != "JXNodeStoreDriver" {print "static_assert(sizeof(" $3 ") > 0);"}' | sort -u
+} > "$work/every_class.cpp"
+g++ -std=c++20 -I"$prefix/include/jaxtor" -fsyntax-only "$work/every_class.cpp" ||
+  fail "Jaxtor.h leaves out a public class"
 
 # The README shows the file this test builds.
 awk '/^<!-- first application -->/ {on=1; next} on && /^```cpp/ {inside=1; next} inside && /^```/ {exit} inside' \
@@ -61,6 +74,15 @@ cmake -S "$top/tests/install/find_package" -B "$work/pkg" -G Ninja -DCMAKE_PREFI
   -DCMAKE_CXX_COMPILER="$app_cxx" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
 cmake --build "$work/pkg" >/dev/null
 run_headless "$work/pkg/first_app"
+# Under a display of its own it counts real clicks.
+mkdir -p "$work/gui"
+(
+  # shellcheck source=/dev/null
+  . "$top/scripts/gui-env.sh"
+  export GSK_RENDERER=cairo  # the screen drawn as the reference pictures are
+  ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s "-screen 0 1024x768x24" \
+    "$top/tests/install/click_first_app.sh" "$work/pkg/first_app" "$work/pkg/first_app_reference" "$work/gui"
+) || fail "the README's first application does not count clicks under a display"
 
 # 2. pkg-config
 export PKG_CONFIG_PATH=$lib/pkgconfig

@@ -56,11 +56,24 @@ void clearPeerSlots(int32_t win) {
     if (win < 1 || win >= JX_GTK_WINDOWS) return;
     for (int32_t i = 0; i < JX_GTK_NODES; ++i) gGtkCtlPeer[win * JX_GTK_NODES + i] = nullptr;
 }
+
+// The toolkit window shown under each handle (set with its content), so a
+// close request can reach a window no running application lists.
+JXWindow* gGtkWindowOf[JX_GTK_WINDOWS] = {};
+
+Ref<JXWindow> windowOfHandle(int win) {
+    return win >= 1 && win < JX_GTK_WINDOWS ? Ref<JXWindow>(gGtkWindowOf[win]) : Ref<JXWindow>();
+}
 }  // namespace
 
 extern "C" void jxGtkDispatch(int kind, int x, int y, int win, int extra) {
     Ref<JXApplication> app = gApp;
-    if (!app && !gGtkEventSink) return;
+    if (!app && !gGtkEventSink) {
+        // Nobody else answers the user's close request: the window closes.
+        if (kind == JXEventClose)
+            if (Ref<JXWindow> w = windowOfHandle(win)) w->close();
+        return;
+    }
     if (!gGtkMouseEvent) gGtkMouseEvent = new JXEvent();  // kept for the life of the process
     Ref<JXEvent> ev(gGtkMouseEvent);
     ev->init();
@@ -232,6 +245,8 @@ int32_t JXGtkDriver::windowCreate(int32_t x, int32_t y, int32_t w, int32_t h) {
     return jx_gtk_window_create(x, y, w, h);
 }
 void JXGtkDriver::windowSetContent(int32_t handle, JXContentFn fn, void* ud) {
+    if (handle >= 1 && handle < JX_GTK_WINDOWS)
+        gGtkWindowOf[handle] = fn == &jx_window_draw ? static_cast<JXWindow*>(ud) : nullptr;
     jx_gtk_window_set_content(handle, fn, ud);
 }
 void JXGtkDriver::windowOpen(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -241,6 +256,8 @@ void JXGtkDriver::windowDestroy(int32_t handle) {
     // The window's controls are gone with it: no callback may find their
     // views, and its store no longer names the handle a new window may get.
     clearPeerSlots(handle);
+    glForgetWindow(handle);
+    if (handle >= 1 && handle < JX_GTK_WINDOWS) gGtkWindowOf[handle] = nullptr;
     if (handle >= 1 && handle < JX_GTK_WINDOWS && gGtkStoreOf[handle]) {
         gGtkStoreOf[handle]->win = 0;
         gGtkStoreOf[handle] = nullptr;
@@ -427,6 +444,10 @@ void pushValue(int32_t win, int32_t i, int32_t kind, Object* peer) {
         if (seg->nativeSelectedSeg() >= 0) jx_gtk_seg_select(win, i, seg->nativeSelectedSeg());
     }
 }
+
+void showPlaceholder(int32_t handle, int32_t i, Object* peer) {
+    if (auto* f = jxCast<JXTextField>(peer)) jx_gtk_set_placeholder(handle, i, f->placeholder());
+}
 }  // namespace
 
 // Buttons, labels, fields and the value-bearing controls get native widgets
@@ -462,6 +483,7 @@ bool JXGtkDriver::realizeNode(JXNodeStore* s, int32_t handle, int32_t i, int32_t
         if (title) jx_gtk_set_text(handle, i, title);
         // The program's own changes to the field's text reach the entry.
         if (editor) jx_gtk_update_field(handle, i);
+        if (kind == JXKindField) showPlaceholder(handle, i, peer);
         if (kind == JXKindField || kind == JXKindLabel) jx_gtk_set_align(handle, i, alignOf(peer));
         return true;
     }
@@ -477,6 +499,7 @@ bool JXGtkDriver::realizeNode(JXNodeStore* s, int32_t handle, int32_t i, int32_t
     case JXKindField:
         if (!editor) return false;
         jx_gtk_make_field(handle, i, ax, ay, aw, ah, editor->buf, editor->cap, editor->secure);
+        showPlaceholder(handle, i, peer);
         slot = peer;
         break;
     default:

@@ -92,17 +92,21 @@ public:
     // The check state, alignment and value a control shows.
     int32_t alignOf(Object* peer);
 
-    // OpenGL peers (none are bound until OpenGL views exist on Linux).
+    // OpenGL peers (none are bound until OpenGL views exist on Linux); a free slot holds null.
     void* gGtkGlPeer[16] = {};
     int32_t gGtkGlHandle[16] = {};
     int32_t gGtkGlNode[16] = {};
     int32_t gGtkGlCount = 0;
     // Operations on them (JXGtkServices.cpp).
-    // Records the view shown by the GL area at (handle, node); a view keeps its
-    // first pair, and at most 16 views are ever bound.
+    // Records the view shown by the GL area at (handle, node) in the first
+    // free slot; a view keeps its first pair, and at most 16 views are bound
+    // at once. gGtkGlCount is one past the highest slot in use.
     void glBindPeer(void* peer, int32_t handle, int32_t node);
     // The view's GL slot, or -1 when it is not bound.
     int32_t glSlot(const void* view) const;
+    // Frees slot k (a view's context went), or every slot of a closing window.
+    void glFreeSlot(int32_t k);
+    void glForgetWindow(int32_t handle);
     // The realize pass's work for a GLView node: creates or places its GL area
     // at the absolute rectangle and binds the node's view. Answers whether it did.
     bool realizeGL(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw, int32_t ah);

@@ -41,11 +41,14 @@ bool JXGtkDriver::audioPlay(const int16_t* pcm, int32_t frames, int32_t rate) {
 
 // ---- OpenGL peers ----------------------------------------------------------------------------------
 void JXGtkDriver::glBindPeer(void* peer, int32_t handle, int32_t node) {
-    if (!peer || glSlot(peer) >= 0 || gGtkGlCount >= 16) return;
-    gGtkGlPeer[gGtkGlCount] = peer;
-    gGtkGlHandle[gGtkGlCount] = handle;
-    gGtkGlNode[gGtkGlCount] = node;
-    ++gGtkGlCount;
+    if (!peer || glSlot(peer) >= 0) return;
+    int32_t k = 0;
+    while (k < 16 && gGtkGlPeer[k]) ++k;
+    if (k >= 16) return;
+    gGtkGlPeer[k] = peer;
+    gGtkGlHandle[k] = handle;
+    gGtkGlNode[k] = node;
+    if (k >= gGtkGlCount) gGtkGlCount = k + 1;
 }
 
 int32_t JXGtkDriver::glSlot(const void* view) const {
@@ -53,6 +56,19 @@ int32_t JXGtkDriver::glSlot(const void* view) const {
     for (int32_t k = 0; k < gGtkGlCount; ++k)
         if (gGtkGlPeer[k] == view) return k;
     return -1;
+}
+
+void JXGtkDriver::glFreeSlot(int32_t k) {
+    if (k < 0 || k >= gGtkGlCount) return;
+    gGtkGlPeer[k] = nullptr;
+    gGtkGlHandle[k] = 0;
+    gGtkGlNode[k] = 0;
+    while (gGtkGlCount > 0 && !gGtkGlPeer[gGtkGlCount - 1]) --gGtkGlCount;
+}
+
+void JXGtkDriver::glForgetWindow(int32_t handle) {
+    for (int32_t k = gGtkGlCount - 1; k >= 0; --k)
+        if (gGtkGlPeer[k] && gGtkGlHandle[k] == handle) glFreeSlot(k);
 }
 
 bool JXGtkDriver::realizeGL(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw,
@@ -75,8 +91,9 @@ void* JXGtkDriver::makeGLContext(JXGLView* view) {
     return reinterpret_cast<void*>(static_cast<uintptr_t>(k) + 1);
 }
 
-// The GL area and its context live as long as the window.
-void JXGtkDriver::destroyGLContext(JXGLView* view) {}
+// The GL area and its context live as long as the window; the view's slot
+// serves another view from now on.
+void JXGtkDriver::destroyGLContext(JXGLView* view) { glFreeSlot(glSlot(view)); }
 
 // The viewport follows the drawable, whatever size is asked for.
 void JXGtkDriver::resizeGL(JXGLView* view, int32_t w, int32_t h) {

@@ -147,6 +147,9 @@ TEST_F(BridgeInput, SecureFieldTextNeverTravelsAsKeys) {
     for (const Call& c : gDispatch) EXPECT_NE(c.a, JX_GTK_EV_KEY_DOWN) << "key " << c.b;
 }
 
+// The entry takes only what fits the field's buffer, cut before the first
+// character that would not fit whole, so the entry shows what the buffer
+// holds; an insertion of which nothing fits changes nothing and reports nothing.
 TEST_F(BridgeControls, FieldCopiesCutAtACharacterBoundary) {
     struct Case {
         int cap;
@@ -169,7 +172,10 @@ TEST_F(BridgeControls, FieldCopiesCutAtACharacterBoundary) {
         const size_t before = gFieldChanges.size();
         jx_gtk_test_type_text(win, node, c.typed);
         EXPECT_STREQ(buf.data(), c.stored) << c.typed;
-        EXPECT_EQ(gFieldChanges.size(), before + 1) << c.typed;
+        EXPECT_EQ(gFieldChanges.size(), before + (c.stored[0] ? 1 : 0)) << c.typed;
+        char shown[16];
+        ASSERT_TRUE(jx_gtk_test_entry_text(win, node, shown, sizeof shown));
+        EXPECT_STREQ(shown, c.stored) << c.typed;
         for (int k = c.cap; k < c.cap + 4; ++k) EXPECT_EQ(buf[size_t(k)], 'Z') << c.typed;
         ++node;
     }

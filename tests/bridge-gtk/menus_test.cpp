@@ -223,11 +223,16 @@ TEST_F(BridgeMenus, WindowsBeforeAndAfterShowingGetTheBarAndKeepTheirContentSize
     jx_gtk_content_geometry(later, &w, &h);
     EXPECT_EQ(w, 200);
     EXPECT_EQ(h, 150);
-    // A second record shown later leaves existing bars alone.
+    // A second record shown later replaces the bar of every open window (its
+    // items' actions are the new record's), keeping the content size.
     void* other = jx_gtk_menu_new();
     jx_gtk_menu_add_title(other, "Only");
     jx_gtk_menu_show(other, 1);
-    EXPECT_EQ(jx_gtk_menu_test_titles(later), 2);
+    EXPECT_EQ(jx_gtk_menu_test_titles(later), 1);
+    EXPECT_EQ(jx_gtk_menu_test_titles(win), 1);
+    jx_gtk_content_geometry(later, &w, &h);
+    EXPECT_EQ(w, 200);
+    EXPECT_EQ(h, 150);
     jx_gtk_window_close(later);
     EXPECT_EQ(jx_gtk_menu_test_titles(later), 0);
     EXPECT_EQ(jx_gtk_menu_test_titles(64), 0);

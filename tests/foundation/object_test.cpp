@@ -118,6 +118,21 @@ TEST(Block, InvokesBodyAndHasNoClassName) {
     EXPECT_EQ(base.invoke(3), 0);
 }
 
+// A callback slot (a Bound) takes a block through its invoke method; like any
+// bound target the block is held weakly, so the caller keeps it.
+TEST(Block, ServesAsABoundCallbackWhileKept) {
+    int sum = 0;
+    Ref<Block<void(int)>> blk = makeBlock<void(int)>([&](int v) { sum += v; });
+    Bound<void(int)> b(blk.get(), &Block<void(int)>::invoke);
+    b(3);
+    b(4);
+    EXPECT_EQ(sum, 7);
+    EXPECT_EQ(blk->retainCount(), 1);
+    blk = nullptr;
+    b(5);
+    EXPECT_EQ(sum, 7);
+}
+
 TEST(Object, IdentityEqualityAndStableHash) {
     Ref<Object> o = make<Object>();
     EXPECT_TRUE(o->equals(o));

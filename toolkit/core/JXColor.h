@@ -11,8 +11,8 @@ class JX_API JXColor : public Object {
 public:
     // Opaque black.
     JXColor() = default;
-    JXColor(int32_t r, int32_t g, int32_t b, int32_t a)
-        : r(clamp(r)), g(clamp(g)), b(clamp(b)), a(clamp(a)) {}
+    JXColor(int32_t red, int32_t green, int32_t blue, int32_t alpha)
+        : r(clamp(red)), g(clamp(green)), b(clamp(blue)), a(clamp(alpha)) {}
 
     // ---- construction (each returns a new colour) ----
     static int32_t clamp(int32_t v) { return v < 0 ? 0 : v >= 256 ? 255 : v; }

@@ -13,6 +13,9 @@
 class JX_API JXControl : public JXView {
     JX_CLASS(JXControl, JXView)
 public:
+    // A plain function, Action(&fn), or an object and its method,
+    // Action(obj, &Class::method), the object held weakly; a Block serves
+    // through its invoke method (keep the block: it is held weakly too).
     using Action = Bound<void(JXControl*)>;
 
     JXControl() = default;

@@ -74,6 +74,9 @@ public:
     Ref<String> description() const override;
 
     uint8_t kind = JXEventNone;
+    // Pointer position in the window's content coordinates ((0, 0) the top
+    // left of the content, below any menu bar); a view's own point is
+    // (x - absoluteFrame().x, y - absoluteFrame().y).
     int16_t x = 0;
     int16_t y = 0;
     uint16_t buttons = 0;  // no producer sets it; copies carry it along
@@ -101,7 +104,8 @@ JX_API bool jxEventTapWanted();
 JX_API void jxTapTextChanged(int32_t node, const char* text, bool secure);
 
 // ---- JXResponder ------------------------------------------------------------------
-// The default handlers pass the unchanged event to the next responder.
+// The default handlers pass the unchanged event to the next responder. Pointer
+// events carry window content coordinates (see JXEvent::x).
 class JX_API JXResponder : public Object {
     JX_CLASS(JXResponder, Object)
 public:

@@ -51,18 +51,59 @@ void JXView::adoptObject(JXViewTree* t, uint16_t i) {
 // ---- subviews ------------------------------------------------------------------------------------------
 
 void JXView::addSubview(JXView* v, JXRect f) {
+    if (!v || v == this) return;
+    Ref<JXView> keep(v);
+    // A view still waiting for its tree moves to its new superview.
+    if (v->pending_) v->unlinkPending();
     JXViewTree* t = owner();
-    if (!v || !t || v == this) return;
+    if (!t) {
+        // Kept with its frame and attached when this view is.
+        v->pending_ = true;
+        v->pendingFrame_ = f;
+        v->superview_ = this;
+        v->setNextResponder(this);
+        subviews_->add(v);
+        return;
+    }
     v->attachTo(t, f);
     if (!v->isAttached()) return;
     t->addChild(index_, v->index_);
     v->superview_ = this;
     v->setNextResponder(this);
     subviews_->add(v);
+    v->attachPendingSubviews();
     setNeedsDisplay();
 }
 
+void JXView::unlinkPending() {
+    pending_ = false;
+    Ref<JXView> sup(superview());
+    if (!sup) return;
+    Ref<JXView> keep(this);  // the superview's array may hold the last reference
+    const uint32_t at = sup->subviews_->indexOf(this);
+    if (at != Array::notFound()) sup->subviews_->removeAt(at);
+    superview_ = nullptr;
+}
+
+void JXView::attachPendingSubviews() {
+    JXViewTree* t = owner();
+    if (!t) return;
+    // A snapshot: each pending subview is taken out and added again, so the
+    // array keeps the order of the tree's children.
+    Ref<Array> subs = Array::withArray(subviews_.get());
+    for (uint32_t k = 0; k < subs->count(); ++k) {
+        Ref<JXView> v(jxCast<JXView>(subs->get(k).get()));
+        if (!v || !v->pending_ || v->superview() != this) continue;
+        v->unlinkPending();
+        addSubview(v, v->pendingFrame_);
+    }
+}
+
 void JXView::removeFromSuperview() {
+    if (pending_) {
+        unlinkPending();
+        return;
+    }
     Ref<JXView> sup(superview());
     if (!sup) return;
     Ref<JXView> keep(this);  // the superview's array may hold the last reference
@@ -87,7 +128,8 @@ void JXView::removeAllSubviews() {
 
 JXRect JXView::frame() const {
     JXViewTree* t = owner();
-    return t ? t->frameOf(index_) : JXRect{};
+    if (pending_ || !t) return pendingFrame_;
+    return t->frameOf(index_);
 }
 
 JXRect JXView::bounds() const {
@@ -102,7 +144,10 @@ JXRect JXView::absoluteFrame() const {
 
 void JXView::setFrame(JXRect f) {
     JXViewTree* t = owner();
-    if (!t) return;
+    if (pending_ || !t) {
+        pendingFrame_ = f;  // taken when the view is attached
+        return;
+    }
     t->setFrameOf(index_, f);
     setNeedsDisplay();
 }

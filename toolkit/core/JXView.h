@@ -53,7 +53,9 @@ public:
     virtual JXRect absoluteFrame() const;
     // Attaches v to this view's tree with frame f (relative to this view) and
     // links it as the last subview. A view that cannot be attached (a full
-    // tree) is left unattached and unlinked.
+    // tree) is left unattached and unlinked. On a view that is not attached
+    // yet (a hierarchy built before the window opens) v is kept with its
+    // frame and attached, with its own subviews, when this view is.
     virtual void addSubview(JXView* v, JXRect f);
     virtual void adoptObject(JXViewTree* t, uint16_t i);
     // Appends a node of this view's kind to t; on refusal the view stays unattached.
@@ -82,10 +84,19 @@ public:
     virtual void setOwnSurface(bool on);
     virtual void trackMouse(JXEvent* press);
 
+    // Attaches the subviews added while this view was not attached, with the
+    // frames they were given. addSubview and JXWindow::open call it; code that
+    // calls attachTo itself calls it afterwards.
+    void attachPendingSubviews();
+
 protected:
     void dealloc() override;
 
 private:
+    void unlinkPending();
+
+    JXRect pendingFrame_{};  // the frame of a view not attached yet
+    bool pending_ = false;   // kept by a superview that is not attached yet
     Weak<JXViewTree> owner_;
     uint16_t index_ = 0;
     Weak<JXView> superview_;

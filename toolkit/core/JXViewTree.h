@@ -19,7 +19,9 @@ public:
     // The largest node index a tree can address (16-bit links).
     static constexpr int32_t kMaxIndex = 32767;
 
-    void* structHandle() const { return structHandle_; }
+    // The driver's node store (taken from the driver on first use: a tree may
+    // be made before the application installs its driver); null without a driver.
+    void* structHandle() const { return store(); }
     Array* views() const { return views_.get(); }
     JXRect dirty() const { return dirty_; }
     int32_t winHandle = 0;  // the window the tree is shown in; 0 until it opens
@@ -69,7 +71,9 @@ protected:
     void dealloc() override;
 
 private:
-    void* structHandle_ = nullptr;
+    void* store() const;
+
+    mutable void* structHandle_ = nullptr;
     Ref<Array> views_;
     JXRect dirty_{};
     bool hasDirty_ = false;

@@ -28,6 +28,7 @@ void JXWindow::open(const char* title, JXRect f, JXView* content) {
     if (content) {
         content->attachTo(tree_, JXRect{0, 0, f.w, f.h});
         content->setNextResponder(this);
+        content->attachPendingSubviews();
     }
     prevW_ = f.w;
     prevH_ = f.h;

@@ -107,6 +107,7 @@ void JXTextField::fieldDidSubmit() {
 void JXTextField::setPlaceholder(const char* s) {
     place_ = s ? String::withCString(s) : nullptr;
     if (editor_) editorDriver_->fieldEditorSetPlaceholder(editor_, s);
+    if (isAttached()) setNeedsDisplay();  // a native field takes it on the next pass
 }
 
 void JXTextField::setSecure(bool on) {

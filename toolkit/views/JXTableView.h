@@ -34,7 +34,9 @@ public:
     virtual ~JXTableDataSource() = default;
     virtual int32_t numberOfRows(JXTableView* t) = 0;
     // The text of a cell; the table keeps the pointer without copying it until
-    // the row is configured again, so it must stay valid that long.
+    // the row is configured again (the table asks for that cell again, or
+    // reloadData runs), so it must stay valid that long: return text the data
+    // source keeps, not one buffer reused for every call.
     virtual const char* valueForCell(JXTableView* t, int32_t row, int32_t col) = 0;
 };
 

@@ -7,6 +7,9 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "bridge-gtk/jx_gtk.h"
 #include "drivers/gtk/JXGtkDriver.h"
@@ -14,6 +17,7 @@
 #include "foundation/Thread.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXPlatform.h"
+#include "support/GtkInput.h"
 
 namespace {
 
@@ -183,6 +187,66 @@ TEST_F(GtkApplicationTest, CloseFromTheWindowManagerEndsTheRun) {
     EXPECT_FALSE(d->window->isOpen());
     EXPECT_EQ(app->windows()->count(), 0u);
     EXPECT_EQ(jx_gtk_native_count(), 0);
+}
+
+// A program that shows a window without running an application (a tool
+// window, a test) still lets the user close it from its title bar.
+TEST_F(GtkApplicationTest, CloseRequestWithoutARunningApplicationClosesTheWindow) {
+    Ref<JXApplication> app = make<JXApplication>();
+    ASSERT_TRUE(app->boot());
+    Ref<JXWindow> window = make<JXWindow>();
+    window->open("No application", JXRect{0, 0, 160, 100}, make<Backdrop>().get());
+    const int32_t h = window->handle();
+    ASSERT_GT(h, 0);
+    jx_gtk_test_close_request(h);
+    EXPECT_TRUE(jxgui::pumpUntil([&] { return !window->isOpen(); }));
+    EXPECT_EQ(jx_gtk_native_count(), 0);
+}
+
+// ---- resizing ---------------------------------------------------------------------------------
+struct Sizes : JXApplicationDelegate {
+    std::vector<std::pair<int32_t, int32_t>> seen;
+    int32_t applicationDidStart(JXApplication*) override { return 0; }
+    void windowDidResize(JXApplication*, JXWindow*, int32_t w, int32_t h) override { seen.emplace_back(w, h); }
+};
+
+// An enlarged window is reported once per size and drawn at its new size:
+// the content view fills the new area and a view anchored to the right and
+// bottom edges moves with them.
+TEST_F(GtkApplicationTest, EnlargedWindowReportsItsSizeAndDrawsTheNewArea) {
+    Ref<JXApplication> app = make<JXApplication>();
+    ASSERT_TRUE(app->boot());
+    gApp = app;
+    Ref<Sizes> sizes = make<Sizes>();
+    app->setDelegate(sizes);
+    Ref<JXWindow> window = make<JXWindow>();
+    Ref<Swatch> root = make<Swatch>();  // red
+    root->r = 200;
+    root->g = 30;
+    root->b = 40;
+    Ref<Swatch> corner = make<Swatch>();  // blue, 10 from the right and bottom
+    corner->r = 20;
+    corner->g = 40;
+    corner->b = 220;
+    window->open("Resize", JXRect{0, 0, 200, 120}, root);
+    root->addSubview(corner, JXRect{150, 70, 40, 40});
+    corner->setAutoresizeMask(JX_ANCHOR_RIGHT | JX_ANCHOR_BOTTOM);
+    app->addWindow(window);
+    const int win = window->handle();
+    ASSERT_TRUE(jxgui::pumpUntil([&] { return pixel(window, 170, 90) == 0x1428DC; }));
+    unsigned long xid = 0;
+    ASSERT_TRUE(jxgui::pumpUntil([&] { return (xid = jx_gtk_test_xid(win)) != 0; }));
+    ASSERT_TRUE(jxgui::xdo("windowsize --sync " + std::to_string(xid) + " 320 240"));
+    ASSERT_TRUE(jxgui::pumpUntil([&] { return !sizes->seen.empty(); }));
+    EXPECT_EQ(sizes->seen.back(), std::make_pair(320, 240));
+    EXPECT_EQ(root->frame(), (JXRect{0, 0, 320, 240}));
+    EXPECT_EQ(corner->frame(), (JXRect{270, 190, 40, 40}));
+    // The new area is the content's colour, the anchored view sits in its new place.
+    EXPECT_TRUE(jxgui::pumpUntil([&] { return pixel(window, 300, 120) == 0xC81E28; }));
+    EXPECT_EQ(pixel(window, 290, 210), 0x1428DC);
+    EXPECT_EQ(pixel(window, 170, 90), 0xC81E28);
+    window->close();
+    gApp = nullptr;
 }
 
 }  // namespace

@@ -383,4 +383,62 @@ TEST_F(GtkControlsInput, TypingIntoAFieldFillsItsTextAndReturnSubmits) {
     }
 }
 
+// A field typed into at its capacity keeps the entry and its text equal:
+// what does not fit whole is not inserted, the caret stays where the user
+// put it, and later keys still reach the text.
+TEST_F(GtkControlsInput, TypingIntoAFullFieldInsertsOnlyWhatFits) {
+    std::string e63;
+    for (int k = 0; k < 63; ++k) e63 += "\xC3\xA9";  // 126 bytes
+    struct Case {
+        const char* what;
+        std::string start;
+        const char* typed;
+        std::string want;  // after the typing, then End and BackSpace
+    } cases[] = {
+        {"full", std::string(127, 'x'), "z", std::string(126, 'x')},
+        {"one byte left", e63, "zz", "z" + e63.substr(0, 124)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Ref<JXTextField> field = make<JXTextField>();
+        root->addSubview(field, JXRect{20, 20, 300, 34});
+        field->setText(k.start.c_str());
+        ASSERT_EQ(std::string(field->text()), k.start);
+        pass();
+        ASSERT_TRUE(jx_gtk_has_control(win, field->index()));
+        ASSERT_TRUE(jxgui::focusWindow(win));
+        ASSERT_TRUE(jxgui::clickAt(win, field->index(), 150, 17));
+        ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_has_focus(win, field->index()); }));
+        ASSERT_TRUE(jxgui::pressKey("Home"));
+        ASSERT_TRUE(jxgui::typeText(k.typed));
+        ASSERT_TRUE(jxgui::pressKey("End"));
+        ASSERT_TRUE(jxgui::pressKey("BackSpace"));
+        ASSERT_TRUE(pumpUntil([&] { return std::string(field->text()) == k.want; })) << field->text();
+        char shown[512];
+        ASSERT_TRUE(jx_gtk_test_entry_text(win, field->index(), shown, sizeof shown));
+        EXPECT_EQ(std::string(shown), k.want);
+        field->removeFromSuperview();
+        pass();
+    }
+}
+
+// The native field shows the placeholder the program gives, and its changes.
+TEST_F(GtkControls, FieldShowsItsPlaceholder) {
+    Ref<JXTextField> field = make<JXTextField>();
+    field->setPlaceholder("Your name");
+    root->addSubview(field, JXRect{20, 20, 200, 34});
+    pass();
+    ASSERT_TRUE(jx_gtk_has_control(win, field->index()));
+    char buf[64];
+    EXPECT_TRUE(jx_gtk_test_placeholder(win, field->index(), buf, sizeof buf));
+    EXPECT_STREQ(buf, "Your name");
+    field->setPlaceholder("Another");
+    pass();
+    EXPECT_TRUE(jx_gtk_test_placeholder(win, field->index(), buf, sizeof buf));
+    EXPECT_STREQ(buf, "Another");
+    field->setPlaceholder(nullptr);
+    pass();
+    EXPECT_FALSE(jx_gtk_test_placeholder(win, field->index(), buf, sizeof buf));
+}
+
 }  // namespace

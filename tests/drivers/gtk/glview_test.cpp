@@ -66,6 +66,45 @@ TEST(GLView, RendersThroughTheRealizePassAndReadsBack) {
     gDriver = nullptr;
 }
 
+// Windows with a GL view opened and closed one after another, as an
+// application shows a 3D preview now and then: each window's view gets a
+// context and draws, the 40th as the first.
+TEST(GLView, FortyWindowsOneAfterAnotherEachDraw) {
+    gDriver = JXPlatform::driver();
+    ASSERT_TRUE(gDriver);
+    int32_t sw = 0, sh = 0;
+    ASSERT_TRUE(gDriver->boot(&sw, &sh));
+    using ClearColor = void (*)(float, float, float, float);
+    using Clear = void (*)(unsigned);
+    for (int k = 0; k < 40; ++k) {
+        SCOPED_TRACE(k);
+        Ref<JXWindow> window = make<JXWindow>();
+        Ref<Backdrop> root = make<Backdrop>();
+        window->open("GL", JXRect{0, 0, 120, 80}, root);
+        Ref<JXGLView> gl = make<JXGLView>();
+        root->addSubview(gl, JXRect{10, 10, 32, 24});
+        ASSERT_TRUE(gl->makeGL());
+        auto clearColor = reinterpret_cast<ClearColor>(gDriver->glProc("glClearColor"));
+        auto clear = reinterpret_cast<Clear>(gDriver->glProc("glClear"));
+        ASSERT_TRUE(clearColor && clear);
+        const float green = float(k % 2);  // alternating, so a stale frame cannot pass
+        clearColor(0, green, 1, 1);
+        clear(0x4000);
+        gl->presentGL();
+        Ref<JXImage> img = gl->snapshot();
+        ASSERT_TRUE(img);
+        EXPECT_EQ(img->pixels()[0], k % 2 ? 0xFF00FFFFu : 0xFF0000FFu);
+        // Every other time the view goes before its window.
+        if (k % 2) gl->removeFromSuperview();
+        window->close();
+        img = nullptr;
+        gl = nullptr;
+        root = nullptr;
+        window = nullptr;
+    }
+    gDriver = nullptr;
+}
+
 void* driverLookup(const char* name) { return gDriver ? gDriver->glProc(name) : nullptr; }
 void noAction(JXMenuItem*) {}
 

@@ -6,6 +6,7 @@
 // alerts and dialogs · pointer tracking.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "toolkit/core/JXAlert.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXMenu.h"
+#include "toolkit/controls/JXButton.h"
+#include "toolkit/controls/JXCheckbox.h"
 #include "toolkit/text/JXTextField.h"
 
 using jxgui::pumpUntil;
@@ -25,7 +28,10 @@ namespace {
 
 // ---- fixture ------------------------------------------------------------------------------
 std::vector<std::string> gChosen;
-void chosen(JXMenuItem* it) { gChosen.push_back(it->title()); }
+void chosen(JXMenuItem* it) {
+    const std::string t = it->title();
+    gChosen.push_back(t.substr(0, t.find('\t')));  // without a shortcut written in the title
+}
 
 // Self-drawn content that takes typed characters as first responder.
 struct Pad : JXView {
@@ -165,6 +171,105 @@ TEST_F(GtkMenus, RealControlKeyInANativeFieldRunsTheItemOnce) {
     EXPECT_EQ(gChosen, (std::vector<std::string>{"Open"}));
 }
 
+// Wherever the keyboard is (nothing chosen yet, a self-drawn view that takes
+// no focus, a native button, a check box), a shortcut runs its item once.
+// The next shortcut's arrival shows the previous one was wholly handled.
+int gPushes = 0;
+void pushed(JXControl*) { ++gPushes; }
+
+struct Plain : JXView {
+    int presses = 0;
+    void mouseDown(JXEvent*) override { ++presses; }
+    void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 240, 240, 200); }
+};
+
+TEST_F(GtkMenus, RealControlKeyRunsTheItemOnceWhateverHasTheFocus) {
+    gPushes = 0;
+    // One shortcut set on the item, one written in its title.
+    bar = make<JXMenuBar>();
+    Ref<JXMenu> file = bar->addMenu("File");
+    file->addItem("Open", JXMenuItem::Action(&chosen))->setShortcut('o', false);
+    file->addItem("Reload\tR", JXMenuItem::Action(&chosen));
+    app->setMenuBar(bar);
+    Ref<Plain> plain = make<Plain>();
+    root->addSubview(plain, JXRect{10, 10, 60, 40});
+    Ref<JXButton> button = make<JXButton>();
+    button->setTitle("Push");
+    button->setAction(JXControl::Action(&pushed));
+    root->addSubview(button, JXRect{90, 10, 90, 34});
+    Ref<JXCheckbox> box = make<JXCheckbox>();
+    box->setTitle("Check");
+    root->addSubview(box, JXRect{200, 10, 100, 34});
+    window->displayAll();
+    ASSERT_TRUE(jx_gtk_has_control(win, button->index()));
+    ASSERT_TRUE(jx_gtk_has_control(win, box->index()));
+    ASSERT_TRUE(jxgui::focusWindow(win));
+    struct Step {
+        const char* where;
+        std::function<bool()> click;
+    } steps[] = {
+        {"at start", [] { return true; }},
+        {"self-drawn view", [&] {
+             return jxgui::clickAt(win, -1, 40, 30) && pumpUntil([&] { return plain->presses == 1; });
+         }},
+        {"native button", [&] {
+             return jxgui::clickAt(win, button->index(), 45, 17) && pumpUntil([] { return gPushes == 1; });
+         }},
+        {"check box", [&] {
+             return jxgui::clickAt(win, box->index(), 10, 17) && pumpUntil([&] { return box->isChecked(); });
+         }},
+    };
+    size_t want = 0;
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.where);
+        ASSERT_TRUE(st.click());
+        ASSERT_TRUE(jxgui::pressKey("ctrl+o"));
+        ASSERT_TRUE(pumpUntil([&] { return gChosen.size() > want; }));
+        ASSERT_TRUE(jxgui::pressKey("ctrl+r"));
+        ASSERT_TRUE(pumpUntil([&] { return gChosen.size() >= want + 2; }));
+        EXPECT_EQ(std::vector<std::string>(gChosen.begin() + long(want), gChosen.end()),
+                  (std::vector<std::string>{"Open", "Reload"}));
+        want = gChosen.size();
+    }
+}
+
+// A second menu bar reaches the window already open: its titles, its
+// shortcuts, and the items chosen there with the real pointer are the new
+// bar's; the old bar's shortcut no longer runs anything.
+TEST_F(GtkMenus, ANewMenuBarReachesTheOpenWindow) {
+    installBar();
+    ASSERT_EQ(jx_gtk_menu_test_titles(win), 2);
+    Ref<JXMenuBar> next = make<JXMenuBar>();
+    Ref<JXMenu> edit = next->addMenu("Edit");
+    edit->addItem("Undo", JXMenuItem::Action(&chosen))->setShortcut('u', false);
+    edit->addItem("Redo", JXMenuItem::Action(&chosen));
+    app->setMenuBar(next);
+    bar = next;
+    EXPECT_EQ(jx_gtk_menu_test_titles(win), 1);
+    window->makeFirstResponder(root);
+    ASSERT_TRUE(jxgui::focusWindow(win));
+    ASSERT_TRUE(jxgui::pressKey("ctrl+o"));  // the old bar's Open: nothing now
+    ASSERT_TRUE(jxgui::pressKey("ctrl+u"));
+    ASSERT_TRUE(pumpUntil([] { return !gChosen.empty(); }));
+    EXPECT_EQ(gChosen, (std::vector<std::string>{"Undo"}));
+    // The title as the user clicks it, above the content: the new bar's
+    // menu opens; then its second item, chosen with the keys.
+    ASSERT_TRUE(jxgui::clickAt(win, -1, 20, -8));
+    std::string shown;
+    ASSERT_TRUE(pumpUntil([&] {
+        char buf[200];
+        if (!jx_gtk_menu_test_bar_menu(win, buf, sizeof buf)) return false;
+        shown = buf;
+        return true;
+    }));
+    EXPECT_NE(shown.find("Redo"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Open"), std::string::npos) << shown;
+    ASSERT_TRUE(jxgui::pressKey("Down"));  // the open menu starts on its first item
+    ASSERT_TRUE(jxgui::pressKey("Return"));
+    ASSERT_TRUE(pumpUntil([] { return gChosen.size() == 2; }));
+    EXPECT_EQ(gChosen.back(), "Redo");
+}
+
 // ---- pop-ups ----------------------------------------------------------------------------------------
 
 TEST_F(GtkMenus, PopUpFiresTheArmedChoiceAndNothingForMinusOne) {
@@ -261,6 +366,38 @@ TEST_F(GtkMenus, TrackDragStepAddsTheGrabOffsetAndEndsAtTheRelease) {
     EXPECT_EQ(y, 37);
     jx_gtk_post_release();
     EXPECT_EQ(driver->trackDragStep(&x, &y), 0);
+}
+
+// A press whose release goes to another grab (a pop-up taking the pointer in
+// the middle of a drag) ends there as a release would: the view's tracking
+// ends with its mouseUp and the button no longer counts as held.
+struct GrabbedDrag : JXView {
+    int win = 0, drags = 0, ups = 0;
+    bool grabbed = false;
+    void mouseDown(JXEvent* e) override { trackMouse(e); }
+    void mouseDragged(JXEvent*) override {
+        ++drags;
+        if (grabbed) return;
+        grabbed = jx_gtk_test_popover_grab(win) != 0;
+        if (grabbed) jxgui::xdo("mouseup 1");  // goes to the pop-up's grab
+    }
+    void mouseUp(JXEvent*) override { ++ups; }
+    void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 230, 230, 250); }
+};
+
+TEST_F(GtkMenus, APressWhoseReleaseGoesToAnotherGrabEndsAsARelease) {
+    Ref<GrabbedDrag> v = make<GrabbedDrag>();
+    v->win = win;
+    root->addSubview(v, JXRect{10, 10, 200, 150});
+    window->displayAll();
+    ASSERT_TRUE(jxgui::focusWindow(win));
+    ASSERT_TRUE(jxgui::moveTo(win, -1, 60, 60));
+    ASSERT_TRUE(jxgui::xdo("mousedown 1"));
+    ASSERT_TRUE(jxgui::xdo("mousemove_relative 12 8"));
+    ASSERT_TRUE(pumpUntil([&] { return v->ups == 1; }));
+    EXPECT_TRUE(v->grabbed);
+    EXPECT_EQ(jx_gtk_test_pointer_down(), 0);
+    jx_gtk_test_popover_drop();
 }
 
 }  // namespace

@@ -128,6 +128,39 @@ TEST_F(GtkScroll, TallDocumentScrollsNativelyAndShowsItsOwnPixels) {
     EXPECT_TRUE(controlAt(b.get(), kX + 10, kY + 60));
 }
 
+// A closed window's styled scroll view leaves nothing behind: the next
+// window, given the same handle and a plain scroll view at the same node,
+// shows no border, and the display holds the live views' styles only.
+TEST_F(GtkScroll, AStyledScrollViewLeavesNoStyleForTheNextWindow) {
+    sv->setBorderRGB(255, 0, 0);
+    pass();
+    ASSERT_TRUE(scrollable());
+    ASSERT_TRUE(pumpUntil([&] { return pixel(kX, kY + 75) == 0xFF0000u; }));
+    const int32_t oldWin = win, oldNode = sv->index();
+    const int styles = jx_gtk_test_scroll_styles();
+    EXPECT_GE(styles, 1);
+    window->close();
+    EXPECT_EQ(jx_gtk_test_scroll_styles(), styles - 1);
+
+    window = make<JXWindow>();
+    root = jxgui::swatch(0xFFFFFF);
+    window->open("scroll again", JXRect{0, 0, 320, 240}, root);
+    app->addWindow(window);
+    win = window->handle();
+    ASSERT_EQ(win, oldWin);
+    sv = make<JXScrollView>();
+    root->addSubview(sv, JXRect{kX, kY, kW, kH});
+    sv->setDocumentHeight(2000);
+    stripes = make<Stripes>();
+    sv->document()->addSubview(stripes, JXRect{0, 0, kW, 2000});
+    ASSERT_EQ(sv->index(), oldNode);
+    pass();
+    ASSERT_TRUE(scrollable());
+    ASSERT_TRUE(pumpUntil([&] { return pixel(kX + 150, kY + 75) == band(75); }));
+    EXPECT_NE(pixel(kX, kY + 75), 0xFF0000u);
+    EXPECT_EQ(jx_gtk_test_scroll_styles(), styles);
+}
+
 TEST_F(GtkScroll, AControlMovedInsideTheDocumentKeepsItsDocumentPlace) {
     Ref<Button> b = make<Button>();
     stripes->addSubview(b, JXRect{10, 40, 80, 24});

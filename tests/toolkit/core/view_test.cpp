@@ -199,8 +199,12 @@ TEST(ViewDetached, AnswersNeutrallyAndStillAsksForDisplay) {
     v->setFrame(JXRect{1, 2, 3, 4});
     v->setAutoresizeMask(JX_FLEX_WIDTH);
     EXPECT_EQ(v->autoresizeMask(), JX_FLEX_WIDTH);
-    v->addSubview(make<JXView>(), JXRect{0, 0, 1, 1});
-    EXPECT_EQ(v->subviews()->count(), 0u);
+    // Kept, unattached, until v is attached.
+    auto sub = make<JXView>();
+    v->addSubview(sub, JXRect{0, 0, 1, 1});
+    EXPECT_EQ(v->subviews()->count(), 1u);
+    EXPECT_FALSE(sub->isAttached());
+    EXPECT_EQ(sub->superview(), v.get());
     gNeedsDisplay = false;
     v->setNeedsDisplayInRect(JXRect{0, 0, 5, 5});
     EXPECT_TRUE(gNeedsDisplay);

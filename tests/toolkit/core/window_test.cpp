@@ -432,6 +432,102 @@ TEST_P(WindowTest, ScrolledWindowPlacesTheRootAboveTheTop) {
     EXPECT_EQ(w->tree()->frameOf(0).y, -120);
 }
 
+// ---- building before the window opens -------------------------------------------------------
+
+// A window and its views made before any driver is installed (as an
+// application delegate's members are) still build, attach and take presses.
+TEST_P(WindowTest, WindowMadeBeforeTheDriverTakesItsStoreWhenItOpens) {
+    gDriver = nullptr;
+    Ref<JXWindow> w = make<JXWindow>();
+    root = make<Probe>();
+    Ref<Probe> early = addProbe(root, JXRect{10, 10, 50, 40});
+    gDriver = driver;
+    w->open("Early", JXRect{0, 0, 200, 100}, root);
+    ASSERT_TRUE(w->isOpen());
+    Ref<Probe> late = addProbe(root, JXRect{100, 10, 50, 40});
+    for (Probe* p : {early.get(), late.get()}) {
+        SCOPED_TRACE(p == early.get() ? "early" : "late");
+        EXPECT_TRUE(p->isAttached());
+        EXPECT_EQ(p->superview(), root.get());
+    }
+    EXPECT_EQ(w->tree()->length(), 3);
+    w->dispatchMouse(event(JXEventMouseDown, 110, 20));
+    w->dispatchMouse(event(JXEventMouseDown, 20, 20));
+    EXPECT_EQ(late->downs, 1);
+    EXPECT_EQ(early->downs, 1);
+}
+
+// A hierarchy built before open() (nested, with a frame changed while
+// waiting, a view moved between waiting superviews) appears whole, in order,
+// with its frames, and takes presses.
+TEST_P(WindowTest, HierarchyBuiltBeforeOpenIsAttachedWithItsFrames) {
+    Ref<JXWindow> w = make<JXWindow>();
+    root = make<Probe>();
+    Ref<Probe> panel = addProbe(root, JXRect{20, 10, 200, 100});
+    Ref<Probe> inner = addProbe(panel, JXRect{5, 5, 10, 10});
+    inner->setFrame(JXRect{30, 40, 60, 20});
+    Ref<Probe> other = addProbe(root, JXRect{250, 10, 40, 40});
+    Ref<Probe> moved = addProbe(other, JXRect{0, 0, 5, 5});
+    panel->addSubview(moved, JXRect{100, 0, 30, 30});
+    EXPECT_FALSE(panel->isAttached());
+    EXPECT_EQ(other->subviews()->count(), 0u);
+    EXPECT_EQ(inner->frame(), (JXRect{30, 40, 60, 20}));
+
+    w->open("Built", JXRect{0, 0, 300, 200}, root);
+    struct Row {
+        Probe* view;
+        Probe* sup;
+        JXRect abs;
+    } rows[] = {
+        {panel.get(), root.get(), {20, 10, 200, 100}},
+        {inner.get(), panel.get(), {50, 50, 60, 20}},
+        {other.get(), root.get(), {250, 10, 40, 40}},
+        {moved.get(), panel.get(), {120, 10, 30, 30}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.abs.x);
+        ASSERT_TRUE(r.view->isAttached());
+        EXPECT_EQ(r.view->owner(), w->tree());
+        EXPECT_EQ(r.view->superview(), r.sup);
+        EXPECT_EQ(r.view->nextResponder(), r.sup);
+        EXPECT_EQ(r.view->absoluteFrame(), r.abs);
+    }
+    ASSERT_EQ(panel->subviews()->count(), 2u);
+    EXPECT_EQ(panel->subviews()->get(0).get(), inner.get());
+    EXPECT_EQ(panel->subviews()->get(1).get(), moved.get());
+    EXPECT_EQ(w->tree()->length(), 5);
+    w->dispatchMouse(event(JXEventMouseDown, 60, 55));
+    w->dispatchMouse(event(JXEventMouseDown, 125, 15));
+    EXPECT_EQ(inner->downs, 1);
+    EXPECT_EQ(moved->downs, 1);
+    driver->flushPaints();
+    EXPECT_GE(inner->draws, 1);
+    EXPECT_GE(moved->draws, 1);
+}
+
+// A subtree built apart and added to a shown view arrives whole.
+TEST_P(WindowTest, SubtreeAddedToAShownViewArrivesWhole) {
+    Ref<JXWindow> w = openWindow();
+    Ref<Probe> box = make<Probe>();
+    Ref<Probe> leaf = addProbe(box, JXRect{4, 6, 10, 10});
+    root->addSubview(box, JXRect{40, 30, 100, 100});
+    ASSERT_TRUE(leaf->isAttached());
+    EXPECT_EQ(leaf->absoluteFrame(), (JXRect{44, 36, 10, 10}));
+    w->dispatchMouse(event(JXEventMouseDown, 48, 40));
+    EXPECT_EQ(leaf->downs, 1);
+    // A view taken out of the window and put in a new, unattached box comes
+    // back with the box.
+    leaf->removeFromSuperview();
+    Ref<Probe> box2 = make<Probe>();
+    box2->addSubview(leaf, JXRect{1, 2, 10, 10});
+    EXPECT_EQ(leaf->superview(), box2.get());
+    root->addSubview(box2, JXRect{200, 100, 50, 50});
+    EXPECT_EQ(leaf->superview(), box2.get());
+    EXPECT_EQ(leaf->absoluteFrame(), (JXRect{201, 102, 10, 10}));
+    w->dispatchMouse(event(JXEventMouseDown, 205, 105));
+    EXPECT_EQ(leaf->downs, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, WindowTest,
                          ::testing::Values(JXTestMode::Win32, JXTestMode::Gtk, JXTestMode::AppKit),
                          [](const auto& info) { return std::string(jxTestModeName(info.param)); });
