@@ -16,11 +16,11 @@ wid=$(timeout 120 xdotool search --sync --name '^First application$' | head -n 1
 # The count nearest the window's picture now, and its distance; -1 when the
 # window gives no picture yet.
 shown() {
-  import -window "$wid" -crop 320x120+0+0 +repage "$dir/shot.ppm" 2>/dev/null || { echo "-1 -"; return; }
+  import-im6.q16 -window "$wid" -crop 320x120+0+0 +repage "$dir/shot.ppm" 2>/dev/null || { echo "-1 -"; return; }
   local best=-1 bestd=
   for n in 0 1 2 3; do
     local d
-    d=$(compare -metric AE -fuzz 8% "$dir/count-$n.ppm" "$dir/shot.ppm" null: 2>&1 || true)
+    d=$(compare-im6.q16 -metric AE -fuzz 8% "$dir/count-$n.ppm" "$dir/shot.ppm" null: 2>&1 || true)
     d=${d%% *}
     [[ $d =~ ^[0-9]+$ ]] || continue
     if [ -z "$bestd" ] || [ "$d" -lt "$bestd" ]; then best=$n bestd=$d; fi
