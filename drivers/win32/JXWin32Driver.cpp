@@ -72,8 +72,9 @@ LRESULT CALLBACK JXGl32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 // ---- frame and boot ------------------------------------------------------------------------
-// The optional operations it serves so far: the minimum size.
-JXWin32Driver::JXWin32Driver() : JXNodeStoreDriver(jxWin32NodePolicy(), jxOptionalBit(JXOpWindowSetMinSize)) {}
+// The optional operations it serves so far: the minimum size and pop-up menus.
+JXWin32Driver::JXWin32Driver()
+    : JXNodeStoreDriver(jxWin32NodePolicy(), jxOptionalBit(JXOpWindowSetMinSize) | jxOptionalBit(JXOpMenuPopUp)) {}
 
 void JXWin32Driver::init() {}
 
@@ -104,7 +105,10 @@ bool w32VisualStyles(const INITCOMMONCONTROLSEX* icc) {
     ctx.lpResourceName = MAKEINTRESOURCEA(124);  // the system's common-controls 6 manifest
     HANDLE h = CreateActCtxA(&ctx);
     if (h == INVALID_HANDLE_VALUE) return false;
-    if (!ActivateActCtx(h, &gW32ActCookie)) return false;
+    if (!ActivateActCtx(h, &gW32ActCookie)) {
+        ReleaseActCtx(h);  // never active: nothing else holds it
+        return false;
+    }
     using Fn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
     auto fn = w32SystemFn<Fn>("comctl32.dll", "InitCommonControlsEx");
     if (fn && fn(icc)) {
@@ -453,15 +457,6 @@ int32_t JXWin32Driver::pickFont(const char* inFamily, int32_t inSize, int32_t in
 bool JXWin32Driver::settingGet(const char* domain, const char* key, char* out, int32_t cap) { return false; }
 bool JXWin32Driver::settingSet(const char* domain, const char* key, const char* value) { return false; }
 bool JXWin32Driver::settingRemove(const char* domain, const char* key) { return false; }
-int32_t JXWin32Driver::textWidth(const char* s, int32_t size) { return 0; }
-int32_t JXWin32Driver::textWidthStyled(const char* s, const char* family, int32_t size, bool bold, bool italic) {
-    return 0;
-}
-int32_t JXWin32Driver::textWidthWeight(const char* s, const char* family, int32_t size, int32_t weight,
-                                       bool italic) {
-    return 0;
-}
-int32_t JXWin32Driver::textAscent(const char* family, int32_t size, int32_t weight, bool italic) { return 0; }
 int32_t JXWin32Driver::runPopupMenu(Object* peer, int32_t x, int32_t y) { return -1; }
 int32_t JXWin32Driver::fontFamilyCount() { return 0; }
 int32_t JXWin32Driver::fontFamilyName(int32_t idx, char* out, int32_t cap) { return -1; }
@@ -483,11 +478,6 @@ void JXWin32Driver::glSetSwapInterval(int32_t interval) {}
 int32_t JXWin32Driver::glDrawableSize(JXGLView* view, int32_t* pw, int32_t* ph) { return 0; }
 int32_t JXWin32Driver::glReadFrame(JXGLView* view, uint32_t* out, int32_t pw, int32_t ph) { return 0; }
 bool JXWin32Driver::compositesWithGL() { return false; }
-void* JXWin32Driver::menuBuild(const JXMenuDef* defs, int32_t n, int32_t screenW) { return nullptr; }
-void JXWin32Driver::menuShow(void* menu, int32_t show) {}
-int32_t JXWin32Driver::menuItemOrd(void* menu, int32_t titleOrd, int32_t itemObj) { return itemObj; }
-void JXWin32Driver::menuCheck(void* menu, int32_t titleOrd, int32_t itemOrd, int32_t on) {}
-void JXWin32Driver::menuEnable(void* menu, int32_t titleOrd, int32_t itemOrd, int32_t on) {}
 int32_t JXWin32Driver::alertRun(int32_t icon, const char* lines, const char* buttons, int32_t defaultBtn) {
     return defaultBtn;
 }

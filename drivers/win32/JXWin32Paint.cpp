@@ -1,5 +1,5 @@
-// Sections: process-wide state · node store hooks and push buttons · node
-// painting · window snapshots.
+// Sections: process-wide state · node painting · window snapshots.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -32,70 +32,6 @@ JX_API W32CreateDIBFn gW32CreateDIBSection = nullptr;
 JX_API W32BitBltFn gW32BitBlt = nullptr;
 JX_API W32GetWindowFn gW32GetWindow = nullptr;
 JX_API W32IsVisibleFn gW32IsVisible = nullptr;
-
-// ---- node store hooks and push buttons -----------------------------------------------------------
-// Controls of every kind are moved to their frame; the per-kind rules of
-// drop-down lists, steppers and toolbars come with those controls.
-void w32Place(HWND c, int32_t kind, int32_t x, int32_t y, int32_t w, int32_t h) {
-    if (c) MoveWindow(c, x, y, w, h, TRUE);
-}
-
-void JXWin32Driver::nativeFrameChanged(JXNodeStore* s, int32_t i) {
-    W32Node* n = nodeOf(s, i);
-    if (!n->ctrl) return;
-    int32_t ax = 0, ay = 0, aw = 0, ah = 0;
-    structAbsFrame(s, i, &ax, &ay, &aw, &ah);
-    w32Place(n->ctrl, n->kind, ax, ay, aw, ah);
-}
-
-void JXWin32Driver::nativeShow(JXNodeStore* s, int32_t i, bool visible) {
-    if (HWND c = nodeOf(s, i)->ctrl) ShowWindow(c, visible ? SW_SHOW : SW_HIDE);
-}
-
-void JXWin32Driver::nativeEnable(JXNodeStore* s, int32_t i, bool on) {
-    if (HWND c = nodeOf(s, i)->ctrl) EnableWindow(c, on ? TRUE : FALSE);
-}
-
-namespace {
-// The control's text replaced only when it differs, so an unchanged title causes no repaint.
-void syncText(HWND c, const char* utf8) {
-    wchar_t want[256], have[256];
-    int32_t n = 0;
-    wchar_t* w = w32Wide(utf8 ? utf8 : "", -1, want, 256, &n);
-    if (!w) return;
-    const int got = GetWindowTextW(c, have, 256);
-    if (got != n || std::wcscmp(have, w) != 0) SetWindowTextW(c, w);
-    w32WideDone(w, want);
-}
-}  // namespace
-
-// Push buttons are realised here; the other native kinds come with their areas
-// and stay without a control (self-drawn placeholders) until then.
-bool JXWin32Driver::realizeNode(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw,
-                                int32_t ah, bool belowTable) {
-    W32Node* n = nodeOf(s, i);
-    if (n->kind != JXKindButton) return n->ctrl != nullptr;
-    const char* title = static_cast<const char*>(n->spec);
-    if (n->ctrl) {
-        MoveWindow(n->ctrl, ax, ay, aw, ah, TRUE);
-        syncText(n->ctrl, title);
-        return true;
-    }
-    HWND parent = windowNative(handle);
-    if (!parent) return false;
-    wchar_t cb[64], tb[256];
-    int32_t len = 0;
-    wchar_t* cls = w32Wide("BUTTON", -1, cb, 64, &len);
-    wchar_t* text = w32Wide(title ? title : "", -1, tb, 256, &len);
-    n->ctrl = CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, ax, ay, aw, ah, parent,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(i + W32_CTRL_ID_BASE)), gW32Inst, nullptr);
-    w32WideDone(cls, cb);
-    w32WideDone(text, tb);
-    if (!n->ctrl) return false;
-    SendMessageA(n->ctrl, WM_SETFONT, reinterpret_cast<WPARAM>(gW32Font), TRUE);
-    SetWindowLongPtrA(n->ctrl, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(n->peer));
-    return true;
-}
 
 // ---- node painting --------------------------------------------------------------------------------
 void JXWin32Driver::treeSetUserDraw(JXUserDrawFn fn, void* ud) {
@@ -138,6 +74,14 @@ void placeholderText(HDC dc, int32_t x, int32_t y, const char* s, COLORREF colou
     SetTextColor(dc, colour);
     gdiTextOut(dc, x, y, s, -1);
 }
+
+// Kinds a native control shows once their area gives them one; until then the
+// view draws its own look.
+bool selfDrawnUntilNative(int32_t kind) {
+    return kind == JXKindSlider || kind == JXKindPopup || kind == JXKindStepper || kind == JXKindProgress ||
+           kind == JXKindSegmented || kind == JXKindToolbar || kind == JXKindTextView || kind == JXKindScroll ||
+           kind == JXKindCheckbox || kind == JXKindRadio;
+}
 }  // namespace
 
 // Depth first, a node before its children, children in sibling order: later
@@ -152,7 +96,9 @@ void JXWin32Driver::drawOne(JXNodeStore* t, int32_t start) {
         gW32RestoreDC = w32SystemFn<W32RestoreDCFn>("gdi32.dll", "RestoreDC");
         gW32IntersectClip = w32SystemFn<W32IntersectClipFn>("gdi32.dll", "IntersectClipRect");
     }
-    std::vector<int32_t> pending{start};
+    std::vector<int32_t> pending;
+    pending.reserve(64);
+    pending.push_back(start);
     int32_t budget = t->count();
     while (!pending.empty() && budget-- > 0) {
         const int32_t i = pending.back();
@@ -173,7 +119,8 @@ void JXWin32Driver::drawOne(JXNodeStore* t, int32_t start) {
         const int32_t x = ax - gW32DrawOX, y = ay - gW32DrawOY;
         const RECT r{x, y, x + aw, y + ah};
         HDC dc = gW32CurHdc;
-        if ((kind == JXKindView || kind == JXKindShield || kind == JXKindGLView || kind == JXKindSurface) &&
+        if ((kind == JXKindView || kind == JXKindShield || kind == JXKindGLView || kind == JXKindSurface ||
+             (selfDrawnUntilNative(kind) && !n->ctrl)) &&
             gW32UserFn) {
             int saved = 0;
             if (gW32SaveDC && gW32RestoreDC && gW32IntersectClip && dc) {
@@ -200,19 +147,29 @@ void JXWin32Driver::drawOne(JXNodeStore* t, int32_t start) {
                 while (len < ed->cap && ed->buf[len]) ++len;
                 SetBkMode(dc, TRANSPARENT);
                 SetTextColor(dc, 0);
-                gdiTextOut(dc, x + 4, y + 3, ed->buf, len);
+                if (ed->secure) {
+                    // One bullet per character: a password is never drawn.
+                    wchar_t dots[128];
+                    int32_t k = 0;
+                    for (int32_t b = 0; b < len && k < 128; ++b)
+                        if ((uint8_t(ed->buf[b]) & 0xC0) != 0x80) dots[k++] = 0x2022;
+                    TextOutW(dc, x + 4, y + 3, dots, k);
+                } else {
+                    gdiTextOut(dc, x + 4, y + 3, ed->buf, len);
+                }
             }
         } else if (kind == JXKindTable && !n->ctrl) {
             sunkenBox(dc, r);
         } else if (kind == JXKindLabel && n->spec) {
             placeholderText(dc, x + 2, y + gW32LabelDY, static_cast<const char*>(n->spec), 0);
         }
-        // Children in sibling order: pushed in reverse so the first pops first.
-        std::vector<int32_t> kids;
+        // Children in sibling order: pushed, then turned round in place so the
+        // first pops first (no allocation per node).
+        const size_t from = pending.size();
         int32_t seen = 0;
         for (int32_t c = n->head; t->valid(c) && seen < t->count(); c = nodeOf(t, c)->next, ++seen)
-            kids.push_back(c);
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it) pending.push_back(*it);
+            pending.push_back(c);
+        std::reverse(pending.begin() + std::ptrdiff_t(from), pending.end());
     }
 }
 
