@@ -109,6 +109,37 @@ TEST_F(W32MenuTest, BarShowsLabelsShortcutsAndStates) {
     EXPECT_EQ(GetMenu(hwnd(third)), nullptr);
 }
 
+// The menu row takes room from the window, never its content.
+TEST_F(W32MenuTest, WindowsWithTheBarStillPaintTheirContent) {
+    const char* items[] = {"Open\tO"};
+    const JXMenuDef defs[] = {{"File", items, 1}};
+    void* bar = d->menuBuild(defs, 1, 1024);
+    RECT before{}, after{};
+    GetClientRect(hwnd(win), &before);
+    d->menuShow(bar, 1);
+    drain();
+    GetClientRect(hwnd(win), &after);
+    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+    const int32_t later = openWindow(200, 100, 80, 80);
+    for (int32_t w : {win, later}) {
+        SCOPED_TRACE(w);
+        std::vector<uint32_t> px = render(w, [] {
+            HBRUSH b = CreateSolidBrush(RGB(10, 120, 200));
+            RECT r{0, 0, 50, 40};
+            FillRect(gW32CurHdc, &r, b);
+            DeleteObject(b);
+        });
+        EXPECT_EQ(at(px, 5, 5), 0xFF0A78C8u);
+        EXPECT_EQ(at(px, 45, 35), 0xFF0A78C8u);
+        EXPECT_EQ(at(px, 60, 50), face());
+    }
+    d->menuShow(bar, 0);
+    drain();
+    GetClientRect(hwnd(win), &after);
+    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+}
+
 // ---- identifiers -----------------------------------------------------------------------------------
 // A chosen item comes back through the pump as its title and item ordinals.
 TEST_F(W32MenuTest, IdentifiersDecodeToTitleAndItem) {
