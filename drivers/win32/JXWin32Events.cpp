@@ -214,6 +214,11 @@ LRESULT CALLBACK JXWin32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             auto small = reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_SMALL, 0));
             if (big && big != gW32AppIcon) w32DestroyIcon(big);
             if (small && small != gW32AppIcon && small != big) w32DestroyIcon(small);
+            // Its shield and store go with it: a later window of the same handle starts clean.
+            if (const int32_t k = w32HandleOf(hwnd)) {
+                gW32Shield[k] = nullptr;
+                gW32TreeOf[k] = nullptr;
+            }
             break;
         }
         case WM_GETMINMAXINFO: {

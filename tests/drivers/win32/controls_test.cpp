@@ -387,6 +387,34 @@ TEST_F(W32ControlsTest, SegmentsShareTheWidthAndReportClicks) {
     }
 }
 
+// A shield covers the controls made in the same pass; of two, the later node's.
+TEST_F(W32ControlsTest, TheShieldCoversTheControls) {
+    auto first = make<JXShieldView>();
+    root->addSubview(first.get(), JXRect{0, 0, 100, 100});
+    auto button = add<JXButton>(JXRect{10, 10, 80, 24});
+    auto shield = make<JXShieldView>();
+    root->addSubview(shield.get(), JXRect{0, 0, 400, 300});
+    auto late = add<JXCheckbox>(JXRect{10, 40, 80, 24});
+    tree->setPeerOf(shield->index(), shield.get());  // the view its presses are forwarded for
+    realize();
+    HWND s = ctrl(shield.get());
+    ASSERT_TRUE(s);
+    EXPECT_STRCASEEQ(className(s).c_str(), "JXShield32");
+    EXPECT_EQ(gW32Shield[win], s);
+    EXPECT_EQ(GetWindow(hwnd(win), GW_CHILD), s);  // first in the stacking order: on top
+    EXPECT_EQ(reinterpret_cast<Object*>(GetWindowLongPtrW(s, GWLP_USERDATA)), shield.get());
+    // A hidden shield is hidden by the pass, and shown again with its view.
+    shield->setHidden(true);
+    realize();
+    EXPECT_FALSE(IsWindowVisible(s));
+    shield->setHidden(false);
+    EXPECT_TRUE(IsWindowVisible(s));
+    // The window's entries go with it.
+    d->windowDestroy(win);
+    EXPECT_EQ(gW32Shield[win], nullptr);
+    EXPECT_EQ(gW32TreeOf[win], nullptr);
+}
+
 // ---- placement --------------------------------------------------------------------------------------------
 TEST_F(W32ControlsTest, ControlsArePlacedPerKind) {
     auto stepper = add<JXStepper>(JXRect{100, 10, 40, 30});
