@@ -5,6 +5,9 @@
 #   scripts/run-demo-windows.sh [build-dir]
 set -euo pipefail
 build=$(cd "${1:-build/windows}" && pwd)
+# The controls window opens below the gallery: a screen tall enough to hold it
+# whole, or its snapshot would be cut where the screen ends.
+export JX_XVFB_SCREEN=${JX_XVFB_SCREEN:-1280x1200x24}
 . "$(dirname "$0")/wine-env.sh"
 export JX_AUTOQUIT=${JX_AUTOQUIT:-2000}
 cd "$build"

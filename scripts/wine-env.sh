@@ -31,7 +31,8 @@ trap wine_env_cleanup EXIT
 # no display.
 dispfile="$build/.xvfb-display"
 rm -f "$dispfile"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dispfile" 2>/dev/null &
+# JX_XVFB_SCREEN sets its size for programs whose windows reach further.
+Xvfb -displayfd 3 -screen 0 "${JX_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp -noreset 3>"$dispfile" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$dispfile" ] && break; sleep 0.1; done
 [ -s "$dispfile" ] || { echo "wine-env: Xvfb did not start" >&2; exit 1; }

@@ -70,8 +70,9 @@ LRESULT CALLBACK JXScroll32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 }  // namespace
 
 // ---- frame and boot ------------------------------------------------------------------------
-// The optional operations it serves so far: the minimum size.
-JXWin32Driver::JXWin32Driver() : JXNodeStoreDriver(jxWin32NodePolicy(), jxOptionalBit(JXOpWindowSetMinSize)) {}
+// The optional operations it serves so far: the minimum size and pop-up menus.
+JXWin32Driver::JXWin32Driver()
+    : JXNodeStoreDriver(jxWin32NodePolicy(), jxOptionalBit(JXOpWindowSetMinSize) | jxOptionalBit(JXOpMenuPopUp)) {}
 
 void JXWin32Driver::init() {}
 
@@ -102,7 +103,10 @@ bool w32VisualStyles(const INITCOMMONCONTROLSEX* icc) {
     ctx.lpResourceName = MAKEINTRESOURCEA(124);  // the system's common-controls 6 manifest
     HANDLE h = CreateActCtxA(&ctx);
     if (h == INVALID_HANDLE_VALUE) return false;
-    if (!ActivateActCtx(h, &gW32ActCookie)) return false;
+    if (!ActivateActCtx(h, &gW32ActCookie)) {
+        ReleaseActCtx(h);  // never active: nothing else holds it
+        return false;
+    }
     using Fn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
     auto fn = w32SystemFn<Fn>("comctl32.dll", "InitCommonControlsEx");
     if (fn && fn(icc)) {
@@ -425,21 +429,7 @@ void JXWin32Driver::nowUTC(int32_t* out7) {
 // ---- services of later areas (neutral answers) --------------------------------------------------------
 // Panels, settings, files, text metrics, menus, alerts, sound, OpenGL and
 // native scrolling answer "not available" until their areas exist.
-int32_t JXWin32Driver::textWidth(const char* s, int32_t size) { return 0; }
-int32_t JXWin32Driver::textWidthStyled(const char* s, const char* family, int32_t size, bool bold, bool italic) {
-    return 0;
-}
-int32_t JXWin32Driver::textWidthWeight(const char* s, const char* family, int32_t size, int32_t weight,
-                                       bool italic) {
-    return 0;
-}
-int32_t JXWin32Driver::textAscent(const char* family, int32_t size, int32_t weight, bool italic) { return 0; }
 int32_t JXWin32Driver::runPopupMenu(Object* peer, int32_t x, int32_t y) { return -1; }
 bool JXWin32Driver::scrollsNatively() { return true; }
 void JXWin32Driver::nativeScrollTo(void* h, int32_t node, int32_t px) {}
 int32_t JXWin32Driver::nativeScrollPx(void* h, int32_t node) { return 0; }
-void* JXWin32Driver::menuBuild(const JXMenuDef* defs, int32_t n, int32_t screenW) { return nullptr; }
-void JXWin32Driver::menuShow(void* menu, int32_t show) {}
-int32_t JXWin32Driver::menuItemOrd(void* menu, int32_t titleOrd, int32_t itemObj) { return itemObj; }
-void JXWin32Driver::menuCheck(void* menu, int32_t titleOrd, int32_t itemOrd, int32_t on) {}
-void JXWin32Driver::menuEnable(void* menu, int32_t titleOrd, int32_t itemOrd, int32_t on) {}

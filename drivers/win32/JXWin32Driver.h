@@ -9,7 +9,10 @@
 // The implementation is split by area: JXWin32Driver.cpp (boot, windows,
 // driver answers), JXWin32Events.cpp (event pump, window procedures, posted
 // work), JXWin32Paint.cpp (node store hooks, node painting, snapshots) and
-// JXWin32Icons.cpp (window and application icons).
+// JXWin32Icons.cpp (window and application icons), JXWin32Controls.cpp
+// (native controls and text measuring), JXWin32Fields.cpp (single-line
+// edits), JXWin32Menus.cpp (menu bar and pop-up menus) and JXWin32Toolbar.cpp
+// (toolbars and their pictures).
 #pragma once
 
 #include <windows.h>
@@ -22,6 +25,7 @@
 #include "toolkit/core/JXNodeStore.h"
 
 class JXEvent;
+class JXImage;
 
 // ---- records and constants ---------------------------------------------------------------
 // The node record of this build: the shared fields plus the node's native child control.
@@ -36,6 +40,15 @@ constexpr UINT JX_W32_WM_POSTED = 0x8001;     // the posted-work wake message
 // The Windows node-store parameters: walks of 256, a refused key is consumed,
 // native changes apply at once.
 JX_API JXNodeStorePolicy jxWin32NodePolicy();
+
+// The field editor of this build: the shared record plus the view its edit
+// reports to and the edit itself, so freeing the record can cut the edit loose.
+struct W32Field : JXFieldEditor {
+    Object* field = nullptr;  // the JXTextField, set when its edit is made
+    HWND ctrl = nullptr;      // the edit control, null until made
+    JXNodeStore* store = nullptr;  // the store and node that hold the record as their spec
+    int32_t node = -1;
+};
 
 // ---- process-wide state --------------------------------------------------------------------
 extern JX_API HINSTANCE gW32Inst;
@@ -79,6 +92,15 @@ extern JX_API JXUserDrawFn gW32UserFn;
 extern JX_API void* gW32UserUd;
 extern JX_API int32_t gW32DrawOX, gW32DrawOY;
 
+// Native controls, fields, menus and toolbars.
+extern JX_API JXNodeStore* gW32TreeOf[W32_WINDOWS];
+extern JX_API HWND gW32Shield[W32_WINDOWS];
+extern JX_API WNDPROC gW32EditProc;
+extern JX_API HIMAGELIST gW32TbImages;
+extern JX_API HDC gW32MeasureDC;
+extern JX_API int32_t gW32MenuTestPick;
+extern JX_API char gW32MenuTestTitles[512];
+
 // Snapshots.
 extern JX_API int32_t gW32SnapLoaded;
 extern JX_API int32_t gW32UnderWine;
@@ -93,6 +115,25 @@ JX_API HFONT w32UiFont(int32_t px);
 JX_API void w32SetBusy(bool busy);
 JX_API void w32Place(HWND c, int32_t kind, int32_t x, int32_t y, int32_t w, int32_t h);
 JX_API void w32_snap_load();
+JX_API HWND w32Create(DWORD ex, const char* cls, const char* name, DWORD style, int32_t x, int32_t y, int32_t w,
+                      int32_t h, HWND par, HMENU menu, HINSTANCE inst, void* param);
+JX_API void w32SetText(HWND hwnd, const char* s);
+JX_API int32_t w32GetText(HWND hwnd, char* out, int32_t cap);
+JX_API LRESULT w32Send(HWND hwnd, UINT msg, WPARAM wp, const char* s);
+JX_API void w32DrawText(HDC hdc, int32_t x, int32_t y, const char* s);
+JX_API bool w32Same(const char* a, const char* b);
+JX_API void w32SyncText(HWND c, const char* s);
+JX_API void w32SegFit(HWND c, int32_t w, int32_t h);
+JX_API int32_t w32LabelDY(HFONT font);
+JX_API void w32ValueChanged(HWND ctrl, int32_t value);
+JX_API void w32FieldSubclass(HWND c);
+JX_API int32_t w32FieldBand(HWND hwnd, int32_t* box);
+JX_API void w32FieldBands(HWND hwnd, HDC hdc);
+JX_API int32_t w32FieldEdge(HWND hwnd, HDC hdc);
+JX_API void w32FieldChanged(HWND edit);
+JX_API bool w32FieldSubmit(HWND edit);
+JX_API int32_t w32AppendMenu(HMENU menu, UINT flags, UINT_PTR idOrSubmenu, const char* label);
+LRESULT CALLBACK w32FieldProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 JX_API void w32PrintChildren(HWND root, uint32_t* out, int32_t cw, int32_t ch);
 JX_API HICON w32_app_icon_make(const uint8_t* data, int32_t w, int32_t h, int32_t format);
 JX_API void w32_app_icon_apply(HWND hwnd);
@@ -120,6 +161,23 @@ public:
     // Node i of store t and its subtree painted into gW32CurHdc.
     void drawOne(JXNodeStore* t, int32_t i);
     static W32Node* nodeOf(JXNodeStore* s, int32_t i) { return s->record<W32Node>(i); }
+
+    // ---- native controls, menus and toolbars ----
+    int32_t strdiff(const char* a, const char* b);
+    int32_t toggleState(Object* peer, int32_t k);
+    int32_t alignOf(Object* peer);
+    void pushAlign(HWND ctrl, int32_t kind, int32_t a);
+    void syncFieldFromControl(HWND ctrl);
+    static int32_t menuId(int32_t titleOrd, int32_t itemOrd);
+    HWND w32MakeToolbar(HWND parent, int32_t nodeIdx, int32_t ax, int32_t ay, int32_t w, int32_t hh);
+    void w32TbbInit(TBBUTTON* b);
+    void w32ToolbarAdd(HWND tb, int32_t idCommand, const char* label, int32_t fsStyle, int32_t checked, int32_t image);
+    void w32ToolbarAddSep(HWND tb);
+    HIMAGELIST w32IconList();
+    int32_t w32AddPicture(HIMAGELIST himl, const char* icon, JXImage* img);
+    void w32DrawPicture(HDC hdc, const char* icon, JXImage* img);
+    void w32FillRC(HDC hdc, int32_t x, int32_t y, int32_t w, int32_t h, COLORREF color);
+    int32_t w32ItemImage(Object* tbw, int32_t j);
 
     // ---- contract ----
     int32_t windowCreate(int32_t x, int32_t y, int32_t w, int32_t h) override;
@@ -211,6 +269,12 @@ public:
     int32_t menuItemOrd(void* menu, int32_t titleOrd, int32_t itemObj) override;
     void menuCheck(void* menu, int32_t titleOrd, int32_t itemOrd, int32_t on) override;
     void menuEnable(void* menu, int32_t titleOrd, int32_t itemOrd, int32_t on) override;
+    int32_t menuPopUp(int32_t handle, const char* const* titles, const int32_t* flags, int32_t n, int32_t x,
+                      int32_t y) override;
+    void* fieldEditorNew(char* buf, int32_t cap) override;
+    void fieldEditorFree(void* ed) override;
+    void structSetSpec(void* h, int32_t i, void* spec) override;
+    void structFree(void* h) override;
     int32_t alertRun(int32_t icon, const char* lines, const char* buttons, int32_t defaultBtn) override;
 
     void nextEvent(int32_t timeoutMs, JXEvent* ev) override;
@@ -237,4 +301,8 @@ protected:
     bool realizeNode(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw, int32_t ah,
                      bool belowTable) override;
     bool realizeGL(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw, int32_t ah);
+    void realizeFinish(JXNodeStore* s, int32_t handle) override;
+
+public:
+    void realizeTree(int32_t handle, void* tree) override;
 };

@@ -7,6 +7,9 @@
 
 #include "drivers/win32/JXWin32Driver.h"
 #include "drivers/win32/JXWin32Services.h"
+#include "toolkit/controls/JXSegmentedControl.h"
+#include "toolkit/controls/JXStepper.h"
+#include "toolkit/controls/JXToolbar.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXControl.h"
 #include "toolkit/core/JXEvent.h"
@@ -22,6 +25,11 @@ inline int16_t lo16(LPARAM v) { return static_cast<int16_t>(v & 0xFFFF); }
 inline int16_t hi16(LPARAM v) { return static_cast<int16_t>((v >> 16) & 0xFFFF); }
 inline bool keyDown(int vk) { return GetKeyState(vk) < 0; }
 
+bool editClass(HWND hwnd) {
+    wchar_t name[16] = {};
+    return GetClassNameW(hwnd, name, 16) > 0 && _wcsicmp(name, L"EDIT") == 0;
+}
+
 // The handle whose table entry is hwnd, 0 when none.
 int32_t tableHandle(HWND hwnd) { return w32HandleOf(hwnd); }
 }  // namespace
@@ -36,18 +44,18 @@ void JXWin32Driver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
         // Queued input first: a wait only wakes for input that arrived since the
         // queue was last looked at, so after one of several queued messages was
         // read the next wait would sleep its whole timeout with input pending.
-        if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(timeoutMs), QS_ALLINPUT,
                                             MWMO_INPUTAVAILABLE) == WAIT_TIMEOUT)
                 return;
-            if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return;
+            if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return;
         }
         if (msg.message == WM_QUIT) {
             // Taken by PeekMessage it would be dispatched to nowhere and lost.
             ev->kind = JXEventClose;
             return;
         }
-    } else if (GetMessageA(&msg, nullptr, 0, 0) < 1) {
+    } else if (GetMessageW(&msg, nullptr, 0, 0) < 1) {
         ev->kind = JXEventClose;  // the quit message, or a failure
         return;
     }
@@ -78,7 +86,8 @@ void JXWin32Driver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
             return;
         }
         case WM_CHAR:
-            if (!own) break;
+            // Characters beyond one byte have no key code.
+            if (!own || msg.wParam > 0xFF) break;
             ev->kind = JXEventKeyDown;
             ev->key = static_cast<uint16_t>(msg.wParam & 0xFF);
             ev->modifiers = static_cast<uint16_t>((keyDown(VK_CONTROL) ? JX_MOD_CTRL : 0) | (keyDown(VK_SHIFT) ? 1 : 0));
@@ -106,27 +115,27 @@ void JXWin32Driver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
             ev->b = (id - 1) % 256;
             return;
         }
+        case WM_KEYDOWN:
+            // Return in a field's edit submits the field and is not passed on.
+            if (msg.wParam == VK_RETURN && isEditClass(msg.hwnd) && w32FieldSubmit(msg.hwnd)) return;
+            break;
         default:
             break;
     }
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
 }
 
 void JXWin32Driver::pumpMessages(int32_t timeoutMs, JXEvent* ev) {
     if (ev) ev->kind = JXEventNone;
     MSG msg;
-    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+        DispatchMessageW(&msg);
     }
 }
 
-int32_t JXWin32Driver::isEditClass(HWND hwnd) {
-    char name[16] = {};
-    if (GetClassNameA(hwnd, name, 16) < 1) return 0;
-    return _stricmp(name, "EDIT") == 0 ? 1 : 0;
-}
+int32_t JXWin32Driver::isEditClass(HWND hwnd) { return editClass(hwnd) ? 1 : 0; }
 
 // ---- the top-level window procedure ------------------------------------------------------------
 namespace {
@@ -204,6 +213,19 @@ LRESULT CALLBACK JXWin32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             DragFinish(drop);
             return 0;
         }
+        case WM_DESTROY: {
+            // A document window's file icons die with it; the application's stays.
+            auto big = reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0));
+            auto small = reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_SMALL, 0));
+            if (big && big != gW32AppIcon) w32DestroyIcon(big);
+            if (small && small != gW32AppIcon && small != big) w32DestroyIcon(small);
+            // Its shield and store go with it: a later window of the same handle starts clean.
+            if (const int32_t k = w32HandleOf(hwnd)) {
+                gW32Shield[k] = nullptr;
+                gW32TreeOf[k] = nullptr;
+            }
+            break;
+        }
         case WM_GETMINMAXINFO: {
             const int32_t k = w32HandleOf(hwnd);
             if (k > 0 && gW32MinW[k] > 0) {
@@ -237,18 +259,57 @@ LRESULT CALLBACK JXWin32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             return reinterpret_cast<LRESULT>(gW32FaceBrush);
         case WM_COMMAND: {
             auto control = reinterpret_cast<HWND>(lParam);
-            if (!control || LOWORD(wParam) < W32_CTRL_ID_BASE) break;
-            auto* peer = reinterpret_cast<Object*>(GetWindowLongPtrA(control, GWLP_USERDATA));
+            if (!control) break;
+            // A toolbar's buttons carry their own command identifiers: an
+            // item's tag, or a segment's index.
+            if (GetDlgCtrlID(control) >= W32_CTRL_ID_BASE && HIWORD(wParam) == BN_CLICKED) {
+                auto* peer = reinterpret_cast<Object*>(GetWindowLongPtrW(control, GWLP_USERDATA));
+                if (auto* tb = jxCast<JXToolbar>(peer)) {
+                    Ref<JXToolbar> keep(tb);
+                    tb->applyNativeItemClick(LOWORD(wParam));
+                    tb->fire();
+                    return 0;
+                }
+                if (auto* seg = jxCast<JXSegmentedControl>(peer)) {
+                    Ref<JXSegmentedControl> keep(seg);
+                    seg->applyNativeSelection(LOWORD(wParam));
+                    seg->fire();
+                    return 0;
+                }
+            }
+            if (LOWORD(wParam) < W32_CTRL_ID_BASE) break;
+            if (HIWORD(wParam) == EN_CHANGE && editClass(control)) {
+                w32FieldChanged(control);
+                return 0;
+            }
+            if (HIWORD(wParam) == CBN_SELCHANGE) {
+                w32ValueChanged(control, int32_t(SendMessageW(control, CB_GETCURSEL, 0, 0)));
+                return 0;
+            }
+            auto* peer = reinterpret_cast<Object*>(GetWindowLongPtrW(control, GWLP_USERDATA));
             if (HIWORD(wParam) == BN_CLICKED) {
                 if (auto* c = jxCast<JXControl>(peer)) clickControl(control, c);
             }
-            // Field, rich text and pop-up notifications belong to those controls' areas.
             return 0;
         }
         case WM_VSCROLL:
+            if (lParam) {
+                // A stepper's arrows; the closing message of a press repeats the value.
+                auto control = reinterpret_cast<HWND>(lParam);
+                if (LOWORD(wParam) != SB_ENDSCROLL &&
+                    jxCast<JXStepper>(reinterpret_cast<Object*>(GetWindowLongPtrW(control, GWLP_USERDATA))))
+                    w32ValueChanged(control, int32_t(SendMessageW(control, UDM_GETPOS32, 0, 0)));
+                return 0;
+            }
             return scrollWindow(hwnd, SB_VERT, barStep(gW32ScrollY[tableHandle(hwnd)], wParam));
         case WM_HSCROLL:
-            if (lParam) return 0;  // a slider: its area reports the value
+            if (lParam) {
+                // A slider; the end of a drag or key press repeats the value.
+                auto control = reinterpret_cast<HWND>(lParam);
+                if (LOWORD(wParam) != TB_ENDTRACK)
+                    w32ValueChanged(control, int32_t(SendMessageW(control, TBM_GETPOS, 0, 0)));
+                return 0;
+            }
             return scrollWindow(hwnd, SB_HORZ, barStep(gW32ScrollX[tableHandle(hwnd)], wParam));
         case WM_MOUSEWHEEL: {
             const int32_t delta = static_cast<int16_t>(HIWORD(wParam));

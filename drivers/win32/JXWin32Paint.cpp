@@ -1,5 +1,5 @@
-// Sections: process-wide state · node store hooks and push buttons · node
-// painting · window snapshots.
+// Sections: process-wide state · node painting · window snapshots.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -34,50 +34,6 @@ JX_API W32BitBltFn gW32BitBlt = nullptr;
 JX_API W32GetWindowFn gW32GetWindow = nullptr;
 JX_API W32IsVisibleFn gW32IsVisible = nullptr;
 
-// ---- node store hooks and push buttons -----------------------------------------------------------
-// Controls of every kind are moved to their frame; the per-kind rules of
-// drop-down lists, steppers and toolbars come with those controls.
-void w32Place(HWND c, int32_t kind, int32_t x, int32_t y, int32_t w, int32_t h) {
-    if (c) MoveWindow(c, x, y, w, h, TRUE);
-}
-
-void JXWin32Driver::nativeFrameChanged(JXNodeStore* s, int32_t i) {
-    W32Node* n = nodeOf(s, i);
-    if (!n->ctrl) return;
-    int32_t ax = 0, ay = 0, aw = 0, ah = 0;
-    structAbsFrame(s, i, &ax, &ay, &aw, &ah);
-    w32Place(n->ctrl, n->kind, ax, ay, aw, ah);
-    if (n->kind == JXKindGLView) w32_gl_viewport(n->peer);
-}
-
-void JXWin32Driver::nativeShow(JXNodeStore* s, int32_t i, bool visible) {
-    W32Node* n = nodeOf(s, i);
-    if (!n->ctrl) return;
-    // A GL view rendering offscreen is shown by its window's paint, never by its child.
-    if (n->kind == JXKindGLView) {
-        const int32_t slot = w32_gl_find(n->peer);
-        if (slot >= 0 && gW32GlOff[slot]) visible = false;
-    }
-    ShowWindow(n->ctrl, visible ? SW_SHOW : SW_HIDE);
-}
-
-void JXWin32Driver::nativeEnable(JXNodeStore* s, int32_t i, bool on) {
-    if (HWND c = nodeOf(s, i)->ctrl) EnableWindow(c, on ? TRUE : FALSE);
-}
-
-namespace {
-// The control's text replaced only when it differs, so an unchanged title causes no repaint.
-void syncText(HWND c, const char* utf8) {
-    wchar_t want[256], have[256];
-    int32_t n = 0;
-    wchar_t* w = w32Wide(utf8 ? utf8 : "", -1, want, 256, &n);
-    if (!w) return;
-    const int got = GetWindowTextW(c, have, 256);
-    if (got != n || std::wcscmp(have, w) != 0) SetWindowTextW(c, w);
-    w32WideDone(w, want);
-}
-}  // namespace
-
 // A GL view's surface: a "JXGl32" child with its own pixel format, attached
 // to a GL slot; hidden while the view renders offscreen.
 bool JXWin32Driver::realizeGL(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw,
@@ -107,35 +63,6 @@ bool JXWin32Driver::realizeGL(JXNodeStore* s, int32_t handle, int32_t i, int32_t
     const int32_t slot = w32_gl_find(n->peer);
     const bool off = slot >= 0 && gW32GlOff[slot];
     ShowWindow(n->ctrl, isEffectivelyHidden(s, i) || off ? SW_HIDE : SW_SHOW);
-    return true;
-}
-
-// Push buttons are realised here; the other native kinds come with their areas
-// and stay without a control (self-drawn placeholders) until then.
-bool JXWin32Driver::realizeNode(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw,
-                                int32_t ah, bool belowTable) {
-    W32Node* n = nodeOf(s, i);
-    if (n->kind == JXKindGLView) return realizeGL(s, handle, i, ax, ay, aw, ah);
-    if (n->kind != JXKindButton) return n->ctrl != nullptr;
-    const char* title = static_cast<const char*>(n->spec);
-    if (n->ctrl) {
-        MoveWindow(n->ctrl, ax, ay, aw, ah, TRUE);
-        syncText(n->ctrl, title);
-        return true;
-    }
-    HWND parent = windowNative(handle);
-    if (!parent) return false;
-    wchar_t cb[64], tb[256];
-    int32_t len = 0;
-    wchar_t* cls = w32Wide("BUTTON", -1, cb, 64, &len);
-    wchar_t* text = w32Wide(title ? title : "", -1, tb, 256, &len);
-    n->ctrl = CreateWindowExW(0, cls, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, ax, ay, aw, ah, parent,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(i + W32_CTRL_ID_BASE)), gW32Inst, nullptr);
-    w32WideDone(cls, cb);
-    w32WideDone(text, tb);
-    if (!n->ctrl) return false;
-    SendMessageA(n->ctrl, WM_SETFONT, reinterpret_cast<WPARAM>(gW32Font), TRUE);
-    SetWindowLongPtrA(n->ctrl, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(n->peer));
     return true;
 }
 
@@ -180,6 +107,14 @@ void placeholderText(HDC dc, int32_t x, int32_t y, const char* s, COLORREF colou
     SetTextColor(dc, colour);
     gdiTextOut(dc, x, y, s, -1);
 }
+
+// Kinds a native control shows once their area gives them one; until then the
+// view draws its own look.
+bool selfDrawnUntilNative(int32_t kind) {
+    return kind == JXKindSlider || kind == JXKindPopup || kind == JXKindStepper || kind == JXKindProgress ||
+           kind == JXKindSegmented || kind == JXKindToolbar || kind == JXKindTextView || kind == JXKindScroll ||
+           kind == JXKindCheckbox || kind == JXKindRadio;
+}
 }  // namespace
 
 // Depth first, a node before its children, children in sibling order: later
@@ -194,7 +129,9 @@ void JXWin32Driver::drawOne(JXNodeStore* t, int32_t start) {
         gW32RestoreDC = w32SystemFn<W32RestoreDCFn>("gdi32.dll", "RestoreDC");
         gW32IntersectClip = w32SystemFn<W32IntersectClipFn>("gdi32.dll", "IntersectClipRect");
     }
-    std::vector<int32_t> pending{start};
+    std::vector<int32_t> pending;
+    pending.reserve(64);
+    pending.push_back(start);
     int32_t budget = t->count();
     while (!pending.empty() && budget-- > 0) {
         const int32_t i = pending.back();
@@ -218,7 +155,8 @@ void JXWin32Driver::drawOne(JXNodeStore* t, int32_t start) {
         // An offscreen GL view shows its last frame; one without a frame paints as a view.
         if (kind == JXKindGLView && w32_gl_blit(n->peer, x, y, aw, ah)) {
             // its subtree is drawn over the frame below
-        } else if ((kind == JXKindView || kind == JXKindShield || kind == JXKindGLView || kind == JXKindSurface) &&
+        } else if ((kind == JXKindView || kind == JXKindShield || kind == JXKindGLView || kind == JXKindSurface ||
+                    (selfDrawnUntilNative(kind) && !n->ctrl)) &&
                    gW32UserFn) {
             int saved = 0;
             if (gW32SaveDC && gW32RestoreDC && gW32IntersectClip && dc) {
@@ -245,19 +183,29 @@ void JXWin32Driver::drawOne(JXNodeStore* t, int32_t start) {
                 while (len < ed->cap && ed->buf[len]) ++len;
                 SetBkMode(dc, TRANSPARENT);
                 SetTextColor(dc, 0);
-                gdiTextOut(dc, x + 4, y + 3, ed->buf, len);
+                if (ed->secure) {
+                    // One bullet per character: a password is never drawn.
+                    wchar_t dots[128];
+                    int32_t k = 0;
+                    for (int32_t b = 0; b < len && k < 128; ++b)
+                        if ((uint8_t(ed->buf[b]) & 0xC0) != 0x80) dots[k++] = 0x2022;
+                    TextOutW(dc, x + 4, y + 3, dots, k);
+                } else {
+                    gdiTextOut(dc, x + 4, y + 3, ed->buf, len);
+                }
             }
         } else if (kind == JXKindTable && !n->ctrl) {
             sunkenBox(dc, r);
         } else if (kind == JXKindLabel && n->spec) {
             placeholderText(dc, x + 2, y + gW32LabelDY, static_cast<const char*>(n->spec), 0);
         }
-        // Children in sibling order: pushed in reverse so the first pops first.
-        std::vector<int32_t> kids;
+        // Children in sibling order: pushed, then turned round in place so the
+        // first pops first (no allocation per node).
+        const size_t from = pending.size();
         int32_t seen = 0;
         for (int32_t c = n->head; t->valid(c) && seen < t->count(); c = nodeOf(t, c)->next, ++seen)
-            kids.push_back(c);
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it) pending.push_back(*it);
+            pending.push_back(c);
+        std::reverse(pending.begin() + std::ptrdiff_t(from), pending.end());
     }
 }
 

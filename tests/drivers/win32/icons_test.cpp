@@ -117,4 +117,31 @@ TEST_F(W32IconTest, WindowIconFallsBackToTheApplicationIcon) {
     EXPECT_EQ(shownIcon(hwnd(win), ICON_BIG), gW32AppIcon);
 }
 
+// A document window's file icons are its own: closing the window destroys
+// them, and the application icon survives any number of such windows.
+TEST_F(W32IconTest, FileIconsDieWithTheirWindow) {
+    const uint8_t bytes[4] = {9, 9, 9, 255};
+    ASSERT_TRUE(d->appSetIcon(bytes, 1, 1, JXPIX_RGBA));
+    char exe[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    for (int round = 0; round < 2; ++round) {
+        const int32_t win = openWindow(100, 80);
+        d->windowSetIcon(win, exe);
+        HICON big = shownIcon(hwnd(win), ICON_BIG), small = shownIcon(hwnd(win), ICON_SMALL);
+        ASSERT_TRUE(big && small);
+        ASSERT_NE(big, gW32AppIcon);
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(big, &info));
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        d->windowDestroy(win);
+        drain();
+        EXPECT_FALSE(GetIconInfo(big, &info));
+        EXPECT_FALSE(GetIconInfo(small, &info));
+        ASSERT_TRUE(GetIconInfo(gW32AppIcon, &info));
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+    }
+}
+
 }  // namespace

@@ -1,0 +1,139 @@
+// Menus of the Windows driver: the one menu bar every top-level window shows,
+// with check marks, greyed items and shortcut labels; modal pop-up menus; and
+// the hook through which an automated harness answers pop-ups unseen.
+//
+// Sections: process-wide state · the menu bar · pop-up menus.
+#include <cstring>
+
+#include "drivers/win32/JXWin32Driver.h"
+#include "drivers/win32/W32Wide.h"
+#include "foundation/Data.h"
+#include "toolkit/core/JXMenu.h"
+
+// ---- process-wide state --------------------------------------------------------------------
+int32_t gW32MenuTestPick = -2;  // -2: off
+char gW32MenuTestTitles[512] = {};
+
+namespace {
+// Identifiers travel in 16 bits and items are numbered in 8 per title: an
+// item past either limit would collide with another, so it gets none.
+constexpr int32_t kItemsPerTitle = 256;
+bool idFits(int32_t titleOrd, int32_t itemOrd) {
+    return titleOrd >= 0 && itemOrd >= 0 && itemOrd < kItemsPerTitle &&
+           JXWin32Driver::menuId(titleOrd, itemOrd) <= 0xFFFF;
+}
+
+BOOL appendWide(HMENU menu, UINT flags, UINT_PTR id, const char* label) {
+    wchar_t buf[256];
+    int32_t n = 0;
+    wchar_t* w = w32Wide(label ? label : "", -1, buf, 256, &n);
+    const BOOL ok = w ? AppendMenuW(menu, flags, id, w) : FALSE;
+    w32WideDone(w, buf);
+    return ok;
+}
+}  // namespace
+
+int32_t w32AppendMenu(HMENU menu, UINT flags, UINT_PTR idOrSubmenu, const char* label) {
+    return appendWide(menu, flags, idOrSubmenu, label) ? 1 : 0;
+}
+
+int32_t JXWin32Driver::menuId(int32_t titleOrd, int32_t itemOrd) { return titleOrd * 256 + itemOrd + 1; }
+
+// ---- the menu bar ----------------------------------------------------------------------------------
+// The bar carries labels only: the view core matches shortcuts from key events.
+void* JXWin32Driver::menuBuild(const JXMenuDef* defs, int32_t n, int32_t screenW) {
+    HMENU bar = CreateMenu();
+    if (!bar) return nullptr;
+    for (int32_t t = 0; defs && t < n; ++t) {
+        HMENU popup = CreatePopupMenu();
+        if (!popup) continue;
+        for (int32_t i = 0; i < defs[t].nitems && defs[t].items; ++i) {
+            const char* item = defs[t].items[i];
+            if (!item || !idFits(t, i)) continue;
+            if (std::strcmp(item, "-") == 0) {
+                AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
+                continue;
+            }
+            UINT flags = MF_STRING;
+            const char* text = item;
+            if (item[0] == JXMenuItem::kStateChecked) {
+                flags |= MF_CHECKED;
+                ++text;
+            } else if (item[0] == JXMenuItem::kStateDisabled) {
+                flags |= MF_GRAYED;
+                ++text;
+            }
+            Ref<ByteBuffer> label = JXMenuKey::labelled(text, "\t", "Ctrl+", "Shift+");
+            appendWide(popup, flags, UINT_PTR(menuId(t, i)),
+                       label ? label->cString() : text);
+        }
+        appendWide(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), defs[t].title);
+    }
+    return bar;
+}
+
+// The menu row is added to (or taken from) each window's frame, so its content
+// keeps the size the application gave it, as in a window opened with the bar.
+void JXWin32Driver::menuShow(void* menu, int32_t show) {
+    gW32Menu = show ? static_cast<HMENU>(menu) : nullptr;
+    for (int32_t h = 1; h < gW32NextHandle && h < W32_WINDOWS; ++h) {
+        HWND w = gW32Hwnds[h];
+        if (!w) continue;
+        RECT before{}, after{}, frame{};
+        GetClientRect(w, &before);
+        SetMenu(w, gW32Menu);
+        DrawMenuBar(w);
+        GetClientRect(w, &after);
+        const int32_t dh = (before.bottom - before.top) - (after.bottom - after.top);
+        if (dh != 0 && GetWindowRect(w, &frame))
+            SetWindowPos(w, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top + dh,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        // The frame change may leave the content and its controls unpainted
+        // (Wine makes a new window surface): everything is drawn again.
+        RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    }
+}
+
+int32_t JXWin32Driver::menuItemOrd(void* menu, int32_t titleOrd, int32_t itemObj) { return itemObj; }
+
+void JXWin32Driver::menuCheck(void* menu, int32_t titleOrd, int32_t itemOrd, int32_t on) {
+    if (menu && idFits(titleOrd, itemOrd))
+        CheckMenuItem(static_cast<HMENU>(menu), UINT(menuId(titleOrd, itemOrd)), on ? MF_CHECKED : MF_UNCHECKED);
+}
+
+void JXWin32Driver::menuEnable(void* menu, int32_t titleOrd, int32_t itemOrd, int32_t on) {
+    if (menu && idFits(titleOrd, itemOrd))
+        EnableMenuItem(static_cast<HMENU>(menu), UINT(menuId(titleOrd, itemOrd)), on ? MF_ENABLED : MF_GRAYED);
+}
+
+// ---- pop-up menus -----------------------------------------------------------------------------------
+int32_t JXWin32Driver::menuPopUp(int32_t handle, const char* const* titles, const int32_t* flags, int32_t n,
+                                 int32_t x, int32_t y) {
+    if (gW32MenuTestPick != -2) {
+        // The harness's answer: the entries as "a|-|b", at most 500 bytes.
+        int32_t at = 0;
+        for (int32_t j = 0; j < n && at < 500; ++j) {
+            if (j > 0) gW32MenuTestTitles[at++] = '|';
+            const char* t = flags && (flags[j] & 1) ? "-" : titles && titles[j] ? titles[j] : "";
+            for (; *t && at < 500; ++t) gW32MenuTestTitles[at++] = *t;
+        }
+        gW32MenuTestTitles[at] = 0;
+        const int32_t pick = gW32MenuTestPick;
+        gW32MenuTestPick = -2;
+        return pick;
+    }
+    HWND win = windowNative(handle);
+    if (!win || n < 1 || !titles) return -1;
+    HMENU popup = CreatePopupMenu();
+    if (!popup) return -1;
+    for (int32_t j = 0; j < n; ++j) {
+        const int32_t f = flags ? flags[j] : 0;
+        if (f & 1) AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
+        else appendWide(popup, (f & 2) ? MF_GRAYED : MF_STRING, UINT_PTR(j + 1), titles[j]);
+    }
+    POINT p{x, y};
+    ClientToScreen(win, &p);
+    const int32_t id = int32_t(TrackPopupMenu(popup, TPM_RETURNCMD | TPM_NONOTIFY, p.x, p.y, 0, win, nullptr));
+    DestroyMenu(popup);
+    return id - 1;
+}

@@ -1,0 +1,271 @@
+// Menus of the Windows driver under Wine: the bar built from menu
+// definitions (labels, shortcuts, check marks, greyed items, separators and
+// identifiers), showing and removing it, a real Ctrl+key running its item
+// once, and pop-up menus through real keys and through the test hook.
+//
+// Sections: fixture · the bar · identifiers · shortcuts · pop-up menus.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/win32/W32Fixture.h"
+#include "toolkit/core/JXEvent.h"
+#include "toolkit/core/JXMenu.h"
+
+namespace {
+
+class W32MenuTest : public W32Fixture {
+protected:
+    void SetUp() override {
+        W32Fixture::SetUp();
+        win = openWindow(300, 200, 30, 30);
+        GetKeyboardState(savedKeys);
+    }
+    void TearDown() override {
+        d->menuShow(nullptr, 0);
+        gW32MenuTestPick = -2;
+        SetKeyboardState(savedKeys);
+        W32Fixture::TearDown();
+    }
+    static std::wstring label(HMENU m, UINT pos) {
+        wchar_t buf[128] = {};
+        GetMenuStringW(m, pos, buf, 128, MF_BYPOSITION);
+        return buf;
+    }
+    void setCtrl(bool ctrl, bool shift) {
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        keys[VK_CONTROL] = keys[VK_LCONTROL] = ctrl ? 0x80 : 0;
+        keys[VK_SHIFT] = keys[VK_LSHIFT] = shift ? 0x80 : 0;
+        SetKeyboardState(keys);
+    }
+    int32_t win = 0;
+    BYTE savedKeys[256] = {};
+};
+
+// ---- the bar -------------------------------------------------------------------------------------
+TEST_F(W32MenuTest, BarShowsLabelsShortcutsAndStates) {
+    const char* file[] = {"Open\tO", "Save As\t+S", "-", "--", "-x", "\x01" "Bold\tB", "\x02" "Greyed", "Quit\tq"};
+    const char* edit[] = {"Édition spéciale", "Ω"};
+    const JXMenuDef defs[] = {{"File", file, 8}, {"Ändern", edit, 2}};
+    auto bar = static_cast<HMENU>(d->menuBuild(defs, 2, 1024));
+    ASSERT_TRUE(bar);
+    ASSERT_EQ(GetMenuItemCount(bar), 2);
+    EXPECT_EQ(label(bar, 0), L"File");
+    EXPECT_EQ(label(bar, 1), L"\u00C4ndern");
+    HMENU m = GetSubMenu(bar, 0);
+    ASSERT_EQ(GetMenuItemCount(m), 8);
+    const struct {
+        const wchar_t* text;  // null for a separator
+        UINT state;           // MF_CHECKED / MF_GRAYED bits
+        UINT id;
+    } rows[] = {
+        {L"Open\tCtrl+O", 0, 1},
+        {L"Save As\tShift+Ctrl+S", 0, 2},
+        {nullptr, 0, 0},
+        {L"--", 0, 4},  // two hyphens are an item
+        {L"-x", 0, 5},
+        {L"Bold\tCtrl+B", MF_CHECKED, 6},
+        {L"Greyed", MF_GRAYED, 7},
+        {L"Quit\tCtrl+q", 0, 8},  // no upper-casing
+    };
+    for (UINT i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        const UINT state = GetMenuState(m, i, MF_BYPOSITION);
+        if (!rows[i].text) {
+            EXPECT_TRUE(state & MF_SEPARATOR);
+            continue;
+        }
+        EXPECT_FALSE(state & MF_SEPARATOR);
+        EXPECT_EQ(label(m, i), rows[i].text);
+        EXPECT_EQ(state & (MF_CHECKED | MF_GRAYED), rows[i].state);
+        EXPECT_EQ(GetMenuItemID(m, int(i)), rows[i].id);
+    }
+    HMENU e = GetSubMenu(bar, 1);
+    EXPECT_EQ(label(e, 0), L"\u00C9dition sp\u00E9ciale");
+    EXPECT_EQ(GetMenuItemID(e, 0), 257u);
+    EXPECT_EQ(GetMenuItemID(e, 1), 258u);
+    // Checking and greying by title and item.
+    d->menuCheck(bar, 0, 0, 1);
+    d->menuEnable(bar, 0, 1, 0);
+    d->menuCheck(bar, 0, 5, 0);
+    d->menuEnable(bar, 0, 6, 1);
+    EXPECT_TRUE(GetMenuState(m, 0, MF_BYPOSITION) & MF_CHECKED);
+    EXPECT_TRUE(GetMenuState(m, 1, MF_BYPOSITION) & MF_GRAYED);
+    EXPECT_FALSE(GetMenuState(m, 5, MF_BYPOSITION) & MF_CHECKED);
+    EXPECT_FALSE(GetMenuState(m, 6, MF_BYPOSITION) & MF_GRAYED);
+    EXPECT_EQ(d->menuItemOrd(bar, 0, 5), 5);
+    // Shown in every window, and in a window opened later; removed from all.
+    d->menuShow(bar, 1);
+    EXPECT_EQ(GetMenu(hwnd(win)), bar);
+    const int32_t second = openWindow(200, 100, 60, 60);
+    EXPECT_EQ(GetMenu(hwnd(second)), bar);
+    d->menuShow(bar, 0);
+    EXPECT_EQ(GetMenu(hwnd(win)), nullptr);
+    EXPECT_EQ(GetMenu(hwnd(second)), nullptr);
+    const int32_t third = openWindow(200, 100, 90, 90);
+    EXPECT_EQ(GetMenu(hwnd(third)), nullptr);
+}
+
+// The menu row takes room from the window, never its content.
+TEST_F(W32MenuTest, WindowsWithTheBarStillPaintTheirContent) {
+    const char* items[] = {"Open\tO"};
+    const JXMenuDef defs[] = {{"File", items, 1}};
+    void* bar = d->menuBuild(defs, 1, 1024);
+    RECT before{}, after{};
+    GetClientRect(hwnd(win), &before);
+    d->menuShow(bar, 1);
+    drain();
+    GetClientRect(hwnd(win), &after);
+    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+    const int32_t later = openWindow(200, 100, 80, 80);
+    for (int32_t w : {win, later}) {
+        SCOPED_TRACE(w);
+        std::vector<uint32_t> px = render(w, [] {
+            HBRUSH b = CreateSolidBrush(RGB(10, 120, 200));
+            RECT r{0, 0, 50, 40};
+            FillRect(gW32CurHdc, &r, b);
+            DeleteObject(b);
+        });
+        EXPECT_EQ(at(px, 5, 5), 0xFF0A78C8u);
+        EXPECT_EQ(at(px, 45, 35), 0xFF0A78C8u);
+        EXPECT_EQ(at(px, 60, 50), face());
+    }
+    d->menuShow(bar, 0);
+    drain();
+    GetClientRect(hwnd(win), &after);
+    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+}
+
+// ---- identifiers -----------------------------------------------------------------------------------
+// A chosen item comes back through the pump as its title and item ordinals.
+TEST_F(W32MenuTest, IdentifiersDecodeToTitleAndItem) {
+    const struct {
+        int32_t title, item, id;
+    } rows[] = {{0, 0, 1}, {2, 5, 518}, {1, 255, 512}, {255, 254, 65535}};
+    for (const auto& r : rows) {
+        EXPECT_EQ(JXWin32Driver::menuId(r.title, r.item), r.id);
+        PostMessageW(hwnd(win), WM_COMMAND, WPARAM(r.id), 0);
+        auto ev = make<JXEvent>();
+        d->nextEvent(1000, ev.get());
+        EXPECT_EQ(ev->kind, JXEventMenuSelect);
+        EXPECT_EQ(ev->a, r.title + 2);
+        EXPECT_EQ(ev->b, r.item);
+    }
+}
+
+// Items past 255 in a title would take the identifiers of the next title:
+// they are left out, and the items before them keep theirs.
+TEST_F(W32MenuTest, ItemsThatWouldCollideAreRefused) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 260; ++i) names.push_back("Item " + std::to_string(i));
+    std::vector<const char*> items;
+    for (auto& n : names) items.push_back(n.c_str());
+    const char* next[] = {"First of the next"};
+    const JXMenuDef defs[] = {{"Long", items.data(), 260}, {"Next", next, 1}};
+    auto bar = static_cast<HMENU>(d->menuBuild(defs, 2, 1024));
+    ASSERT_TRUE(bar);
+    HMENU m = GetSubMenu(bar, 0);
+    EXPECT_EQ(GetMenuItemCount(m), 256);
+    EXPECT_EQ(GetMenuItemID(m, 255), 256u);
+    // The identifier 257 names only the next title's first item.
+    HMENU n = GetSubMenu(bar, 1);
+    EXPECT_EQ(GetMenuItemID(n, 0), 257u);
+    EXPECT_EQ(GetMenuState(m, 257, MF_BYCOMMAND), UINT(-1));
+    // Checking a refused item touches no other.
+    d->menuCheck(bar, 0, 256, 1);
+    EXPECT_FALSE(GetMenuState(n, 0, MF_BYPOSITION) & MF_CHECKED);
+}
+
+// ---- shortcuts -----------------------------------------------------------------------------------------
+class Fired : public Object {
+public:
+    int quit = 0, save = 0;
+    void onQuit(JXMenuItem*) { ++quit; }
+    void onSave(JXMenuItem*) { ++save; }
+};
+
+TEST_F(W32MenuTest, RealCtrlKeyRunsItsItemOnce) {
+    auto fired = make<Fired>();
+    auto bar = make<JXMenuBar>();
+    Ref<JXMenu> file = bar->addMenu("File");
+    file->addItem("Save", JXMenuItem::Action(fired.get(), &Fired::onSave))->setShortcut('S', true);
+    file->addItem("Quit", JXMenuItem::Action(fired.get(), &Fired::onQuit))->setShortcut('Q', false);
+    bar->install(1024);
+    ASSERT_EQ(GetMenu(hwnd(win)), bar->tree());
+    const struct {
+        UINT vk;
+        bool shift;
+        int quit, save;
+    } rows[] = {{'Q', false, 1, 0}, {'S', true, 1, 1}, {'S', false, 1, 1}};
+    for (const auto& r : rows) {
+        setCtrl(true, r.shift);
+        PostMessageW(hwnd(win), WM_KEYDOWN, r.vk, 1);
+        PostMessageW(hwnd(win), WM_KEYUP, r.vk, 0xC0000001);
+        auto ev = make<JXEvent>();
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) {
+            d->nextEvent(1000, ev.get());
+            // What the application does with every key event.
+            if (ev->kind == JXEventKeyDown) bar->performShortcut(ev.get());
+            EXPECT_NE(ev->kind, JXEventMenuSelect);
+        }
+        setCtrl(false, false);
+        EXPECT_EQ(fired->quit, r.quit) << r.vk;
+        EXPECT_EQ(fired->save, r.save) << r.vk;
+    }
+}
+
+// ---- pop-up menus -----------------------------------------------------------------------------------------
+TEST_F(W32MenuTest, PopUpsAnswerThroughTheHook) {
+    const char* titles[] = {"Cut", "", "Copy"};
+    const int32_t flags[] = {0, 1, 2};
+    gW32MenuTestPick = 2;
+    EXPECT_EQ(d->menuPopUp(win, titles, flags, 3, 10, 10), 2);
+    EXPECT_STREQ(gW32MenuTestTitles, "Cut|-|Copy");
+    EXPECT_EQ(gW32MenuTestPick, -2);  // one pick answers one pop-up
+    // The hook answers whatever the window, even without entries.
+    gW32MenuTestPick = -1;
+    EXPECT_EQ(d->menuPopUp(0, nullptr, nullptr, 0, 0, 0), -1);
+    EXPECT_STREQ(gW32MenuTestTitles, "");
+    // Long titles are cut at 500 bytes.
+    const std::string big(300, 'm');
+    const char* many[] = {big.c_str(), big.c_str()};
+    gW32MenuTestPick = 0;
+    EXPECT_EQ(d->menuPopUp(win, many, nullptr, 2, 0, 0), 0);
+    EXPECT_EQ(std::strlen(gW32MenuTestTitles), 500u);
+    // The hook off: no entries or no window answer no choice at once.
+    EXPECT_EQ(d->menuPopUp(win, titles, flags, 0, 0, 0), -1);
+    EXPECT_EQ(d->menuPopUp(62, titles, flags, 3, 0, 0), -1);
+    EXPECT_EQ(d->menuPopUp(0, titles, flags, 3, 0, 0), -1);
+    EXPECT_EQ(d->runPopupMenu(nullptr, 0, 0), -1);
+    EXPECT_TRUE(d->provides(JXOpMenuPopUp));
+}
+
+// A shown pop-up menu driven by real keys queued before it opens: the menu's
+// own loop reads them.
+TEST_F(W32MenuTest, ShownPopUpTakesRealKeys) {
+    const char* titles[] = {"Cut", "", "Paste \u00E9"};
+    const int32_t flags[] = {0, 1, 0};
+    const struct {
+        std::vector<UINT> keys;
+        int32_t want;
+    } rows[] = {
+        {{VK_ESCAPE}, -1},
+        {{VK_DOWN, VK_RETURN}, 0},
+        {{VK_DOWN, VK_DOWN, VK_RETURN}, 2},  // the separator is skipped
+    };
+    for (const auto& r : rows) {
+        for (UINT k : r.keys) {
+            PostMessageW(hwnd(win), WM_KEYDOWN, k, 1);
+            PostMessageW(hwnd(win), WM_KEYUP, k, 0xC0000001);
+        }
+        EXPECT_EQ(d->menuPopUp(win, titles, flags, 3, 20, 20), r.want);
+        drain();
+    }
+}
+
+}  // namespace
