@@ -1,7 +1,7 @@
-/* Stored settings (one GLib key file per domain), the clocks, and the few
- * file operations the toolkit's file panel needs (C library directly).
+/* Stored settings (one GLib key file per domain) and the clocks. The file
+ * panel's file operations are the shared POSIX helpers (drivers/posix).
  *
- * Sections: settings · clocks · directory listing · file operations. */
+ * Sections: settings · clocks. */
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -131,101 +131,4 @@ int jx_gtk_local_offset_minutes(void) {
     const GTimeSpan off = g_date_time_get_utc_offset(t);
     g_date_time_unref(t);
     return (int)(off / 60000000);
-}
-
-/* ---- directory listing -------------------------------------------------------------------- */
-int jx_posix_listdir(const char* path, char* out, int cap) {
-    if (!out || cap <= 0 || !path) return -1;
-    out[0] = 0;
-    DIR* d = opendir(path);
-    if (!d) return -1;
-    size_t used = 0;
-    int count = 0;
-    struct dirent* e;
-    while ((e = readdir(d)) != NULL) {
-        const char* name = e->d_name;
-        if (!strcmp(name, ".") || !strcmp(name, "..")) continue;
-        /* The listing is tab- and line-separated: such a name would read as
-         * fake entries. */
-        if (strpbrk(name, "\t\n\r")) continue;
-        char full[4096];
-        struct stat st;
-        char kind = 'f';
-        unsigned long size = 0;
-        const int n = snprintf(full, sizeof full, "%s/%s", path, name);
-        if (n > 0 && (size_t)n < sizeof full && stat(full, &st) == 0) {
-            if (S_ISDIR(st.st_mode)) kind = 'd';
-            else size = (unsigned long)st.st_size;
-        }
-        char line[1200];
-        const int len = snprintf(line, sizeof line, "%c\t%lu\t%s\n", kind, size, name);
-        if (len < 0 || (size_t)len >= sizeof line) continue;
-        if (used + (size_t)len + 1 > (size_t)cap) break;
-        memcpy(out + used, line, (size_t)len + 1);
-        used += (size_t)len;
-        ++count;
-    }
-    closedir(d);
-    return count;
-}
-
-/* ---- file operations ------------------------------------------------------------------------- */
-int jx_posix_delete(const char* path) {
-    if (!path) return 0;
-    return unlink(path) == 0 ? 1 : 0;
-}
-
-int jx_posix_rename(const char* from, const char* to) {
-    if (!from || !to) return 0;
-    return rename(from, to) == 0 ? 1 : 0;
-}
-
-static int write_all(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        const ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return 0;
-        p += w;
-        n -= (size_t)w;
-    }
-    return 1;
-}
-
-int jx_posix_copy(const char* from, const char* to) {
-    if (!from || !to) return 0;
-    const int in = open(from, O_RDONLY | O_CLOEXEC);
-    if (in < 0) return 0;
-    struct stat sst, dst;
-    /* A directory reads as nothing, and a destination that is the source
-     * itself (same file, hard link or symbolic link) would be truncated
-     * before it is read. */
-    if (fstat(in, &sst) != 0 || S_ISDIR(sst.st_mode) ||
-        (stat(to, &dst) == 0 && dst.st_dev == sst.st_dev && dst.st_ino == sst.st_ino)) {
-        close(in);
-        return 0;
-    }
-    const int out = open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (out < 0) {
-        close(in);
-        return 0;
-    }
-    char buf[8192];
-    int ok = 1;
-    for (;;) {
-        const ssize_t r = read(in, buf, sizeof buf);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) {
-            ok = 0; /* a read error is not the end of the file */
-            break;
-        }
-        if (r == 0) break;
-        if (!write_all(out, buf, (size_t)r)) {
-            ok = 0;
-            break;
-        }
-    }
-    close(in);
-    if (close(out) != 0) ok = 0;
-    if (!ok) unlink(to);
-    return ok;
 }

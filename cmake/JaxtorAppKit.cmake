@@ -14,6 +14,8 @@ set(JX_AK_DIR ${PROJECT_SOURCE_DIR}/drivers/appkit)
 file(GLOB JX_AK_CXX CONFIGURE_DEPENDS ${JX_AK_DIR}/*.cpp)
 file(GLOB JX_AK_C CONFIGURE_DEPENDS ${JX_AK_DIR}/*.c)
 file(GLOB JX_AK_OBJC CONFIGURE_DEPENDS ${JX_AK_DIR}/*.m)
+# The file operations are the POSIX helpers the GTK bridge library uses too.
+list(APPEND JX_AK_C ${PROJECT_SOURCE_DIR}/drivers/posix/jx_posix.c)
 
 if(APPLE)
   # The Mac build: the bridge's C and Objective-C join the library.
@@ -80,7 +82,8 @@ target_include_directories(jx_appkit_core PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(jx_appkit_core PUBLIC m)
 add_library(jx_appkit_driver STATIC ${JX_AK_CXX})
 target_link_libraries(jx_appkit_driver PUBLIC Jaxtor jx_appkit_core)
-add_library(jx_appkit_recording STATIC ${JX_AK_TESTS}/AKRecordingBridge.cpp)
+# Objects, not an archive: every stand-in function is there whatever a test names.
+add_library(jx_appkit_recording OBJECT ${JX_AK_TESTS}/AKRecordingBridge.cpp ${JX_AK_TESTS}/AKRecordingServices.cpp)
 target_link_libraries(jx_appkit_recording PUBLIC jx_test_support jx_appkit_driver)
 
 # tests/drivers/appkit: core_test (plain logic), driver_test (recording
@@ -90,6 +93,14 @@ if(TARGET test_drivers_appkit_core)
 endif()
 if(TARGET test_drivers_appkit_driver)
   target_link_libraries(test_drivers_appkit_driver PRIVATE jx_appkit_recording)
+endif()
+# Services, panels, GL and dumps: their plain logic, the driver against the
+# recording stand-in, the bridge against the model.
+if(TARGET test_drivers_appkit_services)
+  target_link_libraries(test_drivers_appkit_services PRIVATE jx_appkit_core)
+endif()
+if(TARGET test_drivers_appkit_driver_services)
+  target_link_libraries(test_drivers_appkit_driver_services PRIVATE jx_appkit_recording)
 endif()
 
 # The Objective-C bridge and the model, built with clang on the GNU runtime

@@ -362,6 +362,7 @@ void jx_ak_window_front(int32_t handle) {
 
 void jx_ak_window_close(int32_t handle) {
     if (!_ak_slot(handle)) return;
+    jx_ak_gl_close(handle); /* its GL surfaces go with it */
     NSWindow* w = g_win[handle];
     g_closingHandle = handle;
     [w close];
@@ -979,4 +980,25 @@ int32_t jx_ak_window_subtitle(int32_t handle, char* buf, int32_t cap) {
     if (!sub) return 0;
     if (buf && cap > 0) snprintf(buf, (size_t)cap, "%s", [sub UTF8String] ? [sub UTF8String] : "");
     return 1;
+}
+
+/* ---- shared with the other bridge files (jx_ak_bridge.h) -------------------------------------------------------------- */
+NSWindow* _ak_window_at(int32_t handle) { return handle >= 1 && handle < JX_AK_WINDOWS ? g_win[handle] : nil; }
+NSView* _ak_draw_view_at(int32_t handle) { return handle >= 1 && handle < JX_AK_WINDOWS ? g_view[handle] : nil; }
+NSView* _ak_control_at(int32_t handle, int32_t node) {
+    if (handle < 1 || handle >= JX_AK_WINDOWS || node < 0 || node >= JX_AK_NODES) return nil;
+    return g_ctl[JX_AK_TAG(handle, node)];
+}
+NSString* _ak_text(const char* s) { return _ak_ns(s); }
+NSBitmapImageRep* _ak_last_rep(void) { return g_lastRep; }
+
+void _ak_install_window(int32_t handle, NSWindow* window, NSView* view) {
+    if (handle < 1 || handle >= JX_AK_WINDOWS) return;
+    if (!g_win[handle] && window) ++g_native;
+    [window retain];
+    [view retain];
+    [g_win[handle] release];
+    [g_view[handle] release];
+    g_win[handle] = window;
+    g_view[handle] = view;
 }

@@ -169,4 +169,6 @@ protected:
 
 private:
     bool hasNative(const JXNodeStore* s, int32_t i) const;
+    // A GL view's surface follows its node's absolute frame and hidden flag.
+    void placeGL(JXNodeStore* s, int32_t i);
 };
