@@ -106,13 +106,25 @@ endif()
 # The Objective-C bridge and the model, built with clang on the GNU runtime
 # (no sanitizer: the project's compiler may be GCC, whose runtime ASan is).
 if(JX_CLANG)
+  # The model's IOSurface framework is a library of its own, which the bridge
+  # opens by path as it opens the real framework on the Mac.
+  set(JX_AK_IOSURFACE_LIB ${CMAKE_BINARY_DIR}/appkit-model/libAKIOSurface.so)
+  add_custom_command(OUTPUT ${JX_AK_IOSURFACE_LIB}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/appkit-model
+    COMMAND ${JX_CLANG} -x objective-c -std=gnu11 -fobjc-runtime=gcc -fblocks -fno-objc-arc -DJX_AK_MODEL
+            -fPIC -shared -g -I${PROJECT_SOURCE_DIR} -Wall -Werror -Wno-unused-parameter
+            ${JX_AK_TESTS}/model/AKIOSurface.m -o ${JX_AK_IOSURFACE_LIB} -lobjc
+    DEPENDS ${JX_AK_TESTS}/model/AKIOSurface.m ${JX_AK_TESTS}/model/AKIOSurface.h ${JX_AK_DIR}/JXAppKitSDK.h
+    COMMENT "Objective-C (model build): libAKIOSurface.so" VERBATIM)
+  add_custom_target(jx_appkit_iosurface_model DEPENDS ${JX_AK_IOSURFACE_LIB})
   set(JX_AK_MODEL_OBJS)
-  foreach(src ${JX_AK_OBJC} ${JX_AK_TESTS}/model/AKModel.m)
+  foreach(src ${JX_AK_OBJC} ${JX_AK_TESTS}/model/AKModel.m ${JX_AK_TESTS}/model/AKModelServices.m)
     get_filename_component(name ${src} NAME)
     set(obj ${CMAKE_BINARY_DIR}/appkit-model/${name}.o)
     add_custom_command(OUTPUT ${obj}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/appkit-model
       COMMAND ${JX_CLANG} -x objective-c -std=gnu11 -fobjc-runtime=gcc -fblocks -fno-objc-arc -DJX_AK_MODEL
+              -DJX_AK_IOSURFACE_PATH=\"${JX_AK_IOSURFACE_LIB}\"
               -fPIC -g -I${PROJECT_SOURCE_DIR} -Wall -Werror -Wno-unused-parameter -MD -MF ${obj}.d -c ${src} -o ${obj}
       DEPENDS ${src}
       DEPFILE ${obj}.d
@@ -120,11 +132,15 @@ if(JX_CLANG)
     list(APPEND JX_AK_MODEL_OBJS ${obj})
   endforeach()
   add_library(jx_appkit_bridge_model STATIC ${JX_AK_MODEL_OBJS})
+  add_dependencies(jx_appkit_bridge_model jx_appkit_iosurface_model)
   set_target_properties(jx_appkit_bridge_model PROPERTIES LINKER_LANGUAGE C)
   target_link_libraries(jx_appkit_bridge_model PUBLIC jx_appkit_driver objc BlocksRuntime Threads::Threads)
   # The bridge's state is process-wide: tests/CMakeLists.txt runs this one
   # case by case (scripts/run-each-case.sh).
-  if(TARGET test_drivers_appkit_bridge)
-    target_link_libraries(test_drivers_appkit_bridge PRIVATE jx_appkit_bridge_model)
-  endif()
+  # Whole: the driver, linked after it, calls into every bridge file.
+  foreach(t test_drivers_appkit_bridge test_drivers_appkit_bridge_services)
+    if(TARGET ${t})
+      target_link_libraries(${t} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,jx_appkit_bridge_model>")
+    endif()
+  endforeach()
 endif()
