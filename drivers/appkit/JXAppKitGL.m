@@ -488,9 +488,11 @@ int32_t jx_ak_gl_grab_window(void* view, const char* path) {
 }
 
 static int32_t _ak_grab_rgb(int32_t x, int32_t y) {
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
     NSColor* c = [[g_lastGrab colorAtX:x y:y] colorUsingColorSpace:[NSColorSpace deviceRGBColorSpace]];
     CGFloat r = 0, g = 0, b = 0, a = 0;
     [c getRed:&r green:&g blue:&b alpha:&a];
+    [pool drain];
     return (jx_ak_probe_channel(r) << 16) | (jx_ak_probe_channel(g) << 8) | jx_ak_probe_channel(b);
 }
 
@@ -503,9 +505,12 @@ int32_t jx_ak_gl_grab_marks(void) {
     if (!g_lastGrab || [g_lastGrab pixelsWide] < 1 || [g_lastGrab pixelsHigh] < 1) return 0;
     const int32_t first = _ak_grab_rgb(0, 0);
     int32_t n = 0;
-    for (NSInteger y = 0; y < [g_lastGrab pixelsHigh]; y += 2)
+    for (NSInteger y = 0; y < [g_lastGrab pixelsHigh]; y += 2) {
+        NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
         for (NSInteger x = 0; x < [g_lastGrab pixelsWide]; x += 2)
             if (_ak_grab_rgb((int32_t)x, (int32_t)y) != first) ++n;
+        [pool drain];
+    }
     return n;
 }
 

@@ -444,19 +444,30 @@ int32_t jx_ak_font_panel(const char* inFamily, int32_t inSize, int32_t inBold, i
 }
 
 /* ---- dumps and probes -------------------------------------------------------------------------------------------- */
+/* Colours are autoreleased: each row's go with a pool of its own. */
+typedef struct {
+    NSBitmapImageRep* rep;
+    NSAutoreleasePool* pool;
+} _ak_rep_reader;
+
 static void _ak_rep_pixel(void* ctx, int32_t x, int32_t y, double rgba[4]) {
-    NSColor* c = [[(NSBitmapImageRep*)ctx colorAtX:x y:y] colorUsingColorSpace:[NSColorSpace deviceRGBColorSpace]];
-    CGFloat r = 0, g = 0, b = 0, a = 0;
-    [c getRed:&r green:&g blue:&b alpha:&a];
-    rgba[0] = r, rgba[1] = g, rgba[2] = b, rgba[3] = a;
+    _ak_rep_reader* r = ctx;
+    if (x == 0) {
+        [r->pool drain];
+        r->pool = [[NSAutoreleasePool alloc] init];
+    }
+    NSColor* c = [[r->rep colorAtX:x y:y] colorUsingColorSpace:[NSColorSpace deviceRGBColorSpace]];
+    CGFloat cr = 0, cg = 0, cb = 0, ca = 0;
+    [c getRed:&cr green:&cg blue:&cb alpha:&ca];
+    rgba[0] = cr, rgba[1] = cg, rgba[2] = cb, rgba[3] = ca;
 }
 
 static int32_t _akWriteRepPPM(NSBitmapImageRep* rep, const char* path) {
     if (!rep) return 0;
-    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+    _ak_rep_reader reader = {rep, [[NSAutoreleasePool alloc] init]};
     const int32_t ok =
-        jx_ak_ppm_write(path, (int32_t)[rep pixelsWide], (int32_t)[rep pixelsHigh], _ak_rep_pixel, rep);
-    [pool drain];
+        jx_ak_ppm_write(path, (int32_t)[rep pixelsWide], (int32_t)[rep pixelsHigh], _ak_rep_pixel, &reader);
+    [reader.pool drain];
     return ok;
 }
 

@@ -6,8 +6,11 @@
 
 #include <stdlib.h>
 
+/* Classes are looked up by name: this library is loaded into a program
+ * whose classes it cannot link against. */
 static int32_t ak_prop(id props, const char* key) {
-    NSNumber* n = [props objectForKey:[NSString stringWithUTF8String:key]];
+    id string = (id)objc_getClass("NSString");
+    id n = [props objectForKey:[string stringWithUTF8String:key]];
     return n ? (int32_t)[n doubleValue] : 0;
 }
 
