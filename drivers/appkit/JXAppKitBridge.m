@@ -9,6 +9,7 @@
  * automation hooks. */
 #include "drivers/appkit/JXAppKitSDK.h"
 #include "drivers/appkit/jx_ak.h"
+#include "drivers/appkit/jx_ak_bridge.h"
 #include "drivers/appkit/jx_ak_core.h"
 
 #include <stdatomic.h>
@@ -528,6 +529,10 @@ static Class _ak_view_class(void) {
         {"rightMouseDown:", (IMP)_ak_right_mouse_down, "v@:@"},
         {"scrollWheel:", (IMP)_ak_scroll_wheel, "v@:@"},
         {"updateTrackingAreas", (IMP)_ak_update_tracking, "v@:"},
+        {"draggingEntered:", (IMP)_ak_draggingEntered, "Q@:@"},
+        {"draggingUpdated:", (IMP)_ak_draggingEntered, "Q@:@"},
+        {"draggingExited:", (IMP)_ak_draggingExited, "v@:@"},
+        {"performDragOperation:", (IMP)_ak_performDragOperation, "B@:@"},
     };
     g_drawViewClass = _ak_make_class([NSView class], "JXDrawView", m, (int)(sizeof m / sizeof m[0]));
     return g_drawViewClass;
@@ -991,6 +996,10 @@ NSView* _ak_control_at(int32_t handle, int32_t node) {
 }
 NSString* _ak_text(const char* s) { return _ak_ns(s); }
 NSBitmapImageRep* _ak_last_rep(void) { return g_lastRep; }
+int32_t _ak_handle_of_draw_view(NSView* view) { return _ak_handle_of_view(view); }
+jx_ak_drop_fn _ak_file_drop_hook(void) { return g_fileDrop; }
+jx_ak_drop_fn _ak_item_drop_hook(void) { return g_itemDrop; }
+jx_ak_drop_fn _ak_item_hover_hook(void) { return g_itemHover; }
 
 void _ak_install_window(int32_t handle, NSWindow* window, NSView* view) {
     if (handle < 1 || handle >= JX_AK_WINDOWS) return;

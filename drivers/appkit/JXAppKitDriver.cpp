@@ -99,7 +99,8 @@ extern "C" void jxAKItemHover(const char* item, int32_t win, int32_t x, int32_t 
 }
 
 // ---- frame and boot ------------------------------------------------------------------------
-JXAppKitDriver::JXAppKitDriver() : JXNodeStoreDriver(jxAKNodePolicy(), jxOptionalBit(JXOpWindowSetMinSize)) {}
+JXAppKitDriver::JXAppKitDriver()
+    : JXNodeStoreDriver(jxAKNodePolicy(), jxOptionalBit(JXOpWindowSetMinSize) | jxOptionalBit(JXOpWindowLine)) {}
 
 void JXAppKitDriver::init() {}
 

@@ -161,6 +161,10 @@ public:
     void menuEnable(void* menu, int32_t titleOrd, int32_t itemOrd, int32_t on) override;
     int32_t alertRun(int32_t icon, const char* lines, const char* buttons, int32_t defaultBtn) override;
 
+    // ---- contract: drag and drop ----
+    void windowLine(int32_t handle, int32_t on, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t hx,
+                    int32_t hy, int32_t hw, int32_t hh) override;
+
 protected:
     // ---- node store hooks: frame, visibility and enabled reach existing controls ----
     void nativeFrameChanged(JXNodeStore* s, int32_t i) override;

@@ -3,7 +3,7 @@
 // POSIX file helpers shared with the GTK bridge library.
 //
 // Sections: clocks · settings · files · sound and icons · snapshots · alerts
-// and panels · navigation · OpenGL.
+// and panels · navigation · drop indicator · OpenGL.
 #include "drivers/appkit/JXAppKitDriver.h"
 #include "drivers/appkit/jx_ak.h"
 #include "drivers/appkit/jx_ak_services.h"
@@ -78,6 +78,12 @@ void* JXAppKitDriver::navAttach(int32_t win, int32_t navId, int32_t x, int32_t y
 }
 void JXAppKitDriver::navPush(void* nav, const char* title, int32_t animated) {}
 void JXAppKitDriver::navPop(void* nav, int32_t animated) {}
+
+// ---- drop indicator ----------------------------------------------------------------------------------------
+void JXAppKitDriver::windowLine(int32_t handle, int32_t on, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                                int32_t hx, int32_t hy, int32_t hw, int32_t hh) {
+    jx_ak_window_line(handle, on, x0, y0, x1, y1, hx, hy, hw, hh);
+}
 
 // ---- OpenGL -------------------------------------------------------------------------------------------------
 int32_t JXAppKitDriver::glKind() { return jx_ak_gl_kind(); }

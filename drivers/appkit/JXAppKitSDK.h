@@ -694,4 +694,60 @@ NSString* jx_ak_model_services_constant(int which);
 extern NSString* const NSDeviceRGBColorSpace;
 #endif
 
+/* ---- drag and drop ------------------------------------------------------------------------------ */
+@interface NSPasteboard : NSObject
+- (NSString*)stringForType:(NSString*)type;
+- (NSArray*)readObjectsForClasses:(NSArray*)classes options:(NSDictionary*)options;
+@end
+
+/* What AppKit hands a drop target (the NSDraggingInfo protocol). */
+@interface NSObject (JXAppKitDragging)
+- (NSPasteboard*)draggingPasteboard;
+- (NSPoint)draggingLocation;
+@end
+
+@interface NSURL (JXAppKitDragging)
+- (BOOL)isFileURL;
+- (const char*)fileSystemRepresentation;
+@end
+
+@interface NSNumber (JXAppKitDragging)
++ (id)numberWithBool:(BOOL)v;
+@end
+
+@interface NSColor (JXAppKitDragging)
++ (NSColor*)clearColor;
++ (NSColor*)colorWithCalibratedRed:(CGFloat)r green:(CGFloat)g blue:(CGFloat)b alpha:(CGFloat)a;
+- (void)set;
+@end
+
+@interface NSBezierPath (JXAppKitDragging)
++ (NSBezierPath*)bezierPathWithRect:(NSRect)rect;
++ (NSBezierPath*)bezierPathWithOvalInRect:(NSRect)rect;
+@end
+
+@interface NSView (JXAppKitDragging)
+- (NSRect)convertRect:(NSRect)rect toView:(NSView*)view;
+- (void)display;
+@end
+
+@interface NSWindow (JXAppKitDragging)
+- (NSRect)convertRectToScreen:(NSRect)rect;
+- (void)setOpaque:(BOOL)on;
+- (void)setBackgroundColor:(NSColor*)color;
+- (void)setIgnoresMouseEvents:(BOOL)on;
+- (void)setHasShadow:(BOOL)on;
+- (void)setFrame:(NSRect)frame display:(BOOL)display;
+- (void)addChildWindow:(NSWindow*)child ordered:(NSInteger)place;
+- (void)removeChildWindow:(NSWindow*)child;
+- (NSWindow*)parentWindow;
+- (void)orderFront:(id)sender;
+@end
+
+#ifdef JX_AK_MODEL
+#define NSPasteboardURLReadingFileURLsOnlyKey jx_ak_model_services_constant(1)
+#else
+extern NSString* const NSPasteboardURLReadingFileURLsOnlyKey;
+#endif
+
 #endif

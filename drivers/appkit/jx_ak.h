@@ -189,6 +189,14 @@ JX_AK_API int32_t jx_ak_window_to_scale(int32_t handle, int32_t scale);
 /* Live surface slots (automation). */
 JX_AK_API int32_t jx_ak_gl_slots_used(void);
 
+/* ---- drag and drop: the drop indicator and its automation hooks ----------------------------- */
+JX_AK_API void jx_ak_window_line(int32_t handle, int32_t on, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                                 int32_t hx, int32_t hy, int32_t hw, int32_t hh);
+JX_AK_API int32_t jx_ak_test_drop_file(int32_t handle, const char* path, int32_t x, int32_t y);
+JX_AK_API int32_t jx_ak_test_drop_item(int32_t handle, const char* item, int32_t x, int32_t y);
+JX_AK_API int32_t jx_ak_test_hover_item(int32_t handle, const char* item, int32_t x, int32_t y);
+JX_AK_API int32_t jx_ak_test_line(int32_t handle, int32_t* x, int32_t* y);
+
 /* ---- automation dumps and probes ------------------------------------------------------------ */
 JX_AK_API int32_t jx_ak_dump_ppm(const char* path);
 JX_AK_API int32_t jx_ak_test_frame_dump(int32_t handle, const char* path);

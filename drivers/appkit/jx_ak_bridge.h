@@ -18,5 +18,16 @@ NSView* _ak_control_at(int32_t handle, int32_t node);
 NSString* _ak_text(const char* s);
 /* The bitmap of the last headless rendering, nil before the first. */
 NSBitmapImageRep* _ak_last_rep(void);
+/* The handle whose draw view is view, 0 for none. */
+int32_t _ak_handle_of_draw_view(NSView* view);
+/* The drop and hover hooks the application installed (null before). */
+jx_ak_drop_fn _ak_file_drop_hook(void);
+jx_ak_drop_fn _ak_item_drop_hook(void);
+jx_ak_drop_fn _ak_item_hover_hook(void);
+
+/* Drop-target methods of the draw view class (JXAppKitDrop.m). */
+NSUInteger _ak_draggingEntered(id self, SEL _cmd, id drag);
+void _ak_draggingExited(id self, SEL _cmd, id drag);
+BOOL _ak_performDragOperation(id self, SEL _cmd, id drag);
 
 #endif

@@ -1,5 +1,5 @@
 /* See jx_ak_services.h. Sections: clocks · sound · icons and snapshots ·
- * panels and alerts · GL surfaces · dumps. */
+ * panels and alerts · GL surfaces · drop indicator · dumps. */
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE /* tm_gmtoff, gmtime_r and localtime_r */
 #endif
@@ -184,6 +184,13 @@ int32_t jx_ak_gl_slot_free(void* const peers[JX_AK_GL_SLOTS]) {
     for (int32_t i = 0; i < JX_AK_GL_SLOTS; ++i)
         if (!peers[i]) return i;
     return -1;
+}
+
+/* ---- drop indicator -------------------------------------------------------------------------------------------- */
+void jx_ak_line_controls(double ax, double ay, double bx, double by, double c[4]) {
+    const double d = bx - ax, half = (d < 0 ? -d : d) / 2, u = half > 30 ? half : 30;
+    const double s = d >= 0 ? 1 : -1;
+    c[0] = ax + s * u, c[1] = ay, c[2] = bx - s * u, c[3] = by;
 }
 
 /* ---- dumps ------------------------------------------------------------------------------------------------------ */

@@ -5,7 +5,7 @@
  * sizes and slot table, and the PPM writer of the automation dumps.
  *
  * Sections: clocks · sound · icons and snapshots · panels and alerts · GL
- * surfaces · dumps. */
+ * surfaces · drop indicator · dumps. */
 #ifndef JX_AK_SERVICES_H
 #define JX_AK_SERVICES_H
 
@@ -77,6 +77,12 @@ int32_t jx_ak_gl_slot_of(void* const peers[JX_AK_GL_SLOTS], const void* view);
 /* The lowest slot without a peer, or -1 when all are in use. A destroyed
  * surface clears its peer, so its slot serves the next view. */
 int32_t jx_ak_gl_slot_free(void* const peers[JX_AK_GL_SLOTS]);
+
+/* ---- drop indicator ----------------------------------------------------------------------------- */
+/* Control points of the indicator's S-shaped curve from a to b: with
+ * d = bx - ax and u = max(|d| / 2, 30), (ax + u, ay) and (bx - u, by) when
+ * d >= 0, mirrored ((ax - u, ay) and (bx + u, by)) for a line drawn leftwards. */
+void jx_ak_line_controls(double ax, double ay, double bx, double by, double c[4]);
 
 /* ---- dumps ------------------------------------------------------------------------------------------ */
 /* A channel of a PPM dump: c over white by alpha, (c * a + (1 - a)) * 255

@@ -496,6 +496,123 @@ TEST_F(AppKitGLTest, HiddenViewsGetNoSurfaceAndClosingTheWindowTakesItsSurfaces)
     EXPECT_EQ(jx_ak_gl_slots_used(), 0);
 }
 
+// ---- drag and drop ---------------------------------------------------------------------------------------------------------
+struct Delivery {
+    std::string kind, text;
+    int32_t win, x, y;
+    bool operator==(const Delivery& o) const {
+        return kind == o.kind && text == o.text && win == o.win && x == o.x && y == o.y;
+    }
+};
+std::ostream& operator<<(std::ostream& os, const Delivery& d) {
+    return os << d.kind << " " << d.text << " " << d.win << " " << d.x << "," << d.y;
+}
+std::vector<Delivery> gDeliveries;
+void onFile(const char* t, int32_t w, int32_t x, int32_t y) { gDeliveries.push_back({"file", t, w, x, y}); }
+void onItem(const char* t, int32_t w, int32_t x, int32_t y) { gDeliveries.push_back({"item", t, w, x, y}); }
+void onHover(const char* t, int32_t w, int32_t x, int32_t y) { gDeliveries.push_back({"hover", t, w, x, y}); }
+
+class AppKitDropTest : public AppKitBridgeServicesTest {
+protected:
+    void SetUp() override {
+        AppKitBridgeServicesTest::SetUp();
+        gDeliveries.clear();
+        jx_ak_set_file_drop(onFile);
+        jx_ak_set_item_drop(onItem);
+        jx_ak_set_item_hover(onHover);
+        // Window 3 of 400 x 300; the model's windows count up.
+        for (int i = 0; i < 3; ++i) handle = window(400, 300);
+        wn = ak_model_last_window_number();
+    }
+    void TearDown() override {
+        jx_ak_set_file_drop(nullptr);
+        jx_ak_set_item_drop(nullptr);
+        jx_ak_set_item_hover(nullptr);
+        gDeliveries.clear();
+        AppKitBridgeServicesTest::TearDown();
+    }
+    // Window coordinates (y up) of a point of the draw view (y down).
+    double wy(double y) const { return 300 - y; }
+
+    int32_t handle = 0, wn = 0;
+};
+
+TEST_F(AppKitDropTest, TwoFilesArriveInOrderAtTheDropPoint) {
+    const char* files = "/tmp/a.txt\nhttp://example.com/b\n/tmp/c d.txt";
+    EXPECT_EQ(ak_model_drag(wn, 0, 100, wy(40), nullptr, files), 1);  // copy
+    EXPECT_TRUE(gDeliveries.empty());
+    EXPECT_EQ(ak_model_drag(wn, 3, 100, wy(40), nullptr, files), 1);
+    const std::vector<Delivery> want = {{"file", "/tmp/a.txt", handle, 100, 40}, {"file", "/tmp/c d.txt", handle, 100, 40}};
+    EXPECT_EQ(gDeliveries, want);
+    EXPECT_EQ(ak_model_drag(wn, 0, 100, wy(40), nullptr, "http://example.com/only"), 0);  // nothing to take
+    EXPECT_EQ(ak_model_drag(wn, 3, 100, wy(40), nullptr, nullptr), 0);
+}
+
+TEST_F(AppKitDropTest, ARowStringWinsOverFilesAndReportsItsHovers) {
+    EXPECT_EQ(ak_model_drag(wn, 0, 10, wy(20), "row 7", "/tmp/a.txt"), 1);
+    EXPECT_EQ(ak_model_drag(wn, 1, 12, wy(25), "row 7", "/tmp/a.txt"), 1);
+    ak_model_drag(wn, 2, 0, 0, "row 7", "/tmp/a.txt");
+    EXPECT_EQ(ak_model_drag(wn, 3, 30, wy(45), "row 7", "/tmp/a.txt"), 1);
+    const std::vector<Delivery> want = {{"hover", "row 7", handle, 10, 20}, {"hover", "row 7", handle, 12, 25},
+                                        {"hover", "row 7", handle, -1, -1}, {"hover", "row 7", handle, -1, -1},
+                                        {"item", "row 7", handle, 30, 45}};
+    EXPECT_EQ(gDeliveries, want);
+}
+
+TEST_F(AppKitDropTest, WithoutHooksDragsAreRefused) {
+    jx_ak_set_file_drop(nullptr);
+    jx_ak_set_item_drop(nullptr);
+    jx_ak_set_item_hover(nullptr);
+    EXPECT_EQ(ak_model_drag(wn, 0, 10, 10, nullptr, "/tmp/a.txt"), 0);
+    EXPECT_EQ(ak_model_drag(wn, 0, 10, 10, "row", nullptr), 0);
+    EXPECT_EQ(ak_model_drag(wn, 3, 10, 10, "row", "/tmp/a.txt"), 0);
+    EXPECT_TRUE(gDeliveries.empty());
+}
+
+TEST_F(AppKitDropTest, AutomationDropsAndHovers) {
+    EXPECT_EQ(jx_ak_test_drop_file(handle, "/tmp/x.png", 5, 6), 1);
+    EXPECT_EQ(jx_ak_test_hover_item(handle, "r", 7, 8), 1);
+    EXPECT_EQ(jx_ak_test_drop_item(handle, "r", 9, 10), 1);
+    const std::vector<Delivery> want = {
+        {"file", "/tmp/x.png", handle, 5, 6}, {"hover", "r", handle, 7, 8}, {"item", "r", handle, 9, 10}};
+    EXPECT_EQ(gDeliveries, want);
+    for (int32_t bad : {0, 64, handle + 1}) {
+        EXPECT_EQ(jx_ak_test_drop_file(bad, "/tmp/x.png", 1, 1), 0);
+        EXPECT_EQ(jx_ak_test_drop_item(bad, "r", 1, 1), 0);
+        EXPECT_EQ(jx_ak_test_hover_item(bad, "r", 1, 1), 0);
+    }
+    EXPECT_EQ(gDeliveries.size(), 3u);
+}
+
+TEST_F(AppKitDropTest, IndicatorLineReportsItsEndAndGoesAway) {
+    int32_t x = 0, y = 0;
+    EXPECT_EQ(jx_ak_test_line(handle, &x, &y), 0);  // never shown
+    ak_model_log_clear();
+    jx_ak_window_line(handle, 1, 10, 20, 200, 20, 150, 10, 80, 20);
+    ASSERT_EQ(jx_ak_test_line(handle, &x, &y), 1);
+    EXPECT_EQ(x, 200);
+    EXPECT_EQ(y, 20);
+    const std::vector<std::string> strokes = logLines("stroke-path");
+    ASSERT_EQ(strokes.size(), 2u);
+    EXPECT_EQ(strokes[0].rfind("stroke-path M 149 9 L 231 9 L 231 31 L 149 31 Z | width=2", 0), 0u) << strokes[0];
+    EXPECT_EQ(strokes[1].rfind("stroke-path M 10 20 C 105 20 105 20 200 20 | width=2", 0), 0u) << strokes[1];
+    EXPECT_EQ(logLines("fill-path"), std::vector<std::string>{"fill-path O 197 17 6 6 rgba(38,115,242,255)"});
+    EXPECT_EQ(logLines("child-window").size(), 1u);
+
+    // Leftwards, without a target rectangle: only the mirrored curve and the dot.
+    ak_model_log_clear();
+    jx_ak_window_line(handle, 1, 200, 20, 10, 40, 0, 0, 0, 20);
+    const std::vector<std::string> left = logLines("stroke-path");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind("stroke-path M 200 20 C 105 20 105 40 10 40 | width=2", 0), 0u) << left[0];
+    EXPECT_TRUE(logLines("child-window").empty());  // still attached
+
+    jx_ak_window_line(handle, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(jx_ak_test_line(handle, &x, &y), 0);
+    jx_ak_window_line(64, 1, 0, 0, 1, 1, 0, 0, 0, 0);  // no such window: nothing happens
+    EXPECT_EQ(jx_ak_test_line(64, &x, &y), 0);
+}
+
 // ---- dumps and probes ------------------------------------------------------------------------------------------------------
 TEST_F(AppKitBridgeServicesTest, HeadlessRenderingDumpsAndProbes) {
     std::vector<Fill> fills = {{0, 0, 1, 1, 255, 0, 0, 255}};

@@ -281,6 +281,25 @@ TEST(AppKitServices, GLSlotsComeBack) {
     EXPECT_EQ(jx_ak_gl_slot_of(peers, nullptr), -1);
 }
 
+// ---- drop indicator -----------------------------------------------------------------------------------
+TEST(AppKitServices, IndicatorCurveMirrorsForLinesDrawnLeftwards) {
+    const struct {
+        double ax, ay, bx, by;
+        double c[4];
+    } cases[] = {
+        {10, 20, 200, 20, {105, 20, 105, 20}},
+        {200, 20, 10, 40, {105, 20, 105, 40}},   // leftwards: mirrored
+        {0, 0, 10, 5, {30, 0, -20, 5}},          // short lines still leave horizontally by 30
+        {10, 5, 0, 0, {-20, 5, 30, 0}},
+        {7, 7, 7, 50, {37, 7, -23, 50}},         // straight down counts as rightwards
+    };
+    for (const auto& c : cases) {
+        double got[4];
+        jx_ak_line_controls(c.ax, c.ay, c.bx, c.by, got);
+        for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(got[i], c.c[i]) << c.ax << "," << c.ay << " -> " << c.bx << "," << c.by;
+    }
+}
+
 // ---- dumps ----------------------------------------------------------------------------------------------
 struct Pixels {
     int32_t w;

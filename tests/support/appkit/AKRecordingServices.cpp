@@ -66,6 +66,10 @@ int32_t jx_ak_font_panel(const char* inFamily, int32_t inSize, int32_t inBold, i
     rec("font_panel", str(inFamily), inSize, inBold, inItalic, outCap);
     return gAKRecSvc.answer;
 }
+void jx_ak_window_line(int32_t handle, int32_t on, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t hx,
+                       int32_t hy, int32_t hw, int32_t hh) {
+    rec("window_line", handle, on, x0, y0, x1, y1, hx, hy, hw, hh);
+}
 int32_t jx_ak_gl_kind(void) { return 2; }
 void* jx_ak_gl_proc(const char* name) {
     rec("gl_proc", str(name));

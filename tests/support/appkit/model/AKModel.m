@@ -490,7 +490,7 @@ static int32_t g_windowCount;
 static int32_t g_nextWindowNumber = 100;
 static NSWindow* g_keyWindow;
 
-static NSWindow* ak_window_numbered(NSInteger n) {
+NSWindow* ak_window_numbered(NSInteger n) {
     for (int32_t i = 0; i < g_windowCount; ++i)
         if (S(g_windows[i])->iv[0] == n) return g_windows[i];
     return nil;

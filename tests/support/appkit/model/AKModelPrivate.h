@@ -41,6 +41,7 @@ extern double g_backingScale;          /* pixels per point of cached-display bit
 extern NSGraphicsContext* g_currentContext;
 extern double g_fill[4];               /* the fill colour, r g b a in 0..1 */
 CGContextRef ak_model_cg(void);
+NSWindow* ak_window_numbered(NSInteger n);
 
 /* Bitmap contexts (AKModelServices.m): a view drawn into a bitmap, and rect
  * fills that land in the current one. */

@@ -55,6 +55,13 @@ void ak_model_gl_limits(int32_t maxSamples, int32_t maxSize);
 int32_t ak_model_gl_live(void);
 int32_t ak_model_gl_contexts(void);
 
+/* ---- drag and drop ---- */
+/* A drag over the window's draw view at (x, y) in window coordinates (y up):
+ * phase 0 entered, 1 updated, 2 exited, 3 dropped. The pasteboard holds the
+ * row string (null: none) and the files, one a line ("http:..." lines are
+ * not file URLs). The target's answer; -1 without a draw view. */
+int64_t ak_model_drag(int32_t windowNumber, int32_t phase, double x, double y, const char* row, const char* files);
+
 /* ---- bitmaps ---- */
 /* The word 0xAARRGGBB (straight alpha) at (x, y) of the last bitmap a view
  * drew itself into; -1 outside it or without one. */

@@ -8,8 +8,8 @@
  *
  * Sections: constants and runtime · data, arrays, URLs · user defaults ·
  * sounds · colours · bitmaps and contexts · images · views, windows, screens
- * and the application · alerts · panels · fonts · OpenGL · C functions · C
- * side. */
+ * and the application · alerts · panels · fonts · OpenGL · drag and drop · C
+ * functions · C side. */
 #include "drivers/appkit/JXAppKitSDK.h"
 #include "tests/support/appkit/model/AKIOSurface.h"
 #include "tests/support/appkit/model/AKModelPrivate.h"
@@ -33,10 +33,11 @@ static void ak_replace(char** slot, const char* s) {
 
 /* ---- constants and runtime ------------------------------------------------------------------ */
 NSString* jx_ak_model_services_constant(int which) {
-    static NSString* names[1];
-    if (which != 0) return nil;
-    if (!names[0]) names[0] = [[NSString stringWithUTF8String:"NSDeviceRGBColorSpace"] retain];
-    return names[0];
+    static const char* const text[2] = {"NSDeviceRGBColorSpace", "NSPasteboardURLReadingFileURLsOnlyKey"};
+    static NSString* names[2];
+    if (which < 0 || which > 1) return nil;
+    if (!names[which]) names[which] = [[NSString stringWithUTF8String:text[which]] retain];
+    return names[which];
 }
 
 @implementation NSObject (JXAppKitServices)
@@ -50,6 +51,10 @@ NSString* jx_ak_model_services_constant(int which) {
 
 @implementation NSNumber (JXAppKitServices)
 + (id)numberWithInt:(int)v { return [self numberWithDouble:v]; }
+@end
+
+@implementation NSNumber (JXAppKitDragging)
++ (id)numberWithBool:(BOOL)v { return [self numberWithDouble:v ? 1 : 0]; }
 @end
 
 /* ---- data, arrays, URLs ----------------------------------------------------------------------- */
@@ -92,14 +97,20 @@ NSString* jx_ak_model_services_constant(int which) {
 }
 @end
 
-/* NSURL: text = the path. */
+/* NSURL: text = the path (or the whole address), iv[0] = a file URL. */
 @implementation NSURL
 + (NSURL*)fileURLWithPath:(NSString*)path {
     NSURL* u = [[self alloc] init];
     S(u)->text = ak_dup(ak_str(path));
+    S(u)->iv[0] = 1;
     return [u autorelease];
 }
 - (NSString*)path { return ak_string(S(self)->text); }
+@end
+
+@implementation NSURL (JXAppKitDragging)
+- (BOOL)isFileURL { return S(self)->iv[0] != 0; }
+- (const char*)fileSystemRepresentation { return S(self)->text; }
 @end
 
 /* ---- user defaults ------------------------------------------------------------------------------ */
@@ -854,6 +865,95 @@ void glBlitFramebuffer(int32_t sx0, int32_t sy0, int32_t sx1, int32_t sy1, int32
 }
 void glFinish(void) {}
 
+/* ---- drag and drop ------------------------------------------------------------------------------------------------- */
+/* NSPasteboard: text = the row string (null: none), items = the URLs. */
+@implementation NSPasteboard
+- (NSString*)stringForType:(NSString*)type {
+    return S(self)->text && !strcmp(ak_str(type), "com.jaxtor.row") ? ak_string(S(self)->text) : nil;
+}
+- (NSArray*)readObjectsForClasses:(NSArray*)classes options:(NSDictionary*)options {
+    NSNumber* only = [options objectForKey:NSPasteboardURLReadingFileURLsOnlyKey];
+    NSMutableArray* out = [NSMutableArray array];
+    for (int32_t i = 0; i < S(self)->count; ++i)
+        if (!only || ![only doubleValue] || S(S(self)->items[i])->iv[0]) [out addObject:S(self)->items[i]];
+    return out;
+}
+@end
+
+/* The dragging information AppKit hands a target: a = its pasteboard, dv the location. */
+@interface AKDrag : NSObject
+@end
+@implementation AKDrag
+- (NSPasteboard*)draggingPasteboard { return S(self)->a; }
+- (NSPoint)draggingLocation { return NSMakePoint(S(self)->dv[0], S(self)->dv[1]); }
+@end
+
+@implementation NSColor (JXAppKitDragging)
++ (NSColor*)clearColor { return [self colorWithRed:0 green:0 blue:0 alpha:0]; }
++ (NSColor*)colorWithCalibratedRed:(CGFloat)r green:(CGFloat)g blue:(CGFloat)b alpha:(CGFloat)a {
+    return [self colorWithRed:r green:g blue:b alpha:a];
+}
+- (void)set {
+    [self setFill];
+    [self setStroke];
+}
+@end
+
+@implementation NSBezierPath (JXAppKitDragging)
++ (NSBezierPath*)bezierPathWithRect:(NSRect)r {
+    NSBezierPath* p = [self bezierPath];
+    [p moveToPoint:r.origin];
+    [p lineToPoint:NSMakePoint(r.origin.x + r.size.width, r.origin.y)];
+    [p lineToPoint:NSMakePoint(r.origin.x + r.size.width, r.origin.y + r.size.height)];
+    [p lineToPoint:NSMakePoint(r.origin.x, r.origin.y + r.size.height)];
+    [p closePath];
+    return p;
+}
+/* An oval is recorded by its bounding box. */
++ (NSBezierPath*)bezierPathWithOvalInRect:(NSRect)r {
+    NSBezierPath* p = [self bezierPath];
+    char buf[96];
+    snprintf(buf, sizeof buf, "O %g %g %g %g", r.origin.x, r.origin.y, r.size.width, r.size.height);
+    S(p)->text = ak_dup(buf);
+    return p;
+}
+@end
+
+@implementation NSView (JXAppKitDragging)
+- (NSRect)convertRect:(NSRect)rect toView:(NSView*)view { return rect; }
+- (void)display {
+    NSGraphicsContext* saved = g_currentContext;
+    NSGraphicsContext* ctx = [[NSGraphicsContext alloc] init];
+    g_currentContext = ctx;
+    ak_log("display-view");
+    [self drawRect:[self bounds]];
+    g_currentContext = saved;
+    [ctx release];
+}
+@end
+
+/* NSWindow: iv[9] = parent window (weak). */
+@implementation NSWindow (JXAppKitDragging)
+- (NSRect)convertRectToScreen:(NSRect)rect {
+    const NSRect f = S(self)->frame;
+    return NSMakeRect(f.origin.x + rect.origin.x, f.origin.y + rect.origin.y, rect.size.width, rect.size.height);
+}
+- (void)setOpaque:(BOOL)on {}
+- (void)setBackgroundColor:(NSColor*)color {}
+- (void)setIgnoresMouseEvents:(BOOL)on {}
+- (void)setHasShadow:(BOOL)on {}
+- (void)setFrame:(NSRect)frame display:(BOOL)display { S(self)->frame = frame; }
+- (void)addChildWindow:(NSWindow*)child ordered:(NSInteger)place {
+    S(child)->iv[9] = (int64_t)(intptr_t)self;
+    ak_log("child-window %d above %d", (int)S(child)->iv[0], (int)S(self)->iv[0]);
+}
+- (void)removeChildWindow:(NSWindow*)child {
+    if ([child parentWindow] == self) S(child)->iv[9] = 0;
+}
+- (NSWindow*)parentWindow { return (NSWindow*)(intptr_t)S(self)->iv[9]; }
+- (void)orderFront:(id)sender { S(self)->iv[1] = 1; }
+@end
+
 /* ---- C functions --------------------------------------------------------------------------------------------------- */
 CGColorSpaceRef CGColorSpaceCreateDeviceRGB(void) { return CGColorSpaceCreateWithName(NULL); }
 
@@ -927,6 +1027,37 @@ int32_t ak_model_gl_live(void) {
     return n;
 }
 int32_t ak_model_gl_contexts(void) { return g_glContexts; }
+
+int64_t ak_model_drag(int32_t windowNumber, int32_t phase, double x, double y, const char* row, const char* files) {
+    NSWindow* w = ak_window_numbered(windowNumber);
+    NSView* content = w ? [w contentView] : nil;
+    NSView* view = content && S(content)->c ? S(content)->c : content;
+    if (!view) return -1;
+    NSPasteboard* pb = [[NSPasteboard alloc] init];
+    if (row) S(pb)->text = ak_dup(row);
+    for (const char* p = files; p && *p;) {
+        const char* end = strchr(p, '\n');
+        const size_t n = end ? (size_t)(end - p) : strlen(p);
+        char* one = strndup(p, n);
+        NSURL* u = [NSURL fileURLWithPath:ak_string(one)];
+        if (!strncmp(one, "http:", 5)) S(u)->iv[0] = 0; /* not a file */
+        free(one);
+        AKState* st = S(pb);
+        st->items = realloc(st->items, sizeof(id) * (size_t)(st->count + 1));
+        st->items[st->count++] = [u retain];
+        p = end ? end + 1 : p + n;
+    }
+    AKDrag* drag = [[AKDrag alloc] init];
+    S(drag)->a = pb;
+    S(drag)->dv[0] = x, S(drag)->dv[1] = y;
+    int64_t answer = 0;
+    if (phase == 0) answer = (int64_t)((NSUInteger(*)(id, SEL, id))objc_msg_lookup(view, @selector(draggingEntered:)))(view, @selector(draggingEntered:), drag);
+    else if (phase == 1) answer = (int64_t)((NSUInteger(*)(id, SEL, id))objc_msg_lookup(view, @selector(draggingUpdated:)))(view, @selector(draggingUpdated:), drag);
+    else if (phase == 2) ((void (*)(id, SEL, id))objc_msg_lookup(view, @selector(draggingExited:)))(view, @selector(draggingExited:), drag);
+    else answer = ((BOOL(*)(id, SEL, id))objc_msg_lookup(view, @selector(performDragOperation:)))(view, @selector(performDragOperation:), drag);
+    [drag release];
+    return answer;
+}
 
 int64_t ak_model_bitmap_pixel(int32_t x, int32_t y) {
     if (!g_lastDrawn || x < 0 || y < 0 || x >= S(g_lastDrawn)->iv[0] || y >= S(g_lastDrawn)->iv[1]) return -1;
