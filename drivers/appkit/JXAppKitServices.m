@@ -19,11 +19,14 @@
 static NSString* _ak_utf8(const char* s) { return s ? [NSString stringWithUTF8String:s] : nil; }
 
 /* A new reference to the defaults of a domain: the suite of that name, or
- * the standard defaults for an empty domain or one the platform refuses. */
+ * the standard defaults for an empty domain or one the platform refuses.
+ * Nil for a domain that is not UTF-8: it names no suite, and its settings
+ * must not land among another domain's. */
 static NSUserDefaults* _jx_ak_defaults(const char* domain) {
     if (domain && domain[0]) {
         NSString* name = _ak_utf8(domain);
-        NSUserDefaults* d = name ? [[NSUserDefaults alloc] initWithSuiteName:name] : nil;
+        if (!name) return nil;
+        NSUserDefaults* d = [[NSUserDefaults alloc] initWithSuiteName:name];
         if (d) return d;
     }
     return [[NSUserDefaults standardUserDefaults] retain];
@@ -35,8 +38,8 @@ int32_t jx_ak_setting_get(const char* domain, const char* key, char* out, int32_
     NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
     NSString* k = _ak_utf8(key);
     int32_t ok = 0;
-    if (k) {
-        NSUserDefaults* d = _jx_ak_defaults(domain);
+    NSUserDefaults* d = k ? _jx_ak_defaults(domain) : nil;
+    if (d) {
         NSString* v = [d stringForKey:k];
         if (v) {
             jx_ak_copy_cut(out, cap, [v UTF8String]);
@@ -54,8 +57,8 @@ int32_t jx_ak_setting_set(const char* domain, const char* key, const char* value
     NSString* k = _ak_utf8(key);
     NSString* v = _ak_utf8(value);
     int32_t ok = 0;
-    if (k && v) {
-        NSUserDefaults* d = _jx_ak_defaults(domain);
+    NSUserDefaults* d = k && v ? _jx_ak_defaults(domain) : nil;
+    if (d) {
         [d setObject:v forKey:k];
         [d synchronize];
         [d release];
@@ -69,14 +72,15 @@ int32_t jx_ak_setting_remove(const char* domain, const char* key) {
     if (!key) return 0;
     NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
     NSString* k = _ak_utf8(key);
-    if (k) {
-        NSUserDefaults* d = _jx_ak_defaults(domain);
+    NSUserDefaults* d = k ? _jx_ak_defaults(domain) : nil;
+    const int32_t ok = d ? 1 : 0;
+    if (d) {
         [d removeObjectForKey:k];
         [d synchronize];
         [d release];
     }
     [pool drain];
-    return k ? 1 : 0;
+    return ok;
 }
 
 /* ---- sound ---------------------------------------------------------------------------------------- */

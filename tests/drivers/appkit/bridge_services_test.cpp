@@ -146,9 +146,11 @@ TEST_F(AppKitBridgeServicesTest, SettingsRefuseTextThatIsNotUTF8) {
     char out[8] = "zz";
     EXPECT_EQ(jx_ak_setting_get("", "caf\xE9", out, sizeof out), 0);
     EXPECT_EQ(jx_ak_setting_remove("", "caf\xE9"), 0);
-    // A domain that is not UTF-8 cannot name a suite: the standard defaults hold it.
-    EXPECT_EQ(jx_ak_setting_set("d\xFF", "k", "v"), 1);
-    EXPECT_STREQ(ak_model_default("", "k"), "v");
+    // A domain that is not UTF-8 names no suite; its settings do not land in another domain.
+    EXPECT_EQ(jx_ak_setting_set("d\xFF", "k", "v"), 0);
+    EXPECT_EQ(jx_ak_setting_get("d\xFF", "k", out, sizeof out), 0);
+    EXPECT_EQ(jx_ak_setting_remove("d\xFF", "k"), 0);
+    EXPECT_EQ(ak_model_default_count(), 0);
     // Valid multi-byte text goes through unchanged.
     EXPECT_EQ(jx_ak_setting_set("", "caf\xC3\xA9", "\xE2\x82\xAC"), 1);
     EXPECT_EQ(jx_ak_setting_get("", "caf\xC3\xA9", out, sizeof out), 1);
