@@ -13,6 +13,8 @@
 
 #include <stdint.h>
 
+#include "drivers/posix/jx_posix.h"
+
 #if defined(__GNUC__)
 #  define JXG_API __attribute__((visibility("default")))
 #else
@@ -263,15 +265,7 @@ JXG_API int jx_gtk_setting_remove(const char* domain, const char* key);
 JXG_API int jx_gtk_now_ms(void);
 JXG_API void jx_gtk_now_utc(int* out7);
 JXG_API int jx_gtk_local_offset_minutes(void);
-/* "%c\t%lu\t%s\n" per entry ("d" or "f", size, name), whole lines only;
- * names holding a tab or line break are left out. Entries listed, or -1. */
-JXG_API int jx_posix_listdir(const char* path, char* out, int cap);
-JXG_API int jx_posix_delete(const char* path);
-JXG_API int jx_posix_rename(const char* from, const char* to);
-/* Copies a file, replacing to; refuses a directory and a destination that is
- * the source itself. The copy is written beside to and renamed over it once
- * whole: 1 on success; a failed copy leaves to as it was (or absent). */
-JXG_API int jx_posix_copy(const char* from, const char* to);
+/* The file operations: the shared POSIX helpers (drivers/posix/jx_posix.h). */
 
 /* Starts playing mono 16-bit samples (copied) on a thread of their own; 1
  * when playback started, 0 without PulseAudio or a sound server. */

@@ -14,6 +14,8 @@ set(JX_AK_DIR ${PROJECT_SOURCE_DIR}/drivers/appkit)
 file(GLOB JX_AK_CXX CONFIGURE_DEPENDS ${JX_AK_DIR}/*.cpp)
 file(GLOB JX_AK_C CONFIGURE_DEPENDS ${JX_AK_DIR}/*.c)
 file(GLOB JX_AK_OBJC CONFIGURE_DEPENDS ${JX_AK_DIR}/*.m)
+# The file operations are the POSIX helpers the GTK bridge library uses too.
+list(APPEND JX_AK_C ${PROJECT_SOURCE_DIR}/drivers/posix/jx_posix.c)
 
 if(APPLE)
   # The Mac build: the bridge's C and Objective-C join the library.
@@ -81,7 +83,8 @@ target_include_directories(jx_appkit_core PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(jx_appkit_core PUBLIC m)
 add_library(jx_appkit_driver STATIC ${JX_AK_CXX})
 target_link_libraries(jx_appkit_driver PUBLIC Jaxtor jx_appkit_core)
-add_library(jx_appkit_recording STATIC ${JX_AK_TESTS}/AKRecordingBridge.cpp)
+# Objects, not an archive: every stand-in function is there whatever a test names.
+add_library(jx_appkit_recording OBJECT ${JX_AK_TESTS}/AKRecordingBridge.cpp ${JX_AK_TESTS}/AKRecordingServices.cpp)
 target_link_libraries(jx_appkit_recording PUBLIC jx_test_support jx_appkit_driver)
 
 # tests/drivers/appkit: core_test (plain logic), driver_test (recording
@@ -95,17 +98,37 @@ endif()
 if(TARGET test_drivers_appkit_controls_driver)
   target_link_libraries(test_drivers_appkit_controls_driver PRIVATE jx_appkit_recording)
 endif()
+# Services, panels, GL and dumps: their plain logic, the driver against the
+# recording stand-in, the bridge against the model.
+if(TARGET test_drivers_appkit_services)
+  target_link_libraries(test_drivers_appkit_services PRIVATE jx_appkit_core)
+endif()
+if(TARGET test_drivers_appkit_driver_services)
+  target_link_libraries(test_drivers_appkit_driver_services PRIVATE jx_appkit_recording)
+endif()
 
 # The Objective-C bridge and the model, built with clang on the GNU runtime
 # (no sanitizer: the project's compiler may be GCC, whose runtime ASan is).
 if(JX_CLANG)
+  # The model's IOSurface framework is a library of its own, which the bridge
+  # opens by path as it opens the real framework on the Mac.
+  set(JX_AK_IOSURFACE_LIB ${CMAKE_BINARY_DIR}/appkit-model/libAKIOSurface.so)
+  add_custom_command(OUTPUT ${JX_AK_IOSURFACE_LIB}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/appkit-model
+    COMMAND ${JX_CLANG} -x objective-c -std=gnu11 -fobjc-runtime=gcc -fblocks -fno-objc-arc -DJX_AK_MODEL
+            -fPIC -shared -g -I${PROJECT_SOURCE_DIR} -Wall -Werror -Wno-unused-parameter
+            ${JX_AK_TESTS}/model/AKIOSurface.m -o ${JX_AK_IOSURFACE_LIB} -lobjc
+    DEPENDS ${JX_AK_TESTS}/model/AKIOSurface.m ${JX_AK_TESTS}/model/AKIOSurface.h ${JX_AK_DIR}/JXAppKitSDK.h
+    COMMENT "Objective-C (model build): libAKIOSurface.so" VERBATIM)
+  add_custom_target(jx_appkit_iosurface_model DEPENDS ${JX_AK_IOSURFACE_LIB})
   set(JX_AK_MODEL_OBJS)
-  foreach(src ${JX_AK_OBJC} ${JX_AK_TESTS}/model/AKModel.m)
+  foreach(src ${JX_AK_OBJC} ${JX_AK_TESTS}/model/AKModel.m ${JX_AK_TESTS}/model/AKModelServices.m)
     get_filename_component(name ${src} NAME)
     set(obj ${CMAKE_BINARY_DIR}/appkit-model/${name}.o)
     add_custom_command(OUTPUT ${obj}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/appkit-model
       COMMAND ${JX_CLANG} -x objective-c -std=gnu11 -fobjc-runtime=gcc -fblocks -fno-objc-arc -DJX_AK_MODEL
+              -DJX_AK_IOSURFACE_PATH=\"${JX_AK_IOSURFACE_LIB}\"
               -fPIC -g -I${PROJECT_SOURCE_DIR} -Wall -Werror -Wno-unused-parameter -MD -MF ${obj}.d -c ${src} -o ${obj}
       DEPENDS ${src}
       DEPFILE ${obj}.d
@@ -113,15 +136,17 @@ if(JX_CLANG)
     list(APPEND JX_AK_MODEL_OBJS ${obj})
   endforeach()
   add_library(jx_appkit_bridge_model STATIC ${JX_AK_MODEL_OBJS})
+  add_dependencies(jx_appkit_bridge_model jx_appkit_iosurface_model)
   set_target_properties(jx_appkit_bridge_model PROPERTIES LINKER_LANGUAGE C)
   target_link_libraries(jx_appkit_bridge_model PUBLIC jx_appkit_driver objc BlocksRuntime Threads::Threads)
   # The bridge's state is process-wide: tests/CMakeLists.txt runs this one
   # case by case (scripts/run-each-case.sh).
-  if(TARGET test_drivers_appkit_bridge)
-    target_link_libraries(test_drivers_appkit_bridge PRIVATE jx_appkit_bridge_model)
-  endif()
-  # Native controls, fields, menus and the toolbar: the bridge on the model too.
-  if(TARGET test_drivers_appkit_controls)
-    target_link_libraries(test_drivers_appkit_controls PRIVATE jx_appkit_bridge_model)
-  endif()
+  # Whole: the driver, linked after it, calls into every bridge file. The
+  # controls' tests run native controls, fields, menus and the toolbar on the
+  # model too.
+  foreach(t test_drivers_appkit_bridge test_drivers_appkit_bridge_services test_drivers_appkit_controls)
+    if(TARGET ${t})
+      target_link_libraries(${t} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,jx_appkit_bridge_model>")
+    endif()
+  endforeach()
 endif()

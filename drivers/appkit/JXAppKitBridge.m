@@ -370,6 +370,7 @@ void jx_ak_window_front(int32_t handle) {
 
 void jx_ak_window_close(int32_t handle) {
     if (!_ak_slot(handle)) return;
+    jx_ak_gl_close(handle); /* its GL surfaces go with it */
     NSWindow* w = g_win[handle];
     g_closingHandle = handle;
     [w close];
@@ -536,6 +537,10 @@ static Class _ak_view_class(void) {
         {"rightMouseDown:", (IMP)_ak_right_mouse_down, "v@:@"},
         {"scrollWheel:", (IMP)_ak_scroll_wheel, "v@:@"},
         {"updateTrackingAreas", (IMP)_ak_update_tracking, "v@:"},
+        {"draggingEntered:", (IMP)_ak_draggingEntered, "Q@:@"},
+        {"draggingUpdated:", (IMP)_ak_draggingEntered, "Q@:@"},
+        {"draggingExited:", (IMP)_ak_draggingExited, "v@:@"},
+        {"performDragOperation:", (IMP)_ak_performDragOperation, "B@:@"},
     };
     g_drawViewClass = _ak_make_class([NSView class], "JXDrawView", m, (int)(sizeof m / sizeof m[0]));
     return g_drawViewClass;
@@ -1015,4 +1020,24 @@ Class _ak_class_with(Class super, const char* name, const char* const* sels, con
     if (n > 8) return Nil;
     for (int i = 0; i < n; ++i) m[i] = (_ak_method){sels[i], imps[i], types[i]};
     return _ak_make_class(super, name, m, n);
+}
+NSView* _ak_control_at(int32_t handle, int32_t node) {
+    if (handle < 1 || handle >= JX_AK_WINDOWS || node < 0 || node >= JX_AK_NODES) return nil;
+    return g_ctl[JX_AK_TAG(handle, node)];
+}
+NSBitmapImageRep* _ak_last_rep(void) { return g_lastRep; }
+int32_t _ak_handle_of_draw_view(NSView* view) { return _ak_handle_of_view(view); }
+jx_ak_drop_fn _ak_file_drop_hook(void) { return g_fileDrop; }
+jx_ak_drop_fn _ak_item_drop_hook(void) { return g_itemDrop; }
+jx_ak_drop_fn _ak_item_hover_hook(void) { return g_itemHover; }
+
+void _ak_install_window(int32_t handle, NSWindow* window, NSView* view) {
+    if (handle < 1 || handle >= JX_AK_WINDOWS) return;
+    if (!g_win[handle] && window) ++g_native;
+    [window retain];
+    [view retain];
+    [g_win[handle] release];
+    [g_view[handle] release];
+    g_win[handle] = window;
+    g_view[handle] = view;
 }

@@ -346,10 +346,18 @@ struct Realizer {
 }  // namespace
 
 void JXAppKitDriver::realizeTree(int32_t handle, void* tree) {
-    // Without native user interface every node is self-drawn, and the tree stays unbound.
-    if (!nativeUI()) return;
     JXNodeStore* s = storeOf(tree);
     if (!s || handle < 1 || handle >= JX_AK_WINDOWS) return;
+    // Without native user interface every node is self-drawn and the tree stays
+    // unbound, unless it holds OpenGL views: their surfaces are native either way.
+    if (!nativeUI()) {
+        bool gl = false;
+        for (int32_t i = 0; i < s->count() && !gl; ++i) gl = s->node(i)->kind == JXKindGLView && s->node(i)->peer;
+        if (!gl) return;
+        s->win = handle;
+        for (int32_t i = 0; i < s->count(); ++i) placeGL(s, i);
+        return;
+    }
     s->win = handle;
     gAKStoreOf[handle] = s;
     Realizer r{this, s, handle};
@@ -362,6 +370,7 @@ void JXAppKitDriver::realizeTree(int32_t handle, void* tree) {
         if (n->hidden) jx_ak_set_control_hidden(handle, i, 1);
         if (n->kind == JXKindLabel || n->kind == JXKindField) jx_ak_set_control_align(handle, i, alignOf(n->peer));
     }
+    for (int32_t i = 0; i < s->count(); ++i) placeGL(s, i);  // GL surfaces sit beneath the controls
     if (jx_ak_has_shield(handle)) jx_ak_raise_shield(handle);
 }
 

@@ -10,6 +10,7 @@
 #include "foundation/String.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEvent.h"
+#include "toolkit/core/JXGLView.h"
 #include "toolkit/core/JXView.h"
 
 JX_DEFINE_CLASS(JXAppKitDriver, JXNodeStoreDriver)
@@ -106,9 +107,9 @@ extern "C" void jxAKItemHover(const char* item, int32_t win, int32_t x, int32_t 
 }
 
 // ---- frame and boot ------------------------------------------------------------------------
-JXAppKitDriver::JXAppKitDriver() : JXNodeStoreDriver(jxAKNodePolicy(), jxOptionalBit(JXOpWindowSetMinSize) |
-                                                                 jxOptionalBit(JXOpToolbarInChrome) |
-                                                                 jxOptionalBit(JXOpMenuPopUp)) {}
+JXAppKitDriver::JXAppKitDriver()
+    : JXNodeStoreDriver(jxAKNodePolicy(), jxOptionalBit(JXOpWindowSetMinSize) | jxOptionalBit(JXOpToolbarInChrome) |
+                                              jxOptionalBit(JXOpMenuPopUp) | jxOptionalBit(JXOpWindowLine)) {}
 
 void JXAppKitDriver::init() {}
 
@@ -270,6 +271,7 @@ bool JXAppKitDriver::hasNative(const JXNodeStore* s, int32_t i) const {
 }
 
 void JXAppKitDriver::nativeFrameChanged(JXNodeStore* s, int32_t i) {
+    placeGL(s, i);
     if (!hasNative(s, i)) return;
     int32_t ax = 0, ay = 0, aw = 0, ah = 0;
     structAbsFrame(s, i, &ax, &ay, &aw, &ah);
@@ -372,6 +374,10 @@ void JXAppKitDriver::drawNode(JXNodeStore* t, int32_t i) {
     structAbsFrame(t, i, &ax, &ay, &aw, &ah);
     const int32_t x = ax - gAKDrawOX, y = ay - gAKDrawOY;
 
+    // A GL view shows its latest presented frame when it has one.
+    if (n->kind == JXKindGLView && n->peer &&
+        jx_ak_gl_draw_view(static_cast<JXGLView*>(n->peer), x, y, aw, ah))
+        return;
     if (drawsThroughCallback(n->kind)) {
         if (gAKUserFn) {
             jx_ak_clip_push(x, y, aw, ah);
@@ -440,62 +446,10 @@ int32_t JXAppKitDriver::fontFamilyName(int32_t idx, char* out, int32_t cap) {
 }
 
 // ---- not built yet ---------------------------------------------------------------------------------
-// Panels, settings, files, sound, icons, snapshots, native scrolling, OpenGL,
-// menus and alerts of the macOS build come later; until then each answers
-// "not available" the way the view core expects.
-void JXAppKitDriver::windowSetIcon(int32_t handle, const char* slice) {}
-bool JXAppKitDriver::appSetIcon(const uint8_t* data, int32_t w, int32_t h, int32_t format) { return false; }
-bool JXAppKitDriver::audioPlay(const int16_t* pcm, int32_t frames, int32_t rate) { return false; }
-int32_t JXAppKitDriver::windowSnapshot(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* out) {
-    return 0;
-}
-bool JXAppKitDriver::hasNativeFileOpen() { return false; }
-int32_t JXAppKitDriver::fileOpen(const char* prompt, const char* startDir, char* out, int32_t outCap) { return 0; }
-bool JXAppKitDriver::hasNativeNavigation() { return false; }
-void* JXAppKitDriver::navAttach(int32_t win, int32_t navId, int32_t x, int32_t y, int32_t w, int32_t h) {
-    return nullptr;
-}
-void JXAppKitDriver::navPush(void* nav, const char* title, int32_t animated) {}
-void JXAppKitDriver::navPop(void* nav, int32_t animated) {}
-bool JXAppKitDriver::hasNativeFileSave() { return false; }
-int32_t JXAppKitDriver::fileSave(const char* prompt, const char* startDir, const char* defaultName, char* out,
-                                 int32_t outCap) {
-    return 0;
-}
-bool JXAppKitDriver::hasNativeColorPicker() { return false; }
-int32_t JXAppKitDriver::pickColor(int32_t r, int32_t g, int32_t b, int32_t* outR, int32_t* outG, int32_t* outB) {
-    return 0;
-}
-bool JXAppKitDriver::hasNativeFontPicker() { return false; }
-int32_t JXAppKitDriver::pickFont(const char* inFamily, int32_t inSize, int32_t inBold, int32_t inItalic,
-                                 char* outFamily, int32_t outCap, int32_t* outSize, int32_t* outBold,
-                                 int32_t* outItalic) {
-    return 0;
-}
-void JXAppKitDriver::nowUTC(int32_t* out7) {
-    if (out7) std::memset(out7, 0, 7 * sizeof(int32_t));
-}
-int32_t JXAppKitDriver::localOffsetMinutes() { return 0; }
-bool JXAppKitDriver::settingGet(const char* domain, const char* key, char* out, int32_t cap) { return false; }
-bool JXAppKitDriver::settingSet(const char* domain, const char* key, const char* value) { return false; }
-bool JXAppKitDriver::settingRemove(const char* domain, const char* key) { return false; }
+// Native scrolling and the peer pop-up menu of the macOS build come later;
+// until then each answers "not available" the way the view core expects.
+// Services, panels, alerts and OpenGL are in JXAppKitDriverServices.cpp;
+// controls, menus and the toolbar in JXAppKitControls.cpp.
 int32_t JXAppKitDriver::runPopupMenu(Object* peer, int32_t x, int32_t y) { return -1; }
-int32_t JXAppKitDriver::listDir(const char* path, char* out, int32_t outCap) { return -1; }
-int32_t JXAppKitDriver::fileDelete(const char* path) { return 0; }
-int32_t JXAppKitDriver::fileRename(const char* src, const char* dst) { return 0; }
-int32_t JXAppKitDriver::fileCopy(const char* src, const char* dst) { return 0; }
 void JXAppKitDriver::nativeScrollTo(void* h, int32_t node, int32_t px) {}
 int32_t JXAppKitDriver::nativeScrollPx(void* h, int32_t node) { return 0; }
-int32_t JXAppKitDriver::glKind() { return JX_GL_NONE; }
-void* JXAppKitDriver::glProc(const char* name) { return nullptr; }
-void* JXAppKitDriver::makeGLContext(JXGLView* view) { return nullptr; }
-void JXAppKitDriver::destroyGLContext(JXGLView* view) {}
-void JXAppKitDriver::resizeGL(JXGLView* view, int32_t w, int32_t h) {}
-void JXAppKitDriver::presentGL(JXGLView* view) {}
-void JXAppKitDriver::glSetSwapInterval(int32_t interval) {}
-int32_t JXAppKitDriver::glDrawableSize(JXGLView* view, int32_t* pw, int32_t* ph) { return 0; }
-int32_t JXAppKitDriver::glReadFrame(JXGLView* view, uint32_t* out, int32_t pw, int32_t ph) { return 0; }
-bool JXAppKitDriver::compositesWithGL() { return false; }
-int32_t JXAppKitDriver::alertRun(int32_t icon, const char* lines, const char* buttons, int32_t defaultBtn) {
-    return 0;
-}

@@ -6,7 +6,7 @@
 //
 // Sections: process-wide state · JXAppKitDriver (own operations · contract:
 // windows · events and loop · node store hooks · drawing · text and fonts ·
-// everything not built yet).
+// services, panels and OpenGL · everything not built yet).
 #pragma once
 
 #include <string>
@@ -132,7 +132,8 @@ public:
     int32_t fontFamilyCount() override;
     int32_t fontFamilyName(int32_t idx, char* out, int32_t cap) override;
 
-    // ---- contract: not built on macOS yet (neutral answers) ----
+    // ---- contract: panels, services and OpenGL (JXAppKitDriverServices.cpp); menus,
+    // pop-ups and native scrolling not built on macOS yet (neutral answers) ----
     bool hasNativeFileOpen() override;
     int32_t fileOpen(const char* prompt, const char* startDir, char* out, int32_t outCap) override;
     bool hasNativeNavigation() override;
@@ -194,9 +195,11 @@ public:
     void structRemoveChild(void* h, int32_t parent, int32_t child) override;
     void structSetPeer(void* h, int32_t i, Object* peer) override;
     void structFree(void* h) override;
+    // ---- contract: drag and drop ----
+    void windowLine(int32_t handle, int32_t on, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t hx,
+                    int32_t hy, int32_t hw, int32_t hh) override;
 
 protected:
-    // ---- node store hooksprotected:
     // ---- node store hooks: frame, visibility and enabled reach existing controls ----
     void nativeFrameChanged(JXNodeStore* s, int32_t i) override;
     void nativeShow(JXNodeStore* s, int32_t i, bool visible) override;
@@ -204,4 +207,6 @@ protected:
 
 private:
     bool hasNative(const JXNodeStore* s, int32_t i) const;
+    // A GL view's surface follows its node's absolute frame and hidden flag.
+    void placeGL(JXNodeStore* s, int32_t i);
 };

@@ -455,10 +455,42 @@ enum { NSTextMovementReturn = 16, NSTextMovementTab = 17 };
 - (BOOL)isEqualToString:(NSString*)other;
 @end
 
+/* ---- services, panels, GL surfaces and dumps ---------------------------------------------------- */
+@class NSImage, NSURL, NSData, NSColorSpace, NSOpenGLContext, NSTextView;
+Class objc_getClass(const char* name);
+
+@interface NSObject (JXAppKitServices)
+- (IMP)methodForSelector:(SEL)sel;
+@end
+void CFRelease(const void* object);
+CGColorSpaceRef CGColorSpaceCreateDeviceRGB(void);
+
+@interface NSNumber (JXAppKitServices)
++ (id)numberWithInt:(int)v;
+@end
+
+@interface NSControl (JXAppKitServices)
+- (NSString*)stringValue;
+@end
+
+@interface NSData : NSObject
+- (NSUInteger)length;
+- (BOOL)writeToFile:(NSString*)path atomically:(BOOL)atomically;
+@end
+
+@interface NSMutableData : NSData
++ (id)dataWithLength:(NSUInteger)length;
+- (void*)mutableBytes;
+@end
+
 @interface NSMutableArray : NSArray
 + (id)array;
 - (void)addObject:(id)object;
 - (BOOL)containsObject:(id)object;
+@end
+
+@interface NSMutableArray (JXAppKitServices)
+- (void)removeObjectAtIndex:(NSUInteger)i;
 @end
 
 @interface NSArray (JXAppKitControls)
@@ -524,6 +556,10 @@ enum { NSTextMovementReturn = 16, NSTextMovementTab = 17 };
 - (void)setBezelStyle:(NSUInteger)style;
 - (void)setState:(NSInteger)state;
 - (NSInteger)state;
+@end
+
+@interface NSButton (JXAppKitServices)
+- (void)setKeyEquivalent:(NSString*)key;
 @end
 
 @interface NSTextField : NSControl
@@ -613,6 +649,11 @@ enum { NSTextMovementReturn = 16, NSTextMovementTab = 17 };
 - (void)addRepresentation:(NSBitmapImageRep*)rep;
 @end
 
+@interface NSImage (JXAppKitServices)
+- (NSSize)size;
+- (void)drawInRect:(NSRect)rect;
+@end
+
 @interface NSBitmapImageRep (JXAppKitControls)
 - (unsigned char*)bitmapData;
 @end
@@ -661,6 +702,262 @@ extern NSString* const NSControlTextDidEndEditingNotification;
 extern NSString* const NSToolbarFlexibleSpaceItemIdentifier;
 extern NSString* const NSToolbarSpaceItemIdentifier;
 extern NSString* const NSDeviceRGBColorSpace;
+#endif
+
+@interface NSURL : NSObject
++ (NSURL*)fileURLWithPath:(NSString*)path;
+- (NSString*)path;
+@end
+
+@interface NSUserDefaults : NSObject
++ (NSUserDefaults*)standardUserDefaults;
+- (id)initWithSuiteName:(NSString*)name;
+- (NSString*)stringForKey:(NSString*)key;
+- (void)setObject:(id)value forKey:(NSString*)key;
+- (void)removeObjectForKey:(NSString*)key;
+- (BOOL)synchronize;
+@end
+
+@interface NSSound : NSObject
+- (id)initWithData:(NSData*)data;
+- (BOOL)play;
+- (BOOL)isPlaying;
+@end
+
+@interface NSColorSpace : NSObject
++ (NSColorSpace*)deviceRGBColorSpace;
++ (NSColorSpace*)sRGBColorSpace;
+@end
+
+@interface NSColor (JXAppKitServices)
++ (NSColor*)colorWithSRGBRed:(CGFloat)r green:(CGFloat)g blue:(CGFloat)b alpha:(CGFloat)a;
++ (NSColor*)windowBackgroundColor;
+- (NSColor*)colorUsingColorSpace:(NSColorSpace*)space;
+- (void)getRed:(CGFloat*)r green:(CGFloat*)g blue:(CGFloat*)b alpha:(CGFloat*)a;
+@end
+void NSRectFill(NSRect rect);
+
+@interface NSBitmapImageRep (JXAppKitServices)
+- (id)initWithBitmapDataPlanes:(unsigned char**)planes pixelsWide:(NSInteger)w pixelsHigh:(NSInteger)h
+                 bitsPerSample:(NSInteger)bps samplesPerPixel:(NSInteger)spp hasAlpha:(BOOL)alpha
+                      isPlanar:(BOOL)planar colorSpaceName:(NSString*)space bitmapFormat:(NSUInteger)format
+                   bytesPerRow:(NSInteger)rowBytes bitsPerPixel:(NSInteger)pixelBits;
+- (NSInteger)pixelsHigh;
+- (NSInteger)bytesPerRow;
+- (NSColor*)colorAtX:(NSInteger)x y:(NSInteger)y;
+- (NSData*)representationUsingType:(NSUInteger)type properties:(NSDictionary*)props;
+@end
+enum { NSBitmapImageFileTypePNG = 4, NSAlphaFirstBitmapFormat = 1, NSAlphaNonpremultipliedBitmapFormat = 2 };
+
+
+@interface NSGraphicsContext (JXAppKitServices)
++ (NSGraphicsContext*)graphicsContextWithBitmapImageRep:(NSBitmapImageRep*)rep;
++ (void)setCurrentContext:(NSGraphicsContext*)context;
++ (void)saveGraphicsState;
++ (void)restoreGraphicsState;
+@end
+
+@interface NSView (JXAppKitServices)
+- (void)displayRectIgnoringOpacity:(NSRect)rect inContext:(NSGraphicsContext*)context;
+- (void)setFrameSize:(NSSize)size;
+- (void)setWantsBestResolutionOpenGLSurface:(BOOL)on;
+@end
+enum { NSWindowBelow = -1 };
+
+@interface NSWindow (JXAppKitServices)
+- (void)setRepresentedURL:(NSURL*)url;
+- (NSURL*)representedURL;
+- (NSColor*)backgroundColor;
+- (CGFloat)backingScaleFactor;
+- (void)layoutIfNeeded;
+- (BOOL)performKeyEquivalent:(NSEvent*)event;
+- (void)orderOut:(id)sender;
+- (void)setAccessoryView:(NSView*)view;
+@end
+
+@interface NSScreen (JXAppKitServices)
++ (NSArray*)screens;
+- (NSRect)visibleFrame;
+- (CGFloat)backingScaleFactor;
+@end
+
+@interface NSApplication (JXAppKitServices)
+- (void)setApplicationIconImage:(NSImage*)image;
+- (NSImage*)applicationIconImage;
+- (NSInteger)runModalForWindow:(NSWindow*)window;
+- (void)stopModalWithCode:(NSInteger)code;
+- (void)stopModal;
+@end
+
+@interface NSRunLoop (JXAppKitServices)
+- (void)runUntilDate:(NSDate*)date;
+@end
+
+
+@interface NSAlert : NSObject
+- (void)setAlertStyle:(NSUInteger)style;
+- (void)setMessageText:(NSString*)text;
+- (void)setInformativeText:(NSString*)text;
+- (id)addButtonWithTitle:(NSString*)title;
+- (NSInteger)runModal;
+- (void)layout;
+- (NSWindow*)window;
+@end
+
+@interface NSSavePanel : NSWindow
++ (id)savePanel;
+- (void)setCanCreateDirectories:(BOOL)on;
+- (void)setMessage:(NSString*)text;
+- (void)setPrompt:(NSString*)text;
+- (void)setDirectoryURL:(NSURL*)url;
+- (void)setNameFieldStringValue:(NSString*)name;
+- (NSInteger)runModal;
+- (NSURL*)URL;
+@end
+
+@interface NSOpenPanel : NSSavePanel
++ (id)openPanel;
+- (void)setCanChooseFiles:(BOOL)on;
+- (void)setCanChooseDirectories:(BOOL)on;
+- (void)setAllowsMultipleSelection:(BOOL)on;
+@end
+
+@interface NSColorPanel : NSWindow
++ (NSColorPanel*)sharedColorPanel;
+- (void)setShowsAlpha:(BOOL)on;
+- (void)setColor:(NSColor*)color;
+- (NSColor*)color;
+@end
+
+@interface NSFontPanel : NSWindow
+@end
+
+@interface NSFont (JXAppKitServices)
+- (NSString*)familyName;
+- (CGFloat)pointSize;
+@end
+
+@interface NSFontManager (JXAppKitServices)
+- (void)setTarget:(id)target;
+- (void)setAction:(SEL)action;
+- (void)setSelectedFont:(NSFont*)font isMultiple:(BOOL)multiple;
+- (NSFont*)convertFont:(NSFont*)font;
+- (NSUInteger)traitsOfFont:(NSFont*)font;
+- (NSFontPanel*)fontPanel:(BOOL)create;
+@end
+
+typedef struct _NSRange { NSUInteger location, length; } NSRange;
+enum { NSNotFound = 0x7fffffffffffffffL };
+@interface NSScrollView (JXAppKitServices)
+- (id)documentView;
+@end
+@interface NSTextView : NSView
+- (void)insertText:(id)text replacementRange:(NSRange)range;
+@end
+
+@interface NSOpenGLPixelFormat : NSObject
+- (id)initWithAttributes:(const uint32_t*)attrs;
+@end
+
+typedef struct _CGLContextObject* CGLContextObj;
+@interface NSOpenGLContext : NSObject
++ (NSOpenGLContext*)currentContext;
++ (void)clearCurrentContext;
+- (id)initWithFormat:(NSOpenGLPixelFormat*)format shareContext:(NSOpenGLContext*)share;
+- (void)makeCurrentContext;
+- (void)clearDrawable;
+- (void)setValues:(const int32_t*)vals forParameter:(NSInteger)param;
+- (CGLContextObj)CGLContextObj;
+@end
+
+/* IOSurface (entry points looked up at run time) and the GL calls. */
+typedef struct __IOSurface* IOSurfaceRef;
+typedef int32_t CGLError;
+CGLError CGLTexImageIOSurface2D(CGLContextObj ctx, uint32_t target, uint32_t internalFormat, int32_t w, int32_t h,
+                                uint32_t format, uint32_t type, IOSurfaceRef surface, uint32_t plane);
+void glGenTextures(int32_t n, uint32_t* names);
+void glDeleteTextures(int32_t n, const uint32_t* names);
+void glBindTexture(uint32_t target, uint32_t name);
+void glGenFramebuffers(int32_t n, uint32_t* names);
+void glDeleteFramebuffers(int32_t n, const uint32_t* names);
+void glBindFramebuffer(uint32_t target, uint32_t name);
+void glFramebufferTexture2D(uint32_t target, uint32_t attachment, uint32_t textarget, uint32_t texture, int32_t level);
+uint32_t glCheckFramebufferStatus(uint32_t target);
+void glGenRenderbuffers(int32_t n, uint32_t* names);
+void glDeleteRenderbuffers(int32_t n, const uint32_t* names);
+void glBindRenderbuffer(uint32_t target, uint32_t name);
+void glRenderbufferStorageMultisample(uint32_t target, int32_t samples, uint32_t format, int32_t w, int32_t h);
+void glFramebufferRenderbuffer(uint32_t target, uint32_t attachment, uint32_t rbtarget, uint32_t rb);
+void glBlitFramebuffer(int32_t sx0, int32_t sy0, int32_t sx1, int32_t sy1, int32_t dx0, int32_t dy0, int32_t dx1,
+                       int32_t dy1, uint32_t mask, uint32_t filter);
+void glGetIntegerv(uint32_t name, int32_t* out);
+void glViewport(int32_t x, int32_t y, int32_t w, int32_t h);
+void glClearColor(float r, float g, float b, float a);
+void glClear(uint32_t mask);
+void glFinish(void);
+
+/* The process's memory footprint (task_info with the virtual-memory flavour). */
+typedef int kern_return_t;
+extern unsigned int mach_task_self_;
+kern_return_t task_info(unsigned int task, int flavor, int* info, unsigned int* count);
+
+#ifdef JX_AK_MODEL
+NSString* jx_ak_model_services_constant(int which);
+#endif
+
+/* ---- drag and drop ------------------------------------------------------------------------------ */
+@interface NSPasteboard : NSObject
+- (NSString*)stringForType:(NSString*)type;
+- (NSArray*)readObjectsForClasses:(NSArray*)classes options:(NSDictionary*)options;
+@end
+
+/* What AppKit hands a drop target (the NSDraggingInfo protocol). */
+@interface NSObject (JXAppKitDragging)
+- (NSPasteboard*)draggingPasteboard;
+- (NSPoint)draggingLocation;
+@end
+
+@interface NSURL (JXAppKitDragging)
+- (BOOL)isFileURL;
+- (const char*)fileSystemRepresentation;
+@end
+
+@interface NSNumber (JXAppKitDragging)
++ (id)numberWithBool:(BOOL)v;
+@end
+
+@interface NSColor (JXAppKitDragging)
++ (NSColor*)clearColor;
++ (NSColor*)colorWithCalibratedRed:(CGFloat)r green:(CGFloat)g blue:(CGFloat)b alpha:(CGFloat)a;
+- (void)set;
+@end
+
+@interface NSBezierPath (JXAppKitDragging)
++ (NSBezierPath*)bezierPathWithRect:(NSRect)rect;
++ (NSBezierPath*)bezierPathWithOvalInRect:(NSRect)rect;
+@end
+
+@interface NSView (JXAppKitDragging)
+- (NSRect)convertRect:(NSRect)rect toView:(NSView*)view;
+@end
+
+@interface NSWindow (JXAppKitDragging)
+- (NSRect)convertRectToScreen:(NSRect)rect;
+- (void)setOpaque:(BOOL)on;
+- (void)setBackgroundColor:(NSColor*)color;
+- (void)setIgnoresMouseEvents:(BOOL)on;
+- (void)setHasShadow:(BOOL)on;
+- (void)setFrame:(NSRect)frame display:(BOOL)display;
+- (void)addChildWindow:(NSWindow*)child ordered:(NSInteger)place;
+- (void)removeChildWindow:(NSWindow*)child;
+- (NSWindow*)parentWindow;
+- (void)orderFront:(id)sender;
+@end
+
+#ifdef JX_AK_MODEL
+#define NSPasteboardURLReadingFileURLsOnlyKey jx_ak_model_services_constant(1)
+#else
+extern NSString* const NSPasteboardURLReadingFileURLsOnlyKey;
 #endif
 
 #endif

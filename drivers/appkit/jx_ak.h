@@ -136,6 +136,79 @@ JX_AK_API void jx_ak_window_topleft(int32_t handle, int32_t* x, int32_t* y);
 JX_AK_API int32_t jx_ak_window_modified(int32_t handle);
 JX_AK_API int32_t jx_ak_window_subtitle(int32_t handle, char* buf, int32_t cap);
 
+/* ---- platform services: settings, sound, icons, snapshots, files ------------------------ */
+/* Clocks' calendar answers (jx_ak_now_utc, jx_ak_local_offset_minutes) are in jx_ak_services.h. */
+JX_AK_API int32_t jx_ak_setting_get(const char* domain, const char* key, char* out, int32_t cap);
+JX_AK_API int32_t jx_ak_setting_set(const char* domain, const char* key, const char* value);
+JX_AK_API int32_t jx_ak_setting_remove(const char* domain, const char* key);
+JX_AK_API int32_t jx_ak_audio_play(const int16_t* pcm, int32_t frames, int32_t rate);
+JX_AK_API int32_t jx_ak_app_set_icon(const uint8_t* data, int32_t w, int32_t h, int32_t format);
+JX_AK_API void jx_ak_window_set_icon(int32_t handle, const char* path);
+JX_AK_API int32_t jx_ak_window_snapshot(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* out);
+JX_AK_API const char* jx_ak_env(const char* name);
+JX_AK_API int32_t jx_ak_file_size(const char* path);
+JX_AK_API int32_t jx_ak_read_file(const char* path, uint8_t* buf, int32_t len);
+JX_AK_API int32_t jx_ak_audio_playing(void);
+JX_AK_API void jx_ak_run_for(int32_t ms);
+JX_AK_API int32_t jx_ak_test_footprint_kb(void);
+JX_AK_API int32_t jx_ak_app_icon_pixel(int32_t x, int32_t y, int32_t* outW, int32_t* outH);
+JX_AK_API int32_t jx_ak_window_icon(int32_t handle, char* buf, int32_t size);
+
+/* ---- alerts and panels (open, save, colour and font answer 0 when headless) --------------- */
+JX_AK_API int32_t jx_ak_alert(int32_t icon, const char* lines, const char* buttons, int32_t defaultBtn);
+JX_AK_API int32_t jx_ak_open_panel(const char* prompt, const char* startDir, char* out, int32_t outCap);
+JX_AK_API int32_t jx_ak_save_panel(const char* prompt, const char* startDir, const char* defaultName, char* out,
+                                   int32_t outCap);
+JX_AK_API int32_t jx_ak_color_panel(int32_t r, int32_t g, int32_t b, int32_t* outR, int32_t* outG, int32_t* outB);
+JX_AK_API int32_t jx_ak_font_panel(const char* inFamily, int32_t inSize, int32_t inBold, int32_t inItalic,
+                                   char* outFamily, int32_t outCap, int32_t* outSize, int32_t* outBold,
+                                   int32_t* outItalic);
+
+/* ---- GL surfaces (a surface is named by its JXGLView pointer) ------------------------------ */
+JX_AK_API int32_t jx_ak_gl_kind(void);
+JX_AK_API void* jx_ak_gl_proc(const char* name);
+JX_AK_API void jx_ak_gl_place(int32_t handle, void* view, int32_t x, int32_t y, int32_t w, int32_t h, int32_t hidden);
+JX_AK_API int32_t jx_ak_gl_make(void* view);
+JX_AK_API void jx_ak_gl_resize(void* view, int32_t w, int32_t h);
+JX_AK_API void jx_ak_gl_present(void* view);
+JX_AK_API void jx_ak_gl_destroy(void* view);
+JX_AK_API void jx_ak_gl_vsync(int32_t interval);
+JX_AK_API int32_t jx_ak_gl_draw_view(void* view, int32_t x, int32_t y, int32_t w, int32_t h);
+JX_AK_API int32_t jx_ak_gl_backing(void* view, int32_t* sizes);
+JX_AK_API int32_t jx_ak_gl_read(void* view, uint32_t* out, int32_t pw, int32_t ph);
+JX_AK_API void jx_ak_gl_close(int32_t handle);
+JX_AK_API void jx_ak_gl_test_max(int32_t max);
+JX_AK_API void jx_ak_gl_test_fill(void* view, int32_t rgb);
+JX_AK_API int32_t jx_ak_gl_samples(void* view);
+JX_AK_API int32_t jx_ak_gl_surface_size(void* view, int32_t* size);
+JX_AK_API int32_t jx_ak_gl_grab(void* view, const char* path);
+JX_AK_API int32_t jx_ak_gl_grab_window(void* view, const char* path);
+JX_AK_API int32_t jx_ak_gl_grab_pixel(int32_t x, int32_t y);
+JX_AK_API int32_t jx_ak_gl_grab_marks(void);
+JX_AK_API int32_t jx_ak_window_to_scale(int32_t handle, int32_t scale);
+/* Live surface slots (automation). */
+JX_AK_API int32_t jx_ak_gl_slots_used(void);
+
+/* ---- drag and drop: the drop indicator and its automation hooks ----------------------------- */
+JX_AK_API void jx_ak_window_line(int32_t handle, int32_t on, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                                 int32_t hx, int32_t hy, int32_t hw, int32_t hh);
+JX_AK_API int32_t jx_ak_test_drop_file(int32_t handle, const char* path, int32_t x, int32_t y);
+JX_AK_API int32_t jx_ak_test_drop_item(int32_t handle, const char* item, int32_t x, int32_t y);
+JX_AK_API int32_t jx_ak_test_hover_item(int32_t handle, const char* item, int32_t x, int32_t y);
+JX_AK_API int32_t jx_ak_test_line(int32_t handle, int32_t* x, int32_t* y);
+
+/* ---- automation dumps and probes ------------------------------------------------------------ */
+JX_AK_API int32_t jx_ak_dump_ppm(const char* path);
+JX_AK_API int32_t jx_ak_test_frame_dump(int32_t handle, const char* path);
+JX_AK_API int32_t jx_ak_alert_dump(int32_t icon, const char* lines, const char* buttons, const char* path);
+JX_AK_API int32_t jx_ak_pixel(int32_t handle, int32_t x, int32_t y);
+JX_AK_API int32_t jx_ak_pixel_alpha(int32_t handle, int32_t x, int32_t y);
+JX_AK_API int32_t jx_ak_test_control_text(int32_t handle, int32_t node, char* buf, int32_t size);
+JX_AK_API void jx_ak_test_textview_type(int32_t handle, int32_t node, const char* text);
+JX_AK_API int32_t jx_ak_test_textview_key(int32_t handle, int32_t node, int32_t key, int32_t shift);
+JX_AK_API void jx_ak_test_runloop(void);
+JX_AK_API int32_t jx_ak_test_hidden_window(int32_t handle, int32_t w, int32_t h);
+
 /* ---- callbacks into the toolkit (JXAppKitDriver.cpp) ------------------------------------ */
 JX_AK_API void jxAKDispatch(int32_t kind, int32_t x, int32_t y, int32_t extra);
 JX_AK_API void jxAKTurn(void);

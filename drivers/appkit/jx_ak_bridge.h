@@ -1,6 +1,7 @@
 /* What the bridge's Objective-C files share beyond jx_ak.h: the window and
- * control tables of JXAppKitBridge.m, seen through accessors so that the
- * tables stay in one file. Objective-C only; not part of the C interface. */
+ * control tables, the text conversion and the last headless rendering of
+ * JXAppKitBridge.m, seen through accessors so that the tables stay in one
+ * file. Objective-C only; not part of the C interface. */
 #ifndef JX_AK_BRIDGE_H
 #define JX_AK_BRIDGE_H
 
@@ -16,8 +17,6 @@ NSView** _ak_ctl_slot(int32_t win, int32_t node);
 NSView** _ak_shield_slot(int32_t handle);
 /* The dispatch hook installed by the driver, or null. */
 jx_ak_dispatch_fn _ak_dispatch_hook(void);
-/* UTF-8, else ISO Latin-1; null is the empty string. */
-NSString* _ak_text(const char* s);
 /* Makes a class at run time with the given methods (selector, function, types). */
 Class _ak_class_with(Class super, const char* name, const char* const* sels, const IMP* imps,
                      const char* const* types, int n);
@@ -26,5 +25,24 @@ Class _ak_class_with(Class super, const char* name, const char* const* sels, con
 void _ak_place(NSView* v, int32_t x, int32_t y, int32_t w, int32_t h);
 /* A window is being destroyed: the controls' own per-window state goes with it. */
 void _ak_controls_window_closed(int32_t handle);
+/* Replaces the slot's window and draw view (retained), releasing what it held. */
+void _ak_install_window(int32_t handle, NSWindow* window, NSView* view);
+/* The native control of a node, nil when none. */
+NSView* _ak_control_at(int32_t handle, int32_t node);
+/* UTF-8, else ISO Latin-1; null or undecodable text is the empty string. */
+NSString* _ak_text(const char* s);
+/* The bitmap of the last headless rendering, nil before the first. */
+NSBitmapImageRep* _ak_last_rep(void);
+/* The handle whose draw view is view, 0 for none. */
+int32_t _ak_handle_of_draw_view(NSView* view);
+/* The drop and hover hooks the application installed (null before). */
+jx_ak_drop_fn _ak_file_drop_hook(void);
+jx_ak_drop_fn _ak_item_drop_hook(void);
+jx_ak_drop_fn _ak_item_hover_hook(void);
+
+/* Drop-target methods of the draw view class (JXAppKitDrop.m). */
+NSUInteger _ak_draggingEntered(id self, SEL _cmd, id drag);
+void _ak_draggingExited(id self, SEL _cmd, id drag);
+BOOL _ak_performDragOperation(id self, SEL _cmd, id drag);
 
 #endif

@@ -7,6 +7,7 @@
  * views and windows · application · drawing · fonts and text · C side. */
 #include "drivers/appkit/JXAppKitSDK.h"
 #include "tests/support/appkit/model/AKModel.h"
+#include "tests/support/appkit/model/AKModelPrivate.h"
 
 #include <math.h>
 #include <pthread.h>
@@ -29,7 +30,7 @@ static int32_t g_logCount;
 static double g_now;
 static double g_runLimit = 3600;
 
-static void ak_log(const char* fmt, ...) {
+void ak_log(const char* fmt, ...) {
     if (g_logCount >= AK_LOG_MAX) return;
     char buf[512];
     va_list ap;
@@ -124,21 +125,7 @@ static double ak_next_block_due(void) {
 }
 
 /* ---- root classes ------------------------------------------------------------------------------------------ */
-/* One state record for every model object, whatever its class. */
-typedef struct AKState {
-    int32_t refs;
-    NSRect frame;
-    id a, b, c, d;          /* class-specific object references (see each class) */
-    char* text;             /* strings, titles, names */
-    double dv[8];
-    int64_t iv[12];
-    SEL sel;
-    id* items;              /* arrays; dictionaries keep keys then values */
-    int32_t count;
-    void* blk;              /* a copied block */
-} AKState;
-
-static AKState* S(id o) { return (AKState*)((NSObject*)o)->jxModel; }
+/* AKState and S(): AKModelPrivate.h. */
 
 static int32_t g_linksAvailable = 1;
 const char* sel_getName(SEL sel);
@@ -213,7 +200,7 @@ static int32_t g_poolDepth;
 }
 @end
 
-static void ak_set(id* slot, id v) {
+void ak_set(id* slot, id v) {
     [v retain];
     [*slot release];
     *slot = v;
@@ -282,7 +269,7 @@ static size_t ak_utf16(const char* s, unsigned short* out, size_t cap) {
 }
 @end
 
-static const char* ak_str(id s) { return s && S(s)->text ? S(s)->text : ""; }
+const char* ak_str(id s) { return s && S(s)->text ? S(s)->text : ""; }
 static BOOL ak_same_key(id a, id b) { return a == b || (a && b && S(a)->text && S(b)->text && !strcmp(S(a)->text, S(b)->text)); }
 
 @implementation NSArray
@@ -516,7 +503,7 @@ static int32_t g_windowCount;
 static int32_t g_nextWindowNumber = 100;
 static NSWindow* g_keyWindow;
 
-static NSWindow* ak_window_numbered(NSInteger n) {
+NSWindow* ak_window_numbered(NSInteger n) {
     for (int32_t i = 0; i < g_windowCount; ++i)
         if (S(g_windows[i])->iv[0] == n) return g_windows[i];
     return nil;
@@ -577,7 +564,7 @@ static void ak_queue_event(NSEvent* e, BOOL atStart) {
 /* NSView: frame; iv[0] superview, iv[1] window (both borrowed), iv[2]
  * autoresizing mask, iv[3] needs display, iv[4] hidden, iv[5] dragged types;
  * items: tracking areas. NSScrollView: c = document view. */
-static double g_backingScale = 1;
+double g_backingScale = 1;
 
 @implementation NSResponder
 - (BOOL)acceptsFirstResponder { return NO; }
@@ -629,7 +616,7 @@ static NSView* ak_hit_subview(NSView* v, NSPoint p);
 - (void)cacheDisplayInRect:(NSRect)rect toBitmapImageRep:(NSBitmapImageRep*)rep {
     g_lastBitmapW = (int32_t)S(rep)->iv[0];
     g_lastBitmapH = (int32_t)S(rep)->iv[1];
-    ak_draw_in_context(self, rect);
+    ak_model_draw_into_bitmap(self, rect, rep);
 }
 - (void)registerForDraggedTypes:(NSArray*)types { S(self)->iv[5] = (int64_t)[types count]; }
 - (void)scrollPoint:(NSPoint)p {
@@ -866,12 +853,11 @@ static int32_t g_running, g_stopRequested;
 @end
 
 /* ---- drawing ----------------------------------------------------------------------------------------------------------- */
-struct CGContext {
-    int depth;
-};
 static struct CGContext g_cg;
-static NSGraphicsContext* g_currentContext;
-static double g_fill[4], g_stroke[4];
+NSGraphicsContext* g_currentContext;
+CGContextRef ak_model_cg(void) { return &g_cg; }
+double g_fill[4];
+static double g_stroke[4];
 
 @implementation NSGraphicsContext
 + (NSGraphicsContext*)currentContext { return g_currentContext; }
@@ -996,6 +982,7 @@ static void ak_path_add(NSBezierPath* p, const char* fmt, ...) {
 @end
 
 void NSRectFillUsingOperation(NSRect r, NSUInteger op) {
+    ak_model_raster_fill(r, g_fill, op == NSCompositingOperationClear);
     char c[48];
     ak_rgba(c, sizeof c, g_fill);
     if (op == NSCompositingOperationClear) ak_log("rect %g %g %g %g clear", r.origin.x, r.origin.y, r.size.width, r.size.height);
@@ -1003,11 +990,13 @@ void NSRectFillUsingOperation(NSRect r, NSUInteger op) {
 }
 
 void CGContextSaveGState(CGContextRef c) {
+    if (c->depth >= 0 && c->depth < 64) c->savedX[c->depth] = c->tx, c->savedY[c->depth] = c->ty;
     ++c->depth;
     ak_log("save");
 }
 void CGContextRestoreGState(CGContextRef c) {
     --c->depth;
+    if (c->depth >= 0 && c->depth < 64) c->tx = c->savedX[c->depth], c->ty = c->savedY[c->depth];
     ak_log("restore");
 }
 void CGContextClipToRect(CGContextRef c, CGRect r) {
@@ -1031,7 +1020,10 @@ void CGContextBeginTransparencyLayerWithRect(CGContextRef c, CGRect r, const voi
 void CGContextEndTransparencyLayer(CGContextRef c) { ak_log("layer-end"); }
 void CGContextSetAlpha(CGContextRef c, CGFloat a) { ak_log("alpha %.3f", a); }
 void CGContextSetInterpolationQuality(CGContextRef c, CGInterpolationQuality q) { ak_log("interpolation %d", q); }
-void CGContextTranslateCTM(CGContextRef c, CGFloat tx, CGFloat ty) { ak_log("translate %g %g", tx, ty); }
+void CGContextTranslateCTM(CGContextRef c, CGFloat tx, CGFloat ty) {
+    c->tx += tx, c->ty += ty;
+    ak_log("translate %g %g", tx, ty);
+}
 void CGContextScaleCTM(CGContextRef c, CGFloat sx, CGFloat sy) { ak_log("scale %g %g", sx, sy); }
 CGPathRef CGPathCreateWithRoundedRect(CGRect rect, CGFloat cw, CGFloat ch, const CGAffineTransform* t) {
     struct CGPath* p = malloc(sizeof *p);
@@ -1401,12 +1393,18 @@ static NSMutableArray* ak_subviews(NSView* v) {
     return S(v)->d;
 }
 
+/* atEnd: in front of every sibling, else behind them all. */
 static void ak_attach(NSView* host, NSView* v, BOOL atEnd) {
     [v retain];
     [v removeFromSuperview];
     NSMutableArray* subs = ak_subviews(host);
     [subs addObject:v];
-    (void)atEnd;
+    if (!atEnd) {
+        AKState* st = S(subs);
+        memmove(&st->items[1], &st->items[0], sizeof(id) * (size_t)(st->count - 1));
+        st->items[0] = v;
+    }
+    ak_log("add-subview %s", atEnd ? "above" : "below");
     [v release];
     S(v)->iv[0] = (int64_t)(intptr_t)host;
     S(v)->iv[1] = S(host)->iv[1];
@@ -1415,7 +1413,7 @@ static void ak_attach(NSView* host, NSView* v, BOOL atEnd) {
 @implementation NSView (JXAppKitControls)
 - (void)addSubview:(NSView*)view { if (view) ak_attach(self, view, YES); }
 - (void)addSubview:(NSView*)view positioned:(NSInteger)place relativeTo:(NSView*)other {
-    if (view) ak_attach(self, view, YES); /* above everything: the only placement the bridge asks for */
+    if (view) ak_attach(self, view, !(place == NSWindowBelow && !other)); /* above or below everything */
 }
 - (void)removeFromSuperview {
     NSView* sup = (NSView*)(intptr_t)S(self)->iv[0];
@@ -1425,7 +1423,10 @@ static void ak_attach(NSView* host, NSView* v, BOOL atEnd) {
 }
 - (NSView*)superview { return (NSView*)(intptr_t)S(self)->iv[0]; }
 - (NSArray*)subviews { return ak_subviews(self); }
-- (void)setNeedsDisplayInRect:(NSRect)rect { S(self)->iv[3] = 1; }
+- (void)setNeedsDisplayInRect:(NSRect)rect {
+    S(self)->iv[3] = 1;
+    ak_log("needs-display %g %g %g %g", rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+}
 - (BOOL)isHidden { return S(self)->iv[4] != 0; }
 - (NSUInteger)autoresizingMask { return (NSUInteger)S(self)->iv[2]; }
 - (NSSize)intrinsicContentSize { return NSMakeSize(-1, -1); } /* no intrinsic metric */
@@ -1433,7 +1434,10 @@ static void ak_attach(NSView* host, NSView* v, BOOL atEnd) {
     NSEdgeInsets z = {0, 0, 0, 0};
     return z;
 }
-- (void)display { S(self)->iv[3] = 0; }
+- (void)display {
+    S(self)->iv[3] = 0;
+    ak_model_display_now(self);
+}
 @end
 
 /* The frontmost visible subview (in flipped draw-view coordinates) containing p. */

@@ -1,0 +1,141 @@
+/* See jx_posix.h. Sections: directory listing · file operations. */
+#include "drivers/posix/jx_posix.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+/* ---- directory listing -------------------------------------------------------------------- */
+int jx_posix_listdir(const char* path, char* out, int cap) {
+    if (!out || cap <= 0 || !path) return -1;
+    out[0] = 0;
+    DIR* d = opendir(path);
+    if (!d) return -1;
+    size_t used = 0;
+    int count = 0;
+    struct dirent* e;
+    while ((e = readdir(d)) != NULL) {
+        const char* name = e->d_name;
+        if (!strcmp(name, ".") || !strcmp(name, "..")) continue;
+        /* The listing is tab- and line-separated: such a name would read as
+         * fake entries. */
+        if (strpbrk(name, "\t\n\r")) continue;
+        char full[4096];
+        struct stat st;
+        char kind = 'f';
+        unsigned long size = 0;
+        const int n = snprintf(full, sizeof full, "%s/%s", path, name);
+        if (n > 0 && (size_t)n < sizeof full && stat(full, &st) == 0) {
+            if (S_ISDIR(st.st_mode)) kind = 'd';
+            else size = (unsigned long)st.st_size;
+        }
+        char line[1200];
+        const int len = snprintf(line, sizeof line, "%c\t%lu\t%s\n", kind, size, name);
+        if (len < 0 || (size_t)len >= sizeof line) continue;
+        if (used + (size_t)len + 1 > (size_t)cap) break;
+        memcpy(out + used, line, (size_t)len + 1);
+        used += (size_t)len;
+        ++count;
+    }
+    closedir(d);
+    return count;
+}
+
+/* ---- file operations ------------------------------------------------------------------------- */
+int jx_posix_delete(const char* path) {
+    if (!path) return 0;
+    return unlink(path) == 0 ? 1 : 0;
+}
+
+int jx_posix_rename(const char* from, const char* to) {
+    if (!from || !to) return 0;
+    return rename(from, to) == 0 ? 1 : 0;
+}
+
+static int write_all(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        const ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return 0;
+        p += w;
+        n -= (size_t)w;
+    }
+    return 1;
+}
+
+/* Opens a new file beside target for the copy: ".<name>.jxcopy-<pid>-<n>" in
+ * the target's folder, made with the usual creation mode (the umask applies).
+ * Its path goes to tmp (tmpCap bytes); -1 when none can be made. */
+static int open_beside(const char* target, char* tmp, size_t tmpCap) {
+    const char* slash = strrchr(target, '/');
+    const int dirLen = slash ? (int)(slash - target) : 1;
+    const char* dir = slash ? target : ".";
+    const char* base = slash ? slash + 1 : target;
+    static unsigned counter;
+    for (int tries = 0; tries < 100; ++tries) {
+        const int n = snprintf(tmp, tmpCap, "%.*s/.%s.jxcopy-%ld-%u", dirLen, dir, base, (long)getpid(),
+                               counter++);
+        if (n < 0 || (size_t)n >= tmpCap) return -1;
+        const int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+int jx_posix_copy(const char* from, const char* to) {
+    if (!from || !to) return 0;
+    const int in = open(from, O_RDONLY | O_CLOEXEC);
+    if (in < 0) return 0;
+    struct stat sst, dst;
+    /* A directory reads as nothing, and a destination that is the source
+     * itself (same file, hard link or symbolic link) would be replaced by a
+     * copy of itself. */
+    const int exists = stat(to, &dst) == 0;
+    if (fstat(in, &sst) != 0 || S_ISDIR(sst.st_mode) || (exists && S_ISDIR(dst.st_mode)) ||
+        (exists && dst.st_dev == sst.st_dev && dst.st_ino == sst.st_ino)) {
+        close(in);
+        return 0;
+    }
+    /* The copy goes to a new file beside the target and replaces it only once
+     * it is whole: a failed copy (a full disk) leaves the old target intact.
+     * A symbolic link is followed, so the file it names gets the copy. */
+    struct stat lst;
+    char* target = NULL;
+    if (lstat(to, &lst) == 0 && S_ISLNK(lst.st_mode)) target = realpath(to, NULL);
+    const char* dest = target ? target : to;
+    char tmp[4200];
+    const int out = open_beside(dest, tmp, sizeof tmp);
+    if (out < 0) {
+        free(target);
+        close(in);
+        return 0;
+    }
+    if (exists) (void)fchmod(out, dst.st_mode & 07777); /* the replaced file's permissions */
+    char buf[65536];
+    int ok = 1;
+    for (;;) {
+        const ssize_t r = read(in, buf, sizeof buf);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+            ok = 0; /* a read error is not the end of the file */
+            break;
+        }
+        if (r == 0) break;
+        if (!write_all(out, buf, (size_t)r)) {
+            ok = 0;
+            break;
+        }
+    }
+    close(in);
+    if (ok && fsync(out) != 0) ok = 0; /* the data is on disk before the name moves */
+    if (close(out) != 0) ok = 0;
+    if (ok && rename(tmp, dest) != 0) ok = 0;
+    if (!ok) unlink(tmp);
+    free(target);
+    return ok;
+}

@@ -1,0 +1,175 @@
+// The macOS driver's services, panels and OpenGL against the recording
+// stand-in of the bridge: the calendar answers, the GL surface following its
+// node, the GL frame standing in for the node's own paint, and the answers
+// the view core reads.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "drivers/appkit/JXAppKitDriver.h"
+#include "support/appkit/AKRecordingBridge.h"
+#include "support/appkit/AKRecordingServices.h"
+#include "toolkit/core/JXGLView.h"
+
+namespace {
+
+class AppKitServicesDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gAKRec.reset();
+        gAKRecSvc.reset();
+        gAKDrawOX = gAKDrawOY = 0;
+        d = make<JXAppKitDriver>();
+        t = d->structNew();
+        root = add(-1, JXKindView, 0, 0, 400, 300);
+    }
+    void TearDown() override {
+        d->structFree(t);
+        gAKUserFn = nullptr;
+        gAKUserUd = nullptr;
+        gAKDrawOX = gAKDrawOY = 0;
+        gAKRec.reset();
+        gAKRecSvc.reset();
+    }
+    int32_t add(int32_t parent, int32_t kind, int32_t x, int32_t y, int32_t w, int32_t h) {
+        const int32_t i = d->structAppend(t, kind, x, y, w, h);
+        if (parent >= 0) d->structAddChild(t, parent, i);
+        return i;
+    }
+
+    Ref<JXAppKitDriver> d;
+    void* t = nullptr;
+    int32_t root = 0;
+};
+
+// The calendar used to answer all zeros: every date on macOS was the default date.
+TEST_F(AppKitServicesDriverTest, CalendarAnswersTheCurrentUTCTime) {
+    int32_t f[7] = {0, 0, 0, 0, 0, 0, -1};
+    const std::time_t before = std::time(nullptr);
+    d->nowUTC(f);
+    const std::time_t after = std::time(nullptr);
+    std::tm lo{}, hi{};
+    gmtime_r(&before, &lo);
+    gmtime_r(&after, &hi);
+    EXPECT_GE(f[0], lo.tm_year + 1900);
+    EXPECT_LE(f[0], hi.tm_year + 1900);
+    EXPECT_GE(f[1], 1);
+    EXPECT_LE(f[1], 12);
+    EXPECT_GE(f[2], 1);
+    EXPECT_LE(f[2], 31);
+    EXPECT_GE(f[6], 0);
+    EXPECT_LE(f[6], 999999);
+    d->nowUTC(nullptr);  // no buffer, no write
+}
+
+TEST_F(AppKitServicesDriverTest, GLSurfaceFollowsItsNodeOnceRealised) {
+    Ref<JXGLView> view = make<JXGLView>();
+    const int32_t box = add(root, JXKindBox, 10, 20, 200, 200);
+    const int32_t gl = add(box, JXKindGLView, 5, 6, 120, 80);
+    d->structSetPeer(t, gl, view.get());
+    d->structSetFrame(t, gl, 5, 6, 120, 80);
+    EXPECT_TRUE(gAKRec.calls("gl_").empty());  // no window yet
+    d->realizeTree(3, t);
+    gAKRec.log.clear();
+    d->structSetFrame(t, gl, 7, 8, 100, 50);
+    d->structSetFrame(t, box, 10, 20, 200, 200);  // not a GL node
+    d->structSetHidden(t, gl, 1);
+    d->structSetFrame(t, gl, 7, 8, 100, 50);
+    const std::vector<std::string> want = {"gl_place 3 17 28 100 50 0", "gl_resize 100 50",
+                                           "gl_place 3 17 28 100 50 1", "gl_resize 100 50"};
+    EXPECT_EQ(gAKRec.calls("gl_"), want);
+    d->structSetPeer(t, gl, nullptr);
+}
+
+// Realising a tree places its GL surfaces at once, self-drawn or with native controls.
+TEST_F(AppKitServicesDriverTest, RealisingPlacesGLSurfaces) {
+    for (const int32_t interactive : {0, 1}) {
+        SCOPED_TRACE(interactive);
+        gAKRec.interactive = interactive;
+        void* tree = d->structNew();
+        const int32_t top = d->structAppend(tree, JXKindView, 0, 0, 400, 300);
+        const int32_t box = d->structAppend(tree, JXKindBox, 10, 20, 200, 200);
+        d->structAddChild(tree, top, box);
+        const int32_t gl = d->structAppend(tree, JXKindGLView, 5, 6, 120, 80);
+        d->structAddChild(tree, box, gl);
+        Ref<JXGLView> view = make<JXGLView>();
+        d->structSetPeer(tree, gl, view.get());
+        gAKRec.log.clear();
+        d->realizeTree(4, tree);
+        const std::vector<std::string> want = {"gl_place 4 15 26 120 80 0", "gl_resize 120 80"};
+        EXPECT_EQ(gAKRec.calls("gl_"), want);
+        d->structSetPeer(tree, gl, nullptr);
+        d->structFree(tree);
+    }
+    gAKRec.interactive = 0;
+}
+
+std::vector<int32_t> gVisits;
+int32_t visit(void*, int32_t node, void*) {
+    gVisits.push_back(node);
+    return 0;
+}
+
+// A presented frame replaces the node's own drawing (and its children's);
+// without one the view core's callback paints it as any other view.
+TEST_F(AppKitServicesDriverTest, PresentedGLFrameStandsInForTheNodesPaint) {
+    Ref<JXGLView> view = make<JXGLView>();
+    const int32_t gl = add(root, JXKindGLView, 30, 40, 64, 32);
+    const int32_t child = add(gl, JXKindView, 0, 0, 8, 8);
+    d->structSetPeer(t, gl, view.get());
+    d->treeSetUserDraw(visit, nullptr);
+    d->setDrawOffset(10, 5);
+    struct Case {
+        int32_t drew;
+        std::vector<int32_t> visits;
+    } cases[] = {{1, {root}}, {0, {root, gl, child}}};
+    for (const Case& c : cases) {
+        gAKRecSvc.glDrew = c.drew;
+        gAKRec.log.clear();
+        gVisits.clear();
+        d->treeDraw(t, 0, 0, 0, 0, 0);
+        EXPECT_EQ(gAKRec.calls("gl_draw_view"), std::vector<std::string>{"gl_draw_view 20 35 64 32"});
+        EXPECT_EQ(gVisits, c.visits) << "drew " << c.drew;
+    }
+    d->structSetPeer(t, gl, nullptr);
+}
+
+TEST_F(AppKitServicesDriverTest, GLAnswers) {
+    Ref<JXGLView> view = make<JXGLView>();
+    EXPECT_EQ(d->glKind(), JX_GL_GL33);
+    EXPECT_FALSE(d->compositesWithGL());
+    gAKRecSvc.glMake = 0;
+    EXPECT_EQ(d->makeGLContext(view.get()), nullptr);
+    gAKRecSvc.glMake = 3;
+    EXPECT_NE(d->makeGLContext(view.get()), nullptr);
+
+    int32_t pw = -1, ph = -1;
+    EXPECT_EQ(d->glDrawableSize(view.get(), &pw, &ph), 0);  // no surface
+    EXPECT_EQ(pw, -1);
+    gAKRecSvc.glSizes[0] = 200, gAKRecSvc.glSizes[1] = 100, gAKRecSvc.glSizes[2] = 400, gAKRecSvc.glSizes[3] = 200;
+    EXPECT_EQ(d->glDrawableSize(view.get(), &pw, &ph), 1);  // pixels, not points
+    EXPECT_EQ(pw, 400);
+    EXPECT_EQ(ph, 200);
+}
+
+TEST_F(AppKitServicesDriverTest, NativeDialogsAreOfferedButNotNavigation) {
+    EXPECT_TRUE(d->hasNativeFileOpen());
+    EXPECT_TRUE(d->hasNativeFileSave());
+    EXPECT_TRUE(d->hasNativeColorPicker());
+    EXPECT_TRUE(d->hasNativeFontPicker());
+    EXPECT_FALSE(d->hasNativeNavigation());
+    EXPECT_EQ(d->navAttach(1, 1, 0, 0, 10, 10), nullptr);
+    for (int32_t answer : {0, 1}) {
+        gAKRecSvc.answer = answer;
+        char buf[16] = "";
+        EXPECT_EQ(d->settingGet("d", "k", buf, sizeof buf), answer != 0);
+        EXPECT_EQ(d->settingSet("d", "k", "v"), answer != 0);
+        EXPECT_EQ(d->settingRemove("d", "k"), answer != 0);
+        EXPECT_EQ(d->audioPlay(nullptr, 0, 0), answer != 0);
+        EXPECT_EQ(d->appSetIcon(nullptr, 1, 1, 0), answer != 0);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+/* What the model's source files share: the state record behind every model
+ * object, the log, and the drawing state bitmap contexts rasterise with. */
+#ifndef AK_MODEL_PRIVATE_H
+#define AK_MODEL_PRIVATE_H
+
+#include "drivers/appkit/JXAppKitSDK.h"
+
+/* One state record for every model object, whatever its class. */
+typedef struct AKState {
+    int32_t refs;
+    NSRect frame;
+    id a, b, c, d;          /* class-specific object references (see each class) */
+    char* text;             /* strings, titles, names */
+    double dv[8];
+    int64_t iv[12];
+    SEL sel;
+    id* items;              /* arrays; dictionaries keep keys then values */
+    int32_t count;
+    void* blk;              /* a copied block */
+} AKState;
+
+static inline AKState* S(id o) { return (AKState*)((NSObject*)o)->jxModel; }
+
+void ak_log(const char* fmt, ...);
+void ak_set(id* slot, id v);
+const char* ak_str(id s);
+
+/* The one Core Graphics context; the translation of each saved state is
+ * kept for bitmap contexts. */
+struct CGContext {
+    int depth;
+    double tx, ty;
+    double savedX[64], savedY[64];
+};
+
+@interface NSObject (AKModelShared)
+- (void)jxDealloc;
+@end
+
+extern double g_backingScale;          /* pixels per point of cached-display bitmaps */
+extern NSGraphicsContext* g_currentContext;
+extern double g_fill[4];               /* the fill colour, r g b a in 0..1 */
+CGContextRef ak_model_cg(void);
+NSWindow* ak_window_numbered(NSInteger n);
+
+/* Bitmap contexts (AKModelServices.m): a view drawn into a bitmap, and rect
+ * fills that land in the current one. */
+void ak_model_draw_into_bitmap(NSView* view, NSRect rect, NSBitmapImageRep* rep);
+void ak_model_raster_fill(NSRect r, const double* rgba, int clear);
+/* Draws a view at once (what -display does after clearing its mark). */
+void ak_model_display_now(NSView* view);
+
+#endif
