@@ -2,6 +2,8 @@
 // autoresizing · redisplay · drawing and hooks · JXShieldView.
 #include "toolkit/core/JXView.h"
 
+#include <vector>
+
 #include "foundation/String.h"
 
 JX_DEFINE_CLASS(JXView, JXResponder)
@@ -19,7 +21,24 @@ JXView::JXView() : subviews_(make<Array>()) {}
 void JXView::dealloc() {
     owner_ = nullptr;
     superview_ = nullptr;
-    subviews_ = nullptr;
+    // A tree can be as deep as a document nests its objects; freeing it
+    // level by level through each view's own teardown would exhaust the call
+    // stack. The outermost teardown frees the subview lists of every level
+    // in a loop instead, so a view's teardown never nests another's.
+    static thread_local std::vector<Ref<Array>>* pending = nullptr;
+    if (pending) {
+        pending->push_back(std::move(subviews_));
+    } else {
+        std::vector<Ref<Array>> lists;
+        pending = &lists;
+        lists.push_back(std::move(subviews_));
+        while (!lists.empty()) {
+            Ref<Array> list = std::move(lists.back());
+            lists.pop_back();
+            list = nullptr;  // its views' teardowns queue their own lists here
+        }
+        pending = nullptr;
+    }
     JXResponder::dealloc();
 }
 

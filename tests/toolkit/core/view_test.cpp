@@ -211,6 +211,25 @@ TEST(ViewDetached, AnswersNeutrallyAndStillAsksForDisplay) {
     gNeedsDisplay = false;
 }
 
+// A view outside any window keeps its subviews, so a chain as deep as a
+// document nests is one tree; freeing it must not recurse level by level.
+TEST(ViewDetached, AChainOfAHundredThousandLevelsIsFreedWithoutExhaustingTheStack) {
+    gDriver = nullptr;
+    Weak<JXView> deepest;
+    {
+        Ref<JXView> top = make<JXView>();
+        JXView* at = top.get();
+        for (int i = 0; i < 100000; ++i) {
+            Ref<JXView> sub = make<JXView>();
+            at->addSubview(sub, JXRect{0, 0, 1, 1});
+            at = sub.get();
+        }
+        deepest = Weak<JXView>(at);
+        EXPECT_TRUE(deepest.strong());
+    }
+    EXPECT_FALSE(deepest.strong());
+}
+
 // ---- redisplay -----------------------------------------------------------------------------------
 
 TEST_F(ViewTest, ChangesMarkTheirNewRectangle) {
