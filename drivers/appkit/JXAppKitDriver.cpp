@@ -122,6 +122,7 @@ bool JXAppKitDriver::boot(int32_t* screenW, int32_t* screenH) {
     jx_ak_boot();
     jx_ak_set_field_hooks(jxAKFieldChanged);
     jx_ak_set_field_submit_hooks(jxAKFieldSubmitted);
+    installViewHooks();
     gAKGfx = make<JXCocoaGraphics>();
     // The real screen is not asked: fixed answers.
     if (screenW) *screenW = 1440;
@@ -312,8 +313,6 @@ void JXAppKitDriver::setDrawOffset(int32_t x, int32_t y) {
     gAKDrawOY = y;
 }
 
-bool JXAppKitDriver::scrollsNatively() { return true; }
-
 bool JXAppKitDriver::isUnderTable(const JXNodeStore* t, int32_t i) const {
     if (!t || !t->valid(i)) return false;
     int32_t steps = 0;
@@ -446,10 +445,8 @@ int32_t JXAppKitDriver::fontFamilyName(int32_t idx, char* out, int32_t cap) {
 }
 
 // ---- not built yet ---------------------------------------------------------------------------------
-// Native scrolling and the peer pop-up menu of the macOS build come later;
-// until then each answers "not available" the way the view core expects.
-// Services, panels, alerts and OpenGL are in JXAppKitDriverServices.cpp;
-// controls, menus and the toolbar in JXAppKitControls.cpp.
+// The peer pop-up menu of the macOS build comes later; until then it answers
+// "not available" the way the view core expects. Services, panels, alerts and
+// OpenGL are in JXAppKitDriverServices.cpp; controls, menus and the toolbar in
+// JXAppKitControls.cpp; tables, outlines and scroll views in JXAppKitViews.cpp.
 int32_t JXAppKitDriver::runPopupMenu(Object* peer, int32_t x, int32_t y) { return -1; }
-void JXAppKitDriver::nativeScrollTo(void* h, int32_t node, int32_t px) {}
-int32_t JXAppKitDriver::nativeScrollPx(void* h, int32_t node) { return 0; }

@@ -195,6 +195,14 @@ public:
     void structRemoveChild(void* h, int32_t parent, int32_t child) override;
     void structSetPeer(void* h, int32_t i, Object* peer) override;
     void structFree(void* h) override;
+
+    // ---- native tables, outlines and scroll views (JXAppKitViews.cpp) ----
+    static void installViewHooks();
+    void realizeTable(JXNodeStore* s, int32_t win, int32_t i, int32_t x, int32_t y, int32_t w, int32_t h);
+    void realizeScroll(JXNodeStore* s, int32_t win, int32_t i, int32_t x, int32_t y, int32_t w, int32_t h);
+    void reparentIntoScrolls(JXNodeStore* s, int32_t win);
+    // The view behind node (view: the one its slot held) is going.
+    static void forgetNativeView(int32_t win, int32_t node, Object* view);
     // ---- contract: drag and drop ----
     void windowLine(int32_t handle, int32_t on, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t hx,
                     int32_t hy, int32_t hw, int32_t hh) override;

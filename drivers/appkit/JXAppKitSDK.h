@@ -905,6 +905,160 @@ kern_return_t task_info(unsigned int task, int flavor, int* info, unsigned int* 
 NSString* jx_ak_model_services_constant(int which);
 #endif
 
+/* ---- tables, outlines and scroll views ------------------------------------------------------------ */
+@class NSTableColumn, NSTableView, NSOutlineView, NSIndexSet, NSClipView, NSScroller, CALayer;
+typedef struct CGColor* CGColorRef;
+enum { NSTableViewUniformColumnAutoresizingStyle = 1 };
+enum { NSDragOperationNone = 0, NSDragOperationCopy = 1 };
+enum { NSScrollerStyleLegacy = 0 };
+
+@interface CALayer : NSObject
+- (void)setCornerRadius:(CGFloat)r;
+- (CGFloat)cornerRadius;
+- (void)setMasksToBounds:(BOOL)on;
+- (void)setBorderWidth:(CGFloat)w;
+- (CGFloat)borderWidth;
+- (void)setBorderColor:(CGColorRef)c;
+@end
+
+@interface NSColor (JXAppKitViews)
+- (CGColorRef)CGColor;
+@end
+
+@interface NSString (JXAppKitViews)
+- (int)intValue;
+@end
+
+@interface NSValue : NSObject
++ (NSValue*)valueWithPointer:(const void*)p;
+- (void*)pointerValue;
+@end
+
+@interface NSIndexSet : NSObject
++ (id)indexSet;
+- (NSUInteger)count;
+- (NSUInteger)firstIndex;
+- (NSUInteger)indexGreaterThanIndex:(NSUInteger)i;
+- (BOOL)containsIndex:(NSUInteger)i;
+@end
+
+@interface NSMutableIndexSet : NSIndexSet
+- (void)addIndex:(NSUInteger)i;
+@end
+
+@interface NSView (JXAppKitViews)
+- (void)setWantsLayer:(BOOL)on;
+- (BOOL)wantsLayer;
+- (CALayer*)layer;
+- (void)setIdentifier:(NSString*)s;
+- (NSString*)identifier;
+- (void)setTranslatesAutoresizingMaskIntoConstraints:(BOOL)on;
+@end
+
+@interface NSClipView : NSView
+- (void)scrollToPoint:(NSPoint)p;
+@end
+
+@interface NSScrollView (JXAppKitViews)
+- (NSClipView*)contentView;
+- (NSSize)contentSize;
+- (void)setScrollerInsets:(NSEdgeInsets)insets;
+- (void)reflectScrolledClipView:(NSClipView*)clip;
+@end
+
+@interface NSTextField (JXAppKitViews)
+- (void)setBordered:(BOOL)on;
+- (void)setDrawsBackground:(BOOL)on;
+- (void)setBackgroundColor:(NSColor*)c;
+- (void)setUsesSingleLineMode:(BOOL)on;
+- (void)setFont:(NSFont*)font;
+@end
+
+@interface NSFont (JXAppKitViews)
++ (CGFloat)smallSystemFontSize;
+@end
+
+@interface NSTableColumn : NSObject
+- (id)initWithIdentifier:(NSString*)identifier;
+- (NSString*)identifier;
+- (id)headerCell;
+- (void)setWidth:(CGFloat)w;
+- (CGFloat)width;
+@end
+
+@interface NSTableCellView : NSView
+- (NSTextField*)textField;
+- (void)setTextField:(NSTextField*)field;
+@end
+
+@interface NSTableView : NSControl
+- (void)setUsesAlternatingRowBackgroundColors:(BOOL)on;
+- (void)setColumnAutoresizingStyle:(NSUInteger)style;
+- (void)setAllowsMultipleSelection:(BOOL)on;
+- (void)addTableColumn:(NSTableColumn*)column;
+- (void)setHeaderView:(NSView*)view;
+- (void)setDraggingSourceOperationMask:(NSUInteger)mask forLocal:(BOOL)local;
+- (void)setDataSource:(id)source;
+- (void)setDelegate:(id)delegate;
+- (void)reloadData;
+- (NSInteger)numberOfRows;
+- (NSIndexSet*)selectedRowIndexes;
+- (void)selectRowIndexes:(NSIndexSet*)set byExtendingSelection:(BOOL)extend;
+- (void)deselectAll:(id)sender;
+- (id)makeViewWithIdentifier:(NSString*)identifier owner:(id)owner;
+- (NSInteger)rowAtPoint:(NSPoint)p;
+@end
+
+@interface NSOutlineView : NSTableView
+- (void)setOutlineTableColumn:(NSTableColumn*)column;
+- (void)expandItem:(id)item;
+- (id)itemAtRow:(NSInteger)row;
+- (void)setDropItem:(id)item dropChildIndex:(NSInteger)index;
+@end
+
+@interface NSWindow (JXAppKitViews)
+- (NSPoint)convertPointFromScreen:(NSPoint)p;
+- (NSPoint)convertPointToScreen:(NSPoint)p;
+@end
+
+@interface NSPasteboardItem : NSObject
+- (BOOL)setString:(NSString*)s forType:(NSString*)type;
+@end
+
+@interface NSLayoutAnchor : NSObject
+- (id)constraintEqualToAnchor:(NSLayoutAnchor*)anchor constant:(CGFloat)c;
+- (id)constraintEqualToAnchor:(NSLayoutAnchor*)anchor;
+@end
+
+@interface NSLayoutConstraint : NSObject
++ (void)activateConstraints:(NSArray*)constraints;
+@end
+
+@interface NSView (JXAppKitAnchors)
+- (NSLayoutAnchor*)leadingAnchor;
+- (NSLayoutAnchor*)trailingAnchor;
+- (NSLayoutAnchor*)centerYAnchor;
+@end
+
+/* What tables and outlines ask their data sources and tell their delegates. */
+@interface NSObject (JXAppKitTableSources)
+- (NSInteger)numberOfRowsInTableView:(NSTableView*)table;
+- (NSView*)tableView:(NSTableView*)table viewForTableColumn:(NSTableColumn*)column row:(NSInteger)row;
+- (id)tableView:(NSTableView*)table pasteboardWriterForRow:(NSInteger)row;
+- (void)tableViewSelectionDidChange:(NSNotification*)n;
+- (NSInteger)outlineView:(NSOutlineView*)o numberOfChildrenOfItem:(id)item;
+- (id)outlineView:(NSOutlineView*)o child:(NSInteger)index ofItem:(id)item;
+- (BOOL)outlineView:(NSOutlineView*)o isItemExpandable:(id)item;
+- (id)outlineView:(NSOutlineView*)o objectValueForTableColumn:(NSTableColumn*)column byItem:(id)item;
+- (void)outlineViewItemDidExpand:(NSNotification*)n;
+- (void)outlineViewItemDidCollapse:(NSNotification*)n;
+- (void)outlineViewSelectionDidChange:(NSNotification*)n;
+- (id)outlineView:(NSOutlineView*)o pasteboardWriterForItem:(id)item;
+- (NSUInteger)outlineView:(NSOutlineView*)o validateDrop:(id)info proposedItem:(id)item
+       proposedChildIndex:(NSInteger)index;
+- (BOOL)outlineView:(NSOutlineView*)o acceptDrop:(id)info item:(id)item childIndex:(NSInteger)index;
+@end
+
 /* ---- drag and drop ------------------------------------------------------------------------------ */
 @interface NSPasteboard : NSObject
 - (NSString*)stringForType:(NSString*)type;

@@ -292,6 +292,73 @@ JX_AK_API void jxAKValueChanged(int32_t handle, int32_t node, int32_t value);
 JX_AK_API void jxAKFieldChanged(int32_t handle, int32_t node);
 JX_AK_API void jxAKFieldSubmitted(int32_t handle, int32_t node);
 
+/* ---- native tables, outlines and scroll views (JXAppKitViews.m) ---------------------------- */
+/* Table and outline hooks: tbl and o are the toolkit views handed to the make
+ * functions, an item is a toolkit object pointer (null for the root). */
+typedef int32_t (*jx_ak_tbl_rows_fn)(void* tbl);
+typedef const char* (*jx_ak_tbl_cell_fn)(void* tbl, int32_t row, int32_t col);
+typedef int32_t (*jx_ak_tbl_cols_fn)(void* tbl);
+typedef const char* (*jx_ak_tbl_title_fn)(void* tbl, int32_t col);
+typedef int32_t (*jx_ak_tbl_width_fn)(void* tbl, int32_t col);
+typedef int32_t (*jx_ak_tbl_flag_fn)(void* tbl);
+typedef void (*jx_ak_tbl_selset_fn)(void* tbl, const int32_t* rows, int32_t n);
+typedef int32_t (*jx_ak_ol_children_fn)(void* o, void* item);
+typedef void* (*jx_ak_ol_child_fn)(void* o, void* item, int32_t i);
+typedef int32_t (*jx_ak_ol_expandable_fn)(void* o, void* item);
+typedef const char* (*jx_ak_ol_value_fn)(void* o, void* item, int32_t col);
+typedef void (*jx_ak_ol_didexpand_fn)(void* o, void* item, int32_t on);
+typedef const char* (*jx_ak_ol_dragtext_fn)(void* o, void* item, int32_t zero);
+/* The document paint of a native scroll view: (toolkit scroll view, width, height). */
+typedef void (*jx_ak_scroll_content_fn)(void* sp, int32_t docW, int32_t docH);
+
+JX_AK_API void jx_ak_make_table(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, void* peer);
+JX_AK_API void jx_ak_make_outline(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, void* peer);
+JX_AK_API void jx_ak_table_reload(int32_t win, int32_t node);
+JX_AK_API void jx_ak_outline_reload(int32_t win, int32_t node);
+JX_AK_API void jx_ak_table_select(int32_t win, int32_t node, const int32_t* rows, int32_t count);
+/* The toolkit view behind a table or outline is going: its source forgets it. */
+JX_AK_API void jx_ak_table_forget(int32_t win, int32_t node);
+JX_AK_API void jx_ak_set_table_hooks(jx_ak_tbl_rows_fn rows, jx_ak_tbl_cell_fn cell, jx_ak_tbl_cols_fn cols,
+                                     jx_ak_tbl_title_fn title, jx_ak_tbl_width_fn width, jx_ak_tbl_flag_fn multi,
+                                     jx_ak_tbl_selset_fn selset);
+JX_AK_API void jx_ak_set_table_drag_hook(jx_ak_tbl_flag_fn drags);
+JX_AK_API void jx_ak_set_outline_hooks(jx_ak_ol_children_fn children, jx_ak_ol_child_fn child,
+                                       jx_ak_ol_expandable_fn expandable, jx_ak_ol_value_fn value,
+                                       jx_ak_ol_didexpand_fn didexpand);
+JX_AK_API void jx_ak_set_outline_drag_hook(jx_ak_ol_dragtext_fn dragtext);
+JX_AK_API int32_t jx_ak_dbg_expand_row0(int32_t win);
+
+JX_AK_API void jx_ak_set_scroll_content(jx_ak_scroll_content_fn fn);
+JX_AK_API void jx_ak_make_scroll(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, int32_t docH,
+                                 void* sp);
+JX_AK_API void jx_ak_scroll_reload(int32_t win, int32_t node, int32_t docH);
+JX_AK_API void jx_ak_scroll_style(int32_t win, int32_t node, int32_t radius, int32_t borderRGB);
+JX_AK_API void jx_ak_scroll_set(int32_t win, int32_t node, int32_t px);
+JX_AK_API int32_t jx_ak_scroll_get(int32_t win, int32_t node);
+JX_AK_API void jx_ak_reparent_to_scroll(int32_t win, int32_t node, int32_t scrollNode, int32_t x, int32_t y,
+                                        int32_t w, int32_t h, int32_t setFrame);
+/* The toolkit scroll view sp is going: no document paints through it any more. */
+JX_AK_API void jx_ak_scroll_forget(void* sp);
+JX_AK_API int32_t jx_ak_reparent_count(void);
+JX_AK_API int32_t jx_ak_scroll_corner(int32_t win, int32_t node);
+
+/* Callbacks into the toolkit (JXAppKitViews.cpp). */
+JX_AK_API int32_t jxAKTableRows(void* tbl);
+JX_AK_API const char* jxAKTableCell(void* tbl, int32_t row, int32_t col);
+JX_AK_API int32_t jxAKTableCols(void* tbl);
+JX_AK_API const char* jxAKTableColTitle(void* tbl, int32_t col);
+JX_AK_API int32_t jxAKTableColWidth(void* tbl, int32_t col);
+JX_AK_API int32_t jxAKTableMulti(void* tbl);
+JX_AK_API int32_t jxAKTableDrags(void* tbl);
+JX_AK_API void jxAKTableSelectSet(void* tbl, const int32_t* rows, int32_t n);
+JX_AK_API int32_t jxAKOutlineChildren(void* o, void* item);
+JX_AK_API void* jxAKOutlineChild(void* o, void* item, int32_t i);
+JX_AK_API int32_t jxAKOutlineExpandable(void* o, void* item);
+JX_AK_API const char* jxAKOutlineValue(void* o, void* item, int32_t col);
+JX_AK_API const char* jxAKOutlineDragText(void* o, void* item, int32_t zero);
+JX_AK_API void jxAKOutlineDidExpand(void* o, void* item, int32_t on);
+JX_AK_API void jxAKScrollDraw(void* sp, int32_t docW, int32_t docH);
+
 #ifdef __cplusplus
 }
 #endif

@@ -12,8 +12,10 @@
 #include "drivers/appkit/JXAppKitDriver.h"
 #include "drivers/appkit/jx_ak.h"
 #include "drivers/appkit/jx_ak_core.h"
+#include "foundation/IndexSet.h"
 #include "support/JXNodeStoreConformance.h"
 #include "support/appkit/model/AKModel.h"
+#include "support/appkit/model/AKModelViews.h"
 #include "toolkit/controls/JXButton.h"
 #include "toolkit/controls/JXCheckbox.h"
 #include "toolkit/controls/JXPopUpButton.h"
@@ -29,6 +31,9 @@
 #include "toolkit/core/JXView.h"
 #include "toolkit/core/JXWindow.h"
 #include "toolkit/text/JXTextField.h"
+#include "toolkit/views/JXOutlineView.h"
+#include "toolkit/views/JXScrollView.h"
+#include "toolkit/views/JXTableView.h"
 
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
     return "leak:libobjc.so\n";
@@ -910,6 +915,476 @@ TEST_F(AKToolbar, ACaptureDrawsTheToolbarItselfAndBuildsNothingNative) {
     pass();
     EXPECT_EQ(ak_model_toolbar_int(wn, "mode"), -1);  // no toolbar
     jx_ak_set_capture(0);
+    jx_ak_set_interactive(1);
+}
+
+// ---- tables and outlines ------------------------------------------------------------------------------
+struct Rows : Object, JXTableDataSource {
+    int32_t n = 20;
+    int32_t cellCalls = 0;
+    std::vector<std::string> texts;
+    int32_t numberOfRows(JXTableView*) override { return n; }
+    const char* valueForCell(JXTableView*, int32_t row, int32_t col) override {
+        ++cellCalls;
+        if (texts.size() != size_t(n) * 2) {
+            texts.clear();
+            for (int32_t r = 0; r < n; ++r) {
+                texts.push_back("row " + std::to_string(r));
+                texts.push_back("info " + std::to_string(r));
+            }
+        }
+        return texts[size_t(row) * 2 + size_t(col & 1)].c_str();
+    }
+};
+
+struct Item : Object {
+    std::string name;
+    std::vector<Ref<Item>> children;
+};
+Ref<Item> itemNamed(const char* name, std::vector<Ref<Item>> children = {}) {
+    Ref<Item> it = make<Item>();
+    it->name = name;
+    it->children = std::move(children);
+    return it;
+}
+
+struct Tree : Object, JXOutlineDataSource {
+    Ref<Item> root = itemNamed("");
+    int32_t numberOfChildren(JXOutlineView*, Object* it) override {
+        return int32_t((it ? static_cast<Item*>(it) : root.get())->children.size());
+    }
+    Ref<Object> childOfItem(JXOutlineView*, Object* it, int32_t i) override {
+        return (it ? static_cast<Item*>(it) : root.get())->children[size_t(i)];
+    }
+    bool isExpandable(JXOutlineView*, Object* it) override { return !static_cast<Item*>(it)->children.empty(); }
+    const char* valueForItem(JXOutlineView*, Object* it, int32_t) override {
+        return it ? static_cast<Item*>(it)->name.c_str() : "";
+    }
+    const char* dragTextForItem(JXOutlineView*, Object* it) override {
+        return it ? static_cast<Item*>(it)->name.c_str() : nullptr;
+    }
+};
+
+// The rows of every Selected event, in order.
+std::vector<std::vector<int32_t>> gSelected;
+void tapSelected(JXEvent* e) {
+    if (e->kind != JXEventSelected) return;
+    std::vector<int32_t> rows;
+    if (auto* set = jxCast<IndexSet>(e->data.get()))
+        for (int32_t r = set->firstIndex(); r >= 0; r = set->indexGreaterThan(r)) rows.push_back(r);
+    gSelected.push_back(rows);
+}
+
+class AKTables : public AKNative {
+protected:
+    void SetUp() override {
+        AKNative::SetUp();
+        gSelected.clear();
+        gEventTap = Bound<void(JXEvent*)>(&tapSelected);
+    }
+    Ref<JXTableView> table(JXRect f, Rows* rows) {
+        Ref<JXTableView> t = make<JXTableView>();
+        root->addSubview(t, f);
+        t->setDataSource(rows);
+        t->reloadData();
+        return t;
+    }
+    // The native table or outline of a toolkit table (inside its scroll view).
+    void* nativeOf(JXView* v) {
+        return jx_ak_has_control(win, v->index()) ? ak_model_document(atX(v->absoluteFrame().x)) : nullptr;
+    }
+};
+
+TEST_F(AKTables, ColumnsAndTheHeaderAreFixedFromTheToolkitViewWhenMade) {
+    Ref<Rows> rows = make<Rows>();
+    Ref<JXTableView> bare = table(JXRect{10, 10, 150, 100}, rows.get());
+    Ref<JXTableView> titled = table(JXRect{170, 10, 150, 100}, rows.get());
+    titled->addColumn("", 0);
+    titled->addColumn("Size", 60);
+    Ref<JXTableView> blank = table(JXRect{10, 150, 150, 100}, rows.get());
+    blank->addColumn("", 50);
+    blank->addColumn("", 50);
+    Ref<Tree> tree = make<Tree>();
+    Ref<JXOutlineView> outline = make<JXOutlineView>();
+    root->addSubview(outline, JXRect{330, 150, 60, 100});
+    outline->addColumn("", 0);
+    outline->setOutlineSource(tree.get());
+    outline->reloadData();
+    pass();
+
+    // No columns: one column "0" of 80 points, whose empty title hides the header.
+    void* t = nativeOf(bare.get());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(ak_model_table_int(t, "cols"), 1);
+    EXPECT_STREQ(ak_model_column_text(t, 0, "ident"), "0");
+    EXPECT_EQ(ak_model_column_width(t, 0), 80);
+    EXPECT_EQ(ak_model_table_int(t, "header"), 0);
+    EXPECT_EQ(ak_model_table_int(t, "alternating"), 1);
+    EXPECT_EQ(ak_model_table_int(t, "autoresizing"), 1);
+    EXPECT_EQ(ak_model_table_int(t, "mask-local"), 1);  // rows are dragged only within the application
+    EXPECT_EQ(ak_model_table_int(t, "mask-remote"), 0);
+    EXPECT_EQ(ak_model_table_int(t, "rows"), 20);
+    EXPECT_STREQ(ak_model_table_cell(t, 3, 0), "row 3");
+    EXPECT_TRUE(bare->isShownNatively());
+
+    void* tt = nativeOf(titled.get());
+    EXPECT_EQ(ak_model_table_int(tt, "cols"), 2);
+    EXPECT_STREQ(ak_model_column_text(tt, 1, "ident"), "1");
+    EXPECT_STREQ(ak_model_column_text(tt, 1, "title"), "Size");
+    EXPECT_EQ(ak_model_column_width(tt, 0), 80);  // a width of 0
+    EXPECT_EQ(ak_model_column_width(tt, 1), 60);
+    EXPECT_EQ(ak_model_table_int(tt, "header"), 1);
+    EXPECT_STREQ(ak_model_table_cell(tt, 2, 1), "info 2");
+    EXPECT_EQ(ak_model_table_int(nativeOf(blank.get()), "header"), 0);
+
+    void* o = nativeOf(outline.get());
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(ak_model_table_int(o, "outline"), 1);
+    EXPECT_EQ(ak_model_column_width(o, 0), 120);
+    EXPECT_EQ(ak_model_table_int(o, "drag-types"), 1);
+}
+
+TEST_F(AKTables, RowsAreReadAgainOnlyAfterAReloadWhichKeepsTheSurvivingSelectionQuietly) {
+    Ref<Rows> rows = make<Rows>();
+    Ref<JXTableView> tv = table(JXRect{10, 10, 200, 200}, rows.get());
+    tv->setAllowsMultipleSelection(true);
+    pass();
+    void* t = nativeOf(tv.get());
+    ASSERT_NE(t, nullptr);
+    const int32_t picked[2] = {7, 3};
+    ak_model_user_select(t, picked, 2);
+    ASSERT_EQ(gSelected.size(), 1u);
+    EXPECT_EQ(gSelected[0], (std::vector<int32_t>{3, 7}));
+    EXPECT_TRUE(tv->isRowSelected(3) && tv->isRowSelected(7));
+
+    // Passes without a change read nothing.
+    const int32_t calls = rows->cellCalls;
+    const int64_t shown = ak_model_table_int(t, "shown-cells");
+    pass();
+    pass();
+    EXPECT_EQ(rows->cellCalls, calls);
+    EXPECT_EQ(ak_model_table_int(t, "shown-cells"), shown);
+
+    // A reload that shrinks the rows to 5 keeps row 3 and reports nothing back.
+    rows->n = 5;
+    tv->reloadData();
+    gSelected.clear();
+    pass();
+    EXPECT_EQ(ak_model_table_int(t, "rows"), 5);
+    int32_t sel[8] = {};
+    ASSERT_EQ(ak_model_table_selection(t, sel, 8), 1);
+    EXPECT_EQ(sel[0], 3);
+    EXPECT_TRUE(gSelected.empty());
+    EXPECT_GT(ak_model_table_int(t, "shown-cells"), shown);
+}
+
+TEST_F(AKTables, PushedSelectionsDropInvalidRowsAndAreNotReportedBack) {
+    Ref<Rows> rows = make<Rows>();
+    rows->n = 10;
+    Ref<JXTableView> tv = table(JXRect{10, 10, 200, 200}, rows.get());
+    tv->setAllowsMultipleSelection(true);
+    pass();
+    void* t = nativeOf(tv.get());
+    ASSERT_NE(t, nullptr);
+    int32_t sel[8] = {};
+
+    const int32_t some[2] = {2, 99};
+    jx_ak_table_select(win, tv->index(), some, 2);
+    ASSERT_EQ(ak_model_table_selection(t, sel, 8), 1);
+    EXPECT_EQ(sel[0], 2);
+    const int32_t none[2] = {-1, 10};
+    jx_ak_table_select(win, tv->index(), none, 2);
+    EXPECT_EQ(ak_model_table_selection(t, sel, 8), 0);
+    EXPECT_TRUE(gSelected.empty());
+
+    // The program's selection reaches the native table on the next pass, quietly.
+    tv->selectRow(4);
+    gSelected.clear();
+    pass();
+    ASSERT_EQ(ak_model_table_selection(t, sel, 8), 1);
+    EXPECT_EQ(sel[0], 4);
+    EXPECT_TRUE(gSelected.empty());
+    EXPECT_EQ(tv->selection(), 4);
+}
+
+TEST_F(AKTables, AHundredRowSelectionIsReportedWholeAndDragsCarryTheFirstColumn) {
+    Ref<Rows> rows = make<Rows>();
+    rows->n = 150;
+    Ref<JXTableView> tv = table(JXRect{10, 10, 200, 200}, rows.get());
+    tv->addColumn("Name", 80);
+    tv->addColumn("Info", 80);
+    tv->setAllowsMultipleSelection(true);
+    pass();
+    void* t = nativeOf(tv.get());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(ak_model_table_int(t, "multi"), 1);
+    EXPECT_EQ(ak_model_row_drag(t, 3), nullptr);  // this table does not drag rows
+
+    std::vector<int32_t> hundred;
+    for (int32_t r = 0; r < 100; ++r) hundred.push_back(r + 20);
+    ak_model_user_select(t, hundred.data(), 100);
+    ASSERT_EQ(gSelected.size(), 1u);
+    EXPECT_EQ(gSelected[0], hundred);
+    EXPECT_EQ(tv->selectedCount(), 100);
+
+    tv->setDragsRows(true);
+    ASSERT_NE(ak_model_row_drag(t, 3), nullptr);
+    EXPECT_STREQ(ak_model_row_drag(t, 3), "row 3");
+}
+
+TEST_F(AKTables, AHundredThousandRowTableIsAskedOnlyForTheRowsInSight) {
+    Ref<Rows> rows = make<Rows>();
+    rows->n = 100000;
+    Ref<JXTableView> tv = table(JXRect{10, 10, 200, 170}, rows.get());
+    pass();
+    void* t = nativeOf(tv.get());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(ak_model_table_int(t, "rows"), 100000);
+    EXPECT_GT(rows->cellCalls, 0);
+    EXPECT_LE(rows->cellCalls, 12);  // 168 points of 17-point rows: 10 rows
+    EXPECT_STREQ(ak_model_table_cell(t, 99999, 0), "row 99999");
+}
+
+TEST_F(AKTables, AFreedTableIsNeverReachedThroughItsNativeSource) {
+    Ref<Rows> rows = make<Rows>();
+    Ref<JXTableView> tv = table(JXRect{10, 10, 200, 200}, rows.get());
+    Ref<Tree> tree = make<Tree>();
+    tree->root->children = {itemNamed("a"), itemNamed("b")};
+    Ref<JXOutlineView> ov = make<JXOutlineView>();
+    root->addSubview(ov, JXRect{220, 10, 150, 200});
+    ov->setOutlineSource(tree.get());
+    ov->reloadData();
+    pass();
+    void* t = nativeOf(tv.get());
+    void* o = nativeOf(ov.get());
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(o, nullptr);
+    ASSERT_STREQ(ak_model_table_cell(o, 1, 0), "b");
+
+    // AppKit may still draw a row after the toolkit views are gone.
+    tv->removeFromSuperview();
+    tv = nullptr;
+    ov->removeFromSuperview();
+    ov = nullptr;
+    const int32_t calls = rows->cellCalls;
+    EXPECT_STREQ(ak_model_table_cell(t, 3, 0), "");
+    EXPECT_STREQ(ak_model_table_cell(o, 1, 0), "");
+    EXPECT_EQ(ak_model_row_drag(o, 0), nullptr);
+    EXPECT_EQ(rows->cellCalls, calls);
+}
+
+TEST_F(AKTables, AnOutlineKeepsOneObjectPerItemAndReportsExpansion) {
+    Ref<Tree> tree = make<Tree>();
+    tree->root->children = {itemNamed("docs", {itemNamed("a.txt"), itemNamed("b.txt")}), itemNamed("c.txt")};
+    Ref<JXOutlineView> ov = make<JXOutlineView>();
+    root->addSubview(ov, JXRect{10, 10, 200, 200});
+    ov->setOutlineSource(tree.get());
+    ov->reloadData();
+    pass();
+    void* o = nativeOf(ov.get());
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(ak_model_table_int(o, "rows"), 2);
+    void* docs = ak_model_outline_item(o, 0);
+    EXPECT_EQ(ak_model_outline_pointer(o, 0), tree->root->children[0].get());
+
+    ak_model_user_expand(o, 0, 1);
+    EXPECT_EQ(ak_model_table_int(o, "rows"), 4);
+    EXPECT_TRUE(ov->nativeIsItemExpanded(tree->root->children[0].get()));
+    EXPECT_STREQ(ak_model_table_cell(o, 2, 0), "b.txt");
+
+    // A reload asks the children anew: the same items come back as the same
+    // objects, so the native outline keeps them expanded.
+    ov->reloadData();
+    pass();
+    EXPECT_EQ(ak_model_outline_item(o, 0), docs);
+    EXPECT_EQ(ak_model_table_int(o, "rows"), 4);
+
+    ak_model_user_expand(o, 0, 0);
+    EXPECT_EQ(ak_model_table_int(o, "rows"), 2);
+    EXPECT_FALSE(ov->nativeIsItemExpanded(tree->root->children[0].get()));
+    EXPECT_EQ(jx_ak_dbg_expand_row0(win), 4);
+    EXPECT_EQ(jx_ak_dbg_expand_row0(64), -1);
+}
+
+class DropApp : public App {
+public:
+    std::vector<std::string> got;
+    void deliverItemDrop(const char* item, int32_t window, int32_t x, int32_t y) override {
+        got.push_back(std::string("drop ") + item + " " + std::to_string(x) + " " + std::to_string(y));
+    }
+    void deliverItemHover(const char* item, int32_t window, int32_t x, int32_t y) override {
+        got.push_back(std::string("hover ") + item + " " + std::to_string(x) + " " + std::to_string(y));
+    }
+};
+
+TEST_F(AKTables, ARowDroppedOnAnOutlineIsRetargetedToTheRowsItemAndReported) {
+    Ref<DropApp> dropper = make<DropApp>();
+    dropper->setDriver(d.get());
+    gApp = dropper;
+    d->attachApp(dropper.get());
+    Ref<Tree> tree = make<Tree>();
+    tree->root->children = {itemNamed("docs"), itemNamed("c.txt")};
+    Ref<JXOutlineView> ov = make<JXOutlineView>();
+    root->addSubview(ov, JXRect{10, 20, 200, 150});
+    ov->setOutlineSource(tree.get());
+    ov->reloadData();
+    pass();
+    void* o = nativeOf(ov.get());
+    ASSERT_NE(o, nullptr);
+    EXPECT_STREQ(ak_model_row_drag(o, 1), "c.txt");
+
+    // Window coordinates grow upwards: the draw view's y 50 is row 1 (the
+    // bezel takes a point, the rows are 17 points).
+    int32_t row = -2;
+    EXPECT_EQ(ak_model_outline_drop(o, "c.txt", 40, 300 - 50, 1, &row), 2);
+    EXPECT_EQ(row, 1);
+    ASSERT_EQ(dropper->got.size(), 3u);
+    EXPECT_EQ(dropper->got[0], "hover c.txt 40 50");
+    EXPECT_EQ(dropper->got[1], "hover c.txt -1 -1");
+    EXPECT_EQ(dropper->got[2], "drop c.txt 40 50");
+
+    // Below the last row, or without the row type, nothing is dropped.
+    dropper->got.clear();
+    EXPECT_EQ(ak_model_outline_drop(o, "c.txt", 40, 300 - 150, 1, &row), 0);
+    EXPECT_EQ(row, -1);
+    EXPECT_EQ(ak_model_outline_drop(o, nullptr, 40, 300 - 50, 1, &row), 0);
+    EXPECT_TRUE(dropper->got.empty());
+    gAKApp = app;
+    gApp = app;
+}
+
+// ---- scroll views ---------------------------------------------------------------------------------------
+// A document view that fills itself red, so its painting shows in the model's log.
+class RedDoc : public JXView {
+public:
+    void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(JXRect{0, 0, 10, 10}, 255, 0, 0); }
+};
+
+class AKScroll : public AKNative {
+protected:
+    // The native scroll view of a toolkit one (scroll views carry no tag).
+    void* ctl(JXView* v) { return jx_ak_has_control(win, v->index()) ? atX(v->absoluteFrame().x) : nullptr; }
+    Ref<JXScrollView> scroll(JXRect f, int32_t docH) {
+        Ref<JXScrollView> sv = make<JXScrollView>();
+        root->addSubview(sv, f);
+        sv->setDocumentHeight(docH);
+        return sv;
+    }
+    bool paintsRed(void* doc) {
+        ak_model_log_clear();
+        ak_model_display_view(doc);
+        for (int32_t i = 0; i < ak_model_log_count(); ++i)
+            if (std::strstr(ak_model_log_line(i), "rgba(255,0,0,255)")) return true;
+        return false;
+    }
+};
+
+TEST_F(AKScroll, TheDocumentIsAtLeastTheVisibleHeightAndScrollsWithinItsRange) {
+    EXPECT_TRUE(d->scrollsNatively());
+    Ref<JXScrollView> shortOne = scroll(JXRect{10, 10, 100, 102}, 40);
+    Ref<JXScrollView> tall = scroll(JXRect{150, 10, 100, 102}, 1000);
+    pass();
+    void* s = ctl(shortOne.get());
+    void* t = ctl(tall.get());
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(t, nullptr);
+    EXPECT_STREQ(ak_model_text(ak_model_document(t), "class"), "JXScrollDoc");
+    EXPECT_EQ(ak_model_scroll_double(s, "clip-h"), 100);  // the bezel takes a point each side
+    EXPECT_EQ(ak_model_scroll_double(s, "doc-h"), 100);
+    EXPECT_EQ(ak_model_scroll_double(t, "doc-h"), 1000);
+    EXPECT_EQ(ak_model_scroll_int(t, "border"), 2);
+
+    void* h = tall->owner()->objects();
+    d->nativeScrollTo(h, shortOne->index(), 30);
+    EXPECT_EQ(ak_model_scroll_double(s, "clip-y"), 0);
+    d->nativeScrollTo(h, tall->index(), 100000);
+    EXPECT_EQ(ak_model_scroll_double(t, "clip-y"), 900);
+    EXPECT_EQ(d->nativeScrollPx(h, tall->index()), 900);
+    d->nativeScrollTo(h, tall->index(), -5);
+    EXPECT_EQ(ak_model_scroll_double(t, "clip-y"), 0);
+    EXPECT_EQ(d->nativeScrollPx(h, root->index()), 0);  // no native scroll view there
+
+    // The toolkit view scrolls through the native one and reads its offset back.
+    tall->scrollTo(250);
+    EXPECT_EQ(ak_model_scroll_double(t, "clip-y"), 250);
+    ak_model_user_scroll(t, 300);
+    EXPECT_EQ(tall->scrollPx(), 300);
+
+    // The document follows the toolkit's height, never below the visible height.
+    tall->setDocumentHeight(50);
+    pass();
+    EXPECT_EQ(ak_model_scroll_double(t, "doc-h"), 100);
+}
+
+TEST_F(AKScroll, CornersAndBordersGoToTheLayerAndBack) {
+    Ref<JXScrollView> sv = scroll(JXRect{10, 10, 100, 100}, 400);
+    pass();
+    void* s = ctl(sv.get());
+    ASSERT_NE(s, nullptr);
+    const int32_t node = sv->index();
+    EXPECT_EQ(jx_ak_scroll_corner(win, node), -1);
+    jx_ak_scroll_style(win, node, 0, -1);  // nothing to undo
+    EXPECT_EQ(ak_model_scroll_int(s, "layer"), 0);
+    EXPECT_EQ(ak_model_scroll_int(s, "border"), 2);
+
+    jx_ak_scroll_style(win, node, 6, -1);
+    EXPECT_EQ(jx_ak_scroll_corner(win, node), 600);
+    EXPECT_EQ(ak_model_scroll_int(s, "border"), 0);
+    EXPECT_EQ(ak_model_scroll_int(s, "masks"), 1);
+    EXPECT_EQ(ak_model_scroll_double(s, "inset-top"), 6);
+    EXPECT_EQ(ak_model_scroll_double(s, "inset-bottom"), 6);
+
+    jx_ak_scroll_style(win, node, 8, 0xFF0000);
+    EXPECT_EQ(jx_ak_scroll_corner(win, node), 801);
+    EXPECT_EQ(ak_model_scroll_int(s, "border-rgb"), 0xFF0000);
+    jx_ak_scroll_style(win, node, 0, -1);
+    EXPECT_EQ(jx_ak_scroll_corner(win, node), 0);
+    EXPECT_EQ(ak_model_scroll_int(s, "border"), 2);
+    EXPECT_EQ(ak_model_scroll_double(s, "inset-top"), 0);
+    EXPECT_EQ(jx_ak_scroll_corner(win, 4096), -1);
+}
+
+TEST_F(AKScroll, AControlInTheDocumentMovesIntoItOnce) {
+    Ref<JXScrollView> sv = scroll(JXRect{10, 10, 200, 200}, 600);
+    Ref<JXButton> b = add<JXButton>(JXRect{5, 5, 80, 21}, "In", sv->document().get());
+    pass();
+    void* doc = ak_model_document(ctl(sv.get()));
+    const int32_t moved = jx_ak_reparent_count();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_GE(moved, 1);
+    // The button is the document's subview now, no longer the draw view's.
+    EXPECT_EQ(ak_model_control_with_tag(wn, JX_AK_TAG(win, b->index())), nullptr);
+    ASSERT_NE(ak_model_view_child(doc, 0), nullptr);
+    EXPECT_EQ(ak_model_int(ak_model_view_child(doc, 0), "tag"), JX_AK_TAG(win, b->index()));
+    pass();
+    pass();
+    EXPECT_EQ(jx_ak_reparent_count(), moved);
+}
+
+TEST_F(AKScroll, TheDocumentPaintsThroughTheToolkitUntilTheScrollViewGoes) {
+    Ref<JXScrollView> sv = scroll(JXRect{10, 10, 200, 200}, 600);
+    Ref<RedDoc> red = make<RedDoc>();
+    sv->document()->addSubview(red, JXRect{0, 0, 50, 50});
+    pass();
+    void* doc = ak_model_document(ctl(sv.get()));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(paintsRed(doc));
+
+    // AppKit may still display the document after the toolkit view is freed.
+    sv->removeFromSuperview();
+    red = nullptr;
+    sv = nullptr;
+    EXPECT_FALSE(paintsRed(doc));
+}
+
+TEST_F(AKScroll, AHeadlessWindowScrollsItsDocumentsItself) {
+    jx_ak_set_interactive(0);
+    EXPECT_FALSE(d->scrollsNatively());
+    Ref<JXScrollView> sv = scroll(JXRect{10, 10, 100, 100}, 400);
+    pass();
+    EXPECT_FALSE(jx_ak_has_control(win, sv->index()));
+    sv->scrollTo(120);
+    EXPECT_EQ(sv->scrollPx(), 120);
     jx_ak_set_interactive(1);
 }
 

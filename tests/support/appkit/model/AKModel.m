@@ -163,6 +163,9 @@ static int32_t g_poolDepth;
     [st->b release];
     [st->c release];
     [st->d release];
+    [st->e release];
+    [st->f release];
+    free(st->ints);
     for (int32_t i = 0; i < st->count; ++i) [st->items[i] release];
     free(st->items);
     free(st->text);
@@ -652,7 +655,7 @@ static NSView* ak_hit_subview(NSView* v, NSPoint p);
 - (void)setHasHorizontalScroller:(BOOL)on {}
 - (void)setAutohidesScrollers:(BOOL)on {}
 - (void)setScrollerStyle:(NSInteger)style {}
-- (void)setBorderType:(NSUInteger)type {}
+- (void)setBorderType:(NSUInteger)type { S(self)->iv[8] = (int64_t)type; }
 - (void)setDrawsBackground:(BOOL)on {}
 - (void)setDocumentView:(NSView*)view {
     ak_set(&S(self)->c, view);
