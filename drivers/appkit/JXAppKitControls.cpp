@@ -315,6 +315,10 @@ struct Realizer {
                 d->realizeTable(s, win, i, x, y, w, h);
                 if (jx_ak_has_control(win, i)) pushHidden(i);
                 return;
+            case JXKindTextView:
+                d->realizeTextView(s, win, i, x, y, w, h);
+                if (jx_ak_has_control(win, i)) pushHidden(i);
+                return;
             case JXKindScroll:
                 if (d->isUnderTable(s, i)) return;
                 d->realizeScroll(s, win, i, x, y, w, h);

@@ -109,7 +109,13 @@ extern "C" void jxAKItemHover(const char* item, int32_t win, int32_t x, int32_t 
 // ---- frame and boot ------------------------------------------------------------------------
 JXAppKitDriver::JXAppKitDriver()
     : JXNodeStoreDriver(jxAKNodePolicy(), jxOptionalBit(JXOpWindowSetMinSize) | jxOptionalBit(JXOpToolbarInChrome) |
-                                              jxOptionalBit(JXOpMenuPopUp) | jxOptionalBit(JXOpWindowLine)) {}
+                                              jxOptionalBit(JXOpMenuPopUp) | jxOptionalBit(JXOpWindowLine) |
+                                              jxOptionalBit(JXOpTextViewSetAll) | jxOptionalBit(JXOpTextViewReplace) |
+                                              jxOptionalBit(JXOpTextViewSize) | jxOptionalBit(JXOpTextViewRead) |
+                                              jxOptionalBit(JXOpTextViewSelection) |
+                                              jxOptionalBit(JXOpTextViewSetSelection) |
+                                              jxOptionalBit(JXOpTextViewUndo) | jxOptionalBit(JXOpTextViewSetTyping) |
+                                              jxOptionalBit(JXOpTextViewFocus) | jxOptionalBit(JXOpTextViewSetLook)) {}
 
 void JXAppKitDriver::init() {}
 
@@ -123,6 +129,7 @@ bool JXAppKitDriver::boot(int32_t* screenW, int32_t* screenH) {
     jx_ak_set_field_hooks(jxAKFieldChanged);
     jx_ak_set_field_submit_hooks(jxAKFieldSubmitted);
     installViewHooks();
+    jx_ak_textview_set_hooks(jxAKTextViewChanged, jxAKTextViewSelected);
     gAKGfx = make<JXCocoaGraphics>();
     // The real screen is not asked: fixed answers.
     if (screenW) *screenW = 1440;

@@ -1059,6 +1059,167 @@ enum { NSScrollerStyleLegacy = 0 };
 - (BOOL)outlineView:(NSOutlineView*)o acceptDrop:(id)info item:(id)item childIndex:(NSInteger)index;
 @end
 
+/* ---- the native text view ----------------------------------------------------------------------- */
+@class NSTextStorage, NSTextContainer, NSLayoutManager, NSUndoManager, NSParagraphStyle;
+enum { NSUTF8StringEncoding = 4 };
+enum { NSUnderlineStyleSingle = 1 };
+enum { NSTextAlignmentLeft = 0, NSTextAlignmentCenter = 1, NSTextAlignmentRight = 2, NSTextAlignmentJustified = 3 };
+enum { NSScrollerKnobStyleDefault = 0, NSScrollerKnobStyleLight = 2 };
+enum { NSEventModifierFlagShift = 1 << 17, NSEventModifierFlagOption = 1 << 19, NSEventModifierFlagCommand = 1 << 20 };
+static inline NSRange NSMakeRange(NSUInteger location, NSUInteger length) {
+    NSRange r = {location, length};
+    return r;
+}
+
+@interface NSString (JXAppKitTextView)
+- (id)initWithBytes:(const void*)bytes length:(NSUInteger)n encoding:(NSUInteger)encoding;
+- (NSUInteger)lengthOfBytesUsingEncoding:(NSUInteger)encoding;
+- (NSString*)substringToIndex:(NSUInteger)i;
+- (NSRange)rangeOfComposedCharacterSequenceAtIndex:(NSUInteger)i;
+- (NSString*)lowercaseString;
+@end
+
+@interface NSObject (JXAppKitTextView)
+- (BOOL)isEqual:(id)other;
+@end
+
+@interface NSAttributedString : NSObject
+- (id)initWithString:(NSString*)s attributes:(NSDictionary*)attrs;
+- (NSString*)string;
+- (NSUInteger)length;
+- (NSDictionary*)attributesAtIndex:(NSUInteger)i effectiveRange:(NSRange*)range;
+@end
+
+@interface NSMutableAttributedString : NSAttributedString
+- (void)appendAttributedString:(NSAttributedString*)s;
+- (void)setAttributedString:(NSAttributedString*)s;
+- (void)replaceCharactersInRange:(NSRange)range withAttributedString:(NSAttributedString*)s;
+- (void)setAttributes:(NSDictionary*)attrs range:(NSRange)range;
+- (void)beginEditing;
+- (void)endEditing;
+@end
+
+@interface NSTextStorage : NSMutableAttributedString
+@end
+
+@interface NSParagraphStyle : NSObject
+- (NSInteger)alignment;
+@end
+
+@interface NSMutableParagraphStyle : NSParagraphStyle
+- (void)setAlignment:(NSInteger)alignment;
+@end
+
+@interface NSUndoManager : NSObject
+- (BOOL)canUndo;
+- (BOOL)canRedo;
+- (void)undo;
+- (void)redo;
+- (void)removeAllActionsWithTarget:(id)target;
+@end
+
+@interface NSLayoutManager : NSObject
+- (void)fillBackgroundRectArray:(const NSRect*)rects count:(NSUInteger)n forCharacterRange:(NSRange)range
+                          color:(NSColor*)color;
+@end
+
+@interface NSTextContainer : NSObject
+- (void)setWidthTracksTextView:(BOOL)on;
+- (void)replaceLayoutManager:(NSLayoutManager*)manager;
+- (NSLayoutManager*)layoutManager;
+@end
+
+@interface NSScroller : NSView
+- (void)setKnobStyle:(NSInteger)style;
+@end
+
+@interface NSScroller (JXAppKitTextView)
++ (NSInteger)preferredScrollerStyle;
+@end
+
+@interface NSScrollView (JXAppKitTextView)
+- (NSScroller*)verticalScroller;
+- (void)setBackgroundColor:(NSColor*)c;
+@end
+
+@interface NSFont (JXAppKitTextView)
++ (NSFont*)monospacedSystemFontOfSize:(CGFloat)size weight:(CGFloat)weight JX_AK_MACOS(10.15);
+- (BOOL)isFixedPitch;
+@end
+
+@interface NSColor (JXAppKitTextView)
++ (NSColor*)textColor;
++ (NSColor*)textBackgroundColor;
++ (NSColor*)selectedTextBackgroundColor;
++ (NSColor*)unemphasizedSelectedTextBackgroundColor JX_AK_MACOS(10.14);
++ (NSColor*)selectedContentBackgroundColor JX_AK_MACOS(10.14);
++ (NSColor*)unemphasizedSelectedContentBackgroundColor JX_AK_MACOS(10.14);
+- (CGFloat)redComponent;
+- (CGFloat)greenComponent;
+- (CGFloat)blueComponent;
+@end
+
+@interface NSEvent (JXAppKitTextView)
+- (NSString*)charactersIgnoringModifiers;
+@end
+
+@interface NSWindow (JXAppKitTextView)
+- (NSResponder*)firstResponder;
+@end
+
+@interface NSTextView (JXAppKitTextView)
+- (void)setRichText:(BOOL)on;
+- (void)setAllowsUndo:(BOOL)on;
+- (void)setEditable:(BOOL)on;
+- (void)setSelectable:(BOOL)on;
+- (void)setImportsGraphics:(BOOL)on;
+- (void)setUsesFontPanel:(BOOL)on;
+- (void)setAutomaticQuoteSubstitutionEnabled:(BOOL)on;
+- (void)setAutomaticDashSubstitutionEnabled:(BOOL)on;
+- (void)setAutomaticTextReplacementEnabled:(BOOL)on;
+- (void)setVerticallyResizable:(BOOL)on;
+- (void)setHorizontallyResizable:(BOOL)on;
+- (NSTextContainer*)textContainer;
+- (NSTextStorage*)textStorage;
+- (NSUndoManager*)undoManager;
+- (void)setTypingAttributes:(NSDictionary*)attrs;
+- (NSDictionary*)typingAttributes;
+- (void)setDelegate:(id)delegate;
+- (BOOL)shouldChangeTextInRange:(NSRange)range replacementString:(NSString*)s;
+- (void)didChangeText;
+- (NSRange)selectedRange;
+- (void)setSelectedRange:(NSRange)range;
+- (void)scrollRangeToVisible:(NSRange)range;
+- (void)setBackgroundColor:(NSColor*)c;
+- (void)setDrawsBackground:(BOOL)on;
+- (void)setInsertionPointColor:(NSColor*)c;
+- (NSColor*)insertionPointColor;
+- (void)setSelectedTextAttributes:(NSDictionary*)attrs;
+- (NSDictionary*)selectedTextAttributes;
+- (void)cut:(id)sender;
+- (void)copy:(id)sender;
+- (void)paste:(id)sender;
+- (void)selectAll:(id)sender;
+- (BOOL)performKeyEquivalent:(NSEvent*)event;
+@end
+
+/* What the text view's delegate hears. */
+@interface NSObject (JXAppKitTextViewDelegate)
+- (void)textDidChange:(NSNotification*)n;
+- (void)textViewDidChangeSelection:(NSNotification*)n;
+@end
+
+#ifdef JX_AK_MODEL
+#define NSUnderlineStyleAttributeName jx_ak_model_views_constant(0)
+#define NSParagraphStyleAttributeName jx_ak_model_views_constant(1)
+#define NSBackgroundColorAttributeName jx_ak_model_views_constant(2)
+NSString* jx_ak_model_views_constant(int which);
+#else
+extern NSString* const NSUnderlineStyleAttributeName;
+extern NSString* const NSParagraphStyleAttributeName;
+extern NSString* const NSBackgroundColorAttributeName;
+#endif
+
 /* ---- drag and drop ------------------------------------------------------------------------------ */
 @interface NSPasteboard : NSObject
 - (NSString*)stringForType:(NSString*)type;

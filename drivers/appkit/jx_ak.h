@@ -359,6 +359,27 @@ JX_AK_API const char* jxAKOutlineDragText(void* o, void* item, int32_t zero);
 JX_AK_API void jxAKOutlineDidExpand(void* o, void* item, int32_t on);
 JX_AK_API void jxAKScrollDraw(void* sp, int32_t docW, int32_t docH);
 
+/* ---- the native text view (JXAppKitTextView.m) ------------------------------------------------- */
+/* Runs are packed {start byte, byte length, flags, colour, size}; offsets are UTF-8 bytes. */
+JX_AK_API void jx_ak_make_textview(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h);
+JX_AK_API void jx_ak_textview_set_hooks(jx_ak_node_fn changed, jx_ak_node_fn selected);
+JX_AK_API void jx_ak_textview_set_all(int32_t win, int32_t node, const char* text, int32_t nbytes,
+                                      const int32_t* runs, int32_t nruns);
+JX_AK_API void jx_ak_textview_replace(int32_t win, int32_t node, int32_t start, int32_t len, const char* text,
+                                      int32_t nbytes, const int32_t* runs, int32_t nruns, int32_t attrsOnly);
+JX_AK_API void jx_ak_textview_size(int32_t win, int32_t node, int32_t* nbytes, int32_t* nruns);
+JX_AK_API int32_t jx_ak_textview_read(int32_t win, int32_t node, char* buf, int32_t cap, int32_t* runs,
+                                      int32_t maxRuns);
+JX_AK_API void jx_ak_textview_selection(int32_t win, int32_t node, int32_t* start, int32_t* len);
+JX_AK_API void jx_ak_textview_set_selection(int32_t win, int32_t node, int32_t start, int32_t len);
+JX_AK_API int32_t jx_ak_textview_undo(int32_t win, int32_t node, int32_t what);
+JX_AK_API void jx_ak_textview_set_typing(int32_t win, int32_t node, int32_t flags, int32_t colour, int32_t size);
+JX_AK_API void jx_ak_textview_focus(int32_t win, int32_t node);
+JX_AK_API void jx_ak_textview_set_look(int32_t win, int32_t node, int32_t background, int32_t ink, int32_t caret,
+                                       int32_t selection, int32_t size, int32_t monospace);
+JX_AK_API void jxAKTextViewChanged(int32_t win, int32_t node);
+JX_AK_API void jxAKTextViewSelected(int32_t win, int32_t node);
+
 #ifdef __cplusplus
 }
 #endif

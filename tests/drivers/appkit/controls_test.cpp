@@ -12,6 +12,7 @@
 #include "drivers/appkit/JXAppKitDriver.h"
 #include "drivers/appkit/jx_ak.h"
 #include "drivers/appkit/jx_ak_core.h"
+#include "toolkit/text/AttributedString.h"
 #include "foundation/IndexSet.h"
 #include "support/JXNodeStoreConformance.h"
 #include "support/appkit/model/AKModel.h"
@@ -31,6 +32,8 @@
 #include "toolkit/core/JXView.h"
 #include "toolkit/core/JXWindow.h"
 #include "toolkit/text/JXTextField.h"
+#include "toolkit/text/JXTextStyle.h"
+#include "toolkit/text/JXTextView.h"
 #include "toolkit/views/JXOutlineView.h"
 #include "toolkit/views/JXScrollView.h"
 #include "toolkit/views/JXTableView.h"
@@ -1386,6 +1389,273 @@ TEST_F(AKScroll, AHeadlessWindowScrollsItsDocumentsItself) {
     sv->scrollTo(120);
     EXPECT_EQ(sv->scrollPx(), 120);
     jx_ak_set_interactive(1);
+}
+
+// ---- the native text view -------------------------------------------------------------------------------
+Ref<String> str(const char* s) { return String::withCString(s); }
+
+struct Listener : JXTextViewDelegate {
+    int changes = 0, selections = 0;
+    void textDidChange(JXTextView*) override { ++changes; }
+    void selectionDidChange(JXTextView*) override { ++selections; }
+};
+
+// "a", a two-byte "é", "bc", a three-byte "€", "d": nine bytes, six characters.
+const char* const kText = "a\xC3\xA9" "bc\xE2\x82\xAC" "d";
+
+class AKTextView : public AKNative {
+protected:
+    void SetUp() override {
+        AKNative::SetUp();
+        tv = make<JXTextView>();
+        root->addSubview(tv, JXRect{20, 20, 300, 200});
+        listener = make<Listener>();
+        tv->delegate = listener.get();
+        pass();
+        ASSERT_TRUE(tv->isNative());
+        ASSERT_EQ(tv->nativeWin, win);
+        nv = ak_model_text_view(atX(20));
+        ASSERT_NE(nv, nullptr);
+    }
+    void TearDown() override {
+        tv = nullptr;
+        listener = nullptr;
+        AKNative::TearDown();
+    }
+    int32_t node() const { return tv->index(); }
+    // The native view's text and packed runs, read through the driver.
+    std::string nativeText(std::vector<int32_t>* runs = nullptr) {
+        int32_t nbytes = 0, nruns = 0;
+        gDriver->textViewSize(win, node(), &nbytes, &nruns);
+        std::string buf(size_t(nbytes) + 1, 'X');
+        std::vector<int32_t> r(size_t(nruns) * 5 + 5);
+        const int32_t n = gDriver->textViewRead(win, node(), buf.data(), nbytes + 1, r.data(), nruns);
+        r.resize(size_t(n) * 5);
+        if (runs) *runs = r;
+        return std::string(buf.c_str());
+    }
+    std::vector<int32_t> roundTrip(const char* text, std::vector<int32_t> runs) {
+        jx_ak_textview_set_all(win, node(), text, int32_t(std::strlen(text)), runs.data(), int32_t(runs.size() / 5));
+        std::vector<int32_t> back;
+        EXPECT_EQ(nativeText(&back), text);
+        return back;
+    }
+    std::string modelText() { return tv->text()->cString(); }
+    Ref<JXTextView> tv;
+    Ref<Listener> listener;
+    void* nv = nullptr;
+};
+
+TEST_F(AKTextView, TheNativeViewIsMadeOnceWithItsSettings) {
+    EXPECT_STREQ(ak_model_text_text(nv, "class"), "JXNativeTextView");
+    EXPECT_STREQ(ak_model_text_text(nv, "layout"), "JXTvLayout");
+    EXPECT_EQ(ak_model_text_int(nv, "rich"), 1);
+    EXPECT_EQ(ak_model_text_int(nv, "allows-undo"), 1);
+    EXPECT_EQ(ak_model_text_int(nv, "has-delegate"), 1);
+    EXPECT_EQ(ak_model_text_int(nv, "tracks-width"), 1);
+    // Identified as window × 4096 + node, as every other native control.
+    EXPECT_EQ(std::string(ak_model_text_text(nv, "ident")), std::to_string(JX_AK_TAG(win, node())));
+    pass();
+    EXPECT_EQ(ak_model_text_view(atX(20)), nv);
+}
+
+TEST_F(AKTextView, PackedRunsBuildAndReadBack) {
+    const int32_t red = 0x1FF0000;
+    struct Case {
+        const char* text;
+        std::vector<int32_t> in, out;
+    } cases[] = {
+        {"hello world", {0, 5, JX_TV_BOLD, 0, 0}, {0, 5, JX_TV_BOLD, 0, 0, 5, 6, 0, 0, 0}},
+        {"red text", {0, 3, 0, red, 0}, {0, 3, 0, red, 0, 3, 5, 0, 0, 0}},
+        {"sizes", {0, 2, 0, 0, 13, 2, 3, 0, 0, 20}, {0, 2, 0, 0, 0, 2, 3, 0, 0, 20}},
+        {"right centre", {0, 6, 16, 0, 0, 6, 6, 32 | JX_TV_ITALIC, 0, 0}, {0, 6, 16, 0, 0, 6, 6, 32 | JX_TV_ITALIC, 0, 0}},
+        {"mono under", {0, 4, JX_TV_MONO, 0, 0, 5, 5, JX_TV_UNDERLINE, 0, 0},
+         {0, 4, JX_TV_MONO, 0, 0, 4, 1, 0, 0, 0, 5, 5, JX_TV_UNDERLINE, 0, 0}},
+        // A run reaching past the text is left out; its bytes come out plain.
+        {"short", {0, 2, JX_TV_BOLD, 0, 0, 3, 9, JX_TV_ITALIC, 0, 0}, {0, 2, JX_TV_BOLD, 0, 0, 2, 3, 0, 0, 0}},
+        {kText, {0, 3, JX_TV_BOLD, 0, 0, 3, 6, JX_TV_ITALIC, 0, 0}, {0, 3, JX_TV_BOLD, 0, 0, 3, 6, JX_TV_ITALIC, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(roundTrip(c.text, c.in), c.out);
+    }
+    // Under a look: a run in the ink's colour and the base size read back as plain.
+    gDriver->textViewSetLook(win, node(), 0, 0x1102030, 0, 0, 16, 0);
+    EXPECT_EQ(roundTrip("inked", {0, 5, 0, 0x1102030, 16}), (std::vector<int32_t>{0, 5, 0, 0, 0}));
+    EXPECT_EQ(roundTrip("sized", {0, 5, 0, 0, 13}), (std::vector<int32_t>{0, 5, 0, 0, 13}));
+    // A monospaced view reports the stored flags only.
+    gDriver->textViewSetLook(win, node(), 0, 0, 0, 0, 0, 1);
+    EXPECT_EQ(roundTrip("mono", {0, 2, JX_TV_BOLD, 0, 0}), (std::vector<int32_t>{0, 2, JX_TV_BOLD, 0, 0, 2, 2, 0, 0, 0}));
+
+    // Reading: nothing with no room; the text alone with no runs asked.
+    char buf[8] = {'k', 'e', 'e', 'p', 0};
+    int32_t runs[10] = {};
+    EXPECT_EQ(gDriver->textViewRead(win, node(), buf, 0, runs, 2), 0);
+    EXPECT_STREQ(buf, "keep");
+    EXPECT_EQ(gDriver->textViewRead(win, node(), buf, 8, runs, 0), 0);
+    EXPECT_STREQ(buf, "mono");
+    EXPECT_EQ(gDriver->textViewRead(win, node(), buf, 3, runs, 2), 2);  // cut, with the runs of the whole
+    EXPECT_STREQ(buf, "mo");
+    EXPECT_EQ(runs[5 + 1], 2);
+}
+
+TEST_F(AKTextView, TheToolkitsStyledTextRoundTripsThroughTheNativeView) {
+    Ref<AttributedString> as = AttributedString::withString(str(kText));
+    JXTextStyle::setBold(as, true, 0, 3);
+    JXTextStyle::setItalic(as, true, 3, 6);
+    tv->setAttributedText(as);
+    std::vector<int32_t> runs;
+    EXPECT_EQ(nativeText(&runs), kText);
+    EXPECT_EQ(runs, (std::vector<int32_t>{0, 3, JX_TV_BOLD, 0, 0, 3, 6, JX_TV_ITALIC, 0, 0}));
+    tv->model = AttributedString::withString(str("stale"));
+    tv->pull();
+    EXPECT_EQ(modelText(), kText);
+    ASSERT_EQ(tv->model->runCount(), 2u);
+    EXPECT_TRUE(JXTextStyle::at(tv->model, 0)->bold);
+    EXPECT_TRUE(JXTextStyle::at(tv->model, 5)->italic);
+
+    // Restyling a range goes over as attributes only, and matches the model.
+    Range mid(1, 4);
+    tv->setSelectedRange(&mid);
+    tv->toggleUnderline();
+    tv->setColor(0x2040A0);
+    EXPECT_EQ(nativeText(&runs), modelText());
+    EXPECT_EQ(runs, (std::vector<int32_t>{0, 1, JX_TV_BOLD, 0, 0, 1, 2, JX_TV_BOLD | JX_TV_UNDERLINE, 0x12040A0, 0,
+                                          3, 2, JX_TV_ITALIC | JX_TV_UNDERLINE, 0x12040A0, 0, 5, 4, JX_TV_ITALIC, 0, 0}));
+    // An attribute-only replacement whose length does not match changes nothing.
+    const int32_t bold[5] = {0, 2, JX_TV_BOLD, 0, 0};
+    jx_ak_textview_replace(win, node(), 0, 3, "xy", 2, bold, 1, 1);
+    EXPECT_EQ(nativeText(&runs), kText);
+    EXPECT_EQ(runs[2], JX_TV_BOLD);
+}
+
+TEST_F(AKTextView, OffsetsCrossBetweenBytesAndUtf16AtCharacterStarts) {
+    // "é", a four-byte emoji (a surrogate pair), "e" with a combining acute, "x":
+    // bytes 0, 2, 6, 7, 9; UTF-16 units 0, 1, 3, 4, 5.
+    const char* text = "\xC3\xA9\xF0\x9F\x98\x80" "e\xCC\x81" "x";
+    jx_ak_textview_set_all(win, node(), text, int32_t(std::strlen(text)), nullptr, 0);
+    EXPECT_EQ(ak_model_text_int(nv, "length"), 6);
+    struct Push {
+        int32_t start, len, u16Start, u16Len;
+    } pushes[] = {{1, 0, 0, 0}, {0, 2, 0, 1}, {2, 4, 1, 2}, {3, 4, 1, 3}, {6, 3, 3, 2}, {9, 1, 5, 1}, {0, 99, 0, 6}};
+    for (const Push& p : pushes) {
+        SCOPED_TRACE(p.start);
+        jx_ak_textview_set_selection(win, node(), p.start, p.len);
+        EXPECT_EQ(ak_model_text_int(nv, "sel-start"), p.u16Start);
+        EXPECT_EQ(ak_model_text_int(nv, "sel-len"), p.u16Len);
+    }
+    struct Pick {
+        int32_t u16Start, u16Len, start, len;
+    } picks[] = {{2, 1, 2, 4}, {1, 2, 2, 4}, {4, 1, 6, 3}, {4, 2, 6, 4}, {0, 6, 0, 10}, {6, 0, 10, 0}};
+    for (const Pick& p : picks) {
+        SCOPED_TRACE(p.u16Start);
+        ak_model_user_select_text(nv, p.u16Start, p.u16Len);
+        int32_t s = -1, l = -1;
+        gDriver->textViewSelection(win, node(), &s, &l);
+        EXPECT_EQ(s, p.start);
+        EXPECT_EQ(l, p.len);
+    }
+}
+
+TEST_F(AKTextView, ProgramPushesAreQuietAndTheUsersEditsReachTheModel) {
+    Ref<AttributedString> as = AttributedString::withString(str(kText));
+    JXTextStyle::setBold(as, true, 0, 3);
+    tv->setAttributedText(as);
+    tv->insertText(str("XY"));
+    tv->undo();
+    tv->setInk(0x101010);
+    tv->setMonospace(true);
+    const int selectionsBefore = listener->selections;
+    Range sel(3, 2);
+    tv->setSelectedRange(&sel);  // tells the delegate once, itself
+    tv->toggleBold();
+    pass();
+    EXPECT_FALSE(tv->typingRun) << "a push came back as the user's typing";
+    EXPECT_EQ(listener->selections, selectionsBefore + 1);
+    EXPECT_EQ(nativeText(), modelText());
+
+    // The user types over the selection: the model follows, once per change.
+    const int changesBefore = listener->changes;
+    jx_ak_test_textview_type(win, node(), "Z");
+    EXPECT_EQ(modelText(), nativeText());
+    EXPECT_EQ(modelText(), std::string("a\xC3\xA9" "Z\xE2\x82\xAC" "d"));
+    EXPECT_EQ(listener->changes, changesBefore + 1);
+
+    // A change the view refuses changes nothing and leaves later reports working.
+    ak_model_text_refuse(nv, 1);
+    jx_ak_textview_replace(win, node(), 0, 1, "Q", 1, nullptr, 0, 0);
+    EXPECT_EQ(nativeText(), modelText());
+    ak_model_text_refuse(nv, 0);
+    jx_ak_test_textview_type(win, node(), "W");
+    EXPECT_EQ(listener->changes, changesBefore + 2);
+    EXPECT_EQ(modelText(), nativeText());
+}
+
+TEST_F(AKTextView, KeyEquivalentsAndTheUndoTable) {
+    tv->setText(str("abc"));
+    EXPECT_EQ(jx_ak_textview_undo(win, node(), 2), 0);  // a whole text starts the history afresh
+    EXPECT_EQ(jx_ak_test_textview_key(win, node(), 'z', 0), 1);  // consumed with nothing to undo
+    EXPECT_EQ(modelText(), "abc");
+    EXPECT_EQ(jx_ak_test_textview_key(win, node(), 'x', 1), 0);  // Command-Shift-X is not the view's
+    EXPECT_EQ(jx_ak_test_textview_key(win, node(), 'q', 0), 0);  // left to the main menu
+    EXPECT_EQ(jx_ak_test_textview_key(win, node(), 'c', 0), 1);
+    EXPECT_STREQ(ak_model_text_text(nv, "action"), "copy");
+    EXPECT_EQ(jx_ak_test_textview_key(win, node(), 'a', 0), 1);
+    EXPECT_STREQ(ak_model_text_text(nv, "action"), "selectAll");
+
+    jx_ak_textview_set_selection(win, node(), 3, 0);
+    jx_ak_test_textview_type(win, node(), "d");
+    EXPECT_EQ(modelText(), "abcd");
+    EXPECT_EQ(jx_ak_textview_undo(win, node(), 2), 1);
+    EXPECT_EQ(jx_ak_textview_undo(win, node(), 3), 0);
+    // Command-Z undoes natively and the toolkit hears of it.
+    EXPECT_EQ(jx_ak_test_textview_key(win, node(), 'z', 0), 1);
+    EXPECT_EQ(modelText(), "abc");
+    EXPECT_EQ(jx_ak_textview_undo(win, node(), 3), 1);
+    EXPECT_EQ(jx_ak_test_textview_key(win, node(), 'z', 1), 1);  // redo
+    EXPECT_EQ(modelText(), "abcd");
+    EXPECT_EQ(jx_ak_textview_undo(win, node(), 0), 1);
+    EXPECT_EQ(nativeText(), "abc");
+    EXPECT_EQ(jx_ak_textview_undo(win, node(), 1), 1);
+    EXPECT_EQ(nativeText(), "abcd");
+    EXPECT_EQ(jx_ak_textview_undo(win, node(), 5), 1);
+    EXPECT_EQ(jx_ak_textview_undo(win, node() + 1, 2), 0);  // no text view there
+    EXPECT_EQ(jx_ak_textview_undo(-1, node(), 2), 0);
+}
+
+// Reports of a text view at node 1005 of window 1 must not reach window 2's node 5.
+std::vector<std::pair<int32_t, int32_t>> gTvReports;
+void noteTv(int32_t win, int32_t node) { gTvReports.push_back({win, node}); }
+
+TEST_F(AKTextView, ViewsBeyondNode999KeepTheirOwnIdentity) {
+    jx_ak_make_textview(win, 1005, 0, 250, 100, 40);
+    void* far = ak_model_text_view(atX(0));
+    ASSERT_NE(far, nullptr);
+    EXPECT_EQ(std::string(ak_model_text_text(far, "ident")), std::to_string(JX_AK_TAG(win, 1005)));
+    gTvReports.clear();
+    jx_ak_textview_set_hooks(&noteTv, &noteTv);
+    jx_ak_test_textview_type(win, 1005, "hi");
+    jx_ak_textview_set_hooks(&jxAKTextViewChanged, &jxAKTextViewSelected);
+    ASSERT_FALSE(gTvReports.empty());
+    for (const auto& r : gTvReports) {
+        EXPECT_EQ(r.first, win);
+        EXPECT_EQ(r.second, 1005);
+    }
+    // Its look is its own too: a size set there does not change this view's base size.
+    jx_ak_textview_set_look(win, 1005, 0, 0, 0, 0, 30, 0);
+    EXPECT_EQ(roundTrip("base", {0, 4, 0, 0, 30}), (std::vector<int32_t>{0, 4, 0, 0, 30}));
+}
+
+TEST_F(AKTextView, ACustomSelectionColourReplacesTheSystemsOnly) {
+    gDriver->textViewSetLook(win, node(), 0x1FFFFFF, 0, 0, 0x1FF8000, 0, 0);
+    ak_model_log_clear();
+    ak_model_text_paint_selection(nv, 1);
+    ak_model_text_paint_selection(nv, 0);
+    std::vector<std::string> fills;
+    for (int32_t i = 0; i < ak_model_log_count(); ++i)
+        if (std::strncmp(ak_model_log_line(i), "fill-selection", 14) == 0) fills.push_back(ak_model_log_line(i));
+    EXPECT_EQ(fills, (std::vector<std::string>{"fill-selection 255,128,0", "fill-selection 128,128,128"}));
+    EXPECT_EQ(ak_model_scroll_int(atX(20), "border"), 0);  // a background removes the bezel
 }
 
 }  // namespace

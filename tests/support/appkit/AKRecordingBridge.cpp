@@ -357,4 +357,41 @@ void jx_ak_reparent_to_scroll(int32_t win, int32_t node, int32_t scrollNode, int
 void jx_ak_scroll_forget(void* sp) {}
 int32_t jx_ak_reparent_count(void) { return 0; }
 int32_t jx_ak_scroll_corner(int32_t win, int32_t node) { return -1; }
+// ---- the native text view ----
+void jx_ak_make_textview(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h) {
+    rec("make_textview", win, node, x, y, w, h);
+    made(win, node);
+}
+void jx_ak_textview_set_hooks(jx_ak_node_fn, jx_ak_node_fn) {}
+void jx_ak_textview_set_all(int32_t win, int32_t node, const char* text, int32_t nbytes, const int32_t*, int32_t nruns) {
+    rec("textview_set_all", win, node, nbytes, nruns);
+}
+void jx_ak_textview_replace(int32_t win, int32_t node, int32_t start, int32_t len, const char*, int32_t nbytes,
+                            const int32_t*, int32_t nruns, int32_t attrsOnly) {
+    rec("textview_replace", win, node, start, len, nbytes, nruns, attrsOnly);
+}
+void jx_ak_textview_size(int32_t, int32_t, int32_t* nbytes, int32_t* nruns) {
+    if (nbytes) *nbytes = 0;
+    if (nruns) *nruns = 0;
+}
+int32_t jx_ak_textview_read(int32_t, int32_t, char* buf, int32_t cap, int32_t*, int32_t) {
+    if (buf && cap > 0) buf[0] = 0;
+    return 0;
+}
+void jx_ak_textview_selection(int32_t, int32_t, int32_t* start, int32_t* len) {
+    if (start) *start = 0;
+    if (len) *len = 0;
+}
+void jx_ak_textview_set_selection(int32_t win, int32_t node, int32_t start, int32_t len) {
+    rec("textview_set_selection", win, node, start, len);
+}
+int32_t jx_ak_textview_undo(int32_t win, int32_t node, int32_t what) { return 0; }
+void jx_ak_textview_set_typing(int32_t win, int32_t node, int32_t flags, int32_t colour, int32_t size) {
+    rec("textview_set_typing", win, node, flags, colour, size);
+}
+void jx_ak_textview_focus(int32_t win, int32_t node) { rec("textview_focus", win, node); }
+void jx_ak_textview_set_look(int32_t win, int32_t node, int32_t background, int32_t ink, int32_t caret,
+                             int32_t selection, int32_t size, int32_t monospace) {
+    rec("textview_set_look", win, node, background, ink, caret, selection, size, monospace);
+}
 }

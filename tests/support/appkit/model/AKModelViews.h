@@ -55,6 +55,25 @@ double ak_model_scroll_double(void* scrollView, const char* what);
 /* The user scrolls the clip view to y (not clamped, as a rubber band may). */
 void ak_model_user_scroll(void* scrollView, double y);
 
+/* ---- the text view (the scroll view around it, or the text view itself) ---- */
+void* ak_model_text_view(void* scrollView);
+/* "length" (UTF-16 units), "undo" and "redo" (steps), "sel-start", "sel-len"
+ * (UTF-16), "rich", "allows-undo", "has-delegate", "tracks-width", "editing"
+ * (open beginEditing calls); -1 when unknown. */
+int64_t ak_model_text_int(void* tv, const char* what);
+/* "string" (UTF-8), "ident", "class", "action" (the last of cut, copy, paste,
+ * selectAll), "layout" (the layout manager's class). */
+const char* ak_model_text_text(void* tv, const char* what);
+/* The view refuses (1) or accepts (0) every change from now on. */
+void ak_model_text_refuse(void* tv, int32_t refuse);
+/* The user selects UTF-16 range [start, start + len). */
+void ak_model_user_select_text(void* tv, int32_t start, int32_t len);
+/* The number of attribute runs AppKit reports for the text. */
+int32_t ak_model_text_runs(void* tv);
+/* The layout manager fills a selection in the system's selection colour
+ * (system 1) or another colour; the fill is logged as "fill-selection R,G,B". */
+void ak_model_text_paint_selection(void* tv, int32_t system);
+
 #ifdef __cplusplus
 }
 #endif
