@@ -1474,6 +1474,8 @@ TEST_F(AKTextView, PackedRunsBuildAndReadBack) {
         // A run reaching past the text is left out; its bytes come out plain.
         {"short", {0, 2, JX_TV_BOLD, 0, 0, 3, 9, JX_TV_ITALIC, 0, 0}, {0, 2, JX_TV_BOLD, 0, 0, 2, 3, 0, 0, 0}},
         {kText, {0, 3, JX_TV_BOLD, 0, 0, 3, 6, JX_TV_ITALIC, 0, 0}, {0, 3, JX_TV_BOLD, 0, 0, 3, 6, JX_TV_ITALIC, 0, 0}},
+        // So is a run that starts past the text: nothing beyond the text is read.
+        {"tiny", {7, 2, JX_TV_BOLD, 0, 0}, {0, 4, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
