@@ -110,6 +110,7 @@ extern "C" void jxAKItemHover(const char* item, int32_t win, int32_t x, int32_t 
 JXAppKitDriver::JXAppKitDriver()
     : JXNodeStoreDriver(jxAKNodePolicy(), jxOptionalBit(JXOpWindowSetMinSize) | jxOptionalBit(JXOpToolbarInChrome) |
                                               jxOptionalBit(JXOpMenuPopUp) | jxOptionalBit(JXOpWindowLine) |
+                                              jxOptionalBit(JXOpOutlineItemAt) |
                                               jxOptionalBit(JXOpTextViewSetAll) | jxOptionalBit(JXOpTextViewReplace) |
                                               jxOptionalBit(JXOpTextViewSize) | jxOptionalBit(JXOpTextViewRead) |
                                               jxOptionalBit(JXOpTextViewSelection) |
@@ -232,7 +233,10 @@ int32_t JXAppKitDriver::windowAtPoint(int32_t x, int32_t y) {
 }
 
 // Drags are not followed natively yet: no step is ever produced.
-int32_t JXAppKitDriver::trackDragStep(int32_t* x, int32_t* y) { return 0; }
+int32_t JXAppKitDriver::trackDragStep(int32_t* x, int32_t* y) { return jx_ak_drag_next(x, y); }
+Object* JXAppKitDriver::outlineItemAt(int32_t handle, int32_t node, int32_t x, int32_t y) {
+    return static_cast<Object*>(jx_ak_outline_item_at(handle, node, x, y));
+}
 bool JXAppKitDriver::dragTrackingIsModal() { return true; }
 
 // ---- windows ------------------------------------------------------------------------------------

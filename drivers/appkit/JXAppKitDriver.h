@@ -102,6 +102,7 @@ public:
     int32_t windowAtPoint(int32_t x, int32_t y) override;
     int32_t trackDragStep(int32_t* x, int32_t* y) override;
     bool dragTrackingIsModal() override;
+    Object* outlineItemAt(int32_t handle, int32_t node, int32_t x, int32_t y) override;
     bool boot(int32_t* screenW, int32_t* screenH) override;
     int32_t liveNativeCount() override;
     bool driverOwnsRunLoop() override;

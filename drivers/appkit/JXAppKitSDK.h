@@ -1007,6 +1007,7 @@ enum { NSScrollerStyleLegacy = 0 };
 - (void)deselectAll:(id)sender;
 - (id)makeViewWithIdentifier:(NSString*)identifier owner:(id)owner;
 - (NSInteger)rowAtPoint:(NSPoint)p;
+- (id)dataSource;
 @end
 
 @interface NSOutlineView : NSTableView
@@ -1023,6 +1024,7 @@ enum { NSScrollerStyleLegacy = 0 };
 
 @interface NSPasteboardItem : NSObject
 - (BOOL)setString:(NSString*)s forType:(NSString*)type;
+- (NSString*)stringForType:(NSString*)type;
 @end
 
 @interface NSLayoutAnchor : NSObject
@@ -1219,6 +1221,16 @@ extern NSString* const NSUnderlineStyleAttributeName;
 extern NSString* const NSParagraphStyleAttributeName;
 extern NSString* const NSBackgroundColorAttributeName;
 #endif
+
+/* ---- drag tracking and the outline's hit test --------------------------------------------------- */
+@interface NSDate (JXAppKitDragTracking)
++ (id)distantFuture;
+@end
+
+@interface NSView (JXAppKitDragTracking)
+- (NSView*)hitTest:(NSPoint)p;
+- (NSArray*)registeredDraggedTypes;
+@end
 
 /* ---- drag and drop ------------------------------------------------------------------------------ */
 @interface NSPasteboard : NSObject

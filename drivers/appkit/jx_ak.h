@@ -196,6 +196,13 @@ JX_AK_API int32_t jx_ak_test_drop_file(int32_t handle, const char* path, int32_t
 JX_AK_API int32_t jx_ak_test_drop_item(int32_t handle, const char* item, int32_t x, int32_t y);
 JX_AK_API int32_t jx_ak_test_hover_item(int32_t handle, const char* item, int32_t x, int32_t y);
 JX_AK_API int32_t jx_ak_test_line(int32_t handle, int32_t* x, int32_t* y);
+/* One step of modal drag tracking: 1 with the pointer in the draw view, 0 once the button is up. */
+JX_AK_API int32_t jx_ak_drag_next(int32_t* x, int32_t* y);
+/* The toolkit item of the native outline's row under a draw-view point, null for none. */
+JX_AK_API void* jx_ak_outline_item_at(int32_t handle, int32_t node, int32_t x, int32_t y);
+JX_AK_API int32_t jx_ak_test_hit(int32_t handle, int32_t x, int32_t y);
+JX_AK_API int32_t jx_ak_test_row_drag(int32_t handle, int32_t node, int32_t row, char* buf, int32_t size);
+JX_AK_API int32_t jx_ak_test_outline_drag(int32_t handle, int32_t node, void* item, char* buf, int32_t size);
 
 /* ---- automation dumps and probes ------------------------------------------------------------ */
 JX_AK_API int32_t jx_ak_dump_ppm(const char* path);

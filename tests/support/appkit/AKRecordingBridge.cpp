@@ -394,4 +394,12 @@ void jx_ak_textview_set_look(int32_t win, int32_t node, int32_t background, int3
                              int32_t selection, int32_t size, int32_t monospace) {
     rec("textview_set_look", win, node, background, ink, caret, selection, size, monospace);
 }
+int32_t jx_ak_drag_next(int32_t* x, int32_t* y) {
+    rec("drag_next");
+    return 0;
+}
+void* jx_ak_outline_item_at(int32_t handle, int32_t node, int32_t x, int32_t y) {
+    rec("outline_item_at", handle, node, x, y);
+    return nullptr;
+}
 }

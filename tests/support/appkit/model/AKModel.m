@@ -588,6 +588,7 @@ double g_backingScale = 1;
 
 static double ak_content_height(NSWindow* w);
 static NSView* ak_hit_subview(NSView* v, NSPoint p);
+void ak_model_note_dragged_types(NSView* v, NSArray* types);
 
 @implementation NSView
 - (id)initWithFrame:(NSRect)frame {
@@ -621,7 +622,10 @@ static NSView* ak_hit_subview(NSView* v, NSPoint p);
     g_lastBitmapH = (int32_t)S(rep)->iv[1];
     ak_model_draw_into_bitmap(self, rect, rep);
 }
-- (void)registerForDraggedTypes:(NSArray*)types { S(self)->iv[5] = (int64_t)[types count]; }
+- (void)registerForDraggedTypes:(NSArray*)types {
+    S(self)->iv[5] = (int64_t)[types count];
+    ak_model_note_dragged_types(self, types);
+}
 - (void)scrollPoint:(NSPoint)p {
     S(self)->dv[0] = p.x;
     S(self)->dv[1] = p.y;

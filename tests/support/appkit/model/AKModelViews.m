@@ -145,6 +145,7 @@ static void ak_ints_add(AKState* st, int64_t v) {
     ak_set(&S(self)->b, type);
     return YES;
 }
+- (NSString*)stringForType:(NSString*)type { return S(self)->b && [S(self)->b isEqual:type] ? S(self)->a : nil; }
 @end
 
 /* ---- scroll views -------------------------------------------------------------------------------- */
@@ -164,6 +165,11 @@ static void ak_ints_add(AKState* st, int64_t v) {
 @end
 
 @implementation NSScrollView (JXAppKitViews)
+/* From a view it lies in (the draw view): its own place taken off. */
+- (NSPoint)convertPoint:(NSPoint)p fromView:(NSView*)view {
+    if (!view) return [super convertPoint:p fromView:view];
+    return NSMakePoint(p.x - S(self)->frame.origin.x, p.y - S(self)->frame.origin.y);
+}
 - (id)documentView { return S(self)->c; }
 - (NSClipView*)contentView {
     if (!S(self)->a) {
@@ -379,8 +385,9 @@ static void ak_select(NSTableView* t, const int64_t* rows, int32_t n) {
  * scroll view's place in it and the clip view's offset. */
 - (NSPoint)convertPoint:(NSPoint)p fromView:(NSView*)view {
     NSWindow* w = [self window];
-    if (view || !w) return p;
-    NSPoint q = NSMakePoint(p.x, [[w contentView] frame].size.height - p.y);
+    if (!w) return p;
+    /* From the window (nil), whose y grows upwards, or from the flipped draw view. */
+    NSPoint q = view ? p : NSMakePoint(p.x, [[w contentView] frame].size.height - p.y);
     NSView* sv = [self superview];
     if (sv) q.x -= S(sv)->frame.origin.x, q.y -= S(sv)->frame.origin.y;
     q.y += ak_clip_y(self);
@@ -396,6 +403,13 @@ static void ak_select(NSTableView* t, const int64_t* rows, int32_t n) {
     else T(self)->maskRemote = (int32_t)mask;
 }
 - (void)setDataSource:(id)source { T(self)->source = source; }
+- (id)dataSource { return T(self)->source; }
+/* A table is as tall as its rows, at least as tall as its frame. */
+- (NSRect)bounds {
+    const double rows = T(self)->rows * AK_ROW_H;
+    const double h = S(self)->frame.size.height;
+    return NSMakeRect(0, 0, S(self)->frame.size.width, rows > h ? rows : h);
+}
 - (void)setDelegate:(id)delegate { T(self)->delegate = delegate; }
 - (void)reloadData {
     AKTable* r = T(self);
@@ -626,3 +640,55 @@ int32_t ak_model_outline_drop(void* o, const char* text, double x, double y, int
     [drag release];
     return answer;
 }
+
+/* ---- drag tracking and hit testing ------------------------------------------------------------------ */
+/* The types each view registered for drags, kept beside the view (a few views ever register). */
+static NSView* g_dragViews[256];
+static NSArray* g_dragTypes[256];
+static int32_t g_dragN;
+
+void ak_model_note_dragged_types(NSView* v, NSArray* types) {
+    for (int32_t i = 0; i < g_dragN; ++i)
+        if (g_dragViews[i] == v) {
+            ak_set(&g_dragTypes[i], types);
+            return;
+        }
+    if (g_dragN < 256) {
+        g_dragViews[g_dragN] = v;
+        g_dragTypes[g_dragN] = [types retain];
+        ++g_dragN;
+    }
+}
+
+@implementation NSDate (JXAppKitDragTracking)
+/* Far enough that a wait for it ends only at the model's run limit. */
++ (id)distantFuture { return [NSDate dateWithTimeIntervalSinceNow:1e9]; }
+@end
+
+/* Points are top-down throughout: a view's frame is in its superview's
+ * coordinates, a scroll view's document is offset by the clip view's origin. */
+@implementation NSView (JXAppKitDragTracking)
+- (NSView*)hitTest:(NSPoint)p {
+    const NSRect f = S(self)->frame;
+    if (S(self)->iv[4] || p.x < f.origin.x || p.y < f.origin.y || p.x >= f.origin.x + f.size.width ||
+        p.y >= f.origin.y + f.size.height)
+        return nil;
+    NSPoint local = NSMakePoint(p.x - f.origin.x, p.y - f.origin.y);
+    if ([self isKindOfClass:[NSScrollView class]] && S(self)->c) {
+        const NSPoint d = NSMakePoint(local.x, local.y + [[(NSScrollView*)self contentView] bounds].origin.y);
+        NSView* hit = [(NSView*)S(self)->c hitTest:d];
+        if (hit) return hit;
+    }
+    NSMutableArray* subs = S(self)->d;
+    for (int32_t i = subs ? S(subs)->count - 1 : -1; i >= 0; --i) {
+        NSView* hit = [(NSView*)S(subs)->items[i] hitTest:local];
+        if (hit) return hit;
+    }
+    return self;
+}
+- (NSArray*)registeredDraggedTypes {
+    for (int32_t i = 0; i < g_dragN; ++i)
+        if (g_dragViews[i] == self) return g_dragTypes[i];
+    return nil;
+}
+@end
