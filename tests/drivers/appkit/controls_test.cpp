@@ -1256,6 +1256,64 @@ TEST_F(AKTables, ARowDroppedOnAnOutlineIsRetargetedToTheRowsItemAndReported) {
     gApp = app;
 }
 
+// ---- drag tracking, the outline's hit test and the row-drag hooks --------------------------------------------
+TEST_F(AKTables, DragTrackingStepsFollowThePointerUntilTheButtonIsUp) {
+    // Window coordinates grow upwards in a 300-point-high window.
+    ak_model_post_event(wn, 6 /* left mouse dragged */, 40, 300 - 25, 0, 0, 0, nullptr);
+    ak_model_post_event(wn, 6, 60, 300 - 75, 0, 0, 0, nullptr);
+    ak_model_post_event(wn, 2 /* left mouse up */, 60, 300 - 75, 0, 0, 0, nullptr);
+    int32_t x = -1, y = -1;
+    EXPECT_EQ(d->trackDragStep(&x, &y), 1);
+    EXPECT_EQ(x, 40);
+    EXPECT_EQ(y, 25);
+    EXPECT_EQ(d->trackDragStep(&x, &y), 1);
+    EXPECT_EQ(x, 60);
+    EXPECT_EQ(y, 75);
+    EXPECT_EQ(d->trackDragStep(nullptr, nullptr), 0);
+    EXPECT_TRUE(d->dragTrackingIsModal());
+}
+
+TEST_F(AKTables, TheOutlineItemUnderAPointAndTheHitAndDragHooks) {
+    Ref<Tree> tree = make<Tree>();
+    tree->root->children = {itemNamed("docs"), itemNamed("c.txt")};
+    Ref<JXOutlineView> ov = make<JXOutlineView>();
+    root->addSubview(ov, JXRect{10, 20, 200, 100});
+    ov->setOutlineSource(tree.get());
+    ov->reloadData();
+    Ref<Rows> rows = make<Rows>();
+    Ref<JXTableView> tv = table(JXRect{220, 20, 150, 100}, rows.get());
+    Ref<JXButton> button = add<JXButton>(JXRect{10, 200, 80, 21}, "OK");
+    pass();
+    ASSERT_TRUE(jxDriverProvides(JXOpOutlineItemAt));
+
+    // The bezel takes a point: row 0 spans y 21..37 of the draw view, row 1 38..54.
+    EXPECT_EQ(d->outlineItemAt(win, ov->index(), 40, 30), tree->root->children[0].get());
+    EXPECT_EQ(d->outlineItemAt(win, ov->index(), 40, 45), tree->root->children[1].get());
+    EXPECT_EQ(d->outlineItemAt(win, ov->index(), 40, 90), nullptr);   // below the last row
+    EXPECT_EQ(d->outlineItemAt(win, ov->index(), 300, 30), nullptr);  // outside the outline
+    EXPECT_EQ(d->outlineItemAt(win, tv->index(), 240, 30), nullptr);  // not an outline
+    ov->setHidden(true);
+    EXPECT_EQ(d->outlineItemAt(win, ov->index(), 40, 30), nullptr);
+    ov->setHidden(false);
+
+    EXPECT_EQ(jx_ak_test_hit(win, 20, 205), button->index());
+    EXPECT_EQ(jx_ak_test_hit(win, 240, 30), tv->index());
+    EXPECT_EQ(jx_ak_test_hit(win, 390, 290), -1);  // self-drawn content
+    EXPECT_EQ(jx_ak_test_hit(64, 20, 205), -1);
+
+    char buf[32] = "junk";
+    EXPECT_EQ(jx_ak_test_row_drag(win, tv->index(), 2, buf, sizeof buf), 0);  // rows not dragged
+    EXPECT_STREQ(buf, "");
+    tv->setDragsRows(true);
+    EXPECT_EQ(jx_ak_test_row_drag(win, tv->index(), 2, buf, sizeof buf), 1);
+    EXPECT_STREQ(buf, "row 2");
+    EXPECT_EQ(jx_ak_test_row_drag(win, tv->index(), 2, buf, 4), 1);  // cut to the room given
+    EXPECT_STREQ(buf, "row");
+    EXPECT_EQ(jx_ak_test_outline_drag(win, ov->index(), tree->root->children[1].get(), buf, sizeof buf), 1);
+    EXPECT_STREQ(buf, "c.txt");
+    EXPECT_EQ(jx_ak_test_outline_drag(win, tv->index(), tree->root->children[1].get(), buf, sizeof buf), 0);
+}
+
 // ---- scroll views ---------------------------------------------------------------------------------------
 // A document view that fills itself red, so its painting shows in the model's log.
 class RedDoc : public JXView {
