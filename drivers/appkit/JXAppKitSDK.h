@@ -1059,6 +1059,11 @@ enum { NSScrollerStyleLegacy = 0 };
 - (NSUInteger)outlineView:(NSOutlineView*)o validateDrop:(id)info proposedItem:(id)item
        proposedChildIndex:(NSInteger)index;
 - (BOOL)outlineView:(NSOutlineView*)o acceptDrop:(id)info item:(id)item childIndex:(NSInteger)index;
+- (void)outlineView:(NSOutlineView*)o draggingSession:(id)session willBeginAtPoint:(NSPoint)p forItems:(NSArray*)items;
+- (void)outlineView:(NSOutlineView*)o draggingSession:(id)session endedAtPoint:(NSPoint)p operation:(NSUInteger)op;
+- (void)draggingSession:(id)session willBeginAtPoint:(NSPoint)p;
+- (void)draggingSession:(id)session endedAtPoint:(NSPoint)p operation:(NSUInteger)op;
+- (NSUInteger)draggingSession:(id)session sourceOperationMaskForDraggingContext:(NSInteger)context;
 @end
 
 /* ---- the native text view ----------------------------------------------------------------------- */

@@ -158,6 +158,9 @@ static void _ak_report_selection(void* peer, NSTableView* t) {
     size_t cap, used;
 }
 - (NSValue*)wrap:(void*)item;
+- (NSPoint)contentPoint:(NSPoint)screen;
+- (void)began:(NSPoint)screen;
+- (void)ended;
 @end
 
 static size_t _ak_ptr_hash(const void* p, size_t cap) {
@@ -256,6 +259,35 @@ static void _ak_expanded(JXOutlineSource* self, NSNotification* n, int32_t on) {
     NSPasteboardItem* pb = [[[NSPasteboardItem alloc] init] autorelease];
     [pb setString:s forType:_ak_row_type()];
     return pb;
+}
+
+/* A drag of a row starts and ends: the application hears the row hover at
+ * the start point and leave at the end. */
+- (void)began:(NSPoint)screen {
+    jx_ak_drop_fn hover = _ak_item_hover_hook();
+    if (!dragText || !hover) return;
+    const NSPoint p = [self contentPoint:screen];
+    hover([dragText UTF8String], handle, (int32_t)p.x, (int32_t)p.y);
+}
+
+- (void)ended {
+    jx_ak_drop_fn hover = _ak_item_hover_hook();
+    if (dragText && hover) hover([dragText UTF8String], handle, -1, -1);
+    [dragText release];
+    dragText = nil;
+}
+
+- (void)outlineView:(NSOutlineView*)o draggingSession:(id)session willBeginAtPoint:(NSPoint)p forItems:(NSArray*)items {
+    [self began:p];
+}
+- (void)outlineView:(NSOutlineView*)o draggingSession:(id)session endedAtPoint:(NSPoint)p operation:(NSUInteger)op {
+    [self ended];
+}
+- (void)draggingSession:(id)session willBeginAtPoint:(NSPoint)p { [self began:p]; }
+- (void)draggingSession:(id)session endedAtPoint:(NSPoint)p operation:(NSUInteger)op { [self ended]; }
+/* Rows are dragged within the application only. */
+- (NSUInteger)draggingSession:(id)session sourceOperationMaskForDraggingContext:(NSInteger)context {
+    return context == 1 ? NSDragOperationCopy : NSDragOperationNone;
 }
 
 /* A point on the screen in the window's draw view; (-1, -1) without one. */

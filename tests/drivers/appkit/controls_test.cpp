@@ -1246,6 +1246,11 @@ TEST_F(AKTables, ARowDroppedOnAnOutlineIsRetargetedToTheRowsItemAndReported) {
     EXPECT_EQ(dropper->got[1], "hover c.txt -1 -1");
     EXPECT_EQ(dropper->got[2], "drop c.txt 40 50");
 
+    // Dragging a row out of the outline: a hover at the start, (-1, -1) at the end.
+    dropper->got.clear();
+    EXPECT_EQ(ak_model_outline_drag_session(o, 0, 40, 300 - 30), 1);
+    EXPECT_EQ(dropper->got, (std::vector<std::string>{"hover docs 40 30", "hover docs -1 -1"}));
+
     // Below the last row, or without the row type, nothing is dropped.
     dropper->got.clear();
     EXPECT_EQ(ak_model_outline_drop(o, "c.txt", 40, 300 - 150, 1, &row), 0);

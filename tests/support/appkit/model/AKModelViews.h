@@ -47,6 +47,10 @@ const char* ak_model_row_drag(void* table, int32_t row);
  * to comes back in *dropRow (-1 for none). */
 int32_t ak_model_outline_drop(void* outline, const char* text, double x, double y, int32_t accept, int32_t* dropRow);
 
+/* AppKit drags outline row `row` from window point (x, y) and the drag ends:
+ * 0 when the row offers nothing to drag. */
+int32_t ak_model_outline_drag_session(void* outline, int32_t row, double x, double y);
+
 /* ---- scroll views ---- */
 /* "border" (type), "layer", "masks", "border-rgb"; -1 when unknown. */
 int64_t ak_model_scroll_int(void* scrollView, const char* what);

@@ -692,3 +692,16 @@ void ak_model_note_dragged_types(NSView* v, NSArray* types) {
     return nil;
 }
 @end
+
+/* AppKit drags an outline row: the session starts at (x, y) in window
+ * coordinates (the writer is asked first, as AppKit does), then ends. */
+int32_t ak_model_outline_drag_session(void* o, int32_t row, double x, double y) {
+    NSTableView* t = ak_table(o);
+    if (!t || !T(t)->outline || !ak_model_row_drag(o, row)) return 0;
+    id src = T(t)->source;
+    NSWindow* w = [t window];
+    const NSPoint screen = w ? [w convertPointToScreen:NSMakePoint(x, y)] : NSMakePoint(x, y);
+    [src outlineView:(NSOutlineView*)t draggingSession:nil willBeginAtPoint:screen forItems:nil];
+    [src outlineView:(NSOutlineView*)t draggingSession:nil endedAtPoint:screen operation:NSDragOperationCopy];
+    return 1;
+}
