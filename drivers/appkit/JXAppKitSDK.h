@@ -1022,6 +1022,23 @@ enum { NSScrollerStyleLegacy = 0 };
 - (NSPoint)convertPointToScreen:(NSPoint)p;
 @end
 
+@interface NSWindow (JXAppKitRowDrag)
+- (NSEvent*)nextEventMatchingMask:(uint64_t)mask;
+@end
+
+@interface NSDraggingItem : NSObject
+- (id)initWithPasteboardWriter:(id)writer;
+- (void)setDraggingFrame:(NSRect)frame contents:(id)contents;
+@end
+
+@interface NSView (JXAppKitRowDrag)
+- (id)beginDraggingSessionWithItems:(NSArray*)items event:(NSEvent*)event source:(id)source;
+@end
+
+@interface NSTableView (JXAppKitRowDrag)
+- (NSRect)rectOfRow:(NSInteger)row;
+@end
+
 @interface NSPasteboardItem : NSObject
 - (BOOL)setString:(NSString*)s forType:(NSString*)type;
 - (NSString*)stringForType:(NSString*)type;

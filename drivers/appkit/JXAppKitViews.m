@@ -330,13 +330,44 @@ static void _ak_expanded(JXOutlineSource* self, NSNotification* n, int32_t on) {
 @end
 
 /* ---- tables and outlines ------------------------------------------------------------------ */
-/* The native outline; a right-button press goes to AppKit as it is (its context menu). */
+/* The native outline: a row can also be dragged with the right button; a
+ * right click that does not move still opens the context menu. */
 @interface JXNativeOutline : NSOutlineView
 @end
 
 @implementation JXNativeOutline
 - (void)rightMouseDown:(NSEvent*)event {
-    [super rightMouseDown:event];
+    const NSPoint at = [self convertPoint:[event locationInWindow] fromView:nil];
+    const NSInteger row = [self rowAtPoint:at];
+    id item = row >= 0 ? [self itemAtRow:row] : nil;
+    id source = [self dataSource];
+    id writer = item && source ? [source outlineView:self pasteboardWriterForItem:item] : nil;
+    NSWindow* w = [self window];
+    if (!writer || !w) {
+        [super rightMouseDown:event];
+        return;
+    }
+    for (;;) {
+        NSEvent* e = [w nextEventMatchingMask:144]; /* right mouse up and dragged */
+        if (!e || [e type] == 4) {
+            [super rightMouseDown:event];
+            return;
+        }
+        const NSPoint p = [self convertPoint:[e locationInWindow] fromView:nil];
+        const double dx = p.x - at.x, dy = p.y - at.y;
+        if (dx * dx + dy * dy <= 9) continue;
+        const NSRect r = [self rectOfRow:row];
+        NSBitmapImageRep* rep = [self bitmapImageRepForCachingDisplayInRect:r];
+        [self cacheDisplayInRect:r toBitmapImageRep:rep];
+        NSImage* image = [[NSImage alloc] initWithSize:r.size];
+        [image addRepresentation:rep];
+        NSDraggingItem* di = [[NSDraggingItem alloc] initWithPasteboardWriter:writer];
+        [di setDraggingFrame:r contents:image];
+        [self beginDraggingSessionWithItems:[NSArray arrayWithObjects:&di count:1] event:event source:source];
+        [di release];
+        [image release];
+        return;
+    }
 }
 @end
 

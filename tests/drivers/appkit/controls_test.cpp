@@ -963,8 +963,9 @@ struct Tree : Object, JXOutlineDataSource {
     const char* valueForItem(JXOutlineView*, Object* it, int32_t) override {
         return it ? static_cast<Item*>(it)->name.c_str() : "";
     }
+    // An item without a name cannot be dragged.
     const char* dragTextForItem(JXOutlineView*, Object* it) override {
-        return it ? static_cast<Item*>(it)->name.c_str() : nullptr;
+        return it && !static_cast<Item*>(it)->name.empty() ? static_cast<Item*>(it)->name.c_str() : nullptr;
     }
 };
 
@@ -1317,6 +1318,51 @@ TEST_F(AKTables, TheOutlineItemUnderAPointAndTheHitAndDragHooks) {
     EXPECT_EQ(jx_ak_test_outline_drag(win, ov->index(), tree->root->children[1].get(), buf, sizeof buf), 1);
     EXPECT_STREQ(buf, "c.txt");
     EXPECT_EQ(jx_ak_test_outline_drag(win, tv->index(), tree->root->children[1].get(), buf, sizeof buf), 0);
+}
+
+TEST_F(AKTables, ARightButtonDragStartsOnlyPastThreePointsAndOnlyForDraggableRows) {
+    Ref<DropApp> dropper = make<DropApp>();
+    dropper->setDriver(d.get());
+    gApp = dropper;
+    d->attachApp(dropper.get());
+    Ref<Tree> tree = make<Tree>();
+    tree->root->children = {itemNamed("docs"), itemNamed("")};
+    ASSERT_EQ(tree->dragTextForItem(nullptr, tree->root->children[1].get()), nullptr);
+    Ref<JXOutlineView> ov = make<JXOutlineView>();
+    root->addSubview(ov, JXRect{10, 20, 200, 100});
+    ov->setOutlineSource(tree.get());
+    ov->reloadData();
+    pass();
+    void* o = nativeOf(ov.get());
+    ASSERT_NE(o, nullptr);
+    auto contextMenus = [] {
+        int n = 0;
+        for (int32_t i = 0; i < ak_model_log_count(); ++i) n += std::strcmp(ak_model_log_line(i), "context-menu") == 0;
+        return n;
+    };
+    const char* dragged = nullptr;
+    // Window y grows upwards: draw-view y 30 (row 0) is window y 270.
+    ak_model_log_clear();
+    ak_model_post_event(wn, 7 /* right mouse dragged */, 42, 270, 0, 0, 0, nullptr);  // within 3 points
+    ak_model_post_event(wn, 4 /* right mouse up */, 42, 270, 0, 0, 0, nullptr);
+    ak_model_user_right_press(o, 40, 270);
+    EXPECT_EQ(ak_model_drag_sessions(nullptr), 0);
+    EXPECT_EQ(contextMenus(), 1);
+
+    ak_model_post_event(wn, 7, 40, 266, 0, 0, 0, nullptr);  // 4 points away
+    ak_model_user_right_press(o, 40, 270);
+    EXPECT_EQ(ak_model_drag_sessions(&dragged), 1);
+    EXPECT_STREQ(dragged, "docs");
+    EXPECT_EQ(dropper->got, (std::vector<std::string>{"hover docs 40 30", "hover docs -1 -1"}));
+    EXPECT_EQ(ak_model_queued_events(), 0);
+
+    // A row without drag text goes to the context menu at once.
+    ak_model_log_clear();
+    ak_model_user_right_press(o, 40, 300 - 45);
+    EXPECT_EQ(ak_model_drag_sessions(nullptr), 1);
+    EXPECT_EQ(contextMenus(), 1);
+    gAKApp = app;
+    gApp = app;
 }
 
 // ---- scroll views ---------------------------------------------------------------------------------------

@@ -51,6 +51,12 @@ int32_t ak_model_outline_drop(void* outline, const char* text, double x, double 
  * 0 when the row offers nothing to drag. */
 int32_t ak_model_outline_drag_session(void* outline, int32_t row, double x, double y);
 
+/* The user presses the right button on a view at (x, y) in window
+ * coordinates; the events queued after it (ak_model_post_event) follow. */
+void ak_model_user_right_press(void* view, double x, double y);
+/* Drag sessions begun so far, and the row text of the last one's first item. */
+int32_t ak_model_drag_sessions(const char** text);
+
 /* ---- scroll views ---- */
 /* "border" (type), "layer", "masks", "border-rgb"; -1 when unknown. */
 int64_t ak_model_scroll_int(void* scrollView, const char* what);

@@ -3,6 +3,7 @@
  * for what is modelled. */
 #include "tests/support/appkit/model/AKModelViews.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -435,6 +436,9 @@ static void ak_select(NSTableView* t, const int64_t* rows, int32_t n) {
 }
 - (void)deselectAll:(id)sender { ak_select(self, NULL, 0); }
 - (id)makeViewWithIdentifier:(NSString*)identifier owner:(id)owner { return nil; } /* nothing to reuse here */
+/* A right press that starts no drag opens the context menu. */
+- (void)rightMouseDown:(NSEvent*)event { ak_log("context-menu"); }
+- (NSRect)rectOfRow:(NSInteger)row { return NSMakeRect(0, row * AK_ROW_H, S(self)->frame.size.width, AK_ROW_H); }
 - (NSInteger)rowAtPoint:(NSPoint)p {
     const NSInteger row = p.y < 0 ? -1 : (NSInteger)(p.y / AK_ROW_H);
     return row < T(self)->rows ? row : -1;
@@ -704,4 +708,55 @@ int32_t ak_model_outline_drag_session(void* o, int32_t row, double x, double y) 
     [src outlineView:(NSOutlineView*)t draggingSession:nil willBeginAtPoint:screen forItems:nil];
     [src outlineView:(NSOutlineView*)t draggingSession:nil endedAtPoint:screen operation:NSDragOperationCopy];
     return 1;
+}
+
+/* ---- right-button row drags ------------------------------------------------------------------------------ */
+static int32_t g_dragSessions;
+static char g_dragSessionText[256];
+
+@implementation NSWindow (JXAppKitRowDrag)
+- (NSEvent*)nextEventMatchingMask:(uint64_t)mask {
+    return [[NSApplication sharedApplication] nextEventMatchingMask:mask untilDate:[NSDate distantFuture]
+                                                             inMode:NSEventTrackingRunLoopMode dequeue:YES];
+}
+@end
+
+/* NSDraggingItem: a = its pasteboard writer, frame = its dragging frame. */
+@implementation NSDraggingItem
+- (id)initWithPasteboardWriter:(id)writer {
+    ak_set(&S(self)->a, writer);
+    return self;
+}
+- (void)setDraggingFrame:(NSRect)frame contents:(id)contents { S(self)->frame = frame; }
+@end
+
+/* A drag session starts and, the model having no pointer, ends at once where it started. */
+@implementation NSView (JXAppKitRowDrag)
+- (id)beginDraggingSessionWithItems:(NSArray*)items event:(NSEvent*)event source:(id)source {
+    ++g_dragSessions;
+    id first = [items count] ? [items objectAtIndex:0] : nil;
+    id writer = first ? S(first)->a : nil;
+    snprintf(g_dragSessionText, sizeof g_dragSessionText, "%s", writer ? ak_str(S(writer)->a) : "");
+    NSWindow* w = [self window];
+    const NSPoint at = w ? [w convertPointToScreen:[event locationInWindow]] : [event locationInWindow];
+    if ([source respondsToSelector:@selector(draggingSession:willBeginAtPoint:)])
+        [source draggingSession:nil willBeginAtPoint:at];
+    if ([source respondsToSelector:@selector(draggingSession:endedAtPoint:operation:)])
+        [source draggingSession:nil endedAtPoint:at operation:NSDragOperationCopy];
+    return nil;
+}
+@end
+
+int32_t ak_model_drag_sessions(const char** text) {
+    if (text) *text = g_dragSessionText;
+    return g_dragSessions;
+}
+
+void ak_model_user_right_press(void* view, double x, double y) {
+    NSView* v = (NSView*)view;
+    NSWindow* w = v ? [v window] : nil;
+    if (!w) return;
+    NSEvent* e = [NSEvent mouseEventWithType:3 location:NSMakePoint(x, y) modifierFlags:0 timestamp:0
+                                windowNumber:[w windowNumber] context:nil eventNumber:0 clickCount:1 pressure:1];
+    [v rightMouseDown:e];
 }
