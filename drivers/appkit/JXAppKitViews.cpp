@@ -113,6 +113,14 @@ void jxAKOutlineDidExpand(void* o, void* item, int32_t on) {
 void jxAKScrollDraw(void* sp, int32_t docW, int32_t docH) {
     if (Object* sv = livePeer(sp)) jx_scroll_draw(sv, docW, docH);
 }
+// The user scrolled: the toolkit view records the offset and tells its observer.
+void jxAKScrollChanged(int32_t win, int32_t node, int32_t px) {
+    if (win < 1 || win >= JX_AK_WINDOWS || node < 0 || node >= JX_AK_NODES) return;
+    Ref<JXScrollView> sv(jxCast<JXScrollView>(gAKCtlPeer[JX_AK_TAG(win, node)]));
+    if (!sv) return;
+    sv->nativeDidScroll(px);
+    if (Ref<JXApplication> app = gAKApp) app->displayIfNeeded();
+}
 }  // extern "C"
 
 void JXAppKitDriver::installViewHooks() {
@@ -123,6 +131,7 @@ void JXAppKitDriver::installViewHooks() {
                             jxAKOutlineDidExpand);
     jx_ak_set_outline_drag_hook(jxAKOutlineDragText);
     jx_ak_set_scroll_content(jxAKScrollDraw);
+    jx_ak_set_scroll_changed(jxAKScrollChanged);
 }
 
 // ---- realizing ---------------------------------------------------------------------------------------

@@ -1,7 +1,8 @@
 /* The bridge's native tables, outlines and scroll views: NSTableView and
  * NSOutlineView inside their scroll views, fed from the toolkit's views
  * through C hooks and reporting selections, expansion and row drags back; and
- * native scroll views whose documents the toolkit paints. Manual reference
+ * native scroll views whose documents the toolkit paints and whose user
+ * scrolling it hears of. Manual reference
  * counting; main thread only.
  *
  * Sections: state · helpers · table source · outline source · tables and
@@ -43,6 +44,9 @@ static int32_t g_scrolldoc_tag[JX_AK_SCROLL_DOCS];
 static int32_t g_scrolldoc_n;
 static int32_t g_akReparentN;
 static Class g_scrollDocClass;
+static jx_ak_value_fn g_scroll_changed;
+/* Set while the bridge itself scrolls: the user's scrolling only is reported. */
+static int32_t g_scroll_quiet;
 
 /* ---- helpers ------------------------------------------------------------------------------ */
 static BOOL _ak_in_range(int32_t win, int32_t node) {
@@ -575,14 +579,31 @@ void jx_ak_scroll_forget(void* sp) {
 }
 
 /* ---- scroll views ----------------------------------------------------------------------------- */
+/* A native scroll view that reports where the user scrolled its document. */
+@interface JXNativeScroll : NSScrollView {
+@public
+    int32_t tag; /* window x 4096 + node */
+}
+@end
+
+@implementation JXNativeScroll
+- (void)reflectScrolledClipView:(NSClipView*)clip {
+    [super reflectScrolledClipView:clip];
+    if (g_scroll_quiet || !g_scroll_changed || clip != [self contentView]) return;
+    g_scroll_changed(tag / JX_AK_NODES, tag % JX_AK_NODES, (int32_t)[clip bounds].origin.y);
+}
+@end
+
 void jx_ak_set_scroll_content(jx_ak_scroll_content_fn fn) { g_scroll_content = fn; }
+void jx_ak_set_scroll_changed(jx_ak_value_fn fn) { g_scroll_changed = fn; }
 
 void jx_ak_make_scroll(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, int32_t docH,
                        void* sp) {
     if (!_ak_in_range(win, node) || !_ak_draw_view(win)) return;
     Class docClass = _ak_scroll_doc_class();
     if (!docClass) return;
-    NSScrollView* sv = [[NSScrollView alloc] initWithFrame:NSMakeRect(x, y, w, h)];
+    JXNativeScroll* sv = [[JXNativeScroll alloc] initWithFrame:NSMakeRect(x, y, w, h)];
+    sv->tag = JX_AK_TAG(win, node);
     [sv setHasVerticalScroller:YES];
     [sv setHasHorizontalScroller:NO];
     [sv setAutohidesScrollers:YES];
@@ -654,8 +675,10 @@ void jx_ak_scroll_set(int32_t win, int32_t node, int32_t px) {
     double most = [doc frame].size.height - cb.size.height;
     if (most < 0) most = 0;
     const double to = px < 0 ? 0 : (px < most ? px : most);
+    ++g_scroll_quiet;
     [clip scrollToPoint:NSMakePoint(cb.origin.x, to)];
     [sv reflectScrolledClipView:clip];
+    --g_scroll_quiet;
 }
 
 int32_t jx_ak_scroll_get(int32_t win, int32_t node) {

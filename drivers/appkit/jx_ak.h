@@ -336,6 +336,8 @@ JX_AK_API void jx_ak_set_outline_drag_hook(jx_ak_ol_dragtext_fn dragtext);
 JX_AK_API int32_t jx_ak_dbg_expand_row0(int32_t win);
 
 JX_AK_API void jx_ak_set_scroll_content(jx_ak_scroll_content_fn fn);
+/* The user scrolled a native scroll view: (window, node, vertical offset). */
+JX_AK_API void jx_ak_set_scroll_changed(jx_ak_value_fn fn);
 JX_AK_API void jx_ak_make_scroll(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, int32_t docH,
                                  void* sp);
 JX_AK_API void jx_ak_scroll_reload(int32_t win, int32_t node, int32_t docH);
@@ -365,6 +367,7 @@ JX_AK_API const char* jxAKOutlineValue(void* o, void* item, int32_t col);
 JX_AK_API const char* jxAKOutlineDragText(void* o, void* item, int32_t zero);
 JX_AK_API void jxAKOutlineDidExpand(void* o, void* item, int32_t on);
 JX_AK_API void jxAKScrollDraw(void* sp, int32_t docW, int32_t docH);
+JX_AK_API void jxAKScrollChanged(int32_t win, int32_t node, int32_t px);
 
 /* ---- the native text view (JXAppKitTextView.m) ------------------------------------------------- */
 /* Runs are packed {start byte, byte length, flags, colour, size}; offsets are UTF-8 bytes. */

@@ -1419,8 +1419,23 @@ TEST_F(AKScroll, TheDocumentIsAtLeastTheVisibleHeightAndScrollsWithinItsRange) {
     // The toolkit view scrolls through the native one and reads its offset back.
     tall->scrollTo(250);
     EXPECT_EQ(ak_model_scroll_double(t, "clip-y"), 250);
+    // The user's scrolling is reported; the program's is not echoed back.
+    std::vector<int32_t> scrolled;
+    struct Note : Object {
+        std::vector<int32_t>* out;
+        void tap(JXEvent* e) {
+            if (e->kind == JXEventScrolled) out->push_back(e->b);
+        }
+    };
+    Ref<Note> note = make<Note>();
+    note->out = &scrolled;
+    gEventTap = Bound<void(JXEvent*)>(note.get(), &Note::tap);
     ak_model_user_scroll(t, 300);
     EXPECT_EQ(tall->scrollPx(), 300);
+    EXPECT_EQ(tall->scrollOffset(), 300);
+    tall->scrollTo(120);
+    EXPECT_EQ(scrolled, (std::vector<int32_t>{300, 120}));
+    gEventTap = nullptr;
 
     // The document follows the toolkit's height, never below the visible height.
     tall->setDocumentHeight(50);

@@ -340,6 +340,7 @@ void jx_ak_set_outline_hooks(jx_ak_ol_children_fn, jx_ak_ol_child_fn, jx_ak_ol_e
 void jx_ak_set_outline_drag_hook(jx_ak_ol_dragtext_fn) {}
 int32_t jx_ak_dbg_expand_row0(int32_t win) { return -1; }
 void jx_ak_set_scroll_content(jx_ak_scroll_content_fn) {}
+void jx_ak_set_scroll_changed(jx_ak_value_fn) {}
 void jx_ak_make_scroll(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, int32_t docH, void* sp) {
     rec("make_scroll", win, node, x, y, w, h, docH);
     made(win, node);

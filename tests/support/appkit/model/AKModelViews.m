@@ -230,10 +230,12 @@ double ak_model_scroll_double(void* o, const char* what) {
     return -1;
 }
 
+/* The clip view tells its scroll view, as AppKit's does. */
 void ak_model_user_scroll(void* o, double y) {
     if (!o) return;
     NSClipView* clip = [(NSScrollView*)o contentView];
     [clip scrollToPoint:NSMakePoint(S(clip)->dv[0], y)];
+    [(NSScrollView*)o reflectScrolledClipView:clip];
 }
 
 /* ---- tables and outlines ------------------------------------------------------------------------ */
