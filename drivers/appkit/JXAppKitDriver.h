@@ -224,6 +224,10 @@ public:
     void textViewFocus(int32_t handle, int32_t node) override;
     void textViewSetLook(int32_t handle, int32_t node, int32_t background, int32_t ink, int32_t caret,
                          int32_t selection, int32_t size, int32_t monospace) override;
+    bool textViewTakeChange(int32_t handle, int32_t node, int32_t* start, int32_t* removed, int32_t* inserted,
+                            int32_t* total) override;
+    int32_t textViewReadRange(int32_t handle, int32_t node, int32_t start, int32_t len, char* buf, int32_t cap,
+                              int32_t* runs, int32_t maxRuns) override;
     // ---- contract: drag and drop ----
     void windowLine(int32_t handle, int32_t on, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t hx,
                     int32_t hy, int32_t hw, int32_t hh) override;

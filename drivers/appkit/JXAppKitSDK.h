@@ -1231,6 +1231,7 @@ static inline NSRange NSMakeRange(NSUInteger location, NSUInteger length) {
 @interface NSObject (JXAppKitTextViewDelegate)
 - (void)textDidChange:(NSNotification*)n;
 - (void)textViewDidChangeSelection:(NSNotification*)n;
+- (BOOL)textView:(NSTextView*)tv shouldChangeTextInRange:(NSRange)range replacementString:(NSString*)s;
 @end
 
 #ifdef JX_AK_MODEL

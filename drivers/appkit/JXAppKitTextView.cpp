@@ -94,3 +94,14 @@ void JXAppKitDriver::textViewSetLook(int32_t handle, int32_t node, int32_t backg
                                      int32_t selection, int32_t size, int32_t monospace) {
     jx_ak_textview_set_look(handle, node, background, ink, caret, selection, size, monospace);
 }
+
+// The user's edits since the last read, spliced into the model when the bridge could follow them.
+bool JXAppKitDriver::textViewTakeChange(int32_t handle, int32_t node, int32_t* start, int32_t* removed,
+                                        int32_t* inserted, int32_t* total) {
+    return jx_ak_textview_take_change(handle, node, start, removed, inserted, total) != 0;
+}
+
+int32_t JXAppKitDriver::textViewReadRange(int32_t handle, int32_t node, int32_t start, int32_t len, char* buf,
+                                          int32_t cap, int32_t* runs, int32_t maxRuns) {
+    return jx_ak_textview_read_range(handle, node, start, len, buf, cap, runs, maxRuns);
+}

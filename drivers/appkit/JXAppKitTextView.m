@@ -27,6 +27,14 @@ static jx_ak_node_fn g_tv_selected;
 static id g_tv_delegate;
 static Class g_tvClass;
 static Class g_tvDelegateClass;
+/* The user's edits since the toolkit last read the text, as one replacement
+ * of bytes [start, start + removed) by `inserted` bytes: none yet, known, or
+ * not known (an edit of attributes alone, or one the bridge could not place). */
+enum { JX_TV_NONE, JX_TV_KNOWN, JX_TV_UNKNOWN };
+typedef struct AKTvChange {
+    int32_t state, start, removed, inserted;
+} AKTvChange;
+static AKTvChange g_tv_change[JX_AK_WINDOWS * JX_AK_NODES];
 
 static NSTextView* _ak_tv_at(int32_t win, int32_t node) {
     if ((uint32_t)win >= JX_AK_WINDOWS || (uint32_t)node >= JX_AK_NODES) return nil;
@@ -227,7 +235,11 @@ static BOOL _ak_tv_key_equivalent(id self, SEL _cmd, NSEvent* e) {
         BOOL ran = NO;
         if (!shift && [um canUndo]) [um undo], ran = YES;
         else if (shift && [um canRedo]) [um redo], ran = YES;
-        if (ran) _ak_tv_report(tv, g_tv_changed);
+        if (ran) {
+            int32_t win = 0, node = 0;
+            if (_ak_tv_decode(tv, &win, &node)) g_tv_change[JX_AK_TAG(win, node)].state = JX_TV_UNKNOWN;
+            _ak_tv_report(tv, g_tv_changed);
+        }
         return YES;
     }
     if (shift) return NO;
@@ -236,6 +248,52 @@ static BOOL _ak_tv_key_equivalent(id self, SEL _cmd, NSEvent* e) {
     else if (!strcmp(key, "v")) [tv paste:nil];
     else if (!strcmp(key, "a")) [tv selectAll:nil];
     else return NO;
+    return YES;
+}
+
+/* Folds an edit of bytes [s, s + r) of the current text into `inserted` bytes into the pending change. */
+static void _ak_tv_note_edit(AKTvChange* c, int32_t s, int32_t r, int32_t inserted) {
+    if (c->state == JX_TV_UNKNOWN) return;
+    if (c->state == JX_TV_NONE) {
+        c->state = JX_TV_KNOWN;
+        c->start = s;
+        c->removed = r;
+        c->inserted = inserted;
+        return;
+    }
+    /* The earlier change made bytes [start, start + inserted) of the current
+     * text; beyond them the current text is the earlier one shifted by d. */
+    const int32_t d = c->inserted - c->removed;
+    const int32_t lo = s < c->start ? s : c->start;
+    const int32_t hiNow = s + r > c->start + c->inserted ? s + r : c->start + c->inserted;
+    c->removed = hiNow - d - lo;
+    c->inserted = hiNow - lo - r + inserted;
+    c->start = lo;
+}
+
+/* The delegate hears every change before it is made: the user's are noted in bytes. */
+static BOOL _ak_tv_should_change(id self, SEL _cmd, NSTextView* tv, NSRange range, NSString* text) {
+    int32_t win = 0, node = 0;
+    if (!_ak_tv_decode(tv, &win, &node)) return YES;
+    AKTvChange* c = &g_tv_change[JX_AK_TAG(win, node)];
+    if (g_tv_quiet) {
+        /* The toolkit made this change itself; one of the user's not yet read can no longer be placed. */
+        if (c->state == JX_TV_KNOWN) c->state = JX_TV_UNKNOWN;
+        return YES;
+    }
+    if (!text) {
+        c->state = JX_TV_UNKNOWN;
+        return YES;
+    }
+    NSString* now = [[tv textStorage] string];
+    const int32_t s = (int32_t)[[now substringToIndex:range.location] lengthOfBytesUsingEncoding:NSUTF8StringEncoding];
+    const int32_t e = (int32_t)[[now substringToIndex:range.location + range.length]
+        lengthOfBytesUsingEncoding:NSUTF8StringEncoding];
+    if (_ak_u16_of(now, s) != range.location || _ak_u16_of(now, e) != range.location + range.length) {
+        c->state = JX_TV_UNKNOWN;
+        return YES;
+    }
+    _ak_tv_note_edit(c, s, e - s, (int32_t)[text lengthOfBytesUsingEncoding:NSUTF8StringEncoding]);
     return YES;
 }
 
@@ -250,10 +308,11 @@ static BOOL _ak_tv_classes(void) {
         g_tvClass = _ak_class_with([NSTextView class], "JXNativeTextView", &sel, &imp, &type, 1);
     }
     if (!g_tvDelegateClass) {
-        const char* sels[2] = {"textDidChange:", "textViewDidChangeSelection:"};
-        const IMP imps[2] = {(IMP)_ak_tv_did_change, (IMP)_ak_tv_did_select};
-        const char* types[2] = {"v@:@", "v@:@"};
-        g_tvDelegateClass = _ak_class_with([NSObject class], "JXTextViewDelegate", sels, imps, types, 2);
+        const char* sels[3] = {"textDidChange:", "textViewDidChangeSelection:",
+                               "textView:shouldChangeTextInRange:replacementString:"};
+        const IMP imps[3] = {(IMP)_ak_tv_did_change, (IMP)_ak_tv_did_select, (IMP)_ak_tv_should_change};
+        const char* types[3] = {"v@:@", "v@:@", "c@:@{_NSRange=QQ}@"};
+        g_tvDelegateClass = _ak_class_with([NSObject class], "JXTextViewDelegate", sels, imps, types, 3);
     }
     if (!g_tv_delegate && g_tvDelegateClass) g_tv_delegate = [[g_tvDelegateClass alloc] init];
     return g_tvClass && g_tv_delegate;
@@ -292,6 +351,7 @@ void jx_ak_make_textview(int32_t win, int32_t node, int32_t x, int32_t y, int32_
     [layout release];
     int32_t* look = g_tv_look[JX_AK_TAG(win, node)];
     memset(look, 0, sizeof(int32_t) * JX_TV_LOOK);
+    g_tv_change[JX_AK_TAG(win, node)].state = JX_TV_NONE;
     [tv setTypingAttributes:_ak_tv_attrs(0, 0, 0, look)];
     char ident[16];
     snprintf(ident, sizeof ident, "%d", (int)JX_AK_TAG(win, node));
@@ -321,6 +381,7 @@ void jx_ak_textview_set_all(int32_t win, int32_t node, const char* text, int32_t
     NSTextStorage* ts = [tv textStorage];
     [ts setAttributedString:as];
     [[tv undoManager] removeAllActionsWithTarget:ts];
+    g_tv_change[JX_AK_TAG(win, node)].state = JX_TV_NONE;
     --g_tv_quiet;
 }
 
@@ -393,6 +454,7 @@ int32_t jx_ak_textview_read(int32_t win, int32_t node, char* buf, int32_t cap, i
     if (n > (size_t)cap - 1) n = (size_t)cap - 1;
     if (n) memcpy(buf, u, n);
     buf[n] = 0;
+    g_tv_change[JX_AK_TAG(win, node)].state = JX_TV_NONE;  /* the caller has the whole text now */
     return runs && maxRuns > 0 ? _ak_tv_runs(tv, runs, maxRuns) : 0;
 }
 
@@ -424,6 +486,7 @@ int32_t jx_ak_textview_undo(int32_t win, int32_t node, int32_t what) {
     NSTextView* tv = _ak_tv_at(win, node);
     NSUndoManager* um = tv ? [tv undoManager] : nil;
     if (!um) return 0;
+    if (what == 0 || what == 1) g_tv_change[JX_AK_TAG(win, node)].state = JX_TV_UNKNOWN;
     switch (what) {
         case 0:
             if ([um canUndo]) [um undo];
@@ -486,4 +549,56 @@ void jx_ak_textview_set_look(int32_t win, int32_t node, int32_t background, int3
     if (lm && [lm isKindOfClass:[JXTvLayout class]]) [(JXTvLayout*)lm setJxSel:look[JX_TV_SEL]];
     [tv setNeedsDisplay:YES];
     [tv setTypingAttributes:_ak_tv_attrs(0, 0, 0, look)];
+}
+
+/* ---- what changed --------------------------------------------------------------------------------- */
+int32_t jx_ak_textview_take_change(int32_t win, int32_t node, int32_t* start, int32_t* removed, int32_t* inserted,
+                                   int32_t* total) {
+    NSTextView* tv = _ak_tv_at(win, node);
+    if (!tv) return 0;
+    AKTvChange* c = &g_tv_change[JX_AK_TAG(win, node)];
+    const BOOL known = c->state == JX_TV_KNOWN;
+    if (known) {
+        if (start) *start = c->start;
+        if (removed) *removed = c->removed;
+        if (inserted) *inserted = c->inserted;
+        if (total) *total = (int32_t)[[[tv textStorage] string] lengthOfBytesUsingEncoding:NSUTF8StringEncoding];
+    }
+    /* Unknown or none: the caller reads the text whole, which is the new starting point. */
+    c->state = JX_TV_NONE;
+    return known ? 1 : 0;
+}
+
+int32_t jx_ak_textview_read_range(int32_t win, int32_t node, int32_t start, int32_t len, char* buf, int32_t cap,
+                                  int32_t* runs, int32_t maxRuns) {
+    NSTextView* tv = _ak_tv_at(win, node);
+    if (!tv || start < 0 || len < 0 || !buf || cap <= len) return -1;
+    NSTextStorage* ts = [tv textStorage];
+    NSString* s = [ts string];
+    const char* u = [s UTF8String];
+    const int32_t n = u ? (int32_t)strlen(u) : 0;
+    if (start > n || len > n - start) return -1;
+    const NSUInteger a = _ak_u16_of(s, start), b = _ak_u16_of(s, start + len);
+    /* Both ends must fall between characters. */
+    if ((int32_t)[[s substringToIndex:a] lengthOfBytesUsingEncoding:NSUTF8StringEncoding] != start ||
+        (int32_t)[[s substringToIndex:b] lengthOfBytesUsingEncoding:NSUTF8StringEncoding] != start + len)
+        return -1;
+    if (len) memcpy(buf, u + start, (size_t)len);
+    buf[len] = 0;
+    const int32_t* look = _ak_tv_look_of(tv);
+    int32_t count = 0;
+    for (NSUInteger i = a; i < b;) {
+        NSRange r = {0, 0};
+        NSDictionary* attrs = [ts attributesAtIndex:i effectiveRange:&r];
+        if (r.length == 0) break;
+        NSUInteger end = r.location + r.length < b ? r.location + r.length : b;
+        if (runs && count < maxRuns) {
+            int32_t* out = runs + 5 * count;
+            _ak_tv_pack(s, attrs, NSMakeRange(i, end - i), look, out);
+            out[0] -= start;
+        }
+        ++count;
+        i = end;
+    }
+    return count;
 }

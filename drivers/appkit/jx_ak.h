@@ -387,6 +387,12 @@ JX_AK_API void jx_ak_textview_set_typing(int32_t win, int32_t node, int32_t flag
 JX_AK_API void jx_ak_textview_focus(int32_t win, int32_t node);
 JX_AK_API void jx_ak_textview_set_look(int32_t win, int32_t node, int32_t background, int32_t ink, int32_t caret,
                                        int32_t selection, int32_t size, int32_t monospace);
+/* The user's edits since the last take or whole read, as one replacement; 0 when not known. */
+JX_AK_API int32_t jx_ak_textview_take_change(int32_t win, int32_t node, int32_t* start, int32_t* removed,
+                                             int32_t* inserted, int32_t* total);
+/* Bytes [start, start + len) and their runs counted from start; -1 unless both ends are between characters. */
+JX_AK_API int32_t jx_ak_textview_read_range(int32_t win, int32_t node, int32_t start, int32_t len, char* buf,
+                                            int32_t cap, int32_t* runs, int32_t maxRuns);
 JX_AK_API void jxAKTextViewChanged(int32_t win, int32_t node);
 JX_AK_API void jxAKTextViewSelected(int32_t win, int32_t node);
 

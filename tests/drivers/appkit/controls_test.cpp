@@ -1717,6 +1717,53 @@ TEST_F(AKTextView, ProgramPushesAreQuietAndTheUsersEditsReachTheModel) {
     EXPECT_EQ(modelText(), nativeText());
 }
 
+TEST_F(AKTextView, TheUsersEditsAreTakenAsOneReplacementWhereTheBridgeCanFollowThem) {
+    tv->setText(str(kText));  // bytes: a 0, é 1, b 3, c 4, € 5, d 8
+    jx_ak_textview_set_hooks(nullptr, nullptr);  // the toolkit does not take the edits itself here
+    int32_t s = -1, r = -1, i = -1, total = -1;
+    EXPECT_EQ(jx_ak_textview_take_change(win, node(), &s, &r, &i, &total), 0);  // nothing yet
+
+    jx_ak_textview_set_selection(win, node(), 3, 0);
+    jx_ak_test_textview_type(win, node(), "XY");  // "aéXYbc€d"
+    ak_model_user_select_text(nv, 6, 1);          // the "€"
+    jx_ak_test_textview_type(win, node(), "e");   // "aéXYbced"
+    ASSERT_EQ(jx_ak_textview_take_change(win, node(), &s, &r, &i, &total), 1);
+    EXPECT_EQ(s, 3);  // bytes 3..8 of the old text ("bc€") became "XYbce"
+    EXPECT_EQ(r, 5);
+    EXPECT_EQ(i, 5);
+    EXPECT_EQ(total, 9);
+    EXPECT_EQ(jx_ak_textview_take_change(win, node(), &s, &r, &i, &total), 0);  // taken
+
+    char buf[16] = {};
+    int32_t runs[10] = {};
+    EXPECT_EQ(jx_ak_textview_read_range(win, node(), 3, 5, buf, sizeof buf, runs, 2), 1);
+    EXPECT_STREQ(buf, "XYbce");
+    EXPECT_EQ(std::vector<int32_t>(runs, runs + 5), (std::vector<int32_t>{0, 5, 0, 0, 0}));
+    EXPECT_EQ(jx_ak_textview_read_range(win, node(), 2, 2, buf, sizeof buf, runs, 2), -1);  // inside "é"
+    EXPECT_EQ(jx_ak_textview_read_range(win, node(), 3, 5, buf, 5, runs, 2), -1);           // no room for the end
+
+    // An undo changes what the bridge cannot follow: the text is read whole.
+    jx_ak_test_textview_type(win, node(), "Q");
+    tv->focus();
+    EXPECT_EQ(jx_ak_test_textview_key(win, node(), 'z', 0), 1);
+    EXPECT_EQ(jx_ak_textview_take_change(win, node(), &s, &r, &i, &total), 0);
+    jx_ak_textview_set_hooks(&jxAKTextViewChanged, &jxAKTextViewSelected);
+
+    // With the toolkit taking its edits, the styled model stays the native text.
+    Ref<AttributedString> as = AttributedString::withString(str(kText));
+    JXTextStyle::setBold(as, true, 0, 3);
+    tv->setAttributedText(as);
+    Range at(3, 0);
+    tv->setSelectedRange(&at);
+    jx_ak_test_textview_type(win, node(), "Z");
+    std::vector<int32_t> native;
+    EXPECT_EQ(nativeText(&native), modelText());
+    int32_t n = 0;
+    int32_t* packed = tv->packRuns(tv->model, &n);
+    EXPECT_EQ(native, std::vector<int32_t>(packed, packed + 5 * n));
+    std::free(packed);
+}
+
 TEST_F(AKTextView, KeyEquivalentsAndTheUndoTable) {
     tv->setText(str("abc"));
     EXPECT_EQ(jx_ak_textview_undo(win, node(), 2), 0);  // a whole text starts the history afresh

@@ -403,4 +403,8 @@ void* jx_ak_outline_item_at(int32_t handle, int32_t node, int32_t x, int32_t y) 
     rec("outline_item_at", handle, node, x, y);
     return nullptr;
 }
+int32_t jx_ak_textview_take_change(int32_t, int32_t, int32_t*, int32_t*, int32_t*, int32_t*) { return 0; }
+int32_t jx_ak_textview_read_range(int32_t, int32_t, int32_t, int32_t, char*, int32_t, int32_t*, int32_t) {
+    return -1;
+}
 }

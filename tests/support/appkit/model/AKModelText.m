@@ -531,6 +531,10 @@ static void ak_tv_tell(id tv, SEL sel) {
 - (BOOL)shouldChangeTextInRange:(NSRange)range replacementString:(NSString*)s {
     AKTextView* r = TV(self);
     if (r->refuse || !r->editable) return NO;
+    id del = r->delegate;
+    if (del && [del respondsToSelector:@selector(textView:shouldChangeTextInRange:replacementString:)] &&
+        ![del textView:self shouldChangeTextInRange:range replacementString:s])
+        return NO;
     if (r->allowsUndo) ak_undo_record(r->undo);
     return YES;
 }
