@@ -367,6 +367,74 @@ BENCHMARK(Inflate_Idat_Jaxtor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Inflate_Idat_Zlib)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Inflate_Idat_Libdeflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Outputs of 32 and 64 MiB (text), built on first use. The decoder's own
+// buffer is fresh on every call, so its pages fault in each time; the peers
+// and runInto write into one buffer the caller keeps.
+struct LargeText {
+    Bytes text, z;
+};
+const LargeText& largeText(int64_t mib) {
+    static std::map<int64_t, LargeText> made;
+    LargeText& t = made[mib];
+    if (t.text.empty()) {
+        t.text = textCorpus(size_t(mib) << 20);
+        t.z = zlibCompress(t.text, 6);
+    }
+    return t;
+}
+
+void Inflate_Large_Jaxtor(benchmark::State& st) {
+    const LargeText& t = largeText(st.range(0));
+    for (auto _ : st) {
+        Ref<JXInflate> d = make<JXInflate>();
+        d->reserve(int32_t(t.text.size()));
+        if (!d->run(t.z.data(), int32_t(t.z.size())) || size_t(d->length()) != t.text.size())
+            st.SkipWithError("inflate failed");
+        benchmark::DoNotOptimize(d->bytes());
+    }
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(t.text.size()));
+}
+void Inflate_LargeIntoBuffer_Jaxtor(benchmark::State& st) {
+    const LargeText& t = largeText(st.range(0));
+    Bytes out(t.text.size());
+    for (auto _ : st) {
+        Ref<JXInflate> d = make<JXInflate>();
+        if (!d->runInto(t.z.data(), int32_t(t.z.size()), out.data(), int32_t(out.size())) ||
+            size_t(d->length()) != t.text.size())
+            st.SkipWithError("inflate failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(t.text.size()));
+}
+void Inflate_Large_Zlib(benchmark::State& st) {
+    const LargeText& t = largeText(st.range(0));
+    Bytes out(t.text.size());
+    for (auto _ : st) {
+        uLongf n = uLongf(out.size());
+        if (uncompress(out.data(), &n, t.z.data(), uLong(t.z.size())) != Z_OK || n != out.size())
+            st.SkipWithError("zlib failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(out.size()));
+}
+void Inflate_Large_Libdeflate(benchmark::State& st) {
+    const LargeText& t = largeText(st.range(0));
+    Bytes out(t.text.size());
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    for (auto _ : st) {
+        if (libdeflate_zlib_decompress(d, t.z.data(), t.z.size(), out.data(), out.size(), nullptr) !=
+            LIBDEFLATE_SUCCESS)
+            st.SkipWithError("libdeflate failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    libdeflate_free_decompressor(d);
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(out.size()));
+}
+BENCHMARK(Inflate_Large_Jaxtor)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(Inflate_LargeIntoBuffer_Jaxtor)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(Inflate_Large_Zlib)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(Inflate_Large_Libdeflate)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
+
 // ---- PNG decode --------------------------------------------------------------------------------
 const Bytes& pngOf(int which) { return which == 0 ? in().photoPng : in().screenPng; }
 
@@ -483,6 +551,12 @@ public:
             {"Inflate_Idat_Jaxtor/1", "Inflate_Idat_Zlib/1"},
             {"Inflate_Idat_Jaxtor/0", "Inflate_Idat_Libdeflate/0"},
             {"Inflate_Idat_Jaxtor/1", "Inflate_Idat_Libdeflate/1"},
+            {"Inflate_Large_Jaxtor/32", "Inflate_Large_Zlib/32"},
+            {"Inflate_Large_Jaxtor/64", "Inflate_Large_Zlib/64"},
+            {"Inflate_LargeIntoBuffer_Jaxtor/32", "Inflate_Large_Zlib/32"},
+            {"Inflate_LargeIntoBuffer_Jaxtor/64", "Inflate_Large_Zlib/64"},
+            {"Inflate_LargeIntoBuffer_Jaxtor/32", "Inflate_Large_Libdeflate/32"},
+            {"Inflate_LargeIntoBuffer_Jaxtor/64", "Inflate_Large_Libdeflate/64"},
             {"PngDecode_Jaxtor/0", "PngDecode_Libpng/0"},
             {"PngDecode_Jaxtor/1", "PngDecode_Libpng/1"},
             {"PngDecode_Jaxtor/0", "PngDecode_Spng/0"},

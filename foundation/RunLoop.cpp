@@ -141,7 +141,7 @@ int64_t RunLoop::now() const {
 void RunLoop::post(Work* work) {
     mutex_->lock();
     posted_->add(work);
-    postedCond_->signal();
+    if (sleepers_) postedCond_->signal();
     Ref<Work> hook = wakeHookEnabled_ ? wakeHook_ : nullptr;
     mutex_->unlock();
     // Outside the lock: the hook may call setWakeHook itself.
@@ -149,9 +149,12 @@ void RunLoop::post(Work* work) {
 }
 
 namespace {
+// Most items are posted blocks: their class answers without a walk up the
+// class chain.
 void runPosted(Object* item) {
     if (!item) return;
-    if (auto* timed = jxCast<_RunLoopItem>(item)) timed->run();
+    const ClassInfo* c = item->isa();
+    if (c != jxBlockClass() && item->isKindOf(_RunLoopItem::staticClass())) static_cast<_RunLoopItem*>(item)->run();
     else static_cast<RunLoop::Work*>(item)->invoke();
 }
 }  // namespace
@@ -176,7 +179,11 @@ void RunLoop::setWakeHook(Work* hook, bool enabled) {
 void RunLoop::run() {
     mutex_->lock();
     for (;;) {
-        while (posted_->count() == 0 && !stopping_) postedCond_->wait(mutex_);
+        while (posted_->count() == 0 && !stopping_) {
+            ++sleepers_;
+            postedCond_->wait(mutex_);
+            --sleepers_;
+        }
         if (stopping_) {
             // A stop wins over pending work and is used up.
             stopping_ = false;
@@ -287,7 +294,7 @@ int64_t RunLoop::tickLocked(Ref<Array>& old, Ref<Work>& hook) {
             Ref<_RunLoopItem> item = make<_RunLoopItem>();
             item->timer_ = timer;
             posted_->add(item);
-            postedCond_->signal();
+            if (sleepers_) postedCond_->signal();
             postedAny = true;
             if (timer->intervalUs_ == 0) continue;
             timer->fireAtUs_ += timer->intervalUs_;

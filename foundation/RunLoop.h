@@ -96,6 +96,8 @@ private:
     Ref<Array> spare_;  // an empty queue for runPending to swap in
     Ref<Array> timers_;
     bool stopping_ = false;
+    // Threads asleep in run(), under the lock: a post signals only when one is.
+    int32_t sleepers_ = 0;
     Ref<Thread> timerThread_;
     Ref<EventQueue> eventQueue_;
     Ref<Work> wakeHook_;

@@ -43,6 +43,8 @@ PAIRS = [
     ("BM_StrokeNative_CairoSurface", "BM_CairoStrokeDirect", "cairo_stroke"),
     ("BM_RoundRects10k_PainterOnCairo", "BM_RoundRects10k_CairoArcs", "cairo arcs + fill"),
     ("BM_JaxtorVp8", "BM_LibvpxVp8", "libvpx"),
+    ("Inflate_LargeIntoBuffer_Jaxtor", "Inflate_Large_Zlib", "zlib"),
+    ("Inflate_LargeIntoBuffer_Jaxtor", "Inflate_Large_Libdeflate", "libdeflate"),
     ("BM_OutlineNativeCollapseExpand_Jaxtor", "BM_OutlineCollapseExpand_GtkTreeListModel", "GtkTreeListModel"),
     ("BM_TableReloadNative_Jaxtor", "BM_TableReload_GtkColumnView", "GtkColumnView"),
     ("BM_RunToFirstPaint_JaxtorAddAfterOpen", "BM_RunToFirstPaint_Jaxtor",

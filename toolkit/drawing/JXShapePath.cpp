@@ -92,9 +92,11 @@ Ref<String> JXShapePath::description() const {
     return String::_classDescribe("JXShapePath", f, 10, 0xFE);
 }
 
-bool JXShapePath::append(Ref<JXPathElement> e) {
+// Borrows e (the array takes its own reference): no count traffic beyond that
+// one, which matters when a flattening appends hundreds of thousands.
+bool JXShapePath::append(JXPathElement* e) {
     if (elements->count() >= static_cast<uint32_t>(INT32_MAX)) return false;
-    elements->add(e.get());
+    elements->add(e);
     return true;
 }
 
@@ -103,7 +105,7 @@ void JXShapePath::add(int32_t type, int16_t x, int16_t y) {
     e->type = type;
     e->x = x;
     e->y = y;
-    if (!append(e)) return;
+    if (!append(e.get())) return;
     if (type != JXPE_CLOSE) {
         lastX = x;
         lastY = y;
@@ -123,7 +125,7 @@ void JXShapePath::curveTo(int16_t c1x, int16_t c1y, int16_t c2x, int16_t c2y, in
     e->c1y = c1y;
     e->c2x = c2x;
     e->c2y = c2y;
-    if (!append(e)) return;
+    if (!append(e.get())) return;
     lastX = x;
     lastY = y;
     curved = true;

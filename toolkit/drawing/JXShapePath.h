@@ -146,7 +146,7 @@ protected:
 private:
     // Appends one element, refusing it only when a 32-bit count is exhausted.
     // Returns whether it was stored.
-    bool append(Ref<JXPathElement> e);
+    bool append(JXPathElement* e);
 };
 
 // Floor of the square root for values that may exceed 32 bits (squared spans

@@ -101,7 +101,7 @@ constexpr int32_t kSlack = 16;
 JXInflate::JXInflate() = default;
 
 void JXInflate::dealloc() {
-    std::free(out);
+    if (!external) std::free(out);
     out = nullptr;
     Object::dealloc();
 }
@@ -123,6 +123,10 @@ void JXInflate::setLimit(int32_t max, bool stop) {
 bool JXInflate::grow(int64_t need) {
     if (need <= outCap) return true;
     if (need > limit) return false;
+    if (external) {
+        overflow = true;
+        return false;
+    }
     int64_t cap = int64_t(outCap) * 2;
     if (cap < need) cap = need;
     if (cap < 65536) cap = 65536;
@@ -143,7 +147,7 @@ void JXInflate::reserve(int32_t n) { ensure(n); }
 
 void JXInflate::put(uint8_t b) {
     if (outLen >= outCap && !grow(int64_t(outLen) + 1)) {
-        if (stopAtLimit) full = true;
+        if (stopAtLimit && !overflow) full = true;
         else err = true;
         return;
     }
@@ -558,6 +562,7 @@ bool JXInflate::codesWith(const uint32_t* lt, const uint32_t* dt) {
     const int32_t il = inLen;
     uint8_t* ob = out;
     int32_t oc = outCap;
+    const bool ext = external;
     bool ok = true;
 #define JX_INF_SAVE() (bitBuf = bb, bitCnt = bc, inPos = ip, outLen = ol)
 #define JX_INF_LOAD() (bb = bitBuf, bc = bitCnt, ip = inPos, ol = outLen, ob = out, oc = outCap)
@@ -602,7 +607,7 @@ bool JXInflate::codesWith(const uint32_t* lt, const uint32_t* dt) {
                 const bool grown = grow(int64_t(ol) + 1);
                 JX_INF_LOAD();
                 if (!grown) {
-                    if (!stopAtLimit) JX_INF_FAIL();
+                    if (!stopAtLimit || overflow) JX_INF_FAIL();
                     full = true;
                     goto done;
                 }
@@ -654,7 +659,11 @@ bool JXInflate::codesWith(const uint32_t* lt, const uint32_t* dt) {
         }
         uint8_t* o = ob + ol;
         const uint8_t* s = o - dist;
-        if (dist >= 16) {
+        // The wide copies below may write up to 15 bytes past the match; a
+        // caller's buffer has no slack for that, so near its end copy exactly.
+        if (ext && int64_t(ol) + length + 15 > oc) {
+            for (int32_t i = 0; i < length; i++) o[i] = s[i];
+        } else if (dist >= 16) {
             // Each 16-byte step reads only bytes written before it; the
             // buffer's slack takes the overrun.
             for (int32_t i = 0; i < length; i += 16) std::memcpy(o + i, s + i, 16);
@@ -678,6 +687,18 @@ done:
 }
 
 // ---- stream -----------------------------------------------------------------------------
+bool JXInflate::runInto(const uint8_t* data, int32_t len, uint8_t* dst, int32_t cap) {
+    if (!dst || cap < 0 || outLen > 0 || err) {
+        err = true;
+        return false;
+    }
+    if (!external) std::free(out);  // a buffer that reserve() made, still empty
+    out = dst;
+    outCap = cap < limit ? cap : limit;  // the block loop writes up to outCap unchecked
+    external = true;
+    return run(data, len);
+}
+
 bool JXInflate::run(const uint8_t* data, int32_t len) {
     src = data;
     inLen = data ? len : 0;

@@ -51,6 +51,14 @@ public:
     // Decodes the stream; true when it ended without error and its content
     // matches the Adler-32 that ends it (not checked when it stopped at the limit).
     bool run(const uint8_t* data, int32_t len);
+    // Decodes the stream into the caller's buffer of cap bytes instead of one
+    // of the decoder's own, so a caller decoding many large outputs reuses one
+    // buffer rather than paying for fresh pages on every call. Fails (false)
+    // when the output does not fit, with tooSmall() then true, and on a
+    // decoder that already produced output. bytes() is dst afterwards; the
+    // decoder never frees it. Bytes of dst past length() may have been written.
+    bool runInto(const uint8_t* data, int32_t len, uint8_t* dst, int32_t cap);
+    bool tooSmall() const { return overflow; }
     bool failed() const { return err; }
     // The output; owned by the decoder and valid while it lives and produces
     // nothing more.
@@ -120,4 +128,6 @@ public:
     int32_t limit = kDefaultLimit;
     bool stopAtLimit = false;
     bool full = false;  // stopped at the limit
+    bool external = false;  // out is the caller's (runInto): never grown or freed
+    bool overflow = false;  // the output passed the caller's buffer
 };

@@ -95,7 +95,7 @@ int32_t JXOutlineView::nativeRowCount() { return listed_ ? visibleCount() : coun
 void JXOutlineView::flatten(Object* item, int32_t level) {
     std::unordered_set<const Object*> onPath;
     std::vector<Ref<JXOutlineNode>> rows;
-    const size_t room = kMaxRows - std::min(nodes_.size(), size_t(kMaxRows));
+    const size_t room = kMaxRows - std::min(size_t(rowTotal_), size_t(kMaxRows));
     listBelow(item, level, onPath, rows, room);
     appendRows(rows);
 }
@@ -140,56 +140,218 @@ bool JXOutlineView::listBelow(Object* item, int32_t level, std::unordered_set<co
     return complete;
 }
 
+namespace {
+// Rows per block: a block past twice this is split, and one below a quarter
+// of it merges with a neighbour that has room.
+constexpr size_t kBlockRows = 512;
+}  // namespace
+
 void JXOutlineView::clearRows() {
-    nodes_.clear();
-    rowItems_.clear();
+    blocks_.clear();
+    rowTotal_ = 0;
     shown_.clear();
 }
 
-void JXOutlineView::appendRows(std::vector<Ref<JXOutlineNode>>& rows) {
-    insertRows(int32_t(nodes_.size()), rows);
+size_t JXOutlineView::blockOfRow(int32_t r) const {
+    auto it = std::upper_bound(blocks_.begin(), blocks_.end(), r,
+                               [](int32_t v, const std::unique_ptr<RowBlock>& b) { return v < b->start; });
+    return size_t(it - blocks_.begin()) - 1;
 }
 
-void JXOutlineView::insertRows(int32_t at, std::vector<Ref<JXOutlineNode>>& rows) {
-    std::vector<const Object*> items;
-    items.reserve(rows.size());
-    for (const Ref<JXOutlineNode>& n : rows) {
-        items.push_back(n->item.get());
-        ++shown_[n->item.get()];
+const Object* JXOutlineView::itemAt(int32_t r) const {
+    const RowBlock& b = *blocks_[blockOfRow(r)];
+    return b.items[size_t(r - b.start)];
+}
+
+JXOutlineNode* JXOutlineView::nodeRef(int32_t r) const {
+    const RowBlock& b = *blocks_[blockOfRow(r)];
+    return b.nodes[size_t(r - b.start)].get();
+}
+
+void JXOutlineView::renumberFrom(size_t b) {
+    int32_t s = b == 0 || b > blocks_.size() ? 0 : blocks_[b - 1]->start + int32_t(blocks_[b - 1]->nodes.size());
+    if (b > blocks_.size()) b = 0;
+    for (size_t i = b; i < blocks_.size(); ++i) {
+        blocks_[i]->start = s;
+        s += int32_t(blocks_[i]->nodes.size());
     }
-    nodes_.insert(nodes_.begin() + at, std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
-    rowItems_.insert(rowItems_.begin() + at, items.begin(), items.end());
+    rowTotal_ = s;
+}
+
+// Items that moved to blk from position `from` on: a known block follows them.
+void JXOutlineView::noteBlock(RowBlock* blk, size_t from) {
+    for (size_t i = from; i < blk->items.size(); ++i) {
+        auto it = shown_.find(blk->items[i]);
+        if (it != shown_.end() && it->second.block) it->second.block = blk;
+    }
+}
+
+void JXOutlineView::rebalance(size_t b) {
+    if (b >= blocks_.size()) return;
+    RowBlock* blk = blocks_[b].get();
+    if (blk->nodes.empty()) {
+        blocks_.erase(blocks_.begin() + ptrdiff_t(b));
+        return;
+    }
+    const size_t n = blk->nodes.size();
+    if (n > 2 * kBlockRows) {
+        std::vector<std::unique_ptr<RowBlock>> tail;
+        for (size_t at = kBlockRows; at < n; at += kBlockRows) {
+            const size_t stop = std::min(n, at + kBlockRows);
+            auto nb = std::make_unique<RowBlock>();
+            nb->nodes.assign(std::make_move_iterator(blk->nodes.begin() + ptrdiff_t(at)),
+                             std::make_move_iterator(blk->nodes.begin() + ptrdiff_t(stop)));
+            nb->items.assign(blk->items.begin() + ptrdiff_t(at), blk->items.begin() + ptrdiff_t(stop));
+            noteBlock(nb.get(), 0);
+            tail.push_back(std::move(nb));
+        }
+        blk->nodes.resize(kBlockRows);
+        blk->items.resize(kBlockRows);
+        blocks_.insert(blocks_.begin() + ptrdiff_t(b) + 1, std::make_move_iterator(tail.begin()),
+                       std::make_move_iterator(tail.end()));
+        return;
+    }
+    if (n >= kBlockRows / 4) return;
+    // Few rows: into the previous block, or the next one into this.
+    size_t into = b, from = b + 1;
+    if (b > 0 && blocks_[b - 1]->nodes.size() + n <= kBlockRows) into = b - 1, from = b;
+    if (from >= blocks_.size() || blocks_[into]->nodes.size() + blocks_[from]->nodes.size() > kBlockRows) return;
+    RowBlock* dst = blocks_[into].get();
+    RowBlock* src = blocks_[from].get();
+    const size_t had = dst->nodes.size();
+    dst->nodes.insert(dst->nodes.end(), std::make_move_iterator(src->nodes.begin()),
+                      std::make_move_iterator(src->nodes.end()));
+    dst->items.insert(dst->items.end(), src->items.begin(), src->items.end());
+    noteBlock(dst, had);
+    blocks_.erase(blocks_.begin() + ptrdiff_t(from));
+}
+
+void JXOutlineView::appendRows(std::vector<Ref<JXOutlineNode>>& rows) { insertRows(rowTotal_, rows); }
+
+void JXOutlineView::insertRows(int32_t at, std::vector<Ref<JXOutlineNode>>& rows) {
+    if (rows.empty()) return;
+    if (blocks_.empty()) blocks_.push_back(std::make_unique<RowBlock>());
+    // At a block's end, the rows join that block rather than the next.
+    const size_t b = at >= rowTotal_ ? blocks_.size() - 1 : blockOfRow(at);
+    RowBlock* blk = blocks_[b].get();
+    const size_t off = size_t(at - blk->start);
+    auto note = [this](const Object* it, RowBlock* in) {
+        Shown& s = shown_[it];
+        s.block = ++s.count == 1 ? in : nullptr;  // known only while the item shows once
+    };
+    if (blk->nodes.size() + rows.size() <= 2 * kBlockRows) {
+        std::vector<const Object*> items;
+        items.reserve(rows.size());
+        for (const Ref<JXOutlineNode>& n : rows) {
+            items.push_back(n->item.get());
+            note(n->item.get(), blk);
+        }
+        blk->nodes.insert(blk->nodes.begin() + ptrdiff_t(off), std::make_move_iterator(rows.begin()),
+                          std::make_move_iterator(rows.end()));
+        blk->items.insert(blk->items.begin() + ptrdiff_t(off), items.begin(), items.end());
+        rebalance(b);
+    } else {
+        // Many rows: blocks of their own between the block's two halves, each
+        // row's item noted once, with its final block.
+        std::vector<std::unique_ptr<RowBlock>> made;
+        for (size_t from = 0; from < rows.size(); from += kBlockRows) {
+            auto nb = std::make_unique<RowBlock>();
+            const size_t stop = std::min(rows.size(), from + kBlockRows);
+            nb->nodes.reserve(stop - from);
+            nb->items.reserve(stop - from);
+            for (size_t i = from; i < stop; ++i) {
+                nb->items.push_back(rows[i]->item.get());
+                note(rows[i]->item.get(), nb.get());
+                nb->nodes.push_back(std::move(rows[i]));
+            }
+            made.push_back(std::move(nb));
+        }
+        if (off < blk->nodes.size()) {
+            auto tail = std::make_unique<RowBlock>();
+            tail->nodes.assign(std::make_move_iterator(blk->nodes.begin() + ptrdiff_t(off)),
+                               std::make_move_iterator(blk->nodes.end()));
+            tail->items.assign(blk->items.begin() + ptrdiff_t(off), blk->items.end());
+            blk->nodes.resize(off);
+            blk->items.resize(off);
+            noteBlock(tail.get(), 0);
+            made.push_back(std::move(tail));
+        }
+        const size_t last = b + made.size();
+        blocks_.insert(blocks_.begin() + ptrdiff_t(b) + 1, std::make_move_iterator(made.begin()),
+                       std::make_move_iterator(made.end()));
+        rebalance(last);  // the tail, or the last new block
+        rebalance(b);     // the head: empty when the rows went first
+    }
+    renumberFrom(b == 0 ? 0 : b - 1);
 }
 
 void JXOutlineView::removeRows(int32_t from, int32_t to) {
-    for (int32_t r = from; r < to; ++r) {
-        auto it = shown_.find(rowItems_[size_t(r)]);
-        if (it != shown_.end() && --it->second <= 0) shown_.erase(it);
+    if (from >= to) return;
+    const size_t b0 = blockOfRow(from);
+    size_t b = b0;
+    int32_t left = to - from;
+    while (left > 0 && b < blocks_.size()) {
+        RowBlock* blk = blocks_[b].get();
+        const size_t off = b == b0 ? size_t(from - blk->start) : 0;
+        const size_t n = std::min(size_t(left), blk->nodes.size() - off);
+        for (size_t i = off; i < off + n; ++i) {
+            const Object* it = blk->items[i];
+            auto c = shown_.find(it);
+            if (c == shown_.end()) continue;
+            if (--c->second.count <= 0) shown_.erase(c);
+            else if (c->second.count == 1) c->second.block = nullptr;  // which one stays is not known
+        }
+        blk->nodes.erase(blk->nodes.begin() + ptrdiff_t(off), blk->nodes.begin() + ptrdiff_t(off + n));
+        blk->items.erase(blk->items.begin() + ptrdiff_t(off), blk->items.begin() + ptrdiff_t(off + n));
+        left -= int32_t(n);
+        ++b;
     }
-    nodes_.erase(nodes_.begin() + from, nodes_.begin() + to);
-    rowItems_.erase(rowItems_.begin() + from, rowItems_.begin() + to);
+    // Blocks emptied whole go; the first and the one after the cut may merge.
+    for (size_t k = b0, touched = b - b0; touched > 0; --touched)
+        if (blocks_[k]->nodes.empty()) blocks_.erase(blocks_.begin() + ptrdiff_t(k));
+        else ++k;
+    rebalance(b0 + 1);
+    rebalance(b0);
+    renumberFrom(b0 == 0 ? 0 : b0 - 1);
 }
 
 Ref<JXOutlineNode> JXOutlineView::nodeAt(int32_t r) const {
-    if (r < 0 || size_t(r) >= nodes_.size()) return nullptr;
-    return nodes_[size_t(r)];
+    if (r < 0 || r >= rowTotal_) return nullptr;
+    return Ref<JXOutlineNode>(nodeRef(r));
 }
 
-int32_t JXOutlineView::visibleCount() const { return int32_t(nodes_.size()); }
+int32_t JXOutlineView::visibleCount() const { return rowTotal_; }
+
+std::vector<int32_t> JXOutlineView::rowsOf(const Object* item, int32_t hint) const {
+    auto seen = shown_.find(item);
+    const int32_t times = seen == shown_.end() ? 0 : seen->second.count;
+    if (times == 0) return {};
+    if (times == 1) {
+        if (hint >= 0 && hint < rowTotal_ && itemAt(hint) == item) return {hint};
+        if (const RowBlock* blk = seen->second.block) {
+            auto it = std::find(blk->items.begin(), blk->items.end(), item);
+            if (it != blk->items.end()) return {blk->start + int32_t(it - blk->items.begin())};
+        }
+    }
+    std::vector<int32_t> at;
+    for (const auto& blk : blocks_)
+        for (size_t i = 0; i < blk->items.size() && int32_t(at.size()) < times; ++i)
+            if (blk->items[i] == item) at.push_back(blk->start + int32_t(i));
+    return at;
+}
 
 int32_t JXOutlineView::rowForItem(const Object* item) const {
-    if (!shown_.count(item)) return -1;
-    auto it = std::find(rowItems_.begin(), rowItems_.end(), item);
-    return it == rowItems_.end() ? -1 : int32_t(it - rowItems_.begin());
+    const std::vector<int32_t> at = rowsOf(item, -1);
+    return at.empty() ? -1 : at.front();
 }
 
 std::unordered_set<const Object*> JXOutlineView::pathTo(int32_t r) const {
     std::unordered_set<const Object*> path{nullptr};
-    int32_t level = nodes_[size_t(r)]->level;
+    int32_t level = nodeRef(r)->level;
     for (int32_t q = r - 1; q >= 0 && level > 0; --q)
-        if (nodes_[size_t(q)]->level < level) {
-            level = nodes_[size_t(q)]->level;
-            path.insert(rowItems_[size_t(q)]);
+        if (const JXOutlineNode* n = nodeRef(q); n->level < level) {
+            level = n->level;
+            path.insert(itemAt(q));
         }
     return path;
 }
@@ -198,26 +360,19 @@ std::unordered_set<const Object*> JXOutlineView::pathTo(int32_t r) const {
 void JXOutlineView::changeExpansion(Object* item, bool open, int32_t hint, bool fromNative) {
     setExpanded(item, open);
     if (!listed_ || !outlineSource()) return;
-    auto seen = shown_.find(item);
-    const int32_t times = seen == shown_.end() ? 0 : seen->second;
-    std::vector<int32_t> at;  // the rows showing item, ascending
-    if (times == 1 && hint >= 0 && size_t(hint) < rowItems_.size() && rowItems_[size_t(hint)] == item)
-        at.push_back(hint);
-    else if (times > 0)
-        for (size_t r = 0; r < rowItems_.size(); ++r)
-            if (rowItems_[r] == item) at.push_back(int32_t(r));
+    const std::vector<int32_t> at = rowsOf(item, hint);  // ascending
     if (at.empty()) return;
     // A list cut at the row limit may hide rows a collapse would bring back.
-    if (!open && nodes_.size() >= size_t(kMaxRows)) return relist(fromNative);
+    if (!open && rowTotal_ >= kMaxRows) return relist(fromNative);
     std::vector<RowChange> changes;  // from the last row up, as the rows are changed
     for (auto p = at.rbegin(); p != at.rend(); ++p) {
-        JXOutlineNode* node = nodes_[size_t(*p)].get();
+        JXOutlineNode* node = nodeRef(*p);
         if (open) {
             if (node->expanded || !node->expandable) continue;
             std::unordered_set<const Object*> path = pathTo(*p);
             if (path.count(item)) continue;  // inside its own subtree: listed collapsed
             std::vector<Ref<JXOutlineNode>> rows;
-            if (!listBelow(item, node->level + 1, path, rows, size_t(kMaxRows) - nodes_.size()))
+            if (!listBelow(item, node->level + 1, path, rows, size_t(kMaxRows - rowTotal_)))
                 return relist(fromNative);  // past the row limit: the whole list is cut again
             node->expanded = true;
             const int32_t n = int32_t(rows.size());
@@ -226,10 +381,10 @@ void JXOutlineView::changeExpansion(Object* item, bool open, int32_t hint, bool 
         } else {
             if (!node->expanded) continue;
             node->expanded = false;
-            size_t end = size_t(*p) + 1;
-            while (end < nodes_.size() && nodes_[end]->level > node->level) ++end;
+            int32_t end = *p + 1;
+            while (end < rowTotal_ && nodeRef(end)->level > node->level) ++end;
             const int32_t n = int32_t(end) - *p - 1;
-            removeRows(*p + 1, int32_t(end));
+            removeRows(*p + 1, end);
             changes.push_back({*p, 0, n});
         }
     }
@@ -294,10 +449,11 @@ void JXOutlineView::relist(bool fromNative) {
     refreshRows(visibleCount());
     int32_t kept = 0;
     for (int32_t r = 0; r < visibleCount() && !selected.empty(); ++r) {
-        if (!selected.count(rowItems_[size_t(r)])) continue;
+        const Object* it = itemAt(r);
+        if (!selected.count(it)) continue;
         setRowSelected(r, true);
         ++kept;
-        if (anchor && rowItems_[size_t(r)] == anchor && selectedRow < 0) selectedRow = r;
+        if (anchor && it == anchor && selectedRow < 0) selectedRow = r;
     }
     if (fromNative && !pushPending) clearNativeSelectionPush();
     if (kept < had) reportLostSelection(fromNative);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -148,13 +149,38 @@ private:
     void relist(bool fromNative);
     void reportLostSelection(bool fromNative);
 
+    // The visible rows, in order, in blocks of a few hundred: a change moves
+    // the rows of one block, not all the rows after it, and a row is found by
+    // a search over the blocks' first rows.
+    struct RowBlock {
+        std::vector<Ref<JXOutlineNode>> nodes;
+        std::vector<const Object*> items;  // each row's item, for searches
+        int32_t start = 0;                 // the row of the first node
+    };
+    // The block holding row r (r < visibleCount()), and r's place in it.
+    size_t blockOfRow(int32_t r) const;
+    const Object* itemAt(int32_t r) const;
+    JXOutlineNode* nodeRef(int32_t r) const;
+    // Renumbers the blocks from index b on, after a change in block b.
+    void renumberFrom(size_t b);
+    // Splits block b while it holds too many rows, merges it with the next
+    // while both hold few, and drops it when empty.
+    void rebalance(size_t b);
+    void noteBlock(RowBlock* blk, size_t from);
+    // The rows showing item, ascending.
+    std::vector<int32_t> rowsOf(const Object* item, int32_t hint) const;
+
     Weak<Object> outlineSource_;
-    std::vector<Ref<JXOutlineNode>> nodes_;
-    // Each row's item, for searches that should not visit the nodes.
-    std::vector<const Object*> rowItems_;
-    // How many rows show each item: most show once, so a toggle finds its rows
+    std::vector<std::unique_ptr<RowBlock>> blocks_;
+    int32_t rowTotal_ = 0;
+    // How many rows show each item, and the block of an item shown once (null:
+    // not known, search the rows): most show once, so a toggle finds its row
     // without a search.
-    std::unordered_map<const Object*, int32_t> shown_;
+    struct Shown {
+        int32_t count = 0;
+        RowBlock* block = nullptr;
+    };
+    std::unordered_map<const Object*, Shown> shown_;
     bool listed_ = false;  // the rows have been listed since the source was set
     // By identity, holding each expanded item; a lookup per listed row, so hashed.
     std::unordered_map<const Object*, Ref<Object>> expanded_;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 
 #include "media_test_util.h"
@@ -19,12 +20,42 @@ struct Result {
     Bytes out;
 };
 
+// Decodes z into a heap buffer of exactly cap bytes (so the address sanitizer
+// sees any write past it).
+struct IntoResult {
+    bool ok, tooSmall;
+    Bytes out;
+};
+IntoResult inflateInto(const Bytes& z, int32_t cap, int32_t limit, bool stop) {
+    std::unique_ptr<uint8_t[]> buf(new uint8_t[size_t(cap) + (cap == 0)]);
+    Ref<JXInflate> d = make<JXInflate>();
+    if (limit >= 0) d->setLimit(limit, stop);
+    const bool ok = d->runInto(z.data(), int32_t(z.size()), buf.get(), cap);
+    EXPECT_EQ(ok, !d->failed());
+    EXPECT_EQ(d->bytes(), buf.get());
+    return {ok, d->tooSmall(), Bytes(d->bytes(), d->bytes() + d->length())};
+}
+
+// Every stream the tests decode is decoded twice more into the caller's
+// buffer: one of exactly the output's size gives the same result and bytes,
+// one a byte short fails as too small.
 Result inflate(const Bytes& z, int32_t limit = -1, bool stop = false) {
     Ref<JXInflate> d = make<JXInflate>();
     if (limit >= 0) d->setLimit(limit, stop);
     bool ok = d->run(z.data(), int32_t(z.size()));
     EXPECT_EQ(ok, !d->failed());
-    return {ok, Bytes(d->bytes(), d->bytes() + d->length())};
+    Result r{ok, Bytes(d->bytes(), d->bytes() + d->length())};
+    const int32_t n = int32_t(r.out.size());
+    IntoResult exact = inflateInto(z, ok ? n : n + 4096, limit, stop);
+    EXPECT_EQ(exact.ok, ok);
+    EXPECT_FALSE(exact.tooSmall);
+    EXPECT_EQ(exact.out, r.out);
+    if (ok && n > 0) {
+        IntoResult shorter = inflateInto(z, n - 1, limit, stop);
+        EXPECT_FALSE(shorter.ok);
+        EXPECT_TRUE(shorter.tooSmall);
+    }
+    return r;
 }
 
 // Fixed-code writer for hand-made blocks.
@@ -416,4 +447,35 @@ TEST(Inflate, CodesOfEveryLengthUpToFifteenBits) {
         ASSERT_LE(cut.out.size(), want.size()) << n;
         EXPECT_TRUE(std::equal(cut.out.begin(), cut.out.end(), want.begin())) << n;
     }
+}
+
+TEST(Inflate, IntoTheCallersBuffer) {
+    JXByteBuf z;
+    Bytes data(100000);
+    for (size_t i = 0; i < data.size(); i++) data[i] = uint8_t("abcab"[(i * 7 + i / 13) % 5]);
+    ASSERT_TRUE(JXPngEncode::zlib(data.data(), int32_t(data.size()), z));
+    // One buffer serves many streams, one decoder each; room to spare is fine.
+    Bytes buf(data.size() + 100, 0xEE);
+    for (int round = 0; round < 2; round++) {
+        Ref<JXInflate> d = make<JXInflate>();
+        d->reserve(50);  // a buffer of its own, given up for the caller's
+        ASSERT_TRUE(d->runInto(z.bytes, int32_t(z.length), buf.data(), int32_t(buf.size())));
+        EXPECT_EQ(d->length(), int32_t(data.size()));
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), buf.begin()));
+    }
+    // Bad arguments fail clearly, and so does a decoder that already has output.
+    Ref<JXInflate> d = make<JXInflate>();
+    EXPECT_FALSE(d->runInto(z.bytes, int32_t(z.length), nullptr, 10));
+    EXPECT_TRUE(d->failed());
+    EXPECT_FALSE(make<JXInflate>()->runInto(z.bytes, int32_t(z.length), buf.data(), -1));
+    Ref<JXInflate> used = make<JXInflate>();
+    ASSERT_TRUE(used->run(z.bytes, int32_t(z.length)));
+    EXPECT_FALSE(used->runInto(z.bytes, int32_t(z.length), buf.data(), int32_t(buf.size())));
+    EXPECT_FALSE(used->tooSmall());
+    // Damaged input is not reported as a buffer too small.
+    Bytes bad(z.bytes, z.bytes + z.length);
+    bad[bad.size() - 1] ^= 1;
+    Ref<JXInflate> e = make<JXInflate>();
+    EXPECT_FALSE(e->runInto(bad.data(), int32_t(bad.size()), buf.data(), int32_t(buf.size())));
+    EXPECT_FALSE(e->tooSmall());
 }

@@ -4,6 +4,7 @@
 // expansion costs; and the row limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <random>
@@ -240,6 +241,45 @@ TEST_F(OutlineExpansion, InPlaceChangesListWhatAReloadWould) {
             const bool lost = kept < int32_t(selected.size());
             EXPECT_EQ(forest->selectionReports - reports, lost ? 1 : 0);
             EXPECT_EQ(gSelectedEvents - events, lost && native ? 1 : 0);
+        }
+    }
+}
+
+// Listings of thousands of rows, where changes and searches cross the row
+// list's internal blocks: big folders open and close (some around a folder
+// with a thousand rows, some listed twice), by row and by item as a native
+// tree reports them, and the rows stay those a reload would list.
+TEST_F(OutlineExpansion, LargeListingsChangeInPlace) {
+    std::mt19937 rng(7);
+    std::vector<Ref<Node>> folders;
+    for (int f = 0; f < 24; ++f) {
+        Ref<Node> folder = node("f" + std::to_string(f), true);
+        const int leaves = f % 7 == 3 ? 700 : int(rng() % 80);
+        for (int l = 0; l < leaves; ++l) folder->kids.push_back(node("l", l % 50 == 49));
+        if (f % 5 == 1) folder->kids.insert(folder->kids.begin() + ptrdiff_t(folder->kids.size() / 2), folders.back());
+        forest->root->kids.push_back(folder);
+        folders.push_back(folder);
+        outline->setExpanded(folder, true);
+    }
+    outline->setOutlineSource(forest);
+    outline->countRows();
+    ASSERT_GT(outline->visibleCount(), 3000);  // some 6 blocks
+    for (int step = 0; step < 24; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        Node* folder = folders[rng() % folders.size()].get();
+        if (step % 2 == 0) {
+            const int32_t row = outline->rowForItem(folder);
+            ASSERT_GE(row, 0);
+            EXPECT_EQ(outline->nodeAt(row)->item.get(), folder);
+            outline->toggleRow(row);
+        } else {
+            outline->nativeDidExpand(folder, outline->isExpanded(folder) ? 0 : 1);
+        }
+        const std::vector<Row> want = plainListing(*forest, expandedNow());
+        ASSERT_NO_FATAL_FAILURE(expectSameRows(listedRows(outline), want));
+        for (Node* f : {folder, folders[rng() % folders.size()].get()}) {
+            auto first = std::find_if(want.begin(), want.end(), [&](const Row& r) { return r.item == f; });
+            EXPECT_EQ(outline->rowForItem(f), first == want.end() ? -1 : int32_t(first - want.begin()));
         }
     }
 }
