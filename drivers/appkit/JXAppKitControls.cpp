@@ -78,21 +78,13 @@ void JXAppKitDriver::structRemoveChild(void* h, int32_t parent, int32_t child) {
     JXNodeStoreDriver::structRemoveChild(h, parent, child);
     JXNodeStore* s = storeOf(h);
     if (!boundStore(s) || !s->valid(child)) return;
-    std::vector<int32_t> pending{child};
-    int32_t budget = s->count();
-    while (!pending.empty() && budget-- > 0) {
-        const int32_t n = pending.back();
-        pending.pop_back();
-        if (n < JX_AK_NODES) {
-            Object*& slot = gAKCtlPeer[JX_AK_TAG(s->win, n)];
-            if (slot && slot == gAKToolbarBuilt[s->win]) gAKToolbarBuilt[s->win] = nullptr;
-            if (slot) forgetNativeView(s->win, n, slot);
-            slot = nullptr;
-        }
-        int32_t seen = 0;
-        for (int32_t c = s->node(n)->head; s->valid(c) && seen < s->count(); c = s->node(c)->next, ++seen)
-            pending.push_back(c);
-    }
+    s->forEachInSubtree(child, [&](int32_t n) {
+        if (n >= JX_AK_NODES) return;
+        Object*& slot = gAKCtlPeer[JX_AK_TAG(s->win, n)];
+        if (slot && slot == gAKToolbarBuilt[s->win]) gAKToolbarBuilt[s->win] = nullptr;
+        if (slot) forgetNativeView(s->win, n, slot);
+        slot = nullptr;
+    });
 }
 
 // A filled entry follows its node's view.

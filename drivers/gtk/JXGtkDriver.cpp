@@ -327,16 +327,9 @@ void JXGtkDriver::structRemoveChild(void* h, int32_t parent, int32_t child) {
     JXNodeStoreDriver::structRemoveChild(h, parent, child);
     JXNodeStore* s = storeOf(h);
     if (!boundStore(s) || !s->valid(child)) return;
-    std::vector<int32_t> pending{child};
-    int32_t budget = s->count();
-    while (!pending.empty() && budget-- > 0) {
-        const int32_t n = pending.back();
-        pending.pop_back();
+    s->forEachInSubtree(child, [&](int32_t n) {
         if (n < JX_GTK_NODES) gGtkCtlPeer[s->win * JX_GTK_NODES + n] = nullptr;
-        int32_t seen = 0;
-        for (int32_t c = s->node(n)->head; s->valid(c) && seen < s->count(); c = s->node(c)->next, ++seen)
-            pending.push_back(c);
-    }
+    });
 }
 
 void JXGtkDriver::structSetPeer(void* h, int32_t i, Object* peer) {

@@ -107,17 +107,7 @@ bool JXNodeStoreDriver::isBelowTable(const JXNodeStore* s, int32_t i) const {
 
 void JXNodeStoreDriver::reapplyVisibility(JXNodeStore* s, int32_t i) {
     if (!s || !s->valid(i) || !nativeApplies(s)) return;
-    // Depth first over the subtree, bounded by the node count so a cycle ends.
-    std::vector<int32_t> pending{i};
-    int32_t budget = s->count();
-    while (!pending.empty() && budget-- > 0) {
-        int32_t n = pending.back();
-        pending.pop_back();
-        nativeShow(s, n, !isEffectivelyHidden(s, n));
-        int32_t seen = 0;
-        for (int32_t c = s->node(n)->head; s->valid(c) && seen < s->count(); c = s->node(c)->next, ++seen)
-            pending.push_back(c);
-    }
+    s->forEachInSubtree(i, [&](int32_t n) { nativeShow(s, n, !isEffectivelyHidden(s, n)); });
 }
 
 // ---- node operations ------------------------------------------------------------------------

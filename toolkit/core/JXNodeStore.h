@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <new>
 #include <type_traits>
+#include <vector>
 
 #include "toolkit/core/JXViewDriver.h"
 
@@ -123,6 +124,23 @@ public:
 
     int32_t count() const { return count_; }
     int32_t capacity() const { return cap_; }
+
+    // Calls f(n) for root and every node below it, depth first, each node
+    // before its children. Iterative and bounded by the node count, so neither
+    // a deep tree nor a cyclic link can exhaust the stack or loop for ever.
+    template <class F> void forEachInSubtree(int32_t root, F&& f) const {
+        if (!valid(root)) return;
+        std::vector<int32_t> pending{root};
+        int32_t budget = count_;
+        while (!pending.empty() && budget-- > 0) {
+            const int32_t n = pending.back();
+            pending.pop_back();
+            f(n);
+            int32_t seen = 0;
+            for (int32_t c = node(n)->head; valid(c) && seen < count_; c = node(c)->next, ++seen) pending.push_back(c);
+        }
+    }
+
     // The window the store is realised in (0 until realizeTree, on builds that record it).
     int32_t win = 0;
 
