@@ -42,6 +42,9 @@
 #include "toolkit/panels/JXDateFormatter.h"
 #include "toolkit/text/JXMarkdown.h"
 #include "toolkit/text/JXTextView.h"
+#ifdef _WIN32
+#include "demo/WindowsTour.h"
+#endif
 
 namespace {
 
@@ -158,6 +161,7 @@ void recordTurn() {
 class Gallery : public JXApplicationDelegate {
 public:
     const char* shot = nullptr;
+    bool tour = false;  // Windows: the unattended tour of the menus' dialogs (WindowsTour.h)
     int status = 0;
     Ref<JXWindow> window;
     Ref<Planets> planets = make<Planets>();
@@ -214,6 +218,8 @@ public:
         if (shot) {
             Ref<Gallery> self(this);
             RunLoop::main()->post(makeBlock<void()>([self] { self->screenshot(); }));
+        } else if (tour) {
+            startTour();
         }
         return 0;
     }
@@ -244,6 +250,13 @@ public:
                 status = 1;
             }
         }
+        if (tour) startTour();
+    }
+
+    void startTour() {
+#ifdef _WIN32
+        if (Ref<JXApplication> app = gApp) wintour::start(app, window, controlsWindow, controls);
+#endif
     }
 };
 
@@ -255,6 +268,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--screenshot") == 0) gallery->shot = argv[i + 1];
         else if (std::strcmp(argv[i], "--record") == 0) gRecording.path = argv[i + 1];
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--tour") == 0) gallery->tour = true;
     consoleTour();
     Ref<JXApplication> app = make<JXApplication>();
     dateTour();
@@ -266,5 +281,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     gRecording.window = nullptr;
+#ifdef _WIN32
+    if (r == 0 && wintour::failed()) return 1;
+#endif
     return r != 0 ? int(r) : gallery->status ? gallery->status : gRecording.status;
 }

@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
-# Runs the Windows build of the demo under Wine with its own Xvfb for a few
-# seconds (JX_AUTOQUIT), leaving a screenshot of the gallery window in the
-# build folder.
+# Runs the Windows build of the demo under Wine with its own Xvfb: it writes
+# screenshots of the gallery and controls windows into the build folder (and
+# as the README's Windows pictures under docs/), then tours its menu bar's
+# dialogs and its "Play a note" button unattended (--tour) and ends. The run
+# fails when a screenshot is missing or a step of the tour did not happen.
 #   scripts/run-demo-windows.sh [build-dir]
 set -euo pipefail
 build=$(cd "${1:-build/windows}" && pwd)
+docs=$(cd "$(dirname "$0")/.." && pwd)/docs
 # The controls window opens below the gallery: a screen tall enough to hold it
 # whole, or its snapshot would be cut where the screen ends.
 export JX_XVFB_SCREEN=${JX_XVFB_SCREEN:-1280x1200x24}
 . "$(dirname "$0")/wine-env.sh"
-export JX_AUTOQUIT=${JX_AUTOQUIT:-2000}
+# The tour ends the run itself; this is only the bound for a run that hangs.
+export JX_AUTOQUIT=${JX_AUTOQUIT:-180000}
 cd "$build"
-rm -f jaxtor-demo.png
-echo "Running the Windows demo under Wine for ${JX_AUTOQUIT} ms."
+rm -f jaxtor-demo.png jaxtor-demo-controls.png
+echo "Running the Windows demo under Wine (at most ${JX_AUTOQUIT} ms)."
 # A relative path: the program sees it in its own working folder.
-setarch -R wine bin/jaxtor-demo.exe --screenshot jaxtor-demo.png </dev/null
-[ -s jaxtor-demo.png ] || { echo "run-demo-windows: no screenshot was written" >&2; exit 1; }
-echo "Screenshot: $build/jaxtor-demo.png"
+setarch -R wine bin/jaxtor-demo.exe --screenshot jaxtor-demo.png --tour </dev/null
+for f in jaxtor-demo.png jaxtor-demo-controls.png; do
+  [ -s "$f" ] || { echo "run-demo-windows: no screenshot $f was written" >&2; exit 1; }
+done
+mkdir -p "$docs"
+cp jaxtor-demo.png "$docs/windows-gallery.png"
+cp jaxtor-demo-controls.png "$docs/windows-controls.png"
+echo "Screenshots: $build/jaxtor-demo.png $build/jaxtor-demo-controls.png"

@@ -281,4 +281,10 @@ void JXView::trackMouse(JXEvent* press) {
 // ---- JXShieldView ----------------------------------------------------------------------------------------------
 
 bool JXShieldView::acceptsFirstResponder() { return false; }
+
+void JXShieldView::attachTo(JXViewTree* t, JXRect frame) {
+    JXView::attachTo(t, frame);
+    if (t && isAttached()) t->setPeerOf(index(), this);
+}
+
 int32_t JXShieldView::kind() const { return JXKindShield; }

@@ -107,10 +107,12 @@ private:
 
 // ---- JXShieldView -------------------------------------------------------------------------------
 // A native layer above its siblings that takes mouse presses away from the
-// native controls beneath it; never the keyboard focus.
+// native controls beneath it; never the keyboard focus. It is its node's peer:
+// a driver whose shield forwards presses through that view finds it there.
 class JX_API JXShieldView : public JXView {
     JX_CLASS(JXShieldView, JXView)
 public:
     bool acceptsFirstResponder() override;
+    void attachTo(JXViewTree* t, JXRect frame) override;
     int32_t kind() const override;
 };

@@ -13,6 +13,8 @@
 #include "toolkit/core/JXControl.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXViewTree.h"
+#include "toolkit/core/JXWindow.h"
+#include "toolkit/controls/JXButton.h"
 
 namespace {
 
@@ -239,6 +241,57 @@ class PushControl : public JXControl {
 public:
     int32_t kind() const override { return JXKindButton; }
 };
+
+// A shield the toolkit builds: a real click posted to its native window
+// reaches the view under the pointer through the application, at the window
+// position of the click, and the button the shield covers stays unpressed.
+class Pressed : public JXShieldView {
+public:
+    int presses = 0;
+    int16_t x = -1, y = -1;
+    void mouseDown(JXEvent* e) override {
+        ++presses;
+        x = e->x;
+        y = e->y;
+    }
+};
+
+TEST_F(W32EventTest, ToolkitShieldForwardsARealClick) {
+    const JXTrackMouseFn savedTrack = gJXTrackMouse;
+    auto app = make<JXApplication>();
+    auto tree = make<JXViewTree>();
+    auto root = make<JXView>();
+    root->attachTo(tree, JXRect{0, 0, 200, 150});
+    auto counter = make<Counter>();
+    auto button = make<JXButton>();
+    button->setTitle("Covered");
+    button->setAction(JXControl::Action(counter.get(), &Counter::onAction));
+    root->addSubview(button.get(), JXRect{30, 40, 80, 24});
+    auto shield = make<Pressed>();
+    root->addSubview(shield.get(), JXRect{20, 30, 120, 80});
+    auto window = make<JXWindow>();
+    window->openWithTree("Shield", JXRect{0, 0, 200, 150}, tree);
+    ASSERT_TRUE(window->isOpen());
+    app->addWindow(window);
+    window->displayAll();
+    HWND s = gW32Shield[window->handle()];
+    ASSERT_TRUE(s);
+    EXPECT_EQ(GetWindow(gW32Hwnds[window->handle()], GW_CHILD), s);  // on top of the button
+    PostMessageW(s, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(15, 12));
+    PostMessageW(s, WM_LBUTTONUP, 0, MAKELPARAM(15, 12));
+    // The application's own turn: the driver's next event, then its dispatch.
+    for (int k = 0; k < 50 && shield->presses == 0; ++k) {
+        auto ev = make<JXEvent>();
+        d->nextEvent(100, ev.get());
+        app->dispatchEvent(ev.get());
+    }
+    EXPECT_EQ(shield->presses, 1);
+    EXPECT_EQ(shield->x, 35);
+    EXPECT_EQ(shield->y, 42);
+    EXPECT_EQ(counter->fired, 0);
+    app->closeWindow(window);
+    gJXTrackMouse = savedTrack;
+}
 
 TEST_F(W32EventTest, NativeButtonClickReachesTheViewAtItsCentre) {
     auto counter = make<Counter>();

@@ -518,4 +518,43 @@ TEST_F(W32PaintTest, WindowOfViewsPaintsThroughTheViewCore) {
     window->close();
 }
 
+
+// The menu row sits above the client area: a window that shows the bar,
+// given before it opens or after, snapshots its own content, pixel for pixel
+// where its views are. A bar given later resizes the frame, which leaves the
+// content to repaint; the snapshot must not copy it before that paint.
+TEST_F(W32PaintTest, SnapshotOfAWindowWithAMenuBarShowsItsViews) {
+    const char* items[] = {"Open"};
+    const JXMenuDef defs[] = {{"File", items, 1}};
+    for (const bool barFirst : {true, false}) {
+        SCOPED_TRACE(barFirst ? "bar before the window" : "bar after the window");
+        void* bar = d->menuBuild(defs, 1, 1024);
+        ASSERT_TRUE(bar);
+        if (barFirst) d->menuShow(bar, 1);
+        auto tree = make<JXViewTree>();
+        auto root = make<Swatch>();
+        root->r = 250, root->g = 250, root->b = 250;
+        root->attachTo(tree, JXRect{0, 0, 160, 120});
+        auto inner = make<Swatch>();
+        inner->r = 30, inner->g = 60, inner->b = 90;
+        root->addSubview(inner.get(), JXRect{40, 30, 50, 40});
+        auto window = make<JXWindow>();
+        window->openWithTree("Menu", JXRect{0, 0, 160, 120}, tree);
+        ASSERT_TRUE(window->isOpen());
+        window->displayAll();
+        if (!barFirst) d->menuShow(bar, 1);
+        Ref<JXImage> img = window->snapshot(nullptr);
+        d->menuShow(nullptr, 0);
+        DestroyMenu(static_cast<HMENU>(bar));
+        ASSERT_TRUE(img);
+        ASSERT_EQ(img->width(), 160);
+        ASSERT_EQ(img->height(), 120);
+        EXPECT_EQ(img->pixelRaw(0, 0), 0xFFFAFAFAu);
+        EXPECT_EQ(img->pixelRaw(40, 30), 0xFF1E3C5Au);
+        EXPECT_EQ(img->pixelRaw(89, 69), 0xFF1E3C5Au);
+        EXPECT_EQ(img->pixelRaw(159, 119), 0xFFFAFAFAu);
+        window->close();
+    }
+}
+
 }  // namespace

@@ -1,0 +1,209 @@
+// The Windows demo's unattended tour (--tour), for runs without anybody at the
+// screen: once the windows are up it chooses File > Open..., Edit > Choose
+// Colour... and Help > About Jaxtor by posting the menu bar's own commands to
+// the gallery window, answers each dialog as a user would (the common dialogs
+// through the driver's dialog hook, the About alert from a helper thread that
+// finds it and presses OK), clicks "Play a note" with a posted click, and
+// prints what opened, what closed and what the status line said. Then it ends
+// the run. Any step that does not happen in time fails the run.
+//
+// Sections: state · the dialogs · the steps.
+#pragma once
+
+#include <windows.h>
+#include <commdlg.h>
+#include <dlgs.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "demo/ControlsPage.h"
+#include "demo/DemoMenus.h"
+#include "drivers/win32/JXWin32Driver.h"
+#include "drivers/win32/JXWin32Services.h"
+#include "foundation/Callback.h"
+#include "foundation/RunLoop.h"
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXWindow.h"
+
+namespace wintour {
+
+// ---- state ----------------------------------------------------------------------------------
+enum Step { kOpen, kColour, kAbout, kNote, kDone };
+const char* const kNames[] = {"File > Open...", "Edit > Choose Colour...", "Help > About Jaxtor",
+                              "the \"Play a note\" button"};
+constexpr int32_t kPollMs = 50;
+constexpr int32_t kStepPolls = 1200;  // a minute per step, for a loaded machine
+constexpr UINT kAnswer = WM_APP + 0x51;
+
+struct Tour {
+    Ref<JXApplication> app;
+    Ref<JXWindow> gallery, controls;
+    Ref<gallery::ControlsPage> page;
+    Step step = kOpen;
+    bool posted = false;  // the current step's input was sent
+    int32_t polls = 0;
+    bool opened = false;  // the current step's dialog came up
+    std::wstring typed;   // the file name typed into the open dialog
+    std::thread closer;   // finds the About alert and presses OK
+    std::atomic<HWND> alert{nullptr};
+    bool failed = false;
+};
+inline Tour gTour;
+
+inline HWND nativeOf(JXWindow* w) { return w && w->handle() > 0 ? gW32Hwnds[w->handle()] : nullptr; }
+
+// ---- the dialogs ----------------------------------------------------------------------------
+// The file dialog gets the demo's own executable typed in, then OK; the colour
+// dialog is confirmed with the colour it opened with.
+inline UINT_PTR CALLBACK answer(HWND hwnd, UINT msg, WPARAM, LPARAM) {
+    Tour& t = gTour;
+    if (msg == WM_INITDIALOG) {
+        t.opened = true;
+        std::printf("jaxtor-demo: tour: %s opened its dialog\n", kNames[t.step]);
+        std::fflush(stdout);
+        PostMessageW(hwnd, kAnswer, 0, 0);  // once the dialog has finished setting itself up
+        return TRUE;
+    }
+    if (msg != kAnswer) return 0;
+    HWND dlg = hwnd;
+    if (t.step == kOpen) {
+        dlg = GetParent(hwnd);  // an explorer-style dialog hooks a child of the dialog
+        HWND name = GetDlgItem(dlg, edt1) ? GetDlgItem(dlg, edt1) : GetDlgItem(dlg, cmb13);
+        if (name) SetWindowTextW(name, t.typed.c_str());
+    }
+    PostMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return TRUE;
+}
+
+// The message box of the About alert: a top-level dialog of the demo's thread.
+inline void closeAlert(DWORD uiThread) {
+    for (int k = 0; k < kStepPolls * kPollMs / 20; ++k) {
+        HWND box = nullptr;
+        EnumThreadWindows(
+            uiThread,
+            [](HWND h, LPARAM out) -> BOOL {
+                wchar_t cls[16] = {};
+                GetClassNameW(h, cls, 16);
+                if (std::wcscmp(cls, L"#32770") != 0 || !IsWindowVisible(h)) return TRUE;
+                *reinterpret_cast<HWND*>(out) = h;
+                return FALSE;
+            },
+            reinterpret_cast<LPARAM>(&box));
+        if (box) {
+            gTour.alert = box;
+            PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            return;
+        }
+        Sleep(20);
+    }
+}
+
+// ---- the steps ------------------------------------------------------------------------------
+inline void finish() {
+    Tour& t = gTour;
+    gW32TestDialogHook = nullptr;
+    if (t.closer.joinable()) t.closer.join();
+    std::printf("jaxtor-demo: tour: the OpenGL triangle has drawn %d frames\n", int(t.page->triangle->frames()));
+    std::printf("jaxtor-demo: tour %s\n", t.failed ? "FAILED" : "done");
+    std::fflush(stdout);
+    Ref<JXApplication> app = t.app;
+    t.app = nullptr;
+    t.gallery = t.controls = nullptr;
+    t.page = nullptr;
+    app->stop();
+}
+
+// Sends the step's input once, then waits for its outcome; every poll is a
+// fresh timer, so a poll that lands inside a dialog's own loop only looks.
+inline void poll() {
+    Tour& t = gTour;
+    if (t.step == kDone) return;
+    const demomenus::State& s = demomenus::gState;
+    const char* name = kNames[t.step];
+    if (!t.posted) {
+        t.posted = true;
+        t.opened = false;
+        t.polls = 0;
+        int32_t id = 0;
+        if (t.step == kOpen) id = JXWin32Driver::menuId(0, 0);
+        if (t.step == kColour) id = JXWin32Driver::menuId(1, 2);
+        if (t.step == kAbout) {
+            id = JXWin32Driver::menuId(3, 0);
+            const DWORD ui = GetCurrentThreadId();
+            t.closer = std::thread([ui] { closeAlert(ui); });
+        }
+        if (id) {
+            std::printf("jaxtor-demo: tour: choosing %s\n", name);
+            PostMessageW(nativeOf(t.gallery), WM_COMMAND, WPARAM(id), 0);
+        } else if (HWND b = FindWindowExW(nativeOf(t.controls), nullptr, L"Button", L"Play a note")) {
+            std::printf("jaxtor-demo: tour: clicking %s\n", name);
+            PostMessageW(b, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, 8));
+            PostMessageW(b, WM_LBUTTONUP, 0, MAKELPARAM(8, 8));
+        }
+        std::fflush(stdout);
+    }
+    bool done = false;
+    std::string outcome;
+    switch (t.step) {
+        case kOpen:
+        case kColour:
+            // The item's note in the gallery's title is set once its dialog returned.
+            done = s.note[0] != 0;
+            outcome = s.note;
+            break;
+        case kAbout:
+            if (!t.opened && t.alert.load()) {
+                t.opened = true;
+                std::printf("jaxtor-demo: tour: %s opened its alert\n", name);
+            }
+            done = t.opened && !IsWindow(t.alert.load());
+            outcome = "OK pressed";
+            break;
+        default: {
+            const char* status = t.page->status->text();
+            done = std::strcmp(status, "Playing a note.") == 0 || std::strcmp(status, "No sound output here.") == 0;
+            t.opened = true;
+            outcome = std::string("the status line says \"") + status + "\"";
+            break;
+        }
+    }
+    if (!done && ++t.polls < kStepPolls) {
+        RunLoop::main()->after(kPollMs, makeBlock<void()>([] { poll(); }));
+        return;
+    }
+    bool ok = done && t.opened;
+    if (t.step == kOpen) ok = ok && outcome == w32ToUtf8(t.typed.c_str(), -1);
+    if (t.step == kColour) ok = ok && outcome == "colour #2878C8";  // the colour the dialog opened with
+    const char* verdict = !ok ? "did not complete" : t.step == kNote ? "pressed" : "closed";
+    std::printf("jaxtor-demo: tour: %s %s: %s\n", name, verdict, outcome.c_str());
+    std::fflush(stdout);
+    if (!ok) t.failed = true;
+    if (t.step == kAbout && t.closer.joinable()) t.closer.join();
+    demomenus::setNote("");
+    t.step = Step(t.step + 1);
+    t.posted = false;
+    if (t.step == kDone) return finish();
+    RunLoop::main()->after(kPollMs, makeBlock<void()>([] { poll(); }));
+}
+
+inline void start(JXApplication* app, JXWindow* galleryWindow, JXWindow* controlsWindow,
+                  gallery::ControlsPage* page) {
+    Tour& t = gTour;
+    t.app = app;
+    t.gallery = galleryWindow;
+    t.controls = controlsWindow;
+    t.page = page;
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    t.typed = self;
+    gW32TestDialogHook = &answer;
+    RunLoop::main()->post(makeBlock<void()>([] { poll(); }));
+}
+
+inline bool failed() { return gTour.failed; }
+
+}  // namespace wintour
