@@ -3,8 +3,11 @@
 // then the main menu and every menu tree. Invariants: a loaded instance lists
 // one view per built object, its root first; a menu bar has at most as many
 // menus as its tree has titles.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <tuple>
+#include <vector>
 
 #include "support/JXTestDriver.h"
 #include "toolkit/core/JXMenu.h"
@@ -41,17 +44,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ~Installed() { gDriver = nullptr; }
     } installed;
 
-    // The one-call path: read, load for the driver's device, release the document.
-    checkInstance(JXRsc::load(data, int32_t(size), 0, nullptr, nullptr).get());
-
     Ref<JXRscDoc> doc = JXRscReader::read(data, int32_t(size));
-    if (!doc) return 0;
+
+    // Loading depends only on the form id and the variant chosen for it (its
+    // tree, class and orientation): a second load with all four equal does
+    // the same work again and reaches nothing new, so each is done once.
+    std::vector<std::tuple<int32_t, const JXRscTree*, int32_t, int32_t>> done;
+    auto firstTime = [&](int32_t id, int32_t klass, int32_t orient) {
+        int32_t gotClass = -1, gotOrient = 0;
+        const JXRscTree* tree = JXRsc::selectTree(doc, id, klass, orient, &gotClass, &gotOrient);
+        if (!tree || !tree->root) return true;  // nothing is built: the early return is cheap
+        const auto key = std::make_tuple(id, tree, gotClass, gotOrient);
+        if (std::find(done.begin(), done.end(), key) != done.end()) return false;
+        done.push_back(key);
+        return true;
+    };
+
+    // The one-call path (read, then load for the driver's device) on the
+    // document already read: reading dominates the cost of an input, and a
+    // second read of the same bytes takes the same path. The one-call
+    // routine itself still sees every input that does not read.
+    if (!doc) {
+        check(!JXRsc::load(data, int32_t(size), 0, nullptr, nullptr));
+        return 0;
+    }
+    if (firstTime(0, gDriver->formFactorClass(), gDriver->orientation()))
+        checkInstance(JXRsc::loadDoc(doc, 0, nullptr, nullptr).get());
+
     for (int32_t i = 0; i < doc->formCount() && i < 8; ++i) {
         const int32_t id = doc->formAt(i)->formId;
-        for (int32_t klass = 0; klass < 4; klass += 3) checkInstance(JXRsc::loadDocAs(doc, id, klass, 2, nullptr, nullptr).get());
+        for (int32_t klass = 0; klass < 4; klass += 3)
+            if (firstTime(id, klass, 2)) checkInstance(JXRsc::loadDocAs(doc, id, klass, 2, nullptr, nullptr).get());
     }
     for (int32_t t = 0; t < doc->treeCount() && t < 8; ++t) {
-        checkInstance(JXRsc::loadDocAs(doc, t, 1, 0, nullptr, nullptr).get());
+        if (firstTime(t, 1, 0)) checkInstance(JXRsc::loadDocAs(doc, t, 1, 0, nullptr, nullptr).get());
         if (Ref<JXMenuBar> mb = JXRsc::loadMenuBar(doc, t)) {
             const JXRscObject* bar = doc->treeAt(t)->root->childAt(0);
             check(int32_t(mb->menus()->count()) == bar->childCount());

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "foundation/Data.h"
 #include "foundation/String.h"
 
 JX_DEFINE_CLASS(JXView, JXResponder)
@@ -39,7 +40,15 @@ void JXView::dealloc() {
         }
         pending = nullptr;
     }
+    keptTexts_ = nullptr;
     JXResponder::dealloc();
+}
+
+const char* JXView::_keepText(const char* s, size_t n) {
+    if (!keptTexts_) keptTexts_ = make<Array>();
+    Ref<ByteBuffer> copy = ByteBuffer::withBytes(s, uint32_t(n));
+    keptTexts_->add(copy);
+    return copy->cString();
 }
 
 Ref<String> JXView::description() const {

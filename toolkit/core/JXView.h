@@ -6,6 +6,7 @@
 // Sections: process-wide redraw and tracking state · JXView · JXShieldView.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/Array.h"
@@ -89,6 +90,11 @@ public:
     // calls attachTo itself calls it afterwards.
     void attachPendingSubviews();
 
+    // A zero-terminated copy of n bytes of s that lives exactly as long as
+    // this view: for handing a borrowed text to a receiver that keeps it by
+    // pointer (a table's column titles, a tab's label).
+    const char* _keepText(const char* s, size_t n);
+
 protected:
     void dealloc() override;
 
@@ -103,6 +109,7 @@ private:
     Ref<Array> subviews_;
     int32_t autoresizeMask_ = 0;
     bool ownSurface_ = false;
+    Ref<Array> keptTexts_;  // of _keepText, created on first use
 };
 
 // ---- JXShieldView -------------------------------------------------------------------------------

@@ -42,30 +42,9 @@ namespace {
 
 // ---- kept texts ------------------------------------------------------------------------------
 // Some receivers keep a text by pointer (table column titles). Resource texts
-// die with their document, so such a receiver gets a copy that lives as long
-// as the view it was handed to: the copies are listed against a weak reference
-// to their view and dropped once that view is gone.
-struct KeptText {
-    Weak<JXView> view;
-    Ref<ByteBuffer> text;
-};
-std::vector<KeptText>& keptTexts() {
-    static std::vector<KeptText>* k = new std::vector<KeptText>();  // never torn down: used until exit
-    return *k;
-}
-size_t gKeptLimit = 64;
-
-const char* keepFor(JXView* v, const char* s, size_t n) {
-    std::vector<KeptText>& k = keptTexts();
-    if (k.size() >= gKeptLimit) {
-        std::erase_if(k, [](const KeptText& e) { return !e.view; });
-        gKeptLimit = k.size() * 2 + 64;  // amortised: sweep again only after the list doubled
-    }
-    Ref<ByteBuffer> copy = ByteBuffer::withBytes(s, uint32_t(n));
-    const char* p = copy->cString();
-    k.push_back({Weak<JXView>(v), copy});
-    return p;
-}
+// die with their document, so such a receiver gets a copy owned by the view it
+// was handed to, freed with that view.
+const char* keepFor(JXView* v, const char* s, size_t n) { return v->_keepText(s, n); }
 
 // ---- the factory table -----------------------------------------------------------------------
 JXRsc::Factory gJXRscFn[JXRsc::kMaxFactories] = {};

@@ -141,19 +141,7 @@ void AttributedString::_mergeAround(uint32_t lo, uint32_t hi) {
     if (last > w) runs_->removeRange(w + 1, last - w);
 }
 
-void AttributedString::_merge() {
-    uint32_t i = 1;
-    while (i < runCount()) {
-        _AttrRun* prev = _runAt(i - 1);
-        _AttrRun* cur = _runAt(i);
-        if (_same(prev->attributes, cur->attributes)) {
-            prev->length += cur->length;
-            runs_->removeAt(i);
-        } else {
-            ++i;
-        }
-    }
-}
+void AttributedString::_merge() { _mergeAround(0, runCount()); }
 
 bool AttributedString::_adoptTiledRuns(Array* runs) {
     if (!runs) return false;

@@ -46,18 +46,27 @@ Ref<AttributedString> JXMarkdown::parse(const char* md) {
     out[size_t(n)] = 0;
     Ref<AttributedString> as = AttributedString::withString(String::withBytes(out.data(), uint32_t(n)));
 
+    // The runs are built in one pass and handed over at once: neighbouring
+    // stretches differ in their flags, so none merge, and each run gets a map
+    // of its own with its keys in the order bold, italic, pen.
     Ref<String> kBold = String::withCString("bold"), kItalic = String::withCString("italic"),
                 kPen = String::withCString("pen");
     Ref<Number> yes = Number::withBool(true), pen = Number::withI32(JXMD_CODE_PEN);
+    uint32_t stretches = 0;
+    for (int32_t i = 0; i < n; ++i)
+        if (i == 0 || flags[size_t(i)] != flags[size_t(i - 1)]) ++stretches;
+    Ref<Array> runs = Array::withCapacity(stretches);
     for (int32_t s = 0; s < n;) {
         int32_t e = s + 1;
         while (e < n && flags[size_t(e)] == flags[size_t(s)]) ++e;
         const uint8_t f = flags[size_t(s)];
-        Range r(s, e - s);
-        if (f & 1) as->setAttribute(kBold, yes, &r);
-        if (f & 2) as->setAttribute(kItalic, yes, &r);
-        if (f & 4) as->setAttribute(kPen, pen, &r);
+        Ref<Map> m = make<Map>();
+        if (f & 1) m->set(kBold, yes);
+        if (f & 2) m->set(kItalic, yes);
+        if (f & 4) m->set(kPen, pen);
+        runs->add(AttributedString::_run(s, e - s, m));
         s = e;
     }
+    if (n > 0) as->_adoptTiledRuns(runs);
     return as;
 }

@@ -35,6 +35,20 @@
 #include "toolkit/views/JXTabView.h"
 #include "toolkit/views/JXTableView.h"
 
+#if defined(__has_feature)
+#    if __has_feature(address_sanitizer)
+#        define JX_TEST_ASAN 1
+#    endif
+#endif
+#if !defined(JX_TEST_ASAN) && defined(__SANITIZE_ADDRESS__)
+#    define JX_TEST_ASAN 1
+#endif
+#if defined(JX_TEST_ASAN)
+#    include <sanitizer/asan_interface.h>
+#else
+#    define JX_TEST_ASAN 0
+#endif
+
 using namespace rsc_test;
 
 namespace {
@@ -168,6 +182,53 @@ TEST(RscParsers, ColumnTitlesOutliveTheirList) {
     }
     EXPECT_STREQ(t->columnTitle(0), "Planet");
     EXPECT_STREQ(t->columnTitle(1), "Moons");
+}
+
+// The copies handed to receivers that keep a text by pointer belong to their
+// view: once the view is gone, so is the copy (memory kept past the view
+// accumulated across loads and made every load look like a leak).
+TEST(RscParsers, KeptTextsAreFreedWithTheirView) {
+#if JX_TEST_ASAN
+    const struct {
+        const char* what;
+        Ref<JXView> (*build)();
+        const char* (*text)(JXView*);
+    } cases[] = {
+        {"placeholder title", [] { return JXRsc::viewFor(obj(JXR_T_IMAGE, 0, 0, 1, 1), "MissingWidget"); },
+         [](JXView* v) { return jxCast<JXGroupBox>(v)->title(); }},
+        {"column title",
+         [] {
+             Ref<JXTableView> t = make<JXTableView>();
+             JXRsc::eachColumn("Planet:90|Moons", t);
+             return Ref<JXView>(t.get());
+         },
+         [](JXView* v) { return jxCast<JXTableView>(v)->columnTitle(1); }},
+        {"segment label",
+         [] {
+             Ref<JXSegmentedControl> c = make<JXSegmentedControl>();
+             JXRsc::eachPart("One|Two", c, 0);
+             return Ref<JXView>(c.get());
+         },
+         [](JXView* v) { return jxCast<JXSegmentedControl>(v)->labelAt(0); }},
+        {"tab label",
+         [] {
+             Ref<JXTabView> t = make<JXTabView>();
+             JXRsc::eachPart("First|Second", t, 4);
+             return Ref<JXView>(t.get());
+         },
+         [](JXView* v) { return jxCast<JXTabView>(v)->labelAt(1); }},
+    };
+    for (const auto& c : cases) {
+        Ref<JXView> v = c.build();
+        const char* text = c.text(v);
+        ASSERT_TRUE(text && *text) << c.what;
+        EXPECT_FALSE(__asan_address_is_poisoned(text)) << c.what;
+        v = nullptr;
+        EXPECT_TRUE(__asan_address_is_poisoned(text)) << c.what << ": the copy outlived its view";
+    }
+#else
+    GTEST_SKIP() << "needs AddressSanitizer to see that memory was freed";
+#endif
 }
 
 // ---- creation by class name ----------------------------------------------------------------------

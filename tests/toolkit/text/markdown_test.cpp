@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,77 @@ TEST(Markdown, AlternatingEmphasisGivesOneRunPerStretch) {
     std::vector<MdRun> want;
     for (int32_t k = 0; k < 6000; ++k) want.push_back({k, 1, k % 2 == 0 ? 2 : 0});
     EXPECT_EQ(runs(as), want);
+}
+
+// The attributed string built one attribute at a time through setAttribute,
+// from a plain per-byte reading of the same markdown: what parse must give.
+Ref<AttributedString> parsedOneAttributeAtATime(const std::string& md) {
+    std::string text;
+    std::vector<uint8_t> flags;
+    bool bold = false, italic = false, code = false;
+    for (size_t i = 0; i < md.size();) {
+        if (md[i] == '\\' && i + 1 < md.size()) {
+            text += md[i + 1];
+            flags.push_back(JXMarkdown::flagByte(bold, italic, code));
+            i += 2;
+        } else if (md.compare(i, 2, "**") == 0) {
+            bold = !bold, i += 2;
+        } else if (md[i] == '*') {
+            italic = !italic, ++i;
+        } else if (md[i] == '`') {
+            code = !code, ++i;
+        } else {
+            text += md[i++];
+            flags.push_back(JXMarkdown::flagByte(bold, italic, code));
+        }
+    }
+    Ref<AttributedString> as = AttributedString::withString(String::withBytes(text.data(), uint32_t(text.size())));
+    Ref<String> kBold = String::withCString("bold"), kItalic = String::withCString("italic"),
+                kPen = String::withCString("pen");
+    Ref<Number> yes = Number::withBool(true), pen = Number::withI32(JXMD_CODE_PEN);
+    for (size_t s = 0; s < flags.size();) {
+        size_t e = s + 1;
+        while (e < flags.size() && flags[e] == flags[s]) ++e;
+        Range r(int32_t(s), int32_t(e - s));
+        if (flags[s] & 1) as->setAttribute(kBold, yes, &r);
+        if (flags[s] & 2) as->setAttribute(kItalic, yes, &r);
+        if (flags[s] & 4) as->setAttribute(kPen, pen, &r);
+        s = e;
+    }
+    return as;
+}
+
+// Runs with their keys in map order, so a different order shows too.
+std::vector<std::string> runKeys(const AttributedString* as) {
+    std::vector<std::string> out;
+    for (uint32_t k = 0; k < as->runCount(); ++k) {
+        Ref<Map> m = as->runAttributes(k);
+        std::string keys;
+        for (uint32_t j = 0; j < m->count(); ++j) keys += std::string(jxCast<String>(m->enumAt(j).get())->cString()) + ",";
+        out.push_back(keys);
+    }
+    return out;
+}
+
+// Markers in every mix, escapes, a last backslash, multi-byte text: parse
+// gives exactly what applying each stretch's attributes one by one gives.
+TEST(Markdown, RunsMatchApplyingEachStretchOneByOne) {
+    std::vector<std::string> inputs = {"", "a", "**a*b*`c`**d", "*a**b*c**", "`**`a", "\\", "x\\*y*", "***a***b"};
+    std::mt19937 rng(45);
+    const char pieces[] = {'*', '*', '`', '\\', 'a', 'b', '\n', '\xC3', '\xA9'};
+    for (int t = 0; t < 300; ++t) {
+        std::string md;
+        const int len = int(rng() % 40);
+        for (int i = 0; i < len; ++i) md += pieces[rng() % sizeof pieces];
+        inputs.push_back(md);
+    }
+    for (const std::string& md : inputs) {
+        Ref<AttributedString> got = JXMarkdown::parse(md.c_str());
+        Ref<AttributedString> want = parsedOneAttributeAtATime(md);
+        EXPECT_TRUE(got->equals(want)) << md;
+        EXPECT_EQ(runs(got), runs(want)) << md;
+        EXPECT_EQ(runKeys(got), runKeys(want)) << md;
+    }
 }
 
 }  // namespace
