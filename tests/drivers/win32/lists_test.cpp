@@ -195,7 +195,7 @@ protected:
 };
 
 // ---- lists ------------------------------------------------------------------------------------
-TEST_F(W32ListsTest, ColumnsAndRowsFollowAReload) {
+TEST_F(W32ListsTest, ColumnsRowsAndPushedSelectionsFollowTheView) {
     auto t = table(2, false);
     HWND lv = ctrl(t.get());
     ASSERT_TRUE(lv);
@@ -215,6 +215,26 @@ TEST_F(W32ListsTest, ColumnsAndRowsFollowAReload) {
     EXPECT_EQ(count(lv), 4);
     EXPECT_EQ(cell(lv, 3, 1), L"r3c1");
     EXPECT_FALSE(t->nativeNeedsReload());
+    {
+        auto t = table(400, true);
+        HWND lv = ctrl(t.get());
+        clickRow(lv, 0);
+        const size_t before = t->reports.size();
+        t->deselectAllRows();
+        t->setRowSelected(1, true);
+        t->setRowSelected(3, true);
+        realize();
+        EXPECT_EQ(t->reports.size(), before);
+        EXPECT_EQ(SendMessageW(lv, LVM_GETSELECTEDCOUNT, 0, 0), 2);
+        EXPECT_EQ(SendMessageW(lv, LVM_GETITEMSTATE, 1, LVIS_SELECTED), LVIS_SELECTED);
+        EXPECT_EQ(SendMessageW(lv, LVM_GETITEMSTATE, 3, LVIS_SELECTED), LVIS_SELECTED);
+        EXPECT_EQ(SendMessageW(lv, LVM_GETITEMSTATE, 0, LVIS_SELECTED), 0);
+        // 300 rows pushed: the control shows all of them.
+        for (int32_t r = 0; r < 300; ++r) t->setRowSelected(r, true);
+        realize();
+        EXPECT_EQ(SendMessageW(lv, LVM_GETSELECTEDCOUNT, 0, 0), 300);
+        EXPECT_EQ(t->reports.size(), before);
+    }
 }
 
 // Every selected row reaches the view, in order, however many there are.
@@ -236,27 +256,6 @@ TEST_F(W32ListsTest, ShiftAndCtrlClicksReportEverySelectedRow) {
     EXPECT_EQ(t->reports.back().front(), 0);
     EXPECT_EQ(t->reports.back().back(), 299);
     EXPECT_EQ(t->selectedCount(), 300);
-}
-
-TEST_F(W32ListsTest, APushedSelectionShowsWholeWithoutEcho) {
-    auto t = table(400, true);
-    HWND lv = ctrl(t.get());
-    clickRow(lv, 0);
-    const size_t before = t->reports.size();
-    t->deselectAllRows();
-    t->setRowSelected(1, true);
-    t->setRowSelected(3, true);
-    realize();
-    EXPECT_EQ(t->reports.size(), before);
-    EXPECT_EQ(SendMessageW(lv, LVM_GETSELECTEDCOUNT, 0, 0), 2);
-    EXPECT_EQ(SendMessageW(lv, LVM_GETITEMSTATE, 1, LVIS_SELECTED), LVIS_SELECTED);
-    EXPECT_EQ(SendMessageW(lv, LVM_GETITEMSTATE, 3, LVIS_SELECTED), LVIS_SELECTED);
-    EXPECT_EQ(SendMessageW(lv, LVM_GETITEMSTATE, 0, LVIS_SELECTED), 0);
-    // 300 rows pushed: the control shows all of them.
-    for (int32_t r = 0; r < 300; ++r) t->setRowSelected(r, true);
-    realize();
-    EXPECT_EQ(SendMessageW(lv, LVM_GETSELECTEDCOUNT, 0, 0), 300);
-    EXPECT_EQ(t->reports.size(), before);
 }
 
 // ---- trees ---------------------------------------------------------------------------------------
@@ -318,7 +317,7 @@ protected:
     HWND tv = nullptr;
 };
 
-TEST_F(W32TreeTest, ItemsExpansionAndSelectionReachTheOutline) {
+TEST_F(W32TreeTest, ItemsExpansionSelectionAndHitTests) {
     char cls[32] = {};
     GetClassNameA(tv, cls, sizeof cls);
     EXPECT_STREQ(cls, "SysTreeView32");
@@ -337,6 +336,20 @@ TEST_F(W32TreeTest, ItemsExpansionAndSelectionReachTheOutline) {
     ASSERT_EQ(outline->expansions.size(), 2u);
     EXPECT_EQ(outline->expansions.back(), std::make_pair(std::string("music"), 0));
     EXPECT_EQ(outline->nativeRowCount(), 4);
+    {
+        POINT p = middle(find(L"notes"));
+        MapWindowPoints(tv, hwnd(win), &p, 1);
+        Object* at = d->outlineItemAt(win, outline->index(), p.x, p.y);
+        ASSERT_TRUE(at);
+        EXPECT_EQ(static_cast<Item*>(at)->name, "notes");
+        RECT r{};
+        GetClientRect(tv, &r);
+        POINT below{20, r.bottom - 4};
+        MapWindowPoints(tv, hwnd(win), &below, 1);
+        EXPECT_EQ(d->outlineItemAt(win, outline->index(), below.x, below.y), nullptr);
+        EXPECT_EQ(d->outlineItemAt(win, outline->index(), 415, 315), nullptr);  // outside the control
+        EXPECT_EQ(d->outlineItemAt(0, outline->index(), p.x, p.y), nullptr);
+    }
 }
 
 // An item the data source let go of stays alive while the tree shows it; a
@@ -358,26 +371,11 @@ TEST_F(W32TreeTest, ItemsDroppedByTheSourceNeverReachTheOutlineFreed) {
     EXPECT_FALSE(plan.strong());
 }
 
-TEST_F(W32TreeTest, OutlineItemAtFindsRowsAndNothingBelowThem) {
-    POINT p = middle(find(L"notes"));
-    MapWindowPoints(tv, hwnd(win), &p, 1);
-    Object* at = d->outlineItemAt(win, outline->index(), p.x, p.y);
-    ASSERT_TRUE(at);
-    EXPECT_EQ(static_cast<Item*>(at)->name, "notes");
-    RECT r{};
-    GetClientRect(tv, &r);
-    POINT below{20, r.bottom - 4};
-    MapWindowPoints(tv, hwnd(win), &below, 1);
-    EXPECT_EQ(d->outlineItemAt(win, outline->index(), below.x, below.y), nullptr);
-    EXPECT_EQ(d->outlineItemAt(win, outline->index(), 415, 315), nullptr);  // outside the control
-    EXPECT_EQ(d->outlineItemAt(0, outline->index(), p.x, p.y), nullptr);
-}
-
 // ---- drags --------------------------------------------------------------------------------------------
 // A row dragged out of a list: hovers from the first move, then the drop; the
 // other button's release does not end a drag, Escape ends it without a drop,
 // and a quit message ends it and is kept for the application's loop.
-TEST_F(W32ListsTest, RowDragsHoverThenDropOrEnd) {
+TEST_F(W32ListsTest, RowDragsAndTheDropIndicator) {
     auto t = table(10, false);
     t->setDragsRows(true);
     HWND lv = ctrl(t.get());
@@ -428,6 +426,24 @@ TEST_F(W32ListsTest, RowDragsHoverThenDropOrEnd) {
         EXPECT_EQ(closed, c.end == 2) << "the quit message reaches the application's loop";
         EXPECT_EQ(GetCapture(), nullptr);
     }
+    {
+        int32_t x = 0, y = 0;
+        EXPECT_EQ(w32TestLine(win, &x, &y), 0);
+        d->windowLine(win, 1, 10, 10, 50, 40, 0, 0, 0, 0);
+        ASSERT_EQ(w32TestLine(win, &x, &y), 1);
+        EXPECT_EQ(x, 50);
+        EXPECT_EQ(y, 40);
+        HWND ov = gW32LineWin[win];
+        ASSERT_TRUE(ov);
+        EXPECT_TRUE(GetWindowLongPtrW(ov, GWL_EXSTYLE) & WS_EX_TRANSPARENT);
+        HDC dc = GetDC(ov);
+        EXPECT_EQ(GetPixel(dc, 50, 40), COLORREF(0xF27326));  // the dot at the end
+        EXPECT_EQ(GetPixel(dc, 200, 200), COLORREF(0xFF00FF));  // see-through elsewhere
+        ReleaseDC(ov, dc);
+        d->windowLine(win, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        EXPECT_EQ(w32TestLine(win, &x, &y), 0);
+        EXPECT_FALSE(IsWindowVisible(ov));
+    }
 }
 
 TEST_F(W32TreeTest, ATreeDragHoversFromWhereItStarts) {
@@ -446,26 +462,6 @@ TEST_F(W32TreeTest, ATreeDragHoversFromWhereItStarts) {
     EXPECT_TRUE(app->got.back().drop);
     EXPECT_EQ(app->got.back().x, 350);
     EXPECT_EQ(GetCapture(), nullptr);
-}
-
-// ---- drop indicator -----------------------------------------------------------------------------------
-TEST_F(W32ListsTest, TheDropIndicatorShowsItsEndPointUntilHidden) {
-    int32_t x = 0, y = 0;
-    EXPECT_EQ(w32TestLine(win, &x, &y), 0);
-    d->windowLine(win, 1, 10, 10, 50, 40, 0, 0, 0, 0);
-    ASSERT_EQ(w32TestLine(win, &x, &y), 1);
-    EXPECT_EQ(x, 50);
-    EXPECT_EQ(y, 40);
-    HWND ov = gW32LineWin[win];
-    ASSERT_TRUE(ov);
-    EXPECT_TRUE(GetWindowLongPtrW(ov, GWL_EXSTYLE) & WS_EX_TRANSPARENT);
-    HDC dc = GetDC(ov);
-    EXPECT_EQ(GetPixel(dc, 50, 40), COLORREF(0xF27326));  // the dot at the end
-    EXPECT_EQ(GetPixel(dc, 200, 200), COLORREF(0xFF00FF));  // see-through elsewhere
-    ReleaseDC(ov, dc);
-    d->windowLine(win, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    EXPECT_EQ(w32TestLine(win, &x, &y), 0);
-    EXPECT_FALSE(IsWindowVisible(ov));
 }
 
 // ---- a long table ---------------------------------------------------------------------------------------

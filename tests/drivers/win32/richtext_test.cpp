@@ -159,7 +159,7 @@ TEST(W32RichTextOffsets, BytesAndUnitsMapToWholeCharacters) {
 }
 
 // ---- runs ---------------------------------------------------------------------------------------
-TEST_F(W32RichTextTest, AnEmptyControlReadsAsNothing) {
+TEST_F(W32RichTextTest, EmptyTextLineEndsPairsAndTheDefaultFace) {
     setAll("", {});
     int32_t nb = -1, nr = -1;
     d->textViewSize(win, node, &nb, &nr);
@@ -170,24 +170,36 @@ TEST_F(W32RichTextTest, AnEmptyControlReadsAsNothing) {
     EXPECT_EQ(buf[0], 0);
     EXPECT_EQ(d->textViewRead(win, node, buf, 0, nullptr, 0), 0);
     EXPECT_EQ(d->textViewRead(63, 5, buf, 4, nullptr, 0), 0);
-}
-
-TEST_F(W32RichTextTest, LineEndsAndSurrogatePairsRoundTrip) {
-    const std::string text = "one\ntwo \xF0\x9F\x98\x80 x\n\nend";
-    setAll(text, {});
-    std::vector<TextRun> runs;
-    EXPECT_EQ(read(&runs), text);
-    ASSERT_EQ(runs.size(), 1u) << "plain text reads as one run";
-    EXPECT_EQ(runs[0], (TextRun{0, int32_t(text.size()), 0, 0, 0}));
-    // A selection inside the pair's bytes starts at the character.
-    d->textViewSetSelection(win, node, 9, 2);
-    int32_t s = -1, l = -1;
-    d->textViewSelection(win, node, &s, &l);
-    EXPECT_EQ(s, 8);
-    EXPECT_EQ(l, 0);
-    CHARRANGE cr{};
-    SendMessageW(c, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&cr));
-    EXPECT_EQ(cr.cpMin, 8);
+    {
+        const std::string text = "one\ntwo \xF0\x9F\x98\x80 x\n\nend";
+        setAll(text, {});
+        std::vector<TextRun> runs;
+        EXPECT_EQ(read(&runs), text);
+        ASSERT_EQ(runs.size(), 1u) << "plain text reads as one run";
+        EXPECT_EQ(runs[0], (TextRun{0, int32_t(text.size()), 0, 0, 0}));
+        // A selection inside the pair's bytes starts at the character.
+        d->textViewSetSelection(win, node, 9, 2);
+        int32_t s = -1, l = -1;
+        d->textViewSelection(win, node, &s, &l);
+        EXPECT_EQ(s, 8);
+        EXPECT_EQ(l, 0);
+        CHARRANGE cr{};
+        SendMessageW(c, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&cr));
+        EXPECT_EQ(cr.cpMin, 8);
+    }
+    {
+        W32TextView* rec = W32TextView::at(win, node);
+        ASSERT_TRUE(rec);
+        EXPECT_NE(rec->defFace[0], 0);
+        EXPECT_NE(std::wstring(rec->defFace), L"System");
+        setAll("plain", {});
+        CHARFORMAT2W cf = formatAt(0, 5);
+        EXPECT_FALSE(cf.dwEffects & CFE_BOLD);
+        EXPECT_EQ(std::wstring(cf.szFaceName), std::wstring(rec->defFace));
+        std::vector<TextRun> runs;
+        read(&runs);
+        EXPECT_EQ(runs, (std::vector<TextRun>{{0, 5, 0, 0, 0}}));
+    }
 }
 
 // The run table: each run given reads back as given, and shows as it says.
@@ -230,48 +242,31 @@ TEST_F(W32RichTextTest, RunsShowAndReadBackAsGiven) {
     EXPECT_EQ(two[0], want[0]);
     EXPECT_EQ(two[1], want[1]);
     EXPECT_EQ(two[2].start, -1);
-}
-
-TEST_F(W32RichTextTest, MonospaceLooksAndMergedRunsReadAsTheModelHasThem) {
-    // Two neighbouring runs of one style read back as one.
-    setAll("abcdef", {{0, 3, 1, 0, 0}, {3, 3, 1, 0, 0}});
-    std::vector<TextRun> runs;
-    read(&runs);
-    EXPECT_EQ(runs, (std::vector<TextRun>{{0, 6, 1, 0, 0}}));
-    // A monospace look shows every run in Consolas and reports none as monospace.
-    d->textViewSetLook(win, node, 0, 0, 0, 0, 0, 1);
-    setAll("abc", {{0, 3, 8, 0, 0}});
-    EXPECT_EQ(std::wstring(formatAt(0, 1).szFaceName), L"Consolas");
-    read(&runs);
-    EXPECT_EQ(runs, (std::vector<TextRun>{{0, 3, 0, 0, 0}}));
-    // A replacement of attributes only keeps the characters.
-    d->textViewSetLook(win, node, 0, 0, 0, 0, 0, 0);
-    setAll("hello world", {});
-    const int32_t r[5] = {0, 5, 2, 0, 0};
-    d->textViewReplace(win, node, 6, 5, "world", 5, r, 1, 1);
-    EXPECT_EQ(read(&runs), "hello world");
-    EXPECT_EQ(runs, (std::vector<TextRun>{{0, 6, 0, 0, 0}, {6, 5, 2, 0, 0}}));
-    // And one of text puts the new characters in with their runs.
-    const int32_t b[5] = {0, 3, 1, 0, 0};
-    d->textViewReplace(win, node, 0, 5, "hey", 3, b, 1, 0);
-    EXPECT_EQ(read(&runs), "hey world");
-    EXPECT_EQ(runs, (std::vector<TextRun>{{0, 3, 1, 0, 0}, {3, 1, 0, 0, 0}, {4, 5, 2, 0, 0}}));
-}
-
-// The control's default face is the UI font's real face, not the bold
-// "System" face it starts with: plain text reads back plain.
-TEST_F(W32RichTextTest, TheDefaultFaceIsTheUiFace) {
-    W32TextView* rec = W32TextView::at(win, node);
-    ASSERT_TRUE(rec);
-    EXPECT_NE(rec->defFace[0], 0);
-    EXPECT_NE(std::wstring(rec->defFace), L"System");
-    setAll("plain", {});
-    CHARFORMAT2W cf = formatAt(0, 5);
-    EXPECT_FALSE(cf.dwEffects & CFE_BOLD);
-    EXPECT_EQ(std::wstring(cf.szFaceName), std::wstring(rec->defFace));
-    std::vector<TextRun> runs;
-    read(&runs);
-    EXPECT_EQ(runs, (std::vector<TextRun>{{0, 5, 0, 0, 0}}));
+    {
+        // Two neighbouring runs of one style read back as one.
+        setAll("abcdef", {{0, 3, 1, 0, 0}, {3, 3, 1, 0, 0}});
+        std::vector<TextRun> runs;
+        read(&runs);
+        EXPECT_EQ(runs, (std::vector<TextRun>{{0, 6, 1, 0, 0}}));
+        // A monospace look shows every run in Consolas and reports none as monospace.
+        d->textViewSetLook(win, node, 0, 0, 0, 0, 0, 1);
+        setAll("abc", {{0, 3, 8, 0, 0}});
+        EXPECT_EQ(std::wstring(formatAt(0, 1).szFaceName), L"Consolas");
+        read(&runs);
+        EXPECT_EQ(runs, (std::vector<TextRun>{{0, 3, 0, 0, 0}}));
+        // A replacement of attributes only keeps the characters.
+        d->textViewSetLook(win, node, 0, 0, 0, 0, 0, 0);
+        setAll("hello world", {});
+        const int32_t r[5] = {0, 5, 2, 0, 0};
+        d->textViewReplace(win, node, 6, 5, "world", 5, r, 1, 1);
+        EXPECT_EQ(read(&runs), "hello world");
+        EXPECT_EQ(runs, (std::vector<TextRun>{{0, 6, 0, 0, 0}, {6, 5, 2, 0, 0}}));
+        // And one of text puts the new characters in with their runs.
+        const int32_t b[5] = {0, 3, 1, 0, 0};
+        d->textViewReplace(win, node, 0, 5, "hey", 3, b, 1, 0);
+        EXPECT_EQ(read(&runs), "hey world");
+        EXPECT_EQ(runs, (std::vector<TextRun>{{0, 3, 1, 0, 0}, {3, 1, 0, 0, 0}, {4, 5, 2, 0, 0}}));
+    }
 }
 
 // ---- reports and undo ------------------------------------------------------------------------------------

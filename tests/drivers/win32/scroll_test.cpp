@@ -91,7 +91,7 @@ protected:
 };
 
 // ---- range --------------------------------------------------------------------------------------
-TEST_F(W32ScrollTest, TheRangeIsTheDocumentPastTheViewport) {
+TEST_F(W32ScrollTest, TheRangeAndTheProgramsScrolling) {
     char cls[32] = {};
     GetClassNameA(c, cls, sizeof cls);
     EXPECT_STREQ(cls, "JXScroll32");
@@ -112,24 +112,24 @@ TEST_F(W32ScrollTest, TheRangeIsTheDocumentPastTheViewport) {
         EXPECT_EQ(hi, row.hi);
     }
     EXPECT_EQ(pos(), 0) << "a shorter document pulls the position back into the range";
+    // The program's scrolling moves the container and the view reads it
+    // back; the document shows shifted inside.
+    sv->setDocumentHeight(500);
+    realize();
+    {
+        EXPECT_EQ(pixel(10, 10), COLORREF(0xFFFFFF));  // band 0
+        sv->scrollTo(150);
+        EXPECT_EQ(pos(), 150);
+        EXPECT_EQ(sv->scrollPx(), 150);
+        EXPECT_EQ(pixel(10, 10), COLORREF(0xFF0000)) << "band 1 (blue) at the top";
+        EXPECT_EQ(pixel(10, 60), COLORREF(0xFFFFFF)) << "band 2 from 50 pixels down";
+        sv->scrollTo(1000);
+        EXPECT_EQ(sv->scrollPx(), sv->maxScroll());
+        EXPECT_GT(sv->scrollPx(), 150);
+    }
 }
 
-// ---- scrolling -----------------------------------------------------------------------------------------
-// The program's scrolling moves the container and the view reads it back;
-// the document shows shifted inside.
-TEST_F(W32ScrollTest, TheProgramScrollsTheContainer) {
-    EXPECT_EQ(pixel(10, 10), COLORREF(0xFFFFFF));  // band 0
-    sv->scrollTo(150);
-    EXPECT_EQ(pos(), 150);
-    EXPECT_EQ(sv->scrollPx(), 150);
-    EXPECT_EQ(pixel(10, 10), COLORREF(0xFF0000)) << "band 1 (blue) at the top";
-    EXPECT_EQ(pixel(10, 60), COLORREF(0xFFFFFF)) << "band 2 from 50 pixels down";
-    sv->scrollTo(1000);
-    EXPECT_EQ(sv->scrollPx(), sv->maxScroll());
-    EXPECT_GT(sv->scrollPx(), 150);
-}
-
-TEST_F(W32ScrollTest, WheelNotchesAndPageStepsMoveThePosition) {
+TEST_F(W32ScrollTest, WheelPageStepsAndTheThumbMoveThePosition) {
     SetScrollPos(c, SB_VERT, 200, TRUE);
     const struct {
         UINT msg;
@@ -151,28 +151,26 @@ TEST_F(W32ScrollTest, WheelNotchesAndPageStepsMoveThePosition) {
     }
     EXPECT_EQ(sv->scrollPx(), 300);
     EXPECT_EQ(pixel(10, 10), COLORREF(0xFF0000));  // band 3 (blue) at the top
-}
-
-// The thumb dragged down the bar with the mouse, as the system tracks it.
-TEST_F(W32ScrollTest, DraggingTheThumbScrolls) {
-    SCROLLBARINFO sbi{};
-    sbi.cbSize = sizeof sbi;
-    ASSERT_TRUE(GetScrollBarInfo(c, OBJID_VSCROLL, &sbi));
-    // The thumb's middle, in screen and window coordinates.
-    const int32_t sx = (sbi.rcScrollBar.left + sbi.rcScrollBar.right) / 2;
-    const int32_t sy = sbi.rcScrollBar.top + (sbi.xyThumbTop + sbi.xyThumbBottom) / 2;
-    PostMessageW(c, WM_NCLBUTTONDOWN, HTVSCROLL, MAKELPARAM(sx, sy));
-    POINT to{sx, sy + 60};
-    ScreenToClient(c, &to);
-    PostMessageW(c, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
-    PostMessageW(c, WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
-    pump();
-    EXPECT_GT(pos(), 0);
-    EXPECT_EQ(sv->scrollPx(), pos());
+    {
+        SCROLLBARINFO sbi{};
+        sbi.cbSize = sizeof sbi;
+        ASSERT_TRUE(GetScrollBarInfo(c, OBJID_VSCROLL, &sbi));
+        // The thumb's middle, in screen and window coordinates.
+        const int32_t sx = (sbi.rcScrollBar.left + sbi.rcScrollBar.right) / 2;
+        const int32_t sy = sbi.rcScrollBar.top + (sbi.xyThumbTop + sbi.xyThumbBottom) / 2;
+        PostMessageW(c, WM_NCLBUTTONDOWN, HTVSCROLL, MAKELPARAM(sx, sy));
+        POINT to{sx, sy + 60};
+        ScreenToClient(c, &to);
+        PostMessageW(c, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+        PostMessageW(c, WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+        pump();
+        EXPECT_GT(pos(), 0);
+        EXPECT_EQ(sv->scrollPx(), pos());
+    }
 }
 
 // ---- clicks and painting -----------------------------------------------------------------------------------
-TEST_F(W32ScrollTest, ClicksReachTheWindowAtTheirPlaceAndTheDocumentStaysInside) {
+TEST_F(W32ScrollTest, ClicksPaintingAndATablesList) {
     sv->scrollTo(120);
     PostMessageW(c, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 5));
     auto ev = make<JXEvent>();
@@ -198,28 +196,25 @@ TEST_F(W32ScrollTest, ClicksReachTheWindowAtTheirPlaceAndTheDocumentStaysInside)
     });
     EXPECT_EQ(at(px, 150, 270), face());
     EXPECT_EQ(at(px, 150, 300), face());
-}
-
-// ---- lists ----------------------------------------------------------------------------------------------------
-// A table's own scroll view scrolls the list view in whole rows.
-TEST_F(W32ScrollTest, ATableScrollsItsListByRows) {
-    auto rows = make<Rows>();
-    auto t = make<JXTableView>();
-    root->addSubview(t.get(), JXRect{10, 250, 80, 60});
-    t->addColumn("A", 60);
-    t->setDataSource(rows);
-    t->reloadData();
-    realize();
-    HWND lv = controlOf(tree->objects(), t->index());
-    ASSERT_TRUE(lv);
-    EXPECT_FALSE(controlOf(tree->objects(), t->scrollView()->index())) << "no container inside a table";
-    const int32_t rowH = d->listRowHeight(lv);
-    ASSERT_GT(rowH, 0);
-    d->nativeScrollTo(tree->objects(), t->scrollView()->index(), rowH);
-    EXPECT_EQ(SendMessageW(lv, LVM_GETTOPINDEX, 0, 0), 1);
-    d->nativeScrollTo(tree->objects(), t->scrollView()->index(), 4 * rowH + rowH / 2 + 1);
-    EXPECT_EQ(SendMessageW(lv, LVM_GETTOPINDEX, 0, 0), 4);
-    EXPECT_EQ(d->nativeScrollPx(tree->objects(), t->scrollView()->index()), 4 * rowH);
+    {
+        auto rows = make<Rows>();
+        auto t = make<JXTableView>();
+        root->addSubview(t.get(), JXRect{10, 250, 80, 60});
+        t->addColumn("A", 60);
+        t->setDataSource(rows);
+        t->reloadData();
+        realize();
+        HWND lv = controlOf(tree->objects(), t->index());
+        ASSERT_TRUE(lv);
+        EXPECT_FALSE(controlOf(tree->objects(), t->scrollView()->index())) << "no container inside a table";
+        const int32_t rowH = d->listRowHeight(lv);
+        ASSERT_GT(rowH, 0);
+        d->nativeScrollTo(tree->objects(), t->scrollView()->index(), rowH);
+        EXPECT_EQ(SendMessageW(lv, LVM_GETTOPINDEX, 0, 0), 1);
+        d->nativeScrollTo(tree->objects(), t->scrollView()->index(), 4 * rowH + rowH / 2 + 1);
+        EXPECT_EQ(SendMessageW(lv, LVM_GETTOPINDEX, 0, 0), 4);
+        EXPECT_EQ(d->nativeScrollPx(tree->objects(), t->scrollView()->index()), 4 * rowH);
+    }
 }
 
 }  // namespace
