@@ -146,7 +146,15 @@ LRESULT CALLBACK JXScroll32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
                 case SB_PAGEUP: pos -= 100; break;
                 case SB_PAGEDOWN: pos += 100; break;
                 case SB_THUMBPOSITION:
-                case SB_THUMBTRACK: pos = HIWORD(wParam); break;
+                case SB_THUMBTRACK: {
+                    // The 32-bit position: the message carries only 16 bits,
+                    // too few for a document past 65,535 pixels.
+                    SCROLLINFO si{};
+                    si.cbSize = sizeof si;
+                    si.fMask = SIF_TRACKPOS;
+                    pos = GetScrollInfo(hwnd, SB_VERT, &si) ? si.nTrackPos : HIWORD(wParam);
+                    break;
+                }
                 default: break;
             }
             moveTo(hwnd, pos);

@@ -151,21 +151,32 @@ TEST_F(W32ScrollTest, WheelPageStepsAndTheThumbMoveThePosition) {
     }
     EXPECT_EQ(sv->scrollPx(), 300);
     EXPECT_EQ(pixel(10, 10), COLORREF(0xFF0000));  // band 3 (blue) at the top
-    {
+    // The thumb dragged down the bar with the mouse, as the system tracks
+    // it: in a short document, and near the end of one past 65,535 pixels.
+    const struct {
+        int32_t docH, dy;  // dy 0: to the bar's lower end
+    } drags[] = {{500, 60}, {100000, 0}};
+    for (const auto& drag : drags) {
+        SCOPED_TRACE(drag.docH);
+        sv->setDocumentHeight(drag.docH);
+        realize();
+        SetScrollPos(c, SB_VERT, 0, TRUE);
         SCROLLBARINFO sbi{};
         sbi.cbSize = sizeof sbi;
         ASSERT_TRUE(GetScrollBarInfo(c, OBJID_VSCROLL, &sbi));
-        // The thumb's middle, in screen and window coordinates.
         const int32_t sx = (sbi.rcScrollBar.left + sbi.rcScrollBar.right) / 2;
         const int32_t sy = sbi.rcScrollBar.top + (sbi.xyThumbTop + sbi.xyThumbBottom) / 2;
         PostMessageW(c, WM_NCLBUTTONDOWN, HTVSCROLL, MAKELPARAM(sx, sy));
-        POINT to{sx, sy + 60};
+        POINT to{sx, drag.dy ? sy + drag.dy : sbi.rcScrollBar.bottom - sbi.dxyLineButton - 2};
         ScreenToClient(c, &to);
         PostMessageW(c, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
         PostMessageW(c, WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
         pump();
         EXPECT_GT(pos(), 0);
         EXPECT_EQ(sv->scrollPx(), pos());
+        if (drag.docH > 65535) {
+            EXPECT_GT(pos(), 65535) << "a position past 16 bits";
+        }
     }
 }
 
