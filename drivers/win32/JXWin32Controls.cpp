@@ -257,13 +257,16 @@ int32_t fieldLength(const JXFieldEditor* f) {
 }
 }  // namespace
 
-// Kinds whose areas come later (lists, trees, scroll containers, rich text)
-// get no control yet and keep the toolkit's self-drawn look.
+// Tables, scroll containers and text views are realized with their own
+// areas (JXWin32Lists.cpp, JXWin32Scroll.cpp, JXWin32RichText.cpp).
 bool JXWin32Driver::realizeNode(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw,
                                 int32_t ah, bool belowTable) {
     W32Node* n = nodeOf(s, i);
     const int32_t kind = n->kind;
     if (kind == JXKindGLView) return realizeGL(s, handle, i, ax, ay, aw, ah);
+    if (kind == JXKindTextView) return realizeRichText(s, handle, i, ax, ay, aw, ah);
+    if (kind == JXKindTable) return realizeList(s, handle, i, ax, ay, aw, ah);
+    if (kind == JXKindScroll) return realizeScroll(s, handle, i, ax, ay, aw, ah, belowTable);
     HWND parent = windowNative(handle);
     Object* peer = n->peer;
     switch (kind) {

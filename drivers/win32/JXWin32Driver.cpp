@@ -62,17 +62,21 @@ void registerClass(const char* name, UINT style, WNDPROC proc, HBRUSH background
     RegisterClassA(&wc);  // a second boot finds the classes registered: nothing to do
 }
 
-// The scroll container class gets its procedure with its area; until then it
-// behaves as a plain window.
-LRESULT CALLBACK JXScroll32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
 }  // namespace
 
 // ---- frame and boot ------------------------------------------------------------------------
-// The optional operations it serves so far: the minimum size and pop-up menus.
+// The optional operations it serves: the minimum size, pop-up menus, the drop
+// indicator, the outline hit test and the native text view (whose undo stays
+// with the toolkit).
 JXWin32Driver::JXWin32Driver()
-    : JXNodeStoreDriver(jxWin32NodePolicy(), jxOptionalBit(JXOpWindowSetMinSize) | jxOptionalBit(JXOpMenuPopUp)) {}
+    : JXNodeStoreDriver(jxWin32NodePolicy(),
+                        jxOptionalBit(JXOpWindowSetMinSize) | jxOptionalBit(JXOpMenuPopUp) |
+                            jxOptionalBit(JXOpWindowLine) | jxOptionalBit(JXOpOutlineItemAt) |
+                            jxOptionalBit(JXOpTextViewSetAll) | jxOptionalBit(JXOpTextViewReplace) |
+                            jxOptionalBit(JXOpTextViewSize) | jxOptionalBit(JXOpTextViewRead) |
+                            jxOptionalBit(JXOpTextViewSelection) | jxOptionalBit(JXOpTextViewSetSelection) |
+                            jxOptionalBit(JXOpTextViewSetTyping) | jxOptionalBit(JXOpTextViewFocus) |
+                            jxOptionalBit(JXOpTextViewSetLook)) {}
 
 void JXWin32Driver::init() {}
 
@@ -262,6 +266,7 @@ void JXWin32Driver::windowInvalidate(int32_t handle) {
     HWND w = windowNative(handle);
     if (!w) return;
     InvalidateRect(w, nullptr, TRUE);
+    w32ScrollersInvalidate(handle);
     UpdateWindow(w);  // the repaint happens before the call returns
 }
 
@@ -270,6 +275,7 @@ void JXWin32Driver::windowInvalidateRect(int32_t handle, int32_t x, int32_t y, i
     if (!win) return;
     RECT r{x, y, x + w, y + h};
     InvalidateRect(win, &r, TRUE);
+    w32ScrollersInvalidate(handle);
     UpdateWindow(win);
 }
 
@@ -430,6 +436,5 @@ void JXWin32Driver::nowUTC(int32_t* out7) {
 // Panels, settings, files, text metrics, menus, alerts, sound, OpenGL and
 // native scrolling answer "not available" until their areas exist.
 int32_t JXWin32Driver::runPopupMenu(Object* peer, int32_t x, int32_t y) { return -1; }
+// Scroll views scroll through their containers (JXWin32Scroll.cpp).
 bool JXWin32Driver::scrollsNatively() { return true; }
-void JXWin32Driver::nativeScrollTo(void* h, int32_t node, int32_t px) {}
-int32_t JXWin32Driver::nativeScrollPx(void* h, int32_t node) { return 0; }

@@ -12,7 +12,9 @@
 // JXWin32Icons.cpp (window and application icons), JXWin32Controls.cpp
 // (native controls and text measuring), JXWin32Fields.cpp (single-line
 // edits), JXWin32Menus.cpp (menu bar and pop-up menus) and JXWin32Toolbar.cpp
-// (toolbars and their pictures).
+// (toolbars and their pictures), JXWin32Lists.cpp (list and tree views, row
+// drags, the drop indicator), JXWin32Scroll.cpp (scroll containers) and
+// JXWin32RichText.cpp (rich text views); their records are in JXWin32Views.h.
 #pragma once
 
 #include <windows.h>
@@ -26,6 +28,8 @@
 
 class JXEvent;
 class JXImage;
+class JXOutlineView;
+class JXTableView;
 
 // ---- records and constants ---------------------------------------------------------------
 // The node record of this build: the shared fields plus the node's native child control.
@@ -179,6 +183,18 @@ public:
     void w32FillRC(HDC hdc, int32_t x, int32_t y, int32_t w, int32_t h, COLORREF color);
     int32_t w32ItemImage(Object* tbw, int32_t j);
 
+    // ---- list and tree views, scroll containers ----
+    void tableFill(HWND lv, JXTableView* tv);
+    // The list's rows counted again from the view (its columns stay).
+    void tableReload(HWND lv, JXTableView* tv);
+    void treeFill(HWND tv, JXOutlineView* o, Object* item, HTREEITEM hParent);
+    void tablePushSelection(HWND lv, JXTableView* tv);
+    void lvitemInit(LVITEMW* it);
+    int32_t listRowHeight(HWND lv);
+    // The window that scrolls node: its own container, or the list view of a
+    // table it lies in (*isList 1); null when none.
+    HWND scrollContainer(void* h, int32_t node, int32_t* isList);
+
     // ---- contract ----
     int32_t windowCreate(int32_t x, int32_t y, int32_t w, int32_t h) override;
     void windowSetContent(int32_t handle, JXContentFn fn, void* ud) override;
@@ -201,6 +217,21 @@ public:
     void windowInvalidateRect(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h) override;
     void windowOrderFront(int32_t handle) override;
     void windowSetMinSize(int32_t handle, int32_t w, int32_t h) override;
+    void windowLine(int32_t handle, int32_t on, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t hx, int32_t hy,
+                    int32_t hw, int32_t hh) override;
+    Object* outlineItemAt(int32_t handle, int32_t node, int32_t x, int32_t y) override;
+    void textViewSetAll(int32_t handle, int32_t node, const char* text, int32_t nbytes, const int32_t* runs,
+                        int32_t nruns) override;
+    void textViewReplace(int32_t handle, int32_t node, int32_t start, int32_t len, const char* text, int32_t nbytes,
+                         const int32_t* runs, int32_t nruns, int32_t attrsOnly) override;
+    void textViewSize(int32_t handle, int32_t node, int32_t* nbytes, int32_t* nruns) override;
+    int32_t textViewRead(int32_t handle, int32_t node, char* buf, int32_t cap, int32_t* runs, int32_t maxRuns) override;
+    void textViewSelection(int32_t handle, int32_t node, int32_t* start, int32_t* len) override;
+    void textViewSetSelection(int32_t handle, int32_t node, int32_t start, int32_t len) override;
+    void textViewSetTyping(int32_t handle, int32_t node, int32_t flags, int32_t colour, int32_t size) override;
+    void textViewFocus(int32_t handle, int32_t node) override;
+    void textViewSetLook(int32_t handle, int32_t node, int32_t background, int32_t ink, int32_t caret,
+                         int32_t selection, int32_t size, int32_t monospace) override;
 
     bool hasNativeFileOpen() override;
     int32_t fileOpen(const char* prompt, const char* startDir, char* out, int32_t outCap) override;
@@ -301,8 +332,14 @@ protected:
     bool realizeNode(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw, int32_t ah,
                      bool belowTable) override;
     bool realizeGL(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw, int32_t ah);
+    bool realizeList(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw, int32_t ah);
+    bool realizeScroll(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw, int32_t ah,
+                       bool belowTable);
+    bool realizeRichText(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw, int32_t ah);
     void realizeFinish(JXNodeStore* s, int32_t handle) override;
 
 public:
     void realizeTree(int32_t handle, void* tree) override;
 };
+
+#include "drivers/win32/JXWin32Views.h"

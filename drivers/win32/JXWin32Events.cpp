@@ -59,6 +59,7 @@ void JXWin32Driver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
         ev->kind = JXEventClose;  // the quit message, or a failure
         return;
     }
+    if (w32TextViewPump(&msg)) return;
     const bool own = isJXWindow(msg.hwnd) != 0;
     switch (msg.message) {
         case WM_LBUTTONDOWN:
@@ -223,7 +224,18 @@ LRESULT CALLBACK JXWin32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             if (const int32_t k = w32HandleOf(hwnd)) {
                 gW32Shield[k] = nullptr;
                 gW32TreeOf[k] = nullptr;
+                // So do its containers, drop indicator and text-view records.
+                w32ScrollerDropWindow(k);
+                w32LineDropWindow(k);
+                w32TextViewDropWindow(k);
             }
+            break;
+        }
+        case WM_NOTIFY: {
+            // Lists, trees and rich edits report to their views.
+            LRESULT r = 0;
+            if (w32ListNotify(hwnd, lParam, &r)) return r;
+            if (w32TextViewNotify(lParam)) return 0;
             break;
         }
         case WM_GETMINMAXINFO: {
@@ -278,6 +290,7 @@ LRESULT CALLBACK JXWin32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
                 }
             }
             if (LOWORD(wParam) < W32_CTRL_ID_BASE) break;
+            if (w32TextViewCommand(control, HIWORD(wParam))) return 0;
             if (HIWORD(wParam) == EN_CHANGE && editClass(control)) {
                 w32FieldChanged(control);
                 return 0;

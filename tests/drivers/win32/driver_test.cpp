@@ -47,8 +47,12 @@ TEST_F(W32DriverTest, FixedAnswers) {
     EXPECT_TRUE(d->provides(JXOpWindowSetMinSize));
     EXPECT_FALSE(d->provides(JXOpToolbarInChrome));
     EXPECT_FALSE(d->provides(JXOpTextViewUndo));
-    // No native text views yet: the toolkit keeps its own.
-    EXPECT_FALSE(d->provides(JXOpTextViewSetAll));
+    // Native text views whose undo the toolkit keeps, the drop indicator
+    // and the outline hit test.
+    EXPECT_TRUE(d->provides(JXOpTextViewSetAll));
+    EXPECT_TRUE(d->provides(JXOpTextViewSetLook));
+    EXPECT_TRUE(d->provides(JXOpWindowLine));
+    EXPECT_TRUE(d->provides(JXOpOutlineItemAt));
     // The drag step answers at once while recorded input is replayed.
     gInputReplay = true;
     int32_t x = -1, y = -1;

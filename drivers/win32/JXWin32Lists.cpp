@@ -1,0 +1,582 @@
+// Native list and tree views of the Windows driver: tables as report-style
+// list views with owner data (the control asks for the texts of the rows in
+// sight, so a long table costs nothing up front), outlines as tree views, the
+// selection both ways, the notifications of both controls, the modal row drag
+// and the drop indicator overlay.
+//
+// Sections: process-wide state · helpers · filling · realizing · selection ·
+// notifications · row drag · outline hit test · drop indicator.
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "drivers/win32/JXWin32Driver.h"
+#include "drivers/win32/W32Wide.h"
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/views/JXOutlineView.h"
+#include "toolkit/views/JXTableView.h"
+
+// ---- process-wide state --------------------------------------------------------------------
+int32_t gW32SelPush = 0;
+HWND gW32LineWin[W32_WINDOWS] = {};
+int32_t gW32LineOn[W32_WINDOWS] = {};
+int32_t gW32LineV[W32_WINDOWS * 8] = {};
+int32_t gW32LineClass = 0;
+
+namespace {
+// Set on a tree view whose items hold a reference to their outline items.
+const char kRetainsProp[] = "JXTreeRetains";
+// Nonzero while the driver itself fills or empties a tree: the control's
+// selection notifications then are not the user's.
+int32_t gTreeQuiet = 0;
+
+inline int16_t lo16(LPARAM v) { return static_cast<int16_t>(v & 0xFFFF); }
+inline int16_t hi16(LPARAM v) { return static_cast<int16_t>((v >> 16) & 0xFFFF); }
+
+Object* peerOf(HWND c) { return reinterpret_cast<Object*>(GetWindowLongPtrW(c, GWLP_USERDATA)); }
+
+bool classIs(HWND c, const char* name) {
+    char cls[32] = {};
+    return c && GetClassNameA(c, cls, sizeof cls) > 0 && std::strcmp(cls, name) == 0;
+}
+
+// Copies UTF-8 into a fixed UTF-16 buffer of cap units, cut before a
+// character that does not fit whole.
+void copyWide(const char* s, wchar_t* out, int32_t cap) {
+    if (!out || cap < 1) return;
+    out[0] = 0;
+    wchar_t buf[256];
+    int32_t n = 0;
+    wchar_t* w = w32Wide(s ? s : "", -1, buf, 256, &n);
+    if (!w) return;
+    int32_t k = n < cap - 1 ? n : cap - 1;
+    if (k > 0 && k < n && w[k] >= 0xDC00 && w[k] <= 0xDFFF) --k;  // a pair stays whole
+    std::wmemcpy(out, w, size_t(k));
+    out[k] = 0;
+    w32WideDone(w, buf);
+}
+
+void copyAnsi(const char* s, char* out, int32_t cap) {
+    if (!out || cap < 1) return;
+    out[0] = 0;
+    wchar_t buf[256];
+    int32_t n = 0;
+    wchar_t* w = w32Wide(s ? s : "", -1, buf, 256, &n);
+    if (!w) return;
+    const int32_t k = WideCharToMultiByte(CP_ACP, 0, w, n, out, cap - 1, nullptr, nullptr);
+    out[k > 0 ? k : 0] = 0;
+    w32WideDone(w, buf);
+}
+
+Object* treeItemData(HWND tree, HTREEITEM h) {
+    if (!h) return nullptr;
+    TVITEMW it;
+    w32TvitemInit(&it);
+    it.mask = TVIF_PARAM | TVIF_HANDLE;
+    it.hItem = h;
+    if (!SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it))) return nullptr;
+    return reinterpret_cast<Object*>(it.lParam);
+}
+
+bool untitled(JXTableView* tv) {
+    for (int32_t k = 0; k < tv->numberOfColumns(); ++k) {
+        const char* t = tv->columnTitle(k);
+        if (t && t[0]) return false;
+    }
+    return true;
+}
+}  // namespace
+
+void w32TvitemInit(TVITEMW* it) {
+    if (it) std::memset(it, 0, sizeof *it);
+}
+
+void JXWin32Driver::lvitemInit(LVITEMW* it) {
+    if (it) std::memset(it, 0, sizeof *it);
+}
+
+int32_t JXWin32Driver::listRowHeight(HWND lv) {
+    RECT r{};
+    r.left = LVIR_BOUNDS;
+    if (!lv || !SendMessageW(lv, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r))) return 0;
+    const int32_t h = r.bottom - r.top;
+    return h >= 1 ? h : 0;
+}
+
+// ---- filling ----------------------------------------------------------------------------------
+// Columns once; the rows are a count only: the control asks for the texts of
+// the rows it shows (LVN_GETDISPINFO), so no row is built up front.
+void JXWin32Driver::tableFill(HWND lv, JXTableView* tv) {
+    if (!lv || !tv) return;
+    const int32_t n = tv->numberOfColumns();
+    for (int32_t k = 0; k < n; ++k) {
+        wchar_t buf[128];
+        int32_t wn = 0;
+        wchar_t* title = w32Wide(tv->columnTitle(k), -1, buf, 128, &wn);
+        LVCOLUMNW c{};
+        c.mask = LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+        c.fmt = LVCFMT_LEFT;
+        c.cx = tv->columnWidth(k);
+        c.pszText = title ? title : const_cast<wchar_t*>(L"");
+        c.iSubItem = k;
+        SendMessageW(lv, LVM_INSERTCOLUMNW, WPARAM(k), reinterpret_cast<LPARAM>(&c));
+        w32WideDone(title, buf);
+    }
+    tableReload(lv, tv);
+}
+
+void JXWin32Driver::tableReload(HWND lv, JXTableView* tv) {
+    if (!lv || !tv) return;
+    gW32SelPush = 1;  // emptying drops the selection: not the user's doing
+    SendMessageW(lv, LVM_DELETEALLITEMS, 0, 0);
+    SendMessageW(lv, LVM_SETITEMCOUNT, WPARAM(tv->nativeRowCount()), 0);
+    gW32SelPush = 0;
+    InvalidateRect(lv, nullptr, TRUE);
+}
+
+// Every tree item holds a reference to its outline item until the control
+// deletes it (TVN_DELETEITEM), so a notification never hands over an item
+// the data source has let go of.
+void JXWin32Driver::treeFill(HWND tv, JXOutlineView* o, Object* item, HTREEITEM hParent) {
+    if (!tv || !o) return;
+    SetPropA(tv, kRetainsProp, reinterpret_cast<HANDLE>(1));
+    // Depth first without recursion: a deep outline cannot exhaust the stack.
+    struct Level {
+        Object* item;
+        HTREEITEM h;
+        int32_t next, count;
+    };
+    std::vector<Level> stack;
+    stack.push_back({item, hParent, 0, o->nativeChildren(item)});
+    std::vector<HTREEITEM> expand;
+    ++gTreeQuiet;
+    while (!stack.empty()) {
+        Level& top = stack.back();
+        if (top.next >= top.count) {
+            stack.pop_back();
+            continue;
+        }
+        const int32_t i = top.next++;
+        Object* parentItem = top.item;
+        HTREEITEM parentH = top.h;
+        Object* child = o->nativeChild(parentItem, i);
+        if (!child) continue;
+        wchar_t buf[256];
+        int32_t wn = 0;
+        wchar_t* text = w32Wide(o->nativeItemValue(child, 0), -1, buf, 256, &wn);
+        TVINSERTSTRUCTW ins{};
+        ins.hParent = parentH;
+        ins.hInsertAfter = TVI_LAST;
+        ins.item.mask = TVIF_TEXT | TVIF_PARAM;
+        ins.item.pszText = text ? text : const_cast<wchar_t*>(L"");
+        ins.item.lParam = reinterpret_cast<LPARAM>(child);
+        child->retain();
+        auto h = reinterpret_cast<HTREEITEM>(SendMessageW(tv, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins)));
+        w32WideDone(text, buf);
+        if (!h) {
+            child->release();
+            continue;
+        }
+        if (o->nativeExpandable(child)) {
+            if (o->nativeIsItemExpanded(child)) expand.push_back(h);
+            // Bounded like the outline's own listing: an item among its own
+            // descendants is not walked again.
+            bool cycle = false;
+            for (const Level& l : stack) cycle = cycle || l.item == child;
+            if (!cycle && stack.size() < 4096) stack.push_back({child, h, 0, o->nativeChildren(child)});
+        }
+    }
+    for (HTREEITEM h : expand) SendMessageW(tv, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(h));
+    --gTreeQuiet;
+}
+
+// ---- realizing ----------------------------------------------------------------------------------
+// A table's own scroll view, header and rows below it stay with the toolkit,
+// which builds no rows while the control shows the table.
+bool JXWin32Driver::realizeList(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw,
+                                int32_t ah) {
+    W32Node* n = nodeOf(s, i);
+    auto* tv = jxCast<JXTableView>(n->peer);
+    auto* outline = tv && tv->nativeIsOutline() ? jxCast<JXOutlineView>(tv) : nullptr;
+    HWND parent = windowNative(handle);
+    bool loaded = false;
+    if (n->ctrl) {
+        MoveWindow(n->ctrl, ax, ay, aw, ah, TRUE);
+        if (tv && tv->nativeNeedsReload()) {
+            if (outline) {
+                ++gTreeQuiet;
+                SendMessageW(n->ctrl, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+                --gTreeQuiet;
+                treeFill(n->ctrl, outline, nullptr, nullptr);
+            } else {
+                tableReload(n->ctrl, tv);
+            }
+            loaded = true;
+        }
+    } else if (parent) {
+        const auto id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(i + W32_CTRL_ID_BASE));
+        if (outline) {
+            n->ctrl = w32Create(0, "SysTreeView32", "",
+                                WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES |
+                                    TVS_LINESATROOT | TVS_SHOWSELALWAYS,
+                                ax, ay, aw, ah, parent, id, gW32Inst, nullptr);
+        } else {
+            DWORD style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS |
+                          LVS_OWNERDATA;
+            if (!tv || !tv->nativeAllowsMultiple()) style |= LVS_SINGLESEL;
+            if (tv && untitled(tv)) style |= LVS_NOCOLUMNHEADER;
+            n->ctrl = w32Create(0, "SysListView32", "", style, ax, ay, aw, ah, parent, id, gW32Inst, nullptr);
+        }
+        if (!n->ctrl) return false;
+        // Notifications in UTF-16, whatever the parent window's character set.
+        SendMessageW(n->ctrl, CCM_SETUNICODEFORMAT, TRUE, 0);
+        SendMessageW(n->ctrl, WM_SETFONT, reinterpret_cast<WPARAM>(gW32Font), TRUE);
+        SetWindowLongPtrW(n->ctrl, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(tv));
+        if (outline) {
+            treeFill(n->ctrl, outline, nullptr, nullptr);
+        } else {
+            SendMessageW(n->ctrl, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES,
+                         LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+            tableFill(n->ctrl, tv);
+        }
+        loaded = true;
+    }
+    if (!n->ctrl) return false;
+    if (!tv) return true;
+    tv->setShownNatively(true);
+    if (loaded) tv->clearNativeReload();
+    if (!outline && (loaded || tv->nativeSelectionNeedsPush())) tablePushSelection(n->ctrl, tv);
+    return true;
+}
+
+// ---- selection ----------------------------------------------------------------------------------
+// Every selected row, however many: the control is shown exactly the view's selection.
+void JXWin32Driver::tablePushSelection(HWND lv, JXTableView* tv) {
+    if (!lv || !tv) return;
+    const int32_t want = tv->selectedCount();
+    std::vector<int32_t> rows(size_t(want > 0 ? want : 1));
+    const int32_t k = tv->selectedRowList(rows.data(), int32_t(rows.size()));
+    gW32SelPush = 1;
+    LVITEMW it;
+    lvitemInit(&it);
+    it.stateMask = LVIS_SELECTED;
+    it.state = 0;
+    SendMessageW(lv, LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&it));  // every item
+    it.state = LVIS_SELECTED;
+    for (int32_t j = 0; j < k; ++j) SendMessageW(lv, LVM_SETITEMSTATE, WPARAM(rows[size_t(j)]), reinterpret_cast<LPARAM>(&it));
+    gW32SelPush = 0;
+    tv->clearNativeSelectionPush();
+}
+
+namespace {
+// The list's whole selection, in row order.
+std::vector<int32_t> listSelection(HWND lv) {
+    std::vector<int32_t> rows;
+    const LRESULT n = SendMessageW(lv, LVM_GETSELECTEDCOUNT, 0, 0);
+    if (n > 0) rows.reserve(size_t(n));
+    int32_t at = -1;
+    for (;;) {
+        at = int32_t(SendMessageW(lv, LVM_GETNEXTITEM, WPARAM(at), MAKELPARAM(LVNI_SELECTED, 0)));
+        if (at < 0 || (!rows.empty() && at <= rows.back())) break;
+        rows.push_back(at);
+    }
+    return rows;
+}
+
+void displayAfter() {
+    if (Ref<JXApplication> app = gApp) app->displayIfNeeded();
+}
+
+void reportListSelection(HWND lv) {
+    Ref<JXTableView> tv(jxCast<JXTableView>(peerOf(lv)));
+    if (!tv) return;
+    std::vector<int32_t> rows = listSelection(lv);
+    tv->applyNativeSelection(rows.data(), int32_t(rows.size()));
+    displayAfter();
+}
+}  // namespace
+
+// ---- notifications ------------------------------------------------------------------------------
+bool w32ListNotify(HWND top, LPARAM lParam, LRESULT* result) {
+    auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+    if (!hdr || !hdr->hwndFrom) return false;
+    HWND c = hdr->hwndFrom;
+    const UINT code = hdr->code;
+    const bool list = classIs(c, "SysListView32");
+    const bool tree = !list && classIs(c, "SysTreeView32");
+    if (!list && !tree) return false;
+    if (result) *result = 0;
+    if (list) {
+        switch (code) {
+            case LVN_GETDISPINFOW:
+            case LVN_GETDISPINFOA: {
+                auto* tv = jxCast<JXTableView>(peerOf(c));
+                if (code == LVN_GETDISPINFOW) {
+                    auto* di = reinterpret_cast<NMLVDISPINFOW*>(lParam);
+                    if ((di->item.mask & LVIF_TEXT) && di->item.pszText)
+                        copyWide(tv ? tv->nativeCellText(di->item.iItem, di->item.iSubItem) : "", di->item.pszText,
+                                 di->item.cchTextMax);
+                } else {
+                    auto* di = reinterpret_cast<NMLVDISPINFOA*>(lParam);
+                    if ((di->item.mask & LVIF_TEXT) && di->item.pszText)
+                        copyAnsi(tv ? tv->nativeCellText(di->item.iItem, di->item.iSubItem) : "", di->item.pszText,
+                                 di->item.cchTextMax);
+                }
+                return true;
+            }
+            case LVN_ITEMCHANGED: {
+                auto* nm = reinterpret_cast<NMLISTVIEW*>(lParam);
+                if (gW32SelPush || !(nm->uChanged & LVIF_STATE) || !((nm->uNewState ^ nm->uOldState) & LVIS_SELECTED))
+                    return true;
+                reportListSelection(c);
+                return true;
+            }
+            case LVN_ODSTATECHANGED: {
+                auto* nm = reinterpret_cast<NMLVODSTATECHANGE*>(lParam);
+                if (gW32SelPush || !((nm->uNewState ^ nm->uOldState) & LVIS_SELECTED)) return true;
+                reportListSelection(c);
+                return true;
+            }
+            case LVN_BEGINDRAG:
+            case LVN_BEGINRDRAG: {
+                auto* nm = reinterpret_cast<NMLISTVIEW*>(lParam);
+                Ref<JXTableView> tv(jxCast<JXTableView>(peerOf(c)));
+                if (!tv || !tv->nativeDragsRows() || nm->iItem < 0) return true;
+                // The text is the data source's until its next answer: a copy travels.
+                const char* t = tv->nativeCellText(nm->iItem, 0);
+                std::string text(t ? t : "");
+                w32RowDrag(c, false, text.c_str(), code == LVN_BEGINRDRAG, nm->ptAction.x, nm->ptAction.y);
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+    switch (code) {
+        case TVN_SELCHANGEDW:
+        case TVN_SELCHANGEDA: {
+            if (gTreeQuiet) return true;
+            Ref<JXOutlineView> o(jxCast<JXOutlineView>(peerOf(c)));
+            if (!o) return true;
+            auto h = reinterpret_cast<HTREEITEM>(SendMessageW(c, TVM_GETNEXTITEM, TVGN_CARET, 0));
+            Object* item = treeItemData(c, h);
+            if (!item) return true;
+            const int32_t row = o->rowForItem(item);
+            if (row < 0) return true;
+            o->applyNativeSelection(&row, 1);
+            displayAfter();
+            return true;
+        }
+        case TVN_ITEMEXPANDEDW:
+        case TVN_ITEMEXPANDEDA: {
+            if (gTreeQuiet) return true;
+            auto* nm = reinterpret_cast<NMTREEVIEWW*>(lParam);
+            Ref<JXOutlineView> o(jxCast<JXOutlineView>(peerOf(c)));
+            Object* item = treeItemData(c, nm->itemNew.hItem);
+            if (!o || !item) return true;
+            Ref<Object> keep(item);
+            o->nativeDidExpand(item, (nm->action & 3) == TVE_EXPAND ? 1 : 0);
+            displayAfter();
+            return true;
+        }
+        case TVN_DELETEITEMW:
+        case TVN_DELETEITEMA: {
+            // The peer is not asked: the view may be gone before its window.
+            auto* nm = reinterpret_cast<NMTREEVIEWW*>(lParam);
+            if (GetPropA(c, kRetainsProp) && nm->itemOld.lParam)
+                reinterpret_cast<Object*>(nm->itemOld.lParam)->release();
+            return true;
+        }
+        case TVN_BEGINDRAGW:
+        case TVN_BEGINDRAGA:
+        case TVN_BEGINRDRAGW:
+        case TVN_BEGINRDRAGA: {
+            auto* nm = reinterpret_cast<NMTREEVIEWW*>(lParam);
+            Ref<JXOutlineView> o(jxCast<JXOutlineView>(peerOf(c)));
+            Object* item = treeItemData(c, nm->itemNew.hItem);
+            if (!o || !item) return true;
+            const char* t = o->nativeDragText(item);
+            if (!t) return true;
+            std::string text(t);
+            w32RowDrag(c, true, text.c_str(), code == TVN_BEGINRDRAGW || code == TVN_BEGINRDRAGA, nm->ptDrag.x,
+                       nm->ptDrag.y);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+// ---- row drag -----------------------------------------------------------------------------------------
+// A nested loop over every window of the thread until the dragging button
+// comes up, Escape is pressed or the quit message arrives; a quit message is
+// posted again afterwards so the application's loop still sees it.
+void w32RowDrag(HWND src, bool isTree, const char* text, bool right, int32_t sx, int32_t sy) {
+    HWND top = nullptr;
+    const int32_t handle = w32TopHandle(src, &top);
+    if (!handle || !top || !gApp || !text) return;
+    Ref<JXApplication> app = gApp;
+    POINT p{sx, sy};
+    MapWindowPoints(src, top, &p, 1);
+    if (isTree) app->deliverItemHover(text, handle, p.x, p.y);
+    SetCapture(top);
+    HTREEITEM lit = nullptr;
+    bool dropped = false, quit = false;
+    int32_t dx = 0, dy = 0;
+    WPARAM quitCode = 0;
+    const UINT release = right ? WM_RBUTTONUP : WM_LBUTTONUP;
+    for (;;) {
+        MSG msg;
+        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        if (got <= 0) {
+            quit = got == 0;
+            quitCode = msg.wParam;
+            break;
+        }
+        if (msg.message == WM_MOUSEMOVE) {
+            POINT m{lo16(msg.lParam), hi16(msg.lParam)};
+            if (msg.hwnd != top) MapWindowPoints(msg.hwnd, top, &m, 1);
+            if (isTree) {
+                TVHITTESTINFO hit{};
+                hit.pt = m;
+                MapWindowPoints(top, src, &hit.pt, 1);
+                auto h = reinterpret_cast<HTREEITEM>(SendMessageW(src, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+                if (h != lit) {
+                    SendMessageW(src, TVM_SELECTITEM, TVGN_DROPHILITE, reinterpret_cast<LPARAM>(h));
+                    lit = h;
+                }
+            }
+            app->deliverItemHover(text, handle, m.x, m.y);
+            continue;
+        }
+        if (msg.message == release) {
+            POINT m{lo16(msg.lParam), hi16(msg.lParam)};
+            if (msg.hwnd != top) MapWindowPoints(msg.hwnd, top, &m, 1);
+            dx = m.x;
+            dy = m.y;
+            dropped = true;
+            break;
+        }
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) break;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    ReleaseCapture();
+    if (isTree) SendMessageW(src, TVM_SELECTITEM, TVGN_DROPHILITE, 0);
+    app->deliverItemHover(text, handle, -1, -1);
+    if (dropped) app->deliverItemDrop(text, handle, dx, dy);
+    if (quit) PostQuitMessage(int(quitCode));
+}
+
+// ---- outline hit test -------------------------------------------------------------------------------
+Object* JXWin32Driver::outlineItemAt(int32_t handle, int32_t node, int32_t x, int32_t y) {
+    if (handle < 1 || handle >= W32_WINDOWS || !gW32TreeOf[handle] || !gW32Hwnds[handle]) return nullptr;
+    JXNodeStore* s = gW32TreeOf[handle];
+    if (!s->valid(node)) return nullptr;
+    HWND c = nodeOf(s, node)->ctrl;
+    if (!c || isEffectivelyHidden(s, node) || !classIs(c, "SysTreeView32")) return nullptr;
+    POINT p{x, y};
+    ClientToScreen(gW32Hwnds[handle], &p);
+    ScreenToClient(c, &p);
+    RECT r{};
+    GetClientRect(c, &r);
+    if (p.x < 0 || p.y < 0 || p.x >= r.right || p.y >= r.bottom) return nullptr;
+    TVHITTESTINFO hit{};
+    hit.pt = p;
+    auto h = reinterpret_cast<HTREEITEM>(SendMessageW(c, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    // Only a point on an item's row: below the last row the hit test finds none.
+    if (!h || !(hit.flags & (TVHT_ONITEM | TVHT_ONITEMINDENT | TVHT_ONITEMBUTTON | TVHT_ONITEMRIGHT))) return nullptr;
+    return treeItemData(c, h);
+}
+
+// ---- drop indicator -----------------------------------------------------------------------------------
+LRESULT CALLBACK JXLine32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != WM_PAINT) return DefWindowProcA(hwnd, msg, wParam, lParam);
+    const auto handle = int32_t(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT all{};
+    GetClientRect(hwnd, &all);
+    HBRUSH key = CreateSolidBrush(0xFF00FF);
+    FillRect(dc, &all, key);
+    DeleteObject(key);
+    if (handle >= 1 && handle < W32_WINDOWS) {
+        const int32_t* v = gW32LineV + handle * 8;
+        const int32_t x0 = v[0], y0 = v[1], x1 = v[2], y1 = v[3], hx = v[4], hy = v[5], hw = v[6], hh = v[7];
+        HPEN pen = CreatePen(PS_SOLID, 2, 0xF27326);
+        HGDIOBJ oldPen = SelectObject(dc, pen);
+        HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+        if (hw > 0 && hh > 0) Rectangle(dc, hx - 1, hy - 1, hx + hw + 1, hy + hh + 1);
+        const int32_t d = x1 - x0;
+        int32_t e = (d < 0 ? -d : d) / 2;
+        if (e < 30) e = 30;
+        if (d < 0) e = -e;
+        MoveToEx(dc, x0, y0, nullptr);
+        const POINT pts[3] = {{x0 + e, y0}, {x1 - e, y1}, {x1, y1}};
+        PolyBezierTo(dc, pts, 3);
+        HBRUSH dot = CreateSolidBrush(0xF27326);
+        SelectObject(dc, dot);
+        Ellipse(dc, x1 - 3, y1 - 3, x1 + 4, y1 + 4);
+        SelectObject(dc, oldBrush);
+        SelectObject(dc, oldPen);
+        DeleteObject(dot);
+        DeleteObject(pen);
+    }
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+void JXWin32Driver::windowLine(int32_t handle, int32_t on, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t hx,
+                               int32_t hy, int32_t hw, int32_t hh) {
+    if (handle < 1 || handle >= W32_WINDOWS || !gW32Hwnds[handle]) return;
+    HWND win = gW32Hwnds[handle];
+    if (!on) {
+        if (gW32LineWin[handle]) ShowWindow(gW32LineWin[handle], SW_HIDE);
+        gW32LineOn[handle] = 0;
+        return;
+    }
+    const int32_t v[8] = {x0, y0, x1, y1, hx, hy, hw, hh};
+    std::memcpy(gW32LineV + handle * 8, v, sizeof v);
+    RECT r{};
+    GetClientRect(win, &r);
+    POINT o{0, 0};
+    ClientToScreen(win, &o);
+    if (!gW32LineClass) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = JXLine32Proc;
+        wc.hInstance = gW32Inst;
+        wc.lpszClassName = "JXLine32";
+        RegisterClassA(&wc);
+        gW32LineClass = 1;
+    }
+    if (!gW32LineWin[handle]) {
+        HWND ov = w32Create(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, "JXLine32", "",
+                            WS_POPUP, o.x, o.y, r.right, r.bottom, win, nullptr, gW32Inst, nullptr);
+        if (!ov) return;
+        SetLayeredWindowAttributes(ov, 0xFF00FF, 255, LWA_COLORKEY);
+        SetWindowLongPtrA(ov, GWLP_USERDATA, LONG_PTR(handle));
+        gW32LineWin[handle] = ov;
+    }
+    HWND ov = gW32LineWin[handle];
+    SetWindowPos(ov, nullptr, o.x, o.y, r.right, r.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(ov, SW_SHOWNOACTIVATE);
+    gW32LineOn[handle] = 1;
+    InvalidateRect(ov, nullptr, TRUE);
+    UpdateWindow(ov);
+}
+
+int32_t w32TestLine(int32_t handle, int32_t* x1, int32_t* y1) {
+    if (handle < 1 || handle >= W32_WINDOWS || !gW32LineWin[handle] || !gW32LineOn[handle]) return 0;
+    if (x1) *x1 = gW32LineV[handle * 8 + 2];
+    if (y1) *y1 = gW32LineV[handle * 8 + 3];
+    return 1;
+}
+
+// The overlay is owned by the window and goes with it.
+void w32LineDropWindow(int32_t handle) {
+    if (handle < 1 || handle >= W32_WINDOWS) return;
+    gW32LineWin[handle] = nullptr;
+    gW32LineOn[handle] = 0;
+}

@@ -1,0 +1,582 @@
+// The rich text view of the Windows driver: a "RICHEDIT50W" control from the
+// system's Msftedit.dll per text view node, its styled runs both ways (UTF-8
+// bytes and packed runs on the toolkit's side, UTF-16 positions and character
+// and paragraph formats in the control), the selection and typing style, and
+// the control's change and selection reports. The toolkit keeps the undo
+// history: the control keeps none and its undo keys go to the view.
+//
+// Sections: process-wide state · records · conversions · formats · bulk
+// operations · reports · driver operations · realizing · event pump.
+#include <richedit.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+
+#include "drivers/win32/JXWin32Driver.h"
+#include "drivers/win32/W32Wide.h"
+#include "foundation/Array.h"
+#include "foundation/String.h"
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/text/JXTextView.h"
+
+static_assert(sizeof(CHARFORMAT2W) == 116 && sizeof(PARAFORMAT2) == 188);
+
+JX_DEFINE_CLASS(W32TextView, Object)
+
+// ---- process-wide state --------------------------------------------------------------------
+Array* gW32TextViews = nullptr;
+HMODULE gW32RichLib = nullptr;
+
+namespace {
+constexpr DWORD kRunMask = CFM_SIZE | CFM_COLOR | CFM_FACE | CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE;  // 0xE0000007
+
+int32_t colourWord(COLORREF c) { return 0x1000000 | GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c); }
+COLORREF colourRef(int32_t w) { return RGB((w >> 16) & 0xFF, (w >> 8) & 0xFF, w & 0xFF); }
+
+// Raises a record's quiet count for the length of a scope.
+struct Quiet {
+    W32TextView* r;
+    explicit Quiet(W32TextView* v) : r(v) { ++r->quiet; }
+    ~Quiet() { --r->quiet; }
+};
+
+void displayAfter() {
+    if (Ref<JXApplication> app = gApp) app->displayIfNeeded();
+}
+}  // namespace
+
+// ---- records -------------------------------------------------------------------------------------
+Ref<String> W32TextView::description() const {
+    const uint16_t f[8] = {uint16_t(handle), uint16_t(node),     uint16_t(quiet),   uint16_t(userMoved),
+                           uint16_t(defHeight), uint16_t(lookInk), uint16_t(lookSize), uint16_t(lookMono)};
+    return String::_classDescribe("W32TextView", f, 8, 0);
+}
+
+// The newest record of a live control wins: a record outliving its window
+// never shadows one made later at the same handle and node.
+W32TextView* W32TextView::of(HWND hwnd) {
+    if (!gW32TextViews || !hwnd) return nullptr;
+    for (int32_t k = int32_t(gW32TextViews->count()) - 1; k >= 0; --k) {
+        auto* r = jxCast<W32TextView>(gW32TextViews->_readSlot(uint32_t(k)));
+        if (r && r->hwnd == hwnd) return r;
+    }
+    return nullptr;
+}
+
+W32TextView* W32TextView::at(int32_t handle, int32_t node) {
+    if (!gW32TextViews) return nullptr;
+    for (int32_t k = int32_t(gW32TextViews->count()) - 1; k >= 0; --k) {
+        auto* r = jxCast<W32TextView>(gW32TextViews->_readSlot(uint32_t(k)));
+        if (r && r->handle == handle && r->node == node && IsWindow(r->hwnd)) return r;
+    }
+    return nullptr;
+}
+
+// The records of a window go with it, and with them their views.
+void w32TextViewDropWindow(int32_t handle) {
+    if (!gW32TextViews) return;
+    for (int32_t k = int32_t(gW32TextViews->count()) - 1; k >= 0; --k) {
+        auto* r = jxCast<W32TextView>(gW32TextViews->_readSlot(uint32_t(k)));
+        if (r && r->handle == handle) gW32TextViews->removeAt(uint32_t(k));
+    }
+}
+
+Ref<W32TextView> W32TextView::make(int32_t handle, int32_t node, HWND parent, int32_t x, int32_t y, int32_t w,
+                                   int32_t h, JXTextView* tv) {
+    if (!gW32RichLib) gW32RichLib = w32SystemLibrary("Msftedit.dll");
+    HWND c = w32Create(WS_EX_CLIENTEDGE, "RICHEDIT50W", "",
+                       WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | ES_WANTRETURN | ES_AUTOVSCROLL | ES_MULTILINE,
+                       x, y, w, h, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(node + W32_CTRL_ID_BASE)),
+                       gW32Inst, nullptr);
+    if (!c) return Ref<W32TextView>();
+    Ref<W32TextView> r = ::make<W32TextView>();
+    r->hwnd = c;
+    r->tv = tv;
+    r->handle = handle;
+    r->node = node;
+    SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(gW32Font), TRUE);
+    SendMessageW(c, EM_SETUNDOLIMIT, 0, 0);
+    SendMessageW(c, EM_SETEVENTMASK, 0, ENM_CHANGE | ENM_SELCHANGE);
+    r->resolveDefault();
+    if (!gW32TextViews) gW32TextViews = ::make<Array>().detach();  // lives as long as the process
+    gW32TextViews->add(r.get());
+    return r;
+}
+
+// The control starts in the bold "System" face, and with the UI face left to
+// the font mapper its default format names no face: the face and height of
+// the UI font as GDI resolved them become the default, so the plain text and
+// what reads back as plain are the same.
+void W32TextView::resolveDefault() {
+    wchar_t face[LF_FACESIZE] = {};
+    int32_t px = 0;
+    if (HDC dc = CreateCompatibleDC(nullptr)) {
+        HGDIOBJ prev = SelectObject(dc, gW32Font);
+        GetTextFaceW(dc, LF_FACESIZE, face);
+        TEXTMETRICW tm{};
+        if (GetTextMetricsW(dc, &tm)) px = tm.tmHeight - tm.tmInternalLeading;
+        SelectObject(dc, prev);
+        DeleteDC(dc);
+    }
+    CHARFORMAT2W cf;
+    if (face[0]) {
+        zero(&cf, sizeof cf);
+        cf.cbSize = sizeof cf;
+        cf.dwMask = CFM_FACE | CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | (px > 0 ? CFM_SIZE : 0);
+        cf.dwEffects = 0;
+        if (px > 0) cf.yHeight = px * 15;
+        std::wcsncpy(cf.szFaceName, face, LF_FACESIZE - 1);
+        SendMessageW(hwnd, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&cf));
+        SendMessageW(hwnd, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&cf));
+    }
+    zero(&cf, sizeof cf);
+    cf.cbSize = sizeof cf;
+    SendMessageW(hwnd, EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&cf));
+    defHeight = cf.yHeight;
+    std::wmemcpy(defFace, cf.szFaceName, 32);
+    defFace[31] = 0;
+    if (!defFace[0]) std::wcsncpy(defFace, face, 31);
+}
+
+void W32TextView::dealloc() {
+    tv = nullptr;
+    Object::dealloc();
+}
+
+// ---- conversions -----------------------------------------------------------------------------------
+void W32TextView::zero(void* p, size_t n) { std::memset(p, 0, n); }
+
+void W32TextView::select(int32_t a, int32_t b) {
+    CHARRANGE cr{a, b};
+    SendMessageW(hwnd, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&cr));
+}
+
+void W32TextView::selection(int32_t* a, int32_t* b) {
+    CHARRANGE cr{0, 0};
+    SendMessageW(hwnd, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&cr));
+    if (a) *a = cr.cpMin;
+    if (b) *b = cr.cpMax;
+}
+
+wchar_t* W32TextView::wide(int32_t* n) {
+    GETTEXTLENGTHEX gl{GTL_PRECISE | GTL_NUMCHARS, 1200};
+    int32_t len = int32_t(SendMessageW(hwnd, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&gl), 0));
+    if (len < 0) len = 0;
+    auto* w = static_cast<wchar_t*>(std::malloc((size_t(len) + 1) * sizeof(wchar_t)));
+    if (!w) {
+        if (n) *n = 0;
+        return nullptr;
+    }
+    GETTEXTEX gt{};
+    gt.cb = DWORD((len + 1) * sizeof(wchar_t));
+    gt.flags = GT_DEFAULT;
+    gt.codepage = 1200;
+    int32_t got = len > 0 ? int32_t(SendMessageW(hwnd, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt),
+                                                 reinterpret_cast<LPARAM>(w)))
+                          : 0;
+    if (got < 0 || got > len) got = 0;
+    w[got] = 0;
+    if (n) *n = got;
+    return w;
+}
+
+char* W32TextView::utf8Of(wchar_t* w, int32_t n, int32_t* nb) {
+    for (int32_t k = 0; k < n; ++k)
+        if (w[k] == 13) w[k] = 10;
+    const int32_t m = n > 0 ? WideCharToMultiByte(CP_UTF8, 0, w, n, nullptr, 0, nullptr, nullptr) : 0;
+    auto* t = static_cast<char*>(std::malloc(size_t(m > 0 ? m : 0) + 1));
+    if (!t) {
+        if (nb) *nb = 0;
+        return nullptr;
+    }
+    if (m > 0) WideCharToMultiByte(CP_UTF8, 0, w, n, t, m, nullptr, nullptr);
+    t[m > 0 ? m : 0] = 0;
+    if (nb) *nb = m > 0 ? m : 0;
+    return t;
+}
+
+wchar_t* W32TextView::wideOf(const char* t, int32_t nb, int32_t* n) {
+    const int32_t m = t && nb > 0 ? MultiByteToWideChar(CP_UTF8, 0, t, nb, nullptr, 0) : 0;
+    auto* w = static_cast<wchar_t*>(std::malloc((size_t(m > 0 ? m : 0) + 1) * sizeof(wchar_t)));
+    if (!w) {
+        if (n) *n = 0;
+        return nullptr;
+    }
+    if (m > 0) MultiByteToWideChar(CP_UTF8, 0, t, nb, w, m);
+    const int32_t k = m > 0 ? m : 0;
+    for (int32_t j = 0; j < k; ++j)
+        if (w[j] == 10) w[j] = 13;
+    w[k] = 0;
+    if (n) *n = k;
+    return w;
+}
+
+int32_t W32TextView::u16At(const char* t, int32_t nb, int32_t bytes) {
+    int32_t k = bytes < nb ? bytes : nb;
+    if (k < 1 || !t) return 0;
+    while (k > 0 && k < nb && (uint8_t(t[k]) & 0xC0) == 0x80) --k;
+    return k > 0 ? MultiByteToWideChar(CP_UTF8, 0, t, k, nullptr, 0) : 0;
+}
+
+int32_t W32TextView::u8At(const wchar_t* w, int32_t n, int32_t i) {
+    int32_t k = i < n ? i : n;
+    if (k < 1 || !w) return 0;
+    if (k < n && w[k] >= 0xDC00 && w[k] <= 0xDFFF) --k;
+    return k > 0 ? WideCharToMultiByte(CP_UTF8, 0, w, k, nullptr, 0, nullptr, nullptr) : 0;
+}
+
+int32_t W32TextView::defaultHeight() const { return lookSize > 0 ? lookSize * 15 : defHeight; }
+
+// ---- formats -----------------------------------------------------------------------------------------
+void W32TextView::setFormat(int32_t flags, int32_t colour, int32_t size) {
+    CHARFORMAT2W cf;
+    zero(&cf, sizeof cf);
+    cf.cbSize = sizeof cf;
+    cf.dwMask = kRunMask;
+    cf.dwEffects = DWORD(flags & 7);
+    const int32_t c = (colour & 0x1000000) ? colour : lookInk;
+    if (c & 0x1000000) cf.crTextColor = colourRef(c);
+    else cf.dwEffects |= CFE_AUTOCOLOR;
+    cf.yHeight = size > 0 ? size * 15 : defaultHeight();
+    if ((flags & 8) || lookMono) std::wcscpy(cf.szFaceName, L"Consolas");
+    else std::wmemcpy(cf.szFaceName, defFace, 32);
+    SendMessageW(hwnd, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+}
+
+void W32TextView::setAlignment(int32_t al) {
+    PARAFORMAT2 pf;
+    zero(&pf, sizeof pf);
+    pf.cbSize = sizeof pf;
+    pf.dwMask = PFM_ALIGNMENT;
+    pf.wAlignment = WORD(al == 1 ? PFA_RIGHT : al == 2 ? PFA_CENTER : al == 3 ? PFA_JUSTIFY : PFA_LEFT);
+    SendMessageW(hwnd, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
+}
+
+bool W32TextView::formatOf(int32_t a, int32_t b, int32_t* flags, int32_t* colour, int32_t* size) {
+    select(a, b);
+    CHARFORMAT2W cf;
+    zero(&cf, sizeof cf);
+    cf.cbSize = sizeof cf;
+    SendMessageW(hwnd, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+    int32_t f = int32_t(cf.dwEffects & 7);
+    if (std::wcsncmp(cf.szFaceName, L"Cons", 4) == 0 && !lookMono) f |= 8;
+    int32_t c = 0;
+    if (!(cf.dwEffects & CFE_AUTOCOLOR)) {
+        c = colourWord(cf.crTextColor);
+        if (c == lookInk) c = 0;
+    }
+    const int32_t s = cf.yHeight == defaultHeight() ? 0 : (cf.yHeight + 7) / 15;
+    if (flags) *flags = f;
+    if (colour) *colour = c;
+    if (size) *size = s;
+    return (cf.dwMask & kRunMask) == kRunMask;
+}
+
+int32_t W32TextView::alignmentAt(int32_t a) {
+    select(a, a);
+    PARAFORMAT2 pf;
+    zero(&pf, sizeof pf);
+    pf.cbSize = sizeof pf;
+    SendMessageW(hwnd, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
+    return pf.wAlignment == PFA_RIGHT ? 1 : pf.wAlignment == PFA_CENTER ? 2 : pf.wAlignment == PFA_JUSTIFY ? 3 : 0;
+}
+
+void W32TextView::applyRuns(const char* t, int32_t nb, int32_t base, const int32_t* runs, int32_t nruns) {
+    if (!runs) return;
+    for (int32_t k = 0; k < nruns; ++k) {
+        const int32_t* r = runs + 5 * k;
+        const int32_t p = base + u16At(t, nb, r[0]), q = base + u16At(t, nb, r[0] + r[1]);
+        select(p, q);
+        setFormat(r[2], r[3], r[4]);
+        if (r[2] & 0x30) setAlignment((r[2] >> 4) & 3);
+    }
+}
+
+// ---- bulk operations -----------------------------------------------------------------------------------
+void W32TextView::setAll(const char* text, int32_t nb, const int32_t* runs, int32_t nruns) {
+    Quiet q(this);
+    SendMessageW(hwnd, WM_SETREDRAW, FALSE, 0);
+    int32_t n = 0;
+    wchar_t* w = wideOf(text, nb, &n);
+    SETTEXTEX st{ST_DEFAULT, 1200};
+    SendMessageW(hwnd, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&st), reinterpret_cast<LPARAM>(w ? w : L""));
+    std::free(w);
+    select(0, -1);
+    setFormat(0, 0, 0);
+    setAlignment(0);
+    applyRuns(text, nb, 0, runs, nruns);
+    select(0, 0);
+    SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void W32TextView::replace(int32_t start, int32_t len, const char* text, int32_t nb, const int32_t* runs, int32_t nruns,
+                          bool attrsOnly) {
+    Quiet q(this);
+    SendMessageW(hwnd, WM_SETREDRAW, FALSE, 0);
+    int32_t sa = 0, sb = 0;
+    selection(&sa, &sb);
+    int32_t n = 0, cb = 0;
+    wchar_t* w = wide(&n);
+    char* cur = w ? utf8Of(w, n, &cb) : nullptr;
+    const int32_t p = u16At(cur, cb, start), qq = u16At(cur, cb, start + len);
+    std::free(cur);
+    std::free(w);
+    select(p, qq);
+    if (!attrsOnly) {
+        int32_t wn = 0;
+        wchar_t* piece = wideOf(text, nb, &wn);
+        SETTEXTEX st{ST_SELECTION, 1200};
+        SendMessageW(hwnd, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&st), reinterpret_cast<LPARAM>(piece ? piece : L""));
+        std::free(piece);
+    }
+    applyRuns(text, nb, p, runs, nruns);
+    select(sa, sb);
+    SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+int32_t W32TextView::walk(char* buf, int32_t cap, int32_t* runs, int32_t maxRuns, int32_t* nbytes) {
+    Quiet q(this);
+    SendMessageW(hwnd, WM_SETREDRAW, FALSE, 0);
+    int32_t sa = 0, sb = 0;
+    selection(&sa, &sb);
+    int32_t n = 0, nb = 0;
+    wchar_t* w = wide(&n);
+    wchar_t* copy = w ? static_cast<wchar_t*>(std::malloc((size_t(n) + 1) * sizeof(wchar_t))) : nullptr;
+    if (copy) std::wmemcpy(copy, w, size_t(n) + 1);
+    char* text = copy ? utf8Of(copy, n, &nb) : nullptr;
+    if (!text) nb = 0;
+    if (buf && cap >= 1) {
+        const int32_t k = nb < cap - 1 ? nb : cap - 1;
+        if (k > 0) std::memcpy(buf, text, size_t(k));
+        buf[k > 0 ? k : 0] = 0;
+    }
+    int32_t count = 0;
+    int32_t lastFlags = 0, lastColour = 0, lastSize = 0, lastStart = 0;
+    for (int32_t d = 0; w && text && n >= 1 && d < n;) {
+        int32_t i = d;
+        while (i < n && w[i] != 13) ++i;
+        if (i < n) ++i;  // the paragraph's end belongs to it
+        const int32_t align = alignmentAt(d) << 4;
+        for (int32_t p = d; p < i;) {
+            int32_t hi = p + 1, lo = -1, g = 2;
+            while (hi < i && lo < 0) {
+                const int32_t x = p + g < i ? p + g : i;
+                if (formatOf(p, x, nullptr, nullptr, nullptr)) {
+                    hi = x;
+                    g *= 2;
+                } else {
+                    lo = x;
+                }
+            }
+            while (lo > 0 && lo - hi > 1) {
+                const int32_t mid = (lo + hi) / 2;
+                if (formatOf(p, mid, nullptr, nullptr, nullptr)) hi = mid;
+                else lo = mid;
+            }
+            int32_t f = 0, c = 0, s = 0;
+            formatOf(p, p + 1, &f, &c, &s);
+            f |= align;
+            const int32_t bs = u8At(w, n, p), be = u8At(w, n, hi);
+            if (count > 0 && f == lastFlags && c == lastColour && s == lastSize) {
+                if (runs && count - 1 < maxRuns) runs[5 * (count - 1) + 1] = be - lastStart;
+            } else {
+                if (runs && count < maxRuns) {
+                    int32_t* r = runs + 5 * count;
+                    r[0] = bs;
+                    r[1] = be - bs;
+                    r[2] = f;
+                    r[3] = c;
+                    r[4] = s;
+                }
+                ++count;
+                lastFlags = f;
+                lastColour = c;
+                lastSize = s;
+                lastStart = bs;
+            }
+            p = hi;
+        }
+        d = i;
+    }
+    std::free(text);
+    std::free(copy);
+    std::free(w);
+    select(sa, sb);
+    SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
+    if (nbytes) *nbytes = nb;
+    return count;
+}
+
+void W32TextView::selectionBytes(int32_t* start, int32_t* len) {
+    int32_t a = 0, b = 0;
+    selection(&a, &b);
+    int32_t n = 0;
+    wchar_t* w = wide(&n);
+    const int32_t e = u8At(w, n, a), f = u8At(w, n, b);
+    std::free(w);
+    if (start) *start = e < f ? e : f;
+    if (len) *len = e < f ? f - e : e - f;
+}
+
+void W32TextView::setSelectionBytes(int32_t start, int32_t len) {
+    int32_t n = 0, nb = 0;
+    wchar_t* w = wide(&n);
+    char* t = w ? utf8Of(w, n, &nb) : nullptr;
+    const int32_t p = u16At(t, nb, start), q = u16At(t, nb, start + len);
+    std::free(t);
+    std::free(w);
+    Quiet quiet(this);
+    select(p, q);
+    SendMessageW(hwnd, EM_SCROLLCARET, 0, 0);
+}
+
+void W32TextView::setTyping(int32_t flags, int32_t colour, int32_t size) {
+    Quiet q(this);
+    setFormat(flags, colour, size);
+}
+
+void W32TextView::setLook(int32_t background, int32_t ink, int32_t size, bool mono) {
+    lookInk = ink;
+    lookSize = size;
+    lookMono = mono;
+    if (background & 0x1000000) SendMessageW(hwnd, EM_SETBKGNDCOLOR, 0, LPARAM(colourRef(background)));
+    else SendMessageW(hwnd, EM_SETBKGNDCOLOR, 1, 0);
+}
+
+// ---- reports ----------------------------------------------------------------------------------------------
+void W32TextView::changed() {
+    if (quiet || !tv) return;
+    Ref<JXTextView> v = tv;
+    Ref<W32TextView> keep(this);
+    v->nativeDidChange();
+    displayAfter();
+}
+
+void W32TextView::selected() {
+    if (quiet || !tv || !userMoved) return;
+    userMoved = false;
+    Ref<JXTextView> v = tv;
+    Ref<W32TextView> keep(this);
+    v->nativeDidSelect();
+    displayAfter();
+}
+
+void W32TextView::undoKey(bool redo) {
+    if (!tv) return;
+    Ref<JXTextView> v = tv;
+    if (redo) v->redo();
+    else v->undo();
+    displayAfter();
+}
+
+bool w32TextViewCommand(HWND control, int32_t code) {
+    W32TextView* r = W32TextView::of(control);
+    if (!r) return false;
+    if (code == EN_CHANGE) r->changed();
+    return true;
+}
+
+bool w32TextViewNotify(LPARAM lParam) {
+    auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+    if (!hdr || hdr->code != EN_SELCHANGE) return false;
+    W32TextView* r = W32TextView::of(hdr->hwndFrom);
+    if (!r) return false;
+    r->selected();
+    return true;
+}
+
+// ---- driver operations ---------------------------------------------------------------------------------------
+void JXWin32Driver::textViewSetAll(int32_t handle, int32_t node, const char* text, int32_t nbytes, const int32_t* runs,
+                                   int32_t nruns) {
+    if (W32TextView* r = W32TextView::at(handle, node)) r->setAll(text, nbytes, runs, nruns);
+}
+
+void JXWin32Driver::textViewReplace(int32_t handle, int32_t node, int32_t start, int32_t len, const char* text,
+                                    int32_t nbytes, const int32_t* runs, int32_t nruns, int32_t attrsOnly) {
+    if (W32TextView* r = W32TextView::at(handle, node)) r->replace(start, len, text, nbytes, runs, nruns, attrsOnly != 0);
+}
+
+void JXWin32Driver::textViewSize(int32_t handle, int32_t node, int32_t* nbytes, int32_t* nruns) {
+    if (nbytes) *nbytes = 0;
+    if (nruns) *nruns = 0;
+    W32TextView* r = W32TextView::at(handle, node);
+    if (!r) return;
+    const int32_t k = r->walk(nullptr, 0, nullptr, 0, nbytes);
+    if (nruns) *nruns = k;
+}
+
+int32_t JXWin32Driver::textViewRead(int32_t handle, int32_t node, char* buf, int32_t cap, int32_t* runs,
+                                    int32_t maxRuns) {
+    W32TextView* r = W32TextView::at(handle, node);
+    if (!r || cap <= 0) return 0;
+    const int32_t k = r->walk(buf, cap, runs, maxRuns, nullptr);
+    return k < maxRuns ? k : (maxRuns > 0 ? maxRuns : 0);
+}
+
+void JXWin32Driver::textViewSelection(int32_t handle, int32_t node, int32_t* start, int32_t* len) {
+    if (start) *start = 0;
+    if (len) *len = 0;
+    if (W32TextView* r = W32TextView::at(handle, node)) r->selectionBytes(start, len);
+}
+
+void JXWin32Driver::textViewSetSelection(int32_t handle, int32_t node, int32_t start, int32_t len) {
+    if (W32TextView* r = W32TextView::at(handle, node)) r->setSelectionBytes(start, len);
+}
+
+void JXWin32Driver::textViewSetTyping(int32_t handle, int32_t node, int32_t flags, int32_t colour, int32_t size) {
+    if (W32TextView* r = W32TextView::at(handle, node)) r->setTyping(flags, colour, size);
+}
+
+void JXWin32Driver::textViewFocus(int32_t handle, int32_t node) {
+    if (W32TextView* r = W32TextView::at(handle, node)) SetFocus(r->hwnd);
+}
+
+void JXWin32Driver::textViewSetLook(int32_t handle, int32_t node, int32_t background, int32_t ink, int32_t caret,
+                                   int32_t selection, int32_t size, int32_t monospace) {
+    if (W32TextView* r = W32TextView::at(handle, node)) r->setLook(background, ink, size, monospace != 0);
+}
+
+// ---- realizing --------------------------------------------------------------------------------------------
+bool JXWin32Driver::realizeRichText(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw,
+                                    int32_t ah) {
+    W32Node* n = nodeOf(s, i);
+    if (n->ctrl) {
+        MoveWindow(n->ctrl, ax, ay, aw, ah, TRUE);
+        ShowWindow(n->ctrl, isEffectivelyHidden(s, i) ? SW_HIDE : SW_SHOW);
+        EnableWindow(n->ctrl, n->enabled ? TRUE : FALSE);
+        return true;
+    }
+    HWND parent = windowNative(handle);
+    if (!parent) return false;
+    auto* tv = jxCast<JXTextView>(n->peer);
+    Ref<W32TextView> r = W32TextView::make(handle, i, parent, ax, ay, aw, ah, tv);
+    if (!r) return false;
+    n->ctrl = r->hwnd;
+    if (tv) {
+        Ref<JXTextView> keep(tv);
+        tv->nativeAttach(handle, i);
+    }
+    return true;
+}
+
+// ---- event pump -----------------------------------------------------------------------------------------------
+// Marks the user's caret moves and takes the undo keys to the view; true when
+// the message was consumed.
+bool w32TextViewPump(const MSG* msg) {
+    if (!msg || !gW32TextViews) return false;
+    W32TextView* r = W32TextView::of(msg->hwnd);
+    if (!r) return false;
+    const UINT m = msg->message;
+    if (m == WM_LBUTTONDOWN || (m == WM_MOUSEMOVE && (msg->wParam & MK_LBUTTON)) ||
+        (m == WM_KEYDOWN && msg->wParam >= 0x21 && msg->wParam <= 0x28))
+        r->userMoved = true;
+    if (m == WM_KEYDOWN && GetKeyState(VK_CONTROL) < 0 && (msg->wParam == 'Y' || msg->wParam == 'Z')) {
+        Ref<W32TextView> keep(r);
+        r->undoKey(msg->wParam == 'Y' || GetKeyState(VK_SHIFT) < 0);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,260 @@
+// Native scroll containers of the Windows driver: "JXScroll32" child windows
+// with a vertical scroll bar that paint their scroll view's document through
+// the node store, shifted by the bar's position; the registry through which a
+// window's repaint reaches its containers; and the scroll offset both ways,
+// for containers and for the list views that scroll a table.
+//
+// Sections: process-wide state · registry · range, border and paint · window
+// procedure · realizing · offset.
+#include <string>
+
+#include "drivers/win32/JXWin32Driver.h"
+#include "toolkit/core/JXViewTree.h"
+#include "toolkit/core/JXWindow.h"
+#include "toolkit/views/JXScrollView.h"
+
+// ---- process-wide state --------------------------------------------------------------------
+HWND gW32Scrollers[W32_MAX_SCROLLERS] = {};
+int32_t gW32ScrollerWin[W32_MAX_SCROLLERS] = {};
+int32_t gW32ScrollerN = 0;
+
+namespace {
+inline int16_t lo16(LPARAM v) { return static_cast<int16_t>(v & 0xFFFF); }
+inline int16_t hi16(LPARAM v) { return static_cast<int16_t>((v >> 16) & 0xFFFF); }
+
+// The container's scroll view, or null when its user data is anything else.
+JXScrollView* peerOf(HWND hwnd) {
+    return jxCast<JXScrollView>(reinterpret_cast<Object*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)));
+}
+
+void moveTo(HWND hwnd, int32_t pos) {
+    SetScrollPos(hwnd, SB_VERT, pos, TRUE);
+    w32ScrollReframe(hwnd);
+    InvalidateRect(hwnd, nullptr, TRUE);
+}
+}  // namespace
+
+// ---- registry ----------------------------------------------------------------------------------
+void w32ScrollerAdd(HWND hwnd, int32_t winHandle) {
+    if (!hwnd || gW32ScrollerN >= W32_MAX_SCROLLERS) return;
+    gW32Scrollers[gW32ScrollerN] = hwnd;
+    gW32ScrollerWin[gW32ScrollerN] = winHandle;
+    ++gW32ScrollerN;
+}
+
+void w32ScrollerDropWindow(int32_t winHandle) {
+    int32_t k = 0;
+    for (int32_t j = 0; j < gW32ScrollerN; ++j) {
+        if (gW32ScrollerWin[j] == winHandle) continue;
+        gW32Scrollers[k] = gW32Scrollers[j];
+        gW32ScrollerWin[k] = gW32ScrollerWin[j];
+        ++k;
+    }
+    for (int32_t j = k; j < gW32ScrollerN; ++j) {
+        gW32Scrollers[j] = nullptr;
+        gW32ScrollerWin[j] = 0;
+    }
+    gW32ScrollerN = k;
+}
+
+void w32ScrollersInvalidate(int32_t winHandle) {
+    for (int32_t j = 0; j < gW32ScrollerN; ++j)
+        if (gW32ScrollerWin[j] == winHandle) InvalidateRect(gW32Scrollers[j], nullptr, FALSE);
+}
+
+// ---- range, border and paint ---------------------------------------------------------------------
+void w32ScrollRange(HWND hwnd, int32_t contentH, int32_t winH) {
+    if (!hwnd) return;
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    const int32_t viewport = r.bottom - r.top >= 1 ? r.bottom - r.top : winH;
+    int32_t max = contentH - viewport;
+    if (max < 0) max = 0;
+    SetScrollRange(hwnd, SB_VERT, 0, max, TRUE);
+    SetScrollPos(hwnd, SB_VERT, GetScrollPos(hwnd, SB_VERT), TRUE);
+}
+
+void w32ScrollFrame(HWND hwnd, HDC hdc, int32_t off) {
+    JXScrollView* sv = peerOf(hwnd);
+    if (!sv || !hdc) return;
+    const int32_t radius = sv->nativeCornerRadius(), border = sv->nativeBorderRGB();
+    if (radius < 1 && border < 0) return;
+    const COLORREF colour = border < 0 ? GetSysColor(COLOR_WINDOWFRAME)
+                                       : COLORREF((border & 0xFF) << 16 | ((border >> 8) & 0xFF) << 8 |
+                                                  ((border >> 16) & 0xFF));
+    const JXRect f = sv->frame();
+    HRGN rgn = CreateRoundRectRgn(-off, -off, f.w - off + 1, f.h - off + 1, 2 * radius, 2 * radius);
+    HBRUSH brush = CreateSolidBrush(colour);
+    if (rgn && brush) FrameRgn(hdc, rgn, brush, 1, 1);
+    if (brush) DeleteObject(brush);
+    if (rgn) DeleteObject(rgn);
+}
+
+void w32ScrollReframe(HWND hwnd) {
+    HDC dc = GetWindowDC(hwnd);
+    if (!dc) return;
+    w32ScrollFrame(hwnd, dc, 0);
+    ReleaseDC(hwnd, dc);
+}
+
+void w32ScrollPaint(HWND hwnd, HDC hdc) {
+    if (!hdc) return;
+    SelectObject(hdc, gW32Font);
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    FillRect(hdc, &r, gW32FaceBrush);
+    Ref<JXScrollView> sv(peerOf(hwnd));
+    JXViewTree* t = sv ? sv->owner() : nullptr;
+    if (sv && t && gDriver) {
+        const int32_t pos = GetScrollPos(hwnd, SB_VERT);
+        const JXRect abs = sv->absoluteFrame();
+        HDC saved = gW32CurHdc;
+        gW32CurHdc = hdc;
+        gDriver->setDrawOffset(abs.x, abs.y + pos);
+        gDriver->treeSetUserDraw(&jx_surface_userdraw, t);
+        const int32_t doc = sv->nativeDocNode();
+        if (doc >= 0) gDriver->treeDraw(t->objects(), doc, 0, 0, r.right - r.left, r.bottom - r.top);
+        gDriver->setDrawOffset(0, 0);
+        gW32CurHdc = saved;
+    }
+    w32ScrollFrame(hwnd, hdc, 1);
+}
+
+// ---- window procedure --------------------------------------------------------------------------------
+LRESULT CALLBACK JXScroll32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            w32ScrollPaint(hwnd, dc);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
+        case WM_PRINTCLIENT:
+            w32ScrollPaint(hwnd, reinterpret_cast<HDC>(wParam));
+            return 0;
+        case WM_NCPAINT: {
+            const LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
+            w32ScrollReframe(hwnd);
+            return r;
+        }
+        case WM_VSCROLL: {
+            int32_t pos = GetScrollPos(hwnd, SB_VERT);
+            switch (LOWORD(wParam)) {
+                case SB_LINEUP: pos -= 20; break;
+                case SB_LINEDOWN: pos += 20; break;
+                case SB_PAGEUP: pos -= 100; break;
+                case SB_PAGEDOWN: pos += 100; break;
+                case SB_THUMBPOSITION:
+                case SB_THUMBTRACK: {
+                    // The 32-bit position: the message carries only 16 bits,
+                    // too few for a document past 65,535 pixels.
+                    SCROLLINFO si{};
+                    si.cbSize = sizeof si;
+                    si.fMask = SIF_TRACKPOS;
+                    pos = GetScrollInfo(hwnd, SB_VERT, &si) ? si.nTrackPos : HIWORD(wParam);
+                    break;
+                }
+                default: break;
+            }
+            moveTo(hwnd, pos);
+            return 0;
+        }
+        case WM_MOUSEWHEEL: {
+            const int32_t delta = static_cast<int16_t>(HIWORD(wParam));
+            moveTo(hwnd, GetScrollPos(hwnd, SB_VERT) - (delta / 120) * 40);
+            return 0;
+        }
+        case WM_LBUTTONDOWN: {
+            JXScrollView* sv = peerOf(hwnd);
+            HWND parent = GetParent(hwnd);
+            if (sv && parent) {
+                const JXRect abs = sv->absoluteFrame();
+                const int32_t x = abs.x + lo16(lParam), y = abs.y + hi16(lParam);
+                PostMessageA(parent, WM_LBUTTONDOWN, wParam, LPARAM((y << 16) | (x & 0xFFFF)));
+                InvalidateRect(hwnd, nullptr, TRUE);
+            }
+            return 0;
+        }
+        default:
+            return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+}
+
+// ---- realizing --------------------------------------------------------------------------------------
+// A scroll view inside a table is the list view's own scrolling: no container.
+bool JXWin32Driver::realizeScroll(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw,
+                                  int32_t ah, bool belowTable) {
+    if (belowTable) return false;
+    W32Node* n = nodeOf(s, i);
+    auto* sv = jxCast<JXScrollView>(n->peer);
+    const int32_t contentH = sv ? sv->nativeContentHeight() : 0;
+    if (n->ctrl) {
+        MoveWindow(n->ctrl, ax, ay, aw, ah, TRUE);
+        w32ScrollRange(n->ctrl, contentH, ah);
+    } else {
+        HWND parent = windowNative(handle);
+        if (!parent) return false;
+        n->ctrl = w32Create(0, "JXScroll32", "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL, ax, ay, aw, ah, parent,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(i + W32_CTRL_ID_BASE)), gW32Inst, nullptr);
+        if (!n->ctrl) return false;
+        SetWindowLongPtrA(n->ctrl, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(sv));
+        SendMessageW(n->ctrl, WM_SETFONT, reinterpret_cast<WPARAM>(gW32Font), TRUE);
+        w32ScrollerAdd(n->ctrl, handle);
+        w32ScrollRange(n->ctrl, contentH, ah);
+        // An offset the program set before the container existed.
+        if (sv && sv->scrollOffset() > 0) SetScrollPos(n->ctrl, SB_VERT, sv->scrollOffset(), TRUE);
+    }
+    const int32_t r = sv ? sv->nativeCornerRadius() : 0;
+    SetWindowRgn(n->ctrl, r > 0 ? CreateRoundRectRgn(0, 0, aw + 1, ah + 1, 2 * r, 2 * r) : nullptr, TRUE);
+    return true;
+}
+
+// ---- offset ---------------------------------------------------------------------------------------------
+HWND JXWin32Driver::scrollContainer(void* h, int32_t node, int32_t* isList) {
+    if (isList) *isList = 0;
+    JXNodeStore* s = storeOf(h);
+    if (!s || !s->valid(node)) return nullptr;
+    if (HWND c = nodeOf(s, node)->ctrl) return c;
+    int32_t steps = 0;
+    for (int32_t p = nodeOf(s, node)->parent; s->valid(p) && steps < s->count(); p = nodeOf(s, p)->parent, ++steps) {
+        W32Node* n = nodeOf(s, p);
+        if (n->kind == JXKindTable && n->ctrl) {
+            // A table shown as an outline scrolls its tree by itself.
+            char cls[32] = {};
+            GetClassNameA(n->ctrl, cls, sizeof cls);
+            if (std::string(cls) != "SysListView32") return nullptr;
+            if (isList) *isList = 1;
+            return n->ctrl;
+        }
+    }
+    return nullptr;
+}
+
+void JXWin32Driver::nativeScrollTo(void* h, int32_t node, int32_t px) {
+    int32_t isList = 0;
+    HWND c = scrollContainer(h, node, &isList);
+    if (!c) return;
+    if (isList) {
+        const int32_t rowH = listRowHeight(c);
+        if (rowH < 1) return;
+        const int32_t row = px / rowH;
+        const int32_t top = int32_t(SendMessageW(c, LVM_GETTOPINDEX, 0, 0));
+        if (row != top) SendMessageW(c, LVM_SCROLL, 0, LPARAM(int64_t(row - top) * rowH));
+        return;
+    }
+    SetScrollPos(c, SB_VERT, px, TRUE);
+    InvalidateRect(c, nullptr, TRUE);
+    UpdateWindow(c);
+}
+
+int32_t JXWin32Driver::nativeScrollPx(void* h, int32_t node) {
+    int32_t isList = 0;
+    HWND c = scrollContainer(h, node, &isList);
+    if (!c) return 0;
+    if (isList) {
+        const int32_t rowH = listRowHeight(c);
+        return rowH < 1 ? 0 : rowH * int32_t(SendMessageW(c, LVM_GETTOPINDEX, 0, 0));
+    }
+    return GetScrollPos(c, SB_VERT);
+}

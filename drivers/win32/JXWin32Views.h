@@ -1,0 +1,124 @@
+// Native list and tree views, scroll containers and rich text views of the
+// Windows driver: their records, state and exported routines. The driver's
+// own operations for them are declared with JXWin32Driver.
+//
+// Sections: lists, trees and the drop indicator · scroll containers · rich
+// text views.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdint>
+
+#include "foundation/Object.h"
+#include "toolkit/text/JXTextView.h"
+
+class Array;
+
+// ---- lists, trees and the drop indicator (JXWin32Lists.cpp) ---------------------------------
+extern JX_API int32_t gW32SelPush;
+extern JX_API HWND gW32LineWin[64];
+extern JX_API int32_t gW32LineOn[64];
+extern JX_API int32_t gW32LineV[64 * 8];
+extern JX_API int32_t gW32LineClass;
+
+extern "C" {
+JX_API void w32TvitemInit(TVITEMW* it);
+// The drop indicator's end point while it is shown: 1, else 0 and nothing written.
+JX_API int32_t w32TestLine(int32_t handle, int32_t* x1, int32_t* y1);
+JX_API void w32RowDrag(HWND src, bool isTree, const char* text, bool right, int32_t sx, int32_t sy);
+// A WM_NOTIFY of a list or tree view, handled: true and *result set.
+JX_API bool w32ListNotify(HWND top, LPARAM lParam, LRESULT* result);
+JX_API void w32LineDropWindow(int32_t handle);
+LRESULT CALLBACK JXLine32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+}
+
+// ---- scroll containers (JXWin32Scroll.cpp) ------------------------------------------------------
+constexpr int32_t W32_MAX_SCROLLERS = 64;
+extern JX_API HWND gW32Scrollers[W32_MAX_SCROLLERS];
+extern JX_API int32_t gW32ScrollerWin[W32_MAX_SCROLLERS];
+extern JX_API int32_t gW32ScrollerN;
+
+extern "C" {
+JX_API void w32ScrollerAdd(HWND hwnd, int32_t winHandle);
+JX_API void w32ScrollerDropWindow(int32_t winHandle);
+JX_API void w32ScrollersInvalidate(int32_t winHandle);
+JX_API void w32ScrollRange(HWND hwnd, int32_t contentH, int32_t winH);
+JX_API void w32ScrollFrame(HWND hwnd, HDC hdc, int32_t off);
+JX_API void w32ScrollReframe(HWND hwnd);
+JX_API void w32ScrollPaint(HWND hwnd, HDC hdc);
+LRESULT CALLBACK JXScroll32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+}
+
+// ---- rich text views (JXWin32RichText.cpp) ----------------------------------------------------------
+// One rich edit control of a text view node, and the view it shows.
+class JX_API W32TextView : public Object {
+    JX_CLASS(W32TextView, Object)
+public:
+    W32TextView() = default;
+    Ref<String> description() const override;
+
+    // The record of a control, or of a (window, node); null when none.
+    static W32TextView* of(HWND hwnd);
+    static W32TextView* at(int32_t handle, int32_t node);
+    static Ref<W32TextView> make(int32_t handle, int32_t node, HWND parent, int32_t x, int32_t y, int32_t w,
+                                 int32_t h, JXTextView* tv);
+    // UTF-8 bytes and UTF-16 units (CR paragraph ends inside the control).
+    static char* utf8Of(wchar_t* w, int32_t n, int32_t* nb);
+    static wchar_t* wideOf(const char* t, int32_t nb, int32_t* n);
+    static int32_t u16At(const char* t, int32_t nb, int32_t bytes);
+    static int32_t u8At(const wchar_t* w, int32_t n, int32_t i);
+
+    virtual int32_t alignmentAt(int32_t a);
+    virtual void applyRuns(const char* t, int32_t nb, int32_t base, const int32_t* runs, int32_t nruns);
+    virtual void changed();
+    virtual int32_t defaultHeight() const;
+    // Uniform over [a, b): size, colour, face and the three effects.
+    virtual bool formatOf(int32_t a, int32_t b, int32_t* flags, int32_t* colour, int32_t* size);
+    virtual void replace(int32_t start, int32_t len, const char* text, int32_t nb, const int32_t* runs, int32_t nruns,
+                         bool attrsOnly);
+    virtual void select(int32_t a, int32_t b);
+    virtual void selected();
+    virtual void selection(int32_t* a, int32_t* b);
+    virtual void selectionBytes(int32_t* start, int32_t* len);
+    virtual void setAlignment(int32_t al);
+    virtual void setAll(const char* text, int32_t nb, const int32_t* runs, int32_t nruns);
+    virtual void setFormat(int32_t flags, int32_t colour, int32_t size);
+    virtual void setLook(int32_t background, int32_t ink, int32_t size, bool mono);
+    virtual void setSelectionBytes(int32_t start, int32_t len);
+    virtual void setTyping(int32_t flags, int32_t colour, int32_t size);
+    virtual void undoKey(bool redo);
+    // Text and runs read back; answers the number of runs, stored or not.
+    virtual int32_t walk(char* buf, int32_t cap, int32_t* runs, int32_t maxRuns, int32_t* nbytes);
+    virtual wchar_t* wide(int32_t* n);
+    static void zero(void* p, size_t n);
+
+    HWND hwnd = nullptr;
+    Ref<JXTextView> tv;
+    int32_t handle = 0;
+    int32_t node = 0;
+    int32_t quiet = 0;
+    bool userMoved = false;
+    int32_t defHeight = 0;
+    wchar_t defFace[32] = {};
+    int32_t lookInk = 0;
+    int32_t lookSize = 0;
+    bool lookMono = false;
+
+protected:
+    void dealloc() override;
+    void resolveDefault();
+};
+
+extern JX_API Array* gW32TextViews;
+extern JX_API HMODULE gW32RichLib;
+
+// Drops the records of a window's text views (its window is going).
+JX_API void w32TextViewDropWindow(int32_t handle);
+// A command or notification from a rich edit, handled: true.
+JX_API bool w32TextViewCommand(HWND control, int32_t code);
+JX_API bool w32TextViewNotify(LPARAM lParam);
+// Before dispatch: a caret move of the user marked, undo keys taken to the
+// view (true: the message is consumed).
+JX_API bool w32TextViewPump(const MSG* msg);

@@ -1,0 +1,497 @@
+// Native list and tree views of the Windows driver under Wine: tables as
+// owner-data list views and outlines as tree views, real clicks, Shift- and
+// Ctrl-clicks, keys and drags posted to the controls, what reaches the views,
+// the drop indicator, and a table of 100,000 rows.
+//
+// Sections: fixture · lists · trees · drags · drop indicator · a long table.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/win32/W32Fixture.h"
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXEvent.h"
+#include "toolkit/core/JXViewTree.h"
+#include "toolkit/views/JXOutlineView.h"
+#include "toolkit/views/JXTableView.h"
+
+namespace {
+
+// ---- fixture ------------------------------------------------------------------------------------
+// Rows of "r<row>c<col>" texts, kept in a ring long enough for every caller.
+struct Rows : Object, JXTableDataSource {
+    int32_t rows = 0;
+    int32_t asked = 0;  // cell texts asked for
+    std::string ring[64];
+    int32_t next = 0;
+    int32_t numberOfRows(JXTableView*) override { return rows; }
+    const char* valueForCell(JXTableView*, int32_t row, int32_t col) override {
+        ++asked;
+        std::string& s = ring[next++ % 64];
+        s = "r" + std::to_string(row) + "c" + std::to_string(col);
+        return s.c_str();
+    }
+};
+
+// A table that records every selection the control reports.
+struct RecTable : JXTableView {
+    std::vector<std::vector<int32_t>> reports;
+    void applyNativeSelection(const int32_t* list, int32_t n) override {
+        reports.emplace_back(list, list + n);
+        JXTableView::applyNativeSelection(list, n);
+    }
+};
+
+struct Item : Object {
+    std::string name;
+    std::vector<Ref<Item>> children;
+};
+Ref<Item> item(const char* name, std::vector<Ref<Item>> kids = {}) {
+    Ref<Item> i = make<Item>();
+    i->name = name;
+    i->children = std::move(kids);
+    return i;
+}
+
+struct Files : Object, JXOutlineDataSource {
+    Ref<Item> root;
+    int32_t numberOfChildren(JXOutlineView*, Object* it) override {
+        return int32_t((it ? static_cast<Item*>(it) : root.get())->children.size());
+    }
+    Ref<Object> childOfItem(JXOutlineView*, Object* it, int32_t i) override {
+        return (it ? static_cast<Item*>(it) : root.get())->children[size_t(i)];
+    }
+    bool isExpandable(JXOutlineView*, Object* it) override { return !static_cast<Item*>(it)->children.empty(); }
+    const char* valueForItem(JXOutlineView*, Object* it, int32_t) override {
+        return static_cast<Item*>(it)->name.c_str();
+    }
+    const char* dragTextForItem(JXOutlineView*, Object* it) override { return static_cast<Item*>(it)->name.c_str(); }
+};
+
+struct RecOutline : JXOutlineView {
+    std::vector<std::vector<int32_t>> reports;
+    std::vector<std::pair<std::string, int32_t>> expansions;
+    void applyNativeSelection(const int32_t* list, int32_t n) override {
+        reports.emplace_back(list, list + n);
+        JXOutlineView::applyNativeSelection(list, n);
+    }
+    void nativeDidExpand(Object* it, int32_t on) override {
+        expansions.emplace_back(static_cast<Item*>(it)->name, on);
+        JXOutlineView::nativeDidExpand(it, on);
+    }
+};
+
+struct Delivery {
+    bool drop;
+    std::string text;
+    int32_t x, y;
+};
+struct RecordingApp : JXApplication {
+    std::vector<Delivery> got;
+    void deliverItemDrop(const char* it, int32_t, int32_t x, int32_t y) override {
+        got.push_back({true, it ? it : "", x, y});
+    }
+    void deliverItemHover(const char* it, int32_t, int32_t x, int32_t y) override {
+        got.push_back({false, it ? it : "", x, y});
+    }
+};
+
+class W32ListsTest : public W32Fixture {
+protected:
+    void SetUp() override {
+        W32Fixture::SetUp();
+        savedApp = gApp;
+        app = make<RecordingApp>();
+        gApp = app;
+        win = openWindow(420, 320, 40, 40);
+        tree = make<JXViewTree>();
+        root = make<JXView>();
+        root->attachTo(tree, JXRect{0, 0, 420, 320});
+        GetKeyboardState(savedKeys);
+    }
+    void TearDown() override {
+        SetKeyboardState(savedKeys);
+        root = nullptr;
+        tree = nullptr;
+        for (int32_t h = 1; h < W32_WINDOWS; ++h)
+            if (gW32Hwnds[h]) d->windowDestroy(h);
+        drain();
+        gApp = savedApp;
+        app = nullptr;
+        W32Fixture::TearDown();
+    }
+    void realize() { d->realizeTree(win, tree->objects()); }
+    HWND ctrl(JXView* v) { return controlOf(tree->objects(), v->index()); }
+    void pump() {
+        auto ev = make<JXEvent>();
+        MSG m;
+        for (int guard = 0; guard < 1000 && PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE); ++guard)
+            d->nextEvent(1000, ev.get());
+    }
+    void setModifiers(bool ctrl, bool shift) {
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        keys[VK_CONTROL] = keys[VK_LCONTROL] = ctrl ? 0x80 : 0;
+        keys[VK_SHIFT] = keys[VK_LSHIFT] = shift ? 0x80 : 0;
+        SetKeyboardState(keys);
+    }
+    // A press and release at the middle of list item `row`, with MK_ modifier bits.
+    void clickRow(HWND lv, int32_t row, WPARAM mods = 0) {
+        SendMessageW(lv, LVM_ENSUREVISIBLE, WPARAM(row), FALSE);
+        RECT r{};
+        r.left = LVIR_LABEL;
+        ASSERT_TRUE(SendMessageW(lv, LVM_GETITEMRECT, WPARAM(row), reinterpret_cast<LPARAM>(&r)));
+        const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        setModifiers((mods & MK_CONTROL) != 0, (mods & MK_SHIFT) != 0);
+        PostMessageW(lv, WM_LBUTTONDOWN, MK_LBUTTON | mods, at);
+        PostMessageW(lv, WM_LBUTTONUP, mods, at);
+        pump();
+        setModifiers(false, false);
+    }
+    Ref<RecTable> table(int32_t rows, bool multi, int32_t cols = 3) {
+        source->rows = rows;
+        auto t = make<RecTable>();
+        root->addSubview(t.get(), JXRect{10, 10, 380, 260});
+        for (int32_t c = 0; c < cols; ++c) t->addColumn(c == 0 ? "Name" : c == 1 ? "Size" : "Kind", 100);
+        t->setDataSource(source);
+        t->setAllowsMultipleSelection(multi);
+        t->reloadData();
+        realize();
+        return t;
+    }
+    static std::wstring cell(HWND lv, int32_t row, int32_t col) {
+        wchar_t buf[64] = {};
+        LVITEMW it{};
+        it.iSubItem = col;
+        it.pszText = buf;
+        it.cchTextMax = 64;
+        SendMessageW(lv, LVM_GETITEMTEXTW, WPARAM(row), reinterpret_cast<LPARAM>(&it));
+        return buf;
+    }
+    static int32_t count(HWND lv) { return int32_t(SendMessageW(lv, LVM_GETITEMCOUNT, 0, 0)); }
+    static int32_t columns(HWND lv) {
+        auto hdr = reinterpret_cast<HWND>(SendMessageW(lv, LVM_GETHEADER, 0, 0));
+        return int32_t(SendMessageW(hdr, HDM_GETITEMCOUNT, 0, 0));
+    }
+    static std::vector<int32_t> selected(JXTableView* t) {
+        std::vector<int32_t> rows(size_t(t->selectedCount() + 1));
+        rows.resize(size_t(t->selectedRowList(rows.data(), int32_t(rows.size()))));
+        return rows;
+    }
+
+    Ref<JXApplication> savedApp;
+    Ref<RecordingApp> app;
+    int32_t win = 0;
+    Ref<JXViewTree> tree;
+    Ref<JXView> root;
+    Ref<Rows> source = make<Rows>();
+    BYTE savedKeys[256] = {};
+};
+
+// ---- lists ------------------------------------------------------------------------------------
+TEST_F(W32ListsTest, ColumnsRowsAndPushedSelectionsFollowTheView) {
+    auto t = table(2, false);
+    HWND lv = ctrl(t.get());
+    ASSERT_TRUE(lv);
+    char cls[32] = {};
+    GetClassNameA(lv, cls, sizeof cls);
+    EXPECT_STREQ(cls, "SysListView32");
+    EXPECT_TRUE(GetWindowLongPtrW(lv, GWL_STYLE) & LVS_SINGLESEL);
+    EXPECT_TRUE(t->isShownNatively());
+    EXPECT_EQ(columns(lv), 3);
+    EXPECT_EQ(count(lv), 2);
+    EXPECT_EQ(cell(lv, 1, 0), L"r1c0");
+    EXPECT_EQ(cell(lv, 1, 2), L"r1c2");
+    source->rows = 4;
+    t->reloadData();
+    realize();
+    EXPECT_EQ(columns(lv), 3);
+    EXPECT_EQ(count(lv), 4);
+    EXPECT_EQ(cell(lv, 3, 1), L"r3c1");
+    EXPECT_FALSE(t->nativeNeedsReload());
+    {
+        auto t = table(400, true);
+        HWND lv = ctrl(t.get());
+        clickRow(lv, 0);
+        const size_t before = t->reports.size();
+        t->deselectAllRows();
+        t->setRowSelected(1, true);
+        t->setRowSelected(3, true);
+        realize();
+        EXPECT_EQ(t->reports.size(), before);
+        EXPECT_EQ(SendMessageW(lv, LVM_GETSELECTEDCOUNT, 0, 0), 2);
+        EXPECT_EQ(SendMessageW(lv, LVM_GETITEMSTATE, 1, LVIS_SELECTED), LVIS_SELECTED);
+        EXPECT_EQ(SendMessageW(lv, LVM_GETITEMSTATE, 3, LVIS_SELECTED), LVIS_SELECTED);
+        EXPECT_EQ(SendMessageW(lv, LVM_GETITEMSTATE, 0, LVIS_SELECTED), 0);
+        // 300 rows pushed: the control shows all of them.
+        for (int32_t r = 0; r < 300; ++r) t->setRowSelected(r, true);
+        realize();
+        EXPECT_EQ(SendMessageW(lv, LVM_GETSELECTEDCOUNT, 0, 0), 300);
+        EXPECT_EQ(t->reports.size(), before);
+    }
+}
+
+// Every selected row reaches the view, in order, however many there are.
+TEST_F(W32ListsTest, ShiftAndCtrlClicksReportEverySelectedRow) {
+    auto t = table(400, true);
+    HWND lv = ctrl(t.get());
+    clickRow(lv, 2);
+    ASSERT_FALSE(t->reports.empty());
+    EXPECT_EQ(t->reports.back(), (std::vector<int32_t>{2}));
+    clickRow(lv, 5, MK_SHIFT);
+    EXPECT_EQ(t->reports.back(), (std::vector<int32_t>{2, 3, 4, 5}));
+    clickRow(lv, 3, MK_CONTROL);
+    EXPECT_EQ(t->reports.back(), (std::vector<int32_t>{2, 4, 5}));
+    EXPECT_EQ(selected(t.get()), (std::vector<int32_t>{2, 4, 5}));
+    // Past 256 rows: a range of 300 reaches the view whole.
+    clickRow(lv, 0);
+    clickRow(lv, 299, MK_SHIFT);
+    ASSERT_EQ(t->reports.back().size(), 300u);
+    EXPECT_EQ(t->reports.back().front(), 0);
+    EXPECT_EQ(t->reports.back().back(), 299);
+    EXPECT_EQ(t->selectedCount(), 300);
+}
+
+// ---- trees ---------------------------------------------------------------------------------------
+class W32TreeTest : public W32ListsTest {
+protected:
+    void SetUp() override {
+        W32ListsTest::SetUp();
+        files->root = item("", {item("docs", {item("notes"), item("plan")}), item("music", {item("song")})});
+        outline = make<RecOutline>();
+        root->addSubview(outline.get(), JXRect{10, 10, 300, 240});
+        outline->addColumn("File", 200);
+        outline->setOutlineSource(files);
+        outline->setAllowsMultipleSelection(false);
+        outline->setExpanded(files->root->children[0], true);
+        outline->reloadData();
+        realize();
+        tv = ctrl(outline.get());
+        ASSERT_TRUE(tv);
+    }
+    void TearDown() override {
+        outline = nullptr;
+        W32ListsTest::TearDown();
+    }
+    HTREEITEM find(const wchar_t* name, HTREEITEM from = nullptr) {
+        for (HTREEITEM h = from ? from : TreeView_GetRoot(tv); h; h = TreeView_GetNextSibling(tv, h)) {
+            wchar_t buf[64] = {};
+            TVITEMW it{};
+            it.mask = TVIF_TEXT | TVIF_HANDLE;
+            it.hItem = h;
+            it.pszText = buf;
+            it.cchTextMax = 64;
+            SendMessageW(tv, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it));
+            if (std::wstring(buf) == name) return h;
+            if (HTREEITEM c = TreeView_GetChild(tv, h))
+                if (HTREEITEM f = find(name, c)) return f;
+        }
+        return nullptr;
+    }
+    // The middle of an item's text, in the tree's client coordinates.
+    POINT middle(HTREEITEM h) {
+        RECT r{};
+        *reinterpret_cast<HTREEITEM*>(&r) = h;
+        SendMessageW(tv, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+    void click(POINT p) {
+        PostMessageW(tv, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+        PostMessageW(tv, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+        pump();
+    }
+    void key(UINT vk) {
+        PostMessageW(tv, WM_KEYDOWN, vk, 1);
+        PostMessageW(tv, WM_KEYUP, vk, 0xC0000001);
+        pump();
+    }
+
+    Ref<Files> files = make<Files>();
+    Ref<RecOutline> outline;
+    HWND tv = nullptr;
+};
+
+TEST_F(W32TreeTest, ItemsExpansionSelectionAndHitTests) {
+    char cls[32] = {};
+    GetClassNameA(tv, cls, sizeof cls);
+    EXPECT_STREQ(cls, "SysTreeView32");
+    EXPECT_EQ(TreeView_GetCount(tv), 5u);  // every item, expanded or not
+    HTREEITEM music = find(L"music");
+    ASSERT_TRUE(music);
+    click(middle(music));
+    ASSERT_FALSE(outline->reports.empty());
+    EXPECT_EQ(outline->reports.back(), (std::vector<int32_t>{3}));  // docs, notes, plan, music
+    key(VK_RIGHT);
+    ASSERT_EQ(outline->expansions.size(), 1u);
+    EXPECT_EQ(outline->expansions.back(), std::make_pair(std::string("music"), 1));
+    EXPECT_TRUE(outline->isExpanded(files->root->children[1].get()));
+    EXPECT_EQ(outline->nativeRowCount(), 5);
+    key(VK_LEFT);
+    ASSERT_EQ(outline->expansions.size(), 2u);
+    EXPECT_EQ(outline->expansions.back(), std::make_pair(std::string("music"), 0));
+    EXPECT_EQ(outline->nativeRowCount(), 4);
+    {
+        POINT p = middle(find(L"notes"));
+        MapWindowPoints(tv, hwnd(win), &p, 1);
+        Object* at = d->outlineItemAt(win, outline->index(), p.x, p.y);
+        ASSERT_TRUE(at);
+        EXPECT_EQ(static_cast<Item*>(at)->name, "notes");
+        RECT r{};
+        GetClientRect(tv, &r);
+        POINT below{20, r.bottom - 4};
+        MapWindowPoints(tv, hwnd(win), &below, 1);
+        EXPECT_EQ(d->outlineItemAt(win, outline->index(), below.x, below.y), nullptr);
+        EXPECT_EQ(d->outlineItemAt(win, outline->index(), 415, 315), nullptr);  // outside the control
+        EXPECT_EQ(d->outlineItemAt(0, outline->index(), p.x, p.y), nullptr);
+    }
+}
+
+// An item the data source let go of stays alive while the tree shows it; a
+// click on it reports nothing (the outline no longer lists it), and the
+// refill after the reload lets it go.
+TEST_F(W32TreeTest, ItemsDroppedByTheSourceNeverReachTheOutlineFreed) {
+    Weak<Item> plan(files->root->children[0]->children[1].get());
+    HTREEITEM h = find(L"plan");
+    ASSERT_TRUE(h);
+    files->root->children[0]->children.pop_back();
+    outline->reloadData();
+    ASSERT_TRUE(plan.strong()) << "the tree item keeps its outline item";
+    const size_t before = outline->reports.size();
+    click(middle(h));
+    EXPECT_EQ(outline->reports.size(), before) << "a row the outline does not list is not reported";
+    realize();  // the reload refills the tree
+    EXPECT_EQ(TreeView_GetCount(tv), 4u);
+    EXPECT_FALSE(find(L"plan"));
+    EXPECT_FALSE(plan.strong());
+}
+
+// ---- drags --------------------------------------------------------------------------------------------
+// A row dragged out of a list: hovers from the first move, then the drop; the
+// other button's release does not end a drag, Escape ends it without a drop,
+// and a quit message ends it and is kept for the application's loop.
+TEST_F(W32ListsTest, RowDragsAndTheDropIndicator) {
+    auto t = table(10, false);
+    t->setDragsRows(true);
+    HWND lv = ctrl(t.get());
+    RECT r{};
+    r.left = LVIR_LABEL;
+    SendMessageW(lv, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
+    const LPARAM start = MAKELPARAM(r.left + 10, (r.top + r.bottom) / 2);
+    const LPARAM away = MAKELPARAM(r.left + 60, (r.top + r.bottom) / 2 + 40);
+    const struct {
+        const char* what;
+        int end;  // 0 release, 1 Escape, 2 quit
+    } cases[] = {{"release", 0}, {"escape", 1}, {"quit", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        app->got.clear();
+        PostMessageW(lv, WM_LBUTTONDOWN, MK_LBUTTON, start);
+        PostMessageW(lv, WM_MOUSEMOVE, MK_LBUTTON, away);
+        PostMessageW(hwnd(win), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(300, 290));
+        PostMessageW(hwnd(win), WM_RBUTTONUP, 0, MAKELPARAM(300, 290));
+        if (c.end == 0) PostMessageW(hwnd(win), WM_LBUTTONUP, 0, MAKELPARAM(310, 295));
+        if (c.end == 1) PostMessageW(hwnd(win), WM_KEYDOWN, VK_ESCAPE, 1);
+        if (c.end == 2) PostQuitMessage(7);
+        bool closed = false;
+        auto ev = make<JXEvent>();
+        MSG pm;
+        for (int guard = 0; guard < 1000 && PeekMessageW(&pm, nullptr, 0, 0, PM_NOREMOVE); ++guard) {
+            d->nextEvent(1000, ev.get());
+            closed = closed || (ev->kind == JXEventClose && ev->handle == 0);
+        }
+        ASSERT_GE(app->got.size(), 2u);
+        const Delivery& first = app->got.front();
+        EXPECT_FALSE(first.drop);
+        EXPECT_EQ(first.text, "r1c0");
+        const Delivery& fromWin = app->got[app->got.size() - (c.end == 0 ? 3 : 2)];
+        EXPECT_EQ(fromWin.x, 300);
+        EXPECT_EQ(fromWin.y, 290);
+        const Delivery& leave = app->got[app->got.size() - (c.end == 0 ? 2 : 1)];
+        EXPECT_FALSE(leave.drop);
+        EXPECT_EQ(leave.x, -1);
+        EXPECT_EQ(leave.y, -1);
+        const bool dropped = app->got.back().drop;
+        EXPECT_EQ(dropped, c.end == 0);
+        if (dropped) {
+            EXPECT_EQ(app->got.back().text, "r1c0");
+            EXPECT_EQ(app->got.back().x, 310);
+            EXPECT_EQ(app->got.back().y, 295);
+        }
+        EXPECT_EQ(closed, c.end == 2) << "the quit message reaches the application's loop";
+        EXPECT_EQ(GetCapture(), nullptr);
+    }
+    {
+        int32_t x = 0, y = 0;
+        EXPECT_EQ(w32TestLine(win, &x, &y), 0);
+        d->windowLine(win, 1, 10, 10, 50, 40, 0, 0, 0, 0);
+        ASSERT_EQ(w32TestLine(win, &x, &y), 1);
+        EXPECT_EQ(x, 50);
+        EXPECT_EQ(y, 40);
+        HWND ov = gW32LineWin[win];
+        ASSERT_TRUE(ov);
+        EXPECT_TRUE(GetWindowLongPtrW(ov, GWL_EXSTYLE) & WS_EX_TRANSPARENT);
+        HDC dc = GetDC(ov);
+        EXPECT_EQ(GetPixel(dc, 50, 40), COLORREF(0xF27326));  // the dot at the end
+        EXPECT_EQ(GetPixel(dc, 200, 200), COLORREF(0xFF00FF));  // see-through elsewhere
+        ReleaseDC(ov, dc);
+        d->windowLine(win, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        EXPECT_EQ(w32TestLine(win, &x, &y), 0);
+        EXPECT_FALSE(IsWindowVisible(ov));
+    }
+}
+
+TEST_F(W32TreeTest, ATreeDragHoversFromWhereItStarts) {
+    HTREEITEM h = find(L"notes");
+    POINT p = middle(h);
+    POINT inWin = p;
+    MapWindowPoints(tv, hwnd(win), &inWin, 1);
+    PostMessageW(tv, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    PostMessageW(tv, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x + 40, p.y + 30));
+    PostMessageW(hwnd(win), WM_LBUTTONUP, 0, MAKELPARAM(350, 300));
+    pump();
+    ASSERT_GE(app->got.size(), 3u);
+    EXPECT_EQ(app->got.front().text, "notes");
+    EXPECT_NEAR(app->got.front().x, inWin.x, 8);  // where the control saw the drag begin
+    EXPECT_NEAR(app->got.front().y, inWin.y, 8);
+    EXPECT_TRUE(app->got.back().drop);
+    EXPECT_EQ(app->got.back().x, 350);
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// ---- a long table ---------------------------------------------------------------------------------------
+// 100,000 rows open without a row built up front and scroll to the end (the
+// End key, as the user presses it); the time is printed for the record, not
+// judged.
+TEST_F(W32ListsTest, AHundredThousandRowsOpenAndScrollToTheEnd) {
+    const auto t0 = std::chrono::steady_clock::now();
+    auto t = table(100000, true);
+    HWND lv = ctrl(t.get());
+    UpdateWindow(lv);
+    const auto t1 = std::chrono::steady_clock::now();
+    EXPECT_EQ(count(lv), 100000);
+    EXPECT_LT(source->asked, 2000) << "texts are asked for only for rows in sight";
+    SetFocus(lv);
+    PostMessageW(lv, WM_KEYDOWN, VK_END, 1);
+    PostMessageW(lv, WM_KEYUP, VK_END, 0xC0000001);
+    pump();
+    UpdateWindow(lv);
+    const auto t2 = std::chrono::steady_clock::now();
+    const int32_t top = int32_t(SendMessageW(lv, LVM_GETTOPINDEX, 0, 0));
+    const int32_t perPage = int32_t(SendMessageW(lv, LVM_GETCOUNTPERPAGE, 0, 0));
+    EXPECT_GE(top + perPage, 99999 - 1);
+    ASSERT_FALSE(t->reports.empty());
+    EXPECT_EQ(t->reports.back(), (std::vector<int32_t>{99999}));
+    EXPECT_EQ(cell(lv, 99999, 0), L"r99999c0");
+    EXPECT_LT(source->asked, 4000);
+    std::printf("[ 100,000 rows ] open %.1f ms, scroll to end %.1f ms, %d cell texts asked\n",
+                std::chrono::duration<double, std::milli>(t1 - t0).count(),
+                std::chrono::duration<double, std::milli>(t2 - t1).count(), source->asked);
+}
+
+}  // namespace

@@ -1,0 +1,331 @@
+// The rich text view of the Windows driver under Wine, on the system's own
+// "RICHEDIT50W" from Msftedit.dll: offsets between bytes and UTF-16, the run
+// table both ways, the reports of typing and clicks posted to the control,
+// the undo keys going to the toolkit's history, and records that go with
+// their window. After each step the control and the view's model agree.
+//
+// Sections: fixture · offsets · runs · reports and undo · records.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <richedit.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/Range.h"
+#include "foundation/String.h"
+#include "support/win32/W32Fixture.h"
+#include "toolkit/core/JXEvent.h"
+#include "toolkit/core/JXViewTree.h"
+#include "toolkit/text/AttributedString.h"
+#include "toolkit/text/JXTextView.h"
+
+namespace {
+
+// ---- fixture ------------------------------------------------------------------------------------
+struct Reports : JXTextViewDelegate {
+    int32_t changes = 0, selections = 0;
+    void textDidChange(JXTextView*) override { ++changes; }
+    void selectionDidChange(JXTextView*) override { ++selections; }
+};
+
+struct TextRun {
+    int32_t start, len, flags, colour, size;
+    bool operator==(const TextRun& o) const {
+        return start == o.start && len == o.len && flags == o.flags && colour == o.colour && size == o.size;
+    }
+};
+std::ostream& operator<<(std::ostream& os, const TextRun& r) {
+    return os << "{" << r.start << "," << r.len << "," << r.flags << "," << r.colour << "," << r.size << "}";
+}
+
+class W32RichTextTest : public W32Fixture {
+protected:
+    void SetUp() override {
+        W32Fixture::SetUp();
+        GetKeyboardState(savedKeys);
+        open();
+    }
+    void TearDown() override {
+        SetKeyboardState(savedKeys);
+        view = nullptr;
+        root = nullptr;
+        tree = nullptr;
+        W32Fixture::TearDown();
+    }
+    void open() {
+        win = openWindow(400, 300, 40, 40);
+        tree = make<JXViewTree>();
+        root = make<JXView>();
+        root->attachTo(tree, JXRect{0, 0, 400, 300});
+        view = make<JXTextView>();
+        root->addSubview(view.get(), JXRect{10, 10, 360, 240});
+        view->delegate = reports;
+        d->realizeTree(win, tree->objects());
+        c = controlOf(tree->objects(), view->index());
+        ASSERT_TRUE(c);
+        node = view->index();
+    }
+    void pump() {
+        auto ev = make<JXEvent>();
+        MSG m;
+        for (int guard = 0; guard < 1000 && PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE); ++guard)
+            d->nextEvent(1000, ev.get());
+    }
+    void setAll(const std::string& text, std::vector<TextRun> runs) {
+        d->textViewSetAll(win, node, text.data(), int32_t(text.size()), reinterpret_cast<const int32_t*>(runs.data()),
+                          int32_t(runs.size()));
+    }
+    // The control's text and runs, read as the view reads them.
+    std::string read(std::vector<TextRun>* runs = nullptr) {
+        int32_t nb = 0, nr = 0;
+        d->textViewSize(win, node, &nb, &nr);
+        std::string text(size_t(nb) + 1, '\0');
+        std::vector<TextRun> got(size_t(nr) + 1);
+        const int32_t k = d->textViewRead(win, node, text.data(), nb + 1, reinterpret_cast<int32_t*>(got.data()), nr);
+        EXPECT_EQ(k, nr);
+        got.resize(size_t(k));
+        if (runs) *runs = got;
+        EXPECT_EQ(text[size_t(nb)], 0);
+        text.resize(size_t(nb));
+        return text;
+    }
+    // The view's model as the control should show it.
+    std::vector<TextRun> modelRuns() {
+        int32_t n = 0;
+        int32_t* p = view->packRuns(view->model.get(), &n);
+        std::vector<TextRun> runs(reinterpret_cast<TextRun*>(p), reinterpret_cast<TextRun*>(p) + n);
+        std::free(p);
+        return runs;
+    }
+    void expectModelMatches() {
+        std::vector<TextRun> runs;
+        const std::string text = read(&runs);
+        EXPECT_EQ(text, std::string(view->text()->cString()));
+        EXPECT_EQ(runs, modelRuns());
+    }
+    CHARFORMAT2W formatAt(int32_t a, int32_t b) {
+        CHARRANGE cr{a, b};
+        SendMessageW(c, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&cr));
+        CHARFORMAT2W cf{};
+        cf.cbSize = sizeof cf;
+        SendMessageW(c, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+        return cf;
+    }
+    void setModifiers(bool ctrl, bool shift) {
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        keys[VK_CONTROL] = keys[VK_LCONTROL] = ctrl ? 0x80 : 0;
+        keys[VK_SHIFT] = keys[VK_LSHIFT] = shift ? 0x80 : 0;
+        SetKeyboardState(keys);
+    }
+    void type(const char* s) {
+        for (const char* p = s; *p; ++p) PostMessageW(c, WM_CHAR, WPARAM(uint8_t(*p)), 1);
+        pump();
+    }
+    void ctrlKey(UINT vk, bool shift = false) {
+        setModifiers(true, shift);
+        PostMessageW(c, WM_KEYDOWN, vk, 1);
+        pump();
+        setModifiers(false, false);
+        PostMessageW(c, WM_KEYUP, vk, 0xC0000001);
+        pump();
+    }
+
+    int32_t win = 0, node = 0;
+    Ref<JXViewTree> tree;
+    Ref<JXView> root;
+    Ref<JXTextView> view;
+    Ref<Reports> reports = make<Reports>();
+    HWND c = nullptr;
+    BYTE savedKeys[256] = {};
+};
+
+// ---- offsets -----------------------------------------------------------------------------------
+TEST(W32RichTextOffsets, BytesAndUnitsMapToWholeCharacters) {
+    const char* t = "\xC3\xA9" "abc";  // é a b c: 5 bytes, 4 units
+    EXPECT_EQ(W32TextView::u16At(t, 5, 5), 4);
+    EXPECT_EQ(W32TextView::u16At(t, 5, 1), 0);  // inside é: its start
+    EXPECT_EQ(W32TextView::u16At(t, 5, 2), 1);
+    EXPECT_EQ(W32TextView::u16At(t, 5, 99), 4);
+    EXPECT_EQ(W32TextView::u16At(t, 5, -3), 0);
+    const wchar_t w[] = {L'a', 0xD83D, 0xDE00, L'b'};  // a 😀 b
+    EXPECT_EQ(W32TextView::u8At(w, 4, 1), 1);
+    EXPECT_EQ(W32TextView::u8At(w, 4, 2), 1);  // between the halves: the character's start
+    EXPECT_EQ(W32TextView::u8At(w, 4, 3), 5);
+    EXPECT_EQ(W32TextView::u8At(w, 4, 4), 6);
+}
+
+// ---- runs ---------------------------------------------------------------------------------------
+TEST_F(W32RichTextTest, EmptyTextLineEndsPairsAndTheDefaultFace) {
+    setAll("", {});
+    int32_t nb = -1, nr = -1;
+    d->textViewSize(win, node, &nb, &nr);
+    EXPECT_EQ(nb, 0);
+    EXPECT_EQ(nr, 0);
+    char buf[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(d->textViewRead(win, node, buf, 4, nullptr, 0), 0);
+    EXPECT_EQ(buf[0], 0);
+    EXPECT_EQ(d->textViewRead(win, node, buf, 0, nullptr, 0), 0);
+    EXPECT_EQ(d->textViewRead(63, 5, buf, 4, nullptr, 0), 0);
+    {
+        const std::string text = "one\ntwo \xF0\x9F\x98\x80 x\n\nend";
+        setAll(text, {});
+        std::vector<TextRun> runs;
+        EXPECT_EQ(read(&runs), text);
+        ASSERT_EQ(runs.size(), 1u) << "plain text reads as one run";
+        EXPECT_EQ(runs[0], (TextRun{0, int32_t(text.size()), 0, 0, 0}));
+        // A selection inside the pair's bytes starts at the character.
+        d->textViewSetSelection(win, node, 9, 2);
+        int32_t s = -1, l = -1;
+        d->textViewSelection(win, node, &s, &l);
+        EXPECT_EQ(s, 8);
+        EXPECT_EQ(l, 0);
+        CHARRANGE cr{};
+        SendMessageW(c, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&cr));
+        EXPECT_EQ(cr.cpMin, 8);
+    }
+    {
+        W32TextView* rec = W32TextView::at(win, node);
+        ASSERT_TRUE(rec);
+        EXPECT_NE(rec->defFace[0], 0);
+        EXPECT_NE(std::wstring(rec->defFace), L"System");
+        setAll("plain", {});
+        CHARFORMAT2W cf = formatAt(0, 5);
+        EXPECT_FALSE(cf.dwEffects & CFE_BOLD);
+        EXPECT_EQ(std::wstring(cf.szFaceName), std::wstring(rec->defFace));
+        std::vector<TextRun> runs;
+        read(&runs);
+        EXPECT_EQ(runs, (std::vector<TextRun>{{0, 5, 0, 0, 0}}));
+    }
+}
+
+// The run table: each run given reads back as given, and shows as it says.
+TEST_F(W32RichTextTest, RunsShowAndReadBackAsGiven) {
+    const int32_t red = 0x1000000 | 0xFF0000, blue = 0x1000000 | 0x0000FF;
+    d->textViewSetLook(win, node, 0, red, 0, 0, 13, 0);
+    // Paragraphs: "bold ital under" / "mono blue big" / "right".
+    const std::string text = "bold ital under\nmono blue big\nright";
+    setAll(text, {{0, 5, 1, 0, 0},
+                  {5, 5, 2, 0, 0},
+                  {10, 6, 4, 0, 0},
+                  {16, 5, 8, 0, 0},
+                  {21, 5, 0, blue, 0},
+                  {26, 4, 0, 0, 20},
+                  {30, 5, 0x12, 0, 0}});
+    std::vector<TextRun> runs;
+    EXPECT_EQ(read(&runs), text);
+    const std::vector<TextRun> want = {{0, 5, 1, 0, 0},  {5, 5, 2, 0, 0},  {10, 6, 4, 0, 0}, {16, 5, 8, 0, 0},
+                                   {21, 5, 0, blue, 0}, {26, 4, 0, 0, 20}, {30, 5, 0x12, 0, 0}};
+    EXPECT_EQ(runs, want);
+    CHARFORMAT2W cf = formatAt(0, 1);
+    EXPECT_EQ(cf.crTextColor, COLORREF(RGB(255, 0, 0))) << "colour 0 shows the look's ink";
+    EXPECT_FALSE(cf.dwEffects & CFE_AUTOCOLOR);
+    cf = formatAt(16, 17);
+    EXPECT_EQ(std::wstring(cf.szFaceName), L"Consolas");
+    cf = formatAt(21, 22);
+    EXPECT_EQ(cf.crTextColor, COLORREF(RGB(0, 0, 255)));
+    cf = formatAt(26, 27);
+    EXPECT_EQ(cf.yHeight, 300);
+    PARAFORMAT2 pf{};
+    pf.cbSize = sizeof pf;
+    CHARRANGE cr{31, 31};
+    SendMessageW(c, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&cr));
+    SendMessageW(c, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
+    EXPECT_EQ(pf.wAlignment, PFA_RIGHT);
+    // Fewer runs asked for than there are: that many stored and answered.
+    std::vector<TextRun> two(3, TextRun{-1, -1, -1, -1, -1});
+    char buf[64];
+    EXPECT_EQ(d->textViewRead(win, node, buf, 64, reinterpret_cast<int32_t*>(two.data()), 2), 2);
+    EXPECT_EQ(two[0], want[0]);
+    EXPECT_EQ(two[1], want[1]);
+    EXPECT_EQ(two[2].start, -1);
+    {
+        // Two neighbouring runs of one style read back as one.
+        setAll("abcdef", {{0, 3, 1, 0, 0}, {3, 3, 1, 0, 0}});
+        std::vector<TextRun> runs;
+        read(&runs);
+        EXPECT_EQ(runs, (std::vector<TextRun>{{0, 6, 1, 0, 0}}));
+        // A monospace look shows every run in Consolas and reports none as monospace.
+        d->textViewSetLook(win, node, 0, 0, 0, 0, 0, 1);
+        setAll("abc", {{0, 3, 8, 0, 0}});
+        EXPECT_EQ(std::wstring(formatAt(0, 1).szFaceName), L"Consolas");
+        read(&runs);
+        EXPECT_EQ(runs, (std::vector<TextRun>{{0, 3, 0, 0, 0}}));
+        // A replacement of attributes only keeps the characters.
+        d->textViewSetLook(win, node, 0, 0, 0, 0, 0, 0);
+        setAll("hello world", {});
+        const int32_t r[5] = {0, 5, 2, 0, 0};
+        d->textViewReplace(win, node, 6, 5, "world", 5, r, 1, 1);
+        EXPECT_EQ(read(&runs), "hello world");
+        EXPECT_EQ(runs, (std::vector<TextRun>{{0, 6, 0, 0, 0}, {6, 5, 2, 0, 0}}));
+        // And one of text puts the new characters in with their runs.
+        const int32_t b[5] = {0, 3, 1, 0, 0};
+        d->textViewReplace(win, node, 0, 5, "hey", 3, b, 1, 0);
+        EXPECT_EQ(read(&runs), "hey world");
+        EXPECT_EQ(runs, (std::vector<TextRun>{{0, 3, 1, 0, 0}, {3, 1, 0, 0, 0}, {4, 5, 2, 0, 0}}));
+    }
+}
+
+// ---- reports and undo ------------------------------------------------------------------------------------
+TEST_F(W32RichTextTest, TypingClicksAndUndoKeysReachTheView) {
+    Ref<AttributedString> as = AttributedString::withString(String::withCString("Hello"));
+    view->setAttributedText(as.get());
+    const Ref<Range> start = Range::make(5, 0);
+    view->setSelectedRange(start.get());
+    reports->changes = reports->selections = 0;
+    expectModelMatches();
+    // Pushed from the view: no report back.
+    EXPECT_EQ(reports->changes, 0);
+    EXPECT_EQ(reports->selections, 0);
+    SetFocus(c);
+    type("!?");
+    EXPECT_GE(reports->changes, 1);
+    EXPECT_EQ(reports->selections, 0) << "typing moves the caret without a selection report";
+    EXPECT_EQ(std::string(view->text()->cString()), "Hello!?");
+    expectModelMatches();
+    // A click that moves the caret: one selection report.
+    POINTL p{};
+    SendMessageW(c, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&p), 1);
+    PostMessageW(c, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x + 1, p.y + 4));
+    PostMessageW(c, WM_LBUTTONUP, 0, MAKELPARAM(p.x + 1, p.y + 4));
+    pump();
+    EXPECT_EQ(reports->selections, 1);
+    EXPECT_EQ(view->selStart, 1);
+    // Ctrl+Z undoes the typing through the view; Ctrl+Y and Ctrl+Shift+Z redo it.
+    ctrlKey('Z');
+    EXPECT_EQ(std::string(view->text()->cString()), "Hello");
+    expectModelMatches();
+    ctrlKey('Y');
+    EXPECT_EQ(std::string(view->text()->cString()), "Hello!?");
+    expectModelMatches();
+    ctrlKey('Z');
+    ctrlKey('Z', true);
+    EXPECT_EQ(std::string(view->text()->cString()), "Hello!?");
+    expectModelMatches();
+}
+
+// ---- records ------------------------------------------------------------------------------------------------
+// A closed window's records go with it: a text view opened later at the same
+// handle and node gets its text, and the old view is not kept alive.
+TEST_F(W32RichTextTest, RecordsGoWithTheirWindow) {
+    const int32_t firstWin = win, firstNode = node;
+    Weak<JXTextView> old(view.get());
+    d->windowDestroy(win);
+    drain();
+    view = nullptr;
+    root = nullptr;
+    tree = nullptr;
+    EXPECT_FALSE(old.strong()) << "no record keeps a closed window's view";
+    open();
+    ASSERT_EQ(win, firstWin);
+    ASSERT_EQ(node, firstNode);
+    Ref<AttributedString> as = AttributedString::withString(String::withCString("second"));
+    view->setAttributedText(as.get());
+    EXPECT_EQ(read(), "second");
+    EXPECT_EQ(W32TextView::at(win, node)->hwnd, c);
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+// Native scroll containers of the Windows driver under Wine: the range from
+// the document height, the program's scrolling, a real wheel, page steps and
+// a real drag of the scroll bar's thumb, clicks passed to the window at the
+// right place, the document painted inside the container only, and a table's
+// list view scrolled by pixels.
+//
+// Sections: fixture · range · scrolling · clicks and painting · lists.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include "support/win32/W32Fixture.h"
+#include "toolkit/core/JXEvent.h"
+#include "toolkit/core/JXViewTree.h"
+#include "toolkit/core/JXWindow.h"
+#include "toolkit/views/JXScrollView.h"
+#include "toolkit/views/JXTableView.h"
+
+namespace {
+
+// ---- fixture ------------------------------------------------------------------------------------
+// A document striped every 100 pixels: band k is blue when k is odd, else white.
+struct Stripes : JXView {
+    void drawRect(JXGraphics* g, JXRect) override {
+        const JXRect b = bounds();
+        for (int32_t y = 0; y < b.h; y += 100)
+            g->fillRectRGB(JXRect{0, int16_t(y), b.w, 100}, (y / 100) % 2 ? 0 : 255, (y / 100) % 2 ? 0 : 255, 255);
+    }
+};
+
+struct Rows : Object, JXTableDataSource {
+    int32_t numberOfRows(JXTableView*) override { return 100; }
+    const char* valueForCell(JXTableView*, int32_t, int32_t) override { return "row"; }
+};
+
+class W32ScrollTest : public W32Fixture {
+protected:
+    void SetUp() override {
+        W32Fixture::SetUp();
+        win = openWindow(420, 320, 40, 40);
+        tree = make<JXViewTree>();
+        root = make<JXView>();
+        root->attachTo(tree, JXRect{0, 0, 420, 320});
+        // A client area of 200 pixels inside the container's one-pixel border.
+        sv = make<JXScrollView>();
+        root->addSubview(sv.get(), JXRect{100, 40, 200, 202});
+        doc = make<Stripes>();
+        sv->document()->addSubview(doc.get(), JXRect{0, 0, 180, 500});
+        sv->setDocumentHeight(500);
+        realize();
+        c = controlOf(tree->objects(), sv->index());
+        ASSERT_TRUE(c);
+    }
+    void TearDown() override {
+        doc = nullptr;
+        sv = nullptr;
+        root = nullptr;
+        tree = nullptr;
+        W32Fixture::TearDown();
+    }
+    void realize() { d->realizeTree(win, tree->objects()); }
+    void pump() {
+        auto ev = make<JXEvent>();
+        MSG m;
+        for (int guard = 0; guard < 1000 && PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE); ++guard)
+            d->nextEvent(1000, ev.get());
+    }
+    int32_t pos() { return GetScrollPos(c, SB_VERT); }
+    void range(int32_t* lo, int32_t* hi) {
+        int lo_ = -1, hi_ = -1;
+        GetScrollRange(c, SB_VERT, &lo_, &hi_);
+        *lo = lo_;
+        *hi = hi_;
+    }
+    // The container's own pixel at client (x, y), as it paints now.
+    COLORREF pixel(int32_t x, int32_t y) {
+        UpdateWindow(c);
+        HDC dc = GetDC(c);
+        const COLORREF v = GetPixel(dc, x, y);
+        ReleaseDC(c, dc);
+        return v;
+    }
+
+    int32_t win = 0;
+    Ref<JXViewTree> tree;
+    Ref<JXView> root;
+    Ref<JXScrollView> sv;
+    Ref<Stripes> doc;
+    HWND c = nullptr;
+};
+
+// ---- range --------------------------------------------------------------------------------------
+TEST_F(W32ScrollTest, TheRangeAndTheProgramsScrolling) {
+    char cls[32] = {};
+    GetClassNameA(c, cls, sizeof cls);
+    EXPECT_STREQ(cls, "JXScroll32");
+    RECT r{};
+    GetClientRect(c, &r);
+    ASSERT_EQ(r.bottom, 200);
+    const struct {
+        int32_t docH, lo, hi;
+    } rows[] = {{500, 0, 300}, {150, 0, 0}};
+    SetScrollPos(c, SB_VERT, 250, TRUE);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.docH);
+        sv->setDocumentHeight(row.docH);
+        realize();
+        int32_t lo = 0, hi = 0;
+        range(&lo, &hi);
+        EXPECT_EQ(lo, row.lo);
+        EXPECT_EQ(hi, row.hi);
+    }
+    EXPECT_EQ(pos(), 0) << "a shorter document pulls the position back into the range";
+    // The program's scrolling moves the container and the view reads it
+    // back; the document shows shifted inside.
+    sv->setDocumentHeight(500);
+    realize();
+    {
+        EXPECT_EQ(pixel(10, 10), COLORREF(0xFFFFFF));  // band 0
+        sv->scrollTo(150);
+        EXPECT_EQ(pos(), 150);
+        EXPECT_EQ(sv->scrollPx(), 150);
+        EXPECT_EQ(pixel(10, 10), COLORREF(0xFF0000)) << "band 1 (blue) at the top";
+        EXPECT_EQ(pixel(10, 60), COLORREF(0xFFFFFF)) << "band 2 from 50 pixels down";
+        sv->scrollTo(1000);
+        EXPECT_EQ(sv->scrollPx(), sv->maxScroll());
+        EXPECT_GT(sv->scrollPx(), 150);
+    }
+}
+
+TEST_F(W32ScrollTest, WheelPageStepsAndTheThumbMoveThePosition) {
+    SetScrollPos(c, SB_VERT, 200, TRUE);
+    const struct {
+        UINT msg;
+        WPARAM wp;
+        int32_t want;
+    } steps[] = {
+        {WM_MOUSEWHEEL, WPARAM(MAKELONG(0, 120)), 160},
+        {WM_MOUSEWHEEL, WPARAM(MAKELONG(0, WORD(-240))), 240},
+        {WM_MOUSEWHEEL, WPARAM(MAKELONG(0, 60)), 240},
+        {WM_VSCROLL, SB_PAGEUP, 140},
+        {WM_VSCROLL, SB_LINEDOWN, 160},
+        {WM_VSCROLL, SB_PAGEDOWN, 260},
+        {WM_VSCROLL, SB_PAGEDOWN, 300},  // clamped to the range
+    };
+    for (const auto& s : steps) {
+        PostMessageW(c, s.msg, s.wp, MAKELPARAM(150, 100));
+        pump();
+        EXPECT_EQ(pos(), s.want) << "message " << s.msg << " wp " << s.wp;
+    }
+    EXPECT_EQ(sv->scrollPx(), 300);
+    EXPECT_EQ(pixel(10, 10), COLORREF(0xFF0000));  // band 3 (blue) at the top
+    // The thumb dragged down the bar with the mouse, as the system tracks
+    // it: in a short document, and near the end of one past 65,535 pixels.
+    const struct {
+        int32_t docH, dy;  // dy 0: to the bar's lower end
+    } drags[] = {{500, 60}, {100000, 0}};
+    for (const auto& drag : drags) {
+        SCOPED_TRACE(drag.docH);
+        sv->setDocumentHeight(drag.docH);
+        realize();
+        SetScrollPos(c, SB_VERT, 0, TRUE);
+        SCROLLBARINFO sbi{};
+        sbi.cbSize = sizeof sbi;
+        ASSERT_TRUE(GetScrollBarInfo(c, OBJID_VSCROLL, &sbi));
+        const int32_t sx = (sbi.rcScrollBar.left + sbi.rcScrollBar.right) / 2;
+        const int32_t sy = sbi.rcScrollBar.top + (sbi.xyThumbTop + sbi.xyThumbBottom) / 2;
+        PostMessageW(c, WM_NCLBUTTONDOWN, HTVSCROLL, MAKELPARAM(sx, sy));
+        POINT to{sx, drag.dy ? sy + drag.dy : sbi.rcScrollBar.bottom - sbi.dxyLineButton - 2};
+        ScreenToClient(c, &to);
+        PostMessageW(c, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+        PostMessageW(c, WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+        pump();
+        EXPECT_GT(pos(), 0);
+        EXPECT_EQ(sv->scrollPx(), pos());
+        if (drag.docH > 65535) {
+            EXPECT_GT(pos(), 65535) << "a position past 16 bits";
+        }
+    }
+}
+
+// ---- clicks and painting -----------------------------------------------------------------------------------
+TEST_F(W32ScrollTest, ClicksPaintingAndATablesList) {
+    sv->scrollTo(120);
+    PostMessageW(c, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 5));
+    auto ev = make<JXEvent>();
+    bool seen = false;
+    MSG m;
+    for (int guard = 0; guard < 100 && PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE); ++guard) {
+        d->nextEvent(1000, ev.get());
+        if (ev->kind == JXEventMouseDown) {
+            seen = true;
+            EXPECT_EQ(ev->handle, win);
+            EXPECT_EQ(ev->x, 110);
+            EXPECT_EQ(ev->y, 45);
+            break;
+        }
+    }
+    EXPECT_TRUE(seen);
+    // The window paints nothing of the document: below the container the
+    // face shows although the document goes on (500 pixels).
+    auto px = render(win, [&] {
+        d->setDrawOffset(0, 0);
+        d->treeSetUserDraw(&jx_surface_userdraw, tree.get());
+        d->treeDraw(tree->objects(), root->index(), 0, 0, 420, 320);
+    });
+    EXPECT_EQ(at(px, 150, 270), face());
+    EXPECT_EQ(at(px, 150, 300), face());
+    {
+        auto rows = make<Rows>();
+        auto t = make<JXTableView>();
+        root->addSubview(t.get(), JXRect{10, 250, 80, 60});
+        t->addColumn("A", 60);
+        t->setDataSource(rows);
+        t->reloadData();
+        realize();
+        HWND lv = controlOf(tree->objects(), t->index());
+        ASSERT_TRUE(lv);
+        EXPECT_FALSE(controlOf(tree->objects(), t->scrollView()->index())) << "no container inside a table";
+        const int32_t rowH = d->listRowHeight(lv);
+        ASSERT_GT(rowH, 0);
+        d->nativeScrollTo(tree->objects(), t->scrollView()->index(), rowH);
+        EXPECT_EQ(SendMessageW(lv, LVM_GETTOPINDEX, 0, 0), 1);
+        d->nativeScrollTo(tree->objects(), t->scrollView()->index(), 4 * rowH + rowH / 2 + 1);
+        EXPECT_EQ(SendMessageW(lv, LVM_GETTOPINDEX, 0, 0), 4);
+        EXPECT_EQ(d->nativeScrollPx(tree->objects(), t->scrollView()->index()), 4 * rowH);
+    }
+}
+
+}  // namespace
