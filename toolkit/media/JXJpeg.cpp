@@ -19,6 +19,16 @@
 #define JX_JPEG_SSE2 0
 #endif
 
+// AVX2 code is built into x86-64 libraries through target attributes and run
+// only where the CPU has it (jxMediaWideVectorCode); never on Windows, whose
+// GCC cannot keep the stack aligned for it.
+#if JX_JPEG_SSE2 && defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+#include <immintrin.h>
+#define JX_JPEG_AVX2 1
+#else
+#define JX_JPEG_AVX2 0
+#endif
+
 // ---- shared tables --------------------------------------------------------------------
 const int32_t gJpegZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
                                  12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
@@ -587,6 +597,100 @@ void idctVec(const int32_t* in, uint8_t* outRow, int32_t stride) {
 }
 #endif
 
+#if JX_JPEG_AVX2
+// The same transform with AVX2, all eight lanes of a pass in one register of
+// 32-bit values: the same products, sums and descaling as idctVec, so the
+// same bytes.
+#define JX_AVX2 __attribute__((target("avx2")))
+
+// In each 32-bit lane, a's low 16 bits below b's: the pairs _mm256_madd_epi16
+// multiplies by a factor pair.
+JX_AVX2 inline __m256i pair16(__m256i a, __m256i b) { return _mm256_blend_epi16(a, _mm256_slli_epi32(b, 16), 0xAA); }
+
+JX_AVX2 inline __m256i factorPair256(int32_t a, int32_t b) {
+    return _mm256_set1_epi32(int32_t(uint32_t(uint16_t(int16_t(a))) | uint32_t(uint16_t(int16_t(b))) << 16));
+}
+
+JX_AVX2 inline __m256i madd256(__m256i p, int32_t a, int32_t b) { return _mm256_madd_epi16(p, factorPair256(a, b)); }
+
+// One pass on eight lanes: v[k] holds input k of each lane (within 16 bits),
+// out[k] result k, descaled by `shift` with rounding.
+template <int shift>
+JX_AVX2 inline void idctPassAvx2(const __m256i* v, __m256i* out) {
+    __m256i in0 = _mm256_slli_epi32(v[0], 13), in4 = _mm256_slli_epi32(v[4], 13);
+    __m256i tmp0 = _mm256_add_epi32(in0, in4), tmp1 = _mm256_sub_epi32(in0, in4);
+    __m256i p26 = pair16(v[2], v[6]), p73 = pair16(v[7], v[3]), p51 = pair16(v[5], v[1]);
+    __m256i tmp3 = madd256(p26, F0541 + F0765, F0541);
+    __m256i tmp2 = madd256(p26, F0541, F0541 - F1847);
+    __m256i tmp10 = _mm256_add_epi32(tmp0, tmp3), tmp13 = _mm256_sub_epi32(tmp0, tmp3);
+    __m256i tmp11 = _mm256_add_epi32(tmp1, tmp2), tmp12 = _mm256_sub_epi32(tmp1, tmp2);
+    __m256i o0 = _mm256_add_epi32(madd256(p73, F0298 - F0899 - F1961 + F1175, F1175 - F1961),
+                                  madd256(p51, F1175, F1175 - F0899));
+    __m256i o1 = _mm256_add_epi32(madd256(p73, F1175, F1175 - F2562),
+                                  madd256(p51, F2053 - F2562 - F0390 + F1175, F1175 - F0390));
+    __m256i o2 = _mm256_add_epi32(madd256(p73, F1175 - F1961, F3072 - F2562 - F1961 + F1175),
+                                  madd256(p51, F1175 - F2562, F1175));
+    __m256i o3 = _mm256_add_epi32(madd256(p73, F1175 - F0899, F1175),
+                                  madd256(p51, F1175 - F0390, F1501 - F0899 - F0390 + F1175));
+    const __m256i round = _mm256_set1_epi32(1 << (shift - 1));
+    out[0] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(tmp10, o3), round), shift);
+    out[7] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_sub_epi32(tmp10, o3), round), shift);
+    out[1] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(tmp11, o2), round), shift);
+    out[6] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_sub_epi32(tmp11, o2), round), shift);
+    out[2] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(tmp12, o1), round), shift);
+    out[5] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_sub_epi32(tmp12, o1), round), shift);
+    out[3] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(tmp13, o0), round), shift);
+    out[4] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_sub_epi32(tmp13, o0), round), shift);
+}
+
+JX_AVX2 inline void transpose8x32(__m256i* r) {
+    __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+    __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+    __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]), t5 = _mm256_unpackhi_epi32(r[4], r[5]);
+    __m256i t6 = _mm256_unpacklo_epi32(r[6], r[7]), t7 = _mm256_unpackhi_epi32(r[6], r[7]);
+    __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
+    __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
+    __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
+    __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
+    r[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
+    r[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
+    r[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
+    r[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
+    r[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
+    r[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
+    r[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
+    r[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+}
+
+JX_AVX2 void idctAvx2(const int32_t* in, uint8_t* outRow, int32_t stride) {
+    __m256i v[8];
+    for (int k = 0; k < 8; k++) v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 8 * k));
+    __m256i ws[8];
+    idctPassAvx2<11>(v, ws);
+    transpose8x32(ws);
+    __m256i o[8];
+    idctPassAvx2<18>(ws, o);
+    // The range limit's table, as in idctVec: the low 10 bits as a signed
+    // value, moved up by 128; the packs below clamp to a byte.
+    const __m256i bias = _mm256_set1_epi32(128);
+    for (int k = 0; k < 8; k++) o[k] = _mm256_add_epi32(_mm256_srai_epi32(_mm256_slli_epi32(o[k], 22), 22), bias);
+    transpose8x32(o);
+    // Four rows per register: the packs leave each row split over the two
+    // halves, put back together by the permute.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    for (int r = 0; r < 8; r += 4) {
+        __m256i b = _mm256_packus_epi16(_mm256_packs_epi32(o[r], o[r + 1]), _mm256_packs_epi32(o[r + 2], o[r + 3]));
+        b = _mm256_permutevar8x32_epi32(b, order);
+        __m128i lo = _mm256_castsi256_si128(b), hi = _mm256_extracti128_si256(b, 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(outRow), lo);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(outRow + stride), _mm_unpackhi_epi64(lo, lo));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(outRow + 2 * stride), hi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(outRow + 3 * stride), _mm_unpackhi_epi64(hi, hi));
+        outRow += 4 * stride;
+    }
+}
+#endif
+
 }  // namespace
 
 void JXJpeg::idct(JXJpegComp* c, int32_t bx, int32_t by) {
@@ -602,6 +706,12 @@ void JXJpeg::idct(JXJpegComp* c, int32_t bx, int32_t by) {
         return;
     }
     if (blkMax <= kIdctVecLimit && vector) {
+#if JX_JPEG_AVX2
+        if (wide) {
+            idctAvx2(blk, outRow, stride);
+            return;
+        }
+#endif
         idctVec(blk, outRow, stride);
         return;
     }
@@ -1194,6 +1304,7 @@ bool JXJpeg::decodeInto(const uint8_t* bytes, int32_t n, JXPixelTarget& target, 
     d->len = n;
     d->maxPixels = maxPixels;
     d->vector = jxMediaVectorCode();
+    d->wide = jxMediaWideVectorCode();
     if (!d->parse()) return false;
     return d->image(target);
 }

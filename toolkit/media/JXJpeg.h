@@ -139,6 +139,8 @@ public:
     uint8_t* flatRowBuf = nullptr;
     // Whether this decode runs the vector code (read once, at its start).
     bool vector = false;
+    // Whether it runs the AVX2 code (only with vector).
+    bool wide = false;
     int64_t maxPixels = kJXMediaMaxPixels;  // the caller's bound on the picture's size
 
 protected:

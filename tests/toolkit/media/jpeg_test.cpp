@@ -55,17 +55,24 @@ TEST(JpegDecode, FixturesMatchTheReferenceDecoder) {
 
 TEST(JpegDecode, VectorAndScalarCodeGiveTheSamePixels) {
     struct Restore {
-        bool was = jxMediaVectorCode();
-        ~Restore() { jxMediaSetVectorCode(was); }
+        bool was = jxMediaVectorCode(), wide = jxMediaWideVectorCode();
+        ~Restore() {
+            jxMediaSetVectorCode(was);
+            jxMediaSetWideVectorCode(wide);
+        }
     } restore;
     for (const char* name : {"photo420.jpg", "photo422_restart.jpg", "grey.jpg"}) {
         Bytes f = fixture(name);
         jxMediaSetVectorCode(true);
+        jxMediaSetWideVectorCode(true);
+        Pixels wide = decodeJpeg(f);
+        jxMediaSetWideVectorCode(false);
         Pixels vec = decodeJpeg(f);
         jxMediaSetVectorCode(false);
         Pixels scalar = decodeJpeg(f);
         ASSERT_GT(vec.w, 0) << name;
         EXPECT_EQ(vec.px, scalar.px) << name;
+        EXPECT_EQ(wide.px, scalar.px) << name;
     }
 }
 
