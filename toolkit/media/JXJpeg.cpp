@@ -110,14 +110,25 @@ bool JXJpegHuff::build(const uint8_t* counts, const uint8_t* symbols, int32_t n)
         }
     }
     std::memset(fastAc, 0, sizeof fastAc);
-    for (int32_t i = 0; i < 512; i++) {
-        int32_t e = fast[i];
-        if (!e) continue;
-        int32_t L = e & 15, rs = e >> 4, sz = rs & 15, run = rs >> 4;
-        if (sz == 0 || L + sz > 9) continue;
-        int32_t v = (i >> (9 - L - sz)) & ((1 << sz) - 1);
-        if (v < (1 << (sz - 1))) v = v - (1 << sz) + 1;
-        fastAc[i] = int32_t(uint32_t(v) << 16) | run << 8 | (L + sz);
+    constexpr int32_t B = kFastAcBits;
+    for (int L = 1; L <= B; L++) {
+        for (int32_t c = mincode[L]; c <= maxcode[L]; c++) {
+            int32_t rs = vals[(c + valptr[L] - mincode[L]) & 255], sz = rs & 15, run = rs >> 4;
+            int32_t span = 1 << (B - L);
+            if (sz == 0) {
+                // End of block: a run no block has room for. ZRL keeps the
+                // slow path.
+                if (run == 15) continue;
+                for (int32_t i = 0; i < span; i++) fastAc[c * span + i] = kFastAcEnd << 8 | L;
+                continue;
+            }
+            if (L + sz > B) continue;
+            for (int32_t i = 0; i < span; i++) {
+                int32_t v = (i >> (B - L - sz)) & ((1 << sz) - 1);
+                if (v < (1 << (sz - 1))) v = v - (1 << sz) + 1;
+                fastAc[c * span + i] = int32_t(uint32_t(v) << 16) | run << 8 | (L + sz);
+            }
+        }
     }
     defined = true;
     return true;
@@ -344,11 +355,12 @@ void JXJpeg::decodeBlock(JXJpegComp* c) {
             buf = bitBuf;
             cnt = bitCnt;
         }
-        int32_t e = fastAc[buf >> 55];
+        int32_t e = fastAc[buf >> (64 - JXJpegHuff::kFastAcBits)];
         int32_t r, v;
         if (e) {
-            // A short code with its magnitude bits, decoded at once.
-            r = (e >> 8) & 15;
+            // A short code with its magnitude bits, decoded at once (or the
+            // end of the block, whose run ends the loop below).
+            r = (e >> 8) & 255;
             buf <<= e & 255;
             cnt -= e & 255;
             v = e >> 16;
@@ -371,6 +383,7 @@ void JXJpeg::decodeBlock(JXJpegComp* c) {
         }
         k += r;
         if (k > 63) {
+            if (r == JXJpegHuff::kFastAcEnd) break;
             bad = true;
             break;
         }
@@ -1005,9 +1018,8 @@ int32_t fancyH2Vec(const uint8_t* s, uint8_t* o, int32_t w) {
 }
 
 // The same for both directions: columns sums 3 * s + n, then doubled.
-int32_t fancyH2V2Vec(const uint8_t* s, const uint8_t* n, uint8_t* o, int32_t w) {
+int32_t fancyH2V2Vec(const uint8_t* s, const uint8_t* n, uint8_t* o, int32_t w, int32_t j) {
     const __m128i seven = _mm_set1_epi16(7), eight = _mm_set1_epi16(8);
-    int32_t j = 0;
     for (; j + 9 <= w; j += 8) {
         __m128i sa = load8(s + j), sb = load8(s + j + 1);
         __m128i a = _mm_add_epi16(_mm_add_epi16(_mm_add_epi16(sa, sa), sa), load8(n + j));
@@ -1043,11 +1055,10 @@ inline __m128i mulRound16(__m128i x, __m128i f) {
 // scalar code's fixed-point factors split into parts that fit 16 bits:
 // 91881 = 65536 + 26345, 116130 = 131072 - 14942, -46802 = 18734 - 65536.
 // Returns the first x not done.
-int32_t yccRowVec(const uint8_t* Y, const uint8_t* Cb, const uint8_t* Cr, uint32_t* o, int32_t n) {
+int32_t yccRowVec(const uint8_t* Y, const uint8_t* Cb, const uint8_t* Cr, uint32_t* o, int32_t n, int32_t x) {
     const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128);
     const __m128i fR = _mm_set1_epi16(26345), fB = _mm_set1_epi16(-14942), fG = factorPair(-22554, 18734);
     const __m128i round = _mm_set1_epi32(32768), alpha = _mm_set1_epi8(char(0xFF));
-    int32_t x = 0;
     for (; x + 8 <= n; x += 8) {
         __m128i y = load8(Y + x);
         __m128i cb = _mm_sub_epi16(load8(Cb + x), c128), cr = _mm_sub_epi16(load8(Cr + x), c128);
@@ -1066,6 +1077,61 @@ int32_t yccRowVec(const uint8_t* Y, const uint8_t* Cb, const uint8_t* Cr, uint32
 }
 #endif
 
+#if JX_JPEG_AVX2
+// 16 samples of p as 16-bit lanes.
+JX_AVX2 inline __m256i load16(const uint8_t* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// fancyH2V2Vec sixteen samples at a time, from j; returns the first j not done.
+JX_AVX2 int32_t fancyH2V2Avx2(const uint8_t* s, const uint8_t* n, uint8_t* o, int32_t w, int32_t j) {
+    const __m256i seven = _mm256_set1_epi16(7), eight = _mm256_set1_epi16(8);
+    // Within each half: odd results 0-7 then even 0-7, into odd/even pairs.
+    const __m256i weave = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2, 10,
+                                           3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+    for (; j + 17 <= w; j += 16) {
+        __m256i sa = load16(s + j), sb = load16(s + j + 1);
+        __m256i a = _mm256_add_epi16(_mm256_add_epi16(_mm256_add_epi16(sa, sa), sa), load16(n + j));
+        __m256i b = _mm256_add_epi16(_mm256_add_epi16(_mm256_add_epi16(sb, sb), sb), load16(n + j + 1));
+        __m256i a3 = _mm256_add_epi16(_mm256_add_epi16(a, a), a), b3 = _mm256_add_epi16(_mm256_add_epi16(b, b), b);
+        __m256i odd = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(a3, b), seven), 4);
+        __m256i even = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(b3, a), eight), 4);
+        __m256i both = _mm256_shuffle_epi8(_mm256_packus_epi16(odd, even), weave);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 2 * j + 1), both);
+    }
+    return j;
+}
+
+JX_AVX2 inline __m256i mulRound16Avx2(__m256i x, __m256i f) {
+    return _mm256_add_epi16(_mm256_mulhi_epi16(x, f), _mm256_srli_epi16(_mm256_mullo_epi16(x, f), 15));
+}
+
+// yccRowVec sixteen pixels at a time, from x; returns the first x not done.
+JX_AVX2 int32_t yccRowAvx2(const uint8_t* Y, const uint8_t* Cb, const uint8_t* Cr, uint32_t* o, int32_t n, int32_t x) {
+    const __m256i zero = _mm256_setzero_si256(), c128 = _mm256_set1_epi16(128);
+    const __m256i fR = _mm256_set1_epi16(26345), fB = _mm256_set1_epi16(-14942), fG = factorPair256(-22554, 18734);
+    const __m256i round = _mm256_set1_epi32(32768), alpha = _mm256_set1_epi8(char(0xFF));
+    for (; x + 16 <= n; x += 16) {
+        __m256i y = load16(Y + x);
+        __m256i cb = _mm256_sub_epi16(load16(Cb + x), c128), cr = _mm256_sub_epi16(load16(Cr + x), c128);
+        __m256i r = _mm256_add_epi16(_mm256_add_epi16(y, cr), mulRound16Avx2(cr, fR));
+        __m256i b = _mm256_add_epi16(_mm256_add_epi16(y, _mm256_add_epi16(cb, cb)), mulRound16Avx2(cb, fB));
+        __m256i gLo =
+            _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(cb, cr), fG), round), 16);
+        __m256i gHi =
+            _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(cb, cr), fG), round), 16);
+        __m256i g = _mm256_sub_epi16(_mm256_add_epi16(y, _mm256_packs_epi32(gLo, gHi)), cr);
+        __m256i bg = _mm256_unpacklo_epi8(_mm256_packus_epi16(b, zero), _mm256_packus_epi16(g, zero));
+        __m256i ra = _mm256_unpacklo_epi8(_mm256_packus_epi16(r, zero), alpha);
+        // Pixels 0-3 and 8-11, then 4-7 and 12-15.
+        __m256i lo = _mm256_unpacklo_epi16(bg, ra), hi = _mm256_unpackhi_epi16(bg, ra);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + x), _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + x + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+    return x;
+}
+#endif
+
 // The triangle-filter upsampling of one component, one output row at a time.
 struct Fancy {
     int32_t rh = 0, rv = 0, w = 0, t = 0, istride = 0;
@@ -1074,6 +1140,7 @@ struct Fancy {
     int32_t flatRow = 0x7FFFFFFF;      // first sample row that reads as 128
     const uint8_t* flat = nullptr;     // a row of 128s, when flatRow is in the plane
     bool vector = false;               // whether the vector code runs
+    bool wide = false;                 // whether its AVX2 code runs
 
     const uint8_t* src(int32_t r) const { return r >= flatRow ? flat : plane + int64_t(r) * istride; }
 
@@ -1129,7 +1196,11 @@ struct Fancy {
 #if JX_JPEG_SSE2
         if (vector) {
             o[0] = uint8_t((4 * (3 * s[0] + n[0]) + 8) >> 4);
-            for (int32_t j = fancyH2V2Vec(s, n, o, w); j < w - 1; j++) {
+            int32_t j = 0;
+#if JX_JPEG_AVX2
+            if (wide) j = fancyH2V2Avx2(s, n, o, w, j);
+#endif
+            for (j = fancyH2V2Vec(s, n, o, w, j); j < w - 1; j++) {
                 int32_t a = 3 * s[j] + n[j], b = 3 * s[j + 1] + n[j + 1];
                 o[2 * j + 1] = uint8_t((3 * a + b + 7) >> 4);
                 o[2 * j + 2] = uint8_t((3 * b + a + 8) >> 4);
@@ -1166,6 +1237,7 @@ uint8_t* JXJpeg::fancyPlane(JXJpegComp* c, int32_t* outStride) {
     Fancy f;
     if (!f.setUp(this, c)) return nullptr;
     f.vector = vector;
+    f.wide = wide;
     int32_t ostride = f.stride();
     auto* out = static_cast<uint8_t*>(std::malloc(size_t(ostride) * f.t * f.rv));
     auto* cs = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * size_t(f.w)));
@@ -1226,6 +1298,7 @@ bool JXJpeg::image(JXPixelTarget& target) {
     for (int i = 0; i < 3; i++) {
         fancy[i].sums = sums;
         fancy[i].vector = vector;
+        fancy[i].wide = wide;
     }
     int32_t crR[256], cbB[256], crG[256], cbG[256];
     for (int i = 0; i < 256; i++) {
@@ -1271,7 +1344,12 @@ bool JXJpeg::image(JXPixelTarget& target) {
             const uint8_t *Y = row[0], *Cb = row[1], *Cr = row[2];
             int32_t x = 0;
 #if JX_JPEG_SSE2
-            if (vector) x = yccRowVec(Y, Cb, Cr, o, width);
+            if (vector) {
+#if JX_JPEG_AVX2
+                if (wide) x = yccRowAvx2(Y, Cb, Cr, o, width, x);
+#endif
+                x = yccRowVec(Y, Cb, Cr, o, width, x);
+            }
 #endif
             for (; x < width; x++) {
                 int32_t yy = Y[x], cb = Cb[x], cr = Cr[x];
