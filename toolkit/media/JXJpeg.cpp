@@ -19,6 +19,16 @@
 #define JX_JPEG_SSE2 0
 #endif
 
+// AVX2 code is built into x86-64 libraries through target attributes and run
+// only where the CPU has it (jxMediaWideVectorCode); never on Windows, whose
+// GCC cannot keep the stack aligned for it.
+#if JX_JPEG_SSE2 && defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+#include <immintrin.h>
+#define JX_JPEG_AVX2 1
+#else
+#define JX_JPEG_AVX2 0
+#endif
+
 // ---- shared tables --------------------------------------------------------------------
 const int32_t gJpegZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
                                  12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
@@ -100,14 +110,25 @@ bool JXJpegHuff::build(const uint8_t* counts, const uint8_t* symbols, int32_t n)
         }
     }
     std::memset(fastAc, 0, sizeof fastAc);
-    for (int32_t i = 0; i < 512; i++) {
-        int32_t e = fast[i];
-        if (!e) continue;
-        int32_t L = e & 15, rs = e >> 4, sz = rs & 15, run = rs >> 4;
-        if (sz == 0 || L + sz > 9) continue;
-        int32_t v = (i >> (9 - L - sz)) & ((1 << sz) - 1);
-        if (v < (1 << (sz - 1))) v = v - (1 << sz) + 1;
-        fastAc[i] = int32_t(uint32_t(v) << 16) | run << 8 | (L + sz);
+    constexpr int32_t B = kFastAcBits;
+    for (int L = 1; L <= B; L++) {
+        for (int32_t c = mincode[L]; c <= maxcode[L]; c++) {
+            int32_t rs = vals[(c + valptr[L] - mincode[L]) & 255], sz = rs & 15, run = rs >> 4;
+            int32_t span = 1 << (B - L);
+            if (sz == 0) {
+                // End of block: a run no block has room for. ZRL keeps the
+                // slow path.
+                if (run == 15) continue;
+                for (int32_t i = 0; i < span; i++) fastAc[c * span + i] = kFastAcEnd << 8 | L;
+                continue;
+            }
+            if (L + sz > B) continue;
+            for (int32_t i = 0; i < span; i++) {
+                int32_t v = (i >> (B - L - sz)) & ((1 << sz) - 1);
+                if (v < (1 << (sz - 1))) v = v - (1 << sz) + 1;
+                fastAc[c * span + i] = int32_t(uint32_t(v) << 16) | run << 8 | (L + sz);
+            }
+        }
     }
     defined = true;
     return true;
@@ -334,11 +355,12 @@ void JXJpeg::decodeBlock(JXJpegComp* c) {
             buf = bitBuf;
             cnt = bitCnt;
         }
-        int32_t e = fastAc[buf >> 55];
+        int32_t e = fastAc[buf >> (64 - JXJpegHuff::kFastAcBits)];
         int32_t r, v;
         if (e) {
-            // A short code with its magnitude bits, decoded at once.
-            r = (e >> 8) & 15;
+            // A short code with its magnitude bits, decoded at once (or the
+            // end of the block, whose run ends the loop below).
+            r = (e >> 8) & 255;
             buf <<= e & 255;
             cnt -= e & 255;
             v = e >> 16;
@@ -361,6 +383,7 @@ void JXJpeg::decodeBlock(JXJpegComp* c) {
         }
         k += r;
         if (k > 63) {
+            if (r == JXJpegHuff::kFastAcEnd) break;
             bad = true;
             break;
         }
@@ -587,6 +610,100 @@ void idctVec(const int32_t* in, uint8_t* outRow, int32_t stride) {
 }
 #endif
 
+#if JX_JPEG_AVX2
+// The same transform with AVX2, all eight lanes of a pass in one register of
+// 32-bit values: the same products, sums and descaling as idctVec, so the
+// same bytes.
+#define JX_AVX2 __attribute__((target("avx2")))
+
+// In each 32-bit lane, a's low 16 bits below b's: the pairs _mm256_madd_epi16
+// multiplies by a factor pair.
+JX_AVX2 inline __m256i pair16(__m256i a, __m256i b) { return _mm256_blend_epi16(a, _mm256_slli_epi32(b, 16), 0xAA); }
+
+JX_AVX2 inline __m256i factorPair256(int32_t a, int32_t b) {
+    return _mm256_set1_epi32(int32_t(uint32_t(uint16_t(int16_t(a))) | uint32_t(uint16_t(int16_t(b))) << 16));
+}
+
+JX_AVX2 inline __m256i madd256(__m256i p, int32_t a, int32_t b) { return _mm256_madd_epi16(p, factorPair256(a, b)); }
+
+// One pass on eight lanes: v[k] holds input k of each lane (within 16 bits),
+// out[k] result k, descaled by `shift` with rounding.
+template <int shift>
+JX_AVX2 inline void idctPassAvx2(const __m256i* v, __m256i* out) {
+    __m256i in0 = _mm256_slli_epi32(v[0], 13), in4 = _mm256_slli_epi32(v[4], 13);
+    __m256i tmp0 = _mm256_add_epi32(in0, in4), tmp1 = _mm256_sub_epi32(in0, in4);
+    __m256i p26 = pair16(v[2], v[6]), p73 = pair16(v[7], v[3]), p51 = pair16(v[5], v[1]);
+    __m256i tmp3 = madd256(p26, F0541 + F0765, F0541);
+    __m256i tmp2 = madd256(p26, F0541, F0541 - F1847);
+    __m256i tmp10 = _mm256_add_epi32(tmp0, tmp3), tmp13 = _mm256_sub_epi32(tmp0, tmp3);
+    __m256i tmp11 = _mm256_add_epi32(tmp1, tmp2), tmp12 = _mm256_sub_epi32(tmp1, tmp2);
+    __m256i o0 = _mm256_add_epi32(madd256(p73, F0298 - F0899 - F1961 + F1175, F1175 - F1961),
+                                  madd256(p51, F1175, F1175 - F0899));
+    __m256i o1 = _mm256_add_epi32(madd256(p73, F1175, F1175 - F2562),
+                                  madd256(p51, F2053 - F2562 - F0390 + F1175, F1175 - F0390));
+    __m256i o2 = _mm256_add_epi32(madd256(p73, F1175 - F1961, F3072 - F2562 - F1961 + F1175),
+                                  madd256(p51, F1175 - F2562, F1175));
+    __m256i o3 = _mm256_add_epi32(madd256(p73, F1175 - F0899, F1175),
+                                  madd256(p51, F1175 - F0390, F1501 - F0899 - F0390 + F1175));
+    const __m256i round = _mm256_set1_epi32(1 << (shift - 1));
+    out[0] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(tmp10, o3), round), shift);
+    out[7] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_sub_epi32(tmp10, o3), round), shift);
+    out[1] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(tmp11, o2), round), shift);
+    out[6] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_sub_epi32(tmp11, o2), round), shift);
+    out[2] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(tmp12, o1), round), shift);
+    out[5] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_sub_epi32(tmp12, o1), round), shift);
+    out[3] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(tmp13, o0), round), shift);
+    out[4] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_sub_epi32(tmp13, o0), round), shift);
+}
+
+JX_AVX2 inline void transpose8x32(__m256i* r) {
+    __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+    __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+    __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]), t5 = _mm256_unpackhi_epi32(r[4], r[5]);
+    __m256i t6 = _mm256_unpacklo_epi32(r[6], r[7]), t7 = _mm256_unpackhi_epi32(r[6], r[7]);
+    __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
+    __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
+    __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
+    __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
+    r[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
+    r[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
+    r[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
+    r[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
+    r[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
+    r[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
+    r[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
+    r[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+}
+
+JX_AVX2 void idctAvx2(const int32_t* in, uint8_t* outRow, int32_t stride) {
+    __m256i v[8];
+    for (int k = 0; k < 8; k++) v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 8 * k));
+    __m256i ws[8];
+    idctPassAvx2<11>(v, ws);
+    transpose8x32(ws);
+    __m256i o[8];
+    idctPassAvx2<18>(ws, o);
+    // The range limit's table, as in idctVec: the low 10 bits as a signed
+    // value, moved up by 128; the packs below clamp to a byte.
+    const __m256i bias = _mm256_set1_epi32(128);
+    for (int k = 0; k < 8; k++) o[k] = _mm256_add_epi32(_mm256_srai_epi32(_mm256_slli_epi32(o[k], 22), 22), bias);
+    transpose8x32(o);
+    // Four rows per register: the packs leave each row split over the two
+    // halves, put back together by the permute.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    for (int r = 0; r < 8; r += 4) {
+        __m256i b = _mm256_packus_epi16(_mm256_packs_epi32(o[r], o[r + 1]), _mm256_packs_epi32(o[r + 2], o[r + 3]));
+        b = _mm256_permutevar8x32_epi32(b, order);
+        __m128i lo = _mm256_castsi256_si128(b), hi = _mm256_extracti128_si256(b, 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(outRow), lo);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(outRow + stride), _mm_unpackhi_epi64(lo, lo));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(outRow + 2 * stride), hi);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(outRow + 3 * stride), _mm_unpackhi_epi64(hi, hi));
+        outRow += 4 * stride;
+    }
+}
+#endif
+
 }  // namespace
 
 void JXJpeg::idct(JXJpegComp* c, int32_t bx, int32_t by) {
@@ -602,6 +719,12 @@ void JXJpeg::idct(JXJpegComp* c, int32_t bx, int32_t by) {
         return;
     }
     if (blkMax <= kIdctVecLimit && vector) {
+#if JX_JPEG_AVX2
+        if (wide) {
+            idctAvx2(blk, outRow, stride);
+            return;
+        }
+#endif
         idctVec(blk, outRow, stride);
         return;
     }
@@ -895,9 +1018,8 @@ int32_t fancyH2Vec(const uint8_t* s, uint8_t* o, int32_t w) {
 }
 
 // The same for both directions: columns sums 3 * s + n, then doubled.
-int32_t fancyH2V2Vec(const uint8_t* s, const uint8_t* n, uint8_t* o, int32_t w) {
+int32_t fancyH2V2Vec(const uint8_t* s, const uint8_t* n, uint8_t* o, int32_t w, int32_t j) {
     const __m128i seven = _mm_set1_epi16(7), eight = _mm_set1_epi16(8);
-    int32_t j = 0;
     for (; j + 9 <= w; j += 8) {
         __m128i sa = load8(s + j), sb = load8(s + j + 1);
         __m128i a = _mm_add_epi16(_mm_add_epi16(_mm_add_epi16(sa, sa), sa), load8(n + j));
@@ -933,11 +1055,10 @@ inline __m128i mulRound16(__m128i x, __m128i f) {
 // scalar code's fixed-point factors split into parts that fit 16 bits:
 // 91881 = 65536 + 26345, 116130 = 131072 - 14942, -46802 = 18734 - 65536.
 // Returns the first x not done.
-int32_t yccRowVec(const uint8_t* Y, const uint8_t* Cb, const uint8_t* Cr, uint32_t* o, int32_t n) {
+int32_t yccRowVec(const uint8_t* Y, const uint8_t* Cb, const uint8_t* Cr, uint32_t* o, int32_t n, int32_t x) {
     const __m128i zero = _mm_setzero_si128(), c128 = _mm_set1_epi16(128);
     const __m128i fR = _mm_set1_epi16(26345), fB = _mm_set1_epi16(-14942), fG = factorPair(-22554, 18734);
     const __m128i round = _mm_set1_epi32(32768), alpha = _mm_set1_epi8(char(0xFF));
-    int32_t x = 0;
     for (; x + 8 <= n; x += 8) {
         __m128i y = load8(Y + x);
         __m128i cb = _mm_sub_epi16(load8(Cb + x), c128), cr = _mm_sub_epi16(load8(Cr + x), c128);
@@ -956,6 +1077,61 @@ int32_t yccRowVec(const uint8_t* Y, const uint8_t* Cb, const uint8_t* Cr, uint32
 }
 #endif
 
+#if JX_JPEG_AVX2
+// 16 samples of p as 16-bit lanes.
+JX_AVX2 inline __m256i load16(const uint8_t* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// fancyH2V2Vec sixteen samples at a time, from j; returns the first j not done.
+JX_AVX2 int32_t fancyH2V2Avx2(const uint8_t* s, const uint8_t* n, uint8_t* o, int32_t w, int32_t j) {
+    const __m256i seven = _mm256_set1_epi16(7), eight = _mm256_set1_epi16(8);
+    // Within each half: odd results 0-7 then even 0-7, into odd/even pairs.
+    const __m256i weave = _mm256_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15, 0, 8, 1, 9, 2, 10,
+                                           3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+    for (; j + 17 <= w; j += 16) {
+        __m256i sa = load16(s + j), sb = load16(s + j + 1);
+        __m256i a = _mm256_add_epi16(_mm256_add_epi16(_mm256_add_epi16(sa, sa), sa), load16(n + j));
+        __m256i b = _mm256_add_epi16(_mm256_add_epi16(_mm256_add_epi16(sb, sb), sb), load16(n + j + 1));
+        __m256i a3 = _mm256_add_epi16(_mm256_add_epi16(a, a), a), b3 = _mm256_add_epi16(_mm256_add_epi16(b, b), b);
+        __m256i odd = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(a3, b), seven), 4);
+        __m256i even = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(b3, a), eight), 4);
+        __m256i both = _mm256_shuffle_epi8(_mm256_packus_epi16(odd, even), weave);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 2 * j + 1), both);
+    }
+    return j;
+}
+
+JX_AVX2 inline __m256i mulRound16Avx2(__m256i x, __m256i f) {
+    return _mm256_add_epi16(_mm256_mulhi_epi16(x, f), _mm256_srli_epi16(_mm256_mullo_epi16(x, f), 15));
+}
+
+// yccRowVec sixteen pixels at a time, from x; returns the first x not done.
+JX_AVX2 int32_t yccRowAvx2(const uint8_t* Y, const uint8_t* Cb, const uint8_t* Cr, uint32_t* o, int32_t n, int32_t x) {
+    const __m256i zero = _mm256_setzero_si256(), c128 = _mm256_set1_epi16(128);
+    const __m256i fR = _mm256_set1_epi16(26345), fB = _mm256_set1_epi16(-14942), fG = factorPair256(-22554, 18734);
+    const __m256i round = _mm256_set1_epi32(32768), alpha = _mm256_set1_epi8(char(0xFF));
+    for (; x + 16 <= n; x += 16) {
+        __m256i y = load16(Y + x);
+        __m256i cb = _mm256_sub_epi16(load16(Cb + x), c128), cr = _mm256_sub_epi16(load16(Cr + x), c128);
+        __m256i r = _mm256_add_epi16(_mm256_add_epi16(y, cr), mulRound16Avx2(cr, fR));
+        __m256i b = _mm256_add_epi16(_mm256_add_epi16(y, _mm256_add_epi16(cb, cb)), mulRound16Avx2(cb, fB));
+        __m256i gLo =
+            _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(cb, cr), fG), round), 16);
+        __m256i gHi =
+            _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(cb, cr), fG), round), 16);
+        __m256i g = _mm256_sub_epi16(_mm256_add_epi16(y, _mm256_packs_epi32(gLo, gHi)), cr);
+        __m256i bg = _mm256_unpacklo_epi8(_mm256_packus_epi16(b, zero), _mm256_packus_epi16(g, zero));
+        __m256i ra = _mm256_unpacklo_epi8(_mm256_packus_epi16(r, zero), alpha);
+        // Pixels 0-3 and 8-11, then 4-7 and 12-15.
+        __m256i lo = _mm256_unpacklo_epi16(bg, ra), hi = _mm256_unpackhi_epi16(bg, ra);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + x), _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + x + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+    return x;
+}
+#endif
+
 // The triangle-filter upsampling of one component, one output row at a time.
 struct Fancy {
     int32_t rh = 0, rv = 0, w = 0, t = 0, istride = 0;
@@ -964,6 +1140,7 @@ struct Fancy {
     int32_t flatRow = 0x7FFFFFFF;      // first sample row that reads as 128
     const uint8_t* flat = nullptr;     // a row of 128s, when flatRow is in the plane
     bool vector = false;               // whether the vector code runs
+    bool wide = false;                 // whether its AVX2 code runs
 
     const uint8_t* src(int32_t r) const { return r >= flatRow ? flat : plane + int64_t(r) * istride; }
 
@@ -1019,7 +1196,11 @@ struct Fancy {
 #if JX_JPEG_SSE2
         if (vector) {
             o[0] = uint8_t((4 * (3 * s[0] + n[0]) + 8) >> 4);
-            for (int32_t j = fancyH2V2Vec(s, n, o, w); j < w - 1; j++) {
+            int32_t j = 0;
+#if JX_JPEG_AVX2
+            if (wide) j = fancyH2V2Avx2(s, n, o, w, j);
+#endif
+            for (j = fancyH2V2Vec(s, n, o, w, j); j < w - 1; j++) {
                 int32_t a = 3 * s[j] + n[j], b = 3 * s[j + 1] + n[j + 1];
                 o[2 * j + 1] = uint8_t((3 * a + b + 7) >> 4);
                 o[2 * j + 2] = uint8_t((3 * b + a + 8) >> 4);
@@ -1056,6 +1237,7 @@ uint8_t* JXJpeg::fancyPlane(JXJpegComp* c, int32_t* outStride) {
     Fancy f;
     if (!f.setUp(this, c)) return nullptr;
     f.vector = vector;
+    f.wide = wide;
     int32_t ostride = f.stride();
     auto* out = static_cast<uint8_t*>(std::malloc(size_t(ostride) * f.t * f.rv));
     auto* cs = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * size_t(f.w)));
@@ -1116,6 +1298,7 @@ bool JXJpeg::image(JXPixelTarget& target) {
     for (int i = 0; i < 3; i++) {
         fancy[i].sums = sums;
         fancy[i].vector = vector;
+        fancy[i].wide = wide;
     }
     int32_t crR[256], cbB[256], crG[256], cbG[256];
     for (int i = 0; i < 256; i++) {
@@ -1161,7 +1344,12 @@ bool JXJpeg::image(JXPixelTarget& target) {
             const uint8_t *Y = row[0], *Cb = row[1], *Cr = row[2];
             int32_t x = 0;
 #if JX_JPEG_SSE2
-            if (vector) x = yccRowVec(Y, Cb, Cr, o, width);
+            if (vector) {
+#if JX_JPEG_AVX2
+                if (wide) x = yccRowAvx2(Y, Cb, Cr, o, width, x);
+#endif
+                x = yccRowVec(Y, Cb, Cr, o, width, x);
+            }
 #endif
             for (; x < width; x++) {
                 int32_t yy = Y[x], cb = Cb[x], cr = Cr[x];
@@ -1194,6 +1382,7 @@ bool JXJpeg::decodeInto(const uint8_t* bytes, int32_t n, JXPixelTarget& target, 
     d->len = n;
     d->maxPixels = maxPixels;
     d->vector = jxMediaVectorCode();
+    d->wide = jxMediaWideVectorCode();
     if (!d->parse()) return false;
     return d->image(target);
 }

@@ -34,10 +34,13 @@ public:
     uint8_t vals[256] = {};
     bool defined = false;
     int32_t fast[512] = {};
-    // AC tables: for the next 9 bits, a code of at most 9 bits together with
-    // all its magnitude bits, as value << 16 | run << 8 | bits used; 0 when
-    // the code and its bits do not fit in 9 bits (or the code is EOB/ZRL).
-    int32_t fastAc[512] = {};
+    // AC tables: for the next kFastAcBits bits, a code together with all its
+    // magnitude bits, as value << 16 | run << 8 | bits used; an end of block
+    // as kFastAcEnd << 8 | bits used; 0 when the code and its bits do not fit
+    // (or the code is ZRL).
+    static constexpr int32_t kFastAcBits = 11;
+    static constexpr int32_t kFastAcEnd = 64;
+    int32_t fastAc[1 << kFastAcBits] = {};
 };
 
 class JX_API JXJpegComp : public Object {
@@ -139,6 +142,8 @@ public:
     uint8_t* flatRowBuf = nullptr;
     // Whether this decode runs the vector code (read once, at its start).
     bool vector = false;
+    // Whether it runs the AVX2 code (only with vector).
+    bool wide = false;
     int64_t maxPixels = kJXMediaMaxPixels;  // the caller's bound on the picture's size
 
 protected:

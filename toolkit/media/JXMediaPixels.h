@@ -30,6 +30,12 @@ inline bool jxMediaSizeAllowed(int64_t w, int64_t h, int64_t maxPixels = kJXMedi
 JX_API bool jxMediaVectorCode();
 JX_API void jxMediaSetVectorCode(bool on);
 
+// Whether the codecs that have AVX2 code run it: only where the CPU has it
+// and the vector code is on. Turned off, they run their SSE2 code instead,
+// again with byte-identical output; tests compare all three paths.
+JX_API bool jxMediaWideVectorCode();
+JX_API void jxMediaSetWideVectorCode(bool on);
+
 // Asked once, when the decoded data is known to be complete enough, for a
 // zero-filled buffer of w * h pixel words (0xAARRGGBB, row-major, top row
 // first); null refuses the image.

@@ -147,8 +147,11 @@ TEST(PngPeer, EncodedFilesPassPngcheckAndDecodeElsewhere) {
 
 TEST(JpegPeer, SequentialFilesMatchDjpegExactly) {
     struct Restore {
-        bool was = jxMediaVectorCode();
-        ~Restore() { jxMediaSetVectorCode(was); }
+        bool was = jxMediaVectorCode(), wide = jxMediaWideVectorCode();
+        ~Restore() {
+            jxMediaSetVectorCode(was);
+            jxMediaSetWideVectorCode(wide);
+        }
     } restore;
     NEED("python3");
     NEED("cjpeg");
@@ -189,9 +192,10 @@ TEST(JpegPeer, SequentialFilesMatchDjpegExactly) {
             }
             ASSERT_EQ(run("djpeg -dct int -pnm -outfile " + q(base + ".pnm") + " " + q(base + ".jpg")), 0);
             Pixels want = readPnm(base + ".pnm");
-            // The vector code and the scalar code each give djpeg's pixels.
-            for (bool vec : {true, false}) {
-                jxMediaSetVectorCode(vec);
+            // The AVX2, SSE2 and scalar code (2, 1, 0) each give djpeg's pixels.
+            for (int vec : {2, 1, 0}) {
+                jxMediaSetVectorCode(vec > 0);
+                jxMediaSetWideVectorCode(vec > 1);
                 Pixels got = decodeJpeg(readFile(base + ".jpg"));
                 ASSERT_EQ(got.w, want.w) << base << " vector " << vec;
                 ASSERT_EQ(got.h, want.h) << base << " vector " << vec;

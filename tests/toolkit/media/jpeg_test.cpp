@@ -55,17 +55,24 @@ TEST(JpegDecode, FixturesMatchTheReferenceDecoder) {
 
 TEST(JpegDecode, VectorAndScalarCodeGiveTheSamePixels) {
     struct Restore {
-        bool was = jxMediaVectorCode();
-        ~Restore() { jxMediaSetVectorCode(was); }
+        bool was = jxMediaVectorCode(), wide = jxMediaWideVectorCode();
+        ~Restore() {
+            jxMediaSetVectorCode(was);
+            jxMediaSetWideVectorCode(wide);
+        }
     } restore;
     for (const char* name : {"photo420.jpg", "photo422_restart.jpg", "grey.jpg"}) {
         Bytes f = fixture(name);
         jxMediaSetVectorCode(true);
+        jxMediaSetWideVectorCode(true);
+        Pixels wide = decodeJpeg(f);
+        jxMediaSetWideVectorCode(false);
         Pixels vec = decodeJpeg(f);
         jxMediaSetVectorCode(false);
         Pixels scalar = decodeJpeg(f);
         ASSERT_GT(vec.w, 0) << name;
         EXPECT_EQ(vec.px, scalar.px) << name;
+        EXPECT_EQ(wide.px, scalar.px) << name;
     }
 }
 
@@ -321,6 +328,15 @@ TEST(JpegDecode, ScanDataResumesAtTheNextRestartMarker) {
     }
 }
 
+// Whether the decoder's AVX2 code may be run directly on this CPU.
+static bool cpuHasAvx2() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
 // The vector inverse transform gives the scalar transform's bytes for any
 // block, from sparse to every coefficient at the largest magnitude it takes,
 // and blocks beyond that fall back to the scalar code.
@@ -356,13 +372,16 @@ TEST(JpegDecode, VectorAndScalarInverseTransformsAgree) {
             d->blkUsedCount = 0;
             for (int i = 1; i < 64; i++)
                 if (d->blk[i]) d->blkUsed[d->blkUsedCount++] = uint8_t(i);
-            uint8_t got[2][64];
-            for (int vec = 0; vec < 2; vec++) {
-                d->vector = vec == 1;
+            // Scalar, SSE2, AVX2 (where the CPU has it).
+            uint8_t got[3][64];
+            for (int vec = 0; vec < 3; vec++) {
+                d->vector = vec >= 1;
+                d->wide = vec == 2 && cpuHasAvx2();
                 d->idct(c, 1, 0);
                 for (int y = 0; y < 8; y++) std::memcpy(got[vec] + 8 * y, c->plane + 16 * y + 8, 8);
             }
             ASSERT_EQ(0, std::memcmp(got[0], got[1], 64)) << "magnitude " << k.mag << " round " << round;
+            ASSERT_EQ(0, std::memcmp(got[0], got[2], 64)) << "magnitude " << k.mag << " round " << round;
         }
     }
 }
@@ -376,14 +395,15 @@ TEST(JpegDecode, VectorAndScalarColourConversionAgree) {
     for (int y = 0; y < 256; y += 5) ys.push_back(y);
     ys.push_back(255);
     const int32_t w = 256, h = int32_t(ys.size()) * 256;
-    Pixels got[2];
-    for (int vec = 0; vec < 2; vec++) {
+    Pixels got[3];
+    for (int vec = 0; vec < 3; vec++) {
         Ref<JXJpeg> d = make<JXJpeg>();
         d->width = w;
         d->height = h;
         d->ncomp = 3;
         d->hmax = d->vmax = 1;
-        d->vector = vec == 1;
+        d->vector = vec >= 1;
+        d->wide = vec == 2 && cpuHasAvx2();
         for (int i = 0; i < 3; i++) {
             JXJpegComp* c = d->comp(i);
             c->h = c->v = 1;
@@ -402,7 +422,8 @@ TEST(JpegDecode, VectorAndScalarColourConversionAgree) {
             }
         ASSERT_TRUE(d->image(got[vec]));
     }
-    for (size_t i = 0; i < got[0].px.size(); i++)
-        ASSERT_EQ(got[0].px[i], got[1].px[i]) << "Y " << ys[i / (256 * 256)] << " Cb " << (i / 256) % 256 << " Cr "
-                                              << i % 256;
+    for (int vec = 1; vec < 3; vec++)
+        for (size_t i = 0; i < got[0].px.size(); i++)
+            ASSERT_EQ(got[0].px[i], got[vec].px[i]) << "path " << vec << " Y " << ys[i / (256 * 256)] << " Cb "
+                                                    << (i / 256) % 256 << " Cr " << i % 256;
 }
