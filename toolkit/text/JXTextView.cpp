@@ -410,7 +410,9 @@ int32_t JXTextView::nativeUndo(int32_t what) {
 
 // ---- notification ---------------------------------------------------------------------------
 void JXTextView::fireChange() {
-    if (isAttached()) setNeedsDisplay();
+    // A native text view paints itself; the window's canvas shows nothing of
+    // it, so repainting the canvas would cost a whole-window paint per key.
+    if (isAttached() && !isNative()) setNeedsDisplay();
     if (Ref<JXTextViewDelegate> d = delegate.strong()) d->textDidChange(this);
 }
 

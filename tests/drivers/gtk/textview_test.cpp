@@ -31,7 +31,12 @@ Ref<String> S(const std::string& s) { return String::withCString(s.c_str()); }
 
 struct Listener : JXTextViewDelegate {
     int changes = 0, selections = 0;
-    void textDidChange(JXTextView*) override { ++changes; }
+    // Changes after which the window's canvas was due for a repaint.
+    int repaints = 0;
+    void textDidChange(JXTextView* tv) override {
+        ++changes;
+        if (tv->owner() && tv->owner()->isDirty()) ++repaints;
+    }
     void selectionDidChange(JXTextView*) override { ++selections; }
 };
 
@@ -313,6 +318,41 @@ TEST_F(GtkTextViewSplice, AChangeThatDoesNotFitTheModelIsReadWhole) {
     EXPECT_EQ(modelText(), "a\xC3\xA9k" "bc\xE2\x82\xAC" "\xC3\xB1xyz" " end");
     EXPECT_EQ(runsOf(tv->model), "0+4b 4+5i 9+5r 14+4 ");
     EXPECT_EQ(nativeText(), modelText());
+}
+
+TEST_F(GtkTextViewSplice, KeysTypedAtStartMiddleAndEndKeepTheModelEqualToTheNativeText) {
+    loadMixed();
+    focusAt(0);
+    pass();  // the loaded text's own repaint is done
+    const int repaintsBefore = listener->repaints;
+    // Each step: where the caret goes, the keys, the model's text after them.
+    const struct {
+        int32_t at;
+        const char* type;
+        const char* key;
+        std::string want;
+    } steps[] = {
+        {0, "k", nullptr, "k" "a\xC3\xA9" "bc\xE2\x82\xAC" "\xC3\xB1xyz" " end"},
+        {9, "mn", nullptr, "k" "a\xC3\xA9" "bc\xE2\x82\xAC" "mn" "\xC3\xB1xyz" " end"},
+        {10, nullptr, "BackSpace", "k" "a\xC3\xA9" "bc\xE2\x82\xAC" "n" "\xC3\xB1xyz" " end"},
+        {19, "q", nullptr, "k" "a\xC3\xA9" "bc\xE2\x82\xAC" "n" "\xC3\xB1xyz" " end" "q"},
+    };
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.want);
+        Range at(st.at, 0);
+        tv->setSelectedRange(&at);
+        ASSERT_TRUE(st.type ? jxgui::typeText(st.type) : jxgui::pressKey(st.key));
+        ASSERT_TRUE(pumpUntil([&] { return modelText() == st.want; })) << modelText();
+        EXPECT_EQ(nativeText(), modelText());
+    }
+    EXPECT_EQ(runsOf(tv->model), "0+4b 4+6i 10+5r 15+5 ");
+    // The native view paints the typing itself: the window's canvas is not
+    // repainted for it.
+    EXPECT_EQ(listener->repaints, repaintsBefore);
+    // What the steps spliced is what a full read of the native view gives.
+    Ref<AttributedString> spliced = tv->model->copy();
+    tv->pull();
+    EXPECT_TRUE(spliced->equals(tv->model)) << runsOf(spliced) << "/ " << runsOf(tv->model);
 }
 
 // ---- Tab ------------------------------------------------------------------------------------------
