@@ -122,7 +122,8 @@ if(JX_CLANG)
     COMMENT "Objective-C (model build): libAKIOSurface.so" VERBATIM)
   add_custom_target(jx_appkit_iosurface_model DEPENDS ${JX_AK_IOSURFACE_LIB})
   set(JX_AK_MODEL_OBJS)
-  foreach(src ${JX_AK_OBJC} ${JX_AK_TESTS}/model/AKModel.m ${JX_AK_TESTS}/model/AKModelServices.m)
+  foreach(src ${JX_AK_OBJC} ${JX_AK_TESTS}/model/AKModel.m ${JX_AK_TESTS}/model/AKModelServices.m
+              ${JX_AK_TESTS}/model/AKModelViews.m ${JX_AK_TESTS}/model/AKModelText.m)
     get_filename_component(name ${src} NAME)
     set(obj ${CMAKE_BINARY_DIR}/appkit-model/${name}.o)
     add_custom_command(OUTPUT ${obj}

@@ -66,6 +66,8 @@ bool boundStore(const JXNodeStore* s) {
 // ---- peers ---------------------------------------------------------------------------------------
 void JXAppKitDriver::clearNativePeers(int32_t handle) {
     if (handle < 1 || handle >= JX_AK_WINDOWS) return;
+    for (int32_t i = 0; i < JX_AK_NODES; ++i)
+        if (Object* v = gAKCtlPeer[JX_AK_TAG(handle, i)]) forgetNativeView(handle, i, v);
     std::memset(&gAKCtlPeer[JX_AK_TAG(handle, 0)], 0, sizeof(Object*) * JX_AK_NODES);
     gAKToolbarBuilt[handle] = nullptr;
     gAKStoreOf[handle] = nullptr;
@@ -84,6 +86,7 @@ void JXAppKitDriver::structRemoveChild(void* h, int32_t parent, int32_t child) {
         if (n < JX_AK_NODES) {
             Object*& slot = gAKCtlPeer[JX_AK_TAG(s->win, n)];
             if (slot && slot == gAKToolbarBuilt[s->win]) gAKToolbarBuilt[s->win] = nullptr;
+            if (slot) forgetNativeView(s->win, n, slot);
             slot = nullptr;
         }
         int32_t seen = 0;
@@ -308,6 +311,19 @@ struct Realizer {
                 if (!jx_ak_capture())
                     if (auto* bar = jxCast<JXToolbar>(peer)) toolbar(i, bar);
                 return;
+            case JXKindTable:
+                d->realizeTable(s, win, i, x, y, w, h);
+                if (jx_ak_has_control(win, i)) pushHidden(i);
+                return;
+            case JXKindTextView:
+                d->realizeTextView(s, win, i, x, y, w, h);
+                if (jx_ak_has_control(win, i)) pushHidden(i);
+                return;
+            case JXKindScroll:
+                if (d->isUnderTable(s, i)) return;
+                d->realizeScroll(s, win, i, x, y, w, h);
+                if (jx_ak_has_control(win, i)) pushHidden(i);
+                return;
             case JXKindButton:
             case JXKindField:
             case JXKindLabel:
@@ -363,6 +379,7 @@ void JXAppKitDriver::realizeTree(int32_t handle, void* tree) {
     Realizer r{this, s, handle};
     const int32_t count = s->count() < JX_AK_NODES ? s->count() : JX_AK_NODES;
     for (int32_t i = 0; i < count; ++i) r.node(i);
+    reparentIntoScrolls(s, handle);
     for (int32_t i = 0; i < count; ++i) {
         if (!jx_ak_has_control(handle, i)) continue;
         const JXNode* n = s->node(i);

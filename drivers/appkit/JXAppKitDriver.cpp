@@ -109,7 +109,14 @@ extern "C" void jxAKItemHover(const char* item, int32_t win, int32_t x, int32_t 
 // ---- frame and boot ------------------------------------------------------------------------
 JXAppKitDriver::JXAppKitDriver()
     : JXNodeStoreDriver(jxAKNodePolicy(), jxOptionalBit(JXOpWindowSetMinSize) | jxOptionalBit(JXOpToolbarInChrome) |
-                                              jxOptionalBit(JXOpMenuPopUp) | jxOptionalBit(JXOpWindowLine)) {}
+                                              jxOptionalBit(JXOpMenuPopUp) | jxOptionalBit(JXOpWindowLine) |
+                                              jxOptionalBit(JXOpOutlineItemAt) |
+                                              jxOptionalBit(JXOpTextViewSetAll) | jxOptionalBit(JXOpTextViewReplace) |
+                                              jxOptionalBit(JXOpTextViewSize) | jxOptionalBit(JXOpTextViewRead) |
+                                              jxOptionalBit(JXOpTextViewSelection) |
+                                              jxOptionalBit(JXOpTextViewSetSelection) |
+                                              jxOptionalBit(JXOpTextViewUndo) | jxOptionalBit(JXOpTextViewSetTyping) |
+                                              jxOptionalBit(JXOpTextViewFocus) | jxOptionalBit(JXOpTextViewSetLook)) {}
 
 void JXAppKitDriver::init() {}
 
@@ -122,6 +129,8 @@ bool JXAppKitDriver::boot(int32_t* screenW, int32_t* screenH) {
     jx_ak_boot();
     jx_ak_set_field_hooks(jxAKFieldChanged);
     jx_ak_set_field_submit_hooks(jxAKFieldSubmitted);
+    installViewHooks();
+    jx_ak_textview_set_hooks(jxAKTextViewChanged, jxAKTextViewSelected);
     gAKGfx = make<JXCocoaGraphics>();
     // The real screen is not asked: fixed answers.
     if (screenW) *screenW = 1440;
@@ -224,7 +233,10 @@ int32_t JXAppKitDriver::windowAtPoint(int32_t x, int32_t y) {
 }
 
 // Drags are not followed natively yet: no step is ever produced.
-int32_t JXAppKitDriver::trackDragStep(int32_t* x, int32_t* y) { return 0; }
+int32_t JXAppKitDriver::trackDragStep(int32_t* x, int32_t* y) { return jx_ak_drag_next(x, y); }
+Object* JXAppKitDriver::outlineItemAt(int32_t handle, int32_t node, int32_t x, int32_t y) {
+    return static_cast<Object*>(jx_ak_outline_item_at(handle, node, x, y));
+}
 bool JXAppKitDriver::dragTrackingIsModal() { return true; }
 
 // ---- windows ------------------------------------------------------------------------------------
@@ -311,8 +323,6 @@ void JXAppKitDriver::setDrawOffset(int32_t x, int32_t y) {
     gAKDrawOX = x;
     gAKDrawOY = y;
 }
-
-bool JXAppKitDriver::scrollsNatively() { return true; }
 
 bool JXAppKitDriver::isUnderTable(const JXNodeStore* t, int32_t i) const {
     if (!t || !t->valid(i)) return false;
@@ -446,10 +456,8 @@ int32_t JXAppKitDriver::fontFamilyName(int32_t idx, char* out, int32_t cap) {
 }
 
 // ---- not built yet ---------------------------------------------------------------------------------
-// Native scrolling and the peer pop-up menu of the macOS build come later;
-// until then each answers "not available" the way the view core expects.
-// Services, panels, alerts and OpenGL are in JXAppKitDriverServices.cpp;
-// controls, menus and the toolbar in JXAppKitControls.cpp.
+// The peer pop-up menu of the macOS build comes later; until then it answers
+// "not available" the way the view core expects. Services, panels, alerts and
+// OpenGL are in JXAppKitDriverServices.cpp; controls, menus and the toolbar in
+// JXAppKitControls.cpp; tables, outlines and scroll views in JXAppKitViews.cpp.
 int32_t JXAppKitDriver::runPopupMenu(Object* peer, int32_t x, int32_t y) { return -1; }
-void JXAppKitDriver::nativeScrollTo(void* h, int32_t node, int32_t px) {}
-int32_t JXAppKitDriver::nativeScrollPx(void* h, int32_t node) { return 0; }

@@ -16,6 +16,7 @@
 
 class JXApplication;
 class JXEvent;
+class JXTextView;
 
 // ---- process-wide state ----------------------------------------------------------------
 // Globals rather than fields: the bridge's callbacks carry no user data.
@@ -37,6 +38,8 @@ extern JX_API Object* gAKCtlPeer[64 * 4096];
 extern JX_API Ref<JXEvent> gAKClickEvent;  // reused for every natively clicked control
 // The toolbar view built natively in each window's life (0 when none yet).
 extern JX_API Object* gAKToolbarBuilt[64];
+// The text view behind a native text view (a new reference), null for any other slot.
+JX_API Ref<JXTextView> jxAKTextViewAt(int32_t win, int32_t node);
 
 // The macOS node-store parameters: walks of 4096, a refused key is consumed
 // (1), native changes after realizeTree, autoresize masks kept per node.
@@ -99,6 +102,7 @@ public:
     int32_t windowAtPoint(int32_t x, int32_t y) override;
     int32_t trackDragStep(int32_t* x, int32_t* y) override;
     bool dragTrackingIsModal() override;
+    Object* outlineItemAt(int32_t handle, int32_t node, int32_t x, int32_t y) override;
     bool boot(int32_t* screenW, int32_t* screenH) override;
     int32_t liveNativeCount() override;
     bool driverOwnsRunLoop() override;
@@ -195,6 +199,35 @@ public:
     void structRemoveChild(void* h, int32_t parent, int32_t child) override;
     void structSetPeer(void* h, int32_t i, Object* peer) override;
     void structFree(void* h) override;
+
+    // ---- native tables, outlines and scroll views (JXAppKitViews.cpp) ----
+    static void installViewHooks();
+    void realizeTable(JXNodeStore* s, int32_t win, int32_t i, int32_t x, int32_t y, int32_t w, int32_t h);
+    void realizeScroll(JXNodeStore* s, int32_t win, int32_t i, int32_t x, int32_t y, int32_t w, int32_t h);
+    void reparentIntoScrolls(JXNodeStore* s, int32_t win);
+    // The view behind node (view: the one its slot held) is going.
+    static void forgetNativeView(int32_t win, int32_t node, Object* view);
+
+    // ---- the native text view (JXAppKitTextView.cpp) ----
+    void realizeTextView(JXNodeStore* s, int32_t win, int32_t i, int32_t x, int32_t y, int32_t w, int32_t h);
+    void textViewSetAll(int32_t handle, int32_t node, const char* text, int32_t nbytes, const int32_t* runs,
+                        int32_t nruns) override;
+    void textViewReplace(int32_t handle, int32_t node, int32_t start, int32_t len, const char* text, int32_t nbytes,
+                         const int32_t* runs, int32_t nruns, int32_t attrsOnly) override;
+    void textViewSize(int32_t handle, int32_t node, int32_t* nbytes, int32_t* nruns) override;
+    int32_t textViewRead(int32_t handle, int32_t node, char* buf, int32_t cap, int32_t* runs,
+                         int32_t maxRuns) override;
+    void textViewSelection(int32_t handle, int32_t node, int32_t* start, int32_t* len) override;
+    void textViewSetSelection(int32_t handle, int32_t node, int32_t start, int32_t len) override;
+    int32_t textViewUndo(int32_t handle, int32_t node, int32_t what) override;
+    void textViewSetTyping(int32_t handle, int32_t node, int32_t flags, int32_t colour, int32_t size) override;
+    void textViewFocus(int32_t handle, int32_t node) override;
+    void textViewSetLook(int32_t handle, int32_t node, int32_t background, int32_t ink, int32_t caret,
+                         int32_t selection, int32_t size, int32_t monospace) override;
+    bool textViewTakeChange(int32_t handle, int32_t node, int32_t* start, int32_t* removed, int32_t* inserted,
+                            int32_t* total) override;
+    int32_t textViewReadRange(int32_t handle, int32_t node, int32_t start, int32_t len, char* buf, int32_t cap,
+                              int32_t* runs, int32_t maxRuns) override;
     // ---- contract: drag and drop ----
     void windowLine(int32_t handle, int32_t on, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t hx,
                     int32_t hy, int32_t hw, int32_t hh) override;

@@ -8,6 +8,7 @@
 #include "drivers/appkit/jx_ak_bridge.h"
 #include "drivers/appkit/jx_ak_services.h"
 
+#include <stdio.h>
 #include <string.h>
 
 /* ---- pasteboard ------------------------------------------------------------------------------- */
@@ -194,4 +195,97 @@ int32_t jx_ak_test_line(int32_t handle, int32_t* x, int32_t* y) {
     if (x) *x = (int32_t)line->b.x;
     if (y) *y = (int32_t)line->b.y;
     return 1;
+}
+
+/* ---- drag tracking and the outline's hit test ------------------------------------------------ */
+int32_t jx_ak_drag_next(int32_t* x, int32_t* y) {
+    NSEvent* e = [[NSApplication sharedApplication] nextEventMatchingMask:0xC0000D4ull
+                                                                untilDate:[NSDate distantFuture]
+                                                                   inMode:NSEventTrackingRunLoopMode
+                                                                  dequeue:YES];
+    const NSInteger type = e ? (NSInteger)[e type] : 2;
+    if (type == 2 || type == 4 || type == 26) return 0;
+    NSWindow* w = [e window];
+    NSView* view = nil;
+    for (int32_t h = 1; h < JX_AK_WINDOWS && w && !view; ++h)
+        if (_ak_window(h) == w) view = _ak_draw_view(h);
+    if (!view) view = w ? [w contentView] : nil;
+    const NSPoint p = view ? [view convertPoint:[e locationInWindow] fromView:nil] : [e locationInWindow];
+    if (x) *x = (int32_t)p.x;
+    if (y) *y = (int32_t)p.y;
+    return 1;
+}
+
+void* jx_ak_outline_item_at(int32_t handle, int32_t node, int32_t x, int32_t y) {
+    if (handle < 1 || handle >= JX_AK_WINDOWS || node < 0 || node >= JX_AK_NODES) return NULL;
+    NSView* view = _ak_draw_view(handle);
+    NSView* ctl = view ? _ak_control_at(handle, node) : nil;
+    if (!ctl || [ctl isHidden] || ![ctl isKindOfClass:[NSScrollView class]]) return NULL;
+    id doc = [(NSScrollView*)ctl documentView];
+    if (!doc || ![doc isKindOfClass:[NSOutlineView class]]) return NULL;
+    NSOutlineView* o = doc;
+    const NSPoint p = [o convertPoint:NSMakePoint(x, y) fromView:view];
+    const NSRect ob = [o bounds];
+    if (p.x < ob.origin.x || p.y < ob.origin.y || p.x >= ob.origin.x + ob.size.width ||
+        p.y >= ob.origin.y + ob.size.height)
+        return NULL;
+    const NSPoint q = [ctl convertPoint:NSMakePoint(x, y) fromView:view];
+    const NSRect sb = [ctl bounds];
+    if (q.x < sb.origin.x || q.y < sb.origin.y || q.x >= sb.origin.x + sb.size.width ||
+        q.y >= sb.origin.y + sb.size.height)
+        return NULL;
+    const NSInteger row = [o rowAtPoint:p];
+    id item = row >= 0 ? [o itemAtRow:row] : nil;
+    return item ? [(NSValue*)item pointerValue] : NULL;
+}
+
+int32_t jx_ak_test_hit(int32_t handle, int32_t x, int32_t y) {
+    NSView* view = handle >= 1 && handle < JX_AK_WINDOWS ? _ak_draw_view(handle) : nil;
+    NSWindow* w = view ? _ak_window(handle) : nil;
+    NSView* content = w ? [w contentView] : nil;
+    if (!content) return -1;
+    for (NSView* v = [content hitTest:[content convertPoint:NSMakePoint(x, y) fromView:view]]; v; v = [v superview])
+        for (int32_t i = 0; i < JX_AK_NODES; ++i)
+            if (_ak_control_at(handle, i) == v) return i;
+    return -1;
+}
+
+/* The row string of a pasteboard writer, copied into buf; NO when it has none. */
+static BOOL _ak_writer_text(id writer, char* buf, int32_t size) {
+    NSString* s = writer ? [writer stringForType:_ak_row_type()] : nil;
+    if (!s) return NO;
+    if (buf && size > 0) snprintf(buf, (size_t)size, "%s", [s UTF8String]);
+    return YES;
+}
+
+static BOOL _ak_registers_rows(NSView* v) {
+    NSArray* types = v ? [v registeredDraggedTypes] : nil;
+    for (NSUInteger i = 0; types && i < [types count]; ++i)
+        if ([[types objectAtIndex:i] isEqualToString:_ak_row_type()]) return YES;
+    return NO;
+}
+
+int32_t jx_ak_test_row_drag(int32_t handle, int32_t node, int32_t row, char* buf, int32_t size) {
+    if (buf && size > 0) buf[0] = 0;
+    if (handle < 1 || handle >= JX_AK_WINDOWS || node < 0 || node >= JX_AK_NODES) return 0;
+    NSView* ctl = _ak_control_at(handle, node);
+    if (!ctl || ![ctl isKindOfClass:[NSScrollView class]]) return 0;
+    NSTableView* t = [(NSScrollView*)ctl documentView];
+    id source = t && [t isKindOfClass:[NSTableView class]] ? [t dataSource] : nil;
+    if (!source || ![source respondsToSelector:@selector(tableView:pasteboardWriterForRow:)]) return 0;
+    if (!_ak_writer_text([source tableView:t pasteboardWriterForRow:row], buf, size)) return 0;
+    return _ak_registers_rows(_ak_draw_view(handle)) ? 1 : 0;
+}
+
+int32_t jx_ak_test_outline_drag(int32_t handle, int32_t node, void* item, char* buf, int32_t size) {
+    if (buf && size > 0) buf[0] = 0;
+    if (handle < 1 || handle >= JX_AK_WINDOWS || node < 0 || node >= JX_AK_NODES) return 0;
+    NSView* ctl = _ak_control_at(handle, node);
+    if (!ctl || ![ctl isKindOfClass:[NSScrollView class]]) return 0;
+    NSOutlineView* o = [(NSScrollView*)ctl documentView];
+    id source = o && [o isKindOfClass:[NSOutlineView class]] ? [o dataSource] : nil;
+    if (!source || ![source respondsToSelector:@selector(outlineView:pasteboardWriterForItem:)]) return 0;
+    if (!_ak_writer_text([source outlineView:o pasteboardWriterForItem:[NSValue valueWithPointer:item]], buf, size))
+        return 0;
+    return _ak_registers_rows(o) ? 1 : 0;
 }

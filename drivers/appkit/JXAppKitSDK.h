@@ -905,6 +905,356 @@ kern_return_t task_info(unsigned int task, int flavor, int* info, unsigned int* 
 NSString* jx_ak_model_services_constant(int which);
 #endif
 
+/* ---- tables, outlines and scroll views ------------------------------------------------------------ */
+@class NSTableColumn, NSTableView, NSOutlineView, NSIndexSet, NSClipView, NSScroller, CALayer;
+typedef struct CGColor* CGColorRef;
+enum { NSTableViewUniformColumnAutoresizingStyle = 1 };
+enum { NSDragOperationNone = 0, NSDragOperationCopy = 1 };
+enum { NSScrollerStyleLegacy = 0 };
+
+@interface CALayer : NSObject
+- (void)setCornerRadius:(CGFloat)r;
+- (CGFloat)cornerRadius;
+- (void)setMasksToBounds:(BOOL)on;
+- (void)setBorderWidth:(CGFloat)w;
+- (CGFloat)borderWidth;
+- (void)setBorderColor:(CGColorRef)c;
+@end
+
+@interface NSColor (JXAppKitViews)
+- (CGColorRef)CGColor;
+@end
+
+@interface NSString (JXAppKitViews)
+- (int)intValue;
+@end
+
+@interface NSValue : NSObject
++ (NSValue*)valueWithPointer:(const void*)p;
+- (void*)pointerValue;
+@end
+
+@interface NSIndexSet : NSObject
++ (id)indexSet;
+- (NSUInteger)count;
+- (NSUInteger)firstIndex;
+- (NSUInteger)indexGreaterThanIndex:(NSUInteger)i;
+- (BOOL)containsIndex:(NSUInteger)i;
+@end
+
+@interface NSMutableIndexSet : NSIndexSet
+- (void)addIndex:(NSUInteger)i;
+@end
+
+@interface NSView (JXAppKitViews)
+- (void)setWantsLayer:(BOOL)on;
+- (BOOL)wantsLayer;
+- (CALayer*)layer;
+- (void)setIdentifier:(NSString*)s;
+- (NSString*)identifier;
+- (void)setTranslatesAutoresizingMaskIntoConstraints:(BOOL)on;
+@end
+
+@interface NSClipView : NSView
+- (void)scrollToPoint:(NSPoint)p;
+@end
+
+@interface NSScrollView (JXAppKitViews)
+- (NSClipView*)contentView;
+- (NSSize)contentSize;
+- (void)setScrollerInsets:(NSEdgeInsets)insets;
+- (void)reflectScrolledClipView:(NSClipView*)clip;
+@end
+
+@interface NSTextField (JXAppKitViews)
+- (void)setBordered:(BOOL)on;
+- (void)setDrawsBackground:(BOOL)on;
+- (void)setBackgroundColor:(NSColor*)c;
+- (void)setUsesSingleLineMode:(BOOL)on;
+- (void)setFont:(NSFont*)font;
+@end
+
+@interface NSFont (JXAppKitViews)
++ (CGFloat)smallSystemFontSize;
+@end
+
+@interface NSTableColumn : NSObject
+- (id)initWithIdentifier:(NSString*)identifier;
+- (NSString*)identifier;
+- (id)headerCell;
+- (void)setWidth:(CGFloat)w;
+- (CGFloat)width;
+@end
+
+@interface NSTableCellView : NSView
+- (NSTextField*)textField;
+- (void)setTextField:(NSTextField*)field;
+@end
+
+@interface NSTableView : NSControl
+- (void)setUsesAlternatingRowBackgroundColors:(BOOL)on;
+- (void)setColumnAutoresizingStyle:(NSUInteger)style;
+- (void)setAllowsMultipleSelection:(BOOL)on;
+- (void)addTableColumn:(NSTableColumn*)column;
+- (void)setHeaderView:(NSView*)view;
+- (void)setDraggingSourceOperationMask:(NSUInteger)mask forLocal:(BOOL)local;
+- (void)setDataSource:(id)source;
+- (void)setDelegate:(id)delegate;
+- (void)reloadData;
+- (NSInteger)numberOfRows;
+- (NSIndexSet*)selectedRowIndexes;
+- (void)selectRowIndexes:(NSIndexSet*)set byExtendingSelection:(BOOL)extend;
+- (void)deselectAll:(id)sender;
+- (id)makeViewWithIdentifier:(NSString*)identifier owner:(id)owner;
+- (NSInteger)rowAtPoint:(NSPoint)p;
+- (id)dataSource;
+@end
+
+@interface NSOutlineView : NSTableView
+- (void)setOutlineTableColumn:(NSTableColumn*)column;
+- (void)expandItem:(id)item;
+- (id)itemAtRow:(NSInteger)row;
+- (void)setDropItem:(id)item dropChildIndex:(NSInteger)index;
+@end
+
+@interface NSWindow (JXAppKitViews)
+- (NSPoint)convertPointFromScreen:(NSPoint)p;
+- (NSPoint)convertPointToScreen:(NSPoint)p;
+@end
+
+@interface NSWindow (JXAppKitRowDrag)
+- (NSEvent*)nextEventMatchingMask:(uint64_t)mask;
+@end
+
+@interface NSDraggingItem : NSObject
+- (id)initWithPasteboardWriter:(id)writer;
+- (void)setDraggingFrame:(NSRect)frame contents:(id)contents;
+@end
+
+@interface NSView (JXAppKitRowDrag)
+- (id)beginDraggingSessionWithItems:(NSArray*)items event:(NSEvent*)event source:(id)source;
+@end
+
+@interface NSTableView (JXAppKitRowDrag)
+- (NSRect)rectOfRow:(NSInteger)row;
+@end
+
+@interface NSPasteboardItem : NSObject
+- (BOOL)setString:(NSString*)s forType:(NSString*)type;
+- (NSString*)stringForType:(NSString*)type;
+@end
+
+@interface NSLayoutAnchor : NSObject
+- (id)constraintEqualToAnchor:(NSLayoutAnchor*)anchor constant:(CGFloat)c;
+- (id)constraintEqualToAnchor:(NSLayoutAnchor*)anchor;
+@end
+
+@interface NSLayoutConstraint : NSObject
++ (void)activateConstraints:(NSArray*)constraints;
+@end
+
+@interface NSView (JXAppKitAnchors)
+- (NSLayoutAnchor*)leadingAnchor;
+- (NSLayoutAnchor*)trailingAnchor;
+- (NSLayoutAnchor*)centerYAnchor;
+@end
+
+/* What tables and outlines ask their data sources and tell their delegates. */
+@interface NSObject (JXAppKitTableSources)
+- (NSInteger)numberOfRowsInTableView:(NSTableView*)table;
+- (NSView*)tableView:(NSTableView*)table viewForTableColumn:(NSTableColumn*)column row:(NSInteger)row;
+- (id)tableView:(NSTableView*)table pasteboardWriterForRow:(NSInteger)row;
+- (void)tableViewSelectionDidChange:(NSNotification*)n;
+- (NSInteger)outlineView:(NSOutlineView*)o numberOfChildrenOfItem:(id)item;
+- (id)outlineView:(NSOutlineView*)o child:(NSInteger)index ofItem:(id)item;
+- (BOOL)outlineView:(NSOutlineView*)o isItemExpandable:(id)item;
+- (id)outlineView:(NSOutlineView*)o objectValueForTableColumn:(NSTableColumn*)column byItem:(id)item;
+- (void)outlineViewItemDidExpand:(NSNotification*)n;
+- (void)outlineViewItemDidCollapse:(NSNotification*)n;
+- (void)outlineViewSelectionDidChange:(NSNotification*)n;
+- (id)outlineView:(NSOutlineView*)o pasteboardWriterForItem:(id)item;
+- (NSUInteger)outlineView:(NSOutlineView*)o validateDrop:(id)info proposedItem:(id)item
+       proposedChildIndex:(NSInteger)index;
+- (BOOL)outlineView:(NSOutlineView*)o acceptDrop:(id)info item:(id)item childIndex:(NSInteger)index;
+- (void)outlineView:(NSOutlineView*)o draggingSession:(id)session willBeginAtPoint:(NSPoint)p forItems:(NSArray*)items;
+- (void)outlineView:(NSOutlineView*)o draggingSession:(id)session endedAtPoint:(NSPoint)p operation:(NSUInteger)op;
+- (void)draggingSession:(id)session willBeginAtPoint:(NSPoint)p;
+- (void)draggingSession:(id)session endedAtPoint:(NSPoint)p operation:(NSUInteger)op;
+- (NSUInteger)draggingSession:(id)session sourceOperationMaskForDraggingContext:(NSInteger)context;
+@end
+
+/* ---- the native text view ----------------------------------------------------------------------- */
+@class NSTextStorage, NSTextContainer, NSLayoutManager, NSUndoManager, NSParagraphStyle;
+enum { NSUTF8StringEncoding = 4 };
+enum { NSUnderlineStyleSingle = 1 };
+enum { NSTextAlignmentLeft = 0, NSTextAlignmentCenter = 1, NSTextAlignmentRight = 2, NSTextAlignmentJustified = 3 };
+enum { NSScrollerKnobStyleDefault = 0, NSScrollerKnobStyleLight = 2 };
+enum { NSEventModifierFlagShift = 1 << 17, NSEventModifierFlagOption = 1 << 19, NSEventModifierFlagCommand = 1 << 20 };
+static inline NSRange NSMakeRange(NSUInteger location, NSUInteger length) {
+    NSRange r = {location, length};
+    return r;
+}
+
+@interface NSString (JXAppKitTextView)
+- (id)initWithBytes:(const void*)bytes length:(NSUInteger)n encoding:(NSUInteger)encoding;
+- (NSUInteger)lengthOfBytesUsingEncoding:(NSUInteger)encoding;
+- (NSString*)substringToIndex:(NSUInteger)i;
+- (NSRange)rangeOfComposedCharacterSequenceAtIndex:(NSUInteger)i;
+- (NSString*)lowercaseString;
+@end
+
+@interface NSObject (JXAppKitTextView)
+- (BOOL)isEqual:(id)other;
+@end
+
+@interface NSAttributedString : NSObject
+- (id)initWithString:(NSString*)s attributes:(NSDictionary*)attrs;
+- (NSString*)string;
+- (NSUInteger)length;
+- (NSDictionary*)attributesAtIndex:(NSUInteger)i effectiveRange:(NSRange*)range;
+@end
+
+@interface NSMutableAttributedString : NSAttributedString
+- (void)appendAttributedString:(NSAttributedString*)s;
+- (void)setAttributedString:(NSAttributedString*)s;
+- (void)replaceCharactersInRange:(NSRange)range withAttributedString:(NSAttributedString*)s;
+- (void)setAttributes:(NSDictionary*)attrs range:(NSRange)range;
+- (void)beginEditing;
+- (void)endEditing;
+@end
+
+@interface NSTextStorage : NSMutableAttributedString
+@end
+
+@interface NSParagraphStyle : NSObject
+- (NSInteger)alignment;
+@end
+
+@interface NSMutableParagraphStyle : NSParagraphStyle
+- (void)setAlignment:(NSInteger)alignment;
+@end
+
+@interface NSUndoManager : NSObject
+- (BOOL)canUndo;
+- (BOOL)canRedo;
+- (void)undo;
+- (void)redo;
+- (void)removeAllActionsWithTarget:(id)target;
+@end
+
+@interface NSLayoutManager : NSObject
+- (void)fillBackgroundRectArray:(const NSRect*)rects count:(NSUInteger)n forCharacterRange:(NSRange)range
+                          color:(NSColor*)color;
+@end
+
+@interface NSTextContainer : NSObject
+- (void)setWidthTracksTextView:(BOOL)on;
+- (void)replaceLayoutManager:(NSLayoutManager*)manager;
+- (NSLayoutManager*)layoutManager;
+@end
+
+@interface NSScroller : NSView
+- (void)setKnobStyle:(NSInteger)style;
+@end
+
+@interface NSScroller (JXAppKitTextView)
++ (NSInteger)preferredScrollerStyle;
+@end
+
+@interface NSScrollView (JXAppKitTextView)
+- (NSScroller*)verticalScroller;
+- (void)setBackgroundColor:(NSColor*)c;
+@end
+
+@interface NSFont (JXAppKitTextView)
++ (NSFont*)monospacedSystemFontOfSize:(CGFloat)size weight:(CGFloat)weight JX_AK_MACOS(10.15);
+- (BOOL)isFixedPitch;
+@end
+
+@interface NSColor (JXAppKitTextView)
++ (NSColor*)textColor;
++ (NSColor*)textBackgroundColor;
++ (NSColor*)selectedTextBackgroundColor;
++ (NSColor*)unemphasizedSelectedTextBackgroundColor JX_AK_MACOS(10.14);
++ (NSColor*)selectedContentBackgroundColor JX_AK_MACOS(10.14);
++ (NSColor*)unemphasizedSelectedContentBackgroundColor JX_AK_MACOS(10.14);
+- (CGFloat)redComponent;
+- (CGFloat)greenComponent;
+- (CGFloat)blueComponent;
+@end
+
+@interface NSEvent (JXAppKitTextView)
+- (NSString*)charactersIgnoringModifiers;
+@end
+
+@interface NSWindow (JXAppKitTextView)
+- (NSResponder*)firstResponder;
+@end
+
+@interface NSTextView (JXAppKitTextView)
+- (void)setRichText:(BOOL)on;
+- (void)setAllowsUndo:(BOOL)on;
+- (void)setEditable:(BOOL)on;
+- (void)setSelectable:(BOOL)on;
+- (void)setImportsGraphics:(BOOL)on;
+- (void)setUsesFontPanel:(BOOL)on;
+- (void)setAutomaticQuoteSubstitutionEnabled:(BOOL)on;
+- (void)setAutomaticDashSubstitutionEnabled:(BOOL)on;
+- (void)setAutomaticTextReplacementEnabled:(BOOL)on;
+- (void)setVerticallyResizable:(BOOL)on;
+- (void)setHorizontallyResizable:(BOOL)on;
+- (NSTextContainer*)textContainer;
+- (NSTextStorage*)textStorage;
+- (NSUndoManager*)undoManager;
+- (void)setTypingAttributes:(NSDictionary*)attrs;
+- (NSDictionary*)typingAttributes;
+- (void)setDelegate:(id)delegate;
+- (BOOL)shouldChangeTextInRange:(NSRange)range replacementString:(NSString*)s;
+- (void)didChangeText;
+- (NSRange)selectedRange;
+- (void)setSelectedRange:(NSRange)range;
+- (void)scrollRangeToVisible:(NSRange)range;
+- (void)setBackgroundColor:(NSColor*)c;
+- (void)setDrawsBackground:(BOOL)on;
+- (void)setInsertionPointColor:(NSColor*)c;
+- (NSColor*)insertionPointColor;
+- (void)setSelectedTextAttributes:(NSDictionary*)attrs;
+- (NSDictionary*)selectedTextAttributes;
+- (void)cut:(id)sender;
+- (void)copy:(id)sender;
+- (void)paste:(id)sender;
+- (void)selectAll:(id)sender;
+- (BOOL)performKeyEquivalent:(NSEvent*)event;
+@end
+
+/* What the text view's delegate hears. */
+@interface NSObject (JXAppKitTextViewDelegate)
+- (void)textDidChange:(NSNotification*)n;
+- (void)textViewDidChangeSelection:(NSNotification*)n;
+- (BOOL)textView:(NSTextView*)tv shouldChangeTextInRange:(NSRange)range replacementString:(NSString*)s;
+@end
+
+#ifdef JX_AK_MODEL
+#define NSUnderlineStyleAttributeName jx_ak_model_views_constant(0)
+#define NSParagraphStyleAttributeName jx_ak_model_views_constant(1)
+#define NSBackgroundColorAttributeName jx_ak_model_views_constant(2)
+NSString* jx_ak_model_views_constant(int which);
+#else
+extern NSString* const NSUnderlineStyleAttributeName;
+extern NSString* const NSParagraphStyleAttributeName;
+extern NSString* const NSBackgroundColorAttributeName;
+#endif
+
+/* ---- drag tracking and the outline's hit test --------------------------------------------------- */
+@interface NSDate (JXAppKitDragTracking)
++ (id)distantFuture;
+@end
+
+@interface NSView (JXAppKitDragTracking)
+- (NSView*)hitTest:(NSPoint)p;
+- (NSArray*)registeredDraggedTypes;
+@end
+
 /* ---- drag and drop ------------------------------------------------------------------------------ */
 @interface NSPasteboard : NSObject
 - (NSString*)stringForType:(NSString*)type;

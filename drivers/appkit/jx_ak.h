@@ -196,6 +196,13 @@ JX_AK_API int32_t jx_ak_test_drop_file(int32_t handle, const char* path, int32_t
 JX_AK_API int32_t jx_ak_test_drop_item(int32_t handle, const char* item, int32_t x, int32_t y);
 JX_AK_API int32_t jx_ak_test_hover_item(int32_t handle, const char* item, int32_t x, int32_t y);
 JX_AK_API int32_t jx_ak_test_line(int32_t handle, int32_t* x, int32_t* y);
+/* One step of modal drag tracking: 1 with the pointer in the draw view, 0 once the button is up. */
+JX_AK_API int32_t jx_ak_drag_next(int32_t* x, int32_t* y);
+/* The toolkit item of the native outline's row under a draw-view point, null for none. */
+JX_AK_API void* jx_ak_outline_item_at(int32_t handle, int32_t node, int32_t x, int32_t y);
+JX_AK_API int32_t jx_ak_test_hit(int32_t handle, int32_t x, int32_t y);
+JX_AK_API int32_t jx_ak_test_row_drag(int32_t handle, int32_t node, int32_t row, char* buf, int32_t size);
+JX_AK_API int32_t jx_ak_test_outline_drag(int32_t handle, int32_t node, void* item, char* buf, int32_t size);
 
 /* ---- automation dumps and probes ------------------------------------------------------------ */
 JX_AK_API int32_t jx_ak_dump_ppm(const char* path);
@@ -291,6 +298,103 @@ JX_AK_API void jxAKFireControl(int32_t handle, int32_t node);
 JX_AK_API void jxAKValueChanged(int32_t handle, int32_t node, int32_t value);
 JX_AK_API void jxAKFieldChanged(int32_t handle, int32_t node);
 JX_AK_API void jxAKFieldSubmitted(int32_t handle, int32_t node);
+
+/* ---- native tables, outlines and scroll views (JXAppKitViews.m) ---------------------------- */
+/* Table and outline hooks: tbl and o are the toolkit views handed to the make
+ * functions, an item is a toolkit object pointer (null for the root). */
+typedef int32_t (*jx_ak_tbl_rows_fn)(void* tbl);
+typedef const char* (*jx_ak_tbl_cell_fn)(void* tbl, int32_t row, int32_t col);
+typedef int32_t (*jx_ak_tbl_cols_fn)(void* tbl);
+typedef const char* (*jx_ak_tbl_title_fn)(void* tbl, int32_t col);
+typedef int32_t (*jx_ak_tbl_width_fn)(void* tbl, int32_t col);
+typedef int32_t (*jx_ak_tbl_flag_fn)(void* tbl);
+typedef void (*jx_ak_tbl_selset_fn)(void* tbl, const int32_t* rows, int32_t n);
+typedef int32_t (*jx_ak_ol_children_fn)(void* o, void* item);
+typedef void* (*jx_ak_ol_child_fn)(void* o, void* item, int32_t i);
+typedef int32_t (*jx_ak_ol_expandable_fn)(void* o, void* item);
+typedef const char* (*jx_ak_ol_value_fn)(void* o, void* item, int32_t col);
+typedef void (*jx_ak_ol_didexpand_fn)(void* o, void* item, int32_t on);
+typedef const char* (*jx_ak_ol_dragtext_fn)(void* o, void* item, int32_t zero);
+/* The document paint of a native scroll view: (toolkit scroll view, width, height). */
+typedef void (*jx_ak_scroll_content_fn)(void* sp, int32_t docW, int32_t docH);
+
+JX_AK_API void jx_ak_make_table(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, void* peer);
+JX_AK_API void jx_ak_make_outline(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, void* peer);
+JX_AK_API void jx_ak_table_reload(int32_t win, int32_t node);
+JX_AK_API void jx_ak_outline_reload(int32_t win, int32_t node);
+JX_AK_API void jx_ak_table_select(int32_t win, int32_t node, const int32_t* rows, int32_t count);
+/* The toolkit view behind a table or outline is going: its source forgets it. */
+JX_AK_API void jx_ak_table_forget(int32_t win, int32_t node);
+JX_AK_API void jx_ak_set_table_hooks(jx_ak_tbl_rows_fn rows, jx_ak_tbl_cell_fn cell, jx_ak_tbl_cols_fn cols,
+                                     jx_ak_tbl_title_fn title, jx_ak_tbl_width_fn width, jx_ak_tbl_flag_fn multi,
+                                     jx_ak_tbl_selset_fn selset);
+JX_AK_API void jx_ak_set_table_drag_hook(jx_ak_tbl_flag_fn drags);
+JX_AK_API void jx_ak_set_outline_hooks(jx_ak_ol_children_fn children, jx_ak_ol_child_fn child,
+                                       jx_ak_ol_expandable_fn expandable, jx_ak_ol_value_fn value,
+                                       jx_ak_ol_didexpand_fn didexpand);
+JX_AK_API void jx_ak_set_outline_drag_hook(jx_ak_ol_dragtext_fn dragtext);
+JX_AK_API int32_t jx_ak_dbg_expand_row0(int32_t win);
+
+JX_AK_API void jx_ak_set_scroll_content(jx_ak_scroll_content_fn fn);
+/* The user scrolled a native scroll view: (window, node, vertical offset). */
+JX_AK_API void jx_ak_set_scroll_changed(jx_ak_value_fn fn);
+JX_AK_API void jx_ak_make_scroll(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, int32_t docH,
+                                 void* sp);
+JX_AK_API void jx_ak_scroll_reload(int32_t win, int32_t node, int32_t docH);
+JX_AK_API void jx_ak_scroll_style(int32_t win, int32_t node, int32_t radius, int32_t borderRGB);
+JX_AK_API void jx_ak_scroll_set(int32_t win, int32_t node, int32_t px);
+JX_AK_API int32_t jx_ak_scroll_get(int32_t win, int32_t node);
+JX_AK_API void jx_ak_reparent_to_scroll(int32_t win, int32_t node, int32_t scrollNode, int32_t x, int32_t y,
+                                        int32_t w, int32_t h, int32_t setFrame);
+/* The toolkit scroll view sp is going: no document paints through it any more. */
+JX_AK_API void jx_ak_scroll_forget(void* sp);
+JX_AK_API int32_t jx_ak_reparent_count(void);
+JX_AK_API int32_t jx_ak_scroll_corner(int32_t win, int32_t node);
+
+/* Callbacks into the toolkit (JXAppKitViews.cpp). */
+JX_AK_API int32_t jxAKTableRows(void* tbl);
+JX_AK_API const char* jxAKTableCell(void* tbl, int32_t row, int32_t col);
+JX_AK_API int32_t jxAKTableCols(void* tbl);
+JX_AK_API const char* jxAKTableColTitle(void* tbl, int32_t col);
+JX_AK_API int32_t jxAKTableColWidth(void* tbl, int32_t col);
+JX_AK_API int32_t jxAKTableMulti(void* tbl);
+JX_AK_API int32_t jxAKTableDrags(void* tbl);
+JX_AK_API void jxAKTableSelectSet(void* tbl, const int32_t* rows, int32_t n);
+JX_AK_API int32_t jxAKOutlineChildren(void* o, void* item);
+JX_AK_API void* jxAKOutlineChild(void* o, void* item, int32_t i);
+JX_AK_API int32_t jxAKOutlineExpandable(void* o, void* item);
+JX_AK_API const char* jxAKOutlineValue(void* o, void* item, int32_t col);
+JX_AK_API const char* jxAKOutlineDragText(void* o, void* item, int32_t zero);
+JX_AK_API void jxAKOutlineDidExpand(void* o, void* item, int32_t on);
+JX_AK_API void jxAKScrollDraw(void* sp, int32_t docW, int32_t docH);
+JX_AK_API void jxAKScrollChanged(int32_t win, int32_t node, int32_t px);
+
+/* ---- the native text view (JXAppKitTextView.m) ------------------------------------------------- */
+/* Runs are packed {start byte, byte length, flags, colour, size}; offsets are UTF-8 bytes. */
+JX_AK_API void jx_ak_make_textview(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h);
+JX_AK_API void jx_ak_textview_set_hooks(jx_ak_node_fn changed, jx_ak_node_fn selected);
+JX_AK_API void jx_ak_textview_set_all(int32_t win, int32_t node, const char* text, int32_t nbytes,
+                                      const int32_t* runs, int32_t nruns);
+JX_AK_API void jx_ak_textview_replace(int32_t win, int32_t node, int32_t start, int32_t len, const char* text,
+                                      int32_t nbytes, const int32_t* runs, int32_t nruns, int32_t attrsOnly);
+JX_AK_API void jx_ak_textview_size(int32_t win, int32_t node, int32_t* nbytes, int32_t* nruns);
+JX_AK_API int32_t jx_ak_textview_read(int32_t win, int32_t node, char* buf, int32_t cap, int32_t* runs,
+                                      int32_t maxRuns);
+JX_AK_API void jx_ak_textview_selection(int32_t win, int32_t node, int32_t* start, int32_t* len);
+JX_AK_API void jx_ak_textview_set_selection(int32_t win, int32_t node, int32_t start, int32_t len);
+JX_AK_API int32_t jx_ak_textview_undo(int32_t win, int32_t node, int32_t what);
+JX_AK_API void jx_ak_textview_set_typing(int32_t win, int32_t node, int32_t flags, int32_t colour, int32_t size);
+JX_AK_API void jx_ak_textview_focus(int32_t win, int32_t node);
+JX_AK_API void jx_ak_textview_set_look(int32_t win, int32_t node, int32_t background, int32_t ink, int32_t caret,
+                                       int32_t selection, int32_t size, int32_t monospace);
+/* The user's edits since the last take or whole read, as one replacement; 0 when not known. */
+JX_AK_API int32_t jx_ak_textview_take_change(int32_t win, int32_t node, int32_t* start, int32_t* removed,
+                                             int32_t* inserted, int32_t* total);
+/* Bytes [start, start + len) and their runs counted from start; -1 unless both ends are between characters. */
+JX_AK_API int32_t jx_ak_textview_read_range(int32_t win, int32_t node, int32_t start, int32_t len, char* buf,
+                                            int32_t cap, int32_t* runs, int32_t maxRuns);
+JX_AK_API void jxAKTextViewChanged(int32_t win, int32_t node);
+JX_AK_API void jxAKTextViewSelected(int32_t win, int32_t node);
 
 #ifdef __cplusplus
 }

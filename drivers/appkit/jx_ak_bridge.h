@@ -25,6 +25,8 @@ Class _ak_class_with(Class super, const char* name, const char* const* sels, con
 void _ak_place(NSView* v, int32_t x, int32_t y, int32_t w, int32_t h);
 /* A window is being destroyed: the controls' own per-window state goes with it. */
 void _ak_controls_window_closed(int32_t handle);
+/* ... and the tables' sources and scroll documents forget their toolkit views (JXAppKitViews.m). */
+void _ak_views_window_closed(int32_t handle);
 /* Replaces the slot's window and draw view (retained), releasing what it held. */
 void _ak_install_window(int32_t handle, NSWindow* window, NSView* view);
 /* The native control of a node, nil when none. */

@@ -12,8 +12,11 @@
 #include "drivers/appkit/JXAppKitDriver.h"
 #include "drivers/appkit/jx_ak.h"
 #include "drivers/appkit/jx_ak_core.h"
+#include "toolkit/text/AttributedString.h"
+#include "foundation/IndexSet.h"
 #include "support/JXNodeStoreConformance.h"
 #include "support/appkit/model/AKModel.h"
+#include "support/appkit/model/AKModelViews.h"
 #include "toolkit/controls/JXButton.h"
 #include "toolkit/controls/JXCheckbox.h"
 #include "toolkit/controls/JXPopUpButton.h"
@@ -29,6 +32,11 @@
 #include "toolkit/core/JXView.h"
 #include "toolkit/core/JXWindow.h"
 #include "toolkit/text/JXTextField.h"
+#include "toolkit/text/JXTextStyle.h"
+#include "toolkit/text/JXTextView.h"
+#include "toolkit/views/JXOutlineView.h"
+#include "toolkit/views/JXScrollView.h"
+#include "toolkit/views/JXTableView.h"
 
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
     return "leak:libobjc.so\n";
@@ -911,6 +919,916 @@ TEST_F(AKToolbar, ACaptureDrawsTheToolbarItselfAndBuildsNothingNative) {
     EXPECT_EQ(ak_model_toolbar_int(wn, "mode"), -1);  // no toolbar
     jx_ak_set_capture(0);
     jx_ak_set_interactive(1);
+}
+
+// ---- tables and outlines ------------------------------------------------------------------------------
+struct Rows : Object, JXTableDataSource {
+    int32_t n = 20;
+    int32_t cellCalls = 0;
+    std::vector<std::string> texts;
+    int32_t numberOfRows(JXTableView*) override { return n; }
+    const char* valueForCell(JXTableView*, int32_t row, int32_t col) override {
+        ++cellCalls;
+        if (texts.size() != size_t(n) * 2) {
+            texts.clear();
+            for (int32_t r = 0; r < n; ++r) {
+                texts.push_back("row " + std::to_string(r));
+                texts.push_back("info " + std::to_string(r));
+            }
+        }
+        return texts[size_t(row) * 2 + size_t(col & 1)].c_str();
+    }
+};
+
+struct Item : Object {
+    std::string name;
+    std::vector<Ref<Item>> children;
+};
+Ref<Item> itemNamed(const char* name, std::vector<Ref<Item>> children = {}) {
+    Ref<Item> it = make<Item>();
+    it->name = name;
+    it->children = std::move(children);
+    return it;
+}
+
+struct Tree : Object, JXOutlineDataSource {
+    Ref<Item> root = itemNamed("");
+    int32_t numberOfChildren(JXOutlineView*, Object* it) override {
+        return int32_t((it ? static_cast<Item*>(it) : root.get())->children.size());
+    }
+    Ref<Object> childOfItem(JXOutlineView*, Object* it, int32_t i) override {
+        return (it ? static_cast<Item*>(it) : root.get())->children[size_t(i)];
+    }
+    bool isExpandable(JXOutlineView*, Object* it) override { return !static_cast<Item*>(it)->children.empty(); }
+    const char* valueForItem(JXOutlineView*, Object* it, int32_t) override {
+        return it ? static_cast<Item*>(it)->name.c_str() : "";
+    }
+    // An item without a name cannot be dragged.
+    const char* dragTextForItem(JXOutlineView*, Object* it) override {
+        return it && !static_cast<Item*>(it)->name.empty() ? static_cast<Item*>(it)->name.c_str() : nullptr;
+    }
+};
+
+// The rows of every Selected event, in order.
+std::vector<std::vector<int32_t>> gSelected;
+void tapSelected(JXEvent* e) {
+    if (e->kind != JXEventSelected) return;
+    std::vector<int32_t> rows;
+    if (auto* set = jxCast<IndexSet>(e->data.get()))
+        for (int32_t r = set->firstIndex(); r >= 0; r = set->indexGreaterThan(r)) rows.push_back(r);
+    gSelected.push_back(rows);
+}
+
+class AKTables : public AKNative {
+protected:
+    void SetUp() override {
+        AKNative::SetUp();
+        gSelected.clear();
+        gEventTap = Bound<void(JXEvent*)>(&tapSelected);
+    }
+    Ref<JXTableView> table(JXRect f, Rows* rows) {
+        Ref<JXTableView> t = make<JXTableView>();
+        root->addSubview(t, f);
+        t->setDataSource(rows);
+        t->reloadData();
+        return t;
+    }
+    // The native table or outline of a toolkit table (inside its scroll view).
+    void* nativeOf(JXView* v) {
+        return jx_ak_has_control(win, v->index()) ? ak_model_document(atX(v->absoluteFrame().x)) : nullptr;
+    }
+};
+
+TEST_F(AKTables, ColumnsAndTheHeaderAreFixedFromTheToolkitViewWhenMade) {
+    Ref<Rows> rows = make<Rows>();
+    Ref<JXTableView> bare = table(JXRect{10, 10, 150, 100}, rows.get());
+    Ref<JXTableView> titled = table(JXRect{170, 10, 150, 100}, rows.get());
+    titled->addColumn("", 0);
+    titled->addColumn("Size", 60);
+    Ref<JXTableView> blank = table(JXRect{10, 150, 150, 100}, rows.get());
+    blank->addColumn("", 50);
+    blank->addColumn("", 50);
+    Ref<Tree> tree = make<Tree>();
+    Ref<JXOutlineView> outline = make<JXOutlineView>();
+    root->addSubview(outline, JXRect{330, 150, 60, 100});
+    outline->addColumn("", 0);
+    outline->setOutlineSource(tree.get());
+    outline->reloadData();
+    pass();
+
+    // No columns: one column "0" of 80 points, whose empty title hides the header.
+    void* t = nativeOf(bare.get());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(ak_model_table_int(t, "cols"), 1);
+    EXPECT_STREQ(ak_model_column_text(t, 0, "ident"), "0");
+    EXPECT_EQ(ak_model_column_width(t, 0), 80);
+    EXPECT_EQ(ak_model_table_int(t, "header"), 0);
+    EXPECT_EQ(ak_model_table_int(t, "alternating"), 1);
+    EXPECT_EQ(ak_model_table_int(t, "autoresizing"), 1);
+    EXPECT_EQ(ak_model_table_int(t, "mask-local"), 1);  // rows are dragged only within the application
+    EXPECT_EQ(ak_model_table_int(t, "mask-remote"), 0);
+    EXPECT_EQ(ak_model_table_int(t, "rows"), 20);
+    EXPECT_STREQ(ak_model_table_cell(t, 3, 0), "row 3");
+    EXPECT_TRUE(bare->isShownNatively());
+
+    void* tt = nativeOf(titled.get());
+    EXPECT_EQ(ak_model_table_int(tt, "cols"), 2);
+    EXPECT_STREQ(ak_model_column_text(tt, 1, "ident"), "1");
+    EXPECT_STREQ(ak_model_column_text(tt, 1, "title"), "Size");
+    EXPECT_EQ(ak_model_column_width(tt, 0), 80);  // a width of 0
+    EXPECT_EQ(ak_model_column_width(tt, 1), 60);
+    EXPECT_EQ(ak_model_table_int(tt, "header"), 1);
+    EXPECT_STREQ(ak_model_table_cell(tt, 2, 1), "info 2");
+    EXPECT_EQ(ak_model_table_int(nativeOf(blank.get()), "header"), 0);
+
+    void* o = nativeOf(outline.get());
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(ak_model_table_int(o, "outline"), 1);
+    EXPECT_EQ(ak_model_column_width(o, 0), 120);
+    EXPECT_EQ(ak_model_table_int(o, "drag-types"), 1);
+}
+
+TEST_F(AKTables, RowsAreReadAgainOnlyAfterAReloadWhichKeepsTheSurvivingSelectionQuietly) {
+    Ref<Rows> rows = make<Rows>();
+    Ref<JXTableView> tv = table(JXRect{10, 10, 200, 200}, rows.get());
+    tv->setAllowsMultipleSelection(true);
+    pass();
+    void* t = nativeOf(tv.get());
+    ASSERT_NE(t, nullptr);
+    const int32_t picked[2] = {7, 3};
+    ak_model_user_select(t, picked, 2);
+    ASSERT_EQ(gSelected.size(), 1u);
+    EXPECT_EQ(gSelected[0], (std::vector<int32_t>{3, 7}));
+    EXPECT_TRUE(tv->isRowSelected(3) && tv->isRowSelected(7));
+
+    // Passes without a change read nothing.
+    const int32_t calls = rows->cellCalls;
+    const int64_t shown = ak_model_table_int(t, "shown-cells");
+    pass();
+    pass();
+    EXPECT_EQ(rows->cellCalls, calls);
+    EXPECT_EQ(ak_model_table_int(t, "shown-cells"), shown);
+
+    // A reload that shrinks the rows to 5 keeps row 3 and reports nothing back.
+    rows->n = 5;
+    tv->reloadData();
+    gSelected.clear();
+    pass();
+    EXPECT_EQ(ak_model_table_int(t, "rows"), 5);
+    int32_t sel[8] = {};
+    ASSERT_EQ(ak_model_table_selection(t, sel, 8), 1);
+    EXPECT_EQ(sel[0], 3);
+    EXPECT_TRUE(gSelected.empty());
+    EXPECT_GT(ak_model_table_int(t, "shown-cells"), shown);
+}
+
+TEST_F(AKTables, PushedSelectionsDropInvalidRowsAndAreNotReportedBack) {
+    Ref<Rows> rows = make<Rows>();
+    rows->n = 10;
+    Ref<JXTableView> tv = table(JXRect{10, 10, 200, 200}, rows.get());
+    tv->setAllowsMultipleSelection(true);
+    pass();
+    void* t = nativeOf(tv.get());
+    ASSERT_NE(t, nullptr);
+    int32_t sel[8] = {};
+
+    const int32_t some[2] = {2, 99};
+    jx_ak_table_select(win, tv->index(), some, 2);
+    ASSERT_EQ(ak_model_table_selection(t, sel, 8), 1);
+    EXPECT_EQ(sel[0], 2);
+    const int32_t none[2] = {-1, 10};
+    jx_ak_table_select(win, tv->index(), none, 2);
+    EXPECT_EQ(ak_model_table_selection(t, sel, 8), 0);
+    EXPECT_TRUE(gSelected.empty());
+
+    // The program's selection reaches the native table on the next pass, quietly.
+    tv->selectRow(4);
+    gSelected.clear();
+    pass();
+    ASSERT_EQ(ak_model_table_selection(t, sel, 8), 1);
+    EXPECT_EQ(sel[0], 4);
+    EXPECT_TRUE(gSelected.empty());
+    EXPECT_EQ(tv->selection(), 4);
+}
+
+TEST_F(AKTables, AHundredRowSelectionIsReportedWholeAndDragsCarryTheFirstColumn) {
+    Ref<Rows> rows = make<Rows>();
+    rows->n = 150;
+    Ref<JXTableView> tv = table(JXRect{10, 10, 200, 200}, rows.get());
+    tv->addColumn("Name", 80);
+    tv->addColumn("Info", 80);
+    tv->setAllowsMultipleSelection(true);
+    pass();
+    void* t = nativeOf(tv.get());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(ak_model_table_int(t, "multi"), 1);
+    EXPECT_EQ(ak_model_row_drag(t, 3), nullptr);  // this table does not drag rows
+
+    std::vector<int32_t> hundred;
+    for (int32_t r = 0; r < 100; ++r) hundred.push_back(r + 20);
+    ak_model_user_select(t, hundred.data(), 100);
+    ASSERT_EQ(gSelected.size(), 1u);
+    EXPECT_EQ(gSelected[0], hundred);
+    EXPECT_EQ(tv->selectedCount(), 100);
+
+    tv->setDragsRows(true);
+    ASSERT_NE(ak_model_row_drag(t, 3), nullptr);
+    EXPECT_STREQ(ak_model_row_drag(t, 3), "row 3");
+}
+
+TEST_F(AKTables, AHundredThousandRowTableIsAskedOnlyForTheRowsInSight) {
+    Ref<Rows> rows = make<Rows>();
+    rows->n = 100000;
+    Ref<JXTableView> tv = table(JXRect{10, 10, 200, 170}, rows.get());
+    pass();
+    void* t = nativeOf(tv.get());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(ak_model_table_int(t, "rows"), 100000);
+    EXPECT_GT(rows->cellCalls, 0);
+    EXPECT_LE(rows->cellCalls, 12);  // 168 points of 17-point rows: 10 rows
+    EXPECT_STREQ(ak_model_table_cell(t, 99999, 0), "row 99999");
+}
+
+TEST_F(AKTables, AFreedTableIsNeverReachedThroughItsNativeSource) {
+    Ref<Rows> rows = make<Rows>();
+    Ref<JXTableView> tv = table(JXRect{10, 10, 200, 200}, rows.get());
+    Ref<Tree> tree = make<Tree>();
+    tree->root->children = {itemNamed("a"), itemNamed("b")};
+    Ref<JXOutlineView> ov = make<JXOutlineView>();
+    root->addSubview(ov, JXRect{220, 10, 150, 200});
+    ov->setOutlineSource(tree.get());
+    ov->reloadData();
+    pass();
+    void* t = nativeOf(tv.get());
+    void* o = nativeOf(ov.get());
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(o, nullptr);
+    ASSERT_STREQ(ak_model_table_cell(o, 1, 0), "b");
+
+    // AppKit may still draw a row after the toolkit views are gone.
+    tv->removeFromSuperview();
+    tv = nullptr;
+    ov->removeFromSuperview();
+    ov = nullptr;
+    const int32_t calls = rows->cellCalls;
+    EXPECT_STREQ(ak_model_table_cell(t, 3, 0), "");
+    EXPECT_STREQ(ak_model_table_cell(o, 1, 0), "");
+    EXPECT_EQ(ak_model_row_drag(o, 0), nullptr);
+    EXPECT_EQ(rows->cellCalls, calls);
+}
+
+TEST_F(AKTables, AnOutlineKeepsOneObjectPerItemAndReportsExpansion) {
+    Ref<Tree> tree = make<Tree>();
+    tree->root->children = {itemNamed("docs", {itemNamed("a.txt"), itemNamed("b.txt")}), itemNamed("c.txt")};
+    Ref<JXOutlineView> ov = make<JXOutlineView>();
+    root->addSubview(ov, JXRect{10, 10, 200, 200});
+    ov->setOutlineSource(tree.get());
+    ov->reloadData();
+    pass();
+    void* o = nativeOf(ov.get());
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(ak_model_table_int(o, "rows"), 2);
+    void* docs = ak_model_outline_item(o, 0);
+    EXPECT_EQ(ak_model_outline_pointer(o, 0), tree->root->children[0].get());
+
+    ak_model_user_expand(o, 0, 1);
+    EXPECT_EQ(ak_model_table_int(o, "rows"), 4);
+    EXPECT_TRUE(ov->nativeIsItemExpanded(tree->root->children[0].get()));
+    EXPECT_STREQ(ak_model_table_cell(o, 2, 0), "b.txt");
+
+    // A reload asks the children anew: the same items come back as the same
+    // objects, so the native outline keeps them expanded.
+    ov->reloadData();
+    pass();
+    EXPECT_EQ(ak_model_outline_item(o, 0), docs);
+    EXPECT_EQ(ak_model_table_int(o, "rows"), 4);
+
+    ak_model_user_expand(o, 0, 0);
+    EXPECT_EQ(ak_model_table_int(o, "rows"), 2);
+    EXPECT_FALSE(ov->nativeIsItemExpanded(tree->root->children[0].get()));
+    EXPECT_EQ(jx_ak_dbg_expand_row0(win), 4);
+    EXPECT_EQ(jx_ak_dbg_expand_row0(64), -1);
+}
+
+class DropApp : public App {
+public:
+    std::vector<std::string> got;
+    void deliverItemDrop(const char* item, int32_t window, int32_t x, int32_t y) override {
+        got.push_back(std::string("drop ") + item + " " + std::to_string(x) + " " + std::to_string(y));
+    }
+    void deliverItemHover(const char* item, int32_t window, int32_t x, int32_t y) override {
+        got.push_back(std::string("hover ") + item + " " + std::to_string(x) + " " + std::to_string(y));
+    }
+};
+
+TEST_F(AKTables, ARowDroppedOnAnOutlineIsRetargetedToTheRowsItemAndReported) {
+    Ref<DropApp> dropper = make<DropApp>();
+    dropper->setDriver(d.get());
+    gApp = dropper;
+    d->attachApp(dropper.get());
+    Ref<Tree> tree = make<Tree>();
+    tree->root->children = {itemNamed("docs"), itemNamed("c.txt")};
+    Ref<JXOutlineView> ov = make<JXOutlineView>();
+    root->addSubview(ov, JXRect{10, 20, 200, 150});
+    ov->setOutlineSource(tree.get());
+    ov->reloadData();
+    pass();
+    void* o = nativeOf(ov.get());
+    ASSERT_NE(o, nullptr);
+    EXPECT_STREQ(ak_model_row_drag(o, 1), "c.txt");
+
+    // Window coordinates grow upwards: the draw view's y 50 is row 1 (the
+    // bezel takes a point, the rows are 17 points).
+    int32_t row = -2;
+    EXPECT_EQ(ak_model_outline_drop(o, "c.txt", 40, 300 - 50, 1, &row), 2);
+    EXPECT_EQ(row, 1);
+    ASSERT_EQ(dropper->got.size(), 3u);
+    EXPECT_EQ(dropper->got[0], "hover c.txt 40 50");
+    EXPECT_EQ(dropper->got[1], "hover c.txt -1 -1");
+    EXPECT_EQ(dropper->got[2], "drop c.txt 40 50");
+
+    // Dragging a row out of the outline: a hover at the start, (-1, -1) at the end.
+    dropper->got.clear();
+    EXPECT_EQ(ak_model_outline_drag_session(o, 0, 40, 300 - 30), 1);
+    EXPECT_EQ(dropper->got, (std::vector<std::string>{"hover docs 40 30", "hover docs -1 -1"}));
+
+    // Below the last row, or without the row type, nothing is dropped.
+    dropper->got.clear();
+    EXPECT_EQ(ak_model_outline_drop(o, "c.txt", 40, 300 - 150, 1, &row), 0);
+    EXPECT_EQ(row, -1);
+    EXPECT_EQ(ak_model_outline_drop(o, nullptr, 40, 300 - 50, 1, &row), 0);
+    EXPECT_TRUE(dropper->got.empty());
+    gAKApp = app;
+    gApp = app;
+}
+
+// ---- drag tracking, the outline's hit test and the row-drag hooks --------------------------------------------
+TEST_F(AKTables, DragTrackingStepsFollowThePointerUntilTheButtonIsUp) {
+    // Window coordinates grow upwards in a 300-point-high window.
+    ak_model_post_event(wn, 6 /* left mouse dragged */, 40, 300 - 25, 0, 0, 0, nullptr);
+    ak_model_post_event(wn, 6, 60, 300 - 75, 0, 0, 0, nullptr);
+    ak_model_post_event(wn, 2 /* left mouse up */, 60, 300 - 75, 0, 0, 0, nullptr);
+    int32_t x = -1, y = -1;
+    EXPECT_EQ(d->trackDragStep(&x, &y), 1);
+    EXPECT_EQ(x, 40);
+    EXPECT_EQ(y, 25);
+    EXPECT_EQ(d->trackDragStep(&x, &y), 1);
+    EXPECT_EQ(x, 60);
+    EXPECT_EQ(y, 75);
+    EXPECT_EQ(d->trackDragStep(nullptr, nullptr), 0);
+    EXPECT_TRUE(d->dragTrackingIsModal());
+}
+
+TEST_F(AKTables, TheOutlineItemUnderAPointAndTheHitAndDragHooks) {
+    Ref<Tree> tree = make<Tree>();
+    tree->root->children = {itemNamed("docs"), itemNamed("c.txt")};
+    Ref<JXOutlineView> ov = make<JXOutlineView>();
+    root->addSubview(ov, JXRect{10, 20, 200, 100});
+    ov->setOutlineSource(tree.get());
+    ov->reloadData();
+    Ref<Rows> rows = make<Rows>();
+    Ref<JXTableView> tv = table(JXRect{220, 20, 150, 100}, rows.get());
+    Ref<JXButton> button = add<JXButton>(JXRect{10, 200, 80, 21}, "OK");
+    pass();
+    ASSERT_TRUE(jxDriverProvides(JXOpOutlineItemAt));
+
+    // The bezel takes a point: row 0 spans y 21..37 of the draw view, row 1 38..54.
+    EXPECT_EQ(d->outlineItemAt(win, ov->index(), 40, 30), tree->root->children[0].get());
+    EXPECT_EQ(d->outlineItemAt(win, ov->index(), 40, 45), tree->root->children[1].get());
+    EXPECT_EQ(d->outlineItemAt(win, ov->index(), 40, 90), nullptr);   // below the last row
+    EXPECT_EQ(d->outlineItemAt(win, ov->index(), 300, 30), nullptr);  // outside the outline
+    EXPECT_EQ(d->outlineItemAt(win, tv->index(), 240, 30), nullptr);  // not an outline
+    ov->setHidden(true);
+    EXPECT_EQ(d->outlineItemAt(win, ov->index(), 40, 30), nullptr);
+    ov->setHidden(false);
+
+    EXPECT_EQ(jx_ak_test_hit(win, 20, 205), button->index());
+    EXPECT_EQ(jx_ak_test_hit(win, 240, 30), tv->index());
+    EXPECT_EQ(jx_ak_test_hit(win, 390, 290), -1);  // self-drawn content
+    EXPECT_EQ(jx_ak_test_hit(64, 20, 205), -1);
+
+    char buf[32] = "junk";
+    EXPECT_EQ(jx_ak_test_row_drag(win, tv->index(), 2, buf, sizeof buf), 0);  // rows not dragged
+    EXPECT_STREQ(buf, "");
+    tv->setDragsRows(true);
+    EXPECT_EQ(jx_ak_test_row_drag(win, tv->index(), 2, buf, sizeof buf), 1);
+    EXPECT_STREQ(buf, "row 2");
+    EXPECT_EQ(jx_ak_test_row_drag(win, tv->index(), 2, buf, 4), 1);  // cut to the room given
+    EXPECT_STREQ(buf, "row");
+    EXPECT_EQ(jx_ak_test_outline_drag(win, ov->index(), tree->root->children[1].get(), buf, sizeof buf), 1);
+    EXPECT_STREQ(buf, "c.txt");
+    EXPECT_EQ(jx_ak_test_outline_drag(win, tv->index(), tree->root->children[1].get(), buf, sizeof buf), 0);
+}
+
+TEST_F(AKTables, ARightButtonDragStartsOnlyPastThreePointsAndOnlyForDraggableRows) {
+    Ref<DropApp> dropper = make<DropApp>();
+    dropper->setDriver(d.get());
+    gApp = dropper;
+    d->attachApp(dropper.get());
+    Ref<Tree> tree = make<Tree>();
+    tree->root->children = {itemNamed("docs"), itemNamed("")};
+    ASSERT_EQ(tree->dragTextForItem(nullptr, tree->root->children[1].get()), nullptr);
+    Ref<JXOutlineView> ov = make<JXOutlineView>();
+    root->addSubview(ov, JXRect{10, 20, 200, 100});
+    ov->setOutlineSource(tree.get());
+    ov->reloadData();
+    pass();
+    void* o = nativeOf(ov.get());
+    ASSERT_NE(o, nullptr);
+    auto contextMenus = [] {
+        int n = 0;
+        for (int32_t i = 0; i < ak_model_log_count(); ++i) n += std::strcmp(ak_model_log_line(i), "context-menu") == 0;
+        return n;
+    };
+    const char* dragged = nullptr;
+    // Window y grows upwards: draw-view y 30 (row 0) is window y 270.
+    ak_model_log_clear();
+    ak_model_post_event(wn, 7 /* right mouse dragged */, 42, 270, 0, 0, 0, nullptr);  // within 3 points
+    ak_model_post_event(wn, 4 /* right mouse up */, 42, 270, 0, 0, 0, nullptr);
+    ak_model_user_right_press(o, 40, 270);
+    EXPECT_EQ(ak_model_drag_sessions(nullptr), 0);
+    EXPECT_EQ(contextMenus(), 1);
+
+    ak_model_post_event(wn, 7, 40, 266, 0, 0, 0, nullptr);  // 4 points away
+    ak_model_user_right_press(o, 40, 270);
+    EXPECT_EQ(ak_model_drag_sessions(&dragged), 1);
+    EXPECT_STREQ(dragged, "docs");
+    EXPECT_EQ(dropper->got, (std::vector<std::string>{"hover docs 40 30", "hover docs -1 -1"}));
+    EXPECT_EQ(ak_model_queued_events(), 0);
+
+    // A row without drag text goes to the context menu at once.
+    ak_model_log_clear();
+    ak_model_user_right_press(o, 40, 300 - 45);
+    EXPECT_EQ(ak_model_drag_sessions(nullptr), 1);
+    EXPECT_EQ(contextMenus(), 1);
+    gAKApp = app;
+    gApp = app;
+}
+
+// ---- scroll views ---------------------------------------------------------------------------------------
+// A document view that fills itself red, so its painting shows in the model's log.
+class RedDoc : public JXView {
+public:
+    void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(JXRect{0, 0, 10, 10}, 255, 0, 0); }
+};
+
+class AKScroll : public AKNative {
+protected:
+    // The native scroll view of a toolkit one (scroll views carry no tag).
+    void* ctl(JXView* v) { return jx_ak_has_control(win, v->index()) ? atX(v->absoluteFrame().x) : nullptr; }
+    Ref<JXScrollView> scroll(JXRect f, int32_t docH) {
+        Ref<JXScrollView> sv = make<JXScrollView>();
+        root->addSubview(sv, f);
+        sv->setDocumentHeight(docH);
+        return sv;
+    }
+    bool paintsRed(void* doc) {
+        ak_model_log_clear();
+        ak_model_display_view(doc);
+        for (int32_t i = 0; i < ak_model_log_count(); ++i)
+            if (std::strstr(ak_model_log_line(i), "rgba(255,0,0,255)")) return true;
+        return false;
+    }
+};
+
+TEST_F(AKScroll, TheDocumentIsAtLeastTheVisibleHeightAndScrollsWithinItsRange) {
+    EXPECT_TRUE(d->scrollsNatively());
+    Ref<JXScrollView> shortOne = scroll(JXRect{10, 10, 100, 102}, 40);
+    Ref<JXScrollView> tall = scroll(JXRect{150, 10, 100, 102}, 1000);
+    pass();
+    void* s = ctl(shortOne.get());
+    void* t = ctl(tall.get());
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(t, nullptr);
+    EXPECT_STREQ(ak_model_text(ak_model_document(t), "class"), "JXScrollDoc");
+    EXPECT_EQ(ak_model_scroll_double(s, "clip-h"), 100);  // the bezel takes a point each side
+    EXPECT_EQ(ak_model_scroll_double(s, "doc-h"), 100);
+    EXPECT_EQ(ak_model_scroll_double(t, "doc-h"), 1000);
+    EXPECT_EQ(ak_model_scroll_int(t, "border"), 2);
+
+    void* h = tall->owner()->objects();
+    d->nativeScrollTo(h, shortOne->index(), 30);
+    EXPECT_EQ(ak_model_scroll_double(s, "clip-y"), 0);
+    d->nativeScrollTo(h, tall->index(), 100000);
+    EXPECT_EQ(ak_model_scroll_double(t, "clip-y"), 900);
+    EXPECT_EQ(d->nativeScrollPx(h, tall->index()), 900);
+    d->nativeScrollTo(h, tall->index(), -5);
+    EXPECT_EQ(ak_model_scroll_double(t, "clip-y"), 0);
+    EXPECT_EQ(d->nativeScrollPx(h, root->index()), 0);  // no native scroll view there
+
+    // The toolkit view scrolls through the native one and reads its offset back.
+    tall->scrollTo(250);
+    EXPECT_EQ(ak_model_scroll_double(t, "clip-y"), 250);
+    // The user's scrolling is reported; the program's is not echoed back.
+    std::vector<int32_t> scrolled;
+    struct Note : Object {
+        std::vector<int32_t>* out;
+        void tap(JXEvent* e) {
+            if (e->kind == JXEventScrolled) out->push_back(e->b);
+        }
+    };
+    Ref<Note> note = make<Note>();
+    note->out = &scrolled;
+    gEventTap = Bound<void(JXEvent*)>(note.get(), &Note::tap);
+    ak_model_user_scroll(t, 300);
+    EXPECT_EQ(tall->scrollPx(), 300);
+    EXPECT_EQ(tall->scrollOffset(), 300);
+    tall->scrollTo(120);
+    EXPECT_EQ(scrolled, (std::vector<int32_t>{300, 120}));
+    gEventTap = nullptr;
+
+    // The document follows the toolkit's height, never below the visible height.
+    tall->setDocumentHeight(50);
+    pass();
+    EXPECT_EQ(ak_model_scroll_double(t, "doc-h"), 100);
+}
+
+TEST_F(AKScroll, CornersAndBordersGoToTheLayerAndBack) {
+    Ref<JXScrollView> sv = scroll(JXRect{10, 10, 100, 100}, 400);
+    pass();
+    void* s = ctl(sv.get());
+    ASSERT_NE(s, nullptr);
+    const int32_t node = sv->index();
+    EXPECT_EQ(jx_ak_scroll_corner(win, node), -1);
+    jx_ak_scroll_style(win, node, 0, -1);  // nothing to undo
+    EXPECT_EQ(ak_model_scroll_int(s, "layer"), 0);
+    EXPECT_EQ(ak_model_scroll_int(s, "border"), 2);
+
+    jx_ak_scroll_style(win, node, 6, -1);
+    EXPECT_EQ(jx_ak_scroll_corner(win, node), 600);
+    EXPECT_EQ(ak_model_scroll_int(s, "border"), 0);
+    EXPECT_EQ(ak_model_scroll_int(s, "masks"), 1);
+    EXPECT_EQ(ak_model_scroll_double(s, "inset-top"), 6);
+    EXPECT_EQ(ak_model_scroll_double(s, "inset-bottom"), 6);
+
+    jx_ak_scroll_style(win, node, 8, 0xFF0000);
+    EXPECT_EQ(jx_ak_scroll_corner(win, node), 801);
+    EXPECT_EQ(ak_model_scroll_int(s, "border-rgb"), 0xFF0000);
+    jx_ak_scroll_style(win, node, 0, -1);
+    EXPECT_EQ(jx_ak_scroll_corner(win, node), 0);
+    EXPECT_EQ(ak_model_scroll_int(s, "border"), 2);
+    EXPECT_EQ(ak_model_scroll_double(s, "inset-top"), 0);
+    EXPECT_EQ(jx_ak_scroll_corner(win, 4096), -1);
+}
+
+TEST_F(AKScroll, AControlInTheDocumentMovesIntoItOnce) {
+    Ref<JXScrollView> sv = scroll(JXRect{10, 10, 200, 200}, 600);
+    Ref<JXButton> b = add<JXButton>(JXRect{5, 5, 80, 21}, "In", sv->document().get());
+    pass();
+    void* doc = ak_model_document(ctl(sv.get()));
+    const int32_t moved = jx_ak_reparent_count();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_GE(moved, 1);
+    // The button is the document's subview now, no longer the draw view's.
+    EXPECT_EQ(ak_model_control_with_tag(wn, JX_AK_TAG(win, b->index())), nullptr);
+    ASSERT_NE(ak_model_view_child(doc, 0), nullptr);
+    EXPECT_EQ(ak_model_int(ak_model_view_child(doc, 0), "tag"), JX_AK_TAG(win, b->index()));
+    pass();
+    pass();
+    EXPECT_EQ(jx_ak_reparent_count(), moved);
+}
+
+TEST_F(AKScroll, TheDocumentPaintsThroughTheToolkitUntilTheScrollViewGoes) {
+    Ref<JXScrollView> sv = scroll(JXRect{10, 10, 200, 200}, 600);
+    Ref<RedDoc> red = make<RedDoc>();
+    sv->document()->addSubview(red, JXRect{0, 0, 50, 50});
+    pass();
+    void* doc = ak_model_document(ctl(sv.get()));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(paintsRed(doc));
+
+    // AppKit may still display the document after the toolkit view is freed.
+    sv->removeFromSuperview();
+    red = nullptr;
+    sv = nullptr;
+    EXPECT_FALSE(paintsRed(doc));
+}
+
+TEST_F(AKScroll, AHeadlessWindowScrollsItsDocumentsItself) {
+    jx_ak_set_interactive(0);
+    EXPECT_FALSE(d->scrollsNatively());
+    Ref<JXScrollView> sv = scroll(JXRect{10, 10, 100, 100}, 400);
+    pass();
+    EXPECT_FALSE(jx_ak_has_control(win, sv->index()));
+    sv->scrollTo(120);
+    EXPECT_EQ(sv->scrollPx(), 120);
+    jx_ak_set_interactive(1);
+}
+
+// ---- the native text view -------------------------------------------------------------------------------
+Ref<String> str(const char* s) { return String::withCString(s); }
+
+struct Listener : JXTextViewDelegate {
+    int changes = 0, selections = 0;
+    void textDidChange(JXTextView*) override { ++changes; }
+    void selectionDidChange(JXTextView*) override { ++selections; }
+};
+
+// "a", a two-byte "é", "bc", a three-byte "€", "d": nine bytes, six characters.
+const char* const kText = "a\xC3\xA9" "bc\xE2\x82\xAC" "d";
+
+class AKTextView : public AKNative {
+protected:
+    void SetUp() override {
+        AKNative::SetUp();
+        tv = make<JXTextView>();
+        root->addSubview(tv, JXRect{20, 20, 300, 200});
+        listener = make<Listener>();
+        tv->delegate = listener.get();
+        pass();
+        ASSERT_TRUE(tv->isNative());
+        ASSERT_EQ(tv->nativeWin, win);
+        nv = ak_model_text_view(atX(20));
+        ASSERT_NE(nv, nullptr);
+    }
+    void TearDown() override {
+        tv = nullptr;
+        listener = nullptr;
+        AKNative::TearDown();
+    }
+    int32_t node() const { return tv->index(); }
+    // The native view's text and packed runs, read through the driver.
+    std::string nativeText(std::vector<int32_t>* runs = nullptr) {
+        int32_t nbytes = 0, nruns = 0;
+        gDriver->textViewSize(win, node(), &nbytes, &nruns);
+        std::string buf(size_t(nbytes) + 1, 'X');
+        std::vector<int32_t> r(size_t(nruns) * 5 + 5);
+        const int32_t n = gDriver->textViewRead(win, node(), buf.data(), nbytes + 1, r.data(), nruns);
+        r.resize(size_t(n) * 5);
+        if (runs) *runs = r;
+        return std::string(buf.c_str());
+    }
+    std::vector<int32_t> roundTrip(const char* text, std::vector<int32_t> runs) {
+        jx_ak_textview_set_all(win, node(), text, int32_t(std::strlen(text)), runs.data(), int32_t(runs.size() / 5));
+        std::vector<int32_t> back;
+        EXPECT_EQ(nativeText(&back), text);
+        return back;
+    }
+    std::string modelText() { return tv->text()->cString(); }
+    Ref<JXTextView> tv;
+    Ref<Listener> listener;
+    void* nv = nullptr;
+};
+
+TEST_F(AKTextView, TheNativeViewIsMadeOnceWithItsSettings) {
+    EXPECT_STREQ(ak_model_text_text(nv, "class"), "JXNativeTextView");
+    EXPECT_STREQ(ak_model_text_text(nv, "layout"), "JXTvLayout");
+    EXPECT_EQ(ak_model_text_int(nv, "rich"), 1);
+    EXPECT_EQ(ak_model_text_int(nv, "allows-undo"), 1);
+    EXPECT_EQ(ak_model_text_int(nv, "has-delegate"), 1);
+    EXPECT_EQ(ak_model_text_int(nv, "tracks-width"), 1);
+    // Identified as window × 4096 + node, as every other native control.
+    EXPECT_EQ(std::string(ak_model_text_text(nv, "ident")), std::to_string(JX_AK_TAG(win, node())));
+    pass();
+    EXPECT_EQ(ak_model_text_view(atX(20)), nv);
+}
+
+TEST_F(AKTextView, PackedRunsBuildAndReadBack) {
+    const int32_t red = 0x1FF0000;
+    struct Case {
+        const char* text;
+        std::vector<int32_t> in, out;
+    } cases[] = {
+        {"hello world", {0, 5, JX_TV_BOLD, 0, 0}, {0, 5, JX_TV_BOLD, 0, 0, 5, 6, 0, 0, 0}},
+        {"red text", {0, 3, 0, red, 0}, {0, 3, 0, red, 0, 3, 5, 0, 0, 0}},
+        {"sizes", {0, 2, 0, 0, 13, 2, 3, 0, 0, 20}, {0, 2, 0, 0, 0, 2, 3, 0, 0, 20}},
+        {"right centre", {0, 6, 16, 0, 0, 6, 6, 32 | JX_TV_ITALIC, 0, 0}, {0, 6, 16, 0, 0, 6, 6, 32 | JX_TV_ITALIC, 0, 0}},
+        {"mono under", {0, 4, JX_TV_MONO, 0, 0, 5, 5, JX_TV_UNDERLINE, 0, 0},
+         {0, 4, JX_TV_MONO, 0, 0, 4, 1, 0, 0, 0, 5, 5, JX_TV_UNDERLINE, 0, 0}},
+        // A run reaching past the text is left out; its bytes come out plain.
+        {"short", {0, 2, JX_TV_BOLD, 0, 0, 3, 9, JX_TV_ITALIC, 0, 0}, {0, 2, JX_TV_BOLD, 0, 0, 2, 3, 0, 0, 0}},
+        {kText, {0, 3, JX_TV_BOLD, 0, 0, 3, 6, JX_TV_ITALIC, 0, 0}, {0, 3, JX_TV_BOLD, 0, 0, 3, 6, JX_TV_ITALIC, 0, 0}},
+        // So is a run that starts past the text: nothing beyond the text is read.
+        {"tiny", {7, 2, JX_TV_BOLD, 0, 0}, {0, 4, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(roundTrip(c.text, c.in), c.out);
+    }
+    // Under a look: a run in the ink's colour and the base size read back as plain.
+    gDriver->textViewSetLook(win, node(), 0, 0x1102030, 0, 0, 16, 0);
+    EXPECT_EQ(roundTrip("inked", {0, 5, 0, 0x1102030, 16}), (std::vector<int32_t>{0, 5, 0, 0, 0}));
+    EXPECT_EQ(roundTrip("sized", {0, 5, 0, 0, 13}), (std::vector<int32_t>{0, 5, 0, 0, 13}));
+    // A monospaced view reports the stored flags only.
+    gDriver->textViewSetLook(win, node(), 0, 0, 0, 0, 0, 1);
+    EXPECT_EQ(roundTrip("mono", {0, 2, JX_TV_BOLD, 0, 0}), (std::vector<int32_t>{0, 2, JX_TV_BOLD, 0, 0, 2, 2, 0, 0, 0}));
+
+    // Reading: nothing with no room; the text alone with no runs asked.
+    char buf[8] = {'k', 'e', 'e', 'p', 0};
+    int32_t runs[10] = {};
+    EXPECT_EQ(gDriver->textViewRead(win, node(), buf, 0, runs, 2), 0);
+    EXPECT_STREQ(buf, "keep");
+    EXPECT_EQ(gDriver->textViewRead(win, node(), buf, 8, runs, 0), 0);
+    EXPECT_STREQ(buf, "mono");
+    EXPECT_EQ(gDriver->textViewRead(win, node(), buf, 3, runs, 2), 2);  // cut, with the runs of the whole
+    EXPECT_STREQ(buf, "mo");
+    EXPECT_EQ(runs[5 + 1], 2);
+}
+
+TEST_F(AKTextView, TheToolkitsStyledTextRoundTripsThroughTheNativeView) {
+    Ref<AttributedString> as = AttributedString::withString(str(kText));
+    JXTextStyle::setBold(as, true, 0, 3);
+    JXTextStyle::setItalic(as, true, 3, 6);
+    tv->setAttributedText(as);
+    std::vector<int32_t> runs;
+    EXPECT_EQ(nativeText(&runs), kText);
+    EXPECT_EQ(runs, (std::vector<int32_t>{0, 3, JX_TV_BOLD, 0, 0, 3, 6, JX_TV_ITALIC, 0, 0}));
+    tv->model = AttributedString::withString(str("stale"));
+    tv->pull();
+    EXPECT_EQ(modelText(), kText);
+    ASSERT_EQ(tv->model->runCount(), 2u);
+    EXPECT_TRUE(JXTextStyle::at(tv->model, 0)->bold);
+    EXPECT_TRUE(JXTextStyle::at(tv->model, 5)->italic);
+
+    // Restyling a range goes over as attributes only, and matches the model.
+    Range mid(1, 4);
+    tv->setSelectedRange(&mid);
+    tv->toggleUnderline();
+    tv->setColor(0x2040A0);
+    EXPECT_EQ(nativeText(&runs), modelText());
+    EXPECT_EQ(runs, (std::vector<int32_t>{0, 1, JX_TV_BOLD, 0, 0, 1, 2, JX_TV_BOLD | JX_TV_UNDERLINE, 0x12040A0, 0,
+                                          3, 2, JX_TV_ITALIC | JX_TV_UNDERLINE, 0x12040A0, 0, 5, 4, JX_TV_ITALIC, 0, 0}));
+    // An attribute-only replacement whose length does not match changes nothing.
+    const int32_t bold[5] = {0, 2, JX_TV_BOLD, 0, 0};
+    jx_ak_textview_replace(win, node(), 0, 3, "xy", 2, bold, 1, 1);
+    EXPECT_EQ(nativeText(&runs), kText);
+    EXPECT_EQ(runs[2], JX_TV_BOLD);
+}
+
+TEST_F(AKTextView, OffsetsCrossBetweenBytesAndUtf16AtCharacterStarts) {
+    // "é", a four-byte emoji (a surrogate pair), "e" with a combining acute, "x":
+    // bytes 0, 2, 6, 7, 9; UTF-16 units 0, 1, 3, 4, 5.
+    const char* text = "\xC3\xA9\xF0\x9F\x98\x80" "e\xCC\x81" "x";
+    jx_ak_textview_set_all(win, node(), text, int32_t(std::strlen(text)), nullptr, 0);
+    EXPECT_EQ(ak_model_text_int(nv, "length"), 6);
+    struct Push {
+        int32_t start, len, u16Start, u16Len;
+    } pushes[] = {{1, 0, 0, 0}, {0, 2, 0, 1}, {2, 4, 1, 2}, {3, 4, 1, 3}, {6, 3, 3, 2}, {9, 1, 5, 1}, {0, 99, 0, 6}};
+    for (const Push& p : pushes) {
+        SCOPED_TRACE(p.start);
+        jx_ak_textview_set_selection(win, node(), p.start, p.len);
+        EXPECT_EQ(ak_model_text_int(nv, "sel-start"), p.u16Start);
+        EXPECT_EQ(ak_model_text_int(nv, "sel-len"), p.u16Len);
+    }
+    struct Pick {
+        int32_t u16Start, u16Len, start, len;
+    } picks[] = {{2, 1, 2, 4}, {1, 2, 2, 4}, {4, 1, 6, 3}, {4, 2, 6, 4}, {0, 6, 0, 10}, {6, 0, 10, 0}};
+    for (const Pick& p : picks) {
+        SCOPED_TRACE(p.u16Start);
+        ak_model_user_select_text(nv, p.u16Start, p.u16Len);
+        int32_t s = -1, l = -1;
+        gDriver->textViewSelection(win, node(), &s, &l);
+        EXPECT_EQ(s, p.start);
+        EXPECT_EQ(l, p.len);
+    }
+}
+
+TEST_F(AKTextView, ProgramPushesAreQuietAndTheUsersEditsReachTheModel) {
+    Ref<AttributedString> as = AttributedString::withString(str(kText));
+    JXTextStyle::setBold(as, true, 0, 3);
+    tv->setAttributedText(as);
+    tv->insertText(str("XY"));
+    tv->undo();
+    tv->setInk(0x101010);
+    tv->setMonospace(true);
+    const int selectionsBefore = listener->selections;
+    Range sel(3, 2);
+    tv->setSelectedRange(&sel);  // tells the delegate once, itself
+    tv->toggleBold();
+    pass();
+    EXPECT_FALSE(tv->typingRun) << "a push came back as the user's typing";
+    EXPECT_EQ(listener->selections, selectionsBefore + 1);
+    EXPECT_EQ(nativeText(), modelText());
+
+    // The user types over the selection: the model follows, once per change.
+    const int changesBefore = listener->changes;
+    jx_ak_test_textview_type(win, node(), "Z");
+    EXPECT_EQ(modelText(), nativeText());
+    EXPECT_EQ(modelText(), std::string("a\xC3\xA9" "Z\xE2\x82\xAC" "d"));
+    EXPECT_EQ(listener->changes, changesBefore + 1);
+
+    // A change the view refuses changes nothing and leaves later reports working.
+    ak_model_text_refuse(nv, 1);
+    jx_ak_textview_replace(win, node(), 0, 1, "Q", 1, nullptr, 0, 0);
+    EXPECT_EQ(nativeText(), modelText());
+    ak_model_text_refuse(nv, 0);
+    jx_ak_test_textview_type(win, node(), "W");
+    EXPECT_EQ(listener->changes, changesBefore + 2);
+    EXPECT_EQ(modelText(), nativeText());
+}
+
+TEST_F(AKTextView, TheUsersEditsAreTakenAsOneReplacementWhereTheBridgeCanFollowThem) {
+    tv->setText(str(kText));  // bytes: a 0, é 1, b 3, c 4, € 5, d 8
+    jx_ak_textview_set_hooks(nullptr, nullptr);  // the toolkit does not take the edits itself here
+    int32_t s = -1, r = -1, i = -1, total = -1;
+    EXPECT_EQ(jx_ak_textview_take_change(win, node(), &s, &r, &i, &total), 0);  // nothing yet
+
+    jx_ak_textview_set_selection(win, node(), 3, 0);
+    jx_ak_test_textview_type(win, node(), "XY");  // "aéXYbc€d"
+    ak_model_user_select_text(nv, 6, 1);          // the "€"
+    jx_ak_test_textview_type(win, node(), "e");   // "aéXYbced"
+    ASSERT_EQ(jx_ak_textview_take_change(win, node(), &s, &r, &i, &total), 1);
+    EXPECT_EQ(s, 3);  // bytes 3..8 of the old text ("bc€") became "XYbce"
+    EXPECT_EQ(r, 5);
+    EXPECT_EQ(i, 5);
+    EXPECT_EQ(total, 9);
+    EXPECT_EQ(jx_ak_textview_take_change(win, node(), &s, &r, &i, &total), 0);  // taken
+
+    char buf[16] = {};
+    int32_t runs[10] = {};
+    EXPECT_EQ(jx_ak_textview_read_range(win, node(), 3, 5, buf, sizeof buf, runs, 2), 1);
+    EXPECT_STREQ(buf, "XYbce");
+    EXPECT_EQ(std::vector<int32_t>(runs, runs + 5), (std::vector<int32_t>{0, 5, 0, 0, 0}));
+    EXPECT_EQ(jx_ak_textview_read_range(win, node(), 2, 2, buf, sizeof buf, runs, 2), -1);  // inside "é"
+    EXPECT_EQ(jx_ak_textview_read_range(win, node(), 3, 5, buf, 5, runs, 2), -1);           // no room for the end
+
+    // An undo changes what the bridge cannot follow: the text is read whole.
+    jx_ak_test_textview_type(win, node(), "Q");
+    tv->focus();
+    EXPECT_EQ(jx_ak_test_textview_key(win, node(), 'z', 0), 1);
+    EXPECT_EQ(jx_ak_textview_take_change(win, node(), &s, &r, &i, &total), 0);
+    jx_ak_textview_set_hooks(&jxAKTextViewChanged, &jxAKTextViewSelected);
+
+    // With the toolkit taking its edits, the styled model stays the native text.
+    Ref<AttributedString> as = AttributedString::withString(str(kText));
+    JXTextStyle::setBold(as, true, 0, 3);
+    tv->setAttributedText(as);
+    Range at(3, 0);
+    tv->setSelectedRange(&at);
+    jx_ak_test_textview_type(win, node(), "Z");
+    std::vector<int32_t> native;
+    EXPECT_EQ(nativeText(&native), modelText());
+    int32_t n = 0;
+    int32_t* packed = tv->packRuns(tv->model, &n);
+    EXPECT_EQ(native, std::vector<int32_t>(packed, packed + 5 * n));
+    std::free(packed);
+}
+
+TEST_F(AKTextView, KeyEquivalentsAndTheUndoTable) {
+    tv->setText(str("abc"));
+    EXPECT_EQ(jx_ak_textview_undo(win, node(), 2), 0);  // a whole text starts the history afresh
+    EXPECT_EQ(jx_ak_test_textview_key(win, node(), 'z', 0), 1);  // consumed with nothing to undo
+    EXPECT_EQ(modelText(), "abc");
+    EXPECT_EQ(jx_ak_test_textview_key(win, node(), 'x', 1), 0);  // Command-Shift-X is not the view's
+    EXPECT_EQ(jx_ak_test_textview_key(win, node(), 'q', 0), 0);  // left to the main menu
+    EXPECT_EQ(jx_ak_test_textview_key(win, node(), 'c', 0), 1);
+    EXPECT_STREQ(ak_model_text_text(nv, "action"), "copy");
+    EXPECT_EQ(jx_ak_test_textview_key(win, node(), 'a', 0), 1);
+    EXPECT_STREQ(ak_model_text_text(nv, "action"), "selectAll");
+
+    jx_ak_textview_set_selection(win, node(), 3, 0);
+    jx_ak_test_textview_type(win, node(), "d");
+    EXPECT_EQ(modelText(), "abcd");
+    EXPECT_EQ(jx_ak_textview_undo(win, node(), 2), 1);
+    EXPECT_EQ(jx_ak_textview_undo(win, node(), 3), 0);
+    // Command-Z undoes natively and the toolkit hears of it.
+    EXPECT_EQ(jx_ak_test_textview_key(win, node(), 'z', 0), 1);
+    EXPECT_EQ(modelText(), "abc");
+    EXPECT_EQ(jx_ak_textview_undo(win, node(), 3), 1);
+    EXPECT_EQ(jx_ak_test_textview_key(win, node(), 'z', 1), 1);  // redo
+    EXPECT_EQ(modelText(), "abcd");
+    EXPECT_EQ(jx_ak_textview_undo(win, node(), 0), 1);
+    EXPECT_EQ(nativeText(), "abc");
+    EXPECT_EQ(jx_ak_textview_undo(win, node(), 1), 1);
+    EXPECT_EQ(nativeText(), "abcd");
+    EXPECT_EQ(jx_ak_textview_undo(win, node(), 5), 1);
+    EXPECT_EQ(jx_ak_textview_undo(win, node() + 1, 2), 0);  // no text view there
+    EXPECT_EQ(jx_ak_textview_undo(-1, node(), 2), 0);
+}
+
+// Reports of a text view at node 1005 of window 1 must not reach window 2's node 5.
+std::vector<std::pair<int32_t, int32_t>> gTvReports;
+void noteTv(int32_t win, int32_t node) { gTvReports.push_back({win, node}); }
+
+TEST_F(AKTextView, ViewsBeyondNode999KeepTheirOwnIdentity) {
+    jx_ak_make_textview(win, 1005, 0, 250, 100, 40);
+    void* far = ak_model_text_view(atX(0));
+    ASSERT_NE(far, nullptr);
+    EXPECT_EQ(std::string(ak_model_text_text(far, "ident")), std::to_string(JX_AK_TAG(win, 1005)));
+    gTvReports.clear();
+    jx_ak_textview_set_hooks(&noteTv, &noteTv);
+    jx_ak_test_textview_type(win, 1005, "hi");
+    jx_ak_textview_set_hooks(&jxAKTextViewChanged, &jxAKTextViewSelected);
+    ASSERT_FALSE(gTvReports.empty());
+    for (const auto& r : gTvReports) {
+        EXPECT_EQ(r.first, win);
+        EXPECT_EQ(r.second, 1005);
+    }
+    // Its look is its own too: a size set there does not change this view's base size.
+    jx_ak_textview_set_look(win, 1005, 0, 0, 0, 0, 30, 0);
+    EXPECT_EQ(roundTrip("base", {0, 4, 0, 0, 30}), (std::vector<int32_t>{0, 4, 0, 0, 30}));
+}
+
+TEST_F(AKTextView, ACustomSelectionColourReplacesTheSystemsOnly) {
+    gDriver->textViewSetLook(win, node(), 0x1FFFFFF, 0, 0, 0x1FF8000, 0, 0);
+    ak_model_log_clear();
+    ak_model_text_paint_selection(nv, 1);
+    ak_model_text_paint_selection(nv, 0);
+    std::vector<std::string> fills;
+    for (int32_t i = 0; i < ak_model_log_count(); ++i)
+        if (std::strncmp(ak_model_log_line(i), "fill-selection", 14) == 0) fills.push_back(ak_model_log_line(i));
+    EXPECT_EQ(fills, (std::vector<std::string>{"fill-selection 255,128,0", "fill-selection 128,128,128"}));
+    EXPECT_EQ(ak_model_scroll_int(atX(20), "border"), 0);  // a background removes the bezel
 }
 
 }  // namespace

@@ -315,4 +315,96 @@ void jx_ak_toolbar_pixels(int32_t tag, const uint32_t* px, int32_t w, int32_t h)
     rec("toolbar_pixels", tag, w, h, o.str());
 }
 void jx_ak_toolbar_install(int32_t handle, int32_t node) { rec("toolbar_install", handle, node); }
+// ---- native tables, outlines and scroll views ----
+void jx_ak_make_table(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, void* peer) {
+    rec("make_table", win, node, x, y, w, h);
+    made(win, node);
+}
+void jx_ak_make_outline(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, void* peer) {
+    rec("make_outline", win, node, x, y, w, h);
+    made(win, node);
+}
+void jx_ak_table_reload(int32_t win, int32_t node) { rec("table_reload", win, node); }
+void jx_ak_outline_reload(int32_t win, int32_t node) { rec("outline_reload", win, node); }
+void jx_ak_table_select(int32_t win, int32_t node, const int32_t* rows, int32_t count) {
+    std::ostringstream o;
+    for (int32_t i = 0; rows && i < count; ++i) o << (i ? "," : "") << rows[i];
+    rec("table_select", win, node, count, o.str().empty() ? "-" : o.str());
+}
+void jx_ak_table_forget(int32_t win, int32_t node) {}
+void jx_ak_set_table_hooks(jx_ak_tbl_rows_fn, jx_ak_tbl_cell_fn, jx_ak_tbl_cols_fn, jx_ak_tbl_title_fn,
+                           jx_ak_tbl_width_fn, jx_ak_tbl_flag_fn, jx_ak_tbl_selset_fn) {}
+void jx_ak_set_table_drag_hook(jx_ak_tbl_flag_fn) {}
+void jx_ak_set_outline_hooks(jx_ak_ol_children_fn, jx_ak_ol_child_fn, jx_ak_ol_expandable_fn, jx_ak_ol_value_fn,
+                             jx_ak_ol_didexpand_fn) {}
+void jx_ak_set_outline_drag_hook(jx_ak_ol_dragtext_fn) {}
+int32_t jx_ak_dbg_expand_row0(int32_t win) { return -1; }
+void jx_ak_set_scroll_content(jx_ak_scroll_content_fn) {}
+void jx_ak_set_scroll_changed(jx_ak_value_fn) {}
+void jx_ak_make_scroll(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, int32_t docH, void* sp) {
+    rec("make_scroll", win, node, x, y, w, h, docH);
+    made(win, node);
+}
+void jx_ak_scroll_reload(int32_t win, int32_t node, int32_t docH) { rec("scroll_reload", win, node, docH); }
+void jx_ak_scroll_style(int32_t win, int32_t node, int32_t radius, int32_t borderRGB) {
+    rec("scroll_style", win, node, radius, borderRGB);
+}
+void jx_ak_scroll_set(int32_t win, int32_t node, int32_t px) { rec("scroll_set", win, node, px); }
+int32_t jx_ak_scroll_get(int32_t win, int32_t node) { return 0; }
+void jx_ak_reparent_to_scroll(int32_t win, int32_t node, int32_t scrollNode, int32_t x, int32_t y, int32_t w,
+                              int32_t h, int32_t setFrame) {
+    rec("reparent", win, node, scrollNode, x, y, w, h, setFrame);
+}
+void jx_ak_scroll_forget(void* sp) {}
+int32_t jx_ak_reparent_count(void) { return 0; }
+int32_t jx_ak_scroll_corner(int32_t win, int32_t node) { return -1; }
+// ---- the native text view ----
+void jx_ak_make_textview(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h) {
+    rec("make_textview", win, node, x, y, w, h);
+    made(win, node);
+}
+void jx_ak_textview_set_hooks(jx_ak_node_fn, jx_ak_node_fn) {}
+void jx_ak_textview_set_all(int32_t win, int32_t node, const char* text, int32_t nbytes, const int32_t*, int32_t nruns) {
+    rec("textview_set_all", win, node, nbytes, nruns);
+}
+void jx_ak_textview_replace(int32_t win, int32_t node, int32_t start, int32_t len, const char*, int32_t nbytes,
+                            const int32_t*, int32_t nruns, int32_t attrsOnly) {
+    rec("textview_replace", win, node, start, len, nbytes, nruns, attrsOnly);
+}
+void jx_ak_textview_size(int32_t, int32_t, int32_t* nbytes, int32_t* nruns) {
+    if (nbytes) *nbytes = 0;
+    if (nruns) *nruns = 0;
+}
+int32_t jx_ak_textview_read(int32_t, int32_t, char* buf, int32_t cap, int32_t*, int32_t) {
+    if (buf && cap > 0) buf[0] = 0;
+    return 0;
+}
+void jx_ak_textview_selection(int32_t, int32_t, int32_t* start, int32_t* len) {
+    if (start) *start = 0;
+    if (len) *len = 0;
+}
+void jx_ak_textview_set_selection(int32_t win, int32_t node, int32_t start, int32_t len) {
+    rec("textview_set_selection", win, node, start, len);
+}
+int32_t jx_ak_textview_undo(int32_t win, int32_t node, int32_t what) { return 0; }
+void jx_ak_textview_set_typing(int32_t win, int32_t node, int32_t flags, int32_t colour, int32_t size) {
+    rec("textview_set_typing", win, node, flags, colour, size);
+}
+void jx_ak_textview_focus(int32_t win, int32_t node) { rec("textview_focus", win, node); }
+void jx_ak_textview_set_look(int32_t win, int32_t node, int32_t background, int32_t ink, int32_t caret,
+                             int32_t selection, int32_t size, int32_t monospace) {
+    rec("textview_set_look", win, node, background, ink, caret, selection, size, monospace);
+}
+int32_t jx_ak_drag_next(int32_t* x, int32_t* y) {
+    rec("drag_next");
+    return 0;
+}
+void* jx_ak_outline_item_at(int32_t handle, int32_t node, int32_t x, int32_t y) {
+    rec("outline_item_at", handle, node, x, y);
+    return nullptr;
+}
+int32_t jx_ak_textview_take_change(int32_t, int32_t, int32_t*, int32_t*, int32_t*, int32_t*) { return 0; }
+int32_t jx_ak_textview_read_range(int32_t, int32_t, int32_t, int32_t, char*, int32_t, int32_t*, int32_t) {
+    return -1;
+}
 }

@@ -163,6 +163,9 @@ static int32_t g_poolDepth;
     [st->b release];
     [st->c release];
     [st->d release];
+    [st->e release];
+    [st->f release];
+    free(st->ints);
     for (int32_t i = 0; i < st->count; ++i) [st->items[i] release];
     free(st->items);
     free(st->text);
@@ -585,6 +588,7 @@ double g_backingScale = 1;
 
 static double ak_content_height(NSWindow* w);
 static NSView* ak_hit_subview(NSView* v, NSPoint p);
+void ak_model_note_dragged_types(NSView* v, NSArray* types);
 
 @implementation NSView
 - (id)initWithFrame:(NSRect)frame {
@@ -618,7 +622,10 @@ static NSView* ak_hit_subview(NSView* v, NSPoint p);
     g_lastBitmapH = (int32_t)S(rep)->iv[1];
     ak_model_draw_into_bitmap(self, rect, rep);
 }
-- (void)registerForDraggedTypes:(NSArray*)types { S(self)->iv[5] = (int64_t)[types count]; }
+- (void)registerForDraggedTypes:(NSArray*)types {
+    S(self)->iv[5] = (int64_t)[types count];
+    ak_model_note_dragged_types(self, types);
+}
 - (void)scrollPoint:(NSPoint)p {
     S(self)->dv[0] = p.x;
     S(self)->dv[1] = p.y;
@@ -652,7 +659,7 @@ static NSView* ak_hit_subview(NSView* v, NSPoint p);
 - (void)setHasHorizontalScroller:(BOOL)on {}
 - (void)setAutohidesScrollers:(BOOL)on {}
 - (void)setScrollerStyle:(NSInteger)style {}
-- (void)setBorderType:(NSUInteger)type {}
+- (void)setBorderType:(NSUInteger)type { S(self)->iv[8] = (int64_t)type; }
 - (void)setDrawsBackground:(BOOL)on {}
 - (void)setDocumentView:(NSView*)view {
     ak_set(&S(self)->c, view);

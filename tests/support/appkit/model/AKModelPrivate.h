@@ -17,6 +17,10 @@ typedef struct AKState {
     id* items;              /* arrays; dictionaries keep keys then values */
     int32_t count;
     void* blk;              /* a copied block */
+    id e, f;                /* more class-specific object references */
+    int64_t* ints;          /* integer lists (index sets) */
+    int32_t nints;
+    void* ext;              /* a class's own record, freed by its dealloc */
 } AKState;
 
 static inline AKState* S(id o) { return (AKState*)((NSObject*)o)->jxModel; }

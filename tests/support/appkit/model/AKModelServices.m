@@ -398,7 +398,11 @@ void ak_model_draw_into_bitmap(NSView* view, NSRect rect, NSBitmapImageRep* rep)
 - (NSColor*)backgroundColor { return [NSColor windowBackgroundColor]; }
 - (CGFloat)backingScaleFactor { return g_backingScale; }
 - (void)layoutIfNeeded { ak_log("layout %d", (int)S(self)->iv[0]); }
-- (BOOL)performKeyEquivalent:(NSEvent*)event { return NO; }
+/* The first responder is offered a key equivalent first. */
+- (BOOL)performKeyEquivalent:(NSEvent*)event {
+    id first = (id)(intptr_t)S(self)->iv[4];
+    return first && [first respondsToSelector:@selector(performKeyEquivalent:)] && [first performKeyEquivalent:event];
+}
 - (void)orderOut:(id)sender { S(self)->iv[1] = 0; }
 - (void)setAccessoryView:(NSView*)view { ak_set(&S(self)->c, view); }
 @end

@@ -1,0 +1,225 @@
+// Native tables, outlines and scroll views of the macOS driver: realizing
+// their nodes through the bridge, the jxAK callbacks through which AppKit
+// reads rows, cells, trees and documents and reports selections and
+// expansion, and the scroll offset both ways.
+//
+// Sections: handed views · callbacks · realizing · scrolling.
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+#include "drivers/appkit/JXAppKitDriver.h"
+#include "drivers/appkit/jx_ak.h"
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/views/JXOutlineView.h"
+#include "toolkit/views/JXScrollView.h"
+#include "toolkit/views/JXTableView.h"
+
+// ---- handed views ---------------------------------------------------------------------------------
+// AppKit may call a table's source or paint a document at any time: a view
+// handed to the bridge is reached only while its node's slot still holds it.
+namespace {
+std::unordered_map<const void*, int32_t>& handed() {
+    static auto* m = new std::unordered_map<const void*, int32_t>();  // lives as long as the process
+    return *m;
+}
+
+void rememberPeer(Object* view, int32_t win, int32_t node) {
+    gAKCtlPeer[JX_AK_TAG(win, node)] = view;
+    handed()[view] = JX_AK_TAG(win, node);
+}
+
+Object* livePeer(const void* view) {
+    if (!view) return nullptr;
+    auto it = handed().find(view);
+    if (it == handed().end() || gAKCtlPeer[it->second] != view) return nullptr;
+    return static_cast<Object*>(const_cast<void*>(view));
+}
+
+JXTableView* tableOf(void* p) { return jxCast<JXTableView>(livePeer(p)); }
+JXOutlineView* outlineOf(void* p) { return jxCast<JXOutlineView>(livePeer(p)); }
+}  // namespace
+
+// The view of a node is going: the bridge's sources and documents let go of it.
+void JXAppKitDriver::forgetNativeView(int32_t win, int32_t node, Object* view) {
+    jx_ak_table_forget(win, node);
+    if (view) {
+        jx_ak_scroll_forget(view);
+        handed().erase(view);
+    }
+}
+
+// ---- callbacks ---------------------------------------------------------------------------------------
+extern "C" {
+int32_t jxAKTableRows(void* tbl) {
+    JXTableView* t = tableOf(tbl);
+    return t ? t->nativeRowCount() : 0;
+}
+const char* jxAKTableCell(void* tbl, int32_t row, int32_t col) {
+    JXTableView* t = tableOf(tbl);
+    return t ? t->nativeCellText(row, col) : nullptr;
+}
+int32_t jxAKTableCols(void* tbl) {
+    JXTableView* t = tableOf(tbl);
+    return t ? t->numberOfColumns() : 0;
+}
+const char* jxAKTableColTitle(void* tbl, int32_t col) {
+    JXTableView* t = tableOf(tbl);
+    return t ? t->columnTitle(col) : nullptr;
+}
+int32_t jxAKTableColWidth(void* tbl, int32_t col) {
+    JXTableView* t = tableOf(tbl);
+    return t ? int32_t(t->columnWidth(col)) : 0;
+}
+int32_t jxAKTableMulti(void* tbl) {
+    JXTableView* t = tableOf(tbl);
+    return t && t->nativeAllowsMultiple() ? 1 : 0;
+}
+int32_t jxAKTableDrags(void* tbl) {
+    JXTableView* t = tableOf(tbl);
+    return t && t->nativeDragsRows() ? 1 : 0;
+}
+void jxAKTableSelectSet(void* tbl, const int32_t* rows, int32_t n) {
+    Ref<JXTableView> t(tableOf(tbl));
+    if (!t) return;
+    t->applyNativeSelection(rows, n);
+    if (Ref<JXApplication> app = gAKApp) app->displayIfNeeded();
+}
+int32_t jxAKOutlineChildren(void* o, void* item) {
+    JXOutlineView* v = outlineOf(o);
+    return v ? v->nativeChildren(static_cast<Object*>(item)) : 0;
+}
+void* jxAKOutlineChild(void* o, void* item, int32_t i) {
+    JXOutlineView* v = outlineOf(o);
+    return v ? v->nativeChild(static_cast<Object*>(item), i) : nullptr;
+}
+int32_t jxAKOutlineExpandable(void* o, void* item) {
+    JXOutlineView* v = outlineOf(o);
+    return v && v->nativeExpandable(static_cast<Object*>(item)) ? 1 : 0;
+}
+const char* jxAKOutlineValue(void* o, void* item, int32_t col) {
+    JXOutlineView* v = outlineOf(o);
+    return v ? v->nativeItemValue(static_cast<Object*>(item), col) : nullptr;
+}
+const char* jxAKOutlineDragText(void* o, void* item, int32_t) {
+    JXOutlineView* v = outlineOf(o);
+    return v ? v->nativeDragText(static_cast<Object*>(item)) : nullptr;
+}
+void jxAKOutlineDidExpand(void* o, void* item, int32_t on) {
+    Ref<JXOutlineView> v(outlineOf(o));
+    if (v) v->nativeDidExpand(static_cast<Object*>(item), on);
+}
+// The document of a live scroll view only.
+void jxAKScrollDraw(void* sp, int32_t docW, int32_t docH) {
+    if (Object* sv = livePeer(sp)) jx_scroll_draw(sv, docW, docH);
+}
+// The user scrolled: the toolkit view records the offset and tells its observer.
+void jxAKScrollChanged(int32_t win, int32_t node, int32_t px) {
+    if (win < 1 || win >= JX_AK_WINDOWS || node < 0 || node >= JX_AK_NODES) return;
+    Ref<JXScrollView> sv(jxCast<JXScrollView>(gAKCtlPeer[JX_AK_TAG(win, node)]));
+    if (!sv) return;
+    sv->nativeDidScroll(px);
+    if (Ref<JXApplication> app = gAKApp) app->displayIfNeeded();
+}
+}  // extern "C"
+
+void JXAppKitDriver::installViewHooks() {
+    jx_ak_set_table_hooks(jxAKTableRows, jxAKTableCell, jxAKTableCols, jxAKTableColTitle, jxAKTableColWidth,
+                          jxAKTableMulti, jxAKTableSelectSet);
+    jx_ak_set_table_drag_hook(jxAKTableDrags);
+    jx_ak_set_outline_hooks(jxAKOutlineChildren, jxAKOutlineChild, jxAKOutlineExpandable, jxAKOutlineValue,
+                            jxAKOutlineDidExpand);
+    jx_ak_set_outline_drag_hook(jxAKOutlineDragText);
+    jx_ak_set_scroll_content(jxAKScrollDraw);
+    jx_ak_set_scroll_changed(jxAKScrollChanged);
+}
+
+// ---- realizing ---------------------------------------------------------------------------------------
+// Rows are read when the native table is made and again only after the
+// program reloaded its data, so a pass neither re-reads a long table nor
+// drops the rows the user selected (a reload keeps those that remain). When
+// the table is made, and whenever the program changed a table's selection,
+// the native table is shown it (up to 256 rows).
+void JXAppKitDriver::realizeTable(JXNodeStore* s, int32_t win, int32_t i, int32_t x, int32_t y, int32_t w,
+                                  int32_t h) {
+    auto* tv = jxCast<JXTableView>(s->node(i)->peer);
+    if (!tv) return;
+    const bool outline = tv->nativeIsOutline() != 0;
+    rememberPeer(tv, win, i);  // before the native view is made: making it reads rows
+    bool loaded = false, made = false;
+    if (!jx_ak_has_control(win, i)) {
+        if (outline) jx_ak_make_outline(win, i, x, y, w, h, tv);
+        else jx_ak_make_table(win, i, x, y, w, h, tv);
+        loaded = made = true;
+    } else {
+        if (s->record<JXAutoresizeNode>(i)->autoresize == 0) jx_ak_set_control_frame(win, i, x, y, w, h);
+        if (tv->nativeNeedsReload()) {
+            if (outline) jx_ak_outline_reload(win, i);
+            else jx_ak_table_reload(win, i);
+            loaded = true;
+        }
+    }
+    if (!jx_ak_has_control(win, i)) return;
+    tv->setShownNatively(true);
+    if (loaded) tv->clearNativeReload();
+    if (!outline && (made || tv->nativeSelectionNeedsPush())) {
+        std::vector<int32_t> rows(256);
+        const int32_t n = tv->selectedRowList(rows.data(), int32_t(rows.size()));
+        jx_ak_table_select(win, i, rows.data(), std::clamp<int32_t>(n, 0, 256));
+    }
+    tv->clearNativeSelectionPush();
+}
+
+// A scroll view gets its native container once; later passes place it and
+// follow the document's height. Its corner and border follow every pass.
+void JXAppKitDriver::realizeScroll(JXNodeStore* s, int32_t win, int32_t i, int32_t x, int32_t y, int32_t w,
+                                   int32_t h) {
+    auto* sv = jxCast<JXScrollView>(s->node(i)->peer);
+    if (!sv) return;
+    rememberPeer(sv, win, i);
+    const int32_t docH = sv->nativeContentHeight();
+    if (!jx_ak_has_control(win, i)) {
+        jx_ak_make_scroll(win, i, x, y, w, h, docH, sv);
+        // An offset the program set before the view was shown.
+        if (sv->scrollOffset() > 0) jx_ak_scroll_set(win, i, sv->scrollOffset());
+    } else {
+        jx_ak_set_control_frame(win, i, x, y, w, h);
+        jx_ak_scroll_reload(win, i, docH);
+    }
+    jx_ak_scroll_style(win, i, sv->nativeCornerRadius(), sv->nativeBorderRGB());
+}
+
+// Every control below a realized scroll view moves into the nearest one's
+// document; tables, scroll views and GL views stay on the window.
+void JXAppKitDriver::reparentIntoScrolls(JXNodeStore* s, int32_t win) {
+    const int32_t n = std::min<int32_t>(s->count(), JX_AK_NODES);
+    for (int32_t j = 0; j < n; ++j) {
+        const int32_t kind = s->node(j)->kind;
+        if (kind == JXKindTable || kind == JXKindScroll || kind == JXKindGLView || !jx_ak_has_control(win, j))
+            continue;
+        int32_t p = s->node(j)->parent;
+        for (int32_t steps = 0; s->valid(p) && steps < s->count(); ++steps, p = s->node(p)->parent) {
+            if (s->node(p)->kind != JXKindScroll || p >= JX_AK_NODES || !jx_ak_has_control(win, p)) continue;
+            int32_t ax = 0, ay = 0, aw = 0, ah = 0;
+            structAbsFrame(s, j, &ax, &ay, &aw, &ah);
+            jx_ak_reparent_to_scroll(win, j, p, ax, ay, aw, ah,
+                                     s->record<JXAutoresizeNode>(j)->autoresize == 0 ? 1 : 0);
+            break;
+        }
+    }
+}
+
+// ---- scrolling ----------------------------------------------------------------------------------------
+// Scroll views are native only while native user interface is in use; a
+// headless window scrolls its documents itself.
+bool JXAppKitDriver::scrollsNatively() { return nativeUI(); }
+
+void JXAppKitDriver::nativeScrollTo(void* h, int32_t node, int32_t px) {
+    JXNodeStore* s = storeOf(h);
+    if (s && s->win > 0) jx_ak_scroll_set(s->win, node, px);
+}
+
+int32_t JXAppKitDriver::nativeScrollPx(void* h, int32_t node) {
+    JXNodeStore* s = storeOf(h);
+    return s && s->win > 0 ? jx_ak_scroll_get(s->win, node) : 0;
+}

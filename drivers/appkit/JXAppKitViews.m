@@ -1,0 +1,726 @@
+/* The bridge's native tables, outlines and scroll views: NSTableView and
+ * NSOutlineView inside their scroll views, fed from the toolkit's views
+ * through C hooks and reporting selections, expansion and row drags back; and
+ * native scroll views whose documents the toolkit paints and whose user
+ * scrolling it hears of. Manual reference
+ * counting; main thread only.
+ *
+ * Sections: state · helpers · table source · outline source · tables and
+ * outlines · scroll documents · scroll views · window teardown. */
+#include "drivers/appkit/JXAppKitSDK.h"
+#include "drivers/appkit/jx_ak.h"
+#include "drivers/appkit/jx_ak_bridge.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+/* ---- state ------------------------------------------------------------------------------ */
+static jx_ak_tbl_rows_fn g_tbl_rows;
+static jx_ak_tbl_cell_fn g_tbl_cell;
+static jx_ak_tbl_cols_fn g_tbl_cols;
+static jx_ak_tbl_title_fn g_tbl_title;
+static jx_ak_tbl_width_fn g_tbl_width;
+static jx_ak_tbl_flag_fn g_tbl_multi;
+static jx_ak_tbl_selset_fn g_tbl_selset;
+static jx_ak_tbl_flag_fn g_tbl_drags;
+static jx_ak_ol_children_fn g_ol_children;
+static jx_ak_ol_child_fn g_ol_child;
+static jx_ak_ol_expandable_fn g_ol_expandable;
+static jx_ak_ol_value_fn g_ol_value;
+static jx_ak_ol_didexpand_fn g_ol_didexpand;
+static jx_ak_ol_dragtext_fn g_ol_dragtext;
+/* Set while the driver itself changes a native selection: AppKit's reports of it are not the user's. */
+static int32_t g_tbl_reloading;
+
+static id g_tbl_src[JX_AK_WINDOWS * JX_AK_NODES];
+static id g_ol_src[JX_AK_WINDOWS * JX_AK_NODES];
+
+#define JX_AK_SCROLL_DOCS 128
+static jx_ak_scroll_content_fn g_scroll_content;
+static NSView* g_scrolldoc_view[JX_AK_SCROLL_DOCS];
+static void* g_scrolldoc_sv[JX_AK_SCROLL_DOCS];
+static int32_t g_scrolldoc_tag[JX_AK_SCROLL_DOCS];
+static int32_t g_scrolldoc_n;
+static int32_t g_akReparentN;
+static Class g_scrollDocClass;
+static jx_ak_value_fn g_scroll_changed;
+/* Set while the bridge itself scrolls: the user's scrolling only is reported. */
+static int32_t g_scroll_quiet;
+
+/* ---- helpers ------------------------------------------------------------------------------ */
+static BOOL _ak_in_range(int32_t win, int32_t node) {
+    return win >= 1 && win < JX_AK_WINDOWS && node >= 0 && node < JX_AK_NODES;
+}
+
+static NSString* _ak_row_type(void) { return _ak_text("com.jaxtor.row"); }
+
+/* The entry of (win, node) when it is a scroll view, else nil. */
+static NSScrollView* _ak_scroll_at(int32_t win, int32_t node) {
+    NSView** slot = _ak_ctl_slot(win, node);
+    return slot && *slot && [*slot isKindOfClass:[NSScrollView class]] ? (NSScrollView*)*slot : nil;
+}
+
+/* The table (or outline) inside the entry of (win, node), else nil. */
+static NSTableView* _ak_table_at(int32_t win, int32_t node) {
+    NSScrollView* sv = _ak_scroll_at(win, node);
+    id doc = sv ? [sv documentView] : nil;
+    return doc && [doc isKindOfClass:[NSTableView class]] ? doc : nil;
+}
+
+static int32_t _ak_column_index(NSTableColumn* column) {
+    NSString* ident = column ? [column identifier] : nil;
+    return ident ? (int32_t)[ident intValue] : 0;
+}
+
+/* Stores a new source for an index, releasing the one it held. */
+static void _ak_set_source(id* table, int32_t win, int32_t node, id src) {
+    id* slot = &table[JX_AK_TAG(win, node)];
+    [*slot release];
+    *slot = src;
+}
+
+/* The selected rows in ascending order, through a local array up to 64 of them. */
+static void _ak_report_selection(void* peer, NSTableView* t) {
+    if (g_tbl_reloading || !peer || !g_tbl_selset || !t) return;
+    NSIndexSet* set = [t selectedRowIndexes];
+    const NSUInteger n = set ? [set count] : 0;
+    int32_t local[64];
+    int32_t* rows = n <= 64 ? local : (int32_t*)malloc(sizeof(int32_t) * n);
+    if (!rows) return;
+    NSUInteger k = 0;
+    for (NSUInteger i = n ? [set firstIndex] : (NSUInteger)NSNotFound; i != (NSUInteger)NSNotFound && k < n;
+         i = [set indexGreaterThanIndex:i])
+        rows[k++] = (int32_t)i;
+    g_tbl_selset(peer, rows, (int32_t)k);
+    if (rows != local) free(rows);
+}
+
+/* ---- table source --------------------------------------------------------------------------- */
+@interface JXTableSource : NSObject {
+@public
+    void* peer; /* the toolkit table, not retained; cleared when it goes */
+}
+@end
+
+@implementation JXTableSource
+- (NSInteger)numberOfRowsInTableView:(NSTableView*)table {
+    return peer && g_tbl_rows ? g_tbl_rows(peer) : 0;
+}
+
+- (NSView*)tableView:(NSTableView*)table viewForTableColumn:(NSTableColumn*)column row:(NSInteger)row {
+    NSString* ident = _ak_text("jxcell");
+    NSTableCellView* cell = [table makeViewWithIdentifier:ident owner:self];
+    if (!cell) {
+        cell = [[[NSTableCellView alloc] initWithFrame:NSMakeRect(0, 0, 0, 0)] autorelease];
+        [cell setIdentifier:ident];
+        NSTextField* tf = [[NSTextField alloc] initWithFrame:NSMakeRect(0, 0, 0, 0)];
+        [tf setBordered:NO];
+        [tf setEditable:NO];
+        [tf setSelectable:NO];
+        [tf setDrawsBackground:NO];
+        [tf setBackgroundColor:[NSColor clearColor]];
+        [tf setUsesSingleLineMode:YES];
+        [tf setLineBreakMode:4];
+        [tf setFont:[NSFont systemFontOfSize:[NSFont smallSystemFontSize]]];
+        [tf setTranslatesAutoresizingMaskIntoConstraints:NO];
+        [cell addSubview:tf];
+        [cell setTextField:tf];
+        const id cs[3] = {[[tf leadingAnchor] constraintEqualToAnchor:[cell leadingAnchor] constant:2],
+                          [[tf trailingAnchor] constraintEqualToAnchor:[cell trailingAnchor] constant:-2],
+                          [[tf centerYAnchor] constraintEqualToAnchor:[cell centerYAnchor]]};
+        [NSLayoutConstraint activateConstraints:[NSArray arrayWithObjects:cs count:3]];
+        [tf release];
+    }
+    const char* text = peer && g_tbl_cell ? g_tbl_cell(peer, (int32_t)row, _ak_column_index(column)) : NULL;
+    [[cell textField] setStringValue:_ak_text(text)];
+    return cell;
+}
+
+- (id)tableView:(NSTableView*)table pasteboardWriterForRow:(NSInteger)row {
+    if (!peer || !g_tbl_drags || !g_tbl_drags(peer) || !g_tbl_cell) return nil;
+    NSPasteboardItem* item = [[[NSPasteboardItem alloc] init] autorelease];
+    [item setString:_ak_text(g_tbl_cell(peer, (int32_t)row, 0)) forType:_ak_row_type()];
+    return item;
+}
+
+- (void)tableViewSelectionDidChange:(NSNotification*)n {
+    _ak_report_selection(peer, [n object]);
+}
+@end
+
+/* ---- outline source ------------------------------------------------------------------------- */
+/* AppKit keys an outline's expansion and rows by item identity: each toolkit
+ * item gets one wrapper for the native outline's life. */
+@interface JXOutlineSource : NSObject {
+@public
+    int32_t handle;
+    void* peer;        /* the toolkit outline, not retained; cleared when it goes */
+    NSString* dragText; /* of the row being dragged, nil between drags */
+    void** keys;        /* open-addressed: toolkit item -> its wrapper */
+    NSValue** values;
+    size_t cap, used;
+}
+- (NSValue*)wrap:(void*)item;
+- (NSPoint)contentPoint:(NSPoint)screen;
+- (void)began:(NSPoint)screen;
+- (void)ended;
+@end
+
+static size_t _ak_ptr_hash(const void* p, size_t cap) {
+    uintptr_t v = (uintptr_t)p;
+    v ^= v >> 17;
+    v *= (uintptr_t)0x9E3779B97F4A7C15ull;
+    return (size_t)(v >> 7) & (cap - 1);
+}
+
+@implementation JXOutlineSource
+- (void)dealloc {
+    for (size_t i = 0; i < cap; ++i) [values[i] release];
+    free(keys);
+    free(values);
+    [dragText release];
+    [super dealloc];
+}
+
+- (NSValue*)wrap:(void*)item {
+    if (!item) return nil;
+    if (2 * (used + 1) > cap) {
+        const size_t ncap = cap ? cap * 2 : 64;
+        void** nk = (void**)calloc(ncap, sizeof(void*));
+        NSValue** nv = (NSValue**)calloc(ncap, sizeof(NSValue*));
+        if (!nk || !nv) {
+            free(nk);
+            free(nv);
+            return nil;
+        }
+        for (size_t i = 0; i < cap; ++i) {
+            if (!keys[i]) continue;
+            size_t j = _ak_ptr_hash(keys[i], ncap);
+            while (nk[j]) j = (j + 1) & (ncap - 1);
+            nk[j] = keys[i];
+            nv[j] = values[i];
+        }
+        free(keys);
+        free(values);
+        keys = nk;
+        values = nv;
+        cap = ncap;
+    }
+    size_t j = _ak_ptr_hash(item, cap);
+    while (keys[j] && keys[j] != item) j = (j + 1) & (cap - 1);
+    if (!keys[j]) {
+        keys[j] = item;
+        values[j] = [[NSValue valueWithPointer:item] retain];
+        ++used;
+    }
+    return values[j];
+}
+
+static void* _ak_item_ptr(id item) { return item ? [(NSValue*)item pointerValue] : NULL; }
+
+- (NSInteger)outlineView:(NSOutlineView*)o numberOfChildrenOfItem:(id)item {
+    return peer && g_ol_children ? g_ol_children(peer, _ak_item_ptr(item)) : 0;
+}
+
+- (id)outlineView:(NSOutlineView*)o child:(NSInteger)index ofItem:(id)item {
+    if (!peer || !g_ol_child) return nil;
+    return [self wrap:g_ol_child(peer, _ak_item_ptr(item), (int32_t)index)];
+}
+
+- (BOOL)outlineView:(NSOutlineView*)o isItemExpandable:(id)item {
+    return item && peer && g_ol_expandable && g_ol_expandable(peer, _ak_item_ptr(item)) != 0;
+}
+
+- (id)outlineView:(NSOutlineView*)o objectValueForTableColumn:(NSTableColumn*)column byItem:(id)item {
+    if (!item || !peer || !g_ol_value) return _ak_text("");
+    return _ak_text(g_ol_value(peer, _ak_item_ptr(item), _ak_column_index(column)));
+}
+
+/* The cell view of an outline row shows the same text as its object value. */
+- (NSView*)outlineView:(NSOutlineView*)o viewForTableColumn:(NSTableColumn*)column item:(id)item {
+    return nil;
+}
+
+static void _ak_expanded(JXOutlineSource* self, NSNotification* n, int32_t on) {
+    NSDictionary* info = [n userInfo];
+    id item = info ? [info objectForKey:_ak_text("NSObject")] : nil;
+    if (self->peer && g_ol_didexpand && item) g_ol_didexpand(self->peer, _ak_item_ptr(item), on);
+}
+
+- (void)outlineViewItemDidExpand:(NSNotification*)n { _ak_expanded(self, n, 1); }
+- (void)outlineViewItemDidCollapse:(NSNotification*)n { _ak_expanded(self, n, 0); }
+- (void)outlineViewSelectionDidChange:(NSNotification*)n { _ak_report_selection(peer, [n object]); }
+
+- (id)outlineView:(NSOutlineView*)o pasteboardWriterForItem:(id)item {
+    if (!item || !peer || !g_ol_dragtext) return nil;
+    const char* text = g_ol_dragtext(peer, _ak_item_ptr(item), 0);
+    if (!text) return nil;
+    NSString* s = _ak_text(text);
+    [s retain];
+    [dragText release];
+    dragText = s;
+    NSPasteboardItem* pb = [[[NSPasteboardItem alloc] init] autorelease];
+    [pb setString:s forType:_ak_row_type()];
+    return pb;
+}
+
+/* A drag of a row starts and ends: the application hears the row hover at
+ * the start point and leave at the end. */
+- (void)began:(NSPoint)screen {
+    jx_ak_drop_fn hover = _ak_item_hover_hook();
+    if (!dragText || !hover) return;
+    const NSPoint p = [self contentPoint:screen];
+    hover([dragText UTF8String], handle, (int32_t)p.x, (int32_t)p.y);
+}
+
+- (void)ended {
+    jx_ak_drop_fn hover = _ak_item_hover_hook();
+    if (dragText && hover) hover([dragText UTF8String], handle, -1, -1);
+    [dragText release];
+    dragText = nil;
+}
+
+- (void)outlineView:(NSOutlineView*)o draggingSession:(id)session willBeginAtPoint:(NSPoint)p forItems:(NSArray*)items {
+    [self began:p];
+}
+- (void)outlineView:(NSOutlineView*)o draggingSession:(id)session endedAtPoint:(NSPoint)p operation:(NSUInteger)op {
+    [self ended];
+}
+- (void)draggingSession:(id)session willBeginAtPoint:(NSPoint)p { [self began:p]; }
+- (void)draggingSession:(id)session endedAtPoint:(NSPoint)p operation:(NSUInteger)op { [self ended]; }
+/* Rows are dragged within the application only. */
+- (NSUInteger)draggingSession:(id)session sourceOperationMaskForDraggingContext:(NSInteger)context {
+    return context == 1 ? NSDragOperationCopy : NSDragOperationNone;
+}
+
+/* A point on the screen in the window's draw view; (-1, -1) without one. */
+- (NSPoint)contentPoint:(NSPoint)screen {
+    NSView* view = _ak_draw_view(handle);
+    NSWindow* w = view ? _ak_window(handle) : nil;
+    if (!w) return NSMakePoint(-1, -1);
+    return [view convertPoint:[w convertPointFromScreen:screen] fromView:nil];
+}
+
+- (NSUInteger)outlineView:(NSOutlineView*)o validateDrop:(id)info proposedItem:(id)item
+       proposedChildIndex:(NSInteger)index {
+    NSString* text = [[info draggingPasteboard] stringForType:_ak_row_type()];
+    jx_ak_drop_fn drop = _ak_item_drop_hook(), hover = _ak_item_hover_hook();
+    if (!text || !drop) return NSDragOperationNone;
+    const NSPoint loc = [info draggingLocation];
+    const NSPoint inView = [o convertPoint:loc fromView:nil];
+    const NSInteger row = [o rowAtPoint:inView];
+    id target = row >= 0 ? [o itemAtRow:row] : nil;
+    if (!target) return NSDragOperationNone;
+    [o setDropItem:target dropChildIndex:-1];
+    NSWindow* w = [o window];
+    if (hover && w) {
+        const NSPoint p = [self contentPoint:[w convertPointToScreen:loc]];
+        hover([text UTF8String], handle, (int32_t)p.x, (int32_t)p.y);
+    }
+    return NSDragOperationCopy;
+}
+
+- (BOOL)outlineView:(NSOutlineView*)o acceptDrop:(id)info item:(id)item childIndex:(NSInteger)index {
+    NSString* text = [[info draggingPasteboard] stringForType:_ak_row_type()];
+    jx_ak_drop_fn drop = _ak_item_drop_hook(), hover = _ak_item_hover_hook();
+    NSView* view = _ak_draw_view(handle);
+    if (!text || !drop || !view) return NO;
+    const NSPoint p = [view convertPoint:[info draggingLocation] fromView:nil];
+    if (hover) hover([text UTF8String], handle, -1, -1);
+    drop([text UTF8String], handle, (int32_t)p.x, (int32_t)p.y);
+    return YES;
+}
+@end
+
+/* ---- tables and outlines ------------------------------------------------------------------ */
+/* The native outline: a row can also be dragged with the right button; a
+ * right click that does not move still opens the context menu. */
+@interface JXNativeOutline : NSOutlineView
+@end
+
+@implementation JXNativeOutline
+- (void)rightMouseDown:(NSEvent*)event {
+    const NSPoint at = [self convertPoint:[event locationInWindow] fromView:nil];
+    const NSInteger row = [self rowAtPoint:at];
+    id item = row >= 0 ? [self itemAtRow:row] : nil;
+    id source = [self dataSource];
+    id writer = item && source ? [source outlineView:self pasteboardWriterForItem:item] : nil;
+    NSWindow* w = [self window];
+    if (!writer || !w) {
+        [super rightMouseDown:event];
+        return;
+    }
+    for (;;) {
+        NSEvent* e = [w nextEventMatchingMask:144]; /* right mouse up and dragged */
+        if (!e || [e type] == 4) {
+            [super rightMouseDown:event];
+            return;
+        }
+        const NSPoint p = [self convertPoint:[e locationInWindow] fromView:nil];
+        const double dx = p.x - at.x, dy = p.y - at.y;
+        if (dx * dx + dy * dy <= 9) continue;
+        const NSRect r = [self rectOfRow:row];
+        NSBitmapImageRep* rep = [self bitmapImageRepForCachingDisplayInRect:r];
+        [self cacheDisplayInRect:r toBitmapImageRep:rep];
+        NSImage* image = [[NSImage alloc] initWithSize:r.size];
+        [image addRepresentation:rep];
+        NSDraggingItem* di = [[NSDraggingItem alloc] initWithPasteboardWriter:writer];
+        [di setDraggingFrame:r contents:image];
+        [self beginDraggingSessionWithItems:[NSArray arrayWithObjects:&di count:1] event:event source:source];
+        [di release];
+        [image release];
+        return;
+    }
+}
+@end
+
+void jx_ak_set_table_hooks(jx_ak_tbl_rows_fn rows, jx_ak_tbl_cell_fn cell, jx_ak_tbl_cols_fn cols,
+                           jx_ak_tbl_title_fn title, jx_ak_tbl_width_fn width, jx_ak_tbl_flag_fn multi,
+                           jx_ak_tbl_selset_fn selset) {
+    g_tbl_rows = rows;
+    g_tbl_cell = cell;
+    g_tbl_cols = cols;
+    g_tbl_title = title;
+    g_tbl_width = width;
+    g_tbl_multi = multi;
+    g_tbl_selset = selset;
+}
+
+void jx_ak_set_table_drag_hook(jx_ak_tbl_flag_fn drags) { g_tbl_drags = drags; }
+
+void jx_ak_set_outline_hooks(jx_ak_ol_children_fn children, jx_ak_ol_child_fn child,
+                             jx_ak_ol_expandable_fn expandable, jx_ak_ol_value_fn value,
+                             jx_ak_ol_didexpand_fn didexpand) {
+    g_ol_children = children;
+    g_ol_child = child;
+    g_ol_expandable = expandable;
+    g_ol_value = value;
+    g_ol_didexpand = didexpand;
+}
+
+void jx_ak_set_outline_drag_hook(jx_ak_ol_dragtext_fn dragtext) { g_ol_dragtext = dragtext; }
+
+/* Columns from the toolkit view: at least one; the header only when a title has text. */
+static void _ak_add_columns(NSTableView* t, void* peer, int32_t defaultWidth, BOOL outline) {
+    const int32_t cols = peer && g_tbl_cols ? g_tbl_cols(peer) : 0;
+    const int32_t n = cols > 1 ? cols : 1;
+    BOOL titled = NO;
+    for (int32_t i = 0; i < n; ++i) {
+        char ident[16];
+        snprintf(ident, sizeof ident, "%d", (int)i);
+        NSTableColumn* c = [[NSTableColumn alloc] initWithIdentifier:_ak_text(ident)];
+        const char* title = peer && g_tbl_title ? g_tbl_title(peer, i) : NULL;
+        if (title && title[0]) titled = YES;
+        [[c headerCell] setStringValue:_ak_text(title)];
+        const int32_t w = peer && g_tbl_width ? g_tbl_width(peer, i) : 0;
+        [c setWidth:w >= 1 ? w : defaultWidth];
+        [t addTableColumn:c];
+        if (outline && i == 0) [(NSOutlineView*)t setOutlineTableColumn:c];
+        [c release];
+    }
+    if (!titled) [t setHeaderView:nil];
+}
+
+static NSScrollView* _ak_table_scroll(int32_t x, int32_t y, int32_t w, int32_t h) {
+    NSScrollView* sv = [[NSScrollView alloc] initWithFrame:NSMakeRect(x, y, w, h)];
+    [sv setHasVerticalScroller:YES];
+    [sv setBorderType:2];
+    return sv;
+}
+
+/* The scroll view joins the draw view and the control table, releasing what the entry held. */
+static void _ak_store_scroll(int32_t win, int32_t node, NSScrollView* sv) {
+    NSView** slot = _ak_ctl_slot(win, node);
+    [_ak_draw_view(win) addSubview:sv];
+    if (*slot) {
+        [*slot removeFromSuperview];
+        [*slot release];
+    }
+    *slot = sv;
+}
+
+void jx_ak_make_table(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, void* peer) {
+    if (!_ak_in_range(win, node) || !_ak_draw_view(win)) return;
+    NSScrollView* sv = _ak_table_scroll(x, y, w, h);
+    const NSSize cs = [sv contentSize];
+    NSTableView* t = [[NSTableView alloc] initWithFrame:NSMakeRect(0, 0, cs.width, cs.height)];
+    [t setUsesAlternatingRowBackgroundColors:YES];
+    [t setColumnAutoresizingStyle:NSTableViewUniformColumnAutoresizingStyle];
+    [t setAllowsMultipleSelection:peer && g_tbl_multi && g_tbl_multi(peer) != 0];
+    _ak_add_columns(t, peer, 80, NO);
+    JXTableSource* src = [[JXTableSource alloc] init];
+    src->peer = peer;
+    [t setDraggingSourceOperationMask:NSDragOperationCopy forLocal:YES];
+    [t setDraggingSourceOperationMask:NSDragOperationNone forLocal:NO];
+    [t setDataSource:src];
+    [t setDelegate:src];
+    [sv setDocumentView:t];
+    [t release];
+    _ak_store_scroll(win, node, sv);
+    _ak_set_source(g_tbl_src, win, node, src);
+    _ak_set_source(g_ol_src, win, node, nil);
+    [t reloadData];
+}
+
+void jx_ak_make_outline(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, void* peer) {
+    if (!_ak_in_range(win, node) || !_ak_draw_view(win)) return;
+    NSScrollView* sv = _ak_table_scroll(x, y, w, h);
+    const NSSize cs = [sv contentSize];
+    NSOutlineView* o = [[JXNativeOutline alloc] initWithFrame:NSMakeRect(0, 0, cs.width, cs.height)];
+    [o setAllowsMultipleSelection:peer && g_tbl_multi && g_tbl_multi(peer) != 0];
+    _ak_add_columns(o, peer, 120, YES);
+    JXOutlineSource* src = [[JXOutlineSource alloc] init];
+    src->peer = peer;
+    src->handle = win;
+    [o setDraggingSourceOperationMask:NSDragOperationCopy forLocal:YES];
+    [o setDraggingSourceOperationMask:NSDragOperationNone forLocal:NO];
+    [o setDataSource:src];
+    [o setDelegate:src];
+    const id types[1] = {_ak_row_type()};
+    [o registerForDraggedTypes:[NSArray arrayWithObjects:types count:1]];
+    [sv setDocumentView:o];
+    [o release];
+    _ak_store_scroll(win, node, sv);
+    _ak_set_source(g_ol_src, win, node, src);
+    _ak_set_source(g_tbl_src, win, node, nil);
+    [o reloadData];
+}
+
+void jx_ak_table_reload(int32_t win, int32_t node) {
+    NSTableView* t = _ak_table_at(win, node);
+    if (!t) return;
+    NSIndexSet* was = [[t selectedRowIndexes] retain];
+    g_tbl_reloading = 1;
+    [t reloadData];
+    const NSInteger rows = [t numberOfRows];
+    NSMutableIndexSet* keep = [NSMutableIndexSet indexSet];
+    for (NSUInteger i = was && [was count] ? [was firstIndex] : (NSUInteger)NSNotFound; i != (NSUInteger)NSNotFound;
+         i = [was indexGreaterThanIndex:i])
+        if ((NSInteger)i < rows) [keep addIndex:i];
+    if ([keep count]) [t selectRowIndexes:keep byExtendingSelection:NO];
+    g_tbl_reloading = 0;
+    [was release];
+}
+
+void jx_ak_outline_reload(int32_t win, int32_t node) {
+    NSTableView* t = _ak_table_at(win, node);
+    if (t) [t reloadData];
+}
+
+void jx_ak_table_select(int32_t win, int32_t node, const int32_t* rows, int32_t count) {
+    NSTableView* t = _ak_table_at(win, node);
+    if (!t) return;
+    const NSInteger n = [t numberOfRows];
+    NSMutableIndexSet* set = [NSMutableIndexSet indexSet];
+    for (int32_t i = 0; rows && i < count; ++i)
+        if (rows[i] >= 0 && rows[i] < n) [set addIndex:(NSUInteger)rows[i]];
+    g_tbl_reloading = 1;
+    if ([set count]) [t selectRowIndexes:set byExtendingSelection:NO];
+    else [t deselectAll:nil];
+    g_tbl_reloading = 0;
+}
+
+void jx_ak_table_forget(int32_t win, int32_t node) {
+    if (!_ak_in_range(win, node)) return;
+    JXTableSource* ts = g_tbl_src[JX_AK_TAG(win, node)];
+    JXOutlineSource* os = g_ol_src[JX_AK_TAG(win, node)];
+    if (ts) ts->peer = NULL;
+    if (os) os->peer = NULL;
+}
+
+int32_t jx_ak_dbg_expand_row0(int32_t win) {
+    if (win < 0 || win >= JX_AK_WINDOWS) return -1;
+    for (int32_t i = 0; i < JX_AK_NODES; ++i) {
+        NSTableView* t = win ? _ak_table_at(win, i) : nil;
+        if (!t || ![t isKindOfClass:[NSOutlineView class]]) continue;
+        NSOutlineView* o = (NSOutlineView*)t;
+        id item = [o itemAtRow:0];
+        if (item) [o expandItem:item];
+        return (int32_t)[o numberOfRows];
+    }
+    return -1;
+}
+
+/* ---- scroll documents --------------------------------------------------------------------- */
+static void _ak_doc_draw(id self, SEL _cmd, NSRect dirty) {
+    for (int32_t i = 0; i < g_scrolldoc_n; ++i) {
+        if (g_scrolldoc_view[i] != self) continue;
+        const NSRect b = [(NSView*)self bounds];
+        /* A document whose toolkit view has gone paints nothing. */
+        if (g_scroll_content && g_scrolldoc_sv[i])
+            g_scroll_content(g_scrolldoc_sv[i], (int32_t)b.size.width, (int32_t)b.size.height);
+        return;
+    }
+}
+
+static BOOL _ak_doc_flipped(id self, SEL _cmd) { return YES; }
+
+static Class _ak_scroll_doc_class(void) {
+    if (g_scrollDocClass) return g_scrollDocClass;
+    const char* sels[2] = {"drawRect:", "isFlipped"};
+    const IMP imps[2] = {(IMP)_ak_doc_draw, (IMP)_ak_doc_flipped};
+    const char* types[2] = {"v@:{CGRect={CGPoint=dd}{CGSize=dd}}", "B@:"};
+    g_scrollDocClass = _ak_class_with([NSView class], "JXScrollDoc", sels, imps, types, 2);
+    return g_scrollDocClass;
+}
+
+/* Drops the records of documents that paint through sp (any when sp is null) in window win (any when 0). */
+static void _ak_forget_docs(void* sp, int32_t win) {
+    for (int32_t i = 0; i < g_scrolldoc_n; ++i) {
+        if (sp && g_scrolldoc_sv[i] != sp) continue;
+        if (win && g_scrolldoc_tag[i] / JX_AK_NODES != win) continue;
+        g_scrolldoc_sv[i] = NULL;
+    }
+}
+
+void jx_ak_scroll_forget(void* sp) {
+    if (sp) _ak_forget_docs(sp, 0);
+}
+
+/* ---- scroll views ----------------------------------------------------------------------------- */
+/* A native scroll view that reports where the user scrolled its document. */
+@interface JXNativeScroll : NSScrollView {
+@public
+    int32_t tag; /* window x 4096 + node */
+}
+@end
+
+@implementation JXNativeScroll
+- (void)reflectScrolledClipView:(NSClipView*)clip {
+    [super reflectScrolledClipView:clip];
+    if (g_scroll_quiet || !g_scroll_changed || clip != [self contentView]) return;
+    g_scroll_changed(tag / JX_AK_NODES, tag % JX_AK_NODES, (int32_t)[clip bounds].origin.y);
+}
+@end
+
+void jx_ak_set_scroll_content(jx_ak_scroll_content_fn fn) { g_scroll_content = fn; }
+void jx_ak_set_scroll_changed(jx_ak_value_fn fn) { g_scroll_changed = fn; }
+
+void jx_ak_make_scroll(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, int32_t docH,
+                       void* sp) {
+    if (!_ak_in_range(win, node) || !_ak_draw_view(win)) return;
+    Class docClass = _ak_scroll_doc_class();
+    if (!docClass) return;
+    JXNativeScroll* sv = [[JXNativeScroll alloc] initWithFrame:NSMakeRect(x, y, w, h)];
+    sv->tag = JX_AK_TAG(win, node);
+    [sv setHasVerticalScroller:YES];
+    [sv setHasHorizontalScroller:NO];
+    [sv setAutohidesScrollers:YES];
+    [sv setBorderType:2];
+    const NSSize cs = [sv contentSize];
+    const int32_t ch = (int32_t)cs.height;
+    NSView* doc = [[docClass alloc] initWithFrame:NSMakeRect(0, 0, cs.width, docH > ch ? docH : ch)];
+    /* The old document of this node no longer paints. */
+    for (int32_t i = 0; i < g_scrolldoc_n; ++i)
+        if (g_scrolldoc_tag[i] == JX_AK_TAG(win, node)) g_scrolldoc_sv[i] = NULL;
+    if (g_scrolldoc_n < JX_AK_SCROLL_DOCS) {
+        g_scrolldoc_view[g_scrolldoc_n] = [doc retain];
+        g_scrolldoc_sv[g_scrolldoc_n] = sp;
+        g_scrolldoc_tag[g_scrolldoc_n] = JX_AK_TAG(win, node);
+        ++g_scrolldoc_n;
+    }
+    [sv setDocumentView:doc];
+    _ak_store_scroll(win, node, sv);
+    [doc setNeedsDisplay:YES];
+    [doc release];
+}
+
+void jx_ak_scroll_reload(int32_t win, int32_t node, int32_t docH) {
+    NSScrollView* sv = _ak_scroll_at(win, node);
+    NSView* doc = sv ? [sv documentView] : nil;
+    if (!doc) return;
+    const NSSize cs = [sv contentSize];
+    const int32_t ch = (int32_t)cs.height;
+    const NSRect f = [doc frame];
+    [doc setFrame:NSMakeRect(f.origin.x, f.origin.y, cs.width, docH > ch ? docH : ch)];
+    [doc setNeedsDisplay:YES];
+}
+
+void jx_ak_scroll_style(int32_t win, int32_t node, int32_t radius, int32_t borderRGB) {
+    NSScrollView* sv = _ak_scroll_at(win, node);
+    if (!sv) return;
+    if (radius > 0 || borderRGB >= 0) {
+        [sv setBorderType:0];
+        [sv setWantsLayer:YES];
+        CALayer* layer = [sv layer];
+        [layer setCornerRadius:radius > 0 ? radius : 0];
+        [layer setMasksToBounds:YES];
+        if (borderRGB < 0) {
+            [layer setBorderWidth:0];
+        } else {
+            [layer setBorderWidth:1.0];
+            NSColor* c = [NSColor colorWithRed:((borderRGB >> 16) & 255) / 255.0 green:((borderRGB >> 8) & 255) / 255.0
+                                          blue:(borderRGB & 255) / 255.0 alpha:1];
+            [layer setBorderColor:[c CGColor]];
+        }
+        const NSEdgeInsets in = {radius > 0 ? radius : 0, 0, radius > 0 ? radius : 0, 0};
+        [sv setScrollerInsets:in];
+    } else if ([sv wantsLayer]) {
+        CALayer* layer = [sv layer];
+        [layer setCornerRadius:0];
+        [layer setBorderWidth:0];
+        const NSEdgeInsets none = {0, 0, 0, 0};
+        [sv setScrollerInsets:none];
+        [sv setBorderType:2];
+    }
+}
+
+void jx_ak_scroll_set(int32_t win, int32_t node, int32_t px) {
+    NSScrollView* sv = _ak_scroll_at(win, node);
+    NSView* doc = sv ? [sv documentView] : nil;
+    if (!doc) return;
+    NSClipView* clip = [sv contentView];
+    const NSRect cb = [clip bounds];
+    double most = [doc frame].size.height - cb.size.height;
+    if (most < 0) most = 0;
+    const double to = px < 0 ? 0 : (px < most ? px : most);
+    ++g_scroll_quiet;
+    [clip scrollToPoint:NSMakePoint(cb.origin.x, to)];
+    [sv reflectScrolledClipView:clip];
+    --g_scroll_quiet;
+}
+
+int32_t jx_ak_scroll_get(int32_t win, int32_t node) {
+    NSScrollView* sv = _ak_scroll_at(win, node);
+    return sv ? (int32_t)[[sv contentView] bounds].origin.y : 0;
+}
+
+void jx_ak_reparent_to_scroll(int32_t win, int32_t node, int32_t scrollNode, int32_t x, int32_t y, int32_t w,
+                              int32_t h, int32_t setFrame) {
+    if (!_ak_in_range(win, node) || !_ak_in_range(win, scrollNode)) return;
+    NSView* ctl = _ak_control_at(win, node);
+    NSScrollView* sv = _ak_scroll_at(win, scrollNode);
+    NSView* view = _ak_draw_view(win);
+    NSView* doc = sv ? [sv documentView] : nil;
+    if (!ctl || !doc || !view || ctl == (NSView*)sv) return;
+    if ([ctl superview] != doc) {
+        [ctl retain];
+        [ctl removeFromSuperview];
+        [doc addSubview:ctl];
+        [ctl release];
+        ++g_akReparentN;
+    }
+    if (setFrame) {
+        const NSPoint p = [view convertPoint:NSMakePoint(x, y) toView:doc];
+        [ctl setFrame:NSMakeRect(p.x, p.y, w, h)];
+    }
+}
+
+int32_t jx_ak_reparent_count(void) { return g_akReparentN; }
+
+int32_t jx_ak_scroll_corner(int32_t win, int32_t node) {
+    NSScrollView* sv = _ak_scroll_at(win, node);
+    if (!sv || ![sv wantsLayer]) return -1;
+    CALayer* layer = [sv layer];
+    return (int32_t)[layer borderWidth] + 100 * (int32_t)[layer cornerRadius];
+}
+
+/* ---- window teardown ------------------------------------------------------------------------- */
+/* The window's controls are being released: its sources and documents forget their toolkit views. */
+void _ak_views_window_closed(int32_t handle) {
+    if (handle < 1 || handle >= JX_AK_WINDOWS) return;
+    /* The sources stay until their index is reused: AppKit may still hold a table that asks them. */
+    for (int32_t i = 0; i < JX_AK_NODES; ++i) jx_ak_table_forget(handle, i);
+    _ak_forget_docs(NULL, handle);
+}

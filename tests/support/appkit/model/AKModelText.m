@@ -1,0 +1,640 @@
+/* The model's text system for the native text view: strings with UTF-16
+ * offsets and composed character sequences, attributed strings whose
+ * attribute runs are the maximal ranges of equal attributes (as AppKit
+ * reports them), a text view with its text storage, selection, typing
+ * attributes, delegate notifications and an undo manager that keeps
+ * snapshots. See AKModelViews.h for the test side. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "tests/support/appkit/model/AKModelPrivate.h"
+#include "tests/support/appkit/model/AKModelViews.h"
+
+typedef id (*AKImp)(id, SEL, ...);
+IMP objc_msg_lookup(id receiver, SEL sel);
+Class class_getSuperclass(Class cls);
+const char* class_getName(Class cls);
+
+NSString* jx_ak_model_views_constant(int which) {
+    static const char* const names[3] = {"NSUnderline", "NSParagraphStyle", "NSBackgroundColor"};
+    static NSString* made[3];
+    if (which < 0 || which > 2) return nil;
+    if (!made[which]) made[which] = [[NSString stringWithUTF8String:names[which]] retain];
+    return made[which];
+}
+
+/* ---- UTF-8 and UTF-16 ------------------------------------------------------------------------------ */
+typedef struct AKU16 {
+    unsigned short* u;
+    int32_t n;
+} AKU16;
+
+/* Decodes valid UTF-8 (the model's strings are valid) into UTF-16 units. */
+static AKU16 ak_to16(const char* s) {
+    AKU16 r = {NULL, 0};
+    size_t len = s ? strlen(s) : 0;
+    r.u = malloc(sizeof(unsigned short) * (len + 1));
+    const unsigned char* p = (const unsigned char*)s;
+    while (p && *p) {
+        unsigned c = *p, cp, k;
+        if (c < 0x80) cp = c, k = 1;
+        else if ((c >> 5) == 6) cp = ((c & 31) << 6) | (p[1] & 63), k = 2;
+        else if ((c >> 4) == 14) cp = ((c & 15) << 12) | ((p[1] & 63) << 6) | (p[2] & 63), k = 3;
+        else cp = ((c & 7) << 18) | ((p[1] & 63) << 12) | ((p[2] & 63) << 6) | (p[3] & 63), k = 4;
+        if (cp >= 0x10000) {
+            r.u[r.n++] = (unsigned short)(0xD800 + ((cp - 0x10000) >> 10));
+            r.u[r.n++] = (unsigned short)(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            r.u[r.n++] = (unsigned short)cp;
+        }
+        p += k;
+    }
+    return r;
+}
+
+static char* ak_to8(const unsigned short* u, int32_t n) {
+    char* out = malloc((size_t)n * 3 + 1);
+    char* q = out;
+    for (int32_t i = 0; i < n; ++i) {
+        unsigned cp = u[i];
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] < 0xE000)
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (u[++i] - 0xDC00);
+        if (cp < 0x80) *q++ = (char)cp;
+        else if (cp < 0x800) *q++ = (char)(0xC0 | (cp >> 6)), *q++ = (char)(0x80 | (cp & 63));
+        else if (cp < 0x10000)
+            *q++ = (char)(0xE0 | (cp >> 12)), *q++ = (char)(0x80 | ((cp >> 6) & 63)), *q++ = (char)(0x80 | (cp & 63));
+        else
+            *q++ = (char)(0xF0 | (cp >> 18)), *q++ = (char)(0x80 | ((cp >> 12) & 63)),
+            *q++ = (char)(0x80 | ((cp >> 6) & 63)), *q++ = (char)(0x80 | (cp & 63));
+    }
+    *q = 0;
+    return out;
+}
+
+static NSString* ak_string16(const unsigned short* u, int32_t n) {
+    char* t = ak_to8(u, n);
+    NSString* s = [[[NSString alloc] init] autorelease];
+    S(s)->text = t;
+    return s;
+}
+
+/* Combining marks and joiners continue the sequence before them. */
+static int ak_continues(unsigned short c) {
+    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
+           (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F) ||
+           c == 0x200D;
+}
+
+@implementation NSString (JXAppKitTextView)
+- (id)initWithBytes:(const void*)bytes length:(NSUInteger)n encoding:(NSUInteger)encoding {
+    char* t = malloc(n + 1);
+    memcpy(t, bytes, n);
+    t[n] = 0;
+    NSString* probe = strlen(t) == n ? [NSString stringWithUTF8String:t] : nil;
+    if (!probe) {
+        free(t);
+        [self release];
+        return nil;
+    }
+    S(self)->text = t;
+    return self;
+}
+- (NSUInteger)lengthOfBytesUsingEncoding:(NSUInteger)encoding { return strlen(ak_str(self)); }
+- (NSString*)substringToIndex:(NSUInteger)i {
+    AKU16 r = ak_to16(ak_str(self));
+    NSString* s = ak_string16(r.u, (int32_t)i < r.n ? (int32_t)i : r.n);
+    free(r.u);
+    return s;
+}
+- (NSRange)rangeOfComposedCharacterSequenceAtIndex:(NSUInteger)i {
+    AKU16 r = ak_to16(ak_str(self));
+    int32_t a = (int32_t)i < r.n ? (int32_t)i : r.n;
+    if (a > 0 && a < r.n && r.u[a] >= 0xDC00 && r.u[a] < 0xE000 && r.u[a - 1] >= 0xD800 && r.u[a - 1] < 0xDC00) --a;
+    while (a > 0 && a < r.n && ak_continues(r.u[a])) --a;
+    int32_t b = a + 1;
+    if (a < r.n && r.u[a] >= 0xD800 && r.u[a] < 0xDC00) ++b;
+    while (b < r.n && ak_continues(r.u[b])) ++b;
+    free(r.u);
+    return NSMakeRange((NSUInteger)a, (NSUInteger)(b - a));
+}
+- (NSString*)lowercaseString {
+    NSString* s = [NSString stringWithUTF8String:ak_str(self)];
+    for (char* p = S(s)->text; p && *p; ++p)
+        if (*p >= 'A' && *p <= 'Z') *p = (char)(*p - 'A' + 'a');
+    return s;
+}
+@end
+
+/* ---- equality --------------------------------------------------------------------------------------- */
+static BOOL ak_is(id o, const char* cls) { return o && [o isKindOfClass:objc_getClass(cls)]; }
+
+/* Keys and values of a dictionary: split in a plain one, interleaved in a mutable one. */
+static int32_t ak_dict_n(id d) { return d ? S(d)->count / 2 : 0; }
+static id ak_dict_key(id d, int32_t i) {
+    return ak_is(d, "NSMutableDictionary") ? S(d)->items[2 * i] : S(d)->items[i];
+}
+static id ak_dict_value(id d, int32_t i) {
+    return ak_is(d, "NSMutableDictionary") ? S(d)->items[2 * i + 1] : S(d)->items[ak_dict_n(d) + i];
+}
+
+@implementation NSObject (JXAppKitTextView)
+- (BOOL)isEqual:(id)other {
+    if (self == other) return YES;
+    if (!other || *(Class*)self != *(Class*)other) {
+        /* Mutable and plain dictionaries compare by content. */
+        if (!(ak_is(self, "NSDictionary") && ak_is(other, "NSDictionary"))) return NO;
+    }
+    AKState* a = S(self);
+    AKState* b = S(other);
+    if (ak_is(self, "NSString")) return !strcmp(ak_str(self), ak_str(other));
+    if (ak_is(self, "NSNumber")) return a->dv[0] == b->dv[0];
+    if (ak_is(self, "NSColor")) return !memcmp(a->dv, b->dv, sizeof(double) * 4) && a->iv[11] == b->iv[11];
+    if (ak_is(self, "NSFont"))
+        return !strcmp(ak_str(self), ak_str(other)) && a->dv[0] == b->dv[0] && a->dv[1] == b->dv[1] &&
+               a->iv[0] == b->iv[0] && a->iv[1] == b->iv[1];
+    if (ak_is(self, "NSParagraphStyle")) return a->iv[0] == b->iv[0];
+    if (ak_is(self, "NSDictionary")) {
+        if (ak_dict_n(self) != ak_dict_n(other)) return NO;
+        for (int32_t i = 0; i < ak_dict_n(self); ++i) {
+            id v = [other objectForKey:ak_dict_key(self, i)];
+            if (!v || ![ak_dict_value(self, i) isEqual:v]) return NO;
+        }
+        return YES;
+    }
+    return NO;
+}
+@end
+
+/* ---- fonts and colours ------------------------------------------------------------------------------- */
+@implementation NSFont (JXAppKitTextView)
++ (NSFont*)monospacedSystemFontOfSize:(CGFloat)size weight:(CGFloat)weight {
+    NSFont* f = [NSFont systemFontOfSize:size weight:weight];
+    free(S(f)->text);
+    S(f)->text = strdup("Menlo");
+    return f;
+}
+- (BOOL)isFixedPitch { return !strcmp(ak_str(self), "Menlo") || !strcmp(ak_str(self), "Courier"); }
+@end
+
+/* System colours are named: iv[11] tells them apart from a colour of the same components. */
+static NSColor* ak_system_colour(int which, double r, double g, double b) {
+    static NSColor* made[8];
+    if (!made[which]) {
+        made[which] = [[NSColor colorWithRed:r green:g blue:b alpha:1] retain];
+        S(made[which])->iv[11] = which + 1;
+    }
+    return made[which];
+}
+
+@implementation NSColor (JXAppKitTextView)
++ (NSColor*)textColor { return ak_system_colour(0, 0, 0, 0); }
++ (NSColor*)textBackgroundColor { return ak_system_colour(1, 1, 1, 1); }
++ (NSColor*)selectedTextBackgroundColor { return ak_system_colour(2, 0.7, 0.84, 1); }
++ (NSColor*)unemphasizedSelectedTextBackgroundColor { return ak_system_colour(3, 0.86, 0.86, 0.86); }
++ (NSColor*)selectedContentBackgroundColor { return ak_system_colour(4, 0, 0.39, 0.88); }
++ (NSColor*)unemphasizedSelectedContentBackgroundColor { return ak_system_colour(5, 0.86, 0.86, 0.86); }
+- (CGFloat)redComponent { return S(self)->dv[0]; }
+- (CGFloat)greenComponent { return S(self)->dv[1]; }
+- (CGFloat)blueComponent { return S(self)->dv[2]; }
+@end
+
+@implementation NSEvent (JXAppKitTextView)
+- (NSString*)charactersIgnoringModifiers { return S(self)->a; }
+@end
+
+@implementation NSWindow (JXAppKitTextView)
+- (NSResponder*)firstResponder { return (NSResponder*)(intptr_t)S(self)->iv[4]; }
+@end
+
+/* NSScroller: iv[0] knob style. NSScrollView: e = its vertical scroller, dv[4] background set. */
+@implementation NSScroller
+- (void)setKnobStyle:(NSInteger)style { S(self)->iv[0] = style; }
+@end
+
+@implementation NSScroller (JXAppKitTextView)
++ (NSInteger)preferredScrollerStyle { return 0; }
+@end
+
+@implementation NSScrollView (JXAppKitTextView)
+- (NSScroller*)verticalScroller {
+    if (!S(self)->e) S(self)->e = [[NSScroller alloc] initWithFrame:NSMakeRect(0, 0, 0, 0)];
+    return S(self)->e;
+}
+- (void)setBackgroundColor:(NSColor*)c { S(self)->dv[4] = 1; }
+@end
+
+/* ---- paragraph styles and attributed strings ------------------------------------------------------------ */
+/* NSParagraphStyle: iv[0] alignment. */
+@implementation NSParagraphStyle
+- (NSInteger)alignment { return (NSInteger)S(self)->iv[0]; }
+@end
+
+@implementation NSMutableParagraphStyle
+- (void)setAlignment:(NSInteger)alignment { S(self)->iv[0] = alignment; }
+@end
+
+/* The units and, per unit, its attributes (retained). */
+typedef struct AKText {
+    unsigned short* u;
+    id* at;
+    int32_t n;
+} AKText;
+
+static AKText* ak_text(id s) {
+    AKState* st = S(s);
+    if (!st->ext) st->ext = calloc(1, sizeof(AKText));
+    return st->ext;
+}
+
+static void ak_text_free(AKText* t) {
+    for (int32_t i = 0; i < t->n; ++i) [t->at[i] release];
+    free(t->u);
+    free(t->at);
+    t->u = NULL;
+    t->at = NULL;
+    t->n = 0;
+}
+
+/* Replaces units [a, a + len) of t with n units of u carrying at[i] (or attrs for all when at is null). */
+static void ak_text_splice(AKText* t, int32_t a, int32_t len, const unsigned short* u, id const* at, id attrs,
+                           int32_t n) {
+    if (a < 0) a = 0;
+    if (a > t->n) a = t->n;
+    if (len < 0 || a + len > t->n) len = t->n - a;
+    const int32_t total = t->n - len + n;
+    unsigned short* nu = malloc(sizeof(unsigned short) * (size_t)(total + 1));
+    id* nat = malloc(sizeof(id) * (size_t)(total + 1));
+    memcpy(nu, t->u, sizeof(unsigned short) * (size_t)a);
+    memcpy(nat, t->at, sizeof(id) * (size_t)a);
+    for (int32_t i = 0; i < n; ++i) {
+        nu[a + i] = u[i];
+        nat[a + i] = [(at ? at[i] : attrs) retain];
+    }
+    for (int32_t i = a; i < a + len; ++i) [t->at[i] release];
+    memcpy(nu + a + n, t->u + a + len, sizeof(unsigned short) * (size_t)(t->n - a - len));
+    memcpy(nat + a + n, t->at + a + len, sizeof(id) * (size_t)(t->n - a - len));
+    free(t->u);
+    free(t->at);
+    t->u = nu;
+    t->at = nat;
+    t->n = total;
+}
+
+static BOOL ak_same_attrs(id a, id b) { return a == b || (a && b && [a isEqual:b]); }
+
+@implementation NSAttributedString
+- (id)initWithString:(NSString*)s attributes:(NSDictionary*)attrs {
+    AKU16 r = ak_to16(ak_str(s));
+    ak_text_splice(ak_text(self), 0, 0, r.u, NULL, attrs, r.n);
+    free(r.u);
+    return self;
+}
+- (void)dealloc {
+    if (S(self)->ext) {
+        ak_text_free(S(self)->ext);
+        free(S(self)->ext);
+        S(self)->ext = NULL;
+    }
+    [super dealloc];
+}
+- (NSString*)string { return ak_string16(ak_text(self)->u, ak_text(self)->n); }
+- (NSUInteger)length { return (NSUInteger)ak_text(self)->n; }
+- (NSDictionary*)attributesAtIndex:(NSUInteger)i effectiveRange:(NSRange*)range {
+    AKText* t = ak_text(self);
+    if ((int32_t)i >= t->n) {
+        if (range) *range = NSMakeRange(i, 0);
+        return nil;
+    }
+    int32_t a = (int32_t)i, b = (int32_t)i + 1;
+    while (a > 0 && ak_same_attrs(t->at[a - 1], t->at[i])) --a;
+    while (b < t->n && ak_same_attrs(t->at[b], t->at[i])) ++b;
+    if (range) *range = NSMakeRange((NSUInteger)a, (NSUInteger)(b - a));
+    return t->at[i];
+}
+@end
+
+@implementation NSMutableAttributedString
+- (void)appendAttributedString:(NSAttributedString*)s {
+    AKText* o = ak_text(s);
+    ak_text_splice(ak_text(self), ak_text(self)->n, 0, o->u, o->at, nil, o->n);
+}
+- (void)setAttributedString:(NSAttributedString*)s {
+    AKText* o = ak_text(s);
+    ak_text_splice(ak_text(self), 0, ak_text(self)->n, o->u, o->at, nil, o->n);
+}
+- (void)replaceCharactersInRange:(NSRange)range withAttributedString:(NSAttributedString*)s {
+    AKText* o = ak_text(s);
+    ak_text_splice(ak_text(self), (int32_t)range.location, (int32_t)range.length, o->u, o->at, nil, o->n);
+}
+- (void)setAttributes:(NSDictionary*)attrs range:(NSRange)range {
+    AKText* t = ak_text(self);
+    for (NSUInteger i = range.location; i < range.location + range.length && (int32_t)i < t->n; ++i) {
+        [attrs retain];
+        [t->at[i] release];
+        t->at[i] = attrs;
+    }
+}
+- (void)beginEditing { ++S(self)->iv[0]; }
+- (void)endEditing { --S(self)->iv[0]; }
+@end
+
+@implementation NSTextStorage
+@end
+
+static void ak_text_copy(AKText* to, AKText* from) {
+    ak_text_free(to);
+    ak_text_splice(to, 0, 0, from->u, from->at, nil, from->n);
+}
+
+/* ---- undo ------------------------------------------------------------------------------------------------- */
+/* NSUndoManager: snapshots of one text storage (d, borrowed), a stack for
+ * undo and one for redo, each an array of AKText records in ext. */
+typedef struct AKUndo {
+    id storage;
+    AKText* undo;
+    int32_t nundo;
+    AKText* redo;
+    int32_t nredo;
+} AKUndo;
+
+static AKUndo* ak_undo(id um) {
+    if (!S(um)->ext) S(um)->ext = calloc(1, sizeof(AKUndo));
+    return S(um)->ext;
+}
+
+static void ak_stack_push(AKText** stack, int32_t* n, AKText* from) {
+    *stack = realloc(*stack, sizeof(AKText) * (size_t)(*n + 1));
+    memset(&(*stack)[*n], 0, sizeof(AKText));
+    ak_text_copy(&(*stack)[*n], from);
+    ++*n;
+}
+
+static void ak_stack_clear(AKText* stack, int32_t* n) {
+    for (int32_t i = 0; i < *n; ++i) ak_text_free(&stack[i]);
+    *n = 0;
+}
+
+static void ak_undo_record(id um) {
+    AKUndo* u = ak_undo(um);
+    ak_stack_push(&u->undo, &u->nundo, ak_text(u->storage));
+    ak_stack_clear(u->redo, &u->nredo);
+}
+
+@implementation NSUndoManager
+- (void)dealloc {
+    AKUndo* u = S(self)->ext;
+    if (u) {
+        ak_stack_clear(u->undo, &u->nundo);
+        ak_stack_clear(u->redo, &u->nredo);
+        free(u->undo);
+        free(u->redo);
+        free(u);
+        S(self)->ext = NULL;
+    }
+    [super dealloc];
+}
+- (BOOL)canUndo { return ak_undo(self)->nundo > 0; }
+- (BOOL)canRedo { return ak_undo(self)->nredo > 0; }
+- (void)undo {
+    AKUndo* u = ak_undo(self);
+    if (!u->nundo) return;
+    ak_stack_push(&u->redo, &u->nredo, ak_text(u->storage));
+    ak_text_copy(ak_text(u->storage), &u->undo[u->nundo - 1]);
+    ak_text_free(&u->undo[--u->nundo]);
+}
+- (void)redo {
+    AKUndo* u = ak_undo(self);
+    if (!u->nredo) return;
+    ak_stack_push(&u->undo, &u->nundo, ak_text(u->storage));
+    ak_text_copy(ak_text(u->storage), &u->redo[u->nredo - 1]);
+    ak_text_free(&u->redo[--u->nredo]);
+}
+- (void)removeAllActionsWithTarget:(id)target {
+    AKUndo* u = ak_undo(self);
+    if (target != u->storage) return;
+    ak_stack_clear(u->undo, &u->nundo);
+    ak_stack_clear(u->redo, &u->nredo);
+}
+@end
+
+/* ---- layout ----------------------------------------------------------------------------------------------- */
+@implementation NSLayoutManager
+- (void)fillBackgroundRectArray:(const NSRect*)rects count:(NSUInteger)n forCharacterRange:(NSRange)range
+                          color:(NSColor*)color {
+    char rgba[64];
+    snprintf(rgba, sizeof rgba, "%d,%d,%d", (int)(S(color)->dv[0] * 255 + 0.5), (int)(S(color)->dv[1] * 255 + 0.5),
+             (int)(S(color)->dv[2] * 255 + 0.5));
+    ak_log("fill-selection %s", rgba);
+}
+@end
+
+/* NSTextContainer: a = its layout manager; iv[0] tracks the width. */
+@implementation NSTextContainer
+- (void)setWidthTracksTextView:(BOOL)on { S(self)->iv[0] = on; }
+- (void)replaceLayoutManager:(NSLayoutManager*)manager { ak_set(&S(self)->a, manager); }
+- (NSLayoutManager*)layoutManager { return S(self)->a; }
+@end
+
+/* ---- the text view ----------------------------------------------------------------------------------------- */
+typedef struct AKTextView {
+    NSTextStorage* storage;
+    NSUndoManager* undo;
+    NSTextContainer* container;
+    NSDictionary* typing;
+    NSDictionary* selAttrs;
+    NSColor* caret;
+    id delegate; /* borrowed */
+    NSRange sel;
+    int32_t allowsUndo, editable, refuse, rich, drawsBackground, hasBackground;
+    char lastAction[32];
+} AKTextView;
+
+static AKTextView* TV(id tv) {
+    AKState* st = S(tv);
+    if (!st->ext) {
+        AKTextView* r = calloc(1, sizeof(AKTextView));
+        r->storage = [[NSTextStorage alloc] initWithString:[NSString stringWithUTF8String:""] attributes:nil];
+        r->undo = [[NSUndoManager alloc] init];
+        ak_undo(r->undo)->storage = r->storage;
+        r->container = [[NSTextContainer alloc] init];
+        r->editable = 1;
+        st->ext = r;
+    }
+    return st->ext;
+}
+
+static void ak_tv_tell(id tv, SEL sel) {
+    id del = TV(tv)->delegate;
+    if (!del || ![del respondsToSelector:sel]) return;
+    NSNotification* n = [[NSNotification alloc] init];
+    ak_set(&S(n)->a, tv);
+    ((AKImp)objc_msg_lookup(del, sel))(del, sel, n);
+    [n release];
+}
+
+@implementation NSTextView
+- (void)dealloc {
+    AKTextView* r = S(self)->ext;
+    if (r) {
+        [r->storage release];
+        [r->undo release];
+        [r->container release];
+        [r->typing release];
+        [r->selAttrs release];
+        [r->caret release];
+        free(r);
+        S(self)->ext = NULL;
+    }
+    [super dealloc];
+}
+- (BOOL)acceptsFirstResponder { return YES; }
+- (BOOL)isFlipped { return YES; }
+- (NSWindow*)window {
+    NSView* sup = [self superview];
+    return S(self)->iv[1] ? (NSWindow*)(intptr_t)S(self)->iv[1] : sup ? [sup window] : nil;
+}
+/* The user types text over the selection (or range when it has a location). */
+- (void)insertText:(id)text replacementRange:(NSRange)range {
+    AKTextView* r = TV(self);
+    const NSRange target = range.location == (NSUInteger)NSNotFound ? r->sel : range;
+    NSAttributedString* as = [[NSAttributedString alloc] initWithString:text attributes:r->typing];
+    if ([self shouldChangeTextInRange:target replacementString:text]) {
+        [r->storage replaceCharactersInRange:target withAttributedString:as];
+        [self didChangeText];
+        r->sel = NSMakeRange(target.location + [as length], 0);
+        ak_tv_tell(self, @selector(textViewDidChangeSelection:));
+    }
+    [as release];
+}
+@end
+
+@implementation NSTextView (JXAppKitTextView)
+- (void)setRichText:(BOOL)on { TV(self)->rich = on; }
+- (void)setAllowsUndo:(BOOL)on { TV(self)->allowsUndo = on; }
+- (void)setEditable:(BOOL)on { TV(self)->editable = on; }
+- (void)setSelectable:(BOOL)on {}
+- (void)setImportsGraphics:(BOOL)on {}
+- (void)setUsesFontPanel:(BOOL)on {}
+- (void)setAutomaticQuoteSubstitutionEnabled:(BOOL)on {}
+- (void)setAutomaticDashSubstitutionEnabled:(BOOL)on {}
+- (void)setAutomaticTextReplacementEnabled:(BOOL)on {}
+- (void)setVerticallyResizable:(BOOL)on {}
+- (void)setHorizontallyResizable:(BOOL)on {}
+- (NSTextContainer*)textContainer { return TV(self)->container; }
+- (NSTextStorage*)textStorage { return TV(self)->storage; }
+- (NSUndoManager*)undoManager { return TV(self)->undo; }
+- (void)setTypingAttributes:(NSDictionary*)attrs { ak_set(&TV(self)->typing, attrs); }
+- (NSDictionary*)typingAttributes { return TV(self)->typing; }
+- (void)setDelegate:(id)delegate { TV(self)->delegate = delegate; }
+/* Every accepted change is a step of the native undo history. */
+- (BOOL)shouldChangeTextInRange:(NSRange)range replacementString:(NSString*)s {
+    AKTextView* r = TV(self);
+    if (r->refuse || !r->editable) return NO;
+    id del = r->delegate;
+    if (del && [del respondsToSelector:@selector(textView:shouldChangeTextInRange:replacementString:)] &&
+        ![del textView:self shouldChangeTextInRange:range replacementString:s])
+        return NO;
+    if (r->allowsUndo) ak_undo_record(r->undo);
+    return YES;
+}
+- (void)didChangeText { ak_tv_tell(self, @selector(textDidChange:)); }
+- (NSRange)selectedRange { return TV(self)->sel; }
+- (void)setSelectedRange:(NSRange)range {
+    TV(self)->sel = range;
+    ak_tv_tell(self, @selector(textViewDidChangeSelection:));
+}
+- (void)scrollRangeToVisible:(NSRange)range {}
+- (void)setBackgroundColor:(NSColor*)c { TV(self)->hasBackground = 1; }
+- (void)setDrawsBackground:(BOOL)on { TV(self)->drawsBackground = on; }
+- (void)setInsertionPointColor:(NSColor*)c { ak_set(&TV(self)->caret, c); }
+- (NSColor*)insertionPointColor { return TV(self)->caret; }
+- (void)setSelectedTextAttributes:(NSDictionary*)attrs { ak_set(&TV(self)->selAttrs, attrs); }
+- (NSDictionary*)selectedTextAttributes { return TV(self)->selAttrs; }
+- (void)cut:(id)sender { strcpy(TV(self)->lastAction, "cut"); }
+- (void)copy:(id)sender { strcpy(TV(self)->lastAction, "copy"); }
+- (void)paste:(id)sender { strcpy(TV(self)->lastAction, "paste"); }
+- (void)selectAll:(id)sender {
+    strcpy(TV(self)->lastAction, "selectAll");
+    [self setSelectedRange:NSMakeRange(0, [TV(self)->storage length])];
+}
+- (BOOL)performKeyEquivalent:(NSEvent*)event { return NO; }
+@end
+
+/* ---- test side ------------------------------------------------------------------------------------------------ */
+static NSTextView* ak_tv(void* o) {
+    id v = (id)o;
+    if (v && ak_is(v, "NSScrollView")) v = S(v)->c;
+    return v && ak_is(v, "NSTextView") ? (NSTextView*)v : nil;
+}
+
+void* ak_model_text_view(void* scrollView) { return ak_tv(scrollView); }
+
+int64_t ak_model_text_int(void* o, const char* what) {
+    NSTextView* tv = ak_tv(o);
+    if (!tv || !what) return -1;
+    AKTextView* r = TV(tv);
+    if (!strcmp(what, "length")) return r->storage ? ak_text(r->storage)->n : 0;
+    if (!strcmp(what, "undo")) return ak_undo(r->undo)->nundo;
+    if (!strcmp(what, "redo")) return ak_undo(r->undo)->nredo;
+    if (!strcmp(what, "sel-start")) return (int64_t)r->sel.location;
+    if (!strcmp(what, "sel-len")) return (int64_t)r->sel.length;
+    if (!strcmp(what, "rich")) return r->rich;
+    if (!strcmp(what, "allows-undo")) return r->allowsUndo;
+    if (!strcmp(what, "has-delegate")) return r->delegate != nil;
+    if (!strcmp(what, "tracks-width")) return S(r->container)->iv[0];
+    if (!strcmp(what, "editing")) return S(r->storage)->iv[0];
+    return -1;
+}
+
+const char* ak_model_text_text(void* o, const char* what) {
+    NSTextView* tv = ak_tv(o);
+    if (!tv || !what) return "";
+    AKTextView* r = TV(tv);
+    if (!strcmp(what, "string")) {
+        static char* last;
+        free(last);
+        last = ak_to8(ak_text(r->storage)->u, ak_text(r->storage)->n);
+        return last;
+    }
+    if (!strcmp(what, "ident")) return ak_str([tv identifier]);
+    if (!strcmp(what, "class")) return class_getName(*(Class*)tv);
+    if (!strcmp(what, "action")) return r->lastAction;
+    if (!strcmp(what, "layout")) return class_getName(*(Class*)[r->container layoutManager]);
+    return "";
+}
+
+void ak_model_text_refuse(void* o, int32_t refuse) {
+    NSTextView* tv = ak_tv(o);
+    if (tv) TV(tv)->refuse = refuse;
+}
+
+void ak_model_user_select_text(void* o, int32_t start, int32_t len) {
+    NSTextView* tv = ak_tv(o);
+    if (tv) [tv setSelectedRange:NSMakeRange((NSUInteger)start, (NSUInteger)len)];
+}
+
+/* The attribute runs of the storage as AppKit reports them: their UTF-16 starts. */
+int32_t ak_model_text_runs(void* o) {
+    NSTextView* tv = ak_tv(o);
+    if (!tv) return -1;
+    NSTextStorage* ts = TV(tv)->storage;
+    int32_t n = 0;
+    for (NSUInteger i = 0; i < [ts length];) {
+        NSRange r;
+        [ts attributesAtIndex:i effectiveRange:&r];
+        ++n;
+        i = r.location + r.length;
+    }
+    return n;
+}
+
+/* The layout manager paints a selection in colour (system 0: the system's selection colour). */
+void ak_model_text_paint_selection(void* o, int32_t system) {
+    NSTextView* tv = ak_tv(o);
+    if (!tv) return;
+    NSLayoutManager* lm = [TV(tv)->container layoutManager];
+    NSColor* c = system ? [NSColor selectedTextBackgroundColor] : [NSColor colorWithRed:0.5 green:0.5 blue:0.5 alpha:1];
+    NSRect r = NSMakeRect(0, 0, 1, 1);
+    [lm fillBackgroundRectArray:&r count:1 forCharacterRange:NSMakeRange(0, 1) color:c];
+}
