@@ -2,6 +2,10 @@
 #   make demo   install what is missing, build and run the demo application
 #   make test   install what is missing, build and run every test
 JOBS ?= $(shell nproc)
+# Test cases wait much of their time (GUI cases for Xvfb and GTK, Wine cases
+# for the Wine server), so the suites run twice as many at once as there are
+# cores.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 
 .PHONY: demo test deps-demo deps-test build-release build-asan test-linux test-macos test-install \
         build-windows test-windows demo-windows build-tsan test-tsan bench clean \
@@ -26,13 +30,13 @@ build-asan: deps-test
 	cmake --build --preset asan -j $(JOBS)
 
 test-linux: build-asan
-	ctest --preset asan -j $(JOBS) -LE macos
+	ctest --preset asan -j $(TEST_JOBS) -LE macos
 
 # macOS: the driver compiled to Mach-O for the Mac (compile only, part of
 # build-asan) and tested on Linux against a stand-in of its bridge and a
 # model of AppKit.
 test-macos: build-asan
-	ctest --preset asan -j $(JOBS) -L macos
+	ctest --preset asan -j $(TEST_JOBS) -L macos
 
 # Installs the sanitized tree into a temporary prefix and builds the README's
 # first application against it (find_package, pkg-config, add_subdirectory).
@@ -46,7 +50,7 @@ build-windows: deps-test
 	cmake --build --preset windows -j $(JOBS)
 
 test-windows: build-windows
-	JOBS=$(JOBS) scripts/run-wine-tests.sh build/windows
+	JOBS=$(TEST_JOBS) scripts/run-wine-tests.sh build/windows
 
 # The demo's Windows build, run under Wine with its own Xvfb; it leaves its
 # screenshot in build/windows/jaxtor-demo.png.
@@ -77,21 +81,11 @@ fuzz-smoke: build-fuzz
 fuzz: build-fuzz
 	scripts/fuzz.sh build/fuzz -max_total_time=$(FUZZ_SECONDS)
 
-# Every suite runs even when an earlier one fails; any failure fails the run.
-# Each build and each suite is timed on its own (wall, user and system time of
-# it and its children), so the table of where the time goes comes from the
-# run itself; the whole run's time comes last.
-TEST_PHASES = build-asan test-linux test-macos test-install build-windows test-windows \
-              build-tsan test-tsan build-fuzz fuzz-smoke
-test: SHELL := /bin/bash
+# Every build and suite, in two lanes side by side (scripts/test-all.sh):
+# every phase runs even when an earlier one fails, any failure fails the run,
+# and each phase's time is printed with the whole run's.
 test: deps-test
-	@status=0; t0=$$(date +%s); TIMEFORMAT="%R s wall, %U s user, %S s system"; tf=$$(mktemp); \
-	for phase in $(TEST_PHASES); do \
-	  { time $(MAKE) --no-print-directory $$phase 2>&1 || status=1; } 2>$$tf; \
-	  echo "== $$phase: $$(cat $$tf)"; \
-	done; rm -f $$tf; \
-	echo "== make test: $$(( $$(date +%s) - t0 )) s; CPU time (user, system) of this shell and of its children:"; \
-	times; exit $$status
+	@MAKE="$(MAKE)" JOBS=$(JOBS) scripts/test-all.sh
 
 # Every benchmark runs under an Xvfb of its own (scripts/run-bench.sh): those
 # that drive GTK need a display, and the others do not mind one. Each program

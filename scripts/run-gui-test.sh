@@ -48,16 +48,13 @@ trap 'exit 143' TERM INT
 # its last client leaves, and GTK reconnects now and then). Xvfb picks a free
 # display number itself and writes it to fd 3 once it accepts connections, so
 # no number is chosen beforehand to race for with the other GUI tests CTest
-# starts at once.
+# starts at once. It writes into a pipe that this shell reads: the read waits
+# for the line without polling, and ends empty if Xvfb dies first.
+mkfifo "$out/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset $xvfb_gl 3>"$out/display" 2>"$out/xvfb.log" &
 xvfb_pid=$!
 display=""
-while :; do
-  # Complete once the line ends; $(...) drops the final newline.
-  if [ -s "$out/display" ] && [ -z "$(tail -c 1 "$out/display")" ]; then display=$(head -n 1 "$out/display"); break; fi
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.05
-done
+read -r display <"$out/display" || true
 if [ -z "$display" ]; then
   echo "run-gui-test: Xvfb did not start"; cat "$out/xvfb.log"; exit 1
 fi

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# make test: every build and every suite, in two lanes that run side by side:
+#   Linux:  build-asan, test-linux, test-macos, test-install
+#   others: build-windows, test-windows, build-tsan, test-tsan, build-fuzz, fuzz-smoke
+# The suites leave cores idle (GUI cases wait for Xvfb and GTK, Wine cases for
+# the Wine server, the install test for its compiler), and the other lane's
+# compilation fills them. Every phase runs even when an earlier one fails; any
+# failure fails the run.
+#
+# Each phase's output goes to build/test-logs/<phase>.log and is printed whole
+# when the phase ends, so the two lanes' outputs never interleave. Each phase
+# is timed on its own (wall, user and system time of it and its children);
+# the table of all phases and the whole run's time come last.
+#   scripts/test-all.sh            (make test calls it; MAKE names the make to use)
+set -uo pipefail
+cd "$(dirname "$0")/.."
+make=${MAKE:-make}
+logs=build/test-logs
+mkdir -p "$logs"
+rm -f "$logs"/*.log "$logs"/*.time "$logs"/failed
+
+run_lane() {
+  local phase
+  for phase in "$@"; do
+    local TIMEFORMAT="%R s wall, %U s user, %S s system"
+    { time "$make" --no-print-directory "$phase" >"$logs/$phase.log" 2>&1 || echo "$phase" >>"$logs/failed"; } 2>"$logs/$phase.time"
+    # One phase's output at a time on the terminal.
+    (
+      flock 9
+      echo "======== $phase ($(cat "$logs/$phase.time"))"
+      cat "$logs/$phase.log"
+    ) 9>"$logs/print.lock"
+  done
+}
+
+t0=$(date +%s)
+run_lane build-windows test-windows build-tsan test-tsan build-fuzz fuzz-smoke &
+other=$!
+run_lane build-asan test-linux test-macos test-install
+wait "$other"
+
+echo
+for phase in build-asan test-linux test-macos test-install build-windows test-windows \
+             build-tsan test-tsan build-fuzz fuzz-smoke; do
+  echo "== $phase: $(cat "$logs/$phase.time" 2>/dev/null)"
+done
+echo "== make test: $(( $(date +%s) - t0 )) s; CPU time (user, system) of this shell and of its children:"
+times
+if [ -s "$logs/failed" ]; then
+  echo "== failed: $(tr '\n' ' ' <"$logs/failed")"
+  exit 1
+fi
