@@ -1,7 +1,9 @@
 // IndexSet: a set of non-negative integers kept as a sorted list of disjoint,
 // non-touching ranges, so every set of indexes has exactly one stored form.
-// Queries binary-search the list; shiftIndexes keeps a selection in step with
-// insertions and deletions in a list.
+// The list is cut into blocks of at most a few hundred ranges, so an insertion
+// moves one block's ranges rather than the whole tail. Queries binary-search
+// the blocks' last ends, then one block; shiftIndexes keeps a selection in
+// step with insertions and deletions in a list.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +31,7 @@ public:
     void removeIndex(int32_t i) { _remove(i, 1); }
     void removeRange(const Range* r);
     void removeIndexes(const IndexSet* other);
-    void removeAllIndexes() { ranges_.clear(); }
+    void removeAllIndexes();
     // Moves every index >= start by delta; a negative delta first deletes the
     // indexes start + delta .. start - 1.
     void shiftIndexes(int32_t start, int32_t delta);
@@ -40,8 +42,8 @@ public:
     bool containsIndexes(const IndexSet* other) const;
     bool intersectsRange(const Range* r) const;
     int32_t count() const;
-    bool isEmpty() const { return ranges_.empty(); }
-    int32_t rangeCount() const { return int32_t(ranges_.size()); }
+    bool isEmpty() const { return spans_ == 0; }
+    int32_t rangeCount() const { return spans_; }
     Ref<Range> rangeAt(int32_t k) const;  // a copy; k below rangeCount
     int32_t firstIndex() const;
     int32_t lastIndex() const;
@@ -53,7 +55,7 @@ public:
 
     // ---- internals ----
     // A copy of the stored range k.
-    Ref<Range> _at(int32_t k) const { return Range::make(ranges_[size_t(k)].location, ranges_[size_t(k)].length); }
+    Ref<Range> _at(int32_t k) const;
     // The first stored range whose end is greater than x (rangeCount if none).
     int32_t _firstEndingAfter(int32_t x) const;
     void _add(int32_t start, int32_t len) { _add64(start, len); }
@@ -64,10 +66,33 @@ private:
     // ends of the i32 span cannot overflow; indexes are kept in 0 .. 2^31-2.
     void _add64(int64_t start, int64_t len);
 
-    // Plain pairs in one block: queries search contiguous memory and an
-    // insertion allocates nothing but the block's growth.
+    // Plain pairs in blocks: queries search contiguous memory and an insertion
+    // moves at most one block's pairs.
     struct Span {
         int32_t location, length;
     };
-    std::vector<Span> ranges_;
+    // A stored range by block and place in it; b == blocks_.size() is the end.
+    struct Pos {
+        size_t b, i;
+    };
+    static constexpr size_t kBlockMax = 512;
+
+    Pos _find(int32_t x) const;      // the first range whose end is greater than x
+    Pos _locate(int32_t k) const;    // range k; k == rangeCount gives the end of the last block
+    const Span& _span(int32_t k) const { Pos p = _locate(k); return blocks_[p.b][p.i]; }
+    void _setSpan(int32_t k, Span s);
+    void _insertAt(int32_t k, Span s);
+    void _insertAtPos(Pos p, Span s);
+    void _eraseRange(int32_t k, int32_t j);  // ranges k .. j - 1
+    void _reindex(size_t from);              // blockStart_ and blockEnd_ from block `from` on
+    template <class F>
+    void _each(F&& f) const {
+        for (const auto& blk : blocks_)
+            for (const Span& r : blk) f(r);
+    }
+
+    std::vector<std::vector<Span>> blocks_;  // never holds an empty block
+    std::vector<int32_t> blockStart_;        // number of the first range of each block
+    std::vector<int32_t> blockEnd_;          // end of the last range of each block
+    int32_t spans_ = 0;
 };

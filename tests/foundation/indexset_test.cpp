@@ -223,4 +223,96 @@ TEST(IndexSet, RandomEditsMatchASetOfIntegers) {
     }
 }
 
+// Thousands of ranges, so edits split, empty and join the blocks the ranges
+// are stored in; ranges, counts, equality and queries must still match a
+// plain set of integers.
+TEST(IndexSet, LargeRandomEditsMatchASetOfIntegers) {
+    std::mt19937 rng(777);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int top = 6000;
+    Ref<IndexSet> s = make<IndexSet>();
+    std::set<int> model;
+    auto check = [&](bool queries) {
+        // The stored ranges are exactly the model's runs.
+        int32_t k = 0;
+        for (auto it = model.begin(); it != model.end(); ++k) {
+            int first = *it, last = first;
+            for (++it; it != model.end() && *it == last + 1; ++it) last = *it;
+            ASSERT_LT(k, s->rangeCount());
+            Ref<Range> r = s->rangeAt(k);
+            ASSERT_EQ(r->location, first) << k;
+            ASSERT_EQ(r->length, last - first + 1) << k;
+        }
+        ASSERT_EQ(s->rangeCount(), k);
+        ASSERT_EQ(s->count(), int32_t(model.size()));
+        ASSERT_EQ(s->firstIndex(), model.empty() ? -1 : *model.begin());
+        ASSERT_EQ(s->lastIndex(), model.empty() ? -1 : *model.rbegin());
+        if (!queries) return;
+        for (int i = -1; i < top + 30; ++i) {
+            ASSERT_EQ(s->containsIndex(i), model.count(i) == 1) << i;
+            auto ge = model.lower_bound(i);
+            ASSERT_EQ(s->indexGreaterThanOrEqualTo(i), ge == model.end() ? -1 : *ge) << i;
+            auto le = model.upper_bound(i);
+            ASSERT_EQ(s->indexLessThanOrEqualTo(i), le == model.begin() ? -1 : *std::prev(le)) << i;
+        }
+    };
+    // Build up a few thousand ranges: single indexes with gaps.
+    for (int n = 0; n < 2500; ++n) {
+        int a = pick(0, top);
+        s->addIndex(a);
+        model.insert(a);
+    }
+    ASSERT_NO_FATAL_FAILURE(check(true));
+    ASSERT_GT(s->rangeCount(), 1000);
+    for (int step = 0; step < 300; ++step) {
+        int op = pick(0, 5), a = pick(0, top), len = pick(1, op < 2 ? 40 : 1500);
+        switch (op) {
+        case 0: s->addIndex(a); model.insert(a); break;
+        case 1:
+            s->addRange(Range::make(a, len));
+            for (int i = a; i < a + len; ++i) model.insert(i);
+            break;
+        case 2: s->removeIndex(a); model.erase(a); break;
+        case 3:
+            s->removeRange(Range::make(a, len));
+            for (int i = a; i < a + len; ++i) model.erase(i);
+            break;
+        case 4: {
+            int delta = pick(-60, 60);
+            s->shiftIndexes(a, delta);
+            std::set<int> next;
+            for (int i : model) {
+                if (i < a) {
+                    if (delta < 0 && i >= a + delta) continue;
+                    next.insert(i);
+                } else if (i + delta >= 0) {
+                    next.insert(i + delta);
+                }
+            }
+            model = next;
+            break;
+        }
+        case 5: {
+            // Refill with scattered indexes, so removals keep having many blocks to cross.
+            for (int n = 0; n < 200; ++n) {
+                int b = pick(0, top);
+                s->addIndex(b);
+                model.insert(b);
+            }
+            break;
+        }
+        }
+        ASSERT_NO_FATAL_FAILURE(check(step % 20 == 0)) << "step " << step << " op " << op;
+        if (step % 50 == 0) {
+            // A copy, and the same indexes added in another order, are equal.
+            Ref<IndexSet> c = s->copy();
+            Ref<IndexSet> rebuilt = make<IndexSet>();
+            for (auto it = model.rbegin(); it != model.rend(); ++it) rebuilt->addIndex(*it);
+            ASSERT_TRUE(c->equals(s.get()));
+            ASSERT_TRUE(rebuilt->equals(s.get()));
+            ASSERT_EQ(rebuilt->hash(), s->hash());
+        }
+    }
+}
+
 }  // namespace
