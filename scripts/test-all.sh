@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # make test: every build and every suite, in two lanes that run side by side:
 #   Linux:  build-asan, test-linux, test-macos, test-install
-#   others: build-windows, test-windows, build-tsan, test-tsan, build-fuzz, fuzz-smoke
-# The suites leave cores idle (GUI cases wait for Xvfb and GTK, Wine cases for
-# the Wine server, the install test for its compiler), and the other lane's
-# compilation fills them. Every phase runs even when an earlier one fails; any
-# failure fails the run.
+#   others: build-windows, build-tsan, build-fuzz, test-tsan, fuzz-smoke, test-windows
+# The suites leave cores idle (GUI cases wait for Xvfb and GTK, the install
+# test for its compiler), and the other lane's compilation fills them. The
+# Windows suite comes last, when the Linux GUI cases are done or nearly so:
+# Wine's server kills (SIGKILL) a process whose exit takes more than a
+# second, and twice the OpenGL suite, all of whose cases had passed, was
+# killed so while its exit tore down Mesa on cores that also ran GUI cases.
+# Every phase runs even when an earlier one fails; any failure fails the run.
 #
 # Each phase's output goes to build/test-logs/<phase>.log and is printed whole
 # when the phase ends, so the two lanes' outputs never interleave. Each phase
@@ -34,7 +37,7 @@ run_lane() {
 }
 
 t0=$(date +%s)
-run_lane build-windows test-windows build-tsan test-tsan build-fuzz fuzz-smoke &
+run_lane build-windows build-tsan build-fuzz test-tsan fuzz-smoke test-windows &
 other=$!
 run_lane build-asan test-linux test-macos test-install
 wait "$other"

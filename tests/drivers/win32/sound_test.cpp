@@ -45,9 +45,12 @@ public:
 };
 
 TEST_F(W32SoundTest, ThirtyTwoSoundsOverlapAndTheNextIsRefused) {
-    // Two minutes each, at a low rate to keep the copies small: all still
-    // playing while the test looks, however slowly the devices open.
-    const std::vector<int16_t> pcm = tone(8000 * 120);
+    // Each sound lasts as long as the suite may run (its CTest time limit is
+    // 900 s), at a low rate to keep the copies small: all are still playing
+    // while the test looks, however slowly the devices open (on a loaded
+    // machine 32 opens took over two minutes, and sounds of two minutes had
+    // ended by then).
+    const std::vector<int16_t> pcm = tone(8000 * 900);
     for (int32_t k = 0; k < W32_MAXSOUNDS; ++k) ASSERT_TRUE(d->audioPlay(pcm.data(), int32_t(pcm.size()), 8000)) << k;
     ASSERT_EQ(w32_sound_prune(), W32_MAXSOUNDS);
     EXPECT_FALSE(d->audioPlay(pcm.data(), int32_t(pcm.size()), 8000));
