@@ -58,13 +58,6 @@ protected:
     }
     void realize() { d->realizeTree(win, tree->objects()); }
     HWND ctrl(JXView* v) { return controlOf(tree->objects(), v->index()); }
-    // Dispatches what is queued through the driver's pump.
-    void pump() {
-        auto ev = make<JXEvent>();
-        MSG m;
-        for (int guard = 0; guard < 1000 && PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE); ++guard)
-            d->nextEvent(1000, ev.get());
-    }
     static std::string className(HWND c) {
         char name[64] = {};
         GetClassNameA(c, name, sizeof name);

@@ -29,15 +29,6 @@ protected:
         SetKeyboardState(savedKeys);
         W32Fixture::TearDown();
     }
-    // Ctrl and Shift as the thread's key state: what GetKeyState and
-    // TranslateMessage read for posted input.
-    void setModifiers(bool ctrl, bool shift) {
-        BYTE keys[256];
-        GetKeyboardState(keys);
-        keys[VK_CONTROL] = keys[VK_LCONTROL] = ctrl ? 0x80 : 0;
-        keys[VK_SHIFT] = keys[VK_LSHIFT] = shift ? 0x80 : 0;
-        SetKeyboardState(keys);
-    }
     // The first event the pump answers for what is queued, skipping the
     // messages it dispatches (kind None); None when the queue runs dry.
     Ref<JXEvent> nextReal() {

@@ -57,12 +57,6 @@ protected:
     }
     void realize() { d->realizeTree(win, tree->objects()); }
     HWND edit(JXView* v) { return controlOf(tree->objects(), v->index()); }
-    void pump() {
-        auto ev = make<JXEvent>();
-        MSG m;
-        for (int guard = 0; guard < 2000 && PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE); ++guard)
-            d->nextEvent(1000, ev.get());
-    }
     // Characters as a keyboard or input method delivers them.
     void type(HWND c, const std::wstring& units) {
         for (wchar_t u : units) PostMessageW(c, WM_CHAR, u, 1);

@@ -128,19 +128,6 @@ protected:
     }
     void realize() { d->realizeTree(win, tree->objects()); }
     HWND ctrl(JXView* v) { return controlOf(tree->objects(), v->index()); }
-    void pump() {
-        auto ev = make<JXEvent>();
-        MSG m;
-        for (int guard = 0; guard < 1000 && PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE); ++guard)
-            d->nextEvent(1000, ev.get());
-    }
-    void setModifiers(bool ctrl, bool shift) {
-        BYTE keys[256];
-        GetKeyboardState(keys);
-        keys[VK_CONTROL] = keys[VK_LCONTROL] = ctrl ? 0x80 : 0;
-        keys[VK_SHIFT] = keys[VK_LSHIFT] = shift ? 0x80 : 0;
-        SetKeyboardState(keys);
-    }
     // A press and release at the middle of list item `row`, with MK_ modifier bits.
     void clickRow(HWND lv, int32_t row, WPARAM mods = 0) {
         SendMessageW(lv, LVM_ENSUREVISIBLE, WPARAM(row), FALSE);

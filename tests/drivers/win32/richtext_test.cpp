@@ -68,12 +68,6 @@ protected:
         ASSERT_TRUE(c);
         node = view->index();
     }
-    void pump() {
-        auto ev = make<JXEvent>();
-        MSG m;
-        for (int guard = 0; guard < 1000 && PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE); ++guard)
-            d->nextEvent(1000, ev.get());
-    }
     void setAll(const std::string& text, std::vector<TextRun> runs) {
         d->textViewSetAll(win, node, text.data(), int32_t(text.size()), reinterpret_cast<const int32_t*>(runs.data()),
                           int32_t(runs.size()));
@@ -113,13 +107,6 @@ protected:
         cf.cbSize = sizeof cf;
         SendMessageW(c, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
         return cf;
-    }
-    void setModifiers(bool ctrl, bool shift) {
-        BYTE keys[256];
-        GetKeyboardState(keys);
-        keys[VK_CONTROL] = keys[VK_LCONTROL] = ctrl ? 0x80 : 0;
-        keys[VK_SHIFT] = keys[VK_LSHIFT] = shift ? 0x80 : 0;
-        SetKeyboardState(keys);
     }
     void type(const char* s) {
         for (const char* p = s; *p; ++p) PostMessageW(c, WM_CHAR, WPARAM(uint8_t(*p)), 1);

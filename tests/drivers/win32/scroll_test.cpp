@@ -60,12 +60,6 @@ protected:
         W32Fixture::TearDown();
     }
     void realize() { d->realizeTree(win, tree->objects()); }
-    void pump() {
-        auto ev = make<JXEvent>();
-        MSG m;
-        for (int guard = 0; guard < 1000 && PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE); ++guard)
-            d->nextEvent(1000, ev.get());
-    }
     int32_t pos() { return GetScrollPos(c, SB_VERT); }
     void range(int32_t* lo, int32_t* hi) {
         int lo_ = -1, hi_ = -1;

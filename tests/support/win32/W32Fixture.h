@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "drivers/win32/JXWin32Driver.h"
+#include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXGraphics.h"
 
 // What the content function of the fixture's windows paints.
@@ -63,6 +64,25 @@ public:
         d->windowOpen(win, x, y, w, h);
         drain();
         return win;
+    }
+
+    // Dispatches what is queued through the driver's pump, as the
+    // application's run loop would.
+    void pump() {
+        auto ev = make<JXEvent>();
+        MSG m;
+        for (int guard = 0; guard < 2000 && PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE); ++guard)
+            d->nextEvent(1000, ev.get());
+    }
+
+    // Ctrl and Shift as the thread's key state: what GetKeyState and
+    // TranslateMessage read for posted input.
+    static void setModifiers(bool ctrl, bool shift) {
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        keys[VK_CONTROL] = keys[VK_LCONTROL] = ctrl ? 0x80 : 0;
+        keys[VK_SHIFT] = keys[VK_LSHIFT] = shift ? 0x80 : 0;
+        SetKeyboardState(keys);
     }
 
     HWND hwnd(int32_t win) { return gW32Hwnds[win]; }
