@@ -25,9 +25,14 @@ build-release: deps-demo
 demo: build-release
 	@scripts/run-demo.sh build/release
 
+# The Windows, ThreadSanitizer and fuzz trees are unity builds (several files
+# compiled as one): the check fails when two files of a target have local
+# functions of one name with different parameters, which a unity build would
+# silently mix up. It reads this tree, where every file is compiled alone.
 build-asan: deps-test
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
+	scripts/check-unity-names.py build/asan
 
 test-linux: build-asan
 	ctest --preset asan -j $(TEST_JOBS) -LE macos

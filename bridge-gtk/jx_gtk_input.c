@@ -241,28 +241,18 @@ int jx_gtk_drag_next(int* x, int* y) {
 }
 
 /* ---- drops --------------------------------------------------------------------------------- */
-static const char kRowMark[] = "\001jaxtor-row\001";
-
-/* The row text of a dragged value, or null when it is no row. */
-static const char* row_text(const GValue* v) {
-    if (!v || !G_VALUE_HOLDS_STRING(v)) return NULL;
-    const char* s = g_value_get_string(v);
-    const size_t n = sizeof kRowMark - 1;
-    return s && strncmp(s, kRowMark, n) == 0 ? s + n : NULL;
-}
-
 static GdkDragAction win_drop_motion(GtkDropTarget* t, double x, double y, gpointer data) {
     const int win = GPOINTER_TO_INT(data);
     const GValue* v = gtk_drop_target_get_value(t);
     if (!v || !G_VALUE_HOLDS_STRING(v)) return GDK_ACTION_COPY;
-    const char* row = row_text(v);
+    const char* row = jxg_row_payload(v);
     if (!row) return 0;
     if (g_item_hover) g_item_hover(row, win, (int)x, (int)y);
     return GDK_ACTION_COPY;
 }
 
 static void win_drop_leave(GtkDropTarget* t, gpointer data) {
-    const char* row = row_text(gtk_drop_target_get_value(t));
+    const char* row = jxg_row_payload(gtk_drop_target_get_value(t));
     if (row && g_item_hover) g_item_hover(row, GPOINTER_TO_INT(data), -1, -1);
 }
 
@@ -270,7 +260,7 @@ static gboolean win_drop(GtkDropTarget* t, const GValue* v, double x, double y, 
     (void)t;
     const int win = GPOINTER_TO_INT(data);
     if (G_VALUE_HOLDS_STRING(v)) {
-        const char* row = row_text(v);
+        const char* row = jxg_row_payload(v);
         if (!row || !g_item_drop) return FALSE;
         char* copy = g_strdup(row);
         if (g_item_hover) g_item_hover(copy, win, -1, -1);

@@ -11,7 +11,6 @@
 #include "jx_gtk_private.h"
 
 static int gTblMute;
-static const char kRowMark[] = "\001jaxtor-row\001";
 
 /* ---- helpers ---------------------------------------------------------------------------------- */
 /* The column view of a table or outline control, or null. */
@@ -43,16 +42,15 @@ static GtkWidget* new_cell_label(void) {
     return l;
 }
 
-/* The text behind the row prefix of a dragged value, or null. */
-static const char* row_payload(const GValue* v) {
+const char* jxg_row_payload(const GValue* v) {
     if (!v || !G_VALUE_HOLDS_STRING(v)) return NULL;
     const char* s = g_value_get_string(v);
-    const size_t n = sizeof kRowMark - 1;
-    return s && strncmp(s, kRowMark, n) == 0 ? s + n : NULL;
+    const size_t n = sizeof JXG_ROW_MARK - 1;
+    return s && strncmp(s, JXG_ROW_MARK, n) == 0 ? s + n : NULL;
 }
 
 static GdkContentProvider* row_content(const char* text) {
-    char* payload = g_strconcat(kRowMark, text ? text : "", NULL);
+    char* payload = g_strconcat(JXG_ROW_MARK, text ? text : "", NULL);
     GValue v = G_VALUE_INIT;
     g_value_init(&v, G_TYPE_STRING);
     g_value_take_string(&v, payload);
@@ -345,7 +343,7 @@ static GdkDragAction ol_drop_motion(GtkDropTarget* t, double x, double y, gpoint
     (void)unused;
     const GValue* v = gtk_drop_target_get_value(t);
     if (!v) return GDK_ACTION_COPY;
-    const char* text = row_payload(v);
+    const char* text = jxg_row_payload(v);
     if (!text) return 0;
     GtkWidget* cell = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(t));
     GtkColumnView* cv = cell_view(cell);
@@ -360,7 +358,7 @@ static GdkDragAction ol_drop_motion(GtkDropTarget* t, double x, double y, gpoint
 
 static gboolean ol_drop(GtkDropTarget* t, const GValue* value, double x, double y, gpointer unused) {
     (void)unused;
-    const char* text = row_payload(value);
+    const char* text = jxg_row_payload(value);
     GtkWidget* cell = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(t));
     GtkColumnView* cv = cell_view(cell);
     if (!text || !g_item_drop || !cv) return FALSE;

@@ -67,6 +67,12 @@ extern jx_gtk_drag_text_fn g_ol_drag_text;
  * polls a condition; returns its id for g_source_remove. */
 guint jxg_heartbeat_add(void);
 
+/* A row dragged out of a list or outline carries its text behind this mark,
+ * so a drop can tell a row from any other text. */
+#define JXG_ROW_MARK "\001jaxtor-row\001"
+/* The text behind the row mark of a dragged value, or null when it is no row
+ * (jx_gtk_list.c). */
+const char* jxg_row_payload(const GValue* v);
 /* Pointer and key input of a new window (jx_gtk_input.c). */
 void jxg_input_attach(int win, GtkWidget* top);
 /* Forgets the native controls' per-node state of a closing window. */

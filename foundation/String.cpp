@@ -242,11 +242,6 @@ int8_t String::compare(const Object* other) const {
 }
 
 namespace {
-// Bytes before the first zero: the part of a string its copies keep.
-uint32_t textLength(const uint8_t* b, uint32_t n) {
-    const void* z = n ? std::memchr(b, 0, n) : nullptr;
-    return z ? uint32_t(static_cast<const uint8_t*>(z) - b) : n;
-}
 uint8_t asciiLower(uint8_t c) { return c >= 'A' && c <= 'Z' ? uint8_t(c + 32) : c; }
 uint8_t asciiUpper(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 32) : c; }
 }  // namespace
@@ -254,7 +249,7 @@ uint8_t asciiUpper(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 32) : 
 // Compares the lower-cased copies of both strings, without making them.
 int8_t String::caseInsensitiveCompare(const String* other) const {
     if (!other) return 0;
-    uint32_t la = textLength(bytes_, length_), lb = textLength(other->bytes_, other->length_);
+    uint32_t la = jxTextLength(bytes_, length_), lb = jxTextLength(other->bytes_, other->length_);
     uint32_t n = la < lb ? la : lb;
     for (uint32_t i = 0; i < n; ++i) {
         uint8_t a = asciiLower(bytes_[i]), b = asciiLower(other->bytes_[i]);

@@ -296,3 +296,8 @@ private:
 
 // Reads as the text; for tests and logging.
 inline const char* jxCStr(const String* s) { return s ? s->cString() : "(null)"; }
+// The bytes before the first zero among n: the part of a string its copies keep.
+inline uint32_t jxTextLength(const uint8_t* b, uint32_t n) {
+    const void* z = n ? std::memchr(b, 0, n) : nullptr;
+    return z ? uint32_t(static_cast<const uint8_t*>(z) - b) : n;
+}

@@ -348,10 +348,6 @@ namespace {
 
 enum Length : uint8_t { LenNone, LenHH, LenH, LenWide };
 
-uint32_t textLength(const uint8_t* b, uint32_t n) {
-    const void* z = n ? std::memchr(b, 0, n) : nullptr;
-    return z ? uint32_t(static_cast<const uint8_t*>(z) - b) : n;
-}
 
 // Digits of a width or precision; saturates instead of overflowing.
 int32_t readNumber(const char*& f) {
@@ -490,7 +486,7 @@ void String::appendFormatArgs(const char* f, const FmtArg* args, uint32_t count)
                     // first zero byte: read it in place instead of copying.
                     auto* t = static_cast<const String*>(o);
                     s = t->cString();
-                    n = textLength(t->bytes_, t->length_);
+                    n = jxTextLength(t->bytes_, t->length_);
                     if (precision >= 0 && uint32_t(precision) < n) n = uint32_t(precision);
                     _fmtField("", 0, 0, s, n, width, left, false);
                     break;

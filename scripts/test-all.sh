@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # make test: every build and every suite, in two lanes that run side by side:
-#   Linux:  build-asan, test-linux, test-macos, test-install
-#   others: build-windows, build-tsan, build-fuzz, test-tsan, fuzz-smoke, test-windows
+#   Linux:  build-asan, test-linux, test-install
+#   others: build-windows, build-tsan, build-fuzz, test-tsan, fuzz-smoke,
+#           test-macos (once build-asan is done), test-windows
 # The suites leave cores idle (GUI cases wait for Xvfb and GTK, the install
 # test for its compiler), and the other lane's compilation fills them. The
+# macOS checks use the Linux lane's tree but run in the other lane, which
+# would otherwise end first. The
 # Windows suite comes last, when the Linux GUI cases are done or nearly so:
 # Wine's server kills (SIGKILL) a process whose exit takes more than a
 # second, and twice the OpenGL suite, all of whose cases had passed, was
@@ -22,11 +25,24 @@ logs=build/test-logs
 mkdir -p "$logs"
 rm -f "$logs"/*.log "$logs"/*.time "$logs"/failed
 
+# Each tree is built once, by its build phase: a suite's phase does not
+# build its tree again (make -o), so a suite never starts a build in a tree
+# that the other lane's suite is reading.
+built="-o build-asan -o build-windows -o build-tsan -o build-fuzz"
+
 run_lane() {
   local phase
   for phase in "$@"; do
+    if [ "$phase" = wait-asan ]; then
+      # Blocks until the Linux lane has finished build-asan (see below).
+      read -r _ <"$logs/asan-built"
+      continue
+    fi
+    local flags=""
+    case "$phase" in build-*) ;; *) flags=$built ;; esac
     local TIMEFORMAT="%R s wall, %U s user, %S s system"
-    { time "$make" --no-print-directory "$phase" >"$logs/$phase.log" 2>&1 || echo "$phase" >>"$logs/failed"; } 2>"$logs/$phase.time"
+    # shellcheck disable=SC2086
+    { time "$make" --no-print-directory $flags "$phase" >"$logs/$phase.log" 2>&1 || echo "$phase" >>"$logs/failed"; } 2>"$logs/$phase.time"
     # One phase's output at a time on the terminal.
     (
       flock 9
@@ -37,9 +53,16 @@ run_lane() {
 }
 
 t0=$(date +%s)
-run_lane build-windows build-tsan build-fuzz test-tsan fuzz-smoke test-windows &
+# The Linux lane says through this pipe that its tree is built (whether or
+# not the build passed); the other lane waits for it before the macOS checks.
+rm -f "$logs/asan-built"
+mkfifo "$logs/asan-built"
+run_lane build-windows build-tsan build-fuzz test-tsan fuzz-smoke wait-asan test-macos test-windows &
 other=$!
-run_lane build-asan test-linux test-macos test-install
+run_lane build-asan
+# In the background: writing blocks until the other lane reads.
+(echo built >"$logs/asan-built") &
+run_lane test-linux test-install
 wait "$other"
 
 echo

@@ -41,6 +41,10 @@ constexpr int32_t W32_WINDOWS = 64;           // handles 1..63; entry 0 is never
 constexpr int32_t W32_CTRL_ID_BASE = 1000;    // control identifier = node index + this
 constexpr UINT JX_W32_WM_POSTED = 0x8001;     // the posted-work wake message
 
+// The signed low and high words of a message parameter (a point's x and y).
+inline int16_t w32Lo16(LPARAM v) { return static_cast<int16_t>(v & 0xFFFF); }
+inline int16_t w32Hi16(LPARAM v) { return static_cast<int16_t>((v >> 16) & 0xFFFF); }
+
 // The Windows node-store parameters: walks of 256, a refused key is consumed,
 // native changes apply at once.
 JX_API JXNodeStorePolicy jxWin32NodePolicy();

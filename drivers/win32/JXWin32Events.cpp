@@ -21,8 +21,6 @@ std::atomic<int32_t> gW32PostedQueued{0};
 JXEvent* gW32ClickEvent = nullptr;
 
 namespace {
-inline int16_t lo16(LPARAM v) { return static_cast<int16_t>(v & 0xFFFF); }
-inline int16_t hi16(LPARAM v) { return static_cast<int16_t>((v >> 16) & 0xFFFF); }
 inline bool keyDown(int vk) { return GetKeyState(vk) < 0; }
 
 bool editClass(HWND hwnd) {
@@ -69,14 +67,14 @@ void JXWin32Driver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
             ev->kind = msg.message == WM_LBUTTONDOWN ? JXEventMouseDown
                        : msg.message == WM_MOUSEMOVE ? JXEventMouseMoved
                                                      : JXEventRightMouseDown;
-            ev->x = lo16(msg.lParam);
-            ev->y = hi16(msg.lParam);
+            ev->x = w32Lo16(msg.lParam);
+            ev->y = w32Hi16(msg.lParam);
             ev->handle = handleOf(msg.hwnd);
             return;
         case WM_MOUSEWHEEL: {
             if (!own) break;
             const int32_t delta = static_cast<int16_t>(HIWORD(msg.wParam));
-            POINT p{lo16(msg.lParam), hi16(msg.lParam)};
+            POINT p{w32Lo16(msg.lParam), w32Hi16(msg.lParam)};
             ScreenToClient(msg.hwnd, &p);
             ev->kind = JXEventWheel;
             ev->x = static_cast<int16_t>(p.x);
@@ -343,7 +341,7 @@ LRESULT CALLBACK JXShield32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
         HWND parent = GetParent(hwnd);
         if (peer && parent) {
             const JXRect r = peer->absoluteFrame();
-            const int32_t x = r.x + lo16(lParam), y = r.y + hi16(lParam);
+            const int32_t x = r.x + w32Lo16(lParam), y = r.y + w32Hi16(lParam);
             PostMessageA(parent, WM_LBUTTONDOWN, wParam, MAKELPARAM(x & 0xFFFF, y & 0xFFFF));
         }
         return 0;

@@ -25,6 +25,11 @@ int32_t gW32LineOn[W32_WINDOWS] = {};
 int32_t gW32LineV[W32_WINDOWS * 8] = {};
 int32_t gW32LineClass = 0;
 
+// The toolkit's views repainted now, after a native control reported a change.
+void w32DisplayNow() {
+    if (Ref<JXApplication> app = gApp) app->displayIfNeeded();
+}
+
 namespace {
 // Set on a tree view whose items hold a reference to their outline items.
 const char kRetainsProp[] = "JXTreeRetains";
@@ -32,8 +37,6 @@ const char kRetainsProp[] = "JXTreeRetains";
 // selection notifications then are not the user's.
 int32_t gTreeQuiet = 0;
 
-inline int16_t lo16(LPARAM v) { return static_cast<int16_t>(v & 0xFFFF); }
-inline int16_t hi16(LPARAM v) { return static_cast<int16_t>((v >> 16) & 0xFFFF); }
 
 Object* peerOf(HWND c) { return reinterpret_cast<Object*>(GetWindowLongPtrW(c, GWLP_USERDATA)); }
 
@@ -285,16 +288,12 @@ std::vector<int32_t> listSelection(HWND lv) {
     return rows;
 }
 
-void displayAfter() {
-    if (Ref<JXApplication> app = gApp) app->displayIfNeeded();
-}
-
 void reportListSelection(HWND lv) {
     Ref<JXTableView> tv(jxCast<JXTableView>(peerOf(lv)));
     if (!tv) return;
     std::vector<int32_t> rows = listSelection(lv);
     tv->applyNativeSelection(rows.data(), int32_t(rows.size()));
-    displayAfter();
+    w32DisplayNow();
 }
 }  // namespace
 
@@ -366,7 +365,7 @@ bool w32ListNotify(HWND top, LPARAM lParam, LRESULT* result) {
             const int32_t row = o->rowForItem(item);
             if (row < 0) return true;
             o->applyNativeSelection(&row, 1);
-            displayAfter();
+            w32DisplayNow();
             return true;
         }
         case TVN_ITEMEXPANDEDW:
@@ -378,7 +377,7 @@ bool w32ListNotify(HWND top, LPARAM lParam, LRESULT* result) {
             if (!o || !item) return true;
             Ref<Object> keep(item);
             o->nativeDidExpand(item, (nm->action & 3) == TVE_EXPAND ? 1 : 0);
-            displayAfter();
+            w32DisplayNow();
             return true;
         }
         case TVN_DELETEITEMW:
@@ -436,7 +435,7 @@ void w32RowDrag(HWND src, bool isTree, const char* text, bool right, int32_t sx,
             break;
         }
         if (msg.message == WM_MOUSEMOVE) {
-            POINT m{lo16(msg.lParam), hi16(msg.lParam)};
+            POINT m{w32Lo16(msg.lParam), w32Hi16(msg.lParam)};
             if (msg.hwnd != top) MapWindowPoints(msg.hwnd, top, &m, 1);
             if (isTree) {
                 TVHITTESTINFO hit{};
@@ -452,7 +451,7 @@ void w32RowDrag(HWND src, bool isTree, const char* text, bool right, int32_t sx,
             continue;
         }
         if (msg.message == release) {
-            POINT m{lo16(msg.lParam), hi16(msg.lParam)};
+            POINT m{w32Lo16(msg.lParam), w32Hi16(msg.lParam)};
             if (msg.hwnd != top) MapWindowPoints(msg.hwnd, top, &m, 1);
             dx = m.x;
             dy = m.y;

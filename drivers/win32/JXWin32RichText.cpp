@@ -41,9 +41,6 @@ struct Quiet {
     ~Quiet() { --r->quiet; }
 };
 
-void displayAfter() {
-    if (Ref<JXApplication> app = gApp) app->displayIfNeeded();
-}
 }  // namespace
 
 // ---- records -------------------------------------------------------------------------------------
@@ -452,7 +449,7 @@ void W32TextView::changed() {
     Ref<JXTextView> v = tv;
     Ref<W32TextView> keep(this);
     v->nativeDidChange();
-    displayAfter();
+    w32DisplayNow();
 }
 
 void W32TextView::selected() {
@@ -461,7 +458,7 @@ void W32TextView::selected() {
     Ref<JXTextView> v = tv;
     Ref<W32TextView> keep(this);
     v->nativeDidSelect();
-    displayAfter();
+    w32DisplayNow();
 }
 
 void W32TextView::undoKey(bool redo) {
@@ -469,7 +466,7 @@ void W32TextView::undoKey(bool redo) {
     Ref<JXTextView> v = tv;
     if (redo) v->redo();
     else v->undo();
-    displayAfter();
+    w32DisplayNow();
 }
 
 bool w32TextViewCommand(HWND control, int32_t code) {

@@ -19,11 +19,9 @@ int32_t gW32ScrollerWin[W32_MAX_SCROLLERS] = {};
 int32_t gW32ScrollerN = 0;
 
 namespace {
-inline int16_t lo16(LPARAM v) { return static_cast<int16_t>(v & 0xFFFF); }
-inline int16_t hi16(LPARAM v) { return static_cast<int16_t>((v >> 16) & 0xFFFF); }
 
 // The container's scroll view, or null when its user data is anything else.
-JXScrollView* peerOf(HWND hwnd) {
+JXScrollView* scrollPeerOf(HWND hwnd) {
     return jxCast<JXScrollView>(reinterpret_cast<Object*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)));
 }
 
@@ -75,7 +73,7 @@ void w32ScrollRange(HWND hwnd, int32_t contentH, int32_t winH) {
 }
 
 void w32ScrollFrame(HWND hwnd, HDC hdc, int32_t off) {
-    JXScrollView* sv = peerOf(hwnd);
+    JXScrollView* sv = scrollPeerOf(hwnd);
     if (!sv || !hdc) return;
     const int32_t radius = sv->nativeCornerRadius(), border = sv->nativeBorderRGB();
     if (radius < 1 && border < 0) return;
@@ -103,7 +101,7 @@ void w32ScrollPaint(HWND hwnd, HDC hdc) {
     RECT r{};
     GetClientRect(hwnd, &r);
     FillRect(hdc, &r, gW32FaceBrush);
-    Ref<JXScrollView> sv(peerOf(hwnd));
+    Ref<JXScrollView> sv(scrollPeerOf(hwnd));
     JXViewTree* t = sv ? sv->owner() : nullptr;
     if (sv && t && gDriver) {
         const int32_t pos = GetScrollPos(hwnd, SB_VERT);
@@ -166,11 +164,11 @@ LRESULT CALLBACK JXScroll32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
             return 0;
         }
         case WM_LBUTTONDOWN: {
-            JXScrollView* sv = peerOf(hwnd);
+            JXScrollView* sv = scrollPeerOf(hwnd);
             HWND parent = GetParent(hwnd);
             if (sv && parent) {
                 const JXRect abs = sv->absoluteFrame();
-                const int32_t x = abs.x + lo16(lParam), y = abs.y + hi16(lParam);
+                const int32_t x = abs.x + w32Lo16(lParam), y = abs.y + w32Hi16(lParam);
                 PostMessageA(parent, WM_LBUTTONDOWN, wParam, LPARAM((y << 16) | (x & 0xFFFF)));
                 InvalidateRect(hwnd, nullptr, TRUE);
             }

@@ -16,6 +16,9 @@
 
 class Array;
 
+// The toolkit's views repainted now, after a native control reported a change.
+void w32DisplayNow();
+
 // ---- lists, trees and the drop indicator (JXWin32Lists.cpp) ---------------------------------
 extern JX_API int32_t gW32SelPush;
 extern JX_API HWND gW32LineWin[64];

@@ -13,7 +13,7 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes bytesOf(const Data* d) { return d->length() ? Bytes(d->bytes(), d->bytes() + d->length()) : Bytes{}; }
 Ref<Data> dataOf(const Bytes& b) { return Data::withBytes(b.data(), uint32_t(b.size())); }
-Ref<String> str(const Bytes& b) { return String::withBytes(b.data(), uint32_t(b.size())); }
+Ref<String> bytesText(const Bytes& b) { return String::withBytes(b.data(), uint32_t(b.size())); }
 
 // ---- string encodings -----------------------------------------------------------------------
 // U+00E9, U+20AC, U+1F600 as UTF-8.
@@ -52,7 +52,7 @@ const EncodeRow kEncode[] = {
 TEST(DataEncoding, StringEncodingTable) {
     for (const auto& r : kEncode) {
         SCOPED_TRACE(r.name);
-        Ref<String> s = str(r.text);
+        Ref<String> s = bytesText(r.text);
         Ref<Data> d = Data::withStringEncoded(s, r.encoding);
         EXPECT_EQ(bytesOf(d), r.expected);
         if (r.roundTrips) {

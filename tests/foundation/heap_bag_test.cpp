@@ -9,10 +9,10 @@
 #include "foundation/BinaryHeap.h"
 #include "foundation/String.h"
 #include "support/CollidingKey.h"
+#include "support/TestText.h"
 
 namespace {
 
-std::string desc(const Object* o) { return jxCStr(o->description()); }
 
 using Key = CollidingKey;
 
@@ -45,13 +45,13 @@ TEST(BinaryHeap, RemovesInPriorityOrder) {
 
 TEST(BinaryHeap, GrowsFromSixteenToThirtyTwo) {
     Ref<BinaryHeap> h = make<BinaryHeap>();
-    EXPECT_EQ(desc(h), "<BinaryHeap>(0, 0)");
+    EXPECT_EQ(describe(h), "<BinaryHeap>(0, 0)");
     for (int i = 0; i < 16; ++i) h->insert(make<Object>(), i);
-    EXPECT_EQ(desc(h), "<BinaryHeap>(16, 16)");
+    EXPECT_EQ(describe(h), "<BinaryHeap>(16, 16)");
     h->insert(make<Object>(), 99);
-    EXPECT_EQ(desc(h), "<BinaryHeap>(17, 32)");
+    EXPECT_EQ(describe(h), "<BinaryHeap>(17, 32)");
     h->removeAll();
-    EXPECT_EQ(desc(h), "<BinaryHeap>(0, 32)");
+    EXPECT_EQ(describe(h), "<BinaryHeap>(0, 32)");
 }
 
 TEST(BinaryHeap, RandomOperationsMatchASortedModel) {
@@ -93,7 +93,7 @@ TEST(Bag, CountsOccurrences) {
     b->addTimes(x, 0);
     b->addTimes(x, -3);
     b->add(nullptr);
-    EXPECT_EQ(desc(b), "<Bag>(0, 0, 0)");
+    EXPECT_EQ(describe(b), "<Bag>(0, 0, 0)");
     EXPECT_FALSE(b->contains(nullptr));
     b->addTimes(x, 3);
     b->remove(String::withCString("x"));  // matches by content
@@ -104,7 +104,7 @@ TEST(Bag, CountsOccurrences) {
     EXPECT_EQ(b->uniqueCount(), 0u);
     EXPECT_EQ(b->totalCount(), 0);
     EXPECT_EQ(b->countFor(x), 0);
-    EXPECT_EQ(desc(b), "<Bag>(0, 16, 0)");
+    EXPECT_EQ(describe(b), "<Bag>(0, 16, 0)");
 }
 
 TEST(Bag, MembersFollowFirstInsertionOrder) {

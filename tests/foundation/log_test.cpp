@@ -6,6 +6,7 @@
 #include "foundation/Log.h"
 #include "foundation/String.h"
 #include "foundation/console_capture.h"
+#include "support/TestText.h"
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -48,7 +49,6 @@ JX_DEFINE_CLASS(SinkWithoutDebug, RecordingSink, {Protocol::Logger, JX_OP_LOGGER
 
 namespace {
 
-Ref<String> S(const char* s) { return String::withCString(s); }
 
 // Each test starts from the default settings with a fresh console sink (its
 // terminal check is cached per sink).

@@ -8,10 +8,10 @@
 #include "foundation/Map.h"
 #include "foundation/Notification.h"
 #include "foundation/Number.h"
+#include "support/TestText.h"
 
 namespace {
 
-Ref<String> S(const char* s) { return String::withCString(s); }
 
 using Log = std::vector<std::string>;
 

@@ -9,10 +9,10 @@
 #include "foundation/Set.h"
 #include "foundation/String.h"
 #include "support/CollidingKey.h"
+#include "support/TestText.h"
 
 namespace {
 
-Ref<String> str(const char* s) { return String::withCString(s); }
 
 // Members of a set of Strings in enumeration order, joined: "abc".
 std::string members(const Set* s) {
@@ -21,7 +21,7 @@ std::string members(const Set* s) {
     return out;
 }
 
-Ref<Set> setOf(const char* letters) {
+Ref<Set> stringSet(const char* letters) {
     Ref<Set> s = make<Set>();
     for (const char* p = letters; *p; ++p) s->add(String::withBytes(p, 1));
     return s;
@@ -31,9 +31,9 @@ using Key = CollidingKey;
 
 TEST(Set, FromArrayCollapsesDuplicatesAndSkipsNull) {
     Ref<Array> a = make<Array>();
-    a->add(str("a"));
-    a->add(str("b"));
-    a->add(str("a"));
+    a->add(S("a"));
+    a->add(S("b"));
+    a->add(S("a"));
     a->add(nullptr);
     Ref<Set> s = Set::withArray(a);
     EXPECT_EQ(s->count(), 2u);
@@ -45,7 +45,7 @@ TEST(Set, FromArrayCollapsesDuplicatesAndSkipsNull) {
 }
 
 TEST(Set, Algebra) {
-    Ref<Set> ab = setOf("ab"), bc = setOf("bc");
+    Ref<Set> ab = stringSet("ab"), bc = stringSet("bc");
     struct { const char* what; Ref<Set> got; const char* expected; } rows[] = {
         {"union", ab->unionWith(bc), "abc"},
         {"symmetric difference", ab->symmetricDifference(bc), "ac"},
@@ -61,20 +61,20 @@ TEST(Set, Algebra) {
     EXPECT_TRUE(empty->isSubsetOf(nullptr));
     EXPECT_FALSE(ab->isSubsetOf(nullptr));
     EXPECT_TRUE(ab->isSupersetOf(nullptr));
-    EXPECT_TRUE(setOf("b")->isSubsetOf(ab));
-    EXPECT_TRUE(ab->isSupersetOf(setOf("a")));
+    EXPECT_TRUE(stringSet("b")->isSubsetOf(ab));
+    EXPECT_TRUE(ab->isSupersetOf(stringSet("a")));
     EXPECT_TRUE(ab->intersects(bc));
     EXPECT_FALSE(ab->intersects(nullptr));
-    EXPECT_TRUE(ab->isDisjointFrom(setOf("cd")));
-    EXPECT_TRUE(ab->equalsSet(setOf("ba")));
-    EXPECT_FALSE(ab->equalsSet(setOf("abc")));
-    EXPECT_FALSE(ab->equals(setOf("ab")));  // equals is identity
+    EXPECT_TRUE(ab->isDisjointFrom(stringSet("cd")));
+    EXPECT_TRUE(ab->equalsSet(stringSet("ba")));
+    EXPECT_FALSE(ab->equalsSet(stringSet("abc")));
+    EXPECT_FALSE(ab->equals(stringSet("ab")));  // equals is identity
     EXPECT_TRUE(empty->equalsSet(nullptr));
 }
 
 TEST(Set, EqualMemberKeepsTheStoredObject) {
     Ref<Set> s = make<Set>();
-    Ref<String> first = str("x"), second = str("x");
+    Ref<String> first = S("x"), second = S("x");
     s->add(first);
     s->add(second);
     EXPECT_EQ(s->count(), 1u);
@@ -92,7 +92,7 @@ TEST(Set, GrowsWhenAThirteenthMemberCouldArrive) {
     EXPECT_STREQ(jxCStr(s->description()), "<Set>(0, 0)");
     for (int i = 0; i < 12; ++i) s->add(String::withFormat("%d", i));
     EXPECT_EQ(s->capacity(), 16u);
-    s->add(str("3"));  // present already: the load rule still runs
+    s->add(S("3"));  // present already: the load rule still runs
     EXPECT_EQ(s->capacity(), 32u);
     EXPECT_EQ(s->count(), 12u);
     for (int i = 0; i < 12; ++i) EXPECT_STREQ(jxCStr(static_cast<String*>(s->enumAt(uint32_t(i)).get())),
@@ -102,7 +102,7 @@ TEST(Set, GrowsWhenAThirteenthMemberCouldArrive) {
     s->removeAll();
     EXPECT_EQ(s->count(), 0u);
     EXPECT_EQ(s->capacity(), 32u);
-    s->add(str("again"));
+    s->add(S("again"));
     EXPECT_EQ(members(s), "again");
     Ref<Set> c = jxCast<Set>(jxCopy(s).get());
     ASSERT_TRUE(c);

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "foundation/String.h"
+#include "support/TestText.h"
 
 namespace {
 
-std::string str(const String* s) { return std::string(reinterpret_cast<const char*>(s->_bytesAt(0)), s->byteLength()); }
 
 struct Row {
     const char* expect;

@@ -12,11 +12,10 @@
 #include "foundation/CharacterSet.h"
 #include "foundation/Number.h"
 #include "foundation/String.h"
+#include "support/TestText.h"
 
 namespace {
 
-std::string str(const String* s) { return std::string(reinterpret_cast<const char*>(s->_bytesAt(0)), s->byteLength()); }
-Ref<String> S(const char* s) { return String::withCString(s); }
 Ref<String> B(const std::string& s) { return String::withBytes(s.data(), uint32_t(s.size())); }
 constexpr uint32_t NF = 0xFFFFFFFFu;
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "foundation/UndoManager.h"
+#include "support/TestText.h"
 
 namespace {
 
@@ -25,7 +26,6 @@ struct Doc : Object {
     void mark(Object* arg) { log += std::string(jxCast<String>(arg)->cString()) + ";"; }
 };
 
-Ref<String> str(const char* s) { return String::withCString(s); }
 
 class UndoTest : public ::testing::Test {
 protected:
@@ -49,9 +49,9 @@ TEST_F(UndoTest, UngroupedCallsAreStepsOfTheirOwn) {
 
 TEST_F(UndoTest, GroupRunsItsCallsInReverseOrder) {
     um->beginUndoGrouping();
-    um->registerUndo(UndoManager::UndoMethod(doc.get(), &Doc::mark), str("a"));
+    um->registerUndo(UndoManager::UndoMethod(doc.get(), &Doc::mark), S("a"));
     um->beginUndoGrouping();  // nested: only the outer end closes the group
-    um->registerUndo(UndoManager::UndoMethod(doc.get(), &Doc::mark), str("b"));
+    um->registerUndo(UndoManager::UndoMethod(doc.get(), &Doc::mark), S("b"));
     um->endUndoGrouping();
     EXPECT_FALSE(um->canUndo());
     um->endUndoGrouping();
@@ -62,9 +62,9 @@ TEST_F(UndoTest, GroupRunsItsCallsInReverseOrder) {
 
 TEST_F(UndoTest, RedoStepCarriesTheNameAndRedoKeepsOtherRedoSteps) {
     doc->setValue(1);
-    um->setActionName(str("One"));
+    um->setActionName(S("One"));
     doc->setValue(2);
-    um->setActionName(str("Two"));
+    um->setActionName(S("Two"));
     um->undo();
     um->undo();
     ASSERT_TRUE(um->canRedo());
@@ -100,10 +100,10 @@ TEST_F(UndoTest, UndoClosesAnOpenGroupFirst) {
 }
 
 TEST_F(UndoTest, SetActionNameOutsideAGroup) {
-    um->setActionName(str("Nothing"));  // empty stack: no effect
+    um->setActionName(S("Nothing"));  // empty stack: no effect
     EXPECT_EQ(um->undoActionName().get(), nullptr);
     doc->setValue(3);
-    um->setActionName(str("Set"));
+    um->setActionName(S("Set"));
     EXPECT_STREQ(um->undoActionName()->cString(), "Set");
 }
 

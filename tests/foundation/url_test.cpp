@@ -13,7 +13,7 @@
 namespace {
 
 std::string s(const Ref<String>& x) { return x ? std::string(x->cString(), x->byteLength()) : "(null)"; }
-Ref<String> str(const std::string& x) { return String::withBytes(x.data(), uint32_t(x.size())); }
+Ref<String> urlText(const std::string& x) { return String::withBytes(x.data(), uint32_t(x.size())); }
 
 // ---- parts ---------------------------------------------------------------------------------
 struct PartsRow {
@@ -120,7 +120,7 @@ TEST(Url, RandomPathsRoundTrip) {
         for (int k = 0; k < n; ++k) p += char(1 + rng() % 255);
         if (p.size() > 2 && p[2] == ':') continue;
         for (char& c : p) if (c == '\\') c = '/';
-        Ref<Url> u = Url::fileURL(str(p));
+        Ref<Url> u = Url::fileURL(urlText(p));
         ASSERT_EQ(s(u->filePath()), p);
         EXPECT_EQ(s(u->path()), s(u->toString()->substringBytes(7, u->toString()->byteLength() - 7)));
     }

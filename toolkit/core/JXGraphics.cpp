@@ -11,11 +11,11 @@ void jxPenRGB(int32_t pen, int32_t* red, int32_t* green, int32_t* blue) {
 
 uint32_t jxPenColor(int32_t pen) {
     switch (pen) {
-        case 0: return 0xFFFFFFFFu;             // white
-        case 2: return 0xFFFF0000u;             // red
-        case 8: return 0xFFC0C0C0u;             // light grey
-        case 9: return 0xFF808080u;             // grey
-        case JX_PEN_SELECT: return 0xFFB3D7FFu; // selection
+        case JX_PEN_WHITE: return 0xFFFFFFFFu;
+        case JX_PEN_RED: return 0xFFFF0000u;
+        case JX_PEN_LIGHT_GREY: return 0xFFC0C0C0u;
+        case JX_PEN_GREY: return 0xFF808080u;
+        case JX_PEN_SELECT: return 0xFFB3D7FFu;
         default: return 0xFF000000u;            // every other value draws black
     }
 }

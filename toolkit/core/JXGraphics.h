@@ -38,6 +38,12 @@ enum : int32_t {
 };
 
 // ---- pen palette ------------------------------------------------------------------
+// The palette's named pens; every index not named draws black.
+constexpr int32_t JX_PEN_WHITE = 0;
+constexpr int32_t JX_PEN_BLACK = 1;
+constexpr int32_t JX_PEN_RED = 2;
+constexpr int32_t JX_PEN_LIGHT_GREY = 8;
+constexpr int32_t JX_PEN_GREY = 9;
 // The selection fill pen.
 constexpr int32_t JX_PEN_SELECT = 250;
 

@@ -13,7 +13,7 @@ Ref<JXPasteboard> gJXGeneralPasteboard;
 
 namespace {
 // An owned copy of s (null reads as ""); null when it cannot be made.
-Ref<ByteBuffer> copyText(const char* s) {
+Ref<ByteBuffer> textBuffer(const char* s) {
     if (!s) s = "";
     const size_t n = std::strlen(s);
     if (n >= 0xFFFFFFFFu) return nullptr;
@@ -29,14 +29,14 @@ void JXPasteboardEntry::dealloc() {
 }
 
 bool JXPasteboardEntry::setType(const char* s) {
-    Ref<ByteBuffer> b = copyText(s);
+    Ref<ByteBuffer> b = textBuffer(s);
     if (!b) return false;
     type_ = b;
     return true;
 }
 
 bool JXPasteboardEntry::setData(const char* s) {
-    Ref<ByteBuffer> b = copyText(s);
+    Ref<ByteBuffer> b = textBuffer(s);
     if (!b) return false;
     data_ = b;
     return true;

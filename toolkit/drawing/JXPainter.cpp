@@ -5,6 +5,8 @@
 // segments · native stream.
 #include "toolkit/drawing/JXPainter.h"
 
+#include "toolkit/core/JXIntMath.h"
+
 JX_DEFINE_CLASS(JXPainter, Object)
 
 // ---- buffers and helpers ----------------------------------------------------------
@@ -14,8 +16,6 @@ int32_t gJXDash[JX_DASH_MAX];
 
 namespace {
 
-inline int16_t w16(int64_t v) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint64_t>(v))); }
-inline int32_t w32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
 // divRound in 64 bits: identical wherever the 32-bit form does not overflow,
 // and sane for long segments and wide strokes where it would.
@@ -42,9 +42,9 @@ inline void splitColour(int32_t c, int32_t* r, int32_t* g, int32_t* b, int32_t* 
 
 }  // namespace
 
-int32_t JXPainter::divRound(int32_t a, int32_t b) { return w32(divRound64(a, b)); }
+int32_t JXPainter::divRound(int32_t a, int32_t b) { return jxWrap32(divRound64(a, b)); }
 
-int32_t JXPainter::fxToPx(int32_t v) { return w32(fxToPx64(v)); }
+int32_t JXPainter::fxToPx(int32_t v) { return jxWrap32(fxToPx64(v)); }
 
 void JXPainter::emit(JXGraphics* g, int32_t n, int32_t colour) {
     if (!g || n < 3) return;
@@ -65,8 +65,8 @@ int32_t JXPainter::flatten(JXShapePath* p) {
     for (int32_t j = 0; j < m && k < JX_PAINT_MAX; ++j) {
         const int32_t x = gJXFlatFx[2 * j], y = gJXFlatFx[2 * j + 1];
         if (x == JX_FX_MOVE || x == JX_FX_CLOSE) continue;
-        gJXPaintXY[2 * k] = w16(fxToPx64(x));
-        gJXPaintXY[2 * k + 1] = w16(fxToPx64(y));
+        gJXPaintXY[2 * k] = jxWrap16(fxToPx64(x));
+        gJXPaintXY[2 * k + 1] = jxWrap16(fxToPx64(y));
         ++k;
     }
     return k;
@@ -114,8 +114,8 @@ void JXPainter::fillRoundRectRGBA(JXGraphics* g, JXRect r, int32_t radius, int32
                 case 2: x = cx[2] - S, y = cy[2] + C; break;
                 default: x = cx[3] - C, y = cy[3] - S; break;
             }
-            gJXPaintXY[2 * n] = w16(x);
-            gJXPaintXY[2 * n + 1] = w16(y);
+            gJXPaintXY[2 * n] = jxWrap16(x);
+            gJXPaintXY[2 * n + 1] = jxWrap16(y);
             ++n;
         }
     }
@@ -138,8 +138,8 @@ Ref<JXShapePath> JXPainter::shrunk(JXShapePath* p, int32_t cx, int32_t cy, int32
         if (e->type == JXPE_CLOSE) {
             q->close();
         } else {
-            q->add(e->type, w16(cx + (static_cast<int64_t>(e->x - cx) * num) / den),
-                   w16(cy + (static_cast<int64_t>(e->y - cy) * num) / den));
+            q->add(e->type, jxWrap16(cx + (static_cast<int64_t>(e->x - cx) * num) / den),
+                   jxWrap16(cy + (static_cast<int64_t>(e->y - cy) * num) / den));
         }
     }
     return q;
@@ -278,8 +278,8 @@ void JXPainter::strokeSegmentFx(JXGraphics* g, int32_t x0, int32_t y0, int32_t x
     const int64_t px[4] = {x0 + ox, x1 + ox, x1 - ox, x0 - ox};
     const int64_t py[4] = {y0 + oy, y1 + oy, y1 - oy, y0 - oy};
     for (int i = 0; i < 4; ++i) {
-        gJXPaintXY[2 * i] = w16(fxToPx64(px[i]));
-        gJXPaintXY[2 * i + 1] = w16(fxToPx64(py[i]));
+        gJXPaintXY[2 * i] = jxWrap16(fxToPx64(px[i]));
+        gJXPaintXY[2 * i + 1] = jxWrap16(fxToPx64(py[i]));
     }
     emit(g, 4, colour);
 }
@@ -290,10 +290,10 @@ void JXPainter::strokeJoinFx(JXGraphics* g, int32_t cx, int32_t cy, int32_t widt
     jxArcInit();
     for (int k = 0; k < 8; ++k) {
         const int64_t ox = divRound64(gJXArcC[k] * r, 256), oy = divRound64(gJXArcS[k] * r, 256);
-        gJXPaintXY[2 * k] = w16(fxToPx64(cx + ox));
-        gJXPaintXY[2 * k + 1] = w16(fxToPx64(cy + oy));
-        gJXPaintXY[2 * (k + 8)] = w16(fxToPx64(cx - ox));
-        gJXPaintXY[2 * (k + 8) + 1] = w16(fxToPx64(cy - oy));
+        gJXPaintXY[2 * k] = jxWrap16(fxToPx64(cx + ox));
+        gJXPaintXY[2 * k + 1] = jxWrap16(fxToPx64(cy + oy));
+        gJXPaintXY[2 * (k + 8)] = jxWrap16(fxToPx64(cx - ox));
+        gJXPaintXY[2 * (k + 8) + 1] = jxWrap16(fxToPx64(cy - oy));
     }
     emit(g, 16, colour);
 }
@@ -304,11 +304,11 @@ bool JXPainter::dashRun(int32_t q, const int32_t* pat, int32_t np, int32_t total
     for (int32_t i = 0; i < np; ++i) {
         s += pat[i];
         if (q < s) {
-            if (toEnd) *toEnd = w32(s - q);
+            if (toEnd) *toEnd = jxWrap32(s - q);
             return (i & 1) == 0;
         }
     }
-    if (toEnd) *toEnd = w32(static_cast<int64_t>(total) - q);
+    if (toEnd) *toEnd = jxWrap32(static_cast<int64_t>(total) - q);
     return false;
 }
 
@@ -319,7 +319,7 @@ int32_t JXPainter::segLenFx(int32_t dx, int32_t dy) {
         y /= 2;
         f *= 2;
     }
-    return w32(f * jxIsqrt64(x * x + y * y));
+    return jxWrap32(f * jxIsqrt64(x * x + y * y));
 }
 
 int32_t JXPainter::dashSegment(JXGraphics* g, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t q,
@@ -329,7 +329,7 @@ int32_t JXPainter::dashSegment(JXGraphics* g, int32_t x0, int32_t y0, int32_t x1
     const int32_t L = segLenFx(dx, dy);
     if (L < 1 || total < 1 || !pat || np < 1) return q;
     if (L > 32000) {
-        const int32_t mx = w32((static_cast<int64_t>(x0) + x1) / 2), my = w32((static_cast<int64_t>(y0) + y1) / 2);
+        const int32_t mx = jxWrap32((static_cast<int64_t>(x0) + x1) / 2), my = jxWrap32((static_cast<int64_t>(y0) + y1) / 2);
         const int32_t q1 = dashSegment(g, x0, y0, mx, my, q, pat, np, total, widthFx, colour);
         return dashSegment(g, mx, my, x1, y1, q1, pat, np, total, widthFx, colour);
     }
@@ -342,10 +342,10 @@ int32_t JXPainter::dashSegment(JXGraphics* g, int32_t x0, int32_t y0, int32_t x1
         int32_t step = toEnd < L - pos ? toEnd : L - pos;
         if (step < 1) step = 1;
         if (on) {
-            strokeSegmentFx(g, w32(x0 + divRound64(static_cast<int64_t>(dx) * pos, L)),
-                            w32(y0 + divRound64(static_cast<int64_t>(dy) * pos, L)),
-                            w32(x0 + divRound64(static_cast<int64_t>(dx) * (pos + step), L)),
-                            w32(y0 + divRound64(static_cast<int64_t>(dy) * (pos + step), L)), widthFx, colour);
+            strokeSegmentFx(g, jxWrap32(x0 + divRound64(static_cast<int64_t>(dx) * pos, L)),
+                            jxWrap32(y0 + divRound64(static_cast<int64_t>(dy) * pos, L)),
+                            jxWrap32(x0 + divRound64(static_cast<int64_t>(dx) * (pos + step), L)),
+                            jxWrap32(y0 + divRound64(static_cast<int64_t>(dy) * (pos + step), L)), widthFx, colour);
         }
         q += step;
         if (q >= total) q -= total;
@@ -420,10 +420,10 @@ void JXPainter::strokeSegment(JXGraphics* g, int32_t x0, int32_t y0, int32_t x1,
     if (L < 1) return;
     const int64_t ox = divRound64(-dy * h * 16, L), oy = divRound64(dx * h * 16, L);
     Ref<JXShapePath> s = make<JXShapePath>();
-    s->moveTo(w16(x0 + ox), w16(y0 + oy));
-    s->lineTo(w16(x1 + ox), w16(y1 + oy));
-    s->lineTo(w16(x1 - ox), w16(y1 - oy));
-    s->lineTo(w16(x0 - ox), w16(y0 - oy));
+    s->moveTo(jxWrap16(x0 + ox), jxWrap16(y0 + oy));
+    s->lineTo(jxWrap16(x1 + ox), jxWrap16(y1 + oy));
+    s->lineTo(jxWrap16(x1 - ox), jxWrap16(y1 - oy));
+    s->lineTo(jxWrap16(x0 - ox), jxWrap16(y0 - oy));
     s->close();
     fillShape(g, s, colour);
 }
@@ -435,12 +435,12 @@ void JXPainter::strokeJoin(JXGraphics* g, int32_t cx, int32_t cy, int16_t width,
     jxArcInit();
     Ref<JXShapePath> s = make<JXShapePath>();
     for (int k = 0; k < 8; ++k) {
-        const int16_t x = w16(cx + divRound64(r * gJXArcC[k], 256)), y = w16(cy + divRound64(r * gJXArcS[k], 256));
+        const int16_t x = jxWrap16(cx + divRound64(r * gJXArcC[k], 256)), y = jxWrap16(cy + divRound64(r * gJXArcS[k], 256));
         if (k == 0) s->moveTo(x, y);
         else s->lineTo(x, y);
     }
     for (int k = 0; k < 8; ++k)
-        s->lineTo(w16(cx - divRound64(r * gJXArcC[k], 256)), w16(cy - divRound64(r * gJXArcS[k], 256)));
+        s->lineTo(jxWrap16(cx - divRound64(r * gJXArcC[k], 256)), jxWrap16(cy - divRound64(r * gJXArcS[k], 256)));
     s->close();
     fillShape(g, s, colour);
 }

@@ -23,7 +23,7 @@ char gJXKVBuf[kFetchBufferSize];
 JXKeyValueStore* gJXStandardDefaults = nullptr;
 Array* gJXDomainStores = nullptr;
 
-Ref<ByteBuffer> copyText(const char* s) {
+Ref<ByteBuffer> kvText(const char* s) {
     if (!s) s = "";
     return ByteBuffer::withBytes(s, uint32_t(std::strlen(s)));
 }
@@ -61,8 +61,8 @@ bool firstByteTrue(const char* s) {
 }  // namespace
 
 // ---- JXKVEntry --------------------------------------------------------------------------------------
-void JXKVEntry::setKey(const char* k) { key_ = copyText(k); }
-void JXKVEntry::setStr(const char* s) { str_ = copyText(s); }
+void JXKVEntry::setKey(const char* k) { key_ = kvText(k); }
+void JXKVEntry::setStr(const char* s) { str_ = kvText(s); }
 
 void JXKVEntry::dealloc() {
     key_ = nullptr;
@@ -143,7 +143,7 @@ Ref<JXKeyValueStore> JXKeyValueStore::forDomain(const char* domain) {
         if (streq(s->domainName(), domain)) return Ref<JXKeyValueStore>(s);
     }
     Ref<JXKeyValueStore> s = make<JXKeyValueStore>();
-    s->domain_ = copyText(domain);
+    s->domain_ = kvText(domain);
     // A refused name still gets its one store, so the warning comes once: it
     // keeps registered defaults but never reaches the backend.
     if (!isValidDomain(domain)) {

@@ -6,11 +6,6 @@
 
 JX_DEFINE_CLASS(JXRscDoc, Object)
 
-template <class T>
-static T* slot(const Array* a, int32_t i) {
-    return static_cast<T*>(a->_readSlot(uint32_t(i)));
-}
-
 JXRscDoc::JXRscDoc()
     : trees(make<Array>()), freeStrings(make<Array>()), freeImages(make<Array>()), forms(make<Array>()),
       classOverrides(make<Array>()), topObjects(make<Array>()), connections(make<Array>()),
@@ -44,7 +39,7 @@ void JXRscDoc::addTree(JXRscTree* t) {
     if (t) trees->add(t);
 }
 int32_t JXRscDoc::treeCount() const { return int32_t(trees->count()); }
-JXRscTree* JXRscDoc::treeAt(int32_t i) const { return slot<JXRscTree>(trees, i); }
+JXRscTree* JXRscDoc::treeAt(int32_t i) const { return jxRscSlot<JXRscTree>(trees, i); }
 
 int32_t JXRscDoc::indexOfTree(const JXRscTree* t) const {
     for (int32_t i = 0; i < treeCount(); ++i)
@@ -53,7 +48,7 @@ int32_t JXRscDoc::indexOfTree(const JXRscTree* t) const {
 }
 
 int32_t JXRscDoc::formCount() const { return int32_t(forms->count()); }
-JXRscForm* JXRscDoc::formAt(int32_t i) const { return slot<JXRscForm>(forms, i); }
+JXRscForm* JXRscDoc::formAt(int32_t i) const { return jxRscSlot<JXRscForm>(forms, i); }
 
 JXRscForm* JXRscDoc::formById(int32_t formId) const {
     for (int32_t i = 0; i < formCount(); ++i)
@@ -115,7 +110,7 @@ Ref<JXRscTree> JXRscDoc::addVariant(JXRscTree* from, int32_t klass, int32_t orie
     int32_t id = form->nextLogicalId();
     Ref<Array> all = from->allObjects();
     for (uint32_t i = 0; i < all->count(); ++i) {
-        JXRscObject* o = slot<JXRscObject>(all, int32_t(i));
+        JXRscObject* o = jxRscSlot<JXRscObject>(all, int32_t(i));
         if (o->logicalId == 0) o->logicalId = id++;
     }
     Ref<JXRscTree> t = make<JXRscTree>();
@@ -141,7 +136,7 @@ int32_t JXRscDoc::ensureLogicalId(JXRscTree* t, JXRscObject* o) {
     } else if (t) {
         Ref<Array> all = t->allObjects();
         for (uint32_t i = 0; i < all->count(); ++i) {
-            const int32_t v = slot<JXRscObject>(all, int32_t(i))->logicalId;
+            const int32_t v = jxRscSlot<JXRscObject>(all, int32_t(i))->logicalId;
             if (v + 1 > id) id = v + 1;
         }
     }
@@ -163,7 +158,7 @@ bool JXRscDoc::seq(const char* a, const char* b) {
 ByteBuffer* JXRscDoc::attrIn(int32_t formId, int32_t logicalId, int32_t theme, const char* key) const {
     ByteBuffer* result = nullptr;
     for (uint32_t i = 0; i < attrs->count(); ++i) {
-        JXRscAttr* a = slot<JXRscAttr>(attrs, int32_t(i));
+        JXRscAttr* a = jxRscSlot<JXRscAttr>(attrs, int32_t(i));
         if (a->formId != formId || a->logicalId != logicalId || !seq(jxRscCStr(a->key), key)) continue;
         if (theme == a->theme && theme != JXR_ATTR_SHARED) return a->value;
         if (a->theme == JXR_ATTR_SHARED) result = a->value;
@@ -173,7 +168,7 @@ ByteBuffer* JXRscDoc::attrIn(int32_t formId, int32_t logicalId, int32_t theme, c
 
 void JXRscDoc::setAttrIn(int32_t formId, int32_t logicalId, int32_t theme, ByteBuffer* key, ByteBuffer* value) {
     for (uint32_t i = 0; i < attrs->count(); ++i) {
-        JXRscAttr* a = slot<JXRscAttr>(attrs, int32_t(i));
+        JXRscAttr* a = jxRscSlot<JXRscAttr>(attrs, int32_t(i));
         if (a->formId != formId || a->logicalId != logicalId || a->theme != theme ||
             !seq(jxRscCStr(a->key), jxRscCStr(key)))
             continue;
@@ -242,7 +237,7 @@ ByteBuffer* JXRscDoc::classOf(JXRscTree* t, JXRscObject* o) const {
     if (!o || o->logicalId == 0) return nullptr;
     Ref<JXRscRef> ref = JXRscRef::make(JXR_REF_LOGICAL, formIdOf(t), o->logicalId);
     for (uint32_t i = 0; i < classOverrides->count(); ++i) {
-        JXRscClassOverride* c = slot<JXRscClassOverride>(classOverrides, int32_t(i));
+        JXRscClassOverride* c = jxRscSlot<JXRscClassOverride>(classOverrides, int32_t(i));
         if (ref->same(c->view)) return c->cls;
     }
     return nullptr;
@@ -253,7 +248,7 @@ void JXRscDoc::setClassOf(JXRscTree* t, JXRscObject* o, ByteBuffer* cls) {
     Ref<JXRscRef> ref = refFor(t, o);
     const bool present = cls && cls->size() > 0 && cls->cString()[0] != 0;
     for (uint32_t i = 0; i < classOverrides->count(); ++i) {
-        JXRscClassOverride* c = slot<JXRscClassOverride>(classOverrides, int32_t(i));
+        JXRscClassOverride* c = jxRscSlot<JXRscClassOverride>(classOverrides, int32_t(i));
         if (!ref->same(c->view)) continue;
         if (present) c->cls = cls;
         else classOverrides->removeAt(i);
@@ -270,7 +265,7 @@ void JXRscDoc::setClassOf(JXRscTree* t, JXRscObject* o, ByteBuffer* cls) {
 Ref<JXRscTopObject> JXRscDoc::addTopObject(ByteBuffer* cls, ByteBuffer* label) {
     int32_t id = 1;
     for (uint32_t i = 0; i < topObjects->count(); ++i) {
-        const int32_t k = slot<JXRscTopObject>(topObjects, int32_t(i))->id;
+        const int32_t k = jxRscSlot<JXRscTopObject>(topObjects, int32_t(i))->id;
         if (k + 1 > id) id = k + 1;
     }
     Ref<JXRscTopObject> o = make<JXRscTopObject>();
@@ -283,13 +278,13 @@ Ref<JXRscTopObject> JXRscDoc::addTopObject(ByteBuffer* cls, ByteBuffer* label) {
 
 JXRscTopObject* JXRscDoc::topObjectById(int32_t id) const {
     for (uint32_t i = 0; i < topObjects->count(); ++i)
-        if (slot<JXRscTopObject>(topObjects, int32_t(i))->id == id) return slot<JXRscTopObject>(topObjects, int32_t(i));
+        if (jxRscSlot<JXRscTopObject>(topObjects, int32_t(i))->id == id) return jxRscSlot<JXRscTopObject>(topObjects, int32_t(i));
     return nullptr;
 }
 
 void JXRscDoc::removeTopObject(int32_t id) {
     for (uint32_t i = 0; i < topObjects->count(); ++i) {
-        if (slot<JXRscTopObject>(topObjects, int32_t(i))->id == id) {
+        if (jxRscSlot<JXRscTopObject>(topObjects, int32_t(i))->id == id) {
             topObjects->removeAt(i);
             break;
         }
@@ -311,7 +306,7 @@ bool JXRscDoc::refHits(const JXRscRef* a, const JXRscRef* r) {
 void JXRscDoc::removeConnectionsTo(const JXRscRef* r) {
     Ref<Array> kept = make<Array>();
     for (uint32_t i = 0; i < connections->count(); ++i) {
-        JXRscConnection* c = slot<JXRscConnection>(connections, int32_t(i));
+        JXRscConnection* c = jxRscSlot<JXRscConnection>(connections, int32_t(i));
         if (!refHits(c->src, r) && !refHits(c->dst, r)) kept->add(c);
     }
     connections = kept;
@@ -361,14 +356,14 @@ Ref<JXRscDoc> JXRscDoc::deepCopy() const {
         d->forms->add(f);
     }
     for (uint32_t i = 0; i < classOverrides->count(); ++i) {
-        JXRscClassOverride* s = slot<JXRscClassOverride>(classOverrides, int32_t(i));
+        JXRscClassOverride* s = jxRscSlot<JXRscClassOverride>(classOverrides, int32_t(i));
         Ref<JXRscClassOverride> c = make<JXRscClassOverride>();
         c->view = copyRef(s->view);
         c->cls = s->cls;
         d->classOverrides->add(c);
     }
     for (uint32_t i = 0; i < topObjects->count(); ++i) {
-        JXRscTopObject* s = slot<JXRscTopObject>(topObjects, int32_t(i));
+        JXRscTopObject* s = jxRscSlot<JXRscTopObject>(topObjects, int32_t(i));
         Ref<JXRscTopObject> o = make<JXRscTopObject>();
         o->id = s->id;
         o->cls = s->cls;
@@ -376,7 +371,7 @@ Ref<JXRscDoc> JXRscDoc::deepCopy() const {
         d->topObjects->add(o);
     }
     for (uint32_t i = 0; i < connections->count(); ++i) {
-        JXRscConnection* s = slot<JXRscConnection>(connections, int32_t(i));
+        JXRscConnection* s = jxRscSlot<JXRscConnection>(connections, int32_t(i));
         Ref<JXRscConnection> c = make<JXRscConnection>();
         c->kind = s->kind;
         c->src = copyRef(s->src);
@@ -391,10 +386,10 @@ Ref<JXRscDoc> JXRscDoc::deepCopy() const {
     // indexed as they are copied rather than searched for each one.
     // A record without a value removes, which shifts places: then record by record.
     bool removes = false;
-    for (uint32_t i = 0; i < attrs->count() && !removes; ++i) removes = !slot<JXRscAttr>(attrs, int32_t(i))->value;
+    for (uint32_t i = 0; i < attrs->count() && !removes; ++i) removes = !jxRscSlot<JXRscAttr>(attrs, int32_t(i))->value;
     if (removes) {
         for (uint32_t i = 0; i < attrs->count(); ++i) {
-            JXRscAttr* a = slot<JXRscAttr>(attrs, int32_t(i));
+            JXRscAttr* a = jxRscSlot<JXRscAttr>(attrs, int32_t(i));
             d->setAttrIn(a->formId, a->logicalId, a->theme, a->key, a->value);
         }
         return d;
@@ -402,14 +397,14 @@ Ref<JXRscDoc> JXRscDoc::deepCopy() const {
     std::unordered_map<std::string, uint32_t> at;
     std::string k;
     for (uint32_t i = 0; i < attrs->count(); ++i) {
-        JXRscAttr* a = slot<JXRscAttr>(attrs, int32_t(i));
+        JXRscAttr* a = jxRscSlot<JXRscAttr>(attrs, int32_t(i));
         k.clear();
         for (int32_t v : {a->formId, a->logicalId, a->theme}) k.append(reinterpret_cast<const char*>(&v), sizeof v);
         k.push_back(a->key ? 1 : 0);
         if (a->key) k.append(a->key->cString());
         auto [it, fresh] = at.try_emplace(k, d->attrs->count());
         if (!fresh) {
-            slot<JXRscAttr>(d->attrs, int32_t(it->second))->value = a->value;
+            jxRscSlot<JXRscAttr>(d->attrs, int32_t(it->second))->value = a->value;
             continue;
         }
         Ref<JXRscAttr> c = make<JXRscAttr>();
@@ -426,7 +421,7 @@ Ref<JXRscDoc> JXRscDoc::deepCopy() const {
 int32_t JXRscDoc::indexOf(const Array* flat, const JXRscObject* o) const {
     if (!flat) return -1;
     for (uint32_t i = 0; i < flat->count(); ++i)
-        if (slot<JXRscFlatNode>(flat, int32_t(i))->obj.get() == o) return int32_t(i);
+        if (jxRscSlot<JXRscFlatNode>(flat, int32_t(i))->obj.get() == o) return int32_t(i);
     return -1;
 }
 
@@ -438,14 +433,14 @@ Ref<Array> JXRscDoc::flatten(JXRscTree* t) {
     // First node of each object, as a search of the list from its start finds it.
     std::unordered_map<const JXRscObject*, int32_t> first;
     for (int32_t i = 0; i < n; ++i) {
-        JXRscObject* o = slot<JXRscObject>(all, i);
+        JXRscObject* o = jxRscSlot<JXRscObject>(all, i);
         first.emplace(o, i);
         Ref<JXRscFlatNode> node = make<JXRscFlatNode>();
         node->obj = o;
         flat->add(node);
     }
     for (int32_t i = 0; i < n; ++i) {
-        JXRscFlatNode* node = slot<JXRscFlatNode>(flat, i);
+        JXRscFlatNode* node = jxRscSlot<JXRscFlatNode>(flat, i);
         JXRscObject* o = node->obj;
         const int32_t c = o->childCount();
         if (c > 0) {
@@ -456,16 +451,16 @@ Ref<Array> JXRscDoc::flatten(JXRscTree* t) {
     // Sibling links, from each parent's own list: a last child links back to
     // its parent, the root to nothing.
     for (int32_t i = 0; i < n; ++i) {
-        JXRscObject* p = slot<JXRscFlatNode>(flat, i)->obj;
+        JXRscObject* p = jxRscSlot<JXRscFlatNode>(flat, i)->obj;
         if (first[p] != i) continue;
         const int32_t c = p->childCount();
         for (int32_t e = 0; e < c; ++e) {
-            JXRscFlatNode* child = slot<JXRscFlatNode>(flat, first[p->childAt(e)]);
+            JXRscFlatNode* child = jxRscSlot<JXRscFlatNode>(flat, first[p->childAt(e)]);
             if (child->obj.get() == t->root.get()) continue;
             if (child->next != -1) continue;  // linked by its first parent already
             child->next = e + 1 < c ? first[p->childAt(e + 1)] : i;
         }
     }
-    if (n > 0) slot<JXRscFlatNode>(flat, n - 1)->obj->flags |= JXR_F_LASTOB;
+    if (n > 0) jxRscSlot<JXRscFlatNode>(flat, n - 1)->obj->flags |= JXR_F_LASTOB;
     return flat;
 }

@@ -20,11 +20,9 @@ JXRscText jxRscText(const char* s) {
 
 JXRscText jxRscTextBytes(const void* p, uint32_t n) { return ByteBuffer::withBytes(p, n); }
 
-static uint16_t u16(int32_t v) { return static_cast<uint16_t>(v); }
-
 // ---- JXRscColor -----------------------------------------------------------------------------
 Ref<String> JXRscColor::description() const {
-    const uint16_t f[5] = {u16(border), u16(text), u16(replace), u16(pattern), u16(inside)};
+    const uint16_t f[5] = {jxRscU16(border), jxRscU16(text), jxRscU16(replace), jxRscU16(pattern), jxRscU16(inside)};
     return String::_classDescribe("JXRscColor", f, 5, 0x1B);
 }
 
@@ -51,7 +49,7 @@ static Ref<JXRscColor> copyColor(const JXRscColor* c) { return c ? c->copy() : :
 JXRscTedinfo::JXRscTedinfo() : text(jxRscText("")), tmplt(text), valid(text), color(::make<JXRscColor>()) {}
 
 Ref<String> JXRscTedinfo::description() const {
-    const uint16_t f[5] = {u16(font), u16(fontId), u16(just), u16(fontsize), u16(thickness)};
+    const uint16_t f[5] = {jxRscU16(font), jxRscU16(fontId), jxRscU16(just), jxRscU16(fontsize), jxRscU16(thickness)};
     return String::_classDescribe("JXRscTedinfo", f, 5, 0x1F);
 }
 
@@ -78,7 +76,7 @@ void JXRscTedinfo::dealloc() {
 JXRscBox::JXRscBox() : color(::make<JXRscColor>()) {}
 
 Ref<String> JXRscBox::description() const {
-    const uint16_t f[2] = {u16(character), u16(thickness)};
+    const uint16_t f[2] = {jxRscU16(character), jxRscU16(thickness)};
     return String::_classDescribe("JXRscBox", f, 2, 0x02);
 }
 
@@ -96,7 +94,7 @@ void JXRscBox::dealloc() {
 }
 
 Ref<String> JXRscBitblk::description() const {
-    const uint16_t f[5] = {u16(wb), u16(hl), u16(x), u16(y), u16(color)};
+    const uint16_t f[5] = {jxRscU16(wb), jxRscU16(hl), jxRscU16(x), jxRscU16(y), jxRscU16(color)};
     return String::_classDescribe("JXRscBitblk", f, 5, 0x1F);
 }
 
@@ -119,8 +117,8 @@ void JXRscBitblk::dealloc() {
 JXRscIcon::JXRscIcon() : label(jxRscText("")) {}
 
 Ref<String> JXRscIcon::description() const {
-    const uint16_t f[12] = {u16(isColor), u16(iconChar), u16(charX), u16(charY), u16(textX), u16(textY),
-                            u16(textW),   u16(textH),    u16(iconX), u16(iconY), u16(iconW), u16(iconH)};
+    const uint16_t f[12] = {jxRscU16(isColor), jxRscU16(iconChar), jxRscU16(charX), jxRscU16(charY), jxRscU16(textX), jxRscU16(textY),
+                            jxRscU16(textW),   jxRscU16(textH),    jxRscU16(iconX), jxRscU16(iconY), jxRscU16(iconW), jxRscU16(iconH)};
     return String::_classDescribe("JXRscIcon", f, 12, 0xFE);
 }
 
@@ -169,8 +167,8 @@ Ref<JXRscObject> JXRscObject::make(int32_t type, int32_t x, int32_t y, int32_t w
 }
 
 Ref<String> JXRscObject::description() const {
-    const uint16_t f[11] = {u16(type), u16(extType), u16(legacyExtType), u16(flags), u16(state), u16(x),
-                            u16(y),    u16(w),       u16(h),             u16(logicalId), u16(holdsChildren)};
+    const uint16_t f[11] = {jxRscU16(type), jxRscU16(extType), jxRscU16(legacyExtType), jxRscU16(flags), jxRscU16(state), jxRscU16(x),
+                            jxRscU16(y),    jxRscU16(w),       jxRscU16(h),             jxRscU16(logicalId), jxRscU16(holdsChildren)};
     return String::_classDescribe("JXRscObject", f, 11, 0xE0);
 }
 
@@ -316,7 +314,7 @@ void JXRscObject::dealloc() {
 
 // ---- JXRscFlatNode ----------------------------------------------------------------------------
 Ref<String> JXRscFlatNode::description() const {
-    const uint16_t f[3] = {u16(next), u16(head), u16(tail)};
+    const uint16_t f[3] = {jxRscU16(next), jxRscU16(head), jxRscU16(tail)};
     return String::_classDescribe("JXRscFlatNode", f, 3, 0x07);
 }
 

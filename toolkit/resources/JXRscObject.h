@@ -17,6 +17,19 @@
 #include "foundation/String.h"
 
 // ---- codes ----------------------------------------------------------------------------------
+// A four-character code as the big-endian word that holds it.
+constexpr uint32_t jxRscTag4(const char (&s)[5]) {
+    return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 |
+           uint32_t(uint8_t(s[3]));
+}
+// The low 16 bits of a stored field.
+constexpr uint16_t jxRscU16(int64_t v) { return static_cast<uint16_t>(v); }
+// Element i of an array of T, unretained: the array keeps it.
+template <class T>
+T* jxRscSlot(const Array* a, int32_t i) {
+    return static_cast<T*>(a->_readSlot(uint32_t(i)));
+}
+
 enum : int32_t {
     G_BOX = 20, G_TEXT = 21, G_BOXTEXT = 22, G_IMAGE = 23, G_USERDEF = 24, G_IBOX = 25,
     G_BUTTON = 26, G_BOXCHAR = 27, G_STRING = 28, G_FTEXT = 29, G_FBOXTEXT = 30, G_ICON = 31,

@@ -6,18 +6,6 @@
 
 JX_DEFINE_CLASS(JXRscReader, Object)
 
-namespace {
-template <class T>
-T* slot(const Array* a, int32_t i) {
-    return static_cast<T*>(a->_readSlot(uint32_t(i)));
-}
-
-constexpr uint32_t tag4(const char (&s)[5]) {
-    return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 |
-           uint32_t(uint8_t(s[3]));
-}
-}  // namespace
-
 void JXRscReader::dealloc() {
     result = nullptr;
     treeObjects_.clear();
@@ -129,7 +117,7 @@ Ref<JXRscDoc> JXRscReader::tryParse(const uint8_t* bytes, int32_t n, bool bigEnd
     classicEnd_ = len;
     if (R >= 36 && R + 8 <= len && be) {
         const uint32_t magic = rd32(R), ver = rd32(R + 4);
-        if ((magic == tag4("JXNA") && ver == 1) || (magic == tag4("JXNB") && (ver == 2 || ver == 3)))
+        if ((magic == jxRscTag4("JXNA") && ver == 1) || (magic == jxRscTag4("JXNB") && (ver == 2 || ver == 3)))
             classicEnd_ = int32_t(R);
     }
     Ref<JXRscDoc> doc = make<JXRscDoc>();
@@ -168,7 +156,7 @@ Ref<JXRscDoc> JXRscReader::tryParse(const uint8_t* bytes, int32_t n, bool bigEnd
         attachChildren(flat, links, int32_t(r), int32_t(r), int32_t(N));
         Ref<JXRscTree> t = make<JXRscTree>();
         t->kind = JXR_K_DIALOG;
-        t->root = slot<JXRscObject>(flat, int32_t(r));
+        t->root = jxRscSlot<JXRscObject>(flat, int32_t(r));
         if (t->root->type == JXR_T_BOX && looksLikeMenu(t->root)) t->kind = JXR_K_MENU;
         doc->addTree(t);
     }
@@ -253,7 +241,7 @@ void JXRscReader::attachChildren(Array* flat, Array* links, int32_t base, int32_
     };
     std::vector<Walk> stack;
     auto begin = [&](int32_t idx) {
-        JXRscFlatNode* L = slot<JXRscFlatNode>(links, idx);
+        JXRscFlatNode* L = jxRscSlot<JXRscFlatNode>(links, idx);
         if (L->head >= 0) stack.push_back({idx, L->head, L->tail, 0});
     };
     begin(absIdx);
@@ -270,10 +258,10 @@ void JXRscReader::attachChildren(Array* flat, Array* links, int32_t base, int32_
             continue;
         }
         const int32_t parent = w.parent;
-        w.c = w.c == w.tail ? -1 : slot<JXRscFlatNode>(links, int32_t(g))->next;
+        w.c = w.c == w.tail ? -1 : jxRscSlot<JXRscFlatNode>(links, int32_t(g))->next;
         if (seen_[size_t(g)]) continue;
         seen_[size_t(g)] = true;
-        slot<JXRscObject>(flat, parent)->addChild(slot<JXRscObject>(flat, int32_t(g)));
+        jxRscSlot<JXRscObject>(flat, parent)->addChild(jxRscSlot<JXRscObject>(flat, int32_t(g)));
         begin(int32_t(g));  // its children come before its next sibling
     }
 }
@@ -299,7 +287,7 @@ void JXRscReader::readRscV2(JXRscDoc* res, int64_t at) {
     const int64_t B = at;
     if (int64_t(len) < B + 20) return;
     const uint32_t magic = rd32(B), ver = rd32(B + 4);
-    if (!((magic == tag4("JXNA") && ver == 1) || (magic == tag4("JXNB") && (ver == 2 || ver == 3)))) return;
+    if (!((magic == jxRscTag4("JXNA") && ver == 1) || (magic == jxRscTag4("JXNB") && (ver == 2 || ver == 3)))) return;
     const int64_t E = B + int64_t(rd32(B + 8));
     if (E > len) return;
 
@@ -372,7 +360,7 @@ void JXRscReader::readRscV2(JXRscDoc* res, int64_t at) {
             Array* objs = objectsOf(res, tree);
             for (int64_t k = 0; k < n; ++k) {
                 const uint32_t obj = rd16(t + 4 + 4 * k);
-                if (obj < objs->count()) slot<JXRscObject>(objs, int32_t(obj))->logicalId = int32_t(rd16(t + 6 + 4 * k));
+                if (obj < objs->count()) jxRscSlot<JXRscObject>(objs, int32_t(obj))->logicalId = int32_t(rd16(t + 6 + 4 * k));
             }
         }
         t += 4 + 4 * n;
@@ -411,13 +399,13 @@ void JXRscReader::readRscV2(JXRscDoc* res, int64_t at) {
         if (size < 0 || t + 8 + size > E) break;
         const uint32_t tag = rd32(t);
         const int64_t body = t + 8;
-        if (tag == tag4("NAME")) {
+        if (tag == jxRscTag4("NAME")) {
             readNames(res, body, body + size);
-        } else if (tag == tag4("ATTR")) {
+        } else if (tag == jxRscTag4("ATTR")) {
             readAttrs(res, body, body + size);
-        } else if (tag == tag4("OWNR")) {
+        } else if (tag == jxRscTag4("OWNR")) {
             res->ownerClass = jxRscTextBytes(buf + body, uint32_t(size));
-        } else if (tag == tag4("MENU") && size >= 2) {
+        } else if (tag == jxRscTag4("MENU") && size >= 2) {
             res->mainMenu = int32_t(rd16(body));
         } else {
             Ref<JXRscExtSection> x = make<JXRscExtSection>();
@@ -465,7 +453,7 @@ void JXRscReader::readNames(JXRscDoc* res, int64_t p, int64_t end) {
                 res->treeAt(tree)->name = name;
             } else {
                 Array* objs = objectsOf(res, tree);
-                if (obj < objs->count()) slot<JXRscObject>(objs, int32_t(obj))->name = name;
+                if (obj < objs->count()) jxRscSlot<JXRscObject>(objs, int32_t(obj))->name = name;
             }
         }
         pos += 6 + L;

@@ -14,8 +14,6 @@ JX_DEFINE_CLASS(JXRscConnection, Object)
 JX_DEFINE_CLASS(JXRscAttr, Object)
 JX_DEFINE_CLASS(JXRscExtSection, Object)
 
-static uint16_t u16(int64_t v) { return static_cast<uint16_t>(v); }
-
 // ---- JXRscTree --------------------------------------------------------------------------------
 JXRscTree::JXRscTree() : name(jxRscText("")) {}
 
@@ -27,7 +25,7 @@ void JXRscTree::dealloc() {
 }
 
 Ref<String> JXRscTree::description() const {
-    const uint16_t f[1] = {u16(kind)};
+    const uint16_t f[1] = {jxRscU16(kind)};
     return String::_classDescribe("JXRscTree", f, 1, 0x01);
 }
 
@@ -140,7 +138,7 @@ int32_t JXRscTree::reparentByGeometry() {
 
 // ---- JXRscVariant -----------------------------------------------------------------------------
 Ref<String> JXRscVariant::description() const {
-    const uint16_t f[2] = {u16(klass), u16(orient)};
+    const uint16_t f[2] = {jxRscU16(klass), jxRscU16(orient)};
     return String::_classDescribe("JXRscVariant", f, 2, 0x03);
 }
 
@@ -159,7 +157,7 @@ void JXRscForm::dealloc() {
 }
 
 Ref<String> JXRscForm::description() const {
-    const uint16_t f[1] = {u16(formId)};
+    const uint16_t f[1] = {jxRscU16(formId)};
     return String::_classDescribe("JXRscForm", f, 1, 0x01);
 }
 
@@ -209,7 +207,7 @@ Ref<JXRscRef> JXRscRef::make(int32_t space, int32_t a, int32_t b) {
 }
 
 Ref<String> JXRscRef::description() const {
-    const uint16_t f[3] = {u16(space), u16(a), u16(b)};
+    const uint16_t f[3] = {jxRscU16(space), jxRscU16(a), jxRscU16(b)};
     return String::_classDescribe("JXRscRef", f, 3, 0x07);
 }
 
@@ -223,7 +221,7 @@ void JXRscClassOverride::dealloc() {
 }
 
 Ref<String> JXRscTopObject::description() const {
-    const uint16_t f[1] = {u16(id)};
+    const uint16_t f[1] = {jxRscU16(id)};
     return String::_classDescribe("JXRscTopObject", f, 1, 0x01);
 }
 
@@ -243,7 +241,7 @@ bool JXRscConnection::inScope(int32_t klass, int32_t orient) const {
 }
 
 Ref<String> JXRscConnection::description() const {
-    const uint16_t f[2] = {u16(kind), u16(scope)};
+    const uint16_t f[2] = {jxRscU16(kind), jxRscU16(scope)};
     return String::_classDescribe("JXRscConnection", f, 2, 0x01);
 }
 
@@ -254,7 +252,7 @@ void JXRscConnection::dealloc() {
 }
 
 Ref<String> JXRscAttr::description() const {
-    const uint16_t f[3] = {u16(formId), u16(logicalId), u16(theme)};
+    const uint16_t f[3] = {jxRscU16(formId), jxRscU16(logicalId), jxRscU16(theme)};
     return String::_classDescribe("JXRscAttr", f, 3, 0x03);
 }
 
@@ -264,7 +262,7 @@ void JXRscAttr::dealloc() {
 }
 
 Ref<String> JXRscExtSection::description() const {
-    const uint16_t f[1] = {u16(tag)};
+    const uint16_t f[1] = {jxRscU16(tag)};
     return String::_classDescribe("JXRscExtSection", f, 1, 0);
 }
 

@@ -4,14 +4,9 @@
 
 #include <cstring>
 
-JX_DEFINE_CLASS(JXRscV2, Object)
+#include "toolkit/resources/JXRscObject.h"
 
-namespace {
-constexpr uint32_t tag4(const char (&s)[5]) {
-    return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 | uint32_t(uint8_t(s[2])) << 8 |
-           uint32_t(uint8_t(s[3]));
-}
-}  // namespace
+JX_DEFINE_CLASS(JXRscV2, Object)
 
 // ---- opening --------------------------------------------------------------------------------------
 Ref<JXRscV2> JXRscV2::open(const uint8_t* rsc, uint32_t rscLen) {
@@ -22,7 +17,7 @@ Ref<JXRscV2> JXRscV2::open(const uint8_t* rsc, uint32_t rscLen) {
     v->chunk = v->rdU16(34);
     if (uint64_t(rscLen) < uint64_t(v->chunk) + 12) return nullptr;
     const uint32_t magic = v->rdU32(v->chunk), ver = v->rdU32(uint64_t(v->chunk) + 4);
-    if (!((magic == tag4("JXNB") && (ver == 2 || ver == 3)) || (magic == tag4("JXNA") && ver == 1))) return nullptr;
+    if (!((magic == jxRscTag4("JXNB") && (ver == 2 || ver == 3)) || (magic == jxRscTag4("JXNA") && ver == 1))) return nullptr;
     v->ver = int32_t(ver);
     v->body = v->chunk + 12;
     if (!v->parse()) return nullptr;

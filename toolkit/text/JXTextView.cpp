@@ -22,7 +22,7 @@ namespace {
 constexpr int32_t kNoBest = 1000000;
 constexpr int32_t kDefaultSelection = 0xB4CDF5;
 
-bool isContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
+bool isContinuationByte(uint8_t b) { return (b & 0xC0) == 0x80; }
 Ref<String> S(const char* s) { return String::withCString(s); }
 }  // namespace
 
@@ -492,7 +492,7 @@ bool JXTextView::pullChange() {
     // The cut must fall between characters of the model's text.
     const char* t = model->_text()->cString();
     const int32_t end = start + removed;
-    if ((start < n && isContinuation(uint8_t(t[start]))) || (end < n && isContinuation(uint8_t(t[end]))))
+    if ((start < n && isContinuationByte(uint8_t(t[start]))) || (end < n && isContinuationByte(uint8_t(t[end]))))
         return false;
     constexpr int32_t kFewRuns = 16;
     int32_t few[5 * kFewRuns];
@@ -815,14 +815,14 @@ int32_t JXTextView::indexAt(int32_t px, int32_t py) {
 int32_t JXTextView::nextChar(int32_t i) const {
     const char* t = model->_text()->cString();
     int32_t j = i + 1;
-    while (j < length() && isContinuation(uint8_t(t[j]))) ++j;
+    while (j < length() && isContinuationByte(uint8_t(t[j]))) ++j;
     return std::min(j, length());
 }
 
 int32_t JXTextView::prevChar(int32_t i) const {
     const char* t = model->_text()->cString();
     int32_t j = std::min(i, length()) - 1;
-    while (j > 0 && isContinuation(uint8_t(t[j]))) --j;
+    while (j > 0 && isContinuationByte(uint8_t(t[j]))) --j;
     return std::max(j, 0);
 }
 

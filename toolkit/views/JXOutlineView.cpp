@@ -12,10 +12,6 @@ JX_DEFINE_CLASS(JXOutlineNode, Object)
 JX_DEFINE_CLASS(JXOutlineRow, JXTableRow)
 JX_DEFINE_CLASS(JXOutlineView, JXTableView)
 
-namespace {
-constexpr int32_t kPenBlack = 1;
-}  // namespace
-
 // ---- nodes and rows -----------------------------------------------------------------------------
 Ref<JXOutlineNode> JXOutlineNode::make(Object* it, int32_t lv, bool exp, bool open) {
     Ref<JXOutlineNode> n = ::make<JXOutlineNode>();
@@ -44,10 +40,10 @@ void JXOutlineRow::drawRect(JXGraphics* g, JXRect dirty) {
     const int16_t L = int16_t(node->level * JX_INDENT), m = int16_t(bounds().h / 2);
     if (node->expanded)  // pointing down
         g->fillTriangle(int16_t(L + 2), int16_t(m - 4), int16_t(L + 10), int16_t(m - 4), int16_t(L + 6),
-                        int16_t(m + 4), kPenBlack);
+                        int16_t(m + 4), JX_PEN_BLACK);
     else  // pointing right
         g->fillTriangle(int16_t(L + 2), int16_t(m - 4), int16_t(L + 10), m, int16_t(L + 2), int16_t(m + 4),
-                        kPenBlack);
+                        JX_PEN_BLACK);
 }
 
 void JXOutlineRow::mouseDown(JXEvent* e) {

@@ -14,12 +14,6 @@
 JX_DEFINE_CLASS(JXScrollbar, JXView)
 JX_DEFINE_CLASS(JXScrollView, JXView)
 
-namespace {
-constexpr int32_t kPenBlack = 1;
-constexpr int32_t kPenLightGrey = 8;
-constexpr int32_t kPenGrey = 9;
-}  // namespace
-
 // ---- JXScrollbar ------------------------------------------------------------------------------
 Ref<String> JXScrollbar::description() const {
     const uint16_t f[] = {uint16_t(capTop), uint16_t(capBottom), uint16_t(minThumb)};
@@ -86,22 +80,22 @@ void JXScrollbar::drawRect(JXGraphics* g, JXRect) {
     if (!s) return;
     const JXRect b = bounds();
     const int16_t w = b.w, h = b.h;
-    g->fillRect(JXRect{0, 0, w, h}, kPenGrey);
-    g->drawLine(0, 0, 0, h, kPenBlack);
+    g->fillRect(JXRect{0, 0, w, h}, JX_PEN_GREY);
+    g->drawLine(0, 0, 0, h, JX_PEN_BLACK);
     const int16_t mid = int16_t(w / 2), a = arrowH(), ab = arrowBottomH();
-    g->fillTriangle(mid, 4, int16_t(mid - 4), int16_t(a - 5), int16_t(mid + 4), int16_t(a - 5), kPenBlack);
+    g->fillTriangle(mid, 4, int16_t(mid - 4), int16_t(a - 5), int16_t(mid + 4), int16_t(a - 5), JX_PEN_BLACK);
     g->fillTriangle(mid, int16_t(h - 5), int16_t(mid - 4), int16_t(h - ab + 4), int16_t(mid + 4),
-                    int16_t(h - ab + 4), kPenBlack);
-    g->drawLine(0, a, w, a, kPenBlack);
-    g->drawLine(0, int16_t(h - ab), w, int16_t(h - ab), kPenBlack);
+                    int16_t(h - ab + 4), JX_PEN_BLACK);
+    g->drawLine(0, a, w, a, JX_PEN_BLACK);
+    g->drawLine(0, int16_t(h - ab), w, int16_t(h - ab), JX_PEN_BLACK);
     if (s->contentPx() > h && trackH() >= 1) {
         const int16_t ty = int16_t(thumbY()), th = int16_t(thumbH());
-        g->fillRect(JXRect{2, ty, int16_t(w - 3), th}, kPenLightGrey);
+        g->fillRect(JXRect{2, ty, int16_t(w - 3), th}, JX_PEN_LIGHT_GREY);
         const int16_t bottom = int16_t(ty + th - 1), right = int16_t(w - 1);
-        g->drawLine(2, ty, right, ty, kPenBlack);
-        g->drawLine(2, bottom, right, bottom, kPenBlack);
-        g->drawLine(2, ty, 2, bottom, kPenBlack);
-        g->drawLine(right, ty, right, bottom, kPenBlack);
+        g->drawLine(2, ty, right, ty, JX_PEN_BLACK);
+        g->drawLine(2, bottom, right, bottom, JX_PEN_BLACK);
+        g->drawLine(2, ty, 2, bottom, JX_PEN_BLACK);
+        g->drawLine(right, ty, right, bottom, JX_PEN_BLACK);
     }
 }
 

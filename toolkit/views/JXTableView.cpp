@@ -18,8 +18,6 @@ JX_DEFINE_CLASS(JXTableView, JXView)
 
 namespace {
 
-constexpr int32_t kPenBlack = 1;
-constexpr int32_t kPenGrey = 9;
 constexpr int16_t kTextInset = 4;
 
 // Text in a strip of height h: at least size 13, centred vertically.
@@ -37,7 +35,7 @@ Ref<String> JXTableColumn::description() const {
 void JXTableCell::drawRect(JXGraphics* g, JXRect) {
     if (!text) return;
     const int32_t h = bounds().h;
-    g->drawText(text, kTextInset, textTop(h), kPenBlack, textSize(h));
+    g->drawText(text, kTextInset, textTop(h), JX_PEN_BLACK, textSize(h));
 }
 
 // ---- rows and header --------------------------------------------------------------------------------
@@ -67,13 +65,13 @@ void JXTableHeader::drawRect(JXGraphics* g, JXRect) {
     Ref<JXTableView> t = table.strong();
     if (!t) return;
     const JXRect b = bounds();
-    g->fillRect(b, kPenGrey);
+    g->fillRect(b, JX_PEN_GREY);
     int16_t x = kTextInset;
     for (int32_t k = 0; k < t->numberOfColumns(); ++k) {
-        g->drawText(t->columnTitle(k), x, textTop(b.h), kPenBlack, textSize(b.h));
+        g->drawText(t->columnTitle(k), x, textTop(b.h), JX_PEN_BLACK, textSize(b.h));
         x = int16_t(x + t->columnWidth(k));
     }
-    g->drawLine(0, int16_t(b.h - 1), b.w, int16_t(b.h - 1), kPenBlack);
+    g->drawLine(0, int16_t(b.h - 1), b.w, int16_t(b.h - 1), JX_PEN_BLACK);
 }
 
 // ---- JXTableView: wiring ----------------------------------------------------------------------------

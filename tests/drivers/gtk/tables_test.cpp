@@ -49,7 +49,7 @@ struct Item : Object {
     std::vector<Ref<Item>> children;
     bool folder = false;
 };
-Ref<Item> item(const char* name, std::vector<Ref<Item>> kids = {}, bool folder = false) {
+Ref<Item> treeItem(const char* name, std::vector<Ref<Item>> kids = {}, bool folder = false) {
     Ref<Item> i = make<Item>();
     i->name = name;
     i->folder = folder || !kids.empty();
@@ -114,10 +114,10 @@ protected:
     }
     void makeOutline() {
         tree = make<Tree>();
-        a1 = item("a1", {item("a1x")});
-        a = item("a", {a1, item("a2")});
-        b = item("b", {item("b1")});
-        tree->root = item("", {a, b});
+        a1 = treeItem("a1", {treeItem("a1x")});
+        a = treeItem("a", {a1, treeItem("a2")});
+        b = treeItem("b", {treeItem("b1")});
+        tree->root = treeItem("", {a, b});
         outline = make<JXOutlineView>();
         root->addSubview(outline, JXRect{10, 10, 300, 260});
         outline->addColumn("File", 200);

@@ -213,7 +213,7 @@ TEST_F(W32EventTest, ShieldForwardsPressesToItsWindow) {
 }
 
 // ---- native button clicks ---------------------------------------------------------------------------------
-class Counter : public Object {
+class ActionCounter : public Object {
 public:
     int fired = 0, tapped = 0;
     int16_t tapX = 0, tapY = 0;
@@ -253,10 +253,10 @@ TEST_F(W32EventTest, ToolkitShieldForwardsARealClick) {
     auto tree = make<JXViewTree>();
     auto root = make<JXView>();
     root->attachTo(tree, JXRect{0, 0, 200, 150});
-    auto counter = make<Counter>();
+    auto counter = make<ActionCounter>();
     auto button = make<JXButton>();
     button->setTitle("Covered");
-    button->setAction(JXControl::Action(counter.get(), &Counter::onAction));
+    button->setAction(JXControl::Action(counter.get(), &ActionCounter::onAction));
     root->addSubview(button.get(), JXRect{30, 40, 80, 24});
     auto shield = make<Pressed>();
     root->addSubview(shield.get(), JXRect{20, 30, 120, 80});
@@ -285,9 +285,9 @@ TEST_F(W32EventTest, ToolkitShieldForwardsARealClick) {
 }
 
 TEST_F(W32EventTest, NativeButtonClickReachesTheViewAtItsCentre) {
-    auto counter = make<Counter>();
+    auto counter = make<ActionCounter>();
     auto button = make<PushControl>();
-    button->setAction(JXControl::Action(counter.get(), &Counter::onAction));
+    button->setAction(JXControl::Action(counter.get(), &ActionCounter::onAction));
     auto tree = make<JXViewTree>();
     auto root = make<JXView>();
     root->attachTo(tree, JXRect{0, 0, 300, 200});
@@ -300,7 +300,7 @@ TEST_F(W32EventTest, NativeButtonClickReachesTheViewAtItsCentre) {
     HWND control = controlOf(store, node);
     ASSERT_TRUE(control);
     EXPECT_EQ(GetDlgCtrlID(control), node + W32_CTRL_ID_BASE);
-    gEventTap = Bound<void(JXEvent*)>(counter.get(), &Counter::onTap);
+    gEventTap = Bound<void(JXEvent*)>(counter.get(), &ActionCounter::onTap);
     ASSERT_EQ(reinterpret_cast<Object*>(GetWindowLongPtrA(control, GWLP_USERDATA)), button.get());
     // A press and release on the control, through the pump's dispatch.
     PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));

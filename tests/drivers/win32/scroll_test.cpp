@@ -29,7 +29,7 @@ struct Stripes : JXView {
     }
 };
 
-struct Rows : Object, JXTableDataSource {
+struct ScrollRows : Object, JXTableDataSource {
     int32_t numberOfRows(JXTableView*) override { return 100; }
     const char* valueForCell(JXTableView*, int32_t, int32_t) override { return "row"; }
 };
@@ -202,7 +202,7 @@ TEST_F(W32ScrollTest, ClicksPaintingAndATablesList) {
     EXPECT_EQ(at(px, 150, 270), face());
     EXPECT_EQ(at(px, 150, 300), face());
     {
-        auto rows = make<Rows>();
+        auto rows = make<ScrollRows>();
         auto t = make<JXTableView>();
         root->addSubview(t.get(), JXRect{10, 250, 80, 60});
         t->addColumn("A", 60);

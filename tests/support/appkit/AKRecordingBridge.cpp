@@ -15,14 +15,6 @@ std::vector<std::string> AKRecordingBridge::calls(const std::string& prefix) con
 }
 
 namespace {
-template <class... A>
-void rec(const char* name, A... a) {
-    std::ostringstream o;
-    o << name;
-    ((o << ' ' << a), ...);
-    gAKRec.log.push_back(o.str());
-}
-const char* str(const char* s) { return s ? s : "(null)"; }
 // The fake's text metrics: 0.55 of the size per byte, wider when heavier.
 double fakeWidth(const char* s, int32_t size, int32_t weight) {
     const double sz = size < 1 ? 12 : size;
@@ -31,41 +23,41 @@ double fakeWidth(const char* s, int32_t size, int32_t weight) {
 }  // namespace
 
 extern "C" {
-void jx_ak_boot(void) { rec("boot"); }
+void jx_ak_boot(void) { akRecord("boot"); }
 void jx_ak_set_dispatch(jx_ak_dispatch_fn fn) {
     gAKRec.dispatch = fn;
-    rec("set_dispatch", fn ? "fn" : "null");
+    akRecord("set_dispatch", fn ? "fn" : "null");
 }
 int32_t jx_ak_interactive(void) { return gAKRec.interactive; }
 void jx_ak_set_interactive(int32_t v) {
     gAKRec.interactive = v;
-    rec("set_interactive", v);
+    akRecord("set_interactive", v);
 }
 int32_t jx_ak_capture(void) { return gAKRec.capture; }
 void jx_ak_set_capture(int32_t v) {
     gAKRec.capture = v;
-    rec("set_capture", v);
+    akRecord("set_capture", v);
 }
 void jx_ak_run(void) {
-    rec("run");
+    akRecord("run");
     if (gAKRec.onRun) gAKRec.onRun();
 }
-void jx_ak_stop(void) { rec("stop"); }
+void jx_ak_stop(void) { akRecord("stop"); }
 uint8_t jx_ak_quit(void) { return gAKRec.quit; }
-void jx_ak_close_after_ms(int32_t ms) { rec("close_after_ms", ms); }
-void jx_ak_quit_after_ms(int32_t ms) { rec("quit_after_ms", ms); }
+void jx_ak_close_after_ms(int32_t ms) { akRecord("close_after_ms", ms); }
+void jx_ak_quit_after_ms(int32_t ms) { akRecord("quit_after_ms", ms); }
 void jx_ak_set_turn_hook(jx_ak_hook_fn fn, int32_t ms) {
     gAKRec.turn = fn;
-    rec("set_turn_hook", fn ? "fn" : "null", ms);
+    akRecord("set_turn_hook", fn ? "fn" : "null", ms);
 }
 void jx_ak_set_posted_hook(jx_ak_hook_fn fn) {
     gAKRec.posted = fn;
-    rec("set_posted_hook", fn ? "fn" : "null");
+    akRecord("set_posted_hook", fn ? "fn" : "null");
 }
-void jx_ak_wake_posted(void) { rec("wake_posted"); }
-void jx_ak_set_busy(int32_t busy, const char* reason) { rec("set_busy", busy, str(reason)); }
+void jx_ak_wake_posted(void) { akRecord("wake_posted"); }
+void jx_ak_set_busy(int32_t busy, const char* reason) { akRecord("set_busy", busy, akStr(reason)); }
 int32_t jx_ak_next_event(int32_t timeoutMs, int32_t* kind, int32_t* x, int32_t* y, int32_t* key) {
-    rec("next_event", timeoutMs);
+    akRecord("next_event", timeoutMs);
     *kind = gAKRec.nextKind;
     *x = gAKRec.nextX;
     *y = gAKRec.nextY;
@@ -73,12 +65,12 @@ int32_t jx_ak_next_event(int32_t timeoutMs, int32_t* kind, int32_t* x, int32_t* 
     return gAKRec.nextKind;
 }
 int32_t jx_ak_native_count(void) { return gAKRec.native; }
-void jx_ak_set_file_drop(jx_ak_drop_fn fn) { rec("set_file_drop", fn ? "fn" : "null"); }
-void jx_ak_set_item_drop(jx_ak_drop_fn fn) { rec("set_item_drop", fn ? "fn" : "null"); }
-void jx_ak_set_item_hover(jx_ak_drop_fn fn) { rec("set_item_hover", fn ? "fn" : "null"); }
+void jx_ak_set_file_drop(jx_ak_drop_fn fn) { akRecord("set_file_drop", fn ? "fn" : "null"); }
+void jx_ak_set_item_drop(jx_ak_drop_fn fn) { akRecord("set_item_drop", fn ? "fn" : "null"); }
+void jx_ak_set_item_hover(jx_ak_drop_fn fn) { akRecord("set_item_hover", fn ? "fn" : "null"); }
 
 int32_t jx_ak_window_create(int32_t x, int32_t y, int32_t w, int32_t h) {
-    rec("window_create", x, y, w, h);
+    akRecord("window_create", x, y, w, h);
     for (int32_t i = 1; i < JX_AK_WINDOWS; ++i)
         if (!gAKRec.win[i]) {
             gAKRec.win[i] = true;
@@ -87,47 +79,47 @@ int32_t jx_ak_window_create(int32_t x, int32_t y, int32_t w, int32_t h) {
         }
     return 0;
 }
-void jx_ak_window_set_content(int32_t handle, jx_ak_content_fn fn, void* ud) { rec("window_set_content", handle); }
-void jx_ak_window_open(int32_t handle) { rec("window_open", handle); }
-void jx_ak_window_front(int32_t handle) { rec("window_front", handle); }
+void jx_ak_window_set_content(int32_t handle, jx_ak_content_fn fn, void* ud) { akRecord("window_set_content", handle); }
+void jx_ak_window_open(int32_t handle) { akRecord("window_open", handle); }
+void jx_ak_window_front(int32_t handle) { akRecord("window_front", handle); }
 void jx_ak_window_close(int32_t handle) {
-    rec("window_close", handle);
+    akRecord("window_close", handle);
     if (handle > 0 && handle < JX_AK_WINDOWS && gAKRec.win[handle]) {
         gAKRec.win[handle] = false;
         --gAKRec.native;
     }
 }
-void jx_ak_window_set_title(int32_t handle, const char* s) { rec("window_set_title", handle, str(s)); }
-void jx_ak_window_set_subtitle(int32_t handle, const char* s) { rec("window_set_subtitle", handle, str(s)); }
-void jx_ak_window_set_modified(int32_t handle, int32_t on) { rec("window_set_modified", handle, on); }
-void jx_ak_window_set_min_size(int32_t handle, int32_t w, int32_t h) { rec("window_set_min_size", handle, w, h); }
-void jx_ak_content_size(int32_t handle, int32_t w, int32_t h) { rec("content_size", handle, w, h); }
-void jx_ak_set_scroll(int32_t handle, int32_t x, int32_t y) { rec("set_scroll", handle, x, y); }
+void jx_ak_window_set_title(int32_t handle, const char* s) { akRecord("window_set_title", handle, akStr(s)); }
+void jx_ak_window_set_subtitle(int32_t handle, const char* s) { akRecord("window_set_subtitle", handle, akStr(s)); }
+void jx_ak_window_set_modified(int32_t handle, int32_t on) { akRecord("window_set_modified", handle, on); }
+void jx_ak_window_set_min_size(int32_t handle, int32_t w, int32_t h) { akRecord("window_set_min_size", handle, w, h); }
+void jx_ak_content_size(int32_t handle, int32_t w, int32_t h) { akRecord("content_size", handle, w, h); }
+void jx_ak_set_scroll(int32_t handle, int32_t x, int32_t y) { akRecord("set_scroll", handle, x, y); }
 void jx_ak_content_geometry(int32_t handle, int32_t* w, int32_t* h) {
     if (w) *w = 0;
     if (h) *h = 0;
 }
-void jx_ak_window_invalidate(int32_t handle) { rec("window_invalidate", handle); }
+void jx_ak_window_invalidate(int32_t handle) { akRecord("window_invalidate", handle); }
 
 int32_t jx_ak_has_control(int32_t win, int32_t node) {
     return std::find(gAKRec.controls.begin(), gAKRec.controls.end(), JX_AK_TAG(win, node)) != gAKRec.controls.end();
 }
 void jx_ak_set_control_frame(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h) {
-    rec("control_frame", win, node, x, y, w, h);
+    akRecord("control_frame", win, node, x, y, w, h);
 }
-void jx_ak_set_control_hidden(int32_t win, int32_t node, int32_t hidden) { rec("control_hidden", win, node, hidden); }
-void jx_ak_set_control_enabled(int32_t win, int32_t node, int32_t on) { rec("control_enabled", win, node, on); }
+void jx_ak_set_control_hidden(int32_t win, int32_t node, int32_t hidden) { akRecord("control_hidden", win, node, hidden); }
+void jx_ak_set_control_enabled(int32_t win, int32_t node, int32_t on) { akRecord("control_enabled", win, node, on); }
 
 void jx_ak_fill(int32_t x, int32_t y, int32_t w, int32_t h, int32_t r, int32_t g, int32_t b, int32_t a) {
-    rec("fill", x, y, w, h, r, g, b, a);
+    akRecord("fill", x, y, w, h, r, g, b, a);
 }
-void jx_ak_clear(int32_t x, int32_t y, int32_t w, int32_t h) { rec("clear", x, y, w, h); }
+void jx_ak_clear(int32_t x, int32_t y, int32_t w, int32_t h) { akRecord("clear", x, y, w, h); }
 void jx_ak_draw_pixels(const uint8_t* data, int32_t w, int32_t h, int32_t format, int32_t sx, int32_t sy, int32_t sw,
                        int32_t sh, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t alpha) {
-    rec("draw_pixels", w, h, format, sx, sy, sw, sh, dx, dy, dw, dh, alpha);
+    akRecord("draw_pixels", w, h, format, sx, sy, sw, sh, dx, dy, dw, dh, alpha);
 }
 void jx_ak_text(const char* s, int32_t x, int32_t y, int32_t r, int32_t g, int32_t b, int32_t a, int32_t size) {
-    rec("text", str(s), x, y, r, g, b, a, size);
+    akRecord("text", akStr(s), x, y, r, g, b, a, size);
 }
 void jx_ak_poly(const int16_t* points, int32_t n, int32_t r, int32_t g, int32_t b, int32_t a) {
     std::ostringstream o;
@@ -139,7 +131,7 @@ void jx_ak_poly(const int16_t* points, int32_t n, int32_t r, int32_t g, int32_t 
 }
 void jx_ak_tri(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r, int32_t g,
                int32_t b) {
-    rec("tri", x0, y0, x1, y1, x2, y2, r, g, b);
+    akRecord("tri", x0, y0, x1, y1, x2, y2, r, g, b);
 }
 void jx_ak_stroke_path(const int32_t* ops, int32_t n, int32_t startCap, int32_t endCap, int32_t join,
                        const int32_t* dash, int32_t ndash, int32_t phase, double width, int32_t r, int32_t g,
@@ -151,13 +143,13 @@ void jx_ak_stroke_path(const int32_t* ops, int32_t n, int32_t startCap, int32_t 
       << r << ' ' << g << ' ' << b << ' ' << a;
     gAKRec.log.push_back(o.str());
 }
-void jx_ak_clip_push(int32_t x, int32_t y, int32_t w, int32_t h) { rec("clip_push", x, y, w, h); }
+void jx_ak_clip_push(int32_t x, int32_t y, int32_t w, int32_t h) { akRecord("clip_push", x, y, w, h); }
 void jx_ak_clip_round(int32_t x, int32_t y, int32_t w, int32_t h, int32_t radius) {
-    rec("clip_round", x, y, w, h, radius);
+    akRecord("clip_round", x, y, w, h, radius);
 }
-void jx_ak_clip_pop(void) { rec("clip_pop"); }
-void jx_ak_layer_begin(int32_t x, int32_t y, int32_t w, int32_t h) { rec("layer_begin", x, y, w, h); }
-void jx_ak_layer_end(void) { rec("layer_end"); }
+void jx_ak_clip_pop(void) { akRecord("clip_pop"); }
+void jx_ak_layer_begin(int32_t x, int32_t y, int32_t w, int32_t h) { akRecord("layer_begin", x, y, w, h); }
+void jx_ak_layer_end(void) { akRecord("layer_end"); }
 
 int32_t jx_ak_text_width(const char* s, int32_t size) {
     return static_cast<int32_t>(std::ceil(fakeWidth(s, size, 400)));
@@ -167,19 +159,19 @@ int32_t jx_ak_text_width_font(const char* s, const char* family, int32_t size, i
 }
 void jx_ak_text_font(const char* s, int32_t x, int32_t y, int32_t r, int32_t g, int32_t b, const char* family,
                      int32_t size, int32_t bold, int32_t italic) {
-    rec("text_font", str(s), x, y, r, g, b, str(family), size, bold, italic);
+    akRecord("text_font", akStr(s), x, y, r, g, b, akStr(family), size, bold, italic);
 }
 int32_t jx_ak_text_width_weight(const char* s, const char* family, int32_t size, int32_t weight, int32_t italic) {
-    rec("text_width_weight", str(s), str(family), size, weight, italic);
+    akRecord("text_width_weight", akStr(s), akStr(family), size, weight, italic);
     return static_cast<int32_t>(std::ceil(fakeWidth(s, size, weight)));
 }
 int32_t jx_ak_text_ascent(const char* family, int32_t size, int32_t weight, int32_t italic) {
-    rec("text_ascent", str(family), size, weight, italic);
+    akRecord("text_ascent", akStr(family), size, weight, italic);
     return size < 1 ? 10 : size * 8 / 10;
 }
 void jx_ak_text_weight(const char* s, int32_t x, int32_t y, const char* family, int32_t size, int32_t weight,
                        int32_t italic, int32_t r, int32_t g, int32_t b, int32_t a) {
-    rec("text_weight", str(s), x, y, str(family), size, weight, italic, r, g, b, a);
+    akRecord("text_weight", akStr(s), x, y, akStr(family), size, weight, italic, r, g, b, a);
 }
 
 int32_t jx_ak_now_ms(void) { return 0; }
@@ -194,63 +186,63 @@ void made(int32_t win, int32_t node) {
 }
 }  // namespace
 void jx_ak_make_button(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, const char* title) {
-    rec("make_button", win, node, x, y, w, h, str(title));
+    akRecord("make_button", win, node, x, y, w, h, akStr(title));
     made(win, node);
 }
 void jx_ak_make_check(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, const char* title,
                       int32_t flags) {
-    rec("make_check", win, node, x, y, w, h, str(title), flags);
+    akRecord("make_check", win, node, x, y, w, h, akStr(title), flags);
     made(win, node);
 }
 void jx_ak_make_label(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, const char* text) {
-    rec("make_label", win, node, x, y, w, h, str(text));
+    akRecord("make_label", win, node, x, y, w, h, akStr(text));
     made(win, node);
 }
 void jx_ak_make_field(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, char* buf, int32_t cap,
                       int32_t secure) {
-    rec("make_field", win, node, x, y, w, h, buf ? "buf" : "null", cap, secure);
+    akRecord("make_field", win, node, x, y, w, h, buf ? "buf" : "null", cap, secure);
     made(win, node);
 }
 void jx_ak_make_slider(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, int32_t min,
                        int32_t max, int32_t value) {
-    rec("make_slider", win, node, x, y, w, h, min, max, value);
+    akRecord("make_slider", win, node, x, y, w, h, min, max, value);
     made(win, node);
 }
 void jx_ak_make_popup(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h) {
-    rec("make_popup", win, node, x, y, w, h);
+    akRecord("make_popup", win, node, x, y, w, h);
     made(win, node);
 }
 void jx_ak_make_stepper(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, int32_t min,
                         int32_t max, int32_t step, int32_t wraps, int32_t value) {
-    rec("make_stepper", win, node, x, y, w, h, min, max, step, wraps, value);
+    akRecord("make_stepper", win, node, x, y, w, h, min, max, step, wraps, value);
     made(win, node);
 }
 void jx_ak_make_progress(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h) {
-    rec("make_progress", win, node, x, y, w, h);
+    akRecord("make_progress", win, node, x, y, w, h);
     made(win, node);
 }
 void jx_ak_make_segmented(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, int32_t count) {
-    rec("make_segmented", win, node, x, y, w, h, count);
+    akRecord("make_segmented", win, node, x, y, w, h, count);
     made(win, node);
 }
 void jx_ak_make_shield(int32_t win, int32_t x, int32_t y, int32_t w, int32_t h, int32_t hidden) {
-    rec("make_shield", win, x, y, w, h, hidden);
+    akRecord("make_shield", win, x, y, w, h, hidden);
     if (win >= 0 && win < JX_AK_WINDOWS) gAKRec.shield[win] = 1;
 }
-void jx_ak_set_control_autoresize(int32_t win, int32_t node, int32_t mask) { rec("control_autoresize", win, node, mask); }
-void jx_ak_set_control_align(int32_t win, int32_t node, int32_t align) { rec("control_align", win, node, align); }
-void jx_ak_set_control_check(int32_t win, int32_t node, int32_t on) { rec("control_check", win, node, on); }
-void jx_ak_set_label_text(int32_t win, int32_t node, const char* text) { rec("label_text", win, node, str(text)); }
-void jx_ak_set_slider_value(int32_t win, int32_t node, int32_t value) { rec("slider_value", win, node, value); }
-void jx_ak_set_stepper_value(int32_t win, int32_t node, int32_t value) { rec("stepper_value", win, node, value); }
-void jx_ak_set_progress(int32_t win, int32_t node, int32_t mille, int32_t ind) { rec("progress", win, node, mille, ind); }
-void jx_ak_popup_add_item(int32_t win, int32_t node, const char* title) { rec("popup_add_item", win, node, str(title)); }
-void jx_ak_popup_select(int32_t win, int32_t node, int32_t index) { rec("popup_select", win, node, index); }
+void jx_ak_set_control_autoresize(int32_t win, int32_t node, int32_t mask) { akRecord("control_autoresize", win, node, mask); }
+void jx_ak_set_control_align(int32_t win, int32_t node, int32_t align) { akRecord("control_align", win, node, align); }
+void jx_ak_set_control_check(int32_t win, int32_t node, int32_t on) { akRecord("control_check", win, node, on); }
+void jx_ak_set_label_text(int32_t win, int32_t node, const char* text) { akRecord("label_text", win, node, akStr(text)); }
+void jx_ak_set_slider_value(int32_t win, int32_t node, int32_t value) { akRecord("slider_value", win, node, value); }
+void jx_ak_set_stepper_value(int32_t win, int32_t node, int32_t value) { akRecord("stepper_value", win, node, value); }
+void jx_ak_set_progress(int32_t win, int32_t node, int32_t mille, int32_t ind) { akRecord("progress", win, node, mille, ind); }
+void jx_ak_popup_add_item(int32_t win, int32_t node, const char* title) { akRecord("popup_add_item", win, node, akStr(title)); }
+void jx_ak_popup_select(int32_t win, int32_t node, int32_t index) { akRecord("popup_select", win, node, index); }
 void jx_ak_seg_set_label(int32_t win, int32_t node, int32_t segment, const char* label) {
-    rec("seg_set_label", win, node, segment, str(label));
+    akRecord("seg_set_label", win, node, segment, akStr(label));
 }
-void jx_ak_seg_select(int32_t win, int32_t node, int32_t segment) { rec("seg_select", win, node, segment); }
-void jx_ak_raise_shield(int32_t win) { rec("raise_shield", win); }
+void jx_ak_seg_select(int32_t win, int32_t node, int32_t segment) { akRecord("seg_select", win, node, segment); }
+void jx_ak_raise_shield(int32_t win) { akRecord("raise_shield", win); }
 int32_t jx_ak_has_shield(int32_t win) { return win >= 0 && win < JX_AK_WINDOWS ? gAKRec.shield[win] : 0; }
 int32_t jx_ak_control_count(int32_t win) { return 0; }
 int32_t jx_ak_control_enabled(int32_t win, int32_t node) { return -1; }
@@ -259,77 +251,77 @@ int32_t jx_ak_control_frame(int32_t win, int32_t node, int32_t* x, int32_t* y, i
 int32_t jx_ak_control_align(int32_t win, int32_t node) { return -1; }
 void jx_ak_set_control_fire(jx_ak_node_fn fn) {
     gAKRec.controlFire = fn;
-    rec("set_control_fire", fn ? "fn" : "null");
+    akRecord("set_control_fire", fn ? "fn" : "null");
 }
 void jx_ak_set_value_changed(jx_ak_value_fn fn) {
     gAKRec.valueChanged = fn;
-    rec("set_value_changed", fn ? "fn" : "null");
+    akRecord("set_value_changed", fn ? "fn" : "null");
 }
-void jx_ak_update_field(int32_t win, int32_t node) { rec("update_field", win, node); }
+void jx_ak_update_field(int32_t win, int32_t node) { akRecord("update_field", win, node); }
 void jx_ak_set_field_placeholder(int32_t win, int32_t node, const char* text) {
-    rec("field_placeholder", win, node, str(text));
+    akRecord("field_placeholder", win, node, akStr(text));
 }
 void jx_ak_set_field_hooks(jx_ak_node_fn changed) {
     gAKRec.fieldChanged = changed;
-    rec("set_field_hooks", changed ? "fn" : "null");
+    akRecord("set_field_hooks", changed ? "fn" : "null");
 }
 void jx_ak_set_field_submit_hooks(jx_ak_node_fn submit) {
     gAKRec.fieldSubmit = submit;
-    rec("set_field_submit_hooks", submit ? "fn" : "null");
+    akRecord("set_field_submit_hooks", submit ? "fn" : "null");
 }
-void jx_ak_test_end_editing(int32_t win, int32_t node, int32_t movement) { rec("test_end_editing", win, node, movement); }
+void jx_ak_test_end_editing(int32_t win, int32_t node, int32_t movement) { akRecord("test_end_editing", win, node, movement); }
 void* jx_ak_menu_new(void) {
-    rec("menu_new");
+    akRecord("menu_new");
     return reinterpret_cast<void*>(++gAKRec.menuSerial);
 }
 void* jx_ak_menu_add_title(void* menu, const char* title) {
-    rec("menu_add_title", reinterpret_cast<intptr_t>(menu), str(title));
+    akRecord("menu_add_title", reinterpret_cast<intptr_t>(menu), akStr(title));
     return reinterpret_cast<void*>(++gAKRec.menuSerial);
 }
 void jx_ak_menu_add_item(void* submenu, const char* title, int32_t tag, int32_t checked, int32_t disabled,
                          int32_t separator) {
-    rec("menu_add_item", reinterpret_cast<intptr_t>(submenu), str(title), tag, checked, disabled, separator);
+    akRecord("menu_add_item", reinterpret_cast<intptr_t>(submenu), akStr(title), tag, checked, disabled, separator);
 }
 void jx_ak_menu_item_key(void* submenu, int32_t tag, int32_t key, int32_t shift) {
-    rec("menu_item_key", reinterpret_cast<intptr_t>(submenu), tag, key, shift);
+    akRecord("menu_item_key", reinterpret_cast<intptr_t>(submenu), tag, key, shift);
 }
-void jx_ak_menu_set_main(void* menu) { rec("menu_set_main", reinterpret_cast<intptr_t>(menu)); }
-void jx_ak_menu_check(void* menu, int32_t tag, int32_t on) { rec("menu_check", reinterpret_cast<intptr_t>(menu), tag, on); }
-void jx_ak_menu_enable(void* menu, int32_t tag, int32_t on) { rec("menu_enable", reinterpret_cast<intptr_t>(menu), tag, on); }
+void jx_ak_menu_set_main(void* menu) { akRecord("menu_set_main", reinterpret_cast<intptr_t>(menu)); }
+void jx_ak_menu_check(void* menu, int32_t tag, int32_t on) { akRecord("menu_check", reinterpret_cast<intptr_t>(menu), tag, on); }
+void jx_ak_menu_enable(void* menu, int32_t tag, int32_t on) { akRecord("menu_enable", reinterpret_cast<intptr_t>(menu), tag, on); }
 int32_t jx_ak_menu_popup(int32_t handle, const char* const* titles, const int32_t* flags, int32_t n, int32_t x,
                          int32_t y) {
-    rec("menu_popup", handle, n, x, y);
+    akRecord("menu_popup", handle, n, x, y);
     return gAKRec.popupAnswer;
 }
 int32_t jx_ak_test_menu_press(int32_t key, int32_t command, int32_t shift) { return 0; }
 void jx_ak_test_menu_pick(int32_t pick) {}
 const char* jx_ak_test_menu_titles(void) { return ""; }
-void jx_ak_toolbar_begin(int32_t handle, int32_t node) { rec("toolbar_begin", handle, node); }
+void jx_ak_toolbar_begin(int32_t handle, int32_t node) { akRecord("toolbar_begin", handle, node); }
 void jx_ak_toolbar_add(int32_t handle, int32_t node, int32_t tag, const char* label, int32_t type) {
-    rec("toolbar_add", handle, node, tag, str(label), type);
+    akRecord("toolbar_add", handle, node, tag, akStr(label), type);
 }
-void jx_ak_toolbar_symbol(int32_t tag, const char* name) { rec("toolbar_symbol", tag, str(name)); }
+void jx_ak_toolbar_symbol(int32_t tag, const char* name) { akRecord("toolbar_symbol", tag, akStr(name)); }
 void jx_ak_toolbar_pixels(int32_t tag, const uint32_t* px, int32_t w, int32_t h) {
     std::ostringstream o;
     o << std::hex << (px && w > 0 && h > 0 ? px[0] : 0u);
-    rec("toolbar_pixels", tag, w, h, o.str());
+    akRecord("toolbar_pixels", tag, w, h, o.str());
 }
-void jx_ak_toolbar_install(int32_t handle, int32_t node) { rec("toolbar_install", handle, node); }
+void jx_ak_toolbar_install(int32_t handle, int32_t node) { akRecord("toolbar_install", handle, node); }
 // ---- native tables, outlines and scroll views ----
 void jx_ak_make_table(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, void* peer) {
-    rec("make_table", win, node, x, y, w, h);
+    akRecord("make_table", win, node, x, y, w, h);
     made(win, node);
 }
 void jx_ak_make_outline(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, void* peer) {
-    rec("make_outline", win, node, x, y, w, h);
+    akRecord("make_outline", win, node, x, y, w, h);
     made(win, node);
 }
-void jx_ak_table_reload(int32_t win, int32_t node) { rec("table_reload", win, node); }
-void jx_ak_outline_reload(int32_t win, int32_t node) { rec("outline_reload", win, node); }
+void jx_ak_table_reload(int32_t win, int32_t node) { akRecord("table_reload", win, node); }
+void jx_ak_outline_reload(int32_t win, int32_t node) { akRecord("outline_reload", win, node); }
 void jx_ak_table_select(int32_t win, int32_t node, const int32_t* rows, int32_t count) {
     std::ostringstream o;
     for (int32_t i = 0; rows && i < count; ++i) o << (i ? "," : "") << rows[i];
-    rec("table_select", win, node, count, o.str().empty() ? "-" : o.str());
+    akRecord("table_select", win, node, count, o.str().empty() ? "-" : o.str());
 }
 void jx_ak_table_forget(int32_t win, int32_t node) {}
 void jx_ak_set_table_hooks(jx_ak_tbl_rows_fn, jx_ak_tbl_cell_fn, jx_ak_tbl_cols_fn, jx_ak_tbl_title_fn,
@@ -342,34 +334,34 @@ int32_t jx_ak_dbg_expand_row0(int32_t win) { return -1; }
 void jx_ak_set_scroll_content(jx_ak_scroll_content_fn) {}
 void jx_ak_set_scroll_changed(jx_ak_value_fn) {}
 void jx_ak_make_scroll(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, int32_t docH, void* sp) {
-    rec("make_scroll", win, node, x, y, w, h, docH);
+    akRecord("make_scroll", win, node, x, y, w, h, docH);
     made(win, node);
 }
-void jx_ak_scroll_reload(int32_t win, int32_t node, int32_t docH) { rec("scroll_reload", win, node, docH); }
+void jx_ak_scroll_reload(int32_t win, int32_t node, int32_t docH) { akRecord("scroll_reload", win, node, docH); }
 void jx_ak_scroll_style(int32_t win, int32_t node, int32_t radius, int32_t borderRGB) {
-    rec("scroll_style", win, node, radius, borderRGB);
+    akRecord("scroll_style", win, node, radius, borderRGB);
 }
-void jx_ak_scroll_set(int32_t win, int32_t node, int32_t px) { rec("scroll_set", win, node, px); }
+void jx_ak_scroll_set(int32_t win, int32_t node, int32_t px) { akRecord("scroll_set", win, node, px); }
 int32_t jx_ak_scroll_get(int32_t win, int32_t node) { return 0; }
 void jx_ak_reparent_to_scroll(int32_t win, int32_t node, int32_t scrollNode, int32_t x, int32_t y, int32_t w,
                               int32_t h, int32_t setFrame) {
-    rec("reparent", win, node, scrollNode, x, y, w, h, setFrame);
+    akRecord("reparent", win, node, scrollNode, x, y, w, h, setFrame);
 }
 void jx_ak_scroll_forget(void* sp) {}
 int32_t jx_ak_reparent_count(void) { return 0; }
 int32_t jx_ak_scroll_corner(int32_t win, int32_t node) { return -1; }
 // ---- the native text view ----
 void jx_ak_make_textview(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h) {
-    rec("make_textview", win, node, x, y, w, h);
+    akRecord("make_textview", win, node, x, y, w, h);
     made(win, node);
 }
 void jx_ak_textview_set_hooks(jx_ak_node_fn, jx_ak_node_fn) {}
 void jx_ak_textview_set_all(int32_t win, int32_t node, const char* text, int32_t nbytes, const int32_t*, int32_t nruns) {
-    rec("textview_set_all", win, node, nbytes, nruns);
+    akRecord("textview_set_all", win, node, nbytes, nruns);
 }
 void jx_ak_textview_replace(int32_t win, int32_t node, int32_t start, int32_t len, const char*, int32_t nbytes,
                             const int32_t*, int32_t nruns, int32_t attrsOnly) {
-    rec("textview_replace", win, node, start, len, nbytes, nruns, attrsOnly);
+    akRecord("textview_replace", win, node, start, len, nbytes, nruns, attrsOnly);
 }
 void jx_ak_textview_size(int32_t, int32_t, int32_t* nbytes, int32_t* nruns) {
     if (nbytes) *nbytes = 0;
@@ -384,23 +376,23 @@ void jx_ak_textview_selection(int32_t, int32_t, int32_t* start, int32_t* len) {
     if (len) *len = 0;
 }
 void jx_ak_textview_set_selection(int32_t win, int32_t node, int32_t start, int32_t len) {
-    rec("textview_set_selection", win, node, start, len);
+    akRecord("textview_set_selection", win, node, start, len);
 }
 int32_t jx_ak_textview_undo(int32_t win, int32_t node, int32_t what) { return 0; }
 void jx_ak_textview_set_typing(int32_t win, int32_t node, int32_t flags, int32_t colour, int32_t size) {
-    rec("textview_set_typing", win, node, flags, colour, size);
+    akRecord("textview_set_typing", win, node, flags, colour, size);
 }
-void jx_ak_textview_focus(int32_t win, int32_t node) { rec("textview_focus", win, node); }
+void jx_ak_textview_focus(int32_t win, int32_t node) { akRecord("textview_focus", win, node); }
 void jx_ak_textview_set_look(int32_t win, int32_t node, int32_t background, int32_t ink, int32_t caret,
                              int32_t selection, int32_t size, int32_t monospace) {
-    rec("textview_set_look", win, node, background, ink, caret, selection, size, monospace);
+    akRecord("textview_set_look", win, node, background, ink, caret, selection, size, monospace);
 }
 int32_t jx_ak_drag_next(int32_t* x, int32_t* y) {
-    rec("drag_next");
+    akRecord("drag_next");
     return 0;
 }
 void* jx_ak_outline_item_at(int32_t handle, int32_t node, int32_t x, int32_t y) {
-    rec("outline_item_at", handle, node, x, y);
+    akRecord("outline_item_at", handle, node, x, y);
     return nullptr;
 }
 int32_t jx_ak_textview_take_change(int32_t, int32_t, int32_t*, int32_t*, int32_t*, int32_t*) { return 0; }

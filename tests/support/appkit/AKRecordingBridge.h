@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,3 +44,13 @@ struct AKRecordingBridge {
 };
 
 extern AKRecordingBridge gAKRec;
+
+// Appends one call to the log: its name and its arguments, separated by spaces.
+template <class... A>
+void akRecord(const char* name, A... a) {
+    std::ostringstream o;
+    o << name;
+    ((o << ' ' << a), ...);
+    gAKRec.log.push_back(o.str());
+}
+inline const char* akStr(const char* s) { return s ? s : "(null)"; }

@@ -8,10 +8,10 @@
 #include "foundation/String.h"
 #include "support/JXTestDriver.h"
 #include "toolkit/core/JXAlert.h"
+#include "support/TestText.h"
 
 namespace {
 
-std::string describe(const Object* o) { return o->description()->cString(); }
 
 // Remembers the lists alertRun received.
 struct AlertDriver : JXTestDriver {

@@ -6,10 +6,10 @@
 #include "foundation/String.h"
 #include "toolkit/core/JXAnimation.h"
 #include "toolkit/core/JXViewport.h"
+#include "support/TestText.h"
 
 namespace {
 
-std::string describe(const Object* o) { return o->description()->cString(); }
 
 struct EaseRow { int32_t mode, t, expected; };
 

@@ -76,7 +76,7 @@ struct NoBootDriver : JXTestDriver {
     bool boot(int32_t*, int32_t*) override { return false; }
 };
 
-Ref<JXEvent> event(uint8_t kind, int32_t handle, int16_t x = 0, int16_t y = 0) {
+Ref<JXEvent> appEvent(uint8_t kind, int32_t handle, int16_t x = 0, int16_t y = 0) {
     Ref<JXEvent> e = make<JXEvent>();
     e->kind = kind;
     e->handle = handle;
@@ -188,7 +188,7 @@ TEST_P(ApplicationTest, EndToEndClickFiresTheActionOnceAndRepaints) {
     const int paintsBefore = driver->window(w->handle())->paints;
     const size_t logBefore = driver->log.size();
 
-    Ref<JXEvent> press = event(JXEventMouseDown, w->handle(), 20, 20);
+    Ref<JXEvent> press = appEvent(JXEventMouseDown, w->handle(), 20, 20);
     app->dispatchEvent(press);
     EXPECT_EQ(c->fired, 1);
     EXPECT_EQ(app->keyWindow(), w.get());
@@ -211,14 +211,14 @@ TEST_P(ApplicationTest, PointerEventsFindTheirWindow) {
     Ref<JXWindow> a = openWindow({0, 0, 100, 100});
     Ref<JXWindow> b = openWindow({200, 0, 100, 100});
     EXPECT_EQ(app->keyWindow(), a.get());
-    Ref<JXEvent> moved = event(JXEventMouseMoved, b->handle(), 5, 5);
+    Ref<JXEvent> moved = appEvent(JXEventMouseMoved, b->handle(), 5, 5);
     app->dispatchEvent(moved);
     EXPECT_EQ(app->keyWindow(), a.get());  // moving does not change the key window
-    Ref<JXEvent> right = event(JXEventRightMouseDown, b->handle(), 5, 5);
+    Ref<JXEvent> right = appEvent(JXEventRightMouseDown, b->handle(), 5, 5);
     app->dispatchEvent(right);
     EXPECT_EQ(app->keyWindow(), b.get());
     if (driver->windowAtPoint(5000, 5000) == 0) {
-        Ref<JXEvent> nowhere = event(JXEventMouseDown, 0, 5000, 5000);
+        Ref<JXEvent> nowhere = appEvent(JXEventMouseDown, 0, 5000, 5000);
         app->dispatchEvent(nowhere);
         EXPECT_EQ(app->keyWindow(), b.get());  // no window there: nothing changes
     }
@@ -227,7 +227,7 @@ TEST_P(ApplicationTest, PointerEventsFindTheirWindow) {
 TEST_P(ApplicationTest, CloseEventsAndTheLastWindow) {
     Ref<JXWindow> a = openWindow({0, 0, 100, 100});
     Ref<JXWindow> b = openWindow({200, 0, 100, 100});
-    app->dispatchEvent(event(JXEventMouseDown, b->handle(), 5, 5));
+    app->dispatchEvent(appEvent(JXEventMouseDown, b->handle(), 5, 5));
     ASSERT_EQ(app->keyWindow(), b.get());
     app->closeWindow(b);
     EXPECT_EQ(app->keyWindow(), a.get());
@@ -240,7 +240,7 @@ TEST_P(ApplicationTest, CloseEventsAndTheLastWindow) {
     EXPECT_EQ(app->windows()->count(), 0u);
     EXPECT_EQ(driver->callCount(JXOpRequestStop), 1);  // the last window closed
 
-    app->dispatchEvent(event(JXEventClose, 42));  // names no window: stops
+    app->dispatchEvent(appEvent(JXEventClose, 42));  // names no window: stops
     EXPECT_EQ(driver->callCount(JXOpRequestStop), 2);
     EXPECT_FALSE(app->isRunning());
 }
@@ -264,7 +264,7 @@ TEST_P(ApplicationTest, ResizeNotifiesThenTellsTheDelegateThenRepaints) {
     Ref<String> name = String::withCString("JXWindowDidResize");
     NotificationCenter::shared()->addObserver(obs, NotificationCenter::Callback(obs.get(), &Observer::seen), name, w);
     const size_t before = driver->log.size();
-    app->dispatchEvent(event(JXEventResize, w->handle()));
+    app->dispatchEvent(appEvent(JXEventResize, w->handle()));
     EXPECT_EQ(d->order, (std::vector<std::string>{"note 120x80", "delegate 120x80"}));
     // The repaint comes last, after the geometry was read.
     bool geometry = false, repaintAfter = false;
@@ -297,17 +297,17 @@ TEST_P(ApplicationTest, TapSeesEveryEventAndShortcutsComeFirst) {
     bar->addMenu("File")->addItem("Save", JXMenuItem::Action(c.get(), &Counter::item))->setShortcut('s', false);
     app->setMenuBar(bar);
 
-    Ref<JXEvent> ctrlS = event(JXEventKeyDown, w->handle());
+    Ref<JXEvent> ctrlS = appEvent(JXEventKeyDown, w->handle());
     ctrlS->key = 19;
     ctrlS->modifiers = JX_MOD_CTRL;
     app->dispatchEvent(ctrlS);
     EXPECT_EQ(c->fired, 1);
     EXPECT_EQ(f->keys, 0);
-    Ref<JXEvent> plainS = event(JXEventKeyDown, w->handle());
+    Ref<JXEvent> plainS = appEvent(JXEventKeyDown, w->handle());
     plainS->key = 's';
     app->dispatchEvent(plainS);
     EXPECT_EQ(f->keys, 1);
-    app->dispatchEvent(event(JXEventNone, 0));
+    app->dispatchEvent(appEvent(JXEventNone, 0));
     EXPECT_EQ(tap->kinds, (std::vector<int>{JXEventKeyDown, JXEventKeyDown, JXEventNone}));
 }
 
@@ -400,7 +400,7 @@ TEST_P(ApplicationTest, TrackingRunsOncePerPressAndEndsWithMouseUp) {
     Ref<JXWindow> w = openWindow({0, 0, 200, 200});
     w->contentView()->addSubview(dr, JXRect{0, 0, 100, 100});
     driver->dragSteps = {{12, 12}, {14, 15}};
-    app->dispatchEvent(event(JXEventMouseDown, w->handle(), 10, 10));
+    app->dispatchEvent(appEvent(JXEventMouseDown, w->handle(), 10, 10));
     EXPECT_EQ(dr->drags, (std::vector<std::pair<int, int>>{{12, 12}, {14, 15}}));
     EXPECT_EQ(dr->up, (std::pair<int, int>{14, 15}));
 
@@ -411,7 +411,7 @@ TEST_P(ApplicationTest, TrackingRunsOncePerPressAndEndsWithMouseUp) {
     gInputReplay = true;  // replay: no drags, one release at the press position
     driver->dragSteps = {{50, 50}};
     dr->drags.clear();
-    app->dispatchEvent(event(JXEventMouseDown, w->handle(), 30, 31));
+    app->dispatchEvent(appEvent(JXEventMouseDown, w->handle(), 30, 31));
     gInputReplay = false;
     EXPECT_TRUE(dr->drags.empty());
     EXPECT_EQ(dr->up, (std::pair<int, int>{30, 31}));
@@ -452,7 +452,7 @@ TEST(ApplicationDescription, GeneratedForm) {
 
 namespace {
 
-struct Recorder : Object {
+struct PlaybackLog : Object {
     Ref<JXEventRecorder> rec = make<JXEventRecorder>();
     void see(JXEvent* e) { rec->record(e, 0); }
 };
@@ -480,12 +480,12 @@ TEST(ApplicationReplay, ReplayedInputRepeatsActionsWithoutLiveTracking) {
     Ref<Counter> c = make<Counter>();
     button->setAction(JXControl::Action(c.get(), &Counter::act));
 
-    Ref<Recorder> r = make<Recorder>();
-    app->setEventTap(Bound<void(JXEvent*)>(r.get(), &Recorder::see));
+    Ref<PlaybackLog> r = make<PlaybackLog>();
+    app->setEventTap(Bound<void(JXEvent*)>(r.get(), &PlaybackLog::see));
     r->rec->start(0);
-    app->dispatchEvent(event(JXEventMouseDown, w->handle(), 10, 10));
+    app->dispatchEvent(appEvent(JXEventMouseDown, w->handle(), 10, 10));
     driver->dragSteps = {{20, 120}, {30, 130}};
-    app->dispatchEvent(event(JXEventMouseDown, w->handle(), 10, 110));
+    app->dispatchEvent(appEvent(JXEventMouseDown, w->handle(), 10, 110));
     r->rec->stop();
     app->setEventTap(nullptr);
     EXPECT_EQ(c->fired, 1);

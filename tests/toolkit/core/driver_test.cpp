@@ -134,32 +134,32 @@ TEST(TestDriver, ScriptedDragPopUpAndAlert) {
     EXPECT_EQ(d->callCount(JXOpTrackDragStep), 4);
 }
 
-int gPostedRuns = 0;
+int gDriverPostedRuns = 0;
 JXTestDriver* gPostDriver = nullptr;
 void postedOnce() {
-    if (++gPostedRuns == 1) gPostDriver->wakeForPosted();  // a post from inside the hook
+    if (++gDriverPostedRuns == 1) gPostDriver->wakeForPosted();  // a post from inside the hook
 }
 
 TEST(TestDriver, WakesMergeAndAPostFromTheHookRunsAgain) {
     auto d = make<JXTestDriver>(JXTestMode::Gtk);
     gPostDriver = d.get();
-    gPostedRuns = 0;
+    gDriverPostedRuns = 0;
     d->setPostedHook(&postedOnce);
     d->wakeForPosted();  // before boot: nothing
     auto ev = make<JXEvent>();
     d->nextEvent(1, ev);
-    EXPECT_EQ(gPostedRuns, 0);
+    EXPECT_EQ(gDriverPostedRuns, 0);
     d->boot(nullptr, nullptr);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&] { for (int i = 0; i < 100; ++i) d->wakeForPosted(); });
     for (auto& t : threads) t.join();
     d->nextEvent(1, ev);
-    EXPECT_EQ(gPostedRuns, 1);
+    EXPECT_EQ(gDriverPostedRuns, 1);
     d->nextEvent(1, ev);
-    EXPECT_EQ(gPostedRuns, 2);
+    EXPECT_EQ(gDriverPostedRuns, 2);
     d->nextEvent(1, ev);
-    EXPECT_EQ(gPostedRuns, 2);
+    EXPECT_EQ(gDriverPostedRuns, 2);
 }
 
 TEST(TestDriver, SettingsAndMenusKeepCopies) {

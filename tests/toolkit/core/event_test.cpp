@@ -9,7 +9,7 @@
 namespace {
 
 // Records which handler reached it; optionally handles (stops) one kind.
-struct Recorder : JXResponder {
+struct ResponderLog : JXResponder {
     std::vector<std::string>* trail = nullptr;
     std::string name;
     bool handlesKeys = false;
@@ -41,7 +41,7 @@ TEST(JXEvent, NewDescribesAsZerosAndInitResets) {
 
 TEST(JXResponder, DefaultsAndForwardingUpTheChain) {
     std::vector<std::string> trail;
-    auto app = make<Recorder>(), win = make<Recorder>(), view = make<Recorder>();
+    auto app = make<ResponderLog>(), win = make<ResponderLog>(), view = make<ResponderLog>();
     app->trail = win->trail = view->trail = &trail;
     app->name = "app", win->name = "win", view->name = "view";
     view->setNextResponder(win);

@@ -8,10 +8,10 @@
 #include "foundation/String.h"
 #include "support/JXTestDriver.h"
 #include "toolkit/core/JXEventRecorder.h"
+#include "support/TestText.h"
 
 namespace {
 
-std::string describe(const Object* o) { return o->description()->cString(); }
 
 Ref<JXEvent> event(uint8_t kind, int16_t x, int16_t y, uint16_t key = 0) {
     Ref<JXEvent> e = make<JXEvent>();

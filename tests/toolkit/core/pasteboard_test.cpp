@@ -8,10 +8,10 @@
 
 #include "foundation/String.h"
 #include "toolkit/core/JXPasteboard.h"
+#include "support/TestText.h"
 
 namespace {
 
-std::string describe(const Object* o) { return o->description()->cString(); }
 std::string str(const char* s) { return s ? s : "(null)"; }
 
 TEST(Pasteboard, NewPasteboardIsEmpty) {

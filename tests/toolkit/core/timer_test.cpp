@@ -6,6 +6,7 @@
 
 #include "foundation/String.h"
 #include "toolkit/core/JXTimer.h"
+#include "support/TestText.h"
 
 namespace {
 
@@ -26,7 +27,6 @@ struct Recorder : Object {
     JXTimer::Callback cb() { return JXTimer::Callback(this, &Recorder::onFire); }
 };
 
-std::string describe(const Object* o) { return o->description()->cString(); }
 
 TEST(Timer, OneShotFiresOnceAtItsTimeAndIsDropped) {
     Ref<Recorder> r = make<Recorder>();

@@ -55,7 +55,7 @@ struct Counter : Object {
     void act(JXControl*) { ++fired; }
 };
 
-Ref<JXEvent> event(uint8_t kind, int16_t x, int16_t y, uint16_t key = 0, uint16_t mods = 0) {
+Ref<JXEvent> windowEvent(uint8_t kind, int16_t x, int16_t y, uint16_t key = 0, uint16_t mods = 0) {
     Ref<JXEvent> e = make<JXEvent>();
     e->kind = kind;
     e->x = x;
@@ -222,8 +222,8 @@ TEST_P(WindowTest, TabMovesFocusInNodeOrderSkippingHiddenViews) {
     Ref<JXWindow> w = openWindow();
     std::vector<Ref<Probe>> v;  // nodes 1..5; 1, 3 and 5 accept focus
     for (int i = 1; i <= 5; ++i) v.push_back(addProbe(root, {int16_t(i * 20), 0, 10, 10}, i % 2 == 1));
-    Ref<JXEvent> tab = event(JXEventKeyDown, 0, 0, JX_KEY_TAB);
-    Ref<JXEvent> backTab = event(JXEventKeyDown, 0, 0, 0x0100 | JX_KEY_TAB, 1);  // only the low byte counts
+    Ref<JXEvent> tab = windowEvent(JXEventKeyDown, 0, 0, JX_KEY_TAB);
+    Ref<JXEvent> backTab = windowEvent(JXEventKeyDown, 0, 0, 0x0100 | JX_KEY_TAB, 1);  // only the low byte counts
 
     w->dispatchKey(tab);
     EXPECT_EQ(w->firstResponder(), v[0].get());
@@ -242,7 +242,7 @@ TEST_P(WindowTest, TabMovesFocusInNodeOrderSkippingHiddenViews) {
 TEST_P(WindowTest, TabWithoutFocusableViewsKeepsFocus) {
     Ref<JXWindow> w = openWindow();
     addProbe(root, {0, 0, 10, 10});
-    Ref<JXEvent> tab = event(JXEventKeyDown, 0, 0, JX_KEY_TAB);
+    Ref<JXEvent> tab = windowEvent(JXEventKeyDown, 0, 0, JX_KEY_TAB);
     w->dispatchKey(tab);
     EXPECT_EQ(w->firstResponder(), nullptr);
 }
@@ -259,7 +259,7 @@ TEST_P(WindowTest, ReturnFiresTheDefaultButtonOnly) {
     Ref<JXControl> ok = make<JXControl>();
     root->addSubview(ok, JXRect{0, 0, 50, 20});
     ok->setAction(JXControl::Action(c.get(), &Counter::act));
-    Ref<JXEvent> ret = event(JXEventKeyDown, 0, 0, JX_KEY_RETURN);
+    Ref<JXEvent> ret = windowEvent(JXEventKeyDown, 0, 0, JX_KEY_RETURN);
 
     w->dispatchKey(ret);
     EXPECT_EQ(c->fired, 0);
@@ -274,18 +274,18 @@ TEST_P(WindowTest, PressGrabsTheViewAndFocusesItWhenItAccepts) {
     Ref<JXWindow> w = openWindow();
     Ref<Probe> plain = addProbe(root, {0, 0, 50, 50});
     Ref<Probe> field = addProbe(root, {100, 0, 50, 50}, true);
-    Ref<JXEvent> press = event(JXEventMouseDown, 110, 10);
+    Ref<JXEvent> press = windowEvent(JXEventMouseDown, 110, 10);
     w->dispatchMouse(press);
     EXPECT_EQ(field->downs, 1);
     EXPECT_EQ(w->firstResponder(), field.get());
-    Ref<JXEvent> press2 = event(JXEventMouseDown, 10, 10);
+    Ref<JXEvent> press2 = windowEvent(JXEventMouseDown, 10, 10);
     w->dispatchMouse(press2);
     EXPECT_EQ(plain->downs, 1);
     EXPECT_EQ(w->mouseGrab(), plain.get());
     EXPECT_EQ(w->firstResponder(), field.get());  // plain view does not take focus
     EXPECT_EQ(w->tree()->pressX, 10);
     EXPECT_FALSE(gJXPressLive);
-    Ref<JXEvent> up = event(JXEventMouseUp, 12, 12);
+    Ref<JXEvent> up = windowEvent(JXEventMouseUp, 12, 12);
     w->dispatchMouseUp(up);
     EXPECT_EQ(plain->ups, 1);
     EXPECT_EQ(w->mouseGrab(), nullptr);
@@ -300,13 +300,13 @@ TEST_P(WindowTest, PressInsideAScrolledDocumentIsShifted) {
     sc->doc = doc->index();
     sc->off = 40;
     // (10, 10) on screen is (10, 50) in the document: the item at y 40..60.
-    Ref<JXEvent> press = event(JXEventMouseDown, 10, 10);
+    Ref<JXEvent> press = windowEvent(JXEventMouseDown, 10, 10);
     w->dispatchMouse(press);
     EXPECT_EQ(item->downs, 1);
     EXPECT_EQ(item->lastY, 50);
     EXPECT_EQ(w->grabDX(), 0);
     EXPECT_EQ(w->grabDY(), 40);
-    Ref<JXEvent> drag = event(JXEventMouseDragged, 10, 20);
+    Ref<JXEvent> drag = windowEvent(JXEventMouseDragged, 10, 20);
     w->dispatchMouseDragged(drag);
     EXPECT_EQ(item->lastY, 60);
 }
@@ -323,7 +323,7 @@ TEST_P(WindowTest, HitTestingStopsAfterEightScrollLevels) {
         levels.push_back(s);
         parent = d;
     }
-    Ref<JXEvent> press = event(JXEventMouseDown, 5, 5);
+    Ref<JXEvent> press = windowEvent(JXEventMouseDown, 5, 5);
     EXPECT_GE(w->hitScrolled(press), 0);
     EXPECT_EQ(press->y, 5);
 }
@@ -345,7 +345,7 @@ TEST_P(WindowTest, MakeFirstResponderHonoursRefusalToResign) {
 TEST_P(WindowTest, KeysGoToTheFirstResponderOrTheWindow) {
     Ref<JXWindow> w = openWindow();
     Ref<Probe> field = addProbe(root, {0, 0, 10, 10}, true);
-    Ref<JXEvent> key = event(JXEventKeyDown, 0, 0, 'a');
+    Ref<JXEvent> key = windowEvent(JXEventKeyDown, 0, 0, 'a');
     w->dispatchKey(key);
     EXPECT_EQ(field->keys, 0);
     w->makeFirstResponder(field);
@@ -361,7 +361,7 @@ TEST_P(WindowTest, DisabledControlIgnoresPressesAndDeadTargetsAreSkipped) {
     root->addSubview(b, JXRect{0, 0, 50, 20});
     Ref<Counter> c = make<Counter>();
     b->setAction(JXControl::Action(c.get(), &Counter::act));
-    Ref<JXEvent> press = event(JXEventMouseDown, 5, 5);
+    Ref<JXEvent> press = windowEvent(JXEventMouseDown, 5, 5);
     w->dispatchMouse(press);
     EXPECT_EQ(c->fired, 1);
     b->setEnabled(false);
@@ -451,8 +451,8 @@ TEST_P(WindowTest, WindowMadeBeforeTheDriverTakesItsStoreWhenItOpens) {
         EXPECT_EQ(p->superview(), root.get());
     }
     EXPECT_EQ(w->tree()->length(), 3);
-    w->dispatchMouse(event(JXEventMouseDown, 110, 20));
-    w->dispatchMouse(event(JXEventMouseDown, 20, 20));
+    w->dispatchMouse(windowEvent(JXEventMouseDown, 110, 20));
+    w->dispatchMouse(windowEvent(JXEventMouseDown, 20, 20));
     EXPECT_EQ(late->downs, 1);
     EXPECT_EQ(early->downs, 1);
 }
@@ -496,8 +496,8 @@ TEST_P(WindowTest, HierarchyBuiltBeforeOpenIsAttachedWithItsFrames) {
     EXPECT_EQ(panel->subviews()->get(0).get(), inner.get());
     EXPECT_EQ(panel->subviews()->get(1).get(), moved.get());
     EXPECT_EQ(w->tree()->length(), 5);
-    w->dispatchMouse(event(JXEventMouseDown, 60, 55));
-    w->dispatchMouse(event(JXEventMouseDown, 125, 15));
+    w->dispatchMouse(windowEvent(JXEventMouseDown, 60, 55));
+    w->dispatchMouse(windowEvent(JXEventMouseDown, 125, 15));
     EXPECT_EQ(inner->downs, 1);
     EXPECT_EQ(moved->downs, 1);
     driver->flushPaints();
@@ -513,7 +513,7 @@ TEST_P(WindowTest, SubtreeAddedToAShownViewArrivesWhole) {
     root->addSubview(box, JXRect{40, 30, 100, 100});
     ASSERT_TRUE(leaf->isAttached());
     EXPECT_EQ(leaf->absoluteFrame(), (JXRect{44, 36, 10, 10}));
-    w->dispatchMouse(event(JXEventMouseDown, 48, 40));
+    w->dispatchMouse(windowEvent(JXEventMouseDown, 48, 40));
     EXPECT_EQ(leaf->downs, 1);
     // A view taken out of the window and put in a new, unattached box comes
     // back with the box.
@@ -524,7 +524,7 @@ TEST_P(WindowTest, SubtreeAddedToAShownViewArrivesWhole) {
     root->addSubview(box2, JXRect{200, 100, 50, 50});
     EXPECT_EQ(leaf->superview(), box2.get());
     EXPECT_EQ(leaf->absoluteFrame(), (JXRect{201, 102, 10, 10}));
-    w->dispatchMouse(event(JXEventMouseDown, 205, 105));
+    w->dispatchMouse(windowEvent(JXEventMouseDown, 205, 105));
     EXPECT_EQ(leaf->downs, 2);
 }
 

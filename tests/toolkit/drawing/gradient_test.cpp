@@ -6,7 +6,7 @@
 
 namespace {
 
-std::vector<int> ch(const JXColor* c) { return {c->r, c->g, c->b, c->a}; }
+std::vector<int> rgba(const JXColor* c) { return {c->r, c->g, c->b, c->a}; }
 
 TEST(Gradient, InterpolationTable) {
     Ref<JXColor> black = JXColor::rgb(0, 0, 0), white = JXColor::rgb(255, 255, 255);
@@ -19,9 +19,9 @@ TEST(Gradient, InterpolationTable) {
         {128, {128, 128, 128, 154}}, {254, {254, 254, 254, 55}}, {255, {255, 255, 255, 55}},
         {300, {255, 255, 255, 55}},
     };
-    for (const auto& c : cases) EXPECT_EQ(ch(g->colorAt(c.t)), c.want) << c.t;
+    for (const auto& c : cases) EXPECT_EQ(rgba(g->colorAt(c.t)), c.want) << c.t;
     Ref<JXGradient> bw = JXGradient::twoColor(black, white);
-    EXPECT_EQ(ch(bw->colorAt(128)), (std::vector<int>{128, 128, 128, 255}));
+    EXPECT_EQ(rgba(bw->colorAt(128)), (std::vector<int>{128, 128, 128, 255}));
     // The end stops hand back the caller's own objects.
     EXPECT_EQ(bw->colorAt(0).get(), black.get());
     EXPECT_EQ(bw->colorAt(-5).get(), black.get());
@@ -60,7 +60,7 @@ TEST(Gradient, StopOrderAndJumps) {
 TEST(Gradient, EmptyGivesFreshBlack) {
     Ref<JXGradient> g = make<JXGradient>();
     Ref<JXColor> a = g->colorAt(10), b = g->colorAt(10);
-    EXPECT_EQ(ch(a), (std::vector<int>{0, 0, 0, 255}));
+    EXPECT_EQ(rgba(a), (std::vector<int>{0, 0, 0, 255}));
     EXPECT_NE(a.get(), b.get());
 }
 

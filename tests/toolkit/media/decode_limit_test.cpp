@@ -67,12 +67,6 @@ int64_t peakHeapGrowth(F&& f) {
 #endif
 }
 
-Bytes fixture(const char* name) {
-    Bytes b = readFile(dataPath(name));
-    EXPECT_FALSE(b.empty()) << name;
-    return b;
-}
-
 // The fixture with its frame declared w x h and its scan data ending at once:
 // a few hundred bytes that the decoder, unlimited, turns into a whole picture.
 Bytes jpegBomb(const char* name, uint16_t w, uint16_t h) {

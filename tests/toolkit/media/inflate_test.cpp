@@ -99,7 +99,7 @@ Bytes zlibOf(BitWriter& w, const Bytes& content, bool trailer = true) {
     if (trailer) be32(z, adler32(content.data(), content.size()));
     return z;
 }
-Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes textBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 }  // namespace
 
@@ -241,7 +241,7 @@ TEST(Inflate, CopiesAndDistances) {
         for (char c : {'a', 'b', 'c'}) fixedSym(w, c);
         fixedMatch(w, 5, dist);
         fixedSym(w, 256);
-        Result r = inflate(zlibOf(w, bytesOf("abcabcab")));
+        Result r = inflate(zlibOf(w, textBytes("abcabcab")));
         EXPECT_EQ(r.ok, dist == 3);
         if (dist == 3) {
             EXPECT_EQ(r.out, (Bytes{'a', 'b', 'c', 'a', 'b', 'c', 'a', 'b'}));
@@ -259,7 +259,7 @@ TEST(Inflate, BlockSequenceConcatenates) {
     w.put(1, 1), w.put(0, 2);
     w.flush();
     for (uint8_t b : Bytes{3, 0, 0xFC, 0xFF, 'e', 'n', 'd'}) w.out.push_back(b);
-    Result r = inflate(zlibOf(w, bytesOf("onetwoend")));
+    Result r = inflate(zlibOf(w, textBytes("onetwoend")));
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(std::string(r.out.begin(), r.out.end()), "onetwoend");
 }
@@ -315,7 +315,7 @@ TEST(Inflate, DynamicDistanceCodes) {
             w.code(0, 1);  // distance code 0 (distance 1), one bit when it exists
         }
         w.code(lc[256], lit[256]);
-        Result r = inflate(zlibOf(w, bytesOf(c.useMatch ? "ABBAAAA" : "ABBA")));
+        Result r = inflate(zlibOf(w, textBytes(c.useMatch ? "ABBAAAA" : "ABBA")));
         EXPECT_EQ(r.ok, c.ok) << c.name;
         if (c.ok) {
             std::string want = c.useMatch ? "ABBAAAA" : "ABBA";
@@ -339,7 +339,7 @@ TEST(Inflate, CodeLengthRepeatsAndTheirLimits) {
         dynamicHeader(w, 257, 1, {}, &s);
         for (char ch : {'B', 'A'}) w.code(lc[size_t(ch)], lit[size_t(ch)]);
         w.code(lc[256], 2);
-        Result r = inflate(zlibOf(w, bytesOf("BA")));
+        Result r = inflate(zlibOf(w, textBytes("BA")));
         EXPECT_EQ(r.ok, !badFirst);
         if (!badFirst) {
             EXPECT_EQ(std::string(r.out.begin(), r.out.end()), "BA");

@@ -14,12 +14,6 @@ using namespace media_test;
 
 namespace {
 
-Bytes fixture(const char* name) {
-    Bytes b = readFile(dataPath(name));
-    EXPECT_FALSE(b.empty()) << name;
-    return b;
-}
-
 // Offset of the first marker m (the 0xFF byte) in the header part.
 size_t findMarker(const Bytes& f, uint8_t m) {
     size_t p = 2;

@@ -3,6 +3,8 @@
 // chunks) for building test inputs by hand.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Data.h"
 #include "toolkit/media/JXInflate.h"
 #include "toolkit/media/JXJpeg.h"
 #include "toolkit/media/JXMediaPixels.h"
@@ -61,6 +64,16 @@ inline Bytes readFile(const std::string& path) {
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
     std::fclose(f);
     return out;
+}
+
+// The bytes of a Data, none for null.
+inline Bytes bytesOf(const Data* d) { return d ? Bytes(d->bytes(), d->bytes() + d->length()) : Bytes(); }
+
+// A fixture's bytes; a missing or empty fixture fails the test.
+inline Bytes fixture(const char* name) {
+    Bytes b = readFile(dataPath(name));
+    EXPECT_FALSE(b.empty()) << name;
+    return b;
 }
 
 // DEFLATE bit writer: fields least significant bit first, Huffman codes most

@@ -5,8 +5,11 @@
 
 #include "foundation/Data.h"
 #include "media_peers.h"
+#include "media_test_util.h"
 #include "toolkit/core/JXImage.h"
 #include "toolkit/media/JXMovie.h"
+
+using media_test::bytesOf;
 
 using namespace media_peers;
 
@@ -14,7 +17,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes bytesOf(const Data* d) { return d ? Bytes(d->bytes(), d->bytes() + d->length()) : Bytes(); }
 
 Ref<JXImage> imageOf(const std::vector<uint32_t>& px, int w, int h) {
     Ref<JXImage> img = JXImage::make(w, h);

@@ -10,15 +10,17 @@
 
 #include "foundation/Data.h"
 #include "foundation/String.h"
+#include "media_test_util.h"
 #include "toolkit/core/JXImage.h"
 #include "toolkit/media/JXMovie.h"
 #include "toolkit/media/JXVp8.h"
+
+using media_test::bytesOf;
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes bytesOf(const Data* d) { return d ? Bytes(d->bytes(), d->bytes() + d->length()) : Bytes(); }
 
 // One element of a parsed file.
 struct El {

@@ -10,7 +10,10 @@
 
 #include "foundation/Data.h"
 #include "media_peers.h"
+#include "media_test_util.h"
 #include "toolkit/media/JXVp8.h"
+
+using media_test::bytesOf;
 
 using namespace media_peers;
 
@@ -18,7 +21,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes bytesOf(const Data* d) { return d ? Bytes(d->bytes(), d->bytes() + d->length()) : Bytes(); }
 
 // Planar 4:2:0 of a decoded libvpx image, cropped to the display size.
 Bytes planes(const vpx_image_t* img) {

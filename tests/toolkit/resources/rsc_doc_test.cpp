@@ -6,10 +6,10 @@
 #include <string>
 
 #include "toolkit/resources/JXRscDoc.h"
+#include "support/TestText.h"
 
 namespace {
 
-std::string text(const ByteBuffer* t) { return t ? std::string(t->cString()) : std::string("<absent>"); }
 Ref<ByteBuffer> T(const char* s) { return jxRscText(s); }
 
 // A document of two dialog trees: 0 "MAIN" (box with a button and a box

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "toolkit/resources/JXRscObject.h"
+#include "support/TestText.h"
 
 namespace {
 
-std::string text(const ByteBuffer* t) { return t ? std::string(t->cString()) : std::string("<absent>"); }
 
 }  // namespace
 

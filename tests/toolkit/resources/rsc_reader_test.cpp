@@ -11,6 +11,7 @@
 
 #include "rsc_fixtures.h"
 #include "toolkit/resources/JXRscReader.h"
+#include "support/TestText.h"
 
 using namespace rsc_test;
 
@@ -18,7 +19,6 @@ namespace {
 
 Ref<JXRscDoc> readBytes(const Bytes& b) { return JXRscReader::read(b.data(), int32_t(b.size())); }
 
-std::string text(const ByteBuffer* t) { return t ? std::string(t->cString()) : std::string("<absent>"); }
 
 // "type(child child ...)" for a hierarchy, children in order.
 std::string shape(JXRscObject* o) {

@@ -21,7 +21,7 @@ using namespace rsc_test;
 
 namespace {
 
-Ref<JXRscDoc> readBytes(const Bytes& b) { return JXRscReader::read(b.data(), int32_t(b.size())); }
+Ref<JXRscDoc> readDoc(const Bytes& b) { return JXRscReader::read(b.data(), int32_t(b.size())); }
 
 // One dialog tree: a box root with `children` buttons under it.
 Classic oneTree(int children) {
@@ -103,7 +103,7 @@ TEST(RscScale, AttributeRecordsByTheHundredThousand) {
             if (fresh) want.emplace_back();
             want[it->second] = std::to_string(s) + ":" + std::to_string(i);
         }
-    Ref<JXRscDoc> d = readBytes(f);
+    Ref<JXRscDoc> d = readDoc(f);
     ASSERT_TRUE(d);
     ASSERT_EQ(d->attrs->count(), uint32_t(want.size()));
     for (const auto& [id, at] : place) {
@@ -134,7 +134,7 @@ TEST(RscScale, AttributeKeysAsSetAttrInMatchesThem) {
                                       {0, 2, 0xFFFF, "k", "e"},
                                   })});
     v.sections.push_back({"ATTR", attrBody({{1, 1, 0xFFFF, "k", "f"}, {0, 2, 0xFFFF, "kk", "g"}})});
-    Ref<JXRscDoc> d = readBytes(file(oneTree(1), v));
+    Ref<JXRscDoc> d = readDoc(file(oneTree(1), v));
     ASSERT_TRUE(d);
     std::vector<std::string> got;
     for (uint32_t i = 0; i < d->attrs->count(); ++i) {
@@ -162,7 +162,7 @@ TEST_F(RscScaleLoad, ConnectionsAmongTensOfThousandsOfForms) {
         c.dst = {JXR_REF_VIEW, 0, uint16_t(i % kViews)};
         c.member = member;
     }
-    Ref<JXRscDoc> d = readBytes(file(oneTree(kViews - 1), v));
+    Ref<JXRscDoc> d = readDoc(file(oneTree(kViews - 1), v));
     ASSERT_TRUE(d);
     ASSERT_EQ(d->formCount(), kForms);
     ASSERT_EQ(d->connections->count(), uint32_t(kConns));
@@ -211,7 +211,7 @@ TEST(RscScale, FreeStringsIntoOneLongRunAreBounded) {
     c.data.assign(kRun, 'x');  // the free-string table follows; its first byte is 0
     for (int i = 0; i < kStrings; ++i) c.freeStrings.push_back(uint32_t(36 + i));
     Bytes f = c.build();
-    Ref<JXRscDoc> d = readBytes(f);
+    Ref<JXRscDoc> d = readDoc(f);
     ASSERT_TRUE(d);
     ASSERT_EQ(d->freeStrings->count(), uint32_t(kStrings));
     uint64_t total = 0;
@@ -244,7 +244,7 @@ TEST(RscScale, TextsAtOneOffsetShareOneCopy) {
         c.add(o);
     }
     c.tree(0);
-    Ref<JXRscDoc> d = readBytes(c.build());
+    Ref<JXRscDoc> d = readDoc(c.build());
     ASSERT_TRUE(d);
     JXRscObject* r = d->treeAt(0)->root;
     ASSERT_EQ(r->childCount(), kObjects - 1);
@@ -270,7 +270,7 @@ TEST(RscScale, StringsStopAtTheEndOfTheirPart) {
     v.tops.push_back({7, 1, 0});
     Bytes f = file(c, v);
     appStr(f, "MORE");
-    Ref<JXRscDoc> d = readBytes(f);
+    Ref<JXRscDoc> d = readDoc(f);
     ASSERT_TRUE(d);
     ASSERT_EQ(d->freeStrings->count(), 1u);
     auto* s = static_cast<Data*>(d->freeStrings->_readSlot(0));

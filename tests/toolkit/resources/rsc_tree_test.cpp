@@ -7,10 +7,10 @@
 #include <tuple>
 
 #include "toolkit/resources/JXRscTree.h"
+#include "support/TestText.h"
 
 namespace {
 
-std::string text(const ByteBuffer* t) { return t ? std::string(t->cString()) : std::string("<absent>"); }
 
 Ref<JXRscObject> obj(int32_t type, int32_t x, int32_t y, int32_t w, int32_t h, int32_t id = 0) {
     Ref<JXRscObject> o = JXRscObject::make(type, x, y, w, h);

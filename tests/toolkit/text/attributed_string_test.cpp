@@ -6,10 +6,10 @@
 
 #include "foundation/Number.h"
 #include "toolkit/text/AttributedString.h"
+#include "support/TestText.h"
 
 namespace {
 
-Ref<String> S(const char* s) { return String::withCString(s); }
 
 // (location, length, bold-or-absent) per run: -1 absent, 0 false, 1 true.
 struct RunShape {

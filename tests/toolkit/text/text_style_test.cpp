@@ -2,10 +2,10 @@
 
 #include "foundation/Number.h"
 #include "toolkit/text/JXTextStyle.h"
+#include "support/TestText.h"
 
 namespace {
 
-Ref<String> S(const char* s) { return String::withCString(s); }
 
 TEST(TextStyle, ResolvesNumbersAndIgnoresOtherValues) {
     Ref<JXTextStyle> def = JXTextStyle::of(nullptr);

@@ -13,10 +13,10 @@
 #include "toolkit/core/JXWindow.h"
 #include "toolkit/text/JXTextLayout.h"
 #include "toolkit/text/JXTextView.h"
+#include "support/TestText.h"
 
 namespace {
 
-Ref<String> S(const char* s) { return String::withCString(s); }
 
 class Listener : public JXTextViewDelegate {
 public:

@@ -13,7 +13,7 @@
 namespace {
 
 // Rows of "r<row>c<col>" texts, counting its calls.
-struct Source : Object, JXTableDataSource {
+struct CountingSource : Object, JXTableDataSource {
     int32_t rows = 0;
     int cellCalls = 0;
     int32_t highestAsked = -1;
@@ -25,10 +25,10 @@ struct Source : Object, JXTableDataSource {
         texts.push_back("r" + std::to_string(row) + "c" + std::to_string(col));
         return texts.back().c_str();
     }
-    Source() { texts.reserve(100000); }
+    CountingSource() { texts.reserve(100000); }
 };
 
-struct Delegate : Object, JXTableDelegate {};
+struct NoDelegate : Object, JXTableDelegate {};
 
 class TableViewTest : public ::testing::Test {
 protected:
@@ -57,7 +57,7 @@ protected:
     Ref<JXTestDriver> driver;
     Ref<JXWindow> window;
     Ref<JXTableView> table;
-    Ref<Source> source = make<Source>();
+    Ref<CountingSource> source = make<CountingSource>();
 };
 
 // The source shrinks before the application's reloadData: whatever brings
@@ -184,7 +184,7 @@ TEST_F(TableViewTest, ContentHeightPastSixteenBitsDoesNotWrap) {
 }
 
 TEST_F(TableViewTest, OutletsTakeOnlyObjectsOfTheirProtocol) {
-    Ref<Delegate> d = make<Delegate>();
+    Ref<NoDelegate> d = make<NoDelegate>();
     Ref<Object> plain = make<Object>();
     struct Row {
         const char* name;
