@@ -18,33 +18,28 @@ class Data;
 // state with `range`, `bottom`, `count`, `carry()` and `emit(byte)`: the
 // encoder object below and the register-held copy of it that the frame coder
 // works on. After the interval is narrowed, all the shifts that bring range
-// back to 128..255 happen at once, up to each byte boundary: the bits leaving
-// bit 31 are the carries the one-at-a-time loop would make.
+// back to 128..255 happen at once. They cross at most one byte boundary (at
+// most 7 shifts, count at least 1), and only the bit that leaves bit 31 on
+// the way to that boundary can be a carry: below the boundary bottom holds
+// fewer than 32 bits. No branch but the rare byte boundary, since the
+// outcome of each boolean is close to a coin toss for the processor.
 template <class Coder>
 inline void jxVp8CodeBit(Coder& c, int32_t prob, bool v) {
     const uint32_t split = 1 + (((c.range - 1) * uint32_t(prob)) >> 8);
-    if (v) {
-        c.bottom += split;
-        c.range -= split;
-    } else {
-        c.range = split;
+    const uint32_t r = v ? c.range - split : split;
+    c.bottom += v ? split : 0;
+    int32_t s = std::countl_zero(r) - 24;
+    c.range = r << s;
+    c.count -= s;
+    if (c.count <= 0) {
+        const int32_t offset = s + c.count;  // shifts up to the boundary, 1..7
+        if ((c.bottom << (offset - 1)) & 0x80000000u) c.carry();
+        c.emit(uint8_t(c.bottom >> (24 - offset)));
+        c.bottom = (c.bottom << offset) & 0xFFFFFFu;
+        s = -c.count;
+        c.count += 8;
     }
-    if (c.range >= 128) return;
-    int32_t s = std::countl_zero(c.range) - 24;
-    c.range <<= s;
-    while (s) {
-        const int32_t k = s < c.count ? s : c.count;
-        if (const uint32_t out = c.bottom >> (32 - k))
-            for (int32_t n = std::popcount(out); n; n--) c.carry();
-        c.bottom <<= k;
-        c.count -= k;
-        s -= k;
-        if (!c.count) {
-            c.emit(uint8_t(c.bottom >> 24));
-            c.bottom &= (1u << 24) - 1;
-            c.count = 8;
-        }
-    }
+    c.bottom <<= s;
 }
 
 class JX_API JXVp8Bits : public Object {

@@ -108,6 +108,50 @@ void oracleIdct(const short* input, short* output) {
     }
 }
 
+// The boolean encoder of the format's definition (RFC 6386 7.3): one shift
+// at a time, each bit leaving bit 31 a carry into the bytes written.
+struct BoolEncoder {
+    std::vector<uint8_t> out;
+    uint32_t range = 255, bottom = 0;
+    int bitCount = 24;
+    void addOne() {
+        for (size_t i = out.size(); i-- > 0;) {
+            if (out[i] != 0xFF) {
+                out[i]++;
+                return;
+            }
+            out[i] = 0;
+        }
+    }
+    void write(int prob, bool v) {
+        uint32_t split = 1 + (((range - 1) * uint32_t(prob)) >> 8);
+        if (v) {
+            bottom += split;
+            range -= split;
+        } else {
+            range = split;
+        }
+        while (range < 128) {
+            range <<= 1;
+            if (bottom & (1u << 31)) addOne();
+            bottom <<= 1;
+            if (!--bitCount) {
+                out.push_back(uint8_t(bottom >> 24));
+                bottom &= (1 << 24) - 1;
+                bitCount = 8;
+            }
+        }
+    }
+    void flush() {
+        int c = bitCount;
+        uint32_t v = bottom;
+        if (v & (1u << (32 - c))) addOne();
+        v <<= c & 7;
+        for (c >>= 3; c > 0; c--) v <<= 8;
+        for (c = 0; c < 4; c++, v <<= 8) out.push_back(uint8_t(v >> 24));
+    }
+};
+
 std::vector<uint8_t> bytes(const JXVp8Bits* b) { return std::vector<uint8_t>(b->buf, b->buf + b->len); }
 
 uint32_t grey(int g) { return 0xFF000000u | uint32_t(g) << 16 | uint32_t(g) << 8 | uint32_t(g); }
@@ -156,6 +200,33 @@ TEST(Vp8Bits, RandomBitsAndProbabilitiesRoundTrip) {
         bc->flush();
         BoolDecoder bd(bc->buf, size_t(bc->len));
         for (size_t i = 0; i < sent.size(); i++) ASSERT_EQ(bd.read(sent[i].first), sent[i].second) << run << "/" << i;
+    }
+}
+
+// The coder shifts all the way to 128..255 at once; its bytes must be those
+// of the one-shift-at-a-time definition, carries included: streams of any
+// probability, mostly ones at even odds (the streams that carry into bytes
+// already written), and runs of unlikely values (the longest shifts).
+TEST(Vp8Bits, SameBytesAsTheDefinitionsEncoder) {
+    std::mt19937 rng(23);
+    for (int run = 0; run < 12; run++) {
+        Ref<JXVp8Bits> bc = make<JXVp8Bits>();
+        BoolEncoder ref;
+        const int n = 1 + int(rng() % (run < 6 ? 300 : 100000));
+        for (int i = 0; i < n; i++) {
+            int prob;
+            bool v;
+            switch (run % 3) {
+            case 0: prob = 1 + int(rng() % 255), v = rng() % 2; break;
+            case 1: prob = 128, v = rng() % 16 != 0; break;
+            default: prob = rng() % 2 ? 1 : 255, v = (prob == 1) != (rng() % 8 == 0); break;
+            }
+            bc->bit(prob, v);
+            ref.write(prob, v);
+        }
+        bc->flush();
+        ref.flush();
+        ASSERT_EQ(bytes(bc.get()), ref.out) << run;
     }
 }
 
