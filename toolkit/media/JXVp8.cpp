@@ -9,6 +9,11 @@
 
 #include "foundation/Data.h"
 #include "foundation/String.h"
+#include "toolkit/media/JXMediaPixels.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // ---- boolean encoder ------------------------------------------------------------
 JX_DEFINE_CLASS(JXVp8Bits, Object)
@@ -267,25 +272,25 @@ void JXVp8Pred::predict(int32_t mode, int32_t n, uint8_t* out) const {
         for (int32_t i = 0; i < n; i++)
             for (int32_t j = 0; j < n; j++) out[i * n + j] = uint8_t(clamp255(left[i] + above[j] - corner));
         return;
-    default: {
-        int32_t sum = 0, k = 0;
-        if (hasAbove) {
-            for (int32_t j = 0; j < n; j++) sum += above[j];
-            k++;
-        }
-        if (hasLeft) {
-            for (int32_t i = 0; i < n; i++) sum += left[i];
-            k++;
-        }
-        int32_t v = 128;
-        if (k) {
-            int32_t shift = (n == 16 ? 4 : 3) + (k == 2 ? 1 : 0);
-            v = (sum + ((n * k) >> 1)) >> shift;
-        }
-        std::memset(out, v, size_t(n * n));
+    default:
+        std::memset(out, dcValue(n), size_t(n * n));
         return;
     }
+}
+
+int32_t JXVp8Pred::dcValue(int32_t n) const {
+    int32_t sum = 0, k = 0;
+    if (hasAbove) {
+        for (int32_t j = 0; j < n; j++) sum += above[j];
+        k++;
     }
+    if (hasLeft) {
+        for (int32_t i = 0; i < n; i++) sum += left[i];
+        k++;
+    }
+    if (!k) return 128;
+    const int32_t shift = (n == 16 ? 4 : 3) + (k == 2 ? 1 : 0);
+    return (sum + ((n * k) >> 1)) >> shift;
 }
 
 Ref<String> JXVp8Pred::description() const {
@@ -422,15 +427,62 @@ int32_t sad(const uint8_t* src, int32_t pitch, const uint8_t* p, int32_t n) {
     }
     return s;
 }
+
+#if defined(__SSE2__)
+// The sums of absolute differences between the n x n block at s (n 16 or 8)
+// and each whole-block prediction, from the edges alone: no prediction is
+// written. The same sums as predicting and comparing; for n 8 only the low
+// eight bytes of each row count.
+void predictionSads(const uint8_t* s, int32_t pitch, const JXVp8Pred& p, int32_t n, int32_t sads[4]) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i* a = reinterpret_cast<const __m128i*>(p.above);
+    const __m128i above =
+        _mm_packus_epi16(_mm_packs_epi32(_mm_loadu_si128(a), _mm_loadu_si128(a + 1)),
+                         _mm_packs_epi32(_mm_loadu_si128(a + 2), _mm_loadu_si128(a + 3)));
+    const __m128i corner = _mm_set1_epi16(int16_t(p.corner));
+    const __m128i tmLo = _mm_sub_epi16(_mm_unpacklo_epi8(above, zero), corner);
+    const __m128i tmHi = _mm_sub_epi16(_mm_unpackhi_epi8(above, zero), corner);
+    const __m128i dc = _mm_set1_epi8(char(p.dcValue(n)));
+    __m128i sDc = zero, sV = zero, sH = zero, sTm = zero;
+    for (int32_t i = 0; i < n; i++) {
+        const uint8_t* row = s + i * pitch;
+        const __m128i x = n == 16 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(row))
+                                  : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row));
+        const __m128i l16 = _mm_set1_epi16(int16_t(p.left[i]));
+        const __m128i tm = _mm_packus_epi16(_mm_add_epi16(tmLo, l16), _mm_add_epi16(tmHi, l16));
+        sDc = _mm_add_epi64(sDc, _mm_sad_epu8(x, dc));
+        sV = _mm_add_epi64(sV, _mm_sad_epu8(x, above));
+        sH = _mm_add_epi64(sH, _mm_sad_epu8(x, _mm_set1_epi8(char(p.left[i]))));
+        sTm = _mm_add_epi64(sTm, _mm_sad_epu8(x, tm));
+    }
+    const __m128i* sums[4] = {&sDc, &sV, &sH, &sTm};
+    for (int32_t m = 0; m < 4; m++) {
+        int32_t v = _mm_cvtsi128_si32(*sums[m]);
+        if (n == 16) v += _mm_cvtsi128_si32(_mm_srli_si128(*sums[m], 8));
+        sads[m] = v;
+    }
+}
+#endif
 }  // namespace
 
 int32_t JXVp8Encoder::choose(const uint8_t* src, int32_t pitch, int32_t x, int32_t y, int32_t n, uint8_t* out) {
     const uint8_t* s = src + y * pitch + x;
+    int32_t sads[4] = {};
+    bool have = false;
+#if defined(__SSE2__)
+    if (jxMediaVectorCode() && (n == 16 || n == 8)) {
+        predictionSads(s, pitch, *pred, n, sads);
+        have = true;
+    }
+#endif
     int32_t best = -1, bestSad = 0;
     for (int32_t mode = VP8_DC; mode <= VP8_TM; mode++) {
         if (!pred->offers(mode)) continue;
-        pred->predict(mode, n, tryBuf);
-        int32_t v = sad(s, pitch, tryBuf, n);
+        int32_t v = sads[mode];
+        if (!have) {
+            pred->predict(mode, n, tryBuf);
+            v = sad(s, pitch, tryBuf, n);
+        }
         if (best < 0 || v < bestSad) {
             best = mode;
             bestSad = v;

@@ -106,6 +106,8 @@ public:
     bool offers(int32_t mode) const;
     // The n x n prediction, rows n bytes apart.
     void predict(int32_t mode, int32_t n, uint8_t* out) const;
+    // The value DC prediction fills the n x n block with.
+    int32_t dcValue(int32_t n) const;
     Ref<String> description() const override;
 
     int32_t above[16] = {};

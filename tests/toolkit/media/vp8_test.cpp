@@ -3,11 +3,13 @@
 // reader of the mode decisions in the first partition.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "foundation/Data.h"
+#include "toolkit/media/JXMediaPixels.h"
 #include "toolkit/media/JXVp8.h"
 
 namespace {
@@ -457,6 +459,49 @@ TEST(Vp8Encoder, ModeChoiceOfTheTopLeftBlock) {
         Modes m = readModes(f.get(), 1, 1);
         ASSERT_EQ(m.y.size(), 1u);
         EXPECT_EQ(m.y[0], c.mode);
+    }
+}
+
+// The vector code (mode choice and transforms) and the scalar code write the
+// same frame, on a picture where every luma and chroma mode wins somewhere:
+// stripes across and down, colour ramps, and noise.
+TEST(Vp8Encoder, VectorAndScalarCodeWriteTheSameFrame) {
+    struct Restore {
+        bool was = jxMediaVectorCode();
+        ~Restore() { jxMediaSetVectorCode(was); }
+    } restore;
+    std::mt19937 rng(3);
+    const int w = 83, h = 61;
+    std::vector<uint32_t> px(size_t(w) * h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const int region = x >= 48 && y >= 16 ? 3 : (x / 16 + y / 16) % 3;
+            int r, g, b;
+            switch (region) {
+            case 0: r = g = b = 40 + 7 * (y % 9); break;                               // stripes across
+            case 1: r = 200 - 9 * (x % 11), g = 90, b = 20 + 11 * (x % 11); break;  // stripes down
+            case 2: r = int(rng() % 256), g = int(rng() % 64), b = int(rng() % 256); break;
+            default: r = 2 * x + y - 60, g = 2 * y + x - 40, b = 255 - 2 * x; break;  // ramps
+            }
+            px[size_t(y) * w + x] = 0xFF000000u | uint32_t(r & 255) << 16 | uint32_t(g & 255) << 8 | uint32_t(b & 255);
+        }
+    for (int q : {0, 12, 90}) {
+        Ref<JXVp8Encoder> e = JXVp8Encoder::make(w, h, q);
+        jxMediaSetVectorCode(true);
+        Ref<Data> vec = e->encode(px.data(), w);
+        Ref<Data> vecRec = e->reconstruction();
+        jxMediaSetVectorCode(false);
+        Ref<Data> scalar = e->encode(px.data(), w);
+        Ref<Data> scalarRec = e->reconstruction();
+        ASSERT_TRUE(vec && scalar);
+        EXPECT_TRUE(vec->equals(scalar.get())) << q;
+        EXPECT_TRUE(vecRec->equals(scalarRec.get())) << q;
+        Modes m = readModes(vec.get(), e->mbw, e->mbh);
+        ASSERT_EQ(int(m.y.size()), e->mbw * e->mbh);
+        for (int mode : {VP8_DC, VP8_V, VP8_H, VP8_TM}) {
+            EXPECT_NE(std::count(m.y.begin(), m.y.end(), mode), 0) << "luma " << mode << " q " << q;
+            EXPECT_NE(std::count(m.uv.begin(), m.uv.end(), mode), 0) << "chroma " << mode << " q " << q;
+        }
     }
 }
 
