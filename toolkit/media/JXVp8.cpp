@@ -378,9 +378,63 @@ inline void chromaOf(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint8_t* u,
     *u = uint8_t(clamp255(((112 * B - 38 * R - 74 * G + 128) >> 8) + 128));
     *v = uint8_t(clamp255(((112 * R - 94 * G - 18 * B + 128) >> 8) + 128));
 }
+
+#if defined(__SSE2__)
+// One channel (at bit `shift`) of the 8 pixels at s, as 16-bit lanes.
+inline __m128i channel8(const uint32_t* s, int32_t shift) {
+    const __m128i mask = _mm_set1_epi32(0xFF);
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4));
+    const __m128i c = _mm_cvtsi32_si128(shift);
+    return _mm_packs_epi32(_mm_and_si128(_mm_srl_epi32(a, c), mask), _mm_and_si128(_mm_srl_epi32(b, c), mask));
+}
+
+// Luma of the first n / 8 * 8 pixels; returns how many it did. The weighted
+// sum stays below 2^16, so 16-bit lanes hold it exactly.
+int32_t lumaRow(const uint32_t* s, uint8_t* d, int32_t n) {
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i r = channel8(s + i, 16), g = channel8(s + i, 8), b = channel8(s + i, 0);
+        __m128i y = _mm_add_epi16(_mm_mullo_epi16(r, _mm_set1_epi16(66)), _mm_mullo_epi16(g, _mm_set1_epi16(129)));
+        y = _mm_add_epi16(y, _mm_add_epi16(_mm_mullo_epi16(b, _mm_set1_epi16(25)), _mm_set1_epi16(128)));
+        y = _mm_add_epi16(_mm_srli_epi16(y, 8), _mm_set1_epi16(16));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(y, y));
+    }
+    return i;
+}
+
+// The 2 x 2 averages of one channel over 16 pixels of two rows: 8 lanes.
+inline __m128i average8(const uint32_t* s0, const uint32_t* s1, int32_t shift) {
+    const __m128i one = _mm_set1_epi16(1), two = _mm_set1_epi32(2);
+    const __m128i lo = _mm_madd_epi16(_mm_add_epi16(channel8(s0, shift), channel8(s1, shift)), one);
+    const __m128i hi = _mm_madd_epi16(_mm_add_epi16(channel8(s0 + 8, shift), channel8(s1 + 8, shift)), one);
+    return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(lo, two), 2), _mm_srai_epi32(_mm_add_epi32(hi, two), 2));
+}
+
+// U and V of the first pairs / 8 * 8 squares; returns how many it did. Each
+// weighted sum lies within +-28560, inside 16-bit lanes.
+int32_t chromaRow(const uint32_t* s0, const uint32_t* s1, uint8_t* du, uint8_t* dv, int32_t pairs) {
+    int32_t i = 0;
+    const __m128i round = _mm_set1_epi16(128);
+    for (; i + 8 <= pairs; i += 8) {
+        const __m128i R = average8(s0 + 2 * i, s1 + 2 * i, 16), G = average8(s0 + 2 * i, s1 + 2 * i, 8),
+                      B = average8(s0 + 2 * i, s1 + 2 * i, 0);
+        __m128i u = _mm_sub_epi16(_mm_mullo_epi16(B, _mm_set1_epi16(112)), _mm_mullo_epi16(R, _mm_set1_epi16(38)));
+        u = _mm_sub_epi16(u, _mm_mullo_epi16(G, _mm_set1_epi16(74)));
+        u = _mm_add_epi16(_mm_srai_epi16(_mm_add_epi16(u, round), 8), round);
+        __m128i v = _mm_sub_epi16(_mm_mullo_epi16(R, _mm_set1_epi16(112)), _mm_mullo_epi16(G, _mm_set1_epi16(94)));
+        v = _mm_sub_epi16(v, _mm_mullo_epi16(B, _mm_set1_epi16(18)));
+        v = _mm_add_epi16(_mm_srai_epi16(_mm_add_epi16(v, round), 8), round);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(du + i), _mm_packus_epi16(u, u));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dv + i), _mm_packus_epi16(v, v));
+    }
+    return i;
+}
+#endif
 }  // namespace
 
 void JXVp8Encoder::convert(const uint32_t* px, int32_t pitch) {
+    [[maybe_unused]] const bool vector = jxMediaVectorCode();
     // Luma: rows past the frame repeat its last row, columns its last column.
     const int32_t rows = mbh * 16;
     for (int32_t row = 0; row < rows; row++) {
@@ -390,7 +444,11 @@ void JXVp8Encoder::convert(const uint32_t* px, int32_t pitch) {
             continue;
         }
         const uint32_t* s = px + int64_t(row) * pitch;
-        for (int32_t col = 0; col < w; col++) d[col] = lumaOf(s[col]);
+        int32_t col = 0;
+#if defined(__SSE2__)
+        if (vector) col = lumaRow(s, d, w);
+#endif
+        for (; col < w; col++) d[col] = lumaOf(s[col]);
         if (yp > w) std::memset(d + w, d[w - 1], size_t(yp - w));
     }
     // Chroma: each sample averages a 2 x 2 square, coordinates limited to
@@ -407,7 +465,11 @@ void JXVp8Encoder::convert(const uint32_t* px, int32_t pitch) {
         const int32_t r0 = 2 * row, r1 = 2 * row + 1 < h ? 2 * row + 1 : h - 1;
         const uint32_t* s0 = px + int64_t(r0) * pitch;
         const uint32_t* s1 = px + int64_t(r1) * pitch;
-        for (int32_t col = 0; col < pairs; col++)
+        int32_t done = 0;
+#if defined(__SSE2__)
+        if (vector) done = chromaRow(s0, s1, du, dv, pairs);
+#endif
+        for (int32_t col = done; col < pairs; col++)
             chromaOf(s0[2 * col], s0[2 * col + 1], s1[2 * col], s1[2 * col + 1], du + col, dv + col);
         for (int32_t col = pairs; col < cp; col++) {
             const int32_t c0 = 2 * col < w ? 2 * col : w - 1, c1 = 2 * col + 1 < w ? 2 * col + 1 : w - 1;

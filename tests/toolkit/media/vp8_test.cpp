@@ -462,7 +462,7 @@ TEST(Vp8Encoder, ModeChoiceOfTheTopLeftBlock) {
     }
 }
 
-// The vector code (mode choice and transforms) and the scalar code write the
+// The vector code (colour conversion, mode choice) and the scalar code write the
 // same frame, on a picture where every luma and chroma mode wins somewhere:
 // stripes across and down, colour ramps, and noise.
 TEST(Vp8Encoder, VectorAndScalarCodeWriteTheSameFrame) {
