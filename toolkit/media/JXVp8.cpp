@@ -86,6 +86,14 @@ void JXVp8Bits::flush() {
     }
 }
 
+void JXVp8Bits::restart() {
+    len = 0;
+    range = 255;
+    bottom = 0;
+    count = 24;
+    failed = !buf;
+}
+
 Ref<String> JXVp8Bits::description() const {
     const uint16_t f[5] = {uint16_t(len), uint16_t(cap), uint16_t(range), uint16_t(bottom), uint16_t(count)};
     return String::_classDescribe("JXVp8Bits", f, 5, 0x13);
@@ -337,6 +345,8 @@ void JXVp8Encoder::dealloc() {
         *p = nullptr;
     }
     pred = nullptr;
+    hdrBits = nullptr;
+    tokBits = nullptr;
     Object::dealloc();
 }
 
@@ -561,7 +571,13 @@ void JXVp8Encoder::residual(const uint8_t* src, int32_t pitch, int32_t x, int32_
 }
 
 void JXVp8Encoder::place(const uint8_t* p, int32_t n, uint8_t* rec, int32_t pitch, int32_t x, int32_t y) const {
-    for (int32_t i = 0; i < n; i++) std::memcpy(rec + (y + i) * pitch + x, p + i * n, size_t(n));
+    // Rows of a constant size are copied inline rather than by a call each.
+    if (n == 16)
+        for (int32_t i = 0; i < 16; i++) std::memcpy(rec + (y + i) * pitch + x, p + i * 16, 16);
+    else if (n == 8)
+        for (int32_t i = 0; i < 8; i++) std::memcpy(rec + (y + i) * pitch + x, p + i * 8, 8);
+    else
+        for (int32_t i = 0; i < n; i++) std::memcpy(rec + (y + i) * pitch + x, p + i * n, size_t(n));
 }
 
 // ---- token coding ----------------------------------------------------------------
@@ -781,8 +797,12 @@ Ref<Data> JXVp8Encoder::encode(const uint32_t* px, int32_t pitch) {
     // An encoder made by name rather than by make has no planes.
     if (!px || pitch < w || !srcY) return nullptr;
     convert(px, pitch);
-    Ref<JXVp8Bits> hdr = ::make<JXVp8Bits>();
-    Ref<JXVp8Bits> tok = ::make<JXVp8Bits>();
+    if (!hdrBits) hdrBits = ::make<JXVp8Bits>();
+    if (!tokBits) tokBits = ::make<JXVp8Bits>();
+    JXVp8Bits* hdr = hdrBits.get();
+    JXVp8Bits* tok = tokBits.get();
+    hdr->restart();
+    tok->restart();
 
     hdr->literal(0, 1);   // colour space
     hdr->literal(0, 1);   // clamping type
@@ -807,7 +827,7 @@ Ref<Data> JXVp8Encoder::encode(const uint32_t* px, int32_t pitch) {
         std::memset(leftU, 0, sizeof leftU);
         std::memset(leftV, 0, sizeof leftV);
         leftY2 = 0;
-        for (int32_t mbx = 0; mbx < mbw; mbx++) macroblock(hdr.get(), tok.get(), mbx, mby);
+        for (int32_t mbx = 0; mbx < mbw; mbx++) macroblock(hdr, tok, mbx, mby);
     }
     hdr->flush();
     tok->flush();

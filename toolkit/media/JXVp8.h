@@ -62,6 +62,9 @@ public:
     void literal(int32_t v, int32_t n);
     // Ends the stream; afterwards the first len bytes of buf are the partition.
     void flush();
+    // An empty stream again, keeping the buffer (the encoder reuses its
+    // writers from frame to frame instead of growing fresh ones).
+    void restart();
     Ref<String> description() const override;
 
     uint8_t* buf = nullptr;
@@ -188,6 +191,9 @@ public:
     int32_t leftV[2] = {};
     int32_t leftY2 = 0;
     Ref<JXVp8Pred> pred;
+    // The two partitions' writers, kept for the next frame.
+    Ref<JXVp8Bits> hdrBits;
+    Ref<JXVp8Bits> tokBits;
     uint8_t predY[256] = {};
     uint8_t predU[64] = {};
     uint8_t predV[64] = {};

@@ -587,14 +587,22 @@ TEST(Vp8Encoder, SizesTheFrameHeaderCannotHoldAreRefused) {
 }
 
 TEST(Vp8Encoder, EachFrameIsIndependent) {
-    // The same frame gives the same bytes whatever came before it.
-    std::vector<uint32_t> a(40 * 24), b(40 * 24);
+    // The same frame gives the same bytes whatever came before it, also after
+    // a frame whose token partition outgrew the writer's first buffer.
+    const struct {
+        int side, q;
+    } cases[] = {{24, 30}, {160, 0}};
     std::mt19937 rng(2);
-    for (auto& v : a) v = 0xFF000000u | (rng() & 0xFFFFFF);
-    for (auto& v : b) v = grey(int(rng() % 256));
-    Ref<JXVp8Encoder> e = JXVp8Encoder::make(40, 24, 30);
-    Ref<Data> first = e->encode(a.data(), 40);
-    e->encode(b.data(), 40);
-    Ref<Data> again = e->encode(a.data(), 40);
-    EXPECT_TRUE(first->equals(again.get()));
+    for (const auto& c : cases) {
+        const int w = c.side * 5 / 3, h = c.side;
+        std::vector<uint32_t> a(size_t(w) * h), b(size_t(w) * h);
+        for (auto& v : a) v = 0xFF000000u | (rng() & 0xFFFFFF);
+        for (auto& v : b) v = grey(int(rng() % 256));
+        Ref<JXVp8Encoder> e = JXVp8Encoder::make(w, h, c.q);
+        Ref<Data> first = e->encode(a.data(), w);
+        e->encode(b.data(), w);
+        Ref<Data> again = e->encode(a.data(), w);
+        EXPECT_TRUE(first->equals(again.get())) << c.side;
+        if (c.side == 160) EXPECT_GT(first->length(), 65536u);
+    }
 }
