@@ -534,6 +534,65 @@ void predictionSads(const uint8_t* s, int32_t pitch, const JXVp8Pred& p, int32_t
         sads[m] = v;
     }
 }
+
+// The forward DCT of the 4 x 4 residual of s (rows sp apart) less p (rows pp
+// apart): the scalar transform's arithmetic lane for lane. Residuals within
+// +-255 keep every intermediate within 16 bits; the multiplications and the
+// last sums run on 32-bit lanes.
+void residualFdct(const uint8_t* s, int32_t sp, const uint8_t* p, int32_t pp, int32_t* out) {
+    const __m128i zero = _mm_setzero_si128();
+    auto row = [&](int32_t r) {
+        int32_t a, b;
+        std::memcpy(&a, s + r * sp, 4);
+        std::memcpy(&b, p + r * pp, 4);
+        return _mm_sub_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(a), zero),
+                             _mm_unpacklo_epi8(_mm_cvtsi32_si128(b), zero));
+    };
+    // Columns across the rows: v01 = [col 0 | col 1], v23 = [col 2 | col 3].
+    const __m128i r01 = _mm_unpacklo_epi16(row(0), row(1)), r23 = _mm_unpacklo_epi16(row(2), row(3));
+    const __m128i v01 = _mm_unpacklo_epi32(r01, r23), v23 = _mm_unpackhi_epi32(r01, r23);
+    const __m128i v32 = _mm_shuffle_epi32(v23, 0x4E);
+    const __m128i ab = _mm_slli_epi16(_mm_add_epi16(v01, v32), 3);  // [a1 | b1]
+    const __m128i dc = _mm_slli_epi16(_mm_sub_epi16(v01, v32), 3);  // [d1 | c1]
+    const __m128i ba = _mm_shuffle_epi32(ab, 0x4E);
+    // [t0 | t2] by rows
+    const __m128i t02 = _mm_unpacklo_epi64(_mm_add_epi16(ab, ba), _mm_sub_epi16(ab, ba));
+    const __m128i cd = _mm_unpacklo_epi16(_mm_srli_si128(dc, 8), dc);  // pairs (c1, d1)
+    const __m128i t1 = _mm_srai_epi32(
+        _mm_add_epi32(_mm_madd_epi16(cd, _mm_set1_epi32(2217 | 5352 << 16)), _mm_set1_epi32(14500)), 12);
+    const __m128i t3 = _mm_srai_epi32(
+        _mm_add_epi32(_mm_madd_epi16(cd, _mm_set1_epi32(int32_t(uint16_t(-5352)) | 2217 << 16)),
+                      _mm_set1_epi32(7500)),
+        12);
+    const __m128i t13 = _mm_packs_epi32(t1, t3);
+    // Rows across the columns: w01 = [row 0 | row 1], w23 = [row 2 | row 3].
+    const __m128i lo = _mm_unpacklo_epi16(t02, t13), hi = _mm_unpackhi_epi16(t02, t13);
+    const __m128i w01 = _mm_unpacklo_epi32(lo, hi), w23 = _mm_unpackhi_epi32(lo, hi);
+    const __m128i w32 = _mm_shuffle_epi32(w23, 0x4E);
+    const __m128i ab2 = _mm_add_epi16(w01, w32);  // [a1 | b1]
+    const __m128i dc2 = _mm_sub_epi16(w01, w32);  // [d1 | c1]
+    const __m128i a1 = _mm_srai_epi32(_mm_unpacklo_epi16(ab2, ab2), 16);
+    const __m128i b1 = _mm_srai_epi32(_mm_unpackhi_epi16(ab2, ab2), 16);
+    const __m128i seven = _mm_set1_epi32(7);
+    const __m128i o0 = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(a1, b1), seven), 4);
+    const __m128i o2 = _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(a1, b1), seven), 4);
+    const __m128i cd2 = _mm_unpacklo_epi16(_mm_srli_si128(dc2, 8), dc2);
+    const __m128i d1 = _mm_srai_epi32(_mm_unpacklo_epi16(dc2, dc2), 16);
+    const __m128i nonzero = _mm_andnot_si128(_mm_cmpeq_epi32(d1, zero), _mm_set1_epi32(1));
+    const __m128i o1 = _mm_add_epi32(
+        _mm_srai_epi32(
+            _mm_add_epi32(_mm_madd_epi16(cd2, _mm_set1_epi32(2217 | 5352 << 16)), _mm_set1_epi32(12000)), 16),
+        nonzero);
+    const __m128i o3 = _mm_srai_epi32(
+        _mm_add_epi32(_mm_madd_epi16(cd2, _mm_set1_epi32(int32_t(uint16_t(-5352)) | 2217 << 16)),
+                      _mm_set1_epi32(51000)),
+        16);
+    __m128i* o = reinterpret_cast<__m128i*>(out);
+    _mm_storeu_si128(o, o0);
+    _mm_storeu_si128(o + 1, o1);
+    _mm_storeu_si128(o + 2, o2);
+    _mm_storeu_si128(o + 3, o3);
+}
 #endif
 }  // namespace
 
@@ -732,8 +791,15 @@ void JXVp8Encoder::macroblock(JXVp8Bits* hdr, JXVp8Bits* tok, int32_t mbx, int32
     }
 
     int32_t res[16];
+    [[maybe_unused]] const bool vector = jxMediaVectorCode();
     for (int32_t b = 0; b < 16; b++) {
         int32_t bx = b & 3, by = b >> 2;
+#if defined(__SSE2__)
+        if (vector) {
+            residualFdct(srcY + (Y + 4 * by) * yp + X + 4 * bx, yp, predY + 4 * by * 16 + 4 * bx, 16, dct + 16 * b);
+            continue;
+        }
+#endif
         residual(srcY, yp, X + 4 * bx, Y + 4 * by, predY + 4 * by * 16 + 4 * bx, 16, res);
         fdct(res, dct + 16 * b);
     }
@@ -775,11 +841,19 @@ void JXVp8Encoder::chroma(JXVp8Bits* tok, const uint8_t* src, uint8_t* rec, cons
                           int32_t* left, int32_t mbx, int32_t mby, int32_t slot) {
     place(p, 8, rec, cp, 8 * mbx, 8 * mby);
     int32_t res[16], c[16], deq[16];
+    [[maybe_unused]] const bool vector = jxMediaVectorCode();
     for (int32_t i = 0; i < 4; i++) {
         int32_t bx = i & 1, by = i >> 1;
         int32_t x = 8 * mbx + 4 * bx, y = 8 * mby + 4 * by;
-        residual(src, cp, x, y, p + 4 * by * 8 + 4 * bx, 8, res);
-        fdct(res, c);
+#if defined(__SSE2__)
+        if (vector) {
+            residualFdct(src + y * cp + x, cp, p + 4 * by * 8 + 4 * bx, 8, c);
+        } else
+#endif
+        {
+            residual(src, cp, x, y, p + 4 * by * 8 + 4 * bx, 8, res);
+            fdct(res, c);
+        }
         int32_t* lv = coef + 16 * (slot + i);
         for (int32_t k = 0; k < 16; k++) {
             int32_t step = k == 0 ? uvdc : uvac;

@@ -462,9 +462,9 @@ TEST(Vp8Encoder, ModeChoiceOfTheTopLeftBlock) {
     }
 }
 
-// The vector code (colour conversion, mode choice) and the scalar code write the
-// same frame, on a picture where every luma and chroma mode wins somewhere:
-// stripes across and down, colour ramps, and noise.
+// The vector code (colour conversion, mode choice, forward transform) and
+// the scalar code write the same frame, on a picture where every luma and
+// chroma mode wins somewhere: stripes across and down, colour ramps, noise.
 TEST(Vp8Encoder, VectorAndScalarCodeWriteTheSameFrame) {
     struct Restore {
         bool was = jxMediaVectorCode();
