@@ -152,11 +152,72 @@ void dcAdd(int32_t dc, uint8_t* p, int32_t pitch) {
         for (int32_t c = 0; c < 4; c++) p[r * pitch + c] = uint8_t(clamp255(p[r * pitch + c] + d));
 }
 
+#if defined(__SSE2__)
+// A 4 x 4 transpose of 16-bit values held as [row 0 | row 1], [row 2 | row 3];
+// the result the same way.
+inline void transpose4(__m128i& v01, __m128i& v23) {
+    const __m128i a = _mm_unpacklo_epi16(v01, _mm_srli_si128(v01, 8));  // r0c0 r1c0 r0c1 r1c1 ...
+    const __m128i b = _mm_unpacklo_epi16(v23, _mm_srli_si128(v23, 8));  // r2c0 r3c0 r2c1 r3c1 ...
+    v01 = _mm_unpacklo_epi32(a, b);
+    v23 = _mm_unpackhi_epi32(a, b);
+}
+
+// idctAdd on 16-bit lanes, for blocks whose values are all within +-2048:
+// then no step of the transform leaves 16 bits, and x * 35468 >> 16 is
+// pmulhw(x, 35468 - 65536) + x exactly.
+bool idctAddSse2(const int32_t* ip, uint8_t* p, int32_t pitch) {
+    const __m128i* in = reinterpret_cast<const __m128i*>(ip);
+    const __m128i v01 = _mm_packs_epi32(_mm_loadu_si128(in), _mm_loadu_si128(in + 1));
+    const __m128i v23 = _mm_packs_epi32(_mm_loadu_si128(in + 2), _mm_loadu_si128(in + 3));
+    const __m128i limit = _mm_set1_epi16(2048);
+    const __m128i over = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi16(v01, limit), _mm_cmpgt_epi16(v23, limit)),
+                                      _mm_or_si128(_mm_cmplt_epi16(v01, _mm_sub_epi16(_mm_setzero_si128(), limit)),
+                                                   _mm_cmplt_epi16(v23, _mm_sub_epi16(_mm_setzero_si128(), limit))));
+    if (_mm_movemask_epi8(over)) return false;
+    const __m128i kSin = _mm_set1_epi16(int16_t(35468 - 65536)), kCos = _mm_set1_epi16(20091);
+    auto sin = [&](__m128i x) { return _mm_add_epi16(_mm_mulhi_epi16(x, kSin), x); };
+    auto cos = [&](__m128i x) { return _mm_add_epi16(_mm_mulhi_epi16(x, kCos), x); };
+    // One pass over lanes: x01 = [x0 | x1], x23 = [x2 | x3], the four inputs
+    // of each lane; gives [a1 + d1 | b1 + c1], [b1 - c1 | a1 - d1].
+    auto pass = [&](__m128i& x01, __m128i& x23) {
+        const __m128i x2 = x23, x1 = _mm_srli_si128(x01, 8), x3 = _mm_srli_si128(x23, 8);
+        const __m128i a1 = _mm_add_epi16(x01, x2), b1 = _mm_sub_epi16(x01, x2);
+        const __m128i c1 = _mm_sub_epi16(sin(x1), cos(x3)), d1 = _mm_add_epi16(cos(x1), sin(x3));
+        x01 = _mm_unpacklo_epi64(_mm_add_epi16(a1, d1), _mm_add_epi16(b1, c1));
+        x23 = _mm_unpacklo_epi64(_mm_sub_epi16(b1, c1), _mm_sub_epi16(a1, d1));
+    };
+    __m128i r01 = v01, r23 = v23;
+    pass(r01, r23);  // columns: rows of t
+    transpose4(r01, r23);
+    pass(r01, r23);  // rows: [col 0 | col 1], [col 2 | col 3] across the rows
+    const __m128i four = _mm_set1_epi16(4);
+    r01 = _mm_srai_epi16(_mm_add_epi16(r01, four), 3);
+    r23 = _mm_srai_epi16(_mm_add_epi16(r23, four), 3);
+    transpose4(r01, r23);  // back to [row 0 | row 1], [row 2 | row 3]
+    const __m128i zero = _mm_setzero_si128();
+    auto add = [&](int32_t r, __m128i d) {
+        int32_t px;
+        std::memcpy(&px, p + r * pitch, 4);
+        const __m128i v = _mm_add_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(px), zero), d);
+        px = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
+        std::memcpy(p + r * pitch, &px, 4);
+    };
+    add(0, r01);
+    add(1, _mm_srli_si128(r01, 8));
+    add(2, r23);
+    add(3, _mm_srli_si128(r23, 8));
+    return true;
+}
+#endif
+
 // Adds the inverse DCT of a dequantised block, taking the short ways where
 // they give the same pixels.
-void reconstruct(const int32_t* deq, uint8_t* p, int32_t pitch) {
+void reconstruct(const int32_t* deq, uint8_t* p, int32_t pitch, bool vector) {
     for (int32_t i = 1; i < 16; i++)
         if (deq[i]) {
+#if defined(__SSE2__)
+            if (vector && idctAddSse2(deq, p, pitch)) return;
+#endif
             idctAdd(deq, p, pitch);
             return;
         }
@@ -830,7 +891,7 @@ void JXVp8Encoder::macroblock(JXVp8Bits* hdr, JXVp8Bits* tok, int32_t mbx, int32
         }
         int32_t f = tokens(tok, 0, lv, 1, aboveY[4 * mbx + bx] + leftY[by]);
         aboveY[4 * mbx + bx] = leftY[by] = f;
-        reconstruct(deq, recY + (Y + 4 * by) * yp + X + 4 * bx, yp);
+        reconstruct(deq, recY + (Y + 4 * by) * yp + X + 4 * bx, yp, vector);
     }
 
     chroma(tok, srcU, recU, predU, aboveU, leftU, mbx, mby, 16);
@@ -862,7 +923,7 @@ void JXVp8Encoder::chroma(JXVp8Bits* tok, const uint8_t* src, uint8_t* rec, cons
         }
         int32_t f = tokens(tok, 2, lv, 0, above[2 * mbx + bx] + left[by]);
         above[2 * mbx + bx] = left[by] = f;
-        reconstruct(deq, rec + y * cp + x, cp);
+        reconstruct(deq, rec + y * cp + x, cp, vector);
     }
 }
 

@@ -462,9 +462,10 @@ TEST(Vp8Encoder, ModeChoiceOfTheTopLeftBlock) {
     }
 }
 
-// The vector code (colour conversion, mode choice, forward transform) and
-// the scalar code write the same frame, on a picture where every luma and
-// chroma mode wins somewhere: stripes across and down, colour ramps, noise.
+// The vector code (colour conversion, mode choice, both transforms) and the
+// scalar code write the same frame and reconstruction, on a picture where
+// every luma and chroma mode wins somewhere: stripes across and down, colour
+// ramps, noise.
 TEST(Vp8Encoder, VectorAndScalarCodeWriteTheSameFrame) {
     struct Restore {
         bool was = jxMediaVectorCode();
@@ -603,6 +604,8 @@ TEST(Vp8Encoder, EachFrameIsIndependent) {
         e->encode(b.data(), w);
         Ref<Data> again = e->encode(a.data(), w);
         EXPECT_TRUE(first->equals(again.get())) << c.side;
-        if (c.side == 160) EXPECT_GT(first->length(), 65536u);
+        if (c.side == 160) {
+            EXPECT_GT(first->length(), 65536u);
+        }
     }
 }
