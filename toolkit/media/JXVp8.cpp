@@ -210,6 +210,36 @@ bool idctAddSse2(const int32_t* ip, uint8_t* p, int32_t pitch) {
 }
 #endif
 
+#if defined(__SSE2__)
+// quantize() over a block, coefficient 0 at step q0 and the rest at q1, with
+// the dequantised values. For |c| below 2^21 a float reciprocal gives the
+// level or one less (its error is far below 1 / q); one multiplication back
+// settles which.
+void quantizeSse2(const int32_t* c, int32_t q0, int32_t q1, int32_t* lv, int32_t* deq) {
+    const __m128i one = _mm_set1_epi32(1), most = _mm_set1_epi32(2114);
+    for (int32_t g = 0; g < 4; g++) {
+        const __m128i step = g ? _mm_set1_epi32(q1) : _mm_set_epi32(q1, q1, q1, q0);
+        const __m128 inv = g ? _mm_set1_ps(1.0f / float(q1))
+                             : _mm_set_ps(1.0f / float(q1), 1.0f / float(q1), 1.0f / float(q1), 1.0f / float(q0));
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 4 * g));
+        const __m128i sign = _mm_srai_epi32(x, 31);
+        const __m128i n = _mm_add_epi32(_mm_sub_epi32(_mm_xor_si128(x, sign), sign), _mm_srli_epi32(step, 1));
+        __m128i m = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(n), inv));
+        // Held to 2115 (the level is limited to 2114 anyway), so that the
+        // level and the step fit 16 bits and madd multiplies the low halves.
+        __m128i over = _mm_cmpgt_epi32(m, most);
+        m = _mm_or_si128(_mm_and_si128(over, _mm_add_epi32(most, one)), _mm_andnot_si128(over, m));
+        const __m128i next = _mm_madd_epi16(_mm_add_epi32(m, one), step);
+        m = _mm_add_epi32(m, _mm_andnot_si128(_mm_cmpgt_epi32(next, n), one));
+        over = _mm_cmpgt_epi32(m, most);
+        m = _mm_or_si128(_mm_and_si128(over, most), _mm_andnot_si128(over, m));
+        const __m128i level = _mm_sub_epi32(_mm_xor_si128(m, sign), sign);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lv + 4 * g), level);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(deq + 4 * g), _mm_madd_epi16(level, step));
+    }
+}
+#endif
+
 // Adds the inverse DCT of a dequantised block, taking the short ways where
 // they give the same pixels.
 void reconstruct(const int32_t* deq, uint8_t* p, int32_t pitch, bool vector) {
@@ -253,6 +283,20 @@ int32_t vp8Quant(int32_t c, int32_t q) {
     int32_t m = (iabs(c) + (q >> 1)) / q;
     if (m > 2114) m = 2114;
     return c < 0 ? -m : m;
+}
+
+void vp8QuantBlock(const int32_t* c, int32_t q0, int32_t q1, int32_t* levels, int32_t* dequantised) {
+#if defined(__SSE2__)
+    if (jxMediaVectorCode()) {
+        quantizeSse2(c, q0, q1, levels, dequantised);
+        return;
+    }
+#endif
+    for (int32_t i = 0; i < 16; i++) {
+        const int32_t q = i ? q1 : q0;
+        levels[i] = quantize(c[i], q, reciprocal(q));
+        dequantised[i] = levels[i] * q;
+    }
 }
 
 void vp8Fdct(const int32_t* ip, int32_t* op) { fdct(ip, op); }
@@ -883,12 +927,19 @@ void JXVp8Encoder::macroblock(JXVp8Bits* hdr, JXVp8Bits* tok, int32_t mbx, int32
         int32_t bx = b & 3, by = b >> 2;
         int32_t* lv = coef + 16 * b;
         const int32_t* d = dct + 16 * b;
+#if defined(__SSE2__)
+        if (vector) {
+            quantizeSse2(d, y1ac, y1ac, lv, deq);
+        } else
+#endif
+        {
+            for (int32_t i = 1; i < 16; i++) {
+                lv[i] = quantize(d[i], y1ac, y1acInv);
+                deq[i] = lv[i] * y1ac;
+            }
+        }
         lv[0] = 0;
         deq[0] = rdc[b];
-        for (int32_t i = 1; i < 16; i++) {
-            lv[i] = quantize(d[i], y1ac, y1acInv);
-            deq[i] = lv[i] * y1ac;
-        }
         int32_t f = tokens(tok, 0, lv, 1, aboveY[4 * mbx + bx] + leftY[by]);
         aboveY[4 * mbx + bx] = leftY[by] = f;
         reconstruct(deq, recY + (Y + 4 * by) * yp + X + 4 * bx, yp, vector);
@@ -916,10 +967,17 @@ void JXVp8Encoder::chroma(JXVp8Bits* tok, const uint8_t* src, uint8_t* rec, cons
             fdct(res, c);
         }
         int32_t* lv = coef + 16 * (slot + i);
-        for (int32_t k = 0; k < 16; k++) {
-            int32_t step = k == 0 ? uvdc : uvac;
-            lv[k] = quantize(c[k], step, k == 0 ? uvdcInv : uvacInv);
-            deq[k] = lv[k] * step;
+#if defined(__SSE2__)
+        if (vector) {
+            quantizeSse2(c, uvdc, uvac, lv, deq);
+        } else
+#endif
+        {
+            for (int32_t k = 0; k < 16; k++) {
+                int32_t step = k == 0 ? uvdc : uvac;
+                lv[k] = quantize(c[k], step, k == 0 ? uvdcInv : uvacInv);
+                deq[k] = lv[k] * step;
+            }
         }
         int32_t f = tokens(tok, 2, lv, 0, above[2 * mbx + bx] + left[by]);
         above[2 * mbx + bx] = left[by] = f;

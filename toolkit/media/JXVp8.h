@@ -87,6 +87,10 @@ JX_API int32_t vp8Clamp(int32_t v);
 JX_API int32_t vp8Abs(int32_t v);
 // The level of coefficient c at step q, at most 2114 in magnitude.
 JX_API int32_t vp8Quant(int32_t c, int32_t q);
+// vp8Quant over a block of values below 2^21 in magnitude, value 0 at step q0
+// and the rest at q1 (both 1 to 2^15 - 1), and the levels times their steps;
+// by the vector code where it is on, as the encoder quantises.
+JX_API void vp8QuantBlock(const int32_t* c, int32_t q0, int32_t q1, int32_t* levels, int32_t* dequantised);
 JX_API void vp8Fdct(const int32_t* ip, int32_t* op);
 JX_API void vp8Fwht(const int32_t* ip, int32_t* op);
 JX_API void vp8Iwht(const int32_t* ip, int32_t* op);

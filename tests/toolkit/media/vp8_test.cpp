@@ -303,6 +303,50 @@ TEST(Vp8Transforms, QuantiserCases) {
     for (const auto& c : cases) EXPECT_EQ(vp8Quant(c.c, c.q), c.want) << c.c << "/" << c.q;
 }
 
+// The block quantiser, vector code and scalar, against vp8Quant at every
+// step of the tables and at the edges of every level: where rounding and a
+// reciprocal can differ by one.
+TEST(Vp8Transforms, BlockQuantiserMatchesTheDivision) {
+    struct Restore {
+        bool was = jxMediaVectorCode();
+        ~Restore() { jxMediaSetVectorCode(was); }
+    } restore;
+    std::vector<int> steps = {1, 2, 3, 32767};
+    for (int i = 0; i < 128; i++) steps.insert(steps.end(), {gVp8DcQ[i], gVp8AcQ[i], 2 * gVp8DcQ[i]});
+    std::sort(steps.begin(), steps.end());
+    steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
+    // Low levels, a spread of high ones and those at the limit of 2114.
+    std::vector<int> levels;
+    for (int k = 1; k <= 2116; k += k < 64 ? 1 : k < 2100 ? 37 : 1) levels.push_back(k);
+    for (bool vector : {true, false}) {
+        jxMediaSetVectorCode(vector);
+        for (int q : steps) {
+            std::vector<int32_t> values = {0, (1 << 21) - 1, -((1 << 21) - 1)};
+            for (int k : levels)
+                for (int d : {-1, 0}) {
+                    const int v = k * q - (q >> 1) + d;
+                    if (v < (1 << 21)) values.insert(values.end(), {v, -v});
+                }
+            values.resize((values.size() + 15) / 16 * 16, 7);
+            for (size_t b = 0; b < values.size(); b += 16) {
+                int32_t lv[16], deq[16];
+                vp8QuantBlock(values.data() + b, q, q, lv, deq);
+                for (int i = 0; i < 16; i++) {
+                    ASSERT_EQ(lv[i], vp8Quant(values[b + i], q)) << vector << " q " << q << " c " << values[b + i];
+                    ASSERT_EQ(deq[i], lv[i] * q);
+                }
+            }
+        }
+        // The first value at its own step.
+        int32_t c[16] = {-100, 100}, lv[16], deq[16];
+        vp8QuantBlock(c, 8, 30, lv, deq);
+        EXPECT_EQ(lv[0], -13);
+        EXPECT_EQ(lv[1], 3);
+        EXPECT_EQ(deq[0], -104);
+        EXPECT_EQ(deq[1], 90);
+    }
+}
+
 TEST(Vp8Transforms, ForwardDctOfFlatBlocks) {
     for (int r : {0, 1, -7, 100, 255, -255}) {
         int32_t ip[16], op[16];
@@ -462,8 +506,8 @@ TEST(Vp8Encoder, ModeChoiceOfTheTopLeftBlock) {
     }
 }
 
-// The vector code (colour conversion, mode choice, both transforms) and the
-// scalar code write the same frame and reconstruction, on a picture where
+// The vector code (colour conversion, mode choice, transforms, quantiser) and
+// the scalar code write the same frame and reconstruction, on a picture where
 // every luma and chroma mode wins somewhere: stripes across and down, colour
 // ramps, noise.
 TEST(Vp8Encoder, VectorAndScalarCodeWriteTheSameFrame) {
