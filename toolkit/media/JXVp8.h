@@ -18,33 +18,28 @@ class Data;
 // state with `range`, `bottom`, `count`, `carry()` and `emit(byte)`: the
 // encoder object below and the register-held copy of it that the frame coder
 // works on. After the interval is narrowed, all the shifts that bring range
-// back to 128..255 happen at once, up to each byte boundary: the bits leaving
-// bit 31 are the carries the one-at-a-time loop would make.
+// back to 128..255 happen at once. They cross at most one byte boundary (at
+// most 7 shifts, count at least 1), and only the bit that leaves bit 31 on
+// the way to that boundary can be a carry: below the boundary bottom holds
+// fewer than 32 bits. No branch but the rare byte boundary, since the
+// outcome of each boolean is close to a coin toss for the processor.
 template <class Coder>
 inline void jxVp8CodeBit(Coder& c, int32_t prob, bool v) {
     const uint32_t split = 1 + (((c.range - 1) * uint32_t(prob)) >> 8);
-    if (v) {
-        c.bottom += split;
-        c.range -= split;
-    } else {
-        c.range = split;
+    const uint32_t r = v ? c.range - split : split;
+    c.bottom += v ? split : 0;
+    int32_t s = std::countl_zero(r) - 24;
+    c.range = r << s;
+    c.count -= s;
+    if (c.count <= 0) {
+        const int32_t offset = s + c.count;  // shifts up to the boundary, 1..7
+        if ((c.bottom << (offset - 1)) & 0x80000000u) c.carry();
+        c.emit(uint8_t(c.bottom >> (24 - offset)));
+        c.bottom = (c.bottom << offset) & 0xFFFFFFu;
+        s = -c.count;
+        c.count += 8;
     }
-    if (c.range >= 128) return;
-    int32_t s = std::countl_zero(c.range) - 24;
-    c.range <<= s;
-    while (s) {
-        const int32_t k = s < c.count ? s : c.count;
-        if (const uint32_t out = c.bottom >> (32 - k))
-            for (int32_t n = std::popcount(out); n; n--) c.carry();
-        c.bottom <<= k;
-        c.count -= k;
-        s -= k;
-        if (!c.count) {
-            c.emit(uint8_t(c.bottom >> 24));
-            c.bottom &= (1u << 24) - 1;
-            c.count = 8;
-        }
-    }
+    c.bottom <<= s;
 }
 
 class JX_API JXVp8Bits : public Object {
@@ -67,6 +62,9 @@ public:
     void literal(int32_t v, int32_t n);
     // Ends the stream; afterwards the first len bytes of buf are the partition.
     void flush();
+    // An empty stream again, keeping the buffer (the encoder reuses its
+    // writers from frame to frame instead of growing fresh ones).
+    void restart();
     Ref<String> description() const override;
 
     uint8_t* buf = nullptr;
@@ -89,6 +87,10 @@ JX_API int32_t vp8Clamp(int32_t v);
 JX_API int32_t vp8Abs(int32_t v);
 // The level of coefficient c at step q, at most 2114 in magnitude.
 JX_API int32_t vp8Quant(int32_t c, int32_t q);
+// vp8Quant over a block of values below 2^21 in magnitude, value 0 at step q0
+// and the rest at q1 (both 1 to 2^15 - 1), and the levels times their steps;
+// by the vector code where it is on, as the encoder quantises.
+JX_API void vp8QuantBlock(const int32_t* c, int32_t q0, int32_t q1, int32_t* levels, int32_t* dequantised);
 JX_API void vp8Fdct(const int32_t* ip, int32_t* op);
 JX_API void vp8Fwht(const int32_t* ip, int32_t* op);
 JX_API void vp8Iwht(const int32_t* ip, int32_t* op);
@@ -111,6 +113,8 @@ public:
     bool offers(int32_t mode) const;
     // The n x n prediction, rows n bytes apart.
     void predict(int32_t mode, int32_t n, uint8_t* out) const;
+    // The value DC prediction fills the n x n block with.
+    int32_t dcValue(int32_t n) const;
     Ref<String> description() const override;
 
     int32_t above[16] = {};
@@ -191,6 +195,9 @@ public:
     int32_t leftV[2] = {};
     int32_t leftY2 = 0;
     Ref<JXVp8Pred> pred;
+    // The two partitions' writers, kept for the next frame.
+    Ref<JXVp8Bits> hdrBits;
+    Ref<JXVp8Bits> tokBits;
     uint8_t predY[256] = {};
     uint8_t predU[64] = {};
     uint8_t predV[64] = {};

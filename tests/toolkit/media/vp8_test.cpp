@@ -3,11 +3,13 @@
 // reader of the mode decisions in the first partition.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "foundation/Data.h"
+#include "toolkit/media/JXMediaPixels.h"
 #include "toolkit/media/JXVp8.h"
 
 namespace {
@@ -108,6 +110,50 @@ void oracleIdct(const short* input, short* output) {
     }
 }
 
+// The boolean encoder of the format's definition (RFC 6386 7.3): one shift
+// at a time, each bit leaving bit 31 a carry into the bytes written.
+struct BoolEncoder {
+    std::vector<uint8_t> out;
+    uint32_t range = 255, bottom = 0;
+    int bitCount = 24;
+    void addOne() {
+        for (size_t i = out.size(); i-- > 0;) {
+            if (out[i] != 0xFF) {
+                out[i]++;
+                return;
+            }
+            out[i] = 0;
+        }
+    }
+    void write(int prob, bool v) {
+        uint32_t split = 1 + (((range - 1) * uint32_t(prob)) >> 8);
+        if (v) {
+            bottom += split;
+            range -= split;
+        } else {
+            range = split;
+        }
+        while (range < 128) {
+            range <<= 1;
+            if (bottom & (1u << 31)) addOne();
+            bottom <<= 1;
+            if (!--bitCount) {
+                out.push_back(uint8_t(bottom >> 24));
+                bottom &= (1 << 24) - 1;
+                bitCount = 8;
+            }
+        }
+    }
+    void flush() {
+        int c = bitCount;
+        uint32_t v = bottom;
+        if (v & (1u << (32 - c))) addOne();
+        v <<= c & 7;
+        for (c >>= 3; c > 0; c--) v <<= 8;
+        for (c = 0; c < 4; c++, v <<= 8) out.push_back(uint8_t(v >> 24));
+    }
+};
+
 std::vector<uint8_t> bytes(const JXVp8Bits* b) { return std::vector<uint8_t>(b->buf, b->buf + b->len); }
 
 uint32_t grey(int g) { return 0xFF000000u | uint32_t(g) << 16 | uint32_t(g) << 8 | uint32_t(g); }
@@ -156,6 +202,33 @@ TEST(Vp8Bits, RandomBitsAndProbabilitiesRoundTrip) {
         bc->flush();
         BoolDecoder bd(bc->buf, size_t(bc->len));
         for (size_t i = 0; i < sent.size(); i++) ASSERT_EQ(bd.read(sent[i].first), sent[i].second) << run << "/" << i;
+    }
+}
+
+// The coder shifts all the way to 128..255 at once; its bytes must be those
+// of the one-shift-at-a-time definition, carries included: streams of any
+// probability, mostly ones at even odds (the streams that carry into bytes
+// already written), and runs of unlikely values (the longest shifts).
+TEST(Vp8Bits, SameBytesAsTheDefinitionsEncoder) {
+    std::mt19937 rng(23);
+    for (int run = 0; run < 12; run++) {
+        Ref<JXVp8Bits> bc = make<JXVp8Bits>();
+        BoolEncoder ref;
+        const int n = 1 + int(rng() % (run < 6 ? 300 : 100000));
+        for (int i = 0; i < n; i++) {
+            int prob;
+            bool v;
+            switch (run % 3) {
+            case 0: prob = 1 + int(rng() % 255), v = rng() % 2; break;
+            case 1: prob = 128, v = rng() % 16 != 0; break;
+            default: prob = rng() % 2 ? 1 : 255, v = (prob == 1) != (rng() % 8 == 0); break;
+            }
+            bc->bit(prob, v);
+            ref.write(prob, v);
+        }
+        bc->flush();
+        ref.flush();
+        ASSERT_EQ(bytes(bc.get()), ref.out) << run;
     }
 }
 
@@ -228,6 +301,50 @@ TEST(Vp8Transforms, QuantiserCases) {
         {1000000, 4, 2114}, {-1000000, 4, -2114}, {156, 157, 1}, {78, 157, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(vp8Quant(c.c, c.q), c.want) << c.c << "/" << c.q;
+}
+
+// The block quantiser, vector code and scalar, against vp8Quant at every
+// step of the tables and at the edges of every level: where rounding and a
+// reciprocal can differ by one.
+TEST(Vp8Transforms, BlockQuantiserMatchesTheDivision) {
+    struct Restore {
+        bool was = jxMediaVectorCode();
+        ~Restore() { jxMediaSetVectorCode(was); }
+    } restore;
+    std::vector<int> steps = {1, 2, 3, 32767};
+    for (int i = 0; i < 128; i++) steps.insert(steps.end(), {gVp8DcQ[i], gVp8AcQ[i], 2 * gVp8DcQ[i]});
+    std::sort(steps.begin(), steps.end());
+    steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
+    // Low levels, a spread of high ones and those at the limit of 2114.
+    std::vector<int> levels;
+    for (int k = 1; k <= 2116; k += k < 64 ? 1 : k < 2100 ? 37 : 1) levels.push_back(k);
+    for (bool vector : {true, false}) {
+        jxMediaSetVectorCode(vector);
+        for (int q : steps) {
+            std::vector<int32_t> values = {0, (1 << 21) - 1, -((1 << 21) - 1)};
+            for (int k : levels)
+                for (int d : {-1, 0}) {
+                    const int v = k * q - (q >> 1) + d;
+                    if (v < (1 << 21)) values.insert(values.end(), {v, -v});
+                }
+            values.resize((values.size() + 15) / 16 * 16, 7);
+            for (size_t b = 0; b < values.size(); b += 16) {
+                int32_t lv[16], deq[16];
+                vp8QuantBlock(values.data() + b, q, q, lv, deq);
+                for (int i = 0; i < 16; i++) {
+                    ASSERT_EQ(lv[i], vp8Quant(values[b + i], q)) << vector << " q " << q << " c " << values[b + i];
+                    ASSERT_EQ(deq[i], lv[i] * q);
+                }
+            }
+        }
+        // The first value at its own step.
+        int32_t c[16] = {-100, 100}, lv[16], deq[16];
+        vp8QuantBlock(c, 8, 30, lv, deq);
+        EXPECT_EQ(lv[0], -13);
+        EXPECT_EQ(lv[1], 3);
+        EXPECT_EQ(deq[0], -104);
+        EXPECT_EQ(deq[1], 90);
+    }
 }
 
 TEST(Vp8Transforms, ForwardDctOfFlatBlocks) {
@@ -389,6 +506,50 @@ TEST(Vp8Encoder, ModeChoiceOfTheTopLeftBlock) {
     }
 }
 
+// The vector code (colour conversion, mode choice, transforms, quantiser) and
+// the scalar code write the same frame and reconstruction, on a picture where
+// every luma and chroma mode wins somewhere: stripes across and down, colour
+// ramps, noise.
+TEST(Vp8Encoder, VectorAndScalarCodeWriteTheSameFrame) {
+    struct Restore {
+        bool was = jxMediaVectorCode();
+        ~Restore() { jxMediaSetVectorCode(was); }
+    } restore;
+    std::mt19937 rng(3);
+    const int w = 83, h = 61;
+    std::vector<uint32_t> px(size_t(w) * h);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const int region = x >= 48 && y >= 16 ? 3 : (x / 16 + y / 16) % 3;
+            int r, g, b;
+            switch (region) {
+            case 0: r = g = b = 40 + 7 * (y % 9); break;                               // stripes across
+            case 1: r = 200 - 9 * (x % 11), g = 90, b = 20 + 11 * (x % 11); break;  // stripes down
+            case 2: r = int(rng() % 256), g = int(rng() % 64), b = int(rng() % 256); break;
+            default: r = 2 * x + y - 60, g = 2 * y + x - 40, b = 255 - 2 * x; break;  // ramps
+            }
+            px[size_t(y) * w + x] = 0xFF000000u | uint32_t(r & 255) << 16 | uint32_t(g & 255) << 8 | uint32_t(b & 255);
+        }
+    for (int q : {0, 12, 90}) {
+        Ref<JXVp8Encoder> e = JXVp8Encoder::make(w, h, q);
+        jxMediaSetVectorCode(true);
+        Ref<Data> vec = e->encode(px.data(), w);
+        Ref<Data> vecRec = e->reconstruction();
+        jxMediaSetVectorCode(false);
+        Ref<Data> scalar = e->encode(px.data(), w);
+        Ref<Data> scalarRec = e->reconstruction();
+        ASSERT_TRUE(vec && scalar);
+        EXPECT_TRUE(vec->equals(scalar.get())) << q;
+        EXPECT_TRUE(vecRec->equals(scalarRec.get())) << q;
+        Modes m = readModes(vec.get(), e->mbw, e->mbh);
+        ASSERT_EQ(int(m.y.size()), e->mbw * e->mbh);
+        for (int mode : {VP8_DC, VP8_V, VP8_H, VP8_TM}) {
+            EXPECT_NE(std::count(m.y.begin(), m.y.end(), mode), 0) << "luma " << mode << " q " << q;
+            EXPECT_NE(std::count(m.uv.begin(), m.uv.end(), mode), 0) << "chroma " << mode << " q " << q;
+        }
+    }
+}
+
 TEST(Vp8Encoder, TrueMotionNeverInTheFirstRowOrColumn) {
     // A bilinear ramp: TrueMotion predicts it best wherever it may.
     const int w = 96, h = 80;
@@ -471,14 +632,24 @@ TEST(Vp8Encoder, SizesTheFrameHeaderCannotHoldAreRefused) {
 }
 
 TEST(Vp8Encoder, EachFrameIsIndependent) {
-    // The same frame gives the same bytes whatever came before it.
-    std::vector<uint32_t> a(40 * 24), b(40 * 24);
+    // The same frame gives the same bytes whatever came before it, also after
+    // a frame whose token partition outgrew the writer's first buffer.
+    const struct {
+        int side, q;
+    } cases[] = {{24, 30}, {160, 0}};
     std::mt19937 rng(2);
-    for (auto& v : a) v = 0xFF000000u | (rng() & 0xFFFFFF);
-    for (auto& v : b) v = grey(int(rng() % 256));
-    Ref<JXVp8Encoder> e = JXVp8Encoder::make(40, 24, 30);
-    Ref<Data> first = e->encode(a.data(), 40);
-    e->encode(b.data(), 40);
-    Ref<Data> again = e->encode(a.data(), 40);
-    EXPECT_TRUE(first->equals(again.get()));
+    for (const auto& c : cases) {
+        const int w = c.side * 5 / 3, h = c.side;
+        std::vector<uint32_t> a(size_t(w) * h), b(size_t(w) * h);
+        for (auto& v : a) v = 0xFF000000u | (rng() & 0xFFFFFF);
+        for (auto& v : b) v = grey(int(rng() % 256));
+        Ref<JXVp8Encoder> e = JXVp8Encoder::make(w, h, c.q);
+        Ref<Data> first = e->encode(a.data(), w);
+        e->encode(b.data(), w);
+        Ref<Data> again = e->encode(a.data(), w);
+        EXPECT_TRUE(first->equals(again.get())) << c.side;
+        if (c.side == 160) {
+            EXPECT_GT(first->length(), 65536u);
+        }
+    }
 }
