@@ -427,3 +427,79 @@ TEST(JpegDecode, VectorAndScalarColourConversionAgree) {
             ASSERT_EQ(got[0].px[i], got[vec].px[i]) << "path " << vec << " Y " << ys[i / (256 * 256)] << " Cb "
                                                     << (i / 256) % 256 << " Cr " << i % 256;
 }
+
+namespace {
+
+// The file decoded with every scan into whole planes, converted at the end.
+Pixels decodeIntoPlanes(const Bytes& f) {
+    Ref<JXJpeg> d = make<JXJpeg>();
+    d->data = f.data();
+    d->len = int32_t(f.size());
+    d->vector = jxMediaVectorCode();
+    d->wide = jxMediaWideVectorCode();
+    d->noStream = true;
+    Pixels p;
+    if (!d->parse() || !d->image(p)) return Pixels{};
+    return p;
+}
+
+// The file with `more` put just before its EOI.
+Bytes beforeEoi(const Bytes& f, const Bytes& more) {
+    Bytes b(f.begin(), f.end() - 2);
+    b.insert(b.end(), more.begin(), more.end());
+    b.insert(b.end(), {0xFF, 0xD9});
+    return b;
+}
+
+}  // namespace
+
+// A scan of every component is converted a row of MCUs at a time while it
+// is decoded; its pixels are those of whole planes converted at the end,
+// on every code path, including scans whose data ends early and files that
+// go on after the scan in ways that change its pixels.
+TEST(JpegDecode, ConvertingWhileDecodingGivesTheWholePlanesPixels) {
+    struct Restore {
+        bool was = jxMediaVectorCode(), wide = jxMediaWideVectorCode();
+        ~Restore() {
+            jxMediaSetVectorCode(was);
+            jxMediaSetWideVectorCode(wide);
+        }
+    } restore;
+    Bytes f420 = fixture("photo420.jpg"), f422 = fixture("photo422_restart.jpg");
+    const size_t scan = scanDataStart(f420);
+    size_t sos = scan;
+    while (!(f420[sos] == 0xFF && f420[sos + 1] == 0xDA)) sos--;
+    // A second scan header whose data ends at once (its blocks are flat),
+    // and an Adobe marker for RGB.
+    const Bytes againScan(f420.begin() + long(sos), f420.begin() + long(scan));
+    const Bytes adobeRgb = {0xFF, 0xEE, 0, 14, 'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, 0};
+    Bytes cut(f420.begin(), f420.begin() + long(scan + (f420.size() - scan) / 2));
+    if (cut.back() == 0xFF) cut.pop_back();
+    cut.insert(cut.end(), {0xFF, 0xD9});
+    struct {
+        const char* name;
+        Bytes file;
+    } rows[] = {
+        {"4:2:0", f420},
+        {"4:2:2 with restarts", f422},
+        {"data ends mid-scan", cut},
+        {"data ends at once, tall frame", hugeFrameNoData("photo420.jpg", 64, 200)},
+        {"second scan after it", beforeEoi(f420, againScan)},
+        {"RGB marker after it", beforeEoi(f420, adobeRgb)},
+    };
+    for (int vec : {2, 1, 0}) {
+        jxMediaSetVectorCode(vec > 0);
+        jxMediaSetWideVectorCode(vec > 1);
+        for (auto& r : rows) {
+            Pixels planes = decodeIntoPlanes(r.file);
+            Pixels got = decodeJpeg(r.file);
+            ASSERT_GT(planes.w, 0) << r.name;
+            ASSERT_EQ(got.w, planes.w) << r.name;
+            ASSERT_EQ(got.h, planes.h) << r.name;
+            EXPECT_EQ(got.px, planes.px) << r.name << " vector " << vec;
+        }
+    }
+    // What follows the scan does change the pixels.
+    EXPECT_NE(decodeJpeg(beforeEoi(f420, adobeRgb)).px, decodeJpeg(f420).px);
+    EXPECT_NE(decodeJpeg(beforeEoi(f420, againScan)).px, decodeJpeg(f420).px);
+}
