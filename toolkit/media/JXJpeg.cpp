@@ -682,7 +682,13 @@ JX_AVX2 inline void transpose8x32(__m256i* r) {
 
 JX_AVX2 void idctAvx2(const int32_t* in, uint8_t* outRow, int32_t stride) {
     __m256i v[8];
-    for (int k = 0; k < 8; k++) v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 8 * k));
+    // Each row as two halves put together in a register: the compiler's own
+    // split of an unaligned load went through the stack, and the wide reload
+    // of the two narrow stores stalled.
+    for (int k = 0; k < 8; k++) {
+        const __m128i* p = reinterpret_cast<const __m128i*>(in + 8 * k);
+        v[k] = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(p)), _mm_loadu_si128(p + 1), 1);
+    }
     __m256i ws[8];
     idctPassAvx2<11>(v, ws);
     transpose8x32(ws);
