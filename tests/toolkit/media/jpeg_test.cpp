@@ -503,3 +503,27 @@ TEST(JpegDecode, ConvertingWhileDecodingGivesTheWholePlanesPixels) {
     EXPECT_NE(decodeJpeg(beforeEoi(f420, adobeRgb)).px, decodeJpeg(f420).px);
     EXPECT_NE(decodeJpeg(beforeEoi(f420, againScan)).px, decodeJpeg(f420).px);
 }
+
+// Damaged files (bytes changed anywhere, data cut short) decode to the same
+// result either way: the same pixels, or refused both times.
+TEST(JpegDecode, DamagedFilesConvertWhileDecodingAsWholePlanes) {
+    std::mt19937 rng(44);
+    for (const char* name : {"photo420.jpg", "photo422_restart.jpg"}) {
+        const Bytes good = fixture(name);
+        const size_t scan = scanDataStart(good);
+        for (int round = 0; round < 150; round++) {
+            Bytes f = good;
+            // Mostly the entropy data; now and then the headers too.
+            const size_t from = round % 5 == 0 ? 2 : scan;
+            for (int k = 0, n = 1 + int(rng() % 3); k < n; k++) f[from + rng() % (f.size() - from)] = uint8_t(rng());
+            if (round % 3 == 0) {
+                f.resize(scan + rng() % (f.size() - scan));
+                f.insert(f.end(), {0xFF, 0xD9});
+            }
+            Pixels planes = decodeIntoPlanes(f), got = decodeJpeg(f);
+            ASSERT_EQ(got.w, planes.w) << name << " round " << round;
+            ASSERT_EQ(got.h, planes.h) << name << " round " << round;
+            ASSERT_EQ(got.px, planes.px) << name << " round " << round;
+        }
+    }
+}
