@@ -1503,7 +1503,9 @@ bool JXJpeg::startRows() {
 bool JXJpeg::image(JXPixelTarget& target) {
     // A streamed scan has written every pixel already.
     if (streamed) return true;
-    if (!prepareFlat()) return false;
+    // A frame header after the last scan leaves its planes to be made here
+    // (they read as zeros).
+    if (!allocPlanes() || !prepareFlat()) return false;
     uint32_t* px = pixels && pixelsW == width && pixelsH == height ? pixels : target.pixelsFor(width, height);
     if (!px) return false;
     for (int i = 0; i < ncomp; i++)

@@ -473,6 +473,10 @@ TEST(JpegDecode, ConvertingWhileDecodingGivesTheWholePlanesPixels) {
     // and an Adobe marker for RGB.
     const Bytes againScan(f420.begin() + long(sos), f420.begin() + long(scan));
     const Bytes adobeRgb = {0xFF, 0xEE, 0, 14, 'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, 0};
+    // The frame header again: a new frame that no scan reaches (zeros).
+    const size_t sof = findMarker(f420, 0xC0);
+    const Bytes againFrame(f420.begin() + long(sof),
+                           f420.begin() + long(sof + 2 + size_t(f420[sof + 2] << 8 | f420[sof + 3])));
     Bytes cut(f420.begin(), f420.begin() + long(scan + (f420.size() - scan) / 2));
     if (cut.back() == 0xFF) cut.pop_back();
     cut.insert(cut.end(), {0xFF, 0xD9});
@@ -486,6 +490,7 @@ TEST(JpegDecode, ConvertingWhileDecodingGivesTheWholePlanesPixels) {
         {"data ends at once, tall frame", hugeFrameNoData("photo420.jpg", 64, 200)},
         {"second scan after it", beforeEoi(f420, againScan)},
         {"RGB marker after it", beforeEoi(f420, adobeRgb)},
+        {"frame header after it", beforeEoi(f420, againFrame)},
     };
     for (int vec : {2, 1, 0}) {
         jxMediaSetVectorCode(vec > 0);
@@ -502,6 +507,7 @@ TEST(JpegDecode, ConvertingWhileDecodingGivesTheWholePlanesPixels) {
     // What follows the scan does change the pixels.
     EXPECT_NE(decodeJpeg(beforeEoi(f420, adobeRgb)).px, decodeJpeg(f420).px);
     EXPECT_NE(decodeJpeg(beforeEoi(f420, againScan)).px, decodeJpeg(f420).px);
+    EXPECT_NE(decodeJpeg(beforeEoi(f420, againFrame)).px, decodeJpeg(f420).px);
 }
 
 // Damaged files (bytes changed anywhere, data cut short) decode to the same
