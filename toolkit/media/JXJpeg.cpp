@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "foundation/String.h"
 #include "toolkit/core/JXImage.h"
@@ -160,7 +161,11 @@ JXJpeg::JXJpeg() {
     for (auto& c : comps) c = make<JXJpegComp>();
 }
 
+static void freeRows(JXJpegRows* r);
+
 void JXJpeg::dealloc() {
+    freeRows(rows);
+    rows = nullptr;
     std::free(flatRowBuf);
     flatRowBuf = nullptr;
     for (auto& t : tabs) t = nullptr;
@@ -677,7 +682,13 @@ JX_AVX2 inline void transpose8x32(__m256i* r) {
 
 JX_AVX2 void idctAvx2(const int32_t* in, uint8_t* outRow, int32_t stride) {
     __m256i v[8];
-    for (int k = 0; k < 8; k++) v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 8 * k));
+    // Each row as two halves put together in a register: the compiler's own
+    // split of an unaligned load went through the stack, and the wide reload
+    // of the two narrow stores stalled.
+    for (int k = 0; k < 8; k++) {
+        const __m128i* p = reinterpret_cast<const __m128i*>(in + 8 * k);
+        v[k] = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(p)), _mm_loadu_si128(p + 1), 1);
+    }
     __m256i ws[8];
     idctPassAvx2<11>(v, ws);
     transpose8x32(ws);
@@ -708,6 +719,7 @@ JX_AVX2 void idctAvx2(const int32_t* in, uint8_t* outRow, int32_t stride) {
 
 void JXJpeg::idct(JXJpegComp* c, int32_t bx, int32_t by) {
     int32_t stride = c->bw * 8;
+    if (c->ringBlockRows) by %= c->ringBlockRows;
     uint8_t* outRow = c->plane + (int64_t(by) * 8) * stride + int64_t(bx) * 8;
 #if JX_JPEG_SSE2
     if (blkUsedCount == 0 && vector) {
@@ -747,6 +759,7 @@ void JXJpeg::idct(JXJpegComp* c, int32_t bx, int32_t by) {
 
 void JXJpeg::flatBlock(JXJpegComp* c, int32_t bx, int32_t by) {
     int32_t stride = c->bw * 8;
+    if (c->ringBlockRows) by %= c->ringBlockRows;
     uint8_t* outRow = c->plane + (int64_t(by) * 8) * stride + int64_t(bx) * 8;
     for (int r = 0; r < 8; r++, outRow += stride) std::memset(outRow, 128, 8);
 }
@@ -811,18 +824,23 @@ bool JXJpeg::readSOF(int32_t p, int32_t l) {
         JXJpegComp* c = comp(i);
         c->bw = mcusX * c->h;
         c->bh = mcusY * c->v;
+        // Planes are made by the first scan, whole or as a few rows when
+        // the scan is converted while decoded.
         std::free(c->plane);
-        // Every block a scan covers is written by it; planes no scan reaches
-        // are cleared before the image is made.
-        c->plane = static_cast<uint8_t*>(std::malloc(size_t(c->bw) * c->bh * 64));
+        c->plane = nullptr;
+        c->ringBlockRows = 0;
         c->covered = false;
-        if (!c->plane) return false;
     }
     frameSeen = true;
     return true;
 }
 
 // ---- scans ------------------------------------------------------------------------------------------
+// The conversion of a streamed scan (defined with the output code): the
+// output rows of MCU row k, and every row not yet converted.
+static void convertRows(JXJpegRows* r, int32_t k);
+static void finishRows(JXJpegRows* r);
+
 void JXJpeg::skipToMarker() {
     if (markerHit) return;
     while (pos + 1 < len && !(data[pos] == 0xFF && data[pos + 1] != 0 && data[pos + 1] != 0xFF)) pos++;
@@ -852,6 +870,12 @@ bool JXJpeg::readScan(int32_t p, int32_t l) {
         found->flatFrom = 0x7FFFFFFF;
         sc[i] = found;
     }
+    bool stream = canStream(sc, ns);
+    if (stream ? !startRows() : !allocPlanes()) return false;
+    JXJpegRows* conv = stream ? rows : nullptr;
+    // Rows of MCUs a conversion runs behind the decode: one where the
+    // upsampling filter reads the next row of samples.
+    const int32_t lag = conv && comp(0)->ringBlockRows > comp(0)->v ? 1 : 0;
     pos = p + l;
     resetBits();
     int64_t across, down;
@@ -905,6 +929,7 @@ bool JXJpeg::readScan(int32_t p, int32_t l) {
         }
         // Input that ends without a marker fails the decode whatever follows.
         if (exhausted) return false;
+        if (conv && !bad && mx == across - 1 && my >= lag) convertRows(conv, int32_t(my - lag));
         if (!ended && pastData()) {
             ended = true;
             // Unless a restart marker follows, nothing more of this scan is
@@ -933,7 +958,14 @@ bool JXJpeg::readScan(int32_t p, int32_t l) {
     }
     bool ranOut = exhausted;
     skipToMarker();
-    return !bad && !ranOut && !exhausted;
+    if (bad || ranOut || exhausted) return false;
+    if (conv) {
+        // The rest of the picture: the rows behind, and any left flat.
+        if (!prepareFlat()) return false;
+        finishRows(conv);
+        streamed = true;
+    }
+    return true;
 }
 
 // ---- marker walk ---------------------------------------------------------------------------------------
@@ -961,7 +993,10 @@ bool JXJpeg::parse() {
         bool ok = true;
         switch (m) {
             case 0xC0:
-            case 0xC1: ok = readSOF(p, l); break;
+            case 0xC1:
+                if (streamed) return restartWhole = true, false;
+                ok = readSOF(p, l);
+                break;
             case 0xC2: case 0xC3: case 0xC5: case 0xC6: case 0xC7: case 0xC9:
             case 0xCA: case 0xCB: case 0xCD: case 0xCE: case 0xCF: return false;
             case 0xC4: ok = readDHT(p, l); break;
@@ -970,9 +1005,11 @@ bool JXJpeg::parse() {
                 restartInterval = l >= 2 ? u16at(p) : 0;
                 break;
             case 0xEE:
+                if (streamed) return restartWhole = true, false;
                 if (l >= 12 && data[p] == 'A' && data[p + 1] == 'd') adobeTransform = data[p + 11];
                 break;
             case 0xDA:
+                if (streamed) return restartWhole = true, false;
                 if (!readScan(p, l)) return false;
                 scanned = true;
                 continue;
@@ -1135,6 +1172,7 @@ JX_AVX2 int32_t yccRowAvx2(const uint8_t* Y, const uint8_t* Cb, const uint8_t* C
 // The triangle-filter upsampling of one component, one output row at a time.
 struct Fancy {
     int32_t rh = 0, rv = 0, w = 0, t = 0, istride = 0;
+    int32_t ring = 0;  // sample rows the plane holds, row r at r % ring; 0 for all
     const uint8_t* plane = nullptr;
     int32_t* sums = nullptr;  // w column sums, for (2, 2)
     int32_t flatRow = 0x7FFFFFFF;      // first sample row that reads as 128
@@ -1142,7 +1180,9 @@ struct Fancy {
     bool vector = false;               // whether the vector code runs
     bool wide = false;                 // whether its AVX2 code runs
 
-    const uint8_t* src(int32_t r) const { return r >= flatRow ? flat : plane + int64_t(r) * istride; }
+    const uint8_t* src(int32_t r) const {
+        return r >= flatRow ? flat : plane + int64_t(ring ? r % ring : r) * istride;
+    }
 
     // Whether the component's ratio is one the filter handles.
     bool setUp(const JXJpeg* d, const JXJpegComp* c) {
@@ -1151,16 +1191,22 @@ struct Fancy {
         w = int32_t((int64_t(d->width) * c->h + d->hmax - 1) / d->hmax);
         t = int32_t((int64_t(d->height) * c->v + d->vmax - 1) / d->vmax);
         istride = c->bw * 8;
+        ring = c->ringBlockRows * 8;
         plane = c->plane;
-        if (c->flatFrom < c->bh) {
-            flatRow = c->flatFrom * 8;
-            flat = d->flatRowBuf;
-            if (!flat) return false;
-        }
+        setFlat(d, c);
         bool ok = (rh == 2 && rv == 1) || (rh == 1 && rv == 2) || (rh == 2 && rv == 2);
         return ok && !(rh == 2 && w < 3);
     }
     int32_t stride() const { return rh * w; }
+
+    // The rows a scan whose data ended left flat (prepareFlat has made the
+    // row of 128s).
+    void setFlat(const JXJpeg* d, const JXJpegComp* c) {
+        if (c->flatFrom < c->bh) {
+            flatRow = c->flatFrom * 8;
+            flat = d->flatRowBuf;
+        }
+    }
 
     // Output row y (0 <= y < rv * t) into o (stride() bytes); sums must hold
     // w entries for (2, 2).
@@ -1254,118 +1300,220 @@ uint8_t* JXJpeg::fancyPlane(JXJpegComp* c, int32_t* outStride) {
 }
 
 // ---- output ----------------------------------------------------------------------------------------------
-bool JXJpeg::image(JXPixelTarget& target) {
-    if (!prepareFlat()) return false;
-    uint32_t* px = target.pixelsFor(width, height);
-    if (!px) return false;
-    int32_t nc = ncomp;
-    // Output rows from here down read only flat rows of every component
-    // (allowing for the upsampling filter's row above): mid-grey.
-    int64_t flatOut = 0;
-    for (int i = 0; i < nc; i++) {
-        JXJpegComp* c = comp(i);
-        int64_t from = c->flatFrom < c->bh ? (int64_t(c->flatFrom) * 8 + 1) * vmax / c->v + vmax : int64_t(height);
-        if (from > flatOut) flatOut = from;
-    }
-    for (int i = 0; i < nc; i++)
-        if (!comp(i)->covered) std::memset(comp(i)->plane, 0, size_t(comp(i)->bw) * comp(i)->bh * 64);
+// The conversion of component rows to pixels, for whole planes at the end of
+// the decode or for a streamed scan a row of MCUs at a time.
+struct JXJpegRows {
+    JXJpeg* d = nullptr;
+    uint32_t* px = nullptr;
     // Per component: the triangle filter row by row, or the component's own
-    // plane read through a column map (replication).
+    // rows read through a column map (replication).
     Fancy fancy[3];
     bool useFancy[3] = {};
     int32_t* xmap[3] = {};
     uint8_t* rowBuf[3] = {};
     int32_t* sums = nullptr;
-    bool ok = true;
-    JXJpegComp* c0 = comp(0);
-    bool c0full = c0->h == hmax && c0->v == vmax;
-    for (int i = 0; i < nc && ok; i++) {
-        JXJpegComp* c = comp(i);
-        bool full = c->h == hmax && c->v == vmax;
-        if (i > 0 && nc == 3 && c0full && !full && fancy[i].setUp(this, c)) {
-            useFancy[i] = true;
-            rowBuf[i] = static_cast<uint8_t*>(std::malloc(size_t(fancy[i].stride())));
-            if (!sums) sums = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (size_t(fancy[i].w) + 1)));
-            ok = rowBuf[i] && sums;
-        } else if (!full) {
-            xmap[i] = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * size_t(width)));
-            rowBuf[i] = static_cast<uint8_t*>(std::malloc(size_t(width)));
-            ok = xmap[i] && rowBuf[i];
-            if (ok)
-                for (int32_t x = 0; x < width; x++) xmap[i][x] = int32_t(int64_t(x) * c->h / hmax);
-        }
-    }
-    for (int i = 0; i < 3; i++) {
-        fancy[i].sums = sums;
-        fancy[i].vector = vector;
-        fancy[i].wide = wide;
-    }
+    // Output rows from here down read only flat rows of every component
+    // (allowing for the upsampling filter's row above): mid-grey.
+    int64_t flatOut = 0;
+    int32_t done = 0;  // output rows converted so far
     int32_t crR[256], cbB[256], crG[256], cbG[256];
-    for (int i = 0; i < 256; i++) {
-        int32_t x = i - 128;
-        crR[i] = (91881 * x + 32768) >> 16;
-        cbB[i] = (116130 * x + 32768) >> 16;
-        crG[i] = -46802 * x;
-        cbG[i] = -22554 * x + 32768;
-    }
-    const uint8_t* clamp = gJpegClampTab + 256;
-    for (int32_t y = 0; y < height && ok; y++) {
-        if (y >= flatOut) {
-            std::fill_n(px + int64_t(y) * width, width, 0xFF808080u);
-            continue;
+
+    ~JXJpegRows() {
+        for (int i = 0; i < 3; i++) {
+            std::free(xmap[i]);
+            std::free(rowBuf[i]);
         }
-        const uint8_t* row[3];
-        for (int i = 0; i < nc; i++) {
-            JXJpegComp* c = comp(i);
-            if (useFancy[i]) {
-                fancy[i].row(y, rowBuf[i]);
-                row[i] = rowBuf[i];
-            } else {
-                const int64_t r = int64_t(y) * c->v / vmax;
-                const uint8_t* src = r >= int64_t(c->flatFrom) * 8 ? flatRowBuf : c->plane + r * (c->bw * 8);
-                if (xmap[i]) {
-                    uint8_t* t = rowBuf[i];
-                    const int32_t* m = xmap[i];
-                    for (int32_t x = 0; x < width; x++) t[x] = src[m[x]];
-                    row[i] = t;
+        std::free(sums);
+    }
+
+    // False when memory runs out.
+    bool setUp(JXJpeg* dec, uint32_t* pixels) {
+        d = dec;
+        px = pixels;
+        const int32_t nc = d->ncomp, width = d->width;
+        bool ok = true;
+        JXJpegComp* c0 = d->comp(0);
+        bool c0full = c0->h == d->hmax && c0->v == d->vmax;
+        for (int i = 0; i < nc && ok; i++) {
+            JXJpegComp* c = d->comp(i);
+            bool full = c->h == d->hmax && c->v == d->vmax;
+            if (i > 0 && nc == 3 && c0full && !full && fancy[i].setUp(d, c)) {
+                useFancy[i] = true;
+                rowBuf[i] = static_cast<uint8_t*>(std::malloc(size_t(fancy[i].stride())));
+                if (!sums) sums = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (size_t(fancy[i].w) + 1)));
+                ok = rowBuf[i] && sums;
+            } else if (!full) {
+                xmap[i] = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * size_t(width)));
+                rowBuf[i] = static_cast<uint8_t*>(std::malloc(size_t(width)));
+                ok = xmap[i] && rowBuf[i];
+                if (ok)
+                    for (int32_t x = 0; x < width; x++) xmap[i][x] = int32_t(int64_t(x) * c->h / d->hmax);
+            }
+        }
+        for (int i = 0; i < 3; i++) {
+            fancy[i].sums = sums;
+            fancy[i].vector = d->vector;
+            fancy[i].wide = d->wide;
+        }
+        for (int i = 0; i < 256; i++) {
+            int32_t x = i - 128;
+            crR[i] = (91881 * x + 32768) >> 16;
+            cbB[i] = (116130 * x + 32768) >> 16;
+            crG[i] = -46802 * x;
+            cbG[i] = -22554 * x + 32768;
+        }
+        setFlat();
+        return ok;
+    }
+
+    // Takes in the rows the scans left flat (after prepareFlat).
+    void setFlat() {
+        flatOut = 0;
+        for (int i = 0; i < d->ncomp; i++) {
+            JXJpegComp* c = d->comp(i);
+            int64_t from = c->flatFrom < c->bh ? (int64_t(c->flatFrom) * 8 + 1) * d->vmax / c->v + d->vmax
+                                                : int64_t(d->height);
+            if (from > flatOut) flatOut = from;
+            if (useFancy[i]) fancy[i].setFlat(d, c);
+        }
+    }
+
+    // Sample row r of component c.
+    const uint8_t* sampleRow(const JXJpegComp* c, int64_t r) const {
+        if (r >= int64_t(c->flatFrom) * 8) return d->flatRowBuf;
+        if (c->ringBlockRows) r %= int64_t(c->ringBlockRows) * 8;
+        return c->plane + r * (c->bw * 8);
+    }
+
+    // Output rows up to end (exclusive).
+    void convert(int32_t end) {
+        const int32_t nc = d->ncomp, width = d->width, vmax = d->vmax;
+        const uint8_t* clamp = gJpegClampTab + 256;
+        for (int32_t y = done; y < end; y++) {
+            if (y >= flatOut) {
+                std::fill_n(px + int64_t(y) * width, width, 0xFF808080u);
+                continue;
+            }
+            const uint8_t* row[3];
+            for (int i = 0; i < nc; i++) {
+                JXJpegComp* c = d->comp(i);
+                if (useFancy[i]) {
+                    fancy[i].row(y, rowBuf[i]);
+                    row[i] = rowBuf[i];
                 } else {
-                    row[i] = src;
+                    const uint8_t* src = sampleRow(c, int64_t(y) * c->v / vmax);
+                    if (xmap[i]) {
+                        uint8_t* t = rowBuf[i];
+                        const int32_t* m = xmap[i];
+                        for (int32_t x = 0; x < width; x++) t[x] = src[m[x]];
+                        row[i] = t;
+                    } else {
+                        row[i] = src;
+                    }
+                }
+            }
+            uint32_t* o = px + int64_t(y) * width;
+            if (nc == 1) {
+                const uint8_t* Y = row[0];
+                for (int32_t x = 0; x < width; x++) o[x] = 0xFF000000u + Y[x] * 0x010101u;
+            } else if (d->adobeTransform == 0) {
+                for (int32_t x = 0; x < width; x++)
+                    o[x] = 0xFF000000u | uint32_t(row[0][x]) << 16 | uint32_t(row[1][x]) << 8 | row[2][x];
+            } else {
+                const uint8_t *Y = row[0], *Cb = row[1], *Cr = row[2];
+                int32_t x = 0;
+#if JX_JPEG_SSE2
+                if (d->vector) {
+#if JX_JPEG_AVX2
+                    if (d->wide) x = yccRowAvx2(Y, Cb, Cr, o, width, x);
+#endif
+                    x = yccRowVec(Y, Cb, Cr, o, width, x);
+                }
+#endif
+                for (; x < width; x++) {
+                    int32_t yy = Y[x], cb = Cb[x], cr = Cr[x];
+                    uint32_t r = clamp[yy + crR[cr]];
+                    uint32_t g = clamp[yy + ((cbG[cb] + crG[cr]) >> 16)];
+                    uint32_t b = clamp[yy + cbB[cb]];
+                    o[x] = 0xFF000000u | r << 16 | g << 8 | b;
                 }
             }
         }
-        uint32_t* o = px + int64_t(y) * width;
-        if (nc == 1) {
-            const uint8_t* Y = row[0];
-            for (int32_t x = 0; x < width; x++) o[x] = 0xFF000000u + Y[x] * 0x010101u;
-        } else if (adobeTransform == 0) {
-            for (int32_t x = 0; x < width; x++)
-                o[x] = 0xFF000000u | uint32_t(row[0][x]) << 16 | uint32_t(row[1][x]) << 8 | row[2][x];
-        } else {
-            const uint8_t *Y = row[0], *Cb = row[1], *Cr = row[2];
-            int32_t x = 0;
-#if JX_JPEG_SSE2
-            if (vector) {
-#if JX_JPEG_AVX2
-                if (wide) x = yccRowAvx2(Y, Cb, Cr, o, width, x);
-#endif
-                x = yccRowVec(Y, Cb, Cr, o, width, x);
-            }
-#endif
-            for (; x < width; x++) {
-                int32_t yy = Y[x], cb = Cb[x], cr = Cr[x];
-                uint32_t r = clamp[yy + crR[cr]];
-                uint32_t g = clamp[yy + ((cbG[cb] + crG[cr]) >> 16)];
-                uint32_t b = clamp[yy + cbB[cb]];
-                o[x] = 0xFF000000u | r << 16 | g << 8 | b;
-            }
-        }
+        if (end > done) done = end;
     }
-    for (int i = 0; i < 3; i++) {
-        std::free(xmap[i]);
-        std::free(rowBuf[i]);
+};
+
+static void freeRows(JXJpegRows* r) { delete r; }
+
+static void convertRows(JXJpegRows* r, int32_t k) {
+    const int64_t end = (int64_t(k) + 1) * 8 * r->d->vmax;
+    r->convert(int32_t(std::min<int64_t>(end, r->d->height)));
+}
+
+static void finishRows(JXJpegRows* r) {
+    r->setFlat();
+    r->convert(r->d->height);
+}
+
+bool JXJpeg::canStream(JXJpegComp* const* sc, int32_t ns) const {
+    if (!target || noStream || streamed || ns != 3 || ncomp != 3) return false;
+    // The first scan of the frame, and of three different components.
+    if (sc[0] == sc[1] || sc[0] == sc[2] || sc[1] == sc[2]) return false;
+    for (int i = 0; i < ncomp; i++)
+        if (comps[i]->plane) return false;
+    return true;
+}
+
+bool JXJpeg::allocPlanes() {
+    for (int i = 0; i < ncomp; i++) {
+        JXJpegComp* c = comp(i);
+        if (c->plane) continue;
+        // Every block a scan covers is written by it; planes no scan reaches
+        // are cleared before the image is made.
+        c->plane = static_cast<uint8_t*>(std::malloc(size_t(c->bw) * c->bh * 64));
+        if (!c->plane) return false;
     }
-    std::free(sums);
-    return ok;
+    return true;
+}
+
+bool JXJpeg::startRows() {
+    // Three rows of MCUs where a component is upsampled vertically (the
+    // filter reads the rows above and below, so conversion runs one row of
+    // MCUs behind the decode); otherwise the row being decoded is enough.
+    bool vertical = false;
+    for (int i = 0; i < ncomp; i++)
+        if (comp(i)->v < vmax) vertical = true;
+    const int32_t slots = vertical ? 3 : 1;
+    for (int i = 0; i < ncomp; i++) {
+        JXJpegComp* c = comp(i);
+        c->ringBlockRows = slots * c->v;
+        c->plane = static_cast<uint8_t*>(std::malloc(size_t(c->bw) * size_t(c->ringBlockRows) * 64));
+        if (!c->plane) return false;
+    }
+    if (!pixels) {
+        pixels = target->pixelsFor(width, height);
+        pixelsW = width;
+        pixelsH = height;
+    }
+    if (!pixels) return false;
+    rows = new (std::nothrow) JXJpegRows;
+    return rows && rows->setUp(this, pixels);
+}
+
+bool JXJpeg::image(JXPixelTarget& target) {
+    // A streamed scan has written every pixel already.
+    if (streamed) return true;
+    // A frame header after the last scan leaves its planes to be made here
+    // (they read as zeros).
+    if (!allocPlanes() || !prepareFlat()) return false;
+    uint32_t* px = pixels && pixelsW == width && pixelsH == height ? pixels : target.pixelsFor(width, height);
+    if (!px) return false;
+    for (int i = 0; i < ncomp; i++)
+        if (!comp(i)->covered) std::memset(comp(i)->plane, 0, size_t(comp(i)->bw) * comp(i)->bh * 64);
+    JXJpegRows out;
+    if (!out.setUp(this, px)) return false;
+    out.convert(height);
+    return true;
 }
 
 // ---- entry point ------------------------------------------------------------------------------------------
@@ -1383,6 +1531,20 @@ bool JXJpeg::decodeInto(const uint8_t* bytes, int32_t n, JXPixelTarget& target, 
     d->maxPixels = maxPixels;
     d->vector = jxMediaVectorCode();
     d->wide = jxMediaWideVectorCode();
-    if (!d->parse()) return false;
-    return d->image(target);
+    d->target = &target;
+    if (d->parse()) return d->image(target);
+    if (!d->restartWhole) return false;
+    // The file goes on after its streamed scan in a way that changes the
+    // pixels: decoded again into whole planes, into the same buffer.
+    Ref<JXJpeg> w = make<JXJpeg>();
+    w->data = bytes;
+    w->len = n;
+    w->maxPixels = maxPixels;
+    w->vector = d->vector;
+    w->wide = d->wide;
+    w->noStream = true;
+    w->pixels = d->pixels;
+    w->pixelsW = d->pixelsW;
+    w->pixelsH = d->pixelsH;
+    return w->parse() && w->image(target);
 }

@@ -57,12 +57,17 @@ public:
     // Block rows from here down were left flat by a scan whose data ended:
     // they are never written, and read as 128.
     int32_t flatFrom = 0x7FFFFFFF;
+    // When the picture is converted while its scan is decoded, plane holds
+    // only this many block rows, block row r at r % ringBlockRows; 0 when it
+    // holds them all.
+    int32_t ringBlockRows = 0;
 
 protected:
     void dealloc() override;
 };
 
 class JXImage;
+struct JXJpegRows;
 
 class JX_API JXJpeg : public Object {
     JX_CLASS(JXJpeg, Object)
@@ -112,6 +117,14 @@ public:
     // The upsampled plane (malloc'ed, the caller frees it) or null.
     uint8_t* fancyPlane(JXJpegComp* c, int32_t* outStride);
     bool image(JXPixelTarget& target);
+    // Whether the scan of components sc (ns of them) can be converted to
+    // pixels while it is decoded, a row of MCUs at a time.
+    bool canStream(JXJpegComp* const* sc, int32_t ns) const;
+    // Sets up that conversion (row buffers, the target's pixels); false when
+    // memory runs out or the target refuses.
+    bool startRows();
+    // Gives every component its whole plane; false when memory runs out.
+    bool allocPlanes();
     // Makes flatRowBuf (a plane row of 128s) when a component has flat rows;
     // false when memory runs out.
     bool prepareFlat();
@@ -145,6 +158,17 @@ public:
     // Whether it runs the AVX2 code (only with vector).
     bool wide = false;
     int64_t maxPixels = kJXMediaMaxPixels;  // the caller's bound on the picture's size
+    // Where the pixels go; with it, a scan of every component is converted
+    // while it is decoded (streamed), its rows still in cache.
+    JXPixelTarget* target = nullptr;
+    JXJpegRows* rows = nullptr;  // the conversion of the streamed scan
+    uint32_t* pixels = nullptr;  // the target's buffer, once asked
+    int32_t pixelsW = 0, pixelsH = 0;
+    bool streamed = false;  // a scan has been converted while decoded
+    bool noStream = false;  // every scan decodes into whole planes
+    // A marker after a streamed scan that changes its pixels (another frame
+    // or scan, a colour transform): the file is decoded again into planes.
+    bool restartWhole = false;
 
 protected:
     void dealloc() override;

@@ -36,9 +36,11 @@ JX_API void jxMediaSetVectorCode(bool on);
 JX_API bool jxMediaWideVectorCode();
 JX_API void jxMediaSetWideVectorCode(bool on);
 
-// Asked once, when the decoded data is known to be complete enough, for a
-// zero-filled buffer of w * h pixel words (0xAARRGGBB, row-major, top row
-// first); null refuses the image.
+// Asked, once the headers are known to be good, for a zero-filled buffer of
+// w * h pixel words (0xAARRGGBB, row-major, top row first); null refuses the
+// image. A decoder that writes pixels while it decodes (JPEG) asks when that
+// starts, so a decode that then fails may have asked and written part of the
+// buffer; it asks again only for a file whose later frame changes the size.
 struct JXPixelTarget {
     virtual uint32_t* pixelsFor(int32_t w, int32_t h) = 0;
 

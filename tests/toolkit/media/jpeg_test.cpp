@@ -421,3 +421,109 @@ TEST(JpegDecode, VectorAndScalarColourConversionAgree) {
             ASSERT_EQ(got[0].px[i], got[vec].px[i]) << "path " << vec << " Y " << ys[i / (256 * 256)] << " Cb "
                                                     << (i / 256) % 256 << " Cr " << i % 256;
 }
+
+namespace {
+
+// The file decoded with every scan into whole planes, converted at the end.
+Pixels decodeIntoPlanes(const Bytes& f) {
+    Ref<JXJpeg> d = make<JXJpeg>();
+    d->data = f.data();
+    d->len = int32_t(f.size());
+    d->vector = jxMediaVectorCode();
+    d->wide = jxMediaWideVectorCode();
+    d->noStream = true;
+    Pixels p;
+    if (!d->parse() || !d->image(p)) return Pixels{};
+    return p;
+}
+
+// The file with `more` put just before its EOI.
+Bytes beforeEoi(const Bytes& f, const Bytes& more) {
+    Bytes b(f.begin(), f.end() - 2);
+    b.insert(b.end(), more.begin(), more.end());
+    b.insert(b.end(), {0xFF, 0xD9});
+    return b;
+}
+
+}  // namespace
+
+// A scan of every component is converted a row of MCUs at a time while it
+// is decoded; its pixels are those of whole planes converted at the end,
+// on every code path, including scans whose data ends early and files that
+// go on after the scan in ways that change its pixels.
+TEST(JpegDecode, ConvertingWhileDecodingGivesTheWholePlanesPixels) {
+    struct Restore {
+        bool was = jxMediaVectorCode(), wide = jxMediaWideVectorCode();
+        ~Restore() {
+            jxMediaSetVectorCode(was);
+            jxMediaSetWideVectorCode(wide);
+        }
+    } restore;
+    Bytes f420 = fixture("photo420.jpg"), f422 = fixture("photo422_restart.jpg");
+    const size_t scan = scanDataStart(f420);
+    size_t sos = scan;
+    while (!(f420[sos] == 0xFF && f420[sos + 1] == 0xDA)) sos--;
+    // A second scan header whose data ends at once (its blocks are flat),
+    // and an Adobe marker for RGB.
+    const Bytes againScan(f420.begin() + long(sos), f420.begin() + long(scan));
+    const Bytes adobeRgb = {0xFF, 0xEE, 0, 14, 'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, 0};
+    // The frame header again: a new frame that no scan reaches (zeros).
+    const size_t sof = findMarker(f420, 0xC0);
+    const Bytes againFrame(f420.begin() + long(sof),
+                           f420.begin() + long(sof + 2 + size_t(f420[sof + 2] << 8 | f420[sof + 3])));
+    Bytes cut(f420.begin(), f420.begin() + long(scan + (f420.size() - scan) / 2));
+    if (cut.back() == 0xFF) cut.pop_back();
+    cut.insert(cut.end(), {0xFF, 0xD9});
+    struct {
+        const char* name;
+        Bytes file;
+    } rows[] = {
+        {"4:2:0", f420},
+        {"4:2:2 with restarts", f422},
+        {"data ends mid-scan", cut},
+        {"data ends at once, tall frame", hugeFrameNoData("photo420.jpg", 64, 200)},
+        {"second scan after it", beforeEoi(f420, againScan)},
+        {"RGB marker after it", beforeEoi(f420, adobeRgb)},
+        {"frame header after it", beforeEoi(f420, againFrame)},
+    };
+    for (int vec : {2, 1, 0}) {
+        jxMediaSetVectorCode(vec > 0);
+        jxMediaSetWideVectorCode(vec > 1);
+        for (auto& r : rows) {
+            Pixels planes = decodeIntoPlanes(r.file);
+            Pixels got = decodeJpeg(r.file);
+            ASSERT_GT(planes.w, 0) << r.name;
+            ASSERT_EQ(got.w, planes.w) << r.name;
+            ASSERT_EQ(got.h, planes.h) << r.name;
+            EXPECT_EQ(got.px, planes.px) << r.name << " vector " << vec;
+        }
+    }
+    // What follows the scan does change the pixels.
+    EXPECT_NE(decodeJpeg(beforeEoi(f420, adobeRgb)).px, decodeJpeg(f420).px);
+    EXPECT_NE(decodeJpeg(beforeEoi(f420, againScan)).px, decodeJpeg(f420).px);
+    EXPECT_NE(decodeJpeg(beforeEoi(f420, againFrame)).px, decodeJpeg(f420).px);
+}
+
+// Damaged files (bytes changed anywhere, data cut short) decode to the same
+// result either way: the same pixels, or refused both times.
+TEST(JpegDecode, DamagedFilesConvertWhileDecodingAsWholePlanes) {
+    std::mt19937 rng(44);
+    for (const char* name : {"photo420.jpg", "photo422_restart.jpg"}) {
+        const Bytes good = fixture(name);
+        const size_t scan = scanDataStart(good);
+        for (int round = 0; round < 150; round++) {
+            Bytes f = good;
+            // Mostly the entropy data; now and then the headers too.
+            const size_t from = round % 5 == 0 ? 2 : scan;
+            for (int k = 0, n = 1 + int(rng() % 3); k < n; k++) f[from + rng() % (f.size() - from)] = uint8_t(rng());
+            if (round % 3 == 0) {
+                f.resize(scan + rng() % (f.size() - scan));
+                f.insert(f.end(), {0xFF, 0xD9});
+            }
+            Pixels planes = decodeIntoPlanes(f), got = decodeJpeg(f);
+            ASSERT_EQ(got.w, planes.w) << name << " round " << round;
+            ASSERT_EQ(got.h, planes.h) << name << " round " << round;
+            ASSERT_EQ(got.px, planes.px) << name << " round " << round;
+        }
+    }
+}
