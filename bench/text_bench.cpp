@@ -105,9 +105,11 @@ void BM_NativeKeystroke(benchmark::State& state) {
         return;
     }
     tv->setAttributedText(styledDocument(int32_t(state.range(0))));
+    tv->focus();  // typed into: the view has the focus, as the plain one does
     drain();
     const int32_t win = tv->nativeWin, node = tv->nativeNode;
     for (auto _ : state) {
+        // The toolkit's selection shows the caret, as a user's keystroke does.
         jx_gtk_textview_set_selection(win, node, positionOf(int32_t(state.range(1)), tv->length()), 0);
         jx_gtk_test_textview_type(win, node, "x");  // reported, pulled into the model
         drain();
@@ -155,6 +157,8 @@ void BM_PlainGtkKeystroke(benchmark::State& state) {
         const int32_t chars = gtk_text_buffer_get_char_count(b);
         gtk_text_buffer_get_iter_at_offset(b, &it, positionOf(int32_t(state.range(1)), chars));
         gtk_text_buffer_place_cursor(b, &it);
+        // GtkTextView keeps the caret in view when the user types: so does this.
+        gtk_text_view_scroll_mark_onscreen(GTK_TEXT_VIEW(view), gtk_text_buffer_get_insert(b));
         gtk_text_buffer_begin_user_action(b);
         gtk_text_buffer_delete_selection(b, TRUE, TRUE);
         gtk_text_buffer_insert_interactive_at_cursor(b, "x", 1, TRUE);

@@ -315,6 +315,20 @@ static void tv_style_at(const GtkTextIter* it, int* flags, int* colour, int* siz
     g_slist_free(tags);
 }
 
+/* Whether characters [from, to) carry exactly that style already. */
+static int tv_has_style(GtkTextBuffer* b, int from, int to, int flags, int colour, int size) {
+    GtkTextIter it, stop;
+    gtk_text_buffer_get_iter_at_offset(b, &it, from);
+    gtk_text_buffer_get_iter_at_offset(b, &stop, to);
+    while (gtk_text_iter_compare(&it, &stop) < 0) {
+        int f, c, sz;
+        tv_style_at(&it, &f, &c, &sz);
+        if (f != flags || c != colour || sz != size) return 0;
+        gtk_text_iter_forward_to_tag_toggle(&it, NULL);
+    }
+    return 1;
+}
+
 /* ---- walking the buffer ------------------------------------------------------------ */
 /* Cuts the text at every tag toggle; equal neighbours merge into one run.
  * The result stays with the record until the text or a tag changes. */
@@ -447,9 +461,13 @@ static void tv_changed(GtkTextBuffer* b, gpointer view) {
             gtk_text_buffer_get_iter_at_offset(b, &it, at + n);
             tv_style_at(&it, &f, &c, &s);
         }
-        ++gTvQuiet;
-        tv_style(b, at, at + n, f, c, s);
-        --gTvQuiet;
+        /* Text typed inside a styled stretch mostly carries its tags already:
+         * restyling it would only make GTK lay the line out again. */
+        if (!tv_has_style(b, at, at + n, f, c, s)) {
+            ++gTvQuiet;
+            tv_style(b, at, at + n, f, c, s);
+            --gTvQuiet;
+        }
     }
     if (!t) return;
     /* The caret moved with the edit: that move is part of the change, and the

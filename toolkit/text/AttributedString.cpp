@@ -64,9 +64,9 @@ bool AttributedString::equals(const Object* o) const {
     if (!other) return false;
     if (!text_->equals(other->text_.get()) || runCount() != other->runCount()) return false;
     for (uint32_t k = 0; k < runCount(); ++k) {
-        const _AttrRun* a = _runAt(k);
-        const _AttrRun* b = other->_runAt(k);
-        if (a->location != b->location || a->length != b->length || !_same(a->attributes, b->attributes))
+        const _AttrRun* a = _raw(k);
+        const _AttrRun* b = other->_raw(k);
+        if (_locOf(k) != other->_locOf(k) || a->length != b->length || !_same(a->attributes, b->attributes))
             return false;
     }
     return true;
@@ -88,12 +88,42 @@ bool AttributedString::_same(const Map* m1, const Map* m2) {
     return true;
 }
 
+// ---- the pending move ----
+int32_t AttributedString::_locOf(uint32_t k) const {
+    return _raw(k)->location + (k >= runs_->count() - pendTail_ ? pendShift_ : 0);
+}
+
+void AttributedString::_settle() const { _settleBefore(runs_->count()); }
+
+// Runs before index k hold their real locations afterwards.
+void AttributedString::_settleBefore(uint32_t k) const {
+    const uint32_t n = runs_->count();
+    k = std::min(k, n);
+    for (uint32_t j = n - pendTail_; j < k; ++j) _raw(j)->location += pendShift_;
+    if (n - pendTail_ < k) pendTail_ = n - k;
+    if (pendTail_ == 0) pendShift_ = 0;
+}
+
+// Runs from index k on move by delta; those between k and the debt's start
+// join it, so typing in one place moves nothing.
+void AttributedString::_moveFrom(uint32_t k, int32_t delta) {
+    const uint32_t n = runs_->count();
+    _settleBefore(k);
+    if (k >= n || delta == 0) return;
+    if (pendTail_ == 0) {
+        pendShift_ = 0;
+    } else {
+        for (uint32_t j = k; j < n - pendTail_; ++j) _raw(j)->location -= pendShift_;
+    }
+    pendTail_ = n - k;
+    pendShift_ += delta;
+}
+
 uint32_t AttributedString::_runIndexAt(int32_t i) const {
     uint32_t lo = 0, hi = runCount();
     while (lo < hi) {
         uint32_t mid = lo + (hi - lo) / 2;
-        const _AttrRun* r = _runAt(mid);
-        if (int64_t(i) < int64_t(r->location) + r->length) hi = mid;
+        if (int64_t(i) < int64_t(_locOf(mid)) + _raw(mid)->length) hi = mid;
         else lo = mid + 1;
     }
     return lo;
@@ -113,7 +143,8 @@ bool AttributedString::_clip(const Range* range, int32_t* start, int32_t* end) c
 void AttributedString::_splitAt(int32_t i) {
     if (i <= 0 || i >= length()) return;
     const uint32_t k = _runIndexAt(i);
-    _AttrRun* r = _runAt(k);
+    _settleBefore(k + 1);
+    _AttrRun* r = _raw(k);
     if (r->location == i) return;
     const int32_t end = r->location + r->length;
     r->length = i - r->location;
@@ -124,6 +155,7 @@ void AttributedString::_splitAt(int32_t i) {
 // runs lo .. hi: merge there alone, compacting in one pass, so an edit costs
 // what it touches rather than the whole run list.
 void AttributedString::_mergeAround(uint32_t lo, uint32_t hi) {
+    _settle();
     const uint32_t n = runCount();
     if (n < 2) return;
     const uint32_t first = std::max<uint32_t>(lo, 1), last = std::min(hi, n - 1);
@@ -153,18 +185,23 @@ bool AttributedString::_adoptTiledRuns(Array* runs) {
     }
     if (pos != length()) return false;
     runs_ = runs;
+    pendTail_ = 0;
+    pendShift_ = 0;
     _merge();
     return true;
 }
 
 void AttributedString::_resetRuns() {
     runs_ = make<Array>();
+    pendTail_ = 0;
+    pendShift_ = 0;
     if (length() > 0) runs_->add(_run(0, length(), make<Map>()));
 }
 
 void AttributedString::_apply(const Map* attrs, const String* removeKey, const Range* range) {
     int32_t start, end;
     if (!_clip(range, &start, &end)) return;
+    _settle();
     _splitAt(start);
     _splitAt(end);
     const uint32_t k0 = _runIndexAt(start);
@@ -182,9 +219,9 @@ void AttributedString::_apply(const Map* attrs, const String* removeKey, const R
 }
 
 // Edits in place: only the runs the range touches are cut, replaced and
-// merged at the two seams; the runs after it move by the change in length.
-// A keystroke in a long styled text thus copies no run maps and rebuilds no
-// run list.
+// merged at the two seams; the runs after it move by the change in length,
+// lazily (the pending move). A keystroke in a long styled text thus copies
+// no run maps, rebuilds no run list and touches no run after it.
 void AttributedString::_splice(int32_t a, int32_t b, const AttributedString* other) {
     if (other == this) {
         // The piece is read while this text changes: take it apart first.
@@ -193,14 +230,18 @@ void AttributedString::_splice(int32_t a, int32_t b, const AttributedString* oth
     }
     const int32_t c = other ? other->length() : 0;
     const int32_t delta = c - (b - a);
+    // The runs the cut and its seams touch hold their real locations: the
+    // pending move starts after them, and runs are added or removed only
+    // before it.
+    _settleBefore(_runIndexAt(b) + 2);
     _splitAt(a);
     _splitAt(b);
     // The runs inside [a, b) go; those from b on move.
     const uint32_t ka = _runIndexAt(a);
     uint32_t kb = ka;
-    while (kb < runCount() && _runAt(kb)->location < b) ++kb;
+    while (kb < runCount() && _raw(kb)->location < b) ++kb;
     if (kb > ka) runs_->removeRange(ka, kb - ka);
-    for (uint32_t k = ka; k < runCount(); ++k) _runAt(k)->location += delta;
+    _moveFrom(ka, delta);
     text_->_splice(uint32_t(a), uint32_t(b - a), other ? other->text_->cString() : "", uint32_t(c));
     uint32_t m = 0;
     if (other && c > 0) {
@@ -212,10 +253,12 @@ void AttributedString::_splice(int32_t a, int32_t b, const AttributedString* oth
     // Equal neighbours can only meet at the seams: after the piece, then before it.
     auto mergeAt = [this](uint32_t k) {
         if (k == 0 || k >= runCount()) return;
-        _AttrRun* prev = _runAt(k - 1);
-        _AttrRun* cur = _runAt(k);
+        _AttrRun* prev = _raw(k - 1);
+        _AttrRun* cur = _raw(k);
         if (!_same(prev->attributes, cur->attributes)) return;
         prev->length += cur->length;
+        // Only lengths change: a run leaving the pending move shortens it.
+        if (k >= runCount() - pendTail_ && --pendTail_ == 0) pendShift_ = 0;
         runs_->removeAt(k);
     };
     mergeAt(ka + m);
@@ -239,12 +282,12 @@ void AttributedString::appendString(const String* s) {
 
 Ref<Object> AttributedString::attribute(const String* key, int32_t i) const {
     if (!key || i < 0 || i >= length()) return nullptr;
-    return _runAt(_runIndexAt(i))->attributes->get(key);
+    return _raw(_runIndexAt(i))->attributes->get(key);
 }
 
 Ref<Map> AttributedString::attributesAt(int32_t i) const {
     if (i < 0 || i >= length()) return make<Map>();
-    return copyMap(_runAt(_runIndexAt(i))->attributes);
+    return copyMap(_raw(_runIndexAt(i))->attributes);
 }
 
 Ref<AttributedString> AttributedString::copy() const {
@@ -280,20 +323,20 @@ void AttributedString::replaceWithAttributed(const Range* range, const Attribute
 
 Ref<Map> AttributedString::runAttributes(uint32_t k) const {
     if (k >= runCount()) return make<Map>();
-    return copyMap(_runAt(k)->attributes);
+    return copyMap(_raw(k)->attributes);
 }
 
 uint32_t AttributedString::runCount() const { return runs_->count(); }
 
 Ref<Range> AttributedString::runRange(uint32_t k) const {
     if (k >= runCount()) return Range::make(length(), 0);
-    return Range::make(_runAt(k)->location, _runAt(k)->length);
+    return Range::make(_locOf(k), _raw(k)->length);
 }
 
 Ref<Range> AttributedString::runRangeAt(int32_t i) const {
     if (i < 0 || i >= length()) return Range::make(i, 0);
-    const _AttrRun* r = _runAt(_runIndexAt(i));
-    return Range::make(r->location, r->length);
+    const uint32_t k = _runIndexAt(i);
+    return Range::make(_locOf(k), _raw(k)->length);
 }
 
 void AttributedString::setAttribute(const String* key, Object* value, const Range* range) {
@@ -306,6 +349,7 @@ void AttributedString::setAttribute(const String* key, Object* value, const Rang
 void AttributedString::setAttributes(const Map* attrs, const Range* range) {
     int32_t start, end;
     if (!_clip(range, &start, &end)) return;
+    _settle();
     _splitAt(start);
     _splitAt(end);
     const uint32_t k0 = _runIndexAt(start);
@@ -319,10 +363,11 @@ Ref<AttributedString> AttributedString::substring(const Range* range) const {
     int32_t start, end;
     if (!_clip(range, &start, &end)) return out;
     out->text_ = text_->substringBytes(uint32_t(start), uint32_t(end - start));
-    for (uint32_t k = _runIndexAt(start); k < runCount() && _runAt(k)->location < end; ++k) {
-        const _AttrRun* r = _runAt(k);
-        const int32_t lo = std::max(start, r->location);
-        const int32_t hi = std::min(r->location + r->length, end);
+    for (uint32_t k = _runIndexAt(start); k < runCount() && _locOf(k) < end; ++k) {
+        const _AttrRun* r = _raw(k);
+        const int32_t loc = _locOf(k);
+        const int32_t lo = std::max(start, loc);
+        const int32_t hi = std::min(loc + r->length, end);
         out->runs_->add(_run(lo - start, hi - lo, copyMap(r->attributes)));
     }
     return out;

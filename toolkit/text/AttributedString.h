@@ -80,7 +80,12 @@ public:
 
     // Borrowed views for readers inside the library: no copies.
     const String* _text() const { return text_.get(); }
-    _AttrRun* _runAt(uint32_t k) const { return static_cast<_AttrRun*>(runs_->_readSlot(k)); }
+    _AttrRun* _runAt(uint32_t k) const {
+        if (pendTail_) _settle();
+        return _raw(k);
+    }
+    // Run k's map alone: its place may still owe a pending move.
+    Map* _runAttributesRef(uint32_t k) const { return _raw(k)->attributes; }
     // Takes runs (of _run) that tile the text in order, merging equal
     // neighbours, in one pass; false, leaving the runs alone, when they do not.
     bool _adoptTiledRuns(Array* runs);
@@ -90,7 +95,18 @@ protected:
 
 private:
     void _mergeAround(uint32_t lo, uint32_t hi);
+    _AttrRun* _raw(uint32_t k) const { return static_cast<_AttrRun*>(runs_->_readSlot(k)); }
+    int32_t _locOf(uint32_t k) const;
+    void _settle() const;
+    void _settleBefore(uint32_t k) const;
+    void _moveFrom(uint32_t k, int32_t delta);
 
     Ref<String> text_;
     Ref<Array> runs_;
+    // A splice moves the runs after it lazily: the last pendTail_ runs hold
+    // locations pendShift_ short of their real ones. Typing in one place thus
+    // costs what it touches, not the runs after it; readers that take runs'
+    // locations settle the debt first.
+    mutable uint32_t pendTail_ = 0;
+    mutable int32_t pendShift_ = 0;
 };

@@ -36,7 +36,7 @@ Ref<JXTextStyle> JXTextStyle::of(const Map* attrs) {
 Ref<JXTextStyle> JXTextStyle::at(const AttributedString* as, int32_t i) {
     // The run's own map, read in place: layout asks this for every piece.
     if (!as || i < 0 || i >= as->length()) return of(nullptr);
-    return of(as->_runAt(as->_runIndexAt(i))->attributes);
+    return of(as->_runAttributesRef(as->_runIndexAt(i)));
 }
 
 bool JXTextStyle::sameAs(const JXTextStyle* o) const {

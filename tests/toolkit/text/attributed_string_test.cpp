@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -299,6 +300,104 @@ TEST(AttributedString, WideRangeAttributeChangesMatchAPerByteModel) {
         for (int i = 0; i < len; ++i) {
             Number* v = jxCast<Number>(as->attribute(key, i).get());
             ASSERT_EQ(v ? v->asI32() : -1, model[size_t(i)]) << "byte " << i << " step " << step;
+        }
+    }
+}
+
+// Runs after a splice move lazily. Bursts of splices with styled pieces (at
+// one place, nearby and far apart), attribute changes and reads that do and
+// do not settle the pending move, against a per-byte model.
+TEST(AttributedString, SplicesWithPendingMovesMatchAPerByteModel) {
+    std::mt19937 rng(4404);
+    Ref<String> key = S("k");
+    auto valueAt = [&](const AttributedString* as, int32_t i) {
+        Number* v = jxCast<Number>(as->attribute(key, i).get());
+        return v ? v->asI32() : -1;
+    };
+    auto piece = [&](std::string* text, std::vector<int>* vals) {
+        Ref<AttributedString> p = AttributedString::withString(nullptr);
+        const int parts = int(rng() % 3) + 1;
+        for (int j = 0; j < parts; ++j) {
+            const int n = int(rng() % 3) + 1, v = int(rng() % 3) - 1;
+            const std::string bytes(size_t(n), char('a' + rng() % 26));
+            Ref<Map> m = make<Map>();
+            if (v >= 0) m->set(key, Number::withI32(v));
+            p->append(AttributedString::withAttributes(S(bytes.c_str()), m));
+            *text += bytes;
+            vals->insert(vals->end(), size_t(n), v);
+        }
+        return p;
+    };
+    for (int round = 0; round < 6; ++round) {
+        std::string text;
+        std::vector<int> model;
+        Ref<AttributedString> as = piece(&text, &model);
+        int at = 0;
+        for (int step = 0; step < 300; ++step) {
+            const int len = int(text.size());
+            // Mostly near the last edit, sometimes anywhere.
+            at = rng() % 4 == 0 ? int(rng() % (len + 1)) : std::clamp(at + int(rng() % 7) - 3, 0, len);
+            const int gone = std::min(len - at, int(rng() % 3));
+            const int op = int(rng() % 10);
+            if (op < 7) {
+                std::string ins;
+                std::vector<int> vals;
+                Ref<AttributedString> p = rng() % 5 == 0 ? AttributedString::withString(nullptr) : piece(&ins, &vals);
+                Range r(at, gone);
+                as->replaceWithAttributed(&r, p);
+                text.replace(size_t(at), size_t(gone), ins);
+                model.erase(model.begin() + at, model.begin() + at + gone);
+                model.insert(model.begin() + at, vals.begin(), vals.end());
+                at += int(ins.size());
+            } else if (op == 7) {
+                const int v = int(rng() % 3) - 1, n = int(rng() % 6) + 1;
+                Range r(at, n);
+                as->setAttribute(key, v < 0 ? nullptr : Number::withI32(v).get(), &r);
+                for (int i = at; i < std::min(len, at + n); ++i) model[size_t(i)] = v;
+            } else if (op == 8 && len > 0) {
+                // A copy and a substring read through the pending move.
+                const int s = int(rng() % len), n = int(rng() % (len - s)) + 1;
+                Range r(s, n);
+                Ref<AttributedString> sub = as->substring(&r);
+                ASSERT_EQ(std::string(sub->text()->cString()), text.substr(size_t(s), size_t(n)));
+                for (int i = 0; i < n; ++i) ASSERT_EQ(valueAt(sub, i), model[size_t(s + i)]) << "step " << step;
+                ASSERT_TRUE(as->copy()->equals(as));
+            } else if (len > 0) {
+                const int i = int(rng() % len);
+                Ref<Range> rr = as->runRangeAt(i);
+                ASSERT_LE(rr->location, i);
+                ASSERT_GT(rr->location + rr->length, i);
+                for (int j = rr->location; j < rr->location + rr->length; ++j) ASSERT_EQ(model[size_t(j)], model[size_t(i)]);
+                if (rr->location > 0) {
+                    ASSERT_NE(model[size_t(rr->location - 1)], model[size_t(i)]);
+                }
+            }
+            ASSERT_EQ(as->length(), int32_t(text.size()));
+            for (int i = std::max(0, at - 8); i < std::min(int(text.size()), at + 8); ++i)
+                ASSERT_EQ(valueAt(as, i), model[size_t(i)]) << "byte " << i << " step " << step;
+            if (step % 9 != 0) continue;
+            // The whole shape, through the borrowed runs (which settle) and the copies.
+            ASSERT_EQ(std::string(as->text()->cString()), text);
+            int32_t pos = 0;
+            for (uint32_t k = 0; k < as->runCount(); ++k) {
+                Ref<Range> rr = as->runRange(k);
+                ASSERT_EQ(rr->location, pos) << "step " << step;
+                ASSERT_GT(rr->length, 0);
+                const int v = valueAt(as, pos);
+                for (int j = pos; j < pos + rr->length; ++j) ASSERT_EQ(model[size_t(j)], v) << "step " << step;
+                if (k > 0) {
+                    ASSERT_NE(model[size_t(pos - 1)], v) << "step " << step;
+                }
+                pos += rr->length;
+            }
+            ASSERT_EQ(pos, int32_t(text.size()));
+            if (step % 2 == 0) {
+                int32_t p2 = 0;
+                for (uint32_t k = 0; k < as->runCount(); ++k) {
+                    ASSERT_EQ(as->_runAt(k)->location, p2);
+                    p2 += as->_runAt(k)->length;
+                }
+            }
         }
     }
 }
