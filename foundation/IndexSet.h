@@ -1,6 +1,6 @@
 // IndexSet: a set of non-negative integers kept as a sorted list of disjoint,
 // non-touching ranges, so every set of indexes has exactly one stored form.
-// The list is cut into blocks of at most 128 ranges, so an insertion
+// The list is cut into blocks of at most 64 ranges, so an insertion
 // moves one block's ranges rather than the whole tail. Queries binary-search
 // the blocks' last ends, then one block; shiftIndexes keeps a selection in
 // step with insertions and deletions in a list.
@@ -79,7 +79,7 @@ private:
         size_t b, i;
     };
     // Small enough that an insertion moves little and a block's search is short.
-    static constexpr size_t kBlockMax = 128;
+    static constexpr size_t kBlockMax = 64;
 
     // The first range whose end is greater than x. Inline: every query and
     // insertion starts here, and callers across the library boundary save
