@@ -26,6 +26,22 @@ void BM_RunLoopPostThenRunPending(benchmark::State& state) {
 }
 BENCHMARK(BM_RunLoopPostThenRunPending)->Arg(1)->Arg(64)->Arg(1024);
 
+// The same with two blocks posted in turn, so no post follows its own block:
+// each queued post holds its own reference.
+void BM_RunLoopPostAlternatingThenRunPending(benchmark::State& state) {
+    Ref<RunLoop> loop = make<RunLoop>();
+    const int64_t batch = state.range(0);
+    int64_t counter = 0;
+    Ref<RunLoop::Work> w[2] = {makeBlock<void()>([&counter] { ++counter; }),
+                               makeBlock<void()>([&counter] { counter += 2; })};
+    for (auto _ : state) {
+        for (int64_t i = 0; i < batch; ++i) loop->post(w[i & 1]);
+        benchmark::DoNotOptimize(loop->runPending());
+    }
+    state.SetItemsProcessed(state.iterations() * batch);
+}
+BENCHMARK(BM_RunLoopPostAlternatingThenRunPending)->Arg(1)->Arg(64)->Arg(1024);
+
 void BM_StdQueuePostThenDrain(benchmark::State& state) {
     std::mutex m;
     std::condition_variable cv;

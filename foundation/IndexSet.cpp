@@ -15,26 +15,6 @@ int32_t clampI32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ?
 }  // namespace
 
 // ---- storage -----------------------------------------------------------------------
-// Inlined: every query and insertion starts here.
-[[gnu::always_inline]] inline IndexSet::Pos IndexSet::_find(int32_t x) const {
-    // First the block whose last range ends after x, then the range in it.
-    size_t lo = 0, hi = blockEnd_.size();
-    while (lo < hi) {
-        size_t mid = lo + (hi - lo) / 2;
-        if (x < blockEnd_[mid]) hi = mid;
-        else lo = mid + 1;
-    }
-    if (lo == blocks_.size()) return Pos{lo, 0};
-    const std::vector<Span>& blk = blocks_[lo];
-    uint32_t a = 0, z = uint32_t(blk.size());
-    while (a < z) {
-        uint32_t mid = a + (z - a) / 2;
-        if (x < endOf(blk[mid])) z = mid;
-        else a = mid + 1;
-    }
-    return Pos{lo, a};
-}
-
 IndexSet::Pos IndexSet::_locate(int32_t k) const {
     // The last block starting at or before k.
     size_t lo = 0, hi = blockStart_.size();
@@ -276,11 +256,6 @@ void IndexSet::shiftIndexes(int32_t start32, int32_t delta32) {
 int32_t IndexSet::_firstEndingAfter(int32_t x) const {
     Pos p = _find(x);
     return p.b == blocks_.size() ? spans_ : blockStart_[p.b] + int32_t(p.i);
-}
-
-bool IndexSet::containsIndex(int32_t i) const {
-    Pos p = _find(i);
-    return p.b < blocks_.size() && i >= blocks_[p.b][p.i].location;
 }
 
 bool IndexSet::containsRange(const Range* r) const {

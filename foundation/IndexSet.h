@@ -1,6 +1,6 @@
 // IndexSet: a set of non-negative integers kept as a sorted list of disjoint,
 // non-touching ranges, so every set of indexes has exactly one stored form.
-// The list is cut into blocks of at most a few hundred ranges, so an insertion
+// The list is cut into blocks of at most 64 ranges, so an insertion
 // moves one block's ranges rather than the whole tail. Queries binary-search
 // the blocks' last ends, then one block; shiftIndexes keeps a selection in
 // step with insertions and deletions in a list.
@@ -37,7 +37,10 @@ public:
     void shiftIndexes(int32_t start, int32_t delta);
 
     // ---- queries ----
-    bool containsIndex(int32_t i) const;
+    bool containsIndex(int32_t i) const {
+        const Pos p = _find(i);
+        return p.b < blocks_.size() && i >= blocks_[p.b][p.i].location;
+    }
     bool containsRange(const Range* r) const;
     bool containsIndexes(const IndexSet* other) const;
     bool intersectsRange(const Range* r) const;
@@ -75,9 +78,36 @@ private:
     struct Pos {
         size_t b, i;
     };
-    static constexpr size_t kBlockMax = 512;
+    // Small enough that an insertion moves little and a block's search is short.
+    static constexpr size_t kBlockMax = 64;
 
-    Pos _find(int32_t x) const;      // the first range whose end is greater than x
+    // The first range whose end is greater than x. Inline: every query and
+    // insertion starts here, and callers across the library boundary save
+    // the call.
+    Pos _find(int32_t x) const {
+        // The block: branch-free, as which block a lookup lands in is hard to
+        // predict. The range in it: a plain binary search, which wins when
+        // lookups follow a pattern.
+        const size_t nb = blockEnd_.size();
+        if (nb == 0 || x >= blockEnd_[nb - 1]) return Pos{nb, 0};
+        const int32_t* e = blockEnd_.data();
+        for (size_t len = nb; len > 1;) {
+            const size_t half = len / 2;
+            e = e[half - 1] <= x ? e + half : e;
+            len -= half;
+        }
+        const size_t lo = size_t(e - blockEnd_.data());
+        const Span* s = blocks_[lo].data();
+        uint32_t a = 0, z = uint32_t(blocks_[lo].size());
+        while (a < z) {
+            const uint32_t mid = a + (z - a) / 2;
+            if (x < _end(s[mid])) z = mid;
+            else a = mid + 1;
+        }
+        return Pos{lo, a};
+    }
+    // A stored range's end: never above INT32_MAX, as indexes stop at 2^31-2.
+    static int32_t _end(const Span& s) { return int32_t(uint32_t(s.location) + uint32_t(s.length)); }
     Pos _locate(int32_t k) const;    // range k; k == rangeCount gives the end of the last block
     const Span& _span(int32_t k) const { Pos p = _locate(k); return blocks_[p.b][p.i]; }
     void _setSpan(int32_t k, Span s);

@@ -93,7 +93,6 @@ RunLoop::RunLoop()
     : mutex_(make<Mutex>()),
       postedCond_(make<Cond>()),
       timerCond_(make<Cond>()),
-      posted_(make<Array>()),
       timers_(make<Array>()) {}
 
 RunLoop::~RunLoop() = default;
@@ -117,6 +116,11 @@ void RunLoop::dealloc() {
         if (eventQueue_) eventQueue_->wake();
         ticker_ = nullptr;
     }
+    // Work never run is dropped with the loop.
+    std::vector<Pending> left;
+    left.swap(posted_);
+    for (size_t i = postedHead_; i < left.size(); ++i) jxRelease(left[i].obj);
+    postedHead_ = 0;
     Object::dealloc();
 }
 
@@ -137,10 +141,17 @@ int64_t RunLoop::now() const {
 // ---- RunLoop: posting and running ----------------------------------------------------------
 // Posted work is queued as itself (timers queue _RunLoopItems), and the wake
 // hook is read in the same critical section: one lock and no allocation but
-// the queue's own growth per post.
+// the queue's own growth per post. A block posted right behind itself only
+// counts one more run of the last entry, with no reference of its own.
 void RunLoop::post(Work* work) {
     mutex_->lock();
-    posted_->add(work);
+    Pending* last = postedHead_ < posted_.size() ? &posted_.back() : nullptr;
+    if (last && last->obj == work && !last->timerItem && last->times != UINT32_MAX) {
+        ++last->times;
+    } else {
+        jxRetain(work);
+        posted_.push_back(Pending{work, 1, false});
+    }
     if (sleepers_) postedCond_->signal();
     Ref<Work> hook = wakeHookEnabled_ ? wakeHook_ : nullptr;
     mutex_->unlock();
@@ -149,13 +160,10 @@ void RunLoop::post(Work* work) {
 }
 
 namespace {
-// Most items are posted blocks: their class answers without a walk up the
-// class chain.
-void runPosted(Object* item) {
-    if (!item) return;
-    const ClassInfo* c = item->isa();
-    if (c != jxBlockClass() && item->isKindOf(_RunLoopItem::staticClass())) static_cast<_RunLoopItem*>(item)->run();
-    else static_cast<RunLoop::Work*>(item)->invoke();
+inline void runItem(Object* obj, bool timerItem) {
+    if (!obj) return;
+    if (timerItem) static_cast<_RunLoopItem*>(obj)->run();
+    else static_cast<RunLoop::Work*>(obj)->invoke();
 }
 }  // namespace
 
@@ -179,7 +187,7 @@ void RunLoop::setWakeHook(Work* hook, bool enabled) {
 void RunLoop::run() {
     mutex_->lock();
     for (;;) {
-        while (posted_->count() == 0 && !stopping_) {
+        while (postedHead_ == posted_.size() && !stopping_) {
             ++sleepers_;
             postedCond_->wait(mutex_);
             --sleepers_;
@@ -190,11 +198,26 @@ void RunLoop::run() {
             mutex_->unlock();
             return;
         }
-        Ref<Object> item = posted_->get(0);
-        posted_->removeAt(0);
+        Pending& front = posted_[postedHead_];
+        Object* const obj = front.obj;
+        const bool timerItem = front.timerItem;
+        if (front.times > 1) {
+            // The entry keeps its reference for the runs still to come; this
+            // run holds one of its own, as another thread may drain the rest.
+            --front.times;
+            jxRetain(obj);
+        } else if (++postedHead_ == posted_.size()) {
+            posted_.clear();
+            postedHead_ = 0;
+        } else if (postedHead_ >= 64 && postedHead_ * 2 >= posted_.size()) {
+            // Producers keep ahead of this thread: drop the taken front
+            // rather than let the buffer grow without end.
+            posted_.erase(posted_.begin(), posted_.begin() + ptrdiff_t(postedHead_));
+            postedHead_ = 0;
+        }
         mutex_->unlock();
-        runPosted(item);
-        item = nullptr;
+        runItem(obj, timerItem);
+        jxRelease(obj);
         mutex_->lock();
     }
 }
@@ -203,21 +226,30 @@ uint32_t RunLoop::runPending() {
     // The queue is swapped for the spare one emptied by the last call, so a
     // steady post-and-run allocates nothing.
     mutex_->lock();
-    if (posted_->count() == 0) {
+    if (postedHead_ == posted_.size()) {
         mutex_->unlock();
         return 0;
     }
-    Ref<Array> batch = std::move(posted_);
-    posted_ = spare_ ? std::move(spare_) : make<Array>();
+    std::vector<Pending> batch;
+    batch.swap(posted_);
+    posted_.swap(spare_);
+    const size_t head = postedHead_;
+    postedHead_ = 0;
     mutex_->unlock();
-    const uint32_t n = batch->count();
+    const size_t end = batch.size();
     // The batch holds each item while it runs.
-    for (uint32_t i = 0; i < n; ++i) runPosted(batch->_readSlot(i));
-    batch->removeAll();
+    uint32_t ran = 0;
+    for (size_t i = head; i < end; ++i) {
+        const Pending& p = batch[i];
+        for (uint32_t t = 0; t < p.times; ++t) runItem(p.obj, p.timerItem);
+        ran += p.times;
+    }
+    for (size_t i = head; i < end; ++i) jxRelease(batch[i].obj);
+    batch.clear();
     mutex_->lock();
-    if (!spare_) spare_ = std::move(batch);
+    if (spare_.capacity() < batch.capacity()) spare_.swap(batch);
     mutex_->unlock();
-    return n;
+    return ran;
 }
 
 void RunLoop::stop() {
@@ -293,7 +325,7 @@ int64_t RunLoop::tickLocked(Ref<Array>& old, Ref<Work>& hook) {
         if (t >= timer->fireAtUs_) {
             Ref<_RunLoopItem> item = make<_RunLoopItem>();
             item->timer_ = timer;
-            posted_->add(item);
+            posted_.push_back(Pending{item.detach(), 1, true});
             if (sleepers_) postedCond_->signal();
             postedAny = true;
             if (timer->intervalUs_ == 0) continue;

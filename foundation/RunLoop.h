@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/Array.h"
 #include "foundation/Callback.h"
@@ -92,8 +93,21 @@ private:
     Ref<Mutex> mutex_;
     Ref<Cond> postedCond_;
     Ref<Cond> timerCond_;
-    Ref<Array> posted_;
-    Ref<Array> spare_;  // an empty queue for runPending to swap in
+    // One queued piece of work: a posted block, or a timer's firing (a
+    // _RunLoopItem), to run `times` times in a row. The same block posted
+    // again right behind itself shares the entry: the queue holds one
+    // reference to obj per entry, not per post.
+    struct Pending {
+        Object* obj;
+        uint32_t times;
+        bool timerItem;
+    };
+    // Pending work, oldest first, from postedHead_ on (run() takes items off
+    // the front without moving the rest). A plain buffer that keeps its
+    // capacity, so a steady post-and-run allocates nothing.
+    std::vector<Pending> posted_;
+    size_t postedHead_ = 0;
+    std::vector<Pending> spare_;  // an empty buffer for runPending to swap in
     Ref<Array> timers_;
     bool stopping_ = false;
     // Threads asleep in run(), under the lock: a post signals only when one is.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,72 @@ TEST(RunLoopPosting, RunOnAnotherThreadRunsPostsUntilStop) {
     ASSERT_TRUE(finish(runner));
     ASSERT_EQ(ranOn.size(), 50u);
     for (uint32_t id : ranOn) EXPECT_EQ(id, runnerId.load());
+}
+
+// A block posted right behind itself shares a queue entry: order, counts and
+// references must come out as if every post were queued on its own.
+TEST(RunLoopPosting, RepeatedPostsMatchAPlainQueue) {
+    Ref<RunLoop> loop = make<RunLoop>();
+    std::string seen, model, queued;
+    Ref<Work> a = work([&seen] { seen += 'a'; });
+    Ref<Work> b = work([&seen] { seen += 'b'; });
+    // Posts `a` while it runs, which lands behind whatever is queued by then.
+    Ref<Work> again = work([&seen, &loop, &a] {
+        seen += 'r';
+        loop->post(a);
+    });
+    std::mt19937 rng(44);
+    for (int step = 0; step < 300; ++step) {
+        const unsigned op = rng() % 10;
+        if (op < 4) {
+            loop->post(a);
+            queued += 'a';
+        } else if (op < 6) {
+            loop->post(b);
+            queued += 'b';
+        } else if (op < 7) {
+            loop->post(again);
+            queued += 'r';
+        } else {
+            std::string next;
+            for (char c : queued) {
+                model += c;
+                if (c == 'r') next += 'a';
+            }
+            const uint32_t n = uint32_t(queued.size());
+            queued = next;
+            ASSERT_EQ(loop->runPending(), n) << step;
+            ASSERT_EQ(seen, model) << step;
+        }
+    }
+    while (loop->runPending() != 0) {
+    }
+    // Every queued reference was dropped once.
+    EXPECT_EQ(a->retainCount(), 1);
+    EXPECT_EQ(b->retainCount(), 1);
+    EXPECT_EQ(again->retainCount(), 1);
+
+    // The queue holds a block posted twice after its poster lets go of it.
+    int runs = 0;
+    Ref<Work> once = work([&runs] { ++runs; });
+    loop->post(once);
+    loop->post(once);
+    once = nullptr;
+    EXPECT_EQ(loop->runPending(), 2u);
+    EXPECT_EQ(runs, 2);
+}
+
+TEST(RunLoopPosting, RunTakesRepeatedPostsOneAtATime) {
+    Ref<RunLoop> loop = make<RunLoop>();
+    std::atomic<int> runs{0};
+    Ref<Work> tick = work([&runs] { ++runs; });
+    Running runner = start([&] { loop->run(); });
+    for (int i = 0; i < 40; ++i) loop->post(tick);
+    loop->post(work([&] { loop->stop(); }));
+    ASSERT_TRUE(finish(runner));
+    EXPECT_EQ(runs.load(), 40);
+    EXPECT_EQ(tick->retainCount(), 1);
+    EXPECT_EQ(loop->runPending(), 0u);
 }
 
 TEST(RunLoopPosting, MainLoopIsOneLoop) {
