@@ -4,8 +4,23 @@
 // flattening in pixels · flattening in fixed point · cap outlines · queries.
 #include "toolkit/drawing/JXShapePath.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <new>
+#include <typeinfo>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#    define JX_ELEMENT_POISON 1
+#elif defined(__has_feature)
+#    if __has_feature(address_sanitizer)
+#        define JX_ELEMENT_POISON 1
+#    endif
+#endif
+#if defined(JX_ELEMENT_POISON)
+#    include <sanitizer/asan_interface.h>
+#endif
 
 JX_DEFINE_CLASS(JXPathElement, Object)
 JX_DEFINE_CLASS(JXEdge, Object)
@@ -61,6 +76,70 @@ void jxArcInit() {
 }
 
 // ---- elements and edges -----------------------------------------------------------
+// Every element's storage is preceded by one word naming the block it lives
+// in: null for an element made alone (its own heap block, kHeapHead bytes
+// before it), else a block of many elements made together by `flattened`,
+// counting the elements not yet freed. The last element freed frees the block,
+// so an element the caller keeps outlives its path and its neighbours.
+namespace {
+
+struct ElementBlock {
+    std::atomic<size_t> live;
+};
+
+constexpr size_t kTag = sizeof(void*);
+constexpr size_t kHeapHead = 16;  // keeps the heap block's alignment
+constexpr size_t kBlockHead = (sizeof(ElementBlock) + 15) & ~size_t(15);
+constexpr size_t kStride = (kTag + sizeof(JXPathElement) + alignof(JXPathElement) - 1) &
+                           ~(alignof(JXPathElement) - 1);
+static_assert(kTag % alignof(JXPathElement) == 0 && kBlockHead % alignof(JXPathElement) == 0);
+
+inline ElementBlock*& blockOf(void* element) {
+    return *reinterpret_cast<ElementBlock**>(static_cast<char*>(element) - kTag);
+}
+
+// Room for n elements; the caller constructs them with makeInBlock and sets
+// `live` to the number it made.
+ElementBlock* newElementBlock(size_t n) {
+    void* raw = ::operator new(kBlockHead + n * kStride);
+    return ::new (raw) ElementBlock{{0}};
+}
+
+JXPathElement* makeInBlock(ElementBlock* b, size_t i) {
+    char* slot = reinterpret_cast<char*>(b) + kBlockHead + i * kStride;
+    void* at = slot + kTag;
+    blockOf(at) = b;
+    return ::new (at) JXPathElement();
+}
+
+}  // namespace
+
+void* JXPathElement::operator new(std::size_t size) {
+    char* raw = static_cast<char*>(::operator new(kHeapHead + size));
+    void* at = raw + kHeapHead;
+    blockOf(at) = nullptr;
+    return at;
+}
+
+void JXPathElement::operator delete(void* p) {
+    if (!p) return;
+    ElementBlock* b = blockOf(p);
+    if (!b) {
+        ::operator delete(static_cast<char*>(p) - kHeapHead);
+        return;
+    }
+#if defined(JX_ELEMENT_POISON)
+    // A freed element of a block still in use must read as freed.
+    ASAN_POISON_MEMORY_REGION(p, sizeof(JXPathElement));
+#endif
+    if (b->live.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+#if defined(JX_ELEMENT_POISON)
+    ASAN_UNPOISON_MEMORY_REGION(b, kBlockHead);
+#endif
+    b->~ElementBlock();
+    ::operator delete(b);
+}
+
 Ref<String> JXPathElement::description() const {
     const uint16_t f[7] = {static_cast<uint16_t>(type), static_cast<uint16_t>(x),   static_cast<uint16_t>(y),
                            static_cast<uint16_t>(c1x),  static_cast<uint16_t>(c1y), static_cast<uint16_t>(c2x),
@@ -259,6 +338,68 @@ void JXShapePath::flattenCurve(JXShapePath* out, int32_t p0x, int32_t p0y, int32
     splitCurve(p0x, p0y, p1x, p1y, p2x, p2y, p3x, p3y, [&](auto... half) { flattenCurve(out, half..., depth + 1); });
 }
 
+// The fast form of `flattened` for a path that is exactly a JXShapePath (no
+// operation overridden): the same subdivision and flatness test without the
+// virtual calls, the points gathered first so that the elements are made in
+// one block and the array is sized once. Every coordinate it meets is 16-bit
+// (midpoints stay between their ends), so the test's squares fit in 64 bits.
+namespace {
+
+struct FlatPoint {
+    int32_t type;
+    int16_t x, y;
+};
+
+inline bool withinRoot16(int64_t c, int64_t S) {
+    // S < 2^34 here, so c² <= S needs |c| < 2^17; beyond 2^32 the square
+    // would not fit and is certainly larger.
+    const uint64_t u = static_cast<uint64_t>(c < 0 ? -c : c);
+    return u < (uint64_t(1) << 32) && u * u <= static_cast<uint64_t>(S);
+}
+
+inline bool curveIsFlat16(int32_t p0x, int32_t p0y, int32_t p1x, int32_t p1y, int32_t p2x, int32_t p2y, int32_t p3x,
+                          int32_t p3y) {
+    const int64_t dx = int64_t(p3x) - p0x, dy = int64_t(p3y) - p0y;
+    const int64_t S = dx * dx + dy * dy;
+    if (S < 4) return true;
+    const int64_t c1 = dx * (int64_t(p1y) - p0y) - dy * (int64_t(p1x) - p0x);
+    const int64_t c2 = dx * (int64_t(p2y) - p0y) - dy * (int64_t(p2x) - p0x);
+    return withinRoot16(JX_FLATTEN_DEN * c1, S) && withinRoot16(JX_FLATTEN_DEN * c2, S);
+}
+
+void flattenCurve16(std::vector<FlatPoint>& out, int32_t p0x, int32_t p0y, int32_t p1x, int32_t p1y, int32_t p2x,
+                    int32_t p2y, int32_t p3x, int32_t p3y, int32_t depth) {
+    if (depth >= JX_FLATTEN_DEPTH || curveIsFlat16(p0x, p0y, p1x, p1y, p2x, p2y, p3x, p3y)) {
+        out.push_back({JXPE_LINE, w16(p3x), w16(p3y)});
+        return;
+    }
+    splitCurve(p0x, p0y, p1x, p1y, p2x, p2y, p3x, p3y,
+               [&](auto... half) { flattenCurve16(out, half..., depth + 1); });
+}
+
+// The general form: every step through the path's own operations, which a
+// subclass may override.
+void flattenVirtual(JXShapePath* self, JXShapePath* out) {
+    int32_t cx = 0, cy = 0;
+    const int32_t n = self->elementCount();
+    for (int32_t i = 0; i < n; ++i) {
+        Ref<JXPathElement> e = self->elemAt(i);
+        if (e->type == JXPE_CURVE) {
+            self->flattenCurve(out, cx, cy, e->c1x, e->c1y, e->c2x, e->c2y, e->x, e->y, 0);
+            cx = e->x;
+            cy = e->y;
+        } else {
+            out->add(e->type, e->x, e->y);
+            if (e->type != JXPE_CLOSE) {
+                cx = e->x;
+                cy = e->y;
+            }
+        }
+    }
+}
+
+}  // namespace
+
 Ref<JXShapePath> JXShapePath::flattened() {
     if (!curved) return Ref<JXShapePath>(this);
     Ref<JXShapePath> out = make<JXShapePath>();
@@ -270,20 +411,50 @@ Ref<JXShapePath> JXShapePath::flattened() {
     for (int32_t i = 0; i < dashN && i < JX_DASH_MAX; ++i) out->dashPat[i] = dashPat[i];
     out->capWidth = capWidth;
     out->arrowLen = arrowLen;
-    int32_t cx = 0, cy = 0;
+    if (typeid(*this) != typeid(JXShapePath)) {
+        flattenVirtual(this, out);
+        return out;
+    }
+
+    std::vector<FlatPoint> pts;
     const int32_t n = elementCount();
+    pts.reserve(static_cast<size_t>(n) * 8);
+    int32_t cx = 0, cy = 0;
     for (int32_t i = 0; i < n; ++i) {
         Ref<JXPathElement> e = elemAt(i);
         if (e->type == JXPE_CURVE) {
-            flattenCurve(out, cx, cy, e->c1x, e->c1y, e->c2x, e->c2y, e->x, e->y, 0);
+            flattenCurve16(pts, cx, cy, e->c1x, e->c1y, e->c2x, e->c2y, e->x, e->y, 0);
             cx = e->x;
             cy = e->y;
         } else {
-            out->add(e->type, e->x, e->y);
+            pts.push_back({e->type, e->x, e->y});
             if (e->type != JXPE_CLOSE) {
                 cx = e->x;
                 cy = e->y;
             }
+        }
+    }
+    // The plain route stops storing at a 32-bit count; so does this one.
+    const size_t m = pts.size() < size_t(INT32_MAX) ? pts.size() : size_t(INT32_MAX);
+    if (m == 0) return out;
+    // The capacity the array would reach growing one element at a time.
+    uint32_t cap = 8;
+    while (cap < m) cap *= 2;
+    out->elements = Array::withCapacity(cap);
+    Array* arr = out->elements.get();
+    ElementBlock* block = newElementBlock(m);
+    block->live.store(m, std::memory_order_relaxed);
+    for (size_t i = 0; i < m; ++i) {
+        const FlatPoint& q = pts[i];
+        JXPathElement* e = makeInBlock(block, i);
+        e->type = q.type;
+        e->x = q.x;
+        e->y = q.y;
+        arr->add(e);
+        e->release();  // the array's reference is the only one
+        if (q.type != JXPE_CLOSE) {
+            out->lastX = q.x;
+            out->lastY = q.y;
         }
     }
     return out;
