@@ -6,10 +6,11 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <typeinfo>
-#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #    define JX_ELEMENT_POISON 1
@@ -357,24 +358,37 @@ inline bool withinRoot16(int64_t c, int64_t S) {
     return u < (uint64_t(1) << 32) && u * u <= static_cast<uint64_t>(S);
 }
 
+// Midpoint truncating toward zero, as `mid`; the sum of two 16-bit values
+// fits in 32 bits.
+inline int32_t mid16(int32_t a, int32_t b) { return (a + b) / 2; }
+
 inline bool curveIsFlat16(int32_t p0x, int32_t p0y, int32_t p1x, int32_t p1y, int32_t p2x, int32_t p2y, int32_t p3x,
                           int32_t p3y) {
     const int64_t dx = int64_t(p3x) - p0x, dy = int64_t(p3y) - p0y;
     const int64_t S = dx * dx + dy * dy;
     if (S < 4) return true;
-    const int64_t c1 = dx * (int64_t(p1y) - p0y) - dy * (int64_t(p1x) - p0x);
-    const int64_t c2 = dx * (int64_t(p2y) - p0y) - dy * (int64_t(p2x) - p0x);
-    return withinRoot16(JX_FLATTEN_DEN * c1, S) && withinRoot16(JX_FLATTEN_DEN * c2, S);
+    const int64_t c1 = dx * (p1y - p0y) - dy * (p1x - p0x);
+    if (!withinRoot16(JX_FLATTEN_DEN * c1, S)) return false;
+    const int64_t c2 = dx * (p2y - p0y) - dy * (p2x - p0x);
+    return withinRoot16(JX_FLATTEN_DEN * c2, S);
 }
 
-void flattenCurve16(std::vector<FlatPoint>& out, int32_t p0x, int32_t p0y, int32_t p1x, int32_t p1y, int32_t p2x,
-                    int32_t p2y, int32_t p3x, int32_t p3y, int32_t depth) {
+// The points of one curve, as flattenCurve would add them, written at `out`;
+// returns the new end. The caller leaves room for 2^JX_FLATTEN_DEPTH points.
+FlatPoint* flattenCurve16(FlatPoint* out, int32_t p0x, int32_t p0y, int32_t p1x, int32_t p1y, int32_t p2x,
+                          int32_t p2y, int32_t p3x, int32_t p3y, int32_t depth) {
     if (depth >= JX_FLATTEN_DEPTH || curveIsFlat16(p0x, p0y, p1x, p1y, p2x, p2y, p3x, p3y)) {
-        out.push_back({JXPE_LINE, w16(p3x), w16(p3y)});
-        return;
+        *out = {JXPE_LINE, static_cast<int16_t>(p3x), static_cast<int16_t>(p3y)};
+        return out + 1;
     }
-    splitCurve(p0x, p0y, p1x, p1y, p2x, p2y, p3x, p3y,
-               [&](auto... half) { flattenCurve16(out, half..., depth + 1); });
+    const int32_t p01x = mid16(p0x, p1x), p01y = mid16(p0y, p1y);
+    const int32_t p12x = mid16(p1x, p2x), p12y = mid16(p1y, p2y);
+    const int32_t p23x = mid16(p2x, p3x), p23y = mid16(p2y, p3y);
+    const int32_t p012x = mid16(p01x, p12x), p012y = mid16(p01y, p12y);
+    const int32_t p123x = mid16(p12x, p23x), p123y = mid16(p12y, p23y);
+    const int32_t mx = mid16(p012x, p123x), my = mid16(p012y, p123y);
+    out = flattenCurve16(out, p0x, p0y, p01x, p01y, p012x, p012y, mx, my, depth + 1);
+    return flattenCurve16(out, mx, my, p123x, p123y, p23x, p23y, p3x, p3y, depth + 1);
 }
 
 // The general form: every step through the path's own operations, which a
@@ -416,18 +430,27 @@ Ref<JXShapePath> JXShapePath::flattened() {
         return out;
     }
 
-    std::vector<FlatPoint> pts;
+    constexpr size_t kCurveMax = size_t(1) << JX_FLATTEN_DEPTH;  // points of one curve at most
     const int32_t n = elementCount();
-    pts.reserve(static_cast<size_t>(n) * 8);
+    size_t room = static_cast<size_t>(n) * 16 + kCurveMax;
+    std::unique_ptr<FlatPoint[]> pts(new FlatPoint[room]);
+    size_t used = 0;
     int32_t cx = 0, cy = 0;
     for (int32_t i = 0; i < n; ++i) {
         Ref<JXPathElement> e = elemAt(i);
+        if (room - used < kCurveMax) {
+            std::unique_ptr<FlatPoint[]> more(new FlatPoint[room * 2]);
+            std::memcpy(more.get(), pts.get(), used * sizeof(FlatPoint));
+            pts = std::move(more);
+            room *= 2;
+        }
         if (e->type == JXPE_CURVE) {
-            flattenCurve16(pts, cx, cy, e->c1x, e->c1y, e->c2x, e->c2y, e->x, e->y, 0);
+            used = flattenCurve16(pts.get() + used, cx, cy, e->c1x, e->c1y, e->c2x, e->c2y, e->x, e->y, 0) -
+                   pts.get();
             cx = e->x;
             cy = e->y;
         } else {
-            pts.push_back({e->type, e->x, e->y});
+            pts[used++] = {e->type, e->x, e->y};
             if (e->type != JXPE_CLOSE) {
                 cx = e->x;
                 cy = e->y;
@@ -435,7 +458,7 @@ Ref<JXShapePath> JXShapePath::flattened() {
         }
     }
     // The plain route stops storing at a 32-bit count; so does this one.
-    const size_t m = pts.size() < size_t(INT32_MAX) ? pts.size() : size_t(INT32_MAX);
+    const size_t m = used < size_t(INT32_MAX) ? used : size_t(INT32_MAX);
     if (m == 0) return out;
     // The capacity the array would reach growing one element at a time.
     uint32_t cap = 8;
@@ -450,8 +473,7 @@ Ref<JXShapePath> JXShapePath::flattened() {
         e->type = q.type;
         e->x = q.x;
         e->y = q.y;
-        arr->add(e);
-        e->release();  // the array's reference is the only one
+        arr->_addAdopting(e);
         if (q.type != JXPE_CLOSE) {
             out->lastX = q.x;
             out->lastY = q.y;
