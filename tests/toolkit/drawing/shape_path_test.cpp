@@ -266,11 +266,19 @@ class SubclassedPath : public JXShapePath {};
 
 template <class P>
 Ref<JXShapePath> randomPath(uint32_t seed) {
+    Ref<JXShapePath> p = make<P>();
+    if (seed == 0) {
+        // A chord of 2^15 with a control 2^15 off it: four times the cross
+        // product is exactly 2^32, whose square leaves 64 bits.
+        p->moveTo(-16384, -16384);
+        p->curveTo(0, 16384, 0, 16384, 16384, -16384);
+        p->curveTo(-32768, 32767, 32767, -32768, -32768, -32768);
+        return p;
+    }
     auto rnd = [&seed](int32_t lo, int32_t hi) {
         seed = seed * 1664525u + 1013904223u;
         return int32_t(lo + int64_t(seed >> 4) % (int64_t(hi) - lo + 1));
     };
-    Ref<JXShapePath> p = make<P>();
     // Spans from a few pixels to the whole 16-bit range, where midpoints and
     // squares are largest.
     const int32_t span = rnd(0, 3) == 0 ? 32767 : rnd(2, 400);
@@ -294,7 +302,7 @@ Ref<JXShapePath> randomPath(uint32_t seed) {
 }
 
 TEST(ShapePathFlatten, PlainPathMatchesTheOverridableRoute) {
-    for (uint32_t seed = 1; seed <= 300; ++seed) {
+    for (uint32_t seed = 0; seed <= 300; ++seed) {
         Ref<JXShapePath> plain = randomPath<JXShapePath>(seed)->flattened();
         Ref<JXShapePath> model = randomPath<SubclassedPath>(seed)->flattened();
         ASSERT_EQ(rows(plain), rows(model)) << "seed " << seed;
