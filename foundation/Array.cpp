@@ -175,11 +175,6 @@ void Array::add(Object* x) {
     ++count_;
 }
 
-void Array::_addAdopting(Object* x) {
-    if (count_ >= capacity_) _grow();
-    slots_[count_++] = x;
-}
-
 void Array::set(uint32_t i, Object* x) {
     if (i >= count_) return;
     _array_arc_retain(x);

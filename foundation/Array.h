@@ -42,7 +42,10 @@ public:
     virtual void _writeSlot(uint32_t i, Object* x);
     // Appends x taking over the reference the caller owns (add retains its
     // own): for filling a fresh array with fresh objects.
-    void _addAdopting(Object* x);
+    void _addAdopting(Object* x) {
+        if (count_ >= capacity_) _grow();
+        slots_[count_++] = x;
+    }
 
     // ---- operations, in slot order ----
     virtual void add(Object* x);

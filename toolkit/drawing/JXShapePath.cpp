@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <thread>
 #include <typeinfo>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -79,13 +80,21 @@ void jxArcInit() {
 // ---- elements and edges -----------------------------------------------------------
 // Every element's storage is preceded by one word naming the block it lives
 // in: null for an element made alone (its own heap block, kHeapHead bytes
-// before it), else a block of many elements made together by `flattened`,
-// counting the elements not yet freed. The last element freed frees the block,
-// so an element the caller keeps outlives its path and its neighbours.
+// before it), else a block of many elements made together by `flattened`.
+// The block counts the elements not yet freed plus one for the path that made
+// it; whoever brings the count to 0 frees it, so an element the caller keeps
+// outlives its path and its neighbours.
+//
+// The path's dealloc, which frees most elements at once, marks the block with
+// its thread: elements freed on that thread meanwhile are tallied without an
+// atomic operation and taken off the count in one step afterwards. The
+// path's own share keeps the block alive until then.
 namespace {
 
 struct ElementBlock {
     std::atomic<size_t> live;
+    std::atomic<std::thread::id> drainer;  // the thread in the path's dealloc, if any
+    size_t drained = 0;                    // written by the drainer only
 };
 
 constexpr size_t kTag = sizeof(void*);
@@ -103,7 +112,20 @@ inline ElementBlock*& blockOf(void* element) {
 // `live` to the number it made.
 ElementBlock* newElementBlock(size_t n) {
     void* raw = ::operator new(kBlockHead + n * kStride);
-    return ::new (raw) ElementBlock{{0}};
+    return ::new (raw) ElementBlock{{0}, {std::thread::id()}};
+}
+
+void freeElementBlock(ElementBlock* b) {
+#if defined(JX_ELEMENT_POISON)
+    ASAN_UNPOISON_MEMORY_REGION(b, kBlockHead);
+#endif
+    b->~ElementBlock();
+    ::operator delete(b);
+}
+
+// Takes `share` off the block's count, freeing it when nothing is left.
+void dropFromBlock(ElementBlock* b, size_t share) {
+    if (b->live.fetch_sub(share, std::memory_order_acq_rel) == share) freeElementBlock(b);
 }
 
 JXPathElement* makeInBlock(ElementBlock* b, size_t i) {
@@ -133,12 +155,11 @@ void JXPathElement::operator delete(void* p) {
     // A freed element of a block still in use must read as freed.
     ASAN_POISON_MEMORY_REGION(p, sizeof(JXPathElement));
 #endif
-    if (b->live.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-#if defined(JX_ELEMENT_POISON)
-    ASAN_UNPOISON_MEMORY_REGION(b, kBlockHead);
-#endif
-    b->~ElementBlock();
-    ::operator delete(b);
+    if (b->drainer.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+        ++b->drained;
+        return;
+    }
+    dropFromBlock(b, 1);
 }
 
 Ref<String> JXPathElement::description() const {
@@ -158,7 +179,17 @@ Ref<String> JXEdge::description() const {
 JXShapePath::JXShapePath() : elements(make<Array>()) {}
 
 void JXShapePath::dealloc() {
+    auto* b = static_cast<ElementBlock*>(flatBlock_);
+    flatBlock_ = nullptr;
+    if (b) {
+        b->drained = 0;
+        b->drainer.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    }
     elements = nullptr;
+    if (b) {
+        b->drainer.store(std::thread::id(), std::memory_order_relaxed);
+        dropFromBlock(b, b->drained + 1);
+    }
     Object::dealloc();
 }
 
@@ -466,7 +497,8 @@ Ref<JXShapePath> JXShapePath::flattened() {
     out->elements = Array::withCapacity(cap);
     Array* arr = out->elements.get();
     ElementBlock* block = newElementBlock(m);
-    block->live.store(m, std::memory_order_relaxed);
+    block->live.store(m + 1, std::memory_order_relaxed);  // the elements and the path
+    out->flatBlock_ = block;
     for (size_t i = 0; i < m; ++i) {
         const FlatPoint& q = pts[i];
         JXPathElement* e = makeInBlock(block, i);

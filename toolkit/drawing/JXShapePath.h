@@ -154,6 +154,10 @@ private:
     // Appends one element, refusing it only when a 32-bit count is exhausted.
     // Returns whether it was stored.
     bool append(JXPathElement* e);
+
+    // The block the elements made by `flattened` share, which the path keeps
+    // alive until its own dealloc; null for every other path.
+    void* flatBlock_ = nullptr;
 };
 
 // Floor of the square root for values that may exceed 32 bits (squared spans

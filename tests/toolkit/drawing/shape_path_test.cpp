@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "toolkit/drawing/JXShapePath.h"
@@ -344,6 +345,24 @@ TEST(ShapePathFlatten, FlattenedElementsOutliveTheirPath) {
     last = nullptr;
     middle = nullptr;
     EXPECT_EQ(kept.get(), nullptr);
+}
+
+TEST(ShapePathFlatten, ElementsFreedOnAnotherThreadWhileThePathGoes) {
+    Ref<JXShapePath> p = make<JXShapePath>();
+    p->moveTo(0, 0);
+    for (int i = 0; i < 8; ++i) p->curveTo(int16_t(i * 40), 90, int16_t(i * 40 + 30), -90, int16_t(i * 40 + 40), 0);
+    for (int round = 0; round < 20; ++round) {
+        Ref<JXShapePath> f = p->flattened();
+        std::vector<Ref<JXPathElement>> held;
+        for (int i = round % 3; i < f->elementCount(); i += 3) held.push_back(f->elemAt(i));
+        Ref<JXPathElement> kept = f->elemAt(f->elementCount() - 1);
+        // Both threads free elements of the same block at once; each element
+        // goes once and the block with the last of them.
+        std::thread other([&held] { held.clear(); });
+        f = nullptr;
+        other.join();
+        EXPECT_EQ(kept->x, 320);
+    }
 }
 
 // ---- cap outlines ----------------------------------------------------------------
