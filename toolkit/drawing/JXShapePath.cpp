@@ -463,7 +463,8 @@ Ref<JXShapePath> JXShapePath::flattened() {
 
     constexpr size_t kCurveMax = size_t(1) << JX_FLATTEN_DEPTH;  // points of one curve at most
     const int32_t n = elementCount();
-    size_t room = static_cast<size_t>(n) * 16 + kCurveMax;
+    // A guess that grows by doubling: a curve gives up to 512 points, a line one.
+    size_t room = static_cast<size_t>(n) * 4 + kCurveMax;
     std::unique_ptr<FlatPoint[]> pts(new FlatPoint[room]);
     size_t used = 0;
     int32_t cx = 0, cy = 0;
