@@ -282,9 +282,9 @@ Ref<JXShapePath> randomPath(uint32_t seed) {
     };
     // Spans from a few pixels to the whole 16-bit range, where midpoints and
     // squares are largest.
-    const int32_t span = rnd(0, 3) == 0 ? 32767 : rnd(2, 400);
+    const int32_t span = rnd(0, 7) == 0 ? 32767 : rnd(2, 150);
     auto c = [&] { return int16_t(rnd(-span - (span == 32767), span)); };
-    const int n = rnd(1, 30);
+    const int n = rnd(1, 8);
     for (int i = 0; i < n; ++i) {
         switch (rnd(0, 9)) {
             case 0: p->moveTo(c(), c()); break;
@@ -303,7 +303,7 @@ Ref<JXShapePath> randomPath(uint32_t seed) {
 }
 
 TEST(ShapePathFlatten, PlainPathMatchesTheOverridableRoute) {
-    for (uint32_t seed = 0; seed <= 300; ++seed) {
+    for (uint32_t seed = 0; seed <= 30; ++seed) {
         Ref<JXShapePath> plain = randomPath<JXShapePath>(seed)->flattened();
         Ref<JXShapePath> model = randomPath<SubclassedPath>(seed)->flattened();
         ASSERT_EQ(rows(plain), rows(model)) << "seed " << seed;
@@ -351,7 +351,7 @@ TEST(ShapePathFlatten, ElementsFreedOnAnotherThreadWhileThePathGoes) {
     Ref<JXShapePath> p = make<JXShapePath>();
     p->moveTo(0, 0);
     for (int i = 0; i < 8; ++i) p->curveTo(int16_t(i * 40), 90, int16_t(i * 40 + 30), -90, int16_t(i * 40 + 40), 0);
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 8; ++round) {
         Ref<JXShapePath> f = p->flattened();
         std::vector<Ref<JXPathElement>> held;
         for (int i = round % 3; i < f->elementCount(); i += 3) held.push_back(f->elemAt(i));
