@@ -40,6 +40,12 @@ public:
     virtual void _qsort(uint32_t lo, uint32_t hi, const Comparator& cmp);
     virtual Object* _readSlot(uint32_t i) const;
     virtual void _writeSlot(uint32_t i, Object* x);
+    // Appends x taking over the reference the caller owns (add retains its
+    // own): for filling a fresh array with fresh objects.
+    void _addAdopting(Object* x) {
+        if (count_ >= capacity_) _grow();
+        slots_[count_++] = x;
+    }
 
     // ---- operations, in slot order ----
     virtual void add(Object* x);

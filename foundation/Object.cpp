@@ -72,7 +72,15 @@ void Object::retain() const {
 }
 
 void Object::release() const {
-    int32_t c = count_.load(std::memory_order_relaxed);
+    // The only reference, with no weak slot: nobody else can reach the object
+    // to retain it meanwhile, so the count needs no atomic update. (Read the
+    // count first: its acquire makes an anchor made by a former holder visible.)
+    int32_t c = count_.load(std::memory_order_acquire);
+    if (c == 1 && !anchor_.load(std::memory_order_acquire)) {
+        count_.store(0, std::memory_order_relaxed);
+        teardown();
+        return;
+    }
     while (c != 0) {
         if (count_.compare_exchange_weak(c, c - 1, std::memory_order_acq_rel)) {
             if (c == 1) teardown();
@@ -113,7 +121,8 @@ void Object::teardown() const {
     // Weak slots first, so dealloc and anything it triggers already see null.
     // Under the anchor's lock, so no weak reference is being promoted while
     // the object goes.
-    if (WeakAnchor* a = anchor_.exchange(nullptr, std::memory_order_acq_rel)) {
+    if (WeakAnchor* a = anchor_.load(std::memory_order_acquire) ? anchor_.exchange(nullptr, std::memory_order_acq_rel)
+                                                                  : nullptr) {
         {
             AnchorLock lock(a);
             a->target.store(nullptr, std::memory_order_release);

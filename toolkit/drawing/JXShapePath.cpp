@@ -4,8 +4,25 @@
 // flattening in pixels · flattening in fixed point · cap outlines · queries.
 #include "toolkit/drawing/JXShapePath.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
+#include <thread>
+#include <typeinfo>
+
+#if defined(__SANITIZE_ADDRESS__)
+#    define JX_ELEMENT_POISON 1
+#elif defined(__has_feature)
+#    if __has_feature(address_sanitizer)
+#        define JX_ELEMENT_POISON 1
+#    endif
+#endif
+#if defined(JX_ELEMENT_POISON)
+#    include <sanitizer/asan_interface.h>
+#endif
 
 JX_DEFINE_CLASS(JXPathElement, Object)
 JX_DEFINE_CLASS(JXEdge, Object)
@@ -61,6 +78,90 @@ void jxArcInit() {
 }
 
 // ---- elements and edges -----------------------------------------------------------
+// Every element's storage is preceded by one word naming the block it lives
+// in: null for an element made alone (its own heap block, kHeapHead bytes
+// before it), else a block of many elements made together by `flattened`.
+// The block counts the elements not yet freed plus one for the path that made
+// it; whoever brings the count to 0 frees it, so an element the caller keeps
+// outlives its path and its neighbours.
+//
+// The path's dealloc, which frees most elements at once, marks the block with
+// its thread: elements freed on that thread meanwhile are tallied without an
+// atomic operation and taken off the count in one step afterwards. The
+// path's own share keeps the block alive until then.
+namespace {
+
+struct ElementBlock {
+    std::atomic<size_t> live;
+    std::atomic<std::thread::id> drainer;  // the thread in the path's dealloc, if any
+    size_t drained = 0;                    // written by the drainer only
+};
+
+constexpr size_t kTag = sizeof(void*);
+constexpr size_t kHeapHead = 16;  // keeps the heap block's alignment
+constexpr size_t kBlockHead = (sizeof(ElementBlock) + 15) & ~size_t(15);
+constexpr size_t kStride = (kTag + sizeof(JXPathElement) + alignof(JXPathElement) - 1) &
+                           ~(alignof(JXPathElement) - 1);
+static_assert(kTag % alignof(JXPathElement) == 0 && kBlockHead % alignof(JXPathElement) == 0);
+
+inline ElementBlock*& blockOf(void* element) {
+    return *reinterpret_cast<ElementBlock**>(static_cast<char*>(element) - kTag);
+}
+
+// Room for n elements; the caller constructs them with makeInBlock and sets
+// `live` to the number it made.
+ElementBlock* newElementBlock(size_t n) {
+    void* raw = ::operator new(kBlockHead + n * kStride);
+    return ::new (raw) ElementBlock{{0}, {std::thread::id()}};
+}
+
+void freeElementBlock(ElementBlock* b) {
+#if defined(JX_ELEMENT_POISON)
+    ASAN_UNPOISON_MEMORY_REGION(b, kBlockHead);
+#endif
+    b->~ElementBlock();
+    ::operator delete(b);
+}
+
+// Takes `share` off the block's count, freeing it when nothing is left.
+void dropFromBlock(ElementBlock* b, size_t share) {
+    if (b->live.fetch_sub(share, std::memory_order_acq_rel) == share) freeElementBlock(b);
+}
+
+JXPathElement* makeInBlock(ElementBlock* b, size_t i) {
+    char* slot = reinterpret_cast<char*>(b) + kBlockHead + i * kStride;
+    void* at = slot + kTag;
+    blockOf(at) = b;
+    return ::new (at) JXPathElement();
+}
+
+}  // namespace
+
+void* JXPathElement::operator new(std::size_t size) {
+    char* raw = static_cast<char*>(::operator new(kHeapHead + size));
+    void* at = raw + kHeapHead;
+    blockOf(at) = nullptr;
+    return at;
+}
+
+void JXPathElement::operator delete(void* p) {
+    if (!p) return;
+    ElementBlock* b = blockOf(p);
+    if (!b) {
+        ::operator delete(static_cast<char*>(p) - kHeapHead);
+        return;
+    }
+#if defined(JX_ELEMENT_POISON)
+    // A freed element of a block still in use must read as freed.
+    ASAN_POISON_MEMORY_REGION(p, sizeof(JXPathElement));
+#endif
+    if (b->drainer.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+        ++b->drained;
+        return;
+    }
+    dropFromBlock(b, 1);
+}
+
 Ref<String> JXPathElement::description() const {
     const uint16_t f[7] = {static_cast<uint16_t>(type), static_cast<uint16_t>(x),   static_cast<uint16_t>(y),
                            static_cast<uint16_t>(c1x),  static_cast<uint16_t>(c1y), static_cast<uint16_t>(c2x),
@@ -78,7 +179,17 @@ Ref<String> JXEdge::description() const {
 JXShapePath::JXShapePath() : elements(make<Array>()) {}
 
 void JXShapePath::dealloc() {
+    auto* b = static_cast<ElementBlock*>(flatBlock_);
+    flatBlock_ = nullptr;
+    if (b) {
+        b->drained = 0;
+        b->drainer.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    }
     elements = nullptr;
+    if (b) {
+        b->drainer.store(std::thread::id(), std::memory_order_relaxed);
+        dropFromBlock(b, b->drained + 1);
+    }
     Object::dealloc();
 }
 
@@ -259,6 +370,81 @@ void JXShapePath::flattenCurve(JXShapePath* out, int32_t p0x, int32_t p0y, int32
     splitCurve(p0x, p0y, p1x, p1y, p2x, p2y, p3x, p3y, [&](auto... half) { flattenCurve(out, half..., depth + 1); });
 }
 
+// The fast form of `flattened` for a path that is exactly a JXShapePath (no
+// operation overridden): the same subdivision and flatness test without the
+// virtual calls, the points gathered first so that the elements are made in
+// one block and the array is sized once. Every coordinate it meets is 16-bit
+// (midpoints stay between their ends), so the test's squares fit in 64 bits.
+namespace {
+
+struct FlatPoint {
+    int32_t type;
+    int16_t x, y;
+};
+
+inline bool withinRoot16(int64_t c, int64_t S) {
+    // S < 2^34 here, so c² <= S needs |c| < 2^17; beyond 2^32 the square
+    // would not fit and is certainly larger.
+    const uint64_t u = static_cast<uint64_t>(c < 0 ? -c : c);
+    return u < (uint64_t(1) << 32) && u * u <= static_cast<uint64_t>(S);
+}
+
+// Midpoint truncating toward zero, as `mid`; the sum of two 16-bit values
+// fits in 32 bits.
+inline int32_t mid16(int32_t a, int32_t b) { return (a + b) / 2; }
+
+inline bool curveIsFlat16(int32_t p0x, int32_t p0y, int32_t p1x, int32_t p1y, int32_t p2x, int32_t p2y, int32_t p3x,
+                          int32_t p3y) {
+    const int64_t dx = int64_t(p3x) - p0x, dy = int64_t(p3y) - p0y;
+    const int64_t S = dx * dx + dy * dy;
+    if (S < 4) return true;
+    const int64_t c1 = dx * (p1y - p0y) - dy * (p1x - p0x);
+    if (!withinRoot16(JX_FLATTEN_DEN * c1, S)) return false;
+    const int64_t c2 = dx * (p2y - p0y) - dy * (p2x - p0x);
+    return withinRoot16(JX_FLATTEN_DEN * c2, S);
+}
+
+// The points of one curve, as flattenCurve would add them, written at `out`;
+// returns the new end. The caller leaves room for 2^JX_FLATTEN_DEPTH points.
+FlatPoint* flattenCurve16(FlatPoint* out, int32_t p0x, int32_t p0y, int32_t p1x, int32_t p1y, int32_t p2x,
+                          int32_t p2y, int32_t p3x, int32_t p3y, int32_t depth) {
+    if (depth >= JX_FLATTEN_DEPTH || curveIsFlat16(p0x, p0y, p1x, p1y, p2x, p2y, p3x, p3y)) {
+        *out = {JXPE_LINE, static_cast<int16_t>(p3x), static_cast<int16_t>(p3y)};
+        return out + 1;
+    }
+    const int32_t p01x = mid16(p0x, p1x), p01y = mid16(p0y, p1y);
+    const int32_t p12x = mid16(p1x, p2x), p12y = mid16(p1y, p2y);
+    const int32_t p23x = mid16(p2x, p3x), p23y = mid16(p2y, p3y);
+    const int32_t p012x = mid16(p01x, p12x), p012y = mid16(p01y, p12y);
+    const int32_t p123x = mid16(p12x, p23x), p123y = mid16(p12y, p23y);
+    const int32_t mx = mid16(p012x, p123x), my = mid16(p012y, p123y);
+    out = flattenCurve16(out, p0x, p0y, p01x, p01y, p012x, p012y, mx, my, depth + 1);
+    return flattenCurve16(out, mx, my, p123x, p123y, p23x, p23y, p3x, p3y, depth + 1);
+}
+
+// The general form: every step through the path's own operations, which a
+// subclass may override.
+void flattenVirtual(JXShapePath* self, JXShapePath* out) {
+    int32_t cx = 0, cy = 0;
+    const int32_t n = self->elementCount();
+    for (int32_t i = 0; i < n; ++i) {
+        Ref<JXPathElement> e = self->elemAt(i);
+        if (e->type == JXPE_CURVE) {
+            self->flattenCurve(out, cx, cy, e->c1x, e->c1y, e->c2x, e->c2y, e->x, e->y, 0);
+            cx = e->x;
+            cy = e->y;
+        } else {
+            out->add(e->type, e->x, e->y);
+            if (e->type != JXPE_CLOSE) {
+                cx = e->x;
+                cy = e->y;
+            }
+        }
+    }
+}
+
+}  // namespace
+
 Ref<JXShapePath> JXShapePath::flattened() {
     if (!curved) return Ref<JXShapePath>(this);
     Ref<JXShapePath> out = make<JXShapePath>();
@@ -270,20 +456,60 @@ Ref<JXShapePath> JXShapePath::flattened() {
     for (int32_t i = 0; i < dashN && i < JX_DASH_MAX; ++i) out->dashPat[i] = dashPat[i];
     out->capWidth = capWidth;
     out->arrowLen = arrowLen;
-    int32_t cx = 0, cy = 0;
+    if (typeid(*this) != typeid(JXShapePath)) {
+        flattenVirtual(this, out);
+        return out;
+    }
+
+    constexpr size_t kCurveMax = size_t(1) << JX_FLATTEN_DEPTH;  // points of one curve at most
     const int32_t n = elementCount();
+    // A guess that grows by doubling: a curve gives up to 512 points, a line one.
+    size_t room = static_cast<size_t>(n) * 4 + kCurveMax;
+    std::unique_ptr<FlatPoint[]> pts(new FlatPoint[room]);
+    size_t used = 0;
+    int32_t cx = 0, cy = 0;
     for (int32_t i = 0; i < n; ++i) {
         Ref<JXPathElement> e = elemAt(i);
+        if (room - used < kCurveMax) {
+            std::unique_ptr<FlatPoint[]> more(new FlatPoint[room * 2]);
+            std::memcpy(more.get(), pts.get(), used * sizeof(FlatPoint));
+            pts = std::move(more);
+            room *= 2;
+        }
         if (e->type == JXPE_CURVE) {
-            flattenCurve(out, cx, cy, e->c1x, e->c1y, e->c2x, e->c2y, e->x, e->y, 0);
+            used = flattenCurve16(pts.get() + used, cx, cy, e->c1x, e->c1y, e->c2x, e->c2y, e->x, e->y, 0) -
+                   pts.get();
             cx = e->x;
             cy = e->y;
         } else {
-            out->add(e->type, e->x, e->y);
+            pts[used++] = {e->type, e->x, e->y};
             if (e->type != JXPE_CLOSE) {
                 cx = e->x;
                 cy = e->y;
             }
+        }
+    }
+    // The plain route stops storing at a 32-bit count; so does this one.
+    const size_t m = used < size_t(INT32_MAX) ? used : size_t(INT32_MAX);
+    if (m == 0) return out;
+    // The capacity the array would reach growing one element at a time.
+    uint32_t cap = 8;
+    while (cap < m) cap *= 2;
+    out->elements = Array::withCapacity(cap);
+    Array* arr = out->elements.get();
+    ElementBlock* block = newElementBlock(m);
+    block->live.store(m + 1, std::memory_order_relaxed);  // the elements and the path
+    out->flatBlock_ = block;
+    for (size_t i = 0; i < m; ++i) {
+        const FlatPoint& q = pts[i];
+        JXPathElement* e = makeInBlock(block, i);
+        e->type = q.type;
+        e->x = q.x;
+        e->y = q.y;
+        arr->_addAdopting(e);
+        if (q.type != JXPE_CLOSE) {
+            out->lastX = q.x;
+            out->lastY = q.y;
         }
     }
     return out;

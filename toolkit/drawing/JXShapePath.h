@@ -5,6 +5,7 @@
 // Sections: constants · arc tables · JXPathElement · JXEdge · JXShapePath.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/Array.h"
@@ -55,6 +56,12 @@ class JX_API JXPathElement : public Object {
     JX_CLASS(JXPathElement, Object)
 public:
     Ref<String> description() const override;
+
+    // Storage: an element made alone has a heap block of its own; the
+    // elements of a flattened path share one block, which goes with the last
+    // of them, whoever holds it.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p);
 
     int32_t type = JXPE_MOVE;
     int16_t x = 0, y = 0;
@@ -147,6 +154,10 @@ private:
     // Appends one element, refusing it only when a 32-bit count is exhausted.
     // Returns whether it was stored.
     bool append(JXPathElement* e);
+
+    // The block the elements made by `flattened` share, which the path keeps
+    // alive until its own dealloc; null for every other path.
+    void* flatBlock_ = nullptr;
 };
 
 // Floor of the square root for values that may exceed 32 bits (squared spans

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "toolkit/drawing/JXShapePath.h"
@@ -258,6 +259,110 @@ TEST(ShapePathFlatten, CurveAfterCloseStartsAtLastPoint) {
     p->curveTo(30, 10, 30, 20, 30, 30);  // straight down from (30, 0)
     EXPECT_EQ(points(p->flattened()), (std::vector<int>{0, 0, 30, 0, 9999, 30, 30}));
     EXPECT_EQ(fx(p, 20), (std::vector<int>{JX_FX_MOVE, 0, 0, 0, 480, 0, JX_FX_CLOSE, 0, 480, 480}));
+}
+
+// A path of another class: flattened takes the route through the overridable
+// operations, the model the plain path's own route must match.
+class SubclassedPath : public JXShapePath {};
+
+template <class P>
+Ref<JXShapePath> randomPath(uint32_t seed) {
+    Ref<JXShapePath> p = make<P>();
+    if (seed == 0) {
+        // A chord of 2^15 with a control 2^15 off it: four times the cross
+        // product is exactly 2^32, whose square leaves 64 bits.
+        p->moveTo(-16384, -16384);
+        p->curveTo(0, 16384, 0, 16384, 16384, -16384);
+        p->curveTo(-32768, 32767, 32767, -32768, -32768, -32768);
+        return p;
+    }
+    auto rnd = [&seed](int32_t lo, int32_t hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return int32_t(lo + int64_t(seed >> 4) % (int64_t(hi) - lo + 1));
+    };
+    // Spans from a few pixels to the whole 16-bit range, where midpoints and
+    // squares are largest.
+    const int32_t span = rnd(0, 7) == 0 ? 32767 : rnd(2, 150);
+    auto c = [&] { return int16_t(rnd(-span - (span == 32767), span)); };
+    const int n = rnd(1, 8);
+    for (int i = 0; i < n; ++i) {
+        switch (rnd(0, 9)) {
+            case 0: p->moveTo(c(), c()); break;
+            case 1: p->close(); break;
+            case 2: p->lineTo(c(), c()); break;
+            case 3: p->quadTo(c(), c(), c(), c()); break;
+            default: p->curveTo(c(), c(), c(), c(), c(), c()); break;
+        }
+    }
+    p->curveTo(c(), c(), c(), c(), c(), c());
+    // A stored type outside the four is copied like a line.
+    Ref<JXPathElement> odd = make<JXPathElement>();
+    odd->type = 7, odd->x = c(), odd->y = c(), odd->c1x = 5;
+    p->elements->add(odd);
+    return p;
+}
+
+TEST(ShapePathFlatten, PlainPathMatchesTheOverridableRoute) {
+    for (uint32_t seed = 0; seed <= 30; ++seed) {
+        Ref<JXShapePath> plain = randomPath<JXShapePath>(seed)->flattened();
+        Ref<JXShapePath> model = randomPath<SubclassedPath>(seed)->flattened();
+        ASSERT_EQ(rows(plain), rows(model)) << "seed " << seed;
+        EXPECT_EQ(plain->lastX, model->lastX) << seed;
+        EXPECT_EQ(plain->lastY, model->lastY) << seed;
+        EXPECT_FALSE(plain->hasCurves());
+        EXPECT_EQ(plain->elements->capacity(), model->elements->capacity()) << seed;
+        for (int i = 0; i < plain->elementCount(); ++i) {
+            // The array's reference is the only one; elemAt adds the caller's.
+            ASSERT_EQ(plain->elemAt(i)->retainCount(), 2) << seed << " " << i;
+        }
+    }
+}
+
+TEST(ShapePathFlatten, FlattenedElementsOutliveTheirPath) {
+    Ref<JXShapePath> p = make<JXShapePath>();
+    p->moveTo(0, 0);
+    for (int i = 0; i < 20; ++i) p->curveTo(int16_t(i * 10), 80, int16_t(i * 10 + 20), -80, int16_t(i * 10 + 30), 0);
+    Ref<JXShapePath> f = p->flattened();
+    const int n = f->elementCount();
+    ASSERT_GT(n, 100);
+    Ref<JXPathElement> first = f->elemAt(0);
+    Ref<JXPathElement> middle = f->elemAt(n / 2);
+    Ref<JXPathElement> last = f->elemAt(n - 1);
+    const int16_t middleX = middle->x;
+    Weak<JXPathElement> watched = f->elemAt(n / 3).get();
+    Weak<JXPathElement> kept = middle.get();
+    f = nullptr;  // the path and every element nobody else holds go
+    EXPECT_EQ(watched.get(), nullptr);
+    ASSERT_EQ(kept.get(), middle.get());
+    EXPECT_EQ(first->type, JXPE_MOVE);
+    EXPECT_EQ(middle->x, middleX);
+    EXPECT_EQ(last->x, 220);
+    EXPECT_EQ(last->y, 0);
+    EXPECT_EQ(middle->retainCount(), 1);
+    // Freed in another order than made, each once (the sanitizers check); a
+    // weakly watched element goes last and its weak slot clears.
+    first = nullptr;
+    last = nullptr;
+    middle = nullptr;
+    EXPECT_EQ(kept.get(), nullptr);
+}
+
+TEST(ShapePathFlatten, ElementsFreedOnAnotherThreadWhileThePathGoes) {
+    Ref<JXShapePath> p = make<JXShapePath>();
+    p->moveTo(0, 0);
+    for (int i = 0; i < 8; ++i) p->curveTo(int16_t(i * 40), 90, int16_t(i * 40 + 30), -90, int16_t(i * 40 + 40), 0);
+    for (int round = 0; round < 8; ++round) {
+        Ref<JXShapePath> f = p->flattened();
+        std::vector<Ref<JXPathElement>> held;
+        for (int i = round % 3; i < f->elementCount(); i += 3) held.push_back(f->elemAt(i));
+        Ref<JXPathElement> kept = f->elemAt(f->elementCount() - 1);
+        // Both threads free elements of the same block at once; each element
+        // goes once and the block with the last of them.
+        std::thread other([&held] { held.clear(); });
+        f = nullptr;
+        other.join();
+        EXPECT_EQ(kept->x, 320);
+    }
 }
 
 // ---- cap outlines ----------------------------------------------------------------
