@@ -141,17 +141,12 @@ int64_t RunLoop::now() const {
 // ---- RunLoop: posting and running ----------------------------------------------------------
 // Posted work is queued as itself (timers queue _RunLoopItems), and the wake
 // hook is read in the same critical section: one lock and no allocation but
-// the queue's own growth per post. A block posted right behind itself only
-// counts one more run of the last entry, with no reference of its own.
+// the queue's own growth per post. The queue's reference is taken before the
+// lock, so the lock covers only the queue itself.
 void RunLoop::post(Work* work) {
+    jxRetain(work);
     mutex_->lock();
-    Pending* last = postedHead_ < posted_.size() ? &posted_.back() : nullptr;
-    if (last && last->obj == work && !last->timerItem && last->times != UINT32_MAX) {
-        ++last->times;
-    } else {
-        jxRetain(work);
-        posted_.push_back(Pending{work, 1, false});
-    }
+    posted_.push_back(Pending{work, false});
     if (sleepers_) postedCond_->signal();
     Ref<Work> hook = wakeHookEnabled_ ? wakeHook_ : nullptr;
     mutex_->unlock();
@@ -198,15 +193,8 @@ void RunLoop::run() {
             mutex_->unlock();
             return;
         }
-        Pending& front = posted_[postedHead_];
-        Object* const obj = front.obj;
-        const bool timerItem = front.timerItem;
-        if (front.times > 1) {
-            // The entry keeps its reference for the runs still to come; this
-            // run holds one of its own, as another thread may drain the rest.
-            --front.times;
-            jxRetain(obj);
-        } else if (++postedHead_ == posted_.size()) {
+        const Pending item = posted_[postedHead_++];
+        if (postedHead_ == posted_.size()) {
             posted_.clear();
             postedHead_ = 0;
         } else if (postedHead_ >= 64 && postedHead_ * 2 >= posted_.size()) {
@@ -216,8 +204,8 @@ void RunLoop::run() {
             postedHead_ = 0;
         }
         mutex_->unlock();
-        runItem(obj, timerItem);
-        jxRelease(obj);
+        runItem(item.obj, item.timerItem);
+        jxRelease(item.obj);
         mutex_->lock();
     }
 }
@@ -238,18 +226,13 @@ uint32_t RunLoop::runPending() {
     mutex_->unlock();
     const size_t end = batch.size();
     // The batch holds each item while it runs.
-    uint32_t ran = 0;
-    for (size_t i = head; i < end; ++i) {
-        const Pending& p = batch[i];
-        for (uint32_t t = 0; t < p.times; ++t) runItem(p.obj, p.timerItem);
-        ran += p.times;
-    }
+    for (size_t i = head; i < end; ++i) runItem(batch[i].obj, batch[i].timerItem);
     for (size_t i = head; i < end; ++i) jxRelease(batch[i].obj);
     batch.clear();
     mutex_->lock();
     if (spare_.capacity() < batch.capacity()) spare_.swap(batch);
     mutex_->unlock();
-    return ran;
+    return uint32_t(end - head);
 }
 
 void RunLoop::stop() {
@@ -325,7 +308,7 @@ int64_t RunLoop::tickLocked(Ref<Array>& old, Ref<Work>& hook) {
         if (t >= timer->fireAtUs_) {
             Ref<_RunLoopItem> item = make<_RunLoopItem>();
             item->timer_ = timer;
-            posted_.push_back(Pending{item.detach(), 1, true});
+            posted_.push_back(Pending{item.detach(), true});
             if (sleepers_) postedCond_->signal();
             postedAny = true;
             if (timer->intervalUs_ == 0) continue;

@@ -94,12 +94,9 @@ private:
     Ref<Cond> postedCond_;
     Ref<Cond> timerCond_;
     // One queued piece of work: a posted block, or a timer's firing (a
-    // _RunLoopItem), to run `times` times in a row. The same block posted
-    // again right behind itself shares the entry: the queue holds one
-    // reference to obj per entry, not per post.
+    // _RunLoopItem). The queue holds one reference to obj.
     struct Pending {
         Object* obj;
-        uint32_t times;
         bool timerItem;
     };
     // Pending work, oldest first, from postedHead_ on (run() takes items off
