@@ -389,10 +389,6 @@ inline bool withinRoot16(int64_t c, int64_t S) {
     return u < (uint64_t(1) << 32) && u * u <= static_cast<uint64_t>(S);
 }
 
-// Midpoint truncating toward zero, as `mid`; the sum of two 16-bit values
-// fits in 32 bits.
-inline int32_t mid16(int32_t a, int32_t b) { return (a + b) / 2; }
-
 inline bool curveIsFlat16(int32_t p0x, int32_t p0y, int32_t p1x, int32_t p1y, int32_t p2x, int32_t p2y, int32_t p3x,
                           int32_t p3y) {
     const int64_t dx = int64_t(p3x) - p0x, dy = int64_t(p3y) - p0y;
@@ -412,14 +408,9 @@ FlatPoint* flattenCurve16(FlatPoint* out, int32_t p0x, int32_t p0y, int32_t p1x,
         *out = {JXPE_LINE, static_cast<int16_t>(p3x), static_cast<int16_t>(p3y)};
         return out + 1;
     }
-    const int32_t p01x = mid16(p0x, p1x), p01y = mid16(p0y, p1y);
-    const int32_t p12x = mid16(p1x, p2x), p12y = mid16(p1y, p2y);
-    const int32_t p23x = mid16(p2x, p3x), p23y = mid16(p2y, p3y);
-    const int32_t p012x = mid16(p01x, p12x), p012y = mid16(p01y, p12y);
-    const int32_t p123x = mid16(p12x, p23x), p123y = mid16(p12y, p23y);
-    const int32_t mx = mid16(p012x, p123x), my = mid16(p012y, p123y);
-    out = flattenCurve16(out, p0x, p0y, p01x, p01y, p012x, p012y, mx, my, depth + 1);
-    return flattenCurve16(out, mx, my, p123x, p123y, p23x, p23y, p3x, p3y, depth + 1);
+    splitCurve(p0x, p0y, p1x, p1y, p2x, p2y, p3x, p3y,
+               [&](auto... half) { out = flattenCurve16(out, half..., depth + 1); });
+    return out;
 }
 
 // The general form: every step through the path's own operations, which a

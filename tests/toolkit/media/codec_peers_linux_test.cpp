@@ -146,13 +146,7 @@ TEST(PngPeer, EncodedFilesPassPngcheckAndDecodeElsewhere) {
 }
 
 TEST(JpegPeer, SequentialFilesMatchDjpegExactly) {
-    struct Restore {
-        bool was = jxMediaVectorCode(), wide = jxMediaWideVectorCode();
-        ~Restore() {
-            jxMediaSetVectorCode(was);
-            jxMediaSetWideVectorCode(wide);
-        }
-    } restore;
+    media_test::VectorCodeRestore restore;
     NEED("python3");
     NEED("cjpeg");
     NEED("djpeg");

@@ -48,13 +48,7 @@ TEST(JpegDecode, FixturesMatchTheReferenceDecoder) {
 }
 
 TEST(JpegDecode, VectorAndScalarCodeGiveTheSamePixels) {
-    struct Restore {
-        bool was = jxMediaVectorCode(), wide = jxMediaWideVectorCode();
-        ~Restore() {
-            jxMediaSetVectorCode(was);
-            jxMediaSetWideVectorCode(wide);
-        }
-    } restore;
+    media_test::VectorCodeRestore restore;
     for (const char* name : {"photo420.jpg", "photo422_restart.jpg", "grey.jpg"}) {
         Bytes f = fixture(name);
         jxMediaSetVectorCode(true);
@@ -452,13 +446,7 @@ Bytes beforeEoi(const Bytes& f, const Bytes& more) {
 // on every code path, including scans whose data ends early and files that
 // go on after the scan in ways that change its pixels.
 TEST(JpegDecode, ConvertingWhileDecodingGivesTheWholePlanesPixels) {
-    struct Restore {
-        bool was = jxMediaVectorCode(), wide = jxMediaWideVectorCode();
-        ~Restore() {
-            jxMediaSetVectorCode(was);
-            jxMediaSetWideVectorCode(wide);
-        }
-    } restore;
+    media_test::VectorCodeRestore restore;
     Bytes f420 = fixture("photo420.jpg"), f422 = fixture("photo422_restart.jpg");
     const size_t scan = scanDataStart(f420);
     size_t sos = scan;

@@ -66,6 +66,16 @@ inline Bytes readFile(const std::string& path) {
     return out;
 }
 
+// Puts the vector-code switches back as they were when it goes out of scope:
+// for tests that force each code path in turn.
+struct VectorCodeRestore {
+    bool was = jxMediaVectorCode(), wide = jxMediaWideVectorCode();
+    ~VectorCodeRestore() {
+        jxMediaSetVectorCode(was);
+        jxMediaSetWideVectorCode(wide);
+    }
+};
+
 // The bytes of a Data, none for null.
 inline Bytes bytesOf(const Data* d) { return d ? Bytes(d->bytes(), d->bytes() + d->length()) : Bytes(); }
 

@@ -308,10 +308,7 @@ TEST(PngDecode, RandomRgbaMatchesSourceThroughEveryFilter) {
 // at 8 and 16 bits, decoded by the vector and the scalar row filters, give
 // the same pixels.
 TEST(PngDecode, VectorAndScalarRowFiltersAgree) {
-    struct Restore {
-        bool was = jxMediaVectorCode();
-        ~Restore() { jxMediaSetVectorCode(was); }
-    } restore;
+    media_test::VectorCodeRestore restore;
     std::mt19937 rng(11);
     for (int colour : {2, 6})
         for (int depth : {8, 16})

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/Data.h"
+#include "media_test_util.h"
 #include "toolkit/media/JXMediaPixels.h"
 #include "toolkit/media/JXVp8.h"
 
@@ -307,10 +308,7 @@ TEST(Vp8Transforms, QuantiserCases) {
 // step of the tables and at the edges of every level: where rounding and a
 // reciprocal can differ by one.
 TEST(Vp8Transforms, BlockQuantiserMatchesTheDivision) {
-    struct Restore {
-        bool was = jxMediaVectorCode();
-        ~Restore() { jxMediaSetVectorCode(was); }
-    } restore;
+    media_test::VectorCodeRestore restore;
     std::vector<int> steps = {1, 2, 3, 32767};
     for (int i = 0; i < 128; i++) steps.insert(steps.end(), {gVp8DcQ[i], gVp8AcQ[i], 2 * gVp8DcQ[i]});
     std::sort(steps.begin(), steps.end());
@@ -511,10 +509,7 @@ TEST(Vp8Encoder, ModeChoiceOfTheTopLeftBlock) {
 // every luma and chroma mode wins somewhere: stripes across and down, colour
 // ramps, noise.
 TEST(Vp8Encoder, VectorAndScalarCodeWriteTheSameFrame) {
-    struct Restore {
-        bool was = jxMediaVectorCode();
-        ~Restore() { jxMediaSetVectorCode(was); }
-    } restore;
+    media_test::VectorCodeRestore restore;
     std::mt19937 rng(3);
     const int w = 83, h = 61;
     std::vector<uint32_t> px(size_t(w) * h);
