@@ -34,6 +34,7 @@ PAIRS = [
     ("BM_Format_Text_String", "BM_Format_Text_Snprintf", "snprintf"),
     ("BM_StringReplaceOccurrences", "BM_StdStringReplaceByBuilding", "building a new std::string"),
     ("BM_RunLoopPostThenRunPending", "BM_StdQueuePostThenDrain", "mutex + deque + condition variable"),
+    ("BM_RunLoopPostAlternatingThenRunPending", "BM_StdQueuePostThenDrain", "mutex + deque + condition variable"),
     ("DataAppendByte", "VectorPushBack", "std::vector"),
     ("DataAppendChunks", "VectorInsertChunks", "std::vector"),
     ("BM_NativeKeystroke", "BM_PlainGtkKeystroke", "plain GtkTextView"),
