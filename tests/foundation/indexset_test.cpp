@@ -147,6 +147,38 @@ TEST(IndexSet, SameIndexesInAnyOrderAreEqualWithEqualHash) {
 }
 
 // ---- IndexSet: model-based -----------------------------------------------------------------
+// One edit applied to the set and to a std::set<int> model of it: op 0 adds
+// index a, 1 adds [a, a + len), 2 removes a, 3 removes [a, a + len), 4 shifts
+// the indexes from a on by delta. Negative indexes are never stored.
+void applyEdit(IndexSet* s, std::set<int>& model, int op, int a, int len, int delta) {
+    switch (op) {
+    case 0: s->addIndex(a); if (a >= 0) model.insert(a); break;
+    case 1:
+        s->addRange(Range::make(a, len));
+        for (int i = a; i < a + len; ++i) if (i >= 0) model.insert(i);
+        break;
+    case 2: s->removeIndex(a); model.erase(a); break;
+    case 3:
+        s->removeRange(Range::make(a, len));
+        for (int i = a; i < a + len; ++i) model.erase(i);
+        break;
+    case 4: {
+        s->shiftIndexes(a, delta);
+        std::set<int> next;
+        for (int i : model) {
+            if (i < a) {
+                if (delta < 0 && i >= a + delta) continue;  // deleted stretch
+                next.insert(i);
+            } else if (i + delta >= 0) {
+                next.insert(i + delta);
+            }
+        }
+        model = next;
+        break;
+    }
+    }
+}
+
 // Random edits against a std::set<int>, checking the stored form and every query.
 TEST(IndexSet, RandomEditsMatchASetOfIntegers) {
     std::mt19937 rng(12345);
@@ -156,33 +188,10 @@ TEST(IndexSet, RandomEditsMatchASetOfIntegers) {
         std::set<int> model;
         for (int step = 0; step < 150; ++step) {
             int op = pick(0, 5), a = pick(-8, 70), len = pick(-2, 12);
-            switch (op) {
-            case 0: s->addIndex(a); if (a >= 0) model.insert(a); break;
-            case 1:
-                s->addRange(Range::make(a, len));
-                for (int i = a; i < a + len; ++i) if (i >= 0) model.insert(i);
-                break;
-            case 2: s->removeIndex(a); model.erase(a); break;
-            case 3:
-                s->removeRange(Range::make(a, len));
-                for (int i = a; i < a + len; ++i) model.erase(i);
-                break;
-            case 4: {
-                int delta = pick(-10, 10);
-                s->shiftIndexes(a, delta);
-                std::set<int> next;
-                for (int i : model) {
-                    if (i < a) {
-                        if (delta < 0 && i >= a + delta) continue;  // deleted stretch
-                        next.insert(i);
-                    } else if (i + delta >= 0) {
-                        next.insert(i + delta);
-                    }
-                }
-                model = next;
-                break;
-            }
-            case 5: {
+            if (op < 5) {
+                applyEdit(s.get(), model, op, a, len, op == 4 ? pick(-10, 10) : 0);
+            } else {
+                // Another set's indexes added or removed.
                 Ref<IndexSet> other = setOf({pick(0, 70), pick(0, 70)});
                 bool adding = pick(0, 1);
                 if (adding) s->addIndexes(other);
@@ -192,8 +201,6 @@ TEST(IndexSet, RandomEditsMatchASetOfIntegers) {
                     if (adding) model.insert(i);
                     else model.erase(i);
                 }
-                break;
-            }
             }
             // Stored form: sorted, positive lengths, non-touching.
             for (int32_t k = 0; k < s->rangeCount(); ++k) {
@@ -266,41 +273,15 @@ TEST(IndexSet, LargeRandomEditsMatchASetOfIntegers) {
     ASSERT_GT(s->rangeCount(), 1000);
     for (int step = 0; step < 300; ++step) {
         int op = pick(0, 5), a = pick(0, top), len = pick(1, op < 2 ? 40 : 1500);
-        switch (op) {
-        case 0: s->addIndex(a); model.insert(a); break;
-        case 1:
-            s->addRange(Range::make(a, len));
-            for (int i = a; i < a + len; ++i) model.insert(i);
-            break;
-        case 2: s->removeIndex(a); model.erase(a); break;
-        case 3:
-            s->removeRange(Range::make(a, len));
-            for (int i = a; i < a + len; ++i) model.erase(i);
-            break;
-        case 4: {
-            int delta = pick(-60, 60);
-            s->shiftIndexes(a, delta);
-            std::set<int> next;
-            for (int i : model) {
-                if (i < a) {
-                    if (delta < 0 && i >= a + delta) continue;
-                    next.insert(i);
-                } else if (i + delta >= 0) {
-                    next.insert(i + delta);
-                }
-            }
-            model = next;
-            break;
-        }
-        case 5: {
+        if (op < 5) {
+            applyEdit(s.get(), model, op, a, len, op == 4 ? pick(-60, 60) : 0);
+        } else {
             // Refill with scattered indexes, so removals keep having many blocks to cross.
             for (int n = 0; n < 200; ++n) {
                 int b = pick(0, top);
                 s->addIndex(b);
                 model.insert(b);
             }
-            break;
-        }
         }
         ASSERT_NO_FATAL_FAILURE(check(step % 20 == 0)) << "step " << step << " op " << op;
         if (step % 50 == 0) {
