@@ -60,6 +60,8 @@ SOLO = [
     ("BM_UndoRedo", "undo and redo of one step in a 100 KB text"),
     ("BM_MarkdownAlternating", "markdown of alternating emphasis, per text size"),
     ("BM_SetAttributeRuns", "160,000 setAttribute runs"),
+    ("BM_StyleEveryOtherWord", "bold on every other of 100,000 words, front to back / back to front"),
+    ("BM_StyledTextMemory", "10 MB of markdown parsed (heap held: see the run's held_MB counter)"),
 ]
 
 PEER_NAMES = {
@@ -175,7 +177,9 @@ def main():
     for base, what in SOLO:
         for name in order:
             if split(name)[0] == base:
-                print(f"| {what}: {label('', split(name)[1]) or 'one run'} | {fmt(cpu_ns(runs[name]))} |")
+                held = runs[name].get("held_MB")
+                extra = f", {held:.0f} MB held" if held is not None else ""
+                print(f"| {what}: {label('', split(name)[1]) or 'one run'} | {fmt(cpu_ns(runs[name]))}{extra} |")
     if load_note:
         print()
         print(f"The machine during the run: {load_note}.")

@@ -532,10 +532,10 @@ private:
 };
 
 // What one load looks up for every object it builds.
-struct LoadIndex {
+struct BuildIndex {
     OrderIndex order;
     OverrideIndex overrides;
-    LoadIndex(const JXRscDoc* doc, const Array* objs, int32_t formId, int32_t treeIndex)
+    BuildIndex(const JXRscDoc* doc, const Array* objs, int32_t formId, int32_t treeIndex)
         : order(objs), overrides(doc, formId, treeIndex) {}
 };
 
@@ -545,7 +545,7 @@ namespace {
 
 // Depth first with a stack of its own rather than by recursion: a file may
 // nest objects as deep as it has objects, which would exhaust the call stack.
-void buildOne(const JXRscDoc* doc, JXRscInstance* ni, const LoadIndex& index, JXRscObject* o,
+void buildOne(const JXRscDoc* doc, JXRscInstance* ni, const BuildIndex& index, JXRscObject* o,
               JXView* parent, int32_t dx, int32_t dy) {
     const int32_t theme = int32_t(1u << uint32_t(ni->klass * 3 + ni->orient));
     std::vector<BuildFrame> stack;
@@ -583,13 +583,13 @@ void buildOne(const JXRscDoc* doc, JXRscInstance* ni, const LoadIndex& index, JX
 void JXRsc::build(const JXRscDoc* doc, JXRscInstance* ni, const Array* order, int32_t treeIndex,
                   JXRscObject* o, JXView* parent, int32_t dx, int32_t dy) {
     if (!ni || !o || !parent) return;
-    buildOne(doc, ni, LoadIndex(doc, order, ni->formId, treeIndex), o, parent, dx, dy);
+    buildOne(doc, ni, BuildIndex(doc, order, ni->formId, treeIndex), o, parent, dx, dy);
 }
 
 void JXRsc::buildChildren(const JXRscDoc* doc, JXRscInstance* ni, const Array* order, int32_t treeIndex,
                           JXRscObject* o, JXView* parent) {
     if (!ni || !o || !parent) return;
-    const LoadIndex index(doc, order, ni->formId, treeIndex);  // one index for all the children
+    const BuildIndex index(doc, order, ni->formId, treeIndex);  // one index for all the children
     for (int32_t i = 0; i < o->childCount(); ++i) {
         if (JXRscObject* c = o->childAt(i)) buildOne(doc, ni, index, c, parent, 0, 0);
     }
