@@ -94,8 +94,12 @@ test: deps-test
 
 # Every benchmark runs under an Xvfb of its own (scripts/run-bench.sh): those
 # that drive GTK need a display, and the others do not mind one. Each program
-# leaves its results as JSON in build/bench/results, and scripts/bench-table.py
-# turns the run into the README's performance table (results/table.md).
+# runs every benchmark BENCH_REPS times, the repetitions of all its benchmarks
+# in random order so that ours and its peer alternate; it leaves its results as
+# JSON in build/bench/results, and scripts/bench-table.py turns the run into
+# the README's performance table (results/table.md): medians, their spread,
+# and which rows are within noise.
+BENCH_REPS ?= 5
 bench: deps-test
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
@@ -103,7 +107,8 @@ bench: deps-test
 	echo "$$(nproc) cores, load average before the run $$(cut -d' ' -f1-3 /proc/loadavg)" > build/bench/results/load.txt; \
 	status=0; for b in build/bench/bin/bench_*; do echo "== $$b"; \
 	  scripts/run-bench.sh $$b --benchmark_out=build/bench/results/$$(basename $$b).json \
-	    --benchmark_out_format=json || status=1; \
+	    --benchmark_out_format=json --benchmark_repetitions=$(BENCH_REPS) \
+	    --benchmark_enable_random_interleaving=true || status=1; \
 	done; \
 	echo ", after it $$(cut -d' ' -f1-3 /proc/loadavg)" >> build/bench/results/load.txt; \
 	scripts/bench-table.py build/bench/results > build/bench/results/table.md || status=1; \

@@ -264,6 +264,18 @@ struct Inputs {
     size_t photoRaw = rawSizeOf(photoPng), screenRaw = rawSizeOf(screenPng);
     // Photos at two sizes, 4:2:0 and 4:4:4, quality 75 and 90 (see jpegCase).
     Image photoVga = ::photo(640, 480), photoHd = ::photo(1920, 1080);
+    // A large picture with an alpha channel (a soft-edged overlay): RGBA rows.
+    Image overlay = [] {
+        Image im = ::photo(2560, 1440);
+        for (int y = 0; y < im.h; y++)
+            for (int x = 0; x < im.w; x++) {
+                const uint32_t a = uint32_t(255 * (x + y) / (im.w + im.h - 2));
+                uint32_t& p = im.px[size_t(y) * im.w + x];
+                p = (p & 0x00FFFFFFu) | a << 24;
+            }
+        return im;
+    }();
+    Bytes overlayPng = libpngEncode(overlay);
     std::vector<Bytes> jpegMatrix = [this] {
         std::vector<Bytes> v;
         for (const Image* im : {&photoVga, &photoHd})
@@ -436,7 +448,9 @@ BENCHMARK(Inflate_Large_Zlib)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(Inflate_Large_Libdeflate)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
 
 // ---- PNG decode --------------------------------------------------------------------------------
-const Bytes& pngOf(int which) { return which == 0 ? in().photoPng : in().screenPng; }
+const Bytes& pngOf(int which) {
+    return which == 0 ? in().photoPng : which == 1 ? in().screenPng : in().overlayPng;
+}
 
 void PngDecode_Jaxtor(benchmark::State& st) {
     const Bytes& f = pngOf(int(st.range(0)));
@@ -462,10 +476,10 @@ void PngDecode_Spng(benchmark::State& st) {
         benchmark::DoNotOptimize(out.data());
     }
 }
-// Argument 0: photo, 1: screenshot.
-BENCHMARK(PngDecode_Jaxtor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(PngDecode_Libpng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(PngDecode_Spng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Argument 0: photo, 1: screenshot, 2: a large RGBA overlay (2560 x 1440).
+BENCHMARK(PngDecode_Jaxtor)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(PngDecode_Libpng)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(PngDecode_Spng)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // ---- PNG encode ---------------------------------------------------------------------------------
 const Image& imageOf(int which) {

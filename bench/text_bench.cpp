@@ -308,6 +308,47 @@ void BM_SetAttributeRuns(benchmark::State& state) {
     }
 }
 
+// A find-and-style-all over 100,000 words: every other word made bold, from
+// the first match to the last (arg 0) or from the last to the first (arg 1),
+// the order that keeps earlier offsets valid while styling.
+void BM_StyleEveryOtherWord(benchmark::State& state) {
+    constexpr int32_t kWords = 100000;
+    const bool backwards = state.range(0) != 0;
+    std::string text;
+    for (int32_t i = 0; i < kWords; ++i) text += "word ";
+    Ref<String> plain = String::withCString(text.c_str());
+    Ref<String> key = String::withCString("bold");
+    Ref<Number> yes = Number::withBool(true);
+    for (auto _ : state) {
+        Ref<AttributedString> as = AttributedString::withString(plain);
+        for (int32_t j = 0; j < kWords / 2; ++j) {
+            const int32_t word = 2 * (backwards ? kWords / 2 - 1 - j : j) + 1;
+            Range r(word * 5, 4);
+            as->setAttribute(key, yes, &r);
+        }
+        benchmark::DoNotOptimize(as->runCount());
+    }
+}
+
+// The heap 10 MB of styled text holds once parsed from markdown: alternating
+// emphasis (a run every byte or two, arg 0) and prose (an emphasised word and
+// a code word in each sentence, arg 1).
+void BM_StyledTextMemory(benchmark::State& state) {
+    std::string md;
+    const bool prose = state.range(0) != 0;
+    while (md.size() < (10u << 20)) {
+        md += prose ? "The quick brown fox jumps over the *lazy* dog while `grep` reads the logs again. " : "*a*b";
+    }
+    for (auto _ : state) {
+        const size_t before = mallinfo2().uordblks;
+        Ref<AttributedString> as = JXMarkdown::parse(md.c_str());
+        const size_t after = mallinfo2().uordblks;
+        state.counters["held_MB"] = double(after - before) / (1024.0 * 1024.0);
+        state.counters["runs"] = double(as->runCount());
+        benchmark::DoNotOptimize(as->runCount());
+    }
+}
+
 // ---- undo memory ----------------------------------------------------------------------------
 // 1,000 insertions at different places, each its own undo step; the heap
 // the view holds afterwards, beyond the document itself.
@@ -351,3 +392,5 @@ BENCHMARK(BM_UndoRedo)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UndoMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkdownAlternating)->Arg(10 << 10)->Arg(160 << 10)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetAttributeRuns)->Arg(160000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StyleEveryOtherWord)->ArgName("backwards")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StyledTextMemory)->ArgName("prose")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);

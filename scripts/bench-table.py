@@ -5,10 +5,19 @@
 
 The folder holds one Google Benchmark JSON file per benchmark program
 (bench_<name>.json, written by `make bench`) and load.txt, the machine's load
-average before and after the run. Every benchmark of ours that has a peer in
-the same run gets a row with both CPU times and their ratio (below 1: ours is
-faster), losses included; a few figures of ours without a peer, which have a
-goal of their own, follow in a second table.
+average before and after the run. `make bench` runs every benchmark several
+times with the repetitions of all the benchmarks of a program in random order
+(so the two sides of a row alternate); each figure here is the median of its
+repetitions, with their spread (the smallest and largest, as a percentage
+of the median). Every benchmark of ours that has a peer in the same run gets a
+row with both times and their ratio (below 1: ours is faster), losses included;
+the ratio is the median of the ratios of the repetitions taken in turn, and a
+row whose ratios fall on both sides of 1 is marked "within noise". Times are
+CPU time, except for benchmarks that measure their own time (manual time, such
+as a child process's start to first paint), whose measured time is used. Rows
+whose benchmarks report the size of what they wrote (bytes) or its quality
+(PSNR) show it beside the time. A few figures of ours without a peer, which
+have a goal of their own, follow in a second table.
 """
 import json
 import os
@@ -60,6 +69,8 @@ SOLO = [
     ("BM_UndoRedo", "undo and redo of one step in a 100 KB text"),
     ("BM_MarkdownAlternating", "markdown of alternating emphasis, per text size"),
     ("BM_SetAttributeRuns", "160,000 setAttribute runs"),
+    ("BM_StyleEveryOtherWord", "bold on every other of 100,000 words, front to back / back to front"),
+    ("BM_StyledTextMemory", "10 MB of markdown parsed, alternating emphasis (prose:0) or prose (prose:1), and the heap it holds"),
 ]
 
 PEER_NAMES = {
@@ -75,6 +86,7 @@ NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
 def load(folder):
+    """Every repetition of every benchmark: name -> list of runs, in order."""
     runs = {}
     order = []
     for name in sorted(os.listdir(folder)):
@@ -88,9 +100,18 @@ def load(folder):
         for b in data.get("benchmarks", []):
             if b.get("run_type", "iteration") != "iteration" or b.get("error_occurred"):
                 continue
-            runs[b["name"]] = b
-            order.append(b["name"])
+            n = b.get("run_name", b["name"])
+            if n not in runs:
+                runs[n] = []
+                order.append(n)
+            runs[n].append(b)
     return runs, order
+
+
+def median(xs):
+    xs = sorted(xs)
+    m = len(xs) // 2
+    return xs[m] if len(xs) % 2 else (xs[m - 1] + xs[m]) / 2
 
 
 def split(name):
@@ -98,8 +119,36 @@ def split(name):
     return base, args
 
 
-def cpu_ns(b):
-    return float(b["cpu_time"]) * NS.get(b.get("time_unit", "ns"), 1.0)
+def time_ns(b):
+    """CPU time, or the time the benchmark measured itself (manual time)."""
+    measured = "/manual_time" in b["name"]
+    t = b["real_time"] if measured else b["cpu_time"]
+    return float(t) * NS.get(b.get("time_unit", "ns"), 1.0)
+
+
+def times(reps):
+    return [time_ns(b) for b in reps]
+
+
+def with_spread(reps):
+    """The median time and, with several repetitions, their spread."""
+    ts = times(reps)
+    m = median(ts)
+    if len(ts) < 2 or m <= 0:
+        return fmt(m)
+    return f"{fmt(m)} ±{100 * (max(ts) - min(ts)) / 2 / m:.0f}%"
+
+
+def output_note(reps):
+    """What the benchmark wrote, where it says: bytes, PSNR."""
+    b = reps[-1]
+    notes = []
+    for key, unit in (("bytes", "B"), ("bytes_per_frame", "B a frame")):
+        if key in b:
+            notes.append(f"{b[key]:,.0f} {unit}")
+    if "y_psnr" in b:
+        notes.append(f"PSNR {b['y_psnr']:.2f} dB")
+    return ", ".join(notes)
 
 
 def fmt(ns):
@@ -148,10 +197,19 @@ def rows(runs, order):
                 if key in seen:
                     continue
                 seen.add(key)
-                ours, theirs = cpu_ns(runs[name]), cpu_ns(runs[peer_name])
+                ours, theirs = runs[name], runs[peer_name]
+                # Repetitions taken in turn: the ratio of each pair.
+                ratios = [a / b for a, b in zip(times(ours), times(theirs)) if b > 0]
+                ratio = median(ratios) if ratios else 0.0
+                noise = len(ratios) > 1 and min(ratios) < 1 < max(ratios)
                 variant = peer_args[len(args) + 1:] if peer_args != args else ""
                 who = f"{peer_label} ({variant})" if variant else peer_label
-                out.append((label(base, args), fmt(ours), who, fmt(theirs), ours / theirs if theirs else 0.0))
+                spread = f"{min(ratios):.3g}-{max(ratios):.3g}" if len(ratios) > 1 else ""
+                note = "; ".join(x for x in (
+                    "within noise" if noise else "",
+                    f"ours {output_note(ours)}" if output_note(ours) else "",
+                    f"peer {output_note(theirs)}" if output_note(theirs) else "") if x)
+                out.append((label(base, args), with_spread(ours), who, with_spread(theirs), ratio, spread, note))
     return out
 
 
@@ -165,17 +223,19 @@ def main():
     if os.path.exists(path):
         with open(path) as f:
             load_note = " ".join(f.read().split())
-    print("| benchmark | Jaxtor (CPU) | peer | peer (CPU) | ratio |")
-    print("|---|---|---|---|---|")
-    for what, ours, who, theirs, ratio in rows(runs, order):
-        print(f"| {what} | {ours} | {who} | {theirs} | {ratio:.3g} |")
+    print("| benchmark | Jaxtor (median ± spread) | peer | peer (median ± spread) | ratio | ratio range | notes |")
+    print("|---|---|---|---|---|---|---|")
+    for what, ours, who, theirs, ratio, spread, note in rows(runs, order):
+        print(f"| {what} | {ours} | {who} | {theirs} | {ratio:.3g} | {spread} | {note} |")
     print()
-    print("| benchmark (no peer) | Jaxtor (CPU) |")
+    print("| benchmark (no peer) | Jaxtor (median ± spread) |")
     print("|---|---|")
     for base, what in SOLO:
         for name in order:
             if split(name)[0] == base:
-                print(f"| {what}: {label('', split(name)[1]) or 'one run'} | {fmt(cpu_ns(runs[name]))} |")
+                held = runs[name][-1].get("held_MB")
+                extra = f", {held:.0f} MB held" if held is not None else ""
+                print(f"| {what}: {label('', split(name)[1]) or 'one run'} | {with_spread(runs[name])}{extra} |")
     if load_note:
         print()
         print(f"The machine during the run: {load_note}.")

@@ -1,6 +1,6 @@
-// JPEG decoding of arbitrary bytes, by the vector and by the scalar code,
-// converted while decoding and from whole planes: all give the same opaque
-// image or all refuse the input.
+// JPEG decoding of arbitrary bytes, by the wide vector code (AVX2 where the
+// CPU has it), the SSE2 code and the scalar code, converted while decoding and
+// from whole planes: all give the same opaque image or all refuse the input.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -46,12 +46,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (img && (planes.w != img->width() || planes.h != img->height() ||
                 std::memcmp(planes.px.data(), img->pixels(), size_t(img->width()) * size_t(img->height()) * 4) != 0))
         __builtin_trap();
+    auto sameAsFirst = [&](const JXImage* other) {
+        if (!img != !other) __builtin_trap();
+        if (img && (other->width() != img->width() || other->height() != img->height() ||
+                    std::memcmp(other->pixels(), img->pixels(), size_t(img->width()) * size_t(img->height()) * 4) != 0))
+            __builtin_trap();
+    };
+    // The SSE2 code, which a CPU with AVX2 otherwise never runs.
+    const bool wide = jxMediaWideVectorCode();
+    jxMediaSetWideVectorCode(false);
+    Ref<JXImage> narrow = JXJpeg::decode(data, int32_t(size));
+    jxMediaSetWideVectorCode(wide);
+    sameAsFirst(narrow);
     jxMediaSetVectorCode(false);
     Ref<JXImage> scalar = JXJpeg::decode(data, int32_t(size));
     jxMediaSetVectorCode(true);
-    if (!img != !scalar) __builtin_trap();
-    if (img && (scalar->width() != img->width() || scalar->height() != img->height() ||
-                std::memcmp(scalar->pixels(), img->pixels(), size_t(img->width()) * size_t(img->height()) * 4) != 0))
-        __builtin_trap();
+    sameAsFirst(scalar);
     return 0;
 }

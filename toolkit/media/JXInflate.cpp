@@ -10,6 +10,25 @@
 #include <cstring>
 
 #include "foundation/String.h"
+#include "toolkit/media/JXMediaPixels.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define JX_INFLATE_SSE2 1
+#else
+#define JX_INFLATE_SSE2 0
+#endif
+
+// AVX2 code is built into x86-64 libraries through target attributes and run
+// only where the CPU has it (jxMediaWideVectorCode); never on Windows, whose
+// GCC cannot keep the stack aligned for it.
+#if JX_INFLATE_SSE2 && defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+#include <immintrin.h>
+#define JX_INFLATE_AVX2 1
+#define JX_INFLATE_AVX2_FN __attribute__((target("avx2")))
+#else
+#define JX_INFLATE_AVX2 0
+#endif
 
 // ---- CRC-32 -------------------------------------------------------------------
 namespace {
@@ -66,15 +85,103 @@ uint32_t pngCrc32(const uint8_t* data, int32_t len) {
 }
 
 // ---- Adler-32 ----------------------------------------------------------------------
+namespace {
+
+// 5552 bytes is the most that can be summed before b may pass 2^32.
+constexpr int64_t kAdlerChunk = 5552;
+
+void adlerScalar(uint32_t& a, uint32_t& b, const uint8_t* data, int64_t n) {
+    for (int64_t i = 0; i < n; ++i) {
+        a += data[i];
+        b += a;
+    }
+}
+
+#if JX_INFLATE_SSE2
+// A chunk's whole blocks of 16 bytes. Over a block that starts with sum A,
+// b grows by 16 A + 16 x0 + 15 x1 + ... + 1 x15: the weighted sums add up in
+// 32-bit lanes, the sums before each block (the A's) in others, and the lanes
+// are added together at the end (within a chunk no sum passes 2^32).
+void adlerSse2(uint32_t& a, uint32_t& b, const uint8_t* data, int64_t blocks) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wLo = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+    const __m128i wHi = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+    __m128i sum = zero, before = zero, weighted = zero;
+    for (int64_t k = 0; k < blocks; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * k));
+        before = _mm_add_epi32(before, sum);
+        sum = _mm_add_epi32(sum, _mm_sad_epu8(v, zero));
+        weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), wLo));
+        weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), wHi));
+    }
+    alignas(16) uint32_t s[4], p[4], w[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(s), sum);
+    _mm_store_si128(reinterpret_cast<__m128i*>(p), before);
+    _mm_store_si128(reinterpret_cast<__m128i*>(w), weighted);
+    const uint64_t n = uint64_t(blocks) * 16;
+    b = uint32_t(b + a * n + 16 * (uint64_t(p[0]) + p[2]) + (uint64_t(w[0]) + w[1] + w[2] + w[3]));
+    a += s[0] + s[2];
+}
+#endif
+
+#if JX_INFLATE_AVX2
+// The same with blocks of 32 bytes, where the CPU has AVX2.
+JX_INFLATE_AVX2_FN void adlerAvx2(uint32_t& a, uint32_t& b, const uint8_t* data, int64_t blocks) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i w0 = _mm256_setr_epi16(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17);
+    const __m256i w1 = _mm256_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+    __m256i sum = zero, before = zero, weighted = zero;
+    for (int64_t k = 0; k < blocks; ++k) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 32 * k));
+        before = _mm256_add_epi32(before, sum);
+        sum = _mm256_add_epi32(sum, _mm256_sad_epu8(v, zero));
+        const __m256i lo = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v));
+        const __m256i hi = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1));
+        weighted = _mm256_add_epi32(weighted, _mm256_madd_epi16(lo, w0));
+        weighted = _mm256_add_epi32(weighted, _mm256_madd_epi16(hi, w1));
+    }
+    alignas(32) uint32_t s[8], p[8], w[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(s), sum);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p), before);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(w), weighted);
+    uint64_t ps = 0, ws = 0;
+    uint32_t ss = 0;
+    for (int i = 0; i < 8; ++i) {
+        ws += w[i];
+        if (i % 2 == 0) ps += p[i], ss += s[i];
+    }
+    const uint64_t n = uint64_t(blocks) * 32;
+    b = uint32_t(b + a * n + 32 * ps + ws);
+    a += ss;
+}
+#endif
+
+}  // namespace
+
 uint32_t jxAdler32(const uint8_t* data, int64_t len) {
     uint32_t a = 1, b = 0;
-    // 5552 bytes is the most that can be summed before b may pass 2^32.
+#if JX_INFLATE_SSE2
+    const bool vector = jxMediaVectorCode();
+#endif
+#if JX_INFLATE_AVX2
+    const bool wide = jxMediaWideVectorCode();
+#endif
     while (len > 0) {
-        const int64_t n = len < 5552 ? len : 5552;
-        for (int64_t i = 0; i < n; ++i) {
-            a += data[i];
-            b += a;
+        int64_t n = len < kAdlerChunk ? len : kAdlerChunk;
+        int64_t done = 0;
+#if JX_INFLATE_AVX2
+        if (wide) {
+            adlerAvx2(a, b, data, n / 32);
+            done = n / 32 * 32;
         }
+#endif
+#if JX_INFLATE_SSE2
+        if (vector && done == 0) {
+            adlerSse2(a, b, data, n / 16);
+            done = n / 16 * 16;
+        }
+#endif
+        adlerScalar(a, b, data + done, n - done);
         a %= 65521;
         b %= 65521;
         data += n;

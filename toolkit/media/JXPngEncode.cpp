@@ -5,6 +5,7 @@
 #include "toolkit/media/JXPngEncode.h"
 
 #include "toolkit/media/JXDeflateTables.h"
+#include "toolkit/media/JXInflate.h"
 #include "toolkit/media/JXPng.h"
 
 #include <cstdlib>
@@ -276,18 +277,7 @@ bool JXPngEncode::zlib(const uint8_t* src, int32_t n, JXByteBuf& out) {
     std::free(head);
     std::free(chain);
 
-    uint32_t s1 = 1, s2 = 0;
-    for (int32_t i = 0; i < n;) {
-        // Sums stay below 2^32 for 5552 bytes between reductions.
-        int32_t chunkEnd = n - i < 5552 ? n : i + 5552;
-        for (; i < chunkEnd; i++) {
-            s1 += src[i];
-            s2 += s1;
-        }
-        s1 %= 65521;
-        s2 %= 65521;
-    }
-    uint32_t adler = s2 << 16 | s1;
+    const uint32_t adler = jxAdler32(src, n);
     uint8_t* p = w.p;
     p[0] = uint8_t(adler >> 24);
     p[1] = uint8_t(adler >> 16);

@@ -492,19 +492,66 @@ struct OrderIndex {
     }
 };
 
+// The document's class overrides by what they name, made once per load: a
+// form may override a class for every one of its objects, and a scan of all
+// overrides per view made loading quadratic. Answers what JXRsc::classFor
+// answers: the first override in the document's order that names the object.
+class OverrideIndex {
+public:
+    OverrideIndex(const JXRscDoc* doc, int32_t formId, int32_t treeIndex) {
+        const uint32_t n = doc && doc->classOverrides ? doc->classOverrides->count() : 0;
+        for (uint32_t i = 0; i < n; ++i) {
+            auto* co = static_cast<JXRscClassOverride*>(doc->classOverrides->get(i).get());
+            const JXRscRef* r = co ? co->view.get() : nullptr;
+            if (!r) continue;
+            if (r->space == JXR_REF_LOGICAL && r->a == formId && r->b != 0) {
+                logical_.emplace(r->b, Hit{i, jxRscCStr(co->cls)});
+            } else if (r->space == JXR_REF_VIEW && r->a == treeIndex) {
+                view_.emplace(r->b, Hit{i, jxRscCStr(co->cls)});
+            }
+        }
+    }
+    const char* classFor(const JXRscObject* o, int32_t objIndex) const {
+        const Hit* best = nullptr;
+        if (o->logicalId != 0) {
+            if (auto it = logical_.find(o->logicalId); it != logical_.end()) best = &it->second;
+        }
+        if (auto it = view_.find(objIndex); it != view_.end() && (!best || it->second.order < best->order)) {
+            best = &it->second;
+        }
+        return best ? best->cls : nullptr;
+    }
+
+private:
+    struct Hit {
+        uint32_t order;
+        const char* cls;
+    };
+    // emplace keeps the first override of each key, as the scan would.
+    std::unordered_map<int32_t, Hit> logical_, view_;
+};
+
+// What one load looks up for every object it builds.
+struct BuildIndex {
+    OrderIndex order;
+    OverrideIndex overrides;
+    BuildIndex(const JXRscDoc* doc, const Array* objs, int32_t formId, int32_t treeIndex)
+        : order(objs), overrides(doc, formId, treeIndex) {}
+};
+
 }  // namespace
 
 namespace {
 
 // Depth first with a stack of its own rather than by recursion: a file may
 // nest objects as deep as it has objects, which would exhaust the call stack.
-void buildOne(const JXRscDoc* doc, JXRscInstance* ni, const OrderIndex& index, int32_t treeIndex, JXRscObject* o,
+void buildOne(const JXRscDoc* doc, JXRscInstance* ni, const BuildIndex& index, JXRscObject* o,
               JXView* parent, int32_t dx, int32_t dy) {
     const int32_t theme = int32_t(1u << uint32_t(ni->klass * 3 + ni->orient));
     std::vector<BuildFrame> stack;
     // Makes, places and configures the view of c inside p; pushes its frame.
     auto enter = [&](JXRscObject* c, JXView* p, int32_t cdx, int32_t cdy) {
-        const char* cls = JXRsc::classFor(doc, ni->formId, treeIndex, c, index.of(c));
+        const char* cls = index.overrides.classFor(c, index.order.of(c));
         Ref<JXView> v = JXRsc::viewFor(c, cls);
         p->addSubview(v, JXRect{px16(c->x - cdx), px16(c->y - cdy), px16(c->w), px16(c->h)});
         JXRsc::applyState(v, c);
@@ -536,14 +583,14 @@ void buildOne(const JXRscDoc* doc, JXRscInstance* ni, const OrderIndex& index, i
 void JXRsc::build(const JXRscDoc* doc, JXRscInstance* ni, const Array* order, int32_t treeIndex,
                   JXRscObject* o, JXView* parent, int32_t dx, int32_t dy) {
     if (!ni || !o || !parent) return;
-    buildOne(doc, ni, OrderIndex(order), treeIndex, o, parent, dx, dy);
+    buildOne(doc, ni, BuildIndex(doc, order, ni->formId, treeIndex), o, parent, dx, dy);
 }
 
 void JXRsc::buildChildren(const JXRscDoc* doc, JXRscInstance* ni, const Array* order, int32_t treeIndex,
                           JXRscObject* o, JXView* parent) {
     if (!ni || !o || !parent) return;
-    const OrderIndex index(order);  // one index for all the children
+    const BuildIndex index(doc, order, ni->formId, treeIndex);  // one index for all the children
     for (int32_t i = 0; i < o->childCount(); ++i) {
-        if (JXRscObject* c = o->childAt(i)) buildOne(doc, ni, index, treeIndex, c, parent, 0, 0);
+        if (JXRscObject* c = o->childAt(i)) buildOne(doc, ni, index, c, parent, 0, 0);
     }
 }

@@ -25,7 +25,43 @@ Ref<Map> copyMap(const Map* m) {
 }  // namespace
 
 // ---- creation ---------------------------------------------------------------------
-AttributedString::AttributedString() : text_(make<String>()), runs_(make<Array>()) {}
+AttributedString::AttributedString() : text_(make<String>()) {}
+
+// ---- run list ---------------------------------------------------------------------
+void AttributedString::RunList::moveGapTo(uint32_t k) {
+    if (k < start_) {
+        std::move_backward(buf_.begin() + k, buf_.begin() + start_, buf_.begin() + start_ + gap_);
+    } else if (k > start_) {
+        std::move(buf_.begin() + start_ + gap_, buf_.begin() + k + gap_, buf_.begin() + start_);
+    }
+    start_ = k;
+}
+
+void AttributedString::RunList::reserve(uint32_t n) {
+    if (n <= buf_.size()) return;
+    moveGapTo(count());  // the gap at the end: growing it appends slots
+    const uint32_t more = n - uint32_t(buf_.size());
+    buf_.resize(n);
+    gap_ += more;
+}
+
+void AttributedString::RunList::insert(uint32_t k, Ref<_AttrRun> r) {
+    if (gap_ == 0) reserve(std::max<uint32_t>(16, uint32_t(buf_.size()) * 2));
+    moveGapTo(k);
+    buf_[start_++] = std::move(r);
+    --gap_;
+}
+
+void AttributedString::RunList::removeRange(uint32_t k, uint32_t n) {
+    moveGapTo(k);
+    for (uint32_t j = 0; j < n; ++j) buf_[start_ + gap_ + j] = nullptr;
+    gap_ += n;
+}
+
+void AttributedString::RunList::clear() {
+    buf_.clear();
+    start_ = gap_ = 0;
+}
 
 Ref<AttributedString> AttributedString::withString(const String* s) {
     Ref<AttributedString> as = make<AttributedString>();
@@ -53,7 +89,10 @@ Ref<_AttrRun> AttributedString::_run(int32_t location, int32_t length, Map* attr
 
 void AttributedString::dealloc() {
     text_ = nullptr;
-    runs_ = nullptr;
+    runs_.clear();
+    memo_.clear();
+    memoAttrs_ = nullptr;
+    memoRemove_ = nullptr;
     Object::dealloc();
 }
 
@@ -76,7 +115,8 @@ uint32_t AttributedString::hash() const { return text_->hash(); }
 
 // ---- internals --------------------------------------------------------------------
 bool AttributedString::_same(const Map* m1, const Map* m2) {
-    if (!m1 || !m2) return m1 == m2;
+    if (m1 == m2) return true;  // runs share their maps
+    if (!m1 || !m2) return false;
     if (m1->count() != m2->count()) return false;
     for (uint32_t i = 0; i < m1->count(); ++i) {
         Ref<Object> key = m1->enumAt(i);
@@ -90,14 +130,14 @@ bool AttributedString::_same(const Map* m1, const Map* m2) {
 
 // ---- the pending move ----
 int32_t AttributedString::_locOf(uint32_t k) const {
-    return _raw(k)->location + (k >= runs_->count() - pendTail_ ? pendShift_ : 0);
+    return _raw(k)->location + (k >= runs_.count() - pendTail_ ? pendShift_ : 0);
 }
 
-void AttributedString::_settle() const { _settleBefore(runs_->count()); }
+void AttributedString::_settle() const { _settleBefore(runs_.count()); }
 
 // Runs before index k hold their real locations afterwards.
 void AttributedString::_settleBefore(uint32_t k) const {
-    const uint32_t n = runs_->count();
+    const uint32_t n = runs_.count();
     k = std::min(k, n);
     for (uint32_t j = n - pendTail_; j < k; ++j) _raw(j)->location += pendShift_;
     if (n - pendTail_ < k) pendTail_ = n - k;
@@ -107,7 +147,7 @@ void AttributedString::_settleBefore(uint32_t k) const {
 // Runs from index k on move by delta; those between k and the debt's start
 // join it, so typing in one place moves nothing.
 void AttributedString::_moveFrom(uint32_t k, int32_t delta) {
-    const uint32_t n = runs_->count();
+    const uint32_t n = runs_.count();
     _settleBefore(k);
     if (k >= n || delta == 0) return;
     if (pendTail_ == 0) {
@@ -148,7 +188,7 @@ void AttributedString::_splitAt(int32_t i) {
     if (r->location == i) return;
     const int32_t end = r->location + r->length;
     r->length = i - r->location;
-    runs_->insert(k + 1, _run(i, end - i, copyMap(r->attributes)));
+    runs_.insert(k + 1, _run(i, end - i, r->attributes));  // the halves share the map
 }
 
 // Equal neighbours can only meet among runs lo - 1 .. hi after an edit of
@@ -167,10 +207,10 @@ void AttributedString::_mergeAround(uint32_t lo, uint32_t hi) {
         if (_same(keep->attributes, cur->attributes)) {
             keep->length += cur->length;
         } else if (++w != r) {
-            runs_->set(w, cur);
+            runs_.set(w, cur);
         }
     }
-    if (last > w) runs_->removeRange(w + 1, last - w);
+    if (last > w) runs_.removeRange(w + 1, last - w);
 }
 
 void AttributedString::_merge() { _mergeAround(0, runCount()); }
@@ -184,7 +224,9 @@ bool AttributedString::_adoptTiledRuns(Array* runs) {
         pos += r->length;
     }
     if (pos != length()) return false;
-    runs_ = runs;
+    runs_.clear();
+    runs_.reserve(runs->count());
+    for (uint32_t k = 0; k < runs->count(); ++k) runs_.add(static_cast<_AttrRun*>(runs->_readSlot(k)));
     pendTail_ = 0;
     pendShift_ = 0;
     _merge();
@@ -192,10 +234,34 @@ bool AttributedString::_adoptTiledRuns(Array* runs) {
 }
 
 void AttributedString::_resetRuns() {
-    runs_ = make<Array>();
+    runs_.clear();
     pendTail_ = 0;
     pendShift_ = 0;
-    if (length() > 0) runs_->add(_run(0, length(), make<Map>()));
+    if (length() > 0) runs_.add(_run(0, length(), make<Map>()));
+}
+
+// Run maps are never changed in place: runs share them (a split gives both
+// halves one map, a copy shares its source's), so a run whose attributes
+// change gets a new map. The maps made for the last change are kept with what
+// made them: a find-and-style-all gives every match the same attributes over
+// the same plain map, so all its runs share one map instead of one each.
+Ref<Map> AttributedString::_changedMap(Map* from, const Map* attrs, const String* removeKey) {
+    for (const auto& [was, now] : memo_) {
+        if (was.get() == from) return now;
+    }
+    Ref<Map> m = copyMap(from);
+    if (removeKey && !(attrs && attrs->contains(removeKey))) m->remove(removeKey);
+    if (attrs) {
+        for (uint32_t j = 0; j < attrs->count(); ++j) {
+            Ref<Object> key = attrs->enumAt(j);
+            m->set(key, attrs->get(key));
+        }
+    }
+    // Nothing changed: the run keeps the map it shares.
+    if (_same(m, from)) m = from;
+    if (memo_.size() >= kMemoMaps) memo_.clear();
+    memo_.emplace_back(from, m);
+    return m;
 }
 
 void AttributedString::_apply(const Map* attrs, const String* removeKey, const Range* range) {
@@ -204,16 +270,19 @@ void AttributedString::_apply(const Map* attrs, const String* removeKey, const R
     _settle();
     _splitAt(start);
     _splitAt(end);
+    // The memo answers only for the change it was made for.
+    const bool sameChange = _same(memoAttrs_, attrs) &&
+                            (memoRemove_.get() == removeKey || (memoRemove_ && removeKey && memoRemove_->equals(removeKey)));
+    if (!sameChange) {
+        memo_.clear();
+        memoAttrs_ = attrs ? copyMap(attrs) : nullptr;
+        memoRemove_ = removeKey ? String::withBytes(removeKey->cString(), removeKey->byteLength()) : nullptr;
+    }
     const uint32_t k0 = _runIndexAt(start);
     uint32_t k = k0;
     for (; k < runCount() && _runAt(k)->location < end; ++k) {
-        Map* m = _runAt(k)->attributes;
-        if (removeKey && !(attrs && attrs->contains(removeKey))) m->remove(removeKey);
-        if (!attrs) continue;
-        for (uint32_t j = 0; j < attrs->count(); ++j) {
-            Ref<Object> key = attrs->enumAt(j);
-            m->set(key, attrs->get(key));
-        }
+        _AttrRun* r = _runAt(k);
+        r->attributes = _changedMap(r->attributes, attrs, removeKey);
     }
     _mergeAround(k0, k);
 }
@@ -240,14 +309,14 @@ void AttributedString::_splice(int32_t a, int32_t b, const AttributedString* oth
     const uint32_t ka = _runIndexAt(a);
     uint32_t kb = ka;
     while (kb < runCount() && _raw(kb)->location < b) ++kb;
-    if (kb > ka) runs_->removeRange(ka, kb - ka);
+    if (kb > ka) runs_.removeRange(ka, kb - ka);
     _moveFrom(ka, delta);
     text_->_splice(uint32_t(a), uint32_t(b - a), other ? other->text_->cString() : "", uint32_t(c));
     uint32_t m = 0;
     if (other && c > 0) {
         for (uint32_t k = 0; k < other->runCount(); ++k, ++m) {
             const _AttrRun* r = other->_runAt(k);
-            runs_->insert(ka + m, _run(r->location + a, r->length, copyMap(r->attributes)));
+            runs_.insert(ka + m, _run(r->location + a, r->length, r->attributes));
         }
     }
     // Equal neighbours can only meet at the seams: after the piece, then before it.
@@ -259,7 +328,7 @@ void AttributedString::_splice(int32_t a, int32_t b, const AttributedString* oth
         prev->length += cur->length;
         // Only lengths change: a run leaving the pending move shortens it.
         if (k >= runCount() - pendTail_ && --pendTail_ == 0) pendShift_ = 0;
-        runs_->removeAt(k);
+        runs_.removeAt(k);
     };
     mergeAt(ka + m);
     mergeAt(ka);
@@ -326,7 +395,7 @@ Ref<Map> AttributedString::runAttributes(uint32_t k) const {
     return copyMap(_raw(k)->attributes);
 }
 
-uint32_t AttributedString::runCount() const { return runs_->count(); }
+uint32_t AttributedString::runCount() const { return runs_.count(); }
 
 Ref<Range> AttributedString::runRange(uint32_t k) const {
     if (k >= runCount()) return Range::make(length(), 0);
@@ -354,7 +423,8 @@ void AttributedString::setAttributes(const Map* attrs, const Range* range) {
     _splitAt(end);
     const uint32_t k0 = _runIndexAt(start);
     uint32_t k = k0;
-    for (; k < runCount() && _runAt(k)->location < end; ++k) _runAt(k)->attributes = copyMap(attrs);
+    Ref<Map> shared = copyMap(attrs);  // one map for all the runs it covers
+    for (; k < runCount() && _runAt(k)->location < end; ++k) _runAt(k)->attributes = shared;
     _mergeAround(k0, k);
 }
 
@@ -368,7 +438,7 @@ Ref<AttributedString> AttributedString::substring(const Range* range) const {
         const int32_t loc = _locOf(k);
         const int32_t lo = std::max(start, loc);
         const int32_t hi = std::min(loc + r->length, end);
-        out->runs_->add(_run(lo - start, hi - lo, copyMap(r->attributes)));
+        out->runs_.add(_run(lo - start, hi - lo, r->attributes));
     }
     return out;
 }

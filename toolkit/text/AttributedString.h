@@ -1,5 +1,6 @@
 // AttributedString: a String plus attribute runs that tile it. Each run covers
-// a stretch of bytes and owns a Map of attributes; after every public
+// a stretch of bytes and holds a Map of attributes, which runs share and which
+// is never changed in place once a run holds it; after every public
 // operation the runs start at 0, follow one another without gaps, end at the
 // text's length, are never empty, and no two neighbours hold equal maps. An
 // empty text has no runs. Offsets and lengths are UTF-8 byte offsets.
@@ -8,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "foundation/Array.h"
 #include "foundation/Map.h"
@@ -94,19 +97,50 @@ protected:
     void dealloc() override;
 
 private:
+    // The runs in order, in a gap buffer: the free slots sit where the last
+    // insertion or removal was, so a series of edits that walks through the
+    // text (styling found words from the last to the first, or from the first
+    // to the last) moves only the runs between two edits, not every run after
+    // each one.
+    class RunList {
+    public:
+        uint32_t count() const { return uint32_t(buf_.size()) - gap_; }
+        _AttrRun* at(uint32_t k) const { return buf_[k < start_ ? k : k + gap_].get(); }
+        void set(uint32_t k, _AttrRun* r) { buf_[k < start_ ? k : k + gap_] = r; }
+        void insert(uint32_t k, Ref<_AttrRun> r);
+        void add(Ref<_AttrRun> r) { insert(count(), std::move(r)); }
+        void removeRange(uint32_t k, uint32_t n);
+        void removeAt(uint32_t k) { removeRange(k, 1); }
+        void clear();
+        void reserve(uint32_t n);
+
+    private:
+        void moveGapTo(uint32_t k);
+        std::vector<Ref<_AttrRun>> buf_;  // the gap's slots hold null
+        uint32_t start_ = 0;              // where the gap starts
+        uint32_t gap_ = 0;                // how many free slots
+    };
+
     void _mergeAround(uint32_t lo, uint32_t hi);
-    _AttrRun* _raw(uint32_t k) const { return static_cast<_AttrRun*>(runs_->_readSlot(k)); }
+    Ref<Map> _changedMap(Map* from, const Map* attrs, const String* removeKey);
+    _AttrRun* _raw(uint32_t k) const { return runs_.at(k); }
     int32_t _locOf(uint32_t k) const;
     void _settle() const;
     void _settleBefore(uint32_t k) const;
     void _moveFrom(uint32_t k, int32_t delta);
 
     Ref<String> text_;
-    Ref<Array> runs_;
+    RunList runs_;
     // A splice moves the runs after it lazily: the last pendTail_ runs hold
     // locations pendShift_ short of their real ones. Typing in one place thus
     // costs what it touches, not the runs after it; readers that take runs'
     // locations settle the debt first.
     mutable uint32_t pendTail_ = 0;
     mutable int32_t pendShift_ = 0;
+    // The last change of attributes and the maps it made from the maps it
+    // found (see _apply); a few entries, so a lookup stays cheap.
+    static constexpr size_t kMemoMaps = 8;
+    Ref<Map> memoAttrs_;
+    Ref<String> memoRemove_;
+    std::vector<std::pair<Ref<Map>, Ref<Map>>> memo_;
 };

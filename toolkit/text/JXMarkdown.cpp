@@ -47,23 +47,30 @@ Ref<AttributedString> JXMarkdown::parse(const char* md) {
     Ref<AttributedString> as = AttributedString::withString(String::withBytes(out.data(), uint32_t(n)));
 
     // The runs are built in one pass and handed over at once: neighbouring
-    // stretches differ in their flags, so none merge, and each run gets a map
-    // of its own with its keys in the order bold, italic, pen.
+    // stretches differ in their flags, so none merge. Runs of one style share
+    // one map, with its keys in the order bold, italic, monospace, pen.
     Ref<String> kBold = String::withCString("bold"), kItalic = String::withCString("italic"),
-                kPen = String::withCString("pen");
+                kMono = String::withCString("monospace"), kPen = String::withCString("pen");
     Ref<Number> yes = Number::withBool(true), pen = Number::withI32(JXMD_CODE_PEN);
     uint32_t stretches = 0;
     for (int32_t i = 0; i < n; ++i)
         if (i == 0 || flags[size_t(i)] != flags[size_t(i - 1)]) ++stretches;
     Ref<Array> runs = Array::withCapacity(stretches);
+    Ref<Map> styles[8];
     for (int32_t s = 0; s < n;) {
         int32_t e = s + 1;
         while (e < n && flags[size_t(e)] == flags[size_t(s)]) ++e;
         const uint8_t f = flags[size_t(s)];
-        Ref<Map> m = make<Map>();
-        if (f & 1) m->set(kBold, yes);
-        if (f & 2) m->set(kItalic, yes);
-        if (f & 4) m->set(kPen, pen);
+        Ref<Map>& m = styles[f & 7];
+        if (!m) {
+            m = make<Map>();
+            if (f & 1) m->set(kBold, yes);
+            if (f & 2) m->set(kItalic, yes);
+            if (f & 4) {
+                m->set(kMono, yes);
+                m->set(kPen, pen);
+            }
+        }
         runs->add(AttributedString::_run(s, e - s, m));
         s = e;
     }

@@ -177,6 +177,34 @@ TEST(Adler32, KnownValuesAndLongInputs) {
     EXPECT_EQ(jxAdler32(r.data(), int64_t(r.size())), adler32(r.data(), r.size()));
 }
 
+// The wide vector, SSE2 and scalar sums agree with the byte-at-a-time sum at
+// every length around the block and chunk sizes, at every alignment, on 0xFF
+// (the largest sums) and on random bytes.
+TEST(Adler32, VectorAndScalarCodeAgree) {
+    media_test::VectorCodeRestore restore;
+    std::mt19937 rng(11);
+    Bytes rnd(3 * 5552 + 200);
+    for (auto& b : rnd) b = uint8_t(rng());
+    Bytes ff(rnd.size(), 0xFF);
+    const struct {
+        bool vector, wide;
+    } paths[] = {{true, true}, {true, false}, {false, false}};
+    for (const auto& path : paths) {
+        jxMediaSetVectorCode(path.vector);
+        jxMediaSetWideVectorCode(path.wide);
+        for (const Bytes* src : {&rnd, &ff}) {
+            for (size_t n : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 5551u, 5552u, 5553u, 5568u, 11104u,
+                             11137u, 16656u, 16856u}) {
+                for (size_t off : {0u, 1u, 7u}) {
+                    if (off + n > src->size()) continue;
+                    ASSERT_EQ(jxAdler32(src->data() + off, int64_t(n)), adler32(src->data() + off, n))
+                        << "vector " << path.vector << " wide " << path.wide << " n " << n << " off " << off;
+                }
+            }
+        }
+    }
+}
+
 // The check at the end of the stream is the only thing that catches damage
 // inside stored data or a literal run that still decodes: each damaged or
 // missing trailer fails the stream, the intact one passes.

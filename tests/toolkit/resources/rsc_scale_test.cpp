@@ -202,6 +202,45 @@ TEST_F(RscScaleLoad, TensOfThousandsOfObjectsUnderTheRoot) {
     EXPECT_EQ(ni->viewFor(root->childAt(kChildren - 2))->kind(), JXKindLabel);
 }
 
+// A form that overrides the class of every one of its 30,000 objects, by
+// logical id or by place, with a few objects named twice: each view gets the
+// class that JXRsc::classFor answers (the first override in the document's
+// order), and the load costs work in proportion to the file.
+TEST_F(RscScaleLoad, AClassOverrideForEveryObject) {
+    constexpr int kChildren = 30000;
+    DocBuilder b;
+    Ref<JXRscObject> root = obj(JXR_T_BOX, 0, 0, 400, 300);
+    for (int i = 0; i < kChildren; ++i) root->addChild(obj(JXR_T_STRING, i % 400, i / 400, 1, 1, "s", i + 1));
+    b.tree(root);
+    // Every fifth object is named twice: by place first where i % 10 == 0,
+    // by logical id first where i % 10 == 5.
+    for (int i = 0; i < kChildren; ++i) {
+        const bool byPlace = i % 2 == 0;
+        if (i % 10 == 0) b.override(JXR_REF_VIEW, 0, i + 1, "JXStepper");
+        b.override(byPlace ? JXR_REF_VIEW : JXR_REF_LOGICAL, 0, i + 1, byPlace ? "JXSlider" : "JXProgressBar");
+        if (i % 10 == 5) b.override(JXR_REF_VIEW, 0, i + 1, "JXStepper");
+    }
+    b.override(JXR_REF_LOGICAL, 1, 3, "JXStepper");  // another form's: never applies
+    Ref<JXRscInstance> ni = JXRsc::loadDocAs(b.doc, 0, JXR_V_DESKTOP, 0, nullptr, nullptr);
+    ASSERT_TRUE(ni);
+    ASSERT_EQ(ni->root->subviews()->count(), uint32_t(kChildren));
+    for (int i = 0; i < kChildren; ++i) {
+        const JXKind want = i % 10 == 0 ? JXKindStepper : i % 2 == 0 ? JXKindSlider : JXKindProgress;
+        // The views in build order (viewFor would search them all each time).
+        ASSERT_EQ(ni->objs->get(uint32_t(i + 1)).get(), root->childAt(i));
+        auto* v = static_cast<JXView*>(ni->views->get(uint32_t(i + 1)).get());
+        ASSERT_TRUE(v);
+        ASSERT_EQ(v->kind(), want) << "object " << i;
+    }
+    // The reference answer, on a sample (each call scans every override).
+    for (int i = 0; i < kChildren; i += 997) {
+        const char* cls = JXRsc::classFor(b.doc, 0, 0, root->childAt(i), i + 1);
+        ASSERT_TRUE(cls);
+        const char* want = i % 10 == 0 ? "JXStepper" : i % 2 == 0 ? "JXSlider" : "JXProgressBar";
+        EXPECT_STREQ(cls, want) << "object " << i;
+    }
+}
+
 // 32,767 free strings whose offsets all point into one 60 KB run without a
 // zero byte (1.4 GB if each were copied whole): what the document holds stays
 // within a bound set by the file's size.

@@ -403,3 +403,70 @@ TEST(AttributedString, SplicesWithPendingMovesMatchAPerByteModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// Distinct attribute maps among the runs: runs of equal attributes share one.
+size_t distinctMaps(const AttributedString* as) {
+    std::vector<const Map*> seen;
+    for (uint32_t k = 0; k < as->runCount(); ++k) seen.push_back(as->_runAt(k)->attributes.get());
+    std::sort(seen.begin(), seen.end());
+    return size_t(std::unique(seen.begin(), seen.end()) - seen.begin());
+}
+
+}  // namespace
+
+// A find-and-style-all styles every match; it goes from the last match to the
+// first so the earlier offsets stay valid, or from the first to the last.
+// Both orders give the same runs, each costs work in proportion to the text
+// (the back-to-front order moved every later run on each match), and all the
+// styled runs share one map, as the plain ones do.
+TEST(AttributedString, StylingEveryOtherWordInEitherOrder) {
+    constexpr int kWords = 120000;
+    std::string text;
+    for (int i = 0; i < kWords; ++i) text += i % 2 ? "ipsum " : "lorem ";
+    std::vector<std::vector<RunShape>> shapes;
+    for (bool backwards : {false, true}) {
+        Ref<AttributedString> as = AttributedString::withString(S(text.c_str()));
+        for (int j = 0; j < kWords / 2; ++j) {
+            const int word = 2 * (backwards ? kWords / 2 - 1 - j : j) + 1;
+            setBold(as, word * 6, 5);
+        }
+        ASSERT_EQ(as->runCount(), uint32_t(kWords + 1));
+        EXPECT_EQ(distinctMaps(as), 2u);
+        shapes.push_back(shape(as));
+    }
+    EXPECT_EQ(shapes[0], shapes[1]);
+    EXPECT_EQ(shapes[0][1], (RunShape{6, 5, 1}));
+    EXPECT_EQ(shapes[0][2], (RunShape{11, 7, -1}));
+}
+
+// Runs share their maps with their neighbours, their copies and the pieces
+// spliced into them: a change to one never shows in another.
+TEST(AttributedString, SharedMapsNeverChangeUnderAnotherRun) {
+    Ref<AttributedString> as = AttributedString::withString(S("abcdefghij"));
+    setBold(as, 0, 10);
+    Ref<AttributedString> before = as->copy();
+    Range mid(3, 4);
+    as->setAttribute(S("italic"), Number::withBool(true), &mid);  // splits a shared run
+    EXPECT_EQ(as->attribute(S("italic"), 2).get(), nullptr);
+    EXPECT_EQ(as->attribute(S("italic"), 7).get(), nullptr);
+    EXPECT_NE(as->attribute(S("italic"), 3).get(), nullptr);
+    EXPECT_EQ(before->runCount(), 1u);
+    EXPECT_EQ(before->attributesAt(4)->count(), 1u);
+    // A piece taken from the text and spliced back keeps its own attributes
+    // when the text changes afterwards.
+    Range piece(2, 3);
+    Ref<AttributedString> sub = as->substring(&piece);
+    Range end(10, 0);
+    as->replaceWithAttributed(&end, sub);
+    Range all(0, as->length());
+    as->removeAttribute(S("bold"), &all);
+    EXPECT_NE(sub->attribute(S("bold"), 0).get(), nullptr);
+    EXPECT_NE(sub->attribute(S("italic"), 1).get(), nullptr);
+    EXPECT_NE(before->attribute(S("bold"), 9).get(), nullptr);
+    // The public copies of a run's map are the caller's to change.
+    Ref<Map> m = before->runAttributes(0);
+    m->remove(S("bold"));
+    EXPECT_NE(before->attribute(S("bold"), 0).get(), nullptr);
+}

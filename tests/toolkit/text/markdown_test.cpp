@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -26,6 +28,8 @@ std::vector<MdRun> runs(const AttributedString* as) {
         };
         Number* pen = jxCast<Number>(m->get(String::withCString("pen")).get());
         EXPECT_TRUE(!pen || pen->asI32() == JXMD_CODE_PEN);
+        // Code is monospace as well as drawn with its pen.
+        EXPECT_EQ(pen != nullptr, flag("monospace"));
         out.push_back({r->location, r->length, JXMarkdown::flagByte(flag("bold"), flag("italic"), pen != nullptr)});
     }
     return out;
@@ -81,6 +85,11 @@ TEST(Markdown, AlternatingEmphasisGivesOneRunPerStretch) {
     std::vector<MdRun> want;
     for (int32_t k = 0; k < 6000; ++k) want.push_back({k, 1, k % 2 == 0 ? 2 : 0});
     EXPECT_EQ(runs(as), want);
+    // The runs of one style share one map: two maps for 6,000 runs.
+    std::vector<const Map*> maps;
+    for (uint32_t k = 0; k < as->runCount(); ++k) maps.push_back(as->_runAt(k)->attributes.get());
+    std::sort(maps.begin(), maps.end());
+    EXPECT_EQ(std::unique(maps.begin(), maps.end()) - maps.begin(), 2);
 }
 
 // The attributed string built one attribute at a time through setAttribute,
@@ -107,7 +116,7 @@ Ref<AttributedString> parsedOneAttributeAtATime(const std::string& md) {
     }
     Ref<AttributedString> as = AttributedString::withString(String::withBytes(text.data(), uint32_t(text.size())));
     Ref<String> kBold = String::withCString("bold"), kItalic = String::withCString("italic"),
-                kPen = String::withCString("pen");
+                kMono = String::withCString("monospace"), kPen = String::withCString("pen");
     Ref<Number> yes = Number::withBool(true), pen = Number::withI32(JXMD_CODE_PEN);
     for (size_t s = 0; s < flags.size();) {
         size_t e = s + 1;
@@ -115,6 +124,7 @@ Ref<AttributedString> parsedOneAttributeAtATime(const std::string& md) {
         Range r(int32_t(s), int32_t(e - s));
         if (flags[s] & 1) as->setAttribute(kBold, yes, &r);
         if (flags[s] & 2) as->setAttribute(kItalic, yes, &r);
+        if (flags[s] & 4) as->setAttribute(kMono, yes, &r);
         if (flags[s] & 4) as->setAttribute(kPen, pen, &r);
         s = e;
     }
