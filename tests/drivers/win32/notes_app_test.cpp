@@ -247,19 +247,22 @@ void notesTurn() {
     if (gNotesApp) gNotesApp->turn();
 }
 
+// One start of the application, run until its window is closed.
+void runNotes(NotesApp* notes) {
+    auto app = make<JXApplication>();
+    app->setDelegate(notes);
+    app->everyTurn(&notesTurn, 20);
+    gNotesApp = notes;
+    EXPECT_EQ(app->run(), 0);
+    gNotesApp = nullptr;
+    EXPECT_EQ(notes->stuck, "");
+}
+
 // ---- the scenario -------------------------------------------------------------------------------
 TEST(W32NotesApp, ShortcutsResizeAndSettingsAcrossRuns) {
     NotesSettingsFolder folder;
     auto first = make<NotesApp>();
-    {
-        auto app = make<JXApplication>();
-        app->setDelegate(first);
-        app->everyTurn(&notesTurn, 20);
-        gNotesApp = first.get();
-        EXPECT_EQ(app->run(), 0);
-        gNotesApp = nullptr;
-    }
-    EXPECT_EQ(first->stuck, "");
+    runNotes(first.get());
     // Each shortcut ran its item once, with the focus in the rich text view,
     // which got none of the keys as text.
     EXPECT_EQ(first->newNotes, 1);
@@ -274,15 +277,7 @@ TEST(W32NotesApp, ShortcutsResizeAndSettingsAcrossRuns) {
     // The next start opens at the remembered size, with the saved note.
     auto second = make<NotesApp>();
     second->firstRun = false;
-    {
-        auto app = make<JXApplication>();
-        app->setDelegate(second);
-        app->everyTurn(&notesTurn, 20);
-        gNotesApp = second.get();
-        EXPECT_EQ(app->run(), 0);
-        gNotesApp = nullptr;
-    }
-    EXPECT_EQ(second->stuck, "");
+    runNotes(second.get());
     EXPECT_EQ(second->openedW, 520);
     EXPECT_EQ(second->openedH, 360);
     if (kSettingsKeepLineBreaks) {
