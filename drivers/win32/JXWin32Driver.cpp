@@ -443,9 +443,10 @@ void w32SetBusy(bool busy) {
 void JXWin32Driver::setBusy(bool busy, const char* reason) { w32SetBusy(busy); }
 
 // ---- fixed answers -------------------------------------------------------------------------------------
-// The application's loop runs everything here: the driver owns no run loop,
-// turn function or auto-quit deadline. Scroll views scroll through their
-// native containers (JXWin32Scroll.cpp).
+// A desktop without orientation. The application's own loop drives this
+// driver: it keeps no run loop, turn function, auto-quit deadline or headless
+// mode of its own. Scroll views scroll through their native containers
+// (JXWin32Scroll.cpp).
 bool JXWin32Driver::setTurnHook(JXHookFn fn, int32_t ms) { return false; }
 int32_t JXWin32Driver::formFactorClass() { return JX_FORM_DESKTOP; }
 int32_t JXWin32Driver::orientation() { return JX_ORIENT_NONE; }
