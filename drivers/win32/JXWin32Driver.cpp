@@ -1,5 +1,12 @@
+// The Windows driver's spine: boot (window classes, the UI font, common
+// controls 6 through the library's own manifest), the table of top-level
+// windows addressed by handle and the window operations on it, titles, the
+// window's own scrolling, lookup by point, busy state, the driver's fixed
+// answers and its clock. Every other area has a file of its own
+// (JXWin32Driver.h lists them).
+//
 // Sections: process-wide state · frame and boot · windows · titles · scrolling
-// · lookup and busy state · time · services of later areas (neutral answers).
+// · lookup and busy state · fixed answers · time.
 #include "drivers/win32/JXWin32Driver.h"
 
 #include <commctrl.h>
@@ -41,6 +48,8 @@ int32_t gW32WinW[W32_WINDOWS] = {}, gW32WinH[W32_WINDOWS] = {};
 int32_t gW32ScrollX[W32_WINDOWS] = {}, gW32ScrollY[W32_WINDOWS] = {};
 int32_t gW32ScrollMaxX[W32_WINDOWS] = {}, gW32ScrollMax[W32_WINDOWS] = {};
 int32_t gW32MinW[W32_WINDOWS] = {}, gW32MinH[W32_WINDOWS] = {};
+int32_t gW32ClientW[W32_WINDOWS] = {}, gW32ClientH[W32_WINDOWS] = {};
+bool gW32ResizeQueued[W32_WINDOWS] = {};
 
 // The Windows build's store, with the driver's own record (its control).
 JXNodeStorePolicy jxWin32NodePolicy() {
@@ -96,16 +105,45 @@ HFONT w32UiFont(int32_t px) {
                        CLEARTYPE_QUALITY, 0, gW32UiFace);
 }
 
-bool w32VisualStyles(const INITCOMMONCONTROLSEX* icc) {
+namespace {
+// The activation context of the library's own manifest (JXWin32.rc): common
+// controls 6 whether or not the application's manifest asks for them.
+HANDLE ownManifestContext() {
+    HMODULE self = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(&w32VisualStyles), &self))
+        return INVALID_HANDLE_VALUE;
+    wchar_t path[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(self, path, MAX_PATH);
+    if (n < 1 || n >= MAX_PATH) return INVALID_HANDLE_VALUE;
+    ACTCTXW ctx{};
+    ctx.cbSize = sizeof ctx;
+    ctx.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID | ACTCTX_FLAG_HMODULE_VALID;
+    ctx.lpSource = path;
+    ctx.hModule = self;
+    ctx.lpResourceName = MAKEINTRESOURCEW(JX_W32_MANIFEST_ID);
+    return CreateActCtxW(&ctx);
+}
+
+// The system's common-controls 6 manifest in shell32, where it has one.
+HANDLE systemManifestContext() {
     const UINT n = GetSystemDirectoryA(gW32SysPath, 260);
-    if (n < 1 || n > 260) return false;
+    if (n < 1 || n > 260) return INVALID_HANDLE_VALUE;
     std::strcat(gW32SysPath, "\\shell32.dll");
     ACTCTXA ctx{};
     ctx.cbSize = sizeof ctx;
     ctx.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
     ctx.lpSource = gW32SysPath;
-    ctx.lpResourceName = MAKEINTRESOURCEA(124);  // the system's common-controls 6 manifest
-    HANDLE h = CreateActCtxA(&ctx);
+    ctx.lpResourceName = MAKEINTRESOURCEA(124);
+    return CreateActCtxA(&ctx);
+}
+}  // namespace
+
+// Activated on the user-interface thread for the life of the process, so every
+// control the driver makes there is of common controls 6.
+bool w32VisualStyles(const INITCOMMONCONTROLSEX* icc) {
+    HANDLE h = ownManifestContext();
+    if (h == INVALID_HANDLE_VALUE) h = systemManifestContext();
     if (h == INVALID_HANDLE_VALUE) return false;
     if (!ActivateActCtx(h, &gW32ActCookie)) {
         ReleaseActCtx(h);  // never active: nothing else holds it
@@ -216,6 +254,12 @@ int32_t JXWin32Driver::windowCreate(int32_t x, int32_t y, int32_t w, int32_t h) 
     gW32Hwnds[k] = hwnd;
     DragAcceptFiles(hwnd, TRUE);
     gW32MinW[k] = gW32MinH[k] = 0;
+    // Sizes from here on are resizes.
+    RECT client{0, 0, 0, 0};
+    GetClientRect(hwnd, &client);
+    gW32ClientW[k] = client.right - client.left;
+    gW32ClientH[k] = client.bottom - client.top;
+    gW32ResizeQueued[k] = false;
     w32_app_icon_apply(hwnd);
     gW32WinW[k] = w;
     gW32WinH[k] = h;
@@ -397,6 +441,12 @@ void w32SetBusy(bool busy) {
 }
 
 void JXWin32Driver::setBusy(bool busy, const char* reason) { w32SetBusy(busy); }
+
+// ---- fixed answers -------------------------------------------------------------------------------------
+// A desktop without orientation. The application's own loop drives this
+// driver: it keeps no run loop, turn function, auto-quit deadline or headless
+// mode of its own. Scroll views scroll through their native containers
+// (JXWin32Scroll.cpp).
 bool JXWin32Driver::setTurnHook(JXHookFn fn, int32_t ms) { return false; }
 int32_t JXWin32Driver::formFactorClass() { return JX_FORM_DESKTOP; }
 int32_t JXWin32Driver::orientation() { return JX_ORIENT_NONE; }
@@ -406,6 +456,7 @@ void JXWin32Driver::requestStop() {}
 void JXWin32Driver::setHeadless(bool on) {}
 bool JXWin32Driver::stopAfterMs(int32_t ms) { return false; }
 void JXWin32Driver::runLoop() {}
+bool JXWin32Driver::scrollsNatively() { return true; }
 
 // ---- time ---------------------------------------------------------------------------------------------
 // The application's auto-quit deadline runs on this clock.
@@ -431,10 +482,3 @@ void JXWin32Driver::nowUTC(int32_t* out7) {
     const int32_t v[7] = {st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds * 1000};
     for (int k = 0; k < 7; ++k) out7[k] = v[k];
 }
-
-// ---- services of later areas (neutral answers) --------------------------------------------------------
-// Panels, settings, files, text metrics, menus, alerts, sound, OpenGL and
-// native scrolling answer "not available" until their areas exist.
-int32_t JXWin32Driver::runPopupMenu(Object* peer, int32_t x, int32_t y) { return -1; }
-// Scroll views scroll through their containers (JXWin32Scroll.cpp).
-bool JXWin32Driver::scrollsNatively() { return true; }

@@ -11,10 +11,15 @@
 // work), JXWin32Paint.cpp (node store hooks, node painting, snapshots) and
 // JXWin32Icons.cpp (window and application icons), JXWin32Controls.cpp
 // (native controls and text measuring), JXWin32Fields.cpp (single-line
-// edits), JXWin32Menus.cpp (menu bar and pop-up menus) and JXWin32Toolbar.cpp
-// (toolbars and their pictures), JXWin32Lists.cpp (list and tree views, row
-// drags, the drop indicator), JXWin32Scroll.cpp (scroll containers) and
-// JXWin32RichText.cpp (rich text views); their records are in JXWin32Views.h.
+// edits), JXWin32Menus.cpp (menu bar, its shortcuts and pop-up menus) and
+// JXWin32Toolbar.cpp (toolbars and their pictures), JXWin32Lists.cpp (list
+// and tree views, row drags, the drop indicator), JXWin32Scroll.cpp (scroll
+// containers) and JXWin32RichText.cpp (rich text views), whose records are in
+// JXWin32Views.h; JXWin32Services.cpp (settings, fonts, files),
+// JXWin32Dialogs.cpp (file, colour and font dialogs, alerts), JXWin32GL.cpp
+// (OpenGL views), JXWin32Sound.cpp (sound output), JXGdiGraphics.cpp (the
+// drawing contract over GDI) and W32Wide.cpp (UTF-16 conversion, system
+// libraries); JXWin32.rc holds the library's common-controls manifest.
 #pragma once
 
 #include <windows.h>
@@ -40,6 +45,8 @@ struct W32Node : JXNode {
 constexpr int32_t W32_WINDOWS = 64;           // handles 1..63; entry 0 is never used
 constexpr int32_t W32_CTRL_ID_BASE = 1000;    // control identifier = node index + this
 constexpr UINT JX_W32_WM_POSTED = 0x8001;     // the posted-work wake message
+constexpr UINT JX_W32_WM_RESIZED = 0x8002;    // a window's content size changed (one queued per window)
+constexpr int32_t JX_W32_MANIFEST_ID = 101;   // the library's common-controls 6 manifest (JXWin32.rc)
 
 // The signed low and high words of a message parameter (a point's x and y).
 inline int16_t w32Lo16(LPARAM v) { return static_cast<int16_t>(v & 0xFFFF); }
@@ -56,6 +63,7 @@ struct W32Field : JXFieldEditor {
     HWND ctrl = nullptr;      // the edit control, null until made
     JXNodeStore* store = nullptr;  // the store and node that hold the record as their spec
     int32_t node = -1;
+    wchar_t high = 0;         // a typed high surrogate, held until its low half comes
 };
 
 // ---- process-wide state --------------------------------------------------------------------
@@ -87,6 +95,10 @@ extern JX_API int32_t gW32WinW[W32_WINDOWS], gW32WinH[W32_WINDOWS];
 extern JX_API int32_t gW32ScrollX[W32_WINDOWS], gW32ScrollY[W32_WINDOWS];
 extern JX_API int32_t gW32ScrollMaxX[W32_WINDOWS], gW32ScrollMax[W32_WINDOWS];
 extern JX_API int32_t gW32MinW[W32_WINDOWS], gW32MinH[W32_WINDOWS];
+// The client size the window procedure last saw, and whether a resize
+// message for it is queued.
+extern JX_API int32_t gW32ClientW[W32_WINDOWS], gW32ClientH[W32_WINDOWS];
+extern JX_API bool gW32ResizeQueued[W32_WINDOWS];
 
 // Events and posted work.
 extern JX_API JXHookFn gW32PostedFn;
@@ -141,6 +153,7 @@ JX_API int32_t w32FieldEdge(HWND hwnd, HDC hdc);
 JX_API void w32FieldChanged(HWND edit);
 JX_API bool w32FieldSubmit(HWND edit);
 JX_API int32_t w32AppendMenu(HMENU menu, UINT flags, UINT_PTR idOrSubmenu, const char* label);
+JX_API UINT w32MenuShortcut(WPARAM vk);
 LRESULT CALLBACK w32FieldProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 JX_API void w32PrintChildren(HWND root, uint32_t* out, int32_t cw, int32_t ch);
 JX_API HICON w32_app_icon_make(const uint8_t* data, int32_t w, int32_t h, int32_t format);

@@ -21,6 +21,9 @@ std::atomic<int32_t> gW32PostedQueued{0};
 JXEvent* gW32ClickEvent = nullptr;
 
 namespace {
+// The child that had the focus when each window was last left.
+HWND gW32FocusChild[W32_WINDOWS] = {};
+
 inline bool keyDown(int vk) { return GetKeyState(vk) < 0; }
 
 bool editClass(HWND hwnd) {
@@ -30,6 +33,22 @@ bool editClass(HWND hwnd) {
 
 // The handle whose table entry is hwnd, 0 when none.
 int32_t tableHandle(HWND hwnd) { return w32HandleOf(hwnd); }
+
+// A native edit keeps the Control keys it uses itself: copy, paste, cut,
+// select all and undo (a rich text view's undo goes to the toolkit).
+bool editKeeps(HWND hwnd, WPARAM vk) {
+    if (vk != 'C' && vk != 'V' && vk != 'X' && vk != 'A' && vk != 'Z') return false;
+    wchar_t name[16] = {};
+    if (GetClassNameW(hwnd, name, 16) < 1) return false;
+    return _wcsicmp(name, L"EDIT") == 0 || _wcsicmp(name, L"RICHEDIT50W") == 0;
+}
+
+// Menu identifiers are title * 256 + item + 1.
+void menuSelect(JXEvent* ev, int32_t id) {
+    ev->kind = JXEventMenuSelect;
+    ev->a = (id - 1) / 256 + 2;
+    ev->b = (id - 1) % 256;
+}
 }  // namespace
 
 // ---- event pump -------------------------------------------------------------------------------
@@ -105,18 +124,32 @@ void JXWin32Driver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
             ev->handle = k;
             return;
         }
+        case JX_W32_WM_RESIZED: {
+            // Queued by the window procedure when the content size changed.
+            if (!own) break;
+            const int32_t k = handleOf(msg.hwnd);
+            gW32ResizeQueued[k] = false;
+            ev->kind = JXEventResize;
+            ev->handle = k;
+            return;
+        }
         case WM_COMMAND: {
             const int32_t id = LOWORD(msg.wParam);
             if (msg.lParam != 0 || id == 0) break;
-            // Menu identifiers are title * 256 + item + 1.
-            ev->kind = JXEventMenuSelect;
-            ev->a = (id - 1) / 256 + 2;
-            ev->b = (id - 1) % 256;
+            menuSelect(ev, id);
             return;
         }
         case WM_KEYDOWN:
             // Return in a field's edit submits the field and is not passed on.
             if (msg.wParam == VK_RETURN && isEditClass(msg.hwnd) && w32FieldSubmit(msg.hwnd)) return;
+            // A menu shortcut runs before the window or child with the focus
+            // sees the key, as the menu choice it stands for; never
+            // translated, the key gives no character to run it again.
+            if (w32TopHandle(msg.hwnd, nullptr) && !editKeeps(msg.hwnd, msg.wParam))
+                if (const UINT id = w32MenuShortcut(msg.wParam)) {
+                    menuSelect(ev, int32_t(id));
+                    return;
+                }
             break;
         default:
             break;
@@ -146,6 +179,37 @@ void paintContent(HWND hwnd, HDC dc) {
         GetClientRect(hwnd, &r);
         gW32ContentFn(0, 0, 0, r.right - r.left, r.bottom - r.top, ud);
     }
+}
+
+// Windows sends WM_SIZE straight to the window procedure (SetWindowPos, the
+// user's drag of the frame), so it never reaches the pump: a change of the
+// content size queues one resize message per window, which the pump turns
+// into a Resize event. The size is read when the event is handled, so
+// changes that come while one is queued merge into it.
+void noteResize(HWND hwnd, WPARAM kind, LPARAM size) {
+    const int32_t k = w32HandleOf(hwnd);
+    if (!k || kind == SIZE_MINIMIZED) return;
+    const int32_t w = LOWORD(size), h = HIWORD(size);
+    if (w == gW32ClientW[k] && h == gW32ClientH[k]) return;
+    gW32ClientW[k] = w;
+    gW32ClientH[k] = h;
+    if (gW32ResizeQueued[k]) return;
+    gW32ResizeQueued[k] = PostMessageW(hwnd, JX_W32_WM_RESIZED, 0, 0) != 0;
+}
+
+// A resize message dispatched by a loop other than the pump (the frame's own
+// modal sizing loop, a dialog's) reaches the application from here.
+void deliverResize(HWND hwnd) {
+    const int32_t k = w32HandleOf(hwnd);
+    if (!k) return;
+    gW32ResizeQueued[k] = false;
+    if (!gApp) return;
+    Ref<JXApplication> app(gApp);
+    Ref<JXEvent> ev = make<JXEvent>();
+    ev->kind = JXEventResize;
+    ev->handle = k;
+    app->dispatchEvent(ev.get());
+    app->displayIfNeeded();
 }
 
 // A press on a native push button reaches its view as a MouseDown at its centre.
@@ -226,9 +290,27 @@ LRESULT CALLBACK JXWin32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
                 w32ScrollerDropWindow(k);
                 w32LineDropWindow(k);
                 w32TextViewDropWindow(k);
+                gW32FocusChild[k] = nullptr;
             }
             break;
         }
+        case WM_ACTIVATE:
+            // An activated window takes the focus itself: the child that had
+            // it when the window was left gets it back instead, so the user's
+            // typing goes on where it was (as a dialog does).
+            if (const int32_t k = w32HandleOf(hwnd)) {
+                if (LOWORD(wParam) == WA_INACTIVE) {
+                    HWND f = GetFocus();
+                    gW32FocusChild[k] = f && IsChild(hwnd, f) ? f : nullptr;
+                } else if (!HIWORD(wParam)) {
+                    HWND f = gW32FocusChild[k];
+                    if (f && IsChild(hwnd, f) && IsWindowVisible(f) && IsWindowEnabled(f)) {
+                        SetFocus(f);
+                        return 0;
+                    }
+                }
+            }
+            break;
         case WM_NOTIFY: {
             // Lists, trees and rich edits report to their views.
             LRESULT r = 0;
@@ -236,6 +318,12 @@ LRESULT CALLBACK JXWin32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             if (w32TextViewNotify(lParam)) return 0;
             break;
         }
+        case WM_SIZE:
+            noteResize(hwnd, wParam, lParam);
+            break;
+        case JX_W32_WM_RESIZED:
+            deliverResize(hwnd);
+            return 0;
         case WM_GETMINMAXINFO: {
             const int32_t k = w32HandleOf(hwnd);
             if (k > 0 && gW32MinW[k] > 0) {

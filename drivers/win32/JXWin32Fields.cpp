@@ -1,12 +1,14 @@
 // Native single-line fields of the Windows driver: the field editor record,
 // the subclassed EDIT that centres its one line of text in a taller frame,
-// keeps the field's template and capacity while the user types, and the two
-// roads back to the field view (every change, and Return).
+// holds every insertion (typing and paste) to the field's template and
+// capacity, and the two roads back to the field view (every change, and
+// Return).
 //
 // Sections: process-wide state · field editor records · the edit's window
 // procedure · bands and borders · changes and Return.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "drivers/win32/JXWin32Driver.h"
 #include "drivers/win32/W32Wide.h"
@@ -105,25 +107,63 @@ int32_t utf8Bytes(const wchar_t* w, int32_t n) {
     return n > 0 ? WideCharToMultiByte(CP_UTF8, 0, w, n, nullptr, 0, nullptr, nullptr) : 0;
 }
 
-// Whether the field takes the typed unit ch: its template at the caret's byte
-// position must allow it, and the text with it must fit the field's buffer.
-// Units of a surrogate pair are checked by the high one for the pair's 4 bytes.
-bool fieldTakes(HWND hwnd, const W32Field* f, wchar_t ch) {
-    if (ch >= 0xDC00 && ch <= 0xDFFF) return true;  // the pair's high half was checked
-    const int32_t n = GetWindowTextLengthW(hwnd);
-    auto* text = static_cast<wchar_t*>(std::malloc((size_t(n) + 1) * sizeof(wchar_t)));
-    if (!text) return false;
-    const int32_t got = GetWindowTextW(hwnd, text, n + 1);
+// What of `units` (UTF-16) the field takes in place of the edit's selection,
+// as if its characters were typed one after another: a character the template
+// refuses at its byte position is left out, and the text stops before the
+// first character that would not fit the buffer whole, or at a line break
+// (the edit holds one line). Surrogate pairs are taken or left whole; a lone
+// half is never taken.
+std::wstring fieldTakes(HWND hwnd, const W32Field* f, const wchar_t* units, int32_t n) {
+    std::wstring out;
+    const int32_t len = GetWindowTextLengthW(hwnd);
+    std::wstring text(size_t(len) + 1, L'\0');
+    const int32_t got = GetWindowTextW(hwnd, text.data(), len + 1);
     DWORD s0 = 0, s1 = 0;
     SendMessageW(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&s0), reinterpret_cast<LPARAM>(&s1));
     const int32_t a = int32_t(s0) < got ? int32_t(s0) : got, b = int32_t(s1) < got ? int32_t(s1) : got;
-    const int32_t pos = utf8Bytes(text, a);
-    const int32_t kept = utf8Bytes(text, got) - (utf8Bytes(text, b) - pos);
-    std::free(text);
-    const int32_t add = ch < 0x80 ? 1 : ch < 0x800 ? 2 : (ch >= 0xD800 && ch <= 0xDBFF) ? 4 : 3;
-    if (kept + add > f->cap - 1) return false;
-    const uint8_t probe = ch < 0x80 ? uint8_t(ch) : 0x80;  // no template class takes a non-ASCII character
-    return jxTemplateAllows(f->valid, pos, probe);
+    int32_t pos = utf8Bytes(text.data(), a);
+    int32_t kept = utf8Bytes(text.data(), got) - (utf8Bytes(text.data(), b) - pos);
+    for (int32_t i = 0; i < n; ++i) {
+        const wchar_t u = units[i];
+        if (u == L'\r' || u == L'\n') break;
+        const bool pair = u >= 0xD800 && u <= 0xDBFF && i + 1 < n && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
+        if (!pair && u >= 0xD800 && u <= 0xDFFF) continue;
+        const int32_t add = pair ? 4 : u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+        const uint8_t probe = u < 0x80 ? uint8_t(u) : 0x80;  // no template class takes a non-ASCII character
+        if (!jxTemplateAllows(f->valid, pos, probe)) {
+            i += pair;
+            continue;
+        }
+        if (kept + add > f->cap - 1) break;
+        out.push_back(u);
+        if (pair) out.push_back(units[++i]);
+        pos += add;
+        kept += add;
+    }
+    return out;
+}
+
+// Puts taken text in place of the selection, as the edit's own typing would.
+void fieldInsert(HWND hwnd, const std::wstring& units) {
+    if (units.empty() || (GetWindowLongPtrW(hwnd, GWL_STYLE) & ES_READONLY)) return;
+    SendMessageW(hwnd, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(units.c_str()));
+}
+
+// The clipboard's text, empty when it holds none.
+std::wstring clipboardText(HWND owner) {
+    std::wstring text;
+    if (!OpenClipboard(owner)) return text;
+    if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* p = static_cast<const wchar_t*>(GlobalLock(h))) {
+            const size_t most = GlobalSize(h) / sizeof(wchar_t);
+            size_t n = 0;
+            while (n < most && p[n]) ++n;
+            text.assign(p, n);
+            GlobalUnlock(h);
+        }
+    }
+    CloseClipboard();
+    return text;
 }
 }  // namespace
 
@@ -163,13 +203,37 @@ LRESULT CALLBACK w32FieldProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                 return HTCLIENT;
             return r;
         }
-        case WM_CHAR: {
+        case WM_CHAR:
+        case WM_IME_CHAR: {
             // Return submits through the event pump and is never text; a
             // printable character must pass the field's template and capacity.
             if (wParam == '\r' || wParam == '\n') return 0;
-            const W32Field* f = fieldOf(hwnd);
-            if (f && wParam >= 0x20 && wParam != 0x7F && !fieldTakes(hwnd, f, wchar_t(wParam))) return 0;
+            W32Field* f = fieldOf(hwnd);
+            if (!f || wParam < 0x20 || wParam == 0x7F) break;
+            const auto u = wchar_t(wParam);
+            // A character outside the basic plane comes as two messages: the
+            // first half waits for the second, and the pair goes in whole or not at all.
+            if (u >= 0xD800 && u <= 0xDBFF) {
+                f->high = u;
+                return 0;
+            }
+            if (u >= 0xDC00 && u <= 0xDFFF) {
+                const wchar_t pair[2] = {f->high, u};
+                f->high = 0;
+                if (pair[0]) fieldInsert(hwnd, fieldTakes(hwnd, f, pair, 2));
+                return 0;
+            }
+            f->high = 0;
+            if (fieldTakes(hwnd, f, &u, 1).empty()) return 0;
             break;
+        }
+        case WM_PASTE: {
+            // A paste is held to the template and the capacity as typing is.
+            const W32Field* f = fieldOf(hwnd);
+            if (!f) break;
+            const std::wstring text = clipboardText(hwnd);
+            fieldInsert(hwnd, fieldTakes(hwnd, f, text.c_str(), int32_t(text.size())));
+            return 0;
         }
         default:
             break;

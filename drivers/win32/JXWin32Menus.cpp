@@ -1,9 +1,12 @@
 // Menus of the Windows driver: the one menu bar every top-level window shows,
-// with check marks, greyed items and shortcut labels; modal pop-up menus; and
-// the hook through which an automated harness answers pop-ups unseen.
+// with check marks, greyed items and shortcut labels; its Ctrl shortcuts,
+// which the event pump runs whatever child window has the focus; modal pop-up
+// menus; and the hook through which an automated harness answers pop-ups
+// unseen.
 //
-// Sections: process-wide state · the menu bar · pop-up menus.
+// Sections: process-wide state · the menu bar · shortcuts · pop-up menus.
 #include <cstring>
+#include <vector>
 
 #include "drivers/win32/JXWin32Driver.h"
 #include "drivers/win32/W32Wide.h"
@@ -15,6 +18,18 @@ int32_t gW32MenuTestPick = -2;  // -2: off
 char gW32MenuTestTitles[512] = {};
 
 namespace {
+// The Ctrl shortcuts of the bars built so far, by bar: the pump looks up the
+// shown bar's before any child window sees the key.
+struct W32Shortcut {
+    HMENU bar;
+    UINT id;
+    uint8_t key;  // upper case
+    bool shift;
+};
+std::vector<W32Shortcut> gW32Shortcuts;
+
+uint8_t upperKey(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 32) : c; }
+
 // Identifiers travel in 16 bits and items are numbered in 8 per title: an
 // item past either limit would collide with another, so it gets none.
 constexpr int32_t kItemsPerTitle = 256;
@@ -44,6 +59,8 @@ int32_t JXWin32Driver::menuId(int32_t titleOrd, int32_t itemOrd) { return titleO
 void* JXWin32Driver::menuBuild(const JXMenuDef* defs, int32_t n, int32_t screenW) {
     HMENU bar = CreateMenu();
     if (!bar) return nullptr;
+    // Bars that are gone take their shortcuts with them (a handle may serve again).
+    std::erase_if(gW32Shortcuts, [bar](const W32Shortcut& s) { return s.bar == bar || !IsMenu(s.bar); });
     for (int32_t t = 0; defs && t < n; ++t) {
         HMENU popup = CreatePopupMenu();
         if (!popup) continue;
@@ -63,6 +80,8 @@ void* JXWin32Driver::menuBuild(const JXMenuDef* defs, int32_t n, int32_t screenW
                 flags |= MF_GRAYED;
                 ++text;
             }
+            if (const uint8_t key = upperKey(JXMenuKey::key(text)))
+                gW32Shortcuts.push_back({bar, UINT(menuId(t, i)), key, JXMenuKey::shift(text)});
             Ref<ByteBuffer> label = JXMenuKey::labelled(text, "\t", "Ctrl+", "Shift+");
             appendWide(popup, flags, UINT_PTR(menuId(t, i)),
                        label ? label->cString() : text);
@@ -106,7 +125,33 @@ void JXWin32Driver::menuEnable(void* menu, int32_t titleOrd, int32_t itemOrd, in
         EnableMenuItem(static_cast<HMENU>(menu), UINT(menuId(titleOrd, itemOrd)), on ? MF_ENABLED : MF_GRAYED);
 }
 
+// ---- shortcuts ------------------------------------------------------------------------------------
+// The identifier of the shown bar's first enabled item whose shortcut is the
+// key pressed (virtual key vk, with Ctrl and without Alt, which AltGr holds);
+// 0 when none.
+UINT w32MenuShortcut(WPARAM vk) {
+    if (!gW32Menu || GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_MENU) < 0) return 0;
+    uint8_t key = 0;
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
+        key = uint8_t(vk);
+    } else {
+        const UINT ch = MapVirtualKeyW(UINT(vk), MAPVK_VK_TO_CHAR) & 0x7FFF;  // the top bit marks a dead key
+        if (ch <= 0x20 || ch > 0x7E) return 0;
+        key = upperKey(uint8_t(ch));
+    }
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    for (const W32Shortcut& s : gW32Shortcuts) {
+        if (s.bar != gW32Menu || s.key != key || s.shift != shift) continue;
+        const UINT state = GetMenuState(gW32Menu, s.id, MF_BYCOMMAND);
+        if (state != UINT(-1) && !(state & (MF_GRAYED | MF_DISABLED))) return s.id;
+    }
+    return 0;
+}
+
 // ---- pop-up menus -----------------------------------------------------------------------------------
+// A native pop-up button runs its own menu: nothing for the view core to run.
+int32_t JXWin32Driver::runPopupMenu(Object* peer, int32_t x, int32_t y) { return -1; }
+
 int32_t JXWin32Driver::menuPopUp(int32_t handle, const char* const* titles, const int32_t* flags, int32_t n,
                                  int32_t x, int32_t y) {
     if (gW32MenuTestPick != -2) {

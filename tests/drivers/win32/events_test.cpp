@@ -2,11 +2,12 @@
 // posted to real windows under Wine: what becomes an event, what is
 // dispatched, posted work, and clicks on native push buttons.
 //
-// Sections: the pump table · close requests · waiting · posted work · native
-// button clicks.
+// Sections: the pump table · resizes · activation · close requests · waiting
+// · posted work · native button clicks.
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "support/win32/W32Fixture.h"
 #include "toolkit/core/JXApplication.h"
@@ -118,6 +119,103 @@ TEST_F(W32EventTest, ReleasesKeyUpsAndControlMenusAreNoEvents) {
     PostMessageA(child, WM_LBUTTONDOWN, 0, MAKELPARAM(2, 2));
     PostMessageA(child, WM_CHAR, 'x', 1);
     EXPECT_EQ(nextReal()->kind, JXEventNone);
+}
+
+// ---- resizes ---------------------------------------------------------------------------------------
+class ResizeLog : public JXApplicationDelegate {
+public:
+    struct Heard {
+        JXWindow* window;
+        int32_t w, h;
+    };
+    std::vector<Heard> heard;
+    int32_t applicationDidStart(JXApplication*) override { return 0; }
+    void windowDidResize(JXApplication*, JXWindow* w, int32_t width, int32_t height) override {
+        heard.push_back({w, width, height});
+    }
+};
+
+// Windows sends WM_SIZE straight to the window procedure, whoever resizes:
+// the delegate still hears every change of the content size, once per turn
+// of the loop, through the pump or through another loop's dispatch.
+TEST_F(W32EventTest, EveryResizeReachesTheDelegate) {
+    auto app = make<JXApplication>();
+    auto log = make<ResizeLog>();
+    app->setDelegate(log);
+    const Ref<JXApplication> savedApp = gApp;
+    gApp = app;
+    auto window = make<JXWindow>();
+    window->open("Sizes", JXRect{0, 0, 240, 160}, make<JXView>().get());
+    ASSERT_TRUE(window->isOpen());
+    app->addWindow(window);
+    HWND h = gW32Hwnds[window->handle()];
+    auto resize = [&](int32_t w, int32_t ht) {
+        RECT r{0, 0, w, ht};
+        AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, GetMenu(h) != nullptr);
+        SetWindowPos(h, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
+    };
+    // The application's own turns until the queue runs dry.
+    auto turns = [&] {
+        auto ev = make<JXEvent>();
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) {
+            d->nextEvent(1000, ev.get());
+            app->dispatchEvent(ev.get());
+        }
+    };
+    turns();
+    log->heard.clear();
+    resize(300, 200);
+    turns();
+    ASSERT_EQ(log->heard.size(), 1u);
+    EXPECT_EQ(log->heard[0].window, window.get());
+    EXPECT_EQ(log->heard[0].w, 300);
+    EXPECT_EQ(log->heard[0].h, 200);
+    // Two changes before the loop turns are heard once, at the last size.
+    resize(320, 210);
+    resize(330, 220);
+    turns();
+    ASSERT_EQ(log->heard.size(), 2u);
+    EXPECT_EQ(log->heard[1].w, 330);
+    EXPECT_EQ(log->heard[1].h, 220);
+    // The same size again is no resize.
+    resize(330, 220);
+    turns();
+    EXPECT_EQ(log->heard.size(), 2u);
+    // Dispatched by a loop of its own, as the frame's sizing loop does.
+    resize(280, 190);
+    drain();
+    ASSERT_EQ(log->heard.size(), 3u);
+    EXPECT_EQ(log->heard[2].w, 280);
+    EXPECT_EQ(log->heard[2].h, 190);
+    app->closeWindow(window);
+    gApp = savedApp;
+}
+
+// ---- activation -------------------------------------------------------------------------------------
+// Leaving a window and coming back to it gives the focus back to the child
+// that had it, not to the window itself.
+TEST_F(W32EventTest, ActivationGivesTheFocusBackToItsChild) {
+    const int32_t other = openWindow(120, 80, 400, 60);
+    HWND edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 10, 10, 100, 24, hwnd(win), nullptr,
+                                gW32Inst, nullptr);
+    ASSERT_TRUE(edit);
+    SetActiveWindow(hwnd(win));
+    SetFocus(edit);
+    ASSERT_EQ(GetFocus(), edit);
+    SetActiveWindow(hwnd(other));
+    drain();
+    EXPECT_EQ(GetActiveWindow(), hwnd(other));
+    SetActiveWindow(hwnd(win));
+    drain();
+    EXPECT_EQ(GetActiveWindow(), hwnd(win));
+    EXPECT_EQ(GetFocus(), edit);
+    // A child that went away leaves the focus to the window.
+    SetActiveWindow(hwnd(other));
+    DestroyWindow(edit);
+    SetActiveWindow(hwnd(win));
+    drain();
+    EXPECT_EQ(GetFocus(), hwnd(win));
 }
 
 // ---- close requests ----------------------------------------------------------------------------------

@@ -73,6 +73,13 @@ protected:
         GetWindowTextW(c, buf, 512);
         return buf;
     }
+    // Text as the edit holds it, in UTF-8; a lone surrogate shows as U+FFFD.
+    static std::string utf8Of(const std::wstring& w) {
+        std::string out(w.size() * 3 + 1, '\0');
+        out.resize(size_t(WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), out.data(), int(out.size()),
+                                              nullptr, nullptr)));
+        return out;
+    }
     static DWORD caret(HWND c) {
         DWORD a = 0, b = 0;
         SendMessageW(c, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
@@ -152,6 +159,108 @@ TEST_F(W32FieldTest, BackspaceKeysAndTheCapacity) {
     type(c, L"\u00E9\u00E9");
     EXPECT_EQ(std::strlen(f->text()), size_t(JXTextField::kCapacity - 2));
     EXPECT_EQ(shown(c).size(), size_t(JXTextField::kCapacity - 2));
+}
+
+// Characters outside the basic plane arrive as two messages: the pair goes in
+// whole or not at all, and the buffer never holds a replacement character.
+TEST_F(W32FieldTest, TypedPairsStayWhole) {
+    const std::wstring clef = L"\U0001D11E";  // four bytes of UTF-8
+    const struct {
+        const char* what;
+        const char* valid;
+        int32_t cap;  // 0: the field's own
+        std::wstring typed;
+        const char* want;
+    } rows[] = {
+        {"refused by a digit position", "99", 0, L"1" + clef, "1"},
+        {"refused at the first position", "99", 0, clef + L"12", "12"},
+        {"past the template", "9", 0, L"1" + clef + L"x", "1\xF0\x9D\x84\x9E" "x"},
+        {"a pair that does not fit", nullptr, 5, L"ab" + clef + L"c", "abc"},
+        {"a pair that just fits", nullptr, 6, L"a" + clef + L"c", "a\xF0\x9D\x84\x9E"},
+        {"a stray second half", nullptr, 0, L"a\xDD1E" L"b", "ab"},
+    };
+    void* store = tree->objects();
+    int16_t y = 0;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<char> buf(size_t(r.cap ? r.cap : JXTextField::kCapacity), 0);
+        const int32_t node = d->structAppend(store, JXKindField, 10, int16_t(10 + y), 300, 24);
+        y = int16_t(y + 4);
+        d->structAddChild(store, root->index(), node);
+        void* ed = d->fieldEditorNew(buf.data(), int32_t(buf.size()));
+        d->fieldEditorSetValid(ed, r.valid);
+        d->structSetSpec(store, node, ed);
+        realize();
+        HWND c = controlOf(store, node);
+        ASSERT_TRUE(c);
+        type(c, r.typed);
+        EXPECT_STREQ(buf.data(), r.want);
+        // The edit shows exactly the buffer: no half of a pair anywhere.
+        EXPECT_EQ(utf8Of(shown(c)), r.want);
+        d->structRemoveChild(store, root->index(), node);
+        d->structSetSpec(store, node, nullptr);
+        d->fieldEditorFree(ed);
+    }
+}
+
+// A paste, by Ctrl+V or a WM_PASTE as the edit's menu sends it, is taken as
+// if its characters were typed: the template leaves out what it refuses, the
+// capacity cuts between characters, and the edit's one line ends at a break.
+TEST_F(W32FieldTest, PastesKeepTheTemplateAndTheCapacity) {
+    auto setClipboard = [](const std::wstring& text) {
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+        std::memcpy(GlobalLock(h), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+        GlobalUnlock(h);
+        SetClipboardData(CF_UNICODETEXT, h);
+        CloseClipboard();
+    };
+    const struct {
+        const char* what;
+        const char* valid;
+        std::wstring before;
+        std::wstring pasted;
+        bool byKey;
+        const char* want;
+    } rows[] = {
+        {"letters into digits", "999", L"", L"abc", true, ""},
+        {"letters after digits", "999", L"1", L"abc", false, "1"},
+        {"digits", "999", L"", L"12", true, "12"},
+        {"refused characters left out", "999", L"", L"1a2", true, "12"},
+        {"past the template", "9", L"", L"5xy", false, "5xy"},
+        {"outside the basic plane refused", "aa", L"", L"\U0001D11Eb", true, "b"},
+        {"outside the basic plane", nullptr, L"", L"a\U0001D11E", true, "a\xF0\x9D\x84\x9E"},
+        {"a line break ends it", nullptr, L"", L"one\r\ntwo", true, "one"},
+        {"the capacity", nullptr, std::wstring(125, L'x'), L"\u00E9y", true, nullptr},
+    };
+    int16_t y = 0;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        auto f = field(JXRect{10, int16_t(10 + y % 160), 300, 24}, r.valid);
+        y = int16_t(y + 4);
+        realize();
+        HWND c = edit(f.get());
+        ASSERT_TRUE(c);
+        type(c, r.before);
+        setClipboard(r.pasted);
+        if (r.byKey) {
+            setModifiers(true, false);
+            press(c, 'V');
+            setModifiers(false, false);
+        } else {
+            SendMessageW(c, WM_PASTE, 0, 0);
+            pump();
+        }
+        if (r.want) {
+            EXPECT_STREQ(f->text(), r.want);
+        } else {
+            // 125 bytes and a two-byte character fill the 127; "y" does not fit.
+            EXPECT_EQ(std::string(f->text()), std::string(125, 'x') + "\xC3\xA9");
+        }
+        EXPECT_EQ(utf8Of(shown(c)), f->text());
+        f->removeFromSuperview();
+    }
 }
 
 // ---- Return ---------------------------------------------------------------------------------------------

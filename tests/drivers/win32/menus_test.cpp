@@ -11,8 +11,13 @@
 #include <vector>
 
 #include "support/win32/W32Fixture.h"
+#include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXMenu.h"
+#include "toolkit/core/JXViewTree.h"
+#include "toolkit/text/JXTextField.h"
+#include "toolkit/text/JXTextView.h"
+#include "toolkit/views/JXTableView.h"
 
 namespace {
 
@@ -209,14 +214,135 @@ TEST_F(W32MenuTest, RealCtrlKeyRunsItsItemOnce) {
         MSG m;
         while (PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) {
             d->nextEvent(1000, ev.get());
-            // What the application does with every key event.
+            // What the application does with key events and menu choices.
             if (ev->kind == JXEventKeyDown) bar->performShortcut(ev.get());
-            EXPECT_NE(ev->kind, JXEventMenuSelect);
+            if (ev->kind == JXEventMenuSelect) bar->handleSelection(ev->a, ev->b);
         }
         setCtrl(false, false);
         EXPECT_EQ(fired->quit, r.quit) << r.vk;
         EXPECT_EQ(fired->save, r.save) << r.vk;
     }
+}
+
+// The items a notes application binds to keys.
+class ShortcutChoices : public Object {
+public:
+    int newNote = 0, save = 0, bold = 0, copy = 0, all = 0, print = 0;
+    void onNew(JXMenuItem*) { ++newNote; }
+    void onSave(JXMenuItem*) { ++save; }
+    void onBold(JXMenuItem*) { ++bold; }
+    void onCopy(JXMenuItem*) { ++copy; }
+    void onAll(JXMenuItem*) { ++all; }
+    void onPrint(JXMenuItem*) { ++print; }
+    void reset() { newNote = save = bold = copy = all = print = 0; }
+};
+
+struct ShortcutNotes : Object, JXTableDataSource {
+    std::string names[3] = {"Groceries", "Ideas", "Todo"};
+    int32_t numberOfRows(JXTableView*) override { return 3; }
+    const char* valueForCell(JXTableView*, int32_t row, int32_t) override { return names[row].c_str(); }
+};
+
+std::wstring menuClipboardText() {
+    std::wstring text;
+    if (!OpenClipboard(nullptr)) return text;
+    if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
+        if (auto* p = static_cast<const wchar_t*>(GlobalLock(h))) {
+            text = p;
+            GlobalUnlock(h);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+// Real Ctrl keys with the focus in each kind of native child and in the
+// window itself, dispatched by the application: a menu shortcut runs its item
+// once before the child sees the key, while an edit keeps the Control keys it
+// uses itself (copy, select all), and a disabled item's key runs nothing.
+TEST_F(W32MenuTest, ShortcutsRunOnceWhateverChildHasTheFocus) {
+    auto app = make<JXApplication>();
+    auto chosen = make<ShortcutChoices>();
+    auto bar = make<JXMenuBar>();
+    Ref<JXMenu> file = bar->addMenu("File");
+    file->addItem("New", JXMenuItem::Action(chosen.get(), &ShortcutChoices::onNew))->setShortcut('N', false);
+    file->addItem("Save", JXMenuItem::Action(chosen.get(), &ShortcutChoices::onSave))->setShortcut('S', true);
+    file->addItem("Print", JXMenuItem::Action(chosen.get(), &ShortcutChoices::onPrint))->setShortcut('P', false);
+    Ref<JXMenu> edit = bar->addMenu("Edit");
+    edit->addItem("Copy", JXMenuItem::Action(chosen.get(), &ShortcutChoices::onCopy))->setShortcut('C', false);
+    edit->addItem("Select All", JXMenuItem::Action(chosen.get(), &ShortcutChoices::onAll))->setShortcut('A', false);
+    edit->addItem("Bold", JXMenuItem::Action(chosen.get(), &ShortcutChoices::onBold))->setShortcut('B', false);
+    app->setMenuBar(bar);
+    bar->setEnabled(0, 2, false);
+
+    auto tree = make<JXViewTree>();
+    auto root = make<JXView>();
+    root->attachTo(tree, JXRect{0, 0, 300, 200});
+    auto field = make<JXTextField>();
+    root->addSubview(field.get(), JXRect{10, 10, 130, 24});
+    auto text = make<JXTextView>();
+    root->addSubview(text.get(), JXRect{150, 10, 140, 80});
+    auto notes = make<ShortcutNotes>();
+    auto list = make<JXTableView>();
+    list->addColumn("Note", 120);
+    list->setDataSource(notes.get());
+    root->addSubview(list.get(), JXRect{10, 100, 130, 90});
+    list->reloadData();
+    d->realizeTree(win, tree->objects());
+    HWND fieldEdit = controlOf(tree->objects(), field->index());
+    HWND rich = controlOf(tree->objects(), text->index());
+    HWND listView = controlOf(tree->objects(), list->index());
+    ASSERT_TRUE(fieldEdit && rich && listView);
+
+    // Text selected in both edits, so a copy they keep shows on the clipboard.
+    PostMessageW(fieldEdit, WM_CHAR, L'f', 1);
+    PostMessageW(rich, WM_CHAR, L'r', 1);
+    auto ev = make<JXEvent>();
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) d->nextEvent(1000, ev.get());
+    ASSERT_STREQ(field->text(), "f");
+
+    const struct {
+        const char* what;
+        HWND focus;
+        bool edits;
+    } targets[] = {
+        {"field", fieldEdit, true}, {"rich text", rich, true}, {"list", listView, false}, {"window", hwnd(win), false}};
+    for (const auto& t : targets) {
+        SCOPED_TRACE(t.what);
+        SetFocus(t.focus);
+        ASSERT_EQ(GetFocus(), t.focus);
+        if (t.edits) SendMessageW(t.focus, EM_SETSEL, 0, -1);
+        if (OpenClipboard(nullptr)) {
+            EmptyClipboard();
+            CloseClipboard();
+        }
+        chosen->reset();
+        const struct {
+            UINT vk;
+            bool shift;
+        } keys[] = {{'N', false}, {'S', true}, {'B', false}, {'P', false}, {'C', false}, {'A', false}};
+        for (const auto& k : keys) {
+            setCtrl(true, k.shift);
+            // Sent where the keyboard sends it: to the window with the focus.
+            PostMessageW(GetFocus(), WM_KEYDOWN, k.vk, 1);
+            PostMessageW(GetFocus(), WM_KEYUP, k.vk, 0xC0000001);
+            while (PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) {
+                d->nextEvent(1000, ev.get());
+                app->dispatchEvent(ev.get());
+            }
+            setCtrl(false, false);
+        }
+        EXPECT_EQ(chosen->newNote, 1);
+        EXPECT_EQ(chosen->save, 1);
+        EXPECT_EQ(chosen->bold, 1);
+        EXPECT_EQ(chosen->print, 0);  // disabled
+        EXPECT_EQ(chosen->copy, t.edits ? 0 : 1);
+        EXPECT_EQ(chosen->all, t.edits ? 0 : 1);
+        EXPECT_EQ(menuClipboardText(), t.focus == fieldEdit ? L"f" : t.focus == rich ? L"r" : L"");
+    }
+    EXPECT_STREQ(field->text(), "f");
+    app->setMenuBar(nullptr);
 }
 
 // ---- pop-up menus -----------------------------------------------------------------------------------------
