@@ -497,6 +497,7 @@ TEST_F(W32NodePaintTest, ThePrintPathShowsAFieldAsTheScreenDoes) {
     ASSERT_TRUE(edit);
     ASSERT_TRUE(GetWindowLongPtrW(edit, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
     auto blank = [] {};
+    w32_snap_load();
     ASSERT_EQ(gW32UnderWine, 1);
     const std::vector<uint32_t> copied = render(win, blank);
     gW32UnderWine = 0;
