@@ -5,7 +5,9 @@
 // through the driver's dialog hook, the About alert from a helper thread that
 // finds it and presses OK), clicks "Play a note" with a posted click, and
 // prints what opened, what closed and what the status line said. Then it ends
-// the run. Any step that does not happen in time fails the run.
+// the run. Any step that does not happen in time fails the run. Before the
+// first step it checks that the screen (the X display the Wine windows live
+// on) shows the gallery as the window's own snapshot does.
 //
 // Sections: state · the dialogs · the steps.
 #pragma once
@@ -27,23 +29,25 @@
 #include "foundation/Callback.h"
 #include "foundation/RunLoop.h"
 #include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXImage.h"
 #include "toolkit/core/JXWindow.h"
 
 namespace wintour {
 
 // ---- state ----------------------------------------------------------------------------------
-enum Step { kOpen, kColour, kAbout, kNote, kDone };
-const char* const kNames[] = {"File > Open...", "Edit > Choose Colour...", "Help > About Jaxtor",
+enum Step { kScreen, kOpen, kColour, kAbout, kNote, kDone };
+const char* const kNames[] = {"the screen", "File > Open...", "Edit > Choose Colour...", "Help > About Jaxtor",
                               "the \"Play a note\" button"};
 constexpr int32_t kPollMs = 50;
 constexpr int32_t kStepPolls = 1200;  // a minute per step, for a loaded machine
+constexpr int32_t kScreenPolls = 100;
 constexpr UINT kAnswer = WM_APP + 0x51;
 
 struct Tour {
     Ref<JXApplication> app;
     Ref<JXWindow> gallery, controls;
     Ref<gallery::ControlsPage> page;
-    Step step = kOpen;
+    Step step = kScreen;
     bool posted = false;  // the current step's input was sent
     int32_t polls = 0;
     bool opened = false;  // the current step's dialog came up
@@ -102,6 +106,43 @@ inline void closeAlert(DWORD uiThread) {
     }
 }
 
+// ---- the screen ----------------------------------------------------------------------------
+// Pixels of the window's content that the screen shows otherwise than the
+// window's own snapshot; -1 when either cannot be read. The screen is read
+// through the screen's device context, which Wine reads from the display.
+inline int32_t screenDiffers(JXWindow* w, int32_t* total) {
+    HWND h = nativeOf(w);
+    Ref<JXImage> snap = w ? w->snapshot(nullptr) : nullptr;
+    if (!h || !snap) return -1;
+    const int32_t cw = snap->width(), ch = snap->height();
+    *total = cw * ch;
+    POINT o{0, 0};
+    ClientToScreen(h, &o);
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), cw, -ch, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    int32_t differ = -1;
+    if (dib && bits) {
+        HGDIOBJ old = SelectObject(mem, dib);
+        if (BitBlt(mem, 0, 0, cw, ch, screen, o.x, o.y, SRCCOPY)) {
+            GdiFlush();
+            differ = 0;
+            const auto* px = static_cast<const uint32_t*>(bits);
+            for (int32_t y = 0; y < ch; ++y)
+                for (int32_t x = 0; x < cw; ++x)
+                    differ += (px[y * cw + x] & 0xFFFFFF) != (snap->pixelRaw(x, y) & 0xFFFFFF);
+        }
+        SelectObject(mem, old);
+    }
+    if (dib) DeleteObject(dib);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return differ;
+}
+
 // ---- the steps ------------------------------------------------------------------------------
 inline void finish() {
     Tour& t = gTour;
@@ -131,6 +172,7 @@ inline void poll() {
         int32_t id = 0;
         if (t.step == kOpen) id = JXWin32Driver::menuId(0, 0);
         if (t.step == kColour) id = JXWin32Driver::menuId(1, 2);
+        if (t.step == kScreen) std::printf("jaxtor-demo: tour: comparing the screen with the gallery's snapshot\n");
         if (t.step == kAbout) {
             id = JXWin32Driver::menuId(3, 0);
             const DWORD ui = GetCurrentThreadId();
@@ -139,7 +181,8 @@ inline void poll() {
         if (id) {
             std::printf("jaxtor-demo: tour: choosing %s\n", name);
             PostMessageW(nativeOf(t.gallery), WM_COMMAND, WPARAM(id), 0);
-        } else if (HWND b = FindWindowExW(nativeOf(t.controls), nullptr, L"Button", L"Play a note")) {
+        } else if (HWND b = t.step == kNote ? FindWindowExW(nativeOf(t.controls), nullptr, L"Button", L"Play a note")
+                                            : nullptr) {
             std::printf("jaxtor-demo: tour: clicking %s\n", name);
             PostMessageW(b, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, 8));
             PostMessageW(b, WM_LBUTTONUP, 0, MAKELPARAM(8, 8));
@@ -149,6 +192,18 @@ inline void poll() {
     bool done = false;
     std::string outcome;
     switch (t.step) {
+        case kScreen: {
+            // The display catches up as Wine hands it the windows' pixels:
+            // polled until it agrees, for at most five seconds. A caret may blink.
+            int32_t total = 0;
+            const int32_t differ = screenDiffers(t.gallery.get(), &total);
+            done = differ >= 0 && int64_t(differ) * 1000 <= total;
+            t.opened = true;
+            outcome = differ < 0 ? std::string("could not be read")
+                                 : std::to_string(differ) + " of " + std::to_string(total) + " pixels differ";
+            if (!done && t.polls + 1 >= kScreenPolls) t.polls = kStepPolls;
+            break;
+        }
         case kOpen:
         case kColour:
             // The item's note in the gallery's title is set once its dialog returned.
@@ -178,7 +233,7 @@ inline void poll() {
     bool ok = done && t.opened;
     if (t.step == kOpen) ok = ok && outcome == w32ToUtf8(t.typed.c_str(), -1);
     if (t.step == kColour) ok = ok && outcome == "colour #2878C8";  // the colour the dialog opened with
-    const char* verdict = !ok ? "did not complete" : t.step == kNote ? "pressed" : "closed";
+    const char* verdict = !ok ? "did not complete" : t.step == kNote ? "pressed" : t.step == kScreen ? "shows the gallery as its snapshot" : "closed";
     std::printf("jaxtor-demo: tour: %s %s: %s\n", name, verdict, outcome.c_str());
     std::fflush(stdout);
     if (!ok) t.failed = true;

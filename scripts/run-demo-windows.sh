@@ -2,8 +2,10 @@
 # Runs the Windows build of the demo under Wine with its own Xvfb: it writes
 # screenshots of the gallery and controls windows into the build folder (and
 # as the README's Windows pictures under docs/), then tours its menu bar's
-# dialogs and its "Play a note" button unattended (--tour) and ends. The run
-# fails when a screenshot is missing or a step of the tour did not happen.
+# dialogs and its "Play a note" button unattended (--tour) and ends. The tour
+# first compares the screen (the display the Wine windows live on) with the
+# gallery's snapshot. The run fails when a screenshot is missing, the screen
+# differs from the snapshot or a step of the tour did not happen.
 #   scripts/run-demo-windows.sh [build-dir]
 set -euo pipefail
 build=$(cd "${1:-build/windows}" && pwd)
@@ -18,7 +20,9 @@ cd "$build"
 rm -f jaxtor-demo.png jaxtor-demo-controls.png
 echo "Running the Windows demo under Wine (at most ${JX_AUTOQUIT} ms)."
 # A relative path: the program sees it in its own working folder.
-setarch -R wine bin/jaxtor-demo.exe --screenshot jaxtor-demo.png --tour </dev/null
+setarch -R wine bin/jaxtor-demo.exe --screenshot jaxtor-demo.png --tour </dev/null | tee demo-tour.log
+grep -q "tour: the screen shows the gallery as its snapshot" demo-tour.log ||
+  { echo "run-demo-windows: the screen was not checked against the gallery's snapshot" >&2; exit 1; }
 for f in jaxtor-demo.png jaxtor-demo-controls.png; do
   [ -s "$f" ] || { echo "run-demo-windows: no screenshot $f was written" >&2; exit 1; }
 done

@@ -1,13 +1,14 @@
 // Native controls of the Windows driver: the realize pass that gives every
 // native node kind its Win32 child control and keeps it in step with its view,
 // the text helpers every control path uses, the per-kind placement, native
-// value changes, and the measuring of text.
+// value changes, the backgrounds of controls and the measuring of text.
 //
 // Sections: process-wide state · text helpers · placement · the realize pass ·
-// native value changes · text measuring.
+// native value changes · backgrounds · text measuring.
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <vector>
 
 #include "drivers/win32/JXWin32Driver.h"
 #include "drivers/win32/JXWin32Services.h"
@@ -20,6 +21,7 @@
 #include "toolkit/controls/JXStepper.h"
 #include "toolkit/controls/JXToolbar.h"
 #include "toolkit/core/JXControl.h"
+#include "toolkit/core/JXImage.h"
 
 // ---- process-wide state --------------------------------------------------------------------
 JXNodeStore* gW32TreeOf[W32_WINDOWS] = {};
@@ -203,14 +205,33 @@ void w32SegFit(HWND c, int32_t w, int32_t h) {
     }
 }
 
-void JXWin32Driver::nativeFrameChanged(JXNodeStore* s, int32_t i) {
+HWND JXWin32Driver::hostOf(JXNodeStore* s, int32_t i, HWND top, int32_t* x, int32_t* y) {
+    int32_t steps = 0;
+    for (int32_t p = nodeOf(s, i)->parent; s->valid(p) && steps < s->count(); p = nodeOf(s, p)->parent, ++steps) {
+        W32Node* n = nodeOf(s, p);
+        if (n->kind != JXKindScroll || !n->ctrl) continue;
+        // The container draws its document shifted by the bar's position.
+        int32_t sx = 0, sy = 0, sw = 0, sh = 0;
+        structAbsFrame(s, p, &sx, &sy, &sw, &sh);
+        *x -= sx;
+        *y -= sy + GetScrollPos(n->ctrl, SB_VERT);
+        return n->ctrl;
+    }
+    return top;
+}
+
+void JXWin32Driver::placeControl(JXNodeStore* s, int32_t i) {
     W32Node* n = nodeOf(s, i);
     if (!n->ctrl) return;
     int32_t ax = 0, ay = 0, aw = 0, ah = 0;
     structAbsFrame(s, i, &ax, &ay, &aw, &ah);
+    HWND host = hostOf(s, i, GetAncestor(n->ctrl, GA_ROOT), &ax, &ay);
+    if (host && GetParent(n->ctrl) != host) SetParent(n->ctrl, host);
     w32Place(n->ctrl, n->kind, ax, ay, aw, ah);
     if (n->kind == JXKindGLView) w32_gl_viewport(n->peer);
 }
+
+void JXWin32Driver::nativeFrameChanged(JXNodeStore* s, int32_t i) { placeControl(s, i); }
 
 void JXWin32Driver::nativeShow(JXNodeStore* s, int32_t i, bool visible) {
     W32Node* n = nodeOf(s, i);
@@ -233,17 +254,34 @@ void JXWin32Driver::realizeTree(int32_t handle, void* tree) {
     JXNodeStoreDriver::realizeTree(handle, tree);
 }
 
-// The shield covers the controls this pass made.
+// A container made in this pass after controls of its document takes them
+// in; the shield covers the controls this pass made.
 void JXWin32Driver::realizeFinish(JXNodeStore* s, int32_t handle) {
+    HWND top = windowNative(handle);
+    for (int32_t i = 0; i < s->count(); ++i) {
+        if (!s->valid(i) || !nodeOf(s, i)->ctrl) continue;
+        int32_t x = 0, y = 0;
+        if (GetParent(nodeOf(s, i)->ctrl) != hostOf(s, i, top, &x, &y)) placeControl(s, i);
+    }
     if (handle >= 0 && handle < W32_WINDOWS && gW32Shield[handle])
         SetWindowPos(gW32Shield[handle], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 namespace {
-HWND childOf(HWND parent, const char* cls, DWORD style, DWORD ex, const char* text, int32_t i, int32_t x, int32_t y,
-             int32_t w, int32_t h) {
-    return w32Create(ex, cls, text, style, x, y, w, h, parent,
-                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(i + W32_CTRL_ID_BASE)), gW32Inst, nullptr);
+// What one kind's make and push functions are given: the node, its view and
+// spec, the window the control lives in and the rectangle there.
+struct CtlArgs {
+    JXWin32Driver* d;
+    HWND parent;
+    int32_t handle, i;
+    Object* peer;
+    void* spec;
+    int32_t x, y, w, h;
+};
+
+HWND childOf(const CtlArgs& a, const char* cls, DWORD style, DWORD ex, const char* text, int32_t h) {
+    return w32Create(ex, cls, text, style, a.x, a.y, a.w, h, a.parent,
+                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(a.i + W32_CTRL_ID_BASE)), gW32Inst, nullptr);
 }
 
 void setFont(HWND c) { SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(gW32Font), TRUE); }
@@ -255,194 +293,309 @@ int32_t fieldLength(const JXFieldEditor* f) {
     while (f->buf && len < f->cap && f->buf[len]) ++len;
     return len;
 }
+
+// A digest of a list of items as the control was last given them, kept on
+// the control: the items are built again only when the view's list differs.
+constexpr wchar_t kItemsProp[] = L"JXItems";
+struct Digest {
+    uint64_t v = 1469598103934665603ull;
+    void add(const void* p, size_t n) {
+        for (size_t k = 0; k < n; ++k) v = (v ^ static_cast<const uint8_t*>(p)[k]) * 1099511628211ull;
+    }
+    void add(const char* s) { add(s ? s : "", std::strlen(s ? s : "") + 1); }
+    void add(int64_t n) { add(&n, sizeof n); }
+    // True when the control was last given another list; remembers this one.
+    bool changes(HWND c) const {
+        const auto now = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(v | 1));
+        if (GetPropW(c, kItemsProp) == now) return false;
+        SetPropW(c, kItemsProp, now);
+        return true;
+    }
+};
+
+void clearToolbar(HWND tb) {
+    for (auto n = SendMessageW(tb, TB_BUTTONCOUNT, 0, 0); n > 0; --n) SendMessageW(tb, TB_DELETEBUTTON, 0, 0);
+}
+
+// ---- push buttons, check boxes and radio buttons ----
+HWND makeButtonCtl(const CtlArgs& a, int32_t kind) {
+    const DWORD style = kind == JXKindButton     ? WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON
+                        : kind == JXKindCheckbox ? WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX
+                                                 : WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON;
+    const char* title = static_cast<const char*>(a.spec);
+    HWND c = childOf(a, "BUTTON", style, 0, title ? title : "", a.h);
+    if (c) {
+        setFont(c);
+        setUser(c, a.peer);
+    }
+    return c;
+}
+
+void pushButtonCtl(const CtlArgs& a, int32_t kind, HWND c) {
+    const char* title = static_cast<const char*>(a.spec);
+    w32SyncText(c, title ? title : "");
+    if (kind == JXKindButton) return;
+    const LRESULT want = a.d->toggleState(a.peer, kind);
+    if (SendMessageW(c, BM_GETCHECK, 0, 0) != want) SendMessageW(c, BM_SETCHECK, WPARAM(want), 0);
+}
+
+// ---- single-line fields ----
+HWND makeFieldCtl(const CtlArgs& a) {
+    auto* f = static_cast<W32Field*>(static_cast<JXFieldEditor*>(a.spec));
+    const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL | (f && f->secure ? ES_PASSWORD : 0);
+    wchar_t tb[256];
+    int32_t wn = 0;
+    wchar_t* text = w32Wide(f ? f->buf : "", f ? fieldLength(f) : -1, tb, 256, &wn);
+    wchar_t cb[8] = L"EDIT";
+    HWND c = CreateWindowExW(WS_EX_CLIENTEDGE, cb, text ? text : L"", style, a.x, a.y, a.w, a.h, a.parent,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(a.i + W32_CTRL_ID_BASE)), gW32Inst, nullptr);
+    w32WideDone(text, tb);
+    if (!c) return nullptr;
+    setFont(c);
+    w32FieldSubclass(c);
+    if (f) {
+        setUser(c, f);
+        f->field = a.peer;
+        f->ctrl = c;
+        // The edit holds no more UTF-16 units than the buffer holds bytes.
+        SendMessageW(c, EM_LIMITTEXT, WPARAM(f->cap > 1 ? f->cap - 1 : 1), 0);
+    }
+    return c;
+}
+
+void pushFieldCtl(const CtlArgs& a, HWND c) {
+    auto* f = static_cast<W32Field*>(static_cast<JXFieldEditor*>(a.spec));
+    if (f) {
+        // The buffer is pushed only when the edit shows something else, so
+        // the caret of an edit being typed in stays put.
+        if (f->buf) syncBytes(c, f->buf, fieldLength(f));
+        wchar_t want[256] = {}, have[256] = {};
+        if (f->placeholder && MultiByteToWideChar(CP_UTF8, 0, f->placeholder, -1, want, 256) < 1) want[0] = 0;
+        if (!SendMessageW(c, EM_GETCUEBANNER, reinterpret_cast<WPARAM>(have), 256)) have[0] = 0;
+        if (std::wcscmp(want, have) != 0) SendMessageW(c, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(want));
+        // A field made secure (or plain) after its edit: bullets on or off.
+        const auto bullet = SendMessageW(c, EM_GETPASSWORDCHAR, 0, 0);
+        if (f->secure != (bullet != 0)) {
+            SendMessageW(c, EM_SETPASSWORDCHAR, f->secure ? WPARAM(gW32Themed ? 0x25CF : '*') : 0, 0);
+            InvalidateRect(c, nullptr, TRUE);
+        }
+    }
+    a.d->pushAlign(c, JXKindField, a.d->alignOf(a.peer));
+}
+
+// ---- sliders ----
+HWND makeSliderCtl(const CtlArgs& a) {
+    if (!jxCast<JXSlider>(a.peer)) return nullptr;
+    HWND c = childOf(a, TRACKBAR_CLASSA, WS_CHILD | WS_VISIBLE | WS_TABSTOP | TBS_AUTOTICKS, 0, "", a.h);
+    if (c) setUser(c, a.peer);
+    return c;
+}
+
+void pushSliderCtl(const CtlArgs& a, HWND c) {
+    auto* v = jxCast<JXSlider>(a.peer);
+    if (!v) return;
+    if (SendMessageW(c, TBM_GETRANGEMIN, 0, 0) != v->nativeMin() ||
+        SendMessageW(c, TBM_GETRANGEMAX, 0, 0) != v->nativeMax()) {
+        SendMessageW(c, TBM_SETRANGEMIN, FALSE, v->nativeMin());
+        SendMessageW(c, TBM_SETRANGEMAX, TRUE, v->nativeMax());
+    }
+    if (SendMessageW(c, TBM_GETPOS, 0, 0) != v->nativeValue()) SendMessageW(c, TBM_SETPOS, TRUE, v->nativeValue());
+}
+
+// ---- pop-up buttons ----
+HWND makePopupCtl(const CtlArgs& a) {
+    if (!jxCast<JXPopUpButton>(a.peer)) return nullptr;
+    HWND c = childOf(a, "COMBOBOX", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, "",
+                     a.h + 120);
+    if (c) {
+        setFont(c);
+        setUser(c, a.peer);
+    }
+    return c;
+}
+
+void pushPopupCtl(const CtlArgs& a, HWND c) {
+    auto* v = jxCast<JXPopUpButton>(a.peer);
+    if (!v) return;
+    Digest items;
+    const int32_t n = v->nativeItemCount();
+    for (int32_t j = 0; j < n; ++j) items.add(v->nativeItemTitle(j));
+    if (items.changes(c)) {
+        SendMessageW(c, CB_RESETCONTENT, 0, 0);
+        for (int32_t j = 0; j < n; ++j) w32Send(c, CB_ADDSTRING, 0, v->nativeItemTitle(j));
+    }
+    const LRESULT sel = v->nativeSelected() >= 0 && v->nativeSelected() < n ? v->nativeSelected() : -1;
+    if (SendMessageW(c, CB_GETCURSEL, 0, 0) != sel) SendMessageW(c, CB_SETCURSEL, WPARAM(sel), 0);
+}
+
+// ---- steppers ----
+HWND makeStepperCtl(const CtlArgs& a) {
+    if (!jxCast<JXStepper>(a.peer)) return nullptr;
+    HWND c = childOf(a, UPDOWN_CLASSA, WS_CHILD | WS_VISIBLE | UDS_ARROWKEYS, 0, "", a.h);
+    if (c) setUser(c, a.peer);
+    return c;
+}
+
+void pushStepperCtl(const CtlArgs& a, HWND c) {
+    auto* v = jxCast<JXStepper>(a.peer);
+    if (!v) return;
+    int lo = 0, hi = 0;
+    SendMessageW(c, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lo), reinterpret_cast<LPARAM>(&hi));
+    if (lo != v->nativeMin() || hi != v->nativeMax())
+        SendMessageW(c, UDM_SETRANGE32, WPARAM(v->nativeMin()), LPARAM(v->nativeMax()));
+    if (SendMessageW(c, UDM_GETPOS32, 0, 0) != v->nativeValue()) SendMessageW(c, UDM_SETPOS32, 0, LPARAM(v->nativeValue()));
+}
+
+// ---- progress bars ----
+HWND makeProgressCtl(const CtlArgs& a) {
+    if (!jxCast<JXProgressBar>(a.peer)) return nullptr;
+    HWND c = childOf(a, PROGRESS_CLASSA, WS_CHILD | WS_VISIBLE, 0, "", a.h);
+    if (c) SendMessageW(c, PBM_SETRANGE, 0, MAKELPARAM(0, 1000));
+    return c;
+}
+
+void pushProgressCtl(const CtlArgs& a, HWND c) {
+    auto* v = jxCast<JXProgressBar>(a.peer);
+    if (v && SendMessageW(c, PBM_GETPOS, 0, 0) != v->nativeFractionMille())
+        SendMessageW(c, PBM_SETPOS, WPARAM(v->nativeFractionMille()), 0);
+}
+
+// ---- segmented controls: a row of check buttons ----
+HWND makeSegmentedCtl(const CtlArgs& a) {
+    if (!jxCast<JXSegmentedControl>(a.peer)) return nullptr;
+    HWND tb = a.d->w32MakeToolbar(a.parent, a.i, a.x, a.y, a.w, a.h);
+    if (tb) setUser(tb, a.peer);
+    return tb;
+}
+
+void pushSegmentedCtl(const CtlArgs& a, HWND c) {
+    auto* v = jxCast<JXSegmentedControl>(a.peer);
+    if (!v) return;
+    const int32_t n = v->nativeSegCount();
+    Digest segs;
+    segs.add(int64_t(v->nativeMultiSelect()));
+    for (int32_t j = 0; j < n; ++j) segs.add(v->nativeSegLabel(j));
+    if (segs.changes(c)) {
+        clearToolbar(c);
+        const int32_t style = BTNS_SHOWTEXT | (v->nativeMultiSelect() ? BTNS_CHECK : BTNS_CHECKGROUP);
+        for (int32_t j = 0; j < n; ++j) a.d->w32ToolbarAdd(c, j, v->nativeSegLabel(j), style, v->nativeSegSelected(j), -2);
+    }
+    for (int32_t j = 0; j < n; ++j) {
+        const bool on = v->nativeSegSelected(j) != 0;
+        if ((SendMessageW(c, TB_ISBUTTONCHECKED, WPARAM(j), 0) != 0) != on)
+            SendMessageW(c, TB_CHECKBUTTON, WPARAM(j), MAKELPARAM(on ? 1 : 0, 0));
+    }
+}
+
+// ---- toolbars ----
+HWND makeToolbarCtl(const CtlArgs& a) {
+    if (!jxCast<JXToolbar>(a.peer)) return nullptr;
+    HWND tb = a.d->w32MakeToolbar(a.parent, a.i, a.x, a.y, a.w, a.h);
+    if (!tb) return nullptr;
+    SendMessageW(tb, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(a.d->w32IconList()));
+    setUser(tb, a.peer);
+    return tb;
+}
+
+void pushToolbarCtl(const CtlArgs& a, HWND c) {
+    auto* v = jxCast<JXToolbar>(a.peer);
+    if (!v) return;
+    const int32_t n = v->nativeItemCount();
+    Digest items;
+    for (int32_t j = 0; j < n; ++j) {
+        const bool item = v->nativeItemType(j) == JXTB_ITEM;
+        items.add(int64_t(item));
+        if (!item) continue;
+        items.add(int64_t(v->nativeItemTag(j)));
+        items.add(v->nativeItemLabel(j));
+        items.add(v->nativeItemIcon(j));
+        const Ref<JXImage> img = v->nativeItemImage(j);
+        items.add(int64_t(reinterpret_cast<uintptr_t>(img.get())));
+    }
+    if (!items.changes(c)) return;
+    clearToolbar(c);
+    for (int32_t j = 0; j < n; ++j) {
+        if (v->nativeItemType(j) != JXTB_ITEM) a.d->w32ToolbarAddSep(c);
+        else a.d->w32ToolbarAdd(c, v->nativeItemTag(j), v->nativeItemLabel(j), BTNS_AUTOSIZE | BTNS_SHOWTEXT, 0,
+                                a.d->w32ItemImage(v, j));
+    }
+    // Sized to its buttons; the placement then gives it the node's frame back.
+    SendMessageW(c, TB_AUTOSIZE, 0, 0);
+}
+
+// ---- the shield ----
+HWND makeShieldCtl(const CtlArgs& a) {
+    HWND c = childOf(a, "JXShield32", WS_CHILD | WS_VISIBLE, 0, "", a.h);
+    if (c) setUser(c, a.peer);
+    return c;
+}
+
+void pushShieldCtl(const CtlArgs& a, HWND c) {
+    if (a.handle >= 0 && a.handle < W32_WINDOWS) gW32Shield[a.handle] = c;
+}
+
+HWND makeCtl(const CtlArgs& a, int32_t kind) {
+    switch (kind) {
+        case JXKindShield: return makeShieldCtl(a);
+        case JXKindButton:
+        case JXKindCheckbox:
+        case JXKindRadio: return makeButtonCtl(a, kind);
+        case JXKindField: return makeFieldCtl(a);
+        case JXKindSlider: return makeSliderCtl(a);
+        case JXKindPopup: return makePopupCtl(a);
+        case JXKindStepper: return makeStepperCtl(a);
+        case JXKindProgress: return makeProgressCtl(a);
+        case JXKindSegmented: return makeSegmentedCtl(a);
+        case JXKindToolbar: return makeToolbarCtl(a);
+        default: return nullptr;
+    }
+}
+
+void pushCtl(const CtlArgs& a, int32_t kind, HWND c) {
+    switch (kind) {
+        case JXKindShield: pushShieldCtl(a, c); break;
+        case JXKindButton:
+        case JXKindCheckbox:
+        case JXKindRadio: pushButtonCtl(a, kind, c); break;
+        case JXKindField: pushFieldCtl(a, c); break;
+        case JXKindSlider: pushSliderCtl(a, c); break;
+        case JXKindPopup: pushPopupCtl(a, c); break;
+        case JXKindStepper: pushStepperCtl(a, c); break;
+        case JXKindProgress: pushProgressCtl(a, c); break;
+        case JXKindSegmented: pushSegmentedCtl(a, c); break;
+        case JXKindToolbar: pushToolbarCtl(a, c); break;
+        default: break;
+    }
+}
 }  // namespace
 
 // Tables, scroll containers and text views are realized with their own
-// areas (JXWin32Lists.cpp, JXWin32Scroll.cpp, JXWin32RichText.cpp).
+// areas (JXWin32Lists.cpp, JXWin32Scroll.cpp, JXWin32RichText.cpp). Every
+// other kind: its control made once, then on every pass given what the view
+// holds now (values, ranges, items, texts) and placed at the node's frame.
 bool JXWin32Driver::realizeNode(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw,
                                 int32_t ah, bool belowTable) {
     W32Node* n = nodeOf(s, i);
     const int32_t kind = n->kind;
-    if (kind == JXKindGLView) return realizeGL(s, handle, i, ax, ay, aw, ah);
-    if (kind == JXKindTextView) return realizeRichText(s, handle, i, ax, ay, aw, ah);
-    if (kind == JXKindTable) return realizeList(s, handle, i, ax, ay, aw, ah);
-    if (kind == JXKindScroll) return realizeScroll(s, handle, i, ax, ay, aw, ah, belowTable);
-    HWND parent = windowNative(handle);
-    Object* peer = n->peer;
-    switch (kind) {
-        case JXKindShield: {
-            if (n->ctrl) MoveWindow(n->ctrl, ax, ay, aw, ah, TRUE);
-            else if (parent && (n->ctrl = childOf(parent, "JXShield32", WS_CHILD | WS_VISIBLE, 0, "", i, ax, ay, aw, ah)))
-                setUser(n->ctrl, peer);
-            if (n->ctrl && handle >= 0 && handle < W32_WINDOWS) gW32Shield[handle] = n->ctrl;
-            break;
-        }
-        case JXKindButton:
-        case JXKindCheckbox:
-        case JXKindRadio: {
-            const char* title = static_cast<const char*>(n->spec);
-            if (n->ctrl) {
-                MoveWindow(n->ctrl, ax, ay, aw, ah, TRUE);
-                w32SyncText(n->ctrl, title ? title : "");
-            } else if (parent) {
-                const DWORD style = kind == JXKindButton     ? WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON
-                                    : kind == JXKindCheckbox ? WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX
-                                                             : WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON;
-                n->ctrl = childOf(parent, "BUTTON", style, 0, title ? title : "", i, ax, ay, aw, ah);
-                if (n->ctrl) {
-                    setFont(n->ctrl);
-                    setUser(n->ctrl, peer);
-                }
-            }
-            if (n->ctrl && kind != JXKindButton) SendMessageW(n->ctrl, BM_SETCHECK, toggleState(peer, kind), 0);
-            break;
-        }
-        case JXKindField: {
-            auto* f = static_cast<W32Field*>(static_cast<JXFieldEditor*>(n->spec));
-            if (n->ctrl) {
-                w32Place(n->ctrl, kind, ax, ay, aw, ah);
-            } else if (parent) {
-                const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL | (f && f->secure ? ES_PASSWORD : 0);
-                const int32_t len = f ? fieldLength(f) : 0;
-                wchar_t tb[256];
-                int32_t wn = 0;
-                wchar_t* text = w32Wide(f ? f->buf : "", f ? len : -1, tb, 256, &wn);
-                wchar_t cb[8] = L"EDIT";
-                n->ctrl = CreateWindowExW(WS_EX_CLIENTEDGE, cb, text ? text : L"", style, ax, ay, aw, ah, parent,
-                                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(i + W32_CTRL_ID_BASE)),
-                                          gW32Inst, nullptr);
-                w32WideDone(text, tb);
-                if (!n->ctrl) break;
-                setFont(n->ctrl);
-                w32FieldSubclass(n->ctrl);
-                if (f) {
-                    setUser(n->ctrl, f);
-                    f->field = peer;
-                    f->ctrl = n->ctrl;
-                    // The edit holds no more UTF-16 units than the buffer holds bytes.
-                    SendMessageW(n->ctrl, EM_LIMITTEXT, WPARAM(f->cap > 1 ? f->cap - 1 : 1), 0);
-                    if (f->placeholder) {
-                        wchar_t pb[256];
-                        if (MultiByteToWideChar(CP_UTF8, 0, f->placeholder, -1, pb, 256) > 1)
-                            SendMessageW(n->ctrl, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(pb));
-                    }
-                }
-            }
-            // The buffer is pushed only when the edit shows something else, so
-            // the caret of an edit being typed in stays put.
-            if (f && n->ctrl && f->buf) syncBytes(n->ctrl, f->buf, fieldLength(f));
-            break;
-        }
-        case JXKindSlider: {
-            auto* v = jxCast<JXSlider>(peer);
-            if (!v) break;
-            if (n->ctrl) {
-                MoveWindow(n->ctrl, ax, ay, aw, ah, TRUE);
-            } else if (parent) {
-                n->ctrl = childOf(parent, TRACKBAR_CLASSA, WS_CHILD | WS_VISIBLE | WS_TABSTOP | TBS_AUTOTICKS, 0, "", i,
-                                  ax, ay, aw, ah);
-                if (!n->ctrl) break;
-                SendMessageW(n->ctrl, TBM_SETRANGEMIN, FALSE, v->nativeMin());
-                SendMessageW(n->ctrl, TBM_SETRANGEMAX, TRUE, v->nativeMax());
-                setUser(n->ctrl, peer);
-            }
-            if (n->ctrl) SendMessageW(n->ctrl, TBM_SETPOS, TRUE, v->nativeValue());
-            break;
-        }
-        case JXKindPopup: {
-            auto* v = jxCast<JXPopUpButton>(peer);
-            if (!v) break;
-            if (!n->ctrl && parent) {
-                n->ctrl = childOf(parent, "COMBOBOX", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
-                                  0, "", i, ax, ay, aw, ah + 120);
-                if (!n->ctrl) break;
-                setFont(n->ctrl);
-                for (int32_t j = 0; j < v->nativeItemCount(); ++j) {
-                    const char* t = v->nativeItemTitle(j);
-                    w32Send(n->ctrl, CB_ADDSTRING, 0, t ? t : "");
-                }
-                setUser(n->ctrl, peer);
-            }
-            if (!n->ctrl) break;
-            w32Place(n->ctrl, kind, ax, ay, aw, ah);
-            SendMessageW(n->ctrl, CB_SETCURSEL, WPARAM(v->nativeSelected()), 0);
-            break;
-        }
-        case JXKindStepper: {
-            auto* v = jxCast<JXStepper>(peer);
-            if (!v) break;
-            if (!n->ctrl && parent) {
-                n->ctrl = childOf(parent, UPDOWN_CLASSA, WS_CHILD | WS_VISIBLE | UDS_ARROWKEYS, 0, "", i, ax, ay, aw, ah);
-                if (!n->ctrl) break;
-                SendMessageW(n->ctrl, UDM_SETRANGE32, WPARAM(v->nativeMin()), LPARAM(v->nativeMax()));
-                setUser(n->ctrl, peer);
-            }
-            if (!n->ctrl) break;
-            w32Place(n->ctrl, kind, ax, ay, aw, ah);
-            SendMessageW(n->ctrl, UDM_SETPOS32, 0, LPARAM(v->nativeValue()));
-            break;
-        }
-        case JXKindProgress: {
-            auto* v = jxCast<JXProgressBar>(peer);
-            if (!v) break;
-            if (n->ctrl) {
-                MoveWindow(n->ctrl, ax, ay, aw, ah, TRUE);
-            } else if (parent) {
-                n->ctrl = childOf(parent, PROGRESS_CLASSA, WS_CHILD | WS_VISIBLE, 0, "", i, ax, ay, aw, ah);
-                if (!n->ctrl) break;
-                SendMessageW(n->ctrl, PBM_SETRANGE, 0, MAKELPARAM(0, 1000));
-            }
-            if (n->ctrl) SendMessageW(n->ctrl, PBM_SETPOS, WPARAM(v->nativeFractionMille()), 0);
-            break;
-        }
-        case JXKindSegmented: {
-            auto* v = jxCast<JXSegmentedControl>(peer);
-            if (!v) break;
-            if (!n->ctrl && parent) {
-                HWND tb = w32MakeToolbar(parent, i, ax, ay, aw, ah);
-                if (!tb) break;
-                const int32_t style = BTNS_SHOWTEXT | (v->nativeMultiSelect() ? BTNS_CHECK : BTNS_CHECKGROUP);
-                for (int32_t j = 0; j < v->nativeSegCount(); ++j)
-                    w32ToolbarAdd(tb, j, v->nativeSegLabel(j), style, v->nativeSegSelected(j), -2);
-                w32SegFit(tb, aw, ah);
-                setUser(tb, peer);
-                n->ctrl = tb;
-            } else if (n->ctrl) {
-                w32Place(n->ctrl, kind, ax, ay, aw, ah);
-            }
-            if (!n->ctrl) break;
-            for (int32_t j = 0; j < v->nativeSegCount(); ++j)
-                SendMessageW(n->ctrl, TB_CHECKBUTTON, WPARAM(j), MAKELPARAM(v->nativeSegSelected(j) ? 1 : 0, 0));
-            break;
-        }
-        case JXKindToolbar: {
-            auto* v = jxCast<JXToolbar>(peer);
-            if (!v) break;
-            if (n->ctrl) {
-                MoveWindow(n->ctrl, ax, ay, aw, ah, TRUE);
-                break;
-            }
-            if (!parent) break;
-            HWND tb = w32MakeToolbar(parent, i, ax, ay, aw, ah);
-            if (!tb) break;
-            SendMessageW(tb, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(w32IconList()));
-            for (int32_t j = 0; j < v->nativeItemCount(); ++j) {
-                if (v->nativeItemType(j) != JXTB_ITEM) w32ToolbarAddSep(tb);
-                else w32ToolbarAdd(tb, v->nativeItemTag(j), v->nativeItemLabel(j), BTNS_AUTOSIZE | BTNS_SHOWTEXT, 0,
-                                   w32ItemImage(v, j));
-            }
-            SendMessageW(tb, TB_AUTOSIZE, 0, 0);
-            // The control keeps the node's frame, whatever size it would choose.
-            MoveWindow(tb, ax, ay, aw, ah, TRUE);
-            setUser(tb, peer);
-            n->ctrl = tb;
-            break;
-        }
-        default:
-            break;
+    // Controls of a scrolled document live in its container.
+    HWND host = hostOf(s, i, windowNative(handle), &ax, &ay);
+    bool has = false;
+    if (kind == JXKindGLView) has = realizeGL(s, handle, i, ax, ay, aw, ah);
+    else if (kind == JXKindTextView) has = realizeRichText(s, handle, i, ax, ay, aw, ah);
+    else if (kind == JXKindTable) has = realizeList(s, handle, i, ax, ay, aw, ah);
+    else if (kind == JXKindScroll) has = realizeScroll(s, handle, i, ax, ay, aw, ah, belowTable);
+    else {
+        const CtlArgs a{this, host, handle, i, n->peer, n->spec, ax, ay, aw, ah};
+        if (!n->ctrl && a.parent) n->ctrl = makeCtl(a, kind);
+        if (!n->ctrl) return false;
+        pushCtl(a, kind, n->ctrl);
+        if (kind == JXKindShield) MoveWindow(n->ctrl, ax, ay, aw, ah, TRUE);
+        else w32Place(n->ctrl, kind, ax, ay, aw, ah);
+        return true;
     }
-    if (n->ctrl && kind == JXKindField) pushAlign(n->ctrl, kind, alignOf(peer));
-    return n->ctrl != nullptr;
+    // Those areas make their controls in the top-level window: same place, new parent.
+    if (has && n->ctrl && host && GetParent(n->ctrl) != host) SetParent(n->ctrl, host);
+    return has;
 }
 
 void JXWin32Driver::syncFieldFromControl(HWND ctrl) { w32FieldChanged(ctrl); }
@@ -456,6 +609,73 @@ void w32ValueChanged(HWND ctrl, int32_t value) {
     else if (auto* st = jxCast<JXStepper>(c)) st->applyNativeValue(value);
     else if (auto* p = jxCast<JXPopUpButton>(c)) p->applyNativeSelection(value);
     c->fire();
+}
+
+// ---- backgrounds ------------------------------------------------------------------------------------
+namespace {
+// The brush each control was last given, freed when it is replaced or its
+// control is gone.
+struct BackBrush {
+    HWND control;
+    HBRUSH brush;
+};
+std::vector<BackBrush> gBackBrushes;
+
+void keepBackBrush(HWND control, HBRUSH brush) {
+    size_t k = 0;
+    for (const BackBrush& b : gBackBrushes) {
+        if (b.control == control || !IsWindow(b.control)) DeleteObject(b.brush);
+        else gBackBrushes[k++] = b;
+    }
+    gBackBrushes.resize(k);
+    gBackBrushes.push_back(BackBrush{control, brush});
+}
+}  // namespace
+
+// A check box, radio button or slider has no look of its own behind it: it
+// takes the colour of the views beneath, drawn again by its parent (the
+// window or a scroll container) at the control's middle. Edits keep the face
+// colour of a read-only field.
+LRESULT w32CtlColor(HDC dc, HWND control) {
+    char cls[16] = {};
+    GetClassNameA(control, cls, sizeof cls);
+    HWND parent = control ? GetParent(control) : nullptr;
+    RECT r{};
+    GetClientRect(control, &r);
+    if (!parent || _stricmp(cls, "Edit") == 0 || r.right < 1 || r.bottom < 1) {
+        SetBkColor(dc, gW32Face);
+        return reinterpret_cast<LRESULT>(gW32FaceBrush);
+    }
+    // The parent's pixel under the control's middle, drawn into one pixel.
+    POINT at{r.right / 2, r.bottom / 2};
+    MapWindowPoints(control, parent, &at, 1);
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bm = CreateCompatibleBitmap(screen, 1, 1);
+    ReleaseDC(nullptr, screen);
+    HBRUSH brush = nullptr;
+    if (mem && bm) {
+        HGDIOBJ old = SelectObject(mem, bm);
+        const RECT one{0, 0, 1, 1};
+        FillRect(mem, &one, gW32FaceBrush);
+        SetViewportOrgEx(mem, -at.x, -at.y, nullptr);
+        SendMessageW(parent, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT);
+        SetViewportOrgEx(mem, 0, 0, nullptr);
+        const COLORREF beneath = GetPixel(mem, 0, 0);
+        SelectObject(mem, old);
+        if (beneath != CLR_INVALID) {
+            SetBkColor(dc, beneath);
+            brush = CreateSolidBrush(beneath);
+        }
+    }
+    if (bm) DeleteObject(bm);
+    if (mem) DeleteDC(mem);
+    if (!brush) {
+        SetBkColor(dc, gW32Face);
+        return reinterpret_cast<LRESULT>(gW32FaceBrush);
+    }
+    keepBackBrush(control, brush);
+    return reinterpret_cast<LRESULT>(brush);
 }
 
 // ---- text measuring -----------------------------------------------------------------------------------

@@ -146,6 +146,9 @@ JX_API void w32SyncText(HWND c, const char* s);
 JX_API void w32SegFit(HWND c, int32_t w, int32_t h);
 JX_API int32_t w32LabelDY(HFONT font);
 JX_API void w32ValueChanged(HWND ctrl, int32_t value);
+// WM_CTLCOLORSTATIC / WM_CTLCOLORBTN of a control: the brush it fills its
+// background with.
+JX_API LRESULT w32CtlColor(HDC dc, HWND control);
 JX_API void w32FieldSubclass(HWND c);
 JX_API int32_t w32FieldBand(HWND hwnd, int32_t* box);
 JX_API void w32FieldBands(HWND hwnd, HDC hdc);
@@ -211,6 +214,12 @@ public:
     // The window that scrolls node: its own container, or the list view of a
     // table it lies in (*isList 1); null when none.
     HWND scrollContainer(void* h, int32_t node, int32_t* isList);
+    // The window node i's control lives in: the nearest scroll container
+    // above the node (its document scrolls and clips the control), else top.
+    // *x, *y go from window coordinates to that window's client coordinates.
+    HWND hostOf(JXNodeStore* s, int32_t i, HWND top, int32_t* x, int32_t* y);
+    // Node i's control moved into its host and placed at the node's frame there.
+    void placeControl(JXNodeStore* s, int32_t i);
 
     // ---- contract ----
     int32_t windowCreate(int32_t x, int32_t y, int32_t w, int32_t h) override;

@@ -221,7 +221,7 @@ void clickControl(HWND control, JXControl* peer) {
     const JXRect r = peer->absoluteFrame();
     ev->x = static_cast<int16_t>(r.x + r.w / 2);
     ev->y = static_cast<int16_t>(r.y + r.h / 2);
-    ev->handle = w32HandleOf(GetParent(control));
+    ev->handle = w32HandleOf(GetAncestor(control, GA_ROOT));  // its parent may be a scroll container
     if (gEventTap.isLive()) gEventTap(ev);
     peer->mouseDown(ev);
 }
@@ -353,8 +353,7 @@ LRESULT CALLBACK JXWin32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             break;
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLORBTN:
-            SetBkColor(reinterpret_cast<HDC>(wParam), gW32Face);
-            return reinterpret_cast<LRESULT>(gW32FaceBrush);
+            return w32CtlColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
         case WM_COMMAND: {
             auto control = reinterpret_cast<HWND>(lParam);
             if (!control) break;

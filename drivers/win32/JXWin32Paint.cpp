@@ -245,6 +245,35 @@ HBITMAP topDownDib(int32_t w, int32_t h, uint32_t** bits) {
     *bits = static_cast<uint32_t*>(p);
     return dib;
 }
+// A child whose client area starts inside its window (a border, a field's
+// bands) prints its frame and its client apart, the client moved to where it
+// shows: the default printing puts the client at the window's corner. An edge
+// of the client-edge style is drawn last, as the field's frame paints it.
+void printChild(HWND c, HDC mem, int32_t wc, int32_t hc) {
+    RECT cr{};
+    POINT o{0, 0};
+    RECT wr{};
+    GetClientRect(c, &cr);
+    GetWindowRect(c, &wr);
+    ClientToScreen(c, &o);
+    const int32_t left = o.x - wr.left, top = o.y - wr.top;
+    if (left == 0 && top == 0) {
+        SendMessageA(c, WM_PRINT, reinterpret_cast<WPARAM>(mem), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+        return;
+    }
+    SendMessageA(c, WM_PRINT, reinterpret_cast<WPARAM>(mem), PRF_NONCLIENT | PRF_CHILDREN);
+    const int saved = SaveDC(mem);
+    SetViewportOrgEx(mem, left, top, nullptr);
+    IntersectClipRect(mem, 0, 0, cr.right - cr.left, cr.bottom - cr.top);
+    SendMessageA(c, WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem), 0);
+    SendMessageA(c, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT);
+    RestoreDC(mem, saved);
+    if (!(GetWindowLongPtrA(c, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)) return;
+    if (w32FieldEdge(c, mem)) return;
+    // Unthemed: the sunken edge of the classic look.
+    RECT all{0, 0, wc, hc};
+    DrawEdge(mem, &all, EDGE_SUNKEN, BF_RECT);
+}
 }  // namespace
 
 void w32PrintChildren(HWND root, uint32_t* out, int32_t cw, int32_t ch) {
@@ -264,7 +293,7 @@ void w32PrintChildren(HWND root, uint32_t* out, int32_t cw, int32_t ch) {
         HDC mem = CreateCompatibleDC(nullptr);
         HGDIOBJ old = SelectObject(mem, dib);
         for (int32_t k = 0; k < wc * hc; ++k) bits[k] = kSentinel;
-        SendMessageA(c, WM_PRINT, reinterpret_cast<WPARAM>(mem), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+        printChild(c, mem, wc, hc);
         GdiFlush();
         for (int32_t i = 0; i < hc; ++i) {
             const int32_t oy = o.y + i;

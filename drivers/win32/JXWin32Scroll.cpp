@@ -27,6 +27,7 @@ JXScrollView* scrollPeerOf(HWND hwnd) {
 
 void moveTo(HWND hwnd, int32_t pos) {
     SetScrollPos(hwnd, SB_VERT, pos, TRUE);
+    w32ScrollPlaceChildren(hwnd);
     w32ScrollReframe(hwnd);
     InvalidateRect(hwnd, nullptr, TRUE);
 }
@@ -58,6 +59,21 @@ void w32ScrollerDropWindow(int32_t winHandle) {
 void w32ScrollersInvalidate(int32_t winHandle) {
     for (int32_t j = 0; j < gW32ScrollerN; ++j)
         if (gW32ScrollerWin[j] == winHandle) InvalidateRect(gW32Scrollers[j], nullptr, FALSE);
+}
+
+// The native controls of the container's document placed again at the bar's
+// position: they scroll with the document drawn around them.
+void w32ScrollPlaceChildren(HWND hwnd) {
+    int32_t win = 0;
+    for (int32_t j = 0; j < gW32ScrollerN && !win; ++j)
+        if (gW32Scrollers[j] == hwnd) win = gW32ScrollerWin[j];
+    auto* d = jxCast<JXWin32Driver>(gDriver.get());
+    JXNodeStore* s = win > 0 && win < W32_WINDOWS ? gW32TreeOf[win] : nullptr;
+    if (!d || !s) return;
+    for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        const int32_t i = GetDlgCtrlID(c) - W32_CTRL_ID_BASE;
+        if (s->valid(i) && JXWin32Driver::nodeOf(s, i)->ctrl == c) d->placeControl(s, i);
+    }
 }
 
 // ---- range, border and paint ---------------------------------------------------------------------
@@ -131,12 +147,27 @@ LRESULT CALLBACK JXScroll32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
         case WM_PRINTCLIENT:
             w32ScrollPaint(hwnd, reinterpret_cast<HDC>(wParam));
             return 0;
+        // What the document's controls tell their parent is the top-level
+        // window's business, as for controls outside a container.
+        case WM_COMMAND:
+        case WM_NOTIFY:
+        case WM_HSCROLL:
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLOREDIT:
+            if (HWND top = GetAncestor(hwnd, GA_ROOT); top && top != hwnd) return SendMessageW(top, msg, wParam, lParam);
+            return DefWindowProcA(hwnd, msg, wParam, lParam);
         case WM_NCPAINT: {
             const LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
             w32ScrollReframe(hwnd);
             return r;
         }
         case WM_VSCROLL: {
+            // A stepper in the document: its parent's business, not this bar's.
+            if (const auto from = reinterpret_cast<HWND>(lParam); from && IsWindow(from) && GetParent(from) == hwnd) {
+                HWND top = GetAncestor(hwnd, GA_ROOT);
+                return top && top != hwnd ? SendMessageW(top, msg, wParam, lParam) : 0;
+            }
             int32_t pos = GetScrollPos(hwnd, SB_VERT);
             switch (LOWORD(wParam)) {
                 case SB_LINEUP: pos -= 20; break;
@@ -193,7 +224,7 @@ bool JXWin32Driver::realizeScroll(JXNodeStore* s, int32_t handle, int32_t i, int
     } else {
         HWND parent = windowNative(handle);
         if (!parent) return false;
-        n->ctrl = w32Create(0, "JXScroll32", "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL, ax, ay, aw, ah, parent,
+        n->ctrl = w32Create(0, "JXScroll32", "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_CLIPCHILDREN, ax, ay, aw, ah, parent,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(i + W32_CTRL_ID_BASE)), gW32Inst, nullptr);
         if (!n->ctrl) return false;
         SetWindowLongPtrA(n->ctrl, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(sv));
@@ -242,6 +273,7 @@ void JXWin32Driver::nativeScrollTo(void* h, int32_t node, int32_t px) {
         return;
     }
     SetScrollPos(c, SB_VERT, px, TRUE);
+    w32ScrollPlaceChildren(c);
     InvalidateRect(c, nullptr, TRUE);
     UpdateWindow(c);
 }

@@ -50,6 +50,7 @@ JX_API void w32ScrollersInvalidate(int32_t winHandle);
 JX_API void w32ScrollRange(HWND hwnd, int32_t contentH, int32_t winH);
 JX_API void w32ScrollFrame(HWND hwnd, HDC hdc, int32_t off);
 JX_API void w32ScrollReframe(HWND hwnd);
+JX_API void w32ScrollPlaceChildren(HWND hwnd);
 JX_API void w32ScrollPaint(HWND hwnd, HDC hdc);
 LRESULT CALLBACK JXScroll32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 }

@@ -22,6 +22,7 @@
 #include "toolkit/controls/JXStepper.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXViewTree.h"
+#include "toolkit/text/JXTextField.h"
 
 namespace {
 
@@ -254,6 +255,79 @@ TEST_F(W32ControlsTest, ValuesArePushedOnEveryPass) {
     EXPECT_EQ(counter->fired, 0);
 }
 
+// What the program gives a control after it was made reaches it on the next
+// pass: items, ranges, labels, placeholder and secrecy, not only the values.
+TEST_F(W32ControlsTest, ChangesAfterTheControlWasMadeReachItOnTheNextPass) {
+    auto popup = add<JXPopUpButton>(JXRect{10, 10, 120, 24});
+    popup->addItem("One", 1);
+    auto slider = add<JXSlider>(JXRect{10, 40, 160, 30});
+    slider->setRange(0, 10);
+    auto stepper = add<JXStepper>(JXRect{10, 80, 40, 24});
+    stepper->setRange(0, 5);
+    auto seg = add<JXSegmentedControl>(JXRect{10, 110, 120, 24});
+    seg->addSegment("A", 0);
+    auto field = add<JXTextField>(JXRect{10, 140, 160, 24});
+    realize();
+    for (JXView* v : std::initializer_list<JXView*>{popup.get(), slider.get(), stepper.get(), seg.get(), field.get()})
+        ASSERT_TRUE(ctrl(v));
+    popup->addItem("Two", 2);
+    popup->selectItem(1);
+    slider->setRange(-20, 80);
+    slider->setValue(70);
+    stepper->setRange(-3, 30);
+    stepper->setValue(25);
+    seg->addSegment("B", 1);
+    seg->segAt(0)->label = "First";
+    seg->selectSegment(1);
+    field->setPlaceholder("Search");
+    field->setSecure(true);
+    realize();
+    HWND p = ctrl(popup.get());
+    EXPECT_EQ(SendMessageW(p, CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(SendMessageW(p, CB_GETCURSEL, 0, 0), 1);
+    wchar_t text[32] = {};
+    SendMessageW(p, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, L"Two");
+    EXPECT_EQ(SendMessageW(ctrl(slider.get()), TBM_GETRANGEMIN, 0, 0), -20);
+    EXPECT_EQ(SendMessageW(ctrl(slider.get()), TBM_GETRANGEMAX, 0, 0), 80);
+    EXPECT_EQ(SendMessageW(ctrl(slider.get()), TBM_GETPOS, 0, 0), 70);
+    int lo = 0, hi = 0;
+    SendMessageW(ctrl(stepper.get()), UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lo), reinterpret_cast<LPARAM>(&hi));
+    EXPECT_EQ(lo, -3);
+    EXPECT_EQ(hi, 30);
+    EXPECT_EQ(SendMessageW(ctrl(stepper.get()), UDM_GETPOS32, 0, 0), 25);
+    HWND tb = ctrl(seg.get());
+    ASSERT_EQ(SendMessageW(tb, TB_BUTTONCOUNT, 0, 0), 2);
+    for (int32_t j = 0; j < 2; ++j) {
+        TBBUTTON b{};
+        SendMessageW(tb, TB_GETBUTTON, j, reinterpret_cast<LPARAM>(&b));
+        std::memset(text, 0, sizeof text);
+        SendMessageW(tb, TB_GETBUTTONTEXTW, b.idCommand, reinterpret_cast<LPARAM>(text));
+        EXPECT_STREQ(text, j == 0 ? L"First" : L"B");
+        EXPECT_EQ(SendMessageW(tb, TB_ISBUTTONCHECKED, j, 0) != 0, j == 1) << j;
+        RECT ir{};
+        SendMessageW(tb, TB_GETITEMRECT, j, reinterpret_cast<LPARAM>(&ir));
+        EXPECT_EQ(ir.right - ir.left, 60) << j;  // the width shared again
+    }
+    HWND f = ctrl(field.get());
+    std::memset(text, 0, sizeof text);
+    SendMessageW(f, EM_GETCUEBANNER, reinterpret_cast<WPARAM>(text), 32);
+    EXPECT_STREQ(text, L"Search");
+    EXPECT_NE(SendMessageW(f, EM_GETPASSWORDCHAR, 0, 0), 0);
+    // The user's choice stays the control's: a pass with nothing new leaves it.
+    SendMessageW(p, CB_SETCURSEL, 0, 0);
+    popup->applyNativeSelection(0);
+    realize();
+    EXPECT_EQ(SendMessageW(p, CB_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(SendMessageW(p, CB_GETCOUNT, 0, 0), 2);
+    // Items taken away go from the control too.
+    popup->removeAllItems();
+    realize();
+    EXPECT_EQ(SendMessageW(p, CB_GETCOUNT, 0, 0), 0);
+    pump();
+    EXPECT_EQ(counter->fired, 0);
+}
+
 // ---- clicks, values and selections ----------------------------------------------------------------------
 TEST_F(W32ControlsTest, CheckBoxAndRadioClicksRoundTrip) {
     auto check = add<JXCheckbox>(JXRect{10, 10, 100, 20});
@@ -408,6 +482,57 @@ TEST_F(W32ControlsTest, TheShieldCoversTheControls) {
     EXPECT_EQ(gW32TreeOf[win], nullptr);
 }
 
+// ---- backgrounds -------------------------------------------------------------------------------------------
+// What the X display shows at screen point (x, y), read through the screen's
+// device context (Wine reads it from the display).
+COLORREF screenPixel(int32_t x, int32_t y) {
+    HDC screen = GetDC(nullptr);
+    const COLORREF v = GetPixel(screen, x, y);
+    ReleaseDC(nullptr, screen);
+    return v;
+}
+
+// Check boxes, radio buttons and sliders show the views beneath them around
+// their marks, not a grey box: read from the screen, next to each mark.
+TEST_F(W32ControlsTest, TogglesAndSlidersShowTheViewBeneathThem) {
+    const COLORREF cream = RGB(250, 240, 200);
+    w32TestPaint() = [&] {
+        Ref<JXGraphics> g = d->beginViewDraw(0, 0, 400, 300);
+        g->fillRectRGB(JXRect{0, 0, 400, 300}, 250, 240, 200);
+    };
+    auto check = add<JXCheckbox>(JXRect{10, 10, 160, 24});
+    auto radio = add<JXRadioButton>(JXRect{10, 50, 160, 24});
+    auto slider = add<JXSlider>(JXRect{10, 90, 200, 36});
+    realize();
+    const struct {
+        const char* what;
+        JXView* view;
+        int32_t x, y;  // a point of the control's own background
+    } rows[] = {
+        {"check box", check.get(), 150, 12},
+        {"radio button", radio.get(), 150, 12},
+        {"slider", slider.get(), 1, 1},
+    };
+    RedrawWindow(hwnd(win), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        HWND c = ctrl(r.view);
+        ASSERT_TRUE(c);
+        POINT p{r.x, r.y};
+        ClientToScreen(c, &p);
+        // The display is written as the window's pixels are flushed: the
+        // loop ends when it shows the colour, or after a bounded number of turns.
+        COLORREF seen = 0;
+        for (int turn = 0; turn < 200 && (seen = screenPixel(p.x, p.y)) != cream; ++turn)
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT), pump();
+        EXPECT_EQ(seen, cream);
+        // The window's own pixels agree.
+        HDC dc = GetDC(c);
+        EXPECT_EQ(GetPixel(dc, r.x, r.y), cream);
+        ReleaseDC(c, dc);
+    }
+}
+
 // ---- placement --------------------------------------------------------------------------------------------
 TEST_F(W32ControlsTest, ControlsArePlacedPerKind) {
     auto stepper = add<JXStepper>(JXRect{100, 10, 40, 30});
@@ -502,3 +627,4 @@ TEST_F(W32ControlsTest, TextIsMeasuredInTheFontsItIsDrawnIn) {
 }
 
 }  // namespace
+

@@ -480,6 +480,43 @@ TEST_F(W32NodePaintTest, SnapshotShowsNativeControls) {
     EXPECT_EQ(inkIn(px, JXRect{20, 20, 100, 30}, face()), 0);
 }
 
+// The print path (what a snapshot takes where the window's pixels cannot be
+// copied) shows a native field as the screen does: its sunken edge, its
+// bands and its text at the same rows. Wine takes the copy path: it is
+// turned off here to try the print path itself against it.
+TEST_F(W32NodePaintTest, ThePrintPathShowsAFieldAsTheScreenDoes) {
+    const int32_t root = add(-1, JXKindBox, JXRect{0, 0, 240, 160});
+    const JXRect fr{20, 20, 160, 30};
+    const int32_t field = add(root, JXKindField, fr);
+    char buf[32] = "Hello Wg";
+    void* ed = d->fieldEditorNew(buf, sizeof buf);
+    ASSERT_TRUE(ed);
+    d->structSetSpec(store, field, ed);
+    d->realizeTree(win, store);
+    HWND edit = controlOf(store, field);
+    ASSERT_TRUE(edit);
+    ASSERT_TRUE(GetWindowLongPtrW(edit, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+    auto blank = [] {};
+    w32_snap_load();
+    ASSERT_EQ(gW32UnderWine, 1);
+    const std::vector<uint32_t> copied = render(win, blank);
+    gW32UnderWine = 0;
+    const std::vector<uint32_t> printed = render(win, blank);
+    gW32UnderWine = 1;
+    // The edge, the white inside and the text ink are there at all.
+    EXPECT_NE(at(printed, fr.x, fr.y), face());
+    EXPECT_NE(at(printed, fr.x + fr.w - 1, fr.y + fr.h - 1), face());
+    EXPECT_EQ(at(printed, fr.x + fr.w - 6, fr.y + fr.h / 2), 0xFFFFFFFFu);
+    EXPECT_GT(inkIn(printed, JXRect{int16_t(fr.x + 3), int16_t(fr.y + 3), 60, int16_t(fr.h - 6)}, 0xFFFFFFFFu), 20);
+    // Row by row as the screen shows it.
+    int32_t differ = 0;
+    for (int32_t y = fr.y; y < fr.y + fr.h; ++y)
+        for (int32_t x = fr.x; x < fr.x + fr.w; ++x) differ += at(printed, x, y) != at(copied, x, y);
+    EXPECT_EQ(differ, 0);
+    d->structSetSpec(store, field, nullptr);
+    d->fieldEditorFree(ed);
+}
+
 // ---- through the view core ---------------------------------------------------------------------------
 class Swatch : public JXView {
 public:

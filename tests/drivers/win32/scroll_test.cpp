@@ -10,7 +10,11 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <functional>
+
 #include "support/win32/W32Fixture.h"
+#include "toolkit/controls/JXButton.h"
+#include "toolkit/controls/JXSlider.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXViewTree.h"
 #include "toolkit/core/JXWindow.h"
@@ -172,6 +176,82 @@ TEST_F(W32ScrollTest, WheelPageStepsAndTheThumbMoveThePosition) {
             EXPECT_GT(pos(), 65535) << "a position past 16 bits";
         }
     }
+}
+
+// ---- controls in the document ---------------------------------------------------------------------------
+// Native controls of the document live in the container: the program's
+// scrolling and the user's wheel move them with the document drawn around
+// them, the container clips them, and their reports still reach their views.
+TEST_F(W32ScrollTest, ControlsInTheDocumentScrollAndClipWithIt) {
+    struct Fired : Object {
+        int n = 0;
+        void onAction(JXControl*) { ++n; }
+    };
+    auto fired = make<Fired>();
+    auto button = make<JXButton>();
+    doc->addSubview(button.get(), JXRect{10, 100, 80, 24});
+    button->setAction(JXControl::Action(fired.get(), &Fired::onAction));
+    auto slider = make<JXSlider>();
+    doc->addSubview(slider.get(), JXRect{10, 300, 150, 30});
+    slider->setRange(0, 10);
+    slider->setAction(JXControl::Action(fired.get(), &Fired::onAction));
+    realize();
+    HWND b = controlOf(tree->objects(), button->index());
+    HWND sl = controlOf(tree->objects(), slider->index());
+    ASSERT_TRUE(b && sl);
+    EXPECT_EQ(GetParent(b), c);
+    EXPECT_EQ(GetParent(sl), c);
+    // Where the control shows, in the container's client area and in the window.
+    auto topIn = [](HWND ctl, HWND of) {
+        RECT r{};
+        GetWindowRect(ctl, &r);
+        MapWindowPoints(HWND_DESKTOP, of, reinterpret_cast<POINT*>(&r), 2);
+        return int32_t(r.top);
+    };
+    POINT client{0, 0};
+    MapWindowPoints(c, hwnd(win), &client, 1);
+    const struct {
+        const char* how;
+        std::function<void()> scroll;
+        int32_t pos;
+    } rows[] = {
+        {"at the top", [] {}, 0},
+        {"the program's scrollTo(60)", [&] { sv->scrollTo(60); }, 60},
+        {"a wheel notch down", [&] { PostMessageW(c, WM_MOUSEWHEEL, WPARAM(MAKELONG(0, WORD(-120))), 0); pump(); }, 100},
+        {"the program's scrollTo(250)", [&] { sv->scrollTo(250); }, 250},
+        {"a realize pass after", [&] { realize(); }, 250},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.how);
+        r.scroll();
+        ASSERT_EQ(pos(), r.pos);
+        EXPECT_EQ(topIn(b, c), 100 - r.pos);
+        EXPECT_EQ(topIn(b, hwnd(win)), client.y + 100 - r.pos);
+        EXPECT_EQ(topIn(sl, c), 300 - r.pos);
+    }
+    // Scrolled out above the container: no part of the button is visible in
+    // the window, the container clips it.
+    RECT vis{};
+    HDC dc = GetDCEx(b, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
+    const int kind = GetClipBox(dc, &vis);
+    ReleaseDC(b, dc);
+    EXPECT_EQ(kind, NULLREGION);
+    // The slider, now in view, still reports to its view once per key.
+    SetFocus(sl);
+    PostMessageW(sl, WM_KEYDOWN, VK_RIGHT, 1);
+    PostMessageW(sl, WM_KEYUP, VK_RIGHT, 0xC0000001);
+    pump();
+    EXPECT_EQ(slider->intValue(), 1);
+    EXPECT_EQ(fired->n, 1);
+    // And a click on the button, scrolled back into view, fires it once.
+    sv->scrollTo(0);
+    PostMessageW(b, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+    PostMessageW(b, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+    pump();
+    EXPECT_EQ(fired->n, 2);
+    // A view moved inside the document moves its control in the container.
+    button->setFrame(JXRect{20, 140, 80, 24});
+    EXPECT_EQ(topIn(b, c), 140);
 }
 
 // ---- clicks and painting -----------------------------------------------------------------------------------

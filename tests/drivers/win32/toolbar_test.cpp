@@ -157,6 +157,39 @@ TEST_F(W32ToolbarTest, ButtonsPicturesAndSeparators) {
     EXPECT_EQ(r.top, 60);
 }
 
+// Items the program adds, changes or clears after the control was made reach
+// it on the next pass; a pass with nothing new builds nothing again.
+TEST_F(W32ToolbarTest, LaterItemChangesReachTheControl) {
+    auto tb = toolbar();
+    tb->addItem("save", "Save", 1, 48);
+    HWND c = realize(tb.get());
+    ASSERT_TRUE(c);
+    ASSERT_EQ(SendMessageW(c, TB_BUTTONCOUNT, 0, 0), 1);
+    tb->addSeparator();
+    tb->addItem("folder", "Open", 2, 48);
+    tb->setItemIcon(2, "folder");
+    tb->setItemIcon(1, "no-such-icon");
+    Ref<JXImage> img = JXImage::make(16, 16);
+    tb->addItem("own", "Own", 3, 48);
+    tb->setItemImage(3, img.get());
+    EXPECT_EQ(realize(tb.get()), c);
+    ASSERT_EQ(SendMessageW(c, TB_BUTTONCOUNT, 0, 0), 4);
+    EXPECT_EQ(button(c, 0).iBitmap, -2);
+    EXPECT_EQ(button(c, 1).fsStyle & BTNS_SEP, BTNS_SEP);
+    EXPECT_EQ(button(c, 2).idCommand, 2);
+    EXPECT_EQ(button(c, 2).iBitmap, JXIcon::indexOf("folder"));
+    EXPECT_EQ(text(c, 2), L"Open");
+    EXPECT_EQ(button(c, 3).idCommand, 3);
+    const int32_t images = ImageList_GetImageCount(gW32TbImages);
+    realize(tb.get());
+    realize(tb.get());
+    EXPECT_EQ(ImageList_GetImageCount(gW32TbImages), images);
+    EXPECT_EQ(SendMessageW(c, TB_BUTTONCOUNT, 0, 0), 4);
+    tb->clear();
+    realize(tb.get());
+    EXPECT_EQ(SendMessageW(c, TB_BUTTONCOUNT, 0, 0), 0);
+}
+
 TEST_F(W32ToolbarTest, LabelsOfTooManyUnitsShowEmpty) {
     auto tb = toolbar();
     const std::string fits(126, 'w'), tooLong(127, 'w');
