@@ -502,7 +502,66 @@ static id _ak_menu_target(void) {
     return g_menuTarget;
 }
 
-void* jx_ak_menu_new(void) { return [[NSMenu alloc] initWithTitle:_ak_text("")]; }
+/* The application menu: AppKit shows the main menu's first item as the
+ * menu titled with the application's name, whatever that item's title, so
+ * the standard one goes first and the application's own menus keep theirs.
+ * Its items carry tag -1, which no menu-bar item of the toolkit has. */
+enum { AK_APP_MENU_TAG = -1 };
+
+static void _ak_app_item(NSMenu* menu, NSString* title, SEL action, const char* key, NSUInteger mods) {
+    NSMenuItem* item = [[NSMenuItem alloc] initWithTitle:title action:action keyEquivalent:_ak_text(key)];
+    [item setTag:AK_APP_MENU_TAG];
+    if (key[0]) [item setKeyEquivalentModifierMask:mods];
+    [menu addItem:item];
+    [item release];
+}
+
+static void _ak_app_separator(NSMenu* menu) {
+    NSMenuItem* sep = [NSMenuItem separatorItem];
+    [sep setTag:AK_APP_MENU_TAG];
+    [menu addItem:sep];
+}
+
+static NSString* _ak_titled(const char* verb, NSString* name) {
+    char t[256];
+    snprintf(t, sizeof t, "%s %s", verb, [name UTF8String]);
+    return _ak_text(t);
+}
+
+void* jx_ak_menu_new(void) {
+    NSMenu* bar = [[NSMenu alloc] initWithTitle:_ak_text("")];
+    NSString* name = [[NSProcessInfo processInfo] processName];
+    if (!name) name = _ak_text("");
+    NSMenuItem* top = [[NSMenuItem alloc] initWithTitle:name action:NULL keyEquivalent:_ak_text("")];
+    [top setTag:AK_APP_MENU_TAG];
+    NSMenu* app = [[NSMenu alloc] initWithTitle:name];
+    _ak_app_item(app, _ak_titled("About", name), sel_registerName("orderFrontStandardAboutPanel:"), "", 0);
+    _ak_app_separator(app);
+    _ak_app_item(app, _ak_titled("Hide", name), sel_registerName("hide:"), "h", 0x100000);
+    _ak_app_item(app, _ak_text("Hide Others"), sel_registerName("hideOtherApplications:"), "h", 0x180000);
+    _ak_app_item(app, _ak_text("Show All"), sel_registerName("unhideAllApplications:"), "", 0);
+    _ak_app_separator(app);
+    _ak_app_item(app, _ak_titled("Quit", name), sel_registerName("terminate:"), "q", 0x100000);
+    [top setSubmenu:app];
+    [bar addItem:top];
+    [app release];
+    [top release];
+    return bar;
+}
+
+/* The application's own shortcut wins over the application menu's: its item
+ * gives up the key (an application with its own Quit keeps Command-Q). */
+static void _ak_app_menu_yield(NSMenu* submenu, NSString* key, NSUInteger mods) {
+    NSMenu* bar = [submenu supermenu];
+    NSMenuItem* top = bar && [bar numberOfItems] > 0 ? [bar itemAtIndex:0] : nil;
+    NSMenu* app = top && [top tag] == AK_APP_MENU_TAG ? [top submenu] : nil;
+    if (!app || app == submenu) return;
+    for (NSInteger i = 0; i < [app numberOfItems]; ++i) {
+        NSMenuItem* it = [app itemAtIndex:i];
+        if ([it keyEquivalentModifierMask] == mods && [[it keyEquivalent] isEqualToString:key])
+            [it setKeyEquivalent:_ak_text("")];
+    }
+}
 
 void* jx_ak_menu_add_title(void* menu, const char* title) {
     if (!menu) return NULL;
@@ -552,18 +611,23 @@ void jx_ak_menu_item_key(void* submenu, int32_t tag, int32_t key, int32_t shift)
     if (!submenu || key <= 0) return;
     NSMenuItem* item = [(NSMenu*)submenu itemWithTag:tag];
     if (!item) return;
-    [item setKeyEquivalent:_ak_key_string(key, shift)];
-    [item setKeyEquivalentModifierMask:shift ? 0x120000 : 0x100000];
+    NSString* k = _ak_key_string(key, shift);
+    const NSUInteger mods = shift ? 0x120000 : 0x100000;
+    [item setKeyEquivalent:k];
+    [item setKeyEquivalentModifierMask:mods];
+    _ak_app_menu_yield((NSMenu*)submenu, k, mods);
 }
 
 void jx_ak_menu_set_main(void* menu) { [[NSApplication sharedApplication] setMainMenu:(NSMenu*)menu]; }
 
-/* Items of the first level of submenus only; top-level items never match. */
+/* Items of the first level of submenus only; top-level items and the
+ * application menu never match. */
 static NSMenuItem* _ak_find_tag(NSMenu* menu, int32_t tag) {
     if (!menu) return nil;
     const NSInteger n = [menu numberOfItems];
     for (NSInteger i = 0; i < n; ++i) {
-        NSMenu* sub = [[menu itemAtIndex:i] submenu];
+        NSMenuItem* top = [menu itemAtIndex:i];
+        NSMenu* sub = [top tag] == AK_APP_MENU_TAG ? nil : [top submenu];
         if (!sub) continue;
         const NSInteger m = [sub numberOfItems];
         for (NSInteger j = 0; j < m; ++j) {

@@ -10,6 +10,9 @@
 
 /* The window's draw view and window; nil for a handle outside 1..63 or a free slot. */
 NSView* _ak_draw_view(int32_t handle);
+/* updateTrackingAreas of the draw view and the GL surface: one area for
+ * entering, leaving and moving, replacing the view's others. */
+void _ak_update_tracking(id self, SEL _cmd);
 NSWindow* _ak_window(int32_t handle);
 /* The control-table entry of (window, node); null outside 1..63 and 0..4095. */
 NSView** _ak_ctl_slot(int32_t win, int32_t node);

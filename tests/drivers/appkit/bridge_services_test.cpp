@@ -487,6 +487,24 @@ TEST_F(AppKitGLTest, ViewsMadeAndFreedKeepGettingSlots) {
     EXPECT_NE(jx_ak_gl_make(place(8, 16, 16)), 0);
 }
 
+// The surface's tracking area follows it as the draw view's does: one area
+// for entering, leaving and moving, active in the key window and the application.
+TEST_F(AppKitGLTest, AMovedSurfaceRefreshesItsTrackingArea) {
+    place(0, 50, 50);
+    void* surface = nullptr;
+    for (int32_t i = 0; i < ak_model_subview_count(ak_model_last_window_number()) && !surface; ++i) {
+        void* v = ak_model_subview(ak_model_last_window_number(), i);
+        if (std::string(ak_model_text(v, "class")) == "JXGLSurface") surface = v;
+    }
+    ASSERT_NE(surface, nullptr);
+    jx_ak_gl_place(handle, &views[0], 30, 40, 80, 60, 0);
+    uint64_t options = 0;
+    EXPECT_EQ(ak_model_view_tracking_areas(surface, &options), 1);
+    EXPECT_EQ(options, 0x263u);
+    jx_ak_gl_place(handle, &views[0], 30, 40, 90, 60, 0);
+    EXPECT_EQ(ak_model_view_tracking_areas(surface, &options), 1);  // replaced, not added
+}
+
 TEST_F(AppKitGLTest, HiddenViewsGetNoSurfaceAndClosingTheWindowTakesItsSurfaces) {
     jx_ak_gl_place(handle, &views[0], 0, 0, 50, 50, 1);
     EXPECT_EQ(jx_ak_gl_make(&views[0]), 0);
@@ -660,6 +678,7 @@ TEST_F(AppKitBridgeServicesTest, SmallHelpers) {
     EXPECT_EQ(jx_ak_file_size((dir + "/missing").c_str()), -1);
     EXPECT_EQ(jx_ak_read_file((dir + "/missing").c_str(), buf, 8), -1);
     EXPECT_STREQ(jx_ak_env("JX_AK_SURELY_NOT_SET_ANYWHERE"), "");
+    // The model's process has 4 MiB of footprint, 9 MiB of external peak and 30 MiB resident.
     EXPECT_EQ(jx_ak_test_footprint_kb(), 4096);
 }
 

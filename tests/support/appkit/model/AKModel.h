@@ -50,6 +50,8 @@ int32_t ak_model_queued_events(void);
 /* Tracking areas of the window's draw view: their number, and the options
  * of the first. AppKit asks views to update them when shown or resized. */
 int32_t ak_model_tracking_areas(int32_t windowNumber, uint64_t* options);
+/* The same for any view (a GL surface). */
+int32_t ak_model_view_tracking_areas(void* view, uint64_t* options);
 /* Pixels per point of new cached-display bitmaps (2 on a Retina screen). */
 void ak_model_set_backing_scale(double s);
 /* Size in pixels of the last bitmap a view drew itself into. */
@@ -98,6 +100,9 @@ void ak_model_user_ends_editing(void* o, int32_t movement);
  * "tag", "state", "enabled", "mods", "separator", and of a menu
  * "autoenables", "count"; texts "title", "key", "action". */
 void* ak_model_main_menu(void);
+/* The title the menu bar shows for the main menu's item i (the first is the
+ * application menu, shown with the application's name); null past the end. */
+const char* ak_model_menu_bar_title(int32_t i);
 void* ak_model_menu_item(void* menu, int32_t i);
 void* ak_model_submenu(void* item);
 int64_t ak_model_menu_item_int(void* item, const char* what);

@@ -25,6 +25,8 @@ AKImp objc_msg_lookup(id receiver, SEL op);
 
 /* ---- log and clock --------------------------------------------------------------------------------- */
 #define AK_LOG_MAX 4096
+
+extern char* program_invocation_short_name; /* glibc: the executable's name */
 static char* g_log[AK_LOG_MAX];
 static int32_t g_logCount;
 static double g_now;
@@ -588,6 +590,7 @@ double g_backingScale = 1;
 
 static double ak_content_height(NSWindow* w);
 static NSView* ak_hit_subview(NSView* v, NSPoint p);
+void ak_autoresize_subviews(NSView* v, NSSize old);
 void ak_model_note_dragged_types(NSView* v, NSArray* types);
 
 @implementation NSView
@@ -597,7 +600,15 @@ void ak_model_note_dragged_types(NSView* v, NSArray* types);
 }
 - (NSRect)frame { return S(self)->frame; }
 - (NSRect)bounds { return NSMakeRect(0, 0, S(self)->frame.size.width, S(self)->frame.size.height); }
-- (void)setFrame:(NSRect)frame { S(self)->frame = frame; }
+/* AppKit asks a view in a window to update its tracking areas when its geometry changes. */
+- (void)setFrame:(NSRect)frame {
+    const NSRect was = S(self)->frame;
+    S(self)->frame = frame;
+    ak_autoresize_subviews(self, was.size);
+    const BOOL moved = was.origin.x != frame.origin.x || was.origin.y != frame.origin.y ||
+                       was.size.width != frame.size.width || was.size.height != frame.size.height;
+    if (moved && [self window]) [self updateTrackingAreas];
+}
 - (void)setAutoresizingMask:(NSUInteger)mask { S(self)->iv[2] = (int64_t)mask; }
 - (NSWindow*)window { return (NSWindow*)(intptr_t)S(self)->iv[1]; }
 - (NSPoint)convertPoint:(NSPoint)p fromView:(NSView*)view {
@@ -706,15 +717,50 @@ static void ak_notify(NSWindow* w, SEL sel) {
     [n release];
 }
 
+/* AppKit's autoresizing: a view whose frame size changes sends each subview
+ * resizeWithOldSuperviewSize:, which applies the subview's mask in the
+ * superview's coordinates (NSViewMinXMargin 1 the margin at x, width 2,
+ * NSViewMaxXMargin 4 the margin after it; NSViewMinYMargin 8 the margin at
+ * y, height 16, NSViewMaxYMargin 32), sharing the change evenly among the
+ * flexible parts of each axis; no flexible part, no change. */
+static void ak_resize_axis(double* pos, double* len, double change, BOOL minFlex, BOOL lenFlex, BOOL maxFlex) {
+    const int parts = (minFlex ? 1 : 0) + (lenFlex ? 1 : 0) + (maxFlex ? 1 : 0);
+    if (!parts) return;
+    const double share = change / parts;
+    if (minFlex) *pos += share;
+    if (lenFlex) *len += share;
+}
+
+void ak_autoresize_subviews(NSView* v, NSSize old) {
+    id subs = S(v)->d;
+    if (!subs || ![subs isKindOfClass:[NSMutableArray class]]) return;
+    const double dw = S(v)->frame.size.width - old.width, dh = S(v)->frame.size.height - old.height;
+    if (dw == 0 && dh == 0) return;
+    for (int32_t i = 0; i < S(subs)->count; ++i) {
+        NSView* c = S(subs)->items[i];
+        const NSUInteger m = (NSUInteger)S(c)->iv[2];
+        const NSSize was = S(c)->frame.size;
+        NSRect f = S(c)->frame;
+        ak_resize_axis(&f.origin.x, &f.size.width, dw, (m & 1) != 0, (m & 2) != 0, (m & 4) != 0);
+        ak_resize_axis(&f.origin.y, &f.size.height, dh, (m & 8) != 0, (m & 16) != 0, (m & 32) != 0);
+        S(c)->frame = f;
+        ak_autoresize_subviews(c, was);
+    }
+}
+
 static void ak_resize_content(NSWindow* w, double cw, double ch) {
     S(w)->frame.size = NSMakeSize(cw, ch);
     NSView* content = S(w)->a;
     if (!content) return;
+    const NSSize was = S(content)->frame.size;
     S(content)->frame.size = NSMakeSize(cw, ch);
+    ak_autoresize_subviews(content, was);
     NSView* doc = S(content)->c;
     if (doc) {
+        const NSSize docWas = S(doc)->frame.size;
         if (S(doc)->iv[2] & NSViewWidthSizable) S(doc)->frame.size.width = cw;
         if (S(doc)->iv[2] & NSViewHeightSizable) S(doc)->frame.size.height = ch;
+        ak_autoresize_subviews(doc, docWas);
     }
     [ak_draw_view_of(w) updateTrackingAreas];
 }
@@ -1196,6 +1242,8 @@ static uint64_t g_activityOptions;
     if (!p) p = [[NSProcessInfo alloc] init];
     return p;
 }
+/* The executable's name, as on the Mac when the bundle gives none. */
+- (NSString*)processName { return [NSString stringWithUTF8String:program_invocation_short_name]; }
 - (NSTimeInterval)systemUptime { return 1000 + g_now; }
 - (id)beginActivityWithOptions:(uint64_t)options reason:(NSString*)reason {
     ++g_activities;
@@ -1255,6 +1303,12 @@ void ak_model_user_resize(int32_t wn, double cw, double ch) {
     ak_notify(w, @selector(windowDidEndLiveResize:));
 }
 int32_t ak_model_queued_events(void) { return g_eventCount; }
+int32_t ak_model_view_tracking_areas(void* view, uint64_t* options) {
+    NSView* v = view;
+    if (!v) return 0;
+    if (options && S(v)->count > 0) *options = (uint64_t)S(S(v)->items[0])->iv[0];
+    return S(v)->count;
+}
 int32_t ak_model_tracking_areas(int32_t wn, uint64_t* options) {
     NSWindow* w = ak_window_numbered(wn);
     NSView* v = w ? ak_draw_view_of(w) : nil;
@@ -1603,7 +1657,8 @@ static NSView* ak_hit_subview(NSView* v, NSPoint p) {
 
 /* NSMenuItem: text title, a submenu, iv[7] target (borrowed), sel action,
  * iv[8] tag, iv[9] state, iv[6] enabled, b key equivalent, iv[10] modifier
- * mask, iv[11] separator. NSMenu: text title, items, iv[0] autoenables. */
+ * mask, iv[11] separator. NSMenu: text title, items, iv[0] autoenables,
+ * iv[1] the menu holding its item (borrowed). */
 @implementation NSMenuItem
 + (NSMenuItem*)separatorItem {
     NSMenuItem* m = [[[self alloc] initWithTitle:[NSString stringWithUTF8String:""] action:NULL
@@ -1627,6 +1682,8 @@ static NSView* ak_hit_subview(NSView* v, NSPoint p) {
 - (void)setEnabled:(BOOL)on { S(self)->iv[6] = on; }
 - (void)setKeyEquivalent:(NSString*)key { ak_set(&S(self)->b, key); }
 - (void)setKeyEquivalentModifierMask:(NSUInteger)mask { S(self)->iv[10] = (int64_t)mask; }
+- (NSString*)keyEquivalent { return S(self)->b; }
+- (NSUInteger)keyEquivalentModifierMask { return (NSUInteger)S(self)->iv[10]; }
 @end
 
 static void ak_choose(NSMenuItem* it) { ak_send((id)(intptr_t)S(it)->iv[7], S(it)->sel, it); }
@@ -1646,7 +1703,9 @@ static double g_popupX, g_popupY;
     AKState* st = S(self);
     st->items = realloc(st->items, sizeof(id) * (size_t)(st->count + 1));
     st->items[st->count++] = [item retain];
+    if (S(item)->a) S(S(item)->a)->iv[1] = (int64_t)(intptr_t)self;
 }
+- (NSMenu*)supermenu { return (NSMenu*)(intptr_t)S(self)->iv[1]; }
 - (void)setAutoenablesItems:(BOOL)on { S(self)->iv[0] = on; }
 - (NSMenuItem*)itemWithTag:(NSInteger)tag {
     for (int32_t i = 0; i < S(self)->count; ++i)
@@ -1864,6 +1923,16 @@ void ak_model_user_ends_editing(void* o, int32_t movement) {
 }
 
 void* ak_model_main_menu(void) { return [[NSApplication sharedApplication] mainMenu]; }
+/* The menu bar shows the main menu's first item as the application menu,
+ * titled with the application's name whatever that item's title; the others
+ * show their own titles. */
+const char* ak_model_menu_bar_title(int32_t i) {
+    NSMenu* bar = [[NSApplication sharedApplication] mainMenu];
+    NSMenuItem* it = bar ? [bar itemAtIndex:i] : nil;
+    if (!it) return NULL;
+    if (i == 0) return program_invocation_short_name;
+    return S(it)->text ? S(it)->text : "";
+}
 void* ak_model_menu_item(void* menu, int32_t i) { return menu ? [(NSMenu*)menu itemAtIndex:i] : NULL; }
 void* ak_model_submenu(void* item) { return item ? S((id)item)->a : NULL; }
 int64_t ak_model_menu_item_int(void* item, const char* what) {
