@@ -696,6 +696,15 @@ TEST_F(AKFields, TheToolkitsTextReachesTheFieldEveryPassAndNonAsciiRoundTrips) {
 
 class AKMenus : public AKNative {};
 
+// One native menu item as a row of a test's table expects it.
+void expectMenuItem(void* it, const std::string& title, const char* action, const char* key, int mods, int separator) {
+    EXPECT_EQ(ak_model_menu_item_text(it, "title"), title);
+    EXPECT_STREQ(ak_model_menu_item_text(it, "action"), action);
+    EXPECT_STREQ(ak_model_menu_item_text(it, "key"), key);
+    EXPECT_EQ(ak_model_menu_item_int(it, "mods"), mods);
+    EXPECT_EQ(ak_model_menu_item_int(it, "separator"), separator);
+}
+
 TEST_F(AKMenus, ItemStringsBecomeItemsWithTagsChecksAndKeyEquivalents) {
     const char* file[] = {"Save\tS", "\x01" "Bold\t+B", "\x02" "Paste\tV", "Zoom\t+1", "Mark", "-", "-dash", "\x01" "Mark\t+M"};
     const char* edit[] = {"Undo\tz"};
@@ -730,14 +739,11 @@ TEST_F(AKMenus, ItemStringsBecomeItemsWithTagsChecksAndKeyEquivalents) {
     for (int j = 0; j < 8; ++j) {
         SCOPED_TRACE(j);
         void* it = ak_model_menu_item(sub, j);
-        EXPECT_STREQ(ak_model_menu_item_text(it, "title"), rows[j].title);
+        expectMenuItem(it, rows[j].title, rows[j].separator ? "" : "jxMenu:", rows[j].key, rows[j].mods,
+                       rows[j].separator);
         EXPECT_EQ(ak_model_menu_item_int(it, "state"), rows[j].state);
         EXPECT_EQ(ak_model_menu_item_int(it, "enabled"), rows[j].enabled);
-        EXPECT_STREQ(ak_model_menu_item_text(it, "key"), rows[j].key);
-        EXPECT_EQ(ak_model_menu_item_int(it, "mods"), rows[j].mods);
-        EXPECT_EQ(ak_model_menu_item_int(it, "separator"), rows[j].separator);
         EXPECT_EQ(ak_model_menu_item_int(it, "tag"), rows[j].separator ? 0 : j);
-        EXPECT_STREQ(ak_model_menu_item_text(it, "action"), rows[j].separator ? "" : "jxMenu:");
     }
     EXPECT_EQ(ak_model_menu_item_int(ak_model_menu_item(ak_model_submenu(ak_model_menu_item(menu, 2)), 0), "tag"),
               JXAppKitDriver::menuTag(1, 0));
@@ -818,12 +824,8 @@ TEST_F(AKMenus, TheStandardApplicationMenuComesFirstAndEveryOwnMenuKeepsItsTitle
     ASSERT_EQ(ak_model_menu_item_int(appMenu, "count"), 7);
     for (int j = 0; j < 7; ++j) {
         SCOPED_TRACE(j);
-        void* it = ak_model_menu_item(appMenu, j);
-        EXPECT_EQ(ak_model_menu_item_text(it, "title"), rows[j].title);
-        EXPECT_STREQ(ak_model_menu_item_text(it, "action"), rows[j].action);
-        EXPECT_STREQ(ak_model_menu_item_text(it, "key"), rows[j].key);
-        EXPECT_EQ(ak_model_menu_item_int(it, "mods"), rows[j].mods);
-        EXPECT_EQ(ak_model_menu_item_int(it, "separator"), rows[j].separator);
+        expectMenuItem(ak_model_menu_item(appMenu, j), rows[j].title, rows[j].action, rows[j].key, rows[j].mods,
+                       rows[j].separator);
     }
 
     // Title 0, item 0 is the application's "Open", never an item of the application menu.
