@@ -6,7 +6,7 @@
  *
  * Sections: state · helpers · targets and reports · make functions · update
  * functions · queries and hooks · text fields · menus · window toolbar ·
- * window teardown. */
+ * toolbar capture · window teardown. */
 #include "drivers/appkit/JXAppKitSDK.h"
 #include "drivers/appkit/jx_ak.h"
 #include "drivers/appkit/jx_ak_bridge.h"
@@ -36,6 +36,9 @@ static NSMutableDictionary* g_tb_build_labels;
 static NSMutableDictionary* g_tb_build_tags;
 static NSMutableDictionary* g_tb_build_icons;
 static id g_tb_delegate[JX_AK_WINDOWS];
+static id g_capTbDelegate;
+/* The last capture's window: its toolbar holds the delegate only weakly. */
+static NSWindow* g_capWindow;
 
 /* ---- helpers ------------------------------------------------------------------------------ */
 static BOOL _ak_in_range(int32_t win, int32_t node) {
@@ -862,6 +865,62 @@ void jx_ak_toolbar_install(int32_t handle, int32_t node) {
     [tb release];
     [g_tb_delegate[handle] release];
     g_tb_delegate[handle] = del;
+}
+
+/* ---- toolbar capture ------------------------------------------------------------------------------ */
+/* A fixed sample toolbar for the capture hook: New, Open, a flexible space
+ * and Find, each with a system symbol. */
+@interface JXCapToolbarDelegate : NSObject
+@end
+
+@implementation JXCapToolbarDelegate
+- (NSArray*)toolbarAllowedItemIdentifiers:(NSToolbar*)toolbar {
+    return [self toolbarDefaultItemIdentifiers:toolbar];
+}
+- (NSArray*)toolbarDefaultItemIdentifiers:(NSToolbar*)toolbar {
+    id ids[4] = {_ak_text("new"), _ak_text("open"), NSToolbarFlexibleSpaceItemIdentifier, _ak_text("find")};
+    return [NSArray arrayWithObjects:ids count:4];
+}
+- (NSToolbarItem*)toolbar:(NSToolbar*)toolbar itemForItemIdentifier:(NSString*)identifier
+    willBeInsertedIntoToolbar:(BOOL)flag {
+    static const char* const known[3][3] = {
+        {"new", "New", "doc.badge.plus"}, {"open", "Open", "folder"}, {"find", "Find", "magnifyingglass"}};
+    NSString* label = identifier;
+    const char* symbol = "doc";
+    for (int k = 0; k < 3; ++k)
+        if ([identifier isEqualToString:_ak_text(known[k][0])]) {
+            label = _ak_text(known[k][1]);
+            symbol = known[k][2];
+        }
+    NSToolbarItem* item = [[[NSToolbarItem alloc] initWithItemIdentifier:identifier] autorelease];
+    [item setLabel:label];
+    [item setImage:[NSImage imageWithSystemSymbolName:_ak_text(symbol) accessibilityDescription:label]];
+    return item;
+}
+@end
+
+/* Renders the sample toolbar in the frame of a window that is never shown:
+ * the title bar and toolbar live in the frame view, the content view's
+ * superview. */
+int32_t jx_ak_toolbar_dump(int32_t w, int32_t h, const char* path) {
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+    NSWindow* win = [[NSWindow alloc] initWithContentRect:NSMakeRect(0, 0, w, h) styleMask:15 backing:2 defer:NO];
+    [win setReleasedWhenClosed:NO];
+    [win setTitle:_ak_text("Jaxtor")];
+    [g_capTbDelegate release];
+    g_capTbDelegate = [[JXCapToolbarDelegate alloc] init];
+    NSToolbar* tb = [[NSToolbar alloc] initWithIdentifier:_ak_text("jx-cap")];
+    [tb setDelegate:g_capTbDelegate];
+    [tb setDisplayMode:1];
+    [win setToolbar:tb];
+    [tb release];
+    [win layoutIfNeeded];
+    NSView* frame = [[win contentView] superview];
+    const int32_t ok = frame ? _akWriteRepPPM(_ak_render(frame), path) : 0;
+    [g_capWindow release];
+    g_capWindow = win;
+    [pool drain];
+    return ok;
 }
 
 /* ---- window teardown ------------------------------------------------------------------------------ */

@@ -466,7 +466,7 @@ static void _ak_rep_pixel(void* ctx, int32_t x, int32_t y, double rgba[4]) {
     rgba[0] = cr, rgba[1] = cg, rgba[2] = cb, rgba[3] = ca;
 }
 
-static int32_t _akWriteRepPPM(NSBitmapImageRep* rep, const char* path) {
+int32_t _akWriteRepPPM(NSBitmapImageRep* rep, const char* path) {
     if (!rep) return 0;
     _ak_rep_reader reader = {rep, [[NSAutoreleasePool alloc] init]};
     const int32_t ok =
@@ -475,8 +475,7 @@ static int32_t _akWriteRepPPM(NSBitmapImageRep* rep, const char* path) {
     return ok;
 }
 
-/* A bitmap of the view's bounds with the view drawn into it. Autoreleased. */
-static NSBitmapImageRep* _ak_render(NSView* view) {
+NSBitmapImageRep* _ak_render(NSView* view) {
     const NSRect b = [view bounds];
     NSBitmapImageRep* rep = [view bitmapImageRepForCachingDisplayInRect:b];
     if (rep) [view cacheDisplayInRect:b toBitmapImageRep:rep];

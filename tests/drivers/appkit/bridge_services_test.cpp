@@ -664,6 +664,81 @@ TEST_F(AppKitBridgeServicesTest, AlertDumpIsWrittenWithoutRunningTheAlert) {
     EXPECT_EQ(jx_ak_alert_dump(0, "x", "OK", (dir + "/no/such/a.ppm").c_str()), 0);
 }
 
+// One pixel of a P6 file as 0xRRGGBB; -1 outside or without a header.
+int32_t ppmPixel(const std::string& ppm, int32_t x, int32_t y) {
+    int32_t w = 0, h = 0, at = 0;
+    if (std::sscanf(ppm.c_str(), "P6\n%d %d\n255\n%n", &w, &h, &at) != 2 || at == 0) return -1;
+    const size_t i = size_t(at) + (size_t(y) * size_t(w) + size_t(x)) * 3;
+    if (x < 0 || y < 0 || x >= w || y >= h || i + 3 > ppm.size()) return -1;
+    auto b = [&](size_t k) { return int32_t(static_cast<unsigned char>(ppm[i + k])); };
+    return (b(0) << 16) | (b(1) << 8) | b(2);
+}
+
+// The whole frame of a titled window: the title bar above the content.
+TEST_F(AppKitBridgeServicesTest, FrameDumpOfAHiddenWindowHasItsTitleBarAboveTheContent) {
+    ASSERT_EQ(jx_ak_test_hidden_window(5, 80, 40), 1);
+    windows.push_back(5);
+    EXPECT_EQ(ak_model_window_visible(ak_model_last_window_number()), 0);
+    const std::string path = file("frame.ppm");
+    ak_model_log_clear();
+    ASSERT_EQ(jx_ak_test_frame_dump(5, path.c_str()), 1);
+    const std::string ppm = readFile(path);
+    EXPECT_EQ(ppm.compare(0, 13, "P6\n80 68\n255\n"), 0) << ppm.substr(0, 13);
+    EXPECT_EQ(logLines("title-bar"), std::vector<std::string>{"title-bar Jaxtor"});
+    EXPECT_NE(ppmPixel(ppm, 10, 5), 0xFFFFFF);    // title bar
+    EXPECT_EQ(ppmPixel(ppm, 10, 50), 0xFFFFFF);  // empty content
+    EXPECT_EQ(jx_ak_test_frame_dump(6, path.c_str()), 0);  // no window
+}
+
+// The capture hook: a fixed sample toolbar in the frame of a window never shown.
+TEST_F(AppKitBridgeServicesTest, ToolbarDumpDrawsTheSampleToolbarBelowTheTitleBar) {
+    const int32_t before = ak_model_last_window_number();
+    const std::string path = file("toolbar.ppm");
+    ak_model_log_clear();
+    ASSERT_EQ(jx_ak_toolbar_dump(300, 100, path.c_str()), 1);
+    const int32_t wn = ak_model_last_window_number();
+    ASSERT_NE(wn, before);
+    EXPECT_EQ(ak_model_window_visible(wn), 0);
+    EXPECT_STREQ(ak_model_toolbar_text(wn, "ident"), "jx-cap");
+    EXPECT_STREQ(ak_model_toolbar_text(wn, "delegate-class"), "JXCapToolbarDelegate");
+    EXPECT_EQ(ak_model_toolbar_int(wn, "mode"), 1);
+    EXPECT_STREQ(ak_model_toolbar_idents(wn, 0), "new|open|NSToolbarFlexibleSpaceItem|find");
+    EXPECT_STREQ(ak_model_toolbar_idents(wn, 1), "new|open|NSToolbarFlexibleSpaceItem|find");
+
+    // Laid out, then drawn: title bar, the items in order, the space made by AppKit itself.
+    std::vector<std::string> drawn;
+    for (const std::string& l : logLines("t"))
+        if (l.rfind("title-bar", 0) == 0 || l.rfind("toolbar-", 0) == 0) drawn.push_back(l);
+    const std::vector<std::string> want = {
+        "title-bar Jaxtor",
+        "toolbar-item new label=New image=doc.badge.plus description=New mode=1",
+        "toolbar-item open label=Open image=folder description=Open mode=1",
+        "toolbar-space NSToolbarFlexibleSpaceItem",
+        "toolbar-item find label=Find image=magnifyingglass description=Find mode=1",
+    };
+    EXPECT_EQ(drawn, want);
+    ASSERT_FALSE(logLines("layout").empty());
+
+    // The frame: 28 points of title bar and 52 of toolbar above the 100 of content.
+    const std::string ppm = readFile(path);
+    EXPECT_EQ(ppm.compare(0, 15, "P6\n300 180\n255\n"), 0) << ppm.substr(0, 15);
+    EXPECT_NE(ppmPixel(ppm, 150, 5), 0xFFFFFF);
+    EXPECT_NE(ppmPixel(ppm, 150, 60), 0xFFFFFF);
+    EXPECT_EQ(ppmPixel(ppm, 150, 120), 0xFFFFFF);
+
+    // Any other identifier shows its own text with the generic document symbol.
+    void* other = ak_model_toolbar_item_for(wn, "zoom");
+    ASSERT_NE(other, nullptr);
+    EXPECT_STREQ(ak_model_text(other, "text"), "zoom");
+    EXPECT_STREQ(ak_model_text(other, "image"), "doc");
+    EXPECT_STREQ(ak_model_text(other, "image-description"), "zoom");
+
+    // A second capture makes its own window and delegate; an unwritable path writes nothing.
+    EXPECT_EQ(jx_ak_toolbar_dump(10, 10, (dir + "/no/such/t.ppm").c_str()), 0);
+    EXPECT_NE(ak_model_last_window_number(), wn);
+    EXPECT_STREQ(ak_model_toolbar_text(ak_model_last_window_number(), "delegate-class"), "JXCapToolbarDelegate");
+}
+
 TEST_F(AppKitBridgeServicesTest, SmallHelpers) {
     const std::string path = file("f.bin");
     {

@@ -88,6 +88,7 @@ int64_t ak_model_int(void* o, const char* what);
 /* "x", "y", "w", "h" (frame), "min", "max", "increment", "value", "bezel", "mode". */
 double ak_model_double(void* o, const char* what);
 /* "class", "text", "action", "placeholder", "ident", "image" (symbol name),
+ * "image-description" (a symbol image's accessibility description),
  * "itemN" (pop-up item or segment label N). */
 const char* ak_model_text(void* o, const char* what);
 /* The user clicks the control (a toolbar item too), sets a value or choice,
@@ -115,13 +116,18 @@ int32_t ak_model_popups_shown(void);
 int32_t ak_model_last_popup(double* x, double* y);
 /* Symbol images the running system lacks (all of them when set). */
 void ak_model_set_symbols_missing(int32_t missing);
-/* The window's toolbar: "ident"; "customizable", "mode", "has-delegate";
- * the delegate's default (0) or allowed (1) identifiers joined by "|"; the
- * item made for default identifier i; R, G, B, A bytes of its pixel image. */
+/* The window's toolbar: "ident", "delegate-class"; "customizable", "mode",
+ * "has-delegate"; the delegate's default (0) or allowed (1) identifiers
+ * joined by "|"; the item made for default identifier i, or for any
+ * identifier; R, G, B, A bytes of its pixel image. A titled window's frame
+ * view (the content view's superview) draws the title bar and the toolbar
+ * above the content and logs "title-bar <title>", "toolbar-space <ident>"
+ * and "toolbar-item <ident> label=… image=<symbol> description=… mode=…". */
 const char* ak_model_toolbar_text(int32_t windowNumber, const char* what);
 int64_t ak_model_toolbar_int(int32_t windowNumber, const char* what);
 const char* ak_model_toolbar_idents(int32_t windowNumber, int32_t allowed);
 void* ak_model_toolbar_item(int32_t windowNumber, int32_t i);
+void* ak_model_toolbar_item_for(int32_t windowNumber, const char* ident);
 uint32_t ak_model_item_rgba(void* item, int32_t x, int32_t y);
 
 #ifdef __cplusplus

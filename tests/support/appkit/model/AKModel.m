@@ -693,10 +693,10 @@ void ak_model_note_dragged_types(NSView* v, NSArray* types);
 - (id)displayLinkWithTarget:(id)target selector:(SEL)sel { return ak_new_link(target, sel, "screen"); }
 @end
 
-/* NSWindow: frame (screen, y up); a = content view; iv[0] number, iv[1]
- * visible, iv[2] edited, iv[3] delegate (borrowed), iv[4] first responder
- * (borrowed), iv[5] closed, iv[6] in live resize; dv[0..1] minimum size;
- * text = title. */
+/* NSWindow: frame (screen, y up); a = content view, f = frame view; iv[0]
+ * number, iv[1] visible, iv[2] edited, iv[3] delegate (borrowed), iv[4]
+ * first responder (borrowed), iv[5] closed, iv[6] in live resize, iv[7]
+ * style mask; dv[0..1] minimum size; text = title. */
 static NSView* ak_draw_view_of(NSWindow* w) {
     NSView* content = S(w)->a;
     if (content && S(content)->c) return S(content)->c;  /* a scroll view's document */
@@ -765,15 +765,100 @@ static void ak_resize_content(NSWindow* w, double cw, double ch) {
     [ak_draw_view_of(w) updateTrackingAreas];
 }
 
+/* AppKit's frame view: the superview of a window's content view, spanning
+ * the whole window. A titled window's frame view draws the title bar and,
+ * below it, the window's toolbar, the content view filling the rest; a
+ * borderless window has neither. The heights are the model's own: a
+ * 28-point title bar, a 52-point toolbar showing icons and labels. The
+ * window's frame rectangle itself stays its content rectangle here. */
+enum { AK_TITLE_BAR_H = 28, AK_TOOLBAR_H = 52, AK_TOOLBAR_SLOT_W = 64 };
+
+@interface AKFrameView : NSView
+@end
+
+static NSToolbar* ak_window_toolbar(NSWindow* w) {
+    id tb = w ? S(w)->c : nil;
+    return tb && [tb isKindOfClass:[NSToolbar class]] ? tb : nil;
+}
+
+static double ak_chrome_height(NSWindow* w) {
+    if (!w || !(S(w)->iv[7] & 1)) return 0;
+    return AK_TITLE_BAR_H + (ak_window_toolbar(w) ? AK_TOOLBAR_H : 0);
+}
+
+/* The content view's superview is the frame view; a view no longer the
+ * content view (or any, once the window goes) leaves it. */
+static void ak_frame_view_holds(NSWindow* w, NSView* content) {
+    NSView* fv = S(w)->f;
+    NSView* old = S(w)->a;
+    if (old && S(old)->iv[0] == (int64_t)(intptr_t)fv) S(old)->iv[0] = 0;
+    if (fv && content) S(content)->iv[0] = (int64_t)(intptr_t)fv;
+}
+
+void ak_model_display_at(NSView* v, NSRect rect, double dy);
+
+@implementation AKFrameView
+- (NSRect)frame {
+    NSWindow* w = (NSWindow*)(intptr_t)S(self)->iv[1];
+    NSView* content = w ? S(w)->a : nil;
+    const NSSize cs = content ? S(content)->frame.size : S(self)->frame.size;
+    return NSMakeRect(0, 0, cs.width, cs.height + ak_chrome_height(w));
+}
+- (NSRect)bounds {
+    const NSRect f = [self frame];
+    return NSMakeRect(0, 0, f.size.width, f.size.height);
+}
+- (BOOL)isFlipped { return YES; }
+/* The title bar and toolbar in a light grey; the toolbar shows its
+ * delegate's default items left to right, asking the delegate for each
+ * item except the standard spaces, which AppKit makes itself. */
+- (void)drawRect:(NSRect)dirty {
+    NSWindow* w = (NSWindow*)(intptr_t)S(self)->iv[1];
+    const double chrome = ak_chrome_height(w);
+    const double width = [self frame].size.width;
+    static const double bar[4] = {0.91, 0.91, 0.91, 1};
+    if (chrome > 0) ak_model_raster_fill(NSMakeRect(0, 0, width, chrome), bar, 0);
+    if (chrome > 0) ak_log("title-bar %s", S(w)->text ? S(w)->text : "");
+    NSToolbar* tb = ak_window_toolbar(w);
+    id del = tb ? (id)(intptr_t)S(tb)->iv[7] : nil;
+    NSArray* ids = chrome > 0 && del ? [del toolbarDefaultItemIdentifiers:tb] : nil;
+    for (int32_t i = 0; ids && i < S(ids)->count; ++i) {
+        NSString* ident = S(ids)->items[i];
+        const char* name = ak_str(ident);
+        if (!strcmp(name, "NSToolbarFlexibleSpaceItem") || !strcmp(name, "NSToolbarSpaceItem")) {
+            ak_log("toolbar-space %s", name);
+            continue;
+        }
+        NSToolbarItem* item = [del toolbar:tb itemForItemIdentifier:ident willBeInsertedIntoToolbar:YES];
+        NSImage* image = item ? S(item)->b : nil;
+        ak_log("toolbar-item %s label=%s image=%s description=%s mode=%d", name, item ? S(item)->text ? S(item)->text : "" : "-",
+               image && S(image)->text ? S(image)->text : "", image && S(image)->d ? ak_str(S(image)->d) : "",
+               (int)S(tb)->iv[9]);
+        if (image && S(image)->a) [image drawInRect:NSMakeRect(8 + i * AK_TOOLBAR_SLOT_W, AK_TITLE_BAR_H + 6, 32, 32)];
+    }
+    NSView* content = w ? S(w)->a : nil;
+    if (content) ak_model_display_at(content, [content bounds], [content isFlipped] ? chrome : 0);
+}
+@end
+
 @implementation NSWindow
 - (id)initWithContentRect:(NSRect)rect styleMask:(NSUInteger)style backing:(NSUInteger)backing defer:(BOOL)defer {
     S(self)->frame = rect;
     S(self)->iv[0] = g_nextWindowNumber++;
     S(self)->iv[7] = (int64_t)style;
     if (g_windowCount < 256) g_windows[g_windowCount++] = self;
+    /* A new window has a plain content view, inside the frame view. */
+    NSView* fv = [[AKFrameView alloc] initWithFrame:NSMakeRect(0, 0, rect.size.width, rect.size.height)];
+    S(fv)->iv[1] = (int64_t)(intptr_t)self;
+    S(self)->f = fv;
+    NSView* content = [[NSView alloc] initWithFrame:NSMakeRect(0, 0, rect.size.width, rect.size.height)];
+    [self setContentView:content];
+    [content release];
     return self;
 }
 - (void)jxDealloc {
+    /* Views that outlive the window lose their place in it. */
+    ak_frame_view_holds(self, nil);
     for (int32_t i = 0; i < g_windowCount; ++i)
         if (g_windows[i] == self) {
             memmove(&g_windows[i], &g_windows[i + 1], sizeof(id) * (size_t)(g_windowCount - i - 1));
@@ -785,6 +870,7 @@ static void ak_resize_content(NSWindow* w, double cw, double ch) {
 }
 - (void)setReleasedWhenClosed:(BOOL)on { S(self)->iv[8] = on; }
 - (void)setContentView:(NSView*)view {
+    ak_frame_view_holds(self, view);
     ak_set(&S(self)->a, view);
     S(view)->frame = NSMakeRect(0, 0, S(self)->frame.size.width, S(self)->frame.size.height);
     S(view)->iv[1] = (int64_t)(intptr_t)self;
@@ -820,7 +906,7 @@ static void ak_resize_content(NSWindow* w, double cw, double ch) {
 - (NSString*)subtitle { return S(self)->d; }
 - (void)setDocumentEdited:(BOOL)on { S(self)->iv[2] = on; }
 - (BOOL)isDocumentEdited { return S(self)->iv[2] != 0; }
-/* The model's windows have no title bar: frame and content match. */
+/* The model's window frames leave the title bar out: frame and content match. */
 - (NSRect)frameRectForContentRect:(NSRect)rect { return rect; }
 - (void)setFrame:(NSRect)frame display:(BOOL)display animate:(BOOL)animate {
     ak_resize_content(self, frame.size.width, frame.size.height);
@@ -1748,13 +1834,15 @@ static double g_popupX, g_popupY;
 - (NSMenu*)mainMenu { return S(self)->c; }
 @end
 
-/* NSImage: text the symbol name (null for a pixel image), frame.size, a its representation. */
+/* NSImage: text the symbol name (null for a pixel image), d its accessibility description, frame.size, a its
+ * representation. */
 static int32_t g_symbolsMissing;
 @implementation NSImage
 + (id)imageWithSystemSymbolName:(NSString*)name accessibilityDescription:(NSString*)description {
     if (g_symbolsMissing || !name || !ak_str(name)[0]) return nil;
     NSImage* im = [[[self alloc] init] autorelease];
     ak_set_text(im, ak_str(name));
+    ak_set(&S(im)->d, description);
     return im;
 }
 - (id)initWithSize:(NSSize)size {
@@ -1878,6 +1966,7 @@ const char* ak_model_text(void* o, const char* what) {
     if (!strcmp(what, "placeholder")) return ak_str(st->b);
     if (!strcmp(what, "ident")) return ak_str(st->a);
     if (!strcmp(what, "image")) return st->b ? ak_str(st->b) : "";
+    if (!strcmp(what, "image-description")) return st->b && S(st->b)->d ? ak_str(S(st->b)->d) : "";
     if (!strncmp(what, "item", 4)) {
         const int i = atoi(what + 4);
         return st->b && i >= 0 && i < S(st->b)->count ? ak_str(S(st->b)->items[i]) : "";
@@ -1978,6 +2067,8 @@ const char* ak_model_toolbar_text(int32_t wn, const char* what) {
     NSToolbar* tb = w ? S(w)->c : nil;
     if (!tb || !what) return "";
     if (!strcmp(what, "ident")) return tb ? S(tb)->text : "";
+    id del = (id)(intptr_t)S(tb)->iv[7];
+    if (!strcmp(what, "delegate-class")) return del ? class_getName(*(Class*)del) : "";
     return "";
 }
 
@@ -2016,6 +2107,19 @@ void* ak_model_toolbar_item(int32_t wn, int32_t i) {
     NSArray* ids = [del toolbarDefaultItemIdentifiers:S(w)->c];
     if (!ids || i < 0 || i >= S(ids)->count) return NULL;
     id item = [del toolbar:S(w)->c itemForItemIdentifier:S(ids)->items[i] willBeInsertedIntoToolbar:YES];
+    ak_set(&last, item);
+    return item;
+}
+
+/* The item the delegate makes for any identifier; kept until the next call. */
+void* ak_model_toolbar_item_for(int32_t wn, const char* ident) {
+    static id last;
+    id del = ak_toolbar_delegate(wn);
+    if (!del || !ident) return NULL;
+    NSString* s = [[NSString alloc] init];
+    S(s)->text = strdup(ident);
+    id item = [del toolbar:S(ak_window_numbered(wn))->c itemForItemIdentifier:s willBeInsertedIntoToolbar:YES];
+    [s release];
     ak_set(&last, item);
     return item;
 }

@@ -338,6 +338,14 @@ static void ak_display_view(NSView* v, NSRect rect) {
     S(ctx)->iv[0] = flipped;
 }
 
+/* A subview drawn by its superview: dy points further down in a flipped superview. */
+void ak_model_display_at(NSView* v, NSRect rect, double dy) {
+    CGContextRef cg = ak_model_cg();
+    cg->ty += dy;
+    ak_display_view(v, rect);
+    cg->ty -= dy;
+}
+
 static NSBitmapImageRep* g_lastDrawn;
 
 void ak_model_draw_into_bitmap(NSView* view, NSRect rect, NSBitmapImageRep* rep) {

@@ -206,12 +206,14 @@ static NSColor* ak_system_colour(int which, double r, double g, double b) {
 @implementation NSWindow (JXAppKitTextView)
 - (NSResponder*)firstResponder { return (NSResponder*)(intptr_t)S(self)->iv[4]; }
 /* A window's undo manager: its delegate's (windowWillReturnUndoManager:),
- * else one the window makes on first request and keeps (e). */
+ * else one the window makes on first request and keeps (e); once it has
+ * made its own, the delegate is never asked again. */
 - (NSUndoManager*)undoManager {
+    if (S(self)->e) return S(self)->e;
     id del = (id)(intptr_t)S(self)->iv[3];
     if (del && [del respondsToSelector:@selector(windowWillReturnUndoManager:)])
         return [del windowWillReturnUndoManager:self];
-    if (!S(self)->e) S(self)->e = [[NSUndoManager alloc] init];
+    S(self)->e = [[NSUndoManager alloc] init];
     return S(self)->e;
 }
 @end
