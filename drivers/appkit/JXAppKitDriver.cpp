@@ -234,7 +234,18 @@ int32_t JXAppKitDriver::windowAtPoint(int32_t x, int32_t y) {
 
 // One step of a drag the view core follows: the bridge pulls the next pointer
 // event and answers the position in the draw view, or 0 once the button is up.
-int32_t JXAppKitDriver::trackDragStep(int32_t* x, int32_t* y) { return jx_ak_drag_next(x, y); }
+// The view core's grab offsets move each position into the view's frame of
+// reference. A replay drives the view with its recorded events alone, so
+// tracking ends at once and live pointer events stay queued.
+int32_t JXAppKitDriver::trackDragStep(int32_t* x, int32_t* y) {
+    if (gInputReplay) return 0;
+    const int32_t r = jx_ak_drag_next(x, y);
+    if (r) {
+        if (x) *x += gJXDragDX;
+        if (y) *y += gJXDragDY;
+    }
+    return r;
+}
 Object* JXAppKitDriver::outlineItemAt(int32_t handle, int32_t node, int32_t x, int32_t y) {
     return static_cast<Object*>(jx_ak_outline_item_at(handle, node, x, y));
 }

@@ -1389,6 +1389,32 @@ TEST_F(AKTables, DragTrackingStepsFollowThePointerUntilTheButtonIsUp) {
     EXPECT_TRUE(d->dragTrackingIsModal());
 }
 
+TEST_F(AKTables, DragStepsAddTheGrabOffsetAndAReplayEndsTrackingAtOnce) {
+    const int32_t before = ak_model_queued_events();
+    ak_model_post_event(wn, 5 /* mouse moved: not part of a drag */, 1, 1, 0, 0, 0, nullptr);
+    ak_model_post_event(wn, 6 /* left mouse dragged */, 40, 300 - 25, 0, 0, 0, nullptr);
+    ak_model_post_event(wn, 2 /* left mouse up */, 40, 300 - 25, 0, 0, 0, nullptr);
+    const int32_t queued = ak_model_queued_events();
+    // A replay reads no live pointer: no step, and the live events stay queued.
+    gInputReplay = true;
+    int32_t x = -1, y = -1;
+    EXPECT_EQ(d->trackDragStep(&x, &y), 0);
+    gInputReplay = false;
+    EXPECT_EQ(x, -1);
+    EXPECT_EQ(ak_model_queued_events(), queued);
+    // The view core's grab offsets move every position the step answers.
+    gJXDragDX = 7;
+    gJXDragDY = -4;
+    EXPECT_EQ(d->trackDragStep(&x, &y), 1);
+    EXPECT_EQ(x, 47);
+    EXPECT_EQ(y, 21);
+    EXPECT_EQ(d->trackDragStep(&x, &y), 0);
+    EXPECT_EQ(x, 47);  // the release leaves the last position as it was
+    gJXDragDX = 0;
+    gJXDragDY = 0;
+    EXPECT_EQ(ak_model_queued_events(), before + 1);  // the move waits for the normal loop
+}
+
 TEST_F(AKTables, TheOutlineItemUnderAPointAndTheHitAndDragHooks) {
     Ref<Tree> tree = make<Tree>();
     tree->root->children = {itemNamed("docs"), itemNamed("c.txt")};

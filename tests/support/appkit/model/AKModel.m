@@ -343,7 +343,8 @@ NSString* jx_ak_model_constant(int which) {
 }
 const CFStringRef kCGColorSpaceSRGB = "kCGColorSpaceSRGB";
 
-static NSEvent* ak_serve(double until, BOOL takeEvent);
+static NSEvent* ak_serve_matching(double until, BOOL takeEvent, uint64_t mask);
+static NSEvent* ak_serve(double until, BOOL takeEvent) { return ak_serve_matching(until, takeEvent, ~0ull); }
 static void ak_draw_in_context(NSView* v, NSRect r);
 static int32_t g_lastBitmapW, g_lastBitmapH;
 
@@ -470,7 +471,21 @@ static int32_t g_eventCount;
 
 /* The run loop's wait: serves blocks, timers and links in time order up to
  * `until`, returning early with the first queued event when asked to. */
-static NSEvent* ak_serve(double until, BOOL takeEvent) {
+/* The first queued event whose type is in the mask (bit 1 << type); the
+ * others stay queued, in order. */
+static NSEvent* ak_take_event(uint64_t mask) {
+    for (int32_t i = 0; i < g_eventCount; ++i) {
+        NSEvent* e = g_events[i];
+        const uint64_t type = (uint64_t)S(e)->iv[0];
+        if (type >= 64 || !(mask & (1ull << type))) continue;
+        memmove(&g_events[i], &g_events[i + 1], sizeof(id) * (size_t)(g_eventCount - i - 1));
+        --g_eventCount;
+        return [e autorelease];
+    }
+    return nil;
+}
+
+static NSEvent* ak_serve_matching(double until, BOOL takeEvent, uint64_t mask) {
     for (;;) {
         void (^b)(void) = ak_take_due();
         if (b) {
@@ -479,12 +494,8 @@ static NSEvent* ak_serve(double until, BOOL takeEvent) {
             ak_display_pass();
             continue;
         }
-        if (takeEvent && g_eventCount > 0) {
-            NSEvent* e = g_events[0];
-            memmove(&g_events[0], &g_events[1], sizeof(id) * (size_t)(g_eventCount - 1));
-            --g_eventCount;
-            return [e autorelease];
-        }
+        NSEvent* taken = takeEvent ? ak_take_event(mask) : nil;
+        if (taken) return taken;
         if (ak_fire_due()) {
             ak_display_pass();
             continue;
@@ -963,9 +974,10 @@ static int32_t g_running, g_stopRequested;
 }
 - (void)terminate:(id)sender { S(self)->iv[1] = 1; }
 - (void)postEvent:(NSEvent*)event atStart:(BOOL)atStart { ak_queue_event(event, atStart); }
+/* Only an event of a type in the mask is returned; the others wait. */
 - (NSEvent*)nextEventMatchingMask:(uint64_t)mask untilDate:(NSDate*)date inMode:(NSString*)mode
                           dequeue:(BOOL)dequeue {
-    return ak_serve(date ? S(date)->dv[0] : g_now, YES);
+    return ak_serve_matching(date ? S(date)->dv[0] : g_now, YES, mask);
 }
 /* Input goes to the window's draw view; keys to the first responder of the
  * event's window, or of the key window. */
