@@ -903,7 +903,11 @@ void jx_ak_toolbar_install(int32_t handle, int32_t node) {
  * the title bar and toolbar live in the frame view, the content view's
  * superview. */
 int32_t jx_ak_toolbar_dump(int32_t w, int32_t h, const char* path) {
+    if (w <= 0 || h <= 0 || !path) return 0; /* no bitmap of no size */
     NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+    /* The previous capture's window goes before the delegate its toolbar names. */
+    [g_capWindow release];
+    g_capWindow = nil;
     NSWindow* win = [[NSWindow alloc] initWithContentRect:NSMakeRect(0, 0, w, h) styleMask:15 backing:2 defer:NO];
     [win setReleasedWhenClosed:NO];
     [win setTitle:_ak_text("Jaxtor")];
@@ -917,7 +921,6 @@ int32_t jx_ak_toolbar_dump(int32_t w, int32_t h, const char* path) {
     [win layoutIfNeeded];
     NSView* frame = [[win contentView] superview];
     const int32_t ok = frame ? _akWriteRepPPM(_ak_render(frame), path) : 0;
-    [g_capWindow release];
     g_capWindow = win;
     [pool drain];
     return ok;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "drivers/appkit/JXAppKitDriver.h"
@@ -695,7 +696,7 @@ TEST_F(AppKitBridgeServicesTest, ToolbarDumpDrawsTheSampleToolbarBelowTheTitleBa
     const int32_t before = ak_model_last_window_number();
     const std::string path = file("toolbar.ppm");
     ak_model_log_clear();
-    ASSERT_EQ(jx_ak_toolbar_dump(300, 100, path.c_str()), 1);
+    ASSERT_EQ(jx_ak_toolbar_dump(200, 60, path.c_str()), 1);
     const int32_t wn = ak_model_last_window_number();
     ASSERT_NE(wn, before);
     EXPECT_EQ(ak_model_window_visible(wn), 0);
@@ -719,9 +720,9 @@ TEST_F(AppKitBridgeServicesTest, ToolbarDumpDrawsTheSampleToolbarBelowTheTitleBa
     EXPECT_EQ(drawn, want);
     ASSERT_FALSE(logLines("layout").empty());
 
-    // The frame: 28 points of title bar and 52 of toolbar above the 100 of content.
+    // The frame: 28 points of title bar and 52 of toolbar above the 60 of content.
     const std::string ppm = readFile(path);
-    EXPECT_EQ(ppm.compare(0, 15, "P6\n300 180\n255\n"), 0) << ppm.substr(0, 15);
+    EXPECT_EQ(ppm.compare(0, 15, "P6\n200 140\n255\n"), 0) << ppm.substr(0, 15);
     EXPECT_NE(ppmPixel(ppm, 150, 5), 0xFFFFFF);
     EXPECT_NE(ppmPixel(ppm, 150, 60), 0xFFFFFF);
     EXPECT_EQ(ppmPixel(ppm, 150, 120), 0xFFFFFF);
@@ -733,8 +734,13 @@ TEST_F(AppKitBridgeServicesTest, ToolbarDumpDrawsTheSampleToolbarBelowTheTitleBa
     EXPECT_STREQ(ak_model_text(other, "image"), "doc");
     EXPECT_STREQ(ak_model_text(other, "image-description"), "zoom");
 
-    // A second capture makes its own window and delegate; an unwritable path writes nothing.
+    // A second capture makes its own window and delegate; an unwritable path or no size writes nothing.
     EXPECT_EQ(jx_ak_toolbar_dump(10, 10, (dir + "/no/such/t.ppm").c_str()), 0);
+    const std::string none = file("none.ppm");
+    for (const auto& wh : {std::pair<int32_t, int32_t>{0, 10}, {10, -1}}) {
+        EXPECT_EQ(jx_ak_toolbar_dump(wh.first, wh.second, none.c_str()), 0);
+        EXPECT_EQ(access(none.c_str(), F_OK), -1);
+    }
     EXPECT_NE(ak_model_last_window_number(), wn);
     EXPECT_STREQ(ak_model_toolbar_text(ak_model_last_window_number(), "delegate-class"), "JXCapToolbarDelegate");
 }
