@@ -71,6 +71,16 @@ else()
     endforeach()
   endforeach()
   add_custom_target(jx_appkit_macho ALL DEPENDS ${JX_AK_MACHO_OBJS})
+  # The compile above stops an unguarded call newer than macOS 11: a probe
+  # with such a call must fail for that reason, and compile once guarded.
+  set(probe ${PROJECT_SOURCE_DIR}/tests/drivers/appkit/availability_probe.m)
+  set(cmd ${JX_CLANG} -x objective-c -std=gnu11 -fobjc-runtime=macosx-11 -fblocks -fno-objc-arc ${flags}
+          -fsyntax-only ${probe})
+  add_test(NAME macos.availability.unguarded_call_fails COMMAND ${cmd})
+  set_tests_properties(macos.availability.unguarded_call_fails PROPERTIES LABELS macos
+    PASS_REGULAR_EXPRESSION "'maximumFramesPerSecond' is only available on macOS 12\\.0 or newer \\[-Werror,-Wunguarded-availability(-new)?\\]")
+  add_test(NAME macos.availability.guarded_call_compiles COMMAND ${cmd} -DJX_PROBE_GUARDED)
+  set_tests_properties(macos.availability.guarded_call_compiles PROPERTIES LABELS macos)
 endif()
 
 # ---- the driver for the Linux tests -----------------------------------------------------

@@ -23,7 +23,7 @@ static int32_t g_capture;
 static uint8_t g_quit;
 static jx_ak_hook_fn g_turn_fn;
 static NSTimer* g_turn_timer;
-static CADisplayLink* g_turn_link;
+static id g_turn_link; /* a CADisplayLink, which exists from macOS 14 on */
 static NSTimer* g_turn_backup;
 static double g_link_last;
 static id g_turn_target;
@@ -515,7 +515,7 @@ static void _ak_key_down(id self, SEL _cmd, NSEvent* e) {
     g_dispatch(4, 0, 0, s && [s length] > 0 ? [s characterAtIndex:0] : 0);
 }
 
-static void _ak_update_tracking(id self, SEL _cmd) {
+void _ak_update_tracking(id self, SEL _cmd) {
     NSArray* areas = [self trackingAreas];
     /* Removing changes the array: take a snapshot count first, remove from the end. */
     for (NSUInteger n = areas ? [areas count] : 0; n > 0; --n) [self removeTrackingArea:[areas objectAtIndex:n - 1]];
@@ -949,7 +949,8 @@ int32_t jx_ak_test_screen_hz(void) {
     for (int32_t h = 1; h < JX_AK_WINDOWS && !screen; ++h)
         if (g_win[h]) screen = [g_win[h] screen];
     if (!screen) screen = [NSScreen mainScreen];
-    return screen ? (int32_t)[screen maximumFramesPerSecond] : 60;
+    if (@available(macOS 12.0, *)) return screen ? (int32_t)[screen maximumFramesPerSecond] : 60;
+    return 60; /* screens report their rate from macOS 12 on */
 }
 
 static uint8_t g_liveProbeDone;

@@ -203,101 +203,156 @@ struct Realizer {
         gAKToolbarBuilt[win] = bar;
     }
 
+    // ---- value-bearing controls: made once from the peer's getters, then
+    // each pass pushes the peer's state. A peer of another class than the
+    // kind calls for stays self-drawn; check boxes and radios take any peer.
+    static bool valuePeerFits(int32_t kind, Object* peer) {
+        switch (kind) {
+            case JXKindCheckbox:
+            case JXKindRadio:
+                return true;
+            case JXKindSlider:
+                return jxCast<JXSlider>(peer) != nullptr;
+            case JXKindPopup:
+                return jxCast<JXPopUpButton>(peer) != nullptr;
+            case JXKindStepper:
+                return jxCast<JXStepper>(peer) != nullptr;
+            case JXKindSegmented:
+                return jxCast<JXSegmentedControl>(peer) != nullptr;
+            case JXKindProgress:
+                return jxCast<JXProgressBar>(peer) != nullptr;
+            default:
+                return false;
+        }
+    }
+
+    void makeValue(int32_t i, int32_t kind, Object* peer, const char* title) const {
+        switch (kind) {
+            case JXKindCheckbox:
+            case JXKindRadio: {
+                const int32_t state = JXAppKitDriver::toggleState(peer, kind);
+                jx_ak_make_check(win, i, x, y, w, h, title, state + (kind == JXKindRadio ? 2 : 0));
+                madeWithPeer(i, peer);
+                return;
+            }
+            case JXKindSlider: {
+                auto* sl = static_cast<JXSlider*>(peer);
+                jx_ak_make_slider(win, i, x, y, w, h, sl->nativeMin(), sl->nativeMax(), sl->nativeValue());
+                madeWithPeer(i, peer);
+                return;
+            }
+            case JXKindPopup: {
+                auto* pop = static_cast<JXPopUpButton*>(peer);
+                jx_ak_make_popup(win, i, x, y, w, h);
+                for (int32_t k = 0; k < pop->nativeItemCount(); ++k)
+                    jx_ak_popup_add_item(win, i, pop->nativeItemTitle(k));
+                jx_ak_popup_select(win, i, pop->nativeSelected());
+                madeWithPeer(i, peer);
+                return;
+            }
+            case JXKindStepper: {
+                auto* st = static_cast<JXStepper*>(peer);
+                jx_ak_make_stepper(win, i, x, y, w, h, st->nativeMin(), st->nativeMax(), st->nativeStep(),
+                                   st->nativeWraps() ? 1 : 0, st->nativeValue());
+                madeWithPeer(i, peer);
+                return;
+            }
+            case JXKindSegmented: {
+                auto* seg = static_cast<JXSegmentedControl*>(peer);
+                jx_ak_make_segmented(win, i, x, y, w, h, seg->nativeSegCount());
+                for (int32_t k = 0; k < seg->nativeSegCount(); ++k)
+                    jx_ak_seg_set_label(win, i, k, seg->nativeSegLabel(k));
+                jx_ak_seg_select(win, i, seg->nativeSelectedSeg());
+                madeWithPeer(i, peer);
+                return;
+            }
+            case JXKindProgress: {
+                auto* bar = static_cast<JXProgressBar*>(peer);
+                jx_ak_make_progress(win, i, x, y, w, h);
+                madeWithPeer(i, peer);
+                jx_ak_set_progress(win, i, bar->nativeFractionMille(), bar->nativeIndeterminate());
+                return;
+            }
+            default:
+                return;
+        }
+    }
+
+    void pushValue(int32_t i, int32_t kind, Object* peer, const char* title) const {
+        frameUpdate(i);
+        switch (kind) {
+            case JXKindCheckbox:
+            case JXKindRadio:
+                jx_ak_set_control_check(win, i, JXAppKitDriver::toggleState(peer, kind));
+                jx_ak_set_label_text(win, i, title);
+                return;
+            case JXKindSlider:
+                jx_ak_set_slider_value(win, i, static_cast<JXSlider*>(peer)->nativeValue());
+                return;
+            case JXKindPopup:
+                jx_ak_popup_select(win, i, static_cast<JXPopUpButton*>(peer)->nativeSelected());
+                return;
+            case JXKindStepper:
+                jx_ak_set_stepper_value(win, i, static_cast<JXStepper*>(peer)->nativeValue());
+                return;
+            case JXKindSegmented:
+                jx_ak_seg_select(win, i, static_cast<JXSegmentedControl*>(peer)->nativeSelectedSeg());
+                return;
+            case JXKindProgress: {
+                auto* bar = static_cast<JXProgressBar*>(peer);
+                jx_ak_set_progress(win, i, bar->nativeFractionMille(), bar->nativeIndeterminate());
+                return;
+            }
+            default:
+                return;
+        }
+    }
+
+    // ---- buttons, fields and labels: buttons and fields report back through
+    // their peer; labels never do and get no peer entry.
+    void makeButtonFieldLabel(int32_t i, JXNode* n) const {
+        if (n->kind == JXKindButton) {
+            jx_ak_make_button(win, i, x, y, w, h, static_cast<const char*>(n->spec));
+            gAKCtlPeer[JX_AK_TAG(win, i)] = n->peer;
+        } else if (n->kind == JXKindField) {
+            auto* ed = static_cast<JXFieldEditor*>(n->spec);
+            jx_ak_make_field(win, i, x, y, w, h, ed ? ed->buf : nullptr, ed ? ed->cap : 0, ed ? ed->secure : 0);
+            gAKCtlPeer[JX_AK_TAG(win, i)] = n->peer;
+            if (ed && ed->placeholder) jx_ak_set_field_placeholder(win, i, ed->placeholder);
+        } else {
+            jx_ak_make_label(win, i, x, y, w, h, static_cast<const char*>(n->spec));
+        }
+        jx_ak_set_control_autoresize(win, i, maskOf(i));
+    }
+
+    void pushButtonFieldLabel(int32_t i, JXNode* n) const {
+        frameUpdate(i);
+        if (n->kind == JXKindField) jx_ak_update_field(win, i);
+        else jx_ak_set_label_text(win, i, static_cast<const char*>(n->spec));
+    }
+
+    // ---- one node, by kind ----
     void node(int32_t i) {
         JXNode* n = s->node(i);
         Object* peer = n->peer;
         d->structAbsFrame(s, i, &x, &y, &w, &h);
         const bool has = jx_ak_has_control(win, i) != 0;
-        const int32_t kind = n->kind;
-        switch (kind) {
+        switch (n->kind) {
             case JXKindShield:
                 jx_ak_make_shield(win, x, y, w, h, d->isEffectivelyHidden(s, i) ? 1 : 0);
                 return;
             case JXKindCheckbox:
-            case JXKindRadio: {
-                const int32_t state = JXAppKitDriver::toggleState(peer, kind);
-                const char* title = static_cast<const char*>(n->spec);
-                if (has) {
-                    frameUpdate(i);
-                    jx_ak_set_control_check(win, i, state);
-                    jx_ak_set_label_text(win, i, title);
-                } else {
-                    jx_ak_make_check(win, i, x, y, w, h, title, state + (kind == JXKindRadio ? 2 : 0));
-                    madeWithPeer(i, peer);
-                }
+            case JXKindRadio:
+            case JXKindSlider:
+            case JXKindPopup:
+            case JXKindStepper:
+            case JXKindSegmented:
+            case JXKindProgress:
+                if (!valuePeerFits(n->kind, peer)) return;
+                if (has) pushValue(i, n->kind, peer, static_cast<const char*>(n->spec));
+                else makeValue(i, n->kind, peer, static_cast<const char*>(n->spec));
                 pushHidden(i);
                 return;
-            }
-            case JXKindSlider: {
-                auto* sl = jxCast<JXSlider>(peer);
-                if (!sl) return;
-                if (has) {
-                    frameUpdate(i);
-                    jx_ak_set_slider_value(win, i, sl->nativeValue());
-                } else {
-                    jx_ak_make_slider(win, i, x, y, w, h, sl->nativeMin(), sl->nativeMax(), sl->nativeValue());
-                    madeWithPeer(i, peer);
-                }
-                pushHidden(i);
-                return;
-            }
-            case JXKindPopup: {
-                auto* pop = jxCast<JXPopUpButton>(peer);
-                if (!pop) return;
-                if (has) {
-                    frameUpdate(i);
-                } else {
-                    jx_ak_make_popup(win, i, x, y, w, h);
-                    for (int32_t k = 0; k < pop->nativeItemCount(); ++k)
-                        jx_ak_popup_add_item(win, i, pop->nativeItemTitle(k));
-                }
-                jx_ak_popup_select(win, i, pop->nativeSelected());
-                if (!has) madeWithPeer(i, peer);
-                pushHidden(i);
-                return;
-            }
-            case JXKindStepper: {
-                auto* st = jxCast<JXStepper>(peer);
-                if (!st) return;
-                if (has) {
-                    frameUpdate(i);
-                    jx_ak_set_stepper_value(win, i, st->nativeValue());
-                } else {
-                    jx_ak_make_stepper(win, i, x, y, w, h, st->nativeMin(), st->nativeMax(), st->nativeStep(),
-                                       st->nativeWraps() ? 1 : 0, st->nativeValue());
-                    madeWithPeer(i, peer);
-                }
-                pushHidden(i);
-                return;
-            }
-            case JXKindSegmented: {
-                auto* seg = jxCast<JXSegmentedControl>(peer);
-                if (!seg) return;
-                if (has) {
-                    frameUpdate(i);
-                } else {
-                    jx_ak_make_segmented(win, i, x, y, w, h, seg->nativeSegCount());
-                    for (int32_t k = 0; k < seg->nativeSegCount(); ++k)
-                        jx_ak_seg_set_label(win, i, k, seg->nativeSegLabel(k));
-                }
-                jx_ak_seg_select(win, i, seg->nativeSelectedSeg());
-                if (!has) madeWithPeer(i, peer);
-                pushHidden(i);
-                return;
-            }
-            case JXKindProgress: {
-                auto* bar = jxCast<JXProgressBar>(peer);
-                if (!bar) return;
-                if (has) {
-                    frameUpdate(i);
-                } else {
-                    jx_ak_make_progress(win, i, x, y, w, h);
-                    madeWithPeer(i, peer);
-                }
-                jx_ak_set_progress(win, i, bar->nativeFractionMille(), bar->nativeIndeterminate());
-                pushHidden(i);
-                return;
-            }
             case JXKindToolbar:
                 // A capture paints the self-drawn toolbar; the native one lives in the title bar.
                 if (!jx_ak_capture())
@@ -320,35 +375,14 @@ struct Realizer {
             case JXKindField:
             case JXKindLabel:
                 if (d->isUnderTable(s, i)) return;
-                buttonFieldLabel(i, n, has);
+                if (has) pushButtonFieldLabel(i, n);
+                else makeButtonFieldLabel(i, n);
+                jx_ak_set_control_enabled(win, i, n->enabled ? 1 : 0);
+                pushHidden(i);
                 return;
             default:
                 return;  // self-drawn
         }
-    }
-
-    void buttonFieldLabel(int32_t i, JXNode* n, bool has) {
-        const int32_t kind = n->kind;
-        if (has) {
-            frameUpdate(i);
-            if (kind == JXKindField) jx_ak_update_field(win, i);
-            else jx_ak_set_label_text(win, i, static_cast<const char*>(n->spec));
-        } else {
-            if (kind == JXKindButton) {
-                jx_ak_make_button(win, i, x, y, w, h, static_cast<const char*>(n->spec));
-                gAKCtlPeer[JX_AK_TAG(win, i)] = n->peer;
-            } else if (kind == JXKindField) {
-                auto* ed = static_cast<JXFieldEditor*>(n->spec);
-                jx_ak_make_field(win, i, x, y, w, h, ed ? ed->buf : nullptr, ed ? ed->cap : 0, ed ? ed->secure : 0);
-                gAKCtlPeer[JX_AK_TAG(win, i)] = n->peer;
-                if (ed && ed->placeholder) jx_ak_set_field_placeholder(win, i, ed->placeholder);
-            } else {
-                jx_ak_make_label(win, i, x, y, w, h, static_cast<const char*>(n->spec));
-            }
-            jx_ak_set_control_autoresize(win, i, maskOf(i));
-        }
-        jx_ak_set_control_enabled(win, i, n->enabled ? 1 : 0);
-        pushHidden(i);
     }
 };
 }  // namespace

@@ -6,7 +6,7 @@
  *
  * Sections: state · helpers · targets and reports · make functions · update
  * functions · queries and hooks · text fields · menus · window toolbar ·
- * window teardown. */
+ * toolbar capture · window teardown. */
 #include "drivers/appkit/JXAppKitSDK.h"
 #include "drivers/appkit/jx_ak.h"
 #include "drivers/appkit/jx_ak_bridge.h"
@@ -36,6 +36,9 @@ static NSMutableDictionary* g_tb_build_labels;
 static NSMutableDictionary* g_tb_build_tags;
 static NSMutableDictionary* g_tb_build_icons;
 static id g_tb_delegate[JX_AK_WINDOWS];
+static id g_capTbDelegate;
+/* The last capture's window: its toolbar holds the delegate only weakly. */
+static NSWindow* g_capWindow;
 
 /* ---- helpers ------------------------------------------------------------------------------ */
 static BOOL _ak_in_range(int32_t win, int32_t node) {
@@ -502,7 +505,66 @@ static id _ak_menu_target(void) {
     return g_menuTarget;
 }
 
-void* jx_ak_menu_new(void) { return [[NSMenu alloc] initWithTitle:_ak_text("")]; }
+/* The application menu: AppKit shows the main menu's first item as the
+ * menu titled with the application's name, whatever that item's title, so
+ * the standard one goes first and the application's own menus keep theirs.
+ * Its items carry tag -1, which no menu-bar item of the toolkit has. */
+enum { AK_APP_MENU_TAG = -1 };
+
+static void _ak_app_item(NSMenu* menu, NSString* title, SEL action, const char* key, NSUInteger mods) {
+    NSMenuItem* item = [[NSMenuItem alloc] initWithTitle:title action:action keyEquivalent:_ak_text(key)];
+    [item setTag:AK_APP_MENU_TAG];
+    if (key[0]) [item setKeyEquivalentModifierMask:mods];
+    [menu addItem:item];
+    [item release];
+}
+
+static void _ak_app_separator(NSMenu* menu) {
+    NSMenuItem* sep = [NSMenuItem separatorItem];
+    [sep setTag:AK_APP_MENU_TAG];
+    [menu addItem:sep];
+}
+
+static NSString* _ak_titled(const char* verb, NSString* name) {
+    char t[256];
+    snprintf(t, sizeof t, "%s %s", verb, [name UTF8String]);
+    return _ak_text(t);
+}
+
+void* jx_ak_menu_new(void) {
+    NSMenu* bar = [[NSMenu alloc] initWithTitle:_ak_text("")];
+    NSString* name = [[NSProcessInfo processInfo] processName];
+    if (!name) name = _ak_text("");
+    NSMenuItem* top = [[NSMenuItem alloc] initWithTitle:name action:NULL keyEquivalent:_ak_text("")];
+    [top setTag:AK_APP_MENU_TAG];
+    NSMenu* app = [[NSMenu alloc] initWithTitle:name];
+    _ak_app_item(app, _ak_titled("About", name), sel_registerName("orderFrontStandardAboutPanel:"), "", 0);
+    _ak_app_separator(app);
+    _ak_app_item(app, _ak_titled("Hide", name), sel_registerName("hide:"), "h", 0x100000);
+    _ak_app_item(app, _ak_text("Hide Others"), sel_registerName("hideOtherApplications:"), "h", 0x180000);
+    _ak_app_item(app, _ak_text("Show All"), sel_registerName("unhideAllApplications:"), "", 0);
+    _ak_app_separator(app);
+    _ak_app_item(app, _ak_titled("Quit", name), sel_registerName("terminate:"), "q", 0x100000);
+    [top setSubmenu:app];
+    [bar addItem:top];
+    [app release];
+    [top release];
+    return bar;
+}
+
+/* The application's own shortcut wins over the application menu's: its item
+ * gives up the key (an application with its own Quit keeps Command-Q). */
+static void _ak_app_menu_yield(NSMenu* submenu, NSString* key, NSUInteger mods) {
+    NSMenu* bar = [submenu supermenu];
+    NSMenuItem* top = bar && [bar numberOfItems] > 0 ? [bar itemAtIndex:0] : nil;
+    NSMenu* app = top && [top tag] == AK_APP_MENU_TAG ? [top submenu] : nil;
+    if (!app || app == submenu) return;
+    for (NSInteger i = 0; i < [app numberOfItems]; ++i) {
+        NSMenuItem* it = [app itemAtIndex:i];
+        if ([it keyEquivalentModifierMask] == mods && [[it keyEquivalent] isEqualToString:key])
+            [it setKeyEquivalent:_ak_text("")];
+    }
+}
 
 void* jx_ak_menu_add_title(void* menu, const char* title) {
     if (!menu) return NULL;
@@ -552,18 +614,23 @@ void jx_ak_menu_item_key(void* submenu, int32_t tag, int32_t key, int32_t shift)
     if (!submenu || key <= 0) return;
     NSMenuItem* item = [(NSMenu*)submenu itemWithTag:tag];
     if (!item) return;
-    [item setKeyEquivalent:_ak_key_string(key, shift)];
-    [item setKeyEquivalentModifierMask:shift ? 0x120000 : 0x100000];
+    NSString* k = _ak_key_string(key, shift);
+    const NSUInteger mods = shift ? 0x120000 : 0x100000;
+    [item setKeyEquivalent:k];
+    [item setKeyEquivalentModifierMask:mods];
+    _ak_app_menu_yield((NSMenu*)submenu, k, mods);
 }
 
 void jx_ak_menu_set_main(void* menu) { [[NSApplication sharedApplication] setMainMenu:(NSMenu*)menu]; }
 
-/* Items of the first level of submenus only; top-level items never match. */
+/* Items of the first level of submenus only; top-level items and the
+ * application menu never match. */
 static NSMenuItem* _ak_find_tag(NSMenu* menu, int32_t tag) {
     if (!menu) return nil;
     const NSInteger n = [menu numberOfItems];
     for (NSInteger i = 0; i < n; ++i) {
-        NSMenu* sub = [[menu itemAtIndex:i] submenu];
+        NSMenuItem* top = [menu itemAtIndex:i];
+        NSMenu* sub = [top tag] == AK_APP_MENU_TAG ? nil : [top submenu];
         if (!sub) continue;
         const NSInteger m = [sub numberOfItems];
         for (NSInteger j = 0; j < m; ++j) {
@@ -798,6 +865,65 @@ void jx_ak_toolbar_install(int32_t handle, int32_t node) {
     [tb release];
     [g_tb_delegate[handle] release];
     g_tb_delegate[handle] = del;
+}
+
+/* ---- toolbar capture ------------------------------------------------------------------------------ */
+/* A fixed sample toolbar for the capture hook: New, Open, a flexible space
+ * and Find, each with a system symbol. */
+@interface JXCapToolbarDelegate : NSObject
+@end
+
+@implementation JXCapToolbarDelegate
+- (NSArray*)toolbarAllowedItemIdentifiers:(NSToolbar*)toolbar {
+    return [self toolbarDefaultItemIdentifiers:toolbar];
+}
+- (NSArray*)toolbarDefaultItemIdentifiers:(NSToolbar*)toolbar {
+    id ids[4] = {_ak_text("new"), _ak_text("open"), NSToolbarFlexibleSpaceItemIdentifier, _ak_text("find")};
+    return [NSArray arrayWithObjects:ids count:4];
+}
+- (NSToolbarItem*)toolbar:(NSToolbar*)toolbar itemForItemIdentifier:(NSString*)identifier
+    willBeInsertedIntoToolbar:(BOOL)flag {
+    static const char* const known[3][3] = {
+        {"new", "New", "doc.badge.plus"}, {"open", "Open", "folder"}, {"find", "Find", "magnifyingglass"}};
+    NSString* label = identifier;
+    const char* symbol = "doc";
+    for (int k = 0; k < 3; ++k)
+        if ([identifier isEqualToString:_ak_text(known[k][0])]) {
+            label = _ak_text(known[k][1]);
+            symbol = known[k][2];
+        }
+    NSToolbarItem* item = [[[NSToolbarItem alloc] initWithItemIdentifier:identifier] autorelease];
+    [item setLabel:label];
+    [item setImage:[NSImage imageWithSystemSymbolName:_ak_text(symbol) accessibilityDescription:label]];
+    return item;
+}
+@end
+
+/* Renders the sample toolbar in the frame of a window that is never shown:
+ * the title bar and toolbar live in the frame view, the content view's
+ * superview. */
+int32_t jx_ak_toolbar_dump(int32_t w, int32_t h, const char* path) {
+    if (w <= 0 || h <= 0 || !path) return 0; /* no bitmap of no size */
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+    /* The previous capture's window goes before the delegate its toolbar names. */
+    [g_capWindow release];
+    g_capWindow = nil;
+    NSWindow* win = [[NSWindow alloc] initWithContentRect:NSMakeRect(0, 0, w, h) styleMask:15 backing:2 defer:NO];
+    [win setReleasedWhenClosed:NO];
+    [win setTitle:_ak_text("Jaxtor")];
+    [g_capTbDelegate release];
+    g_capTbDelegate = [[JXCapToolbarDelegate alloc] init];
+    NSToolbar* tb = [[NSToolbar alloc] initWithIdentifier:_ak_text("jx-cap")];
+    [tb setDelegate:g_capTbDelegate];
+    [tb setDisplayMode:1];
+    [win setToolbar:tb];
+    [tb release];
+    [win layoutIfNeeded];
+    NSView* frame = [[win contentView] superview];
+    const int32_t ok = frame ? _akWriteRepPPM(_ak_render(frame), path) : 0;
+    g_capWindow = win;
+    [pool drain];
+    return ok;
 }
 
 /* ---- window teardown ------------------------------------------------------------------------------ */

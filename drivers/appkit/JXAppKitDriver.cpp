@@ -1,6 +1,6 @@
 // Sections: process-wide state · callbacks from the bridge · frame and boot ·
 // loop and application · windows · node store hooks · drawing · text and
-// fonts · not built yet.
+// fonts · the peer pop-up menu.
 #include "drivers/appkit/JXAppKitDriver.h"
 
 #include <cstring>
@@ -232,8 +232,20 @@ int32_t JXAppKitDriver::windowAtPoint(int32_t x, int32_t y) {
     return 1;
 }
 
-// Drags are not followed natively yet: no step is ever produced.
-int32_t JXAppKitDriver::trackDragStep(int32_t* x, int32_t* y) { return jx_ak_drag_next(x, y); }
+// One step of a drag the view core follows: the bridge pulls the next pointer
+// event and answers the position in the draw view, or 0 once the button is up.
+// The view core's grab offsets move each position into the view's frame of
+// reference. A replay drives the view with its recorded events alone, so
+// tracking ends at once and live pointer events stay queued.
+int32_t JXAppKitDriver::trackDragStep(int32_t* x, int32_t* y) {
+    if (gInputReplay) return 0;
+    const int32_t r = jx_ak_drag_next(x, y);
+    if (r) {
+        if (x) *x += gJXDragDX;
+        if (y) *y += gJXDragDY;
+    }
+    return r;
+}
 Object* JXAppKitDriver::outlineItemAt(int32_t handle, int32_t node, int32_t x, int32_t y) {
     return static_cast<Object*>(jx_ak_outline_item_at(handle, node, x, y));
 }
@@ -455,9 +467,11 @@ int32_t JXAppKitDriver::fontFamilyName(int32_t idx, char* out, int32_t cap) {
     return n;
 }
 
-// ---- not built yet ---------------------------------------------------------------------------------
-// The peer pop-up menu of the macOS build comes later; until then it answers
-// "not available" the way the view core expects. Services, panels, alerts and
-// OpenGL are in JXAppKitDriverServices.cpp; controls, menus and the toolbar in
+// ---- the peer pop-up menu -------------------------------------------------------------------------
+// A pop-up button shown natively is an NSPopUpButton that picks by itself
+// (JXAppKitControls.cpp); a self-drawn one (headless windows) opens no menu,
+// and -1 leaves its selection as it was, as on Linux. Menus from JXMenu run
+// through menuPopUp. Services, panels, alerts and OpenGL are in
+// JXAppKitDriverServices.cpp; controls, menus and the toolbar in
 // JXAppKitControls.cpp; tables, outlines and scroll views in JXAppKitViews.cpp.
 int32_t JXAppKitDriver::runPopupMenu(Object* peer, int32_t x, int32_t y) { return -1; }

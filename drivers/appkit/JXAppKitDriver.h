@@ -6,7 +6,7 @@
 //
 // Sections: process-wide state · JXAppKitDriver (own operations · contract:
 // windows · events and loop · node store hooks · drawing · text and fonts ·
-// services, panels and OpenGL · everything not built yet).
+// services, panels and OpenGL · the peer pop-up menu).
 #pragma once
 
 #include <string>
@@ -136,8 +136,8 @@ public:
     int32_t fontFamilyCount() override;
     int32_t fontFamilyName(int32_t idx, char* out, int32_t cap) override;
 
-    // ---- contract: panels, services and OpenGL (JXAppKitDriverServices.cpp); menus,
-    // pop-ups and native scrolling not built on macOS yet (neutral answers) ----
+    // ---- contract: panels, services and OpenGL (JXAppKitDriverServices.cpp); the
+    // peer pop-up menu (JXAppKitDriver.cpp); native scrolling (JXAppKitViews.cpp) ----
     bool hasNativeFileOpen() override;
     int32_t fileOpen(const char* prompt, const char* startDir, char* out, int32_t outCap) override;
     bool hasNativeNavigation() override;

@@ -115,6 +115,7 @@ void JXAppKitDriver::placeGL(JXNodeStore* s, int32_t i) {
     int32_t ax = 0, ay = 0, aw = 0, ah = 0;
     structAbsFrame(s, i, &ax, &ay, &aw, &ah);
     JXGLView* view = static_cast<JXGLView*>(n->peer);
-    jx_ak_gl_place(s->win, view, ax, ay, aw, ah, n->hidden ? 1 : 0);
+    // Hidden through an ancestor (a hidden box) hides the surface too.
+    jx_ak_gl_place(s->win, view, ax, ay, aw, ah, isEffectivelyHidden(s, i) ? 1 : 0);
     jx_ak_gl_resize(view, aw, ah);
 }

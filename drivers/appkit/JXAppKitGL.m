@@ -87,7 +87,6 @@ static void _ak_gl_forward(id self, SEL _cmd, NSEvent* e) {
     NSView* up = [self superview];
     if (up && [up respondsToSelector:_cmd]) ((void (*)(id, SEL, NSEvent*))[up methodForSelector:_cmd])(up, _cmd, e);
 }
-static void _ak_gl_tracking(id self, SEL _cmd) {}
 
 static Class _ak_gl_class(void) {
     if (g_glClass) return g_glClass;
@@ -99,7 +98,7 @@ static Class _ak_gl_class(void) {
     class_addMethod(c, sel_registerName("mouseMoved:"), (IMP)_ak_gl_forward, "v@:@");
     class_addMethod(c, sel_registerName("rightMouseDown:"), (IMP)_ak_gl_forward, "v@:@");
     class_addMethod(c, sel_registerName("scrollWheel:"), (IMP)_ak_gl_forward, "v@:@");
-    class_addMethod(c, sel_registerName("updateTrackingAreas"), (IMP)_ak_gl_tracking, "v@:");
+    class_addMethod(c, sel_registerName("updateTrackingAreas"), (IMP)_ak_update_tracking, "v@:");
     objc_registerClassPair(c);
     g_glClass = c;
     return c;

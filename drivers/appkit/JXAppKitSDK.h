@@ -18,8 +18,10 @@
 #include <stdint.h>
 
 /* ---- runtime ------------------------------------------------------------------------------ */
-/* The macOS release a call first appeared in: the build targets macOS 11, so
- * clang's -Wunguarded-availability stops any newer call that is not guarded. */
+/* The macOS release a declaration first appeared in. The build targets
+ * macOS 11 and every declaration newer than that carries this mark, so
+ * clang's -Wunguarded-availability stops any newer call that is not guarded
+ * (tests/drivers/appkit/availability_probe.m checks that it does). */
 #define JX_AK_MACOS(v) __attribute__((availability(macos, introduced = v)))
 
 #if defined(__APPLE__) && defined(__arm64__)
@@ -197,6 +199,7 @@ extern NSString* const NSEventTrackingRunLoopMode;
 
 @interface NSProcessInfo : NSObject
 + (id)processInfo;
+- (NSString*)processName;
 - (NSTimeInterval)systemUptime;
 - (id)beginActivityWithOptions:(uint64_t)options reason:(NSString*)reason;
 - (void)endActivity:(id)activity;
@@ -301,7 +304,7 @@ enum { NSTrackingAreaOptionsDefault = 0x263 };
 @interface NSScreen : NSObject
 + (NSScreen*)mainScreen;
 - (NSRect)frame;
-- (NSInteger)maximumFramesPerSecond;
+- (NSInteger)maximumFramesPerSecond JX_AK_MACOS(12.0);
 - (id)displayLinkWithTarget:(id)target selector:(SEL)sel JX_AK_MACOS(14.0);
 @end
 
@@ -318,8 +321,8 @@ enum { NSTrackingAreaOptionsDefault = 0x263 };
 - (void)makeKeyAndOrderFront:(id)sender;
 - (BOOL)makeFirstResponder:(NSResponder*)r;
 - (void)setTitle:(NSString*)title;
-- (void)setSubtitle:(NSString*)subtitle;
-- (NSString*)subtitle;
+- (void)setSubtitle:(NSString*)subtitle JX_AK_MACOS(11.0);
+- (NSString*)subtitle JX_AK_MACOS(11.0);
 - (void)setDocumentEdited:(BOOL)on;
 - (BOOL)isDocumentEdited;
 - (NSRect)frameRectForContentRect:(NSRect)rect;
@@ -430,8 +433,8 @@ extern NSString* const NSPasteboardTypeFileURL;
 #endif
 
 /* ---- QuartzCore ------------------------------------------------------------------------------------ */
-typedef struct CAFrameRateRange { float minimum, maximum, preferred; } CAFrameRateRange;
-@interface CADisplayLink : NSObject
+typedef struct CAFrameRateRange { float minimum, maximum, preferred; } CAFrameRateRange JX_AK_MACOS(12.0);
+JX_AK_MACOS(14.0) @interface CADisplayLink : NSObject
 - (void)addToRunLoop:(NSRunLoop*)loop forMode:(NSString*)mode;
 - (void)setPreferredFrameRateRange:(CAFrameRateRange)range JX_AK_MACOS(14.0);
 - (void)setPaused:(BOOL)paused;
@@ -623,7 +626,9 @@ CGColorSpaceRef CGColorSpaceCreateDeviceRGB(void);
 - (void)setState:(NSInteger)state;
 - (void)setEnabled:(BOOL)on;
 - (void)setKeyEquivalent:(NSString*)key;
+- (NSString*)keyEquivalent;
 - (void)setKeyEquivalentModifierMask:(NSUInteger)mask;
+- (NSUInteger)keyEquivalentModifierMask;
 @end
 
 @interface NSMenu : NSObject
@@ -633,6 +638,7 @@ CGColorSpaceRef CGColorSpaceCreateDeviceRGB(void);
 - (NSMenuItem*)itemWithTag:(NSInteger)tag;
 - (NSInteger)numberOfItems;
 - (NSMenuItem*)itemAtIndex:(NSInteger)index;
+- (NSMenu*)supermenu;
 - (BOOL)performKeyEquivalent:(NSEvent*)event;
 - (BOOL)popUpMenuPositioningItem:(NSMenuItem*)item atLocation:(NSPoint)location inView:(NSView*)view;
 @end
@@ -896,9 +902,26 @@ void glClearColor(float r, float g, float b, float a);
 void glClear(uint32_t mask);
 void glFinish(void);
 
-/* The process's memory footprint (task_info with the virtual-memory flavour). */
+/* The process's memory footprint (task_info with the virtual-memory flavour,
+ * TASK_VM_INFO): <mach/task_info.h> lays the record out in 4-byte packing,
+ * so the 64-bit sizes after the two 32-bit counts are not 8-byte aligned. */
 typedef int kern_return_t;
 extern unsigned int mach_task_self_;
+#pragma pack(push, 4)
+typedef struct task_vm_info {
+    uint64_t virtual_size;
+    int32_t region_count;
+    int32_t page_size;
+    uint64_t resident_size, resident_size_peak, device, device_peak, internal, internal_peak, external,
+        external_peak, reusable, reusable_peak, purgeable_volatile_pmap, purgeable_volatile_resident,
+        purgeable_volatile_virtual, compressed, compressed_peak, compressed_lifetime;
+    uint64_t phys_footprint; /* revision 1 on */
+    uint64_t min_address, max_address; /* revision 2 on */
+} task_vm_info_data_t;
+#pragma pack(pop)
+#define TASK_VM_INFO 22
+/* The count (in 32-bit words) up to and including phys_footprint. */
+#define TASK_VM_INFO_REV1_COUNT ((unsigned int)(__builtin_offsetof(task_vm_info_data_t, min_address) / 4))
 kern_return_t task_info(unsigned int task, int flavor, int* info, unsigned int* count);
 
 #ifdef JX_AK_MODEL
@@ -1069,6 +1092,7 @@ enum { NSScrollerStyleLegacy = 0 };
 - (id)outlineView:(NSOutlineView*)o child:(NSInteger)index ofItem:(id)item;
 - (BOOL)outlineView:(NSOutlineView*)o isItemExpandable:(id)item;
 - (id)outlineView:(NSOutlineView*)o objectValueForTableColumn:(NSTableColumn*)column byItem:(id)item;
+- (NSView*)outlineView:(NSOutlineView*)o viewForTableColumn:(NSTableColumn*)column item:(id)item;
 - (void)outlineViewItemDidExpand:(NSNotification*)n;
 - (void)outlineViewItemDidCollapse:(NSNotification*)n;
 - (void)outlineViewSelectionDidChange:(NSNotification*)n;
@@ -1189,6 +1213,7 @@ static inline NSRange NSMakeRange(NSUInteger location, NSUInteger length) {
 
 @interface NSWindow (JXAppKitTextView)
 - (NSResponder*)firstResponder;
+- (NSUndoManager*)undoManager;
 @end
 
 @interface NSTextView (JXAppKitTextView)
@@ -1230,6 +1255,8 @@ static inline NSRange NSMakeRange(NSUInteger location, NSUInteger length) {
 /* What the text view's delegate hears. */
 @interface NSObject (JXAppKitTextViewDelegate)
 - (void)textDidChange:(NSNotification*)n;
+- (NSUndoManager*)undoManagerForTextView:(NSTextView*)tv;
+- (NSUndoManager*)windowWillReturnUndoManager:(NSWindow*)window;
 - (void)textViewDidChangeSelection:(NSNotification*)n;
 - (BOOL)textView:(NSTextView*)tv shouldChangeTextInRange:(NSRange)range replacementString:(NSString*)s;
 @end

@@ -237,15 +237,15 @@ void jx_ak_run_for(int32_t ms) {
     [[NSRunLoop currentRunLoop] runUntilDate:[NSDate dateWithTimeIntervalSinceNow:ms / 1000.0]];
 }
 
+/* phys_footprint, what Activity Monitor calls the process's memory; -1 when
+ * the system does not report it (a record shorter than its revision 1). */
 int32_t jx_ak_test_footprint_kb(void) {
-    int info[93];
-    unsigned int count = 93;
-    memset(info, 0, sizeof info);
-    if (task_info(mach_task_self_, 22, info, &count) != 0) return -1;
-    /* phys_footprint: the 64-bit field after the eighteen words before it. */
-    uint64_t footprint = 0;
-    memcpy(&footprint, &info[18], sizeof footprint);
-    return (int32_t)(footprint / 1024);
+    task_vm_info_data_t info;
+    unsigned int count = (unsigned int)(sizeof info / 4);
+    memset(&info, 0, sizeof info);
+    if (task_info(mach_task_self_, TASK_VM_INFO, (int*)&info, &count) != 0 || count < TASK_VM_INFO_REV1_COUNT)
+        return -1;
+    return (int32_t)(info.phys_footprint / 1024);
 }
 
 /* ---- alerts ---------------------------------------------------------------------------------------------------- */
@@ -466,7 +466,7 @@ static void _ak_rep_pixel(void* ctx, int32_t x, int32_t y, double rgba[4]) {
     rgba[0] = cr, rgba[1] = cg, rgba[2] = cb, rgba[3] = ca;
 }
 
-static int32_t _akWriteRepPPM(NSBitmapImageRep* rep, const char* path) {
+int32_t _akWriteRepPPM(NSBitmapImageRep* rep, const char* path) {
     if (!rep) return 0;
     _ak_rep_reader reader = {rep, [[NSAutoreleasePool alloc] init]};
     const int32_t ok =
@@ -475,8 +475,7 @@ static int32_t _akWriteRepPPM(NSBitmapImageRep* rep, const char* path) {
     return ok;
 }
 
-/* A bitmap of the view's bounds with the view drawn into it. Autoreleased. */
-static NSBitmapImageRep* _ak_render(NSView* view) {
+NSBitmapImageRep* _ak_render(NSView* view) {
     const NSRect b = [view bounds];
     NSBitmapImageRep* rep = [view bitmapImageRepForCachingDisplayInRect:b];
     if (rep) [view cacheDisplayInRect:b toBitmapImageRep:rep];

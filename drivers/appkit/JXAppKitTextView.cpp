@@ -31,23 +31,26 @@ extern "C" void jxAKTextViewSelected(int32_t win, int32_t node) {
 }
 
 // ---- realizing ------------------------------------------------------------------------------------
-// A text view node whose peer is a JXTextView gets a native text view once;
-// the view then pushes its look, text, selection and typing style to it.
-// Later passes only place it.
+// A text view node gets a native text view once, whatever its peer; a
+// JXTextView peer is attached to it and then pushes its look, text,
+// selection and typing style. A node with an autoresize mask follows its
+// window natively; later passes place the others.
 void JXAppKitDriver::realizeTextView(JXNodeStore* s, int32_t win, int32_t i, int32_t x, int32_t y, int32_t w,
                                      int32_t h) {
     Object* peer = s->node(i)->peer;
+    const int32_t mask = s->record<JXAutoresizeNode>(i)->autoresize;
     if (jx_ak_has_control(win, i)) {
-        if (s->record<JXAutoresizeNode>(i)->autoresize == 0) jx_ak_set_control_frame(win, i, x, y, w, h);
+        if (mask == 0) jx_ak_set_control_frame(win, i, x, y, w, h);
         return;
     }
-    auto* tv = jxCast<JXTextView>(peer);
-    if (!tv) return;
     jx_ak_make_textview(win, i, x, y, w, h);
     if (!jx_ak_has_control(win, i)) return;
+    jx_ak_set_control_autoresize(win, i, mask);
     gAKCtlPeer[JX_AK_TAG(win, i)] = peer;
-    Ref<JXTextView> keep(tv);
-    tv->nativeAttach(win, i);
+    if (auto* tv = jxCast<JXTextView>(peer)) {
+        Ref<JXTextView> keep(tv);
+        tv->nativeAttach(win, i);
+    }
 }
 
 // ---- operations -----------------------------------------------------------------------------------

@@ -18,6 +18,10 @@
 /* Each view's look: background, ink, caret, selection, size, monospace. */
 enum { JX_TV_BG, JX_TV_INK, JX_TV_CARET, JX_TV_SEL, JX_TV_SIZE, JX_TV_MONO, JX_TV_LOOK };
 static NSTextView* g_tv[JX_AK_WINDOWS * JX_AK_NODES];
+/* Each view's own undo history: without one from its delegate, a text view
+ * takes its window's undo manager, which all text views of the window share,
+ * and undo in one view would undo another view's edit. */
+static NSUndoManager* g_tv_undo[JX_AK_WINDOWS * JX_AK_NODES];
 static int32_t g_tv_look[JX_AK_WINDOWS * JX_AK_NODES][JX_TV_LOOK];
 static const int32_t g_tv_look_none[JX_TV_LOOK];
 /* Raised around the bridge's own changes: AppKit's reports of them are not the user's. */
@@ -297,6 +301,11 @@ static BOOL _ak_tv_should_change(id self, SEL _cmd, NSTextView* tv, NSRange rang
     return YES;
 }
 
+static NSUndoManager* _ak_tv_undo_manager(id self, SEL _cmd, NSTextView* tv) {
+    int32_t win = 0, node = 0;
+    return _ak_tv_decode(tv, &win, &node) ? g_tv_undo[JX_AK_TAG(win, node)] : nil;
+}
+
 static void _ak_tv_did_change(id self, SEL _cmd, NSNotification* n) { _ak_tv_report([n object], g_tv_changed); }
 static void _ak_tv_did_select(id self, SEL _cmd, NSNotification* n) { _ak_tv_report([n object], g_tv_selected); }
 
@@ -308,11 +317,12 @@ static BOOL _ak_tv_classes(void) {
         g_tvClass = _ak_class_with([NSTextView class], "JXNativeTextView", &sel, &imp, &type, 1);
     }
     if (!g_tvDelegateClass) {
-        const char* sels[3] = {"textDidChange:", "textViewDidChangeSelection:",
-                               "textView:shouldChangeTextInRange:replacementString:"};
-        const IMP imps[3] = {(IMP)_ak_tv_did_change, (IMP)_ak_tv_did_select, (IMP)_ak_tv_should_change};
-        const char* types[3] = {"v@:@", "v@:@", "c@:@{_NSRange=QQ}@"};
-        g_tvDelegateClass = _ak_class_with([NSObject class], "JXTextViewDelegate", sels, imps, types, 3);
+        const char* sels[4] = {"textDidChange:", "textViewDidChangeSelection:",
+                               "textView:shouldChangeTextInRange:replacementString:", "undoManagerForTextView:"};
+        const IMP imps[4] = {(IMP)_ak_tv_did_change, (IMP)_ak_tv_did_select, (IMP)_ak_tv_should_change,
+                             (IMP)_ak_tv_undo_manager};
+        const char* types[4] = {"v@:@", "v@:@", "c@:@{_NSRange=QQ}@", "@@:@"};
+        g_tvDelegateClass = _ak_class_with([NSObject class], "JXTextViewDelegate", sels, imps, types, 4);
     }
     if (!g_tv_delegate && g_tvDelegateClass) g_tv_delegate = [[g_tvDelegateClass alloc] init];
     return g_tvClass && g_tv_delegate;
@@ -368,6 +378,9 @@ void jx_ak_make_textview(int32_t win, int32_t node, int32_t x, int32_t y, int32_
     NSTextView** tslot = &g_tv[JX_AK_TAG(win, node)];
     [*tslot release];
     *tslot = tv;
+    NSUndoManager** uslot = &g_tv_undo[JX_AK_TAG(win, node)];
+    [*uslot release];
+    *uslot = [[NSUndoManager alloc] init];
 }
 
 /* ---- operations ---------------------------------------------------------------------------- */

@@ -150,6 +150,9 @@ void JXAppKitDriver::realizeTable(JXNodeStore* s, int32_t win, int32_t i, int32_
     if (!jx_ak_has_control(win, i)) {
         if (outline) jx_ak_make_outline(win, i, x, y, w, h, tv);
         else jx_ak_make_table(win, i, x, y, w, h, tv);
+        // With a mask AppKit moves and sizes it with the window; the toolkit's
+        // frame is pushed only to the others, as for every native control.
+        jx_ak_set_control_autoresize(win, i, s->record<JXAutoresizeNode>(i)->autoresize);
         loaded = made = true;
     } else {
         if (s->record<JXAutoresizeNode>(i)->autoresize == 0) jx_ak_set_control_frame(win, i, x, y, w, h);

@@ -237,10 +237,9 @@ static void* _ak_item_ptr(id item) { return item ? [(NSValue*)item pointerValue]
     return _ak_text(g_ol_value(peer, _ak_item_ptr(item), _ak_column_index(column)));
 }
 
-/* The cell view of an outline row shows the same text as its object value. */
-- (NSView*)outlineView:(NSOutlineView*)o viewForTableColumn:(NSTableColumn*)column item:(id)item {
-    return nil;
-}
+/* No outlineView:viewForTableColumn:item: here: a delegate that implements
+ * it makes the outline view-based, where a nil answer shows nothing. The
+ * outline stays cell-based and shows each object value above. */
 
 static void _ak_expanded(JXOutlineSource* self, NSNotification* n, int32_t on) {
     NSDictionary* info = [n userInfo];

@@ -293,6 +293,9 @@ JX_AK_API void jx_ak_toolbar_add(int32_t handle, int32_t node, int32_t tag, cons
 JX_AK_API void jx_ak_toolbar_symbol(int32_t tag, const char* name);
 JX_AK_API void jx_ak_toolbar_pixels(int32_t tag, const uint32_t* px, int32_t w, int32_t h);
 JX_AK_API void jx_ak_toolbar_install(int32_t handle, int32_t node);
+/* Automation: a fixed sample toolbar in the frame of a never-shown window of
+ * content size w x h, written to path as PPM; 1 when written. */
+JX_AK_API int32_t jx_ak_toolbar_dump(int32_t w, int32_t h, const char* path);
 /* Callbacks into the toolkit. */
 JX_AK_API void jxAKFireControl(int32_t handle, int32_t node);
 JX_AK_API void jxAKValueChanged(int32_t handle, int32_t node, int32_t value);

@@ -10,7 +10,14 @@
 
 /* The window's draw view and window; nil for a handle outside 1..63 or a free slot. */
 NSView* _ak_draw_view(int32_t handle);
+/* updateTrackingAreas of the draw view and the GL surface: one area for
+ * entering, leaving and moving, replacing the view's others. */
+void _ak_update_tracking(id self, SEL _cmd);
 NSWindow* _ak_window(int32_t handle);
+/* A bitmap of the view's bounds with the view drawn into it (autoreleased),
+ * and the dumps' PPM writer: 1 when written, 0 without a bitmap or file. */
+NSBitmapImageRep* _ak_render(NSView* view);
+int32_t _akWriteRepPPM(NSBitmapImageRep* rep, const char* path);
 /* The control-table entry of (window, node); null outside 1..63 and 0..4095. */
 NSView** _ak_ctl_slot(int32_t win, int32_t node);
 /* The window's shield entry; null outside 1..63. */

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "drivers/appkit/JXAppKitDriver.h"
@@ -487,6 +488,24 @@ TEST_F(AppKitGLTest, ViewsMadeAndFreedKeepGettingSlots) {
     EXPECT_NE(jx_ak_gl_make(place(8, 16, 16)), 0);
 }
 
+// The surface's tracking area follows it as the draw view's does: one area
+// for entering, leaving and moving, active in the key window and the application.
+TEST_F(AppKitGLTest, AMovedSurfaceRefreshesItsTrackingArea) {
+    place(0, 50, 50);
+    void* surface = nullptr;
+    for (int32_t i = 0; i < ak_model_subview_count(ak_model_last_window_number()) && !surface; ++i) {
+        void* v = ak_model_subview(ak_model_last_window_number(), i);
+        if (std::string(ak_model_text(v, "class")) == "JXGLSurface") surface = v;
+    }
+    ASSERT_NE(surface, nullptr);
+    jx_ak_gl_place(handle, &views[0], 30, 40, 80, 60, 0);
+    uint64_t options = 0;
+    EXPECT_EQ(ak_model_view_tracking_areas(surface, &options), 1);
+    EXPECT_EQ(options, 0x263u);
+    jx_ak_gl_place(handle, &views[0], 30, 40, 90, 60, 0);
+    EXPECT_EQ(ak_model_view_tracking_areas(surface, &options), 1);  // replaced, not added
+}
+
 TEST_F(AppKitGLTest, HiddenViewsGetNoSurfaceAndClosingTheWindowTakesItsSurfaces) {
     jx_ak_gl_place(handle, &views[0], 0, 0, 50, 50, 1);
     EXPECT_EQ(jx_ak_gl_make(&views[0]), 0);
@@ -646,6 +665,86 @@ TEST_F(AppKitBridgeServicesTest, AlertDumpIsWrittenWithoutRunningTheAlert) {
     EXPECT_EQ(jx_ak_alert_dump(0, "x", "OK", (dir + "/no/such/a.ppm").c_str()), 0);
 }
 
+// One pixel of a P6 file as 0xRRGGBB; -1 outside or without a header.
+int32_t ppmPixel(const std::string& ppm, int32_t x, int32_t y) {
+    int32_t w = 0, h = 0, at = 0;
+    if (std::sscanf(ppm.c_str(), "P6\n%d %d\n255\n%n", &w, &h, &at) != 2 || at == 0) return -1;
+    const size_t i = size_t(at) + (size_t(y) * size_t(w) + size_t(x)) * 3;
+    if (x < 0 || y < 0 || x >= w || y >= h || i + 3 > ppm.size()) return -1;
+    auto b = [&](size_t k) { return int32_t(static_cast<unsigned char>(ppm[i + k])); };
+    return (b(0) << 16) | (b(1) << 8) | b(2);
+}
+
+// The whole frame of a titled window: the title bar above the content.
+TEST_F(AppKitBridgeServicesTest, FrameDumpOfAHiddenWindowHasItsTitleBarAboveTheContent) {
+    ASSERT_EQ(jx_ak_test_hidden_window(5, 80, 40), 1);
+    windows.push_back(5);
+    EXPECT_EQ(ak_model_window_visible(ak_model_last_window_number()), 0);
+    const std::string path = file("frame.ppm");
+    ak_model_log_clear();
+    ASSERT_EQ(jx_ak_test_frame_dump(5, path.c_str()), 1);
+    const std::string ppm = readFile(path);
+    EXPECT_EQ(ppm.compare(0, 13, "P6\n80 68\n255\n"), 0) << ppm.substr(0, 13);
+    EXPECT_EQ(logLines("title-bar"), std::vector<std::string>{"title-bar Jaxtor"});
+    EXPECT_NE(ppmPixel(ppm, 10, 5), 0xFFFFFF);    // title bar
+    EXPECT_EQ(ppmPixel(ppm, 10, 50), 0xFFFFFF);  // empty content
+    EXPECT_EQ(jx_ak_test_frame_dump(6, path.c_str()), 0);  // no window
+}
+
+// The capture hook: a fixed sample toolbar in the frame of a window never shown.
+TEST_F(AppKitBridgeServicesTest, ToolbarDumpDrawsTheSampleToolbarBelowTheTitleBar) {
+    const int32_t before = ak_model_last_window_number();
+    const std::string path = file("toolbar.ppm");
+    ak_model_log_clear();
+    ASSERT_EQ(jx_ak_toolbar_dump(200, 60, path.c_str()), 1);
+    const int32_t wn = ak_model_last_window_number();
+    ASSERT_NE(wn, before);
+    EXPECT_EQ(ak_model_window_visible(wn), 0);
+    EXPECT_STREQ(ak_model_toolbar_text(wn, "ident"), "jx-cap");
+    EXPECT_STREQ(ak_model_toolbar_text(wn, "delegate-class"), "JXCapToolbarDelegate");
+    EXPECT_EQ(ak_model_toolbar_int(wn, "mode"), 1);
+    EXPECT_STREQ(ak_model_toolbar_idents(wn, 0), "new|open|NSToolbarFlexibleSpaceItem|find");
+    EXPECT_STREQ(ak_model_toolbar_idents(wn, 1), "new|open|NSToolbarFlexibleSpaceItem|find");
+
+    // Laid out, then drawn: title bar, the items in order, the space made by AppKit itself.
+    std::vector<std::string> drawn;
+    for (const std::string& l : logLines("t"))
+        if (l.rfind("title-bar", 0) == 0 || l.rfind("toolbar-", 0) == 0) drawn.push_back(l);
+    const std::vector<std::string> want = {
+        "title-bar Jaxtor",
+        "toolbar-item new label=New image=doc.badge.plus description=New mode=1",
+        "toolbar-item open label=Open image=folder description=Open mode=1",
+        "toolbar-space NSToolbarFlexibleSpaceItem",
+        "toolbar-item find label=Find image=magnifyingglass description=Find mode=1",
+    };
+    EXPECT_EQ(drawn, want);
+    ASSERT_FALSE(logLines("layout").empty());
+
+    // The frame: 28 points of title bar and 52 of toolbar above the 60 of content.
+    const std::string ppm = readFile(path);
+    EXPECT_EQ(ppm.compare(0, 15, "P6\n200 140\n255\n"), 0) << ppm.substr(0, 15);
+    EXPECT_NE(ppmPixel(ppm, 150, 5), 0xFFFFFF);
+    EXPECT_NE(ppmPixel(ppm, 150, 60), 0xFFFFFF);
+    EXPECT_EQ(ppmPixel(ppm, 150, 120), 0xFFFFFF);
+
+    // Any other identifier shows its own text with the generic document symbol.
+    void* other = ak_model_toolbar_item_for(wn, "zoom");
+    ASSERT_NE(other, nullptr);
+    EXPECT_STREQ(ak_model_text(other, "text"), "zoom");
+    EXPECT_STREQ(ak_model_text(other, "image"), "doc");
+    EXPECT_STREQ(ak_model_text(other, "image-description"), "zoom");
+
+    // A second capture makes its own window and delegate; an unwritable path or no size writes nothing.
+    EXPECT_EQ(jx_ak_toolbar_dump(10, 10, (dir + "/no/such/t.ppm").c_str()), 0);
+    const std::string none = file("none.ppm");
+    for (const auto& wh : {std::pair<int32_t, int32_t>{0, 10}, {10, -1}}) {
+        EXPECT_EQ(jx_ak_toolbar_dump(wh.first, wh.second, none.c_str()), 0);
+        EXPECT_EQ(access(none.c_str(), F_OK), -1);
+    }
+    EXPECT_NE(ak_model_last_window_number(), wn);
+    EXPECT_STREQ(ak_model_toolbar_text(ak_model_last_window_number(), "delegate-class"), "JXCapToolbarDelegate");
+}
+
 TEST_F(AppKitBridgeServicesTest, SmallHelpers) {
     const std::string path = file("f.bin");
     {
@@ -660,6 +759,7 @@ TEST_F(AppKitBridgeServicesTest, SmallHelpers) {
     EXPECT_EQ(jx_ak_file_size((dir + "/missing").c_str()), -1);
     EXPECT_EQ(jx_ak_read_file((dir + "/missing").c_str(), buf, 8), -1);
     EXPECT_STREQ(jx_ak_env("JX_AK_SURELY_NOT_SET_ANYWHERE"), "");
+    // The model's process has 4 MiB of footprint, 9 MiB of external peak and 30 MiB resident.
     EXPECT_EQ(jx_ak_test_footprint_kb(), 4096);
 }
 

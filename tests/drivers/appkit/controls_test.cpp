@@ -5,6 +5,7 @@
 // model's virtual clock.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -695,6 +696,15 @@ TEST_F(AKFields, TheToolkitsTextReachesTheFieldEveryPassAndNonAsciiRoundTrips) {
 
 class AKMenus : public AKNative {};
 
+// One native menu item as a row of a test's table expects it.
+void expectMenuItem(void* it, const std::string& title, const char* action, const char* key, int mods, int separator) {
+    EXPECT_EQ(ak_model_menu_item_text(it, "title"), title);
+    EXPECT_STREQ(ak_model_menu_item_text(it, "action"), action);
+    EXPECT_STREQ(ak_model_menu_item_text(it, "key"), key);
+    EXPECT_EQ(ak_model_menu_item_int(it, "mods"), mods);
+    EXPECT_EQ(ak_model_menu_item_int(it, "separator"), separator);
+}
+
 TEST_F(AKMenus, ItemStringsBecomeItemsWithTagsChecksAndKeyEquivalents) {
     const char* file[] = {"Save\tS", "\x01" "Bold\t+B", "\x02" "Paste\tV", "Zoom\t+1", "Mark", "-", "-dash", "\x01" "Mark\t+M"};
     const char* edit[] = {"Undo\tz"};
@@ -703,8 +713,8 @@ TEST_F(AKMenus, ItemStringsBecomeItemsWithTagsChecksAndKeyEquivalents) {
     ASSERT_NE(menu, nullptr);
     d->menuShow(menu, 1);
     ASSERT_EQ(ak_model_main_menu(), menu);
-    ASSERT_EQ(ak_model_menu_item_int(menu, "count"), 2);
-    void* top = ak_model_menu_item(menu, 0);
+    ASSERT_EQ(ak_model_menu_item_int(menu, "count"), 3);  // the application menu first
+    void* top = ak_model_menu_item(menu, 1);
     EXPECT_STREQ(ak_model_menu_item_text(top, "title"), "File");
     EXPECT_STREQ(ak_model_menu_item_text(top, "key"), "");
     void* sub = ak_model_submenu(top);
@@ -729,16 +739,13 @@ TEST_F(AKMenus, ItemStringsBecomeItemsWithTagsChecksAndKeyEquivalents) {
     for (int j = 0; j < 8; ++j) {
         SCOPED_TRACE(j);
         void* it = ak_model_menu_item(sub, j);
-        EXPECT_STREQ(ak_model_menu_item_text(it, "title"), rows[j].title);
+        expectMenuItem(it, rows[j].title, rows[j].separator ? "" : "jxMenu:", rows[j].key, rows[j].mods,
+                       rows[j].separator);
         EXPECT_EQ(ak_model_menu_item_int(it, "state"), rows[j].state);
         EXPECT_EQ(ak_model_menu_item_int(it, "enabled"), rows[j].enabled);
-        EXPECT_STREQ(ak_model_menu_item_text(it, "key"), rows[j].key);
-        EXPECT_EQ(ak_model_menu_item_int(it, "mods"), rows[j].mods);
-        EXPECT_EQ(ak_model_menu_item_int(it, "separator"), rows[j].separator);
         EXPECT_EQ(ak_model_menu_item_int(it, "tag"), rows[j].separator ? 0 : j);
-        EXPECT_STREQ(ak_model_menu_item_text(it, "action"), rows[j].separator ? "" : "jxMenu:");
     }
-    EXPECT_EQ(ak_model_menu_item_int(ak_model_menu_item(ak_model_submenu(ak_model_menu_item(menu, 1)), 0), "tag"),
+    EXPECT_EQ(ak_model_menu_item_int(ak_model_menu_item(ak_model_submenu(ak_model_menu_item(menu, 2)), 0), "tag"),
               JXAppKitDriver::menuTag(1, 0));
     EXPECT_EQ(JXAppKitDriver::menuTag(2, 5), 517);
 }
@@ -750,12 +757,12 @@ TEST_F(AKMenus, AChoiceOrAShortcutReachesTheApplicationAsAMenuSelection) {
     const JXMenuDef defs[] = {{"File", a, 1}, {"View", b, 2}, {"Tools", c, 6}};
     void* menu = d->menuBuild(defs, 3, 1440);
     d->menuShow(menu, 1);
-    ak_model_user_choose(ak_model_menu_item(ak_model_submenu(ak_model_menu_item(menu, 2)), 5));
+    ak_model_user_choose(ak_model_menu_item(ak_model_submenu(ak_model_menu_item(menu, 3)), 5));
     ASSERT_EQ(app->seen.size(), 1u);
     EXPECT_EQ(app->seen[0].kind, JXEventMenuSelect);
     EXPECT_EQ(app->seen[0].a, 4);
     EXPECT_EQ(app->seen[0].b, 5);
-    EXPECT_EQ(jx_ak_test_menu_press('q', 1, 0), 1);
+    EXPECT_EQ(jx_ak_test_menu_press('q', 1, 0), 1);  // the application's own Quit, not the standard one
     ASSERT_EQ(app->seen.size(), 2u);
     EXPECT_EQ(app->seen[1].a, 4);
     EXPECT_EQ(app->seen[1].b, 5);
@@ -773,7 +780,7 @@ TEST_F(AKMenus, CheckAndEnableChangeExactlyTheNamedItem) {
     d->menuCheck(menu, 1, 3, 0);
     d->menuEnable(menu, 1, 4, 0);
     d->menuCheck(menu, 1, 9, 0);  // no such item: nothing changes
-    void* sub = ak_model_submenu(ak_model_menu_item(menu, 1));
+    void* sub = ak_model_submenu(ak_model_menu_item(menu, 2));
     for (int j = 0; j < 5; ++j) {
         EXPECT_EQ(ak_model_menu_item_int(ak_model_menu_item(sub, j), "state"), j == 3 ? 0 : 1) << j;
         EXPECT_EQ(ak_model_menu_item_int(ak_model_menu_item(sub, j), "enabled"), j == 4 ? 0 : 1) << j;
@@ -782,6 +789,55 @@ TEST_F(AKMenus, CheckAndEnableChangeExactlyTheNamedItem) {
     void* other = d->menuBuild(defs, 1, 1440);
     d->menuShow(other, 0);  // hiding leaves the installed menu in place
     EXPECT_EQ(ak_model_main_menu(), menu);
+}
+
+// The menu bar shows the main menu's first item as the application menu:
+// the standard one goes there, and every menu of the application keeps its title.
+TEST_F(AKMenus, TheStandardApplicationMenuComesFirstAndEveryOwnMenuKeepsItsTitle) {
+    const char* file[] = {"Open\to", "Close"};
+    const char* edit[] = {"Undo\tz"};
+    const JXMenuDef defs[] = {{"File", file, 2}, {"Edit", edit, 1}};
+    void* menu = d->menuBuild(defs, 2, 1440);
+    d->menuShow(menu, 1);
+    const std::string name = program_invocation_short_name;
+    ASSERT_NE(ak_model_menu_bar_title(0), nullptr);
+    EXPECT_EQ(std::string(ak_model_menu_bar_title(0)), name);
+    EXPECT_STREQ(ak_model_menu_bar_title(1), "File");
+    EXPECT_STREQ(ak_model_menu_bar_title(2), "Edit");
+    EXPECT_EQ(ak_model_menu_bar_title(3), nullptr);
+
+    void* appMenu = ak_model_submenu(ak_model_menu_item(menu, 0));
+    ASSERT_NE(appMenu, nullptr);
+    const struct {
+        std::string title;
+        const char *action, *key;
+        int mods, separator;
+    } rows[] = {
+        {"About " + name, "orderFrontStandardAboutPanel:", "", 0, 0},
+        {"", "", "", 0, 1},
+        {"Hide " + name, "hide:", "h", 0x100000, 0},
+        {"Hide Others", "hideOtherApplications:", "h", 0x180000, 0},
+        {"Show All", "unhideAllApplications:", "", 0, 0},
+        {"", "", "", 0, 1},
+        {"Quit " + name, "terminate:", "q", 0x100000, 0},
+    };
+    ASSERT_EQ(ak_model_menu_item_int(appMenu, "count"), 7);
+    for (int j = 0; j < 7; ++j) {
+        SCOPED_TRACE(j);
+        expectMenuItem(ak_model_menu_item(appMenu, j), rows[j].title, rows[j].action, rows[j].key, rows[j].mods,
+                       rows[j].separator);
+    }
+
+    // Title 0, item 0 is the application's "Open", never an item of the application menu.
+    d->menuCheck(menu, 0, 0, 1);
+    d->menuEnable(menu, 0, 0, 0);
+    void* open = ak_model_menu_item(ak_model_submenu(ak_model_menu_item(menu, 1)), 0);
+    EXPECT_EQ(ak_model_menu_item_int(open, "state"), 1);
+    EXPECT_EQ(ak_model_menu_item_int(open, "enabled"), 0);
+    for (int j = 0; j < 7; ++j) {
+        EXPECT_EQ(ak_model_menu_item_int(ak_model_menu_item(appMenu, j), "state"), 0) << j;
+        EXPECT_EQ(ak_model_menu_item_int(ak_model_menu_item(appMenu, j), "enabled"), 1) << j;
+    }
 }
 
 TEST_F(AKMenus, PopUpsAnswerTheChosenIndexOrTheArmedAutomationValue) {
@@ -1149,6 +1205,60 @@ TEST_F(AKTables, AHundredThousandRowTableIsAskedOnlyForTheRowsInSight) {
     EXPECT_STREQ(ak_model_table_cell(t, 99999, 0), "row 99999");
 }
 
+// A view a program may put where a text view goes: a text view node whose view is no JXTextView.
+class PlainTextNode : public JXView {
+public:
+    int32_t kind() const override { return JXKindTextView; }
+};
+
+// Forms set autoresize masks: AppKit moves and sizes these native views with the window.
+TEST_F(AKTables, TablesOutlinesAndTextViewsWithAMaskFollowTheirWindow) {
+    Ref<Rows> rows = make<Rows>();
+    Ref<JXTableView> tv = table(JXRect{10, 10, 150, 100}, rows.get());
+    tv->setAutoresizeMask(16 | 32);  // flexible width and height
+    Ref<Tree> tree = make<Tree>();
+    Ref<JXOutlineView> ov = make<JXOutlineView>();
+    root->addSubview(ov, JXRect{170, 10, 100, 100});
+    ov->setAutoresizeMask(2);  // held to the right edge
+    ov->setOutlineSource(tree.get());
+    Ref<JXTextView> text = make<JXTextView>();
+    root->addSubview(text, JXRect{30, 150, 200, 60});
+    text->setAutoresizeMask(16);
+    Ref<PlainTextNode> plain = make<PlainTextNode>();
+    root->addSubview(plain, JXRect{240, 220, 80, 40});
+    plain->setAutoresizeMask(2 | 8);  // held to the bottom right corner
+    pass();
+
+    const struct {
+        JXView* view;
+        int64_t nativeMask;
+        double x, y, w, h;  // after the window grew by 100 x 60
+    } rows_[] = {
+        {tv.get(), 2 | 16, 10, 10, 250, 160},  // width and height sizable
+        {ov.get(), 1, 270, 10, 100, 100},      // flexible left margin
+        {text.get(), 2, 30, 150, 300, 60},
+        {plain.get(), 1 | 8, 340, 280, 80, 40},  // flexible left and top margins of the flipped view
+    };
+    std::vector<void*> natives;
+    for (const auto& r : rows_) {
+        SCOPED_TRACE(r.view->index());
+        ASSERT_TRUE(jx_ak_has_control(win, r.view->index()));
+        void* n = atX(r.view->absoluteFrame().x);
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(ak_model_int(n, "mask"), r.nativeMask);
+        natives.push_back(n);
+    }
+    ak_model_user_resize(wn, 500, 360);
+    ak_model_advance(0);
+    for (size_t k = 0; k < natives.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(ak_model_double(natives[k], "x"), rows_[k].x);
+        EXPECT_EQ(ak_model_double(natives[k], "y"), rows_[k].y);
+        EXPECT_EQ(ak_model_double(natives[k], "w"), rows_[k].w);
+        EXPECT_EQ(ak_model_double(natives[k], "h"), rows_[k].h);
+    }
+}
+
 TEST_F(AKTables, AFreedTableIsNeverReachedThroughItsNativeSource) {
     Ref<Rows> rows = make<Rows>();
     Ref<JXTableView> tv = table(JXRect{10, 10, 200, 200}, rows.get());
@@ -1277,6 +1387,32 @@ TEST_F(AKTables, DragTrackingStepsFollowThePointerUntilTheButtonIsUp) {
     EXPECT_EQ(y, 75);
     EXPECT_EQ(d->trackDragStep(nullptr, nullptr), 0);
     EXPECT_TRUE(d->dragTrackingIsModal());
+}
+
+TEST_F(AKTables, DragStepsAddTheGrabOffsetAndAReplayEndsTrackingAtOnce) {
+    const int32_t before = ak_model_queued_events();
+    ak_model_post_event(wn, 5 /* mouse moved: not part of a drag */, 1, 1, 0, 0, 0, nullptr);
+    ak_model_post_event(wn, 6 /* left mouse dragged */, 40, 300 - 25, 0, 0, 0, nullptr);
+    ak_model_post_event(wn, 2 /* left mouse up */, 40, 300 - 25, 0, 0, 0, nullptr);
+    const int32_t queued = ak_model_queued_events();
+    // A replay reads no live pointer: no step, and the live events stay queued.
+    gInputReplay = true;
+    int32_t x = -1, y = -1;
+    EXPECT_EQ(d->trackDragStep(&x, &y), 0);
+    gInputReplay = false;
+    EXPECT_EQ(x, -1);
+    EXPECT_EQ(ak_model_queued_events(), queued);
+    // The view core's grab offsets move every position the step answers.
+    gJXDragDX = 7;
+    gJXDragDY = -4;
+    EXPECT_EQ(d->trackDragStep(&x, &y), 1);
+    EXPECT_EQ(x, 47);
+    EXPECT_EQ(y, 21);
+    EXPECT_EQ(d->trackDragStep(&x, &y), 0);
+    EXPECT_EQ(x, 47);  // the release leaves the last position as it was
+    gJXDragDX = 0;
+    gJXDragDY = 0;
+    EXPECT_EQ(ak_model_queued_events(), before + 1);  // the move waits for the normal loop
 }
 
 TEST_F(AKTables, TheOutlineItemUnderAPointAndTheHitAndDragHooks) {
@@ -1794,6 +1930,37 @@ TEST_F(AKTextView, KeyEquivalentsAndTheUndoTable) {
     EXPECT_EQ(jx_ak_textview_undo(win, node(), 5), 1);
     EXPECT_EQ(jx_ak_textview_undo(win, node() + 1, 2), 0);  // no text view there
     EXPECT_EQ(jx_ak_textview_undo(-1, node(), 2), 0);
+}
+
+// On a Mac two text views of one window share the window's undo manager
+// unless their delegate gives each its own: undo in one must not undo the other's edit.
+TEST_F(AKTextView, EachViewUndoesOnlyItsOwnEdits) {
+    Ref<JXTextView> other = make<JXTextView>();
+    root->addSubview(other, JXRect{20, 230, 300, 60});
+    pass();
+    ASSERT_TRUE(other->isNative());
+    tv->setText(str("one"));
+    other->setText(str("two"));
+    jx_ak_textview_set_selection(win, node(), 3, 0);
+    jx_ak_test_textview_type(win, node(), "!");
+    jx_ak_textview_set_selection(win, other->index(), 3, 0);
+    jx_ak_test_textview_type(win, other->index(), "?");
+    ASSERT_EQ(modelText(), "one!");
+    ASSERT_STREQ(other->text()->cString(), "two?");
+
+    EXPECT_EQ(jx_ak_textview_undo(win, node(), 0), 1);
+    EXPECT_EQ(nativeText(), "one");
+    EXPECT_STREQ(other->text()->cString(), "two?");
+    int32_t nbytes = 0, nruns = 0;
+    gDriver->textViewSize(win, other->index(), &nbytes, &nruns);
+    EXPECT_EQ(nbytes, 4);  // still "two?" natively
+    EXPECT_EQ(jx_ak_textview_undo(win, node(), 2), 0);  // this view has nothing more to undo
+    EXPECT_EQ(jx_ak_textview_undo(win, other->index(), 2), 1);
+    EXPECT_EQ(jx_ak_textview_undo(win, other->index(), 0), 1);
+    gDriver->textViewSize(win, other->index(), &nbytes, &nruns);
+    EXPECT_EQ(nbytes, 3);
+    EXPECT_EQ(nativeText(), "one");
+    other = nullptr;
 }
 
 // Reports of a text view at node 1005 of window 1 must not reach window 2's node 5.

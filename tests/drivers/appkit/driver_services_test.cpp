@@ -100,6 +100,12 @@ TEST_F(AppKitServicesDriverTest, RealisingPlacesGLSurfaces) {
         d->realizeTree(4, tree);
         const std::vector<std::string> want = {"gl_place 4 15 26 120 80 0", "gl_resize 120 80"};
         EXPECT_EQ(gAKRec.calls("gl_"), want);
+        // A hidden box hides the surface inside it, though the GL node's own flag is clear.
+        d->structSetHidden(tree, box, 1);
+        gAKRec.log.clear();
+        d->realizeTree(4, tree);
+        const std::vector<std::string> hidden = {"gl_place 4 15 26 120 80 1", "gl_resize 120 80"};
+        EXPECT_EQ(gAKRec.calls("gl_"), hidden);
         d->structSetPeer(tree, gl, nullptr);
         d->structFree(tree);
     }

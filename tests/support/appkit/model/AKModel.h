@@ -50,6 +50,8 @@ int32_t ak_model_queued_events(void);
 /* Tracking areas of the window's draw view: their number, and the options
  * of the first. AppKit asks views to update them when shown or resized. */
 int32_t ak_model_tracking_areas(int32_t windowNumber, uint64_t* options);
+/* The same for any view (a GL surface). */
+int32_t ak_model_view_tracking_areas(void* view, uint64_t* options);
 /* Pixels per point of new cached-display bitmaps (2 on a Retina screen). */
 void ak_model_set_backing_scale(double s);
 /* Size in pixels of the last bitmap a view drew itself into. */
@@ -86,6 +88,7 @@ int64_t ak_model_int(void* o, const char* what);
 /* "x", "y", "w", "h" (frame), "min", "max", "increment", "value", "bezel", "mode". */
 double ak_model_double(void* o, const char* what);
 /* "class", "text", "action", "placeholder", "ident", "image" (symbol name),
+ * "image-description" (a symbol image's accessibility description),
  * "itemN" (pop-up item or segment label N). */
 const char* ak_model_text(void* o, const char* what);
 /* The user clicks the control (a toolbar item too), sets a value or choice,
@@ -98,6 +101,9 @@ void ak_model_user_ends_editing(void* o, int32_t movement);
  * "tag", "state", "enabled", "mods", "separator", and of a menu
  * "autoenables", "count"; texts "title", "key", "action". */
 void* ak_model_main_menu(void);
+/* The title the menu bar shows for the main menu's item i (the first is the
+ * application menu, shown with the application's name); null past the end. */
+const char* ak_model_menu_bar_title(int32_t i);
 void* ak_model_menu_item(void* menu, int32_t i);
 void* ak_model_submenu(void* item);
 int64_t ak_model_menu_item_int(void* item, const char* what);
@@ -110,13 +116,18 @@ int32_t ak_model_popups_shown(void);
 int32_t ak_model_last_popup(double* x, double* y);
 /* Symbol images the running system lacks (all of them when set). */
 void ak_model_set_symbols_missing(int32_t missing);
-/* The window's toolbar: "ident"; "customizable", "mode", "has-delegate";
- * the delegate's default (0) or allowed (1) identifiers joined by "|"; the
- * item made for default identifier i; R, G, B, A bytes of its pixel image. */
+/* The window's toolbar: "ident", "delegate-class"; "customizable", "mode",
+ * "has-delegate"; the delegate's default (0) or allowed (1) identifiers
+ * joined by "|"; the item made for default identifier i, or for any
+ * identifier; R, G, B, A bytes of its pixel image. A titled window's frame
+ * view (the content view's superview) draws the title bar and the toolbar
+ * above the content and logs "title-bar <title>", "toolbar-space <ident>"
+ * and "toolbar-item <ident> label=… image=<symbol> description=… mode=…". */
 const char* ak_model_toolbar_text(int32_t windowNumber, const char* what);
 int64_t ak_model_toolbar_int(int32_t windowNumber, const char* what);
 const char* ak_model_toolbar_idents(int32_t windowNumber, int32_t allowed);
 void* ak_model_toolbar_item(int32_t windowNumber, int32_t i);
+void* ak_model_toolbar_item_for(int32_t windowNumber, const char* ident);
 uint32_t ak_model_item_rgba(void* item, int32_t x, int32_t y);
 
 #ifdef __cplusplus

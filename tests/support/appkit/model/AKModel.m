@@ -25,6 +25,8 @@ AKImp objc_msg_lookup(id receiver, SEL op);
 
 /* ---- log and clock --------------------------------------------------------------------------------- */
 #define AK_LOG_MAX 4096
+
+extern char* program_invocation_short_name; /* glibc: the executable's name */
 static char* g_log[AK_LOG_MAX];
 static int32_t g_logCount;
 static double g_now;
@@ -341,7 +343,8 @@ NSString* jx_ak_model_constant(int which) {
 }
 const CFStringRef kCGColorSpaceSRGB = "kCGColorSpaceSRGB";
 
-static NSEvent* ak_serve(double until, BOOL takeEvent);
+static NSEvent* ak_serve_matching(double until, BOOL takeEvent, uint64_t mask);
+static NSEvent* ak_serve(double until, BOOL takeEvent) { return ak_serve_matching(until, takeEvent, ~0ull); }
 static void ak_draw_in_context(NSView* v, NSRect r);
 static int32_t g_lastBitmapW, g_lastBitmapH;
 
@@ -468,7 +471,21 @@ static int32_t g_eventCount;
 
 /* The run loop's wait: serves blocks, timers and links in time order up to
  * `until`, returning early with the first queued event when asked to. */
-static NSEvent* ak_serve(double until, BOOL takeEvent) {
+/* The first queued event whose type is in the mask (bit 1 << type); the
+ * others stay queued, in order. */
+static NSEvent* ak_take_event(uint64_t mask) {
+    for (int32_t i = 0; i < g_eventCount; ++i) {
+        NSEvent* e = g_events[i];
+        const uint64_t type = (uint64_t)S(e)->iv[0];
+        if (type >= 64 || !(mask & (1ull << type))) continue;
+        memmove(&g_events[i], &g_events[i + 1], sizeof(id) * (size_t)(g_eventCount - i - 1));
+        --g_eventCount;
+        return [e autorelease];
+    }
+    return nil;
+}
+
+static NSEvent* ak_serve_matching(double until, BOOL takeEvent, uint64_t mask) {
     for (;;) {
         void (^b)(void) = ak_take_due();
         if (b) {
@@ -477,12 +494,8 @@ static NSEvent* ak_serve(double until, BOOL takeEvent) {
             ak_display_pass();
             continue;
         }
-        if (takeEvent && g_eventCount > 0) {
-            NSEvent* e = g_events[0];
-            memmove(&g_events[0], &g_events[1], sizeof(id) * (size_t)(g_eventCount - 1));
-            --g_eventCount;
-            return [e autorelease];
-        }
+        NSEvent* taken = takeEvent ? ak_take_event(mask) : nil;
+        if (taken) return taken;
         if (ak_fire_due()) {
             ak_display_pass();
             continue;
@@ -588,6 +601,7 @@ double g_backingScale = 1;
 
 static double ak_content_height(NSWindow* w);
 static NSView* ak_hit_subview(NSView* v, NSPoint p);
+void ak_autoresize_subviews(NSView* v, NSSize old);
 void ak_model_note_dragged_types(NSView* v, NSArray* types);
 
 @implementation NSView
@@ -597,7 +611,15 @@ void ak_model_note_dragged_types(NSView* v, NSArray* types);
 }
 - (NSRect)frame { return S(self)->frame; }
 - (NSRect)bounds { return NSMakeRect(0, 0, S(self)->frame.size.width, S(self)->frame.size.height); }
-- (void)setFrame:(NSRect)frame { S(self)->frame = frame; }
+/* AppKit asks a view in a window to update its tracking areas when its geometry changes. */
+- (void)setFrame:(NSRect)frame {
+    const NSRect was = S(self)->frame;
+    S(self)->frame = frame;
+    ak_autoresize_subviews(self, was.size);
+    const BOOL moved = was.origin.x != frame.origin.x || was.origin.y != frame.origin.y ||
+                       was.size.width != frame.size.width || was.size.height != frame.size.height;
+    if (moved && [self window]) [self updateTrackingAreas];
+}
 - (void)setAutoresizingMask:(NSUInteger)mask { S(self)->iv[2] = (int64_t)mask; }
 - (NSWindow*)window { return (NSWindow*)(intptr_t)S(self)->iv[1]; }
 - (NSPoint)convertPoint:(NSPoint)p fromView:(NSView*)view {
@@ -682,10 +704,10 @@ void ak_model_note_dragged_types(NSView* v, NSArray* types);
 - (id)displayLinkWithTarget:(id)target selector:(SEL)sel { return ak_new_link(target, sel, "screen"); }
 @end
 
-/* NSWindow: frame (screen, y up); a = content view; iv[0] number, iv[1]
- * visible, iv[2] edited, iv[3] delegate (borrowed), iv[4] first responder
- * (borrowed), iv[5] closed, iv[6] in live resize; dv[0..1] minimum size;
- * text = title. */
+/* NSWindow: frame (screen, y up); a = content view, f = frame view; iv[0]
+ * number, iv[1] visible, iv[2] edited, iv[3] delegate (borrowed), iv[4]
+ * first responder (borrowed), iv[5] closed, iv[6] in live resize, iv[7]
+ * style mask; dv[0..1] minimum size; text = title. */
 static NSView* ak_draw_view_of(NSWindow* w) {
     NSView* content = S(w)->a;
     if (content && S(content)->c) return S(content)->c;  /* a scroll view's document */
@@ -706,18 +728,129 @@ static void ak_notify(NSWindow* w, SEL sel) {
     [n release];
 }
 
+/* AppKit's autoresizing: a view whose frame size changes sends each subview
+ * resizeWithOldSuperviewSize:, which applies the subview's mask in the
+ * superview's coordinates (NSViewMinXMargin 1 the margin at x, width 2,
+ * NSViewMaxXMargin 4 the margin after it; NSViewMinYMargin 8 the margin at
+ * y, height 16, NSViewMaxYMargin 32), sharing the change evenly among the
+ * flexible parts of each axis; no flexible part, no change. */
+static void ak_resize_axis(double* pos, double* len, double change, BOOL minFlex, BOOL lenFlex, BOOL maxFlex) {
+    const int parts = (minFlex ? 1 : 0) + (lenFlex ? 1 : 0) + (maxFlex ? 1 : 0);
+    if (!parts) return;
+    const double share = change / parts;
+    if (minFlex) *pos += share;
+    if (lenFlex) *len += share;
+}
+
+void ak_autoresize_subviews(NSView* v, NSSize old) {
+    id subs = S(v)->d;
+    if (!subs || ![subs isKindOfClass:[NSMutableArray class]]) return;
+    const double dw = S(v)->frame.size.width - old.width, dh = S(v)->frame.size.height - old.height;
+    if (dw == 0 && dh == 0) return;
+    for (int32_t i = 0; i < S(subs)->count; ++i) {
+        NSView* c = S(subs)->items[i];
+        const NSUInteger m = (NSUInteger)S(c)->iv[2];
+        const NSSize was = S(c)->frame.size;
+        NSRect f = S(c)->frame;
+        ak_resize_axis(&f.origin.x, &f.size.width, dw, (m & 1) != 0, (m & 2) != 0, (m & 4) != 0);
+        ak_resize_axis(&f.origin.y, &f.size.height, dh, (m & 8) != 0, (m & 16) != 0, (m & 32) != 0);
+        S(c)->frame = f;
+        ak_autoresize_subviews(c, was);
+    }
+}
+
 static void ak_resize_content(NSWindow* w, double cw, double ch) {
     S(w)->frame.size = NSMakeSize(cw, ch);
     NSView* content = S(w)->a;
     if (!content) return;
+    const NSSize was = S(content)->frame.size;
     S(content)->frame.size = NSMakeSize(cw, ch);
+    ak_autoresize_subviews(content, was);
     NSView* doc = S(content)->c;
     if (doc) {
+        const NSSize docWas = S(doc)->frame.size;
         if (S(doc)->iv[2] & NSViewWidthSizable) S(doc)->frame.size.width = cw;
         if (S(doc)->iv[2] & NSViewHeightSizable) S(doc)->frame.size.height = ch;
+        ak_autoresize_subviews(doc, docWas);
     }
     [ak_draw_view_of(w) updateTrackingAreas];
 }
+
+/* AppKit's frame view: the superview of a window's content view, spanning
+ * the whole window. A titled window's frame view draws the title bar and,
+ * below it, the window's toolbar, the content view filling the rest; a
+ * borderless window has neither. The heights are the model's own: a
+ * 28-point title bar, a 52-point toolbar showing icons and labels. The
+ * window's frame rectangle itself stays its content rectangle here. */
+enum { AK_TITLE_BAR_H = 28, AK_TOOLBAR_H = 52, AK_TOOLBAR_SLOT_W = 64 };
+
+@interface AKFrameView : NSView
+@end
+
+static NSToolbar* ak_window_toolbar(NSWindow* w) {
+    id tb = w ? S(w)->c : nil;
+    return tb && [tb isKindOfClass:[NSToolbar class]] ? tb : nil;
+}
+
+static double ak_chrome_height(NSWindow* w) {
+    if (!w || !(S(w)->iv[7] & 1)) return 0;
+    return AK_TITLE_BAR_H + (ak_window_toolbar(w) ? AK_TOOLBAR_H : 0);
+}
+
+/* The content view's superview is the frame view; a view no longer the
+ * content view (or any, once the window goes) leaves it. */
+static void ak_frame_view_holds(NSWindow* w, NSView* content) {
+    NSView* fv = S(w)->f;
+    NSView* old = S(w)->a;
+    if (old && S(old)->iv[0] == (int64_t)(intptr_t)fv) S(old)->iv[0] = 0;
+    if (fv && content) S(content)->iv[0] = (int64_t)(intptr_t)fv;
+}
+
+void ak_model_display_at(NSView* v, NSRect rect, double dy);
+
+@implementation AKFrameView
+- (NSRect)frame {
+    NSWindow* w = (NSWindow*)(intptr_t)S(self)->iv[1];
+    NSView* content = w ? S(w)->a : nil;
+    const NSSize cs = content ? S(content)->frame.size : S(self)->frame.size;
+    return NSMakeRect(0, 0, cs.width, cs.height + ak_chrome_height(w));
+}
+- (NSRect)bounds {
+    const NSRect f = [self frame];
+    return NSMakeRect(0, 0, f.size.width, f.size.height);
+}
+- (BOOL)isFlipped { return YES; }
+/* The title bar and toolbar in a light grey; the toolbar shows its
+ * delegate's default items left to right, asking the delegate for each
+ * item except the standard spaces, which AppKit makes itself. */
+- (void)drawRect:(NSRect)dirty {
+    NSWindow* w = (NSWindow*)(intptr_t)S(self)->iv[1];
+    const double chrome = ak_chrome_height(w);
+    const double width = [self frame].size.width;
+    static const double bar[4] = {0.91, 0.91, 0.91, 1};
+    if (chrome > 0) ak_model_raster_fill(NSMakeRect(0, 0, width, chrome), bar, 0);
+    if (chrome > 0) ak_log("title-bar %s", S(w)->text ? S(w)->text : "");
+    NSToolbar* tb = ak_window_toolbar(w);
+    id del = tb ? (id)(intptr_t)S(tb)->iv[7] : nil;
+    NSArray* ids = chrome > 0 && del ? [del toolbarDefaultItemIdentifiers:tb] : nil;
+    for (int32_t i = 0; ids && i < S(ids)->count; ++i) {
+        NSString* ident = S(ids)->items[i];
+        const char* name = ak_str(ident);
+        if (!strcmp(name, "NSToolbarFlexibleSpaceItem") || !strcmp(name, "NSToolbarSpaceItem")) {
+            ak_log("toolbar-space %s", name);
+            continue;
+        }
+        NSToolbarItem* item = [del toolbar:tb itemForItemIdentifier:ident willBeInsertedIntoToolbar:YES];
+        NSImage* image = item ? S(item)->b : nil;
+        ak_log("toolbar-item %s label=%s image=%s description=%s mode=%d", name, item ? S(item)->text ? S(item)->text : "" : "-",
+               image && S(image)->text ? S(image)->text : "", image && S(image)->d ? ak_str(S(image)->d) : "",
+               (int)S(tb)->iv[9]);
+        if (image && S(image)->a) [image drawInRect:NSMakeRect(8 + i * AK_TOOLBAR_SLOT_W, AK_TITLE_BAR_H + 6, 32, 32)];
+    }
+    NSView* content = w ? S(w)->a : nil;
+    if (content) ak_model_display_at(content, [content bounds], [content isFlipped] ? chrome : 0);
+}
+@end
 
 @implementation NSWindow
 - (id)initWithContentRect:(NSRect)rect styleMask:(NSUInteger)style backing:(NSUInteger)backing defer:(BOOL)defer {
@@ -725,9 +858,18 @@ static void ak_resize_content(NSWindow* w, double cw, double ch) {
     S(self)->iv[0] = g_nextWindowNumber++;
     S(self)->iv[7] = (int64_t)style;
     if (g_windowCount < 256) g_windows[g_windowCount++] = self;
+    /* A new window has a plain content view, inside the frame view. */
+    NSView* fv = [[AKFrameView alloc] initWithFrame:NSMakeRect(0, 0, rect.size.width, rect.size.height)];
+    S(fv)->iv[1] = (int64_t)(intptr_t)self;
+    S(self)->f = fv;
+    NSView* content = [[NSView alloc] initWithFrame:NSMakeRect(0, 0, rect.size.width, rect.size.height)];
+    [self setContentView:content];
+    [content release];
     return self;
 }
 - (void)jxDealloc {
+    /* Views that outlive the window lose their place in it. */
+    ak_frame_view_holds(self, nil);
     for (int32_t i = 0; i < g_windowCount; ++i)
         if (g_windows[i] == self) {
             memmove(&g_windows[i], &g_windows[i + 1], sizeof(id) * (size_t)(g_windowCount - i - 1));
@@ -739,6 +881,7 @@ static void ak_resize_content(NSWindow* w, double cw, double ch) {
 }
 - (void)setReleasedWhenClosed:(BOOL)on { S(self)->iv[8] = on; }
 - (void)setContentView:(NSView*)view {
+    ak_frame_view_holds(self, view);
     ak_set(&S(self)->a, view);
     S(view)->frame = NSMakeRect(0, 0, S(self)->frame.size.width, S(self)->frame.size.height);
     S(view)->iv[1] = (int64_t)(intptr_t)self;
@@ -774,7 +917,7 @@ static void ak_resize_content(NSWindow* w, double cw, double ch) {
 - (NSString*)subtitle { return S(self)->d; }
 - (void)setDocumentEdited:(BOOL)on { S(self)->iv[2] = on; }
 - (BOOL)isDocumentEdited { return S(self)->iv[2] != 0; }
-/* The model's windows have no title bar: frame and content match. */
+/* The model's window frames leave the title bar out: frame and content match. */
 - (NSRect)frameRectForContentRect:(NSRect)rect { return rect; }
 - (void)setFrame:(NSRect)frame display:(BOOL)display animate:(BOOL)animate {
     ak_resize_content(self, frame.size.width, frame.size.height);
@@ -831,9 +974,10 @@ static int32_t g_running, g_stopRequested;
 }
 - (void)terminate:(id)sender { S(self)->iv[1] = 1; }
 - (void)postEvent:(NSEvent*)event atStart:(BOOL)atStart { ak_queue_event(event, atStart); }
+/* Only an event of a type in the mask is returned; the others wait. */
 - (NSEvent*)nextEventMatchingMask:(uint64_t)mask untilDate:(NSDate*)date inMode:(NSString*)mode
                           dequeue:(BOOL)dequeue {
-    return ak_serve(date ? S(date)->dv[0] : g_now, YES);
+    return ak_serve_matching(date ? S(date)->dv[0] : g_now, YES, mask);
 }
 /* Input goes to the window's draw view; keys to the first responder of the
  * event's window, or of the key window. */
@@ -1196,6 +1340,8 @@ static uint64_t g_activityOptions;
     if (!p) p = [[NSProcessInfo alloc] init];
     return p;
 }
+/* The executable's name, as on the Mac when the bundle gives none. */
+- (NSString*)processName { return [NSString stringWithUTF8String:program_invocation_short_name]; }
 - (NSTimeInterval)systemUptime { return 1000 + g_now; }
 - (id)beginActivityWithOptions:(uint64_t)options reason:(NSString*)reason {
     ++g_activities;
@@ -1255,6 +1401,12 @@ void ak_model_user_resize(int32_t wn, double cw, double ch) {
     ak_notify(w, @selector(windowDidEndLiveResize:));
 }
 int32_t ak_model_queued_events(void) { return g_eventCount; }
+int32_t ak_model_view_tracking_areas(void* view, uint64_t* options) {
+    NSView* v = view;
+    if (!v) return 0;
+    if (options && S(v)->count > 0) *options = (uint64_t)S(S(v)->items[0])->iv[0];
+    return S(v)->count;
+}
 int32_t ak_model_tracking_areas(int32_t wn, uint64_t* options) {
     NSWindow* w = ak_window_numbered(wn);
     NSView* v = w ? ak_draw_view_of(w) : nil;
@@ -1603,7 +1755,8 @@ static NSView* ak_hit_subview(NSView* v, NSPoint p) {
 
 /* NSMenuItem: text title, a submenu, iv[7] target (borrowed), sel action,
  * iv[8] tag, iv[9] state, iv[6] enabled, b key equivalent, iv[10] modifier
- * mask, iv[11] separator. NSMenu: text title, items, iv[0] autoenables. */
+ * mask, iv[11] separator. NSMenu: text title, items, iv[0] autoenables,
+ * iv[1] the menu holding its item (borrowed). */
 @implementation NSMenuItem
 + (NSMenuItem*)separatorItem {
     NSMenuItem* m = [[[self alloc] initWithTitle:[NSString stringWithUTF8String:""] action:NULL
@@ -1627,6 +1780,8 @@ static NSView* ak_hit_subview(NSView* v, NSPoint p) {
 - (void)setEnabled:(BOOL)on { S(self)->iv[6] = on; }
 - (void)setKeyEquivalent:(NSString*)key { ak_set(&S(self)->b, key); }
 - (void)setKeyEquivalentModifierMask:(NSUInteger)mask { S(self)->iv[10] = (int64_t)mask; }
+- (NSString*)keyEquivalent { return S(self)->b; }
+- (NSUInteger)keyEquivalentModifierMask { return (NSUInteger)S(self)->iv[10]; }
 @end
 
 static void ak_choose(NSMenuItem* it) { ak_send((id)(intptr_t)S(it)->iv[7], S(it)->sel, it); }
@@ -1646,7 +1801,9 @@ static double g_popupX, g_popupY;
     AKState* st = S(self);
     st->items = realloc(st->items, sizeof(id) * (size_t)(st->count + 1));
     st->items[st->count++] = [item retain];
+    if (S(item)->a) S(S(item)->a)->iv[1] = (int64_t)(intptr_t)self;
 }
+- (NSMenu*)supermenu { return (NSMenu*)(intptr_t)S(self)->iv[1]; }
 - (void)setAutoenablesItems:(BOOL)on { S(self)->iv[0] = on; }
 - (NSMenuItem*)itemWithTag:(NSInteger)tag {
     for (int32_t i = 0; i < S(self)->count; ++i)
@@ -1689,13 +1846,15 @@ static double g_popupX, g_popupY;
 - (NSMenu*)mainMenu { return S(self)->c; }
 @end
 
-/* NSImage: text the symbol name (null for a pixel image), frame.size, a its representation. */
+/* NSImage: text the symbol name (null for a pixel image), d its accessibility description, frame.size, a its
+ * representation. */
 static int32_t g_symbolsMissing;
 @implementation NSImage
 + (id)imageWithSystemSymbolName:(NSString*)name accessibilityDescription:(NSString*)description {
     if (g_symbolsMissing || !name || !ak_str(name)[0]) return nil;
     NSImage* im = [[[self alloc] init] autorelease];
     ak_set_text(im, ak_str(name));
+    ak_set(&S(im)->d, description);
     return im;
 }
 - (id)initWithSize:(NSSize)size {
@@ -1819,6 +1978,7 @@ const char* ak_model_text(void* o, const char* what) {
     if (!strcmp(what, "placeholder")) return ak_str(st->b);
     if (!strcmp(what, "ident")) return ak_str(st->a);
     if (!strcmp(what, "image")) return st->b ? ak_str(st->b) : "";
+    if (!strcmp(what, "image-description")) return st->b && S(st->b)->d ? ak_str(S(st->b)->d) : "";
     if (!strncmp(what, "item", 4)) {
         const int i = atoi(what + 4);
         return st->b && i >= 0 && i < S(st->b)->count ? ak_str(S(st->b)->items[i]) : "";
@@ -1864,6 +2024,16 @@ void ak_model_user_ends_editing(void* o, int32_t movement) {
 }
 
 void* ak_model_main_menu(void) { return [[NSApplication sharedApplication] mainMenu]; }
+/* The menu bar shows the main menu's first item as the application menu,
+ * titled with the application's name whatever that item's title; the others
+ * show their own titles. */
+const char* ak_model_menu_bar_title(int32_t i) {
+    NSMenu* bar = [[NSApplication sharedApplication] mainMenu];
+    NSMenuItem* it = bar ? [bar itemAtIndex:i] : nil;
+    if (!it) return NULL;
+    if (i == 0) return program_invocation_short_name;
+    return S(it)->text ? S(it)->text : "";
+}
 void* ak_model_menu_item(void* menu, int32_t i) { return menu ? [(NSMenu*)menu itemAtIndex:i] : NULL; }
 void* ak_model_submenu(void* item) { return item ? S((id)item)->a : NULL; }
 int64_t ak_model_menu_item_int(void* item, const char* what) {
@@ -1909,6 +2079,8 @@ const char* ak_model_toolbar_text(int32_t wn, const char* what) {
     NSToolbar* tb = w ? S(w)->c : nil;
     if (!tb || !what) return "";
     if (!strcmp(what, "ident")) return tb ? S(tb)->text : "";
+    id del = (id)(intptr_t)S(tb)->iv[7];
+    if (!strcmp(what, "delegate-class")) return del ? class_getName(*(Class*)del) : "";
     return "";
 }
 
@@ -1947,6 +2119,19 @@ void* ak_model_toolbar_item(int32_t wn, int32_t i) {
     NSArray* ids = [del toolbarDefaultItemIdentifiers:S(w)->c];
     if (!ids || i < 0 || i >= S(ids)->count) return NULL;
     id item = [del toolbar:S(w)->c itemForItemIdentifier:S(ids)->items[i] willBeInsertedIntoToolbar:YES];
+    ak_set(&last, item);
+    return item;
+}
+
+/* The item the delegate makes for any identifier; kept until the next call. */
+void* ak_model_toolbar_item_for(int32_t wn, const char* ident) {
+    static id last;
+    id del = ak_toolbar_delegate(wn);
+    if (!del || !ident) return NULL;
+    NSString* s = [[NSString alloc] init];
+    S(s)->text = strdup(ident);
+    id item = [del toolbar:S(ak_window_numbered(wn))->c itemForItemIdentifier:s willBeInsertedIntoToolbar:YES];
+    [s release];
     ak_set(&last, item);
     return item;
 }

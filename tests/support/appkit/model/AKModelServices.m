@@ -18,6 +18,7 @@
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <stddef.h>
 #include <string.h>
 
 Class class_getSuperclass(Class cls);
@@ -335,6 +336,14 @@ static void ak_display_view(NSView* v, NSRect rect) {
     S(ctx)->iv[0] = [v isFlipped] ? 1 : 0;
     [v drawRect:rect];
     S(ctx)->iv[0] = flipped;
+}
+
+/* A subview drawn by its superview: dy points further down in a flipped superview. */
+void ak_model_display_at(NSView* v, NSRect rect, double dy) {
+    CGContextRef cg = ak_model_cg();
+    cg->ty += dy;
+    ak_display_view(v, rect);
+    cg->ty -= dy;
 }
 
 static NSBitmapImageRep* g_lastDrawn;
@@ -902,11 +911,40 @@ void ak_model_display_now(NSView* view) {
 CGColorSpaceRef CGColorSpaceCreateDeviceRGB(void) { return CGColorSpaceCreateWithName(NULL); }
 
 unsigned int mach_task_self_ = 1;
-/* The virtual-memory flavour: a footprint of 4 MiB at words 18 and 19. */
+/* The virtual-memory flavour (TASK_VM_INFO, 22) as <mach/task_info.h>
+ * declares struct task_vm_info: 4-byte packing, revisions 0 to 2. The kernel
+ * fills as many 32-bit words as the caller's count allows and answers the
+ * count it filled; too small a count is refused. Each size here differs, so
+ * reading the wrong field shows: 4 MiB of footprint (phys_footprint), 9 MiB
+ * of external_peak, 30 MiB resident. */
+#pragma pack(push, 4)
+typedef struct AKTaskVMInfo {
+    uint64_t virtual_size;
+    int32_t region_count, page_size;
+    uint64_t resident_size, resident_size_peak, device, device_peak, internal, internal_peak, external,
+        external_peak, reusable, reusable_peak, purgeable_volatile_pmap, purgeable_volatile_resident,
+        purgeable_volatile_virtual, compressed, compressed_peak, compressed_lifetime;
+    uint64_t phys_footprint;
+    uint64_t min_address, max_address;
+} AKTaskVMInfo;
+#pragma pack(pop)
+_Static_assert(offsetof(AKTaskVMInfo, phys_footprint) == 36 * 4, "phys_footprint is word 36");
+_Static_assert(sizeof(AKTaskVMInfo) == 42 * 4, "revision 2 ends at word 42");
+enum { AK_TASK_VM_INFO_REV0_COUNT = offsetof(AKTaskVMInfo, phys_footprint) / 4 };
+
 kern_return_t task_info(unsigned int task, int flavor, int* info, unsigned int* count) {
-    if (flavor != 22 || !info || !count || *count < 20) return 4; /* KERN_INVALID_ARGUMENT */
-    const uint64_t footprint = 4u << 20;
-    memcpy(&info[18], &footprint, sizeof footprint);
+    if (flavor != 22 || !info || !count || *count < AK_TASK_VM_INFO_REV0_COUNT) return 4; /* KERN_INVALID_ARGUMENT */
+    AKTaskVMInfo v;
+    memset(&v, 0, sizeof v);
+    v.virtual_size = 400ull << 30;
+    v.page_size = 16384;
+    v.resident_size = v.resident_size_peak = 30u << 20;
+    v.external = 8u << 20;
+    v.external_peak = 9u << 20;
+    v.phys_footprint = 4u << 20;
+    const unsigned int words = *count < sizeof v / 4 ? *count : (unsigned int)(sizeof v / 4);
+    memcpy(info, &v, words * 4);
+    *count = words;
     return 0;
 }
 

@@ -205,6 +205,17 @@ static NSColor* ak_system_colour(int which, double r, double g, double b) {
 
 @implementation NSWindow (JXAppKitTextView)
 - (NSResponder*)firstResponder { return (NSResponder*)(intptr_t)S(self)->iv[4]; }
+/* A window's undo manager: its delegate's (windowWillReturnUndoManager:),
+ * else one the window makes on first request and keeps (e); once it has
+ * made its own, the delegate is never asked again. */
+- (NSUndoManager*)undoManager {
+    if (S(self)->e) return S(self)->e;
+    id del = (id)(intptr_t)S(self)->iv[3];
+    if (del && [del respondsToSelector:@selector(windowWillReturnUndoManager:)])
+        return [del windowWillReturnUndoManager:self];
+    S(self)->e = [[NSUndoManager alloc] init];
+    return S(self)->e;
+}
 @end
 
 /* NSScroller: iv[0] knob style. NSScrollView: e = its vertical scroller, dv[4] background set. */
@@ -348,13 +359,19 @@ static void ak_text_copy(AKText* to, AKText* from) {
 }
 
 /* ---- undo ------------------------------------------------------------------------------------------------- */
-/* NSUndoManager: snapshots of one text storage (d, borrowed), a stack for
- * undo and one for redo, each an array of AKText records in ext. */
-typedef struct AKUndo {
+/* NSUndoManager: a stack for undo and one for redo, each step a snapshot of
+ * the text storage it restores (held). One manager may serve several text
+ * views (a window's), so a step restores whichever storage it was made for,
+ * as AppKit's registered actions do. */
+typedef struct AKStep {
     id storage;
-    AKText* undo;
+    AKText text;
+} AKStep;
+
+typedef struct AKUndo {
+    AKStep* undo;
     int32_t nundo;
-    AKText* redo;
+    AKStep* redo;
     int32_t nredo;
 } AKUndo;
 
@@ -363,30 +380,52 @@ static AKUndo* ak_undo(id um) {
     return S(um)->ext;
 }
 
-static void ak_stack_push(AKText** stack, int32_t* n, AKText* from) {
-    *stack = realloc(*stack, sizeof(AKText) * (size_t)(*n + 1));
-    memset(&(*stack)[*n], 0, sizeof(AKText));
-    ak_text_copy(&(*stack)[*n], from);
+static void ak_stack_push(AKStep** stack, int32_t* n, id storage) {
+    *stack = realloc(*stack, sizeof(AKStep) * (size_t)(*n + 1));
+    AKStep* step = &(*stack)[*n];
+    memset(step, 0, sizeof(AKStep));
+    step->storage = [storage retain];
+    ak_text_copy(&step->text, ak_text(storage));
     ++*n;
 }
 
-static void ak_stack_clear(AKText* stack, int32_t* n) {
-    for (int32_t i = 0; i < *n; ++i) ak_text_free(&stack[i]);
-    *n = 0;
+static void ak_step_free(AKStep* step) {
+    ak_text_free(&step->text);
+    [step->storage release];
 }
 
-static void ak_undo_record(id um) {
+/* Drops the steps of one storage, or all of them (target nil). */
+static void ak_stack_drop(AKStep* stack, int32_t* n, id target) {
+    int32_t kept = 0;
+    for (int32_t i = 0; i < *n; ++i) {
+        if (!target || stack[i].storage == target) ak_step_free(&stack[i]);
+        else stack[kept++] = stack[i];
+    }
+    *n = kept;
+}
+
+static void ak_undo_record(id um, id storage) {
     AKUndo* u = ak_undo(um);
-    ak_stack_push(&u->undo, &u->nundo, ak_text(u->storage));
-    ak_stack_clear(u->redo, &u->nredo);
+    ak_stack_push(&u->undo, &u->nundo, storage);
+    ak_stack_drop(u->redo, &u->nredo, nil);
+}
+
+/* Pops a step of `from`, saving the storage's present text as a step of `to`. */
+static void ak_undo_move(AKStep* from, int32_t* nfrom, AKStep** to, int32_t* nto) {
+    if (!*nfrom) return;
+    AKStep* step = &from[*nfrom - 1];
+    ak_stack_push(to, nto, step->storage);
+    ak_text_copy(ak_text(step->storage), &step->text);
+    ak_step_free(step);
+    --*nfrom;
 }
 
 @implementation NSUndoManager
 - (void)dealloc {
     AKUndo* u = S(self)->ext;
     if (u) {
-        ak_stack_clear(u->undo, &u->nundo);
-        ak_stack_clear(u->redo, &u->nredo);
+        ak_stack_drop(u->undo, &u->nundo, nil);
+        ak_stack_drop(u->redo, &u->nredo, nil);
         free(u->undo);
         free(u->redo);
         free(u);
@@ -398,23 +437,17 @@ static void ak_undo_record(id um) {
 - (BOOL)canRedo { return ak_undo(self)->nredo > 0; }
 - (void)undo {
     AKUndo* u = ak_undo(self);
-    if (!u->nundo) return;
-    ak_stack_push(&u->redo, &u->nredo, ak_text(u->storage));
-    ak_text_copy(ak_text(u->storage), &u->undo[u->nundo - 1]);
-    ak_text_free(&u->undo[--u->nundo]);
+    ak_undo_move(u->undo, &u->nundo, &u->redo, &u->nredo);
 }
 - (void)redo {
     AKUndo* u = ak_undo(self);
-    if (!u->nredo) return;
-    ak_stack_push(&u->undo, &u->nundo, ak_text(u->storage));
-    ak_text_copy(ak_text(u->storage), &u->redo[u->nredo - 1]);
-    ak_text_free(&u->redo[--u->nredo]);
+    ak_undo_move(u->redo, &u->nredo, &u->undo, &u->nundo);
 }
 - (void)removeAllActionsWithTarget:(id)target {
+    if (!target) return;
     AKUndo* u = ak_undo(self);
-    if (target != u->storage) return;
-    ak_stack_clear(u->undo, &u->nundo);
-    ak_stack_clear(u->redo, &u->nredo);
+    ak_stack_drop(u->undo, &u->nundo, target);
+    ak_stack_drop(u->redo, &u->nredo, target);
 }
 @end
 
@@ -439,7 +472,6 @@ static void ak_undo_record(id um) {
 /* ---- the text view ----------------------------------------------------------------------------------------- */
 typedef struct AKTextView {
     NSTextStorage* storage;
-    NSUndoManager* undo;
     NSTextContainer* container;
     NSDictionary* typing;
     NSDictionary* selAttrs;
@@ -455,8 +487,6 @@ static AKTextView* TV(id tv) {
     if (!st->ext) {
         AKTextView* r = calloc(1, sizeof(AKTextView));
         r->storage = [[NSTextStorage alloc] initWithString:[NSString stringWithUTF8String:""] attributes:nil];
-        r->undo = [[NSUndoManager alloc] init];
-        ak_undo(r->undo)->storage = r->storage;
         r->container = [[NSTextContainer alloc] init];
         r->editable = 1;
         st->ext = r;
@@ -478,7 +508,6 @@ static void ak_tv_tell(id tv, SEL sel) {
     AKTextView* r = S(self)->ext;
     if (r) {
         [r->storage release];
-        [r->undo release];
         [r->container release];
         [r->typing release];
         [r->selAttrs release];
@@ -523,7 +552,13 @@ static void ak_tv_tell(id tv, SEL sel) {
 - (void)setHorizontallyResizable:(BOOL)on {}
 - (NSTextContainer*)textContainer { return TV(self)->container; }
 - (NSTextStorage*)textStorage { return TV(self)->storage; }
-- (NSUndoManager*)undoManager { return TV(self)->undo; }
+/* AppKit: the delegate's manager (undoManagerForTextView:), else the
+ * window's, which every text view of that window without one shares. */
+- (NSUndoManager*)undoManager {
+    id del = TV(self)->delegate;
+    if (del && [del respondsToSelector:@selector(undoManagerForTextView:)]) return [del undoManagerForTextView:self];
+    return [[self window] undoManager];
+}
 - (void)setTypingAttributes:(NSDictionary*)attrs { ak_set(&TV(self)->typing, attrs); }
 - (NSDictionary*)typingAttributes { return TV(self)->typing; }
 - (void)setDelegate:(id)delegate { TV(self)->delegate = delegate; }
@@ -535,7 +570,8 @@ static void ak_tv_tell(id tv, SEL sel) {
     if (del && [del respondsToSelector:@selector(textView:shouldChangeTextInRange:replacementString:)] &&
         ![del textView:self shouldChangeTextInRange:range replacementString:s])
         return NO;
-    if (r->allowsUndo) ak_undo_record(r->undo);
+    NSUndoManager* um = r->allowsUndo ? [self undoManager] : nil;
+    if (um) ak_undo_record(um, r->storage);
     return YES;
 }
 - (void)didChangeText { ak_tv_tell(self, @selector(textDidChange:)); }
@@ -575,8 +611,9 @@ int64_t ak_model_text_int(void* o, const char* what) {
     if (!tv || !what) return -1;
     AKTextView* r = TV(tv);
     if (!strcmp(what, "length")) return r->storage ? ak_text(r->storage)->n : 0;
-    if (!strcmp(what, "undo")) return ak_undo(r->undo)->nundo;
-    if (!strcmp(what, "redo")) return ak_undo(r->undo)->nredo;
+    NSUndoManager* um = [(NSTextView*)tv undoManager];
+    if (!strcmp(what, "undo")) return um ? ak_undo(um)->nundo : 0;
+    if (!strcmp(what, "redo")) return um ? ak_undo(um)->nredo : 0;
     if (!strcmp(what, "sel-start")) return (int64_t)r->sel.location;
     if (!strcmp(what, "sel-len")) return (int64_t)r->sel.length;
     if (!strcmp(what, "rich")) return r->rich;

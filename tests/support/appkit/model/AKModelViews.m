@@ -501,19 +501,29 @@ static void ak_select(NSTableView* t, const int64_t* rows, int32_t n) {
 }
 @end
 
+/* What a cell shows, as AppKit decides it: the table or outline is view-based
+ * exactly when its delegate implements the view method, and then shows what
+ * the returned view's text field holds (a nil view shows nothing); else it
+ * is cell-based and shows the data source's object value. */
 static const char* ak_cell_text(NSTableView* t, int32_t row, int32_t col) {
     AKTable* r = T(t);
     if (row < 0 || row >= r->rows || col < 0 || col >= S(r->cols)->count) return NULL;
     NSTableColumn* column = S(r->cols)->items[col];
     ++r->shownCells;
-    if (r->outline) {
-        id v = [r->source outlineView:(NSOutlineView*)t objectValueForTableColumn:column byItem:r->items[row]];
-        return v ? ak_str(v) : "";
+    const SEL viewSel = r->outline ? @selector(outlineView:viewForTableColumn:item:)
+                                   : @selector(tableView:viewForTableColumn:row:);
+    if (r->delegate && [r->delegate respondsToSelector:viewSel]) {
+        NSTableCellView* cell = r->outline
+            ? (NSTableCellView*)[r->delegate outlineView:(NSOutlineView*)t viewForTableColumn:column item:r->items[row]]
+            : (NSTableCellView*)[r->delegate tableView:t viewForTableColumn:column row:row];
+        NSTextField* tf = cell ? [cell textField] : nil;
+        return tf ? ak_str([tf stringValue]) : NULL;
     }
-    if (!r->delegate || ![r->delegate respondsToSelector:@selector(tableView:viewForTableColumn:row:)]) return NULL;
-    NSTableCellView* cell = (NSTableCellView*)[r->delegate tableView:t viewForTableColumn:column row:row];
-    NSTextField* tf = cell ? [cell textField] : nil;
-    return tf ? ak_str([tf stringValue]) : NULL;
+    if (!r->outline) return NULL; /* the bridge's tables give no object values */
+    if (!r->source || ![r->source respondsToSelector:@selector(outlineView:objectValueForTableColumn:byItem:)])
+        return NULL;
+    id v = [r->source outlineView:(NSOutlineView*)t objectValueForTableColumn:column byItem:r->items[row]];
+    return v ? ak_str(v) : "";
 }
 
 static NSTableView* ak_table(void* t) {
