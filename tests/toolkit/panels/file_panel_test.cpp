@@ -989,9 +989,18 @@ TEST_F(FilePanelTest, ReturnInTheNameFieldSaves) {
 // Without a start folder (and no earlier run) the panel opens in the
 // user's home folder, not at the root.
 TEST_F(FilePanelTest, WithoutAStartFolderThePanelOpensAtHome) {
-    const char* home = std::getenv("HOME");
-    const std::string saved = home ? home : "";
-    setenv("HOME", "/home", 1);
+#if defined(_WIN32)
+    const char* var = "USERPROFILE";
+    const char *value = "C:\\Users\\someone", *want = "C:/Users/someone";
+    auto put = [](const char* k, const char* v) { _putenv_s(k, v ? v : ""); };
+#else
+    const char* var = "HOME";
+    const char *value = "/home", *want = "/home";
+    auto put = [](const char* k, const char* v) { v ? setenv(k, v, 1) : unsetenv(k); };
+#endif
+    const char* before = std::getenv(var);
+    const std::string saved = before ? before : "";
+    put(var, value);
     for (const char* start : {static_cast<const char*>(nullptr), ""}) {
         driver->steps.clear();
         driver->ranOut = false;
@@ -1002,12 +1011,11 @@ TEST_F(FilePanelTest, WithoutAStartFolderThePanelOpensAtHome) {
             click(kCancel[0], kCancel[1]);
         });
         EXPECT_EQ(panel->runSave("Save", start, "new.txt"), nullptr);
-        EXPECT_EQ(dir, "/home");
+        EXPECT_EQ(dir, want);
         std::free(gFileLastDir);
         gFileLastDir = nullptr;
     }
-    if (home) setenv("HOME", saved.c_str(), 1);
-    else unsetenv("HOME");
+    put(var, before ? saved.c_str() : nullptr);
 }
 
 TEST_F(FilePanelTest, SaveOfANewNameAsksNothing) {
