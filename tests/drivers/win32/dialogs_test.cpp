@@ -20,6 +20,7 @@
 #include "drivers/win32/JXWin32Services.h"
 #include "support/win32/W32Fixture.h"
 #include "toolkit/controls/JXButton.h"
+#include "toolkit/core/JXApplication.h"
 #include "toolkit/panels/JXFilePanel.h"
 #include "toolkit/text/JXTextField.h"
 
@@ -404,9 +405,15 @@ TEST_F(W32DialogsTest, ToolkitSavePanelStartsInTheUsersFolderAndEndsOnTheClick) 
     struct Case {
         const char* button;
         std::string answer;
-    } cases[] = {{"Save", home + "/note.txt"}, {"Cancel", "(null)"}};
+        bool inApp;  // run from a running application, whose windows the panel joins
+    } cases[] = {{"Save", home + "/note.txt", false},
+                 {"Cancel", "(null)", false},
+                 {"Save", home + "/note.txt", true},
+                 {"Cancel", "(null)", true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.button);
+        SCOPED_TRACE(std::string(c.button) + (c.inApp ? " in an application" : ""));
+        Ref<JXApplication> app = c.inApp ? make<JXApplication>() : nullptr;
+        gApp = app;
         std::free(gFileLastDir);
         gFileLastDir = nullptr;
         Ref<StepPanel> panel = make<StepPanel>();
@@ -445,6 +452,7 @@ TEST_F(W32DialogsTest, ToolkitSavePanelStartsInTheUsersFolderAndEndsOnTheClick) 
         EXPECT_EQ(listed, (std::vector<std::string>{"..", "existing.txt"}));
         EXPECT_EQ(got ? std::string(got) : std::string("(null)"), c.answer);
         std::free(got);
+        gApp = nullptr;
     }
     std::free(gFileLastDir);
     gFileLastDir = nullptr;
