@@ -7,11 +7,13 @@
 // directory listing and file operations.
 #include "drivers/win32/JXWin32Services.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <iterator>
 #include <vector>
 
 #include "drivers/win32/JXWin32Driver.h"
@@ -182,20 +184,19 @@ bool needsEscape(const std::wstring& v) {
     return v.size() >= 2 && (a == L'"' || a == L'\'') && (b == L'"' || b == L'\'');
 }
 
+// Each escaped character and the letter that follows the backslash for it.
+constexpr struct {
+    wchar_t c, code;
+} kEscapes[] = {{L'\\', L'\\'}, {L'\n', L'n'}, {L'\r', L'r'}, {L'\t', L't'},
+                {L' ', L's'},    {L'"', L'q'},  {L'\'', L'a'}};
+
 std::wstring escapeValue(const std::wstring& v) {
     if (!needsEscape(v)) return v;
     std::wstring out(1, kEscaped);
     for (wchar_t c : v) {
-        switch (c) {
-            case L'\\': out += L"\\\\"; break;
-            case L'\n': out += L"\\n"; break;
-            case L'\r': out += L"\\r"; break;
-            case L'\t': out += L"\\t"; break;
-            case L' ': out += L"\\s"; break;
-            case L'"': out += L"\\q"; break;
-            case L'\'': out += L"\\a"; break;
-            default: out += c;
-        }
+        const auto* e = std::find_if(std::begin(kEscapes), std::end(kEscapes), [c](const auto& x) { return x.c == c; });
+        if (e == std::end(kEscapes)) out += c;
+        else out += {L'\\', e->code};
     }
     return out;
 }
@@ -208,15 +209,9 @@ std::wstring unescapeValue(const std::wstring& v) {
             out += v[i];
             continue;
         }
-        switch (v[++i]) {
-            case L'n': out += L'\n'; break;
-            case L'r': out += L'\r'; break;
-            case L't': out += L'\t'; break;
-            case L's': out += L' '; break;
-            case L'q': out += L'"'; break;
-            case L'a': out += L'\''; break;
-            default: out += v[i];  // "\\" and anything unknown: the character itself
-        }
+        const wchar_t code = v[++i];
+        const auto* e = std::find_if(std::begin(kEscapes), std::end(kEscapes), [code](const auto& x) { return x.code == code; });
+        out += e == std::end(kEscapes) ? code : e->c;  // an unknown letter stands for itself
     }
     return out;
 }

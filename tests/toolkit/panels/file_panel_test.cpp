@@ -156,6 +156,11 @@ std::string take(char* s) {
     return out;
 }
 
+// Button centres in the panel window.
+constexpr int16_t kOpen[] = {389, 305}, kCancel[] = {290, 306}, kFind[] = {224, 41}, kRecent[] = {384, 93},
+                  kRename[] = {384, 156}, kCopy[] = {384, 186}, kMove[] = {384, 216}, kDelete[] = {384, 246},
+                  kHidden[] = {20, 303};
+
 class FilePanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -200,16 +205,23 @@ protected:
         click(20, int16_t(98 + (i - panel->scrollTop()) * FP_ROWH + 9));
     }
     void step(std::function<void()> f) { driver->steps.push_back(std::move(f)); }
+    // An open panel at /home: a.txt selected, `typed` (null: nothing) typed
+    // over the selection, the Manage button at `button` pressed, then Cancel.
+    void runManage(const int16_t* button, const char* typed) {
+        panel = make<JXFilePanel>();
+        step([this] { clickRow("a.txt"); });
+        step([this, button, typed] {
+            if (typed) driver->userEditField(panel->window()->tree()->structHandle(), panel->selField()->index(), typed);
+            click(button[0], button[1]);
+        });
+        step([this] { click(kCancel[0], kCancel[1]); });
+        EXPECT_EQ(panel->run("Open", "/home"), nullptr);
+    }
 
     Ref<PanelDriver> driver;
     Ref<JXFilePanel> panel;
     Ref<JXWindow> other;
 };
-
-// Button centres in the panel window.
-constexpr int16_t kOpen[] = {389, 305}, kCancel[] = {290, 306}, kFind[] = {224, 41}, kRecent[] = {384, 93},
-                  kRename[] = {384, 156}, kCopy[] = {384, 186}, kMove[] = {384, 216}, kDelete[] = {384, 246},
-                  kHidden[] = {20, 303};
 
 // ---- order, masks, sizes, paths ------------------------------------------------------------------
 TEST_F(FilePanelTest, NameOrderFoldsOnlyAsciiCapitals) {
@@ -723,15 +735,7 @@ TEST_F(FilePanelTest, RenameCopyMoveAskBeforeReplacingAndRefuseBadTargets) {
         driver->ops.clear();
         driver->log.clear();
         driver->alertAnswers.assign(c.answers.begin(), c.answers.end());
-        panel = make<JXFilePanel>();
-        step([&] { clickRow("a.txt"); });
-        step([&] {
-            if (c.typed)
-                driver->userEditField(panel->window()->tree()->structHandle(), panel->selField()->index(), c.typed);
-            click(c.button[0], c.button[1]);
-        });
-        step([&] { click(kCancel[0], kCancel[1]); });
-        EXPECT_EQ(panel->run("Open", "/home"), nullptr);
+        runManage(c.button, c.typed);
         EXPECT_EQ(driver->ops, c.ops);
         EXPECT_EQ(driver->alerts(), c.alerts);
         if (c.alerts && c.lines) EXPECT_EQ(driver->lastAlertLines(), c.lines);
@@ -765,15 +769,7 @@ TEST_F(FilePanelTest, FailedFileOperationsSayWhatFailedAndWhy) {
         driver->ranOut = false;
         driver->alertAnswers = {1, 1};  // "Delete", then the message's OK
         driver->failWith = c.err;
-        panel = make<JXFilePanel>();
-        step([&] { clickRow("a.txt"); });
-        step([&] {
-            if (c.typed)
-                driver->userEditField(panel->window()->tree()->structHandle(), panel->selField()->index(), c.typed);
-            click(c.button[0], c.button[1]);
-        });
-        step([&] { click(kCancel[0], kCancel[1]); });
-        EXPECT_EQ(panel->run("Open", "/home"), nullptr);
+        runManage(c.button, c.typed);
         EXPECT_EQ(driver->ops.size(), 1u);
         EXPECT_EQ(driver->lastAlertLines(), c.lines);
         std::free(gFileLastDir);
