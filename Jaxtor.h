@@ -115,6 +115,7 @@
 #include "toolkit/panels/JXFilePanel.h"
 #include "toolkit/panels/JXKeyValueStore.h"
 #include "toolkit/panels/JXOpenPanel.h"
+#include "toolkit/panels/JXSavePanel.h"
 
 // ---- media: images, movies and sound ----------------------------------------------------------------
 #include "toolkit/media/JXInflate.h"

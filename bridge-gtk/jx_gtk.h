@@ -256,7 +256,11 @@ extern "C" {
  * where <dir> is $JX_GTK_SETTINGS_DIR or the "jaxtor" folder of the user's
  * configuration directory. Domains holding "/" or starting with "." and keys
  * that are empty, hold "=", "[", "]", CR or LF, or start or end with a space
- * are refused (0). A file that exists but does not load is never rewritten. */
+ * are refused (0). A file that exists but does not load is never rewritten.
+ * Writers of a domain (in any process) take turns through "<domain>.conf.lock"
+ * and replace the file whole, through the file a symbolic link names; a
+ * removal answers 1 when the key is not stored afterwards (a key never stored
+ * included), 0 when it stays. */
 JXG_API int jx_gtk_setting_get(const char* domain, const char* key, char* out, int cap);
 JXG_API int jx_gtk_setting_set(const char* domain, const char* key, const char* value);
 JXG_API int jx_gtk_setting_remove(const char* domain, const char* key);

@@ -8,7 +8,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "jx_gtk_private.h"
@@ -73,25 +76,78 @@ int jx_gtk_setting_get(const char* domain, const char* key, char* out, int cap) 
     return ok;
 }
 
-/* GLib writes "<file>.XXXXXX" beside the file and renames it over the file;
- * a write killed half-way leaves that temporary behind. The next write of the
- * domain removes such leftovers. */
+/* Writers of one domain, in this process or others, take turns through a
+ * lock on "<file>.lock": each reads, changes and writes the file whole while
+ * it holds the lock, so no save is lost to another's and the last write
+ * wins. The lock goes with the descriptor, so a writer that dies frees it.
+ * Without a lock (a file system that has none) the write goes ahead. */
+static int lock_settings(const char* path) {
+    char* lock = g_strdup_printf("%s.lock", path);
+    const int fd = open(lock, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    g_free(lock);
+    if (fd < 0) return -1;
+    while (flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) break;
+    }
+    return fd;
+}
+
+static void unlock_settings(int fd) {
+    if (fd >= 0) close(fd); /* closing releases the lock */
+}
+
+/* A write goes to "<file>.tmp-<pid>-<n>" beside the file and is renamed over
+ * it. Temporaries are removed only when their writer is gone: its process no
+ * longer exists, or (for one whose process id was taken again, and for the
+ * "<file>.XXXXXX" ones that earlier versions wrote through GLib, which name no
+ * writer) it is older than any write takes. */
+#define JXG_TEMP_STALE_SECONDS (10 * 60)
+
+static int temp_writer(const char* suffix, long* pid) {
+    /* suffix follows "<file>.": "tmp-<digits>-<digits>" */
+    if (strncmp(suffix, "tmp-", 4) != 0) return 0;
+    const char* p = suffix + 4;
+    char* end = NULL;
+    errno = 0;
+    const long v = strtol(p, &end, 10);
+    if (errno || end == p || *end != '-' || v <= 0) return 0;
+    p = end + 1;
+    if (!g_ascii_isdigit(*p)) return 0;
+    while (g_ascii_isdigit(*p)) ++p;
+    if (*p) return 0;
+    *pid = v;
+    return 1;
+}
+
+static int glib_temp(const char* suffix) {
+    if (strlen(suffix) != 6) return 0;
+    for (int i = 0; i < 6; ++i)
+        if (!g_ascii_isalnum(suffix[i])) return 0;
+    return 1;
+}
+
 static void remove_stale_temps(const char* path) {
     char* dir = g_path_get_dirname(path);
     char* base = g_path_get_basename(path);
     const size_t bn = strlen(base);
+    const time_t now = time(NULL);
     DIR* d = opendir(dir);
     if (d) {
         struct dirent* e;
         while ((e = readdir(d)) != NULL) {
             const char* n = e->d_name;
-            if (strlen(n) != bn + 7 || strncmp(n, base, bn) != 0 || n[bn] != '.') continue;
-            int tmpl = 1;
-            for (int i = 1; i <= 6; ++i) tmpl &= g_ascii_isalnum(n[bn + i]) ? 1 : 0;
-            if (!tmpl) continue;
+            if (strncmp(n, base, bn) != 0 || n[bn] != '.') continue;
+            const char* suffix = n + bn + 1;
+            long pid = 0;
+            const int ours = temp_writer(suffix, &pid);
+            if (!ours && !glib_temp(suffix)) continue;
             char* full = g_build_filename(dir, n, NULL);
             struct stat st;
-            if (lstat(full, &st) == 0 && S_ISREG(st.st_mode)) unlink(full);
+            if (lstat(full, &st) == 0 && S_ISREG(st.st_mode)) {
+                const int old = now - st.st_mtime > JXG_TEMP_STALE_SECONDS;
+                const int dead = ours && pid != (long)getpid() && kill((pid_t)pid, 0) != 0 && errno == ESRCH;
+                if (dead || old) unlink(full);
+            }
             g_free(full);
         }
         closedir(d);
@@ -100,15 +156,75 @@ static void remove_stale_temps(const char* path) {
     g_free(dir);
 }
 
+/* The file a write replaces: the settings file, or the file its symbolic
+ * link names (the link stays a link). Free with g_free. */
+static char* write_target(const char* path) {
+    struct stat st;
+    if (lstat(path, &st) != 0 || !S_ISLNK(st.st_mode)) return g_strdup(path);
+    char* real = realpath(path, NULL);
+    if (real) {
+        char* out = g_strdup(real);
+        free(real);
+        return out;
+    }
+    /* A link to a file not made yet: the name it holds, beside the link when relative. */
+    char* to = g_file_read_link(path, NULL);
+    if (!to) return g_strdup(path);
+    if (g_path_is_absolute(to)) return to;
+    char* dir = g_path_get_dirname(path);
+    char* out = g_build_filename(dir, to, NULL);
+    g_free(dir);
+    g_free(to);
+    return out;
+}
+
+static int write_whole(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        const ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return 0;
+        p += w;
+        n -= (size_t)w;
+    }
+    return 1;
+}
+
 static int save_settings(GKeyFile* kf, const char* path) {
-    remove_stale_temps(path);
-    return g_key_file_save_to_file(kf, path, NULL) ? 1 : 0;
+    gsize len = 0;
+    gchar* data = g_key_file_to_data(kf, &len, NULL);
+    if (!data) return 0;
+    char* target = write_target(path);
+    remove_stale_temps(target);
+    static unsigned counter;
+    char* tmp = NULL;
+    int fd = -1;
+    for (int tries = 0; tries < 100 && fd < 0; ++tries) {
+        g_free(tmp);
+        tmp = g_strdup_printf("%s.tmp-%ld-%u", target, (long)getpid(), counter++);
+        fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    int ok = fd >= 0;
+    if (ok) {
+        struct stat st;
+        if (stat(target, &st) == 0) (void)fchmod(fd, st.st_mode & 0777); /* the file keeps its permissions */
+        ok = write_whole(fd, data, len);
+        if (ok && fsync(fd) != 0) ok = 0;
+        if (close(fd) != 0) ok = 0;
+        if (ok && rename(tmp, target) != 0) ok = 0;
+        if (!ok) unlink(tmp);
+    }
+    g_free(tmp);
+    g_free(target);
+    g_free(data);
+    return ok;
 }
 
 int jx_gtk_setting_set(const char* domain, const char* key, const char* value) {
     if (!key_ok(key) || !value || !g_utf8_validate(value, -1, NULL)) return 0;
     char* path = setting_path(domain);
     if (!path) return 0;
+    const int lock = lock_settings(path);
     GKeyFile* kf = g_key_file_new();
     int ok = 0;
     /* A file that is there but does not load is never overwritten: the
@@ -118,20 +234,25 @@ int jx_gtk_setting_set(const char* domain, const char* key, const char* value) {
         ok = save_settings(kf, path);
     }
     g_key_file_free(kf);
+    unlock_settings(lock);
     g_free(path);
     return ok;
 }
 
+/* 1 when the key is not stored afterwards: removed, or never there. */
 int jx_gtk_setting_remove(const char* domain, const char* key) {
     if (!key_ok(key)) return 0;
     char* path = setting_path(domain);
     if (!path) return 0;
+    const int lock = lock_settings(path);
     GKeyFile* kf = g_key_file_new();
     int ok = 0;
-    if (load_settings(kf, path, G_KEY_FILE_KEEP_COMMENTS) == 1 &&
-        g_key_file_remove_key(kf, JXG_SETTINGS_GROUP, key, NULL))
-        ok = save_settings(kf, path);
+    const int loaded = load_settings(kf, path, G_KEY_FILE_KEEP_COMMENTS);
+    if (loaded == 0) ok = 1;
+    else if (loaded == 1 && !g_key_file_has_key(kf, JXG_SETTINGS_GROUP, key, NULL)) ok = 1;
+    else if (loaded == 1 && g_key_file_remove_key(kf, JXG_SETTINGS_GROUP, key, NULL)) ok = save_settings(kf, path);
     g_key_file_free(kf);
+    unlock_settings(lock);
     g_free(path);
     return ok;
 }

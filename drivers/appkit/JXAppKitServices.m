@@ -73,10 +73,12 @@ int32_t jx_ak_setting_remove(const char* domain, const char* key) {
     NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
     NSString* k = _ak_utf8(key);
     NSUserDefaults* d = k ? _jx_ak_defaults(domain) : nil;
-    const int32_t ok = d ? 1 : 0;
+    int32_t ok = 0;
     if (d) {
         [d removeObjectForKey:k];
-        [d synchronize];
+        /* The removal answers whether it reached the disk: a key that stays
+         * there would be read again at the next start. */
+        ok = [d synchronize] ? 1 : 0;
         [d release];
     }
     [pool drain];

@@ -48,19 +48,45 @@ int jx_posix_listdir(const char* path, char* out, int cap) {
 
 /* ---- file operations ------------------------------------------------------------------------- */
 int jx_posix_delete(const char* path) {
-    if (!path) return 0;
+    if (!path) {
+        errno = EINVAL;
+        return 0;
+    }
     return unlink(path) == 0 ? 1 : 0;
 }
 
 int jx_posix_rename(const char* from, const char* to) {
-    if (!from || !to) return 0;
-    return rename(from, to) == 0 ? 1 : 0;
+    if (!from || !to) {
+        errno = EINVAL;
+        return 0;
+    }
+    if (rename(from, to) == 0) return 1;
+    if (errno != EXDEV) return 0;
+    /* Another file system: a file is copied whole, then the original goes.
+     * When it cannot go, the copy goes instead, so the move either happened
+     * or did not. */
+    struct stat st;
+    if (lstat(from, &st) != 0) return 0;
+    if (!S_ISREG(st.st_mode)) {
+        errno = EXDEV; /* folders and links are not copied across */
+        return 0;
+    }
+    if (!jx_posix_copy(from, to)) return 0;
+    /* A moved file keeps its permissions and, where this process may, its owner. */
+    if (chown(to, st.st_uid, st.st_gid) != 0) (void)chown(to, (uid_t)-1, st.st_gid);
+    (void)chmod(to, st.st_mode & 07777);
+    if (unlink(from) == 0) return 1;
+    const int err = errno;
+    unlink(to);
+    errno = err;
+    return 0;
 }
 
 static int write_all(int fd, const char* p, size_t n) {
     while (n > 0) {
         const ssize_t w = write(fd, p, n);
         if (w < 0 && errno == EINTR) continue;
+        if (w == 0) errno = ENOSPC;
         if (w <= 0) return 0;
         p += w;
         n -= (size_t)w;
@@ -80,25 +106,55 @@ static int open_beside(const char* target, char* tmp, size_t tmpCap) {
     for (int tries = 0; tries < 100; ++tries) {
         const int n = snprintf(tmp, tmpCap, "%.*s/.%s.jxcopy-%ld-%u", dirLen, dir, base, (long)getpid(),
                                counter++);
-        if (n < 0 || (size_t)n >= tmpCap) return -1;
+        if (n < 0 || (size_t)n >= tmpCap) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
         const int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
 }
 
+/* Copies in to out until the end of in; 0 on a read or write error. */
+static int copy_data(int in, int out) {
+    char buf[65536];
+    for (;;) {
+        const ssize_t r = read(in, buf, sizeof buf);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return 0; /* a read error is not the end of the file */
+        if (r == 0) return 1;
+        if (!write_all(out, buf, (size_t)r)) return 0;
+    }
+}
+
 int jx_posix_copy(const char* from, const char* to) {
-    if (!from || !to) return 0;
-    const int in = open(from, O_RDONLY | O_CLOEXEC);
+    if (!from || !to) {
+        errno = EINVAL;
+        return 0;
+    }
+    /* Opened without waiting: a named pipe would block here until a writer
+     * came. Only a regular file is read; anything else is refused at once. */
+    const int in = open(from, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (in < 0) return 0;
     struct stat sst, dst;
-    /* A directory reads as nothing, and a destination that is the source
-     * itself (same file, hard link or symbolic link) would be replaced by a
-     * copy of itself. */
-    const int exists = stat(to, &dst) == 0;
-    if (fstat(in, &sst) != 0 || S_ISDIR(sst.st_mode) || (exists && S_ISDIR(dst.st_mode)) ||
-        (exists && dst.st_dev == sst.st_dev && dst.st_ino == sst.st_ino)) {
+    if (fstat(in, &sst) != 0) {
         close(in);
+        return 0;
+    }
+    if (!S_ISREG(sst.st_mode)) {
+        close(in);
+        errno = S_ISDIR(sst.st_mode) ? EISDIR : ENOTSUP;
+        return 0;
+    }
+    (void)fcntl(in, F_SETFL, fcntl(in, F_GETFL) & ~O_NONBLOCK);
+    /* A folder is never replaced by a file, and a destination that is the
+     * source itself (same file, hard link or symbolic link) would be replaced
+     * by a copy of itself. */
+    const int exists = stat(to, &dst) == 0;
+    if (exists && (S_ISDIR(dst.st_mode) || (dst.st_dev == sst.st_dev && dst.st_ino == sst.st_ino))) {
+        close(in);
+        errno = S_ISDIR(dst.st_mode) ? EISDIR : EEXIST;
         return 0;
     }
     /* The copy goes to a new file beside the target and replaces it only once
@@ -109,33 +165,44 @@ int jx_posix_copy(const char* from, const char* to) {
     if (lstat(to, &lst) == 0 && S_ISLNK(lst.st_mode)) target = realpath(to, NULL);
     const char* dest = target ? target : to;
     char tmp[4200];
+    int ok = 1;
     const int out = open_beside(dest, tmp, sizeof tmp);
     if (out < 0) {
+        /* No file can be made in the folder (it is not writable) while the
+         * target itself may be: the copy is written into it in place, as cp
+         * does. A failure part-way then leaves it cut. */
+        const int err = errno;
+        const int direct = exists && S_ISREG(dst.st_mode) ? open(dest, O_WRONLY | O_TRUNC | O_CLOEXEC) : -1;
+        if (direct < 0) {
+            free(target);
+            close(in);
+            errno = err;
+            return 0;
+        }
+        ok = copy_data(in, direct);
+        if (ok && fsync(direct) != 0) ok = 0;
+        if (close(direct) != 0) ok = 0;
         free(target);
         close(in);
-        return 0;
+        return ok;
     }
-    if (exists) (void)fchmod(out, dst.st_mode & 07777); /* the replaced file's permissions */
-    char buf[65536];
-    int ok = 1;
-    for (;;) {
-        const ssize_t r = read(in, buf, sizeof buf);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) {
-            ok = 0; /* a read error is not the end of the file */
-            break;
-        }
-        if (r == 0) break;
-        if (!write_all(out, buf, (size_t)r)) {
-            ok = 0;
-            break;
-        }
+    if (exists) {
+        /* The replaced file's owner (where this process may give it) and
+         * permissions; the owner first, since changing it may clear set-id bits. */
+        if (fchown(out, dst.st_uid, dst.st_gid) != 0) (void)fchown(out, (uid_t)-1, dst.st_gid);
+        (void)fchmod(out, dst.st_mode & 07777);
     }
+    ok = copy_data(in, out);
+    const int err = errno;
     close(in);
     if (ok && fsync(out) != 0) ok = 0; /* the data is on disk before the name moves */
     if (close(out) != 0) ok = 0;
     if (ok && rename(tmp, dest) != 0) ok = 0;
-    if (!ok) unlink(tmp);
+    if (!ok) {
+        const int why = errno ? errno : err;
+        unlink(tmp);
+        errno = why;
+    }
     free(target);
     return ok;
 }

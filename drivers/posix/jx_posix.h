@@ -21,11 +21,24 @@ extern "C" {
 JX_POSIX_API int jx_posix_listdir(const char* path, char* out, int cap);
 
 /* ---- file operations ---- */
+/* Each answers 1 on success; on failure 0 with errno saying why. */
 JX_POSIX_API int jx_posix_delete(const char* path);
+/* Renames or moves; across file systems a regular file is copied
+ * (jx_posix_copy) and the original removed, or the copy removed again when
+ * the original cannot go. */
 JX_POSIX_API int jx_posix_rename(const char* from, const char* to);
-/* Copies a file, replacing to; refuses a directory and a destination that is
- * the source itself. The copy is written beside to and renamed over it once
- * whole: 1 on success; a failed copy leaves to as it was (or absent). */
+/* Copies a regular file over to. A named pipe, a device or a folder is
+ * refused at once (ENOTSUP, EISDIR), as are a folder as destination (EISDIR)
+ * and a destination that is the source itself (EEXIST).
+ * The copy is written to a new file beside to and renamed over it once whole,
+ * so a failed copy leaves to as it was (or absent). That new file takes the
+ * replaced file's permissions, and its owner and group where this process
+ * may give them (else the copier's). What that means for links: a symbolic
+ * link as to stays a link, and the file it names gets the copy; a file with
+ * other hard links becomes a new file, and the other links keep the old
+ * contents. Where no file can be made beside to (the folder is not writable)
+ * but to itself is, the copy is written into to in place, keeping its owner
+ * and links; a failure part-way then leaves it cut. */
 JX_POSIX_API int jx_posix_copy(const char* from, const char* to);
 
 #ifdef __cplusplus

@@ -7,10 +7,13 @@
 // directory listing and file operations.
 #include "drivers/win32/JXWin32Services.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <iterator>
 #include <vector>
 
 #include "drivers/win32/JXWin32Driver.h"
@@ -164,7 +167,58 @@ bool keyOf(const char* key, std::wstring* out) {
     return !hasLineBreak(*out) && out->find_first_of(L"=[]") == std::wstring::npos && (*out)[0] != L';' &&
            !edgeSpace(*out);
 }
+
+// Values the profile functions would not hand back as written: a line break
+// ends the value (its rest becomes keys or sections of its own), spaces and
+// tabs at either end are dropped, and quotes around it are taken off. Such a
+// value is stored escaped behind U+FDD0, a noncharacter no application text
+// holds ("\\" for a backslash, "\n", "\r", "\t", "\s" for a space, "\q"
+// and "\a" for the two quotes): every other value, and every value an earlier version
+// wrote (which held no line break), is stored and read as it is.
+constexpr wchar_t kEscaped = 0xFDD0;
+
+bool needsEscape(const std::wstring& v) {
+    if (v.empty()) return false;
+    if (v[0] == kEscaped || hasLineBreak(v) || edgeSpace(v)) return true;
+    const wchar_t a = v.front(), b = v.back();
+    return v.size() >= 2 && (a == L'"' || a == L'\'') && (b == L'"' || b == L'\'');
+}
+
+// Each escaped character and the letter that follows the backslash for it.
+constexpr struct {
+    wchar_t c, code;
+} kEscapes[] = {{L'\\', L'\\'}, {L'\n', L'n'}, {L'\r', L'r'}, {L'\t', L't'},
+                {L' ', L's'},    {L'"', L'q'},  {L'\'', L'a'}};
+
+std::wstring escapeValue(const std::wstring& v) {
+    if (!needsEscape(v)) return v;
+    std::wstring out(1, kEscaped);
+    for (wchar_t c : v) {
+        const auto* e = std::find_if(std::begin(kEscapes), std::end(kEscapes), [c](const auto& x) { return x.c == c; });
+        if (e == std::end(kEscapes)) out += c;
+        else out += {L'\\', e->code};
+    }
+    return out;
+}
+
+std::wstring unescapeValue(const std::wstring& v) {
+    if (v.empty() || v[0] != kEscaped) return v;
+    std::wstring out;
+    for (size_t i = 1; i < v.size(); ++i) {
+        if (v[i] != L'\\' || i + 1 == v.size()) {
+            out += v[i];
+            continue;
+        }
+        const wchar_t code = v[++i];
+        const auto* e = std::find_if(std::begin(kEscapes), std::end(kEscapes), [code](const auto& x) { return x.code == code; });
+        out += e == std::end(kEscapes) ? code : e->c;  // an unknown letter stands for itself
+    }
+    return out;
+}
 }  // namespace
+
+std::wstring w32SettingEscape(const std::wstring& v) { return escapeValue(v); }
+std::wstring w32SettingUnescape(const std::wstring& v) { return unescapeValue(v); }
 
 const char* w32SettingsFile() {
     settingsFileW();
@@ -200,7 +254,7 @@ bool JXWin32Driver::settingGet(const char* domain, const char* key, char* out, i
         buf.resize(buf.size() * 4);
     }
     if (buf[0] == 1 && buf[1] == 0) return false;
-    w32CopyUtf8(w32ToUtf8(buf.data(), -1), out, cap);
+    w32CopyUtf8(w32ToUtf8(unescapeValue(buf.data()).c_str(), -1), out, cap);
     return true;
 }
 
@@ -208,11 +262,9 @@ bool JXWin32Driver::settingSet(const char* domain, const char* key, const char* 
     std::wstring section, k, v;
     const std::wstring& file = settingsFileW();
     if (file.empty() || !sectionOf(domain, &section) || !keyOf(key, &k)) return false;
-    // A line break would end the value early and let its rest become keys or
-    // sections of its own.
-    if (!w32ToWide(value ? value : "", &v, true) || hasLineBreak(v)) return false;
+    if (!w32ToWide(value ? value : "", &v, true)) return false;
     if (!ensureSettingsFile(file)) return false;
-    return WritePrivateProfileStringW(section.c_str(), k.c_str(), v.c_str(), file.c_str()) != 0;
+    return WritePrivateProfileStringW(section.c_str(), k.c_str(), escapeValue(v).c_str(), file.c_str()) != 0;
 }
 
 bool JXWin32Driver::settingRemove(const char* domain, const char* key) {
@@ -274,19 +326,61 @@ int32_t JXWin32Driver::listDir(const char* path, char* out, int32_t outCap) {
     return count;
 }
 
+namespace {
+// A failed file operation leaves errno saying why, as on the other systems,
+// so the file panel can tell the user.
+int32_t w32FileFailed() {
+    switch (GetLastError()) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: errno = ENOENT; break;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION: errno = EACCES; break;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS: errno = EEXIST; break;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: errno = ENOSPC; break;
+        case ERROR_NOT_SAME_DEVICE: errno = EXDEV; break;
+        case ERROR_WRITE_PROTECT: errno = EROFS; break;
+        case ERROR_DIRECTORY: errno = EISDIR; break;
+        default: errno = EIO; break;
+    }
+    return 0;
+}
+}  // namespace
+
 int32_t JXWin32Driver::fileDelete(const char* path) {
     std::wstring p;
-    return path && w32ToWide(path, &p, true) && DeleteFileW(p.c_str()) ? 1 : 0;
+    if (!path || !w32ToWide(path, &p, true)) {
+        errno = EINVAL;
+        return 0;
+    }
+    return DeleteFileW(p.c_str()) ? 1 : w32FileFailed();
 }
 
+// Replaces an existing target (the panel asked first), and across volumes
+// copies the file and removes the original.
 int32_t JXWin32Driver::fileRename(const char* src, const char* dst) {
     std::wstring s, t;
-    if (!src || !dst || !w32ToWide(src, &s, true) || !w32ToWide(dst, &t, true)) return 0;
-    return MoveFileW(s.c_str(), t.c_str()) ? 1 : 0;
+    if (!src || !dst || !w32ToWide(src, &s, true) || !w32ToWide(dst, &t, true)) {
+        errno = EINVAL;
+        return 0;
+    }
+    return MoveFileExW(s.c_str(), t.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) ? 1 : w32FileFailed();
 }
 
 int32_t JXWin32Driver::fileCopy(const char* src, const char* dst) {
     std::wstring s, t;
-    if (!src || !dst || !w32ToWide(src, &s, true) || !w32ToWide(dst, &t, true)) return 0;
-    return CopyFileW(s.c_str(), t.c_str(), FALSE) ? 1 : 0;
+    if (!src || !dst || !w32ToWide(src, &s, true) || !w32ToWide(dst, &t, true)) {
+        errno = EINVAL;
+        return 0;
+    }
+    // A folder is neither copied nor replaced by a file.
+    const DWORD from = GetFileAttributesW(s.c_str()), to = GetFileAttributesW(t.c_str());
+    if ((from != INVALID_FILE_ATTRIBUTES && (from & FILE_ATTRIBUTE_DIRECTORY)) ||
+        (to != INVALID_FILE_ATTRIBUTES && (to & FILE_ATTRIBUTE_DIRECTORY))) {
+        errno = EISDIR;
+        return 0;
+    }
+    return CopyFileW(s.c_str(), t.c_str(), FALSE) ? 1 : w32FileFailed();
 }

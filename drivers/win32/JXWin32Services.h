@@ -23,6 +23,9 @@ JX_API std::string w32ToUtf8(const wchar_t* s, int32_t n);
 // Copies s into out of cap bytes, cut to fit at a character boundary, and
 // zero-terminates; answers the bytes copied (0 and nothing written for cap < 1).
 JX_API int32_t w32CopyUtf8(const std::string& s, char* out, int32_t cap);
+// A settings value as the settings file stores it, and back (see settingSet).
+JX_API std::wstring w32SettingEscape(const std::wstring& v);
+JX_API std::wstring w32SettingUnescape(const std::wstring& v);
 
 extern "C" {
 // ---- dialogs and alerts ---------------------------------------------------------------------

@@ -3,14 +3,17 @@
 //
 // Sections: fixture · settings · clocks · listing · delete and rename · copy.
 #include <dirent.h>
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -32,6 +35,8 @@ void writeAll(const std::string& path, const std::string& text) {
     std::ofstream f(path, std::ios::binary);
     f << text;
 }
+
+std::set<std::string> namesIn(const std::string& folder);
 
 bool exists(const std::string& path) {
     struct stat st;
@@ -99,14 +104,83 @@ TEST_F(BridgeFiles, HandWrittenCommentsAndOtherGroupsSurviveSetAndRemove) {
     EXPECT_EQ(get("app", "size"), "4");
 }
 
-TEST_F(BridgeFiles, RemovingAMissingKeyAnswersZeroAndWritesNothing) {
-    EXPECT_EQ(jx_gtk_setting_remove("app", "none"), 0);  // no file at all
+// A key that is not stored is not stored afterwards either: the removal
+// succeeds, and nothing is written.
+TEST_F(BridgeFiles, RemovingAMissingKeySucceedsAndWritesNothing) {
+    EXPECT_EQ(jx_gtk_setting_remove("app", "none"), 1);  // no file at all
     EXPECT_FALSE(exists(conf("app")));
     mkdir(settings.c_str(), 0700);
     const std::string original = "# mine\n[settings]\na=1\n";
     writeAll(conf("app"), original);
-    EXPECT_EQ(jx_gtk_setting_remove("app", "none"), 0);
+    EXPECT_EQ(jx_gtk_setting_remove("app", "none"), 1);
     EXPECT_EQ(readAll(conf("app")), original);
+}
+
+// Two processes saving one domain at once: every save answers true and is
+// there afterwards (each writer waits for the other, never removes its
+// temporary), and nothing is left beside the file.
+TEST_F(BridgeFiles, TwoProcessesSavingOneDomainLoseNoSave) {
+    constexpr int kSaves = 200;
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t kids[2];
+    for (int k = 0; k < 2; ++k) {
+        kids[k] = fork();
+        ASSERT_GE(kids[k], 0);
+        if (kids[k] == 0) {
+            close(go[1]);
+            char c;
+            (void)!read(go[0], &c, 1);  // both start together
+            int failed = 0;
+            for (int i = 0; i < kSaves; ++i) {
+                const std::string key = std::string(k ? "b" : "a") + std::to_string(i);
+                failed += jx_gtk_setting_set("Two.App", key.c_str(), key.c_str()) ? 0 : 1;
+                failed += jx_gtk_setting_set("Two.App", "last", k ? "b" : "a") ? 0 : 1;
+            }
+            _exit(failed > 100 ? 100 : failed);
+        }
+    }
+    close(go[0]);
+    close(go[1]);  // end of file wakes both
+    for (pid_t kid : kids) {
+        int status = 0;
+        ASSERT_EQ(waitpid(kid, &status, 0), kid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "saves that answered false";
+    }
+    int missing = 0;
+    for (int k = 0; k < 2; ++k)
+        for (int i = 0; i < kSaves; ++i) {
+            const std::string key = std::string(k ? "b" : "a") + std::to_string(i);
+            missing += get("Two.App", key.c_str()) == key ? 0 : 1;
+        }
+    EXPECT_EQ(missing, 0);
+    const std::string last = get("Two.App", "last");
+    EXPECT_TRUE(last == "a" || last == "b") << last;
+    EXPECT_EQ(namesIn(settings), (std::set<std::string>{"Two.App.conf", "Two.App.conf.lock"}));
+}
+
+// A settings file that is a symbolic link (a dotfiles folder, say) stays one:
+// the write goes to the file it names, also when that does not exist yet.
+TEST_F(BridgeFiles, ASettingsFileThatIsALinkStaysALink) {
+    mkdir(settings.c_str(), 0700);
+    const std::string real = dir + "/real.conf";
+    writeAll(real, "[settings]\nold=1\n");
+    ASSERT_EQ(symlink(real.c_str(), conf("app").c_str()), 0);
+    ASSERT_EQ(symlink("later.conf", conf("late").c_str()), 0);  // relative, dangling
+    ASSERT_TRUE(jx_gtk_setting_set("app", "k", "v"));
+    ASSERT_TRUE(jx_gtk_setting_remove("app", "old"));
+    ASSERT_TRUE(jx_gtk_setting_set("late", "k", "w"));
+    for (const char* domain : {"app", "late"}) {
+        struct stat st;
+        ASSERT_EQ(lstat(conf(domain).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << domain;
+    }
+    EXPECT_EQ(readAll(real).find("old="), std::string::npos);
+    EXPECT_NE(readAll(real).find("k=v"), std::string::npos);
+    EXPECT_NE(readAll(settings + "/later.conf").find("k=w"), std::string::npos);
+    EXPECT_EQ(get("app", "k"), "v");
+    EXPECT_EQ(get("late", "k"), "w");
 }
 
 // A damaged file reads as no settings, and is never replaced by a file
@@ -370,6 +444,114 @@ TEST_F(BridgeFiles, ACopyOverAFileKeepsItsPermissionsAndLinks) {
     ASSERT_EQ(stat(dst.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0604u);
     EXPECT_EQ(namesIn(dir), (std::set<std::string>{"src", "dst", "link"}));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- what copy and move refuse or fall back to ---------------------------------------------------
+// Copy reads only regular files: a named pipe (which would block the copy
+// until a writer came), a device and a folder are refused at once.
+TEST_F(BridgeFiles, CopyRefusesPipesDevicesAndFoldersAtOnce) {
+    const std::string fifo = dir + "/fifo", sub = dir + "/sub", out = dir + "/out";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+    struct Case {
+        std::string from;
+        int err;
+    } cases[] = {{fifo, ENOTSUP}, {"/dev/null", ENOTSUP}, {sub, EISDIR}};
+    alarm(60);  // a copy that blocks ends the run instead of hanging it
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        errno = 0;
+        EXPECT_EQ(jx_posix_copy(c.from.c_str(), out.c_str()), 0);
+        EXPECT_EQ(errno, c.err);
+        EXPECT_FALSE(exists(out));
+    }
+    alarm(0);
+    // A folder as the destination is refused as well, whatever it holds.
+    writeAll(dir + "/src", "data");
+    errno = 0;
+    EXPECT_EQ(jx_posix_copy((dir + "/src").c_str(), sub.c_str()), 0);
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_EQ(namesIn(sub), std::set<std::string>{});
+}
+
+// A move to another file system copies the file and removes the original.
+TEST_F(BridgeFiles, MoveToAnotherFileSystemCopiesAndRemovesTheOriginal) {
+    char tmpl[] = "/dev/shm/jx-move-XXXXXX";
+    if (!mkdtemp(tmpl)) GTEST_SKIP() << "no /dev/shm";
+    const std::string other = tmpl;
+    struct stat a, b;
+    ASSERT_EQ(stat(dir.c_str(), &a), 0);
+    ASSERT_EQ(stat(other.c_str(), &b), 0);
+    if (a.st_dev == b.st_dev) {
+        rmdir(other.c_str());
+        GTEST_SKIP() << "/dev/shm is on the same file system";
+    }
+    const std::string src = dir + "/note.txt", dst = other + "/note.txt";
+    writeAll(src, "moved across");
+    ASSERT_EQ(chmod(src.c_str(), 0640), 0);
+    EXPECT_EQ(jx_posix_rename(src.c_str(), dst.c_str()), 1);
+    EXPECT_FALSE(exists(src));
+    EXPECT_EQ(readAll(dst), "moved across");
+    struct stat st;
+    ASSERT_EQ(stat(dst.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    // A folder does not move across: refused, and left where it was.
+    ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0700), 0);
+    errno = 0;
+    EXPECT_EQ(jx_posix_rename((dir + "/sub").c_str(), (other + "/sub").c_str()), 0);
+    EXPECT_EQ(errno, EXDEV);
+    EXPECT_TRUE(exists(dir + "/sub"));
+    std::system(("rm -rf '" + other + "'").c_str());
+}
+
+// Runs f as an ordinary user (nobody) in a child process: its answer.
+int asNobody(const std::function<int()>& f) {
+    const pid_t kid = fork();
+    if (kid == 0) {
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+        _exit(f());
+    }
+    int status = 0;
+    if (kid < 0 || waitpid(kid, &status, 0) != kid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// Where the folder is not writable but the file is, the copy is written into
+// the file in place (as cp does) instead of failing; where a new file is made,
+// it keeps the replaced file's owner when this process may give it.
+TEST_F(BridgeFiles, CopyWritesInPlaceWhereNoFileCanBeMadeAndKeepsTheOwner) {
+    const std::string locked = dir + "/locked";
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
+    const std::string src = dir + "/src", dst = locked + "/dst";
+    writeAll(src, "new contents");
+    writeAll(dst, "old");
+    ASSERT_EQ(chmod(src.c_str(), 0644), 0);
+    ASSERT_EQ(chmod(dst.c_str(), 0666), 0);  // anyone may write the file, not the folder
+    const int answer = asNobody([&] {
+        if (access(locked.c_str(), W_OK) == 0) return 98;  // the folder must refuse new files
+        return jx_posix_copy(src.c_str(), dst.c_str());
+    });
+    ASSERT_NE(answer, 99) << "could not become an ordinary user";
+    ASSERT_NE(answer, 98);
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(readAll(dst), "new contents");
+    EXPECT_EQ(namesIn(locked), (std::set<std::string>{"dst"}));
+
+    if (getuid() != 0) GTEST_SKIP() << "giving a file to another owner needs root";
+    const std::string theirs = dir + "/theirs";
+    writeAll(theirs, "old");
+    ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(jx_posix_copy(src.c_str(), theirs.c_str()), 1);
+    struct stat st;
+    ASSERT_EQ(stat(theirs.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(readAll(theirs), "new contents");
 }
 
 }  // namespace

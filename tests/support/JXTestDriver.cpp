@@ -650,7 +650,9 @@ bool JXTestDriver::settingSet(const char* domain, const char* key, const char* v
 }
 bool JXTestDriver::settingRemove(const char* domain, const char* key) {
     record(JXOpSettingRemove, {}, key);
-    return settings.erase(settingKey(domain, key)) > 0;
+    if (!key || settingSetFails) return false;
+    settings.erase(settingKey(domain, key));
+    return true;  // a key that was not there is not there afterwards either
 }
 
 // Deterministic metrics: each byte is half the size wide (7 px at the default

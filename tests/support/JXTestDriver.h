@@ -155,7 +155,7 @@ public:
     std::deque<std::string> fileAnswers;               // fileOpen / fileSave paths (cancel when empty)
     int32_t clockMs = 0;                               // advanced by waits
     std::map<std::string, std::string> settings;       // "domain\x1Fkey" -> value
-    bool settingSetFails = false;                      // settingSet keeps nothing and answers false
+    bool settingSetFails = false;                      // settingSet and settingRemove change nothing, answer false
     int postedRuns = 0;
 
     ~JXTestDriver() override;

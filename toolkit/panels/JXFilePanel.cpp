@@ -1,9 +1,17 @@
 #include "toolkit/panels/JXFilePanel.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <string>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 #include "toolkit/controls/JXButton.h"
 #include "toolkit/controls/JXCheckbox.h"
@@ -124,6 +132,48 @@ char* JXFilePanel::join(const char* dir, const char* leaf) const {
 
 bool JXFilePanel::hidden(const char* name) const { return name && name[0] == '.'; }
 bool JXFilePanel::isDotDot(const char* name) const { return streq(name, ".."); }
+
+namespace {
+// Paths typed by the user: '/' separates everywhere, '\\' too on Windows,
+// where "C:/..." and "\\\\server\\..." are absolute as well.
+#if defined(_WIN32)
+constexpr bool kBackslashSeparates = true;
+#else
+constexpr bool kBackslashSeparates = false;
+#endif
+bool isSeparator(char c) { return c == '/' || (kBackslashSeparates && c == '\\'); }
+bool hasSeparator(const char* s) {
+    for (; *s; ++s)
+        if (isSeparator(*s)) return true;
+    return false;
+}
+bool isAbsolutePath(const char* s) {
+    if (isSeparator(s[0])) return true;
+    return kBackslashSeparates && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z')) && s[1] == ':' &&
+           isSeparator(s[2]);
+}
+
+// The user's home folder with '/' separators, or "/" when none is known.
+Ref<String> homeFolder() {
+#if defined(_WIN32)
+    // UTF-16 from the environment (wchar_t is 16 bits there), as UTF-8.
+    const wchar_t* w = _wgetenv(L"USERPROFILE");
+    if (!w) return String::withCString("/");
+    Ref<String> text = String::withEncodedBytes(w, uint32_t(std::wcslen(w) * 2), String::UTF16LE);
+    std::string p = text ? text->cString() : "";
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    Ref<String> out = String::withCString(p.c_str());
+    if (isAbsolutePath(out->cString())) return out;
+#else
+    const char* h = std::getenv("HOME");
+    if (h && h[0] == '/') return String::withCString(h);
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+        return String::withCString(pw->pw_dir);
+#endif
+    return String::withCString("/");
+}
+}  // namespace
 
 // ---- listing --------------------------------------------------------------------------------------
 namespace {
@@ -532,22 +582,79 @@ void JXFilePanel::onSave() {
         setFieldText(defName());
         return;
     }
-    // A name is one entry of this directory: a '/' would reach another one.
-    if (std::strchr(name->cString(), '/')) return;
+    Ref<String> folder = curDir_;
+    if (hasSeparator(name->cString())) {
+        // A path typed into the name field, whole or from this folder: its
+        // folder must be there; a path naming a folder goes to it.
+        Ref<String> path = make<String>();
+        if (!isAbsolutePath(name->cString())) {
+            path->appendCString(curDir());
+            if (path->byteLength() && !isSeparator(path->cString()[path->byteLength() - 1])) path->appendCString("/");
+        }
+        path->appendCString(name->cString());
+        std::string p = path->cString();
+        for (char& c : p)
+            if (isSeparator(c)) c = '/';
+        const bool endsInSlash = p.size() > 1 && p.back() == '/';
+        while (p.size() > 1 && p.back() == '/') p.pop_back();
+        const size_t slash = p.rfind('/');
+        const std::string parent = slash == 0 ? "/" : p.substr(0, slash), leaf = p.substr(slash + 1);
+        Ref<Array> dirs = make<Array>(), files = make<Array>();
+        const int32_t there = leaf.empty() ? 2 : entryIn(parent.c_str(), leaf.c_str());
+        if (there == 2 || (endsInSlash && there == 0)) {
+            if (there == 2 && readListing(p.c_str(), dirs, files, kListFirst)) {
+                recentsMode_ = false;
+                setCurDir(p.c_str());
+                reload();
+                setFieldText(defName());
+            } else {
+                tell("This folder cannot be opened.", p.c_str(), nullptr);
+            }
+            return;
+        }
+        if (!readListing(parent.c_str(), dirs, files, kListFirst)) {
+            tell("The folder to save in cannot be opened.", parent.c_str(), "Check the path typed.");
+            return;
+        }
+        folder = String::withCString(parent.c_str());
+        name = String::withCString(leaf.c_str());
+    }
     // The file system answers, not the list: it may be cut or out of date.
-    const int32_t there = entryIn(curDir(), name->cString());
-    if (there == 2) {
+    const int32_t there = entryIn(folder->cString(), name->cString());
+    if (there == 2 && folder.get() == curDir_.get()) {
         enter(name->cString());
         setFieldText(defName());
         return;
     }
     if (there != 0 && !confirmReplace(name->cString())) return;
-    char* path = join(curDir(), name->cString());
+    char* path = join(folder->cString(), name->cString());
     if (!path) return;
     std::free(chosenPath_);
     chosenPath_ = path;
     result_ = 1;
     done_ = true;
+}
+
+void JXFilePanel::onSubmit(JXTextField*) {
+    // Return in the name field of a save panel saves, as the Save button does.
+    if (saveMode_ && !done_) onSave();
+}
+
+void JXFilePanel::wheel(JXEvent* e) {
+    // The wheel turned towards the user (a negative a, as JXScrollView reads
+    // it) moves the list towards its end, three rows a step.
+    if (e && e->a != 0) scrollBy(e->a < 0 ? 3 : -3);
+}
+
+void JXFilePanel::tell(const char* what, const char* name, const char* why) {
+    Ref<JXAlert> a = make<JXAlert>();
+    a->icon = 2;
+    a->defaultButton = 1;
+    a->addLine(what);
+    if (name && name[0]) a->addLine(name);
+    if (why && why[0]) a->addLine(why);
+    a->addButton("OK");
+    a->runModal();
 }
 
 bool JXFilePanel::confirmReplace(const char* name) {
@@ -583,30 +690,50 @@ void JXFilePanel::onFind(JXControl*) {
     }
 }
 
-void JXFilePanel::transfer(int32_t (JXViewDriver::*op)(const char*, const char*), bool allowSlash) {
+void JXFilePanel::transfer(int32_t (JXViewDriver::*op)(const char*, const char*), bool allowSlash,
+                           const char* failed) {
     if (selName_->isEmpty() || !gDriver) return;
     const char* t = target();
     if (!t || !t[0]) return;
     Ref<String> name = String::withCString(t);
-    if (!allowSlash && std::strchr(name->cString(), '/')) return;
+    if (!allowSlash && std::strchr(name->cString(), '/')) {
+        tell("A new name cannot hold \"/\".", name->cString(), "Move puts a file into another folder.");
+        return;
+    }
     char* src = join(curDir(), selName());
     char* dst = join(curDir(), name->cString());
     bool go = src && dst && !streq(src, dst);  // onto itself: nothing to do, and a copy would truncate it
     if (go) {
-        // Whatever already has the target's name is asked about first.
+        // Whatever already has the target's name is asked about first; a
+        // folder is never replaced by a file.
         const char* slash = std::strrchr(dst, '/');
         Ref<String> parent = slash == dst ? String::withCString("/") : String::withBytes(dst, uint32_t(slash - dst));
-        if (existsIn(parent->cString(), slash + 1)) go = confirmReplace(name->cString());
+        const int32_t there = entryIn(parent->cString(), slash + 1);
+        if (there == 2) {
+            tell("A folder with this name already exists.", name->cString(), "Choose another name.");
+            go = false;
+        } else if (there != 0) {
+            go = confirmReplace(name->cString());
+        }
     }
-    if (go) (gDriver.get()->*op)(src, dst);
+    if (go) {
+        errno = 0;
+        if (!(gDriver.get()->*op)(src, dst)) {
+            const int err = errno;
+            Ref<String> what = String::withCString(selName());
+            what->appendCString(" -> ");
+            what->appendCString(name->cString());
+            tell(failed, what->cString(), err ? std::strerror(err) : nullptr);
+        }
+    }
     std::free(src);
     std::free(dst);
     if (go) reload();
 }
 
-void JXFilePanel::onRename(JXControl*) { transfer(&JXViewDriver::fileRename, false); }
-void JXFilePanel::onMove(JXControl*) { transfer(&JXViewDriver::fileRename, true); }
-void JXFilePanel::onCopy(JXControl*) { transfer(&JXViewDriver::fileCopy, true); }
+void JXFilePanel::onRename(JXControl*) { transfer(&JXViewDriver::fileRename, false, "The file could not be renamed."); }
+void JXFilePanel::onMove(JXControl*) { transfer(&JXViewDriver::fileRename, true, "The file could not be moved."); }
+void JXFilePanel::onCopy(JXControl*) { transfer(&JXViewDriver::fileCopy, true, "The file could not be copied."); }
 
 void JXFilePanel::onDelete(JXControl*) {
     if (selName_->isEmpty()) return;
@@ -620,7 +747,11 @@ void JXFilePanel::onDelete(JXControl*) {
     a->addButton("Cancel");
     if (a->runModal() != 1 || !gDriver) return;
     char* path = join(curDir(), name->cString());
-    if (path) gDriver->fileDelete(path);
+    errno = 0;
+    if (path && !gDriver->fileDelete(path)) {
+        const int err = errno;
+        tell("The file could not be deleted.", name->cString(), err ? std::strerror(err) : nullptr);
+    }
     std::free(path);
     reload();
 }
@@ -633,7 +764,8 @@ char* JXFilePanel::runSave(const char* prompt, const char* startDir, const char*
 
 char* JXFilePanel::run(const char* prompt, const char* startDir) {
     if (!gDriver) return nullptr;
-    setCurDir(gFileLastDir ? gFileLastDir : (startDir && startDir[0] ? startDir : "/"));
+    // Without a start folder the panel opens in the user's home folder.
+    setCurDir(gFileLastDir ? gFileLastDir : (startDir && startDir[0] ? startDir : homeFolder()->cString()));
     Ref<JXFilePanelBack> canvas = make<JXFilePanelBack>();
     win_ = make<JXWindow>();
     buildPanel(canvas, prompt);
@@ -705,7 +837,7 @@ void JXFilePanel::handleEvent(JXEvent* e) {
         done_ = true;
         break;
     case JXEventWheel:
-        scrollBy(e->a > 0 ? 3 : -3);
+        wheel(e);
         break;
     default:
         break;
@@ -740,6 +872,7 @@ void JXFilePanel::buildPanel(JXFilePanelBack* canvas, const char* prompt) {
     label(saveMode_ ? "Save as:" : "Selection:", {10, 56, 66, 16});
     selField_ = make<JXTextField>();
     setFieldText(saveMode_ ? defName() : "");
+    selField_->setOnSubmit(JXTextField::Callback(this, &JXFilePanel::onSubmit));
     canvas->addSubview(selField_, JXRect{80, 54, 246, 20});
     header_ = make<JXFileHeader>();
     header_->setPanel(this);
@@ -856,6 +989,11 @@ void JXFileListView::mouseDown(JXEvent* e) {
             p->repaintNow();
         }
     }
+}
+
+void JXFileListView::scrollWheel(JXEvent* e) {
+    // Drivers that hand input to the application reach the list here.
+    if (Ref<JXFilePanel> p = panel_.get()) p->wheel(e);
 }
 
 int32_t JXFileListView::kind() const { return JXKindView; }

@@ -142,7 +142,12 @@ public:
     virtual void onOpen(JXControl* c);
     virtual void onRecent(JXControl* c);
     virtual void onRename(JXControl* c);
+    // Saves under the name field's text: a name in the current folder, or a
+    // path (absolute, or from the current folder) whose folder exists; a name
+    // or path of a folder goes to that folder.
     virtual void onSave();
+    // Return in the name field: in a save panel, onSave.
+    virtual void onSubmit(JXTextField* f);
     virtual void onToggleHidden(JXControl* c);
     virtual void rebuild();
     virtual void reload();
@@ -171,6 +176,9 @@ public:
     // field's text may itself have been cut.
     virtual const char* target() const;
     virtual int32_t utoa(uint32_t n, char* out) const;
+    // One wheel step (the event's a): towards the user (negative) moves the
+    // list three rows towards its end, away three rows back.
+    virtual void wheel(JXEvent* e);
 
     // Handles one event of the modal loop; events of other windows are ignored.
     void handleEvent(JXEvent* e);
@@ -192,8 +200,12 @@ private:
     bool existsIn(const char* dir, const char* leaf) const;
     // Sets the selection field's text, remembering the whole text it stands for.
     void setFieldText(const char* s);
-    // Rename, Move and Copy: checks the target, confirms a replacement, runs op.
-    void transfer(int32_t (JXViewDriver::*op)(const char* src, const char* dst), bool allowSlash);
+    // Rename, Move and Copy: checks the target (a folder is refused), confirms
+    // a replacement, runs op; a failure is shown with `failed` and the reason.
+    void transfer(int32_t (JXViewDriver::*op)(const char* src, const char* dst), bool allowSlash,
+                  const char* failed);
+    // Tells the user what failed: an alert with the lines given (null lines left out).
+    void tell(const char* what, const char* name, const char* why);
     void markList();
 
     Ref<String> curDir_ = String::withCString("/");
@@ -249,6 +261,7 @@ public:
     static void thumbGeometry(int32_t n, int32_t top, int16_t h, int16_t* ty, int16_t* th);
 
     void mouseDown(JXEvent* e) override;
+    void scrollWheel(JXEvent* e) override;
     void drawRect(JXGraphics* g, JXRect dirty) override;
     int32_t kind() const override;
 

@@ -295,7 +295,9 @@ bool JXKeyValueStore::setBool(const char* key, bool value) {
 
 bool JXKeyValueStore::removeKey(const char* key) {
     if (!validKey(key, "removeKey") || refused_) return false;
-    if (gDriver) gDriver->settingRemove(domainName(), key);
+    // The backend first: a key it could not remove (a full disk) stays, so
+    // the answer and this run's reads agree with what the next run reads.
+    if (gDriver && !gDriver->settingRemove(domainName(), key)) return false;
     const uint32_t n = entries->count();
     for (uint32_t i = 0; i < n; ++i) {
         if (streq(static_cast<JXKVEntry*>(entries->get(i).get())->key(), key)) {

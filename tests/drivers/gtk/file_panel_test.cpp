@@ -237,3 +237,60 @@ TEST_F(GtkFilePanel, ClickOnAFolderRowEntersItAndCancelAnswersNull) {
 }
 
 }  // namespace
+
+namespace {
+
+// The save panel with real input: without a start folder it opens in the
+// user's home folder; the wheel over the list scrolls it (the thumb moves on
+// screen); a full path typed into the name field and Return save there.
+TEST_F(GtkFilePanel, SavePanelStartsAtHomeScrollsByWheelAndSavesATypedPathOnReturn) {
+    for (int i = 0; i < 25; ++i) writeFile(dir + "/file" + std::to_string(10 + i) + ".txt", 1);
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    setenv("HOME", dir.c_str(), 1);
+    panel = make<ScriptedPanel>();
+    bool stepRan = false;
+    const std::string typed = dir + "/sub/typed.txt";
+    panel->onTurn = [&] {
+        stepRan = true;
+        EXPECT_EQ(std::string(panel->curDir()), dir);
+        JXWindow* w = panel->window();
+        const int32_t win = w->handle();
+        unsigned long xid = 0;
+        int sx = 0, sy = 0;
+        ASSERT_TRUE(jxgui::windowPoint(win, -1, 0, 0, &xid, &sx, &sy));
+        const int thumbX = 10 + 316 - 7;
+        int16_t ty0 = 0, th = 0, ty3 = 0;
+        JXFileListView::thumbGeometry(panel->count(), 0, 180, &ty0, &th);
+        JXFileListView::thumbGeometry(panel->count(), 3, 180, &ty3, &th);
+        ASSERT_GT(ty3, ty0 + 1);
+        ASSERT_TRUE(pumpUntil([&] { return pixelAt(w, thumbX, 98 + ty0 + 1) == pen(0); }));
+
+        // One wheel step down over the list: three rows on, the thumb with them.
+        ASSERT_TRUE(jxgui::moveTo(win, -1, 10 + 150, rowY(4)));
+        ASSERT_TRUE(jxgui::xdo("click 5"));
+        ASSERT_TRUE(pumpUntil([&] { return panel->scrollTop() == 3; }));
+        ASSERT_TRUE(pumpUntil([&] { return pixelAt(w, thumbX, 98 + ty0 + 1) == pen(9); }));
+        EXPECT_EQ(pixelAt(w, thumbX, 98 + ty3 + 1), pen(0));
+        ASSERT_TRUE(jxgui::xdo("click 4"));
+        ASSERT_TRUE(pumpUntil([&] { return panel->scrollTop() == 0; }));
+
+        // A whole path typed into the name field, then Return.
+        ASSERT_TRUE(jxgui::focusWindow(win));
+        ASSERT_TRUE(jxgui::clickAt(win, panel->selField()->index(), 20, 10));
+        ASSERT_TRUE(jxgui::pressKey("ctrl+a"));
+        ASSERT_TRUE(jxgui::typeText(typed));
+        ASSERT_TRUE(pumpUntil([&] { return std::string(panel->selField()->text()) == typed; }));
+        ASSERT_TRUE(jxgui::pressKey("Return"));
+        ASSERT_TRUE(pumpUntil([&] { return panel->isDone(); }));
+    };
+    char* chosen = panel->runSave("Save as", nullptr, "untitled.txt");
+    if (home) setenv("HOME", savedHome.c_str(), 1);
+    else unsetenv("HOME");
+    EXPECT_TRUE(stepRan);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(std::string(chosen), typed);
+    std::free(chosen);
+}
+
+}  // namespace

@@ -7,6 +7,8 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,7 +78,8 @@ TEST_F(GtkServices, SettingOperationsAnswerTheBridgesResult) {
     EXPECT_FALSE(d->settingSet("../escape", "k", "v"));
     EXPECT_FALSE(d->settingSet("app", "a=b", "v"));
     EXPECT_TRUE(d->settingRemove("app", "k"));
-    EXPECT_FALSE(d->settingRemove("app", "k"));
+    EXPECT_TRUE(d->settingRemove("app", "k"));  // gone already: nothing stays
+    EXPECT_FALSE(d->settingRemove("app", "a=b"));
 }
 
 // Names users write reach the key files and come back; names that would
@@ -187,23 +190,60 @@ TEST_F(GtkServices, SettingsThatNeverReachTheDiskAreReportedAndLeaveTheFile) {
     EXPECT_STREQ(s->stringFor("size")->cString(), "old");
 }
 
-// GLib writes a key file through "<file>.XXXXXX"; one left by a write that
-// was killed is removed by the next write of that domain, and nothing else.
-TEST_F(GtkServices, TemporariesLeftByAKilledSettingsWriteGoAtTheNextWrite) {
+// A write leaves "<file>.tmp-<pid>-<n>" behind when it is killed, and
+// earlier versions left "<file>.XXXXXX". The next write removes those whose
+// writer is gone (its process ended) or that are older than any write takes;
+// a temporary another live writer may still be writing stays.
+TEST_F(GtkServices, OnlyTemporariesOfGoneWritersGoAtTheNextWrite) {
     gDriver = Ref<JXViewDriver>(d.get());
     const std::string folder = dir + "/settings";
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string dead = std::to_string(gone), live = std::to_string(getppid());
     struct Case {
-        const char* name;
+        std::string name;
+        bool old;  // written an hour ago
         bool removed;
     } cases[] = {
-        {"Temp.App.conf.Ab3xQ9", true},  {"Temp.App.conf.000000", true}, {"Temp.App.conf.keep", false},
-        {"Temp.App.conf.Ab3xQ99", false}, {"Other.conf.Ab3xQ9", false},
+        {"Temp.App.conf.tmp-" + dead + "-0", false, true},
+        {"Temp.App.conf.tmp-" + live + "-4", false, false},
+        {"Temp.App.conf.tmp-" + live + "-5", true, true},
+        {"Temp.App.conf.Ab3xQ9", true, true},
+        {"Temp.App.conf.Zz9yY8", false, false},
+        {"Temp.App.conf.keep", true, false},
+        {"Temp.App.conf.Ab3xQ99", true, false},
+        {"Other.conf.Ab3xQ9", true, false},
+        {"Other.conf.tmp-" + dead + "-0", false, false},
     };
-    for (const Case& c : cases) std::ofstream(folder + "/" + c.name) << "half-written";
+    for (const Case& c : cases) {
+        const std::string path = folder + "/" + c.name;
+        std::ofstream(path) << "half-written";
+        if (c.old) {
+            struct timeval then[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+            ASSERT_EQ(utimes(path.c_str(), then), 0);
+        }
+    }
     ASSERT_TRUE(JXKeyValueStore::forDomain("Temp.App")->setString("k", "v"));
-    for (const Case& c : cases)
-        EXPECT_EQ(access((folder + "/" + c.name).c_str(), F_OK) != 0, c.removed) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(access((folder + "/" + c.name).c_str(), F_OK) != 0, c.removed) << c.name;
+}
+
+// "Forget my password" on a full disk: the key stays, and removeKey says so.
+TEST_F(GtkServices, RemoveKeyOnAFullDiskAnswersFalseAndTheKeyStays) {
+    gDriver = Ref<JXViewDriver>(d.get());
+    const std::string folder = dir + "/settings";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    jxtest::FullDisk disk(folder);
+    Ref<JXKeyValueStore> s = JXKeyValueStore::forDomain("Secret.App");
+    ASSERT_TRUE(s->setString("password", "hunter2"));
+    ASSERT_TRUE(s->removeKey("never-stored"));  // nothing to remove: nothing stays
+    ASSERT_TRUE(disk.fill()) << (disk.isTmpfs() ? "tmpfs" : "file-size limit");
+    EXPECT_FALSE(s->removeKey("password"));
+    EXPECT_STREQ(s->stringFor("password")->cString(), "hunter2");
+    s->invalidate();
+    EXPECT_STREQ(s->stringFor("password")->cString(), "hunter2");  // what the next run reads
 }
 
 // ---- time -------------------------------------------------------------------------------------

@@ -10,12 +10,19 @@
 #include <dlgs.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "drivers/win32/JXWin32Services.h"
 #include "support/win32/W32Fixture.h"
+#include "toolkit/controls/JXButton.h"
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/panels/JXFilePanel.h"
+#include "toolkit/text/JXTextField.h"
 
 namespace {
 
@@ -368,6 +375,88 @@ TEST_F(W32DialogsTest, AlertTextJoinsLinesAndIsCutWhole) {
         for (size_t p; (p = text.find(L"\r\n")) != std::wstring::npos;) text.erase(p, 1);
         EXPECT_EQ(text, c.shown);
     }
+}
+
+// ---- the toolkit's save panel ------------------------------------------------------------------
+// The panel with a step of the test run from inside its modal loop.
+struct StepPanel : JXFilePanel {
+    std::function<void()> onTurn;
+    void syncMask() override {
+        JXFilePanel::syncMask();
+        if (!onTurn) return;
+        auto f = std::move(onTurn);
+        onTurn = nullptr;
+        f();
+    }
+};
+
+// Without a start folder the toolkit's save panel opens in the user's folder
+// (USERPROFILE) and lists it; a click on Save or Cancel ends the panel at
+// once, with no further input. A watchdog nudges a loop that did not wake,
+// so such a fault fails instead of hanging.
+TEST_F(W32DialogsTest, ToolkitSavePanelStartsInTheUsersFolderAndEndsOnTheClick) {
+    makeFile(L"existing.txt");
+    const wchar_t* saved = _wgetenv(L"USERPROFILE");
+    const std::wstring savedProfile = saved ? saved : L"";
+    ASSERT_EQ(_wputenv_s(L"USERPROFILE", dir.c_str()), 0);
+    std::string home = utf8(dir);
+    for (char& c : home)
+        if (c == '\\') c = '/';
+    struct Case {
+        const char* button;
+        std::string answer;
+        bool inApp;  // run from a running application, whose windows the panel joins
+    } cases[] = {{"Save", home + "/note.txt", false},
+                 {"Cancel", "(null)", false},
+                 {"Save", home + "/note.txt", true},
+                 {"Cancel", "(null)", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + (c.inApp ? " in an application" : ""));
+        Ref<JXApplication> app = c.inApp ? make<JXApplication>() : nullptr;
+        gApp = app;
+        std::free(gFileLastDir);
+        gFileLastDir = nullptr;
+        Ref<StepPanel> panel = make<StepPanel>();
+        std::vector<std::string> listed;
+        panel->onTurn = [&] {
+            for (int32_t i = 0; i < panel->count(); ++i) listed.push_back(panel->rowAt(i)->name());
+            JXButton* b = nullptr;
+            Array* subs = panel->window()->contentView()->subviews();
+            for (uint32_t i = 0; i < subs->count() && !b; ++i) {
+                auto* v = jxCast<JXButton>(subs->_readSlot(i));
+                if (v && std::strcmp(v->title(), c.button) == 0) b = v;
+            }
+            ASSERT_NE(b, nullptr);
+            HWND h = controlOf(panel->window()->tree()->structHandle(), b->index());
+            ASSERT_NE(h, nullptr);
+            PostMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+            PostMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+        };
+        std::atomic<bool> ended{false}, nudged{false};
+        const DWORD thread = GetCurrentThreadId();
+        std::thread watchdog([&] {
+            for (int i = 0; i < 400 && !ended; ++i) Sleep(25);
+            while (!ended) {
+                nudged = true;
+                PostThreadMessageW(thread, WM_NULL, 0, 0);
+                Sleep(25);
+            }
+        });
+        // The loop takes a message before its first step: one is there.
+        PostThreadMessageW(thread, WM_NULL, 0, 0);
+        char* got = panel->runSave("Save as", nullptr, "note.txt");
+        ended = true;
+        watchdog.join();
+        EXPECT_FALSE(nudged) << "the panel ended only at a later message";
+        EXPECT_STREQ(panel->curDir(), home.c_str());
+        EXPECT_EQ(listed, (std::vector<std::string>{"..", "existing.txt"}));
+        EXPECT_EQ(got ? std::string(got) : std::string("(null)"), c.answer);
+        std::free(got);
+        gApp = nullptr;
+    }
+    std::free(gFileLastDir);
+    gFileLastDir = nullptr;
+    _wputenv_s(L"USERPROFILE", savedProfile.c_str());
 }
 
 }  // namespace

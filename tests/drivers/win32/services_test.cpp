@@ -8,13 +8,16 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "drivers/win32/JXWin32Services.h"
 #include "support/win32/W32Fixture.h"
+#include "toolkit/panels/JXKeyValueStore.h"
 
 namespace {
 
@@ -215,24 +218,11 @@ TEST_F(W32ServicesTest, NonAsciiDomainsKeysAndValuesRoundTrip) {
 TEST_F(W32ServicesTest, NothingCanInjectAnotherKeyOrSection) {
     ASSERT_TRUE(d->settingSet("App", "a", "original"));
     ASSERT_TRUE(d->settingSet("Other", "x", "kept"));
-    // Values: a line break is refused; brackets and "=" are ordinary text.
-    const struct {
-        const char* value;
-        bool stored;
-    } values[] = {
-        {"1\r\n[Other]\r\nx=injected", false},
-        {"1\nb=2", false},
-        {"1\ra=3", false},
-        {"[Other]", true},
-        {"a=b", true},
-        {"x=injected", true},
-    };
-    for (const auto& c : values) {
-        SCOPED_TRACE(c.value);
-        EXPECT_EQ(d->settingSet("App", "v", c.value), c.stored);
-        if (c.stored) {
-            EXPECT_EQ(get("App", "v"), c.value);
-        }
+    // Values: line breaks, brackets and "=" are ordinary text, kept whole.
+    for (const char* value : {"1\r\n[Other]\r\nx=injected", "1\nb=2", "1\ra=3", "[Other]", "a=b", "x=injected"}) {
+        SCOPED_TRACE(value);
+        EXPECT_TRUE(d->settingSet("App", "v", value));
+        EXPECT_EQ(get("App", "v"), value);
     }
     // Keys the format cannot hold are refused by every operation.
     const char* keys[] = {"a=b", "a = x", "[Other]", "k]", "line\nb", "line\rb", ";a", " a", "a ", "", "bad\xFF"};
@@ -253,6 +243,57 @@ TEST_F(W32ServicesTest, NothingCanInjectAnotherKeyOrSection) {
     EXPECT_EQ(get("Other", "x"), "kept");
     EXPECT_EQ(get("App", "b"), "<none>");
     EXPECT_EQ(get("Other", "injected"), "<none>");
+}
+
+// Any UTF-8 value reads back byte for byte: line breaks (a multi-line note),
+// spaces and tabs at its ends, quotes around it, backslashes, the escape's own
+// mark. Values an earlier version wrote read as they did.
+TEST_F(W32ServicesTest, AnyValueReadsBackByteForByteAndOldValuesReadAsTheyWere) {
+    const char* values[] = {
+        "first line\nsecond line\r\nthird\n",
+        "\n\nleading breaks",
+        "  two spaces either side  ",
+        "\ttab\t",
+        "\"quoted\"",
+        "'single'",
+        "C:\\new\\table\\s\\q",
+        "\xEF\xB7\x90starts with the mark",  // U+FDD0
+        "\xEF\xB7\x90",
+        " ",
+        "\\",
+        "line\\nnot a break",
+        "\xC3\xA9t\xC3\xA9\n\xF0\x9F\x98\x80 \\ \"",
+        "",
+    };
+    for (const char* v : values) {
+        SCOPED_TRACE(testing::PrintToString(std::string(v)));
+        ASSERT_TRUE(d->settingSet("Notes", "body", v));
+        EXPECT_EQ(get("Notes", "body", 4096), v);
+        // The file keeps one line per key: nothing else was made of the value.
+        EXPECT_EQ(get("Notes", "second line"), "<none>");
+    }
+    // Through the store: a multi-line note survives a new run (a new cache).
+    Ref<JXKeyValueStore> notes = JXKeyValueStore::forDomain("Notes.App");
+    ASSERT_TRUE(notes->setString("note", "Shopping:\n- milk\n- bread\n"));
+    notes->invalidate();
+    EXPECT_STREQ(notes->stringFor("note")->cString(), "Shopping:\n- milk\n- bread\n");
+
+    // Written by an earlier version (plain values, no line breaks): read as then.
+    writeFile(iniPath(), std::string("\xFF\xFE", 2));
+    struct Old {
+        const wchar_t* stored;
+        const char* read;
+    } old[] = {
+        {L"C:\\new\\table", "C:\\new\\table"},
+        {L"a \\n b", "a \\n b"},
+        {L"100%", "100%"},
+        {L"\\s\\q", "\\s\\q"},
+    };
+    for (const Old& o : old) {
+        SCOPED_TRACE(o.read);
+        ASSERT_TRUE(WritePrivateProfileStringW(L"Old", L"k", o.stored, iniPath().c_str()));
+        EXPECT_EQ(get("Old", "k"), o.read);
+    }
 }
 
 TEST_F(W32ServicesTest, WithoutAppDataSettingsStayOutOfTheWorkingDirectory) {
@@ -335,19 +376,39 @@ TEST_F(W32ServicesTest, ListingLinesAndTheReserve) {
     EXPECT_EQ(out[0], 0);
 }
 
-TEST_F(W32ServicesTest, RenameOntoAFileFailsAndCopyReplaces) {
-    const std::wstring a = root + L"\\a.txt", b = root + L"\\b.txt";
+// Rename and copy replace an existing file (the panel asks first); a folder
+// is neither copied nor replaced, and every failure leaves errno saying why.
+TEST_F(W32ServicesTest, RenameAndCopyReplaceFilesAndFailuresSayWhy) {
+    const std::wstring a = root + L"\\a.txt", b = root + L"\\b.txt", c = root + L"\\c.txt", sub = root + L"\\sub";
     writeFile(a, "first");
     writeFile(b, "second");
-    EXPECT_EQ(d->fileRename(utf8(a).c_str(), utf8(b).c_str()), 0);
-    EXPECT_EQ(readFile(a), "first");
-    EXPECT_EQ(readFile(b), "second");
-    EXPECT_EQ(d->fileCopy(utf8(a).c_str(), utf8(b).c_str()), 1);
-    EXPECT_EQ(readFile(b), "first");
-    EXPECT_EQ(d->fileCopy(utf8(root + L"\\none").c_str(), utf8(b).c_str()), 0);
-    EXPECT_EQ(d->fileDelete(utf8(a).c_str()), 1);
+    ASSERT_TRUE(CreateDirectoryW(sub.c_str(), nullptr));
+    EXPECT_EQ(d->fileCopy(utf8(a).c_str(), utf8(c).c_str()), 1);
+    EXPECT_EQ(d->fileRename(utf8(a).c_str(), utf8(b).c_str()), 1);
     EXPECT_FALSE(exists(a));
-    EXPECT_EQ(d->fileDelete(utf8(a).c_str()), 0);
+    EXPECT_EQ(readFile(b), "first");
+    writeFile(c, "third");
+    EXPECT_EQ(d->fileCopy(utf8(c).c_str(), utf8(b).c_str()), 1);
+    EXPECT_EQ(readFile(b), "third");
+    struct Case {
+        const char* what;
+        std::function<int32_t()> op;
+        int err;
+    } cases[] = {
+        {"copy a missing file", [&] { return d->fileCopy(utf8(root + L"\\none").c_str(), utf8(b).c_str()); }, ENOENT},
+        {"copy a folder", [&] { return d->fileCopy(utf8(sub).c_str(), utf8(root + L"\\x").c_str()); }, EISDIR},
+        {"copy onto a folder", [&] { return d->fileCopy(utf8(b).c_str(), utf8(sub).c_str()); }, EISDIR},
+        {"delete a missing file", [&] { return d->fileDelete(utf8(a).c_str()); }, ENOENT},
+        {"rename a missing file", [&] { return d->fileRename(utf8(a).c_str(), utf8(c).c_str()); }, ENOENT},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        errno = 0;
+        EXPECT_EQ(k.op(), 0);
+        EXPECT_EQ(errno, k.err);
+    }
+    EXPECT_EQ(readFile(b), "third");
+    EXPECT_TRUE(exists(sub));
 }
 
 TEST_F(W32ServicesTest, NonAsciiNamesKeepTheirSpelling) {

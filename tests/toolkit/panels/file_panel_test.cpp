@@ -4,6 +4,7 @@
 // panel on real files.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "toolkit/core/JXWindow.h"
 #include "toolkit/panels/JXFilePanel.h"
 #include "toolkit/panels/JXOpenPanel.h"
+#include "toolkit/panels/JXSavePanel.h"
 #include "toolkit/text/JXTextField.h"
 
 namespace {
@@ -63,19 +65,33 @@ struct PanelDriver : JXTestDriver {
         out[n] = 0;
         return 1;
     }
+    // Non-zero: every file operation fails, with this errno when positive.
+    int failWith = 0;
+    int32_t answerOp() {
+        if (!failWith) return 1;
+        if (failWith > 0) errno = failWith;
+        return 0;
+    }
     int32_t fileRename(const char* s, const char* d) override {
         ops.push_back(std::string("rename ") + s + " " + d);
-        return 1;
+        return answerOp();
     }
     int32_t fileCopy(const char* s, const char* d) override {
         ops.push_back(std::string("copy ") + s + " " + d);
-        return 1;
+        return answerOp();
     }
     int32_t fileDelete(const char* p) override {
         ops.push_back(std::string("delete ") + p);
-        return 1;
+        return answerOp();
     }
     bool hasNativeFileOpen() override { return nativeOpen; }
+    bool nativeSave = false;
+    std::vector<std::string> saveCalls;  // "startDir|defaultName"
+    bool hasNativeFileSave() override { return nativeSave; }
+    int32_t fileSave(const char* prompt, const char* startDir, const char* name, char* out, int32_t cap) override {
+        saveCalls.push_back(std::string(startDir ? startDir : "") + "|" + (name ? name : ""));
+        return JXTestDriver::fileSave(prompt, startDir, name, out, cap);
+    }
     int32_t fileOpen(const char* prompt, const char* startDir, char* out, int32_t cap) override {
         openStartDirs.push_back(startDir ? startDir : "");
         return JXTestDriver::fileOpen(prompt, startDir, out, cap);
@@ -140,6 +156,11 @@ std::string take(char* s) {
     return out;
 }
 
+// Button centres in the panel window.
+constexpr int16_t kOpen[] = {389, 305}, kCancel[] = {290, 306}, kFind[] = {224, 41}, kRecent[] = {384, 93},
+                  kRename[] = {384, 156}, kCopy[] = {384, 186}, kMove[] = {384, 216}, kDelete[] = {384, 246},
+                  kHidden[] = {20, 303};
+
 class FilePanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -184,16 +205,23 @@ protected:
         click(20, int16_t(98 + (i - panel->scrollTop()) * FP_ROWH + 9));
     }
     void step(std::function<void()> f) { driver->steps.push_back(std::move(f)); }
+    // An open panel at /home: a.txt selected, `typed` (null: nothing) typed
+    // over the selection, the Manage button at `button` pressed, then Cancel.
+    void runManage(const int16_t* button, const char* typed) {
+        panel = make<JXFilePanel>();
+        step([this] { clickRow("a.txt"); });
+        step([this, button, typed] {
+            if (typed) driver->userEditField(panel->window()->tree()->structHandle(), panel->selField()->index(), typed);
+            click(button[0], button[1]);
+        });
+        step([this] { click(kCancel[0], kCancel[1]); });
+        EXPECT_EQ(panel->run("Open", "/home"), nullptr);
+    }
 
     Ref<PanelDriver> driver;
     Ref<JXFilePanel> panel;
     Ref<JXWindow> other;
 };
-
-// Button centres in the panel window.
-constexpr int16_t kOpen[] = {389, 305}, kCancel[] = {290, 306}, kFind[] = {224, 41}, kRecent[] = {384, 93},
-                  kRename[] = {384, 156}, kCopy[] = {384, 186}, kMove[] = {384, 216}, kDelete[] = {384, 246},
-                  kHidden[] = {20, 303};
 
 // ---- order, masks, sizes, paths ------------------------------------------------------------------
 TEST_F(FilePanelTest, NameOrderFoldsOnlyAsciiCapitals) {
@@ -579,10 +607,12 @@ TEST_F(FilePanelTest, WheelAndScrollBarClicksMoveTheList) {
     driver->listings["/many"] = text;
     const int16_t sbX = 10 + 316 - 7;  // the scroll bar's column
     panel = make<JXFilePanel>();
-    step([&] { driver->queueEvent(JXEventWheel, 100, 150, panel->window()->handle(), 1); });
+    // The drivers report a wheel turned towards the user as a negative a:
+    // that moves the list towards its end, as it does a scroll view.
+    step([&] { driver->queueEvent(JXEventWheel, 100, 150, panel->window()->handle(), -1); });
     step([&] {
-        EXPECT_EQ(panel->scrollTop(), 3);  // a positive wheel moves towards the end
-        driver->queueEvent(JXEventWheel, 100, 150, panel->window()->handle(), -1);
+        EXPECT_EQ(panel->scrollTop(), 3);
+        driver->queueEvent(JXEventWheel, 100, 150, panel->window()->handle(), 1);
     });
     step([&] {
         EXPECT_EQ(panel->scrollTop(), 0);
@@ -680,39 +710,72 @@ TEST_F(FilePanelTest, RenameCopyMoveAskBeforeReplacingAndRefuseBadTargets) {
         std::vector<int32_t> answers;
         std::vector<std::string> ops;
         int alerts;
+        const char* lines = nullptr;  // the alert's; null: the replace question
     } cases[] = {
         {"rename", kRename, "c.txt", {}, {"rename /home/a.txt /home/c.txt"}, 0},
         {"copy", kCopy, "c.txt", {}, {"copy /home/a.txt /home/c.txt"}, 0},
         {"move into a folder", kMove, "docs/a.txt", {}, {"rename /home/a.txt /home/docs/a.txt"}, 0},
         {"copy onto itself", kCopy, nullptr, {}, {}, 0},
         {"rename onto itself", kRename, nullptr, {}, {}, 0},
-        {"rename with a slash", kRename, "docs/x", {}, {}, 0},
+        {"rename with a slash", kRename, "docs/x", {}, {}, 1,
+         "A new name cannot hold \"/\".|docs/x|Move puts a file into another folder."},
         {"rename onto an existing file, kept", kRename, "b.txt", {2}, {}, 1},
         {"copy onto an existing file, replaced", kCopy, "b.txt", {1}, {"copy /home/a.txt /home/b.txt"}, 1},
         {"move onto an existing file below", kMove, "docs/report.txt", {2}, {}, 1},
-        {"rename onto a folder", kRename, "docs", {2}, {}, 1},
+        // A folder is never replaced by a file, and not offered as if it could be.
+        {"rename onto a folder", kRename, "docs", {}, {}, 1,
+         "A folder with this name already exists.|docs|Choose another name."},
+        {"copy onto a folder", kCopy, "Zed", {}, {}, 1,
+         "A folder with this name already exists.|Zed|Choose another name."},
+        {"move onto a folder", kMove, "docs", {}, {}, 1,
+         "A folder with this name already exists.|docs|Choose another name."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         driver->ops.clear();
         driver->log.clear();
         driver->alertAnswers.assign(c.answers.begin(), c.answers.end());
-        panel = make<JXFilePanel>();
-        step([&] { clickRow("a.txt"); });
-        step([&] {
-            if (c.typed)
-                driver->userEditField(panel->window()->tree()->structHandle(), panel->selField()->index(), c.typed);
-            click(c.button[0], c.button[1]);
-        });
-        step([&] { click(kCancel[0], kCancel[1]); });
-        EXPECT_EQ(panel->run("Open", "/home"), nullptr);
+        runManage(c.button, c.typed);
         EXPECT_EQ(driver->ops, c.ops);
         EXPECT_EQ(driver->alerts(), c.alerts);
-        if (c.alerts) EXPECT_EQ(driver->lastAlertLines(), std::string("A file with this name already exists.|") + c.typed + "|Replace it?");
+        if (c.alerts && c.lines) EXPECT_EQ(driver->lastAlertLines(), c.lines);
+        else if (c.alerts)
+            EXPECT_EQ(driver->lastAlertLines(), std::string("A file with this name already exists.|") + c.typed + "|Replace it?");
         EXPECT_FALSE(driver->ranOut);
         std::free(gFileLastDir);
         gFileLastDir = nullptr;
     }
+}
+
+// A file operation that fails tells the user which one, on what, and why.
+TEST_F(FilePanelTest, FailedFileOperationsSayWhatFailedAndWhy) {
+    struct Case {
+        const char* name;
+        const int16_t* button;
+        const char* typed;
+        int err;
+        std::string lines;
+    } cases[] = {
+        {"delete", kDelete, nullptr, EACCES, "The file could not be deleted.|a.txt|" + std::string(std::strerror(EACCES))},
+        {"copy", kCopy, "c.txt", ENOTSUP, "The file could not be copied.|a.txt -> c.txt|" + std::string(std::strerror(ENOTSUP))},
+        {"move", kMove, "docs/c.txt", EXDEV, "The file could not be moved.|a.txt -> docs/c.txt|" + std::string(std::strerror(EXDEV))},
+        {"rename, no reason known", kRename, "c.txt", -1, "The file could not be renamed.|a.txt -> c.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        driver->ops.clear();
+        driver->log.clear();
+        driver->steps.clear();
+        driver->ranOut = false;
+        driver->alertAnswers = {1, 1};  // "Delete", then the message's OK
+        driver->failWith = c.err;
+        runManage(c.button, c.typed);
+        EXPECT_EQ(driver->ops.size(), 1u);
+        EXPECT_EQ(driver->lastAlertLines(), c.lines);
+        std::free(gFileLastDir);
+        gFileLastDir = nullptr;
+    }
+    driver->failWith = 0;
 }
 
 // A folder whose listing passes what the panel shows (70,000 names of 250
@@ -832,10 +895,11 @@ TEST_F(FilePanelTest, SaveEntersFoldersAndAsksBeforeReplacing) {
         EXPECT_STREQ(panel->curDir(), "/home");
         EXPECT_STREQ(panel->selField()->text(), "new.txt");
         type("a/b");
-        click(kOpen[0], kOpen[1]);  // a '/' is no name here
+        click(kOpen[0], kOpen[1]);  // no folder "a" to save in: said so
     });
     step([&] {
         EXPECT_FALSE(panel->isDone());
+        EXPECT_EQ(driver->lastAlertLines(), "The folder to save in cannot be opened.|/home/a|Check the path typed.");
         type("a.txt");
         driver->alertAnswers = {2};
         click(kOpen[0], kOpen[1]);
@@ -847,7 +911,107 @@ TEST_F(FilePanelTest, SaveEntersFoldersAndAsksBeforeReplacing) {
         click(kOpen[0], kOpen[1]);
     });
     EXPECT_EQ(take(panel->runSave("Save", "/home", "new.txt")), "/home/a.txt");
-    EXPECT_EQ(driver->alerts(), 2);
+    EXPECT_EQ(driver->alerts(), 3);
+}
+
+// A path typed into the name field is honoured: whole or from the current
+// folder, saving into its folder when that exists (asking before replacing),
+// going to it when it names a folder, and saying so when its folder is not there.
+TEST_F(FilePanelTest, SaveHonoursAPathTypedIntoTheNameField) {
+    struct Case {
+        const char* typed;
+        int32_t answer;      // to a replace question
+        const char* chosen;  // null: the panel stays
+        const char* dirAfter;
+        const char* alert;  // the alert's lines, "" for none
+    } cases[] = {
+        {"/home/docs/new.txt", 0, "/home/docs/new.txt", "/home", ""},
+        {"docs/fresh.txt", 0, "/home/docs/fresh.txt", "/home", ""},
+        {"/home/docs/report.txt", 1, "/home/docs/report.txt", "/home",
+         "A file with this name already exists.|report.txt|Replace it?"},
+        {"docs/report.txt", 2, nullptr, "/home", "A file with this name already exists.|report.txt|Replace it?"},
+        {"/home/docs", 0, nullptr, "/home/docs", ""},
+        {"/home/docs/", 0, nullptr, "/home/docs", ""},
+        {"/", 0, nullptr, "/", ""},
+        {"/nowhere/x.txt", 0, nullptr, "/home", "The folder to save in cannot be opened.|/nowhere|Check the path typed."},
+        {"/home/missing/", 0, nullptr, "/home", "This folder cannot be opened.|/home/missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        driver->log.clear();
+        driver->steps.clear();
+        driver->ranOut = false;
+        driver->alertAnswers.clear();
+        if (c.answer) driver->alertAnswers = {c.answer};
+        panel = make<JXFilePanel>();
+        step([&] {
+            driver->userEditField(panel->window()->tree()->structHandle(), panel->selField()->index(), c.typed);
+            click(kOpen[0], kOpen[1]);
+        });
+        step([&] {
+            if (!panel->isDone()) click(kCancel[0], kCancel[1]);
+        });
+        EXPECT_EQ(take(panel->runSave("Save", "/home", "new.txt")), c.chosen ? c.chosen : "(null)");
+        EXPECT_STREQ(panel->curDir(), c.dirAfter);
+        EXPECT_EQ(driver->lastAlertLines(), c.alert);
+        std::free(gFileLastDir);
+        gFileLastDir = nullptr;
+    }
+}
+
+// Return in the name field saves, as the Save button does; in an open panel
+// it chooses nothing.
+TEST_F(FilePanelTest, ReturnInTheNameFieldSaves) {
+    for (bool save : {true, false}) {
+        SCOPED_TRACE(save ? "save" : "open");
+        driver->steps.clear();
+        driver->ranOut = false;
+        panel = make<JXFilePanel>();
+        step([&] {
+            driver->userEditField(panel->window()->tree()->structHandle(), panel->selField()->index(), "typed.txt");
+            panel->window()->makeFirstResponder(panel->selField());
+            driver->queueEvent(JXEventKeyDown, 0, 0, panel->window()->handle(), 0, 0, 13);
+        });
+        step([&] {
+            if (!panel->isDone()) click(kCancel[0], kCancel[1]);
+        });
+        char* got = save ? panel->runSave("Save", "/home", "new.txt") : panel->run("Open", "/home");
+        EXPECT_EQ(take(got), save ? "/home/typed.txt" : "(null)");
+        std::free(gFileLastDir);
+        gFileLastDir = nullptr;
+    }
+}
+
+// Without a start folder (and no earlier run) the panel opens in the
+// user's home folder, not at the root.
+TEST_F(FilePanelTest, WithoutAStartFolderThePanelOpensAtHome) {
+#if defined(_WIN32)
+    const char* var = "USERPROFILE";
+    const char *value = "C:\\Users\\someone", *want = "C:/Users/someone";
+    auto put = [](const char* k, const char* v) { _putenv_s(k, v ? v : ""); };
+#else
+    const char* var = "HOME";
+    const char *value = "/home", *want = "/home";
+    auto put = [](const char* k, const char* v) { v ? setenv(k, v, 1) : unsetenv(k); };
+#endif
+    const char* before = std::getenv(var);
+    const std::string saved = before ? before : "";
+    put(var, value);
+    for (const char* start : {static_cast<const char*>(nullptr), ""}) {
+        driver->steps.clear();
+        driver->ranOut = false;
+        panel = make<JXFilePanel>();
+        std::string dir;
+        step([&] {
+            dir = panel->curDir();
+            click(kCancel[0], kCancel[1]);
+        });
+        EXPECT_EQ(panel->runSave("Save", start, "new.txt"), nullptr);
+        EXPECT_EQ(dir, want);
+        std::free(gFileLastDir);
+        gFileLastDir = nullptr;
+    }
+    put(var, before ? saved.c_str() : nullptr);
 }
 
 TEST_F(FilePanelTest, SaveOfANewNameAsksNothing) {
@@ -898,6 +1062,30 @@ TEST_F(FilePanelTest, OpenPanelFallsBackToTheToolkitPanel) {
         driver->queueEvent(JXEventClose, 0, 0, driver->lastWindow);
     });
     EXPECT_EQ(JXOpenPanel::runToolkit("Pick one", "/"), nullptr);
+    EXPECT_FALSE(driver->ranOut);
+}
+
+// The save panel offers the native save dialog as the open panel offers
+// the native open dialog, and the toolkit's panel in save mode without one.
+TEST_F(FilePanelTest, SavePanelUsesTheNativeDialogWhenThereIsOne) {
+    driver->nativeSave = true;
+    driver->fileAnswers = {"/chosen/saved.txt"};
+    EXPECT_EQ(take(JXSavePanel::run("Save as", "/start", "draft.txt")), "/chosen/saved.txt");
+    EXPECT_EQ(JXSavePanel::run("Save as", "/start", "draft.txt"), nullptr);  // cancelled: no toolkit panel
+    EXPECT_EQ(driver->callCount(JXOpWindowCreate), 0);
+    EXPECT_EQ(driver->saveCalls, (std::vector<std::string>{"/start|draft.txt", "/start|draft.txt"}));
+    driver->fileAnswers = {"/" + std::string(9000, 'q')};  // cut: nothing chosen
+    EXPECT_EQ(JXSavePanel::run("Save as", "/start", "draft.txt"), nullptr);
+
+    // Without one: the toolkit's panel, its name field holding the default
+    // name, which Save takes.
+    driver->nativeSave = false;
+    step([&] {
+        EXPECT_EQ(driver->window(driver->lastWindow)->title, "Save as");
+        driver->queueEvent(JXEventMouseDown, kOpen[0], kOpen[1], driver->lastWindow);
+    });
+    EXPECT_EQ(take(JXSavePanel::run("Save as", "/home", "draft.txt")), "/home/draft.txt");
+    EXPECT_EQ(driver->saveCalls.size(), 3u);
     EXPECT_FALSE(driver->ranOut);
 }
 

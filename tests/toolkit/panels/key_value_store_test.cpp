@@ -325,8 +325,9 @@ TEST_F(KeyValueStore, OrdinaryNamesRoundTripAndUnsafeOnesAreRefused) {
     EXPECT_EQ(standard->intFor(nullptr), 0);
 }
 
-// A value the backend does not keep (a full disk, a text it refuses) is
-// reported as a failure, and the cache keeps what the backend holds.
+// A value the backend does not keep (a full disk, a text it refuses), or a
+// key it could not remove, is reported as a failure, and the cache keeps what
+// the backend holds.
 TEST_F(KeyValueStore, AWriteTheBackendRefusesFailsAndLeavesTheCache) {
     struct Case {
         const char* what;
@@ -335,6 +336,8 @@ TEST_F(KeyValueStore, AWriteTheBackendRefusesFailsAndLeavesTheCache) {
         {"setString", [](JXKeyValueStore* s) { return s->setString("fail.k", "new"); }},
         {"setInt", [](JXKeyValueStore* s) { return s->setInt("fail.k", 77); }},
         {"setBool", [](JXKeyValueStore* s) { return s->setBool("fail.k", false); }},
+        // "Forget my password" on a full disk: the key stays, and says so.
+        {"removeKey", [](JXKeyValueStore* s) { return s->removeKey("fail.k"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
