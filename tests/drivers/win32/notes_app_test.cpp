@@ -29,11 +29,6 @@
 
 namespace {
 
-// The multi-line note needs a settings store that keeps values holding line
-// breaks, which another branch brings. LEAD: set this to true once that
-// change is merged; the note's assertions below then run.
-constexpr bool kSettingsKeepLineBreaks = false;
-
 constexpr const char* kTyped = "Line one\nLine two";
 
 // ---- settings folder ----------------------------------------------------------------------------
@@ -280,10 +275,9 @@ TEST(W32NotesApp, ShortcutsResizeAndSettingsAcrossRuns) {
     runNotes(second.get());
     EXPECT_EQ(second->openedW, 520);
     EXPECT_EQ(second->openedH, 360);
-    if (kSettingsKeepLineBreaks) {
-        EXPECT_TRUE(first->saveKept);
-        EXPECT_EQ(second->startNote, kTyped);
-    }
+    // The multi-line note came back byte for byte.
+    EXPECT_TRUE(first->saveKept);
+    EXPECT_EQ(second->startNote, kTyped);
 }
 
 }  // namespace
