@@ -60,7 +60,8 @@ public:
     // ---- internals ----
     // The stored range k itself, not a copy: the same object on every call
     // while the range is stored, changed in place as the set's edits change
-    // the range. Made on first use, so queries never pay for it.
+    // the range. Made on first use, so queries never pay for it; the first
+    // call writes the set, so it is not for readers on several threads.
     Ref<Range> _at(int32_t k) const;
     // The first stored range whose end is greater than x (rangeCount if none).
     int32_t _firstEndingAfter(int32_t x) const;

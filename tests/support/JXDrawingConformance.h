@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "toolkit/core/JXGraphics.h"
+#include "toolkit/core/JXViewDriver.h"
 
 // What the suite needs of a backend: a way to draw on a surface and read it.
 struct JXDrawingTarget {
@@ -31,6 +32,21 @@ struct JXDrawingTarget {
 
 inline std::string jxDrawingTargetName(const ::testing::TestParamInfo<JXDrawingTarget>& info) {
     return info.param.name;
+}
+
+// For targets whose surface is a window: a content function (JXContentFn)
+// that draws through the driver's own view graphics, bound at `origin`.
+struct JXDrawingPaint {
+    JXViewDriver* d;
+    JXRect origin;
+    void (*draw)(JXGraphics*, void*);
+    void* arg;
+};
+inline void jxDrawingContent(int32_t, int32_t, int32_t, int32_t, int32_t, void* ud) {
+    auto* p = static_cast<JXDrawingPaint*>(ud);
+    Ref<JXGraphics> g = p->d->beginViewDraw(p->origin.x, p->origin.y, p->origin.w, p->origin.h);
+    p->draw(g.get(), p->arg);
+    p->d->endViewDraw();
 }
 
 // ---- the table ----------------------------------------------------------------------------------
@@ -140,7 +156,7 @@ protected:
     // (blending rounds differently on each backend).
     static constexpr int32_t kTolerance = 4;
 
-    static bool near(uint32_t a, uint32_t b) {
+    static bool matches(uint32_t a, uint32_t b) {
         for (int s = 0; s <= 16; s += 8) {
             const int32_t d = int32_t(a >> s & 255) - int32_t(b >> s & 255);
             if (d > kTolerance || d < -kTolerance) return false;
@@ -167,14 +183,17 @@ TEST_P(JXDrawingConformance, EveryPrimitivePaintsItsShape) {
         for (const JXDrawingPixel& p : c.pixels) {
             const int32_t x = p.x + kOrigin.x, y = p.y + kOrigin.y;
             const uint32_t got = px[size_t(y) * kW + size_t(x)] & 0xFFFFFF;
-            EXPECT_TRUE(near(got, p.rgb)) << "view pixel (" << p.x << ", " << p.y << "): expected " << std::hex
+            EXPECT_TRUE(matches(got, p.rgb)) << "view pixel (" << p.x << ", " << p.y << "): expected " << std::hex
                                           << p.rgb << ", got " << got;
         }
         // Every case draws right of and below the view's corner: above and
         // left of it only the white ground shows.
-        for (int32_t y = 0; y < kH; ++y)
-            for (int32_t x = 0; x < kW; ++x)
-                if (x < kOrigin.x || y < kOrigin.y)
-                    EXPECT_TRUE(near(px[size_t(y) * kW + size_t(x)] & 0xFFFFFF, W)) << x << ", " << y;
+        for (int32_t y = 0; y < kH; ++y) {
+            for (int32_t x = 0; x < kW; ++x) {
+                if (x < kOrigin.x || y < kOrigin.y) {
+                    EXPECT_TRUE(matches(px[size_t(y) * kW + size_t(x)] & 0xFFFFFF, W)) << x << ", " << y;
+                }
+            }
+        }
     }
 }

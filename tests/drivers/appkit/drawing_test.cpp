@@ -17,20 +17,6 @@ extern "C" __attribute__((visibility("default"))) const char* __lsan_default_sup
 
 namespace {
 
-struct CocoaPaint {
-    JXViewDriver* d;
-    JXRect origin;
-    void (*draw)(JXGraphics*, void*);
-    void* arg;
-};
-
-void cocoaContent(int32_t, int32_t, int32_t, int32_t, int32_t, void* ud) {
-    auto* p = static_cast<CocoaPaint*>(ud);
-    Ref<JXGraphics> g = p->d->beginViewDraw(p->origin.x, p->origin.y, p->origin.w, p->origin.h);
-    p->draw(g.get(), p->arg);
-    p->d->endViewDraw();
-}
-
 // One headless driver and window serve every case: the bridge's state is
 // process-wide and booted once.
 std::vector<uint32_t> renderCocoa(int32_t w, int32_t h, JXRect origin, void (*draw)(JXGraphics*, void*),
@@ -47,8 +33,8 @@ std::vector<uint32_t> renderCocoa(int32_t w, int32_t h, JXRect origin, void (*dr
     if (win <= 0) return {};
     Ref<JXViewDriver> saved = gDriver.get();
     gDriver = d.get();
-    CocoaPaint paint{d.get(), origin, draw, arg};
-    d->windowSetContent(win, cocoaContent, &paint);
+    JXDrawingPaint paint{d.get(), origin, draw, arg};
+    d->windowSetContent(win, jxDrawingContent, &paint);
     std::vector<uint32_t> px(size_t(w) * size_t(h));
     const bool ok = d->windowSnapshot(win, 0, 0, w, h, px.data()) == 1;
     d->windowSetContent(win, nullptr, nullptr);

@@ -10,20 +10,6 @@
 
 namespace {
 
-struct CairoPaint {
-    JXViewDriver* d;
-    JXRect origin;
-    void (*draw)(JXGraphics*, void*);
-    void* arg;
-};
-
-void cairoContent(int32_t, int32_t, int32_t, int32_t, int32_t, void* ud) {
-    auto* p = static_cast<CairoPaint*>(ud);
-    Ref<JXGraphics> g = p->d->beginViewDraw(p->origin.x, p->origin.y, p->origin.w, p->origin.h);
-    p->draw(g.get(), p->arg);
-    p->d->endViewDraw();
-}
-
 std::vector<uint32_t> renderCairo(int32_t w, int32_t h, JXRect origin, void (*draw)(JXGraphics*, void*),
                                   void* arg) {
     Ref<JXGtkDriver> d = make<JXGtkDriver>();
@@ -31,8 +17,8 @@ std::vector<uint32_t> renderCairo(int32_t w, int32_t h, JXRect origin, void (*dr
     if (!d->boot(&sw, &sh)) return {};
     const int32_t win = d->windowCreate(0, 0, w, h);
     if (win <= 0) return {};
-    CairoPaint paint{d.get(), origin, draw, arg};
-    d->windowSetContent(win, cairoContent, &paint);
+    JXDrawingPaint paint{d.get(), origin, draw, arg};
+    d->windowSetContent(win, jxDrawingContent, &paint);
     d->windowOpen(win, 0, 0, w, h);
     d->windowInvalidate(win);
     std::vector<uint32_t> px(size_t(w) * size_t(h));
