@@ -106,9 +106,12 @@ Ref<String> Array::description() const {
 }
 
 // ---- raw slots ---------------------------------------------------------------------------
+// A failed allocation leaves the array as it was; the adding operations then
+// add nothing, as they do for a place out of range.
 void Array::reserveExactly(uint32_t n) {
     if (n <= capacity_) return;
     auto* fresh = static_cast<Object**>(std::malloc(sizeof(Object*) * n));
+    if (!fresh) return;
     if (count_) std::memcpy(fresh, slots_, sizeof(Object*) * count_);
     _array_slots_free(slots_);
     slots_ = fresh;
@@ -170,6 +173,7 @@ bool Array::isEqualToArray(const Array* other) const {
 // a dealloc that runs from the release never meets a slot it is leaving.
 void Array::add(Object* x) {
     if (count_ >= capacity_) _grow();
+    if (count_ >= capacity_) return;  // the buffer could not grow
     _array_arc_retain(x);
     _writeSlot(count_, x);
     ++count_;
@@ -188,6 +192,7 @@ void Array::replaceAt(uint32_t i, Object* x) { set(i, x); }
 void Array::insert(uint32_t i, Object* x) {
     if (i > count_) return;
     if (count_ >= capacity_) _grow();
+    if (count_ >= capacity_) return;
     std::memmove(slots_ + i + 1, slots_ + i, sizeof(Object*) * (count_ - i));
     _array_arc_retain(x);
     _writeSlot(i, x);

@@ -44,6 +44,10 @@ public:
     // own): for filling a fresh array with fresh objects.
     void _addAdopting(Object* x) {
         if (count_ >= capacity_) _grow();
+        if (count_ >= capacity_) {  // the buffer could not grow: the reference is dropped, not leaked
+            jxRelease(x);
+            return;
+        }
         slots_[count_++] = x;
     }
 

@@ -30,7 +30,9 @@ IndexSet::Pos IndexSet::_locate(int32_t k) const {
 void IndexSet::_setSpan(int32_t k, Span s) {
     Pos p = _locate(k);
     std::vector<Span>& blk = blocks_[p.b];
-    blk[p.i] = s;
+    Span& t = blk[p.i];
+    t.location = s.location, t.length = s.length;
+    _sync(t);
     if (p.i + 1 == blk.size()) blockEnd_[p.b] = int32_t(endOf(s));
 }
 
@@ -75,6 +77,7 @@ void IndexSet::_eraseRange(int32_t k, int32_t j) {
     while (n > 0) {
         std::vector<Span>& blk = blocks_[b];
         const size_t m = std::min(size_t(n), blk.size() - i);
+        _dropShared(b, i, i + m);
         blk.erase(blk.begin() + ptrdiff_t(i), blk.begin() + ptrdiff_t(i + m));
         n -= int32_t(m);
         if (blk.empty()) blocks_.erase(blocks_.begin() + ptrdiff_t(b));
@@ -96,6 +99,16 @@ void IndexSet::_eraseRange(int32_t k, int32_t j) {
     blockEnd_.resize(blocks_.size());
     _reindex(first);
 }
+
+void IndexSet::_dropShared(size_t b, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+        Span& s = blocks_[b][i];
+        if (s.shared) s.shared->release();
+        s.shared = nullptr;
+    }
+}
+
+IndexSet::~IndexSet() { removeAllIndexes(); }
 
 void IndexSet::_reindex(size_t from) {
     int32_t start = from > 0 ? blockStart_[from - 1] + int32_t(blocks_[from - 1].size()) : 0;
@@ -122,6 +135,8 @@ Ref<IndexSet> IndexSet::withRange(const Range* r) {
 Ref<IndexSet> IndexSet::copy() const {
     Ref<IndexSet> s = make<IndexSet>();
     s->blocks_ = blocks_;
+    for (auto& blk : s->blocks_)  // the copy owns its own ranges
+        for (Span& r : blk) r.shared = nullptr;
     s->blockStart_ = blockStart_;
     s->blockEnd_ = blockEnd_;
     s->spans_ = spans_;
@@ -171,6 +186,7 @@ void IndexSet::_add64(int64_t start, int64_t len) {
         if (!next || next->location > mergedStop) {
             r.location = int32_t(mergedStart);
             r.length = int32_t(mergedStop - mergedStart);
+            _sync(r);
             if (lastInBlock) blockEnd_[p.b] = int32_t(mergedStop);
             return;
         }
@@ -223,6 +239,7 @@ void IndexSet::_remove(int32_t start32, int32_t len) {
 }
 
 void IndexSet::removeAllIndexes() {
+    for (size_t b = 0; b < blocks_.size(); ++b) _dropShared(b, 0, blocks_[b].size());
     blocks_.clear();
     blockStart_.clear();
     blockEnd_.clear();
@@ -289,12 +306,15 @@ int32_t IndexSet::count() const {
 }
 
 Ref<Range> IndexSet::_at(int32_t k) const {
-    const Span& s = _span(k);
-    return Range::make(s.location, s.length);
+    // The object is storage the set owns, made lazily: handing it out is not a change of the set.
+    Span& s = const_cast<Span&>(_span(k));
+    if (!s.shared) s.shared = new Range(s.location, s.length);
+    return Ref<Range>(s.shared);
 }
 
 Ref<Range> IndexSet::rangeAt(int32_t k) const {
-    return _at(k);
+    const Span& s = _span(k);
+    return Range::make(s.location, s.length);
 }
 
 int32_t IndexSet::firstIndex() const { return blocks_.empty() ? -1 : blocks_.front().front().location; }

@@ -15,6 +15,7 @@ class JX_API IndexSet : public Object {
     JX_CLASS(IndexSet, Object)
 public:
     IndexSet() = default;
+    ~IndexSet() override;
 
     static Ref<IndexSet> withIndex(int32_t i);
     static Ref<IndexSet> withRange(const Range* r);
@@ -57,7 +58,10 @@ public:
     Ref<IndexSet> copy() const;
 
     // ---- internals ----
-    // A copy of the stored range k.
+    // The stored range k itself, not a copy: the same object on every call
+    // while the range is stored, changed in place as the set's edits change
+    // the range. Made on first use, so queries never pay for it; the first
+    // call writes the set, so it is not for readers on several threads.
     Ref<Range> _at(int32_t k) const;
     // The first stored range whose end is greater than x (rangeCount if none).
     int32_t _firstEndingAfter(int32_t x) const;
@@ -71,8 +75,11 @@ private:
 
     // Plain pairs in blocks: queries search contiguous memory and an insertion
     // moves at most one block's pairs.
+    // `shared` is the object _at handed out for this range, or null; the set
+    // holds one reference and keeps its fields equal to the pair.
     struct Span {
         int32_t location, length;
+        Range* shared = nullptr;
     };
     // A stored range by block and place in it; b == blocks_.size() is the end.
     struct Pos {
@@ -115,6 +122,10 @@ private:
     void _insertAtPos(Pos p, Span s);
     void _eraseRange(int32_t k, int32_t j);  // ranges k .. j - 1
     void _reindex(size_t from);              // blockStart_ and blockEnd_ from block `from` on
+    static void _sync(Span& s) {
+        if (s.shared) s.shared->location = s.location, s.shared->length = s.length;
+    }
+    void _dropShared(size_t b, size_t from, size_t to);  // releases block b's objects from .. to - 1
     template <class F>
     void _each(F&& f) const {
         for (const auto& blk : blocks_)

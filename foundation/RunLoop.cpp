@@ -4,6 +4,8 @@
 // Timer · _RunLoopItem.
 #include "foundation/RunLoop.h"
 
+#include <typeinfo>
+
 #include "foundation/String.h"
 
 #if defined(_WIN32)
@@ -139,17 +141,23 @@ int64_t RunLoop::now() const {
 }
 
 // ---- RunLoop: posting and running ----------------------------------------------------------
-// Posted work is queued as itself (timers queue _RunLoopItems), and the wake
-// hook is read in the same critical section: one lock and no allocation but
-// the queue's own growth per post. The queue's reference is taken before the
-// lock, so the lock covers only the queue itself.
+// Posted work is queued as itself (timers queue _RunLoopItems). For a plain
+// RunLoop the wake hook is read in the same critical section: one lock and no
+// allocation but the queue's own growth per post. A subclass may override
+// _wakeOwner, so it is woken through that call instead. The queue's reference
+// is taken before the lock, so the lock covers only the queue itself.
 void RunLoop::post(Work* work) {
     jxRetain(work);
+    const bool plain = typeid(*this) == typeid(RunLoop);
     mutex_->lock();
     posted_.push_back(Pending{work, false});
     if (sleepers_) postedCond_->signal();
-    Ref<Work> hook = wakeHookEnabled_ ? wakeHook_ : nullptr;
+    Ref<Work> hook = plain && wakeHookEnabled_ ? wakeHook_ : nullptr;
     mutex_->unlock();
+    if (!plain) {
+        _wakeOwner();
+        return;
+    }
     // Outside the lock: the hook may call setWakeHook itself.
     if (hook) hook->invoke();
 }

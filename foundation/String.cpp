@@ -21,6 +21,7 @@ uint32_t String::_cstringLen(const char* s) { return s ? static_cast<uint32_t>(s
 Ref<String> String::withBytes(const void* bytes, uint32_t n) {
     Ref<String> s = make<String>();
     s->bytes_ = static_cast<uint8_t*>(std::malloc(size_t(n) + 1));
+    if (!s->bytes_) return s;  // a failed allocation answers the empty string, as a failed append appends nothing
     if (n) std::memcpy(s->bytes_, bytes, n);
     s->bytes_[n] = 0;
     s->length_ = s->capacity_ = n;

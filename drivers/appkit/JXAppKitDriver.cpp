@@ -116,7 +116,9 @@ JXAppKitDriver::JXAppKitDriver()
                                               jxOptionalBit(JXOpTextViewSelection) |
                                               jxOptionalBit(JXOpTextViewSetSelection) |
                                               jxOptionalBit(JXOpTextViewUndo) | jxOptionalBit(JXOpTextViewSetTyping) |
-                                              jxOptionalBit(JXOpTextViewFocus) | jxOptionalBit(JXOpTextViewSetLook)) {}
+                                              jxOptionalBit(JXOpTextViewFocus) | jxOptionalBit(JXOpTextViewSetLook) |
+                                              jxOptionalBit(JXOpTextViewTakeChange) |
+                                              jxOptionalBit(JXOpTextViewReadRange)) {}
 
 void JXAppKitDriver::init() {}
 

@@ -1,72 +1,12 @@
-// JXCocoaGraphics: the macOS build's drawing contract. Its only state is the
-// absolute rectangle of the view being drawn; each operation adds that origin,
-// turns a pen into channels where it takes one, and calls one drawing
-// primitive of the AppKit bridge, which draws into the current context.
-//
-// Sections: JXCocoaGraphics (own operations · the 25 contract operations).
+// JXCocoaGraphics: the macOS build's drawing contract, the shared bridge
+// graphics over the AppKit bridge's drawing primitives, which draw into the
+// current context. The bridge has no disc primitive: discs are polygons.
 #pragma once
 
-#include "toolkit/core/JXGraphics.h"
+#include "toolkit/core/JXBridgeGraphics.h"
 
-class JX_API JXCocoaGraphics : public JXGraphics {
-    JX_CLASS(JXCocoaGraphics, JXGraphics)
+class JX_API JXCocoaGraphics : public JXBridgeGraphics {
+    JX_CLASS(JXCocoaGraphics, JXBridgeGraphics)
 public:
-    JXCocoaGraphics() = default;
-    void init();
-
-    // ---- own operations ----
-    // The view's rectangle, already reduced by the draw offset; x and y are
-    // added to every coordinate passed on (16-bit sums that wrap). w and h are
-    // kept but not used: the object does not clip.
-    virtual void bind(JXRect abs);
-    virtual void penRGB(int32_t pen, int32_t* r, int32_t* g, int32_t* b);
-    // The common polygon fill: at most 128 points, fewer than 3 draw nothing.
-    virtual void polyRGBA(const int16_t* xy, int32_t n, int32_t r, int32_t g, int32_t b, int32_t a);
-    // Shifts every complete point of a native stroke stream in place; shifting
-    // back walks the stream identically, so the restoration is exact.
-    virtual void offsetOps(int32_t* ops, int32_t n, int32_t dx, int32_t dy);
-    JXRect origin() const { return origin_; }
-
-    // ---- the 25 contract operations ----
-    void fillRect(JXRect r, int32_t pen) override;
-    void fillRectRGB(JXRect r, int32_t red, int32_t green, int32_t blue) override;
-    void fillRectRGBA(JXRect r, int32_t red, int32_t green, int32_t blue, int32_t alpha) override;
-    void drawRect(JXRect r, int32_t lineWidth, int32_t pen) override;
-    void drawRectRGB(JXRect r, int32_t lineWidth, int32_t red, int32_t green, int32_t blue) override;
-    void clearRect(JXRect r) override;
-    void drawPixels(const uint8_t* data, int32_t w, int32_t h, int32_t format, JXRect src, JXRect dst,
-                    int32_t alpha) override;
-    void drawTheme(const char* slice, JXRect r) override;
-    void drawText(const char* s, int16_t x, int16_t y, int32_t pen, int32_t size) override;
-    void drawTextRGBA(const char* s, int16_t x, int16_t y, int32_t red, int32_t green, int32_t blue, int32_t alpha,
-                      int32_t size) override;
-    void drawTextFont(const char* s, int16_t x, int16_t y, int32_t pen, const char* family, int32_t size, bool bold,
-                      bool italic) override;
-    void drawTextFontRGBA(const char* s, int16_t x, int16_t y, const char* family, int32_t size, int32_t weight,
-                          bool italic, int32_t red, int32_t green, int32_t blue, int32_t alpha) override;
-    void fillTriangle(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int32_t pen) override;
-    void fillCircle(int16_t cx, int16_t cy, int16_t r, int32_t pen) override;
-    bool hasThemeArt() override;
-    void drawLine(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int32_t pen) override;
-    void fillPolygon(const int16_t* xy, int32_t n, int32_t pen) override;
-    void fillPolygonRGB(const int16_t* xy, int32_t n, int32_t red, int32_t green, int32_t blue) override;
-    void fillPolygonRGBA(const int16_t* xy, int32_t n, int32_t red, int32_t green, int32_t blue,
-                         int32_t alpha) override;
-    bool blendsAlpha() override;
-    bool strokesNatively() override;
-    bool dashesNatively() override;
-    void strokeNative(int32_t* ops, int32_t n, double width, int32_t startCap, int32_t endCap, int32_t join,
-                      const int32_t* dash, int32_t ndash, int32_t phase, int32_t pen) override;
-    void strokeNativeRGB(int32_t* ops, int32_t n, double width, int32_t startCap, int32_t endCap, int32_t join,
-                         const int32_t* dash, int32_t ndash, int32_t phase, int32_t red, int32_t green,
-                         int32_t blue) override;
-    void strokeNativeRGBA(int32_t* ops, int32_t n, double width, int32_t startCap, int32_t endCap, int32_t join,
-                          const int32_t* dash, int32_t ndash, int32_t phase, int32_t red, int32_t green,
-                          int32_t blue, int32_t alpha) override;
-
-private:
-    int16_t ox(int32_t x) const { return static_cast<int16_t>(x + origin_.x); }
-    int16_t oy(int32_t y) const { return static_cast<int16_t>(y + origin_.y); }
-
-    JXRect origin_{};
+    JXCocoaGraphics();
 };

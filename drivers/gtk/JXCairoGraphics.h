@@ -1,71 +1,12 @@
-// JXCairoGraphics: the Linux build's drawing contract. It keeps no drawing
-// state but the view's origin: each operation adds the origin, turns a pen into
-// channels where it takes one, and calls one Cairo primitive of the bridge,
-// which draws into the paint in progress.
-//
-// Sections: JXCairoGraphics (own operations · the 25 contract operations).
+// JXCairoGraphics: the Linux build's drawing contract, the shared bridge
+// graphics over the GTK bridge's Cairo primitives, which draw into the paint
+// in progress.
 #pragma once
 
-#include "toolkit/core/JXGraphics.h"
+#include "toolkit/core/JXBridgeGraphics.h"
 
-class JX_API JXCairoGraphics : public JXGraphics {
-    JX_CLASS(JXCairoGraphics, JXGraphics)
+class JX_API JXCairoGraphics : public JXBridgeGraphics {
+    JX_CLASS(JXCairoGraphics, JXBridgeGraphics)
 public:
-    JXCairoGraphics() = default;
-    void init();
-
-    // ---- own operations ----
-    // The view's rectangle in drawing-area coordinates; x and y are added to
-    // every coordinate passed on (16-bit sums that wrap).
-    virtual void bind(JXRect abs);
-    virtual void penRGB(int32_t pen, int32_t* r, int32_t* g, int32_t* b);
-    // The common polygon fill: at most 128 points, fewer than 3 draw nothing.
-    virtual void polyRGBA(const int16_t* xy, int32_t n, int32_t r, int32_t g, int32_t b, int32_t a);
-    // Shifts every complete point of a native stroke stream in place; a point
-    // cut short by the end of the stream is left alone and ends the walk.
-    virtual void offsetOps(int32_t* ops, int32_t n, int32_t dx, int32_t dy);
-    JXRect origin() const { return origin_; }
-
-    // ---- the 25 contract operations ----
-    void fillRect(JXRect r, int32_t pen) override;
-    void fillRectRGB(JXRect r, int32_t red, int32_t green, int32_t blue) override;
-    void fillRectRGBA(JXRect r, int32_t red, int32_t green, int32_t blue, int32_t alpha) override;
-    void drawRect(JXRect r, int32_t lineWidth, int32_t pen) override;
-    void drawRectRGB(JXRect r, int32_t lineWidth, int32_t red, int32_t green, int32_t blue) override;
-    void clearRect(JXRect r) override;
-    void drawPixels(const uint8_t* data, int32_t w, int32_t h, int32_t format, JXRect src, JXRect dst,
-                    int32_t alpha) override;
-    void drawTheme(const char* slice, JXRect r) override;
-    void drawText(const char* s, int16_t x, int16_t y, int32_t pen, int32_t size) override;
-    void drawTextRGBA(const char* s, int16_t x, int16_t y, int32_t red, int32_t green, int32_t blue, int32_t alpha,
-                      int32_t size) override;
-    void drawTextFont(const char* s, int16_t x, int16_t y, int32_t pen, const char* family, int32_t size, bool bold,
-                      bool italic) override;
-    void drawTextFontRGBA(const char* s, int16_t x, int16_t y, const char* family, int32_t size, int32_t weight,
-                          bool italic, int32_t red, int32_t green, int32_t blue, int32_t alpha) override;
-    void fillTriangle(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, int16_t y2, int32_t pen) override;
-    void fillCircle(int16_t cx, int16_t cy, int16_t r, int32_t pen) override;
-    bool hasThemeArt() override;
-    void drawLine(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int32_t pen) override;
-    void fillPolygon(const int16_t* xy, int32_t n, int32_t pen) override;
-    void fillPolygonRGB(const int16_t* xy, int32_t n, int32_t red, int32_t green, int32_t blue) override;
-    void fillPolygonRGBA(const int16_t* xy, int32_t n, int32_t red, int32_t green, int32_t blue,
-                         int32_t alpha) override;
-    bool blendsAlpha() override;
-    bool strokesNatively() override;
-    bool dashesNatively() override;
-    void strokeNative(int32_t* ops, int32_t n, double width, int32_t startCap, int32_t endCap, int32_t join,
-                      const int32_t* dash, int32_t ndash, int32_t phase, int32_t pen) override;
-    void strokeNativeRGB(int32_t* ops, int32_t n, double width, int32_t startCap, int32_t endCap, int32_t join,
-                         const int32_t* dash, int32_t ndash, int32_t phase, int32_t red, int32_t green,
-                         int32_t blue) override;
-    void strokeNativeRGBA(int32_t* ops, int32_t n, double width, int32_t startCap, int32_t endCap, int32_t join,
-                          const int32_t* dash, int32_t ndash, int32_t phase, int32_t red, int32_t green,
-                          int32_t blue, int32_t alpha) override;
-
-private:
-    int16_t ox(int32_t x) const { return static_cast<int16_t>(x + origin_.x); }
-    int16_t oy(int32_t y) const { return static_cast<int16_t>(y + origin_.y); }
-
-    JXRect origin_{};
+    JXCairoGraphics();
 };

@@ -181,7 +181,8 @@ extern "C" void jxGtkItemHover(const char* text, int win, int x, int y) {
 JXGtkDriver::JXGtkDriver()
     : JXNodeStoreDriver(jxNodeStorePolicyGtk(), jxOptionalBit(JXOpWindowSetMinSize) | jxOptionalBit(JXOpWindowLine) |
                                              jxOptionalBit(JXOpMenuPopUp) | jxOptionalBit(JXOpOutlineItemAt) |
-                                             jxGtkTextViewOps()) {}
+                                             jxGtkTextViewOps() | jxOptionalBit(JXOpTextViewTakeChange) |
+                                             jxOptionalBit(JXOpTextViewReadRange)) {}
 
 void JXGtkDriver::init() {}
 

@@ -2,6 +2,8 @@
 // and lines · pixels · native strokes · exported text output.
 #include "drivers/win32/JXGdiGraphics.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "drivers/win32/W32Wide.h"
@@ -19,6 +21,33 @@ JX_API W32AlphaBlendFn gGdiAlphaBlend = nullptr;
 JX_API int32_t gGdiPixTried = 0;
 
 namespace {
+// The blending entry points, looked up on first use; false when missing.
+bool gdiPixelFns() {
+    if (!gGdiPixTried) {
+        gGdiPixTried = 1;
+        gGdiCreateDIBSection = w32SystemFn<W32CreateDIBSectionFn>("gdi32.dll", "CreateDIBSection");
+        gGdiAlphaBlend = w32SystemFn<W32AlphaBlendFn>("gdi32.dll", "GdiAlphaBlend");
+    }
+    return gGdiCreateDIBSection && gGdiAlphaBlend;
+}
+// A top-down 32-bit DIB section of w x h and its pixels; null (nothing to
+// free) when it cannot be made.
+HBITMAP gdiNewDib(HDC dc, int32_t w, int32_t h, void** bits) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    *bits = nullptr;
+    HBITMAP dib = gGdiCreateDIBSection(dc, &bi, DIB_RGB_COLORS, bits, nullptr, 0);
+    if (dib && !*bits) {
+        DeleteObject(dib);
+        dib = nullptr;
+    }
+    return dib;
+}
 inline int16_t t16(int32_t v) { return static_cast<int16_t>(v); }
 inline uint32_t rgbRef(int32_t red, int32_t green, int32_t blue) {
     // Channels are not clamped: a value above 255 carries into the next one.
@@ -53,7 +82,10 @@ uint32_t JXGdiGraphics::penColor(int32_t pen) {
 }
 
 // ---- rectangles ------------------------------------------------------------------------------------
+// FillRect fills a rectangle given with its corners swapped as well: an
+// empty one must stop here.
 void JXGdiGraphics::fillRect(JXRect r, int32_t pen) {
+    if (r.w < 1 || r.h < 1) return;
     RECT rc = shifted(r);
     HBRUSH b = CreateSolidBrush(penColor(pen));
     FillRect(hdc_, &rc, b);
@@ -61,14 +93,60 @@ void JXGdiGraphics::fillRect(JXRect r, int32_t pen) {
 }
 
 void JXGdiGraphics::fillRectRGB(JXRect r, int32_t red, int32_t green, int32_t blue) {
+    if (r.w < 1 || r.h < 1) return;
     RECT rc = shifted(r);
     HBRUSH b = CreateSolidBrush(rgbRef(red, green, blue));
     FillRect(hdc_, &rc, b);
     DeleteObject(b);
 }
 
+// GDI's own fills do not blend: a translucent fill goes through blendFill.
 void JXGdiGraphics::fillRectRGBA(JXRect r, int32_t red, int32_t green, int32_t blue, int32_t alpha) {
-    fillRectRGB(r, red, green, blue);  // GDI fills do not blend
+    if (alpha >= 255) {
+        fillRectRGB(r, red, green, blue);
+        return;
+    }
+    const RECT rc = shifted(r);
+    blendFill(rc, nullptr, 0, rgbRef(red, green, blue), alpha);
+}
+
+// The shape is drawn opaquely into a mask of its box (cut to the clip box),
+// which becomes premultiplied pixels of the colour at alpha where the mask
+// was painted and transparent elsewhere, blended in one AlphaBlend. Without
+// a polygon the whole box is the shape.
+void JXGdiGraphics::blendFill(RECT box, const POINT* pts, int32_t n, uint32_t colorref, int32_t alpha) {
+    if (!hdc_ || alpha <= 0 || !gdiPixelFns()) return;
+    RECT clip{};
+    if (GetClipBox(hdc_, &clip) == ERROR || !IntersectRect(&box, &box, &clip)) return;
+    const int32_t w = box.right - box.left, h = box.bottom - box.top;
+    if (w < 1 || h < 1) return;
+    void* bits = nullptr;
+    HBITMAP dib = gdiNewDib(hdc_, w, h, &bits);
+    if (!dib) return;
+    auto* px = static_cast<uint32_t*>(bits);
+    const size_t count = size_t(w) * size_t(h);
+    HDC mem = CreateCompatibleDC(hdc_);
+    HGDIOBJ oldBitmap = SelectObject(mem, dib);
+    if (pts) {
+        std::fill(px, px + count, 0u);
+        POINT local[kMaxPolygonPoints];
+        for (int32_t k = 0; k < n; ++k) local[k] = POINT{pts[k].x - box.left, pts[k].y - box.top};
+        HGDIOBJ oldBrush = SelectObject(mem, GetStockObject(WHITE_BRUSH));
+        HGDIOBJ oldPen = SelectObject(mem, GetStockObject(NULL_PEN));
+        SetPolyFillMode(mem, WINDING);
+        Polygon(mem, local, n);
+        SelectObject(mem, oldPen);
+        SelectObject(mem, oldBrush);
+        GdiFlush();
+    }
+    const uint32_t a = uint32_t(alpha), r = colorref & 0xFF, g = colorref >> 8 & 0xFF, b = colorref >> 16 & 0xFF;
+    const uint32_t paint = a << 24 | ((r * a + 127) / 255) << 16 | ((g * a + 127) / 255) << 8 | ((b * a + 127) / 255);
+    for (size_t i = 0; i < count; ++i) px[i] = !pts || (px[i] & 0xFFFFFF) ? paint : 0u;
+    BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    gGdiAlphaBlend(hdc_, box.left, box.top, w, h, mem, 0, 0, w, h, bf);
+    SelectObject(mem, oldBitmap);
+    DeleteObject(dib);
+    DeleteDC(mem);
 }
 
 void JXGdiGraphics::drawRect(JXRect r, int32_t lineWidth, int32_t pen) {
@@ -80,6 +158,7 @@ void JXGdiGraphics::drawRectRGB(JXRect r, int32_t lineWidth, int32_t red, int32_
 }
 
 void JXGdiGraphics::clearRect(JXRect r) {
+    if (r.w < 1 || r.h < 1) return;
     RECT rc = shifted(r);
     FillRect(hdc_, &rc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
 }
@@ -152,40 +231,29 @@ void JXGdiGraphics::drawTextFontRGBA(const char* s, int16_t x, int16_t y, const 
 }
 
 // ---- shapes and lines ----------------------------------------------------------------------------------
-// The context's current pen (the stock one-pixel black pen on every context
-// the driver binds) outlines triangles and slanted lines.
+// A filled polygon without an outline, as every other fill.
 void JXGdiGraphics::fillTriangle(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
                                  int32_t pen) {
-    POINT p[3] = {{t16(x0 + origin_.x), t16(y0 + origin_.y)},
-                  {t16(x1 + origin_.x), t16(y1 + origin_.y)},
-                  {t16(x2 + origin_.x), t16(y2 + origin_.y)}};
+    const int16_t xy[6] = {x0, y0, x1, y1, x2, y2};
+    fillPoly(xy, 3, penColor(pen));
+}
+
+// A disc: Ellipse without an outline fills the ellipse inscribed in its box.
+void JXGdiGraphics::fillCircle(int16_t cx, int16_t cy, int16_t r, int32_t pen) {
+    if (r < 1 || !hdc_) return;
+    const int32_t x = t16(cx + origin_.x), y = t16(cy + origin_.y);
     HBRUSH b = CreateSolidBrush(penColor(pen));
-    HGDIOBJ old = SelectObject(hdc_, b);
-    Polygon(hdc_, p, 3);
-    SelectObject(hdc_, old);
+    HGDIOBJ oldBrush = SelectObject(hdc_, b);
+    HGDIOBJ oldPen = SelectObject(hdc_, GetStockObject(NULL_PEN));
+    Ellipse(hdc_, x - r, y - r, x + r, y + r);
+    SelectObject(hdc_, oldPen);
+    SelectObject(hdc_, oldBrush);
     DeleteObject(b);
 }
 
-void JXGdiGraphics::fillCircle(int16_t cx, int16_t cy, int16_t r, int32_t pen) {
-    fillRect(JXRect{t16(cx - r), t16(cy - r), t16(2 * r), t16(2 * r)}, pen);
-}
-
+// A one-pixel band, as runs of fillRect (which adds the origin).
 void JXGdiGraphics::drawLine(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int32_t pen) {
-    if (y0 == y1) {
-        fillRect(JXRect{std::min(x0, x1), y0, t16(std::abs(x1 - x0) + 1), 2}, pen);
-    } else if (x0 == x1) {
-        fillRect(JXRect{x0, std::min(y0, y1), 2, t16(std::abs(y1 - y0) + 1)}, pen);
-    } else {
-        POINT p[4] = {{t16(x0 + origin_.x), t16(y0 + origin_.y)},
-                      {t16(x1 + origin_.x), t16(y1 + origin_.y)},
-                      {t16(x1 + origin_.x), t16(y1 + 2 + origin_.y)},
-                      {t16(x0 + origin_.x), t16(y0 + 2 + origin_.y)}};
-        HBRUSH b = CreateSolidBrush(penColor(pen));
-        HGDIOBJ old = SelectObject(hdc_, b);
-        Polygon(hdc_, p, 4);
-        SelectObject(hdc_, old);
-        DeleteObject(b);
-    }
+    jxGfxDrawLine(this, x0, y0, x1, y1, pen);
 }
 
 void JXGdiGraphics::fillPoly(const int16_t* xy, int32_t n, uint32_t colorref) {
@@ -210,19 +278,28 @@ void JXGdiGraphics::fillPolygonRGB(const int16_t* xy, int32_t n, int32_t red, in
 
 void JXGdiGraphics::fillPolygonRGBA(const int16_t* xy, int32_t n, int32_t red, int32_t green, int32_t blue,
                                     int32_t alpha) {
-    fillPolygonRGB(xy, n, red, green, blue);
+    if (alpha >= 255) {
+        fillPolygonRGB(xy, n, red, green, blue);
+        return;
+    }
+    if (!xy || n < 3 || alpha <= 0) return;
+    if (n > kMaxPolygonPoints) n = kMaxPolygonPoints;
+    POINT p[kMaxPolygonPoints];
+    RECT box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (int32_t k = 0; k < n; ++k) {
+        p[k] = POINT{t16(xy[2 * k] + origin_.x), t16(xy[2 * k + 1] + origin_.y)};
+        box.left = std::min<LONG>(box.left, p[k].x);
+        box.top = std::min<LONG>(box.top, p[k].y);
+        box.right = std::max<LONG>(box.right, p[k].x + 1);
+        box.bottom = std::max<LONG>(box.bottom, p[k].y + 1);
+    }
+    blendFill(box, p, n, rgbRef(red, green, blue), alpha);
 }
 
 // ---- pixels -----------------------------------------------------------------------------------------------
 void JXGdiGraphics::drawPixels(const uint8_t* data, int32_t w, int32_t h, int32_t format, JXRect src, JXRect dst,
                                int32_t alpha) {
-    if (!hdc_ || !data || alpha < 1 || dst.w < 1 || dst.h < 1 || w < 1 || h < 1) return;
-    if (!gGdiPixTried) {
-        gGdiPixTried = 1;
-        gGdiCreateDIBSection = w32SystemFn<W32CreateDIBSectionFn>("gdi32.dll", "CreateDIBSection");
-        gGdiAlphaBlend = w32SystemFn<W32AlphaBlendFn>("gdi32.dll", "GdiAlphaBlend");
-    }
-    if (!gGdiCreateDIBSection || !gGdiAlphaBlend) return;
+    if (!hdc_ || !data || alpha < 1 || dst.w < 1 || dst.h < 1 || w < 1 || h < 1 || !gdiPixelFns()) return;
     // Source clip: a negative start moves to 0; the copy never reads past the
     // image on either side.
     const int32_t sx = src.x > 0 ? src.x : 0, sy = src.y > 0 ? src.y : 0;
@@ -230,19 +307,9 @@ void JXGdiGraphics::drawPixels(const uint8_t* data, int32_t w, int32_t h, int32_
     int32_t cw = sx + src.w > w ? w - sx : src.w;
     int32_t ch = sy + src.h > h ? h - sy : src.h;
     if (cw < 1 || ch < 1) return;
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = cw;
-    bi.bmiHeader.biHeight = -ch;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP dib = gGdiCreateDIBSection(hdc_, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!dib || !bits) {
-        if (dib) DeleteObject(dib);
-        return;
-    }
+    HBITMAP dib = gdiNewDib(hdc_, cw, ch, &bits);
+    if (!dib) return;
     auto* out = static_cast<uint8_t*>(bits);
     for (int32_t i = 0; i < ch; ++i) {
         for (int32_t j = 0; j < cw; ++j) {

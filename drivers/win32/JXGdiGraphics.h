@@ -1,7 +1,8 @@
 // JXGdiGraphics: the Windows build's drawing contract over a GDI device
 // context. The driver owns one, bound before each self-drawn view to the paint
-// in progress and the view's absolute rectangle. GDI does not blend its fills
-// or text, so alpha is dropped there and honoured only by drawPixels.
+// in progress and the view's absolute rectangle. GDI does not blend its own
+// fills or text: translucent RGBA fills are blended through AlphaBlend, while
+// text and strokes draw opaquely (blendsAlpha answers false).
 //
 // Sections: JXGdiGraphics (own operations · the 25 contract operations) ·
 // exported text output.
@@ -71,6 +72,9 @@ private:
     void textInFont(const char* s, int32_t x, int32_t y, uint32_t colorref, const char* family, int32_t size,
                     int32_t weight, bool italic);
     RECT shifted(JXRect r) const;
+    // Blends colorref at alpha over the polygon pts (n points, drawing-area
+    // coordinates) inside box, or over the whole box when pts is null.
+    void blendFill(RECT box, const POINT* pts, int32_t n, uint32_t colorref, int32_t alpha);
 
     HDC hdc_ = nullptr;
     JXRect origin_{};

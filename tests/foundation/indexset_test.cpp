@@ -2,6 +2,7 @@
 
 #include <random>
 #include <set>
+#include <vector>
 
 #include "foundation/IndexSet.h"
 #include "foundation/String.h"
@@ -144,6 +145,43 @@ TEST(IndexSet, SameIndexesInAnyOrderAreEqualWithEqualHash) {
     // rangeAt hands out a copy; _at the stored range.
     a->rangeAt(0)->length = 50;
     EXPECT_EQ(desc(a), "(1, 3-5, 9)");
+}
+
+// _at answers the stored range itself: one object per stored range, changed in
+// place by the set's own edits; a copy of the set and a removed range are not it.
+TEST(IndexSet, AtAnswersTheStoredRangeChangedInPlace) {
+    Ref<IndexSet> a = setOf({1, 3, 4, 5, 9});
+    Ref<Range> mid = a->_at(1);
+    EXPECT_EQ(mid.get(), a->_at(1).get());
+    EXPECT_NE(mid.get(), a->rangeAt(1).get());
+    a->addIndex(6);  // grows 3-5 in place
+    EXPECT_EQ(mid->location, 3);
+    EXPECT_EQ(mid->length, 4);
+    a->addIndex(2);  // merges 1 and 3-6: the merged range keeps the first object
+    Ref<Range> first = a->_at(0);
+    EXPECT_EQ(first->location, 1);
+    EXPECT_EQ(first->length, 6);
+    a->removeIndex(4);  // cuts 1-6 in two; the left piece keeps the object
+    EXPECT_EQ(a->_at(0).get(), first.get());
+    EXPECT_EQ(first->length, 3);
+    Ref<IndexSet> c = a->copy();
+    EXPECT_NE(c->_at(0).get(), first.get());
+    c->addIndex(0);
+    EXPECT_EQ(first->location, 1);  // the copy's edits do not reach the original's range
+    Ref<Range> last = a->_at(a->rangeCount() - 1);
+    a->removeIndex(9);  // a removed range is let go, unchanged, and lives on in its holder
+    EXPECT_EQ(last->location, 9);
+    EXPECT_EQ(desc(a), "(1-3, 5-6)");
+    // Many ranges over several blocks: each stays its own object through splits.
+    Ref<IndexSet> big = make<IndexSet>();
+    for (int32_t i = 0; i < 400; i += 2) big->addIndex(i);
+    std::vector<Ref<Range>> held;
+    for (int32_t k = 0; k < big->rangeCount(); ++k) held.push_back(big->_at(k));
+    for (int32_t i = 401; i < 800; i += 2) big->addIndex(i);
+    for (int32_t k = 0; k < int32_t(held.size()); ++k) {
+        EXPECT_EQ(big->_at(k).get(), held[size_t(k)].get());
+        EXPECT_EQ(held[size_t(k)]->location, 2 * k);
+    }
 }
 
 // ---- IndexSet: model-based -----------------------------------------------------------------

@@ -116,6 +116,41 @@ TEST(RunLoopPosting, WakeHookRunsOncePerPostOnThePostingThread) {
     EXPECT_EQ(calls.load(), 5);
 }
 
+// A subclass that overrides _wakeOwner hears every post (and still wakes the
+// hook when it calls the base); one that does not override it wakes the hook
+// as the plain class does.
+class CountingWakeLoop : public RunLoop {
+public:
+    std::atomic<int> wakes{0};
+    bool callBase = false;
+    void _wakeOwner() override {
+        ++wakes;
+        if (callBase) RunLoop::_wakeOwner();
+    }
+};
+class QuietSubclassLoop : public RunLoop {};
+
+TEST(RunLoopPosting, PostWakesThroughAnOverriddenWakeOwner) {
+    Ref<CountingWakeLoop> loop = make<CountingWakeLoop>();
+    std::atomic<int> hookCalls{0};
+    loop->setWakeHook(work([&] { ++hookCalls; }), true);
+    loop->post(work([] {}));
+    loop->post(work([] {}));
+    EXPECT_EQ(loop->wakes.load(), 2);
+    EXPECT_EQ(hookCalls.load(), 0);  // the override decides
+    loop->callBase = true;
+    loop->post(work([] {}));
+    EXPECT_EQ(loop->wakes.load(), 3);
+    EXPECT_EQ(hookCalls.load(), 1);
+    EXPECT_EQ(loop->runPending(), 3u);
+
+    Ref<QuietSubclassLoop> quiet = make<QuietSubclassLoop>();
+    quiet->setWakeHook(work([&] { ++hookCalls; }), true);
+    quiet->post(work([] {}));
+    EXPECT_EQ(hookCalls.load(), 2);
+    EXPECT_EQ(quiet->runPending(), 1u);
+}
+
 TEST(RunLoopPosting, HookThatReplacesItselfDoesNotDeadlock) {
     Ref<RunLoop> loop = make<RunLoop>();
     std::atomic<int> calls{0};

@@ -52,16 +52,17 @@ JXNodeStorePolicy jxTestPolicy(JXTestMode m) {
 // ---- construction ----------------------------------------------------------------------------------
 
 JXTestDriver::JXTestDriver(JXTestMode mode)
+    // No native text view here to report its changes (143-144).
     : JXNodeStoreDriver(jxTestPolicy(mode),
-                        mode == JXTestMode::AppKit
-                            ? JX_ALL_OPTIONAL_OPS
-                            : JX_ALL_OPTIONAL_OPS & ~jxOptionalBit(JXOpToolbarInChrome) &
-                                  ~jxOptionalBit(JXOpTextViewUndo)),
+                        (mode == JXTestMode::AppKit
+                             ? JX_ALL_OPTIONAL_OPS
+                             : JX_ALL_OPTIONAL_OPS & ~jxOptionalBit(JXOpToolbarInChrome) &
+                                   ~jxOptionalBit(JXOpTextViewUndo)) &
+                            ~jxOptionalBit(JXOpTextViewTakeChange) & ~jxOptionalBit(JXOpTextViewReadRange)),
       mode_(mode) {
     graphics = make<JXTestGraphics>();
     graphics->blends = mode != JXTestMode::Win32;
     graphics->dashes = mode != JXTestMode::Win32;
-    graphics->circleAsSquare = mode != JXTestMode::Gtk;
 }
 
 JXTestDriver::~JXTestDriver() {

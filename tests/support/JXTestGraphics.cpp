@@ -51,7 +51,7 @@ void JXTestGraphics::paint(JXRect r, uint32_t color) {
 void JXTestGraphics::plot(int32_t x, int32_t y, uint32_t color) {
     if (!canvas_ || !canvas_->inBounds(x, y)) return;
     uint32_t& d = canvas_->pixels()[x + y * canvas_->width()];
-    d = blends ? over(d, color) : (color | 0xFF000000u);
+    d = over(d, color);
 }
 
 void JXTestGraphics::rasterPolygon(const int16_t* xy, int32_t n, uint32_t color) {
@@ -228,10 +228,6 @@ void JXTestGraphics::fillCircle(int16_t cx, int16_t cy, int16_t r, int32_t pen) 
     c.r = JXRect{static_cast<int16_t>(cx - r), static_cast<int16_t>(cy - r), static_cast<int16_t>(2 * r),
                  static_cast<int16_t>(2 * r)};
     c.values = {cx, cy, r};
-    if (circleAsSquare) {
-        paint(c.r, jxPenColor(pen));
-        return;
-    }
     const int32_t ox = add16(origin_.x, cx), oy = add16(origin_.y, cy);
     for (int32_t y = oy - r; y < oy + r; ++y)
         for (int32_t x = ox - r; x < ox + r; ++x) {
@@ -249,19 +245,18 @@ void JXTestGraphics::drawLine(int16_t x0, int16_t y0, int16_t x1, int16_t y1, in
     Call& c = record(DrawLine);
     c.pen = pen;
     c.values = {x0, y0, x1, y1};
-    // One-pixel Bresenham line including both end points.
-    int32_t ax = add16(origin_.x, x0), ay = add16(origin_.y, y0);
-    const int32_t bx = add16(origin_.x, x1), by = add16(origin_.y, y1);
-    const int32_t dx = std::abs(bx - ax), dy = -std::abs(by - ay);
-    const int32_t sx = ax < bx ? 1 : -1, sy = ay < by ? 1 : -1;
-    int32_t err = dx + dy;
-    for (;;) {
-        plot(ax, ay, jxPenColor(pen));
-        if (ax == bx && ay == by) break;
-        const int32_t e2 = 2 * err;
-        if (e2 >= dy) err += dy, ax += sx;
-        if (e2 <= dx) err += dx, ay += sy;
-    }
+    // The contract's one-pixel band, run by run (without recording the runs as fills).
+    struct Ctx {
+        JXTestGraphics* g;
+        uint32_t color;
+    } ctx{this, jxPenColor(pen)};
+    jxGfxLineRuns(add16(origin_.x, x0), add16(origin_.y, y0), add16(origin_.x, x1), add16(origin_.y, y1),
+                  [](void* p, int32_t x, int32_t y, int32_t w, int32_t h) {
+                      auto* c = static_cast<Ctx*>(p);
+                      for (int32_t j = y; j < y + h; ++j)
+                          for (int32_t i = x; i < x + w; ++i) c->g->plot(i, j, c->color);
+                  },
+                  &ctx);
 }
 
 void JXTestGraphics::recordPolygon(Op op, const int16_t* xy, int32_t n) {

@@ -36,12 +36,11 @@ public:
         JXRect abs() const;
     };
 
-    // Capability answers; defaults follow the Linux build.
+    // Capability answers; defaults follow the Linux build. The canvas follows
+    // the drawing contract whatever they answer: RGBA fills blend.
     bool blends = true;
     bool strokes = true;
     bool dashes = true;
-    // fillCircle fills the bounding square (Windows and macOS) instead of the disc.
-    bool circleAsSquare = false;
 
     // Binds to the view being drawn (absolute frame less the draw offset).
     void bind(JXRect origin) { origin_ = origin; }
@@ -95,8 +94,8 @@ public:
 
 private:
     Call& record(Op op);
-    // Fills the view rectangle r on the canvas with 0xAARRGGBB; blends when
-    // alpha < 255 and `blends` is set, otherwise stores opaquely.
+    // Fills the view rectangle r on the canvas with 0xAARRGGBB, blended over
+    // what is there.
     void paint(JXRect r, uint32_t argb);
     void recordPolygon(Op op, const int16_t* xy, int32_t n);
     // Fills the polygon (view coordinates) on the canvas: pixels whose centre

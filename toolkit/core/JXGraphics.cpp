@@ -34,3 +34,58 @@ void jxOffsetStrokeOps(int32_t* ops, int32_t n, int32_t dx, int32_t dy) {
         }
     }
 }
+
+// Bresenham's walk, gathered into runs along the longer axis so a straight
+// line costs one fill per row or column it changes in (an axis-aligned line is
+// one fill). 64-bit differences: the ends may be any 32-bit values.
+void jxGfxLineRuns(int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                   void (*run)(void* ctx, int32_t x, int32_t y, int32_t w, int32_t h), void* ctx) {
+    if (!run) return;
+    const int64_t dx = x1 > x0 ? int64_t(x1) - x0 : int64_t(x0) - x1;
+    const int64_t dy = -(y1 > y0 ? int64_t(y1) - y0 : int64_t(y0) - y1);
+    const int32_t sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    const bool steep = -dy > dx;
+    int64_t err = dx + dy;
+    int32_t x = x0, y = y0;
+    int32_t runX = x, runY = y, len = 0;
+    auto flush = [&] {
+        if (len == 0) return;
+        if (steep) run(ctx, runX, sy > 0 ? runY : runY - len + 1, 1, len);
+        else run(ctx, sx > 0 ? runX : runX - len + 1, runY, len, 1);
+        len = 0;
+    };
+    for (;;) {
+        if (len == 0) runX = x, runY = y;
+        ++len;
+        if (x == x1 && y == y1) break;
+        const int64_t e2 = 2 * err;
+        const bool stepX = e2 >= dy, stepY = e2 <= dx;
+        if (stepX) err += dy, x += sx;
+        if (stepY) err += dx, y += sy;
+        // A run continues along the long axis only.
+        if (steep ? stepX : stepY) flush();
+    }
+    flush();
+}
+
+namespace {
+struct LineFill {
+    JXGraphics* g;
+    int32_t pen;
+};
+void lineFillRun(void* ctx, int32_t x, int32_t y, int32_t w, int32_t h) {
+    auto* f = static_cast<LineFill*>(ctx);
+    // A run across the whole 16-bit span is longer than a JXRect side holds.
+    for (; w > 32767; w -= 32767, x += 32767) lineFillRun(ctx, x, y, 32767, h);
+    for (; h > 32767; h -= 32767, y += 32767) lineFillRun(ctx, x, y, w, 32767);
+    f->g->fillRect(JXRect{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(w),
+                          static_cast<int16_t>(h)},
+                   f->pen);
+}
+}  // namespace
+
+void jxGfxDrawLine(JXGraphics* g, int16_t x0, int16_t y0, int16_t x1, int16_t y1, int32_t pen) {
+    if (!g) return;
+    LineFill f{g, pen};
+    jxGfxLineRuns(x0, y0, x1, y1, lineFillRun, &f);
+}

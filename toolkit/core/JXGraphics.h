@@ -1,7 +1,8 @@
 // JXGraphics: the drawing contract every self-drawn view paints through, and
 // the pen palette every implementation shares.
 //
-// Sections: constants · pen palette · JXGraphics (25 operations, contract order).
+// Sections: constants · pen palette · JXGraphics (the shape of every primitive;
+// 25 operations, contract order) · lines.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +64,24 @@ JX_API uint32_t jxPenColor(int32_t pen);
 // A driver owns one graphics object and binds it to each view it paints; every
 // coordinate is relative to that view's top-left corner. Strings are borrowed
 // zero-terminated UTF-8. Operations are in contract order, each with its number.
+//
+// The shape of every primitive, the same on every backend (the drawing
+// conformance tests check each one on each backend). Pixel (x, y) is the unit
+// square from (x, y) to (x + 1, y + 1); a filled shape paints the pixels whose
+// centre (x + 0.5, y + 0.5) it covers, and a backend that smooths edges may
+// paint edge pixels partly, never a pixel a whole pixel away from the shape.
+// - Rectangles (fillRect, fillRectRGB(A), clearRect, the bands of drawRect):
+//   the pixels x .. x + w - 1, y .. y + h - 1; nothing when w or h is below 1.
+// - Triangles and polygons: the pixels inside the closed outline (non-zero
+//   winding).
+// - fillCircle: a disc, the pixels within r of the point (cx, cy) (a pixel
+//   corner); nothing when r is below 1.
+// - drawLine: a straight band the width of a pen (one pixel) from pixel
+//   (x0, y0) to pixel (x1, y1), both end pixels included (jxGfxLineRuns).
+// - Colour: a pen or RGB operation paints opaquely. An RGBA fill (rectangle
+//   or polygon) with alpha 0 paints nothing, with 255 paints opaquely, and in
+//   between blends its colour over what is there (source over). Text and
+//   strokes take alpha the same way where blendsAlpha answers true.
 class JX_API JXGraphics : public Object {
     JX_CLASS(JXGraphics, Object)
 public:
@@ -88,8 +107,10 @@ public:
                                            int32_t green, int32_t blue, int32_t alpha) = 0;
     /* 12 */ virtual void fillTriangle(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int16_t x2, int16_t y2,
                                        int32_t pen) = 0;
+    // The disc of radius r around the point (cx, cy).
     /* 13 */ virtual void fillCircle(int16_t cx, int16_t cy, int16_t r, int32_t pen) = 0;
     /* 14 */ virtual bool hasThemeArt() = 0;
+    // A one-pixel band from pixel (x0, y0) to pixel (x1, y1), both included.
     /* 15 */ virtual void drawLine(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int32_t pen) = 0;
     // Polygons: n points x0, y0, x1, y1 ...; fewer than 3 draw nothing, only the
     // first 128 are used.
@@ -98,6 +119,8 @@ public:
                                          int32_t blue) = 0;
     /* 18 */ virtual void fillPolygonRGBA(const int16_t* xy, int32_t n, int32_t red, int32_t green,
                                           int32_t blue, int32_t alpha) = 0;
+    // True when text and native strokes blend with their alpha as the RGBA
+    // fills always do.
     /* 19 */ virtual bool blendsAlpha() = 0;
     /* 20 */ virtual bool strokesNatively() = 0;
     /* 21 */ virtual bool dashesNatively() = 0;
@@ -117,3 +140,13 @@ public:
     // Polygons use at most this many points.
     static constexpr int32_t kMaxPolygonPoints = 128;
 };
+
+// ---- lines ---------------------------------------------------------------------------
+// Walks the straight one-pixel band from pixel (x0, y0) to pixel (x1, y1),
+// both included: the pixels of Bresenham's walk from (x0, y0), handed out as
+// runs (x, y, w, h) of one row (mostly horizontal lines) or one column (steep
+// ones), in walking order. Every graphics object draws drawLine as these runs.
+JX_API void jxGfxLineRuns(int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                          void (*run)(void* ctx, int32_t x, int32_t y, int32_t w, int32_t h), void* ctx);
+// drawLine through g's own fillRect, one call per run of jxGfxLineRuns.
+JX_API void jxGfxDrawLine(JXGraphics* g, int16_t x0, int16_t y0, int16_t x1, int16_t y1, int32_t pen);

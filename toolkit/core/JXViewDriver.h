@@ -1,13 +1,16 @@
 // JXViewDriver: the driver contract. Everything that touches the platform goes
-// through the one installed driver, `gDriver`. The contract has 143 operations
-// in a fixed order; each is declared below with its number.
+// through the one installed driver, `gDriver`. The contract has 145 operations
+// in a fixed order; each is declared below with its number. The other way
+// round, the native* operations a driver calls on the controls and views it
+// mirrors are listed in docs/driver-peers.md.
 //
 // Sections: shared types and constants · operation numbers · JXViewDriver
 // (windows 0-19, optional extras 20-34, native panels 35-46, time 47-50,
 // settings 51-53, text metrics and fonts 54-60, files 61-64, node store 65-92,
 // drawing hooks 93-97, native scrolling 98-100, OpenGL 101-110, hooks 111-114,
 // realizeTree 115, field editing 116-121, menu bar 122-126, alert 127, events
-// and loop 128-140, device 141-142) · gDriver and optional-operation calls.
+// and loop 128-140, device 141-142, optional native text view changes
+// 143-144) · gDriver and optional-operation calls.
 #pragma once
 
 #include <cstdint>
@@ -132,18 +135,30 @@ enum JXDriverOp : int32_t {
 static_assert(JXOpSetTurnHook == 111 && JXOpEditText == 121 && JXOpMenuEnable == 126);
 static_assert(JXOpDriverOwnsRunLoop == 135 && JXOpStructSetEditable == 89 && JXOpGlReadFrame == 109);
 
-// Optional operations are 20..34; bit (op - 20) of a driver's optional mask.
+// Optional operations are 20..34 (bits 0..14 of a driver's optional mask,
+// bit op - 20) and 143..144 (bits 15 and 16).
 constexpr int32_t JX_FIRST_OPTIONAL_OP = JXOpWindowSetMinSize;
 constexpr int32_t JX_LAST_OPTIONAL_OP = JXOpTextViewSetLook;
-constexpr uint32_t jxOptionalBit(int32_t op) { return 1u << (op - JX_FIRST_OPTIONAL_OP); }
+constexpr int32_t JX_FIRST_LATE_OPTIONAL_OP = JXOpTextViewTakeChange;
+constexpr int32_t JX_LAST_LATE_OPTIONAL_OP = JXOpTextViewReadRange;
+constexpr bool jxIsOptionalOp(int32_t op) {
+    return (op >= JX_FIRST_OPTIONAL_OP && op <= JX_LAST_OPTIONAL_OP) ||
+           (op >= JX_FIRST_LATE_OPTIONAL_OP && op <= JX_LAST_LATE_OPTIONAL_OP);
+}
+constexpr uint32_t jxOptionalBit(int32_t op) {
+    return op >= JX_FIRST_LATE_OPTIONAL_OP
+               ? 1u << (JX_LAST_OPTIONAL_OP - JX_FIRST_OPTIONAL_OP + 1 + op - JX_FIRST_LATE_OPTIONAL_OP)
+               : 1u << (op - JX_FIRST_OPTIONAL_OP);
+}
 // Every optional operation.
-constexpr uint32_t JX_ALL_OPTIONAL_OPS = (1u << (JX_LAST_OPTIONAL_OP - JX_FIRST_OPTIONAL_OP + 1)) - 1;
+constexpr uint32_t JX_ALL_OPTIONAL_OPS = (jxOptionalBit(JX_LAST_LATE_OPTIONAL_OP) << 1) - 1;
+static_assert(jxOptionalBit(JXOpTextViewSetLook) == 1u << 14 && jxOptionalBit(JXOpTextViewReadRange) == 1u << 16);
 
 // ---- JXViewDriver ------------------------------------------------------------------------
 // Texts are zero-terminated UTF-8, borrowed for the call (a driver copies what
-// it keeps). Required operations are pure; an optional operation (20-34) has a
-// neutral body and counts as provided only when the driver's optional mask has
-// its bit, which callers test (jxDriverProvides) before calling it.
+// it keeps). Required operations are pure; an optional operation (20-34,
+// 143-144) has a neutral body and counts as provided only when the driver's
+// optional mask has its bit, which callers may test (jxDriverProvides) first.
 // The neutral bodies below keep their parameter names, which document the
 // contract; applications build with -Wextra, so silence the unused ones here.
 #pragma GCC diagnostic push
@@ -155,7 +170,7 @@ public:
     // and the optional ones whose bit it set. A plain field read.
     bool provides(int32_t op) const {
         if (op < 0 || op >= JXOpCount) return false;
-        if (op < JX_FIRST_OPTIONAL_OP || op > JX_LAST_OPTIONAL_OP) return true;
+        if (!jxIsOptionalOp(op)) return true;
         return (optional_ & jxOptionalBit(op)) != 0;
     }
     uint32_t optionalMask() const { return optional_; }
@@ -361,7 +376,7 @@ public:
     /* 141 */ virtual int32_t formFactorClass() = 0;
     /* 142 */ virtual int32_t orientation() = 0;
 
-    // ---- 143-144: what changed in a native text view ----
+    // ---- 143-144: what changed in a native text view (optional) ----
     // The user's edits since the last take or whole read, as one replacement:
     // bytes [start, start + removed) of the text then are [start, start +
     // inserted) now, and the text is total bytes long. False when the driver

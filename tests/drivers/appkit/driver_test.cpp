@@ -508,7 +508,13 @@ TEST_F(CocoaGraphicsTest, PenPalette) {
 }
 
 TEST_F(CocoaGraphicsTest, ShapesGoThroughTheirPrimitives) {
+    // The bridge has no disc: a circle is a polygon of 128 points on it, from (cx + r, cy) round.
     g->fillCircle(10, 10, 4, 0);
+    ASSERT_EQ(gAKRec.log.size(), 1u);
+    EXPECT_EQ(gAKRec.log[0].substr(0, 17), "poly 128 114,210 ");
+    EXPECT_NE(gAKRec.log[0].find("... 114,210 255 255 255 255"), std::string::npos) << gAKRec.log[0];
+    gAKRec.log.clear();
+    g->fillCircle(10, 10, 0, 0);  // no disc, no call
     g->fillTriangle(0, 0, 10, 0, 5, 5, 9);
     g->fillRectRGBA(JXRect{0, 0, 2, 2}, 1, 2, 3, 128);
     g->clearRect(JXRect{1, 1, 2, 2});
@@ -516,7 +522,7 @@ TEST_F(CocoaGraphicsTest, ShapesGoThroughTheirPrimitives) {
     g->drawText("hi", 3, 4, 250, 0);
     g->drawTextFontRGBA("hi", 3, 4, "Menlo", 14, 700, true, 1, 2, 3, 4);
     const std::vector<std::string> want = {
-        "fill 106 206 8 8 255 255 255 255", "tri 100 200 110 200 105 205 128 128 128",
+        "tri 100 200 110 200 105 205 128 128 128",
         "fill 100 200 2 2 1 2 3 128",       "clear 101 201 2 2",
         "fill 100 200 4 4 192 192 192 255", "text hi 103 204 179 215 255 255 0",
         "text_weight hi 103 204 Menlo 14 700 1 1 2 3 4",
@@ -531,21 +537,22 @@ TEST_F(CocoaGraphicsTest, OutlinesAreFourBands) {
     EXPECT_EQ(gAKRec.log, want);
 }
 
-// A vertical line used to be a triangle of no area, a horizontal one a wedge.
-TEST_F(CocoaGraphicsTest, LinesAreBandsAcrossTheirLongerDirection) {
+// A line is the one-pixel band of the drawing contract: one fill per row or
+// column it runs along, both end pixels included.
+TEST_F(CocoaGraphicsTest, LinesAreOnePixelBandsOfFills) {
     struct Case {
         int16_t x0, y0, x1, y1;
-        const char* want;
+        std::vector<std::string> want;
     } cases[] = {
-        {0, 0, 10, 0, "poly 4 100,200 110,200 110,202 100,202 0 0 0 255"},
-        {0, 0, 0, 10, "poly 4 100,200 100,210 102,210 102,200 0 0 0 255"},
-        {0, 0, 3, 10, "poly 4 100,200 103,210 105,210 102,200 0 0 0 255"},
-        {0, 0, 10, 10, "poly 4 100,200 110,210 110,212 100,202 0 0 0 255"},
+        {0, 0, 10, 0, {"fill 100 200 11 1 0 0 0 255"}},
+        {0, 10, 0, 0, {"fill 100 200 1 11 0 0 0 255"}},
+        {0, 0, 7, 1, {"fill 100 200 4 1 0 0 0 255", "fill 104 201 4 1 0 0 0 255"}},
+        {0, 0, 2, 2, {"fill 100 200 1 1 0 0 0 255", "fill 101 201 1 1 0 0 0 255", "fill 102 202 1 1 0 0 0 255"}},
     };
     for (const Case& c : cases) {
         gAKRec.log.clear();
         g->drawLine(c.x0, c.y0, c.x1, c.y1, 1);
-        EXPECT_EQ(gAKRec.log, std::vector<std::string>{c.want});
+        EXPECT_EQ(gAKRec.log, c.want);
     }
 }
 

@@ -118,6 +118,9 @@ TEST_F(GtkDriverTest, CapabilityAnswers) {
             EXPECT_TRUE(d->provides(op)) << op;
         }
     }
+    // The native text view reports its changes as one replacement.
+    EXPECT_TRUE(d->provides(JXOpTextViewTakeChange));
+    EXPECT_TRUE(d->provides(JXOpTextViewReadRange));
 }
 
 // ---- loop and windows -------------------------------------------------------------------------
@@ -412,14 +415,16 @@ TEST_F(CairoGraphicsTest, CoordinatesWrapAtSixteenBits) {
     EXPECT_EQ(draw([](JXCairoGraphics* c) { c->fillRect(JXRect{100, 0, 10, 10}, 1); }, 5, 5), 0x000000);
 }
 
-TEST_F(CairoGraphicsTest, LinesAreWedgesInEveryDirection) {
-    // Horizontal: the triangle (0, 0), (10, 0), (10, 2).
-    EXPECT_EQ(draw([](JXCairoGraphics* c) { c->drawLine(0, 0, 100, 0, 1); }, 90, 0), 0x000000);
-    EXPECT_EQ(draw([](JXCairoGraphics* c) { c->drawLine(0, 0, 100, 0, 1); }, 90, 3), 0xFFFFFF);
-    // Vertical and steep lines are drawn too, thick across their long axis.
-    EXPECT_EQ(draw([](JXCairoGraphics* c) { c->drawLine(50, 0, 50, 100, 1); }, 50, 90), 0x000000);
+// A line is a one-pixel band from end pixel to end pixel, never a wedge.
+TEST_F(CairoGraphicsTest, LinesAreOnePixelBandsInEveryDirection) {
+    EXPECT_EQ(draw([](JXCairoGraphics* c) { c->drawLine(0, 0, 100, 0, 1); }, 1, 0), 0x000000);
+    EXPECT_EQ(draw([](JXCairoGraphics* c) { c->drawLine(0, 0, 100, 0, 1); }, 100, 0), 0x000000);
+    EXPECT_EQ(draw([](JXCairoGraphics* c) { c->drawLine(0, 0, 100, 0, 1); }, 90, 1), 0xFFFFFF);
+    EXPECT_EQ(draw([](JXCairoGraphics* c) { c->drawLine(50, 0, 50, 100, 1); }, 50, 1), 0x000000);
+    EXPECT_EQ(draw([](JXCairoGraphics* c) { c->drawLine(50, 0, 50, 100, 1); }, 51, 90), 0xFFFFFF);
     EXPECT_EQ(draw([](JXCairoGraphics* c) { c->drawLine(50, 100, 50, 0, 1); }, 50, 10), 0x000000);
     EXPECT_EQ(draw([](JXCairoGraphics* c) { c->drawLine(50, 0, 52, 100, 1); }, 52, 90), 0x000000);
+    EXPECT_EQ(draw([](JXCairoGraphics* c) { c->drawLine(50, 0, 52, 100, 1); }, 53, 90), 0xFFFFFF);
 }
 
 TEST_F(CairoGraphicsTest, PolygonsUseTheirFirst128Points) {

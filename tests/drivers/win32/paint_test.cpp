@@ -79,12 +79,12 @@ TEST_F(W32PaintTest, PenPaletteAndRectangles) {
         {"RGB channels carry over 255",
          [](JXGraphics* g) { g->fillRectRGB(JXRect{0, 0, 10, 10}, 300, 0, 0); },
          {{14, 14, 0xFF2C0100u}}},
-        {"alpha is dropped, even 0",
+        {"RGBA fill: alpha 0 paints nothing, 255 paints opaquely",
          [](JXGraphics* g) {
              g->fillRectRGBA(JXRect{0, 0, 10, 10}, 10, 20, 30, 0);
-             g->fillRectRGBA(JXRect{20, 0, 10, 10}, 10, 20, 30, 128);
+             g->fillRectRGBA(JXRect{20, 0, 10, 10}, 10, 20, 30, 255);
          },
-         {{14, 14, 0xFF0A141Eu}, {34, 14, 0xFF0A141Eu}}},
+         {{14, 14, 0}, {34, 14, 0xFF0A141Eu}}},
         {"outline of width 3 leaves the inside",
          [](JXGraphics* g) { g->drawRect(JXRect{0, 0, 40, 30}, 3, 2); },
          {{10, 10, kRed}, {12, 12, kRed}, {13, 13, 0}, {49, 39, kRed}, {46, 36, 0}, {50, 40, 0}}},
@@ -119,18 +119,18 @@ TEST_F(W32PaintTest, LinesCirclesAndPolygons) {
         many.push_back(80);
     }
     runCases(this, {
-        {"horizontal line: a band two high with both ends",
+        {"horizontal line: one pixel high with both ends",
          [](JXGraphics* g) { g->drawLine(5, 7, 1, 7, 1); },
-         {{11, 17, kBlack}, {15, 18, kBlack}, {16, 17, 0}, {10, 17, 0}, {13, 19, 0}, {13, 16, 0}}},
+         {{11, 17, kBlack}, {15, 17, kBlack}, {15, 18, 0}, {16, 17, 0}, {10, 17, 0}, {13, 16, 0}}},
         {"vertical line",
          [](JXGraphics* g) { g->drawLine(3, 9, 3, 4, 2); },
-         {{13, 14, kRed}, {14, 19, kRed}, {15, 16, 0}, {13, 20, 0}, {13, 13, 0}}},
+         {{13, 14, kRed}, {13, 19, kRed}, {14, 16, 0}, {13, 20, 0}, {13, 13, 0}}},
         {"slanted line",
          [](JXGraphics* g) { g->drawLine(0, 0, 100, 50, 2); },
-         {{60, 36, kRed}, {60, 10, 0}}},
-        {"circle is its square",
+         {{60, 35, kRed}, {60, 37, 0}, {60, 10, 0}}},
+        {"circle is a disc",
          [](JXGraphics* g) { g->fillCircle(10, 10, 4, 2); },
-         {{16, 16, kRed}, {23, 23, kRed}, {24, 24, 0}, {15, 15, 0}, {16, 23, kRed}}},
+         {{19, 19, kRed}, {20, 20, kRed}, {17, 20, kRed}, {16, 16, 0}, {23, 23, 0}, {25, 20, 0}}},
         {"polygon of two points draws nothing",
          [](JXGraphics* g) {
              const int16_t two[] = {0, 0, 50, 50};
@@ -140,15 +140,15 @@ TEST_F(W32PaintTest, LinesCirclesAndPolygons) {
         {"polygon uses only its first 128 points",
          [&many](JXGraphics* g) { g->fillPolygonRGB(many.data(), 200, 0, 128, 0); },
          {{30, 90, 0xFF008000u}, {150, 90, 0}, {100, 90, 0}}},
-        {"polygon RGBA drops alpha",
+        {"polygon RGBA with alpha 0 paints nothing",
          [](JXGraphics* g) {
              const int16_t tri[] = {100, 0, 140, 0, 100, 40};
-             g->fillPolygonRGBA(tri, 3, 0, 0, 200, 10);
+             g->fillPolygonRGBA(tri, 3, 0, 0, 200, 0);
          },
-         {{115, 15, 0xFF0000C8u}, {145, 45, 0}}},
-        {"triangle: filled, outlined by the current pen",
+         {{115, 15, 0}, {145, 45, 0}}},
+        {"triangle: filled, without an outline",
          [](JXGraphics* g) { g->fillTriangle(0, 0, 60, 0, 0, 60, 0); },
-         {{20, 20, kWhite}, {10, 10, kBlack}, {30, 10, kBlack}, {60, 60, 0}}},
+         {{20, 20, kWhite}, {10, 10, kWhite}, {30, 10, kWhite}, {45, 40, 0}, {60, 60, 0}}},
     });
 }
 

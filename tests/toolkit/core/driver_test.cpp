@@ -20,7 +20,10 @@ TEST(DriverContract, OptionalOperationsArePresentOnlyWhereProvided) {
         auto d = JXTestDriver::install(r.mode);
         EXPECT_EQ(jxDriverProvides(JXOpToolbarInChrome), r.toolbarInChrome) << jxTestModeName(r.mode);
         EXPECT_EQ(jxDriverProvides(JXOpTextViewUndo), r.textViewUndo) << jxTestModeName(r.mode);
-        for (int32_t op = 0; op < JXOpCount; ++op) {
+        // The test driver has no native text view whose changes it could report.
+        EXPECT_FALSE(jxDriverProvides(JXOpTextViewTakeChange)) << jxTestModeName(r.mode);
+        EXPECT_FALSE(jxDriverProvides(JXOpTextViewReadRange)) << jxTestModeName(r.mode);
+        for (int32_t op = 0; op < JXOpTextViewTakeChange; ++op) {
             if (op == JXOpToolbarInChrome || op == JXOpTextViewUndo) continue;
             EXPECT_TRUE(jxDriverProvides(op)) << op;
         }
@@ -28,6 +31,24 @@ TEST(DriverContract, OptionalOperationsArePresentOnlyWhereProvided) {
         EXPECT_FALSE(jxDriverProvides(JXOpCount));
     }
     gDriver = nullptr;
+}
+
+// The optional operations are 20-34 and 143-144, each with its own mask bit;
+// a driver that names none provides none of them and every other operation.
+TEST(DriverContract, OptionalBitsCoverBothRangesWithoutOverlap) {
+    uint32_t seen = 0;
+    int32_t optional = 0;
+    for (int32_t op = 0; op < JXOpCount; ++op) {
+        if (!jxIsOptionalOp(op)) continue;
+        ++optional;
+        EXPECT_EQ(seen & jxOptionalBit(op), 0u) << op;
+        seen |= jxOptionalBit(op);
+    }
+    EXPECT_EQ(optional, 17);
+    EXPECT_EQ(seen, JX_ALL_OPTIONAL_OPS);
+    EXPECT_TRUE(jxIsOptionalOp(JXOpTextViewTakeChange));
+    EXPECT_TRUE(jxIsOptionalOp(JXOpTextViewReadRange));
+    EXPECT_FALSE(jxIsOptionalOp(JXOpOrientation));
 }
 
 TEST(TestDriver, WindowHandlesOneToSixtyThreeWithReuse) {

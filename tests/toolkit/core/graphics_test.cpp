@@ -64,9 +64,6 @@ TEST_F(Canvas, PolygonsTrianglesAndTheirLimits) {
 TEST_F(Canvas, CirclesLinesAndPixels) {
     g->fillCircle(5, 5, 2, 1);
     EXPECT_EQ(rows(3, 3, 4, 4), (std::vector<std::string>{".##.", "####", "####", ".##."}));
-    g->circleAsSquare = true;
-    g->fillCircle(15, 5, 2, 1);
-    EXPECT_EQ(rows(13, 3, 4, 4), std::vector<std::string>(4, "####"));
     g->drawLine(0, 10, 3, 10, 1);
     EXPECT_EQ(rows(0, 10, 5, 1), (std::vector<std::string>{"####."}));  // both end points
 

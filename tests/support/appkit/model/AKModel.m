@@ -1106,6 +1106,7 @@ static void ak_path_add(NSBezierPath* p, const char* fmt, ...) {
 }
 - (void)closePath { ak_path_add(self, "Z"); }
 - (void)fill {
+    ak_model_raster_path(S(self)->text, g_fill);
     char c[48];
     ak_rgba(c, sizeof c, g_fill);
     ak_log("fill-path %s %s", S(self)->text ? S(self)->text : "", c);

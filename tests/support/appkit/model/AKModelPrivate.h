@@ -51,6 +51,8 @@ NSWindow* ak_window_numbered(NSInteger n);
  * fills that land in the current one. */
 void ak_model_draw_into_bitmap(NSView* view, NSRect rect, NSBitmapImageRep* rep);
 void ak_model_raster_fill(NSRect r, const double* rgba, int clear);
+/* A path's fill (its element text) in the current bitmap, non-zero winding. */
+void ak_model_raster_path(const char* elements, const double* rgba);
 /* Draws a view at once (what -display does after clearing its mark). */
 void ak_model_display_now(NSView* view);
 

@@ -324,6 +324,110 @@ void ak_model_raster_fill(NSRect r, const double* rgba, int clear) {
             ak_blend(px + 4 * (y * W + x), rgba, clear);
 }
 
+/* NSBezierPath's fill in a bitmap context: the region the path encloses under
+ * the default winding rule (non-zero), every subpath closed, in the fill
+ * colour (AppKit, NSBezierPath fill and defaultWindingRule). The model paints
+ * a pixel when its centre is inside rather than smoothing the edge. Curves
+ * are filled as 16 chords. `elements` is the path's element text. */
+typedef struct { double x0, y0, x1, y1; } AKEdge;
+
+static void ak_edge_add(AKEdge** edges, int32_t* n, int32_t* cap, double x0, double y0, double x1, double y1) {
+    if (y0 == y1) return;  /* a horizontal edge crosses no pixel centre row */
+    if (*n == *cap) {
+        *cap = *cap ? *cap * 2 : 64;
+        *edges = realloc(*edges, sizeof(AKEdge) * (size_t)*cap);
+    }
+    (*edges)[(*n)++] = (AKEdge){x0, y0, x1, y1};
+}
+
+static int ak_double_less(const void* a, const void* b) {
+    const double x = ((const double*)a)[0], y = ((const double*)b)[0];
+    return x < y ? -1 : x > y;
+}
+
+void ak_model_raster_path(const char* elements, const double* rgba) {
+    NSBitmapImageRep* rep = ak_current_bitmap();
+    if (!rep || !elements) return;
+    CGContextRef cg = ak_model_cg();
+    const int64_t W = S(rep)->iv[0], H = S(rep)->iv[1];
+    const int flipped = S(g_currentContext)->iv[0] != 0;
+    AKEdge* edges = NULL;
+    int32_t n = 0, cap = 0;
+    double sx = 0, sy = 0, cx = 0, cy = 0; /* subpath start, current point (device pixels) */
+    int open = 0;
+    const char* p = elements;
+    for (;;) {
+        while (*p == ' ') ++p;
+        const char op = *p;
+        if (!op) break;
+        ++p;
+        double v[6] = {0};
+        const int count = op == 'M' || op == 'L' ? 2 : op == 'C' ? 6 : 0;
+        for (int i = 0; i < count; ++i) {
+            char* end = NULL;
+            v[i] = strtod(p, &end);
+            p = end;
+            /* user space to device pixels: the context's translation, rows from the top */
+            v[i] += (i % 2 == 0) ? cg->tx : cg->ty;
+            if (i % 2 == 1 && !flipped) v[i] = (double)H - v[i];
+        }
+        if (op == 'M') {
+            if (open) ak_edge_add(&edges, &n, &cap, cx, cy, sx, sy);
+            sx = cx = v[0], sy = cy = v[1];
+            open = 1;
+        } else if (op == 'L') {
+            ak_edge_add(&edges, &n, &cap, cx, cy, v[0], v[1]);
+            cx = v[0], cy = v[1];
+        } else if (op == 'C') {
+            double lx = cx, ly = cy;
+            for (int k = 1; k <= 16; ++k) {
+                const double t = k / 16.0, u = 1 - t;
+                const double x = u * u * u * cx + 3 * u * u * t * v[0] + 3 * u * t * t * v[2] + t * t * t * v[4];
+                const double y = u * u * u * cy + 3 * u * u * t * v[1] + 3 * u * t * t * v[3] + t * t * t * v[5];
+                ak_edge_add(&edges, &n, &cap, lx, ly, x, y);
+                lx = x, ly = y;
+            }
+            cx = v[4], cy = v[5];
+        } else if (op == 'Z') {
+            if (open) ak_edge_add(&edges, &n, &cap, cx, cy, sx, sy);
+            cx = sx, cy = sy;
+            open = 0;
+        } else {
+            break;
+        }
+    }
+    if (open) ak_edge_add(&edges, &n, &cap, cx, cy, sx, sy);
+    /* Each pixel row: the crossings of its centre line with their directions, in x order. */
+    double* cross = n ? malloc(sizeof(double) * 2 * (size_t)n) : NULL;
+    uint8_t* px = ak_pixels(rep);
+    for (int64_t y = 0; cross && y < H; ++y) {
+        const double yc = (double)y + 0.5;
+        int32_t m = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            const AKEdge* e = &edges[i];
+            const int down = e->y1 > e->y0;
+            const double lo = down ? e->y0 : e->y1, hi = down ? e->y1 : e->y0;
+            if (yc < lo || yc >= hi) continue;
+            cross[2 * m] = e->x0 + (yc - e->y0) * (e->x1 - e->x0) / (e->y1 - e->y0);
+            cross[2 * m + 1] = down ? 1 : -1;
+            ++m;
+        }
+        qsort(cross, (size_t)m, 2 * sizeof(double), ak_double_less);
+        int winding = 0;
+        for (int32_t k = 0; k + 1 < m; ++k) {
+            winding += (int)cross[2 * k + 1];
+            if (winding == 0) continue;
+            /* pixels whose centre lies between this crossing and the next */
+            int64_t a = (int64_t)ceil(cross[2 * k] - 0.5), b = (int64_t)ceil(cross[2 * (k + 1)] - 0.5);
+            if (a < 0) a = 0;
+            if (b > W) b = W;
+            for (int64_t x = a; x < b; ++x) ak_blend(px + 4 * (y * W + x), rgba, 0);
+        }
+    }
+    free(cross);
+    free(edges);
+}
+
 void NSRectFill(NSRect r) {
     ak_model_raster_fill(r, g_fill, 0);
     ak_log("rect-fill %g %g %g %g", r.origin.x, r.origin.y, r.size.width, r.size.height);
