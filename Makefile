@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 
 .PHONY: demo test deps-demo deps-test build-release build-asan test-linux test-macos test-install \
-        build-windows test-windows demo-windows build-tsan test-tsan bench clean \
+        build-windows test-windows test-install-windows demo-windows build-tsan test-tsan bench clean \
         build-fuzz fuzz-smoke fuzz
 
 deps-demo:
@@ -56,6 +56,12 @@ build-windows: deps-test
 
 test-windows: build-windows
 	JOBS=$(TEST_JOBS) scripts/run-wine-tests.sh build/windows
+
+# The README's Windows application: the Windows tree installed into a
+# temporary prefix, the first application built against it from the README's
+# own CMake lines and run under Wine.
+test-install-windows: build-windows
+	scripts/test-install-windows.sh build/windows
 
 # The demo's Windows build, run under Wine with its own Xvfb; it leaves its
 # screenshot in build/windows/jaxtor-demo.png.

@@ -1,6 +1,8 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64 (the -posix compilers,
 # whose C++ runtime has std::mutex and friends). Tests run under Wine.
 #   cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+# An application against an installed Windows build of Jaxtor:
+#   cmake -S app -B app/build -DCMAKE_TOOLCHAIN_FILE=<jaxtor>/cmake/mingw-w64.cmake -DCMAKE_PREFIX_PATH=<prefix>
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -10,6 +12,13 @@ set(CMAKE_CXX_COMPILER ${JX_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${JX_MINGW_TRIPLE}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${JX_MINGW_TRIPLE})
+# Prefixes the user names in CMAKE_PREFIX_PATH (a Jaxtor installed with
+# `cmake --install build/windows --prefix <prefix>`) hold Windows files too:
+# they become roots of their own, so find_package looks inside them instead of
+# only below the mingw-w64 root. The host's own prefixes stay out of reach.
+foreach(jx_prefix IN LISTS CMAKE_PREFIX_PATH)
+  list(APPEND CMAKE_FIND_ROOT_PATH "${jx_prefix}")
+endforeach()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

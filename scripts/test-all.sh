@@ -2,7 +2,8 @@
 # make test: every build and every suite, in two lanes that run side by side:
 #   Linux:  build-asan, test-linux, test-install
 #   others: build-windows, build-tsan, build-fuzz, test-tsan, fuzz-smoke,
-#           test-macos (once build-asan is done), test-windows
+#           test-macos (once build-asan is done), test-windows,
+#           test-install-windows
 # The suites leave cores idle (GUI cases wait for Xvfb and GTK, the install
 # test for its compiler), and the other lane's compilation fills them. The
 # macOS checks use the Linux lane's tree but run in the other lane, which
@@ -57,7 +58,8 @@ t0=$(date +%s)
 # not the build passed); the other lane waits for it before the macOS checks.
 rm -f "$logs/asan-built"
 mkfifo "$logs/asan-built"
-run_lane build-windows build-tsan build-fuzz test-tsan fuzz-smoke wait-asan test-macos test-windows &
+run_lane build-windows build-tsan build-fuzz test-tsan fuzz-smoke wait-asan test-macos test-windows \
+  test-install-windows &
 other=$!
 run_lane build-asan
 # In the background: writing blocks until the other lane reads.
@@ -67,7 +69,7 @@ wait "$other"
 
 echo
 for phase in build-asan test-linux test-macos test-install build-windows test-windows \
-             build-tsan test-tsan build-fuzz fuzz-smoke; do
+             test-install-windows build-tsan test-tsan build-fuzz fuzz-smoke; do
   echo "== $phase: $(cat "$logs/$phase.time" 2>/dev/null)"
 done
 echo "== make test: $(( $(date +%s) - t0 )) s; CPU time (user, system) of this shell and of its children:"

@@ -222,7 +222,10 @@ int32_t JXGtkDriver::formFactorClass() { return JX_FORM_DESKTOP; }
 int32_t JXGtkDriver::orientation() { return JX_ORIENT_NONE; }
 bool JXGtkDriver::driverOwnsRunLoop() { return false; }
 void JXGtkDriver::appAttached(JXApplication* app) {}
-void JXGtkDriver::requestStop() {}
+// A stop from inside the wait (a close, a posted stop) may come while GLib
+// is about to block for the whole timeout: a wake-up ends that wait, so the
+// loop sees the stop at once.
+void JXGtkDriver::requestStop() { jx_gtk_wake_posted(); }
 void JXGtkDriver::setHeadless(bool on) {}
 bool JXGtkDriver::stopAfterMs(int32_t ms) { return false; }
 void JXGtkDriver::runLoop() {}

@@ -1,5 +1,6 @@
 #include "toolkit/controls/JXBreadcrumb.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "toolkit/core/JXGraphics.h"
@@ -12,7 +13,17 @@ Ref<String> JXBreadcrumbSegment::description() const {
     return String::_classDescribe("JXBreadcrumbSegment", f, 4, 0x7);
 }
 
-int32_t JXBreadcrumb::slen(const char* s) { return s ? int32_t(std::strlen(s)) : 0; }
+int32_t JXBreadcrumb::slen(const char* s) {
+    if (!s) return 0;
+    const size_t n = std::strlen(s);
+    return n > size_t(INT32_MAX) ? INT32_MAX : int32_t(n);
+}
+
+namespace {
+// Widths and positions are 16-bit: a long title or path saturates at the
+// largest one instead of wrapping round to a negative width.
+int16_t sat16(int64_t v) { return int16_t(v > INT16_MAX ? INT16_MAX : (v < INT16_MIN ? INT16_MIN : v)); }
+}  // namespace
 
 Ref<String> JXBreadcrumb::description() const {
     const uint16_t f[] = {uint16_t(charWidth_),     uint16_t(segPad_),       uint16_t(sepWidth_),
@@ -58,14 +69,14 @@ const char* JXBreadcrumb::titleAt(int32_t i) const { return i >= 0 && i < count(
 void JXBreadcrumb::setSeparator(const char* s) { separator_ = String::withCString(s ? s : ""); }
 
 int16_t JXBreadcrumb::naturalWidth(const JXBreadcrumbSegment* s) const {
-    return int16_t(2 * segPad_ + charWidth_ * slen(s->titleText()));
+    return sat16(2 * int64_t(segPad_) + int64_t(charWidth_) * slen(s->titleText()));
 }
 
 void JXBreadcrumb::layout(int16_t width) {
     showEllipsis_ = elided_ = false;
     const int32_t n = count();
     if (n == 0) return;
-    int32_t total = sepWidth_ * (n - 1);
+    int64_t total = int64_t(sepWidth_) * (n - 1);
     for (int32_t i = 0; i < n; ++i) total += naturalWidth(seg(i));
     if (total <= width || n < 3) {
         int16_t x = 0;
@@ -74,7 +85,7 @@ void JXBreadcrumb::layout(int16_t width) {
             s->visible = true;
             s->x = x;
             s->w = naturalWidth(s);
-            x = int16_t(x + s->w + (i < n - 1 ? sepWidth_ : 0));
+            x = sat16(int64_t(x) + s->w + (i < n - 1 ? sepWidth_ : 0));
         }
         return;
     }
@@ -85,23 +96,24 @@ void JXBreadcrumb::layout(int16_t width) {
     first->visible = true;
     first->x = 0;
     first->w = w0;
-    ellipsisX_ = int16_t(w0 + sepWidth_);
-    ellipsisW_ = int16_t(segPad_ + 3 * charWidth_);
-    const int32_t room = width - w0 - ellipsisW_ - 2 * sepWidth_;
-    int32_t used = 0, k = n;
+    ellipsisX_ = sat16(int64_t(w0) + sepWidth_);
+    ellipsisW_ = sat16(int64_t(segPad_) + 3 * int64_t(charWidth_));
+    const int64_t room = int64_t(width) - w0 - ellipsisW_ - 2 * int64_t(sepWidth_);
+    int64_t used = 0;
+    int32_t k = n;
     for (int32_t i = n - 1; i >= 1; --i) {
-        const int32_t need = naturalWidth(seg(i)) + (i < n - 1 ? sepWidth_ : 0);
+        const int64_t need = int64_t(naturalWidth(seg(i))) + (i < n - 1 ? sepWidth_ : 0);
         if (used + need > room) break;
         seg(i)->visible = true;
         used += need;
         k = i;
     }
-    int16_t x = int16_t(ellipsisX_ + ellipsisW_ + sepWidth_);
+    int16_t x = sat16(int64_t(ellipsisX_) + ellipsisW_ + sepWidth_);
     for (int32_t i = k; i < n; ++i) {
         JXBreadcrumbSegment* s = seg(i);
         s->x = x;
         s->w = naturalWidth(s);
-        x = int16_t(x + s->w + (i < n - 1 ? sepWidth_ : 0));
+        x = sat16(int64_t(x) + s->w + (i < n - 1 ? sepWidth_ : 0));
     }
 }
 
@@ -133,13 +145,13 @@ void JXBreadcrumb::drawRect(JXGraphics* g, JXRect) {
     for (int32_t i = 0; i < n; ++i) {
         const JXBreadcrumbSegment* s = seg(i);
         if (!s->visible) continue;
-        g->drawText(s->titleText(), int16_t(s->x + segPad_), y, i == n - 1 ? 1 : 9, 0);
+        g->drawText(s->titleText(), sat16(int64_t(s->x) + segPad_), y, i == n - 1 ? 1 : 9, 0);
         if (i >= n - 1) continue;
-        const int16_t sx = int16_t(s->x + s->w + 3);
+        const int16_t sx = sat16(int64_t(s->x) + s->w + 3);
         g->drawText(sep, sx, y, 9, 0);
         if (i == 0 && showEllipsis_) {
             g->drawText("...", ellipsisX_, y, 9, 0);
-            g->drawText(sep, int16_t(ellipsisX_ + ellipsisW_ + 3), y, 9, 0);
+            g->drawText(sep, sat16(int64_t(ellipsisX_) + ellipsisW_ + 3), y, 9, 0);
         }
     }
 }

@@ -47,6 +47,7 @@ public:
     virtual void clear();
     virtual int32_t count() const;
     virtual void layout(int16_t width);
+    // 2 x segPad + charWidth x the title's bytes, saturated at INT16_MAX.
     virtual int16_t naturalWidth(const JXBreadcrumbSegment* s) const;
     // Segment i, or null outside 0..count()-1.
     virtual Ref<JXBreadcrumbSegment> segAt(int32_t i) const;

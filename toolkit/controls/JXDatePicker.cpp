@@ -1,4 +1,6 @@
 #include "toolkit/controls/JXDatePicker.h"
+
+#include <cstdint>
 #include "toolkit/controls/JXControlTheme.h"
 
 #include "toolkit/core/JXGraphics.h"
@@ -26,6 +28,12 @@ void JXDatePicker::setDate(JXDate* d) {
 
 void JXDatePicker::stepDay(int32_t delta) { dateVal_ = dateVal_->addingDays(delta); }
 
+namespace {
+// A step past the calendar's last or first year stops there instead of
+// wrapping round to the other end.
+int32_t saturatedYear(int64_t y) { return int32_t(y > INT32_MAX ? INT32_MAX : (y < INT32_MIN ? INT32_MIN : y)); }
+}  // namespace
+
 void JXDatePicker::stepMonth(int32_t delta) {
     const JXDate* o = dateVal_.get();
     // 64-bit: a month far outside 1..12 cannot overflow on the way.
@@ -37,14 +45,15 @@ void JXDatePicker::stepMonth(int32_t delta) {
         m -= shift * 12;
         y += shift;
     }
-    const int32_t dim = daysInMonth(int32_t(y), int32_t(m));
+    const int32_t year = saturatedYear(y);
+    const int32_t dim = daysInMonth(year, int32_t(m));
     const int32_t d = o->day < dim ? o->day : dim;
-    dateVal_ = JXDate::makeTime(int32_t(y), int32_t(m), d, o->hour, o->minute, o->second);
+    dateVal_ = JXDate::makeTime(year, int32_t(m), d, o->hour, o->minute, o->second);
 }
 
 void JXDatePicker::stepYear(int32_t delta) {
     const JXDate* o = dateVal_.get();
-    const int32_t y = int32_t(int64_t(o->year) + delta);
+    const int32_t y = saturatedYear(int64_t(o->year) + delta);
     const int32_t dim = daysInMonth(y, o->month);
     const int32_t d = o->day < dim ? o->day : dim;
     dateVal_ = JXDate::makeTime(y, o->month, d, o->hour, o->minute, o->second);

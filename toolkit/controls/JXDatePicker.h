@@ -32,8 +32,10 @@ public:
     // Keeps the time, microsecond and zone.
     virtual void stepDay(int32_t delta);
     // Clamps the day to the target month; the result is a UTC date with
-    // microsecond 0 and the same hour, minute and second.
+    // microsecond 0 and the same hour, minute and second. The year stops at
+    // the 32-bit range's ends (INT32_MIN, INT32_MAX) rather than wrapping.
     virtual void stepMonth(int32_t delta);
+    // As stepMonth, by whole years.
     virtual void stepYear(int32_t delta);
     virtual int32_t year() const { return dateVal_->year; }
 

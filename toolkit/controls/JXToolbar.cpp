@@ -117,6 +117,12 @@ void JXToolbar::applyNativeItemClick(int32_t tag) {
     }
 }
 
+void JXToolbar::clearSelection() {
+    if (selectedIndex_ == -1) return;
+    selectedIndex_ = -1;
+    setNeedsDisplay();
+}
+
 void JXToolbar::clear() {
     items_->removeAll();
     selectedIndex_ = -1;

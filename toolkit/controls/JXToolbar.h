@@ -91,6 +91,11 @@ public:
     virtual void setItemIcon(int32_t tag, const char* name);
     virtual void setItemImage(int32_t tag, JXImage* img);
 
+    // An item stays selected after its click by design (the last command
+    // chosen); an application that wants none shown calls this, in its action
+    // for instance. Redraws; fires nothing.
+    void clearSelection();
+
     // Bytes before the terminating zero; 0 for null.
     static int32_t tbSlen(const char* s);
 

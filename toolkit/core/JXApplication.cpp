@@ -82,19 +82,32 @@ Ref<JXWindow> JXApplication::windowAt(int32_t x, int32_t y) {
     return gDriver ? windowWithHandle(gDriver->windowAtPoint(x, y)) : nullptr;
 }
 
-void JXApplication::closeWindow(JXWindow* w) {
-    if (!w) return;
-    Ref<JXWindow> keep(w);
+bool JXApplication::forgetWindow(JXWindow* w) {
+    if (!w || !windows_) return false;
+    bool found = false;
     for (uint32_t i = 0, n = windows_->count(); i < n; ++i) {
         JXWindow* x = jxCast<JXWindow>(windows_->_readSlot(i));
-        if (x && x->handle() == w->handle()) {
+        if (x && (x == w || (w->handle() != 0 && x->handle() == w->handle()))) {
             windows_->removeAt(i);
+            found = true;
             break;
         }
     }
     if (keyWindow_.get() == w) keyWindow_ = windows_->count() ? jxCast<JXWindow>(windows_->_readSlot(0)) : nullptr;
+    return found;
+}
+
+void JXApplication::closeWindow(JXWindow* w) {
+    if (!w) return;
+    Ref<JXWindow> keep(w);
+    forgetWindow(w);
     w->close();
     if (windows_->count() == 0) stop();
+}
+
+void JXApplication::_windowClosing(JXWindow* w) {
+    Ref<JXApplication> self(this);
+    if (forgetWindow(w) && windows_->count() == 0 && running_) stop();
 }
 
 void JXApplication::closeWindowLater(JXWindow* w) {

@@ -45,6 +45,8 @@ public:
     virtual void addWindow(JXWindow* w);
     virtual void beginBusy(const char* reason);
     virtual bool boot();
+    // Closes w and forgets it; the run stops when no window is left. A
+    // window's own close() does the same for a window the application lists.
     virtual void closeWindow(JXWindow* w);
     virtual void closeWindowLater(JXWindow* w);
     virtual void deliverFileDrop(const char* path, int32_t window, int32_t x, int32_t y);
@@ -84,10 +86,17 @@ public:
     JXApplicationDelegate* delegate() const { return delegate_.get(); }
     int32_t busyCount() const { return busyCount_; }
 
+    // Called by JXWindow::close for a window this application lists: forgets
+    // it and, when it was the last one of a running application, stops.
+    void _windowClosing(JXWindow* w);
+
 protected:
     void dealloc() override;
 
 private:
+    // Takes w out of the window list (and the key window); false when not listed.
+    bool forgetWindow(JXWindow* w);
+
     Ref<JXApplicationDelegate> delegate_;
     Ref<Array> windows_ = make<Array>();
     Weak<JXWindow> keyWindow_;

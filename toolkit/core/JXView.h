@@ -75,7 +75,24 @@ public:
     virtual bool paintsInOwnSurface() const;
     virtual void removeAllSubviews();
     virtual void removeFromSuperview();
+    // Called with this view's old and new size whenever its size changes
+    // through its superview's autoresizing, a window's resize, and once when
+    // JXWindow::open gives a content view its size. The base moves and sizes
+    // each subview by its autoresize mask and passes the change on to it. An
+    // override that lays out its own children must call
+    // JXView::resizeSubviews(oldW, oldH, newW, newH) to keep the other
+    // subviews (and their subviews) autoresizing.
     virtual void resizeSubviews(int32_t oldW, int32_t oldH, int32_t newW, int32_t newH);
+    // The autoresize mask says which of a subview's distances and sizes follow
+    // its superview's size; each axis is read on its own. Horizontally (the
+    // same with TOP, BOTTOM and FLEX_HEIGHT vertically):
+    //   none, or JX_ANCHOR_LEFT           keeps its x and width (pinned to the left edge)
+    //   JX_ANCHOR_RIGHT                   keeps its width and its distance to the right edge
+    //   JX_FLEX_WIDTH, or LEFT | RIGHT    keeps both distances: the width takes the change
+    //   JX_ANCHOR_RIGHT | JX_FLEX_WIDTH   keeps the right distance; the left distance and
+    //                                     the width share the change in proportion
+    // An anchor names the edge whose distance is kept; a flex bit lets the
+    // size change. A size that would go below 0 stays 0.
     virtual void setAutoresizeMask(int32_t mask);
     virtual void setEnabled(bool e);
     virtual void setFrame(JXRect f);

@@ -4,6 +4,7 @@
 // input and focus · drawing callbacks.
 #include "toolkit/core/JXWindow.h"
 
+#include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXGraphics.h"
 #include "toolkit/core/JXViewDriver.h"
 
@@ -26,9 +27,18 @@ Ref<String> JXWindow::description() const {
 void JXWindow::open(const char* title, JXRect f, JXView* content) {
     contentView_ = content;
     if (content) {
+        // The size the content had before (a frame the program gave it while
+        // building), or the window's own when it had none.
+        const JXRect before = content->frame();
+        const bool sized = before.w > 0 && before.h > 0;
         content->attachTo(tree_, JXRect{0, 0, f.w, f.h});
         content->setNextResponder(this);
         content->attachPendingSubviews();
+        // The size given here reaches resizeSubviews as any later change does,
+        // so a content view that lays out its children there shows them laid
+        // out from the first paint.
+        Ref<JXView> keep(content);
+        content->resizeSubviews(sized ? before.w : f.w, sized ? before.h : f.h, f.w, f.h);
     }
     prevW_ = f.w;
     prevH_ = f.h;
@@ -61,9 +71,15 @@ void JXWindow::showNative(const char* title, JXRect f) {
 
 void JXWindow::close() {
     if (!handle_) return;
+    Ref<JXApplication> app = jxCast<JXApplication>(nextResponder());
     if (gDriver) gDriver->windowDestroy(handle_);
     handle_ = 0;
     if (tree_) tree_->winHandle = 0;
+    // The application that lists this window forgets it, as it does when the
+    // user closes it, so the run ends once no window is left. After the
+    // native window is gone: its destruction may run pending native events,
+    // which must not swallow the stop's wake-up.
+    if (app) app->_windowClosing(this);
 }
 
 void JXWindow::dealloc() {

@@ -39,6 +39,11 @@ public:
     void keyDown(JXEvent* e) override;
 
     // ---- operations (slot order) ----
+    // Closes the native window. A window the application lists (addWindow)
+    // is forgotten by it, as when the user closes it: once the last one is
+    // closed the application's run ends and `run` answers 0 (to replace the
+    // last window by another, open the new one first). JXApplication::stop
+    // ends the run and leaves the windows open.
     virtual void close();
     virtual void dispatchKey(JXEvent* e);
     virtual void dispatchMouse(JXEvent* e);
@@ -57,6 +62,13 @@ public:
     virtual void layoutFor(int32_t wx, int32_t wy, int32_t ww, int32_t wh);
     virtual bool makeFirstResponder(JXResponder* r);
     virtual void moveFocus(bool forward);
+    // Shows a window of f's size with `content` as its root view, sized to
+    // fill it. The content then gets resizeSubviews(old, new) as at any later
+    // size change: old is the frame the program gave the content before (the
+    // window's size when it had none), so its subviews autoresize from the
+    // size they were built for, and an override that lays out its children
+    // sees the window's size from the start. isOpen() tells whether the
+    // driver made the window.
     virtual void open(const char* title, JXRect f, JXView* content);
     virtual void openWithTree(const char* title, JXRect f, JXViewTree* vt);
     virtual void orderFront();

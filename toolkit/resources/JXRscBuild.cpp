@@ -448,8 +448,9 @@ JXView* JXRsc::childParent(JXView* v, const JXRscDoc* doc, int32_t formId, int32
         to = sv->document().get();
     } else if (JXSplitView* sp = jxCast<JXSplitView>(v); sp && (slot == 1 ? sp->secondPane() : sp->firstPane())) {
         to = (slot == 1 ? sp->secondPane() : sp->firstPane()).get();
-        // The second pane starts at the divider: to the right, or below in a vertical split.
-        if (slot == 1) (sp->isVertical() ? oy : ox) = sp->dividerPosition();
+        // Stored frames are in the split view's coordinates: into the pane's.
+        ox = to->frame().x;
+        oy = to->frame().y;
     } else if (JXTabView* tv = jxCast<JXTabView>(v); tv && slot >= 0 && slot < tv->count() && tv->contentAt(slot)) {
         to = tv->contentAt(slot).get();
         ox = to->frame().x;

@@ -23,41 +23,87 @@ int32_t JXSplitDivider::kind() const { return JXKindView; }
 
 // ---- JXSplitView ------------------------------------------------------------------------------
 
+JXSplitView::JXSplitView() {
+    pane0_ = make<JXView>();
+    pane1_ = make<JXView>();
+    divider_ = make<JXSplitDivider>();
+    divider_->setSplit(this);
+    // Not attached yet: kept as subviews that attach with the split view.
+    const JXRect none{0, 0, 0, 0};
+    addSubview(pane0_, none);
+    addSubview(pane1_, none);
+    addSubview(divider_, none);
+}
+
 Ref<String> JXSplitView::description() const {
     const uint16_t f[] = {uint16_t(vertical_), uint16_t(holdLast_), uint16_t(dividerPos_)};
     return String::_classDescribe("JXSplitView", f, 3, 0x4);
 }
 
 void JXSplitView::attachTo(JXViewTree* t, JXRect frame) {
+    // Panes and divider waiting for a tree attach with the split view now
+    // (with whatever they already hold), so they can be laid out at once. A
+    // split view attached before (moved to another place) leaves its old ones
+    // behind and starts again with fresh ones, as when it was first shown.
+    const bool waiting[3] = {!pane0_->isAttached(), !pane1_->isAttached(), !divider_->isAttached()};
     JXView::attachTo(t, frame);
     if (!isAttached()) return;
-    const JXRect one{0, 0, 1, 1};
-    pane0_ = make<JXView>();
-    addSubview(pane0_, one);
-    pane1_ = make<JXView>();
-    addSubview(pane1_, one);
-    divider_ = make<JXSplitDivider>();
-    divider_->setSplit(this);
-    addSubview(divider_, one);
+    attachPendingSubviews();
+    Ref<JXView>* parts[] = {&pane0_, &pane1_};
+    for (int k = 0; k < 2; ++k) {
+        if (waiting[k]) continue;
+        Ref<JXView>& part = *parts[k];
+        const uint32_t at = subviews()->indexOf(part.get());
+        if (at != Array::notFound()) subviews()->removeAt(at);
+        part = make<JXView>();
+        addSubview(part, JXRect{0, 0, 0, 0});
+        laid_[k] = JXSize{};
+    }
+    if (!waiting[2]) {
+        const uint32_t at = subviews()->indexOf(divider_.get());
+        if (at != Array::notFound()) subviews()->removeAt(at);
+        divider_ = make<JXSplitDivider>();
+        divider_->setSplit(this);
+        addSubview(divider_, JXRect{0, 0, 0, 0});
+    }
     layoutPanes();
 }
 
 int32_t JXSplitView::kind() const { return JXKindView; }
 
+Ref<JXView> JXSplitView::firstPane() const {
+    // Unattached, nothing tells the split view that its frame changed (a
+    // superview that is not attached either keeps it waiting): lay out now.
+    if (!isAttached()) const_cast<JXSplitView*>(this)->layoutPanes();
+    return pane0_;
+}
+
+Ref<JXView> JXSplitView::secondPane() const {
+    if (!isAttached()) const_cast<JXSplitView*>(this)->layoutPanes();
+    return pane1_;
+}
+
 void JXSplitView::resizeSubviews(int32_t oldW, int32_t oldH, int32_t newW, int32_t newH) {
-    // The clamps work on the position last asked for, not on the clamped one,
+    // The clamps work on the position last asked for, not on the fitted one,
     // so a split view shrunk to nothing and grown again gets its layout back.
     if (holdLast_) wantPos_ += vertical_ ? newH - oldH : newW - oldW;
-    int32_t p = wantPos_;
-    if (holdLast_ && p < JX_SPLIT_MIN) p = JX_SPLIT_MIN;
-    // The upper clamp comes last: below 80 pixels it wins over the minimum,
-    // but the divider never leaves the view.
-    const int32_t extent = vertical_ ? newH : newW;
-    const int32_t limit = extent - JX_SPLIT_MIN;
-    if (p > limit) p = limit;
-    if (p < 0) p = 0;
-    dividerPos_ = int16_t(p);
     layoutPanes();
+}
+
+int32_t JXSplitView::fitted(int32_t want, int32_t extent) const {
+    // With no extent (not sized yet, or collapsed) nothing fits: the position
+    // stays as asked, and the panes are empty.
+    if (extent < 1) return want;
+    const int32_t half = JX_SPLIT_DIVIDER / 2;
+    int32_t p = want;
+    if (holdLast_ && p < JX_SPLIT_MIN) p = JX_SPLIT_MIN;
+    // The upper clamp comes after the minimum: below 80 pixels it wins.
+    if (p > extent - JX_SPLIT_MIN) p = extent - JX_SPLIT_MIN;
+    // Neither pane is ever negative, and the divider stays in the view.
+    if (p < half) p = half;
+    if (p > extent - half) p = extent - half;
+    if (p < 0) p = 0;
+    return p;
 }
 
 void JXSplitView::beginDragDivider() {
@@ -78,32 +124,61 @@ void JXSplitView::beginDragDivider() {
 
 void JXSplitView::layoutPanes() {
     if (!pane0_ || !pane1_ || !divider_) return;
-    JXViewTree* t = owner();
-    if (!t) return;
+    Ref<JXSplitView> self(this);
     const JXRect f = frame();
-    const int32_t W = f.w, H = f.h, p = dividerPos_;
+    const int32_t W = f.w > 0 ? f.w : 0, H = f.h > 0 ? f.h : 0;
+    const int32_t S = vertical_ ? H : W;
+    const int32_t p = fitted(wantPos_, S);
+    dividerPos_ = int16_t(p);
     const int32_t half = JX_SPLIT_DIVIDER / 2;
-    const JXRect old0 = pane0_->frame(), old1 = pane1_->frame();
+    auto within = [S](int32_t v) { return v < 0 ? 0 : (v > S ? S : v); };
+    // The panes leave the divider's band to it: a native widget in a pane
+    // would otherwise cover part of the band, hiding it and taking its presses.
+    const int32_t end0 = within(p - half), start1 = within(p + half);
     JXRect n0, n1, nd;
     if (vertical_) {
-        n0 = JXRect{0, 0, int16_t(W), int16_t(p)};
-        n1 = JXRect{0, int16_t(p), int16_t(W), int16_t(H - p)};
+        n0 = JXRect{0, 0, int16_t(W), int16_t(end0)};
+        n1 = JXRect{0, int16_t(start1), int16_t(W), int16_t(S - start1)};
         nd = JXRect{0, int16_t(p - half), int16_t(W), JX_SPLIT_DIVIDER};
     } else {
-        n0 = JXRect{0, 0, int16_t(p), int16_t(H)};
-        n1 = JXRect{int16_t(p), 0, int16_t(W - p), int16_t(H)};
+        n0 = JXRect{0, 0, int16_t(end0), int16_t(H)};
+        n1 = JXRect{int16_t(start1), 0, int16_t(S - start1), int16_t(H)};
         nd = JXRect{int16_t(p - half), 0, JX_SPLIT_DIVIDER, int16_t(H)};
     }
-    t->setFrameOf(pane0_->index(), n0);
-    t->setFrameOf(pane1_->index(), n1);
-    t->setFrameOf(divider_->index(), nd);
     Ref<JXView> p0 = pane0_, p1 = pane1_;  // a content's resizing may replace the panes
-    p0->resizeSubviews(old0.w, old0.h, n0.w, n0.h);
-    p1->resizeSubviews(old1.w, old1.h, n1.w, n1.h);
+    if (JXViewTree* t = owner()) {
+        t->setFrameOf(p0->index(), n0);
+        t->setFrameOf(p1->index(), n1);
+        t->setFrameOf(divider_->index(), nd);
+    } else {
+        p0->setFrame(n0);
+        p1->setFrame(n1);
+        divider_->setFrame(nd);
+    }
+    layoutPane(p0, n0, 0);
+    layoutPane(p1, n1, 1);
+}
+
+void JXSplitView::layoutPane(JXView* pane, JXRect n, int which) {
+    // Contents are laid out for at least the minimum pane extent each way: a
+    // pane squeezed below it clips them instead of squashing them to nothing,
+    // which would lose their margins for good.
+    const JXSize target{int16_t(n.w > JX_SPLIT_MIN ? n.w : JX_SPLIT_MIN),
+                        int16_t(n.h > JX_SPLIT_MIN ? n.h : JX_SPLIT_MIN)};
+    JXSize& was = laid_[which];
+    if (was.w == 0) {
+        // The pane's first real size: contents keep the frames they were
+        // given (for this size, or for none when the split had no size yet).
+        if (n.w > 0 && n.h > 0) was = target;
+        return;
+    }
+    if (was.w == target.w && was.h == target.h) return;
+    const JXSize old = was;
+    was = target;
+    pane->resizeSubviews(old.w, old.h, target.w, target.h);
 }
 
 void JXSplitView::setDividerPos(int16_t p) {
-    dividerPos_ = p;
     wantPos_ = p;
     layoutPanes();
     setNeedsDisplay();
@@ -111,7 +186,6 @@ void JXSplitView::setDividerPos(int16_t p) {
 
 void JXSplitView::setVertical(bool v) {
     vertical_ = v;
-    if (!divider_) return;
     layoutPanes();
     setNeedsDisplay();
 }

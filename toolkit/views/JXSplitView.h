@@ -1,6 +1,8 @@
 // JXSplitView and JXSplitDivider: two panes side by side (or stacked) with a
-// divider the user drags. The panes and the divider exist only once the split
-// view is attached; before that the pane accessors answer null.
+// divider the user drags. The panes and the divider exist from the start, so
+// a split view's panes can be filled before it is shown; the panes leave the
+// divider's band free, so the whole band shows and takes presses also when a
+// pane holds a native widget (a text view, a table).
 #pragma once
 
 #include <cstdint>
@@ -31,31 +33,47 @@ private:
     Weak<JXSplitView> split_;
 };
 
+// Geometry, with the split view's extent S along its axis (its width, or its
+// height when vertical) and the divider position p (the divider line's
+// centre): the first pane ends 5 pixels before p, the second starts 5 pixels
+// after it, and the divider's 10-pixel band lies between them. The position
+// always fits: p is at most S - JX_SPLIT_MIN, never leaves a pane negative,
+// and with holdLast is at least JX_SPLIT_MIN. The position asked for (by
+// setDividerPos or a drag) is kept apart from the fitted one, so a split view
+// shrunk and grown again gets its layout back.
 class JX_API JXSplitView : public JXView {
     JX_CLASS(JXSplitView, JXView)
 public:
-    JXSplitView() = default;
+    // Makes the two panes and the divider (added as subviews waiting for the
+    // split view's tree).
+    JXSplitView();
 
     Ref<String> description() const override;
-    // Creates fresh panes and a fresh divider, then lays them out.
+    // Attaches the panes and the divider with the split view and lays them out.
     void attachTo(JXViewTree* t, JXRect frame) override;
     int32_t kind() const override;
-    // Keeps the divider in range (and, with holdLast, the second pane's
-    // extent), then lays out; the panes are not spring-resized. The range
-    // clamps never forget the position asked for: growing back restores it.
+    // Fits the divider to the new size (with holdLast, moving it by the size
+    // change so the second pane keeps its extent), then lays out; the panes
+    // are not spring-resized.
     void resizeSubviews(int32_t oldW, int32_t oldH, int32_t newW, int32_t newH) override;
 
     // ---- operations (slot order) ----
     // Follows the pointer until the button is released, clamping the divider.
     virtual void beginDragDivider();
     virtual int16_t dividerPosition() const { return dividerPos_; }
-    // Null before attachment.
-    virtual Ref<JXView> firstPane() const { return pane0_; }
+    // Never null. Before the split view is attached the pane is laid out for
+    // the frame the split view has so far (its bounds are 0 x 0 until it has one).
+    virtual Ref<JXView> firstPane() const;
     virtual bool isVertical() const { return vertical_; }
-    // Places panes and divider from the divider position; nothing before attachment.
+    // Fits the divider to the split view's frame and places panes and divider.
+    // A pane's contents autoresize with it, laid out for no less than
+    // JX_SPLIT_MIN pixels each way: a smaller pane clips them, and they are
+    // whole again when it grows (a split view collapsed to nothing and
+    // restored shows its contents as before).
     virtual void layoutPanes();
-    virtual Ref<JXView> secondPane() const { return pane1_; }
-    // Stored as given (no clamping), then laid out and redrawn.
+    virtual Ref<JXView> secondPane() const;
+    // Asks for the divider at p, fitted to the split view's size (now and at
+    // every later resize), then lays out and redraws.
     virtual void setDividerPos(int16_t p);
     virtual void setHoldsLast(bool on) { holdLast_ = on; }
     virtual void setVertical(bool v);
@@ -67,6 +85,9 @@ protected:
     void dealloc() override;
 
 private:
+    int32_t fitted(int32_t want, int32_t extent) const;
+    void layoutPane(JXView* pane, JXRect n, int which);
+
     Ref<JXView> pane0_;
     Ref<JXView> pane1_;
     Ref<JXSplitDivider> divider_;
@@ -76,4 +97,6 @@ private:
     // The position asked for, moved by resizes under holdLast but never
     // clamped: what dividerPos_ returns to once the view is large enough.
     int32_t wantPos_ = 120;
+    // The size each pane's contents were last laid out for (0 x 0: none yet).
+    JXSize laid_[2] = {};
 };

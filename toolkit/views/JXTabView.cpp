@@ -90,7 +90,14 @@ void JXTabView::relayout() {
 }
 
 void JXTabView::selectTab(int32_t i) {
-    if (i >= 0 && i < count()) selected_ = i;
+    if (i < 0 || i >= count()) return;
+    selected_ = i;
+    if (!isAttached()) return;  // attachTo shows it
+    // The strip highlights the tab that shows: the program's choice is no
+    // user action, so the strip's action does not fire.
+    if (strip_ && strip_->selectedSegment() != i) strip_->applyNativeSelection(i);
+    layoutTabs();
+    setNeedsDisplay();
 }
 
 Ref<JXView> JXTabView::selectedContent() const { return count() > 0 ? contentAt(selected_) : nullptr; }

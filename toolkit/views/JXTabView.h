@@ -53,7 +53,9 @@ public:
     virtual void onStrip(JXControl* s);
     // Sizes the strip and every content to the bounds, then layoutTabs.
     virtual void relayout();
-    // Records i when it is a tab's index; nothing else changes until the next layout.
+    // Selects tab i when it is a tab's index (other values are ignored). While
+    // attached it also selects the strip's segment and shows that tab's
+    // content alone, without firing the strip's action.
     virtual void selectTab(int32_t i);
     virtual Ref<JXView> selectedContent() const;
     virtual int32_t selectedIndex() const { return selected_; }

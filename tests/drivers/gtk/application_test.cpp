@@ -1,6 +1,8 @@
 // JXApplication and JXWindow on the GTK driver, against real GTK 4 under Xvfb
 // (one process per test case): run results, JX_AUTOQUIT, posted work from
-// other threads, a close from the window manager, painted pixels.
+// other threads, a close from the window manager or by the program (a real
+// Quit shortcut), the layout a window gives its content at open, painted
+// pixels.
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -189,6 +191,44 @@ TEST_F(GtkApplicationTest, CloseFromTheWindowManagerEndsTheRun) {
     EXPECT_EQ(jx_gtk_native_count(), 0);
 }
 
+// A Quit item whose action closes the window, chosen with the real key:
+// the run ends as when the user closes the window.
+void quitByClosing(JXMenuItem*) {
+    if (!gApp) return;
+    Ref<JXWindow> w = gApp->keyWindow();
+    if (w) w->close();
+}
+
+TEST_F(GtkApplicationTest, QuitItemThatClosesTheLastWindowEndsTheRun) {
+    AutoQuit q("120000");  // only a safety net: the close ends the run
+    struct Quitter : Delegate {
+        Ref<JXMenuBar> bar;
+        bool keySent = false;
+        void started(JXApplication* app) override {
+            bar = make<JXMenuBar>();
+            bar->addMenu("File")->addItem("Quit", JXMenuItem::Action(&quitByClosing))->setShortcut('q', false);
+            app->setMenuBar(bar);
+            const int32_t h = window->handle();
+            Ref<Quitter> self(this);
+            // Once the loop runs: focus the window and press the shortcut.
+            RunLoop::main()->post(makeBlock<void()>([h, self] {
+                self->keySent = jxgui::focusWindow(h) && jxgui::pressKey("ctrl+q");
+            }));
+        }
+    };
+    Ref<JXApplication> app = make<JXApplication>();
+    Ref<Quitter> d = make<Quitter>();
+    app->setDelegate(d);
+    ASSERT_TRUE(app->boot());
+    const int32_t start = gDriver->nowMs();
+    EXPECT_EQ(app->run(), 0);
+    ASSERT_TRUE(d->keySent);
+    EXPECT_LT(gDriver->nowMs() - start, 120000);  // ended by the close, not by the safety net
+    EXPECT_FALSE(d->window->isOpen());  // closed by the item, not left open by a deadline
+    EXPECT_EQ(app->windows()->count(), 0u);
+    EXPECT_EQ(jx_gtk_native_count(), 0);
+}
+
 // A program that shows a window without running an application (a tool
 // window, a test) still lets the user close it from its title bar.
 TEST_F(GtkApplicationTest, CloseRequestWithoutARunningApplicationClosesTheWindow) {
@@ -246,6 +286,37 @@ TEST_F(GtkApplicationTest, EnlargedWindowReportsItsSizeAndDrawsTheNewArea) {
     EXPECT_EQ(pixel(window, 290, 210), 0x1428DC);
     EXPECT_EQ(pixel(window, 170, 90), 0xC81E28);
     window->close();
+    gApp = nullptr;
+}
+
+// A content view that places its children in resizeSubviews shows them
+// placed from the first paint, not only after the user resizes the window.
+TEST_F(GtkApplicationTest, ContentLaidOutInResizeSubviewsShowsLaidOutAtOpen) {
+    struct Halves : Backdrop {
+        Ref<Swatch> right = make<Swatch>();
+        int calls = 0;
+        void resizeSubviews(int32_t oldW, int32_t oldH, int32_t newW, int32_t newH) override {
+            ++calls;
+            JXView::resizeSubviews(oldW, oldH, newW, newH);
+            right->setFrame(JXRect{int16_t(newW / 2), 0, int16_t(newW - newW / 2), int16_t(newH)});
+        }
+    };
+    Ref<JXApplication> app = make<JXApplication>();
+    ASSERT_TRUE(app->boot());
+    gApp = app;
+    for (int round = 0; round < 3; ++round) {
+        Ref<Halves> content = make<Halves>();
+        content->addSubview(content->right, JXRect{0, 0, 10, 10});  // its first frame
+        Ref<JXWindow> window = make<JXWindow>();
+        window->open("Halves", JXRect{0, 0, 200, 120}, content);
+        app->addWindow(window);
+        EXPECT_GE(content->calls, 1);
+        EXPECT_EQ(content->right->frame(), (JXRect{100, 0, 100, 120}));
+        ASSERT_TRUE(jxgui::pumpUntil([&] { return pixel(window, 150, 60) == 0xC81E28; })) << round;
+        EXPECT_EQ(pixel(window, 5, 5), 0xFFFFFF);
+        EXPECT_EQ(pixel(window, 99, 100), 0xFFFFFF);
+        window->close();
+    }
     gApp = nullptr;
 }
 

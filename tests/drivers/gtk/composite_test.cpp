@@ -1,13 +1,15 @@
 // The composite controls under real GTK 4: the segmented control as native
 // linked toggle buttons, a tab switched by a real click showing its page's
-// pixels, a split view's divider moved by a real drag, a self-drawn toolbar
-// clicked for real.
+// pixels and a tab chosen by the program highlighting its segment, a split
+// view's divider moved by a real drag (also between native panes), a
+// self-drawn toolbar clicked for real.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "bridge-gtk/jx_gtk.h"
+#include "bridge-gtk/jx_gtk_text.h"
 #include "drivers/gtk/JXGtkDriver.h"
 #include "support/GtkInput.h"
 #include "support/GtkWindowTest.h"
@@ -15,6 +17,8 @@
 #include "toolkit/controls/JXToolbar.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXImage.h"
+#include "toolkit/text/JXTextView.h"
+#include "toolkit/views/JXTableView.h"
 #include "toolkit/views/JXSplitView.h"
 #include "toolkit/views/JXTabView.h"
 
@@ -109,9 +113,113 @@ TEST_F(GtkComposite, RealDragMovesTheSplitDivider) {
     ASSERT_TRUE(jxgui::xdo("mousemove --sync" + w + std::to_string(toX) + " " + std::to_string(toY)));
     ASSERT_TRUE(jxgui::xdo("mouseup 1"));
     ASSERT_TRUE(pumpUntil([&] { return split->dividerPosition() == 200 && jx_gtk_test_pointer_down() == 0; }));
-    EXPECT_EQ(split->secondPane()->frame(), (JXRect{200, 0, 120, 240}));
+    EXPECT_EQ(split->secondPane()->frame(), (JXRect{205, 0, 115, 240}));
     // The first pane now shows its content up to the new divider line.
     ASSERT_TRUE(pumpUntil([&] { return pixel(20 + 190, 100) == 0xC81E28; }));
+}
+
+// A tab chosen by the program: the strip highlights its segment as a click
+// would have, and shows its page.
+TEST_F(GtkComposite, ProgramsTabChoiceHighlightsItsSegmentOnScreen) {
+    Ref<JXTabView> tabs = make<JXTabView>();
+    tabs->addTab("One", swatch(0xC81E28));
+    tabs->addTab("Two", swatch(0x2850C8));
+    root->addSubview(tabs, {10, 10, 300, 220});
+    pass();
+    JXSegmentedControl* strip = tabs->strip();
+    ASSERT_TRUE(jx_gtk_has_control(win, strip->index()));
+    ASSERT_TRUE(pumpUntil([&] { return pixel(160, 120) == 0xC81E28; }));
+    // A chosen segment is drawn darker than a plain one (GTK's checked
+    // toggle button; hovered, darker still): read near each segment's left
+    // end, clear of the labels, from the green channel.
+    const int left = 10 + 6, right = 10 + 150 + 6, y = 10 + 10;
+    auto chosen = [&](int x) { return ((pixel(x, y) >> 8) & 0xFF) < 0xE6; };
+    auto plain = [&](int x) { return ((pixel(x, y) >> 8) & 0xFF) > 0xEE; };
+    ASSERT_TRUE(pumpUntil([&] { return chosen(left) && plain(right); }));
+    ASSERT_TRUE(jxgui::clickAt(win, strip->index(), 225, 10));
+    ASSERT_TRUE(pumpUntil([&] { return pixel(160, 120) == 0x2850C8; }));
+    ASSERT_TRUE(pumpUntil([&] { return chosen(right) && plain(left); }));
+    // The pointer leaves the strip: a hovered segment is drawn darker too.
+    ASSERT_TRUE(jxgui::moveTo(win, -1, 340, 280));
+    for (int round = 0; round < 3; ++round) {
+        tabs->selectTab(0);
+        pass();
+        ASSERT_TRUE(pumpUntil([&] { return pixel(160, 120) == 0xC81E28; })) << round;
+        ASSERT_TRUE(pumpUntil([&] { return chosen(left) && plain(right); })) << round;
+        EXPECT_EQ(strip->selectedSegment(), 0);
+        tabs->selectTab(1);
+        pass();
+        ASSERT_TRUE(pumpUntil([&] { return pixel(160, 120) == 0x2850C8; })) << round;
+        ASSERT_TRUE(pumpUntil([&] { return chosen(right) && plain(left); })) << round;
+    }
+    EXPECT_EQ(tabs->selectedIndex(), 1);
+}
+
+// A table and a native text view on either side of the divider: the whole
+// 10-pixel band shows (its line too) and a real drag from its middle moves
+// it, the native panes following.
+struct Planets : Object, JXTableDataSource {
+    const char* names[4] = {"Mercury", "Venus", "Earth", "Mars"};
+    int32_t numberOfRows(JXTableView*) override { return 4; }
+    const char* valueForCell(JXTableView*, int32_t row, int32_t) override { return names[row & 3]; }
+};
+
+TEST_F(GtkComposite, RealDragFromTheBandsMiddleBetweenNativePanes) {
+    root->rgb = 0x30A050;  // what shows through the band beside its line
+    pass();
+    Ref<JXSplitView> split = make<JXSplitView>();
+    Ref<Planets> planets = make<Planets>();
+    Ref<JXTableView> table = make<JXTableView>();
+    table->addColumn("Planet", 100);
+    table->setDataSource(planets);
+    table->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
+    Ref<JXTextView> text = make<JXTextView>();
+    text->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
+    // Built before the split view is shown: the panes are there already.
+    Ref<JXView> box = make<JXView>();
+    box->addSubview(split, {0, 0, 320, 240});
+    split->firstPane()->addSubview(table, split->firstPane()->bounds());
+    split->secondPane()->addSubview(text, split->secondPane()->bounds());
+    root->addSubview(box, {20, 20, 320, 240});
+    pass();
+    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_table_rows(win, table->index()) == 4; }));
+    ASSERT_TRUE(jx_gtk_has_textview(win, text->index()));
+    text->setText(String::withCString("notes"));
+    pass();
+    const int band = 20 + 120;  // the divider's line, in window coordinates
+    for (int y : {40, 130, 250}) {
+        // The line and the band on both sides of it, up to its edges.
+        ASSERT_TRUE(pumpUntil([&] { return pixel(band, y) == 0x808080; })) << y;
+        EXPECT_EQ(pixel(band - 4, y), 0x30A050) << y;
+        EXPECT_EQ(pixel(band + 4, y), 0x30A050) << y;
+        EXPECT_NE(pixel(band + 6, y), 0x30A050) << y;  // the text view's own
+    }
+    // Each drag starts from the band's middle, right of the line, where the
+    // native pane used to take the press.
+    const int targets[] = {220, 90, 180};
+    int at = band;
+    for (int to : targets) {
+        unsigned long xid = 0;
+        int fromX = 0, fromY = 0, toX = 0, toY = 0;
+        ASSERT_TRUE(jxgui::windowPoint(win, -1, at + 3, 120, &xid, &fromX, &fromY));
+        ASSERT_TRUE(jxgui::windowPoint(win, -1, to, 140, &xid, &toX, &toY));
+        const std::string w = " --window " + std::to_string(xid) + " ";
+        ASSERT_TRUE(jxgui::xdo("mousemove --sync" + w + std::to_string(fromX) + " " + std::to_string(fromY)));
+        ASSERT_TRUE(jxgui::xdo("mousedown 1"));
+        ASSERT_TRUE(jxgui::xdo("mousemove --sync" + w + std::to_string(toX) + " " + std::to_string(toY)));
+        ASSERT_TRUE(jxgui::xdo("mouseup 1"));
+        // The divider's line is where the pointer let go (3 pixels right of
+        // where it was pressed: no grab offset).
+        const int16_t want = int16_t(to - 20);
+        ASSERT_TRUE(pumpUntil([&] { return split->dividerPosition() == want && jx_gtk_test_pointer_down() == 0; }))
+            << to << " " << split->dividerPosition();
+        EXPECT_EQ(split->secondPane()->frame(), (JXRect{int16_t(want + 5), 0, int16_t(320 - want - 5), 240}));
+        EXPECT_EQ(text->frame(), split->secondPane()->bounds());
+        EXPECT_EQ(table->frame(), split->firstPane()->bounds());
+        ASSERT_TRUE(pumpUntil([&] { return pixel(to, 130) == 0x808080 && pixel(to + 4, 130) == 0x30A050; })) << to;
+        at = to;
+    }
+    EXPECT_STREQ(text->text()->cString(), "notes");  // the presses never went to the text view
 }
 
 TEST_F(GtkComposite, RealClickOnASelfDrawnToolbarItemFiresIt) {

@@ -1,7 +1,7 @@
 // A JXApplication running its main loop on the Windows driver under Wine:
 // work posted from another thread reaches the loop through the driver's wake
 // message, the close box closes the window, and closing the last window ends
-// the run.
+// the run, also when the program closes it (a Quit item).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -70,6 +70,46 @@ TEST(W32Application, RunsUntilItsLastWindowCloses) {
     EXPECT_FALSE(delegate->window->isOpen());
     EXPECT_EQ(gDriver->liveNativeCount(), 0);
     EXPECT_FALSE(app->isRunning());
+}
+
+// A Quit item that closes the windows by program: the application forgets
+// each one, and the run ends with the last.
+class CloseByProgram : public JXApplicationDelegate {
+public:
+    Ref<JXWindow> first, second;
+    size_t listedAfterFirst = 99;
+    bool stillRunning = false;
+
+    int32_t applicationDidStart(JXApplication* app) override {
+        for (Ref<JXWindow>* w : {&first, &second}) {
+            *w = make<JXWindow>();
+            (*w)->open("Quit", JXRect{0, 0, 100, 80}, make<Fill>().get());
+            if (!(*w)->isOpen()) return 1;
+            app->addWindow(*w);
+        }
+        Ref<CloseByProgram> self(this);
+        Ref<JXApplication> a(app);
+        RunLoop::main()->post(makeBlock<void()>([self, a] {
+            self->first->close();
+            self->listedAfterFirst = a->windows()->count();
+            self->stillRunning = a->isRunning();
+            self->second->close();
+        }));
+        return 0;
+    }
+};
+
+TEST(W32Application, ClosingTheLastWindowByProgramEndsTheRun) {
+    auto app = make<JXApplication>();
+    auto delegate = make<CloseByProgram>();
+    app->setDelegate(delegate);
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_EQ(delegate->listedAfterFirst, 1u);
+    EXPECT_TRUE(delegate->stillRunning);
+    EXPECT_FALSE(delegate->second->isOpen());
+    EXPECT_EQ(app->windows()->count(), 0u);
+    EXPECT_FALSE(app->isRunning());
+    EXPECT_EQ(gDriver->liveNativeCount(), 0);
 }
 
 }  // namespace

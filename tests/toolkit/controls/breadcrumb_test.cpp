@@ -2,6 +2,7 @@
 // draws, hits on segments, separators and the ellipsis, and clicks.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,30 @@ TEST(BreadcrumbLayout, WidthsWithAndWithoutElision) {
         EXPECT_EQ(drawn, c.drawn) << c.width;
         h.close();
     }
+}
+
+// A title far wider than 16 bits of pixels saturates its width (and the
+// positions after it) instead of wrapping round to a negative width.
+TEST(BreadcrumbLayout, HugeTitlesSaturateInsteadOfWrapping) {
+    const std::string huge(5000, 'x');
+    Ref<JXBreadcrumb> b = make<JXBreadcrumb>();
+    b->addSegment(huge.c_str(), 1);
+    b->addSegment(huge.c_str(), 2);
+    EXPECT_EQ(b->naturalWidth(b->segAt(0).get()), INT16_MAX);
+    b->setCharWidth(3);  // 15,012: fits
+    EXPECT_EQ(b->naturalWidth(b->segAt(0).get()), 12 + 15000);
+    b->setCharWidth(7);
+    b->layout(400);
+    ASSERT_TRUE(b->segAt(1)->visible);
+    EXPECT_EQ(b->segAt(0)->w, INT16_MAX);
+    EXPECT_GE(b->segAt(1)->x, 0);
+    EXPECT_GE(b->segAt(1)->w, 0);
+    // Three of them elide the middle; the ellipsis and the last stay in order.
+    b->addSegment(huge.c_str(), 3);
+    b->layout(400);
+    EXPECT_TRUE(b->elided());
+    EXPECT_GE(b->ellipsisX(), 0);
+    EXPECT_EQ(b->segmentAtLocalX(100), 0);
 }
 
 TEST(BreadcrumbLayout, TwoSegmentsOverflowWithoutEllipsis) {

@@ -2,6 +2,7 @@
 // the month, the text form, a null date, and its drawing.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "support/ControlHarness.h"
@@ -117,6 +118,33 @@ TEST(DatePickerSteps, OddFieldsStillFormatAsTenCharacters) {
     p->stepMonth(-100000000);  // far steps end at once
     EXPECT_GE(p->month(), 1);
     EXPECT_LE(p->month(), 12);
+}
+
+// Steps past the 32-bit year range stop at its ends instead of wrapping round
+// to a year at the other end.
+TEST(DatePickerSteps, YearStepsSaturateAtTheEndsOfTheRange) {
+    struct Case {
+        int32_t from;
+        bool byYears;
+        int32_t delta;
+        int32_t year;
+    } cases[] = {
+        {2000, true, INT32_MAX, INT32_MAX},
+        {2000, true, INT32_MIN, INT32_MIN + 2000},
+        {-5, true, INT32_MIN, INT32_MIN},
+        {INT32_MAX - 1, true, 5, INT32_MAX},
+        {2000, true, -3000, -1000},  // negative years are years, not wrapping
+        {INT32_MAX, false, 12, INT32_MAX},
+        {INT32_MIN, false, -13, INT32_MIN},
+    };
+    for (const Case& c : cases) {
+        Ref<JXDatePicker> p = make<JXDatePicker>();
+        p->setDate(JXDate::make(c.from, 3, 15));
+        if (c.byYears) p->stepYear(c.delta);
+        else p->stepMonth(c.delta);
+        EXPECT_EQ(p->year(), c.year) << c.from << " " << c.delta;
+        EXPECT_EQ(p->day(), 15) << c.from << " " << c.delta;
+    }
 }
 
 TEST(DatePickerClass, MadeByName) {

@@ -264,6 +264,25 @@ TEST_P(ToolbarTest, DrawsCellsBordersSeparatorsAndTheSelection) {
     EXPECT_EQ(fills, want);
 }
 
+// The clicked item stays selected until the application clears it, which
+// repaints the bar without any cell in the selection colour.
+TEST_P(ToolbarTest, ClearSelectionUnselectsAndRepaints) {
+    h.open(GetParam(), {JXKindToolbar});
+    Ref<JXToolbar> t = h.add(toolbarOf("I|I"), {0, 0, 200, 30});
+    h.show();
+    h.pressIn(t, 80, 15);
+    ASSERT_EQ(t->selection(), 2);
+    h.show();
+    ASSERT_FALSE(h.window->tree()->isDirty());
+    t->clearSelection();
+    EXPECT_EQ(t->selection(), -1);
+    EXPECT_TRUE(h.window->tree()->isDirty());  // asks for its repaint
+    h.show();
+    const auto fills = h.drawnBy(t, JXTestGraphics::FillRect);
+    ASSERT_FALSE(fills.empty());
+    for (const auto& c : fills) EXPECT_NE(c.pen, JX_PEN_SELECT);
+}
+
 TEST_P(ToolbarTest, ImageIsDrawnScaledIntoTheIconSquare) {
     h.open(GetParam(), {JXKindToolbar});
     Ref<JXToolbar> t = make<JXToolbar>();

@@ -245,6 +245,62 @@ TEST_P(ApplicationTest, CloseEventsAndTheLastWindow) {
     EXPECT_FALSE(app->isRunning());
 }
 
+// A Quit item that closes the window: JXWindow::close() on the last window
+// ends the run as the user's close does; a window replaced by a new one
+// (opened first) keeps it going.
+TEST_P(ApplicationTest, ClosingTheLastWindowByProgramEndsTheRun) {
+    struct Closer : JXView {
+        Ref<JXApplication> app;
+        Weak<JXWindow> window;
+        bool replace = false;
+        Ref<JXWindow> replacement;
+        void mouseDown(JXEvent*) override {
+            if (replace) {
+                replacement = make<JXWindow>();
+                replacement->open("Next", JXRect{0, 0, 80, 60}, make<JXView>().get());
+                app->addWindow(replacement);
+            }
+            if (Ref<JXWindow> w = window.strong()) w->close();
+        }
+    };
+    for (bool replace : {false, true}) {
+        // Only a safety net: the close ends the run long before.
+        AutoQuit q("60000");
+        Ref<Delegate> d = make<Delegate>();
+        app->setDelegate(d);
+        Ref<Closer> closer = make<Closer>();
+        closer->app = app;
+        closer->replace = replace;
+        Ref<JXWindow> w = openWindow({0, 0, 100, 100}, closer);
+        closer->window = w.get();
+        // GTK-like drivers hand input to the application from inside the wait.
+        driver->dispatchHook = [](JXEvent* e, void* ud) { static_cast<JXApplication*>(ud)->dispatchEvent(e); };
+        driver->dispatchUd = app.get();
+        driver->queueEvent(JXEventMouseDown, 10, 10, w->handle());
+        const int32_t start = driver->clockMs;
+        EXPECT_EQ(app->run(), 0);
+        EXPECT_FALSE(w->isOpen()) << replace;
+        EXPECT_EQ(app->windows()->indexOf(w.get()), Array::notFound()) << replace;
+        if (!replace) {
+            EXPECT_LT(driver->clockMs - start, 60000);  // not ended by the deadline
+            EXPECT_EQ(app->windows()->count(), 0u);
+        } else {
+            EXPECT_GE(driver->clockMs - start, 60000);  // ran on until the deadline
+            EXPECT_TRUE(closer->replacement->isOpen());
+            EXPECT_EQ(app->keyWindow(), closer->replacement.get());
+            closer->replacement->close();
+        }
+        closer->replacement = nullptr;
+        closer->app = nullptr;
+    }
+    // Not running: closing forgets the window and stops nothing.
+    Ref<JXWindow> idle = openWindow({0, 0, 50, 50});
+    const int stops = driver->callCount(JXOpRequestStop);
+    idle->close();
+    EXPECT_EQ(app->windows()->count(), 0u);
+    EXPECT_EQ(driver->callCount(JXOpRequestStop), stops);
+}
+
 TEST_P(ApplicationTest, ResizeNotifiesThenTellsTheDelegateThenRepaints) {
     Ref<Delegate> d = make<Delegate>();
     app->setDelegate(d);

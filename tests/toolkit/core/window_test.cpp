@@ -505,6 +505,33 @@ TEST_P(WindowTest, HierarchyBuiltBeforeOpenIsAttachedWithItsFrames) {
     EXPECT_GE(moved->draws, 1);
 }
 
+// The size open() gives the content view reaches resizeSubviews as any later
+// size change does: an override laying out its children sees it, and
+// subviews built for another size autoresize from that size.
+TEST_P(WindowTest, OpenGivesTheContentItsSizeThroughResizeSubviews) {
+    struct Case {
+        const char* what;
+        JXRect before;            // the content's frame while it was built (empty: none)
+        std::vector<int> resize;  // the call open() makes
+        JXRect child;             // the flexible child, built at {10, 10, 80, 30}
+    } cases[] = {
+        {"no frame of its own", {}, {300, 200, 300, 200}, {10, 10, 80, 30}},
+        {"built for 100 x 50", {0, 0, 100, 50}, {100, 50, 300, 200}, {10, 10, 280, 180}},
+    };
+    for (const Case& c : cases) {
+        Ref<JXWindow> w = make<JXWindow>();
+        Ref<Probe> content = make<Probe>();
+        if (c.before.w > 0) content->setFrame(c.before);
+        Ref<Probe> child = addProbe(content, JXRect{10, 10, 80, 30});
+        child->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
+        w->open("Sized", JXRect{0, 0, 300, 200}, content);
+        EXPECT_EQ(content->resizes, c.resize) << c.what;
+        EXPECT_EQ(child->frame(), c.child) << c.what;
+        EXPECT_EQ(content->frame(), (JXRect{0, 0, 300, 200})) << c.what;
+        w->close();
+    }
+}
+
 // A subtree built apart and added to a shown view arrives whole.
 TEST_P(WindowTest, SubtreeAddedToAShownViewArrivesWhole) {
     Ref<JXWindow> w = openWindow();

@@ -760,6 +760,12 @@ TEST_F(RscBuild, CollectionSplitTabsAndNavigationAttributes) {
     auto* sp1 = jxCast<JXSplitView>(ni->viewForLogical(3));
     ASSERT_TRUE(sp1);
     EXPECT_TRUE(sp1->isVertical());
+    // 90 does not fit the form's 30-pixel height yet; it is where the divider
+    // goes once the split view is tall enough.
+    EXPECT_EQ(sp1->dividerPosition(), 5);
+    const JXRect f1 = sp1->frame();
+    sp1->setFrame({f1.x, f1.y, f1.w, 200});
+    sp1->resizeSubviews(f1.w, f1.h, f1.w, 200);
     EXPECT_EQ(sp1->dividerPosition(), 90);
     auto* sp2 = jxCast<JXSplitView>(ni->viewForLogical(4));
     EXPECT_FALSE(sp2->isVertical());
@@ -801,7 +807,9 @@ TEST_F(RscBuild, ContainerSlotsPlaceChildrenInInnerViews) {
     ASSERT_TRUE(split);
     JXView* right = ni->viewForLogical(11);
     EXPECT_EQ(right->superview(), split->secondPane().get());
-    EXPECT_EQ(right->frame().x, 30);
+    // Where it was in the split view: the second pane starts 5 after the divider.
+    EXPECT_EQ(right->frame().x, 25);
+    EXPECT_EQ(right->absoluteFrame().x, split->absoluteFrame().x + 150);
     JXView* left = ni->viewForLogical(12);
     EXPECT_EQ(left->superview(), split->firstPane().get());
     EXPECT_EQ(left->frame().x, 20);

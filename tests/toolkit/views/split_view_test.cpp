@@ -1,5 +1,7 @@
-// The split view: pane and divider geometry, the divider drag with its
-// clamps, resizing with and without holdLast, and the divider's line.
+// The split view: pane and divider geometry (the panes leave the divider's
+// band free), panes that exist before the split view is shown, the divider
+// drag and the fitting of the position, resizing with and without holdLast,
+// collapsing and restoring, and the divider's line.
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -34,18 +36,21 @@ TEST_F(SplitViewTest, AttachingBuildsPanesAndDividerAroundThePosition) {
     struct Case {
         bool vertical;
         int16_t pos;  // 0: the default
+        int16_t fitted;
         std::vector<JXRect> frames;
     } cases[] = {
-        {false, 0, {{0, 0, 120, 300}, {120, 0, 280, 300}, {115, 0, 10, 300}}},
-        {true, 0, {{0, 0, 400, 120}, {0, 120, 400, 180}, {0, 115, 400, 10}}},
-        {false, 500, {{0, 0, 500, 300}, {500, 0, -100, 300}, {495, 0, 10, 300}}},  // stored unclamped
-        {true, -20, {{0, 0, 400, -20}, {0, -20, 400, 320}, {0, -25, 400, 10}}},
+        {false, 0, 120, {{0, 0, 115, 300}, {125, 0, 275, 300}, {115, 0, 10, 300}}},
+        {true, 0, 120, {{0, 0, 400, 115}, {0, 125, 400, 175}, {0, 115, 400, 10}}},
+        // Beyond the size: kept JX_SPLIT_MIN from the end, as a drag would.
+        {false, 500, 360, {{0, 0, 355, 300}, {365, 0, 35, 300}, {355, 0, 10, 300}}},
+        // Negative: the first pane is empty, never negative.
+        {true, -20, 5, {{0, 0, 400, 0}, {0, 10, 400, 290}, {0, 0, 400, 10}}},
     };
     for (const Case& c : cases) {
         Ref<JXSplitView> s = split(400, c.vertical);
         if (c.pos) s->setDividerPos(c.pos);
         EXPECT_EQ(frames(s), c.frames) << c.vertical << " " << c.pos;
-        EXPECT_EQ(s->dividerPosition(), c.pos ? c.pos : 120);
+        EXPECT_EQ(s->dividerPosition(), c.fitted);
         // Panes, then the divider, in the split view's subviews and its node's children.
         ASSERT_EQ(s->subviews()->count(), 3u);
         EXPECT_EQ(s->subviews()->get(0).get(), s->firstPane().get());
@@ -59,21 +64,108 @@ TEST_F(SplitViewTest, AttachingBuildsPanesAndDividerAroundThePosition) {
 TEST_F(SplitViewTest, SwitchingOrientationLaysOutAgain) {
     Ref<JXSplitView> s = split(400);
     s->setVertical(true);
-    EXPECT_EQ(frames(s), (std::vector<JXRect>{{0, 0, 400, 120}, {0, 120, 400, 180}, {0, 115, 400, 10}}));
+    EXPECT_EQ(frames(s), (std::vector<JXRect>{{0, 0, 400, 115}, {0, 125, 400, 175}, {0, 115, 400, 10}}));
     EXPECT_TRUE(s->isVertical());
 }
 
-TEST_F(SplitViewTest, UnattachedSplitViewOnlyRecordsItsSettings) {
+// The README's "build before open": panes exist from the start, whether the
+// split view has a size yet or not, and what they hold shows when it does.
+TEST_F(SplitViewTest, PanesExistBeforeTheSplitViewIsShown) {
     Ref<JXSplitView> s = make<JXSplitView>();
-    EXPECT_EQ(s->firstPane(), nullptr);
-    EXPECT_EQ(s->secondPane(), nullptr);
+    ASSERT_NE(s->firstPane(), nullptr);
+    ASSERT_NE(s->secondPane(), nullptr);
+    EXPECT_EQ(s->firstPane()->bounds(), (JXRect{0, 0, 0, 0}));  // no size yet
     s->setVertical(true);
     s->setDividerPos(77);
     s->setHoldsLast(true);
-    s->layoutPanes();  // nothing to place
     EXPECT_STREQ(s->description()->cString(), "<JXSplitView>(1, 1, 77)");
+    Ref<JXView> top = make<JXView>();
+    s->firstPane()->addSubview(top, {4, 4, 50, 20});
     h.add(s, {0, 0, 300, 200});
-    EXPECT_EQ(frames(s), (std::vector<JXRect>{{0, 0, 300, 77}, {0, 77, 300, 123}, {0, 72, 300, 10}}));
+    EXPECT_EQ(frames(s), (std::vector<JXRect>{{0, 0, 300, 72}, {0, 82, 300, 118}, {0, 72, 300, 10}}));
+    ASSERT_TRUE(top->isAttached());
+    EXPECT_EQ(top->superview(), s->firstPane().get());
+    EXPECT_EQ(top->absoluteFrame(), (JXRect{4, 4, 50, 20}));
+
+    // Inside a superview that is not shown either: the panes take the split
+    // view's frame at once, so their bounds can size what goes in them.
+    Ref<JXView> box = make<JXView>();
+    Ref<JXSplitView> inner = make<JXSplitView>();
+    box->addSubview(inner, {10, 0, 400, 300});
+    EXPECT_EQ(inner->firstPane()->bounds(), (JXRect{0, 0, 115, 300}));
+    EXPECT_EQ(inner->secondPane()->frame(), (JXRect{125, 0, 275, 300}));
+    Ref<JXView> list = make<JXView>();
+    list->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
+    inner->firstPane()->addSubview(list, inner->firstPane()->bounds());
+    Ref<JXView> text = make<JXView>();
+    inner->secondPane()->addSubview(text, inner->secondPane()->bounds());
+    h.add(box, {0, 0, 420, 300});
+    ASSERT_TRUE(list->isAttached());
+    ASSERT_TRUE(text->isAttached());
+    EXPECT_EQ(list->absoluteFrame(), (JXRect{10, 0, 115, 300}));
+    EXPECT_EQ(text->absoluteFrame(), (JXRect{135, 0, 275, 300}));
+    ASSERT_EQ(inner->subviews()->count(), 3u);
+    inner->setDividerPos(200);
+    EXPECT_EQ(list->frame(), (JXRect{0, 0, 195, 300}));
+}
+
+// The position asked for is fitted to the size the split view has, so no
+// pane is ever negative, and comes back once the split view is large enough.
+TEST_F(SplitViewTest, DividerPositionFitsTheSizeAndIsKeptForLater) {
+    struct Case {
+        const char* what;
+        int16_t width, ask, fitted, grownTo, later;
+    } cases[] = {
+        {"10 wide", 10, 200, 5, 400, 200},
+        {"60 wide", 60, 200, 20, 400, 200},
+        {"far beyond", 400, 30000, 360, 500, 460},
+        {"negative", 400, -300, 5, 500, 5},
+        {"fits", 400, 200, 200, 500, 200},
+    };
+    for (const Case& c : cases) {
+        Ref<JXSplitView> s = split(c.width);
+        s->setDividerPos(c.ask);
+        EXPECT_EQ(s->dividerPosition(), c.fitted) << c.what;
+        for (const JXRect& r : frames(s)) EXPECT_GE(r.w, 0) << c.what;
+        const JXRect p1 = s->secondPane()->frame();
+        EXPECT_LE(p1.x + p1.w, c.width) << c.what;
+        s->setFrame({0, 0, c.grownTo, 300});
+        s->resizeSubviews(c.width, 300, c.grownTo, 300);
+        EXPECT_EQ(s->dividerPosition(), c.later) << c.what;
+        s->removeFromSuperview();
+    }
+}
+
+// A split view collapsed to nothing (a window made tiny) and grown back shows
+// its panes' contents as before, margins included.
+TEST_F(SplitViewTest, CollapsedToNothingAndBackKeepsThePaneContentsMargins) {
+    for (bool throughSuperview : {false, true}) {
+        Ref<JXSplitView> s = split(400);
+        s->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
+        Ref<JXView> inner = make<JXView>();
+        inner->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
+        s->firstPane()->addSubview(inner, {10, 10, 95, 280});  // 10 from every side of 115 x 300
+        Ref<JXView> pinned = make<JXView>();
+        pinned->setAutoresizeMask(JX_ANCHOR_RIGHT | JX_ANCHOR_BOTTOM);
+        s->secondPane()->addSubview(pinned, {245, 270, 20, 20});
+        for (JXSize size : {JXSize{0, 0}, JXSize{400, 300}, JXSize{3, 7}, JXSize{400, 300}}) {
+            const JXRect was = s->frame();
+            if (throughSuperview) {
+                h.root->resizeSubviews(was.w, was.h, size.w, size.h);
+            } else {
+                s->setFrame({0, 0, size.w, size.h});
+                s->resizeSubviews(was.w, was.h, size.w, size.h);
+            }
+            for (const JXRect& r : frames(s)) {
+                EXPECT_GE(r.w, 0) << size.w;
+                EXPECT_GE(r.h, 0) << size.w;
+            }
+        }
+        EXPECT_EQ(s->frame(), (JXRect{0, 0, 400, 300})) << throughSuperview;
+        EXPECT_EQ(inner->frame(), (JXRect{10, 10, 95, 280})) << throughSuperview;
+        EXPECT_EQ(pinned->frame(), (JXRect{245, 270, 20, 20})) << throughSuperview;
+        s->removeFromSuperview();
+    }
 }
 
 // Records every position the drag sets.
@@ -170,8 +262,8 @@ TEST_F(SplitViewTest, ResizingClampsTheDividerAndHoldLastKeepsTheSecondPane) {
         s->resizeSubviews(f0.w, f0.h, f1.w, f1.h);
         EXPECT_EQ(s->dividerPosition(), c.want) << c.what;
         const JXRect second = s->secondPane()->frame();
-        EXPECT_EQ(c.vertical ? second.y : second.x, c.want) << c.what;
-        EXPECT_EQ(c.vertical ? second.h : second.w, c.newS - c.want) << c.what;
+        EXPECT_EQ(c.vertical ? second.y : second.x, c.want + 5) << c.what;
+        EXPECT_EQ(c.vertical ? second.h : second.w, c.newS - c.want - 5) << c.what;
         s->removeFromSuperview();
     }
 }
@@ -213,12 +305,11 @@ TEST_F(SplitViewTest, CollapsedAndRestoredSplitViewKeepsItsLayout) {
         }
         EXPECT_EQ(s->dividerPosition(), c.want) << c.what;
         const JXRect p0 = s->firstPane()->frame(), p1 = s->secondPane()->frame();
-        EXPECT_EQ(c.vertical ? p0.h : p0.w, c.want) << c.what;
-        EXPECT_EQ(c.vertical ? p1.y : p1.x, c.want) << c.what;
-        EXPECT_EQ(c.vertical ? p1.h : p1.w, at - c.want) << c.what;
-        // The first pane's content never ends up wider than its pane.
-        const JXRect in = content->frame();
-        EXPECT_LE(c.vertical ? in.y + in.h : in.x + in.w, c.want) << c.what;
+        EXPECT_EQ(c.vertical ? p0.h : p0.w, c.want - 5) << c.what;
+        EXPECT_EQ(c.vertical ? p1.y : p1.x, c.want + 5) << c.what;
+        EXPECT_EQ(c.vertical ? p1.h : p1.w, at - c.want - 5) << c.what;
+        // The first pane's content fills its pane again.
+        EXPECT_EQ(content->frame(), s->firstPane()->bounds()) << c.what;
         s->removeFromSuperview();
     }
 }
@@ -231,19 +322,19 @@ TEST_F(SplitViewTest, WindowResizeReachesTheSplitViewThroughTheViewCore) {
     h.root->resizeSubviews(400, 300, 300, 250);
     EXPECT_EQ(s->frame(), (JXRect{0, 0, 300, 250}));
     EXPECT_EQ(s->dividerPosition(), 200);
-    EXPECT_EQ(frames(s), (std::vector<JXRect>{{0, 0, 200, 250}, {200, 0, 100, 250}, {195, 0, 10, 250}}));
+    EXPECT_EQ(frames(s), (std::vector<JXRect>{{0, 0, 195, 250}, {205, 0, 95, 250}, {195, 0, 10, 250}}));
 }
 
 TEST_F(SplitViewTest, PaneContentsAutoresizeWhenTheDividerMoves) {
     Ref<JXSplitView> s = split(400);
     Ref<JXView> right = make<JXView>();
     right->setAutoresizeMask(JX_FLEX_WIDTH);
-    s->secondPane()->addSubview(right, {10, 10, 260, 50});  // 10 from each side of 280
+    s->secondPane()->addSubview(right, {10, 10, 255, 50});  // 10 from each side of 275
     Ref<JXView> left = make<JXView>();
     left->setAutoresizeMask(JX_ANCHOR_RIGHT);
     s->firstPane()->addSubview(left, {100, 0, 10, 10});
     s->setDividerPos(200);
-    EXPECT_EQ(right->frame(), (JXRect{10, 10, 180, 50}));
+    EXPECT_EQ(right->frame(), (JXRect{10, 10, 175, 50}));
     EXPECT_EQ(left->frame(), (JXRect{180, 0, 10, 10}));
 }
 

@@ -110,20 +110,45 @@ TEST_P(TabViewTest, ClickOnTheStripShowsThatTab) {
     EXPECT_EQ(hiddenFlags(), (std::vector<bool>{false, true, true}));
 }
 
-TEST_P(TabViewTest, SelectTabIgnoresIndexesOutsideTheTabs) {
-    Ref<JXTabView> t = withTabs(3);
+// A tab chosen by the program shows at once: its content alone, and its
+// segment highlighted on the strip; the strip's action does not fire.
+TEST_P(TabViewTest, SelectTabWhileAttachedShowsTheTabAndItsSegment) {
+    struct Watched : JXTabView {
+        int onStrips = 0;
+        void onStrip(JXControl* s) override {
+            ++onStrips;
+            JXTabView::onStrip(s);
+        }
+    };
+    Ref<Watched> t = make<Watched>();
+    for (int i = 0; i < 3; ++i) {
+        pages.push_back(make<JXView>());
+        t->addTab(kLabels[i], pages.back());
+    }
     h.add(t, {0, 0, 300, 200});
+    h.show();
     t->selectTab(1);
+    EXPECT_EQ(t->strip()->selectedSegment(), 1);
+    EXPECT_EQ(hiddenFlags(), (std::vector<bool>{true, false, true}));
     for (int32_t bad : {5, 3, -1}) {
         t->selectTab(bad);
         EXPECT_EQ(t->selectedIndex(), 1) << bad;
+        EXPECT_EQ(t->strip()->selectedSegment(), 1) << bad;
     }
-    // selectTab alone changes the answers but not the hidden flags.
     EXPECT_TRUE(t->isTabVisible(1));
     EXPECT_FALSE(t->isTabVisible(0));
+    // The strip and the contents agree after a user's choice, too.
+    h.pressIn(t->strip(), 250, 10);
+    EXPECT_EQ(t->onStrips, 1);
+    t->selectTab(0);
+    EXPECT_EQ(t->onStrips, 1);
+    EXPECT_EQ(t->strip()->selectedSegment(), 0);
     EXPECT_EQ(hiddenFlags(), (std::vector<bool>{false, true, true}));
-    t->layoutTabs();
-    EXPECT_EQ(hiddenFlags(), (std::vector<bool>{true, false, true}));
+    // Unattached, it only records the choice (shown at attach, see above).
+    Ref<JXTabView> loose = withTabs(2);
+    loose->selectTab(1);
+    EXPECT_EQ(loose->selectedIndex(), 1);
+    EXPECT_EQ(loose->strip(), nullptr);
 }
 
 TEST_P(TabViewTest, ResizingSizesStripAndEveryContent) {
