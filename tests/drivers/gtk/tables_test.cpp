@@ -26,11 +26,16 @@ namespace {
 struct Rows : Object, JXTableDataSource, JXTableDelegate {
     int32_t n = 20;
     int32_t cellCalls = 0;
+    int32_t countCalls = 0;
     std::vector<int32_t> changes;  // rows the delegate heard about
     std::vector<std::string> texts;
-    int32_t numberOfRows(JXTableView*) override { return n; }
+    int32_t numberOfRows(JXTableView*) override {
+        ++countCalls;
+        return n;
+    }
     const char* valueForCell(JXTableView*, int32_t row, int32_t col) override {
         ++cellCalls;
+        if (n > 100000) return "";  // long tables: no texts kept
         if (texts.size() < size_t(n) * 2) {
             texts.clear();
             for (int32_t r = 0; r < n; ++r) {
@@ -296,6 +301,87 @@ TEST_F(GtkTablesInput, AHundredThousandRowTableSelectsAndScrollsToItsEnd) {
     pass();
     EXPECT_EQ(window->tree()->length(), nodes);
     EXPECT_EQ(table->builtRows(), 0);
+}
+
+// A reload replaces every row in what GTK's own fastest way costs: only the
+// rows in sight are made, however long the table and wherever it was.
+TEST_F(GtkTablesInput, AReloadMakesOnlyTheRowsInSight) {
+    makeTable(1000000, true);
+    const int32_t t = node(table.get());
+    // The rows GTK follows (focus, the first in sight) lie far down.
+    ASSERT_TRUE(clickRow(table.get(), 2));
+    ASSERT_TRUE(pumpUntil([&] { return table->isRowSelected(2); }));
+    ASSERT_TRUE(jxgui::pressKey("End"));
+    char text[32];
+    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_row_text(win, t, 999999, text, sizeof text) != 0; }));
+    const int made = jx_gtk_test_table_items_made(win, t);
+    const int32_t asked = rowsSource->countCalls;
+    table->reloadData();
+    pass();
+    EXPECT_EQ(jx_gtk_test_table_rows(win, t), 1000000);
+    EXPECT_LT(jx_gtk_test_table_items_made(win, t) - made, 1000);
+    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_row_text(win, t, 0, text, sizeof text) != 0; }));
+    // The count was asked by the reload and once a frame since, not per cell.
+    EXPECT_LT(rowsSource->countCalls - asked, 20);
+    EXPECT_LT(rowsSource->countCalls, rowsSource->cellCalls / 4);
+}
+
+// The selection model follows the table's mode whenever it changes, and a
+// selection of several rows shows whole even on a single-selection table.
+TEST_F(GtkTablesInput, TheNativeSelectionFollowsTheModeAndShowsWhatTheTableHolds) {
+    makeTable(1000, false);
+    const int32_t t = node(table.get());
+    EXPECT_EQ(jx_gtk_test_table_multi(win, t), 0);
+    // A range on a single-selection table.
+    table->selectRow(0);
+    table->extendSelectionTo(999);
+    pass();
+    ASSERT_EQ(table->selectedCount(), 1000);
+    for (int r : {0, 500, 999}) EXPECT_EQ(jx_gtk_test_table_selected(win, t, r), 1) << r;
+    // Multiple selection turned on after creation: a Shift-click extends.
+    table->setAllowsMultipleSelection(true);
+    table->selectRow(3);
+    pass();
+    EXPECT_EQ(jx_gtk_test_table_multi(win, t), 1);
+    EXPECT_EQ(jx_gtk_test_table_selected(win, t, 500), 0);
+    EXPECT_EQ(jx_gtk_test_table_selected(win, t, 3), 1);
+    ASSERT_TRUE(clickRow(table.get(), 3));  // GTK extends from the row last clicked
+    ASSERT_TRUE(clickRow(table.get(), 6, true));
+    ASSERT_TRUE(pumpUntil([&] { return table->isRowSelected(6); }));
+    EXPECT_EQ(table->selectedCount(), 4);
+    for (int r = 3; r <= 6; ++r) EXPECT_EQ(jx_gtk_test_table_selected(win, t, r), 1) << r;
+    // Turned off again, then a reload: a Shift-click selects one row.
+    table->setAllowsMultipleSelection(false);
+    table->reloadData();
+    table->selectRow(2);
+    pass();
+    EXPECT_EQ(jx_gtk_test_table_multi(win, t), 0);
+    EXPECT_EQ(jx_gtk_test_table_selected(win, t, 2), 1);
+    ASSERT_TRUE(clickRow(table.get(), 2));
+    ASSERT_TRUE(clickRow(table.get(), 5, true));
+    ASSERT_TRUE(pumpUntil([&] { return table->isRowSelected(5); }));
+    EXPECT_EQ(table->selectedCount(), 1);
+    EXPECT_EQ(jx_gtk_test_table_selected(win, t, 2), 0);
+}
+
+// Selecting every row of a long table, by the program or by the user, keeps
+// one range on the toolkit's side and hands GTK one range.
+TEST_F(GtkTablesInput, SelectingEveryRowOfALongTableKeepsOneRange) {
+    constexpr int32_t kRows = 200000;
+    makeTable(kRows, true, 1);
+    const int32_t t = node(table.get());
+    table->selectRow(0);
+    table->extendSelectionTo(kRows - 1);
+    pass();
+    for (int32_t r : {0, kRows / 2, kRows - 1}) EXPECT_EQ(jx_gtk_test_table_selected(win, t, r), 1) << r;
+    table->deselectAllRows();
+    pass();
+    ASSERT_TRUE(clickRow(table.get(), 0));
+    ASSERT_TRUE(pumpUntil([&] { return table->isRowSelected(0); }));
+    ASSERT_TRUE(jxgui::pressKey("ctrl+a"));
+    ASSERT_TRUE(pumpUntil([&] { return table->selectedCount() == kRows; })) << table->selectedCount();
+    EXPECT_EQ(table->selection(), kRows - 1);
+    EXPECT_EQ(table->selectedIndexes()->rangeCount(), 1);
 }
 
 // ---- outlines ---------------------------------------------------------------------------------------
