@@ -1,8 +1,11 @@
 // The table view next to GtkColumnView, in one run.
-// Tables of N rows x 4 columns (1k to 1M), texts made when asked, next to a
-// GtkColumnView over a GtkStringList of the same rows in a scrolled window of
+// Tables of N rows x 4 columns (1k to 1M; reloads to 10M), texts made when
+// asked, next to a GtkColumnView over a count-only list model of the same
+// rows (cells read by position, as the table's are) in a scrolled window of
 // the same size:
-//   - reloadData (GTK: a new model of N rows handed to the column view);
+//   - reloadData (GTK: a fresh count-only model of N rows handed to the
+//     column view, the old one freed, as a program that replaces its rows
+//     does);
 //   - reload plus the first painted frame;
 //   - one scroll step: scroll to the middle and back, each followed by a
 //     painted frame;
@@ -210,6 +213,39 @@ void BM_TableNativeSelectAll_Jaxtor(benchmark::State& state) {
 }
 
 // ---- GtkColumnView ----------------------------------------------------------------------------------
+// A list model that holds only its number of rows: items are made when GTK
+// asks for one, so a model of ten million rows costs what one of ten does.
+struct CountModel {
+    GObject parent_instance;
+    guint n;
+};
+struct CountModelClass {
+    GObjectClass parent_class;
+};
+GType countItemType(GListModel*) { return GTK_TYPE_STRING_OBJECT; }
+guint countItems(GListModel* m) { return reinterpret_cast<CountModel*>(m)->n; }
+gpointer countItem(GListModel* m, guint i) {
+    return i < reinterpret_cast<CountModel*>(m)->n ? gtk_string_object_new("") : nullptr;
+}
+void countModelIface(gpointer iface, gpointer) {
+    auto* list = static_cast<GListModelInterface*>(iface);
+    list->get_item_type = countItemType;
+    list->get_n_items = countItems;
+    list->get_item = countItem;
+}
+GType countModelType() {
+    static GType type = 0;
+    if (!type) {
+        GTypeInfo info{};
+        info.class_size = sizeof(CountModelClass);
+        info.instance_size = sizeof(CountModel);
+        type = g_type_register_static(G_TYPE_OBJECT, "JxBenchCountModel", &info, GTypeFlags(0));
+        const GInterfaceInfo list = {countModelIface, nullptr, nullptr};
+        g_type_add_interface_static(type, G_TYPE_LIST_MODEL, &list);
+    }
+    return type;
+}
+
 void setupCell(GtkSignalListItemFactory*, GtkListItem* item, gpointer) {
     gtk_list_item_set_child(item, gtk_label_new(""));
 }
@@ -220,11 +256,9 @@ void bindCell(GtkSignalListItemFactory*, GtkListItem* item, gpointer col) {
 }
 
 GtkMultiSelection* rowModel(int n) {
-    GtkStringList* list = gtk_string_list_new(nullptr);
-    std::vector<const char*> ptrs(size_t(n), "");
-    ptrs.push_back(nullptr);
-    gtk_string_list_splice(list, 0, 0, ptrs.data());
-    return gtk_multi_selection_new(G_LIST_MODEL(list));
+    auto* rows = static_cast<CountModel*>(g_object_new(countModelType(), nullptr));
+    rows->n = guint(n);
+    return gtk_multi_selection_new(G_LIST_MODEL(rows));
 }
 
 // A GtkColumnView of rowModel(rows) with four fixed-width columns, in a
@@ -251,7 +285,12 @@ struct ColumnWindow {
         }
         return plain.open(view, kScreenW, kScreenH);
     }
-    void reload() { gtk_column_view_set_model(GTK_COLUMN_VIEW(view), GTK_SELECTION_MODEL(rowModel(n))); }
+    // The view holds the new model; the old one is freed with its last reference.
+    void reload() {
+        GtkMultiSelection* m = rowModel(n);
+        gtk_column_view_set_model(GTK_COLUMN_VIEW(view), GTK_SELECTION_MODEL(m));
+        g_object_unref(m);
+    }
     GtkSelectionModel* model() { return gtk_column_view_get_model(GTK_COLUMN_VIEW(view)); }
     void paint() {
         plain.layout();
@@ -332,9 +371,10 @@ void BM_TableNativeSelectAll_GtkColumnView(benchmark::State& state) {
 }  // namespace
 
 #define JX_TABLE_SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
+#define JX_RELOAD_SIZES JX_TABLE_SIZES->Arg(10000000)
 BENCHMARK(BM_TableReload_Jaxtor) JX_TABLE_SIZES;
-BENCHMARK(BM_TableReloadNative_Jaxtor) JX_TABLE_SIZES;
-BENCHMARK(BM_TableReload_GtkColumnView) JX_TABLE_SIZES;
+BENCHMARK(BM_TableReloadNative_Jaxtor) JX_RELOAD_SIZES;
+BENCHMARK(BM_TableReload_GtkColumnView) JX_RELOAD_SIZES;
 BENCHMARK(BM_TableReloadAndFirstFrame_Jaxtor) JX_TABLE_SIZES;
 BENCHMARK(BM_TableReloadAndFirstFrame_GtkColumnView) JX_TABLE_SIZES;
 BENCHMARK(BM_TableScrollStep_Jaxtor) JX_TABLE_SIZES;
