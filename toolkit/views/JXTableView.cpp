@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <typeinfo>
+#include <vector>
 
 #include "foundation/IndexSet.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXGraphics.h"
+#include "toolkit/views/JXOutlineView.h"
 
 JX_DEFINE_CLASS(JXTableColumn, Object)
 JX_DEFINE_CLASS(JXTableCell, JXView)
@@ -547,8 +550,19 @@ void JXTableView::applyNativeSelection(const int32_t* list, int32_t n) {
     reportNativeSelection();
 }
 
+// Exactly a table or an outline, whose applyNativeSelection is the table's
+// own, takes the ranges as they are. A subclass may override
+// applyNativeSelection, so it hears the rows through it, one by one.
 void JXTableView::applyNativeSelectionRanges(const int32_t* ranges, int32_t n) {
     if (!ranges) n = 0;
+    if (typeid(*this) != typeid(JXTableView) && typeid(*this) != typeid(JXOutlineView)) {
+        std::vector<int32_t> rows;
+        for (int32_t i = 0; i < n; ++i)
+            for (int64_t r = std::max(ranges[2 * i], 0), end = int64_t(ranges[2 * i]) + ranges[2 * i + 1]; r < end; ++r)
+                rows.push_back(int32_t(r));
+        applyNativeSelection(rows.data(), int32_t(rows.size()));
+        return;
+    }
     deselectAllRows();
     selectedRow = -1;
     for (int32_t i = 0; i < n; ++i) {

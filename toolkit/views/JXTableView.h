@@ -173,8 +173,9 @@ public:
     virtual void applyNativeSelection(const int32_t* list, int32_t n);
     // The same for n ranges, each two values (first row, row count),
     // ascending: the anchor is the last row of the last range. Rows are kept
-    // as ranges, so a select-all costs the same for any number of rows.
-    virtual void applyNativeSelectionRanges(const int32_t* ranges, int32_t n);
+    // as ranges, so a select-all costs the same for any number of rows; a
+    // subclass hears the rows through its applyNativeSelection.
+    void applyNativeSelectionRanges(const int32_t* ranges, int32_t n);
     virtual void clearNativeReload();
     virtual void clearNativeSelectionPush();
     virtual int32_t nativeAllowsMultiple() const;

@@ -104,10 +104,10 @@ protected:
         outline = nullptr;
         GtkWindowTest::TearDown();
     }
-    void makeTable(int32_t rows, bool multi, int columns = 2) {
+    void makeTable(int32_t rows, bool multi, int columns = 2, Ref<JXTableView> made = nullptr) {
         rowsSource = make<Rows>();
         rowsSource->n = rows;
-        table = make<JXTableView>();
+        table = made ? made : make<JXTableView>();
         root->addSubview(table, JXRect{10, 10, 300, 260});
         table->addColumn("Name", 120);
         if (columns > 1) table->addColumn("Info", 120);
@@ -382,6 +382,26 @@ TEST_F(GtkTablesInput, SelectingEveryRowOfALongTableKeepsOneRange) {
     ASSERT_TRUE(pumpUntil([&] { return table->selectedCount() == kRows; })) << table->selectedCount();
     EXPECT_EQ(table->selection(), kRows - 1);
     EXPECT_EQ(table->selectedIndexes()->rangeCount(), 1);
+}
+
+// A table that overrides applyNativeSelection hears the user's selections
+// through it, as rows.
+TEST_F(GtkTablesInput, ASubclassHearsTheUsersSelectionThroughItsOverride) {
+    struct Heard : JXTableView {
+        std::vector<std::vector<int32_t>> heard;
+        void applyNativeSelection(const int32_t* list, int32_t n) override {
+            heard.emplace_back(list, list + n);
+            JXTableView::applyNativeSelection(list, n);
+        }
+    };
+    Ref<Heard> heard = make<Heard>();
+    makeTable(20, true, 2, heard);
+    ASSERT_TRUE(clickRow(table.get(), 1));
+    ASSERT_TRUE(pumpUntil([&] { return table->isRowSelected(1); }));
+    ASSERT_TRUE(clickRow(table.get(), 4, true));
+    ASSERT_TRUE(pumpUntil([&] { return table->isRowSelected(4); }));
+    EXPECT_EQ(heard->heard, (std::vector<std::vector<int32_t>>{{1}, {1, 2, 3, 4}}));
+    EXPECT_EQ(table->selection(), 4);
 }
 
 // ---- outlines ---------------------------------------------------------------------------------------
