@@ -246,15 +246,31 @@ static void tbl_setup(GtkSignalListItemFactory* f, GtkListItem* li, gpointer col
     gtk_list_item_set_child(li, l);
 }
 
-static void tbl_bind(GtkSignalListItemFactory* f, GtkListItem* li, gpointer col) {
-    GtkColumnView* v = g_object_get_data(G_OBJECT(f), "jx-view");
+/* Shows the text of the cell of column col in the row li is bound to. */
+static void fill_cell(GtkColumnView* v, GtkListItem* li, int col) {
     void* peer = peer_of(v);
     JxgRowList* store = v ? g_object_get_data(G_OBJECT(v), "jx-store") : NULL;
     const guint row = gtk_list_item_get_position(li);
     const int shown = peer && g_tbl_cell && store && row < live_rows(v, store, peer);
-    const char* text = shown ? g_tbl_cell(peer, (int)row, GPOINTER_TO_INT(col)) : NULL;
+    const char* text = shown ? g_tbl_cell(peer, (int)row, col) : NULL;
     GtkWidget* l = gtk_list_item_get_child(li);
     if (l && GTK_IS_LABEL(l)) gtk_label_set_text(GTK_LABEL(l), text ? text : "");
+}
+
+static void tbl_bind(GtkSignalListItemFactory* f, GtkListItem* li, gpointer col) {
+    fill_cell(g_object_get_data(G_OBJECT(f), "jx-view"), li, GPOINTER_TO_INT(col));
+}
+
+/* Fills every cell of v bound to a row again: those in sight and those GTK
+ * keeps around them. */
+static void refill_cells(GtkWidget* w, GtkColumnView* v) {
+    if (g_object_get_data(G_OBJECT(w), "jx-cv") == v) {
+        GtkListItem* li = g_object_get_data(G_OBJECT(w), "jx-li");
+        if (li && gtk_list_item_get_item(li) && gtk_list_item_get_position(li) != GTK_INVALID_LIST_POSITION)
+            fill_cell(v, li, GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "jx-col")));
+        return;
+    }
+    for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c)) refill_cells(c, v);
 }
 
 void jx_gtk_make_table(int win, int node, int x, int y, int w, int h, void* peer) {
@@ -278,19 +294,19 @@ void jx_gtk_table_reload(int win, int node) {
     const int n = g_tbl_rows ? g_tbl_rows(peer) : 0;
     const guint old = store->n, now = n > 0 ? (guint)n : 0;
     ++gTblMute;
-    /* The rows go, then the new ones come, in two changes: GTK looks for the
-     * rows it follows (the first in sight, the focus) among the rows a change
-     * adds when that change removed them, asking for every added row. Every
-     * row is new, so GTK binds each shown cell again. */
-    store->n = 0;
-    if (old) g_list_model_items_changed(G_LIST_MODEL(store), 0, old, 0);
+    /* The rows are placeholders read by position, so the rows both counts
+     * share stay: only the rows past the shorter count come or go. GTK keeps
+     * the rows it follows (the first in sight, the focus, the selection), so
+     * the view stays where the user left it, and nothing asks for every row
+     * as a replacement of all of them would. The cells bound to rows are
+     * filled again from the new data. */
     store->n = now;
     store->live = now;
     store->frame = frame_of(GTK_WIDGET(v));
-    if (now) g_list_model_items_changed(G_LIST_MODEL(store), 0, 0, now);
+    if (now < old) g_list_model_items_changed(G_LIST_MODEL(store), now, old - now, 0);
+    else if (now > old) g_list_model_items_changed(G_LIST_MODEL(store), old, 0, now - old);
+    refill_cells(GTK_WIDGET(v), v);
     --gTblMute;
-    /* Nothing is selected now: the mode is the table's own. */
-    set_mode(v, peer_multi(peer));
 }
 
 /* ---- outlines ------------------------------------------------------------------------------------- */
