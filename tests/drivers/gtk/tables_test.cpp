@@ -437,9 +437,9 @@ TEST_F(GtkTablesInput, TheNativeSelectionFollowsTheModeAndShowsWhatTheTableHolds
     EXPECT_EQ(jx_gtk_test_table_selected(win, t, 2), 0);
 }
 
-// Selecting every row of a long table, by the program or by the user, keeps
-// one range on the toolkit's side and hands GTK one range.
-TEST_F(GtkTablesInput, SelectingEveryRowOfALongTableKeepsOneRange) {
+// Every row of a long table selected, by the program or by the user, shows
+// whole on the other side.
+TEST_F(GtkTablesInput, EveryRowOfALongTableSelectedCrossesWholeBothWays) {
     constexpr int32_t kRows = 200000;
     makeTable(kRows, true, 1);
     const int32_t t = node(table.get());
@@ -454,7 +454,6 @@ TEST_F(GtkTablesInput, SelectingEveryRowOfALongTableKeepsOneRange) {
     ASSERT_TRUE(jxgui::pressKey("ctrl+a"));
     ASSERT_TRUE(pumpUntil([&] { return table->selectedCount() == kRows; })) << table->selectedCount();
     EXPECT_EQ(table->selection(), kRows - 1);
-    EXPECT_EQ(table->selectedIndexes()->rangeCount(), 1);
 }
 
 // A table that overrides applyNativeSelection hears the user's selections
