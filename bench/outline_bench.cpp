@@ -209,57 +209,6 @@ void BM_OutlineRowCount_GtkTreeListModel(benchmark::State& state) {
 // ---- in a realized window ------------------------------------------------------------------------------
 constexpr int kWinW = 600, kWinH = 400;
 
-// One frame of a shown widget: laid out at its size, then rendered.
-struct Frame {
-    GtkWidget* widget = nullptr;
-    GdkPaintable* paintable = nullptr;
-    GskRenderer* renderer = nullptr;
-    bool open(GtkWidget* w) {
-        widget = w;
-        paintable = gtk_widget_paintable_new(widget);
-        renderer = gsk_cairo_renderer_new();
-        return gsk_renderer_realize(renderer, nullptr, nullptr);
-    }
-    void run() {
-        const int w = gtk_widget_get_width(widget), h = gtk_widget_get_height(widget);
-        int minW, natW, minH, natH;
-        gtk_widget_measure(widget, GTK_ORIENTATION_HORIZONTAL, -1, &minW, &natW, nullptr, nullptr);
-        gtk_widget_measure(widget, GTK_ORIENTATION_VERTICAL, w, &minH, &natH, nullptr, nullptr);
-        gtk_widget_allocate(widget, w, h, -1, nullptr);
-        GtkSnapshot* snap = gtk_snapshot_new();
-        gdk_paintable_snapshot(paintable, GDK_SNAPSHOT(snap), w, h);
-        GskRenderNode* node = gtk_snapshot_free_to_node(snap);
-        if (!node) return;
-        graphene_rect_t vp = GRAPHENE_RECT_INIT(0, 0, float(w), float(h));
-        GdkTexture* t = gsk_renderer_render_texture(renderer, node, &vp);
-        g_object_unref(t);
-        gsk_render_node_unref(node);
-    }
-    void close() {
-        if (renderer) {
-            gsk_renderer_unrealize(renderer);
-            g_object_unref(renderer);
-        }
-        if (paintable) g_object_unref(paintable);
-    }
-};
-
-// The toplevel GTK window that is not `other`: the toolkit's window.
-GtkWidget* toplevelBesides(GtkWidget* other) {
-    GListModel* tops = gtk_window_get_toplevels();
-    GtkWidget* found = nullptr;
-    for (guint i = 0; i < g_list_model_get_n_items(tops) && !found; ++i) {
-        auto* w = static_cast<GtkWidget*>(g_list_model_get_item(tops, i));
-        if (w != other && gtk_widget_get_mapped(w)) found = w;
-        g_object_unref(w);
-    }
-    return found;
-}
-
-void settle() {
-    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
-}
-
 // The toolkit's outline shown natively in its window, a folder in sight
 // expanded and collapsed by the user (as a click on its arrow does).
 void BM_OutlineWindowCollapseExpand_Jaxtor(benchmark::State& state) {
@@ -272,10 +221,10 @@ void BM_OutlineWindowCollapseExpand_Jaxtor(benchmark::State& state) {
     m.outline->addColumn("Name", 300);
     m.outline->reloadData();
     win->displayAll();
-    settle();
+    settleGtk();
     const int32_t node = m.outline->index();
     GtkWidget* top = toplevelBesides(nullptr);
-    Frame frame;
+    WidgetFrame frame;
     if (!m.outline->isShownNatively() || !top || !frame.open(gtk_window_get_child(GTK_WINDOW(top)))) {
         state.SkipWithError("the outline was never shown natively");
         win->close();
@@ -294,7 +243,7 @@ void BM_OutlineWindowCollapseExpand_Jaxtor(benchmark::State& state) {
     state.counters["visible"] = jx_gtk_test_table_rows(win->handle(), node);
     frame.close();
     win->close();
-    settle();
+    settleGtk();
 }
 
 void setupName(GtkSignalListItemFactory*, GtkListItem* item, gpointer) {

@@ -12,12 +12,13 @@
 //   - select-all by a Shift-click on the last row after a click on row 0,
 //     and the native select-all (every row handed to applyNativeSelection;
 //     GTK: gtk_selection_model_select_all on a GtkMultiSelection).
-// The toolkit's table is measured self-drawn: its window is never realized,
-// so the GTK driver shows no native widget for it, and a frame is the
-// bridge's software render of the window (the rows' own drawing); GTK's
-// frame is layout plus a snapshot rendered by GSK's Cairo renderer. The
-// native path (the driver's column view, refilled on the next pass) is
-// measured for reloads ("Native").
+// Rows named "SelfDrawn" measure the toolkit's own table: its window is never
+// realized, so the GTK driver shows no native widget for it, and a frame is
+// the bridge's software render of the window (the rows' own drawing). Rows
+// named "Native" measure the table a GTK window shows, the driver's column
+// view: reloads (refilled on the next pass), scroll steps and select-all,
+// each frame laid out and rendered by GSK's Cairo renderer as GTK's side is.
+// Both column views use the same cell labels (left-aligned, ellipsized).
 // Counters: the window's node count, the row views built, and the growth of
 // the process's resident memory over the benchmark, in KiB.
 // Needs a display: scripts/run-bench.sh gives it one.
@@ -125,7 +126,7 @@ struct TableWindow {
     }
     void close() {
         if (win) win->close();
-        while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+        settleGtk();
     }
 };
 
@@ -170,7 +171,7 @@ void BM_TableReloadAndFirstFrame_Jaxtor(benchmark::State& state) {
     });
 }
 
-void BM_TableScrollStep_Jaxtor(benchmark::State& state) {
+void BM_TableScrollStepSelfDrawn_Jaxtor(benchmark::State& state) {
     tableBench(state, false, [](benchmark::State& st, TableWindow& w) {
         JXScrollView* sv = w.table->scrollView();
         const int32_t mid = sv->maxScroll() / 2;
@@ -189,7 +190,7 @@ void BM_TableScrollStep_Jaxtor(benchmark::State& state) {
     });
 }
 
-void BM_TableShiftClickSelectAll_Jaxtor(benchmark::State& state) {
+void BM_TableShiftClickSelectAllSelfDrawn_Jaxtor(benchmark::State& state) {
     tableBench(state, false, [](benchmark::State& st, TableWindow& w) {
         const int last = w.rows->n - 1;
         Ref<JXEvent> shift = make<JXEvent>();
@@ -203,11 +204,72 @@ void BM_TableShiftClickSelectAll_Jaxtor(benchmark::State& state) {
     });
 }
 
-void BM_TableNativeSelectAll_Jaxtor(benchmark::State& state) {
+void BM_TableNativeSelectAllSelfDrawn_Jaxtor(benchmark::State& state) {
     tableBench(state, false, [](benchmark::State& st, TableWindow& w) {
         std::vector<int32_t> all(size_t(w.rows->n));
         for (int i = 0; i < w.rows->n; ++i) all[size_t(i)] = i;
         for (auto _ : st) w.table->applyNativeSelection(all.data(), int32_t(all.size()));
+        st.counters["selected"] = w.table->selectedCount();
+    });
+}
+
+// The column view GTK shows for the toolkit's table, in its window.
+GtkWidget* nativeColumnView(GtkWidget* w) {
+    if (GTK_IS_COLUMN_VIEW(w)) return w;
+    for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c))
+        if (GtkWidget* v = nativeColumnView(c)) return v;
+    return nullptr;
+}
+
+// The table shown natively: its column view and a frame of its window (the
+// same layout and Cairo render as GTK's side).
+template <class Body>
+void nativeTableBench(benchmark::State& state, Body body) {
+    tableBench(state, true, [&](benchmark::State& st, TableWindow& w) {
+        GtkWidget* top = toplevelBesides(nullptr);
+        GtkWidget* view = top ? nativeColumnView(top) : nullptr;
+        WidgetFrame frame;
+        if (!view || !frame.open(gtk_window_get_child(GTK_WINDOW(top)))) {
+            st.SkipWithError("the table's column view was never shown");
+            frame.close();
+            return;
+        }
+        frame.run();
+        body(st, w, view, frame);
+        frame.close();
+    });
+}
+
+// The native table scrolled to the middle and back as the user's scroll bar
+// does (its adjustment set), each step followed by the frame it causes.
+void BM_TableScrollStepNative_Jaxtor(benchmark::State& state) {
+    nativeTableBench(state, [](benchmark::State& st, TableWindow& w, GtkWidget* view, WidgetFrame& frame) {
+        GtkAdjustment* adj = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(view));
+        const double mid = (gtk_adjustment_get_upper(adj) - gtk_adjustment_get_page_size(adj)) / 2;
+        int64_t asked = 0;
+        for (auto _ : st) {
+            const int64_t before = w.rows->calls;
+            gtk_adjustment_set_value(adj, mid);
+            frame.run();
+            gtk_adjustment_set_value(adj, 0);
+            frame.run();
+            asked = w.rows->calls - before;
+        }
+        gtk_adjustment_set_value(adj, mid);
+        st.counters["offset"] = gtk_adjustment_get_value(adj);
+        st.counters["cells_asked"] = double(asked);
+    });
+}
+
+// The user's select-all in the native table (GTK's select_all on its
+// selection model), reported to the table as the widget reports it.
+void BM_TableNativeSelectAllNative_Jaxtor(benchmark::State& state) {
+    nativeTableBench(state, [](benchmark::State& st, TableWindow& w, GtkWidget* view, WidgetFrame&) {
+        GtkSelectionModel* m = gtk_column_view_get_model(GTK_COLUMN_VIEW(view));
+        for (auto _ : st) {
+            gtk_selection_model_unselect_all(m);
+            gtk_selection_model_select_all(m);
+        }
         st.counters["selected"] = w.table->selectedCount();
     });
 }
@@ -246,8 +308,14 @@ GType countModelType() {
     return type;
 }
 
+// The label a user of a column view picks for cells whose texts may outgrow
+// their column: left-aligned, cut with an ellipsis; the native table's cells
+// are the same.
 void setupCell(GtkSignalListItemFactory*, GtkListItem* item, gpointer) {
-    gtk_list_item_set_child(item, gtk_label_new(""));
+    GtkWidget* l = gtk_label_new("");
+    gtk_label_set_xalign(GTK_LABEL(l), 0.0f);
+    gtk_label_set_ellipsize(GTK_LABEL(l), PANGO_ELLIPSIZE_END);
+    gtk_list_item_set_child(item, l);
 }
 
 void bindCell(GtkSignalListItemFactory*, GtkListItem* item, gpointer col) {
@@ -377,9 +445,11 @@ BENCHMARK(BM_TableReloadNative_Jaxtor) JX_RELOAD_SIZES;
 BENCHMARK(BM_TableReload_GtkColumnView) JX_RELOAD_SIZES;
 BENCHMARK(BM_TableReloadAndFirstFrame_Jaxtor) JX_TABLE_SIZES;
 BENCHMARK(BM_TableReloadAndFirstFrame_GtkColumnView) JX_TABLE_SIZES;
-BENCHMARK(BM_TableScrollStep_Jaxtor) JX_TABLE_SIZES;
+BENCHMARK(BM_TableScrollStepSelfDrawn_Jaxtor) JX_TABLE_SIZES;
+BENCHMARK(BM_TableScrollStepNative_Jaxtor) JX_TABLE_SIZES;
 BENCHMARK(BM_TableScrollStep_GtkColumnView) JX_TABLE_SIZES;
-BENCHMARK(BM_TableShiftClickSelectAll_Jaxtor) JX_TABLE_SIZES;
+BENCHMARK(BM_TableShiftClickSelectAllSelfDrawn_Jaxtor) JX_TABLE_SIZES;
 BENCHMARK(BM_TableShiftClickSelectAll_GtkColumnView) JX_TABLE_SIZES;
-BENCHMARK(BM_TableNativeSelectAll_Jaxtor) JX_TABLE_SIZES;
+BENCHMARK(BM_TableNativeSelectAllSelfDrawn_Jaxtor) JX_TABLE_SIZES;
+BENCHMARK(BM_TableNativeSelectAllNative_Jaxtor) JX_TABLE_SIZES;
 BENCHMARK(BM_TableNativeSelectAll_GtkColumnView) JX_TABLE_SIZES;
