@@ -15,12 +15,79 @@ inline JXApplication* benchApp() {
     return app.get();
 }
 
+// Runs GTK's pending work until none is left.
+inline void settleGtk() {
+    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+}
+
+// The mapped toplevel GTK window that is not `other`: the toolkit's window
+// when `other` is a plain one (or null when only the toolkit's is open).
+inline GtkWidget* toplevelBesides(GtkWidget* other) {
+    GListModel* tops = gtk_window_get_toplevels();
+    GtkWidget* found = nullptr;
+    for (guint i = 0; i < g_list_model_get_n_items(tops) && !found; ++i) {
+        auto* w = static_cast<GtkWidget*>(g_list_model_get_item(tops, i));
+        if (w != other && gtk_widget_get_mapped(w)) found = w;
+        g_object_unref(w);
+    }
+    return found;
+}
+
+// One frame of a shown widget, as GTK makes it: laid out at its size, then
+// a snapshot rendered in software by GSK's Cairo renderer.
+struct WidgetFrame {
+    GtkWidget* widget = nullptr;
+    GdkPaintable* paintable = nullptr;
+    GskRenderer* renderer = nullptr;
+
+    bool open(GtkWidget* w) {
+        widget = w;
+        paintable = gtk_widget_paintable_new(widget);
+        renderer = gsk_cairo_renderer_new();
+        return gsk_renderer_realize(renderer, nullptr, nullptr);
+    }
+    // At width x height, or the widget's own size when not given.
+    void layout(int w = -1, int h = -1) {
+        if (w < 0) w = gtk_widget_get_width(widget);
+        if (h < 0) h = gtk_widget_get_height(widget);
+        int minW, natW, minH, natH;
+        gtk_widget_measure(widget, GTK_ORIENTATION_HORIZONTAL, -1, &minW, &natW, nullptr, nullptr);
+        gtk_widget_measure(widget, GTK_ORIENTATION_VERTICAL, w, &minH, &natH, nullptr, nullptr);
+        gtk_widget_allocate(widget, w, h, -1, nullptr);
+    }
+    void paint(int w = -1, int h = -1) {
+        if (w < 0) w = gtk_widget_get_width(widget);
+        if (h < 0) h = gtk_widget_get_height(widget);
+        GtkSnapshot* s = gtk_snapshot_new();
+        gdk_paintable_snapshot(paintable, GDK_SNAPSHOT(s), w, h);
+        GskRenderNode* node = gtk_snapshot_free_to_node(s);
+        if (!node) return;
+        graphene_rect_t vp = GRAPHENE_RECT_INIT(0, 0, float(w), float(h));
+        GdkTexture* t = gsk_renderer_render_texture(renderer, node, &vp);
+        benchmark::DoNotOptimize(t);
+        g_object_unref(t);
+        gsk_render_node_unref(node);
+    }
+    void run() {
+        layout();
+        paint();
+    }
+    void close() {
+        if (renderer) {
+            gsk_renderer_unrealize(renderer);
+            g_object_unref(renderer);
+            renderer = nullptr;
+        }
+        if (paintable) g_object_unref(paintable);
+        paintable = nullptr;
+    }
+};
+
 struct PlainGtkWindow {
     GtkWidget* window = nullptr;
     GtkWidget* scrolled = nullptr;
     GtkWidget* view = nullptr;
-    GdkPaintable* paintable = nullptr;
-    GskRenderer* renderer = nullptr;
+    WidgetFrame frame;
     int w = 0, h = 0;
 
     // Shows view in a scrolled window of width x height; false when GTK never
@@ -40,36 +107,19 @@ struct PlainGtkWindow {
         for (int i = 0; i < 100000 && !(gtk_widget_get_mapped(view) && gtk_widget_get_width(view) > 0); ++i)
             g_main_context_iteration(nullptr, TRUE);
         if (!gtk_widget_get_mapped(view)) return false;
-        paintable = gtk_widget_paintable_new(scrolled);
-        renderer = gsk_cairo_renderer_new();
-        return gsk_renderer_realize(renderer, nullptr, nullptr);
+        return frame.open(scrolled);
     }
     void layout() {
         gtk_widget_queue_resize(view);
-        int minW, natW, minH, natH;
-        gtk_widget_measure(scrolled, GTK_ORIENTATION_HORIZONTAL, -1, &minW, &natW, nullptr, nullptr);
-        gtk_widget_measure(scrolled, GTK_ORIENTATION_VERTICAL, w, &minH, &natH, nullptr, nullptr);
-        gtk_widget_allocate(scrolled, w, h, -1, nullptr);
+        frame.layout(w, h);
     }
     void paint() {
         gtk_widget_queue_draw(view);
-        GtkSnapshot* s = gtk_snapshot_new();
-        gdk_paintable_snapshot(paintable, GDK_SNAPSHOT(s), w, h);
-        GskRenderNode* node = gtk_snapshot_free_to_node(s);
-        if (!node) return;
-        graphene_rect_t vp = GRAPHENE_RECT_INIT(0, 0, float(w), float(h));
-        GdkTexture* t = gsk_renderer_render_texture(renderer, node, &vp);
-        benchmark::DoNotOptimize(t);
-        g_object_unref(t);
-        gsk_render_node_unref(node);
+        frame.paint(w, h);
     }
     void close() {
-        if (renderer) {
-            gsk_renderer_unrealize(renderer);
-            g_object_unref(renderer);
-        }
-        if (paintable) g_object_unref(paintable);
+        frame.close();
         if (window) gtk_window_destroy(GTK_WINDOW(window));
-        while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+        settleGtk();
     }
 };

@@ -7,7 +7,12 @@
 //     (nativeDidExpand, which finds the folder's row by a search);
 //   - the row-count query (nativeRowCount, what the native tree asks), and
 //     the full reload that lists every row again (countRows);
-//   - data-source calls per expansion, per collapse and per query (counters).
+//   - data-source calls per expansion, per collapse and per query (counters);
+//   - in a realized window ("Window"): the user's expansion and collapse of a
+//     folder of the native outline, each followed by the frame it causes
+//     (layout and a render by GSK's Cairo renderer), next to a plain
+//     GtkColumnView over a GtkTreeListModel whose folders hold their child
+//     models, toggled and framed the same way.
 //
 // Sections: outlines · GtkTreeListModel.
 #include <benchmark/benchmark.h>
@@ -18,6 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/GtkBenchWindow.h"
+#include "bridge-gtk/jx_gtk.h"
+#include "toolkit/core/JXWindow.h"
 #include "toolkit/views/JXOutlineView.h"
 
 namespace {
@@ -198,8 +206,98 @@ void BM_OutlineRowCount_GtkTreeListModel(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(g_list_model_get_n_items(G_LIST_MODEL(g.tree)));
     state.counters["visible"] = double(g_list_model_get_n_items(G_LIST_MODEL(g.tree)));
 }
+// ---- in a realized window ------------------------------------------------------------------------------
+constexpr int kWinW = 600, kWinH = 400;
+
+// The toolkit's outline shown natively in its window, a folder in sight
+// expanded and collapsed by the user (as a click on its arrow does).
+void BM_OutlineWindowCollapseExpand_Jaxtor(benchmark::State& state) {
+    if (!benchApp()->boot()) return state.SkipWithError("no display");
+    OutlineModel m;
+    Ref<JXWindow> win = make<JXWindow>();
+    Ref<JXView> root = make<JXView>();
+    win->open("outline", JXRect{0, 0, kWinW, kWinH}, root.get());
+    root->addSubview(m.outline, JXRect{0, 0, kWinW, kWinH});
+    m.outline->addColumn("Name", 300);
+    m.outline->reloadData();
+    win->displayAll();
+    settleGtk();
+    const int32_t node = m.outline->index();
+    GtkWidget* top = toplevelBesides(nullptr);
+    WidgetFrame frame;
+    if (!m.outline->isShownNatively() || !top || !frame.open(gtk_window_get_child(GTK_WINDOW(top)))) {
+        state.SkipWithError("the outline was never shown natively");
+        win->close();
+        return;
+    }
+    frame.run();
+    const int32_t row = 50;  // the second folder: row 0 and its 49 leaves come first
+    for (auto _ : state) {
+        jx_gtk_test_outline_expand(win->handle(), node, row, 0);
+        benchApp()->displayIfNeeded();
+        frame.run();
+        jx_gtk_test_outline_expand(win->handle(), node, row, 1);
+        benchApp()->displayIfNeeded();
+        frame.run();
+    }
+    state.counters["visible"] = jx_gtk_test_table_rows(win->handle(), node);
+    frame.close();
+    win->close();
+    settleGtk();
+}
+
+void setupName(GtkSignalListItemFactory*, GtkListItem* item, gpointer) {
+    GtkWidget* expander = gtk_tree_expander_new();
+    gtk_tree_expander_set_child(GTK_TREE_EXPANDER(expander), gtk_label_new(""));
+    gtk_list_item_set_child(item, expander);
+}
+
+void bindName(GtkSignalListItemFactory*, GtkListItem* item, gpointer) {
+    auto* row = GTK_TREE_LIST_ROW(gtk_list_item_get_item(item));
+    GtkWidget* expander = gtk_list_item_get_child(item);
+    gtk_tree_expander_set_list_row(GTK_TREE_EXPANDER(expander), row);
+    auto* text = GTK_STRING_OBJECT(gtk_tree_list_row_get_item(row));
+    gtk_label_set_text(GTK_LABEL(gtk_tree_expander_get_child(GTK_TREE_EXPANDER(expander))),
+                       gtk_string_object_get_string(text));
+    g_object_unref(text);
+}
+
+// A plain GtkColumnView over the same forest, the same folder toggled.
+void BM_OutlineWindowCollapseExpand_GtkTreeListModel(benchmark::State& state) {
+    if (!benchApp()->boot()) return state.SkipWithError("no display");
+    GtkForest g;
+    GtkListItemFactory* f = gtk_signal_list_item_factory_new();
+    g_signal_connect(f, "setup", G_CALLBACK(setupName), nullptr);
+    g_signal_connect(f, "bind", G_CALLBACK(bindName), nullptr);
+    GtkWidget* view = gtk_column_view_new(GTK_SELECTION_MODEL(gtk_single_selection_new(G_LIST_MODEL(g_object_ref(g.tree)))));
+    GtkColumnViewColumn* col = gtk_column_view_column_new("Name", f);
+    gtk_column_view_column_set_fixed_width(col, 300);
+    gtk_column_view_append_column(GTK_COLUMN_VIEW(view), col);
+    g_object_unref(col);
+    PlainGtkWindow plain;
+    if (!plain.open(view, kWinW, kWinH)) {
+        state.SkipWithError("the column view was never shown");
+        plain.close();
+        return;
+    }
+    plain.layout();
+    plain.paint();
+    for (auto _ : state) {
+        g.rowAt(1, false);
+        plain.layout();
+        plain.paint();
+        g.rowAt(1, true);
+        plain.layout();
+        plain.paint();
+    }
+    state.counters["visible"] = double(g_list_model_get_n_items(G_LIST_MODEL(g.tree)));
+    plain.close();
+}
+
 }  // namespace
 
+BENCHMARK(BM_OutlineWindowCollapseExpand_Jaxtor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OutlineWindowCollapseExpand_GtkTreeListModel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OutlineCollapseExpand_Jaxtor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OutlineNativeCollapseExpand_Jaxtor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OutlineCollapseExpand_GtkTreeListModel)->Unit(benchmark::kMicrosecond);

@@ -1,20 +1,24 @@
 // The table view next to GtkColumnView, in one run.
-// Tables of N rows x 4 columns (1k to 1M), texts made when asked, next to a
-// GtkColumnView over a GtkStringList of the same rows in a scrolled window of
+// Tables of N rows x 4 columns (1k to 1M; reloads to 10M), texts made when
+// asked, next to a GtkColumnView over a count-only list model of the same
+// rows (cells read by position, as the table's are) in a scrolled window of
 // the same size:
-//   - reloadData (GTK: a new model of N rows handed to the column view);
+//   - reloadData (GTK: a fresh count-only model of N rows handed to the
+//     column view, the old one freed, as a program that replaces its rows
+//     does);
 //   - reload plus the first painted frame;
 //   - one scroll step: scroll to the middle and back, each followed by a
 //     painted frame;
 //   - select-all by a Shift-click on the last row after a click on row 0,
 //     and the native select-all (every row handed to applyNativeSelection;
 //     GTK: gtk_selection_model_select_all on a GtkMultiSelection).
-// The toolkit's table is measured self-drawn: its window is never realized,
-// so the GTK driver shows no native widget for it, and a frame is the
-// bridge's software render of the window (the rows' own drawing); GTK's
-// frame is layout plus a snapshot rendered by GSK's Cairo renderer. The
-// native path (the driver's column view, refilled on the next pass) is
-// measured for reloads ("Native").
+// Rows named "SelfDrawn" measure the toolkit's own table: its window is never
+// realized, so the GTK driver shows no native widget for it, and a frame is
+// the bridge's software render of the window (the rows' own drawing). Rows
+// named "Native" measure the table a GTK window shows, the driver's column
+// view: reloads (refilled on the next pass), scroll steps and select-all,
+// each frame laid out and rendered by GSK's Cairo renderer as GTK's side is.
+// Both column views use the same cell labels (left-aligned, ellipsized).
 // Counters: the window's node count, the row views built, and the growth of
 // the process's resident memory over the benchmark, in KiB.
 // Needs a display: scripts/run-bench.sh gives it one.
@@ -122,7 +126,7 @@ struct TableWindow {
     }
     void close() {
         if (win) win->close();
-        while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+        settleGtk();
     }
 };
 
@@ -167,7 +171,7 @@ void BM_TableReloadAndFirstFrame_Jaxtor(benchmark::State& state) {
     });
 }
 
-void BM_TableScrollStep_Jaxtor(benchmark::State& state) {
+void BM_TableScrollStepSelfDrawn_Jaxtor(benchmark::State& state) {
     tableBench(state, false, [](benchmark::State& st, TableWindow& w) {
         JXScrollView* sv = w.table->scrollView();
         const int32_t mid = sv->maxScroll() / 2;
@@ -186,7 +190,7 @@ void BM_TableScrollStep_Jaxtor(benchmark::State& state) {
     });
 }
 
-void BM_TableShiftClickSelectAll_Jaxtor(benchmark::State& state) {
+void BM_TableShiftClickSelectAllSelfDrawn_Jaxtor(benchmark::State& state) {
     tableBench(state, false, [](benchmark::State& st, TableWindow& w) {
         const int last = w.rows->n - 1;
         Ref<JXEvent> shift = make<JXEvent>();
@@ -200,7 +204,7 @@ void BM_TableShiftClickSelectAll_Jaxtor(benchmark::State& state) {
     });
 }
 
-void BM_TableNativeSelectAll_Jaxtor(benchmark::State& state) {
+void BM_TableNativeSelectAllSelfDrawn_Jaxtor(benchmark::State& state) {
     tableBench(state, false, [](benchmark::State& st, TableWindow& w) {
         std::vector<int32_t> all(size_t(w.rows->n));
         for (int i = 0; i < w.rows->n; ++i) all[size_t(i)] = i;
@@ -209,9 +213,109 @@ void BM_TableNativeSelectAll_Jaxtor(benchmark::State& state) {
     });
 }
 
+// The column view GTK shows for the toolkit's table, in its window.
+GtkWidget* nativeColumnView(GtkWidget* w) {
+    if (GTK_IS_COLUMN_VIEW(w)) return w;
+    for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c))
+        if (GtkWidget* v = nativeColumnView(c)) return v;
+    return nullptr;
+}
+
+// The table shown natively: its column view and a frame of its window (the
+// same layout and Cairo render as GTK's side).
+template <class Body>
+void nativeTableBench(benchmark::State& state, Body body) {
+    tableBench(state, true, [&](benchmark::State& st, TableWindow& w) {
+        GtkWidget* top = toplevelBesides(nullptr);
+        GtkWidget* view = top ? nativeColumnView(top) : nullptr;
+        WidgetFrame frame;
+        if (!view || !frame.open(gtk_window_get_child(GTK_WINDOW(top)))) {
+            st.SkipWithError("the table's column view was never shown");
+            frame.close();
+            return;
+        }
+        frame.run();
+        body(st, w, view, frame);
+        frame.close();
+    });
+}
+
+// The native table scrolled to the middle and back as the user's scroll bar
+// does (its adjustment set), each step followed by the frame it causes.
+void BM_TableScrollStepNative_Jaxtor(benchmark::State& state) {
+    nativeTableBench(state, [](benchmark::State& st, TableWindow& w, GtkWidget* view, WidgetFrame& frame) {
+        GtkAdjustment* adj = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(view));
+        const double mid = (gtk_adjustment_get_upper(adj) - gtk_adjustment_get_page_size(adj)) / 2;
+        int64_t asked = 0;
+        for (auto _ : st) {
+            const int64_t before = w.rows->calls;
+            gtk_adjustment_set_value(adj, mid);
+            frame.run();
+            gtk_adjustment_set_value(adj, 0);
+            frame.run();
+            asked = w.rows->calls - before;
+        }
+        gtk_adjustment_set_value(adj, mid);
+        st.counters["offset"] = gtk_adjustment_get_value(adj);
+        st.counters["cells_asked"] = double(asked);
+    });
+}
+
+// The user's select-all in the native table (GTK's select_all on its
+// selection model), reported to the table as the widget reports it.
+void BM_TableNativeSelectAllNative_Jaxtor(benchmark::State& state) {
+    nativeTableBench(state, [](benchmark::State& st, TableWindow& w, GtkWidget* view, WidgetFrame&) {
+        GtkSelectionModel* m = gtk_column_view_get_model(GTK_COLUMN_VIEW(view));
+        for (auto _ : st) {
+            gtk_selection_model_unselect_all(m);
+            gtk_selection_model_select_all(m);
+        }
+        st.counters["selected"] = w.table->selectedCount();
+    });
+}
+
 // ---- GtkColumnView ----------------------------------------------------------------------------------
+// A list model that holds only its number of rows: items are made when GTK
+// asks for one, so a model of ten million rows costs what one of ten does.
+struct CountModel {
+    GObject parent_instance;
+    guint n;
+};
+struct CountModelClass {
+    GObjectClass parent_class;
+};
+GType countItemType(GListModel*) { return GTK_TYPE_STRING_OBJECT; }
+guint countItems(GListModel* m) { return reinterpret_cast<CountModel*>(m)->n; }
+gpointer countItem(GListModel* m, guint i) {
+    return i < reinterpret_cast<CountModel*>(m)->n ? gtk_string_object_new("") : nullptr;
+}
+void countModelIface(gpointer iface, gpointer) {
+    auto* list = static_cast<GListModelInterface*>(iface);
+    list->get_item_type = countItemType;
+    list->get_n_items = countItems;
+    list->get_item = countItem;
+}
+GType countModelType() {
+    static GType type = 0;
+    if (!type) {
+        GTypeInfo info{};
+        info.class_size = sizeof(CountModelClass);
+        info.instance_size = sizeof(CountModel);
+        type = g_type_register_static(G_TYPE_OBJECT, "JxBenchCountModel", &info, GTypeFlags(0));
+        const GInterfaceInfo list = {countModelIface, nullptr, nullptr};
+        g_type_add_interface_static(type, G_TYPE_LIST_MODEL, &list);
+    }
+    return type;
+}
+
+// The label a user of a column view picks for cells whose texts may outgrow
+// their column: left-aligned, cut with an ellipsis; the native table's cells
+// are the same.
 void setupCell(GtkSignalListItemFactory*, GtkListItem* item, gpointer) {
-    gtk_list_item_set_child(item, gtk_label_new(""));
+    GtkWidget* l = gtk_label_new("");
+    gtk_label_set_xalign(GTK_LABEL(l), 0.0f);
+    gtk_label_set_ellipsize(GTK_LABEL(l), PANGO_ELLIPSIZE_END);
+    gtk_list_item_set_child(item, l);
 }
 
 void bindCell(GtkSignalListItemFactory*, GtkListItem* item, gpointer col) {
@@ -220,11 +324,9 @@ void bindCell(GtkSignalListItemFactory*, GtkListItem* item, gpointer col) {
 }
 
 GtkMultiSelection* rowModel(int n) {
-    GtkStringList* list = gtk_string_list_new(nullptr);
-    std::vector<const char*> ptrs(size_t(n), "");
-    ptrs.push_back(nullptr);
-    gtk_string_list_splice(list, 0, 0, ptrs.data());
-    return gtk_multi_selection_new(G_LIST_MODEL(list));
+    auto* rows = static_cast<CountModel*>(g_object_new(countModelType(), nullptr));
+    rows->n = guint(n);
+    return gtk_multi_selection_new(G_LIST_MODEL(rows));
 }
 
 // A GtkColumnView of rowModel(rows) with four fixed-width columns, in a
@@ -251,7 +353,12 @@ struct ColumnWindow {
         }
         return plain.open(view, kScreenW, kScreenH);
     }
-    void reload() { gtk_column_view_set_model(GTK_COLUMN_VIEW(view), GTK_SELECTION_MODEL(rowModel(n))); }
+    // The view holds the new model; the old one is freed with its last reference.
+    void reload() {
+        GtkMultiSelection* m = rowModel(n);
+        gtk_column_view_set_model(GTK_COLUMN_VIEW(view), GTK_SELECTION_MODEL(m));
+        g_object_unref(m);
+    }
     GtkSelectionModel* model() { return gtk_column_view_get_model(GTK_COLUMN_VIEW(view)); }
     void paint() {
         plain.layout();
@@ -332,14 +439,17 @@ void BM_TableNativeSelectAll_GtkColumnView(benchmark::State& state) {
 }  // namespace
 
 #define JX_TABLE_SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
+#define JX_RELOAD_SIZES JX_TABLE_SIZES->Arg(10000000)
 BENCHMARK(BM_TableReload_Jaxtor) JX_TABLE_SIZES;
-BENCHMARK(BM_TableReloadNative_Jaxtor) JX_TABLE_SIZES;
-BENCHMARK(BM_TableReload_GtkColumnView) JX_TABLE_SIZES;
+BENCHMARK(BM_TableReloadNative_Jaxtor) JX_RELOAD_SIZES;
+BENCHMARK(BM_TableReload_GtkColumnView) JX_RELOAD_SIZES;
 BENCHMARK(BM_TableReloadAndFirstFrame_Jaxtor) JX_TABLE_SIZES;
 BENCHMARK(BM_TableReloadAndFirstFrame_GtkColumnView) JX_TABLE_SIZES;
-BENCHMARK(BM_TableScrollStep_Jaxtor) JX_TABLE_SIZES;
+BENCHMARK(BM_TableScrollStepSelfDrawn_Jaxtor) JX_TABLE_SIZES;
+BENCHMARK(BM_TableScrollStepNative_Jaxtor) JX_TABLE_SIZES;
 BENCHMARK(BM_TableScrollStep_GtkColumnView) JX_TABLE_SIZES;
-BENCHMARK(BM_TableShiftClickSelectAll_Jaxtor) JX_TABLE_SIZES;
+BENCHMARK(BM_TableShiftClickSelectAllSelfDrawn_Jaxtor) JX_TABLE_SIZES;
 BENCHMARK(BM_TableShiftClickSelectAll_GtkColumnView) JX_TABLE_SIZES;
-BENCHMARK(BM_TableNativeSelectAll_Jaxtor) JX_TABLE_SIZES;
+BENCHMARK(BM_TableNativeSelectAllSelfDrawn_Jaxtor) JX_TABLE_SIZES;
+BENCHMARK(BM_TableNativeSelectAllNative_Jaxtor) JX_TABLE_SIZES;
 BENCHMARK(BM_TableNativeSelectAll_GtkColumnView) JX_TABLE_SIZES;

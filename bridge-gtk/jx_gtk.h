@@ -40,7 +40,9 @@ typedef int (*jx_gtk_peer_int_fn)(void* peer);
 typedef const char* (*jx_gtk_cell_fn)(void* peer, int row, int col);
 typedef const char* (*jx_gtk_col_title_fn)(void* peer, int col);
 typedef int (*jx_gtk_col_width_fn)(void* peer, int col);
-typedef void (*jx_gtk_select_set_fn)(void* peer, int* rows, int n);
+/* The user's selection of a table or outline: n ranges, each two ints (the
+ * first row and the row count), ascending. */
+typedef void (*jx_gtk_select_set_fn)(void* peer, int* ranges, int n);
 typedef int (*jx_gtk_children_fn)(void* peer, void* item);
 typedef void* (*jx_gtk_child_fn)(void* peer, void* item, int i);
 typedef int (*jx_gtk_expandable_fn)(void* peer, void* item);
@@ -333,14 +335,22 @@ JXG_API void jx_gtk_test_click_at(int win, int x, int y);
  * hooks with the view object (peer) given to the maker. */
 JXG_API void jx_gtk_make_table(int win, int node, int x, int y, int w, int h, void* peer);
 JXG_API void jx_gtk_table_reload(int win, int node);
-/* Shows exactly these row positions selected; nothing is reported. */
+/* Shows exactly these row positions selected; nothing is reported. A table
+ * shown more than one selected row gets a multiple selection model, whatever
+ * its mode; a table shown at most one gets the model of its mode. */
 JXG_API void jx_gtk_table_select(int win, int node, const int* rows, int n);
+/* The same with n ranges, each two ints: the first row and the row count. */
+JXG_API void jx_gtk_table_select_ranges(int win, int node, const int* ranges, int n);
 JXG_API void jx_gtk_make_outline(int win, int node, int x, int y, int w, int h, void* peer);
 JXG_API void jx_gtk_outline_reload(int win, int node);
 /* The item of the outline row under content point (x, y), or null. */
 JXG_API void* jx_gtk_outline_item_at(int win, int node, int x, int y);
 JXG_API int jx_gtk_test_table_rows(int win, int node);
 JXG_API int jx_gtk_test_table_selected(int win, int node, int row);
+/* How many row items a table handed GTK so far, -1 without a table. */
+JXG_API int jx_gtk_test_table_items_made(int win, int node);
+/* 1 with a multiple selection model, 0 with a single one, -1 without a view. */
+JXG_API int jx_gtk_test_table_multi(int win, int node);
 JXG_API void jx_gtk_test_table_user_select(int win, int node, int row);
 JXG_API int jx_gtk_test_table_cell_is(int win, int node, int row, int col, const char* text);
 JXG_API int jx_gtk_test_table_title_is(int win, int node, int col, const char* text);

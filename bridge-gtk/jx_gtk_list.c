@@ -115,13 +115,17 @@ static void add_columns(GtkColumnView* view, void* peer, int minCount, int defWi
     hide_untitled_header(view, peer, count);
 }
 
-static GtkSelectionModel* new_selection(GListModel* model, void* peer) {
-    if (g_tbl_multi && g_tbl_multi(peer)) return GTK_SELECTION_MODEL(gtk_multi_selection_new(model));
+/* A selection model over model (taken over): multiple or single with
+ * automatic selection off and unselecting allowed. */
+static GtkSelectionModel* new_selection(GListModel* model, int multi) {
+    if (multi) return GTK_SELECTION_MODEL(gtk_multi_selection_new(model));
     GtkSingleSelection* s = gtk_single_selection_new(model);
     gtk_single_selection_set_autoselect(s, FALSE);
     gtk_single_selection_set_can_unselect(s, TRUE);
     return GTK_SELECTION_MODEL(s);
 }
+
+static int peer_multi(void* peer) { return g_tbl_multi && g_tbl_multi(peer) ? 1 : 0; }
 
 static void sel_changed_cb(GtkSelectionModel* m, guint pos, guint n, gpointer view);
 
@@ -144,6 +148,22 @@ static int can_make_view(int win, int node) {
     return jxg_pair_ok(win, node) && gWin[win] && gFix[win] && !gCtl[jxg_index(win, node)];
 }
 
+/* ---- selection modes ---------------------------------------------------------------------------- */
+/* Gives the view a multiple (multi != 0) or single selection model over the
+ * same rows when it has the other kind; the new model selects nothing. */
+static void set_mode(GtkColumnView* v, int multi) {
+    GtkSelectionModel* m = gtk_column_view_get_model(v);
+    if (!m || (GTK_IS_MULTI_SELECTION(m) ? 1 : 0) == (multi ? 1 : 0)) return;
+    GListModel* rows = GTK_IS_MULTI_SELECTION(m) ? gtk_multi_selection_get_model(GTK_MULTI_SELECTION(m))
+                                                 : gtk_single_selection_get_model(GTK_SINGLE_SELECTION(m));
+    GtkSelectionModel* sel = new_selection(G_LIST_MODEL(g_object_ref(rows)), multi);
+    g_signal_connect(sel, "selection-changed", G_CALLBACK(sel_changed_cb), v);
+    ++gTblMute;
+    gtk_column_view_set_model(v, sel);
+    --gTblMute;
+    g_object_unref(sel);
+}
+
 /* ---- tables ------------------------------------------------------------------------------------- */
 /* A table's rows as a list model that holds only their number: cells are
  * read by position when bound, so an item is made only when GTK asks for
@@ -154,6 +174,11 @@ G_DECLARE_FINAL_TYPE(JxgRowList, jxg_row_list, JXG, ROW_LIST, GObject)
 struct _JxgRowList {
     GObject parent_instance;
     guint n;
+    /* The row count the table answered for the frame `frame`: cells are
+     * bound only below it, and it is asked once a frame. */
+    guint live;
+    gint64 frame;
+    guint made;  /* items handed to GTK so far (a test entry reads it) */
 };
 
 static GType row_list_item_type(GListModel* m) {
@@ -162,7 +187,10 @@ static GType row_list_item_type(GListModel* m) {
 }
 static guint row_list_n_items(GListModel* m) { return JXG_ROW_LIST(m)->n; }
 static gpointer row_list_get_item(GListModel* m, guint i) {
-    return i < JXG_ROW_LIST(m)->n ? gtk_string_object_new("") : NULL;
+    JxgRowList* l = JXG_ROW_LIST(m);
+    if (i >= l->n) return NULL;
+    ++l->made;
+    return gtk_string_object_new("");
 }
 static void row_list_iface_init(GListModelInterface* iface) {
     iface->get_item_type = row_list_item_type;
@@ -172,7 +200,28 @@ static void row_list_iface_init(GListModelInterface* iface) {
 G_DEFINE_TYPE_WITH_CODE(JxgRowList, jxg_row_list, G_TYPE_OBJECT,
                         G_IMPLEMENT_INTERFACE(G_TYPE_LIST_MODEL, row_list_iface_init))
 static void jxg_row_list_class_init(JxgRowListClass* k) { (void)k; }
-static void jxg_row_list_init(JxgRowList* l) { l->n = 0; }
+static void jxg_row_list_init(JxgRowList* l) {
+    l->n = 0;
+    l->live = 0;
+    l->frame = -1;
+}
+
+static gint64 frame_of(GtkWidget* w) {
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(w);
+    return clock ? gdk_frame_clock_get_frame_counter(clock) : -1;
+}
+
+/* The table's row count, asked once a frame: the rows GTK binds in one frame
+ * are checked against one answer, and none at or past it is asked for. */
+static guint live_rows(GtkColumnView* v, JxgRowList* store, void* peer) {
+    const gint64 frame = frame_of(GTK_WIDGET(v));
+    if (frame < 0 || frame != store->frame) {
+        const int n = g_tbl_rows && peer ? g_tbl_rows(peer) : 0;
+        store->live = n > 0 ? (guint)n : 0;
+        store->frame = frame;
+    }
+    return store->live;
+}
 
 static gboolean tbl_drag_ok(GtkColumnView* v, void* peer) { return v && peer && g_tbl_drags && g_tbl_drags(peer) && g_tbl_cell; }
 
@@ -197,18 +246,37 @@ static void tbl_setup(GtkSignalListItemFactory* f, GtkListItem* li, gpointer col
     gtk_list_item_set_child(li, l);
 }
 
-static void tbl_bind(GtkSignalListItemFactory* f, GtkListItem* li, gpointer col) {
-    GtkColumnView* v = g_object_get_data(G_OBJECT(f), "jx-view");
+/* Shows the text of the cell of column col in the row li is bound to. */
+static void fill_cell(GtkColumnView* v, GtkListItem* li, int col) {
     void* peer = peer_of(v);
-    const char* text = peer && g_tbl_cell ? g_tbl_cell(peer, (int)gtk_list_item_get_position(li), GPOINTER_TO_INT(col)) : NULL;
+    JxgRowList* store = v ? g_object_get_data(G_OBJECT(v), "jx-store") : NULL;
+    const guint row = gtk_list_item_get_position(li);
+    const int shown = peer && g_tbl_cell && store && row < live_rows(v, store, peer);
+    const char* text = shown ? g_tbl_cell(peer, (int)row, col) : NULL;
     GtkWidget* l = gtk_list_item_get_child(li);
     if (l && GTK_IS_LABEL(l)) gtk_label_set_text(GTK_LABEL(l), text ? text : "");
+}
+
+static void tbl_bind(GtkSignalListItemFactory* f, GtkListItem* li, gpointer col) {
+    fill_cell(g_object_get_data(G_OBJECT(f), "jx-view"), li, GPOINTER_TO_INT(col));
+}
+
+/* Fills every cell of v bound to a row again: those in sight and those GTK
+ * keeps around them. */
+static void refill_cells(GtkWidget* w, GtkColumnView* v) {
+    if (g_object_get_data(G_OBJECT(w), "jx-cv") == v) {
+        GtkListItem* li = g_object_get_data(G_OBJECT(w), "jx-li");
+        if (li && gtk_list_item_get_item(li) && gtk_list_item_get_position(li) != GTK_INVALID_LIST_POSITION)
+            fill_cell(v, li, GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "jx-col")));
+        return;
+    }
+    for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c)) refill_cells(c, v);
 }
 
 void jx_gtk_make_table(int win, int node, int x, int y, int w, int h, void* peer) {
     if (!can_make_view(win, node)) return;
     JxgRowList* store = g_object_new(JXG_TYPE_ROW_LIST, NULL);
-    GtkSelectionModel* sel = new_selection(G_LIST_MODEL(store), peer);
+    GtkSelectionModel* sel = new_selection(G_LIST_MODEL(store), peer_multi(peer));
     GtkColumnView* view = GTK_COLUMN_VIEW(gtk_column_view_new(sel));
     g_object_set_data(G_OBJECT(view), "jx-peer", peer);
     g_object_set_data(G_OBJECT(view), "jx-store", store);
@@ -222,12 +290,22 @@ void jx_gtk_table_reload(int win, int node) {
     if (!v) return;
     JxgRowList* store = g_object_get_data(G_OBJECT(v), "jx-store");
     if (!store || !JXG_IS_ROW_LIST(store)) return;
-    const int n = g_tbl_rows ? g_tbl_rows(peer_of(v)) : 0;
-    const guint old = store->n;
-    store->n = n > 0 ? (guint)n : 0;
-    /* Every row replaced, so GTK binds each shown cell again. */
+    void* peer = peer_of(v);
+    const int n = g_tbl_rows ? g_tbl_rows(peer) : 0;
+    const guint old = store->n, now = n > 0 ? (guint)n : 0;
     ++gTblMute;
-    g_list_model_items_changed(G_LIST_MODEL(store), 0, old, store->n);
+    /* The rows are placeholders read by position, so the rows both counts
+     * share stay: only the rows past the shorter count come or go. GTK keeps
+     * the rows it follows (the first in sight, the focus, the selection), so
+     * the view stays where the user left it, and nothing asks for every row
+     * as a replacement of all of them would. The cells bound to rows are
+     * filled again from the new data. */
+    store->n = now;
+    store->live = now;
+    store->frame = frame_of(GTK_WIDGET(v));
+    if (now < old) g_list_model_items_changed(G_LIST_MODEL(store), now, old - now, 0);
+    else if (now > old) g_list_model_items_changed(G_LIST_MODEL(store), old, 0, now - old);
+    refill_cells(GTK_WIDGET(v), v);
     --gTblMute;
 }
 
@@ -244,10 +322,18 @@ static GListModel* ol_children_store(void* peer, void* item) {
     return G_LIST_MODEL(s);
 }
 
+/* A row's children, listed at its first expansion and kept on the row's
+ * object: expanding it again hands GTK the model it already holds, as a
+ * GtkTreeListModel's own users do. A reload makes new objects, so the
+ * children are listed afresh after it. */
 static GListModel* ol_create(gpointer obj, gpointer peer) {
+    GListModel* kept = g_object_get_data(G_OBJECT(obj), "jx-children");
+    if (kept) return g_object_ref(kept);
     void* item = g_object_get_data(G_OBJECT(obj), "jx-item");
     if (!g_ol_expandable || !g_ol_expandable(peer, item)) return NULL;
-    return ol_children_store(peer, item);
+    GListModel* kids = ol_children_store(peer, item);
+    g_object_set_data_full(G_OBJECT(obj), "jx-children", g_object_ref(kids), g_object_unref);
+    return kids;
 }
 
 static void* row_item(GtkTreeListRow* row) {
@@ -420,7 +506,7 @@ void jx_gtk_make_outline(int win, int node, int x, int y, int w, int h, void* pe
     if (!can_make_view(win, node)) return;
     GListStore* root = g_list_store_new(G_TYPE_OBJECT);
     GtkTreeListModel* tree = gtk_tree_list_model_new(G_LIST_MODEL(root), FALSE, FALSE, ol_create, peer, NULL);
-    GtkSelectionModel* sel = new_selection(G_LIST_MODEL(tree), peer);
+    GtkSelectionModel* sel = new_selection(G_LIST_MODEL(tree), peer_multi(peer));
     GtkColumnView* view = GTK_COLUMN_VIEW(gtk_column_view_new(sel));
     g_object_set_data(G_OBJECT(view), "jx-peer", peer);
     g_object_set_data(G_OBJECT(view), "jx-store", root);
@@ -452,47 +538,85 @@ void jx_gtk_outline_reload(int win, int node) {
 }
 
 /* ---- selection -------------------------------------------------------------------------------------- */
+/* Reports the whole selection as ranges (first row, row count), ascending:
+ * a select-all of any length is one range. */
 static void sel_changed_cb(GtkSelectionModel* m, guint pos, guint n, gpointer view) {
     (void)pos;
     (void)n;
     if (gTblMute || !g_tbl_select) return;
     void* peer = peer_of(GTK_COLUMN_VIEW(view));
     GtkBitset* set = gtk_selection_model_get_selection(m);
-    /* As many slots as rows are selected: a select-all is reported whole. */
+    GArray* ranges = g_array_new(FALSE, FALSE, sizeof(int));
     const guint64 count = gtk_bitset_get_size(set);
-    int* rows = g_new(int, count > 0 ? count : 1);
-    int k = 0;
-    GtkBitsetIter it;
-    guint value;
-    for (gboolean ok = gtk_bitset_iter_init_first(&it, set, &value); ok && (guint64)k < count;
-         ok = gtk_bitset_iter_next(&it, &value))
-        rows[k++] = (int)value;
+    if (count > 0) {
+        const guint lo = gtk_bitset_get_minimum(set), hi = gtk_bitset_get_maximum(set);
+        if ((guint64)hi - lo + 1 == count) {
+            const int r[2] = {(int)lo, (int)count};
+            g_array_append_vals(ranges, r, 2);
+        } else {
+            GtkBitsetIter it;
+            guint value;
+            int r[2] = {-1, 0};
+            for (gboolean ok = gtk_bitset_iter_init_first(&it, set, &value); ok; ok = gtk_bitset_iter_next(&it, &value)) {
+                if (r[1] > 0 && (guint)r[0] + (guint)r[1] == value) {
+                    ++r[1];
+                    continue;
+                }
+                if (r[1] > 0) g_array_append_vals(ranges, r, 2);
+                r[0] = (int)value;
+                r[1] = 1;
+            }
+            if (r[1] > 0) g_array_append_vals(ranges, r, 2);
+        }
+    }
     gtk_bitset_unref(set);
-    g_tbl_select(peer, rows, k);
-    g_free(rows);
+    g_tbl_select(peer, (int*)(void*)ranges->data, (int)(ranges->len / 2));
+    g_array_free(ranges, TRUE);
 }
 
-void jx_gtk_table_select(int win, int node, const int* rows, int n) {
+void jx_gtk_table_select_ranges(int win, int node, const int* ranges, int n) {
     GtkColumnView* v = view_at(win, node);
     if (!v) return;
+    const guint total = g_list_model_get_n_items(G_LIST_MODEL(gtk_column_view_get_model(v)));
+    /* The ranges within the rows, and how many rows they hold. */
+    guint64 held = 0;
+    guint last = GTK_INVALID_LIST_POSITION;
+    for (int i = 0; ranges && i < n; ++i) {
+        const gint64 first = MAX(ranges[2 * i], 0), end = MIN((gint64)ranges[2 * i] + ranges[2 * i + 1], (gint64)total);
+        if (end <= first) continue;
+        held += (guint64)(end - first);
+        last = (guint)(end - 1);
+    }
+    /* A single selection model shows one row: several rows held need the
+     * multiple one, whatever mode the table is in. */
+    set_mode(v, peer_multi(peer_of(v)) || held > 1);
     GtkSelectionModel* m = gtk_column_view_get_model(v);
-    const guint total = g_list_model_get_n_items(G_LIST_MODEL(m));
     ++gTblMute;
     if (GTK_IS_SINGLE_SELECTION(m)) {
-        guint last = GTK_INVALID_LIST_POSITION;
-        for (int i = 0; rows && i < n; ++i)
-            if (rows[i] >= 0 && (guint)rows[i] < total) last = (guint)rows[i];
         gtk_single_selection_set_selected(GTK_SINGLE_SELECTION(m), last);
     } else {
         GtkBitset* sel = gtk_bitset_new_empty();
-        for (int i = 0; rows && i < n; ++i)
-            if (rows[i] >= 0 && (guint)rows[i] < total) gtk_bitset_add(sel, (guint)rows[i]);
+        for (int i = 0; ranges && i < n; ++i) {
+            const gint64 first = MAX(ranges[2 * i], 0), end = MIN((gint64)ranges[2 * i] + ranges[2 * i + 1], (gint64)total);
+            if (end > first) gtk_bitset_add_range(sel, (guint)first, (guint)(end - first));
+        }
         GtkBitset* mask = gtk_bitset_new_range(0, total);
         gtk_selection_model_set_selection(m, sel, mask);
         gtk_bitset_unref(mask);
         gtk_bitset_unref(sel);
     }
     --gTblMute;
+}
+
+void jx_gtk_table_select(int win, int node, const int* rows, int n) {
+    /* Each row a range of its own; runs of rows are joined. */
+    GArray* ranges = g_array_new(FALSE, FALSE, sizeof(int));
+    for (int i = 0; rows && i < n; ++i) {
+        const int r[2] = {rows[i], 1};
+        g_array_append_vals(ranges, r, 2);
+    }
+    jx_gtk_table_select_ranges(win, node, (const int*)(void*)ranges->data, (int)(ranges->len / 2));
+    g_array_free(ranges, TRUE);
 }
 
 /* ---- hit test ------------------------------------------------------------------------------------------ */
@@ -512,6 +636,17 @@ void* jx_gtk_outline_item_at(int win, int node, int x, int y) {
 int jx_gtk_test_table_rows(int win, int node) {
     GtkColumnView* v = view_at(win, node);
     return v ? (int)g_list_model_get_n_items(G_LIST_MODEL(gtk_column_view_get_model(v))) : -1;
+}
+
+int jx_gtk_test_table_items_made(int win, int node) {
+    GtkColumnView* v = view_at(win, node);
+    JxgRowList* store = v ? g_object_get_data(G_OBJECT(v), "jx-store") : NULL;
+    return store && JXG_IS_ROW_LIST(store) ? (int)MIN(store->made, (guint)G_MAXINT) : -1;
+}
+
+int jx_gtk_test_table_multi(int win, int node) {
+    GtkColumnView* v = view_at(win, node);
+    return v ? (GTK_IS_MULTI_SELECTION(gtk_column_view_get_model(v)) ? 1 : 0) : -1;
 }
 
 int jx_gtk_test_table_selected(int win, int node, int row) {

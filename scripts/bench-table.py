@@ -57,6 +57,11 @@ PAIRS = [
     ("Inflate_LargeIntoBuffer_Jaxtor", "Inflate_Large_Libdeflate", "libdeflate"),
     ("BM_OutlineNativeCollapseExpand_Jaxtor", "BM_OutlineCollapseExpand_GtkTreeListModel", "GtkTreeListModel"),
     ("BM_TableReloadNative_Jaxtor", "BM_TableReload_GtkColumnView", "GtkColumnView"),
+    ("BM_TableScrollStepSelfDrawn_Jaxtor", "BM_TableScrollStep_GtkColumnView", "GtkColumnView"),
+    ("BM_TableScrollStepNative_Jaxtor", "BM_TableScrollStep_GtkColumnView", "GtkColumnView"),
+    ("BM_TableShiftClickSelectAllSelfDrawn_Jaxtor", "BM_TableShiftClickSelectAll_GtkColumnView", "GtkColumnView"),
+    ("BM_TableNativeSelectAllSelfDrawn_Jaxtor", "BM_TableNativeSelectAll_GtkColumnView", "GtkColumnView"),
+    ("BM_TableNativeSelectAllNative_Jaxtor", "BM_TableNativeSelectAll_GtkColumnView", "GtkColumnView"),
     ("BM_RunToFirstPaint_JaxtorAddAfterOpen", "BM_RunToFirstPaint_Jaxtor",
      "the same views added before the window opens"),
 ]

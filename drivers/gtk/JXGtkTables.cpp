@@ -66,9 +66,16 @@ bool JXGtkDriver::realizeTable(JXNodeStore* s, int32_t handle, int32_t i, int32_
     tv->setShownNatively(true);
     if (loaded) tv->clearNativeReload();
     if (loaded || tv->nativeSelectionNeedsPush()) {
-        std::vector<int32_t> rows(size_t(std::max(tv->selectedCount(), 1)));
-        const int32_t n = tv->selectedRowList(rows.data(), int32_t(rows.size()));
-        jx_gtk_table_select(handle, i, rows.data(), n);
+        // The selection as ranges: two values a range, whatever its length.
+        const IndexSet* sel = tv->selectedIndexes();
+        std::vector<int32_t> ranges;
+        ranges.reserve(size_t(sel->rangeCount()) * 2);
+        for (int32_t k = 0; k < sel->rangeCount(); ++k) {
+            Ref<Range> r = sel->rangeAt(k);
+            ranges.push_back(r->location);
+            ranges.push_back(r->length);
+        }
+        jx_gtk_table_select_ranges(handle, i, ranges.data(), int32_t(ranges.size() / 2));
         tv->clearNativeSelectionPush();
     }
     return true;
@@ -111,10 +118,10 @@ JX_API int jxGtkTableMulti(void* tbl) {
     JXTableView* t = tableOf(tbl);
     return t && t->nativeAllowsMultiple() ? 1 : 0;
 }
-JX_API void jxGtkTableSelectSet(void* tbl, int* rows, int n) {
+JX_API void jxGtkTableSelectSet(void* tbl, int* ranges, int n) {
     Ref<JXTableView> t(tableOf(tbl));
     if (!t) return;
-    t->applyNativeSelection(rows, n);
+    t->applyNativeSelectionRanges(ranges, n);
     if (Ref<JXApplication> app = gApp) app->displayIfNeeded();
 }
 

@@ -50,7 +50,13 @@ int tCols(void*) { return 2; }
 const char* tTitle(void* p, int col) { return static_cast<Table*>(p)->titles[col & 1]; }
 int tWidth(void*, int) { return 90; }
 int tMulti(void* p) { return static_cast<Table*>(p)->multi; }
-void tSelect(void*, int* rows, int n) { gSelections.emplace_back(rows, rows + n); }
+// The selection arrives as ranges (first row, count); kept as its rows.
+void tSelect(void*, int* ranges, int n) {
+    std::vector<int> rows;
+    for (int i = 0; i < n; ++i)
+        for (int r = ranges[2 * i]; r < ranges[2 * i] + ranges[2 * i + 1]; ++r) rows.push_back(r);
+    gSelections.push_back(rows);
+}
 int tDrags(void* p) { return static_cast<Table*>(p)->drags; }
 
 // An outline over items: a (a1 (a1x), a2), b (a leaf that claims children).
@@ -165,8 +171,20 @@ TEST_F(BridgeLists, ProgramSelectionsAreMutedAndUserSelectionsReported) {
     jx_gtk_table_select(win, 4, both, 2);
     EXPECT_EQ(jx_gtk_test_table_selected(win, 3, 2), 1);
     EXPECT_EQ(jx_gtk_test_table_selected(win, 3, 5), 1);
-    EXPECT_EQ(jx_gtk_test_table_selected(win, 4, 2), 0);  // single: the last listed row only
+    // Two rows held by a single-selection table show both, in a multiple
+    // model; one row again brings the single model back.
+    EXPECT_EQ(jx_gtk_test_table_multi(win, 4), 1);
+    EXPECT_EQ(jx_gtk_test_table_selected(win, 4, 2), 1);
     EXPECT_EQ(jx_gtk_test_table_selected(win, 4, 5), 1);
+    const int five[] = {5, 1};
+    jx_gtk_table_select_ranges(win, 4, five, 1);
+    EXPECT_EQ(jx_gtk_test_table_multi(win, 4), 0);
+    EXPECT_EQ(jx_gtk_test_table_selected(win, 4, 2), 0);
+    EXPECT_EQ(jx_gtk_test_table_selected(win, 4, 5), 1);
+    // Ranges past the rows are cut; the user's selection comes back as ranges.
+    const int ranges[] = {1, 2, 6, 50};
+    jx_gtk_table_select_ranges(win, 3, ranges, 2);
+    for (int r = 0; r < 8; ++r) EXPECT_EQ(jx_gtk_test_table_selected(win, 3, r), r == 1 || r == 2 || r >= 6) << r;
     EXPECT_TRUE(gSelections.empty());
     jx_gtk_test_table_user_select(win, 3, 6);
     ASSERT_EQ(gSelections.size(), 1u);

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <typeinfo>
+#include <vector>
 
 #include "foundation/IndexSet.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXGraphics.h"
+#include "toolkit/views/JXOutlineView.h"
 
 JX_DEFINE_CLASS(JXTableColumn, Object)
 JX_DEFINE_CLASS(JXTableCell, JXView)
@@ -151,10 +154,7 @@ void JXTableView::attachTo(JXViewTree* t, JXRect frame) {
 }
 
 // A negative count from the data source is taken as none.
-int32_t JXTableView::countRows() {
-    JXTableDataSource* ds = source();
-    return ds ? std::max(ds->numberOfRows(this), 0) : 0;
-}
+int32_t JXTableView::countRows() { return askRowCount(source()); }
 
 int32_t JXTableView::rowCount() const { return nrows_; }
 int32_t JXTableView::contentHeight() const { return int32_t(std::min<int64_t>(int64_t(rowPx()) * nrows_, INT32_MAX)); }
@@ -168,9 +168,19 @@ int32_t JXTableView::rowPx() const {
 
 // Rows are asked for as they come into sight, long after reloadData counted
 // them: the application may have shrunk its data since. The count is asked
-// again before a row is, and a row at or past it is never asked for.
+// again once per pass, before its first row, and a row at or past it is
+// never asked for.
 int32_t JXTableView::liveRowCount(JXTableDataSource* ds) {
-    return ds ? std::min(std::max(ds->numberOfRows(this), 0), nrows_) : 0;
+    if (!passAsked_) {
+        askRowCount(ds);
+        passAsked_ = true;
+    }
+    return std::min(answered_, nrows_);
+}
+
+int32_t JXTableView::askRowCount(JXTableDataSource* ds) {
+    answered_ = ds ? std::max(ds->numberOfRows(this), 0) : 0;
+    return answered_;
 }
 
 Ref<JXTableRow> JXTableView::newRow() { return make<JXTableRow>(); }
@@ -238,7 +248,12 @@ void JXTableView::reloadData() {
     JXViewTree* t = owner();
     if (!t || !scroll_) return;  // the self-drawn rows exist only once attached
     nativeReload = true;
-    refreshRows(countRows());
+    const int32_t n = countRows();
+    // The rows laid out now are read against the count just answered.
+    answered_ = std::max(n, 0);
+    passAsked_ = reloading_ = true;
+    refreshRows(n);
+    passAsked_ = reloading_ = false;
 }
 
 void JXTableView::refreshRows(int32_t n) {
@@ -300,6 +315,7 @@ void JXTableView::layoutRows() {
     Ref<JXView> doc = scroll_->document();
     if (!doc || !doc->isAttached()) return;
     layingOut_ = true;
+    if (!reloading_) passAsked_ = false;  // a reload's pass keeps the reload's count
     const int32_t rh = rowPx();
     const int32_t vp = std::max(scroll_->viewportPx(), 0);
     const int32_t off = scroll_->scrollPx();
@@ -332,6 +348,7 @@ void JXTableView::layoutRows() {
         }
         showSelectionOf(rv);
     }
+    if (!reloading_) passAsked_ = false;
     layingOut_ = false;
 }
 
@@ -349,7 +366,11 @@ int32_t JXTableView::rowAtWindowY(int16_t wy) const {
 
 // ---- selection: flags ---------------------------------------------------------------------------------
 bool JXTableView::allowsMultipleSelection() const { return allowsMultiple; }
-void JXTableView::setAllowsMultipleSelection(bool on) { allowsMultiple = on; }
+// The selection stays; a native widget is shown it again in the new mode.
+void JXTableView::setAllowsMultipleSelection(bool on) {
+    if (on != allowsMultiple) nativeSelDirty = true;
+    allowsMultiple = on;
+}
 void JXTableView::setDragsRows(bool on) { dragsRows = on; }
 int32_t JXTableView::selection() const { return selectedRow; }
 
@@ -495,11 +516,17 @@ void JXTableView::trackRowDrag(int32_t row, int32_t x0, int32_t y0) {
 }
 
 // ---- native tables --------------------------------------------------------------------------------------------
-int32_t JXTableView::nativeRowCount() { return countRows(); }
+// A native widget asks the count once per pass (its frame, or the refill),
+// then its cells: those at or past the count answered are empty, unasked.
+int32_t JXTableView::nativeRowCount() {
+    const int32_t n = countRows();
+    answered_ = std::max(n, 0);
+    return n;
+}
 
 const char* JXTableView::nativeCellText(int32_t row, int32_t col) {
     JXTableDataSource* ds = source();
-    if (!ds || row < 0 || row >= std::max(ds->numberOfRows(this), 0)) return "";
+    if (!ds || row < 0 || row >= answered_) return "";
     return ds->valueForCell(this, row, col);
 }
 
@@ -520,6 +547,38 @@ void JXTableView::applyNativeSelection(const int32_t* list, int32_t n) {
     for (int32_t i = 0; i < n; ++i) setRowSelected(list[i], true);
     selectedRow = n > 0 ? list[n - 1] : -1;
     nativeSelDirty = false;  // the widget already shows it
+    reportNativeSelection();
+}
+
+// Exactly a table or an outline, whose applyNativeSelection is the table's
+// own, takes the ranges as they are. A subclass may override
+// applyNativeSelection, so it hears the rows through it, one by one.
+void JXTableView::applyNativeSelectionRanges(const int32_t* ranges, int32_t n) {
+    if (!ranges) n = 0;
+    if (typeid(*this) != typeid(JXTableView) && typeid(*this) != typeid(JXOutlineView)) {
+        std::vector<int32_t> rows;
+        for (int32_t i = 0; i < n; ++i)
+            for (int64_t r = std::max(ranges[2 * i], 0), end = int64_t(ranges[2 * i]) + ranges[2 * i + 1]; r < end; ++r)
+                rows.push_back(int32_t(r));
+        applyNativeSelection(rows.data(), int32_t(rows.size()));
+        return;
+    }
+    deselectAllRows();
+    selectedRow = -1;
+    for (int32_t i = 0; i < n; ++i) {
+        const int64_t first = std::max(ranges[2 * i], 0);
+        const int64_t end = std::min<int64_t>(int64_t(ranges[2 * i]) + ranges[2 * i + 1], nrows_);
+        if (ranges[2 * i + 1] > 0) selectedRow = int32_t(std::min<int64_t>(int64_t(ranges[2 * i]) + ranges[2 * i + 1] - 1, INT32_MAX));
+        if (end <= first) continue;
+        Ref<Range> span = Range::make(int32_t(first), int32_t(end - first));
+        selection_->addRange(span.get());
+    }
+    for (int32_t k = 0; k < builtRows_; ++k) showSelectionOf(pooledRow(k));
+    nativeSelDirty = false;  // the widget already shows it
+    reportNativeSelection();
+}
+
+void JXTableView::reportNativeSelection() {
     fireSelectionChanged(selectedRow);
     if (jxEventTapWanted()) {
         Ref<IndexSet> rows = selection_->copy();

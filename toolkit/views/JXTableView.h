@@ -27,8 +27,9 @@ class JXMenuItem;
 // Implemented by applications, on an Object subclass (the table holds it weakly).
 // Rows are asked for lazily, as they come into sight, not only in reloadData:
 // call reloadData after any change of the number of rows. The table asks the
-// count again before it asks for rows, and never asks for a row at or past
-// the count last answered.
+// count once per reload and once per pass that brings rows into sight (a
+// scroll, a resize, a native widget's frame), and never asks for a row at or
+// past the count last answered.
 class JX_API JXTableDataSource {
 public:
     virtual ~JXTableDataSource() = default;
@@ -170,6 +171,11 @@ public:
 
     // ---- native tables: what drivers read, and the selection they report ----
     virtual void applyNativeSelection(const int32_t* list, int32_t n);
+    // The same for n ranges, each two values (first row, row count),
+    // ascending: the anchor is the last row of the last range. Rows are kept
+    // as ranges, so a select-all costs the same for any number of rows; a
+    // subclass hears the rows through its applyNativeSelection.
+    void applyNativeSelectionRanges(const int32_t* ranges, int32_t n);
     virtual void clearNativeReload();
     virtual void clearNativeSelectionPush();
     virtual int32_t nativeAllowsMultiple() const;
@@ -183,6 +189,8 @@ public:
     virtual bool nativeSelectionNeedsPush() const;
     virtual void nativeToggleRow(int32_t r);
 
+    // The selected rows, as ranges; read only (drivers hand them on).
+    const IndexSet* selectedIndexes() const { return selection_.get(); }
     JXScrollView* scrollView() const { return scroll_.get(); }
     JXTableHeader* headerView() const { return header_.get(); }
     // The row view showing data row i, or null when none does (out of sight,
@@ -233,6 +241,15 @@ private:
     // The height rows are laid out at: the row height, lowered only when the
     // rows would not fit in 2^31 - 1 pixels.
     int32_t rowPx() const;
-    // The source's count now, at most the count of the last reload.
+    // The source's count for this pass, at most the count of the last
+    // reload: asked at the pass's first row, or the reload's own answer.
     int32_t liveRowCount(JXTableDataSource* ds);
+    // Asks the data source for its count (0 without one) and remembers it.
+    int32_t askRowCount(JXTableDataSource* ds);
+
+    int32_t answered_ = 0;     // the count the data source last answered
+    bool passAsked_ = false;   // asked in the pass now laying rows out
+    bool reloading_ = false;   // inside reloadData, which asked already
+    // Tells the delegate and the event tap of a selection the widget made.
+    void reportNativeSelection();
 };

@@ -7,6 +7,8 @@
 // Sections: fixture · tables · selection · outlines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -26,16 +28,23 @@ namespace {
 struct Rows : Object, JXTableDataSource, JXTableDelegate {
     int32_t n = 20;
     int32_t cellCalls = 0;
+    int32_t countCalls = 0;
     std::vector<int32_t> changes;  // rows the delegate heard about
     std::vector<std::string> texts;
-    int32_t numberOfRows(JXTableView*) override { return n; }
+    std::string tag, textsTag;  // added to every text: new data, same rows
+    int32_t numberOfRows(JXTableView*) override {
+        ++countCalls;
+        return n;
+    }
     const char* valueForCell(JXTableView*, int32_t row, int32_t col) override {
         ++cellCalls;
-        if (texts.size() < size_t(n) * 2) {
+        if (n > 100000) return "";  // long tables: no texts kept
+        if (texts.size() < size_t(n) * 2 || textsTag != tag) {
             texts.clear();
+            textsTag = tag;
             for (int32_t r = 0; r < n; ++r) {
-                texts.push_back("row " + std::to_string(r));
-                texts.push_back("info " + std::to_string(r));
+                texts.push_back("row " + std::to_string(r) + tag);
+                texts.push_back("info " + std::to_string(r) + tag);
             }
         }
         return texts[size_t(row) * 2 + size_t(col & 1)].c_str();
@@ -99,10 +108,10 @@ protected:
         outline = nullptr;
         GtkWindowTest::TearDown();
     }
-    void makeTable(int32_t rows, bool multi, int columns = 2) {
+    void makeTable(int32_t rows, bool multi, int columns = 2, Ref<JXTableView> made = nullptr) {
         rowsSource = make<Rows>();
         rowsSource->n = rows;
-        table = make<JXTableView>();
+        table = made ? made : make<JXTableView>();
         root->addSubview(table, JXRect{10, 10, 300, 260});
         table->addColumn("Name", 120);
         if (columns > 1) table->addColumn("Info", 120);
@@ -124,6 +133,23 @@ protected:
         outline->setOutlineSource(tree);
     }
     int32_t node(JXView* v) const { return v->index(); }
+    // The row, among rows near, whose first cell GTK shows nearest window
+    // content height y (within half a row), or -1.
+    int32_t rowShownAt(int y, int32_t near) {
+        const int32_t t = node(table.get());
+        int32_t best = -1, bestDist = 1 << 30, prevY = 0, rowH = 0;
+        for (int32_t r = std::max(near - 50, 0); r < std::min(near + 50, rowsSource->n); ++r) {
+            int x = 0, ry = 0;
+            if (!jx_gtk_test_row_point(win, t, r, &x, &ry)) continue;
+            if (prevY && !rowH) rowH = ry - prevY;
+            prevY = ry;
+            if (std::abs(ry - y) < bestDist) {
+                bestDist = std::abs(ry - y);
+                best = r;
+            }
+        }
+        return rowH > 0 && bestDist * 2 <= rowH ? best : -1;
+    }
     // Clicks the middle of a visible row (Shift held when asked).
     bool clickRow(JXView* v, int row, bool shift = false) {
         int x = 0, y = 0;
@@ -296,6 +322,158 @@ TEST_F(GtkTablesInput, AHundredThousandRowTableSelectsAndScrollsToItsEnd) {
     pass();
     EXPECT_EQ(window->tree()->length(), nodes);
     EXPECT_EQ(table->builtRows(), 0);
+}
+
+// A reload costs what GTK's own fastest way costs: only the rows in sight
+// are made, however long the table and wherever it was.
+TEST_F(GtkTablesInput, AReloadMakesOnlyTheRowsInSight) {
+    makeTable(1000000, true);
+    const int32_t t = node(table.get());
+    // The rows GTK follows (focus, the first in sight) lie far down.
+    ASSERT_TRUE(clickRow(table.get(), 2));
+    ASSERT_TRUE(pumpUntil([&] { return table->isRowSelected(2); }));
+    ASSERT_TRUE(jxgui::pressKey("End"));
+    char text[32];
+    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_row_text(win, t, 999999, text, sizeof text) != 0; }));
+    const int made = jx_gtk_test_table_items_made(win, t);
+    const int32_t asked = rowsSource->countCalls;
+    table->reloadData();
+    pass();
+    EXPECT_EQ(jx_gtk_test_table_rows(win, t), 1000000);
+    EXPECT_LT(jx_gtk_test_table_items_made(win, t) - made, 1000);
+    // The view stays at the end, where the user left it.
+    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_row_text(win, t, 999999, text, sizeof text) != 0; }));
+    // The count was asked by the reload and once a frame since, not per cell.
+    EXPECT_LT(rowsSource->countCalls - asked, 20);
+    EXPECT_LT(rowsSource->countCalls, rowsSource->cellCalls / 4);
+}
+
+// A reload keeps the view where the user scrolled it: the same rows are in
+// sight, showing the new data, and the selection is the table's.
+TEST_F(GtkTablesInput, AReloadKeepsTheRowsTheUserScrolledTo) {
+    makeTable(1000, true);
+    const int32_t t = node(table.get());
+    constexpr int kMidY = 150;  // window content height inside the table
+    ASSERT_TRUE(jxgui::moveTo(win, t, 150, kMidY - 10));
+    // Wheel steps down, then a click on the row under the pointer once GTK
+    // shows them: the clicked row is the one in sight there. GTK picks the
+    // row by the last layout, so a click read with steps still to lay out
+    // selects another row, and is made again.
+    ASSERT_TRUE(jxgui::xdo("click --repeat 45 --delay 5 5"));
+    ASSERT_TRUE(pumpUntil([&] { return rowShownAt(kMidY, 50) >= 20; }));
+    int32_t mid = -1;
+    for (int i = 0; i < 5 && (mid < 0 || rowShownAt(kMidY, mid) != mid); ++i) {
+        table->deselectAllRows();
+        pass();
+        // A new point each time: xdotool's synchronous move to where the
+        // pointer already is waits for a motion that never comes.
+        ASSERT_TRUE(jxgui::clickAt(win, t, 151 + i, kMidY - 10));
+        ASSERT_TRUE(pumpUntil([&] { return table->selectedCount() == 1; }));
+        mid = table->selection();
+    }
+    ASSERT_EQ(rowShownAt(kMidY, mid), mid);
+    char text[32];
+    ASSERT_TRUE(jx_gtk_test_row_text(win, t, mid, text, sizeof text));
+    EXPECT_EQ(std::string(text), "row " + std::to_string(mid));
+    for (const char* tag : {"+", "++"}) {
+        SCOPED_TRACE(tag);
+        rowsSource->tag = tag;
+        table->reloadData();
+        pass();
+        const std::string want = "row " + std::to_string(mid) + tag;
+        EXPECT_TRUE(pumpUntil([&] {
+            return rowShownAt(kMidY, mid) == mid && jx_gtk_test_row_text(win, t, mid, text, sizeof text) && want == text;
+        })) << rowShownAt(kMidY, mid) << " " << text;
+        // A reload drops the table's selection: GTK shows none either.
+        for (int32_t r : {mid, mid + 1}) EXPECT_EQ(jx_gtk_test_table_selected(win, t, r), 0) << r;
+        EXPECT_EQ(table->selectedCount(), 0);
+        table->selectRow(mid + 1);
+        pass();
+        EXPECT_EQ(jx_gtk_test_table_selected(win, t, mid + 1), 1);
+    }
+    // A shorter table keeps the rows it still has where they were.
+    rowsSource->n = 900;
+    table->reloadData();
+    pass();
+    EXPECT_TRUE(pumpUntil([&] { return rowShownAt(kMidY, mid) == mid; })) << rowShownAt(kMidY, mid);
+    EXPECT_EQ(jx_gtk_test_table_rows(win, t), 900);
+}
+
+// The selection model follows the table's mode whenever it changes, and a
+// selection of several rows shows whole even on a single-selection table.
+TEST_F(GtkTablesInput, TheNativeSelectionFollowsTheModeAndShowsWhatTheTableHolds) {
+    makeTable(1000, false);
+    const int32_t t = node(table.get());
+    EXPECT_EQ(jx_gtk_test_table_multi(win, t), 0);
+    // A range on a single-selection table.
+    table->selectRow(0);
+    table->extendSelectionTo(999);
+    pass();
+    ASSERT_EQ(table->selectedCount(), 1000);
+    for (int r : {0, 500, 999}) EXPECT_EQ(jx_gtk_test_table_selected(win, t, r), 1) << r;
+    // Multiple selection turned on after creation: a Shift-click extends.
+    table->setAllowsMultipleSelection(true);
+    table->selectRow(3);
+    pass();
+    EXPECT_EQ(jx_gtk_test_table_multi(win, t), 1);
+    EXPECT_EQ(jx_gtk_test_table_selected(win, t, 500), 0);
+    EXPECT_EQ(jx_gtk_test_table_selected(win, t, 3), 1);
+    ASSERT_TRUE(clickRow(table.get(), 3));  // GTK extends from the row last clicked
+    ASSERT_TRUE(clickRow(table.get(), 6, true));
+    ASSERT_TRUE(pumpUntil([&] { return table->isRowSelected(6); }));
+    EXPECT_EQ(table->selectedCount(), 4);
+    for (int r = 3; r <= 6; ++r) EXPECT_EQ(jx_gtk_test_table_selected(win, t, r), 1) << r;
+    // Turned off again, then a reload: a Shift-click selects one row.
+    table->setAllowsMultipleSelection(false);
+    table->reloadData();
+    table->selectRow(2);
+    pass();
+    EXPECT_EQ(jx_gtk_test_table_multi(win, t), 0);
+    EXPECT_EQ(jx_gtk_test_table_selected(win, t, 2), 1);
+    ASSERT_TRUE(clickRow(table.get(), 2));
+    ASSERT_TRUE(clickRow(table.get(), 5, true));
+    ASSERT_TRUE(pumpUntil([&] { return table->isRowSelected(5); }));
+    EXPECT_EQ(table->selectedCount(), 1);
+    EXPECT_EQ(jx_gtk_test_table_selected(win, t, 2), 0);
+}
+
+// Every row of a long table selected, by the program or by the user, shows
+// whole on the other side.
+TEST_F(GtkTablesInput, EveryRowOfALongTableSelectedCrossesWholeBothWays) {
+    constexpr int32_t kRows = 200000;
+    makeTable(kRows, true, 1);
+    const int32_t t = node(table.get());
+    table->selectRow(0);
+    table->extendSelectionTo(kRows - 1);
+    pass();
+    for (int32_t r : {0, kRows / 2, kRows - 1}) EXPECT_EQ(jx_gtk_test_table_selected(win, t, r), 1) << r;
+    table->deselectAllRows();
+    pass();
+    ASSERT_TRUE(clickRow(table.get(), 0));
+    ASSERT_TRUE(pumpUntil([&] { return table->isRowSelected(0); }));
+    ASSERT_TRUE(jxgui::pressKey("ctrl+a"));
+    ASSERT_TRUE(pumpUntil([&] { return table->selectedCount() == kRows; })) << table->selectedCount();
+    EXPECT_EQ(table->selection(), kRows - 1);
+}
+
+// A table that overrides applyNativeSelection hears the user's selections
+// through it, as rows.
+TEST_F(GtkTablesInput, ASubclassHearsTheUsersSelectionThroughItsOverride) {
+    struct Heard : JXTableView {
+        std::vector<std::vector<int32_t>> heard;
+        void applyNativeSelection(const int32_t* list, int32_t n) override {
+            heard.emplace_back(list, list + n);
+            JXTableView::applyNativeSelection(list, n);
+        }
+    };
+    Ref<Heard> heard = make<Heard>();
+    makeTable(20, true, 2, heard);
+    ASSERT_TRUE(clickRow(table.get(), 1));
+    ASSERT_TRUE(pumpUntil([&] { return table->isRowSelected(1); }));
+    ASSERT_TRUE(clickRow(table.get(), 4, true));
+    ASSERT_TRUE(pumpUntil([&] { return table->isRowSelected(4); }));
+    EXPECT_EQ(heard->heard, (std::vector<std::vector<int32_t>>{{1}, {1, 2, 3, 4}}));
+    EXPECT_EQ(table->selection(), 4);
 }
 
 // ---- outlines ---------------------------------------------------------------------------------------

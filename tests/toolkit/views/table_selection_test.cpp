@@ -241,6 +241,42 @@ TEST_F(TableSelectionTest, NativeSelectionIsStoredNotPushedBackAndRecorded) {
     EXPECT_EQ(delegate->told, Rows{-1});
 }
 
+// A selection reported as ranges ends where the same rows one by one end. A
+// table that overrides applyNativeSelection hears the rows through it; a
+// plain table takes the ranges as they are.
+TEST_F(TableSelectionTest, NativeSelectionRangesReachAnOverrideAsRows) {
+    struct Heard : JXTableView {
+        std::vector<Rows> heard;
+        void applyNativeSelection(const int32_t* list, int32_t n) override {
+            heard.emplace_back(list, list + n);
+            JXTableView::applyNativeSelection(list, n);
+        }
+    };
+    Ref<Heard> heard = make<Heard>();
+    window->contentView()->addSubview(heard, JXRect{0, 0, 300, 260});
+    heard->addColumn("Name", 200);
+    heard->setDataSource(source);
+    heard->setDelegate(delegate);
+    heard->reloadData();
+    const int32_t ranges[] = {1, 2, 5, 1, 8, 0};  // an empty range adds nothing
+    for (JXTableView* t : {table.get(), static_cast<JXTableView*>(heard.get())}) {
+        SCOPED_TRACE(t == table.get() ? "a plain table" : "a subclass");
+        t->setAllowsMultipleSelection(true);
+        t->selectRow(7);
+        delegate->told.clear();
+        t->applyNativeSelectionRanges(ranges, 3);
+        int32_t out[16];
+        const int32_t n = t->selectedRowList(out, 16);
+        EXPECT_EQ(Rows(out, out + n), (Rows{1, 2, 5}));
+        EXPECT_EQ(t->selection(), 5);
+        EXPECT_EQ(delegate->told, Rows{5});
+        EXPECT_FALSE(t->nativeSelectionNeedsPush());
+        t->applyNativeSelectionRanges(nullptr, 0);
+        EXPECT_EQ(t->selectedCount(), 0);
+    }
+    EXPECT_EQ(heard->heard, (std::vector<Rows>{{1, 2, 5}, {}}));
+}
+
 TEST_F(TableSelectionTest, NativeAnswersOfAFlatTable) {
     source->rows = 8;  // grown without a reload
     EXPECT_EQ(table->nativeRowCount(), 8);

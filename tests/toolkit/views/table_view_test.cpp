@@ -73,8 +73,9 @@ TEST_F(TableViewTest, ASourceThatShrankIsNeverAskedPastItsCount) {
         {"scroll to the end", 10, [](JXTableView* t) { t->scrollView()->scrollTo(t->scrollView()->maxScroll()); }},
         {"scroll by lines", 3, [](JXTableView* t) { t->scrollView()->scrollByLines(40); }},
         {"emptied, then scrolled", 0, [](JXTableView* t) { t->scrollView()->scrollTo(100 * 16); }},
-        {"a native table's cells", 10,
+        {"a native table's cells, after its count", 10,
          [](JXTableView* t) {
+             t->nativeRowCount();  // a native widget's pass starts with the count
              for (int32_t r : {0, 9, 10, 500, 999}) EXPECT_NE(t->nativeCellText(r, 0), nullptr);
          }},
     };
@@ -99,6 +100,42 @@ TEST_F(TableViewTest, ASourceThatShrankIsNeverAskedPastItsCount) {
     EXPECT_GE(source->highestAsked, 500);
     ASSERT_NE(table->rowView(500), nullptr);
     EXPECT_STREQ(static_cast<JXTableCell*>(table->rowView(500)->subviews()->get(0).get())->text, "r500c0");
+}
+
+// The count is asked once per reload and once per pass, never per row or cell.
+TEST_F(TableViewTest, TheCountIsAskedOncePerReloadAndPerPass) {
+    struct Counting : CountingSource {
+        int countCalls = 0;
+        int32_t numberOfRows(JXTableView* t) override {
+            ++countCalls;
+            return CountingSource::numberOfRows(t);
+        }
+    };
+    Ref<Counting> counting = make<Counting>();
+    counting->rows = 1000;
+    table->setDataSource(counting);
+    const struct Step {
+        const char* what;
+        std::function<void(JXTableView*)> run;
+        int asks;
+    } steps[] = {
+        {"a reload", [](JXTableView* t) { t->reloadData(); }, 1},
+        {"a scroll that shows new rows", [](JXTableView* t) { t->scrollView()->scrollTo(300 * 16); }, 1},
+        {"a native pass of 200 cells",
+         [](JXTableView* t) {
+             t->nativeRowCount();
+             for (int32_t r = 0; r < 100; ++r)
+                 for (int32_t c = 0; c < 2; ++c) t->nativeCellText(r, c);
+         },
+         1},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        const int cells = counting->cellCalls, asks = counting->countCalls;
+        st.run(table.get());
+        EXPECT_GT(counting->cellCalls, cells);  // rows were asked for
+        EXPECT_EQ(counting->countCalls - asks, st.asks);
+    }
 }
 
 TEST_F(TableViewTest, RowViewsArePooledAcrossReloads) {
