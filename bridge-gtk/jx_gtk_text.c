@@ -35,6 +35,8 @@ typedef struct {
     /* A user's tag change came after the last report (a paste of styled text
      * lays its tags after inserting): reported when the user action ends. */
     int tagsUnreported;
+    /* A scroll to the caret waiting for GTK to give the view its size. */
+    guint caretTick;
 } JxgTv;
 
 static JxgTv* gTv[JXG_MAX_WIN * JXG_MAX_NODE];
@@ -750,6 +752,32 @@ void jx_gtk_textview_selection(int win, int node, int* start, int* len) {
     if (len) *len = l;
 }
 
+/* GTK lays a text view out at the size it last allocated: before the first
+ * allocation that is 0 x 0, where every character is a line of its own. A
+ * scroll to the caret then picks a top line from that layout, and the view
+ * keeps it once allocated while its scroll bar says the top (only the last
+ * lines show, and neither Ctrl+Home nor the wheel brings the others back).
+ * So the caret is scrolled to only once the view has its size. */
+static gboolean tv_caret_when_sized(GtkWidget* view, GdkFrameClock* clock, gpointer unused) {
+    (void)clock;
+    (void)unused;
+    int win, node;
+    JxgTv* t = tv_of_widget(view, &win, &node);
+    if (!t) return G_SOURCE_REMOVE;
+    if (gtk_widget_get_width(view) < 1 || gtk_widget_get_height(view) < 1) return G_SOURCE_CONTINUE;
+    t->caretTick = 0;
+    gtk_text_view_scroll_mark_onscreen(GTK_TEXT_VIEW(view), gtk_text_buffer_get_insert(buffer_of(t)));
+    return G_SOURCE_REMOVE;
+}
+
+static void tv_show_caret(JxgTv* t) {
+    if (gtk_widget_get_width(t->view) > 0 && gtk_widget_get_height(t->view) > 0) {
+        gtk_text_view_scroll_mark_onscreen(GTK_TEXT_VIEW(t->view), gtk_text_buffer_get_insert(buffer_of(t)));
+    } else if (!t->caretTick) {
+        t->caretTick = gtk_widget_add_tick_callback(t->view, tv_caret_when_sized, NULL, NULL);
+    }
+}
+
 void jx_gtk_textview_set_selection(int win, int node, int start, int len) {
     JxgTv* t = tv_at(win, node);
     if (!t) return;
@@ -760,7 +788,7 @@ void jx_gtk_textview_set_selection(int win, int node, int start, int len) {
     gtk_text_buffer_get_iter_at_offset(b, &bound, from);
     ++gTvQuiet;
     gtk_text_buffer_select_range(b, &ins, &bound);
-    gtk_text_view_scroll_mark_onscreen(GTK_TEXT_VIEW(t->view), gtk_text_buffer_get_insert(b));
+    tv_show_caret(t);
     --gTvQuiet;
     t->lastStart = start;
     t->lastLen = len;
@@ -871,6 +899,11 @@ int jx_gtk_test_textview_focused(int win, int node) {
     return t && gtk_widget_has_focus(t->view) ? 1 : 0;
 }
 
+int jx_gtk_test_textview_sized(int win, int node) {
+    JxgTv* t = tv_at(win, node);
+    return t && gtk_widget_get_width(t->view) > 0 && gtk_widget_get_height(t->view) > 0 ? 1 : 0;
+}
+
 /* ---- forgetting a window --------------------------------------------------------------- */
 /* Every record of the closing window goes, with its style rules: the widgets
  * die with the window, and a later window may get the same handle. */
@@ -894,3 +927,4 @@ void jxg_textviews_forget(int win) {
     }
     if (hadCss) tv_reload_css();
 }
+

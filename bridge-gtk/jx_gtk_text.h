@@ -58,6 +58,8 @@ JXG_API int jx_gtk_test_textview_key(int win, int node, unsigned keyval, int shi
 JXG_API int jx_gtk_test_textview_css(char* buf, int cap);
 /* 1 when the text view holds the keyboard focus. */
 JXG_API int jx_gtk_test_textview_focused(int win, int node);
+/* 1 once GTK has given the text view a size. */
+JXG_API int jx_gtk_test_textview_sized(int win, int node);
 
 #ifdef __cplusplus
 }

@@ -18,6 +18,7 @@
 #include "support/GtkWindowTest.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXWindow.h"
+#include "toolkit/text/JXMarkdown.h"
 #include "toolkit/text/JXTextStyle.h"
 #include "toolkit/text/JXTextView.h"
 
@@ -376,6 +377,63 @@ TEST_F(GtkTextViewInput, TabIsTypedAndShiftTabMovesTheFocusOn) {
     EXPECT_EQ(modelText(), "a\tb");
 }
 
+// ---- start-up ---------------------------------------------------------------------------------
+// The rows of the picture that hold dark text, as stretches [first, last]
+// of consecutive rows: one per line of text shown.
+std::vector<std::pair<int, int>> inkedRows(const JXImage* img) {
+    std::vector<std::pair<int, int>> out;
+    bool in = false;
+    for (int y = 0; y < img->height(); ++y) {
+        bool ink = false;
+        // Past the left margin, where an unfocused caret could stand.
+        for (int x = 10; x < img->width() - 10 && !ink; ++x) {
+            const uint32_t p = img->pixels()[size_t(y) * size_t(img->width()) + size_t(x)];
+            ink = ((p >> 16) & 255) < 110 && ((p >> 8) & 255) < 110 && (p & 255) < 110;
+        }
+        if (ink && !in) out.emplace_back(y, y);
+        if (ink) out.back().second = y;
+        in = ink;
+    }
+    return out;
+}
+
+// A window whose only view is a text view, given its text right after open()
+// (as an application does in applicationDidStart), shows that text from its
+// first line, in every fresh window: GTK allocates the native view later than
+// the text arrives, sooner or later depending on the frame clock.
+TEST(GtkTextViewStartUp, EveryFreshWindowShowsAllThreeLinesFromTheTop) {
+    Ref<JXApplication> app = make<JXApplication>();
+    ASSERT_TRUE(app->boot()) << "no display";
+    gApp = app;
+    for (int k = 0; k < 12; ++k) {
+        SCOPED_TRACE("window " + std::to_string(k));
+        Ref<JXWindow> window = make<JXWindow>();
+        Ref<JXTextView> tv = make<JXTextView>();
+        window->open("Notes", JXRect{0, 0, 400, 200}, tv);
+        tv->setAttributedText(JXMarkdown::parse("First line\nsecond *line*\n**third line**"));
+        app->addWindow(window);
+        ASSERT_TRUE(tv->isNative());
+        const int win = window->handle();
+        // Shown at its size, and GTK done with what that set off.
+        ASSERT_TRUE(pumpUntil([&] {
+            if (gNeedsDisplay) app->displayIfNeeded();
+            return jx_gtk_test_textview_sized(win, tv->index()) == 1;
+        }));
+        jx_gtk_pump();
+        Ref<JXImage> img = window->snapshot(nullptr);
+        ASSERT_TRUE(img);
+        const auto lines = inkedRows(img);
+        std::string rows;
+        for (const auto& l : lines) rows += std::to_string(l.first) + "-" + std::to_string(l.second) + " ";
+        ASSERT_EQ(lines.size(), 3u) << "rows with text: " << rows;
+        EXPECT_LT(lines[0].first, 20) << "the first line is not at the top";
+        window->close();
+        jx_gtk_pump();
+    }
+    gApp = nullptr;
+    gDriver = nullptr;
+}
+
 // ---- closing ----------------------------------------------------------------------------------------
 
 TEST_F(GtkTextViewTest, ClosingTheWindowLeavesTheDriverClean) {
@@ -416,3 +474,4 @@ TEST_F(GtkTextViewTest, ClosingTheWindowLeavesTheDriverClean) {
 }
 
 }  // namespace
+
