@@ -6,6 +6,7 @@
  * Sections: helpers · tables · outlines · selection · row drags and drops ·
  * hit test · test entries. */
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "jx_gtk_private.h"
@@ -202,7 +203,11 @@ static void tbl_bind(GtkSignalListItemFactory* f, GtkListItem* li, gpointer col)
     void* peer = peer_of(v);
     const char* text = peer && g_tbl_cell ? g_tbl_cell(peer, (int)gtk_list_item_get_position(li), GPOINTER_TO_INT(col)) : NULL;
     GtkWidget* l = gtk_list_item_get_child(li);
-    if (l && GTK_IS_LABEL(l)) gtk_label_set_text(GTK_LABEL(l), text ? text : "");
+    if (l && GTK_IS_LABEL(l)) {
+        char* owned;
+        gtk_label_set_text(GTK_LABEL(l), jx_gtk_utf8(text ? text : "", -1, &owned, NULL, NULL));
+        free(owned);
+    }
 }
 
 void jx_gtk_make_table(int win, int node, int x, int y, int w, int h, void* peer) {
@@ -413,7 +418,11 @@ static void ol_bind(GtkSignalListItemFactory* f, GtkListItem* li, gpointer col) 
     }
     watch_row(row, peer, g_object_get_data(G_OBJECT(v), "jx-tree"));
     const char* text = peer && g_ol_value ? g_ol_value(peer, item, GPOINTER_TO_INT(col)) : NULL;
-    if (label && GTK_IS_LABEL(label)) gtk_label_set_text(GTK_LABEL(label), text ? text : "");
+    if (label && GTK_IS_LABEL(label)) {
+        char* owned;
+        gtk_label_set_text(GTK_LABEL(label), jx_gtk_utf8(text ? text : "", -1, &owned, NULL, NULL));
+        free(owned);
+    }
 }
 
 void jx_gtk_make_outline(int win, int node, int x, int y, int w, int h, void* peer) {

@@ -7,6 +7,7 @@
  * Sections: records · offsets · tags and styles · walking the buffer · signal
  * handlers · making · operations · look · test entries · forgetting a window. */
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "jx_gtk_private.h"
@@ -562,6 +563,34 @@ static void tv_unrealizing(GtkWidget* view, gpointer unused) {
                                             gtk_widget_get_primary_clipboard(view));
 }
 
+/* Runs counted in text's bytes, moved to count in the bytes of its repaired
+ * copy: a new array (freed by the caller), or null when nothing was repaired
+ * and the runs hold as they are. */
+static int32_t* tv_runs_in(const char* text, int nbytes, const char* repaired, const int32_t* runs, int n) {
+    if (!text || !repaired || !runs || n <= 0) return NULL;
+    int* map = malloc(sizeof(int) * ((size_t)nbytes + 1));
+    int32_t* moved = malloc(sizeof(int32_t) * 5 * (size_t)n);
+    if (!map || !moved) {
+        free(map);
+        free(moved);
+        return NULL;
+    }
+    char* again;
+    jx_gtk_utf8(text, nbytes, &again, NULL, map);
+    free(again);
+    for (int k = 0; k < n; ++k) {
+        const int32_t* r = runs + 5 * k;
+        long long a = r[0], z = (long long)r[0] + r[1];
+        a = a < 0 ? 0 : a > nbytes ? nbytes : a;
+        z = z < a ? a : z > nbytes ? nbytes : z;
+        memcpy(moved + 5 * k, r, sizeof(int32_t) * 5);
+        moved[5 * k] = map[a];
+        moved[5 * k + 1] = map[z] - map[a];
+    }
+    free(map);
+    return moved;
+}
+
 /* ---- making ---------------------------------------------------------------------------- */
 void jx_gtk_make_textview(int win, int node, int x, int y, int w, int h) {
     if (!jxg_pair_ok(win, node) || !gWin[win] || !gFix[win]) return;
@@ -613,10 +642,17 @@ void jx_gtk_textview_set_all(int win, int node, const char* text, int nbytes, co
     JxgTv* t = tv_at(win, node);
     if (!t) return;
     GtkTextBuffer* b = buffer_of(t);
+    if (!text || nbytes < 0) nbytes = 0;
+    char* owned;
+    int n = 0;
+    const char* valid = jx_gtk_utf8(text ? text : "", nbytes, &owned, &n, NULL);
+    int32_t* moved = tv_runs_in(text, nbytes, owned, runs, nruns);
     ++gTvQuiet;
-    gtk_text_buffer_set_text(b, text && nbytes > 0 ? text : "", text && nbytes > 0 ? nbytes : 0);
-    tv_apply_runs(t, 0, runs, nruns);
+    gtk_text_buffer_set_text(b, valid, n);
+    tv_apply_runs(t, 0, moved ? moved : runs, nruns);
     --gTvQuiet;
+    free(moved);
+    free(owned);
     t->chg = 0;
     /* A typing style was meant for the old text: new typing takes the style
      * around the caret, as the toolkit expects after it sets a text. */
@@ -631,18 +667,26 @@ void jx_gtk_textview_replace(int win, int node, int start, int len, const char* 
     GtkTextBuffer* b = buffer_of(t);
     ++gTvQuiet;
     const int from = tv_char_at(t, start), to = tv_char_at(t, (long long)start + len);
+    char* owned = NULL;
+    int32_t* moved = NULL;
     if (!attrsOnly) {
+        int n = 0;
+        const char* valid = jx_gtk_utf8(text ? text : "", text ? nbytes : 0, &owned, &n, NULL);
         GtkTextIter s, e;
         gtk_text_buffer_get_iter_at_offset(b, &s, from);
         gtk_text_buffer_get_iter_at_offset(b, &e, to);
         gtk_text_buffer_delete(b, &s, &e);
         gtk_text_buffer_get_iter_at_offset(b, &s, from);
-        gtk_text_buffer_insert(b, &s, text ? text : "", text ? nbytes : 0);
+        gtk_text_buffer_insert(b, &s, valid, n);
+        moved = tv_runs_in(text, nbytes, owned, runs, nruns);
+        nbytes = n;
     }
     const int end = tv_char_at(t, (long long)start + nbytes);
     tv_style(b, from, end, 0, 0, 0);
-    tv_apply_runs(t, start, runs, nruns);
+    tv_apply_runs(t, start, moved ? moved : runs, nruns);
     --gTvQuiet;
+    free(moved);
+    free(owned);
     t->chg = 0;
 }
 

@@ -8,6 +8,7 @@
 // styles · reports · keys · look · closing · real input.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "bridge-gtk/jx_gtk.h"
 #include "bridge-gtk/jx_gtk_text.h"
 #include "support/GtkInput.h"
+#include "toolkit/core/JXStr.h"
 
 using jxgui::pumpUntil;
 
@@ -453,6 +455,109 @@ TEST_F(BridgeTextView, LookRulesFollowTheColoursGiven) {
         for (const std::string& h : c.has) EXPECT_NE(s.find(h), std::string::npos) << h << " in " << s;
         for (const std::string& h : c.hasNot) EXPECT_EQ(s.find(h), std::string::npos) << h << " in " << s;
     }
+}
+
+// ---- text that is not UTF-8 ---------------------------------------------------------------------
+const std::string R = "\xEF\xBF\xBD";  // U+FFFD
+
+// Text reaches GTK repaired as the toolkit draws it: one U+FFFD per bad
+// sequence (and per zero byte inside a counted text), and each byte of the
+// original maps to where it lands.
+TEST(BridgeUtf8, RepairsEachBadSequenceOnceAsTheToolkitDrawsIt) {
+    const struct {
+        std::string in, out;
+        std::vector<int> map;  // empty: not checked
+    } cases[] = {
+        {"", "", {0}},
+        {"plain", "plain", {}},
+        {"caf\xC3\xA9", "caf\xC3\xA9", {0, 1, 2, 3, 4, 5}},
+        {"\xC3\xA9\xFF", "\xC3\xA9" + R, {0, 1, 2, 5}},
+        {"Caf\xE9 menu", "Caf" + R + " menu", {0, 1, 2, 3, 6, 7, 8, 9, 10, 11}},
+        {"b\xFF\xFE" "d", "b" + R + R + "d", {0, 1, 4, 7, 8}},
+        {"cut\xC3", "cut" + R, {}},
+        {"\xE6\x97x", R + "x", {0, 0, 3, 4}},
+        {"\xC0\xAF", R + R, {}},        // overlong '/'
+        {"\xED\xA0\x80", R, {}},      // a surrogate
+        {"\xF4\x90\x80\x80", R, {}},  // past U+10FFFF
+        {"\x80lead", R + "lead", {}},
+        {std::string("a\0b", 3), "a" + R + "b", {0, 1, 4, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        char* owned = nullptr;
+        int len = -1;
+        std::vector<int> map(c.in.size() + 1, -1);
+        const char* got = jx_gtk_utf8(c.in.data(), int(c.in.size()), &owned, &len, map.data());
+        EXPECT_EQ(std::string(got, size_t(len)), c.out);
+        EXPECT_EQ(got == c.in.data(), c.in == c.out) << "valid text is handed on as it is";
+        EXPECT_EQ(owned != nullptr, c.in != c.out);
+        if (!c.map.empty()) EXPECT_EQ(map, c.map);
+        // The same repair the toolkit draws with, for text it can draw.
+        if (c.in.find('\0') == std::string::npos) {
+            Ref<ByteBuffer> drawn;
+            EXPECT_EQ(std::string(JXStr::drawable(c.in.c_str(), &drawn)), c.out);
+            char* owned2 = nullptr;
+            EXPECT_EQ(std::string(jx_gtk_utf8(c.in.c_str(), -1, &owned2, nullptr, nullptr)), c.out);
+            free(owned2);
+        }
+        free(owned);
+    }
+    char* none = nullptr;
+    EXPECT_EQ(jx_gtk_utf8(nullptr, -1, &none, nullptr, nullptr), nullptr);
+}
+
+// A Latin-1 text fills the view (GTK refused it whole before), its runs
+// still over the characters they styled, and a replacement is repaired too.
+TEST_F(BridgeTextView, TextThatIsNotUtf8ArrivesRepairedWithItsRunsInPlace) {
+    setAll("Caf\xE9 menu", {{0, 5, 0, 0, 0}, {5, 4, 1, 0, 0}});
+    std::vector<PackedRun> runs;
+    EXPECT_EQ(text(&runs), "Caf" + R + " menu");
+    EXPECT_EQ(runs, (std::vector<PackedRun>{{0, 7, 0, 0, 0}, {7, 4, 1, 0, 0}}));
+    const std::string piece = "\xE0 la";
+    const PackedRun italic{0, 4, 2, 0, 0};
+    jx_gtk_textview_replace(win, kNode, 0, 7, piece.data(), int(piece.size()), &italic.start, 1, 0);
+    EXPECT_EQ(text(&runs), R + " la" "menu");
+    EXPECT_EQ(runs, (std::vector<PackedRun>{{0, 6, 2, 0, 0}, {6, 4, 1, 0, 0}}));
+    EXPECT_TRUE(gReports.empty());
+}
+
+// Every native control, the window's title and a field show the repaired text.
+TEST_F(BridgeTextView, ControlsAndTitlesShowTextThatIsNotUtf8Repaired) {
+    const char* latin1 = "Caf\xE9";
+    const std::string want = "Caf" + R;
+    jx_gtk_make_label(win, 1, 0, 0, 80, 20, latin1);
+    jx_gtk_make_button(win, 2, 0, 20, 80, 20, latin1);
+    jx_gtk_make_check(win, 3, 0, 40, 80, 20, latin1, 0);
+    jx_gtk_make_radio(win, 4, 0, 60, 80, 20, latin1, 0, -1);
+    char field[64] = "Caf\xE9";
+    jx_gtk_make_field(win, 5, 0, 80, 80, 24, field, sizeof field, 0);
+    jx_gtk_make_popup(win, 6, 0, 110, 80, 24);
+    jx_gtk_popup_add_item(win, 6, latin1);
+    jx_gtk_popup_set_item(win, 6, 1, "na\xEFve");
+    jx_gtk_make_segmented(win, 8, 0, 140, 80, 24, 1);
+    jx_gtk_seg_set_label(win, 8, 0, latin1);
+    jx_gtk_window_set_title(win, latin1);
+    char got[64];
+    for (int node : {1, 2, 3, 4}) {
+        SCOPED_TRACE(node);
+        ASSERT_TRUE(jx_gtk_test_control_text(win, node, got, sizeof got));
+        EXPECT_EQ(std::string(got), want);
+    }
+    ASSERT_TRUE(jx_gtk_test_entry_text(win, 5, got, sizeof got));
+    EXPECT_EQ(std::string(got), want);
+    ASSERT_TRUE(jx_gtk_test_item_text(win, 6, 0, got, sizeof got));
+    EXPECT_EQ(std::string(got), want);
+    ASSERT_TRUE(jx_gtk_test_item_text(win, 6, 1, got, sizeof got));
+    EXPECT_EQ(std::string(got), "na" + R + "ve");
+    ASSERT_TRUE(jx_gtk_test_item_text(win, 8, 0, got, sizeof got));
+    EXPECT_EQ(std::string(got), want);
+    ASSERT_TRUE(jx_gtk_test_title(win, got, sizeof got));
+    EXPECT_EQ(std::string(got), want);
+    // The same text set again changes nothing; a label's new text is repaired too.
+    jx_gtk_update_field(win, 5);
+    jx_gtk_set_text(win, 1, "\xFF!");
+    ASSERT_TRUE(jx_gtk_test_control_text(win, 1, got, sizeof got));
+    EXPECT_EQ(std::string(got), R + "!");
 }
 
 // ---- closing ----------------------------------------------------------------------------------

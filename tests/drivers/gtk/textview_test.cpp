@@ -216,6 +216,21 @@ TEST_F(GtkTextViewInput, TypingRightAfterSetTextCanBeUndoneToTheLoadedText) {
     EXPECT_EQ(nativeText(), "loaded");
 }
 
+// A Latin-1 text (one byte that is not UTF-8) shows whole, repaired, and the
+// first key the user types edits it: the model keeps the document.
+TEST_F(GtkTextViewInput, AKeyTypedIntoTextThatIsNotUtf8KeepsTheDocument) {
+    const std::string latin1 = "Caf\xE9 menu, soup of the day";
+    const std::string shown = "Caf\xEF\xBF\xBD menu, soup of the day";
+    tv->setText(S(latin1));
+    EXPECT_EQ(nativeText(), shown);
+    focusAt(0);
+    const int before = listener->changes;
+    ASSERT_TRUE(jxgui::typeText("Z"));
+    ASSERT_TRUE(pumpUntil([&] { return listener->changes > before; }));
+    EXPECT_EQ(modelText(), "Z" + shown);
+    EXPECT_EQ(nativeText(), modelText());
+}
+
 // ---- changes spliced into the model -------------------------------------------------------------
 // A user's edit reaches the model as the changed stretch alone; the model then
 // holds what a full pull of the native view would give.
