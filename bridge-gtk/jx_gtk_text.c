@@ -543,24 +543,128 @@ static gboolean tv_key(GtkEventControllerKey* k, guint keyval, guint keycode, Gd
     }
 }
 
-/* GtkTextView offers its selection as the X primary selection, and a buffer
- * whose primary claim is dropped (a later claim, or a stale notice of an
- * earlier one arriving from the server) collapses its selection to the
- * caret: a selection the program has just set would be gone by the user's
- * next key. The toolkit's text views keep their selection; they take no part
- * in the primary selection. */
+/* GtkTextView offers its selection as the X primary selection through the
+ * buffer, whose claim collapses the selection to the caret when it is dropped
+ * (a later claim, or a stale notice of an earlier one arriving from the
+ * server): a selection the program has just set would be gone by the user's
+ * next key. So the buffer's own claim is taken off and the view claims with
+ * this provider instead: it hands out the selection as it is when another
+ * client asks, and a dropped claim leaves the selection as it is. */
+typedef struct {
+    GdkContentProvider parent;
+    GtkTextBuffer* buffer; /* weak: the clipboard may keep the provider longer */
+} JxgPrimary;
+typedef struct {
+    GdkContentProviderClass parent;
+} JxgPrimaryClass;
+GType jxg_primary_get_type(void);
+G_DEFINE_TYPE(JxgPrimary, jxg_primary, GDK_TYPE_CONTENT_PROVIDER)
+
+/* The selected text now, or null when nothing is selected. */
+static char* primary_text(GdkContentProvider* cp) {
+    JxgPrimary* p = (JxgPrimary*)cp;
+    GtkTextIter s, e;
+    if (!p->buffer || !gtk_text_buffer_get_selection_bounds(p->buffer, &s, &e)) return NULL;
+    return gtk_text_buffer_get_text(p->buffer, &s, &e, FALSE);
+}
+
+static GdkContentFormats* primary_formats(GdkContentProvider* cp) {
+    (void)cp;
+    return gdk_content_formats_union_serialize_mime_types(gdk_content_formats_new_for_gtype(G_TYPE_STRING));
+}
+
+static gboolean primary_value(GdkContentProvider* cp, GValue* value, GError** error) {
+    if (G_VALUE_HOLDS(value, G_TYPE_STRING)) {
+        char* text = primary_text(cp);
+        if (text) {
+            g_value_take_string(value, text);
+            return TRUE;
+        }
+    }
+    return GDK_CONTENT_PROVIDER_CLASS(jxg_primary_parent_class)->get_value(cp, value, error);
+}
+
+static void primary_written(GObject* stream, GAsyncResult* res, gpointer task) {
+    (void)stream;
+    GError* err = NULL;
+    if (gdk_content_serialize_finish(res, &err)) g_task_return_boolean(task, TRUE);
+    else g_task_return_error(task, err);
+    g_object_unref(task);
+}
+
+static void primary_write(GdkContentProvider* cp, const char* mime, GOutputStream* stream, int priority,
+                          GCancellable* cancel, GAsyncReadyCallback done, gpointer data) {
+    GTask* task = g_task_new(cp, cancel, done, data);
+    g_task_set_priority(task, priority);
+    char* text = primary_text(cp);
+    if (!text) {
+        g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "nothing is selected");
+        g_object_unref(task);
+        return;
+    }
+    GValue v = G_VALUE_INIT;
+    g_value_init(&v, G_TYPE_STRING);
+    g_value_take_string(&v, text);
+    gdk_content_serialize_async(stream, mime, &v, priority, cancel, primary_written, task);
+    g_value_unset(&v);
+}
+
+static gboolean primary_write_finish(GdkContentProvider* cp, GAsyncResult* res, GError** error) {
+    (void)cp;
+    return g_task_propagate_boolean(G_TASK(res), error);
+}
+
+static void primary_finalize(GObject* o) {
+    JxgPrimary* p = (JxgPrimary*)o;
+    if (p->buffer) g_object_remove_weak_pointer(G_OBJECT(p->buffer), (gpointer*)&p->buffer);
+    G_OBJECT_CLASS(jxg_primary_parent_class)->finalize(o);
+}
+
+static void jxg_primary_class_init(JxgPrimaryClass* c) {
+    G_OBJECT_CLASS(c)->finalize = primary_finalize;
+    GdkContentProviderClass* cp = GDK_CONTENT_PROVIDER_CLASS(c);
+    cp->ref_formats = primary_formats;
+    cp->get_value = primary_value;
+    cp->write_mime_type_async = primary_write;
+    cp->write_mime_type_finish = primary_write_finish;
+    /* No detach_clipboard: losing the claim leaves the selection alone. */
+}
+
+static void jxg_primary_init(JxgPrimary* p) { (void)p; }
+
+/* The view's claim follows its selection, the program's as well as the
+ * user's: taken when text is selected, let go when nothing is. */
+static void tv_primary_follow(GtkTextBuffer* b, GtkTextIter* loc, GtkTextMark* mark, gpointer view) {
+    (void)loc;
+    if (mark != gtk_text_buffer_get_insert(b) && mark != gtk_text_buffer_get_selection_bound(b)) return;
+    GdkContentProvider* mine = g_object_get_data(G_OBJECT(view), "jx-primary");
+    if (!mine || !gtk_widget_get_realized(view)) return;
+    GdkClipboard* primary = gtk_widget_get_primary_clipboard(view);
+    if (gtk_text_buffer_get_selection_bounds(b, NULL, NULL)) {
+        if (gdk_clipboard_get_content(primary) != mine) gdk_clipboard_set_content(primary, mine);
+    } else if (gdk_clipboard_get_content(primary) == mine) {
+        gdk_clipboard_set_content(primary, NULL);
+    }
+}
+
 static void tv_realized(GtkWidget* view, gpointer unused) {
     (void)unused;
-    gtk_text_buffer_remove_selection_clipboard(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)),
-                                               gtk_widget_get_primary_clipboard(view));
+    GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    gtk_text_buffer_remove_selection_clipboard(b, gtk_widget_get_primary_clipboard(view));
+    GtkTextMark* insert = gtk_text_buffer_get_insert(b);
+    GtkTextIter at;
+    gtk_text_buffer_get_iter_at_mark(b, &at, insert);
+    tv_primary_follow(b, &at, insert, view);
 }
 
 /* GTK's own unrealize takes the primary clipboard off the buffer again: it
- * must find it there. */
+ * must find it there. A claim of a view that is going away is let go. */
 static void tv_unrealizing(GtkWidget* view, gpointer unused) {
     (void)unused;
-    gtk_text_buffer_add_selection_clipboard(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)),
-                                            gtk_widget_get_primary_clipboard(view));
+    GdkClipboard* primary = gtk_widget_get_primary_clipboard(view);
+    if (gdk_clipboard_get_content(primary) == g_object_get_data(G_OBJECT(view), "jx-primary"))
+        gdk_clipboard_set_content(primary, NULL);
+    gtk_text_buffer_add_selection_clipboard(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), primary);
 }
 
 /* Runs counted in text's bytes, moved to count in the bytes of its repaired
@@ -619,6 +723,11 @@ void jx_gtk_make_textview(int win, int node, int x, int y, int w, int h) {
     g_signal_connect_object(b, "changed", G_CALLBACK(tv_changed), tv, 0);
     g_signal_connect_object(b, "mark-set", G_CALLBACK(tv_mark_set), tv, 0);
     g_signal_connect_object(b, "end-user-action", G_CALLBACK(tv_action_end), tv, 0);
+    g_signal_connect_object(b, "mark-set", G_CALLBACK(tv_primary_follow), tv, G_CONNECT_AFTER);
+    JxgPrimary* primary = g_object_new(jxg_primary_get_type(), NULL);
+    primary->buffer = b;
+    g_object_add_weak_pointer(G_OBJECT(b), (gpointer*)&primary->buffer);
+    g_object_set_data_full(G_OBJECT(tv), "jx-primary", primary, g_object_unref);
     GtkEventController* keys = gtk_event_controller_key_new();
     gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
     g_signal_connect(keys, "key-pressed", G_CALLBACK(tv_key), tv);
@@ -946,6 +1055,13 @@ int jx_gtk_test_textview_focused(int win, int node) {
 int jx_gtk_test_textview_sized(int win, int node) {
     JxgTv* t = tv_at(win, node);
     return t && gtk_widget_get_width(t->view) > 0 && gtk_widget_get_height(t->view) > 0 ? 1 : 0;
+}
+
+int jx_gtk_test_textview_owns_primary(int win, int node) {
+    JxgTv* t = tv_at(win, node);
+    if (!t) return 0;
+    GdkContentProvider* mine = g_object_get_data(G_OBJECT(t->view), "jx-primary");
+    return mine && gdk_clipboard_get_content(gtk_widget_get_primary_clipboard(t->view)) == mine ? 1 : 0;
 }
 
 /* ---- forgetting a window --------------------------------------------------------------- */

@@ -18,6 +18,9 @@
 #include "support/GtkInput.h"
 #include "toolkit/core/JXStr.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 using jxgui::pumpUntil;
 
 namespace {
@@ -643,6 +646,97 @@ TEST_F(BridgeTextViewInput, RealKeysTypeReportAndMoveTheCaret) {
     ASSERT_TRUE(pumpUntil([&] { return countOf(2) > 1; }));
     EXPECT_EQ(gReports.back().redo, 1);
     EXPECT_EQ(text(), "abx");
+}
+
+// Another X client of the same display (as a second application is): asks
+// for the primary selection's text, or takes the primary selection itself.
+class OtherXClient {
+public:
+    OtherXClient() {
+        d = XOpenDisplay(nullptr);
+        if (d) w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    }
+    ~OtherXClient() {
+        if (d) XCloseDisplay(d);
+    }
+    bool ok() const { return d != nullptr; }
+    // The primary selection's text as UTF-8, asked of its owner over X.
+    bool readPrimary(std::string* out) {
+        const Atom utf8 = XInternAtom(d, "UTF8_STRING", False), prop = XInternAtom(d, "JX_PRIMARY", False);
+        XConvertSelection(d, XA_PRIMARY, utf8, prop, w, CurrentTime);
+        XFlush(d);
+        XEvent ev;
+        if (!pumpUntil([&] { return XCheckTypedWindowEvent(d, w, SelectionNotify, &ev) == True; })) return false;
+        if (ev.xselection.property == None) return false;
+        Atom type;
+        int format;
+        unsigned long n, after;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(d, w, prop, 0, 1 << 20, True, AnyPropertyType, &type, &format, &n, &after, &data);
+        out->assign(data ? reinterpret_cast<char*>(data) : "", n);
+        if (data) XFree(data);
+        return true;
+    }
+    void claimPrimary() {
+        XSetSelectionOwner(d, XA_PRIMARY, w, CurrentTime);
+        XFlush(d);
+    }
+
+private:
+    Display* d = nullptr;
+    Window w = 0;
+};
+
+// Text the user selects in the view is the X primary selection: a middle
+// click pastes it into a field, another application reads it over X, and the
+// view keeps its selection through all of it, and when another application
+// takes the primary selection away. Many rounds: the drop of a claim races
+// the view's own next claim.
+TEST_F(BridgeTextViewInput, SelectedTextIsThePrimarySelectionAndStaysSelectedWhenItIsTaken) {
+    OtherXClient other;
+    ASSERT_TRUE(other.ok());
+    char field[64] = "";
+    constexpr int kField = 5;
+    jx_gtk_make_field(win, kField, 10, 212, 300, 24, field, sizeof field, 0);
+    ASSERT_TRUE(jxgui::focusWindow(win));
+    const char* words[] = {"alpha", "Bravo", "charlie"};
+    for (int k = 0; k < 20; ++k) {
+        SCOPED_TRACE("round " + std::to_string(k));
+        const std::string word = words[k % 3];
+        setAll(word + " and the rest of the line", {});
+        field[0] = 0;
+        jx_gtk_update_field(win, kField);
+        // A double click on the first word selects it.
+        ASSERT_TRUE(jxgui::moveTo(win, kNode, 14, 12));
+        ASSERT_TRUE(jxgui::xdo("click --repeat 2 1"));
+        ASSERT_TRUE(pumpUntil([&] { return selection() == std::make_pair(0, int(word.size())); }))
+            << "selected: " << selection().first << "+" << selection().second;
+        ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_textview_owns_primary(win, kNode) == 1; }));
+        // The middle button pastes it into the field.
+        ASSERT_TRUE(jxgui::clickAt(win, kField, 20, 12, 2));
+        char got[64] = "";
+        ASSERT_TRUE(pumpUntil([&] {
+            return jx_gtk_test_entry_text(win, kField, got, sizeof got) && std::string(got) == word;
+        })) << "the field holds \"" << got << "\"";
+        EXPECT_EQ(selection(), std::make_pair(0, int(word.size())));
+        // Another application reads it over X.
+        std::string read;
+        ASSERT_TRUE(other.readPrimary(&read));
+        EXPECT_EQ(read, word);
+        // It takes the primary selection: the view's claim is dropped, its
+        // selection stays.
+        other.claimPrimary();
+        ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_textview_owns_primary(win, kNode) == 0; }));
+        EXPECT_EQ(selection(), std::make_pair(0, int(word.size())));
+        // A selection the program sets is claimed and survives a claim taken
+        // right after it.
+        jx_gtk_textview_set_selection(win, kNode, 1, 3);
+        ASSERT_EQ(jx_gtk_test_textview_owns_primary(win, kNode), 1);
+        other.claimPrimary();
+        ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_textview_owns_primary(win, kNode) == 0; }));
+        jx_gtk_pump();
+        EXPECT_EQ(selection(), std::make_pair(1, 3));
+    }
 }
 
 }  // namespace
