@@ -38,6 +38,11 @@ typedef struct {
     int tagsUnreported;
     /* A scroll to the caret waiting for GTK to give the view its size. */
     guint caretTick;
+    /* The caret's blink: the timer of its next turn, when it started (a
+     * blink stops after the user's timeout), and whether it is hidden. */
+    guint blinkId;
+    gint64 blinkSince;
+    int blinkHidden;
 } JxgTv;
 
 static JxgTv* gTv[JXG_MAX_WIN * JXG_MAX_NODE];
@@ -695,6 +700,97 @@ static int32_t* tv_runs_in(const char* text, int nbytes, const char* repaired, c
     return moved;
 }
 
+/* ---- the caret's blink ---------------------------------------------------------------- */
+/* GTK 4 fades its text caret in and out, a frame at every turn of the frame
+ * clock (some 70 a blink), and each frame paints the window again: a focused
+ * idle window kept the CPU busy for a caret. Text views blink their caret on
+ * and off here instead, one repaint of the caret's line per change, at the
+ * user's blink time and for the user's timeout; GTK's own blink is turned off
+ * for the display (its fields and entries then show a steady caret). */
+static struct {
+    int read;
+    gboolean blinks;
+    int timeMs, timeoutS;
+} gBlink;
+
+static void tv_blink_settings(void) {
+    GtkSettings* s = gtk_settings_get_default();
+    if (!s) return;
+    if (gBlink.read) {
+        g_object_set(s, "gtk-cursor-blink", FALSE, NULL);
+        return;
+    }
+    gBlink.read = 1;
+    gBlink.blinks = TRUE;
+    gBlink.timeMs = 1200;
+    gBlink.timeoutS = 10;
+    g_object_get(s, "gtk-cursor-blink", &gBlink.blinks, "gtk-cursor-blink-time", &gBlink.timeMs,
+                 "gtk-cursor-blink-timeout", &gBlink.timeoutS, NULL);
+    if (gBlink.timeMs < 100) gBlink.timeMs = 100;
+    g_object_set(s, "gtk-cursor-blink", FALSE, NULL);
+}
+
+static void tv_caret_shown(JxgTv* t, int shown) {
+    if (t->blinkHidden == !shown) return;
+    t->blinkHidden = !shown;
+    gtk_text_view_set_cursor_visible(GTK_TEXT_VIEW(t->view), shown ? TRUE : FALSE);
+}
+
+static void tv_blink_stop(JxgTv* t) {
+    if (t->blinkId) g_source_remove(t->blinkId);
+    t->blinkId = 0;
+    tv_caret_shown(t, 1);
+}
+
+/* Shown two thirds of a blink, hidden one third, as GTK times it. */
+static gboolean tv_blink_turn(gpointer view) {
+    int win, node;
+    JxgTv* t = tv_of_widget(view, &win, &node);
+    if (!t) return G_SOURCE_REMOVE;
+    t->blinkId = 0;
+    if (!gtk_widget_has_focus(t->view) ||
+        g_get_monotonic_time() - t->blinkSince >= (gint64)gBlink.timeoutS * G_USEC_PER_SEC) {
+        tv_caret_shown(t, 1);
+        return G_SOURCE_REMOVE;
+    }
+    tv_caret_shown(t, t->blinkHidden);
+    const guint next = (guint)(t->blinkHidden ? gBlink.timeMs / 3 : gBlink.timeMs * 2 / 3);
+    t->blinkId = g_timeout_add_full(G_PRIORITY_DEFAULT, next, tv_blink_turn, g_object_ref(t->view), g_object_unref);
+    return G_SOURCE_REMOVE;
+}
+
+/* The caret shows at once and blinks anew: after focus comes, the caret
+ * moves or the text changes. */
+static void tv_blink_restart(JxgTv* t) {
+    tv_blink_stop(t);
+    if (!gBlink.blinks || gBlink.timeoutS <= 0 || !gtk_widget_has_focus(t->view)) return;
+    t->blinkSince = g_get_monotonic_time();
+    /* The timer holds the view: a view taken out of its window stays
+     * valid until the timer sees it is no longer its pair's. */
+    t->blinkId = g_timeout_add_full(G_PRIORITY_DEFAULT, (guint)(gBlink.timeMs * 2 / 3), tv_blink_turn,
+                                    g_object_ref(t->view), g_object_unref);
+}
+
+static void tv_blink_focus(GObject* view, GParamSpec* ps, gpointer unused) {
+    (void)ps;
+    (void)unused;
+    int win, node;
+    JxgTv* t = tv_of_widget(GTK_WIDGET(view), &win, &node);
+    if (t) tv_blink_restart(t);
+}
+
+static void tv_blink_mark(GtkTextBuffer* b, GtkTextIter* loc, GtkTextMark* mark, gpointer view) {
+    (void)loc;
+    if (mark != gtk_text_buffer_get_insert(b)) return;
+    int win, node;
+    JxgTv* t = tv_of_widget(view, &win, &node);
+    if (t && gtk_widget_has_focus(t->view)) tv_blink_restart(t);
+}
+
+static void tv_blink_edit(GtkTextBuffer* b, gpointer view) {
+    tv_blink_mark(b, NULL, gtk_text_buffer_get_insert(b), view);
+}
+
 /* ---- making ---------------------------------------------------------------------------- */
 void jx_gtk_make_textview(int win, int node, int x, int y, int w, int h) {
     if (!jxg_pair_ok(win, node) || !gWin[win] || !gFix[win]) return;
@@ -734,6 +830,10 @@ void jx_gtk_make_textview(int win, int node, int x, int y, int w, int h) {
     g_signal_connect_after(tv, "realize", G_CALLBACK(tv_realized), NULL);
     g_signal_connect(tv, "unrealize", G_CALLBACK(tv_unrealizing), NULL);
     gtk_widget_add_controller(tv, keys);
+    tv_blink_settings();
+    g_signal_connect(tv, "notify::has-focus", G_CALLBACK(tv_blink_focus), NULL);
+    g_signal_connect_object(b, "mark-set", G_CALLBACK(tv_blink_mark), tv, 0);
+    g_signal_connect_object(b, "changed", G_CALLBACK(tv_blink_edit), tv, 0);
     gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(sw), tv);
     gtk_widget_set_size_request(sw, w > 0 ? w : 0, h > 0 ? h : 0);
     g_object_set_data(G_OBJECT(sw), "jx-handle", GINT_TO_POINTER(win));
@@ -1057,6 +1157,11 @@ int jx_gtk_test_textview_sized(int win, int node) {
     return t && gtk_widget_get_width(t->view) > 0 && gtk_widget_get_height(t->view) > 0 ? 1 : 0;
 }
 
+int jx_gtk_test_textview_caret_shown(int win, int node) {
+    JxgTv* t = tv_at(win, node);
+    return t && gtk_text_view_get_cursor_visible(GTK_TEXT_VIEW(t->view)) ? 1 : 0;
+}
+
 int jx_gtk_test_textview_owns_primary(int win, int node) {
     JxgTv* t = tv_at(win, node);
     if (!t) return 0;
@@ -1072,6 +1177,7 @@ void jxg_textviews_forget(int win) {
     int hadCss = 0;
     for (int node = 0; node < JXG_MAX_NODE; ++node) {
         const int i = jxg_index(win, node);
+        if (gTv[i] && gTv[i]->blinkId) g_source_remove(gTv[i]->blinkId);
         if (gTv[i] && gTv[i]->walkText) {
             g_string_free(gTv[i]->walkText, TRUE);
             g_array_free(gTv[i]->walkRuns, TRUE);

@@ -648,6 +648,31 @@ TEST_F(BridgeTextViewInput, RealKeysTypeReportAndMoveTheCaret) {
     EXPECT_EQ(text(), "abx");
 }
 
+// A focused view blinks its caret on and off (one repaint per change, not
+// GTK's fade of a frame at every turn of the clock), shows it steady at once
+// when the caret moves, and stops blinking when the focus goes.
+TEST_F(BridgeTextViewInput, TheCaretBlinksOnAndOffAndShowsAtOnceWhenItMoves) {
+    setAll("blink", {});
+    ASSERT_TRUE(jxgui::focusWindow(win));
+    jx_gtk_textview_focus(win, kNode);
+    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_textview_focused(win, kNode) == 1; }));
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE("blink " + std::to_string(k));
+        ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_textview_caret_shown(win, kNode) == 0; }));
+        ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_textview_caret_shown(win, kNode) == 1; }));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_textview_caret_shown(win, kNode) == 0; }));
+    jx_gtk_textview_set_selection(win, kNode, 2, 0);
+    EXPECT_EQ(jx_gtk_test_textview_caret_shown(win, kNode), 1) << "a moved caret shows at once";
+    // Focus elsewhere: the caret is left shown (GTK hides it unfocused) and
+    // the blink stops.
+    char field[8] = "";
+    jx_gtk_make_field(win, 5, 10, 212, 100, 24, field, sizeof field, 0);
+    ASSERT_TRUE(jxgui::clickAt(win, 5, 10, 10));
+    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_textview_focused(win, kNode) == 0; }));
+    EXPECT_FALSE(pumpUntil([&] { return jx_gtk_test_textview_caret_shown(win, kNode) == 0; }, 200));
+}
+
 // Another X client of the same display (as a second application is): asks
 // for the primary selection's text, or takes the primary selection itself.
 class OtherXClient {
