@@ -8,6 +8,8 @@
 // Sections: fixture · round trips · pushes · real input · closing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,44 @@ TEST_F(GtkTextViewTest, StylingASelectionRestylesOnlyThatRangeNatively) {
     EXPECT_TRUE(JXTextStyle::at(tv->model, 2)->underline);
     EXPECT_EQ(JXTextStyle::at(tv->model, 2)->color, 0x2040A0);
     EXPECT_FALSE(JXTextStyle::at(tv->model, 6)->underline);
+}
+
+// A code span (monospace, a pen and no colour) shows in the native view as
+// the self-drawn view draws it: in the monospace face (its narrow letters
+// take a full cell each) and in the pen's grey, beside plain black text.
+TEST_F(GtkTextViewTest, ACodeSpanShowsInMonospaceAndInItsPensColour) {
+    Ref<AttributedString> as = AttributedString::withString(S("iiiiiiii iiiiiiii"));
+    JXTextStyle::setMonospace(as, true, 0, 8);
+    JXTextStyle::setPen(as, JXMD_CODE_PEN, 0, 8);
+    tv->setAttributedText(as);
+    jx_gtk_pump();
+    Ref<JXImage> img = window->snapshot(nullptr);
+    ASSERT_TRUE(img);
+    // Columns of the view's first line by their darkest pixel: grey ink
+    // (the pen's 128, a little lighter at a letter's edge) or black ink (the
+    // edges of black letters are lighter still, their stems are not).
+    int greyFrom = -1, greyTo = -1, blackFrom = -1, blackTo = -1;
+    for (int x = 20; x < 320; ++x) {
+        int darkest = 255;
+        for (int y = 22; y < 42; ++y) {
+            const uint32_t p = img->pixels()[size_t(y) * size_t(img->width()) + size_t(x)];
+            const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+            if (std::abs(r - g) < 12 && std::abs(g - b) < 12) darkest = std::min(darkest, r);
+        }
+        if (darkest > 110 && darkest < 150) {
+            if (greyFrom < 0) greyFrom = x;
+            greyTo = x;
+        } else if (darkest < 60) {
+            if (blackFrom < 0) blackFrom = x;
+            blackTo = x;
+        }
+    }
+    ASSERT_GE(greyFrom, 0) << "no grey text: the pen's colour is not shown";
+    ASSERT_GE(blackFrom, 0);
+    EXPECT_LT(greyTo, blackFrom) << "the grey text is the code span, first on the line";
+    // Eight monospace "i" span far wider than eight proportional ones.
+    EXPECT_GT(2 * (greyTo - greyFrom), 3 * (blackTo - blackFrom)) << "grey " << greyFrom << "-" << greyTo << ", black "
+                                                             << blackFrom << "-" << blackTo;
 }
 
 // ---- pushes -------------------------------------------------------------------------------------
