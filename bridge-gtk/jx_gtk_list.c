@@ -104,7 +104,7 @@ static void add_columns(GtkColumnView* view, void* peer, int minCount, int defWi
         g_object_set_data(G_OBJECT(f), "jx-view", view);
         g_signal_connect(f, "setup", G_CALLBACK(setup), GINT_TO_POINTER(i));
         g_signal_connect(f, "bind", G_CALLBACK(bind), GINT_TO_POINTER(i));
-        const char* title = g_tbl_col_title ? g_tbl_col_title(peer, i) : "";
+        g_autofree char* title = jxg_utf8_dup(g_tbl_col_title ? g_tbl_col_title(peer, i) : NULL, -1);
         GtkColumnViewColumn* col = gtk_column_view_column_new(title ? title : "", f);
         const int w = g_tbl_col_width ? g_tbl_col_width(peer, i) : defWidth;
         if (w > 0) gtk_column_view_column_set_fixed_width(col, w);
