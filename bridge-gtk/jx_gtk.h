@@ -213,6 +213,15 @@ JXG_API void jx_gtk_seg_select(int win, int node, int i);
  * that would not fit whole, zero-filling the rest; the bytes copied, or -1
  * without a buffer. Null text copies as empty. */
 JXG_API int jx_gtk_copy_text(char* buf, int cap, const char* text);
+/* Text as GTK takes it (valid UTF-8, no zero byte inside): s itself when its
+ * n bytes (n < 0: up to its terminator) are that, else a new zero-terminated
+ * copy in *owned (released with free) with one U+FFFD for each bad sequence
+ * (a stray byte, or a lead byte with the continuation bytes it claims) and
+ * for each zero byte, as the toolkit draws such text. When map is given
+ * (n + 1 entries, n >= 0), map[b] is where byte b of s lands in the result
+ * (the bytes of a bad sequence all land on its U+FFFD).
+ * *len gets the result's length when len is given. Null s stays null. */
+JXG_API const char* jx_gtk_utf8(const char* s, int n, char** owned, int* len, int* map);
 /* The hint an empty field shows (null or "": none). */
 JXG_API void jx_gtk_set_placeholder(int win, int node, const char* text);
 JXG_API int jx_gtk_test_placeholder(int win, int node, char* buf, int cap);

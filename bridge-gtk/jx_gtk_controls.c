@@ -7,6 +7,7 @@
  *
  * Sections: placement · makers · setters · refreshing items and ranges ·
  * fields · shield · signal handlers · test entries · forgetting a window. */
+#include <stdlib.h>
 #include <string.h>
 
 #include "jx_gtk_private.h"
@@ -170,14 +171,18 @@ static void entry_activate_cb(GtkWidget* e, gpointer unused) {
 /* ---- makers ------------------------------------------------------------------------ */
 void jx_gtk_make_button(int win, int node, int x, int y, int w, int h, const char* title) {
     if (!can_make(win, node)) return;
-    GtkWidget* b = gtk_button_new_with_label(title ? title : "");
+    char* owned;
+    GtkWidget* b = gtk_button_new_with_label(jx_gtk_utf8(title ? title : "", -1, &owned, NULL, NULL));
+    free(owned);
     g_signal_connect(b, "clicked", G_CALLBACK(clicked_cb), NULL);
     park(win, node, b, x, y, w, h);
 }
 
 void jx_gtk_make_label(int win, int node, int x, int y, int w, int h, const char* text) {
     if (!can_make(win, node)) return;
-    GtkWidget* l = gtk_label_new(text ? text : "");
+    char* owned;
+    GtkWidget* l = gtk_label_new(jx_gtk_utf8(text ? text : "", -1, &owned, NULL, NULL));
+    free(owned);
     gtk_label_set_xalign(GTK_LABEL(l), 0.0f);
     gtk_label_set_yalign(GTK_LABEL(l), 0.0f);
     park(win, node, l, x, y, w, h);
@@ -185,7 +190,9 @@ void jx_gtk_make_label(int win, int node, int x, int y, int w, int h, const char
 
 void jx_gtk_make_check(int win, int node, int x, int y, int w, int h, const char* title, int on) {
     if (!can_make(win, node)) return;
-    GtkWidget* c = gtk_check_button_new_with_label(title ? title : "");
+    char* owned;
+    GtkWidget* c = gtk_check_button_new_with_label(jx_gtk_utf8(title ? title : "", -1, &owned, NULL, NULL));
+    free(owned);
     gtk_check_button_set_active(GTK_CHECK_BUTTON(c), on != 0);
     g_signal_connect(c, "toggled", G_CALLBACK(toggled_cb), NULL);
     park(win, node, c, x, y, w, h);
@@ -193,7 +200,9 @@ void jx_gtk_make_check(int win, int node, int x, int y, int w, int h, const char
 
 void jx_gtk_make_radio(int win, int node, int x, int y, int w, int h, const char* title, int on, int partner) {
     if (!can_make(win, node)) return;
-    GtkWidget* r = gtk_check_button_new_with_label(title ? title : "");
+    char* owned;
+    GtkWidget* r = gtk_check_button_new_with_label(jx_gtk_utf8(title ? title : "", -1, &owned, NULL, NULL));
+    free(owned);
     GtkWidget* mate = (unsigned)partner < JXG_MAX_NODE ? gCtl[jxg_index(win, partner)] : NULL;
     if (mate && GTK_IS_CHECK_BUTTON(mate)) {
         gtk_check_button_set_group(GTK_CHECK_BUTTON(r), GTK_CHECK_BUTTON(mate));
@@ -294,7 +303,11 @@ void jx_gtk_make_segmented(int win, int node, int x, int y, int w, int h, int co
 void jx_gtk_make_field(int win, int node, int x, int y, int w, int h, char* buf, int cap, int secure) {
     if (!can_make(win, node)) return;
     GtkWidget* e = secure ? gtk_password_entry_new() : gtk_entry_new();
-    if (buf && buf[0]) gtk_editable_set_text(GTK_EDITABLE(e), buf);
+    if (buf && buf[0]) {
+        char* owned;
+        gtk_editable_set_text(GTK_EDITABLE(e), jx_gtk_utf8(buf, -1, &owned, NULL, NULL));
+        free(owned);
+    }
     gFieldBuf[jxg_index(win, node)] = buf;
     gFieldCap[jxg_index(win, node)] = cap;
     GtkEditable* inner = gtk_editable_get_delegate(GTK_EDITABLE(e));
@@ -313,10 +326,14 @@ void jx_gtk_set_text(int win, int node, const char* text) {
     else if (GTK_IS_BUTTON(c)) cur = gtk_button_get_label(GTK_BUTTON(c));
     else if (GTK_IS_LABEL(c)) cur = gtk_label_get_text(GTK_LABEL(c));
     else return;
-    if (cur && strcmp(cur, text) == 0) return;
-    if (GTK_IS_CHECK_BUTTON(c)) gtk_check_button_set_label(GTK_CHECK_BUTTON(c), text);
-    else if (GTK_IS_BUTTON(c)) gtk_button_set_label(GTK_BUTTON(c), text);
-    else gtk_label_set_text(GTK_LABEL(c), text);
+    char* owned;
+    text = jx_gtk_utf8(text, -1, &owned, NULL, NULL);
+    if (!cur || strcmp(cur, text) != 0) {
+        if (GTK_IS_CHECK_BUTTON(c)) gtk_check_button_set_label(GTK_CHECK_BUTTON(c), text);
+        else if (GTK_IS_BUTTON(c)) gtk_button_set_label(GTK_BUTTON(c), text);
+        else gtk_label_set_text(GTK_LABEL(c), text);
+    }
+    free(owned);
 }
 
 void jx_gtk_set_align(int win, int node, int align) {
@@ -370,9 +387,11 @@ static GtkStringList* items_of(int win, int node) {
 void jx_gtk_popup_add_item(int win, int node, const char* title) {
     GtkStringList* items = items_of(win, node);
     if (!items) return;
+    char* owned;
     ++gValueMute;
-    gtk_string_list_append(items, title ? title : "");
+    gtk_string_list_append(items, jx_gtk_utf8(title ? title : "", -1, &owned, NULL, NULL));
     --gValueMute;
+    free(owned);
 }
 
 void jx_gtk_popup_select(int win, int node, int index) {
@@ -397,8 +416,11 @@ static GtkWidget* segment_at(int win, int node, int i) {
 void jx_gtk_seg_set_label(int win, int node, int i, const char* label) {
     GtkWidget* b = segment_at(win, node, i);
     if (!b || !label) return;
+    char* owned;
+    label = jx_gtk_utf8(label, -1, &owned, NULL, NULL);
     const char* cur = gtk_button_get_label(GTK_BUTTON(b));
     if (!cur || strcmp(cur, label) != 0) gtk_button_set_label(GTK_BUTTON(b), label);
+    free(owned);
 }
 
 void jx_gtk_seg_select(int win, int node, int i) {
@@ -415,8 +437,9 @@ void jx_gtk_popup_set_item(int win, int node, int i, const char* title) {
     GtkStringList* items = items_of(win, node);
     if (!items || i < 0) return;
     const guint n = g_list_model_get_n_items(G_LIST_MODEL(items));
-    const char* t = title ? title : "";
     if ((guint)i > n) return;
+    char* owned;
+    const char* t = jx_gtk_utf8(title ? title : "", -1, &owned, NULL, NULL);
     ++gValueMute;
     if ((guint)i == n) {
         gtk_string_list_append(items, t);
@@ -428,6 +451,7 @@ void jx_gtk_popup_set_item(int win, int node, int i, const char* title) {
         }
     }
     --gValueMute;
+    free(owned);
 }
 
 /* Drops the items from index n on. */
@@ -499,14 +523,17 @@ int jx_gtk_seg_count(int win, int node) {
 void jx_gtk_update_field(int win, int node) {
     GtkWidget* c = jxg_control_at(win, node);
     if (!c || !GTK_IS_EDITABLE(c)) return;
-    const char* buf = gFieldBuf[jxg_index(win, node)];
-    if (!buf) return;
+    if (!gFieldBuf[jxg_index(win, node)]) return;
+    char* owned;
+    const char* buf = jx_gtk_utf8(gFieldBuf[jxg_index(win, node)], -1, &owned, NULL, NULL);
     const char* cur = gtk_editable_get_text(GTK_EDITABLE(c));
-    if (cur && strcmp(cur, buf) == 0) return;
-    ++gFieldMute;
-    gtk_editable_set_text(GTK_EDITABLE(c), buf);
-    gtk_editable_set_position(GTK_EDITABLE(c), -1);
-    --gFieldMute;
+    if (!cur || strcmp(cur, buf) != 0) {
+        ++gFieldMute;
+        gtk_editable_set_text(GTK_EDITABLE(c), buf);
+        gtk_editable_set_position(GTK_EDITABLE(c), -1);
+        --gFieldMute;
+    }
+    free(owned);
 }
 
 /* The grey hint an empty entry shows; null or "" shows none. */

@@ -84,7 +84,7 @@ static GtkWindow* first_window(void) {
 
 /* Button labels read "_" as a mnemonic: doubled, each shows as written. */
 static char* plain_label(const char* s) {
-    char* valid = g_utf8_make_valid(s, -1);
+    char* valid = jxg_utf8_dup(s, -1);
     GString* out = g_string_new(NULL);
     for (const char* p = valid; *p; ++p) {
         if (*p == '_') g_string_append_c(out, '_');
@@ -127,11 +127,11 @@ int jx_gtk_alert(int win, const char* lines, const char* buttons, int defaultBtn
         return 1;
     }
     char** parts = g_strsplit(lines ? lines : "", "|", -1);
-    char* message = g_utf8_make_valid(parts[0] ? parts[0] : "", -1);
+    char* message = jxg_utf8_dup(parts[0], -1);
     char* detail = NULL;
     if (parts[0] && parts[1]) {
         char* joined = g_strjoinv("\n", parts + 1);
-        detail = g_utf8_make_valid(joined, -1);
+        detail = jxg_utf8_dup(joined, -1);
         g_free(joined);
     }
     g_strfreev(parts);

@@ -6,6 +6,7 @@
  * Sections: helpers · tables · outlines · selection · row drags and drops ·
  * hit test · test entries. */
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "jx_gtk_private.h"
@@ -103,7 +104,7 @@ static void add_columns(GtkColumnView* view, void* peer, int minCount, int defWi
         g_object_set_data(G_OBJECT(f), "jx-view", view);
         g_signal_connect(f, "setup", G_CALLBACK(setup), GINT_TO_POINTER(i));
         g_signal_connect(f, "bind", G_CALLBACK(bind), GINT_TO_POINTER(i));
-        const char* title = g_tbl_col_title ? g_tbl_col_title(peer, i) : "";
+        g_autofree char* title = jxg_utf8_dup(g_tbl_col_title ? g_tbl_col_title(peer, i) : NULL, -1);
         GtkColumnViewColumn* col = gtk_column_view_column_new(title ? title : "", f);
         const int w = g_tbl_col_width ? g_tbl_col_width(peer, i) : defWidth;
         if (w > 0) gtk_column_view_column_set_fixed_width(col, w);
@@ -254,7 +255,11 @@ static void fill_cell(GtkColumnView* v, GtkListItem* li, int col) {
     const int shown = peer && g_tbl_cell && store && row < live_rows(v, store, peer);
     const char* text = shown ? g_tbl_cell(peer, (int)row, col) : NULL;
     GtkWidget* l = gtk_list_item_get_child(li);
-    if (l && GTK_IS_LABEL(l)) gtk_label_set_text(GTK_LABEL(l), text ? text : "");
+    if (l && GTK_IS_LABEL(l)) {
+        char* owned;
+        gtk_label_set_text(GTK_LABEL(l), jx_gtk_utf8(text ? text : "", -1, &owned, NULL, NULL));
+        free(owned);
+    }
 }
 
 static void tbl_bind(GtkSignalListItemFactory* f, GtkListItem* li, gpointer col) {
@@ -499,7 +504,11 @@ static void ol_bind(GtkSignalListItemFactory* f, GtkListItem* li, gpointer col) 
     }
     watch_row(row, peer, g_object_get_data(G_OBJECT(v), "jx-tree"));
     const char* text = peer && g_ol_value ? g_ol_value(peer, item, GPOINTER_TO_INT(col)) : NULL;
-    if (label && GTK_IS_LABEL(label)) gtk_label_set_text(GTK_LABEL(label), text ? text : "");
+    if (label && GTK_IS_LABEL(label)) {
+        char* owned;
+        gtk_label_set_text(GTK_LABEL(label), jx_gtk_utf8(text ? text : "", -1, &owned, NULL, NULL));
+        free(owned);
+    }
 }
 
 void jx_gtk_make_outline(int win, int node, int x, int y, int w, int h, void* peer) {

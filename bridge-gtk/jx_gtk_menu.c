@@ -38,7 +38,7 @@ static char gMenuTestTitles[512];
  * read a single one as a mnemonic. n < 0: up to the terminating zero. */
 static char* menu_label(const char* text, gssize n) {
     if (!text) text = "";
-    char* valid = g_utf8_make_valid(text, n);
+    char* valid = jxg_utf8_dup(text, n);
     const char* end = valid + strlen(valid);
     if (end - valid > JXG_LABEL_MAX) {
         end = valid + JXG_LABEL_MAX;
@@ -318,7 +318,7 @@ int jx_gtk_menu_popup(int win, const char* const* titles, const int* flags, int 
             gtk_box_append(GTK_BOX(p.items), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL));
             continue;
         }
-        char* label = g_utf8_make_valid(titles && titles[i] ? titles[i] : "", -1);
+        char* label = jxg_utf8_dup(titles ? titles[i] : NULL, -1);
         GtkWidget* b = gtk_button_new_with_label(label);
         g_free(label);
         gtk_button_set_has_frame(GTK_BUTTON(b), FALSE);

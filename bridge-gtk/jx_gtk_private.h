@@ -4,6 +4,7 @@
 #define JX_GTK_PRIVATE_H
 
 #include <gtk/gtk.h>
+#include <stdlib.h>
 
 #include "jx_gtk.h"
 
@@ -62,6 +63,18 @@ extern jx_gtk_item_value_fn g_ol_value;
 extern jx_gtk_did_expand_fn g_ol_did_expand;
 extern jx_gtk_is_expanded_fn g_ol_is_expanded;
 extern jx_gtk_drag_text_fn g_ol_drag_text;
+
+/* A copy of s (n bytes; n < 0: up to its terminator; null: empty) as GTK
+ * takes it, through the one repair every text meets GTK by (jx_gtk_utf8);
+ * released with g_free. */
+static inline char* jxg_utf8_dup(const char* s, gssize n) {
+    char* owned;
+    int len = 0;
+    const char* valid = jx_gtk_utf8(s ? s : "", s && n >= 0 ? (int)n : -1, &owned, &len, NULL);
+    char* out = g_strndup(valid ? valid : "", (gsize)len);
+    free(owned);
+    return out;
+}
 
 /* Adds a 5 ms repeating source so blocking iterations come back while a wait
  * polls a condition; returns its id for g_source_remove. */

@@ -7,6 +7,7 @@
  * Sections: records · offsets · tags and styles · walking the buffer · signal
  * handlers · making · operations · look · test entries · forgetting a window. */
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "jx_gtk_private.h"
@@ -35,6 +36,13 @@ typedef struct {
     /* A user's tag change came after the last report (a paste of styled text
      * lays its tags after inserting): reported when the user action ends. */
     int tagsUnreported;
+    /* A scroll to the caret waiting for GTK to give the view its size. */
+    guint caretTick;
+    /* The caret's blink: the timer of its next turn, when it started (a
+     * blink stops after the user's timeout), and whether it is hidden. */
+    guint blinkId;
+    gint64 blinkSince;
+    int blinkHidden;
 } JxgTv;
 
 static JxgTv* gTv[JXG_MAX_WIN * JXG_MAX_NODE];
@@ -540,24 +548,247 @@ static gboolean tv_key(GtkEventControllerKey* k, guint keyval, guint keycode, Gd
     }
 }
 
-/* GtkTextView offers its selection as the X primary selection, and a buffer
- * whose primary claim is dropped (a later claim, or a stale notice of an
- * earlier one arriving from the server) collapses its selection to the
- * caret: a selection the program has just set would be gone by the user's
- * next key. The toolkit's text views keep their selection; they take no part
- * in the primary selection. */
+/* GtkTextView offers its selection as the X primary selection through the
+ * buffer, whose claim collapses the selection to the caret when it is dropped
+ * (a later claim, or a stale notice of an earlier one arriving from the
+ * server): a selection the program has just set would be gone by the user's
+ * next key. So the buffer's own claim is taken off and the view claims with
+ * this provider instead: it hands out the selection as it is when another
+ * client asks, and a dropped claim leaves the selection as it is. */
+typedef struct {
+    GdkContentProvider parent;
+    GtkTextBuffer* buffer; /* weak: the clipboard may keep the provider longer */
+} JxgPrimary;
+typedef struct {
+    GdkContentProviderClass parent;
+} JxgPrimaryClass;
+GType jxg_primary_get_type(void);
+G_DEFINE_TYPE(JxgPrimary, jxg_primary, GDK_TYPE_CONTENT_PROVIDER)
+
+/* The selected text now, or null when nothing is selected. */
+static char* primary_text(GdkContentProvider* cp) {
+    JxgPrimary* p = (JxgPrimary*)cp;
+    GtkTextIter s, e;
+    if (!p->buffer || !gtk_text_buffer_get_selection_bounds(p->buffer, &s, &e)) return NULL;
+    return gtk_text_buffer_get_text(p->buffer, &s, &e, FALSE);
+}
+
+static GdkContentFormats* primary_formats(GdkContentProvider* cp) {
+    (void)cp;
+    return gdk_content_formats_union_serialize_mime_types(gdk_content_formats_new_for_gtype(G_TYPE_STRING));
+}
+
+static gboolean primary_value(GdkContentProvider* cp, GValue* value, GError** error) {
+    if (G_VALUE_HOLDS(value, G_TYPE_STRING)) {
+        char* text = primary_text(cp);
+        if (text) {
+            g_value_take_string(value, text);
+            return TRUE;
+        }
+    }
+    return GDK_CONTENT_PROVIDER_CLASS(jxg_primary_parent_class)->get_value(cp, value, error);
+}
+
+static void primary_written(GObject* stream, GAsyncResult* res, gpointer task) {
+    (void)stream;
+    GError* err = NULL;
+    if (gdk_content_serialize_finish(res, &err)) g_task_return_boolean(task, TRUE);
+    else g_task_return_error(task, err);
+    g_object_unref(task);
+}
+
+static void primary_write(GdkContentProvider* cp, const char* mime, GOutputStream* stream, int priority,
+                          GCancellable* cancel, GAsyncReadyCallback done, gpointer data) {
+    GTask* task = g_task_new(cp, cancel, done, data);
+    g_task_set_priority(task, priority);
+    char* text = primary_text(cp);
+    if (!text) {
+        g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "nothing is selected");
+        g_object_unref(task);
+        return;
+    }
+    GValue v = G_VALUE_INIT;
+    g_value_init(&v, G_TYPE_STRING);
+    g_value_take_string(&v, text);
+    gdk_content_serialize_async(stream, mime, &v, priority, cancel, primary_written, task);
+    g_value_unset(&v);
+}
+
+static gboolean primary_write_finish(GdkContentProvider* cp, GAsyncResult* res, GError** error) {
+    (void)cp;
+    return g_task_propagate_boolean(G_TASK(res), error);
+}
+
+static void primary_finalize(GObject* o) {
+    JxgPrimary* p = (JxgPrimary*)o;
+    if (p->buffer) g_object_remove_weak_pointer(G_OBJECT(p->buffer), (gpointer*)&p->buffer);
+    G_OBJECT_CLASS(jxg_primary_parent_class)->finalize(o);
+}
+
+static void jxg_primary_class_init(JxgPrimaryClass* c) {
+    G_OBJECT_CLASS(c)->finalize = primary_finalize;
+    GdkContentProviderClass* cp = GDK_CONTENT_PROVIDER_CLASS(c);
+    cp->ref_formats = primary_formats;
+    cp->get_value = primary_value;
+    cp->write_mime_type_async = primary_write;
+    cp->write_mime_type_finish = primary_write_finish;
+    /* No detach_clipboard: losing the claim leaves the selection alone. */
+}
+
+static void jxg_primary_init(JxgPrimary* p) { (void)p; }
+
+/* The view's claim follows its selection, the program's as well as the
+ * user's: taken when text is selected, let go when nothing is. */
+static void tv_primary_follow(GtkTextBuffer* b, GtkTextIter* loc, GtkTextMark* mark, gpointer view) {
+    (void)loc;
+    if (mark != gtk_text_buffer_get_insert(b) && mark != gtk_text_buffer_get_selection_bound(b)) return;
+    GdkContentProvider* mine = g_object_get_data(G_OBJECT(view), "jx-primary");
+    if (!mine || !gtk_widget_get_realized(view)) return;
+    GdkClipboard* primary = gtk_widget_get_primary_clipboard(view);
+    if (gtk_text_buffer_get_selection_bounds(b, NULL, NULL)) {
+        if (gdk_clipboard_get_content(primary) != mine) gdk_clipboard_set_content(primary, mine);
+    } else if (gdk_clipboard_get_content(primary) == mine) {
+        gdk_clipboard_set_content(primary, NULL);
+    }
+}
+
 static void tv_realized(GtkWidget* view, gpointer unused) {
     (void)unused;
-    gtk_text_buffer_remove_selection_clipboard(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)),
-                                               gtk_widget_get_primary_clipboard(view));
+    GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    gtk_text_buffer_remove_selection_clipboard(b, gtk_widget_get_primary_clipboard(view));
+    GtkTextMark* insert = gtk_text_buffer_get_insert(b);
+    GtkTextIter at;
+    gtk_text_buffer_get_iter_at_mark(b, &at, insert);
+    tv_primary_follow(b, &at, insert, view);
 }
 
 /* GTK's own unrealize takes the primary clipboard off the buffer again: it
- * must find it there. */
+ * must find it there. A claim of a view that is going away is let go. */
 static void tv_unrealizing(GtkWidget* view, gpointer unused) {
     (void)unused;
-    gtk_text_buffer_add_selection_clipboard(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)),
-                                            gtk_widget_get_primary_clipboard(view));
+    GdkClipboard* primary = gtk_widget_get_primary_clipboard(view);
+    if (gdk_clipboard_get_content(primary) == g_object_get_data(G_OBJECT(view), "jx-primary"))
+        gdk_clipboard_set_content(primary, NULL);
+    gtk_text_buffer_add_selection_clipboard(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), primary);
+}
+
+/* Runs counted in text's bytes, moved to count in the bytes of its repaired
+ * copy: a new array (freed by the caller), or null when nothing was repaired
+ * and the runs hold as they are. */
+static int32_t* tv_runs_in(const char* text, int nbytes, const char* repaired, const int32_t* runs, int n) {
+    if (!text || !repaired || !runs || n <= 0) return NULL;
+    int* map = malloc(sizeof(int) * ((size_t)nbytes + 1));
+    int32_t* moved = malloc(sizeof(int32_t) * 5 * (size_t)n);
+    if (!map || !moved) {
+        free(map);
+        free(moved);
+        return NULL;
+    }
+    char* again;
+    jx_gtk_utf8(text, nbytes, &again, NULL, map);
+    free(again);
+    for (int k = 0; k < n; ++k) {
+        const int32_t* r = runs + 5 * k;
+        long long a = r[0], z = (long long)r[0] + r[1];
+        a = a < 0 ? 0 : a > nbytes ? nbytes : a;
+        z = z < a ? a : z > nbytes ? nbytes : z;
+        memcpy(moved + 5 * k, r, sizeof(int32_t) * 5);
+        moved[5 * k] = map[a];
+        moved[5 * k + 1] = map[z] - map[a];
+    }
+    free(map);
+    return moved;
+}
+
+/* ---- the caret's blink ---------------------------------------------------------------- */
+/* GTK 4 fades its text caret in and out, a frame at every turn of the frame
+ * clock (some 70 a blink), and each frame paints the window again: a focused
+ * idle window kept the CPU busy for a caret. Text views blink their caret on
+ * and off here instead, one repaint of the caret's line per change, at the
+ * user's blink time and for the user's timeout; GTK's own blink is turned off
+ * for the display (its fields and entries then show a steady caret). */
+static struct {
+    int read;
+    gboolean blinks;
+    int timeMs, timeoutS;
+} gBlink;
+
+static void tv_blink_settings(void) {
+    GtkSettings* s = gtk_settings_get_default();
+    if (!s) return;
+    if (gBlink.read) {
+        g_object_set(s, "gtk-cursor-blink", FALSE, NULL);
+        return;
+    }
+    gBlink.read = 1;
+    gBlink.blinks = TRUE;
+    gBlink.timeMs = 1200;
+    gBlink.timeoutS = 10;
+    g_object_get(s, "gtk-cursor-blink", &gBlink.blinks, "gtk-cursor-blink-time", &gBlink.timeMs,
+                 "gtk-cursor-blink-timeout", &gBlink.timeoutS, NULL);
+    if (gBlink.timeMs < 100) gBlink.timeMs = 100;
+    g_object_set(s, "gtk-cursor-blink", FALSE, NULL);
+}
+
+static void tv_caret_shown(JxgTv* t, int shown) {
+    if (t->blinkHidden == !shown) return;
+    t->blinkHidden = !shown;
+    gtk_text_view_set_cursor_visible(GTK_TEXT_VIEW(t->view), shown ? TRUE : FALSE);
+}
+
+static void tv_blink_stop(JxgTv* t) {
+    if (t->blinkId) g_source_remove(t->blinkId);
+    t->blinkId = 0;
+    tv_caret_shown(t, 1);
+}
+
+/* Shown two thirds of a blink, hidden one third, as GTK times it. */
+static gboolean tv_blink_turn(gpointer view) {
+    int win, node;
+    JxgTv* t = tv_of_widget(view, &win, &node);
+    if (!t) return G_SOURCE_REMOVE;
+    t->blinkId = 0;
+    if (!gtk_widget_has_focus(t->view) ||
+        g_get_monotonic_time() - t->blinkSince >= (gint64)gBlink.timeoutS * G_USEC_PER_SEC) {
+        tv_caret_shown(t, 1);
+        return G_SOURCE_REMOVE;
+    }
+    tv_caret_shown(t, t->blinkHidden);
+    const guint next = (guint)(t->blinkHidden ? gBlink.timeMs / 3 : gBlink.timeMs * 2 / 3);
+    t->blinkId = g_timeout_add_full(G_PRIORITY_DEFAULT, next, tv_blink_turn, g_object_ref(t->view), g_object_unref);
+    return G_SOURCE_REMOVE;
+}
+
+/* The caret shows at once and blinks anew: after focus comes, the caret
+ * moves or the text changes. */
+static void tv_blink_restart(JxgTv* t) {
+    tv_blink_stop(t);
+    if (!gBlink.blinks || gBlink.timeoutS <= 0 || !gtk_widget_has_focus(t->view)) return;
+    t->blinkSince = g_get_monotonic_time();
+    /* The timer holds the view: a view taken out of its window stays
+     * valid until the timer sees it is no longer its pair's. */
+    t->blinkId = g_timeout_add_full(G_PRIORITY_DEFAULT, (guint)(gBlink.timeMs * 2 / 3), tv_blink_turn,
+                                    g_object_ref(t->view), g_object_unref);
+}
+
+static void tv_blink_focus(GObject* view, GParamSpec* ps, gpointer unused) {
+    (void)ps;
+    (void)unused;
+    int win, node;
+    JxgTv* t = tv_of_widget(GTK_WIDGET(view), &win, &node);
+    if (t) tv_blink_restart(t);
+}
+
+static void tv_blink_mark(GtkTextBuffer* b, GtkTextIter* loc, GtkTextMark* mark, gpointer view) {
+    (void)loc;
+    if (mark != gtk_text_buffer_get_insert(b)) return;
+    int win, node;
+    JxgTv* t = tv_of_widget(view, &win, &node);
+    if (t && gtk_widget_has_focus(t->view)) tv_blink_restart(t);
+}
+
+static void tv_blink_edit(GtkTextBuffer* b, gpointer view) {
+    tv_blink_mark(b, NULL, gtk_text_buffer_get_insert(b), view);
 }
 
 /* ---- making ---------------------------------------------------------------------------- */
@@ -588,12 +819,21 @@ void jx_gtk_make_textview(int win, int node, int x, int y, int w, int h) {
     g_signal_connect_object(b, "changed", G_CALLBACK(tv_changed), tv, 0);
     g_signal_connect_object(b, "mark-set", G_CALLBACK(tv_mark_set), tv, 0);
     g_signal_connect_object(b, "end-user-action", G_CALLBACK(tv_action_end), tv, 0);
+    g_signal_connect_object(b, "mark-set", G_CALLBACK(tv_primary_follow), tv, G_CONNECT_AFTER);
+    JxgPrimary* primary = g_object_new(jxg_primary_get_type(), NULL);
+    primary->buffer = b;
+    g_object_add_weak_pointer(G_OBJECT(b), (gpointer*)&primary->buffer);
+    g_object_set_data_full(G_OBJECT(tv), "jx-primary", primary, g_object_unref);
     GtkEventController* keys = gtk_event_controller_key_new();
     gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
     g_signal_connect(keys, "key-pressed", G_CALLBACK(tv_key), tv);
     g_signal_connect_after(tv, "realize", G_CALLBACK(tv_realized), NULL);
     g_signal_connect(tv, "unrealize", G_CALLBACK(tv_unrealizing), NULL);
     gtk_widget_add_controller(tv, keys);
+    tv_blink_settings();
+    g_signal_connect(tv, "notify::has-focus", G_CALLBACK(tv_blink_focus), NULL);
+    g_signal_connect_object(b, "mark-set", G_CALLBACK(tv_blink_mark), tv, 0);
+    g_signal_connect_object(b, "changed", G_CALLBACK(tv_blink_edit), tv, 0);
     gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(sw), tv);
     gtk_widget_set_size_request(sw, w > 0 ? w : 0, h > 0 ? h : 0);
     g_object_set_data(G_OBJECT(sw), "jx-handle", GINT_TO_POINTER(win));
@@ -611,10 +851,17 @@ void jx_gtk_textview_set_all(int win, int node, const char* text, int nbytes, co
     JxgTv* t = tv_at(win, node);
     if (!t) return;
     GtkTextBuffer* b = buffer_of(t);
+    if (!text || nbytes < 0) nbytes = 0;
+    char* owned;
+    int n = 0;
+    const char* valid = jx_gtk_utf8(text ? text : "", nbytes, &owned, &n, NULL);
+    int32_t* moved = tv_runs_in(text, nbytes, owned, runs, nruns);
     ++gTvQuiet;
-    gtk_text_buffer_set_text(b, text && nbytes > 0 ? text : "", text && nbytes > 0 ? nbytes : 0);
-    tv_apply_runs(t, 0, runs, nruns);
+    gtk_text_buffer_set_text(b, valid, n);
+    tv_apply_runs(t, 0, moved ? moved : runs, nruns);
     --gTvQuiet;
+    free(moved);
+    free(owned);
     t->chg = 0;
     /* A typing style was meant for the old text: new typing takes the style
      * around the caret, as the toolkit expects after it sets a text. */
@@ -629,18 +876,26 @@ void jx_gtk_textview_replace(int win, int node, int start, int len, const char* 
     GtkTextBuffer* b = buffer_of(t);
     ++gTvQuiet;
     const int from = tv_char_at(t, start), to = tv_char_at(t, (long long)start + len);
+    char* owned = NULL;
+    int32_t* moved = NULL;
     if (!attrsOnly) {
+        int n = 0;
+        const char* valid = jx_gtk_utf8(text ? text : "", text ? nbytes : 0, &owned, &n, NULL);
         GtkTextIter s, e;
         gtk_text_buffer_get_iter_at_offset(b, &s, from);
         gtk_text_buffer_get_iter_at_offset(b, &e, to);
         gtk_text_buffer_delete(b, &s, &e);
         gtk_text_buffer_get_iter_at_offset(b, &s, from);
-        gtk_text_buffer_insert(b, &s, text ? text : "", text ? nbytes : 0);
+        gtk_text_buffer_insert(b, &s, valid, n);
+        moved = tv_runs_in(text, nbytes, owned, runs, nruns);
+        nbytes = n;
     }
     const int end = tv_char_at(t, (long long)start + nbytes);
     tv_style(b, from, end, 0, 0, 0);
-    tv_apply_runs(t, start, runs, nruns);
+    tv_apply_runs(t, start, moved ? moved : runs, nruns);
     --gTvQuiet;
+    free(moved);
+    free(owned);
     t->chg = 0;
 }
 
@@ -750,6 +1005,32 @@ void jx_gtk_textview_selection(int win, int node, int* start, int* len) {
     if (len) *len = l;
 }
 
+/* GTK lays a text view out at the size it last allocated: before the first
+ * allocation that is 0 x 0, where every character is a line of its own. A
+ * scroll to the caret then picks a top line from that layout, and the view
+ * keeps it once allocated while its scroll bar says the top (only the last
+ * lines show, and neither Ctrl+Home nor the wheel brings the others back).
+ * So the caret is scrolled to only once the view has its size. */
+static gboolean tv_caret_when_sized(GtkWidget* view, GdkFrameClock* clock, gpointer unused) {
+    (void)clock;
+    (void)unused;
+    int win, node;
+    JxgTv* t = tv_of_widget(view, &win, &node);
+    if (!t) return G_SOURCE_REMOVE;
+    if (gtk_widget_get_width(view) < 1 || gtk_widget_get_height(view) < 1) return G_SOURCE_CONTINUE;
+    t->caretTick = 0;
+    gtk_text_view_scroll_mark_onscreen(GTK_TEXT_VIEW(view), gtk_text_buffer_get_insert(buffer_of(t)));
+    return G_SOURCE_REMOVE;
+}
+
+static void tv_show_caret(JxgTv* t) {
+    if (gtk_widget_get_width(t->view) > 0 && gtk_widget_get_height(t->view) > 0) {
+        gtk_text_view_scroll_mark_onscreen(GTK_TEXT_VIEW(t->view), gtk_text_buffer_get_insert(buffer_of(t)));
+    } else if (!t->caretTick) {
+        t->caretTick = gtk_widget_add_tick_callback(t->view, tv_caret_when_sized, NULL, NULL);
+    }
+}
+
 void jx_gtk_textview_set_selection(int win, int node, int start, int len) {
     JxgTv* t = tv_at(win, node);
     if (!t) return;
@@ -760,7 +1041,7 @@ void jx_gtk_textview_set_selection(int win, int node, int start, int len) {
     gtk_text_buffer_get_iter_at_offset(b, &bound, from);
     ++gTvQuiet;
     gtk_text_buffer_select_range(b, &ins, &bound);
-    gtk_text_view_scroll_mark_onscreen(GTK_TEXT_VIEW(t->view), gtk_text_buffer_get_insert(b));
+    tv_show_caret(t);
     --gTvQuiet;
     t->lastStart = start;
     t->lastLen = len;
@@ -871,6 +1152,23 @@ int jx_gtk_test_textview_focused(int win, int node) {
     return t && gtk_widget_has_focus(t->view) ? 1 : 0;
 }
 
+int jx_gtk_test_textview_sized(int win, int node) {
+    JxgTv* t = tv_at(win, node);
+    return t && gtk_widget_get_width(t->view) > 0 && gtk_widget_get_height(t->view) > 0 ? 1 : 0;
+}
+
+int jx_gtk_test_textview_caret_shown(int win, int node) {
+    JxgTv* t = tv_at(win, node);
+    return t && gtk_text_view_get_cursor_visible(GTK_TEXT_VIEW(t->view)) ? 1 : 0;
+}
+
+int jx_gtk_test_textview_owns_primary(int win, int node) {
+    JxgTv* t = tv_at(win, node);
+    if (!t) return 0;
+    GdkContentProvider* mine = g_object_get_data(G_OBJECT(t->view), "jx-primary");
+    return mine && gdk_clipboard_get_content(gtk_widget_get_primary_clipboard(t->view)) == mine ? 1 : 0;
+}
+
 /* ---- forgetting a window --------------------------------------------------------------- */
 /* Every record of the closing window goes, with its style rules: the widgets
  * die with the window, and a later window may get the same handle. */
@@ -879,6 +1177,7 @@ void jxg_textviews_forget(int win) {
     int hadCss = 0;
     for (int node = 0; node < JXG_MAX_NODE; ++node) {
         const int i = jxg_index(win, node);
+        if (gTv[i] && gTv[i]->blinkId) g_source_remove(gTv[i]->blinkId);
         if (gTv[i] && gTv[i]->walkText) {
             g_string_free(gTv[i]->walkText, TRUE);
             g_array_free(gTv[i]->walkRuns, TRUE);
@@ -894,3 +1193,4 @@ void jxg_textviews_forget(int win) {
     }
     if (hadCss) tv_reload_css();
 }
+

@@ -58,6 +58,12 @@ JXG_API int jx_gtk_test_textview_key(int win, int node, unsigned keyval, int shi
 JXG_API int jx_gtk_test_textview_css(char* buf, int cap);
 /* 1 when the text view holds the keyboard focus. */
 JXG_API int jx_gtk_test_textview_focused(int win, int node);
+/* 1 once GTK has given the text view a size. */
+JXG_API int jx_gtk_test_textview_sized(int win, int node);
+/* 1 while the text view's caret is shown (0 in the hidden half of a blink). */
+JXG_API int jx_gtk_test_textview_caret_shown(int win, int node);
+/* 1 while the text view holds the X primary selection. */
+JXG_API int jx_gtk_test_textview_owns_primary(int win, int node);
 
 #ifdef __cplusplus
 }

@@ -5,6 +5,7 @@
  * Sections: creation and paint · closing · window operations · line overlay ·
  * snapshot · test captures. */
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "jx_gtk_private.h"
@@ -145,7 +146,9 @@ void jx_gtk_window_open(int win, int x, int y, int w, int h) {
 
 void jx_gtk_window_set_title(int win, const char* title) {
     if (!jxg_handle_ok(win) || !gWin[win]) return;
-    gtk_window_set_title(GTK_WINDOW(gWin[win]), title ? title : "");
+    char* owned;
+    gtk_window_set_title(GTK_WINDOW(gWin[win]), jx_gtk_utf8(title ? title : "", -1, &owned, NULL, NULL));
+    free(owned);
 }
 
 void jx_gtk_window_front(int win) {

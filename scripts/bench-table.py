@@ -47,6 +47,7 @@ PAIRS = [
     ("DataAppendByte", "VectorPushBack", "std::vector"),
     ("DataAppendChunks", "VectorInsertChunks", "std::vector"),
     ("BM_NativeKeystroke", "BM_PlainGtkKeystroke", "plain GtkTextView"),
+    ("BM_NativeCaretBlink", "BM_PlainGtkCaretBlink", "plain GtkTextView, focused"),
     ("BM_FlattenedPath_10kSegments", "BM_CairoCopyPathFlat_10kSegments", "cairo_copy_path_flat"),
     ("BM_FlattenFx_10kSegments", "BM_CairoCopyPathFlat_10kSegments", "cairo_copy_path_flat"),
     ("BM_StrokePainter_CairoSurface", "BM_CairoStrokeDirect", "cairo_stroke"),
@@ -166,7 +167,7 @@ def fmt(ns):
 
 def label(base, args):
     # How Google Benchmark ran it is not what was measured.
-    args = "/".join(a for a in args.split("/") if not re.match(r"^(iterations:\d+|manual_time|real_time)$", a))
+    args = "/".join(a for a in args.split("/") if not re.match(r"^(iterations:\d+|manual_time|real_time|process_time)$", a))
     stem = re.sub(r"^BM_", "", base)
     stem = re.sub(r"_Jaxtor$", "", stem)
     return f"{stem} {args}".strip() if args else stem

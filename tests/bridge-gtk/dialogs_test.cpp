@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,8 @@ TEST_F(BridgeDialogs, FirstLineIsTheMessageAndTheOthersTheDetail) {
         {"Title", "Title", ""},
         {"100% done|", "100% done", ""},  // per cent signs show as written
         {"", "", ""},
+        // A cut-short sequence shows as one U+FFFD, as the toolkit draws it.
+        {"Caf\xE6\x97|na\xE6\x97ve", "Caf\xEF\xBF\xBD", "na\xEF\xBF\xBDve"},
     };
     static std::vector<std::pair<std::string, std::string>> seen;
     seen.clear();
@@ -103,8 +106,8 @@ TEST_F(BridgeDialogs, FirstLineIsTheMessageAndTheOthersTheDetail) {
         jx_gtk_alert_auto(30, 0);
         jx_gtk_alert(win, r.lines, "OK", 1);
     }
-    ASSERT_EQ(seen.size(), 4u);
-    for (size_t i = 0; i < 4; ++i) {
+    ASSERT_EQ(seen.size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
         EXPECT_EQ(seen[i].first, rows[i].message) << i;
         EXPECT_EQ(seen[i].second, rows[i].detail) << i;
     }

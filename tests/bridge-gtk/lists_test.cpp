@@ -205,6 +205,11 @@ TEST_F(BridgeLists, TitlesAndRowDragsComeFromTheHooks) {
     EXPECT_TRUE(jx_gtk_test_table_title_is(win, 3, 0, ""));
     EXPECT_TRUE(jx_gtk_test_table_title_is(win, 3, 1, "Size"));
     EXPECT_FALSE(jx_gtk_test_table_title_is(win, 3, 2, ""));
+    // A title that is not UTF-8 shows repaired, one U+FFFD per bad sequence.
+    Table latin1;
+    latin1.titles[0] = "Caf\xE6\x97";
+    jx_gtk_make_table(win, 4, 10, 10, 280, 200, &latin1);
+    EXPECT_TRUE(jx_gtk_test_table_title_is(win, 4, 0, "Caf\xEF\xBF\xBD"));
     char buf[32] = "x";
     EXPECT_FALSE(jx_gtk_test_row_drag(win, 3, 1, buf, sizeof buf));
     EXPECT_STREQ(buf, "");

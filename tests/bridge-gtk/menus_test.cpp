@@ -124,6 +124,10 @@ TEST_F(BridgeMenus, LongLabelsAreCutBetweenCharactersAndBadBytesReplaced) {
     EXPECT_EQ(bad.rfind("bad", 0), 0u);
     EXPECT_NE(bad.find("byte"), std::string::npos);
     EXPECT_EQ(bad.find('\xFF'), std::string::npos);
+    // One U+FFFD for a cut-short sequence, as the toolkit draws it (not one per byte).
+    jx_gtk_menu_add_item(menu, 0, 2, "Caf\xE6\x97 menu", 0, 0, 0);
+    jx_gtk_menu_show(menu, 1);
+    EXPECT_EQ(label(0, 2), "Caf\xEF\xBF\xBD menu");
 }
 
 TEST_F(BridgeMenus, ThirtyThirdTitleAndItsItemsAreRefused) {

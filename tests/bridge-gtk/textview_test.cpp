@@ -8,6 +8,7 @@
 // styles · reports · keys · look · closing · real input.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,10 @@
 #include "bridge-gtk/jx_gtk.h"
 #include "bridge-gtk/jx_gtk_text.h"
 #include "support/GtkInput.h"
+#include "toolkit/core/JXStr.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 using jxgui::pumpUntil;
 
@@ -455,6 +460,109 @@ TEST_F(BridgeTextView, LookRulesFollowTheColoursGiven) {
     }
 }
 
+// ---- text that is not UTF-8 ---------------------------------------------------------------------
+const std::string R = "\xEF\xBF\xBD";  // U+FFFD
+
+// Text reaches GTK repaired as the toolkit draws it: one U+FFFD per bad
+// sequence (and per zero byte inside a counted text), and each byte of the
+// original maps to where it lands.
+TEST(BridgeUtf8, RepairsEachBadSequenceOnceAsTheToolkitDrawsIt) {
+    const struct {
+        std::string in, out;
+        std::vector<int> map;  // empty: not checked
+    } cases[] = {
+        {"", "", {0}},
+        {"plain", "plain", {}},
+        {"caf\xC3\xA9", "caf\xC3\xA9", {0, 1, 2, 3, 4, 5}},
+        {"\xC3\xA9\xFF", "\xC3\xA9" + R, {0, 1, 2, 5}},
+        {"Caf\xE9 menu", "Caf" + R + " menu", {0, 1, 2, 3, 6, 7, 8, 9, 10, 11}},
+        {"b\xFF\xFE" "d", "b" + R + R + "d", {0, 1, 4, 7, 8}},
+        {"cut\xC3", "cut" + R, {}},
+        {"\xE6\x97x", R + "x", {0, 0, 3, 4}},
+        {"\xC0\xAF", R + R, {}},        // overlong '/'
+        {"\xED\xA0\x80", R, {}},      // a surrogate
+        {"\xF4\x90\x80\x80", R, {}},  // past U+10FFFF
+        {"\x80lead", R + "lead", {}},
+        {std::string("a\0b", 3), "a" + R + "b", {0, 1, 4, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        char* owned = nullptr;
+        int len = -1;
+        std::vector<int> map(c.in.size() + 1, -1);
+        const char* got = jx_gtk_utf8(c.in.data(), int(c.in.size()), &owned, &len, map.data());
+        EXPECT_EQ(std::string(got, size_t(len)), c.out);
+        EXPECT_EQ(got == c.in.data(), c.in == c.out) << "valid text is handed on as it is";
+        EXPECT_EQ(owned != nullptr, c.in != c.out);
+        if (!c.map.empty()) EXPECT_EQ(map, c.map);
+        // The same repair the toolkit draws with, for text it can draw.
+        if (c.in.find('\0') == std::string::npos) {
+            Ref<ByteBuffer> drawn;
+            EXPECT_EQ(std::string(JXStr::drawable(c.in.c_str(), &drawn)), c.out);
+            char* owned2 = nullptr;
+            EXPECT_EQ(std::string(jx_gtk_utf8(c.in.c_str(), -1, &owned2, nullptr, nullptr)), c.out);
+            free(owned2);
+        }
+        free(owned);
+    }
+    char* none = nullptr;
+    EXPECT_EQ(jx_gtk_utf8(nullptr, -1, &none, nullptr, nullptr), nullptr);
+}
+
+// A Latin-1 text fills the view (GTK refused it whole before), its runs
+// still over the characters they styled, and a replacement is repaired too.
+TEST_F(BridgeTextView, TextThatIsNotUtf8ArrivesRepairedWithItsRunsInPlace) {
+    setAll("Caf\xE9 menu", {{0, 5, 0, 0, 0}, {5, 4, 1, 0, 0}});
+    std::vector<PackedRun> runs;
+    EXPECT_EQ(text(&runs), "Caf" + R + " menu");
+    EXPECT_EQ(runs, (std::vector<PackedRun>{{0, 7, 0, 0, 0}, {7, 4, 1, 0, 0}}));
+    const std::string piece = "\xE0 la";
+    const PackedRun italic{0, 4, 2, 0, 0};
+    jx_gtk_textview_replace(win, kNode, 0, 7, piece.data(), int(piece.size()), &italic.start, 1, 0);
+    EXPECT_EQ(text(&runs), R + " la" "menu");
+    EXPECT_EQ(runs, (std::vector<PackedRun>{{0, 6, 2, 0, 0}, {6, 4, 1, 0, 0}}));
+    EXPECT_TRUE(gReports.empty());
+}
+
+// Every native control, the window's title and a field show the repaired text.
+TEST_F(BridgeTextView, ControlsAndTitlesShowTextThatIsNotUtf8Repaired) {
+    const char* latin1 = "Caf\xE9";
+    const std::string want = "Caf" + R;
+    jx_gtk_make_label(win, 1, 0, 0, 80, 20, latin1);
+    jx_gtk_make_button(win, 2, 0, 20, 80, 20, latin1);
+    jx_gtk_make_check(win, 3, 0, 40, 80, 20, latin1, 0);
+    jx_gtk_make_radio(win, 4, 0, 60, 80, 20, latin1, 0, -1);
+    char field[64] = "Caf\xE9";
+    jx_gtk_make_field(win, 5, 0, 80, 80, 24, field, sizeof field, 0);
+    jx_gtk_make_popup(win, 6, 0, 110, 80, 24);
+    jx_gtk_popup_add_item(win, 6, latin1);
+    jx_gtk_popup_set_item(win, 6, 1, "na\xEFve");
+    jx_gtk_make_segmented(win, 8, 0, 140, 80, 24, 1);
+    jx_gtk_seg_set_label(win, 8, 0, latin1);
+    jx_gtk_window_set_title(win, latin1);
+    char got[64];
+    for (int node : {1, 2, 3, 4}) {
+        SCOPED_TRACE(node);
+        ASSERT_TRUE(jx_gtk_test_control_text(win, node, got, sizeof got));
+        EXPECT_EQ(std::string(got), want);
+    }
+    ASSERT_TRUE(jx_gtk_test_entry_text(win, 5, got, sizeof got));
+    EXPECT_EQ(std::string(got), want);
+    ASSERT_TRUE(jx_gtk_test_item_text(win, 6, 0, got, sizeof got));
+    EXPECT_EQ(std::string(got), want);
+    ASSERT_TRUE(jx_gtk_test_item_text(win, 6, 1, got, sizeof got));
+    EXPECT_EQ(std::string(got), "na" + R + "ve");
+    ASSERT_TRUE(jx_gtk_test_item_text(win, 8, 0, got, sizeof got));
+    EXPECT_EQ(std::string(got), want);
+    ASSERT_TRUE(jx_gtk_test_title(win, got, sizeof got));
+    EXPECT_EQ(std::string(got), want);
+    // The same text set again changes nothing; a label's new text is repaired too.
+    jx_gtk_update_field(win, 5);
+    jx_gtk_set_text(win, 1, "\xFF!");
+    ASSERT_TRUE(jx_gtk_test_control_text(win, 1, got, sizeof got));
+    EXPECT_EQ(std::string(got), R + "!");
+}
+
 // ---- closing ----------------------------------------------------------------------------------
 
 TEST_F(BridgeTextView, ClosingTheWindowForgetsItsTextViews) {
@@ -538,6 +646,122 @@ TEST_F(BridgeTextViewInput, RealKeysTypeReportAndMoveTheCaret) {
     ASSERT_TRUE(pumpUntil([&] { return countOf(2) > 1; }));
     EXPECT_EQ(gReports.back().redo, 1);
     EXPECT_EQ(text(), "abx");
+}
+
+// A focused view blinks its caret on and off (one repaint per change, not
+// GTK's fade of a frame at every turn of the clock), shows it steady at once
+// when the caret moves, and stops blinking when the focus goes.
+TEST_F(BridgeTextViewInput, TheCaretBlinksOnAndOffAndShowsAtOnceWhenItMoves) {
+    setAll("blink", {});
+    ASSERT_TRUE(jxgui::focusWindow(win));
+    jx_gtk_textview_focus(win, kNode);
+    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_textview_focused(win, kNode) == 1; }));
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE("blink " + std::to_string(k));
+        ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_textview_caret_shown(win, kNode) == 0; }));
+        ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_textview_caret_shown(win, kNode) == 1; }));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_textview_caret_shown(win, kNode) == 0; }));
+    jx_gtk_textview_set_selection(win, kNode, 2, 0);
+    EXPECT_EQ(jx_gtk_test_textview_caret_shown(win, kNode), 1) << "a moved caret shows at once";
+    // Focus elsewhere: the caret is left shown (GTK hides it unfocused) and
+    // the blink stops.
+    char field[8] = "";
+    jx_gtk_make_field(win, 5, 10, 212, 100, 24, field, sizeof field, 0);
+    ASSERT_TRUE(jxgui::clickAt(win, 5, 10, 10));
+    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_textview_focused(win, kNode) == 0; }));
+    EXPECT_FALSE(pumpUntil([&] { return jx_gtk_test_textview_caret_shown(win, kNode) == 0; }, 200));
+}
+
+// Another X client of the same display (as a second application is): asks
+// for the primary selection's text, or takes the primary selection itself.
+class OtherXClient {
+public:
+    OtherXClient() {
+        d = XOpenDisplay(nullptr);
+        if (d) w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    }
+    ~OtherXClient() {
+        if (d) XCloseDisplay(d);
+    }
+    bool ok() const { return d != nullptr; }
+    // The primary selection's text as UTF-8, asked of its owner over X.
+    bool readPrimary(std::string* out) {
+        const Atom utf8 = XInternAtom(d, "UTF8_STRING", False), prop = XInternAtom(d, "JX_PRIMARY", False);
+        XConvertSelection(d, XA_PRIMARY, utf8, prop, w, CurrentTime);
+        XFlush(d);
+        XEvent ev;
+        if (!pumpUntil([&] { return XCheckTypedWindowEvent(d, w, SelectionNotify, &ev) == True; })) return false;
+        if (ev.xselection.property == None) return false;
+        Atom type;
+        int format;
+        unsigned long n, after;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(d, w, prop, 0, 1 << 20, True, AnyPropertyType, &type, &format, &n, &after, &data);
+        out->assign(data ? reinterpret_cast<char*>(data) : "", n);
+        if (data) XFree(data);
+        return true;
+    }
+    void claimPrimary() {
+        XSetSelectionOwner(d, XA_PRIMARY, w, CurrentTime);
+        XFlush(d);
+    }
+
+private:
+    Display* d = nullptr;
+    Window w = 0;
+};
+
+// Text the user selects in the view is the X primary selection: a middle
+// click pastes it into a field, another application reads it over X, and the
+// view keeps its selection through all of it, and when another application
+// takes the primary selection away. Many rounds: the drop of a claim races
+// the view's own next claim.
+TEST_F(BridgeTextViewInput, SelectedTextIsThePrimarySelectionAndStaysSelectedWhenItIsTaken) {
+    OtherXClient other;
+    ASSERT_TRUE(other.ok());
+    char field[64] = "";
+    constexpr int kField = 5;
+    jx_gtk_make_field(win, kField, 10, 212, 300, 24, field, sizeof field, 0);
+    ASSERT_TRUE(jxgui::focusWindow(win));
+    const char* words[] = {"alpha", "Bravo", "charlie"};
+    for (int k = 0; k < 20; ++k) {
+        SCOPED_TRACE("round " + std::to_string(k));
+        const std::string word = words[k % 3];
+        setAll(word + " and the rest of the line", {});
+        field[0] = 0;
+        jx_gtk_update_field(win, kField);
+        // A double click on the first word selects it.
+        ASSERT_TRUE(jxgui::moveTo(win, kNode, 14, 12));
+        ASSERT_TRUE(jxgui::xdo("click --repeat 2 1"));
+        ASSERT_TRUE(pumpUntil([&] { return selection() == std::make_pair(0, int(word.size())); }))
+            << "selected: " << selection().first << "+" << selection().second;
+        ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_textview_owns_primary(win, kNode) == 1; }));
+        // The middle button pastes it into the field.
+        ASSERT_TRUE(jxgui::clickAt(win, kField, 20, 12, 2));
+        char got[64] = "";
+        ASSERT_TRUE(pumpUntil([&] {
+            return jx_gtk_test_entry_text(win, kField, got, sizeof got) && std::string(got) == word;
+        })) << "the field holds \"" << got << "\"";
+        EXPECT_EQ(selection(), std::make_pair(0, int(word.size())));
+        // Another application reads it over X.
+        std::string read;
+        ASSERT_TRUE(other.readPrimary(&read));
+        EXPECT_EQ(read, word);
+        // It takes the primary selection: the view's claim is dropped, its
+        // selection stays.
+        other.claimPrimary();
+        ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_textview_owns_primary(win, kNode) == 0; }));
+        EXPECT_EQ(selection(), std::make_pair(0, int(word.size())));
+        // A selection the program sets is claimed and survives a claim taken
+        // right after it.
+        jx_gtk_textview_set_selection(win, kNode, 1, 3);
+        ASSERT_EQ(jx_gtk_test_textview_owns_primary(win, kNode), 1);
+        other.claimPrimary();
+        ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_textview_owns_primary(win, kNode) == 0; }));
+        jx_gtk_pump();
+        EXPECT_EQ(selection(), std::make_pair(1, 3));
+    }
 }
 
 }  // namespace

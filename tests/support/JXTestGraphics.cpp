@@ -210,6 +210,7 @@ void JXTestGraphics::drawTextFontRGBA(const char* s, int16_t x, int16_t y, const
     c.size = size;
     c.red = red, c.green = green, c.blue = blue, c.alpha = alpha;
     c.text = s ? s : "";
+    c.family = family ? family : "";
     c.values = {weight < 1 ? 400 : weight, italic ? 1 : 0};
 }
 

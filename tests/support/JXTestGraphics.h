@@ -32,6 +32,7 @@ public:
         int32_t size = 0;
         std::vector<int32_t> values;  // coordinates of points, lines, stroke words
         std::string text;      // text or theme slice
+        std::string family;    // the face asked for by drawTextFont forms ("": the default)
         // Rectangle in window coordinates (origin applied, 16-bit sums).
         JXRect abs() const;
     };

@@ -24,6 +24,18 @@ constexpr int32_t kDefaultSelection = 0xB4CDF5;
 
 bool isContinuationByte(uint8_t b) { return (b & 0xC0) == 0x80; }
 Ref<String> S(const char* s) { return String::withCString(s); }
+
+// The colour a run is drawn in, 0xRRGGBB: its own colour, else the colour of
+// the pen it names (a markdown code span names one), else -1 for the view's
+// ink. The native view is handed the same colour.
+int32_t runColour(const Map* attrs, const JXTextStyle* st) {
+    if (st->color >= 0) return st->color;
+    static const Ref<String> kPen = S("pen");
+    if (!attrs || !jxCast<Number>(attrs->get(kPen).get())) return -1;
+    int32_t r = 0, g = 0, b = 0;
+    jxPenRGB(st->pen, &r, &g, &b);
+    return (r & 255) << 16 | (g & 255) << 8 | (b & 255);
+}
 }  // namespace
 
 // ---- delegate -------------------------------------------------------------------------------
@@ -454,7 +466,7 @@ int32_t* JXTextView::packRuns(const AttributedString* as, int32_t* n) const {
         o[0] = r->location;
         o[1] = r->length;
         o[2] = flagsOf(st);
-        o[3] = colourOf(st);
+        o[3] = packColour(runColour(r->attributes, st));
         o[4] = st->size;
     }
     return runs;
@@ -898,10 +910,12 @@ void JXTextView::drawRect(JXGraphics* g, JXRect) {
         }
         for (int32_t idx = ls; idx < le;) {
             const int32_t runEnd = JXTextLayout::styleEnd(model, idx, le);
-            Ref<JXTextStyle> st = JXTextStyle::at(model, idx);
+            const Map* attrs = model->_runAttributesRef(model->_runIndexAt(idx));
+            Ref<JXTextStyle> st = JXTextStyle::of(attrs);
             std::string piece(t + idx, size_t(runEnd - idx));
             std::replace(piece.begin(), piece.end(), '\n', ' ');
-            const int32_t colour = st->color >= 0 ? st->color : (ink >= 0 ? ink : 0);
+            const int32_t own = runColour(attrs, st);
+            const int32_t colour = own >= 0 ? own : (ink >= 0 ? ink : 0);
             const int32_t size = st->size > 0 ? st->size : size0();
             const int32_t x = xIn(ln, idx, measure);
             g->drawTextFontRGBA(piece.c_str(), int16_t(x), int16_t(y + lh - size - 3),

@@ -8,6 +8,8 @@
 // Sections: fixture · round trips · pushes · real input · closing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "support/GtkWindowTest.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXWindow.h"
+#include "toolkit/text/JXMarkdown.h"
 #include "toolkit/text/JXTextStyle.h"
 #include "toolkit/text/JXTextView.h"
 
@@ -132,6 +135,44 @@ TEST_F(GtkTextViewTest, StylingASelectionRestylesOnlyThatRangeNatively) {
     EXPECT_FALSE(JXTextStyle::at(tv->model, 6)->underline);
 }
 
+// A code span (monospace, a pen and no colour) shows in the native view as
+// the self-drawn view draws it: in the monospace face (its narrow letters
+// take a full cell each) and in the pen's grey, beside plain black text.
+TEST_F(GtkTextViewTest, ACodeSpanShowsInMonospaceAndInItsPensColour) {
+    Ref<AttributedString> as = AttributedString::withString(S("iiiiiiii iiiiiiii"));
+    JXTextStyle::setMonospace(as, true, 0, 8);
+    JXTextStyle::setPen(as, JXMD_CODE_PEN, 0, 8);
+    tv->setAttributedText(as);
+    jx_gtk_pump();
+    Ref<JXImage> img = window->snapshot(nullptr);
+    ASSERT_TRUE(img);
+    // Columns of the view's first line by their darkest pixel: grey ink
+    // (the pen's 128, a little lighter at a letter's edge) or black ink (the
+    // edges of black letters are lighter still, their stems are not).
+    int greyFrom = -1, greyTo = -1, blackFrom = -1, blackTo = -1;
+    for (int x = 20; x < 320; ++x) {
+        int darkest = 255;
+        for (int y = 22; y < 42; ++y) {
+            const uint32_t p = img->pixels()[size_t(y) * size_t(img->width()) + size_t(x)];
+            const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+            if (std::abs(r - g) < 12 && std::abs(g - b) < 12) darkest = std::min(darkest, r);
+        }
+        if (darkest > 110 && darkest < 150) {
+            if (greyFrom < 0) greyFrom = x;
+            greyTo = x;
+        } else if (darkest < 60) {
+            if (blackFrom < 0) blackFrom = x;
+            blackTo = x;
+        }
+    }
+    ASSERT_GE(greyFrom, 0) << "no grey text: the pen's colour is not shown";
+    ASSERT_GE(blackFrom, 0);
+    EXPECT_LT(greyTo, blackFrom) << "the grey text is the code span, first on the line";
+    // Eight monospace "i" span far wider than eight proportional ones.
+    EXPECT_GT(2 * (greyTo - greyFrom), 3 * (blackTo - blackFrom)) << "grey " << greyFrom << "-" << greyTo << ", black "
+                                                             << blackFrom << "-" << blackTo;
+}
+
 // ---- pushes -------------------------------------------------------------------------------------
 
 TEST_F(GtkTextViewTest, ProgramPushesNeverComeBackAsUserChanges) {
@@ -213,6 +254,21 @@ TEST_F(GtkTextViewInput, TypingRightAfterSetTextCanBeUndoneToTheLoadedText) {
     ASSERT_TRUE(jxgui::pressKey("ctrl+z"));
     ASSERT_TRUE(pumpUntil([&] { return modelText() == "loaded"; }));
     EXPECT_EQ(nativeText(), "loaded");
+}
+
+// A Latin-1 text (one byte that is not UTF-8) shows whole, repaired, and the
+// first key the user types edits it: the model keeps the document.
+TEST_F(GtkTextViewInput, AKeyTypedIntoTextThatIsNotUtf8KeepsTheDocument) {
+    const std::string latin1 = "Caf\xE9 menu, soup of the day";
+    const std::string shown = "Caf\xEF\xBF\xBD menu, soup of the day";
+    tv->setText(S(latin1));
+    EXPECT_EQ(nativeText(), shown);
+    focusAt(0);
+    const int before = listener->changes;
+    ASSERT_TRUE(jxgui::typeText("Z"));
+    ASSERT_TRUE(pumpUntil([&] { return listener->changes > before; }));
+    EXPECT_EQ(modelText(), "Z" + shown);
+    EXPECT_EQ(nativeText(), modelText());
 }
 
 // ---- changes spliced into the model -------------------------------------------------------------
@@ -376,6 +432,63 @@ TEST_F(GtkTextViewInput, TabIsTypedAndShiftTabMovesTheFocusOn) {
     EXPECT_EQ(modelText(), "a\tb");
 }
 
+// ---- start-up ---------------------------------------------------------------------------------
+// The rows of the picture that hold dark text, as stretches [first, last]
+// of consecutive rows: one per line of text shown.
+std::vector<std::pair<int, int>> inkedRows(const JXImage* img) {
+    std::vector<std::pair<int, int>> out;
+    bool in = false;
+    for (int y = 0; y < img->height(); ++y) {
+        bool ink = false;
+        // Past the left margin, where an unfocused caret could stand.
+        for (int x = 10; x < img->width() - 10 && !ink; ++x) {
+            const uint32_t p = img->pixels()[size_t(y) * size_t(img->width()) + size_t(x)];
+            ink = ((p >> 16) & 255) < 110 && ((p >> 8) & 255) < 110 && (p & 255) < 110;
+        }
+        if (ink && !in) out.emplace_back(y, y);
+        if (ink) out.back().second = y;
+        in = ink;
+    }
+    return out;
+}
+
+// A window whose only view is a text view, given its text right after open()
+// (as an application does in applicationDidStart), shows that text from its
+// first line, in every fresh window: GTK allocates the native view later than
+// the text arrives, sooner or later depending on the frame clock.
+TEST(GtkTextViewStartUp, EveryFreshWindowShowsAllThreeLinesFromTheTop) {
+    Ref<JXApplication> app = make<JXApplication>();
+    ASSERT_TRUE(app->boot()) << "no display";
+    gApp = app;
+    for (int k = 0; k < 12; ++k) {
+        SCOPED_TRACE("window " + std::to_string(k));
+        Ref<JXWindow> window = make<JXWindow>();
+        Ref<JXTextView> tv = make<JXTextView>();
+        window->open("Notes", JXRect{0, 0, 400, 200}, tv);
+        tv->setAttributedText(JXMarkdown::parse("First line\nsecond *line*\n**third line**"));
+        app->addWindow(window);
+        ASSERT_TRUE(tv->isNative());
+        const int win = window->handle();
+        // Shown at its size, and GTK done with what that set off.
+        ASSERT_TRUE(pumpUntil([&] {
+            if (gNeedsDisplay) app->displayIfNeeded();
+            return jx_gtk_test_textview_sized(win, tv->index()) == 1;
+        }));
+        jx_gtk_pump();
+        Ref<JXImage> img = window->snapshot(nullptr);
+        ASSERT_TRUE(img);
+        const auto lines = inkedRows(img);
+        std::string rows;
+        for (const auto& l : lines) rows += std::to_string(l.first) + "-" + std::to_string(l.second) + " ";
+        ASSERT_EQ(lines.size(), 3u) << "rows with text: " << rows;
+        EXPECT_LT(lines[0].first, 20) << "the first line is not at the top";
+        window->close();
+        jx_gtk_pump();
+    }
+    gApp = nullptr;
+    gDriver = nullptr;
+}
+
 // ---- closing ----------------------------------------------------------------------------------------
 
 TEST_F(GtkTextViewTest, ClosingTheWindowLeavesTheDriverClean) {
@@ -416,3 +529,4 @@ TEST_F(GtkTextViewTest, ClosingTheWindowLeavesTheDriverClean) {
 }
 
 }  // namespace
+

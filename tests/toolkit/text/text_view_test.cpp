@@ -11,6 +11,7 @@
 #include "toolkit/core/JXPasteboard.h"
 #include "toolkit/core/JXColor.h"
 #include "toolkit/core/JXWindow.h"
+#include "toolkit/text/JXMarkdown.h"
 #include "toolkit/text/JXTextLayout.h"
 #include "toolkit/text/JXTextView.h"
 #include "support/TestText.h"
@@ -843,6 +844,33 @@ TEST_F(TextViewTest, DrawsBackgroundSelectionTextUnderlineAndCaret) {
     EXPECT_EQ(selectionFills, 1);
 }
 
+// A run that names a pen and no colour (a markdown code span) is drawn in
+// the pen's colour; a colour of its own wins over its pen; other runs take
+// the ink.
+TEST_F(TextViewTest, ARunWithAPenIsDrawnInThePensColour) {
+    Ref<JXTestGraphics> g = make<JXTestGraphics>();
+    tv->setText(S("a code b red"));
+    JXTextStyle::setMonospace(tv->model, true, 2, 4);
+    JXTextStyle::setPen(tv->model, JXMD_CODE_PEN, 2, 4);
+    JXTextStyle::setPen(tv->model, 2, 9, 3);
+    JXTextStyle::setColor(tv->model, 0x102030, 9, 3);
+    tv->setInk(0x0000FF);
+    tv->drawRect(g, tv->bounds());
+    std::vector<JXTestGraphics::Call> texts;
+    for (const auto& c : g->calls)
+        if (c.op == JXTestGraphics::DrawTextFontRGBA) texts.push_back(c);
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[1].text, "code");
+    EXPECT_EQ(texts[1].family, "monospace");
+    EXPECT_EQ((std::vector<int32_t>{texts[1].red, texts[1].green, texts[1].blue}),
+              (std::vector<int32_t>{128, 128, 128}));
+    EXPECT_EQ(texts[2].text, " b ");
+    EXPECT_EQ(texts[2].blue, 255) << "the ink";
+    EXPECT_EQ(texts[2].family, "");
+    EXPECT_EQ((std::vector<int32_t>{texts[3].red, texts[3].green, texts[3].blue}),
+              (std::vector<int32_t>{0x10, 0x20, 0x30}));
+}
+
 // A driver without native text views: text views draw themselves.
 class SelfDrawnDriver : public JXTestDriver {
 public:
@@ -1004,6 +1032,17 @@ TEST_F(NativeTextViewTest, PackedRunsRoundTrip) {
     EXPECT_EQ(nd->runs.size(), size_t(5 * as->runCount()));
     tv->pull();
     EXPECT_TRUE(tv->model->equals(as)) << tv->model->runCount() << " runs vs " << as->runCount();
+
+    // A pen with no colour crosses as the pen's colour, as the view draws it;
+    // a colour of its own wins.
+    Ref<AttributedString> code = AttributedString::withString(S("a code b"));
+    JXTextStyle::setMonospace(code, true, 2, 4);
+    JXTextStyle::setPen(code, JXMD_CODE_PEN, 2, 4);
+    JXTextStyle::setPen(code, 2, 7, 1);
+    JXTextStyle::setColor(code, 0x0000FF, 7, 1);
+    tv->setAttributedText(code);
+    EXPECT_EQ(nd->runs, (std::vector<int32_t>{0, 2, 0, 0, 0, 2, 4, JX_TV_MONO, 0x1808080, 0, 6, 1, 0, 0, 0,
+                                              7, 1, 0, 0x10000FF, 0}));
 
     // Plain runs cross as all zeros and come back without attributes.
     Ref<AttributedString> plain = AttributedString::withString(S("xy"));
