@@ -4,11 +4,11 @@
 #include "foundation/Map.h"
 #include "foundation/String.h"
 
-JX_DEFINE_CLASS_NAMED(_CacheEntry, "_CacheEntry", Object)
+JX_DEFINE_CLASS_NAMED(CacheEntry, "_CacheEntry", Object)
 JX_DEFINE_CLASS(Cache, Object)
 
 // ---- entries ---------------------------------------------------------------------
-void _CacheEntry::dealloc() {
+void CacheEntry::dealloc() {
     key = nullptr;
     value = nullptr;
     prev = nullptr;
@@ -18,14 +18,14 @@ void _CacheEntry::dealloc() {
 
 Cache::Cache() : map_(make<Map>()) {}
 
-Ref<_CacheEntry> Cache::_entryFor(const char* key) const {
+Ref<CacheEntry> Cache::_entryFor(const char* key) const {
     if (!key || map_->count() == 0) return nullptr;
     Ref<Object> found = map_->get(String::withCString(key));
-    return jxCast<_CacheEntry>(found.get());  // anything else counts as missing
+    return jxCast<CacheEntry>(found.get());  // anything else counts as missing
 }
 
 // ---- recency list ------------------------------------------------------------------
-void Cache::_pushFirst(_CacheEntry* e) {
+void Cache::_pushFirst(CacheEntry* e) {
     e->prev = nullptr;
     e->next = head_;
     if (head_) head_->prev = e;
@@ -33,8 +33,8 @@ void Cache::_pushFirst(_CacheEntry* e) {
     if (!tail_) tail_ = e;
 }
 
-void Cache::_unlink(_CacheEntry* e) {
-    Ref<_CacheEntry> keep(e);  // the neighbours' links may hold the last references
+void Cache::_unlink(CacheEntry* e) {
+    Ref<CacheEntry> keep(e);  // the neighbours' links may hold the last references
     if (e->prev) e->prev->next = e->next;
     else head_ = e->next;
     if (e->next) e->next->prev = e->prev;
@@ -45,7 +45,7 @@ void Cache::_unlink(_CacheEntry* e) {
 
 void Cache::_evictToFit() {
     while (int64_t(map_->count()) > int64_t(capacity_)) {
-        Ref<_CacheEntry> t = tail_;
+        Ref<CacheEntry> t = tail_;
         if (!t) return;
         _unlink(t);
         map_->remove(t->key);
@@ -55,13 +55,13 @@ void Cache::_evictToFit() {
 // ---- operations ----------------------------------------------------------------------
 void Cache::set(const char* key, Object* value) {
     if (!key) return;
-    if (Ref<_CacheEntry> e = _entryFor(key)) {
+    if (Ref<CacheEntry> e = _entryFor(key)) {
         e->value = value;
         _unlink(e);
         _pushFirst(e);
         return;
     }
-    Ref<_CacheEntry> e = make<_CacheEntry>();
+    Ref<CacheEntry> e = make<CacheEntry>();
     e->key = String::withCString(key);
     e->value = value;
     map_->set(e->key, e);
@@ -70,7 +70,7 @@ void Cache::set(const char* key, Object* value) {
 }
 
 Ref<Object> Cache::get(const char* key) {
-    Ref<_CacheEntry> e = _entryFor(key);
+    Ref<CacheEntry> e = _entryFor(key);
     if (!e) return nullptr;
     _unlink(e);
     _pushFirst(e);
@@ -80,14 +80,14 @@ Ref<Object> Cache::get(const char* key) {
 bool Cache::contains(const char* key) const { return _entryFor(key) != nullptr; }
 
 void Cache::remove(const char* key) {
-    Ref<_CacheEntry> e = _entryFor(key);
+    Ref<CacheEntry> e = _entryFor(key);
     if (!e) return;
     _unlink(e);
     map_->remove(e->key);
 }
 
 void Cache::removeAll() {
-    while (Ref<_CacheEntry> t = tail_) _unlink(t);
+    while (Ref<CacheEntry> t = tail_) _unlink(t);
     map_->removeAll();
 }
 

@@ -11,15 +11,15 @@ class Map;
 
 // One cached entry; every field is a strong reference, so the cache breaks the
 // two-way links whenever it takes an entry out.
-class JX_API _CacheEntry : public Object {
-    JX_CLASS(_CacheEntry, Object)
+class JX_API CacheEntry : public Object {
+    JX_CLASS(CacheEntry, Object)
 public:
-    _CacheEntry() = default;
+    CacheEntry() = default;
 
     Ref<String> key;
     Ref<Object> value;
-    Ref<_CacheEntry> prev;  // towards the most recently used end
-    Ref<_CacheEntry> next;  // towards the least recently used end
+    Ref<CacheEntry> prev;  // towards the most recently used end
+    Ref<CacheEntry> next;  // towards the least recently used end
 
 protected:
     void dealloc() override;
@@ -43,19 +43,19 @@ public:
     void setCapacity(int32_t n);  // at least 1
 
     // ---- internals ----
-    void _pushFirst(_CacheEntry* e);
-    void _unlink(_CacheEntry* e);
+    void _pushFirst(CacheEntry* e);
+    void _unlink(CacheEntry* e);
     void _evictToFit();
-    Ref<_CacheEntry> _entryFor(const char* key) const;
-    _CacheEntry* _head() const { return head_; }
-    _CacheEntry* _tail() const { return tail_; }
+    Ref<CacheEntry> _entryFor(const char* key) const;
+    CacheEntry* _head() const { return head_; }
+    CacheEntry* _tail() const { return tail_; }
 
 protected:
     void dealloc() override;
 
 private:
     Ref<Map> map_;
-    Ref<_CacheEntry> head_;
-    Ref<_CacheEntry> tail_;
+    Ref<CacheEntry> head_;
+    Ref<CacheEntry> tail_;
     int32_t capacity_ = 16;
 };

@@ -13,7 +13,7 @@
 
 JX_DEFINE_CLASS(LogChannel, Object)
 JX_DEFINE_CLASS(ConsoleLogger, Object, {Protocol::Logger, JX_OP_LOGGER_ALL})
-JX_DEFINE_CLASS_NAMED(_LogMonitor, "_LogMonitor", Object)
+JX_DEFINE_CLASS_NAMED(LogMonitor, "_LogMonitor", Object)
 
 // ---- process-wide state ----------------------------------------------------------------------
 // Plain pointers that are never torn down, so lines logged while the process
@@ -23,7 +23,7 @@ Object* _log_logger = nullptr;   // strong
 bool _log_wired = false;
 uint8_t _log_minLevel = 1;       // info
 Map* _log_channels = nullptr;    // subsystem name -> LogChannel
-Array* _log_monitors = nullptr;  // _LogMonitor
+Array* _log_monitors = nullptr;  // LogMonitor
 
 Logger* asLogger(Object* sink) { return sink ? dynamic_cast<Logger*>(sink) : nullptr; }
 }  // namespace
@@ -62,7 +62,7 @@ Ref<LogChannel> Log::forSubsystem(const String* name) {
 
 void Log::addMonitor(const Monitor& monitor) {
     if (!_log_monitors) _log_monitors = make<Array>().detach();
-    Ref<_LogMonitor> m = make<_LogMonitor>();
+    Ref<LogMonitor> m = make<LogMonitor>();
     m->callback = monitor;
     _log_monitors->add(m);
 }
@@ -72,7 +72,7 @@ void Log::removeMonitor(const Monitor& monitor) {
     const uint32_t n = _log_monitors->count();
     for (uint32_t i = 0; i < n; ++i) {
         Ref<Object> o = _log_monitors->get(i);
-        _LogMonitor* m = static_cast<_LogMonitor*>(o.get());
+        LogMonitor* m = static_cast<LogMonitor*>(o.get());
         if (m->callback == monitor) {
             m->removed = true;
             _log_monitors->removeAt(i);
@@ -111,7 +111,7 @@ void Log::_send(const String* subsystem, uint8_t level, const String* message) {
         const uint32_t n = snapshot->count();
         for (uint32_t i = 0; i < n; ++i) {
             Ref<Object> o = snapshot->get(i);
-            _LogMonitor* m = static_cast<_LogMonitor*>(o.get());
+            LogMonitor* m = static_cast<LogMonitor*>(o.get());
             if (m->removed) continue;  // removed meanwhile
             if (!m->callback.isLive()) {
                 m->removed = true;

@@ -170,10 +170,10 @@ private:
 };
 
 // An internal record of the monitor list.
-class JX_API _LogMonitor : public Object {
-    JX_CLASS(_LogMonitor, Object)
+class JX_API LogMonitor : public Object {
+    JX_CLASS(LogMonitor, Object)
 public:
-    _LogMonitor() = default;
+    LogMonitor() = default;
     Log::Monitor callback;
     // Set when the entry leaves the list, so a line being handed out over an
     // older copy of the list passes it by.

@@ -1,10 +1,10 @@
-// Notification, _NotificationObserver and NotificationCenter.
+// Notification, NotificationObserver and NotificationCenter.
 //
-// Sections: Notification · _NotificationObserver · NotificationCenter.
+// Sections: Notification · NotificationObserver · NotificationCenter.
 #include "foundation/Notification.h"
 
 JX_DEFINE_CLASS(Notification, Object)
-JX_DEFINE_CLASS_NAMED(_NotificationObserver, "_NotificationObserver", Object)
+JX_DEFINE_CLASS_NAMED(NotificationObserver, "_NotificationObserver", Object)
 JX_DEFINE_CLASS(NotificationCenter, Object)
 
 // ---- Notification --------------------------------------------------------------------------------
@@ -23,18 +23,18 @@ void Notification::dealloc() {
     Object::dealloc();
 }
 
-// ---- _NotificationObserver -------------------------------------------------------------------------
-Ref<String> _NotificationObserver::description() const {
+// ---- NotificationObserver -------------------------------------------------------------------------
+Ref<String> NotificationObserver::description() const {
     const uint16_t fields[] = {anySender};
     return String::_classDescribe("_NotificationObserver", fields, 1, 0);
 }
 
-bool _NotificationObserver::isDead() const {
+bool NotificationObserver::isDead() const {
     if (hasOwner && !owner.get()) return true;
     return !callback.isLive();
 }
 
-void _NotificationObserver::dealloc() {
+void NotificationObserver::dealloc() {
     owner = nullptr;
     callback = Callback();
     name = nullptr;
@@ -46,9 +46,9 @@ void _NotificationObserver::dealloc() {
 namespace {
 NotificationCenter* _gNotificationCenter = nullptr;
 
-_NotificationObserver* registrationAt(Array* list, uint32_t i, Ref<Object>& keep) {
+NotificationObserver* registrationAt(Array* list, uint32_t i, Ref<Object>& keep) {
     keep = list->get(i);
-    return static_cast<_NotificationObserver*>(keep.get());
+    return static_cast<NotificationObserver*>(keep.get());
 }
 }  // namespace
 
@@ -75,7 +75,7 @@ void NotificationCenter::dealloc() {
 void NotificationCenter::_prune() {
     Ref<Object> keep;
     for (uint32_t i = 0; i < observers_->count();) {
-        _NotificationObserver* r = registrationAt(observers_, i, keep);
+        NotificationObserver* r = registrationAt(observers_, i, keep);
         if (r->isDead()) {
             r->removed = true;
             observers_->removeAt(i);
@@ -88,7 +88,7 @@ void NotificationCenter::_prune() {
 void NotificationCenter::addObserver(Object* observer, const Callback& callback, String* name,
                                      Object* sender) {
     _prune();
-    Ref<_NotificationObserver> r = ::make<_NotificationObserver>();
+    Ref<NotificationObserver> r = ::make<NotificationObserver>();
     r->owner = observer;
     r->hasOwner = observer != nullptr;
     r->callback = callback;
@@ -106,7 +106,7 @@ uint32_t NotificationCenter::observerCount() {
 void NotificationCenter::removeObserver(Object* observer, const String* name, Object* sender) {
     Ref<Object> keep;
     for (uint32_t i = 0; i < observers_->count();) {
-        _NotificationObserver* r = registrationAt(observers_, i, keep);
+        NotificationObserver* r = registrationAt(observers_, i, keep);
         bool drop = r->isDead();
         if (!drop) {
             // A registration without a name does not match a given name.
@@ -136,7 +136,7 @@ void NotificationCenter::postNotification(Notification* n) {
     const uint32_t count = snapshot->count();
     Ref<Object> keep;
     for (uint32_t d = 0; d < count; ++d) {
-        _NotificationObserver* r = registrationAt(snapshot, d, keep);
+        NotificationObserver* r = registrationAt(snapshot, d, keep);
         if (r->removed || r->isDead()) continue;  // dead ones stay until the next prune
         if (r->name && (!n->name || !r->name->equals(n->name.get()))) continue;
         if (!r->anySender) {

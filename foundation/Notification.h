@@ -8,7 +8,7 @@
 // A centre belongs to one thread at a time (in the toolkit, the user-interface
 // thread).
 //
-// Sections: Notification · _NotificationObserver · NotificationCenter.
+// Sections: Notification · NotificationObserver · NotificationCenter.
 #pragma once
 
 #include <cstdint>
@@ -35,15 +35,15 @@ protected:
     void dealloc() override;
 };
 
-// ---- _NotificationObserver ----------------------------------------------------------------------
+// ---- NotificationObserver ----------------------------------------------------------------------
 // One registration.
-class JX_API _NotificationObserver : public Object {
-    JX_CLASS(_NotificationObserver, Object)
+class JX_API NotificationObserver : public Object {
+    JX_CLASS(NotificationObserver, Object)
 public:
     using Callback = Bound<void(Notification*)>;
 
-    _NotificationObserver() = default;
-    Ref<String> description() const override;  // "<_NotificationObserver>(anySender)"
+    NotificationObserver() = default;
+    Ref<String> description() const override;  // "<NotificationObserver>(anySender)"
 
     // Whether the observer or the callback's target has gone. A registration
     // made without an observer, or with a plain function, cannot die that way.
@@ -67,7 +67,7 @@ protected:
 class JX_API NotificationCenter : public Object {
     JX_CLASS(NotificationCenter, Object)
 public:
-    using Callback = _NotificationObserver::Callback;
+    using Callback = NotificationObserver::Callback;
 
     NotificationCenter();
     // The process-wide centre, created on the first call.
@@ -98,5 +98,5 @@ protected:
     void dealloc() override;
 
 private:
-    Ref<Array> observers_;  // _NotificationObserver, in registration order
+    Ref<Array> observers_;  // NotificationObserver, in registration order
 };

@@ -1,7 +1,7 @@
 #include "foundation/Progress.h"
 
 JX_DEFINE_CLASS(Progress, Object)
-JX_DEFINE_CLASS_NAMED(_ProgressChild, "_ProgressChild", Object)
+JX_DEFINE_CLASS_NAMED(ProgressChild, "_ProgressChild", Object)
 
 Ref<Progress> Progress::withTotal(int64_t total) {
     Ref<Progress> p = make<Progress>();
@@ -11,7 +11,7 @@ Ref<Progress> Progress::withTotal(int64_t total) {
 
 void Progress::addChild(Progress* child, int64_t pendingUnitCount) {
     if (!child) return;
-    Ref<_ProgressChild> entry = make<_ProgressChild>();
+    Ref<ProgressChild> entry = make<ProgressChild>();
     entry->child = child;
     entry->pendingUnitCount = pendingUnitCount;
     children_->add(entry);
@@ -27,14 +27,14 @@ Ref<Progress> Progress::makeChild(int64_t total, int64_t pendingUnitCount) {
 void Progress::cancel() {
     cancelled_ = true;
     for (uint32_t i = 0, n = children_->count(); i < n; ++i)
-        static_cast<_ProgressChild*>(children_->_readSlot(i))->child->cancel();
+        static_cast<ProgressChild*>(children_->_readSlot(i))->child->cancel();
 }
 
 double Progress::fractionCompleted() const {
     if (total_ <= 0) return 0;
     double a = double(completed_);
     for (uint32_t i = 0, n = children_->count(); i < n; ++i) {
-        auto* c = static_cast<_ProgressChild*>(children_->_readSlot(i));
+        auto* c = static_cast<ProgressChild*>(children_->_readSlot(i));
         a += double(c->pendingUnitCount) * c->child->fractionCompleted();
     }
     a /= double(total_);
@@ -56,7 +56,7 @@ Ref<String> Progress::description() const {
 
 void Progress::dealloc() { children_ = nullptr; }
 
-Ref<String> _ProgressChild::description() const {
+Ref<String> ProgressChild::description() const {
     const uint16_t f[] = {uint16_t(pendingUnitCount)};
     return String::_classDescribe("_ProgressChild", f, 1, 1);
 }

@@ -36,13 +36,13 @@ protected:
 private:
     int64_t total_ = 0;
     int64_t completed_ = 0;
-    Ref<Array> children_ = make<Array>();  // of _ProgressChild, in the order added
+    Ref<Array> children_ = make<Array>();  // of ProgressChild, in the order added
     bool cancelled_ = false;
 };
 
 // One child of a progress and the parent units it stands for.
-class JX_API _ProgressChild : public Object {
-    JX_CLASS(_ProgressChild, Object)
+class JX_API ProgressChild : public Object {
+    JX_CLASS(ProgressChild, Object)
 public:
     Ref<Progress> child;
     int64_t pendingUnitCount = 0;

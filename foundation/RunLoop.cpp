@@ -1,7 +1,7 @@
 // RunLoop, Timer and the timer thread.
 //
 // Sections: loop clock · timer thread · RunLoop (posting, running, timers) ·
-// Timer · _RunLoopItem.
+// Timer · RunLoopItem.
 #include "foundation/RunLoop.h"
 
 #include <typeinfo>
@@ -16,7 +16,7 @@
 
 JX_DEFINE_CLASS(RunLoop, Object)
 JX_DEFINE_CLASS(Timer, Object)
-JX_DEFINE_CLASS_NAMED(_RunLoopItem, "_RunLoopItem", Object)
+JX_DEFINE_CLASS_NAMED(RunLoopItem, "_RunLoopItem", Object)
 
 // ---- loop clock -----------------------------------------------------------------------
 int64_t jxCounterToMicroseconds(int64_t c, int64_t f) {
@@ -42,8 +42,8 @@ int64_t _runloop_now_us() {
 // loop's lock, its timer condition and its event queue alive, but only a plain
 // pointer to the loop, which it reads under the lock; the loop clears it when
 // it is released, and the thread then ends.
-class _RunLoopTicker : public Object {
-    JX_CLASS(_RunLoopTicker, Object)
+class RunLoopTicker : public Object {
+    JX_CLASS(RunLoopTicker, Object)
 public:
     void run();
 
@@ -53,11 +53,11 @@ public:
     RunLoop* loop = nullptr;  // guarded by mutex; null once the loop is gone
 };
 
-JX_DEFINE_CLASS_NAMED(_RunLoopTicker, "_RunLoopTicker", Object)
+JX_DEFINE_CLASS_NAMED(RunLoopTicker, "_RunLoopTicker", Object)
 
-void _RunLoopTicker::run() {
+void RunLoopTicker::run() {
     // The reference the loop took for this thread before starting it.
-    Ref<_RunLoopTicker> self = Ref<_RunLoopTicker>::adopt(this);
+    Ref<RunLoopTicker> self = Ref<RunLoopTicker>::adopt(this);
     for (;;) {
         Ref<Array> old;
         Ref<RunLoop::Work> hook;
@@ -165,7 +165,7 @@ void RunLoop::post(Work* work) {
 namespace {
 inline void runItem(Object* obj, bool timerItem) {
     if (!obj) return;
-    if (timerItem) static_cast<_RunLoopItem*>(obj)->run();
+    if (timerItem) static_cast<RunLoopItem*>(obj)->run();
     else static_cast<RunLoop::Work*>(obj)->invoke();
 }
 }  // namespace
@@ -274,13 +274,13 @@ Ref<Timer> RunLoop::_schedule(uint32_t delayMs, uint32_t intervalMs, Work* work)
                 reinterpret_cast<BeginPeriod>(reinterpret_cast<void (*)()>(f))(1);
         }
 #endif
-        ticker_ = make<_RunLoopTicker>();
+        ticker_ = make<RunLoopTicker>();
         ticker_->mutex = mutex_;
         ticker_->timerCond = timerCond_;
         ticker_->eventQueue = eventQueue_;
         ticker_->loop = this;
         ticker_->retain();  // handed to the thread, which adopts it
-        timerThread_ = Thread::spawn(Thread::Entry(ticker_.get(), &_RunLoopTicker::run));
+        timerThread_ = Thread::spawn(Thread::Entry(ticker_.get(), &RunLoopTicker::run));
         if (timerThread_->isValid()) timerThread_->detach();
         else ticker_->release();  // never started: this loop's timers never fire
     }
@@ -314,7 +314,7 @@ int64_t RunLoop::tickLocked(Ref<Array>& old, Ref<Work>& hook) {
         Timer* timer = static_cast<Timer*>(slot.get());
         if (timer->cancelled_.load(std::memory_order_relaxed)) continue;
         if (t >= timer->fireAtUs_) {
-            Ref<_RunLoopItem> item = make<_RunLoopItem>();
+            Ref<RunLoopItem> item = make<RunLoopItem>();
             item->timer_ = timer;
             posted_.push_back(Pending{item.detach(), true});
             if (sleepers_) postedCond_->signal();
@@ -349,8 +349,8 @@ void Timer::cancel() {
 
 bool Timer::isCancelled() const { return cancelled_.load(std::memory_order_relaxed); }
 
-// ---- _RunLoopItem ----------------------------------------------------------------------------
-void _RunLoopItem::run() {
+// ---- RunLoopItem ----------------------------------------------------------------------------
+void RunLoopItem::run() {
     if (timer_) {
         if (!timer_->isCancelled() && timer_->block_) timer_->block_->invoke();
     } else if (block_) {

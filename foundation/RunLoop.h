@@ -4,7 +4,7 @@
 // `runPending`). One timer thread per loop, started by the first timer, only
 // posts due timers back to the loop, so timer work runs where posted work runs.
 //
-// Sections: loop clock · RunLoop · Timer · _RunLoopItem.
+// Sections: loop clock · RunLoop · Timer · RunLoopItem.
 #pragma once
 
 #include <atomic>
@@ -17,7 +17,7 @@
 #include "foundation/Thread.h"
 
 class Timer;
-class _RunLoopTicker;
+class RunLoopTicker;
 
 // ---- loop clock -------------------------------------------------------------------
 // Microseconds on a monotonic clock; every timer computation reads it.
@@ -81,7 +81,7 @@ protected:
 
 private:
     friend class Timer;
-    friend class _RunLoopTicker;
+    friend class RunLoopTicker;
 
     int64_t now() const;
     // The pass of _tick with the lock held. Fills `old` with the timers array
@@ -94,7 +94,7 @@ private:
     Ref<Cond> postedCond_;
     Ref<Cond> timerCond_;
     // One queued piece of work: a posted block, or a timer's firing (a
-    // _RunLoopItem). The queue holds one reference to obj.
+    // RunLoopItem). The queue holds one reference to obj.
     struct Pending {
         Object* obj;
         bool timerItem;
@@ -113,7 +113,7 @@ private:
     Ref<EventQueue> eventQueue_;
     Ref<Work> wakeHook_;
     bool wakeHookEnabled_ = false;
-    Ref<_RunLoopTicker> ticker_;  // the timer thread's share of the loop
+    Ref<RunLoopTicker> ticker_;  // the timer thread's share of the loop
     std::atomic<Clock> clock_{nullptr};
 };
 
@@ -133,7 +133,7 @@ public:
 
 private:
     friend class RunLoop;
-    friend class _RunLoopItem;
+    friend class RunLoopItem;
 
     Ref<RunLoop> loop_;
     Ref<RunLoop::Work> block_;
@@ -142,12 +142,12 @@ private:
     std::atomic<bool> cancelled_{false};  // read without the lock when a firing runs
 };
 
-// ---- _RunLoopItem -----------------------------------------------------------------
+// ---- RunLoopItem -----------------------------------------------------------------
 // One queued piece of work: a posted block or a timer's firing.
-class JX_API _RunLoopItem : public Object {
-    JX_CLASS(_RunLoopItem, Object)
+class JX_API RunLoopItem : public Object {
+    JX_CLASS(RunLoopItem, Object)
 public:
-    _RunLoopItem() = default;
+    RunLoopItem() = default;
     virtual void run();
 
 private:

@@ -1,8 +1,8 @@
 #include "foundation/UndoManager.h"
 
 // One recorded call: the method's target is held weakly, its argument strongly.
-class _UndoCall : public Object {
-    JX_CLASS(_UndoCall, Object)
+class UndoCall : public Object {
+    JX_CLASS(UndoCall, Object)
 public:
     UndoManager::UndoMethod method;
     Ref<Object> argument;
@@ -14,8 +14,8 @@ protected:
 };
 
 // One undo step: calls in registration order and an optional action name.
-class _UndoGroup : public Object {
-    JX_CLASS(_UndoGroup, Object)
+class UndoGroup : public Object {
+    JX_CLASS(UndoGroup, Object)
 public:
     Ref<Array> calls = make<Array>();
     Ref<String> name;
@@ -26,14 +26,14 @@ protected:
     }
 };
 
-JX_DEFINE_CLASS_NAMED(_UndoCall, "_UndoCall", Object)
-JX_DEFINE_CLASS_NAMED(_UndoGroup, "_UndoGroup", Object)
+JX_DEFINE_CLASS_NAMED(UndoCall, "_UndoCall", Object)
+JX_DEFINE_CLASS_NAMED(UndoGroup, "_UndoGroup", Object)
 JX_DEFINE_CLASS(UndoManager, Object)
 
 namespace {
-_UndoGroup* topGroup(const Array* stack) {
+UndoGroup* topGroup(const Array* stack) {
     uint32_t n = stack->count();
-    return n ? static_cast<_UndoGroup*>(stack->_readSlot(n - 1)) : nullptr;
+    return n ? static_cast<UndoGroup*>(stack->_readSlot(n - 1)) : nullptr;
 }
 }  // namespace
 
@@ -41,15 +41,15 @@ void UndoManager::registerUndo(const UndoMethod& method, Object* argument) {
     if (disableCount_ > 0) return;
     const bool automatic = groupingLevel_ == 0;
     if (automatic) beginUndoGrouping();
-    Ref<_UndoCall> call = make<_UndoCall>();
+    Ref<UndoCall> call = make<UndoCall>();
     call->method = method;
     call->argument = argument;
-    static_cast<_UndoGroup*>(openGroup_.get())->calls->add(call);
+    static_cast<UndoGroup*>(openGroup_.get())->calls->add(call);
     if (automatic) endUndoGrouping();
 }
 
 void UndoManager::beginUndoGrouping() {
-    if (groupingLevel_ == 0) openGroup_ = make<_UndoGroup>();
+    if (groupingLevel_ == 0) openGroup_ = make<UndoGroup>();
     ++groupingLevel_;
 }
 
@@ -57,7 +57,7 @@ void UndoManager::endUndoGrouping() {
     if (groupingLevel_ == 0) return;
     if (--groupingLevel_ > 0) return;
     if (!openGroup_) return;
-    Ref<_UndoGroup> group(static_cast<_UndoGroup*>(openGroup_.get()));
+    Ref<UndoGroup> group(static_cast<UndoGroup*>(openGroup_.get()));
     openGroup_ = nullptr;
     if (pendingActionName_) group->name = pendingActionName_;
     pendingActionName_ = nullptr;
@@ -73,13 +73,13 @@ void UndoManager::endUndoGrouping() {
 void UndoManager::_run(Array* stack, uint8_t runState) {
     while (groupingLevel_ > 0) endUndoGrouping();
     if (!stack || stack->count() == 0) return;
-    Ref<_UndoGroup> group(topGroup(stack));
+    Ref<UndoGroup> group(topGroup(stack));
     stack->removeLast();
     state_ = runState;
     beginUndoGrouping();
     pendingActionName_ = group->name;
     for (uint32_t i = group->calls->count(); i-- > 0;) {
-        auto* call = static_cast<_UndoCall*>(group->calls->_readSlot(i));
+        auto* call = static_cast<UndoCall*>(group->calls->_readSlot(i));
         call->method(call->argument);  // a call whose target is gone does nothing
     }
     endUndoGrouping();
@@ -91,16 +91,16 @@ void UndoManager::setActionName(String* name) {
         pendingActionName_ = name;
         return;
     }
-    if (_UndoGroup* g = topGroup(state_ == Undoing ? redoStack_ : undoStack_)) g->name = name;
+    if (UndoGroup* g = topGroup(state_ == Undoing ? redoStack_ : undoStack_)) g->name = name;
 }
 
 Ref<String> UndoManager::undoActionName() const {
-    _UndoGroup* g = topGroup(undoStack_);
+    UndoGroup* g = topGroup(undoStack_);
     return g ? g->name : nullptr;
 }
 
 Ref<String> UndoManager::redoActionName() const {
-    _UndoGroup* g = topGroup(redoStack_);
+    UndoGroup* g = topGroup(redoStack_);
     return g ? g->name : nullptr;
 }
 

@@ -46,9 +46,9 @@ protected:
     void dealloc() override;
 
 private:
-    Ref<Array> undoStack_ = make<Array>();  // of _UndoGroup, oldest first
+    Ref<Array> undoStack_ = make<Array>();  // of UndoGroup, oldest first
     Ref<Array> redoStack_ = make<Array>();
-    Ref<Object> openGroup_;                  // _UndoGroup being filled
+    Ref<Object> openGroup_;                  // UndoGroup being filled
     uint32_t groupingLevel_ = 0;
     uint8_t state_ = Normal;
     Ref<String> pendingActionName_;

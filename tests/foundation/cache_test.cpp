@@ -23,8 +23,8 @@ int idOf(const Ref<Object>& o) { return o ? static_cast<Value*>(o.get())->id : -
 // Keys from the most to the least recently used, walking the list both ways.
 std::string order(const Cache* c) {
     std::string fwd, back;
-    for (_CacheEntry* e = c->_head(); e; e = e->next) fwd += jxCStr(e->key);
-    for (_CacheEntry* e = c->_tail(); e; e = e->prev) back.insert(0, jxCStr(e->key));
+    for (CacheEntry* e = c->_head(); e; e = e->next) fwd += jxCStr(e->key);
+    for (CacheEntry* e = c->_tail(); e; e = e->prev) back.insert(0, jxCStr(e->key));
     return fwd == back ? fwd : "broken list: " + fwd + " / " + back;
 }
 

@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-JX_DEFINE_CLASS(_AttrRun, Object)
+JX_DEFINE_CLASS_NAMED(AttrRun, "_AttrRun", Object)
 JX_DEFINE_CLASS(AttributedString, Object)
 
 // ---- run record -------------------------------------------------------------------
-Ref<String> _AttrRun::description() const {
+Ref<String> AttrRun::description() const {
     const uint16_t fields[2] = {uint16_t(location), uint16_t(length)};
     return String::_classDescribe("_AttrRun", fields, 2, 0x3);
 }
 
-void _AttrRun::dealloc() {
+void AttrRun::dealloc() {
     attributes = nullptr;
     Object::dealloc();
 }
@@ -45,7 +45,7 @@ void AttributedString::RunList::reserve(uint32_t n) {
     gap_ += more;
 }
 
-void AttributedString::RunList::insert(uint32_t k, Ref<_AttrRun> r) {
+void AttributedString::RunList::insert(uint32_t k, Ref<AttrRun> r) {
     if (gap_ == 0) reserve(std::max<uint32_t>(16, uint32_t(buf_.size()) * 2));
     moveGapTo(k);
     buf_[start_++] = std::move(r);
@@ -79,8 +79,8 @@ Ref<AttributedString> AttributedString::withAttributes(const String* s, const Ma
     return as;
 }
 
-Ref<_AttrRun> AttributedString::_run(int32_t location, int32_t length, Map* attrs) {
-    Ref<_AttrRun> r = make<_AttrRun>();
+Ref<AttrRun> AttributedString::_run(int32_t location, int32_t length, Map* attrs) {
+    Ref<AttrRun> r = make<AttrRun>();
     r->location = location;
     r->length = length;
     r->attributes = attrs;
@@ -103,8 +103,8 @@ bool AttributedString::equals(const Object* o) const {
     if (!other) return false;
     if (!text_->equals(other->text_.get()) || runCount() != other->runCount()) return false;
     for (uint32_t k = 0; k < runCount(); ++k) {
-        const _AttrRun* a = _raw(k);
-        const _AttrRun* b = other->_raw(k);
+        const AttrRun* a = _raw(k);
+        const AttrRun* b = other->_raw(k);
         if (_locOf(k) != other->_locOf(k) || a->length != b->length || !_same(a->attributes, b->attributes))
             return false;
     }
@@ -184,7 +184,7 @@ void AttributedString::_splitAt(int32_t i) {
     if (i <= 0 || i >= length()) return;
     const uint32_t k = _runIndexAt(i);
     _settleBefore(k + 1);
-    _AttrRun* r = _raw(k);
+    AttrRun* r = _raw(k);
     if (r->location == i) return;
     const int32_t end = r->location + r->length;
     r->length = i - r->location;
@@ -202,8 +202,8 @@ void AttributedString::_mergeAround(uint32_t lo, uint32_t hi) {
     if (first > last) return;
     uint32_t w = first - 1;  // the last run kept
     for (uint32_t r = first; r <= last; ++r) {
-        _AttrRun* keep = _runAt(w);
-        _AttrRun* cur = _runAt(r);
+        AttrRun* keep = _runAt(w);
+        AttrRun* cur = _runAt(r);
         if (_same(keep->attributes, cur->attributes)) {
             keep->length += cur->length;
         } else if (++w != r) {
@@ -219,14 +219,14 @@ bool AttributedString::_adoptTiledRuns(Array* runs) {
     if (!runs) return false;
     int64_t pos = 0;
     for (uint32_t k = 0; k < runs->count(); ++k) {
-        auto* r = jxCast<_AttrRun>(runs->_readSlot(k));
+        auto* r = jxCast<AttrRun>(runs->_readSlot(k));
         if (!r || r->location != pos || r->length <= 0 || !r->attributes) return false;
         pos += r->length;
     }
     if (pos != length()) return false;
     runs_.clear();
     runs_.reserve(runs->count());
-    for (uint32_t k = 0; k < runs->count(); ++k) runs_.add(static_cast<_AttrRun*>(runs->_readSlot(k)));
+    for (uint32_t k = 0; k < runs->count(); ++k) runs_.add(static_cast<AttrRun*>(runs->_readSlot(k)));
     pendTail_ = 0;
     pendShift_ = 0;
     _merge();
@@ -281,7 +281,7 @@ void AttributedString::_apply(const Map* attrs, const String* removeKey, const R
     const uint32_t k0 = _runIndexAt(start);
     uint32_t k = k0;
     for (; k < runCount() && _runAt(k)->location < end; ++k) {
-        _AttrRun* r = _runAt(k);
+        AttrRun* r = _runAt(k);
         r->attributes = _changedMap(r->attributes, attrs, removeKey);
     }
     _mergeAround(k0, k);
@@ -315,15 +315,15 @@ void AttributedString::_splice(int32_t a, int32_t b, const AttributedString* oth
     uint32_t m = 0;
     if (other && c > 0) {
         for (uint32_t k = 0; k < other->runCount(); ++k, ++m) {
-            const _AttrRun* r = other->_runAt(k);
+            const AttrRun* r = other->_runAt(k);
             runs_.insert(ka + m, _run(r->location + a, r->length, r->attributes));
         }
     }
     // Equal neighbours can only meet at the seams: after the piece, then before it.
     auto mergeAt = [this](uint32_t k) {
         if (k == 0 || k >= runCount()) return;
-        _AttrRun* prev = _raw(k - 1);
-        _AttrRun* cur = _raw(k);
+        AttrRun* prev = _raw(k - 1);
+        AttrRun* cur = _raw(k);
         if (!_same(prev->attributes, cur->attributes)) return;
         prev->length += cur->length;
         // Only lengths change: a run leaving the pending move shortens it.
@@ -434,7 +434,7 @@ Ref<AttributedString> AttributedString::substring(const Range* range) const {
     if (!_clip(range, &start, &end)) return out;
     out->text_ = text_->substringBytes(uint32_t(start), uint32_t(end - start));
     for (uint32_t k = _runIndexAt(start); k < runCount() && _locOf(k) < end; ++k) {
-        const _AttrRun* r = _raw(k);
+        const AttrRun* r = _raw(k);
         const int32_t loc = _locOf(k);
         const int32_t lo = std::max(start, loc);
         const int32_t hi = std::min(loc + r->length, end);

@@ -19,10 +19,10 @@
 #include "foundation/String.h"
 
 // ---- run record -------------------------------------------------------------------
-class JX_API _AttrRun : public Object {
-    JX_CLASS(_AttrRun, Object)
+class JX_API AttrRun : public Object {
+    JX_CLASS(AttrRun, Object)
 public:
-    _AttrRun() = default;
+    AttrRun() = default;
     Ref<String> description() const override;
 
     int32_t location = 0;
@@ -40,7 +40,7 @@ public:
     AttributedString();  // empty text, no runs
     static Ref<AttributedString> withString(const String* s);
     static Ref<AttributedString> withAttributes(const String* s, const Map* attrs);
-    static Ref<_AttrRun> _run(int32_t location, int32_t length, Map* attrs);
+    static Ref<AttrRun> _run(int32_t location, int32_t length, Map* attrs);
 
     Ref<String> description() const override;  // the plain text
     bool equals(const Object* o) const override;
@@ -83,7 +83,7 @@ public:
 
     // Borrowed views for readers inside the library: no copies.
     const String* _text() const { return text_.get(); }
-    _AttrRun* _runAt(uint32_t k) const {
+    AttrRun* _runAt(uint32_t k) const {
         if (pendTail_) _settle();
         return _raw(k);
     }
@@ -105,10 +105,10 @@ private:
     class RunList {
     public:
         uint32_t count() const { return uint32_t(buf_.size()) - gap_; }
-        _AttrRun* at(uint32_t k) const { return buf_[k < start_ ? k : k + gap_].get(); }
-        void set(uint32_t k, _AttrRun* r) { buf_[k < start_ ? k : k + gap_] = r; }
-        void insert(uint32_t k, Ref<_AttrRun> r);
-        void add(Ref<_AttrRun> r) { insert(count(), std::move(r)); }
+        AttrRun* at(uint32_t k) const { return buf_[k < start_ ? k : k + gap_].get(); }
+        void set(uint32_t k, AttrRun* r) { buf_[k < start_ ? k : k + gap_] = r; }
+        void insert(uint32_t k, Ref<AttrRun> r);
+        void add(Ref<AttrRun> r) { insert(count(), std::move(r)); }
         void removeRange(uint32_t k, uint32_t n);
         void removeAt(uint32_t k) { removeRange(k, 1); }
         void clear();
@@ -116,14 +116,14 @@ private:
 
     private:
         void moveGapTo(uint32_t k);
-        std::vector<Ref<_AttrRun>> buf_;  // the gap's slots hold null
+        std::vector<Ref<AttrRun>> buf_;  // the gap's slots hold null
         uint32_t start_ = 0;              // where the gap starts
         uint32_t gap_ = 0;                // how many free slots
     };
 
     void _mergeAround(uint32_t lo, uint32_t hi);
     Ref<Map> _changedMap(Map* from, const Map* attrs, const String* removeKey);
-    _AttrRun* _raw(uint32_t k) const { return runs_.at(k); }
+    AttrRun* _raw(uint32_t k) const { return runs_.at(k); }
     int32_t _locOf(uint32_t k) const;
     void _settle() const;
     void _settleBefore(uint32_t k) const;

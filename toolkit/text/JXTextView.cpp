@@ -460,7 +460,7 @@ int32_t* JXTextView::packRuns(const AttributedString* as, int32_t* n) const {
     if (n) *n = runs ? int32_t(count) : 0;
     if (!runs) return nullptr;
     for (uint32_t k = 0; k < count; ++k) {
-        const _AttrRun* r = as->_runAt(k);
+        const AttrRun* r = as->_runAt(k);
         Ref<JXTextStyle> st = JXTextStyle::of(r->attributes);
         int32_t* o = runs + 5 * k;
         o[0] = r->location;
@@ -1076,8 +1076,8 @@ int32_t commonStart(const AttributedString* a, const AttributedString* b, int32_
     for (int32_t pos = 0; pos < p;) {
         while (ka + 1 < a->runCount() && a->_runAt(ka)->location + a->_runAt(ka)->length <= pos) ++ka;
         while (kb + 1 < b->runCount() && b->_runAt(kb)->location + b->_runAt(kb)->length <= pos) ++kb;
-        const _AttrRun* ra = a->_runAt(ka);
-        const _AttrRun* rb = b->_runAt(kb);
+        const AttrRun* ra = a->_runAt(ka);
+        const AttrRun* rb = b->_runAt(kb);
         if (!AttributedString::_same(ra->attributes, rb->attributes)) return pos;
         pos = std::min(ra->location + ra->length, rb->location + rb->length);
     }
@@ -1096,8 +1096,8 @@ int32_t commonEnd(const AttributedString* a, const AttributedString* b, int32_t 
     for (int32_t off = 0; off < q;) {
         while (ka > 0 && a->_runAt(ka)->location > la - 1 - off) --ka;
         while (kb > 0 && b->_runAt(kb)->location > lb - 1 - off) --kb;
-        const _AttrRun* ra = a->_runAt(ka);
-        const _AttrRun* rb = b->_runAt(kb);
+        const AttrRun* ra = a->_runAt(ka);
+        const AttrRun* rb = b->_runAt(kb);
         if (!AttributedString::_same(ra->attributes, rb->attributes)) return off;
         off = std::min(la - ra->location, lb - rb->location);
     }
