@@ -346,8 +346,8 @@ bool JXInflate::buildDist(const uint8_t* lens, int32_t n) {
     return true;
 }
 
-void JXInflate::buildFast(const uint8_t* lens, int32_t n, bool lit) {
-    uint16_t* fast = lit ? fastLit : fastDist;
+void JXInflate::buildFast(const uint8_t* lens, int32_t n) {
+    uint16_t* fast = fastLit;
     std::memset(fast, 0, 512 * sizeof(uint16_t));
     int32_t count[16] = {};
     for (int32_t i = 0; i < n; i++)
@@ -391,8 +391,6 @@ int32_t JXInflate::decodeSlow(const int32_t* cnt, const int32_t* sym) {
     return -1;
 }
 
-int32_t JXInflate::decodeSym() { return decodeSlow(counts, syms); }
-
 static inline int32_t decodeFast(JXInflate* d, const uint16_t* fast, const int32_t* cnt,
                                  const int32_t* sym) {
     if (d->bitCnt < PNG_MAXBITS) d->fill(PNG_MAXBITS);
@@ -434,7 +432,6 @@ static inline int32_t decodeFast(JXInflate* d, const uint16_t* fast, const int32
 }
 
 int32_t JXInflate::decodeLit() { return decodeFast(this, fastLit, litCounts, litSyms); }
-int32_t JXInflate::decodeDist() { return decodeFast(this, fastDist, distCounts, distSyms); }
 
 // ---- two-level tables -------------------------------------------------------------------
 // An entry answers the next bits of the input at once: what the code means
@@ -587,21 +584,6 @@ bool JXInflate::stored() {
     return true;
 }
 
-bool JXInflate::fixedTables() {
-    uint8_t lens[PNG_MAXSYMS];
-    std::memset(lens, 8, 144);
-    std::memset(lens + 144, 9, 112);
-    std::memset(lens + 256, 7, 24);
-    std::memset(lens + 280, 8, 8);
-    if (!build(lens, PNG_MAXSYMS)) return false;
-    buildFast(lens, PNG_MAXSYMS, true);
-    saveLit(PNG_MAXSYMS);
-    uint8_t dl[32];
-    std::memset(dl, 5, 32);
-    buildFast(dl, 32, false);
-    return buildDist(dl, 32);
-}
-
 bool JXInflate::dynamic() {
     int32_t hlit = int32_t(take(5)) + 257;
     int32_t hdist = int32_t(take(5)) + 1;
@@ -614,7 +596,7 @@ bool JXInflate::dynamic() {
     uint8_t cl[19] = {};
     for (int32_t i = 0; i < hclen; i++) cl[order[i]] = uint8_t(take(3));
     if (err || !build(cl, 19)) return false;
-    buildFast(cl, 19, true);
+    buildFast(cl, 19);
     saveLit(19);
 
     uint8_t lens[PNG_MAXLENS] = {};

@@ -74,13 +74,10 @@ public:
     uint32_t take(int32_t n);
     void align();
     bool build(const uint8_t* lens, int32_t n);
-    void buildFast(const uint8_t* lens, int32_t n, bool lit);
+    void buildFast(const uint8_t* lens, int32_t n);
     bool saveLit(int32_t n);
     bool buildDist(const uint8_t* lens, int32_t n);
-    int32_t decodeSym();
     int32_t decodeLit();
-    int32_t decodeDist();
-    bool fixedTables();
     bool codes();
     // The block loop over two-level tables (see JXInflate.cpp).
     bool codesWith(const uint32_t* lit, const uint32_t* dist);
@@ -112,7 +109,6 @@ public:
     int32_t offs[17] = {};
     int32_t syms[PNG_MAXSYMS] = {};
     uint16_t fastLit[512] = {};
-    uint16_t fastDist[512] = {};
     int32_t litCounts[16] = {};
     int32_t litOffs[17] = {};
     int32_t litSyms[PNG_MAXSYMS] = {};

@@ -257,15 +257,6 @@ int32_t JXJpeg::bit() {
     return v;
 }
 
-uint32_t JXJpeg::receive(int32_t s) {
-    if (s <= 0) return 0;
-    if (bitCnt < s) refill();
-    uint32_t v = uint32_t(bitBuf >> (64 - s));
-    bitBuf <<= s;
-    bitCnt -= s;
-    return v;
-}
-
 int32_t JXJpeg::extend(int32_t v, int32_t s) {
     if (s == 0) return 0;
     return v < (1 << (s - 1)) ? v - (1 << s) + 1 : v;
@@ -1022,10 +1013,6 @@ bool JXJpeg::parse() {
 }
 
 // ---- upsampling -------------------------------------------------------------------------------------------
-int32_t JXJpeg::shiftFor(int32_t ratio) {
-    return ratio == 1 ? 0 : ratio == 2 ? 1 : ratio == 4 ? 2 : -1;
-}
-
 namespace {
 
 #if JX_JPEG_SSE2
@@ -1276,27 +1263,6 @@ bool JXJpeg::prepareFlat() {
     flatRowBuf = static_cast<uint8_t*>(std::malloc(size_t(need)));
     if (flatRowBuf) std::memset(flatRowBuf, 128, size_t(need));
     return flatRowBuf != nullptr;
-}
-
-uint8_t* JXJpeg::fancyPlane(JXJpegComp* c, int32_t* outStride) {
-    if (!prepareFlat()) return nullptr;
-    Fancy f;
-    if (!f.setUp(this, c)) return nullptr;
-    f.vector = vector;
-    f.wide = wide;
-    int32_t ostride = f.stride();
-    auto* out = static_cast<uint8_t*>(std::malloc(size_t(ostride) * f.t * f.rv));
-    auto* cs = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * size_t(f.w)));
-    if (!out || !cs) {
-        std::free(out);
-        std::free(cs);
-        return nullptr;
-    }
-    f.sums = cs;
-    for (int32_t y = 0; y < f.t * f.rv; y++) f.row(y, out + int64_t(y) * ostride);
-    std::free(cs);
-    *outStride = ostride;
-    return out;
 }
 
 // ---- output ----------------------------------------------------------------------------------------------

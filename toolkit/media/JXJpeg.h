@@ -96,7 +96,6 @@ public:
     void resetBits();
     void refill();
     int32_t bit();
-    uint32_t receive(int32_t s);
     static int32_t extend(int32_t v, int32_t s);
     int32_t decodeHuff(const JXJpegHuff* t);
     void decodeBlock(JXJpegComp* c);
@@ -113,9 +112,6 @@ public:
     bool readScan(int32_t p, int32_t l);
     void skipToMarker();
     bool parse();
-    static int32_t shiftFor(int32_t ratio);
-    // The upsampled plane (malloc'ed, the caller frees it) or null.
-    uint8_t* fancyPlane(JXJpegComp* c, int32_t* outStride);
     bool image(JXPixelTarget& target);
     // Whether the scan of components sc (ns of them) can be converted to
     // pixels while it is decoded, a row of MCUs at a time.

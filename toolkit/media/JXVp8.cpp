@@ -277,8 +277,6 @@ inline void fdct(const int32_t* ip, int32_t* op) {
 
 int32_t vp8Clamp(int32_t v) { return clamp255(v); }
 
-int32_t vp8Abs(int32_t v) { return iabs(v); }
-
 int32_t vp8Quant(int32_t c, int32_t q) {
     int32_t m = (iabs(c) + (q >> 1)) / q;
     if (m > 2114) m = 2114;
@@ -346,10 +344,6 @@ void vp8Iwht(const int32_t* ip, int32_t* op) {
         op[4 * r + 3] = (d1 - c1 + 3) >> 3;
     }
 }
-
-int32_t vp8MulSin(int32_t x) { return mulSin(x); }
-
-int32_t vp8MulCos(int32_t x) { return mulCos(x); }
 
 void vp8IdctAdd(const int32_t* ip, uint8_t* p, int32_t pitch) { idctAdd(ip, p, pitch); }
 

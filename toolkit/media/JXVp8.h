@@ -84,7 +84,6 @@ protected:
 // ---- transforms ------------------------------------------------------------------
 // Blocks are 16 values in raster order: element 4r + c is row r, column c.
 JX_API int32_t vp8Clamp(int32_t v);
-JX_API int32_t vp8Abs(int32_t v);
 // The level of coefficient c at step q, at most 2114 in magnitude.
 JX_API int32_t vp8Quant(int32_t c, int32_t q);
 // vp8Quant over a block of values below 2^21 in magnitude, value 0 at step q0
@@ -94,8 +93,6 @@ JX_API void vp8QuantBlock(const int32_t* c, int32_t q0, int32_t q1, int32_t* lev
 JX_API void vp8Fdct(const int32_t* ip, int32_t* op);
 JX_API void vp8Fwht(const int32_t* ip, int32_t* op);
 JX_API void vp8Iwht(const int32_t* ip, int32_t* op);
-JX_API int32_t vp8MulSin(int32_t x);
-JX_API int32_t vp8MulCos(int32_t x);
 JX_API void vp8IdctAdd(const int32_t* ip, uint8_t* p, int32_t pitch);
 
 // ---- prediction ------------------------------------------------------------------
