@@ -57,6 +57,7 @@ int32_t jpegClamp(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 JX_DEFINE_CLASS(JXJpegHuff, Object)
 JX_DEFINE_CLASS(JXJpegComp, Object)
 JX_DEFINE_CLASS(JXJpeg, Object)
+JX_DEFINE_CLASS(JXJpegDecoder, Object)
 
 JXJpegHuff::JXJpegHuff() = default;
 
@@ -139,12 +140,12 @@ Ref<String> JXJpegComp::description() const {
 }
 
 // ---- decoder lifetime ----------------------------------------------------------------------
-JXJpeg::JXJpeg() {
+JXJpegDecoder::JXJpegDecoder() {
     for (auto& t : tabs) t = make<JXJpegHuff>();
     for (auto& c : comps) c = make<JXJpegComp>();
 }
 
-void JXJpeg::dealloc() {
+void JXJpegDecoder::dealloc() {
     jpegFreeRows(rows);
     rows = nullptr;
     std::free(flatRowBuf);
@@ -154,7 +155,7 @@ void JXJpeg::dealloc() {
     Object::dealloc();
 }
 
-Ref<String> JXJpeg::description() const {
+Ref<String> JXJpegDecoder::description() const {
     const uint16_t f[17] = {uint16_t(len),      uint16_t(pos),      uint16_t(bad),
                             uint16_t(width),    uint16_t(height),   uint16_t(ncomp),
                             uint16_t(hmax),     uint16_t(vmax),     uint16_t(mcusX),
@@ -162,10 +163,10 @@ Ref<String> JXJpeg::description() const {
                             uint16_t(adobeTransform), uint16_t(frameSeen),
                             uint16_t(bitBuf >> 32), uint16_t(bitCnt), uint16_t(markerHit),
                             uint16_t(exhausted)};
-    return String::_classDescribe("JXJpeg", f, 17, 0xFF);
+    return String::_classDescribe("JXJpegDecoder", f, 17, 0xFF);
 }
 
-int32_t JXJpeg::u16at(int32_t p) {
+int32_t JXJpegDecoder::u16at(int32_t p) {
     if (p < 0 || p + 2 > len) {
         bad = true;
         return 0;
@@ -174,7 +175,7 @@ int32_t JXJpeg::u16at(int32_t p) {
 }
 
 // ---- bit reader ------------------------------------------------------------------------------
-void JXJpeg::resetBits() {
+void JXJpegDecoder::resetBits() {
     bitBuf = 0;
     bitCnt = 0;
     padCnt = 0;
@@ -185,7 +186,7 @@ void JXJpeg::resetBits() {
 // Tops the buffer up to more than 56 bits, a byte at a time: a 0xFF byte is
 // either a stuffed 0xFF (followed by 0) or the start of a marker, where the
 // reader stops and feeds zero bits from then on.
-static inline __attribute__((always_inline)) void refillBits(JXJpeg* d) {
+static inline __attribute__((always_inline)) void refillBits(JXJpegDecoder* d) {
     // Whole bytes at once while the next eight hold no 0xFF.
     if (d->bitCnt <= 56 && !d->markerHit && int64_t(d->pos) + 8 <= d->len) {
         const uint8_t* p = d->data + d->pos;
@@ -228,9 +229,9 @@ static inline __attribute__((always_inline)) void refillBits(JXJpeg* d) {
     }
 }
 
-void JXJpeg::refill() { refillBits(this); }
+void JXJpegDecoder::refill() { refillBits(this); }
 
-int32_t JXJpeg::bit() {
+int32_t JXJpegDecoder::bit() {
     if (bitCnt <= 0) refill();
     int32_t v = int32_t(bitBuf >> 63);
     bitBuf <<= 1;
@@ -238,12 +239,12 @@ int32_t JXJpeg::bit() {
     return v;
 }
 
-int32_t JXJpeg::extend(int32_t v, int32_t s) {
+int32_t JXJpegDecoder::extend(int32_t v, int32_t s) {
     if (s == 0) return 0;
     return v < (1 << (s - 1)) ? v - (1 << s) + 1 : v;
 }
 
-int32_t JXJpeg::decodeHuff(const JXJpegHuff* t) {
+int32_t JXJpegDecoder::decodeHuff(const JXJpegHuff* t) {
     if (bitCnt < 16) refill();
     int32_t e = t->fast[bitBuf >> 55];
     if (e) {
@@ -272,7 +273,7 @@ int32_t JXJpeg::decodeHuff(const JXJpegHuff* t) {
 // compiler can keep everything in registers.
 #define JX_JPEG_INLINE inline __attribute__((always_inline))
 
-JX_JPEG_INLINE static int32_t huffFast(JXJpeg* d, const JXJpegHuff* t) {
+JX_JPEG_INLINE static int32_t huffFast(JXJpegDecoder* d, const JXJpegHuff* t) {
     if (d->bitCnt < 16) refillBits(d);
     int32_t e = t->fast[d->bitBuf >> 55];
     if (e) {
@@ -284,7 +285,7 @@ JX_JPEG_INLINE static int32_t huffFast(JXJpeg* d, const JXJpegHuff* t) {
     return d->decodeHuff(t);
 }
 
-JX_JPEG_INLINE static int32_t receiveExtend(JXJpeg* d, int32_t s) {
+JX_JPEG_INLINE static int32_t receiveExtend(JXJpegDecoder* d, int32_t s) {
     if (d->bitCnt < s) refillBits(d);
     int32_t v = int32_t(d->bitBuf >> (64 - s));
     d->bitBuf <<= s;
@@ -292,7 +293,7 @@ JX_JPEG_INLINE static int32_t receiveExtend(JXJpeg* d, int32_t s) {
     return v < (1 << (s - 1)) ? v - (1 << s) + 1 : v;
 }
 
-void JXJpeg::decodeBlock(JXJpegComp* c) {
+void JXJpegDecoder::decodeBlock(JXJpegComp* c) {
     // Only the positions the last block wrote can be non-zero.
     for (int32_t i = 0; i < blkUsedCount; i++) blk[blkUsed[i]] = 0;
     blkUsedCount = 0;
@@ -379,7 +380,7 @@ void JXJpeg::decodeBlock(JXJpegComp* c) {
 }
 
 // ---- segments --------------------------------------------------------------------------------------
-bool JXJpeg::readDQT(int32_t p, int32_t l) {
+bool JXJpegDecoder::readDQT(int32_t p, int32_t l) {
     int32_t end = p + l;
     while (p < end && !bad) {
         int32_t pq = data[p], t = pq & 15;
@@ -396,7 +397,7 @@ bool JXJpeg::readDQT(int32_t p, int32_t l) {
     return !bad && p == end;
 }
 
-bool JXJpeg::readDHT(int32_t p, int32_t l) {
+bool JXJpegDecoder::readDHT(int32_t p, int32_t l) {
     int32_t end = p + l;
     while (p < end) {
         if (end - p < 17) return false;
@@ -413,7 +414,7 @@ bool JXJpeg::readDHT(int32_t p, int32_t l) {
     return true;
 }
 
-bool JXJpeg::readSOF(int32_t p, int32_t l) {
+bool JXJpegDecoder::readSOF(int32_t p, int32_t l) {
     if (l <= 5 || data[p] != 8) return false;
     height = data[p + 1] << 8 | data[p + 2];
     width = data[p + 3] << 8 | data[p + 4];
@@ -452,7 +453,7 @@ bool JXJpeg::readSOF(int32_t p, int32_t l) {
 // ---- scans ------------------------------------------------------------------------------------------
 // The conversion of a streamed scan (defined with the output code): the
 // output rows of MCU row k, and every row not yet converted.
-void JXJpeg::skipToMarker() {
+void JXJpegDecoder::skipToMarker() {
     if (markerHit) return;
     while (pos + 1 < len && !(data[pos] == 0xFF && data[pos + 1] != 0 && data[pos + 1] != 0xFF)) pos++;
     // No marker up to the end: the entropy-coded data ran off the input.
@@ -462,7 +463,7 @@ void JXJpeg::skipToMarker() {
     }
 }
 
-bool JXJpeg::readScan(int32_t p, int32_t l) {
+bool JXJpegDecoder::readScan(int32_t p, int32_t l) {
     if (!frameSeen || l < 1) return false;
     int32_t ns = data[p];
     if (ns < 1 || ns > ncomp || l < 4 + 2 * ns) return false;
@@ -580,7 +581,7 @@ bool JXJpeg::readScan(int32_t p, int32_t l) {
 }
 
 // ---- marker walk ---------------------------------------------------------------------------------------
-bool JXJpeg::parse() {
+bool JXJpegDecoder::parse() {
     if (len < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
     jpegBuildRange();
     jpegBuildClamp();
@@ -641,7 +642,7 @@ Ref<JXImage> JXJpeg::decode(const uint8_t* bytes, int32_t n, int64_t maxPixels) 
 
 bool JXJpeg::decodeInto(const uint8_t* bytes, int32_t n, JXPixelTarget& target, int64_t maxPixels) {
     if (!bytes || n <= 0) return false;
-    Ref<JXJpeg> d = make<JXJpeg>();
+    Ref<JXJpegDecoder> d = make<JXJpegDecoder>();
     d->data = bytes;
     d->len = n;
     d->maxPixels = maxPixels;
@@ -652,7 +653,7 @@ bool JXJpeg::decodeInto(const uint8_t* bytes, int32_t n, JXPixelTarget& target, 
     if (!d->restartWhole) return false;
     // The file goes on after its streamed scan in a way that changes the
     // pixels: decoded again into whole planes, into the same buffer.
-    Ref<JXJpeg> w = make<JXJpeg>();
+    Ref<JXJpegDecoder> w = make<JXJpegDecoder>();
     w->data = bytes;
     w->len = n;
     w->maxPixels = maxPixels;

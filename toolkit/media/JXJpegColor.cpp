@@ -168,7 +168,7 @@ struct Fancy {
     }
 
     // Whether the component's ratio is one the filter handles.
-    bool setUp(const JXJpeg* d, const JXJpegComp* c) {
+    bool setUp(const JXJpegDecoder* d, const JXJpegComp* c) {
         rh = d->hmax % c->h == 0 ? d->hmax / c->h : 0;
         rv = d->vmax % c->v == 0 ? d->vmax / c->v : 0;
         w = int32_t((int64_t(d->width) * c->h + d->hmax - 1) / d->hmax);
@@ -184,7 +184,7 @@ struct Fancy {
 
     // The rows a scan whose data ended left flat (prepareFlat has made the
     // row of 128s).
-    void setFlat(const JXJpeg* d, const JXJpegComp* c) {
+    void setFlat(const JXJpegDecoder* d, const JXJpegComp* c) {
         if (c->flatFrom < c->bh) {
             flatRow = c->flatFrom * 8;
             flat = d->flatRowBuf;
@@ -251,7 +251,7 @@ struct Fancy {
 
 }  // namespace
 
-bool JXJpeg::prepareFlat() {
+bool JXJpegDecoder::prepareFlat() {
     int64_t need = 0;
     for (int i = 0; i < ncomp; i++)
         if (comp(i)->flatFrom < comp(i)->bh && int64_t(comp(i)->bw) * 8 > need) need = int64_t(comp(i)->bw) * 8;
@@ -265,7 +265,7 @@ bool JXJpeg::prepareFlat() {
 // The conversion of component rows to pixels, for whole planes at the end of
 // the decode or for a streamed scan a row of MCUs at a time.
 struct JXJpegRows {
-    JXJpeg* d = nullptr;
+    JXJpegDecoder* d = nullptr;
     uint32_t* px = nullptr;
     // Per component: the triangle filter row by row, or the component's own
     // rows read through a column map (replication).
@@ -289,7 +289,7 @@ struct JXJpegRows {
     }
 
     // False when memory runs out.
-    bool setUp(JXJpeg* dec, uint32_t* pixels) {
+    bool setUp(JXJpegDecoder* dec, uint32_t* pixels) {
         d = dec;
         px = pixels;
         const int32_t nc = d->ncomp, width = d->width;
@@ -417,7 +417,7 @@ void jpegFinishRows(JXJpegRows* r) {
     r->convert(r->d->height);
 }
 
-bool JXJpeg::canStream(JXJpegComp* const* sc, int32_t ns) const {
+bool JXJpegDecoder::canStream(JXJpegComp* const* sc, int32_t ns) const {
     if (!target || noStream || streamed || ns != 3 || ncomp != 3) return false;
     // The first scan of the frame, and of three different components.
     if (sc[0] == sc[1] || sc[0] == sc[2] || sc[1] == sc[2]) return false;
@@ -426,7 +426,7 @@ bool JXJpeg::canStream(JXJpegComp* const* sc, int32_t ns) const {
     return true;
 }
 
-bool JXJpeg::allocPlanes() {
+bool JXJpegDecoder::allocPlanes() {
     for (int i = 0; i < ncomp; i++) {
         JXJpegComp* c = comp(i);
         if (c->plane) continue;
@@ -438,7 +438,7 @@ bool JXJpeg::allocPlanes() {
     return true;
 }
 
-bool JXJpeg::startRows() {
+bool JXJpegDecoder::startRows() {
     // Three rows of MCUs where a component is upsampled vertically (the
     // filter reads the rows above and below, so conversion runs one row of
     // MCUs behind the decode); otherwise the row being decoded is enough.
@@ -462,7 +462,7 @@ bool JXJpeg::startRows() {
     return rows && rows->setUp(this, pixels);
 }
 
-bool JXJpeg::image(JXPixelTarget& target) {
+bool JXJpegDecoder::image(JXPixelTarget& target) {
     // A streamed scan has written every pixel already.
     if (streamed) return true;
     // A frame header after the last scan leaves its planes to be made here

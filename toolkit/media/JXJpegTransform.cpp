@@ -302,7 +302,7 @@ JX_AVX2 void idctAvx2(const int32_t* in, uint8_t* outRow, int32_t stride) {
 
 }  // namespace
 
-void JXJpeg::idct(JXJpegComp* c, int32_t bx, int32_t by) {
+void JXJpegDecoder::idct(JXJpegComp* c, int32_t bx, int32_t by) {
     int32_t stride = c->bw * 8;
     if (c->ringBlockRows) by %= c->ringBlockRows;
     uint8_t* outRow = c->plane + (int64_t(by) * 8) * stride + int64_t(bx) * 8;
@@ -342,7 +342,7 @@ void JXJpeg::idct(JXJpegComp* c, int32_t bx, int32_t by) {
     }
 }
 
-void JXJpeg::flatBlock(JXJpegComp* c, int32_t bx, int32_t by) {
+void JXJpegDecoder::flatBlock(JXJpegComp* c, int32_t bx, int32_t by) {
     int32_t stride = c->bw * 8;
     if (c->ringBlockRows) by %= c->ringBlockRows;
     uint8_t* outRow = c->plane + (int64_t(by) * 8) * stride + int64_t(bx) * 8;
