@@ -23,7 +23,7 @@
 #include "foundation/Data.h"
 #include "toolkit/core/JXImage.h"
 #include "toolkit/media/JXMovie.h"
-#include "toolkit/media/JXVp8.h"
+#include "toolkit/media/JXVp8Inner.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ const Input& input(Content c) {
     Input& in = cache[int(c)];
     if (in.px.empty()) {
         in.px = media_peers::frame(c, kW, kH, 1);
-        Ref<JXVp8Encoder> e = JXVp8Encoder::make(kW, kH, kQuantizer);
+        Ref<JXVp8EncoderCore> e = JXVp8EncoderCore::make(kW, kH, kQuantizer);
         e->convert(in.px.data(), kW);
         for (int r = 0; r < kH; r++) in.y.insert(in.y.end(), e->srcY + r * e->yp, e->srcY + r * e->yp + kW);
         for (int r = 0; r < kH / 2; r++) {

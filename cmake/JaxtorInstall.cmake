@@ -20,7 +20,12 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/foundation ${PROJECT_SOURCE_DIR}/toolkit
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/jaxtor
   FILES_MATCHING PATTERN "*.h"
   # Code tables shared by the deflate decoder and the PNG encoder.
-  PATTERN "JXDeflateTables.h" EXCLUDE)
+  PATTERN "JXDeflateTables.h" EXCLUDE
+  # The codecs' inner operations and state, for the library and its tests.
+  PATTERN "JXJpegInner.h" EXCLUDE
+  PATTERN "JXPngInner.h" EXCLUDE
+  PATTERN "JXInflateInner.h" EXCLUDE
+  PATTERN "JXVp8Inner.h" EXCLUDE)
 
 install(EXPORT JaxtorTargets NAMESPACE Jaxtor:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Jaxtor)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/JaxtorConfig.cmake.in

@@ -9,7 +9,8 @@
 # then "Clicked 2 times" (tests/install/click_first_app.sh). The public headers
 # must compile without warnings under -Wall -Wextra -Wpedantic -Wshadow,
 # Jaxtor.h must reach every public class, and the README's code must be the
-# file the test builds.
+# file the test builds. The codecs' inner operations and state are not
+# installed: an application that names them does not compile.
 #   scripts/test-install.sh BUILD_DIR
 # JX_APP_FLAGS: extra compile and link flags for the application (the
 # sanitizers of a sanitized tree). The application is built with the tree's
@@ -56,6 +57,47 @@ done
 } > "$work/every_class.cpp"
 g++ -std=c++20 -I"$prefix/include/jaxtor" -fsyntax-only "$work/every_class.cpp" ||
   fail "Jaxtor.h leaves out a public class"
+
+# The codecs' insides stay out of the installed headers: an application
+# calls the decoders and encoders, and cannot name their inner operations,
+# tables or state. The public program must compile; the same program with
+# one inner name per line must fail on every one of those lines (one
+# compile, every error reported).
+for f in JXJpegInner.h JXPngInner.h JXInflateInner.h JXVp8Inner.h; do
+  [ ! -e "$prefix/include/jaxtor/toolkit/media/$f" ] || fail "toolkit/media/$f is installed"
+done
+cat > "$work/codecs.cpp" <<'EOF'
+#include <Jaxtor.h>
+int useCodecs(const uint8_t* p, int32_t n, uint32_t* px, JXPixelTarget& t) {
+    Ref<JXImage> a = JXJpeg::decode(p, n);
+    Ref<JXImage> b = JXPng::decode(p, n);
+    Ref<Data> png = JXPng::encode(b.get());
+    Ref<JXInflate> z = make<JXInflate>();
+    z->setLimit(1 << 20, false);
+    bool ok = z->run(p, n) && z->length() > 0 && z->bytes() && !z->failed() && !z->tooSmall();
+    Ref<JXVp8Encoder> v = JXVp8Encoder::make(16, 16, 10);
+    Ref<Data> frame = v->encode(px, 16);
+    return int(ok) + int(JXJpeg::decodeInto(p, n, t)) + int(JXPng::decodeInto(p, n, t)) +
+           int(jxAdler32(p, n) + pngCrc32(p, n) + jxCrc32Update(0, p, n)) + jpegClamp(n);
+}
+EOF
+g++ -std=c++20 -I"$prefix/include/jaxtor" -fsyntax-only "$work/codecs.cpp" ||
+  fail "an application cannot call the codecs' public operations"
+inner_names=(
+  'make<JXInflate>()->bitBuf' 'make<JXInflate>()->decodeLit()' 'PNG_FASTBITS' 'gCrcTable'
+  'sizeof(JXInflateCore)' 'sizeof(JXJpegDecoder)' 'sizeof(JXJpegHuff)' 'sizeof(JXJpegComp)'
+  'gJpegRange[0]' 'jpegBuildRange()' '&JXJpeg::parse' 'sizeof(JXPngDecoder)' '&JXPng::unfilterRow'
+  'JXPng::paeth(1, 2, 3)' 'sizeof(JXVp8Bits)' 'sizeof(JXVp8Pred)' 'vp8Clamp(1)' 'gVp8CoefProbs[0]'
+  'JXVp8Encoder::make(16, 16, 1)->qi' '&JXVp8Encoder::convert'
+)
+cp "$work/codecs.cpp" "$work/inner.cpp"
+first=$(($(wc -l < "$work/codecs.cpp") + 1))
+for i in "${!inner_names[@]}"; do echo "void inner$i() { (void)(${inner_names[$i]}); }"; done >> "$work/inner.cpp"
+g++ -std=c++20 -I"$prefix/include/jaxtor" -fsyntax-only -fmax-errors=0 "$work/inner.cpp" > "$work/inner.log" 2>&1 || true
+for i in "${!inner_names[@]}"; do
+  grep -q "inner\.cpp:$((first + i)):[0-9]*: error" "$work/inner.log" ||
+    fail "the installed headers let an application name a codec's insides: ${inner_names[$i]}"
+done
 
 # The README shows the file this test builds.
 awk '/^<!-- first application -->/ {on=1; next} on && /^```cpp/ {inside=1; next} inside && /^```/ {exit} inside' \

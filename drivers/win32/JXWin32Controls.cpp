@@ -92,8 +92,6 @@ void w32DrawText(HDC hdc, int32_t x, int32_t y, const char* s) {
 
 bool w32Same(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
 
-int32_t JXWin32Driver::strdiff(const char* a, const char* b) { return w32Same(a, b) ? 0 : 1; }
-
 namespace {
 // Whether the control shows exactly `want` (UTF-16, wn units), compared whole
 // whatever its length, so a long text is not sent again on every pass.

@@ -187,7 +187,6 @@ public:
     static W32Node* nodeOf(JXNodeStore* s, int32_t i) { return s->record<W32Node>(i); }
 
     // ---- native controls, menus and toolbars ----
-    int32_t strdiff(const char* a, const char* b);
     int32_t toggleState(Object* peer, int32_t k);
     int32_t alignOf(Object* peer);
     void pushAlign(HWND ctrl, int32_t kind, int32_t a);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "toolkit/core/JXImage.h"
-#include "toolkit/media/JXJpeg.h"
+#include "toolkit/media/JXJpegInner.h"
 
 namespace {
 struct Buffer : JXPixelTarget {
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Every scan decoded into whole planes and converted at the end gives
     // the image that converting rows while decoding gave.
-    Ref<JXJpeg> d = make<JXJpeg>();
+    Ref<JXJpegDecoder> d = make<JXJpegDecoder>();
     d->data = data;
     d->len = int32_t(size);
     d->vector = jxMediaVectorCode();

@@ -1,13 +1,14 @@
 // CRC-32 and the zlib/DEFLATE decoder.
 //
 // Sections: CRC-32 · Adler-32 · class record and lifetime · output buffer · bit reader ·
-// canonical codes · symbol decoding · blocks · stream.
-#include "toolkit/media/JXInflate.h"
+// canonical codes · symbol decoding · blocks · stream · public class.
+#include "toolkit/media/JXInflateInner.h"
 
 #include "toolkit/media/JXDeflateTables.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "foundation/String.h"
 #include "toolkit/media/JXMediaPixels.h"
@@ -205,29 +206,17 @@ constexpr int32_t kSlack = 16;
 
 }  // namespace
 
-JXInflate::JXInflate() = default;
-
-void JXInflate::dealloc() {
+JXInflateCore::~JXInflateCore() {
     if (!external) std::free(out);
-    out = nullptr;
-    Object::dealloc();
-}
-
-Ref<String> JXInflate::description() const {
-    const uint16_t f[7] = {uint16_t(inLen), uint16_t(inPos), uint16_t(bitBuf), uint16_t(bitCnt),
-                           uint16_t(outLen), uint16_t(outCap), uint16_t(err)};
-    return String::_classDescribe("JXInflate", f, 7, 0x3B);
 }
 
 // ---- output buffer ----------------------------------------------------------------
-void JXInflate::setLimit(int32_t max, bool stop) {
+void JXInflateCore::setLimit(int32_t max, bool stop) {
     limit = max < 0 ? 0 : max;
     stopAtLimit = stop;
 }
 
-// Makes room for `need` bytes in all; false when that passes the limit or
-// memory runs out (the buffer is then unchanged).
-bool JXInflate::grow(int64_t need) {
+bool JXInflateCore::grow(int64_t need) {
     if (need <= outCap) return true;
     if (need > limit) return false;
     if (external) {
@@ -245,14 +234,14 @@ bool JXInflate::grow(int64_t need) {
     return true;
 }
 
-bool JXInflate::ensure(int32_t n) {
+bool JXInflateCore::ensure(int32_t n) {
     if (n <= 0) return true;
     return grow(int64_t(outLen) + n);
 }
 
-void JXInflate::reserve(int32_t n) { ensure(n); }
+void JXInflateCore::reserve(int32_t n) { ensure(n); }
 
-void JXInflate::put(uint8_t b) {
+void JXInflateCore::put(uint8_t b) {
     if (outLen >= outCap && !grow(int64_t(outLen) + 1)) {
         if (stopAtLimit && !overflow) full = true;
         else err = true;
@@ -262,7 +251,7 @@ void JXInflate::put(uint8_t b) {
 }
 
 // ---- bit reader ---------------------------------------------------------------------
-bool JXInflate::fill(int32_t n) {
+bool JXInflateCore::fill(int32_t n) {
     while (bitCnt < n && inPos < inLen) {
         bitBuf |= uint64_t(src[inPos++]) << bitCnt;
         bitCnt += 8;
@@ -270,7 +259,7 @@ bool JXInflate::fill(int32_t n) {
     return bitCnt >= n;
 }
 
-uint32_t JXInflate::take(int32_t n) {
+uint32_t JXInflateCore::take(int32_t n) {
     if (n == 0) return 0;
     if (!fill(n)) {
         err = true;
@@ -282,7 +271,7 @@ uint32_t JXInflate::take(int32_t n) {
     return v;
 }
 
-void JXInflate::align() {
+void JXInflateCore::align() {
     int32_t k = bitCnt & 7;
     bitBuf >>= k;
     bitCnt -= k;
@@ -323,7 +312,7 @@ bool buildCanonical(const uint8_t* lens, int32_t n, int32_t* counts, int32_t* of
 
 }  // namespace
 
-bool JXInflate::build(const uint8_t* lens, int32_t n) {
+bool JXInflateCore::build(const uint8_t* lens, int32_t n) {
     if (!buildCanonical(lens, n, counts, offs, syms, false)) {
         err = true;
         return false;
@@ -331,14 +320,14 @@ bool JXInflate::build(const uint8_t* lens, int32_t n) {
     return true;
 }
 
-bool JXInflate::saveLit(int32_t n) {
+bool JXInflateCore::saveLit(int32_t n) {
     std::memcpy(litCounts, counts, sizeof litCounts);
     std::memcpy(litOffs, offs, 16 * sizeof(int32_t));
     std::memcpy(litSyms, syms, size_t(n) * sizeof(int32_t));
     return true;
 }
 
-bool JXInflate::buildDist(const uint8_t* lens, int32_t n) {
+bool JXInflateCore::buildDist(const uint8_t* lens, int32_t n) {
     if (!buildCanonical(lens, n, distCounts, distOffs, distSyms, true)) {
         err = true;
         return false;
@@ -346,8 +335,8 @@ bool JXInflate::buildDist(const uint8_t* lens, int32_t n) {
     return true;
 }
 
-void JXInflate::buildFast(const uint8_t* lens, int32_t n, bool lit) {
-    uint16_t* fast = lit ? fastLit : fastDist;
+void JXInflateCore::buildFast(const uint8_t* lens, int32_t n) {
+    uint16_t* fast = fastLit;
     std::memset(fast, 0, 512 * sizeof(uint16_t));
     int32_t count[16] = {};
     for (int32_t i = 0; i < n; i++)
@@ -374,7 +363,7 @@ void JXInflate::buildFast(const uint8_t* lens, int32_t n, bool lit) {
 }
 
 // ---- symbol decoding ---------------------------------------------------------------
-int32_t JXInflate::decodeSlow(const int32_t* cnt, const int32_t* sym) {
+int32_t JXInflateCore::decodeSlow(const int32_t* cnt, const int32_t* sym) {
     int32_t code = 0, first = 0, index = 0;
     for (int L = 1; L <= 15; L++) {
         if (bitCnt < 1 && !fill(1)) break;
@@ -391,9 +380,7 @@ int32_t JXInflate::decodeSlow(const int32_t* cnt, const int32_t* sym) {
     return -1;
 }
 
-int32_t JXInflate::decodeSym() { return decodeSlow(counts, syms); }
-
-static inline int32_t decodeFast(JXInflate* d, const uint16_t* fast, const int32_t* cnt,
+static inline int32_t decodeFast(JXInflateCore* d, const uint16_t* fast, const int32_t* cnt,
                                  const int32_t* sym) {
     if (d->bitCnt < PNG_MAXBITS) d->fill(PNG_MAXBITS);
     uint32_t e = fast[d->bitBuf & 511];
@@ -433,8 +420,7 @@ static inline int32_t decodeFast(JXInflate* d, const uint16_t* fast, const int32
     return d->decodeSlow(cnt, sym);
 }
 
-int32_t JXInflate::decodeLit() { return decodeFast(this, fastLit, litCounts, litSyms); }
-int32_t JXInflate::decodeDist() { return decodeFast(this, fastDist, distCounts, distSyms); }
+int32_t JXInflateCore::decodeLit() { return decodeFast(this, fastLit, litCounts, litSyms); }
 
 // ---- two-level tables -------------------------------------------------------------------
 // An entry answers the next bits of the input at once: what the code means
@@ -551,7 +537,7 @@ const FixedTables& fixedCode() {
 }  // namespace
 
 // ---- blocks ---------------------------------------------------------------------------
-bool JXInflate::stored() {
+bool JXInflateCore::stored() {
     align();
     uint32_t len = take(16);
     uint32_t nlen = take(16);
@@ -587,22 +573,7 @@ bool JXInflate::stored() {
     return true;
 }
 
-bool JXInflate::fixedTables() {
-    uint8_t lens[PNG_MAXSYMS];
-    std::memset(lens, 8, 144);
-    std::memset(lens + 144, 9, 112);
-    std::memset(lens + 256, 7, 24);
-    std::memset(lens + 280, 8, 8);
-    if (!build(lens, PNG_MAXSYMS)) return false;
-    buildFast(lens, PNG_MAXSYMS, true);
-    saveLit(PNG_MAXSYMS);
-    uint8_t dl[32];
-    std::memset(dl, 5, 32);
-    buildFast(dl, 32, false);
-    return buildDist(dl, 32);
-}
-
-bool JXInflate::dynamic() {
+bool JXInflateCore::dynamic() {
     int32_t hlit = int32_t(take(5)) + 257;
     int32_t hdist = int32_t(take(5)) + 1;
     int32_t hclen = int32_t(take(4)) + 4;
@@ -614,7 +585,7 @@ bool JXInflate::dynamic() {
     uint8_t cl[19] = {};
     for (int32_t i = 0; i < hclen; i++) cl[order[i]] = uint8_t(take(3));
     if (err || !build(cl, 19)) return false;
-    buildFast(cl, 19, true);
+    buildFast(cl, 19);
     saveLit(19);
 
     uint8_t lens[PNG_MAXLENS] = {};
@@ -657,12 +628,12 @@ bool JXInflate::dynamic() {
     return true;
 }
 
-bool JXInflate::codes() { return codesWith(litTab, distTab); }
+bool JXInflateCore::codes() { return codesWith(litTab, distTab); }
 
 // The block loop keeps the bit reader and output in locals (stores through a
 // byte pointer would otherwise force the members back to memory on every
 // symbol) and writes them back whenever it leaves or calls out.
-bool JXInflate::codesWith(const uint32_t* lt, const uint32_t* dt) {
+bool JXInflateCore::codesWith(const uint32_t* lt, const uint32_t* dt) {
     uint64_t bb = bitBuf;
     int32_t bc = bitCnt, ip = inPos, ol = outLen;
     const uint8_t* in = src;
@@ -794,7 +765,7 @@ done:
 }
 
 // ---- stream -----------------------------------------------------------------------------
-bool JXInflate::runInto(const uint8_t* data, int32_t len, uint8_t* dst, int32_t cap) {
+bool JXInflateCore::runInto(const uint8_t* data, int32_t len, uint8_t* dst, int32_t cap) {
     if (!dst || cap < 0 || outLen > 0 || err) {
         err = true;
         return false;
@@ -806,7 +777,7 @@ bool JXInflate::runInto(const uint8_t* data, int32_t len, uint8_t* dst, int32_t 
     return run(data, len);
 }
 
-bool JXInflate::run(const uint8_t* data, int32_t len) {
+bool JXInflateCore::run(const uint8_t* data, int32_t len) {
     src = data;
     inLen = data ? len : 0;
     inPos = 0;
@@ -845,3 +816,39 @@ bool JXInflate::run(const uint8_t* data, int32_t len) {
     }
     return !err;
 }
+
+// ---- public class -----------------------------------------------------------------------
+JXInflate::JXInflate() : core(new (std::nothrow) JXInflateCore) {}
+
+void JXInflate::dealloc() {
+    delete core;
+    core = nullptr;
+    Object::dealloc();
+}
+
+Ref<String> JXInflate::description() const {
+    if (!core) return String::_classDescribe("JXInflate", nullptr, 0, 0);
+    const JXInflateCore& c = *core;
+    const uint16_t f[7] = {uint16_t(c.inLen), uint16_t(c.inPos), uint16_t(c.bitBuf), uint16_t(c.bitCnt),
+                           uint16_t(c.outLen), uint16_t(c.outCap), uint16_t(c.err)};
+    return String::_classDescribe("JXInflate", f, 7, 0x3B);
+}
+
+void JXInflate::setLimit(int32_t max, bool stop) {
+    if (core) core->setLimit(max, stop);
+}
+
+void JXInflate::reserve(int32_t n) {
+    if (core) core->reserve(n);
+}
+
+bool JXInflate::run(const uint8_t* data, int32_t len) { return core && core->run(data, len); }
+
+bool JXInflate::runInto(const uint8_t* data, int32_t len, uint8_t* dst, int32_t cap) {
+    return core && core->runInto(data, len, dst, cap);
+}
+
+bool JXInflate::tooSmall() const { return core && core->overflow; }
+bool JXInflate::failed() const { return !core || core->err; }
+const uint8_t* JXInflate::bytes() const { return core ? core->out : nullptr; }
+int32_t JXInflate::length() const { return core ? core->outLen : 0; }

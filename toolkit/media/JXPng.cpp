@@ -2,10 +2,12 @@
 //
 // Sections: class record · helpers · chunk walk · filters · samples and
 // pixels · image · entry point.
-#include "toolkit/media/JXPng.h"
+#include "toolkit/media/JXPngInner.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,28 +17,29 @@
 #include "foundation/Data.h"
 #include "foundation/String.h"
 #include "toolkit/core/JXImage.h"
-#include "toolkit/media/JXInflate.h"
+#include "toolkit/media/JXInflateInner.h"
 #include "toolkit/media/JXPngEncode.h"
 
 // ---- class record -----------------------------------------------------------------
 JX_DEFINE_CLASS(JXPng, Object)
+JX_DEFINE_CLASS(JXPngDecoder, Object)
 
-JXPng::JXPng() = default;
+JXPngDecoder::JXPngDecoder() = default;
 
-Ref<String> JXPng::description() const {
+Ref<String> JXPngDecoder::description() const {
     const uint16_t f[10] = {uint16_t(len),      uint16_t(pos),      uint16_t(width),
                             uint16_t(height),   uint16_t(depth),    uint16_t(colour),
                             uint16_t(channels), uint16_t(rowBytes), uint16_t(palCount),
                             uint16_t(trnsLen)};
-    return String::_classDescribe("JXPng", f, 10, 0xFF);
+    return String::_classDescribe("JXPngDecoder", f, 10, 0xFF);
 }
 
 // ---- helpers ---------------------------------------------------------------------------
-uint32_t JXPng::be32(const uint8_t* p) {
+uint32_t JXPngDecoder::be32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
-int32_t JXPng::channelsOf(int32_t t) {
+int32_t JXPngDecoder::channelsOf(int32_t t) {
     switch (t) {
         case PNG_GREY:
         case PNG_PAL: return 1;
@@ -46,7 +49,7 @@ int32_t JXPng::channelsOf(int32_t t) {
     }
 }
 
-int32_t JXPng::paeth(int32_t a, int32_t b, int32_t c) {
+int32_t JXPngDecoder::paeth(int32_t a, int32_t b, int32_t c) {
     int32_t p = a + b - c;
     int32_t pa = p > a ? p - a : a - p;
     int32_t pb = p > b ? p - b : b - p;
@@ -55,7 +58,7 @@ int32_t JXPng::paeth(int32_t a, int32_t b, int32_t c) {
     return pb <= pc ? b : c;
 }
 
-bool JXPng::validDepth(int32_t t, int32_t d) {
+bool JXPngDecoder::validDepth(int32_t t, int32_t d) {
     switch (t) {
         case PNG_GREY: return d == 1 || d == 2 || d == 4 || d == 8 || d == 16;
         case PNG_PAL: return d == 1 || d == 2 || d == 4 || d == 8;
@@ -66,20 +69,20 @@ bool JXPng::validDepth(int32_t t, int32_t d) {
     }
 }
 
-int32_t JXPng::scaleTo8(int32_t v, int32_t d) {
+int32_t JXPngDecoder::scaleTo8(int32_t v, int32_t d) {
     if (d >= 8) return v;
     return v * 255 / ((1 << d) - 1);
 }
 
 // ---- chunk walk -----------------------------------------------------------------------
-bool JXPng::header() {
+bool JXPngDecoder::header() {
     static const uint8_t sig[8] = {137, 80, 78, 71, 13, 10, 26, 10};
     if (!data || len < 8 || std::memcmp(data, sig, 8) != 0) return false;
     pos = 8;
     return true;
 }
 
-uint8_t* JXPng::collect(int32_t* outLen) {
+uint8_t* JXPngDecoder::collect(int32_t* outLen) {
     uint8_t* buf = nullptr;
     int64_t have = 0, cap = 0;
     bool ihdr = false;
@@ -240,7 +243,7 @@ bool unfilterVector(int32_t type, uint8_t* c, const uint8_t* p, int32_t n) {
 }  // namespace
 #endif
 
-void JXPng::unfilterRow(uint8_t* cur, const uint8_t* prev, int32_t n, int32_t bpp) {
+void JXPngDecoder::unfilterRow(uint8_t* cur, const uint8_t* prev, int32_t n, int32_t bpp) {
     uint8_t* c = cur + 1;
     const uint8_t* p = prev ? prev + 1 : nullptr;
 #if JX_PNG_SSE2
@@ -278,7 +281,7 @@ void JXPng::unfilterRow(uint8_t* cur, const uint8_t* prev, int32_t n, int32_t bp
 }
 
 // ---- samples and pixels ----------------------------------------------------------------
-int32_t JXPng::sampleAt(const uint8_t* row, int32_t i) const {
+int32_t JXPngDecoder::sampleAt(const uint8_t* row, int32_t i) const {
     if (depth == 8) return row[i];
     if (depth == 16) return row[2 * i];
     int32_t per = 8 / depth;
@@ -286,12 +289,12 @@ int32_t JXPng::sampleAt(const uint8_t* row, int32_t i) const {
     return (row[i / per] >> shift) & ((1 << depth) - 1);
 }
 
-int32_t JXPng::sampleFull(const uint8_t* row, int32_t i) const {
+int32_t JXPngDecoder::sampleFull(const uint8_t* row, int32_t i) const {
     if (depth == 16) return row[2 * i] * 256 + row[2 * i + 1];
     return sampleAt(row, i);
 }
 
-uint32_t JXPng::pixelOf(const uint8_t* row, int32_t x) const {
+uint32_t JXPngDecoder::pixelOf(const uint8_t* row, int32_t x) const {
     int32_t s = channels * x;
     uint32_t r = 0, g = 0, b = 0, a = 255;
     switch (colour) {
@@ -343,7 +346,7 @@ uint32_t JXPng::pixelOf(const uint8_t* row, int32_t x) const {
 }
 
 // ---- image -------------------------------------------------------------------------------
-bool JXPng::build(uint8_t* raw, int32_t rawLen, JXPixelTarget& target) {
+bool JXPngDecoder::build(uint8_t* raw, int32_t rawLen, JXPixelTarget& target) {
     int32_t bpp = channels * depth / 8;
     if (bpp < 1) bpp = 1;
     int64_t stride = int64_t(rowBytes) + 1;
@@ -357,8 +360,8 @@ bool JXPng::build(uint8_t* raw, int32_t rawLen, JXPixelTarget& target) {
     bool useLut = (colour == PNG_PAL || colour == PNG_GREY) && depth <= 8;
     if (useLut) {
         uint8_t one[1];
-        Ref<JXPng> p8 = make<JXPng>();
-        JXPng& probe = *p8;
+        Ref<JXPngDecoder> p8 = make<JXPngDecoder>();
+        JXPngDecoder& probe = *p8;
         probe.depth = 8;
         probe.colour = colour;
         probe.channels = 1;
@@ -423,7 +426,7 @@ Ref<JXImage> JXPng::decode(const uint8_t* bytes, int32_t n, int64_t maxPixels) {
 Ref<Data> JXPng::encode(const JXImage* img) { return JXPngEncode::encode(img); }
 
 bool JXPng::decodeInto(const uint8_t* bytes, int32_t n, JXPixelTarget& target, int64_t maxPixels) {
-    Ref<JXPng> d = make<JXPng>();
+    Ref<JXPngDecoder> d = make<JXPngDecoder>();
     d->data = bytes;
     d->len = bytes ? n : 0;
     d->maxPixels = maxPixels;
@@ -431,7 +434,12 @@ bool JXPng::decodeInto(const uint8_t* bytes, int32_t n, JXPixelTarget& target, i
     int32_t idatLen = 0;
     uint8_t* idat = d->collect(&idatLen);
     if (!idat) return false;
-    Ref<JXInflate> inf = make<JXInflate>();
+    // The decoder's core, whose output the row filters undo in place.
+    std::unique_ptr<JXInflateCore> inf(new (std::nothrow) JXInflateCore);
+    if (!inf) {
+        std::free(idat);
+        return false;
+    }
     int64_t expected = (int64_t(d->rowBytes) + 1) * d->height;
     // Only the image's own rows are wanted; surplus data is never stored. The
     // first allocation is also bounded by what the compressed size can yield

@@ -6,7 +6,7 @@
 
 #include "toolkit/media/JXDeflateTables.h"
 #include "toolkit/media/JXInflate.h"
-#include "toolkit/media/JXPng.h"
+#include "toolkit/media/JXPngInner.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -328,7 +328,7 @@ uint32_t JXPngEncode::filterRow(int32_t f, const uint8_t* row, const uint8_t* up
             case PNG_FILTER_SUB: v = x - a; break;
             case PNG_FILTER_UP: v = x - b; break;
             case PNG_FILTER_AVERAGE: v = x - ((a + b) >> 1); break;
-            case PNG_FILTER_PAETH: v = x - JXPng::paeth(a, b, c); break;
+            case PNG_FILTER_PAETH: v = x - JXPngDecoder::paeth(a, b, c); break;
             default: v = x; break;
         }
         uint8_t o = uint8_t(v);

@@ -2,7 +2,7 @@
 //
 // Sections: boolean encoder · transforms · prediction · encoder lifetime ·
 // colour conversion · mode choice · token coding · macroblocks · frame.
-#include "toolkit/media/JXVp8.h"
+#include "toolkit/media/JXVp8Inner.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +19,7 @@
 JX_DEFINE_CLASS(JXVp8Bits, Object)
 JX_DEFINE_CLASS(JXVp8Pred, Object)
 JX_DEFINE_CLASS(JXVp8Encoder, Object)
+JX_DEFINE_CLASS(JXVp8EncoderCore, JXVp8Encoder)
 
 namespace {
 // A partition never grows past this, so len and every size derived from it
@@ -277,8 +278,6 @@ inline void fdct(const int32_t* ip, int32_t* op) {
 
 int32_t vp8Clamp(int32_t v) { return clamp255(v); }
 
-int32_t vp8Abs(int32_t v) { return iabs(v); }
-
 int32_t vp8Quant(int32_t c, int32_t q) {
     int32_t m = (iabs(c) + (q >> 1)) / q;
     if (m > 2114) m = 2114;
@@ -347,10 +346,6 @@ void vp8Iwht(const int32_t* ip, int32_t* op) {
     }
 }
 
-int32_t vp8MulSin(int32_t x) { return mulSin(x); }
-
-int32_t vp8MulCos(int32_t x) { return mulCos(x); }
-
 void vp8IdctAdd(const int32_t* ip, uint8_t* p, int32_t pitch) { idctAdd(ip, p, pitch); }
 
 // ---- prediction ------------------------------------------------------------------
@@ -412,9 +407,20 @@ Ref<String> JXVp8Pred::description() const {
 }
 
 // ---- encoder lifetime ------------------------------------------------------------
+// The public class alone is an encoder made by name: it has no frame.
 Ref<JXVp8Encoder> JXVp8Encoder::make(int32_t width, int32_t height, int32_t quantizer) {
+    return JXVp8EncoderCore::make(width, height, quantizer);
+}
+
+void JXVp8Encoder::setQuantizer(int32_t) {}
+
+Ref<Data> JXVp8Encoder::encode(const uint32_t*, int32_t) { return nullptr; }
+
+Ref<Data> JXVp8Encoder::reconstruction() const { return nullptr; }
+
+Ref<JXVp8EncoderCore> JXVp8EncoderCore::make(int32_t width, int32_t height, int32_t quantizer) {
     if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return nullptr;
-    Ref<JXVp8Encoder> e = ::make<JXVp8Encoder>();
+    Ref<JXVp8EncoderCore> e = ::make<JXVp8EncoderCore>();
     e->w = width;
     e->h = height;
     e->mbw = (width + 15) / 16;
@@ -440,7 +446,7 @@ Ref<JXVp8Encoder> JXVp8Encoder::make(int32_t width, int32_t height, int32_t quan
     return e;
 }
 
-void JXVp8Encoder::dealloc() {
+void JXVp8EncoderCore::dealloc() {
     for (uint8_t** p : {&srcY, &srcU, &srcV, &recY, &recU, &recV}) {
         std::free(*p);
         *p = nullptr;
@@ -452,10 +458,10 @@ void JXVp8Encoder::dealloc() {
     pred = nullptr;
     hdrBits = nullptr;
     tokBits = nullptr;
-    Object::dealloc();
+    Super::dealloc();
 }
 
-void JXVp8Encoder::setQuantizer(int32_t q) {
+void JXVp8EncoderCore::setQuantizer(int32_t q) {
     qi = q < 0 ? 0 : q > 127 ? 127 : q;
     y1dc = gVp8DcQ[qi];
     y1ac = gVp8AcQ[qi];
@@ -471,11 +477,11 @@ void JXVp8Encoder::setQuantizer(int32_t q) {
     uvacInv = reciprocal(uvac);
 }
 
-Ref<String> JXVp8Encoder::description() const {
+Ref<String> JXVp8EncoderCore::description() const {
     const uint16_t f[14] = {uint16_t(w),    uint16_t(h),    uint16_t(mbw),  uint16_t(mbh),  uint16_t(yp),
                             uint16_t(cp),   uint16_t(y1dc), uint16_t(y1ac), uint16_t(y2dc), uint16_t(y2ac),
                             uint16_t(uvdc), uint16_t(uvac), uint16_t(qi),   uint16_t(leftY2)};
-    return String::_classDescribe("JXVp8Encoder", f, 14, 0xFF);
+    return String::_classDescribe("JXVp8EncoderCore", f, 14, 0xFF);
 }
 
 // ---- colour conversion -----------------------------------------------------------
@@ -548,7 +554,7 @@ int32_t chromaRow(const uint32_t* s0, const uint32_t* s1, uint8_t* du, uint8_t* 
 #endif
 }  // namespace
 
-void JXVp8Encoder::convert(const uint32_t* px, int32_t pitch) {
+void JXVp8EncoderCore::convert(const uint32_t* px, int32_t pitch) {
     [[maybe_unused]] const bool vector = jxMediaVectorCode();
     // Luma: rows past the frame repeat its last row, columns its last column.
     const int32_t rows = mbh * 16;
@@ -701,7 +707,7 @@ void residualFdct(const uint8_t* s, int32_t sp, const uint8_t* p, int32_t pp, in
 #endif
 }  // namespace
 
-int32_t JXVp8Encoder::choose(const uint8_t* src, int32_t pitch, int32_t x, int32_t y, int32_t n, uint8_t* out) {
+int32_t JXVp8EncoderCore::choose(const uint8_t* src, int32_t pitch, int32_t x, int32_t y, int32_t n, uint8_t* out) {
     const uint8_t* s = src + y * pitch + x;
     int32_t sads[4] = {};
     bool have = false;
@@ -728,13 +734,13 @@ int32_t JXVp8Encoder::choose(const uint8_t* src, int32_t pitch, int32_t x, int32
     return best;
 }
 
-void JXVp8Encoder::residual(const uint8_t* src, int32_t pitch, int32_t x, int32_t y, const uint8_t* p, int32_t pp,
+void JXVp8EncoderCore::residual(const uint8_t* src, int32_t pitch, int32_t x, int32_t y, const uint8_t* p, int32_t pp,
                             int32_t* out) const {
     for (int32_t r = 0; r < 4; r++)
         for (int32_t c = 0; c < 4; c++) out[4 * r + c] = int32_t(src[(y + r) * pitch + x + c]) - int32_t(p[r * pp + c]);
 }
 
-void JXVp8Encoder::place(const uint8_t* p, int32_t n, uint8_t* rec, int32_t pitch, int32_t x, int32_t y) const {
+void JXVp8EncoderCore::place(const uint8_t* p, int32_t n, uint8_t* rec, int32_t pitch, int32_t x, int32_t y) const {
     // Rows of a constant size are copied inline rather than by a call each.
     if (n == 16)
         for (int32_t i = 0; i < 16; i++) std::memcpy(rec + (y + i) * pitch + x, p + i * 16, 16);
@@ -790,11 +796,11 @@ struct Coder {
 };
 }  // namespace
 
-void JXVp8Encoder::extra(JXVp8Bits* bc, const uint8_t* probs, int32_t n, int32_t v) const {
+void JXVp8EncoderCore::extra(JXVp8Bits* bc, const uint8_t* probs, int32_t n, int32_t v) const {
     for (int32_t k = 0; k < n; k++) bc->bit(probs[k], (v >> (n - 1 - k)) & 1);
 }
 
-int32_t JXVp8Encoder::tokens(JXVp8Bits* bc, int32_t type, const int32_t* q, int32_t first, int32_t ctx) const {
+int32_t JXVp8EncoderCore::tokens(JXVp8Bits* bc, int32_t type, const int32_t* q, int32_t first, int32_t ctx) const {
     int32_t last = -1;
     for (int32_t i = 15; i >= first; i--)
         if (q[gVp8Zigzag[i]] != 0) {
@@ -876,7 +882,7 @@ int32_t JXVp8Encoder::tokens(JXVp8Bits* bc, int32_t type, const int32_t* q, int3
 }
 
 // ---- macroblocks -----------------------------------------------------------------
-void JXVp8Encoder::macroblock(JXVp8Bits* hdr, JXVp8Bits* tok, int32_t mbx, int32_t mby) {
+void JXVp8EncoderCore::macroblock(JXVp8Bits* hdr, JXVp8Bits* tok, int32_t mbx, int32_t mby) {
     const int32_t X = 16 * mbx, Y = 16 * mby, x = 8 * mbx, y = 8 * mby;
     pred->edges(recY, yp, X, Y, 16);
     int32_t ymode = choose(srcY, yp, X, Y, 16, predY);
@@ -949,7 +955,7 @@ void JXVp8Encoder::macroblock(JXVp8Bits* hdr, JXVp8Bits* tok, int32_t mbx, int32
     chroma(tok, srcV, recV, predV, aboveV, leftV, mbx, mby, 20);
 }
 
-void JXVp8Encoder::chroma(JXVp8Bits* tok, const uint8_t* src, uint8_t* rec, const uint8_t* p, int32_t* above,
+void JXVp8EncoderCore::chroma(JXVp8Bits* tok, const uint8_t* src, uint8_t* rec, const uint8_t* p, int32_t* above,
                           int32_t* left, int32_t mbx, int32_t mby, int32_t slot) {
     place(p, 8, rec, cp, 8 * mbx, 8 * mby);
     int32_t res[16], c[16], deq[16];
@@ -986,7 +992,7 @@ void JXVp8Encoder::chroma(JXVp8Bits* tok, const uint8_t* src, uint8_t* rec, cons
 }
 
 // ---- frame -----------------------------------------------------------------------
-Ref<Data> JXVp8Encoder::encode(const uint32_t* px, int32_t pitch) {
+Ref<Data> JXVp8EncoderCore::encode(const uint32_t* px, int32_t pitch) {
     // An encoder made by name rather than by make has no planes.
     if (!px || pitch < w || !srcY) return nullptr;
     convert(px, pitch);
@@ -1049,7 +1055,7 @@ Ref<Data> JXVp8Encoder::encode(const uint32_t* px, int32_t pitch) {
     return out;
 }
 
-Ref<Data> JXVp8Encoder::reconstruction() const {
+Ref<Data> JXVp8EncoderCore::reconstruction() const {
     const int32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
     int64_t n = int64_t(w) * h + 2 * int64_t(cw) * ch;
     Ref<Data> out = Data::withLength(uint32_t(n));

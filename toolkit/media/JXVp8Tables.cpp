@@ -2,7 +2,7 @@
 // probabilities (13.5), their update probabilities (13.4), the quantiser step
 // lookups (14.1), the scan order, the coefficient bands (13.3) and the extra-bit
 // probabilities of the large token categories (13.2).
-#include "toolkit/media/JXVp8.h"
+#include "toolkit/media/JXVp8Inner.h"
 
 // Indexed [block type 0..3][band 0..7][context 0..2][node 0..10].
 const uint8_t gVp8CoefProbs[1056] = {

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "media_test_util.h"
-#include "toolkit/media/JXInflate.h"
+#include "toolkit/media/JXInflateInner.h"
 #include "toolkit/media/JXPngEncode.h"
 
 using namespace media_test;

@@ -9,6 +9,7 @@
 
 #include "media_test_util.h"
 #include "toolkit/core/JXImage.h"
+#include "toolkit/media/JXJpegInner.h"
 
 using namespace media_test;
 
@@ -332,7 +333,7 @@ TEST(JpegDecode, VectorAndScalarInverseTransformsAgree) {
     // A decode builds the shared tables; the transform alone does not.
     jpegBuildRange();
     std::mt19937 rng(31);
-    Ref<JXJpeg> d = make<JXJpeg>();
+    Ref<JXJpegDecoder> d = make<JXJpegDecoder>();
     JXJpegComp* c = d->comp(0);
     c->bw = 2;
     c->bh = 1;
@@ -385,7 +386,7 @@ TEST(JpegDecode, VectorAndScalarColourConversionAgree) {
     const int32_t w = 256, h = int32_t(ys.size()) * 256;
     Pixels got[3];
     for (int vec = 0; vec < 3; vec++) {
-        Ref<JXJpeg> d = make<JXJpeg>();
+        Ref<JXJpegDecoder> d = make<JXJpegDecoder>();
         d->width = w;
         d->height = h;
         d->ncomp = 3;
@@ -420,7 +421,7 @@ namespace {
 
 // The file decoded with every scan into whole planes, converted at the end.
 Pixels decodeIntoPlanes(const Bytes& f) {
-    Ref<JXJpeg> d = make<JXJpeg>();
+    Ref<JXJpegDecoder> d = make<JXJpegDecoder>();
     d->data = f.data();
     d->len = int32_t(f.size());
     d->vector = jxMediaVectorCode();

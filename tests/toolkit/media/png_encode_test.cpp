@@ -8,6 +8,7 @@
 #include "foundation/Data.h"
 #include "toolkit/core/JXImage.h"
 #include "toolkit/media/JXPngEncode.h"
+#include "toolkit/media/JXPngInner.h"
 
 using namespace media_test;
 
@@ -31,10 +32,10 @@ std::vector<Chunk> chunksOf(const Bytes& f) {
     EXPECT_TRUE(std::equal(f.begin(), f.begin() + 8, pngSignature().begin()));
     size_t p = 8;
     while (p + 12 <= f.size()) {
-        uint32_t n = JXPng::be32(&f[p]);
+        uint32_t n = JXPngDecoder::be32(&f[p]);
         Chunk c{std::string(f.begin() + long(p) + 4, f.begin() + long(p) + 8),
                 Bytes(f.begin() + long(p) + 8, f.begin() + long(p) + 8 + n)};
-        EXPECT_EQ(JXPng::be32(&f[p + 8 + n]), crcBitwise(&f[p + 4], n + 4)) << c.type;
+        EXPECT_EQ(JXPngDecoder::be32(&f[p + 8 + n]), crcBitwise(&f[p + 4], n + 4)) << c.type;
         out.push_back(c);
         p += 12 + n;
     }
@@ -68,7 +69,7 @@ TEST(PngEncode, OnePixelFileLayout) {
     // Adler-32 of the four bytes, big-endian, ends the stream.
     Bytes raw = {0, 0x11, 0x22, 0x33};
     uint32_t a = adler32(raw.data(), raw.size());
-    EXPECT_EQ(JXPng::be32(&z[z.size() - 4]), a);
+    EXPECT_EQ(JXPngDecoder::be32(&z[z.size() - 4]), a);
 }
 
 TEST(PngEncode, AlphaDecidesTheColourType) {
@@ -114,7 +115,7 @@ TEST(PngEncode, LongRunsBecomeShortMatches) {
     JXByteBuf e;
     ASSERT_TRUE(JXPngEncode::zlib(nullptr, 0, e));
     Bytes eb(e.bytes, e.bytes + e.length);
-    EXPECT_EQ(JXPng::be32(&eb[eb.size() - 4]), 1u);  // Adler-32 of nothing
+    EXPECT_EQ(JXPngDecoder::be32(&eb[eb.size() - 4]), 1u);  // Adler-32 of nothing
     EXPECT_TRUE(inflateAll(eb).empty());
 }
 

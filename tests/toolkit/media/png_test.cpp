@@ -6,6 +6,7 @@
 #include <random>
 
 #include "media_test_util.h"
+#include "toolkit/media/JXPngInner.h"
 
 using namespace media_test;
 
@@ -81,7 +82,7 @@ TEST(PngDecode, PaethPredictsFromTheNearestNeighbourWithTiesToLeftThenUp) {
         {255, 0, 0, 255},
         {0, 255, 255, 0},
     };
-    for (const auto& r : rows) EXPECT_EQ(JXPng::paeth(r.a, r.b, r.c), r.predicted) << r.a << " " << r.b << " " << r.c;
+    for (const auto& r : rows) EXPECT_EQ(JXPngDecoder::paeth(r.a, r.b, r.c), r.predicted) << r.a << " " << r.b << " " << r.c;
 }
 
 TEST(PngDecode, FiltersIncludingFirstRowAgainstZeros) {

@@ -11,7 +11,7 @@
 #include "foundation/Data.h"
 #include "media_test_util.h"
 #include "toolkit/media/JXMediaPixels.h"
-#include "toolkit/media/JXVp8.h"
+#include "toolkit/media/JXVp8Inner.h"
 
 namespace {
 
@@ -492,7 +492,7 @@ TEST(Vp8Encoder, ModeChoiceOfTheTopLeftBlock) {
     } cases[] = {{129, 127, VP8_V}, {130, 128, VP8_DC}, {131, 129, VP8_H}};
     for (const auto& c : cases) {
         std::vector<uint32_t> px(16 * 16, grey(c.grey));
-        Ref<JXVp8Encoder> e = JXVp8Encoder::make(16, 16, 10);
+        Ref<JXVp8EncoderCore> e = JXVp8EncoderCore::make(16, 16, 10);
         e->convert(px.data(), 16);
         ASSERT_EQ(e->srcY[0], c.luma);
         e->pred->edges(e->recY, e->yp, 0, 0, 16);
@@ -526,7 +526,7 @@ TEST(Vp8Encoder, VectorAndScalarCodeWriteTheSameFrame) {
             px[size_t(y) * w + x] = 0xFF000000u | uint32_t(r & 255) << 16 | uint32_t(g & 255) << 8 | uint32_t(b & 255);
         }
     for (int q : {0, 12, 90}) {
-        Ref<JXVp8Encoder> e = JXVp8Encoder::make(w, h, q);
+        Ref<JXVp8EncoderCore> e = JXVp8EncoderCore::make(w, h, q);
         jxMediaSetVectorCode(true);
         Ref<Data> vec = e->encode(px.data(), w);
         Ref<Data> vecRec = e->reconstruction();
@@ -551,7 +551,7 @@ TEST(Vp8Encoder, TrueMotionNeverInTheFirstRowOrColumn) {
     std::vector<uint32_t> px(size_t(w) * h);
     for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) px[size_t(y) * w + x] = grey(20 + x + y);
-    Ref<JXVp8Encoder> e = JXVp8Encoder::make(w, h, 4);
+    Ref<JXVp8EncoderCore> e = JXVp8EncoderCore::make(w, h, 4);
     Ref<Data> f = e->encode(px.data(), w);
     Modes m = readModes(f.get(), e->mbw, e->mbh);
     ASSERT_EQ(int(m.y.size()), e->mbw * e->mbh);
@@ -576,7 +576,7 @@ TEST(Vp8Encoder, QuantiserSteps) {
         {127, 127, 314, 440, 132, 284}, {300, 127, 314, 440, 132, 284},
     };
     for (const auto& c : cases) {
-        Ref<JXVp8Encoder> e = JXVp8Encoder::make(8, 8, c.q);
+        Ref<JXVp8EncoderCore> e = JXVp8EncoderCore::make(8, 8, c.q);
         EXPECT_EQ(e->qi, c.qi);
         EXPECT_EQ(e->y2dc, c.y2dc) << c.q;
         EXPECT_EQ(e->y2ac, c.y2ac) << c.q;
@@ -592,7 +592,7 @@ TEST(Vp8Encoder, FrameHeaderAndSizes) {
         {1, 1, 1, 1, 3}, {17, 3, 2, 1, 17 * 3 + 2 * 9 * 2}, {16383, 1, 1024, 1, 16383 + 2 * 8192},
     };
     for (const auto& c : cases) {
-        Ref<JXVp8Encoder> e = JXVp8Encoder::make(c.w, c.h, 10);
+        Ref<JXVp8EncoderCore> e = JXVp8EncoderCore::make(c.w, c.h, 10);
         ASSERT_TRUE(e);
         EXPECT_EQ(e->mbw, c.mbw);
         EXPECT_EQ(e->mbh, c.mbh);
