@@ -1,0 +1,30 @@
+// What the parts of JXTextView (JXTextView*.cpp) share; not installed.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/Map.h"
+#include "foundation/Number.h"
+#include "foundation/String.h"
+#include "toolkit/core/JXColor.h"
+#include "toolkit/text/JXTextStyle.h"
+
+namespace jxtv {
+constexpr int32_t kNoBest = 1000000;
+constexpr int32_t kDefaultSelection = 0xB4CDF5;
+
+inline bool isContinuationByte(uint8_t b) { return (b & 0xC0) == 0x80; }
+inline Ref<String> S(const char* s) { return String::withCString(s); }
+
+// The colour a run is drawn in, 0xRRGGBB: its own colour, else the colour of
+// the pen it names (a markdown code span names one), else -1 for the view's
+// ink. The native view is handed the same colour.
+inline int32_t runColour(const Map* attrs, const JXTextStyle* st) {
+    if (st->color >= 0) return st->color;
+    static const Ref<String> kPen = S("pen");
+    if (!attrs || !jxCast<Number>(attrs->get(kPen).get())) return -1;
+    int32_t r = 0, g = 0, b = 0;
+    jxPenRGB(st->pen, &r, &g, &b);
+    return (r & 255) << 16 | (g & 255) << 8 | (b & 255);
+}
+}  // namespace jxtv

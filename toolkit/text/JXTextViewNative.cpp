@@ -1,0 +1,202 @@
+#include "toolkit/text/JXTextView.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/Number.h"
+#include "toolkit/core/JXGraphics.h"
+#include "toolkit/core/JXPasteboard.h"
+#include "toolkit/text/JXTextLayout.h"
+#include "toolkit/text/JXTextViewInner.h"
+
+using namespace jxtv;
+
+// JXTextView's native mirror: packed runs, pushes to and pulls from the driver's text view.
+//
+// Sections: native mirror.
+
+// ---- native mirror --------------------------------------------------------------------------
+int32_t JXTextView::packColour(int32_t rgb) { return rgb < 0 ? 0 : (rgb & 0xFFFFFF) | 0x1000000; }
+
+int32_t JXTextView::flagsOf(const JXTextStyle* st) {
+    return (st->bold ? JX_TV_BOLD : 0) | (st->italic ? JX_TV_ITALIC : 0) | (st->underline ? JX_TV_UNDERLINE : 0) |
+           (st->monospace ? JX_TV_MONO : 0) | ((st->alignment & 3) << 4);
+}
+
+int32_t JXTextView::colourOf(const JXTextStyle* st) { return packColour(st->color); }
+
+Ref<JXTextStyle> JXTextView::styleOfRun(int32_t flags, int32_t colour, int32_t size) {
+    Ref<JXTextStyle> st = make<JXTextStyle>();
+    st->bold = (flags & JX_TV_BOLD) != 0;
+    st->italic = (flags & JX_TV_ITALIC) != 0;
+    st->underline = (flags & JX_TV_UNDERLINE) != 0;
+    st->monospace = (flags & JX_TV_MONO) != 0;
+    st->alignment = (flags >> 4) & 3;
+    st->color = (colour & 0x1000000) ? (colour & 0xFFFFFF) : -1;
+    st->size = int16_t(size);
+    return st;
+}
+
+int32_t* JXTextView::packRuns(const AttributedString* as, int32_t* n) const {
+    const uint32_t count = as ? as->runCount() : 0;
+    int32_t* runs = static_cast<int32_t*>(std::calloc(size_t(count) + 1, 5 * sizeof(int32_t)));
+    if (n) *n = runs ? int32_t(count) : 0;
+    if (!runs) return nullptr;
+    for (uint32_t k = 0; k < count; ++k) {
+        const AttrRun* r = as->_runAt(k);
+        Ref<JXTextStyle> st = JXTextStyle::of(r->attributes);
+        int32_t* o = runs + 5 * k;
+        o[0] = r->location;
+        o[1] = r->length;
+        o[2] = flagsOf(st);
+        o[3] = packColour(runColour(r->attributes, st));
+        o[4] = st->size;
+    }
+    return runs;
+}
+
+void JXTextView::nativeAttach(int32_t handle, int32_t node) {
+    // The native view changes the text from now on without telling an open
+    // step: it ends here, as a difference against the text as it is.
+    if (Ref<JXTextSnapshot> open = lastSnapshot.strong()) open->shrinkAgainst(model);
+    nativeWin = handle;
+    nativeNode = node;
+    pushLook();
+    pushAll();
+    pushSelection();
+    pushTyping();
+}
+
+void JXTextView::nativeDidChange() {
+    if (!nativeUndoes() && !typingRun) {
+        snapshot();
+        typingRun = true;
+    }
+    if (!pullChange()) pull();
+    fireChange();
+}
+
+bool JXTextView::pullChange() {
+    if (!isNative() || !gDriver) return false;
+    int32_t start = 0, removed = 0, inserted = 0, total = 0;
+    if (!gDriver->textViewTakeChange(nativeWin, nativeNode, &start, &removed, &inserted, &total)) return false;
+    const int64_t n = length();
+    if (start < 0 || removed < 0 || inserted < 0 || int64_t(start) + removed > n ||
+        n - removed + inserted != int64_t(total))
+        return false;
+    // The cut must fall between characters of the model's text.
+    const char* t = model->_text()->cString();
+    const int32_t end = start + removed;
+    if ((start < n && isContinuationByte(uint8_t(t[start]))) || (end < n && isContinuationByte(uint8_t(t[end]))))
+        return false;
+    constexpr int32_t kFewRuns = 16;
+    int32_t few[5 * kFewRuns];
+    std::string bytes(size_t(inserted) + 1, '\0');
+    int32_t got = gDriver->textViewReadRange(nativeWin, nativeNode, start, inserted, bytes.data(), inserted + 1,
+                                             few, kFewRuns);
+    const int32_t* runs = few;
+    std::vector<int32_t> many;
+    if (got > kFewRuns) {
+        many.assign(size_t(got) * 5, 0);
+        const int32_t again = gDriver->textViewReadRange(nativeWin, nativeNode, start, inserted, bytes.data(),
+                                                         inserted + 1, many.data(), got);
+        if (again != got) return false;
+        runs = many.data();
+    }
+    if (got < 0 || (inserted > 0 && got == 0)) return false;
+    Ref<AttributedString> piece = AttributedString::withString(String::withBytes(bytes.data(), uint32_t(inserted)));
+    if (piece->length() != inserted) return false;
+    Ref<Array> tiled = make<Array>();
+    for (int32_t k = 0; k < got; ++k) {
+        const int32_t* r = runs + 5 * k;
+        tiled->add(AttributedString::_run(r[0], r[1], attrsOf(styleOfRun(r[2], r[3], r[4]))));
+    }
+    if (inserted > 0 && !piece->_adoptTiledRuns(tiled)) return false;
+    replaceModel(start, removed, piece);
+    return true;
+}
+
+void JXTextView::nativeDidSelect() {
+    Ref<Range> r = selectedRange();
+    typing = styleBefore(r->location);
+    typingRun = false;
+    fireSelection();
+}
+
+void JXTextView::pushAll() {
+    if (!isNative() || !jxDriverProvides(JXOpTextViewSetAll)) return;
+    int32_t n = 0;
+    int32_t* runs = packRuns(model, &n);
+    gDriver->textViewSetAll(nativeWin, nativeNode, model->_text()->cString(), length(), runs, n);
+    std::free(runs);
+}
+
+void JXTextView::pushReplace(int32_t s, int32_t l, const AttributedString* piece, int32_t attrsOnly) {
+    if (!isNative() || !jxDriverProvides(JXOpTextViewReplace) || !piece) return;
+    int32_t n = 0;
+    int32_t* runs = packRuns(piece, &n);
+    gDriver->textViewReplace(nativeWin, nativeNode, s, l, piece->_text()->cString(), piece->length(), runs, n,
+                             attrsOnly);
+    std::free(runs);
+}
+
+void JXTextView::pushSelection() {
+    if (!isNative() || !jxDriverProvides(JXOpTextViewSetSelection)) return;
+    gDriver->textViewSetSelection(nativeWin, nativeNode, selStart, selLen);
+}
+
+void JXTextView::pushTyping() {
+    if (!isNative() || !jxDriverProvides(JXOpTextViewSetTyping)) return;
+    gDriver->textViewSetTyping(nativeWin, nativeNode, flagsOf(typing), colourOf(typing), typing->size);
+}
+
+void JXTextView::pushLook() {
+    if (!isNative() || !jxDriverProvides(JXOpTextViewSetLook)) return;
+    gDriver->textViewSetLook(nativeWin, nativeNode, packColour(background), packColour(ink), packColour(caretColor),
+                             packColour(selectionColor), baseSize, baseMono ? 1 : 0);
+}
+
+void JXTextView::focus() {
+    if (isNative() && jxDriverProvides(JXOpTextViewFocus)) gDriver->textViewFocus(nativeWin, nativeNode);
+}
+
+void JXTextView::pull() {
+    if (!isNative() || !jxDriverProvides(JXOpTextViewSize) || !jxDriverProvides(JXOpTextViewRead)) return;
+    int32_t nbytes = 0, nruns = 0;
+    gDriver->textViewSize(nativeWin, nativeNode, &nbytes, &nruns);
+    if (nbytes < 0 || nruns < 0 || nbytes > 0x7FFFFFFE || nruns > 0x7FFFFFFE / 5 - 1) return;
+    char* text = static_cast<char*>(std::malloc(size_t(nbytes) + 1));
+    int32_t* runs = static_cast<int32_t*>(std::calloc(size_t(nruns) + 1, 5 * sizeof(int32_t)));
+    if (!text || !runs) {
+        std::free(text);
+        std::free(runs);
+        return;
+    }
+    text[0] = 0;
+    int32_t got = gDriver->textViewRead(nativeWin, nativeNode, text, nbytes + 1, runs, nruns);
+    // Never trust the driver past the buffers it was given.
+    text[nbytes] = 0;
+    got = std::clamp(got, 0, nruns);
+    Ref<AttributedString> next = AttributedString::withString(String::withCString(text));
+    // Runs that tile the text (what drivers send) are taken in one pass; any
+    // others are laid over plain text one by one.
+    Ref<Array> tiled = make<Array>();
+    for (int32_t k = 0; k < got; ++k) {
+        const int32_t* r = runs + 5 * k;
+        tiled->add(AttributedString::_run(r[0], r[1], attrsOf(styleOfRun(r[2], r[3], r[4]))));
+    }
+    if (!next->_adoptTiledRuns(tiled)) {
+        for (int32_t k = 0; k < got; ++k) {
+            const int32_t* r = runs + 5 * k;
+            Ref<Map> attrs = attrsOf(styleOfRun(r[2], r[3], r[4]));
+            Range at(r[0], r[1]);
+            if (attrs->count() > 0) next->setAttributes(attrs, &at);
+        }
+    }
+    std::free(text);
+    std::free(runs);
+    model = next;
+}
