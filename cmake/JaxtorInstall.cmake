@@ -23,6 +23,8 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/foundation ${PROJECT_SOURCE_DIR}/toolkit
   PATTERN "JXDeflateTables.h" EXCLUDE
   # The codecs' inner operations and state, for the library and its tests.
   PATTERN "JXJpegInner.h" EXCLUDE
+  # What the text view's source files share.
+  PATTERN "JXTextViewInner.h" EXCLUDE
   PATTERN "JXPngInner.h" EXCLUDE
   PATTERN "JXInflateInner.h" EXCLUDE
   PATTERN "JXVp8Inner.h" EXCLUDE)

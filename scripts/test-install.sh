@@ -63,8 +63,8 @@ g++ -std=c++20 -I"$prefix/include/jaxtor" -fsyntax-only "$work/every_class.cpp" 
 # tables or state. The public program must compile; the same program with
 # one inner name per line must fail on every one of those lines (one
 # compile, every error reported).
-for f in JXJpegInner.h JXPngInner.h JXInflateInner.h JXVp8Inner.h; do
-  [ ! -e "$prefix/include/jaxtor/toolkit/media/$f" ] || fail "toolkit/media/$f is installed"
+for f in media/JXJpegInner.h media/JXPngInner.h media/JXInflateInner.h media/JXVp8Inner.h text/JXTextViewInner.h; do
+  [ ! -e "$prefix/include/jaxtor/toolkit/$f" ] || fail "toolkit/$f is installed"
 done
 cat > "$work/codecs.cpp" <<'EOF'
 #include <Jaxtor.h>
