@@ -25,6 +25,8 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/foundation ${PROJECT_SOURCE_DIR}/toolkit
   PATTERN "JXJpegInner.h" EXCLUDE
   # What the text view's source files share.
   PATTERN "JXTextViewInner.h" EXCLUDE
+  # The drawing backends' common base: the drivers' business, not an application's.
+  PATTERN "JXBridgeGraphics.h" EXCLUDE
   PATTERN "JXPngInner.h" EXCLUDE
   PATTERN "JXInflateInner.h" EXCLUDE
   PATTERN "JXVp8Inner.h" EXCLUDE)
