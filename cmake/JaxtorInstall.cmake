@@ -23,13 +23,13 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/foundation ${PROJECT_SOURCE_DIR}/toolkit
   PATTERN "JXDeflateTables.h" EXCLUDE
   # The codecs' inner operations and state, for the library and its tests.
   PATTERN "JXJpegInner.h" EXCLUDE
+  PATTERN "JXPngInner.h" EXCLUDE
+  PATTERN "JXInflateInner.h" EXCLUDE
+  PATTERN "JXVp8Inner.h" EXCLUDE
   # What the text view's source files share.
   PATTERN "JXTextViewInner.h" EXCLUDE
   # The drawing backends' common base: the drivers' business, not an application's.
-  PATTERN "JXBridgeGraphics.h" EXCLUDE
-  PATTERN "JXPngInner.h" EXCLUDE
-  PATTERN "JXInflateInner.h" EXCLUDE
-  PATTERN "JXVp8Inner.h" EXCLUDE)
+  PATTERN "JXBridgeGraphics.h" EXCLUDE)
 
 install(EXPORT JaxtorTargets NAMESPACE Jaxtor:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Jaxtor)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/JaxtorConfig.cmake.in
