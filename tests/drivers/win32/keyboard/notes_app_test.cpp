@@ -1,7 +1,8 @@
 // A notes application run as a user runs it, on the Windows driver under
 // Wine: a menu bar with shortcuts, a list of notes beside a rich text view
 // and a search field, its window size and its note kept in settings. Keys
-// come as real keyboard input (SendInput) to the window with the focus; the
+// come as real keyboard input (SendInput) to the window with the focus (so
+// the suite runs alone: see tests/CMakeLists.txt); the
 // run ends when its window is closed, and a second run reads what the first
 // left in the settings.
 //
