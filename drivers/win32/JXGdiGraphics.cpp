@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 
+#include "drivers/win32/JXWin32Driver.h"
 #include "drivers/win32/W32Wide.h"
 #include "foundation/String.h"
 #include "toolkit/core/JXStr.h"
@@ -29,24 +30,6 @@ bool gdiPixelFns() {
         gGdiAlphaBlend = w32SystemFn<W32AlphaBlendFn>("gdi32.dll", "GdiAlphaBlend");
     }
     return gGdiCreateDIBSection && gGdiAlphaBlend;
-}
-// A top-down 32-bit DIB section of w x h and its pixels; null (nothing to
-// free) when it cannot be made.
-HBITMAP gdiNewDib(HDC dc, int32_t w, int32_t h, void** bits) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    *bits = nullptr;
-    HBITMAP dib = gGdiCreateDIBSection(dc, &bi, DIB_RGB_COLORS, bits, nullptr, 0);
-    if (dib && !*bits) {
-        DeleteObject(dib);
-        dib = nullptr;
-    }
-    return dib;
 }
 inline int16_t t16(int32_t v) { return static_cast<int16_t>(v); }
 inline uint32_t rgbRef(int32_t red, int32_t green, int32_t blue) {
@@ -121,7 +104,7 @@ void JXGdiGraphics::blendFill(RECT box, const POINT* pts, int32_t n, uint32_t co
     const int32_t w = box.right - box.left, h = box.bottom - box.top;
     if (w < 1 || h < 1) return;
     void* bits = nullptr;
-    HBITMAP dib = gdiNewDib(hdc_, w, h, &bits);
+    HBITMAP dib = w32NewDib(hdc_, w, h, &bits);
     if (!dib) return;
     auto* px = static_cast<uint32_t*>(bits);
     const size_t count = size_t(w) * size_t(h);
@@ -308,7 +291,7 @@ void JXGdiGraphics::drawPixels(const uint8_t* data, int32_t w, int32_t h, int32_
     int32_t ch = sy + src.h > h ? h - sy : src.h;
     if (cw < 1 || ch < 1) return;
     void* bits = nullptr;
-    HBITMAP dib = gdiNewDib(hdc_, cw, ch, &bits);
+    HBITMAP dib = w32NewDib(hdc_, cw, ch, &bits);
     if (!dib) return;
     auto* out = static_cast<uint8_t*>(bits);
     for (int32_t i = 0; i < ch; ++i) {

@@ -135,6 +135,9 @@ JX_API HFONT w32UiFont(int32_t px);
 JX_API void w32SetBusy(bool busy);
 JX_API void w32Place(HWND c, int32_t kind, int32_t x, int32_t y, int32_t w, int32_t h);
 JX_API void w32_snap_load();
+// A top-down 32-bit DIB section of w x h and its pixels; null (nothing to
+// free) when it cannot be made.
+JX_API HBITMAP w32NewDib(HDC dc, int32_t w, int32_t h, void** bits);
 JX_API HWND w32Create(DWORD ex, const char* cls, const char* name, DWORD style, int32_t x, int32_t y, int32_t w,
                       int32_t h, HWND par, HMENU menu, HINSTANCE inst, void* param);
 JX_API void w32SetText(HWND hwnd, const char* s);

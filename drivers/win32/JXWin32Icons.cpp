@@ -7,26 +7,14 @@ HICON gW32AppIcon = nullptr;
 // ---- making and applying the application icon -------------------------------------------------
 HICON w32_app_icon_make(const uint8_t* data, int32_t w, int32_t h, int32_t format) {
     if (!data || w < 1 || h < 1) return nullptr;
-    using DibFn = HBITMAP(WINAPI*)(HDC, const BITMAPINFO*, UINT, void**, HANDLE, DWORD);
     using BitmapFn = HBITMAP(WINAPI*)(int, int, UINT, UINT, const void*);
     using IconFn = HICON(WINAPI*)(ICONINFO*);
-    auto createDib = w32SystemFn<DibFn>("gdi32.dll", "CreateDIBSection");
     auto createBitmap = w32SystemFn<BitmapFn>("gdi32.dll", "CreateBitmap");
     auto createIcon = w32SystemFn<IconFn>("user32.dll", "CreateIconIndirect");
-    if (!createDib || !createBitmap || !createIcon) return nullptr;
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
+    if (!createBitmap || !createIcon) return nullptr;
     void* bits = nullptr;
-    HBITMAP color = createDib(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!color || !bits) {
-        if (color) DeleteObject(color);
-        return nullptr;
-    }
+    HBITMAP color = w32NewDib(nullptr, w, h, &bits);
+    if (!color) return nullptr;
     // The section holds blue, green, red, alpha; RGBA input swaps red and blue.
     auto* out = static_cast<uint8_t*>(bits);
     const size_t n = size_t(w) * size_t(h);

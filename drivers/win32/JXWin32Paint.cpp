@@ -225,10 +225,10 @@ void w32_snap_load() {
     gW32UnderWine = ntdll && GetProcAddress(ntdll, "wine_get_version") ? 1 : 0;
 }
 
-namespace {
-constexpr uint32_t kSentinel = 0x01FF00FF;
-
-HBITMAP topDownDib(int32_t w, int32_t h, uint32_t** bits) {
+HBITMAP w32NewDib(HDC dc, int32_t w, int32_t h, void** bits) {
+    static const W32CreateDIBFn create = w32SystemFn<W32CreateDIBFn>("gdi32.dll", "CreateDIBSection");
+    *bits = nullptr;
+    if (!create) return nullptr;
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     bi.bmiHeader.biWidth = w;
@@ -236,13 +236,21 @@ HBITMAP topDownDib(int32_t w, int32_t h, uint32_t** bits) {
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
-    void* p = nullptr;
-    HBITMAP dib = gW32CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-    if (dib && !p) {
+    HBITMAP dib = create(dc, &bi, DIB_RGB_COLORS, bits, nullptr, 0);
+    if (dib && !*bits) {
         DeleteObject(dib);
-        return nullptr;
+        dib = nullptr;
     }
-    *bits = static_cast<uint32_t*>(p);
+    return dib;
+}
+
+namespace {
+constexpr uint32_t kSentinel = 0x01FF00FF;
+
+HBITMAP topDownDib(int32_t w, int32_t h, uint32_t** bits) {
+    void* p = nullptr;
+    HBITMAP dib = w32NewDib(nullptr, w, h, &p);
+    if (dib) *bits = static_cast<uint32_t*>(p);
     return dib;
 }
 // A child whose client area starts inside its window (a border, a field's
