@@ -43,7 +43,7 @@ public:
     using Callback = Bound<void(Notification*)>;
 
     NotificationObserver() = default;
-    Ref<String> description() const override;  // "<NotificationObserver>(anySender)"
+    Ref<String> description() const override;  // "<_NotificationObserver>(anySender)": its registered name
 
     // Whether the observer or the callback's target has gone. A registration
     // made without an observer, or with a plain function, cannot die that way.

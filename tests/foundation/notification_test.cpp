@@ -258,9 +258,9 @@ TEST(NotificationRecords, MakeAndDescriptions) {
     EXPECT_EQ(n->object.get(), obj.get());
     EXPECT_EQ(obj->retainCount(), 2);  // held strongly
     Ref<NotificationObserver> r = make<NotificationObserver>();
-    EXPECT_STREQ(r->description()->cString(), "<NotificationObserver>(1)");
+    EXPECT_STREQ(r->description()->cString(), "<_NotificationObserver>(1)");
     r->anySender = false;
-    EXPECT_STREQ(r->description()->cString(), "<NotificationObserver>(0)");
+    EXPECT_STREQ(r->description()->cString(), "<_NotificationObserver>(0)");
     Ref<Object> byName = Object::newInstanceOfClass(S("NotificationCenter"));
     NotificationCenter* c = jxCast<NotificationCenter>(byName.get());
     ASSERT_NE(c, nullptr);
