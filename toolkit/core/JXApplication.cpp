@@ -266,12 +266,17 @@ int32_t JXApplication::run() {
     running_ = true;
     gDriver->setPostedHook(&jxRunPosted);
     {
-        // Posts from any thread wake the driver's native loop, which then calls jxRunPosted.
-        Ref<RunLoop::Work> wake = makeBlock<void()>([] {
-            if (gDriver) gDriver->wakeForPosted();
-        });
+        // Posts from any thread wake the driver's native loop, which then calls
+        // jxRunPosted. The hook runs on the posting thread, so it holds the
+        // driver it wakes rather than read gDriver, which belongs to this one.
+        Ref<JXViewDriver> driver = gDriver;
+        Ref<RunLoop::Work> wake = makeBlock<void()>([driver] { driver->wakeForPosted(); });
         RunLoop::main()->setWakeHook(wake, true);
     }
+    // Once the run is over, posts no longer wake this driver.
+    struct WakeHookOff {
+        ~WakeHookOff() { RunLoop::main()->setWakeHook(nullptr, false); }
+    } wakeHookOff;
     gDriver->wakeForPosted();
     if (gDriver->driverOwnsRunLoop()) {
         gDriver->runLoop();

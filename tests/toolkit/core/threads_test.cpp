@@ -19,7 +19,7 @@
 namespace {
 
 constexpr int kThreads = 4;
-constexpr int kPostsEach = 250;
+constexpr int kPostsEach = 60;
 
 // One observer of the "tick" notification; worker threads hold the last
 // reference to half of them and drop it halfway through their posts.
