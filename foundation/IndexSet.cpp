@@ -32,7 +32,7 @@ void IndexSet::_setSpan(int32_t k, Span s) {
     std::vector<Span>& blk = blocks_[p.b];
     Span& t = blk[p.i];
     t.location = s.location, t.length = s.length;
-    _sync(t);
+    _sync(p);
     if (p.i + 1 == blk.size()) blockEnd_[p.b] = int32_t(endOf(s));
 }
 
@@ -46,11 +46,13 @@ void IndexSet::_insertAtPos(Pos p, Span s) {
         blockStart_.push_back(0);
         blockEnd_.push_back(int32_t(endOf(s)));
         spans_ = 1;
+        if (!shared_.empty()) shared_.push_back({nullptr});
         return;
     }
     if (p.b == blocks_.size()) p = Pos{p.b - 1, blocks_[p.b - 1].size()};  // after the last range
     std::vector<Span>& blk = blocks_[p.b];
     blk.insert(blk.begin() + ptrdiff_t(p.i), s);
+    if (!shared_.empty()) shared_[p.b].insert(shared_[p.b].begin() + ptrdiff_t(p.i), nullptr);
     ++spans_;
     for (size_t b = p.b + 1; b < blockStart_.size(); ++b) ++blockStart_[b];
     blockEnd_[p.b] = int32_t(endOf(blk.back()));
@@ -65,6 +67,12 @@ void IndexSet::_insertAtPos(Pos p, Span s) {
         blocks_.insert(blocks_.begin() + ptrdiff_t(p.b + 1), std::move(tail));
         blockStart_.insert(blockStart_.begin() + ptrdiff_t(p.b + 1), tailStart);
         blockEnd_.insert(blockEnd_.begin() + ptrdiff_t(p.b + 1), tailEnd);
+        if (!shared_.empty()) {
+            std::vector<Range*>& objs = shared_[p.b];
+            std::vector<Range*> objTail(objs.begin() + ptrdiff_t(half), objs.end());
+            objs.resize(half);
+            shared_.insert(shared_.begin() + ptrdiff_t(p.b + 1), std::move(objTail));
+        }
     }
 }
 
@@ -79,9 +87,14 @@ void IndexSet::_eraseRange(int32_t k, int32_t j) {
         const size_t m = std::min(size_t(n), blk.size() - i);
         _dropShared(b, i, i + m);
         blk.erase(blk.begin() + ptrdiff_t(i), blk.begin() + ptrdiff_t(i + m));
+        if (!shared_.empty()) shared_[b].erase(shared_[b].begin() + ptrdiff_t(i), shared_[b].begin() + ptrdiff_t(i + m));
         n -= int32_t(m);
-        if (blk.empty()) blocks_.erase(blocks_.begin() + ptrdiff_t(b));
-        else ++b;
+        if (blk.empty()) {
+            blocks_.erase(blocks_.begin() + ptrdiff_t(b));
+            if (!shared_.empty()) shared_.erase(shared_.begin() + ptrdiff_t(b));
+        } else {
+            ++b;
+        }
         i = 0;
     }
     // A block left small joins its neighbour, so removals cannot leave a
@@ -91,6 +104,10 @@ void IndexSet::_eraseRange(int32_t k, int32_t j) {
         if (blocks_[t].size() + blocks_[t + 1].size() <= kBlockMax / 2) {
             blocks_[t].insert(blocks_[t].end(), blocks_[t + 1].begin(), blocks_[t + 1].end());
             blocks_.erase(blocks_.begin() + ptrdiff_t(t + 1));
+            if (!shared_.empty()) {
+                shared_[t].insert(shared_[t].end(), shared_[t + 1].begin(), shared_[t + 1].end());
+                shared_.erase(shared_.begin() + ptrdiff_t(t + 1));
+            }
         } else {
             ++t;
         }
@@ -101,10 +118,10 @@ void IndexSet::_eraseRange(int32_t k, int32_t j) {
 }
 
 void IndexSet::_dropShared(size_t b, size_t from, size_t to) {
+    if (shared_.empty()) return;
     for (size_t i = from; i < to; ++i) {
-        Span& s = blocks_[b][i];
-        if (s.shared) s.shared->release();
-        s.shared = nullptr;
+        if (Range* o = shared_[b][i]) o->release();
+        shared_[b][i] = nullptr;
     }
 }
 
@@ -134,9 +151,7 @@ Ref<IndexSet> IndexSet::withRange(const Range* r) {
 
 Ref<IndexSet> IndexSet::copy() const {
     Ref<IndexSet> s = make<IndexSet>();
-    s->blocks_ = blocks_;
-    for (auto& blk : s->blocks_)  // the copy owns its own ranges
-        for (Span& r : blk) r.shared = nullptr;
+    s->blocks_ = blocks_;  // the copy hands out objects of its own
     s->blockStart_ = blockStart_;
     s->blockEnd_ = blockEnd_;
     s->spans_ = spans_;
@@ -186,7 +201,7 @@ void IndexSet::_add64(int64_t start, int64_t len) {
         if (!next || next->location > mergedStop) {
             r.location = int32_t(mergedStart);
             r.length = int32_t(mergedStop - mergedStart);
-            _sync(r);
+            _sync(p);
             if (lastInBlock) blockEnd_[p.b] = int32_t(mergedStop);
             return;
         }
@@ -239,7 +254,8 @@ void IndexSet::_remove(int32_t start32, int32_t len) {
 }
 
 void IndexSet::removeAllIndexes() {
-    for (size_t b = 0; b < blocks_.size(); ++b) _dropShared(b, 0, blocks_[b].size());
+    for (size_t b = 0; b < shared_.size(); ++b) _dropShared(b, 0, shared_[b].size());
+    shared_.clear();
     blocks_.clear();
     blockStart_.clear();
     blockEnd_.clear();
@@ -307,9 +323,15 @@ int32_t IndexSet::count() const {
 
 Ref<Range> IndexSet::_at(int32_t k) const {
     // The object is storage the set owns, made lazily: handing it out is not a change of the set.
-    Span& s = const_cast<Span&>(_span(k));
-    if (!s.shared) s.shared = new Range(s.location, s.length);
-    return Ref<Range>(s.shared);
+    if (shared_.empty()) {
+        shared_.reserve(blocks_.size());
+        for (const auto& blk : blocks_) shared_.emplace_back(blk.size(), nullptr);
+    }
+    const Pos p = _locate(k);
+    const Span& s = blocks_[p.b][p.i];
+    Range*& o = shared_[p.b][p.i];
+    if (!o) o = new Range(s.location, s.length);
+    return Ref<Range>(o);
 }
 
 Ref<Range> IndexSet::rangeAt(int32_t k) const {

@@ -75,11 +75,8 @@ private:
 
     // Plain pairs in blocks: queries search contiguous memory and an insertion
     // moves at most one block's pairs.
-    // `shared` is the object _at handed out for this range, or null; the set
-    // holds one reference and keeps its fields equal to the pair.
     struct Span {
         int32_t location, length;
-        Range* shared = nullptr;
     };
     // A stored range by block and place in it; b == blocks_.size() is the end.
     struct Pos {
@@ -122,8 +119,10 @@ private:
     void _insertAtPos(Pos p, Span s);
     void _eraseRange(int32_t k, int32_t j);  // ranges k .. j - 1
     void _reindex(size_t from);              // blockStart_ and blockEnd_ from block `from` on
-    static void _sync(Span& s) {
-        if (s.shared) s.shared->location = s.location, s.shared->length = s.length;
+    // Keeps the object _at handed out for the range at p, if any, equal to it.
+    void _sync(Pos p) {
+        if (!shared_.empty())
+            if (Range* o = shared_[p.b][p.i]) o->location = blocks_[p.b][p.i].location, o->length = blocks_[p.b][p.i].length;
     }
     void _dropShared(size_t b, size_t from, size_t to);  // releases block b's objects from .. to - 1
     template <class F>
@@ -136,4 +135,9 @@ private:
     std::vector<int32_t> blockStart_;        // number of the first range of each block
     std::vector<int32_t> blockEnd_;          // end of the last range of each block
     int32_t spans_ = 0;
+    // The objects _at handed out, beside the pairs rather than in them, so
+    // the pairs stay small: empty until the first _at, then shaped like
+    // blocks_ (null where no object was asked for). The set holds one
+    // reference to each.
+    mutable std::vector<std::vector<Range*>> shared_;
 };

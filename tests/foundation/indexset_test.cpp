@@ -243,6 +243,10 @@ TEST(IndexSet, RandomEditsMatchASetOfIntegers) {
             // Stored form: sorted, positive lengths, non-touching.
             for (int32_t k = 0; k < s->rangeCount(); ++k) {
                 Ref<Range> r = s->_at(k);
+                // The object handed out earlier still describes the stored pair.
+                const Ref<Range> pair = s->rangeAt(k);
+                ASSERT_EQ(r->location, pair->location) << k;
+                ASSERT_EQ(r->length, pair->length) << k;
                 ASSERT_GE(r->length, 1);
                 ASSERT_GE(r->location, 0);
                 if (k) { ASSERT_GT(r->location, s->_at(k - 1)->end()); }
