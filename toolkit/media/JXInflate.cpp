@@ -437,6 +437,11 @@ namespace {
 enum : uint32_t { kLit = 0, kLen = 1, kEob = 2, kSub = 3, kBad = 4 };
 constexpr int32_t kLitBits = 11, kDistBits = 8;
 constexpr int32_t kLitTabSize = 2048 + 1024, kDistTabSize = 256 + 512;
+constexpr uint64_t kLitMask = (1u << kLitBits) - 1, kDistMask = (1u << kDistBits) - 1;
+// The block loop's fast path runs while its one 8-byte refill per symbol pair
+// fits in the input and the longest match plus a wide copy's overrun fits in
+// the output.
+constexpr int32_t kFastIn = 8, kFastOut = 258 + 16;
 
 constexpr uint32_t entry(uint32_t kind, uint32_t value, uint32_t codeLen, uint32_t total) {
     return value << 16 | total << 8 | kind << 5 | codeLen;
@@ -644,12 +649,119 @@ bool JXInflateCore::codesWith(const uint32_t* lt, const uint32_t* dt) {
     bool ok = true;
 #define JX_INF_SAVE() (bitBuf = bb, bitCnt = bc, inPos = ip, outLen = ol)
 #define JX_INF_LOAD() (bb = bitBuf, bc = bitCnt, ip = inPos, ol = outLen, ob = out, oc = outCap)
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+#define JX_INF_LOAD64(v) (v = __builtin_bswap64(v))
+#else
+#define JX_INF_LOAD64(v) ((void)0)
+#endif
+    // Tops the bit buffer up to 56..63 bits from 8 input bytes at ip, which
+    // must exist; it takes only the whole bytes that fit.
+#define JX_INF_REFILL()                  \
+    do {                                 \
+        uint64_t v;                      \
+        std::memcpy(&v, in + ip, 8);     \
+        JX_INF_LOAD64(v);                \
+        bb |= v << bc;                   \
+        ip += (63 - bc) >> 3;            \
+        bc |= 56;                        \
+    } while (0)
 #define JX_INF_FAIL() \
     do {              \
         ok = false;   \
         goto done;    \
     } while (0)
     for (;;) {
+        // The fast loop: while at least kFastIn input bytes and kFastOut
+        // output bytes remain, every refill is one unchecked 8-byte load, the
+        // bits of a symbol pair are always there and every copy may run wide,
+        // so no symbol checks either end. Near an end the careful loop below
+        // takes one symbol at a time.
+        while (il - ip >= kFastIn && oc - ol >= kFastOut) {
+            JX_INF_REFILL();
+            uint32_t e = lt[bb & kLitMask];
+            if (((e >> 5) & 7) == kSub) {
+                bb >>= kLitBits;
+                bc -= kLitBits;
+                e = lt[(e >> 16) + (bb & ((1u << ((e >> 8) & 63)) - 1))];
+            }
+            if (((e >> 5) & 7) == kLit) {
+                // Up to three literals from one refill: 3 x 15 bits fit in 56,
+                // and each lookup after the first still sees 11 real bits.
+                bb >>= e & 31;
+                bc -= int32_t(e & 31);
+                ob[ol++] = uint8_t(e >> 16);
+                e = lt[bb & kLitMask];
+                if (((e >> 5) & 7) != kLit) continue;
+                bb >>= e & 31;
+                bc -= int32_t(e & 31);
+                ob[ol++] = uint8_t(e >> 16);
+                e = lt[bb & kLitMask];
+                if (((e >> 5) & 7) != kLit) continue;
+                bb >>= e & 31;
+                bc -= int32_t(e & 31);
+                ob[ol++] = uint8_t(e >> 16);
+                continue;
+            }
+            if (((e >> 5) & 7) != kLen) {
+                if (((e >> 5) & 7) != kEob) JX_INF_FAIL();
+                bb >>= e & 31;
+                bc -= int32_t(e & 31);
+                goto done;
+            }
+            // A length code and its extra bits take at most 20 bits, a
+            // distance code and its extra bits at most 28: both fit in 56.
+            uint32_t total = (e >> 8) & 63;
+            const int32_t length = int32_t(e >> 16) + int32_t((bb & ((uint64_t(1) << total) - 1)) >> (e & 31));
+            bb >>= total;
+            bc -= int32_t(total);
+            e = dt[bb & kDistMask];
+            if (((e >> 5) & 7) == kSub) {
+                bb >>= kDistBits;
+                bc -= kDistBits;
+                e = dt[(e >> 16) + (bb & ((1u << ((e >> 8) & 63)) - 1))];
+            }
+            if (((e >> 5) & 7) != kLen) JX_INF_FAIL();
+            total = (e >> 8) & 63;
+            const int32_t dist = int32_t(e >> 16) + int32_t((bb & ((uint64_t(1) << total) - 1)) >> (e & 31));
+            bb >>= total;
+            bc -= int32_t(total);
+            if (dist > ol) JX_INF_FAIL();
+            uint8_t* o = ob + ol;
+            const uint8_t* s = o - dist;
+            ol += length;
+            // kFastOut leaves room for the wide copies' overrun.
+            if (dist >= 16) {
+                do {
+                    std::memcpy(o, s, 16);
+                    o += 16;
+                    s += 16;
+                } while (o < ob + ol);
+            } else if (dist >= 8) {
+                do {
+                    std::memcpy(o, s, 8);
+                    o += 8;
+                    s += 8;
+                } while (o < ob + ol);
+            } else {
+                // A short distance repeats a pattern of dist bytes: 8 of them
+                // at a time, each step moving on by whole patterns.
+                uint64_t pat;
+                int32_t step;
+                if (dist == 1) {
+                    pat = uint64_t(*s) * 0x0101010101010101ull;
+                    step = 8;
+                } else {
+                    uint8_t b[8];
+                    for (int32_t i = 0; i < 8; i++) b[i] = s[i % dist];
+                    std::memcpy(&pat, b, 8);
+                    step = 8 - 8 % dist;
+                }
+                do {
+                    std::memcpy(o, &pat, 8);
+                    o += step;
+                } while (o < ob + ol);
+            }
+        }
         // At least 56 bits: a literal/length code with its extra bits and a
         // distance code with its extra bits need at most 48.
         if (il - ip >= 8) {
@@ -760,6 +872,8 @@ done:
 #undef JX_INF_SAVE
 #undef JX_INF_LOAD
 #undef JX_INF_FAIL
+#undef JX_INF_REFILL
+#undef JX_INF_LOAD64
     if (!ok) err = true;
     return ok;
 }
