@@ -637,18 +637,28 @@ bool JXInflateCore::codes() { return codesWith(litTab, distTab); }
 
 // The block loop keeps the bit reader and output in locals (stores through a
 // byte pointer would otherwise force the members back to memory on every
-// symbol) and writes them back whenever it leaves or calls out.
-bool JXInflateCore::codesWith(const uint32_t* lt, const uint32_t* dt) {
-    uint64_t bb = bitBuf;
-    int32_t bc = bitCnt, ip = inPos, ol = outLen;
-    const uint8_t* in = src;
-    const int32_t il = inLen;
-    uint8_t* ob = out;
-    int32_t oc = outCap;
-    const bool ext = external;
+// symbol) and writes them back whenever it leaves or calls out. It is built
+// twice: for every CPU, and with BMI2, whose shifts take their count from any
+// register, shortening the chain from one literal's lookup to the next.
+namespace {
+
+#if defined(__GNUC__)
+#define JX_INF_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define JX_INF_ALWAYS_INLINE inline
+#endif
+
+JX_INF_ALWAYS_INLINE bool blockLoop(JXInflateCore& c, const uint32_t* lt, const uint32_t* dt) {
+    uint64_t bb = c.bitBuf;
+    int32_t bc = c.bitCnt, ip = c.inPos, ol = c.outLen;
+    const uint8_t* in = c.src;
+    const int32_t il = c.inLen;
+    uint8_t* ob = c.out;
+    int32_t oc = c.outCap;
+    const bool ext = c.external;
     bool ok = true;
-#define JX_INF_SAVE() (bitBuf = bb, bitCnt = bc, inPos = ip, outLen = ol)
-#define JX_INF_LOAD() (bb = bitBuf, bc = bitCnt, ip = inPos, ol = outLen, ob = out, oc = outCap)
+#define JX_INF_SAVE() (c.bitBuf = bb, c.bitCnt = bc, c.inPos = ip, c.outLen = ol)
+#define JX_INF_LOAD() (bb = c.bitBuf, bc = c.bitCnt, ip = c.inPos, ol = c.outLen, ob = c.out, oc = c.outCap)
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
 #define JX_INF_LOAD64(v) (v = __builtin_bswap64(v))
 #else
@@ -686,18 +696,20 @@ bool JXInflateCore::codesWith(const uint32_t* lt, const uint32_t* dt) {
             }
             if (((e >> 5) & 7) == kLit) {
                 // Up to three literals from one refill: 3 x 15 bits fit in 56,
-                // and each lookup after the first still sees 11 real bits.
-                bb >>= e & 31;
+                // and each lookup after the first still sees 11 real bits. A
+                // literal's kind bits are zero, so e & 63 is its length: the
+                // shift needs no mask of its own.
+                bb >>= (e & 63);
                 bc -= int32_t(e & 31);
                 ob[ol++] = uint8_t(e >> 16);
                 e = lt[bb & kLitMask];
                 if (((e >> 5) & 7) != kLit) continue;
-                bb >>= e & 31;
+                bb >>= (e & 63);
                 bc -= int32_t(e & 31);
                 ob[ol++] = uint8_t(e >> 16);
                 e = lt[bb & kLitMask];
                 if (((e >> 5) & 7) != kLit) continue;
-                bb >>= e & 31;
+                bb >>= (e & 63);
                 bc -= int32_t(e & 31);
                 ob[ol++] = uint8_t(e >> 16);
                 continue;
@@ -794,11 +806,11 @@ bool JXInflateCore::codesWith(const uint32_t* lt, const uint32_t* dt) {
             bc -= int32_t(cl);
             if (ol >= oc) {
                 JX_INF_SAVE();
-                const bool grown = grow(int64_t(ol) + 1);
+                const bool grown = c.grow(int64_t(ol) + 1);
                 JX_INF_LOAD();
                 if (!grown) {
-                    if (!stopAtLimit || overflow) JX_INF_FAIL();
-                    full = true;
+                    if (!c.stopAtLimit || c.overflow) JX_INF_FAIL();
+                    c.full = true;
                     goto done;
                 }
             }
@@ -838,14 +850,14 @@ bool JXInflateCore::codesWith(const uint32_t* lt, const uint32_t* dt) {
         if (dist > ol) JX_INF_FAIL();
         if (int64_t(ol) + length > oc) {
             JX_INF_SAVE();
-            bool grown = grow(int64_t(ol) + length);
+            bool grown = c.grow(int64_t(ol) + length);
             if (!grown) {
-                if (!stopAtLimit || !grow(limit)) JX_INF_FAIL();
-                length = limit - ol;
-                full = true;
+                if (!c.stopAtLimit || !c.grow(c.limit)) JX_INF_FAIL();
+                length = c.limit - ol;
+                c.full = true;
             }
-            ob = out;
-            oc = outCap;
+            ob = c.out;
+            oc = c.outCap;
         }
         uint8_t* o = ob + ol;
         const uint8_t* s = o - dist;
@@ -865,7 +877,7 @@ bool JXInflateCore::codesWith(const uint32_t* lt, const uint32_t* dt) {
             for (int32_t i = 0; i < length; i++) o[i] = s[i];
         }
         ol += length;
-        if (full) goto done;
+        if (c.full) goto done;
     }
 done:
     JX_INF_SAVE();
@@ -874,8 +886,30 @@ done:
 #undef JX_INF_FAIL
 #undef JX_INF_REFILL
 #undef JX_INF_LOAD64
-    if (!ok) err = true;
+    if (!ok) c.err = true;
     return ok;
+}
+
+#if JX_INFLATE_AVX2
+__attribute__((target("bmi2"))) bool blockLoopBmi2(JXInflateCore& c, const uint32_t* lt, const uint32_t* dt) {
+    return blockLoop(c, lt, dt);
+}
+
+bool cpuHasBmi2() {
+    static const bool has = __builtin_cpu_supports("bmi2");
+    return has;
+}
+#endif
+
+}  // namespace
+
+bool JXInflateCore::codesWith(const uint32_t* lt, const uint32_t* dt) {
+#if JX_INFLATE_AVX2
+    // Every CPU with AVX2 so far has BMI2 too, but ask: the switch that turns
+    // the wide vector code off for tests picks the plain loop as well.
+    if (jxMediaWideVectorCode() && cpuHasBmi2()) return blockLoopBmi2(*this, lt, dt);
+#endif
+    return blockLoop(*this, lt, dt);
 }
 
 // ---- stream -----------------------------------------------------------------------------
