@@ -438,10 +438,10 @@ enum : uint32_t { kLit = 0, kLen = 1, kEob = 2, kSub = 3, kBad = 4 };
 constexpr int32_t kLitBits = 11, kDistBits = 8;
 constexpr int32_t kLitTabSize = 2048 + 1024, kDistTabSize = 256 + 512;
 constexpr uint64_t kLitMask = (1u << kLitBits) - 1, kDistMask = (1u << kDistBits) - 1;
-// The block loop's fast path runs while its one 8-byte refill per symbol pair
-// fits in the input and the longest match plus a wide copy's overrun fits in
-// the output.
-constexpr int32_t kFastIn = 8, kFastOut = 258 + 16;
+// The block loop's fast path runs while its (at most two) 8-byte refills per
+// step fit in the input and the longest match plus a wide copy's overrun fits
+// in the output.
+constexpr int32_t kFastIn = 16, kFastOut = 258 + 16;
 
 constexpr uint32_t entry(uint32_t kind, uint32_t value, uint32_t codeLen, uint32_t total) {
     return value << 16 | total << 8 | kind << 5 | codeLen;
@@ -703,16 +703,23 @@ JX_INF_ALWAYS_INLINE bool blockLoop(JXInflateCore& c, const uint32_t* lt, const 
                 bc -= int32_t(e & 31);
                 ob[ol++] = uint8_t(e >> 16);
                 e = lt[bb & kLitMask];
-                if (((e >> 5) & 7) != kLit) continue;
+                if (((e >> 5) & 7) != kLit) goto afterLiterals;
                 bb >>= (e & 63);
                 bc -= int32_t(e & 31);
                 ob[ol++] = uint8_t(e >> 16);
                 e = lt[bb & kLitMask];
-                if (((e >> 5) & 7) != kLit) continue;
+                if (((e >> 5) & 7) != kLit) goto afterLiterals;
                 bb >>= (e & 63);
                 bc -= int32_t(e & 31);
                 ob[ol++] = uint8_t(e >> 16);
                 continue;
+            afterLiterals:
+                // A length code found with 30 or more bits left stays valid
+                // after a refill (which only adds bits above them): go on
+                // with it instead of looking it up again.
+                if (((e >> 5) & 7) != kLen) continue;
+                JX_INF_REFILL();
+                goto length;
             }
             if (((e >> 5) & 7) != kLen) {
                 if (((e >> 5) & 7) != kEob) JX_INF_FAIL();
@@ -720,6 +727,7 @@ JX_INF_ALWAYS_INLINE bool blockLoop(JXInflateCore& c, const uint32_t* lt, const 
                 bc -= int32_t(e & 31);
                 goto done;
             }
+        length:
             // A length code and its extra bits take at most 20 bits, a
             // distance code and its extra bits at most 28: both fit in 56.
             uint32_t total = (e >> 8) & 63;
