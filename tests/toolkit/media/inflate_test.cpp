@@ -90,6 +90,18 @@ void fixedMatch(BitWriter& w, int len, int dist) {
     w.code(uint32_t(d), 5);
     w.put(uint32_t(dist - kDstBase[d]), kDstExtra[d]);
 }
+// n literals of a fixed block, byte i being first + i % period, and a match,
+// each also added to want (the content they decode to).
+void fixedLiterals(BitWriter& w, Bytes& want, int n, int first, int period) {
+    for (int i = 0; i < n; i++) {
+        fixedSym(w, first + i % period);
+        want.push_back(uint8_t(first + i % period));
+    }
+}
+void fixedMatchOf(BitWriter& w, Bytes& want, int len, int dist) {
+    fixedMatch(w, len, dist);
+    for (int i = 0; i < len; i++) want.push_back(want[want.size() - size_t(dist)]);
+}
 // The stream around the written blocks, ending with the Adler-32 of content
 // (what the blocks decode to), or with no trailer.
 Bytes zlibOf(BitWriter& w, const Bytes& content, bool trailer = true) {
@@ -532,16 +544,9 @@ TEST(Inflate, MatchesNearTheEndsOfInputAndOutput) {
                     BitWriter w;
                     Bytes want;
                     w.put(1, 1), w.put(1, 2);
-                    for (int i = 0; i < 17; i++) {
-                        fixedSym(w, 'a' + i);
-                        want.push_back(uint8_t('a' + i));
-                    }
-                    fixedMatch(w, len, dist);
-                    for (int i = 0; i < len; i++) want.push_back(want[want.size() - size_t(dist)]);
-                    for (int i = 0; i < tail; i++) {
-                        fixedSym(w, '0' + i % 10);
-                        want.push_back(uint8_t('0' + i % 10));
-                    }
+                    fixedLiterals(w, want, 17, 'a', 17);
+                    fixedMatchOf(w, want, len, dist);
+                    fixedLiterals(w, want, tail, '0', 10);
                     fixedSym(w, 256);
                     const Bytes z = zlibOf(w, want);
                     const std::string at = "wide " + std::to_string(wide) + " dist " + std::to_string(dist) +
@@ -590,16 +595,10 @@ TEST(Inflate, BadSymbolsFailFarFromTheEnds) {
             BitWriter w;
             Bytes want;
             w.put(1, 1), w.put(1, 2);
-            for (int i = 0; i < 20; i++) {
-                fixedSym(w, 'A' + i);
-                want.push_back(uint8_t('A' + i));
-            }
+            fixedLiterals(w, want, 20, 'A', 20);
             c.fault(w);
             for (int i = 0; i < 10; i++) want.push_back(want[want.size() - 20]);
-            for (int i = 0; i < 2000; i++) {
-                fixedSym(w, 'a' + i % 26);
-                want.push_back(uint8_t('a' + i % 26));
-            }
+            fixedLiterals(w, want, 2000, 'a', 26);
             fixedSym(w, 256);
             Result r = inflate(zlibOf(w, want));
             EXPECT_EQ(r.ok, c.ok) << c.name << " wide " << wide;
