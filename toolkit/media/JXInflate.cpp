@@ -437,6 +437,11 @@ namespace {
 enum : uint32_t { kLit = 0, kLen = 1, kEob = 2, kSub = 3, kBad = 4 };
 constexpr int32_t kLitBits = 11, kDistBits = 8;
 constexpr int32_t kLitTabSize = 2048 + 1024, kDistTabSize = 256 + 512;
+constexpr uint64_t kLitMask = (1u << kLitBits) - 1, kDistMask = (1u << kDistBits) - 1;
+// The block loop's fast path runs while its (at most two) 8-byte refills per
+// step fit in the input and the longest match plus a wide copy's overrun fits
+// in the output.
+constexpr int32_t kFastIn = 16, kFastOut = 258 + 16;
 
 constexpr uint32_t entry(uint32_t kind, uint32_t value, uint32_t codeLen, uint32_t total) {
     return value << 16 | total << 8 | kind << 5 | codeLen;
@@ -632,24 +637,151 @@ bool JXInflateCore::codes() { return codesWith(litTab, distTab); }
 
 // The block loop keeps the bit reader and output in locals (stores through a
 // byte pointer would otherwise force the members back to memory on every
-// symbol) and writes them back whenever it leaves or calls out.
-bool JXInflateCore::codesWith(const uint32_t* lt, const uint32_t* dt) {
-    uint64_t bb = bitBuf;
-    int32_t bc = bitCnt, ip = inPos, ol = outLen;
-    const uint8_t* in = src;
-    const int32_t il = inLen;
-    uint8_t* ob = out;
-    int32_t oc = outCap;
-    const bool ext = external;
+// symbol) and writes them back whenever it leaves or calls out. It is built
+// twice: for every CPU, and with BMI2, whose shifts take their count from any
+// register, shortening the chain from one literal's lookup to the next.
+namespace {
+
+#if defined(__GNUC__)
+#define JX_INF_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define JX_INF_ALWAYS_INLINE inline
+#endif
+
+JX_INF_ALWAYS_INLINE bool blockLoop(JXInflateCore& c, const uint32_t* lt, const uint32_t* dt) {
+    uint64_t bb = c.bitBuf;
+    int32_t bc = c.bitCnt, ip = c.inPos, ol = c.outLen;
+    const uint8_t* in = c.src;
+    const int32_t il = c.inLen;
+    uint8_t* ob = c.out;
+    int32_t oc = c.outCap;
+    const bool ext = c.external;
     bool ok = true;
-#define JX_INF_SAVE() (bitBuf = bb, bitCnt = bc, inPos = ip, outLen = ol)
-#define JX_INF_LOAD() (bb = bitBuf, bc = bitCnt, ip = inPos, ol = outLen, ob = out, oc = outCap)
+#define JX_INF_SAVE() (c.bitBuf = bb, c.bitCnt = bc, c.inPos = ip, c.outLen = ol)
+#define JX_INF_LOAD() (bb = c.bitBuf, bc = c.bitCnt, ip = c.inPos, ol = c.outLen, ob = c.out, oc = c.outCap)
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+#define JX_INF_LOAD64(v) (v = __builtin_bswap64(v))
+#else
+#define JX_INF_LOAD64(v) ((void)0)
+#endif
+    // Tops the bit buffer up to 56..63 bits from 8 input bytes at ip, which
+    // must exist; it takes only the whole bytes that fit.
+#define JX_INF_REFILL()                  \
+    do {                                 \
+        uint64_t v;                      \
+        std::memcpy(&v, in + ip, 8);     \
+        JX_INF_LOAD64(v);                \
+        bb |= v << bc;                   \
+        ip += (63 - bc) >> 3;            \
+        bc |= 56;                        \
+    } while (0)
 #define JX_INF_FAIL() \
     do {              \
         ok = false;   \
         goto done;    \
     } while (0)
     for (;;) {
+        // The fast loop: while at least kFastIn input bytes and kFastOut
+        // output bytes remain, every refill is one unchecked 8-byte load, the
+        // bits of a symbol pair are always there and every copy may run wide,
+        // so no symbol checks either end. Near an end the careful loop below
+        // takes one symbol at a time.
+        while (il - ip >= kFastIn && oc - ol >= kFastOut) {
+            JX_INF_REFILL();
+            uint32_t e = lt[bb & kLitMask];
+            if (((e >> 5) & 7) == kSub) {
+                bb >>= kLitBits;
+                bc -= kLitBits;
+                e = lt[(e >> 16) + (bb & ((1u << ((e >> 8) & 63)) - 1))];
+            }
+            if (((e >> 5) & 7) == kLit) {
+                // Up to three literals from one refill: 3 x 15 bits fit in 56,
+                // and each lookup after the first still sees 11 real bits. A
+                // literal's kind bits are zero, so e & 63 is its length: the
+                // shift needs no mask of its own.
+                bb >>= (e & 63);
+                bc -= int32_t(e & 31);
+                ob[ol++] = uint8_t(e >> 16);
+                e = lt[bb & kLitMask];
+                if (((e >> 5) & 7) != kLit) goto afterLiterals;
+                bb >>= (e & 63);
+                bc -= int32_t(e & 31);
+                ob[ol++] = uint8_t(e >> 16);
+                e = lt[bb & kLitMask];
+                if (((e >> 5) & 7) != kLit) goto afterLiterals;
+                bb >>= (e & 63);
+                bc -= int32_t(e & 31);
+                ob[ol++] = uint8_t(e >> 16);
+                continue;
+            afterLiterals:
+                // A length code found with 30 or more bits left stays valid
+                // after a refill (which only adds bits above them): go on
+                // with it instead of looking it up again.
+                if (((e >> 5) & 7) != kLen) continue;
+                JX_INF_REFILL();
+                goto length;
+            }
+            if (((e >> 5) & 7) != kLen) {
+                if (((e >> 5) & 7) != kEob) JX_INF_FAIL();
+                bb >>= e & 31;
+                bc -= int32_t(e & 31);
+                goto done;
+            }
+        length:
+            // A length code and its extra bits take at most 20 bits, a
+            // distance code and its extra bits at most 28: both fit in 56.
+            uint32_t total = (e >> 8) & 63;
+            const int32_t length = int32_t(e >> 16) + int32_t((bb & ((uint64_t(1) << total) - 1)) >> (e & 31));
+            bb >>= total;
+            bc -= int32_t(total);
+            e = dt[bb & kDistMask];
+            if (((e >> 5) & 7) == kSub) {
+                bb >>= kDistBits;
+                bc -= kDistBits;
+                e = dt[(e >> 16) + (bb & ((1u << ((e >> 8) & 63)) - 1))];
+            }
+            if (((e >> 5) & 7) != kLen) JX_INF_FAIL();
+            total = (e >> 8) & 63;
+            const int32_t dist = int32_t(e >> 16) + int32_t((bb & ((uint64_t(1) << total) - 1)) >> (e & 31));
+            bb >>= total;
+            bc -= int32_t(total);
+            if (dist > ol) JX_INF_FAIL();
+            uint8_t* o = ob + ol;
+            const uint8_t* s = o - dist;
+            ol += length;
+            // kFastOut leaves room for the wide copies' overrun.
+            if (dist >= 16) {
+                do {
+                    std::memcpy(o, s, 16);
+                    o += 16;
+                    s += 16;
+                } while (o < ob + ol);
+            } else if (dist >= 8) {
+                do {
+                    std::memcpy(o, s, 8);
+                    o += 8;
+                    s += 8;
+                } while (o < ob + ol);
+            } else {
+                // A short distance repeats a pattern of dist bytes: 8 of them
+                // at a time, each step moving on by whole patterns.
+                uint64_t pat;
+                int32_t step;
+                if (dist == 1) {
+                    pat = uint64_t(*s) * 0x0101010101010101ull;
+                    step = 8;
+                } else {
+                    uint8_t b[8];
+                    for (int32_t i = 0; i < 8; i++) b[i] = s[i % dist];
+                    std::memcpy(&pat, b, 8);
+                    step = 8 - 8 % dist;
+                }
+                do {
+                    std::memcpy(o, &pat, 8);
+                    o += step;
+                } while (o < ob + ol);
+            }
+        }
         // At least 56 bits: a literal/length code with its extra bits and a
         // distance code with its extra bits need at most 48.
         if (il - ip >= 8) {
@@ -682,11 +814,11 @@ bool JXInflateCore::codesWith(const uint32_t* lt, const uint32_t* dt) {
             bc -= int32_t(cl);
             if (ol >= oc) {
                 JX_INF_SAVE();
-                const bool grown = grow(int64_t(ol) + 1);
+                const bool grown = c.grow(int64_t(ol) + 1);
                 JX_INF_LOAD();
                 if (!grown) {
-                    if (!stopAtLimit || overflow) JX_INF_FAIL();
-                    full = true;
+                    if (!c.stopAtLimit || c.overflow) JX_INF_FAIL();
+                    c.full = true;
                     goto done;
                 }
             }
@@ -726,14 +858,14 @@ bool JXInflateCore::codesWith(const uint32_t* lt, const uint32_t* dt) {
         if (dist > ol) JX_INF_FAIL();
         if (int64_t(ol) + length > oc) {
             JX_INF_SAVE();
-            bool grown = grow(int64_t(ol) + length);
+            bool grown = c.grow(int64_t(ol) + length);
             if (!grown) {
-                if (!stopAtLimit || !grow(limit)) JX_INF_FAIL();
-                length = limit - ol;
-                full = true;
+                if (!c.stopAtLimit || !c.grow(c.limit)) JX_INF_FAIL();
+                length = c.limit - ol;
+                c.full = true;
             }
-            ob = out;
-            oc = outCap;
+            ob = c.out;
+            oc = c.outCap;
         }
         uint8_t* o = ob + ol;
         const uint8_t* s = o - dist;
@@ -753,15 +885,39 @@ bool JXInflateCore::codesWith(const uint32_t* lt, const uint32_t* dt) {
             for (int32_t i = 0; i < length; i++) o[i] = s[i];
         }
         ol += length;
-        if (full) goto done;
+        if (c.full) goto done;
     }
 done:
     JX_INF_SAVE();
 #undef JX_INF_SAVE
 #undef JX_INF_LOAD
 #undef JX_INF_FAIL
-    if (!ok) err = true;
+#undef JX_INF_REFILL
+#undef JX_INF_LOAD64
+    if (!ok) c.err = true;
     return ok;
+}
+
+#if JX_INFLATE_AVX2
+__attribute__((target("bmi2"))) bool blockLoopBmi2(JXInflateCore& c, const uint32_t* lt, const uint32_t* dt) {
+    return blockLoop(c, lt, dt);
+}
+
+bool cpuHasBmi2() {
+    static const bool has = __builtin_cpu_supports("bmi2");
+    return has;
+}
+#endif
+
+}  // namespace
+
+bool JXInflateCore::codesWith(const uint32_t* lt, const uint32_t* dt) {
+#if JX_INFLATE_AVX2
+    // Every CPU with AVX2 so far has BMI2 too, but ask: the switch that turns
+    // the wide vector code off for tests picks the plain loop as well.
+    if (jxMediaWideVectorCode() && cpuHasBmi2()) return blockLoopBmi2(*this, lt, dt);
+#endif
+    return blockLoop(*this, lt, dt);
 }
 
 // ---- stream -----------------------------------------------------------------------------

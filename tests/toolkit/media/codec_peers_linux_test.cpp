@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "media_test_util.h"
@@ -80,6 +82,12 @@ TEST(ZlibPeer, StreamsOfEveryLevelAndStrategyDecodeExactly) {
         Ref<JXInflate> inf = make<JXInflate>();
         ASSERT_TRUE(inf->run(z.data(), int32_t(z.size()))) << zf;
         ASSERT_EQ(Bytes(inf->bytes(), inf->bytes() + inf->length()), raw) << zf;
+        // Into a heap buffer of exactly the content's size: nothing is
+        // written past it (the address sanitizer watches) and the bytes agree.
+        std::unique_ptr<uint8_t[]> exact(new uint8_t[raw.size() + raw.empty()]);
+        Ref<JXInflate> into = make<JXInflate>();
+        ASSERT_TRUE(into->runInto(z.data(), int32_t(z.size()), exact.get(), int32_t(raw.size()))) << zf;
+        ASSERT_TRUE(std::equal(raw.begin(), raw.end(), exact.get())) << zf;
     }
 }
 

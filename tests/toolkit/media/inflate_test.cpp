@@ -90,6 +90,18 @@ void fixedMatch(BitWriter& w, int len, int dist) {
     w.code(uint32_t(d), 5);
     w.put(uint32_t(dist - kDstBase[d]), kDstExtra[d]);
 }
+// n literals of a fixed block, byte i being first + i % period, and a match,
+// each also added to want (the content they decode to).
+void fixedLiterals(BitWriter& w, Bytes& want, int n, int first, int period) {
+    for (int i = 0; i < n; i++) {
+        fixedSym(w, first + i % period);
+        want.push_back(uint8_t(first + i % period));
+    }
+}
+void fixedMatchOf(BitWriter& w, Bytes& want, int len, int dist) {
+    fixedMatch(w, len, dist);
+    for (int i = 0; i < len; i++) want.push_back(want[want.size() - size_t(dist)]);
+}
 // The stream around the written blocks, ending with the Adler-32 of content
 // (what the blocks decode to), or with no trailer.
 Bytes zlibOf(BitWriter& w, const Bytes& content, bool trailer = true) {
@@ -506,4 +518,95 @@ TEST(Inflate, IntoTheCallersBuffer) {
     Ref<JXInflate> e = make<JXInflate>();
     EXPECT_FALSE(e->runInto(bad.data(), int32_t(bad.size()), buf.data(), int32_t(buf.size())));
     EXPECT_FALSE(e->tooSmall());
+}
+
+// The block loop decodes without per-symbol checks while far from both ends
+// of the input and the output, and carefully near them. These streams move
+// one match across that change: every distance up to 17 (short ones repeat a
+// pattern, longer ones copy wide), lengths from 3 to 258, followed by a few
+// bytes of literals or by about as many as the longest match plus a wide
+// copy's overrun, less the match's own length, so the match ends exactly at
+// the output's end, one byte before it, and on either side of where the fast
+// loop hands over. The helper also decodes each into a heap buffer of exactly
+// the output's size (the address sanitizer sees any write past it) and one a
+// byte short; a limit of one byte less stops inside the match; a stream cut
+// inside its last bytes fails and keeps a prefix. Both builds of the loop run
+// (the BMI2 one where the CPU has it).
+TEST(Inflate, MatchesNearTheEndsOfInputAndOutput) {
+    media_test::VectorCodeRestore restore;
+    for (bool wide : {true, false}) {
+        jxMediaSetWideVectorCode(wide);
+        for (int dist = 1; dist <= 17; dist++)
+            for (int len : {3, 8, 9, 17, 42, 258}) {
+                std::vector<int> tails = {0, 1, 2, 3, 300};
+                for (int t = 258 + 16 - len - 4; t <= 258 + 16 - len + 4; t++) tails.push_back(t);
+                for (int tail : tails) {
+                    BitWriter w;
+                    Bytes want;
+                    w.put(1, 1), w.put(1, 2);
+                    fixedLiterals(w, want, 17, 'a', 17);
+                    fixedMatchOf(w, want, len, dist);
+                    fixedLiterals(w, want, tail, '0', 10);
+                    fixedSym(w, 256);
+                    const Bytes z = zlibOf(w, want);
+                    const std::string at = "wide " + std::to_string(wide) + " dist " + std::to_string(dist) +
+                                           " len " + std::to_string(len) + " tail " + std::to_string(tail);
+                    Result r = inflate(z);
+                    ASSERT_TRUE(r.ok) << at;
+                    ASSERT_EQ(r.out, want) << at;
+                    const int32_t n = int32_t(want.size());
+                    Result exactLimit = inflate(z, n, false);
+                    ASSERT_TRUE(exactLimit.ok) << at;
+                    Result first = inflate(z, n - 1, true);
+                    ASSERT_TRUE(first.ok) << at;
+                    ASSERT_EQ(first.out, Bytes(want.begin(), want.end() - 1)) << at;
+                    if (tail > 2) continue;
+                    for (size_t cut = 1; cut <= 8; cut++) {
+                        Result c = inflate(Bytes(z.begin(), z.end() - long(cut)));
+                        ASSERT_FALSE(c.ok) << at << " cut " << cut;
+                        ASSERT_TRUE(std::equal(c.out.begin(), c.out.end(), want.begin())) << at << " cut " << cut;
+                    }
+                }
+            }
+    }
+}
+
+// Faults met while far from both ends fail the stream as they do near them:
+// a distance past the first byte, the literal/length codes 286 and 287 and
+// the distance codes 30 and 31 of the fixed code, each followed by plenty of
+// literals and one byte early in the output; in both builds of the loop.
+TEST(Inflate, BadSymbolsFailFarFromTheEnds) {
+    struct Case {
+        const char* name;
+        std::function<void(BitWriter&)> fault;
+        bool ok;
+    } cases[] = {
+        {"distance to the first byte", [](BitWriter& w) { fixedMatch(w, 10, 20); }, true},
+        {"distance one past it", [](BitWriter& w) { fixedMatch(w, 10, 21); }, false},
+        {"length code 286", [](BitWriter& w) { fixedSym(w, 286); }, false},
+        {"length code 287", [](BitWriter& w) { fixedSym(w, 287); }, false},
+        {"distance code 30", [](BitWriter& w) { fixedSym(w, 257), w.code(30, 5); }, false},
+        {"distance code 31", [](BitWriter& w) { fixedSym(w, 257), w.code(31, 5); }, false},
+    };
+    media_test::VectorCodeRestore restore;
+    for (bool wide : {true, false}) {
+        jxMediaSetWideVectorCode(wide);
+        for (auto& c : cases) {
+            BitWriter w;
+            Bytes want;
+            w.put(1, 1), w.put(1, 2);
+            fixedLiterals(w, want, 20, 'A', 20);
+            c.fault(w);
+            for (int i = 0; i < 10; i++) want.push_back(want[want.size() - 20]);
+            fixedLiterals(w, want, 2000, 'a', 26);
+            fixedSym(w, 256);
+            Result r = inflate(zlibOf(w, want));
+            EXPECT_EQ(r.ok, c.ok) << c.name << " wide " << wide;
+            if (c.ok) {
+                EXPECT_EQ(r.out, want) << c.name;
+            } else {
+                EXPECT_LE(r.out.size(), 20u) << c.name;
+            }
+        }
+    }
 }
