@@ -17,7 +17,8 @@ CPU time, except for benchmarks that measure their own time (manual time, such
 as a child process's start to first paint), whose measured time is used. Rows
 whose benchmarks report the size of what they wrote (bytes) or its quality
 (PSNR) show it beside the time. A few figures of ours without a peer, which
-have a goal of their own, follow in a second table.
+have a goal of their own or no peer doing the same work, follow in a second
+table.
 """
 import json
 import os
@@ -67,8 +68,17 @@ PAIRS = [
      "the same views added before the window opens"),
 ]
 
-# Figures of ours without a peer that have a goal of their own.
+# Benchmarks of ours that are not paired by name: their peers do other work.
+UNPAIRED = {
+    # A buffer of the decoder's own, made anew for each stream (its pages
+    # faulted in every time); the peers write into one buffer the caller keeps,
+    # as Inflate_LargeIntoBuffer_Jaxtor does.
+    "Inflate_Large_Jaxtor",
+}
+
+# Figures of ours without a peer: a goal of their own, or no like peer.
 SOLO = [
+    ("Inflate_Large_Jaxtor", "inflate of 32 or 64 MiB of text into a buffer of its own, new for each stream"),
     ("BM_SelfDrawnParagraphKeystroke", "self-drawn text view keystroke in one paragraph (goal: 2 ms)"),
     ("BM_ModelKeystroke", "self-drawn text view keystroke, styled text"),
     ("BM_UndoStep", "one undo step in a 100 KB text (goal: 0.1 ms)"),
@@ -98,6 +108,7 @@ def load(folder):
     for name in sorted(os.listdir(folder)):
         if not name.endswith(".json"):
             continue
+        first = len(order)
         with open(os.path.join(folder, name)) as f:
             try:
                 data = json.load(f)
@@ -111,7 +122,14 @@ def load(folder):
                 runs[n] = []
                 order.append(n)
             runs[n].append(b)
+        # The repetitions ran in random order: list a program's benchmarks by
+        # name, numbers by value, so the table reads the same every run.
+        order[first:] = sorted(order[first:], key=natural)
     return runs, order
+
+
+def natural(name):
+    return [(0, int(p), "") if p.isdigit() else (1, 0, p) for p in re.split(r"(\d+)", name)]
 
 
 def median(xs):
@@ -183,7 +201,7 @@ def rows(runs, order):
 
     def peers_for(base):
         found = [(p, label_) for o, p, label_ in PAIRS if o == base]
-        if base.endswith("_Jaxtor"):
+        if base.endswith("_Jaxtor") and base not in UNPAIRED:
             stem = base[: -len("_Jaxtor")]
             for other in by_base:
                 if other != base and other.startswith(stem + "_") and not other.endswith("_Jaxtor"):
