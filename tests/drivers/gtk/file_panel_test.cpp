@@ -17,6 +17,7 @@
 
 #include "bridge-gtk/jx_gtk.h"
 #include "support/GtkInput.h"
+#include "support/ScriptedPanel.h"
 #include "toolkit/controls/JXButton.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXGraphics.h"
@@ -27,22 +28,9 @@
 #include "toolkit/text/JXTextField.h"
 
 using jxgui::pumpUntil;
+using jxtest::ScriptedPanel;
 
 namespace {
-
-// A panel that runs the test's next step from inside its modal loop.
-struct ScriptedPanel : JXFilePanel {
-    std::function<void()> onTurn;
-    void syncMask() override {
-        JXFilePanel::syncMask();
-        if (!onTurn) return;
-        auto f = std::move(onTurn);
-        onTurn = nullptr;
-        f();
-        // A step that failed part-way must not leave the loop waiting.
-        if (!isDone()) onCancel(nullptr);
-    }
-};
 
 void writeFile(const std::string& path, size_t bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "drivers/win32/JXWin32Services.h"
+#include "support/ScriptedPanel.h"
 #include "support/win32/W32Fixture.h"
 #include "toolkit/controls/JXButton.h"
 #include "toolkit/core/JXApplication.h"
@@ -378,18 +379,6 @@ TEST_F(W32DialogsTest, AlertTextJoinsLinesAndIsCutWhole) {
 }
 
 // ---- the toolkit's save panel ------------------------------------------------------------------
-// The panel with a step of the test run from inside its modal loop.
-struct StepPanel : JXFilePanel {
-    std::function<void()> onTurn;
-    void syncMask() override {
-        JXFilePanel::syncMask();
-        if (!onTurn) return;
-        auto f = std::move(onTurn);
-        onTurn = nullptr;
-        f();
-    }
-};
-
 // Without a start folder the toolkit's save panel opens in the user's folder
 // (USERPROFILE) and lists it; a click on Save or Cancel ends the panel at
 // once, with no further input. A watchdog nudges a loop that did not wake,
@@ -416,7 +405,7 @@ TEST_F(W32DialogsTest, ToolkitSavePanelStartsInTheUsersFolderAndEndsOnTheClick) 
         gApp = app;
         std::free(gFileLastDir);
         gFileLastDir = nullptr;
-        Ref<StepPanel> panel = make<StepPanel>();
+        Ref<jxtest::ScriptedPanel> panel = make<jxtest::ScriptedPanel>();
         std::vector<std::string> listed;
         panel->onTurn = [&] {
             for (int32_t i = 0; i < panel->count(); ++i) listed.push_back(panel->rowAt(i)->name());
