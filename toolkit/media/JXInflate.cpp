@@ -785,21 +785,14 @@ JX_INF_ALWAYS_INLINE bool blockLoop(JXInflateCore& c, const uint32_t* lt, const 
         // At least 56 bits: a literal/length code with its extra bits and a
         // distance code with its extra bits need at most 48.
         if (il - ip >= 8) {
-            uint64_t v;
-            std::memcpy(&v, in + ip, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-            v = __builtin_bswap64(v);
-#endif
-            bb |= v << bc;
-            ip += (63 - bc) >> 3;
-            bc |= 56;
+            JX_INF_REFILL();
         } else {
             while (bc <= 56 && ip < il) {
                 bb |= uint64_t(in[ip++]) << bc;
                 bc += 8;
             }
         }
-        uint32_t e = lt[bb & ((1u << kLitBits) - 1)];
+        uint32_t e = lt[bb & kLitMask];
         if (((e >> 5) & 7) == kSub) {
             if (bc < kLitBits) JX_INF_FAIL();
             bb >>= kLitBits;
@@ -827,8 +820,8 @@ JX_INF_ALWAYS_INLINE bool blockLoop(JXInflateCore& c, const uint32_t* lt, const 
             // codes are in the primary table and all their bits are there (a
             // code found with zero bits past bc is real only if it ends
             // within bc).
-            for (e = lt[bb & ((1u << kLitBits) - 1)]; ((e >> 5) & 7) == kLit && int32_t(e & 31) <= bc && ol < oc;
-                 e = lt[bb & ((1u << kLitBits) - 1)]) {
+            for (e = lt[bb & kLitMask]; ((e >> 5) & 7) == kLit && int32_t(e & 31) <= bc && ol < oc;
+                 e = lt[bb & kLitMask]) {
                 bb >>= e & 31;
                 bc -= int32_t(e & 31);
                 ob[ol++] = uint8_t(e >> 16);
@@ -843,7 +836,7 @@ JX_INF_ALWAYS_INLINE bool blockLoop(JXInflateCore& c, const uint32_t* lt, const 
         int32_t length = int32_t(e >> 16) + int32_t((bb & ((uint64_t(1) << total) - 1)) >> cl);
         bb >>= total;
         bc -= int32_t(total);
-        e = dt[bb & ((1u << kDistBits) - 1)];
+        e = dt[bb & kDistMask];
         if (((e >> 5) & 7) == kSub) {
             if (bc < kDistBits) JX_INF_FAIL();
             bb >>= kDistBits;
