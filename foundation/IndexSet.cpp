@@ -46,7 +46,6 @@ void IndexSet::_insertAtPos(Pos p, Span s) {
         blockStart_.push_back(0);
         blockEnd_.push_back(int32_t(endOf(s)));
         spans_ = 1;
-        if (!shared_.empty()) shared_.push_back({nullptr});
         return;
     }
     if (p.b == blocks_.size()) p = Pos{p.b - 1, blocks_[p.b - 1].size()};  // after the last range
@@ -87,7 +86,10 @@ void IndexSet::_eraseRange(int32_t k, int32_t j) {
         const size_t m = std::min(size_t(n), blk.size() - i);
         _dropShared(b, i, i + m);
         blk.erase(blk.begin() + ptrdiff_t(i), blk.begin() + ptrdiff_t(i + m));
-        if (!shared_.empty()) shared_[b].erase(shared_[b].begin() + ptrdiff_t(i), shared_[b].begin() + ptrdiff_t(i + m));
+        if (!shared_.empty()) {
+            std::vector<Range*>& objs = shared_[b];
+            objs.erase(objs.begin() + ptrdiff_t(i), objs.begin() + ptrdiff_t(i + m));
+        }
         n -= int32_t(m);
         if (blk.empty()) {
             blocks_.erase(blocks_.begin() + ptrdiff_t(b));

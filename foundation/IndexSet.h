@@ -121,8 +121,11 @@ private:
     void _reindex(size_t from);              // blockStart_ and blockEnd_ from block `from` on
     // Keeps the object _at handed out for the range at p, if any, equal to it.
     void _sync(Pos p) {
-        if (!shared_.empty())
-            if (Range* o = shared_[p.b][p.i]) o->location = blocks_[p.b][p.i].location, o->length = blocks_[p.b][p.i].length;
+        if (shared_.empty()) return;
+        if (Range* o = shared_[p.b][p.i]) {
+            const Span& s = blocks_[p.b][p.i];
+            o->location = s.location, o->length = s.length;
+        }
     }
     void _dropShared(size_t b, size_t from, size_t to);  // releases block b's objects from .. to - 1
     template <class F>
