@@ -448,16 +448,15 @@ void* JXAppKitDriver::menuBuild(const JXMenuDef* defs, int32_t n, int32_t screen
     for (int32_t i = 0; defs && i < n; ++i) {
         void* sub = jx_ak_menu_add_title(main, defs[i].title);
         for (int32_t j = 0; defs[i].items && j < defs[i].nitems; ++j) {
-            const char* item = defs[i].items[j];
-            if (!item) continue;
+            if (!defs[i].items[j]) continue;
             const int32_t tag = menuTag(i, j);
-            if (item[0] == '-' && item[1] == 0) {
+            const JXMenuKey::Item item = JXMenuKey::decode(defs[i].items[j]);
+            if (item.separator) {
                 jx_ak_menu_add_item(sub, "", tag, 0, 0, 1);
                 continue;
             }
-            // One prefix byte: 1 checked, 2 disabled.
-            const bool checked = item[0] == 1, disabled = item[0] == 2;
-            const char* rest = checked || disabled ? item + 1 : item;
+            const bool checked = item.checked, disabled = item.disabled;
+            const char* rest = item.text;
             Ref<ByteBuffer> before = JXMenuKey::title(rest);  // the text before the tab, or all of it
             jx_ak_menu_add_item(sub, before ? before->cString() : rest, tag, checked ? 1 : 0, disabled ? 1 : 0, 0);
             const int32_t key = static_cast<uint8_t>(JXMenuKey::key(rest));

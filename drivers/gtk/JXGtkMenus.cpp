@@ -6,28 +6,23 @@
 #include "bridge-gtk/jx_gtk_menus.h"
 #include "drivers/gtk/JXGtkDriver.h"
 #include "toolkit/core/JXEvent.h"
+#include "toolkit/core/JXMenu.h"
 #include "toolkit/core/JXView.h"
 
 // ---- menu bar ----------------------------------------------------------------------------------
-// Item texts: "-" alone is a separator; a first byte 1..3 carries the
-// checked (bit 0) and disabled (bit 1) states; the rest, shortcut suffix
-// included, goes to the bridge as it is.
+// Item texts are decoded by JXMenuKey::decode; the text after the state
+// byte, shortcut suffix included, goes to the bridge as it is.
 void* JXGtkDriver::menuBuild(const JXMenuDef* defs, int32_t n, int32_t screenW) {
     (void)screenW;
     void* menu = jx_gtk_menu_new();
     for (int32_t i = 0; defs && i < n; ++i) {
         const int t = jx_gtk_menu_add_title(menu, defs[i].title ? defs[i].title : "");
         for (int32_t j = 0; defs[i].items && j < defs[i].nitems; ++j) {
-            const char* s = defs[i].items[j] ? defs[i].items[j] : "";
-            if (s[0] == '-' && s[1] == 0) {
+            const JXMenuKey::Item item = JXMenuKey::decode(defs[i].items[j]);
+            if (item.separator)
                 jx_gtk_menu_add_item(menu, t, j, "", 0, 0, 1);
-                continue;
-            }
-            const unsigned char mark = static_cast<unsigned char>(s[0]);
-            if (mark >= 1 && mark <= 3)
-                jx_gtk_menu_add_item(menu, t, j, s + 1, mark & 1, (mark & 2) >> 1, 0);
             else
-                jx_gtk_menu_add_item(menu, t, j, s, 0, 0, 0);
+                jx_gtk_menu_add_item(menu, t, j, item.text, item.checked, item.disabled, 0);
         }
     }
     return menu;

@@ -65,21 +65,16 @@ void* JXWin32Driver::menuBuild(const JXMenuDef* defs, int32_t n, int32_t screenW
         HMENU popup = CreatePopupMenu();
         if (!popup) continue;
         for (int32_t i = 0; i < defs[t].nitems && defs[t].items; ++i) {
-            const char* item = defs[t].items[i];
-            if (!item || !idFits(t, i)) continue;
-            if (std::strcmp(item, "-") == 0) {
+            if (!defs[t].items[i] || !idFits(t, i)) continue;
+            const JXMenuKey::Item item = JXMenuKey::decode(defs[t].items[i]);
+            if (item.separator) {
                 AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
                 continue;
             }
             UINT flags = MF_STRING;
-            const char* text = item;
-            if (item[0] == JXMenuItem::kStateChecked) {
-                flags |= MF_CHECKED;
-                ++text;
-            } else if (item[0] == JXMenuItem::kStateDisabled) {
-                flags |= MF_GRAYED;
-                ++text;
-            }
+            if (item.checked) flags |= MF_CHECKED;
+            if (item.disabled) flags |= MF_GRAYED;
+            const char* text = item.text;
             if (const uint8_t key = upperKey(JXMenuKey::key(text)))
                 gW32Shortcuts.push_back({bar, UINT(menuId(t, i)), key, JXMenuKey::shift(text)});
             Ref<ByteBuffer> label = JXMenuKey::labelled(text, "\t", "Ctrl+", "Shift+");

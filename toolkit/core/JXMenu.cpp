@@ -13,6 +13,24 @@ JX_DEFINE_CLASS(JXMenu, Object)
 JX_DEFINE_CLASS(JXMenuBar, Object)
 
 // ---- JXMenuKey ----------------------------------------------------------------------------
+JXMenuKey::Item JXMenuKey::decode(const char* s) {
+    Item it;
+    if (!s) return it;
+    if (s[0] == '-' && s[1] == 0) {
+        it.separator = true;
+        return it;
+    }
+    const uint8_t mark = static_cast<uint8_t>(s[0]);
+    const uint8_t known = JXMenuItem::kStateChecked | JXMenuItem::kStateDisabled;
+    if (mark != 0 && (mark & ~known) == 0) {
+        it.checked = (mark & JXMenuItem::kStateChecked) != 0;
+        it.disabled = (mark & JXMenuItem::kStateDisabled) != 0;
+        ++s;
+    }
+    it.text = s;
+    return it;
+}
+
 int32_t JXMenuKey::tabAt(const char* s) {
     const char* t = std::strchr(s, '\t');
     return t ? int32_t(t - s) : -1;

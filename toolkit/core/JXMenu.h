@@ -19,6 +19,16 @@
 // 'Save\t+S').
 class JX_API JXMenuKey {
 public:
+    // An encoded item split into its state and the text after the state byte
+    // (shortcut suffix included). Every driver reads items through this, so a
+    // state the core adds reaches every platform alike.
+    struct Item {
+        bool separator = false;
+        bool checked = false;
+        bool disabled = false;
+        const char* text = "";
+    };
+    static Item decode(const char* s);
     static int32_t tabAt(const char* s);
     static uint8_t key(const char* s);
     static bool shift(const char* s);

@@ -70,6 +70,32 @@ TEST(MenuItem, EncodedTitles) {
     }
 }
 
+// Every encoded form the core makes decodes back to the item's state, the
+// way each driver reads it.
+TEST(MenuKey, DecodesEveryEncodedState) {
+    struct Case {
+        bool enabled, checked;
+    };
+    const Case cases[] = {{true, false}, {true, true}, {false, false}, {false, true}};
+    for (const auto& c : cases) {
+        Ref<JXMenuItem> it = make<JXMenuItem>();
+        it->setTitle("Save");
+        it->enabled = c.enabled;
+        it->checked = c.checked;
+        it->setShortcut('S', false);
+        const JXMenuKey::Item d = JXMenuKey::decode(it->encoded());
+        EXPECT_FALSE(d.separator);
+        EXPECT_EQ(d.checked, c.checked) << c.enabled << c.checked;
+        EXPECT_EQ(d.disabled, !c.enabled) << c.enabled << c.checked;
+        EXPECT_STREQ(d.text, "Save\tS");
+    }
+    EXPECT_TRUE(JXMenuKey::decode("-").separator);
+    EXPECT_FALSE(JXMenuKey::decode("-x").separator);
+    EXPECT_STREQ(JXMenuKey::decode(nullptr).text, "");
+    // A first byte that is no state is part of the title.
+    EXPECT_STREQ(JXMenuKey::decode("\x04Odd").text, "\x04Odd");
+}
+
 TEST(MenuItem, ShortcutsDescriptionAndDeadActions) {
     Ref<JXMenuItem> it = make<JXMenuItem>();
     EXPECT_EQ(it->setShortcut('q', false)->key, 'Q');
