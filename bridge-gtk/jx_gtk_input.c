@@ -191,7 +191,9 @@ static gboolean key_cb(GtkEventControllerKey* k, guint keyval, guint keycode, Gd
     const int key = key_code(keyval, state);
     if (key == 0) return FALSE;
     const int native = focused_control(win);
-    if (native >= 0 && key != 9) return FALSE;
+    /* A native control keeps its keys, except Tab (the toolkit moves the
+     * focus) and Escape, which cancels a modal panel. */
+    if (native >= 0 && key != 9 && key != 27) return FALSE;
     /* A text view takes a plain Tab as text, like any GTK text view; Shift+Tab
      * and Ctrl+Tab still move the focus. */
     if (native >= 0 && jx_gtk_has_textview(win, native) &&

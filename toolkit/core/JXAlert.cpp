@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/String.h"
+#include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXStr.h"
 #include "toolkit/core/JXViewDriver.h"
 
@@ -41,5 +42,7 @@ void JXAlert::addLine(const char* s) { appendEntry(&lines_, s); }
 
 int32_t JXAlert::runModal() {
     if (!gDriver) return 0;
+    // While the alert waits, the application's menus and windows take no input.
+    JXModalSession modal;
     return gDriver->alertRun(icon, lines(), buttons(), defaultButton);
 }

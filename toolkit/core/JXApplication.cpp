@@ -164,11 +164,75 @@ bool JXApplication::setIconPixels(const uint8_t* data, int32_t w, int32_t h, int
     return gDriver->appSetIcon(data, w, h, format);
 }
 
+// ---- modal sessions --------------------------------------------------------------------------------
+void JXApplication::beginModal(JXWindow* w, const Bound<void()>& cancel) { modal_.push_back(Modal{w, cancel}); }
+
+void JXApplication::endModal() {
+    if (!modal_.empty()) modal_.pop_back();
+}
+
+bool JXApplication::isCancelKey(const JXEvent* e) {
+    return e && e->kind == JXEventKeyDown && (e->key & 0xFFFF) == 27 && !(e->modifiers & JX_MOD_CTRL);
+}
+
+bool JXApplication::dispatchModal(JXEvent* ev) {
+    if (modal_.empty()) return false;
+    const Modal top = modal_.back();  // a copy: the cancel may end the session
+    Ref<JXWindow> own = top.win.get();
+    if (own && !own->isOpen()) own = nullptr;
+    // Whether the event's window is the session's own.
+    auto ownsHandle = [&](int32_t h) { return own && h != 0 && h == own->handle(); };
+    auto ownsPointer = [&] {
+        if (!own) return false;
+        if (ev->handle) return ownsHandle(ev->handle);
+        Ref<JXWindow> w = windowAt(ev->x, ev->y);
+        return w && w->handle() == own->handle();
+    };
+    switch (ev->kind) {
+    case JXEventMouseDown:
+    case JXEventRightMouseDown:
+    case JXEventMouseMoved:
+        // The session's window takes its own presses (a window the
+        // application does not list included); the windows beneath none.
+        if (ownsPointer()) {
+            if (ev->kind == JXEventMouseMoved) own->dispatchMouseMoved(ev);
+            else if (ev->kind == JXEventRightMouseDown) own->dispatchRightMouse(ev);
+            else own->dispatchMouse(ev);
+        }
+        return true;
+    case JXEventWheel:
+        if (ownsHandle(ev->handle)) own->dispatchWheel(ev);
+        return true;
+    case JXEventKeyDown:
+        // No menu shortcut: the keys are the session's, whatever window had them.
+        if (isCancelKey(ev)) {
+            if (top.cancel.isLive()) top.cancel();
+        } else if (own) {
+            own->dispatchKey(ev);
+        }
+        return true;
+    case JXEventMenuSelect:
+        return true;  // the menu's items act on the windows beneath
+    case JXEventClose:
+        // Only the session's own window may be closed (the session then ends
+        // as cancelled); a close of the whole loop (handle 0) still stops.
+        if (ev->handle == 0) return false;
+        if (ownsHandle(ev->handle)) {
+            if (windowWithHandle(ev->handle)) closeWindow(own);
+            else own->close();
+        }
+        return true;
+    default:
+        return false;  // repaints, moves and resizes of every window go on
+    }
+}
+
 // ---- event dispatch ------------------------------------------------------------------------------
 void JXApplication::dispatchEvent(JXEvent* ev) {
     if (!ev) return;
     Ref<JXApplication> self(this);
     if (gEventTap.isLive()) gEventTap(ev);
+    if (dispatchModal(ev)) return;
     auto pointerWindow = [&] { return ev->handle ? windowWithHandle(ev->handle) : windowAt(ev->x, ev->y); };
     switch (ev->kind) {
     case JXEventMouseDown:
@@ -230,6 +294,14 @@ void JXApplication::displayIfNeeded() {
         Ref<JXWindow> w = jxCast<JXWindow>(windows_->_readSlot(i));
         if (w) w->display();
     }
+}
+
+JXModalSession::JXModalSession(JXWindow* w, const Bound<void()>& cancel) : app_(gApp) {
+    if (app_) app_->beginModal(w, cancel);
+}
+
+JXModalSession::~JXModalSession() {
+    if (app_) app_->endModal();
 }
 
 // ---- main loop -------------------------------------------------------------------------------------

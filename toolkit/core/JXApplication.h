@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/Array.h"
 #include "foundation/Callback.h"
@@ -90,12 +91,33 @@ public:
     // it and, when it was the last one of a running application, stops.
     void _windowClosing(JXWindow* w);
 
+    // ---- modal sessions (a panel's or an alert's loop) ----
+    // While one runs, input reaches its window alone (none for an alert): the
+    // menu bar's items and shortcuts do not run, the windows beneath take no
+    // press, key, wheel or close request, and Escape calls `cancel`. Sessions
+    // nest; the innermost one rules. Use JXModalSession to begin and end one.
+    void beginModal(JXWindow* w, const Bound<void()>& cancel);
+    void endModal();
+    bool inModal() const { return !modal_.empty(); }
+    // The innermost session's window; null for an alert or without a session.
+    JXWindow* modalWindow() const { return modal_.empty() ? nullptr : modal_.back().win.get(); }
+    // Escape without Control: the key that cancels a modal session.
+    static bool isCancelKey(const JXEvent* e);
+
 protected:
     void dealloc() override;
 
 private:
     // Takes w out of the window list (and the key window); false when not listed.
     bool forgetWindow(JXWindow* w);
+    // Routes ev while a modal session runs; false when it is not the session's to route.
+    bool dispatchModal(JXEvent* ev);
+
+    struct Modal {
+        Weak<JXWindow> win;
+        Bound<void()> cancel;
+    };
+    std::vector<Modal> modal_;
 
     Ref<JXApplicationDelegate> delegate_;
     Ref<Array> windows_ = make<Array>();
@@ -125,6 +147,19 @@ JX_API void jxRunPosted();
 // The modal mouse-tracking loop behind gJXTrackMouse.
 JX_API void jxTrackMouse(JXView* view, JXEvent* press);
 }
+
+// A modal session of the running application (gApp) for its lifetime; with
+// no application it does nothing.
+class JX_API JXModalSession {
+public:
+    explicit JXModalSession(JXWindow* w = nullptr, const Bound<void()>& cancel = nullptr);
+    ~JXModalSession();
+    JXModalSession(const JXModalSession&) = delete;
+    JXModalSession& operator=(const JXModalSession&) = delete;
+
+private:
+    Ref<JXApplication> app_;
+};
 
 // The JX_AUTOQUIT deadline in milliseconds; 0 for none.
 JX_API int32_t jxAutoQuitMs();

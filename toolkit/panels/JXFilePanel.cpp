@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <filesystem>
+#else
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -153,6 +156,101 @@ bool isAbsolutePath(const char* s) {
            isSeparator(s[2]);
 }
 
+// A path typed by the user made whole: from dir unless it is absolute, with
+// '/' separators, its "." steps dropped and its ".." steps taken (never above
+// the root, as going up from the root stays there). *namesFolder tells
+// whether the text can only name a folder: it ends in a separator, "." or "..".
+std::string resolvePath(const char* dir, const char* typed, bool* namesFolder) {
+    std::string raw;
+    if (!isAbsolutePath(typed)) {
+        raw = dir ? dir : "/";
+        raw += '/';
+    }
+    raw += typed;
+    for (char& c : raw)
+        if (isSeparator(c)) c = '/';
+    // The part no ".." goes above: "/", a drive's "C:/", or a share's "//".
+    std::string root;
+    size_t p = 0;
+    if (kBackslashSeparates && raw.size() >= 2 && raw[0] == '/' && raw[1] == '/') {
+        root = "//";
+    } else if (!raw.empty() && raw[0] == '/') {
+        root = "/";
+    } else if (kBackslashSeparates && raw.size() >= 3 && raw[1] == ':' && raw[2] == '/') {
+        root = raw.substr(0, 3);
+    }
+    p = root.size();
+    std::vector<std::string> steps;
+    std::string last;
+    while (p <= raw.size()) {
+        size_t e = raw.find('/', p);
+        if (e == std::string::npos) e = raw.size();
+        last = raw.substr(p, e - p);
+        if (last == "..") {
+            if (!steps.empty()) steps.pop_back();
+        } else if (!last.empty() && last != ".") {
+            steps.push_back(last);
+        }
+        p = e + 1;
+    }
+    if (namesFolder) {
+        const size_t n = std::strlen(typed);
+        *namesFolder = n == 0 || isSeparator(typed[n - 1]) || last == "." || last == "..";
+    }
+    std::string out = root;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (i) out += '/';
+        out += steps[i];
+    }
+    return out.empty() ? std::string(".") : out;
+}
+
+// Splits a whole path into its folder and last name ("/a" into "/" and "a";
+// a root alone into itself and "").
+void splitPath(const std::string& path, std::string* parent, std::string* leaf) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        *parent = ".";
+        *leaf = path;
+        return;
+    }
+    size_t keep = slash;
+    if (slash == 0 || (slash == 1 && path[0] == '/')) keep = slash + 1;                     // "/a", "//a"
+    else if (kBackslashSeparates && slash == 2 && path[1] == ':') keep = slash + 1;        // "C:/a"
+    *parent = path.substr(0, keep);
+    *leaf = path.substr(slash + 1);
+}
+
+// What the file system holds at path, asked of it directly (a listing
+// leaves out names it cannot carry, such as those holding a tab or a line
+// break).
+enum : int32_t { kEntryNone = 0, kEntryFile = 1, kEntryFolder = 2, kEntryUnknown = 3, kEntryTooLong = 4 };
+int32_t fileSystemEntry(const char* path) {
+#if defined(_WIN32)
+    namespace fs = std::filesystem;
+    const std::string text = path ? path : "";
+    const fs::path p(std::u8string(text.begin(), text.end()));
+    // A name longer than 255 UTF-16 units, or a path past the longest one
+    // the system takes, is refused by every Windows file system.
+    for (const fs::path& part : p)
+        if (part.native().size() > 255) return kEntryTooLong;
+    if (p.native().size() >= 32767) return kEntryTooLong;
+    std::error_code ec;
+    const fs::file_status st = fs::status(p, ec);
+    if (st.type() == fs::file_type::not_found) return kEntryNone;
+    if (st.type() == fs::file_type::none || st.type() == fs::file_type::unknown) return kEntryUnknown;
+    return st.type() == fs::file_type::directory ? kEntryFolder : kEntryFile;
+#else
+    struct stat st;
+    if (::stat(path, &st) == 0) return S_ISDIR(st.st_mode) ? kEntryFolder : kEntryFile;
+    const int err = errno;
+    if (err == ENAMETOOLONG) return kEntryTooLong;
+    // A link to nothing is still a name in the folder.
+    if (err == ENOENT || err == ENOTDIR) return ::lstat(path, &st) == 0 ? kEntryFile : kEntryNone;
+    return kEntryUnknown;
+#endif
+}
+
 // The user's home folder with '/' separators, or "/" when none is known.
 Ref<String> homeFolder() {
 #if defined(_WIN32)
@@ -268,14 +366,20 @@ bool JXFilePanel::readListing(const char* dir, Array* dirs, Array* files, int32_
 }
 
 int32_t JXFilePanel::entryIn(const char* dir, const char* leaf) const {
+    // The file system answers first; the listing too (a driver may list
+    // what the process cannot see), so a name either knows of is there.
+    char* path = join(dir, leaf);
+    const int32_t onDisk = path ? fileSystemEntry(path) : kEntryUnknown;
+    std::free(path);
+    if (onDisk == kEntryFile || onDisk == kEntryFolder || onDisk == kEntryTooLong) return onDisk;
     Ref<Array> dirs = make<Array>(), files = make<Array>();
     bool whole = true;
     readListing(dir, dirs, files, kProbeMax, &whole);
     for (uint32_t i = 0, n = dirs->count(); i < n; ++i)
-        if (streq(jxCast<JXFileRow>(dirs->_readSlot(i))->name(), leaf)) return 2;
+        if (streq(jxCast<JXFileRow>(dirs->_readSlot(i))->name(), leaf)) return kEntryFolder;
     for (uint32_t i = 0, n = files->count(); i < n; ++i)
-        if (streq(jxCast<JXFileRow>(files->_readSlot(i))->name(), leaf)) return 1;
-    return whole ? 0 : 3;
+        if (streq(jxCast<JXFileRow>(files->_readSlot(i))->name(), leaf)) return kEntryFile;
+    return whole ? kEntryNone : kEntryUnknown;
 }
 
 bool JXFilePanel::existsIn(const char* dir, const char* leaf) const { return entryIn(dir, leaf) != 0; }
@@ -573,64 +677,88 @@ void JXFilePanel::onOpen(JXControl*) {
     done_ = true;
 }
 
+std::string JXFilePanel::typedPath(const char* typed, bool* namesFolder) const {
+    return resolvePath(curDir(), typed ? typed : "", namesFolder);
+}
+
+void JXFilePanel::tellTooLong(const char* name) {
+    // The name alone may be thousands of bytes: the alert shows its start.
+    std::string shown = name ? name : "";
+    if (shown.size() > 60) {
+        size_t cut = 60;
+        while (cut > 0 && (uint8_t(shown[cut]) & 0xC0) == 0x80) --cut;  // whole characters only
+        shown = shown.substr(0, cut) + "\xE2\x80\xA6";
+    }
+    tell("This name is too long for the file system.", shown.c_str(), "Choose a shorter name.");
+}
+
 void JXFilePanel::onSave() {
     const char* t = target();
-    if (!t || !t[0]) return;
-    Ref<String> name = String::withCString(t);  // the field changes below
+    Ref<String> name;
+    if (!t) {
+        // The field is full, or nearly: a longer text pasted into it was cut
+        // short there. The user sees what it holds and decides.
+        const char* held = selField_ ? selField_->text() : "";
+        if (!held || !held[0]) return;
+        name = String::withCString(held);
+        Ref<JXAlert> a = make<JXAlert>();
+        a->icon = 2;
+        a->defaultButton = 1;
+        a->addLine("The name fills the field and may have been cut short.");
+        a->addLine(name->cString());
+        a->addLine("Save under this name?");
+        a->addButton("Save");
+        a->addButton("Cancel");
+        if (a->runModal() != 1) return;
+    } else {
+        if (!t[0]) return;
+        name = String::withCString(t);  // the field changes below
+    }
     if (isDotDot(name->cString())) {
         goUp();
         setFieldText(defName());
         return;
     }
-    Ref<String> folder = curDir_;
-    if (hasSeparator(name->cString())) {
-        // A path typed into the name field, whole or from this folder: its
-        // folder must be there; a path naming a folder goes to it.
-        Ref<String> path = make<String>();
-        if (!isAbsolutePath(name->cString())) {
-            path->appendCString(curDir());
-            if (path->byteLength() && !isSeparator(path->cString()[path->byteLength() - 1])) path->appendCString("/");
-        }
-        path->appendCString(name->cString());
-        std::string p = path->cString();
-        for (char& c : p)
-            if (isSeparator(c)) c = '/';
-        const bool endsInSlash = p.size() > 1 && p.back() == '/';
-        while (p.size() > 1 && p.back() == '/') p.pop_back();
-        const size_t slash = p.rfind('/');
-        const std::string parent = slash == 0 ? "/" : p.substr(0, slash), leaf = p.substr(slash + 1);
+    // A name in this folder, or a path whole or from this folder; whatever
+    // it names is asked of the file system, never of the shown list.
+    bool namesFolder = false;
+    const std::string path = typedPath(name->cString(), &namesFolder);
+    std::string parent, leaf;
+    splitPath(path, &parent, &leaf);
+    const int32_t there = leaf.empty() ? kEntryFolder : entryIn(parent.c_str(), leaf.c_str());
+    if (there == kEntryTooLong) {
+        tellTooLong(name->cString());
+        return;
+    }
+    if (there == kEntryFolder) {
+        // A folder is never handed over as the file to write: the panel goes there.
         Ref<Array> dirs = make<Array>(), files = make<Array>();
-        const int32_t there = leaf.empty() ? 2 : entryIn(parent.c_str(), leaf.c_str());
-        if (there == 2 || (endsInSlash && there == 0)) {
-            if (there == 2 && readListing(p.c_str(), dirs, files, kListFirst)) {
-                recentsMode_ = false;
-                setCurDir(p.c_str());
-                reload();
-                setFieldText(defName());
-            } else {
-                tell("This folder cannot be opened.", p.c_str(), nullptr);
-            }
-            return;
+        if (readListing(path.c_str(), dirs, files, kListFirst)) {
+            recentsMode_ = false;
+            setCurDir(path.c_str());
+            reload();
+            setFieldText(defName());
+        } else {
+            tell("This folder cannot be opened.", path.c_str(), nullptr);
         }
+        return;
+    }
+    if (namesFolder) {
+        tell("This folder cannot be opened.", path.c_str(), nullptr);
+        return;
+    }
+    if (hasSeparator(name->cString())) {
+        Ref<Array> dirs = make<Array>(), files = make<Array>();
         if (!readListing(parent.c_str(), dirs, files, kListFirst)) {
             tell("The folder to save in cannot be opened.", parent.c_str(), "Check the path typed.");
             return;
         }
-        folder = String::withCString(parent.c_str());
-        name = String::withCString(leaf.c_str());
     }
-    // The file system answers, not the list: it may be cut or out of date.
-    const int32_t there = entryIn(folder->cString(), name->cString());
-    if (there == 2 && folder.get() == curDir_.get()) {
-        enter(name->cString());
-        setFieldText(defName());
-        return;
-    }
-    if (there != 0 && !confirmReplace(name->cString())) return;
-    char* path = join(folder->cString(), name->cString());
-    if (!path) return;
+    if (there != kEntryNone && !confirmReplace(leaf.c_str())) return;
+    char* chosen = dup(path.c_str());
+    if (!chosen) return;
     std::free(chosenPath_);
-    chosenPath_ = path;
+    chosenPath_ = chosen;
     result_ = 1;
     done_ = true;
 }
@@ -674,6 +802,8 @@ void JXFilePanel::onCancel(JXControl*) {
     done_ = true;
 }
 
+void JXFilePanel::cancelByKey() { onCancel(nullptr); }
+
 void JXFilePanel::onFind(JXControl*) {
     const char* t = target();
     if (!t || !t[0]) return;
@@ -696,39 +826,41 @@ void JXFilePanel::transfer(int32_t (JXViewDriver::*op)(const char*, const char*)
     const char* t = target();
     if (!t || !t[0]) return;
     Ref<String> name = String::withCString(t);
-    if (!allowSlash && std::strchr(name->cString(), '/')) {
+    if (!allowSlash && hasSeparator(name->cString())) {
         tell("A new name cannot hold \"/\".", name->cString(), "Move puts a file into another folder.");
         return;
     }
-    char* src = join(curDir(), selName());
-    char* dst = join(curDir(), name->cString());
-    bool go = src && dst && !streq(src, dst);  // onto itself: nothing to do, and a copy would truncate it
+    // One rule for every typed target, as for saving: a whole path is used as
+    // it is, any other from the current folder.
+    const std::string src = typedPath(selName()), dst = typedPath(name->cString());
+    bool go = src != dst;  // onto itself: nothing to do, and a copy would truncate it
     if (go) {
         // Whatever already has the target's name is asked about first; a
         // folder is never replaced by a file.
-        const char* slash = std::strrchr(dst, '/');
-        Ref<String> parent = slash == dst ? String::withCString("/") : String::withBytes(dst, uint32_t(slash - dst));
-        const int32_t there = entryIn(parent->cString(), slash + 1);
-        if (there == 2) {
+        std::string parent, leaf;
+        splitPath(dst, &parent, &leaf);
+        const int32_t there = leaf.empty() ? kEntryFolder : entryIn(parent.c_str(), leaf.c_str());
+        if (there == kEntryTooLong) {
+            tellTooLong(name->cString());
+            go = false;
+        } else if (there == kEntryFolder) {
             tell("A folder with this name already exists.", name->cString(), "Choose another name.");
             go = false;
-        } else if (there != 0) {
+        } else if (there != kEntryNone) {
             go = confirmReplace(name->cString());
         }
     }
     if (go) {
         errno = 0;
-        if (!(gDriver.get()->*op)(src, dst)) {
+        if (!(gDriver.get()->*op)(src.c_str(), dst.c_str())) {
             const int err = errno;
             Ref<String> what = String::withCString(selName());
             what->appendCString(" -> ");
             what->appendCString(name->cString());
             tell(failed, what->cString(), err ? std::strerror(err) : nullptr);
         }
+        reload();
     }
-    std::free(src);
-    std::free(dst);
-    if (go) reload();
 }
 
 void JXFilePanel::onRename(JXControl*) { transfer(&JXViewDriver::fileRename, false, "The file could not be renamed."); }
@@ -778,6 +910,9 @@ char* JXFilePanel::run(const char* prompt, const char* startDir) {
         result_ = 0;  // no window to run in
         done_ = true;
     }
+    // The panel is modal: the application's menus and the windows beneath
+    // take no input until it ends, and Escape cancels it.
+    JXModalSession modal(win_, Bound<void()>(this, &JXFilePanel::cancelByKey));
     Ref<JXEvent> ev = make<JXEvent>();
     while (!done_) {
         ev->init();
@@ -827,7 +962,8 @@ void JXFilePanel::handleEvent(JXEvent* e) {
         win_->dispatchMouse(e);
         break;
     case JXEventKeyDown:
-        win_->dispatchKey(e);
+        if (JXApplication::isCancelKey(e)) onCancel(nullptr);
+        else win_->dispatchKey(e);
         break;
     case JXEventRedraw:
         win_->displayAll();

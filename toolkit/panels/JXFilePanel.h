@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/Array.h"
 #include "foundation/String.h"
@@ -194,12 +195,18 @@ private:
                      bool* whole = nullptr) const;
     // What the file system holds under leaf in dir (never the shown list,
     // which may be filtered or cut): 0 nothing, 1 a file, 2 a folder, 3 not
-    // known (the folder lists past kProbeMax).
+    // known (the folder lists past kProbeMax), 4 a name or path longer than
+    // the file system takes.
     int32_t entryIn(const char* dir, const char* leaf) const;
     // Whether dir holds an entry named leaf, or may hold one.
     bool existsIn(const char* dir, const char* leaf) const;
     // Sets the selection field's text, remembering the whole text it stands for.
     void setFieldText(const char* s);
+    // The path the user typed, made whole from the current folder (see
+    // onSave); *namesFolder as there, when asked.
+    std::string typedPath(const char* typed, bool* namesFolder = nullptr) const;
+    // Says that a name is too long for the file system.
+    void tellTooLong(const char* name);
     // Rename, Move and Copy: checks the target (a folder is refused), confirms
     // a replacement, runs op; a failure is shown with `failed` and the reason.
     void transfer(int32_t (JXViewDriver::*op)(const char* src, const char* dst), bool allowSlash,
@@ -207,6 +214,8 @@ private:
     // Tells the user what failed: an alert with the lines given (null lines left out).
     void tell(const char* what, const char* name, const char* why);
     void markList();
+    // Escape: the panel is cancelled.
+    void cancelByKey();
 
     Ref<String> curDir_ = String::withCString("/");
     Ref<Array> allRows_ = make<Array>();

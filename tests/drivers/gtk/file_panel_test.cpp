@@ -22,6 +22,7 @@
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXGraphics.h"
 #include "toolkit/core/JXImage.h"
+#include "toolkit/core/JXMenu.h"
 #include "toolkit/core/JXWindow.h"
 #include "toolkit/media/JXPng.h"
 #include "toolkit/panels/JXFilePanel.h"
@@ -279,6 +280,68 @@ TEST_F(GtkFilePanel, SavePanelStartsAtHomeScrollsByWheelAndSavesATypedPathOnRetu
     ASSERT_NE(chosen, nullptr);
     EXPECT_EQ(std::string(chosen), typed);
     std::free(chosen);
+}
+
+}  // namespace
+
+namespace {
+
+// The application's menu items, run by real shortcut keys.
+std::vector<std::string> gMenuRan;
+Ref<JXWindow> gDocument;
+void menuSave(JXMenuItem*) { gMenuRan.push_back("save"); }
+void menuClose(JXMenuItem*) {
+    gMenuRan.push_back("close");
+    if (gApp && gDocument) gApp->closeWindow(gDocument);
+}
+
+// While the save panel runs over a document window, the application's menu
+// shortcuts typed in it (real keys) reach neither the menu nor the document:
+// Control+S opens no second panel, Control+W leaves the document open; Escape
+// cancels the panel. Once it is over, Control+S runs the menu's item again.
+TEST_F(GtkFilePanel, MenuShortcutsStayOutOfTheModalPanelAndEscapeCancelsIt) {
+    gMenuRan.clear();
+    Ref<JXMenuBar> bar = make<JXMenuBar>();
+    Ref<JXMenu> file = bar->addMenu("File");
+    file->addItem("Save", JXMenuItem::Action(&menuSave))->setShortcut('s', false);
+    file->addItem("Close", JXMenuItem::Action(&menuClose))->setShortcut('w', false);
+    app->setMenuBar(bar);
+    gDocument = make<JXWindow>();
+    gDocument->open("Document", JXRect{600, 80, 200, 120}, make<JXView>());
+    app->addWindow(gDocument);
+    panel = make<ScriptedPanel>();
+    bool stepRan = false;
+    panel->onTurn = [&] {
+        stepRan = true;
+        const int32_t win = panel->window()->handle();
+        const int32_t field = panel->selField()->index();
+        ASSERT_TRUE(jxgui::focusWindow(win));
+        ASSERT_TRUE(jxgui::clickAt(win, field, 20, 10));
+        ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_has_focus(win, field); }));
+        ASSERT_TRUE(jxgui::pressKey("ctrl+s"));
+        ASSERT_TRUE(jxgui::pressKey("ctrl+w"));
+        // The keys arrive in order: once the letter typed after them shows,
+        // both shortcuts have been handled.
+        ASSERT_TRUE(jxgui::typeText("z"));
+        ASSERT_TRUE(pumpUntil([&] { return std::strchr(panel->selField()->text(), 'z') != nullptr; }));
+        EXPECT_EQ(gMenuRan, std::vector<std::string>{});
+        EXPECT_TRUE(gDocument->isOpen());
+        EXPECT_FALSE(panel->isDone());
+        ASSERT_TRUE(jxgui::pressKey("Escape"));
+        ASSERT_TRUE(pumpUntil([&] { return panel->isDone(); }));
+    };
+    EXPECT_EQ(panel->runSave("Save as", dir.c_str(), "untitled.txt"), nullptr);
+    EXPECT_TRUE(stepRan);
+    EXPECT_TRUE(gDocument->isOpen());
+    EXPECT_FALSE(app->inModal());
+
+    // The shortcut is live again in the document.
+    ASSERT_TRUE(jxgui::focusWindow(gDocument->handle()));
+    ASSERT_TRUE(jxgui::pressKey("ctrl+s"));
+    EXPECT_TRUE(pumpUntil([&] { return !gMenuRan.empty(); }));
+    EXPECT_EQ(gMenuRan, std::vector<std::string>{"save"});
+    gDocument->close();
+    gDocument = nullptr;
 }
 
 }  // namespace

@@ -12,7 +12,13 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "support/JXTestDriver.h"
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXMenu.h"
 #include "toolkit/controls/JXButton.h"
 #include "toolkit/controls/JXCheckbox.h"
 #include "toolkit/core/JXWindow.h"
@@ -46,7 +52,7 @@ struct PanelDriver : JXTestDriver {
         listed.push_back(path ? path : "");
         listCaps.push_back(cap);
         auto it = listings.find(path ? path : "");
-        if (it == listings.end()) return -1;
+        if (it == listings.end()) return realFolders ? JXTestDriver::listDir(path, out, cap) : -1;
         const std::string& text = it->second;
         size_t n = 0;
         if (cutsLines) {
@@ -64,6 +70,17 @@ struct PanelDriver : JXTestDriver {
         std::memcpy(out, text.data(), n);
         out[n] = 0;
         return 1;
+    }
+    // A folder without a scripted listing is listed from the disk.
+    bool realFolders = false;
+    // Runs once, while the next alert waits for its answer.
+    std::function<void()> duringAlert;
+    int32_t alertRun(int32_t icon, const char* lines, const char* buttons, int32_t defaultBtn) override {
+        if (auto f = std::move(duringAlert)) {
+            duringAlert = nullptr;
+            f();
+        }
+        return JXTestDriver::alertRun(icon, lines, buttons, defaultBtn);
     }
     // Non-zero: every file operation fails, with this errno when positive.
     int failWith = 0;
@@ -715,6 +732,11 @@ TEST_F(FilePanelTest, RenameCopyMoveAskBeforeReplacingAndRefuseBadTargets) {
         {"rename", kRename, "c.txt", {}, {"rename /home/a.txt /home/c.txt"}, 0},
         {"copy", kCopy, "c.txt", {}, {"copy /home/a.txt /home/c.txt"}, 0},
         {"move into a folder", kMove, "docs/a.txt", {}, {"rename /home/a.txt /home/docs/a.txt"}, 0},
+        // A whole path is used as it is, not put under the current folder.
+        {"move to a whole path", kMove, "/home/docs/a.txt", {}, {"rename /home/a.txt /home/docs/a.txt"}, 0},
+        {"copy to a whole path", kCopy, "/home/docs/c.txt", {}, {"copy /home/a.txt /home/docs/c.txt"}, 0},
+        {"copy to a path going up", kCopy, "docs/../c.txt", {}, {"copy /home/a.txt /home/c.txt"}, 0},
+        {"move onto an existing file by its whole path", kMove, "/home/docs/report.txt", {2}, {}, 1},
         {"copy onto itself", kCopy, nullptr, {}, {}, 0},
         {"rename onto itself", kRename, nullptr, {}, {}, 0},
         {"rename with a slash", kRename, "docs/x", {}, {}, 1,
@@ -1019,6 +1041,195 @@ TEST_F(FilePanelTest, SaveOfANewNameAsksNothing) {
     step([&] { click(kOpen[0], kOpen[1]); });
     EXPECT_EQ(take(panel->runSave("Save", "/home", "fresh.txt")), "/home/fresh.txt");
     EXPECT_EQ(driver->alerts(), 0);
+}
+
+// What a typed name or path names is asked of the file system itself, over a
+// real folder: names the listing cannot carry are still there to replace; a
+// path ending in a folder goes to that folder and is never handed over as
+// the file to write; a name the file system cannot take is refused with a
+// word; a text that fills the field saves once the user has seen it.
+TEST_F(FilePanelTest, SaveAsksTheFileSystemWhatATypedNameOrPathNames) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "names holding tabs and line breaks are POSIX ones";
+#else
+    driver->realFolders = true;
+    char tmpl[] = "/tmp/jx-save-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string root = tmpl, start = root + "/a/b";
+    for (const std::string& d : {root + "/a", start, start + "/sub"}) ASSERT_EQ(mkdir(d.c_str(), 0755), 0) << d;
+    for (const char* f : {"tab\tname", "line\nbreak", "plain.txt"})
+        if (FILE* fp = std::fopen((start + "/" + f).c_str(), "wb")) std::fclose(fp);
+    // A whole path in this folder of n bytes.
+    auto pathOf = [&](size_t n) { return start + "/" + std::string(n - start.size() - 1, 'q'); };
+    const std::string p124 = pathOf(124), p127 = pathOf(127);
+    const std::string replace = "A file with this name already exists.|";
+    const std::string tooLong = "This name is too long for the file system.|" + std::string(60, 'n') + "\xE2\x80\xA6" +
+                                "|Choose a shorter name.";
+    const std::string fills = "The name fills the field and may have been cut short.|";
+    struct Case {
+        const char* what;
+        std::string defName;  // what the panel opens with
+        std::string typed;    // typed over it; empty: nothing typed
+        std::vector<int32_t> answers;
+        std::string chosen;  // empty: the panel stays
+        std::string dirAfter;
+        std::string alert;  // the last alert's lines; empty: none
+    } cases[] = {
+        {"a name holding a tab", "x", "tab\tname", {2}, "", start, replace + "tab\tname|Replace it?"},
+        {"a name holding a line break", "x", "line\nbreak", {1}, start + "/line\nbreak", start,
+         replace + "line\nbreak|Replace it?"},
+        {"this folder", "x", ".", {}, "", start, ""},
+        {"this folder with a slash", "x", "./", {}, "", start, ""},
+        {"into a folder and out", "x", "sub/..", {}, "", start, ""},
+        {"the folder above with a slash", "x", "../", {}, "", root + "/a", ""},
+        {"two folders up", "x", "../..", {}, "", root, ""},
+        {"a missing folder's parent", "x", "missing/..", {}, "", start, ""},
+        {"a name of 300 bytes", std::string(300, 'n'), "", {}, "", start, tooLong},
+        {"a name of 4 KB", std::string(4096, 'n'), "", {}, "", start, tooLong},
+        {"a path of 124 bytes, saved once seen", "x", p124, {1}, p124, start, fills + p124 + "|Save under this name?"},
+        {"a path of 127 bytes, kept back", "x", p127, {2}, "", start, fills + p127 + "|Save under this name?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        driver->log.clear();
+        driver->steps.clear();
+        driver->ranOut = false;
+        driver->alertAnswers.assign(c.answers.begin(), c.answers.end());
+        panel = make<JXFilePanel>();
+        step([&] {
+            if (!c.typed.empty())
+                driver->userEditField(panel->window()->tree()->structHandle(), panel->selField()->index(),
+                                      c.typed.c_str());
+            click(kOpen[0], kOpen[1]);
+        });
+        step([&] {
+            if (!panel->isDone()) click(kCancel[0], kCancel[1]);
+        });
+        EXPECT_EQ(take(panel->runSave("Save", start.c_str(), c.defName.c_str())),
+                  c.chosen.empty() ? "(null)" : c.chosen);
+        EXPECT_EQ(std::string(panel->curDir()), c.dirAfter);
+        EXPECT_EQ(driver->lastAlertLines(), c.alert);
+        EXPECT_FALSE(driver->ranOut);
+        std::free(gFileLastDir);
+        gFileLastDir = nullptr;
+    }
+    std::filesystem::remove_all(root);
+#endif
+}
+
+// ---- modality ------------------------------------------------------------------------------------------
+// The application's menu items, run by the test's shortcuts and menu choices.
+std::vector<std::string> gMenuRan;
+Ref<JXWindow> gDocument;
+void menuSave(JXMenuItem*) { gMenuRan.push_back("save"); }
+void menuClose(JXMenuItem*) {
+    gMenuRan.push_back("close");
+    if (gApp && gDocument) gApp->closeWindow(gDocument);
+}
+
+Ref<JXEvent> keyEvent(uint16_t key, uint16_t modifiers, int32_t handle) {
+    Ref<JXEvent> e = make<JXEvent>();
+    e->kind = JXEventKeyDown;
+    e->key = key;
+    e->modifiers = modifiers;
+    e->handle = handle;
+    return e;
+}
+
+// While the panel (or an alert over it) runs, the application's menu
+// shortcuts and items do not reach the window beneath, nor do its presses or
+// close requests; Escape cancels the panel, whichever way the keys come (a
+// driver handing them to the application, or the panel's own loop). Once the
+// panel is over, the same shortcut runs its item again.
+TEST_F(FilePanelTest, WhileThePanelRunsTheMenusAndTheWindowBeneathTakeNoInput) {
+    Ref<JXApplication> app = make<JXApplication>();  // keeps the installed driver
+    gApp = app;
+    Ref<JXMenuBar> bar = make<JXMenuBar>();
+    Ref<JXMenu> file = bar->addMenu("File");
+    file->addItem("Save", JXMenuItem::Action(&menuSave))->setShortcut('s', false);
+    file->addItem("Close", JXMenuItem::Action(&menuClose))->setShortcut('w', false);
+    app->setMenuBar(bar);
+    gDocument = make<JXWindow>();
+    gDocument->open("Document", JXRect{0, 0, 300, 200}, make<JXView>());
+    app->addWindow(gDocument);
+    const int32_t doc = gDocument->handle();
+    auto viaApp = [&](Ref<JXEvent> e) { app->dispatchEvent(e); };
+    auto menuChoice = [](int32_t item) {
+        Ref<JXEvent> e = make<JXEvent>();
+        e->kind = JXEventMenuSelect;
+        e->a = 2;  // the first title
+        e->b = item;
+        return e;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> input;
+        bool duringAlert;       // given while the Replace? alert waits
+        bool escapeThroughApp;  // else through the panel's own loop
+    } cases[] = {
+        {"Control+S handed to the application", [&] { viaApp(keyEvent('s', JX_MOD_CTRL, panel->window()->handle())); },
+         false, true},
+        {"Control+W handed to the application", [&] { viaApp(keyEvent('w', JX_MOD_CTRL, doc)); }, false, false},
+        {"Control+S in the panel's own loop",
+         [&] { driver->queueEvent(JXEventKeyDown, 0, 0, panel->window()->handle(), 0, 0, 's', JX_MOD_CTRL); }, false,
+         false},
+        {"the menu's Save and Close items", [&] { viaApp(menuChoice(0)); viaApp(menuChoice(1)); }, false, true},
+        {"a press and a close request on the window beneath",
+         [&] {
+             Ref<JXEvent> e = make<JXEvent>();
+             e->kind = JXEventMouseDown;
+             e->handle = doc;
+             e->x = e->y = 20;
+             viaApp(e);
+             e->kind = JXEventClose;
+             viaApp(e);
+         },
+         false, true},
+        {"Control+W and the Close item while an alert waits",
+         [&] { viaApp(keyEvent('w', JX_MOD_CTRL, doc)); viaApp(menuChoice(1)); }, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gMenuRan.clear();
+        driver->steps.clear();
+        driver->ranOut = false;
+        driver->alertAnswers.clear();
+        panel = make<JXFilePanel>();
+        step([&] {
+            if (c.duringAlert) {
+                driver->duringAlert = c.input;
+                driver->alertAnswers = {2};  // Cancel: the panel stays
+                driver->userEditField(panel->window()->tree()->structHandle(), panel->selField()->index(), "a.txt");
+                click(kOpen[0], kOpen[1]);
+            } else {
+                c.input();
+            }
+        });
+        step([&] {
+            EXPECT_EQ(gMenuRan, std::vector<std::string>{});
+            EXPECT_TRUE(gDocument->isOpen());
+            EXPECT_FALSE(panel->isDone());
+            if (c.escapeThroughApp) {
+                viaApp(keyEvent(27, 0, panel->window()->handle()));
+                EXPECT_TRUE(panel->isDone());
+            } else {
+                driver->queueEvent(JXEventKeyDown, 0, 0, panel->window()->handle(), 0, 0, 27);
+            }
+        });
+        EXPECT_EQ(panel->runSave("Save", "/home", "new.txt"), nullptr);
+        if (!c.escapeThroughApp) EXPECT_FALSE(driver->ranOut);  // Escape ended it, not the script's end
+        EXPECT_TRUE(gDocument->isOpen());
+        EXPECT_FALSE(app->inModal());
+        std::free(gFileLastDir);
+        gFileLastDir = nullptr;
+    }
+    // The panel is over: the shortcut reaches the application's menu again.
+    gMenuRan.clear();
+    viaApp(keyEvent('s', JX_MOD_CTRL, doc));
+    EXPECT_EQ(gMenuRan, std::vector<std::string>{"save"});
+    gDocument->close();
+    gDocument = nullptr;
+    gApp = nullptr;
 }
 
 // ---- the open panel -----------------------------------------------------------------------------------
