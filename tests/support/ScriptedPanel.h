@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXMenu.h"
 #include "toolkit/panels/JXFilePanel.h"
 
 namespace jxtest {
@@ -25,6 +29,36 @@ struct ScriptedPanel : JXFilePanel {
         f();
         for (int i = before; i < result->total_part_count() && !isDone(); ++i)
             if (result->GetTestPartResult(i).fatally_failed()) onCancel(nullptr);
+    }
+};
+
+// A document window under a modal panel, with the application's File menu:
+// Save (Control+S) and Close (Control+W, which closes the document). The
+// items that ran are listed in `ran`, so a test sees whether a shortcut or a
+// menu choice got past the panel.
+struct DocumentMenus {
+    static inline std::vector<std::string> ran;
+    static inline Ref<JXWindow> document;
+    static void save(JXMenuItem*) { ran.push_back("save"); }
+    static void close(JXMenuItem*) {
+        ran.push_back("close");
+        if (gApp && document) gApp->closeWindow(document);
+    }
+    // Installs the menu bar on app and opens the document at frame.
+    static void install(JXApplication* app, JXRect frame) {
+        ran.clear();
+        Ref<JXMenuBar> bar = make<JXMenuBar>();
+        Ref<JXMenu> file = bar->addMenu("File");
+        file->addItem("Save", JXMenuItem::Action(&save))->setShortcut('s', false);
+        file->addItem("Close", JXMenuItem::Action(&close))->setShortcut('w', false);
+        app->setMenuBar(bar);
+        document = make<JXWindow>();
+        document->open("Document", frame, make<JXView>());
+        app->addWindow(document);
+    }
+    static void remove() {
+        if (document) document->close();
+        document = nullptr;
     }
 };
 

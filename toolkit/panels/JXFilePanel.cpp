@@ -701,15 +701,9 @@ void JXFilePanel::onSave() {
         const char* held = selField_ ? selField_->text() : "";
         if (!held || !held[0]) return;
         name = String::withCString(held);
-        Ref<JXAlert> a = make<JXAlert>();
-        a->icon = 2;
-        a->defaultButton = 1;
-        a->addLine("The name fills the field and may have been cut short.");
-        a->addLine(name->cString());
-        a->addLine("Save under this name?");
-        a->addButton("Save");
-        a->addButton("Cancel");
-        if (a->runModal() != 1) return;
+        if (!ask("The name fills the field and may have been cut short.", name->cString(), "Save under this name?",
+                 "Save"))
+            return;
     } else {
         if (!t[0]) return;
         name = String::withCString(t);  // the field changes below
@@ -785,16 +779,20 @@ void JXFilePanel::tell(const char* what, const char* name, const char* why) {
     a->runModal();
 }
 
-bool JXFilePanel::confirmReplace(const char* name) {
+bool JXFilePanel::ask(const char* what, const char* name, const char* question, const char* yes) {
     Ref<JXAlert> a = make<JXAlert>();
     a->icon = 2;
     a->defaultButton = 1;
-    a->addLine("A file with this name already exists.");
+    a->addLine(what);
     a->addLine(name);
-    a->addLine("Replace it?");
-    a->addButton("Replace");
+    if (question) a->addLine(question);
+    a->addButton(yes);
     a->addButton("Cancel");
     return a->runModal() == 1;
+}
+
+bool JXFilePanel::confirmReplace(const char* name) {
+    return ask("A file with this name already exists.", name, "Replace it?", "Replace");
 }
 
 void JXFilePanel::onCancel(JXControl*) {
@@ -870,14 +868,7 @@ void JXFilePanel::onCopy(JXControl*) { transfer(&JXViewDriver::fileCopy, true, "
 void JXFilePanel::onDelete(JXControl*) {
     if (selName_->isEmpty()) return;
     Ref<String> name = selName_;
-    Ref<JXAlert> a = make<JXAlert>();
-    a->icon = 2;
-    a->defaultButton = 1;
-    a->addLine("Delete this file?");
-    a->addLine(name->cString());
-    a->addButton("Delete");
-    a->addButton("Cancel");
-    if (a->runModal() != 1 || !gDriver) return;
+    if (!ask("Delete this file?", name->cString(), nullptr, "Delete") || !gDriver) return;
     char* path = join(curDir(), name->cString());
     errno = 0;
     if (path && !gDriver->fileDelete(path)) {

@@ -211,6 +211,9 @@ private:
     // a replacement, runs op; a failure is shown with `failed` and the reason.
     void transfer(int32_t (JXViewDriver::*op)(const char* src, const char* dst), bool allowSlash,
                   const char* failed);
+    // Asks a question: the lines what, name and question (null: left out),
+    // the buttons yes and "Cancel"; true for yes.
+    bool ask(const char* what, const char* name, const char* question, const char* yes);
     // Tells the user what failed: an alert with the lines given (null lines left out).
     void tell(const char* what, const char* name, const char* why);
     void markList();

@@ -22,7 +22,6 @@
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXGraphics.h"
 #include "toolkit/core/JXImage.h"
-#include "toolkit/core/JXMenu.h"
 #include "toolkit/core/JXWindow.h"
 #include "toolkit/media/JXPng.h"
 #include "toolkit/panels/JXFilePanel.h"
@@ -286,29 +285,15 @@ TEST_F(GtkFilePanel, SavePanelStartsAtHomeScrollsByWheelAndSavesATypedPathOnRetu
 
 namespace {
 
-// The application's menu items, run by real shortcut keys.
-std::vector<std::string> gMenuRan;
-Ref<JXWindow> gDocument;
-void menuSave(JXMenuItem*) { gMenuRan.push_back("save"); }
-void menuClose(JXMenuItem*) {
-    gMenuRan.push_back("close");
-    if (gApp && gDocument) gApp->closeWindow(gDocument);
-}
-
 // While the save panel runs over a document window, the application's menu
 // shortcuts typed in it (real keys) reach neither the menu nor the document:
 // Control+S opens no second panel, Control+W leaves the document open; Escape
 // cancels the panel. Once it is over, Control+S runs the menu's item again.
 TEST_F(GtkFilePanel, MenuShortcutsStayOutOfTheModalPanelAndEscapeCancelsIt) {
-    gMenuRan.clear();
-    Ref<JXMenuBar> bar = make<JXMenuBar>();
-    Ref<JXMenu> file = bar->addMenu("File");
-    file->addItem("Save", JXMenuItem::Action(&menuSave))->setShortcut('s', false);
-    file->addItem("Close", JXMenuItem::Action(&menuClose))->setShortcut('w', false);
-    app->setMenuBar(bar);
-    gDocument = make<JXWindow>();
-    gDocument->open("Document", JXRect{600, 80, 200, 120}, make<JXView>());
-    app->addWindow(gDocument);
+    using jxtest::DocumentMenus;
+    DocumentMenus::install(app, JXRect{600, 80, 200, 120});
+    const std::vector<std::string>& menuRan = DocumentMenus::ran;
+    Ref<JXWindow> document = DocumentMenus::document;
     panel = make<ScriptedPanel>();
     bool stepRan = false;
     panel->onTurn = [&] {
@@ -324,24 +309,23 @@ TEST_F(GtkFilePanel, MenuShortcutsStayOutOfTheModalPanelAndEscapeCancelsIt) {
         // both shortcuts have been handled.
         ASSERT_TRUE(jxgui::typeText("z"));
         ASSERT_TRUE(pumpUntil([&] { return std::strchr(panel->selField()->text(), 'z') != nullptr; }));
-        EXPECT_EQ(gMenuRan, std::vector<std::string>{});
-        EXPECT_TRUE(gDocument->isOpen());
+        EXPECT_EQ(menuRan, std::vector<std::string>{});
+        EXPECT_TRUE(document->isOpen());
         EXPECT_FALSE(panel->isDone());
         ASSERT_TRUE(jxgui::pressKey("Escape"));
         ASSERT_TRUE(pumpUntil([&] { return panel->isDone(); }));
     };
     EXPECT_EQ(panel->runSave("Save as", dir.c_str(), "untitled.txt"), nullptr);
     EXPECT_TRUE(stepRan);
-    EXPECT_TRUE(gDocument->isOpen());
+    EXPECT_TRUE(document->isOpen());
     EXPECT_FALSE(app->inModal());
 
     // The shortcut is live again in the document.
-    ASSERT_TRUE(jxgui::focusWindow(gDocument->handle()));
+    ASSERT_TRUE(jxgui::focusWindow(document->handle()));
     ASSERT_TRUE(jxgui::pressKey("ctrl+s"));
-    EXPECT_TRUE(pumpUntil([&] { return !gMenuRan.empty(); }));
-    EXPECT_EQ(gMenuRan, std::vector<std::string>{"save"});
-    gDocument->close();
-    gDocument = nullptr;
+    EXPECT_TRUE(pumpUntil([&] { return !menuRan.empty(); }));
+    EXPECT_EQ(menuRan, std::vector<std::string>{"save"});
+    DocumentMenus::remove();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "support/JXTestDriver.h"
+#include "support/ScriptedPanel.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXMenu.h"
 #include "toolkit/controls/JXButton.h"
@@ -26,6 +27,8 @@
 #include "toolkit/panels/JXOpenPanel.h"
 #include "toolkit/panels/JXSavePanel.h"
 #include "toolkit/text/JXTextField.h"
+
+using jxtest::DocumentMenus;
 
 namespace {
 
@@ -1118,15 +1121,6 @@ TEST_F(FilePanelTest, SaveAsksTheFileSystemWhatATypedNameOrPathNames) {
 }
 
 // ---- modality ------------------------------------------------------------------------------------------
-// The application's menu items, run by the test's shortcuts and menu choices.
-std::vector<std::string> gMenuRan;
-Ref<JXWindow> gDocument;
-void menuSave(JXMenuItem*) { gMenuRan.push_back("save"); }
-void menuClose(JXMenuItem*) {
-    gMenuRan.push_back("close");
-    if (gApp && gDocument) gApp->closeWindow(gDocument);
-}
-
 Ref<JXEvent> keyEvent(uint16_t key, uint16_t modifiers, int32_t handle) {
     Ref<JXEvent> e = make<JXEvent>();
     e->kind = JXEventKeyDown;
@@ -1144,15 +1138,10 @@ Ref<JXEvent> keyEvent(uint16_t key, uint16_t modifiers, int32_t handle) {
 TEST_F(FilePanelTest, WhileThePanelRunsTheMenusAndTheWindowBeneathTakeNoInput) {
     Ref<JXApplication> app = make<JXApplication>();  // keeps the installed driver
     gApp = app;
-    Ref<JXMenuBar> bar = make<JXMenuBar>();
-    Ref<JXMenu> file = bar->addMenu("File");
-    file->addItem("Save", JXMenuItem::Action(&menuSave))->setShortcut('s', false);
-    file->addItem("Close", JXMenuItem::Action(&menuClose))->setShortcut('w', false);
-    app->setMenuBar(bar);
-    gDocument = make<JXWindow>();
-    gDocument->open("Document", JXRect{0, 0, 300, 200}, make<JXView>());
-    app->addWindow(gDocument);
-    const int32_t doc = gDocument->handle();
+    DocumentMenus::install(app, JXRect{0, 0, 300, 200});
+    std::vector<std::string>& menuRan = DocumentMenus::ran;
+    Ref<JXWindow> document = DocumentMenus::document;
+    const int32_t doc = document->handle();
     auto viaApp = [&](Ref<JXEvent> e) { app->dispatchEvent(e); };
     auto menuChoice = [](int32_t item) {
         Ref<JXEvent> e = make<JXEvent>();
@@ -1190,7 +1179,7 @@ TEST_F(FilePanelTest, WhileThePanelRunsTheMenusAndTheWindowBeneathTakeNoInput) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        gMenuRan.clear();
+        menuRan.clear();
         driver->steps.clear();
         driver->ranOut = false;
         driver->alertAnswers.clear();
@@ -1206,8 +1195,8 @@ TEST_F(FilePanelTest, WhileThePanelRunsTheMenusAndTheWindowBeneathTakeNoInput) {
             }
         });
         step([&] {
-            EXPECT_EQ(gMenuRan, std::vector<std::string>{});
-            EXPECT_TRUE(gDocument->isOpen());
+            EXPECT_EQ(menuRan, std::vector<std::string>{});
+            EXPECT_TRUE(document->isOpen());
             EXPECT_FALSE(panel->isDone());
             if (c.escapeThroughApp) {
                 viaApp(keyEvent(27, 0, panel->window()->handle()));
@@ -1218,17 +1207,16 @@ TEST_F(FilePanelTest, WhileThePanelRunsTheMenusAndTheWindowBeneathTakeNoInput) {
         });
         EXPECT_EQ(panel->runSave("Save", "/home", "new.txt"), nullptr);
         if (!c.escapeThroughApp) EXPECT_FALSE(driver->ranOut);  // Escape ended it, not the script's end
-        EXPECT_TRUE(gDocument->isOpen());
+        EXPECT_TRUE(document->isOpen());
         EXPECT_FALSE(app->inModal());
         std::free(gFileLastDir);
         gFileLastDir = nullptr;
     }
     // The panel is over: the shortcut reaches the application's menu again.
-    gMenuRan.clear();
+    menuRan.clear();
     viaApp(keyEvent('s', JX_MOD_CTRL, doc));
-    EXPECT_EQ(gMenuRan, std::vector<std::string>{"save"});
-    gDocument->close();
-    gDocument = nullptr;
+    EXPECT_EQ(menuRan, std::vector<std::string>{"save"});
+    DocumentMenus::remove();
     gApp = nullptr;
 }
 
