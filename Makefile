@@ -57,11 +57,12 @@ build-windows: deps-test
 test-windows: build-windows
 	JOBS=$(TEST_JOBS) scripts/run-wine-tests.sh build/windows
 
-# The README's Windows application: the Windows tree installed into a
-# temporary prefix, the first application built against it from the README's
-# own CMake lines and run under Wine.
-test-install-windows: build-windows
-	scripts/test-install-windows.sh build/windows
+# The README's Windows application: the library built and installed into a
+# temporary prefix with the README's own lines (its optimised tree,
+# build/windows-release), the first application built against it from the
+# README's own CMake lines and run under Wine.
+test-install-windows: deps-test
+	scripts/test-install-windows.sh
 
 # The demo's Windows build, run under Wine with its own Xvfb; it leaves its
 # screenshot in build/windows/jaxtor-demo.png.

@@ -13,7 +13,7 @@ set(CMAKE_RC_COMPILER ${JX_MINGW_TRIPLE}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${JX_MINGW_TRIPLE})
 # Prefixes the user names in CMAKE_PREFIX_PATH (a Jaxtor installed with
-# `cmake --install build/windows --prefix <prefix>`) hold Windows files too:
+# `cmake --install build/windows-release --prefix <prefix>`) hold Windows files too:
 # they become roots of their own, so find_package looks inside them instead of
 # only below the mingw-w64 root. The host's own prefixes stay out of reach.
 foreach(jx_prefix IN LISTS CMAKE_PREFIX_PATH)

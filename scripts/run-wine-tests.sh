@@ -10,6 +10,12 @@ build=$(cd "$build" && pwd)
 jobs=${JOBS:-$(nproc)}
 
 . "$(dirname "$0")/wine-env.sh"
+# No window manager runs on the tests' display: Wine would wait 2 s for one at
+# every hiding or closing of a window, for its answer that the window was
+# shown, which never comes. The tests' windows are unmanaged, as Wine makes
+# them when told so (it draws their frames itself), and close at once. The
+# demo and the install test keep Wine's default, managed windows.
+setarch -R wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 
 cd "$build"
 ctest -j "$jobs" --timeout 120 --output-on-failure "$@"

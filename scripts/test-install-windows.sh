@@ -1,25 +1,35 @@
 #!/usr/bin/env bash
-# The README's Windows application, as a user builds it: installs the
-# cross-built library into a temporary prefix, builds the README's first
-# application against it with the README's own CMake lines (the block after
-# "<!-- windows application cmake -->"), through cmake/mingw-w64.cmake and
-# CMAKE_PREFIX_PATH, and runs it under Wine with an Xvfb of its own. The
-# build must put libJaxtor.dll beside first_app.exe; the program must open
-# its window (found by its title) and end its run with 0 (JX_AUTOQUIT ends
-# it, as it ends the demo).
-#   scripts/test-install-windows.sh BUILD_DIR      (a built tree of the windows preset)
+# The README's Windows application, as a user builds it: builds and installs
+# the library with the README's own lines (the block after "<!-- windows
+# library build -->"), into a temporary prefix instead of the README's, builds
+# the README's first application against it with the README's own CMake lines
+# (the block after "<!-- windows application cmake -->"), through
+# cmake/mingw-w64.cmake and CMAKE_PREFIX_PATH, and runs it under Wine with an
+# Xvfb of its own. The build must put libJaxtor.dll beside first_app.exe; the
+# program must open its window (found by its title) and end its run with 0
+# (JX_AUTOQUIT ends it, as it ends the demo).
+#   scripts/test-install-windows.sh      (from anywhere; builds in the repository's build/)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "windows install test: $*" >&2; exit 1; }
 
+# The library: the README's lines, run from the repository's root, with this
+# test's prefix in place of the README's.
 prefix=$work/prefix
-cmake --install "$build" --prefix "$prefix" >/dev/null
+readme_prefix='~/jaxtor-windows'
+awk '/^<!-- windows library build -->/ {on=1; next} on && /^```sh/ {inside=1; next} inside && /^```/ {exit} inside' \
+  "$top/README.md" > "$work/library.sh"
+grep -q 'cmake --install' "$work/library.sh" || fail "no library build lines for Windows in the README"
+grep -qF -- "--prefix $readme_prefix" "$work/library.sh" || fail "the README's lines install elsewhere than $readme_prefix"
+sed -i "s|--prefix $readme_prefix|--prefix \"$prefix\"|" "$work/library.sh"
+(cd "$top" && bash -euo pipefail "$work/library.sh") >"$work/library.log" 2>&1 || { cat "$work/library.log" >&2; fail "building the library as the README says failed"; }
 for f in "$prefix/bin/libJaxtor.dll" "$prefix/include/jaxtor/Jaxtor.h" "$prefix/lib/cmake/Jaxtor/JaxtorConfig.cmake"; do
   [ -e "$f" ] || fail "missing $f"
 done
+# What applications ship is the optimised library, not the tests' debug tree.
+[ -e "$prefix/lib/cmake/Jaxtor/JaxtorTargets-release.cmake" ] || fail "the README's library is not a release build"
 
 # The application's folder: the README's CMake lines and its first application.
 app=$work/app
@@ -56,4 +66,4 @@ status=0
 wait "$watcher" 2>/dev/null || true
 [ "$status" = 0 ] || fail "first_app.exe answered $status under Wine, not 0"
 [ -e "$found" ] || fail "first_app.exe showed no window titled \"First application\""
-echo "windows install test: passed (installed, built from the README's CMake lines, run under Wine)"
+echo "windows install test: passed (the library built and installed with the README's lines, the application built from its CMake lines, run under Wine)"

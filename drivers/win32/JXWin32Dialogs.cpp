@@ -18,7 +18,36 @@
 UINT_PTR(CALLBACK* gW32TestDialogHook)(HWND, UINT, WPARAM, LPARAM) = nullptr;
 
 namespace {
-HWND dialogOwner() { return gW32Hwnds[1]; }
+// Dialogs and alerts are modal to the whole application: the toolkit window
+// the user works in owns the box (which disables it), and every other
+// toolkit window is disabled until the box ends, so no click reaches one
+// meanwhile. Without a toolkit window the box has no owner and is task modal.
+class ModalScope {
+public:
+    ModalScope() {
+        HWND active = GetActiveWindow();
+        if (w32HandleOf(active) && IsWindowVisible(active)) owner_ = active;
+        for (int32_t h = 1; h < gW32NextHandle && h < W32_WINDOWS && !owner_; ++h)
+            if (gW32Hwnds[h] && IsWindowVisible(gW32Hwnds[h])) owner_ = gW32Hwnds[h];
+        for (int32_t h = 1; h < gW32NextHandle && h < W32_WINDOWS; ++h) {
+            HWND w = gW32Hwnds[h];
+            if (!w || w == owner_ || !IsWindowEnabled(w)) continue;
+            EnableWindow(w, FALSE);
+            disabled_.push_back(w);
+        }
+    }
+    ~ModalScope() {
+        for (HWND w : disabled_)
+            if (IsWindow(w)) EnableWindow(w, TRUE);
+    }
+    ModalScope(const ModalScope&) = delete;
+    ModalScope& operator=(const ModalScope&) = delete;
+    HWND owner() const { return owner_; }
+
+private:
+    HWND owner_ = nullptr;
+    std::vector<HWND> disabled_;
+};
 
 template <class Fn>
 Fn comdlg(const char* name) {
@@ -44,9 +73,10 @@ int32_t fileDialog(bool save, const char* prompt, const char* startDir, const ch
     std::memcpy(buf.data(), name.c_str(), name.size() * sizeof(wchar_t));
 
     static const wchar_t filter[] = L"All\0*.*\0";
+    ModalScope modal;
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = dialogOwner();
+    ofn.hwndOwner = modal.owner();
     ofn.lpstrFilter = filter;
     ofn.lpstrFile = buf.data();
     ofn.nMaxFile = DWORD(buf.size());
@@ -98,9 +128,10 @@ bool JXWin32Driver::hasNativeFontPicker() { return true; }
 int32_t JXWin32Driver::pickColor(int32_t r, int32_t g, int32_t b, int32_t* outR, int32_t* outG, int32_t* outB) {
     COLORREF custom[16];
     for (COLORREF& c : custom) c = 0xFFFFFF;
+    ModalScope modal;
     CHOOSECOLORW cc{};
     cc.lStructSize = sizeof cc;
-    cc.hwndOwner = dialogOwner();
+    cc.hwndOwner = modal.owner();
     cc.rgbResult = COLORREF((r & 0xFF) | (g & 0xFF) << 8 | (b & 0xFF) << 16);
     cc.lpCustColors = custom;
     cc.Flags = CC_RGBINIT | CC_FULLOPEN;
@@ -128,9 +159,10 @@ int32_t JXWin32Driver::pickFont(const char* inFamily, int32_t inSize, int32_t in
     w32ToWide(inFamily ? inFamily : "", &face, false);
     const size_t n = face.size() < 31 ? face.size() : 31;
     std::memcpy(lf.lfFaceName, face.c_str(), n * sizeof(wchar_t));
+    ModalScope modal;
     CHOOSEFONTW cf{};
     cf.lStructSize = sizeof cf;
-    cf.hwndOwner = dialogOwner();
+    cf.hwndOwner = modal.owner();
     cf.lpLogFont = &lf;
     cf.iPointSize = inSize * 10;
     cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_NOVERTFONTS;
@@ -230,8 +262,10 @@ int32_t JXWin32Driver::alertRun(int32_t icon, const char* lines, const char* but
     gAlertTitles = &titles;
     gAlertIds = ids;
     gAlertDefault = ids[def - 1];
+    ModalScope modal;
+    type |= modal.owner() ? MB_APPLMODAL : MB_TASKMODAL;
     gAlertHook = SetWindowsHookExW(WH_CALLWNDPROCRET, alertHookProc, nullptr, GetCurrentThreadId());
-    const int r = MessageBoxW(nullptr, text.c_str(), L"Alert", type);
+    const int r = MessageBoxW(modal.owner(), text.c_str(), L"Alert", type);
     if (gAlertHook) UnhookWindowsHookEx(gAlertHook);
     gAlertHook = nullptr;
     gAlertTitles = nullptr;

@@ -285,6 +285,9 @@ void JXWin32Driver::windowOpen(int32_t handle, int32_t x, int32_t y, int32_t w, 
 void JXWin32Driver::windowDestroy(int32_t handle) {
     HWND w = windowNative(handle);
     if (!w) return;
+    // A window destroys the menu it holds, and every window holds the one bar:
+    // taken off first, it stays for the others and for windows still to come.
+    if (GetMenu(w)) SetMenu(w, nullptr);
     DestroyWindow(w);
     gW32Hwnds[handle] = nullptr;
     bool any = false;

@@ -6,6 +6,7 @@
 //
 // Sections: process-wide state · the menu bar · shortcuts · pop-up menus.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "drivers/win32/JXWin32Driver.h"
@@ -46,6 +47,20 @@ BOOL appendWide(HMENU menu, UINT flags, UINT_PTR id, const char* label) {
     w32WideDone(w, buf);
     return ok;
 }
+
+// A menu reads "&" as the mark of the next character's access key (shown
+// underlined) and "&&" as one "&": each is doubled, so an entry shows its
+// text as given ("Save & Close", "R&D").
+BOOL appendShown(HMENU menu, UINT flags, UINT_PTR id, const char* label) {
+    const char* text = label ? label : "";
+    if (!std::strchr(text, '&')) return appendWide(menu, flags, id, text);
+    std::string doubled;
+    for (const char* p = text; *p; ++p) {
+        doubled += *p;
+        if (*p == '&') doubled += '&';
+    }
+    return appendWide(menu, flags, id, doubled.c_str());
+}
 }  // namespace
 
 int32_t w32AppendMenu(HMENU menu, UINT flags, UINT_PTR idOrSubmenu, const char* label) {
@@ -78,10 +93,9 @@ void* JXWin32Driver::menuBuild(const JXMenuDef* defs, int32_t n, int32_t screenW
             if (const uint8_t key = upperKey(JXMenuKey::key(text)))
                 gW32Shortcuts.push_back({bar, UINT(menuId(t, i)), key, JXMenuKey::shift(text)});
             Ref<ByteBuffer> label = JXMenuKey::labelled(text, "\t", "Ctrl+", "Shift+");
-            appendWide(popup, flags, UINT_PTR(menuId(t, i)),
-                       label ? label->cString() : text);
+            appendShown(popup, flags, UINT_PTR(menuId(t, i)), label ? label->cString() : text);
         }
-        appendWide(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), defs[t].title);
+        appendShown(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), defs[t].title);
     }
     return bar;
 }
@@ -169,7 +183,7 @@ int32_t JXWin32Driver::menuPopUp(int32_t handle, const char* const* titles, cons
     for (int32_t j = 0; j < n; ++j) {
         const int32_t f = flags ? flags[j] : 0;
         if (f & 1) AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
-        else appendWide(popup, (f & 2) ? MF_GRAYED : MF_STRING, UINT_PTR(j + 1), titles[j]);
+        else appendShown(popup, (f & 2) ? MF_GRAYED : MF_STRING, UINT_PTR(j + 1), titles[j]);
     }
     POINT p{x, y};
     ClientToScreen(win, &p);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <functional>
 #include <string>
 #include <thread>
@@ -379,11 +380,33 @@ TEST_F(W32DialogsTest, AlertTextJoinsLinesAndIsCutWhole) {
 }
 
 // ---- the toolkit's save panel ------------------------------------------------------------------
+// The panel's edit of the file name: the one whose text is `name`.
+HWND nameEdit(HWND panel, const wchar_t* name) {
+    struct Find {
+        const wchar_t* name;
+        HWND found;
+    } f{name, nullptr};
+    EnumChildWindows(
+        panel,
+        [](HWND w, LPARAM p) -> BOOL {
+            auto* f = reinterpret_cast<Find*>(p);
+            wchar_t cls[16] = {}, text[64] = {};
+            GetClassNameW(w, cls, 16);
+            GetWindowTextW(w, text, 64);
+            if (_wcsicmp(cls, L"Edit") != 0 || std::wcscmp(text, f->name) != 0) return TRUE;
+            f->found = w;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&f));
+    return f.found;
+}
+
 // Without a start folder the toolkit's save panel opens in the user's folder
-// (USERPROFILE) and lists it; a click on Save or Cancel ends the panel at
-// once, with no further input. A watchdog nudges a loop that did not wake,
-// so such a fault fails instead of hanging.
-TEST_F(W32DialogsTest, ToolkitSavePanelStartsInTheUsersFolderAndEndsOnTheClick) {
+// (USERPROFILE) and lists it; a click on Save or Cancel, or Return in the
+// name field, ends the panel at once, with no further input, and the run
+// returns within a second (its window gone). A watchdog nudges a loop that
+// did not wake, so such a fault fails instead of hanging.
+TEST_F(W32DialogsTest, ToolkitSavePanelStartsInTheUsersFolderAndEndsAtOnce) {
     makeFile(L"existing.txt");
     const wchar_t* saved = _wgetenv(L"USERPROFILE");
     const std::wstring savedProfile = saved ? saved : L"";
@@ -392,32 +415,46 @@ TEST_F(W32DialogsTest, ToolkitSavePanelStartsInTheUsersFolderAndEndsOnTheClick) 
     for (char& c : home)
         if (c == '\\') c = '/';
     struct Case {
-        const char* button;
+        const char* press;  // a button's title, or "Return" in the name field
         std::string answer;
         bool inApp;  // run from a running application, whose windows the panel joins
     } cases[] = {{"Save", home + "/note.txt", false},
                  {"Cancel", "(null)", false},
+                 {"Return", home + "/note.txt", false},
                  {"Save", home + "/note.txt", true},
-                 {"Cancel", "(null)", true}};
+                 {"Cancel", "(null)", true},
+                 {"Return", home + "/note.txt", true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.button) + (c.inApp ? " in an application" : ""));
+        SCOPED_TRACE(std::string(c.press) + (c.inApp ? " in an application" : ""));
         Ref<JXApplication> app = c.inApp ? make<JXApplication>() : nullptr;
         gApp = app;
         std::free(gFileLastDir);
         gFileLastDir = nullptr;
         Ref<jxtest::ScriptedPanel> panel = make<jxtest::ScriptedPanel>();
         std::vector<std::string> listed;
+        DWORD pressedAt = 0;
+        HWND panelWindow = nullptr;
         panel->onTurn = [&] {
             for (int32_t i = 0; i < panel->count(); ++i) listed.push_back(panel->rowAt(i)->name());
+            panelWindow = hwnd(panel->window()->handle());
+            if (std::strcmp(c.press, "Return") == 0) {
+                HWND edit = nameEdit(panelWindow, L"note.txt");
+                ASSERT_NE(edit, nullptr);
+                pressedAt = GetTickCount();
+                PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 1);
+                PostMessageW(edit, WM_KEYUP, VK_RETURN, 0xC0000001);
+                return;
+            }
             JXButton* b = nullptr;
             Array* subs = panel->window()->contentView()->subviews();
             for (uint32_t i = 0; i < subs->count() && !b; ++i) {
                 auto* v = jxCast<JXButton>(subs->_readSlot(i));
-                if (v && std::strcmp(v->title(), c.button) == 0) b = v;
+                if (v && std::strcmp(v->title(), c.press) == 0) b = v;
             }
             ASSERT_NE(b, nullptr);
             HWND h = controlOf(panel->window()->tree()->structHandle(), b->index());
             ASSERT_NE(h, nullptr);
+            pressedAt = GetTickCount();
             PostMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
             PostMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
         };
@@ -434,9 +471,12 @@ TEST_F(W32DialogsTest, ToolkitSavePanelStartsInTheUsersFolderAndEndsOnTheClick) 
         // The loop takes a message before its first step: one is there.
         PostThreadMessageW(thread, WM_NULL, 0, 0);
         char* got = panel->runSave("Save as", nullptr, "note.txt");
+        const DWORD took = GetTickCount() - pressedAt;
         ended = true;
         watchdog.join();
         EXPECT_FALSE(nudged) << "the panel ended only at a later message";
+        EXPECT_LT(took, 1000u) << "the run returned " << took << " ms after the press";
+        EXPECT_FALSE(IsWindow(panelWindow)) << "the panel's window is gone";
         EXPECT_STREQ(panel->curDir(), home.c_str());
         EXPECT_EQ(listed, (std::vector<std::string>{"..", "existing.txt"}));
         EXPECT_EQ(got ? std::string(got) : std::string("(null)"), c.answer);

@@ -1,16 +1,22 @@
 // Menus of the Windows driver under Wine: the bar built from menu
 // definitions (labels, shortcuts, check marks, greyed items, separators and
-// identifiers), showing and removing it, a real Ctrl+key running its item
-// once, and pop-up menus through real keys and through the test hook.
+// identifiers), showing and removing it, the bar outliving the windows that
+// close, a real Ctrl+key running its item once, and pop-up menus through real
+// keys and through the test hook.
 //
 // Sections: fixture · the bar · identifiers · shortcuts · pop-up menus.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "support/ScriptedPanel.h"
 #include "support/win32/W32Fixture.h"
+#include "toolkit/controls/JXButton.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXMenu.h"
@@ -48,6 +54,13 @@ protected:
     }
     int32_t win = 0;
     BYTE savedKeys[256] = {};
+};
+
+// What items fired, by name.
+class ShortcutChoicesForStates : public Object {
+public:
+    std::vector<std::string> fired;
+    void onItem(JXMenuItem* it) { fired.push_back(it->name()); }
 };
 
 // ---- the bar -------------------------------------------------------------------------------------
@@ -143,6 +156,150 @@ TEST_F(W32MenuTest, WindowsWithTheBarStillPaintTheirContent) {
     drain();
     GetClientRect(hwnd(win), &after);
     EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+}
+
+// Whether `raw`, drawn as a menu draws its entries (an "&" marks the next
+// character as the access key, "&&" is one "&"), shows the same pixels as
+// `given` drawn as plain text.
+bool showsAsGiven(const std::wstring& raw, const std::wstring& given) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = 300;
+    bi.bmiHeader.biHeight = -24;  // top-down
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    auto draw = [&](const std::wstring& text, UINT flags) {
+        void* bits = nullptr;
+        HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(dc, bmp);
+        HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        RECT r{0, 0, 300, 24};
+        FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        DrawTextW(dc, text.c_str(), int(text.size()), &r, DT_SINGLELINE | DT_LEFT | DT_TOP | flags);
+        GdiFlush();
+        std::vector<uint32_t> px(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + 300 * 24);
+        SelectObject(dc, oldFont);
+        SelectObject(dc, old);
+        DeleteObject(bmp);
+        return px;
+    };
+    const bool same = draw(raw, 0) == draw(given, DT_NOPREFIX);
+    DeleteDC(dc);
+    return same;
+}
+
+// The entries of the first pop-up menu the thread shows, read by a helper
+// while it is up; Escape then dismisses it.
+std::vector<std::wstring> popUpEntries(JXWin32Driver* d, int32_t win, const char* const* titles, int32_t n) {
+    std::vector<std::wstring> seen;
+    std::thread helper([&] {
+        HWND popup = nullptr;
+        for (int k = 0; k < 6000 && !popup; ++k) {
+            popup = FindWindowW(L"#32768", nullptr);
+            if (!popup || !IsWindowVisible(popup)) {
+                popup = nullptr;
+                Sleep(5);
+            }
+        }
+        if (popup) {
+            auto m = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+            for (int i = 0; m && i < GetMenuItemCount(m); ++i) {
+                wchar_t buf[128] = {};
+                GetMenuStringW(m, UINT(i), buf, 128, MF_BYPOSITION);
+                seen.push_back(buf);
+            }
+        }
+        PostMessageW(gW32Hwnds[win], WM_KEYDOWN, VK_ESCAPE, 1);
+    });
+    EXPECT_EQ(d->menuPopUp(win, titles, nullptr, n, 20, 20), -1);
+    helper.join();
+    return seen;
+}
+
+// "&" is no access-key mark: titles, items and pop-up entries show as given.
+TEST_F(W32MenuTest, AmpersandsShowAsGiven) {
+    const struct {
+        const char* text;
+        const wchar_t* given;
+    } rows[] = {{"Save & Close", L"Save & Close"}, {"R&D", L"R&D"}, {"&&", L"&&"}, {"Tom & Jerry & Co", L"Tom & Jerry & Co"}};
+    std::vector<const char*> items;
+    for (const auto& r : rows) items.push_back(r.text);
+    std::vector<JXMenuDef> defs;
+    for (const auto& r : rows) defs.push_back({r.text, items.data(), int32_t(items.size())});
+    auto bar = static_cast<HMENU>(d->menuBuild(defs.data(), int32_t(defs.size()), 1024));
+    ASSERT_TRUE(bar);
+    const std::vector<std::wstring> popped = popUpEntries(d.get(), win, items.data(), int32_t(items.size()));
+    ASSERT_EQ(popped.size(), items.size());
+    for (UINT i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(rows[i].text);
+        EXPECT_TRUE(showsAsGiven(label(bar, i), rows[i].given)) << "bar title";
+        EXPECT_TRUE(showsAsGiven(label(GetSubMenu(bar, 0), i), rows[i].given)) << "item";
+        EXPECT_TRUE(showsAsGiven(popped[i], rows[i].given)) << "pop-up entry";
+    }
+    // An item with a shortcut: the label's first part shows as given.
+    const char* keyed[] = {"Save & Close\tW"};
+    const JXMenuDef one[] = {{"File", keyed, 1}};
+    auto withKey = static_cast<HMENU>(d->menuBuild(one, 1, 1024));
+    const std::wstring l = label(GetSubMenu(withKey, 0), 0);
+    EXPECT_TRUE(showsAsGiven(l.substr(0, l.find(L'\t')), L"Save & Close"));
+    EXPECT_EQ(l.substr(l.find(L'\t')), L"\tCtrl+W");
+}
+
+// Each state an item can have reaches the bar: checked, greyed, both, or
+// neither; no state byte shows in the label; a greyed item's key runs nothing.
+TEST_F(W32MenuTest, ItemStatesReachTheBarAndItsKeys) {
+    auto app = make<JXApplication>();
+    auto chosen = make<ShortcutChoicesForStates>();
+    auto bar = make<JXMenuBar>();
+    Ref<JXMenu> file = bar->addMenu("File");
+    const struct {
+        const char* title;
+        uint8_t key;
+        bool checked, enabled;
+        UINT state;
+        int fires;
+    } rows[] = {
+        {"Plain", 'P', false, true, 0, 1},
+        {"Checked", 'K', true, true, MF_CHECKED, 1},
+        {"Disabled", 'D', false, false, MF_GRAYED, 0},
+        {"Checked and disabled", 'B', true, false, MF_CHECKED | MF_GRAYED, 0},
+    };
+    for (const auto& r : rows) {
+        Ref<JXMenuItem> it = file->addItem(r.title, JXMenuItem::Action(chosen.get(), &ShortcutChoicesForStates::onItem));
+        it->setName(r.title);
+        it->setShortcut(r.key, false);
+        it->checked = r.checked;
+        it->enabled = r.enabled;
+    }
+    app->setMenuBar(bar);
+    auto hbar = static_cast<HMENU>(bar->tree());
+    ASSERT_EQ(GetMenu(hwnd(win)), hbar);
+    HMENU m = GetSubMenu(hbar, 0);
+    for (UINT i = 0; i < 4; ++i) {
+        SCOPED_TRACE(rows[i].title);
+        EXPECT_EQ(GetMenuState(m, i, MF_BYPOSITION) & (MF_CHECKED | MF_GRAYED), rows[i].state);
+        const std::wstring l = label(m, i);
+        EXPECT_EQ(l.substr(0, l.find(L'\t')), std::wstring(rows[i].title, rows[i].title + std::strlen(rows[i].title)));
+        for (wchar_t c : l) EXPECT_TRUE(c >= 0x20 || c == L'\t') << "control character " << int(c);
+        // The key, where the keyboard sends it.
+        chosen->fired.clear();
+        bool selected = false;
+        setCtrl(true, false);
+        PostMessageW(hwnd(win), WM_KEYDOWN, rows[i].key, 1);
+        PostMessageW(hwnd(win), WM_KEYUP, rows[i].key, 0xC0000001);
+        auto ev = make<JXEvent>();
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+            d->nextEvent(1000, ev.get());
+            selected = selected || ev->kind == JXEventMenuSelect;
+            app->dispatchEvent(ev.get());
+        }
+        setCtrl(false, false);
+        EXPECT_EQ(int(chosen->fired.size()), rows[i].fires);
+        EXPECT_EQ(selected, rows[i].fires == 1) << "the pump's menu choice for the key";
+    }
+    app->setMenuBar(nullptr);
 }
 
 // ---- identifiers -----------------------------------------------------------------------------------
@@ -343,6 +500,96 @@ TEST_F(W32MenuTest, ShortcutsRunOnceWhateverChildHasTheFocus) {
     }
     EXPECT_STREQ(field->text(), "f");
     app->setMenuBar(nullptr);
+}
+
+// The toolkit's save panel, run and cancelled by a click on its Cancel button.
+void runAndCancelSavePanel(JXWin32Driver* d) {
+    Ref<jxtest::ScriptedPanel> panel = make<jxtest::ScriptedPanel>();
+    panel->onTurn = [&] {
+        JXButton* cancel = nullptr;
+        Array* subs = panel->window()->contentView()->subviews();
+        for (uint32_t i = 0; i < subs->count() && !cancel; ++i) {
+            auto* v = jxCast<JXButton>(subs->_readSlot(i));
+            if (v && std::strcmp(v->title(), "Cancel") == 0) cancel = v;
+        }
+        ASSERT_NE(cancel, nullptr);
+        HWND h = W32Fixture::controlOf(panel->window()->tree()->structHandle(), cancel->index());
+        ASSERT_NE(h, nullptr);
+        PostMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        PostMessageW(h, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    };
+    // The loop takes a message before its first step: one is there.
+    PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);
+    char* got = panel->runSave("Save as", nullptr, "note.txt");
+    EXPECT_EQ(got, nullptr);
+    std::free(got);
+}
+
+// Every window shows the one bar, and a window takes the menu it shows with
+// it when it is destroyed: after a second window or the toolkit's save panel
+// closed, the bar still opens and its items run, by the menu and by their
+// keys with the focus in a rich text view.
+TEST_F(W32MenuTest, BarOutlivesTheWindowsThatClose) {
+    auto app = make<JXApplication>();
+    auto tree = make<JXViewTree>();
+    auto root = make<JXView>();
+    root->attachTo(tree, JXRect{0, 0, 300, 200});
+    auto text = make<JXTextView>();
+    root->addSubview(text.get(), JXRect{10, 10, 200, 100});
+    d->realizeTree(win, tree->objects());
+    HWND rich = controlOf(tree->objects(), text->index());
+    ASSERT_TRUE(rich);
+    const struct {
+        const char* what;
+        std::function<void()> close;
+    } cases[] = {
+        {"a second window", [&] { d->windowDestroy(openWindow(200, 100, 400, 60)); }},
+        {"the toolkit's save panel", [&] { runAndCancelSavePanel(d.get()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto chosen = make<ShortcutChoices>();
+        auto bar = make<JXMenuBar>();
+        Ref<JXMenu> file = bar->addMenu("File");
+        file->addItem("New", JXMenuItem::Action(chosen.get(), &ShortcutChoices::onNew))->setShortcut('N', false);
+        file->addItem("Save", JXMenuItem::Action(chosen.get(), &ShortcutChoices::onSave))->setShortcut('S', false);
+        app->setMenuBar(bar);
+        auto hbar = static_cast<HMENU>(bar->tree());
+        c.close();
+        drain();
+        EXPECT_EQ(GetMenu(hwnd(win)), hbar);
+        const bool whole = IsMenu(hbar) && GetMenuItemCount(GetSubMenu(hbar, 0)) == 2;
+        EXPECT_TRUE(whole) << "the bar with its items";
+        if (!whole) continue;
+        auto ev = make<JXEvent>();
+        MSG m;
+        auto pumpApp = [&] {
+            while (PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) {
+                d->nextEvent(1000, ev.get());
+                app->dispatchEvent(ev.get());
+            }
+        };
+        // The menu opened from the keyboard (F10's command): the first title,
+        // down into it, Return on its first item. The keys wait in the queue
+        // for the menu's own loop.
+        for (UINT k : {VK_DOWN, VK_RETURN}) {
+            PostMessageW(hwnd(win), WM_KEYDOWN, k, 1);
+            PostMessageW(hwnd(win), WM_KEYUP, k, 0xC0000001);
+        }
+        SendMessageW(hwnd(win), WM_SYSCOMMAND, SC_KEYMENU, 0);
+        pumpApp();
+        EXPECT_EQ(chosen->newNote, 1) << "chosen in the open menu";
+        // Its key, with the focus in the rich text view.
+        SetFocus(rich);
+        ASSERT_EQ(GetFocus(), rich);
+        setCtrl(true, false);
+        PostMessageW(rich, WM_KEYDOWN, 'S', 1);
+        PostMessageW(rich, WM_KEYUP, 'S', 0xC0000001);
+        pumpApp();
+        setCtrl(false, false);
+        EXPECT_EQ(chosen->save, 1) << "run by its key";
+        app->setMenuBar(nullptr);
+    }
 }
 
 // ---- pop-up menus -----------------------------------------------------------------------------------------

@@ -1,0 +1,244 @@
+// Alerts and dialogs of the Windows driver are modal to the application under
+// Wine: the window the user works in owns the box, every toolkit window is
+// disabled while it is up, so a real click (SendInput) on another window's
+// button runs nothing, and all are enabled again afterwards. Real mouse and
+// keyboard input go to the shared display, so the suite runs alone (see
+// tests/CMakeLists.txt).
+//
+// Sections: fixture · owners and disabled windows · a real click during an alert.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commdlg.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "drivers/win32/JXWin32Services.h"
+#include "support/win32/W32Fixture.h"
+#include "toolkit/controls/JXButton.h"
+#include "toolkit/core/JXView.h"
+#include "toolkit/core/JXViewTree.h"
+
+namespace {
+
+// ---- fixture ---------------------------------------------------------------------------------
+// What a helper saw while a box was up.
+struct ModalSeen {
+    bool found = false;
+    HWND owner = nullptr;
+    bool firstEnabled = true, secondEnabled = true;
+};
+
+HWND visibleWindowTitled(DWORD thread, const wchar_t* title) {
+    struct Find {
+        const wchar_t* title;
+        HWND found;
+    } f{title, nullptr};
+    EnumThreadWindows(
+        thread,
+        [](HWND w, LPARAM p) -> BOOL {
+            auto* f = reinterpret_cast<Find*>(p);
+            wchar_t t[32] = {};
+            GetWindowTextW(w, t, 32);
+            if (std::wstring(t) != f->title || !IsWindowVisible(w)) return TRUE;
+            f->found = w;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&f));
+    return f.found;
+}
+
+// The file dialog's hook: notes the owner and the windows' states once the
+// dialog is up, then cancels it.
+ModalSeen gDialogSeen;
+HWND gFirst = nullptr, gSecond = nullptr;
+constexpr UINT kLook = WM_APP + 0x4B;
+UINT_PTR CALLBACK lookingHook(HWND hwnd, UINT msg, WPARAM, LPARAM) {
+    if (msg == WM_INITDIALOG) {
+        PostMessageW(hwnd, kLook, 0, 0);
+        return TRUE;
+    }
+    if (msg == kLook) {
+        HWND dlg = GetParent(hwnd);  // an explorer-style dialog hooks a child
+        gDialogSeen.found = true;
+        gDialogSeen.owner = GetWindow(dlg, GW_OWNER);
+        gDialogSeen.firstEnabled = IsWindowEnabled(gFirst) != 0;
+        gDialogSeen.secondEnabled = IsWindowEnabled(gSecond) != 0;
+        PostMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        return TRUE;
+    }
+    return 0;
+}
+
+class Clicks : public Object {
+public:
+    std::atomic<int> n{0};  // read by the helper too
+    void onClick(JXControl*) { ++n; }
+};
+
+class W32ModalTest : public W32Fixture {
+protected:
+    void SetUp() override {
+        W32Fixture::SetUp();
+        first = openWindow(300, 200, 20, 20);
+        second = openWindow(300, 200, 900, 40);
+        gFirst = hwnd(first);
+        gSecond = hwnd(second);
+    }
+    void TearDown() override {
+        gW32TestDialogHook = nullptr;
+        W32Fixture::TearDown();
+    }
+    // Makes `win` the active window and waits until it is.
+    void activate(int32_t win) {
+        SetForegroundWindow(hwnd(win));
+        SetActiveWindow(hwnd(win));
+        for (int k = 0; k < 500 && GetActiveWindow() != hwnd(win); ++k) {
+            drain();
+            Sleep(2);
+        }
+        ASSERT_EQ(GetActiveWindow(), hwnd(win));
+    }
+    // Runs an alert while a helper finds it, notes its owner and the windows'
+    // states, runs `during` and then presses its button.
+    int32_t alertWhile(ModalSeen* seen, const std::function<void(HWND box)>& during = {}) {
+        const DWORD ui = GetCurrentThreadId();
+        std::thread helper([&] {
+            HWND box = nullptr;
+            for (int k = 0; k < 6000 && !box; ++k) {
+                box = visibleWindowTitled(ui, L"Alert");
+                if (!box) Sleep(5);
+            }
+            if (!box) return;
+            seen->found = true;
+            seen->owner = GetWindow(box, GW_OWNER);
+            seen->firstEnabled = IsWindowEnabled(gFirst) != 0;
+            seen->secondEnabled = IsWindowEnabled(gSecond) != 0;
+            if (during) during(box);
+            // Still up (the real keys did not end it): ended here, so a
+            // failure cannot hang the suite.
+            if (IsWindow(box)) PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        });
+        const int32_t r = d->alertRun(0, "Wait", "", 1);
+        helper.join();
+        return r;
+    }
+    int32_t first = 0, second = 0;
+};
+
+// ---- owners and disabled windows ---------------------------------------------------------------
+// Whichever window the user works in owns the box, and both are disabled
+// while it is up; afterwards both take input again.
+TEST_F(W32ModalTest, BoxesAreOwnedByTheActiveWindowAndDisableEveryWindow) {
+    const struct {
+        const char* what;
+        bool alert;
+        bool secondActive;
+    } cases[] = {
+        {"alert, first window active", true, false},
+        {"alert, second window active", true, true},
+        {"save dialog, first window active", false, false},
+        {"save dialog, second window active", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        activate(c.secondActive ? second : first);
+        ModalSeen seen;
+        if (c.alert) {
+            EXPECT_EQ(alertWhile(&seen), 1);
+        } else {
+            gDialogSeen = ModalSeen{};
+            gW32TestDialogHook = &lookingHook;
+            char out[260] = {};
+            EXPECT_EQ(d->fileSave("Save", nullptr, "a.txt", out, sizeof out), 0);
+            gW32TestDialogHook = nullptr;
+            seen = gDialogSeen;
+        }
+        ASSERT_TRUE(seen.found);
+        EXPECT_EQ(seen.owner, c.secondActive ? gSecond : gFirst);
+        EXPECT_FALSE(seen.firstEnabled);
+        EXPECT_FALSE(seen.secondEnabled);
+        EXPECT_TRUE(IsWindowEnabled(gFirst));
+        EXPECT_TRUE(IsWindowEnabled(gSecond));
+    }
+}
+
+// ---- a real click during an alert ----------------------------------------------------------------
+void realClickAt(POINT p) {
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    INPUT in[3] = {};
+    for (INPUT& i : in) i.type = INPUT_MOUSE;
+    in[0].mi.dx = LONG(p.x * 65535 / (w - 1));
+    in[0].mi.dy = LONG(p.y * 65535 / (h - 1));
+    in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(3, in, sizeof(INPUT));
+}
+
+void realKey(WORD vk) {
+    INPUT in[2] = {};
+    for (INPUT& i : in) {
+        i.type = INPUT_KEYBOARD;
+        i.ki.wVk = vk;
+    }
+    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, in, sizeof(INPUT));
+}
+
+// A real click on another window's button runs its action, except while an
+// alert is up: then it runs nothing, during the alert or after it. The box
+// is ended by a real Return, which the system delivers after the click.
+TEST_F(W32ModalTest, RealClickOnAnotherWindowDuringAnAlertRunsNothing) {
+    auto clicks = make<Clicks>();
+    auto tree = make<JXViewTree>();
+    auto root = make<JXView>();
+    root->attachTo(tree, JXRect{0, 0, 300, 200});
+    auto button = make<JXButton>();
+    button->setTitle("Press");
+    button->setAction(JXControl::Action(clicks.get(), &Clicks::onClick));
+    root->addSubview(button.get(), JXRect{20, 20, 120, 30});
+    d->realizeTree(second, tree->objects());
+    HWND native = controlOf(tree->objects(), button->index());
+    ASSERT_TRUE(native);
+    RECT r{};
+    GetWindowRect(native, &r);
+    const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+
+    // Without an alert the same click runs the action: the click lands.
+    activate(first);
+    realClickAt(centre);
+    for (int k = 0; k < 1000 && clicks->n == 0; ++k) {
+        drain();
+        if (clicks->n == 0) Sleep(5);
+    }
+    ASSERT_EQ(clicks->n, 1);
+    // Far apart in time from the next click, so the two are not one double click.
+    const DWORD at = GetTickCount();
+    while (GetTickCount() - at <= GetDoubleClickTime()) {
+        drain();
+        Sleep(10);
+    }
+
+    activate(first);
+    clicks->n = 0;
+    ModalSeen seen;
+    int during = -1;
+    alertWhile(&seen, [&](HWND box) {
+        realClickAt(centre);
+        realKey(VK_RETURN);
+        for (int k = 0; k < 1000 && IsWindow(box); ++k) Sleep(5);
+        during = clicks->n;
+    });
+    ASSERT_TRUE(seen.found);
+    EXPECT_EQ(during, 0) << "the click ran the action inside the alert";
+    drain();
+    EXPECT_EQ(clicks->n, 0);
+    EXPECT_TRUE(IsWindowEnabled(gFirst));
+    EXPECT_TRUE(IsWindowEnabled(gSecond));
+}
+
+}  // namespace
