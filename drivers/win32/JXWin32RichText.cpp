@@ -41,6 +41,29 @@ struct Quiet {
     ~Quiet() { --r->quiet; }
 };
 
+// The control's drawing held back for a scope of many selection moves. Turning
+// redraw off throws away the paint still pending (that of the key just typed)
+// and turning it on paints nothing, so the control is drawn again whole at the
+// end. With `keepScroll` the lines the user looks at stay in view: the
+// selections made meanwhile would scroll the control. A hidden control, or
+// one already held back, is left as it is (turning redraw on would show it).
+struct Frozen {
+    HWND hwnd;
+    bool held = false, keepScroll;
+    POINT scroll{0, 0};
+    Frozen(HWND h, bool keep) : hwnd(h), keepScroll(keep) {
+        held = (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
+        if (keepScroll) SendMessageW(hwnd, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
+        if (held) SendMessageW(hwnd, WM_SETREDRAW, FALSE, 0);
+    }
+    ~Frozen() {
+        if (keepScroll) SendMessageW(hwnd, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
+        if (!held) return;
+        SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
+        RedrawWindow(hwnd, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+    }
+};
+
 }  // namespace
 
 // ---- records -------------------------------------------------------------------------------------
@@ -293,7 +316,7 @@ void W32TextView::applyRuns(const char* t, int32_t nb, int32_t base, const int32
 // ---- bulk operations -----------------------------------------------------------------------------------
 void W32TextView::setAll(const char* text, int32_t nb, const int32_t* runs, int32_t nruns) {
     Quiet q(this);
-    SendMessageW(hwnd, WM_SETREDRAW, FALSE, 0);
+    Frozen f(hwnd, false);
     int32_t n = 0;
     wchar_t* w = wideOf(text, nb, &n);
     SETTEXTEX st{ST_DEFAULT, 1200};
@@ -304,14 +327,12 @@ void W32TextView::setAll(const char* text, int32_t nb, const int32_t* runs, int3
     setAlignment(0);
     applyRuns(text, nb, 0, runs, nruns);
     select(0, 0);
-    SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(hwnd, nullptr, TRUE);
 }
 
 void W32TextView::replace(int32_t start, int32_t len, const char* text, int32_t nb, const int32_t* runs, int32_t nruns,
                           bool attrsOnly) {
     Quiet q(this);
-    SendMessageW(hwnd, WM_SETREDRAW, FALSE, 0);
+    Frozen f(hwnd, false);
     int32_t sa = 0, sb = 0;
     selection(&sa, &sb);
     int32_t n = 0, cb = 0;
@@ -330,13 +351,12 @@ void W32TextView::replace(int32_t start, int32_t len, const char* text, int32_t 
     }
     applyRuns(text, nb, p, runs, nruns);
     select(sa, sb);
-    SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(hwnd, nullptr, TRUE);
 }
 
 int32_t W32TextView::walk(char* buf, int32_t cap, int32_t* runs, int32_t maxRuns, int32_t* nbytes) {
     Quiet q(this);
-    SendMessageW(hwnd, WM_SETREDRAW, FALSE, 0);
+    // Read on every key the user types: what the control shows stays put.
+    Frozen frozen(hwnd, true);
     int32_t sa = 0, sb = 0;
     selection(&sa, &sb);
     int32_t n = 0, nb = 0;
@@ -402,7 +422,6 @@ int32_t W32TextView::walk(char* buf, int32_t cap, int32_t* runs, int32_t maxRuns
     std::free(copy);
     std::free(w);
     select(sa, sb);
-    SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
     if (nbytes) *nbytes = nb;
     return count;
 }

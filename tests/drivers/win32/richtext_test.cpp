@@ -294,6 +294,21 @@ TEST_F(W32RichTextTest, TypingClicksAndUndoKeysReachTheView) {
     expectModelMatches();
 }
 
+// Reading the control back (as the view does after every change) leaves a
+// hidden view hidden: holding its drawing back must not show it.
+TEST_F(W32RichTextTest, ReadingAHiddenViewKeepsItHidden) {
+    setAll("kept out of sight", {});
+    view->setHidden(true);
+    ASSERT_FALSE(IsWindowVisible(c));
+    EXPECT_EQ(read(), "kept out of sight");
+    EXPECT_FALSE(IsWindowVisible(c));
+    d->textViewSetAll(win, node, "new", 3, nullptr, 0);
+    EXPECT_FALSE(IsWindowVisible(c));
+    view->setHidden(false);
+    EXPECT_TRUE(IsWindowVisible(c));
+    EXPECT_EQ(read(), "new");
+}
+
 // ---- records ------------------------------------------------------------------------------------------------
 // A closed window's records go with it: a text view opened later at the same
 // handle and node gets its text, and the old view is not kept alive.
