@@ -105,7 +105,7 @@ static Class _ak_make_class(Class super, const char* name, const _ak_method* m, 
 }
 
 static BOOL _ak_yes(id self, SEL _cmd) { return YES; }
-static BOOL _ak_yes1(id self, SEL _cmd, id arg) { return YES; }
+static BOOL _ak_no1(id self, SEL _cmd, id arg) { return NO; }
 
 /* The display link's target: a compiled class with one method. */
 @interface JXTurnTarget : NSObject
@@ -120,6 +120,18 @@ static BOOL _ak_yes1(id self, SEL _cmd, id arg) { return YES; }
 
 /* ---- core and loop ---------------------------------------------------------------------------------- */
 static Class _ak_view_class(void);
+static void _ak_stop_loop(void);
+
+/* Quit (the standard item, Command-Q, a quit from the Dock) goes through the
+ * toolkit: it hears a Close without a window, which ends its run as on the
+ * other platforms, and AppKit is told not to end the process itself
+ * (terminate: would exit() with the toolkit's run never returning). */
+static NSUInteger _ak_should_terminate(id self, SEL _cmd, id sender) {
+    g_quit = 1;
+    if (g_dispatch) g_dispatch(8, 0, 0, 0);
+    _ak_stop_loop();
+    return 0; /* NSTerminateCancel */
+}
 
 void jx_ak_boot(void) {
     NSApplication* app = _ak_app();
@@ -128,8 +140,12 @@ void jx_ak_boot(void) {
         if (!g_appDelegate) {
             static Class cls;
             if (!cls) {
-                const _ak_method m[] = {{"applicationShouldTerminateAfterLastWindowClosed:", (IMP)_ak_yes1, "B@:@"}};
-                cls = _ak_make_class([NSObject class], "JXAppDelegate", m, 1);
+                /* The toolkit ends its run when its last window goes; AppKit does not end the process then. */
+                const _ak_method m[] = {
+                    {"applicationShouldTerminateAfterLastWindowClosed:", (IMP)_ak_no1, "B@:@"},
+                    {"applicationShouldTerminate:", (IMP)_ak_should_terminate, "Q@:@"},
+                };
+                cls = _ak_make_class([NSObject class], "JXAppDelegate", m, 2);
             }
             if (cls) g_appDelegate = [[cls alloc] init];
         }
@@ -256,6 +272,29 @@ void jx_ak_set_busy(int32_t busy, const char* reason) {
         [g_busy_activity release];
         g_busy_activity = nil;
     }
+}
+
+void jx_ak_call_soon(jx_ak_hook_fn fn) {
+    if (!fn) return;
+    dispatch_async(dispatch_get_main_queue(), ^{
+        fn();
+    });
+}
+
+/* Every native event already queued goes where the native loop would send it
+ * (sendEvent:), so input reaches the toolkit through the dispatch callback;
+ * taking an event also serves the main queue's due work. No wait: the limit
+ * is now. */
+void jx_ak_pump(void) {
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+    NSApplication* app = _ak_app();
+    for (;;) {
+        NSEvent* e = [app nextEventMatchingMask:NSEventMaskAny untilDate:[NSDate dateWithTimeIntervalSinceNow:0]
+                                         inMode:NSDefaultRunLoopMode dequeue:YES];
+        if (!e) break;
+        [app sendEvent:e];
+    }
+    [pool drain];
 }
 
 /* ---- headless polling ------------------------------------------------------------------------------------- */

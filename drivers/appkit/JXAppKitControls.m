@@ -262,7 +262,7 @@ void jx_ak_set_control_autoresize(int32_t win, int32_t node, int32_t mask) {
 void jx_ak_set_control_align(int32_t win, int32_t node, int32_t align) {
     NSView* c = _ak_ctl_of(win, node, Nil);
     if (!c || ![c respondsToSelector:@selector(setAlignment:)]) return;
-    [(NSControl*)c setAlignment:align == 1 ? 2 : align == 2 ? 1 : 0];
+    [(NSControl*)c setAlignment:align == 1 ? NSTextAlignmentRight : align == 2 ? NSTextAlignmentCenter : NSTextAlignmentLeft];
 }
 
 void jx_ak_set_control_check(int32_t win, int32_t node, int32_t on) {
@@ -381,7 +381,7 @@ int32_t jx_ak_control_align(int32_t win, int32_t node) {
     NSView* c = _ak_ctl_of(win, node, Nil);
     if (!c || ![c respondsToSelector:@selector(alignment)]) return -1;
     const NSInteger a = [(NSControl*)c alignment];
-    return a == 2 ? 1 : a == 1 ? 2 : 0;
+    return a == NSTextAlignmentRight ? 1 : a == NSTextAlignmentCenter ? 2 : 0;
 }
 
 void jx_ak_set_control_fire(jx_ak_node_fn fn) { g_control_fire = fn; }

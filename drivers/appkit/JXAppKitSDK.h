@@ -1111,7 +1111,14 @@ enum { NSScrollerStyleLegacy = 0 };
 @class NSTextStorage, NSTextContainer, NSLayoutManager, NSUndoManager, NSParagraphStyle;
 enum { NSUTF8StringEncoding = 4 };
 enum { NSUnderlineStyleSingle = 1 };
+/* Right and centre swap places between the architectures: right is 2 and
+ * centre 1 on arm64, right 1 and centre 2 on x86_64 (Rosetta included);
+ * https://developer.apple.com/documentation/appkit/nstextalignment/right. */
+#if defined(__arm64__) || defined(__aarch64__)
 enum { NSTextAlignmentLeft = 0, NSTextAlignmentCenter = 1, NSTextAlignmentRight = 2, NSTextAlignmentJustified = 3 };
+#else
+enum { NSTextAlignmentLeft = 0, NSTextAlignmentRight = 1, NSTextAlignmentCenter = 2, NSTextAlignmentJustified = 3 };
+#endif
 enum { NSScrollerKnobStyleDefault = 0, NSScrollerKnobStyleLight = 2 };
 enum { NSEventModifierFlagShift = 1 << 17, NSEventModifierFlagOption = 1 << 19, NSEventModifierFlagCommand = 1 << 20 };
 static inline NSRange NSMakeRange(NSUInteger location, NSUInteger length) {

@@ -19,6 +19,7 @@
 #include "support/appkit/model/AKModel.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Thread.h"
+#include "toolkit/controls/JXButton.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXView.h"
@@ -871,6 +872,137 @@ TEST_F(AppKitApplicationTest, UserClosingTheOnlyWindowEndsTheRun) {
     EXPECT_EQ(app->windows()->count(), 0u);
     EXPECT_EQ(jx_ak_native_count(), 0);
     EXPECT_NEAR(ak_model_now(), 0.05, 1e-9);
+}
+
+// ---- the application's own work inside the native loop -----------------------------------------
+Ref<Swatch> gTurnSwatch;
+int gAnimTurns = 0;
+void markSwatch() {
+    ++gAnimTurns;
+    if (gTurnSwatch) {
+        gTurnSwatch->r = gAnimTurns % 256;
+        gTurnSwatch->setNeedsDisplay();
+    }
+}
+
+// An animation that marks its view on every turn is painted on every turn,
+// not only when input happens to arrive.
+TEST_F(AppKitApplicationTest, WhatEveryTurnMarksIsPaintedAfterThatTurn) {
+    AutoQuit q("500");
+    struct Animated : Delegate {
+        void started(JXApplication* app) override {
+            gTurnSwatch = swatch;
+            gAnimTurns = 0;
+            app->everyTurn(markSwatch, 16);
+        }
+    };
+    Ref<JXApplication> app = makeApp(false);
+    Ref<Animated> d = make<Animated>();
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 0);
+    gTurnSwatch = nullptr;
+    ASSERT_GT(gAnimTurns, 20);
+    EXPECT_GE(d->swatch->paints, gAnimTurns);
+    const std::string last = "rect 20 10 60 40 op=2 rgba(" + std::to_string(gAnimTurns % 256) + ",30,40,255)";
+    EXPECT_TRUE(logged(last)) << last;
+}
+
+// A window with a native Close button that closes its window later, as a
+// form's Close button does: clicked at 0.05 s, the window goes then and,
+// being the last, ends the run.
+Ref<JXButton> gCloseButton;
+void clickCloseButton(void*) {
+    Ref<JXWindow> w = gApp ? gApp->keyWindow() : nullptr;
+    ASSERT_TRUE(w && gCloseButton);
+    void* c = ak_model_control_with_tag(ak_model_last_window_number(), JX_AK_TAG(w->handle(), gCloseButton->index()));
+    ASSERT_NE(c, nullptr);
+    ak_model_user_click(c);
+}
+
+TEST_F(AppKitApplicationTest, ANativeButtonThatClosesItsWindowLaterClosesIt) {
+    AutoQuit q("1000");
+    struct Form : JXApplicationDelegate {
+        Ref<JXWindow> window;
+        int32_t applicationDidStart(JXApplication* app) override {
+            window = make<JXWindow>();
+            Ref<Backdrop> root = make<Backdrop>();
+            gCloseButton = make<JXButton>();
+            gCloseButton->setTitle("Close");
+            gCloseButton->setAction(JXControl::Action(+[](JXControl*) {
+                if (gApp) gApp->closeWindowLater(gApp->keyWindow());
+            }));
+            root->addSubview(gCloseButton, JXRect{10, 10, 80, 24});
+            window->open("Form", JXRect{0, 0, 200, 120}, root);
+            app->addWindow(window);
+            window->displayAll();
+            ak_model_at(0.05, clickCloseButton, nullptr);
+            return 0;
+        }
+    };
+    Ref<JXApplication> app = makeApp(false);
+    Ref<Form> d = make<Form>();
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 0);
+    gCloseButton = nullptr;
+    EXPECT_FALSE(d->window->isOpen());
+    EXPECT_EQ(jx_ak_native_count(), 0);
+    EXPECT_LT(ak_model_now(), 0.1);
+}
+
+// A control added to a window after it opened is there before any input.
+int32_t gHadControl = -1;
+Ref<JXButton> gLateButton;
+void probeLateButton(void*) {
+    Ref<JXWindow> w = gApp ? gApp->keyWindow() : nullptr;
+    gHadControl = w && gLateButton ? jx_ak_has_control(w->handle(), gLateButton->index()) : -1;
+}
+
+TEST_F(AppKitApplicationTest, AControlAddedAfterTheWindowOpenedAppearsWithoutInput) {
+    AutoQuit q("1900");
+    struct Late : Delegate {
+        void started(JXApplication*) override {
+            gLateButton = make<JXButton>();
+            gLateButton->setTitle("Late");
+            window->contentView()->addSubview(gLateButton, JXRect{100, 60, 80, 24});
+            gHadControl = -1;
+            ak_model_at(1.0, probeLateButton, nullptr);
+        }
+    };
+    Ref<JXApplication> app = makeApp(false);
+    Ref<Late> d = make<Late>();
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 0);
+    gLateButton = nullptr;
+    EXPECT_EQ(gHadControl, 1);
+}
+
+// An application that runs its own loop hears pending input through pump,
+// which does not wait for more.
+struct Pressed : Swatch {
+    std::vector<JXPoint> downs;
+    void mouseDown(JXEvent* e) override { downs.push_back(JXPoint{e->x, e->y}); }
+};
+
+TEST_F(AppKitApplicationTest, PumpHandlesPendingInputWithoutWaiting) {
+    Ref<JXApplication> app = makeApp(false);
+    int32_t sw = 0, sh = 0;
+    gDriver->boot(&sw, &sh);
+    Ref<JXWindow> window = make<JXWindow>();
+    Ref<Backdrop> root = make<Backdrop>();
+    Ref<Pressed> target = make<Pressed>();
+    window->open("Pumped", JXRect{0, 0, 200, 120}, root);
+    root->addSubview(target, JXRect{20, 10, 60, 40});
+    app->addWindow(window);
+    const int32_t wn = ak_model_last_window_number();
+    ak_model_post_event(wn, 1, 30, 120 - 25, 0, 0, 0, nullptr);  // window coordinates, y up
+    const double before = ak_model_now();
+    app->pump(0);
+    ASSERT_EQ(target->downs.size(), 1u);
+    EXPECT_EQ(ak_model_queued_events(), 0);
+    app->pump(0);  // nothing pending: returns at once
+    EXPECT_EQ(target->downs.size(), 1u);
+    EXPECT_EQ(ak_model_now(), before);
+    window->close();
 }
 
 }  // namespace

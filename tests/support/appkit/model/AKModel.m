@@ -15,6 +15,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 /* ---- runtime glue ------------------------------------------------------------------------------- */
 id class_createInstance(Class cls, size_t extra);
@@ -518,6 +519,7 @@ static NSWindow* g_windows[256];
 static int32_t g_windowCount;
 static int32_t g_nextWindowNumber = 100;
 static NSWindow* g_keyWindow;
+static void ak_after_last_window(NSWindow* closed);
 
 NSWindow* ak_window_numbered(NSInteger n) {
     for (int32_t i = 0; i < g_windowCount; ++i)
@@ -604,6 +606,49 @@ static NSView* ak_hit_subview(NSView* v, NSPoint p);
 void ak_autoresize_subviews(NSView* v, NSSize old);
 void ak_model_note_dragged_types(NSView* v, NSArray* types);
 
+/* How a point of view v lands in its window: x + *ax and *ay + *flip * y.
+ * AppKit gives each view's frame in its superview's coordinates, y growing
+ * downwards in a flipped view; a scroll view's document lies in its clip
+ * view, inset by the border and offset by the scroll position, the clip view
+ * flipped as its document is; the window's coordinates are its content
+ * view's, y growing upwards ("Understanding view geometry" and
+ * convertPoint:toView:, https://developer.apple.com/documentation/appkit/nsview/1483651-convertpoint).
+ * A view outside any window stops at its topmost superview. */
+static void ak_window_map(NSView* v, double* ax, double* ay, double* flip) {
+    double x0 = 0, y0 = 0, f = 1;
+    for (int32_t guard = 0; v && guard < 64; ++guard) {
+        NSWindow* w = [v window];
+        NSView* s = (NSView*)(intptr_t)S(v)->iv[0];
+        if ((w && v == S(w)->a) || !s) {
+            /* The content view's coordinates to the window's. */
+            if ([v isFlipped]) {
+                const double h = S(v)->frame.size.height;
+                y0 = h - y0, f = -f;
+            }
+            break;
+        }
+        const NSRect fr = S(v)->frame;
+        const BOOL vf = [v isFlipped];
+        if ([s isKindOfClass:[NSScrollView class]] && S(s)->c == v) {
+            /* document -> clip view (flipped as the document) -> scroll view */
+            const NSRect clip = [[(NSScrollView*)s contentView] bounds];
+            const double b = S(s)->iv[8] ? 1 : 0;
+            x0 += fr.origin.x - clip.origin.x + b;
+            y0 += fr.origin.y - clip.origin.y;
+            if (vf != [s isFlipped]) y0 = clip.size.height - y0, f = -f;
+            y0 += b;
+        } else {
+            x0 += fr.origin.x;
+            if (vf != [s isFlipped]) y0 = fr.size.height - y0, f = -f;
+            y0 += fr.origin.y;
+        }
+        v = s;
+    }
+    *ax = x0;
+    *ay = y0;
+    *flip = f;
+}
+
 @implementation NSView
 - (id)initWithFrame:(NSRect)frame {
     S(self)->frame = frame;
@@ -627,6 +672,15 @@ void ak_model_note_dragged_types(NSView* v, NSArray* types);
     return [self isFlipped] && w ? NSMakePoint(p.x, ak_content_height(w) - p.y) : p;
 }
 - (NSPoint)convertPoint:(NSPoint)p toView:(NSView*)view {
+    if (view) {
+        /* Both views' places in the window: from self's coordinates to the
+         * window's, then into the target's. */
+        double sx, sy, sf, tx, ty, tf;
+        ak_window_map(self, &sx, &sy, &sf);
+        ak_window_map(view, &tx, &ty, &tf);
+        const double wx = sx + p.x, wy = sy + sf * p.y;
+        return NSMakePoint(wx - tx, (wy - ty) / tf);
+    }
     NSWindow* w = [self window];
     return [self isFlipped] && w ? NSMakePoint(p.x, ak_content_height(w) - p.y) : p;
 }
@@ -890,9 +944,11 @@ void ak_model_display_at(NSView* v, NSRect rect, double dy);
 - (NSView*)contentView { return S(self)->a; }
 - (void)close {
     ak_notify(self, @selector(windowWillClose:));
+    const BOOL wasVisible = S(self)->iv[1] != 0;
     S(self)->iv[1] = 0;
     S(self)->iv[5] = 1;
     if (g_keyWindow == self) g_keyWindow = nil;
+    if (wasVisible) ak_after_last_window(self);
 }
 - (void)setDelegate:(id)delegate { S(self)->iv[3] = (int64_t)(intptr_t)delegate; }
 - (NSScreen*)screen { return S(self)->iv[1] ? [NSScreen mainScreen] : nil; }
@@ -938,6 +994,23 @@ void ak_model_display_at(NSView* v, NSRect rect, double dy);
 @end
 
 /* ---- application --------------------------------------------------------------------------------------------------- */
+/* When the last window on screen closes, AppKit asks the application's
+ * delegate applicationShouldTerminateAfterLastWindowClosed:; on YES the
+ * application terminates (terminate:) once the close is done
+ * (https://developer.apple.com/documentation/appkit/nsapplicationdelegate/applicationshouldterminateafterlastwindowclosed(_:)). */
+static void ak_after_last_window(NSWindow* closed) {
+    for (int32_t i = 0; i < g_windowCount; ++i)
+        if (g_windows[i] != closed && S(g_windows[i])->iv[1]) return;
+    NSApplication* app = [NSApplication sharedApplication];
+    id d = (id)(intptr_t)S(app)->iv[0];
+    SEL ask = sel_registerName("applicationShouldTerminateAfterLastWindowClosed:");
+    if (!d || ![d respondsToSelector:ask]) return;
+    if (!((BOOL(*)(id, SEL, id))objc_msg_lookup(d, ask))(d, ask, app)) return;
+    dispatch_async(dispatch_get_main_queue(), ^{
+        [[NSApplication sharedApplication] terminate:nil];
+    });
+}
+
 static int32_t g_policy = -1;
 static int32_t g_running, g_stopRequested;
 
@@ -972,7 +1045,24 @@ static int32_t g_running, g_stopRequested;
 - (void)stop:(id)sender {
     if (g_running) g_stopRequested = 1;
 }
-- (void)terminate:(id)sender { S(self)->iv[1] = 1; }
+/* terminate: asks the delegate's applicationShouldTerminate:; on
+ * NSTerminateNow (1), or without that method, AppKit ends the process and
+ * the call never returns. The model reports that and ends the process with
+ * a failure: a program whose run ends this way never returns from it.
+ * NSTerminateCancel (0) goes on; NSTerminateLater (2) waits for a reply
+ * (https://developer.apple.com/documentation/appkit/nsapplication/terminate(_:)). */
+- (void)terminate:(id)sender {
+    id d = (id)(intptr_t)S(self)->iv[0];
+    SEL ask = sel_registerName("applicationShouldTerminate:");
+    NSUInteger reply = 1;
+    if (d && [d respondsToSelector:ask])
+        reply = ((NSUInteger(*)(id, SEL, id))objc_msg_lookup(d, ask))(d, ask, self);
+    S(self)->iv[1] = (int64_t)reply + 1;
+    if (reply != 1) return;
+    fprintf(stderr, "model: terminate: ended the process (exit)\n");
+    fflush(NULL);
+    _exit(3);
+}
 - (void)postEvent:(NSEvent*)event atStart:(BOOL)atStart { ak_queue_event(event, atStart); }
 /* Only an event of a type in the mask is returned; the others wait. */
 - (NSEvent*)nextEventMatchingMask:(uint64_t)mask untilDate:(NSDate*)date inMode:(NSString*)mode
@@ -1445,8 +1535,38 @@ int32_t ak_model_app_delegate_set(void) { return S([NSApplication sharedApplicat
 Class class_getSuperclass(Class cls);
 const char* class_getName(Class cls);
 
+/* AppKit's search for the target of an action without one: the key
+ * window's first responder (the window itself when it has none) and each
+ * next responder up the views, the window, its delegate, then the
+ * application and its delegate; the first that implements the action gets
+ * it ("If aTarget is nil, ... begins with the first responder of the key
+ * window",
+ * https://developer.apple.com/documentation/appkit/nsapplication/sendaction(_:to:from:)).
+ * A view's next responder is its superview; the content view's is the window. */
+id ak_target_for_action(SEL action) {
+    NSApplication* app = [NSApplication sharedApplication];
+    NSWindow* w = g_keyWindow;
+    if (w) {
+        id r = (id)(intptr_t)S(w)->iv[4];
+        NSView* content = S(w)->a;
+        for (int32_t guard = 0; r && r != (id)w && guard < 256; ++guard) {
+            if ([r respondsToSelector:action]) return r;
+            if (![r isKindOfClass:[NSView class]] || r == content) break;
+            r = (id)(intptr_t)S(r)->iv[0];
+        }
+        if ([w respondsToSelector:action]) return w;
+        id wd = (id)(intptr_t)S(w)->iv[3];
+        if (wd && [wd respondsToSelector:action]) return wd;
+    }
+    if ([app respondsToSelector:action]) return app;
+    id ad = (id)(intptr_t)S(app)->iv[0];
+    return ad && [ad respondsToSelector:action] ? ad : nil;
+}
+
 static void ak_send(id target, SEL action, id sender) {
-    if (!target || !action || ![target respondsToSelector:action]) return;
+    if (!action) return;
+    if (!target) target = ak_target_for_action(action);
+    if (!target || ![target respondsToSelector:action]) return;
     objc_msg_lookup(target, action)(target, action, sender);
 }
 
@@ -1977,6 +2097,17 @@ const char* ak_model_text(void* o, const char* what) {
     if (!strcmp(what, "text")) return st->text ? st->text : "";
     if (!strcmp(what, "action")) return st->sel ? sel_getName(st->sel) : "";
     if (!strcmp(what, "placeholder")) return ak_str(st->b);
+    if (!strcmp(what, "align")) {
+        /* NSTextAlignment by architecture: right 1 and centre 2 on x86_64,
+         * right 2 and centre 1 on arm64;
+         * https://developer.apple.com/documentation/appkit/nstextalignment/right. */
+#if defined(__x86_64__)
+        static const char* const names[5] = {"left", "right", "center", "justified", "natural"};
+#else
+        static const char* const names[5] = {"left", "center", "right", "justified", "natural"};
+#endif
+        return st->iv[10] >= 0 && st->iv[10] < 5 ? names[st->iv[10]] : "?";
+    }
     if (!strcmp(what, "ident")) return ak_str(st->a);
     if (!strcmp(what, "image")) return st->b ? ak_str(st->b) : "";
     if (!strcmp(what, "image-description")) return st->b && S(st->b)->d ? ak_str(S(st->b)->d) : "";
