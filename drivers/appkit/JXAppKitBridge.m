@@ -141,11 +141,14 @@ void jx_ak_boot(void) {
             static Class cls;
             if (!cls) {
                 /* The toolkit ends its run when its last window goes; AppKit does not end the process then. */
-                const _ak_method m[] = {
+                _ak_method m[2 + JX_AK_EDIT_ACTIONS] = {
                     {"applicationShouldTerminateAfterLastWindowClosed:", (IMP)_ak_no1, "B@:@"},
                     {"applicationShouldTerminate:", (IMP)_ak_should_terminate, "Q@:@"},
                 };
-                cls = _ak_make_class([NSObject class], "JXAppDelegate", m, 2);
+                /* The end of the responder chain: edit actions with no window to take them. */
+                for (int i = 0; i < JX_AK_EDIT_ACTIONS; ++i)
+                    m[2 + i] = (_ak_method){_ak_edit_actions[i], (IMP)_ak_menu_chosen, "v@:@"};
+                cls = _ak_make_class([NSObject class], "JXAppDelegate", m, 2 + JX_AK_EDIT_ACTIONS);
             }
             if (cls) g_appDelegate = [[cls alloc] init];
         }
@@ -566,7 +569,7 @@ void _ak_update_tracking(id self, SEL _cmd) {
 
 static Class _ak_view_class(void) {
     if (g_drawViewClass) return g_drawViewClass;
-    const _ak_method m[] = {
+    _ak_method m[13 + JX_AK_EDIT_ACTIONS] = {
         {"drawRect:", (IMP)_ak_draw_rect, "v@:{CGRect={CGPoint=dd}{CGSize=dd}}"},
         {"isFlipped", (IMP)_ak_yes, "B@:"},
         {"acceptsFirstResponder", (IMP)_ak_yes, "B@:"},
@@ -581,6 +584,8 @@ static Class _ak_view_class(void) {
         {"draggingExited:", (IMP)_ak_draggingExited, "v@:@"},
         {"performDragOperation:", (IMP)_ak_performDragOperation, "B@:@"},
     };
+    /* Edit actions that reach the draw view found no native responder below it: the toolkit's. */
+    for (int i = 0; i < JX_AK_EDIT_ACTIONS; ++i) m[13 + i] = (_ak_method){_ak_edit_actions[i], (IMP)_ak_menu_chosen, "v@:@"};
     g_drawViewClass = _ak_make_class([NSView class], "JXDrawView", m, (int)(sizeof m / sizeof m[0]));
     return g_drawViewClass;
 }

@@ -623,6 +623,7 @@ CGColorSpaceRef CGColorSpaceCreateDeviceRGB(void);
 - (void)setTag:(NSInteger)tag;
 - (NSInteger)tag;
 - (void)setTarget:(id)target;
+- (void)setAction:(SEL)action;
 - (void)setState:(NSInteger)state;
 - (void)setEnabled:(BOOL)on;
 - (void)setKeyEquivalent:(NSString*)key;

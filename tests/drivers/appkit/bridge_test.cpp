@@ -22,6 +22,7 @@
 #include "toolkit/controls/JXButton.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEvent.h"
+#include "toolkit/core/JXMenu.h"
 #include "toolkit/core/JXView.h"
 #include "toolkit/core/JXWindow.h"
 
@@ -1004,5 +1005,40 @@ TEST_F(AppKitApplicationTest, PumpHandlesPendingInputWithoutWaiting) {
     EXPECT_EQ(ak_model_now(), before);
     window->close();
 }
+
+// Quit, chosen from the standard application menu or pressed as Command-Q,
+// ends the toolkit's run, which returns; AppKit does not end the process
+// (the model's terminate: ends it as AppKit would, failing the case).
+void chooseQuit(void*) {
+    void* appMenu = ak_model_submenu(ak_model_menu_item(ak_model_main_menu(), 0));
+    ASSERT_STREQ(ak_model_menu_item_text(ak_model_menu_item(appMenu, 6), "action"), "terminate:");
+    ak_model_user_choose(ak_model_menu_item(appMenu, 6));
+}
+void pressCommandQ(void*) { ak_model_post_event(ak_model_last_window_number(), 10, 0, 0, 0x100000, 0, 0, "q"); }
+
+class AppKitQuitTest : public AppKitApplicationTest, public ::testing::WithParamInterface<void (*)(void*)> {};
+
+TEST_P(AppKitQuitTest, QuitEndsTheToolkitsRunWhichReturns) {
+    AutoQuit q("2000");
+    static void (*gQuit)(void*);
+    gQuit = GetParam();
+    struct WithMenu : Delegate {
+        Ref<JXMenuBar> bar;
+        void started(JXApplication* app) override {
+            bar = make<JXMenuBar>();
+            bar->addMenu("File")->addItem("Open", JXMenuItem::Action(+[](JXMenuItem*) {}));
+            app->setMenuBar(bar);
+            ak_model_at(0.05, gQuit, nullptr);
+        }
+    };
+    Ref<JXApplication> app = makeApp(false);
+    Ref<WithMenu> d = make<WithMenu>();
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_FALSE(app->isRunning());
+    EXPECT_NEAR(ak_model_now(), 0.05, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByMenuAndByKey, AppKitQuitTest, ::testing::Values(&chooseQuit, &pressCommandQ));
 
 }  // namespace

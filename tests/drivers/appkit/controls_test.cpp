@@ -735,27 +735,29 @@ TEST_F(AKMenus, ItemStringsBecomeItemsWithTagsChecksAndKeyEquivalents) {
     void* sub = ak_model_submenu(top);
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ(ak_model_menu_item_int(sub, "autoenables"), 0);
+    // A standard edit shortcut sends its standard action along the responder chain.
     const struct {
         const char* title;
         int state, enabled;
         const char* key;
         int mods, separator;
+        const char* action;
     } rows[] = {
-        {"Save", 0, 1, "s", 0x100000, 0},
-        {"Bold", 1, 1, "B", 0x120000, 0},
-        {"Paste", 0, 0, "v", 0x100000, 0},
-        {"Zoom", 0, 1, "1", 0x120000, 0},
-        {"Mark", 0, 1, "", 0, 0},
-        {"", 0, 1, "", 0, 1},
-        {"-dash", 0, 1, "", 0, 0},
-        {"Mark", 1, 1, "M", 0x120000, 0},
-        {"Locked", 1, 0, "l", 0x100000, 0},
+        {"Save", 0, 1, "s", 0x100000, 0, "jxMenu:"},
+        {"Bold", 1, 1, "B", 0x120000, 0, "jxMenu:"},
+        {"Paste", 0, 0, "v", 0x100000, 0, "paste:"},
+        {"Zoom", 0, 1, "1", 0x120000, 0, "jxMenu:"},
+        {"Mark", 0, 1, "", 0, 0, "jxMenu:"},
+        {"", 0, 1, "", 0, 1, ""},
+        {"-dash", 0, 1, "", 0, 0, "jxMenu:"},
+        {"Mark", 1, 1, "M", 0x120000, 0, "jxMenu:"},
+        {"Locked", 1, 0, "l", 0x100000, 0, "jxMenu:"},
     };
     ASSERT_EQ(ak_model_menu_item_int(sub, "count"), 9);
     for (int j = 0; j < 9; ++j) {
         SCOPED_TRACE(j);
         void* it = ak_model_menu_item(sub, j);
-        expectMenuItem(it, rows[j].title, rows[j].separator ? "" : "jxMenu:", rows[j].key, rows[j].mods,
+        expectMenuItem(it, rows[j].title, rows[j].action, rows[j].key, rows[j].mods,
                        rows[j].separator);
         EXPECT_EQ(ak_model_menu_item_int(it, "state"), rows[j].state);
         EXPECT_EQ(ak_model_menu_item_int(it, "enabled"), rows[j].enabled);
@@ -786,6 +788,51 @@ TEST_F(AKMenus, AChoiceOrAShortcutReachesTheApplicationAsAMenuSelection) {
     EXPECT_EQ(jx_ak_test_menu_press('n', 1, 1), 0);  // Shift is not part of this shortcut
     EXPECT_EQ(app->seen.size(), 2u);
     EXPECT_EQ(d->menuItemOrd(menu, 1, 7), 7);
+}
+
+// Command-X, C, V and A do their work in a native field (its editor takes
+// the standard edit actions along the responder chain) and reach the
+// toolkit as its menu items' selections everywhere else.
+std::vector<JXMenuItem*> gEditChosen;
+void noteEdit(JXMenuItem* it) { gEditChosen.push_back(it); }
+
+TEST_F(AKMenus, EditShortcutsWorkInNativeFieldsAndReachTheToolkitElsewhere) {
+    gEditChosen.clear();
+    Ref<JXMenuBar> bar = make<JXMenuBar>();
+    Ref<JXMenu> edit = bar->addMenu("Edit");
+    Ref<JXMenuItem> cut = edit->addItem("Cut", JXMenuItem::Action(&noteEdit))->setShortcut('x', false);
+    Ref<JXMenuItem> copy = edit->addItem("Copy", JXMenuItem::Action(&noteEdit))->setShortcut('c', false);
+    Ref<JXMenuItem> paste = edit->addItem("Paste", JXMenuItem::Action(&noteEdit))->setShortcut('v', false);
+    Ref<JXMenuItem> all = edit->addItem("Select All", JXMenuItem::Action(&noteEdit))->setShortcut('a', false);
+    app->setMenuBar(bar);
+    Ref<JXTextField> a = add<JXTextField>(JXRect{10, 10, 150, 24});
+    Ref<JXTextField> b = add<JXTextField>(JXRect{10, 50, 150, 24});
+    pass();
+    void* fa = ctl(a.get());
+    void* fb = ctl(b.get());
+    ASSERT_TRUE(fa && fb);
+    ak_model_user_types(fa, "hello");
+    auto press = [&](const char* key) {
+        ak_model_post_event(wn, 10, 0, 0, 0x100000, 0, 0, key);
+        Ref<JXEvent> ev = make<JXEvent>();
+        d->pumpMessages(0, ev.get());
+    };
+    ak_model_user_focus(wn, fa);
+    press("a");
+    press("c");
+    ak_model_user_focus(wn, fb);
+    press("v");
+    EXPECT_STREQ(b->text(), "hello");
+    ak_model_user_focus(wn, fa);
+    press("a");
+    press("x");
+    EXPECT_STREQ(a->text(), "");
+    EXPECT_TRUE(gEditChosen.empty());  // the fields took every one
+    // No native field has the keys: the toolkit's items are chosen.
+    ak_model_user_focus(wn, nullptr);
+    press("c");
+    press("v");
+    EXPECT_EQ(gEditChosen, (std::vector<JXMenuItem*>{copy.get(), paste.get()}));
 }
 
 TEST_F(AKMenus, CheckAndEnableChangeExactlyTheNamedItem) {

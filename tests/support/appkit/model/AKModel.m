@@ -1076,6 +1076,15 @@ static int32_t g_running, g_stopRequested;
     NSWindow* w = [e window];
     if (type == NSEventTypeKeyDown) {
         if (!w) w = g_keyWindow;
+        /* A key with Command is a key equivalent first: the key window's
+         * views, then the main menu; only a key neither takes goes on as a
+         * key-down ("Handling key equivalents",
+         * https://developer.apple.com/documentation/appkit/nsview/performkeyequivalent(_:)). */
+        if ([e modifierFlags] & 0x100000) {
+            if (w && [w performKeyEquivalent:e]) return;
+            NSMenu* menu = S(self)->c;
+            if (menu && [menu performKeyEquivalent:e]) return;
+        }
         NSResponder* r = w ? (NSResponder*)(intptr_t)S(w)->iv[4] : nil;
         if (!r && w) r = ak_draw_view_of(w);
         [r keyDown:e];
@@ -1795,6 +1804,15 @@ static NSView* ak_hit_subview(NSView* v, NSPoint p) {
 }
 @end
 
+static id g_fieldAllSelected; /* the field whose whole text is selected (borrowed) */
+static char* g_clipboard;       /* the general pasteboard's string */
+static void ak_notify_delegate(id delegate, SEL sel, id object, NSDictionary* info);
+static void ak_field_edited(id field, const char* text) {
+    ak_set_text(field, text);
+    g_fieldAllSelected = nil;
+    ak_notify_delegate((id)(intptr_t)S(field)->iv[11], @selector(controlTextDidChange:), field, nil);
+}
+
 @implementation NSTextField
 + (id)labelWithString:(NSString*)s {
     NSTextField* f = [[[self alloc] initWithFrame:NSMakeRect(0, 0, 0, 0)] autorelease];
@@ -1809,6 +1827,37 @@ static NSView* ak_hit_subview(NSView* v, NSPoint p) {
 - (void)setDelegate:(id)delegate { S(self)->iv[11] = (int64_t)(intptr_t)delegate; }
 - (void)setPlaceholderString:(NSString*)s { ak_set(&S(self)->b, s); }
 - (NSString*)placeholderString { return S(self)->b; }
+/* While a field is edited its field editor, an NSTextView, is the first
+ * responder and performs the standard edit actions on the field's text
+ * (https://developer.apple.com/documentation/appkit/nstext/copy(_:) and
+ * cut:, paste:, selectAll:); the model's field stands for its editor, with
+ * the whole text selected or none, and tells its delegate of each change as
+ * the editor does (controlTextDidChange:). */
+- (void)selectAll:(id)sender { g_fieldAllSelected = self; }
+- (void)copy:(id)sender {
+    if (g_fieldAllSelected != self) return;
+    free(g_clipboard);
+    g_clipboard = strdup(S(self)->text ? S(self)->text : "");
+}
+- (void)cut:(id)sender {
+    if (g_fieldAllSelected != self) return;
+    [self copy:sender];
+    ak_field_edited(self, "");
+}
+- (void)paste:(id)sender {
+    if (!g_clipboard) return;
+    char* joined = NULL;
+    if (g_fieldAllSelected == self) {
+        joined = strdup(g_clipboard);
+    } else {
+        const char* now = S(self)->text ? S(self)->text : "";
+        joined = malloc(strlen(now) + strlen(g_clipboard) + 1);
+        strcpy(joined, now);
+        strcat(joined, g_clipboard);
+    }
+    ak_field_edited(self, joined);
+    free(joined);
+}
 @end
 
 @implementation NSSecureTextField
@@ -1892,6 +1941,7 @@ static NSView* ak_hit_subview(NSView* v, NSPoint p) {
     S(self)->iv[6] = 1;
     return self;
 }
+- (void)setAction:(SEL)action { S(self)->sel = action; }
 - (void)setSubmenu:(NSMenu*)menu { ak_set(&S(self)->a, menu); }
 - (NSMenu*)submenu { return S(self)->a; }
 - (void)setTag:(NSInteger)tag { S(self)->iv[8] = tag; }
@@ -2144,6 +2194,15 @@ void ak_model_user_types(void* o, const char* text) {
     if (!o) return;
     ak_set_text((id)o, text);
     ak_notify_delegate((id)(intptr_t)S((id)o)->iv[11], @selector(controlTextDidChange:), (id)o, nil);
+}
+
+/* The user clicks into a view of the window (null: its draw view), which
+ * becomes the window's first responder. */
+void ak_model_user_focus(int32_t wn, void* view) {
+    NSWindow* w = ak_window_numbered(wn);
+    if (!w) return;
+    g_keyWindow = w;
+    [w makeFirstResponder:view ? (NSResponder*)view : (NSResponder*)ak_draw_view_of(w)];
 }
 
 /* Editing ends with a text movement (16 Return, 17 Tab). */
