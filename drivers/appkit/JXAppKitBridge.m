@@ -557,14 +557,24 @@ static void _ak_key_down(id self, SEL _cmd, NSEvent* e) {
     g_dispatch(4, 0, 0, s && [s length] > 0 ? [s characterAtIndex:0] : 0);
 }
 
+/* One area over the visible rectangle for entering, leaving and moving,
+ * active while the application is (one "active" option, as AppKit requires);
+ * then the superclass's own update, which AppKit asks overrides to call. */
 void _ak_update_tracking(id self, SEL _cmd) {
     NSArray* areas = [self trackingAreas];
     /* Removing changes the array: take a snapshot count first, remove from the end. */
     for (NSUInteger n = areas ? [areas count] : 0; n > 0; --n) [self removeTrackingArea:[areas objectAtIndex:n - 1]];
-    NSTrackingArea* a = [[NSTrackingArea alloc] initWithRect:NSMakeRect(0, 0, 0, 0) options:NSTrackingAreaOptionsDefault
-                                                       owner:self userInfo:nil];
-    [self addTrackingArea:a];
+    const NSUInteger options = NSTrackingMouseEnteredAndExited | NSTrackingMouseMoved | NSTrackingActiveInActiveApp |
+                               NSTrackingInVisibleRect;
+    NSTrackingArea* a = [[NSTrackingArea alloc] initWithRect:NSMakeRect(0, 0, 0, 0) options:options owner:self
+                                                    userInfo:nil];
+    if (a) [self addTrackingArea:a];
     [a release];
+    /* The nearest superclass with an implementation of its own (the view
+     * classes made here share this one). */
+    Class up = class_getSuperclass(object_getClass(self));
+    while (up && class_getMethodImplementation(up, _cmd) == (IMP)_ak_update_tracking) up = class_getSuperclass(up);
+    if (up) ((void (*)(id, SEL))class_getMethodImplementation(up, _cmd))(self, _cmd);
 }
 
 static Class _ak_view_class(void) {

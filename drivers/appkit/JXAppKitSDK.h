@@ -41,6 +41,9 @@ typedef double NSTimeInterval;
 
 Class objc_allocateClassPair(Class superclass, const char* name, size_t extraBytes);
 void objc_registerClassPair(Class cls);
+Class object_getClass(id obj);
+Class class_getSuperclass(Class cls);
+IMP class_getMethodImplementation(Class cls, SEL name);
 BOOL class_addMethod(Class cls, SEL name, IMP imp, const char* types);
 SEL sel_registerName(const char* name);
 
@@ -222,7 +225,16 @@ enum { NSViewWidthSizable = 2, NSViewHeightSizable = 16 };
 enum { NSScrollerStyleOverlay = 1, NSNoBorder = 0 };
 enum { NSCompositingOperationClear = 0, NSCompositingOperationSourceOver = 2 };
 enum { NSFontBoldTrait = 2, NSFontItalicTrait = 1 };
-enum { NSTrackingAreaOptionsDefault = 0x263 };
+/* NSTrackingArea options: what is tracked, and exactly one of when the area
+ * is active (first responder 0x10, key window 0x20, active application
+ * 0x40, always 0x80). */
+enum {
+    NSTrackingMouseEnteredAndExited = 0x01,
+    NSTrackingMouseMoved = 0x02,
+    NSTrackingActiveInKeyWindow = 0x20,
+    NSTrackingActiveInActiveApp = 0x40,
+    NSTrackingInVisibleRect = 0x200,
+};
 
 @class NSWindow, NSScreen, NSGraphicsContext, NSBitmapImageRep, NSFont, NSColor;
 

@@ -483,10 +483,12 @@ TEST_F(AppKitBridgeTest, ResizingByDraggingReportsDuringAndAfter) {
     ASSERT_EQ(app->ofKind(JXEventResize).size(), 3u);  // and once after it ended
     for (const auto& s : app->ofKind(JXEventResize)) EXPECT_EQ(s.handle, h);
     // Each update replaced the draw view's tracking area: one, for entering,
-    // leaving and moving, in the key window and the active application.
+    // leaving and moving over the visible area while the application is
+    // active (one "active" option only), and let NSView update its own.
     uint64_t options = 0;
     EXPECT_EQ(ak_model_tracking_areas(wn, &options), 1);
-    EXPECT_EQ(options, 0x263u);
+    EXPECT_EQ(options, 0x243u);
+    EXPECT_GE(ak_model_super_tracking_updates(ak_model_draw_view(wn)), 2);
     int32_t w = 0, ht = 0;
     d->windowContentGeometry(h, &w, &ht);
     EXPECT_EQ(w, 300);

@@ -52,6 +52,10 @@ int32_t ak_model_queued_events(void);
 int32_t ak_model_tracking_areas(int32_t windowNumber, uint64_t* options);
 /* The same for any view (a GL surface). */
 int32_t ak_model_view_tracking_areas(void* view, uint64_t* options);
+/* How often NSView's own updateTrackingAreas ran for a view (overrides call it). */
+int32_t ak_model_super_tracking_updates(void* view);
+/* The window's draw view. */
+void* ak_model_draw_view(int32_t windowNumber);
 /* Pixels per point of new cached-display bitmaps (2 on a Retina screen). */
 void ak_model_set_backing_scale(double s);
 /* Size in pixels of the last bitmap a view drew itself into. */

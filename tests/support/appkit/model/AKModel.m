@@ -594,7 +594,18 @@ double g_backingScale = 1;
 @end
 
 @implementation NSTrackingArea
+/* AppKit asks for one or more kinds of tracking and exactly one of the
+ * options for when the area is active (first responder, key window, active
+ * application, always:
+ * https://developer.apple.com/documentation/appkit/nstrackingarea/options);
+ * the model refuses any other combination. */
 - (id)initWithRect:(NSRect)rect options:(NSUInteger)options owner:(id)owner userInfo:(id)info {
+    const NSUInteger active = options & 0xF0;
+    if ((options & 0x07) == 0 || active == 0 || (active & (active - 1)) != 0) {
+        ak_log("tracking-area refused options=0x%lx", (unsigned long)options);
+        [self release];
+        return nil;
+    }
     S(self)->frame = rect;
     S(self)->iv[0] = (int64_t)options;
     return self;
@@ -647,6 +658,33 @@ static void ak_window_map(NSView* v, double* ax, double* ay, double* flip) {
     *ax = x0;
     *ay = y0;
     *flip = f;
+}
+
+static NSView* ak_draw_view_of(NSWindow* w);
+
+/* The GNU runtime has object_getClass only as an inline of its header; the
+ * bridge calls it as Apple's runtime exports it. */
+Class object_getClass(id obj) { return obj ? *(Class*)obj : Nil; }
+
+/* How often NSView's own updateTrackingAreas ran for each view. */
+static id g_superUpdated[256];
+static int32_t g_superUpdates[256], g_superUpdatedN;
+static void ak_note_super_update(id v) {
+    for (int32_t i = 0; i < g_superUpdatedN; ++i)
+        if (g_superUpdated[i] == v) {
+            ++g_superUpdates[i];
+            return;
+        }
+    if (g_superUpdatedN < 256) g_superUpdated[g_superUpdatedN] = v, g_superUpdates[g_superUpdatedN++] = 1;
+}
+int32_t ak_model_super_tracking_updates(void* view) {
+    for (int32_t i = 0; i < g_superUpdatedN; ++i)
+        if (g_superUpdated[i] == (id)view) return g_superUpdates[i];
+    return 0;
+}
+void* ak_model_draw_view(int32_t wn) {
+    NSWindow* w = ak_window_numbered(wn);
+    return w ? ak_draw_view_of(w) : NULL;
 }
 
 @implementation NSView
@@ -708,6 +746,7 @@ static void ak_window_map(NSView* v, double* ax, double* ay, double* flip) {
 }
 - (NSArray*)trackingAreas { return [NSArray arrayWithObjects:S(self)->items count:(NSUInteger)S(self)->count]; }
 - (void)addTrackingArea:(NSTrackingArea*)area {
+    if (!area) return;
     AKState* st = S(self);
     st->items = realloc(st->items, sizeof(id) * (size_t)(st->count + 1));
     st->items[st->count++] = [area retain];
@@ -717,7 +756,9 @@ static void ak_window_map(NSView* v, double* ax, double* ay, double* flip) {
 - (id)displayLinkWithTarget:(id)target selector:(SEL)sel { return ak_new_link(target, sel, "view"); }
 - (void)drawRect:(NSRect)dirty {}
 - (BOOL)isFlipped { return NO; }
-- (void)updateTrackingAreas {}
+/* NSView's own update: overrides are to call it
+ * (https://developer.apple.com/documentation/appkit/nsview/updatetrackingareas()). */
+- (void)updateTrackingAreas { ak_note_super_update(self); }
 @end
 
 /* NSControl: iv[6] enabled (controls start enabled), see also the controls section. */
