@@ -69,18 +69,30 @@ else()
         COMMENT "Mach-O ${arch}: ${name}" VERBATIM)
       list(APPEND JX_AK_MACHO_OBJS ${obj})
     endforeach()
+    # Checks run with each architecture's own flags, as its objects compile.
+    set(objc ${JX_CLANG} -x objective-c -std=gnu11 -fobjc-runtime=macosx-11 -fblocks -fno-objc-arc ${flags}
+             -fsyntax-only)
+    # The compile above stops an unguarded call newer than macOS 11: a probe
+    # with such a call must fail for that reason, and compile once guarded.
+    set(probe ${PROJECT_SOURCE_DIR}/tests/drivers/appkit/availability_probe.m)
+    add_test(NAME macos.availability.${arch}.unguarded_call_fails COMMAND ${objc} ${probe})
+    set_tests_properties(macos.availability.${arch}.unguarded_call_fails PROPERTIES LABELS macos
+      PASS_REGULAR_EXPRESSION "'maximumFramesPerSecond' is only available on macOS 12\\.0 or newer \\[-Werror,-Wunguarded-availability(-new)?\\]")
+    add_test(NAME macos.availability.${arch}.guarded_call_compiles COMMAND ${objc} -DJX_PROBE_GUARDED ${probe})
+    set_tests_properties(macos.availability.${arch}.guarded_call_compiles PROPERTIES LABELS macos)
+    # Values AppKit gives differently per architecture: NSTextAlignment's
+    # right and centre are 1 and 2 on x86_64, 2 and 1 on arm64
+    # (https://developer.apple.com/documentation/appkit/nstextalignment/right).
+    if(arch STREQUAL "x86_64")
+      set(values -DJX_PROBE_ALIGN_RIGHT=1 -DJX_PROBE_ALIGN_CENTER=2)
+    else()
+      set(values -DJX_PROBE_ALIGN_RIGHT=2 -DJX_PROBE_ALIGN_CENTER=1)
+    endif()
+    add_test(NAME macos.architecture.${arch}.appkit_values COMMAND ${objc} ${values}
+             ${PROJECT_SOURCE_DIR}/tests/drivers/appkit/architecture_probe.m)
+    set_tests_properties(macos.architecture.${arch}.appkit_values PROPERTIES LABELS macos)
   endforeach()
   add_custom_target(jx_appkit_macho ALL DEPENDS ${JX_AK_MACHO_OBJS})
-  # The compile above stops an unguarded call newer than macOS 11: a probe
-  # with such a call must fail for that reason, and compile once guarded.
-  set(probe ${PROJECT_SOURCE_DIR}/tests/drivers/appkit/availability_probe.m)
-  set(cmd ${JX_CLANG} -x objective-c -std=gnu11 -fobjc-runtime=macosx-11 -fblocks -fno-objc-arc ${flags}
-          -fsyntax-only ${probe})
-  add_test(NAME macos.availability.unguarded_call_fails COMMAND ${cmd})
-  set_tests_properties(macos.availability.unguarded_call_fails PROPERTIES LABELS macos
-    PASS_REGULAR_EXPRESSION "'maximumFramesPerSecond' is only available on macOS 12\\.0 or newer \\[-Werror,-Wunguarded-availability(-new)?\\]")
-  add_test(NAME macos.availability.guarded_call_compiles COMMAND ${cmd} -DJX_PROBE_GUARDED)
-  set_tests_properties(macos.availability.guarded_call_compiles PROPERTIES LABELS macos)
 endif()
 
 # ---- the driver for the Linux tests -----------------------------------------------------

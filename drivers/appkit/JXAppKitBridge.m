@@ -105,7 +105,7 @@ static Class _ak_make_class(Class super, const char* name, const _ak_method* m, 
 }
 
 static BOOL _ak_yes(id self, SEL _cmd) { return YES; }
-static BOOL _ak_yes1(id self, SEL _cmd, id arg) { return YES; }
+static BOOL _ak_no1(id self, SEL _cmd, id arg) { return NO; }
 
 /* The display link's target: a compiled class with one method. */
 @interface JXTurnTarget : NSObject
@@ -120,6 +120,18 @@ static BOOL _ak_yes1(id self, SEL _cmd, id arg) { return YES; }
 
 /* ---- core and loop ---------------------------------------------------------------------------------- */
 static Class _ak_view_class(void);
+static void _ak_stop_loop(void);
+
+/* Quit (the standard item, Command-Q, a quit from the Dock) goes through the
+ * toolkit: it hears a Close without a window, which ends its run as on the
+ * other platforms, and AppKit is told not to end the process itself
+ * (terminate: would exit() with the toolkit's run never returning). */
+static NSUInteger _ak_should_terminate(id self, SEL _cmd, id sender) {
+    g_quit = 1;
+    if (g_dispatch) g_dispatch(8, 0, 0, 0);
+    _ak_stop_loop();
+    return 0; /* NSTerminateCancel */
+}
 
 void jx_ak_boot(void) {
     NSApplication* app = _ak_app();
@@ -128,8 +140,15 @@ void jx_ak_boot(void) {
         if (!g_appDelegate) {
             static Class cls;
             if (!cls) {
-                const _ak_method m[] = {{"applicationShouldTerminateAfterLastWindowClosed:", (IMP)_ak_yes1, "B@:@"}};
-                cls = _ak_make_class([NSObject class], "JXAppDelegate", m, 1);
+                /* The toolkit ends its run when its last window goes; AppKit does not end the process then. */
+                _ak_method m[2 + JX_AK_EDIT_ACTIONS] = {
+                    {"applicationShouldTerminateAfterLastWindowClosed:", (IMP)_ak_no1, "B@:@"},
+                    {"applicationShouldTerminate:", (IMP)_ak_should_terminate, "Q@:@"},
+                };
+                /* The end of the responder chain: edit actions with no window to take them. */
+                for (int i = 0; i < JX_AK_EDIT_ACTIONS; ++i)
+                    m[2 + i] = (_ak_method){_ak_edit_actions[i], (IMP)_ak_menu_chosen, "v@:@"};
+                cls = _ak_make_class([NSObject class], "JXAppDelegate", m, 2 + JX_AK_EDIT_ACTIONS);
             }
             if (cls) g_appDelegate = [[cls alloc] init];
         }
@@ -256,6 +275,29 @@ void jx_ak_set_busy(int32_t busy, const char* reason) {
         [g_busy_activity release];
         g_busy_activity = nil;
     }
+}
+
+void jx_ak_call_soon(jx_ak_hook_fn fn) {
+    if (!fn) return;
+    dispatch_async(dispatch_get_main_queue(), ^{
+        fn();
+    });
+}
+
+/* Every native event already queued goes where the native loop would send it
+ * (sendEvent:), so input reaches the toolkit through the dispatch callback;
+ * taking an event also serves the main queue's due work. No wait: the limit
+ * is now. */
+void jx_ak_pump(void) {
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+    NSApplication* app = _ak_app();
+    for (;;) {
+        NSEvent* e = [app nextEventMatchingMask:NSEventMaskAny untilDate:[NSDate dateWithTimeIntervalSinceNow:0]
+                                         inMode:NSDefaultRunLoopMode dequeue:YES];
+        if (!e) break;
+        [app sendEvent:e];
+    }
+    [pool drain];
 }
 
 /* ---- headless polling ------------------------------------------------------------------------------------- */
@@ -515,19 +557,29 @@ static void _ak_key_down(id self, SEL _cmd, NSEvent* e) {
     g_dispatch(4, 0, 0, s && [s length] > 0 ? [s characterAtIndex:0] : 0);
 }
 
+/* One area over the visible rectangle for entering, leaving and moving,
+ * active while the application is (one "active" option, as AppKit requires);
+ * then the superclass's own update, which AppKit asks overrides to call. */
 void _ak_update_tracking(id self, SEL _cmd) {
     NSArray* areas = [self trackingAreas];
     /* Removing changes the array: take a snapshot count first, remove from the end. */
     for (NSUInteger n = areas ? [areas count] : 0; n > 0; --n) [self removeTrackingArea:[areas objectAtIndex:n - 1]];
-    NSTrackingArea* a = [[NSTrackingArea alloc] initWithRect:NSMakeRect(0, 0, 0, 0) options:NSTrackingAreaOptionsDefault
-                                                       owner:self userInfo:nil];
-    [self addTrackingArea:a];
+    const NSUInteger options = NSTrackingMouseEnteredAndExited | NSTrackingMouseMoved | NSTrackingActiveInActiveApp |
+                               NSTrackingInVisibleRect;
+    NSTrackingArea* a = [[NSTrackingArea alloc] initWithRect:NSMakeRect(0, 0, 0, 0) options:options owner:self
+                                                    userInfo:nil];
+    if (a) [self addTrackingArea:a];
     [a release];
+    /* The nearest superclass with an implementation of its own (the view
+     * classes made here share this one). */
+    Class up = class_getSuperclass(object_getClass(self));
+    while (up && class_getMethodImplementation(up, _cmd) == (IMP)_ak_update_tracking) up = class_getSuperclass(up);
+    if (up) ((void (*)(id, SEL))class_getMethodImplementation(up, _cmd))(self, _cmd);
 }
 
 static Class _ak_view_class(void) {
     if (g_drawViewClass) return g_drawViewClass;
-    const _ak_method m[] = {
+    _ak_method m[13 + JX_AK_EDIT_ACTIONS] = {
         {"drawRect:", (IMP)_ak_draw_rect, "v@:{CGRect={CGPoint=dd}{CGSize=dd}}"},
         {"isFlipped", (IMP)_ak_yes, "B@:"},
         {"acceptsFirstResponder", (IMP)_ak_yes, "B@:"},
@@ -542,6 +594,8 @@ static Class _ak_view_class(void) {
         {"draggingExited:", (IMP)_ak_draggingExited, "v@:@"},
         {"performDragOperation:", (IMP)_ak_performDragOperation, "B@:@"},
     };
+    /* Edit actions that reach the draw view found no native responder below it: the toolkit's. */
+    for (int i = 0; i < JX_AK_EDIT_ACTIONS; ++i) m[13 + i] = (_ak_method){_ak_edit_actions[i], (IMP)_ak_menu_chosen, "v@:@"};
     g_drawViewClass = _ak_make_class([NSView class], "JXDrawView", m, (int)(sizeof m / sizeof m[0]));
     return g_drawViewClass;
 }

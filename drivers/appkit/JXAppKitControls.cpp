@@ -49,15 +49,6 @@ Ref<T> peerAt(int32_t win, int32_t node) {
     return Ref<T>(jxCast<T>(gAKCtlPeer[JX_AK_TAG(win, node)]));
 }
 
-// After a native report: the application displays (which realizes every
-// window again) and the native loop ends once the application has stopped.
-void displayAfterNative() {
-    Ref<JXApplication> app = gAKApp;
-    if (!app) return;
-    app->displayIfNeeded();
-    if (!app->isRunning()) jx_ak_stop();
-}
-
 bool boundStore(const JXNodeStore* s) {
     return s && s->win >= 1 && s->win < JX_AK_WINDOWS && gAKStoreOf[s->win] == s;
 }
@@ -117,7 +108,7 @@ extern "C" void jxAKFireControl(int32_t handle, int32_t node) {
     ev->handle = handle;
     if (gEventTap.isLive()) gEventTap(ev.get());
     c->mouseDown(ev.get());
-    displayAfterNative();
+    jxAKAfterNative();
 }
 
 // A native value: stored in the control, which then fires once.
@@ -130,7 +121,7 @@ extern "C" void jxAKValueChanged(int32_t handle, int32_t node, int32_t value) {
     else if (auto* seg = jxCast<JXSegmentedControl>(c.get())) seg->applyNativeSelection(value);
     else if (auto* bar = jxCast<JXToolbar>(c.get())) bar->applyNativeItemClick(value);
     c->fire();
-    displayAfterNative();
+    jxAKAfterNative();
 }
 
 // The bridge has already written the field's text into the toolkit's buffer.
@@ -138,14 +129,14 @@ extern "C" void jxAKFieldChanged(int32_t handle, int32_t node) {
     Ref<JXTextField> f = peerAt<JXTextField>(handle, node);
     if (!f) return;
     f->fieldDidChange();
-    if (Ref<JXApplication> app = gAKApp) app->displayIfNeeded();
+    jxAKAfterNative();
 }
 
 extern "C" void jxAKFieldSubmitted(int32_t handle, int32_t node) {
     Ref<JXTextField> f = peerAt<JXTextField>(handle, node);
     if (!f) return;
     f->fieldDidSubmit();
-    if (Ref<JXApplication> app = gAKApp) app->displayIfNeeded();
+    jxAKAfterNative();
 }
 
 // ---- realization -------------------------------------------------------------------------------------

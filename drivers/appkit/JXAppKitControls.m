@@ -262,7 +262,7 @@ void jx_ak_set_control_autoresize(int32_t win, int32_t node, int32_t mask) {
 void jx_ak_set_control_align(int32_t win, int32_t node, int32_t align) {
     NSView* c = _ak_ctl_of(win, node, Nil);
     if (!c || ![c respondsToSelector:@selector(setAlignment:)]) return;
-    [(NSControl*)c setAlignment:align == 1 ? 2 : align == 2 ? 1 : 0];
+    [(NSControl*)c setAlignment:align == 1 ? NSTextAlignmentRight : align == 2 ? NSTextAlignmentCenter : NSTextAlignmentLeft];
 }
 
 void jx_ak_set_control_check(int32_t win, int32_t node, int32_t on) {
@@ -381,7 +381,7 @@ int32_t jx_ak_control_align(int32_t win, int32_t node) {
     NSView* c = _ak_ctl_of(win, node, Nil);
     if (!c || ![c respondsToSelector:@selector(alignment)]) return -1;
     const NSInteger a = [(NSControl*)c alignment];
-    return a == 2 ? 1 : a == 1 ? 2 : 0;
+    return a == NSTextAlignmentRight ? 1 : a == NSTextAlignmentCenter ? 2 : 0;
 }
 
 void jx_ak_set_control_fire(jx_ak_node_fn fn) { g_control_fire = fn; }
@@ -488,7 +488,7 @@ void jx_ak_test_end_editing(int32_t win, int32_t node, int32_t movement) {
 @end
 
 /* A chosen menu-bar item: title ordinal and item ordinal from its tag. */
-static void _ak_menu_action(id self, SEL _cmd, id sender) {
+void _ak_menu_chosen(id self, SEL _cmd, id sender) {
     jx_ak_dispatch_fn fn = _ak_dispatch_hook();
     if (!fn || !sender) return;
     const NSInteger tag = [sender tag];
@@ -498,7 +498,7 @@ static void _ak_menu_action(id self, SEL _cmd, id sender) {
 static id _ak_menu_target(void) {
     if (g_menuTarget) return g_menuTarget;
     const char* sel = "jxMenu:";
-    const IMP imp = (IMP)_ak_menu_action;
+    const IMP imp = (IMP)_ak_menu_chosen;
     const char* types[1] = {"v@:@"};
     Class c = _ak_class_with([NSObject class], "JXMenuTarget", &sel, &imp, types, 1);
     if (c) g_menuTarget = [[c alloc] init];
@@ -610,6 +610,27 @@ static NSString* _ak_key_string(int32_t key, int32_t shift) {
     return _ak_text(s);
 }
 
+/* The standard edit actions, sent along the responder chain (no target) so
+ * that the field editor of a native field, or a native text view, performs
+ * them; the draw view and the application delegate take those no native
+ * responder took and hand them to the toolkit as the item's selection. */
+const char* const _ak_edit_actions[JX_AK_EDIT_ACTIONS] = {"cut:", "copy:", "paste:", "selectAll:", "undo:", "redo:"};
+
+/* The edit action a Command shortcut stands for, or null: Command-X, C, V,
+ * A, Z and Shift-Command-Z. */
+static const char* _ak_edit_action_for(int32_t key, int32_t shift) {
+    const unsigned char k = (unsigned char)(key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key);
+    if (shift) return k == 'z' ? _ak_edit_actions[5] : NULL;
+    switch (k) {
+        case 'x': return _ak_edit_actions[0];
+        case 'c': return _ak_edit_actions[1];
+        case 'v': return _ak_edit_actions[2];
+        case 'a': return _ak_edit_actions[3];
+        case 'z': return _ak_edit_actions[4];
+        default: return NULL;
+    }
+}
+
 void jx_ak_menu_item_key(void* submenu, int32_t tag, int32_t key, int32_t shift) {
     if (!submenu || key <= 0) return;
     NSMenuItem* item = [(NSMenu*)submenu itemWithTag:tag];
@@ -619,6 +640,11 @@ void jx_ak_menu_item_key(void* submenu, int32_t tag, int32_t key, int32_t shift)
     [item setKeyEquivalent:k];
     [item setKeyEquivalentModifierMask:mods];
     _ak_app_menu_yield((NSMenu*)submenu, k, mods);
+    const char* edit = _ak_edit_action_for(key, shift);
+    if (edit) {
+        [item setTarget:nil];
+        [item setAction:sel_registerName(edit)];
+    }
 }
 
 void jx_ak_menu_set_main(void* menu) { [[NSApplication sharedApplication] setMainMenu:(NSMenu*)menu]; }

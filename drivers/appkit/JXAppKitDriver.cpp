@@ -42,6 +42,33 @@ const char* akFamily(int32_t i) {
 }
 
 // ---- callbacks from the bridge ------------------------------------------------------------
+namespace {
+bool gAKDrainQueued = false;
+
+// Windows queued with closeWindowLater close here, on the main queue: never
+// inside the native event or action that queued them, whose window and
+// control AppKit still uses until that call returns.
+extern "C" void jxAKDrainNow() {
+    gAKDrainQueued = false;
+    Ref<JXApplication> app = gAKApp;
+    if (!app) return;
+    app->drainPendingCloses();
+    app->displayIfNeeded();
+    if (!app->isRunning()) jx_ak_stop();
+}
+}  // namespace
+
+void jxAKAfterNative() {
+    Ref<JXApplication> app = gAKApp;
+    if (!app) return;
+    app->displayIfNeeded();
+    if (!gAKDrainQueued) {
+        gAKDrainQueued = true;
+        jx_ak_call_soon(jxAKDrainNow);
+    }
+    if (!app->isRunning()) jx_ak_stop();
+}
+
 // Every native event. One record is reused; the application handles the event
 // and redraws inside this call.
 extern "C" void jxAKDispatch(int32_t kind, int32_t x, int32_t y, int32_t extra) {
@@ -82,16 +109,22 @@ extern "C" void jxAKDispatch(int32_t kind, int32_t x, int32_t y, int32_t extra) 
             break;
     }
     app->dispatchEvent(ev.get());
-    app->displayIfNeeded();
     // A Close without a window ends the run; closing one of several windows
     // only closes it (the application stops itself when the last one goes).
     if (kind == JXEventClose && ev->handle == 0) app->stop();
-    if (!app->isRunning()) jx_ak_stop();
+    jxAKAfterNative();
 }
 
+// The timer or display link that paces the turn runs outside any native
+// event, so what the turn marked is displayed and its queued closes happen
+// at once, as after every pass of the application's own loop.
 extern "C" void jxAKTurn() {
     if (gAKTurnFn) gAKTurnFn();
-    if (gAKApp && !gAKApp->isRunning()) jx_ak_stop();
+    Ref<JXApplication> app = gAKApp;
+    if (!app) return;
+    app->displayIfNeeded();
+    app->drainPendingCloses();
+    if (!app->isRunning()) jx_ak_stop();
 }
 
 extern "C" void jxAKFileDrop(const char* path, int32_t win, int32_t x, int32_t y) {
@@ -174,6 +207,18 @@ void JXAppKitDriver::setHeadless(bool on) {
 void JXAppKitDriver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
     if (jx_ak_interactive()) {
         if (ev) ev->kind = JXEventNone;
+        // What the application did before its loop (windows filled after
+        // they opened, closes it queued) is shown and done before the native
+        // loop waits, rather than after the first input.
+        if (Ref<JXApplication> app = gAKApp) {
+            const bool running = app->isRunning();
+            app->displayIfNeeded();
+            app->drainPendingCloses();
+            if (running && !app->isRunning()) {  // its last window closed
+                if (ev && jx_ak_quit()) ev->kind = JXEventClose;
+                return;
+            }
+        }
         jx_ak_run();
         if (ev && jx_ak_quit()) ev->kind = JXEventClose;
         return;
@@ -193,8 +238,11 @@ void JXAppKitDriver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
     }
 }
 
+// Native input already pending is handled without waiting: it reaches the
+// application through jxAKDispatch, as inside the native loop.
 void JXAppKitDriver::pumpMessages(int32_t timeoutMs, JXEvent* ev) {
     if (ev) ev->kind = JXEventNone;
+    jx_ak_pump();
 }
 
 void JXAppKitDriver::requestStop() {

@@ -41,6 +41,11 @@ extern JX_API Object* gAKToolbarBuilt[64];
 // The text view behind a native text view (a new reference), null for any other slot.
 JX_API Ref<JXTextView> jxAKTextViewAt(int32_t win, int32_t node);
 
+// After a native event or action reached the toolkit: displays what it
+// marked, closes queued windows soon (on the main queue) and ends the native
+// loop once the application has stopped.
+JX_API void jxAKAfterNative();
+
 // The macOS node-store parameters: walks of 4096, a refused key is consumed
 // (1), native changes after realizeTree, autoresize masks kept per node.
 JX_API JXNodeStorePolicy jxAKNodePolicy();

@@ -41,6 +41,9 @@ typedef double NSTimeInterval;
 
 Class objc_allocateClassPair(Class superclass, const char* name, size_t extraBytes);
 void objc_registerClassPair(Class cls);
+Class object_getClass(id obj);
+Class class_getSuperclass(Class cls);
+IMP class_getMethodImplementation(Class cls, SEL name);
 BOOL class_addMethod(Class cls, SEL name, IMP imp, const char* types);
 SEL sel_registerName(const char* name);
 
@@ -222,7 +225,16 @@ enum { NSViewWidthSizable = 2, NSViewHeightSizable = 16 };
 enum { NSScrollerStyleOverlay = 1, NSNoBorder = 0 };
 enum { NSCompositingOperationClear = 0, NSCompositingOperationSourceOver = 2 };
 enum { NSFontBoldTrait = 2, NSFontItalicTrait = 1 };
-enum { NSTrackingAreaOptionsDefault = 0x263 };
+/* NSTrackingArea options: what is tracked, and exactly one of when the area
+ * is active (first responder 0x10, key window 0x20, active application
+ * 0x40, always 0x80). */
+enum {
+    NSTrackingMouseEnteredAndExited = 0x01,
+    NSTrackingMouseMoved = 0x02,
+    NSTrackingActiveInKeyWindow = 0x20,
+    NSTrackingActiveInActiveApp = 0x40,
+    NSTrackingInVisibleRect = 0x200,
+};
 
 @class NSWindow, NSScreen, NSGraphicsContext, NSBitmapImageRep, NSFont, NSColor;
 
@@ -623,6 +635,7 @@ CGColorSpaceRef CGColorSpaceCreateDeviceRGB(void);
 - (void)setTag:(NSInteger)tag;
 - (NSInteger)tag;
 - (void)setTarget:(id)target;
+- (void)setAction:(SEL)action;
 - (void)setState:(NSInteger)state;
 - (void)setEnabled:(BOOL)on;
 - (void)setKeyEquivalent:(NSString*)key;
@@ -1111,7 +1124,14 @@ enum { NSScrollerStyleLegacy = 0 };
 @class NSTextStorage, NSTextContainer, NSLayoutManager, NSUndoManager, NSParagraphStyle;
 enum { NSUTF8StringEncoding = 4 };
 enum { NSUnderlineStyleSingle = 1 };
+/* Right and centre swap places between the architectures: right is 2 and
+ * centre 1 on arm64, right 1 and centre 2 on x86_64 (Rosetta included);
+ * https://developer.apple.com/documentation/appkit/nstextalignment/right. */
+#if defined(__arm64__) || defined(__aarch64__)
 enum { NSTextAlignmentLeft = 0, NSTextAlignmentCenter = 1, NSTextAlignmentRight = 2, NSTextAlignmentJustified = 3 };
+#else
+enum { NSTextAlignmentLeft = 0, NSTextAlignmentRight = 1, NSTextAlignmentCenter = 2, NSTextAlignmentJustified = 3 };
+#endif
 enum { NSScrollerKnobStyleDefault = 0, NSScrollerKnobStyleLight = 2 };
 enum { NSEventModifierFlagShift = 1 << 17, NSEventModifierFlagOption = 1 << 19, NSEventModifierFlagCommand = 1 << 20 };
 static inline NSRange NSMakeRange(NSUInteger location, NSUInteger length) {

@@ -16,7 +16,7 @@ Ref<JXTextView> jxAKTextViewAt(int32_t win, int32_t node) {
 
 namespace {
 void displayAfterTextView() {
-    if (Ref<JXApplication> app = gAKApp) app->displayIfNeeded();
+    jxAKAfterNative();
 }
 }  // namespace
 

@@ -83,7 +83,7 @@ void jxAKTableSelectSet(void* tbl, const int32_t* rows, int32_t n) {
     Ref<JXTableView> t(tableOf(tbl));
     if (!t) return;
     t->applyNativeSelection(rows, n);
-    if (Ref<JXApplication> app = gAKApp) app->displayIfNeeded();
+    jxAKAfterNative();
 }
 int32_t jxAKOutlineChildren(void* o, void* item) {
     JXOutlineView* v = outlineOf(o);
@@ -119,7 +119,7 @@ void jxAKScrollChanged(int32_t win, int32_t node, int32_t px) {
     Ref<JXScrollView> sv(jxCast<JXScrollView>(gAKCtlPeer[JX_AK_TAG(win, node)]));
     if (!sv) return;
     sv->nativeDidScroll(px);
-    if (Ref<JXApplication> app = gAKApp) app->displayIfNeeded();
+    jxAKAfterNative();
 }
 }  // extern "C"
 
@@ -200,12 +200,15 @@ void JXAppKitDriver::reparentIntoScrolls(JXNodeStore* s, int32_t win) {
         const int32_t kind = s->node(j)->kind;
         if (kind == JXKindTable || kind == JXKindScroll || kind == JXKindGLView || !jx_ak_has_control(win, j))
             continue;
-        int32_t p = s->node(j)->parent;
-        for (int32_t steps = 0; s->valid(p) && steps < s->count(); ++steps, p = s->node(p)->parent) {
+        // c: the scroll view's child on the way up, the document the
+        // toolkit paints into the native one at its own origin.
+        int32_t c = j, p = s->node(j)->parent;
+        for (int32_t steps = 0; s->valid(p) && steps < s->count(); ++steps, c = p, p = s->node(p)->parent) {
             if (s->node(p)->kind != JXKindScroll || p >= JX_AK_NODES || !jx_ak_has_control(win, p)) continue;
-            int32_t ax = 0, ay = 0, aw = 0, ah = 0;
+            int32_t ax = 0, ay = 0, aw = 0, ah = 0, dx = 0, dy = 0, dw = 0, dh = 0;
             structAbsFrame(s, j, &ax, &ay, &aw, &ah);
-            jx_ak_reparent_to_scroll(win, j, p, ax, ay, aw, ah,
+            if (c != j) structAbsFrame(s, c, &dx, &dy, &dw, &dh);
+            jx_ak_reparent_to_scroll(win, j, p, ax - dx, ay - dy, aw, ah,
                                      s->record<JXAutoresizeNode>(j)->autoresize == 0 ? 1 : 0);
             break;
         }

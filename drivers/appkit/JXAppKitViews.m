@@ -693,17 +693,20 @@ void jx_ak_reparent_to_scroll(int32_t win, int32_t node, int32_t scrollNode, int
     NSView* view = _ak_draw_view(win);
     NSView* doc = sv ? [sv documentView] : nil;
     if (!ctl || !doc || !view || ctl == (NSView*)sv) return;
-    if ([ctl superview] != doc) {
+    /* A subview's frame is in its superview's coordinates: a control entering
+     * the document takes its place in the document, where the toolkit paints
+     * the document's content (not its place in the window, nor one shifted by
+     * the border or the scroll position). A control with an autoresizing mask
+     * is placed once, as it enters; AppKit moves it from then on. */
+    const BOOL entering = [ctl superview] != doc;
+    if (entering) {
         [ctl retain];
         [ctl removeFromSuperview];
         [doc addSubview:ctl];
         [ctl release];
         ++g_akReparentN;
     }
-    if (setFrame) {
-        const NSPoint p = [view convertPoint:NSMakePoint(x, y) toView:doc];
-        [ctl setFrame:NSMakeRect(p.x, p.y, w, h)];
-    }
+    if (setFrame || entering) _ak_place(ctl, x, y, w, h);
 }
 
 int32_t jx_ak_reparent_count(void) { return g_akReparentN; }

@@ -53,6 +53,10 @@ JX_AK_API void jx_ak_set_posted_hook(jx_ak_hook_fn fn);
 /* The one bridge function any thread may call. */
 JX_AK_API void jx_ak_wake_posted(void);
 JX_AK_API void jx_ak_set_busy(int32_t busy, const char* reason);
+/* Handles the native events already queued, without waiting. */
+JX_AK_API void jx_ak_pump(void);
+/* Calls fn on the main queue, after what runs now. */
+JX_AK_API void jx_ak_call_soon(jx_ak_hook_fn fn);
 JX_AK_API int32_t jx_ak_next_event(int32_t timeoutMs, int32_t* kind, int32_t* x, int32_t* y, int32_t* key);
 JX_AK_API int32_t jx_ak_native_count(void);
 /* Drop and hover callbacks: (text, window, x, y). */
@@ -347,6 +351,8 @@ JX_AK_API void jx_ak_scroll_reload(int32_t win, int32_t node, int32_t docH);
 JX_AK_API void jx_ak_scroll_style(int32_t win, int32_t node, int32_t radius, int32_t borderRGB);
 JX_AK_API void jx_ak_scroll_set(int32_t win, int32_t node, int32_t px);
 JX_AK_API int32_t jx_ak_scroll_get(int32_t win, int32_t node);
+/* Moves a control into the scroll view's document; x, y, w, h: its frame in
+ * the document's coordinates. */
 JX_AK_API void jx_ak_reparent_to_scroll(int32_t win, int32_t node, int32_t scrollNode, int32_t x, int32_t y,
                                         int32_t w, int32_t h, int32_t setFrame);
 /* The toolkit scroll view sp is going: no document paints through it any more. */

@@ -49,6 +49,14 @@ jx_ak_drop_fn _ak_file_drop_hook(void);
 jx_ak_drop_fn _ak_item_drop_hook(void);
 jx_ak_drop_fn _ak_item_hover_hook(void);
 
+/* A chosen menu-bar item (the sender) reaches the toolkit as a menu
+ * selection: the action of the toolkit's items, and of the standard edit
+ * actions no native responder took (JXAppKitControls.m). */
+void _ak_menu_chosen(id self, SEL _cmd, id sender);
+/* The standard edit actions and the key equivalents that send them. */
+#define JX_AK_EDIT_ACTIONS 6
+extern const char* const _ak_edit_actions[JX_AK_EDIT_ACTIONS];
+
 /* Drop-target methods of the draw view class (JXAppKitDrop.m). */
 NSUInteger _ak_draggingEntered(id self, SEL _cmd, id drag);
 void _ak_draggingExited(id self, SEL _cmd, id drag);

@@ -489,7 +489,8 @@ TEST_F(AppKitGLTest, ViewsMadeAndFreedKeepGettingSlots) {
 }
 
 // The surface's tracking area follows it as the draw view's does: one area
-// for entering, leaving and moving, active in the key window and the application.
+// for entering, leaving and moving, active while the application is, and
+// NSView's own update after each.
 TEST_F(AppKitGLTest, AMovedSurfaceRefreshesItsTrackingArea) {
     place(0, 50, 50);
     void* surface = nullptr;
@@ -501,9 +502,12 @@ TEST_F(AppKitGLTest, AMovedSurfaceRefreshesItsTrackingArea) {
     jx_ak_gl_place(handle, &views[0], 30, 40, 80, 60, 0);
     uint64_t options = 0;
     EXPECT_EQ(ak_model_view_tracking_areas(surface, &options), 1);
-    EXPECT_EQ(options, 0x263u);
+    EXPECT_EQ(options, 0x243u);
+    const int32_t updates = ak_model_super_tracking_updates(surface);
+    EXPECT_GE(updates, 1);
     jx_ak_gl_place(handle, &views[0], 30, 40, 90, 60, 0);
     EXPECT_EQ(ak_model_view_tracking_areas(surface, &options), 1);  // replaced, not added
+    EXPECT_EQ(ak_model_super_tracking_updates(surface), updates + 1);
 }
 
 TEST_F(AppKitGLTest, HiddenViewsGetNoSurfaceAndClosingTheWindowTakesItsSurfaces) {

@@ -19,8 +19,10 @@
 #include "support/appkit/model/AKModel.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Thread.h"
+#include "toolkit/controls/JXButton.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEvent.h"
+#include "toolkit/core/JXMenu.h"
 #include "toolkit/core/JXView.h"
 #include "toolkit/core/JXWindow.h"
 
@@ -481,10 +483,12 @@ TEST_F(AppKitBridgeTest, ResizingByDraggingReportsDuringAndAfter) {
     ASSERT_EQ(app->ofKind(JXEventResize).size(), 3u);  // and once after it ended
     for (const auto& s : app->ofKind(JXEventResize)) EXPECT_EQ(s.handle, h);
     // Each update replaced the draw view's tracking area: one, for entering,
-    // leaving and moving, in the key window and the active application.
+    // leaving and moving over the visible area while the application is
+    // active (one "active" option only), and let NSView update its own.
     uint64_t options = 0;
     EXPECT_EQ(ak_model_tracking_areas(wn, &options), 1);
-    EXPECT_EQ(options, 0x263u);
+    EXPECT_EQ(options, 0x243u);
+    EXPECT_GE(ak_model_super_tracking_updates(ak_model_draw_view(wn)), 2);
     int32_t w = 0, ht = 0;
     d->windowContentGeometry(h, &w, &ht);
     EXPECT_EQ(w, 300);
@@ -872,5 +876,171 @@ TEST_F(AppKitApplicationTest, UserClosingTheOnlyWindowEndsTheRun) {
     EXPECT_EQ(jx_ak_native_count(), 0);
     EXPECT_NEAR(ak_model_now(), 0.05, 1e-9);
 }
+
+// ---- the application's own work inside the native loop -----------------------------------------
+Ref<Swatch> gTurnSwatch;
+int gAnimTurns = 0;
+void markSwatch() {
+    ++gAnimTurns;
+    if (gTurnSwatch) {
+        gTurnSwatch->r = gAnimTurns % 256;
+        gTurnSwatch->setNeedsDisplay();
+    }
+}
+
+// An animation that marks its view on every turn is painted on every turn,
+// not only when input happens to arrive.
+TEST_F(AppKitApplicationTest, WhatEveryTurnMarksIsPaintedAfterThatTurn) {
+    AutoQuit q("500");
+    struct Animated : Delegate {
+        void started(JXApplication* app) override {
+            gTurnSwatch = swatch;
+            gAnimTurns = 0;
+            app->everyTurn(markSwatch, 16);
+        }
+    };
+    Ref<JXApplication> app = makeApp(false);
+    Ref<Animated> d = make<Animated>();
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 0);
+    gTurnSwatch = nullptr;
+    ASSERT_GT(gAnimTurns, 20);
+    EXPECT_GE(d->swatch->paints, gAnimTurns);
+    const std::string last = "rect 20 10 60 40 op=2 rgba(" + std::to_string(gAnimTurns % 256) + ",30,40,255)";
+    EXPECT_TRUE(logged(last)) << last;
+}
+
+// A window with a native Close button that closes its window later, as a
+// form's Close button does: clicked at 0.05 s, the window goes then and,
+// being the last, ends the run.
+Ref<JXButton> gCloseButton;
+void clickCloseButton(void*) {
+    Ref<JXWindow> w = gApp ? gApp->keyWindow() : nullptr;
+    ASSERT_TRUE(w && gCloseButton);
+    void* c = ak_model_control_with_tag(ak_model_last_window_number(), JX_AK_TAG(w->handle(), gCloseButton->index()));
+    ASSERT_NE(c, nullptr);
+    ak_model_user_click(c);
+}
+
+TEST_F(AppKitApplicationTest, ANativeButtonThatClosesItsWindowLaterClosesIt) {
+    AutoQuit q("1000");
+    struct Form : JXApplicationDelegate {
+        Ref<JXWindow> window;
+        int32_t applicationDidStart(JXApplication* app) override {
+            window = make<JXWindow>();
+            Ref<Backdrop> root = make<Backdrop>();
+            gCloseButton = make<JXButton>();
+            gCloseButton->setTitle("Close");
+            gCloseButton->setAction(JXControl::Action(+[](JXControl*) {
+                if (gApp) gApp->closeWindowLater(gApp->keyWindow());
+            }));
+            root->addSubview(gCloseButton, JXRect{10, 10, 80, 24});
+            window->open("Form", JXRect{0, 0, 200, 120}, root);
+            app->addWindow(window);
+            window->displayAll();
+            ak_model_at(0.05, clickCloseButton, nullptr);
+            return 0;
+        }
+    };
+    Ref<JXApplication> app = makeApp(false);
+    Ref<Form> d = make<Form>();
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 0);
+    gCloseButton = nullptr;
+    EXPECT_FALSE(d->window->isOpen());
+    EXPECT_EQ(jx_ak_native_count(), 0);
+    EXPECT_LT(ak_model_now(), 0.1);
+}
+
+// A control added to a window after it opened is there before any input.
+int32_t gHadControl = -1;
+Ref<JXButton> gLateButton;
+void probeLateButton(void*) {
+    Ref<JXWindow> w = gApp ? gApp->keyWindow() : nullptr;
+    gHadControl = w && gLateButton ? jx_ak_has_control(w->handle(), gLateButton->index()) : -1;
+}
+
+TEST_F(AppKitApplicationTest, AControlAddedAfterTheWindowOpenedAppearsWithoutInput) {
+    AutoQuit q("1900");
+    struct Late : Delegate {
+        void started(JXApplication*) override {
+            gLateButton = make<JXButton>();
+            gLateButton->setTitle("Late");
+            window->contentView()->addSubview(gLateButton, JXRect{100, 60, 80, 24});
+            gHadControl = -1;
+            ak_model_at(1.0, probeLateButton, nullptr);
+        }
+    };
+    Ref<JXApplication> app = makeApp(false);
+    Ref<Late> d = make<Late>();
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 0);
+    gLateButton = nullptr;
+    EXPECT_EQ(gHadControl, 1);
+}
+
+// An application that runs its own loop hears pending input through pump,
+// which does not wait for more.
+struct Pressed : Swatch {
+    std::vector<JXPoint> downs;
+    void mouseDown(JXEvent* e) override { downs.push_back(JXPoint{e->x, e->y}); }
+};
+
+TEST_F(AppKitApplicationTest, PumpHandlesPendingInputWithoutWaiting) {
+    Ref<JXApplication> app = makeApp(false);
+    int32_t sw = 0, sh = 0;
+    gDriver->boot(&sw, &sh);
+    Ref<JXWindow> window = make<JXWindow>();
+    Ref<Backdrop> root = make<Backdrop>();
+    Ref<Pressed> target = make<Pressed>();
+    window->open("Pumped", JXRect{0, 0, 200, 120}, root);
+    root->addSubview(target, JXRect{20, 10, 60, 40});
+    app->addWindow(window);
+    const int32_t wn = ak_model_last_window_number();
+    ak_model_post_event(wn, 1, 30, 120 - 25, 0, 0, 0, nullptr);  // window coordinates, y up
+    const double before = ak_model_now();
+    app->pump(0);
+    ASSERT_EQ(target->downs.size(), 1u);
+    EXPECT_EQ(ak_model_queued_events(), 0);
+    app->pump(0);  // nothing pending: returns at once
+    EXPECT_EQ(target->downs.size(), 1u);
+    EXPECT_EQ(ak_model_now(), before);
+    window->close();
+}
+
+// Quit, chosen from the standard application menu or pressed as Command-Q,
+// ends the toolkit's run, which returns; AppKit does not end the process
+// (the model's terminate: ends it as AppKit would, failing the case).
+void chooseQuit(void*) {
+    void* appMenu = ak_model_submenu(ak_model_menu_item(ak_model_main_menu(), 0));
+    ASSERT_STREQ(ak_model_menu_item_text(ak_model_menu_item(appMenu, 6), "action"), "terminate:");
+    ak_model_user_choose(ak_model_menu_item(appMenu, 6));
+}
+void pressCommandQ(void*) { ak_model_post_event(ak_model_last_window_number(), 10, 0, 0, 0x100000, 0, 0, "q"); }
+
+class AppKitQuitTest : public AppKitApplicationTest, public ::testing::WithParamInterface<void (*)(void*)> {};
+
+TEST_P(AppKitQuitTest, QuitEndsTheToolkitsRunWhichReturns) {
+    AutoQuit q("2000");
+    static void (*gQuit)(void*);
+    gQuit = GetParam();
+    struct WithMenu : Delegate {
+        Ref<JXMenuBar> bar;
+        void started(JXApplication* app) override {
+            bar = make<JXMenuBar>();
+            bar->addMenu("File")->addItem("Open", JXMenuItem::Action(+[](JXMenuItem*) {}));
+            app->setMenuBar(bar);
+            ak_model_at(0.05, gQuit, nullptr);
+        }
+    };
+    Ref<JXApplication> app = makeApp(false);
+    Ref<WithMenu> d = make<WithMenu>();
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_FALSE(app->isRunning());
+    EXPECT_NEAR(ak_model_now(), 0.05, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByMenuAndByKey, AppKitQuitTest, ::testing::Values(&chooseQuit, &pressCommandQ));
 
 }  // namespace

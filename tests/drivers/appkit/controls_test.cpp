@@ -334,7 +334,19 @@ TEST_F(AKNative, HiddenDisabledAndAlignedStateReachTheControls) {
     EXPECT_EQ(ak_model_int(atX(20), "hidden"), 1);  // hidden through its parent
     EXPECT_EQ(ak_model_int(atX(30), "hidden"), 1);
     EXPECT_EQ(jx_ak_control_align(win, label->index()), 1);
-    EXPECT_EQ(ak_model_int(atX(20), "align"), 2);  // NSTextAlignmentRight
+    EXPECT_STREQ(ak_model_text(atX(20), "align"), "right");
+    // Each alignment by the meaning of AppKit's value on this architecture.
+    const struct {
+        int32_t align, x;
+        const char* name;
+    } aligned[] = {{0, 120, "left"}, {1, 150, "right"}, {2, 180, "center"}};
+    for (const auto& a : aligned) {
+        Ref<JXLabel> l = add<JXLabel>(JXRect{int16_t(a.x), 70, 25, 20}, "A", box.get());
+        l->setAlignment(a.align);
+        pass();
+        EXPECT_STREQ(ak_model_text(atX(a.x), "align"), a.name) << a.align;
+        EXPECT_EQ(jx_ak_control_align(win, l->index()), a.align);
+    }
     box->setHidden(false);
     b->setEnabled(true);
     pass();
@@ -450,7 +462,8 @@ TEST_F(AKNative, AValueReportStoresTheValueAndFiresOnce) {
     ak_model_user_set_value(ctl(popup.get()), 1);
     ak_model_user_set_value(ctl(stepper.get()), 6);
     ak_model_user_set_value(ctl(seg.get()), 1);
-    EXPECT_EQ(ak_model_pending_blocks(), 0);  // values are reported at once
+    // Values are reported at once: everything below holds before the main
+    // queue (where only the closing of queued windows waits) is served.
     EXPECT_EQ(slider->intValue(), 43);
     EXPECT_EQ(firesOf(slider.get()), 2);
     EXPECT_EQ(popup->selectedIndex(), 1);
@@ -706,9 +719,11 @@ void expectMenuItem(void* it, const std::string& title, const char* action, cons
 }
 
 TEST_F(AKMenus, ItemStringsBecomeItemsWithTagsChecksAndKeyEquivalents) {
-    const char* file[] = {"Save\tS", "\x01" "Bold\t+B", "\x02" "Paste\tV", "Zoom\t+1", "Mark", "-", "-dash", "\x01" "Mark\t+M"};
+    // The state byte: 1 checked, 2 disabled, 3 both.
+    const char* file[] = {"Save\tS", "\x01" "Bold\t+B", "\x02" "Paste\tV", "Zoom\t+1", "Mark", "-", "-dash",
+                          "\x01" "Mark\t+M", "\x03" "Locked\tL"};
     const char* edit[] = {"Undo\tz"};
-    const JXMenuDef defs[] = {{"File", file, 8}, {"Edit", edit, 1}};
+    const JXMenuDef defs[] = {{"File", file, 9}, {"Edit", edit, 1}};
     void* menu = d->menuBuild(defs, 2, 1440);
     ASSERT_NE(menu, nullptr);
     d->menuShow(menu, 1);
@@ -720,26 +735,29 @@ TEST_F(AKMenus, ItemStringsBecomeItemsWithTagsChecksAndKeyEquivalents) {
     void* sub = ak_model_submenu(top);
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ(ak_model_menu_item_int(sub, "autoenables"), 0);
+    // A standard edit shortcut sends its standard action along the responder chain.
     const struct {
         const char* title;
         int state, enabled;
         const char* key;
         int mods, separator;
+        const char* action;
     } rows[] = {
-        {"Save", 0, 1, "s", 0x100000, 0},
-        {"Bold", 1, 1, "B", 0x120000, 0},
-        {"Paste", 0, 0, "v", 0x100000, 0},
-        {"Zoom", 0, 1, "1", 0x120000, 0},
-        {"Mark", 0, 1, "", 0, 0},
-        {"", 0, 1, "", 0, 1},
-        {"-dash", 0, 1, "", 0, 0},
-        {"Mark", 1, 1, "M", 0x120000, 0},
+        {"Save", 0, 1, "s", 0x100000, 0, "jxMenu:"},
+        {"Bold", 1, 1, "B", 0x120000, 0, "jxMenu:"},
+        {"Paste", 0, 0, "v", 0x100000, 0, "paste:"},
+        {"Zoom", 0, 1, "1", 0x120000, 0, "jxMenu:"},
+        {"Mark", 0, 1, "", 0, 0, "jxMenu:"},
+        {"", 0, 1, "", 0, 1, ""},
+        {"-dash", 0, 1, "", 0, 0, "jxMenu:"},
+        {"Mark", 1, 1, "M", 0x120000, 0, "jxMenu:"},
+        {"Locked", 1, 0, "l", 0x100000, 0, "jxMenu:"},
     };
-    ASSERT_EQ(ak_model_menu_item_int(sub, "count"), 8);
-    for (int j = 0; j < 8; ++j) {
+    ASSERT_EQ(ak_model_menu_item_int(sub, "count"), 9);
+    for (int j = 0; j < 9; ++j) {
         SCOPED_TRACE(j);
         void* it = ak_model_menu_item(sub, j);
-        expectMenuItem(it, rows[j].title, rows[j].separator ? "" : "jxMenu:", rows[j].key, rows[j].mods,
+        expectMenuItem(it, rows[j].title, rows[j].action, rows[j].key, rows[j].mods,
                        rows[j].separator);
         EXPECT_EQ(ak_model_menu_item_int(it, "state"), rows[j].state);
         EXPECT_EQ(ak_model_menu_item_int(it, "enabled"), rows[j].enabled);
@@ -770,6 +788,51 @@ TEST_F(AKMenus, AChoiceOrAShortcutReachesTheApplicationAsAMenuSelection) {
     EXPECT_EQ(jx_ak_test_menu_press('n', 1, 1), 0);  // Shift is not part of this shortcut
     EXPECT_EQ(app->seen.size(), 2u);
     EXPECT_EQ(d->menuItemOrd(menu, 1, 7), 7);
+}
+
+// Command-X, C, V and A do their work in a native field (its editor takes
+// the standard edit actions along the responder chain) and reach the
+// toolkit as its menu items' selections everywhere else.
+std::vector<JXMenuItem*> gEditChosen;
+void noteEdit(JXMenuItem* it) { gEditChosen.push_back(it); }
+
+TEST_F(AKMenus, EditShortcutsWorkInNativeFieldsAndReachTheToolkitElsewhere) {
+    gEditChosen.clear();
+    Ref<JXMenuBar> bar = make<JXMenuBar>();
+    Ref<JXMenu> edit = bar->addMenu("Edit");
+    Ref<JXMenuItem> cut = edit->addItem("Cut", JXMenuItem::Action(&noteEdit))->setShortcut('x', false);
+    Ref<JXMenuItem> copy = edit->addItem("Copy", JXMenuItem::Action(&noteEdit))->setShortcut('c', false);
+    Ref<JXMenuItem> paste = edit->addItem("Paste", JXMenuItem::Action(&noteEdit))->setShortcut('v', false);
+    Ref<JXMenuItem> all = edit->addItem("Select All", JXMenuItem::Action(&noteEdit))->setShortcut('a', false);
+    app->setMenuBar(bar);
+    Ref<JXTextField> a = add<JXTextField>(JXRect{10, 10, 150, 24});
+    Ref<JXTextField> b = add<JXTextField>(JXRect{10, 50, 150, 24});
+    pass();
+    void* fa = ctl(a.get());
+    void* fb = ctl(b.get());
+    ASSERT_TRUE(fa && fb);
+    ak_model_user_types(fa, "hello");
+    auto press = [&](const char* key) {
+        ak_model_post_event(wn, 10, 0, 0, 0x100000, 0, 0, key);
+        Ref<JXEvent> ev = make<JXEvent>();
+        d->pumpMessages(0, ev.get());
+    };
+    ak_model_user_focus(wn, fa);
+    press("a");
+    press("c");
+    ak_model_user_focus(wn, fb);
+    press("v");
+    EXPECT_STREQ(b->text(), "hello");
+    ak_model_user_focus(wn, fa);
+    press("a");
+    press("x");
+    EXPECT_STREQ(a->text(), "");
+    EXPECT_TRUE(gEditChosen.empty());  // the fields took every one
+    // No native field has the keys: the toolkit's items are chosen.
+    ak_model_user_focus(wn, nullptr);
+    press("c");
+    press("v");
+    EXPECT_EQ(gEditChosen, (std::vector<JXMenuItem*>{copy.get(), paste.get()}));
 }
 
 TEST_F(AKMenus, CheckAndEnableChangeExactlyTheNamedItem) {
@@ -1622,6 +1685,38 @@ TEST_F(AKScroll, AControlInTheDocumentMovesIntoItOnce) {
     pass();
     pass();
     EXPECT_EQ(jx_ak_reparent_count(), moved);
+}
+
+// A control of a scroll view's document sits in the native document where
+// the toolkit paints it, masked or not, however far the document was
+// scrolled when the control arrived; never at its place in the window.
+TEST_F(AKScroll, AControlMovedIntoTheDocumentTakesItsPlaceInTheDocument) {
+    const struct {
+        int32_t mask, scrolled;
+    } cases[] = {
+        {0, 0}, {JX_FLEX_WIDTH, 0}, {JX_ANCHOR_RIGHT, 0}, {0, 100}, {JX_FLEX_WIDTH, 100},
+    };
+    int32_t x = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mask " << c.mask << " scrolled " << c.scrolled);
+        Ref<JXScrollView> sv = scroll(JXRect{int16_t(x), 50, 70, 200}, 600);
+        pass();
+        if (c.scrolled) {
+            sv->scrollTo(c.scrolled);
+            pass();
+        }
+        Ref<JXButton> b = add<JXButton>(JXRect{5, 7, 40, 21}, "In", sv->document().get());
+        if (c.mask) b->setAutoresizeMask(c.mask);
+        pass();
+        void* doc = ak_model_document(ctl(sv.get()));
+        ASSERT_NE(doc, nullptr);
+        void* native = ak_model_view_child(doc, 0);
+        ASSERT_NE(native, nullptr);
+        EXPECT_EQ(ak_model_int(native, "tag"), JX_AK_TAG(win, b->index()));
+        EXPECT_EQ(ak_model_double(native, "x"), 5);
+        EXPECT_EQ(ak_model_double(native, "y"), 7);
+        x += 80;
+    }
 }
 
 TEST_F(AKScroll, TheDocumentPaintsThroughTheToolkitUntilTheScrollViewGoes) {

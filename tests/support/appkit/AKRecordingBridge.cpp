@@ -55,6 +55,8 @@ void jx_ak_set_posted_hook(jx_ak_hook_fn fn) {
     akRecord("set_posted_hook", fn ? "fn" : "null");
 }
 void jx_ak_wake_posted(void) { akRecord("wake_posted"); }
+void jx_ak_pump(void) { akRecord("pump"); }
+void jx_ak_call_soon(jx_ak_hook_fn fn) { akRecord("call_soon", fn ? "fn" : "null"); }
 void jx_ak_set_busy(int32_t busy, const char* reason) { akRecord("set_busy", busy, akStr(reason)); }
 int32_t jx_ak_next_event(int32_t timeoutMs, int32_t* kind, int32_t* x, int32_t* y, int32_t* key) {
     akRecord("next_event", timeoutMs);

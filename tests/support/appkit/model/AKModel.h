@@ -52,6 +52,10 @@ int32_t ak_model_queued_events(void);
 int32_t ak_model_tracking_areas(int32_t windowNumber, uint64_t* options);
 /* The same for any view (a GL surface). */
 int32_t ak_model_view_tracking_areas(void* view, uint64_t* options);
+/* How often NSView's own updateTrackingAreas ran for a view (overrides call it). */
+int32_t ak_model_super_tracking_updates(void* view);
+/* The window's draw view. */
+void* ak_model_draw_view(int32_t windowNumber);
 /* Pixels per point of new cached-display bitmaps (2 on a Retina screen). */
 void ak_model_set_backing_scale(double s);
 /* Size in pixels of the last bitmap a view drew itself into. */
@@ -97,6 +101,8 @@ void ak_model_user_click(void* o);
 void ak_model_user_set_value(void* o, int32_t value);
 void ak_model_user_types(void* o, const char* text);
 void ak_model_user_ends_editing(void* o, int32_t movement);
+/* The user clicks into a view of the window (null: the draw view): it becomes the first responder. */
+void ak_model_user_focus(int32_t windowNumber, void* view);
 /* Menus: the main menu, item i of a menu, an item's submenu; item fields
  * "tag", "state", "enabled", "mods", "separator", and of a menu
  * "autoenables", "count"; texts "title", "key", "action". */

@@ -15,6 +15,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 /* ---- runtime glue ------------------------------------------------------------------------------- */
 id class_createInstance(Class cls, size_t extra);
@@ -518,6 +519,7 @@ static NSWindow* g_windows[256];
 static int32_t g_windowCount;
 static int32_t g_nextWindowNumber = 100;
 static NSWindow* g_keyWindow;
+static void ak_after_last_window(NSWindow* closed);
 
 NSWindow* ak_window_numbered(NSInteger n) {
     for (int32_t i = 0; i < g_windowCount; ++i)
@@ -592,7 +594,18 @@ double g_backingScale = 1;
 @end
 
 @implementation NSTrackingArea
+/* AppKit asks for one or more kinds of tracking and exactly one of the
+ * options for when the area is active (first responder, key window, active
+ * application, always:
+ * https://developer.apple.com/documentation/appkit/nstrackingarea/options);
+ * the model refuses any other combination. */
 - (id)initWithRect:(NSRect)rect options:(NSUInteger)options owner:(id)owner userInfo:(id)info {
+    const NSUInteger active = options & 0xF0;
+    if ((options & 0x07) == 0 || active == 0 || (active & (active - 1)) != 0) {
+        ak_log("tracking-area refused options=0x%lx", (unsigned long)options);
+        [self release];
+        return nil;
+    }
     S(self)->frame = rect;
     S(self)->iv[0] = (int64_t)options;
     return self;
@@ -603,6 +616,76 @@ static double ak_content_height(NSWindow* w);
 static NSView* ak_hit_subview(NSView* v, NSPoint p);
 void ak_autoresize_subviews(NSView* v, NSSize old);
 void ak_model_note_dragged_types(NSView* v, NSArray* types);
+
+/* How a point of view v lands in its window: x + *ax and *ay + *flip * y.
+ * AppKit gives each view's frame in its superview's coordinates, y growing
+ * downwards in a flipped view; a scroll view's document lies in its clip
+ * view, inset by the border and offset by the scroll position, the clip view
+ * flipped as its document is; the window's coordinates are its content
+ * view's, y growing upwards ("Understanding view geometry" and
+ * convertPoint:toView:, https://developer.apple.com/documentation/appkit/nsview/1483651-convertpoint).
+ * A view outside any window stops at its topmost superview. */
+static void ak_window_map(NSView* v, double* ax, double* ay, double* flip) {
+    double x0 = 0, y0 = 0, f = 1;
+    for (int32_t guard = 0; v && guard < 64; ++guard) {
+        NSWindow* w = [v window];
+        NSView* s = (NSView*)(intptr_t)S(v)->iv[0];
+        if ((w && v == S(w)->a) || !s) {
+            /* The content view's coordinates to the window's. */
+            if ([v isFlipped]) {
+                const double h = S(v)->frame.size.height;
+                y0 = h - y0, f = -f;
+            }
+            break;
+        }
+        const NSRect fr = S(v)->frame;
+        const BOOL vf = [v isFlipped];
+        if ([s isKindOfClass:[NSScrollView class]] && S(s)->c == v) {
+            /* document -> clip view (flipped as the document) -> scroll view */
+            const NSRect clip = [[(NSScrollView*)s contentView] bounds];
+            const double b = S(s)->iv[8] ? 1 : 0;
+            x0 += fr.origin.x - clip.origin.x + b;
+            y0 += fr.origin.y - clip.origin.y;
+            if (vf != [s isFlipped]) y0 = clip.size.height - y0, f = -f;
+            y0 += b;
+        } else {
+            x0 += fr.origin.x;
+            if (vf != [s isFlipped]) y0 = fr.size.height - y0, f = -f;
+            y0 += fr.origin.y;
+        }
+        v = s;
+    }
+    *ax = x0;
+    *ay = y0;
+    *flip = f;
+}
+
+static NSView* ak_draw_view_of(NSWindow* w);
+
+/* The GNU runtime has object_getClass only as an inline of its header; the
+ * bridge calls it as Apple's runtime exports it. */
+Class object_getClass(id obj) { return obj ? *(Class*)obj : Nil; }
+
+/* How often NSView's own updateTrackingAreas ran for each view. */
+static id g_superUpdated[256];
+static int32_t g_superUpdates[256], g_superUpdatedN;
+static void ak_note_super_update(id v) {
+    for (int32_t i = 0; i < g_superUpdatedN; ++i)
+        if (g_superUpdated[i] == v) {
+            ++g_superUpdates[i];
+            return;
+        }
+    if (g_superUpdatedN < 256) g_superUpdated[g_superUpdatedN] = v, g_superUpdates[g_superUpdatedN++] = 1;
+}
+int32_t ak_model_super_tracking_updates(void* view) {
+    for (int32_t i = 0; i < g_superUpdatedN; ++i)
+        if (g_superUpdated[i] == (id)view) return g_superUpdates[i];
+    return 0;
+}
+void* ak_model_draw_view(int32_t wn) {
+    NSWindow* w = ak_window_numbered(wn);
+    return w ? ak_draw_view_of(w) : NULL;
+}
 
 @implementation NSView
 - (id)initWithFrame:(NSRect)frame {
@@ -627,6 +710,15 @@ void ak_model_note_dragged_types(NSView* v, NSArray* types);
     return [self isFlipped] && w ? NSMakePoint(p.x, ak_content_height(w) - p.y) : p;
 }
 - (NSPoint)convertPoint:(NSPoint)p toView:(NSView*)view {
+    if (view) {
+        /* Both views' places in the window: from self's coordinates to the
+         * window's, then into the target's. */
+        double sx, sy, sf, tx, ty, tf;
+        ak_window_map(self, &sx, &sy, &sf);
+        ak_window_map(view, &tx, &ty, &tf);
+        const double wx = sx + p.x, wy = sy + sf * p.y;
+        return NSMakePoint(wx - tx, (wy - ty) / tf);
+    }
     NSWindow* w = [self window];
     return [self isFlipped] && w ? NSMakePoint(p.x, ak_content_height(w) - p.y) : p;
 }
@@ -654,6 +746,7 @@ void ak_model_note_dragged_types(NSView* v, NSArray* types);
 }
 - (NSArray*)trackingAreas { return [NSArray arrayWithObjects:S(self)->items count:(NSUInteger)S(self)->count]; }
 - (void)addTrackingArea:(NSTrackingArea*)area {
+    if (!area) return;
     AKState* st = S(self);
     st->items = realloc(st->items, sizeof(id) * (size_t)(st->count + 1));
     st->items[st->count++] = [area retain];
@@ -663,7 +756,9 @@ void ak_model_note_dragged_types(NSView* v, NSArray* types);
 - (id)displayLinkWithTarget:(id)target selector:(SEL)sel { return ak_new_link(target, sel, "view"); }
 - (void)drawRect:(NSRect)dirty {}
 - (BOOL)isFlipped { return NO; }
-- (void)updateTrackingAreas {}
+/* NSView's own update: overrides are to call it
+ * (https://developer.apple.com/documentation/appkit/nsview/updatetrackingareas()). */
+- (void)updateTrackingAreas { ak_note_super_update(self); }
 @end
 
 /* NSControl: iv[6] enabled (controls start enabled), see also the controls section. */
@@ -890,9 +985,11 @@ void ak_model_display_at(NSView* v, NSRect rect, double dy);
 - (NSView*)contentView { return S(self)->a; }
 - (void)close {
     ak_notify(self, @selector(windowWillClose:));
+    const BOOL wasVisible = S(self)->iv[1] != 0;
     S(self)->iv[1] = 0;
     S(self)->iv[5] = 1;
     if (g_keyWindow == self) g_keyWindow = nil;
+    if (wasVisible) ak_after_last_window(self);
 }
 - (void)setDelegate:(id)delegate { S(self)->iv[3] = (int64_t)(intptr_t)delegate; }
 - (NSScreen*)screen { return S(self)->iv[1] ? [NSScreen mainScreen] : nil; }
@@ -938,6 +1035,23 @@ void ak_model_display_at(NSView* v, NSRect rect, double dy);
 @end
 
 /* ---- application --------------------------------------------------------------------------------------------------- */
+/* When the last window on screen closes, AppKit asks the application's
+ * delegate applicationShouldTerminateAfterLastWindowClosed:; on YES the
+ * application terminates (terminate:) once the close is done
+ * (https://developer.apple.com/documentation/appkit/nsapplicationdelegate/applicationshouldterminateafterlastwindowclosed(_:)). */
+static void ak_after_last_window(NSWindow* closed) {
+    for (int32_t i = 0; i < g_windowCount; ++i)
+        if (g_windows[i] != closed && S(g_windows[i])->iv[1]) return;
+    NSApplication* app = [NSApplication sharedApplication];
+    id d = (id)(intptr_t)S(app)->iv[0];
+    SEL ask = sel_registerName("applicationShouldTerminateAfterLastWindowClosed:");
+    if (!d || ![d respondsToSelector:ask]) return;
+    if (!((BOOL(*)(id, SEL, id))objc_msg_lookup(d, ask))(d, ask, app)) return;
+    dispatch_async(dispatch_get_main_queue(), ^{
+        [[NSApplication sharedApplication] terminate:nil];
+    });
+}
+
 static int32_t g_policy = -1;
 static int32_t g_running, g_stopRequested;
 
@@ -972,7 +1086,24 @@ static int32_t g_running, g_stopRequested;
 - (void)stop:(id)sender {
     if (g_running) g_stopRequested = 1;
 }
-- (void)terminate:(id)sender { S(self)->iv[1] = 1; }
+/* terminate: asks the delegate's applicationShouldTerminate:; on
+ * NSTerminateNow (1), or without that method, AppKit ends the process and
+ * the call never returns. The model reports that and ends the process with
+ * a failure: a program whose run ends this way never returns from it.
+ * NSTerminateCancel (0) goes on; NSTerminateLater (2) waits for a reply
+ * (https://developer.apple.com/documentation/appkit/nsapplication/terminate(_:)). */
+- (void)terminate:(id)sender {
+    id d = (id)(intptr_t)S(self)->iv[0];
+    SEL ask = sel_registerName("applicationShouldTerminate:");
+    NSUInteger reply = 1;
+    if (d && [d respondsToSelector:ask])
+        reply = ((NSUInteger(*)(id, SEL, id))objc_msg_lookup(d, ask))(d, ask, self);
+    S(self)->iv[1] = (int64_t)reply + 1;
+    if (reply != 1) return;
+    fprintf(stderr, "model: terminate: ended the process (exit)\n");
+    fflush(NULL);
+    _exit(3);
+}
 - (void)postEvent:(NSEvent*)event atStart:(BOOL)atStart { ak_queue_event(event, atStart); }
 /* Only an event of a type in the mask is returned; the others wait. */
 - (NSEvent*)nextEventMatchingMask:(uint64_t)mask untilDate:(NSDate*)date inMode:(NSString*)mode
@@ -986,6 +1117,15 @@ static int32_t g_running, g_stopRequested;
     NSWindow* w = [e window];
     if (type == NSEventTypeKeyDown) {
         if (!w) w = g_keyWindow;
+        /* A key with Command is a key equivalent first: the key window's
+         * views, then the main menu; only a key neither takes goes on as a
+         * key-down ("Handling key equivalents",
+         * https://developer.apple.com/documentation/appkit/nsview/performkeyequivalent(_:)). */
+        if ([e modifierFlags] & 0x100000) {
+            if (w && [w performKeyEquivalent:e]) return;
+            NSMenu* menu = S(self)->c;
+            if (menu && [menu performKeyEquivalent:e]) return;
+        }
         NSResponder* r = w ? (NSResponder*)(intptr_t)S(w)->iv[4] : nil;
         if (!r && w) r = ak_draw_view_of(w);
         [r keyDown:e];
@@ -1445,8 +1585,38 @@ int32_t ak_model_app_delegate_set(void) { return S([NSApplication sharedApplicat
 Class class_getSuperclass(Class cls);
 const char* class_getName(Class cls);
 
+/* AppKit's search for the target of an action without one: the key
+ * window's first responder (the window itself when it has none) and each
+ * next responder up the views, the window, its delegate, then the
+ * application and its delegate; the first that implements the action gets
+ * it ("If aTarget is nil, ... begins with the first responder of the key
+ * window",
+ * https://developer.apple.com/documentation/appkit/nsapplication/sendaction(_:to:from:)).
+ * A view's next responder is its superview; the content view's is the window. */
+id ak_target_for_action(SEL action) {
+    NSApplication* app = [NSApplication sharedApplication];
+    NSWindow* w = g_keyWindow;
+    if (w) {
+        id r = (id)(intptr_t)S(w)->iv[4];
+        NSView* content = S(w)->a;
+        for (int32_t guard = 0; r && r != (id)w && guard < 256; ++guard) {
+            if ([r respondsToSelector:action]) return r;
+            if (![r isKindOfClass:[NSView class]] || r == content) break;
+            r = (id)(intptr_t)S(r)->iv[0];
+        }
+        if ([w respondsToSelector:action]) return w;
+        id wd = (id)(intptr_t)S(w)->iv[3];
+        if (wd && [wd respondsToSelector:action]) return wd;
+    }
+    if ([app respondsToSelector:action]) return app;
+    id ad = (id)(intptr_t)S(app)->iv[0];
+    return ad && [ad respondsToSelector:action] ? ad : nil;
+}
+
 static void ak_send(id target, SEL action, id sender) {
-    if (!target || !action || ![target respondsToSelector:action]) return;
+    if (!action) return;
+    if (!target) target = ak_target_for_action(action);
+    if (!target || ![target respondsToSelector:action]) return;
     objc_msg_lookup(target, action)(target, action, sender);
 }
 
@@ -1675,6 +1845,15 @@ static NSView* ak_hit_subview(NSView* v, NSPoint p) {
 }
 @end
 
+static id g_fieldAllSelected; /* the field whose whole text is selected (borrowed) */
+static char* g_clipboard;       /* the general pasteboard's string */
+static void ak_notify_delegate(id delegate, SEL sel, id object, NSDictionary* info);
+static void ak_field_edited(id field, const char* text) {
+    ak_set_text(field, text);
+    g_fieldAllSelected = nil;
+    ak_notify_delegate((id)(intptr_t)S(field)->iv[11], @selector(controlTextDidChange:), field, nil);
+}
+
 @implementation NSTextField
 + (id)labelWithString:(NSString*)s {
     NSTextField* f = [[[self alloc] initWithFrame:NSMakeRect(0, 0, 0, 0)] autorelease];
@@ -1689,6 +1868,37 @@ static NSView* ak_hit_subview(NSView* v, NSPoint p) {
 - (void)setDelegate:(id)delegate { S(self)->iv[11] = (int64_t)(intptr_t)delegate; }
 - (void)setPlaceholderString:(NSString*)s { ak_set(&S(self)->b, s); }
 - (NSString*)placeholderString { return S(self)->b; }
+/* While a field is edited its field editor, an NSTextView, is the first
+ * responder and performs the standard edit actions on the field's text
+ * (https://developer.apple.com/documentation/appkit/nstext/copy(_:) and
+ * cut:, paste:, selectAll:); the model's field stands for its editor, with
+ * the whole text selected or none, and tells its delegate of each change as
+ * the editor does (controlTextDidChange:). */
+- (void)selectAll:(id)sender { g_fieldAllSelected = self; }
+- (void)copy:(id)sender {
+    if (g_fieldAllSelected != self) return;
+    free(g_clipboard);
+    g_clipboard = strdup(S(self)->text ? S(self)->text : "");
+}
+- (void)cut:(id)sender {
+    if (g_fieldAllSelected != self) return;
+    [self copy:sender];
+    ak_field_edited(self, "");
+}
+- (void)paste:(id)sender {
+    if (!g_clipboard) return;
+    char* joined = NULL;
+    if (g_fieldAllSelected == self) {
+        joined = strdup(g_clipboard);
+    } else {
+        const char* now = S(self)->text ? S(self)->text : "";
+        joined = malloc(strlen(now) + strlen(g_clipboard) + 1);
+        strcpy(joined, now);
+        strcat(joined, g_clipboard);
+    }
+    ak_field_edited(self, joined);
+    free(joined);
+}
 @end
 
 @implementation NSSecureTextField
@@ -1772,6 +1982,7 @@ static NSView* ak_hit_subview(NSView* v, NSPoint p) {
     S(self)->iv[6] = 1;
     return self;
 }
+- (void)setAction:(SEL)action { S(self)->sel = action; }
 - (void)setSubmenu:(NSMenu*)menu { ak_set(&S(self)->a, menu); }
 - (NSMenu*)submenu { return S(self)->a; }
 - (void)setTag:(NSInteger)tag { S(self)->iv[8] = tag; }
@@ -1977,6 +2188,17 @@ const char* ak_model_text(void* o, const char* what) {
     if (!strcmp(what, "text")) return st->text ? st->text : "";
     if (!strcmp(what, "action")) return st->sel ? sel_getName(st->sel) : "";
     if (!strcmp(what, "placeholder")) return ak_str(st->b);
+    if (!strcmp(what, "align")) {
+        /* NSTextAlignment by architecture: right 1 and centre 2 on x86_64,
+         * right 2 and centre 1 on arm64;
+         * https://developer.apple.com/documentation/appkit/nstextalignment/right. */
+#if defined(__x86_64__)
+        static const char* const names[5] = {"left", "right", "center", "justified", "natural"};
+#else
+        static const char* const names[5] = {"left", "center", "right", "justified", "natural"};
+#endif
+        return st->iv[10] >= 0 && st->iv[10] < 5 ? names[st->iv[10]] : "?";
+    }
     if (!strcmp(what, "ident")) return ak_str(st->a);
     if (!strcmp(what, "image")) return st->b ? ak_str(st->b) : "";
     if (!strcmp(what, "image-description")) return st->b && S(st->b)->d ? ak_str(S(st->b)->d) : "";
@@ -2013,6 +2235,15 @@ void ak_model_user_types(void* o, const char* text) {
     if (!o) return;
     ak_set_text((id)o, text);
     ak_notify_delegate((id)(intptr_t)S((id)o)->iv[11], @selector(controlTextDidChange:), (id)o, nil);
+}
+
+/* The user clicks into a view of the window (null: its draw view), which
+ * becomes the window's first responder. */
+void ak_model_user_focus(int32_t wn, void* view) {
+    NSWindow* w = ak_window_numbered(wn);
+    if (!w) return;
+    g_keyWindow = w;
+    [w makeFirstResponder:view ? (NSResponder*)view : (NSResponder*)ak_draw_view_of(w)];
 }
 
 /* Editing ends with a text movement (16 Return, 17 Tab). */

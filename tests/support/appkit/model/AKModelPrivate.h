@@ -46,6 +46,8 @@ extern NSGraphicsContext* g_currentContext;
 extern double g_fill[4];               /* the fill colour, r g b a in 0..1 */
 CGContextRef ak_model_cg(void);
 NSWindow* ak_window_numbered(NSInteger n);
+/* Where an action without a target goes: up the key window's responder chain, then the application. */
+id ak_target_for_action(SEL action);
 
 /* Bitmap contexts (AKModelServices.m): a view drawn into a bitmap, and rect
  * fills that land in the current one. */
