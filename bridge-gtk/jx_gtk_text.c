@@ -36,7 +36,9 @@ typedef struct {
     /* A user's tag change came after the last report (a paste of styled text
      * lays its tags after inserting): reported when the user action ends. */
     int tagsUnreported;
-    /* A scroll to the caret waiting for GTK to give the view its size. */
+    /* A scroll to the caret waiting for GTK to give the view its size
+     * (caretWaits: watching its scroll ranges), then for the next frame. */
+    int caretWaits;
     guint caretTick;
     /* The caret's blink: the timer of its next turn, when it started (a
      * blink stops after the user's timeout), and whether it is hidden. */
@@ -48,6 +50,8 @@ typedef struct {
 static JxgTv* gTv[JXG_MAX_WIN * JXG_MAX_NODE];
 static char* gTvCss[JXG_MAX_WIN * JXG_MAX_NODE];
 static GtkCssProvider* gTvCssProvider;
+/* Runs of the tick that scrolls a sized view to its caret (for tests). */
+static int gTvCaretTicks;
 /* Raised while the toolkit's own pushes edit a buffer: nothing is reported. */
 static int gTvQuiet;
 /* The insertion announced by "insert-text", styled at the next "changed". */
@@ -1010,25 +1014,58 @@ void jx_gtk_textview_selection(int win, int node, int* start, int* len) {
  * scroll to the caret then picks a top line from that layout, and the view
  * keeps it once allocated while its scroll bar says the top (only the last
  * lines show, and neither Ctrl+Home nor the wheel brings the others back).
- * So the caret is scrolled to only once the view has its size. */
+ * So the caret is scrolled to only once the view has its size. The wait
+ * costs nothing: a view in a tab not shown can wait for ever, and a tick
+ * callback would keep the window's frame clock running all that time. The
+ * size GTK gives the view sets its scroll ranges; the first change of them
+ * that finds the view sized arms one tick, which scrolls from the next frame
+ * (not from inside the allocation). */
+static gboolean tv_caret_when_sized(GtkWidget* view, GdkFrameClock* clock, gpointer unused);
+
+static void tv_caret_ranges_changed(GtkAdjustment* adj, gpointer view);
+
+static int tv_sized(GtkWidget* view) { return gtk_widget_get_width(view) > 0 && gtk_widget_get_height(view) > 0; }
+
+static void tv_caret_stop_waiting(JxgTv* t) {
+    if (!t->caretWaits) return;
+    t->caretWaits = 0;
+    GtkScrollable* s = GTK_SCROLLABLE(t->view);
+    GtkAdjustment* adj[2] = {gtk_scrollable_get_hadjustment(s), gtk_scrollable_get_vadjustment(s)};
+    for (int k = 0; k < 2; ++k)
+        if (adj[k]) g_signal_handlers_disconnect_by_func(adj[k], G_CALLBACK(tv_caret_ranges_changed), t->view);
+}
+
+static void tv_caret_ranges_changed(GtkAdjustment* adj, gpointer view) {
+    (void)adj;
+    int win, node;
+    JxgTv* t = tv_of_widget(view, &win, &node);
+    if (!t || !tv_sized(view)) return;
+    tv_caret_stop_waiting(t);
+    if (!t->caretTick) t->caretTick = gtk_widget_add_tick_callback(t->view, tv_caret_when_sized, NULL, NULL);
+}
+
+static void tv_show_caret(JxgTv* t) {
+    if (tv_sized(t->view)) {
+        gtk_text_view_scroll_mark_onscreen(GTK_TEXT_VIEW(t->view), gtk_text_buffer_get_insert(buffer_of(t)));
+    } else if (!t->caretWaits && !t->caretTick) {
+        GtkScrollable* s = GTK_SCROLLABLE(t->view);
+        GtkAdjustment* adj[2] = {gtk_scrollable_get_hadjustment(s), gtk_scrollable_get_vadjustment(s)};
+        for (int k = 0; k < 2; ++k)
+            if (adj[k]) g_signal_connect_object(adj[k], "changed", G_CALLBACK(tv_caret_ranges_changed), t->view, 0);
+        t->caretWaits = 1;
+    }
+}
+
 static gboolean tv_caret_when_sized(GtkWidget* view, GdkFrameClock* clock, gpointer unused) {
     (void)clock;
     (void)unused;
     int win, node;
     JxgTv* t = tv_of_widget(view, &win, &node);
     if (!t) return G_SOURCE_REMOVE;
-    if (gtk_widget_get_width(view) < 1 || gtk_widget_get_height(view) < 1) return G_SOURCE_CONTINUE;
+    ++gTvCaretTicks;
     t->caretTick = 0;
-    gtk_text_view_scroll_mark_onscreen(GTK_TEXT_VIEW(view), gtk_text_buffer_get_insert(buffer_of(t)));
+    tv_show_caret(t); /* sized by now, or waiting again for a size */
     return G_SOURCE_REMOVE;
-}
-
-static void tv_show_caret(JxgTv* t) {
-    if (gtk_widget_get_width(t->view) > 0 && gtk_widget_get_height(t->view) > 0) {
-        gtk_text_view_scroll_mark_onscreen(GTK_TEXT_VIEW(t->view), gtk_text_buffer_get_insert(buffer_of(t)));
-    } else if (!t->caretTick) {
-        t->caretTick = gtk_widget_add_tick_callback(t->view, tv_caret_when_sized, NULL, NULL);
-    }
 }
 
 void jx_gtk_textview_set_selection(int win, int node, int start, int len) {
@@ -1155,6 +1192,14 @@ int jx_gtk_test_textview_focused(int win, int node) {
 int jx_gtk_test_textview_sized(int win, int node) {
     JxgTv* t = tv_at(win, node);
     return t && gtk_widget_get_width(t->view) > 0 && gtk_widget_get_height(t->view) > 0 ? 1 : 0;
+}
+
+int jx_gtk_test_textview_caret_ticks(void) { return gTvCaretTicks; }
+
+long long jx_gtk_test_textview_frames(int win, int node) {
+    JxgTv* t = tv_at(win, node);
+    GdkFrameClock* clock = t ? gtk_widget_get_frame_clock(t->view) : NULL;
+    return clock ? (long long)gdk_frame_clock_get_frame_counter(clock) : -1;
 }
 
 int jx_gtk_test_textview_caret_shown(int win, int node) {

@@ -60,6 +60,11 @@ JXG_API int jx_gtk_test_textview_css(char* buf, int cap);
 JXG_API int jx_gtk_test_textview_focused(int win, int node);
 /* 1 once GTK has given the text view a size. */
 JXG_API int jx_gtk_test_textview_sized(int win, int node);
+/* How many times a sized view's scroll to its caret has run from a frame
+ * (process-wide), and the frames the clock of the view's window has run
+ * (-1 while the view has none). */
+JXG_API int jx_gtk_test_textview_caret_ticks(void);
+JXG_API long long jx_gtk_test_textview_frames(int win, int node);
 /* 1 while the text view's caret is shown (0 in the hidden half of a blink). */
 JXG_API int jx_gtk_test_textview_caret_shown(int win, int node);
 /* 1 while the text view holds the X primary selection. */

@@ -8,7 +8,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -72,9 +73,22 @@ protected:
         server = spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "-L", "module-null-sink", "-L",
                         "module-native-protocol-unix"});
         if (server <= 0) GTEST_SKIP() << "pulseaudio is not installed (scripts/deps/test-sound.txt)";
-        struct stat st;
-        ASSERT_TRUE(waitFor([&] { return stat(socket.c_str(), &st) == 0 || waitpid(server, nullptr, WNOHANG) != 0; }));
-        ASSERT_EQ(stat(socket.c_str(), &st), 0) << "the server did not start";
+        // The socket's file appears when the server binds it, before it
+        // listens: a client connecting in between is refused.
+        ASSERT_TRUE(waitFor([&] { return accepts() || waitpid(server, nullptr, WNOHANG) != 0; }));
+        ASSERT_TRUE(accepts()) << "the server did not start";
+    }
+    // Whether the server takes a connection on its socket now.
+    bool accepts() const {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        if (socket.size() >= sizeof addr.sun_path) return false;
+        std::memcpy(addr.sun_path, socket.c_str(), socket.size() + 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return false;
+        const bool ok = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+        close(fd);
+        return ok;
     }
     void TearDown() override {
         stop(recorder);

@@ -8,6 +8,7 @@
 // styles · reports · keys · look · closing · real input.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -617,6 +618,42 @@ TEST_F(BridgeTextView, PairsOutOfRangeAreIgnored) {
     setAll("keep", {});
     jx_gtk_make_textview(win, kNode, 0, 0, 10, 10);
     EXPECT_EQ(text(), "keep");
+}
+
+// ---- waiting for a size -----------------------------------------------------------------------
+// A view in a tab that is not shown has no size, so its scroll to the caret
+// waits for one. The idle window runs no frames meanwhile, however often the
+// program moves the caret (as an application's hidden preview does on every
+// key); once shown, the view scrolls to its caret.
+TEST_F(BridgeTextView, AViewWithoutASizeWaitsForOneWithoutRunningFrames) {
+    constexpr int kHidden = 8;
+    jx_gtk_set_control_hidden(win, kNode, 1);  // nothing else in the window draws
+    // Made, given its text and caret, then hidden, as the toolkit does.
+    jx_gtk_make_textview(win, kHidden, 10, 10, 300, 100);
+    std::string lines;
+    for (int k = 0; k < 40; ++k) lines += "line " + std::to_string(k) + "\n";
+    lines += "last";
+    jx_gtk_textview_set_all(win, kHidden, lines.data(), int(lines.size()), nullptr, 0);
+    jx_gtk_textview_set_selection(win, kHidden, int(lines.size()), 0);
+    jx_gtk_set_control_hidden(win, kHidden, 1);
+    for (int k = 1; k < 3; ++k) jx_gtk_textview_set_selection(win, kHidden, int(lines.size()) - k, 0);
+    ASSERT_EQ(jx_gtk_test_textview_sized(win, kHidden), 0);
+    // Idle: the main loop runs a while, handling whatever comes, and the
+    // window's frame clock runs no frame meanwhile (retried until the window
+    // has settled; a waiting tick would run one a refresh, for ever).
+    const auto quietTurn = [&] {
+        const long long before = jx_gtk_test_textview_frames(win, kHidden);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < end) jx_gtk_wait_event_ms(50);
+        return before >= 0 && jx_gtk_test_textview_frames(win, kHidden) == before;
+    };
+    EXPECT_TRUE(pumpUntil(quietTurn, 20)) << "frames keep running for a view without a size";
+    // Shown, it gets its size, and the scroll to its caret runs from the
+    // next frame.
+    const int ticks = jx_gtk_test_textview_caret_ticks();
+    jx_gtk_set_control_hidden(win, kHidden, 0);
+    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_textview_caret_ticks() > ticks; }));
+    EXPECT_EQ(jx_gtk_test_textview_sized(win, kHidden), 1);
 }
 
 // ---- real input -------------------------------------------------------------------------------
