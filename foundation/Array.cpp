@@ -375,12 +375,16 @@ constexpr uint32_t kRunCheckMin = 32;
 enum class Run { Mixed, Ascending, StrictlyDescending };
 
 // Whether slots lo..hi are already ascending (every neighbour pair compares
-// <= 0) or strictly descending (every pair > 0). For a consistent comparator
-// the partition leaves an ascending range exactly as it is (every element goes
-// left of the last one), and a strictly descending range holds no ties, so its
-// only sorted order is the reverse. Either way the outcome is the one the
-// partition steps would produce, without their quadratic cost. The slots are
-// read through the array's own pointer on every step.
+// <= 0) or strictly descending (every pair compares > 0 one way and <= 0 the
+// other). The partition leaves an ascending range exactly as it is (every
+// element goes left of the last one), and reverses a strictly descending one;
+// either way the outcome is the one the partition steps would produce,
+// without their quadratic cost. Both conclusions carry from neighbours to
+// every pair for comparators that order consistently, including those that
+// never answer 0 (a < b ? -1 : 1): such a comparator answers > 0 one way for
+// two equal elements and > 0 the other way too, so ties never count as
+// descending (the steps move ties around rather than reversing them). The
+// slots are read through the array's own pointer on every step.
 Run classifyRun(Object** const& s, uint32_t lo, uint32_t hi, const Array::Comparator& cmp) {
     int8_t c = cmp(s[lo], s[lo + 1]);
     if (c <= 0) {
@@ -388,8 +392,10 @@ Run classifyRun(Object** const& s, uint32_t lo, uint32_t hi, const Array::Compar
             if (cmp(s[i], s[i + 1]) > 0) return Run::Mixed;
         return Run::Ascending;
     }
-    for (uint32_t i = lo + 1; i < hi; ++i)
-        if (cmp(s[i], s[i + 1]) <= 0) return Run::Mixed;
+    for (uint32_t i = lo; i < hi; ++i) {
+        if (i > lo && cmp(s[i], s[i + 1]) <= 0) return Run::Mixed;
+        if (cmp(s[i + 1], s[i]) > 0) return Run::Mixed;
+    }
     return Run::StrictlyDescending;
 }
 

@@ -45,9 +45,20 @@ void registerAllClasses() {
 
 }  // namespace
 
-const ClassInfo* jxLookupClass(const char* name, uint32_t length) {
+namespace {
+void ensureRegistered() {
     static std::once_flag once;
     std::call_once(once, registerAllClasses);
+}
+}  // namespace
+
+const ClassInfo* jxClassAt(uint32_t i) {
+    ensureRegistered();
+    return i < kClassCount ? gClassTable[i] : nullptr;
+}
+
+const ClassInfo* jxLookupClass(const char* name, uint32_t length) {
+    ensureRegistered();
     if (!name) return nullptr;
     for (const ClassInfo* c : gClassTable) {
         if (c->name && std::strlen(c->name) == length && std::memcmp(c->name, name, length) == 0)

@@ -320,3 +320,5 @@ JX_API Object* _wqc_class_new(const String* name);
 
 // Every class of the library that can be made by name (filled on first lookup).
 JX_API const ClassInfo* jxLookupClass(const char* name, uint32_t length);
+// Class i of that list, or null past its end.
+JX_API const ClassInfo* jxClassAt(uint32_t i);

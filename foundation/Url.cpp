@@ -36,15 +36,23 @@ void FetchReq::dealloc() {
 }
 
 // ---- making -------------------------------------------------------------------------------
+// A Url made plainly (by name, or by make) reads as the empty URL.
+Url::Url() : text_(make<String>().detach()) {}
+
+void Url::setText(Ref<String> t) {
+    jxRelease(text_);
+    text_ = t.detach();
+}
+
 Ref<Url> Url::withString(const String* s) {
     Ref<Url> u = make<Url>();
-    u->text_ = (s ? String::withString(s) : make<String>()).detach();
+    u->setText(s ? String::withString(s) : make<String>());
     return u;
 }
 
 Ref<Url> Url::withCString(const char* text) {
     Ref<Url> u = make<Url>();
-    u->text_ = String::withCString(text ? text : "").detach();
+    u->setText(String::withCString(text ? text : ""));
     return u;
 }
 
@@ -202,7 +210,7 @@ Ref<Url> Url::fileURL(const String* path) {
         }
     }
     Ref<Url> u = make<Url>();
-    u->text_ = t.detach();
+    u->setText(std::move(t));
     return u;
 }
 

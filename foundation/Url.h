@@ -34,7 +34,7 @@ protected:
 class JX_API Url : public Object {
     JX_CLASS(Url, Object)
 public:
-    Url() = default;
+    Url();
 
     static Ref<Url> withString(const String* s);
     static Ref<Url> withCString(const char* text);
@@ -79,6 +79,7 @@ protected:
 private:
     uint32_t findByte(uint8_t b, uint32_t start, uint32_t stop) const;
     uint32_t scanTo(uint32_t start, const char* stops) const;
+    void setText(Ref<String> t);
 
     String* text_ = nullptr;  // strong, never null once made
 };

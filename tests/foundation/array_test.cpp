@@ -57,16 +57,23 @@ Ref<Array> tokens(const std::vector<int>& keys) {
     return a;
 }
 
+// Comparators callers write, besides byKey: some never answer 0.
+int keyOf(Object* o) { return static_cast<Token*>(o)->key; }
+int8_t lessOrAfter(Object* a, Object* b) { return keyOf(a) < keyOf(b) ? -1 : 1; }
+int8_t notAboveOrAfter(Object* a, Object* b) { return keyOf(a) <= keyOf(b) ? -1 : 1; }
+int8_t greaterOrAfter(Object* a, Object* b) { return keyOf(a) > keyOf(b) ? -1 : 1; }
+int8_t byKeyDescending(Object* a, Object* b) { return int8_t(-byKey(a, b)); }
+
 // The partition steps exactly as written: plain recursion, no shortcuts.
-void referenceQsort(std::vector<Object*>& s, int lo, int hi) {
+void referenceQsort(std::vector<Object*>& s, int lo, int hi, int8_t (*cmp)(Object*, Object*) = &byKey) {
     if (lo >= hi) return;
     Object* pivot = s[hi];
     int j = lo;
     for (int i = lo; i < hi; ++i)
-        if (byKey(s[i], pivot) <= 0) std::swap(s[j++], s[i]);
+        if (cmp(s[i], pivot) <= 0) std::swap(s[j++], s[i]);
     std::swap(s[j], s[hi]);
-    if (j > lo) referenceQsort(s, lo, j - 1);
-    referenceQsort(s, j + 1, hi);
+    if (j > lo) referenceQsort(s, lo, j - 1, cmp);
+    referenceQsort(s, j + 1, hi, cmp);
 }
 
 std::vector<Object*> slotsOf(const Array* a) {
@@ -128,6 +135,44 @@ TEST(ArraySort, SameOrderAsThePlainPartitionSteps) {
         a->sortUsing(Array::Comparator(&byKey));
         ASSERT_EQ(slotsOf(a), expected) << "round " << round << " n " << n;
         EXPECT_TRUE(a->isSortedUsing(Array::Comparator(&byKey)));
+    }
+}
+
+// Every comparator, those that never answer 0 included, gets the order of
+// the partition steps, over shapes with long in-order, reversed and tied runs.
+TEST(ArraySort, SameOrderAsThePartitionStepsForEveryComparator) {
+    struct Cmp { const char* name; int8_t (*fn)(Object*, Object*); } cmps[] = {
+        {"byKey", &byKey},
+        {"a < b ? -1 : 1", &lessOrAfter},
+        {"a <= b ? -1 : 1", &notAboveOrAfter},
+        {"a > b ? -1 : 1", &greaterOrAfter},
+        {"descending by key", &byKeyDescending},
+    };
+    std::mt19937 rng(11);
+    for (const Cmp& c : cmps) {
+        for (int round = 0; round < 300; ++round) {
+            const int n = static_cast<int>(rng() % 200);
+            const int distinct = 1 + static_cast<int>(rng() % (round % 2 ? 4 : 1000));
+            std::vector<int> keys(static_cast<size_t>(n));
+            for (int& k : keys) k = static_cast<int>(rng() % distinct);
+            switch (round % 6) {
+                case 1: std::sort(keys.begin(), keys.end()); break;
+                case 2: std::sort(keys.rbegin(), keys.rend()); break;
+                case 3: std::fill(keys.begin(), keys.end(), 7); break;
+                case 4:  // a descending run with ties inside, then stragglers
+                    std::sort(keys.rbegin(), keys.rend() - std::min(n, 6));
+                    break;
+                case 5:  // distinct and descending
+                    for (int i = 0; i < n; ++i) keys[size_t(i)] = n - i;
+                    break;
+                default: break;
+            }
+            Ref<Array> a = tokens(keys);
+            std::vector<Object*> expected = slotsOf(a);
+            referenceQsort(expected, 0, n - 1, c.fn);
+            a->sortUsing(Array::Comparator(c.fn));
+            ASSERT_EQ(slotsOf(a), expected) << c.name << ", round " << round << ", n " << n;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "foundation/IndexSet.h"
@@ -181,6 +182,100 @@ TEST(IndexSet, AtAnswersTheStoredRangeChangedInPlace) {
     for (int32_t k = 0; k < int32_t(held.size()); ++k) {
         EXPECT_EQ(big->_at(k).get(), held[size_t(k)].get());
         EXPECT_EQ(held[size_t(k)]->location, 2 * k);
+    }
+}
+
+// What is written into the range _at hands out is the set's range: the
+// set's next operation, whatever it is, reads it, whether the object was let
+// go straight after the write or is still held.
+TEST(IndexSet, AWriteThroughTheStoredRangeIsTheSets) {
+    struct Case {
+        const char* what;
+        int32_t k, location, length;  // written into _at(k)
+        const char* after;
+        int32_t count, probe;  // count, and an index that is now in
+    } cases[] = {
+        {"longer first range", 0, -1, 10, "(1-10, 20, 30-31)", 13, 9},
+        {"shorter first range", 0, -1, 1, "(1, 20, 30-31)", 4, 1},
+        {"moved middle range", 1, 25, -1, "(1-3, 25, 30-31)", 6, 25},
+        {"last range moved and grown", 2, 40, 5, "(1-3, 20, 40-44)", 9, 44},
+    };
+    for (const Case& c : cases) {
+        for (bool held : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (held ? ", held" : ", let go"));
+            Ref<IndexSet> s = setOf({1, 2, 3, 20, 30, 31});
+            Ref<Range> keep;
+            {
+                Ref<Range> r = s->_at(c.k);
+                if (c.location >= 0) r->location = c.location;
+                if (c.length >= 0) r->length = c.length;
+                if (held) keep = r;
+            }
+            EXPECT_EQ(desc(s), c.after);
+            EXPECT_EQ(s->count(), c.count);
+            EXPECT_TRUE(s->containsIndex(c.probe));
+            EXPECT_EQ(s->lastIndex(), c.k == 2 ? c.probe : 31);
+            EXPECT_EQ(desc(s->copy()), c.after);
+            EXPECT_TRUE(s->equals(s->copy()));
+            // The set goes on from the written range: its edits still reach
+            // the object, and a later write is read again.
+            s->addIndex(0);
+            if (held) {
+                EXPECT_EQ(s->_at(c.k).get(), keep.get());
+                if (c.k == 0) EXPECT_EQ(keep->location, 0);
+                keep->length += 1;
+                EXPECT_EQ(s->count(), c.count + 2);
+            }
+        }
+    }
+    // A write into one of many handed-out ranges, far into a set of many
+    // blocks, reaches the queries that search the blocks.
+    Ref<IndexSet> big = make<IndexSet>();
+    for (int32_t i = 0; i < 4000; i += 4) big->addIndex(i);
+    std::vector<Ref<Range>> held;
+    for (int32_t k = 0; k < big->rangeCount(); ++k) held.push_back(big->_at(k));
+    held[900]->length = 3;  // 3600 .. 3602
+    EXPECT_TRUE(big->containsIndex(3602));
+    EXPECT_EQ(big->indexGreaterThan(3600), 3601);
+    EXPECT_EQ(big->count(), 1002);
+    big->removeIndex(3601);
+    EXPECT_EQ(held[900]->length, 1);
+    EXPECT_EQ(big->rangeAt(901)->location, 3602);
+}
+
+// Removals and insertions at the front of many blocks, the cheap way round
+// for the list of blocks, against a std::set, with the numbered access
+// (rangeAt, _firstEndingAfter) asked between the edits.
+TEST(IndexSet, FrontFirstEditsMatchASetOfIntegers) {
+    struct Order { const char* what; bool adding, frontFirst; } orders[] = {
+        {"remove front first", false, true},
+        {"remove back first", false, false},
+        {"insert front first", true, true},
+    };
+    const int n = 3000;
+    for (const Order& o : orders) {
+        SCOPED_TRACE(o.what);
+        Ref<IndexSet> s = make<IndexSet>();
+        std::set<int> model;
+        if (!o.adding) {
+            for (int i = 0; i < n; ++i) s->addIndex(2 * i), model.insert(2 * i);
+        }
+        for (int step = 0; step < n; ++step) {
+            const int i = o.frontFirst ? (o.adding ? n - 1 - step : step) : n - 1 - step;
+            if (o.adding) s->addIndex(2 * i), model.insert(2 * i);
+            else s->removeIndex(2 * i), model.erase(2 * i);
+            if (step % 97 == 0 || step == n - 1) {
+                ASSERT_EQ(s->rangeCount(), int32_t(model.size()));
+                int32_t k = 0;
+                for (int x : model) {
+                    ASSERT_EQ(s->rangeAt(k)->location, x) << k;
+                    ASSERT_EQ(s->_firstEndingAfter(x), k);
+                    ++k;
+                }
+                ASSERT_EQ(s->firstIndex(), model.empty() ? -1 : *model.begin());
+                ASSERT_EQ(s->lastIndex(), model.empty() ? -1 : *model.rbegin());
+            }
+        }
     }
 }
 

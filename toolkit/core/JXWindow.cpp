@@ -21,7 +21,7 @@ Ref<String> JXWindow::description() const {
                           uint16_t(contentW_), uint16_t(contentH_), uint16_t(prevW_), uint16_t(prevH_)};
     // handle, grabDX, grabDY, contentW, contentH and prevW print signed; prevH
     // is the ninth field, which the generated form always prints unsigned.
-    return String::_classDescribe("JXWindow", f, 9, 0b01101101);
+    return String::_classDescribe("JXWindow", f, 9, 0b11101101);
 }
 
 void JXWindow::open(const char* title, JXRect f, JXView* content) {

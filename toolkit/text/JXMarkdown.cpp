@@ -48,9 +48,10 @@ Ref<AttributedString> JXMarkdown::parse(const char* md) {
 
     // The runs are built in one pass and handed over at once: neighbouring
     // stretches differ in their flags, so none merge. Runs of one style share
-    // one map, with its keys in the order bold, italic, monospace, pen.
+    // one map, with its keys in the order bold, italic, pen. Code is marked by
+    // its pen alone: the face stays the text's own.
     Ref<String> kBold = String::withCString("bold"), kItalic = String::withCString("italic"),
-                kMono = String::withCString("monospace"), kPen = String::withCString("pen");
+                kPen = String::withCString("pen");
     Ref<Number> yes = Number::withBool(true), pen = Number::withI32(JXMD_CODE_PEN);
     uint32_t stretches = 0;
     for (int32_t i = 0; i < n; ++i)
@@ -66,10 +67,7 @@ Ref<AttributedString> JXMarkdown::parse(const char* md) {
             m = make<Map>();
             if (f & 1) m->set(kBold, yes);
             if (f & 2) m->set(kItalic, yes);
-            if (f & 4) {
-                m->set(kMono, yes);
-                m->set(kPen, pen);
-            }
+            if (f & 4) m->set(kPen, pen);
         }
         runs->add(AttributedString::_run(s, e - s, m));
         s = e;

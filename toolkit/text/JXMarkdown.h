@@ -1,7 +1,8 @@
 // JXMarkdown: a small inline markdown subset to attributed text: "**" toggles
-// bold, "*" italic, "`" code (monospace, shown with pen JXMD_CODE_PEN), and a backslash
-// emits the next byte literally. Everything else, newlines and block syntax
-// included, passes through unchanged; malformed input is never an error.
+// bold, "*" italic, "`" code (shown with pen JXMD_CODE_PEN only, in the text's
+// own face), and a backslash emits the next byte literally. Everything else,
+// newlines and block syntax included, passes through unchanged; malformed
+// input is never an error.
 #pragma once
 
 #include <cstdint>

@@ -435,10 +435,13 @@ void JXTableView::toggleRow(int32_t r) {
 // all start from the same row.
 void JXTableView::extendSelectionTo(int32_t r) {
     if (r < 0 || r >= nrows_) return;
-    const int32_t a = selectedRow >= 0 && selectedRow < nrows_ ? selectedRow : r;
+    // An anchor past the rows (a native selection may name one) still spans
+    // from there: the rows that exist up to it are selected.
+    const int32_t a = selectedRow >= 0 ? selectedRow : r;
     deselectAllRows();
     // One range, however many rows it spans.
-    Ref<Range> span = Range::make(std::min(a, r), std::max(a, r) - std::min(a, r) + 1);
+    const int32_t first = std::min(a, r), last = std::min(std::max(a, r), nrows_ - 1);
+    Ref<Range> span = Range::make(first, last - first + 1);
     selection_->addRange(span.get());
     nativeSelDirty = true;
     for (int32_t k = 0; k < builtRows_; ++k) showSelectionOf(pooledRow(k));

@@ -562,6 +562,17 @@ INSTANTIATE_TEST_SUITE_P(Modes, WindowTest,
 TEST(WindowDescription, GeneratedForm) {
     Ref<JXWindow> w = make<JXWindow>();
     EXPECT_STREQ(w->description()->cString(), "<JXWindow>(0, 1, 0, 0, 0, 0, 0, 0, 0)");
+    // The previous width prints signed; the previous height, the ninth field,
+    // always prints unsigned.
+    struct Case { int16_t w, h; const char* want; } cases[] = {
+        {-5, -3, "<JXWindow>(0, 1, 0, 0, 0, 0, 0, -5, 65533)"},
+        {300, 200, "<JXWindow>(0, 1, 0, 0, 0, 0, 0, 300, 200)"},
+    };
+    for (const Case& c : cases) {
+        Ref<JXWindow> opened = make<JXWindow>();
+        opened->open("W", JXRect{0, 0, c.w, c.h}, nullptr);
+        EXPECT_STREQ(opened->description()->cString(), c.want);
+    }
 }
 
 }  // namespace

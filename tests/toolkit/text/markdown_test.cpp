@@ -28,8 +28,8 @@ std::vector<MdRun> runs(const AttributedString* as) {
         };
         Number* pen = jxCast<Number>(m->get(String::withCString("pen")).get());
         EXPECT_TRUE(!pen || pen->asI32() == JXMD_CODE_PEN);
-        // Code is monospace as well as drawn with its pen.
-        EXPECT_EQ(pen != nullptr, flag("monospace"));
+        // Code is drawn with its pen only: no run changes the face.
+        EXPECT_FALSE(m->get(String::withCString("monospace"))) << "run " << k;
         out.push_back({r->location, r->length, JXMarkdown::flagByte(flag("bold"), flag("italic"), pen != nullptr)});
     }
     return out;
@@ -116,7 +116,7 @@ Ref<AttributedString> parsedOneAttributeAtATime(const std::string& md) {
     }
     Ref<AttributedString> as = AttributedString::withString(String::withBytes(text.data(), uint32_t(text.size())));
     Ref<String> kBold = String::withCString("bold"), kItalic = String::withCString("italic"),
-                kMono = String::withCString("monospace"), kPen = String::withCString("pen");
+                kPen = String::withCString("pen");
     Ref<Number> yes = Number::withBool(true), pen = Number::withI32(JXMD_CODE_PEN);
     for (size_t s = 0; s < flags.size();) {
         size_t e = s + 1;
@@ -124,7 +124,6 @@ Ref<AttributedString> parsedOneAttributeAtATime(const std::string& md) {
         Range r(int32_t(s), int32_t(e - s));
         if (flags[s] & 1) as->setAttribute(kBold, yes, &r);
         if (flags[s] & 2) as->setAttribute(kItalic, yes, &r);
-        if (flags[s] & 4) as->setAttribute(kMono, yes, &r);
         if (flags[s] & 4) as->setAttribute(kPen, pen, &r);
         s = e;
     }

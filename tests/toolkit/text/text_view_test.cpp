@@ -1057,6 +1057,16 @@ TEST_F(NativeTextViewTest, PackedRunsRoundTrip) {
     EXPECT_TRUE(nd->runs.empty());
 }
 
+// A markdown code span reaches the native view in its pen's colour and in
+// the text's own face, like the text around it.
+TEST_F(NativeTextViewTest, AMarkdownCodeSpanCrossesInItsPensColourOnly) {
+    install(false);
+    tv->nativeAttach(3, 7);
+    tv->setAttributedText(JXMarkdown::parse("a `code` b"));
+    EXPECT_EQ(nd->text, "a code b");
+    EXPECT_EQ(nd->runs, (std::vector<int32_t>{0, 2, 0, 0, 0, 2, 4, 0, 0x1808080, 0, 6, 2, 0, 0, 0}));
+}
+
 TEST_F(NativeTextViewTest, AttachPushesLookTextSelectionTyping) {
     install(false);
     EXPECT_EQ(tv->kind(), JXKindTextView);

@@ -283,6 +283,8 @@ TEST_F(SplitViewTest, CollapsedAndRestoredSplitViewKeepsItsLayout) {
         {"free, below the minimums", false, false, {50, 400}, 120},
         {"hold, below the minimums", true, false, {60, 10, 400}, 120},
         {"hold, shrink then grow past", true, false, {0, 500}, 220},
+        {"hold, to the minimum and back", true, false, {100, 400}, 120},
+        {"free, below the minimum and back", false, false, {70, 400}, 120},
     };
     for (const Case& c : cases) {
         Ref<JXSplitView> s = make<JXSplitView>();

@@ -234,6 +234,22 @@ TEST_F(TableSelectionTest, NativeSelectionIsStoredNotPushedBackAndRecorded) {
     table->applyNativeSelection(far, 2);
     EXPECT_EQ(selected(), Rows{2});
     EXPECT_EQ(table->selection(), 19);
+    // Extending from an anchor past the rows selects every row from the
+    // clicked one to the last, and keeps the anchor.
+    struct Extend { Rows native; int32_t to; Rows expect; } extends[] = {
+        {{1, 19}, 7, {7, 8, 9}},
+        {{1, 19}, 9, {9}},
+        {{1, 10}, 0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {{8, 3}, 6, {3, 4, 5, 6}},
+    };
+    for (const Extend& x : extends) {
+        table->applyNativeSelection(x.native.data(), int32_t(x.native.size()));
+        delegate->told.clear();
+        table->extendSelectionTo(x.to);
+        EXPECT_EQ(selected(), x.expect) << "anchor " << x.native.back() << " to " << x.to;
+        EXPECT_EQ(table->selection(), x.native.back());
+        EXPECT_EQ(delegate->told, Rows{x.to});
+    }
     // An empty list clears, with anchor -1 told to the delegate.
     delegate->told.clear();
     table->applyNativeSelection(nullptr, 0);
