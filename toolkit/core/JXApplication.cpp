@@ -172,7 +172,7 @@ void JXApplication::endModal() {
 }
 
 bool JXApplication::isCancelKey(const JXEvent* e) {
-    return e && e->kind == JXEventKeyDown && (e->key & 0xFFFF) == 27 && !(e->modifiers & JX_MOD_CTRL);
+    return e && e->kind == JXEventKeyDown && e->key == 27 && !(e->modifiers & JX_MOD_CTRL);
 }
 
 bool JXApplication::dispatchModal(JXEvent* ev) {

@@ -144,8 +144,10 @@ public:
     virtual void onRecent(JXControl* c);
     virtual void onRename(JXControl* c);
     // Saves under the name field's text: a name in the current folder, or a
-    // path (absolute, or from the current folder) whose folder exists; a name
-    // or path of a folder goes to that folder.
+    // path (absolute, or from the current folder, its "." and ".." steps
+    // taken) whose folder exists; a name or path of a folder goes to that
+    // folder. What exists is asked of the file system; a name it cannot take
+    // is refused, and a text that fills the field is shown before saving.
     virtual void onSave();
     // Return in the name field: in a save panel, onSave.
     virtual void onSubmit(JXTextField* f);
