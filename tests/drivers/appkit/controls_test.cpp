@@ -126,6 +126,13 @@ protected:
         app->addWindow(w);
         return w->handle();
     }
+    // Two toolkit text fields, one above the other, realized: their native fields.
+    std::pair<void*, void*> twoFields(Ref<JXTextField>& a, Ref<JXTextField>& b) {
+        a = add<JXTextField>(JXRect{10, 10, 150, 24});
+        b = add<JXTextField>(JXRect{10, 50, 150, 24});
+        pass();
+        return {ctl(a.get()), ctl(b.get())};
+    }
     template <class V>
     Ref<V> add(JXRect f, const char* title = nullptr, JXView* in = nullptr) {
         Ref<V> v = make<V>();
@@ -624,11 +631,8 @@ protected:
 // Fields made after the window was shown are in its key view loop: Tab
 // moves from one to the next, and to one added later still.
 TEST_F(AKNative, TabMovesBetweenFieldsAddedAfterTheWindowWasShown) {
-    Ref<JXTextField> a = add<JXTextField>(JXRect{10, 10, 150, 24});
-    Ref<JXTextField> b = add<JXTextField>(JXRect{10, 50, 150, 24});
-    pass();
-    void* fa = ctl(a.get());
-    void* fb = ctl(b.get());
+    Ref<JXTextField> a, b;
+    const auto [fa, fb] = twoFields(a, b);
     ASSERT_TRUE(fa && fb);
     ak_model_user_focus(wn, fa);
     ak_model_user_tab(wn);
@@ -826,11 +830,8 @@ TEST_F(AKMenus, EditShortcutsWorkInNativeFieldsAndReachTheToolkitElsewhere) {
     Ref<JXMenuItem> paste = edit->addItem("Paste", JXMenuItem::Action(&noteEdit))->setShortcut('v', false);
     Ref<JXMenuItem> all = edit->addItem("Select All", JXMenuItem::Action(&noteEdit))->setShortcut('a', false);
     app->setMenuBar(bar);
-    Ref<JXTextField> a = add<JXTextField>(JXRect{10, 10, 150, 24});
-    Ref<JXTextField> b = add<JXTextField>(JXRect{10, 50, 150, 24});
-    pass();
-    void* fa = ctl(a.get());
-    void* fb = ctl(b.get());
+    Ref<JXTextField> a, b;
+    const auto [fa, fb] = twoFields(a, b);
     ASSERT_TRUE(fa && fb);
     ak_model_user_types(fa, "hello");
     auto press = [&](const char* key) {
