@@ -355,6 +355,9 @@ int32_t jx_ak_window_create(int32_t x, int32_t y, int32_t w, int32_t h) {
                                                   backing:NSBackingStoreBuffered
                                                     defer:NO];
     [win setReleasedWhenClosed:NO];
+    /* Native controls arrive after the window is shown: Tab moves through
+     * them only if the key view loop follows every view added. */
+    [win setAutorecalculatesKeyViewLoop:YES];
     NSView* view = [[_ak_view_class() alloc] initWithFrame:NSMakeRect(0, 0, w, h)];
     const id types[2] = {NSPasteboardTypeFileURL, _ak_ns("com.jaxtor.row")};
     [view registerForDraggedTypes:[NSArray arrayWithObjects:types count:2]];

@@ -323,6 +323,7 @@ enum {
 @interface NSWindow : NSResponder
 - (id)initWithContentRect:(NSRect)rect styleMask:(NSUInteger)style backing:(NSUInteger)backing defer:(BOOL)defer;
 - (void)setReleasedWhenClosed:(BOOL)on;
+- (void)setAutorecalculatesKeyViewLoop:(BOOL)on;
 - (void)setContentView:(NSView*)view;
 - (NSView*)contentView;
 - (void)close;
@@ -1168,6 +1169,7 @@ static inline NSRange NSMakeRange(NSUInteger location, NSUInteger length) {
 @end
 
 @interface NSTextStorage : NSMutableAttributedString
+- (void)addLayoutManager:(NSLayoutManager*)manager;
 @end
 
 @interface NSParagraphStyle : NSObject
@@ -1187,11 +1189,14 @@ static inline NSRange NSMakeRange(NSUInteger location, NSUInteger length) {
 @end
 
 @interface NSLayoutManager : NSObject
+- (void)addTextContainer:(NSTextContainer*)container;
+- (NSTextStorage*)textStorage;
 - (void)fillBackgroundRectArray:(const NSRect*)rects count:(NSUInteger)n forCharacterRange:(NSRange)range
                           color:(NSColor*)color;
 @end
 
 @interface NSTextContainer : NSObject
+- (id)initWithSize:(NSSize)size;
 - (void)setWidthTracksTextView:(BOOL)on;
 - (void)replaceLayoutManager:(NSLayoutManager*)manager;
 - (NSLayoutManager*)layoutManager;
@@ -1237,6 +1242,7 @@ static inline NSRange NSMakeRange(NSUInteger location, NSUInteger length) {
 @end
 
 @interface NSTextView (JXAppKitTextView)
+- (id)initWithFrame:(NSRect)frame textContainer:(NSTextContainer*)container;
 - (void)setRichText:(BOOL)on;
 - (void)setAllowsUndo:(BOOL)on;
 - (void)setEditable:(BOOL)on;

@@ -22,6 +22,8 @@ static NSTextView* g_tv[JX_AK_WINDOWS * JX_AK_NODES];
  * takes its window's undo manager, which all text views of the window share,
  * and undo in one view would undo another view's edit. */
 static NSUndoManager* g_tv_undo[JX_AK_WINDOWS * JX_AK_NODES];
+/* Each text view's text storage, which owns the text system assembled for it. */
+static NSTextStorage* g_tv_storage[JX_AK_WINDOWS * JX_AK_NODES];
 static int32_t g_tv_look[JX_AK_WINDOWS * JX_AK_NODES][JX_TV_LOOK];
 static const int32_t g_tv_look_none[JX_TV_LOOK];
 /* Raised around the bridge's own changes: AppKit's reports of them are not the user's. */
@@ -342,7 +344,21 @@ void jx_ak_make_textview(int32_t win, int32_t node, int32_t x, int32_t y, int32_
     [sv setHasVerticalScroller:YES];
     [sv setBorderType:2];
     const NSSize cs = [sv contentSize];
-    NSTextView* tv = [[g_tvClass alloc] initWithFrame:NSMakeRect(0, 0, cs.width, cs.height)];
+    /* The text system is assembled by hand, TextKit 1 with the driver's
+     * layout manager from the start: storage, layout manager, container,
+     * then the text view. A text view made with initWithFrame: uses TextKit
+     * 2 from macOS 12 on, and replacing its layout manager afterwards can
+     * leave the new one uninstalled or switch the view to compatibility
+     * mode. The storage owns this web, so it lives as long as the view. */
+    NSTextStorage* storage = [[NSTextStorage alloc] initWithString:_ak_text("") attributes:nil];
+    JXTvLayout* layout = [[JXTvLayout alloc] init];
+    [storage addLayoutManager:layout];
+    NSTextContainer* container = [[NSTextContainer alloc] initWithSize:NSMakeSize(cs.width, 1.0e7)];
+    [container setWidthTracksTextView:YES];
+    [layout addTextContainer:container];
+    NSTextView* tv = [[g_tvClass alloc] initWithFrame:NSMakeRect(0, 0, cs.width, cs.height) textContainer:container];
+    [container release];
+    [layout release];
     [tv setRichText:YES];
     [tv setAllowsUndo:YES];
     [tv setEditable:YES];
@@ -355,10 +371,6 @@ void jx_ak_make_textview(int32_t win, int32_t node, int32_t x, int32_t y, int32_
     [tv setVerticallyResizable:YES];
     [tv setHorizontallyResizable:NO];
     [tv setAutoresizingMask:2];
-    [[tv textContainer] setWidthTracksTextView:YES];
-    JXTvLayout* layout = [[JXTvLayout alloc] init];
-    [[tv textContainer] replaceLayoutManager:layout];
-    [layout release];
     int32_t* look = g_tv_look[JX_AK_TAG(win, node)];
     memset(look, 0, sizeof(int32_t) * JX_TV_LOOK);
     g_tv_change[JX_AK_TAG(win, node)].state = JX_TV_NONE;
@@ -378,6 +390,9 @@ void jx_ak_make_textview(int32_t win, int32_t node, int32_t x, int32_t y, int32_
     NSTextView** tslot = &g_tv[JX_AK_TAG(win, node)];
     [*tslot release];
     *tslot = tv;
+    NSTextStorage** sslot = &g_tv_storage[JX_AK_TAG(win, node)];
+    [*sslot release];
+    *sslot = storage;
     NSUndoManager** uslot = &g_tv_undo[JX_AK_TAG(win, node)];
     [*uslot release];
     *uslot = [[NSUndoManager alloc] init];

@@ -126,6 +126,13 @@ protected:
         app->addWindow(w);
         return w->handle();
     }
+    // Two toolkit text fields, one above the other, realized: their native fields.
+    std::pair<void*, void*> twoFields(Ref<JXTextField>& a, Ref<JXTextField>& b) {
+        a = add<JXTextField>(JXRect{10, 10, 150, 24});
+        b = add<JXTextField>(JXRect{10, 50, 150, 24});
+        pass();
+        return {ctl(a.get()), ctl(b.get())};
+    }
     template <class V>
     Ref<V> add(JXRect f, const char* title = nullptr, JXView* in = nullptr) {
         Ref<V> v = make<V>();
@@ -621,6 +628,24 @@ protected:
     int32_t lastHandle = 0, lastNode = 0;
 };
 
+// Fields made after the window was shown are in its key view loop: Tab
+// moves from one to the next, and to one added later still.
+TEST_F(AKNative, TabMovesBetweenFieldsAddedAfterTheWindowWasShown) {
+    Ref<JXTextField> a, b;
+    const auto [fa, fb] = twoFields(a, b);
+    ASSERT_TRUE(fa && fb);
+    ak_model_user_focus(wn, fa);
+    ak_model_user_tab(wn);
+    EXPECT_EQ(ak_model_first_responder(wn), fb);
+    Ref<JXTextField> c = add<JXTextField>(JXRect{10, 90, 150, 24});
+    pass();
+    ak_model_user_tab(wn);
+    EXPECT_EQ(ak_model_first_responder(wn), ctl(c.get()));
+    // The loop closes: Tab comes back to the first field.
+    for (int i = 0; i < 4 && ak_model_first_responder(wn) != fa; ++i) ak_model_user_tab(wn);
+    EXPECT_EQ(ak_model_first_responder(wn), fa);
+}
+
 TEST_F(AKFields, TypingFillsTheToolkitBufferUpToItsCapacityWithoutSplittingACharacter) {
     hooks();
     const struct {
@@ -805,11 +830,8 @@ TEST_F(AKMenus, EditShortcutsWorkInNativeFieldsAndReachTheToolkitElsewhere) {
     Ref<JXMenuItem> paste = edit->addItem("Paste", JXMenuItem::Action(&noteEdit))->setShortcut('v', false);
     Ref<JXMenuItem> all = edit->addItem("Select All", JXMenuItem::Action(&noteEdit))->setShortcut('a', false);
     app->setMenuBar(bar);
-    Ref<JXTextField> a = add<JXTextField>(JXRect{10, 10, 150, 24});
-    Ref<JXTextField> b = add<JXTextField>(JXRect{10, 50, 150, 24});
-    pass();
-    void* fa = ctl(a.get());
-    void* fb = ctl(b.get());
+    Ref<JXTextField> a, b;
+    const auto [fa, fb] = twoFields(a, b);
     ASSERT_TRUE(fa && fb);
     ak_model_user_types(fa, "hello");
     auto press = [&](const char* key) {
@@ -1804,6 +1826,7 @@ protected:
 TEST_F(AKTextView, TheNativeViewIsMadeOnceWithItsSettings) {
     EXPECT_STREQ(ak_model_text_text(nv, "class"), "JXNativeTextView");
     EXPECT_STREQ(ak_model_text_text(nv, "layout"), "JXTvLayout");
+    EXPECT_EQ(ak_model_text_int(nv, "textkit"), 1);  // the layout manager lays out the view's own storage
     EXPECT_EQ(ak_model_text_int(nv, "rich"), 1);
     EXPECT_EQ(ak_model_text_int(nv, "allows-undo"), 1);
     EXPECT_EQ(ak_model_text_int(nv, "has-delegate"), 1);

@@ -103,6 +103,9 @@ void ak_model_user_types(void* o, const char* text);
 void ak_model_user_ends_editing(void* o, int32_t movement);
 /* The user clicks into a view of the window (null: the draw view): it becomes the first responder. */
 void ak_model_user_focus(int32_t windowNumber, void* view);
+/* The user presses Tab in the window; the window's first responder. */
+void ak_model_user_tab(int32_t windowNumber);
+void* ak_model_first_responder(int32_t windowNumber);
 /* Menus: the main menu, item i of a menu, an item's submenu; item fields
  * "tag", "state", "enabled", "mods", "separator", and of a menu
  * "autoenables", "count"; texts "title", "key", "action". */

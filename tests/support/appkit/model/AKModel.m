@@ -520,6 +520,7 @@ static int32_t g_windowCount;
 static int32_t g_nextWindowNumber = 100;
 static NSWindow* g_keyWindow;
 static void ak_after_last_window(NSWindow* closed);
+static void ak_key_view_loop(NSWindow* w);
 
 NSWindow* ak_window_numbered(NSInteger n) {
     for (int32_t i = 0; i < g_windowCount; ++i)
@@ -975,6 +976,22 @@ void ak_model_display_at(NSView* v, NSRect rect, double dy);
     [super jxDealloc];
 }
 - (void)setReleasedWhenClosed:(BOOL)on { S(self)->iv[8] = on; }
+- (void)setAutorecalculatesKeyViewLoop:(BOOL)on { S(self)->iv[9] = on; }
+- (void)recalculateKeyViewLoop { ak_key_view_loop(self); }
+/* Tab: the first responder's next key view in the loop becomes the first
+ * responder; a first responder outside the loop (a view added after the loop
+ * was made) has none, and nothing changes. */
+- (void)selectNextKeyView:(id)sender {
+    if (S(self)->iv[9] || !S(self)->e) ak_key_view_loop(self);
+    NSMutableArray* loop = S(self)->e;
+    const int32_t n = loop ? S(loop)->count : 0;
+    id first = (id)(intptr_t)S(self)->iv[4];
+    for (int32_t i = 0; i < n; ++i)
+        if (S(loop)->items[i] == first) {
+            [self makeFirstResponder:S(loop)->items[(i + 1) % n]];
+            return;
+        }
+}
 - (void)setContentView:(NSView*)view {
     ak_frame_view_holds(self, view);
     ak_set(&S(self)->a, view);
@@ -1000,6 +1017,7 @@ void ak_model_display_at(NSView* v, NSRect rect, double dy);
 - (void)makeKeyAndOrderFront:(id)sender {
     S(self)->iv[1] = 1;
     g_keyWindow = self;
+    if (!S(self)->e) ak_key_view_loop(self);
     [ak_draw_view_of(self) updateTrackingAreas];
 }
 - (BOOL)makeFirstResponder:(NSResponder*)r {
@@ -1033,6 +1051,46 @@ void ak_model_display_at(NSView* v, NSRect rect, double dy);
 - (BOOL)inLiveResize { return S(self)->iv[6] != 0; }
 - (BOOL)isVisible { return S(self)->iv[1] != 0; }
 @end
+
+/* The key view loop: the views of the window that accept the first
+ * responder, in the order of their place in the window, top to bottom and
+ * left to right. AppKit makes it when the window is first shown, and again
+ * on recalculateKeyViewLoop or, with autorecalculatesKeyViewLoop, whenever
+ * views were added; a view added later is otherwise outside the loop
+ * (https://developer.apple.com/documentation/appkit/nswindow/autorecalculateskeyviewloop). */
+static void ak_collect_key_views(NSView* v, NSMutableArray* out) {
+    if (!v || S(v)->iv[4]) return;
+    if ([v acceptsFirstResponder]) [out addObject:v];
+    id subs = S(v)->d;
+    if (subs && [subs isKindOfClass:[NSMutableArray class]])
+        for (int32_t i = 0; i < S(subs)->count; ++i) ak_collect_key_views(S(subs)->items[i], out);
+    if ([v isKindOfClass:[NSScrollView class]] && S(v)->c) ak_collect_key_views(S(v)->c, out);
+}
+
+static void ak_top_left(NSView* v, double* x, double* y) {
+    double ax, ay, f;
+    ak_window_map(v, &ax, &ay, &f);
+    *x = ax;
+    *y = ay + f * ([v isFlipped] ? 0 : S(v)->frame.size.height);
+}
+
+static void ak_key_view_loop(NSWindow* w) {
+    NSMutableArray* loop = [[NSMutableArray alloc] init];
+    ak_collect_key_views(ak_draw_view_of(w), loop);
+    id* it = S(loop)->items;
+    for (int32_t i = 1; i < S(loop)->count; ++i)
+        for (int32_t j = i; j > 0; --j) {
+            double xa, ya, xb, yb;
+            ak_top_left(it[j - 1], &xa, &ya);
+            ak_top_left(it[j], &xb, &yb);
+            if (ya > yb || (ya == yb && xa <= xb)) break;  /* window y grows upwards */
+            id t = it[j];
+            it[j] = it[j - 1];
+            it[j - 1] = t;
+        }
+    ak_set(&S(w)->e, loop);
+    [loop release];
+}
 
 /* ---- application --------------------------------------------------------------------------------------------------- */
 /* When the last window on screen closes, AppKit asks the application's
@@ -1861,7 +1919,9 @@ static void ak_field_edited(id field, const char* text) {
     return f;
 }
 - (void)setLineBreakMode:(NSUInteger)mode { S(self)->dv[7] = (double)mode; }
-- (void)setEditable:(BOOL)on {}
+/* An editable field takes the first responder (dv[4]); a label does not. */
+- (void)setEditable:(BOOL)on { S(self)->dv[4] = on; }
+- (BOOL)acceptsFirstResponder { return S(self)->dv[4] != 0; }
 - (void)setSelectable:(BOOL)on {}
 - (void)setBezeled:(BOOL)on {}
 - (void)setBezelStyle:(NSUInteger)style { S(self)->dv[6] = (double)style; }
@@ -2244,6 +2304,16 @@ void ak_model_user_focus(int32_t wn, void* view) {
     if (!w) return;
     g_keyWindow = w;
     [w makeFirstResponder:view ? (NSResponder*)view : (NSResponder*)ak_draw_view_of(w)];
+}
+
+/* The user presses Tab: the window selects the next key view. */
+void ak_model_user_tab(int32_t wn) {
+    NSWindow* w = ak_window_numbered(wn);
+    if (w) [w selectNextKeyView:nil];
+}
+void* ak_model_first_responder(int32_t wn) {
+    NSWindow* w = ak_window_numbered(wn);
+    return w ? (void*)(intptr_t)S(w)->iv[4] : NULL;
 }
 
 /* Editing ends with a text movement (16 Return, 17 Tab). */

@@ -350,7 +350,15 @@ static BOOL ak_same_attrs(id a, id b) { return a == b || (a && b && [a isEqual:b
 - (void)endEditing { --S(self)->iv[0]; }
 @end
 
+/* The text system by hand (TextKit 1): the storage holds its layout
+ * managers (f, the first), a layout manager its containers (a, the first)
+ * and its storage (b, borrowed), a container its layout manager (a,
+ * borrowed here as AppKit's container does) and its size (frame.size). */
 @implementation NSTextStorage
+- (void)addLayoutManager:(NSLayoutManager*)manager {
+    ak_set(&S(self)->f, manager);
+    S(manager)->b = self;
+}
 @end
 
 static void ak_text_copy(AKText* to, AKText* from) {
@@ -453,6 +461,11 @@ static void ak_undo_move(AKStep* from, int32_t* nfrom, AKStep** to, int32_t* nto
 
 /* ---- layout ----------------------------------------------------------------------------------------------- */
 @implementation NSLayoutManager
+- (void)addTextContainer:(NSTextContainer*)container {
+    ak_set(&S(self)->a, container);
+    S(container)->a = self;
+}
+- (NSTextStorage*)textStorage { return S(self)->b; }
 - (void)fillBackgroundRectArray:(const NSRect*)rects count:(NSUInteger)n forCharacterRange:(NSRange)range
                           color:(NSColor*)color {
     char rgba[64];
@@ -462,10 +475,28 @@ static void ak_undo_move(AKStep* from, int32_t* nfrom, AKStep** to, int32_t* nto
 }
 @end
 
-/* NSTextContainer: a = its layout manager; iv[0] tracks the width. */
+/* NSTextContainer: a = its layout manager (borrowed when it came from
+ * addTextContainer:, held when replaced); iv[0] tracks the width; iv[1]
+ * set: the container of a TextKit 2 text view, which has a text layout
+ * manager and no layout manager ("When non-nil, the legacy layoutManager
+ * should be nil",
+ * https://developer.apple.com/documentation/uikit/nstextcontainer/textlayoutmanager).
+ * A layout manager put into such a container is not installed: the text
+ * view goes on laying out without it. */
 @implementation NSTextContainer
+- (id)initWithSize:(NSSize)size {
+    S(self)->frame.size = size;
+    return self;
+}
 - (void)setWidthTracksTextView:(BOOL)on { S(self)->iv[0] = on; }
-- (void)replaceLayoutManager:(NSLayoutManager*)manager { ak_set(&S(self)->a, manager); }
+- (void)replaceLayoutManager:(NSLayoutManager*)manager {
+    if (S(self)->iv[1]) {
+        ak_log("replace-layout-manager not installed (TextKit 2)");
+        return;
+    }
+    [manager retain];
+    S(self)->a = manager;
+}
 - (NSLayoutManager*)layoutManager { return S(self)->a; }
 @end
 
@@ -517,6 +548,15 @@ static void ak_tv_tell(id tv, SEL sel) {
     }
     [super dealloc];
 }
+/* From macOS 12, initWithFrame: makes a TextKit 2 text view; the
+ * designated initWithFrame:textContainer: takes the text system the caller
+ * assembled (storage, layout manager, container), the storage owning it
+ * (https://developer.apple.com/documentation/appkit/nstextview/init(frame:textcontainer:)). */
+- (id)initWithFrame:(NSRect)frame {
+    self = [super initWithFrame:frame];
+    S(TV(self)->container)->iv[1] = 1;
+    return self;
+}
 - (BOOL)acceptsFirstResponder { return YES; }
 - (BOOL)isFlipped { return YES; }
 - (NSWindow*)window {
@@ -539,6 +579,22 @@ static void ak_tv_tell(id tv, SEL sel) {
 @end
 
 @implementation NSTextView (JXAppKitTextView)
+- (id)initWithFrame:(NSRect)frame textContainer:(NSTextContainer*)container {
+    self = [super initWithFrame:frame];
+    AKTextView* r = TV(self);
+    NSTextStorage* storage = container ? [[container layoutManager] textStorage] : nil;
+    if (container) {
+        [container retain];
+        [r->container release];
+        r->container = container;
+    }
+    if (storage) {
+        [storage retain];
+        [r->storage release];
+        r->storage = storage;
+    }
+    return self;
+}
 - (void)setRichText:(BOOL)on { TV(self)->rich = on; }
 - (void)setAllowsUndo:(BOOL)on { TV(self)->allowsUndo = on; }
 - (void)setEditable:(BOOL)on { TV(self)->editable = on; }
@@ -620,6 +676,11 @@ int64_t ak_model_text_int(void* o, const char* what) {
     if (!strcmp(what, "allows-undo")) return r->allowsUndo;
     if (!strcmp(what, "has-delegate")) return r->delegate != nil;
     if (!strcmp(what, "tracks-width")) return S(r->container)->iv[0];
+    /* 1: TextKit 1 all through, the container's layout manager laying out the view's own storage. */
+    if (!strcmp(what, "textkit")) {
+        NSLayoutManager* lm = [r->container layoutManager];
+        return S(r->container)->iv[1] ? 2 : lm && S(lm)->b == r->storage ? 1 : 0;
+    }
     if (!strcmp(what, "editing")) return S(r->storage)->iv[0];
     return -1;
 }
@@ -637,7 +698,10 @@ const char* ak_model_text_text(void* o, const char* what) {
     if (!strcmp(what, "ident")) return ak_str([tv identifier]);
     if (!strcmp(what, "class")) return class_getName(*(Class*)tv);
     if (!strcmp(what, "action")) return r->lastAction;
-    if (!strcmp(what, "layout")) return class_getName(*(Class*)[r->container layoutManager]);
+    if (!strcmp(what, "layout")) {
+        NSLayoutManager* lm = [r->container layoutManager];
+        return lm ? class_getName(*(Class*)lm) : "";
+    }
     return "";
 }
 
