@@ -39,6 +39,7 @@ struct Script {
     COLORREF initialColour = 0xFFFFFFFF;
     LONG initialHeight = 0;
     LONG initialWeight = 0;
+    std::function<void()> during;  // run inside the dialog's loop, before it is answered
 };
 Script gScript;
 Script script(Script::Kind kind, Script::Act act, std::wstring type = L"") {
@@ -78,6 +79,7 @@ UINT_PTR CALLBACK testHook(HWND hwnd, UINT msg, WPARAM, LPARAM lp) {
             if (!gScript.type.empty())
                 if (HWND f = fileNameField(dlg)) SetWindowTextW(f, gScript.type.c_str());
         }
+        if (gScript.during) gScript.during();
         PostMessageW(dlg, WM_COMMAND, MAKEWPARAM(gScript.act == Script::Ok ? IDOK : IDCANCEL, BN_CLICKED), 0);
         return TRUE;
     }
@@ -249,6 +251,7 @@ struct Seen {
     std::wstring text;
     std::vector<std::pair<int, std::wstring>> buttons;  // visible buttons: id and title
     int defaultId = 0;  // the button Return presses
+    bool stuck = false;  // the box's loop did not end on the answer
 };
 
 HWND findAlert(DWORD thread) {
@@ -270,11 +273,13 @@ HWND findAlert(DWORD thread) {
 
 constexpr int kReturn = -1;
 
-// Runs the alert on this thread while a helper finds the box, reads it and
-// presses the button of id `press` (0: closes the box, kReturn: presses Return).
+// Runs the alert on this thread while a helper finds the box, reads it, runs
+// `before` and presses the button of id `press` (0: closes the box, kReturn:
+// presses Return).
 int32_t runAlert(JXWin32Driver* d, int32_t icon, const char* lines, const char* buttons, int32_t def, int press,
-                 Seen* seen) {
+                 Seen* seen, const std::function<void()>& before = {}) {
     const DWORD ui = GetCurrentThreadId();
+    std::atomic<bool> returned{false};
     std::thread helper([&] {
         HWND box = nullptr;
         for (int k = 0; k < 60000 && !box; ++k) {
@@ -295,15 +300,30 @@ int32_t runAlert(JXWin32Driver* d, int32_t icon, const char* lines, const char* 
         }
         const LRESULT def = SendMessageW(box, DM_GETDEFID, 0, 0);
         if (HIWORD(def) == DC_HASDEFID) seen->defaultId = LOWORD(def);
+        if (before) before();
         if (press == kReturn)
             PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
         else if (press)
             PostMessageW(box, WM_COMMAND, MAKEWPARAM(press, BN_CLICKED), 0);
         else
             PostMessageW(box, WM_CLOSE, 0, 0);
+        // An alert that outlives its answer by 10 s is stuck: the quit
+        // message ends its loop, so the fault fails instead of hanging.
+        for (int k = 0; k < 2000 && !returned; ++k) Sleep(5);
+        if (!returned) {
+            seen->stuck = true;
+            PostThreadMessageW(ui, WM_QUIT, 0, 0);
+        }
     });
     const int32_t r = d->alertRun(icon, lines, buttons, def);
+    returned = true;
     helper.join();
+    if (seen->stuck) {
+        // The loop passed the quit message on: taken here, not by the test's pump.
+        MSG m;
+        while (PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+    }
     return r;
 }
 
@@ -376,6 +396,57 @@ TEST_F(W32DialogsTest, AlertTextJoinsLinesAndIsCutWhole) {
         // The box may show line breaks as CR LF.
         for (size_t p; (p = text.find(L"\r\n")) != std::wstring::npos;) text.erase(p, 1);
         EXPECT_EQ(text, c.shown);
+    }
+}
+
+// ---- close requests during a box ------------------------------------------------------------------
+// A close request for a toolkit window that a box's own loop handles (the
+// close box, or WM_CLOSE posted or sent) never destroys the window behind the
+// toolkit's back: the window stays, and the pump hands the toolkit one Close
+// for it once the box has ended.
+TEST_F(W32DialogsTest, CloseRequestsDuringABoxReachTheToolkitAfterIt) {
+    const struct {
+        const char* what;
+        std::function<void(HWND)> close;
+    } requests[] = {
+        {"the close box", [](HWND h) { SendMessageW(h, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+        {"WM_CLOSE posted", [](HWND h) { PostMessageW(h, WM_CLOSE, 0, 0); }},
+        {"WM_CLOSE sent", [](HWND h) { SendMessageW(h, WM_CLOSE, 0, 0); }},
+    };
+    for (bool alert : {true, false}) {
+        for (const auto& r : requests) {
+            SCOPED_TRACE(std::string(alert ? "alert, " : "save dialog, ") + r.what);
+            const int32_t win = openWindow(200, 120, 40, 40);
+            const HWND h = hwnd(win);
+            // Requests come from another thread during an alert, from inside
+            // the dialog's loop during a dialog; the box is answered after
+            // the request, whose posted messages come first.
+            if (alert) {
+                Seen seen;
+                EXPECT_EQ(runAlert(d.get(), 0, "Question", "", 1, IDOK, &seen, [&] { r.close(h); }), 1);
+                EXPECT_TRUE(seen.found);
+                EXPECT_FALSE(seen.stuck) << "the alert never ended";
+            } else {
+                gScript = script(Script::File, Script::Cancel);
+                gScript.during = [&] { r.close(h); };
+                char out[260] = {};
+                EXPECT_EQ(d->fileSave("Save", utf8(dir).c_str(), "a.txt", out, sizeof out), 0);
+                EXPECT_EQ(gScript.inits, 1);
+            }
+            EXPECT_TRUE(IsWindow(h)) << "the window was destroyed";
+            EXPECT_TRUE(IsWindowVisible(h));
+            EXPECT_EQ(gW32Hwnds[win], h);
+            std::vector<int32_t> closed;
+            auto ev = make<JXEvent>();
+            MSG m;
+            do {
+                d->nextEvent(1, ev.get());
+                if (ev->kind == JXEventClose) closed.push_back(ev->handle);
+            } while (PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE));
+            EXPECT_EQ(closed, std::vector<int32_t>{win}) << "the toolkit's close";
+            d->windowDestroy(win);
+            drain();  // the quit message of the last window
+        }
     }
 }
 
