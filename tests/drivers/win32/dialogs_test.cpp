@@ -12,7 +12,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <cwchar>
 #include <functional>
 #include <string>
 #include <thread>
@@ -254,23 +253,6 @@ struct Seen {
     bool stuck = false;  // the box's loop did not end on the answer
 };
 
-HWND findAlert(DWORD thread) {
-    HWND found = nullptr;
-    EnumThreadWindows(
-        thread,
-        [](HWND w, LPARAM p) -> BOOL {
-            wchar_t title[16] = {};
-            GetWindowTextW(w, title, 16);
-            if (std::wstring(title) == L"Alert" && IsWindowVisible(w)) {
-                *reinterpret_cast<HWND*>(p) = w;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
 constexpr int kReturn = -1;
 
 // Runs the alert on this thread while a helper finds the box, reads it, runs
@@ -281,11 +263,7 @@ int32_t runAlert(JXWin32Driver* d, int32_t icon, const char* lines, const char* 
     const DWORD ui = GetCurrentThreadId();
     std::atomic<bool> returned{false};
     std::thread helper([&] {
-        HWND box = nullptr;
-        for (int k = 0; k < 60000 && !box; ++k) {
-            box = findAlert(ui);
-            if (!box) Sleep(5);
-        }
+        HWND box = w32AwaitShownWindow(ui, L"Alert");
         if (!box) return;
         seen->found = true;
         for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
@@ -451,27 +429,6 @@ TEST_F(W32DialogsTest, CloseRequestsDuringABoxReachTheToolkitAfterIt) {
 }
 
 // ---- the toolkit's save panel ------------------------------------------------------------------
-// The panel's edit of the file name: the one whose text is `name`.
-HWND nameEdit(HWND panel, const wchar_t* name) {
-    struct Find {
-        const wchar_t* name;
-        HWND found;
-    } f{name, nullptr};
-    EnumChildWindows(
-        panel,
-        [](HWND w, LPARAM p) -> BOOL {
-            auto* f = reinterpret_cast<Find*>(p);
-            wchar_t cls[16] = {}, text[64] = {};
-            GetClassNameW(w, cls, 16);
-            GetWindowTextW(w, text, 64);
-            if (_wcsicmp(cls, L"Edit") != 0 || std::wcscmp(text, f->name) != 0) return TRUE;
-            f->found = w;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&f));
-    return f.found;
-}
-
 // Without a start folder the toolkit's save panel opens in the user's folder
 // (USERPROFILE) and lists it; a click on Save or Cancel, or Return in the
 // name field, ends the panel at once, with no further input, and the run
@@ -509,7 +466,10 @@ TEST_F(W32DialogsTest, ToolkitSavePanelStartsInTheUsersFolderAndEndsAtOnce) {
             for (int32_t i = 0; i < panel->count(); ++i) listed.push_back(panel->rowAt(i)->name());
             panelWindow = hwnd(panel->window()->handle());
             if (std::strcmp(c.press, "Return") == 0) {
-                HWND edit = nameEdit(panelWindow, L"note.txt");
+                // The edit of the file name.
+                HWND edit = w32ChildWhere(panelWindow, [](HWND w) {
+                    return _wcsicmp(w32Class(w).c_str(), L"Edit") == 0 && w32Text(w) == L"note.txt";
+                });
                 ASSERT_NE(edit, nullptr);
                 pressedAt = GetTickCount();
                 PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 1);
