@@ -24,6 +24,25 @@ namespace {
 // The child that had the focus when each window was last left.
 HWND gW32FocusChild[W32_WINDOWS] = {};
 
+// Close requests that reached the window procedure (a loop other than the
+// pump dispatched them, or they were sent), each waiting for the pump; the
+// wake message makes a pump blocked in its wait look at them.
+bool gW32ClosePending[W32_WINDOWS] = {};
+constexpr UINT kCloseWake = 0x8010;
+
+// A waiting close request as the Close event of its window.
+bool takePendingClose(JXEvent* ev) {
+    for (int32_t k = 1; k < gW32NextHandle && k < W32_WINDOWS; ++k) {
+        if (!gW32ClosePending[k]) continue;
+        gW32ClosePending[k] = false;
+        if (!gW32Hwnds[k]) continue;
+        ev->kind = JXEventClose;
+        ev->handle = k;
+        return true;
+    }
+    return false;
+}
+
 inline bool keyDown(int vk) { return GetKeyState(vk) < 0; }
 
 bool editClass(HWND hwnd) {
@@ -56,6 +75,7 @@ void JXWin32Driver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
     if (!ev) return;
     ev->kind = JXEventNone;
     ev->handle = 0;
+    if (takePendingClose(ev)) return;
     MSG msg{};
     if (timeoutMs > 0) {
         // Queued input first: a wait only wakes for input that arrived since the
@@ -124,6 +144,9 @@ void JXWin32Driver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
             ev->handle = k;
             return;
         }
+        case kCloseWake:
+            if (own && takePendingClose(ev)) return;
+            break;
         case JX_W32_WM_RESIZED: {
             // Queued by the window procedure when the content size changed.
             if (!own) break;
@@ -291,6 +314,7 @@ LRESULT CALLBACK JXWin32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
                 w32LineDropWindow(k);
                 w32TextViewDropWindow(k);
                 gW32FocusChild[k] = nullptr;
+                gW32ClosePending[k] = false;
             }
             break;
         }
@@ -344,6 +368,19 @@ LRESULT CALLBACK JXWin32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             EndPaint(hwnd, &ps);
             return 0;
         }
+        case WM_CLOSE:
+            // Never closed by default processing, behind the toolkit's back:
+            // the request waits for the pump, which hands it to the toolkit.
+            if (const int32_t k = w32HandleOf(hwnd)) {
+                if (!gW32ClosePending[k]) {
+                    gW32ClosePending[k] = true;
+                    PostMessageW(hwnd, kCloseWake, 0, 0);
+                }
+                return 0;
+            }
+            break;
+        case kCloseWake:
+            return 0;
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == SC_CLOSE) {
                 // Not closed here: the pump turns the posted message into a Close event.

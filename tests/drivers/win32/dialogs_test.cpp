@@ -12,7 +12,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <cwchar>
 #include <functional>
 #include <string>
 #include <thread>
@@ -39,6 +38,7 @@ struct Script {
     COLORREF initialColour = 0xFFFFFFFF;
     LONG initialHeight = 0;
     LONG initialWeight = 0;
+    std::function<void()> during;  // run inside the dialog's loop, before it is answered
 };
 Script gScript;
 Script script(Script::Kind kind, Script::Act act, std::wstring type = L"") {
@@ -78,6 +78,7 @@ UINT_PTR CALLBACK testHook(HWND hwnd, UINT msg, WPARAM, LPARAM lp) {
             if (!gScript.type.empty())
                 if (HWND f = fileNameField(dlg)) SetWindowTextW(f, gScript.type.c_str());
         }
+        if (gScript.during) gScript.during();
         PostMessageW(dlg, WM_COMMAND, MAKEWPARAM(gScript.act == Script::Ok ? IDOK : IDCANCEL, BN_CLICKED), 0);
         return TRUE;
     }
@@ -249,38 +250,20 @@ struct Seen {
     std::wstring text;
     std::vector<std::pair<int, std::wstring>> buttons;  // visible buttons: id and title
     int defaultId = 0;  // the button Return presses
+    bool stuck = false;  // the box's loop did not end on the answer
 };
-
-HWND findAlert(DWORD thread) {
-    HWND found = nullptr;
-    EnumThreadWindows(
-        thread,
-        [](HWND w, LPARAM p) -> BOOL {
-            wchar_t title[16] = {};
-            GetWindowTextW(w, title, 16);
-            if (std::wstring(title) == L"Alert" && IsWindowVisible(w)) {
-                *reinterpret_cast<HWND*>(p) = w;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-}
 
 constexpr int kReturn = -1;
 
-// Runs the alert on this thread while a helper finds the box, reads it and
-// presses the button of id `press` (0: closes the box, kReturn: presses Return).
+// Runs the alert on this thread while a helper finds the box, reads it, runs
+// `before` and presses the button of id `press` (0: closes the box, kReturn:
+// presses Return).
 int32_t runAlert(JXWin32Driver* d, int32_t icon, const char* lines, const char* buttons, int32_t def, int press,
-                 Seen* seen) {
+                 Seen* seen, const std::function<void()>& before = {}) {
     const DWORD ui = GetCurrentThreadId();
+    std::atomic<bool> returned{false};
     std::thread helper([&] {
-        HWND box = nullptr;
-        for (int k = 0; k < 60000 && !box; ++k) {
-            box = findAlert(ui);
-            if (!box) Sleep(5);
-        }
+        HWND box = w32AwaitShownWindow(ui, L"Alert");
         if (!box) return;
         seen->found = true;
         for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
@@ -295,15 +278,30 @@ int32_t runAlert(JXWin32Driver* d, int32_t icon, const char* lines, const char* 
         }
         const LRESULT def = SendMessageW(box, DM_GETDEFID, 0, 0);
         if (HIWORD(def) == DC_HASDEFID) seen->defaultId = LOWORD(def);
+        if (before) before();
         if (press == kReturn)
             PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
         else if (press)
             PostMessageW(box, WM_COMMAND, MAKEWPARAM(press, BN_CLICKED), 0);
         else
             PostMessageW(box, WM_CLOSE, 0, 0);
+        // An alert that outlives its answer by 10 s is stuck: the quit
+        // message ends its loop, so the fault fails instead of hanging.
+        for (int k = 0; k < 2000 && !returned; ++k) Sleep(5);
+        if (!returned) {
+            seen->stuck = true;
+            PostThreadMessageW(ui, WM_QUIT, 0, 0);
+        }
     });
     const int32_t r = d->alertRun(icon, lines, buttons, def);
+    returned = true;
     helper.join();
+    if (seen->stuck) {
+        // The loop passed the quit message on: taken here, not by the test's pump.
+        MSG m;
+        while (PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+    }
     return r;
 }
 
@@ -379,28 +377,58 @@ TEST_F(W32DialogsTest, AlertTextJoinsLinesAndIsCutWhole) {
     }
 }
 
-// ---- the toolkit's save panel ------------------------------------------------------------------
-// The panel's edit of the file name: the one whose text is `name`.
-HWND nameEdit(HWND panel, const wchar_t* name) {
-    struct Find {
-        const wchar_t* name;
-        HWND found;
-    } f{name, nullptr};
-    EnumChildWindows(
-        panel,
-        [](HWND w, LPARAM p) -> BOOL {
-            auto* f = reinterpret_cast<Find*>(p);
-            wchar_t cls[16] = {}, text[64] = {};
-            GetClassNameW(w, cls, 16);
-            GetWindowTextW(w, text, 64);
-            if (_wcsicmp(cls, L"Edit") != 0 || std::wcscmp(text, f->name) != 0) return TRUE;
-            f->found = w;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&f));
-    return f.found;
+// ---- close requests during a box ------------------------------------------------------------------
+// A close request for a toolkit window that a box's own loop handles (the
+// close box, or WM_CLOSE posted or sent) never destroys the window behind the
+// toolkit's back: the window stays, and the pump hands the toolkit one Close
+// for it once the box has ended.
+TEST_F(W32DialogsTest, CloseRequestsDuringABoxReachTheToolkitAfterIt) {
+    const struct {
+        const char* what;
+        std::function<void(HWND)> close;
+    } requests[] = {
+        {"the close box", [](HWND h) { SendMessageW(h, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+        {"WM_CLOSE posted", [](HWND h) { PostMessageW(h, WM_CLOSE, 0, 0); }},
+        {"WM_CLOSE sent", [](HWND h) { SendMessageW(h, WM_CLOSE, 0, 0); }},
+    };
+    for (bool alert : {true, false}) {
+        for (const auto& r : requests) {
+            SCOPED_TRACE(std::string(alert ? "alert, " : "save dialog, ") + r.what);
+            const int32_t win = openWindow(200, 120, 40, 40);
+            const HWND h = hwnd(win);
+            // Requests come from another thread during an alert, from inside
+            // the dialog's loop during a dialog; the box is answered after
+            // the request, whose posted messages come first.
+            if (alert) {
+                Seen seen;
+                EXPECT_EQ(runAlert(d.get(), 0, "Question", "", 1, IDOK, &seen, [&] { r.close(h); }), 1);
+                EXPECT_TRUE(seen.found);
+                EXPECT_FALSE(seen.stuck) << "the alert never ended";
+            } else {
+                gScript = script(Script::File, Script::Cancel);
+                gScript.during = [&] { r.close(h); };
+                char out[260] = {};
+                EXPECT_EQ(d->fileSave("Save", utf8(dir).c_str(), "a.txt", out, sizeof out), 0);
+                EXPECT_EQ(gScript.inits, 1);
+            }
+            EXPECT_TRUE(IsWindow(h)) << "the window was destroyed";
+            EXPECT_TRUE(IsWindowVisible(h));
+            EXPECT_EQ(gW32Hwnds[win], h);
+            std::vector<int32_t> closed;
+            auto ev = make<JXEvent>();
+            MSG m;
+            do {
+                d->nextEvent(1, ev.get());
+                if (ev->kind == JXEventClose) closed.push_back(ev->handle);
+            } while (PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE));
+            EXPECT_EQ(closed, std::vector<int32_t>{win}) << "the toolkit's close";
+            d->windowDestroy(win);
+            drain();  // the quit message of the last window
+        }
+    }
 }
 
+// ---- the toolkit's save panel ------------------------------------------------------------------
 // Without a start folder the toolkit's save panel opens in the user's folder
 // (USERPROFILE) and lists it; a click on Save or Cancel, or Return in the
 // name field, ends the panel at once, with no further input, and the run
@@ -438,7 +466,10 @@ TEST_F(W32DialogsTest, ToolkitSavePanelStartsInTheUsersFolderAndEndsAtOnce) {
             for (int32_t i = 0; i < panel->count(); ++i) listed.push_back(panel->rowAt(i)->name());
             panelWindow = hwnd(panel->window()->handle());
             if (std::strcmp(c.press, "Return") == 0) {
-                HWND edit = nameEdit(panelWindow, L"note.txt");
+                // The edit of the file name.
+                HWND edit = w32ChildWhere(panelWindow, [](HWND w) {
+                    return _wcsicmp(w32Class(w).c_str(), L"Edit") == 0 && w32Text(w) == L"note.txt";
+                });
                 ASSERT_NE(edit, nullptr);
                 pressedAt = GetTickCount();
                 PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 1);

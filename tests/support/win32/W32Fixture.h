@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "drivers/win32/JXWin32Driver.h"
@@ -22,6 +23,53 @@ inline std::function<void()>& w32TestPaint() {
 
 inline void w32TestContent(int32_t, int32_t, int32_t, int32_t, int32_t, void*) {
     if (w32TestPaint()) w32TestPaint()();
+}
+
+// A window's text and class name.
+inline std::wstring w32Text(HWND w) {
+    wchar_t t[256] = {};
+    GetWindowTextW(w, t, 256);
+    return t;
+}
+inline std::wstring w32Class(HWND w) {
+    wchar_t c[64] = {};
+    GetClassNameW(w, c, 64);
+    return c;
+}
+
+// The first of a thread's top-level windows, or of a window's descendants,
+// for which `match` holds; null when none.
+struct W32Find {
+    const std::function<bool(HWND)>* match;
+    HWND found;
+};
+inline BOOL CALLBACK w32FindProc(HWND w, LPARAM p) {
+    auto* f = reinterpret_cast<W32Find*>(p);
+    if (!(*f->match)(w)) return TRUE;
+    f->found = w;
+    return FALSE;
+}
+inline HWND w32ThreadWindowWhere(DWORD thread, const std::function<bool(HWND)>& match) {
+    W32Find f{&match, nullptr};
+    EnumThreadWindows(thread, &w32FindProc, reinterpret_cast<LPARAM>(&f));
+    return f.found;
+}
+inline HWND w32ChildWhere(HWND parent, const std::function<bool(HWND)>& match) {
+    W32Find f{&match, nullptr};
+    EnumChildWindows(parent, &w32FindProc, reinterpret_cast<LPARAM>(&f));
+    return f.found;
+}
+// A shown top-level window of the thread with this title (an alert's box: "Alert").
+inline HWND w32ShownWindowTitled(DWORD thread, const wchar_t* title) {
+    return w32ThreadWindowWhere(thread, [title](HWND w) { return IsWindowVisible(w) && w32Text(w) == title; });
+}
+
+// From a helper thread: waits (at most a minute) until the thread shows such
+// a window, and answers it; null when none came.
+inline HWND w32AwaitShownWindow(DWORD thread, const wchar_t* title) {
+    HWND w = nullptr;
+    for (int k = 0; k < 12000 && !(w = w32ShownWindowTitled(thread, title)); ++k) Sleep(5);
+    return w;
 }
 
 class W32Fixture : public ::testing::Test {

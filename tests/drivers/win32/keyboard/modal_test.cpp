@@ -32,25 +32,6 @@ struct ModalSeen {
     bool firstEnabled = true, secondEnabled = true;
 };
 
-HWND visibleWindowTitled(DWORD thread, const wchar_t* title) {
-    struct Find {
-        const wchar_t* title;
-        HWND found;
-    } f{title, nullptr};
-    EnumThreadWindows(
-        thread,
-        [](HWND w, LPARAM p) -> BOOL {
-            auto* f = reinterpret_cast<Find*>(p);
-            wchar_t t[32] = {};
-            GetWindowTextW(w, t, 32);
-            if (std::wstring(t) != f->title || !IsWindowVisible(w)) return TRUE;
-            f->found = w;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&f));
-    return f.found;
-}
-
 // The file dialog's hook: notes the owner and the windows' states once the
 // dialog is up, then cancels it.
 ModalSeen gDialogSeen;
@@ -107,11 +88,7 @@ protected:
     int32_t alertWhile(ModalSeen* seen, const std::function<void(HWND box)>& during = {}) {
         const DWORD ui = GetCurrentThreadId();
         std::thread helper([&] {
-            HWND box = nullptr;
-            for (int k = 0; k < 6000 && !box; ++k) {
-                box = visibleWindowTitled(ui, L"Alert");
-                if (!box) Sleep(5);
-            }
+            HWND box = w32AwaitShownWindow(ui, L"Alert");
             if (!box) return;
             seen->found = true;
             seen->owner = GetWindow(box, GW_OWNER);
