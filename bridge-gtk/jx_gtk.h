@@ -270,8 +270,10 @@ extern "C" {
  * are refused (0). A file that exists but does not load is never rewritten.
  * Writers of a domain (in any process) take turns through "<domain>.conf.lock"
  * and replace the file whole, through the file a symbolic link names; a
- * removal answers 1 when the key is not stored afterwards (a key never stored
- * included), 0 when it stays. */
+ * writer that cannot have the lock within about two seconds changes nothing
+ * and answers 0. A removal answers 1 when the key is not stored afterwards (a
+ * key never stored included), 0 when it stays. A file's parsed contents are
+ * kept until the file changes, so reading many keys parses it once. */
 JXG_API int jx_gtk_setting_get(const char* domain, const char* key, char* out, int cap);
 JXG_API int jx_gtk_setting_set(const char* domain, const char* key, const char* value);
 JXG_API int jx_gtk_setting_remove(const char* domain, const char* key);

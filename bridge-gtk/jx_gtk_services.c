@@ -47,31 +47,148 @@ static char* setting_path(const char* domain) {
     return path;
 }
 
-/* Loads the domain's file into kf. 1 when it loaded, 0 when it does not
- * exist, -1 when it exists but cannot be read or parsed. */
-static int load_settings(GKeyFile* kf, const char* path, GKeyFileFlags flags) {
-    GError* err = NULL;
-    if (g_key_file_load_from_file(kf, path, flags, &err)) return 1;
-    const int missing = g_error_matches(err, G_FILE_ERROR, G_FILE_ERROR_NOENT);
-    g_error_free(err);
-    return missing ? 0 : -1;
+/* ---- parsed files ---- */
+/* The parsed contents of the domains' files last read or written, so that
+ * reading N keys parses a file once and a save does not parse it again. An
+ * entry stands for one version of its file: the file's identity (device,
+ * inode, size, modification and change times) when it was parsed or written.
+ * A writer replaces the file by renaming a new one over it, so any other
+ * process's save gives the path a new inode and the next call parses again.
+ * The entry keeps a descriptor open on its version, so that inode number
+ * cannot be given to a newer file while the entry stands for it. An edit in
+ * place by another program changes the size or the times; one that keeps the
+ * size within one tick of a file system's coarse clock is seen at the file's
+ * next change. */
+#define JXG_PARSED_FILES 8
+
+typedef struct {
+    char* path;   /* as setting_path built it; null for a free entry */
+    GKeyFile* kf; /* comments kept, so a save writes them back */
+    int pin;      /* open on the version parsed or written */
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    struct timespec mtime, ctime;
+    guint64 used; /* for dropping the least recently used */
+} ParsedFile;
+
+static ParsedFile parsed_files[JXG_PARSED_FILES];
+static guint64 parsed_clock;
+static GMutex parsed_lock;
+
+static void parsed_drop(ParsedFile* p) {
+    if (!p || !p->path) return;
+    g_free(p->path);
+    g_key_file_free(p->kf);
+    if (p->pin >= 0) close(p->pin);
+    memset(p, 0, sizeof *p);
+}
+
+static void parsed_note(ParsedFile* p, const struct stat* st) {
+    p->dev = st->st_dev;
+    p->ino = st->st_ino;
+    p->size = st->st_size;
+    p->mtime = st->st_mtim;
+    p->ctime = st->st_ctim;
+}
+
+static int parsed_is(const ParsedFile* p, const struct stat* st) {
+    return p->dev == st->st_dev && p->ino == st->st_ino && p->size == st->st_size &&
+           p->mtime.tv_sec == st->st_mtim.tv_sec && p->mtime.tv_nsec == st->st_mtim.tv_nsec &&
+           p->ctime.tv_sec == st->st_ctim.tv_sec && p->ctime.tv_nsec == st->st_ctim.tv_nsec;
+}
+
+static ParsedFile* parsed_entry(const char* path) {
+    for (int i = 0; i < JXG_PARSED_FILES; ++i)
+        if (parsed_files[i].path && strcmp(parsed_files[i].path, path) == 0) return &parsed_files[i];
+    return NULL;
+}
+
+/* A free entry for path, the least recently used one dropped when none is free. */
+static ParsedFile* parsed_slot(const char* path) {
+    ParsedFile* slot = &parsed_files[0];
+    for (int i = 0; i < JXG_PARSED_FILES; ++i) {
+        if (!parsed_files[i].path) {
+            slot = &parsed_files[i];
+            break;
+        }
+        if (parsed_files[i].used < slot->used) slot = &parsed_files[i];
+    }
+    parsed_drop(slot);
+    slot->path = g_strdup(path);
+    slot->pin = -1;
+    return slot;
+}
+
+static int read_whole(int fd, GString* into) {
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return 0;
+        if (n == 0) return 1;
+        g_string_append_len(into, buf, n);
+    }
+}
+
+/* The domain's file as parsed now: *state 1 with its entry when it loaded, 0
+ * (null) when it does not exist, -1 (null) when it exists but cannot be read
+ * or parsed. Called with parsed_lock held. */
+static ParsedFile* settings_of(const char* path, int* state) {
+    ParsedFile* p = parsed_entry(path);
+    struct stat st;
+    if (stat(path, &st) != 0) {
+        *state = errno == ENOENT ? 0 : -1;
+        parsed_drop(p);
+        return NULL;
+    }
+    if (p && parsed_is(p, &st)) {
+        p->used = ++parsed_clock;
+        *state = 1;
+        return p;
+    }
+    parsed_drop(p);
+    *state = -1;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) *state = 0;
+        return NULL;
+    }
+    /* The identity of what is read, taken first: a change while reading
+     * makes the next call parse again. */
+    GString* data = g_string_new(NULL);
+    GKeyFile* kf = g_key_file_new();
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !read_whole(fd, data) ||
+        !g_key_file_load_from_data(kf, data->str, data->len, G_KEY_FILE_KEEP_COMMENTS, NULL)) {
+        g_key_file_free(kf);
+        g_string_free(data, TRUE);
+        close(fd);
+        return NULL;
+    }
+    g_string_free(data, TRUE);
+    p = parsed_slot(path);
+    p->kf = kf;
+    p->pin = fd;
+    parsed_note(p, &st);
+    p->used = ++parsed_clock;
+    *state = 1;
+    return p;
 }
 
 int jx_gtk_setting_get(const char* domain, const char* key, char* out, int cap) {
     if (!out || cap <= 0 || !key_ok(key)) return 0;
     char* path = setting_path(domain);
     if (!path) return 0;
-    GKeyFile* kf = g_key_file_new();
-    int ok = 0;
-    if (load_settings(kf, path, G_KEY_FILE_NONE) == 1) {
-        char* v = g_key_file_get_string(kf, JXG_SETTINGS_GROUP, key, NULL);
-        if (v) {
-            g_strlcpy(out, v, (gsize)cap);
-            g_free(v);
-            ok = 1;
-        }
+    int ok = 0, state = 0;
+    g_mutex_lock(&parsed_lock);
+    ParsedFile* p = settings_of(path, &state);
+    char* v = p ? g_key_file_get_string(p->kf, JXG_SETTINGS_GROUP, key, NULL) : NULL;
+    g_mutex_unlock(&parsed_lock);
+    if (v) {
+        g_strlcpy(out, v, (gsize)cap);
+        g_free(v);
+        ok = 1;
     }
-    g_key_file_free(kf);
     g_free(path);
     return ok;
 }
@@ -80,15 +197,103 @@ int jx_gtk_setting_get(const char* domain, const char* key, char* out, int cap) 
  * lock on "<file>.lock": each reads, changes and writes the file whole while
  * it holds the lock, so no save is lost to another's and the last write
  * wins. The lock goes with the descriptor, so a writer that dies frees it.
- * Without a lock (a file system that has none) the write goes ahead. */
+ * Without a lock (a file system that has none) the write goes ahead. A
+ * holder that does not let go (a stopped process, one in a debugger, an
+ * outside "flock") is waited for a bounded time, then the save is refused:
+ * the user-interface thread never waits for ever.
+ *
+ * A busy lock is waited for by a blocking flock in a thread of its own, so
+ * the kernel hands the lock over the moment its holder lets go (polling
+ * could miss every such moment while another writer saves in a loop). A
+ * wait given up goes on: when it gets the lock it lets go at once, and the
+ * next save of that file waits on it rather than starting another, so a
+ * holder that never lets go costs one thread. */
+#define JXG_LOCK_WAIT_US (2 * G_USEC_PER_SEC)
+#define JXG_LOCK_BUSY (-2)
+
+typedef struct LockWait {
+    char* lock_path;
+    int fd;
+    int got;       /* the thread holds the lock on fd */
+    int given_up;  /* nobody waits for it: it lets go once it has the lock */
+    struct LockWait* next;
+} LockWait;
+
+static GMutex lock_wait_mutex;
+static GCond lock_wait_done;
+static LockWait* given_up_waits;
+
+static void lock_wait_free(LockWait* w) {
+    g_free(w->lock_path);
+    g_free(w);
+}
+
+static void lock_wait_unlist(LockWait* w) {
+    for (LockWait** at = &given_up_waits; *at; at = &(*at)->next)
+        if (*at == w) {
+            *at = w->next;
+            return;
+        }
+}
+
+static gpointer lock_wait_thread(gpointer data) {
+    LockWait* w = data;
+    while (flock(w->fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    g_mutex_lock(&lock_wait_mutex);
+    w->got = 1;
+    if (w->given_up) {
+        lock_wait_unlist(w);
+        close(w->fd);
+        lock_wait_free(w);
+    } else {
+        g_cond_broadcast(&lock_wait_done); /* the waiting caller takes w */
+    }
+    g_mutex_unlock(&lock_wait_mutex);
+    return NULL;
+}
+
 static int lock_settings(const char* path) {
     char* lock = g_strdup_printf("%s.lock", path);
-    const int fd = open(lock, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    g_free(lock);
-    if (fd < 0) return -1;
-    while (flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) break;
+    int fd = open(lock, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        g_free(lock);
+        return -1;
     }
+    int r;
+    while ((r = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (r == 0 || errno != EWOULDBLOCK) { /* held, or no locks here: go ahead */
+        g_free(lock);
+        return fd;
+    }
+    g_mutex_lock(&lock_wait_mutex);
+    LockWait* w = given_up_waits;
+    while (w && strcmp(w->lock_path, lock) != 0) w = w->next;
+    if (w) {
+        lock_wait_unlist(w);
+        w->given_up = 0;
+        close(fd);
+        g_free(lock);
+    } else {
+        w = g_new0(LockWait, 1);
+        w->lock_path = lock;
+        w->fd = fd;
+        g_thread_unref(g_thread_new("jx-settings-lock", lock_wait_thread, w));
+    }
+    const gint64 until = g_get_monotonic_time() + JXG_LOCK_WAIT_US;
+    while (!w->got && g_cond_wait_until(&lock_wait_done, &lock_wait_mutex, until)) {
+    }
+    if (w->got) {
+        fd = w->fd;
+        lock_wait_free(w);
+    } else {
+        fd = JXG_LOCK_BUSY;
+        w->given_up = 1;
+        w->next = given_up_waits;
+        given_up_waits = w;
+    }
+    g_mutex_unlock(&lock_wait_mutex);
     return fd;
 }
 
@@ -189,11 +394,17 @@ static int write_whole(int fd, const char* p, size_t n) {
     return 1;
 }
 
-static int save_settings(GKeyFile* kf, const char* path) {
+/* Writes the entry's contents over its file. On success the entry stands
+ * for the file written (its identity, a descriptor kept on it); on failure
+ * the entry no longer stands for anything on disk and is dropped. */
+static int save_settings(ParsedFile* p) {
     gsize len = 0;
-    gchar* data = g_key_file_to_data(kf, &len, NULL);
-    if (!data) return 0;
-    char* target = write_target(path);
+    gchar* data = g_key_file_to_data(p->kf, &len, NULL);
+    if (!data) {
+        parsed_drop(p);
+        return 0;
+    }
+    char* target = write_target(p->path);
     remove_stale_temps(target);
     static unsigned counter;
     char* tmp = NULL;
@@ -204,20 +415,44 @@ static int save_settings(GKeyFile* kf, const char* path) {
         fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
-    int ok = fd >= 0;
+    int ok = fd >= 0, pin = -1;
     if (ok) {
         struct stat st;
         if (stat(target, &st) == 0) (void)fchmod(fd, st.st_mode & 0777); /* the file keeps its permissions */
         ok = write_whole(fd, data, len);
         if (ok && fsync(fd) != 0) ok = 0;
+        if (ok) pin = dup(fd);
         if (close(fd) != 0) ok = 0;
         if (ok && rename(tmp, target) != 0) ok = 0;
-        if (!ok) unlink(tmp);
+        /* The identity after the rename, which changes the change time. */
+        if (ok && (pin < 0 || fstat(pin, &st) != 0)) ok = 0;
+        if (ok) {
+            if (p->pin >= 0) close(p->pin);
+            p->pin = pin;
+            parsed_note(p, &st);
+            pin = -1;
+        } else {
+            unlink(tmp);
+        }
+        if (pin >= 0) close(pin);
     }
+    if (!ok) parsed_drop(p);
     g_free(tmp);
     g_free(target);
     g_free(data);
     return ok;
+}
+
+/* The entry a change is made in: the file as parsed now, or (no file yet) a
+ * new empty one. Null when the file is there but does not load: it is never
+ * overwritten, or the domain's other settings would be lost. */
+static ParsedFile* settings_to_change(const char* path, int* state) {
+    ParsedFile* p = settings_of(path, state);
+    if (*state != 0) return p;
+    p = parsed_slot(path);
+    p->kf = g_key_file_new();
+    p->used = ++parsed_clock;
+    return p;
 }
 
 int jx_gtk_setting_set(const char* domain, const char* key, const char* value) {
@@ -225,15 +460,16 @@ int jx_gtk_setting_set(const char* domain, const char* key, const char* value) {
     char* path = setting_path(domain);
     if (!path) return 0;
     const int lock = lock_settings(path);
-    GKeyFile* kf = g_key_file_new();
-    int ok = 0;
-    /* A file that is there but does not load is never overwritten: the
-     * domain's other settings would be lost. */
-    if (load_settings(kf, path, G_KEY_FILE_KEEP_COMMENTS) >= 0) {
-        g_key_file_set_string(kf, JXG_SETTINGS_GROUP, key, value);
-        ok = save_settings(kf, path);
+    int ok = 0, state = 0;
+    if (lock != JXG_LOCK_BUSY) {
+        g_mutex_lock(&parsed_lock);
+        ParsedFile* p = settings_to_change(path, &state);
+        if (p) {
+            g_key_file_set_string(p->kf, JXG_SETTINGS_GROUP, key, value);
+            ok = save_settings(p);
+        }
+        g_mutex_unlock(&parsed_lock);
     }
-    g_key_file_free(kf);
     unlock_settings(lock);
     g_free(path);
     return ok;
@@ -245,13 +481,15 @@ int jx_gtk_setting_remove(const char* domain, const char* key) {
     char* path = setting_path(domain);
     if (!path) return 0;
     const int lock = lock_settings(path);
-    GKeyFile* kf = g_key_file_new();
-    int ok = 0;
-    const int loaded = load_settings(kf, path, G_KEY_FILE_KEEP_COMMENTS);
-    if (loaded == 0) ok = 1;
-    else if (loaded == 1 && !g_key_file_has_key(kf, JXG_SETTINGS_GROUP, key, NULL)) ok = 1;
-    else if (loaded == 1 && g_key_file_remove_key(kf, JXG_SETTINGS_GROUP, key, NULL)) ok = save_settings(kf, path);
-    g_key_file_free(kf);
+    int ok = 0, state = 0;
+    if (lock != JXG_LOCK_BUSY) {
+        g_mutex_lock(&parsed_lock);
+        ParsedFile* p = settings_of(path, &state);
+        if (state == 0) ok = 1;
+        else if (p && !g_key_file_has_key(p->kf, JXG_SETTINGS_GROUP, key, NULL)) ok = 1;
+        else if (p && g_key_file_remove_key(p->kf, JXG_SETTINGS_GROUP, key, NULL)) ok = save_settings(p);
+        g_mutex_unlock(&parsed_lock);
+    }
     unlock_settings(lock);
     g_free(path);
     return ok;

@@ -8,7 +8,10 @@
 
 // ---- settings -------------------------------------------------------------------------------
 bool JXGtkDriver::settingGet(const char* domain, const char* key, char* out, int32_t cap) {
-    return jx_gtk_setting_get(domain, key, out, cap) != 0;
+    if (jx_gtk_setting_get(domain, key, out, cap) != 0) return true;
+    // A missing key reads as the empty text, as on every other platform.
+    if (out && cap > 0) out[0] = 0;
+    return false;
 }
 bool JXGtkDriver::settingSet(const char* domain, const char* key, const char* value) {
     return jx_gtk_setting_set(domain, key, value) != 0;

@@ -169,17 +169,29 @@ bool keyOf(const char* key, std::wstring* out) {
 }
 
 // Values the profile functions would not hand back as written: a line break
-// ends the value (its rest becomes keys or sections of its own), spaces and
-// tabs at either end are dropped, and quotes around it are taken off. Such a
-// value is stored escaped behind U+FDD0, a noncharacter no application text
-// holds ("\\" for a backslash, "\n", "\r", "\t", "\s" for a space, "\q"
-// and "\a" for the two quotes): every other value, and every value an earlier version
-// wrote (which held no line break), is stored and read as it is.
+// ends the value (its rest becomes keys or sections of its own), white space
+// at either end is dropped (with the vertical tab, the form feed, the DOS end
+// of file ^Z and the other control characters, and the Unicode spaces), and
+// quotes around it are taken off. Such a value is stored escaped behind
+// U+FDD0, a noncharacter no application text holds ("\\" for a backslash,
+// "\n", "\r", "\t", "\s" for a space, "\q" and "\a" for the two quotes, "\u"
+// and four hex digits for every other character that could be dropped), so
+// the stored text neither starts nor ends with one: every other value, and
+// every value an earlier version wrote, is stored and read as it is.
 constexpr wchar_t kEscaped = 0xFDD0;
+
+// What reading the file may take for white space at a value's ends: more
+// than any reader drops is harmless, it is only escaped.
+bool droppable(wchar_t c) {
+    if (c <= 0x20 || c == 0x7F || c == 0x85 || c == 0xA0 || c == 0x1680 || c == 0x180E || c == 0x2028 ||
+        c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF)
+        return true;
+    return (c >= 0x2000 && c <= 0x200B) || iswspace(c);
+}
 
 bool needsEscape(const std::wstring& v) {
     if (v.empty()) return false;
-    if (v[0] == kEscaped || hasLineBreak(v) || edgeSpace(v)) return true;
+    if (v[0] == kEscaped || hasLineBreak(v) || droppable(v.front()) || droppable(v.back())) return true;
     const wchar_t a = v.front(), b = v.back();
     return v.size() >= 2 && (a == L'"' || a == L'\'') && (b == L'"' || b == L'\'');
 }
@@ -190,15 +202,31 @@ constexpr struct {
 } kEscapes[] = {{L'\\', L'\\'}, {L'\n', L'n'}, {L'\r', L'r'}, {L'\t', L't'},
                 {L' ', L's'},    {L'"', L'q'},  {L'\'', L'a'}};
 
+constexpr wchar_t kUnitCode = L'u';
+constexpr wchar_t kHex[] = L"0123456789ABCDEF";
+
 std::wstring escapeValue(const std::wstring& v) {
     if (!needsEscape(v)) return v;
     std::wstring out(1, kEscaped);
     for (wchar_t c : v) {
         const auto* e = std::find_if(std::begin(kEscapes), std::end(kEscapes), [c](const auto& x) { return x.c == c; });
-        if (e == std::end(kEscapes)) out += c;
-        else out += {L'\\', e->code};
+        if (e != std::end(kEscapes)) out += {L'\\', e->code};
+        else if (droppable(c)) out += {L'\\', kUnitCode, kHex[(c >> 12) & 15], kHex[(c >> 8) & 15], kHex[(c >> 4) & 15], kHex[c & 15]};
+        else out += c;
     }
     return out;
+}
+
+// The unit of "\uXXXX" whose digits start at v[i], or -1.
+int32_t unitAt(const std::wstring& v, size_t i) {
+    if (i + 4 > v.size()) return -1;
+    int32_t unit = 0;
+    for (size_t k = i; k < i + 4; ++k) {
+        const wchar_t* d = std::wcschr(kHex, std::towupper(v[k]));
+        if (!d || !*d) return -1;
+        unit = unit * 16 + int32_t(d - kHex);
+    }
+    return unit;
 }
 
 std::wstring unescapeValue(const std::wstring& v) {
@@ -210,11 +238,72 @@ std::wstring unescapeValue(const std::wstring& v) {
             continue;
         }
         const wchar_t code = v[++i];
+        if (code == kUnitCode) {
+            const int32_t unit = unitAt(v, i + 1);
+            if (unit >= 0) {
+                out += wchar_t(unit);
+                i += 4;
+                continue;
+            }
+        }
         const auto* e = std::find_if(std::begin(kEscapes), std::end(kEscapes), [code](const auto& x) { return x.code == code; });
         out += e == std::end(kEscapes) ? code : e->c;  // an unknown letter stands for itself
     }
     return out;
 }
+
+// Writers of the settings file, in this process or others, take turns
+// through a lock on "Jaxtor.ini.lock" beside it: each reads, changes and
+// writes the file while it holds the lock, so no save is lost to another's.
+// The system may keep a copy of the file from an earlier call; it is dropped
+// once the lock is held, so the change is made to the file as it is now. A
+// holder that does not let go (a stopped process, one in a debugger) is
+// waited for a bounded time, then the change is refused. Without a lock file
+// (a folder that cannot hold one) the change goes ahead.
+constexpr ULONGLONG kTurnWaitMs = 2000;
+
+class SettingsTurn {
+public:
+    explicit SettingsTurn(const std::wstring& file) {
+        lock_ = CreateFileW((file + L".lock").c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (lock_ != INVALID_HANDLE_VALUE) {
+            const ULONGLONG until = GetTickCount64() + kTurnWaitMs;
+            DWORD pause = 1;
+            for (;;) {
+                OVERLAPPED at = {};
+                if (LockFileEx(lock_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+                    locked_ = true;
+                    break;
+                }
+                if (GetLastError() != ERROR_LOCK_VIOLATION) break;  // no locking here: go ahead
+                if (GetTickCount64() >= until) return;               // refused
+                Sleep(pause);
+                if (pause < 16) pause *= 2;
+            }
+        }
+        held_ = true;
+        WritePrivateProfileStringW(nullptr, nullptr, nullptr, file.c_str());  // drops the kept copy
+    }
+    ~SettingsTurn() {
+        if (locked_) {
+            OVERLAPPED at = {};
+            UnlockFileEx(lock_, 0, 1, 0, &at);
+        }
+        if (lock_ != INVALID_HANDLE_VALUE) CloseHandle(lock_);
+    }
+    SettingsTurn(const SettingsTurn&) = delete;
+    SettingsTurn& operator=(const SettingsTurn&) = delete;
+
+    // Whether the change may be made.
+    bool held() const { return held_; }
+
+private:
+    HANDLE lock_ = INVALID_HANDLE_VALUE;
+    bool locked_ = false;
+    bool held_ = false;
+};
 }  // namespace
 
 std::wstring w32SettingEscape(const std::wstring& v) { return escapeValue(v); }
@@ -263,7 +352,8 @@ bool JXWin32Driver::settingSet(const char* domain, const char* key, const char* 
     const std::wstring& file = settingsFileW();
     if (file.empty() || !sectionOf(domain, &section) || !keyOf(key, &k)) return false;
     if (!w32ToWide(value ? value : "", &v, true)) return false;
-    if (!ensureSettingsFile(file)) return false;
+    SettingsTurn turn(file);
+    if (!turn.held() || !ensureSettingsFile(file)) return false;
     return WritePrivateProfileStringW(section.c_str(), k.c_str(), escapeValue(v).c_str(), file.c_str()) != 0;
 }
 
@@ -271,7 +361,8 @@ bool JXWin32Driver::settingRemove(const char* domain, const char* key) {
     std::wstring section, k;
     const std::wstring& file = settingsFileW();
     if (file.empty() || !sectionOf(domain, &section) || !keyOf(key, &k)) return false;
-    return WritePrivateProfileStringW(section.c_str(), k.c_str(), nullptr, file.c_str()) != 0;
+    SettingsTurn turn(file);
+    return turn.held() && WritePrivateProfileStringW(section.c_str(), k.c_str(), nullptr, file.c_str()) != 0;
 }
 
 // ---- font families ------------------------------------------------------------------------------------

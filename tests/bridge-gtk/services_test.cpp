@@ -5,6 +5,9 @@
 #include <dirent.h>
 #include <errno.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -158,6 +161,80 @@ TEST_F(BridgeFiles, TwoProcessesSavingOneDomainLoseNoSave) {
     const std::string last = get("Two.App", "last");
     EXPECT_TRUE(last == "a" || last == "b") << last;
     EXPECT_EQ(namesIn(settings), (std::set<std::string>{"Two.App.conf", "Two.App.conf.lock"}));
+}
+
+// A process that holds the domain's lock and never lets go (stopped with
+// Ctrl+Z, in a debugger): a save or removal waits a bounded time, then
+// answers 0 with the file unchanged; once the holder is gone saves work.
+TEST_F(BridgeFiles, ASaveGivesUpOnALockThatIsNeverLetGo) {
+    ASSERT_TRUE(jx_gtk_setting_set("Held.App", "size", "old"));
+    const std::string before = readAll(conf("Held.App"));
+    int held[2];
+    ASSERT_EQ(pipe(held), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = open((conf("Held.App") + ".lock").c_str(), O_RDWR);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+        (void)!write(held[1], "1", 1);
+        for (;;) pause();
+    }
+    close(held[1]);
+    char c = 0;
+    ASSERT_EQ(read(held[0], &c, 1), 1) << "the holder never took the lock";
+    close(held[0]);
+    ASSERT_EQ(kill(holder, SIGSTOP), 0);
+    const time_t t0 = time(nullptr);
+    EXPECT_EQ(jx_gtk_setting_set("Held.App", "size", "new"), 0);
+    EXPECT_EQ(jx_gtk_setting_remove("Held.App", "size"), 0);
+    EXPECT_LT(time(nullptr) - t0, 30);
+    EXPECT_EQ(readAll(conf("Held.App")), before);
+    EXPECT_EQ(get("Held.App", "size"), "old");
+    kill(holder, SIGKILL);
+    ASSERT_EQ(waitpid(holder, nullptr, 0), holder);
+    EXPECT_EQ(jx_gtk_setting_set("Held.App", "size", "new"), 1);
+    EXPECT_EQ(get("Held.App", "size"), "new");
+}
+
+// Reads serve a file's keys from one parse, but every new version of the
+// file is read: another process's save, a file replaced or edited by hand,
+// a file removed.
+TEST_F(BridgeFiles, ReadsFollowEveryNewVersionOfTheFile) {
+    ASSERT_TRUE(jx_gtk_setting_set("Seen.App", "k", "mine"));
+    ASSERT_EQ(get("Seen.App", "k"), "mine");
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        const char* want;
+    } cases[] = {
+        {"another process saves",
+         [] {
+             const pid_t kid = fork();
+             if (kid == 0) _exit(jx_gtk_setting_set("Seen.App", "k", "theirs") ? 0 : 1);
+             int status = -1;
+             waitpid(kid, &status, 0);
+             EXPECT_EQ(status, 0);
+         },
+         "theirs"},
+        {"replaced by hand",
+         [this] {
+             writeAll(conf("Seen.App") + ".new", "[settings]\nk=replaced\n");
+             rename((conf("Seen.App") + ".new").c_str(), conf("Seen.App").c_str());
+         },
+         "replaced"},
+        {"edited in place", [this] { writeAll(conf("Seen.App"), "[settings]\nk=edited in place\n"); },
+         "edited in place"},
+        {"removed", [this] { unlink(conf("Seen.App").c_str()); }, "<missing>"},
+        {"made again", [this] { writeAll(conf("Seen.App"), "[settings]\nk=made again\n"); }, "made again"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_EQ(get("Seen.App", "k"), c.want);
+        // A save after the change keeps what the change wrote besides.
+        ASSERT_TRUE(jx_gtk_setting_set("Seen.App", "other", "x"));
+        EXPECT_EQ(get("Seen.App", "k"), c.want);
+    }
 }
 
 // A settings file that is a symbolic link (a dotfiles folder, say) stays one:

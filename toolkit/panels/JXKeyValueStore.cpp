@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "foundation/Log.h"
 #include "toolkit/core/JXStr.h"
@@ -19,6 +21,10 @@ constexpr int32_t kFetchBufferSize = 1024;
 // Shared by every first fetch; longer values are fetched again into a buffer
 // that fits them.
 char gJXKVBuf[kFetchBufferSize];
+// A backend cuts a value that does not fit, some at a character boundary (up
+// to three bytes short of a full buffer): a value this close to filling the
+// buffer may have been cut and is fetched again into a larger one.
+constexpr size_t kLongestCharacter = 4;
 // Both live for the whole process and are never released.
 JXKeyValueStore* gJXStandardDefaults = nullptr;
 Array* gJXDomainStores = nullptr;
@@ -119,6 +125,53 @@ JXKVEntry* JXKeyValueStore::find(const Array* list, const char* key) {
     return nullptr;
 }
 
+// ---- the cache's index ----------------------------------------------------------------------------------
+// Key -> position of its first entry in `entries`, for the list it was built
+// on at the length it had then. The store's own changes keep it current; a
+// list replaced, or changed in length, from outside rebuilds it; a position
+// whose entry no longer has the key is found out and rebuilds it too.
+struct JXKeyValueStore::CacheIndex {
+    const Array* list = nullptr;
+    uint32_t count = 0;
+    std::unordered_map<std::string, uint32_t> at;
+
+    void rebuild(const Array* l) {
+        list = l;
+        count = l ? l->count() : 0;
+        at.clear();
+        at.reserve(count);
+        for (uint32_t i = 0; i < count; ++i)
+            at.emplace(static_cast<JXKVEntry*>(l->get(i).get())->key(), i);  // the first one stays
+    }
+    bool current(const Array* l) const { return list == l && count == (l ? l->count() : 0); }
+};
+
+JXKVEntry* JXKeyValueStore::cached(const char* key, uint32_t* at) {
+    if (!key || !entries) return nullptr;
+    if (!index_) index_ = new CacheIndex;
+    if (!index_->current(entries.get())) index_->rebuild(entries.get());
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto it = index_->at.find(key);
+        if (it == index_->at.end()) return nullptr;
+        // The list keeps the entry alive once the temporary reference goes.
+        JXKVEntry* e = static_cast<JXKVEntry*>(entries->get(it->second).get());
+        if (e && streq(e->key(), key)) {
+            if (at) *at = it->second;
+            return e;
+        }
+        index_->rebuild(entries.get());
+    }
+    return nullptr;
+}
+
+void JXKeyValueStore::appendCached(JXKVEntry* e) {
+    const bool wasCurrent = index_ && index_->current(entries.get());
+    entries->add(e);
+    if (!wasCurrent) return;  // rebuilt at the next look-up
+    index_->at.emplace(e->key(), entries->count() - 1);
+    index_->count = entries->count();
+}
+
 // ---- stores -------------------------------------------------------------------------------------------
 JXKeyValueStore::JXKeyValueStore() : entries(make<Array>()), registered(make<Array>()) {}
 
@@ -126,6 +179,8 @@ void JXKeyValueStore::dealloc() {
     entries = nullptr;
     registered = nullptr;
     domain_ = nullptr;
+    delete index_;
+    index_ = nullptr;
     Object::dealloc();
 }
 
@@ -168,15 +223,14 @@ Ref<JXKVEntry> JXKeyValueStore::cacheFetched(const char* key) {
         buf[0] = 0;
         if (!gDriver->settingGet(domainName(), key, buf, cap)) return nullptr;
         const size_t len = strnlen(buf, size_t(cap));
-        // A backend cuts what does not fit; a full buffer may hold a cut value.
-        if (len + 1 < size_t(cap)) break;
+        if (len + kLongestCharacter < size_t(cap)) break;
         if (cap > JX_KV_VALUE_LIMIT) {
             Log::warning("Settings: stored value too long to read (limit %d bytes)", JX_KV_VALUE_LIMIT - 1);
             return nullptr;
         }
-        // The last size leaves one spare byte, so the longest allowed value
-        // does not fill it.
-        cap = cap < JX_KV_VALUE_LIMIT ? cap * 2 : JX_KV_VALUE_LIMIT + 1;
+        // The last size leaves room past the longest allowed value, so it
+        // never looks cut.
+        cap = cap < JX_KV_VALUE_LIMIT ? cap * 2 : JX_KV_VALUE_LIMIT + int32_t(kLongestCharacter);
         larger.reset(new char[size_t(cap)]);
         buf = larger.get();
     }
@@ -185,7 +239,7 @@ Ref<JXKVEntry> JXKeyValueStore::cacheFetched(const char* key) {
     e->type = JXKV_STRING;
     e->setStr(buf);
     e->num = JXStr::toInt(buf);
-    entries->add(e.get());
+    appendCached(e.get());
     return e;
 }
 
@@ -198,11 +252,11 @@ bool JXKeyValueStore::store(const char* key, const char* value) {
 Ref<JXKVEntry> JXKeyValueStore::resolve(const char* key) {
     if (!isValidKey(key)) return nullptr;
     if (refused_) return Ref<JXKVEntry>(find(registered, key));
-    if (JXKVEntry* e = find(entries, key)) return Ref<JXKVEntry>(e);
+    if (JXKVEntry* e = cached(key)) return Ref<JXKVEntry>(e);
     if (Ref<JXKVEntry> e = cacheFetched(key)) return e;
     if (domain_) {
         Ref<JXKeyValueStore> shared = standard();
-        if (JXKVEntry* e = find(shared->entries, key)) return Ref<JXKVEntry>(e);
+        if (JXKVEntry* e = shared->cached(key)) return Ref<JXKVEntry>(e);
         if (Ref<JXKVEntry> e = shared->cacheFetched(key)) return e;
     }
     return Ref<JXKVEntry>(find(registered, key));
@@ -228,17 +282,17 @@ bool JXKeyValueStore::boolFor(const char* key) {
 
 bool JXKeyValueStore::hasKey(const char* key) {
     resolve(key);
-    return find(entries, key) != nullptr;
+    return cached(key) != nullptr;
 }
 
 void JXKeyValueStore::invalidate() { entries = make<Array>(); }
 
 // ---- writes and defaults ------------------------------------------------------------------------------------
 JXKVEntry* JXKeyValueStore::upsert(const char* key) {
-    if (JXKVEntry* e = find(entries, key)) return e;
+    if (JXKVEntry* e = cached(key)) return e;
     Ref<JXKVEntry> e = make<JXKVEntry>();
     e->setKey(key);
-    entries->add(e.get());
+    appendCached(e.get());
     return e.get();  // the cache holds it
 }
 
@@ -298,12 +352,13 @@ bool JXKeyValueStore::removeKey(const char* key) {
     // The backend first: a key it could not remove (a full disk) stays, so
     // the answer and this run's reads agree with what the next run reads.
     if (gDriver && !gDriver->settingRemove(domainName(), key)) return false;
-    const uint32_t n = entries->count();
-    for (uint32_t i = 0; i < n; ++i) {
-        if (streq(static_cast<JXKVEntry*>(entries->get(i).get())->key(), key)) {
-            entries->removeAt(i);
-            break;
-        }
+    uint32_t at = 0;
+    if (cached(key, &at)) {
+        entries->removeAt(at);
+        index_->at.erase(key);
+        for (auto& [k, i] : index_->at)
+            if (i > at) --i;
+        index_->count = entries->count();
     }
     return true;
 }

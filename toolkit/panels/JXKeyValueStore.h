@@ -115,13 +115,22 @@ public:
     virtual JXKVEntry* upsert(const char* key);
     virtual JXKVEntry* upsertRegistered(const char* key);
 
-    Ref<Array> entries;     // the cache, in the order values entered it
+    // The cache, in the order values entered it. The store finds a key in it
+    // through an index of its own that follows the list's changes made by the
+    // store's operations, and a list set here or changed in length.
+    Ref<Array> entries;
     Ref<Array> registered;  // registered defaults, in first-registration order
 
 protected:
     void dealloc() override;
 
 private:
+    struct CacheIndex;
+    // The first cache entry with the key (borrowed), or null; its position in *at.
+    JXKVEntry* cached(const char* key, uint32_t* at = nullptr);
+    void appendCached(JXKVEntry* e);
+
     Ref<ByteBuffer> domain_;  // own copy; null for the shared domain
     bool refused_ = false;    // a domain name no backend is given
+    CacheIndex* index_ = nullptr;
 };

@@ -71,7 +71,7 @@ TEST_F(GtkServices, KeyValueStoreValuesSurviveANewStoreOnTheSameFolder) {
 TEST_F(GtkServices, SettingOperationsAnswerTheBridgesResult) {
     char out[8] = "keep";
     EXPECT_FALSE(d->settingGet("app", "k", out, sizeof out));
-    EXPECT_STREQ(out, "keep");
+    EXPECT_STREQ(out, "");  // a missing key reads as the empty text
     EXPECT_TRUE(d->settingSet("app", "k", "value"));
     EXPECT_TRUE(d->settingGet("app", "k", out, 4));
     EXPECT_STREQ(out, "val");

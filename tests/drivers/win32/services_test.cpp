@@ -3,12 +3,15 @@
 // families, directory listing and file operations on real files, with names
 // outside the system code page.
 //
-// Sections: fixture · clocks · settings · font families · files.
+// Sections: fixture · clocks · settings · settings across processes · font
+// families · files.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -313,6 +316,206 @@ TEST_F(W32ServicesTest, WithoutAppDataSettingsStayOutOfTheWorkingDirectory) {
         EXPECT_EQ(get(nullptr, "planted"), "<none>");
     }
     EXPECT_EQ(readFile(work + L"\\Jaxtor\\Jaxtor.ini"), "[Shared]\r\nplanted=1\r\n");
+}
+
+// ---- settings across processes ------------------------------------------------------------------
+// Another run of this program, started with --gtest_filter of the child case
+// below and told what to do through the environment (which also carries the
+// fixture's APPDATA): what a user sees after a fresh start.
+std::wstring envW(const wchar_t* name) {
+    wchar_t buf[8192];
+    const DWORD n = GetEnvironmentVariableW(name, buf, 8192);
+    return n > 0 && n < 8192 ? std::wstring(buf, n) : std::wstring();
+}
+
+std::string hexOf(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) out += {digits[c >> 4], digits[c & 15]};
+    return out;
+}
+
+// Starts a child with these variables set; its process handle, or null.
+HANDLE startChild(const std::vector<std::pair<const wchar_t*, std::wstring>>& vars) {
+    wchar_t exe[MAX_PATH];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring cmd = L"\"" + std::wstring(exe) +
+                       L"\" --gtest_also_run_disabled_tests --gtest_filter=DISABLED_W32SettingsChild.Run";
+    for (const auto& v : vars) SetEnvironmentVariableW(v.first, v.second.c_str());
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    const BOOL ok = CreateProcessW(exe, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+    for (const auto& v : vars) SetEnvironmentVariableW(v.first, nullptr);
+    if (!ok) return nullptr;
+    CloseHandle(pi.hThread);
+    return pi.hProcess;
+}
+
+// Waits for the child: its exit code, or -1.
+int32_t finish(HANDLE child) {
+    if (!child) return -1;
+    DWORD code = DWORD(-1);
+    if (WaitForSingleObject(child, 120000) == WAIT_OBJECT_0) GetExitCodeProcess(child, &code);
+    CloseHandle(child);
+    return int32_t(code);
+}
+
+// What a fresh process reads through the store for each key of the domain:
+// the value's bytes, or "(none)".
+std::vector<std::string> readInANewProcess(const std::wstring& dir, const char* domain,
+                                           const std::vector<std::string>& keys) {
+    std::string list;
+    for (const std::string& k : keys) list += (list.empty() ? "" : ",") + k;
+    std::wstring wdomain, wlist;
+    w32ToWide(domain, &wdomain, true);
+    w32ToWide(list.c_str(), &wlist, true);
+    const std::wstring out = dir + L"\\read.txt";
+    EXPECT_EQ(finish(startChild({{L"JX_SETTINGS_CHILD", L"read"},
+                                 {L"JX_SETTINGS_DOMAIN", wdomain},
+                                 {L"JX_SETTINGS_KEYS", wlist},
+                                 {L"JX_SETTINGS_OUT", out}})),
+              0);
+    std::vector<std::string> values;
+    const std::string text = readFile(out);
+    size_t at = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        if (line == "-") {
+            values.push_back("(none)");
+            continue;
+        }
+        std::string bytes;
+        for (size_t k = 0; k + 1 < line.size(); k += 2) bytes += char(std::stoi(line.substr(k, 2), nullptr, 16));
+        values.push_back(bytes);
+    }
+    return values;
+}
+
+// The child: "read" writes what the store reads for each key, one line of
+// hex digits (or "-") per key; "write" waits for the go event, then saves
+// its keys <prefix><i> interleaved with a shared key and exits with the
+// number of saves that answered false.
+TEST(DISABLED_W32SettingsChild, Run) {
+    Ref<JXWin32Driver> driver = make<JXWin32Driver>();
+    gDriver = driver.get();
+    const std::string op = utf8(envW(L"JX_SETTINGS_CHILD"));
+    Ref<JXKeyValueStore> store = JXKeyValueStore::forDomain(utf8(envW(L"JX_SETTINGS_DOMAIN")).c_str());
+    if (op == "read") {
+        std::string out;
+        std::string keys = utf8(envW(L"JX_SETTINGS_KEYS"));
+        size_t at = 0;
+        while (at <= keys.size()) {
+            const size_t end = std::min(keys.find(',', at), keys.size());
+            Ref<String> v = store->stringFor(keys.substr(at, end - at).c_str());
+            out += (v ? hexOf(std::string(v->cString(), v->byteLength())) : "-") + "\n";
+            at = end + 1;
+        }
+        writeFile(envW(L"JX_SETTINGS_OUT"), out);
+    } else if (op == "write") {
+        const std::string prefix = utf8(envW(L"JX_SETTINGS_PREFIX"));
+        const int count = std::stoi(utf8(envW(L"JX_SETTINGS_COUNT")));
+        HANDLE go = OpenEventW(SYNCHRONIZE, FALSE, envW(L"JX_SETTINGS_GO").c_str());
+        if (go) WaitForSingleObject(go, 60000);
+        int failed = 0;
+        for (int i = 0; i < count; ++i) {
+            const std::string key = prefix + std::to_string(i);
+            failed += store->setString(key.c_str(), key.c_str()) ? 0 : 1;
+            failed += store->setString("last", prefix.c_str()) ? 0 : 1;
+        }
+        std::exit(failed);
+    }
+    gDriver = nullptr;
+}
+
+// Values a user saves come back whole after a fresh start: long ones whose
+// text crosses the first read's buffer in the middle of a character, and ones
+// that start or end with characters reading the file takes for white space.
+TEST_F(W32ServicesTest, EveryValueReadsBackWholeInANewProcess) {
+    std::string ri;  // "Note:" and 400 x 日 (U+65E5): 1,205 bytes
+    for (int i = 0; i < 400; ++i) ri += "\xE6\x97\xA5";
+    const std::string values[] = {
+        "Note:" + ri,
+        std::string(1022, 'a') + "\xC3\xA9",             // é across byte 1023
+        std::string(1021, 'a') + "\xF0\x9F\x98\x80" + "z",  // 😀 across byte 1023
+        std::string(2046, 'b') + "\xE6\x97\xA5",         // across byte 2047
+        "ends with a vertical tab\v",
+        "ends with a form feed\f",
+        "ends with ^Z\x1A",
+        "\x1AStarts with ^Z",
+        "\x1A",
+        "\v\f",
+        "\x01 control at the start",
+        "no-break space at the end\xC2\xA0",
+        "\xE3\x80\x80ideographic space first",  // U+3000
+        "middle\vand\x1Aleft alone",
+    };
+    Ref<JXKeyValueStore> s = JXKeyValueStore::forDomain("Whole.App");
+    std::vector<std::string> keys;
+    for (size_t i = 0; i < std::size(values); ++i) {
+        keys.push_back("v" + std::to_string(i));
+        ASSERT_TRUE(s->setString(keys.back().c_str(), values[i].c_str())) << i;
+    }
+    const std::vector<std::string> back = readInANewProcess(root, "Whole.App", keys);
+    ASSERT_EQ(back.size(), keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(hexOf(back[i]), hexOf(values[i])) << "value " << i;
+}
+
+// Two instances saving one domain at once: every save answers true and a
+// fresh process reads every key afterwards.
+TEST_F(W32ServicesTest, TwoProcessesSavingOneDomainLoseNoSave) {
+    constexpr int kSaves = 100;
+    const std::wstring goName = L"JaxtorSettingsGo-" + std::to_wstring(GetCurrentProcessId());
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, goName.c_str());
+    ASSERT_NE(go, nullptr);
+    HANDLE kids[2];
+    const wchar_t* prefixes[2] = {L"a", L"b"};
+    for (int k = 0; k < 2; ++k)
+        kids[k] = startChild({{L"JX_SETTINGS_CHILD", L"write"},
+                              {L"JX_SETTINGS_DOMAIN", L"Two.App"},
+                              {L"JX_SETTINGS_PREFIX", prefixes[k]},
+                              {L"JX_SETTINGS_COUNT", std::to_wstring(kSaves)},
+                              {L"JX_SETTINGS_GO", goName}});
+    SetEvent(go);  // both start together
+    for (HANDLE kid : kids) EXPECT_EQ(finish(kid), 0) << "saves that answered false";
+    CloseHandle(go);
+    std::vector<std::string> keys;
+    for (const char* p : {"a", "b"})
+        for (int i = 0; i < kSaves; ++i) keys.push_back(p + std::to_string(i));
+    keys.push_back("last");
+    const std::vector<std::string> back = readInANewProcess(root, "Two.App", keys);
+    ASSERT_EQ(back.size(), keys.size());
+    int missing = 0;
+    for (size_t i = 0; i + 1 < keys.size(); ++i) missing += back[i] == keys[i] ? 0 : 1;
+    EXPECT_EQ(missing, 0);
+    EXPECT_TRUE(back.back() == "a" || back.back() == "b") << back.back();
+}
+
+// A lock another instance holds and does not let go (stopped in a debugger):
+// a save waits a bounded time, then answers false with the file unchanged;
+// once the lock goes, saves work again.
+TEST_F(W32ServicesTest, ASaveGivesUpOnALockThatIsNeverLetGo) {
+    Ref<JXKeyValueStore> s = JXKeyValueStore::forDomain("Held.App");
+    ASSERT_TRUE(s->setString("size", "old"));
+    const std::string before = readFile(iniPath());
+    HANDLE holder = CreateFileW((iniPath() + L".lock").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    OVERLAPPED at = {};
+    ASSERT_TRUE(LockFileEx(holder, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at));
+    const ULONGLONG t0 = GetTickCount64();
+    EXPECT_FALSE(s->setString("size", "new"));
+    EXPECT_FALSE(s->removeKey("size"));
+    EXPECT_LT(GetTickCount64() - t0, 30000u);
+    EXPECT_EQ(readFile(iniPath()), before);
+    EXPECT_STREQ(s->stringFor("size")->cString(), "old");
+    UnlockFileEx(holder, 0, 1, 0, &at);
+    CloseHandle(holder);
+    EXPECT_TRUE(s->setString("size", "new"));
+    EXPECT_EQ(readInANewProcess(root, "Held.App", {"size"}), std::vector<std::string>{"new"});
 }
 
 // ---- font families ------------------------------------------------------------------------------------

@@ -6,10 +6,13 @@
 // every test uses keys and domains of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "foundation/Array.h"
 #include "foundation/String.h"
@@ -370,6 +373,113 @@ TEST_F(KeyValueStore, LongValuesSurviveAReload) {
         s->invalidate();
         EXPECT_EQ(text(s->stringFor("long.k")), value);
     }
+}
+
+// A backend that cuts a value too long for the buffer at a character
+// boundary, as the Windows and macOS drivers do: the cut value is up to three
+// bytes short of a full buffer.
+class CharacterCuttingDriver : public JXTestDriver {
+public:
+    bool settingGet(const char* domain, const char* key, char* out, int32_t cap) override {
+        std::vector<char> whole(size_t(JX_KV_VALUE_LIMIT) + 8);
+        if (!JXTestDriver::settingGet(domain, key, whole.data(), int32_t(whole.size()))) {
+            if (out && cap > 0) out[0] = 0;
+            return false;
+        }
+        size_t n = std::min(std::strlen(whole.data()), size_t(cap - 1));
+        while (n > 0 && (static_cast<unsigned char>(whole[n]) & 0xC0) == 0x80) --n;
+        std::memcpy(out, whole.data(), n);
+        out[n] = 0;
+        return true;
+    }
+};
+
+// A long value of text beyond ASCII comes back whole after a restart, also
+// when a character straddles the end of the first read's buffer.
+TEST(KeyValueStoreCut, ValuesCutAtACharacterBoundaryAreReadWhole) {
+    Ref<CharacterCuttingDriver> driver = make<CharacterCuttingDriver>();
+    gDriver = driver;
+    std::string ri;  // 日 (U+65E5), three bytes
+    for (int i = 0; i < 400; ++i) ri += "\xE6\x97\xA5";
+    const std::string values[] = {
+        "Note:" + ri,                                             // 1,205 bytes, 日 across byte 1023
+        std::string(1022, 'a') + "\xC3\xA9",                      // é across byte 1023
+        std::string(1021, 'a') + "\xF0\x9F\x98\x80",              // 😀 across byte 1023
+        std::string(1019, 'a') + "\xF0\x9F\x98\x80",              // fills the first buffer exactly
+        std::string(2045, 'b') + "\xE6\x97\xA5",                  // across byte 2047
+        std::string(size_t(JX_KV_VALUE_LIMIT) - 4, 'c') + "\xE6\x97\xA5",  // the longest value
+    };
+    Ref<JXKeyValueStore> s = JXKeyValueStore::forDomain("Cut.Values");
+    for (const std::string& v : values) {
+        SCOPED_TRACE(v.size());
+        ASSERT_TRUE(s->setString("cut.k", v.c_str()));
+        s->invalidate();
+        EXPECT_EQ(text(s->stringFor("cut.k")), v);
+    }
+    gDriver = nullptr;
+}
+
+// The cache finds a key through an index; every change to the list (the
+// store's own, and one made to the public list) is seen, the first entry
+// of a key wins, and the operations still reach each other through the
+// overridable ones.
+TEST_F(KeyValueStore, CacheLookupsFollowEveryChangeToTheList) {
+    Ref<JXKeyValueStore> s = make<JXKeyValueStore>();
+    char key[32];
+    for (int i = 0; i < 300; ++i) {
+        std::snprintf(key, sizeof key, "idx.%d", i);
+        ASSERT_TRUE(s->setInt(key, i));
+    }
+    ASSERT_TRUE(s->removeKey("idx.10"));
+    ASSERT_TRUE(s->removeKey("idx.0"));
+    ASSERT_TRUE(s->setInt("idx.10", 1010));  // back at the end
+    for (int i : {1, 9, 11, 150, 299}) {
+        std::snprintf(key, sizeof key, "idx.%d", i);
+        EXPECT_EQ(s->intFor(key), i) << key;
+    }
+    EXPECT_EQ(s->intFor("idx.10"), 1010);
+    EXPECT_FALSE(s->hasKey("idx.0"));
+
+    // The list replaced from outside, with a key twice: the first one wins.
+    Ref<Array> list = make<Array>();
+    for (int n : {7, 8}) {
+        Ref<JXKVEntry> e = make<JXKVEntry>();
+        e->setKey("outside");
+        e->type = JXKV_INT;
+        e->num = n;
+        list->add(e.get());
+    }
+    s->entries = list;
+    EXPECT_EQ(s->intFor("outside"), 7);
+    EXPECT_TRUE(s->hasKey("outside"));
+    const int getsBefore = gets("idx.150");
+    EXPECT_EQ(s->intFor("idx.150"), 150);  // no longer cached: fetched again
+    EXPECT_EQ(gets("idx.150"), getsBefore + 1);
+    // An entry added to the public list, and one renamed in place.
+    Ref<JXKVEntry> added = make<JXKVEntry>();
+    added->setKey("added");
+    added->type = JXKV_INT;
+    added->num = 3;
+    s->entries->add(added.get());
+    EXPECT_EQ(s->intFor("added"), 3);
+    static_cast<JXKVEntry*>(s->entries->get(0).get())->setKey("renamed");
+    EXPECT_EQ(s->intFor("outside"), 8);
+    EXPECT_EQ(s->intFor("renamed"), 7);
+
+    // A store whose upsert is overridden still gets it called by the setters.
+    class Counting : public JXKeyValueStore {
+    public:
+        int upserts = 0;
+        JXKVEntry* upsert(const char* k) override {
+            ++upserts;
+            return JXKeyValueStore::upsert(k);
+        }
+    };
+    Ref<Counting> counting = make<Counting>();
+    ASSERT_TRUE(counting->setString("idx.counted", "1"));
+    ASSERT_TRUE(counting->setString("idx.counted", "2"));
+    EXPECT_EQ(counting->upserts, 2);
+    EXPECT_EQ(text(counting->stringFor("idx.counted")), "2");
 }
 
 TEST_F(KeyValueStore, ValuesPastTheLimitAreRefusedWhole) {
