@@ -96,6 +96,11 @@ public:
     // moves it on, so a reader that keeps something made from this text
     // (wrapped lines) knows it still holds while the count is the same.
     uint64_t _changes() const { return changes_; }
+    // Room for a text of n bytes without moving it again (an editor's text
+    // grows a byte at a time: its first keystroke need not copy it whole).
+    void _reserveBytes(int32_t n) {
+        if (n > 0) text_->reserve(uint32_t(n));
+    }
 
 protected:
     void dealloc() override;

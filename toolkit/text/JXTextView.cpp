@@ -72,6 +72,9 @@ void JXTextView::setText(const String* text) {
 
 void JXTextView::setAttributedText(const AttributedString* as) {
     model = as ? as->copy() : AttributedString::withString(nullptr);
+    // Room to type into: growing a long text by its first keystroke would
+    // copy all of it then.
+    model->_reserveBytes(model->length() + std::min(model->length() / 8, 1 << 20) + 256);
     selStart = selLen = caret = anchor = 0;
     undoer->removeAllActions();
     // A new text starts a new history: the next keystroke snapshots the loaded
