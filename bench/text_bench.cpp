@@ -173,6 +173,20 @@ void BM_PlainGtkKeystroke(benchmark::State& state) {
     drain();
 }
 
+// A self-drawn text view of 600 x 440 in a view tree, given a text and laid
+// out once, as a view on screen is before the user types.
+struct SelfDrawnView {
+    Ref<JXViewTree> tree = make<JXViewTree>();
+    Ref<JXView> root = make<JXView>();
+    Ref<JXTextView> tv = make<JXTextView>();
+    explicit SelfDrawnView(const AttributedString* text) {
+        root->attachTo(tree, JXRect{0, 0, 640, 480});
+        root->addSubview(tv, JXRect{10, 10, 600, 440});
+        tv->setAttributedText(text);
+        (void)tv->drawnLines();
+    }
+};
+
 // ---- model keystrokes -----------------------------------------------------------------------
 // The self-drawn view: one typing run, so the keystroke is the model's
 // splice, re-wrapping the paragraph typed into, the caret and keeping the
@@ -182,13 +196,8 @@ void BM_ModelKeystroke(benchmark::State& state) {
         state.SkipWithError("no display");
         return;
     }
-    Ref<JXViewTree> tree = make<JXViewTree>();
-    Ref<JXView> root = make<JXView>();
-    root->attachTo(tree, JXRect{0, 0, 640, 480});
-    Ref<JXTextView> tv = make<JXTextView>();
-    root->addSubview(tv, JXRect{10, 10, 600, 440});
-    tv->setAttributedText(styledDocument(int32_t(state.range(0))));
-    (void)tv->drawnLines();  // laid out once, as a view on screen is before the user types
+    SelfDrawnView view(styledDocument(int32_t(state.range(0))));
+    JXTextView* tv = view.tv.get();
     Ref<String> key = String::withCString("x");
     for (auto _ : state) {
         tv->selStart = tv->caret = tv->anchor = positionOf(int32_t(state.range(1)), tv->length());
@@ -231,13 +240,8 @@ void BM_SelfDrawnParagraphKeystroke(benchmark::State& state) {
         state.SkipWithError("no display");
         return;
     }
-    Ref<JXViewTree> tree = make<JXViewTree>();
-    Ref<JXView> root = make<JXView>();
-    root->attachTo(tree, JXRect{0, 0, 640, 480});
-    Ref<JXTextView> tv = make<JXTextView>();
-    root->addSubview(tv, JXRect{10, 10, 600, 440});
-    tv->setAttributedText(paragraph(int32_t(state.range(0)), state.range(1) == 1));
-    (void)tv->drawnLines();
+    SelfDrawnView view(paragraph(int32_t(state.range(0)), state.range(1) == 1));
+    JXTextView* tv = view.tv.get();
     Ref<String> key = String::withCString("x");
     for (auto _ : state) {
         tv->selStart = tv->caret = tv->anchor = tv->length() / 2;
@@ -272,13 +276,8 @@ void BM_SelfDrawnDocumentKeystroke(benchmark::State& state) {
         state.SkipWithError("no display");
         return;
     }
-    Ref<JXViewTree> tree = make<JXViewTree>();
-    Ref<JXView> root = make<JXView>();
-    root->attachTo(tree, JXRect{0, 0, 640, 480});
-    Ref<JXTextView> tv = make<JXTextView>();
-    root->addSubview(tv, JXRect{10, 10, 600, 440});
-    tv->setAttributedText(longDocument(int32_t(state.range(0))));
-    (void)tv->drawnLines();  // laid out once, as a view on screen is before the user types
+    SelfDrawnView view(longDocument(int32_t(state.range(0))));
+    JXTextView* tv = view.tv.get();
     const int32_t at = state.range(1) == 2 ? tv->length() : tv->length() / 2;
     Range caret(at, 0);
     tv->setSelectedRange(&caret);

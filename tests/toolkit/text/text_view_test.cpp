@@ -547,6 +547,18 @@ TEST(TextSnapshot, TrackingKeepsWhatTheChangesReplaced) {
 
 // The kept layout after each edit is the layout of the whole text made anew,
 // and the caret scrolls as it would in a view laid out from scratch.
+// The lines the view keeps (all of them checked) are those of a fresh wrap.
+void expectKeptLinesFresh(JXTextView* tv) {
+    Ref<Array> kept = tv->drawnLines();
+    Ref<Array> laid = JXTextLayout::wrapAttr(tv->model, std::max(tv->bounds().w - 8, 8), tv->size0());
+    ASSERT_EQ(kept->count(), laid->count());
+    for (uint32_t k = 0; k < kept->count(); ++k) {
+        const auto* x = static_cast<Range*>(kept->_readSlot(k));
+        const auto* y = static_cast<Range*>(laid->_readSlot(k));
+        ASSERT_EQ(std::make_pair(x->location, x->length), std::make_pair(y->location, y->length)) << "line " << k;
+    }
+}
+
 TEST_F(TextViewTest, EditedLayoutEqualsAFreshLayout) {
     std::mt19937 rng(16);
     const char* pieces[] = {"word ", "\n", "\xC3\xA9t\xC3\xA9 ", "longerwordthanthewidthallows ", " ", "\n\n", "x"};
@@ -580,15 +592,7 @@ TEST_F(TextViewTest, EditedLayoutEqualsAFreshLayout) {
             tv->setFontSize(rng() % 2 ? 24 : 0);
             break;
         }
-        Ref<Array> kept = tv->drawnLines();
-        Ref<Array> fresh = JXTextLayout::wrapAttr(tv->model, std::max(tv->bounds().w - 8, 8), tv->size0());
-        ASSERT_EQ(kept->count(), fresh->count());
-        for (uint32_t k = 0; k < kept->count(); ++k) {
-            const auto* x = static_cast<Range*>(kept->_readSlot(k));
-            const auto* y = static_cast<Range*>(fresh->_readSlot(k));
-            ASSERT_EQ(x->location, y->location) << "line " << k;
-            ASSERT_EQ(x->length, y->length) << "line " << k;
-        }
+        ASSERT_NO_FATAL_FAILURE(expectKeptLinesFresh(tv));
         // The same caret in a view laid out from scratch scrolls to the same place.
         Ref<JXTextView> other = make<JXTextView>();
         root->addSubview(other, tv->frame());
@@ -675,15 +679,7 @@ TEST_F(TextViewTest, EditsInLongParagraphsKeepTheFreshLayout) {
             other->scrollToCaret();
             if (scrolls) EXPECT_EQ(editedScroll, other->scrollY);
             other->removeFromSuperview();
-            Ref<Array> kept = tv->drawnLines();
-            Ref<Array> fresh = JXTextLayout::wrapAttr(tv->model, std::max(tv->bounds().w - 8, 8), tv->size0());
-            ASSERT_EQ(kept->count(), fresh->count());
-            for (uint32_t k = 0; k < kept->count(); ++k) {
-                const auto* x = static_cast<Range*>(kept->_readSlot(k));
-                const auto* y = static_cast<Range*>(fresh->_readSlot(k));
-                ASSERT_EQ(x->location, y->location) << "line " << k;
-                ASSERT_EQ(x->length, y->length) << "line " << k;
-            }
+            ASSERT_NO_FATAL_FAILURE(expectKeptLinesFresh(tv));
         }
     }
 }
@@ -716,15 +712,8 @@ void expectLikeAFreshView(JXTextView* tv, JXView* parent) {
     fresh->selLen = tv->selLen;
     fresh->scrollY = tv->scrollY;
     EXPECT_EQ(drawnPieces(tv), drawnPieces(fresh));
-    Ref<Array> kept = tv->drawnLines();
-    Ref<Array> laid = JXTextLayout::wrapAttr(tv->model, std::max(tv->bounds().w - 8, 8), tv->size0());
-    ASSERT_EQ(kept->count(), laid->count());
-    for (uint32_t k = 0; k < kept->count(); ++k) {
-        const auto* x = static_cast<Range*>(kept->_readSlot(k));
-        const auto* y = static_cast<Range*>(laid->_readSlot(k));
-        ASSERT_EQ(std::make_pair(x->location, x->length), std::make_pair(y->location, y->length)) << "line " << k;
-    }
     fresh->removeFromSuperview();
+    expectKeptLinesFresh(tv);
 }
 
 // The model changed in place, behind the view's back, after the view drew
