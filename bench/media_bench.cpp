@@ -3,8 +3,13 @@
 // libdeflate; PNG decoding against libpng (simplified API) and libspng; PNG
 // encoding against libpng; JPEG decoding against libjpeg-turbo (TurboJPEG),
 // with its SIMD code and without (a second copy of the library loaded with
-// JSIMD_FORCENONE=1). Inputs: a photo-like and a screenshot-like image and a
-// large text corpus. The end of the run prints our time over the peer's.
+// JSIMD_FORCENONE=1). Inputs: a photo-like and a screenshot-like image,
+// pictures with detail at every scale as photographs have (the JPEG matrix),
+// and for inflate real data found on the machine (nothing is downloaded):
+// text (/usr/share/common-licenses and the packages' copyright files under
+// /usr/share/doc), programs (/usr/bin) and pixels (the icons' PNG files under
+// /usr/share/icons, decoded), each compressed by zlib at level 6. The end of
+// the run prints our time over the peer's.
 //
 // Sections: inputs · peers · inflate · PNG decode · PNG encode · JPEG decode ·
 // ratio report.
@@ -22,7 +27,9 @@
 #include <turbojpeg.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,44 +78,59 @@ Image screenshot(int w, int h) {
     return im;
 }
 
-Bytes textCorpus(size_t n) {
-    static const char* words[] = {"the", "of", "and", "to", "in", "is", "that", "for", "it", "as", "was",
-                                  "with", "be", "by", "on", "not", "this", "are", "or", "from", "at",
-                                  "which", "but", "have", "window", "view", "button", "table", "scroll",
-                                  "image", "decode", "stream", "buffer", "pixel", "render", "event",
-                                  "application", "controller", "layout", "constraint", "animation"};
-    std::mt19937 rng(2);
-    Bytes out;
-    out.reserve(n);
-    while (out.size() < n) {
-        int len = 4 + int(rng() % 14);
-        for (int i = 0; i < len; i++) {
-            const char* w = words[rng() % (sizeof words / sizeof *words)];
-            out.insert(out.end(), w, w + strlen(w));
-            out.push_back(i + 1 < len ? ' ' : '.');
+// A picture with detail at every scale, as photographs have: colour noise
+// summed over octaves with amplitudes falling as 1/f, over a few shapes with
+// hard edges, and a little sensor grain.
+Image picture(int w, int h, uint32_t seed) {
+    std::mt19937 rng(seed);
+    constexpr int kOctaves = 7;
+    struct Lattice {
+        int step, cols;
+        std::vector<float> v;  // three channels per point
+    };
+    std::vector<Lattice> octaves;
+    for (int o = 0, step = 512; o < kOctaves; ++o, step /= 2) {
+        Lattice l{step, w / step + 2, {}};
+        const int rows = h / step + 2;
+        l.v.resize(size_t(l.cols) * rows * 3);
+        for (float& x : l.v) x = float(int(rng() % 2001) - 1000) / 1000.0f;
+        octaves.push_back(std::move(l));
+    }
+    struct Disc {
+        int x, y, r;
+        float c[3];
+    };
+    std::vector<Disc> discs;
+    for (int k = 0; k < 24; ++k)
+        discs.push_back({int(rng() % uint32_t(w)), int(rng() % uint32_t(h)), 20 + int(rng() % 200),
+                         {float(rng() % 120) - 60, float(rng() % 120) - 60, float(rng() % 120) - 60}});
+    Image im{w, h, std::vector<uint32_t>(size_t(w) * h)};
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            float c[3] = {120, 110, 100};
+            float amp = 70;
+            for (const Lattice& l : octaves) {
+                const int gx = x / l.step, gy = y / l.step;
+                const float fx = float(x % l.step) / float(l.step), fy = float(y % l.step) / float(l.step);
+                const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+                for (int ch = 0; ch < 3; ++ch) {
+                    auto at = [&](int cx, int cy) { return l.v[(size_t(cy) * l.cols + size_t(cx)) * 3 + size_t(ch)]; };
+                    const float top = at(gx, gy) + (at(gx + 1, gy) - at(gx, gy)) * sx;
+                    const float bottom = at(gx, gy + 1) + (at(gx + 1, gy + 1) - at(gx, gy + 1)) * sx;
+                    c[ch] += amp * (top + (bottom - top) * sy) * (ch == 0 ? 1.0f : 0.8f);
+                }
+                amp *= 0.55f;
+            }
+            for (const Disc& d : discs)
+                if ((x - d.x) * (x - d.x) + (y - d.y) * (y - d.y) < d.r * d.r)
+                    for (int ch = 0; ch < 3; ++ch) c[ch] += d.c[ch];
+            auto q = [&](float v) {
+                v += float(int(rng() % 7) - 3);
+                return uint32_t(v < 0 ? 0 : v > 255 ? 255 : v);
+            };
+            im.px[size_t(y) * w + x] = 0xFF000000u | q(c[0]) << 16 | q(c[1]) << 8 | q(c[2]);
         }
-        out.push_back(rng() % 8 ? ' ' : '\n');
-    }
-    out.resize(n);
-    return out;
-}
-
-// The concatenated IDAT bodies of a PNG file: one zlib stream.
-Bytes idatOf(const Bytes& png) {
-    Bytes z;
-    for (size_t p = 8; p + 12 <= png.size();) {
-        const size_t len = size_t(png[p]) << 24 | size_t(png[p + 1]) << 16 | size_t(png[p + 2]) << 8 | png[p + 3];
-        if (std::memcmp(&png[p + 4], "IDAT", 4) == 0) z.insert(z.end(), png.begin() + long(p + 8), png.begin() + long(p + 8 + len));
-        p += len + 12;
-    }
-    return z;
-}
-
-// Filtered scanline bytes of an 8-bit RGB or RGBA PNG file.
-size_t rawSizeOf(const Bytes& png) {
-    auto be = [&](size_t p) { return size_t(png[p]) << 24 | size_t(png[p + 1]) << 16 | size_t(png[p + 2]) << 8 | png[p + 3]; };
-    const size_t w = be(16), h = be(20), ch = png[25] == 6 ? 4 : 3;
-    return (w * ch + 1) * h;
+    return im;
 }
 
 Bytes zlibCompress(const Bytes& in, int level) {
@@ -249,21 +271,97 @@ Turbo& turboScalar() {
     return t;
 }
 
+// ---- real data on the machine ----------------------------------------------------------------
+// Files in name order, so every run reads the same bytes.
+std::vector<std::string> filesUnder(const std::string& dir, bool recursive, const std::string& suffix = "") {
+    namespace fs = std::filesystem;
+    std::vector<std::string> out;
+    std::error_code ec;
+    auto take = [&](const fs::directory_entry& e) {
+        std::error_code e2;
+        const std::string p = e.path().string();
+        if (e.is_regular_file(e2) && (suffix.empty() || (p.size() >= suffix.size() &&
+                                                         p.compare(p.size() - suffix.size(), suffix.size(), suffix) == 0)))
+            out.push_back(p);
+    };
+    if (recursive) {
+        for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
+             !ec && it != end; it.increment(ec))
+            take(*it);
+    } else {
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) take(*it);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void appendFile(Bytes& out, const std::string& path, size_t cap) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return;
+    uint8_t buf[65536];
+    size_t n;
+    while (out.size() < cap && (n = std::fread(buf, 1, std::min(sizeof buf, cap - out.size()), f)) > 0)
+        out.insert(out.end(), buf, buf + n);
+    std::fclose(f);
+}
+
+// Text: the licences, then the packages' copyright files, up to cap bytes.
+Bytes realText(size_t cap) {
+    Bytes out;
+    for (const std::string& p : filesUnder("/usr/share/common-licenses", false)) appendFile(out, p, cap);
+    for (const std::string& d : filesUnder("/usr/share/doc", true, "/copyright")) appendFile(out, d, cap);
+    return out;
+}
+
+// Programs: the executables of /usr/bin, whole, up to cap bytes.
+Bytes realPrograms(size_t cap) {
+    Bytes out;
+    for (const std::string& p : filesUnder("/usr/bin", false)) {
+        if (out.size() >= cap) break;
+        Bytes head;
+        appendFile(head, p, 4);
+        if (head.size() == 4 && std::memcmp(head.data(), "\x7f" "ELF", 4) == 0) appendFile(out, p, cap);
+    }
+    return out;
+}
+
+// Pixels: the icons' PNG files decoded to 8-bit BGRA rows, up to cap bytes.
+Bytes realPixels(size_t cap) {
+    Bytes out;
+    std::vector<uint32_t> px;
+    for (const std::string& p : filesUnder("/usr/share/icons", true, ".png")) {
+        if (out.size() >= cap) break;
+        Bytes file;
+        appendFile(file, p, 16 << 20);
+        if (!libpngDecode(file, px)) continue;
+        const auto* b = reinterpret_cast<const uint8_t*>(px.data());
+        out.insert(out.end(), b, b + std::min(px.size() * 4, cap - out.size()));
+    }
+    return out;
+}
+
 // ---- shared inputs, built once --------------------------------------------------------------
 struct Inputs {
     Image photo = ::photo(1024, 768);
     Image screen = ::screenshot(1280, 800);
-    Bytes text = textCorpus(8 << 20);
-    Bytes textZ = zlibCompress(text, 6);
+    // Real data, each with its zlib stream (level 6): 0 text, 1 the first
+    // KiB of that text, 2 programs, 3 pixels.
+    std::vector<Bytes> corpus = [] {
+        std::vector<Bytes> v{realText(8 << 20), {}, realPrograms(8 << 20), realPixels(8 << 20)};
+        v[1].assign(v[0].begin(), v[0].begin() + long(std::min<size_t>(v[0].size(), 1024)));
+        return v;
+    }();
+    std::vector<Bytes> corpusZ = [this] {
+        std::vector<Bytes> v;
+        for (const Bytes& b : corpus) v.push_back(zlibCompress(b, 6));
+        return v;
+    }();
     Bytes photoPng = libpngEncode(photo);
     Bytes screenPng = libpngEncode(screen);
     Bytes photoJpg = turboEncode(photo, TJSAMP_420, 85);
     Bytes screenJpg = turboEncode(screen, TJSAMP_444, 90);
-    // The zlib streams inside the two PNG files, with their decoded sizes.
-    Bytes photoIdat = idatOf(photoPng), screenIdat = idatOf(screenPng);
-    size_t photoRaw = rawSizeOf(photoPng), screenRaw = rawSizeOf(screenPng);
     // Photos at two sizes, 4:2:0 and 4:4:4, quality 75 and 90 (see jpegCase).
-    Image photoVga = ::photo(640, 480), photoHd = ::photo(1920, 1080);
+    Image photoVga = ::picture(640, 480, 3), photoHd = ::picture(1920, 1080, 4);
     // A large picture with an alpha channel (a soft-edged overlay): RGBA rows.
     Image overlay = [] {
         Image im = ::photo(2560, 1440);
@@ -299,73 +397,41 @@ struct Target : JXPixelTarget {
 };
 
 // ---- inflate ---------------------------------------------------------------------------------
-void Inflate_Text_Jaxtor(benchmark::State& st) {
-    const Inputs& i = in();
+// Argument 0: text (the licences and copyright files, 8 MiB or what the
+// machine has), 1: its first KiB, 2: programs (/usr/bin), 3: pixels (icons).
+// A corpus the machine lacks is skipped, not replaced by made-up data.
+void Inflate_Corpus_Jaxtor(benchmark::State& st) {
+    const Bytes& raw = in().corpus[size_t(st.range(0))];
+    const Bytes& z = in().corpusZ[size_t(st.range(0))];
+    if (raw.empty()) return st.SkipWithError("no such files on this machine");
     for (auto _ : st) {
         Ref<JXInflate> d = make<JXInflate>();
-        d->reserve(int32_t(i.text.size()));
-        if (!d->run(i.textZ.data(), int32_t(i.textZ.size())) || size_t(d->length()) != i.text.size())
+        d->reserve(int32_t(raw.size()));
+        if (!d->run(z.data(), int32_t(z.size())) || size_t(d->length()) != raw.size())
             st.SkipWithError("inflate failed");
         benchmark::DoNotOptimize(d->bytes());
     }
-    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(i.text.size()));
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(raw.size()));
+    st.counters["raw_KiB"] = double(raw.size()) / 1024.0;
 }
-void Inflate_Text_Zlib(benchmark::State& st) {
-    const Inputs& i = in();
-    Bytes out(i.text.size());
-    for (auto _ : st) {
-        uLongf n = uLongf(out.size());
-        if (uncompress(out.data(), &n, i.textZ.data(), uLong(i.textZ.size())) != Z_OK) st.SkipWithError("zlib failed");
-        benchmark::DoNotOptimize(out.data());
-    }
-    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(i.text.size()));
-}
-void Inflate_Text_Libdeflate(benchmark::State& st) {
-    const Inputs& i = in();
-    Bytes out(i.text.size());
-    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-    for (auto _ : st) {
-        if (libdeflate_zlib_decompress(d, i.textZ.data(), i.textZ.size(), out.data(), out.size(), nullptr) !=
-            LIBDEFLATE_SUCCESS)
-            st.SkipWithError("libdeflate failed");
-        benchmark::DoNotOptimize(out.data());
-    }
-    libdeflate_free_decompressor(d);
-    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(i.text.size()));
-}
-BENCHMARK(Inflate_Text_Jaxtor)->Unit(benchmark::kMillisecond);
-BENCHMARK(Inflate_Text_Zlib)->Unit(benchmark::kMillisecond);
-BENCHMARK(Inflate_Text_Libdeflate)->Unit(benchmark::kMillisecond);
-
-// The image data of the photo's (0) and the screenshot's (1) PNG file.
-const Bytes& idatOfArg(int which) { return which == 0 ? in().photoIdat : in().screenIdat; }
-size_t rawOfArg(int which) { return which == 0 ? in().photoRaw : in().screenRaw; }
-
-void Inflate_Idat_Jaxtor(benchmark::State& st) {
-    const Bytes& z = idatOfArg(int(st.range(0)));
-    const size_t raw = rawOfArg(int(st.range(0)));
-    for (auto _ : st) {
-        Ref<JXInflate> d = make<JXInflate>();
-        d->reserve(int32_t(raw));
-        if (!d->run(z.data(), int32_t(z.size())) || size_t(d->length()) != raw) st.SkipWithError("inflate failed");
-        benchmark::DoNotOptimize(d->bytes());
-    }
-    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(raw));
-}
-void Inflate_Idat_Zlib(benchmark::State& st) {
-    const Bytes& z = idatOfArg(int(st.range(0)));
-    Bytes out(rawOfArg(int(st.range(0))));
+void Inflate_Corpus_Zlib(benchmark::State& st) {
+    const Bytes& raw = in().corpus[size_t(st.range(0))];
+    const Bytes& z = in().corpusZ[size_t(st.range(0))];
+    if (raw.empty()) return st.SkipWithError("no such files on this machine");
+    Bytes out(raw.size());
     for (auto _ : st) {
         uLongf n = uLongf(out.size());
         if (uncompress(out.data(), &n, z.data(), uLong(z.size())) != Z_OK || n != out.size())
             st.SkipWithError("zlib failed");
         benchmark::DoNotOptimize(out.data());
     }
-    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(out.size()));
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(raw.size()));
 }
-void Inflate_Idat_Libdeflate(benchmark::State& st) {
-    const Bytes& z = idatOfArg(int(st.range(0)));
-    Bytes out(rawOfArg(int(st.range(0))));
+void Inflate_Corpus_Libdeflate(benchmark::State& st) {
+    const Bytes& raw = in().corpus[size_t(st.range(0))];
+    const Bytes& z = in().corpusZ[size_t(st.range(0))];
+    if (raw.empty()) return st.SkipWithError("no such files on this machine");
+    Bytes out(raw.size());
     libdeflate_decompressor* d = libdeflate_alloc_decompressor();
     for (auto _ : st) {
         if (libdeflate_zlib_decompress(d, z.data(), z.size(), out.data(), out.size(), nullptr) != LIBDEFLATE_SUCCESS)
@@ -373,15 +439,15 @@ void Inflate_Idat_Libdeflate(benchmark::State& st) {
         benchmark::DoNotOptimize(out.data());
     }
     libdeflate_free_decompressor(d);
-    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(out.size()));
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(raw.size()));
 }
-BENCHMARK(Inflate_Idat_Jaxtor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(Inflate_Idat_Zlib)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(Inflate_Idat_Libdeflate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Inflate_Corpus_Jaxtor)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Inflate_Corpus_Zlib)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Inflate_Corpus_Libdeflate)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
-// Outputs of 32 and 64 MiB (text), built on first use. The decoder's own
-// buffer is fresh on every call, so its pages fault in each time; the peers
-// and runInto write into one buffer the caller keeps.
+// Outputs of 32 and 64 MiB: the real text corpus repeated, built on first
+// use. The decoder's own buffer is fresh on every call, so its pages fault in
+// each time; the peers and runInto write into one buffer the caller keeps.
 struct LargeText {
     Bytes text, z;
 };
@@ -389,7 +455,9 @@ const LargeText& largeText(int64_t mib) {
     static std::map<int64_t, LargeText> made;
     LargeText& t = made[mib];
     if (t.text.empty()) {
-        t.text = textCorpus(size_t(mib) << 20);
+        const Bytes& unit = in().corpus[0];
+        while (!unit.empty() && t.text.size() < (size_t(mib) << 20)) t.text.insert(t.text.end(), unit.begin(), unit.end());
+        t.text.resize(size_t(mib) << 20);
         t.z = zlibCompress(t.text, 6);
     }
     return t;
@@ -559,12 +627,12 @@ public:
             const char* ours;
             const char* peer;
         } pairs[] = {
-            {"Inflate_Text_Jaxtor", "Inflate_Text_Zlib"},
-            {"Inflate_Text_Jaxtor", "Inflate_Text_Libdeflate"},
-            {"Inflate_Idat_Jaxtor/0", "Inflate_Idat_Zlib/0"},
-            {"Inflate_Idat_Jaxtor/1", "Inflate_Idat_Zlib/1"},
-            {"Inflate_Idat_Jaxtor/0", "Inflate_Idat_Libdeflate/0"},
-            {"Inflate_Idat_Jaxtor/1", "Inflate_Idat_Libdeflate/1"},
+            {"Inflate_Corpus_Jaxtor/0", "Inflate_Corpus_Zlib/0"},
+            {"Inflate_Corpus_Jaxtor/1", "Inflate_Corpus_Zlib/1"},
+            {"Inflate_Corpus_Jaxtor/2", "Inflate_Corpus_Zlib/2"},
+            {"Inflate_Corpus_Jaxtor/3", "Inflate_Corpus_Zlib/3"},
+            {"Inflate_Corpus_Jaxtor/0", "Inflate_Corpus_Libdeflate/0"},
+            {"Inflate_Corpus_Jaxtor/3", "Inflate_Corpus_Libdeflate/3"},
             {"Inflate_Large_Jaxtor/32", "Inflate_Large_Zlib/32"},
             {"Inflate_Large_Jaxtor/64", "Inflate_Large_Zlib/64"},
             {"Inflate_LargeIntoBuffer_Jaxtor/32", "Inflate_Large_Zlib/32"},
@@ -590,7 +658,8 @@ public:
             {"JpegDecode_Jaxtor/8", "JpegDecode_TurboSimd/8"},
             {"JpegDecode_Jaxtor/9", "JpegDecode_TurboSimd/9"},
         };
-        std::printf("\nCPU time ratios (ours / peer; below 1.00 is faster; /0 photo, /1 screenshot;\n"
+        std::printf("\nCPU time ratios (ours / peer; below 1.00 is faster; inflate /0 text, /1 1 KiB of text, /2 programs,\n"
+                    "/3 pixels; PNG /0 photo, /1 screenshot;\n"
                     "JPEG /2../9: 640x480 then 1920x1080, each 4:2:0 q75, 4:2:0 q90, 4:4:4 q75, 4:4:4 q90):\n");
         for (auto& p : pairs) {
             auto a2 = times.find(p.ours), b2 = times.find(p.peer);

@@ -209,8 +209,9 @@ void BM_OutlineRowCount_GtkTreeListModel(benchmark::State& state) {
 // ---- in a realized window ------------------------------------------------------------------------------
 constexpr int kWinW = 600, kWinH = 400;
 
-// The toolkit's outline shown natively in its window, a folder in sight
-// expanded and collapsed by the user (as a click on its arrow does).
+// The toolkit's outline shown natively in its window, a folder in sight (the
+// second, at the top of the window) expanded and collapsed by the user (as a
+// click on its arrow does).
 void BM_OutlineWindowCollapseExpand_Jaxtor(benchmark::State& state) {
     if (!benchApp()->boot()) return state.SkipWithError("no display");
     OutlineModel m;
@@ -230,8 +231,18 @@ void BM_OutlineWindowCollapseExpand_Jaxtor(benchmark::State& state) {
         win->close();
         return;
     }
+    // The first folder closed, so the second is row 1, in sight at the top
+    // of the window with its leaves below it: the one toggled.
+    jx_gtk_test_outline_expand(win->handle(), node, 0, 0);
+    benchApp()->displayIfNeeded();
     frame.run();
-    const int32_t row = 50;  // the second folder: row 0 and its 49 leaves come first
+    const int32_t row = 1;
+    if (jx_gtk_test_outline_expanded(win->handle(), node, row) != 1) {
+        state.SkipWithError("the folder toggled is not the expanded second folder");
+        frame.close();
+        win->close();
+        return;
+    }
     for (auto _ : state) {
         jx_gtk_test_outline_expand(win->handle(), node, row, 0);
         benchApp()->displayIfNeeded();
@@ -280,6 +291,7 @@ void BM_OutlineWindowCollapseExpand_GtkTreeListModel(benchmark::State& state) {
         plain.close();
         return;
     }
+    g.rowAt(0, false);  // as on the toolkit's side: the second folder is row 1, in sight
     plain.layout();
     plain.paint();
     for (auto _ : state) {

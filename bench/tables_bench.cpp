@@ -6,7 +6,10 @@
 //   - reloadData (GTK: a fresh count-only model of N rows handed to the
 //     column view, the old one freed, as a program that replaces its rows
 //     does);
-//   - reload plus the first painted frame;
+//   - reload plus the first painted frame, from reloadData (GTK: the new
+//     model) until the frame that shows the new texts is painted;
+// Every reload changes the cells' texts (they carry the reload's number), as
+// a program reloads because its data changed.
 //   - one scroll step: scroll to the middle and back, each followed by a
 //     painted frame;
 //   - select-all by a Shift-click on the last row after a click on row 0,
@@ -56,10 +59,11 @@ constexpr int kRowH = 16;
 // them. The table borrows a pointer until it configures the row again; the
 // rows shown at once span far fewer than the ring's rows.
 constexpr int kRing = 8192;
+int gReloads = 0;  // the data's version: every reload shows new texts
 const char* cellText(int row, int col) {
-    static std::vector<std::array<char, 24>> ring(size_t(kRing) * kCols);
+    static std::vector<std::array<char, 32>> ring(size_t(kRing) * kCols);
     char* b = ring[size_t(row % kRing) * kCols + size_t(col)].data();
-    std::snprintf(b, 24, "r%d c%d", row, col);
+    std::snprintf(b, 32, "r%d c%d v%d", row, col, gReloads);
     return b;
 }
 
@@ -145,15 +149,9 @@ void tableBench(benchmark::State& state, bool native, Body body) {
 
 void BM_TableReload_Jaxtor(benchmark::State& state) {
     tableBench(state, false, [](benchmark::State& st, TableWindow& w) {
-        for (auto _ : st) w.table->reloadData();
-    });
-}
-
-void BM_TableReloadNative_Jaxtor(benchmark::State& state) {
-    tableBench(state, true, [](benchmark::State& st, TableWindow& w) {
         for (auto _ : st) {
+            ++gReloads;
             w.table->reloadData();
-            w.win->displayAll();  // refills the native widget
         }
     });
 }
@@ -162,6 +160,7 @@ void BM_TableReloadAndFirstFrame_Jaxtor(benchmark::State& state) {
     tableBench(state, false, [](benchmark::State& st, TableWindow& w) {
         int32_t drawn = 0;
         for (auto _ : st) {
+            ++gReloads;
             w.table->reloadData();
             const int32_t before = w.table->drawCount;
             w.paint();
@@ -237,6 +236,32 @@ void nativeTableBench(benchmark::State& state, Body body) {
         frame.run();
         body(st, w, view, frame);
         frame.close();
+    });
+}
+
+// The native table reloaded with changed texts, from reloadData to the
+// painted frame that shows them: the driver refills the cells in sight, then
+// the window's frame is laid out and rendered as GTK's side is.
+void BM_TableReloadNative_Jaxtor(benchmark::State& state) {
+    nativeTableBench(state, [](benchmark::State& st, TableWindow& w, GtkWidget* view, WidgetFrame& frame) {
+        std::string shown;
+        for (auto _ : st) {
+            ++gReloads;
+            w.table->reloadData();
+            w.win->displayAll();
+            frame.run();
+        }
+        // The frame showed the last reload's texts: a cell in sight holds them.
+        const std::string want = cellText(0, 0);
+        bool found = false;
+        std::vector<GtkWidget*> stack{view};
+        while (!stack.empty() && !found) {
+            GtkWidget* x = stack.back();
+            stack.pop_back();
+            if (GTK_IS_LABEL(x)) found = want == gtk_label_get_text(GTK_LABEL(x));
+            for (GtkWidget* c = gtk_widget_get_first_child(x); c; c = gtk_widget_get_next_sibling(c)) stack.push_back(c);
+        }
+        if (!found) st.SkipWithError("the frame did not show the new texts");
     });
 }
 
@@ -383,13 +408,18 @@ void columnBench(benchmark::State& state, Body body) {
 
 void BM_TableReload_GtkColumnView(benchmark::State& state) {
     columnBench(state, [](benchmark::State& st, ColumnWindow& w) {
-        for (auto _ : st) w.reload();
+        for (auto _ : st) {
+            ++gReloads;
+            w.reload();
+        }
     });
 }
 
+// A new model of changed texts until the frame that shows them is painted.
 void BM_TableReloadAndFirstFrame_GtkColumnView(benchmark::State& state) {
     columnBench(state, [](benchmark::State& st, ColumnWindow& w) {
         for (auto _ : st) {
+            ++gReloads;
             w.reload();
             w.paint();
         }
@@ -444,7 +474,7 @@ BENCHMARK(BM_TableReload_Jaxtor) JX_TABLE_SIZES;
 BENCHMARK(BM_TableReloadNative_Jaxtor) JX_RELOAD_SIZES;
 BENCHMARK(BM_TableReload_GtkColumnView) JX_RELOAD_SIZES;
 BENCHMARK(BM_TableReloadAndFirstFrame_Jaxtor) JX_TABLE_SIZES;
-BENCHMARK(BM_TableReloadAndFirstFrame_GtkColumnView) JX_TABLE_SIZES;
+BENCHMARK(BM_TableReloadAndFirstFrame_GtkColumnView) JX_RELOAD_SIZES;
 BENCHMARK(BM_TableScrollStepSelfDrawn_Jaxtor) JX_TABLE_SIZES;
 BENCHMARK(BM_TableScrollStepNative_Jaxtor) JX_TABLE_SIZES;
 BENCHMARK(BM_TableScrollStep_GtkColumnView) JX_TABLE_SIZES;

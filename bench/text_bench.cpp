@@ -21,8 +21,12 @@
 
 #include <gtk/gtk.h>
 #include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <string>
+#include <vector>
 
 #include "bridge-gtk/jx_gtk.h"
 #include "bridge-gtk/jx_gtk_text.h"
@@ -169,6 +173,20 @@ void BM_PlainGtkKeystroke(benchmark::State& state) {
     drain();
 }
 
+// A self-drawn text view of 600 x 440 in a view tree, given a text and laid
+// out once, as a view on screen is before the user types.
+struct SelfDrawnView {
+    Ref<JXViewTree> tree = make<JXViewTree>();
+    Ref<JXView> root = make<JXView>();
+    Ref<JXTextView> tv = make<JXTextView>();
+    explicit SelfDrawnView(const AttributedString* text) {
+        root->attachTo(tree, JXRect{0, 0, 640, 480});
+        root->addSubview(tv, JXRect{10, 10, 600, 440});
+        tv->setAttributedText(text);
+        (void)tv->drawnLines();
+    }
+};
+
 // ---- model keystrokes -----------------------------------------------------------------------
 // The self-drawn view: one typing run, so the keystroke is the model's
 // splice, re-wrapping the paragraph typed into, the caret and keeping the
@@ -178,13 +196,8 @@ void BM_ModelKeystroke(benchmark::State& state) {
         state.SkipWithError("no display");
         return;
     }
-    Ref<JXViewTree> tree = make<JXViewTree>();
-    Ref<JXView> root = make<JXView>();
-    root->attachTo(tree, JXRect{0, 0, 640, 480});
-    Ref<JXTextView> tv = make<JXTextView>();
-    root->addSubview(tv, JXRect{10, 10, 600, 440});
-    tv->setAttributedText(styledDocument(int32_t(state.range(0))));
-    (void)tv->drawnLines();  // laid out once, as a view on screen is before the user types
+    SelfDrawnView view(styledDocument(int32_t(state.range(0))));
+    JXTextView* tv = view.tv.get();
     Ref<String> key = String::withCString("x");
     for (auto _ : state) {
         tv->selStart = tv->caret = tv->anchor = positionOf(int32_t(state.range(1)), tv->length());
@@ -227,13 +240,8 @@ void BM_SelfDrawnParagraphKeystroke(benchmark::State& state) {
         state.SkipWithError("no display");
         return;
     }
-    Ref<JXViewTree> tree = make<JXViewTree>();
-    Ref<JXView> root = make<JXView>();
-    root->attachTo(tree, JXRect{0, 0, 640, 480});
-    Ref<JXTextView> tv = make<JXTextView>();
-    root->addSubview(tv, JXRect{10, 10, 600, 440});
-    tv->setAttributedText(paragraph(int32_t(state.range(0)), state.range(1) == 1));
-    (void)tv->drawnLines();
+    SelfDrawnView view(paragraph(int32_t(state.range(0)), state.range(1) == 1));
+    JXTextView* tv = view.tv.get();
     Ref<String> key = String::withCString("x");
     for (auto _ : state) {
         tv->selStart = tv->caret = tv->anchor = tv->length() / 2;
@@ -241,6 +249,48 @@ void BM_SelfDrawnParagraphKeystroke(benchmark::State& state) {
         tv->typeText(key);
     }
     state.counters["lines"] = double(tv->drawnLines()->count());
+}
+
+// The self-drawn view typing one key into a document of 125,000 to 1,000,000
+// lines (a line of about 40 bytes each, every tenth word bold), at its end
+// (at:2) or in its middle (at:1), once it has been laid out and drawn, as on
+// screen: a keystroke re-wraps only the lines it can change, so its cost
+// should not grow with the document.
+Ref<AttributedString> longDocument(int32_t lines) {
+    std::string text;
+    text.reserve(size_t(lines) * 42);
+    std::vector<int32_t> bold;
+    for (int32_t k = 0; k < lines; ++k) {
+        if (k % 10 == 0) bold.push_back(int32_t(text.size()));
+        text += "Line ";
+        text += std::to_string(k);
+        text += " of the long document, in words.\n";
+    }
+    Ref<AttributedString> as = AttributedString::withString(String::withCString(text.c_str()));
+    for (int32_t at : bold) JXTextStyle::setBold(as, true, at, 4);
+    return as;
+}
+
+void BM_SelfDrawnDocumentKeystroke(benchmark::State& state) {
+    if (!gui().ok) {
+        state.SkipWithError("no display");
+        return;
+    }
+    SelfDrawnView view(longDocument(int32_t(state.range(0))));
+    JXTextView* tv = view.tv.get();
+    const int32_t at = state.range(1) == 2 ? tv->length() : tv->length() / 2;
+    Range caret(at, 0);
+    tv->setSelectedRange(&caret);
+    Ref<String> key = String::withCString("x");
+    for (auto _ : state) tv->typeText(key);  // one typing run: the caret moves on with each key
+    state.counters["lines"] = double(tv->drawnLines()->count());
+}
+
+void DocumentSizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"lines", "at"});
+    for (int64_t at : {1, 2})
+        for (int64_t lines : {125000, 250000, 500000, 1000000}) b->Args({lines, at});
+    b->Unit(benchmark::kMicrosecond);
 }
 
 void ParagraphSizes(benchmark::internal::Benchmark* b) {
@@ -332,20 +382,83 @@ void BM_StyleEveryOtherWord(benchmark::State& state) {
 
 // The heap 10 MB of styled text holds once parsed from markdown: alternating
 // emphasis (a run every byte or two, arg 0) and prose (an emphasised word and
-// a code word in each sentence, arg 1).
-void BM_StyledTextMemory(benchmark::State& state) {
+// a code word in each sentence, arg 1). The heap counts every block malloc
+// hands out, those it maps from the system on their own included (large
+// arrays); the growth of the resident memory is a counter beside it.
+std::string markdownCorpus(bool prose) {
     std::string md;
-    const bool prose = state.range(0) != 0;
     while (md.size() < (10u << 20)) {
         md += prose ? "The quick brown fox jumps over the *lazy* dog while `grep` reads the logs again. " : "*a*b";
     }
+    return md;
+}
+
+double heapBytes() {
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks) + double(m.hblkhd);
+}
+
+double residentBytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
+void BM_StyledTextMemory(benchmark::State& state) {
+    const std::string md = markdownCorpus(state.range(0) != 0);
     for (auto _ : state) {
-        const size_t before = mallinfo2().uordblks;
+        malloc_trim(0);
+        const double before = heapBytes(), rssBefore = residentBytes();
         Ref<AttributedString> as = JXMarkdown::parse(md.c_str());
-        const size_t after = mallinfo2().uordblks;
-        state.counters["held_MB"] = double(after - before) / (1024.0 * 1024.0);
+        state.counters["held_MB"] = (heapBytes() - before) / (1024.0 * 1024.0);
+        state.counters["rss_MB"] = (residentBytes() - rssBefore) / (1024.0 * 1024.0);
         state.counters["runs"] = double(as->runCount());
         benchmark::DoNotOptimize(as->runCount());
+    }
+}
+
+// What the same styled text holds as Pango keeps it for a label or a text
+// layout: the text and a PangoAttrList with one attribute per style of each
+// run (the toolkit's runs of the parse above, made once, not timed).
+void BM_StyledTextMemoryPango(benchmark::State& state) {
+    const std::string md = markdownCorpus(state.range(0) != 0);
+    Ref<AttributedString> as = JXMarkdown::parse(md.c_str());
+    struct Span {
+        guint start, end;
+        bool bold, italic, mono;
+    };
+    std::vector<Span> spans;
+    for (uint32_t k = 0; k < as->runCount(); ++k) {
+        Ref<Range> r = as->runRange(k);
+        Ref<JXTextStyle> st = JXTextStyle::of(as->_runAttributesRef(k));
+        if (st->bold || st->italic || st->monospace)
+            spans.push_back({guint(r->location), guint(r->location + r->length), st->bold, st->italic, st->monospace});
+    }
+    const std::string text = as->_text()->cString();
+    as = nullptr;
+    for (auto _ : state) {
+        malloc_trim(0);
+        const double before = heapBytes(), rssBefore = residentBytes();
+        char* held = g_strndup(text.data(), text.size());
+        PangoAttrList* list = pango_attr_list_new();
+        auto add = [&](PangoAttribute* a, const Span& sp) {
+            a->start_index = sp.start;
+            a->end_index = sp.end;
+            pango_attr_list_insert(list, a);
+        };
+        for (const Span& sp : spans) {
+            if (sp.bold) add(pango_attr_weight_new(PANGO_WEIGHT_BOLD), sp);
+            if (sp.italic) add(pango_attr_style_new(PANGO_STYLE_ITALIC), sp);
+            if (sp.mono) add(pango_attr_family_new("monospace"), sp);
+        }
+        state.counters["held_MB"] = (heapBytes() - before) / (1024.0 * 1024.0);
+        state.counters["rss_MB"] = (residentBytes() - rssBefore) / (1024.0 * 1024.0);
+        state.counters["runs"] = double(spans.size());
+        pango_attr_list_unref(list);
+        g_free(held);
     }
 }
 
@@ -359,7 +472,7 @@ void BM_UndoMemory(benchmark::State& state) {
         root->attachTo(tree, JXRect{0, 0, 640, 480});
         Ref<JXTextView> tv = make<JXTextView>();
         tv->setAttributedText(styledDocument(100 * 1024));
-        const size_t before = mallinfo2().uordblks;
+        const double before = heapBytes();
         Ref<String> key = String::withCString("x");
         for (int32_t step = 0; step < 1000; ++step) {
             const int32_t at = (step * 7919) % tv->length();
@@ -367,8 +480,7 @@ void BM_UndoMemory(benchmark::State& state) {
             tv->setSelectedRange(&r);
             tv->insertText(key);  // one undo step each
         }
-        const size_t after = mallinfo2().uordblks;
-        state.counters["held_MB"] = double(after - before) / (1024.0 * 1024.0);
+        state.counters["held_MB"] = (heapBytes() - before) / (1024.0 * 1024.0);
         benchmark::DoNotOptimize(tv->canUndo());
     }
 }
@@ -387,6 +499,7 @@ BENCHMARK(BM_PlainGtkKeystroke)->Apply(Sizes);
 BENCHMARK(BM_ModelKeystroke)->Apply(Sizes);
 BENCHMARK(BM_SpliceKeystroke)->Apply(Sizes);
 BENCHMARK(BM_SelfDrawnParagraphKeystroke)->Apply(ParagraphSizes);
+BENCHMARK(BM_SelfDrawnDocumentKeystroke)->Apply(DocumentSizes);
 BENCHMARK(BM_UndoStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UndoRedo)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UndoMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -394,3 +507,4 @@ BENCHMARK(BM_MarkdownAlternating)->Arg(10 << 10)->Arg(160 << 10)->Arg(10 << 20)-
 BENCHMARK(BM_SetAttributeRuns)->Arg(160000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StyleEveryOtherWord)->ArgName("backwards")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StyledTextMemory)->ArgName("prose")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StyledTextMemoryPango)->ArgName("prose")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -58,7 +58,7 @@ PAIRS = [
     ("Inflate_LargeIntoBuffer_Jaxtor", "Inflate_Large_Zlib", "zlib"),
     ("Inflate_LargeIntoBuffer_Jaxtor", "Inflate_Large_Libdeflate", "libdeflate"),
     ("BM_OutlineNativeCollapseExpand_Jaxtor", "BM_OutlineCollapseExpand_GtkTreeListModel", "GtkTreeListModel"),
-    ("BM_TableReloadNative_Jaxtor", "BM_TableReload_GtkColumnView", "GtkColumnView"),
+    ("BM_TableReloadNative_Jaxtor", "BM_TableReloadAndFirstFrame_GtkColumnView", "GtkColumnView, new model to painted frame"),
     ("BM_TableScrollStepSelfDrawn_Jaxtor", "BM_TableScrollStep_GtkColumnView", "GtkColumnView"),
     ("BM_TableScrollStepNative_Jaxtor", "BM_TableScrollStep_GtkColumnView", "GtkColumnView"),
     ("BM_TableShiftClickSelectAllSelfDrawn_Jaxtor", "BM_TableShiftClickSelectAll_GtkColumnView", "GtkColumnView"),
@@ -80,13 +80,15 @@ UNPAIRED = {
 SOLO = [
     ("Inflate_Large_Jaxtor", "inflate of 32 or 64 MiB of text into a buffer of its own, new for each stream"),
     ("BM_SelfDrawnParagraphKeystroke", "self-drawn text view keystroke in one paragraph (goal: 2 ms)"),
+    ("BM_SelfDrawnDocumentKeystroke", "self-drawn text view keystroke in a document of many lines, in its middle (at:1) or at its end (at:2)"),
     ("BM_ModelKeystroke", "self-drawn text view keystroke, styled text"),
     ("BM_UndoStep", "one undo step in a 100 KB text (goal: 0.1 ms)"),
     ("BM_UndoRedo", "undo and redo of one step in a 100 KB text"),
     ("BM_MarkdownAlternating", "markdown of alternating emphasis, per text size"),
     ("BM_SetAttributeRuns", "160,000 setAttribute runs"),
     ("BM_StyleEveryOtherWord", "bold on every other of 100,000 words, front to back / back to front"),
-    ("BM_StyledTextMemory", "10 MB of markdown parsed, alternating emphasis (prose:0) or prose (prose:1), and the heap it holds"),
+    ("BM_StyledTextMemory", "10 MB of markdown parsed, alternating emphasis (prose:0) or prose (prose:1), and the memory it holds (heap incl. mapped blocks; resident growth)"),
+    ("BM_StyledTextMemoryPango", "the same text and runs as a PangoAttrList, and the memory it holds (the time is building the list)"),
 ]
 
 PEER_NAMES = {
@@ -257,8 +259,13 @@ def main():
     for base, what in SOLO:
         for name in order:
             if split(name)[0] == base:
-                held = runs[name][-1].get("held_MB")
+                # Memory: the median of the repetitions, as for times.
+                helds = [r["held_MB"] for r in runs[name] if "held_MB" in r]
+                rsses = [r["rss_MB"] for r in runs[name] if "rss_MB" in r]
+                held = median(helds) if helds else None
+                rss = median(rsses) if rsses else None
                 extra = f", {held:.0f} MB held" if held is not None else ""
+                extra += f" (resident +{rss:.0f} MB)" if rss is not None else ""
                 print(f"| {what}: {label('', split(name)[1]) or 'one run'} | {with_spread(runs[name])}{extra} |")
     if load_note:
         print()

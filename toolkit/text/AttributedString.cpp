@@ -224,6 +224,7 @@ bool AttributedString::_adoptTiledRuns(Array* runs) {
         pos += r->length;
     }
     if (pos != length()) return false;
+    ++changes_;
     runs_.clear();
     runs_.reserve(runs->count());
     for (uint32_t k = 0; k < runs->count(); ++k) runs_.add(static_cast<AttrRun*>(runs->_readSlot(k)));
@@ -234,6 +235,7 @@ bool AttributedString::_adoptTiledRuns(Array* runs) {
 }
 
 void AttributedString::_resetRuns() {
+    ++changes_;
     runs_.clear();
     pendTail_ = 0;
     pendShift_ = 0;
@@ -267,6 +269,7 @@ Ref<Map> AttributedString::_changedMap(Map* from, const Map* attrs, const String
 void AttributedString::_apply(const Map* attrs, const String* removeKey, const Range* range) {
     int32_t start, end;
     if (!_clip(range, &start, &end)) return;
+    ++changes_;
     _settle();
     _splitAt(start);
     _splitAt(end);
@@ -299,6 +302,7 @@ void AttributedString::_splice(int32_t a, int32_t b, const AttributedString* oth
     }
     const int32_t c = other ? other->length() : 0;
     const int32_t delta = c - (b - a);
+    ++changes_;
     // The runs the cut and its seams touch hold their real locations: the
     // pending move starts after them, and runs are added or removed only
     // before it.
@@ -418,6 +422,7 @@ void AttributedString::setAttribute(const String* key, Object* value, const Rang
 void AttributedString::setAttributes(const Map* attrs, const Range* range) {
     int32_t start, end;
     if (!_clip(range, &start, &end)) return;
+    ++changes_;
     _settle();
     _splitAt(start);
     _splitAt(end);

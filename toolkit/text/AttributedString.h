@@ -92,6 +92,15 @@ public:
     // Takes runs (of _run) that tile the text in order, merging equal
     // neighbours, in one pass; false, leaving the runs alone, when they do not.
     bool _adoptTiledRuns(Array* runs);
+    // Counts the changes of text or attributes: every edit, styling included,
+    // moves it on, so a reader that keeps something made from this text
+    // (wrapped lines) knows it still holds while the count is the same.
+    uint64_t _changes() const { return changes_; }
+    // Room for a text of n bytes without moving it again (an editor's text
+    // grows a byte at a time: its first keystroke need not copy it whole).
+    void _reserveBytes(int32_t n) {
+        if (n > 0) text_->reserve(uint32_t(n));
+    }
 
 protected:
     void dealloc() override;
@@ -131,6 +140,7 @@ private:
 
     Ref<String> text_;
     RunList runs_;
+    uint64_t changes_ = 0;
     // A splice moves the runs after it lazily: the last pendTail_ runs hold
     // locations pendShift_ short of their real ones. Typing in one place thus
     // costs what it touches, not the runs after it; readers that take runs'

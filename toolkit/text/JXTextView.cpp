@@ -72,6 +72,9 @@ void JXTextView::setText(const String* text) {
 
 void JXTextView::setAttributedText(const AttributedString* as) {
     model = as ? as->copy() : AttributedString::withString(nullptr);
+    // Room to type into: growing a long text by its first keystroke would
+    // copy all of it then.
+    model->_reserveBytes(model->length() + std::min(model->length() / 8, 1 << 20) + 256);
     selStart = selLen = caret = anchor = 0;
     undoer->removeAllActions();
     // A new text starts a new history: the next keystroke snapshots the loaded
@@ -148,10 +151,11 @@ void JXTextView::replaceModel(int32_t s, int32_t l, const AttributedString* piec
     const int32_t a = std::clamp(s, 0, before);
     const int32_t removed = std::clamp(l, 0, before - a), inserted = piece ? piece->length() : 0;
     settleLayout(a);
+    const bool held = laidHolds();
     if (Ref<JXTextSnapshot> open = lastSnapshot.strong()) open->noteReplace(model, a, removed, inserted);
     Range r(s, l);
     model->replaceWithAttributed(&r, piece);
-    relayout(a, removed, inserted);
+    relayout(a, removed, inserted, held);
 }
 
 void JXTextView::insertText(const String* text) {
@@ -285,13 +289,13 @@ void JXTextView::restyle(const char* name, Object* value, int32_t s, int32_t l) 
     snapshot();
     Range r(s, l);
     int32_t a = 0, e = 0;
-    if (model->_clip(&r, &a, &e)) {
-        settleLayout(a);
-        if (Ref<JXTextSnapshot> open = lastSnapshot.strong()) open->noteReplace(model, a, e - a, e - a);
-    }
+    if (!model->_clip(&r, &a, &e)) return fireChange();  // nothing to restyle
+    settleLayout(a);
+    const bool held = laidHolds();
+    if (Ref<JXTextSnapshot> open = lastSnapshot.strong()) open->noteReplace(model, a, e - a, e - a);
     if (value) model->setAttribute(key, value, &r);
     else model->removeAttribute(key, &r);
-    relayout(s, l, l);
+    relayout(a, e - a, e - a, held);
     fireChange();
 }
 

@@ -202,20 +202,27 @@ private:
     // does not fit the model (the caller pulls the text whole then).
     bool pullChange();
     // The self-drawn view's wrapped lines and the top of each (one more: the
-    // total height), kept while the model, its length, the width and the size
-    // stay; an edit through replaceModel re-wraps only its paragraphs.
+    // total height), kept while the model, its count of changes, the width
+    // and the size stay: any change of the model's text or styles made behind
+    // the view's back lays the lines out afresh; an edit through the view
+    // (replaceModel, restyle) re-wraps only its paragraphs.
     Ref<Array> laid_;
     std::vector<int32_t> tops_;
     Ref<AttributedString> laidModel_;
-    int32_t laidLength_ = -1, laidWidth_ = -1, laidSize_ = -1;
+    uint64_t laidChanges_ = 0;
+    int32_t laidWidth_ = -1, laidSize_ = -1;
     // Lines from tailLine_ on (starting at or after byte tailAt_) are the
     // old ones of an edit that moved every break after it, not yet checked;
     // tailAt_ is -1 when every line is checked.
     int32_t tailAt_ = -1;
     uint32_t tailLine_ = 0;
+    int32_t wrapWidth() const;
+    // Whether the kept lines are those of the model as it stands.
+    bool laidHolds() const;
     Ref<Array> laidLines();
     Ref<Array> laidThrough(int32_t pos, int32_t y);
     void rewrap(uint32_t k0, int32_t from, int32_t editEnd, int32_t delta, int32_t pos, int32_t y);
     void settleLayout(int32_t s);
-    void relayout(int32_t s, int32_t removed, int32_t inserted);
+    // held: whether the kept lines held just before the edit.
+    void relayout(int32_t s, int32_t removed, int32_t inserted, bool held);
 };

@@ -23,16 +23,22 @@ int32_t JXTextView::size0() const { return baseSize > 0 ? baseSize : JX_TV_SIZE;
 
 int32_t JXTextView::part(int32_t rgb, int32_t dflt, int32_t shift) { return ((rgb < 0 ? dflt : rgb) >> shift) & 0xFF; }
 
-// The wrapped lines as they stand: made whole when the model, its length, the
-// width or the size changed behind the kept ones; the lines past tailAt_
-// (when it is not -1) are not yet checked against the text.
+int32_t JXTextView::wrapWidth() const { return int16_t(std::max(bounds().w - 8, 8)); }
+
+bool JXTextView::laidHolds() const {
+    return laid_ && model && laidModel_ == model && laidChanges_ == model->_changes() && laidWidth_ == wrapWidth() &&
+           laidSize_ == size0();
+}
+
+// The wrapped lines as they stand: made whole when the model, its text or
+// styles, the width or the size changed behind the kept ones; the lines past
+// tailAt_ (when it is not -1) are not yet checked against the text.
 Ref<Array> JXTextView::laidLines() {
-    const int32_t wrap = int16_t(std::max(bounds().w - 8, 8));
-    if (laid_ && laidModel_ == model && laidLength_ == length() && laidWidth_ == wrap && laidSize_ == size0())
-        return laid_;
+    if (laidHolds()) return laid_;
+    const int32_t wrap = wrapWidth();
     laid_ = JXTextLayout::wrapAttr(model, wrap, size0());
     laidModel_ = model;
-    laidLength_ = length();
+    laidChanges_ = model->_changes();
     laidWidth_ = wrap;
     laidSize_ = size0();
     tailAt_ = -1;
@@ -135,13 +141,13 @@ void JXTextView::rewrap(uint32_t k0, int32_t from, int32_t editEnd, int32_t delt
             tailAt_ = -1;  // met an unchecked line, which holds from there on, or wrapped to the end
         }
     }
-    laidLength_ = length();
+    laidChanges_ = model->_changes();
 }
 
 // Bytes [s, s + removed) of the text laid out became [s, s + inserted).
-void JXTextView::relayout(int32_t s, int32_t removed, int32_t inserted) {
+void JXTextView::relayout(int32_t s, int32_t removed, int32_t inserted, bool held) {
     const int32_t delta = inserted - removed;
-    if (!laid_ || laidModel_ != model || laidLength_ + delta != length()) {
+    if (!held || !laid_ || laidModel_ != model) {
         laid_ = nullptr;
         return;
     }
@@ -157,7 +163,7 @@ void JXTextView::relayout(int32_t s, int32_t removed, int32_t inserted) {
 // An edit starting at s is about to change the model: the lines around it
 // must be checked ones, so an unchecked tail it reaches is checked first.
 void JXTextView::settleLayout(int32_t s) {
-    if (!laid_ || laidModel_ != model || laidLength_ != length() || tailAt_ < 0) return;
+    if (!laidHolds() || tailAt_ < 0) return;
     if (s + 1 >= tailAt_) (void)drawnLines();
 }
 

@@ -547,6 +547,18 @@ TEST(TextSnapshot, TrackingKeepsWhatTheChangesReplaced) {
 
 // The kept layout after each edit is the layout of the whole text made anew,
 // and the caret scrolls as it would in a view laid out from scratch.
+// The lines the view keeps (all of them checked) are those of a fresh wrap.
+void expectKeptLinesFresh(JXTextView* tv) {
+    Ref<Array> kept = tv->drawnLines();
+    Ref<Array> laid = JXTextLayout::wrapAttr(tv->model, std::max(tv->bounds().w - 8, 8), tv->size0());
+    ASSERT_EQ(kept->count(), laid->count());
+    for (uint32_t k = 0; k < kept->count(); ++k) {
+        const auto* x = static_cast<Range*>(kept->_readSlot(k));
+        const auto* y = static_cast<Range*>(laid->_readSlot(k));
+        ASSERT_EQ(std::make_pair(x->location, x->length), std::make_pair(y->location, y->length)) << "line " << k;
+    }
+}
+
 TEST_F(TextViewTest, EditedLayoutEqualsAFreshLayout) {
     std::mt19937 rng(16);
     const char* pieces[] = {"word ", "\n", "\xC3\xA9t\xC3\xA9 ", "longerwordthanthewidthallows ", " ", "\n\n", "x"};
@@ -580,15 +592,7 @@ TEST_F(TextViewTest, EditedLayoutEqualsAFreshLayout) {
             tv->setFontSize(rng() % 2 ? 24 : 0);
             break;
         }
-        Ref<Array> kept = tv->drawnLines();
-        Ref<Array> fresh = JXTextLayout::wrapAttr(tv->model, std::max(tv->bounds().w - 8, 8), tv->size0());
-        ASSERT_EQ(kept->count(), fresh->count());
-        for (uint32_t k = 0; k < kept->count(); ++k) {
-            const auto* x = static_cast<Range*>(kept->_readSlot(k));
-            const auto* y = static_cast<Range*>(fresh->_readSlot(k));
-            ASSERT_EQ(x->location, y->location) << "line " << k;
-            ASSERT_EQ(x->length, y->length) << "line " << k;
-        }
+        ASSERT_NO_FATAL_FAILURE(expectKeptLinesFresh(tv));
         // The same caret in a view laid out from scratch scrolls to the same place.
         Ref<JXTextView> other = make<JXTextView>();
         root->addSubview(other, tv->frame());
@@ -675,16 +679,166 @@ TEST_F(TextViewTest, EditsInLongParagraphsKeepTheFreshLayout) {
             other->scrollToCaret();
             if (scrolls) EXPECT_EQ(editedScroll, other->scrollY);
             other->removeFromSuperview();
-            Ref<Array> kept = tv->drawnLines();
-            Ref<Array> fresh = JXTextLayout::wrapAttr(tv->model, std::max(tv->bounds().w - 8, 8), tv->size0());
-            ASSERT_EQ(kept->count(), fresh->count());
-            for (uint32_t k = 0; k < kept->count(); ++k) {
-                const auto* x = static_cast<Range*>(kept->_readSlot(k));
-                const auto* y = static_cast<Range*>(fresh->_readSlot(k));
-                ASSERT_EQ(x->location, y->location) << "line " << k;
-                ASSERT_EQ(x->length, y->length) << "line " << k;
-            }
+            ASSERT_NO_FATAL_FAILURE(expectKeptLinesFresh(tv));
         }
+    }
+}
+
+// What a view draws, one entry a text piece: its text, place, face, size,
+// weight and slant, and the fills (background, selection, underline, caret).
+std::vector<std::string> drawnPieces(JXTextView* view) {
+    Ref<JXTestGraphics> g = make<JXTestGraphics>();
+    view->drawRect(g, view->bounds());
+    std::vector<std::string> out;
+    for (const auto& c : g->calls) {
+        if (c.op == JXTestGraphics::DrawTextFontRGBA)
+            out.push_back(c.text + " @" + std::to_string(c.r.x) + "," + std::to_string(c.r.y) + " " + c.family + " " +
+                          std::to_string(c.size) + " " + std::to_string(c.values[0]) + std::to_string(c.values[1]));
+        else if (c.op == JXTestGraphics::FillRectRGB)
+            out.push_back("fill " + std::to_string(c.r.x) + "," + std::to_string(c.r.y) + " " + std::to_string(c.r.w) +
+                          "x" + std::to_string(c.r.h));
+    }
+    return out;
+}
+
+// The text and styles a view draws and the lines it keeps are those of a view
+// given the same text afresh.
+void expectLikeAFreshView(JXTextView* tv, JXView* parent) {
+    Ref<JXTextView> fresh = make<JXTextView>();
+    parent->addSubview(fresh, tv->frame());
+    fresh->setAttributedText(tv->model);
+    fresh->caret = fresh->anchor = tv->caret;
+    fresh->selStart = tv->selStart;
+    fresh->selLen = tv->selLen;
+    fresh->scrollY = tv->scrollY;
+    EXPECT_EQ(drawnPieces(tv), drawnPieces(fresh));
+    fresh->removeFromSuperview();
+    expectKeptLinesFresh(tv);
+}
+
+// The model changed in place, behind the view's back, after the view drew
+// it: the next drawing shows the model as it now is (lines, their heights,
+// faces), not the lines wrapped before the change.
+TEST_F(TextViewTest, ChangesMadeToTheModelInPlaceAreDrawn) {
+    // Two paragraphs of two and one lines at 7 pixels a byte in 192 pixels.
+    const char* kText = "The quick brown fox jumps over a lazy dog\nnear the bank";
+    struct Case {
+        const char* name;
+        void (*change)(AttributedString* as);
+    };
+    const Case cases[] = {
+        {"size", [](AttributedString* as) { JXTextStyle::setSize(as, 26, 0, as->length()); }},
+        {"size of one word", [](AttributedString* as) { JXTextStyle::setSize(as, 30, 10, 5); }},
+        {"bold", [](AttributedString* as) { JXTextStyle::setBold(as, true, 0, as->length()); }},
+        {"monospace", [](AttributedString* as) { JXTextStyle::setMonospace(as, true, 4, 11); }},
+        {"italic and underline",
+         [](AttributedString* as) {
+             JXTextStyle::setItalic(as, true, 0, 9);
+             JXTextStyle::setUnderline(as, true, 16, 3);
+         }},
+        {"all attributes replaced",
+         [](AttributedString* as) {
+             Ref<Map> m = make<Map>();
+             m->set(S("size"), Number::withI16(20));
+             Range all(0, as->length());
+             as->setAttributes(m, &all);
+         }},
+        {"a word replaced by one of the same length",
+         [](AttributedString* as) {
+             Range r(4, 11);  // "quick brown" becomes one word
+             as->replace(&r, S("quickxbrown"));
+         }},
+        {"a space replaced by a line break",
+         [](AttributedString* as) {
+             Range r(19, 1);
+             as->replace(&r, S("\n"));
+         }},
+        {"a byte inserted and another removed",
+         [](AttributedString* as) {
+             Range end(as->length() - 1, 1);
+             as->replace(&end, S(""));
+             Range front(0, 0);
+             as->replace(&front, S("\n"));
+         }},
+        {"size removed",
+         [](AttributedString* as) {
+             Range all(0, as->length());
+             as->removeAttribute(S("size"), &all);
+         }},
+        {"bold removed",
+         [](AttributedString* as) {
+             Range all(0, as->length());
+             as->removeAttribute(S("bold"), &all);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<AttributedString> start = AttributedString::withString(S(kText));
+        // The removals start from styled text.
+        JXTextStyle::setSize(start, 22, 0, 9);
+        JXTextStyle::setBold(start, true, 20, 15);
+        tv->setAttributedText(start);
+        tv->moveTo(12, false);
+        (void)drawnPieces(tv);  // drawn, and so laid out, before the change
+        c.change(tv->model);
+        expectLikeAFreshView(tv, root);
+        // The view's own edits after the change keep it so.
+        tv->moveTo(std::min(tv->length(), 20), false);
+        tv->typeText(S("ab"));
+        expectLikeAFreshView(tv, root);
+    }
+}
+
+// A model of the user's editing: random insertions, deletions and restyling
+// at random places of a text of many paragraphs, now and then a change made
+// to the model in place, and the view scrolled about. After each, what the
+// view draws where it is scrolled, and the lines it keeps, are a fresh
+// view's.
+TEST_F(TextViewTest, RandomEditsDrawWhatAFreshViewDraws) {
+    std::mt19937 rng(2026);
+    const char* words[] = {"a", "word", "paragraph", "\xC3\xA9t\xC3\xA9", "quite-a-long-word-to-cut-into-pieces", "of"};
+    std::string text;
+    for (int p = 0; p < 40; ++p) {
+        const int n = int(rng() % 25);
+        for (int w = 0; w < n; ++w) text += std::string(words[rng() % std::size(words)]) + (w + 1 < n ? " " : "");
+        text += "\n";
+    }
+    tv->setText(S(text.c_str()));
+    const char* typed[] = {"x", " ", "\n", "two words ", "\n\n", "\xC3\xA9"};
+    for (int step = 0; step < 150; ++step) {
+        SCOPED_TRACE(step);
+        const int32_t n = tv->length();
+        auto boundary = [&](int32_t i) {
+            while (i > 0 && i < n && (uint8_t(tv->model->_text()->cString()[i]) & 0xC0) == 0x80) --i;
+            return i;
+        };
+        const int32_t a = boundary(int32_t(rng() % uint32_t(n + 1)));
+        const int32_t b = boundary(std::min<int32_t>(n, a + int32_t(rng() % (rng() % 8 == 0 ? 300 : 6))));
+        const uint32_t what = rng() % 10;
+        if (what < 3) {
+            tv->moveTo(a, false);
+            tv->typeText(S(typed[rng() % std::size(typed)]));
+        } else if (what < 5) {
+            tv->removeRange(a, b);
+        } else if (what < 8) {
+            select(a, b - a);
+            switch (rng() % 4) {
+            case 0: tv->setFontSize(int32_t(rng() % 3) * 10); break;
+            case 1: tv->toggleBold(); break;
+            case 2: tv->setAlignment(int32_t(rng() % 3)); break;
+            default: tv->setColor(0x336699); break;
+            }
+        } else if (what == 8) {
+            // In place: the view is not told.
+            if (rng() % 2) JXTextStyle::setSize(tv->model, 18, a, b - a);
+            else {
+                Range r(a, b - a);
+                tv->model->replace(&r, S(std::string(size_t(b - a), 'q').c_str()));
+            }
+        } else {
+            tv->scrollY = int32_t(rng() % 4000);
+        }
+        expectLikeAFreshView(tv, root);
     }
 }
 
