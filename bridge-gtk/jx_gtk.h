@@ -166,6 +166,12 @@ JXG_API int jx_gtk_test_popover_grab(int win);
 JXG_API void jx_gtk_test_popover_drop(void);
 JXG_API unsigned long jx_gtk_test_xid(int win);
 JXG_API int jx_gtk_test_surface_point(int win, int node, int px, int py, int* sx, int* sy);
+/* How GTK counts presses into one multi-click on this display: the
+ * double-click time in ms and distance in pixels of its settings. */
+JXG_API void jx_gtk_test_multi_click(int* ms, int* distance);
+/* Handles every input event the display sent so far: a round trip to the
+ * display server, then the main loop until nothing is pending. */
+JXG_API void jx_gtk_test_take_input(void);
 
 /* ---- native controls --------------------------------------------------------------- */
 /* Makers make nothing for a pair out of range, of a closed window, or that

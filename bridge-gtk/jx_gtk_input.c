@@ -369,6 +369,20 @@ unsigned long jx_gtk_test_xid(int win) {
     return 0;
 }
 
+void jx_gtk_test_multi_click(int* ms, int* distance) {
+    int t = 0, d = 0;
+    GtkSettings* s = gtk_settings_get_default();
+    if (s) g_object_get(s, "gtk-double-click-time", &t, "gtk-double-click-distance", &d, NULL);
+    if (ms) *ms = t;
+    if (distance) *distance = d;
+}
+
+void jx_gtk_test_take_input(void) {
+    GdkDisplay* d = gdk_display_get_default();
+    if (d) gdk_display_sync(d);
+    jx_gtk_pump();
+}
+
 /* Where point (px, py) of node's control (node -1: the content area) lies on
  * the window's surface; 0 when there is no such widget or it has no place yet. */
 int jx_gtk_test_surface_point(int win, int node, int px, int py, int* sx, int* sy) {

@@ -431,7 +431,7 @@ TEST_F(BridgeControls, TrackingStepsEndWithTheRelease) {
 
 TEST_F(BridgeInput, RealDragReportsMovesToTheTrackingLoop) {
     ASSERT_TRUE(jxgui::moveTo(win, -1, 20, 20));
-    ASSERT_TRUE(jxgui::xdo("mousedown 1"));
+    ASSERT_TRUE(jxgui::mouseDown());
     ASSERT_TRUE(pumpUntil([] { return jx_gtk_test_pointer_down() == 1; }));
     const int moves = countKind(JX_GTK_EV_MOUSE_MOVED);
     ASSERT_TRUE(jxgui::moveTo(win, -1, 60, 70));

@@ -710,6 +710,20 @@ TEST_F(BridgeTextViewInput, TheCaretBlinksOnAndOffAndShowsAtOnceWhenItMoves) {
     EXPECT_FALSE(pumpUntil([&] { return jx_gtk_test_textview_caret_shown(win, kNode) == 0; }, 200));
 }
 
+// Double clicks on one word, each right after the last (a test's rounds on a
+// fast machine): each selects the word. Sent as they come, the second would
+// be the third and fourth presses of one multi-click: the line, then a caret.
+TEST_F(BridgeTextViewInput, EachOfDoubleClicksInQuickSuccessionSelectsTheWord) {
+    setAll("alpha and the rest of the line", {});
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE("double click " + std::to_string(k));
+        jx_gtk_textview_set_selection(win, kNode, 20, 0);
+        ASSERT_TRUE(jxgui::doubleClickAt(win, kNode, 14, 12));
+        ASSERT_TRUE(pumpUntil([&] { return selection() == std::make_pair(0, 5); }))
+            << "selected: " << selection().first << "+" << selection().second;
+    }
+}
+
 // Another X client of the same display (as a second application is): asks
 // for the primary selection's text, or takes the primary selection itself.
 class OtherXClient {
@@ -769,8 +783,7 @@ TEST_F(BridgeTextViewInput, SelectedTextIsThePrimarySelectionAndStaysSelectedWhe
         field[0] = 0;
         jx_gtk_update_field(win, kField);
         // A double click on the first word selects it.
-        ASSERT_TRUE(jxgui::moveTo(win, kNode, 14, 12));
-        ASSERT_TRUE(jxgui::xdo("click --repeat 2 1"));
+        ASSERT_TRUE(jxgui::doubleClickAt(win, kNode, 14, 12));
         ASSERT_TRUE(pumpUntil([&] { return selection() == std::make_pair(0, int(word.size())); }))
             << "selected: " << selection().first << "+" << selection().second;
         ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_textview_owns_primary(win, kNode) == 1; }));

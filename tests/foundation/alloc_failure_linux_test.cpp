@@ -23,6 +23,28 @@ constexpr const char* kChildFlag = "JX_ALLOC_FAILURE_CHILD";
 
 bool inChild() { return std::getenv(kChildFlag) != nullptr; }
 
+// Only AddressSanitizer's and ThreadSanitizer's allocators take the refusing
+// options; glibc's malloc would grant every request.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kRefusingAllocator = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kRefusingAllocator = true;
+#else
+constexpr bool kRefusingAllocator = false;
+#endif
+#else
+constexpr bool kRefusingAllocator = false;
+#endif
+
+class FoundationAllocFailure : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!kRefusingAllocator)
+            GTEST_SKIP() << "needs a sanitizer's allocator, which can be told to refuse large requests";
+    }
+};
+
 // Runs this program again with only the current case and a refusing
 // allocator; true when the case passed there.
 bool passesWithRefusingAllocator() {
@@ -46,7 +68,7 @@ bool passesWithRefusingAllocator() {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-TEST(FoundationAllocFailure, ArrayThatCannotGrowStaysAsItWas) {
+TEST_F(FoundationAllocFailure, ArrayThatCannotGrowStaysAsItWas) {
     if (!inChild()) {
         EXPECT_TRUE(passesWithRefusingAllocator());
         return;
@@ -73,7 +95,7 @@ TEST(FoundationAllocFailure, ArrayThatCannotGrowStaysAsItWas) {
     EXPECT_EQ(none->count(), 1u);
 }
 
-TEST(FoundationAllocFailure, StringWithBytesThatCannotBeCopiedIsEmpty) {
+TEST_F(FoundationAllocFailure, StringWithBytesThatCannotBeCopiedIsEmpty) {
     if (!inChild()) {
         EXPECT_TRUE(passesWithRefusingAllocator());
         return;

@@ -42,8 +42,12 @@ shows() {
 }
 
 shows 0
+# Each click at a point of its own, 60 pixels from the last: two clicks at
+# one spot closer than the double-click time are one multi-click, and
+# xdotool's synchronous move to where the pointer already is waits about
+# 15 s for a motion that never comes.
 for n in 1 2; do
-  xdotool mousemove --sync --window "$wid" 160 70 click 1
+  xdotool mousemove --sync --window "$wid" $((100 + 60 * n)) 70 click 1
   shows "$n"
 done
 echo "first application under a display: counted 2 real clicks"

@@ -107,10 +107,9 @@ TEST_F(GtkComposite, RealDragMovesTheSplitDivider) {
     int fromX = 0, fromY = 0, toX = 0, toY = 0;
     ASSERT_TRUE(jxgui::windowPoint(win, -1, 20 + 120, 100, &xid, &fromX, &fromY));
     ASSERT_TRUE(jxgui::windowPoint(win, -1, 20 + 200, 130, &xid, &toX, &toY));
-    const std::string w = " --window " + std::to_string(xid) + " ";
-    ASSERT_TRUE(jxgui::xdo("mousemove --sync" + w + std::to_string(fromX) + " " + std::to_string(fromY)));
-    ASSERT_TRUE(jxgui::xdo("mousedown 1"));
-    ASSERT_TRUE(jxgui::xdo("mousemove --sync" + w + std::to_string(toX) + " " + std::to_string(toY)));
+    ASSERT_TRUE(jxgui::movePointer(xid, fromX, fromY));
+    ASSERT_TRUE(jxgui::mouseDown());
+    ASSERT_TRUE(jxgui::movePointer(xid, toX, toY));
     ASSERT_TRUE(jxgui::xdo("mouseup 1"));
     ASSERT_TRUE(pumpUntil([&] { return split->dividerPosition() == 200 && jx_gtk_test_pointer_down() == 0; }));
     EXPECT_EQ(split->secondPane()->frame(), (JXRect{205, 0, 115, 240}));
@@ -203,10 +202,9 @@ TEST_F(GtkComposite, RealDragFromTheBandsMiddleBetweenNativePanes) {
         int fromX = 0, fromY = 0, toX = 0, toY = 0;
         ASSERT_TRUE(jxgui::windowPoint(win, -1, at + 3, 120, &xid, &fromX, &fromY));
         ASSERT_TRUE(jxgui::windowPoint(win, -1, to, 140, &xid, &toX, &toY));
-        const std::string w = " --window " + std::to_string(xid) + " ";
-        ASSERT_TRUE(jxgui::xdo("mousemove --sync" + w + std::to_string(fromX) + " " + std::to_string(fromY)));
-        ASSERT_TRUE(jxgui::xdo("mousedown 1"));
-        ASSERT_TRUE(jxgui::xdo("mousemove --sync" + w + std::to_string(toX) + " " + std::to_string(toY)));
+        ASSERT_TRUE(jxgui::movePointer(xid, fromX, fromY));
+        ASSERT_TRUE(jxgui::mouseDown());
+        ASSERT_TRUE(jxgui::movePointer(xid, toX, toY));
         ASSERT_TRUE(jxgui::xdo("mouseup 1"));
         // The divider's line is where the pointer let go (3 pixels right of
         // where it was pressed: no grab offset).

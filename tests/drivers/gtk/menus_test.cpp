@@ -392,7 +392,7 @@ TEST_F(GtkMenus, APressWhoseReleaseGoesToAnotherGrabEndsAsARelease) {
     window->displayAll();
     ASSERT_TRUE(jxgui::focusWindow(win));
     ASSERT_TRUE(jxgui::moveTo(win, -1, 60, 60));
-    ASSERT_TRUE(jxgui::xdo("mousedown 1"));
+    ASSERT_TRUE(jxgui::mouseDown());
     ASSERT_TRUE(jxgui::xdo("mousemove_relative 12 8"));
     ASSERT_TRUE(pumpUntil([&] { return v->ups == 1; }));
     EXPECT_TRUE(v->grabbed);

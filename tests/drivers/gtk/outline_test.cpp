@@ -140,7 +140,7 @@ protected:
     // window's content, waiting at each stage for what the driver reports.
     bool dragRowTo(int row, int tx, int ty) {
         int x = 0, y = 0;
-        if (!rowPoint(row, &x, &y) || !jxgui::moveTo(win, -1, x, y) || !jxgui::xdo("mousedown 1")) return false;
+        if (!rowPoint(row, &x, &y) || !jxgui::moveTo(win, -1, x, y) || !jxgui::mouseDown()) return false;
         // The drag starts with a hover at the press once the pointer is past the threshold.
         for (int step = 1; step <= 6 && app->got.empty(); ++step) {
             if (!jxgui::moveTo(win, -1, x + 6 * step, y + 2 * step)) return false;

@@ -285,9 +285,8 @@ TEST_F(GtkScrollInput, DraggingTheNativeScrollBarScrollsWithoutPressingTheDocume
     // Wait until the bar is under the pointer: a press there is the bar's.
     jx_gtk_test_click_at(win, kX + 100, kY + 10);  // classified: on the document, dispatched
     ASSERT_EQ(stripes->pressY.size(), 1u);
-    ASSERT_TRUE(jxgui::xdo("mousedown 1"));
-    ASSERT_TRUE(jxgui::xdo("mousemove --sync --window " + std::to_string(xid) + " " + std::to_string(x) + " " +
-                           std::to_string(y + 60)));
+    ASSERT_TRUE(jxgui::mouseDown());
+    ASSERT_TRUE(jxgui::movePointer(xid, x, y + 60));
     ASSERT_TRUE(jxgui::xdo("mouseup 1"));
     EXPECT_TRUE(pumpUntil([&] { return sv->scrollPx() > 0 && !gScrolled.empty(); })) << sv->scrollPx();
     EXPECT_EQ(stripes->pressY.size(), 1u);

@@ -365,9 +365,7 @@ TEST_F(GtkTablesInput, AReloadKeepsTheRowsTheUserScrolledTo) {
     for (int i = 0; i < 5 && (mid < 0 || rowShownAt(kMidY, mid) != mid); ++i) {
         table->deselectAllRows();
         pass();
-        // A new point each time: xdotool's synchronous move to where the
-        // pointer already is waits for a motion that never comes.
-        ASSERT_TRUE(jxgui::clickAt(win, t, 151 + i, kMidY - 10));
+        ASSERT_TRUE(jxgui::clickAt(win, t, 151, kMidY - 10));
         ASSERT_TRUE(pumpUntil([&] { return table->selectedCount() == 1; }));
         mid = table->selection();
     }
