@@ -61,14 +61,18 @@ JXNodeStorePolicy jxWin32NodePolicy() {
 namespace {
 inline bool inTable(int32_t handle) { return handle >= 1 && handle < W32_WINDOWS; }
 
-void registerClass(const char* name, UINT style, WNDPROC proc, HBRUSH background) {
-    WNDCLASSA wc{};
+// Unicode classes: titles, typed characters and every text message pass in
+// UTF-16 whatever the code page. Windows the pointer passes over show the
+// arrow unless their procedure says otherwise.
+void registerClass(const wchar_t* name, UINT style, WNDPROC proc, HBRUSH background, bool arrow) {
+    WNDCLASSW wc{};
     wc.style = style;
     wc.lpfnWndProc = proc;
     wc.hInstance = gW32Inst;
     wc.hbrBackground = background;
+    wc.hCursor = arrow ? LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)) : nullptr;
     wc.lpszClassName = name;
-    RegisterClassA(&wc);  // a second boot finds the classes registered: nothing to do
+    RegisterClassW(&wc);  // a second boot finds the classes registered: nothing to do
 }
 
 }  // namespace
@@ -168,11 +172,11 @@ bool JXWin32Driver::boot(int32_t* screenW, int32_t* screenH) {
     if (old) old->release();
     gW32Face = GetSysColor(COLOR_BTNFACE);
     if (!gW32FaceBrush) gW32FaceBrush = CreateSolidBrush(gW32Face);
-    registerClass("JXWin32", CS_VREDRAW | CS_HREDRAW, JXWin32Proc, gW32FaceBrush);
-    registerClass("JXScroll32", CS_VREDRAW | CS_HREDRAW, JXScroll32Proc, gW32FaceBrush);
-    registerClass("JXShield32", 0, JXShield32Proc, nullptr);
-    registerClass("JXGl32", CS_OWNDC, JXGl32Proc, nullptr);
-    registerClass("JXPosted32", 0, JXPosted32Proc, nullptr);
+    registerClass(L"JXWin32", CS_VREDRAW | CS_HREDRAW, JXWin32Proc, gW32FaceBrush, true);
+    registerClass(L"JXScroll32", CS_VREDRAW | CS_HREDRAW, JXScroll32Proc, gW32FaceBrush, true);
+    registerClass(L"JXShield32", 0, JXShield32Proc, nullptr, true);
+    registerClass(L"JXGl32", CS_OWNDC, JXGl32Proc, nullptr, true);
+    registerClass(L"JXPosted32", 0, JXPosted32Proc, nullptr, false);
     if (!gW32PostedWin) {
         wchar_t cb[64], nb[64];
         int32_t n = 0;
@@ -275,7 +279,7 @@ int32_t JXWin32Driver::windowCreate(int32_t x, int32_t y, int32_t w, int32_t h) 
 
 void JXWin32Driver::windowSetContent(int32_t handle, JXContentFn fn, void* ud) {
     gW32ContentFn = fn;
-    if (HWND w = windowNative(handle)) SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(ud));
+    if (HWND w = windowNative(handle)) SetWindowLongPtrW(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(ud));
 }
 
 void JXWin32Driver::windowOpen(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h) {

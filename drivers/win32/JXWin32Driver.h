@@ -331,6 +331,7 @@ public:
     int32_t menuPopUp(int32_t handle, const char* const* titles, const int32_t* flags, int32_t n, int32_t x,
                       int32_t y) override;
     void* fieldEditorNew(char* buf, int32_t cap) override;
+    int32_t editText(void* tree, int32_t obj, int32_t key, int32_t* caret, int32_t mode) override;
     void fieldEditorFree(void* ed) override;
     void structSetSpec(void* h, int32_t i, void* spec) override;
     void structFree(void* h) override;
