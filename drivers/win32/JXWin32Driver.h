@@ -152,6 +152,12 @@ JX_API void w32ValueChanged(HWND ctrl, int32_t value);
 // WM_CTLCOLORSTATIC / WM_CTLCOLORBTN of a control: the brush it fills its
 // background with.
 JX_API LRESULT w32CtlColor(HDC dc, HWND control);
+// The picture of a parent's content that its controls' backgrounds come from
+// during one paint: WM_PRINTCLIENT of the parent answered from it (true), or
+// left to the parent to draw (false: the picture itself is being drawn, or
+// cannot be had). Forgotten when the parent paints again.
+JX_API bool w32BackdropPrint(HWND parent, HDC dc);
+JX_API void w32BackdropForget(HWND parent);
 JX_API void w32FieldSubclass(HWND c);
 JX_API int32_t w32FieldBand(HWND hwnd, int32_t* box);
 JX_API void w32FieldBands(HWND hwnd, HDC hdc);

@@ -322,6 +322,7 @@ int32_t barStep(int32_t p, WPARAM wParam) {
 LRESULT CALLBACK JXWin32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_PRINTCLIENT: {
+            if (w32BackdropPrint(hwnd, reinterpret_cast<HDC>(wParam))) return 0;
             HDC saved = gW32CurHdc;
             gW32CurHdc = reinterpret_cast<HDC>(wParam);
             paintContent(hwnd, gW32CurHdc);
@@ -358,6 +359,7 @@ LRESULT CALLBACK JXWin32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
                 w32ScrollerDropWindow(k);
                 w32LineDropWindow(k);
                 w32TextViewDropWindow(k);
+                w32BackdropForget(hwnd);
                 gW32FocusChild[k] = nullptr;
             }
             break;
@@ -406,10 +408,12 @@ LRESULT CALLBACK JXWin32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         }
         case WM_PAINT: {
             PAINTSTRUCT ps;
+            w32BackdropForget(hwnd);
             HDC dc = BeginPaint(hwnd, &ps);
             gW32CurHdc = dc;
             paintContent(hwnd, dc);
             EndPaint(hwnd, &ps);
+            w32BackdropForget(hwnd);  // a control asking while the content was drawn
             return 0;
         }
         case WM_SYSCOMMAND:

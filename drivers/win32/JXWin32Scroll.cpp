@@ -139,13 +139,15 @@ LRESULT CALLBACK JXScroll32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     switch (msg) {
         case WM_PAINT: {
             PAINTSTRUCT ps;
+            w32BackdropForget(hwnd);
             HDC dc = BeginPaint(hwnd, &ps);
             w32ScrollPaint(hwnd, dc);
             EndPaint(hwnd, &ps);
+            w32BackdropForget(hwnd);
             return 0;
         }
         case WM_PRINTCLIENT:
-            w32ScrollPaint(hwnd, reinterpret_cast<HDC>(wParam));
+            if (!w32BackdropPrint(hwnd, reinterpret_cast<HDC>(wParam))) w32ScrollPaint(hwnd, reinterpret_cast<HDC>(wParam));
             return 0;
         // What the document's controls tell their parent is the top-level
         // window's business, as for controls outside a container.

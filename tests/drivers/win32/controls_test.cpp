@@ -533,6 +533,49 @@ TEST_F(W32ControlsTest, TogglesAndSlidersShowTheViewBeneathThem) {
     }
 }
 
+// Every control of a repaint reads the colour beneath it from one drawing of
+// the window's content, however many there are (each drew the whole window
+// again, twice); the next paint of new content shows through at once.
+TEST_F(W32ControlsTest, ControlsOfARepaintShareOneDrawingOfTheWindow) {
+    int32_t draws = 0;
+    COLORREF fill = RGB(250, 240, 200);
+    w32TestPaint() = [&] {
+        ++draws;
+        Ref<JXGraphics> g = d->beginViewDraw(0, 0, 400, 300);
+        g->fillRectRGB(JXRect{0, 0, 400, 300}, GetRValue(fill), GetGValue(fill), GetBValue(fill));
+    };
+    std::vector<Ref<JXCheckbox>> boxes;
+    auto repaint = [&] {
+        draws = 0;
+        RedrawWindow(hwnd(win), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        return draws;
+    };
+    for (const int32_t n : {0, 10, 40}) {
+        SCOPED_TRACE(std::to_string(n) + " check boxes");
+        while (int32_t(boxes.size()) < n) {
+            const int32_t k = int32_t(boxes.size());
+            boxes.push_back(add<JXCheckbox>(JXRect{int16_t(10 + (k % 4) * 95), int16_t(10 + (k / 4) * 28), 90, 24}));
+        }
+        realize();
+        drain();
+        ASSERT_TRUE(n == 0 || ctrl(boxes.back().get()));
+        EXPECT_GE(repaint(), 1);
+        EXPECT_LE(repaint(), 2) << "the window's own paint and one drawing for its controls";
+    }
+    HWND c = ctrl(boxes.front().get());
+    const auto beneath = [&] {
+        HDC dc = GetDC(c);
+        const COLORREF v = GetPixel(dc, 85, 12);  // right of the label, inside the box
+        ReleaseDC(c, dc);
+        return v;
+    };
+    EXPECT_EQ(beneath(), fill);
+    fill = RGB(20, 60, 200);
+    d->windowInvalidate(win);
+    RedrawWindow(hwnd(win), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    EXPECT_EQ(beneath(), fill);
+}
+
 // ---- placement --------------------------------------------------------------------------------------------
 TEST_F(W32ControlsTest, ControlsArePlacedPerKind) {
     auto stepper = add<JXStepper>(JXRect{100, 10, 40, 30});
