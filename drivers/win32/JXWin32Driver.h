@@ -157,6 +157,9 @@ JX_API LRESULT w32CtlColor(HDC dc, HWND control);
 // left to the parent to draw (false: the picture itself is being drawn, or
 // cannot be had). Forgotten when the parent paints again.
 JX_API bool w32BackdropPrint(HWND parent, HDC dc);
+// The window's controls that show its content behind them, within r (all
+// when null), marked to be drawn again: the window clips its children.
+JX_API void w32InvalidateSeeThrough(HWND win, const RECT* r);
 JX_API void w32BackdropForget(HWND parent);
 JX_API void w32FieldSubclass(HWND c);
 JX_API int32_t w32FieldBand(HWND hwnd, int32_t* box);

@@ -302,6 +302,7 @@ LRESULT scrollWindow(HWND hwnd, int bar, int32_t value) {
     pos = value < 0 ? 0 : value > max ? max : value;
     SetScrollPos(hwnd, bar, pos, TRUE);
     InvalidateRect(hwnd, nullptr, TRUE);
+    w32InvalidateSeeThrough(hwnd, nullptr);
     UpdateWindow(hwnd);
     return 0;
 }
