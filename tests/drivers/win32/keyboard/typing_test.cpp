@@ -19,6 +19,7 @@
 #include "foundation/Range.h"
 #include "foundation/String.h"
 #include "support/win32/W32Fixture.h"
+#include "support/win32/W32Input.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXViewTree.h"
@@ -30,28 +31,14 @@
 namespace {
 
 // ---- fixture ------------------------------------------------------------------------------------
-INPUT keyInput(WORD vk, bool up, wchar_t unit = 0) {
-    INPUT i{};
-    i.type = INPUT_KEYBOARD;
-    i.ki.wVk = unit ? 0 : vk;
-    i.ki.wScan = unit;
-    i.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (unit ? KEYEVENTF_UNICODE : 0);
-    return i;
-}
-
-// Presses and releases, as the keyboard sends them to the window with the focus.
-void sendKeys(const std::vector<INPUT>& in) {
-    SendInput(UINT(in.size()), const_cast<INPUT*>(in.data()), sizeof(INPUT));
-}
-
 // Every UTF-16 unit of the text typed as a key of its own.
 void typeUnits(const std::wstring& text) {
     std::vector<INPUT> in;
     for (wchar_t u : text) {
-        in.push_back(keyInput(0, false, u));
-        in.push_back(keyInput(0, true, u));
+        in.push_back(w32KeyInput(0, false, u));
+        in.push_back(w32KeyInput(0, true, u));
     }
-    sendKeys(in);
+    w32SendKeys(in);
 }
 
 // The real pointer moved to a point of the screen.
@@ -290,11 +277,11 @@ TEST_F(W32TypingTest, TabMovesThroughTheControls) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
         std::vector<INPUT> in;
-        if (r.shift) in.push_back(keyInput(VK_SHIFT, false));
-        in.push_back(keyInput(VK_TAB, false));
-        in.push_back(keyInput(VK_TAB, true));
-        if (r.shift) in.push_back(keyInput(VK_SHIFT, true));
-        sendKeys(in);
+        if (r.shift) in.push_back(w32KeyInput(VK_SHIFT, false));
+        in.push_back(w32KeyInput(VK_TAB, false));
+        in.push_back(w32KeyInput(VK_TAB, true));
+        if (r.shift) in.push_back(w32KeyInput(VK_SHIFT, true));
+        w32SendKeys(in);
         EXPECT_TRUE(turnsUntil([&] { return GetFocus() == r.focus; }));
         // The key went no further: no field holds a tab.
         EXPECT_STREQ(first->text(), "");
@@ -305,7 +292,7 @@ TEST_F(W32TypingTest, TabMovesThroughTheControls) {
     typeUnits(L"x");
     EXPECT_TRUE(turnsUntil([&] { return std::string(first->text()) == "x"; }));
     focus(rich);
-    sendKeys({keyInput(VK_TAB, false), keyInput(VK_TAB, true)});
+    w32SendKeys({w32KeyInput(VK_TAB, false), w32KeyInput(VK_TAB, true)});
     EXPECT_TRUE(turnsUntil([&] { return text(notes.get()) == "\t"; })) << text(notes.get());
     EXPECT_EQ(GetFocus(), rich);
 }
