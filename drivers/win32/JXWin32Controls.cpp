@@ -630,10 +630,79 @@ void keepBackBrush(HWND control, HBRUSH brush) {
 }
 }  // namespace
 
+namespace {
+// A parent's content as its last paint left it (on the face colour), drawn
+// the first time a control of that paint asks for the colour beneath it:
+// every control of one repaint reads the same picture, instead of each
+// drawing the whole window again. A paint of the parent forgets it.
+struct Backdrop {
+    HWND parent = nullptr;
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    int32_t w = 0, h = 0;
+};
+std::vector<Backdrop> gBackdrops;
+HWND gBackdropDrawing = nullptr;  // the parent whose picture is being drawn
+
+void release(Backdrop& b) {
+    if (b.dc) SelectObject(b.dc, b.old);
+    if (b.bitmap) DeleteObject(b.bitmap);
+    if (b.dc) DeleteDC(b.dc);
+}
+
+const Backdrop* backdropOf(HWND parent) {
+    RECT pr{};
+    GetClientRect(parent, &pr);
+    for (const Backdrop& b : gBackdrops)
+        if (b.parent == parent && b.w == pr.right && b.h == pr.bottom) return &b;
+    w32BackdropForget(parent);  // of another size: drawn again
+    Backdrop b;
+    b.parent = parent;
+    b.w = pr.right;
+    b.h = pr.bottom;
+    if (b.w < 1 || b.h < 1) return nullptr;
+    HDC screen = GetDC(nullptr);
+    b.dc = CreateCompatibleDC(screen);
+    b.bitmap = CreateCompatibleBitmap(screen, b.w, b.h);
+    ReleaseDC(nullptr, screen);
+    if (!b.dc || !b.bitmap) {
+        release(b);
+        return nullptr;
+    }
+    b.old = SelectObject(b.dc, b.bitmap);
+    const RECT all{0, 0, b.w, b.h};
+    FillRect(b.dc, &all, gW32FaceBrush);
+    HWND outer = gBackdropDrawing;
+    gBackdropDrawing = parent;
+    SendMessageW(parent, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(b.dc), PRF_CLIENT);
+    gBackdropDrawing = outer;
+    gBackdrops.push_back(b);
+    return &gBackdrops.back();
+}
+}  // namespace
+
+void w32BackdropForget(HWND parent) {
+    size_t k = 0;
+    for (Backdrop& b : gBackdrops) {
+        if (b.parent == parent || !IsWindow(b.parent)) release(b);
+        else gBackdrops[k++] = b;
+    }
+    gBackdrops.resize(k);
+}
+
+// Themed check boxes and radio buttons have their parent print its content
+// behind them (WM_PRINTCLIENT), each: they get the picture of this paint.
+bool w32BackdropPrint(HWND parent, HDC dc) {
+    if (!parent || !dc || parent == gBackdropDrawing) return false;
+    const Backdrop* b = backdropOf(parent);
+    return b && BitBlt(dc, 0, 0, b->w, b->h, b->dc, 0, 0, SRCCOPY);
+}
+
 // A check box, radio button or slider has no look of its own behind it: it
-// takes the colour of the views beneath, drawn again by its parent (the
-// window or a scroll container) at the control's middle. Edits keep the face
-// colour of a read-only field.
+// takes the colour of the views beneath, drawn by its parent (the window or a
+// scroll container) at the control's middle. Edits keep the face colour of a
+// read-only field.
 LRESULT w32CtlColor(HDC dc, HWND control) {
     char cls[16] = {};
     GetClassNameA(control, cls, sizeof cls);
@@ -644,34 +713,16 @@ LRESULT w32CtlColor(HDC dc, HWND control) {
         SetBkColor(dc, gW32Face);
         return reinterpret_cast<LRESULT>(gW32FaceBrush);
     }
-    // The parent's pixel under the control's middle, drawn into one pixel.
     POINT at{r.right / 2, r.bottom / 2};
     MapWindowPoints(control, parent, &at, 1);
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    HBITMAP bm = CreateCompatibleBitmap(screen, 1, 1);
-    ReleaseDC(nullptr, screen);
-    HBRUSH brush = nullptr;
-    if (mem && bm) {
-        HGDIOBJ old = SelectObject(mem, bm);
-        const RECT one{0, 0, 1, 1};
-        FillRect(mem, &one, gW32FaceBrush);
-        SetViewportOrgEx(mem, -at.x, -at.y, nullptr);
-        SendMessageW(parent, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT);
-        SetViewportOrgEx(mem, 0, 0, nullptr);
-        const COLORREF beneath = GetPixel(mem, 0, 0);
-        SelectObject(mem, old);
-        if (beneath != CLR_INVALID) {
-            SetBkColor(dc, beneath);
-            brush = CreateSolidBrush(beneath);
-        }
-    }
-    if (bm) DeleteObject(bm);
-    if (mem) DeleteDC(mem);
+    const Backdrop* b = backdropOf(parent);
+    const COLORREF beneath = b ? GetPixel(b->dc, at.x, at.y) : CLR_INVALID;
+    HBRUSH brush = beneath != CLR_INVALID ? CreateSolidBrush(beneath) : nullptr;
     if (!brush) {
         SetBkColor(dc, gW32Face);
         return reinterpret_cast<LRESULT>(gW32FaceBrush);
     }
+    SetBkColor(dc, beneath);
     keepBackBrush(control, brush);
     return reinterpret_cast<LRESULT>(brush);
 }

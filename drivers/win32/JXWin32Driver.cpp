@@ -61,14 +61,30 @@ JXNodeStorePolicy jxWin32NodePolicy() {
 namespace {
 inline bool inTable(int32_t handle) { return handle >= 1 && handle < W32_WINDOWS; }
 
-void registerClass(const char* name, UINT style, WNDPROC proc, HBRUSH background) {
-    WNDCLASSA wc{};
+// Check boxes, radio buttons, group boxes and sliders have no ground of their
+// own: they show the window's content behind them (w32CtlColor).
+bool seeThrough(HWND c) {
+    wchar_t cls[32] = {};
+    GetClassNameW(c, cls, 32);
+    if (_wcsicmp(cls, TRACKBAR_CLASSW) == 0) return true;
+    if (_wcsicmp(cls, L"Button") != 0) return false;
+    const LONG_PTR type = GetWindowLongPtrW(c, GWL_STYLE) & BS_TYPEMASK;
+    return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON || type == BS_3STATE ||
+           type == BS_AUTO3STATE || type == BS_GROUPBOX || type == BS_AUTORADIOBUTTON;
+}
+
+// Unicode classes: titles, typed characters and every text message pass in
+// UTF-16 whatever the code page. Windows the pointer passes over show the
+// arrow unless their procedure says otherwise.
+void registerClass(const wchar_t* name, UINT style, WNDPROC proc, HBRUSH background, bool arrow) {
+    WNDCLASSW wc{};
     wc.style = style;
     wc.lpfnWndProc = proc;
     wc.hInstance = gW32Inst;
     wc.hbrBackground = background;
+    wc.hCursor = arrow ? LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)) : nullptr;
     wc.lpszClassName = name;
-    RegisterClassA(&wc);  // a second boot finds the classes registered: nothing to do
+    RegisterClassW(&wc);  // a second boot finds the classes registered: nothing to do
 }
 
 }  // namespace
@@ -168,11 +184,11 @@ bool JXWin32Driver::boot(int32_t* screenW, int32_t* screenH) {
     if (old) old->release();
     gW32Face = GetSysColor(COLOR_BTNFACE);
     if (!gW32FaceBrush) gW32FaceBrush = CreateSolidBrush(gW32Face);
-    registerClass("JXWin32", CS_VREDRAW | CS_HREDRAW, JXWin32Proc, gW32FaceBrush);
-    registerClass("JXScroll32", CS_VREDRAW | CS_HREDRAW, JXScroll32Proc, gW32FaceBrush);
-    registerClass("JXShield32", 0, JXShield32Proc, nullptr);
-    registerClass("JXGl32", CS_OWNDC, JXGl32Proc, nullptr);
-    registerClass("JXPosted32", 0, JXPosted32Proc, nullptr);
+    registerClass(L"JXWin32", CS_VREDRAW | CS_HREDRAW, JXWin32Proc, gW32FaceBrush, true);
+    registerClass(L"JXScroll32", CS_VREDRAW | CS_HREDRAW, JXScroll32Proc, gW32FaceBrush, true);
+    registerClass(L"JXShield32", 0, JXShield32Proc, nullptr, true);
+    registerClass(L"JXGl32", CS_OWNDC, JXGl32Proc, nullptr, true);
+    registerClass(L"JXPosted32", 0, JXPosted32Proc, nullptr, false);
     if (!gW32PostedWin) {
         wchar_t cb[64], nb[64];
         int32_t n = 0;
@@ -244,8 +260,10 @@ int32_t JXWin32Driver::windowCreate(int32_t x, int32_t y, int32_t w, int32_t h) 
     int32_t n = 0;
     wchar_t* cls = w32Wide("JXWin32", -1, cb, 64, &n);
     wchar_t* title = w32Wide("Jaxtor", -1, tb, 64, &n);
-    HWND hwnd = CreateWindowExW(0, cls, title, WS_OVERLAPPEDWINDOW, x, y, r.right - r.left, r.bottom - r.top,
-                                nullptr, nullptr, gW32Inst, nullptr);
+    // Children clipped: a paint of the content does not erase the native
+    // controls (each would draw itself again after).
+    HWND hwnd = CreateWindowExW(0, cls, title, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x, y, r.right - r.left,
+                                r.bottom - r.top, nullptr, nullptr, gW32Inst, nullptr);
     w32WideDone(cls, cb);
     w32WideDone(title, tb);
     // A window that could not be made takes no handle.
@@ -275,7 +293,7 @@ int32_t JXWin32Driver::windowCreate(int32_t x, int32_t y, int32_t w, int32_t h) 
 
 void JXWin32Driver::windowSetContent(int32_t handle, JXContentFn fn, void* ud) {
     gW32ContentFn = fn;
-    if (HWND w = windowNative(handle)) SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(ud));
+    if (HWND w = windowNative(handle)) SetWindowLongPtrW(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(ud));
 }
 
 void JXWin32Driver::windowOpen(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -309,10 +327,23 @@ void JXWin32Driver::windowContentGeometry(int32_t handle, int32_t* w, int32_t* h
     if (h) *h = r.bottom - r.top;
 }
 
+// The window clips its children: a repaint of its content leaves the native
+// controls alone, but for those that show the content behind them.
+void w32InvalidateSeeThrough(HWND win, const RECT* r) {
+    for (HWND c = GetWindow(win, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(c) || !seeThrough(c)) continue;
+        RECT cr{}, common{};
+        GetWindowRect(c, &cr);
+        MapWindowPoints(HWND_DESKTOP, win, reinterpret_cast<POINT*>(&cr), 2);
+        if (!r || IntersectRect(&common, &cr, r)) InvalidateRect(c, nullptr, TRUE);
+    }
+}
+
 void JXWin32Driver::windowInvalidate(int32_t handle) {
     HWND w = windowNative(handle);
     if (!w) return;
     InvalidateRect(w, nullptr, TRUE);
+    w32InvalidateSeeThrough(w, nullptr);
     w32ScrollersInvalidate(handle);
     UpdateWindow(w);  // the repaint happens before the call returns
 }
@@ -322,6 +353,7 @@ void JXWin32Driver::windowInvalidateRect(int32_t handle, int32_t x, int32_t y, i
     if (!win) return;
     RECT r{x, y, x + w, y + h};
     InvalidateRect(win, &r, TRUE);
+    w32InvalidateSeeThrough(win, &r);
     w32ScrollersInvalidate(handle);
     UpdateWindow(win);
 }
@@ -418,6 +450,7 @@ void JXWin32Driver::windowSetScroll(int32_t handle, int32_t x, int32_t y) {
     SetScrollPos(win, SB_VERT, y, TRUE);
     SetScrollPos(win, SB_HORZ, x, TRUE);
     InvalidateRect(win, nullptr, TRUE);
+    w32InvalidateSeeThrough(win, nullptr);
     UpdateWindow(win);
 }
 

@@ -152,6 +152,15 @@ JX_API void w32ValueChanged(HWND ctrl, int32_t value);
 // WM_CTLCOLORSTATIC / WM_CTLCOLORBTN of a control: the brush it fills its
 // background with.
 JX_API LRESULT w32CtlColor(HDC dc, HWND control);
+// The picture of a parent's content that its controls' backgrounds come from
+// during one paint: WM_PRINTCLIENT of the parent answered from it (true), or
+// left to the parent to draw (false: the picture itself is being drawn, or
+// cannot be had). Forgotten when the parent paints again.
+JX_API bool w32BackdropPrint(HWND parent, HDC dc);
+// The window's controls that show its content behind them, within r (all
+// when null), marked to be drawn again: the window clips its children.
+JX_API void w32InvalidateSeeThrough(HWND win, const RECT* r);
+JX_API void w32BackdropForget(HWND parent);
 JX_API void w32FieldSubclass(HWND c);
 JX_API int32_t w32FieldBand(HWND hwnd, int32_t* box);
 JX_API void w32FieldBands(HWND hwnd, HDC hdc);
@@ -331,6 +340,7 @@ public:
     int32_t menuPopUp(int32_t handle, const char* const* titles, const int32_t* flags, int32_t n, int32_t x,
                       int32_t y) override;
     void* fieldEditorNew(char* buf, int32_t cap) override;
+    int32_t editText(void* tree, int32_t obj, int32_t key, int32_t* caret, int32_t mode) override;
     void fieldEditorFree(void* ed) override;
     void structSetSpec(void* h, int32_t i, void* spec) override;
     void structFree(void* h) override;

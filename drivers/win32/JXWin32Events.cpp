@@ -14,6 +14,7 @@
 #include "toolkit/core/JXControl.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXView.h"
+#include "toolkit/core/JXWindow.h"
 
 // ---- process-wide state --------------------------------------------------------------------
 JXHookFn gW32PostedFn = nullptr;
@@ -60,6 +61,56 @@ bool editKeeps(HWND hwnd, WPARAM vk) {
     wchar_t name[16] = {};
     if (GetClassNameW(hwnd, name, 16) < 1) return false;
     return _wcsicmp(name, L"EDIT") == 0 || _wcsicmp(name, L"RICHEDIT50W") == 0;
+}
+
+// The node whose native control is hwnd or holds it, in window k's store; -1
+// when none.
+int32_t nodeOfControl(int32_t k, HWND top, HWND hwnd) {
+    JXNodeStore* s = k > 0 && k < W32_WINDOWS ? gW32TreeOf[k] : nullptr;
+    if (!s) return -1;
+    for (HWND w = hwnd; w && w != top; w = GetParent(w)) {
+        const int32_t node = GetDlgCtrlID(w) - W32_CTRL_ID_BASE;
+        if (node >= 0 && s->valid(node) && JXWin32Driver::nodeOf(s, node)->ctrl == w) return node;
+    }
+    return -1;
+}
+
+// Tab and Shift+Tab in a native control move the focus through the window's
+// key views as they do among the toolkit's own views: the control's view
+// becomes the first responder (the user may have clicked into the control),
+// then the key goes to the application as a Tab. A plain Tab in a rich text
+// view is text. False: the key is not such a Tab.
+bool tabFromControl(const MSG& msg, JXEvent* ev) {
+    if (msg.wParam != VK_TAB) return false;
+    HWND top = nullptr;
+    const int32_t k = w32TopHandle(msg.hwnd, &top);
+    if (!k || top == msg.hwnd) return false;
+    const bool shift = keyDown(VK_SHIFT), ctrl = keyDown(VK_CONTROL);
+    if (!shift && !ctrl && W32TextView::of(msg.hwnd)) return false;
+    const int32_t node = nodeOfControl(k, top, msg.hwnd);
+    if (gApp && node >= 0)
+        if (Ref<JXWindow> w = Ref<JXApplication>(gApp)->windowWithHandle(k))
+            if (Ref<JXView> v = w->viewAt(uint16_t(node)); v && v.get() != w->firstResponder() && v->acceptsFirstResponder())
+                w->makeFirstResponder(v.get());
+    ev->kind = JXEventKeyDown;
+    ev->key = JX_KEY_TAB;
+    ev->modifiers = uint16_t((ctrl ? JX_MOD_CTRL : 0) | (shift ? 1 : 0));
+    ev->handle = k;
+    return true;
+}
+
+// Over a view that takes typing and draws itself, the I-beam.
+bool textUnderPointer(HWND top) {
+    const int32_t k = w32HandleOf(top);
+    JXNodeStore* s = k > 0 ? gW32TreeOf[k] : nullptr;
+    if (!s || !gDriver) return false;
+    POINT p{0, 0};
+    GetCursorPos(&p);
+    ScreenToClient(top, &p);
+    const int32_t hit = gDriver->treeHitTest(s, 0, p.x, p.y);
+    if (!s->valid(hit)) return false;
+    const W32Node* n = JXWin32Driver::nodeOf(s, hit);
+    return !n->ctrl && (n->editable || n->kind == JXKindField || n->kind == JXKindTextView);
 }
 
 // Menu identifiers are title * 256 + item + 1.
@@ -165,6 +216,7 @@ void JXWin32Driver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
         case WM_KEYDOWN:
             // Return in a field's edit submits the field and is not passed on.
             if (msg.wParam == VK_RETURN && isEditClass(msg.hwnd) && w32FieldSubmit(msg.hwnd)) return;
+            if (tabFromControl(msg, ev)) return;
             // A menu shortcut runs before the window or child with the focus
             // sees the key, as the menu choice it stands for; never
             // translated, the key gives no character to run it again.
@@ -192,10 +244,26 @@ void JXWin32Driver::pumpMessages(int32_t timeoutMs, JXEvent* ev) {
 
 int32_t JXWin32Driver::isEditClass(HWND hwnd) { return editClass(hwnd) ? 1 : 0; }
 
+// A field that becomes the first responder takes the keyboard focus into its
+// edit; one that resigns it while its edit holds the focus gives it to the window.
+int32_t JXWin32Driver::editText(void* tree, int32_t obj, int32_t key, int32_t* caret, int32_t mode) {
+    const int32_t r = JXNodeStoreDriver::editText(tree, obj, key, caret, mode);
+    JXNodeStore* s = storeOf(tree);
+    if ((mode != JXEditBegin && mode != JXEditEnd) || !s || !s->valid(obj)) return r;
+    HWND c = nodeOf(s, obj)->ctrl;
+    if (!c || !IsWindow(c)) return r;
+    if (mode == JXEditBegin) {
+        if (IsWindowVisible(c) && IsWindowEnabled(c)) SetFocus(c);
+    } else if (HWND f = GetFocus(); f && (f == c || IsChild(c, f))) {
+        SetFocus(GetAncestor(c, GA_ROOT));
+    }
+    return r;
+}
+
 // ---- the top-level window procedure ------------------------------------------------------------
 namespace {
 void paintContent(HWND hwnd, HDC dc) {
-    auto* ud = reinterpret_cast<void*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    auto* ud = reinterpret_cast<void*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     SelectObject(dc, gW32Font);
     if (ud && gW32ContentFn) {
         RECT r;
@@ -257,6 +325,7 @@ LRESULT scrollWindow(HWND hwnd, int bar, int32_t value) {
     pos = value < 0 ? 0 : value > max ? max : value;
     SetScrollPos(hwnd, bar, pos, TRUE);
     InvalidateRect(hwnd, nullptr, TRUE);
+    w32InvalidateSeeThrough(hwnd, nullptr);
     UpdateWindow(hwnd);
     return 0;
 }
@@ -277,6 +346,7 @@ int32_t barStep(int32_t p, WPARAM wParam) {
 LRESULT CALLBACK JXWin32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_PRINTCLIENT: {
+            if (w32BackdropPrint(hwnd, reinterpret_cast<HDC>(wParam))) return 0;
             HDC saved = gW32CurHdc;
             gW32CurHdc = reinterpret_cast<HDC>(wParam);
             paintContent(hwnd, gW32CurHdc);
@@ -313,6 +383,7 @@ LRESULT CALLBACK JXWin32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
                 w32ScrollerDropWindow(k);
                 w32LineDropWindow(k);
                 w32TextViewDropWindow(k);
+                w32BackdropForget(hwnd);
                 gW32FocusChild[k] = nullptr;
                 gW32ClosePending[k] = false;
             }
@@ -362,10 +433,12 @@ LRESULT CALLBACK JXWin32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         }
         case WM_PAINT: {
             PAINTSTRUCT ps;
+            w32BackdropForget(hwnd);
             HDC dc = BeginPaint(hwnd, &ps);
             gW32CurHdc = dc;
             paintContent(hwnd, dc);
             EndPaint(hwnd, &ps);
+            w32BackdropForget(hwnd);  // a control asking while the content was drawn
             return 0;
         }
         case WM_CLOSE:
@@ -384,8 +457,16 @@ LRESULT CALLBACK JXWin32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == SC_CLOSE) {
                 // Not closed here: the pump turns the posted message into a Close event.
-                PostMessageA(hwnd, WM_CLOSE, 0, 0);
+                PostMessageW(hwnd, WM_CLOSE, 0, 0);
                 return 0;
+            }
+            break;
+        case WM_SETCURSOR:
+            // The window's own drawing: the class's arrow, the I-beam over
+            // text. Native children show their own.
+            if (reinterpret_cast<HWND>(wParam) == hwnd && LOWORD(lParam) == HTCLIENT) {
+                SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(textUnderPointer(hwnd) ? IDC_IBEAM : IDC_ARROW)));
+                return TRUE;
             }
             break;
         case WM_CTLCOLORSTATIC:
@@ -453,7 +534,7 @@ LRESULT CALLBACK JXWin32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         default:
             break;
     }
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
 // ---- shield and posted-work procedures ---------------------------------------------------------------
@@ -461,16 +542,16 @@ LRESULT CALLBACK JXWin32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 LRESULT CALLBACK JXShield32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_ERASEBKGND) return 1;
     if (msg == WM_LBUTTONDOWN) {
-        auto* peer = jxCast<JXView>(reinterpret_cast<Object*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)));
+        auto* peer = jxCast<JXView>(reinterpret_cast<Object*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)));
         HWND parent = GetParent(hwnd);
         if (peer && parent) {
             const JXRect r = peer->absoluteFrame();
             const int32_t x = r.x + w32Lo16(lParam), y = r.y + w32Hi16(lParam);
-            PostMessageA(parent, WM_LBUTTONDOWN, wParam, MAKELPARAM(x & 0xFFFF, y & 0xFFFF));
+            PostMessageW(parent, WM_LBUTTONDOWN, wParam, MAKELPARAM(x & 0xFFFF, y & 0xFFFF));
         }
         return 0;
     }
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
 LRESULT CALLBACK JXPosted32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -480,7 +561,7 @@ LRESULT CALLBACK JXPosted32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
         if (gW32PostedFn) gW32PostedFn();
         return 0;
     }
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
 // ---- posted work ---------------------------------------------------------------------------------------
@@ -491,7 +572,7 @@ void JXWin32Driver::wakeForPosted() {
     if (!gW32PostedWin) return;
     int32_t expected = 0;
     if (!gW32PostedQueued.compare_exchange_strong(expected, 1)) return;
-    if (!PostMessageA(gW32PostedWin, JX_W32_WM_POSTED, 0, 0)) gW32PostedQueued.store(0);
+    if (!PostMessageW(gW32PostedWin, JX_W32_WM_POSTED, 0, 0)) gW32PostedQueued.store(0);
 }
 
 // ---- drag tracking ----------------------------------------------------------------------------------------

@@ -36,8 +36,8 @@ HICON w32_app_icon_make(const uint8_t* data, int32_t w, int32_t h, int32_t forma
 
 void w32_app_icon_apply(HWND hwnd) {
     if (!gW32AppIcon || !hwnd) return;
-    SendMessageA(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(gW32AppIcon));
-    SendMessageA(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(gW32AppIcon));
+    SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(gW32AppIcon));
+    SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(gW32AppIcon));
 }
 
 DWORD_PTR w32SHGetFileInfoW(const wchar_t* path, DWORD attributes, void* info, UINT size, UINT flags) {
@@ -79,8 +79,8 @@ void JXWin32Driver::windowSetIcon(int32_t handle, const char* slice) {
     }
     if (!big) big = gW32AppIcon;
     if (!small) small = gW32AppIcon;
-    auto oldBig = reinterpret_cast<HICON>(SendMessageA(win, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big)));
-    auto oldSmall = reinterpret_cast<HICON>(SendMessageA(win, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small)));
+    auto oldBig = reinterpret_cast<HICON>(SendMessageW(win, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big)));
+    auto oldSmall = reinterpret_cast<HICON>(SendMessageW(win, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small)));
     if (oldBig && oldBig != big && oldBig != gW32AppIcon) w32DestroyIcon(oldBig);
     if (oldSmall && oldSmall != small && oldSmall != gW32AppIcon && oldSmall != oldBig) w32DestroyIcon(oldSmall);
 }

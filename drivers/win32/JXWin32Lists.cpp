@@ -428,7 +428,7 @@ void w32RowDrag(HWND src, bool isTree, const char* text, bool right, int32_t sx,
     const UINT release = right ? WM_RBUTTONUP : WM_LBUTTONUP;
     for (;;) {
         MSG msg;
-        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got <= 0) {
             quit = got == 0;
             quitCode = msg.wParam;
@@ -460,7 +460,7 @@ void w32RowDrag(HWND src, bool isTree, const char* text, bool right, int32_t sx,
         }
         if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) break;
         TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+        DispatchMessageW(&msg);
     }
     ReleaseCapture();
     if (isTree) SendMessageW(src, TVM_SELECTITEM, TVGN_DROPHILITE, 0);
@@ -492,8 +492,8 @@ Object* JXWin32Driver::outlineItemAt(int32_t handle, int32_t node, int32_t x, in
 
 // ---- drop indicator -----------------------------------------------------------------------------------
 LRESULT CALLBACK JXLine32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg != WM_PAINT) return DefWindowProcA(hwnd, msg, wParam, lParam);
-    const auto handle = int32_t(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (msg != WM_PAINT) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    const auto handle = int32_t(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
     RECT all{};
@@ -543,11 +543,11 @@ void JXWin32Driver::windowLine(int32_t handle, int32_t on, int32_t x0, int32_t y
     POINT o{0, 0};
     ClientToScreen(win, &o);
     if (!gW32LineClass) {
-        WNDCLASSA wc{};
+        WNDCLASSW wc{};
         wc.lpfnWndProc = JXLine32Proc;
         wc.hInstance = gW32Inst;
-        wc.lpszClassName = "JXLine32";
-        RegisterClassA(&wc);
+        wc.lpszClassName = L"JXLine32";
+        RegisterClassW(&wc);
         gW32LineClass = 1;
     }
     if (!gW32LineWin[handle]) {
@@ -555,7 +555,7 @@ void JXWin32Driver::windowLine(int32_t handle, int32_t on, int32_t x0, int32_t y
                             WS_POPUP, o.x, o.y, r.right, r.bottom, win, nullptr, gW32Inst, nullptr);
         if (!ov) return;
         SetLayeredWindowAttributes(ov, 0xFF00FF, 255, LWA_COLORKEY);
-        SetWindowLongPtrA(ov, GWLP_USERDATA, LONG_PTR(handle));
+        SetWindowLongPtrW(ov, GWLP_USERDATA, LONG_PTR(handle));
         gW32LineWin[handle] = ov;
     }
     HWND ov = gW32LineWin[handle];

@@ -266,17 +266,17 @@ void printChild(HWND c, HDC mem, int32_t wc, int32_t hc) {
     ClientToScreen(c, &o);
     const int32_t left = o.x - wr.left, top = o.y - wr.top;
     if (left == 0 && top == 0) {
-        SendMessageA(c, WM_PRINT, reinterpret_cast<WPARAM>(mem), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
+        SendMessageW(c, WM_PRINT, reinterpret_cast<WPARAM>(mem), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
         return;
     }
-    SendMessageA(c, WM_PRINT, reinterpret_cast<WPARAM>(mem), PRF_NONCLIENT | PRF_CHILDREN);
+    SendMessageW(c, WM_PRINT, reinterpret_cast<WPARAM>(mem), PRF_NONCLIENT | PRF_CHILDREN);
     const int saved = SaveDC(mem);
     SetViewportOrgEx(mem, left, top, nullptr);
     IntersectClipRect(mem, 0, 0, cr.right - cr.left, cr.bottom - cr.top);
-    SendMessageA(c, WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem), 0);
-    SendMessageA(c, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT);
+    SendMessageW(c, WM_ERASEBKGND, reinterpret_cast<WPARAM>(mem), 0);
+    SendMessageW(c, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT);
     RestoreDC(mem, saved);
-    if (!(GetWindowLongPtrA(c, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)) return;
+    if (!(GetWindowLongPtrW(c, GWL_EXSTYLE) & WS_EX_CLIENTEDGE)) return;
     if (w32FieldEdge(c, mem)) return;
     // Unthemed: the sunken edge of the classic look.
     RECT all{0, 0, wc, hc};
@@ -344,7 +344,7 @@ int32_t JXWin32Driver::windowSnapshot(int32_t handle, int32_t x, int32_t y, int3
     } else {
         RECT all{0, 0, cw, ch};
         FillRect(mem, &all, gW32FaceBrush);
-        auto* ud = reinterpret_cast<void*>(GetWindowLongPtrA(win, GWLP_USERDATA));
+        auto* ud = reinterpret_cast<void*>(GetWindowLongPtrW(win, GWLP_USERDATA));
         if (ud && gW32ContentFn) {
             HDC saved = gW32CurHdc;
             gW32CurHdc = mem;

@@ -22,7 +22,7 @@ namespace {
 
 // The container's scroll view, or null when its user data is anything else.
 JXScrollView* scrollPeerOf(HWND hwnd) {
-    return jxCast<JXScrollView>(reinterpret_cast<Object*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)));
+    return jxCast<JXScrollView>(reinterpret_cast<Object*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)));
 }
 
 void moveTo(HWND hwnd, int32_t pos) {
@@ -139,13 +139,15 @@ LRESULT CALLBACK JXScroll32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     switch (msg) {
         case WM_PAINT: {
             PAINTSTRUCT ps;
+            w32BackdropForget(hwnd);
             HDC dc = BeginPaint(hwnd, &ps);
             w32ScrollPaint(hwnd, dc);
             EndPaint(hwnd, &ps);
+            w32BackdropForget(hwnd);
             return 0;
         }
         case WM_PRINTCLIENT:
-            w32ScrollPaint(hwnd, reinterpret_cast<HDC>(wParam));
+            if (!w32BackdropPrint(hwnd, reinterpret_cast<HDC>(wParam))) w32ScrollPaint(hwnd, reinterpret_cast<HDC>(wParam));
             return 0;
         // What the document's controls tell their parent is the top-level
         // window's business, as for controls outside a container.
@@ -156,9 +158,9 @@ LRESULT CALLBACK JXScroll32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
         case WM_CTLCOLORBTN:
         case WM_CTLCOLOREDIT:
             if (HWND top = GetAncestor(hwnd, GA_ROOT); top && top != hwnd) return SendMessageW(top, msg, wParam, lParam);
-            return DefWindowProcA(hwnd, msg, wParam, lParam);
+            return DefWindowProcW(hwnd, msg, wParam, lParam);
         case WM_NCPAINT: {
-            const LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
+            const LRESULT r = DefWindowProcW(hwnd, msg, wParam, lParam);
             w32ScrollReframe(hwnd);
             return r;
         }
@@ -200,13 +202,13 @@ LRESULT CALLBACK JXScroll32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
             if (sv && parent) {
                 const JXRect abs = sv->absoluteFrame();
                 const int32_t x = abs.x + w32Lo16(lParam), y = abs.y + w32Hi16(lParam);
-                PostMessageA(parent, WM_LBUTTONDOWN, wParam, LPARAM((y << 16) | (x & 0xFFFF)));
+                PostMessageW(parent, WM_LBUTTONDOWN, wParam, LPARAM((y << 16) | (x & 0xFFFF)));
                 InvalidateRect(hwnd, nullptr, TRUE);
             }
             return 0;
         }
         default:
-            return DefWindowProcA(hwnd, msg, wParam, lParam);
+            return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 }
 
@@ -227,7 +229,7 @@ bool JXWin32Driver::realizeScroll(JXNodeStore* s, int32_t handle, int32_t i, int
         n->ctrl = w32Create(0, "JXScroll32", "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_CLIPCHILDREN, ax, ay, aw, ah, parent,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(i + W32_CTRL_ID_BASE)), gW32Inst, nullptr);
         if (!n->ctrl) return false;
-        SetWindowLongPtrA(n->ctrl, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(sv));
+        SetWindowLongPtrW(n->ctrl, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(sv));
         SendMessageW(n->ctrl, WM_SETFONT, reinterpret_cast<WPARAM>(gW32Font), TRUE);
         w32ScrollerAdd(n->ctrl, handle);
         w32ScrollRange(n->ctrl, contentH, ah);

@@ -403,10 +403,10 @@ int32_t JXWin32Driver::listDir(const char* path, char* out, int32_t outCap) {
         if (std::wcscmp(fd.cFileName, L".") == 0 || std::wcscmp(fd.cFileName, L"..") == 0) continue;
         if (at >= outCap - 300) continue;
         const bool isDir = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        char size[16];
-        std::snprintf(size, sizeof size, "%lu", isDir ? 0ul : static_cast<unsigned long>(fd.nFileSizeLow));
+        // Both halves of the size: files of 4 GiB and more are common.
+        const uint64_t size = isDir ? 0 : uint64_t(fd.nFileSizeHigh) << 32 | fd.nFileSizeLow;
         const std::string line =
-            std::string(isDir ? "d" : "f") + "\t" + size + "\t" + w32ToUtf8(fd.cFileName, -1) + "\n";
+            std::string(isDir ? "d" : "f") + "\t" + std::to_string(size) + "\t" + w32ToUtf8(fd.cFileName, -1) + "\n";
         if (at + int32_t(line.size()) + 1 > outCap) continue;
         std::memcpy(out + at, line.data(), line.size());
         at += int32_t(line.size());

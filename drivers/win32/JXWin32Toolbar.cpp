@@ -18,6 +18,15 @@ HIMAGELIST gW32TbImages = nullptr;
 namespace {
 constexpr int32_t kBuiltinIcons = 25;
 constexpr int32_t kLabelUnits = 127;
+
+// The image list calls of the common controls the toolbars are made from:
+// looked up at run time under the activation context boot made active, as
+// InitCommonControlsEx was. A static import binds version 5 in a program
+// without a manifest, whose lists a version 6 toolbar cannot draw.
+template <class Fn>
+Fn imageListFn(const char* name) {
+    return w32SystemFn<Fn>("comctl32.dll", name);
+}
 }  // namespace
 
 // ---- the control and its buttons ------------------------------------------------------------------
@@ -67,7 +76,9 @@ void JXWin32Driver::w32ToolbarAddSep(HWND tb) {
 // ---- pictures ------------------------------------------------------------------------------------------
 HIMAGELIST JXWin32Driver::w32IconList() {
     if (gW32TbImages) return gW32TbImages;
-    HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR32, 32, 8);
+    using CreateFn = HIMAGELIST(WINAPI*)(int, int, UINT, int, int);
+    static const CreateFn create = imageListFn<CreateFn>("ImageList_Create");
+    HIMAGELIST list = create ? create(16, 16, ILC_COLOR32, 32, 8) : nullptr;
     if (!list) return nullptr;
     for (int32_t k = 0; k < kBuiltinIcons; ++k) w32AddPicture(list, JXIcon::nameAt(k), nullptr);
     gW32TbImages = list;
@@ -84,7 +95,9 @@ int32_t JXWin32Driver::w32AddPicture(HIMAGELIST himl, const char* icon, JXImage*
         HGDIOBJ old = SelectObject(mem, bm);
         w32DrawPicture(mem, icon, img);
         SelectObject(mem, old);
-        index = ImageList_Add(himl, bm, nullptr);
+        using AddFn = int(WINAPI*)(HIMAGELIST, HBITMAP, HBITMAP);
+        static const AddFn add = imageListFn<AddFn>("ImageList_Add");
+        index = add ? add(himl, bm, nullptr) : -1;
     }
     if (bm) DeleteObject(bm);
     if (mem) DeleteDC(mem);

@@ -533,6 +533,102 @@ TEST_F(W32ControlsTest, TogglesAndSlidersShowTheViewBeneathThem) {
     }
 }
 
+// Every control of a repaint reads the colour beneath it from one drawing of
+// the window's content, however many there are (each drew the whole window
+// again, twice); the next paint of new content shows through at once.
+TEST_F(W32ControlsTest, ControlsOfARepaintShareOneDrawingOfTheWindow) {
+    int32_t draws = 0;
+    COLORREF fill = RGB(250, 240, 200);
+    w32TestPaint() = [&] {
+        ++draws;
+        Ref<JXGraphics> g = d->beginViewDraw(0, 0, 400, 300);
+        g->fillRectRGB(JXRect{0, 0, 400, 300}, GetRValue(fill), GetGValue(fill), GetBValue(fill));
+    };
+    std::vector<Ref<JXCheckbox>> boxes;
+    auto repaint = [&] {
+        draws = 0;
+        RedrawWindow(hwnd(win), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        return draws;
+    };
+    for (const int32_t n : {0, 10, 40}) {
+        SCOPED_TRACE(std::to_string(n) + " check boxes");
+        while (int32_t(boxes.size()) < n) {
+            const int32_t k = int32_t(boxes.size());
+            boxes.push_back(add<JXCheckbox>(JXRect{int16_t(10 + (k % 4) * 95), int16_t(10 + (k / 4) * 28), 90, 24}));
+        }
+        realize();
+        drain();
+        ASSERT_TRUE(n == 0 || ctrl(boxes.back().get()));
+        EXPECT_GE(repaint(), 1);
+        EXPECT_LE(repaint(), 2) << "the window's own paint and one drawing for its controls";
+    }
+    HWND c = ctrl(boxes.front().get());
+    const auto beneath = [&] {
+        HDC dc = GetDC(c);
+        const COLORREF v = GetPixel(dc, 85, 12);  // right of the label, inside the box
+        ReleaseDC(c, dc);
+        return v;
+    };
+    EXPECT_EQ(beneath(), fill);
+    fill = RGB(20, 60, 200);
+    d->windowInvalidate(win);
+    RedrawWindow(hwnd(win), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    EXPECT_EQ(beneath(), fill);
+}
+
+// Paints a control receives, counted by a subclass of its window.
+LRESULT CALLBACK countPaints(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR count) {
+    if (msg == WM_PAINT) ++*reinterpret_cast<int*>(count);
+    return DefSubclassProc(h, msg, wp, lp);
+}
+
+// A repaint of the window's content leaves its native controls alone (each
+// was erased and drawn again), but for those that show the content behind
+// them, which show the new content.
+TEST_F(W32ControlsTest, RepaintingTheContentRedrawsOnlySeeThroughControls) {
+    COLORREF fill = RGB(250, 240, 200);
+    w32TestPaint() = [&] {
+        Ref<JXGraphics> g = d->beginViewDraw(0, 0, 400, 300);
+        g->fillRectRGB(JXRect{0, 0, 400, 300}, GetRValue(fill), GetGValue(fill), GetBValue(fill));
+    };
+    auto field = add<JXTextField>(JXRect{10, 10, 160, 24});
+    auto push = add<JXButton>(JXRect{10, 50, 100, 24});
+    auto box = add<JXCheckbox>(JXRect{200, 10, 160, 24});
+    push->setTitle("Go");
+    realize();
+    drain();
+    int paints[3] = {};
+    HWND controls[3] = {ctrl(field.get()), ctrl(push.get()), ctrl(box.get())};
+    for (int k = 0; k < 3; ++k)
+        ASSERT_TRUE(SetWindowSubclass(controls[k], countPaints, 1, reinterpret_cast<DWORD_PTR>(&paints[k])));
+    const struct {
+        const char* what;
+        std::function<void()> repaint;
+        int boxPaints;
+    } rows[] = {
+        {"whole window", [&] { d->windowInvalidate(win); }, 1},
+        {"area under the box", [&] { d->windowInvalidateRect(win, 190, 0, 200, 60); }, 1},
+        {"area away from the box", [&] { d->windowInvalidateRect(win, 0, 150, 400, 100); }, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        drain();
+        paints[0] = paints[1] = paints[2] = 0;
+        r.repaint();
+        drain();
+        EXPECT_EQ(paints[0], 0) << "field drawn again";
+        EXPECT_EQ(paints[1], 0) << "button drawn again";
+        EXPECT_EQ(paints[2], r.boxPaints);
+    }
+    fill = RGB(20, 60, 200);
+    d->windowInvalidate(win);
+    drain();
+    HDC dc = GetDC(controls[2]);
+    EXPECT_EQ(GetPixel(dc, 150, 12), fill) << "the box shows the new content";
+    ReleaseDC(controls[2], dc);
+    for (HWND c : controls) RemoveWindowSubclass(c, countPaints, 1);
+}
+
 // ---- placement --------------------------------------------------------------------------------------------
 TEST_F(W32ControlsTest, ControlsArePlacedPerKind) {
     auto stepper = add<JXStepper>(JXRect{100, 10, 40, 30});

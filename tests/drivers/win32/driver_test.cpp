@@ -5,6 +5,7 @@
 // point · minimum size.
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 
 #include "foundation/String.h"
@@ -157,13 +158,21 @@ TEST_F(W32DriverTest, TitlesComposeTheModifiedMarkAndTheDocumentName) {
         if (s.modified >= 0) d->windowSetModified(win, s.modified == 1);
         EXPECT_EQ(nativeTitle(hwnd(win)), s.shown);
     }
-    // Text outside the code page is stored and shown as Unicode; an ANSI
-    // window answers GetWindowTextW through the code page, so read what it holds.
-    d->windowSetTitle(win, "caf\xc3\xa9 \xe2\x9c\x93");
+    // Text outside the code page reads back as it was given, through the
+    // calls every other program uses (GetWindowTextW sends WM_GETTEXT).
     d->windowSetModified(win, false);
-    wchar_t stored[64] = {};
-    InternalGetWindowText(hwnd(win), stored, 64);
-    EXPECT_EQ(std::wstring(stored), std::wstring(L"caf\u00e9 \u2713 - a.txt"));
+    d->windowSetSubtitle(win, "");
+    for (const char* title : {"caf\xc3\xa9 \xe2\x9c\x93", "Notes \xf0\x9f\x93\x9d \xe6\x97\xa5\xe6\x9c\xac",
+                              "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d"}) {
+        SCOPED_TRACE(title);
+        d->windowSetTitle(win, title);
+        wchar_t want[64] = {};
+        MultiByteToWideChar(CP_UTF8, 0, title, -1, want, 64);
+        wchar_t got[64] = {};
+        EXPECT_EQ(GetWindowTextW(hwnd(win), got, 64), int(std::wcslen(want)));
+        EXPECT_EQ(std::wstring(got), std::wstring(want));
+        EXPECT_EQ(GetWindowTextLengthW(hwnd(win)), int(std::wcslen(want)));
+    }
     // Handles outside the table are ignored.
     for (int32_t bad : {0, 64, -1}) {
         d->windowSetTitle(bad, "x");

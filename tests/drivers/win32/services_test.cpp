@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <winioctl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -577,6 +578,39 @@ TEST_F(W32ServicesTest, ListingLinesAndTheReserve) {
     // A folder that is not there.
     EXPECT_EQ(d->listDir((path + "\\missing").c_str(), out.data(), int32_t(out.size())), -1);
     EXPECT_EQ(out[0], 0);
+}
+
+// Sizes past 32 bits are listed whole (sparse files: no disk space is used).
+TEST_F(W32ServicesTest, ListingShowsSizesOfFourGigabytesAndMore) {
+    const std::wstring dir = root + L"\\big";
+    ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+    const struct {
+        const wchar_t* name;
+        uint64_t size;
+    } files[] = {
+        {L"under.bin", 0xFFFFFFFFull},
+        {L"four.bin", 0x100000000ull},
+        {L"five.bin", 5ull * 1024 * 1024 * 1024 + 7},
+    };
+    std::set<std::string> want;
+    for (const auto& f : files) {
+        const std::wstring path = dir + L"\\" + f.name;
+        HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        DWORD got = 0;
+        DeviceIoControl(h, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &got, nullptr);
+        LARGE_INTEGER end;
+        end.QuadPart = LONGLONG(f.size);
+        const bool sized = SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+        CloseHandle(h);
+        ASSERT_TRUE(sized) << utf8(f.name);
+        want.insert("f\t" + std::to_string(f.size) + "\t" + utf8(f.name));
+    }
+    std::vector<char> out(4096);
+    EXPECT_EQ(d->listDir(utf8(dir).c_str(), out.data(), int32_t(out.size())), 3);
+    EXPECT_EQ(lines(out.data()), want);
+    for (const auto& f : files) DeleteFileW((dir + L"\\" + f.name).c_str());
+    RemoveDirectoryW(dir.c_str());
 }
 
 // Rename and copy replace an existing file (the panel asks first); a folder

@@ -18,6 +18,7 @@
 #include "drivers/win32/JXWin32Services.h"
 #include "foundation/String.h"
 #include "support/TestText.h"
+#include "support/win32/W32Input.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXMenu.h"
 #include "toolkit/core/JXView.h"
@@ -66,37 +67,27 @@ struct NoteTitles : Object, JXTableDataSource {
     const char* valueForCell(JXTableView*, int32_t row, int32_t) override { return titles[size_t(row)].c_str(); }
 };
 
-// Real key presses, as the keyboard sends them to the window with the focus.
-void notesKeys(const std::vector<INPUT>& in) { SendInput(UINT(in.size()), const_cast<INPUT*>(in.data()), sizeof(INPUT)); }
-INPUT notesKey(WORD vk, bool up, wchar_t unit = 0) {
-    INPUT i{};
-    i.type = INPUT_KEYBOARD;
-    i.ki.wVk = unit ? 0 : vk;
-    i.ki.wScan = unit;
-    i.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (unit ? KEYEVENTF_UNICODE : 0);
-    return i;
-}
 void notesCtrlKey(WORD vk, bool shift = false) {
-    std::vector<INPUT> in{notesKey(VK_CONTROL, false)};
-    if (shift) in.push_back(notesKey(VK_SHIFT, false));
-    in.push_back(notesKey(vk, false));
-    in.push_back(notesKey(vk, true));
-    if (shift) in.push_back(notesKey(VK_SHIFT, true));
-    in.push_back(notesKey(VK_CONTROL, true));
-    notesKeys(in);
+    std::vector<INPUT> in{w32KeyInput(VK_CONTROL, false)};
+    if (shift) in.push_back(w32KeyInput(VK_SHIFT, false));
+    in.push_back(w32KeyInput(vk, false));
+    in.push_back(w32KeyInput(vk, true));
+    if (shift) in.push_back(w32KeyInput(VK_SHIFT, true));
+    in.push_back(w32KeyInput(VK_CONTROL, true));
+    w32SendKeys(in);
 }
 void notesType(const char* text) {
     std::vector<INPUT> in;
     for (const char* p = text; *p; ++p) {
         if (*p == '\n') {
-            in.push_back(notesKey(VK_RETURN, false));
-            in.push_back(notesKey(VK_RETURN, true));
+            in.push_back(w32KeyInput(VK_RETURN, false));
+            in.push_back(w32KeyInput(VK_RETURN, true));
         } else {
-            in.push_back(notesKey(0, false, wchar_t(*p)));
-            in.push_back(notesKey(0, true, wchar_t(*p)));
+            in.push_back(w32KeyInput(0, false, wchar_t(*p)));
+            in.push_back(w32KeyInput(0, true, wchar_t(*p)));
         }
     }
-    notesKeys(in);
+    w32SendKeys(in);
 }
 
 class NotesApp : public JXApplicationDelegate {

@@ -1,10 +1,12 @@
-// Real keyboard input (SendInput) into the Windows driver's windows under
-// Wine, judged where the user looks: the screen read back from the display,
-// the rich text view's scroll position, the window with the keyboard focus.
-// The input goes to whichever window has the focus on the shared display, so
-// this suite runs alone (see tests/CMakeLists.txt).
+// Real keyboard and pointer input (SendInput) into the Windows driver's
+// windows under Wine, judged where the user looks: the screen read back from
+// the display, the rich text view's scroll position, the window with the
+// keyboard focus, the pointer's shape. The input goes to whichever window has
+// the focus on the shared display, so this suite runs alone (see
+// tests/CMakeLists.txt).
 //
-// Sections: fixture · rich text views.
+// Sections: fixture · rich text views · the pointer's shape · Tab between
+// controls · characters beyond ASCII.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -17,36 +19,36 @@
 #include "foundation/Range.h"
 #include "foundation/String.h"
 #include "support/win32/W32Fixture.h"
+#include "support/win32/W32Input.h"
+#include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXViewTree.h"
+#include "toolkit/core/JXWindow.h"
 #include "toolkit/text/AttributedString.h"
+#include "toolkit/text/JXTextField.h"
 #include "toolkit/text/JXTextView.h"
 
 namespace {
 
 // ---- fixture ------------------------------------------------------------------------------------
-INPUT keyInput(WORD vk, bool up, wchar_t unit = 0) {
-    INPUT i{};
-    i.type = INPUT_KEYBOARD;
-    i.ki.wVk = unit ? 0 : vk;
-    i.ki.wScan = unit;
-    i.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (unit ? KEYEVENTF_UNICODE : 0);
-    return i;
-}
-
-// Presses and releases, as the keyboard sends them to the window with the focus.
-void sendKeys(const std::vector<INPUT>& in) {
-    SendInput(UINT(in.size()), const_cast<INPUT*>(in.data()), sizeof(INPUT));
-}
-
 // Every UTF-16 unit of the text typed as a key of its own.
 void typeUnits(const std::wstring& text) {
     std::vector<INPUT> in;
     for (wchar_t u : text) {
-        in.push_back(keyInput(0, false, u));
-        in.push_back(keyInput(0, true, u));
+        in.push_back(w32KeyInput(0, false, u));
+        in.push_back(w32KeyInput(0, true, u));
     }
-    sendKeys(in);
+    w32SendKeys(in);
+}
+
+// The real pointer moved to a point of the screen.
+void movePointer(POINT screen) {
+    INPUT i{};
+    i.type = INPUT_MOUSE;
+    i.mi.dx = LONG(screen.x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1));
+    i.mi.dy = LONG(screen.y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1));
+    i.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &i, sizeof i);
 }
 
 // The colours the display shows over a screen rectangle, read from the
@@ -98,9 +100,29 @@ protected:
     }
     void TearDown() override {
         SetKeyboardState(savedKeys);
+        if (window) {
+            app->closeWindow(window);
+            gApp = savedApp;
+        }
+        window = nullptr;
+        app = nullptr;
         root = nullptr;
         tree = nullptr;
         W32Fixture::TearDown();
+    }
+    // The tree shown by a toolkit window of an application, as a program
+    // runs it (key events reach the views through the application).
+    void openApplicationWindow() {
+        win = 0;
+        savedApp = gApp;
+        app = make<JXApplication>();
+        gApp = app;
+        window = make<JXWindow>();
+        window->openWithTree("Typing", JXRect{40, 40, 400, 300}, tree);
+        ASSERT_TRUE(window->isOpen());
+        app->addWindow(window);
+        window->displayAll();
+        win = window->handle();
     }
     template <class V>
     Ref<V> add(JXRect frame) {
@@ -119,6 +141,7 @@ protected:
         for (int k = 0; k < 400; ++k) {
             if (done()) return true;
             d->nextEvent(20, ev.get());
+            if (app && ev->kind != JXEventNone) app->dispatchEvent(ev.get());
         }
         return done();
     }
@@ -135,6 +158,8 @@ protected:
     int32_t win = 0;
     Ref<JXViewTree> tree;
     Ref<JXView> root;
+    Ref<JXApplication> app, savedApp;
+    Ref<JXWindow> window;
     BYTE savedKeys[256] = {};
 };
 
@@ -192,6 +217,118 @@ TEST_F(W32TypingTest, TypingKeepsTheRichTextViewScrolled) {
         ASSERT_TRUE(turnsUntil([&] { return text(view.get()).size() == before.size() + 1; }));
         EXPECT_EQ(SendMessageW(c, EM_GETFIRSTVISIBLELINE, 0, 0), r.top);
     }
+}
+
+// ---- the pointer's shape -------------------------------------------------------------------------
+// Moving from a field onto the window's own drawing shows the arrow again (the
+// field's I-beam stayed); the window's own text shows the I-beam.
+TEST_F(W32TypingTest, PointerShapeFollowsWhatIsUnderIt) {
+    auto field = add<JXTextField>(JXRect{10, 10, 200, 24});
+    auto drawn = add<JXView>(JXRect{10, 60, 200, 60});
+    auto typed = add<JXView>(JXRect{10, 140, 200, 60});  // a view that edits text itself
+    tree->setEditableOf(typed->index(), true);
+    ASSERT_TRUE(realize(field.get()));
+    const HCURSOR arrow = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    const HCURSOR beam = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_IBEAM));
+    const struct {
+        const char* what;
+        POINT at;  // in the window's content
+        HCURSOR shape;
+    } rows[] = {
+        {"field", {100, 22}, beam},
+        {"drawn view after the field", {100, 90}, arrow},
+        {"view that takes typing", {100, 170}, beam},
+        {"bare window", {300, 250}, arrow},
+        {"field again", {50, 20}, beam},
+        {"bare window after the field", {300, 40}, arrow},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        POINT p = r.at;
+        ClientToScreen(hwnd(win), &p);
+        movePointer(p);
+        EXPECT_TRUE(turnsUntil([&] { return GetCursor() == r.shape; }))
+            << "shape " << GetCursor() << ", arrow " << arrow << ", I-beam " << beam;
+    }
+}
+
+// ---- Tab between controls -------------------------------------------------------------------------
+// Tab and Shift+Tab move the keyboard focus through the window's fields in
+// the order of their views, around at either end; a plain Tab in a rich text
+// view is text.
+TEST_F(W32TypingTest, TabMovesThroughTheControls) {
+    auto first = add<JXTextField>(JXRect{10, 10, 150, 24});
+    auto second = add<JXTextField>(JXRect{10, 44, 150, 24});
+    auto notes = add<JXTextView>(JXRect{170, 10, 200, 120});
+    auto third = add<JXTextField>(JXRect{10, 78, 150, 24});
+    openApplicationWindow();
+    HWND f1 = controlOf(tree->objects(), first->index()), f2 = controlOf(tree->objects(), second->index());
+    HWND f3 = controlOf(tree->objects(), third->index()), rich = controlOf(tree->objects(), notes->index());
+    ASSERT_TRUE(f1 && f2 && f3 && rich);
+    focus(f1);
+    const struct {
+        const char* what;
+        bool shift;
+        HWND focus;
+    } rows[] = {
+        {"Tab", false, f2},       {"Tab past the text view", false, f3}, {"Tab at the end", false, f1},
+        {"Shift+Tab", true, f3},  {"Shift+Tab", true, f2},               {"Shift+Tab", true, f1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<INPUT> in;
+        if (r.shift) in.push_back(w32KeyInput(VK_SHIFT, false));
+        in.push_back(w32KeyInput(VK_TAB, false));
+        in.push_back(w32KeyInput(VK_TAB, true));
+        if (r.shift) in.push_back(w32KeyInput(VK_SHIFT, true));
+        w32SendKeys(in);
+        EXPECT_TRUE(turnsUntil([&] { return GetFocus() == r.focus; }));
+        // The key went no further: no field holds a tab.
+        EXPECT_STREQ(first->text(), "");
+        EXPECT_STREQ(second->text(), "");
+        EXPECT_STREQ(third->text(), "");
+    }
+    // Typing goes where the focus went.
+    typeUnits(L"x");
+    EXPECT_TRUE(turnsUntil([&] { return std::string(first->text()) == "x"; }));
+    focus(rich);
+    w32SendKeys({w32KeyInput(VK_TAB, false), w32KeyInput(VK_TAB, true)});
+    EXPECT_TRUE(turnsUntil([&] { return text(notes.get()) == "\t"; })) << text(notes.get());
+    EXPECT_EQ(GetFocus(), rich);
+}
+
+// ---- characters beyond ASCII ------------------------------------------------------------------------
+class KeyLog : public JXView {
+public:
+    std::vector<uint16_t> keys;
+    bool acceptsFirstResponder() override { return true; }
+    void keyDown(JXEvent* e) override { keys.push_back(e->key); }
+};
+
+// Typed characters arrive whole: in UTF-8 in the native field and text view,
+// surrogate pairs included, and at the window's own views as their one-byte
+// key codes (a character without one gives no key at all, rather than a
+// wrong one).
+TEST_F(W32TypingTest, CharactersBeyondAsciiArriveWhole) {
+    auto field = add<JXTextField>(JXRect{10, 10, 200, 24});
+    auto notes = add<JXTextView>(JXRect{10, 44, 300, 100});
+    auto log = add<KeyLog>(JXRect{10, 160, 300, 100});
+    openApplicationWindow();
+    HWND edit = controlOf(tree->objects(), field->index()), rich = controlOf(tree->objects(), notes->index());
+    ASSERT_TRUE(edit && rich);
+    const std::wstring typed = L"\u00e9\u65e5\U0001F4DD!";  // é 日 📝 !
+    const std::string utf8 = "\xc3\xa9\xe6\x97\xa5\xf0\x9f\x93\x9d!";
+    focus(edit);
+    typeUnits(typed);
+    EXPECT_TRUE(turnsUntil([&] { return std::string(field->text()) == utf8; })) << field->text();
+    focus(rich);
+    typeUnits(typed);
+    EXPECT_TRUE(turnsUntil([&] { return text(notes.get()) == utf8; })) << text(notes.get());
+    window->makeFirstResponder(log.get());
+    focus(hwnd(win));
+    typeUnits(typed);
+    EXPECT_TRUE(turnsUntil([&] { return !log->keys.empty() && log->keys.back() == '!'; }));
+    EXPECT_EQ(log->keys, (std::vector<uint16_t>{0xE9, '!'}));
 }
 
 }  // namespace
