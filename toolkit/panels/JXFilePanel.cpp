@@ -207,7 +207,7 @@ std::string resolvePath(const char* dir, const char* typed, bool* namesFolder) {
 
 // Splits a whole path into its folder and last name ("/a" into "/" and "a";
 // a root alone into itself and "").
-void splitPath(const std::string& path, std::string* parent, std::string* leaf) {
+void splitParentAndLeaf(const std::string& path, std::string* parent, std::string* leaf) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) {
         *parent = ".";
@@ -718,7 +718,7 @@ void JXFilePanel::onSave() {
     bool namesFolder = false;
     const std::string path = typedPath(name->cString(), &namesFolder);
     std::string parent, leaf;
-    splitPath(path, &parent, &leaf);
+    splitParentAndLeaf(path, &parent, &leaf);
     const int32_t there = leaf.empty() ? kEntryFolder : entryIn(parent.c_str(), leaf.c_str());
     if (there == kEntryTooLong) {
         tellTooLong(name->cString());
@@ -836,7 +836,7 @@ void JXFilePanel::transfer(int32_t (JXViewDriver::*op)(const char*, const char*)
         // Whatever already has the target's name is asked about first; a
         // folder is never replaced by a file.
         std::string parent, leaf;
-        splitPath(dst, &parent, &leaf);
+        splitParentAndLeaf(dst, &parent, &leaf);
         const int32_t there = leaf.empty() ? kEntryFolder : entryIn(parent.c_str(), leaf.c_str());
         if (there == kEntryTooLong) {
             tellTooLong(name->cString());
