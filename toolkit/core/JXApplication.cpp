@@ -165,10 +165,20 @@ bool JXApplication::setIconPixels(const uint8_t* data, int32_t w, int32_t h, int
 }
 
 // ---- modal sessions --------------------------------------------------------------------------------
-void JXApplication::beginModal(JXWindow* w, const Bound<void()>& cancel) { modal_.push_back(Modal{w, cancel}); }
+void JXApplication::beginModal(JXWindow* w, const Bound<void()>& cancel) {
+    const int32_t handle = w && w->isOpen() ? w->handle() : 0;
+    // The session serves the window the user was working in.
+    JXWindow* key = keyWindow_.get();
+    const int32_t owner = key && key->isOpen() && key->handle() != handle ? key->handle() : 0;
+    modal_.push_back(Modal{w, cancel, handle, owner});
+    if (jxDriverProvides(JXOpModalBegin)) gDriver->modalBegin(handle, owner);
+}
 
 void JXApplication::endModal() {
-    if (!modal_.empty()) modal_.pop_back();
+    if (modal_.empty()) return;
+    const Modal m = modal_.back();
+    modal_.pop_back();
+    if (jxDriverProvides(JXOpModalEnd)) gDriver->modalEnd(m.handle, m.owner);
 }
 
 bool JXApplication::isCancelKey(const JXEvent* e) {

@@ -116,6 +116,8 @@ private:
     struct Modal {
         Weak<JXWindow> win;
         Bound<void()> cancel;
+        int32_t handle = 0;  // what the driver was told, for its modalEnd
+        int32_t owner = 0;
     };
     std::vector<Modal> modal_;
 

@@ -1,5 +1,5 @@
 // JXViewDriver: the driver contract. Everything that touches the platform goes
-// through the one installed driver, `gDriver`. The contract has 145 operations
+// through the one installed driver, `gDriver`. The contract has 147 operations
 // in a fixed order; each is declared below with its number. The other way
 // round, the native* operations a driver calls on the controls and views it
 // mirrors are listed in docs/driver-peers.md.
@@ -10,7 +10,8 @@
 // drawing hooks 93-97, native scrolling 98-100, OpenGL 101-110, hooks 111-114,
 // realizeTree 115, field editing 116-121, menu bar 122-126, alert 127, events
 // and loop 128-140, device 141-142, optional native text view changes
-// 143-144) · gDriver and optional-operation calls.
+// 143-144, optional modal sessions 145-146) · gDriver and optional-operation
+// calls.
 #pragma once
 
 #include <cstdint>
@@ -130,17 +131,18 @@ enum JXDriverOp : int32_t {
     JXOpRequestStop, JXOpSetHeadless, JXOpStopAfterMs, JXOpRunLoop = 140,
     JXOpFormFactorClass = 141, JXOpOrientation = 142,
     JXOpTextViewTakeChange = 143, JXOpTextViewReadRange = 144,
-    JXOpCount = 145,
+    JXOpModalBegin = 145, JXOpModalEnd = 146,
+    JXOpCount = 147,
 };
 static_assert(JXOpSetTurnHook == 111 && JXOpEditText == 121 && JXOpMenuEnable == 126);
 static_assert(JXOpDriverOwnsRunLoop == 135 && JXOpStructSetEditable == 89 && JXOpGlReadFrame == 109);
 
 // Optional operations are 20..34 (bits 0..14 of a driver's optional mask,
-// bit op - 20) and 143..144 (bits 15 and 16).
+// bit op - 20) and 143..146 (bits 15 to 18).
 constexpr int32_t JX_FIRST_OPTIONAL_OP = JXOpWindowSetMinSize;
 constexpr int32_t JX_LAST_OPTIONAL_OP = JXOpTextViewSetLook;
 constexpr int32_t JX_FIRST_LATE_OPTIONAL_OP = JXOpTextViewTakeChange;
-constexpr int32_t JX_LAST_LATE_OPTIONAL_OP = JXOpTextViewReadRange;
+constexpr int32_t JX_LAST_LATE_OPTIONAL_OP = JXOpModalEnd;
 constexpr bool jxIsOptionalOp(int32_t op) {
     return (op >= JX_FIRST_OPTIONAL_OP && op <= JX_LAST_OPTIONAL_OP) ||
            (op >= JX_FIRST_LATE_OPTIONAL_OP && op <= JX_LAST_LATE_OPTIONAL_OP);
@@ -157,7 +159,7 @@ static_assert(jxOptionalBit(JXOpTextViewSetLook) == 1u << 14 && jxOptionalBit(JX
 // ---- JXViewDriver ------------------------------------------------------------------------
 // Texts are zero-terminated UTF-8, borrowed for the call (a driver copies what
 // it keeps). Required operations are pure; an optional operation (20-34,
-// 143-144) has a neutral body and counts as provided only when the driver's
+// 143-146) has a neutral body and counts as provided only when the driver's
 // optional mask has its bit, which callers may test (jxDriverProvides) first.
 // The neutral bodies below keep their parameter names, which document the
 // contract; applications build with -Wextra, so silence the unused ones here.
@@ -393,6 +395,17 @@ public:
                                                int32_t cap, int32_t* runs, int32_t maxRuns) {
         return -1;
     }
+
+    // ---- 145-146: modal sessions (optional) ----
+    // A modal session of the application begins: `handle` is the session's
+    // own window (0 when the session has none of the toolkit's, as while a
+    // native alert runs) and `owner` the window it serves (0 for none). Until
+    // the matching modalEnd, the driver keeps every other window of the
+    // application from taking native input (its native controls included)
+    // and keeps `handle` above `owner`. Sessions nest: each modalEnd undoes
+    // exactly what its modalBegin did, innermost first.
+    /* 145 */ virtual void modalBegin(int32_t handle, int32_t owner) {}
+    /* 146 */ virtual void modalEnd(int32_t handle, int32_t owner) {}
 
 protected:
     // A driver names the optional operations it provides (jxOptionalBit of each).
