@@ -21,6 +21,7 @@ static jx_ak_dispatch_fn g_dispatch;
 static int32_t g_interactive;
 static int32_t g_capture;
 static uint8_t g_quit;
+static uint8_t g_stopAsked; /* the loop was asked to stop (the toolkit's run ended) */
 static jx_ak_hook_fn g_turn_fn;
 static NSTimer* g_turn_timer;
 static id g_turn_link; /* a CADisplayLink, which exists from macOS 14 on */
@@ -83,6 +84,7 @@ static BOOL _ak_slot(int32_t h) { return h >= 1 && h < JX_AK_WINDOWS && g_win[h]
  * event goes to the head of the queue. */
 static void _ak_stop_loop(void) {
     NSApplication* app = _ak_app();
+    g_stopAsked = 1;
     [app stop:nil];
     NSEvent* wake = [NSEvent otherEventWithType:NSEventTypeApplicationDefined location:NSMakePoint(0, 0)
                                   modifierFlags:0 timestamp:0 windowNumber:0 context:nil subtype:0 data1:0 data2:0];
@@ -122,15 +124,24 @@ static BOOL _ak_no1(id self, SEL _cmd, id arg) { return NO; }
 static Class _ak_view_class(void);
 static void _ak_stop_loop(void);
 
-/* Quit (the standard item, Command-Q, a quit from the Dock) goes through the
- * toolkit: it hears a Close without a window, which ends its run as on the
- * other platforms, and AppKit is told not to end the process itself
- * (terminate: would exit() with the toolkit's run never returning). */
+/* Quit (the standard item, Command-Q, a quit from the Dock, and the log out,
+ * restart and shut down AppKit sends as terminate:) reaches the toolkit once,
+ * as a Close without a window; the application decides. AppKit hears the
+ * decision as its terminate: pages ask: NSTerminateLater now, then
+ * replyToApplicationShouldTerminate: YES when the application's run ended
+ * (AppKit then ends the process) or NO when it declined, which cancels this
+ * termination and nothing else
+ * (https://developer.apple.com/documentation/appkit/nsapplication/terminate(_:),
+ * https://developer.apple.com/documentation/appkit/nsapplication/terminatereply/terminatelater). */
 static NSUInteger _ak_should_terminate(id self, SEL _cmd, id sender) {
-    g_quit = 1;
+    g_stopAsked = 0;
     if (g_dispatch) g_dispatch(8, 0, 0, 0);
-    _ak_stop_loop();
-    return 0; /* NSTerminateCancel */
+    const BOOL ends = !g_dispatch || g_stopAsked;
+    /* The reply follows the answer, from the run loop AppKit runs meanwhile. */
+    dispatch_async(dispatch_get_main_queue(), ^{
+        [_ak_app() replyToApplicationShouldTerminate:ends];
+    });
+    return 2; /* NSTerminateLater */
 }
 
 void jx_ak_boot(void) {
@@ -178,9 +189,10 @@ void jx_ak_stop(void) { _ak_stop_loop(); }
 uint8_t jx_ak_quit(void) { return g_quit; }
 
 void jx_ak_close_after_ms(int32_t ms) {
+    /* The deadline ends the run whatever the application answers (extra 1). */
     dispatch_after(dispatch_time(DISPATCH_TIME_NOW, (int64_t)ms * (int64_t)NSEC_PER_MSEC), dispatch_get_main_queue(), ^{
         g_quit = 1;
-        if (g_dispatch) g_dispatch(8, 0, 0, 0);
+        if (g_dispatch) g_dispatch(8, 0, 0, 1);
         _ak_stop_loop();
     });
 }
@@ -284,10 +296,35 @@ void jx_ak_call_soon(jx_ak_hook_fn fn) {
     });
 }
 
+/* What the headless poll makes of a native event: a key and a left press
+ * are decoded for the application (no window is key headless, so sendEvent:
+ * would take a key nowhere); 0 for any other, which goes to sendEvent:. */
+static int32_t _ak_decode(NSEvent* e, int32_t* x, int32_t* y, int32_t* extra) {
+    *x = *y = *extra = 0;
+    if ([e type] == NSEventTypeKeyDown) {
+        NSString* s = [e characters];
+        *extra = s && [s length] > 0 ? [s characterAtIndex:0] : 0;
+        return 4;
+    }
+    if ([e type] == NSEventTypeLeftMouseDown) {
+        NSWindow* w = [e window];
+        NSView* content = w ? [w contentView] : nil;
+        NSPoint p = [e locationInWindow];
+        if (content) p = [content convertPoint:p fromView:nil];
+        g_lastMouseWin = _ak_handle_of_window(w);
+        *x = (int32_t)p.x;
+        *y = (int32_t)p.y;
+        *extra = g_lastMouseWin;
+        return 1;
+    }
+    return 0;
+}
+
 /* Every native event already queued goes where the native loop would send it
  * (sendEvent:), so input reaches the toolkit through the dispatch callback;
- * taking an event also serves the main queue's due work. No wait: the limit
- * is now. */
+ * headless, keys and presses reach it decoded as jx_ak_next_event delivers
+ * them. Taking an event also serves the main queue's due work. No wait: the
+ * limit is now. */
 void jx_ak_pump(void) {
     NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
     NSApplication* app = _ak_app();
@@ -295,8 +332,87 @@ void jx_ak_pump(void) {
         NSEvent* e = [app nextEventMatchingMask:NSEventMaskAny untilDate:[NSDate dateWithTimeIntervalSinceNow:0]
                                          inMode:NSDefaultRunLoopMode dequeue:YES];
         if (!e) break;
-        [app sendEvent:e];
+        int32_t x = 0, y = 0, extra = 0;
+        const int32_t kind = g_interactive ? 0 : _ak_decode(e, &x, &y, &extra);
+        if (kind && g_dispatch) g_dispatch(kind, x, y, extra);
+        else if (!kind) [app sendEvent:e];
     }
+    [pool drain];
+}
+
+/* ---- modal sessions ------------------------------------------------------------------------------ */
+/* AppKit's modal sessions: while one runs, the application takes mouse
+ * events only in the session's window, which is key
+ * (https://developer.apple.com/documentation/appkit/nsapplication/beginmodalsession(for:)),
+ * and the session is run a pass at a time with runModalSession:, which
+ * handles the events pending for that window and returns, so the caller
+ * waits for input between passes rather than polling
+ * (https://developer.apple.com/documentation/appkit/nsapplication/runmodalsession(_:)).
+ * The session's window is a child of the window it serves, which keeps it
+ * above that window
+ * (https://developer.apple.com/documentation/appkit/nswindow/addchildwindow(_:ordered:)). */
+#define JX_AK_MODAL_MAX 16
+typedef struct {
+    NSModalSession session; /* null once ended (its window closed first) */
+    NSWindow* window;       /* retained while the session runs */
+    NSWindow* owner;        /* retained while the window is its child */
+    int32_t handle;
+} _ak_modal;
+static _ak_modal g_modal[JX_AK_MODAL_MAX];
+static int32_t g_modalDepth;
+
+static void _ak_modal_finish(_ak_modal* m) {
+    if (m->session) [_ak_app() endModalSession:m->session];
+    m->session = NULL;
+    if (m->owner && m->window && [m->window parentWindow] == m->owner) [m->owner removeChildWindow:m->window];
+    [m->owner release];
+    [m->window release];
+    m->owner = nil;
+    m->window = nil;
+}
+
+void jx_ak_modal_begin(int32_t handle, int32_t owner) {
+    if (!g_interactive || !_ak_slot(handle) || g_modalDepth >= JX_AK_MODAL_MAX) return;
+    _ak_modal* m = &g_modal[g_modalDepth++];
+    m->handle = handle;
+    m->window = [g_win[handle] retain];
+    m->owner = nil;
+    if (owner != handle && _ak_slot(owner)) {
+        m->owner = [g_win[owner] retain];
+        [m->owner addChildWindow:m->window ordered:1 /* NSWindowAbove */];
+    }
+    m->session = [_ak_app() beginModalSessionForWindow:m->window];
+}
+
+void jx_ak_modal_end(int32_t handle) {
+    for (int32_t i = g_modalDepth - 1; i >= 0; --i) {
+        if (g_modal[i].handle != handle) continue;
+        _ak_modal_finish(&g_modal[i]);
+        memmove(&g_modal[i], &g_modal[i + 1], sizeof(_ak_modal) * (size_t)(g_modalDepth - i - 1));
+        --g_modalDepth;
+        return;
+    }
+}
+
+/* A session's window closing ends its session (its entry stays until
+ * jx_ak_modal_end, so begins and ends still pair). */
+static void _ak_modal_window_closing(int32_t handle) {
+    for (int32_t i = 0; i < g_modalDepth; ++i)
+        if (g_modal[i].handle == handle) _ak_modal_finish(&g_modal[i]);
+}
+
+int32_t jx_ak_modal_active(void) { return g_modalDepth > 0 && g_modal[g_modalDepth - 1].session != NULL; }
+
+void jx_ak_modal_step(int32_t timeoutMs) {
+    if (!jx_ak_modal_active()) return;
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+    NSApplication* app = _ak_app();
+    const double wait = timeoutMs < 1 ? 0.05 : timeoutMs / 1000.0;
+    /* Waits without taking the event, serving timers and the main queue as
+     * the modal panel mode does; the session then handles what came. */
+    [app nextEventMatchingMask:NSEventMaskAny untilDate:[NSDate dateWithTimeIntervalSinceNow:wait]
+                        inMode:NSModalPanelRunLoopMode dequeue:NO];
+    if (jx_ak_modal_active()) [app runModalSession:g_modal[g_modalDepth - 1].session];
     [pool drain];
 }
 
@@ -319,21 +435,11 @@ int32_t jx_ak_next_event(int32_t timeoutMs, int32_t* kind, int32_t* x, int32_t* 
                                          inMode:NSDefaultRunLoopMode dequeue:YES];
         if (!e) {
             k = g_quit ? 8 : 0;
-        } else if ([e type] == NSEventTypeKeyDown) {
-            NSString* s = [e characters];
-            k = 4;
-            ch = s && [s length] > 0 ? [s characterAtIndex:0] : 0;
-        } else if ([e type] == NSEventTypeLeftMouseDown) {
-            NSWindow* w = [e window];
-            NSView* content = w ? [w contentView] : nil;
-            NSPoint p = [e locationInWindow];
-            if (content) p = [content convertPoint:p fromView:nil];
-            g_lastMouseWin = _ak_handle_of_window(w);
-            k = 1;
-            px = (int32_t)p.x;
-            py = (int32_t)p.y;
         } else {
-            [app sendEvent:e];
+            int32_t win = 0;
+            k = _ak_decode(e, &px, &py, &win);
+            if (k == 4) ch = win;
+            if (!k) [app sendEvent:e];
         }
     }
     [pool drain];
@@ -413,18 +519,33 @@ void jx_ak_window_front(int32_t handle) {
     [g_win[handle] makeKeyAndOrderFront:nil];
 }
 
+/* Gives up the bridge's hold on o once what runs now has returned to the loop. */
+void _ak_release_later(id o) {
+    if (!o) return;
+    void* held = o; /* not an object to the block: its copy takes no hold of its own */
+    dispatch_async(dispatch_get_main_queue(), ^{
+        [(id)held release];
+    });
+}
+
 void jx_ak_window_close(int32_t handle) {
     if (!_ak_slot(handle)) return;
     jx_ak_gl_close(handle); /* its GL surfaces go with it */
     NSWindow* w = g_win[handle];
+    _ak_modal_window_closing(handle);
     g_closingHandle = handle;
     [w close];
     g_closingHandle = 0;
     [w setDelegate:nil];
-    [w release];
-    [g_view[handle] release];
-    [g_scroll[handle] release];
-    [g_shield[handle] release];
+    /* Released after the current event, as close() releases a window
+     * (https://developer.apple.com/documentation/appkit/nswindow/close()):
+     * the window may be closing from inside its own control's action, and
+     * AppKit goes on using that control, its view and the window until the
+     * action returns. */
+    _ak_release_later(w);
+    _ak_release_later(g_view[handle]);
+    _ak_release_later(g_scroll[handle]);
+    _ak_release_later(g_shield[handle]);
     g_win[handle] = nil;
     g_view[handle] = nil;
     g_scroll[handle] = nil;
@@ -433,7 +554,7 @@ void jx_ak_window_close(int32_t handle) {
     for (int32_t i = 0; i < JX_AK_NODES; ++i) {
         NSView** slot = &g_ctl[JX_AK_TAG(handle, i)];
         if (*slot) {
-            [*slot release];
+            _ak_release_later(*slot);
             *slot = nil;
         }
     }

@@ -963,4 +963,5 @@ void _ak_controls_window_closed(int32_t handle) {
     [g_tb_delegate[handle] release];
     g_tb_delegate[handle] = nil;
     _ak_views_window_closed(handle);
+    _ak_textviews_window_closed(handle);
 }

@@ -87,8 +87,11 @@ extern "C" void jxAKDispatch(int32_t kind, int32_t x, int32_t y, int32_t extra) 
             ev->b = y;
             break;
         case JXEventResize:
-        case JXEventClose:  // a window's own close names it; the auto-quit Close names none
             ev->handle = x;
+            break;
+        case JXEventClose:  // a window's own close names it; Quit and the deadline name none
+            ev->handle = x;
+            ev->key = 0;
             break;
         case JXEventMouseDown:
             // The application finds the window through windowAtPoint.
@@ -109,9 +112,10 @@ extern "C" void jxAKDispatch(int32_t kind, int32_t x, int32_t y, int32_t extra) 
             break;
     }
     app->dispatchEvent(ev.get());
-    // A Close without a window ends the run; closing one of several windows
-    // only closes it (the application stops itself when the last one goes).
-    if (kind == JXEventClose && ev->handle == 0) app->stop();
+    // Quit is the application's to decide (it may decline, keeping its run);
+    // the run's deadline (extra 1) ends the run as the toolkit's own loop
+    // ends it at its deadline.
+    if (kind == JXEventClose && x == 0 && extra == 1 && app->isRunning()) app->stop();
     jxAKAfterNative();
 }
 
@@ -151,7 +155,8 @@ JXAppKitDriver::JXAppKitDriver()
                                               jxOptionalBit(JXOpTextViewUndo) | jxOptionalBit(JXOpTextViewSetTyping) |
                                               jxOptionalBit(JXOpTextViewFocus) | jxOptionalBit(JXOpTextViewSetLook) |
                                               jxOptionalBit(JXOpTextViewTakeChange) |
-                                              jxOptionalBit(JXOpTextViewReadRange)) {}
+                                              jxOptionalBit(JXOpTextViewReadRange) |
+                                              jxOptionalBit(JXOpModalBegin) | jxOptionalBit(JXOpModalEnd)) {}
 
 void JXAppKitDriver::init() {}
 
@@ -203,10 +208,22 @@ void JXAppKitDriver::setHeadless(bool on) {
 
 // Interactive: the whole run happens inside the native loop; when it returns,
 // Close if the application is to end, else None (the caller asks again).
+// While a modal session runs (a panel's own loop, often called from inside
+// the native loop), one pass of the session instead: it returns once the
+// input that came is handled, so the caller sees its session end at once.
 // Headless: one poll of the native queue.
 void JXAppKitDriver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
     if (jx_ak_interactive()) {
         if (ev) ev->kind = JXEventNone;
+        if (jx_ak_modal_active()) {
+            jx_ak_modal_step(timeoutMs);
+            if (Ref<JXApplication> app = gAKApp) {
+                app->displayIfNeeded();
+                app->drainPendingCloses();
+            }
+            if (ev && jx_ak_quit()) ev->kind = JXEventClose;
+            return;
+        }
         // What the application did before its loop (windows filled after
         // they opened, closes it queued) is shown and done before the native
         // loop waits, rather than after the first input.
@@ -243,6 +260,17 @@ void JXAppKitDriver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
 void JXAppKitDriver::pumpMessages(int32_t timeoutMs, JXEvent* ev) {
     if (ev) ev->kind = JXEventNone;
     jx_ak_pump();
+}
+
+// AppKit's modal session: the other windows take no input, native controls
+// included, and the session's window stays above the one it serves. A
+// session without a window of the toolkit's (a native alert) runs its own.
+void JXAppKitDriver::modalBegin(int32_t handle, int32_t owner) {
+    if (handle > 0) jx_ak_modal_begin(handle, owner);
+}
+
+void JXAppKitDriver::modalEnd(int32_t handle, int32_t owner) {
+    if (handle > 0) jx_ak_modal_end(handle);
 }
 
 void JXAppKitDriver::requestStop() {

@@ -104,6 +104,8 @@ public:
     // ---- contract: events and loop ----
     void nextEvent(int32_t timeoutMs, JXEvent* ev) override;
     void pumpMessages(int32_t timeoutMs, JXEvent* ev) override;
+    void modalBegin(int32_t handle, int32_t owner) override;
+    void modalEnd(int32_t handle, int32_t owner) override;
     int32_t windowAtPoint(int32_t x, int32_t y) override;
     int32_t trackDragStep(int32_t* x, int32_t* y) override;
     bool dragTrackingIsModal() override;

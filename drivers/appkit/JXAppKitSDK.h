@@ -194,10 +194,12 @@ NSString* jx_ak_model_constant(int which);
 #define NSDefaultRunLoopMode jx_ak_model_constant(0)
 #define NSRunLoopCommonModes jx_ak_model_constant(1)
 #define NSEventTrackingRunLoopMode jx_ak_model_constant(2)
+#define NSModalPanelRunLoopMode jx_ak_model_constant(13)
 #else
 extern NSString* const NSDefaultRunLoopMode;
 extern NSString* const NSRunLoopCommonModes;
 extern NSString* const NSEventTrackingRunLoopMode;
+extern NSString* const NSModalPanelRunLoopMode;
 #endif
 
 @interface NSProcessInfo : NSObject
@@ -807,6 +809,15 @@ enum { NSWindowBelow = -1 };
 - (NSInteger)runModalForWindow:(NSWindow*)window;
 - (void)stopModalWithCode:(NSInteger)code;
 - (void)stopModal;
+@end
+
+/* Modal sessions and the answer to a termination asked to wait. */
+typedef struct _NSModalSession* NSModalSession;
+@interface NSApplication (JXAppKitModal)
+- (NSModalSession)beginModalSessionForWindow:(NSWindow*)window;
+- (NSInteger)runModalSession:(NSModalSession)session;
+- (void)endModalSession:(NSModalSession)session;
+- (void)replyToApplicationShouldTerminate:(BOOL)shouldTerminate;
 @end
 
 @interface NSRunLoop (JXAppKitServices)

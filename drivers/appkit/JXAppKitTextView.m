@@ -630,3 +630,22 @@ int32_t jx_ak_textview_read_range(int32_t win, int32_t node, int32_t start, int3
     }
     return count;
 }
+
+/* ---- window teardown ------------------------------------------------------------------------ */
+/* Each view, its storage (which holds the whole text system) and its undo
+ * history go with the window, after the current event like the window. */
+void _ak_textviews_window_closed(int32_t handle) {
+    if (handle < 1 || handle >= JX_AK_WINDOWS) return;
+    for (int32_t i = 0; i < JX_AK_NODES; ++i) {
+        const int32_t k = JX_AK_TAG(handle, i);
+        if (!g_tv[k] && !g_tv_storage[k] && !g_tv_undo[k]) continue;
+        if (g_tv[k]) [g_tv[k] setDelegate:nil];
+        _ak_release_later(g_tv[k]);
+        _ak_release_later(g_tv_storage[k]);
+        _ak_release_later(g_tv_undo[k]);
+        g_tv[k] = nil;
+        g_tv_storage[k] = nil;
+        g_tv_undo[k] = nil;
+        g_tv_change[k].state = JX_TV_NONE;
+    }
+}

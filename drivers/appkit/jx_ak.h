@@ -55,6 +55,14 @@ JX_AK_API void jx_ak_wake_posted(void);
 JX_AK_API void jx_ak_set_busy(int32_t busy, const char* reason);
 /* Handles the native events already queued, without waiting. */
 JX_AK_API void jx_ak_pump(void);
+/* Modal sessions (interactive only): begin one for the window `handle`, kept
+ * above `owner` (0: none); end the innermost one of `handle`. While one runs,
+ * jx_ak_modal_step waits up to timeoutMs (below 1: 50 ms) for input, handles
+ * what came for the session's window, and returns. */
+JX_AK_API void jx_ak_modal_begin(int32_t handle, int32_t owner);
+JX_AK_API void jx_ak_modal_end(int32_t handle);
+JX_AK_API int32_t jx_ak_modal_active(void);
+JX_AK_API void jx_ak_modal_step(int32_t timeoutMs);
 /* Calls fn on the main queue, after what runs now. */
 JX_AK_API void jx_ak_call_soon(jx_ak_hook_fn fn);
 JX_AK_API int32_t jx_ak_next_event(int32_t timeoutMs, int32_t* kind, int32_t* x, int32_t* y, int32_t* key);

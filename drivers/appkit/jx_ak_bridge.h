@@ -32,6 +32,10 @@ Class _ak_class_with(Class super, const char* name, const char* const* sels, con
 void _ak_place(NSView* v, int32_t x, int32_t y, int32_t w, int32_t h);
 /* A window is being destroyed: the controls' own per-window state goes with it. */
 void _ak_controls_window_closed(int32_t handle);
+/* The text views of a closing window give up their text systems. */
+void _ak_textviews_window_closed(int32_t handle);
+/* Gives up the bridge's hold on o once what runs now has returned to the loop. */
+void _ak_release_later(id o);
 /* ... and the tables' sources and scroll documents forget their toolkit views (JXAppKitViews.m). */
 void _ak_views_window_closed(int32_t handle);
 /* Replaces the slot's window and draw view (retained), releasing what it held. */

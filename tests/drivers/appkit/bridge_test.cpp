@@ -6,6 +6,8 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -25,6 +27,7 @@
 #include "toolkit/core/JXMenu.h"
 #include "toolkit/core/JXView.h"
 #include "toolkit/core/JXWindow.h"
+#include "toolkit/panels/JXFilePanel.h"
 
 // The GNU Objective-C runtime keeps its class and selector tables for the
 // life of the process. Built into the program, so that listing its cases
@@ -266,6 +269,31 @@ TEST_F(AppKitBridgeTest, IdleWaitAnswersCloseOnceQuitting) {
     jx_ak_post_quit();
     EXPECT_EQ(next(0)->kind, JXEventClose);
     EXPECT_EQ(next(10)->kind, JXEventClose);
+}
+
+// Headless, no window is key: pump hands pending keys and presses to the
+// application decoded, as the headless wait does, rather than to sendEvent:.
+TEST_F(AppKitBridgeTest, HeadlessPumpDeliversPendingKeysAsTheWaitDoes) {
+    start(true);
+    const int32_t h = d->windowCreate(0, 0, 200, 100);
+    const int32_t wn = ak_model_last_window_number();
+    jx_ak_post_key('x');
+    ak_model_post_event(wn, 1, 30, 100 - 20, 0, 0, 0, nullptr);  // a press at (30, 20)
+    jx_ak_post_key('y');
+    Ref<JXEvent> ev = make<JXEvent>();
+    d->pumpMessages(0, ev.get());
+    EXPECT_EQ(ev->kind, JXEventNone);
+    EXPECT_EQ(ak_model_queued_events(), 0);
+    ASSERT_EQ(app->seen.size(), 3u);
+    EXPECT_EQ(app->seen[0].kind, JXEventKeyDown);
+    EXPECT_EQ(app->seen[0].key, 'x');
+    EXPECT_EQ(app->seen[1].kind, JXEventMouseDown);
+    EXPECT_EQ(app->seen[1].x, 30);
+    EXPECT_EQ(app->seen[1].y, 20);
+    EXPECT_EQ(d->windowAtPoint(30, 20), h);
+    EXPECT_EQ(app->seen[2].kind, JXEventKeyDown);
+    EXPECT_EQ(app->seen[2].key, 'y');
+    d->windowDestroy(h);
 }
 
 TEST_F(AppKitBridgeTest, HeadlessInputOverTheDrawViewReachesTheApplication) {
@@ -1008,39 +1036,187 @@ TEST_F(AppKitApplicationTest, PumpHandlesPendingInputWithoutWaiting) {
     window->close();
 }
 
-// Quit, chosen from the standard application menu or pressed as Command-Q,
-// ends the toolkit's run, which returns; AppKit does not end the process
-// (the model's terminate: ends it as AppKit would, failing the case).
+// ---- modal sessions ---------------------------------------------------------------------------------
+// The toolkit's file panel run from inside the native loop (a timer here, a
+// menu action in an application) over a window with a native button: the
+// panel runs as an AppKit modal session above that window, the button beneath
+// takes no click meanwhile, and the panel returns as soon as it is cancelled
+// at 0.10 s, the application then running on to its own end.
+struct PanelRun {
+    double returnedAt = -1;
+    bool chosen = true;
+    int32_t panelWn = 0, modalWn = 0, parentWn = 0, sessionsAfter = -1;
+    int beneathPresses = 0;
+};
+PanelRun gPanel;
+Ref<JXButton> gBeneath;
+int32_t gMainWn = 0, gMainHandle = 0;
+void (*gCancelPanel)(void*);
+
+void runPanel(void*) {
+    Ref<JXFilePanel> p = make<JXFilePanel>();
+    char* path = p->run("Open", "/");
+    gPanel.returnedAt = ak_model_now();
+    gPanel.chosen = path != nullptr;
+    std::free(path);
+    gPanel.sessionsAfter = ak_model_modal_sessions(nullptr, nullptr);
+}
+void probeAndClickBeneath(void*) {
+    gPanel.panelWn = ak_model_last_window_number();
+    gPanel.modalWn = ak_model_modal_window();
+    gPanel.parentWn = ak_model_parent_window(gPanel.panelWn);
+    ak_model_user_click(ak_model_control_with_tag(gMainWn, JX_AK_TAG(gMainHandle, gBeneath->index())));
+}
+void* panelButton(const char* title) {
+    for (int32_t i = 0; i < ak_model_subview_count(gPanel.panelWn); ++i) {
+        void* v = ak_model_subview(gPanel.panelWn, i);
+        const char* t = ak_model_text(v, "text");
+        if (t && std::strcmp(t, title) == 0) return v;
+    }
+    return nullptr;
+}
+void clickCancel(void*) {
+    void* b = panelButton("Cancel");
+    ASSERT_NE(b, nullptr);
+    ak_model_user_click(b);
+}
+void pressEscape(void*) { ak_model_post_event(gPanel.panelWn, 10, 0, 0, 0, 0, 0, "\x1b"); }
+
+class AppKitPanelTest : public AppKitApplicationTest, public ::testing::WithParamInterface<void (*)(void*)> {};
+
+TEST_P(AppKitPanelTest, AFilePanelRunFromTheNativeLoopIsModalAndReturnsOnceCancelled) {
+    AutoQuit q("2000");
+    gCancelPanel = GetParam();
+    gPanel = PanelRun{};
+    struct Beneath : Delegate {
+        void started(JXApplication*) override {
+            gBeneath = make<JXButton>();
+            gBeneath->setTitle("Beneath");
+            gBeneath->setAction(JXControl::Action(+[](JXControl*) { ++gPanel.beneathPresses; }));
+            window->contentView()->addSubview(gBeneath, JXRect{100, 60, 80, 24});
+            gMainWn = ak_model_last_window_number();
+            gMainHandle = window->handle();
+            ak_model_at(0.05, runPanel, nullptr);
+            ak_model_at(0.08, probeAndClickBeneath, nullptr);
+            ak_model_at(0.10, gCancelPanel, nullptr);
+        }
+    };
+    Ref<JXApplication> app = makeApp(false);
+    Ref<Beneath> d = make<Beneath>();
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 0);
+    gBeneath = nullptr;
+    EXPECT_GE(gPanel.returnedAt, 0.10);
+    EXPECT_LT(gPanel.returnedAt, 0.2);
+    EXPECT_FALSE(gPanel.chosen);
+    EXPECT_NE(gPanel.panelWn, gMainWn);
+    EXPECT_EQ(gPanel.modalWn, gPanel.panelWn);
+    EXPECT_EQ(gPanel.parentWn, gMainWn);  // kept above the window it serves
+    EXPECT_EQ(gPanel.beneathPresses, 0);
+    EXPECT_EQ(gPanel.sessionsAfter, 0);
+    int32_t begun = 0, ended = 0;
+    EXPECT_EQ(ak_model_modal_sessions(&begun, &ended), 0);
+    EXPECT_EQ(begun, 1);
+    EXPECT_EQ(ended, 1);
+    EXPECT_NEAR(ak_model_now(), 2.0, 1e-9);
+    EXPECT_TRUE(d->window->isOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(ByCancelAndByEscape, AppKitPanelTest, ::testing::Values(&clickCancel, &pressEscape));
+
+// Quit, chosen from the standard application menu, pressed as Command-Q, or
+// sent by the system (a log out, restart or shut down sends terminate: too).
 void chooseQuit(void*) {
     void* appMenu = ak_model_submenu(ak_model_menu_item(ak_model_main_menu(), 0));
     ASSERT_STREQ(ak_model_menu_item_text(ak_model_menu_item(appMenu, 6), "action"), "terminate:");
     ak_model_user_choose(ak_model_menu_item(appMenu, 6));
 }
 void pressCommandQ(void*) { ak_model_post_event(ak_model_last_window_number(), 10, 0, 0, 0x100000, 0, 0, "q"); }
+void systemTerminates(void*) { jx_ak_quit_after_ms(0); }
 
-class AppKitQuitTest : public AppKitApplicationTest, public ::testing::WithParamInterface<void (*)(void*)> {};
+// The Quit of each case reaches the application at 0.05 s.
+void (*gQuit)(void*);
+struct WithMenu : Delegate {
+    Ref<JXMenuBar> bar;
+    void started(JXApplication* app) override {
+        bar = make<JXMenuBar>();
+        bar->addMenu("File")->addItem("Open", JXMenuItem::Action(+[](JXMenuItem*) {}));
+        app->setMenuBar(bar);
+        ak_model_at(0.05, gQuit, nullptr);
+    }
+};
 
-TEST_P(AppKitQuitTest, QuitEndsTheToolkitsRunWhichReturns) {
-    AutoQuit q("2000");
-    static void (*gQuit)(void*);
-    gQuit = GetParam();
-    struct WithMenu : Delegate {
-        Ref<JXMenuBar> bar;
-        void started(JXApplication* app) override {
-            bar = make<JXMenuBar>();
-            bar->addMenu("File")->addItem("Open", JXMenuItem::Action(+[](JXMenuItem*) {}));
-            app->setMenuBar(bar);
-            ak_model_at(0.05, gQuit, nullptr);
+// An application with unsaved work: it answers Quit with "Cancel" and keeps
+// running; any other event it handles as usual.
+struct Declining : JXApplication {
+    std::vector<double> quits;
+    void dispatchEvent(JXEvent* ev) override {
+        if (ev->kind == JXEventClose && ev->handle == 0) {
+            quits.push_back(ak_model_now());
+            return;
         }
-    };
-    Ref<JXApplication> app = makeApp(false);
+        JXApplication::dispatchEvent(ev);
+    }
+};
+
+// An application that accepts: its run ends, and says so before AppKit ends the process.
+struct Accepting : JXApplication {
+    void stop() override {
+        std::fprintf(stderr, "run ended at %.3f\n", ak_model_now());
+        JXApplication::stop();
+    }
+};
+
+class AppKitQuitTest : public AppKitApplicationTest, public ::testing::WithParamInterface<void (*)(void*)> {
+protected:
+    template <class A>
+    Ref<A> makeQuitApp() {
+        gDriver = nullptr;
+        Ref<JXAppKitDriver> drv = make<JXAppKitDriver>();
+        gDriver = drv.get();
+        Ref<A> app = make<A>();
+        app->setDriver(drv.get());
+        ak_model_log_clear();
+        gQuit = GetParam();
+        return app;
+    }
+};
+
+// Asked once, the application declines: its run goes on (until the run's
+// deadline here) and AppKit hears NO, which cancels only this termination.
+TEST_P(AppKitQuitTest, AQuitTheApplicationDeclinesIsAskedOnceAndTheRunGoesOn) {
+    AutoQuit q("300");
+    Ref<Declining> app = makeQuitApp<Declining>();
     Ref<WithMenu> d = make<WithMenu>();
     app->setDelegate(d);
     EXPECT_EQ(app->run(), 0);
-    EXPECT_FALSE(app->isRunning());
-    EXPECT_NEAR(ak_model_now(), 0.05, 1e-9);
+    ASSERT_GE(app->quits.size(), 1u);
+    EXPECT_NEAR(app->quits[0], 0.05, 1e-9);
+    // Any later Close is the run's deadline, not Quit heard again.
+    for (size_t i = 1; i < app->quits.size(); ++i) EXPECT_NEAR(app->quits[i], 0.3, 1e-9) << i;
+    EXPECT_NEAR(ak_model_now(), 0.3, 1e-9);
+    EXPECT_EQ(ak_model_terminate_asks(), 1);
+    EXPECT_EQ(ak_model_terminate_reply(), 0);
+    EXPECT_TRUE(d->window->isOpen());
 }
 
-INSTANTIATE_TEST_SUITE_P(ByMenuAndByKey, AppKitQuitTest, ::testing::Values(&chooseQuit, &pressCommandQ));
+// The application accepts: its run ends, then AppKit hears YES and ends the
+// process itself (which the model reports), so a log out goes on.
+TEST_P(AppKitQuitTest, AQuitTheApplicationAcceptsEndsItsRunThenAppKitEndsTheProcess) {
+    EXPECT_EXIT(
+        {
+            AutoQuit q("2000");
+            Ref<Accepting> app = makeQuitApp<Accepting>();
+            Ref<WithMenu> d = make<WithMenu>();
+            app->setDelegate(d);
+            app->run();
+            std::fprintf(stderr, "run returned at %.3f\n", ak_model_now());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(3), "run ended at 0\\.050\n(.|\n)*terminate: ended the process");
+}
+
+INSTANTIATE_TEST_SUITE_P(ByMenuByKeyAndBySystem, AppKitQuitTest,
+                         ::testing::Values(&chooseQuit, &pressCommandQ, &systemTerminates));
 
 }  // namespace

@@ -163,6 +163,36 @@ protected:
 
 // ---- realization ----------------------------------------------------------------------------------
 
+// A window closed from inside its own control's action (a segmented
+// control reports inside AppKit's action) is released after that action,
+// as AppKit releases a closed window after the current event: until then
+// AppKit still uses the window and the control.
+int32_t gLiveInAction[2];
+Ref<JXWindow> gClosing;
+TEST_F(AKNative, AWindowClosedFromItsOwnControlsActionGoesAfterTheEvent) {
+    Ref<JXSegmentedControl> seg = add<JXSegmentedControl>(JXRect{50, 10, 80, 30});
+    seg->addSegment("A", 1);
+    seg->addSegment("B", 2);
+    pass();
+    void* c = ctl(seg.get());
+    ASSERT_NE(c, nullptr);
+    const int32_t windows = ak_model_live("NSWindow"), segs = ak_model_live("NSSegmentedControl");
+    gClosing = window;
+    seg->setAction(JXControl::Action(+[](JXControl*) {
+        if (gClosing) gClosing->close();
+        gLiveInAction[0] = ak_model_live("NSWindow");
+        gLiveInAction[1] = ak_model_live("NSSegmentedControl");
+    }));
+    ak_model_user_set_value(c, 1);
+    gClosing = nullptr;
+    EXPECT_FALSE(window->isOpen());
+    EXPECT_EQ(gLiveInAction[0], windows);
+    EXPECT_EQ(gLiveInAction[1], segs);
+    ak_model_advance(0);
+    EXPECT_EQ(ak_model_live("NSWindow"), windows - 1);
+    EXPECT_EQ(ak_model_live("NSSegmentedControl"), segs - 1);
+}
+
 TEST_F(AKNative, EachKindGetsItsControlWithItsTagTargetAndState) {
     Ref<JXButton> button = add<JXButton>(JXRect{10, 10, 80, 21}, "OK");
     Ref<JXLabel> label = add<JXLabel>(JXRect{20, 40, 80, 20}, "Name");
@@ -1835,6 +1865,22 @@ TEST_F(AKTextView, TheNativeViewIsMadeOnceWithItsSettings) {
     EXPECT_EQ(std::string(ak_model_text_text(nv, "ident")), std::to_string(JX_AK_TAG(win, node())));
     pass();
     EXPECT_EQ(ak_model_text_view(atX(20)), nv);
+}
+
+// Closing the window lets go of each native text view's whole text system
+// (the view, its storage and its own undo history), after the event.
+TEST_F(AKTextView, ClosingTheWindowReleasesItsTextSystem) {
+    jx_ak_textview_set_all(win, node(), kText, int32_t(std::strlen(kText)), nullptr, 0);
+    const char* const kinds[] = {"JXNativeTextView", "NSTextStorage", "NSUndoManager"};
+    int32_t before[3];
+    for (int i = 0; i < 3; ++i) {
+        before[i] = ak_model_live(kinds[i]);
+        ASSERT_GE(before[i], 1) << kinds[i];
+    }
+    tv = nullptr;
+    window->close();
+    ak_model_advance(0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ak_model_live(kinds[i]), before[i] - 1) << kinds[i];
 }
 
 TEST_F(AKTextView, PackedRunsBuildAndReadBack) {

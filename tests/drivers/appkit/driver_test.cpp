@@ -239,9 +239,18 @@ TEST_F(AppKitDriverTest, DispatchWithoutAnApplicationDoesNothing) {
     EXPECT_TRUE(gAKRec.log.empty());
 }
 
-TEST_F(AppKitDriverTest, CloseWithoutAWindowStopsTheRun) {
+// Quit (a Close without a window) is the application's to decide: this one
+// keeps running. The run's deadline (extra 1) ends the run whatever it says.
+TEST_F(AppKitDriverTest, QuitIsTheApplicationsToDecideTheDeadlineStopsTheRun) {
     Ref<RecordingApp> app = attach(false);
     jxAKDispatch(JXEventClose, 0, 0, 0);
+    ASSERT_EQ(app->seen.size(), 1u);
+    EXPECT_EQ(app->seen[0].handle, 0);
+    EXPECT_EQ(app->stops, 0);
+    EXPECT_TRUE(gAKRec.calls("stop").empty());
+    jxAKDispatch(JXEventClose, 0, 0, 1);
+    ASSERT_EQ(app->seen.size(), 2u);
+    EXPECT_EQ(app->seen[1].key, 0);
     EXPECT_EQ(app->stops, 1);
     EXPECT_EQ(gAKRec.calls("stop").size(), 1u);
 }

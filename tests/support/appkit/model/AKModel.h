@@ -25,6 +25,9 @@ void ak_model_at(double delay, void (*fn)(void* arg), void* arg);
 /* Upper bound of virtual time one native loop may run before it gives up. */
 void ak_model_set_run_limit(double secs);
 
+/* Objects of the class (its exact name) alive now. */
+int32_t ak_model_live(const char* className);
+
 /* ---- recording context: one line per drawing call ---- */
 void ak_model_log_clear(void);
 int32_t ak_model_log_count(void);
@@ -77,6 +80,15 @@ const char* ak_model_last_activity_reason(void);
 uint64_t ak_model_last_activity_options(void);
 int32_t ak_model_activation_policy(void);
 int32_t ak_model_app_delegate_set(void);
+/* How often terminate: asked the delegate, and the last reply to an
+ * NSTerminateLater (1 YES, 0 NO, -1 none yet). */
+int32_t ak_model_terminate_asks(void);
+int32_t ak_model_terminate_reply(void);
+/* Modal sessions running now; how many began and ended so far. The window
+ * of the innermost (0: none), and a window's parent window (0: none). */
+int32_t ak_model_modal_sessions(int32_t* begun, int32_t* ended);
+int32_t ak_model_modal_window(void);
+int32_t ak_model_parent_window(int32_t windowNumber);
 
 /* ---- controls, fields, menus and toolbars ---- */
 /* Native views are opaque pointers here. The draw view's subviews in order

@@ -143,11 +143,36 @@ static int32_t g_orphanCount;
 static NSAutoreleasePool* g_pools[64];
 static int32_t g_poolDepth;
 
+const char* class_getName(Class cls);
+
+/* Live objects per class, for tests that check what a teardown released. */
+static struct {
+    const char* name;
+    int32_t live;
+} g_classLive[256];
+static int32_t g_classLiveN;
+
+static void ak_count_class(const char* name, int32_t d) {
+    for (int32_t i = 0; i < g_classLiveN; ++i)
+        if (!strcmp(g_classLive[i].name, name)) {
+            g_classLive[i].live += d;
+            return;
+        }
+    if (g_classLiveN < 256) g_classLive[g_classLiveN].name = name, g_classLive[g_classLiveN++].live = d;
+}
+
+int32_t ak_model_live(const char* className) {
+    for (int32_t i = 0; i < g_classLiveN; ++i)
+        if (!strcmp(g_classLive[i].name, className)) return g_classLive[i].live;
+    return 0;
+}
+
 @implementation NSObject
 + (id)alloc {
     NSObject* o = class_createInstance(self, 0);
     o->jxModel = calloc(1, sizeof(AKState));
     S(o)->refs = 1;
+    ak_count_class(class_getName(self), 1);
     return o;
 }
 + (id)new { return [[self alloc] init]; }
@@ -174,6 +199,7 @@ static int32_t g_poolDepth;
     free(st->text);
     if (st->blk) _Block_release(st->blk);
     free(st);
+    ak_count_class(class_getName(object_getClass(self)), -1);
     object_dispose(self);
 }
 - (id)autorelease {
@@ -330,12 +356,13 @@ static BOOL ak_same_key(id a, id b) { return a == b || (a && b && S(a)->text && 
 @end
 
 NSString* jx_ak_model_constant(int which) {
-    static const char* const names[13] = {"kCFRunLoopDefaultMode", "kCFRunLoopCommonModes", "NSEventTrackingRunLoopMode",
+    static const char* const names[14] = {"kCFRunLoopDefaultMode", "kCFRunLoopCommonModes", "NSEventTrackingRunLoopMode",
                                           "NSColor", "NSFont", "NSFontFamilyAttribute", "NSFontTraitsAttribute",
                                           "NSFontWeightTrait", "public.file-url", "NSControlTextDidEndEditingNotification",
-                                          "NSToolbarFlexibleSpaceItem", "NSToolbarSpaceItem", "NSDeviceRGBColorSpace"};
-    static NSString* made[13];
-    if (which < 0 || which > 12) return nil;
+                                          "NSToolbarFlexibleSpaceItem", "NSToolbarSpaceItem", "NSDeviceRGBColorSpace",
+                                          "NSModalPanelRunLoopMode"};
+    static NSString* made[14];
+    if (which < 0 || which > 13) return nil;
     if (!made[which]) {
         made[which] = [[NSString alloc] init];
         S(made[which])->text = strdup(names[which]);
@@ -486,8 +513,12 @@ static NSEvent* ak_take_event(uint64_t mask) {
     return nil;
 }
 
+/* Set while a wait ends as soon as a flag is raised (a reply awaited). */
+static const int32_t* g_serveBreak;
+
 static NSEvent* ak_serve_matching(double until, BOOL takeEvent, uint64_t mask) {
     for (;;) {
+        if (g_serveBreak && *g_serveBreak) return nil;
         void (^b)(void) = ak_take_due();
         if (b) {
             b();
@@ -1113,6 +1144,30 @@ static void ak_after_last_window(NSWindow* closed) {
 static int32_t g_policy = -1;
 static int32_t g_running, g_stopRequested;
 
+/* Modal sessions: in one, the application takes mouse events only in the
+ * session's window, which is made key and shown
+ * (https://developer.apple.com/documentation/appkit/nsapplication/beginmodalsession(for:));
+ * runModalSession: dispatches the events pending for it as normal and
+ * returns NSModalResponseContinue (-1002) when there are no more
+ * (https://developer.apple.com/documentation/appkit/nsapplication/runmodalsession(_:));
+ * endModalSession: finishes it
+ * (https://developer.apple.com/documentation/appkit/nsapplication/endmodalsession(_:)). */
+static NSWindow* g_modalWin[16]; /* borrowed; the innermost last */
+static intptr_t g_modalId[16];
+static int32_t g_modalN;
+static intptr_t g_modalSeq;
+static int32_t g_modalBegun, g_modalEnded;
+
+static NSWindow* ak_modal_window(void) { return g_modalN > 0 ? g_modalWin[g_modalN - 1] : nil; }
+
+/* Whether the user's pointer can reach window w now. */
+static BOOL ak_modal_lets(NSWindow* w, const char* what) {
+    NSWindow* modal = ak_modal_window();
+    if (!modal || w == modal) return YES;
+    ak_log("modal-ignored %s window %d", what, w ? (int)S(w)->iv[0] : 0);
+    return NO;
+}
+
 @implementation NSApplication
 + (NSApplication*)sharedApplication {
     static NSApplication* app;
@@ -1148,32 +1203,122 @@ static int32_t g_running, g_stopRequested;
  * NSTerminateNow (1), or without that method, AppKit ends the process and
  * the call never returns. The model reports that and ends the process with
  * a failure: a program whose run ends this way never returns from it.
- * NSTerminateCancel (0) goes on; NSTerminateLater (2) waits for a reply
- * (https://developer.apple.com/documentation/appkit/nsapplication/terminate(_:)). */
-- (void)terminate:(id)sender {
-    id d = (id)(intptr_t)S(self)->iv[0];
-    SEL ask = sel_registerName("applicationShouldTerminate:");
-    NSUInteger reply = 1;
-    if (d && [d respondsToSelector:ask])
-        reply = ((NSUInteger(*)(id, SEL, id))objc_msg_lookup(d, ask))(d, ask, self);
-    S(self)->iv[1] = (int64_t)reply + 1;
-    if (reply != 1) return;
+ * NSTerminateCancel (0) goes on; on NSTerminateLater (2) AppKit runs the run
+ * loop in the modal panel mode (timers and the main queue, no events taken)
+ * until replyToApplicationShouldTerminate:, whose YES ends the process as
+ * NSTerminateNow does and whose NO goes on
+ * (https://developer.apple.com/documentation/appkit/nsapplication/terminate(_:),
+ * https://developer.apple.com/documentation/appkit/nsapplication/terminatereply/terminatelater,
+ * https://developer.apple.com/documentation/appkit/nsapplication/reply(toapplicationshouldterminate:)). */
+static int32_t g_termWaiting, g_termReplied, g_termAnswer;
+static int32_t g_termAsked, g_termLastReply = -1;
+
+static void ak_end_process(void) {
     fprintf(stderr, "model: terminate: ended the process (exit)\n");
     fflush(NULL);
     _exit(3);
 }
+
+- (void)terminate:(id)sender {
+    id d = (id)(intptr_t)S(self)->iv[0];
+    SEL ask = sel_registerName("applicationShouldTerminate:");
+    NSUInteger reply = 1;
+    ++g_termAsked;
+    if (d && [d respondsToSelector:ask])
+        reply = ((NSUInteger(*)(id, SEL, id))objc_msg_lookup(d, ask))(d, ask, self);
+    S(self)->iv[1] = (int64_t)reply + 1;
+    if (reply == 2) {
+        if (g_termWaiting) return;
+        g_termWaiting = 1;
+        g_termReplied = 0;
+        const int32_t* was = g_serveBreak;
+        g_serveBreak = &g_termReplied;
+        ak_serve(g_now + g_runLimit, NO);
+        g_serveBreak = was;
+        g_termWaiting = 0;
+        if (!g_termReplied) {
+            ak_log("terminate-later never answered");
+            return;
+        }
+        g_termLastReply = g_termAnswer;
+        ak_log("terminate-reply %d", g_termAnswer);
+        if (g_termAnswer) ak_end_process();
+        return;
+    }
+    if (reply != 1) return;
+    ak_end_process();
+}
+- (void)replyToApplicationShouldTerminate:(BOOL)shouldTerminate {
+    if (!g_termWaiting) {
+        ak_log("terminate-reply without a wait");
+        return;
+    }
+    g_termAnswer = shouldTerminate ? 1 : 0;
+    g_termReplied = 1;
+}
 - (void)postEvent:(NSEvent*)event atStart:(BOOL)atStart { ak_queue_event(event, atStart); }
+- (NSModalSession)beginModalSessionForWindow:(NSWindow*)window {
+    if (!window || g_modalN >= 16) return NULL;
+    g_modalWin[g_modalN] = window;
+    g_modalId[g_modalN] = ++g_modalSeq;
+    ++g_modalN;
+    ++g_modalBegun;
+    [window makeKeyAndOrderFront:nil];
+    ak_log("modal-begin %d", (int)S(window)->iv[0]);
+    return (NSModalSession)g_modalSeq;
+}
+- (NSInteger)runModalSession:(NSModalSession)session {
+    int32_t at = -1;
+    for (int32_t i = 0; i < g_modalN; ++i)
+        if (g_modalId[i] == (intptr_t)session) at = i;
+    if (at < 0) {
+        ak_log("modal-run of no session");
+        return -1001; /* NSModalResponseAbort */
+    }
+    for (;;) {
+        NSEvent* e = ak_serve_matching(g_now, YES, ~0ull);
+        if (!e) break;
+        [self sendEvent:e];
+        ak_display_pass();
+    }
+    return -1002; /* NSModalResponseContinue */
+}
+- (void)endModalSession:(NSModalSession)session {
+    for (int32_t i = 0; i < g_modalN; ++i)
+        if (g_modalId[i] == (intptr_t)session) {
+            ak_log("modal-end %d", (int)S(g_modalWin[i])->iv[0]);
+            memmove(&g_modalWin[i], &g_modalWin[i + 1], sizeof(id) * (size_t)(g_modalN - i - 1));
+            memmove(&g_modalId[i], &g_modalId[i + 1], sizeof(intptr_t) * (size_t)(g_modalN - i - 1));
+            --g_modalN;
+            ++g_modalEnded;
+            return;
+        }
+    ak_log("modal-end of no session");
+}
 /* Only an event of a type in the mask is returned; the others wait. */
+/* Without dequeue the event stays queued: the answer is the first one, left
+ * where it was
+ * (https://developer.apple.com/documentation/appkit/nsapplication/nextevent(matching:until:inmode:dequeue:)). */
 - (NSEvent*)nextEventMatchingMask:(uint64_t)mask untilDate:(NSDate*)date inMode:(NSString*)mode
                           dequeue:(BOOL)dequeue {
-    return ak_serve_matching(date ? S(date)->dv[0] : g_now, YES, mask);
+    NSEvent* e = ak_serve_matching(date ? S(date)->dv[0] : g_now, YES, mask);
+    if (e && !dequeue) ak_queue_event(e, YES);
+    return e;
 }
 /* Input goes to the window's draw view; keys to the first responder of the
- * event's window, or of the key window. */
+ * event's window, or of the key window. While a modal session runs, mouse
+ * events of other windows are dropped and keys go to the session's window,
+ * which is key (beginModalSessionForWindow:, below). */
 - (void)sendEvent:(NSEvent*)e {
     const NSEventType type = [e type];
     NSWindow* w = [e window];
+    NSWindow* modal = ak_modal_window();
+    if (modal && type != NSEventTypeKeyDown && w != modal) {
+        if (w) ak_log("modal-ignored event %d window %d", (int)type, (int)S(w)->iv[0]);
+        return;
+    }
     if (type == NSEventTypeKeyDown) {
+        if (modal) w = modal;
         if (!w) w = g_keyWindow;
         /* A key with Command is a key equivalent first: the key window's
          * views, then the main menu; only a key neither takes goes on as a
@@ -1585,7 +1730,7 @@ void ak_model_post_event(int32_t wn, int32_t type, double x, double y, uint64_t 
 }
 void ak_model_user_close(int32_t wn) {
     NSWindow* w = ak_window_numbered(wn);
-    if (w) [w close];
+    if (w && ak_modal_lets(w, "close")) [w close];
 }
 void ak_model_user_resize(int32_t wn, double cw, double ch) {
     NSWindow* w = ak_window_numbered(wn);
@@ -1628,6 +1773,19 @@ int32_t ak_model_activities(void) { return g_activities; }
 const char* ak_model_last_activity_reason(void) { return g_activityReason; }
 uint64_t ak_model_last_activity_options(void) { return g_activityOptions; }
 int32_t ak_model_activation_policy(void) { return g_policy; }
+int32_t ak_model_terminate_asks(void) { return g_termAsked; }
+int32_t ak_model_terminate_reply(void) { return g_termLastReply; }
+int32_t ak_model_modal_sessions(int32_t* begun, int32_t* ended) {
+    if (begun) *begun = g_modalBegun;
+    if (ended) *ended = g_modalEnded;
+    return g_modalN;
+}
+int32_t ak_model_modal_window(void) { return g_modalN > 0 ? (int32_t)S(g_modalWin[g_modalN - 1])->iv[0] : 0; }
+int32_t ak_model_parent_window(int32_t wn) {
+    NSWindow* w = ak_window_numbered(wn);
+    NSWindow* p = w ? (NSWindow*)(intptr_t)S(w)->iv[10] : nil;
+    return p ? (int32_t)S(p)->iv[0] : 0;
+}
 int32_t ak_model_app_delegate_set(void) { return S([NSApplication sharedApplication])->iv[0] != 0; }
 
 /* ---- controls, fields, menus and toolbars ---------------------------------------------------------------------------- */
@@ -2272,6 +2430,7 @@ const char* ak_model_text(void* o, const char* what) {
 /* The user clicks the control (wherever it is, hidden or not), or a toolbar item. */
 void ak_model_user_click(void* o) {
     if (!o) return;
+    if ([(id)o isKindOfClass:[NSView class]] && !ak_modal_lets([(NSView*)o window], "click")) return;
     if ([(id)o isKindOfClass:[NSToolbarItem class]]) {
         AKState* st = S((id)o);
         if (st->c) [(NSView*)st->c mouseDown:nil];

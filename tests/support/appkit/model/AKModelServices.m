@@ -989,7 +989,7 @@ void ak_model_display_now(NSView* view) {
     [ctx release];
 }
 
-/* NSWindow: iv[9] = parent window (weak). */
+/* NSWindow: iv[10] = parent window (weak). */
 @implementation NSWindow (JXAppKitDragging)
 - (NSRect)convertRectToScreen:(NSRect)rect {
     const NSRect f = S(self)->frame;
@@ -1000,14 +1000,15 @@ void ak_model_display_now(NSView* view) {
 - (void)setIgnoresMouseEvents:(BOOL)on {}
 - (void)setHasShadow:(BOOL)on {}
 - (void)setFrame:(NSRect)frame display:(BOOL)display { S(self)->frame = frame; }
+/* NSWindow: iv[10] the parent window (borrowed). */
 - (void)addChildWindow:(NSWindow*)child ordered:(NSInteger)place {
-    S(child)->iv[9] = (int64_t)(intptr_t)self;
+    S(child)->iv[10] = (int64_t)(intptr_t)self;
     ak_log("child-window %d above %d", (int)S(child)->iv[0], (int)S(self)->iv[0]);
 }
 - (void)removeChildWindow:(NSWindow*)child {
-    if ([child parentWindow] == self) S(child)->iv[9] = 0;
+    if ([child parentWindow] == self) S(child)->iv[10] = 0;
 }
-- (NSWindow*)parentWindow { return (NSWindow*)(intptr_t)S(self)->iv[9]; }
+- (NSWindow*)parentWindow { return (NSWindow*)(intptr_t)S(self)->iv[10]; }
 - (void)orderFront:(id)sender { S(self)->iv[1] = 1; }
 @end
 
