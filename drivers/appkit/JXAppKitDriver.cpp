@@ -372,12 +372,29 @@ bool JXAppKitDriver::hasNative(const JXNodeStore* s, int32_t i) const {
     return s && s->win > 0 && i >= 0 && i < JX_AK_NODES && jx_ak_has_control(s->win, i);
 }
 
+// A control inside a scroll view's document is placed in the document's
+// coordinates, one on the window in the window's.
 void JXAppKitDriver::nativeFrameChanged(JXNodeStore* s, int32_t i) {
     placeGL(s, i);
     if (!hasNative(s, i)) return;
-    int32_t ax = 0, ay = 0, aw = 0, ah = 0;
-    structAbsFrame(s, i, &ax, &ay, &aw, &ah);
-    jx_ak_set_control_frame(s->win, i, ax, ay, aw, ah);
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    const int32_t scroll = scrollDocumentFrame(s, s->win, i, &x, &y, &w, &h);
+    if (scroll >= 0) {
+        jx_ak_reparent_to_scroll(s->win, i, scroll, x, y, w, h, 1);
+        return;
+    }
+    structAbsFrame(s, i, &x, &y, &w, &h);
+    jx_ak_set_control_frame(s->win, i, x, y, w, h);
+}
+
+// The node store leaves a control with an autoresizing mask to AppKit, which
+// moves it only when its superview's size changes; a frame the program sets
+// is where the control goes at once (the mask then applies from there).
+void JXAppKitDriver::structSetFrame(void* h, int32_t i, int32_t x, int32_t y, int32_t w, int32_t ht) {
+    JXNodeStoreDriver::structSetFrame(h, i, x, y, w, ht);
+    JXNodeStore* s = storeOf(h);
+    if (s && s->valid(i) && i < JX_AK_NODES && nativeApplies(s) && s->record<JXAutoresizeNode>(i)->autoresize != 0)
+        nativeFrameChanged(s, i);
 }
 
 void JXAppKitDriver::nativeShow(JXNodeStore* s, int32_t i, bool visible) {

@@ -212,6 +212,12 @@ public:
     void realizeTable(JXNodeStore* s, int32_t win, int32_t i, int32_t x, int32_t y, int32_t w, int32_t h);
     void realizeScroll(JXNodeStore* s, int32_t win, int32_t i, int32_t x, int32_t y, int32_t w, int32_t h);
     void reparentIntoScrolls(JXNodeStore* s, int32_t win);
+    // The realized scroll view whose document holds node j's control (-1:
+    // none, the control is on the window) and j's frame in that document.
+    int32_t scrollDocumentFrame(JXNodeStore* s, int32_t win, int32_t j, int32_t* x, int32_t* y, int32_t* w,
+                                int32_t* h);
+    // Every frame the program sets reaches the control, masked or not.
+    void structSetFrame(void* h, int32_t i, int32_t x, int32_t y, int32_t w, int32_t ht) override;
     // The view behind node (view: the one its slot held) is going.
     static void forgetNativeView(int32_t win, int32_t node, Object* view);
 

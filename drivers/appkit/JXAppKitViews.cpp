@@ -192,26 +192,35 @@ void JXAppKitDriver::realizeScroll(JXNodeStore* s, int32_t win, int32_t i, int32
     jx_ak_scroll_style(win, i, sv->nativeCornerRadius(), sv->nativeBorderRGB());
 }
 
+int32_t JXAppKitDriver::scrollDocumentFrame(JXNodeStore* s, int32_t win, int32_t j, int32_t* x, int32_t* y,
+                                            int32_t* w, int32_t* h) {
+    const int32_t kind = s->node(j)->kind;
+    if (kind == JXKindTable || kind == JXKindScroll || kind == JXKindGLView) return -1;
+    // c: the scroll view's child on the way up, the document the toolkit
+    // paints into the native one at its own origin.
+    int32_t c = j, p = s->node(j)->parent;
+    for (int32_t steps = 0; s->valid(p) && steps < s->count(); ++steps, c = p, p = s->node(p)->parent) {
+        if (s->node(p)->kind != JXKindScroll || p >= JX_AK_NODES || !jx_ak_has_control(win, p)) continue;
+        int32_t ax = 0, ay = 0, dx = 0, dy = 0, dw = 0, dh = 0;
+        structAbsFrame(s, j, &ax, &ay, w, h);
+        if (c != j) structAbsFrame(s, c, &dx, &dy, &dw, &dh);
+        *x = ax - dx;
+        *y = ay - dy;
+        return p;
+    }
+    return -1;
+}
+
 // Every control below a realized scroll view moves into the nearest one's
 // document; tables, scroll views and GL views stay on the window.
 void JXAppKitDriver::reparentIntoScrolls(JXNodeStore* s, int32_t win) {
     const int32_t n = std::min<int32_t>(s->count(), JX_AK_NODES);
     for (int32_t j = 0; j < n; ++j) {
-        const int32_t kind = s->node(j)->kind;
-        if (kind == JXKindTable || kind == JXKindScroll || kind == JXKindGLView || !jx_ak_has_control(win, j))
-            continue;
-        // c: the scroll view's child on the way up, the document the
-        // toolkit paints into the native one at its own origin.
-        int32_t c = j, p = s->node(j)->parent;
-        for (int32_t steps = 0; s->valid(p) && steps < s->count(); ++steps, c = p, p = s->node(p)->parent) {
-            if (s->node(p)->kind != JXKindScroll || p >= JX_AK_NODES || !jx_ak_has_control(win, p)) continue;
-            int32_t ax = 0, ay = 0, aw = 0, ah = 0, dx = 0, dy = 0, dw = 0, dh = 0;
-            structAbsFrame(s, j, &ax, &ay, &aw, &ah);
-            if (c != j) structAbsFrame(s, c, &dx, &dy, &dw, &dh);
-            jx_ak_reparent_to_scroll(win, j, p, ax - dx, ay - dy, aw, ah,
-                                     s->record<JXAutoresizeNode>(j)->autoresize == 0 ? 1 : 0);
-            break;
-        }
+        if (!jx_ak_has_control(win, j)) continue;
+        int32_t x = 0, y = 0, w = 0, h = 0;
+        const int32_t p = scrollDocumentFrame(s, win, j, &x, &y, &w, &h);
+        if (p >= 0)
+            jx_ak_reparent_to_scroll(win, j, p, x, y, w, h, s->record<JXAutoresizeNode>(j)->autoresize == 0 ? 1 : 0);
     }
 }
 

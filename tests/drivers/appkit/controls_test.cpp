@@ -342,7 +342,9 @@ TEST_F(AKNative, ButtonsSlidersAndSegmentsAreCentredOnTheirOwnHeight) {
     EXPECT_EQ(ak_model_double(atX(10), "y"), 108);
 }
 
-TEST_F(AKNative, AnAutoresizedControlKeepsItsMaskAndIsLeftToAppKit) {
+// The mask reaches AppKit, which moves the control with its window; a frame
+// the program sets still places it.
+TEST_F(AKNative, AnAutoresizedControlKeepsItsMaskAndTheProgramsFrame) {
     Ref<JXButton> b = add<JXButton>(JXRect{10, 10, 80, 21}, "OK");
     b->setAutoresizeMask(JX_FLEX_WIDTH | JX_ANCHOR_RIGHT);
     Ref<JXButton> fixed = add<JXButton>(JXRect{100, 10, 80, 21}, "Fixed");
@@ -353,7 +355,8 @@ TEST_F(AKNative, AnAutoresizedControlKeepsItsMaskAndIsLeftToAppKit) {
     EXPECT_EQ(ak_model_int(atX(100), "mask"), 0);
     b->setFrame(JXRect{10, 50, 80, 21});
     pass();
-    EXPECT_EQ(ak_model_double(c, "y"), 10);  // not moved by the toolkit
+    EXPECT_EQ(ak_model_double(c, "y"), 50);
+    EXPECT_EQ(ak_model_int(c, "mask"), jx_ak_autoresize_mask(JX_FLEX_WIDTH | JX_ANCHOR_RIGHT));
 }
 
 TEST_F(AKNative, HiddenDisabledAndAlignedStateReachTheControls) {
@@ -1768,6 +1771,43 @@ TEST_F(AKScroll, AControlMovedIntoTheDocumentTakesItsPlaceInTheDocument) {
         EXPECT_EQ(ak_model_double(native, "x"), 5);
         EXPECT_EQ(ak_model_double(native, "y"), 7);
         x += 80;
+    }
+}
+
+// A frame the program sets is where the control goes at once, masked or not:
+// on the window in the window's coordinates, in a scroll view's document in
+// the document's (however far it was scrolled).
+TEST_F(AKScroll, AMovedControlGoesWhereTheProgramSaysMaskedOrNot) {
+    Ref<JXScrollView> sv = scroll(JXRect{200, 10, 150, 200}, 600);
+    pass();
+    sv->scrollTo(30);
+    pass();
+    const struct {
+        int32_t mask;
+        bool inDocument;
+    } cases[] = {{0, false}, {JX_FLEX_WIDTH, false}, {JX_ANCHOR_RIGHT, false},
+                 {0, true},  {JX_FLEX_WIDTH, true},  {JX_ANCHOR_RIGHT, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mask " << c.mask << (c.inDocument ? " in the document" : " on the window"));
+        Ref<JXButton> b = add<JXButton>(JXRect{20, 20, 40, 20}, "B", c.inDocument ? sv->document().get() : nullptr);
+        if (c.mask) b->setAutoresizeMask(c.mask);
+        pass();
+        const int64_t tag = JX_AK_TAG(win, b->index());
+        void* native = nullptr;
+        if (c.inDocument) {
+            void* doc = ak_model_document(ctl(sv.get()));
+            for (int32_t k = 0; doc && !native && ak_model_view_child(doc, k); ++k)
+                if (ak_model_int(ak_model_view_child(doc, k), "tag") == tag) native = ak_model_view_child(doc, k);
+        } else {
+            native = ak_model_control_with_tag(wn, tag);
+        }
+        ASSERT_NE(native, nullptr);
+        EXPECT_EQ(ak_model_double(native, "x"), 20);
+        b->setFrame(JXRect{40, 150, 40, 20});
+        EXPECT_EQ(ak_model_double(native, "x"), 40);
+        EXPECT_EQ(ak_model_double(native, "y"), 150);
+        b->removeFromSuperview();
+        pass();
     }
 }
 

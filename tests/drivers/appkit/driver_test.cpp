@@ -303,7 +303,9 @@ TEST_F(AppKitDriverTest, WindowOperationsForwardWithTheRequestedPosition) {
 }
 
 // ---- node store pushes ---------------------------------------------------------------------------------
-TEST_F(AppKitDriverTest, ChangesReachAControlOnlyOnceRealisedAndNotUnderAnAutoresizeMask) {
+// Under an autoresize mask too: the mask says how AppKit moves the control
+// with its window, the program's frame where it is now.
+TEST_F(AppKitDriverTest, ChangesReachAControlOnlyOnceRealisedMaskedOrNot) {
     void* t = d->structNew();
     const int32_t root = d->structAppend(t, JXKindView, 0, 0, 400, 300);
     const int32_t box = d->structAppend(t, JXKindBox, 10, 20, 100, 100);
@@ -323,7 +325,8 @@ TEST_F(AppKitDriverTest, ChangesReachAControlOnlyOnceRealisedAndNotUnderAnAutore
     d->structSetAutoresize(t, btn, JX_FLEX_WIDTH);
     d->structSetFrame(t, btn, 7, 7, 90, 24);
     const std::vector<std::string> want = {"control_frame 2 2 15 25 90 24", "control_enabled 2 2 0",
-                                           "control_hidden 2 2 1", "control_hidden 2 2 0"};
+                                           "control_hidden 2 2 1", "control_hidden 2 2 0",
+                                           "control_frame 2 2 17 27 90 24"};
     EXPECT_EQ(gAKRec.log, want);
     d->structFree(t);
 }
