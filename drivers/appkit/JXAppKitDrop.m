@@ -244,7 +244,11 @@ int32_t jx_ak_test_hit(int32_t handle, int32_t x, int32_t y) {
     NSWindow* w = view ? _ak_window(handle) : nil;
     NSView* content = w ? [w contentView] : nil;
     if (!content) return -1;
-    for (NSView* v = [content hitTest:[content convertPoint:NSMakePoint(x, y) fromView:view]]; v; v = [v superview])
+    /* hitTest: takes the point in the view's superview's coordinates. */
+    NSView* frame = [content superview];
+    const NSPoint p = frame ? [frame convertPoint:NSMakePoint(x, y) fromView:view]
+                            : [content convertPoint:NSMakePoint(x, y) fromView:view];
+    for (NSView* v = [content hitTest:p]; v; v = [v superview])
         for (int32_t i = 0; i < JX_AK_NODES; ++i)
             if (_ak_control_at(handle, i) == v) return i;
     return -1;

@@ -163,6 +163,35 @@ protected:
 
 // ---- realization ----------------------------------------------------------------------------------
 
+// The model converts a point between any two views by their places in the
+// window (neither view flipped, the draw view they lie in flipped), and from
+// and to the window.
+TEST_F(AKNative, PointsConvertBetweenAnyTwoViews) {
+    Ref<JXLabel> a = add<JXLabel>(JXRect{10, 10, 80, 20}, "A");
+    Ref<JXLabel> b = add<JXLabel>(JXRect{100, 60, 80, 20}, "B");
+    pass();
+    void* va = atX(10);
+    void* vb = atX(100);
+    ASSERT_NE(va, nullptr);
+    ASSERT_NE(vb, nullptr);
+    const double ay = ak_model_double(va, "y"), ah = ak_model_double(va, "h");
+    const double by = ak_model_double(vb, "y"), bh = ak_model_double(vb, "h");
+    // (5, 5) of A, y up from its bottom edge, is (15, ay + ah - 5) of the draw view.
+    double x = 5, y = 5;
+    ak_model_convert_point(vb, va, &x, &y);
+    EXPECT_EQ(x, 15 - 100);
+    EXPECT_EQ(y, by + bh - (ay + ah - 5));
+    x = 5, y = 5;
+    ak_model_convert_point(ak_model_draw_view(wn), va, &x, &y);
+    EXPECT_EQ(x, 15);
+    EXPECT_EQ(y, ay + ah - 5);
+    // And back through the window.
+    x = 15, y = 300 - (ay + ah - 5);  // window coordinates: y up from the 300-point content's bottom
+    ak_model_convert_point(va, nullptr, &x, &y);
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, 5);
+}
+
 // A window closed from inside its own control's action (a segmented
 // control reports inside AppKit's action) is released after that action,
 // as AppKit releases a closed window after the current event: until then
@@ -176,6 +205,7 @@ TEST_F(AKNative, AWindowClosedFromItsOwnControlsActionGoesAfterTheEvent) {
     pass();
     void* c = ctl(seg.get());
     ASSERT_NE(c, nullptr);
+    ak_model_advance(0);  // what earlier work left to release goes first
     const int32_t windows = ak_model_live("NSWindow"), segs = ak_model_live("NSSegmentedControl");
     gClosing = window;
     seg->setAction(JXControl::Action(+[](JXControl*) {
@@ -1893,6 +1923,18 @@ protected:
     void* nv = nullptr;
 };
 
+// The model's text view as AppKit's pages describe it: one made with
+// initWithFrame: has its whole text system, a layout manager laying out its
+// own storage, and a layout manager put into its container is installed.
+TEST(AKModelText, AViewMadeWithInitWithFrameUsesALayoutManager) {
+    void* v = ak_model_new_text_view(100, 50);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(ak_model_text_int(v, "textkit"), 1);
+    ak_model_replace_layout_manager(v);
+    EXPECT_EQ(ak_model_text_int(v, "textkit"), 1);
+    ak_model_release(v);
+}
+
 TEST_F(AKTextView, TheNativeViewIsMadeOnceWithItsSettings) {
     EXPECT_STREQ(ak_model_text_text(nv, "class"), "JXNativeTextView");
     EXPECT_STREQ(ak_model_text_text(nv, "layout"), "JXTvLayout");
@@ -1911,6 +1953,7 @@ TEST_F(AKTextView, TheNativeViewIsMadeOnceWithItsSettings) {
 // (the view, its storage and its own undo history), after the event.
 TEST_F(AKTextView, ClosingTheWindowReleasesItsTextSystem) {
     jx_ak_textview_set_all(win, node(), kText, int32_t(std::strlen(kText)), nullptr, 0);
+    ak_model_advance(0);  // what earlier work left to release goes first
     const char* const kinds[] = {"JXNativeTextView", "NSTextStorage", "NSUndoManager"};
     int32_t before[3];
     for (int i = 0; i < 3; ++i) {

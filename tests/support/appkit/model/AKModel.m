@@ -644,7 +644,6 @@ double g_backingScale = 1;
 }
 @end
 
-static double ak_content_height(NSWindow* w);
 static NSView* ak_hit_subview(NSView* v, NSPoint p);
 void ak_autoresize_subviews(NSView* v, NSSize old);
 void ak_model_note_dragged_types(NSView* v, NSArray* types);
@@ -737,22 +736,25 @@ void* ak_model_draw_view(int32_t wn) {
 }
 - (void)setAutoresizingMask:(NSUInteger)mask { S(self)->iv[2] = (int64_t)mask; }
 - (NSWindow*)window { return (NSWindow*)(intptr_t)S(self)->iv[1]; }
+/* From the source view's coordinates (nil: the window's) through the
+ * window into this view's, both views placed by their frames
+ * (https://developer.apple.com/documentation/appkit/nsview/convert(_:from:)-4c8k8). */
 - (NSPoint)convertPoint:(NSPoint)p fromView:(NSView*)view {
-    NSWindow* w = [self window];
-    return [self isFlipped] && w ? NSMakePoint(p.x, ak_content_height(w) - p.y) : p;
-}
-- (NSPoint)convertPoint:(NSPoint)p toView:(NSView*)view {
+    double wx = p.x, wy = p.y, sx, sy, sf, tx, ty, tf;
     if (view) {
-        /* Both views' places in the window: from self's coordinates to the
-         * window's, then into the target's. */
-        double sx, sy, sf, tx, ty, tf;
-        ak_window_map(self, &sx, &sy, &sf);
-        ak_window_map(view, &tx, &ty, &tf);
-        const double wx = sx + p.x, wy = sy + sf * p.y;
-        return NSMakePoint(wx - tx, (wy - ty) / tf);
+        ak_window_map(view, &sx, &sy, &sf);
+        wx = sx + p.x, wy = sy + sf * p.y;
     }
-    NSWindow* w = [self window];
-    return [self isFlipped] && w ? NSMakePoint(p.x, ak_content_height(w) - p.y) : p;
+    ak_window_map(self, &tx, &ty, &tf);
+    return NSMakePoint(wx - tx, (wy - ty) / tf);
+}
+/* From this view's coordinates through the window into the target's (nil:
+ * the window's). */
+- (NSPoint)convertPoint:(NSPoint)p toView:(NSView*)view {
+    double sx, sy, sf;
+    ak_window_map(self, &sx, &sy, &sf);
+    const NSPoint w = NSMakePoint(sx + p.x, sy + sf * p.y);
+    return view ? [view convertPoint:w fromView:nil] : w;
 }
 - (void)setNeedsDisplay:(BOOL)flag { S(self)->iv[3] = flag; }
 - (NSBitmapImageRep*)bitmapImageRepForCachingDisplayInRect:(NSRect)rect {
@@ -839,11 +841,6 @@ static NSView* ak_draw_view_of(NSWindow* w) {
     NSView* content = S(w)->a;
     if (content && S(content)->c) return S(content)->c;  /* a scroll view's document */
     return content;
-}
-
-static double ak_content_height(NSWindow* w) {
-    NSView* content = S(w)->a;
-    return content ? S(content)->frame.size.height : S(w)->frame.size.height;
 }
 
 static void ak_notify(NSWindow* w, SEL sel) {
@@ -2605,4 +2602,10 @@ uint32_t ak_model_item_rgba(void* item, int32_t x, int32_t y) {
     if (!rep || !S(rep)->text || x < 0 || y < 0 || x >= S(rep)->iv[0] || y >= S(rep)->iv[1]) return 0;
     const unsigned char* p = (const unsigned char*)S(rep)->text + 4 * (y * S(rep)->iv[0] + x);
     return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | p[3];
+}
+
+void ak_model_convert_point(void* to, void* from, double* x, double* y) {
+    const NSPoint p = [(NSView*)to convertPoint:NSMakePoint(*x, *y) fromView:(NSView*)from];
+    *x = p.x;
+    *y = p.y;
 }

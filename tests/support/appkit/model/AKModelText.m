@@ -460,10 +460,17 @@ static void ak_undo_move(AKStep* from, int32_t* nfrom, AKStep** to, int32_t* nto
 @end
 
 /* ---- layout ----------------------------------------------------------------------------------------------- */
+/* NSLayoutManager: a = its container (held), b = its storage (borrowed). */
 @implementation NSLayoutManager
+- (void)dealloc {
+    S(self)->b = nil;
+    [super dealloc];
+}
 - (void)addTextContainer:(NSTextContainer*)container {
     ak_set(&S(self)->a, container);
+    if (S(container)->iv[1]) [S(container)->a release];
     S(container)->a = self;
+    S(container)->iv[1] = 0;
 }
 - (NSTextStorage*)textStorage { return S(self)->b; }
 - (void)fillBackgroundRectArray:(const NSRect*)rects count:(NSUInteger)n forCharacterRange:(NSRange)range
@@ -476,25 +483,21 @@ static void ak_undo_move(AKStep* from, int32_t* nfrom, AKStep** to, int32_t* nto
 @end
 
 /* NSTextContainer: a = its layout manager (borrowed when it came from
- * addTextContainer:, held when replaced); iv[0] tracks the width; iv[1]
- * set: the container of a TextKit 2 text view, which has a text layout
- * manager and no layout manager ("When non-nil, the legacy layoutManager
- * should be nil",
- * https://developer.apple.com/documentation/uikit/nstextcontainer/textlayoutmanager).
- * A layout manager put into such a container is not installed: the text
- * view goes on laying out without it. */
+ * addTextContainer:, held when replaced: iv[1] set); iv[0] tracks the width. */
 @implementation NSTextContainer
 - (id)initWithSize:(NSSize)size {
     S(self)->frame.size = size;
     return self;
 }
 - (void)setWidthTracksTextView:(BOOL)on { S(self)->iv[0] = on; }
+- (void)dealloc {
+    if (!S(self)->iv[1]) S(self)->a = nil;
+    [super dealloc];
+}
 - (void)replaceLayoutManager:(NSLayoutManager*)manager {
-    if (S(self)->iv[1]) {
-        ak_log("replace-layout-manager not installed (TextKit 2)");
-        return;
-    }
     [manager retain];
+    if (S(self)->iv[1]) [S(self)->a release];
+    S(self)->iv[1] = 1;
     S(self)->a = manager;
 }
 - (NSLayoutManager*)layoutManager { return S(self)->a; }
@@ -538,8 +541,10 @@ static void ak_tv_tell(id tv, SEL sel) {
 - (void)dealloc {
     AKTextView* r = S(self)->ext;
     if (r) {
-        [r->storage release];
+        /* The container first: the storage may be the last holder of the
+         * layout manager, which holds the container. */
         [r->container release];
+        [r->storage release];
         [r->typing release];
         [r->selAttrs release];
         [r->caret release];
@@ -548,13 +553,21 @@ static void ak_tv_tell(id tv, SEL sel) {
     }
     [super dealloc];
 }
-/* From macOS 12, initWithFrame: makes a TextKit 2 text view; the
- * designated initWithFrame:textContainer: takes the text system the caller
- * assembled (storage, layout manager, container), the storage owning it
- * (https://developer.apple.com/documentation/appkit/nstextview/init(frame:textcontainer:)). */
+/* initWithFrame: builds the whole text system itself, the view owning it:
+ * storage, layout manager and container
+ * (https://developer.apple.com/documentation/appkit/nstextview/init(frame:)),
+ * with NSLayoutManager by default; the designated initWithFrame:textContainer:
+ * takes the system the caller assembled, the storage owning it
+ * (https://developer.apple.com/documentation/appkit/nstextview/init(frame:textcontainer:)).
+ * The TextKit 2 choice those pages offer from macOS 12 on, and the switch to
+ * a compatibility layout manager, are not modelled. */
 - (id)initWithFrame:(NSRect)frame {
     self = [super initWithFrame:frame];
-    S(TV(self)->container)->iv[1] = 1;
+    AKTextView* r = TV(self);
+    NSLayoutManager* lm = [[NSLayoutManager alloc] init];
+    [r->storage addLayoutManager:lm];
+    [lm addTextContainer:r->container];
+    [lm release];
     return self;
 }
 - (BOOL)acceptsFirstResponder { return YES; }
@@ -679,7 +692,7 @@ int64_t ak_model_text_int(void* o, const char* what) {
     /* 1: TextKit 1 all through, the container's layout manager laying out the view's own storage. */
     if (!strcmp(what, "textkit")) {
         NSLayoutManager* lm = [r->container layoutManager];
-        return S(r->container)->iv[1] ? 2 : lm && S(lm)->b == r->storage ? 1 : 0;
+        return lm && S(lm)->b == r->storage ? 1 : 0;
     }
     if (!strcmp(what, "editing")) return S(r->storage)->iv[0];
     return -1;
@@ -738,4 +751,18 @@ void ak_model_text_paint_selection(void* o, int32_t system) {
     NSColor* c = system ? [NSColor selectedTextBackgroundColor] : [NSColor colorWithRed:0.5 green:0.5 blue:0.5 alpha:1];
     NSRect r = NSMakeRect(0, 0, 1, 1);
     [lm fillBackgroundRectArray:&r count:1 forCharacterRange:NSMakeRange(0, 1) color:c];
+}
+
+/* A text view made as initWithFrame: makes one, for tests of the model's
+ * text system; ak_model_release lets go of it. */
+void* ak_model_new_text_view(double w, double h) { return [[NSTextView alloc] initWithFrame:NSMakeRect(0, 0, w, h)]; }
+void ak_model_release(void* o) { [(id)o release]; }
+/* Puts a new layout manager into the text view's container (replaceLayoutManager:). */
+void ak_model_replace_layout_manager(void* tv) {
+    NSTextView* t = ak_tv(tv);
+    if (!t) return;
+    NSLayoutManager* lm = [[NSLayoutManager alloc] init];
+    [TV(t)->storage addLayoutManager:lm];
+    [TV(t)->container replaceLayoutManager:lm];
+    [lm release];
 }

@@ -71,6 +71,13 @@ void* ak_model_text_view(void* scrollView);
  * (UTF-16), "rich", "allows-undo", "has-delegate", "tracks-width", "editing"
  * (open beginEditing calls); -1 when unknown. */
 int64_t ak_model_text_int(void* tv, const char* what);
+/* A text view made with initWithFrame: (released with ak_model_release), and
+ * a new layout manager put into its container. */
+void* ak_model_new_text_view(double w, double h);
+void ak_model_release(void* o);
+void ak_model_replace_layout_manager(void* tv);
+/* [to convertPoint:(x, y) fromView:from], from null: the window. */
+void ak_model_convert_point(void* to, void* from, double* x, double* y);
 /* "string" (UTF-8), "ident", "class", "action" (the last of cut, copy, paste,
  * selectAll), "layout" (the layout manager's class). */
 const char* ak_model_text_text(void* tv, const char* what);

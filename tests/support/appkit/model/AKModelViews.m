@@ -166,11 +166,6 @@ static void ak_ints_add(AKState* st, int64_t v) {
 @end
 
 @implementation NSScrollView (JXAppKitViews)
-/* From a view it lies in (the draw view): its own place taken off. */
-- (NSPoint)convertPoint:(NSPoint)p fromView:(NSView*)view {
-    if (!view) return [super convertPoint:p fromView:view];
-    return NSMakePoint(p.x - S(self)->frame.origin.x, p.y - S(self)->frame.origin.y);
-}
 - (id)documentView { return S(self)->c; }
 - (NSClipView*)contentView {
     if (!S(self)->a) {
@@ -383,18 +378,6 @@ static void ak_select(NSTableView* t, const int64_t* rows, int32_t n) {
 - (NSWindow*)window {
     NSView* sup = [self superview];
     return S(self)->iv[1] ? (NSWindow*)(intptr_t)S(self)->iv[1] : sup ? [sup window] : nil;
-}
-/* From the window (nil) into the table: the flipped draw view, then the
- * scroll view's place in it and the clip view's offset. */
-- (NSPoint)convertPoint:(NSPoint)p fromView:(NSView*)view {
-    NSWindow* w = [self window];
-    if (!w) return p;
-    /* From the window (nil), whose y grows upwards, or from the flipped draw view. */
-    NSPoint q = view ? p : NSMakePoint(p.x, [[w contentView] frame].size.height - p.y);
-    NSView* sv = [self superview];
-    if (sv) q.x -= S(sv)->frame.origin.x, q.y -= S(sv)->frame.origin.y;
-    q.y += ak_clip_y(self);
-    return q;
 }
 - (void)setUsesAlternatingRowBackgroundColors:(BOOL)on { T(self)->alternating = on; }
 - (void)setColumnAutoresizingStyle:(NSUInteger)style { T(self)->autoresizing = (int32_t)style; }
@@ -681,18 +664,21 @@ void ak_model_note_dragged_types(NSView* v, NSArray* types) {
 + (id)distantFuture { return [NSDate dateWithTimeIntervalSinceNow:1e9]; }
 @end
 
-/* Points are top-down throughout: a view's frame is in its superview's
- * coordinates, a scroll view's document is offset by the clip view's origin. */
+/* The farthest descendant (itself included) that contains the point, given
+ * in the superview's coordinates; hidden views and theirs are passed over
+ * (https://developer.apple.com/documentation/appkit/nsview/hittest(_:)).
+ * A scroll view's document is tried before its other subviews. */
 @implementation NSView (JXAppKitDragTracking)
 - (NSView*)hitTest:(NSPoint)p {
-    const NSRect f = S(self)->frame;
-    if (S(self)->iv[4] || p.x < f.origin.x || p.y < f.origin.y || p.x >= f.origin.x + f.size.width ||
-        p.y >= f.origin.y + f.size.height)
+    if (S(self)->iv[4]) return nil;
+    NSView* sup = [self superview];
+    const NSPoint local = sup ? [self convertPoint:p fromView:sup] : p;
+    const NSRect b = [self bounds];
+    if (local.x < b.origin.x || local.y < b.origin.y || local.x >= b.origin.x + b.size.width ||
+        local.y >= b.origin.y + b.size.height)
         return nil;
-    NSPoint local = NSMakePoint(p.x - f.origin.x, p.y - f.origin.y);
     if ([self isKindOfClass:[NSScrollView class]] && S(self)->c) {
-        const NSPoint d = NSMakePoint(local.x, local.y + [[(NSScrollView*)self contentView] bounds].origin.y);
-        NSView* hit = [(NSView*)S(self)->c hitTest:d];
+        NSView* hit = [(NSView*)S(self)->c hitTest:local];
         if (hit) return hit;
     }
     NSMutableArray* subs = S(self)->d;
