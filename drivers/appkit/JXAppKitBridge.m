@@ -701,6 +701,28 @@ void _ak_update_tracking(id self, SEL _cmd) {
     if (up) ((void (*)(id, SEL))class_getMethodImplementation(up, _cmd))(self, _cmd);
 }
 
+/* Undo and Redo that reach the draw view: while a native editor of the
+ * window is first responder (a field's editor, a native text view), they
+ * undo its own typing with the undo manager its responder chain answers, as
+ * AppKit's undo: does past the draw view ("Using Undo in AppKit-Based
+ * Applications",
+ * https://developer.apple.com/library/archive/documentation/Cocoa/Conceptual/UndoArchitecture/Articles/AppKitUndo.html);
+ * with none, they are the toolkit's. */
+static void _ak_draw_undo_or_redo(id self, SEL _cmd, id sender, BOOL redo) {
+    NSWindow* w = [(NSView*)self window];
+    NSResponder* first = w ? [w firstResponder] : nil;
+    if (first && first != self &&
+        ([first isKindOfClass:[NSTextView class]] || [first isKindOfClass:[NSTextField class]])) {
+        NSUndoManager* um = [first undoManager];
+        if (redo) [um redo];
+        else [um undo];
+        return;
+    }
+    _ak_menu_chosen(self, _cmd, sender);
+}
+static void _ak_draw_undo(id self, SEL _cmd, id sender) { _ak_draw_undo_or_redo(self, _cmd, sender, NO); }
+static void _ak_draw_redo(id self, SEL _cmd, id sender) { _ak_draw_undo_or_redo(self, _cmd, sender, YES); }
+
 static Class _ak_view_class(void) {
     if (g_drawViewClass) return g_drawViewClass;
     _ak_method m[13 + JX_AK_EDIT_ACTIONS] = {
@@ -719,7 +741,12 @@ static Class _ak_view_class(void) {
         {"performDragOperation:", (IMP)_ak_performDragOperation, "B@:@"},
     };
     /* Edit actions that reach the draw view found no native responder below it: the toolkit's. */
-    for (int i = 0; i < JX_AK_EDIT_ACTIONS; ++i) m[13 + i] = (_ak_method){_ak_edit_actions[i], (IMP)_ak_menu_chosen, "v@:@"};
+    for (int i = 0; i < JX_AK_EDIT_ACTIONS; ++i) {
+        IMP imp = (IMP)_ak_menu_chosen;
+        if (!strcmp(_ak_edit_actions[i], "undo:")) imp = (IMP)_ak_draw_undo;
+        else if (!strcmp(_ak_edit_actions[i], "redo:")) imp = (IMP)_ak_draw_redo;
+        m[13 + i] = (_ak_method){_ak_edit_actions[i], imp, "v@:@"};
+    }
     g_drawViewClass = _ak_make_class([NSView class], "JXDrawView", m, (int)(sizeof m / sizeof m[0]));
     return g_drawViewClass;
 }

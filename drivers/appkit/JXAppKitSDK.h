@@ -1199,6 +1199,10 @@ static inline NSRange NSMakeRange(NSUInteger location, NSUInteger length) {
 - (void)removeAllActionsWithTarget:(id)target;
 @end
 
+@interface NSResponder (JXAppKitUndo)
+- (NSUndoManager*)undoManager;
+@end
+
 @interface NSLayoutManager : NSObject
 - (void)addTextContainer:(NSTextContainer*)container;
 - (NSTextStorage*)textStorage;

@@ -920,6 +920,45 @@ TEST_F(AKMenus, EditShortcutsWorkInNativeFieldsAndReachTheToolkitElsewhere) {
     EXPECT_EQ(gEditChosen, (std::vector<JXMenuItem*>{copy.get(), paste.get()}));
 }
 
+// Command-Z and Shift-Command-Z in a native field being edited undo and
+// redo the field's own typing (its editor's undo manager, the window's);
+// only with no native editor first responder do they reach the toolkit.
+TEST_F(AKMenus, UndoAndRedoInANativeFieldUndoItsTypingAndReachTheToolkitElsewhere) {
+    gEditChosen.clear();
+    Ref<JXMenuBar> bar = make<JXMenuBar>();
+    Ref<JXMenu> edit = bar->addMenu("Edit");
+    Ref<JXMenuItem> undo = edit->addItem("Undo", JXMenuItem::Action(&noteEdit))->setShortcut('z', false);
+    Ref<JXMenuItem> redo = edit->addItem("Redo", JXMenuItem::Action(&noteEdit))->setShortcut('z', true);
+    app->setMenuBar(bar);
+    Ref<JXTextField> a, b;
+    const auto [fa, fb] = twoFields(a, b);
+    ASSERT_TRUE(fa && fb);
+    auto press = [&](const char* key, uint64_t flags) {
+        ak_model_post_event(wn, 10, 0, 0, flags, 0, 0, key);
+        Ref<JXEvent> ev = make<JXEvent>();
+        d->pumpMessages(0, ev.get());
+    };
+    ak_model_user_focus(wn, fa);
+    ak_model_user_types(fa, "sea");
+    ak_model_user_types(fa, "search");
+    EXPECT_STREQ(a->text(), "search");
+    press("z", 0x100000);
+    EXPECT_STREQ(a->text(), "sea");
+    EXPECT_STREQ(ak_model_text(fa, "text"), "sea");
+    press("Z", 0x120000);
+    EXPECT_STREQ(a->text(), "search");
+    press("z", 0x100000);
+    press("z", 0x100000);
+    EXPECT_STREQ(a->text(), "");
+    EXPECT_TRUE(gEditChosen.empty());  // the field took every one
+    // No native editor has the keys: the toolkit's Undo and Redo are chosen.
+    ak_model_user_focus(wn, nullptr);
+    press("z", 0x100000);
+    press("Z", 0x120000);
+    EXPECT_EQ(gEditChosen, (std::vector<JXMenuItem*>{undo.get(), redo.get()}));
+    EXPECT_STREQ(a->text(), "");
+}
+
 TEST_F(AKMenus, CheckAndEnableChangeExactlyTheNamedItem) {
     const char* a[] = {"X"};
     const char* b[] = {"\x01" "P", "\x01" "Q", "\x01" "R", "\x01" "S", "\x01" "T"};

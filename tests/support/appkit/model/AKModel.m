@@ -1001,6 +1001,8 @@ void ak_model_display_at(NSView* v, NSRect rect, double dy);
             break;
         }
     if (g_keyWindow == self) g_keyWindow = nil;
+    [(id)S(self)->ext release]; /* its undo manager */
+    S(self)->ext = NULL;
     [super jxDealloc];
 }
 - (void)setReleasedWhenClosed:(BOOL)on { S(self)->iv[8] = on; }
@@ -2067,7 +2069,14 @@ static void ak_field_edited(id field, const char* text) {
     ak_notify_delegate((id)(intptr_t)S(field)->iv[11], @selector(controlTextDidChange:), field, nil);
 }
 
+void ak_model_field_set_edited(id field, const char* text) { ak_field_edited(field, text); }
+
 @implementation NSTextField
+- (void)dealloc {
+    ak_field_editor_forget(self);
+    if (g_fieldAllSelected == self) g_fieldAllSelected = nil;
+    [super dealloc];
+}
 + (id)labelWithString:(NSString*)s {
     NSTextField* f = [[[self alloc] initWithFrame:NSMakeRect(0, 0, 0, 0)] autorelease];
     ak_set_text(f, ak_str(s));
@@ -2449,6 +2458,11 @@ void ak_model_user_set_value(void* o, int32_t value) {
 /* The user edits a text field to hold text: its delegate hears the change. */
 void ak_model_user_types(void* o, const char* text) {
     if (!o) return;
+    if ([(id)o isKindOfClass:[NSTextField class]]) {
+        char* before = strdup(S((id)o)->text ? S((id)o)->text : "");
+        ak_field_editor_typed((id)o, before, text);
+        free(before);
+    }
     ak_set_text((id)o, text);
     ak_notify_delegate((id)(intptr_t)S((id)o)->iv[11], @selector(controlTextDidChange:), (id)o, nil);
 }

@@ -58,4 +58,11 @@ void ak_model_raster_path(const char* elements, const double* rgba);
 /* Draws a view at once (what -display does after clearing its mark). */
 void ak_model_display_now(NSView* view);
 
+/* A field's editing (AKModelText.m): the user's typing recorded with the
+ * window's undo manager, a field going, and how an undone step reaches the
+ * field (AKModel.m: its text, and its delegate told). */
+void ak_field_editor_typed(id field, const char* before, const char* after);
+void ak_field_editor_forget(id field);
+void ak_model_field_set_edited(id field, const char* text);
+
 #endif

@@ -209,12 +209,32 @@ static NSColor* ak_system_colour(int which, double r, double g, double b) {
  * else one the window makes on first request and keeps (e); once it has
  * made its own, the delegate is never asked again. */
 - (NSUndoManager*)undoManager {
-    if (S(self)->e) return S(self)->e;
+    if (S(self)->ext) return (NSUndoManager*)S(self)->ext;
     id del = (id)(intptr_t)S(self)->iv[3];
     if (del && [del respondsToSelector:@selector(windowWillReturnUndoManager:)])
         return [del windowWillReturnUndoManager:self];
-    S(self)->e = [[NSUndoManager alloc] init];
-    return S(self)->e;
+    S(self)->ext = [[NSUndoManager alloc] init];
+    return (NSUndoManager*)S(self)->ext;
+}
+/* Undo and Redo that reach the window use the undo manager the first
+ * responder's chain answers (undoManager), as the page above describes. */
+- (void)undo:(id)sender {
+    id r = (id)(intptr_t)S(self)->iv[4];
+    NSUndoManager* um = r && [r respondsToSelector:@selector(undoManager)] ? [r undoManager] : [self undoManager];
+    [um undo];
+}
+- (void)redo:(id)sender {
+    id r = (id)(intptr_t)S(self)->iv[4];
+    NSUndoManager* um = r && [r respondsToSelector:@selector(undoManager)] ? [r undoManager] : [self undoManager];
+    [um redo];
+}
+@end
+
+/* A view's undo manager is its next responder's, up to its window's. */
+@implementation NSView (JXAppKitUndo)
+- (NSUndoManager*)undoManager {
+    NSWindow* w = [self window];
+    return w ? [w undoManager] : nil;
 }
 @end
 
@@ -428,6 +448,65 @@ static void ak_undo_move(AKStep* from, int32_t* nfrom, AKStep** to, int32_t* nto
     --*nfrom;
 }
 
+/* A field's editing: while the user edits a field, its window's field
+ * editor (an NSTextView) holds the field's text, and its typing is undone
+ * with the editor's undo manager, which is the window's (the editor's
+ * delegate, the field, gives none); an undone step puts the text back into
+ * the field, whose delegate hears of the change as of any edit
+ * ("Using Undo in AppKit-Based Applications",
+ * https://developer.apple.com/library/archive/documentation/Cocoa/Conceptual/UndoArchitecture/Articles/AppKitUndo.html).
+ * The model keeps one editor storage per field (its text as last edited). */
+static struct {
+    id field;   /* borrowed */
+    id storage; /* held */
+} g_fieldEditing[256];
+static int32_t g_fieldEditingN;
+
+static void ak_storage_set_utf8(id storage, const char* t) {
+    AKU16 r = ak_to16(t ? t : "");
+    AKText* x = ak_text(storage);
+    ak_text_splice(x, 0, x->n, r.u, NULL, nil, r.n);
+    free(r.u);
+}
+
+void ak_field_editor_typed(id field, const char* before, const char* after) {
+    NSWindow* w = [(NSView*)field window];
+    NSUndoManager* um = w ? [w undoManager] : nil;
+    if (!um) return;
+    id storage = nil;
+    for (int32_t i = 0; i < g_fieldEditingN && !storage; ++i)
+        if (g_fieldEditing[i].field == field) storage = g_fieldEditing[i].storage;
+    if (!storage && g_fieldEditingN < 256) {
+        storage = [[NSTextStorage alloc] initWithString:[NSString stringWithUTF8String:""] attributes:nil];
+        g_fieldEditing[g_fieldEditingN].field = field;
+        g_fieldEditing[g_fieldEditingN++].storage = storage;
+    }
+    if (!storage) return;
+    ak_storage_set_utf8(storage, before);
+    ak_undo_record(um, storage);
+    ak_storage_set_utf8(storage, after);
+}
+
+void ak_field_editor_forget(id field) {
+    for (int32_t i = 0; i < g_fieldEditingN; ++i)
+        if (g_fieldEditing[i].field == field) {
+            [g_fieldEditing[i].storage release];
+            g_fieldEditing[i] = g_fieldEditing[--g_fieldEditingN];
+            return;
+        }
+}
+
+static void ak_field_editor_sync(id storage) {
+    for (int32_t i = 0; i < g_fieldEditingN; ++i)
+        if (g_fieldEditing[i].storage == storage) {
+            id field = g_fieldEditing[i].field;
+            char* t = ak_to8(ak_text(storage)->u, ak_text(storage)->n);
+            ak_model_field_set_edited(field, t);
+            free(t);
+            return;
+        }
+}
+
 @implementation NSUndoManager
 - (void)dealloc {
     AKUndo* u = S(self)->ext;
@@ -445,11 +524,15 @@ static void ak_undo_move(AKStep* from, int32_t* nfrom, AKStep** to, int32_t* nto
 - (BOOL)canRedo { return ak_undo(self)->nredo > 0; }
 - (void)undo {
     AKUndo* u = ak_undo(self);
+    if (!u->nundo) return;
     ak_undo_move(u->undo, &u->nundo, &u->redo, &u->nredo);
+    ak_field_editor_sync(u->redo[u->nredo - 1].storage);
 }
 - (void)redo {
     AKUndo* u = ak_undo(self);
+    if (!u->nredo) return;
     ak_undo_move(u->redo, &u->nredo, &u->undo, &u->nundo);
+    ak_field_editor_sync(u->undo[u->nundo - 1].storage);
 }
 - (void)removeAllActionsWithTarget:(id)target {
     if (!target) return;
