@@ -271,6 +271,42 @@ TEST_F(AppKitBridgeTest, IdleWaitAnswersCloseOnceQuitting) {
     EXPECT_EQ(next(10)->kind, JXEventClose);
 }
 
+// Modal sessions nest: each end undoes exactly what its begin did,
+// innermost first; a session's window closing first ends its session, and
+// its end then changes nothing else. A session without a window of the
+// toolkit's (a native alert's) leaves AppKit alone.
+TEST_F(AppKitBridgeTest, ModalSessionsNestAndEachEndUndoesItsOwnBegin) {
+    start(false);
+    int32_t h[3], wn[3];
+    for (int i = 0; i < 3; ++i) {
+        h[i] = d->windowCreate(0, 0, 200, 100);
+        wn[i] = ak_model_last_window_number();
+        d->windowOpen(h[i], 0, 0, 0, 0);
+    }
+    d->modalBegin(0, h[0]);
+    EXPECT_EQ(ak_model_modal_sessions(nullptr, nullptr), 0);
+    d->modalBegin(h[1], h[0]);
+    d->modalBegin(h[2], h[1]);
+    EXPECT_EQ(ak_model_modal_sessions(nullptr, nullptr), 2);
+    EXPECT_EQ(ak_model_modal_window(), wn[2]);
+    EXPECT_EQ(ak_model_parent_window(wn[2]), wn[1]);
+    EXPECT_EQ(ak_model_parent_window(wn[1]), wn[0]);
+    d->modalEnd(h[2], h[1]);
+    EXPECT_EQ(ak_model_modal_window(), wn[1]);
+    EXPECT_EQ(ak_model_parent_window(wn[2]), 0);
+    EXPECT_EQ(ak_model_parent_window(wn[1]), wn[0]);
+    d->windowDestroy(h[1]);  // closed before its session's end
+    EXPECT_EQ(ak_model_modal_sessions(nullptr, nullptr), 0);
+    d->modalEnd(h[1], h[0]);
+    d->modalEnd(0, h[0]);
+    int32_t begun = 0, ended = 0;
+    EXPECT_EQ(ak_model_modal_sessions(&begun, &ended), 0);
+    EXPECT_EQ(begun, 2);
+    EXPECT_EQ(ended, 2);
+    d->windowDestroy(h[0]);
+    d->windowDestroy(h[2]);
+}
+
 // Headless, no window is key: pump hands pending keys and presses to the
 // application decoded, as the headless wait does, rather than to sendEvent:.
 TEST_F(AppKitBridgeTest, HeadlessPumpDeliversPendingKeysAsTheWaitDoes) {
