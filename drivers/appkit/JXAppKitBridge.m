@@ -711,6 +711,7 @@ void _ak_update_tracking(id self, SEL _cmd) {
 static void _ak_draw_undo_or_redo(id self, SEL _cmd, id sender, BOOL redo) {
     NSWindow* w = [(NSView*)self window];
     NSResponder* first = w ? [w firstResponder] : nil;
+    if (first && first != self && _ak_tv_undo_redo(first, redo)) return;
     if (first && first != self &&
         ([first isKindOfClass:[NSTextView class]] || [first isKindOfClass:[NSTextField class]])) {
         NSUndoManager* um = [first undoManager];

@@ -226,6 +226,23 @@ static void _ak_tv_report(NSTextView* tv, jx_ak_node_fn fn) {
     fn(win, node);
 }
 
+/* Undo or redo in one of the bridge's text views, by its own history; the
+ * toolkit hears of a step taken. NO: r is not one of them. */
+BOOL _ak_tv_undo_redo(id r, BOOL redo) {
+    int32_t win = 0, node = 0;
+    if (!r || ![r isKindOfClass:[NSTextView class]] || !_ak_tv_decode((NSTextView*)r, &win, &node)) return NO;
+    NSTextView* tv = (NSTextView*)r;
+    NSUndoManager* um = [tv undoManager];
+    BOOL ran = NO;
+    if (!redo && [um canUndo]) [um undo], ran = YES;
+    else if (redo && [um canRedo]) [um redo], ran = YES;
+    if (ran) {
+        g_tv_change[JX_AK_TAG(win, node)].state = JX_TV_UNKNOWN;
+        _ak_tv_report(tv, g_tv_changed);
+    }
+    return YES;
+}
+
 static BOOL _ak_tv_key_equivalent(id self, SEL _cmd, NSEvent* e) {
     NSTextView* tv = (NSTextView*)self;
     NSWindow* w = [tv window];
@@ -237,15 +254,7 @@ static BOOL _ak_tv_key_equivalent(id self, SEL _cmd, NSEvent* e) {
     const char* key = [[[e charactersIgnoringModifiers] lowercaseString] UTF8String];
     if (!key) return NO;
     if (!strcmp(key, "z")) {
-        NSUndoManager* um = [tv undoManager];
-        BOOL ran = NO;
-        if (!shift && [um canUndo]) [um undo], ran = YES;
-        else if (shift && [um canRedo]) [um redo], ran = YES;
-        if (ran) {
-            int32_t win = 0, node = 0;
-            if (_ak_tv_decode(tv, &win, &node)) g_tv_change[JX_AK_TAG(win, node)].state = JX_TV_UNKNOWN;
-            _ak_tv_report(tv, g_tv_changed);
-        }
+        _ak_tv_undo_redo(tv, shift);
         return YES;
     }
     if (shift) return NO;

@@ -34,6 +34,8 @@ void _ak_place(NSView* v, int32_t x, int32_t y, int32_t w, int32_t h);
 void _ak_controls_window_closed(int32_t handle);
 /* The text views of a closing window give up their text systems. */
 void _ak_textviews_window_closed(int32_t handle);
+/* Undo or redo in one of the bridge's text views (NO: r is none of them). */
+BOOL _ak_tv_undo_redo(id r, BOOL redo);
 /* Gives up the bridge's hold on o once what runs now has returned to the loop. */
 void _ak_release_later(id o);
 /* ... and the tables' sources and scroll documents forget their toolkit views (JXAppKitViews.m). */

@@ -2186,6 +2186,32 @@ TEST_F(AKTextView, TheUsersEditsAreTakenAsOneReplacementWhereTheBridgeCanFollowT
     std::free(packed);
 }
 
+// Edit > Undo and Redo chosen from the menu bar while the native view is
+// first responder undo its own typing, which the toolkit hears of, as
+// Command-Z does; the toolkit's own items are not run.
+TEST_F(AKTextView, TheMenusUndoAndRedoActOnTheNativeViewBeingEdited) {
+    gEditChosen.clear();
+    Ref<JXMenuBar> bar = make<JXMenuBar>();
+    Ref<JXMenu> edit = bar->addMenu("Edit");
+    edit->addItem("Undo", JXMenuItem::Action(&noteEdit))->setShortcut('z', false);
+    edit->addItem("Redo", JXMenuItem::Action(&noteEdit))->setShortcut('z', true);
+    app->setMenuBar(bar);
+    tv->setText(str("abc"));
+    jx_ak_textview_set_selection(win, node(), 3, 0);
+    jx_ak_test_textview_type(win, node(), "d");
+    ASSERT_EQ(modelText(), "abcd");
+    ak_model_user_focus(wn, nv);
+    void* editMenu = ak_model_submenu(ak_model_menu_item(ak_model_main_menu(), 1));
+    ASSERT_NE(editMenu, nullptr);
+    ak_model_user_choose(ak_model_menu_item(editMenu, 0));
+    EXPECT_EQ(nativeText(), "abc");
+    EXPECT_EQ(modelText(), "abc");
+    ak_model_user_choose(ak_model_menu_item(editMenu, 1));
+    EXPECT_EQ(nativeText(), "abcd");
+    EXPECT_EQ(modelText(), "abcd");
+    EXPECT_TRUE(gEditChosen.empty());
+}
+
 TEST_F(AKTextView, KeyEquivalentsAndTheUndoTable) {
     tv->setText(str("abc"));
     EXPECT_EQ(jx_ak_textview_undo(win, node(), 2), 0);  // a whole text starts the history afresh
