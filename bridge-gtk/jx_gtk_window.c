@@ -236,6 +236,8 @@ void jx_gtk_modal_end(int win, int owner) {
     const int depth = --gSessionN;
     if (depth >= JXG_SESSION_DEPTH) return;
     JxgSession* m = &gSessions[depth];
+    /* The application ends its sessions innermost first: this is the one
+     * begun with (win, owner). */
     (void)win;
     (void)owner;
     if (m->win && live_window(m->win, m->winGen)) {
