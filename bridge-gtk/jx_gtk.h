@@ -107,6 +107,14 @@ JXG_API void jx_gtk_window_set_min_size(int win, int w, int h);
 JXG_API void jx_gtk_window_line(int win, int on, int x0, int y0, int x1, int y1, int hx, int hy, int hw, int hh);
 /* Copies w x h content pixels at (x, y) as 0xFFRRGGBB words; 1 on success. */
 JXG_API int jx_gtk_window_snapshot(int win, int x, int y, int w, int h, uint32_t* out);
+/* A modal session of the application begins: its window `win` (0 for none of
+ * these windows, as while an alert runs, which is modal itself) becomes modal
+ * and stays above `owner` (0: none), so until the matching end no other
+ * window takes input, its native widgets included. Sessions nest: each end undoes exactly what
+ * its begin did, innermost first. An alert that runs meanwhile sits over the
+ * innermost session's window, or its owner. */
+JXG_API void jx_gtk_modal_begin(int win, int owner);
+JXG_API void jx_gtk_modal_end(int win, int owner);
 
 /* ---- test entries ------------------------------------------------------------ */
 JXG_API void jx_gtk_render(int win);
@@ -121,6 +129,15 @@ JXG_API int jx_gtk_test_line(int win, int* x, int* y);
 JXG_API int jx_gtk_test_title(int win, char* out, int cap);
 /* Asks to close the window as the user does through its frame. */
 JXG_API void jx_gtk_test_close_request(int win);
+/* The window win is transient for (kept above): its handle, -1 for a window
+ * that is none of these, 0 for none; and whether win is modal. */
+JXG_API int jx_gtk_test_transient_for(int win);
+JXG_API int jx_gtk_test_modal(int win);
+/* Calls fn(data) every ms from inside any turn of the main loop (an alert's
+ * own included) until it answers 0; the timer's id, for jx_gtk_test_every_stop
+ * while it still runs. */
+JXG_API unsigned jx_gtk_test_every(int ms, int (*fn)(void*), void* data);
+JXG_API void jx_gtk_test_every_stop(unsigned id);
 
 /* ---- drawing (only during a paint; otherwise nothing happens) ----------------- */
 JXG_API void jx_gtk_clip(int x, int y, int w, int h);

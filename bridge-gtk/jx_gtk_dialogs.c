@@ -137,8 +137,11 @@ int jx_gtk_alert(int win, const char* lines, const char* buttons, int defaultBtn
     g_strfreev(parts);
 
     JxgModal m = {0};
-    m.dialog = gtk_message_dialog_new(window_parent(win), GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE,
-                                      "%s", message);
+    /* Over the window of the session the alert runs in (a panel asking),
+     * else over the window asked for. */
+    const int over = jxg_modal_alert_parent();
+    m.dialog = gtk_message_dialog_new(window_parent(over ? over : win), GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
+                                      GTK_BUTTONS_NONE, "%s", message);
     if (detail) gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(m.dialog), "%s", detail);
     for (int i = 0; i < n; ++i) {
         char* label = plain_label(labels[i]);
@@ -404,6 +407,17 @@ unsigned long jx_gtk_test_alert_xid(void) {
     if (s && GDK_IS_X11_SURFACE(s)) return (unsigned long)gdk_x11_surface_get_xid(s);
 #endif
     (void)s;
+    return 0;
+}
+
+int jx_gtk_test_alert_parent(int* modal) {
+    const int i = gAlertsOpen - 1;
+    GtkWidget* d = i >= 0 && i < JXG_ALERT_DEPTH ? gOpenAlerts[i] : NULL;
+    if (!d) return -1;
+    if (modal) *modal = gtk_window_get_modal(GTK_WINDOW(d)) ? 1 : 0;
+    GtkWindow* t = gtk_window_get_transient_for(GTK_WINDOW(d));
+    for (int w = 1; t && w < JXG_MAX_WIN; ++w)
+        if (gWin[w] == GTK_WIDGET(t)) return w;
     return 0;
 }
 

@@ -81,10 +81,22 @@ static int scroll_amount(GdkEvent* ev) {
     return (int)dy;
 }
 
+/* Whether the event happened in another of these windows: a modal window
+ * holds GTK's grab, which hands it the pointer events of the windows beneath
+ * in their own coordinates. */
+static int from_other_window(int win, GdkEvent* ev) {
+    GdkSurface* s = gdk_event_get_surface(ev);
+    if (!s || s == gtk_native_get_surface(GTK_NATIVE(gWin[win]))) return 0;
+    for (int h = 1; h < JXG_MAX_WIN; ++h)
+        if (h != win && gWin[h] && gtk_native_get_surface(GTK_NATIVE(gWin[h])) == s) return 1;
+    return 0;
+}
+
 static gboolean event_cb(GtkEventControllerLegacy* ctl, GdkEvent* ev, gpointer data) {
     const int win = GPOINTER_TO_INT(data);
     GtkWidget* top = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(ctl));
     if (!jxg_handle_ok(win) || !gWin[win] || gWin[win] != top) return FALSE;
+    if (from_other_window(win, ev)) return FALSE;
     const GdkEventType t = gdk_event_get_event_type(ev);
     /* Another grab took the pointer while the toolkit held a press: its
      * release will go there, so the press ends here, as a release would. */

@@ -82,6 +82,9 @@ JXG_API int jx_gtk_test_alerts_open(void);
 JXG_API int jx_gtk_test_alert_text(char* message, int mcap, char* detail, int dcap);
 /* The innermost alert's X11 window once it is on screen, else 0. */
 JXG_API unsigned long jx_gtk_test_alert_xid(void);
+/* The handle of the window the innermost alert is transient for (0: none, -1:
+ * no alert open), and whether it is modal. */
+JXG_API int jx_gtk_test_alert_parent(int* modal);
 /* Arms the next alert: after ms it is captured into the test shot (shot != 0)
  * and cancelled. */
 JXG_API void jx_gtk_alert_auto(int ms, int shot);

@@ -98,6 +98,9 @@ GtkWidget* jxg_control_at(int win, int node);
 void jxg_menu_attach(int win);
 /* Runs the window's menu item whose shortcut the key press is: 1 when it was one. */
 int jxg_menu_key(int win, GdkEvent* ev);
+/* The window an alert opened now sits over: the innermost modal session's
+ * window, or the window it serves; 0 outside sessions (jx_gtk_window.c). */
+int jxg_modal_alert_parent(void);
 /* Draws a widget into a new test shot of w x h (jx_gtk_window.c). */
 void jxg_shoot_widget(GtkWidget* wdg, int w, int h);
 /* Native scroll views (jx_gtk_scroll.c): 1 on a document's drawing area, -1

@@ -1,9 +1,10 @@
 /* Top-level windows: creation with a drawing content area on a fixed
  * container, opening, titles, raising, repaint, closing (by the toolkit or by
- * the user), the drop-indicator line overlay, snapshots and the test captures.
+ * the user), modal sessions, the drop-indicator line overlay, snapshots and
+ * the test captures.
  *
- * Sections: creation and paint · closing · window operations · line overlay ·
- * snapshot · test captures. */
+ * Sections: creation and paint · closing · window operations · modal
+ * sessions · line overlay · snapshot · test captures. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -172,6 +173,110 @@ void jx_gtk_content_geometry(int win, int* w, int* h) {
 
 void jx_gtk_window_set_min_size(int win, int w, int h) {
     if (jxg_handle_ok(win) && gWin[win]) gtk_widget_set_size_request(gWin[win], w, h);
+}
+
+/* ---- modal sessions ------------------------------------------------------------------ */
+/* A modal window takes GTK's grab for its window group (every window here
+ * shares the default one): input of the other windows, native widgets
+ * included, goes nowhere while it is up, with or without a window manager.
+ * What one session's begin changed is kept so its end undoes exactly that.
+ * Handles are kept with their generation: a window closed meanwhile is left
+ * alone, and so is a newer one that took its handle. */
+typedef struct {
+    int win, owner;
+    unsigned winGen;
+    int madeModal;        /* win was not modal before */
+    int madeTransient;    /* win's transient-for was changed */
+    int prevTransient;    /* what it was: a handle, or 0 */
+    unsigned prevTransientGen;
+} JxgSession;
+
+#define JXG_SESSION_DEPTH 32
+static JxgSession gSessions[JXG_SESSION_DEPTH];
+static int gSessionN; /* may pass the depth: the deeper ones change nothing */
+
+static int live_window(int win, unsigned gen) { return jxg_handle_ok(win) && gWin[win] && gWinGen[win] == gen; }
+
+/* The handle of one of these windows, or 0. */
+static int handle_of_window(GtkWindow* w) {
+    if (!w) return 0;
+    const int h = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "jx-handle"));
+    return jxg_handle_ok(h) && gWin[h] == GTK_WIDGET(w) ? h : 0;
+}
+
+void jx_gtk_modal_begin(int win, int owner) {
+    const int depth = gSessionN++;
+    if (depth >= JXG_SESSION_DEPTH) return;
+    JxgSession* m = &gSessions[depth];
+    memset(m, 0, sizeof *m);
+    m->win = jxg_handle_ok(win) && gWin[win] ? win : 0;
+    m->owner = jxg_handle_ok(owner) && gWin[owner] && owner != m->win ? owner : 0;
+    if (m->win) {
+        GtkWindow* w = GTK_WINDOW(gWin[m->win]);
+        m->winGen = gWinGen[m->win];
+        /* Kept above the window it serves, and modal for the window system. */
+        GtkWindow* before = gtk_window_get_transient_for(w);
+        GtkWindow* want = m->owner ? GTK_WINDOW(gWin[m->owner]) : NULL;
+        if (before != want) {
+            m->madeTransient = 1;
+            m->prevTransient = handle_of_window(before);
+            m->prevTransientGen = m->prevTransient ? gWinGen[m->prevTransient] : 0;
+            gtk_window_set_transient_for(w, want);
+        }
+        if (!gtk_window_get_modal(w)) {
+            m->madeModal = 1;
+            gtk_window_set_modal(w, TRUE);
+        }
+        if (want) gtk_window_present(w);
+    }
+}
+
+void jx_gtk_modal_end(int win, int owner) {
+    if (gSessionN <= 0) return;
+    const int depth = --gSessionN;
+    if (depth >= JXG_SESSION_DEPTH) return;
+    JxgSession* m = &gSessions[depth];
+    /* The application ends its sessions innermost first: this is the one
+     * begun with (win, owner). */
+    (void)win;
+    (void)owner;
+    if (m->win && live_window(m->win, m->winGen)) {
+        GtkWindow* w = GTK_WINDOW(gWin[m->win]);
+        if (m->madeModal) gtk_window_set_modal(w, FALSE);
+        if (m->madeTransient) {
+            const int p = m->prevTransient;
+            gtk_window_set_transient_for(w, p && live_window(p, m->prevTransientGen) ? GTK_WINDOW(gWin[p]) : NULL);
+        }
+    }
+    memset(m, 0, sizeof *m);
+}
+
+int jxg_modal_alert_parent(void) {
+    const int i = (gSessionN < JXG_SESSION_DEPTH ? gSessionN : JXG_SESSION_DEPTH) - 1;
+    if (i < 0) return 0;
+    const JxgSession* m = &gSessions[i];
+    const int p = m->win ? m->win : m->owner;
+    return jxg_handle_ok(p) && gWin[p] ? p : 0;
+}
+
+int jx_gtk_test_transient_for(int win) {
+    if (!jxg_handle_ok(win) || !gWin[win]) return 0;
+    GtkWindow* t = gtk_window_get_transient_for(GTK_WINDOW(gWin[win]));
+    if (!t) return 0;
+    const int h = handle_of_window(t);
+    return h ? h : -1;
+}
+
+int jx_gtk_test_modal(int win) {
+    return jxg_handle_ok(win) && gWin[win] && gtk_window_get_modal(GTK_WINDOW(gWin[win]));
+}
+
+unsigned jx_gtk_test_every(int ms, int (*fn)(void*), void* data) {
+    return fn ? g_timeout_add((guint)(ms > 0 ? ms : 0), (GSourceFunc)fn, data) : 0;
+}
+
+void jx_gtk_test_every_stop(unsigned id) {
+    if (id) g_source_remove(id);
 }
 
 /* ---- line overlay -------------------------------------------------------------------------- */

@@ -74,6 +74,19 @@ extern "C" void jxGtkDispatch(int kind, int x, int y, int win, int extra) {
             if (Ref<JXWindow> w = windowOfHandle(win)) w->close();
         return;
     }
+    // The close box of a window the application does not list (nor runs a
+    // modal session in) closes that window alone: the application cannot
+    // find it, and the rest of the run is none of its business.
+    if (kind == JXEventClose && app && !gGtkEventSink && !app->windowWithHandle(win)) {
+        Ref<JXWindow> w = windowOfHandle(win);
+        JXWindow* session = app->modalWindow();
+        if (w && !(session && session->handle() == win)) {
+            if (app->inModal()) return;  // the windows beneath keep their close boxes shut
+            w->close();
+            app->displayIfNeeded();
+            return;
+        }
+    }
     if (!gGtkMouseEvent) gGtkMouseEvent = new JXEvent();  // kept for the life of the process
     Ref<JXEvent> ev(gGtkMouseEvent);
     ev->init();
@@ -176,13 +189,14 @@ extern "C" void jxGtkItemHover(const char* text, int win, int x, int y) {
 
 // ---- frame and boot ------------------------------------------------------------------------
 // The optional operations it serves: the minimum size, the line overlay, pop-up
-// menus, the outline's item hit test and native text views (all but
-// textViewUndo).
+// menus, the outline's item hit test, native text views (all but
+// textViewUndo) and modal sessions.
 JXGtkDriver::JXGtkDriver()
     : JXNodeStoreDriver(jxNodeStorePolicyGtk(), jxOptionalBit(JXOpWindowSetMinSize) | jxOptionalBit(JXOpWindowLine) |
                                              jxOptionalBit(JXOpMenuPopUp) | jxOptionalBit(JXOpOutlineItemAt) |
                                              jxGtkTextViewOps() | jxOptionalBit(JXOpTextViewTakeChange) |
-                                             jxOptionalBit(JXOpTextViewReadRange)) {}
+                                             jxOptionalBit(JXOpTextViewReadRange) | jxOptionalBit(JXOpModalBegin) |
+                                             jxOptionalBit(JXOpModalEnd)) {}
 
 void JXGtkDriver::init() {}
 
@@ -229,6 +243,8 @@ void JXGtkDriver::requestStop() { jx_gtk_wake_posted(); }
 void JXGtkDriver::setHeadless(bool on) {}
 bool JXGtkDriver::stopAfterMs(int32_t ms) { return false; }
 void JXGtkDriver::runLoop() {}
+void JXGtkDriver::modalBegin(int32_t handle, int32_t owner) { jx_gtk_modal_begin(handle, owner); }
+void JXGtkDriver::modalEnd(int32_t handle, int32_t owner) { jx_gtk_modal_end(handle, owner); }
 
 // Input never comes back through the record: the bridge's callbacks delivered
 // it during the wait.

@@ -258,6 +258,8 @@ public:
     void runLoop() override;
     int32_t formFactorClass() override;
     int32_t orientation() override;
+    void modalBegin(int32_t handle, int32_t owner) override;
+    void modalEnd(int32_t handle, int32_t owner) override;
 
 protected:
     // ---- node store hooks: frame, visibility and enabled reach existing controls ----

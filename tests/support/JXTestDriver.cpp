@@ -821,6 +821,16 @@ int32_t JXTestDriver::alertRun(int32_t icon, const char* lines, const char* butt
     return a;
 }
 
+void JXTestDriver::modalBegin(int32_t handle, int32_t owner) {
+    record(JXOpModalBegin, {handle, owner});
+    modalStack.emplace_back(handle, owner);
+}
+void JXTestDriver::modalEnd(int32_t handle, int32_t owner) {
+    record(JXOpModalEnd, {handle, owner});
+    if (!modalStack.empty() && modalStack.back() == std::make_pair(handle, owner)) modalStack.pop_back();
+    else modalStack.emplace_back(-1, -1);  // an end that matches no begin stays visible
+}
+
 // ---- events and loop ---------------------------------------------------------------------------------------------
 
 void JXTestDriver::queueEvent(uint8_t kind, int16_t x, int16_t y, int32_t handle, int32_t a, int32_t b,

@@ -279,6 +279,11 @@ public:
     void runLoop() override;
     int32_t formFactorClass() override;
     int32_t orientation() override;
+    // Modal sessions as the driver hears them: each begin adds its (handle,
+    // owner) and each end takes the innermost off (the test checks the pair).
+    void modalBegin(int32_t handle, int32_t owner) override;
+    void modalEnd(int32_t handle, int32_t owner) override;
+    std::vector<std::pair<int32_t, int32_t>> modalStack;
 
     // A menu bar as the driver keeps it: deep copies of the titles and items.
     struct Menu {

@@ -41,7 +41,10 @@ void JXApplication::setDriver(JXViewDriver* d) {
 
 void JXApplication::setMenuBar(JXMenuBar* mb) {
     menuBar_ = mb;
-    if (mb) mb->install(screenW_);
+    if (!mb) return;
+    // A bar set while a modal session runs shows its items disabled too.
+    mb->setSuspended(inModal());
+    mb->install(screenW_);
 }
 
 void JXApplication::setHeadless(bool on) {
@@ -102,12 +105,33 @@ void JXApplication::closeWindow(JXWindow* w) {
     Ref<JXWindow> keep(w);
     forgetWindow(w);
     w->close();
-    if (windows_->count() == 0) stop();
+    if (ownWindowCount() == 0) lastWindowClosed();
 }
 
 void JXApplication::_windowClosing(JXWindow* w) {
     Ref<JXApplication> self(this);
-    if (forgetWindow(w) && windows_->count() == 0 && running_) stop();
+    if (forgetWindow(w) && ownWindowCount() == 0 && running_) lastWindowClosed();
+}
+
+uint32_t JXApplication::ownWindowCount() const {
+    uint32_t n = 0;
+    for (uint32_t i = 0, c = windows_ ? windows_->count() : 0; i < c; ++i) {
+        const JXWindow* w = jxCast<JXWindow>(windows_->_readSlot(i));
+        bool session = false;
+        for (const Modal& m : modal_) session = session || (w && m.win.get() == w);
+        if (!session) ++n;
+    }
+    return n;
+}
+
+void JXApplication::lastWindowClosed() {
+    // A panel lists its window while it runs: the run ends once it is over,
+    // as it would have when the window closed.
+    if (!modal_.empty()) {
+        stopAfterModal_ = true;
+        return;
+    }
+    stop();
 }
 
 void JXApplication::closeWindowLater(JXWindow* w) {
@@ -167,18 +191,34 @@ bool JXApplication::setIconPixels(const uint8_t* data, int32_t w, int32_t h, int
 // ---- modal sessions --------------------------------------------------------------------------------
 void JXApplication::beginModal(JXWindow* w, const Bound<void()>& cancel) {
     const int32_t handle = w && w->isOpen() ? w->handle() : 0;
-    // The session serves the window the user was working in.
+    // The session serves the window of the session it runs over (an alert
+    // asked by a panel belongs to the panel), or else the window the user
+    // was working in.
+    int32_t owner = 0;
+    for (auto it = modal_.rbegin(); it != modal_.rend() && !owner; ++it)
+        if (JXWindow* o = it->win.get(); o && o->isOpen() && o->handle() != handle) owner = o->handle();
     JXWindow* key = keyWindow_.get();
-    const int32_t owner = key && key->isOpen() && key->handle() != handle ? key->handle() : 0;
+    if (!owner && key && key->isOpen() && key->handle() != handle) owner = key->handle();
+    // No item of the menu bar can run until the outermost session ends.
+    if (modal_.empty() && menuBar_) menuBar_->setSuspended(true);
     modal_.push_back(Modal{w, cancel, handle, owner});
     if (jxDriverProvides(JXOpModalBegin)) gDriver->modalBegin(handle, owner);
 }
 
 void JXApplication::endModal() {
     if (modal_.empty()) return;
+    Ref<JXApplication> self(this);
     const Modal m = modal_.back();
     modal_.pop_back();
     if (jxDriverProvides(JXOpModalEnd)) gDriver->modalEnd(m.handle, m.owner);
+    if (!modal_.empty()) return;
+    if (menuBar_) menuBar_->setSuspended(false);
+    if (stopAfterModal_) {
+        stopAfterModal_ = false;
+        // Unless a window was opened meanwhile, as a replacement opened
+        // before the last one closed keeps the run going.
+        if (ownWindowCount() == 0) stop();
+    }
 }
 
 bool JXApplication::isCancelKey(const JXEvent* e) {
@@ -224,12 +264,18 @@ bool JXApplication::dispatchModal(JXEvent* ev) {
     case JXEventMenuSelect:
         return true;  // the menu's items act on the windows beneath
     case JXEventClose:
-        // Only the session's own window may be closed (the session then ends
-        // as cancelled); a close of the whole loop (handle 0) still stops.
+        // The close box of the session's own window means Cancel: the session
+        // ends as cancelled and closes its window itself, and never ends the
+        // run, even as the only window listed. The windows beneath keep
+        // theirs closed; a close of the whole loop (handle 0) still stops.
         if (ev->handle == 0) return false;
         if (ownsHandle(ev->handle)) {
-            if (windowWithHandle(ev->handle)) closeWindow(own);
-            else own->close();
+            if (top.cancel.isLive()) {
+                top.cancel();
+            } else {
+                forgetWindow(own);
+                own->close();
+            }
         }
         return true;
     default:
@@ -272,8 +318,11 @@ void JXApplication::dispatchEvent(JXEvent* ev) {
         if (Ref<JXMenuBar> mb = menuBar_) mb->handleSelection(ev->a, ev->b);
         break;
     case JXEventClose:
-        if (Ref<JXWindow> w = windowWithHandle(ev->handle)) closeWindow(w);
-        else stop();
+        // A close box closes its own window (the run ends with the last one);
+        // only a close of the whole loop, naming no window, stops it. A window
+        // the application does not list is its driver's to close.
+        if (ev->handle == 0) stop();
+        else if (Ref<JXWindow> w = windowWithHandle(ev->handle)) closeWindow(w);
         break;
     case JXEventRedraw:
     case JXEventMove:

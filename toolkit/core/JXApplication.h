@@ -46,8 +46,9 @@ public:
     virtual void addWindow(JXWindow* w);
     virtual void beginBusy(const char* reason);
     virtual bool boot();
-    // Closes w and forgets it; the run stops when no window is left. A
-    // window's own close() does the same for a window the application lists.
+    // Closes w and forgets it; the run stops when no window is left (while a
+    // modal session runs, once it ends: see beginModal). A window's own
+    // close() does the same for a window the application lists.
     virtual void closeWindow(JXWindow* w);
     virtual void closeWindowLater(JXWindow* w);
     virtual void deliverFileDrop(const char* path, int32_t window, int32_t x, int32_t y);
@@ -93,9 +94,15 @@ public:
 
     // ---- modal sessions (a panel's or an alert's loop) ----
     // While one runs, input reaches its window alone (none for an alert): the
-    // menu bar's items and shortcuts do not run, the windows beneath take no
-    // press, key, wheel or close request, and Escape calls `cancel`. Sessions
-    // nest; the innermost one rules. Use JXModalSession to begin and end one.
+    // menu bar's items and shortcuts do not run (its items show disabled),
+    // the windows beneath take no press, key, wheel or close request, and
+    // Escape and the session window's close box call `cancel`. The driver is
+    // told (modalBegin) so native input of the other windows stops too; the
+    // session serves the outer session's window, or else the key window.
+    // Sessions nest; the innermost one rules. The last of the application's
+    // own windows closing during a session ends the run once the outermost
+    // session ends (the session's window is not one of them). Use
+    // JXModalSession to begin and end one.
     void beginModal(JXWindow* w, const Bound<void()>& cancel);
     void endModal();
     bool inModal() const { return !modal_.empty(); }
@@ -112,6 +119,11 @@ private:
     bool forgetWindow(JXWindow* w);
     // Routes ev while a modal session runs; false when it is not the session's to route.
     bool dispatchModal(JXEvent* ev);
+    // Listed windows that are no running session's own.
+    uint32_t ownWindowCount() const;
+    // No window of the application's own is left: the run stops, or, while a
+    // session runs, once the outermost one ends.
+    void lastWindowClosed();
 
     struct Modal {
         Weak<JXWindow> win;
@@ -120,6 +132,7 @@ private:
         int32_t owner = 0;
     };
     std::vector<Modal> modal_;
+    bool stopAfterModal_ = false;
 
     Ref<JXApplicationDelegate> delegate_;
     Ref<Array> windows_ = make<Array>();

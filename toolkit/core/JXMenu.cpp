@@ -204,6 +204,7 @@ void JXMenuBar::install(int32_t screenW) {
     }
     // The driver copies what it keeps; nothing here is read again.
     tree_ = gDriver->menuBuild(defs.data(), n, screenW);
+    if (suspended_) showEnabledItems(false);
     gDriver->menuShow(tree_, 1);
 }
 
@@ -248,7 +249,27 @@ void JXMenuBar::setEnabled(uint16_t mi, uint16_t ii, bool on) {
     JXMenuItem* it = item(mi, ii);
     if (!it) return;
     it->enabled = on;
-    if (gDriver) gDriver->menuEnable(tree_, mi, ii, on);
+    // A suspended bar shows the item once it resumes.
+    if (gDriver && !(suspended_ && on)) gDriver->menuEnable(tree_, mi, ii, on);
+}
+
+void JXMenuBar::showEnabledItems(bool on) {
+    if (!gDriver || !tree_) return;
+    for (uint32_t i = 0, n = menus_->count(); i < n; ++i) {
+        auto* m = static_cast<JXMenu*>(menus_->_readSlot(i));
+        for (uint32_t j = 0, k = m->items()->count(); j < k; ++j) {
+            const JXMenuItem* it = m->itemAt(j);
+            // Items the program disabled stay as they are, either way.
+            if (it->isSeparator || !it->enabled) continue;
+            gDriver->menuEnable(tree_, int32_t(i), int32_t(j), on);
+        }
+    }
+}
+
+void JXMenuBar::setSuspended(bool on) {
+    if (on == suspended_) return;
+    suspended_ = on;
+    showEnabledItems(!on);
 }
 
 void JXMenuBar::dealloc() { menus_ = nullptr; }

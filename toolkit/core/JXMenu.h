@@ -127,12 +127,21 @@ public:
     Array* menus() const { return menus_.get(); }
     void* tree() const { return tree_; }
 
+    // While suspended (a modal session runs, so no item can run) the native
+    // menus show every item disabled; the items keep their own state, which
+    // the program may still change and which shows again on resuming.
+    void setSuspended(bool on);
+    bool isSuspended() const { return suspended_; }
+
 protected:
     void dealloc() override;
 
 private:
     JXMenuItem* item(uint32_t mi, uint32_t ii) const;
+    // Tells the driver, for every enabled item, whether it shows enabled.
+    void showEnabledItems(bool on);
 
     Ref<Array> menus_ = make<Array>();
     void* tree_ = nullptr;
+    bool suspended_ = false;
 };

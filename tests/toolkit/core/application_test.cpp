@@ -240,9 +240,148 @@ TEST_P(ApplicationTest, CloseEventsAndTheLastWindow) {
     EXPECT_EQ(app->windows()->count(), 0u);
     EXPECT_EQ(driver->callCount(JXOpRequestStop), 1);  // the last window closed
 
-    app->dispatchEvent(appEvent(JXEventClose, 42));  // names no window: stops
+    app->dispatchEvent(appEvent(JXEventClose, 42));  // names no window: nothing to close
+    EXPECT_EQ(driver->callCount(JXOpRequestStop), 1);
+    app->dispatchEvent(appEvent(JXEventClose, 0));  // the whole loop's close: stops
     EXPECT_EQ(driver->callCount(JXOpRequestStop), 2);
     EXPECT_FALSE(app->isRunning());
+}
+
+// The close box of a window the program opened without adding it to the
+// application closes nothing of the application's: the run goes on with its
+// own windows open. Only a close naming no window (quit) stops it.
+TEST_P(ApplicationTest, AnUnlistedWindowsCloseBoxNeverEndsTheRun) {
+    struct Starter : JXApplicationDelegate {
+        Ref<JXApplication> app;
+        Ref<JXWindow> main, loose;
+        Ref<JXTestDriver> driver;
+        bool runningAfterClose = false;
+        int32_t applicationDidStart(JXApplication*) override {
+            main = make<JXWindow>();
+            main->open("Main", JXRect{0, 0, 100, 100}, make<JXView>());
+            app->addWindow(main);
+            loose = make<JXWindow>();
+            loose->open("Tool", JXRect{200, 0, 80, 60}, make<JXView>());
+            return 0;
+        }
+    };
+    AutoQuit q("60000");  // only a safety net
+    Ref<Starter> d = make<Starter>();
+    d->app = app;
+    app->setDelegate(d);
+    struct Sink {
+        static void dispatch(JXEvent* e, void* ud) {
+            auto* s = static_cast<Starter*>(ud);
+            s->app->dispatchEvent(e);
+            if (e->kind == JXEventClose && e->handle != 0) s->runningAfterClose = s->app->isRunning();
+        }
+    };
+    driver->dispatchHook = &Sink::dispatch;
+    driver->dispatchUd = d.get();
+    // Handed back by the Windows-like loop, or to the application from inside
+    // the wait by the others: the loose window's close, then a quit.
+    driver->queueEvent(JXEventClose, 0, 0, 2);
+    const int32_t start = driver->clockMs;
+    driver->queueEvent(JXEventClose, 0, 0, 0);
+    EXPECT_EQ(app->run(), 0);
+    ASSERT_EQ(d->loose->handle(), 2);
+    if (GetParam() == JXTestMode::Gtk) EXPECT_TRUE(d->runningAfterClose);
+    EXPECT_TRUE(driver->events.empty());  // the run went on to the quit
+    EXPECT_TRUE(d->main->isOpen());
+    EXPECT_EQ(app->windows()->count(), 1u);
+    EXPECT_EQ(driver->callCount(JXOpRequestStop), 1);  // the quit's
+    EXPECT_LT(driver->clockMs - start, 60000);
+    d->loose->close();
+    d->main->close();
+    d->app = nullptr;
+}
+
+// A modal session tells the driver its window and the window it serves: the
+// key window, or the window of the session it runs over (an alert over a
+// panel belongs to the panel); each end names what its begin named.
+TEST_P(ApplicationTest, ModalSessionsTellTheDriverTheirWindowAndItsOwner) {
+    gApp = app;
+    Ref<JXWindow> doc = openWindow({0, 0, 100, 100});
+    Ref<JXWindow> other = openWindow({200, 0, 100, 100});
+    app->dispatchEvent(appEvent(JXEventMouseDown, doc->handle(), 5, 5));
+    Ref<JXWindow> panel = make<JXWindow>();
+    panel->open("Panel", JXRect{0, 0, 60, 40}, make<JXView>());
+    {
+        JXModalSession outer(panel);
+        ASSERT_EQ(driver->modalStack.size(), 1u);
+        EXPECT_EQ(driver->modalStack[0], std::make_pair(panel->handle(), doc->handle()));
+        {
+            JXModalSession alert;
+            ASSERT_EQ(driver->modalStack.size(), 2u);
+            EXPECT_EQ(driver->modalStack[1], std::make_pair(0, panel->handle()));
+        }
+        EXPECT_EQ(driver->modalStack.size(), 1u);
+    }
+    EXPECT_TRUE(driver->modalStack.empty());
+    {
+        JXModalSession alert;  // no panel: the key window
+        EXPECT_EQ(driver->modalStack.at(0), std::make_pair(0, doc->handle()));
+    }
+    EXPECT_TRUE(driver->modalStack.empty());
+    panel->close();
+    (void)other;
+}
+
+// While a session runs no item of the menu bar can run, so every item shows
+// disabled; once the outermost session ends each shows its own state again,
+// the program's changes made meanwhile included (an item it disabled stays
+// disabled). A bar set during the session shows disabled too.
+TEST_P(ApplicationTest, TheMenuBarShowsDisabledWhileASessionRunsAndAsItWasAfter) {
+    gApp = app;
+    Ref<Counter> c = make<Counter>();
+    Ref<JXMenuBar> bar = make<JXMenuBar>();
+    Ref<JXMenu> file = bar->addMenu("File");
+    file->addItem("Save", JXMenuItem::Action(c.get(), &Counter::item))->setShortcut('s', false);
+    file->addItem("Revert", JXMenuItem::Action(c.get(), &Counter::item))->enabled = false;
+    file->addSeparator();
+    file->addItem("Close", JXMenuItem::Action(c.get(), &Counter::item));
+    bar->addMenu("Edit")->addItem("Copy", JXMenuItem::Action(c.get(), &Counter::item));
+    app->setMenuBar(bar);
+    auto* shown = static_cast<JXTestDriver::Menu*>(bar->tree());
+    ASSERT_NE(shown, nullptr);
+    // What the native menu shows enabled: an item the driver was never told
+    // about shows as it was built.
+    auto enabled = [&](JXTestDriver::Menu* m, int32_t t, int32_t i) {
+        auto it = m->enabled.find({t, i});
+        if (it != m->enabled.end()) return it->second;
+        return JXMenuKey::decode(m->items[size_t(t)][size_t(i)].c_str()).disabled == false;
+    };
+    using State = std::vector<bool>;
+    auto states = [&](JXTestDriver::Menu* m) {
+        return State{enabled(m, 0, 0), enabled(m, 0, 1), enabled(m, 0, 3), enabled(m, 1, 0)};
+    };
+    EXPECT_EQ(states(shown), (State{true, false, true, true}));
+    {
+        JXModalSession outer;
+        EXPECT_EQ(states(shown), (State{false, false, false, false}));
+        {
+            JXModalSession inner;
+            // The program changes its items meanwhile: nothing shows yet.
+            bar->setEnabled(0, 1, true);
+            bar->setEnabled(0, 3, false);
+            EXPECT_EQ(states(shown), (State{false, false, false, false}));
+        }
+        EXPECT_EQ(states(shown), (State{false, false, false, false}));
+    }
+    EXPECT_EQ(states(shown), (State{true, true, false, true}));
+    EXPECT_FALSE(bar->isSuspended());
+
+    // A bar set while a session runs.
+    Ref<JXMenuBar> next = make<JXMenuBar>();
+    next->addMenu("File")->addItem("Open", JXMenuItem::Action(c.get(), &Counter::item));
+    {
+        JXModalSession s;
+        app->setMenuBar(next);
+        auto* m = static_cast<JXTestDriver::Menu*>(next->tree());
+        EXPECT_FALSE(enabled(m, 0, 0));
+    }
+    EXPECT_TRUE(enabled(static_cast<JXTestDriver::Menu*>(next->tree()), 0, 0));
+    EXPECT_EQ(c->fired, 0);
 }
 
 // A Quit item that closes the window: JXWindow::close() on the last window

@@ -1220,6 +1220,142 @@ TEST_F(FilePanelTest, WhileThePanelRunsTheMenusAndTheWindowBeneathTakeNoInput) {
     gApp = nullptr;
 }
 
+// The close box of the panel means Cancel, through the application or the
+// panel's own loop, even while the panel is the application's only window (a
+// program whose first act is an open panel): the run goes on, and the window
+// the program opens next is its own.
+TEST_F(FilePanelTest, ThePanelsCloseBoxCancelsItAndNeverEndsTheRun) {
+    struct Starter : JXApplicationDelegate {
+        std::function<int32_t(JXApplication*)> start;
+        int32_t applicationDidStart(JXApplication* app) override { return start(app); }
+    };
+    for (bool throughApp : {true, false}) {
+        SCOPED_TRACE(throughApp ? "close request handed to the application" : "close request in the panel's loop");
+        driver->steps.clear();
+        driver->ranOut = false;
+        Ref<JXApplication> app = make<JXApplication>();
+        gApp = app;
+        Ref<Starter> d = make<Starter>();
+        bool runningAfterPanel = false;
+        std::string answer;
+        Ref<JXWindow> main;
+        d->start = [&](JXApplication* a) {
+            panel = make<JXFilePanel>();
+            step([&] {
+                ASSERT_EQ(a->windows()->count(), 1u);  // the panel's, alone
+                const int32_t h = panel->window()->handle();
+                if (throughApp) {
+                    Ref<JXEvent> e = make<JXEvent>();
+                    e->kind = JXEventClose;
+                    e->handle = h;
+                    a->dispatchEvent(e);
+                } else {
+                    driver->queueEvent(JXEventClose, 0, 0, h);
+                }
+            });
+            answer = take(panel->run("Open", "/home"));
+            runningAfterPanel = a->isRunning();
+            main = make<JXWindow>();
+            main->open("Main", JXRect{0, 0, 200, 100}, make<JXView>());
+            a->addWindow(main);
+            driver->queueEvent(JXEventClose, 0, 0, main->handle());
+            return 0;
+        };
+        app->setDelegate(d);
+        const int stopsBefore = driver->callCount(JXOpRequestStop);
+        // The loop ends with the main window's close.
+        EXPECT_EQ(app->run(), 0);
+        EXPECT_EQ(answer, "(null)");
+        EXPECT_TRUE(runningAfterPanel);
+        EXPECT_FALSE(panel->window()->isOpen());
+        EXPECT_EQ(driver->callCount(JXOpRequestStop), stopsBefore + 1);  // the main window's close alone
+        EXPECT_FALSE(main->isOpen());
+        EXPECT_FALSE(app->inModal());
+        main = nullptr;
+        gApp = nullptr;
+        std::free(gFileLastDir);
+        gFileLastDir = nullptr;
+    }
+}
+
+// The program closes its document, its last window, while the save panel
+// runs over it: once the panel is over the run ends, as after any last
+// window's close, unless the program opened another window meanwhile. The
+// panel's own window never counts as the application's.
+TEST_F(FilePanelTest, TheLastDocumentClosedUnderThePanelEndsTheRunWhenThePanelEnds) {
+    struct Starter : JXApplicationDelegate {
+        std::function<int32_t(JXApplication*)> start;
+        int32_t applicationDidStart(JXApplication* app) override { return start(app); }
+    };
+    struct Case {
+        const char* what;
+        bool byApp;         // closeWindow, else the window's own close
+        bool replace;       // another window opened before the close
+        bool runningAfter;  // when the panel has returned
+    } cases[] = {
+        {"the document's own close", false, false, false},
+        {"the application's closeWindow", true, false, false},
+        {"a replacement opened first", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        driver->steps.clear();
+        driver->ranOut = false;
+        Ref<JXApplication> app = make<JXApplication>();
+        gApp = app;
+        Ref<JXWindow> document, replacement;
+        bool panelRan = false, runningAfter = true;
+        int stopsDuringPanel = -1;
+        struct Item : Object {
+            std::function<void()> run;
+            void fire(JXMenuItem*) { run(); }
+        };
+        Ref<Item> save = make<Item>();
+        Ref<JXMenuBar> bar = make<JXMenuBar>();
+        bar->addMenu("File")->addItem("Save", JXMenuItem::Action(save.get(), &Item::fire))->setShortcut('s', false);
+        save->run = [&] {
+            panelRan = true;
+            panel = make<JXFilePanel>();
+            step([&] {
+                if (c.replace) {
+                    replacement = make<JXWindow>();
+                    replacement->open("Next", JXRect{0, 0, 90, 60}, make<JXView>());
+                    app->addWindow(replacement);
+                }
+                if (c.byApp) app->closeWindow(document);
+                else document->close();
+                EXPECT_TRUE(app->isRunning());  // the panel is still up
+                stopsDuringPanel = driver->callCount(JXOpRequestStop);
+                click(kCancel[0], kCancel[1]);
+            });
+            EXPECT_EQ(panel->runSave("Save", "/home", "a.txt"), nullptr);
+            runningAfter = app->isRunning();
+        };
+        app->setMenuBar(bar);
+        Ref<Starter> d = make<Starter>();
+        d->start = [&](JXApplication* a) {
+            document = make<JXWindow>();
+            document->open("Document", JXRect{0, 0, 300, 200}, make<JXView>());
+            a->addWindow(document);
+            driver->queueEvent(JXEventKeyDown, 0, 0, document->handle(), 0, 0, 's', JX_MOD_CTRL);
+            return 0;
+        };
+        app->setDelegate(d);
+        const int stopsBefore = driver->callCount(JXOpRequestStop);
+        EXPECT_EQ(app->run(), 0);
+        EXPECT_TRUE(panelRan);
+        EXPECT_EQ(stopsDuringPanel, stopsBefore);
+        EXPECT_EQ(runningAfter, c.runningAfter);
+        if (!c.runningAfter) EXPECT_EQ(driver->callCount(JXOpRequestStop), stopsBefore + 1);
+        EXPECT_FALSE(document->isOpen());
+        if (replacement) replacement->close();
+        replacement = nullptr;
+        gApp = nullptr;
+        std::free(gFileLastDir);
+        gFileLastDir = nullptr;
+    }
+}
+
 // ---- the open panel -----------------------------------------------------------------------------------
 TEST_F(FilePanelTest, OpenPanelUsesTheNativeDialogWhenThereIsOne) {
     driver->nativeOpen = true;
