@@ -421,7 +421,7 @@ static int save_settings(ParsedFile* p) {
         if (stat(target, &st) == 0) (void)fchmod(fd, st.st_mode & 0777); /* the file keeps its permissions */
         ok = write_whole(fd, data, len);
         if (ok && fsync(fd) != 0) ok = 0;
-        if (ok) pin = dup(fd);
+        if (ok) pin = fcntl(fd, F_DUPFD_CLOEXEC, 0); /* dup would drop close-on-exec */
         if (close(fd) != 0) ok = 0;
         if (ok && rename(tmp, target) != 0) ok = 0;
         /* The identity after the rename, which changes the change time. */
