@@ -149,7 +149,9 @@ static ParsedFile* settings_of(const char* path, int* state) {
     }
     parsed_drop(p);
     *state = -1;
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    /* Without waiting: a named pipe in the file's place would block here for
+     * a writer that never comes; it is refused below as no regular file. */
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT) *state = 0;
         return NULL;
