@@ -365,10 +365,17 @@ TEST(BridgeClocks, MonotonicMillisecondsNeverNegativeAndNeverBack) {
 }
 
 TEST(BridgeClocks, UtcFieldsMatchTheSystemClock) {
+    // The precise clock: time() reads a coarse one that may still show the
+    // second before the one the bridge just read.
+    const auto now = [] {
+        struct timespec ts;
+        clock_gettime(CLOCK_REALTIME, &ts);
+        return ts.tv_sec;
+    };
     int out[7] = {};
-    const time_t before = time(nullptr);
+    const time_t before = now();
     jx_gtk_now_utc(out);
-    const time_t after = time(nullptr);
+    const time_t after = now();
     struct tm tm = {};
     tm.tm_year = out[0] - 1900;
     tm.tm_mon = out[1] - 1;
