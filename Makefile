@@ -9,7 +9,7 @@ TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 
 .PHONY: demo test deps-demo deps-test build-release build-asan test-linux test-macos test-install \
         build-windows test-windows test-install-windows demo-windows build-tsan test-tsan bench clean \
-        build-fuzz fuzz-smoke fuzz
+        build-fuzz fuzz-smoke fuzz screenshots screenshots-windows
 
 deps-demo:
 	@scripts/install-deps.sh demo
@@ -24,6 +24,12 @@ build-release: deps-demo
 
 demo: build-release
 	@scripts/run-demo.sh build/release
+
+# The README's pictures (docs/gallery.png, docs/controls.png) refreshed from
+# the demo's screenshots, taken under its own Xvfb; `make demo` changes no
+# file of the repository.
+screenshots: build-release
+	@scripts/screenshots.sh linux build/release
 
 # The Windows, ThreadSanitizer and fuzz trees are unity builds (several files
 # compiled as one): the check fails when two files of a target have local
@@ -70,6 +76,13 @@ demo-windows: deps-test
 	cmake --preset windows -DJX_BUILD_DEMO=ON
 	cmake --build --preset windows -j $(JOBS) --target jaxtor-demo
 	scripts/run-demo-windows.sh build/windows
+
+# The README's Windows pictures (docs/windows-gallery.png,
+# docs/windows-controls.png) refreshed from the Windows demo's screenshots.
+screenshots-windows: deps-test
+	cmake --preset windows -DJX_BUILD_DEMO=ON
+	cmake --build --preset windows -j $(JOBS) --target jaxtor-demo
+	scripts/screenshots.sh windows build/windows
 
 # ThreadSanitizer: a tree of its own that builds only the tests labelled "tsan".
 build-tsan: deps-test
