@@ -11,6 +11,8 @@
 //     bound cells in place, and a new model handed to the view);
 // Every reload changes the cells' texts (they carry the reload's number), as
 // a program reloads because its data changed.
+//   - the same reload until the window on the screen has painted it (the
+//     frame clock's after-paint; real time, as the user waits);
 //   - one scroll step: scroll to the middle and back, each followed by a
 //     painted frame;
 //   - select-all by a Shift-click on the last row after a click on row 0,
@@ -267,6 +269,26 @@ void BM_TableReloadNative_Jaxtor(benchmark::State& state) {
     });
 }
 
+// The same reload until the window on the screen has painted a frame that
+// shows the new texts (GTK's own frame clock and renderer, not the software
+// render above): what the user waits for.
+void BM_TableReloadNativeOnScreen_Jaxtor(benchmark::State& state) {
+    nativeTableBench(state, [](benchmark::State& st, TableWindow& w, GtkWidget* view, WidgetFrame&) {
+        GtkWidget* top = toplevelBesides(nullptr);
+        waitForPaint(top);
+        for (auto _ : st) {
+            ++gReloads;
+            const std::string want = cellText(0, 0);
+            w.table->reloadData();
+            w.win->displayAll();
+            if (!waitForPaint(top, view, want.c_str())) {
+                st.SkipWithError("the window painted no frame");
+                break;
+            }
+        }
+    });
+}
+
 // The native table scrolled to the middle and back as the user's scroll bar
 // does (its adjustment set), each step followed by the frame it causes.
 void BM_TableScrollStepNative_Jaxtor(benchmark::State& state) {
@@ -458,6 +480,23 @@ void BM_TableRelabelAndFirstFrame_GtkColumnView(benchmark::State& state) {
     });
 }
 
+// The same relabelling until the window on the screen has painted a frame
+// that shows the new texts.
+void BM_TableReloadNativeOnScreen_GtkColumnView(benchmark::State& state) {
+    columnBench(state, [](benchmark::State& st, ColumnWindow& w) {
+        waitForPaint(w.plain.window);
+        for (auto _ : st) {
+            ++gReloads;
+            const std::string want = cellText(0, 0);
+            w.relabel();
+            if (!waitForPaint(w.plain.window, w.view, want.c_str())) {
+                st.SkipWithError("the window painted no frame");
+                break;
+            }
+        }
+    });
+}
+
 void BM_TableScrollStep_GtkColumnView(benchmark::State& state) {
     columnBench(state, [](benchmark::State& st, ColumnWindow& w) {
         w.paint();
@@ -508,6 +547,8 @@ BENCHMARK(BM_TableReload_GtkColumnView) JX_RELOAD_SIZES;
 BENCHMARK(BM_TableReloadAndFirstFrame_Jaxtor) JX_TABLE_SIZES;
 BENCHMARK(BM_TableReloadAndFirstFrame_GtkColumnView) JX_RELOAD_SIZES;
 BENCHMARK(BM_TableRelabelAndFirstFrame_GtkColumnView) JX_RELOAD_SIZES;
+BENCHMARK(BM_TableReloadNativeOnScreen_Jaxtor) JX_TABLE_SIZES->UseRealTime();
+BENCHMARK(BM_TableReloadNativeOnScreen_GtkColumnView) JX_TABLE_SIZES->UseRealTime();
 BENCHMARK(BM_TableScrollStepSelfDrawn_Jaxtor) JX_TABLE_SIZES;
 BENCHMARK(BM_TableScrollStepNative_Jaxtor) JX_TABLE_SIZES;
 BENCHMARK(BM_TableScrollStep_GtkColumnView) JX_TABLE_SIZES;

@@ -16,7 +16,8 @@ result column says how many of those pairs were slower or faster: "slower" or
 "faster" in every pair, "slower in k of n pairs" when three in four or more
 were, "within noise" otherwise. Times are
 CPU time, except for benchmarks that measure their own time (manual time, such
-as a child process's start to first paint), whose measured time is used. Rows
+as a child process's start to first paint) or wait for the screen (real time),
+whose measured time is used. Rows
 whose benchmarks report the size of what they wrote (bytes) or its quality
 (PSNR) show it beside the time. A few figures of ours without a peer, which
 have a goal of their own or no peer doing the same work, follow in a second
@@ -66,6 +67,8 @@ PAIRS = [
     ("BM_TableReloadNative_Jaxtor", "BM_TableRelabelAndFirstFrame_GtkColumnView",
      "GtkColumnView, the same view relabelling its cells in place, to painted frame"),
     ("BM_TableReloadNative_Jaxtor", "BM_TableReloadAndFirstFrame_GtkColumnView", "GtkColumnView, new model to painted frame"),
+    ("BM_TableReloadNativeOnScreen_Jaxtor", "BM_TableReloadNativeOnScreen_GtkColumnView",
+     "GtkColumnView, the same view relabelling its cells in place, to the frame on the screen"),
     ("BM_TableScrollStepNative_Jaxtor", "BM_TableScrollStep_GtkColumnView", "GtkColumnView"),
     ("BM_TableNativeSelectAllNative_Jaxtor", "BM_TableNativeSelectAll_GtkColumnView", "GtkColumnView"),
     ("BM_StoreSaveKeys", "BM_GKeyFileSaveKeys", "GKeyFile saved whole after each change"),
@@ -160,8 +163,9 @@ def split(name):
 
 
 def time_ns(b):
-    """CPU time, or the time the benchmark measured itself (manual time)."""
-    measured = "/manual_time" in b["name"]
+    """CPU time, or the time the benchmark measured itself (manual time) or
+    asked to be measured by the clock on the wall (real time)."""
+    measured = "/manual_time" in b["name"] or "/real_time" in b["name"]
     t = b["real_time"] if measured else b["cpu_time"]
     return float(t) * NS.get(b.get("time_unit", "ns"), 1.0)
 
