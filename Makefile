@@ -9,7 +9,7 @@ TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 
 .PHONY: demo test deps-demo deps-test build-release build-asan test-linux test-macos test-install \
         build-windows test-windows test-install-windows demo-windows build-tsan test-tsan bench clean \
-        build-fuzz fuzz-smoke fuzz
+        build-fuzz fuzz-smoke fuzz screenshots screenshots-windows
 
 deps-demo:
 	@scripts/install-deps.sh demo
@@ -24,6 +24,12 @@ build-release: deps-demo
 
 demo: build-release
 	@scripts/run-demo.sh build/release
+
+# The README's pictures (docs/gallery.png, docs/controls.png) refreshed from
+# the demo's screenshots, taken under its own Xvfb; `make demo` changes no
+# file of the repository.
+screenshots: build-release
+	@scripts/screenshots.sh linux build/release
 
 # The Windows, ThreadSanitizer and fuzz trees are unity builds (several files
 # compiled as one): the check fails when two files of a target have local
@@ -71,6 +77,13 @@ demo-windows: deps-test
 	cmake --build --preset windows -j $(JOBS) --target jaxtor-demo
 	scripts/run-demo-windows.sh build/windows
 
+# The README's Windows pictures (docs/windows-gallery.png,
+# docs/windows-controls.png) refreshed from the Windows demo's screenshots.
+screenshots-windows: deps-test
+	cmake --preset windows -DJX_BUILD_DEMO=ON
+	cmake --build --preset windows -j $(JOBS) --target jaxtor-demo
+	scripts/screenshots.sh windows build/windows
+
 # ThreadSanitizer: a tree of its own that builds only the tests labelled "tsan".
 build-tsan: deps-test
 	cmake --preset tsan
@@ -103,7 +116,8 @@ test: deps-test
 # that drive GTK need a display, and the others do not mind one. Each program
 # runs every benchmark BENCH_REPS times, the repetitions of all its benchmarks
 # in random order so that ours and its peer alternate; it leaves its results as
-# JSON in build/bench/results, and scripts/bench-table.py turns the run into
+# JSON in build/bench/results (the text memory benchmarks each in a fresh
+# process: scripts/bench-memory.sh), and scripts/bench-table.py turns the run into
 # the README's performance table (results/table.md): medians, their spread,
 # and which rows are within noise.
 BENCH_REPS ?= 5
@@ -113,10 +127,13 @@ bench: deps-test
 	@mkdir -p build/bench/results; rm -f build/bench/results/*.json; \
 	echo "$$(nproc) cores, load average before the run $$(cut -d' ' -f1-3 /proc/loadavg)" > build/bench/results/load.txt; \
 	status=0; for b in build/bench/bin/bench_*; do echo "== $$b"; \
+	  only=; case $$b in */bench_text) only=--benchmark_filter=-StyledTextMemory;; esac; \
 	  scripts/run-bench.sh $$b --benchmark_out=build/bench/results/$$(basename $$b).json \
 	    --benchmark_out_format=json --benchmark_repetitions=$(BENCH_REPS) \
-	    --benchmark_enable_random_interleaving=true || status=1; \
+	    --benchmark_enable_random_interleaving=true $$only || status=1; \
 	done; \
+	echo "== the memory benchmarks, each in a fresh process"; \
+	scripts/bench-memory.sh build/bench/bin/bench_text build/bench/results $(BENCH_REPS) || status=1; \
 	echo ", after it $$(cut -d' ' -f1-3 /proc/loadavg)" >> build/bench/results/load.txt; \
 	scripts/bench-table.py build/bench/results > build/bench/results/table.md || status=1; \
 	echo "== the README's table: build/bench/results/table.md"; exit $$status

@@ -8,6 +8,8 @@
 
 #include <gtk/gtk.h>
 
+#include <cstring>
+
 #include "toolkit/core/JXApplication.h"
 
 inline JXApplication* benchApp() {
@@ -31,6 +33,38 @@ inline GtkWidget* toplevelBesides(GtkWidget* other) {
         g_object_unref(w);
     }
     return found;
+}
+
+// Whether a label under w shows text.
+inline bool labelShows(GtkWidget* w, const char* text) {
+    if (GTK_IS_LABEL(w) && std::strcmp(gtk_label_get_text(GTK_LABEL(w)), text) == 0) return true;
+    for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c))
+        if (labelShows(c, text)) return true;
+    return false;
+}
+
+// Runs the main loop until the window's surface has painted a frame (the
+// frame clock's after-paint) in which a label under `view` shows `text`, or
+// any next frame without a text: what the user sees. False when none came
+// within two seconds.
+inline bool waitForPaint(GtkWidget* window, GtkWidget* view = nullptr, const char* text = nullptr) {
+    GdkSurface* surface = window ? gtk_native_get_surface(GTK_NATIVE(window)) : nullptr;
+    if (!surface) return false;
+    struct Wait {
+        GtkWidget* view;
+        const char* text;
+        bool painted;
+    } wait{view, text, false};
+    GdkFrameClock* clock = gdk_surface_get_frame_clock(surface);
+    const gulong id = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer p) {
+                                           auto* w = static_cast<Wait*>(p);
+                                           if (!w->text || labelShows(w->view, w->text)) w->painted = true;
+                                       }),
+                                       &wait);
+    const gint64 until = g_get_monotonic_time() + 2 * G_USEC_PER_SEC;
+    while (!wait.painted && g_get_monotonic_time() < until) g_main_context_iteration(nullptr, FALSE);
+    g_signal_handler_disconnect(clock, id);
+    return wait.painted;
 }
 
 // One frame of a shown widget, as GTK makes it: laid out at its size, then

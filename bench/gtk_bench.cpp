@@ -1,9 +1,12 @@
 // Benchmarks of the Linux GTK build, each next to what an application would
 // otherwise write in the same binary:
-//   - run to first painted frame of a gallery window, against a plain GTK 4
-//     window with a drawing area painted with Cairo; warm cycles in this
-//     process, cold ones each in a fresh copy of this program (GTK starts only
-//     once per process);
+//   - run to first painted frame of a gallery window of self-drawn views,
+//     against a plain GTK 4 window with a drawing area painted with Cairo
+//     (the same picture); warm cycles in this process, cold ones each in a
+//     fresh copy of this program (GTK starts only once per process);
+//   - a window of 36 native controls opened in a running program until its
+//     first painted frame, against the same GTK widgets at the same places in
+//     a plain GTK 4 window, both timed to the window's frame clock;
 //   - a full repaint of a window of 1,000 self-drawn views, against Cairo alone
 //     drawing the same rectangles and texts into an image surface;
 //   - hit tests and absolute frames in trees of 10,000 nodes at different
@@ -12,7 +15,8 @@
 // Needs a display for the first two: scripts/run-bench.sh gives it one.
 //
 // Sections: clock and guards · gallery views · plain GTK gallery · run to first
-// paint · cold runs in a child process · full repaint · tree queries · main.
+// paint · native controls · cold runs in a child process · full repaint · tree
+// queries · main.
 #include <benchmark/benchmark.h>
 
 #include <gtk/gtk.h>
@@ -29,6 +33,8 @@
 
 #include "bridge-gtk/jx_gtk.h"
 #include "demo/GalleryViews.h"
+#include "toolkit/controls/JXButton.h"
+#include "toolkit/controls/JXCheckbox.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXGraphics.h"
 #include "toolkit/core/JXPlatform.h"
@@ -37,6 +43,7 @@
 #include "toolkit/core/JXWindow.h"
 #include "toolkit/drawing/JXPainter.h"
 #include "toolkit/drawing/JXShapePath.h"
+#include "toolkit/text/JXTextField.h"
 
 extern char** environ;
 
@@ -291,6 +298,148 @@ void BM_RunToFirstPaint_PlainGtk(benchmark::State& state) {
         return;
     }
     timeCycles(state, [&] { return plainGtkFirstPaint(Clock::now()); }, "the plain GTK window was never painted");
+}
+
+// ---- native controls -------------------------------------------------------------------------
+// Nine rows of a label, a button, a check box and a text field: controls GTK
+// draws on both sides. Each side opens its window in the running program and
+// is timed from before the window is made to the end of the first frame its
+// surface paints while the window is mapped (the frame clock's after-paint).
+constexpr int kControlRows = 9;
+constexpr int32_t kControlsW = 480, kControlsH = 16 + kControlRows * 32;
+struct ControlPlace {
+    int x, w;
+};
+constexpr ControlPlace kLabelAt{16, 100}, kButtonAt{124, 100}, kCheckAt{232, 100}, kFieldAt{340, 124};
+int controlY(int row) { return 8 + row * 32; }
+
+// The seconds from t0 to the end of win's first painted frame while mapped;
+// negative when none came within the bound.
+double untilFirstFrame(GtkWidget* win, Clock::time_point t0) {
+    GdkSurface* surface = win ? gtk_native_get_surface(GTK_NATIVE(win)) : nullptr;
+    if (!surface) return -1.0;
+    struct Wait {
+        GtkWidget* win;
+        Clock::time_point at{};
+    } wait{win};
+    GdkFrameClock* clock = gdk_surface_get_frame_clock(surface);
+    const gulong id = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer p) {
+                                           auto* w = static_cast<Wait*>(p);
+                                           if (w->at == Clock::time_point{} && gtk_widget_get_mapped(w->win))
+                                               w->at = Clock::now();
+                                       }),
+                                       &wait);
+    bool gaveUp = false;
+    const guint timer = g_timeout_add(
+        kPaintTimeoutMs, +[](gpointer flag) -> gboolean {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &gaveUp);
+    while (wait.at == Clock::time_point{} && !gaveUp) g_main_context_iteration(nullptr, TRUE);
+    if (!gaveUp) g_source_remove(timer);
+    g_signal_handler_disconnect(clock, id);
+    return wait.at != Clock::time_point{} ? secondsSince(t0, wait.at) : -1.0;
+}
+
+int countWidgets(GtkWidget* w, GType type) {
+    if (!w) return 0;
+    int n = G_TYPE_CHECK_INSTANCE_TYPE(w, type) ? 1 : 0;
+    for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c)) n += countWidgets(c, type);
+    return n;
+}
+
+// The toolkit's window of native controls, built before it opens as an
+// application builds a window; closed after its first frame.
+double jaxtorControlsFirstPaint() {
+    const Clock::time_point t0 = Clock::now();
+    const JXRect frame{0, 0, kControlsW, kControlsH};
+    Ref<JXViewTree> tree = make<JXViewTree>();
+    Ref<JXView> root = make<JXView>();
+    root->attachTo(tree.get(), frame);
+    for (int r = 0; r < kControlRows; ++r) {
+        const int16_t y = int16_t(controlY(r));
+        Ref<JXLabel> label = make<JXLabel>();
+        label->setText("Label");
+        root->addSubview(label.get(), JXRect{int16_t(kLabelAt.x), y, int16_t(kLabelAt.w), 24});
+        Ref<JXButton> button = make<JXButton>();
+        button->setTitle("Button");
+        root->addSubview(button.get(), JXRect{int16_t(kButtonAt.x), y, int16_t(kButtonAt.w), 28});
+        Ref<JXCheckbox> check = make<JXCheckbox>();
+        check->setTitle("Check");
+        check->setChecked(r % 2 == 1);
+        root->addSubview(check.get(), JXRect{int16_t(kCheckAt.x), y, int16_t(kCheckAt.w), 24});
+        Ref<JXTextField> field = make<JXTextField>();
+        field->setText("Text");
+        root->addSubview(field.get(), JXRect{int16_t(kFieldAt.x), y, int16_t(kFieldAt.w), 26});
+    }
+    Ref<JXWindow> window = make<JXWindow>();
+    window->openWithTree("Jaxtor controls", frame, tree.get());
+    GtkWidget* top = nullptr;
+    GListModel* tops = gtk_window_get_toplevels();
+    for (guint i = 0; i < g_list_model_get_n_items(tops) && !top; ++i) {
+        auto* w = static_cast<GtkWidget*>(g_list_model_get_item(tops, i));
+        if (GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "jx-handle")) == window->handle()) top = w;
+        g_object_unref(w);
+    }
+    double s = window->isOpen() ? untilFirstFrame(top, t0) : -1.0;
+    // Native, as on GTK's side: the window holds GTK's buttons and check boxes.
+    if (countWidgets(top, GTK_TYPE_BUTTON) < kControlRows || countWidgets(top, GTK_TYPE_CHECK_BUTTON) < kControlRows)
+        s = -1.0;
+    window->close();
+    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+    return s;
+}
+
+// The same widgets at the same places, as a plain GTK program builds them.
+double plainGtkControlsFirstPaint() {
+    const Clock::time_point t0 = Clock::now();
+    GtkWidget* win = gtk_window_new();
+    gtk_window_set_title(GTK_WINDOW(win), "GTK controls");
+    gtk_window_set_default_size(GTK_WINDOW(win), kControlsW, kControlsH);
+    GtkWidget* fixed = gtk_fixed_new();
+    for (int r = 0; r < kControlRows; ++r) {
+        const int y = controlY(r);
+        GtkWidget* label = gtk_label_new("Label");
+        gtk_widget_set_size_request(label, kLabelAt.w, 24);
+        gtk_fixed_put(GTK_FIXED(fixed), label, kLabelAt.x, y);
+        GtkWidget* button = gtk_button_new_with_label("Button");
+        gtk_widget_set_size_request(button, kButtonAt.w, 28);
+        gtk_fixed_put(GTK_FIXED(fixed), button, kButtonAt.x, y);
+        GtkWidget* check = gtk_check_button_new_with_label("Check");
+        gtk_check_button_set_active(GTK_CHECK_BUTTON(check), r % 2 == 1);
+        gtk_widget_set_size_request(check, kCheckAt.w, 24);
+        gtk_fixed_put(GTK_FIXED(fixed), check, kCheckAt.x, y);
+        GtkWidget* field = gtk_entry_new();
+        gtk_editable_set_text(GTK_EDITABLE(field), "Text");
+        gtk_widget_set_size_request(field, kFieldAt.w, 26);
+        gtk_fixed_put(GTK_FIXED(fixed), field, kFieldAt.x, y);
+    }
+    gtk_window_set_child(GTK_WINDOW(win), fixed);
+    gtk_window_present(GTK_WINDOW(win));
+    const double s = untilFirstFrame(win, t0);
+    gtk_window_destroy(GTK_WINDOW(win));
+    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+    return s;
+}
+
+template <class Cycle>
+void controlsCycles(benchmark::State& state, Cycle cycle) {
+    if (!processApp()->boot()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    // The process's first window of these widgets pays for their styles: one
+    // untimed cycle first, on each side.
+    if (cycle() < 0) {
+        state.SkipWithError("the controls window was never painted");
+        return;
+    }
+    timeCycles(state, cycle, "the controls window was never painted");
+}
+void BM_ControlsWindowFirstPaint_Jaxtor(benchmark::State& state) { controlsCycles(state, jaxtorControlsFirstPaint); }
+void BM_ControlsWindowFirstPaint_PlainGtk(benchmark::State& state) {
+    controlsCycles(state, plainGtkControlsFirstPaint);
 }
 
 // ---- cold runs in a child process -----------------------------------------------------------
@@ -794,6 +943,8 @@ BENCHMARK(BM_RunToFirstPaint_JaxtorAddAfterOpen)
     ->Iterations(kWarmCycles)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunToFirstPaint_PlainGtk)->UseManualTime()->Iterations(kWarmCycles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ControlsWindowFirstPaint_Jaxtor)->UseManualTime()->Iterations(kWarmCycles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ControlsWindowFirstPaint_PlainGtk)->UseManualTime()->Iterations(kWarmCycles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaint1000Views_Jaxtor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRepaint1000Views_Cairo)->Unit(benchmark::kMillisecond);
 

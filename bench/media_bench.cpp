@@ -14,6 +14,7 @@
 // Sections: inputs · peers · inflate · PNG decode · PNG encode · JPEG decode ·
 // ratio report.
 // Ours first: libpng's header defines macros named like our filter constants.
+#include "toolkit/core/JXImage.h"
 #include "toolkit/media/JXInflate.h"
 #include "toolkit/media/JXJpeg.h"
 #include "toolkit/media/JXPng.h"
@@ -548,6 +549,37 @@ void PngDecode_Spng(benchmark::State& st) {
 BENCHMARK(PngDecode_Jaxtor)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(PngDecode_Libpng)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(PngDecode_Spng)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// What an application calls: the public JXPng::decode, a new image for each
+// file, next to the peers each given a new buffer for each file (the rows
+// above write into one buffer kept from call to call).
+void PngDecodeImage_Jaxtor(benchmark::State& st) {
+    const Bytes& f = pngOf(int(st.range(0)));
+    for (auto _ : st) {
+        Ref<JXImage> im = JXPng::decode(f.data(), int32_t(f.size()));
+        if (!im) st.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(im.get());
+    }
+}
+void PngDecodeImage_Libpng(benchmark::State& st) {
+    const Bytes& f = pngOf(int(st.range(0)));
+    for (auto _ : st) {
+        std::vector<uint32_t> out;
+        if (!libpngDecode(f, out)) st.SkipWithError("libpng failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+void PngDecodeImage_Spng(benchmark::State& st) {
+    const Bytes& f = pngOf(int(st.range(0)));
+    for (auto _ : st) {
+        std::vector<uint8_t> out;
+        if (!spngDecode(f, out)) st.SkipWithError("spng failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(PngDecodeImage_Jaxtor)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(PngDecodeImage_Libpng)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(PngDecodeImage_Spng)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // ---- PNG encode ---------------------------------------------------------------------------------
 const Image& imageOf(int which) {

@@ -6,10 +6,13 @@
 //   - reloadData (GTK: a fresh count-only model of N rows handed to the
 //     column view, the old one freed, as a program that replaces its rows
 //     does);
-//   - reload plus the first painted frame, from reloadData (GTK: the new
-//     model) until the frame that shows the new texts is painted;
+//   - reload plus the first painted frame, from reloadData until the frame
+//     that shows the new texts is painted (GTK: the same view relabelling its
+//     bound cells in place, and a new model handed to the view);
 // Every reload changes the cells' texts (they carry the reload's number), as
 // a program reloads because its data changed.
+//   - the same reload until the window on the screen has painted it (the
+//     frame clock's after-paint; real time, as the user waits);
 //   - one scroll step: scroll to the middle and back, each followed by a
 //     painted frame;
 //   - select-all by a Shift-click on the last row after a click on row 0,
@@ -38,6 +41,7 @@
 #include <array>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -265,6 +269,26 @@ void BM_TableReloadNative_Jaxtor(benchmark::State& state) {
     });
 }
 
+// The same reload until the window on the screen has painted a frame that
+// shows the new texts (GTK's own frame clock and renderer, not the software
+// render above): what the user waits for.
+void BM_TableReloadNativeOnScreen_Jaxtor(benchmark::State& state) {
+    nativeTableBench(state, [](benchmark::State& st, TableWindow& w, GtkWidget* view, WidgetFrame&) {
+        GtkWidget* top = toplevelBesides(nullptr);
+        waitForPaint(top);
+        for (auto _ : st) {
+            ++gReloads;
+            const std::string want = cellText(0, 0);
+            w.table->reloadData();
+            w.win->displayAll();
+            if (!waitForPaint(top, view, want.c_str())) {
+                st.SkipWithError("the window painted no frame");
+                break;
+            }
+        }
+    });
+}
+
 // The native table scrolled to the middle and back as the user's scroll bar
 // does (its adjustment set), each step followed by the frame it causes.
 void BM_TableScrollStepNative_Jaxtor(benchmark::State& state) {
@@ -343,10 +367,18 @@ void setupCell(GtkSignalListItemFactory*, GtkListItem* item, gpointer) {
     gtk_list_item_set_child(item, l);
 }
 
+// The cells bound now, with their columns: a program that changes its rows'
+// texts in place relabels these, as cells bound to items that announce their
+// changes are relabelled.
+std::map<GtkListItem*, int> gBound;
+
 void bindCell(GtkSignalListItemFactory*, GtkListItem* item, gpointer col) {
     const guint r = gtk_list_item_get_position(item);
     gtk_label_set_text(GTK_LABEL(gtk_list_item_get_child(item)), cellText(int(r), GPOINTER_TO_INT(col)));
+    gBound[item] = GPOINTER_TO_INT(col);
 }
+
+void unbindCell(GtkSignalListItemFactory*, GtkListItem* item, gpointer) { gBound.erase(item); }
 
 GtkMultiSelection* rowModel(int n) {
     auto* rows = static_cast<CountModel*>(g_object_new(countModelType(), nullptr));
@@ -366,11 +398,13 @@ struct ColumnWindow {
         if (!benchApp()->boot()) return false;  // starts GTK once for the process
         memBefore = residentKiB();
         n = rows;
+        gBound.clear();  // an earlier window's cells
         view = gtk_column_view_new(GTK_SELECTION_MODEL(rowModel(n)));
         for (int c = 0; c < kCols; ++c) {
             GtkListItemFactory* f = gtk_signal_list_item_factory_new();
             g_signal_connect(f, "setup", G_CALLBACK(setupCell), nullptr);
             g_signal_connect(f, "bind", G_CALLBACK(bindCell), GINT_TO_POINTER(c));
+            g_signal_connect(f, "unbind", G_CALLBACK(unbindCell), nullptr);
             GtkColumnViewColumn* col = gtk_column_view_column_new("Column", f);
             gtk_column_view_column_set_fixed_width(col, 150);
             gtk_column_view_append_column(GTK_COLUMN_VIEW(view), col);
@@ -383,6 +417,12 @@ struct ColumnWindow {
         GtkMultiSelection* m = rowModel(n);
         gtk_column_view_set_model(GTK_COLUMN_VIEW(view), GTK_SELECTION_MODEL(m));
         g_object_unref(m);
+    }
+    // The same view and model; every bound cell shows its row's new text.
+    void relabel() {
+        for (const auto& [item, col] : gBound)
+            gtk_label_set_text(GTK_LABEL(gtk_list_item_get_child(item)),
+                               cellText(int(gtk_list_item_get_position(item)), col));
     }
     GtkSelectionModel* model() { return gtk_column_view_get_model(GTK_COLUMN_VIEW(view)); }
     void paint() {
@@ -422,6 +462,37 @@ void BM_TableReloadAndFirstFrame_GtkColumnView(benchmark::State& state) {
             ++gReloads;
             w.reload();
             w.paint();
+        }
+    });
+}
+
+// The same view relabelling its cells in place, until the frame that shows
+// the new texts is painted.
+void BM_TableRelabelAndFirstFrame_GtkColumnView(benchmark::State& state) {
+    columnBench(state, [](benchmark::State& st, ColumnWindow& w) {
+        w.paint();
+        for (auto _ : st) {
+            ++gReloads;
+            w.relabel();
+            w.paint();
+        }
+        st.counters["cells_bound"] = double(gBound.size());
+    });
+}
+
+// The same relabelling until the window on the screen has painted a frame
+// that shows the new texts.
+void BM_TableReloadNativeOnScreen_GtkColumnView(benchmark::State& state) {
+    columnBench(state, [](benchmark::State& st, ColumnWindow& w) {
+        waitForPaint(w.plain.window);
+        for (auto _ : st) {
+            ++gReloads;
+            const std::string want = cellText(0, 0);
+            w.relabel();
+            if (!waitForPaint(w.plain.window, w.view, want.c_str())) {
+                st.SkipWithError("the window painted no frame");
+                break;
+            }
         }
     });
 }
@@ -475,6 +546,9 @@ BENCHMARK(BM_TableReloadNative_Jaxtor) JX_RELOAD_SIZES;
 BENCHMARK(BM_TableReload_GtkColumnView) JX_RELOAD_SIZES;
 BENCHMARK(BM_TableReloadAndFirstFrame_Jaxtor) JX_TABLE_SIZES;
 BENCHMARK(BM_TableReloadAndFirstFrame_GtkColumnView) JX_RELOAD_SIZES;
+BENCHMARK(BM_TableRelabelAndFirstFrame_GtkColumnView) JX_RELOAD_SIZES;
+BENCHMARK(BM_TableReloadNativeOnScreen_Jaxtor) JX_TABLE_SIZES->UseRealTime();
+BENCHMARK(BM_TableReloadNativeOnScreen_GtkColumnView) JX_TABLE_SIZES->UseRealTime();
 BENCHMARK(BM_TableScrollStepSelfDrawn_Jaxtor) JX_TABLE_SIZES;
 BENCHMARK(BM_TableScrollStepNative_Jaxtor) JX_TABLE_SIZES;
 BENCHMARK(BM_TableScrollStep_GtkColumnView) JX_TABLE_SIZES;

@@ -149,7 +149,9 @@ static ParsedFile* settings_of(const char* path, int* state) {
     }
     parsed_drop(p);
     *state = -1;
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    /* Without waiting: a named pipe in the file's place would block here for
+     * a writer that never comes; it is refused below as no regular file. */
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT) *state = 0;
         return NULL;
@@ -421,7 +423,7 @@ static int save_settings(ParsedFile* p) {
         if (stat(target, &st) == 0) (void)fchmod(fd, st.st_mode & 0777); /* the file keeps its permissions */
         ok = write_whole(fd, data, len);
         if (ok && fsync(fd) != 0) ok = 0;
-        if (ok) pin = dup(fd);
+        if (ok) pin = fcntl(fd, F_DUPFD_CLOEXEC, 0); /* dup would drop close-on-exec */
         if (close(fd) != 0) ok = 0;
         if (ok && rename(tmp, target) != 0) ok = 0;
         /* The identity after the rename, which changes the change time. */

@@ -519,7 +519,7 @@ void jx_gtk_render_scene(int win) {
 
 int jx_gtk_dump_ppm(const char* path) {
     if (!gShot || !path) return 0;
-    FILE* f = fopen(path, "wb");
+    FILE* f = fopen(path, "wbe");
     if (!f) return 0;
     const int w = cairo_image_surface_get_width(gShot), h = cairo_image_surface_get_height(gShot);
     const int stride = cairo_image_surface_get_stride(gShot);

@@ -63,6 +63,7 @@ bool EventQueue::_start() {
     if (!_socket_startup()) return false;
     SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (s == INVALID_SOCKET) return false;
+    SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);  // not for started programs
     wakeFd_ = int64_t(uint64_t(s));
     sockaddr_in addr;
     std::memset(&addr, 0, sizeof addr);

@@ -48,6 +48,14 @@ void setListenOption(SockFd fd) {
     setsockopt(fd, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&one), sizeof one);
 }
 void setNoSigPipe(SockFd) {}
+// Sockets are made inheritable by default: a program the application starts
+// would hold its connections open.
+SockFd keepFromChildren(SockFd fd) {
+    if (fd != kBadFd) SetHandleInformation(reinterpret_cast<HANDLE>(fd), HANDLE_FLAG_INHERIT, 0);
+    return fd;
+}
+SockFd openSocket(int family, int type, int protocol) { return keepFromChildren(::socket(family, type, protocol)); }
+SockFd acceptOne(SockFd fd, sockaddr* peer, SockLen* len) { return keepFromChildren(::accept(fd, peer, len)); }
 }  // namespace
 #else
 #  include <arpa/inet.h>
@@ -102,6 +110,26 @@ void setNoSigPipe(SockFd fd) {
     (void)fd;
 #  endif
 }
+// Close-on-exec from the start: a program the application starts never
+// holds its connections or its listening ports.
+#  if defined(SOCK_CLOEXEC)
+SockFd openSocket(int family, int type, int protocol) { return ::socket(family, type | SOCK_CLOEXEC, protocol); }
+#  else
+SockFd openSocket(int family, int type, int protocol) {
+    SockFd fd = ::socket(family, type, protocol);
+    if (fd != kBadFd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return fd;
+}
+#  endif
+#  if defined(__linux__)
+SockFd acceptOne(SockFd fd, sockaddr* peer, SockLen* len) { return ::accept4(fd, peer, len, SOCK_CLOEXEC); }
+#  else
+SockFd acceptOne(SockFd fd, sockaddr* peer, SockLen* len) {
+    SockFd c = ::accept(fd, peer, len);
+    if (c != kBadFd) ::fcntl(c, F_SETFD, FD_CLOEXEC);
+    return c;
+}
+#  endif
 }  // namespace
 #endif
 
@@ -266,7 +294,7 @@ Ref<Socket> Socket::connectWithin(const String* host, uint16_t port, int32_t tim
     if (!list) return nullptr;
     Ref<Socket> connected;
     for (addrinfo* a = list; a && !connected; a = a->ai_next) {
-        SockFd fd = ::socket(a->ai_family, a->ai_socktype, a->ai_protocol);
+        SockFd fd = openSocket(a->ai_family, a->ai_socktype, a->ai_protocol);
         if (fd == kBadFd) continue;
         if (_connectOne(fromFd(fd), a->ai_addr, uint32_t(a->ai_addrlen), timeoutMs)) {
             setNoSigPipe(fd);
@@ -289,7 +317,7 @@ namespace {
 // on failure.
 Ref<Socket> listenAt(const sockaddr* address, SockLen length, int family,
                      Ref<Socket> (*wrap)(int64_t, const void*, uint32_t)) {
-    SockFd fd = ::socket(family, SOCK_STREAM, 0);
+    SockFd fd = openSocket(family, SOCK_STREAM, 0);
     if (fd == kBadFd) return fail("cannot make a socket");
     setListenOption(fd);
     if (::bind(fd, address, length) != 0 || ::listen(fd, 16) != 0) {
@@ -329,7 +357,7 @@ Ref<Socket> Socket::accept(int32_t timeoutMs) {
     SockFd fd;
     do {
         len = sizeof peer;
-        fd = ::accept(toFd(fd_), reinterpret_cast<sockaddr*>(&peer), &len);
+        fd = acceptOne(toFd(fd_), reinterpret_cast<sockaddr*>(&peer), &len);
     } while (fd == kBadFd && interrupted(lastError()));
     if (fd == kBadFd) return nullptr;
     setNoSigPipe(fd);

@@ -11,10 +11,13 @@ times with the repetitions of all the benchmarks of a program in random order
 repetitions, with their spread (the smallest and largest, as a percentage
 of the median). Every benchmark of ours that has a peer in the same run gets a
 row with both times and their ratio (below 1: ours is faster), losses included;
-the ratio is the median of the ratios of the repetitions taken in turn, and a
-row whose ratios fall on both sides of 1 is marked "within noise". Times are
+the ratio is the median of the ratios of the repetitions taken in turn, and the
+result column says how many of those pairs were slower or faster: "slower" or
+"faster" in every pair, "slower in k of n pairs" when three in four or more
+were, "within noise" otherwise. Times are
 CPU time, except for benchmarks that measure their own time (manual time, such
-as a child process's start to first paint), whose measured time is used. Rows
+as a child process's start to first paint) or wait for the screen (real time),
+whose measured time is used. Rows
 whose benchmarks report the size of what they wrote (bytes) or its quality
 (PSNR) show it beside the time. A few figures of ours without a peer, which
 have a goal of their own or no peer doing the same work, follow in a second
@@ -58,12 +61,18 @@ PAIRS = [
     ("Inflate_LargeIntoBuffer_Jaxtor", "Inflate_Large_Zlib", "zlib"),
     ("Inflate_LargeIntoBuffer_Jaxtor", "Inflate_Large_Libdeflate", "libdeflate"),
     ("BM_OutlineNativeCollapseExpand_Jaxtor", "BM_OutlineCollapseExpand_GtkTreeListModel", "GtkTreeListModel"),
+    # The table a GTK window shows (the driver's column view) against a plain
+    # GtkColumnView; the toolkit's self-drawn table, which a GTK window never
+    # shows, has no peer here (second table).
+    ("BM_TableReloadNative_Jaxtor", "BM_TableRelabelAndFirstFrame_GtkColumnView",
+     "GtkColumnView, the same view relabelling its cells in place, to painted frame"),
     ("BM_TableReloadNative_Jaxtor", "BM_TableReloadAndFirstFrame_GtkColumnView", "GtkColumnView, new model to painted frame"),
-    ("BM_TableScrollStepSelfDrawn_Jaxtor", "BM_TableScrollStep_GtkColumnView", "GtkColumnView"),
+    ("BM_TableReloadNativeOnScreen_Jaxtor", "BM_TableReloadNativeOnScreen_GtkColumnView",
+     "GtkColumnView, the same view relabelling its cells in place, to the frame on the screen"),
     ("BM_TableScrollStepNative_Jaxtor", "BM_TableScrollStep_GtkColumnView", "GtkColumnView"),
-    ("BM_TableShiftClickSelectAllSelfDrawn_Jaxtor", "BM_TableShiftClickSelectAll_GtkColumnView", "GtkColumnView"),
-    ("BM_TableNativeSelectAllSelfDrawn_Jaxtor", "BM_TableNativeSelectAll_GtkColumnView", "GtkColumnView"),
     ("BM_TableNativeSelectAllNative_Jaxtor", "BM_TableNativeSelectAll_GtkColumnView", "GtkColumnView"),
+    ("BM_StoreSaveKeys", "BM_GKeyFileSaveKeys", "GKeyFile saved whole after each change"),
+    ("BM_StoreReadBack", "BM_GKeyFileReadBack", "GKeyFile loaded once, then each key read"),
     ("BM_RunToFirstPaint_JaxtorAddAfterOpen", "BM_RunToFirstPaint_Jaxtor",
      "the same views added before the window opens"),
 ]
@@ -74,11 +83,19 @@ UNPAIRED = {
     # faulted in every time); the peers write into one buffer the caller keeps,
     # as Inflate_LargeIntoBuffer_Jaxtor does.
     "Inflate_Large_Jaxtor",
+    # The self-drawn table: GtkColumnView is what a GTK window shows instead.
+    "BM_TableReload_Jaxtor",
+    "BM_TableReloadAndFirstFrame_Jaxtor",
 }
 
 # Figures of ours without a peer: a goal of their own, or no like peer.
 SOLO = [
     ("Inflate_Large_Jaxtor", "inflate of 32 or 64 MiB of text into a buffer of its own, new for each stream"),
+    ("BM_TableReload_Jaxtor", "self-drawn table (not shown in a GTK window): reloadData alone, rows"),
+    ("BM_TableReloadAndFirstFrame_Jaxtor", "self-drawn table: reloadData and the bridge's software render of the window, rows"),
+    ("BM_TableScrollStepSelfDrawn_Jaxtor", "self-drawn table: scroll to the middle and back, each with a render, rows"),
+    ("BM_TableShiftClickSelectAllSelfDrawn_Jaxtor", "self-drawn table: click row 0, Shift-click the last, rows"),
+    ("BM_TableNativeSelectAllSelfDrawn_Jaxtor", "self-drawn table: every row handed to applyNativeSelection, rows"),
     ("BM_SelfDrawnParagraphKeystroke", "self-drawn text view keystroke in one paragraph (goal: 2 ms)"),
     ("BM_SelfDrawnDocumentKeystroke", "self-drawn text view keystroke in a document of many lines, in its middle (at:1) or at its end (at:2)"),
     ("BM_ModelKeystroke", "self-drawn text view keystroke, styled text"),
@@ -146,8 +163,9 @@ def split(name):
 
 
 def time_ns(b):
-    """CPU time, or the time the benchmark measured itself (manual time)."""
-    measured = "/manual_time" in b["name"]
+    """CPU time, or the time the benchmark measured itself (manual time) or
+    asked to be measured by the clock on the wall (real time)."""
+    measured = "/manual_time" in b["name"] or "/real_time" in b["name"]
     t = b["real_time"] if measured else b["cpu_time"]
     return float(t) * NS.get(b.get("time_unit", "ns"), 1.0)
 
@@ -193,6 +211,25 @@ def label(base, args):
     return f"{stem} {args}".strip() if args else stem
 
 
+def result(ratios):
+    """What the paired repetitions say: faster or slower in every pair, in
+    most (three in four or more), or within noise. A loss reads as a loss."""
+    n = len(ratios)
+    if not n:
+        return ""
+    slower = sum(1 for r in ratios if r > 1)
+    faster = sum(1 for r in ratios if r < 1)
+    if slower == n:
+        return "slower"
+    if faster == n:
+        return "faster"
+    if slower * 4 >= n * 3:
+        return f"slower in {slower} of {n} pairs"
+    if faster * 4 >= n * 3:
+        return f"faster in {faster} of {n} pairs"
+    return f"within noise ({slower} of {n} pairs slower)"
+
+
 def rows(runs, order):
     out = []
     seen = set()
@@ -227,15 +264,14 @@ def rows(runs, order):
                 # Repetitions taken in turn: the ratio of each pair.
                 ratios = [a / b for a, b in zip(times(ours), times(theirs)) if b > 0]
                 ratio = median(ratios) if ratios else 0.0
-                noise = len(ratios) > 1 and min(ratios) < 1 < max(ratios)
+                verdict = result(ratios)
                 variant = peer_args[len(args) + 1:] if peer_args != args else ""
                 who = f"{peer_label} ({variant})" if variant else peer_label
                 spread = f"{min(ratios):.3g}-{max(ratios):.3g}" if len(ratios) > 1 else ""
                 note = "; ".join(x for x in (
-                    "within noise" if noise else "",
                     f"ours {output_note(ours)}" if output_note(ours) else "",
                     f"peer {output_note(theirs)}" if output_note(theirs) else "") if x)
-                out.append((label(base, args), with_spread(ours), who, with_spread(theirs), ratio, spread, note))
+                out.append((label(base, args), with_spread(ours), who, with_spread(theirs), ratio, spread, verdict, note))
     return out
 
 
@@ -249,10 +285,10 @@ def main():
     if os.path.exists(path):
         with open(path) as f:
             load_note = " ".join(f.read().split())
-    print("| benchmark | Jaxtor (median ± spread) | peer | peer (median ± spread) | ratio | ratio range | notes |")
-    print("|---|---|---|---|---|---|---|")
-    for what, ours, who, theirs, ratio, spread, note in rows(runs, order):
-        print(f"| {what} | {ours} | {who} | {theirs} | {ratio:.3g} | {spread} | {note} |")
+    print("| benchmark | Jaxtor (median ± spread) | peer | peer (median ± spread) | ratio | ratio range | result | notes |")
+    print("|---|---|---|---|---|---|---|---|")
+    for what, ours, who, theirs, ratio, spread, verdict, note in rows(runs, order):
+        print(f"| {what} | {ours} | {who} | {theirs} | {ratio:.3g} | {spread} | {verdict} | {note} |")
     print()
     print("| benchmark (no peer) | Jaxtor (median ± spread) |")
     print("|---|---|")

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the Windows build of the demo under Wine with its own Xvfb: it writes
-# screenshots of the gallery and controls windows into the build folder (and
-# as the README's Windows pictures under docs/), then tours its menu bar's
+# screenshots of the gallery and controls windows into the build folder
+# (scripts/screenshots.sh makes them the README's pictures), then tours its menu bar's
 # dialogs and its "Play a note" button unattended (--tour) and ends. The tour
 # first compares the screen (the display the Wine windows live on) with the
 # gallery's snapshot. The run fails when a screenshot is missing, the screen
@@ -9,7 +9,6 @@
 #   scripts/run-demo-windows.sh [build-dir]
 set -euo pipefail
 build=$(cd "${1:-build/windows}" && pwd)
-docs=$(cd "$(dirname "$0")/.." && pwd)/docs
 # The controls window opens below the gallery: a screen tall enough to hold it
 # whole, or its snapshot would be cut where the screen ends.
 export JX_XVFB_SCREEN=${JX_XVFB_SCREEN:-1280x1200x24}
@@ -26,7 +25,4 @@ grep -q "tour: the screen shows the gallery as its snapshot" demo-tour.log ||
 for f in jaxtor-demo.png jaxtor-demo-controls.png; do
   [ -s "$f" ] || { echo "run-demo-windows: no screenshot $f was written" >&2; exit 1; }
 done
-mkdir -p "$docs"
-cp jaxtor-demo.png "$docs/windows-gallery.png"
-cp jaxtor-demo-controls.png "$docs/windows-controls.png"
 echo "Screenshots: $build/jaxtor-demo.png $build/jaxtor-demo-controls.png"

@@ -272,6 +272,55 @@ TEST_F(BridgeFiles, SettingsFileThatDoesNotLoadIsReportedNeverRewritten) {
     EXPECT_EQ(readAll(conf("app")), damaged);
 }
 
+// What op answers, run in a child process that an alarm ends if it does not
+// return: -1 when it hung.
+int answerWithin(unsigned seconds, const std::function<int()>& op) {
+    const pid_t kid = fork();
+    if (kid == 0) {
+        alarm(seconds);
+        _exit(op());
+    }
+    int status = 0;
+    if (kid < 0 || waitpid(kid, &status, 0) != kid) return -2;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A named pipe or a folder where the domain's file belongs (made by hand or
+// by another program): reads answer "not stored" and saves fail, at once
+// (opening a pipe waits for a writer that never comes), and what is there
+// stays, with no file written beside it.
+TEST_F(BridgeFiles, ASettingsFileThatIsNoRegularFileIsRefusedWithoutWaiting) {
+    struct Case {
+        const char* what;
+        std::function<int(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"named pipe", [](const std::string& p) { return mkfifo(p.c_str(), 0600); }},
+        {"folder", [](const std::string& p) { return mkdir(p.c_str(), 0700); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::system(("rm -rf '" + settings + "'").c_str());
+        ASSERT_EQ(mkdir(settings.c_str(), 0700), 0);
+        ASSERT_EQ(c.make(conf("app")), 0);
+        struct stat made;
+        ASSERT_EQ(lstat(conf("app").c_str(), &made), 0);
+        EXPECT_EQ(answerWithin(20, [] {
+                      char out[16];
+                      return jx_gtk_setting_get("app", "k", out, sizeof out);
+                  }),
+                  0);
+        EXPECT_EQ(answerWithin(20, [] { return jx_gtk_setting_set("app", "k", "v"); }), 0);
+        EXPECT_EQ(answerWithin(20, [] { return jx_gtk_setting_remove("app", "k"); }), 0);
+        struct stat after;
+        ASSERT_EQ(lstat(conf("app").c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & S_IFMT, made.st_mode & S_IFMT);
+        EXPECT_EQ(after.st_ino, made.st_ino);
+        for (const std::string& name : namesIn(settings))
+            EXPECT_TRUE(name == "app.conf" || name == "app.conf.lock") << name;
+    }
+}
+
 TEST_F(BridgeFiles, KeysTheFileCannotHoldAreRefused) {
     ASSERT_TRUE(jx_gtk_setting_set("app", "good", "1"));
     for (const char* key : {"", "a=b", "a[b", "a]b", "line\nbreak", "cr\rkey", " lead", "trail "}) {
@@ -316,10 +365,17 @@ TEST(BridgeClocks, MonotonicMillisecondsNeverNegativeAndNeverBack) {
 }
 
 TEST(BridgeClocks, UtcFieldsMatchTheSystemClock) {
+    // The precise clock: time() reads a coarse one that may still show the
+    // second before the one the bridge just read.
+    const auto now = [] {
+        struct timespec ts;
+        clock_gettime(CLOCK_REALTIME, &ts);
+        return ts.tv_sec;
+    };
     int out[7] = {};
-    const time_t before = time(nullptr);
+    const time_t before = now();
     jx_gtk_now_utc(out);
-    const time_t after = time(nullptr);
+    const time_t after = now();
     struct tm tm = {};
     tm.tm_year = out[0] - 1900;
     tm.tm_mon = out[1] - 1;

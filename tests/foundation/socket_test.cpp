@@ -2,6 +2,13 @@
 // bounded by a time-out and every loop by a count.
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#  include <winsock2.h>
+#  include <windows.h>
+#else
+#  include <fcntl.h>
+#endif
+
 #include <chrono>
 #include <random>
 #include <string>
@@ -154,6 +161,32 @@ TEST_P(SocketLoopback, PortInUseCannotBeListenedOnAgain) {
     ASSERT_TRUE(l.socket);
     EXPECT_EQ(Socket::listenOn(String::withCString(GetParam()), l.port).get(), nullptr);
     EXPECT_EQ(errorText(), "cannot listen on the port");
+}
+
+// A program the application starts gets none of its sockets: the listening
+// one, and both ends of a connection (made by connect and by accept).
+TEST_P(SocketLoopback, SocketsAreKeptFromStartedPrograms) {
+    Listener l = listenLoopback(GetParam());
+    ASSERT_TRUE(l.socket) << errorText();
+    Ref<Socket> c = Socket::connectWithin(String::withCString(GetParam()), l.port, 2000);
+    ASSERT_TRUE(c) << errorText();
+    Ref<Socket> s = l.socket->accept(2000);
+    ASSERT_TRUE(s);
+    const struct {
+        const char* what;
+        Socket* socket;
+    } cases[] = {{"listening", l.socket.get()}, {"connected", c.get()}, {"accepted", s.get()}};
+    for (const auto& k : cases) {
+#if defined(_WIN32)
+        DWORD flags = 0;
+        ASSERT_TRUE(GetHandleInformation(reinterpret_cast<HANDLE>(k.socket->fd()), &flags)) << k.what;
+        EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u) << k.what;
+#else
+        const int flags = fcntl(int(k.socket->fd()), F_GETFD);
+        ASSERT_NE(flags, -1) << k.what;
+        EXPECT_NE(flags & FD_CLOEXEC, 0) << k.what;
+#endif
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ipv4AndIpv6, SocketLoopback, ::testing::Values("127.0.0.1", "::1"));
