@@ -833,7 +833,7 @@ void JXFilePanel::transfer(int32_t (JXViewDriver::*op)(const char*, const char*)
     bool namesFolder = false;
     const std::string src = typedPath(selName());
     std::string dst = typedPath(name->cString(), &namesFolder);
-    if (namesFolder) {
+    if (namesFolder && allowSlash) {  // a new name ("." or "..") never moves the file
         // A target that can only name a folder (it ends in a separator, "."
         // or ".."), as for saving: the file goes into that folder under its
         // own name; a folder that is not there is said so, never taken for

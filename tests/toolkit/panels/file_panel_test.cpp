@@ -813,6 +813,8 @@ TEST_F(FilePanelTest, ATargetEndingInASeparatorNamesAFolder) {
          "A folder with this name already exists.|full/a.txt|Choose another name."},
         // Without the separator the name is a new name, as before.
         {"move to a new name", kMove, "newdir", {}, {"rename " + start + "/a.txt " + start + "/newdir"}, ""},
+        {"rename to the folder above", kRename, "..", {}, {},
+         "A folder with this name already exists.|..|Choose another name."},
         {"rename with a trailing separator", kRename, "docs/", {}, {},
          "A new name cannot hold \"/\".|docs/|Move puts a file into another folder."},
     };
