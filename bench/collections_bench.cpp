@@ -14,6 +14,7 @@
 
 #include "foundation/Array.h"
 #include "foundation/Map.h"
+#include "foundation/Number.h"
 
 namespace {
 
@@ -79,6 +80,66 @@ void sortArgs(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_ArraySortUsing)->Apply(sortArgs);
 BENCHMARK(BM_StdSort)->Apply(sortArgs);
+
+// ---- Array sort over repeated keys ---------------------------------------------------------
+// What a table sorted by a yes/no (2 keys) or a small category column (10
+// keys) does: 100,000 and 1,000,000 rows in random order, with a comparator
+// that answers 0 for ties and with the common one that never does
+// (a < b ? -1 : 1). The peer is std::stable_sort over the same objects with
+// the same key reads, which a program would pick for a table's rows.
+int rowKey(Object* o) { return static_cast<Number*>(o)->asI32(); }
+int8_t rowsByKey(Object* a, Object* b) { return rowKey(a) < rowKey(b) ? -1 : rowKey(a) > rowKey(b) ? 1 : 0; }
+int8_t rowsLessOrAfter(Object* a, Object* b) { return rowKey(a) < rowKey(b) ? -1 : 1; }
+
+std::vector<Ref<Number>> rows(size_t n, int keys) {
+    std::mt19937 rng(7);
+    std::vector<Ref<Number>> v;
+    v.reserve(n);
+    for (size_t i = 0; i < n; ++i) v.push_back(Number::withI32(int32_t(rng() % uint32_t(keys))));
+    return v;
+}
+
+void BM_ArraySortRepeatedKeys(benchmark::State& st) {
+    auto objs = rows(size_t(st.range(0)), int(st.range(1)));
+    Ref<Array> src = Array::withCapacity(uint32_t(objs.size()));
+    for (auto& r : objs) src->add(r.get());
+    Ref<Array> a = Array::withCapacity(src->count());
+    Array::Comparator cmp(st.range(2) ? &rowsLessOrAfter : &rowsByKey);
+    for (auto _ : st) {
+        st.PauseTiming();
+        a->setTo(src);
+        st.ResumeTiming();
+        a->sortUsing(cmp);
+        benchmark::DoNotOptimize(a->_readSlot(0));
+    }
+    st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+void BM_StdStableSortRepeatedKeys(benchmark::State& st) {
+    auto objs = rows(size_t(st.range(0)), int(st.range(1)));
+    std::vector<Object*> src;
+    for (auto& r : objs) src.push_back(r.get());
+    std::vector<Object*> v;
+    auto less = st.range(2) ? &rowsLessOrAfter : &rowsByKey;
+    for (auto _ : st) {
+        st.PauseTiming();
+        v = src;
+        st.ResumeTiming();
+        std::stable_sort(v.begin(), v.end(), [less](Object* a, Object* b) { return less(a, b) < 0; });
+        benchmark::DoNotOptimize(v[0]);
+    }
+    st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+void repeatedKeyArgs(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"n", "keys", "never0"});
+    for (int n : {100000, 1000000})
+        for (int keys : {2, 10})
+            for (int never0 : {0, 1}) b->Args({n, keys, never0});
+    b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_ArraySortRepeatedKeys)->Apply(repeatedKeyArgs);
+BENCHMARK(BM_StdStableSortRepeatedKeys)->Apply(repeatedKeyArgs);
 
 // ---- Map insert ------------------------------------------------------------------------------
 void BM_MapInsert(benchmark::State& st) {

@@ -271,25 +271,42 @@ Ref<AttributedString> longDocument(int32_t lines) {
     return as;
 }
 
+// load: how the text came in and how keys arrive. 0: styled text handed over
+// (setAttributedText), keys typed (one typing run); 1: plain text (setText),
+// keys typed; 2: plain text, each key inserted by the program (insertText,
+// an undo step each). The first key, which lays out the lines up to the caret,
+// is pressed before the timing starts.
 void BM_SelfDrawnDocumentKeystroke(benchmark::State& state) {
     if (!gui().ok) {
         state.SkipWithError("no display");
         return;
     }
-    SelfDrawnView view(longDocument(int32_t(state.range(0))));
+    Ref<AttributedString> doc = longDocument(int32_t(state.range(0)));
+    const int64_t load = state.range(2);
+    SelfDrawnView view(load == 0 ? doc.get() : nullptr);
     JXTextView* tv = view.tv.get();
+    if (load != 0) {
+        tv->setText(doc->_text());
+        (void)tv->drawnLines();
+    }
     const int32_t at = state.range(1) == 2 ? tv->length() : tv->length() / 2;
     Range caret(at, 0);
     tv->setSelectedRange(&caret);
     Ref<String> key = String::withCString("x");
-    for (auto _ : state) tv->typeText(key);  // one typing run: the caret moves on with each key
+    auto press = [&] {
+        if (load == 2) tv->insertText(key);
+        else tv->typeText(key);  // one typing run: the caret moves on with each key
+    };
+    press();
+    for (auto _ : state) press();
     state.counters["lines"] = double(tv->drawnLines()->count());
 }
 
 void DocumentSizes(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"lines", "at"});
-    for (int64_t at : {1, 2})
-        for (int64_t lines : {125000, 250000, 500000, 1000000}) b->Args({lines, at});
+    b->ArgNames({"lines", "at", "load"});
+    for (int64_t load : {0, 1, 2})
+        for (int64_t at : {1, 2})
+            for (int64_t lines : {125000, 250000, 500000, 1000000}) b->Args({lines, at, load});
     b->Unit(benchmark::kMicrosecond);
 }
 

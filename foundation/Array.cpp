@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 JX_DEFINE_CLASS(Array, Object, {Protocol::Copying, JX_OP_COPY},
                 {Protocol::Enumerable, JX_OP_ENUMERABLE_ALL})
@@ -380,11 +381,8 @@ enum class Run { Mixed, Ascending, StrictlyDescending };
 // element goes left of the last one), and reverses a strictly descending one;
 // either way the outcome is the one the partition steps would produce,
 // without their quadratic cost. Both conclusions carry from neighbours to
-// every pair for comparators that order consistently, including those that
-// never answer 0 (a < b ? -1 : 1): such a comparator answers > 0 one way for
-// two equal elements and > 0 the other way too, so ties never count as
-// descending (the steps move ties around rather than reversing them). The
-// slots are read through the array's own pointer on every step.
+// every pair for comparators that order consistently. The slots are read
+// through the array's own pointer on every step.
 Run classifyRun(Object** const& s, uint32_t lo, uint32_t hi, const Array::Comparator& cmp) {
     int8_t c = cmp(s[lo], s[lo + 1]);
     if (c <= 0) {
@@ -399,40 +397,300 @@ Run classifyRun(Object** const& s, uint32_t lo, uint32_t hi, const Array::Compar
     return Run::StrictlyDescending;
 }
 
-}  // namespace
+// A sequence of element numbers as an implicit treap: split after k
+// elements, join two sequences, and find where an element stands, each in
+// O(log n) expected. Priorities come from a fixed generator, so the shape
+// does not depend on the elements.
+class SortSequence {
+public:
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
-void Array::_qsort(uint32_t lo, uint32_t hi, const Comparator& cmp) {
-    // Lomuto partition around the last element: "less or equal" goes left.
-    // The smaller side is sorted by a nested call and the larger by the loop,
-    // so the nesting depth stays below log2(count) whatever the input; the
-    // sides are disjoint, so the resulting order is the same either way.
+    explicit SortSequence(uint32_t n) : left_(n, kNone), right_(n, kNone), up_(n, kNone), size_(n, 1), prio_(n) {
+        uint64_t x = 0x9E3779B97F4A7C15ull ^ n;
+        for (uint32_t& p : prio_) {  // splitmix64
+            x += 0x9E3779B97F4A7C15ull;
+            uint64_t z = x;
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+            p = uint32_t(z ^ (z >> 31));
+        }
+    }
+
+    uint32_t size(uint32_t t) const { return t == kNone ? 0 : size_[t]; }
+
+    // Splits t into its first k elements and the rest.
+    void split(uint32_t t, uint32_t k, uint32_t& a, uint32_t& b) {
+        splitAt(t, k, a, b);
+        if (a != kNone) up_[a] = kNone;
+        if (b != kNone) up_[b] = kNone;
+    }
+
+    uint32_t join(uint32_t a, uint32_t b) {
+        uint32_t t = joinOf(a, b);
+        if (t != kNone) up_[t] = kNone;
+        return t;
+    }
+
+    // Where element x stands in the sequence whose root it hangs under.
+    uint32_t indexOf(uint32_t x) const {
+        uint32_t i = size(left_[x]);
+        for (uint32_t p = up_[x]; p != kNone; x = p, p = up_[p])
+            if (right_[p] == x) i += size(left_[p]) + 1;
+        return i;
+    }
+
+    // Writes the elements of t in order to out.
+    void list(uint32_t t, uint32_t* out) const {
+        std::vector<uint32_t> stack;
+        while (t != kNone || !stack.empty()) {
+            while (t != kNone) {
+                stack.push_back(t);
+                t = left_[t];
+            }
+            t = stack.back();
+            stack.pop_back();
+            *out++ = t;
+            t = right_[t];
+        }
+    }
+
+    // The sequence t with its first k elements moved to its end.
+    uint32_t rotate(uint32_t t, uint32_t k) {
+        uint32_t n = size(t);
+        if (n == 0 || k % n == 0) return t;
+        uint32_t a, b;
+        split(t, k % n, a, b);
+        return join(b, a);
+    }
+
+private:
+    void pull(uint32_t t) { size_[t] = 1 + size(left_[t]) + size(right_[t]); }
+
+    void splitAt(uint32_t t, uint32_t k, uint32_t& a, uint32_t& b) {
+        if (t == kNone) {
+            a = b = kNone;
+            return;
+        }
+        uint32_t x, y;
+        if (size(left_[t]) < k) {
+            splitAt(right_[t], k - size(left_[t]) - 1, x, y);
+            right_[t] = x;
+            if (x != kNone) up_[x] = t;
+            pull(t);
+            a = t;
+            b = y;
+        } else {
+            splitAt(left_[t], k, x, y);
+            left_[t] = y;
+            if (y != kNone) up_[y] = t;
+            pull(t);
+            a = x;
+            b = t;
+        }
+    }
+
+    uint32_t joinOf(uint32_t a, uint32_t b) {
+        if (a == kNone) return b;
+        if (b == kNone) return a;
+        if (prio_[a] > prio_[b]) {
+            right_[a] = joinOf(right_[a], b);
+            up_[right_[a]] = a;
+            pull(a);
+            return a;
+        }
+        left_[b] = joinOf(a, left_[b]);
+        up_[left_[b]] = b;
+        pull(b);
+        return b;
+    }
+
+    std::vector<uint32_t> left_, right_, up_, size_, prio_;
+};
+
+// Sorts slots lo..hi in O(m log m) comparisons whatever the comparator does,
+// and for a comparator that orders consistently gives the order the
+// partition steps give.
+//
+// A merge sort finds each element's rank (its key, as the comparator sees
+// it; neighbours that compare 0 share one). Without shared ranks that sorted
+// order is the only one any sort can give. With them, the partition steps are
+// replayed on the ranks, with no further comparator calls: the elements of a
+// range that go left of a pivot are those ranked at most its rank, a known
+// stretch of the sorted order, and a step costs only as much as the smaller
+// side, because the range is a treap cut at that side's elements.
+// What a step does: the left side keeps its order; the right side waits as a
+// queue that every left element (and at the end the pivot) reached while it
+// is not empty turns by one, front to back.
+void sortByRanks(Object** const& slots, uint32_t lo, uint32_t hi, const Array::Comparator& cmp) {
+    const uint32_t m = hi - lo + 1;
+    std::vector<Object*> obj(m);
+    for (uint32_t i = 0; i < m; ++i) obj[i] = slots[lo + i];
+
+    // Bottom-up merge sort of element numbers; every read is bounded, so an
+    // inconsistent comparator only gives an odd order.
+    std::vector<uint32_t> order(m), spare(m);
+    for (uint32_t i = 0; i < m; ++i) order[i] = i;
+    for (uint32_t width = 1; width < m; width *= 2) {
+        for (uint32_t a = 0; a < m; a += 2 * width) {
+            uint32_t mid = std::min(m, a + width), end = std::min(m, a + 2 * width);
+            uint32_t i = a, j = mid, k = a;
+            while (i < mid && j < end) spare[k++] = cmp(obj[order[i]], obj[order[j]]) <= 0 ? order[i++] : order[j++];
+            while (i < mid) spare[k++] = order[i++];
+            while (j < end) spare[k++] = order[j++];
+        }
+        order.swap(spare);
+        if (width > m / 2) break;
+    }
+
+    // rankAt[i]: the rank of the i-th in sorted order; tiesTo[i]: how many
+    // neighbour pairs up to i share a rank.
+    std::vector<uint32_t> rankAt(m), tiesTo(m);
+    rankAt[0] = 0;
+    tiesTo[0] = 0;
+    for (uint32_t i = 1; i < m; ++i) {
+        bool tie = cmp(obj[order[i - 1]], obj[order[i]]) == 0;
+        rankAt[i] = rankAt[i - 1] + (tie ? 0 : 1);
+        tiesTo[i] = tiesTo[i - 1] + (tie ? 1 : 0);
+    }
+    std::vector<uint32_t> out(m);
+    if (tiesTo[m - 1] == 0) {
+        out = order;
+    } else {
+        std::vector<uint32_t> rankOf(m), where(m);  // by element number
+        for (uint32_t i = 0; i < m; ++i) {
+            rankOf[order[i]] = rankAt[i];
+            where[order[i]] = i;
+        }
+        SortSequence seq(m);
+        uint32_t whole = SortSequence::kNone;
+        for (uint32_t i = 0; i < m; ++i) whole = seq.join(whole, i);
+
+        // A pending range: its sequence and the stretch s..e of the sorted
+        // order holding its elements, which is also where they end up.
+        struct Pending {
+            uint32_t root, s, e;
+        };
+        std::vector<Pending> todo{{whole, 0, m}};
+        std::vector<uint32_t> at;
+        while (!todo.empty()) {
+            Pending r = todo.back();
+            todo.pop_back();
+            const uint32_t s = r.s, e = r.e;
+            if (e - s == 0) continue;
+            if (e - s == 1 || rankAt[s] == rankAt[e - 1]) {  // all equal: the steps move nothing
+                seq.list(r.root, &out[s]);
+                continue;
+            }
+            if (tiesTo[e - 1] == tiesTo[s]) {  // no ties: sorted order is the only one
+                for (uint32_t i = s; i < e; ++i) out[i] = order[i];
+                continue;
+            }
+            uint32_t rest, pivot;
+            seq.split(r.root, e - s - 1, rest, pivot);
+            const uint32_t p = rankOf[pivot];
+            const uint32_t t = uint32_t(std::upper_bound(rankAt.begin() + s, rankAt.begin() + e, p) - rankAt.begin());
+            // The pivot takes the last place of its rank, so the left side is
+            // the stretch s..t-1 and the right side t..e.
+            const uint32_t q = where[pivot], last = order[t - 1];
+            std::swap(order[q], order[t - 1]);
+            where[last] = q;
+            where[pivot] = t - 1;
+            out[t - 1] = pivot;
+
+            const bool smallIsLeft = t - 1 - s <= e - t;
+            const uint32_t from = smallIsLeft ? s : t, to = smallIsLeft ? t - 1 : e;
+            at.clear();
+            for (uint32_t i = from; i < to; ++i) at.push_back(seq.indexOf(order[i]));
+            std::sort(at.begin(), at.end());
+
+            uint32_t leftSeq = SortSequence::kNone, queue = SortSequence::kNone;
+            auto take = [&](uint32_t piece, bool goesLeft) {
+                if (goesLeft) {
+                    uint32_t c = seq.size(piece);
+                    leftSeq = seq.join(leftSeq, piece);
+                    queue = seq.rotate(queue, c);
+                } else {
+                    queue = seq.join(queue, piece);
+                }
+            };
+            uint32_t done = 0;
+            for (size_t i = 0; i < at.size();) {
+                uint32_t begin = at[i], end = begin + 1;
+                for (++i; i < at.size() && at[i] == end; ++i) ++end;
+                uint32_t piece;
+                if (begin > done) {
+                    seq.split(rest, begin - done, piece, rest);
+                    take(piece, !smallIsLeft);
+                }
+                seq.split(rest, end - begin, piece, rest);
+                take(piece, smallIsLeft);
+                done = end;
+            }
+            if (rest != SortSequence::kNone) take(rest, !smallIsLeft);
+            queue = seq.rotate(queue, 1);  // the pivot's own exchange
+            todo.push_back({leftSeq, s, t - 1});
+            todo.push_back({queue, t, e});
+        }
+    }
+    for (uint32_t i = 0; i < m; ++i) slots[lo + i] = obj[out[i]];
+}
+
+// A partition whose smaller side holds less than an eighth of the range is
+// unbalanced; a range whose steps meet more of those than log2 of its length
+// is finished by sortByRanks, so the work stays O(n log n) for every
+// comparator and input.
+bool unbalanced(uint32_t small, uint32_t range) { return small < range / 8; }
+
+uint32_t unbalancedAllowance(uint32_t n) {
+    uint32_t lg = 0;
+    while (n >>= 1) ++lg;
+    return lg + 1;
+}
+
+// Lomuto partition around the last element: "less or equal" goes left. The
+// smaller side is sorted by a nested call and the larger by the loop, so the
+// nesting depth stays below log2(count) whatever the input; the sides are
+// disjoint, so the resulting order is the same either way.
+void sortSteps(Object** const& s, uint32_t lo, uint32_t hi, const Array::Comparator& cmp, uint32_t allowance) {
     while (lo < hi) {
+        if (allowance == 0) {
+            sortByRanks(s, lo, hi, cmp);
+            return;
+        }
         if (hi - lo + 1 >= kRunCheckMin) {
-            Run run = classifyRun(slots_, lo, hi, cmp);
+            Run run = classifyRun(s, lo, hi, cmp);
             if (run == Run::Ascending) return;
             if (run == Run::StrictlyDescending) {
-                for (uint32_t a = lo, b = hi; a < b; ++a, --b) std::swap(slots_[a], slots_[b]);
+                for (uint32_t a = lo, b = hi; a < b; ++a, --b) std::swap(s[a], s[b]);
                 return;
             }
         }
-        Object* pivot = slots_[hi];
+        Object* pivot = s[hi];
         uint32_t j = lo;
         for (uint32_t i = lo; i < hi; ++i) {
-            if (cmp(slots_[i], pivot) <= 0) {
-                std::swap(slots_[j], slots_[i]);
+            if (cmp(s[i], pivot) <= 0) {
+                std::swap(s[j], s[i]);
                 ++j;
             }
         }
-        std::swap(slots_[j], slots_[hi]);
+        std::swap(s[j], s[hi]);
+        if (unbalanced(std::min(j - lo, hi - j), hi - lo + 1)) --allowance;
         if (j - lo < hi - j) {
-            if (j > lo) Array::_qsort(lo, j - 1, cmp);
+            if (j > lo) sortSteps(s, lo, j - 1, cmp, allowance);
             lo = j + 1;
         } else {
-            if (j < hi) Array::_qsort(j + 1, hi, cmp);
+            if (j < hi) sortSteps(s, j + 1, hi, cmp, allowance);
             if (j == lo) return;
             hi = j - 1;
         }
     }
+}
+
+}  // namespace
+
+void Array::_qsort(uint32_t lo, uint32_t hi, const Comparator& cmp) {
+    if (lo >= hi) return;
+    sortSteps(slots_, lo, hi, cmp, unbalancedAllowance(hi - lo + 1));
 }
 
 void Array::sortUsing(const Comparator& cmp) {

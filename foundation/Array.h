@@ -99,6 +99,13 @@ public:
     // Natural order: nulls first, then ascending Comparable compare. False,
     // with nothing changed, when the first element is null or has no compare.
     virtual bool sort();
+    // Quicksort around the last element, "less or equal" going left: for a
+    // comparator that orders consistently (answers 0 exactly for equal keys)
+    // tied elements land where those partition steps put them. Any comparator,
+    // consistent or not, costs O(n log n) comparisons and leaves a permutation
+    // of the elements. A comparator that never answers 0 (a < b ? -1 : 1)
+    // gives ascending keys, but the order of elements it calls greater (or
+    // less) both ways is not promised.
     virtual void sortUsing(const Comparator& cmp);
     virtual Ref<Array> sorted() const;
     virtual Ref<Array> sortedUsing(const Comparator& cmp) const;

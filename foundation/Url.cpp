@@ -13,6 +13,14 @@ JX_DEFINE_CLASS(Url, Object)
 namespace {
 constexpr uint32_t kNotFound = 0xFFFFFFFFu;
 
+// A backslash separates folders only in Windows paths; elsewhere it is a
+// byte of a name like any other, escaped so that the name comes back.
+#if defined(_WIN32)
+constexpr bool kUrlBackslashSeparates = true;
+#else
+constexpr bool kUrlBackslashSeparates = false;
+#endif
+
 // The pending fetches, newest first, and the next token. Used from the one
 // thread that runs the application.
 FetchReq* _url_reqs = nullptr;  // strong
@@ -90,12 +98,27 @@ uint32_t Url::scanTo(uint32_t start, const char* stops) const {
     return len;
 }
 
+// A text that starts with "file:" but not "file://" ("file:/etc/hosts") is
+// a file URL without an authority: scheme "file", no host, the path after it.
+bool Url::isBareFileForm() const {
+    static const char kFile[] = "file:";
+    if (text_->byteLength() < 5) return false;
+    for (uint32_t i = 0; i < 5; ++i) {
+        uint8_t c = text_->byteAt(i);
+        if (c >= 'A' && c <= 'Z') c = uint8_t(c - 'A' + 'a');
+        if (c != uint8_t(kFile[i])) return false;
+    }
+    return !(text_->byteLength() >= 7 && text_->byteAt(5) == '/' && text_->byteAt(6) == '/');
+}
+
 uint32_t Url::_afterScheme() const {
+    if (isBareFileForm()) return 5;
     uint32_t i = _find(String::withCString("://"), 0);
     return i == kNotFound ? 0 : i + 3;
 }
 
 uint32_t Url::_hostStart() const {
+    if (isBareFileForm()) return 5;
     uint32_t a = _afterScheme();
     if (a == 0) return 0;  // no authority without "://"
     uint32_t end = scanTo(a, "/?#");
@@ -106,18 +129,34 @@ uint32_t Url::_hostStart() const {
     return at == kNotFound ? a : at + 1;
 }
 
+// Where the host that starts at s ends: at the first "/", "?", ":" or "#",
+// except that a host in brackets (an IPv6 address, "[::1]") runs to its
+// closing bracket, colons and all. An unclosed bracket runs to the end of
+// the authority.
+uint32_t Url::hostEnd(uint32_t s) const {
+    if (s < text_->byteLength() && text_->byteAt(s) == '[') {
+        uint32_t end = scanTo(s, "/?#");
+        uint32_t close = findByte(']', s, end);
+        return close == kNotFound ? end : close + 1;
+    }
+    return scanTo(s, "/?:#");
+}
+
 Ref<String> Url::scheme() const {
+    if (isBareFileForm()) return text_->substringBytes(0, 4);
     uint32_t i = _find(String::withCString("://"), 0);
     return i == kNotFound ? make<String>() : text_->substringBytes(0, i);
 }
 
 Ref<String> Url::host() const {
+    if (isBareFileForm()) return make<String>();
     uint32_t s = _hostStart();
-    return text_->substringBytes(s, scanTo(s, "/?:#") - s);
+    return text_->substringBytes(s, hostEnd(s) - s);
 }
 
 uint32_t Url::port() const {
-    uint32_t i = scanTo(_hostStart(), "/?:#"), len = text_->byteLength();
+    if (isBareFileForm()) return 0;
+    uint32_t i = hostEnd(_hostStart()), len = text_->byteLength();
     if (i >= len || text_->byteAt(i) != ':') return 0;
     uint32_t v = 0;
     for (++i; i < len; ++i) {
@@ -149,6 +188,30 @@ Ref<String> Url::filePath() const {
     // An escaped NUL would make the path that is checked differ from the file
     // that is opened.
     if (std::memchr(p->cString(), 0, p->byteLength())) return nullptr;
+    // A host other than this machine's names a file on another machine, never
+    // the local file of the same path.
+    Ref<String> h = host();
+    if (!h->isEmpty() && !h->lowercased()->equalsCString("localhost")) {
+#if defined(_WIN32)
+        // There it is reached as a UNC path, \\host\share\...; a host that
+        // would change where that leads (separators, escapes, a port, user
+        // information, brackets) is none.
+        const uint8_t* hb = h->_bytesAt(0);
+        for (uint32_t i = 0; i < h->byteLength(); ++i)
+            if (std::strchr("\\/%:@[]", hb[i]) || hb[i] < 0x20) return nullptr;
+        if (hostEnd(_hostStart()) != scanTo(_hostStart(), "/?#") || _hostStart() != _afterScheme()) return nullptr;
+        if (p->byteLength() < 2) return nullptr;  // a share is needed
+        Ref<String> unc = String::withCString("\\\\");
+        unc->append(h);
+        for (uint32_t i = 0; i < p->byteLength(); ++i) {
+            uint8_t b = p->byteAt(i);
+            unc->appendByte(b == '/' ? uint8_t('\\') : b);
+        }
+        return unc;
+#else
+        return nullptr;
+#endif
+    }
     if (p->byteLength() > 2 && p->byteAt(0) == '/' && p->byteAt(2) == ':')
         return p->substringBytes(1, p->byteLength() - 1);
     return p;
@@ -193,10 +256,13 @@ Ref<Url> Url::fileURL(const String* path) {
     if (path) {
         uint32_t len = path->byteLength();
         auto isLetter = [](uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-        if (len > 1 && path->byteAt(1) == ':' && isLetter(path->byteAt(0))) t->appendByte('/');
+        const bool drive = len > 1 && path->byteAt(1) == ':' && isLetter(path->byteAt(0));
+        if (drive) t->appendByte('/');
+        // A drive path ("C:\Temp") is a Windows path wherever it is made.
+        const bool backslashSeparates = kUrlBackslashSeparates || drive;
         for (uint32_t i = 0; i < len; ++i) {
             uint8_t b = path->byteAt(i);
-            if (b == '\\') {
+            if (b == '\\' && backslashSeparates) {
                 t->appendByte('/');
             } else if (isLetter(b) || (b >= '0' && b <= '9') || (b && std::strchr("_~-./", b))) {
                 t->appendByte(b);

@@ -42,19 +42,28 @@ public:
 
     // ---- parts ----
     // User information ("user:password@") is never part of the host or the
-    // port, and a fragment ("#...") never part of the path or the query.
+    // port, and a fragment ("#...") never part of the path or the query. A
+    // host in brackets keeps them and its colons ("http://[::1]:8080/" has
+    // host "[::1]" and port 8080). "file:/etc/hosts" (no "//") is a file URL
+    // with no host and the path "/etc/hosts".
     Ref<String> scheme() const;
     Ref<String> host() const;
     uint32_t port() const;  // 0 when absent or above 65535
     Ref<String> path() const;  // "/" when there is none
     Ref<String> query() const;
     bool isFileURL() const;
-    Ref<String> filePath() const;  // null unless a file URL with a clean path
+    // Null unless a file URL with a clean path. A host other than "" or
+    // "localhost" names another machine: null on POSIX, a UNC path
+    // (\\host\share\file) on Windows.
+    Ref<String> filePath() const;
     Ref<String> lastPathComponent() const;
     Ref<String> pathExtension() const;
 
     // ---- escaping ----
     static Ref<String> percentDecode(const String* s);
+    // A backslash in the path is a separator on Windows and in a drive path
+    // ("C:\Temp\a.txt"); in any other path on POSIX it is part of a name
+    // and escaped (%5C), so filePath gives the same name back.
     static Ref<Url> fileURL(const String* path);
     static int32_t _hex(uint8_t ch);
     static uint8_t _hexUpper(uint32_t n) { return uint8_t(n < 10 ? '0' + n : 'A' + n - 10); }
@@ -78,6 +87,8 @@ protected:
 
 private:
     uint32_t findByte(uint8_t b, uint32_t start, uint32_t stop) const;
+    bool isBareFileForm() const;
+    uint32_t hostEnd(uint32_t start) const;
     uint32_t scanTo(uint32_t start, const char* stops) const;
     void setText(Ref<String> t);
 

@@ -138,15 +138,17 @@ TEST(ArraySort, SameOrderAsThePlainPartitionSteps) {
     }
 }
 
-// Every comparator, those that never answer 0 included, gets the order of
-// the partition steps, over shapes with long in-order, reversed and tied runs.
+// Comparators that order consistently get the order of the partition steps;
+// those that never answer 0 get the same keys in the same places, the order
+// of their ties not being promised. Shapes with long in-order, reversed and
+// tied runs.
 TEST(ArraySort, SameOrderAsThePartitionStepsForEveryComparator) {
-    struct Cmp { const char* name; int8_t (*fn)(Object*, Object*); } cmps[] = {
-        {"byKey", &byKey},
-        {"a < b ? -1 : 1", &lessOrAfter},
-        {"a <= b ? -1 : 1", &notAboveOrAfter},
-        {"a > b ? -1 : 1", &greaterOrAfter},
-        {"descending by key", &byKeyDescending},
+    struct Cmp { const char* name; int8_t (*fn)(Object*, Object*); bool answersZero; } cmps[] = {
+        {"byKey", &byKey, true},
+        {"a < b ? -1 : 1", &lessOrAfter, false},
+        {"a <= b ? -1 : 1", &notAboveOrAfter, false},
+        {"a > b ? -1 : 1", &greaterOrAfter, false},
+        {"descending by key", &byKeyDescending, true},
     };
     std::mt19937 rng(11);
     for (const Cmp& c : cmps) {
@@ -171,7 +173,140 @@ TEST(ArraySort, SameOrderAsThePartitionStepsForEveryComparator) {
             std::vector<Object*> expected = slotsOf(a);
             referenceQsort(expected, 0, n - 1, c.fn);
             a->sortUsing(Array::Comparator(c.fn));
-            ASSERT_EQ(slotsOf(a), expected) << c.name << ", round " << round << ", n " << n;
+            std::vector<Object*> got = slotsOf(a);
+            if (c.answersZero) {
+                ASSERT_EQ(got, expected) << c.name << ", round " << round << ", n " << n;
+                continue;
+            }
+            for (size_t i = 0; i < got.size(); ++i)
+                ASSERT_EQ(keyOf(got[i]), keyOf(expected[i])) << c.name << ", round " << round << ", slot " << i;
+            std::sort(got.begin(), got.end());
+            std::sort(expected.begin(), expected.end());
+            ASSERT_EQ(got, expected) << c.name << ", round " << round;
+        }
+    }
+}
+
+// Shapes on which every partition step puts (almost) the whole range on one
+// side, so the bounded path takes over, with ties whose order it must
+// reproduce: pairs of equal keys rotated so that the last element is always
+// the range's least, plus the same with random disturbances, and few keys in
+// runs ending on the largest.
+TEST(ArraySort, DegenerateShapesWithTiesKeepThePartitionOrder) {
+    std::mt19937 rng(23);
+    for (int round = 0; round < 32; ++round) {
+        const int n = 500 + static_cast<int>(rng() % 2000);
+        const int same = 1 + round % 3;  // elements per key
+        std::vector<int> keys(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) keys[size_t(i)] = i / same;
+        switch (round % 4) {
+            case 0:  // the least last: every step sends the rest right
+                std::rotate(keys.begin(), keys.begin() + 1, keys.end());
+                break;
+            case 1:  // the same with a few elements moved about
+                std::rotate(keys.begin(), keys.begin() + 1, keys.end());
+                for (int k = 0; k < 3; ++k) std::swap(keys[rng() % size_t(n)], keys[rng() % size_t(n)]);
+                break;
+            case 2:  // descending runs of ties: the greatest is always last
+                std::reverse(keys.begin(), keys.end());
+                std::rotate(keys.begin(), keys.begin() + 1, keys.end());
+                break;
+            default:  // few keys, runs that end on the largest
+                for (int i = 0; i < n; ++i) keys[size_t(i)] = (i % 97 == 96) ? 9 : static_cast<int>(rng() % 4);
+                std::rotate(keys.begin(), keys.begin() + n / 2, keys.end());
+                break;
+        }
+        for (auto fn : {&byKey, &byKeyDescending}) {
+            Ref<Array> a = tokens(keys);
+            std::vector<Object*> expected = slotsOf(a);
+            referenceQsort(expected, 0, n - 1, fn);
+            a->sortUsing(Array::Comparator(fn));
+            ASSERT_EQ(slotsOf(a), expected) << "round " << round << ", n " << n;
+        }
+    }
+}
+
+// A comparator that counts its calls; past the limit it answers "in order"
+// for everything, which lets a sort that would go on for minutes finish.
+struct Counting {
+    static inline int8_t (*fn)(Object*, Object*) = nullptr;
+    static inline uint64_t limit = 0, calls = 0;
+    static int8_t cmp(Object* a, Object* b) { return ++calls > limit ? -1 : fn(a, b); }
+};
+
+uint64_t nLogN(uint64_t n) {
+    uint64_t lg = 1;
+    while ((uint64_t(1) << lg) < n) ++lg;
+    return n * lg;
+}
+
+// Few keys over many elements, for comparators that answer 0 and those that
+// never do, and shapes on which every partition is lopsided: the number of
+// comparisons stays within a small multiple of n log2 n.
+TEST(ArraySort, RepeatedKeysCostNLogNComparisons) {
+    constexpr int n = 100000;
+    struct Cmp { const char* name; int8_t (*fn)(Object*, Object*); } cmps[] = {
+        {"byKey", &byKey},
+        {"a < b ? -1 : 1", &lessOrAfter},
+        {"a <= b ? -1 : 1", &notAboveOrAfter},
+        {"a > b ? -1 : 1", &greaterOrAfter},
+    };
+    std::mt19937 rng(5);
+    for (int shape = 0; shape < 4; ++shape) {
+        std::vector<int> keys(n);
+        for (int i = 0; i < n; ++i) {
+            switch (shape) {
+                case 0: keys[size_t(i)] = static_cast<int>(rng() % 2); break;
+                case 1: keys[size_t(i)] = static_cast<int>(rng() % 10); break;
+                case 2: keys[size_t(i)] = 1; break;
+                default: keys[size_t(i)] = i / 2; break;
+            }
+        }
+        if (shape == 3) std::rotate(keys.begin(), keys.begin() + 1, keys.end());
+        for (const Cmp& c : cmps) {
+            Ref<Array> a = tokens(keys);
+            Counting::fn = c.fn;
+            Counting::limit = 12 * nLogN(n);
+            Counting::calls = 0;
+            a->sortUsing(Array::Comparator(&Counting::cmp));
+            EXPECT_LE(Counting::calls, 8 * nLogN(n)) << c.name << ", shape " << shape;
+            for (uint32_t i = 1; i < a->count(); ++i) {  // no neighbour pair out of order
+                Object *x = a->_readSlot(i - 1), *y = a->_readSlot(i);
+                ASSERT_FALSE(c.fn(y, x) < 0 && c.fn(x, y) > 0) << c.name << ", shape " << shape << ", slot " << i;
+            }
+        }
+    }
+}
+
+// Comparators that contradict themselves (random answers, an order that
+// changes as it goes, one that is not transitive) still leave every element
+// exactly once, with no read outside the array (the sanitizers watch).
+TEST(ArraySort, AnyComparatorLeavesAPermutation) {
+    struct Cmp { const char* name; int8_t (*fn)(Object*, Object*); };
+    static std::mt19937 coin(3);
+    static int calls = 0;
+    const Cmp cmps[] = {
+        {"random", [](Object*, Object*) -> int8_t { return int8_t(int(coin() % 3) - 1); }},
+        {"random, never 0", [](Object*, Object*) -> int8_t { return coin() % 2 ? 1 : -1; }},
+        {"flips every 1000 calls", [](Object* a, Object* b) -> int8_t { return int8_t((++calls / 1000) % 2 ? byKey(a, b) : -byKey(a, b)); }},
+        {"rock paper scissors", [](Object* a, Object* b) -> int8_t {
+             int d = (keyOf(a) - keyOf(b) + 3) % 3;
+             return int8_t(d == 0 ? 0 : d == 1 ? 1 : -1);
+         }},
+        {"always after", [](Object*, Object*) -> int8_t { return 1; }},
+    };
+    std::mt19937 rng(9);
+    for (const Cmp& c : cmps) {
+        for (int n : {0, 1, 2, 3, 31, 32, 33, 200, 5000, 60000}) {
+            std::vector<int> keys(static_cast<size_t>(n));
+            for (int& k : keys) k = static_cast<int>(rng() % 7);
+            Ref<Array> a = tokens(keys);
+            std::vector<Object*> before = slotsOf(a);
+            a->sortUsing(Array::Comparator(c.fn));
+            std::vector<Object*> after = slotsOf(a);
+            std::sort(before.begin(), before.end());
+            std::sort(after.begin(), after.end());
+            ASSERT_EQ(after, before) << c.name << ", n " << n;
         }
     }
 }

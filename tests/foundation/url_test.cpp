@@ -52,6 +52,15 @@ TEST(Url, SplitsIntoParts) {
         {"FILE:///x/y.tar.gz", "FILE", "", 0, "/x/y.tar.gz", "", "y.tar.gz", "gz"},
         {"", "", "", 0, "/", "", "", ""},
         {"://", "", "", 0, "/", "", "", ""},
+        // A host in brackets keeps them, its colons and the port after it.
+        {"http://[::1]:8080/p", "http", "[::1]", 8080, "/p", "", "p", ""},
+        {"http://[::1]/p?q", "http", "[::1]", 0, "/p", "q", "p", ""},
+        {"http://u:pw@[fe80::1%25eth0]:99#f", "http", "[fe80::1%25eth0]", 99, "/", "", "", ""},
+        {"http://[::1/p", "http", "[::1", 0, "/p", "", "p", ""},
+        // "file:" without "//": a file URL with no host.
+        {"file:/etc/hosts", "file", "", 0, "/etc/hosts", "", "hosts", ""},
+        {"FILE:/a/b.txt?x#y", "FILE", "", 0, "/a/b.txt", "x", "b.txt", "txt"},
+        {"file://fileserver/share/report.txt", "file", "fileserver", 0, "/share/report.txt", "", "report.txt", "txt"},
     };
     for (const PartsRow& r : rows) {
         Ref<Url> u = Url::withCString(r.text);
@@ -110,6 +119,54 @@ TEST(Url, FilePathsEscapeAndComeBack) {
     EXPECT_EQ(s(Url::fileURL(nullptr)->toString()), "file://");
 }
 
+// Which file a file URL names: only this machine's files are local paths;
+// a file on another machine is none on POSIX and a UNC path on Windows.
+TEST(Url, FilePathsOfHostsAndBareFileURLs) {
+#if defined(_WIN32)
+    const char* remote = "\\\\fileserver\\share\\report.txt";
+    const char* remoteSpaced = "\\\\srv\\a b\\c.txt";
+#else
+    const char* remote = "(null)";
+    const char* remoteSpaced = "(null)";
+#endif
+    const struct { const char* url; const char* path; } rows[] = {
+        {"file://fileserver/share/report.txt", remote},
+        {"file://srv/a%20b/c.txt", remoteSpaced},
+        {"file://fileserver:445/share/x", "(null)"},
+        {"file://user@fileserver/share/x", "(null)"},
+        {"file://[::1]/share/x", "(null)"},
+        {"file://localhost/etc/hosts", "/etc/hosts"},
+        {"file://LocalHost/etc/hosts", "/etc/hosts"},
+        {"file:///etc/hosts", "/etc/hosts"},
+        {"file:/etc/hosts", "/etc/hosts"},
+        {"File:/C:/Temp/x.txt", "C:/Temp/x.txt"},
+        {"file:/tmp/a%20b", "/tmp/a b"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.url);
+        Ref<Url> u = Url::withCString(r.url);
+        EXPECT_TRUE(u->isFileURL());
+        EXPECT_EQ(s(u->filePath()), r.path);
+    }
+    // A backslash is a separator on Windows only; elsewhere it is part of a
+    // name, and the round trip names the same file.
+    const struct { const char* path; const char* url; const char* back; } names[] = {
+#if defined(_WIN32)
+        {"C:\\Temp\\a\\b.txt", "file:///C:/Temp/a/b.txt", "C:/Temp/a/b.txt"},
+        {"/tmp/a\\b.txt", "file:///tmp/a/b.txt", "/tmp/a/b.txt"},
+#else
+        {"/tmp/a\\b.txt", "file:///tmp/a%5Cb.txt", "/tmp/a\\b.txt"},
+        {"/tmp/\\\\srv\\x", "file:///tmp/%5C%5Csrv%5Cx", "/tmp/\\\\srv\\x"},
+#endif
+    };
+    for (const auto& r : names) {
+        SCOPED_TRACE(r.path);
+        Ref<Url> u = Url::fileURL(String::withCString(r.path));
+        EXPECT_EQ(s(u->toString()), r.url);
+        EXPECT_EQ(s(u->filePath()), r.back);
+    }
+}
+
 // Any absolute path of bytes comes back unchanged (paths whose third byte is
 // ":" excepted: those read as drive paths).
 TEST(Url, RandomPathsRoundTrip) {
@@ -119,7 +176,9 @@ TEST(Url, RandomPathsRoundTrip) {
         int n = int(rng() % 24);
         for (int k = 0; k < n; ++k) p += char(1 + rng() % 255);
         if (p.size() > 2 && p[2] == ':') continue;
-        for (char& c : p) if (c == '\\') c = '/';
+#if defined(_WIN32)
+        for (char& c : p) if (c == '\\') c = '/';  // a separator there
+#endif
         Ref<Url> u = Url::fileURL(urlText(p));
         ASSERT_EQ(s(u->filePath()), p);
         EXPECT_EQ(s(u->path()), s(u->toString()->substringBytes(7, u->toString()->byteLength() - 7)));
@@ -283,7 +342,8 @@ TEST(Url, ArbitraryTextsParseSafely) {
         for (int k = 0; k < n; ++k) t += alphabet[rng() % (sizeof alphabet - 1)];
         Ref<Url> u = Url::withCString(t.c_str());
         std::string host = s(u->host()), path = s(u->path()), query = s(u->query());
-        ASSERT_EQ(host.find_first_of("/?:#"), std::string::npos) << t;
+        // Only a host in brackets holds colons.
+        ASSERT_EQ(host.find_first_of(host[0] == '[' ? "/?#" : "/?:#"), std::string::npos) << t;
         ASSERT_EQ(path[0], '/') << t;
         ASSERT_EQ(path.find_first_of("?#"), std::string::npos) << t;
         ASSERT_EQ(query.find('#'), std::string::npos) << t;

@@ -830,7 +830,36 @@ void JXFilePanel::transfer(int32_t (JXViewDriver::*op)(const char*, const char*)
     }
     // One rule for every typed target, as for saving: a whole path is used as
     // it is, any other from the current folder.
-    const std::string src = typedPath(selName()), dst = typedPath(name->cString());
+    bool namesFolder = false;
+    const std::string src = typedPath(selName());
+    std::string dst = typedPath(name->cString(), &namesFolder);
+    if (namesFolder && allowSlash) {  // a new name ("." or "..") never moves the file
+        // A target that can only name a folder (it ends in a separator, "."
+        // or ".."), as for saving: the file goes into that folder under its
+        // own name; a folder that is not there is said so, never taken for
+        // a new name.
+        std::string parent, leaf, srcParent, srcLeaf;
+        splitParentAndLeaf(dst, &parent, &leaf);
+        const int32_t kind = leaf.empty() ? kEntryFolder : entryIn(parent.c_str(), leaf.c_str());
+        if (kind == kEntryTooLong) {
+            tellTooLong(name->cString());
+            return;
+        }
+        if (kind != kEntryFolder) {
+            tell("This folder cannot be opened.", name->cString(), nullptr);
+            return;
+        }
+        splitParentAndLeaf(src, &srcParent, &srcLeaf);
+        if (dst.empty() || dst.back() != '/') dst += '/';
+        dst += srcLeaf;
+        // The messages name the file as it would be.
+        const size_t n = name->byteLength();
+        const bool endsInSeparator = n && isSeparator(name->cString()[n - 1]);
+        Ref<String> shown = String::withCString(name->cString());
+        if (!endsInSeparator) shown->appendCString("/");
+        shown->appendCString(srcLeaf.c_str());
+        name = shown;
+    }
     bool go = src != dst;  // onto itself: nothing to do, and a copy would truncate it
     if (go) {
         // Whatever already has the target's name is asked about first; a

@@ -352,13 +352,16 @@ bool JXKeyValueStore::removeKey(const char* key) {
     // The backend first: a key it could not remove (a full disk) stays, so
     // the answer and this run's reads agree with what the next run reads.
     if (gDriver && !gDriver->settingRemove(domainName(), key)) return false;
+    // Every entry with the key goes: the backend no longer holds it, so a
+    // second entry (added to the public list from outside) must not answer
+    // for it, nor stay in the list while the look-ups miss it.
     uint32_t at = 0;
     if (cached(key, &at)) {
-        entries->removeAt(at);
-        index_->at.erase(key);
-        for (auto& [k, i] : index_->at)
-            if (i > at) --i;
-        index_->count = entries->count();
+        for (uint32_t i = entries->count(); i-- > at;) {
+            auto* e = jxCast<JXKVEntry>(entries->_readSlot(i));
+            if (e && streq(e->key(), key)) entries->removeAt(i);
+        }
+        index_->rebuild(entries.get());
     }
     return true;
 }

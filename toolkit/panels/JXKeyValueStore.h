@@ -97,8 +97,10 @@ public:
     virtual bool registerBool(const char* key, bool value);
     virtual bool registerInt(const char* key, int32_t value);
     virtual bool registerString(const char* key, const char* value);
-    // Removes the key from the backend, then from the cache; false (the
-    // cache unchanged) when the backend could not remove it. A key that was
+    // Removes the key from the backend, then every entry with the key from
+    // the cache (a key the list holds twice leaves no survivor that the
+    // backend no longer has); false (the cache unchanged) when the backend
+    // could not remove it. A key that was
     // not stored is removed: nothing stays.
     virtual bool removeKey(const char* key);
     // Own cache, own domain, then (domain stores) the standard store's cache

@@ -57,11 +57,16 @@ public:
     bool isWhole() const { return whole_; }
     // Bytes of text this snapshot holds itself.
     int32_t heldBytes() const;
+    // Bytes read, in this process so far, to check that a text is a step's
+    // own (a step reads only where its difference applies, not the whole text).
+    static uint64_t _bytesChecked();
 
 private:
+    void keepCheckOf(const AttributedString* base, int32_t prefix, int32_t suffix);
     Ref<AttributedString> whole_;
     Ref<AttributedString> middle_;
     int32_t prefix_ = 0, suffix_ = 0, baseLen_ = 0;
+    int32_t checkFrom_ = 0, checkTo_ = 0;  // the base's bytes the check reads
     uint64_t baseHash_ = 0;
     // While tracking: the text followed (never dereferenced after the step
     // ends), and whether any change was noted yet.

@@ -20,20 +20,30 @@ using namespace jxtv;
 
 // ---- undo snapshots ---------------------------------------------------------------------------
 namespace {
-// A check that a text is the one a difference was taken against: eight bytes
-// a step, since every finished undo step hashes the whole text once.
-uint64_t textHash(const AttributedString* as) {
+// A check that a text is the one a difference was taken against: its length
+// and the bytes where the difference applies, with a margin either side, eight
+// bytes a step. Only those bytes are read, so ending a step costs the same at
+// any length of text (a program inserting key by key makes a step each); a
+// change made elsewhere behind the view's back, keeping the length, stays
+// through the undo rather than being refused.
+constexpr int32_t kUndoCheckMargin = 256;
+uint64_t gUndoBytesChecked = 0;
+
+uint64_t textHash(const AttributedString* as, int32_t from, int32_t to) {
     const char* p = as->_text()->cString();
     const int32_t n = as->length();
-    uint64_t h = 1469598103934665603ull ^ uint64_t(n);
-    int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    from = std::clamp(from, 0, n);
+    to = std::clamp(to, from, n);
+    gUndoBytesChecked += uint64_t(to - from);
+    uint64_t h = 1469598103934665603ull ^ uint64_t(n) ^ (uint64_t(uint32_t(from)) << 32);
+    int32_t i = from;
+    for (; i + 8 <= to; i += 8) {
         uint64_t w;
         std::memcpy(&w, p + i, 8);
         h = (h ^ w) * 0x9E3779B97F4A7C15ull;
         h ^= h >> 29;
     }
-    for (; i < n; ++i) h = (h ^ uint8_t(p[i])) * 1099511628211ull;
+    for (; i < to; ++i) h = (h ^ uint8_t(p[i])) * 1099511628211ull;
     return h;
 }
 
@@ -141,7 +151,7 @@ bool JXTextSnapshot::changeFor(const AttributedString* current, int32_t* at, int
             *piece = AttributedString::withString(nullptr);
             return true;
         }
-    } else if (n != baseLen_ || textHash(current) != baseHash_) {
+    } else if (n != baseLen_ || textHash(current, checkFrom_, checkTo_) != baseHash_) {
         return false;
     }
     if (prefix_ + suffix_ > n) return false;
@@ -160,7 +170,7 @@ void JXTextSnapshot::shrinkAgainst(const AttributedString* base) {
         }
         tracked_ = nullptr;
         baseLen_ = base ? base->length() : 0;
-        baseHash_ = base ? textHash(base) : 0;
+        keepCheckOf(base, prefix_, suffix_);
         return;
     }
     if (!whole_ || !base) return;
@@ -176,9 +186,18 @@ void JXTextSnapshot::shrinkAgainst(const AttributedString* base) {
     prefix_ = p;
     suffix_ = q;
     baseLen_ = lb;
-    baseHash_ = textHash(base);
+    keepCheckOf(base, p, q);
     whole_ = nullptr;
 }
+
+void JXTextSnapshot::keepCheckOf(const AttributedString* base, int32_t prefix, int32_t suffix) {
+    const int32_t n = base ? base->length() : 0;
+    checkFrom_ = std::max(0, prefix - kUndoCheckMargin);
+    checkTo_ = std::clamp(n - suffix + kUndoCheckMargin, checkFrom_, n);
+    baseHash_ = base ? textHash(base, checkFrom_, checkTo_) : 0;
+}
+
+uint64_t JXTextSnapshot::_bytesChecked() { return gUndoBytesChecked; }
 
 Ref<AttributedString> JXTextSnapshot::resolve(const AttributedString* current) const {
     if (whole_) return whole_->copy();

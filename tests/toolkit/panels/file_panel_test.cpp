@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -227,7 +228,7 @@ protected:
     void step(std::function<void()> f) { driver->steps.push_back(std::move(f)); }
     // An open panel at /home: a.txt selected, `typed` (null: nothing) typed
     // over the selection, the Manage button at `button` pressed, then Cancel.
-    void runManage(const int16_t* button, const char* typed) {
+    void runManage(const int16_t* button, const char* typed, const char* dir = "/home") {
         panel = make<JXFilePanel>();
         step([this] { clickRow("a.txt"); });
         step([this, button, typed] {
@@ -235,7 +236,7 @@ protected:
             click(button[0], button[1]);
         });
         step([this] { click(kCancel[0], kCancel[1]); });
-        EXPECT_EQ(panel->run("Open", "/home"), nullptr);
+        EXPECT_EQ(panel->run("Open", dir), nullptr);
     }
 
     Ref<PanelDriver> driver;
@@ -770,6 +771,68 @@ TEST_F(FilePanelTest, RenameCopyMoveAskBeforeReplacingAndRefuseBadTargets) {
         std::free(gFileLastDir);
         gFileLastDir = nullptr;
     }
+}
+
+// A target ending in a separator names a folder, as it does for saving: Move
+// and Copy put the file into it under its own name when it is there, and say
+// so when it is not, over real folders.
+TEST_F(FilePanelTest, ATargetEndingInASeparatorNamesAFolder) {
+    driver->realFolders = true;
+    const std::filesystem::path base =
+        std::filesystem::temp_directory_path() / ("jx-transfer-" + std::to_string(std::random_device{}()));
+    const std::string root = base.generic_string(), start = root + "/start";
+    for (const std::string& d : {root, start, start + "/docs", start + "/full", start + "/full/a.txt", start + "/held"})
+        ASSERT_TRUE(std::filesystem::create_directories(d)) << d;
+    for (const std::string& f : {start + "/a.txt", start + "/b.txt", start + "/held/a.txt"})
+        if (FILE* fp = std::fopen(f.c_str(), "wb")) std::fclose(fp);
+    const std::string missing = "This folder cannot be opened.|";
+    struct Case {
+        const char* what;
+        const int16_t* button;
+        std::string typed;
+        std::vector<int32_t> answers;
+        std::vector<std::string> ops;
+        std::string alert;  // the last alert's lines; empty: none
+    } cases[] = {
+        {"move into a folder", kMove, "docs/", {}, {"rename " + start + "/a.txt " + start + "/docs/a.txt"}, ""},
+        {"copy into a folder", kCopy, "docs/", {}, {"copy " + start + "/a.txt " + start + "/docs/a.txt"}, ""},
+        {"move into a folder by its whole path", kMove, start + "/docs/", {},
+         {"rename " + start + "/a.txt " + start + "/docs/a.txt"}, ""},
+        {"move into the folder above", kMove, "../", {}, {"rename " + start + "/a.txt " + root + "/a.txt"}, ""},
+        {"move into a folder, a step up and back", kMove, "docs/../docs/", {},
+         {"rename " + start + "/a.txt " + start + "/docs/a.txt"}, ""},
+        {"move into this folder", kMove, "./", {}, {}, ""},
+        {"move into a missing folder", kMove, "newdir/", {}, {}, missing + "newdir/"},
+        {"copy into a missing folder", kCopy, "newdir/", {}, {}, missing + "newdir/"},
+        {"move into a file", kMove, "b.txt/", {}, {}, missing + "b.txt/"},
+        {"move into a folder holding the name, kept", kMove, "held/", {2}, {},
+         "A file with this name already exists.|held/a.txt|Replace it?"},
+        {"copy into a folder holding the name, replaced", kCopy, "held/", {1},
+         {"copy " + start + "/a.txt " + start + "/held/a.txt"}, "A file with this name already exists.|held/a.txt|Replace it?"},
+        {"move into a folder holding a folder of the name", kMove, "full/", {}, {},
+         "A folder with this name already exists.|full/a.txt|Choose another name."},
+        // Without the separator the name is a new name, as before.
+        {"move to a new name", kMove, "newdir", {}, {"rename " + start + "/a.txt " + start + "/newdir"}, ""},
+        {"rename to the folder above", kRename, "..", {}, {},
+         "A folder with this name already exists.|..|Choose another name."},
+        {"rename with a trailing separator", kRename, "docs/", {}, {},
+         "A new name cannot hold \"/\".|docs/|Move puts a file into another folder."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        driver->ops.clear();
+        driver->log.clear();
+        driver->steps.clear();
+        driver->ranOut = false;
+        driver->alertAnswers.assign(c.answers.begin(), c.answers.end());
+        runManage(c.button, c.typed.c_str(), start.c_str());
+        EXPECT_EQ(driver->ops, c.ops);
+        EXPECT_EQ(driver->lastAlertLines(), c.alert);
+        EXPECT_FALSE(driver->ranOut);
+        std::free(gFileLastDir);
+        gFileLastDir = nullptr;
+    }
+    std::filesystem::remove_all(root);
 }
 
 // A file operation that fails tells the user which one, on what, and why.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -480,6 +481,49 @@ TEST_F(KeyValueStore, CacheLookupsFollowEveryChangeToTheList) {
     ASSERT_TRUE(counting->setString("idx.counted", "2"));
     EXPECT_EQ(counting->upserts, 2);
     EXPECT_EQ(text(counting->stringFor("idx.counted")), "2");
+}
+
+// The public list is the model: after every change (the store's own, or an
+// entry added to the list from outside, possibly a key it already holds) a
+// key's answer is the first entry the list holds for it, and a removed key
+// leaves no entry behind that the backend no longer holds.
+TEST_F(KeyValueStore, TheCacheAgreesWithTheListAfterEveryChange) {
+    gDriver = nullptr;  // in memory: the list is all there is
+    Ref<JXKeyValueStore> s = make<JXKeyValueStore>();
+    const char* keys[] = {"k", "dup", "other", "late"};
+    std::mt19937 rng(4);
+    for (int step = 0; step < 2000; ++step) {
+        const char* k = keys[rng() % 4];
+        const std::string value = "v" + std::to_string(step);
+        switch (rng() % 4) {
+            case 0: ASSERT_TRUE(s->setString(k, value.c_str())); break;
+            case 1: ASSERT_TRUE(s->removeKey(k)); break;
+            default: {  // an outside addition, at the end or in front
+                Ref<JXKVEntry> e = make<JXKVEntry>();
+                e->setKey(k);
+                e->setStr(value.c_str());
+                if (rng() % 2) s->entries->add(e.get());
+                else s->entries->insert(0, e.get());
+                break;
+            }
+        }
+        for (const char* q : keys) {
+            JXKVEntry* first = JXKeyValueStore::find(s->entries, q);
+            ASSERT_EQ(s->hasKey(q), first != nullptr) << "step " << step << ", key " << q;
+            ASSERT_EQ(text(s->stringFor(q)), first ? first->str() : "(null)") << "step " << step << ", key " << q;
+        }
+    }
+    // The case as found: a key twice, removed once, leaves nothing.
+    Ref<JXKeyValueStore> t = make<JXKeyValueStore>();
+    ASSERT_TRUE(t->setString("k", "first"));
+    Ref<JXKVEntry> second = make<JXKVEntry>();
+    second->setKey("k");
+    second->setStr("second");
+    t->entries->add(second.get());
+    ASSERT_TRUE(t->removeKey("k"));
+    EXPECT_EQ(JXKeyValueStore::find(t->entries, "k"), nullptr);
+    EXPECT_EQ(t->entries->count(), 0u);
+    EXPECT_FALSE(t->hasKey("k"));
 }
 
 TEST_F(KeyValueStore, ValuesPastTheLimitAreRefusedWhole) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -495,6 +496,36 @@ TEST(TextSnapshot, KeepsOnlyTheDifferenceAndRefusesAnotherBase) {
     EXPECT_FALSE(snap->resolve(before));
 }
 
+// A step checks the bytes where its difference applies, not the whole text:
+// a same-length change far from it (made behind the view's back) stays
+// through the restore, one near it is refused, as is another length.
+TEST(TextSnapshot, ChecksTheBytesAroundItsDifference) {
+    std::string text(20000, 'a');
+    Ref<AttributedString> before = AttributedString::withString(S(text.c_str()));
+    Ref<JXTextSnapshot> snap = JXTextSnapshot::of(before);
+    Ref<AttributedString> after = before->copy();
+    Range at(10000, 1);
+    after->replace(&at, S("b"));
+    snap->shrinkAgainst(after);
+    EXPECT_EQ(snap->heldBytes(), 1);
+    auto changed = [&](int32_t where) {
+        Ref<AttributedString> t = after->copy();
+        Range r(where, 1);
+        t->replace(&r, S("z"));
+        return t;
+    };
+    Ref<AttributedString> back = snap->resolve(changed(100));
+    ASSERT_TRUE(back);
+    std::string expected = text;
+    expected[100] = 'z';
+    EXPECT_EQ(std::string(back->_text()->cString()), expected);
+    EXPECT_FALSE(snap->resolve(changed(10000 + 40)));
+    EXPECT_FALSE(snap->resolve(changed(10000 - 40)));
+    Ref<AttributedString> longer = after->copy();
+    longer->appendString(S("!"));
+    EXPECT_FALSE(snap->resolve(longer));
+}
+
 // A tracking snapshot follows changes told to it before they are made and
 // gives back the text as it was, before and after its step ends.
 TEST(TextSnapshot, TrackingKeepsWhatTheChangesReplaced) {
@@ -924,6 +955,66 @@ TEST_F(TextViewTest, UndoStepsHoldOnlyWhatTheirEditsReplace) {
     for (size_t k = 1; k < states.size(); ++k) {
         tv->redo();
         ASSERT_TRUE(tv->model->equals(states[k])) << "after redoing to state " << k;
+    }
+}
+
+// Keys at the end of a long text cost the same at any length, whichever way
+// the text came into the view (set plain or styled, inserted, typed or pasted
+// whole, as a program that reads a file does) and whether keys are typed (one
+// typing run) or inserted by the program (an undo step each): after the first
+// key, the buffer typed into keeps its place and size, and ending a step
+// reads only the bytes around its change, never the whole text.
+TEST_F(TextViewTest, KeysAtTheEndOfALongTextCostTheSameOnEveryLoadingPath) {
+    std::string doc;
+    for (int k = 0; k < 4000; ++k) doc += "Line " + std::to_string(k) + " of the long document, in words.\n";
+    Ref<String> whole = S(doc.c_str());
+    Ref<JXTestGraphics> g = make<JXTestGraphics>();
+    const struct {
+        const char* path;
+        std::function<void()> load;
+    } paths[] = {
+        {"setText", [&] { tv->setText(whole); }},
+        {"setAttributedText", [&] { tv->setAttributedText(AttributedString::withString(whole)); }},
+        {"insertText", [&] { tv->setText(S("")); tv->insertText(whole); }},
+        {"typeText", [&] { tv->setText(S("")); tv->typeText(whole); }},
+        {"paste", [&] {
+             tv->setText(S(""));
+             JXPasteboard::general()->writeText(doc.c_str());
+             key('v', 0, CTRL);
+         }},
+    };
+    constexpr int kKeys = 100;
+    for (const auto& p : paths) {
+        for (bool typed : {true, false}) {
+            SCOPED_TRACE(std::string(p.path) + (typed ? ", keys typed" : ", keys inserted"));
+            p.load();
+            ASSERT_EQ(tv->length(), int32_t(doc.size()));
+            select(tv->length(), 0);
+            auto press = [&] {
+                if (typed) tv->typeText(S("x"));
+                else tv->insertText(S("x"));
+                tv->drawRect(g, tv->bounds());
+                g->clearCalls();
+            };
+            press();
+            const char* buffer = tv->model->_text()->cString();
+            const uint32_t room = tv->model->_text()->capacity();
+            const uint64_t checkedBefore = JXTextSnapshot::_bytesChecked();
+            int moved = 0;
+            for (int k = 0; k < kKeys; ++k) {
+                press();
+                moved += tv->model->_text()->cString() != buffer || tv->model->_text()->capacity() != room;
+            }
+            EXPECT_EQ(moved, 0);
+            EXPECT_LT(JXTextSnapshot::_bytesChecked() - checkedBefore, uint64_t(kKeys) * 1024);
+            EXPECT_EQ(tv->length(), int32_t(doc.size()) + kKeys + 1);
+            // Undone key by key, the text is the loaded one again.
+            if (!typed) {
+                for (int k = 0; k <= kKeys; ++k) tv->undo();
+                EXPECT_EQ(tv->length(), int32_t(doc.size()));
+                EXPECT_EQ(text(), doc);
+            }
+        }
     }
 }
 
