@@ -463,7 +463,7 @@ TEST_F(W32DialogsTest, AnAlertOverAnAlertLeavesTheOuterBoxModal) {
         bool window = true, outer = false, inner = false;
     } duringOuter, duringInner, afterInner;
     int32_t innerAnswer = 0;
-    bool clickedWindowClear = false;
+    bool clickedWindowClear = false, innerClear = false;
     // The inner alert, run from the outer box's loop once that box is up.
     static std::function<void()> openInner;
     static HWND outerBox;
@@ -482,6 +482,15 @@ TEST_F(W32DialogsTest, AnAlertOverAnAlertLeavesTheOuterBoxModal) {
         HWND inner = nullptr;
         if (!waitFor([&] { return (inner = otherAlert(ui, outer)) != nullptr; })) return;
         duringInner = {IsWindowEnabled(w) != 0, IsWindowEnabled(outer) != 0, IsWindowEnabled(inner) != 0};
+        // The inner box, centred on the outer one, is moved clear of it first.
+        RECT ir{}, ob{}, common{};
+        GetWindowRect(inner, &ir);
+        SetWindowPos(inner, nullptr, GetSystemMetrics(SM_CXSCREEN) - (ir.right - ir.left) - 10,
+                     GetSystemMetrics(SM_CYSCREEN) - (ir.bottom - ir.top) - 10, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        GetWindowRect(inner, &ir);
+        GetWindowRect(GetDlgItem(outer, IDOK), &ob);
+        innerClear = !IntersectRect(&common, &ir, &ob);
         // A real click on the outer box's first button, then on the inner's:
         // the input comes in order, so the inner box's end follows the first.
         w32ClickAt(w32CentreOf(GetDlgItem(outer, IDOK)).x, w32CentreOf(GetDlgItem(outer, IDOK)).y);
@@ -515,6 +524,7 @@ TEST_F(W32DialogsTest, AnAlertOverAnAlertLeavesTheOuterBoxModal) {
     EXPECT_TRUE(afterInner.outer) << "the outer box, after the inner box";
     EXPECT_EQ(outerAnswer, 2) << "the click on the outer box during the inner one pressed its button";
     EXPECT_TRUE(clickedWindowClear) << "no point of the window clear of the box";
+    EXPECT_TRUE(innerClear) << "the inner box still covers the outer one's button";
     EXPECT_EQ(presses, 0) << "the click on the window reached it";
     EXPECT_TRUE(IsWindowEnabled(w)) << "the window after both boxes";
 }
