@@ -522,8 +522,10 @@ void pushToolbarCtl(const CtlArgs& a, HWND c) {
 }
 
 // ---- the shield ----
+// The shield draws nothing: it is transparent, so the window, which clips its
+// children, still paints its content beneath it (the shield takes the presses).
 HWND makeShieldCtl(const CtlArgs& a) {
-    HWND c = childOf(a, "JXShield32", WS_CHILD | WS_VISIBLE, 0, "", a.h);
+    HWND c = childOf(a, "JXShield32", WS_CHILD | WS_VISIBLE, WS_EX_TRANSPARENT, "", a.h);
     if (c) setUser(c, a.peer);
     return c;
 }

@@ -18,33 +18,46 @@
 UINT_PTR(CALLBACK* gW32TestDialogHook)(HWND, UINT, WPARAM, LPARAM) = nullptr;
 
 namespace {
-// Dialogs and alerts are modal to the whole application: the toolkit window
-// the user works in owns the box (which disables it), and every other
-// toolkit window is disabled until the box ends, so no click reaches one
-// meanwhile. Without a toolkit window the box has no owner and is task modal.
+// Dialogs and alerts are modal to the whole application: the window the user
+// works in owns the box (which disables it), and every other window of the
+// thread is disabled until the box ends, so no click reaches one meanwhile.
+// The owner is the active window, a toolkit window or a box already up (an
+// alert over an alert or over a native dialog), else a shown toolkit window;
+// without one the box has no owner and is task modal. Each box gives back
+// exactly what it disabled, so nested boxes undo their own, innermost first:
+// a window an outer box disabled stays so until that box ends.
 class ModalScope {
 public:
     ModalScope() {
         HWND active = GetActiveWindow();
-        if (w32HandleOf(active) && IsWindowVisible(active)) owner_ = active;
+        if (active && IsWindowVisible(active) && IsWindowEnabled(active) &&
+            GetWindowThreadProcessId(active, nullptr) == GetCurrentThreadId())
+            owner_ = active;
         for (int32_t h = 1; h < gW32NextHandle && h < W32_WINDOWS && !owner_; ++h)
-            if (gW32Hwnds[h] && IsWindowVisible(gW32Hwnds[h])) owner_ = gW32Hwnds[h];
-        for (int32_t h = 1; h < gW32NextHandle && h < W32_WINDOWS; ++h) {
-            HWND w = gW32Hwnds[h];
-            if (!w || w == owner_ || !IsWindowEnabled(w)) continue;
-            EnableWindow(w, FALSE);
-            disabled_.push_back(w);
-        }
+            if (gW32Hwnds[h] && IsWindowVisible(gW32Hwnds[h]) && IsWindowEnabled(gW32Hwnds[h])) owner_ = gW32Hwnds[h];
+        // The toolkit's windows, shown or not, and every other shown window of
+        // the thread (a box or a dialog beneath this one).
+        for (int32_t h = 1; h < gW32NextHandle && h < W32_WINDOWS; ++h) disable(gW32Hwnds[h]);
+        EnumThreadWindows(GetCurrentThreadId(), &ModalScope::visit, reinterpret_cast<LPARAM>(this));
     }
     ~ModalScope() {
-        for (HWND w : disabled_)
-            if (IsWindow(w)) EnableWindow(w, TRUE);
+        for (auto it = disabled_.rbegin(); it != disabled_.rend(); ++it)
+            if (IsWindow(*it)) EnableWindow(*it, TRUE);
     }
     ModalScope(const ModalScope&) = delete;
     ModalScope& operator=(const ModalScope&) = delete;
     HWND owner() const { return owner_; }
 
 private:
+    static BOOL CALLBACK visit(HWND w, LPARAM self) {
+        if (IsWindowVisible(w)) reinterpret_cast<ModalScope*>(self)->disable(w);
+        return TRUE;
+    }
+    void disable(HWND w) {
+        if (!w || w == owner_ || !IsWindowEnabled(w)) return;
+        EnableWindow(w, FALSE);
+        disabled_.push_back(w);
+    }
     HWND owner_ = nullptr;
     std::vector<HWND> disabled_;
 };

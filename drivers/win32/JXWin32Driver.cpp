@@ -331,11 +331,19 @@ void JXWin32Driver::windowContentGeometry(int32_t handle, int32_t* w, int32_t* h
 // controls alone, but for those that show the content behind them.
 void w32InvalidateSeeThrough(HWND win, const RECT* r) {
     for (HWND c = GetWindow(win, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-        if (!IsWindowVisible(c) || !seeThrough(c)) continue;
+        if (!IsWindowVisible(c)) continue;
         RECT cr{}, common{};
         GetWindowRect(c, &cr);
         MapWindowPoints(HWND_DESKTOP, win, reinterpret_cast<POINT*>(&cr), 2);
-        if (!r || IntersectRect(&common, &cr, r)) InvalidateRect(c, nullptr, TRUE);
+        if (r && !IntersectRect(&common, &cr, r)) continue;
+        if (seeThrough(c)) {
+            InvalidateRect(c, nullptr, TRUE);
+        } else if (GetWindowLongPtrW(c, GWL_STYLE) & WS_CLIPCHILDREN) {
+            // A scroll container clips the controls of its document in turn.
+            RECT inner = common;
+            if (r) MapWindowPoints(win, c, reinterpret_cast<POINT*>(&inner), 2);
+            w32InvalidateSeeThrough(c, r ? &inner : nullptr);
+        }
     }
 }
 

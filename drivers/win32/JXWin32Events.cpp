@@ -303,6 +303,43 @@ void deliverResize(HWND hwnd) {
     app->displayIfNeeded();
 }
 
+// The end of the session (log off, shut down) asks the application once, as a
+// Close of the application (handle 0), which may refuse (unsaved work): the
+// answer is yes when its run ended. The system asks each top-level window in
+// turn; the others get the same answer, and a question that comes while the
+// application is still deciding (an alert of its own running) leaves the
+// answer to that first one. The round ends with WM_ENDSESSION, or once every
+// window had its answer.
+enum class EndQuery { none, asking, answered };
+EndQuery gW32EndQuery = EndQuery::none;
+bool gW32EndAgreed = false;
+int32_t gW32EndLeft = 0;  // windows still to be answered this round
+
+LRESULT queryEndSession(HWND hwnd) {
+    if (gW32EndQuery == EndQuery::asking) return TRUE;
+    if (gW32EndQuery == EndQuery::answered) {
+        const bool agreed = gW32EndAgreed;
+        if (--gW32EndLeft <= 0) gW32EndQuery = EndQuery::none;
+        return agreed ? TRUE : FALSE;
+    }
+    if (!gApp || !gApp->isRunning()) return TRUE;
+    gW32EndQuery = EndQuery::asking;
+    Ref<JXApplication> app(gApp);
+    Ref<JXEvent> ev = make<JXEvent>();
+    ev->kind = JXEventClose;
+    ev->handle = 0;
+    app->dispatchEvent(ev.get());
+    app->displayIfNeeded();
+    gW32EndAgreed = !app->isRunning();
+    gW32EndLeft = -1;  // this window answered; the others follow
+    for (int32_t k = 1; k < gW32NextHandle && k < W32_WINDOWS; ++k) gW32EndLeft += gW32Hwnds[k] != nullptr;
+    gW32EndQuery = gW32EndLeft > 0 ? EndQuery::answered : EndQuery::none;
+    // The question came as a sent message, inside the pump's wait, which a
+    // stop does not wake: a posted message brings the run to its end.
+    if (gW32EndAgreed) PostMessageW(hwnd, kCloseWake, 0, 0);
+    return gW32EndAgreed ? TRUE : FALSE;
+}
+
 // A press on a native push button reaches its view as a MouseDown at its centre.
 void clickControl(HWND control, JXControl* peer) {
     if (!gW32ClickEvent) gW32ClickEvent = make<JXEvent>().detach();  // kept for the life of the process
@@ -453,6 +490,11 @@ LRESULT CALLBACK JXWin32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             }
             break;
         case kCloseWake:
+            return 0;
+        case WM_QUERYENDSESSION:
+            return queryEndSession(hwnd);
+        case WM_ENDSESSION:
+            gW32EndQuery = EndQuery::none;
             return 0;
         case WM_SYSCOMMAND:
             if ((wParam & 0xFFF0) == SC_CLOSE) {

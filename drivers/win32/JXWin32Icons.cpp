@@ -56,7 +56,16 @@ bool JXWin32Driver::appSetIcon(const uint8_t* data, int32_t w, int32_t h, int32_
     if (!icon) return false;
     HICON old = gW32AppIcon;
     gW32AppIcon = icon;
-    for (int32_t k = 1; k < W32_WINDOWS; ++k) w32_app_icon_apply(gW32Hwnds[k]);
+    // Windows showing the old application icon (or none) show the new one; a
+    // document window keeps its file's icons, which are its own.
+    for (int32_t k = 1; k < W32_WINDOWS; ++k) {
+        HWND w = gW32Hwnds[k];
+        if (!w) continue;
+        for (const WPARAM which : {WPARAM(ICON_BIG), WPARAM(ICON_SMALL)}) {
+            auto shown = reinterpret_cast<HICON>(SendMessageW(w, WM_GETICON, which, 0));
+            if (!shown || shown == old) SendMessageW(w, WM_SETICON, which, reinterpret_cast<LPARAM>(icon));
+        }
+    }
     if (old) w32DestroyIcon(old);
     return true;
 }

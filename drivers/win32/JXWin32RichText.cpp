@@ -332,7 +332,8 @@ void W32TextView::setAll(const char* text, int32_t nb, const int32_t* runs, int3
 void W32TextView::replace(int32_t start, int32_t len, const char* text, int32_t nb, const int32_t* runs, int32_t nruns,
                           bool attrsOnly) {
     Quiet q(this);
-    Frozen f(hwnd, false);
+    // A program's change, often away from the caret: the lines in view stay.
+    Frozen f(hwnd, true);
     int32_t sa = 0, sb = 0;
     selection(&sa, &sb);
     int32_t n = 0, cb = 0;

@@ -6,7 +6,9 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 #include "drivers/win32/JXWin32Driver.h"
 #include "foundation/Callback.h"
@@ -109,6 +111,99 @@ TEST(W32Application, ClosingTheLastWindowByProgramEndsTheRun) {
     EXPECT_FALSE(delegate->second->isOpen());
     EXPECT_EQ(app->windows()->count(), 0u);
     EXPECT_FALSE(app->isRunning());
+    EXPECT_EQ(gDriver->liveNativeCount(), 0);
+}
+
+// The end of the session (log off, shut down) asks the application, as a
+// Close of the application, which may refuse: an application with unsaved work
+// keeps running and says no; once saved, it agrees and its run returns. The
+// system's questions come from outside the thread, one per top-level window,
+// and the session's end (WM_ENDSESSION) follows each round.
+class Guarded : public JXApplication {
+public:
+    std::atomic<bool> unsaved{true};
+    std::atomic<int> asks{0};
+    void dispatchEvent(JXEvent* ev) override {
+        if (ev && ev->kind == JXEventClose && ev->handle == 0) {
+            ++asks;
+            if (unsaved) return;  // refused: the work is not saved yet
+        }
+        JXApplication::dispatchEvent(ev);
+    }
+};
+
+class LogOff : public JXApplicationDelegate {
+public:
+    Ref<JXWindow> windows[2];
+    Guarded* app = nullptr;
+    std::thread system;
+    std::vector<LRESULT> answers[2];  // per round, one per window
+    int asksAfter[2] = {-1, -1};
+    bool closedByTest = false;
+    std::atomic<bool> done{false};
+
+    int32_t applicationDidStart(JXApplication*) override {
+        HWND hwnds[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            windows[k] = make<JXWindow>();
+            windows[k]->open("Document", JXRect{int16_t(20 + 150 * k), 20, 120, 80}, make<Fill>().get());
+            if (!windows[k]->isOpen()) return 1;
+            app->addWindow(windows[k]);
+            hwnds[k] = gW32Hwnds[windows[k]->handle()];
+        }
+        Ref<LogOff> self(this);
+        system = std::thread([self, hwnds] {
+            for (int round = 0; round < 2; ++round) {
+                if (round == 1) self->app->unsaved = false;  // the user saved meanwhile
+                bool all = true;
+                for (HWND w : hwnds) {
+                    DWORD_PTR r = 0;
+                    SendMessageTimeoutW(w, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000, &r);
+                    self->answers[round].push_back(LRESULT(r));
+                    all = all && r;
+                }
+                self->asksAfter[round] = self->app->asks;
+                for (HWND w : hwnds) SendNotifyMessageW(w, WM_ENDSESSION, all, ENDSESSION_LOGOFF);
+            }
+            // Nobody asked the application: end the run the ordinary way.
+            if (self->app->asks == 0) {
+                self->closedByTest = true;
+                for (HWND w : hwnds) PostMessageW(w, WM_CLOSE, 0, 0);
+            }
+            self->done = true;
+        });
+        return 0;
+    }
+};
+
+TEST(W32Application, TheSessionsEndAsksTheApplicationWhichMayRefuse) {
+    auto app = make<Guarded>();
+    auto delegate = make<LogOff>();
+    delegate->app = app.get();
+    app->setDelegate(delegate);
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);  // nothing left from before
+    EXPECT_EQ(app->run(), 0);
+    // The system's questions to the windows after the run are still answered
+    // (as they are while the program ends).
+    while (!delegate->done) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    }
+    delegate->system.join();
+    EXPECT_FALSE(delegate->closedByTest) << "the run ended only by closing its windows";
+    // Unsaved: asked once for both windows, both answers no, still running then.
+    EXPECT_EQ(delegate->answers[0], (std::vector<LRESULT>{FALSE, FALSE}));
+    EXPECT_EQ(delegate->asksAfter[0], 1);
+    // Saved: asked again, yes, and the run returned with the windows still open.
+    EXPECT_EQ(delegate->answers[1], (std::vector<LRESULT>{TRUE, TRUE}));
+    EXPECT_EQ(delegate->asksAfter[1], 2);
+    EXPECT_FALSE(app->isRunning());
+    for (Ref<JXWindow>& w : delegate->windows) {
+        EXPECT_TRUE(w->isOpen());
+        w->close();
+    }
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
     EXPECT_EQ(gDriver->liveNativeCount(), 0);
 }
 

@@ -482,6 +482,46 @@ TEST_F(W32ControlsTest, TheShieldCoversTheControls) {
     EXPECT_EQ(gW32TreeOf[win], nullptr);
 }
 
+// The shield draws nothing of its own: the window's content beneath it shows,
+// and shows what the content paints next, while presses still land on it.
+TEST_F(W32ControlsTest, TheContentBeneathTheShieldIsPainted) {
+    COLORREF fill = RGB(250, 240, 200);
+    w32TestPaint() = [&] {
+        Ref<JXGraphics> g = d->beginViewDraw(0, 0, 400, 300);
+        g->fillRectRGB(JXRect{0, 0, 400, 300}, GetRValue(fill), GetGValue(fill), GetBValue(fill));
+    };
+    auto shield = make<JXShieldView>();
+    root->addSubview(shield.get(), JXRect{100, 50, 200, 150});
+    tree->setPeerOf(shield->index(), shield.get());
+    realize();
+    HWND s = ctrl(shield.get());
+    ASSERT_TRUE(s);
+    // The window's own pixels, through the shield and beside it.
+    const auto pixelAt = [&](HWND w, int32_t x, int32_t y) {
+        HDC dc = GetDC(w);
+        const COLORREF v = GetPixel(dc, x, y);
+        ReleaseDC(w, dc);
+        return v;
+    };
+    for (const COLORREF c : {RGB(250, 240, 200), RGB(20, 60, 200), RGB(200, 30, 30)}) {
+        SCOPED_TRACE(int(c));
+        fill = c;
+        d->windowInvalidate(win);
+        drain();
+        EXPECT_EQ(pixelAt(hwnd(win), 20, 20), fill) << "beside the shield";
+        EXPECT_EQ(pixelAt(s, 100, 75), fill) << "beneath the shield";
+        EXPECT_EQ(pixelAt(s, 1, 1), fill) << "beneath the shield";
+    }
+    // Part of the window only, across the shield's edge.
+    fill = RGB(0, 128, 0);
+    d->windowInvalidateRect(win, 50, 40, 100, 60);
+    drain();
+    EXPECT_EQ(pixelAt(s, 10, 10), fill);
+    EXPECT_EQ(pixelAt(s, 150, 120), RGB(200, 30, 30)) << "outside the repainted part";
+    // The point under the shield is still the shield's: presses reach it.
+    EXPECT_EQ(ChildWindowFromPointEx(hwnd(win), POINT{200, 125}, CWP_SKIPINVISIBLE), s);
+}
+
 // ---- backgrounds -------------------------------------------------------------------------------------------
 // What the X display shows at screen point (x, y), read through the screen's
 // device context (Wine reads it from the display).

@@ -20,6 +20,7 @@
 #include "drivers/win32/JXWin32Services.h"
 #include "support/ScriptedPanel.h"
 #include "support/win32/W32Fixture.h"
+#include "support/win32/W32Input.h"
 #include "toolkit/controls/JXButton.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/panels/JXFilePanel.h"
@@ -426,6 +427,141 @@ TEST_F(W32DialogsTest, CloseRequestsDuringABoxReachTheToolkitAfterIt) {
             drain();  // the quit message of the last window
         }
     }
+}
+
+// ---- nested boxes ---------------------------------------------------------------------------------
+// A shown box of the thread titled "Alert" other than `not`; null when none.
+HWND otherAlert(DWORD thread, HWND not_) {
+    return w32ThreadWindowWhere(thread, [not_](HWND w) { return w != not_ && IsWindowVisible(w) && w32Text(w) == L"Alert"; });
+}
+template <class F>
+bool waitFor(F done) {
+    for (int k = 0; k < 12000; ++k) {
+        if (done()) return true;
+        Sleep(5);
+    }
+    return false;
+}
+
+LRESULT CALLBACK countPresses(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR count) {
+    if (msg == WM_LBUTTONDOWN) ++*reinterpret_cast<int*>(count);
+    return DefSubclassProc(h, msg, wp, lp);
+}
+
+// An alert run over another alert: while the inner one is up, only it takes
+// input (the window and the outer box are disabled, a real click on the outer
+// box does nothing); once it ends, the outer box takes input again and the
+// window stays disabled (a click on it does nothing) until the outer box ends.
+TEST_F(W32DialogsTest, AnAlertOverAnAlertLeavesTheOuterBoxModal) {
+    const int32_t win = openWindow(700, 500, 40, 40);
+    HWND w = hwnd(win);
+    SetForegroundWindow(w);
+    int presses = 0;
+    ASSERT_TRUE(SetWindowSubclass(w, countPresses, 1, reinterpret_cast<DWORD_PTR>(&presses)));
+    const DWORD ui = GetCurrentThreadId();
+    struct States {
+        bool window = true, outer = false, inner = false;
+    } duringOuter, duringInner, afterInner;
+    int32_t innerAnswer = 0;
+    bool clickedWindowClear = false, innerClear = false;
+    // The inner alert, run from the outer box's loop once that box is up.
+    static std::function<void()> openInner;
+    static HWND outerBox;
+    outerBox = nullptr;
+    openInner = [&] { innerAnswer = d->alertRun(0, "Inner", "Yes|No", 1); };
+    const UINT_PTR timer = SetTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR id, DWORD) {
+        if (!outerBox) return;
+        KillTimer(nullptr, id);
+        openInner();
+    });
+    std::thread helper([&] {
+        HWND outer = w32AwaitShownWindow(ui, L"Alert");
+        if (!outer) return;
+        duringOuter = {IsWindowEnabled(w) != 0, IsWindowEnabled(outer) != 0, false};
+        outerBox = outer;  // the timer now opens the inner box
+        HWND inner = nullptr;
+        if (!waitFor([&] { return (inner = otherAlert(ui, outer)) != nullptr; })) return;
+        duringInner = {IsWindowEnabled(w) != 0, IsWindowEnabled(outer) != 0, IsWindowEnabled(inner) != 0};
+        // The inner box, centred on the outer one, is moved clear of it first.
+        RECT ir{}, ob{}, common{};
+        GetWindowRect(inner, &ir);
+        SetWindowPos(inner, nullptr, GetSystemMetrics(SM_CXSCREEN) - (ir.right - ir.left) - 10,
+                     GetSystemMetrics(SM_CYSCREEN) - (ir.bottom - ir.top) - 10, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        GetWindowRect(inner, &ir);
+        GetWindowRect(GetDlgItem(outer, IDOK), &ob);
+        innerClear = !IntersectRect(&common, &ir, &ob);
+        // A real click on the outer box's first button, then on the inner's:
+        // the input comes in order, so the inner box's end follows the first.
+        w32ClickAt(w32CentreOf(GetDlgItem(outer, IDOK)).x, w32CentreOf(GetDlgItem(outer, IDOK)).y);
+        w32ClickAt(w32CentreOf(GetDlgItem(inner, IDOK)).x, w32CentreOf(GetDlgItem(inner, IDOK)).y);
+        if (!waitFor([&] { return !IsWindow(inner) || !IsWindowVisible(inner); })) return;
+        afterInner = {IsWindowEnabled(w) != 0, IsWindow(outer) && IsWindowEnabled(outer), false};
+        // A real click on the window where the outer box does not cover it,
+        // then on the outer box's second button.
+        RECT r{}, box{};
+        GetWindowRect(w, &r);
+        GetWindowRect(outer, &box);
+        POINT p{r.right - 10, r.bottom - 10};
+        for (const POINT q : {POINT{r.left + 10, r.bottom - 10}, POINT{r.right - 10, r.bottom - 10},
+                              POINT{r.left + 10, r.top + 40}, POINT{r.right - 10, r.top + 40}})
+            if (!PtInRect(&box, q)) p = q;
+        clickedWindowClear = !PtInRect(&box, p);
+        w32ClickAt(p.x, p.y);
+        if (IsWindow(outer)) w32ClickAt(w32CentreOf(GetDlgItem(outer, IDCANCEL)).x, w32CentreOf(GetDlgItem(outer, IDCANCEL)).y);
+    });
+    const int32_t outerAnswer = d->alertRun(0, "Outer", "Delete|Keep", 2);
+    helper.join();
+    KillTimer(nullptr, timer);
+    RemoveWindowSubclass(w, countPresses, 1);
+    EXPECT_FALSE(duringOuter.window);
+    EXPECT_TRUE(duringOuter.outer);
+    EXPECT_FALSE(duringInner.window) << "the window, during the inner box";
+    EXPECT_FALSE(duringInner.outer) << "the outer box, during the inner box";
+    EXPECT_TRUE(duringInner.inner);
+    EXPECT_EQ(innerAnswer, 1);
+    EXPECT_FALSE(afterInner.window) << "the window, after the inner box";
+    EXPECT_TRUE(afterInner.outer) << "the outer box, after the inner box";
+    EXPECT_EQ(outerAnswer, 2) << "the click on the outer box during the inner one pressed its button";
+    EXPECT_TRUE(clickedWindowClear) << "no point of the window clear of the box";
+    EXPECT_TRUE(innerClear) << "the inner box still covers the outer one's button";
+    EXPECT_EQ(presses, 0) << "the click on the window reached it";
+    EXPECT_TRUE(IsWindowEnabled(w)) << "the window after both boxes";
+}
+
+// An alert over the native save dialog: while it is up the dialog and the
+// window are disabled; once it ends the dialog takes input again and the
+// window stays disabled until the dialog ends.
+TEST_F(W32DialogsTest, AnAlertOverTheSaveDialogLeavesTheDialogModal) {
+    const int32_t win = openWindow(300, 200, 40, 40);
+    HWND w = hwnd(win);
+    SetForegroundWindow(w);
+    const DWORD ui = GetCurrentThreadId();
+    bool duringWindow = true, duringDialog = true, afterWindow = true, afterDialog = false;
+    HWND dialog = nullptr;
+    gScript = script(Script::File, Script::Cancel);
+    gScript.during = [&] {
+        dialog = GetActiveWindow();
+        std::thread helper([&] {
+            HWND inner = w32AwaitShownWindow(ui, L"Alert");
+            if (!inner) return;
+            duringWindow = IsWindowEnabled(w) != 0;
+            duringDialog = IsWindowEnabled(dialog) != 0;
+            PostMessageW(inner, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        });
+        d->alertRun(0, "Inner", "", 1);
+        helper.join();
+        afterWindow = IsWindowEnabled(w) != 0;
+        afterDialog = IsWindowEnabled(dialog) != 0;
+    };
+    char out[260] = {};
+    EXPECT_EQ(d->fileSave("Save", utf8(dir).c_str(), "a.txt", out, sizeof out), 0);
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(duringWindow) << "the window, during the alert";
+    EXPECT_FALSE(duringDialog) << "the dialog, during the alert";
+    EXPECT_FALSE(afterWindow) << "the window, after the alert";
+    EXPECT_TRUE(afterDialog) << "the dialog, after the alert";
+    EXPECT_TRUE(IsWindowEnabled(w)) << "the window after both";
 }
 
 // ---- the toolkit's save panel ------------------------------------------------------------------

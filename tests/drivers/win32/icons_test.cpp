@@ -144,4 +144,44 @@ TEST_F(W32IconTest, FileIconsDieWithTheirWindow) {
     }
 }
 
+// A new application icon replaces the one windows showed as theirs, but a
+// document window keeps its file's icons; every replaced icon is destroyed,
+// so changing the icon again and again holds no more handles.
+TEST_F(W32IconTest, ANewApplicationIconLeavesDocumentIconsAndLeaksNothing) {
+    uint8_t bytes[16 * 16 * 4] = {};
+    ASSERT_TRUE(d->appSetIcon(bytes, 16, 16, JXPIX_RGBA));
+    char exe[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    const int32_t plain = openWindow(100, 80), document = openWindow(100, 80, 120, 0);
+    d->windowSetIcon(document, exe);
+    HICON big = shownIcon(hwnd(document), ICON_BIG), small = shownIcon(hwnd(document), ICON_SMALL);
+    ASSERT_TRUE(big && small);
+    ASSERT_NE(big, gW32AppIcon);
+    // Each application icon replaced is destroyed (GetGuiResources counts
+    // nothing under Wine: the icons are asked one by one).
+    std::vector<HICON> made;
+    for (int k = 0; k < 200; ++k) {
+        bytes[0] = uint8_t(k);
+        ASSERT_TRUE(d->appSetIcon(bytes, 16, 16, k % 2 ? JXPIX_ARGB32 : JXPIX_RGBA));
+        made.push_back(gW32AppIcon);
+        EXPECT_EQ(shownIcon(hwnd(plain), ICON_BIG), gW32AppIcon);
+        EXPECT_EQ(shownIcon(hwnd(plain), ICON_SMALL), gW32AppIcon);
+    }
+    int live = 0;
+    for (HICON icon : made) {
+        ICONINFO info{};
+        if (!GetIconInfo(icon, &info)) continue;
+        ++live;
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+    }
+    EXPECT_EQ(live, 1) << "application icons alive after 200 changes";
+    EXPECT_EQ(shownIcon(hwnd(document), ICON_BIG), big) << "the document's icon";
+    EXPECT_EQ(shownIcon(hwnd(document), ICON_SMALL), small);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(big, &info)) << "the document's icon was destroyed";
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+}
+
 }  // namespace

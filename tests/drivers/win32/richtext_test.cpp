@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Number.h"
 #include "foundation/Range.h"
 #include "foundation/String.h"
 #include "support/win32/W32Fixture.h"
@@ -292,6 +293,35 @@ TEST_F(W32RichTextTest, TypingClicksAndUndoKeysReachTheView) {
     ctrlKey('Z', true);
     EXPECT_EQ(std::string(view->text()->cString()), "Hello!?");
     expectModelMatches();
+}
+
+// A program's change away from the caret leaves the lines the user looks at
+// in view: restyling line 95 while the caret is at the start
+// keeps the control scrolled to line 90.
+TEST_F(W32RichTextTest, AChangeAwayFromTheCaretKeepsTheScroll) {
+    std::string text;
+    for (int k = 0; k < 200; ++k) text += "line " + std::to_string(k) + "\n";
+    view->setText(String::withCString(text.c_str()).get());
+    const Ref<Range> caret = Range::make(0, 0);
+    view->setSelectedRange(caret.get());
+    const int32_t at95 = int32_t(text.find("line 95"));
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } rows[] = {
+        {"colour", [&] { view->restyle("color", Number::withI32(0xC02020).get(), at95, 7); }},
+        {"size", [&] { view->restyle("size", Number::withI16(18).get(), at95, 4); }},
+        {"style removed", [&] { view->restyle("color", nullptr, at95, 7); }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        SendMessageW(c, EM_LINESCROLL, 0, 90 - SendMessageW(c, EM_GETFIRSTVISIBLELINE, 0, 0));
+        ASSERT_EQ(SendMessageW(c, EM_GETFIRSTVISIBLELINE, 0, 0), 90);
+        r.change();
+        EXPECT_EQ(SendMessageW(c, EM_GETFIRSTVISIBLELINE, 0, 0), 90);
+        EXPECT_EQ(view->selStart, 0);
+        expectModelMatches();
+    }
 }
 
 // Reading the control back (as the view does after every change) leaves a

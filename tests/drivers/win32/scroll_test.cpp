@@ -14,6 +14,7 @@
 
 #include "support/win32/W32Fixture.h"
 #include "toolkit/controls/JXButton.h"
+#include "toolkit/controls/JXCheckbox.h"
 #include "toolkit/controls/JXSlider.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXViewTree.h"
@@ -252,6 +253,49 @@ TEST_F(W32ScrollTest, ControlsInTheDocumentScrollAndClipWithIt) {
     // A view moved inside the document moves its control in the container.
     button->setFrame(JXRect{20, 140, 80, 24});
     EXPECT_EQ(topIn(b, c), 140);
+}
+
+// A check box in the document shows the document beneath it, and what the
+// document paints next: the container clips its controls as the window does.
+TEST_F(W32ScrollTest, ACheckBoxInTheDocumentShowsTheNewContentBeneathIt) {
+    struct Plain : JXView {
+        COLORREF fill = RGB(250, 240, 200);
+        void drawRect(JXGraphics* g, JXRect) override {
+            g->fillRectRGB(bounds(), GetRValue(fill), GetGValue(fill), GetBValue(fill));
+        }
+    };
+    auto plain = make<Plain>();
+    doc->addSubview(plain.get(), JXRect{0, 0, 180, 500});
+    auto box = make<JXCheckbox>();
+    plain->addSubview(box.get(), JXRect{10, 20, 160, 24});
+    box->setTitle("On");
+    realize();
+    drain();
+    HWND b = controlOf(tree->objects(), box->index());
+    ASSERT_TRUE(b);
+    ASSERT_EQ(GetParent(b), c);
+    const auto beside = [&] {  // right of the label, inside the box
+        HDC dc = GetDC(b);
+        const COLORREF v = GetPixel(dc, 140, 12);
+        ReleaseDC(b, dc);
+        return v;
+    };
+    EXPECT_EQ(beside(), plain->fill);
+    const struct {
+        const char* how;
+        COLORREF fill;
+        std::function<void()> repaint;
+    } rows[] = {
+        {"the whole window", RGB(20, 60, 200), [&] { d->windowInvalidate(win); }},
+        {"a part of the window", RGB(0, 128, 0), [&] { d->windowInvalidateRect(win, 100, 40, 200, 100); }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.how);
+        plain->fill = r.fill;
+        r.repaint();
+        drain();
+        EXPECT_EQ(beside(), r.fill);
+    }
 }
 
 // ---- clicks and painting -----------------------------------------------------------------------------------

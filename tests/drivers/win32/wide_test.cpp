@@ -1,6 +1,11 @@
 // UTF-8 to UTF-16 conversion of the Windows driver.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "drivers/win32/W32Wide.h"
@@ -96,6 +101,53 @@ TEST(W32SystemLibrary, IgnoresALibraryInTheProgramsFolder) {
     EXPECT_NE(byPlainName, nullptr);
     if (byPlainName) FreeLibrary(byPlainName);
     DeleteFileA(planted.c_str());
+}
+
+// A UTF-8 path as the toolkit answers it, opened the way the README's
+// application section shows (the same lines): the file gets the name the user
+// chose. The C library's fopen, given the same bytes, reads them in the ANSI
+// code page and makes another name.
+FILE* openPath(const char* path, const wchar_t* wideMode, const char* mode) {
+#ifdef _WIN32
+    const std::filesystem::path p(std::u8string(reinterpret_cast<const char8_t*>(path)));
+    return _wfopen(p.c_str(), wideMode);  // p.c_str() is the UTF-16 name
+#else
+    (void)wideMode;
+    return std::fopen(path, mode);
+#endif
+}
+
+TEST(W32Paths, AUtf8PathOpensUnderItsOwnName) {
+    wchar_t base[MAX_PATH] = {}, dir[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, base);
+    ASSERT_TRUE(GetTempFileNameW(base, L"jxp", 0, dir));
+    DeleteFileW(dir);
+    ASSERT_TRUE(CreateDirectoryW(dir, nullptr));
+    const std::wstring wideDir = dir;
+    const std::wstring name = L"R\u00E9sum\u00E9 \u65E5\u672C.txt";
+    const std::wstring full = wideDir + L"\\" + name;
+    std::string utf8(size_t(WideCharToMultiByte(CP_UTF8, 0, full.c_str(), -1, nullptr, 0, nullptr, nullptr)), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, full.c_str(), -1, utf8.data(), int(utf8.size()), nullptr, nullptr);
+    utf8.pop_back();  // the terminating zero
+    FILE* f = openPath(utf8.c_str(), L"wb", "wb");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(std::fwrite("saved", 1, 5, f), 5u);
+    EXPECT_EQ(std::fclose(f), 0);
+    // The folder holds exactly that name, with its five bytes.
+    WIN32_FIND_DATAW found{};
+    HANDLE h = FindFirstFileW((wideDir + L"\\*.txt").c_str(), &found);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(std::wstring(found.cFileName), name);
+    EXPECT_EQ(found.nFileSizeLow, 5u);
+    EXPECT_FALSE(FindNextFileW(h, &found)) << "a second file";
+    FindClose(h);
+    // fopen with the same bytes: not the chosen name.
+    if (FILE* g = std::fopen(utf8.c_str(), "rb")) {
+        std::fclose(g);
+        ADD_FAILURE() << "fopen found the file: the code page reads UTF-8";
+    }
+    DeleteFileW((wideDir + L"\\" + name).c_str());
+    RemoveDirectoryW(dir);
 }
 
 }  // namespace
