@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "support/TestText.h"
 #include "support/win32/W32Fixture.h"
 #include "support/win32/W32Input.h"
 #include "toolkit/core/JXApplication.h"
@@ -22,6 +23,8 @@
 #include "toolkit/core/JXViewTree.h"
 #include "toolkit/core/JXWindow.h"
 #include "toolkit/text/JXTextField.h"
+#include "toolkit/text/JXTextView.h"
+#include "toolkit/views/JXTableView.h"
 
 namespace {
 
@@ -149,6 +152,55 @@ TEST_F(W32FocusTest, TabsMoveTheFocusInTheWindowTypedIn) {
     // Ctrl+I itself still runs the item.
     w32RealKey('I', false, true);
     EXPECT_TRUE(runUntil([&] { return italics->n == 1; }));
+}
+
+// Tab and Shift+Tab with real keys visit the field, the native table and the
+// native text view of a window in turn; in the text view a plain Tab is text,
+// Shift+Tab goes back and Ctrl+Tab goes on (to the field, first again).
+TEST_F(W32FocusTest, TabVisitsTheFieldTheTableAndTheTextView) {
+    Ref<JXWindow> w = make<JXWindow>();
+    Ref<JXViewTree> tree = make<JXViewTree>();
+    auto root = make<JXView>();
+    root->attachTo(tree, JXRect{0, 0, 300, 260});
+    Ref<JXTextField> field = make<JXTextField>();
+    Ref<JXTableView> table = make<JXTableView>();
+    Ref<JXTextView> text = make<JXTextView>();
+    root->addSubview(field.get(), JXRect{10, 10, 200, 24});
+    table->addColumn("Rows", 150);
+    root->addSubview(table.get(), JXRect{10, 44, 200, 90});
+    root->addSubview(text.get(), JXRect{10, 144, 200, 100});
+    w->openWithTree("Three", JXRect{300, 300, 300, 260}, tree);
+    app->addWindow(w);
+    auto ctrl = [&](JXView* v) { return JXWin32Driver::nodeOf(JXNodeStoreDriver::storeOf(tree->objects()), v->index())->ctrl; };
+    ASSERT_TRUE(ctrl(field.get()) && ctrl(table.get()) && ctrl(text.get()));
+    RECT r{};
+    GetWindowRect(ctrl(field.get()), &r);
+    w32RealClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    ASSERT_TRUE(runUntil([&] { return GetFocus() == ctrl(field.get()); }));
+    const struct {
+        const char* what;
+        bool shift, ctrl;
+        JXView* to;
+    } steps[] = {
+        {"Tab from the field", false, false, table.get()},
+        {"Tab from the table", false, false, text.get()},
+        {"Shift+Tab from the text view", true, false, table.get()},
+        {"Tab from the table again", false, false, text.get()},
+        {"Ctrl+Tab from the text view", false, true, field.get()},
+        {"Shift+Tab from the field", true, false, text.get()},
+    };
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.what);
+        w32RealKey(VK_TAB, st.shift, st.ctrl);
+        EXPECT_TRUE(runUntil([&] { return GetFocus() == ctrl(st.to); }));
+        EXPECT_EQ(w->firstResponder(), st.to);
+    }
+    // A plain Tab in the text view is text, and the focus stays.
+    w32RealKey(VK_TAB);
+    EXPECT_TRUE(runUntil([&] { return str(text->text().get()) == "\t"; }));
+    EXPECT_EQ(GetFocus(), ctrl(text.get()));
+    EXPECT_EQ(italics->n, 0);
+    w->close();
 }
 
 // ---- a background window's field ---------------------------------------------------------------
