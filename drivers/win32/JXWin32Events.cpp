@@ -109,7 +109,13 @@ bool escapeFromControl(const MSG& msg, JXEvent* ev) {
     if (msg.wParam != VK_ESCAPE || keyDown(VK_MENU)) return false;
     HWND top = nullptr;
     const int32_t k = w32TopHandle(msg.hwnd, &top);
-    if (!k || top == msg.hwnd) return false;
+    if (!k || top == msg.hwnd || !(GetWindowLongW(msg.hwnd, GWL_STYLE) & WS_CHILD)) return false;
+    // An open combo box list closes on it, as its own.
+    for (HWND w = msg.hwnd; w && w != top; w = GetParent(w)) {
+        wchar_t name[16] = {};
+        if (GetClassNameW(w, name, 16) > 0 && _wcsicmp(name, L"ComboBox") == 0 && SendMessageW(w, CB_GETDROPPEDSTATE, 0, 0))
+            return false;
+    }
     ev->kind = JXEventKeyDown;
     ev->key = 27;
     ev->modifiers = uint16_t((keyDown(VK_CONTROL) ? JX_MOD_CTRL : 0) | (keyDown(VK_SHIFT) ? 1 : 0));
