@@ -569,7 +569,13 @@ void jx_gtk_focus_control(int win, int node, int focus) {
     if (!jxg_handle_ok(win) || !gWin[win]) return;
     GtkWidget* c = jxg_control_at(win, node);
     if (focus) {
-        if (c && gtk_widget_get_visible(c)) gtk_widget_grab_focus(c);
+        if (!c || !gtk_widget_get_visible(c)) return;
+        /* A text view or list inside its scrolled window takes the focus
+         * itself: on the scrolled window, keys (Tab as text, the arrows)
+         * would not reach it. */
+        GtkWidget* inner = GTK_IS_SCROLLED_WINDOW(c) ? gtk_scrolled_window_get_child(GTK_SCROLLED_WINDOW(c)) : NULL;
+        if (GTK_IS_VIEWPORT(inner)) inner = gtk_viewport_get_child(GTK_VIEWPORT(inner));
+        if (!inner || !gtk_widget_grab_focus(inner)) gtk_widget_grab_focus(c);
         return;
     }
     GtkWidget* f = gtk_root_get_focus(GTK_ROOT(gWin[win]));

@@ -103,6 +103,17 @@ extern "C" void jxGtkDispatch(int kind, int x, int y, int win, int extra) {
                 if (v && v.get() != w->firstResponder() && v->acceptsFirstResponder()) w->makeFirstResponder(v);
             }
         }
+        // Ctrl+Tab moves the focus on in the window typed in, here: as a key
+        // it would reach the menu shortcuts, which read its character 9 as
+        // Ctrl+I.
+        if ((x & 0xFF) == JX_KEY_TAB && (y & JX_MOD_CTRL) && app && !gGtkEventSink) {
+            if (Ref<JXWindow> w = app->windowWithHandle(win)) {
+                if (gEventTap.isLive()) gEventTap(ev);
+                w->moveFocus((y & JX_MOD_SHIFT) == 0);
+                app->displayIfNeeded();
+            }
+            return;
+        }
     } else {
         ev->x = static_cast<int16_t>(x);
         ev->y = static_cast<int16_t>(y);

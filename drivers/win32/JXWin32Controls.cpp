@@ -357,6 +357,10 @@ HWND makeFieldCtl(const CtlArgs& a) {
         f->ctrl = c;
         // The edit holds no more UTF-16 units than the buffer holds bytes.
         SendMessageW(c, EM_LIMITTEXT, WPARAM(f->cap > 1 ? f->cap - 1 : 1), 0);
+        if (f->wantsFocus) {
+            f->wantsFocus = false;
+            w32FocusControl(c);
+        }
     }
     return c;
 }

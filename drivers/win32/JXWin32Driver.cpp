@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "drivers/win32/JXWin32Services.h"
 #include "drivers/win32/W32Wide.h"
@@ -101,7 +102,8 @@ JXWin32Driver::JXWin32Driver()
                             jxOptionalBit(JXOpTextViewSize) | jxOptionalBit(JXOpTextViewRead) |
                             jxOptionalBit(JXOpTextViewSelection) | jxOptionalBit(JXOpTextViewSetSelection) |
                             jxOptionalBit(JXOpTextViewSetTyping) | jxOptionalBit(JXOpTextViewFocus) |
-                            jxOptionalBit(JXOpTextViewSetLook)) {}
+                            jxOptionalBit(JXOpTextViewSetLook) | jxOptionalBit(JXOpModalBegin) |
+                            jxOptionalBit(JXOpModalEnd)) {}
 
 void JXWin32Driver::init() {}
 
@@ -306,6 +308,7 @@ void JXWin32Driver::windowDestroy(int32_t handle) {
     // A window destroys the menu it holds, and every window holds the one bar:
     // taken off first, it stays for the others and for windows still to come.
     if (GetMenu(w)) SetMenu(w, nullptr);
+    w32ModalForget(w);
     DestroyWindow(w);
     gW32Hwnds[handle] = nullptr;
     bool any = false;
@@ -371,6 +374,86 @@ void JXWin32Driver::windowOrderFront(int32_t handle) {
     if (!w) return;
     BringWindowToTop(w);
     SetForegroundWindow(w);
+}
+
+// ---- modal sessions ------------------------------------------------------------------------------
+// While a session's window runs, every other window of the application is
+// disabled (its native controls then take no input either) and the session's
+// window is owned by the window it serves, so it stays above it. Each session
+// remembers what it changed and its end undoes exactly that, innermost first.
+// A session without a window of its own (a native box) leaves it to the box.
+namespace {
+struct W32ModalFrame {
+    int32_t handle = 0;
+    HWND self = nullptr;
+    bool owned = false;         // whether this session set self's owner
+    HWND prevOwner = nullptr;   // self's owner before
+    HWND ownerWin = nullptr;    // the window the session serves
+    std::vector<HWND> disabled; // the windows this session disabled
+};
+std::vector<W32ModalFrame> gW32Modal;
+}  // namespace
+
+void JXWin32Driver::modalBegin(int32_t handle, int32_t owner) {
+    W32ModalFrame f;
+    f.handle = handle;
+    f.self = windowNative(handle);
+    if (f.self) {
+        for (int32_t h = 1; h < gW32NextHandle && h < W32_WINDOWS; ++h) {
+            HWND w = gW32Hwnds[h];
+            if (!w || w == f.self || !IsWindowEnabled(w)) continue;
+            EnableWindow(w, FALSE);
+            f.disabled.push_back(w);
+        }
+        HWND o = windowNative(owner);
+        f.ownerWin = o;
+        if (o && o != f.self) {
+            f.prevOwner = GetWindow(f.self, GW_OWNER);
+            SetWindowLongPtrW(f.self, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(o));
+            f.owned = true;
+        }
+        if (IsWindowVisible(f.self)) {
+            SetWindowPos(f.self, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+            SetForegroundWindow(f.self);
+        }
+    }
+    gW32Modal.push_back(std::move(f));
+}
+
+void JXWin32Driver::modalEnd(int32_t handle, int32_t owner) {
+    // The innermost session of this window (normally the last one begun).
+    size_t at = gW32Modal.size();
+    while (at > 0 && gW32Modal[at - 1].handle != handle) --at;
+    if (at == 0) return;
+    W32ModalFrame f = std::move(gW32Modal[at - 1]);
+    gW32Modal.erase(gW32Modal.begin() + std::ptrdiff_t(at - 1));
+    if (f.owned && f.self && IsWindow(f.self))
+        SetWindowLongPtrW(f.self, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(f.prevOwner));
+    // What the session disabled, enabled again in the reverse order.
+    for (auto it = f.disabled.rbegin(); it != f.disabled.rend(); ++it)
+        if (IsWindow(*it)) EnableWindow(*it, TRUE);
+    // The session's window usually closed before its end, while the window
+    // it served was still disabled: the activation went nowhere, so the
+    // user's window takes it back.
+    HWND active = GetActiveWindow();
+    if (f.ownerWin && IsWindow(f.ownerWin) && IsWindowVisible(f.ownerWin) && (!active || !IsWindowVisible(active))) {
+        SetForegroundWindow(f.ownerWin);
+        SetActiveWindow(f.ownerWin);
+    }
+}
+
+// A window about to be destroyed: windows it owns would go with it, so they
+// are cut loose first, and no session restores it afterwards.
+void w32ModalForget(HWND w) {
+    for (W32ModalFrame& f : gW32Modal) {
+        if (f.self == w) f.self = nullptr;
+        if (f.prevOwner == w) f.prevOwner = nullptr;
+        if (f.ownerWin == w) f.ownerWin = nullptr;
+        std::erase(f.disabled, w);
+    }
+    for (int32_t h = 1; h < gW32NextHandle && h < W32_WINDOWS; ++h)
+        if (HWND o = gW32Hwnds[h]; o && o != w && GetWindow(o, GW_OWNER) == w)
+            SetWindowLongPtrW(o, GWLP_HWNDPARENT, 0);
 }
 
 // ---- titles -----------------------------------------------------------------------------------

@@ -64,6 +64,7 @@ struct W32Field : JXFieldEditor {
     JXNodeStore* store = nullptr;  // the store and node that hold the record as their spec
     int32_t node = -1;
     wchar_t high = 0;         // a typed high surrogate, held until its low half comes
+    bool wantsFocus = false;  // the field's view became the first responder before its edit was made
 };
 
 // ---- process-wide state --------------------------------------------------------------------
@@ -133,6 +134,12 @@ JX_API bool w32VisualStyles(const INITCOMMONCONTROLSEX* icc);
 JX_API void w32DpiScaling();
 JX_API HFONT w32UiFont(int32_t px);
 JX_API void w32SetBusy(bool busy);
+// A window about to be destroyed leaves the modal sessions' records, and the
+// windows it owns are cut loose (they would be destroyed with it).
+JX_API void w32ModalForget(HWND w);
+// A native control given the keyboard focus, at once when its window is the
+// active one, else when that window is next activated (never activating it).
+JX_API void w32FocusControl(HWND c);
 JX_API void w32Place(HWND c, int32_t kind, int32_t x, int32_t y, int32_t w, int32_t h);
 JX_API void w32_snap_load();
 // A top-down 32-bit DIB section of w x h and its pixels; null (nothing to
@@ -345,6 +352,8 @@ public:
     void structSetSpec(void* h, int32_t i, void* spec) override;
     void structFree(void* h) override;
     int32_t alertRun(int32_t icon, const char* lines, const char* buttons, int32_t defaultBtn) override;
+    void modalBegin(int32_t handle, int32_t owner) override;
+    void modalEnd(int32_t handle, int32_t owner) override;
 
     void nextEvent(int32_t timeoutMs, JXEvent* ev) override;
     void pumpMessages(int32_t timeoutMs, JXEvent* ev) override;

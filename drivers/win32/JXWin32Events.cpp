@@ -75,26 +75,50 @@ int32_t nodeOfControl(int32_t k, HWND top, HWND hwnd) {
     return -1;
 }
 
-// Tab and Shift+Tab in a native control move the focus through the window's
-// key views as they do among the toolkit's own views: the control's view
-// becomes the first responder (the user may have clicked into the control),
-// then the key goes to the application as a Tab. A plain Tab in a rich text
-// view is text. False: the key is not such a Tab.
-bool tabFromControl(const MSG& msg, JXEvent* ev) {
-    if (msg.wParam != VK_TAB) return false;
+// Tab and Shift+Tab in a native control, and Ctrl+Tab anywhere in a
+// toolkit window, move the focus through the key views of the window they
+// were typed in (not the application's key window, which follows toolkit
+// presses only): the control's view becomes the first responder first (the
+// user may have clicked into the control). The move is made here, so a
+// Ctrl+Tab never reaches the menu shortcuts, which read its character 9 as
+// Ctrl+I. A plain Tab in a rich text view is text, and a plain Tab in the
+// window itself goes to its first responder as a key. False: the key is not
+// such a Tab.
+bool tabFromControl(const MSG& msg) {
+    if (msg.wParam != VK_TAB || keyDown(VK_MENU)) return false;
     HWND top = nullptr;
     const int32_t k = w32TopHandle(msg.hwnd, &top);
-    if (!k || top == msg.hwnd) return false;
+    if (!k) return false;
     const bool shift = keyDown(VK_SHIFT), ctrl = keyDown(VK_CONTROL);
+    if (top == msg.hwnd && !ctrl) return false;
     if (!shift && !ctrl && W32TextView::of(msg.hwnd)) return false;
-    const int32_t node = nodeOfControl(k, top, msg.hwnd);
-    if (gApp && node >= 0)
-        if (Ref<JXWindow> w = Ref<JXApplication>(gApp)->windowWithHandle(k))
-            if (Ref<JXView> v = w->viewAt(uint16_t(node)); v && v.get() != w->firstResponder() && v->acceptsFirstResponder())
-                w->makeFirstResponder(v.get());
+    Ref<JXWindow> w = gApp ? Ref<JXApplication>(gApp)->windowWithHandle(k) : nullptr;
+    if (!w) return false;
+    const int32_t node = top == msg.hwnd ? -1 : nodeOfControl(k, top, msg.hwnd);
+    if (node >= 0)
+        if (Ref<JXView> v = w->viewAt(uint16_t(node)); v && v.get() != w->firstResponder() && v->acceptsFirstResponder())
+            w->makeFirstResponder(v.get());
+    w->moveFocus(!shift);
+    return true;
+}
+
+// Escape in a native control of a toolkit window goes to the toolkit, as
+// from the window itself: it cancels a modal panel or alert. False: not such
+// a key.
+bool escapeFromControl(const MSG& msg, JXEvent* ev) {
+    if (msg.wParam != VK_ESCAPE || keyDown(VK_MENU)) return false;
+    HWND top = nullptr;
+    const int32_t k = w32TopHandle(msg.hwnd, &top);
+    if (!k || top == msg.hwnd || !(GetWindowLongW(msg.hwnd, GWL_STYLE) & WS_CHILD)) return false;
+    // An open combo box list closes on it, as its own.
+    for (HWND w = msg.hwnd; w && w != top; w = GetParent(w)) {
+        wchar_t name[16] = {};
+        if (GetClassNameW(w, name, 16) > 0 && _wcsicmp(name, L"ComboBox") == 0 && SendMessageW(w, CB_GETDROPPEDSTATE, 0, 0))
+            return false;
+    }
     ev->kind = JXEventKeyDown;
-    ev->key = JX_KEY_TAB;
-    ev->modifiers = uint16_t((ctrl ? JX_MOD_CTRL : 0) | (shift ? 1 : 0));
+    ev->key = 27;
+    ev->modifiers = uint16_t((keyDown(VK_CONTROL) ? JX_MOD_CTRL : 0) | (keyDown(VK_SHIFT) ? 1 : 0));
     ev->handle = k;
     return true;
 }
@@ -180,6 +204,8 @@ void JXWin32Driver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
             ev->kind = JXEventKeyDown;
             ev->key = static_cast<uint16_t>(msg.wParam & 0xFF);
             ev->modifiers = static_cast<uint16_t>((keyDown(VK_CONTROL) ? JX_MOD_CTRL : 0) | (keyDown(VK_SHIFT) ? 1 : 0));
+            // The window it was typed in: a modal panel takes only its own keys.
+            ev->handle = handleOf(msg.hwnd);
             return;
         case WM_CLOSE:
             if (!own) break;
@@ -216,7 +242,8 @@ void JXWin32Driver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
         case WM_KEYDOWN:
             // Return in a field's edit submits the field and is not passed on.
             if (msg.wParam == VK_RETURN && isEditClass(msg.hwnd) && w32FieldSubmit(msg.hwnd)) return;
-            if (tabFromControl(msg, ev)) return;
+            if (tabFromControl(msg)) return;
+            if (escapeFromControl(msg, ev)) return;
             // A menu shortcut runs before the window or child with the focus
             // sees the key, as the menu choice it stands for; never
             // translated, the key gives no character to run it again.
@@ -242,6 +269,20 @@ void JXWin32Driver::pumpMessages(int32_t timeoutMs, JXEvent* ev) {
     }
 }
 
+// The focus goes into a control only while its window is the active one and
+// shows it: SetFocus on a background window's control would activate that
+// window and bring it in front. Otherwise the control takes the focus when
+// its window is next activated.
+void w32FocusControl(HWND c) {
+    if (!c || !IsWindow(c) || !IsWindowEnabled(c)) return;
+    HWND top = GetAncestor(c, GA_ROOT);
+    if (top == GetActiveWindow() && IsWindowVisible(c)) {
+        SetFocus(c);
+    } else if (const int32_t k = w32HandleOf(top)) {
+        gW32FocusChild[k] = c;
+    }
+}
+
 int32_t JXWin32Driver::isEditClass(HWND hwnd) { return editClass(hwnd) ? 1 : 0; }
 
 // A field that becomes the first responder takes the keyboard focus into its
@@ -251,9 +292,13 @@ int32_t JXWin32Driver::editText(void* tree, int32_t obj, int32_t key, int32_t* c
     JXNodeStore* s = storeOf(tree);
     if ((mode != JXEditBegin && mode != JXEditEnd) || !s || !s->valid(obj)) return r;
     HWND c = nodeOf(s, obj)->ctrl;
+    // A field whose edit is not made yet takes the focus when it is.
+    if (s->node(obj)->kind == JXKindField)
+        if (auto* f = static_cast<W32Field*>(static_cast<JXFieldEditor*>(s->node(obj)->spec)))
+            f->wantsFocus = mode == JXEditBegin && (!c || !IsWindow(c));
     if (!c || !IsWindow(c)) return r;
     if (mode == JXEditBegin) {
-        if (IsWindowVisible(c) && IsWindowEnabled(c)) SetFocus(c);
+        w32FocusControl(c);
     } else if (HWND f = GetFocus(); f && (f == c || IsChild(c, f))) {
         SetFocus(GetAncestor(c, GA_ROOT));
     }

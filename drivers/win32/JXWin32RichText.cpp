@@ -548,7 +548,7 @@ void JXWin32Driver::textViewSetTyping(int32_t handle, int32_t node, int32_t flag
 }
 
 void JXWin32Driver::textViewFocus(int32_t handle, int32_t node) {
-    if (W32TextView* r = W32TextView::at(handle, node)) SetFocus(r->hwnd);
+    if (W32TextView* r = W32TextView::at(handle, node)) w32FocusControl(r->hwnd);
 }
 
 void JXWin32Driver::textViewSetLook(int32_t handle, int32_t node, int32_t background, int32_t ink, int32_t caret,

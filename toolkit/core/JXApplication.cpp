@@ -311,7 +311,12 @@ void JXApplication::dispatchEvent(JXEvent* ev) {
         break;
     case JXEventKeyDown: {
         if (Ref<JXMenuBar> mb = menuBar_; mb && mb->performShortcut(ev)) break;
-        if (Ref<JXWindow> w = keyWindow_.get()) w->dispatchKey(ev);
+        // The window the key was typed in, when the driver names it, is the
+        // key window from now on; else the last one the user pressed in.
+        Ref<JXWindow> w = ev->handle ? windowWithHandle(ev->handle) : nullptr;
+        if (w) keyWindow_ = w.get();
+        else w = keyWindow_.get();
+        if (w) w->dispatchKey(ev);
         break;
     }
     case JXEventMenuSelect:

@@ -921,6 +921,8 @@ char* JXFilePanel::run(const char* prompt, const char* startDir) {
     Ref<JXFilePanelBack> canvas = make<JXFilePanelBack>();
     win_ = make<JXWindow>();
     buildPanel(canvas, prompt);
+    // Typing goes to the name field from the start.
+    if (selField_ && win_->isOpen()) win_->makeFirstResponder(selField_.get());
     // Drivers that hand input straight to the application find the panel's
     // window through it; it is taken out again when the panel ends.
     Ref<JXApplication> app = gApp;

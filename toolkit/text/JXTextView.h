@@ -90,7 +90,12 @@ public:
     JXTextView();
 
     Ref<String> description() const override;
+    // Every text view takes the keyboard focus (Tab reaches it); a native one
+    // takes its widget's focus with it. Inside, a plain Tab is text: Shift+Tab
+    // and Ctrl+Tab move the focus on.
     bool acceptsFirstResponder() override;
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
     void keyDown(JXEvent* e) override;
     void mouseDown(JXEvent* e) override;
     void mouseDragged(JXEvent* e) override;

@@ -347,7 +347,17 @@ void JXTextView::drawRect(JXGraphics* g, JXRect) {
 }
 
 // ---- self-drawn input -----------------------------------------------------------------------
-bool JXTextView::acceptsFirstResponder() { return !isNative(); }
+bool JXTextView::acceptsFirstResponder() { return true; }
+
+bool JXTextView::becomeFirstResponder() {
+    if (isAttached()) owner()->editText(index(), 0, nullptr, JXEditBegin);
+    return true;
+}
+
+bool JXTextView::resignFirstResponder() {
+    if (isAttached()) owner()->editText(index(), 0, nullptr, JXEditEnd);
+    return true;
+}
 
 void JXTextView::scrollWheel(JXEvent* e) {
     if (isNative() || !e) return;
@@ -444,6 +454,8 @@ void JXTextView::keyDown(JXEvent* e) {
         else if (caret < length()) removeRange(caret, nextChar(caret));
     } else if (ch == 13 || ch == 10) {
         typeText(S("\n"));
+    } else if (ch == 9 && !shift && !ctrl) {
+        typeText(S("\t"));
     } else if (ch >= 32 && ch <= 126 && !ctrl) {
         const char one[2] = {char(ch), 0};
         typeText(S(one));

@@ -114,6 +114,11 @@ public:
     Ref<String> description() const override;
     // Builds the embedded scroll view; nothing is loaded here.
     void attachTo(JXViewTree* t, JXRect frame) override;
+    // A table takes the keyboard focus (Tab reaches it); a native one takes
+    // its widget's focus with it.
+    bool acceptsFirstResponder() override;
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
     int32_t kind() const override { return JXKindTable; }
 
     // ---- configuration and wiring ----

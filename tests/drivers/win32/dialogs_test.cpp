@@ -493,8 +493,8 @@ TEST_F(W32DialogsTest, AnAlertOverAnAlertLeavesTheOuterBoxModal) {
         innerClear = !IntersectRect(&common, &ir, &ob);
         // A real click on the outer box's first button, then on the inner's:
         // the input comes in order, so the inner box's end follows the first.
-        w32ClickAt(w32CentreOf(GetDlgItem(outer, IDOK)).x, w32CentreOf(GetDlgItem(outer, IDOK)).y);
-        w32ClickAt(w32CentreOf(GetDlgItem(inner, IDOK)).x, w32CentreOf(GetDlgItem(inner, IDOK)).y);
+        w32RealClickAt(w32CentreOf(GetDlgItem(outer, IDOK)));
+        w32RealClickAt(w32CentreOf(GetDlgItem(inner, IDOK)));
         if (!waitFor([&] { return !IsWindow(inner) || !IsWindowVisible(inner); })) return;
         afterInner = {IsWindowEnabled(w) != 0, IsWindow(outer) && IsWindowEnabled(outer), false};
         // A real click on the window where the outer box does not cover it,
@@ -507,8 +507,8 @@ TEST_F(W32DialogsTest, AnAlertOverAnAlertLeavesTheOuterBoxModal) {
                               POINT{r.left + 10, r.top + 40}, POINT{r.right - 10, r.top + 40}})
             if (!PtInRect(&box, q)) p = q;
         clickedWindowClear = !PtInRect(&box, p);
-        w32ClickAt(p.x, p.y);
-        if (IsWindow(outer)) w32ClickAt(w32CentreOf(GetDlgItem(outer, IDCANCEL)).x, w32CentreOf(GetDlgItem(outer, IDCANCEL)).y);
+        w32RealClickAt(p);
+        if (IsWindow(outer)) w32RealClickAt(w32CentreOf(GetDlgItem(outer, IDCANCEL)));
     });
     const int32_t outerAnswer = d->alertRun(0, "Outer", "Delete|Keep", 2);
     helper.join();

@@ -22,16 +22,41 @@ inline void w32SendKeys(const std::vector<INPUT>& in) {
     SendInput(UINT(in.size()), const_cast<INPUT*>(in.data()), sizeof(INPUT));
 }
 
-// A real click of the left button at screen point (x, y): the pointer moves
-// there and the press and release go to whatever window is under it (none
-// when that window is disabled).
-inline void w32ClickAt(int x, int y) {
-    SetCursorPos(x, y);
-    INPUT in[2] = {};
-    in[0].type = in[1].type = INPUT_MOUSE;
-    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, in, sizeof(INPUT));
+// A real click of the left button at a screen point: the pointer moves there
+// and the press and release go to whatever window is under it (none when that
+// window is disabled).
+inline void w32RealClickAt(POINT p) {
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    INPUT in[3] = {};
+    for (INPUT& i : in) i.type = INPUT_MOUSE;
+    in[0].mi.dx = LONG(p.x * 65535 / (w - 1));
+    in[0].mi.dy = LONG(p.y * 65535 / (h - 1));
+    in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(3, in, sizeof(INPUT));
+}
+
+// A real press and release of a virtual key, with Shift and Ctrl held as asked.
+inline void w32RealKey(WORD vk, bool shift = false, bool ctrl = false) {
+    std::vector<INPUT> in;
+    if (ctrl) in.push_back(w32KeyInput(VK_CONTROL, false));
+    if (shift) in.push_back(w32KeyInput(VK_SHIFT, false));
+    in.push_back(w32KeyInput(vk, false));
+    in.push_back(w32KeyInput(vk, true));
+    if (shift) in.push_back(w32KeyInput(VK_SHIFT, true));
+    if (ctrl) in.push_back(w32KeyInput(VK_CONTROL, true));
+    w32SendKeys(in);
+}
+
+// Text typed as real key presses of its characters.
+inline void w32RealType(const wchar_t* text) {
+    std::vector<INPUT> in;
+    for (const wchar_t* p = text; *p; ++p) {
+        in.push_back(w32KeyInput(0, false, *p));
+        in.push_back(w32KeyInput(0, true, *p));
+    }
+    w32SendKeys(in);
 }
 
 // The centre of a window (a button of a box) on the screen.

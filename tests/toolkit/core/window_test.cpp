@@ -5,9 +5,13 @@
 #include <vector>
 
 #include "support/JXTestDriver.h"
+#include "support/TestText.h"
 #include "toolkit/core/JXControl.h"
 #include "toolkit/core/JXGraphics.h"
 #include "toolkit/core/JXWindow.h"
+#include "toolkit/text/JXTextField.h"
+#include "toolkit/text/JXTextView.h"
+#include "toolkit/views/JXTableView.h"
 
 namespace {
 
@@ -237,6 +241,54 @@ TEST_P(WindowTest, TabMovesFocusInNodeOrderSkippingHiddenViews) {
     w->makeFirstResponder(v[0]);
     w->dispatchKey(tab);
     EXPECT_EQ(w->firstResponder(), v[4].get());
+}
+
+// Tab and Shift+Tab visit every view that takes keys in node order: a field,
+// a table and a text view. Each is told to the driver as it takes the focus
+// (so a native one takes its widget's focus) and as it leaves. Inside the
+// text view a plain Tab is text; Shift+Tab goes back and Ctrl+Tab on.
+TEST_P(WindowTest, TabVisitsFieldsTablesAndTextViews) {
+    Ref<JXWindow> w = openWindow();
+    Ref<JXTextField> field = make<JXTextField>();
+    root->addSubview(field, JXRect{0, 0, 100, 20});
+    Ref<JXTableView> table = make<JXTableView>();
+    root->addSubview(table, JXRect{0, 30, 100, 60});
+    Ref<JXTextView> text = make<JXTextView>();
+    root->addSubview(text, JXRect{0, 100, 100, 60});
+    Ref<JXEvent> tab = windowEvent(JXEventKeyDown, 0, 0, JX_KEY_TAB);
+    Ref<JXEvent> backTab = windowEvent(JXEventKeyDown, 0, 0, JX_KEY_TAB, 1);
+    Ref<JXEvent> ctrlTab = windowEvent(JXEventKeyDown, 0, 0, JX_KEY_TAB, JX_MOD_CTRL);
+    // The node and mode of the driver's last focus call.
+    auto lastFocus = [&] {
+        for (auto it = driver->log.rbegin(); it != driver->log.rend(); ++it)
+            if (it->op == JXOpEditText && (it->args[3] == JXEditBegin || it->args[3] == JXEditEnd))
+                return std::make_pair(int(it->args[0]), int(it->args[3]));
+        return std::make_pair(-1, -1);
+    };
+
+    w->makeFirstResponder(field);
+    w->dispatchKey(tab);
+    EXPECT_EQ(w->firstResponder(), table.get());
+    EXPECT_EQ(lastFocus(), std::make_pair(int(table->index()), int(JXEditBegin)));
+    w->dispatchKey(tab);
+    EXPECT_EQ(w->firstResponder(), text.get());
+    EXPECT_EQ(lastFocus(), std::make_pair(int(text->index()), int(JXEditBegin)));
+    w->dispatchKey(tab);  // text: the focus stays
+    EXPECT_EQ(w->firstResponder(), text.get());
+    EXPECT_EQ(str(text->text().get()), "\t");
+    w->dispatchKey(backTab);
+    EXPECT_EQ(w->firstResponder(), table.get());
+    w->dispatchKey(tab);
+    w->dispatchKey(ctrlTab);
+    EXPECT_EQ(w->firstResponder(), field.get());
+    EXPECT_EQ(str(text->text().get()), "\t");
+    w->dispatchKey(backTab);
+    EXPECT_EQ(w->firstResponder(), text.get());
+    w->dispatchKey(backTab);
+    EXPECT_EQ(lastFocus(), std::make_pair(int(table->index()), int(JXEditBegin)));
+    w->dispatchKey(backTab);
+    EXPECT_EQ(w->firstResponder(), field.get());
+    EXPECT_EQ(lastFocus().second, int(JXEditBegin));
 }
 
 TEST_P(WindowTest, TabWithoutFocusableViewsKeepsFocus) {

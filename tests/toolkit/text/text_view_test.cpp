@@ -334,12 +334,18 @@ TEST_F(TextViewTest, UnhandledKeysGoToTheNextResponder) {
     Ref<KeySpy> spy = make<KeySpy>();
     tv->setNextResponder(spy);
     tv->setText(S("ab"));
-    key(9);     // tab
+    key(9, 0, SHIFT);  // Shift+Tab and Ctrl+Tab leave the view
+    key(9, 0, CTRL);
     key(27);    // escape
     key(0xE9);  // outside 32 to 126
-    EXPECT_EQ(spy->keys, (std::vector<int>{9, 27, 0xE9}));
+    EXPECT_EQ(spy->keys, (std::vector<int>{9, 9, 27, 0xE9}));
     EXPECT_EQ(text(), "ab");
     EXPECT_TRUE(tv->acceptsFirstResponder());
+    // A plain Tab is text.
+    select(2, 0);
+    key(9);
+    EXPECT_EQ(text(), "ab\t");
+    EXPECT_EQ(spy->keys.size(), 4u);
 }
 
 // ---- mouse, wheel and geometry ------------------------------------------------------------------
@@ -1324,7 +1330,7 @@ TEST_F(NativeTextViewTest, AttachPushesLookTextSelectionTyping) {
     EXPECT_EQ(ops, (std::vector<int32_t>{JXOpTextViewSetLook, JXOpTextViewSetAll, JXOpTextViewSetSelection,
                                          JXOpTextViewSetTyping}));
     EXPECT_EQ(nd->log[0].args, (std::vector<int64_t>{2, 5, 0x1000000, 0, 0, 0, 0, 0}));
-    EXPECT_FALSE(tv->acceptsFirstResponder());
+    EXPECT_TRUE(tv->acceptsFirstResponder());  // Tab reaches it as any text view
     nd->log.clear();
     tv->focus();
     ASSERT_EQ(nd->log.size(), 1u);

@@ -253,9 +253,9 @@ TEST_F(W32TypingTest, PointerShapeFollowsWhatIsUnderIt) {
 }
 
 // ---- Tab between controls -------------------------------------------------------------------------
-// Tab and Shift+Tab move the keyboard focus through the window's fields in
-// the order of their views, around at either end; a plain Tab in a rich text
-// view is text.
+// Tab and Shift+Tab move the keyboard focus through the window's fields and
+// its rich text view in the order of their views, around at either end; in
+// the text view a plain Tab is text, so Ctrl+Tab (or Shift+Tab) leaves it.
 TEST_F(W32TypingTest, TabMovesThroughTheControls) {
     auto first = add<JXTextField>(JXRect{10, 10, 150, 24});
     auto second = add<JXTextField>(JXRect{10, 44, 150, 24});
@@ -268,25 +268,34 @@ TEST_F(W32TypingTest, TabMovesThroughTheControls) {
     focus(f1);
     const struct {
         const char* what;
-        bool shift;
+        bool shift, ctrl;
         HWND focus;
     } rows[] = {
-        {"Tab", false, f2},       {"Tab past the text view", false, f3}, {"Tab at the end", false, f1},
-        {"Shift+Tab", true, f3},  {"Shift+Tab", true, f2},               {"Shift+Tab", true, f1},
+        {"Tab", false, false, f2},
+        {"Tab into the text view", false, false, rich},
+        {"Ctrl+Tab out of it", false, true, f3},
+        {"Tab at the end", false, false, f1},
+        {"Shift+Tab", true, false, f3},
+        {"Shift+Tab into the text view", true, false, rich},
+        {"Shift+Tab out of it", true, false, f2},
+        {"Shift+Tab", true, false, f1},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
         std::vector<INPUT> in;
+        if (r.ctrl) in.push_back(w32KeyInput(VK_CONTROL, false));
         if (r.shift) in.push_back(w32KeyInput(VK_SHIFT, false));
         in.push_back(w32KeyInput(VK_TAB, false));
         in.push_back(w32KeyInput(VK_TAB, true));
         if (r.shift) in.push_back(w32KeyInput(VK_SHIFT, true));
+        if (r.ctrl) in.push_back(w32KeyInput(VK_CONTROL, true));
         w32SendKeys(in);
         EXPECT_TRUE(turnsUntil([&] { return GetFocus() == r.focus; }));
-        // The key went no further: no field holds a tab.
+        // The key went no further: no field nor the text view holds a tab.
         EXPECT_STREQ(first->text(), "");
         EXPECT_STREQ(second->text(), "");
         EXPECT_STREQ(third->text(), "");
+        EXPECT_EQ(text(notes.get()), "");
     }
     // Typing goes where the focus went.
     typeUnits(L"x");

@@ -1,0 +1,273 @@
+// The toolkit's file panel over an application window on the Windows driver
+// under Wine, with real input (SendInput): while the panel runs, nothing in
+// the window beneath takes a click (its native list, toolbar and button
+// included), the panel stays above that window, which owns it, and the keys
+// typed reach the panel (Escape cancels it). A helper thread gives the input
+// while the panel's own loop runs on the test's thread; input-ordered marks
+// (W32InputMark) tell it when what it sent was handled. Real input goes to
+// the shared display, so the suite runs alone (see tests/CMakeLists.txt).
+//
+// Sections: fixture · the window beneath · keys in the panel.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/win32/W32Fixture.h"
+#include "support/win32/W32Input.h"
+#include "support/win32/W32InputMark.h"
+#include "toolkit/controls/JXButton.h"
+#include "toolkit/controls/JXToolbar.h"
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXView.h"
+#include "toolkit/core/JXViewTree.h"
+#include "toolkit/core/JXWindow.h"
+#include "toolkit/panels/JXFilePanel.h"
+#include "toolkit/views/JXTableView.h"
+
+namespace {
+
+// ---- fixture ---------------------------------------------------------------------------------
+struct PanelRows : Object, JXTableDataSource {
+    std::vector<std::string> names{"A", "B", "C"};
+    int32_t numberOfRows(JXTableView*) override { return int32_t(names.size()); }
+    const char* valueForCell(JXTableView*, int32_t row, int32_t) override { return names[size_t(row)].c_str(); }
+};
+
+class PanelBeneathFired : public Object {
+public:
+    std::atomic<int> toolbar{0}, button{0};
+    void onToolbar(JXControl*) { ++toolbar; }
+    void onButton(JXControl*) { ++button; }
+};
+
+// Whether a is above b in the stacking order of top-level windows.
+bool stackedAbove(HWND a, HWND b) {
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        if (w == a) return true;
+        if (w == b) return false;
+    }
+    return false;
+}
+
+// The centre of a rectangle of a window's client area, on the screen.
+POINT panelScreenCentre(HWND w, RECT r) {
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(w, &p);
+    return p;
+}
+
+// An application with one document window to the right of where the panel
+// opens: a toolbar with one item, a three-row native table and a button.
+class W32PanelTest : public W32Fixture {
+protected:
+    void SetUp() override {
+        W32Fixture::SetUp();
+        savedApp = gApp;
+        app = make<JXApplication>();
+        gApp = app;
+        std::free(gFileLastDir);
+        gFileLastDir = nullptr;
+        wchar_t tmp[MAX_PATH];
+        GetTempPathW(MAX_PATH, tmp);
+        dirW = std::wstring(tmp) + L"jx-panel-" + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(dirW.c_str(), nullptr);
+        dir = std::string(dirW.begin(), dirW.end());  // the temporary folder's name is ASCII
+
+        auto root = make<JXView>();
+        root->attachTo(tree, JXRect{0, 0, 320, 300});
+        toolbar = make<JXToolbar>();
+        root->addSubview(toolbar.get(), JXRect{0, 0, 320, 36});
+        toolbar->addItem("new", "New", 1, 60);
+        toolbar->setAction(JXControl::Action(fired.get(), &PanelBeneathFired::onToolbar));
+        table->addColumn("Documents", 180);
+        table->setDataSource(rows.get());
+        root->addSubview(table.get(), JXRect{10, 44, 200, 140});
+        button->setTitle("Press");
+        button->setAction(JXControl::Action(fired.get(), &PanelBeneathFired::onButton));
+        root->addSubview(button.get(), JXRect{10, 200, 120, 30});
+        table->reloadData();
+        window->openWithTree("Documents", JXRect{660, 40, 320, 300}, tree);
+        ASSERT_TRUE(window->isOpen());
+        app->addWindow(window);
+        main = hwnd(window->handle());
+        list = controlOf(tree->objects(), table->index());
+        tb = controlOf(tree->objects(), toolbar->index());
+        press = controlOf(tree->objects(), button->index());
+        ASSERT_TRUE(list && tb && press);
+        SetForegroundWindow(main);
+        for (int k = 0; k < 500 && GetActiveWindow() != main; ++k) {
+            drain();
+            Sleep(2);
+        }
+        ASSERT_EQ(GetActiveWindow(), main);
+    }
+    void TearDown() override {
+        window->close();
+        drain();
+        std::free(gFileLastDir);
+        gFileLastDir = nullptr;
+        RemoveDirectoryW(dirW.c_str());
+        gApp = savedApp;
+        W32Fixture::TearDown();
+    }
+
+    POINT rowCentre(int32_t row) {
+        RECT r{};
+        r.left = LVIR_BOUNDS;
+        SendMessageW(list, LVM_GETITEMRECT, WPARAM(row), reinterpret_cast<LPARAM>(&r));
+        return panelScreenCentre(list, r);
+    }
+    POINT centreOf(HWND w) {
+        RECT r{};
+        GetClientRect(w, &r);
+        return panelScreenCentre(w, r);
+    }
+    int32_t selected() const {
+        int32_t r = -1;
+        return table->selectedRowList(&r, 1) == 1 ? r : -1;
+    }
+
+    // Runs the save panel as the application's Save does (the name proposed
+    // from the selected row) while `helper` gives the input; a panel still up
+    // 20 s after the helper ended is closed, so a fault fails instead of
+    // hanging. Answers the chosen path ("" for none).
+    std::string runSave(const std::function<void(W32InputMark&, DWORD ui)>& helper) {
+        W32InputMark mark;
+        EXPECT_TRUE(mark.hooked());
+        proposed = rows->names[size_t(selected() < 0 ? 0 : selected())] + ".txt";
+        const DWORD ui = GetCurrentThreadId();
+        std::atomic<bool> ended{false};
+        forced = false;
+        std::thread t([&] {
+            HWND shown = w32AwaitShownWindow(ui, L"Save document");
+            if (shown) helper(mark, ui);
+            for (int k = 0; k < 4000 && !ended; ++k) Sleep(5);
+            if (!ended) {
+                forced = true;
+                if (HWND p = w32ShownWindowTitled(ui, L"Save document")) PostMessageW(p, WM_CLOSE, 0, 0);
+            }
+        });
+        auto panel = make<JXFilePanel>();
+        char* got = panel->runSave("Save document", dir.c_str(), proposed.c_str());
+        ended = true;
+        t.join();
+        std::string out = got ? got : "";
+        std::free(got);
+        return out;
+    }
+
+    Ref<JXApplication> app, savedApp;
+    Ref<JXWindow> window = make<JXWindow>();
+    Ref<JXViewTree> tree = make<JXViewTree>();
+    Ref<JXTableView> table = make<JXTableView>();
+    Ref<JXToolbar> toolbar;
+    Ref<JXButton> button = make<JXButton>();
+    Ref<PanelRows> rows = make<PanelRows>();
+    Ref<PanelBeneathFired> fired = make<PanelBeneathFired>();
+    HWND main = nullptr, list = nullptr, tb = nullptr, press = nullptr;
+    std::wstring dirW;
+    std::string dir, proposed;
+    std::atomic<bool> forced{false};
+};
+
+// ---- the window beneath --------------------------------------------------------------------------
+// Row A is selected and Save proposes A.txt; while the panel is up, real
+// clicks on row C, the toolbar's item and the button beneath do nothing: the
+// window beneath is disabled, owns the panel and stays below it. Return saves
+// under A's name with A still selected, and the window takes input again.
+TEST_F(W32PanelTest, ClicksOnTheWindowBeneathDoNothingAndThePanelStaysAbove) {
+    w32RealClickAt(rowCentre(0));
+    for (int k = 0; k < 2000 && selected() != 0; ++k) {
+        drain();
+        Sleep(5);
+    }
+    ASSERT_EQ(selected(), 0);
+
+    struct Seen {
+        bool marked = false;
+        bool panelAbove = false, mainEnabled = true;
+        HWND owner = nullptr, panel = nullptr;
+        int32_t selectedDuring = -1;
+    } seen;
+    const POINT rowC = rowCentre(2), item = centreOf(tb), pressAt = centreOf(press);
+    const std::string path = runSave([&](W32InputMark& mark, DWORD ui) {
+        if (!mark.mark()) return;
+        w32RealClickAt(rowC);
+        w32RealClickAt(item);
+        w32RealClickAt(pressAt);
+        seen.marked = mark.mark([&] {
+            seen.panel = w32ShownWindowTitled(ui, L"Save document");
+            seen.panelAbove = stackedAbove(seen.panel, main);
+            seen.mainEnabled = IsWindowEnabled(main) != 0;
+            seen.owner = GetWindow(seen.panel, GW_OWNER);
+            seen.selectedDuring = selected();
+        });
+        w32RealKey(VK_RETURN);
+    });
+    ASSERT_TRUE(seen.marked);
+    EXPECT_TRUE(seen.panelAbove) << "the click raised the window beneath over the panel";
+    EXPECT_FALSE(seen.mainEnabled);
+    EXPECT_EQ(seen.owner, main);
+    EXPECT_EQ(seen.selectedDuring, 0);
+    EXPECT_FALSE(forced) << "the panel did not take Return";
+    // The document written is the one the name was proposed for.
+    EXPECT_EQ(selected(), 0);
+    EXPECT_EQ(proposed, "A.txt");
+    std::string want = dir + "/A.txt";
+    for (char& c : want)
+        if (c == '\\') c = '/';
+    std::string got = path;
+    for (char& c : got)
+        if (c == '\\') c = '/';
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(fired->toolbar, 0);
+    EXPECT_EQ(fired->button, 0);
+    EXPECT_TRUE(IsWindowEnabled(main));
+    EXPECT_EQ(GetWindow(main, GW_OWNER), nullptr);
+}
+
+// ---- keys in the panel -------------------------------------------------------------------------------
+// Escape cancels the panel, with the focus in its name field or on the panel
+// itself; text typed while the panel has the focus reaches its name field.
+TEST_F(W32PanelTest, EscapeCancelsAndTypingReachesTheNameField) {
+    const struct {
+        const char* what;
+        bool focusOnPanel;
+    } cases[] = {{"focus in the name field", false}, {"focus on the panel", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::wstring typed;
+        bool marked = false;
+        const std::string path = runSave([&](W32InputMark& mark, DWORD ui) {
+            if (!mark.mark([&] {
+                    HWND p = w32ShownWindowTitled(ui, L"Save document");
+                    SetFocus(c.focusOnPanel ? p : GetFocus());
+                }))
+                return;
+            w32RealType(L"zq");
+            marked = mark.mark([&] {
+                HWND p = w32ShownWindowTitled(ui, L"Save document");
+                HWND edit = w32ChildWhere(p, [](HWND w) {
+                    return _wcsicmp(w32Class(w).c_str(), L"Edit") == 0 && w32Text(w).find(L"zq") != std::wstring::npos;
+                });
+                if (edit) typed = w32Text(edit);
+            });
+            w32RealKey(VK_ESCAPE);
+        });
+        EXPECT_TRUE(marked);
+        EXPECT_NE(typed.find(L"zq"), std::wstring::npos) << "the typing never reached the name field";
+        EXPECT_EQ(path, "");
+        EXPECT_FALSE(forced) << "Escape did not cancel the panel";
+        drain();
+    }
+}
+
+}  // namespace
