@@ -74,19 +74,6 @@ extern "C" void jxGtkDispatch(int kind, int x, int y, int win, int extra) {
             if (Ref<JXWindow> w = windowOfHandle(win)) w->close();
         return;
     }
-    // The close box of a window the application does not list (nor runs a
-    // modal session in) closes that window alone: the application cannot
-    // find it, and the rest of the run is none of its business.
-    if (kind == JXEventClose && app && !gGtkEventSink && !app->windowWithHandle(win)) {
-        Ref<JXWindow> w = windowOfHandle(win);
-        JXWindow* session = app->modalWindow();
-        if (w && !(session && session->handle() == win)) {
-            if (app->inModal()) return;  // the windows beneath keep their close boxes shut
-            w->close();
-            app->displayIfNeeded();
-            return;
-        }
-    }
     if (!gGtkMouseEvent) gGtkMouseEvent = new JXEvent();  // kept for the life of the process
     Ref<JXEvent> ev(gGtkMouseEvent);
     ev->init();

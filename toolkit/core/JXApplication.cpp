@@ -323,11 +323,12 @@ void JXApplication::dispatchEvent(JXEvent* ev) {
         if (Ref<JXMenuBar> mb = menuBar_) mb->handleSelection(ev->a, ev->b);
         break;
     case JXEventClose:
-        // A close box closes its own window (the run ends with the last one);
-        // only a close of the whole loop, naming no window, stops it. A window
-        // the application does not list is its driver's to close.
+        // A close box closes its own window (the run ends with the last one),
+        // listed or not; only a close of the whole loop, naming no window,
+        // stops it.
         if (ev->handle == 0) stop();
         else if (Ref<JXWindow> w = windowWithHandle(ev->handle)) closeWindow(w);
+        else if (Ref<JXWindow> loose = JXWindow::_withHandle(ev->handle)) loose->close();
         break;
     case JXEventRedraw:
     case JXEventMove:

@@ -57,11 +57,22 @@ void JXWindow::openWithTree(const char* title, JXRect f, JXViewTree* vt) {
     displayAll();
 }
 
+namespace {
+// Every open window by its handle (weak: set while open, cleared by close,
+// which dealloc calls).
+JXWindow* gJXOpenWindows[JX_MAX_WINDOWS + 1] = {};
+}  // namespace
+
+Ref<JXWindow> JXWindow::_withHandle(int32_t handle) {
+    return handle >= 1 && handle <= JX_MAX_WINDOWS ? Ref<JXWindow>(gJXOpenWindows[handle]) : Ref<JXWindow>();
+}
+
 void JXWindow::showNative(const char* title, JXRect f) {
     // A handle of 0 (the driver refused) leaves the window closed; the calls
     // below then name no window, which every driver ignores.
     handle_ = gDriver ? gDriver->windowCreate(f.x, f.y, f.w, f.h) : 0;
     if (tree_) tree_->winHandle = handle_;
+    if (handle_ >= 1 && handle_ <= JX_MAX_WINDOWS) gJXOpenWindows[handle_] = this;
     setTitle(title);
     if (gDriver) {
         gDriver->windowSetContent(handle_, &jx_window_draw, this);
@@ -73,6 +84,7 @@ void JXWindow::close() {
     if (!handle_) return;
     Ref<JXApplication> app = jxCast<JXApplication>(nextResponder());
     if (gDriver) gDriver->windowDestroy(handle_);
+    if (handle_ >= 1 && handle_ <= JX_MAX_WINDOWS && gJXOpenWindows[handle_] == this) gJXOpenWindows[handle_] = nullptr;
     handle_ = 0;
     if (tree_) tree_->winHandle = 0;
     // The application that lists this window forgets it, as it does when the

@@ -89,6 +89,9 @@ public:
     virtual Ref<JXView> viewAt(uint16_t i) const;
 
     static bool toolbarInChrome();
+    // The open window shown under a driver handle, listed by an application
+    // or not; null for none. For close requests no application can place.
+    static Ref<JXWindow> _withHandle(int32_t handle);
 
 protected:
     void dealloc() override;

@@ -114,6 +114,52 @@ TEST(W32Application, ClosingTheLastWindowByProgramEndsTheRun) {
     EXPECT_EQ(gDriver->liveNativeCount(), 0);
 }
 
+// The close box of a window the program opened without adding it to the
+// application closes that window alone: the run goes on with the main window,
+// and ends when the main window closes.
+class LooseWindow : public JXApplicationDelegate {
+public:
+    Ref<JXWindow> main, loose;
+    bool mainOpenWhenLooseClosed = false;
+    int checks = 0;
+
+    int32_t applicationDidStart(JXApplication* app) override {
+        main = make<JXWindow>();
+        main->open("Main", JXRect{0, 0, 120, 90}, make<Fill>().get());
+        loose = make<JXWindow>();
+        loose->open("Tool", JXRect{200, 0, 80, 60}, make<Fill>().get());
+        if (!main->isOpen() || !loose->isOpen()) return 1;
+        app->addWindow(main);
+        PostMessageW(gW32Hwnds[loose->handle()], WM_SYSCOMMAND, SC_CLOSE, 0);
+        check();
+        return 0;
+    }
+
+    // Looks again from the loop until the loose window is gone, then closes
+    // the main window, which ends the run; bounded, so a lost close cannot
+    // hang the test.
+    void check() {
+        Ref<LooseWindow> self(this);
+        RunLoop::main()->post(makeBlock<void()>([self] {
+            if (self->loose->isOpen() && ++self->checks < 100000) return self->check();
+            self->mainOpenWhenLooseClosed = self->main->isOpen();
+            self->main->close();
+        }));
+    }
+};
+
+TEST(W32Application, AnUnlistedWindowsCloseBoxClosesItAlone) {
+    auto app = make<JXApplication>();
+    auto delegate = make<LooseWindow>();
+    app->setDelegate(delegate);
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_FALSE(delegate->loose->isOpen());
+    EXPECT_TRUE(delegate->mainOpenWhenLooseClosed);  // the loose window's close ended nothing else
+    EXPECT_FALSE(delegate->main->isOpen());
+    EXPECT_FALSE(app->isRunning());
+    EXPECT_EQ(gDriver->liveNativeCount(), 0);
+}
+
 // The end of the session (log off, shut down) asks the application, as a
 // Close of the application, which may refuse: an application with unsaved work
 // keeps running and says no; once saved, it agrees and its run returns. The

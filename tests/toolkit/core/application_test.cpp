@@ -284,8 +284,8 @@ TEST_P(ApplicationTest, AnUnlistedWindowsCloseBoxNeverEndsTheRun) {
     const int32_t start = driver->clockMs;
     driver->queueEvent(JXEventClose, 0, 0, 0);
     EXPECT_EQ(app->run(), 0);
-    ASSERT_EQ(d->loose->handle(), 2);
     if (GetParam() == JXTestMode::Gtk) EXPECT_TRUE(d->runningAfterClose);
+    EXPECT_FALSE(d->loose->isOpen());  // its close box closed it, and it alone
     EXPECT_TRUE(driver->events.empty());  // the run went on to the quit
     EXPECT_TRUE(d->main->isOpen());
     EXPECT_EQ(app->windows()->count(), 1u);
