@@ -18,6 +18,7 @@
 
 #include "drivers/win32/JXWin32Services.h"
 #include "support/win32/W32Fixture.h"
+#include "support/win32/W32Input.h"
 #include "toolkit/controls/JXButton.h"
 #include "toolkit/core/JXView.h"
 #include "toolkit/core/JXViewTree.h"
@@ -144,28 +145,6 @@ TEST_F(W32ModalTest, BoxesAreOwnedByTheActiveWindowAndDisableEveryWindow) {
 }
 
 // ---- a real click during an alert ----------------------------------------------------------------
-void realClickAt(POINT p) {
-    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    INPUT in[3] = {};
-    for (INPUT& i : in) i.type = INPUT_MOUSE;
-    in[0].mi.dx = LONG(p.x * 65535 / (w - 1));
-    in[0].mi.dy = LONG(p.y * 65535 / (h - 1));
-    in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(3, in, sizeof(INPUT));
-}
-
-void realKey(WORD vk) {
-    INPUT in[2] = {};
-    for (INPUT& i : in) {
-        i.type = INPUT_KEYBOARD;
-        i.ki.wVk = vk;
-    }
-    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, in, sizeof(INPUT));
-}
-
 // A real click on another window's button runs its action, except while an
 // alert is up: then it runs nothing, during the alert or after it. The box
 // is ended by a real Return, which the system delivers after the click.
@@ -187,7 +166,7 @@ TEST_F(W32ModalTest, RealClickOnAnotherWindowDuringAnAlertRunsNothing) {
 
     // Without an alert the same click runs the action: the click lands.
     activate(first);
-    realClickAt(centre);
+    w32RealClickAt(centre);
     for (int k = 0; k < 1000 && clicks->n == 0; ++k) {
         drain();
         if (clicks->n == 0) Sleep(5);
@@ -205,8 +184,8 @@ TEST_F(W32ModalTest, RealClickOnAnotherWindowDuringAnAlertRunsNothing) {
     ModalSeen seen;
     int during = -1;
     alertWhile(&seen, [&](HWND box) {
-        realClickAt(centre);
-        realKey(VK_RETURN);
+        w32RealClickAt(centre);
+        w32RealKey(VK_RETURN);
         for (int k = 0; k < 1000 && IsWindow(box); ++k) Sleep(5);
         during = clicks->n;
     });
