@@ -70,4 +70,6 @@ JX_API int32_t w32_sound_prune();
 JX_API void w32_sound_close_all();
 // The wave header of sound slot i (null for a free slot), for a test harness.
 JX_API WAVEHDR* w32_sound_header(int32_t i);
+// The output device of sound slot i (null for a free slot), for a test harness.
+JX_API HWAVEOUT w32_sound_device(int32_t i);
 }

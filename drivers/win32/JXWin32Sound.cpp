@@ -109,6 +109,7 @@ void w32_sound_close_all() {
 }
 
 WAVEHDR* w32_sound_header(int32_t i) { return i >= 0 && i < W32_MAXSOUNDS ? gW32WaveHdr[i] : nullptr; }
+HWAVEOUT w32_sound_device(int32_t i) { return i >= 0 && i < W32_MAXSOUNDS ? gW32WaveOut[i] : nullptr; }
 
 bool JXWin32Driver::audioPlay(const int16_t* pcm, int32_t frames, int32_t rate) {
     return w32_sound_play(pcm, frames, rate);

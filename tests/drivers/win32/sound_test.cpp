@@ -45,13 +45,22 @@ public:
 };
 
 TEST_F(W32SoundTest, ThirtyTwoSoundsOverlapAndTheNextIsRefused) {
-    // Each sound lasts as long as the suite may run (its CTest time limit is
-    // 900 s), at a low rate to keep the copies small: all are still playing
-    // while the test looks, however slowly the devices open (on a loaded
-    // machine 32 opens took over two minutes, and sounds of two minutes had
-    // ended by then).
-    const std::vector<int16_t> pcm = tone(8000 * 900);
-    for (int32_t k = 0; k < W32_MAXSOUNDS; ++k) ASSERT_TRUE(d->audioPlay(pcm.data(), int32_t(pcm.size()), 8000)) << k;
+    // Each sound is paused as soon as it starts, so every one is still
+    // playing while the test looks, however slowly the devices open (on a
+    // loaded machine 32 opens took over four minutes, longer than any sound
+    // the test could afford to wait out).
+    using PauseFn = MMRESULT(WINAPI*)(HWAVEOUT);
+    // A minute each: far longer than the moment from its start to its pause.
+    const std::vector<int16_t> pcm = tone(8000 * 60);
+    for (int32_t k = 0; k < W32_MAXSOUNDS; ++k) {
+        ASSERT_TRUE(d->audioPlay(pcm.data(), int32_t(pcm.size()), 8000)) << k;
+        // The driver loads winmm for its first sound.
+        const auto pause = reinterpret_cast<PauseFn>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"winmm.dll"), "waveOutPause")));
+        ASSERT_NE(pause, nullptr);
+        ASSERT_NE(w32_sound_device(k), nullptr) << k;
+        ASSERT_EQ(pause(w32_sound_device(k)), MMSYSERR_NOERROR) << k;
+    }
     ASSERT_EQ(w32_sound_prune(), W32_MAXSOUNDS);
     EXPECT_FALSE(d->audioPlay(pcm.data(), int32_t(pcm.size()), 8000));
     EXPECT_EQ(w32_sound_prune(), W32_MAXSOUNDS);
