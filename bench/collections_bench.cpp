@@ -43,12 +43,9 @@ std::vector<Ref<String>> strings(const std::vector<std::string>& t) {
 int8_t byText(Object* a, Object* b) { return static_cast<String*>(a)->compare(static_cast<String*>(b)); }
 
 // ---- Array sort -----------------------------------------------------------------------------
-void BM_ArraySortUsing(benchmark::State& st) {
-    auto objs = strings(texts(size_t(st.range(0)), Shape(st.range(1))));
-    Ref<Array> src = make<Array>();
-    for (auto& s : objs) src->add(s);
+// Times sortUsing of a fresh copy of src, the copy not counted.
+void timeSortUsing(benchmark::State& st, Array* src, const Array::Comparator& cmp) {
     Ref<Array> a = Array::withCapacity(src->count());
-    Array::Comparator cmp(&byText);
     for (auto _ : st) {
         st.PauseTiming();
         a->setTo(src);
@@ -57,6 +54,13 @@ void BM_ArraySortUsing(benchmark::State& st) {
         benchmark::DoNotOptimize(a->_readSlot(0));
     }
     st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+void BM_ArraySortUsing(benchmark::State& st) {
+    auto objs = strings(texts(size_t(st.range(0)), Shape(st.range(1))));
+    Ref<Array> src = make<Array>();
+    for (auto& s : objs) src->add(s);
+    timeSortUsing(st, src, Array::Comparator(&byText));
 }
 
 void BM_StdSort(benchmark::State& st) {
@@ -103,16 +107,7 @@ void BM_ArraySortRepeatedKeys(benchmark::State& st) {
     auto objs = rows(size_t(st.range(0)), int(st.range(1)));
     Ref<Array> src = Array::withCapacity(uint32_t(objs.size()));
     for (auto& r : objs) src->add(r.get());
-    Ref<Array> a = Array::withCapacity(src->count());
-    Array::Comparator cmp(st.range(2) ? &rowsLessOrAfter : &rowsByKey);
-    for (auto _ : st) {
-        st.PauseTiming();
-        a->setTo(src);
-        st.ResumeTiming();
-        a->sortUsing(cmp);
-        benchmark::DoNotOptimize(a->_readSlot(0));
-    }
-    st.SetItemsProcessed(st.iterations() * st.range(0));
+    timeSortUsing(st, src, Array::Comparator(st.range(2) ? &rowsLessOrAfter : &rowsByKey));
 }
 
 void BM_StdStableSortRepeatedKeys(benchmark::State& st) {
