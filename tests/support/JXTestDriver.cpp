@@ -831,6 +831,12 @@ void JXTestDriver::modalEnd(int32_t handle, int32_t owner) {
     else modalStack.emplace_back(-1, -1);  // an end that matches no begin stays visible
 }
 
+bool JXTestDriver::controlTakesFocus(void* tree, int32_t obj) {
+    record(JXOpControlTakesFocus, {obj});
+    JXNodeStore* s = storeOf(tree);
+    return buttonsTakeFocus && s && s->valid(obj) && s->node(obj)->kind == JXKindButton;
+}
+
 // ---- events and loop ---------------------------------------------------------------------------------------------
 
 void JXTestDriver::queueEvent(uint8_t kind, int16_t x, int16_t y, int32_t handle, int32_t a, int32_t b,

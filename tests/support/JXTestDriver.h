@@ -284,6 +284,9 @@ public:
     void modalBegin(int32_t handle, int32_t owner) override;
     void modalEnd(int32_t handle, int32_t owner) override;
     std::vector<std::pair<int32_t, int32_t>> modalStack;
+    // Whether the platform's Tab visits push buttons (asked of button nodes only).
+    bool controlTakesFocus(void* tree, int32_t obj) override;
+    bool buttonsTakeFocus = false;
 
     // A menu bar as the driver keeps it: deep copies of the titles and items.
     struct Menu {

@@ -36,6 +36,10 @@ void JXButton::attachTo(JXViewTree* t, JXRect frame) {
 
 int32_t JXButton::kind() const { return JXKindButton; }
 
+bool JXButton::acceptsFirstResponder() {
+    return isEnabled() && isAttached() && gDriver && gDriver->controlTakesFocus(owner()->objects(), index());
+}
+
 void JXButton::drawRect(JXGraphics* g, JXRect) {
     const JXRect b = bounds();
     JXControlTheme::drawSlice(g, "button", JXRect{0, 0, b.w, b.h});

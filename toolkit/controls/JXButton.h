@@ -20,6 +20,8 @@ public:
     int32_t kind() const override;
     // Reached only when the driver has no native button for the node.
     void drawRect(JXGraphics* g, JXRect dirty) override;
+    // Enabled and shown by a native button the platform's Tab visits.
+    bool acceptsFirstResponder() override;
 };
 
 // A static text. A click on an enabled label fires its action, like any control.

@@ -1,5 +1,7 @@
 #include "toolkit/core/JXControl.h"
 
+#include "toolkit/core/JXViewTree.h"
+
 JX_DEFINE_CLASS(JXControl, JXView)
 
 Ref<String> JXControl::description() const {
@@ -15,6 +17,16 @@ void JXControl::attachTo(JXViewTree* t, JXRect frame) {
 void JXControl::mouseDown(JXEvent*) {
     // A disabled control swallows the press: it is not passed on.
     if (isEnabled()) fire();
+}
+
+bool JXControl::becomeFirstResponder() {
+    if (isAttached()) owner()->editText(index(), 0, nullptr, JXEditBegin);
+    return true;
+}
+
+bool JXControl::resignFirstResponder() {
+    if (isAttached()) owner()->editText(index(), 0, nullptr, JXEditEnd);
+    return true;
 }
 
 void JXControl::fire() {

@@ -25,6 +25,10 @@ public:
     // reports find it.
     void attachTo(JXViewTree* t, JXRect frame) override;
     void mouseDown(JXEvent* e) override;
+    // A control shown natively takes and gives back the native keyboard
+    // focus with the first responder, so keys act on what the user sees.
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
 
     // ---- operations (slot order) ----
     virtual int32_t alignment() const { return align_; }

@@ -10,7 +10,8 @@
 // drawing hooks 93-97, native scrolling 98-100, OpenGL 101-110, hooks 111-114,
 // realizeTree 115, field editing 116-121, menu bar 122-126, alert 127, events
 // and loop 128-140, device 141-142, optional native text view changes
-// 143-144, optional modal sessions 145-146) · gDriver and optional-operation
+// 143-144, optional modal sessions 145-146, optional keyboard focus 147) ·
+// gDriver and optional-operation
 // calls.
 #pragma once
 
@@ -132,17 +133,18 @@ enum JXDriverOp : int32_t {
     JXOpFormFactorClass = 141, JXOpOrientation = 142,
     JXOpTextViewTakeChange = 143, JXOpTextViewReadRange = 144,
     JXOpModalBegin = 145, JXOpModalEnd = 146,
-    JXOpCount = 147,
+    JXOpControlTakesFocus = 147,
+    JXOpCount = 148,
 };
 static_assert(JXOpSetTurnHook == 111 && JXOpEditText == 121 && JXOpMenuEnable == 126);
 static_assert(JXOpDriverOwnsRunLoop == 135 && JXOpStructSetEditable == 89 && JXOpGlReadFrame == 109);
 
 // Optional operations are 20..34 (bits 0..14 of a driver's optional mask,
-// bit op - 20) and 143..146 (bits 15 to 18).
+// bit op - 20) and 143..147 (bits 15 to 19).
 constexpr int32_t JX_FIRST_OPTIONAL_OP = JXOpWindowSetMinSize;
 constexpr int32_t JX_LAST_OPTIONAL_OP = JXOpTextViewSetLook;
 constexpr int32_t JX_FIRST_LATE_OPTIONAL_OP = JXOpTextViewTakeChange;
-constexpr int32_t JX_LAST_LATE_OPTIONAL_OP = JXOpModalEnd;
+constexpr int32_t JX_LAST_LATE_OPTIONAL_OP = JXOpControlTakesFocus;
 constexpr bool jxIsOptionalOp(int32_t op) {
     return (op >= JX_FIRST_OPTIONAL_OP && op <= JX_LAST_OPTIONAL_OP) ||
            (op >= JX_FIRST_LATE_OPTIONAL_OP && op <= JX_LAST_LATE_OPTIONAL_OP);
@@ -159,7 +161,7 @@ static_assert(jxOptionalBit(JXOpTextViewSetLook) == 1u << 14 && jxOptionalBit(JX
 // ---- JXViewDriver ------------------------------------------------------------------------
 // Texts are zero-terminated UTF-8, borrowed for the call (a driver copies what
 // it keeps). Required operations are pure; an optional operation (20-34,
-// 143-146) has a neutral body and counts as provided only when the driver's
+// 143-147) has a neutral body and counts as provided only when the driver's
 // optional mask has its bit, which callers may test (jxDriverProvides) first.
 // The neutral bodies below keep their parameter names, which document the
 // contract; applications build with -Wextra, so silence the unused ones here.
@@ -406,6 +408,13 @@ public:
     // exactly what its modalBegin did, innermost first.
     /* 145 */ virtual void modalBegin(int32_t handle, int32_t owner) {}
     /* 146 */ virtual void modalEnd(int32_t handle, int32_t owner) {}
+
+    // ---- 147: keyboard focus (optional) ----
+    // Whether the native control at node `obj` is one the platform's Tab
+    // visits beside text and lists (push buttons on most desktops), so its
+    // view joins the window's key-view order. False for a node the driver
+    // shows no control for.
+    /* 147 */ virtual bool controlTakesFocus(void* tree, int32_t obj) { return false; }
 
 protected:
     // A driver names the optional operations it provides (jxOptionalBit of each).

@@ -33,7 +33,7 @@ TEST(DriverContract, OptionalOperationsArePresentOnlyWhereProvided) {
     gDriver = nullptr;
 }
 
-// The optional operations are 20-34 and 143-146, each with its own mask bit;
+// The optional operations are 20-34 and 143-147, each with its own mask bit;
 // a driver that names none provides none of them and every other operation.
 TEST(DriverContract, OptionalBitsCoverBothRangesWithoutOverlap) {
     uint32_t seen = 0;
@@ -44,12 +44,13 @@ TEST(DriverContract, OptionalBitsCoverBothRangesWithoutOverlap) {
         EXPECT_EQ(seen & jxOptionalBit(op), 0u) << op;
         seen |= jxOptionalBit(op);
     }
-    EXPECT_EQ(optional, 19);
+    EXPECT_EQ(optional, 20);
     EXPECT_EQ(seen, JX_ALL_OPTIONAL_OPS);
     EXPECT_TRUE(jxIsOptionalOp(JXOpTextViewTakeChange));
     EXPECT_TRUE(jxIsOptionalOp(JXOpTextViewReadRange));
     EXPECT_TRUE(jxIsOptionalOp(JXOpModalBegin));
     EXPECT_TRUE(jxIsOptionalOp(JXOpModalEnd));
+    EXPECT_TRUE(jxIsOptionalOp(JXOpControlTakesFocus));
     EXPECT_FALSE(jxIsOptionalOp(JXOpOrientation));
 }
 

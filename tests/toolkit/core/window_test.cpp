@@ -6,6 +6,8 @@
 
 #include "support/JXTestDriver.h"
 #include "support/TestText.h"
+#include "toolkit/controls/JXButton.h"
+#include "toolkit/controls/JXCheckbox.h"
 #include "toolkit/core/JXControl.h"
 #include "toolkit/core/JXGraphics.h"
 #include "toolkit/core/JXWindow.h"
@@ -289,6 +291,60 @@ TEST_P(WindowTest, TabVisitsFieldsTablesAndTextViews) {
     w->dispatchKey(backTab);
     EXPECT_EQ(w->firstResponder(), field.get());
     EXPECT_EQ(lastFocus().second, int(JXEditBegin));
+}
+
+// Push buttons join the key-view order only where the driver says the
+// platform's Tab visits its native buttons (enabled ones); a check box or
+// button taking or leaving the focus tells the driver, so its native
+// control takes or gives back the keyboard focus.
+TEST_P(WindowTest, ButtonsJoinTheKeyViewsWhereThePlatformTabsToThem) {
+    Ref<JXWindow> w = openWindow();
+    Ref<JXTextField> field = make<JXTextField>();
+    root->addSubview(field, JXRect{0, 0, 100, 20});
+    Ref<JXCheckbox> check = make<JXCheckbox>();
+    check->setTitle("Wrap");
+    root->addSubview(check, JXRect{0, 30, 100, 20});
+    Ref<JXButton> ok = make<JXButton>(), off = make<JXButton>();
+    ok->setTitle("OK");
+    off->setTitle("Off");
+    root->addSubview(ok, JXRect{0, 60, 80, 24});
+    root->addSubview(off, JXRect{0, 90, 80, 24});
+    off->setEnabled(false);
+    Ref<JXEvent> tab = windowEvent(JXEventKeyDown, 0, 0, JX_KEY_TAB);
+    // The driver's focus calls since `from` in the log, as (node, mode).
+    auto focusCalls = [&](size_t from) {
+        std::vector<std::pair<int, int>> calls;
+        for (size_t i = from; i < driver->log.size(); ++i) {
+            const auto& c = driver->log[i];
+            if (c.op == JXOpEditText && (c.args[3] == JXEditBegin || c.args[3] == JXEditEnd))
+                calls.emplace_back(int(c.args[0]), int(c.args[3]));
+        }
+        return calls;
+    };
+    const int f = field->index(), c = check->index(), b = ok->index();
+    const struct {
+        bool buttons;
+        std::vector<JXView*> visits;
+    } cases[] = {
+        {false, {check.get(), field.get(), check.get()}},
+        {true, {check.get(), ok.get(), field.get()}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.buttons ? "the platform tabs to buttons" : "it does not");
+        driver->buttonsTakeFocus = k.buttons;
+        w->makeFirstResponder(field);
+        for (JXView* v : k.visits) {
+            w->dispatchKey(tab);
+            EXPECT_EQ(w->firstResponder(), v);
+        }
+    }
+    // From the check box to the button and on: each leaves, then the next takes.
+    w->makeFirstResponder(check);
+    const size_t mark = driver->log.size();
+    w->dispatchKey(tab);
+    w->dispatchKey(tab);
+    EXPECT_EQ(focusCalls(mark), (std::vector<std::pair<int, int>>{
+                                    {c, JXEditEnd}, {b, JXEditBegin}, {b, JXEditEnd}, {f, JXEditBegin}}));
 }
 
 TEST_P(WindowTest, TabWithoutFocusableViewsKeepsFocus) {
