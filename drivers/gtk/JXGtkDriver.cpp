@@ -84,12 +84,8 @@ extern "C" void jxGtkDispatch(int kind, int x, int y, int win, int extra) {
         ev->modifiers = static_cast<uint16_t>(y);
         // A native control holding the keyboard focus (the user clicked into
         // it) is the first responder a Tab moves on from.
-        if (extra > 0 && app) {
-            if (Ref<JXWindow> w = app->windowWithHandle(win)) {
-                Ref<JXView> v = w->viewAt(static_cast<uint16_t>(extra - 1));
-                if (v && v.get() != w->firstResponder() && v->acceptsFirstResponder()) w->makeFirstResponder(v);
-            }
-        }
+        if (extra > 0 && app)
+            if (Ref<JXWindow> w = app->windowWithHandle(win)) w->_nativeFocusAt(extra - 1);
         // Ctrl+Tab moves the focus on in the window typed in, here: as a key
         // it would reach the menu shortcuts, which read its character 9 as
         // Ctrl+I.

@@ -95,9 +95,7 @@ bool tabFromControl(const MSG& msg) {
     Ref<JXWindow> w = gApp ? Ref<JXApplication>(gApp)->windowWithHandle(k) : nullptr;
     if (!w) return false;
     const int32_t node = top == msg.hwnd ? -1 : nodeOfControl(k, top, msg.hwnd);
-    if (node >= 0)
-        if (Ref<JXView> v = w->viewAt(uint16_t(node)); v && v.get() != w->firstResponder() && v->acceptsFirstResponder())
-            w->makeFirstResponder(v.get());
+    w->_nativeFocusAt(node);
     w->moveFocus(!shift);
     return true;
 }

@@ -329,6 +329,12 @@ bool JXWindow::makeFirstResponder(JXResponder* r) {
     return r ? r->becomeFirstResponder() : true;
 }
 
+void JXWindow::_nativeFocusAt(int32_t node) {
+    if (node < 0 || node > 0xFFFF) return;
+    Ref<JXView> v = viewAt(uint16_t(node));
+    if (v && v.get() != firstResponder() && v->acceptsFirstResponder()) makeFirstResponder(v);
+}
+
 void JXWindow::moveFocus(bool forward) {
     if (!tree_) return;
     const int32_t n = tree_->length();

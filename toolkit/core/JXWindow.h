@@ -92,6 +92,11 @@ public:
     // The open window shown under a driver handle, listed by an application
     // or not; null for none. For close requests no application can place.
     static Ref<JXWindow> _withHandle(int32_t handle);
+    // A driver's report that the native control of node `node` took the
+    // keyboard focus (the user clicked or tabbed into it): its view becomes
+    // the first responder when it accepts, so the toolkit's focus and what
+    // the user sees agree. Nothing for a node without such a view.
+    void _nativeFocusAt(int32_t node);
 
 protected:
     void dealloc() override;
