@@ -60,7 +60,8 @@ typedef void (*jx_gtk_content_fn)(int32_t win, int32_t x, int32_t y, int32_t w, 
  * close a window through its frame; the toolkit then closes it itself. A key
  * (4) carries the key code as x, the modifiers as y (1 shift, 4 control) and,
  * as extra, 1 + the node of the native control holding the keyboard focus
- * (0 for none): only Tab is reported while a native control has the focus. */
+ * (0 for none): while a native control has the focus only Tab, Escape and
+ * Return on a check box or radio button are reported. */
 enum { JX_GTK_EV_MOUSE_DOWN = 1, JX_GTK_EV_KEY_DOWN = 4, JX_GTK_EV_MENU = 7, JX_GTK_EV_CLOSE = 8,
        JX_GTK_EV_RESIZE = 9, JX_GTK_EV_WHEEL = 11, JX_GTK_EV_MOUSE_MOVED = 15, JX_GTK_EV_RIGHT_MOUSE_DOWN = 16 };
 
@@ -81,6 +82,11 @@ JXG_API void jx_gtk_set_outline_hooks(jx_gtk_children_fn children, jx_gtk_child_
 JXG_API void jx_gtk_set_drop_hooks(jx_gtk_drop_fn fileDrop, jx_gtk_drop_fn itemDrop, jx_gtk_drop_fn itemHover,
                                    jx_gtk_peer_int_fn tableDrags, jx_gtk_drag_text_fn outlineDragText);
 JXG_API void jx_gtk_set_posted_hook(jx_gtk_posted_fn fn);
+/* (win, node): the keyboard focus of a window moved into the native control
+ * of node by the user or GTK itself (a click, GTK's arrow-key focus moves);
+ * never for the bridge's own jx_gtk_focus_control, nor for moves to the
+ * content area or to widgets of no node. */
+JXG_API void jx_gtk_set_focus_hook(jx_gtk_win_node_fn focused);
 
 /* ---- start-up and loop ----------------------------------------------------- */
 /* Starts GTK; writes the first monitor's size (1280 x 800 without one). 0 when
@@ -250,8 +256,11 @@ JXG_API void jx_gtk_set_placeholder(int win, int node, const char* text);
 JXG_API int jx_gtk_test_placeholder(int win, int node, char* buf, int cap);
 /* Shows the field buffer's text when the entry differs from it. */
 JXG_API void jx_gtk_update_field(int win, int node);
-/* focus 1: the control takes the keyboard focus; 0: gives it back to the content. */
+/* focus 1: the control takes the keyboard focus (left where it is when it
+ * holds it already); 0: gives it back to the content. */
 JXG_API void jx_gtk_focus_control(int win, int node, int focus);
+/* 1 when the node's control is a push button (GTK's Tab visits those). */
+JXG_API int jx_gtk_is_push_button(int win, int node);
 JXG_API void jx_gtk_make_shield(int win, int x, int y, int w, int h, int hidden);
 JXG_API void jx_gtk_raise_shield(int win);
 JXG_API int jx_gtk_has_shield(int win);

@@ -13,6 +13,7 @@
 #include "jx_gtk_private.h"
 
 static int gValueMute, gSegMute, gFieldMute;
+int gFocusMute;
 
 /* Step record of a stepper. */
 typedef struct {
@@ -41,10 +42,13 @@ static int can_make(int win, int node) {
     return jxg_pair_ok(win, node) && gWin[win] && gFix[win] && !gCtl[jxg_index(win, node)];
 }
 
-/* A click on a button, check box or the like leaves the keyboard focus where
- * it was, so typing and Return keep going to the toolkit's first responder. */
+/* A click on a push button, slider or the like leaves the keyboard focus
+ * where it was, so typing and Return keep going to the toolkit's first
+ * responder (a button acting on a text must not take its typing). Entries,
+ * check boxes and radio buttons take it, as the toolkit's first responder
+ * they become. */
 static void keep_focus_on_click(GtkWidget* w) {
-    if (GTK_IS_EDITABLE(w)) return;
+    if (GTK_IS_EDITABLE(w) || GTK_IS_CHECK_BUTTON(w)) return;
     gtk_widget_set_focus_on_click(w, FALSE);
     for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c)) keep_focus_on_click(c);
 }
@@ -564,22 +568,31 @@ int jx_gtk_test_placeholder(int win, int node, char* buf, int cap) {
 }
 
 /* Gives the control the keyboard focus (a field when it becomes first
- * responder); focus 0 hands the focus back to the window's content. */
+ * responder); focus 0 hands the focus back to the window's content. A
+ * control holding the focus keeps it where it is inside (the row or the
+ * caret a click just chose). Muted: the toolkit asked for the move. */
 void jx_gtk_focus_control(int win, int node, int focus) {
     if (!jxg_handle_ok(win) || !gWin[win]) return;
     GtkWidget* c = jxg_control_at(win, node);
-    if (focus) {
-        if (!c || !gtk_widget_get_visible(c)) return;
+    GtkWidget* f = gtk_root_get_focus(GTK_ROOT(gWin[win]));
+    const int inside = c && f && (f == c || gtk_widget_is_ancestor(f, c));
+    ++gFocusMute;
+    if (focus && c && gtk_widget_get_visible(c) && !inside) {
         /* A text view or list inside its scrolled window takes the focus
          * itself: on the scrolled window, keys (Tab as text, the arrows)
          * would not reach it. */
         GtkWidget* inner = GTK_IS_SCROLLED_WINDOW(c) ? gtk_scrolled_window_get_child(GTK_SCROLLED_WINDOW(c)) : NULL;
         if (GTK_IS_VIEWPORT(inner)) inner = gtk_viewport_get_child(GTK_VIEWPORT(inner));
         if (!inner || !gtk_widget_grab_focus(inner)) gtk_widget_grab_focus(c);
-        return;
+    } else if (!focus && inside) {
+        gtk_widget_grab_focus(gArea[win]);
     }
-    GtkWidget* f = gtk_root_get_focus(GTK_ROOT(gWin[win]));
-    if (c && f && (f == c || gtk_widget_is_ancestor(f, c))) gtk_widget_grab_focus(gArea[win]);
+    --gFocusMute;
+}
+
+int jx_gtk_is_push_button(int win, int node) {
+    GtkWidget* c = jxg_control_at(win, node);
+    return c && GTK_IS_BUTTON(c) ? 1 : 0;
 }
 
 /* ---- shield ---------------------------------------------------------------------------------- */

@@ -181,6 +181,17 @@ static int focused_control(int win) {
     return -1;
 }
 
+/* The window's focus moved (a click, GTK's own arrow-key moves): a move
+ * into a native control is the toolkit's to hear at once, so its first
+ * responder is what the user sees focused. */
+static void focus_widget_cb(GObject* top, GParamSpec* ps, gpointer data) {
+    (void)ps;
+    const int win = GPOINTER_TO_INT(data);
+    if (gFocusMute || !g_focused || !jxg_handle_ok(win) || gWin[win] != (GtkWidget*)top) return;
+    const int node = focused_control(win);
+    if (node >= 0) g_focused(win, node);
+}
+
 /* Runs before any widget sees the key. A native control with the focus keeps
  * its keys (typing into an entry never passes through the toolkit, so a
  * password is never seen by an event recorder), except Tab, which moves the
@@ -204,8 +215,11 @@ static gboolean key_cb(GtkEventControllerKey* k, guint keyval, guint keycode, Gd
     if (key == 0) return FALSE;
     const int native = focused_control(win);
     /* A native control keeps its keys, except Tab (the toolkit moves the
-     * focus) and Escape, which cancels a modal panel. */
-    if (native >= 0 && key != 9 && key != 27) return FALSE;
+     * focus), Escape, which cancels a modal panel, and Return on a check box
+     * or radio button (GTK would toggle it), which presses the window's
+     * default button as it does from every control but a push button. */
+    const int returnToToolkit = key == 13 && native >= 0 && GTK_IS_CHECK_BUTTON(jxg_control_at(win, native));
+    if (native >= 0 && key != 9 && key != 27 && !returnToToolkit) return FALSE;
     /* A text view takes a plain Tab as text, like any GTK text view; Shift+Tab
      * and Ctrl+Tab still move the focus. */
     if (native >= 0 && jx_gtk_has_textview(win, native) &&
@@ -305,6 +319,7 @@ void jxg_input_attach(int win, GtkWidget* top) {
     gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
     g_signal_connect(keys, "key-pressed", G_CALLBACK(key_cb), GINT_TO_POINTER(win));
     gtk_widget_add_controller(top, keys);
+    g_signal_connect(top, "notify::focus-widget", G_CALLBACK(focus_widget_cb), GINT_TO_POINTER(win));
 
     /* The content area takes the focus back from native controls on a press. */
     if (gArea[win]) gtk_widget_set_focusable(gArea[win], TRUE);

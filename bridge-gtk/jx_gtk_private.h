@@ -44,7 +44,7 @@ extern GtkStringList* gPopupItems[JXG_MAX_WIN * JXG_MAX_NODE];
 extern cairo_t* gCr;    /* the Cairo context of the paint in progress, or null */
 extern int gLive;       /* windows created and not yet closed */
 extern jx_gtk_dispatch_fn g_dispatch;
-extern jx_gtk_win_node_fn g_fire, g_field_changed, g_field_submitted;
+extern jx_gtk_win_node_fn g_fire, g_field_changed, g_field_submitted, g_focused;
 extern jx_gtk_value_fn g_value;
 extern jx_gtk_drop_fn g_file_drop, g_item_drop, g_item_hover;
 extern jx_gtk_win_node_fn g_tv_changed, g_tv_selected;
@@ -94,6 +94,9 @@ void jxg_controls_forget(int win);
 void jxg_textviews_forget(int win);
 /* The control at a pair of an open window, or null (range-checked). */
 GtkWidget* jxg_control_at(int win, int node);
+/* Nonzero while the bridge moves a window's focus for the toolkit, which
+ * then hears nothing of the move (jx_gtk_controls.c). */
+extern int gFocusMute;
 /* Gives a new window the shown menu bar (jx_gtk_menu.c). */
 void jxg_menu_attach(int win);
 /* Runs the window's menu item whose shortcut the key press is: 1 when it was one. */

@@ -171,6 +171,15 @@ extern "C" void jxGtkFieldSubmitted(int win, int node) {
     displayAfterNative();
 }
 
+// The user moved the keyboard focus into a native control: its view becomes
+// the first responder at once, not at the next key.
+extern "C" void jxGtkNativeFocus(int win, int node) {
+    if (Ref<JXWindow> w = windowOfHandle(win)) {
+        w->_nativeFocusAt(node);
+        displayAfterNative();
+    }
+}
+
 extern "C" void jxGtkFileDrop(const char* path, int win, int x, int y) {
     if (Ref<JXApplication> app = gApp) app->deliverFileDrop(path, win, x, y);
 }
@@ -184,13 +193,13 @@ extern "C" void jxGtkItemHover(const char* text, int win, int x, int y) {
 // ---- frame and boot ------------------------------------------------------------------------
 // The optional operations it serves: the minimum size, the line overlay, pop-up
 // menus, the outline's item hit test, native text views (all but
-// textViewUndo) and modal sessions.
+// textViewUndo), modal sessions and the keyboard focus of push buttons.
 JXGtkDriver::JXGtkDriver()
     : JXNodeStoreDriver(jxNodeStorePolicyGtk(), jxOptionalBit(JXOpWindowSetMinSize) | jxOptionalBit(JXOpWindowLine) |
                                              jxOptionalBit(JXOpMenuPopUp) | jxOptionalBit(JXOpOutlineItemAt) |
                                              jxGtkTextViewOps() | jxOptionalBit(JXOpTextViewTakeChange) |
                                              jxOptionalBit(JXOpTextViewReadRange) | jxOptionalBit(JXOpModalBegin) |
-                                             jxOptionalBit(JXOpModalEnd)) {}
+                                             jxOptionalBit(JXOpModalEnd) | jxOptionalBit(JXOpControlTakesFocus)) {}
 
 void JXGtkDriver::init() {}
 
@@ -210,6 +219,7 @@ bool JXGtkDriver::boot(int32_t* screenW, int32_t* screenH) {
         jx_gtk_set_field_submit_hooks(jxGtkFieldSubmitted);
         jx_gtk_textview_set_hooks(jxGtkTextViewChanged, jxGtkTextViewSelected, jxGtkTextViewUndo);
         jx_gtk_set_mouse(jxGtkDispatch);
+        jx_gtk_set_focus_hook(jxGtkNativeFocus);
         jxGtkInstallViewHooks();
     }
     int w = 0, h = 0;
@@ -370,6 +380,12 @@ int32_t JXGtkDriver::editText(void* tree, int32_t obj, int32_t key, int32_t* car
     if ((mode == JXEditBegin || mode == JXEditEnd) && hasNative(s, obj))
         jx_gtk_focus_control(s->win, obj, mode == JXEditBegin ? 1 : 0);
     return r;
+}
+
+bool JXGtkDriver::controlTakesFocus(void* tree, int32_t obj) {
+    JXNodeStore* s = storeOf(tree);
+    return s && s->valid(obj) && s->node(obj)->kind == JXKindButton && hasNative(s, obj) &&
+           jx_gtk_is_push_button(s->win, obj);
 }
 
 // ---- realizing the node store as widgets -------------------------------------------------------

@@ -195,8 +195,8 @@ public:
     int32_t textWidthWeight(const char* s, const char* family, int32_t size, int32_t weight, bool italic) override;
     int32_t textAscent(const char* family, int32_t size, int32_t weight, bool italic) override;
     int32_t runPopupMenu(Object* peer, int32_t x, int32_t y) override;
-    // A field that becomes or stops being first responder takes or gives up
-    // the keyboard focus of its native entry.
+    // A view that becomes or stops being first responder takes or gives up
+    // the keyboard focus of its native control.
     int32_t editText(void* tree, int32_t obj, int32_t key, int32_t* caret, int32_t mode) override;
     void structRemoveChild(void* h, int32_t parent, int32_t child) override;
     void structSetPeer(void* h, int32_t i, Object* peer) override;
@@ -260,6 +260,8 @@ public:
     int32_t orientation() override;
     void modalBegin(int32_t handle, int32_t owner) override;
     void modalEnd(int32_t handle, int32_t owner) override;
+    // GTK's Tab visits push buttons.
+    bool controlTakesFocus(void* tree, int32_t obj) override;
 
 protected:
     // ---- node store hooks: frame, visibility and enabled reach existing controls ----

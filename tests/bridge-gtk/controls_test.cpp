@@ -23,13 +23,14 @@ namespace {
 struct Call {
     int a, b, c, d, e;
 };
-std::vector<Call> gFires, gValues, gFieldChanges, gSubmits, gDispatch;
+std::vector<Call> gFires, gValues, gFieldChanges, gSubmits, gDispatch, gFocus;
 
 void onFire(int w, int n) { gFires.push_back({w, n, 0, 0, 0}); }
 void onValue(int w, int n, int v) { gValues.push_back({w, n, v, 0, 0}); }
 void onField(int w, int n) { gFieldChanges.push_back({w, n, 0, 0, 0}); }
 void onSubmit(int w, int n) { gSubmits.push_back({w, n, 0, 0, 0}); }
 void onDispatch(int kind, int x, int y, int w, int extra) { gDispatch.push_back({kind, x, y, w, extra}); }
+void onFocus(int w, int n) { gFocus.push_back({w, n, 0, 0, 0}); }
 
 void content(int32_t, int32_t, int32_t, int32_t w, int32_t h, void*) { jx_gtk_fill(0, 0, w, h, 250, 250, 250, 255); }
 
@@ -47,12 +48,14 @@ protected:
         gFieldChanges.clear();
         gSubmits.clear();
         gDispatch.clear();
+        gFocus.clear();
         ASSERT_TRUE(jx_gtk_boot(&sw, &sh)) << "no display";
         jx_gtk_set_control_fire(onFire);
         jx_gtk_set_value_changed(onValue);
         jx_gtk_set_field_hooks(onField);
         jx_gtk_set_field_submit_hooks(onSubmit);
         jx_gtk_set_mouse(onDispatch);
+        jx_gtk_set_focus_hook(onFocus);
         win = jx_gtk_window_create(0, 0, 320, 240);
         ASSERT_GT(win, 0);
         jx_gtk_window_set_content(win, content, nullptr);
@@ -510,6 +513,63 @@ TEST_F(BridgeInput, KeysReachTheToolkitUnlessANativeControlHasTheFocus) {
     EXPECT_EQ(countKind(JX_GTK_EV_KEY_DOWN), before + 1);
     EXPECT_EQ(gDispatch.back().b, 9);
     EXPECT_EQ(gDispatch.back().e, 10);  // node 9 + 1
+}
+
+// A click moving the focus into an entry or a check box is reported at
+// once with its node; a click on a push button leaves the focus where it
+// is, and neither a press on the content nor the bridge's own focus moves
+// are reported. On a focused check box Space toggles it natively, and
+// Return goes to the toolkit (named by the box's node) for its default button.
+TEST_F(BridgeInput, FocusTheUserMovesIntoAControlIsReportedAtOnce) {
+    char buf[16] = "";
+    jx_gtk_make_field(win, 1, 20, 20, 150, 28, buf, sizeof buf, 0);
+    jx_gtk_make_check(win, 2, 20, 60, 120, 24, "Check", 0);
+    jx_gtk_make_button(win, 3, 20, 100, 100, 32, "Press");
+    ASSERT_TRUE(jxgui::focusWindow(win));
+    settleWithAreaClick(250, 200);
+    jx_gtk_focus_control(win, 1, 1);
+    EXPECT_EQ(jx_gtk_test_has_focus(win, 1), 1);
+    ASSERT_TRUE(jxgui::clickAt(win, 2, 10, 12));
+    ASSERT_TRUE(pumpUntil([] { return !gFocus.empty(); }));
+    EXPECT_EQ(jx_gtk_test_has_focus(win, 2), 1);
+    ASSERT_TRUE(jxgui::clickAt(win, 3, 50, 16));
+    ASSERT_TRUE(pumpUntil([] { return !gFires.empty(); }));
+    EXPECT_EQ(jx_gtk_test_has_focus(win, 2), 1);
+
+    const size_t values = gValues.size();
+    ASSERT_TRUE(jxgui::pressKey("space"));
+    ASSERT_TRUE(pumpUntil([&] { return gValues.size() > values; }));
+    EXPECT_EQ(jx_gtk_get_check(win, 2), 0);  // the click ticked it, Space unticked it
+    const int keys = countKind(JX_GTK_EV_KEY_DOWN);
+    ASSERT_TRUE(jxgui::pressKey("Return"));
+    ASSERT_TRUE(pumpUntil([&] { return countKind(JX_GTK_EV_KEY_DOWN) > keys; }));
+    EXPECT_EQ(gDispatch.back().b, 13);
+    EXPECT_EQ(gDispatch.back().e, 3);  // node 2 + 1
+    EXPECT_EQ(jx_gtk_get_check(win, 2), 0);
+
+    ASSERT_TRUE(jxgui::clickAt(win, 1, 20, 14));
+    ASSERT_TRUE(pumpUntil([] { return gFocus.size() == 2; }));
+    settleWithAreaClick(250, 200);
+    jx_gtk_focus_control(win, 2, 1);
+    jx_gtk_focus_control(win, 2, 0);
+    jx_gtk_test_take_input();
+    ASSERT_EQ(gFocus.size(), 2u);
+    EXPECT_EQ(gFocus[0].a, win);
+    EXPECT_EQ(gFocus[0].b, 2);
+    EXPECT_EQ(gFocus[1].a, win);
+    EXPECT_EQ(gFocus[1].b, 1);
+    EXPECT_EQ(gFires.size(), 1u);
+}
+
+TEST_F(BridgeControls, OnlyAPushButtonCountsAsOne) {
+    char buf[8] = "";
+    jx_gtk_make_button(win, 1, 0, 0, 60, 24, "b");
+    jx_gtk_make_check(win, 2, 0, 30, 60, 24, "c", 0);
+    jx_gtk_make_field(win, 3, 0, 60, 60, 24, buf, sizeof buf, 0);
+    jx_gtk_make_label(win, 4, 0, 90, 60, 24, "l");
+    EXPECT_EQ(jx_gtk_is_push_button(win, 1), 1);
+    for (int node : {2, 3, 4, 5, -1}) EXPECT_EQ(jx_gtk_is_push_button(win, node), 0) << node;
+    EXPECT_EQ(jx_gtk_is_push_button(win + 1, 1), 0);
 }
 
 TEST_F(BridgeControls, FocusMovesBetweenAControlAndTheContent) {

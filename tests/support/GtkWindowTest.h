@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <type_traits>
 
 #include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXControl.h"
 #include "toolkit/core/JXGraphics.h"
 #include "toolkit/core/JXImage.h"
 #include "toolkit/core/JXWindow.h"
@@ -66,6 +68,18 @@ protected:
     }
     // The display pass a running application makes after a change.
     void pass() { window->displayAll(); }
+    // A new V added to the content view at f; a control gets the title and
+    // the action, when given.
+    template <class V>
+    Ref<V> add(JXRect f, const char* title = nullptr, JXControl::Action action = JXControl::Action()) {
+        Ref<V> v = make<V>();
+        root->addSubview(v, f);
+        if constexpr (std::is_base_of_v<JXControl, V>) {
+            if (title) v->setTitle(title);
+            if (action.isLive()) v->setAction(action);
+        }
+        return v;
+    }
     int pixel(int32_t x, int32_t y) { return windowPixel(window, x, y); }
 
     Ref<JXApplication> app;

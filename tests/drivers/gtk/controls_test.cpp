@@ -42,11 +42,7 @@ protected:
     }
     template <class V>
     Ref<V> add(JXRect f, const char* title = nullptr) {
-        Ref<V> v = make<V>();
-        if (title) v->setTitle(title);
-        v->setAction(JXControl::Action(&noteFire));
-        root->addSubview(v, f);
-        return v;
+        return GtkWindowTest::add<V>(f, title, JXControl::Action(&noteFire));
     }
 };
 

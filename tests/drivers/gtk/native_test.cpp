@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "bridge-gtk/jx_gtk.h"
@@ -18,11 +17,7 @@
 #include "support/GtkWindowTest.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXControl.h"
-#include "toolkit/core/JXMenu.h"
 #include "toolkit/text/JXTextField.h"
-#include "toolkit/text/JXTextView.h"
-#include "toolkit/views/JXTableView.h"
-#include "support/TestText.h"
 
 using jxgui::pumpUntil;
 
@@ -37,9 +32,6 @@ void countFire(JXControl* c) {
     gFiredBy = c;
     gFiredList.push_back(c);
 }
-
-int gItalics = 0;
-void countItalic(JXMenuItem*) { ++gItalics; }
 
 // What a test keeps of an event.
 struct Seen {
@@ -117,14 +109,6 @@ protected:
         gFiredList.clear();
         gTapped.clear();
         GtkWindowTest::SetUp();
-    }
-    template <class V>
-    Ref<V> add(JXRect f, const char* title = nullptr) {
-        Ref<V> v = make<V>();
-        root->addSubview(v, f);
-        if constexpr (std::is_base_of_v<JXControl, V>)
-            if (title) v->setTitle(title);
-        return v;
     }
 };
 
@@ -299,48 +283,6 @@ TEST_F(GtkNativeInput, TypingFillsTheFieldAndTabAndReturnWorkAsWithEveryDriver) 
     ASSERT_TRUE(jxgui::pressKey("Return"));
     ASSERT_TRUE(pumpUntil([] { return gFired == 1; }));
     EXPECT_STREQ(field->buf, "abc");
-}
-
-// Real Tab and Shift+Tab visit the field, the native table and the native
-// text view in turn, each taking GTK's focus; in the text view a plain Tab
-// is text, Shift+Tab goes back and Ctrl+Tab goes on.
-TEST_F(GtkNativeInput, TabVisitsTheFieldTheTableAndTheTextView) {
-    Ref<JXTextField> field = add<JXTextField>(JXRect{10, 10, 200, 28});
-    Ref<JXTableView> table = make<JXTableView>();
-    table->addColumn("Rows", 150);
-    root->addSubview(table, JXRect{10, 44, 200, 80});
-    Ref<JXTextView> text = add<JXTextView>(JXRect{10, 134, 200, 90});
-    // Ctrl+Tab runs no Ctrl+I item.
-    Ref<JXMenuBar> bar = make<JXMenuBar>();
-    bar->addMenu("Format")->addItem("Italic", JXMenuItem::Action(&countItalic))->setShortcut('I', false);
-    app->setMenuBar(bar);
-    pass();
-    ASSERT_TRUE(jx_gtk_has_control(win, field->index()));
-    ASSERT_TRUE(jxgui::focusWindow(win));
-    ASSERT_TRUE(jxgui::clickAt(win, field->index(), 10, 14));
-    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_has_focus(win, field->index()) == 1; }));
-    const struct {
-        const char* keys;
-        JXView* to;
-    } steps[] = {
-        {"Tab", table.get()},        {"Tab", text.get()},        {"shift+Tab", table.get()},
-        {"Tab", text.get()},         {"ctrl+Tab", field.get()}, {"shift+Tab", text.get()},
-    };
-    for (const auto& st : steps) {
-        SCOPED_TRACE(std::string(st.keys) + " to node " + std::to_string(st.to->index()));
-        ASSERT_TRUE(jxgui::pressKey(st.keys));
-        EXPECT_TRUE(pumpUntil([&] { return window->firstResponder() == st.to; }));
-        EXPECT_TRUE(pumpUntil([&] { return jx_gtk_test_has_focus(win, st.to->index()) == 1; }));
-    }
-    ASSERT_TRUE(jxgui::pressKey("Tab"));
-    EXPECT_TRUE(pumpUntil([&] {
-        text->pull();
-        return str(text->text().get()) == "\t";
-    }));
-    EXPECT_EQ(window->firstResponder(), text.get());
-    EXPECT_EQ(jx_gtk_test_has_focus(win, text->index()), 1);
-    EXPECT_EQ(gItalics, 0);
-    app->setMenuBar(nullptr);
 }
 
 TEST_F(GtkNativeInput, SecureFieldTextNeverReachesTheEventTap) {

@@ -1,0 +1,207 @@
+// The keyboard focus through the GTK driver, against real GTK 4 under Xvfb
+// with real keys and clicks (xdotool): Tab and Shift+Tab visit the native
+// fields, tables, text views, check boxes and enabled push buttons in the
+// key-view order, each holding GTK's focus, and keys on a focused control do
+// what GTK's own do; a click into a native control makes its view the first
+// responder at once. One process per test case.
+//
+// Sections: fixture · Tab and keys on controls · clicks into native controls.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "bridge-gtk/jx_gtk.h"
+#include "bridge-gtk/jx_gtk_text.h"
+#include "support/GtkInput.h"
+#include "support/GtkWindowTest.h"
+#include "support/TestText.h"
+#include "toolkit/controls/JXButton.h"
+#include "toolkit/controls/JXCheckbox.h"
+#include "toolkit/core/JXMenu.h"
+#include "toolkit/text/JXTextField.h"
+#include "toolkit/text/JXTextView.h"
+#include "toolkit/views/JXTableView.h"
+
+using jxgui::pumpUntil;
+
+namespace {
+
+// ---- fixture ------------------------------------------------------------------------------
+std::vector<JXControl*> gFired;
+void fired(JXControl* c) { gFired.push_back(c); }
+
+const char* const kRows[] = {"one", "two", "three"};
+struct Rows : Object, JXTableDataSource {
+    int32_t numberOfRows(JXTableView*) override { return 3; }
+    const char* valueForCell(JXTableView*, int32_t row, int32_t) override { return kRows[row]; }
+};
+
+int gItalics = 0;
+void countItalic(JXMenuItem*) { ++gItalics; }
+
+class GtkFocus : public jxgui::GtkWindowTest<JXView> {
+protected:
+    GtkFocus() : GtkWindowTest("focus", 320, 240) {}
+    void SetUp() override {
+        gFired.clear();
+        GtkWindowTest::SetUp();
+    }
+    // The first responder is `v` and its control holds GTK's focus.
+    bool focusedOn(JXView* v) {
+        return pumpUntil([&] { return window->firstResponder() == v && jx_gtk_test_has_focus(win, v->index()) == 1; });
+    }
+    // Presses each step's keys and expects the focus on its view.
+    struct Step {
+        const char* keys;
+        JXView* to;
+    };
+    void walk(std::initializer_list<Step> steps) {
+        for (const Step& st : steps) {
+            SCOPED_TRACE(std::string(st.keys) + " to node " + std::to_string(st.to->index()));
+            ASSERT_TRUE(jxgui::pressKey(st.keys));
+            EXPECT_TRUE(focusedOn(st.to));
+        }
+    }
+    const JXControl::Action noted = JXControl::Action(&fired);
+};
+
+// ---- Tab and keys on controls ----------------------------------------------------------------
+// Real Tab and Shift+Tab visit the field, the native table and the native
+// text view in turn, each taking GTK's focus; in the text view a plain Tab
+// is text, Shift+Tab goes back and Ctrl+Tab goes on.
+TEST_F(GtkFocus, TabVisitsTheFieldTheTableAndTheTextView) {
+    Ref<JXTextField> field = add<JXTextField>(JXRect{10, 10, 200, 28});
+    Ref<JXTableView> table = make<JXTableView>();
+    table->addColumn("Rows", 150);
+    root->addSubview(table, JXRect{10, 44, 200, 80});
+    Ref<JXTextView> text = add<JXTextView>(JXRect{10, 134, 200, 90});
+    // Ctrl+Tab runs no Ctrl+I item.
+    Ref<JXMenuBar> bar = make<JXMenuBar>();
+    bar->addMenu("Format")->addItem("Italic", JXMenuItem::Action(&countItalic))->setShortcut('I', false);
+    app->setMenuBar(bar);
+    pass();
+    ASSERT_TRUE(jx_gtk_has_control(win, field->index()));
+    ASSERT_TRUE(jxgui::focusWindow(win));
+    ASSERT_TRUE(jxgui::clickAt(win, field->index(), 10, 14));
+    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_has_focus(win, field->index()) == 1; }));
+    walk({{"Tab", table}, {"Tab", text}, {"shift+Tab", table}, {"Tab", text}, {"ctrl+Tab", field},
+          {"shift+Tab", text}});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(jxgui::pressKey("Tab"));
+    EXPECT_TRUE(pumpUntil([&] {
+        text->pull();
+        return str(text->text().get()) == "\t";
+    }));
+    EXPECT_EQ(window->firstResponder(), text.get());
+    EXPECT_EQ(jx_gtk_test_has_focus(win, text->index()), 1);
+    EXPECT_EQ(gItalics, 0);
+    app->setMenuBar(nullptr);
+}
+
+// A field, a check box, two enabled push buttons (one the default) and a
+// disabled one: Tab goes round the field, the check box and the enabled
+// buttons, Shift+Tab back. On the focused check box Space ticks it (the
+// toolkit's state follows, its action fires once) and Return presses the
+// default button; on a focused push button Space and Return press that
+// button, once each, and not the default one.
+TEST_F(GtkFocus, TabVisitsTheFieldTheCheckBoxAndTheEnabledButtonsWhoseKeysActAsGtks) {
+    Ref<JXTextField> field = add<JXTextField>(JXRect{10, 10, 200, 28});
+    Ref<JXCheckbox> box = add<JXCheckbox>(JXRect{10, 50, 150, 28}, "Pinned", noted);
+    Ref<JXButton> apply = add<JXButton>(JXRect{10, 90, 100, 30}, "Apply", noted);
+    Ref<JXButton> gone = add<JXButton>(JXRect{120, 90, 100, 30}, "Delete", noted);
+    gone->setEnabled(false);
+    Ref<JXButton> ok = add<JXButton>(JXRect{200, 190, 100, 30}, "OK", noted);
+    window->setDefaultButton(ok);
+    pass();
+    for (JXView* v : std::initializer_list<JXView*>{field.get(), box.get(), apply.get(), gone.get(), ok.get()})
+        ASSERT_TRUE(jx_gtk_has_control(win, v->index())) << v->index();
+    ASSERT_TRUE(jxgui::focusWindow(win));
+    window->makeFirstResponder(field);
+    ASSERT_TRUE(focusedOn(field));
+
+    walk({{"Tab", box}, {"Tab", apply}, {"Tab", ok}, {"Tab", field}, {"shift+Tab", ok}, {"shift+Tab", apply},
+          {"shift+Tab", box}, {"shift+Tab", field}, {"Tab", box}});
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(window->firstResponder(), box.get());
+
+    // Space on the check box ticks it, once.
+    ASSERT_TRUE(jxgui::pressKey("space"));
+    ASSERT_TRUE(pumpUntil([] { return gFired.size() == 1; }));
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(jx_gtk_get_check(win, box->index()), 1);
+    // Return there presses the default button.
+    ASSERT_TRUE(jxgui::pressKey("Return"));
+    ASSERT_TRUE(pumpUntil([] { return gFired.size() == 2; }));
+    EXPECT_TRUE(box->isChecked());
+
+    // Space, then Return, on the focused push button press it.
+    ASSERT_TRUE(jxgui::pressKey("Tab"));
+    ASSERT_TRUE(focusedOn(apply));
+    ASSERT_TRUE(jxgui::pressKey("space"));
+    ASSERT_TRUE(pumpUntil([] { return gFired.size() == 3; }));
+    ASSERT_TRUE(jxgui::pressKey("Return"));
+    ASSERT_TRUE(pumpUntil([] { return gFired.size() == 4; }));
+    // Each press was handled whole: a Tab after them lands where it should.
+    ASSERT_TRUE(jxgui::pressKey("Tab"));
+    ASSERT_TRUE(focusedOn(ok));
+    EXPECT_EQ(gFired, (std::vector<JXControl*>{box.get(), ok.get(), apply.get(), apply.get()}));
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_STREQ(field->text(), "");
+}
+
+// ---- clicks into native controls --------------------------------------------------------------
+// The field is first responder by the program's choice. A real click into
+// the native text view makes the text view first responder at once, with no
+// key pressed; the program's makeFirstResponder(field) then moves GTK's focus
+// back, and typing lands in the field. Clicks into a table's row, a check box
+// and the entry make each first responder in turn; a click on a push button
+// leaves the focus where it was.
+TEST_F(GtkFocus, AClickIntoANativeControlMakesItsViewFirstResponderAtOnce) {
+    Ref<JXTextField> field = add<JXTextField>(JXRect{10, 10, 200, 28});
+    Ref<JXTextView> text = add<JXTextView>(JXRect{10, 44, 200, 60});
+    Ref<Rows> rows = make<Rows>();
+    Ref<JXTableView> table = make<JXTableView>();
+    table->addColumn("Rows", 150);
+    table->setDataSource(rows);
+    root->addSubview(table, JXRect{10, 110, 200, 90});
+    table->reloadData();
+    Ref<JXCheckbox> box = add<JXCheckbox>(JXRect{220, 10, 90, 28}, "Pin", noted);
+    Ref<JXButton> go = add<JXButton>(JXRect{220, 60, 90, 30}, "Go", noted);
+    pass();
+    ASSERT_TRUE(text->isNative());
+    ASSERT_TRUE(table->isShownNatively());
+    ASSERT_TRUE(jxgui::focusWindow(win));
+    window->makeFirstResponder(field);
+    ASSERT_TRUE(focusedOn(field));
+
+    ASSERT_TRUE(jxgui::clickAt(win, text->index(), 30, 20));
+    EXPECT_TRUE(focusedOn(text));
+    window->makeFirstResponder(field);
+    EXPECT_TRUE(focusedOn(field));
+    ASSERT_TRUE(jxgui::typeText("abc"));
+    EXPECT_TRUE(pumpUntil([&] { return std::strcmp(field->text(), "abc") == 0; })) << field->text();
+    text->pull();
+    EXPECT_EQ(str(text->text().get()), "");
+
+    int rx = 0, ry = 0;
+    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_row_point(win, table->index(), 1, &rx, &ry) != 0; }));
+    ASSERT_TRUE(jxgui::clickAt(win, -1, rx, ry));
+    EXPECT_TRUE(focusedOn(table));
+    ASSERT_TRUE(jxgui::clickAt(win, box->index(), 10, 14));
+    EXPECT_TRUE(focusedOn(box));
+    EXPECT_TRUE(pumpUntil([&] { return box->isChecked(); }));
+    // Into the field past its text: the click's caret stays, typing goes on there.
+    ASSERT_TRUE(jxgui::clickAt(win, field->index(), 150, 14));
+    EXPECT_TRUE(focusedOn(field));
+    ASSERT_TRUE(jxgui::typeText("d"));
+    EXPECT_TRUE(pumpUntil([&] { return std::strcmp(field->text(), "abcd") == 0; })) << field->text();
+    ASSERT_TRUE(jxgui::clickAt(win, go->index(), 20, 15));
+    ASSERT_TRUE(pumpUntil([&] { return gFired.size() == 2; }));
+    EXPECT_EQ(gFired, (std::vector<JXControl*>{box.get(), go.get()}));
+    EXPECT_TRUE(focusedOn(field));
+}
+
+}  // namespace
