@@ -4,10 +4,8 @@
 // own modal loop, each once the state it needs is there.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -17,6 +15,7 @@
 
 #include "bridge-gtk/jx_gtk.h"
 #include "support/GtkInput.h"
+#include "support/GtkPanelTest.h"
 #include "support/ScriptedPanel.h"
 #include "toolkit/controls/JXButton.h"
 #include "toolkit/core/JXApplication.h"
@@ -40,21 +39,6 @@ void writeFile(const std::string& path, size_t bytes) {
     std::fclose(f);
 }
 
-void removeTree(const std::string& dir) {
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string n = e->d_name;
-            if (n == "." || n == "..") continue;
-            const std::string p = dir + "/" + n;
-            struct stat st;
-            if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) removeTree(p);
-            else unlink(p.c_str());
-        }
-        closedir(d);
-    }
-    rmdir(dir.c_str());
-}
-
 uint32_t pixelAt(JXWindow* w, int x, int y) {
     Ref<JXImage> img = w->snapshot(nullptr);
     if (!img || x >= img->width() || y >= img->height()) return 0xFF000000u;
@@ -62,31 +46,21 @@ uint32_t pixelAt(JXWindow* w, int x, int y) {
 }
 uint32_t pen(int32_t p) { return jxPenColor(p) & 0xFFFFFFu; }
 
-class GtkFilePanel : public ::testing::Test {
+class GtkFilePanel : public jxgui::GtkPanelTest {
 protected:
+    GtkFilePanel() : GtkPanelTest("file-panel") {}
     void SetUp() override {
-        char tmpl[] = "/tmp/jx-file-panel-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        GtkPanelTest::SetUp();
+        if (HasFatalFailure()) return;
         writeFile(dir + "/alpha.txt", 1536);
         writeFile(dir + "/beta.dat", 10);
         writeFile(dir + "/notes.md", 0);
         writeFile(dir + "/.hidden", 3);
         ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
-        std::free(gFileLastDir);
-        gFileLastDir = nullptr;
-        app = make<JXApplication>();
-        ASSERT_TRUE(app->boot()) << "no display";
-        gApp = app;
     }
     void TearDown() override {
         panel = nullptr;
-        gApp = nullptr;
-        app = nullptr;
-        gDriver = nullptr;
-        std::free(gFileLastDir);
-        gFileLastDir = nullptr;
-        removeTree(dir);
+        GtkPanelTest::TearDown();
     }
     std::vector<std::string> shown() const {
         std::vector<std::string> out;
@@ -104,8 +78,6 @@ protected:
         return nullptr;
     }
 
-    std::string dir;
-    Ref<JXApplication> app;
     Ref<ScriptedPanel> panel;
 };
 

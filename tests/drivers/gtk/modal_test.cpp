@@ -7,11 +7,8 @@
 // Sections: the document · the panel over it · close boxes.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -21,6 +18,7 @@
 #include "bridge-gtk/jx_gtk_text.h"
 #include "foundation/String.h"
 #include "support/GtkInput.h"
+#include "support/GtkPanelTest.h"
 #include "support/ScriptedPanel.h"
 #include "toolkit/controls/JXButton.h"
 #include "toolkit/controls/JXCheckbox.h"
@@ -116,28 +114,13 @@ struct Document : Object, JXTableDataSource {
     }
 };
 
-class GtkModal : public ::testing::Test {
+class GtkModal : public jxgui::GtkPanelTest {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/jx-modal-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        std::free(gFileLastDir);
-        gFileLastDir = nullptr;
-        app = make<JXApplication>();
-        ASSERT_TRUE(app->boot()) << "no display";
-        gApp = app;
-    }
+    GtkModal() : GtkPanelTest("modal") {}
     void TearDown() override {
         if (doc) doc->close();
         doc = nullptr;
-        gApp = nullptr;
-        app = nullptr;
-        gDriver = nullptr;
-        std::free(gFileLastDir);
-        gFileLastDir = nullptr;
-        std::string cmd = "rm -rf '" + dir + "'";
-        std::system(cmd.c_str());
+        GtkPanelTest::TearDown();
     }
     void openDocument() {
         doc = make<Document>();
@@ -171,8 +154,6 @@ protected:
         return buf;
     }
 
-    std::string dir;
-    Ref<JXApplication> app;
     Ref<Document> doc;
 };
 
