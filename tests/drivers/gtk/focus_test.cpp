@@ -101,29 +101,30 @@ TEST_F(GtkFocus, TabVisitsTheFieldTheTableAndTheTextView) {
     app->setMenuBar(nullptr);
 }
 
-// A field, a check box, two enabled push buttons (one the default) and a
-// disabled one: Tab goes round the field, the check box and the enabled
-// buttons, Shift+Tab back. On the focused check box Space ticks it (the
+// A field, a check box, a radio button, two enabled push buttons (one the
+// default) and a disabled one: Tab goes round all but the disabled button,
+// Shift+Tab back. On the focused check box Space ticks it (the
 // toolkit's state follows, its action fires once) and Return presses the
 // default button; on a focused push button Space and Return press that
 // button, once each, and not the default one.
 TEST_F(GtkFocus, TabVisitsTheFieldTheCheckBoxAndTheEnabledButtonsWhoseKeysActAsGtks) {
     Ref<JXTextField> field = add<JXTextField>(JXRect{10, 10, 200, 28});
     Ref<JXCheckbox> box = add<JXCheckbox>(JXRect{10, 50, 150, 28}, "Pinned", noted);
+    Ref<JXRadioButton> radio = add<JXRadioButton>(JXRect{170, 50, 140, 28}, "Large", noted);
     Ref<JXButton> apply = add<JXButton>(JXRect{10, 90, 100, 30}, "Apply", noted);
     Ref<JXButton> gone = add<JXButton>(JXRect{120, 90, 100, 30}, "Delete", noted);
     gone->setEnabled(false);
     Ref<JXButton> ok = add<JXButton>(JXRect{200, 190, 100, 30}, "OK", noted);
     window->setDefaultButton(ok);
     pass();
-    for (JXView* v : std::initializer_list<JXView*>{field.get(), box.get(), apply.get(), gone.get(), ok.get()})
+    for (JXView* v : std::initializer_list<JXView*>{field.get(), box.get(), radio.get(), apply.get(), gone.get(), ok.get()})
         ASSERT_TRUE(jx_gtk_has_control(win, v->index())) << v->index();
     ASSERT_TRUE(jxgui::focusWindow(win));
     window->makeFirstResponder(field);
     ASSERT_TRUE(focusedOn(field));
 
-    walk({{"Tab", box}, {"Tab", apply}, {"Tab", ok}, {"Tab", field}, {"shift+Tab", ok}, {"shift+Tab", apply},
-          {"shift+Tab", box}, {"shift+Tab", field}, {"Tab", box}});
+    walk({{"Tab", box}, {"Tab", radio}, {"Tab", apply}, {"Tab", ok}, {"Tab", field}, {"shift+Tab", ok},
+          {"shift+Tab", apply}, {"shift+Tab", radio}, {"shift+Tab", box}, {"shift+Tab", field}, {"Tab", box}});
     if (HasFatalFailure()) return;
     ASSERT_EQ(window->firstResponder(), box.get());
 
@@ -138,8 +139,8 @@ TEST_F(GtkFocus, TabVisitsTheFieldTheCheckBoxAndTheEnabledButtonsWhoseKeysActAsG
     EXPECT_TRUE(box->isChecked());
 
     // Space, then Return, on the focused push button press it.
-    ASSERT_TRUE(jxgui::pressKey("Tab"));
-    ASSERT_TRUE(focusedOn(apply));
+    walk({{"Tab", radio}, {"Tab", apply}});
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(jxgui::pressKey("space"));
     ASSERT_TRUE(pumpUntil([] { return gFired.size() == 3; }));
     ASSERT_TRUE(jxgui::pressKey("Return"));
@@ -149,7 +150,11 @@ TEST_F(GtkFocus, TabVisitsTheFieldTheCheckBoxAndTheEnabledButtonsWhoseKeysActAsG
     ASSERT_TRUE(focusedOn(ok));
     EXPECT_EQ(gFired, (std::vector<JXControl*>{box.get(), ok.get(), apply.get(), apply.get()}));
     EXPECT_TRUE(box->isChecked());
+    EXPECT_FALSE(radio->isSelected());
     EXPECT_STREQ(field->text(), "");
+    // With no first responder no control keeps GTK's focus.
+    window->makeFirstResponder(nullptr);
+    EXPECT_EQ(jx_gtk_test_has_focus(win, ok->index()), 0);
 }
 
 // ---- clicks into native controls --------------------------------------------------------------
