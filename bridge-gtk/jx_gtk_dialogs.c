@@ -20,7 +20,7 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 /* ---- state ------------------------------------------------------------------------------ */
 /* Test arming only: each is taken by the next alert or dialog that starts. */
 static int gAlertAutoMs, gAlertAutoShot;
-static int gDlgAutoMs, gDlgAutoCancel, gDlgAutoSeen;
+static int gDlgAutoMs, gDlgAutoCancel, gDlgAutoSeen, gDlgAutoParent;
 static char gDlgAutoPath[1024];
 static GdkRGBA gDlgAutoRGBA;
 static char gDlgAutoFont[256];
@@ -75,11 +75,15 @@ static GtkWindow* window_parent(int win) {
     return jxg_handle_ok(win) && gWin[win] ? GTK_WINDOW(gWin[win]) : NULL;
 }
 
-/* The file, colour and font dialogs belong to the lowest open window. */
-static GtkWindow* first_window(void) {
-    for (int w = 1; w < JXG_MAX_WIN; ++w)
-        if (gWin[w]) return GTK_WINDOW(gWin[w]);
-    return NULL;
+/* The file, colour and font dialogs sit over the window the user works in,
+ * so the window manager keeps them above that one: the innermost modal
+ * session's window, else the active window, else the lowest open one. */
+static GtkWindow* dialog_parent(void) {
+    int over = jxg_modal_alert_parent();
+    if (!over) over = jxg_active_window();
+    for (int w = 1; w < JXG_MAX_WIN && !over; ++w)
+        if (gWin[w]) over = w;
+    return window_parent(over);
 }
 
 /* Button labels read "_" as a mnemonic: doubled, each shows as written. */
@@ -181,7 +185,7 @@ static void arm_dialog(JxgModal* m) {
 static int file_dialog(const char* title, const char* startDir, const char* name, char* out, int cap, int save) {
     const GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN;
     JxgModal m = {0};
-    m.dialog = gtk_file_chooser_dialog_new(title && *title ? title : NULL, first_window(), action, "_Cancel",
+    m.dialog = gtk_file_chooser_dialog_new(title && *title ? title : NULL, dialog_parent(), action, "_Cancel",
                                            GTK_RESPONSE_CANCEL, save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT,
                                            NULL);
     gtk_window_set_modal(GTK_WINDOW(m.dialog), TRUE);
@@ -261,7 +265,7 @@ static int channel(float v) {
 }
 
 int jx_gtk_pick_color(int r, int g, int b, int* outR, int* outG, int* outB) {
-    GtkWidget* d = gtk_color_chooser_dialog_new(NULL, first_window());
+    GtkWidget* d = gtk_color_chooser_dialog_new(NULL, dialog_parent());
     gtk_color_chooser_set_use_alpha(GTK_COLOR_CHOOSER(d), FALSE);
     const GdkRGBA start = {r / 255.0f, g / 255.0f, b / 255.0f, 1.0f};
     gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(d), &start);
@@ -279,7 +283,7 @@ static void read_font(GtkWidget* d, void* into) {
 
 int jx_gtk_pick_font(const char* family, int size, int bold, int italic, char* outFamily, int cap, int* outSize,
                      int* outBold, int* outItalic) {
-    GtkWidget* d = gtk_font_chooser_dialog_new(NULL, first_window());
+    GtkWidget* d = gtk_font_chooser_dialog_new(NULL, dialog_parent());
     PangoFontDescription* start = pango_font_description_new();
     pango_font_description_set_family(start, family && *family ? family : "Sans");
     pango_font_description_set_size(start, (size < 1 ? 13 : size) * PANGO_SCALE);
@@ -315,6 +319,7 @@ static gboolean dlg_auto_cb(gpointer data) {
         return G_SOURCE_REMOVE;
     }
     gDlgAutoSeen = 1;
+    gDlgAutoParent = jxg_handle_of_window(gtk_window_get_transient_for(GTK_WINDOW(d)));
     int response = GTK_RESPONSE_CANCEL;
     if (!gDlgAutoCancel) {
         if (GTK_IS_FILE_CHOOSER(d)) {
@@ -377,10 +382,13 @@ void jx_gtk_dialog_auto(int ms, const char* path, int r, int g, int b, const cha
     gDlgAutoRGBA = (GdkRGBA){r / 255.0f, g / 255.0f, b / 255.0f, 1.0f};
     g_strlcpy(gDlgAutoFont, font ? font : "", sizeof gDlgAutoFont);
     gDlgAutoSeen = 0;
+    gDlgAutoParent = 0;
     gDlgAutoCancel = cancel;
 }
 
 int jx_gtk_dialog_auto_seen(void) { return gDlgAutoSeen; }
+int jx_gtk_dialog_auto_parent(void) { return gDlgAutoParent; }
+int jx_gtk_test_active_window(void) { return jxg_active_window(); }
 
 int jx_gtk_test_alerts_open(void) { return gAlertsOpen; }
 

@@ -69,17 +69,12 @@ static int menu_accel(const char* suffix, char* out, size_t cap) {
 }
 
 /* ---- building ------------------------------------------------------------------------------ */
-static int active_window(void) {
-    for (int w = JXG_MAX_WIN - 1; w >= 1; --w)
-        if (gWin[w] && gtk_window_is_active(GTK_WINDOW(gWin[w]))) return w;
-    return 0;
-}
 
 static void menu_activate_cb(GSimpleAction* action, GVariant* param, gpointer data) {
     (void)param;
     if (!g_action_get_enabled(G_ACTION(action))) return;
     const int code = GPOINTER_TO_INT(data);
-    if (g_dispatch) g_dispatch(JX_GTK_EV_MENU, code / 256, code % 256, active_window(), 0);
+    if (g_dispatch) g_dispatch(JX_GTK_EV_MENU, code / 256, code % 256, jxg_active_window(), 0);
 }
 
 static GSimpleAction* new_item_action(const char* name, int code, int checked, int enabled) {

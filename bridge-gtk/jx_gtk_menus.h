@@ -92,6 +92,10 @@ JXG_API void jx_gtk_alert_auto(int ms, int shot);
  * colour or font (a font description string), or cancelled. */
 JXG_API void jx_gtk_dialog_auto(int ms, const char* path, int r, int g, int b, const char* font, int cancel);
 JXG_API int jx_gtk_dialog_auto_seen(void);
+/* The window the armed dialog was transient for when it answered (0: none). */
+JXG_API int jx_gtk_dialog_auto_parent(void);
+/* The toolkit window GTK counts as active (it has the keyboard), or 0. */
+JXG_API int jx_gtk_test_active_window(void);
 /* Ends the process with status after ms, saying so on standard error. */
 JXG_API int jx_gtk_test_watchdog(int ms, int status);
 

@@ -104,6 +104,10 @@ int jxg_menu_key(int win, GdkEvent* ev);
 /* The window an alert opened now sits over: the innermost modal session's
  * window, or the window it serves; 0 outside sessions (jx_gtk_window.c). */
 int jxg_modal_alert_parent(void);
+/* The handle of a window of the toolkit's, or 0; the toolkit window that is
+ * active (has the keyboard), or 0 (jx_gtk_window.c). */
+int jxg_handle_of_window(GtkWindow* w);
+int jxg_active_window(void);
 /* Draws a widget into a new test shot of w x h (jx_gtk_window.c). */
 void jxg_shoot_widget(GtkWidget* wdg, int w, int h);
 /* Native scroll views (jx_gtk_scroll.c): 1 on a document's drawing area, -1

@@ -198,10 +198,16 @@ static int gSessionN; /* may pass the depth: the deeper ones change nothing */
 static int live_window(int win, unsigned gen) { return jxg_handle_ok(win) && gWin[win] && gWinGen[win] == gen; }
 
 /* The handle of one of these windows, or 0. */
-static int handle_of_window(GtkWindow* w) {
+int jxg_handle_of_window(GtkWindow* w) {
     if (!w) return 0;
     const int h = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "jx-handle"));
     return jxg_handle_ok(h) && gWin[h] == GTK_WIDGET(w) ? h : 0;
+}
+
+int jxg_active_window(void) {
+    for (int w = JXG_MAX_WIN - 1; w >= 1; --w)
+        if (gWin[w] && gtk_window_is_active(GTK_WINDOW(gWin[w]))) return w;
+    return 0;
 }
 
 void jx_gtk_modal_begin(int win, int owner) {
@@ -219,7 +225,7 @@ void jx_gtk_modal_begin(int win, int owner) {
         GtkWindow* want = m->owner ? GTK_WINDOW(gWin[m->owner]) : NULL;
         if (before != want) {
             m->madeTransient = 1;
-            m->prevTransient = handle_of_window(before);
+            m->prevTransient = jxg_handle_of_window(before);
             m->prevTransientGen = m->prevTransient ? gWinGen[m->prevTransient] : 0;
             gtk_window_set_transient_for(w, want);
         }
@@ -263,7 +269,7 @@ int jx_gtk_test_transient_for(int win) {
     if (!jxg_handle_ok(win) || !gWin[win]) return 0;
     GtkWindow* t = gtk_window_get_transient_for(GTK_WINDOW(gWin[win]));
     if (!t) return 0;
-    const int h = handle_of_window(t);
+    const int h = jxg_handle_of_window(t);
     return h ? h : -1;
 }
 

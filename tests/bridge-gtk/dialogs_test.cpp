@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -185,6 +186,48 @@ TEST_F(BridgeDialogs, SaveDialogAnswersTheFolderAndName) {
     char out[1024] = "";
     ASSERT_EQ(jx_gtk_file_save("Save", dir.c_str(), "Untitled", out, sizeof out), 1);
     EXPECT_EQ(std::string(out), want);
+}
+
+// The file, colour and font dialogs sit over the window the user works in
+// (the window manager keeps a dialog above the window it is transient for):
+// the active window, whichever was opened first; inside a modal session,
+// the session's window.
+TEST_F(BridgeDialogs, DialogsSitOverTheActiveWindowOrTheSessionsWindow) {
+    const int other = jx_gtk_window_create(400, 0, 320, 240);
+    ASSERT_GT(other, 0);
+    jx_gtk_window_open(other, 400, 0, 320, 240);
+    const std::string path = makeFile("a.txt");
+    char out[1024] = "";
+    int r = 0, g = 0, b = 0;
+    const struct {
+        const char* what;
+        int active, sessionOver, want;
+    } cases[] = {
+        {"the second window active", other, 0, other},
+        {"the first window active", win, 0, win},
+        {"a session's window over the active one", other, win, win},
+    };
+    // Each dialog runs with the window made active again: without a window
+    // manager, the focus a closed dialog leaves goes to no chosen window.
+    const std::function<int()> dialogs[] = {
+        [&] { return jx_gtk_file_save("Save", dir.c_str(), "b.txt", out, sizeof out); },
+        [&] { return jx_gtk_file_open("Open", dir.c_str(), out, sizeof out); },
+        [&] { return jx_gtk_pick_color(1, 2, 3, &r, &g, &b); },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.sessionOver) jx_gtk_modal_begin(c.sessionOver, c.active);
+        for (size_t i = 0; i < std::size(dialogs); ++i) {
+            SCOPED_TRACE("dialog " + std::to_string(i));
+            ASSERT_TRUE(jxgui::focusWindow(c.active));
+            ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_active_window() == c.active; }));
+            jx_gtk_dialog_auto(20, path.c_str(), 255, 0, 0, "", 1);
+            EXPECT_EQ(dialogs[i](), 0);
+            EXPECT_EQ(jx_gtk_dialog_auto_parent(), c.want);
+        }
+        if (c.sessionOver) jx_gtk_modal_end(c.sessionOver, c.active);
+    }
+    jx_gtk_window_close(other);
 }
 
 TEST_F(BridgeDialogs, PathLongerThanTheBufferIsNoAnswer) {
