@@ -15,8 +15,10 @@
 #include <string>
 
 #include "support/TestText.h"
-#include "support/win32/W32Fixture.h"
+#include "support/win32/W32AppFixture.h"
 #include "support/win32/W32Input.h"
+#include "toolkit/controls/JXButton.h"
+#include "toolkit/controls/JXCheckbox.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXMenu.h"
 #include "toolkit/core/JXView.h"
@@ -33,6 +35,15 @@ class Italics : public Object {
 public:
     int n = 0;
     void onItalic(JXMenuItem*) { ++n; }
+};
+
+// How often each control's action ran.
+class Presses : public Object {
+public:
+    int check = 0, press = 0, ok = 0;
+    void onCheck(JXControl*) { ++check; }
+    void onPress(JXControl*) { ++press; }
+    void onOk(JXControl*) { ++ok; }
 };
 
 // Two fields in a window of the application.
@@ -54,13 +65,10 @@ struct FieldWindow {
     }
 };
 
-class W32FocusTest : public W32Fixture {
+class W32FocusTest : public W32AppFixture {
 protected:
     void SetUp() override {
-        W32Fixture::SetUp();
-        savedApp = gApp;
-        app = make<JXApplication>();
-        gApp = app;
+        W32AppFixture::SetUp();
         Ref<JXMenu> format = bar->addMenu("Format");
         format->addItem("Italic", JXMenuItem::Action(italics.get(), &Italics::onItalic))->setShortcut('I', false);
         app->setMenuBar(bar);
@@ -74,21 +82,24 @@ protected:
         two.window->close();
         drain();
         app->setMenuBar(nullptr);
-        gApp = savedApp;
-        W32Fixture::TearDown();
+        W32AppFixture::TearDown();
     }
-    // The application's loop, until `done` holds (at most 20 s).
-    bool runUntil(const std::function<bool()>& done) {
-        auto ev = make<JXEvent>();
-        for (DWORD start = GetTickCount(); !done();) {
-            if (GetTickCount() - start > 20000) return false;
-            ev->init();
-            d->nextEvent(20, ev.get());
-            app->dispatchEvent(ev.get());
-            app->displayIfNeeded();
-        }
-        return true;
+    // A window of the application at (300, 300) showing the tree, its
+    // controls made.
+    Ref<JXWindow> openTree(const Ref<JXViewTree>& tree, int16_t h) {
+        Ref<JXWindow> w = make<JXWindow>();
+        w->openWithTree("Three", JXRect{300, 300, 300, h}, tree);
+        app->addWindow(w);
+        w->displayAll();
+        return w;
     }
+    static HWND ctrlOf(JXView* v) { return controlOf(v->owner()->objects(), v->index()); }
+    // The user clicks into the middle of a view's native control.
+    void clickOn(JXView* v) {
+        w32RealClickAt(w32CentreOf(ctrlOf(v)));
+        ASSERT_TRUE(runUntil([&] { return GetFocus() == ctrlOf(v); })) << "the click gave the control no focus";
+    }
+
     // The user clicks into a field's edit: its window comes to the front
     // with the focus in the edit.
     void clickInto(const FieldWindow& w, JXTextField* f) {
@@ -96,12 +107,9 @@ protected:
         GetWindowRect(w.edit(f), &r);
         w32RealClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
         ASSERT_TRUE(runUntil([&] { return GetFocus() == w.edit(f) && GetForegroundWindow() == w.top(); }));
-        // Far apart in time from a later click, so the two are not one double click.
-        const DWORD at = GetTickCount();
-        runUntil([&] { return GetTickCount() - at > GetDoubleClickTime(); });
+        outwaitDoubleClick();
     }
 
-    Ref<JXApplication> app, savedApp;
     Ref<JXMenuBar> bar = make<JXMenuBar>();
     Ref<Italics> italics = make<Italics>();
     FieldWindow one, two;
@@ -200,6 +208,135 @@ TEST_F(W32FocusTest, TabVisitsTheFieldTheTableAndTheTextView) {
     EXPECT_TRUE(runUntil([&] { return str(text->text().get()) == "\t"; }));
     EXPECT_EQ(GetFocus(), ctrl(text.get()));
     EXPECT_EQ(italics->n, 0);
+    w->close();
+}
+
+// ---- buttons and check boxes -------------------------------------------------------------------------
+// Tab and Shift+Tab with real keys visit the field, the check box and the
+// enabled push buttons (not the disabled one), each holding the keyboard
+// focus. On the focused check box Space toggles it and Return is the
+// window's, for its default button; on a focused push button Space and
+// Return press that button, once each, and not the default one.
+TEST_F(W32FocusTest, TabVisitsCheckBoxesAndPushButtonsWhichTakeSpaceAndReturn) {
+    Ref<JXViewTree> tree = make<JXViewTree>();
+    auto root = make<JXView>();
+    root->attachTo(tree, JXRect{0, 0, 300, 220});
+    Ref<JXTextField> field = make<JXTextField>();
+    Ref<JXCheckbox> check = make<JXCheckbox>();
+    Ref<JXButton> press = make<JXButton>(), off = make<JXButton>(), ok = make<JXButton>();
+    Ref<Presses> fired = make<Presses>();
+    check->setTitle("Check");
+    check->setAction(JXControl::Action(fired.get(), &Presses::onCheck));
+    press->setTitle("Press");
+    press->setAction(JXControl::Action(fired.get(), &Presses::onPress));
+    off->setTitle("Off");
+    ok->setTitle("OK");
+    ok->setAction(JXControl::Action(fired.get(), &Presses::onOk));
+    root->addSubview(field.get(), JXRect{10, 10, 200, 24});
+    root->addSubview(check.get(), JXRect{10, 44, 200, 24});
+    root->addSubview(press.get(), JXRect{10, 80, 100, 30});
+    root->addSubview(off.get(), JXRect{10, 120, 100, 30});
+    off->setEnabled(false);
+    root->addSubview(ok.get(), JXRect{10, 160, 100, 30});
+    Ref<JXWindow> w = openTree(tree, 220);
+    w->setDefaultButton(ok.get());
+    ASSERT_TRUE(ctrlOf(field.get()) && ctrlOf(check.get()) && ctrlOf(press.get()) && ctrlOf(off.get()) && ctrlOf(ok.get()));
+    clickOn(field.get());
+    const struct {
+        const char* what;
+        bool shift;
+        JXView* to;
+    } steps[] = {
+        {"Tab from the field", false, check.get()},
+        {"Tab from the check box", false, press.get()},
+        {"Tab from the push button", false, ok.get()},
+        {"Tab from the default button", false, field.get()},
+        {"Shift+Tab from the field", true, ok.get()},
+        {"Shift+Tab from the default button", true, press.get()},
+        {"Shift+Tab from the push button", true, check.get()},
+    };
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.what);
+        w32RealKey(VK_TAB, st.shift);
+        EXPECT_TRUE(runUntil([&] { return GetFocus() == ctrlOf(st.to); }));
+        EXPECT_EQ(w->firstResponder(), st.to);
+    }
+
+    w32RealKey(VK_SPACE);
+    EXPECT_TRUE(runUntil([&] { return fired->check == 1; }));
+    EXPECT_TRUE(check->isChecked());
+    EXPECT_EQ(SendMessageW(ctrlOf(check.get()), BM_GETCHECK, 0, 0), BST_CHECKED);
+    w32RealKey(VK_RETURN);
+    EXPECT_TRUE(runUntil([&] { return fired->ok == 1; })) << "Return on the check box did not reach the default button";
+
+    w32RealKey(VK_TAB);
+    ASSERT_TRUE(runUntil([&] { return GetFocus() == ctrlOf(press.get()); }));
+    w32RealKey(VK_SPACE);
+    EXPECT_TRUE(runUntil([&] { return fired->press == 1; }));
+    w32RealKey(VK_RETURN);
+    EXPECT_TRUE(runUntil([&] { return fired->press == 2; }));
+    // Every key before this Tab was handled once it moves the focus on.
+    w32RealKey(VK_TAB);
+    EXPECT_TRUE(runUntil([&] { return GetFocus() == ctrlOf(ok.get()); }));
+    EXPECT_EQ(fired->press, 2);
+    EXPECT_EQ(fired->ok, 1) << "Return on the focused push button pressed the default button";
+    EXPECT_EQ(fired->check, 1);
+    EXPECT_TRUE(check->isChecked());
+    EXPECT_EQ(std::string(field->text()), "");
+    w->close();
+}
+
+// ---- clicks into native controls ---------------------------------------------------------------------
+// The program made the field first responder; a real click into the native
+// text view, the table, the check box or a push button makes that view the
+// first responder at once, before any key. The program's makeFirstResponder
+// of the field then gives the field's edit the focus back, and what the user
+// types lands in the field.
+TEST_F(W32FocusTest, AClickIntoANativeControlMakesItsViewFirstResponder) {
+    Ref<JXViewTree> tree = make<JXViewTree>();
+    auto root = make<JXView>();
+    root->attachTo(tree, JXRect{0, 0, 300, 290});
+    Ref<JXTextField> field = make<JXTextField>();
+    Ref<JXTextView> text = make<JXTextView>();
+    Ref<JXTableView> table = make<JXTableView>();
+    Ref<JXCheckbox> check = make<JXCheckbox>();
+    Ref<JXButton> press = make<JXButton>();
+    check->setTitle("Check");
+    press->setTitle("Press");
+    table->addColumn("Rows", 150);
+    root->addSubview(field.get(), JXRect{10, 10, 200, 24});
+    root->addSubview(text.get(), JXRect{10, 44, 200, 80});
+    root->addSubview(table.get(), JXRect{10, 134, 200, 70});
+    root->addSubview(check.get(), JXRect{10, 214, 200, 24});
+    root->addSubview(press.get(), JXRect{10, 248, 100, 30});
+    Ref<JXWindow> w = openTree(tree, 290);
+    ASSERT_TRUE(ctrlOf(field.get()) && ctrlOf(text.get()) && ctrlOf(table.get()) && ctrlOf(check.get()) &&
+                ctrlOf(press.get()));
+    ASSERT_TRUE(activate(gW32Hwnds[w->handle()]));
+    w->makeFirstResponder(field.get());
+    ASSERT_TRUE(runUntil([&] { return GetFocus() == ctrlOf(field.get()); }));
+    const struct {
+        const char* what;
+        JXView* view;
+        const wchar_t* typed;
+        const char* field;
+    } cases[] = {
+        {"the text view", text.get(), L"a", "a"},
+        {"the table", table.get(), L"b", "ab"},
+        {"the check box", check.get(), L"c", "abc"},
+        {"the push button", press.get(), L"d", "abcd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        outwaitDoubleClick();
+        clickOn(c.view);
+        EXPECT_EQ(w->firstResponder(), c.view) << "the toolkit did not hear of the click's focus";
+        w->makeFirstResponder(field.get());
+        EXPECT_EQ(GetFocus(), ctrlOf(field.get()));
+        w32RealType(c.typed);
+        EXPECT_TRUE(runUntil([&] { return std::string(field->text()) == c.field; }));
+    }
+    EXPECT_EQ(str(text->text().get()), "");
     w->close();
 }
 
