@@ -1,7 +1,7 @@
 // An application over the Windows driver's test fixture, for tests that run
-// toolkit windows as a program does: the test's own application is gApp
-// while it runs (the one before comes back after), and its loop turns
-// through the driver's pump until a condition holds.
+// toolkit windows as a program does: the test's own application (of class
+// App) is gApp while it runs (the one before comes back after), and its loop
+// turns through the driver's pump until a condition holds.
 #pragma once
 
 #include <windows.h>
@@ -11,16 +11,18 @@
 #include "support/win32/W32Fixture.h"
 #include "toolkit/core/JXApplication.h"
 
-class W32AppFixture : public W32Fixture {
+template <class App = JXApplication>
+class W32AppFixtureOf : public W32Fixture {
 protected:
     void SetUp() override {
         W32Fixture::SetUp();
         savedApp = gApp;
-        app = make<JXApplication>();
+        app = make<App>();
         gApp = app;
     }
     void TearDown() override {
         gApp = savedApp;
+        app = nullptr;
         W32Fixture::TearDown();
     }
 
@@ -51,5 +53,8 @@ protected:
         runUntil([at] { return GetTickCount() - at > GetDoubleClickTime(); });
     }
 
-    Ref<JXApplication> app, savedApp;
+    Ref<App> app;
+    Ref<JXApplication> savedApp;
 };
+
+using W32AppFixture = W32AppFixtureOf<>;

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include "support/TestText.h"
 #include "support/win32/W32AppFixture.h"
@@ -65,6 +66,24 @@ struct FieldWindow {
     }
 };
 
+// Views stacked down a 300-pixel-wide window: each added below the last,
+// 10 pixels apart, titled when it is a control.
+struct Form {
+    Ref<JXViewTree> tree = make<JXViewTree>();
+    Ref<JXView> root = make<JXView>();
+    int16_t y = 10;
+    explicit Form(int16_t h) { root->attachTo(tree, JXRect{0, 0, 300, h}); }
+    template <class V>
+    Ref<V> add(int16_t w, int16_t h, const char* title = nullptr) {
+        auto v = make<V>();
+        if constexpr (std::is_base_of_v<JXControl, V>)
+            if (title) v->setTitle(title);
+        root->addSubview(v.get(), JXRect{10, y, w, h});
+        y = int16_t(y + h + 10);
+        return v;
+    }
+};
+
 class W32FocusTest : public W32AppFixture {
 protected:
     void SetUp() override {
@@ -84,11 +103,11 @@ protected:
         app->setMenuBar(nullptr);
         W32AppFixture::TearDown();
     }
-    // A window of the application at (300, 300) showing the tree, its
+    // A window of the application at (300, 300) showing the form, its
     // controls made.
-    Ref<JXWindow> openTree(const Ref<JXViewTree>& tree, int16_t h) {
+    Ref<JXWindow> open(const Form& f) {
         Ref<JXWindow> w = make<JXWindow>();
-        w->openWithTree("Three", JXRect{300, 300, 300, h}, tree);
+        w->openWithTree("Three", JXRect{300, 300, 300, f.root->frame().h}, f.tree);
         app->addWindow(w);
         w->displayAll();
         return w;
@@ -166,25 +185,14 @@ TEST_F(W32FocusTest, TabsMoveTheFocusInTheWindowTypedIn) {
 // native text view of a window in turn; in the text view a plain Tab is text,
 // Shift+Tab goes back and Ctrl+Tab goes on (to the field, first again).
 TEST_F(W32FocusTest, TabVisitsTheFieldTheTableAndTheTextView) {
-    Ref<JXWindow> w = make<JXWindow>();
-    Ref<JXViewTree> tree = make<JXViewTree>();
-    auto root = make<JXView>();
-    root->attachTo(tree, JXRect{0, 0, 300, 260});
-    Ref<JXTextField> field = make<JXTextField>();
-    Ref<JXTableView> table = make<JXTableView>();
-    Ref<JXTextView> text = make<JXTextView>();
-    root->addSubview(field.get(), JXRect{10, 10, 200, 24});
+    Form f(260);
+    Ref<JXTextField> field = f.add<JXTextField>(200, 24);
+    Ref<JXTableView> table = f.add<JXTableView>(200, 90);
     table->addColumn("Rows", 150);
-    root->addSubview(table.get(), JXRect{10, 44, 200, 90});
-    root->addSubview(text.get(), JXRect{10, 144, 200, 100});
-    w->openWithTree("Three", JXRect{300, 300, 300, 260}, tree);
-    app->addWindow(w);
-    auto ctrl = [&](JXView* v) { return JXWin32Driver::nodeOf(JXNodeStoreDriver::storeOf(tree->objects()), v->index())->ctrl; };
-    ASSERT_TRUE(ctrl(field.get()) && ctrl(table.get()) && ctrl(text.get()));
-    RECT r{};
-    GetWindowRect(ctrl(field.get()), &r);
-    w32RealClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-    ASSERT_TRUE(runUntil([&] { return GetFocus() == ctrl(field.get()); }));
+    Ref<JXTextView> text = f.add<JXTextView>(200, 100);
+    Ref<JXWindow> w = open(f);
+    ASSERT_TRUE(ctrlOf(field.get()) && ctrlOf(table.get()) && ctrlOf(text.get()));
+    clickOn(field.get());
     const struct {
         const char* what;
         bool shift, ctrl;
@@ -200,13 +208,13 @@ TEST_F(W32FocusTest, TabVisitsTheFieldTheTableAndTheTextView) {
     for (const auto& st : steps) {
         SCOPED_TRACE(st.what);
         w32RealKey(VK_TAB, st.shift, st.ctrl);
-        EXPECT_TRUE(runUntil([&] { return GetFocus() == ctrl(st.to); }));
+        EXPECT_TRUE(runUntil([&] { return GetFocus() == ctrlOf(st.to); }));
         EXPECT_EQ(w->firstResponder(), st.to);
     }
     // A plain Tab in the text view is text, and the focus stays.
     w32RealKey(VK_TAB);
     EXPECT_TRUE(runUntil([&] { return str(text->text().get()) == "\t"; }));
-    EXPECT_EQ(GetFocus(), ctrl(text.get()));
+    EXPECT_EQ(GetFocus(), ctrlOf(text.get()));
     EXPECT_EQ(italics->n, 0);
     w->close();
 }
@@ -218,27 +226,18 @@ TEST_F(W32FocusTest, TabVisitsTheFieldTheTableAndTheTextView) {
 // window's, for its default button; on a focused push button Space and
 // Return press that button, once each, and not the default one.
 TEST_F(W32FocusTest, TabVisitsCheckBoxesAndPushButtonsWhichTakeSpaceAndReturn) {
-    Ref<JXViewTree> tree = make<JXViewTree>();
-    auto root = make<JXView>();
-    root->attachTo(tree, JXRect{0, 0, 300, 220});
-    Ref<JXTextField> field = make<JXTextField>();
-    Ref<JXCheckbox> check = make<JXCheckbox>();
-    Ref<JXButton> press = make<JXButton>(), off = make<JXButton>(), ok = make<JXButton>();
+    Form f(220);
     Ref<Presses> fired = make<Presses>();
-    check->setTitle("Check");
+    Ref<JXTextField> field = f.add<JXTextField>(200, 24);
+    Ref<JXCheckbox> check = f.add<JXCheckbox>(200, 24, "Check");
+    Ref<JXButton> press = f.add<JXButton>(100, 30, "Press");
+    Ref<JXButton> off = f.add<JXButton>(100, 30, "Off");
+    Ref<JXButton> ok = f.add<JXButton>(100, 30, "OK");
     check->setAction(JXControl::Action(fired.get(), &Presses::onCheck));
-    press->setTitle("Press");
     press->setAction(JXControl::Action(fired.get(), &Presses::onPress));
-    off->setTitle("Off");
-    ok->setTitle("OK");
-    ok->setAction(JXControl::Action(fired.get(), &Presses::onOk));
-    root->addSubview(field.get(), JXRect{10, 10, 200, 24});
-    root->addSubview(check.get(), JXRect{10, 44, 200, 24});
-    root->addSubview(press.get(), JXRect{10, 80, 100, 30});
-    root->addSubview(off.get(), JXRect{10, 120, 100, 30});
     off->setEnabled(false);
-    root->addSubview(ok.get(), JXRect{10, 160, 100, 30});
-    Ref<JXWindow> w = openTree(tree, 220);
+    ok->setAction(JXControl::Action(fired.get(), &Presses::onOk));
+    Ref<JXWindow> w = open(f);
     w->setDefaultButton(ok.get());
     ASSERT_TRUE(ctrlOf(field.get()) && ctrlOf(check.get()) && ctrlOf(press.get()) && ctrlOf(off.get()) && ctrlOf(ok.get()));
     clickOn(field.get());
@@ -293,23 +292,14 @@ TEST_F(W32FocusTest, TabVisitsCheckBoxesAndPushButtonsWhichTakeSpaceAndReturn) {
 // of the field then gives the field's edit the focus back, and what the user
 // types lands in the field.
 TEST_F(W32FocusTest, AClickIntoANativeControlMakesItsViewFirstResponder) {
-    Ref<JXViewTree> tree = make<JXViewTree>();
-    auto root = make<JXView>();
-    root->attachTo(tree, JXRect{0, 0, 300, 290});
-    Ref<JXTextField> field = make<JXTextField>();
-    Ref<JXTextView> text = make<JXTextView>();
-    Ref<JXTableView> table = make<JXTableView>();
-    Ref<JXCheckbox> check = make<JXCheckbox>();
-    Ref<JXButton> press = make<JXButton>();
-    check->setTitle("Check");
-    press->setTitle("Press");
+    Form f(300);
+    Ref<JXTextField> field = f.add<JXTextField>(200, 24);
+    Ref<JXTextView> text = f.add<JXTextView>(200, 80);
+    Ref<JXTableView> table = f.add<JXTableView>(200, 70);
     table->addColumn("Rows", 150);
-    root->addSubview(field.get(), JXRect{10, 10, 200, 24});
-    root->addSubview(text.get(), JXRect{10, 44, 200, 80});
-    root->addSubview(table.get(), JXRect{10, 134, 200, 70});
-    root->addSubview(check.get(), JXRect{10, 214, 200, 24});
-    root->addSubview(press.get(), JXRect{10, 248, 100, 30});
-    Ref<JXWindow> w = openTree(tree, 290);
+    Ref<JXCheckbox> check = f.add<JXCheckbox>(200, 24, "Check");
+    Ref<JXButton> press = f.add<JXButton>(100, 30, "Press");
+    Ref<JXWindow> w = open(f);
     ASSERT_TRUE(ctrlOf(field.get()) && ctrlOf(text.get()) && ctrlOf(table.get()) && ctrlOf(check.get()) &&
                 ctrlOf(press.get()));
     ASSERT_TRUE(activate(gW32Hwnds[w->handle()]));
