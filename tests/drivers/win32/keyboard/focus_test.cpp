@@ -344,4 +344,22 @@ TEST_F(W32FocusTest, FirstResponderInABackgroundWindowStaysBehind) {
     EXPECT_TRUE(runUntil([&] { return GetFocus() == one.edit(one.second.get()); }));
 }
 
+// The user left the first window with the focus in a field; while it is
+// behind, the program takes the first responder from that field. When the
+// user comes back, the field does not get the focus back (nor become first
+// responder again): typing reaches no field until Tab moves into one.
+TEST_F(W32FocusTest, AFieldThatResignedBehindDoesNotTakeTheFocusBack) {
+    clickInto(one, one.first.get());
+    clickInto(two, two.first.get());
+    one.window->makeFirstResponder(nullptr);
+    ASSERT_TRUE(activate(one.top()));
+    EXPECT_EQ(GetFocus(), one.top());
+    EXPECT_EQ(one.window->firstResponder(), nullptr);
+    w32RealType(L"k");
+    // Handled once the Tab typed after it has moved the focus.
+    w32RealKey(VK_TAB);
+    EXPECT_TRUE(runUntil([&] { return one.window->firstResponder() != nullptr; }));
+    EXPECT_EQ(std::string(one.first->text()) + one.second->text(), "");
+}
+
 }  // namespace
