@@ -349,8 +349,10 @@ void w32FocusControl(HWND c) {
 
 int32_t JXWin32Driver::isEditClass(HWND hwnd) { return editClass(hwnd) ? 1 : 0; }
 
-// A field that becomes the first responder takes the keyboard focus into its
-// edit; one that resigns it while its edit holds the focus gives it to the window.
+// A view that becomes the first responder takes the keyboard focus into its
+// native control (a field's edit, a list, a button), unless the focus is in
+// it already; one that resigns it while its control holds the focus gives it
+// to the window.
 int32_t JXWin32Driver::editText(void* tree, int32_t obj, int32_t key, int32_t* caret, int32_t mode) {
     const int32_t r = JXNodeStoreDriver::editText(tree, obj, key, caret, mode);
     JXNodeStore* s = storeOf(tree);
