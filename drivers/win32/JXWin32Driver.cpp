@@ -92,8 +92,8 @@ void registerClass(const wchar_t* name, UINT style, WNDPROC proc, HBRUSH backgro
 
 // ---- frame and boot ------------------------------------------------------------------------
 // The optional operations it serves: the minimum size, pop-up menus, the drop
-// indicator, the outline hit test and the native text view (whose undo stays
-// with the toolkit).
+// indicator, the outline hit test, the native text view (whose undo stays
+// with the toolkit), modal sessions and which controls Tab visits.
 JXWin32Driver::JXWin32Driver()
     : JXNodeStoreDriver(jxWin32NodePolicy(),
                         jxOptionalBit(JXOpWindowSetMinSize) | jxOptionalBit(JXOpMenuPopUp) |
@@ -103,7 +103,7 @@ JXWin32Driver::JXWin32Driver()
                             jxOptionalBit(JXOpTextViewSelection) | jxOptionalBit(JXOpTextViewSetSelection) |
                             jxOptionalBit(JXOpTextViewSetTyping) | jxOptionalBit(JXOpTextViewFocus) |
                             jxOptionalBit(JXOpTextViewSetLook) | jxOptionalBit(JXOpModalBegin) |
-                            jxOptionalBit(JXOpModalEnd)) {}
+                            jxOptionalBit(JXOpModalEnd) | jxOptionalBit(JXOpControlTakesFocus)) {}
 
 void JXWin32Driver::init() {}
 

@@ -348,6 +348,7 @@ public:
                       int32_t y) override;
     void* fieldEditorNew(char* buf, int32_t cap) override;
     int32_t editText(void* tree, int32_t obj, int32_t key, int32_t* caret, int32_t mode) override;
+    bool controlTakesFocus(void* tree, int32_t obj) override;
     void fieldEditorFree(void* ed) override;
     void structSetSpec(void* h, int32_t i, void* spec) override;
     void structFree(void* h) override;

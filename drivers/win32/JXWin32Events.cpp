@@ -75,6 +75,65 @@ int32_t nodeOfControl(int32_t k, HWND top, HWND hwnd) {
     return -1;
 }
 
+// A native push button (not a check box, radio button or group box).
+bool pushButton(HWND hwnd) {
+    wchar_t name[16] = {};
+    if (GetClassNameW(hwnd, name, 16) < 1 || _wcsicmp(name, L"BUTTON") != 0) return false;
+    const LONG type = GetWindowLongW(hwnd, GWL_STYLE) & BS_TYPEMASK;
+    return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+}
+
+// Return on the native button, check box or radio button of a view, which
+// has the keyboard focus. A push button is pressed, as the focused push
+// button of a dialog is its default one while it has the focus; on the
+// others Return is the window's key, which its default button takes. The
+// button itself would drop it. False: not such a key.
+bool returnOnButton(const MSG& msg, JXEvent* ev) {
+    if (msg.wParam != VK_RETURN || keyDown(VK_MENU) || keyDown(VK_CONTROL)) return false;
+    HWND top = nullptr;
+    const int32_t k = w32TopHandle(msg.hwnd, &top);
+    if (!k || top == msg.hwnd) return false;
+    const int32_t node = nodeOfControl(k, top, msg.hwnd);
+    if (node < 0) return false;
+    const W32Node* n = JXWin32Driver::nodeOf(gW32TreeOf[k], node);
+    if (n->ctrl != msg.hwnd || (n->kind != JXKindButton && n->kind != JXKindCheckbox && n->kind != JXKindRadio))
+        return false;
+    if (pushButton(msg.hwnd)) {
+        // Pressed as a click presses it, so its view hears of it the same way.
+        SendMessageW(msg.hwnd, BM_CLICK, 0, 0);
+        return true;
+    }
+    ev->kind = JXEventKeyDown;
+    ev->key = 13;
+    ev->modifiers = uint16_t(keyDown(VK_SHIFT) ? 1 : 0);
+    ev->handle = k;
+    return true;
+}
+
+// The keyboard focus as the pump last saw it.
+HWND gW32SeenFocus = nullptr;
+
+// The user moves the keyboard focus into a native control with a click, and
+// Windows gives a window's last focused control the focus back when the
+// window is activated: the control's view becomes its window's first
+// responder at once, so the toolkit's focus is the one the user sees before
+// any key (a later makeFirstResponder of the view that had it then moves
+// the focus back). Moves the toolkit made itself find their view first
+// responder already and change nothing.
+void noteFocusChange() {
+    HWND f = GetFocus();
+    if (f == gW32SeenFocus) return;
+    gW32SeenFocus = f;
+    HWND top = nullptr;
+    const int32_t k = f ? w32TopHandle(f, &top) : 0;
+    if (!k || top == f) return;
+    const int32_t node = nodeOfControl(k, top, f);
+    if (node < 0) return;
+    if (Ref<JXWindow> w = JXWindow::_withHandle(k)) w->_nativeFocusAt(node);
+    // The view taking the first responder may have moved the focus again.
+    gW32SeenFocus = GetFocus();
+}
+
 // Tab and Shift+Tab in a native control, and Ctrl+Tab anywhere in a
 // toolkit window, move the focus through the key views of the window they
 // were typed in (not the application's key window, which follows toolkit
@@ -146,6 +205,11 @@ void menuSelect(JXEvent* ev, int32_t id) {
 // ---- event pump -------------------------------------------------------------------------------
 void JXWin32Driver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
     if (!ev) return;
+    // Whatever this call dispatched may have moved the keyboard focus: the
+    // toolkit hears of it before the caller looks (every return path).
+    struct FocusWatch {
+        ~FocusWatch() { noteFocusChange(); }
+    } watch;
     ev->kind = JXEventNone;
     ev->handle = 0;
     if (takePendingClose(ev)) return;
@@ -240,6 +304,7 @@ void JXWin32Driver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
         case WM_KEYDOWN:
             // Return in a field's edit submits the field and is not passed on.
             if (msg.wParam == VK_RETURN && isEditClass(msg.hwnd) && w32FieldSubmit(msg.hwnd)) return;
+            if (returnOnButton(msg, ev)) return;
             if (tabFromControl(msg)) return;
             if (escapeFromControl(msg, ev)) return;
             // A menu shortcut runs before the window or child with the focus
@@ -264,6 +329,7 @@ void JXWin32Driver::pumpMessages(int32_t timeoutMs, JXEvent* ev) {
     if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
+        noteFocusChange();
     }
 }
 
@@ -283,8 +349,10 @@ void w32FocusControl(HWND c) {
 
 int32_t JXWin32Driver::isEditClass(HWND hwnd) { return editClass(hwnd) ? 1 : 0; }
 
-// A field that becomes the first responder takes the keyboard focus into its
-// edit; one that resigns it while its edit holds the focus gives it to the window.
+// A view that becomes the first responder takes the keyboard focus into its
+// native control (a field's edit, a list, a button), unless the focus is in
+// it already; one that resigns it while its control holds the focus gives it
+// to the window.
 int32_t JXWin32Driver::editText(void* tree, int32_t obj, int32_t key, int32_t* caret, int32_t mode) {
     const int32_t r = JXNodeStoreDriver::editText(tree, obj, key, caret, mode);
     JXNodeStore* s = storeOf(tree);
@@ -295,12 +363,28 @@ int32_t JXWin32Driver::editText(void* tree, int32_t obj, int32_t key, int32_t* c
         if (auto* f = static_cast<W32Field*>(static_cast<JXFieldEditor*>(s->node(obj)->spec)))
             f->wantsFocus = mode == JXEditBegin && (!c || !IsWindow(c));
     if (!c || !IsWindow(c)) return r;
+    HWND f = GetFocus();
+    const bool holds = f && (f == c || IsChild(c, f));
     if (mode == JXEditBegin) {
-        w32FocusControl(c);
-    } else if (HWND f = GetFocus(); f && (f == c || IsChild(c, f))) {
-        SetFocus(GetAncestor(c, GA_ROOT));
+        if (!holds) w32FocusControl(c);
+        return r;
     }
+    HWND top = GetAncestor(c, GA_ROOT);
+    if (holds) SetFocus(top);
+    // Nor does the control get the focus back when its window is next
+    // activated: that would make its view the first responder again.
+    if (const int32_t k = w32HandleOf(top); k && (gW32FocusChild[k] == c || IsChild(c, gW32FocusChild[k])))
+        gW32FocusChild[k] = nullptr;
     return r;
+}
+
+// Windows' Tab visits push buttons; check boxes and radio buttons take the
+// first responder of their own accord.
+bool JXWin32Driver::controlTakesFocus(void* tree, int32_t obj) {
+    JXNodeStore* s = storeOf(tree);
+    if (!s || !s->valid(obj) || nodeOf(s, obj)->kind != JXKindButton) return false;
+    HWND c = nodeOf(s, obj)->ctrl;
+    return c && IsWindow(c) && pushButton(c);
 }
 
 // ---- the top-level window procedure ------------------------------------------------------------

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/win32/W32Fixture.h"
+#include "support/win32/W32AppFixture.h"
 #include "toolkit/core/JXApplication.h"
 
 namespace {
@@ -42,23 +42,17 @@ HDROP makeDrop(const std::vector<std::wstring>& paths, POINT at) {
     return static_cast<HDROP>(mem);
 }
 
-class W32DropTest : public W32Fixture {
+class W32DropTest : public W32AppFixture {
 public:
     void SetUp() override {
-        W32Fixture::SetUp();
-        savedApp = gApp;
-        app = make<JXApplication>();
+        W32AppFixture::SetUp();
         app->setFileDropHandler(JXApplication::DropHandler(&recordDrop));
-        gApp = app;
         gDrops.clear();
     }
     void TearDown() override {
-        gApp = savedApp;
-        app = nullptr;
         gDrops.clear();
-        W32Fixture::TearDown();
+        W32AppFixture::TearDown();
     }
-    Ref<JXApplication> app, savedApp;
 };
 
 TEST_F(W32DropTest, DroppedPathsArriveInUtf8) {

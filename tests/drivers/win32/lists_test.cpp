@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "support/win32/W32Fixture.h"
+#include "support/win32/W32AppFixture.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXViewTree.h"
@@ -102,13 +102,10 @@ struct RecordingApp : JXApplication {
     }
 };
 
-class W32ListsTest : public W32Fixture {
+class W32ListsTest : public W32AppFixtureOf<RecordingApp> {
 protected:
     void SetUp() override {
-        W32Fixture::SetUp();
-        savedApp = gApp;
-        app = make<RecordingApp>();
-        gApp = app;
+        W32AppFixtureOf::SetUp();
         win = openWindow(420, 320, 40, 40);
         tree = make<JXViewTree>();
         root = make<JXView>();
@@ -122,9 +119,7 @@ protected:
         for (int32_t h = 1; h < W32_WINDOWS; ++h)
             if (gW32Hwnds[h]) d->windowDestroy(h);
         drain();
-        gApp = savedApp;
-        app = nullptr;
-        W32Fixture::TearDown();
+        W32AppFixtureOf::TearDown();
     }
     void realize() { d->realizeTree(win, tree->objects()); }
     HWND ctrl(JXView* v) { return controlOf(tree->objects(), v->index()); }
@@ -172,8 +167,6 @@ protected:
         return rows;
     }
 
-    Ref<JXApplication> savedApp;
-    Ref<RecordingApp> app;
     int32_t win = 0;
     Ref<JXViewTree> tree;
     Ref<JXView> root;

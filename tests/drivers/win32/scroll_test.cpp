@@ -298,6 +298,50 @@ TEST_F(W32ScrollTest, ACheckBoxInTheDocumentShowsTheNewContentBeneathIt) {
     }
 }
 
+// Check boxes the container scrolls into view by itself (its bar, no
+// program call) show their box and the document's stripe beneath them,
+// whether they were wholly below the container or cut by its edge.
+TEST_F(W32ScrollTest, CheckBoxesScrolledIntoViewByTheContainerAreDrawn) {
+    auto below = make<JXCheckbox>(), cut = make<JXCheckbox>();
+    doc->addSubview(below.get(), JXRect{10, 250, 160, 24});
+    doc->addSubview(cut.get(), JXRect{10, 185, 160, 24});
+    below->setTitle("Below");
+    cut->setTitle("Cut");
+    realize();
+    drain();
+    HWND bb = controlOf(tree->objects(), below->index()), cb = controlOf(tree->objects(), cut->index());
+    ASSERT_TRUE(bb && cb);
+    // What the screen shows at a point of a check box: read from the window,
+    // which holds what its children drew.
+    const auto shown = [&](HWND box, int32_t x, int32_t y) {
+        POINT p{x, y};
+        MapWindowPoints(box, hwnd(win), &p, 1);
+        HDC dc = GetDC(hwnd(win));
+        const COLORREF v = GetPixel(dc, p.x, p.y);
+        ReleaseDC(hwnd(win), dc);
+        return v;
+    };
+    PostMessageW(c, WM_VSCROLL, SB_PAGEDOWN, 0);
+    PostMessageW(c, WM_VSCROLL, SB_LINEDOWN, 0);
+    PostMessageW(c, WM_VSCROLL, SB_LINEDOWN, 0);
+    pump();
+    drain();
+    ASSERT_EQ(pos(), 140);
+    const struct {
+        const char* what;
+        HWND box;
+        COLORREF stripe;  // at the point beside the label, document y 255 or 190
+    } cases[] = {{"wholly below", bb, RGB(255, 255, 255)}, {"cut by the edge", cb, RGB(0, 0, 255)}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(shown(k.box, 150, 5), k.stripe);
+        int32_t ink = 0;
+        for (int32_t y = 4; y < 20; ++y)
+            for (int32_t x = 0; x < 16; ++x) ink += shown(k.box, x, y) != k.stripe;
+        EXPECT_GT(ink, 20) << "no box drawn";
+    }
+}
+
 // ---- clicks and painting -----------------------------------------------------------------------------------
 TEST_F(W32ScrollTest, ClicksPaintingAndATablesList) {
     sv->scrollTo(120);

@@ -13,10 +13,13 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include "support/TestText.h"
-#include "support/win32/W32Fixture.h"
+#include "support/win32/W32AppFixture.h"
 #include "support/win32/W32Input.h"
+#include "toolkit/controls/JXButton.h"
+#include "toolkit/controls/JXCheckbox.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXMenu.h"
 #include "toolkit/core/JXView.h"
@@ -33,6 +36,15 @@ class Italics : public Object {
 public:
     int n = 0;
     void onItalic(JXMenuItem*) { ++n; }
+};
+
+// How often each control's action ran.
+class Presses : public Object {
+public:
+    int check = 0, press = 0, ok = 0;
+    void onCheck(JXControl*) { ++check; }
+    void onPress(JXControl*) { ++press; }
+    void onOk(JXControl*) { ++ok; }
 };
 
 // Two fields in a window of the application.
@@ -54,13 +66,28 @@ struct FieldWindow {
     }
 };
 
-class W32FocusTest : public W32Fixture {
+// Views stacked down a 300-pixel-wide window: each added below the last,
+// 10 pixels apart, titled when it is a control.
+struct Form {
+    Ref<JXViewTree> tree = make<JXViewTree>();
+    Ref<JXView> root = make<JXView>();
+    int16_t y = 10;
+    explicit Form(int16_t h) { root->attachTo(tree, JXRect{0, 0, 300, h}); }
+    template <class V>
+    Ref<V> add(int16_t w, int16_t h, const char* title = nullptr) {
+        auto v = make<V>();
+        if constexpr (std::is_base_of_v<JXControl, V>)
+            if (title) v->setTitle(title);
+        root->addSubview(v.get(), JXRect{10, y, w, h});
+        y = int16_t(y + h + 10);
+        return v;
+    }
+};
+
+class W32FocusTest : public W32AppFixture {
 protected:
     void SetUp() override {
-        W32Fixture::SetUp();
-        savedApp = gApp;
-        app = make<JXApplication>();
-        gApp = app;
+        W32AppFixture::SetUp();
         Ref<JXMenu> format = bar->addMenu("Format");
         format->addItem("Italic", JXMenuItem::Action(italics.get(), &Italics::onItalic))->setShortcut('I', false);
         app->setMenuBar(bar);
@@ -74,21 +101,24 @@ protected:
         two.window->close();
         drain();
         app->setMenuBar(nullptr);
-        gApp = savedApp;
-        W32Fixture::TearDown();
+        W32AppFixture::TearDown();
     }
-    // The application's loop, until `done` holds (at most 20 s).
-    bool runUntil(const std::function<bool()>& done) {
-        auto ev = make<JXEvent>();
-        for (DWORD start = GetTickCount(); !done();) {
-            if (GetTickCount() - start > 20000) return false;
-            ev->init();
-            d->nextEvent(20, ev.get());
-            app->dispatchEvent(ev.get());
-            app->displayIfNeeded();
-        }
-        return true;
+    // A window of the application at (300, 300) showing the form, its
+    // controls made.
+    Ref<JXWindow> open(const Form& f) {
+        Ref<JXWindow> w = make<JXWindow>();
+        w->openWithTree("Three", JXRect{300, 300, 300, f.root->frame().h}, f.tree);
+        app->addWindow(w);
+        w->displayAll();
+        return w;
     }
+    static HWND ctrlOf(JXView* v) { return controlOf(v->owner()->objects(), v->index()); }
+    // The user clicks into the middle of a view's native control.
+    void clickOn(JXView* v) {
+        w32RealClickAt(w32CentreOf(ctrlOf(v)));
+        ASSERT_TRUE(runUntil([&] { return GetFocus() == ctrlOf(v); })) << "the click gave the control no focus";
+    }
+
     // The user clicks into a field's edit: its window comes to the front
     // with the focus in the edit.
     void clickInto(const FieldWindow& w, JXTextField* f) {
@@ -96,12 +126,9 @@ protected:
         GetWindowRect(w.edit(f), &r);
         w32RealClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
         ASSERT_TRUE(runUntil([&] { return GetFocus() == w.edit(f) && GetForegroundWindow() == w.top(); }));
-        // Far apart in time from a later click, so the two are not one double click.
-        const DWORD at = GetTickCount();
-        runUntil([&] { return GetTickCount() - at > GetDoubleClickTime(); });
+        outwaitDoubleClick();
     }
 
-    Ref<JXApplication> app, savedApp;
     Ref<JXMenuBar> bar = make<JXMenuBar>();
     Ref<Italics> italics = make<Italics>();
     FieldWindow one, two;
@@ -158,25 +185,14 @@ TEST_F(W32FocusTest, TabsMoveTheFocusInTheWindowTypedIn) {
 // native text view of a window in turn; in the text view a plain Tab is text,
 // Shift+Tab goes back and Ctrl+Tab goes on (to the field, first again).
 TEST_F(W32FocusTest, TabVisitsTheFieldTheTableAndTheTextView) {
-    Ref<JXWindow> w = make<JXWindow>();
-    Ref<JXViewTree> tree = make<JXViewTree>();
-    auto root = make<JXView>();
-    root->attachTo(tree, JXRect{0, 0, 300, 260});
-    Ref<JXTextField> field = make<JXTextField>();
-    Ref<JXTableView> table = make<JXTableView>();
-    Ref<JXTextView> text = make<JXTextView>();
-    root->addSubview(field.get(), JXRect{10, 10, 200, 24});
+    Form f(260);
+    Ref<JXTextField> field = f.add<JXTextField>(200, 24);
+    Ref<JXTableView> table = f.add<JXTableView>(200, 90);
     table->addColumn("Rows", 150);
-    root->addSubview(table.get(), JXRect{10, 44, 200, 90});
-    root->addSubview(text.get(), JXRect{10, 144, 200, 100});
-    w->openWithTree("Three", JXRect{300, 300, 300, 260}, tree);
-    app->addWindow(w);
-    auto ctrl = [&](JXView* v) { return JXWin32Driver::nodeOf(JXNodeStoreDriver::storeOf(tree->objects()), v->index())->ctrl; };
-    ASSERT_TRUE(ctrl(field.get()) && ctrl(table.get()) && ctrl(text.get()));
-    RECT r{};
-    GetWindowRect(ctrl(field.get()), &r);
-    w32RealClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-    ASSERT_TRUE(runUntil([&] { return GetFocus() == ctrl(field.get()); }));
+    Ref<JXTextView> text = f.add<JXTextView>(200, 100);
+    Ref<JXWindow> w = open(f);
+    ASSERT_TRUE(ctrlOf(field.get()) && ctrlOf(table.get()) && ctrlOf(text.get()));
+    clickOn(field.get());
     const struct {
         const char* what;
         bool shift, ctrl;
@@ -192,14 +208,125 @@ TEST_F(W32FocusTest, TabVisitsTheFieldTheTableAndTheTextView) {
     for (const auto& st : steps) {
         SCOPED_TRACE(st.what);
         w32RealKey(VK_TAB, st.shift, st.ctrl);
-        EXPECT_TRUE(runUntil([&] { return GetFocus() == ctrl(st.to); }));
+        EXPECT_TRUE(runUntil([&] { return GetFocus() == ctrlOf(st.to); }));
         EXPECT_EQ(w->firstResponder(), st.to);
     }
     // A plain Tab in the text view is text, and the focus stays.
     w32RealKey(VK_TAB);
     EXPECT_TRUE(runUntil([&] { return str(text->text().get()) == "\t"; }));
-    EXPECT_EQ(GetFocus(), ctrl(text.get()));
+    EXPECT_EQ(GetFocus(), ctrlOf(text.get()));
     EXPECT_EQ(italics->n, 0);
+    w->close();
+}
+
+// ---- buttons and check boxes -------------------------------------------------------------------------
+// Tab and Shift+Tab with real keys visit the field, the check box and the
+// enabled push buttons (not the disabled one), each holding the keyboard
+// focus. On the focused check box Space toggles it and Return is the
+// window's, for its default button; on a focused push button Space and
+// Return press that button, once each, and not the default one.
+TEST_F(W32FocusTest, TabVisitsCheckBoxesAndPushButtonsWhichTakeSpaceAndReturn) {
+    Form f(220);
+    Ref<Presses> fired = make<Presses>();
+    Ref<JXTextField> field = f.add<JXTextField>(200, 24);
+    Ref<JXCheckbox> check = f.add<JXCheckbox>(200, 24, "Check");
+    Ref<JXButton> press = f.add<JXButton>(100, 30, "Press");
+    Ref<JXButton> off = f.add<JXButton>(100, 30, "Off");
+    Ref<JXButton> ok = f.add<JXButton>(100, 30, "OK");
+    check->setAction(JXControl::Action(fired.get(), &Presses::onCheck));
+    press->setAction(JXControl::Action(fired.get(), &Presses::onPress));
+    off->setEnabled(false);
+    ok->setAction(JXControl::Action(fired.get(), &Presses::onOk));
+    Ref<JXWindow> w = open(f);
+    w->setDefaultButton(ok.get());
+    ASSERT_TRUE(ctrlOf(field.get()) && ctrlOf(check.get()) && ctrlOf(press.get()) && ctrlOf(off.get()) && ctrlOf(ok.get()));
+    clickOn(field.get());
+    const struct {
+        const char* what;
+        bool shift;
+        JXView* to;
+    } steps[] = {
+        {"Tab from the field", false, check.get()},
+        {"Tab from the check box", false, press.get()},
+        {"Tab from the push button", false, ok.get()},
+        {"Tab from the default button", false, field.get()},
+        {"Shift+Tab from the field", true, ok.get()},
+        {"Shift+Tab from the default button", true, press.get()},
+        {"Shift+Tab from the push button", true, check.get()},
+    };
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.what);
+        w32RealKey(VK_TAB, st.shift);
+        EXPECT_TRUE(runUntil([&] { return GetFocus() == ctrlOf(st.to); }));
+        EXPECT_EQ(w->firstResponder(), st.to);
+    }
+
+    w32RealKey(VK_SPACE);
+    EXPECT_TRUE(runUntil([&] { return fired->check == 1; }));
+    EXPECT_TRUE(check->isChecked());
+    EXPECT_EQ(SendMessageW(ctrlOf(check.get()), BM_GETCHECK, 0, 0), BST_CHECKED);
+    w32RealKey(VK_RETURN);
+    EXPECT_TRUE(runUntil([&] { return fired->ok == 1; })) << "Return on the check box did not reach the default button";
+
+    w32RealKey(VK_TAB);
+    ASSERT_TRUE(runUntil([&] { return GetFocus() == ctrlOf(press.get()); }));
+    w32RealKey(VK_SPACE);
+    EXPECT_TRUE(runUntil([&] { return fired->press == 1; }));
+    w32RealKey(VK_RETURN);
+    EXPECT_TRUE(runUntil([&] { return fired->press == 2; }));
+    // Every key before this Tab was handled once it moves the focus on.
+    w32RealKey(VK_TAB);
+    EXPECT_TRUE(runUntil([&] { return GetFocus() == ctrlOf(ok.get()); }));
+    EXPECT_EQ(fired->press, 2);
+    EXPECT_EQ(fired->ok, 1) << "Return on the focused push button pressed the default button";
+    EXPECT_EQ(fired->check, 1);
+    EXPECT_TRUE(check->isChecked());
+    EXPECT_EQ(std::string(field->text()), "");
+    w->close();
+}
+
+// ---- clicks into native controls ---------------------------------------------------------------------
+// The program made the field first responder; a real click into the native
+// text view, the table, the check box or a push button makes that view the
+// first responder at once, before any key. The program's makeFirstResponder
+// of the field then gives the field's edit the focus back, and what the user
+// types lands in the field.
+TEST_F(W32FocusTest, AClickIntoANativeControlMakesItsViewFirstResponder) {
+    Form f(300);
+    Ref<JXTextField> field = f.add<JXTextField>(200, 24);
+    Ref<JXTextView> text = f.add<JXTextView>(200, 80);
+    Ref<JXTableView> table = f.add<JXTableView>(200, 70);
+    table->addColumn("Rows", 150);
+    Ref<JXCheckbox> check = f.add<JXCheckbox>(200, 24, "Check");
+    Ref<JXButton> press = f.add<JXButton>(100, 30, "Press");
+    Ref<JXWindow> w = open(f);
+    ASSERT_TRUE(ctrlOf(field.get()) && ctrlOf(text.get()) && ctrlOf(table.get()) && ctrlOf(check.get()) &&
+                ctrlOf(press.get()));
+    ASSERT_TRUE(activate(gW32Hwnds[w->handle()]));
+    w->makeFirstResponder(field.get());
+    ASSERT_TRUE(runUntil([&] { return GetFocus() == ctrlOf(field.get()); }));
+    const struct {
+        const char* what;
+        JXView* view;
+        const wchar_t* typed;
+        const char* field;
+    } cases[] = {
+        {"the text view", text.get(), L"a", "a"},
+        {"the table", table.get(), L"b", "ab"},
+        {"the check box", check.get(), L"c", "abc"},
+        {"the push button", press.get(), L"d", "abcd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        outwaitDoubleClick();
+        clickOn(c.view);
+        EXPECT_EQ(w->firstResponder(), c.view) << "the toolkit did not hear of the click's focus";
+        w->makeFirstResponder(field.get());
+        EXPECT_EQ(GetFocus(), ctrlOf(field.get()));
+        w32RealType(c.typed);
+        EXPECT_TRUE(runUntil([&] { return std::string(field->text()) == c.field; }));
+    }
+    EXPECT_EQ(str(text->text().get()), "");
     w->close();
 }
 
@@ -215,6 +342,24 @@ TEST_F(W32FocusTest, FirstResponderInABackgroundWindowStaysBehind) {
     EXPECT_EQ(GetFocus(), two.edit(two.first.get()));
     SetForegroundWindow(one.top());
     EXPECT_TRUE(runUntil([&] { return GetFocus() == one.edit(one.second.get()); }));
+}
+
+// The user left the first window with the focus in a field; while it is
+// behind, the program takes the first responder from that field. When the
+// user comes back, the field does not get the focus back (nor become first
+// responder again): typing reaches no field until Tab moves into one.
+TEST_F(W32FocusTest, AFieldThatResignedBehindDoesNotTakeTheFocusBack) {
+    clickInto(one, one.first.get());
+    clickInto(two, two.first.get());
+    one.window->makeFirstResponder(nullptr);
+    ASSERT_TRUE(activate(one.top()));
+    EXPECT_EQ(GetFocus(), one.top());
+    EXPECT_EQ(one.window->firstResponder(), nullptr);
+    w32RealType(L"k");
+    // Handled once the Tab typed after it has moved the focus.
+    w32RealKey(VK_TAB);
+    EXPECT_TRUE(runUntil([&] { return one.window->firstResponder() != nullptr; }));
+    EXPECT_EQ(std::string(one.first->text()) + one.second->text(), "");
 }
 
 }  // namespace

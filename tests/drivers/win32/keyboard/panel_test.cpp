@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/win32/W32Fixture.h"
+#include "support/win32/W32AppFixture.h"
 #include "support/win32/W32Input.h"
 #include "support/win32/W32InputMark.h"
 #include "toolkit/controls/JXButton.h"
@@ -66,13 +66,10 @@ POINT panelScreenCentre(HWND w, RECT r) {
 
 // An application with one document window to the right of where the panel
 // opens: a toolbar with one item, a three-row native table and a button.
-class W32PanelTest : public W32Fixture {
+class W32PanelTest : public W32AppFixture {
 protected:
     void SetUp() override {
-        W32Fixture::SetUp();
-        savedApp = gApp;
-        app = make<JXApplication>();
-        gApp = app;
+        W32AppFixture::SetUp();
         std::free(gFileLastDir);
         gFileLastDir = nullptr;
         wchar_t tmp[MAX_PATH];
@@ -102,12 +99,7 @@ protected:
         tb = controlOf(tree->objects(), toolbar->index());
         press = controlOf(tree->objects(), button->index());
         ASSERT_TRUE(list && tb && press);
-        SetForegroundWindow(main);
-        for (int k = 0; k < 500 && GetActiveWindow() != main; ++k) {
-            drain();
-            Sleep(2);
-        }
-        ASSERT_EQ(GetActiveWindow(), main);
+        ASSERT_TRUE(activate(main));
     }
     void TearDown() override {
         window->close();
@@ -115,8 +107,7 @@ protected:
         std::free(gFileLastDir);
         gFileLastDir = nullptr;
         RemoveDirectoryW(dirW.c_str());
-        gApp = savedApp;
-        W32Fixture::TearDown();
+        W32AppFixture::TearDown();
     }
 
     POINT rowCentre(int32_t row) {
@@ -164,7 +155,6 @@ protected:
         return out;
     }
 
-    Ref<JXApplication> app, savedApp;
     Ref<JXWindow> window = make<JXWindow>();
     Ref<JXViewTree> tree = make<JXViewTree>();
     Ref<JXTableView> table = make<JXTableView>();
@@ -185,11 +175,7 @@ protected:
 // under A's name with A still selected, and the window takes input again.
 TEST_F(W32PanelTest, ClicksOnTheWindowBeneathDoNothingAndThePanelStaysAbove) {
     w32RealClickAt(rowCentre(0));
-    for (int k = 0; k < 2000 && selected() != 0; ++k) {
-        drain();
-        Sleep(5);
-    }
-    ASSERT_EQ(selected(), 0);
+    ASSERT_TRUE(runUntil([&] { return selected() == 0; }));
 
     struct Seen {
         bool marked = false;
