@@ -164,12 +164,7 @@ void JXTextView::insertText(const String* text) {
     const int32_t c = piece->length();
     typingRun = false;
     if (isNative()) {
-        if (!nativeUndoes()) snapshot();
-        pushReplace(r->location, r->length, piece, 0);
-        pull();
-        selStart = std::min(r->location + c, length());
-        selLen = 0;
-        pushSelection();
+        replaceNative(r->location, r->length, piece, r->location + c);
         return;
     }
     snapshot();
@@ -177,6 +172,19 @@ void JXTextView::insertText(const String* text) {
     selStart = r->location + c;
     selLen = 0;
     caret = anchor = selStart;
+    fireChange();
+}
+
+// A program's edit of a native view is made in the native text, which the
+// model then reads back whole, so the two never disagree; the caret goes to
+// `caretAt` and the delegate hears of it as of any edit.
+void JXTextView::replaceNative(int32_t s, int32_t l, const AttributedString* piece, int32_t caretAt) {
+    if (!nativeUndoes()) snapshot();
+    pushReplace(s, l, piece, 0);
+    pull();
+    selStart = std::min(caretAt, length());
+    selLen = 0;
+    pushSelection();
     fireChange();
 }
 
@@ -198,9 +206,13 @@ void JXTextView::removeRange(int32_t s, int32_t e) {
     s = std::clamp(s, 0, length());
     e = std::clamp(e, 0, length());
     if (s >= e) return;
-    snapshot();
     typingRun = false;
     Ref<AttributedString> nothing = AttributedString::withString(nullptr);
+    if (isNative()) {
+        replaceNative(s, e - s, nothing, s);
+        return;
+    }
+    snapshot();
     replaceModel(s, e - s, nothing);
     selStart = s;
     selLen = 0;

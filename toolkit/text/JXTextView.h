@@ -207,6 +207,7 @@ protected:
 private:
     void verticalMove(bool up, bool shift);
     void replaceModel(int32_t s, int32_t l, const AttributedString* piece);
+    void replaceNative(int32_t s, int32_t l, const AttributedString* piece, int32_t caretAt);
     // Splices the native view's last change into the model; false, leaving
     // the model alone, when the driver cannot say what changed or its answer
     // does not fit the model (the caller pulls the text whole then).

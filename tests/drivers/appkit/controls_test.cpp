@@ -2110,6 +2110,10 @@ TEST_F(AKTextView, ProgramPushesAreQuietAndTheUsersEditsReachTheModel) {
     JXTextStyle::setBold(as, true, 0, 3);
     tv->setAttributedText(as);
     tv->insertText(str("XY"));
+    tv->removeRange(0, 2);
+    EXPECT_EQ(nativeText(), modelText()) << "a removal left the native text as it was";
+    tv->undo();  // the removal, then the insertion
+    EXPECT_EQ(nativeText(), modelText());
     tv->undo();
     tv->setInk(0x101010);
     tv->setMonospace(true);

@@ -178,6 +178,8 @@ TEST_F(GtkTextViewTest, ACodeSpanShowsInMonospaceAndInItsPensColour) {
 TEST_F(GtkTextViewTest, ProgramPushesNeverComeBackAsUserChanges) {
     tv->setAttributedText(styled());
     tv->insertText(S("XY"));
+    tv->removeRange(0, 2);
+    EXPECT_EQ(nativeText(), modelText()) << "a removal left the native text as it was";
     tv->undo();
     tv->setInk(0x101010);
     tv->setMonospace(true);

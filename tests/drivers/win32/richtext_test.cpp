@@ -295,6 +295,35 @@ TEST_F(W32RichTextTest, TypingClicksAndUndoKeysReachTheView) {
     expectModelMatches();
 }
 
+// A program's insertions and removals change the control's text as they
+// change the view's, the delegate hears of each once, and undo takes the
+// last back in both.
+TEST_F(W32RichTextTest, ProgramInsertionsAndRemovalsReachTheControl) {
+    view->setText(String::withCString("Hello world").get());
+    reports->changes = 0;
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+        const char* text;
+    } steps[] = {
+        {"remove the first word", [&] { view->removeRange(0, 6); }, "world"},
+        {"insert at the caret", [&] { view->insertText(String::withCString("big ").get()); }, "big world"},
+        {"remove to the end", [&] { view->removeRange(3, 40); }, "big"},
+    };
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.what);
+        const int before = reports->changes;
+        st.edit();
+        pump();
+        EXPECT_EQ(read(), st.text);
+        expectModelMatches();
+        EXPECT_EQ(reports->changes, before + 1);
+    }
+    view->undo();
+    EXPECT_EQ(read(), "big world");
+    expectModelMatches();
+}
+
 // A program's change away from the caret leaves the lines the user looks at
 // in view: restyling line 95 while the caret is at the start
 // keeps the control scrolled to line 90.

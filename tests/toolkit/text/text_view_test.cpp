@@ -1227,6 +1227,13 @@ public:
         selStart = s;
         selLen = l;
     }
+    // The native text takes the replacement; its runs become one plain run.
+    void textViewReplace(int32_t h, int32_t n, int32_t start, int32_t len, const char* t, int32_t nbytes,
+                         const int32_t* r, int32_t nruns, int32_t attrsOnly) override {
+        JXTestDriver::textViewReplace(h, n, start, len, t, nbytes, r, nruns, attrsOnly);
+        if (!attrsOnly) text.replace(size_t(start), size_t(len), t, size_t(nbytes));
+        runs = {0, int32_t(text.size()), 0, 0, 0};
+    }
 };
 
 class NativeTextViewTest : public ::testing::Test {
@@ -1387,6 +1394,44 @@ TEST_F(NativeTextViewTest, PullReadsNoMoreRunsThanItAskedFor) {
     tv->nativeAttach(1, 1);
     tv->pull();
     EXPECT_TRUE(tv->model->equals(as));
+}
+
+// A program's insertions and removals change a native view's text as they
+// change a drawn view's: the native text and the model agree after each,
+// the caret ends after the insertion or at the removal, the delegate hears
+// of each once, and undo takes each back.
+TEST_F(NativeTextViewTest, ProgramEditsReachTheNativeTextAndTheDelegate) {
+    for (bool native : {false, true}) {
+        SCOPED_TRACE(native ? "native" : "drawn");
+        install(false);
+        Ref<Listener> listener = make<Listener>();
+        tv->delegate = listener.get();
+        tv->setText(S("Hello world"));
+        if (native) tv->nativeAttach(1, 1);
+        const struct {
+            const char* what;
+            std::function<void()> edit;
+            const char* text;
+            int32_t caret;
+        } steps[] = {
+            {"remove the first word", [&] { tv->removeRange(0, 6); }, "world", 0},
+            {"insert at the caret", [&] { tv->insertText(S("big ")); }, "big world", 4},
+            {"remove to the end", [&] { tv->removeRange(3, 40); }, "big", 3},
+        };
+        for (const auto& st : steps) {
+            SCOPED_TRACE(st.what);
+            const int before = listener->changes;
+            st.edit();
+            EXPECT_EQ(str(tv->text().get()), st.text);
+            if (native) EXPECT_EQ(nd->text, st.text);
+            EXPECT_EQ(tv->selectedRange()->location, st.caret);
+            EXPECT_EQ(listener->changes, before + 1);
+        }
+        tv->undo();
+        EXPECT_EQ(str(tv->text().get()), "big world");
+        if (native) EXPECT_EQ(nd->text, "big world");
+        tv = nullptr;
+    }
 }
 
 TEST_F(NativeTextViewTest, NativeSelectionIsReadAndKeptInsideTheText) {
