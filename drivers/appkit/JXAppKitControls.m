@@ -419,12 +419,24 @@ static void _ak_text_did_end(id self, SEL _cmd, NSNotification* n) {
     if (_ak_in_range(win, node) && g_field_submit) g_field_submit(win, node);
 }
 
+/* Escape in a field being edited, which its field editor takes as the
+ * cancelOperation: command and offers the field's delegate first
+ * (https://developer.apple.com/documentation/appkit/nscontroltexteditingdelegate/control(_:textview:docommandby:)),
+ * reaches the toolkit as the key, as it does from anywhere else in the
+ * window: a panel's Escape cancels it whichever view has the keys. */
+static BOOL _ak_field_command(id self, SEL _cmd, id control, id tv, SEL command) {
+    jx_ak_dispatch_fn fn = _ak_dispatch_hook();
+    if (!fn || !command || strcmp(sel_getName(command), "cancelOperation:") != 0) return NO;
+    fn(4, 0, 0, 27);
+    return YES;
+}
+
 static id _ak_field_delegate(void) {
     if (g_field_delegate) return g_field_delegate;
-    const char* sels[2] = {"controlTextDidChange:", "controlTextDidEndEditing:"};
-    const IMP imps[2] = {(IMP)_ak_text_did_change, (IMP)_ak_text_did_end};
-    const char* types[2] = {"v@:@", "v@:@"};
-    Class c = _ak_class_with([NSObject class], "JXFieldDelegate", sels, imps, types, 2);
+    const char* sels[3] = {"controlTextDidChange:", "controlTextDidEndEditing:", "control:textView:doCommandBySelector:"};
+    const IMP imps[3] = {(IMP)_ak_text_did_change, (IMP)_ak_text_did_end, (IMP)_ak_field_command};
+    const char* types[3] = {"v@:@", "v@:@", "B@:@@:"};
+    Class c = _ak_class_with([NSObject class], "JXFieldDelegate", sels, imps, types, 3);
     if (c) g_field_delegate = [[c alloc] init];
     return g_field_delegate;
 }

@@ -156,7 +156,8 @@ JXAppKitDriver::JXAppKitDriver()
                                               jxOptionalBit(JXOpTextViewFocus) | jxOptionalBit(JXOpTextViewSetLook) |
                                               jxOptionalBit(JXOpTextViewTakeChange) |
                                               jxOptionalBit(JXOpTextViewReadRange) |
-                                              jxOptionalBit(JXOpModalBegin) | jxOptionalBit(JXOpModalEnd)) {}
+                                              jxOptionalBit(JXOpModalBegin) | jxOptionalBit(JXOpModalEnd) |
+                                              jxOptionalBit(JXOpControlTakesFocus)) {}
 
 void JXAppKitDriver::init() {}
 
@@ -171,6 +172,7 @@ bool JXAppKitDriver::boot(int32_t* screenW, int32_t* screenH) {
     jx_ak_set_field_submit_hooks(jxAKFieldSubmitted);
     installViewHooks();
     jx_ak_textview_set_hooks(jxAKTextViewChanged, jxAKTextViewSelected);
+    jx_ak_set_focus_hook(jxAKNativeFocus);
     gAKGfx = make<JXCocoaGraphics>();
     // The real screen is not asked: fixed answers.
     if (screenW) *screenW = 1440;
