@@ -419,15 +419,19 @@ static void _ak_text_did_end(id self, SEL _cmd, NSNotification* n) {
     if (_ak_in_range(win, node) && g_field_submit) g_field_submit(win, node);
 }
 
-/* Escape in a field being edited, which its field editor takes as the
- * cancelOperation: command and offers the field's delegate first
+/* Escape and Return in a field being edited, which its field editor takes
+ * as the cancelOperation: and insertNewline: commands and offers the field's
+ * delegate first
  * (https://developer.apple.com/documentation/appkit/nscontroltexteditingdelegate/control(_:textview:docommandby:)),
- * reaches the toolkit as the key, as it does from anywhere else in the
- * window: a panel's Escape cancels it whichever view has the keys. */
+ * reach the toolkit as the keys, as they do from anywhere else in the
+ * window: a panel's Escape cancels it and Return submits the field or
+ * presses the window's default button whichever view has the keys. */
 static BOOL _ak_field_command(id self, SEL _cmd, id control, id tv, SEL command) {
     jx_ak_dispatch_fn fn = _ak_dispatch_hook();
-    if (!fn || !command || strcmp(sel_getName(command), "cancelOperation:") != 0) return NO;
-    fn(4, 0, 0, 27);
+    const char* name = command ? sel_getName(command) : NULL;
+    const int32_t key = !name ? 0 : !strcmp(name, "cancelOperation:") ? 27 : !strcmp(name, "insertNewline:") ? 13 : 0;
+    if (!fn || !key) return NO;
+    fn(4, 0, 0, key);
     return YES;
 }
 

@@ -90,8 +90,10 @@ struct TapLog : Object {
 class App : public JXApplication {
 public:
     std::vector<Seen> seen;
+    std::vector<int> keys;  // of the key events, in order
     void dispatchEvent(JXEvent* ev) override {
         seen.push_back(seenOf(ev));
+        if (ev->kind == JXEventKeyDown) keys.push_back(ev->key);
         JXApplication::dispatchEvent(ev);
     }
 };
@@ -2409,6 +2411,38 @@ TEST_F(AKFocus, TheUsersClickOrTabMovesTheToolkitsFirstResponderAtOnce) {
     // A click on the draw view takes the keys from the native view: the toolkit's field has none left.
     ak_model_user_focus(wn, nullptr);
     EXPECT_EQ(window->firstResponder(), nullptr);
+}
+
+// Return and Escape in a field being edited reach the toolkit as they do
+// from the draw view: Return submits a field that takes it, else presses the
+// window's default button; Escape goes up to the window.
+TEST_F(AKFocus, ReturnAndEscapeInAFieldBeingEditedReachTheToolkit) {
+    window->setDefaultButton(button);
+    int submitted = 0;
+    struct Submit : Object {
+        int* n = nullptr;
+        void note(JXTextField*) { ++*n; }
+    };
+    Ref<Submit> sink = make<Submit>();
+    sink->n = &submitted;
+    b->setOnSubmit(JXTextField::Callback(sink.get(), &Submit::note));
+    auto press = [&](const char* key) {
+        ak_model_post_event(wn, 10, 0, 0, 0, 0, 0, key);
+        Ref<JXEvent> ev = make<JXEvent>();
+        d->pumpMessages(0, ev.get());
+    };
+    ASSERT_TRUE(window->makeFirstResponder(a));
+    ASSERT_EQ(ak_model_key_view(wn), fa);
+    press("\r");
+    EXPECT_EQ(firesOf(button.get()), 1);
+    ASSERT_TRUE(window->makeFirstResponder(b));
+    press("\r");
+    EXPECT_EQ(submitted, 1);  // once: the field took it, and its editing goes on
+    EXPECT_EQ(firesOf(button.get()), 1);
+    EXPECT_EQ(ak_model_key_view(wn), fb);
+    app->keys.clear();
+    press("\x1b");
+    EXPECT_EQ(app->keys, std::vector<int>{27});
 }
 
 // A first responder the program chose before the window's native views

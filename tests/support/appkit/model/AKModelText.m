@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "tests/support/appkit/model/AKModel.h"
 #include "tests/support/appkit/model/AKModelPrivate.h"
 #include "tests/support/appkit/model/AKModelViews.h"
 
@@ -788,20 +789,28 @@ static int32_t g_fieldEditorN;
 - (void)copy:(id)sender { [TV(self)->delegate copy:sender]; }
 - (void)paste:(id)sender { [TV(self)->delegate paste:sender]; }
 - (void)selectAll:(id)sender { [TV(self)->delegate selectAll:sender]; }
-/* Escape is the cancelOperation: command
- * (https://developer.apple.com/documentation/appkit/nsresponder/canceloperation(_:)),
+/* Escape and Return are the cancelOperation: and insertNewline: commands
+ * (https://developer.apple.com/documentation/appkit/nsresponder/canceloperation(_:),
+ * https://developer.apple.com/documentation/appkit/nsresponder/insertnewline(_:)),
  * which the field editor offers the field's delegate first
- * (https://developer.apple.com/documentation/appkit/nscontroltexteditingdelegate/control(_:textview:docommandby:)).
- * The editor's other keys (its own editing, Tab and Return ending it) are
- * not modelled: the test side types and ends editing directly. */
+ * (https://developer.apple.com/documentation/appkit/nscontroltexteditingdelegate/control(_:textview:docommandby:));
+ * a Return the delegate leaves ends the editing, the delegate hearing of it
+ * with the Return movement (https://developer.apple.com/documentation/appkit/nstext/isfieldeditor).
+ * The editor's other keys (its own editing, Tab) are not modelled: the test
+ * side types and moves the focus directly. */
 - (void)keyDown:(NSEvent*)e {
     NSString* chars = [e characters];
     id field = TV(self)->delegate;
-    if (!field || !chars || strcmp(ak_str(chars), "\x1b") != 0) return;
+    const char* c = chars ? ak_str(chars) : "";
+    const BOOL escape = !strcmp(c, "\x1b"), ret = !strcmp(c, "\r");
+    if (!field || (!escape && !ret)) return;
     id del = (id)(intptr_t)S(field)->iv[11];
     SEL cmd = @selector(control:textView:doCommandBySelector:);
-    if (del && [del respondsToSelector:cmd])
-        ((BOOL(*)(id, SEL, id, id, SEL))objc_msg_lookup(del, cmd))(del, cmd, field, self, @selector(cancelOperation:));
+    SEL command = escape ? @selector(cancelOperation:) : @selector(insertNewline:);
+    if (del && [del respondsToSelector:cmd] &&
+        ((BOOL(*)(id, SEL, id, id, SEL))objc_msg_lookup(del, cmd))(del, cmd, field, self, command))
+        return;
+    if (ret) ak_model_user_ends_editing(field, 16);
 }
 @end
 
