@@ -679,7 +679,7 @@ static void _ak_scroll_wheel(id self, SEL _cmd, NSEvent* e) {
 static void _ak_key_down(id self, SEL _cmd, NSEvent* e) {
     if (!g_dispatch) return;
     NSString* s = [e characters];
-    g_dispatch(4, 0, 0, s && [s length] > 0 ? [s characterAtIndex:0] : 0);
+    g_dispatch(4, _ak_handle_of_view(self), 0, s && [s length] > 0 ? [s characterAtIndex:0] : 0);
 }
 
 /* One area over the visible rectangle for entering, leaving and moving,

@@ -423,15 +423,15 @@ static void _ak_text_did_end(id self, SEL _cmd, NSNotification* n) {
  * as the cancelOperation: and insertNewline: commands and offers the field's
  * delegate first
  * (https://developer.apple.com/documentation/appkit/nscontroltexteditingdelegate/control(_:textview:docommandby:)),
- * reach the toolkit as the keys, as they do from anywhere else in the
- * window: a panel's Escape cancels it and Return submits the field or
- * presses the window's default button whichever view has the keys. */
+ * reach the toolkit as the keys of the field's window, as they do from
+ * anywhere else in it: a panel's Escape cancels it and Return submits the
+ * field or presses the window's default button whichever view has the keys. */
 static BOOL _ak_field_command(id self, SEL _cmd, id control, id tv, SEL command) {
     jx_ak_dispatch_fn fn = _ak_dispatch_hook();
     const char* name = command ? sel_getName(command) : NULL;
     const int32_t key = !name ? 0 : !strcmp(name, "cancelOperation:") ? 27 : !strcmp(name, "insertNewline:") ? 13 : 0;
     if (!fn || !key) return NO;
-    fn(4, 0, 0, key);
+    fn(4, control ? _ak_win_of_tag([control tag]) : 0, 0, key);
     return YES;
 }
 

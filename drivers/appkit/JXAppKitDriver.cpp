@@ -89,6 +89,10 @@ extern "C" void jxAKDispatch(int32_t kind, int32_t x, int32_t y, int32_t extra) 
         case JXEventResize:
             ev->handle = x;
             break;
+        case JXEventKeyDown:  // the window typed in becomes the application's key window
+            ev->handle = x;
+            ev->x = 0;
+            break;
         case JXEventClose:  // a window's own close names it; Quit and the deadline name none
             ev->handle = x;
             ev->key = 0;

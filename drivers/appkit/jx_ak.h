@@ -247,6 +247,8 @@ JX_AK_API void jx_ak_test_runloop(void);
 JX_AK_API int32_t jx_ak_test_hidden_window(int32_t handle, int32_t w, int32_t h);
 
 /* ---- callbacks into the toolkit (JXAppKitDriver.cpp) ------------------------------------ */
+/* A key (kind 4) carries its character in extra and the handle of the
+ * window it was typed in in x (0: not known). */
 JX_AK_API void jxAKDispatch(int32_t kind, int32_t x, int32_t y, int32_t extra);
 JX_AK_API void jxAKTurn(void);
 JX_AK_API void jxAKFileDrop(const char* path, int32_t win, int32_t x, int32_t y);

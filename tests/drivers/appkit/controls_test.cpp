@@ -2445,6 +2445,39 @@ TEST_F(AKFocus, ReturnAndEscapeInAFieldBeingEditedReachTheToolkit) {
     EXPECT_EQ(app->keys, std::vector<int>{27});
 }
 
+// Keys typed into a native field of another window go to that window and
+// make it the application's key window, whichever window was key before.
+TEST_F(AKFocus, KeysTypedInAFieldOfAnotherWindowGoToThatWindow) {
+    ASSERT_TRUE(window->makeFirstResponder(a));
+    Ref<JXWindow> second;
+    Ref<JXView> content;
+    const int32_t h2 = openWindow(second, content);
+    extra.push_back(second);
+    otherWn = ak_model_last_window_number();
+    ASSERT_EQ(app->keyWindow(), window.get());
+    Ref<JXTextField> f = make<JXTextField>();
+    content->addSubview(f, JXRect{10, 10, 150, 24});
+    int submitted = 0;
+    struct Submit : Object {
+        int* n = nullptr;
+        void note(JXTextField*) { ++*n; }
+    };
+    Ref<Submit> sink = make<Submit>();
+    sink->n = &submitted;
+    f->setOnSubmit(JXTextField::Callback(sink.get(), &Submit::note));
+    second->displayAll();
+    void* nf = ctl(f.get(), h2);
+    ASSERT_NE(nf, nullptr);
+    ak_model_user_focus(otherWn, nf);
+    EXPECT_EQ(second->firstResponder(), f.get());
+    ak_model_post_event(otherWn, 10, 0, 0, 0, 0, 0, "\r");
+    Ref<JXEvent> ev = make<JXEvent>();
+    d->pumpMessages(0, ev.get());
+    EXPECT_EQ(submitted, 1);
+    EXPECT_EQ(app->keyWindow(), second.get());
+    EXPECT_EQ(window->firstResponder(), a.get());  // the first window's focus stays where it was
+}
+
 // A first responder the program chose before the window's native views
 // were made takes AppKit's focus as soon as its view is there.
 TEST_F(AKNative, AFirstResponderChosenBeforeItsViewWasMadeTakesTheFocusWhenItIs) {
