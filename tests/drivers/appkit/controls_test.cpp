@@ -2316,6 +2316,17 @@ TEST_F(AKTextView, ACustomSelectionColourReplacesTheSystemsOnly) {
 
 // ---- keyboard focus --------------------------------------------------------------------------------------
 
+// How often a field was submitted.
+struct Submits : Object {
+    int n = 0;
+    void note(JXTextField*) { ++n; }
+};
+Ref<Submits> submitsOf(JXTextField* f) {
+    Ref<Submits> s = make<Submits>();
+    f->setOnSubmit(JXTextField::Callback(s.get(), &Submits::note));
+    return s;
+}
+
 // A window holding, top to bottom, two fields, a push button, a table and a
 // text view, all native.
 class AKFocus : public AKNative {
@@ -2418,14 +2429,7 @@ TEST_F(AKFocus, TheUsersClickOrTabMovesTheToolkitsFirstResponderAtOnce) {
 // window's default button; Escape goes up to the window.
 TEST_F(AKFocus, ReturnAndEscapeInAFieldBeingEditedReachTheToolkit) {
     window->setDefaultButton(button);
-    int submitted = 0;
-    struct Submit : Object {
-        int* n = nullptr;
-        void note(JXTextField*) { ++*n; }
-    };
-    Ref<Submit> sink = make<Submit>();
-    sink->n = &submitted;
-    b->setOnSubmit(JXTextField::Callback(sink.get(), &Submit::note));
+    Ref<Submits> submitted = submitsOf(b.get());
     auto press = [&](const char* key) {
         ak_model_post_event(wn, 10, 0, 0, 0, 0, 0, key);
         Ref<JXEvent> ev = make<JXEvent>();
@@ -2437,7 +2441,7 @@ TEST_F(AKFocus, ReturnAndEscapeInAFieldBeingEditedReachTheToolkit) {
     EXPECT_EQ(firesOf(button.get()), 1);
     ASSERT_TRUE(window->makeFirstResponder(b));
     press("\r");
-    EXPECT_EQ(submitted, 1);  // once: the field took it, and its editing goes on
+    EXPECT_EQ(submitted->n, 1);  // once: the field took it, and its editing goes on
     EXPECT_EQ(firesOf(button.get()), 1);
     EXPECT_EQ(ak_model_key_view(wn), fb);
     app->keys.clear();
@@ -2457,14 +2461,7 @@ TEST_F(AKFocus, KeysTypedInAFieldOfAnotherWindowGoToThatWindow) {
     ASSERT_EQ(app->keyWindow(), window.get());
     Ref<JXTextField> f = make<JXTextField>();
     content->addSubview(f, JXRect{10, 10, 150, 24});
-    int submitted = 0;
-    struct Submit : Object {
-        int* n = nullptr;
-        void note(JXTextField*) { ++*n; }
-    };
-    Ref<Submit> sink = make<Submit>();
-    sink->n = &submitted;
-    f->setOnSubmit(JXTextField::Callback(sink.get(), &Submit::note));
+    Ref<Submits> submitted = submitsOf(f.get());
     second->displayAll();
     void* nf = ctl(f.get(), h2);
     ASSERT_NE(nf, nullptr);
@@ -2473,7 +2470,7 @@ TEST_F(AKFocus, KeysTypedInAFieldOfAnotherWindowGoToThatWindow) {
     ak_model_post_event(otherWn, 10, 0, 0, 0, 0, 0, "\r");
     Ref<JXEvent> ev = make<JXEvent>();
     d->pumpMessages(0, ev.get());
-    EXPECT_EQ(submitted, 1);
+    EXPECT_EQ(submitted->n, 1);
     EXPECT_EQ(app->keyWindow(), second.get());
     EXPECT_EQ(window->firstResponder(), a.get());  // the first window's focus stays where it was
 }
