@@ -456,7 +456,7 @@ int32_t jx_ak_window_create(int32_t x, int32_t y, int32_t w, int32_t h) {
     for (int32_t i = 1; i < JX_AK_WINDOWS && !handle; ++i)
         if (!g_win[i]) handle = i;
     if (!handle) return 0;
-    NSWindow* win = [[NSWindow alloc] initWithContentRect:NSMakeRect(x, y, w, h)
+    NSWindow* win = [[_ak_window_class() alloc] initWithContentRect:NSMakeRect(x, y, w, h)
                                                 styleMask:NSWindowStyleMaskTitledClosableResizable
                                                   backing:NSBackingStoreBuffered
                                                     defer:NO];
@@ -510,7 +510,8 @@ void jx_ak_window_open(int32_t handle) {
         [w setFrameTopLeftPoint:NSMakePoint(g_winReqX[handle], f.origin.y + f.size.height - g_winReqY[handle])];
     }
     [w makeKeyAndOrderFront:nil];
-    [w makeFirstResponder:g_view[handle]];
+    /* The toolkit's own first responder, if any, stays: the draw view takes the keys for it. */
+    _ak_focus_quietly(w, g_view[handle]);
 }
 
 void jx_ak_window_front(int32_t handle) {
@@ -678,7 +679,7 @@ static void _ak_scroll_wheel(id self, SEL _cmd, NSEvent* e) {
 static void _ak_key_down(id self, SEL _cmd, NSEvent* e) {
     if (!g_dispatch) return;
     NSString* s = [e characters];
-    g_dispatch(4, 0, 0, s && [s length] > 0 ? [s characterAtIndex:0] : 0);
+    g_dispatch(4, _ak_handle_of_view(self), 0, s && [s length] > 0 ? [s characterAtIndex:0] : 0);
 }
 
 /* One area over the visible rectangle for entering, leaving and moving,

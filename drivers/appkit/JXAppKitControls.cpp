@@ -24,6 +24,7 @@
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXImage.h"
 #include "toolkit/core/JXMenu.h"
+#include "toolkit/core/JXWindow.h"
 #include "toolkit/drawing/JXIcon.h"
 #include "toolkit/text/JXTextField.h"
 
@@ -137,6 +138,44 @@ extern "C" void jxAKFieldSubmitted(int32_t handle, int32_t node) {
     if (!f) return;
     f->fieldDidSubmit();
     jxAKAfterNative();
+}
+
+// AppKit's first responder moved by the user: the toolkit's follows at once,
+// so keys and Tab go on from the view the user is in.
+extern "C" void jxAKNativeFocus(int32_t handle, int32_t node) {
+    Ref<JXWindow> w = JXWindow::_withHandle(handle);
+    if (!w) return;
+    if (node >= 0) {
+        w->_nativeFocusAt(node);
+        return;
+    }
+    // The draw view took the keys: a first responder shown by a native view has lost them.
+    auto* v = jxCast<JXView>(w->firstResponder());
+    if (v && v->isAttached() && v->owner() == w->tree() && jx_ak_has_control(handle, v->index()))
+        w->makeFirstResponder(nullptr);
+}
+
+// ---- keyboard focus ------------------------------------------------------------------------------------
+int32_t JXAppKitDriver::editText(void* tree, int32_t obj, int32_t key, int32_t* caret, int32_t mode) {
+    const int32_t r = JXNodeStoreDriver::editText(tree, obj, key, caret, mode);
+    JXNodeStore* s = storeOf(tree);
+    if ((mode == JXEditBegin || mode == JXEditEnd) && hasNative(s, obj))
+        jx_ak_focus_control(s->win, obj, mode == JXEditBegin ? 1 : 0);
+    return r;
+}
+
+bool JXAppKitDriver::controlTakesFocus(void* tree, int32_t obj) {
+    JXNodeStore* s = storeOf(tree);
+    return hasNative(s, obj) && s->node(obj)->kind == JXKindButton && jx_ak_full_keyboard_access() != 0;
+}
+
+// A first responder the program chose before its native view was made takes
+// AppKit's focus once the view is there (nothing when it holds it already).
+void JXAppKitDriver::focusRealized(JXNodeStore* s) {
+    Ref<JXWindow> w = JXWindow::_withHandle(s->win);
+    auto* v = w ? jxCast<JXView>(w->firstResponder()) : nullptr;
+    if (v && v->isAttached() && v->owner() && storeOf(v->owner()->objects()) == s && hasNative(s, v->index()))
+        jx_ak_focus_control(s->win, v->index(), 1);
 }
 
 // ---- realization -------------------------------------------------------------------------------------
@@ -406,6 +445,7 @@ void JXAppKitDriver::realizeTree(int32_t handle, void* tree) {
     }
     for (int32_t i = 0; i < s->count(); ++i) placeGL(s, i);  // GL surfaces sit beneath the controls
     if (jx_ak_has_shield(handle)) jx_ak_raise_shield(handle);
+    focusRealized(s);
 }
 
 // ---- automation hooks ----------------------------------------------------------------------------------

@@ -419,12 +419,28 @@ static void _ak_text_did_end(id self, SEL _cmd, NSNotification* n) {
     if (_ak_in_range(win, node) && g_field_submit) g_field_submit(win, node);
 }
 
+/* Escape and Return in a field being edited, which its field editor takes
+ * as the cancelOperation: and insertNewline: commands and offers the field's
+ * delegate first
+ * (https://developer.apple.com/documentation/appkit/nscontroltexteditingdelegate/control(_:textview:docommandby:)),
+ * reach the toolkit as the keys of the field's window, as they do from
+ * anywhere else in it: a panel's Escape cancels it and Return submits the
+ * field or presses the window's default button whichever view has the keys. */
+static BOOL _ak_field_command(id self, SEL _cmd, id control, id tv, SEL command) {
+    jx_ak_dispatch_fn fn = _ak_dispatch_hook();
+    const char* name = command ? sel_getName(command) : NULL;
+    const int32_t key = !name ? 0 : !strcmp(name, "cancelOperation:") ? 27 : !strcmp(name, "insertNewline:") ? 13 : 0;
+    if (!fn || !key) return NO;
+    fn(4, control ? _ak_win_of_tag([control tag]) : 0, 0, key);
+    return YES;
+}
+
 static id _ak_field_delegate(void) {
     if (g_field_delegate) return g_field_delegate;
-    const char* sels[2] = {"controlTextDidChange:", "controlTextDidEndEditing:"};
-    const IMP imps[2] = {(IMP)_ak_text_did_change, (IMP)_ak_text_did_end};
-    const char* types[2] = {"v@:@", "v@:@"};
-    Class c = _ak_class_with([NSObject class], "JXFieldDelegate", sels, imps, types, 2);
+    const char* sels[3] = {"controlTextDidChange:", "controlTextDidEndEditing:", "control:textView:doCommandBySelector:"};
+    const IMP imps[3] = {(IMP)_ak_text_did_change, (IMP)_ak_text_did_end, (IMP)_ak_field_command};
+    const char* types[3] = {"v@:@", "v@:@", "B@:@@:"};
+    Class c = _ak_class_with([NSObject class], "JXFieldDelegate", sels, imps, types, 3);
     if (c) g_field_delegate = [[c alloc] init];
     return g_field_delegate;
 }

@@ -89,6 +89,10 @@ extern "C" void jxAKDispatch(int32_t kind, int32_t x, int32_t y, int32_t extra) 
         case JXEventResize:
             ev->handle = x;
             break;
+        case JXEventKeyDown:  // the window typed in becomes the application's key window
+            ev->handle = x;
+            ev->x = 0;
+            break;
         case JXEventClose:  // a window's own close names it; Quit and the deadline name none
             ev->handle = x;
             ev->key = 0;
@@ -156,7 +160,8 @@ JXAppKitDriver::JXAppKitDriver()
                                               jxOptionalBit(JXOpTextViewFocus) | jxOptionalBit(JXOpTextViewSetLook) |
                                               jxOptionalBit(JXOpTextViewTakeChange) |
                                               jxOptionalBit(JXOpTextViewReadRange) |
-                                              jxOptionalBit(JXOpModalBegin) | jxOptionalBit(JXOpModalEnd)) {}
+                                              jxOptionalBit(JXOpModalBegin) | jxOptionalBit(JXOpModalEnd) |
+                                              jxOptionalBit(JXOpControlTakesFocus)) {}
 
 void JXAppKitDriver::init() {}
 
@@ -171,6 +176,7 @@ bool JXAppKitDriver::boot(int32_t* screenW, int32_t* screenH) {
     jx_ak_set_field_submit_hooks(jxAKFieldSubmitted);
     installViewHooks();
     jx_ak_textview_set_hooks(jxAKTextViewChanged, jxAKTextViewSelected);
+    jx_ak_set_focus_hook(jxAKNativeFocus);
     gAKGfx = make<JXCocoaGraphics>();
     // The real screen is not asked: fixed answers.
     if (screenW) *screenW = 1440;

@@ -200,6 +200,11 @@ public:
     // Forgets every toolkit view reachable through window handle's controls.
     static void clearNativePeers(int32_t handle);
     void realizeTree(int32_t handle, void* tree) override;
+    // A field, text view, table or control taking or giving up the first
+    // responder takes or gives back AppKit's keyboard focus too.
+    int32_t editText(void* tree, int32_t obj, int32_t key, int32_t* caret, int32_t mode) override;
+    // A realized push button while the user has keyboard navigation on.
+    bool controlTakesFocus(void* tree, int32_t obj) override;
     bool toolbarInChrome() override;
     int32_t menuPopUp(int32_t handle, const char* const* titles, const int32_t* flags, int32_t n, int32_t x,
                       int32_t y) override;
@@ -253,6 +258,8 @@ protected:
 
 private:
     bool hasNative(const JXNodeStore* s, int32_t i) const;
+    // After realizing: the toolkit's first responder takes AppKit's focus if its view was just made.
+    void focusRealized(JXNodeStore* s);
     // A GL view's surface follows its node's absolute frame and hidden flag.
     void placeGL(JXNodeStore* s, int32_t i);
 };

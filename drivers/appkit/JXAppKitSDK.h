@@ -46,6 +46,7 @@ Class class_getSuperclass(Class cls);
 IMP class_getMethodImplementation(Class cls, SEL name);
 BOOL class_addMethod(Class cls, SEL name, IMP imp, const char* types);
 SEL sel_registerName(const char* name);
+const char* sel_getName(SEL sel);
 
 void* _Block_copy(const void* block);
 void _Block_release(const void* block);
@@ -708,6 +709,7 @@ CGColorSpaceRef CGColorSpaceCreateDeviceRGB(void);
 @interface NSObject (JXAppKitControlDelegates)
 - (void)controlTextDidChange:(NSNotification*)n;
 - (void)controlTextDidEndEditing:(NSNotification*)n;
+- (BOOL)control:(NSControl*)control textView:(NSTextView*)tv doCommandBySelector:(SEL)command;
 - (NSArray*)toolbarDefaultItemIdentifiers:(NSToolbar*)toolbar;
 - (NSArray*)toolbarAllowedItemIdentifiers:(NSToolbar*)toolbar;
 - (NSToolbarItem*)toolbar:(NSToolbar*)toolbar itemForItemIdentifier:(NSString*)identifier
@@ -1291,6 +1293,21 @@ static inline NSRange NSMakeRange(NSUInteger location, NSUInteger length) {
 - (void)paste:(id)sender;
 - (void)selectAll:(id)sender;
 - (BOOL)performKeyEquivalent:(NSEvent*)event;
+@end
+
+/* Keyboard focus. */
+@interface NSResponder (JXAppKitFocus)
+- (BOOL)becomeFirstResponder;
+- (BOOL)resignFirstResponder;
+@end
+
+@interface NSTextView (JXAppKitFocus)
+- (BOOL)isFieldEditor;
+- (id)delegate;
+@end
+
+@interface NSApplication (JXAppKitFocus)
+- (BOOL)isFullKeyboardAccessEnabled;
 @end
 
 /* What the text view's delegate hears. */

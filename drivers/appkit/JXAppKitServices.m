@@ -219,7 +219,7 @@ const char* jx_ak_env(const char* name) {
 }
 
 int32_t jx_ak_file_size(const char* path) {
-    FILE* f = path ? fopen(path, "rb") : NULL;
+    FILE* f = path ? jx_ak_fopen(path, "rb") : NULL;
     if (!f) return -1;
     long n = fseek(f, 0, SEEK_END) == 0 ? ftell(f) : -1;
     fclose(f);
@@ -227,7 +227,7 @@ int32_t jx_ak_file_size(const char* path) {
 }
 
 int32_t jx_ak_read_file(const char* path, uint8_t* buf, int32_t len) {
-    FILE* f = path ? fopen(path, "rb") : NULL;
+    FILE* f = path ? jx_ak_fopen(path, "rb") : NULL;
     if (!f) return -1;
     const size_t n = buf && len > 0 ? fread(buf, 1, (size_t)len, f) : 0;
     fclose(f);

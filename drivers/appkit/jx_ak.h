@@ -130,6 +130,24 @@ JX_AK_API void jx_ak_text_weight(const char* s, int32_t x, int32_t y, const char
 JX_AK_API int32_t jx_ak_now_ms(void);
 JX_AK_API int32_t jx_ak_now_us(void);
 
+/* ---- keyboard focus ---------------------------------------------------------------------- */
+/* The native view of node takes the keyboard focus (on 1: AppKit's first
+ * responder becomes it, for a text field the field editor editing it) or,
+ * when it holds the focus, gives it back to the window's draw view (on 0).
+ * A view that refuses leaves the draw view first responder, so keys still
+ * reach the toolkit. Nothing for a node without a native view. */
+JX_AK_API void jx_ak_focus_control(int32_t win, int32_t node, int32_t on);
+/* AppKit's first responder of window `win` moved by the user (a click, the
+ * key view loop's Tab) to node's native view, or to no node's (-1: the draw
+ * view or the window); never for jx_ak_focus_control's own moves. */
+typedef void (*jx_ak_focus_fn)(int32_t win, int32_t node);
+JX_AK_API void jx_ak_set_focus_hook(jx_ak_focus_fn fn);
+/* 1 while the user has keyboard navigation on (Full Keyboard Access): Tab
+ * then reaches push buttons, not only text and lists. */
+JX_AK_API int32_t jx_ak_full_keyboard_access(void);
+/* Callback into the toolkit: jx_ak_focus_fn of the driver. */
+JX_AK_API void jxAKNativeFocus(int32_t win, int32_t node);
+
 /* ---- automation hooks (nothing inside the library calls them) ----------------------- */
 JX_AK_API void jx_ak_post_quit(void);
 JX_AK_API void jx_ak_post_resize(int32_t handle, int32_t w, int32_t h);
@@ -229,6 +247,8 @@ JX_AK_API void jx_ak_test_runloop(void);
 JX_AK_API int32_t jx_ak_test_hidden_window(int32_t handle, int32_t w, int32_t h);
 
 /* ---- callbacks into the toolkit (JXAppKitDriver.cpp) ------------------------------------ */
+/* A key (kind 4) carries its character in extra and the handle of the
+ * window it was typed in in x (0: not known). */
 JX_AK_API void jxAKDispatch(int32_t kind, int32_t x, int32_t y, int32_t extra);
 JX_AK_API void jxAKTurn(void);
 JX_AK_API void jxAKFileDrop(const char* path, int32_t win, int32_t x, int32_t y);

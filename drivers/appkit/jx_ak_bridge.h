@@ -63,6 +63,12 @@ void _ak_menu_chosen(id self, SEL _cmd, id sender);
 #define JX_AK_EDIT_ACTIONS 6
 extern const char* const _ak_edit_actions[JX_AK_EDIT_ACTIONS];
 
+/* Keyboard focus (JXAppKitFocus.m): the class of the bridge's windows,
+ * whose makeFirstResponder: tells the toolkit of the user's focus changes,
+ * and a change the bridge makes itself, told to no one. */
+Class _ak_window_class(void);
+void _ak_focus_quietly(NSWindow* w, NSResponder* r);
+
 /* Drop-target methods of the draw view class (JXAppKitDrop.m). */
 NSUInteger _ak_draggingEntered(id self, SEL _cmd, id drag);
 void _ak_draggingExited(id self, SEL _cmd, id drag);

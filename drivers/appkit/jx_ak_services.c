@@ -5,6 +5,8 @@
 #endif
 #include "drivers/appkit/jx_ak_services.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -193,6 +195,24 @@ void jx_ak_line_controls(double ax, double ay, double bx, double by, double c[4]
     c[0] = ax + s * u, c[1] = ay, c[2] = bx - s * u, c[3] = by;
 }
 
+/* ---- files ------------------------------------------------------------------------------------------------------ */
+FILE* jx_ak_fopen(const char* path, const char* mode) {
+    const int write = mode && mode[0] == 'w';
+    if (!path || !mode || (!write && mode[0] != 'r')) {
+        errno = EINVAL;
+        return NULL;
+    }
+    const int fd = write ? open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666) : open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return NULL;
+    FILE* f = fdopen(fd, write ? "wb" : "rb");
+    if (!f) {
+        const int e = errno;
+        close(fd);
+        errno = e;
+    }
+    return f;
+}
+
 /* ---- dumps ------------------------------------------------------------------------------------------------------ */
 static double clamp01(double v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
 
@@ -206,7 +226,7 @@ int32_t jx_ak_probe_channel(double c) { return (int32_t)(clamp01(c) * 255 + 0.5)
 
 int32_t jx_ak_ppm_write(const char* path, int32_t w, int32_t h, jx_ak_pixel_fn get, void* ctx) {
     if (!path || !get || w < 1 || h < 1) return 0;
-    FILE* f = fopen(path, "wb");
+    FILE* f = jx_ak_fopen(path, "wb");
     if (!f) return 0;
     int ok = fprintf(f, "P6\n%d %d\n255\n", (int)w, (int)h) > 0;
     for (int32_t y = 0; y < h && ok; ++y)

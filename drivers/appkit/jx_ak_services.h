@@ -11,6 +11,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -83,6 +84,12 @@ int32_t jx_ak_gl_slot_free(void* const peers[JX_AK_GL_SLOTS]);
  * d = bx - ax and u = max(|d| / 2, 30), (ax + u, ay) and (bx - u, by) when
  * d >= 0, mirrored ((ax - u, ay) and (bx + u, by)) for a line drawn leftwards. */
 void jx_ak_line_controls(double ax, double ay, double bx, double by, double c[4]);
+
+/* ---- files ------------------------------------------------------------------------------------------ */
+/* fopen whose descriptor is close-on-exec from the start, so a program the
+ * application starts inherits none of the driver's files; mode is "rb" or
+ * "wb" (created 0666 less the umask, truncated). Null on failure, errno set. */
+FILE* jx_ak_fopen(const char* path, const char* mode);
 
 /* ---- dumps ------------------------------------------------------------------------------------------ */
 /* A channel of a PPM dump: c over white by alpha, (c * a + (1 - a)) * 255

@@ -597,7 +597,7 @@ TEST_F(AppKitBridgeTest, InteractiveInputIsDeliveredFromInsideTheNativeLoop) {
     EXPECT_EQ(d->windowAtPoint(0, 0), h);
     EXPECT_EQ(app->seen[2].kind, JXEventKeyDown);
     EXPECT_EQ(app->seen[2].key, 'a');
-    EXPECT_EQ(app->seen[2].handle, 0);
+    EXPECT_EQ(app->seen[2].handle, h);  // the window it was typed in
 }
 
 TEST_F(AppKitBridgeTest, InteractiveDocumentsScrollInsideTheVisibleArea) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "drivers/appkit/JXAppKitDriver.h"
@@ -89,8 +90,10 @@ struct TapLog : Object {
 class App : public JXApplication {
 public:
     std::vector<Seen> seen;
+    std::vector<int> keys;  // of the key events, in order
     void dispatchEvent(JXEvent* ev) override {
         seen.push_back(seenOf(ev));
+        if (ev->kind == JXEventKeyDown) keys.push_back(ev->key);
         JXApplication::dispatchEvent(ev);
     }
 };
@@ -206,11 +209,12 @@ TEST_F(AKNative, AWindowClosedFromItsOwnControlsActionGoesAfterTheEvent) {
     void* c = ctl(seg.get());
     ASSERT_NE(c, nullptr);
     ak_model_advance(0);  // what earlier work left to release goes first
-    const int32_t windows = ak_model_live("NSWindow"), segs = ak_model_live("NSSegmentedControl");
+    // The bridge's windows are of its own class, whose makeFirstResponder: follows the focus.
+    const int32_t windows = ak_model_live("JXNativeWindow"), segs = ak_model_live("NSSegmentedControl");
     gClosing = window;
     seg->setAction(JXControl::Action(+[](JXControl*) {
         if (gClosing) gClosing->close();
-        gLiveInAction[0] = ak_model_live("NSWindow");
+        gLiveInAction[0] = ak_model_live("JXNativeWindow");
         gLiveInAction[1] = ak_model_live("NSSegmentedControl");
     }));
     ak_model_user_set_value(c, 1);
@@ -219,7 +223,7 @@ TEST_F(AKNative, AWindowClosedFromItsOwnControlsActionGoesAfterTheEvent) {
     EXPECT_EQ(gLiveInAction[0], windows);
     EXPECT_EQ(gLiveInAction[1], segs);
     ak_model_advance(0);
-    EXPECT_EQ(ak_model_live("NSWindow"), windows - 1);
+    EXPECT_EQ(ak_model_live("JXNativeWindow"), windows - 1);
     EXPECT_EQ(ak_model_live("NSSegmentedControl"), segs - 1);
 }
 
@@ -699,14 +703,14 @@ TEST_F(AKNative, TabMovesBetweenFieldsAddedAfterTheWindowWasShown) {
     ASSERT_TRUE(fa && fb);
     ak_model_user_focus(wn, fa);
     ak_model_user_tab(wn);
-    EXPECT_EQ(ak_model_first_responder(wn), fb);
+    EXPECT_EQ(ak_model_key_view(wn), fb);
     Ref<JXTextField> c = add<JXTextField>(JXRect{10, 90, 150, 24});
     pass();
     ak_model_user_tab(wn);
-    EXPECT_EQ(ak_model_first_responder(wn), ctl(c.get()));
+    EXPECT_EQ(ak_model_key_view(wn), ctl(c.get()));
     // The loop closes: Tab comes back to the first field.
-    for (int i = 0; i < 4 && ak_model_first_responder(wn) != fa; ++i) ak_model_user_tab(wn);
-    EXPECT_EQ(ak_model_first_responder(wn), fa);
+    for (int i = 0; i < 4 && ak_model_key_view(wn) != fa; ++i) ak_model_user_tab(wn);
+    EXPECT_EQ(ak_model_key_view(wn), fa);
 }
 
 TEST_F(AKFields, TypingFillsTheToolkitBufferUpToItsCapacityWithoutSplittingACharacter) {
@@ -2312,6 +2316,201 @@ TEST_F(AKTextView, ACustomSelectionColourReplacesTheSystemsOnly) {
         if (std::strncmp(ak_model_log_line(i), "fill-selection", 14) == 0) fills.push_back(ak_model_log_line(i));
     EXPECT_EQ(fills, (std::vector<std::string>{"fill-selection 255,128,0", "fill-selection 128,128,128"}));
     EXPECT_EQ(ak_model_scroll_int(atX(20), "border"), 0);  // a background removes the bezel
+}
+
+// ---- keyboard focus --------------------------------------------------------------------------------------
+
+// How often a field was submitted.
+struct Submits : Object {
+    int n = 0;
+    void note(JXTextField*) { ++n; }
+};
+Ref<Submits> submitsOf(JXTextField* f) {
+    Ref<Submits> s = make<Submits>();
+    f->setOnSubmit(JXTextField::Callback(s.get(), &Submits::note));
+    return s;
+}
+
+// A window holding, top to bottom, two fields, a push button, a table and a
+// text view, all native.
+class AKFocus : public AKNative {
+protected:
+    void SetUp() override {
+        AKNative::SetUp();
+        std::tie(fa, fb) = twoFields(a, b);
+        button = add<JXButton>(JXRect{10, 90, 80, 24}, "OK");
+        rows = make<Rows>();
+        table = make<JXTableView>();
+        root->addSubview(table, JXRect{10, 130, 150, 60});
+        table->setDataSource(rows.get());
+        table->reloadData();
+        text = make<JXTextView>();
+        root->addSubview(text, JXRect{170, 130, 150, 60});
+        pass();
+        ASSERT_TRUE(fa && fb && ctl(button.get()));
+        tableView = documentAt(10, 130);
+        textView = documentAt(170, 130);
+        ASSERT_TRUE(tableView && textView);
+    }
+    void TearDown() override {
+        ak_model_set_full_keyboard_access(0);
+        a = b = nullptr;
+        button = nullptr;
+        table = nullptr;
+        text = nullptr;
+        rows = nullptr;
+        AKNative::TearDown();
+    }
+    // The document of the scroll view whose frame starts at (x, y).
+    void* documentAt(int32_t x, int32_t y) {
+        for (int32_t i = 0; i < ak_model_subview_count(wn); ++i) {
+            void* v = ak_model_subview(wn, i);
+            if (ak_model_double(v, "x") == x && ak_model_double(v, "y") == y && ak_model_document(v))
+                return ak_model_document(v);
+        }
+        return nullptr;
+    }
+    Ref<JXTextField> a, b;
+    void *fa = nullptr, *fb = nullptr, *tableView = nullptr, *textView = nullptr;
+    Ref<JXButton> button;
+    Ref<Rows> rows;
+    Ref<JXTableView> table;
+    Ref<JXTextView> text;
+};
+
+// The program's first responder is AppKit's: a field is edited by the
+// window's field editor, a table or text view holds the focus itself, and
+// with none the draw view takes the keys for the toolkit.
+TEST_F(AKFocus, TheProgramsFirstResponderTakesAppKitsFocus) {
+    const struct {
+        const char* what;
+        JXView* view;
+        void* native;
+    } cases[] = {{"field", a.get(), fa}, {"table", table.get(), tableView}, {"text view", text.get(), textView},
+                 {"other field", b.get(), fb}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(window->makeFirstResponder(c.view));
+        EXPECT_EQ(ak_model_key_view(wn), c.native);
+    }
+    // A field is not AppKit's first responder itself: its field editor is, editing it.
+    EXPECT_NE(ak_model_first_responder(wn), fb);
+    EXPECT_STREQ(ak_model_text(ak_model_first_responder(wn), "class"), "AKFieldEditor");
+    ASSERT_TRUE(window->makeFirstResponder(nullptr));
+    EXPECT_EQ(ak_model_first_responder(wn), ak_model_draw_view(wn));
+}
+
+// The user's click or Tab moves the toolkit's first responder at once (no
+// pass of the loop between), so a later program move starts from where the
+// user is and reaches AppKit.
+TEST_F(AKFocus, TheUsersClickOrTabMovesTheToolkitsFirstResponderAtOnce) {
+    ASSERT_TRUE(window->makeFirstResponder(a));
+    ak_model_user_focus(wn, fb);  // a click into the second field
+    EXPECT_EQ(window->firstResponder(), b.get());
+    // Back to the first field by program: AppKit follows (the toolkit knew it had left).
+    ASSERT_TRUE(window->makeFirstResponder(a));
+    EXPECT_EQ(ak_model_key_view(wn), fa);
+    const struct {
+        const char* what;
+        void* native;
+        JXResponder* view;
+    } clicks[] = {{"table", tableView, table.get()}, {"text view", textView, text.get()}, {"field", fa, a.get()}};
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.what);
+        ak_model_user_focus(wn, c.native);
+        EXPECT_EQ(window->firstResponder(), c.view);
+    }
+    ak_model_user_tab(wn);  // AppKit's own key view loop
+    EXPECT_EQ(ak_model_key_view(wn), fb);
+    EXPECT_EQ(window->firstResponder(), b.get());
+    // A click on the draw view takes the keys from the native view: the toolkit's field has none left.
+    ak_model_user_focus(wn, nullptr);
+    EXPECT_EQ(window->firstResponder(), nullptr);
+}
+
+// Return and Escape in a field being edited reach the toolkit as they do
+// from the draw view: Return submits a field that takes it, else presses the
+// window's default button; Escape goes up to the window.
+TEST_F(AKFocus, ReturnAndEscapeInAFieldBeingEditedReachTheToolkit) {
+    window->setDefaultButton(button);
+    Ref<Submits> submitted = submitsOf(b.get());
+    auto press = [&](const char* key) {
+        ak_model_post_event(wn, 10, 0, 0, 0, 0, 0, key);
+        Ref<JXEvent> ev = make<JXEvent>();
+        d->pumpMessages(0, ev.get());
+    };
+    ASSERT_TRUE(window->makeFirstResponder(a));
+    ASSERT_EQ(ak_model_key_view(wn), fa);
+    press("\r");
+    EXPECT_EQ(firesOf(button.get()), 1);
+    ASSERT_TRUE(window->makeFirstResponder(b));
+    press("\r");
+    EXPECT_EQ(submitted->n, 1);  // once: the field took it, and its editing goes on
+    EXPECT_EQ(firesOf(button.get()), 1);
+    EXPECT_EQ(ak_model_key_view(wn), fb);
+    app->keys.clear();
+    press("\x1b");
+    EXPECT_EQ(app->keys, std::vector<int>{27});
+}
+
+// Keys typed into a native field of another window go to that window and
+// make it the application's key window, whichever window was key before.
+TEST_F(AKFocus, KeysTypedInAFieldOfAnotherWindowGoToThatWindow) {
+    ASSERT_TRUE(window->makeFirstResponder(a));
+    Ref<JXWindow> second;
+    Ref<JXView> content;
+    const int32_t h2 = openWindow(second, content);
+    extra.push_back(second);
+    otherWn = ak_model_last_window_number();
+    ASSERT_EQ(app->keyWindow(), window.get());
+    Ref<JXTextField> f = make<JXTextField>();
+    content->addSubview(f, JXRect{10, 10, 150, 24});
+    Ref<Submits> submitted = submitsOf(f.get());
+    second->displayAll();
+    void* nf = ctl(f.get(), h2);
+    ASSERT_NE(nf, nullptr);
+    ak_model_user_focus(otherWn, nf);
+    EXPECT_EQ(second->firstResponder(), f.get());
+    ak_model_post_event(otherWn, 10, 0, 0, 0, 0, 0, "\r");
+    Ref<JXEvent> ev = make<JXEvent>();
+    d->pumpMessages(0, ev.get());
+    EXPECT_EQ(submitted->n, 1);
+    EXPECT_EQ(app->keyWindow(), second.get());
+    EXPECT_EQ(window->firstResponder(), a.get());  // the first window's focus stays where it was
+}
+
+// A first responder the program chose before the window's native views
+// were made takes AppKit's focus as soon as its view is there.
+TEST_F(AKNative, AFirstResponderChosenBeforeItsViewWasMadeTakesTheFocusWhenItIs) {
+    Ref<JXTextField> late = add<JXTextField>(JXRect{10, 10, 150, 24});
+    ASSERT_TRUE(window->makeFirstResponder(late));
+    EXPECT_EQ(ak_model_first_responder(wn), ak_model_draw_view(wn));
+    pass();
+    EXPECT_EQ(ak_model_key_view(wn), ctl(late.get()));
+}
+
+// Tab reaches a push button only while the user has keyboard navigation on,
+// as AppKit's own Tab does; fields, tables and text views either way.
+TEST_F(AKFocus, TheToolkitsTabVisitsPushButtonsOnlyWithKeyboardNavigation) {
+    for (int on : {0, 1}) {
+        SCOPED_TRACE(on);
+        ak_model_set_full_keyboard_access(on);
+        ASSERT_TRUE(window->makeFirstResponder(b));
+        std::vector<JXResponder*> seen;
+        for (int i = 0; i < 4; ++i) {
+            window->moveFocus(true);
+            seen.push_back(window->firstResponder());
+        }
+        const std::vector<JXResponder*> want =
+            on ? std::vector<JXResponder*>{button.get(), table.get(), text.get(), a.get()}
+               : std::vector<JXResponder*>{table.get(), text.get(), a.get(), b.get()};
+        EXPECT_EQ(seen, want);
+        EXPECT_EQ(d->controlTakesFocus(window->tree()->objects(), button->index()), on == 1);
+    }
+    // A node without a native push button never takes it.
+    ak_model_set_full_keyboard_access(1);
+    EXPECT_FALSE(d->controlTakesFocus(window->tree()->objects(), a->index()));
+    EXPECT_FALSE(d->controlTakesFocus(window->tree()->objects(), 4095));
 }
 
 }  // namespace

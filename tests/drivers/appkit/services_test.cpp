@@ -2,10 +2,13 @@
 // injected time zone, the in-memory WAVE file, icon and snapshot pixels, the
 // panels' output copies, the alert's text parts, GL surface sizes and slots,
 // and the PPM dumps (written to real files).
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -356,6 +359,55 @@ TEST_F(AppKitDumpTest, UnwritablePathsAndEmptyImagesWriteNothing) {
     EXPECT_EQ(jx_ak_ppm_write(nullptr, 1, 1, Pixels::get, &p), 0);
     struct stat st;
     EXPECT_NE(stat(path.c_str(), &st), 0);
+}
+
+// Whether the descriptor this process has open on path is close-on-exec
+// (-1: none is open on it).
+int cloexecOfOpen(const std::string& path) {
+    DIR* d = opendir("/proc/self/fd");
+    if (!d) return -1;
+    int found = -1;
+    while (dirent* e = readdir(d)) {
+        char link[4096];
+        const std::string at = std::string("/proc/self/fd/") + e->d_name;
+        const ssize_t n = readlink(at.c_str(), link, sizeof link - 1);
+        if (n <= 0) continue;
+        link[n] = 0;
+        if (path == link) found = (fcntl(atoi(e->d_name), F_GETFD) & FD_CLOEXEC) ? 1 : 0;
+    }
+    closedir(d);
+    return found;
+}
+
+// A program the application starts inherits none of the driver's files:
+// the dump being written, and files opened to read or write.
+TEST_F(AppKitDumpTest, TheDriversFilesAreCloseOnExec) {
+    const std::string path = dir + "/a.ppm";
+    struct Probe {
+        std::string path;
+        int seen = -2;
+        static void get(void* ctx, int32_t, int32_t, double rgba[4]) {
+            auto* p = static_cast<Probe*>(ctx);
+            p->seen = cloexecOfOpen(p->path);
+            rgba[0] = rgba[1] = rgba[2] = rgba[3] = 1;
+        }
+    } probe{path};
+    ASSERT_EQ(jx_ak_ppm_write(path.c_str(), 1, 1, Probe::get, &probe), 1);
+    EXPECT_EQ(probe.seen, 1);  // open while the pixels are read, and close-on-exec
+    for (const char* mode : {"rb", "wb"}) {
+        FILE* f = jx_ak_fopen(path.c_str(), mode);
+        ASSERT_NE(f, nullptr) << mode;
+        EXPECT_NE(fcntl(fileno(f), F_GETFD) & FD_CLOEXEC, 0) << mode;
+        fclose(f);
+    }
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);  // "wb" truncates
+    errno = 0;
+    EXPECT_EQ(jx_ak_fopen((dir + "/no/such/file").c_str(), "rb"), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(jx_ak_fopen(path.c_str(), "a"), nullptr);  // only the two modes the driver uses
+    EXPECT_EQ(jx_ak_fopen(nullptr, "rb"), nullptr);
 }
 
 TEST(AppKitServices, DumpAndProbeChannels) {

@@ -389,6 +389,9 @@ void jx_ak_textview_set_typing(int32_t win, int32_t node, int32_t flags, int32_t
     akRecord("textview_set_typing", win, node, flags, colour, size);
 }
 void jx_ak_textview_focus(int32_t win, int32_t node) { akRecord("textview_focus", win, node); }
+void jx_ak_focus_control(int32_t win, int32_t node, int32_t on) { akRecord("focus_control", win, node, on); }
+void jx_ak_set_focus_hook(jx_ak_focus_fn fn) { gAKRec.focusHook = fn; }
+int32_t jx_ak_full_keyboard_access(void) { return gAKRec.fullKeyboardAccess; }
 void jx_ak_textview_set_look(int32_t win, int32_t node, int32_t background, int32_t ink, int32_t caret,
                              int32_t selection, int32_t size, int32_t monospace) {
     akRecord("textview_set_look", win, node, background, ink, caret, selection, size, monospace);

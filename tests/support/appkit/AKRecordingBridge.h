@@ -34,8 +34,10 @@ struct AKRecordingBridge {
     jx_ak_value_fn valueChanged = nullptr;
     jx_ak_node_fn fieldChanged = nullptr;
     jx_ak_node_fn fieldSubmit = nullptr;
+    jx_ak_focus_fn focusHook = nullptr;
     int32_t shield[JX_AK_WINDOWS] = {};
     int32_t popupAnswer = -1;  // what a pop-up menu answers
+    int32_t fullKeyboardAccess = 0;  // the user's keyboard navigation setting
     intptr_t menuSerial = 0;   // menus are numbered handles 1, 2, ... in the order made
 
     void reset() { *this = AKRecordingBridge(); }

@@ -118,6 +118,11 @@ void ak_model_user_focus(int32_t windowNumber, void* view);
 /* The user presses Tab in the window; the window's first responder. */
 void ak_model_user_tab(int32_t windowNumber);
 void* ak_model_first_responder(int32_t windowNumber);
+/* The view the user is in: the first responder, or the text field the
+ * field editor (then the first responder) edits. */
+void* ak_model_key_view(int32_t windowNumber);
+/* The user's keyboard navigation setting (Full Keyboard Access); off at start. */
+void ak_model_set_full_keyboard_access(int32_t on);
 /* Menus: the main menu, item i of a menu, an item's submenu; item fields
  * "tag", "state", "enabled", "mods", "separator", and of a menu
  * "autoenables", "count"; texts "title", "key", "action". */

@@ -625,6 +625,14 @@ double g_backingScale = 1;
 - (void)keyDown:(NSEvent*)event {}
 @end
 
+/* Both answer YES by default
+ * (https://developer.apple.com/documentation/appkit/nsresponder/becomefirstresponder(),
+ * https://developer.apple.com/documentation/appkit/nsresponder/resignfirstresponder()). */
+@implementation NSResponder (JXAppKitFocus)
+- (BOOL)becomeFirstResponder { return YES; }
+- (BOOL)resignFirstResponder { return YES; }
+@end
+
 @implementation NSTrackingArea
 /* AppKit asks for one or more kinds of tracking and exactly one of the
  * options for when the area is active (first responder, key window, active
@@ -976,6 +984,13 @@ void ak_model_display_at(NSView* v, NSRect rect, double dy);
 }
 @end
 
+/* The view the user is in: the first responder, or the text field the field editor edits. */
+static id ak_key_view_of(id first) {
+    if (first && [first isKindOfClass:[NSTextView class]] && [(NSTextView*)first isFieldEditor])
+        return [(NSTextView*)first delegate];
+    return first;
+}
+
 @implementation NSWindow
 - (id)initWithContentRect:(NSRect)rect styleMask:(NSUInteger)style backing:(NSUInteger)backing defer:(BOOL)defer {
     S(self)->frame = rect;
@@ -1001,6 +1016,7 @@ void ak_model_display_at(NSView* v, NSRect rect, double dy);
             break;
         }
     if (g_keyWindow == self) g_keyWindow = nil;
+    ak_field_editor_window_gone(self);
     [(id)S(self)->ext release]; /* its undo manager */
     S(self)->ext = NULL;
     [super jxDealloc];
@@ -1010,12 +1026,15 @@ void ak_model_display_at(NSView* v, NSRect rect, double dy);
 - (void)recalculateKeyViewLoop { ak_key_view_loop(self); }
 /* Tab: the first responder's next key view in the loop becomes the first
  * responder; a first responder outside the loop (a view added after the loop
- * was made) has none, and nothing changes. */
+ * was made) has none, and nothing changes. While a text field is edited the
+ * field editor is first responder and the key view is the field: Tab there
+ * ends the editing and moves on from the field
+ * (https://developer.apple.com/documentation/appkit/nstext/isfieldeditor). */
 - (void)selectNextKeyView:(id)sender {
     if (S(self)->iv[9] || !S(self)->e) ak_key_view_loop(self);
     NSMutableArray* loop = S(self)->e;
     const int32_t n = loop ? S(loop)->count : 0;
-    id first = (id)(intptr_t)S(self)->iv[4];
+    id first = ak_key_view_of((id)(intptr_t)S(self)->iv[4]);
     for (int32_t i = 0; i < n; ++i)
         if (S(loop)->items[i] == first) {
             [self makeFirstResponder:S(loop)->items[(i + 1) % n]];
@@ -1050,8 +1069,18 @@ void ak_model_display_at(NSView* v, NSRect rect, double dy);
     if (!S(self)->e) ak_key_view_loop(self);
     [ak_draw_view_of(self) updateTrackingAreas];
 }
+/* The current first responder resigns (one that refuses stays, and the
+ * answer is NO), then r is asked to become it; r refusing, or nil, leaves
+ * the window its own first responder (iv[4] 0 here), and the answer is YES
+ * (https://developer.apple.com/documentation/appkit/nswindow/makefirstresponder(_:)).
+ * r is first responder while it becomes it, so what it makes first
+ * responder in turn (a text field its field editor) stays so. */
 - (BOOL)makeFirstResponder:(NSResponder*)r {
+    id cur = (id)(intptr_t)S(self)->iv[4];
+    if (r == cur) return YES;
+    if (cur && ![cur resignFirstResponder]) return NO;
     S(self)->iv[4] = (int64_t)(intptr_t)r;
+    if (r && ![r becomeFirstResponder] && S(self)->iv[4] == (int64_t)(intptr_t)r) S(self)->iv[4] = 0;
     return YES;
 }
 - (void)setTitle:(NSString*)title {
@@ -1344,6 +1373,14 @@ static void ak_end_process(void) {
     else if (type == 22) [v scrollWheel:e];
 }
 @end
+
+/* The user's keyboard navigation setting, off as macOS ships
+ * (https://developer.apple.com/documentation/appkit/nsapplication/isfullkeyboardaccessenabled). */
+static int32_t g_fullKeyboardAccess;
+@implementation NSApplication (JXAppKitFocus)
+- (BOOL)isFullKeyboardAccessEnabled { return g_fullKeyboardAccess != 0; }
+@end
+void ak_model_set_full_keyboard_access(int32_t on) { g_fullKeyboardAccess = on; }
 
 /* ---- drawing ----------------------------------------------------------------------------------------------------------- */
 static struct CGContext g_cg;
@@ -2090,6 +2127,11 @@ void ak_model_field_set_edited(id field, const char* text) { ak_field_edited(fie
 - (void)setBezeled:(BOOL)on {}
 - (void)setBezelStyle:(NSUInteger)style { S(self)->dv[6] = (double)style; }
 - (void)setDelegate:(id)delegate { S(self)->iv[11] = (int64_t)(intptr_t)delegate; }
+/* Editing begins: the window's field editor takes over (AKModelText.m). */
+- (BOOL)becomeFirstResponder {
+    ak_field_editor_begin(self);
+    return YES;
+}
 - (void)setPlaceholderString:(NSString*)s { ak_set(&S(self)->b, s); }
 - (NSString*)placeholderString { return S(self)->b; }
 /* While a field is edited its field editor, an NSTextView, is the first
@@ -2485,6 +2527,7 @@ void* ak_model_first_responder(int32_t wn) {
     NSWindow* w = ak_window_numbered(wn);
     return w ? (void*)(intptr_t)S(w)->iv[4] : NULL;
 }
+void* ak_model_key_view(int32_t wn) { return ak_key_view_of((id)ak_model_first_responder(wn)); }
 
 /* Editing ends with a text movement (16 Return, 17 Tab). */
 void ak_model_user_ends_editing(void* o, int32_t movement) {

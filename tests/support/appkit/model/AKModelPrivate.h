@@ -64,5 +64,9 @@ void ak_model_display_now(NSView* view);
 void ak_field_editor_typed(id field, const char* before, const char* after);
 void ak_field_editor_forget(id field);
 void ak_model_field_set_edited(id field, const char* text);
+/* The window's field editor (AKModelText.m): a field starts editing with
+ * it, and a window going takes its editor along. */
+void ak_field_editor_begin(id field);
+void ak_field_editor_window_gone(NSWindow* w);
 
 #endif

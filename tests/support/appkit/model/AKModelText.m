@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "tests/support/appkit/model/AKModel.h"
 #include "tests/support/appkit/model/AKModelPrivate.h"
 #include "tests/support/appkit/model/AKModelViews.h"
 
@@ -487,7 +488,9 @@ void ak_field_editor_typed(id field, const char* before, const char* after) {
     ak_storage_set_utf8(storage, after);
 }
 
+static void ak_field_editor_let_go(id field);
 void ak_field_editor_forget(id field) {
+    ak_field_editor_let_go(field);
     for (int32_t i = 0; i < g_fieldEditingN; ++i)
         if (g_fieldEditing[i].field == field) {
             [g_fieldEditing[i].storage release];
@@ -748,6 +751,101 @@ static void ak_tv_tell(id tv, SEL sel) {
 }
 - (BOOL)performKeyEquivalent:(NSEvent*)event { return NO; }
 @end
+
+@implementation NSTextView (JXAppKitFocus)
+- (BOOL)isFieldEditor { return NO; }
+- (id)delegate { return TV(self)->delegate; }
+@end
+
+/* ---- the field editor ---------------------------------------------------------------------------------------- */
+/* Each window has one field editor, an NSTextView made on first use
+ * (https://developer.apple.com/documentation/appkit/nswindow/fieldeditor(_:for:)):
+ * a text field that becomes first responder inserts it over itself as its
+ * delegate and makes it the window's first responder, and it leaves when
+ * it resigns ("Working With the Field Editor",
+ * https://developer.apple.com/library/archive/documentation/Cocoa/Conceptual/TextEditing/Tasks/FieldEditor.html).
+ * Its superview and window are the field's; the model keeps it out of the
+ * field's subview list, so drawing and the key view loop stay as they were.
+ * The model's field goes on standing for the editor's text: the editor
+ * hands the standard edit actions to its field. */
+@interface AKFieldEditor : NSTextView
+@end
+
+static struct {
+    NSWindow* window; /* borrowed */
+    AKFieldEditor* editor;
+} g_fieldEditors[64];
+static int32_t g_fieldEditorN;
+
+@implementation AKFieldEditor
+- (BOOL)isFieldEditor { return YES; }
+- (BOOL)resignFirstResponder {
+    TV(self)->delegate = nil;
+    S(self)->iv[0] = 0;
+    S(self)->iv[1] = 0;
+    return YES;
+}
+- (void)cut:(id)sender { [TV(self)->delegate cut:sender]; }
+- (void)copy:(id)sender { [TV(self)->delegate copy:sender]; }
+- (void)paste:(id)sender { [TV(self)->delegate paste:sender]; }
+- (void)selectAll:(id)sender { [TV(self)->delegate selectAll:sender]; }
+/* Escape and Return are the cancelOperation: and insertNewline: commands
+ * (https://developer.apple.com/documentation/appkit/nsresponder/canceloperation(_:),
+ * https://developer.apple.com/documentation/appkit/nsresponder/insertnewline(_:)),
+ * which the field editor offers the field's delegate first
+ * (https://developer.apple.com/documentation/appkit/nscontroltexteditingdelegate/control(_:textview:docommandby:));
+ * a Return the delegate leaves ends the editing, the delegate hearing of it
+ * with the Return movement (https://developer.apple.com/documentation/appkit/nstext/isfieldeditor).
+ * The editor's other keys (its own editing, Tab) are not modelled: the test
+ * side types and moves the focus directly. */
+- (void)keyDown:(NSEvent*)e {
+    NSString* chars = [e characters];
+    id field = TV(self)->delegate;
+    const char* c = chars ? ak_str(chars) : "";
+    const BOOL escape = !strcmp(c, "\x1b"), ret = !strcmp(c, "\r");
+    if (!field || (!escape && !ret)) return;
+    id del = (id)(intptr_t)S(field)->iv[11];
+    SEL cmd = @selector(control:textView:doCommandBySelector:);
+    SEL command = escape ? @selector(cancelOperation:) : @selector(insertNewline:);
+    if (del && [del respondsToSelector:cmd] &&
+        ((BOOL(*)(id, SEL, id, id, SEL))objc_msg_lookup(del, cmd))(del, cmd, field, self, command))
+        return;
+    if (ret) ak_model_user_ends_editing(field, 16);
+}
+@end
+
+void ak_field_editor_begin(id field) {
+    NSWindow* w = [(NSView*)field window];
+    if (!w) return;
+    AKFieldEditor* ed = nil;
+    for (int32_t i = 0; i < g_fieldEditorN && !ed; ++i)
+        if (g_fieldEditors[i].window == w) ed = g_fieldEditors[i].editor;
+    if (!ed) {
+        if (g_fieldEditorN >= 64) return;
+        ed = [[AKFieldEditor alloc] initWithFrame:NSMakeRect(0, 0, 0, 0)];
+        g_fieldEditors[g_fieldEditorN].window = w;
+        g_fieldEditors[g_fieldEditorN++].editor = ed;
+    }
+    TV(ed)->delegate = field;
+    S(ed)->iv[0] = (int64_t)(intptr_t)field;
+    S(ed)->iv[1] = (int64_t)(intptr_t)w;
+    [w makeFirstResponder:ed];
+}
+
+/* A field going is no longer edited. */
+static void ak_field_editor_let_go(id field) {
+    for (int32_t i = 0; i < g_fieldEditorN; ++i)
+        if (TV(g_fieldEditors[i].editor)->delegate == field) [g_fieldEditors[i].editor resignFirstResponder];
+}
+
+void ak_field_editor_window_gone(NSWindow* w) {
+    for (int32_t i = 0; i < g_fieldEditorN; ++i)
+        if (g_fieldEditors[i].window == w) {
+            [g_fieldEditors[i].editor release];
+            g_fieldEditors[i] = g_fieldEditors[--g_fieldEditorN];
+            return;
+        }
+}
 
 /* ---- test side ------------------------------------------------------------------------------------------------ */
 static NSTextView* ak_tv(void* o) {

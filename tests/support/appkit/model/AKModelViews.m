@@ -359,6 +359,11 @@ static void ak_select(NSTableView* t, const int64_t* rows, int32_t n) {
 }
 
 @implementation NSTableView
+/* A list takes the keyboard focus: Tab reaches tables as it reaches text
+ * fields, with or without keyboard navigation for the other controls
+ * (https://developer.apple.com/documentation/appkit/nsapplication/isfullkeyboardaccessenabled
+ * names the table's own tabbing). */
+- (BOOL)acceptsFirstResponder { return YES; }
 - (void)dealloc {
     AKTable* r = S(self)->ext;
     if (r) {
