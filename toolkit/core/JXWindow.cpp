@@ -314,7 +314,8 @@ void JXWindow::keyDown(JXEvent* e) {
     }
     if (ch == JX_KEY_RETURN) {
         if (Ref<JXControl> b = defaultButton_.get()) {
-            b->fire();
+            // A disabled default button takes Return as it takes a click: without acting.
+            if (b->isEnabled()) b->fire();
             return;
         }
     }

@@ -376,6 +376,14 @@ TEST_P(WindowTest, ReturnFiresTheDefaultButtonOnly) {
     w->dispatchKey(ret);
     EXPECT_EQ(c->fired, 1);
     EXPECT_EQ(next->keys, 1);
+    // A disabled default button does not act on Return, as on a click.
+    ok->setEnabled(false);
+    w->dispatchKey(ret);
+    EXPECT_EQ(c->fired, 1);
+    EXPECT_EQ(next->keys, 1);
+    ok->setEnabled(true);
+    w->dispatchKey(ret);
+    EXPECT_EQ(c->fired, 2);
 }
 
 TEST_P(WindowTest, PressGrabsTheViewAndFocusesItWhenItAccepts) {
