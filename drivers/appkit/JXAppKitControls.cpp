@@ -156,12 +156,8 @@ extern "C" void jxAKNativeFocus(int32_t handle, int32_t node) {
 }
 
 // ---- keyboard focus ------------------------------------------------------------------------------------
-int32_t JXAppKitDriver::editText(void* tree, int32_t obj, int32_t key, int32_t* caret, int32_t mode) {
-    const int32_t r = JXNodeStoreDriver::editText(tree, obj, key, caret, mode);
-    JXNodeStore* s = storeOf(tree);
-    if ((mode == JXEditBegin || mode == JXEditEnd) && hasNative(s, obj))
-        jx_ak_focus_control(s->win, obj, mode == JXEditBegin ? 1 : 0);
-    return r;
+void JXAppKitDriver::nativeFocus(JXNodeStore* s, int32_t i, bool on) {
+    if (hasNative(s, i)) jx_ak_focus_control(s->win, i, on ? 1 : 0);
 }
 
 bool JXAppKitDriver::controlTakesFocus(void* tree, int32_t obj) {

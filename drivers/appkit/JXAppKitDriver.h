@@ -200,9 +200,6 @@ public:
     // Forgets every toolkit view reachable through window handle's controls.
     static void clearNativePeers(int32_t handle);
     void realizeTree(int32_t handle, void* tree) override;
-    // A field, text view, table or control taking or giving up the first
-    // responder takes or gives back AppKit's keyboard focus too.
-    int32_t editText(void* tree, int32_t obj, int32_t key, int32_t* caret, int32_t mode) override;
     // A realized push button while the user has keyboard navigation on.
     bool controlTakesFocus(void* tree, int32_t obj) override;
     bool toolbarInChrome() override;
@@ -255,6 +252,9 @@ protected:
     void nativeFrameChanged(JXNodeStore* s, int32_t i) override;
     void nativeShow(JXNodeStore* s, int32_t i, bool visible) override;
     void nativeEnable(JXNodeStore* s, int32_t i, bool on) override;
+    // A field, text view, table or control taking or giving up the first
+    // responder takes or gives back AppKit's keyboard focus too.
+    void nativeFocus(JXNodeStore* s, int32_t i, bool on) override;
 
 private:
     bool hasNative(const JXNodeStore* s, int32_t i) const;

@@ -374,12 +374,10 @@ void JXGtkDriver::structFree(void* h) {
     JXNodeStoreDriver::structFree(h);
 }
 
-int32_t JXGtkDriver::editText(void* tree, int32_t obj, int32_t key, int32_t* caret, int32_t mode) {
-    const int32_t r = JXNodeStoreDriver::editText(tree, obj, key, caret, mode);
-    JXNodeStore* s = storeOf(tree);
-    if ((mode == JXEditBegin || mode == JXEditEnd) && hasNative(s, obj))
-        jx_gtk_focus_control(s->win, obj, mode == JXEditBegin ? 1 : 0);
-    return r;
+// A view that becomes or stops being first responder takes or gives up the
+// keyboard focus of its native control.
+void JXGtkDriver::nativeFocus(JXNodeStore* s, int32_t i, bool on) {
+    if (hasNative(s, i)) jx_gtk_focus_control(s->win, i, on ? 1 : 0);
 }
 
 bool JXGtkDriver::controlTakesFocus(void* tree, int32_t obj) {

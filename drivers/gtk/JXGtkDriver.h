@@ -195,9 +195,6 @@ public:
     int32_t textWidthWeight(const char* s, const char* family, int32_t size, int32_t weight, bool italic) override;
     int32_t textAscent(const char* family, int32_t size, int32_t weight, bool italic) override;
     int32_t runPopupMenu(Object* peer, int32_t x, int32_t y) override;
-    // A view that becomes or stops being first responder takes or gives up
-    // the keyboard focus of its native control.
-    int32_t editText(void* tree, int32_t obj, int32_t key, int32_t* caret, int32_t mode) override;
     void structRemoveChild(void* h, int32_t parent, int32_t child) override;
     void structSetPeer(void* h, int32_t i, Object* peer) override;
     void structFree(void* h) override;
@@ -268,6 +265,7 @@ protected:
     void nativeFrameChanged(JXNodeStore* s, int32_t i) override;
     void nativeShow(JXNodeStore* s, int32_t i, bool visible) override;
     void nativeEnable(JXNodeStore* s, int32_t i, bool on) override;
+    void nativeFocus(JXNodeStore* s, int32_t i, bool on) override;
     // ---- realizing the node store as widgets ----
     bool realizeNode(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw, int32_t ah,
                      bool belowTable) override;

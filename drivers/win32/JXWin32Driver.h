@@ -347,7 +347,6 @@ public:
     int32_t menuPopUp(int32_t handle, const char* const* titles, const int32_t* flags, int32_t n, int32_t x,
                       int32_t y) override;
     void* fieldEditorNew(char* buf, int32_t cap) override;
-    int32_t editText(void* tree, int32_t obj, int32_t key, int32_t* caret, int32_t mode) override;
     bool controlTakesFocus(void* tree, int32_t obj) override;
     void fieldEditorFree(void* ed) override;
     void structSetSpec(void* h, int32_t i, void* spec) override;
@@ -377,6 +376,7 @@ protected:
     void nativeFrameChanged(JXNodeStore* s, int32_t i) override;
     void nativeShow(JXNodeStore* s, int32_t i, bool visible) override;
     void nativeEnable(JXNodeStore* s, int32_t i, bool on) override;
+    void nativeFocus(JXNodeStore* s, int32_t i, bool on) override;
     bool realizeNode(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw, int32_t ah,
                      bool belowTable) override;
     bool realizeGL(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw, int32_t ah);

@@ -353,21 +353,18 @@ int32_t JXWin32Driver::isEditClass(HWND hwnd) { return editClass(hwnd) ? 1 : 0; 
 // native control (a field's edit, a list, a button), unless the focus is in
 // it already; one that resigns it while its control holds the focus gives it
 // to the window.
-int32_t JXWin32Driver::editText(void* tree, int32_t obj, int32_t key, int32_t* caret, int32_t mode) {
-    const int32_t r = JXNodeStoreDriver::editText(tree, obj, key, caret, mode);
-    JXNodeStore* s = storeOf(tree);
-    if ((mode != JXEditBegin && mode != JXEditEnd) || !s || !s->valid(obj)) return r;
-    HWND c = nodeOf(s, obj)->ctrl;
+void JXWin32Driver::nativeFocus(JXNodeStore* s, int32_t i, bool on) {
+    HWND c = nodeOf(s, i)->ctrl;
     // A field whose edit is not made yet takes the focus when it is.
-    if (s->node(obj)->kind == JXKindField)
-        if (auto* f = static_cast<W32Field*>(static_cast<JXFieldEditor*>(s->node(obj)->spec)))
-            f->wantsFocus = mode == JXEditBegin && (!c || !IsWindow(c));
-    if (!c || !IsWindow(c)) return r;
+    if (s->node(i)->kind == JXKindField)
+        if (auto* f = static_cast<W32Field*>(static_cast<JXFieldEditor*>(s->node(i)->spec)))
+            f->wantsFocus = on && (!c || !IsWindow(c));
+    if (!c || !IsWindow(c)) return;
     HWND f = GetFocus();
     const bool holds = f && (f == c || IsChild(c, f));
-    if (mode == JXEditBegin) {
+    if (on) {
         if (!holds) w32FocusControl(c);
-        return r;
+        return;
     }
     HWND top = GetAncestor(c, GA_ROOT);
     if (holds) SetFocus(top);
@@ -375,7 +372,6 @@ int32_t JXWin32Driver::editText(void* tree, int32_t obj, int32_t key, int32_t* c
     // activated: that would make its view the first responder again.
     if (const int32_t k = w32HandleOf(top); k && (gW32FocusChild[k] == c || IsChild(c, gW32FocusChild[k])))
         gW32FocusChild[k] = nullptr;
-    return r;
 }
 
 // Windows' Tab visits push buttons; check boxes and radio buttons take the

@@ -1,7 +1,5 @@
 #include "toolkit/core/JXControl.h"
 
-#include "toolkit/core/JXViewTree.h"
-
 JX_DEFINE_CLASS(JXControl, JXView)
 
 Ref<String> JXControl::description() const {
@@ -19,15 +17,8 @@ void JXControl::mouseDown(JXEvent*) {
     if (isEnabled()) fire();
 }
 
-bool JXControl::becomeFirstResponder() {
-    if (isAttached()) owner()->editText(index(), 0, nullptr, JXEditBegin);
-    return true;
-}
-
-bool JXControl::resignFirstResponder() {
-    if (isAttached()) owner()->editText(index(), 0, nullptr, JXEditEnd);
-    return true;
-}
+bool JXControl::becomeFirstResponder() { return focusNative(true); }
+bool JXControl::resignFirstResponder() { return focusNative(false); }
 
 void JXControl::fire() {
     if (action_.isLive()) action_(this);

@@ -436,6 +436,7 @@ bool jxTemplateAllows(const char* valid, int32_t pos, uint8_t c) {
 /* 121 */ int32_t JXNodeStoreDriver::editText(void* tree, int32_t obj, int32_t key, int32_t* caret, int32_t mode) {
     JXNodeStore* s = storeOf(tree);
     if (!s || !s->valid(obj)) return 0;
+    if (mode == JXEditBegin || mode == JXEditEnd) nativeFocus(s, obj, mode == JXEditBegin);
     auto* e = static_cast<JXFieldEditor*>(s->node(obj)->kind == JXKindField ? s->node(obj)->spec : nullptr);
     if (!e || !e->buf || e->cap < 1) return 0;
     // The text ends at its zero, or at the buffer's end if the caller left none.

@@ -223,6 +223,10 @@ protected:
     virtual void nativeShow(JXNodeStore* s, int32_t i, bool visible) {}
     // Enable or disable node i's control, if it has one.
     virtual void nativeEnable(JXNodeStore* s, int32_t i, bool on) {}
+    // Node i's view took (on) or gave up the first responder (editText's
+    // Begin and End): its control, if it has one, takes the keyboard focus or
+    // gives it back to the window.
+    virtual void nativeFocus(JXNodeStore* s, int32_t i, bool on) {}
     // realizeTree, per node in index order: create node i's control in window
     // `handle` at the absolute rectangle, or re-place and refresh the existing
     // one. Answers whether the node has a control afterwards.

@@ -192,6 +192,11 @@ void JXView::setHidden(bool h) {
     setNeedsDisplay();
 }
 
+bool JXView::focusNative(bool on) {
+    if (JXViewTree* t = owner()) t->editText(index_, 0, nullptr, on ? JXEditBegin : JXEditEnd);
+    return true;
+}
+
 bool JXView::isEnabled() const {
     JXViewTree* t = owner();
     return t && t->enabledOf(index_);

@@ -114,6 +114,10 @@ public:
 
 protected:
     void dealloc() override;
+    // For a view taking (on) or giving up the first responder: tells the
+    // driver, so a native control shows the keyboard focus where the toolkit
+    // has it. Answers true, as becomeFirstResponder and resignFirstResponder do.
+    bool focusNative(bool on);
 
 private:
     void unlinkPending();

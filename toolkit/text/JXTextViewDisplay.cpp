@@ -349,15 +349,8 @@ void JXTextView::drawRect(JXGraphics* g, JXRect) {
 // ---- self-drawn input -----------------------------------------------------------------------
 bool JXTextView::acceptsFirstResponder() { return true; }
 
-bool JXTextView::becomeFirstResponder() {
-    if (isAttached()) owner()->editText(index(), 0, nullptr, JXEditBegin);
-    return true;
-}
-
-bool JXTextView::resignFirstResponder() {
-    if (isAttached()) owner()->editText(index(), 0, nullptr, JXEditEnd);
-    return true;
-}
+bool JXTextView::becomeFirstResponder() { return focusNative(true); }
+bool JXTextView::resignFirstResponder() { return focusNative(false); }
 
 void JXTextView::scrollWheel(JXEvent* e) {
     if (isNative() || !e) return;

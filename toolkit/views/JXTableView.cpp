@@ -376,15 +376,8 @@ int32_t JXTableView::selection() const { return selectedRow; }
 
 bool JXTableView::acceptsFirstResponder() { return true; }
 
-bool JXTableView::becomeFirstResponder() {
-    if (isAttached()) owner()->editText(index(), 0, nullptr, JXEditBegin);
-    return true;
-}
-
-bool JXTableView::resignFirstResponder() {
-    if (isAttached()) owner()->editText(index(), 0, nullptr, JXEditEnd);
-    return true;
-}
+bool JXTableView::becomeFirstResponder() { return focusNative(true); }
+bool JXTableView::resignFirstResponder() { return focusNative(false); }
 
 bool JXTableView::isRowSelected(int32_t r) const { return r >= 0 && r < nrows_ && selection_->containsIndex(r); }
 
