@@ -165,6 +165,16 @@ void jx_ak_boot(void) {
         }
         [app setDelegate:g_appDelegate];
     }
+    /* Every Mac application has the standard application menu, Quit and its
+     * Command-Q included, from launch: a program without a menu bar of its
+     * own still quits. A menu bar the program installs later brings the
+     * same application menu first
+     * (https://developer.apple.com/design/human-interface-guidelines/the-menu-bar#App-menu). */
+    if (![app mainMenu]) {
+        NSMenu* standard = (NSMenu*)jx_ak_menu_new();
+        [app setMainMenu:standard];
+        [standard release];
+    }
     _ak_view_class();
 }
 

@@ -6,6 +6,7 @@
 
 #include <stdlib.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "drivers/appkit/JXAppKitDriver.h"
@@ -1170,14 +1172,19 @@ void chooseQuit(void*) {
 void pressCommandQ(void*) { ak_model_post_event(ak_model_last_window_number(), 10, 0, 0, 0x100000, 0, 0, "q"); }
 void systemTerminates(void*) { jx_ak_quit_after_ms(0); }
 
-// The Quit of each case reaches the application at 0.05 s.
+// The Quit of each case reaches the application at 0.05 s, in a program
+// with a menu bar of its own or with none: the standard application menu,
+// Quit and Command-Q included, is there from launch either way.
 void (*gQuit)(void*);
+bool gWithBar = true;
 struct WithMenu : Delegate {
     Ref<JXMenuBar> bar;
     void started(JXApplication* app) override {
-        bar = make<JXMenuBar>();
-        bar->addMenu("File")->addItem("Open", JXMenuItem::Action(+[](JXMenuItem*) {}));
-        app->setMenuBar(bar);
+        if (gWithBar) {
+            bar = make<JXMenuBar>();
+            bar->addMenu("File")->addItem("Open", JXMenuItem::Action(+[](JXMenuItem*) {}));
+            app->setMenuBar(bar);
+        }
         ak_model_at(0.05, gQuit, nullptr);
     }
 };
@@ -1203,7 +1210,8 @@ struct Accepting : JXApplication {
     }
 };
 
-class AppKitQuitTest : public AppKitApplicationTest, public ::testing::WithParamInterface<void (*)(void*)> {
+class AppKitQuitTest : public AppKitApplicationTest,
+                       public ::testing::WithParamInterface<std::tuple<void (*)(void*), bool>> {
 protected:
     template <class A>
     Ref<A> makeQuitApp() {
@@ -1213,7 +1221,8 @@ protected:
         Ref<A> app = make<A>();
         app->setDriver(drv.get());
         ak_model_log_clear();
-        gQuit = GetParam();
+        gQuit = std::get<0>(GetParam());
+        gWithBar = std::get<1>(GetParam());
         return app;
     }
 };
@@ -1234,6 +1243,12 @@ TEST_P(AppKitQuitTest, AQuitTheApplicationDeclinesIsAskedOnceAndTheRunGoesOn) {
     EXPECT_EQ(ak_model_terminate_asks(), 1);
     EXPECT_EQ(ak_model_terminate_reply(), 0);
     EXPECT_TRUE(d->window->isOpen());
+    // The application menu comes first, the program's own menus after it.
+    const std::string name = program_invocation_short_name;
+    ASSERT_NE(ak_model_menu_bar_title(0), nullptr);
+    EXPECT_EQ(std::string(ak_model_menu_bar_title(0)), name);
+    if (gWithBar) EXPECT_STREQ(ak_model_menu_bar_title(1), "File");
+    else EXPECT_EQ(ak_model_menu_bar_title(1), nullptr);
 }
 
 // The application accepts: its run ends, then AppKit hears YES and ends the
@@ -1252,7 +1267,8 @@ TEST_P(AppKitQuitTest, AQuitTheApplicationAcceptsEndsItsRunThenAppKitEndsTheProc
         ::testing::ExitedWithCode(3), "run ended at 0\\.050\n(.|\n)*terminate: ended the process");
 }
 
-INSTANTIATE_TEST_SUITE_P(ByMenuByKeyAndBySystem, AppKitQuitTest,
-                         ::testing::Values(&chooseQuit, &pressCommandQ, &systemTerminates));
+INSTANTIATE_TEST_SUITE_P(ByMenuByKeyAndBySystemWithAndWithoutAMenuBar, AppKitQuitTest,
+                         ::testing::Combine(::testing::Values(&chooseQuit, &pressCommandQ, &systemTerminates),
+                                            ::testing::Bool()));
 
 }  // namespace
