@@ -1079,7 +1079,8 @@ TEST_F(AppKitApplicationTest, PumpHandlesPendingInputWithoutWaiting) {
 // menu action in an application) over a window with a native button: the
 // panel runs as an AppKit modal session above that window, the button beneath
 // takes no click meanwhile, and the panel returns as soon as it is cancelled
-// at 0.10 s, the application then running on to its own end.
+// at 0.07 s, between two of its steps (each waits up to 50 ms for input from
+// 0.05 s on), the application then running on to its own end.
 struct PanelRun {
     double returnedAt = -1;
     bool chosen = true;
@@ -1119,6 +1120,12 @@ void clickCancel(void*) {
     ak_model_user_click(b);
 }
 void pressEscape(void*) { ak_model_post_event(gPanel.panelWn, 10, 0, 0, 0, 0, 0, "\x1b"); }
+// The program's own work, posted to the main run loop, closes the panel's window.
+void closeByPostedWork(void*) {
+    RunLoop::main()->post(makeBlock<void()>([] {
+        if (JXWindow* w = gApp ? gApp->modalWindow() : nullptr) w->close();
+    }));
+}
 
 class AppKitPanelTest : public AppKitApplicationTest, public ::testing::WithParamInterface<void (*)(void*)> {};
 
@@ -1135,8 +1142,8 @@ TEST_P(AppKitPanelTest, AFilePanelRunFromTheNativeLoopIsModalAndReturnsOnceCance
             gMainWn = ak_model_last_window_number();
             gMainHandle = window->handle();
             ak_model_at(0.05, runPanel, nullptr);
-            ak_model_at(0.08, probeAndClickBeneath, nullptr);
-            ak_model_at(0.10, gCancelPanel, nullptr);
+            ak_model_at(0.06, probeAndClickBeneath, nullptr);
+            ak_model_at(0.07, gCancelPanel, nullptr);
         }
     };
     Ref<JXApplication> app = makeApp(false);
@@ -1144,8 +1151,7 @@ TEST_P(AppKitPanelTest, AFilePanelRunFromTheNativeLoopIsModalAndReturnsOnceCance
     app->setDelegate(d);
     EXPECT_EQ(app->run(), 0);
     gBeneath = nullptr;
-    EXPECT_GE(gPanel.returnedAt, 0.10);
-    EXPECT_LT(gPanel.returnedAt, 0.2);
+    EXPECT_NEAR(gPanel.returnedAt, 0.07, 1e-9);  // at once, not when the step's wait is over
     EXPECT_FALSE(gPanel.chosen);
     EXPECT_NE(gPanel.panelWn, gMainWn);
     EXPECT_EQ(gPanel.modalWn, gPanel.panelWn);
@@ -1160,7 +1166,8 @@ TEST_P(AppKitPanelTest, AFilePanelRunFromTheNativeLoopIsModalAndReturnsOnceCance
     EXPECT_TRUE(d->window->isOpen());
 }
 
-INSTANTIATE_TEST_SUITE_P(ByCancelAndByEscape, AppKitPanelTest, ::testing::Values(&clickCancel, &pressEscape));
+INSTANTIATE_TEST_SUITE_P(ByCancelByEscapeAndByPostedWork, AppKitPanelTest,
+                         ::testing::Values(&clickCancel, &pressEscape, &closeByPostedWork));
 
 // Quit, chosen from the standard application menu, pressed as Command-Q, or
 // sent by the system (a log out, restart or shut down sends terminate: too).
