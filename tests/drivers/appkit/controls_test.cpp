@@ -1158,6 +1158,44 @@ TEST_F(AKToolbar, AWindowThatGetsAClosedWindowsHandleGetsItsOwnToolbar) {
     EXPECT_STREQ(ak_model_toolbar_idents(ak_model_last_window_number(), 0), "jxtb_5");
 }
 
+// A toolbar item whose action closes its window: the toolbar's delegate is
+// the item's target, which AppKit still uses until the action returns, so
+// it goes after the event, with the window and its toolbar. Both kinds of
+// item: a symbol item targets the delegate, a button item's button does.
+const char* const kToolbarKinds[] = {"JXToolbarDelegate", "NSToolbar", "JXNativeWindow"};
+int32_t gToolbarLiveInAction[3];
+TEST_F(AKToolbar, AWindowClosedFromAToolbarItemsActionGoesAfterTheEvent) {
+    const struct {
+        const char* what;
+        int32_t item;
+    } cases[] = {{"symbol item", 0}, {"button item", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ref<JXWindow> w2;
+        Ref<JXView> r2;
+        openWindow(w2, r2);
+        extra.push_back(w2);
+        Ref<JXToolbar> tb = sample(r2.get());
+        w2->displayAll();
+        void* item = ak_model_toolbar_item(ak_model_last_window_number(), c.item);
+        ASSERT_NE(item, nullptr);
+        ak_model_advance(0);  // what earlier work left to release goes first
+        int32_t before[3];
+        for (int i = 0; i < 3; ++i) before[i] = ak_model_live(kToolbarKinds[i]);
+        gClosing = w2;
+        tb->setAction(JXControl::Action(+[](JXControl*) {
+            if (gClosing) gClosing->close();
+            for (int i = 0; i < 3; ++i) gToolbarLiveInAction[i] = ak_model_live(kToolbarKinds[i]);
+        }));
+        ak_model_user_click(item);
+        gClosing = nullptr;
+        EXPECT_FALSE(w2->isOpen());
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(gToolbarLiveInAction[i], before[i]) << kToolbarKinds[i];
+        ak_model_advance(0);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(ak_model_live(kToolbarKinds[i]), before[i] - 1) << kToolbarKinds[i];
+    }
+}
+
 TEST_F(AKToolbar, ACaptureDrawsTheToolbarItselfAndBuildsNothingNative) {
     jx_ak_set_interactive(0);
     jx_ak_set_capture(1);
