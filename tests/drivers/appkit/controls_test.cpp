@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -961,6 +962,58 @@ TEST_F(AKMenus, UndoAndRedoInANativeFieldUndoItsTypingAndReachTheToolkitElsewher
     press("Z", 0x120000);
     EXPECT_EQ(gEditChosen, (std::vector<JXMenuItem*>{undo.get(), redo.get()}));
     EXPECT_STREQ(a->text(), "");
+}
+
+// A field's typing goes with its editing, however the editing ended: Tab to
+// the next field, the program's focus on it, or a click elsewhere and back.
+// Command-Z then never changes a field no longer being edited, and still
+// undoes the edited field's own typing.
+TEST_F(AKMenus, UndoNeverReachesAFieldWhoseEditingEnded) {
+    gEditChosen.clear();
+    Ref<JXMenuBar> bar = make<JXMenuBar>();
+    Ref<JXMenu> edit = bar->addMenu("Edit");
+    edit->addItem("Undo", JXMenuItem::Action(&noteEdit))->setShortcut('z', false);
+    edit->addItem("Redo", JXMenuItem::Action(&noteEdit))->setShortcut('z', true);
+    app->setMenuBar(bar);
+    Ref<JXTextField> a, b;
+    const auto fields = twoFields(a, b);
+    void* const fa = fields.first;
+    void* const fb = fields.second;
+    ASSERT_TRUE(fa && fb);
+    auto undo = [&] {
+        ak_model_post_event(wn, 10, 0, 0, 0x100000, 0, 0, "z");
+        Ref<JXEvent> ev = make<JXEvent>();
+        d->pumpMessages(0, ev.get());
+    };
+    const struct {
+        const char* how;
+        std::function<void()> away;
+        void* edited;  // the field being edited afterwards
+    } cases[] = {
+        {"Tab", [&] { ak_model_user_tab(wn); }, fb},
+        {"program focus", [&] { ASSERT_TRUE(window->makeFirstResponder(b)); }, fb},
+        {"click away and back", [&] { ak_model_user_focus(wn, nullptr); ak_model_user_focus(wn, fa); }, fa},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        ak_model_user_focus(wn, fa);
+        const std::string typed = std::string("hello ") + c.how, other = b->text();
+        ak_model_user_types(fa, typed.c_str());
+        c.away();
+        ASSERT_EQ(ak_model_key_view(wn), c.edited);
+        undo();
+        EXPECT_EQ(std::string(a->text()), typed);
+        EXPECT_STREQ(ak_model_text(fa, "text"), typed.c_str());
+        EXPECT_EQ(std::string(b->text()), other);
+        // The field being edited undoes its own typing.
+        JXTextField* now = c.edited == fa ? a.get() : b.get();
+        const std::string before = now->text();
+        ak_model_user_types(c.edited, (before + "!").c_str());
+        undo();
+        EXPECT_EQ(std::string(now->text()), before);
+        EXPECT_EQ(std::string(a->text()), typed);
+    }
+    EXPECT_TRUE(gEditChosen.empty());  // a field took every one
 }
 
 TEST_F(AKMenus, CheckAndEnableChangeExactlyTheNamedItem) {
