@@ -117,6 +117,7 @@ static BOOL _ak_no1(id self, SEL _cmd, id arg) { return NO; }
 - (void)tick:(id)link {
     g_link_last = CFAbsoluteTimeGetCurrent();
     if (g_turn_fn) g_turn_fn();
+    jx_ak_modal_wake();
 }
 @end
 
@@ -164,6 +165,16 @@ void jx_ak_boot(void) {
             if (cls) g_appDelegate = [[cls alloc] init];
         }
         [app setDelegate:g_appDelegate];
+    }
+    /* Every Mac application has the standard application menu, Quit and its
+     * Command-Q included, from launch: a program without a menu bar of its
+     * own still quits. A menu bar the program installs later brings the
+     * same application menu first
+     * (https://developer.apple.com/design/human-interface-guidelines/the-menu-bar#App-menu). */
+    if (![app mainMenu]) {
+        NSMenu* standard = (NSMenu*)jx_ak_menu_new();
+        [app setMainMenu:standard];
+        [standard release];
     }
     _ak_view_class();
 }
@@ -253,7 +264,10 @@ void jx_ak_set_turn_hook(jx_ak_hook_fn fn, int32_t ms) {
             g_link_last = CFAbsoluteTimeGetCurrent();
             /* Stands in for a link that stopped ticking (a hidden window). */
             g_turn_backup = [[NSTimer timerWithTimeInterval:interval repeats:YES block:^(NSTimer* t) {
-                if (g_turn_fn && CFAbsoluteTimeGetCurrent() - g_link_last > 3 * interval) g_turn_fn();
+                if (g_turn_fn && CFAbsoluteTimeGetCurrent() - g_link_last > 3 * interval) {
+                    g_turn_fn();
+                    jx_ak_modal_wake();
+                }
             }] retain];
             [loop addTimer:g_turn_backup forMode:NSRunLoopCommonModes];
             return;
@@ -261,6 +275,7 @@ void jx_ak_set_turn_hook(jx_ak_hook_fn fn, int32_t ms) {
     }
     g_turn_timer = [[NSTimer timerWithTimeInterval:interval repeats:YES block:^(NSTimer* t) {
         if (g_turn_fn) g_turn_fn();
+        jx_ak_modal_wake();
     }] retain];
     [loop addTimer:g_turn_timer forMode:NSRunLoopCommonModes];
 }
@@ -275,6 +290,7 @@ void jx_ak_wake_posted(void) {
     dispatch_async(dispatch_get_main_queue(), ^{
         atomic_store_explicit(&g_posted_queued, 0, memory_order_release);
         if (g_posted_fn) g_posted_fn();
+        jx_ak_modal_wake();
     });
 }
 
@@ -403,6 +419,23 @@ static void _ak_modal_window_closing(int32_t handle) {
 
 int32_t jx_ak_modal_active(void) { return g_modalDepth > 0 && g_modal[g_modalDepth - 1].session != NULL; }
 
+/* The step's wait: only an event ends it early
+ * (https://developer.apple.com/documentation/appkit/nsapplication/nextevent(matching:until:inmode:dequeue:)),
+ * while timers and the main queue run inside it. Work of the toolkit's that
+ * ran there (a timer's, posted work, an action sent without an event) may
+ * have ended the session, which the toolkit's loop sees only once the step
+ * returns: an event of the application's own, first in the queue, ends the
+ * wait at once, and the session's pass takes it. */
+static int32_t g_modalWaiting, g_modalWoken;
+
+void jx_ak_modal_wake(void) {
+    if (!g_modalWaiting || g_modalWoken) return;
+    g_modalWoken = 1;
+    NSEvent* wake = [NSEvent otherEventWithType:NSEventTypeApplicationDefined location:NSMakePoint(0, 0)
+                                  modifierFlags:0 timestamp:0 windowNumber:0 context:nil subtype:0 data1:0 data2:0];
+    [_ak_app() postEvent:wake atStart:YES];
+}
+
 void jx_ak_modal_step(int32_t timeoutMs) {
     if (!jx_ak_modal_active()) return;
     NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
@@ -410,8 +443,13 @@ void jx_ak_modal_step(int32_t timeoutMs) {
     const double wait = timeoutMs < 1 ? 0.05 : timeoutMs / 1000.0;
     /* Waits without taking the event, serving timers and the main queue as
      * the modal panel mode does; the session then handles what came. */
+    const int32_t outer = g_modalWaiting, outerWoken = g_modalWoken;
+    g_modalWaiting = 1;
+    g_modalWoken = 0;
     [app nextEventMatchingMask:NSEventMaskAny untilDate:[NSDate dateWithTimeIntervalSinceNow:wait]
                         inMode:NSModalPanelRunLoopMode dequeue:NO];
+    g_modalWaiting = outer;
+    g_modalWoken = outerWoken;
     if (jx_ak_modal_active()) [app runModalSession:g_modal[g_modalDepth - 1].session];
     [pool drain];
 }

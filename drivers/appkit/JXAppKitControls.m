@@ -969,14 +969,19 @@ int32_t jx_ak_toolbar_dump(int32_t w, int32_t h, const char* path) {
 }
 
 /* ---- window teardown ------------------------------------------------------------------------------ */
-/* The control table itself is cleared by the window's own teardown. */
+/* The control table itself is cleared by the window's own teardown. The
+ * toolbar's delegate is the target of its items: a window closed from an
+ * item's action still has AppKit sending to that target until the action
+ * returns, so it goes after the event, like the window and its toolbar
+ * (https://developer.apple.com/documentation/appkit/nswindow/close(),
+ * https://developer.apple.com/documentation/appkit/nstoolbaritem/target). */
 void _ak_controls_window_closed(int32_t handle) {
     if (handle < 1 || handle >= JX_AK_WINDOWS) return;
     for (int32_t i = 0; i < JX_AK_NODES; ++i) {
         g_field_buf[JX_AK_TAG(handle, i)] = NULL;
         g_field_cap[JX_AK_TAG(handle, i)] = 0;
     }
-    [g_tb_delegate[handle] release];
+    _ak_release_later(g_tb_delegate[handle]);
     g_tb_delegate[handle] = nil;
     _ak_views_window_closed(handle);
     _ak_textviews_window_closed(handle);

@@ -59,6 +59,7 @@ extern "C" void jxAKDrainNow() {
 }  // namespace
 
 void jxAKAfterNative() {
+    jx_ak_modal_wake();  // what the toolkit did may have ended a panel waiting for input
     Ref<JXApplication> app = gAKApp;
     if (!app) return;
     app->displayIfNeeded();

@@ -307,8 +307,11 @@ void jx_ak_gl_destroy(void* view) {
         [g_glCtx[slot] release];
         g_glCtx[slot] = nil;
     }
+    /* The view forwards its mouse input to the toolkit, which may close the
+     * window from inside that input: AppKit goes on using the view until
+     * the event is done, so the view goes after it, as its window does. */
     [g_glView[slot] removeFromSuperview];
-    [g_glView[slot] release];
+    _ak_release_later(g_glView[slot]);
     g_glView[slot] = nil;
     [g_glPf[slot] release];
     g_glPf[slot] = nil;

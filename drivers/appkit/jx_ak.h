@@ -63,6 +63,9 @@ JX_AK_API void jx_ak_modal_begin(int32_t handle, int32_t owner);
 JX_AK_API void jx_ak_modal_end(int32_t handle);
 JX_AK_API int32_t jx_ak_modal_active(void);
 JX_AK_API void jx_ak_modal_step(int32_t timeoutMs);
+/* The toolkit's work ran while a step waits (it may have ended the session):
+ * the step returns at once rather than when its wait is over. */
+JX_AK_API void jx_ak_modal_wake(void);
 /* Calls fn on the main queue, after what runs now. */
 JX_AK_API void jx_ak_call_soon(jx_ak_hook_fn fn);
 JX_AK_API int32_t jx_ak_next_event(int32_t timeoutMs, int32_t* kind, int32_t* x, int32_t* y, int32_t* key);

@@ -516,9 +516,16 @@ TEST_F(AppKitGLTest, HiddenViewsGetNoSurfaceAndClosingTheWindowTakesItsSurfaces)
     jx_ak_gl_place(handle, &views[0], 0, 0, 50, 50, 0);
     ASSERT_NE(jx_ak_gl_make(&views[0]), 0);
     ASSERT_NE(jx_ak_gl_make(place(1, 20, 20)), 0);
+    ak_model_advance(0);  // what earlier work left to release goes first
+    const int32_t surfaces = ak_model_live("JXGLSurface");
     jx_ak_window_close(handle);
     windows.clear();
     EXPECT_EQ(jx_ak_gl_slots_used(), 0);
+    // The surfaces take the mouse, so a window closed from their input keeps
+    // them, as it keeps itself, until that event is done.
+    EXPECT_EQ(ak_model_live("JXGLSurface"), surfaces);
+    ak_model_advance(0);
+    EXPECT_EQ(ak_model_live("JXGLSurface"), surfaces - 2);
 }
 
 // ---- drag and drop ---------------------------------------------------------------------------------------------------------

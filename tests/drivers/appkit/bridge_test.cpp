@@ -6,6 +6,7 @@
 
 #include <stdlib.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "drivers/appkit/JXAppKitDriver.h"
@@ -1077,7 +1079,8 @@ TEST_F(AppKitApplicationTest, PumpHandlesPendingInputWithoutWaiting) {
 // menu action in an application) over a window with a native button: the
 // panel runs as an AppKit modal session above that window, the button beneath
 // takes no click meanwhile, and the panel returns as soon as it is cancelled
-// at 0.10 s, the application then running on to its own end.
+// at 0.07 s, between two of its steps (each waits up to 50 ms for input from
+// 0.05 s on), the application then running on to its own end.
 struct PanelRun {
     double returnedAt = -1;
     bool chosen = true;
@@ -1117,6 +1120,12 @@ void clickCancel(void*) {
     ak_model_user_click(b);
 }
 void pressEscape(void*) { ak_model_post_event(gPanel.panelWn, 10, 0, 0, 0, 0, 0, "\x1b"); }
+// The program's own work, posted to the main run loop, closes the panel's window.
+void closeByPostedWork(void*) {
+    RunLoop::main()->post(makeBlock<void()>([] {
+        if (JXWindow* w = gApp ? gApp->modalWindow() : nullptr) w->close();
+    }));
+}
 
 class AppKitPanelTest : public AppKitApplicationTest, public ::testing::WithParamInterface<void (*)(void*)> {};
 
@@ -1133,8 +1142,8 @@ TEST_P(AppKitPanelTest, AFilePanelRunFromTheNativeLoopIsModalAndReturnsOnceCance
             gMainWn = ak_model_last_window_number();
             gMainHandle = window->handle();
             ak_model_at(0.05, runPanel, nullptr);
-            ak_model_at(0.08, probeAndClickBeneath, nullptr);
-            ak_model_at(0.10, gCancelPanel, nullptr);
+            ak_model_at(0.06, probeAndClickBeneath, nullptr);
+            ak_model_at(0.07, gCancelPanel, nullptr);
         }
     };
     Ref<JXApplication> app = makeApp(false);
@@ -1142,8 +1151,7 @@ TEST_P(AppKitPanelTest, AFilePanelRunFromTheNativeLoopIsModalAndReturnsOnceCance
     app->setDelegate(d);
     EXPECT_EQ(app->run(), 0);
     gBeneath = nullptr;
-    EXPECT_GE(gPanel.returnedAt, 0.10);
-    EXPECT_LT(gPanel.returnedAt, 0.2);
+    EXPECT_NEAR(gPanel.returnedAt, 0.07, 1e-9);  // at once, not when the step's wait is over
     EXPECT_FALSE(gPanel.chosen);
     EXPECT_NE(gPanel.panelWn, gMainWn);
     EXPECT_EQ(gPanel.modalWn, gPanel.panelWn);
@@ -1158,7 +1166,8 @@ TEST_P(AppKitPanelTest, AFilePanelRunFromTheNativeLoopIsModalAndReturnsOnceCance
     EXPECT_TRUE(d->window->isOpen());
 }
 
-INSTANTIATE_TEST_SUITE_P(ByCancelAndByEscape, AppKitPanelTest, ::testing::Values(&clickCancel, &pressEscape));
+INSTANTIATE_TEST_SUITE_P(ByCancelByEscapeAndByPostedWork, AppKitPanelTest,
+                         ::testing::Values(&clickCancel, &pressEscape, &closeByPostedWork));
 
 // Quit, chosen from the standard application menu, pressed as Command-Q, or
 // sent by the system (a log out, restart or shut down sends terminate: too).
@@ -1170,14 +1179,19 @@ void chooseQuit(void*) {
 void pressCommandQ(void*) { ak_model_post_event(ak_model_last_window_number(), 10, 0, 0, 0x100000, 0, 0, "q"); }
 void systemTerminates(void*) { jx_ak_quit_after_ms(0); }
 
-// The Quit of each case reaches the application at 0.05 s.
+// The Quit of each case reaches the application at 0.05 s, in a program
+// with a menu bar of its own or with none: the standard application menu,
+// Quit and Command-Q included, is there from launch either way.
 void (*gQuit)(void*);
+bool gWithBar = true;
 struct WithMenu : Delegate {
     Ref<JXMenuBar> bar;
     void started(JXApplication* app) override {
-        bar = make<JXMenuBar>();
-        bar->addMenu("File")->addItem("Open", JXMenuItem::Action(+[](JXMenuItem*) {}));
-        app->setMenuBar(bar);
+        if (gWithBar) {
+            bar = make<JXMenuBar>();
+            bar->addMenu("File")->addItem("Open", JXMenuItem::Action(+[](JXMenuItem*) {}));
+            app->setMenuBar(bar);
+        }
         ak_model_at(0.05, gQuit, nullptr);
     }
 };
@@ -1203,7 +1217,8 @@ struct Accepting : JXApplication {
     }
 };
 
-class AppKitQuitTest : public AppKitApplicationTest, public ::testing::WithParamInterface<void (*)(void*)> {
+class AppKitQuitTest : public AppKitApplicationTest,
+                       public ::testing::WithParamInterface<std::tuple<void (*)(void*), bool>> {
 protected:
     template <class A>
     Ref<A> makeQuitApp() {
@@ -1213,7 +1228,8 @@ protected:
         Ref<A> app = make<A>();
         app->setDriver(drv.get());
         ak_model_log_clear();
-        gQuit = GetParam();
+        gQuit = std::get<0>(GetParam());
+        gWithBar = std::get<1>(GetParam());
         return app;
     }
 };
@@ -1234,6 +1250,12 @@ TEST_P(AppKitQuitTest, AQuitTheApplicationDeclinesIsAskedOnceAndTheRunGoesOn) {
     EXPECT_EQ(ak_model_terminate_asks(), 1);
     EXPECT_EQ(ak_model_terminate_reply(), 0);
     EXPECT_TRUE(d->window->isOpen());
+    // The application menu comes first, the program's own menus after it.
+    const std::string name = program_invocation_short_name;
+    ASSERT_NE(ak_model_menu_bar_title(0), nullptr);
+    EXPECT_EQ(std::string(ak_model_menu_bar_title(0)), name);
+    if (gWithBar) EXPECT_STREQ(ak_model_menu_bar_title(1), "File");
+    else EXPECT_EQ(ak_model_menu_bar_title(1), nullptr);
 }
 
 // The application accepts: its run ends, then AppKit hears YES and ends the
@@ -1252,7 +1274,8 @@ TEST_P(AppKitQuitTest, AQuitTheApplicationAcceptsEndsItsRunThenAppKitEndsTheProc
         ::testing::ExitedWithCode(3), "run ended at 0\\.050\n(.|\n)*terminate: ended the process");
 }
 
-INSTANTIATE_TEST_SUITE_P(ByMenuByKeyAndBySystem, AppKitQuitTest,
-                         ::testing::Values(&chooseQuit, &pressCommandQ, &systemTerminates));
+INSTANTIATE_TEST_SUITE_P(ByMenuByKeyAndBySystemWithAndWithoutAMenuBar, AppKitQuitTest,
+                         ::testing::Combine(::testing::Values(&chooseQuit, &pressCommandQ, &systemTerminates),
+                                            ::testing::Bool()));
 
 }  // namespace

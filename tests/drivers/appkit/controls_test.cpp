@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -963,6 +964,58 @@ TEST_F(AKMenus, UndoAndRedoInANativeFieldUndoItsTypingAndReachTheToolkitElsewher
     EXPECT_STREQ(a->text(), "");
 }
 
+// A field's typing goes with its editing, however the editing ended: Tab to
+// the next field, the program's focus on it, or a click elsewhere and back.
+// Command-Z then never changes a field no longer being edited, and still
+// undoes the edited field's own typing.
+TEST_F(AKMenus, UndoNeverReachesAFieldWhoseEditingEnded) {
+    gEditChosen.clear();
+    Ref<JXMenuBar> bar = make<JXMenuBar>();
+    Ref<JXMenu> edit = bar->addMenu("Edit");
+    edit->addItem("Undo", JXMenuItem::Action(&noteEdit))->setShortcut('z', false);
+    edit->addItem("Redo", JXMenuItem::Action(&noteEdit))->setShortcut('z', true);
+    app->setMenuBar(bar);
+    Ref<JXTextField> a, b;
+    const auto fields = twoFields(a, b);
+    void* const fa = fields.first;
+    void* const fb = fields.second;
+    ASSERT_TRUE(fa && fb);
+    auto undo = [&] {
+        ak_model_post_event(wn, 10, 0, 0, 0x100000, 0, 0, "z");
+        Ref<JXEvent> ev = make<JXEvent>();
+        d->pumpMessages(0, ev.get());
+    };
+    const struct {
+        const char* how;
+        std::function<void()> away;
+        void* edited;  // the field being edited afterwards
+    } cases[] = {
+        {"Tab", [&] { ak_model_user_tab(wn); }, fb},
+        {"program focus", [&] { ASSERT_TRUE(window->makeFirstResponder(b)); }, fb},
+        {"click away and back", [&] { ak_model_user_focus(wn, nullptr); ak_model_user_focus(wn, fa); }, fa},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        ak_model_user_focus(wn, fa);
+        const std::string typed = std::string("hello ") + c.how, other = b->text();
+        ak_model_user_types(fa, typed.c_str());
+        c.away();
+        ASSERT_EQ(ak_model_key_view(wn), c.edited);
+        undo();
+        EXPECT_EQ(std::string(a->text()), typed);
+        EXPECT_STREQ(ak_model_text(fa, "text"), typed.c_str());
+        EXPECT_EQ(std::string(b->text()), other);
+        // The field being edited undoes its own typing.
+        JXTextField* now = c.edited == fa ? a.get() : b.get();
+        const std::string before = now->text();
+        ak_model_user_types(c.edited, (before + "!").c_str());
+        undo();
+        EXPECT_EQ(std::string(now->text()), before);
+        EXPECT_EQ(std::string(a->text()), typed);
+    }
+    EXPECT_TRUE(gEditChosen.empty());  // a field took every one
+}
+
 TEST_F(AKMenus, CheckAndEnableChangeExactlyTheNamedItem) {
     const char* a[] = {"X"};
     const char* b[] = {"\x01" "P", "\x01" "Q", "\x01" "R", "\x01" "S", "\x01" "T"};
@@ -1156,6 +1209,44 @@ TEST_F(AKToolbar, AWindowThatGetsAClosedWindowsHandleGetsItsOwnToolbar) {
     ASSERT_EQ(second->index(), first->index());  // same window handle, same node
     w3->displayAll();
     EXPECT_STREQ(ak_model_toolbar_idents(ak_model_last_window_number(), 0), "jxtb_5");
+}
+
+// A toolbar item whose action closes its window: the toolbar's delegate is
+// the item's target, which AppKit still uses until the action returns, so
+// it goes after the event, with the window and its toolbar. Both kinds of
+// item: a symbol item targets the delegate, a button item's button does.
+const char* const kToolbarKinds[] = {"JXToolbarDelegate", "NSToolbar", "JXNativeWindow"};
+int32_t gToolbarLiveInAction[3];
+TEST_F(AKToolbar, AWindowClosedFromAToolbarItemsActionGoesAfterTheEvent) {
+    const struct {
+        const char* what;
+        int32_t item;
+    } cases[] = {{"symbol item", 0}, {"button item", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ref<JXWindow> w2;
+        Ref<JXView> r2;
+        openWindow(w2, r2);
+        extra.push_back(w2);
+        Ref<JXToolbar> tb = sample(r2.get());
+        w2->displayAll();
+        void* item = ak_model_toolbar_item(ak_model_last_window_number(), c.item);
+        ASSERT_NE(item, nullptr);
+        ak_model_advance(0);  // what earlier work left to release goes first
+        int32_t before[3];
+        for (int i = 0; i < 3; ++i) before[i] = ak_model_live(kToolbarKinds[i]);
+        gClosing = w2;
+        tb->setAction(JXControl::Action(+[](JXControl*) {
+            if (gClosing) gClosing->close();
+            for (int i = 0; i < 3; ++i) gToolbarLiveInAction[i] = ak_model_live(kToolbarKinds[i]);
+        }));
+        ak_model_user_click(item);
+        gClosing = nullptr;
+        EXPECT_FALSE(w2->isOpen());
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(gToolbarLiveInAction[i], before[i]) << kToolbarKinds[i];
+        ak_model_advance(0);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(ak_model_live(kToolbarKinds[i]), before[i] - 1) << kToolbarKinds[i];
+    }
 }
 
 TEST_F(AKToolbar, ACaptureDrawsTheToolbarItselfAndBuildsNothingNative) {
