@@ -256,4 +256,29 @@ TEST_F(W32PanelTest, EscapeCancelsAndTypingReachesTheNameField) {
     }
 }
 
+// A name typed as the save panel opens takes the place of the proposed one,
+// which opens selected: at once, 40 ms and 400 ms after the panel shows.
+TEST_F(W32PanelTest, ANameTypedAsThePanelOpensReplacesTheProposedName) {
+    w32RealClickAt(rowCentre(0));
+    ASSERT_TRUE(runUntil([&] { return selected() == 0; }));
+    for (int delayMs : {0, 40, 400}) {
+        SCOPED_TRACE("typed " + std::to_string(delayMs) + " ms after the panel showed");
+        const std::string path = runSave([&](W32InputMark&, DWORD) {
+            if (delayMs) Sleep(DWORD(delayMs));
+            w32RealType(L"new");
+            w32RealKey(VK_RETURN);
+        });
+        EXPECT_EQ(proposed, "A.txt");
+        EXPECT_FALSE(forced) << "the panel did not take Return";
+        std::string got = path;
+        for (char& c : got)
+            if (c == '\\') c = '/';
+        std::string want = dir + "/new";
+        for (char& c : want)
+            if (c == '\\') c = '/';
+        EXPECT_EQ(got, want);
+        drain();
+    }
+}
+
 }  // namespace
