@@ -491,6 +491,56 @@ TEST(GtkTextViewStartUp, EveryFreshWindowShowsAllThreeLinesFromTheTop) {
     gDriver = nullptr;
 }
 
+// The default font size a program sets is the size the native view draws
+// in: set before the window opens, after it opens, or after it opens and
+// followed by new text. Measured as the height of the ink of "Hg" on screen.
+TEST(GtkTextViewFontSize, TheDefaultFontSizeSetIsTheSizeDrawn) {
+    Ref<JXApplication> app = make<JXApplication>();
+    ASSERT_TRUE(app->boot()) << "no display";
+    gApp = app;
+    enum When { kNever, kBeforeOpen, kAfterOpen, kAfterOpenThenText };
+    auto inkHeight = [&](When when) {
+        Ref<JXWindow> window = make<JXWindow>();
+        Ref<JXTextView> tv = make<JXTextView>();
+        if (when == kBeforeOpen) tv->setDefaultFontSize(28);
+        window->open("Size", JXRect{0, 0, 300, 120}, tv);
+        if (when != kAfterOpenThenText) tv->setText(S("Hg"));
+        if (when == kAfterOpen || when == kAfterOpenThenText) tv->setDefaultFontSize(28);
+        if (when == kAfterOpenThenText) tv->setText(S("Hg"));
+        app->addWindow(window);
+        int height = -1;
+        if (!tv->isNative()) {
+            ADD_FAILURE() << "the text view is not native";
+        } else if (!pumpUntil([&] {
+                       if (gNeedsDisplay) app->displayIfNeeded();
+                       return jx_gtk_test_textview_sized(window->handle(), tv->index()) == 1;
+                   })) {
+            ADD_FAILURE() << "the text view was never sized";
+        } else {
+            jx_gtk_pump();
+            Ref<JXImage> img = window->snapshot(nullptr);
+            const auto rows = img ? inkedRows(img) : std::vector<std::pair<int, int>>{};
+            if (rows.size() == 1) height = rows[0].second - rows[0].first + 1;
+            else ADD_FAILURE() << rows.size() << " stretches of rows with text";
+        }
+        window->close();
+        jx_gtk_pump();
+        return height;
+    };
+    const int plain = inkHeight(kNever);
+    ASSERT_GT(plain, 4);
+    for (When when : {kBeforeOpen, kAfterOpen, kAfterOpenThenText}) {
+        SCOPED_TRACE(when == kBeforeOpen ? "set before open" : when == kAfterOpen ? "set after open"
+                                                                                  : "set after open, then setText");
+        const int big = inkHeight(when);
+        // "Hg" from the cap height to the descender: about 0.9 of the size.
+        EXPECT_GE(big, 22) << "default size draws " << plain << " rows of ink";
+        EXPECT_LE(big, 34);
+    }
+    gApp = nullptr;
+    gDriver = nullptr;
+}
+
 // ---- closing ----------------------------------------------------------------------------------------
 
 TEST_F(GtkTextViewTest, ClosingTheWindowLeavesTheDriverClean) {
