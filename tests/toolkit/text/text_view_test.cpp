@@ -1473,6 +1473,11 @@ bool wholeUtf8(const std::string& s) {
     return true;
 }
 
+// The model's own bytes, as they are kept (text() hands out a checked copy).
+std::string modelBytes(const JXTextView* v) {
+    return std::string(v->model->_text()->cString(), size_t(v->model->length()));
+}
+
 // Byte offsets that fall inside a character widen the range to whole
 // characters (an empty one goes to its character's start), on both kinds of
 // view and through every entry that takes a range; an edit that changes
@@ -1539,8 +1544,8 @@ TEST_F(NativeTextViewTest, RangesInsideACharacterTakeWholeCharacters) {
             tv->delegate = listener.get();
             c.edit(tv);
             const std::string want = c.text ? c.text : kMixed;
-            EXPECT_EQ(str(tv->text().get()), want);
-            EXPECT_TRUE(wholeUtf8(str(tv->text().get())));
+            EXPECT_EQ(modelBytes(tv), want);
+            EXPECT_TRUE(wholeUtf8(modelBytes(tv)));
             if (native) EXPECT_EQ(nd->text, want);
             Ref<Range> sel = tv->selectedRange();
             EXPECT_EQ(sel->location, c.selStart);
@@ -1614,7 +1619,7 @@ TEST_F(NativeTextViewTest, RandomEditsAtByteOffsetsKeepWholeCharactersAndNotifyO
                 chars.insert(chars.begin() + c0, added.begin(), added.end());
             }
             if (changed) ++expectedChanges;
-            ASSERT_EQ(str(tv->text().get()), joined());
+            ASSERT_EQ(modelBytes(tv), joined());
             if (native) ASSERT_EQ(nd->text, joined());
             ASSERT_EQ(listener->changes, expectedChanges);
         }
