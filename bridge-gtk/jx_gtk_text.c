@@ -1142,9 +1142,15 @@ void jx_gtk_textview_set_look(int win, int node, int background, int ink, int ca
     if (ink) PUT(" color: #%06x;", ink & 0xFFFFFF);
     if (caret) PUT(" caret-color: #%06x;", caret & 0xFFFFFF);
     else if (ink) PUT(" caret-color: #%06x;", ink & 0xFFFFFF);
-    if (size > 0) PUT(" font-size: %dpx;", size);
-    if (monospace) PUT(" font-family: monospace;");
     PUT(" }\n");
+    /* The font goes on the view's own node: GtkTextView lays its text out in
+     * the font of its widget, and the text node's font is never read. */
+    if (size > 0 || monospace) {
+        PUT("textview.%s {", cls);
+        if (size > 0) PUT(" font-size: %dpx;", size);
+        if (monospace) PUT(" font-family: monospace;");
+        PUT(" }\n");
+    }
     if (background) PUT("textview.%s { background-color: #%06x; }\n", cls, background & 0xFFFFFF);
     if (selection) PUT("textview.%s text selection { background-color: #%06x; }\n", cls, selection & 0xFFFFFF);
 #undef PUT

@@ -359,6 +359,7 @@ HWND makeFieldCtl(const CtlArgs& a) {
         SendMessageW(c, EM_LIMITTEXT, WPARAM(f->cap > 1 ? f->cap - 1 : 1), 0);
         if (f->wantsFocus) {
             f->wantsFocus = false;
+            SendMessageW(c, EM_SETSEL, 0, -1);  // as nativeFocus gives it: typing replaces the text
             w32FocusControl(c);
         }
     }

@@ -363,7 +363,12 @@ void JXWin32Driver::nativeFocus(JXNodeStore* s, int32_t i, bool on) {
     HWND f = GetFocus();
     const bool holds = f && (f == c || IsChild(c, f));
     if (on) {
-        if (!holds) w32FocusControl(c);
+        if (holds) return;
+        // A field the program gives the focus to shows its text selected, so
+        // typing replaces it, as a dialog's Tab does and as the other drivers'
+        // entries do; a click put the focus in already and keeps its caret.
+        if (s->node(i)->kind == JXKindField) SendMessageW(c, EM_SETSEL, 0, -1);
+        w32FocusControl(c);
         return;
     }
     HWND top = GetAncestor(c, GA_ROOT);

@@ -661,14 +661,43 @@ void JXFilePanel::onOpen(JXControl*) {
         onSave();
         return;
     }
-    if (selected_ < 0) return;
     char* path = nullptr;
     if (recentsMode_) {
+        if (selected_ < 0) return;
         path = dup(rowAt(selected_)->name());
     } else {
+        // The name field's text: the selected row's name (which the user may
+        // have edited), a name in this folder or a path, whole or from this
+        // folder, taken the way a save takes it.
         const char* t = target();
         if (!t || !t[0]) return;
-        path = join(curDir(), t);
+        bool namesFolder = false;
+        const std::string typed = typedPath(t, &namesFolder);
+        std::string parent, leaf;
+        splitParentAndLeaf(typed, &parent, &leaf);
+        const int32_t there = leaf.empty() ? kEntryFolder : entryIn(parent.c_str(), leaf.c_str());
+        if (there == kEntryTooLong) {
+            tellTooLong(t);
+            return;
+        }
+        if (there == kEntryFolder) {
+            // A folder is gone into, never opened as a file.
+            Ref<Array> dirs = make<Array>(), files = make<Array>();
+            if (!readListing(typed.c_str(), dirs, files, kListFirst)) {
+                tell("This folder cannot be opened.", typed.c_str(), nullptr);
+                return;
+            }
+            setCurDir(typed.c_str());
+            reload();
+            return;
+        }
+        if (namesFolder) {
+            tell("This folder cannot be opened.", typed.c_str(), nullptr);
+            return;
+        }
+        // Without a selected row only a name of something there opens.
+        if (selected_ < 0 && there == kEntryNone) return;
+        path = dup(typed.c_str());
     }
     if (!path) return;
     std::free(chosenPath_);
@@ -758,8 +787,8 @@ void JXFilePanel::onSave() {
 }
 
 void JXFilePanel::onSubmit(JXTextField*) {
-    // Return in the name field of a save panel saves, as the Save button does.
-    if (saveMode_ && !done_) onSave();
+    // Return in the name field does what the Open or Save button does.
+    if (!done_) onOpen(nullptr);
 }
 
 void JXFilePanel::wheel(JXEvent* e) {
@@ -935,6 +964,32 @@ char* JXFilePanel::run(const char* prompt, const char* startDir) {
     // The panel is modal: the application's menus and the windows beneath
     // take no input until it ends, and Escape cancels it.
     JXModalSession modal(win_, Bound<void()>(this, &JXFilePanel::cancelByKey));
+    // However the loop ends, by an exception out of a callback too, the
+    // window is taken out of the application's list and closed, then the
+    // modal session ends.
+    struct WindowCloser {
+        JXApplication* app;
+        JXWindow* win;
+        bool listed;
+        bool pending = true;
+        void now() {
+            if (!pending) return;
+            pending = false;
+            if (listed && app) {
+                Array* ws = app->windows();
+                for (uint32_t i = 0, n = ws->count(); i < n; ++i) {
+                    if (ws->_readSlot(i) == win) {
+                        ws->removeAt(i);
+                        break;
+                    }
+                }
+            }
+            if (win->isOpen()) win->close();
+        }
+        ~WindowCloser() { now(); }
+    };
+    Ref<JXWindow> win = win_;  // alive for the closer whatever the loop does to win_
+    WindowCloser closer{app.get(), win.get(), listed};
     Ref<JXEvent> ev = make<JXEvent>();
     while (!done_) {
         ev->init();
@@ -956,16 +1011,7 @@ char* JXFilePanel::run(const char* prompt, const char* startDir) {
             }
         }
     }
-    if (listed) {
-        Array* ws = app->windows();
-        for (uint32_t i = 0, n = ws->count(); i < n; ++i) {
-            if (ws->_readSlot(i) == win_.get()) {
-                ws->removeAt(i);
-                break;
-            }
-        }
-    }
-    if (win_->isOpen()) win_->close();
+    closer.now();
     std::free(gFileLastDir);
     gFileLastDir = dup(curDir());
     if (result_ == 1 && chosenPath_) addRecent(chosenPath_);

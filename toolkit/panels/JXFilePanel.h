@@ -140,6 +140,10 @@ public:
     virtual void onDelete(JXControl* c);
     virtual void onFind(JXControl* c);
     virtual void onMove(JXControl* c);
+    // The Open or Save button. In an open panel: the recent file selected;
+    // else the name field's text, taken as onSave takes it (a folder is gone
+    // into), chosen when a row is selected (its name perhaps edited) or when
+    // it names something there; nothing otherwise.
     virtual void onOpen(JXControl* c);
     virtual void onRecent(JXControl* c);
     virtual void onRename(JXControl* c);
@@ -149,7 +153,7 @@ public:
     // folder. What exists is asked of the file system; a name it cannot take
     // is refused, and a text that fills the field is shown before saving.
     virtual void onSave();
-    // Return in the name field: in a save panel, onSave.
+    // Return in the name field: what the Open or Save button does (onOpen).
     virtual void onSubmit(JXTextField* f);
     virtual void onToggleHidden(JXControl* c);
     virtual void rebuild();

@@ -65,6 +65,23 @@ void JXTextView::attachTo(JXViewTree* t, JXRect frame) {
 bool JXTextView::isNative() const { return nativeWin >= 0; }
 
 // ---- text and selection ---------------------------------------------------------------------
+namespace {
+// Offsets are bytes of UTF-8: a range whose ends fall inside a character is
+// widened to the whole characters it touches, and an empty one (a caret)
+// goes to the start of its character, so no edit leaves part of a character.
+void wholeCharacters(const AttributedString* model, int32_t* s, int32_t* e) {
+    const char* t = model->_text()->cString();
+    const int32_t n = model->length();
+    const bool empty = *s >= *e;
+    while (*s > 0 && *s < n && isContinuationByte(uint8_t(t[*s]))) --*s;
+    if (empty) {
+        *e = *s;
+        return;
+    }
+    while (*e < n && isContinuationByte(uint8_t(t[*e]))) ++*e;
+}
+}  // namespace
+
 void JXTextView::setText(const String* text) {
     Ref<AttributedString> as = AttributedString::withString(text);
     setAttributedText(as);
@@ -108,8 +125,9 @@ Ref<Range> JXTextView::selectedRange() {
 void JXTextView::setSelectedRange(const Range* r) {
     const int32_t n = length();
     const int32_t loc = r ? r->location : 0, len = r ? r->length : 0;
-    const int32_t start = loc < 0 ? 0 : std::min(loc, n);
-    const int32_t end = int32_t(std::min<int64_t>(int64_t(start) + len, n));
+    int32_t start = loc < 0 ? 0 : std::min(loc, n);
+    int32_t end = int32_t(std::min<int64_t>(int64_t(start) + std::max(len, 0), n));
+    wholeCharacters(model, &start, &end);
     selStart = start;
     selLen = end < start ? 0 : end - start;
     caret = start + selLen;
@@ -162,6 +180,7 @@ void JXTextView::insertText(const String* text) {
     Ref<Range> r = selectedRange();
     Ref<AttributedString> piece = AttributedString::withAttributes(text, attrsOf(typing));
     const int32_t c = piece->length();
+    if (c == 0 && r->length == 0) return;  // nothing changes: the delegate hears nothing
     typingRun = false;
     if (isNative()) {
         replaceNative(r->location, r->length, piece, r->location + c);
@@ -189,6 +208,7 @@ void JXTextView::replaceNative(int32_t s, int32_t l, const AttributedString* pie
 }
 
 void JXTextView::typeText(const String* text) {
+    if ((!text || text->byteLength() == 0) && selLen == 0) return;  // nothing changes
     if (!typingRun) {
         snapshot();
         typingRun = true;
@@ -206,6 +226,7 @@ void JXTextView::removeRange(int32_t s, int32_t e) {
     s = std::clamp(s, 0, length());
     e = std::clamp(e, 0, length());
     if (s >= e) return;
+    wholeCharacters(model, &s, &e);
     typingRun = false;
     Ref<AttributedString> nothing = AttributedString::withString(nullptr);
     if (isNative()) {
@@ -282,6 +303,11 @@ void JXTextView::setAlignment(int32_t align) {
 }
 
 void JXTextView::restyle(const char* name, Object* value, int32_t s, int32_t l) {
+    if (l > 0 && s >= 0 && s < length()) {
+        int32_t e = int32_t(std::min<int64_t>(int64_t(s) + l, length()));
+        wholeCharacters(model, &s, &e);
+        l = e - s;
+    }
     Ref<String> key = S(name);
     typingRun = false;
     Ref<Number> keep(jxCast<Number>(value));  // the caller's temporary lives through the edit

@@ -2069,6 +2069,21 @@ TEST(AKModelText, AViewMadeWithInitWithFrameUsesALayoutManager) {
     ak_model_release(v);
 }
 
+// The default font size a program sets is the size of the native view's
+// text, set after the view is shown, with or without new text after it.
+TEST_F(AKTextView, TheDefaultFontSizeSetIsTheSizeOfTheNativeText) {
+    tv->setText(str("Hg"));
+    EXPECT_EQ(ak_model_text_int(nv, "font-size"), 13);
+    for (bool thenText : {false, true}) {
+        SCOPED_TRACE(thenText ? "then setText" : "alone");
+        tv->setDefaultFontSize(0);
+        tv->setText(str("Hg"));
+        tv->setDefaultFontSize(28);
+        if (thenText) tv->setText(str("Hg"));
+        EXPECT_EQ(ak_model_text_int(nv, "font-size"), 28);
+    }
+}
+
 TEST_F(AKTextView, TheNativeViewIsMadeOnceWithItsSettings) {
     EXPECT_STREQ(ak_model_text_text(nv, "class"), "JXNativeTextView");
     EXPECT_STREQ(ak_model_text_text(nv, "layout"), "JXTvLayout");

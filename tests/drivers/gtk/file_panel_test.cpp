@@ -301,3 +301,95 @@ TEST_F(GtkFilePanel, MenuShortcutsStayOutOfTheModalPanelAndEscapeCancelsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Typing right as the save panel opens, with no click first: the proposed
+// name opens selected, so the typed name takes its place.
+TEST_F(GtkFilePanel, ANameTypedAsTheSavePanelOpensReplacesTheProposedName) {
+    panel = make<ScriptedPanel>();
+    bool stepRan = false;
+    panel->onTurn = [&] {
+        stepRan = true;
+        ASSERT_TRUE(jxgui::focusWindow(panel->window()->handle()));
+        ASSERT_TRUE(jxgui::typeText("new"));
+        ASSERT_TRUE(jxgui::pressKey("Return"));
+        ASSERT_TRUE(pumpUntil([&] { return panel->isDone(); }));
+    };
+    char* chosen = panel->runSave("Save as", dir.c_str(), "A.txt");
+    EXPECT_TRUE(stepRan);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(std::string(chosen), dir + "/new");
+    std::free(chosen);
+}
+
+// The open panel's name field with real typing and Return: a name of a file
+// in the folder shown, a whole path typed over a selected row's name, and a
+// name of nothing, which leaves the panel open (Escape then cancels it).
+TEST_F(GtkFilePanel, ReturnInTheOpenPanelsNameFieldOpensATypedNameOrWholePath) {
+    writeFile(dir + "/sub/inner.txt", 5);
+    const struct Case {
+        const char* what;
+        int32_t clickRow;  // -1: none
+        std::string typed;
+        std::string chosen;  // "": the panel stays open
+    } cases[] = {
+        {"a name, no row selected", -1, "beta.dat", dir + "/beta.dat"},
+        {"a whole path over the selected row's name", 2, dir + "/sub/inner.txt", dir + "/sub/inner.txt"},
+        {"a name of nothing", -1, "missing.txt", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        panel = make<ScriptedPanel>();
+        bool stayed = false;
+        panel->onTurn = [&] {
+            const int32_t win = panel->window()->handle();
+            ASSERT_TRUE(jxgui::focusWindow(win));
+            if (c.clickRow >= 0) {
+                ASSERT_TRUE(jxgui::clickAt(win, -1, 10 + 150, rowY(c.clickRow)));
+                ASSERT_TRUE(pumpUntil([&] { return panel->selectedRow() == c.clickRow; }));
+            }
+            ASSERT_TRUE(jxgui::clickAt(win, panel->selField()->index(), 20, 10));
+            ASSERT_TRUE(jxgui::pressKey("ctrl+a"));
+            ASSERT_TRUE(jxgui::typeText(c.typed));
+            ASSERT_TRUE(pumpUntil([&] { return std::string(panel->selField()->text()) == c.typed; }));
+            ASSERT_TRUE(jxgui::pressKey("Return"));
+            if (c.chosen.empty()) {
+                // Return was taken once a key typed after it shows.
+                ASSERT_TRUE(jxgui::typeText("z"));
+                ASSERT_TRUE(pumpUntil([&] { return std::strchr(panel->selField()->text(), 'z') != nullptr; }));
+                stayed = !panel->isDone();
+                ASSERT_TRUE(jxgui::pressKey("Escape"));
+            }
+            ASSERT_TRUE(pumpUntil([&] { return panel->isDone(); }));
+        };
+        char* chosen = panel->run("Open a file", dir.c_str());
+        EXPECT_EQ(std::string(chosen ? chosen : ""), c.chosen);
+        std::free(chosen);
+        if (c.chosen.empty()) EXPECT_TRUE(stayed);
+        std::free(gFileLastDir);
+        gFileLastDir = nullptr;
+    }
+}
+
+// An exception out of the panel's loop (here from an override the loop
+// calls) leaves through run with the window closed, no longer the
+// application's, and the modal session over.
+TEST_F(GtkFilePanel, AnExceptionOutOfTheLoopClosesThePanelsWindow) {
+    struct Thrown {};
+    panel = make<ScriptedPanel>();
+    int32_t win = 0;
+    panel->onTurn = [&] {
+        win = panel->window()->handle();
+        EXPECT_TRUE(app->inModal());
+        throw Thrown();
+    };
+    EXPECT_THROW(panel->run("Open a file", dir.c_str()), Thrown);
+    EXPECT_FALSE(panel->window()->isOpen());
+    EXPECT_EQ(app->windows()->count(), 0u);
+    EXPECT_FALSE(app->inModal());
+    char title[64];
+    EXPECT_EQ(jx_gtk_test_title(win, title, sizeof title), 0) << "GTK still has the panel's window";
+}
+
+}  // namespace

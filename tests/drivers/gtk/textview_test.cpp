@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -489,6 +490,110 @@ TEST(GtkTextViewStartUp, EveryFreshWindowShowsAllThreeLinesFromTheTop) {
     }
     gApp = nullptr;
     gDriver = nullptr;
+}
+
+// The default font size a program sets is the size the native view draws
+// in: set before the window opens, after it opens, or after it opens and
+// followed by new text. Measured as the height of the ink of "Hg" on screen.
+TEST(GtkTextViewFontSize, TheDefaultFontSizeSetIsTheSizeDrawn) {
+    Ref<JXApplication> app = make<JXApplication>();
+    ASSERT_TRUE(app->boot()) << "no display";
+    gApp = app;
+    enum When { kNever, kBeforeOpen, kAfterOpen, kAfterOpenThenText };
+    auto inkHeight = [&](When when) {
+        Ref<JXWindow> window = make<JXWindow>();
+        Ref<JXTextView> tv = make<JXTextView>();
+        if (when == kBeforeOpen) tv->setDefaultFontSize(28);
+        window->open("Size", JXRect{0, 0, 300, 120}, tv);
+        if (when != kAfterOpenThenText) tv->setText(S("Hg"));
+        if (when == kAfterOpen || when == kAfterOpenThenText) tv->setDefaultFontSize(28);
+        if (when == kAfterOpenThenText) tv->setText(S("Hg"));
+        app->addWindow(window);
+        int height = -1;
+        if (!tv->isNative()) {
+            ADD_FAILURE() << "the text view is not native";
+        } else if (!pumpUntil([&] {
+                       if (gNeedsDisplay) app->displayIfNeeded();
+                       return jx_gtk_test_textview_sized(window->handle(), tv->index()) == 1;
+                   })) {
+            ADD_FAILURE() << "the text view was never sized";
+        } else {
+            jx_gtk_pump();
+            Ref<JXImage> img = window->snapshot(nullptr);
+            const auto rows = img ? inkedRows(img) : std::vector<std::pair<int, int>>{};
+            if (rows.size() == 1) height = rows[0].second - rows[0].first + 1;
+            else ADD_FAILURE() << rows.size() << " stretches of rows with text";
+        }
+        window->close();
+        jx_gtk_pump();
+        return height;
+    };
+    const int plain = inkHeight(kNever);
+    ASSERT_GT(plain, 4);
+    for (When when : {kBeforeOpen, kAfterOpen, kAfterOpenThenText}) {
+        SCOPED_TRACE(when == kBeforeOpen ? "set before open" : when == kAfterOpen ? "set after open"
+                                                                                  : "set after open, then setText");
+        const int big = inkHeight(when);
+        // "Hg" from the cap height to the descender: about 0.9 of the size.
+        EXPECT_GE(big, 22) << "default size draws " << plain << " rows of ink";
+        EXPECT_LE(big, 34);
+    }
+    gApp = nullptr;
+    gDriver = nullptr;
+}
+
+// 300 program edits at random byte offsets of a native GtkTextView over text
+// of one- to four-byte characters, against a model of whole characters: a
+// range that cuts a character takes the whole character, the native text and
+// the model stay equal, and the delegate hears exactly of the edits that
+// changed the text.
+TEST_F(GtkTextViewTest, RandomEditsAtByteOffsetsKeepWholeCharactersAndNotifyOnlyChanges) {
+    const std::vector<std::string> pool = {"a", "b", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\n"};
+    std::mt19937 rng(76);
+    auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
+    std::vector<std::string> chars;
+    for (int i = 0; i < 12; ++i) chars.push_back(pool[size_t(pick(int(pool.size())))]);
+    auto joined = [&] {
+        std::string out;
+        for (const std::string& ch : chars) out += ch;
+        return out;
+    };
+    tv->setText(S(joined()));
+    const int changesBefore = listener->changes;
+    auto charAt = [&](int32_t b) {
+        int32_t at = 0;
+        for (size_t i = 0; i < chars.size(); ++i) {
+            at += int32_t(chars[i].size());
+            if (b < at) return int32_t(i);
+        }
+        return int32_t(chars.size());
+    };
+    int expected = 0;
+    for (int step = 0; step < 300; ++step) {
+        const int32_t n = int32_t(joined().size());
+        int32_t s = pick(n + 1), e = pick(n + 1);
+        if (s > e) std::swap(s, e);
+        if (pick(4) == 0) e = s;
+        SCOPED_TRACE("step " + std::to_string(step) + ": bytes " + std::to_string(s) + "-" + std::to_string(e));
+        const int32_t c0 = charAt(s), c1 = e > s ? charAt(e - 1) + 1 : c0;
+        std::vector<std::string> added;
+        if (pick(2) == 0) {
+            tv->removeRange(s, e);
+        } else {
+            for (int k = pick(3); k > 0; --k) added.push_back(pool[size_t(pick(int(pool.size())))]);
+            std::string piece;
+            for (const std::string& ch : added) piece += ch;
+            Range r(s, e - s);
+            tv->setSelectedRange(&r);
+            tv->insertText(S(piece));
+        }
+        if (c1 > c0 || !added.empty()) ++expected;
+        chars.erase(chars.begin() + c0, chars.begin() + c1);
+        chars.insert(chars.begin() + c0, added.begin(), added.end());
+        ASSERT_EQ(nativeText(), joined());
+        ASSERT_EQ(std::string(tv->model->_text()->cString(), size_t(tv->model->length())), joined());
+        ASSERT_EQ(listener->changes - changesBefore, expected);
+    }
 }
 
 // ---- closing ----------------------------------------------------------------------------------------

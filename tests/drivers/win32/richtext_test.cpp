@@ -17,6 +17,7 @@
 #include "foundation/Number.h"
 #include "foundation/Range.h"
 #include "foundation/String.h"
+#include "support/TestText.h"
 #include "support/win32/W32Fixture.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXViewTree.h"
@@ -187,6 +188,23 @@ TEST_F(W32RichTextTest, EmptyTextLineEndsPairsAndTheDefaultFace) {
         std::vector<TextRun> runs;
         read(&runs);
         EXPECT_EQ(runs, (std::vector<TextRun>{{0, 5, 0, 0, 0}}));
+    }
+}
+
+// The default font size a program sets is the size the control shows, set
+// after the view is shown, with or without new text after it.
+TEST_F(W32RichTextTest, TheDefaultFontSizeSetIsTheSizeShown) {
+    view->setText(S("Hg"));
+    const LONG plain = formatAt(0, 2).yHeight;
+    ASSERT_GT(plain, 0);
+    for (bool thenText : {false, true}) {
+        SCOPED_TRACE(thenText ? "then setText" : "alone");
+        view->setDefaultFontSize(13);
+        view->setText(S("Hg"));
+        view->setDefaultFontSize(28);
+        if (thenText) view->setText(S("Hg"));
+        const LONG big = formatAt(0, 2).yHeight;
+        EXPECT_NEAR(double(big) / double(plain), 28.0 / 13.0, 0.1) << plain << " then " << big << " twips";
     }
 }
 

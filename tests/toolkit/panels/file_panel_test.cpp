@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -1068,6 +1069,100 @@ TEST_F(FilePanelTest, ReturnInTheNameFieldSaves) {
         std::free(gFileLastDir);
         gFileLastDir = nullptr;
     }
+}
+
+// An open panel's name field, by the Open button and by Return: a whole path
+// is taken as it is, a name or a path from the folder shown opens what it
+// names, a folder is gone into; with a row selected its name, edited or not,
+// is chosen; with none, a name of nothing does nothing.
+TEST_F(FilePanelTest, OpenPanelTakesANameOrPathTypedIntoTheNameField) {
+    struct Case {
+        const char* selectFirst;  // a row clicked before typing, or null
+        const char* typed;        // null: the field as the click left it
+        const char* chosen;       // null: the panel stays
+        const char* dirAfter;
+    } cases[] = {
+        {nullptr, "b.txt", "/home/b.txt", "/home"},
+        {nullptr, "docs/report.txt", "/home/docs/report.txt", "/home"},
+        {nullptr, "/home/docs/report.txt", "/home/docs/report.txt", "/home"},
+        {nullptr, "docs/../a.txt", "/home/a.txt", "/home"},
+        {nullptr, "missing.txt", nullptr, "/home"},
+        {nullptr, "/nowhere/x.txt", nullptr, "/home"},
+        {nullptr, "docs", nullptr, "/home/docs"},
+        {nullptr, "/home/docs/", nullptr, "/home/docs"},
+        {"a.txt", nullptr, "/home/a.txt", "/home"},
+        {"a.txt", "/home/docs/report.txt", "/home/docs/report.txt", "/home"},
+        {"a.txt", "/srv/img/new.png", "/srv/img/new.png", "/home"},
+        {"a.txt", "renamed.txt", "/home/renamed.txt", "/home"},
+    };
+    for (bool byReturn : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(byReturn ? "Return, " : "Open, ") + (c.selectFirst ? "row selected, " : "") +
+                         (c.typed ? c.typed : "(untouched)"));
+            driver->steps.clear();
+            driver->ranOut = false;
+            driver->log.clear();
+            panel = make<JXFilePanel>();
+            if (c.selectFirst) step([&] { clickRow(c.selectFirst); });
+            step([&] {
+                if (c.typed)
+                    driver->userEditField(panel->window()->tree()->structHandle(), panel->selField()->index(),
+                                          c.typed);
+                if (byReturn) {
+                    panel->window()->makeFirstResponder(panel->selField());
+                    driver->queueEvent(JXEventKeyDown, 0, 0, panel->window()->handle(), 0, 0, 13);
+                } else {
+                    click(kOpen[0], kOpen[1]);
+                }
+            });
+            step([&] {
+                if (!panel->isDone()) click(kCancel[0], kCancel[1]);
+            });
+            EXPECT_EQ(take(panel->run("Open", "/home")), c.chosen ? c.chosen : "(null)");
+            EXPECT_FALSE(driver->ranOut);
+            EXPECT_STREQ(panel->curDir(), c.dirAfter);
+            EXPECT_EQ(driver->alerts(), 0);
+            std::free(gFileLastDir);
+            gFileLastDir = nullptr;
+        }
+    }
+}
+
+// An exception thrown out of a callback while the panel runs leaves through
+// run: the panel's window is closed and no longer the application's, the
+// modal session is over, and a later panel runs as ever.
+TEST_F(FilePanelTest, AnExceptionOutOfTheLoopClosesThePanelAndEndsItsSession) {
+    struct Thrown : std::runtime_error {
+        Thrown() : std::runtime_error("from a callback") {}
+    };
+    struct ThrowingPanel : JXFilePanel {
+        void onFind(JXControl*) override { throw Thrown(); }
+    };
+    Ref<JXApplication> app = make<JXApplication>();
+    gApp = app;
+    Ref<JXWindow> document = make<JXWindow>();
+    document->open("Document", JXRect{0, 0, 300, 200}, make<JXView>());
+    app->addWindow(document);
+    Ref<ThrowingPanel> p = make<ThrowingPanel>();
+    step([&] {
+        EXPECT_TRUE(app->inModal());
+        EXPECT_EQ(app->windows()->count(), 2u);
+        driver->queueEvent(JXEventMouseDown, kFind[0], kFind[1], p->window()->handle());
+    });
+    EXPECT_THROW(p->run("Open", "/home"), Thrown);
+    EXPECT_FALSE(driver->ranOut);
+    EXPECT_FALSE(p->window()->isOpen());
+    EXPECT_EQ(app->windows()->count(), 1u);
+    EXPECT_FALSE(app->inModal());
+    EXPECT_TRUE(document->isOpen());
+
+    panel = make<JXFilePanel>();
+    step([&] { click(kCancel[0], kCancel[1]); });
+    EXPECT_EQ(panel->run("Open", "/home"), nullptr);
+    EXPECT_FALSE(driver->ranOut);
+    EXPECT_EQ(app->windows()->count(), 1u);
+    document->close();
+    gApp = nullptr;
 }
 
 // Without a start folder (and no earlier run) the panel opens in the

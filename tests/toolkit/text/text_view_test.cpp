@@ -1460,6 +1460,173 @@ TEST_F(NativeTextViewTest, NativeSelectionIsReadAndKeptInsideTheText) {
 
 }  // namespace
 
+// ---- ranges over multi-byte text -----------------------------------------------------------------
+bool wholeUtf8(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+        const uint8_t b = uint8_t(s[i]);
+        const size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        if (!n || i + n > s.size()) return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((uint8_t(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+// The model's own bytes, as they are kept (text() hands out a checked copy).
+std::string modelBytes(const JXTextView* v) {
+    return std::string(v->model->_text()->cString(), size_t(v->model->length()));
+}
+
+// Byte offsets that fall inside a character widen the range to whole
+// characters (an empty one goes to its character's start), on both kinds of
+// view and through every entry that takes a range; an edit that changes
+// nothing tells the delegate nothing.
+TEST_F(NativeTextViewTest, RangesInsideACharacterTakeWholeCharacters) {
+    // "a", a four-byte emoji (bytes 1-4), "b" (5), a two-byte "é" (6-7).
+    const std::string kMixed = "a\xF0\x9F\x98\x80" "b\xC3\xA9";
+    struct Case {
+        const char* what;
+        std::function<void(JXTextView*)> edit;
+        const char* text;  // after the edit
+        int32_t selStart, selLen;
+        bool changed;
+    } cases[] = {
+        {"remove 1-2", [](JXTextView* v) { v->removeRange(1, 2); }, "ab\xC3\xA9", 1, 0, true},
+        {"remove 2-3", [](JXTextView* v) { v->removeRange(2, 3); }, "ab\xC3\xA9", 1, 0, true},
+        {"remove 2-5", [](JXTextView* v) { v->removeRange(2, 5); }, "ab\xC3\xA9", 1, 0, true},
+        {"remove 4-6", [](JXTextView* v) { v->removeRange(4, 6); }, "a\xC3\xA9", 1, 0, true},
+        {"remove 7-8", [](JXTextView* v) { v->removeRange(7, 8); }, "a\xF0\x9F\x98\x80" "b", 6, 0, true},
+        {"remove 0-1", [](JXTextView* v) { v->removeRange(0, 1); }, "\xF0\x9F\x98\x80" "b\xC3\xA9", 0, 0, true},
+        {"remove nothing", [](JXTextView* v) { v->removeRange(3, 3); }, nullptr, 0, 0, false},
+        {"select 2-3",
+         [](JXTextView* v) {
+             Range r(2, 1);
+             v->setSelectedRange(&r);
+         },
+         nullptr, 1, 4, false},
+        {"caret at 3",
+         [](JXTextView* v) {
+             Range r(3, 0);
+             v->setSelectedRange(&r);
+         },
+         nullptr, 1, 0, false},
+        {"insert at 3",
+         [](JXTextView* v) {
+             Range r(3, 0);
+             v->setSelectedRange(&r);
+             v->insertText(S("x"));
+         },
+         "ax\xF0\x9F\x98\x80" "b\xC3\xA9", 2, 0, true},
+        {"replace 5-7",
+         [](JXTextView* v) {
+             Range r(5, 2);
+             v->setSelectedRange(&r);
+             v->insertText(S("z"));
+         },
+         "a\xF0\x9F\x98\x80" "z", 6, 0, true},
+        {"insert nothing", [](JXTextView* v) { v->insertText(S("")); }, nullptr, 0, 0, false},
+        {"bold 7-8",
+         [](JXTextView* v) {
+             Range r(7, 1);
+             v->setSelectedRange(&r);
+             v->toggleBold();
+         },
+         nullptr, 6, 2, true},
+    };
+    for (bool native : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(native ? "native, " : "drawn, ") + c.what);
+            install(false);
+            Ref<Listener> listener = make<Listener>();
+            tv->setText(S(kMixed.c_str()));
+            if (native) tv->nativeAttach(1, 1);
+            tv->delegate = listener.get();
+            c.edit(tv);
+            const std::string want = c.text ? c.text : kMixed;
+            EXPECT_EQ(modelBytes(tv), want);
+            EXPECT_TRUE(wholeUtf8(modelBytes(tv)));
+            if (native) EXPECT_EQ(nd->text, want);
+            Ref<Range> sel = tv->selectedRange();
+            EXPECT_EQ(sel->location, c.selStart);
+            EXPECT_EQ(sel->length, c.selLen);
+            EXPECT_EQ(listener->changes, c.changed ? 1 : 0);
+            if (!native && std::string(c.what) == "bold 7-8") {  // the stand-in native view keeps no styles
+                Ref<AttributedString> as = tv->attributedText();
+                EXPECT_FALSE(JXTextStyle::at(as, 5)->bold);
+                EXPECT_TRUE(JXTextStyle::at(as, 6)->bold);
+                EXPECT_TRUE(JXTextStyle::at(as, 7)->bold);
+            }
+            tv = nullptr;
+        }
+    }
+}
+
+// 300 random removals and insertions at random byte offsets over text of
+// one-, two-, three- and four-byte characters, against a model that keeps
+// whole characters: the text always equals the model's, and the delegate
+// hears exactly of the edits that changed it.
+TEST_F(NativeTextViewTest, RandomEditsAtByteOffsetsKeepWholeCharactersAndNotifyOnlyChanges) {
+    const std::vector<std::string> pool = {"a", "b", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\n"};
+    for (bool native : {false, true}) {
+        SCOPED_TRACE(native ? "native" : "drawn");
+        std::mt19937 rng(native ? 74 : 75);
+        auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
+        install(false);
+        Ref<Listener> listener = make<Listener>();
+        std::vector<std::string> chars;
+        for (int i = 0; i < 12; ++i) chars.push_back(pool[size_t(pick(int(pool.size())))]);
+        auto joined = [&] {
+            std::string s;
+            for (const std::string& ch : chars) s += ch;
+            return s;
+        };
+        tv->setText(S(joined().c_str()));
+        if (native) tv->nativeAttach(1, 1);
+        tv->delegate = listener.get();
+        // The character holding byte b (the count of characters at the end).
+        auto charAt = [&](int32_t b) {
+            int32_t at = 0;
+            for (size_t i = 0; i < chars.size(); ++i) {
+                at += int32_t(chars[i].size());
+                if (b < at) return int32_t(i);
+            }
+            return int32_t(chars.size());
+        };
+        int expectedChanges = 0;
+        for (int step = 0; step < 300; ++step) {
+            const int32_t n = int32_t(joined().size());
+            int32_t s = pick(n + 1), e = pick(n + 1);
+            if (s > e) std::swap(s, e);
+            if (pick(4) == 0) e = s;  // an empty range now and then
+            SCOPED_TRACE("step " + std::to_string(step) + ": bytes " + std::to_string(s) + "-" + std::to_string(e));
+            const int32_t c0 = charAt(s), c1 = e > s ? charAt(e - 1) + 1 : c0;
+            std::string piece;
+            bool changed = false;
+            if (pick(2) == 0) {
+                tv->removeRange(s, e);
+                changed = c1 > c0;
+                chars.erase(chars.begin() + c0, chars.begin() + c1);
+            } else {
+                std::vector<std::string> added;
+                for (int k = pick(3); k > 0; --k) added.push_back(pool[size_t(pick(int(pool.size())))]);
+                for (const std::string& ch : added) piece += ch;
+                Range r(s, e - s);
+                tv->setSelectedRange(&r);
+                tv->insertText(S(piece.c_str()));
+                changed = c1 > c0 || !added.empty();
+                chars.erase(chars.begin() + c0, chars.begin() + c1);
+                chars.insert(chars.begin() + c0, added.begin(), added.end());
+            }
+            if (changed) ++expectedChanges;
+            ASSERT_EQ(modelBytes(tv), joined());
+            if (native) ASSERT_EQ(nd->text, joined());
+            ASSERT_EQ(listener->changes, expectedChanges);
+        }
+        tv = nullptr;
+    }
+}
+
 // ---- native changes spliced into the model ---------------------------------------------------------
 // A native view that also says what the user changed and reads a stretch of
 // its text; each answer can be made wrong.

@@ -289,8 +289,8 @@ TEST_F(W32FocusTest, TabVisitsCheckBoxesAndPushButtonsWhichTakeSpaceAndReturn) {
 // The program made the field first responder; a real click into the native
 // text view, the table, the check box or a push button makes that view the
 // first responder at once, before any key. The program's makeFirstResponder
-// of the field then gives the field's edit the focus back, and what the user
-// types lands in the field.
+// of the field then gives the field's edit the focus back with its text
+// selected (as GTK's entry takes it), and what the user types replaces it.
 TEST_F(W32FocusTest, AClickIntoANativeControlMakesItsViewFirstResponder) {
     Form f(300);
     Ref<JXTextField> field = f.add<JXTextField>(200, 24);
@@ -312,9 +312,9 @@ TEST_F(W32FocusTest, AClickIntoANativeControlMakesItsViewFirstResponder) {
         const char* field;
     } cases[] = {
         {"the text view", text.get(), L"a", "a"},
-        {"the table", table.get(), L"b", "ab"},
-        {"the check box", check.get(), L"c", "abc"},
-        {"the push button", press.get(), L"d", "abcd"},
+        {"the table", table.get(), L"b", "b"},
+        {"the check box", check.get(), L"c", "c"},
+        {"the push button", press.get(), L"d", "d"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

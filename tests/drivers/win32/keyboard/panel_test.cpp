@@ -155,6 +155,34 @@ protected:
         return out;
     }
 
+    // The open panel over the temporary folder, run as runSave runs the
+    // save panel; `helper` gets the panel's window.
+    std::string runOpen(const std::function<void(W32InputMark&, HWND panel)>& helper) {
+        W32InputMark mark;
+        EXPECT_TRUE(mark.hooked());
+        const DWORD ui = GetCurrentThreadId();
+        std::atomic<bool> ended{false};
+        forced = false;
+        std::thread t([&] {
+            HWND shown = w32AwaitShownWindow(ui, L"Open document");
+            if (shown) helper(mark, shown);
+            for (int k = 0; k < 4000 && !ended; ++k) Sleep(5);
+            if (!ended) {
+                forced = true;
+                if (HWND p = w32ShownWindowTitled(ui, L"Open document")) PostMessageW(p, WM_CLOSE, 0, 0);
+            }
+        });
+        auto panel = make<JXFilePanel>();
+        char* got = panel->run("Open document", dir.c_str());
+        ended = true;
+        t.join();
+        std::string out = got ? got : "";
+        std::free(got);
+        for (char& c : out)
+            if (c == '\\') c = '/';
+        return out;
+    }
+
     Ref<JXWindow> window = make<JXWindow>();
     Ref<JXViewTree> tree = make<JXViewTree>();
     Ref<JXTableView> table = make<JXTableView>();
@@ -254,6 +282,102 @@ TEST_F(W32PanelTest, EscapeCancelsAndTypingReachesTheNameField) {
         EXPECT_FALSE(forced) << "Escape did not cancel the panel";
         drain();
     }
+}
+
+// A name typed as the save panel opens takes the place of the proposed one,
+// which opens selected: at once, 40 ms and 400 ms after the panel shows.
+TEST_F(W32PanelTest, ANameTypedAsThePanelOpensReplacesTheProposedName) {
+    w32RealClickAt(rowCentre(0));
+    ASSERT_TRUE(runUntil([&] { return selected() == 0; }));
+    for (int delayMs : {0, 40, 400}) {
+        SCOPED_TRACE("typed " + std::to_string(delayMs) + " ms after the panel showed");
+        const std::string path = runSave([&](W32InputMark&, DWORD) {
+            if (delayMs) Sleep(DWORD(delayMs));
+            w32RealType(L"new");
+            w32RealKey(VK_RETURN);
+        });
+        EXPECT_EQ(proposed, "A.txt");
+        EXPECT_FALSE(forced) << "the panel did not take Return";
+        std::string got = path;
+        for (char& c : got)
+            if (c == '\\') c = '/';
+        std::string want = dir + "/new";
+        for (char& c : want)
+            if (c == '\\') c = '/';
+        EXPECT_EQ(got, want);
+        drain();
+    }
+}
+
+// The open panel's name field with real typing and Return: a name of a file
+// in the folder shown opens it, a whole path typed over a selected row's
+// name opens that path, a name of nothing leaves the panel open (Escape then
+// cancels it).
+TEST_F(W32PanelTest, ReturnInTheOpenPanelsNameFieldOpensATypedNameOrWholePath) {
+    const std::wstring sub = dirW + L"\\sub";
+    ASSERT_TRUE(CreateDirectoryW(sub.c_str(), nullptr));
+    for (const std::wstring& f : {dirW + L"\\beta.dat", sub + L"\\inner.txt"}) {
+        HANDLE h = CreateFileW(f.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        CloseHandle(h);
+    }
+    std::string base = dir;
+    for (char& c : base)
+        if (c == '\\') c = '/';
+    const std::wstring whole = sub + L"\\inner.txt";
+    const struct Case {
+        const char* what;
+        bool selectRow;  // click the row of beta.dat first
+        std::wstring typed;
+        std::string chosen;  // "": the panel stays open
+    } cases[] = {
+        {"a name, no row selected", false, L"beta.dat", base + "/beta.dat"},
+        {"a whole path over the selected row's name", true, whole, base + "/sub/inner.txt"},
+        {"a name of nothing", false, L"missing.txt", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool open = false, rowSelected = !c.selectRow;
+        const std::string path = runOpen([&](W32InputMark& mark, HWND panel) {
+            if (!mark.mark()) return;
+            auto at = [&](int x, int y) {
+                POINT p{x, y};
+                ClientToScreen(panel, &p);
+                return p;
+            };
+            if (c.selectRow) {
+                // Rows: "..", "sub", "beta.dat".
+                w32RealClickAt(at(10 + 150, 98 + 2 * FP_ROWH + FP_ROWH / 2));
+                if (!mark.mark()) return;
+                // The name field, its text selected with the keys.
+                w32RealClickAt(at(80 + 120, 54 + 10));
+                w32RealKey(VK_END);
+                w32RealKey(VK_HOME, true);
+                rowSelected = mark.mark([&] {
+                    HWND edit = w32ChildWhere(panel, [](HWND w) {
+                        return _wcsicmp(w32Class(w).c_str(), L"Edit") == 0 && w32Text(w) == L"beta.dat";
+                    });
+                    rowSelected = edit != nullptr;
+                }) && rowSelected;
+            }
+            w32RealType(c.typed.c_str());
+            w32RealKey(VK_RETURN);
+            if (c.chosen.empty()) {
+                mark.mark([&] { open = IsWindowVisible(panel) != 0; });
+                w32RealKey(VK_ESCAPE);
+            }
+        });
+        EXPECT_TRUE(rowSelected);
+        EXPECT_FALSE(forced) << "the panel did not end";
+        EXPECT_EQ(path, c.chosen);
+        if (c.chosen.empty()) EXPECT_TRUE(open) << "Return ended the panel";
+        std::free(gFileLastDir);
+        gFileLastDir = nullptr;
+        drain();
+    }
+    DeleteFileW((sub + L"\\inner.txt").c_str());
+    DeleteFileW((dirW + L"\\beta.dat").c_str());
+    RemoveDirectoryW(sub.c_str());
 }
 
 }  // namespace

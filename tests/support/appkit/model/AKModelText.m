@@ -895,6 +895,14 @@ int64_t ak_model_text_int(void* o, const char* what) {
         return lm && S(lm)->b == r->storage ? 1 : 0;
     }
     if (!strcmp(what, "editing")) return S(r->storage)->iv[0];
+    /* The point size of the font the storage holds at its first character
+     * (attributesAtIndex:effectiveRange:, NSFontAttributeName, pointSize), -1 without one. */
+    if (!strcmp(what, "font-size")) {
+        NSTextStorage* ts = r->storage;
+        if (!ts || [ts length] == 0) return -1;
+        NSFont* f = [[ts attributesAtIndex:0 effectiveRange:NULL] objectForKey:NSFontAttributeName];
+        return f ? (int64_t)([f pointSize] + 0.5) : -1;
+    }
     return -1;
 }
 

@@ -69,7 +69,8 @@ void ak_model_user_scroll(void* scrollView, double y);
 void* ak_model_text_view(void* scrollView);
 /* "length" (UTF-16 units), "undo" and "redo" (steps), "sel-start", "sel-len"
  * (UTF-16), "rich", "allows-undo", "has-delegate", "tracks-width", "editing"
- * (open beginEditing calls); -1 when unknown. */
+ * (open beginEditing calls), "font-size" (points, at the first character); -1
+ * when unknown. */
 int64_t ak_model_text_int(void* tv, const char* what);
 /* A text view made with initWithFrame: (released with ak_model_release), and
  * a new layout manager put into its container. */
