@@ -302,6 +302,54 @@ void BM_SelfDrawnDocumentKeystroke(benchmark::State& state) {
     state.counters["lines"] = double(tv->drawnLines()->count());
 }
 
+// A program's load and the keys after it, in a window: 62,500 to 500,000
+// lines loaded (load 0: setText, 1: setAttributedText), the caret put at the
+// end with setSelectedRange, then 200 keys typed, the window painted after
+// each (displayAll and the bridge's render). Nothing lays the text out before
+// the first key: the time of the 200 keys includes it.
+class SelfDrawnTextView : public JXTextView {
+public:
+    // A GTK window would show a native text view: this one draws itself.
+    int32_t kind() const override { return JXKindView; }
+};
+
+void BM_SelfDrawnLoadThenType(benchmark::State& state) {
+    if (!gui().ok) {
+        state.SkipWithError("no display");
+        return;
+    }
+    constexpr int kKeys = 200;
+    const int32_t lines = int32_t(state.range(0));
+    std::string text;
+    for (int32_t k = 0; k < lines; ++k) text += "line of text number " + std::to_string(k) + "\n";
+    Ref<String> doc = String::withCString(text.c_str());
+    Ref<JXWindow> win = make<JXWindow>();
+    Ref<JXView> root = make<JXView>();
+    win->open("load then type", JXRect{0, 0, 640, 480}, root);
+    Ref<JXTextView> tv = make<SelfDrawnTextView>();
+    root->addSubview(tv, JXRect{10, 10, 600, 440});
+    win->displayAll();
+    jx_gtk_render(win->handle());
+    Ref<String> key = String::withCString("x");
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (state.range(1) == 0) tv->setText(doc);
+        else tv->setAttributedText(AttributedString::withString(doc));
+        Range end(tv->length(), 0);
+        tv->setSelectedRange(&end);
+        state.ResumeTiming();
+        for (int k = 0; k < kKeys; ++k) {
+            tv->typeText(key);
+            win->displayAll();
+            jx_gtk_render(win->handle());
+        }
+    }
+    state.counters["per_key"] =
+        benchmark::Counter(double(kKeys), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["native"] = double(tv->isNative());
+    win->close();
+}
+
 void DocumentSizes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"lines", "at", "load"});
     for (int64_t load : {0, 1, 2})
@@ -517,6 +565,10 @@ BENCHMARK(BM_ModelKeystroke)->Apply(Sizes);
 BENCHMARK(BM_SpliceKeystroke)->Apply(Sizes);
 BENCHMARK(BM_SelfDrawnParagraphKeystroke)->Apply(ParagraphSizes);
 BENCHMARK(BM_SelfDrawnDocumentKeystroke)->Apply(DocumentSizes);
+BENCHMARK(BM_SelfDrawnLoadThenType)
+    ->ArgNames({"lines", "load"})
+    ->ArgsProduct({{62500, 500000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UndoStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UndoRedo)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UndoMemory)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -94,6 +94,31 @@ void jx_gtk_poly(const int16_t* xy, int n, int r, int g, int b, int a) {
 }
 
 /* ---- pixels ------------------------------------------------------------------------------- */
+/* One premultiplied pixel of the source, 0xAARRGGBB. */
+static uint32_t premultiplied(const uint8_t* src, int format) {
+    unsigned red, green, blue;
+    const unsigned a = src[3];
+    if (format == 1) { /* memory order B G R A: the word 0xAARRGGBB on little-endian */
+        blue = src[0];
+        green = src[1];
+        red = src[2];
+    } else {
+        red = src[0];
+        green = src[1];
+        blue = src[2];
+    }
+    red = (red * a + 127) / 255;
+    green = (green * a + 127) / 255;
+    blue = (blue * a + 127) / 255;
+    return a << 24 | red << 16 | green << 8 | blue;
+}
+
+static int clamp_int(double v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : (int)v; }
+
+/* Only the part of the source that lands inside the paint's clip is copied,
+ * and a source drawn smaller than it is is first averaged down by whole
+ * factors: a paint costs memory for what it shows, not for the whole image
+ * (a 16000 x 16000 image is 1 GiB). */
 void jx_gtk_draw_pixels(const uint8_t* data, int w, int h, int format, int sx, int sy, int sw, int sh, int dx,
                         int dy, int dw, int dh, int alpha) {
     if (!gCr || !data || alpha <= 0 || dw <= 0 || dh <= 0 || w < 1 || h < 1) return;
@@ -103,7 +128,30 @@ void jx_gtk_draw_pixels(const uint8_t* data, int w, int h, int format, int sx, i
     const int width = (int64_t)sx + sw <= w ? sw : w - sx;
     const int height = (int64_t)sy + sh <= h ? sh : h - sy;
     if (width < 1 || height < 1) return;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    /* The clip, in source pixels of [sx, sx + width) x [sy, sy + height). */
+    double cx0, cy0, cx1, cy1;
+    cairo_clip_extents(gCr, &cx0, &cy0, &cx1, &cy1);
+    const double perX = (double)width / dw, perY = (double)height / dh;
+    /* Source pixels per device pixel decide the averaging factor. */
+    double ux = 1, uy = 1;
+    cairo_user_to_device_distance(gCr, &ux, &uy);
+    ux = fabs(ux) > 0 ? fabs(ux) : 1;
+    uy = fabs(uy) > 0 ? fabs(uy) : 1;
+    const int kx = perX / ux >= 2 ? (int)(perX / ux) : 1;
+    const int ky = perY / uy >= 2 ? (int)(perY / uy) : 1;
+    /* Two reduced pixels of margin on each side: the bilinear filter reads
+     * the neighbours of the pixels at the clip's edge. Starts are kept on
+     * multiples of the factor, so the averaged pixels stay the same as the
+     * view scrolls. */
+    int x0 = clamp_int(floor((cx0 - dx) * perX) - 2 * kx, 0, width);
+    int y0 = clamp_int(floor((cy0 - dy) * perY) - 2 * ky, 0, height);
+    const int x1 = clamp_int(ceil((cx1 - dx) * perX) + 2 * kx, 0, width);
+    const int y1 = clamp_int(ceil((cy1 - dy) * perY) + 2 * ky, 0, height);
+    x0 -= x0 % kx;
+    y0 -= y0 % ky;
+    if (x1 <= x0 || y1 <= y0) return;
+    const int ow = (x1 - x0 + kx - 1) / kx, oh = (y1 - y0 + ky - 1) / ky;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, ow, oh);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
         return;
@@ -111,37 +159,44 @@ void jx_gtk_draw_pixels(const uint8_t* data, int w, int h, int format, int sx, i
     cairo_surface_flush(s);
     unsigned char* dst = cairo_image_surface_get_data(s);
     const int stride = cairo_image_surface_get_stride(s);
-    for (int row = 0; row < height; ++row) {
-        const uint8_t* src = data + ((size_t)(sy + row) * (size_t)w + (size_t)sx) * 4;
+    for (int row = 0; row < oh; ++row) {
         uint32_t* out = (uint32_t*)(dst + (size_t)row * (size_t)stride);
-        for (int col = 0; col < width; ++col, src += 4) {
-            unsigned red, green, blue;
-            const unsigned a = src[3];
-            if (format == 1) {  /* memory order B G R A: the word 0xAARRGGBB on little-endian */
-                blue = src[0];
-                green = src[1];
-                red = src[2];
-            } else {
-                red = src[0];
-                green = src[1];
-                blue = src[2];
+        const int r0 = y0 + row * ky, r1 = r0 + ky < y1 ? r0 + ky : y1;
+        for (int col = 0; col < ow; ++col) {
+            const int c0 = x0 + col * kx, c1 = c0 + kx < x1 ? c0 + kx : x1;
+            if (kx == 1 && ky == 1) {
+                out[col] = premultiplied(data + ((size_t)(sy + r0) * (size_t)w + (size_t)(sx + c0)) * 4, format);
+                continue;
             }
-            red = (red * a + 127) / 255;
-            green = (green * a + 127) / 255;
-            blue = (blue * a + 127) / 255;
-            out[col] = a << 24 | red << 16 | green << 8 | blue;
+            /* The box's average, channel by channel (premultiplied). */
+            uint64_t sum[4] = {0, 0, 0, 0};
+            for (int r = r0; r < r1; ++r) {
+                const uint8_t* src = data + ((size_t)(sy + r) * (size_t)w + (size_t)(sx + c0)) * 4;
+                for (int c = c0; c < c1; ++c, src += 4) {
+                    const uint32_t p = premultiplied(src, format);
+                    sum[0] += p >> 24;
+                    sum[1] += (p >> 16) & 255;
+                    sum[2] += (p >> 8) & 255;
+                    sum[3] += p & 255;
+                }
+            }
+            const uint64_t n = (uint64_t)(r1 - r0) * (uint64_t)(c1 - c0), half = n / 2;
+            out[col] = (uint32_t)((sum[0] + half) / n) << 24 | (uint32_t)((sum[1] + half) / n) << 16 |
+                       (uint32_t)((sum[2] + half) / n) << 8 | (uint32_t)((sum[3] + half) / n);
         }
     }
     cairo_surface_mark_dirty(s);
     cairo_save(gCr);
     cairo_translate(gCr, dx, dy);
     cairo_scale(gCr, (double)dw / width, (double)dh / height);
+    cairo_rectangle(gCr, 0, 0, width, height);
+    cairo_clip(gCr);
+    cairo_translate(gCr, x0, y0);
+    cairo_scale(gCr, kx, ky);
     cairo_set_source_surface(gCr, s, 0, 0);
     cairo_pattern_t* p = cairo_get_source(gCr);
     cairo_pattern_set_filter(p, CAIRO_FILTER_BILINEAR);
     cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
-    cairo_rectangle(gCr, 0, 0, width, height);
-    cairo_clip(gCr);
     cairo_paint_with_alpha(gCr, alpha >= 255 ? 1.0 : alpha / 255.0);
     cairo_restore(gCr);
     cairo_surface_destroy(s);

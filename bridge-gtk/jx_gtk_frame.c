@@ -106,7 +106,21 @@ static const char kStyleSheet[] =
     "progressbar, progressbar > trough { min-width: 0; }\n"
     ".jx-stepper button { padding: 0 4px; min-width: 0; }\n";
 
+/* GTK names the application wherever it records the program's doings (an
+ * accepted file dialog adds the file to the recently used ones, and warns
+ * when the program has no name): a program that named itself keeps its name,
+ * the others are named after their executable. */
+static void name_program(void) {
+    if (g_get_prgname()) return;
+    char* exe = g_file_read_link("/proc/self/exe", NULL);
+    char* base = exe ? g_path_get_basename(exe) : NULL;
+    g_set_prgname(base && *base ? base : "jaxtor");
+    g_free(base);
+    g_free(exe);
+}
+
 int jx_gtk_boot(int* w, int* h) {
+    name_program();
     if (!gtk_init_check()) return 0;
     GdkDisplay* display = gdk_display_get_default();
     if (!display) return 0;

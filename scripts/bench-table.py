@@ -98,6 +98,7 @@ SOLO = [
     ("BM_TableNativeSelectAllSelfDrawn_Jaxtor", "self-drawn table: every row handed to applyNativeSelection, rows"),
     ("BM_SelfDrawnParagraphKeystroke", "self-drawn text view keystroke in one paragraph (goal: 2 ms)"),
     ("BM_SelfDrawnDocumentKeystroke", "self-drawn text view keystroke in a document of many lines, in its middle (at:1) or at its end (at:2)"),
+    ("BM_SelfDrawnLoadThenType", "self-drawn text view in a window: 200 keys at the end of a text just loaded (load:0 setText, load:1 setAttributedText), each painted, the first laying the text out"),
     ("BM_ModelKeystroke", "self-drawn text view keystroke, styled text"),
     ("BM_UndoStep", "one undo step in a 100 KB text (goal: 0.1 ms)"),
     ("BM_UndoRedo", "undo and redo of one step in a 100 KB text"),

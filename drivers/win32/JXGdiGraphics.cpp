@@ -280,6 +280,9 @@ void JXGdiGraphics::fillPolygonRGBA(const int16_t* xy, int32_t n, int32_t red, i
 }
 
 // ---- pixels -----------------------------------------------------------------------------------------------
+// Only the part of the source inside the DC's clip is copied, averaged down
+// by whole factors when it is drawn smaller: a paint costs memory for what it
+// shows, not for the whole image.
 void JXGdiGraphics::drawPixels(const uint8_t* data, int32_t w, int32_t h, int32_t format, JXRect src, JXRect dst,
                                int32_t alpha) {
     if (!hdc_ || !data || alpha < 1 || dst.w < 1 || dst.h < 1 || w < 1 || h < 1 || !gdiPixelFns()) return;
@@ -287,30 +290,70 @@ void JXGdiGraphics::drawPixels(const uint8_t* data, int32_t w, int32_t h, int32_
     // image on either side.
     const int32_t sx = src.x > 0 ? src.x : 0, sy = src.y > 0 ? src.y : 0;
     if (sx >= w || sy >= h) return;
-    int32_t cw = sx + src.w > w ? w - sx : src.w;
-    int32_t ch = sy + src.h > h ? h - sy : src.h;
+    const int32_t cw = sx + src.w > w ? w - sx : src.w;
+    const int32_t ch = sy + src.h > h ? h - sy : src.h;
     if (cw < 1 || ch < 1) return;
+    // The destination in device units, and the part of it the clip lets show.
+    const int64_t ox = int64_t(origin_.x) + dst.x, oy = int64_t(origin_.y) + dst.y;
+    RECT clip{};
+    int64_t vx0 = ox, vy0 = oy, vx1 = ox + dst.w, vy1 = oy + dst.h;
+    const int clipKind = GetClipBox(hdc_, &clip);
+    if (clipKind == NULLREGION) return;
+    if (clipKind != ERROR) {
+        vx0 = std::max<int64_t>(vx0, clip.left), vy0 = std::max<int64_t>(vy0, clip.top);
+        vx1 = std::min<int64_t>(vx1, clip.right), vy1 = std::min<int64_t>(vy1, clip.bottom);
+    }
+    if (vx1 <= vx0 || vy1 <= vy0) return;
+    // Source columns [x0, x1) and rows [y0, y1) cover it, a pixel of margin
+    // round them; k source pixels become one when the image is drawn at 1/k
+    // or less. Starts on multiples of k keep the averaged pixels steady.
+    const double perX = double(cw) / dst.w, perY = double(ch) / dst.h;
+    const int32_t kx = perX >= 2 ? int32_t(perX) : 1, ky = perY >= 2 ? int32_t(perY) : 1;
+    auto clampTo = [](double v, int32_t hi) { return int32_t(std::clamp(v, 0.0, double(hi))); };
+    int32_t x0 = clampTo(std::floor(double(vx0 - ox) * perX) - kx, cw);
+    int32_t y0 = clampTo(std::floor(double(vy0 - oy) * perY) - ky, ch);
+    const int32_t x1 = clampTo(std::ceil(double(vx1 - ox) * perX) + kx, cw);
+    const int32_t y1 = clampTo(std::ceil(double(vy1 - oy) * perY) + ky, ch);
+    x0 -= x0 % kx;
+    y0 -= y0 % ky;
+    if (x1 <= x0 || y1 <= y0) return;
+    const int32_t pw = (x1 - x0 + kx - 1) / kx, ph = (y1 - y0 + ky - 1) / ky;
     void* bits = nullptr;
-    HBITMAP dib = w32NewDib(hdc_, cw, ch, &bits);
+    HBITMAP dib = w32NewDib(hdc_, pw, ph, &bits);
     if (!dib) return;
     auto* out = static_cast<uint8_t*>(bits);
-    for (int32_t i = 0; i < ch; ++i) {
-        for (int32_t j = 0; j < cw; ++j) {
-            const uint8_t* p = data + (size_t(sy + i) * size_t(w) + size_t(sx + j)) * 4;
-            uint32_t r, g, b, a = p[3];
-            if (format == JXPIX_ARGB32) b = p[0], g = p[1], r = p[2];
-            else r = p[0], g = p[1], b = p[2];
-            uint8_t* q = out + (size_t(i) * size_t(cw) + size_t(j)) * 4;
-            q[0] = static_cast<uint8_t>((b * a + 127) / 255);
-            q[1] = static_cast<uint8_t>((g * a + 127) / 255);
-            q[2] = static_cast<uint8_t>((r * a + 127) / 255);
-            q[3] = static_cast<uint8_t>(a);
+    for (int32_t i = 0; i < ph; ++i) {
+        const int32_t r0 = y0 + i * ky, r1 = std::min(r0 + ky, y1);
+        for (int32_t j = 0; j < pw; ++j) {
+            const int32_t c0 = x0 + j * kx, c1 = std::min(c0 + kx, x1);
+            uint64_t sum[4] = {0, 0, 0, 0};  // premultiplied b, g, r, and a
+            for (int32_t r = r0; r < r1; ++r) {
+                const uint8_t* p = data + (size_t(sy + r) * size_t(w) + size_t(sx + c0)) * 4;
+                for (int32_t c = c0; c < c1; ++c, p += 4) {
+                    uint32_t red, g, b, a = p[3];
+                    if (format == JXPIX_ARGB32) b = p[0], g = p[1], red = p[2];
+                    else red = p[0], g = p[1], b = p[2];
+                    sum[0] += (b * a + 127) / 255;
+                    sum[1] += (g * a + 127) / 255;
+                    sum[2] += (red * a + 127) / 255;
+                    sum[3] += a;
+                }
+            }
+            const uint64_t n = uint64_t(r1 - r0) * uint64_t(c1 - c0), half = n / 2;
+            uint8_t* q = out + (size_t(i) * size_t(pw) + size_t(j)) * 4;
+            for (int c = 0; c < 4; ++c) q[c] = static_cast<uint8_t>((sum[c] + half) / n);
         }
     }
+    // Where the copied part lands: its edges in destination units.
+    const int32_t dx0 = int32_t(ox + std::llround(x0 / perX)), dy0 = int32_t(oy + std::llround(y0 / perY));
+    // (A last box cut short by the image's edge ends at the image's edge.)
+    const int32_t dx1 = int32_t(std::min<int64_t>(ox + std::llround((x0 + int64_t(pw) * kx) / perX), ox + dst.w));
+    const int32_t dy1 = int32_t(std::min<int64_t>(oy + std::llround((y0 + int64_t(ph) * ky) / perY), oy + dst.h));
     HDC mem = CreateCompatibleDC(hdc_);
     HGDIOBJ old = SelectObject(mem, dib);
     BLENDFUNCTION bf{AC_SRC_OVER, 0, static_cast<BYTE>(alpha > 255 ? 255 : alpha), AC_SRC_ALPHA};
-    gGdiAlphaBlend(hdc_, t16(origin_.x + dst.x), t16(origin_.y + dst.y), dst.w, dst.h, mem, 0, 0, cw, ch, bf);
+    if (dx1 > dx0 && dy1 > dy0)
+        gGdiAlphaBlend(hdc_, t16(dx0), t16(dy0), dx1 - dx0, dy1 - dy0, mem, 0, 0, pw, ph, bf);
     SelectObject(mem, old);
     DeleteObject(dib);
     DeleteDC(mem);

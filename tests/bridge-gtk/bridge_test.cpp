@@ -5,6 +5,8 @@
 // Sections: fixture · start-up and loop · posted work · windows · closing ·
 // snapshots · drawing primitives · text · stroke stream.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -429,6 +431,47 @@ TEST_F(Bridge, PixelBuffersInBothFormats) {
         EXPECT_EQ(jx_gtk_pixel(25, 5), 0x800000) << r.format;  // red 255 at alpha 128 over black
         EXPECT_EQ(jx_gtk_pixel(45, 5), 0x000000) << r.format;
     }
+}
+
+// A large image shown scrolled, at full size and at half size: each paint
+// copies what the window shows, not the image. The image is reserved, not
+// written, except for the stripes shown, so only the paint's own copy can
+// raise the peak resident size.
+TEST_F(Bridge, ALargeImageCostsMemoryForWhatThePaintShows) {
+    constexpr int kSide = 8000;
+    const size_t bytes = size_t(kSide) * kSide * 4;
+    auto* px = static_cast<uint8_t*>(mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
+    ASSERT_NE(px, MAP_FAILED);
+    // Rows 0-399: red from column 1000 to 1099, blue from 1100 to 1299 (RGBA).
+    for (int y = 0; y < 400; ++y)
+        for (int x = 1000; x < 1300; ++x) {
+            uint8_t* p = px + (size_t(y) * kSide + x) * 4;
+            p[0] = x < 1100 ? 255 : 0, p[1] = 0, p[2] = x < 1100 ? 0 : 255, p[3] = 255;
+        }
+    auto peakKiB = [] {
+        struct rusage u {};
+        getrusage(RUSAGE_SELF, &u);
+        return long(u.ru_maxrss);
+    };
+    int win = openWindow(200, 150);
+    const struct {
+        int dx, dw;  // where the image lands and how wide
+        int redX, blueX, y;
+    } views[] = {{-1000, kSide, 50, 150, 50}, {-500, kSide / 2, 25, 75, 100}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.dw);
+        gScene = [&](int, int) {
+            jx_gtk_fill(0, 0, 200, 150, 255, 255, 255, 255);
+            jx_gtk_draw_pixels(px, kSide, kSide, 0, 0, 0, kSide, kSide, v.dx, 0, v.dw, v.dw, 255);
+        };
+        const long before = peakKiB();
+        jx_gtk_render(win);
+        EXPECT_LT(peakKiB() - before, 32 * 1024);
+        EXPECT_EQ(jx_gtk_pixel(v.redX, v.y), 0xFF0000);
+        EXPECT_EQ(jx_gtk_pixel(v.blueX, v.y), 0x0000FF);
+    }
+    munmap(px, bytes);
 }
 
 // ---- text ---------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -177,6 +178,33 @@ TEST_F(BridgeDialogs, CancelledDialogsAnswerZeroAndLeaveTheOutputsAlone) {
     EXPECT_EQ(jx_gtk_pick_color(1, 2, 3, &r, &g, &b), 0);
     EXPECT_EQ(r, -1);
     EXPECT_STREQ(out, "untouched");
+}
+
+// An accepted dialog goes into GTK's recently used files: GTK names the
+// application there, and warns on stderr when it has no name.
+TEST_F(BridgeDialogs, AnAcceptedDialogPrintsNoWarning) {
+    const std::string path = makeFile("chosen.txt");
+    char log[] = "/tmp/jx-dialogs-stderr-XXXXXX";
+    const int fd = mkstemp(log);
+    ASSERT_GE(fd, 0);
+    fflush(stderr);
+    const int saved = dup(2);
+    dup2(fd, 2);
+    jx_gtk_dialog_auto(20, path.c_str(), 0, 0, 0, "", 0);
+    char out[1024] = "";
+    const int answered = jx_gtk_file_open("Open", dir.c_str(), out, sizeof out);
+    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    pumpUntil([&] { return std::chrono::steady_clock::now() > due; });  // what GTK does after the dialog
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    close(fd);
+    std::ifstream in(log);
+    const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unlink(log);
+    EXPECT_EQ(answered, 1);
+    EXPECT_EQ(std::string(out), path);
+    EXPECT_EQ(printed.find("WARNING"), std::string::npos) << printed;
 }
 
 TEST_F(BridgeDialogs, SaveDialogAnswersTheFolderAndName) {

@@ -7,6 +7,9 @@
 // view core.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <psapi.h>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -267,6 +270,44 @@ TEST_F(W32PaintTest, DrawPixelsClipsScalesAndBlends) {
          },
          {{12, 12, 0}}},
     });
+}
+
+// A large image shown scrolled, at full size and at half size, in a view of
+// 200 x 140: each paint copies what the view shows, not the image. The image
+// is reserved, not written, except for the stripes shown, so only the
+// paint's own copy can raise the peak working set.
+TEST_F(W32PaintTest, ALargeImageCostsMemoryForWhatThePaintShows) {
+    constexpr int kSide = 8000;
+    const size_t bytes = size_t(kSide) * kSide * 4;
+    auto* px = static_cast<uint8_t*>(VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    ASSERT_NE(px, nullptr);
+    // Rows 0-399: red from column 1000 to 1099, blue from 1100 to 1299 (RGBA).
+    for (int y = 0; y < 400; ++y)
+        for (int x = 1000; x < 1300; ++x) {
+            uint8_t* p = px + (size_t(y) * kSide + x) * 4;
+            p[0] = x < 1100 ? 255 : 0, p[1] = 0, p[2] = x < 1100 ? 0 : 255, p[3] = 255;
+        }
+    auto peak = [] {
+        PROCESS_MEMORY_COUNTERS c{};
+        c.cb = sizeof c;
+        K32GetProcessMemoryInfo(GetCurrentProcess(), &c, sizeof c);
+        return size_t(c.PeakWorkingSetSize);
+    };
+    const struct {
+        int dx, dw;
+        Probe red, blue;  // view (x, y) is window (x + 10, y + 10)
+    } views[] = {{-1000, kSide, {60, 60, 0xFFFF0000u}, {160, 60, 0xFF0000FFu}},
+                 {-500, kSide / 2, {35, 110, 0xFFFF0000u}, {85, 110, 0xFF0000FFu}}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.dw);
+        const size_t before = peak();
+        std::vector<uint32_t> shown = draw([&](JXGraphics* g) {
+            g->drawPixels(px, kSide, kSide, JXPIX_RGBA, JXRect{0, 0, kSide, kSide}, JXRect{int16_t(v.dx), 0, int16_t(v.dw), int16_t(v.dw)}, 255);
+        });
+        EXPECT_LT(peak() - before, size_t(32) << 20);
+        expectProbes(shown, {v.red, v.blue});
+    }
+    VirtualFree(px, 0, MEM_RELEASE);
 }
 
 // ---- text -----------------------------------------------------------------------------------------------
