@@ -106,6 +106,8 @@ static const char kStyleSheet[] =
     "progressbar, progressbar > trough { min-width: 0; }\n"
     ".jx-stepper button { padding: 0 4px; min-width: 0; }\n";
 
+int jx_gtk_booted(void) { return gtk_is_initialized() ? 1 : 0; }
+
 int jx_gtk_boot(int* w, int* h) {
     if (!gtk_init_check()) return 0;
     GdkDisplay* display = gdk_display_get_default();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/FileRenameContract.h"
 #include "drivers/appkit/JXAppKitDriver.h"
 #include "support/appkit/AKRecordingBridge.h"
 #include "support/appkit/AKRecordingServices.h"
@@ -176,6 +177,11 @@ TEST_F(AppKitServicesDriverTest, NativeDialogsAreOfferedButNotNavigation) {
         EXPECT_EQ(d->audioPlay(nullptr, 0, 0), answer != 0);
         EXPECT_EQ(d->appSetIcon(nullptr, 1, 1, 0), answer != 0);
     }
+}
+
+// Files are renamed through the shared POSIX helper, as on Linux.
+TEST_F(AppKitServicesDriverTest, RenameKeepsTheDriverContract) {
+    jxCheckFileRenameContract(d.get(), std::filesystem::temp_directory_path());
 }
 
 }  // namespace
