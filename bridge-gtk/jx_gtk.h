@@ -92,6 +92,8 @@ JXG_API void jx_gtk_set_focus_hook(jx_gtk_win_node_fn focused);
 /* Starts GTK; writes the first monitor's size (1280 x 800 without one). 0 when
  * GTK cannot start (no display); the outputs are then left alone. */
 JXG_API int jx_gtk_boot(int* w, int* h);
+/* Whether GTK has been started (by jx_gtk_boot or otherwise). */
+JXG_API int jx_gtk_booted(void);
 JXG_API void jx_gtk_pump(void);
 JXG_API int jx_gtk_wait_event(void);
 JXG_API int jx_gtk_wait_event_ms(int ms);
@@ -101,6 +103,7 @@ JXG_API void jx_gtk_wake_posted(void);
 JXG_API int jx_gtk_native_count(void);
 
 /* ---- windows ---------------------------------------------------------------- */
+/* 0 (no window) before jx_gtk_boot has started GTK. */
 JXG_API int jx_gtk_window_create(int x, int y, int w, int h);
 JXG_API void jx_gtk_window_set_content(int win, jx_gtk_content_fn fn, void* ud);
 JXG_API void jx_gtk_window_open(int win, int x, int y, int w, int h);
@@ -298,13 +301,16 @@ extern "C" {
 /* Settings: one key file per domain, "<dir>/<domain>.conf", group "settings",
  * where <dir> is $JX_GTK_SETTINGS_DIR or the "jaxtor" folder of the user's
  * configuration directory. Domains holding "/" or starting with "." and keys
- * that are empty, hold "=", "[", "]", CR or LF, or start or end with a space
- * are refused (0). A file that exists but does not load is never rewritten.
+ * that are empty, hold "=", "[", "]" or a control character, start with "#",
+ * or start or end with white space are refused (0): the key file could not
+ * hand them back. A file that exists but does not load is never rewritten.
  * Writers of a domain (in any process) take turns through "<domain>.conf.lock"
  * and replace the file whole, through the file a symbolic link names; a
  * writer that cannot have the lock within about two seconds changes nothing
- * and answers 0. A removal answers 1 when the key is not stored afterwards (a
- * key never stored included), 0 when it stays. A file's parsed contents are
+ * and answers 0. A removal removes every entry of the key (a file written by
+ * hand may hold it twice) and answers 1 when the key is not stored afterwards,
+ * a key never stored included, so that removing a setting answers true on
+ * every platform; 0 when it stays. A file's parsed contents are
  * kept until the file changes, so reading many keys parses it once. */
 JXG_API int jx_gtk_setting_get(const char* domain, const char* key, char* out, int cap);
 JXG_API int jx_gtk_setting_set(const char* domain, const char* key, const char* value);

@@ -119,6 +119,8 @@ static void name_program(void) {
     g_free(exe);
 }
 
+int jx_gtk_booted(void) { return gtk_is_initialized() ? 1 : 0; }
+
 int jx_gtk_boot(int* w, int* h) {
     name_program();
     if (!gtk_init_check()) return 0;

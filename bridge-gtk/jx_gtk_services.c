@@ -28,11 +28,17 @@ static int domain_ok(const char* domain) {
 
 /* Keys the key-file format can hold as written: anything else would be
  * refused on write, or make the whole file unreadable afterwards. */
+/* A key the key file can hold and hand back: "=" would end it early, "["
+ * and "]" mark groups and locales, a leading "#" makes the line a comment,
+ * white space at either end is dropped on reading, and control characters
+ * are refused as the toolkit's own store refuses them. */
 static int key_ok(const char* key) {
-    if (!key || !key[0]) return 0;
+    if (!key || !key[0] || key[0] == '#') return 0;
     const size_t n = strlen(key);
-    if (key[0] == ' ' || key[0] == '\t' || key[n - 1] == ' ' || key[n - 1] == '\t') return 0;
-    return strpbrk(key, "=[]\r\n") == NULL && g_utf8_validate(key, -1, NULL);
+    if (g_ascii_isspace(key[0]) || g_ascii_isspace(key[n - 1])) return 0;
+    for (const unsigned char* p = (const unsigned char*)key; *p; ++p)
+        if (*p < 0x20 || *p == 0x7F) return 0;
+    return strpbrk(key, "=[]") == NULL && g_utf8_validate(key, -1, NULL);
 }
 
 /* The domain's key file, its folder created (mode 0700) on every call; null
@@ -477,6 +483,30 @@ int jx_gtk_setting_set(const char* domain, const char* key, const char* value) {
     return ok;
 }
 
+/* Removes every entry of key from the group. A file may hold a key twice
+ * (written by hand, or two "[settings]" groups, which GLib joins), and GLib
+ * removes only the entry it reads, the last; the one before it would be
+ * written back and read by the next process. So the contents are read again
+ * after each removal until none is left. 0 when a removal fails. */
+static int remove_every_entry(ParsedFile* p, const char* key) {
+    while (g_key_file_has_key(p->kf, JXG_SETTINGS_GROUP, key, NULL)) {
+        if (!g_key_file_remove_key(p->kf, JXG_SETTINGS_GROUP, key, NULL)) return 0;
+        gsize len = 0;
+        gchar* data = g_key_file_to_data(p->kf, &len, NULL);
+        GKeyFile* again = g_key_file_new();
+        const gboolean loaded =
+            data && g_key_file_load_from_data(again, data, len, G_KEY_FILE_KEEP_COMMENTS, NULL);
+        g_free(data);
+        if (!loaded) {
+            g_key_file_free(again);
+            return 0;
+        }
+        g_key_file_free(p->kf);
+        p->kf = again;
+    }
+    return 1;
+}
+
 /* 1 when the key is not stored afterwards: removed, or never there. */
 int jx_gtk_setting_remove(const char* domain, const char* key) {
     if (!key_ok(key)) return 0;
@@ -489,7 +519,8 @@ int jx_gtk_setting_remove(const char* domain, const char* key) {
         ParsedFile* p = settings_of(path, &state);
         if (state == 0) ok = 1;
         else if (p && !g_key_file_has_key(p->kf, JXG_SETTINGS_GROUP, key, NULL)) ok = 1;
-        else if (p && g_key_file_remove_key(p->kf, JXG_SETTINGS_GROUP, key, NULL)) ok = save_settings(p);
+        else if (p && remove_every_entry(p, key)) ok = save_settings(p);
+        else parsed_drop(p); /* half removed: parsed again from the file next time */
         g_mutex_unlock(&parsed_lock);
     }
     unlock_settings(lock);

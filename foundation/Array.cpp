@@ -688,9 +688,30 @@ void sortSteps(Object** const& s, uint32_t lo, uint32_t hi, const Array::Compara
 
 }  // namespace
 
+// The comparator may edit the array (remove, add or replace elements), which
+// would free what the steps still compare and move slots under them. So the
+// steps sort the elements taken out of the array, buffer and references
+// with them: meanwhile the array reads as empty, and whatever the comparator
+// adds to it is kept behind the sorted elements afterwards. Taking the buffer
+// costs nothing, where a reference per element would slow every sort.
 void Array::_qsort(uint32_t lo, uint32_t hi, const Comparator& cmp) {
-    if (lo >= hi) return;
-    sortSteps(slots_, lo, hi, cmp, unbalancedAllowance(hi - lo + 1));
+    if (lo >= hi || hi >= count_) return;
+    Ref<Array> keep(this);  // the comparator may drop the array's last owner
+    Object** taken = slots_;
+    const uint32_t n = count_, cap = capacity_;
+    slots_ = nullptr;
+    count_ = capacity_ = 0;
+    sortSteps(taken, lo, hi, cmp, unbalancedAllowance(hi - lo + 1));
+    Object** added = slots_;
+    const uint32_t addedCount = count_;
+    slots_ = taken;
+    count_ = n;
+    capacity_ = cap;
+    for (uint32_t i = 0; i < addedCount; ++i) {
+        add(added[i]);
+        _array_arc_release(added[i]);
+    }
+    _array_slots_free(added);
 }
 
 void Array::sortUsing(const Comparator& cmp) {

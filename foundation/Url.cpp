@@ -1,7 +1,15 @@
 // Url and FetchReq. Sections: FetchReq · making · parts · escaping · fetching.
 #include "foundation/Url.h"
 
+#include <cerrno>
 #include <cstring>
+#include <string>
+
+#if defined(_WIN32)
+#  include <windows.h>
+#else
+#  include <unistd.h>
+#endif
 
 #include "foundation/Log.h"
 #include "foundation/Platform.h"
@@ -20,6 +28,35 @@ constexpr bool kUrlBackslashSeparates = true;
 #else
 constexpr bool kUrlBackslashSeparates = false;
 #endif
+
+bool isLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// "C:..." names a drive only on Windows; on POSIX it is a file name like any.
+bool startsWithDrive(const uint8_t* b, uint32_t len) {
+    return kUrlBackslashSeparates && len > 1 && b[1] == ':' && isLetter(b[0]);
+}
+
+// The current folder in UTF-8, empty when the system cannot tell.
+std::string currentFolder() {
+#if defined(_WIN32)
+    wchar_t wide[32768];
+    const DWORD n = GetCurrentDirectoryW(32768, wide);
+    if (n == 0 || n >= 32768) return {};
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, int(n), nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return {};
+    std::string out(size_t(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, int(n), out.data(), bytes, nullptr, nullptr);
+    return out;
+#else
+    std::string out(4096, '\0');
+    while (!getcwd(out.data(), out.size())) {
+        if (errno != ERANGE || out.size() > (1u << 20)) return {};
+        out.resize(out.size() * 2);
+    }
+    out.resize(std::strlen(out.c_str()));
+    return out;
+#endif
+}
 
 // The pending fetches, newest first, and the next token. Used from the one
 // thread that runs the application.
@@ -184,6 +221,10 @@ bool Url::isFileURL() const { return scheme()->lowercased()->equalsCString("file
 
 Ref<String> Url::filePath() const {
     if (!isFileURL()) return nullptr;
+    // Without a "/" where the path begins ("file:", "file:x", "file:?q",
+    // "file://") the URL names no file, not the root folder.
+    const uint32_t at = isBareFileForm() ? 5 : scanTo(_afterScheme(), "/?#");
+    if (at >= text_->byteLength() || text_->byteAt(at) != '/') return nullptr;
     Ref<String> p = percentDecode(path());
     // An escaped NUL would make the path that is checked differ from the file
     // that is opened.
@@ -212,7 +253,9 @@ Ref<String> Url::filePath() const {
         return nullptr;
 #endif
     }
-    if (p->byteLength() > 2 && p->byteAt(0) == '/' && p->byteAt(2) == ':')
+    // "/C:/x" is the drive path "C:/x" on Windows; elsewhere it is the
+    // folder "C:" at the root, a path like any other.
+    if (p->byteLength() > 2 && p->byteAt(0) == '/' && startsWithDrive(p->_bytesAt(1), p->byteLength() - 1))
         return p->substringBytes(1, p->byteLength() - 1);
     return p;
 }
@@ -253,20 +296,30 @@ Ref<String> Url::percentDecode(const String* s) {
 
 Ref<Url> Url::fileURL(const String* path) {
     Ref<String> t = String::withCString("file://");
-    if (path) {
-        uint32_t len = path->byteLength();
-        auto isLetter = [](uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-        const bool drive = len > 1 && path->byteAt(1) == ':' && isLetter(path->byteAt(0));
-        if (drive) t->appendByte('/');
-        // A drive path ("C:\Temp") is a Windows path wherever it is made.
-        const bool backslashSeparates = kUrlBackslashSeparates || drive;
+    if (path && path->byteLength() > 0) {
+        Ref<String> full = String::withString(path);
+        const uint8_t first = path->byteAt(0);
+        const bool rooted = first == '/' || (kUrlBackslashSeparates && first == '\\');
+        const bool drive = startsWithDrive(path->_bytesAt(0), path->byteLength());
+        // A relative path is taken from the current folder: written as it is,
+        // its first name would read as the URL's host.
+        if (!rooted && !drive) {
+            const std::string cwd = currentFolder();
+            full = String::withBytes(cwd.data(), uint32_t(cwd.size()));
+            if (cwd.empty() || (cwd.back() != '/' && !(kUrlBackslashSeparates && cwd.back() == '\\')))
+                full->appendByte(kUrlBackslashSeparates ? '\\' : '/');
+            full->append(path);
+        }
+        const uint32_t len = full->byteLength();
+        const bool driveFirst = startsWithDrive(full->_bytesAt(0), len);
+        if (driveFirst) t->appendByte('/');
         for (uint32_t i = 0; i < len; ++i) {
-            uint8_t b = path->byteAt(i);
-            if (b == '\\' && backslashSeparates) {
+            uint8_t b = full->byteAt(i);
+            if (b == '\\' && kUrlBackslashSeparates) {
                 t->appendByte('/');
             } else if (isLetter(b) || (b >= '0' && b <= '9') || (b && std::strchr("_~-./", b))) {
                 t->appendByte(b);
-            } else if (b == ':' && i == 1) {
+            } else if (b == ':' && i == 1 && driveFirst) {
                 t->appendByte(b);
             } else {
                 t->appendByte('%');

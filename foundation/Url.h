@@ -52,18 +52,19 @@ public:
     Ref<String> path() const;  // "/" when there is none
     Ref<String> query() const;
     bool isFileURL() const;
-    // Null unless a file URL with a clean path. A host other than "" or
-    // "localhost" names another machine: null on POSIX, a UNC path
-    // (\\host\share\file) on Windows.
+    // Null unless a file URL with a clean path ("file:", "file:x" and
+    // "file://" have none). A host other than "" or "localhost" names another
+    // machine: null on POSIX, a UNC path (\\host\share\file) on Windows.
+    // On Windows "/C:/x" is the drive path "C:/x"; on POSIX it stays "/C:/x".
     Ref<String> filePath() const;
     Ref<String> lastPathComponent() const;
     Ref<String> pathExtension() const;
 
     // ---- escaping ----
     static Ref<String> percentDecode(const String* s);
-    // A backslash in the path is a separator on Windows and in a drive path
-    // ("C:\Temp\a.txt"); in any other path on POSIX it is part of a name
-    // and escaped (%5C), so filePath gives the same name back.
+    // filePath gives the same file back. A relative path is taken from the
+    // current folder. On Windows a backslash is a separator and "C:..." a
+    // drive; on POSIX both are bytes of names (a backslash escaped as %5C).
     static Ref<Url> fileURL(const String* path);
     static int32_t _hex(uint8_t ch);
     static uint8_t _hexUpper(uint32_t n) { return uint8_t(n < 10 ? '0' + n : 'A' + n - 10); }

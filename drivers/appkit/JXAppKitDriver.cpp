@@ -19,6 +19,9 @@ JX_DEFINE_CLASS(JXAppKitDriver, JXNodeStoreDriver)
 bool gAKHeadless = false;
 Ref<JXApplication> gAKApp;
 Ref<JXCocoaGraphics> gAKGfx;
+namespace {
+bool gAKBooted = false;  // boot ran: the application object exists
+}  // namespace
 JXHookFn gAKTurnFn = nullptr;
 Ref<JXEvent> gAKEvent;
 int32_t gAKMouseWin = 0;
@@ -179,6 +182,7 @@ bool JXAppKitDriver::boot(int32_t* screenW, int32_t* screenH) {
     jx_ak_textview_set_hooks(jxAKTextViewChanged, jxAKTextViewSelected);
     jx_ak_set_focus_hook(jxAKNativeFocus);
     gAKGfx = make<JXCocoaGraphics>();
+    gAKBooted = true;
     // The real screen is not asked: fixed answers.
     if (screenW) *screenW = 1440;
     if (screenH) *screenH = 900;
@@ -338,6 +342,11 @@ bool JXAppKitDriver::dragTrackingIsModal() { return true; }
 
 // ---- windows ------------------------------------------------------------------------------------
 int32_t JXAppKitDriver::windowCreate(int32_t x, int32_t y, int32_t w, int32_t h) {
+    // Before boot there is no application object to own a window.
+    if (!gAKBooted) {
+        jxWarnWindowBeforeBoot();
+        return 0;
+    }
     return jx_ak_window_create(x, y, w, h);
 }
 void JXAppKitDriver::windowSetContent(int32_t handle, JXContentFn fn, void* ud) {

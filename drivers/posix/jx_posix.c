@@ -60,6 +60,14 @@ int jx_posix_rename(const char* from, const char* to) {
         errno = EINVAL;
         return 0;
     }
+    /* A folder in to's place is never replaced (rename would replace an
+     * empty one), as on Windows; renaming a file onto itself stays allowed. */
+    struct stat src, dst;
+    if (lstat(to, &dst) == 0 && S_ISDIR(dst.st_mode) &&
+        !(lstat(from, &src) == 0 && src.st_dev == dst.st_dev && src.st_ino == dst.st_ino)) {
+        errno = EISDIR;
+        return 0;
+    }
     if (rename(from, to) == 0) return 1;
     if (errno != EXDEV) return 0;
     /* Another file system: a file is copied whole, then the original goes.

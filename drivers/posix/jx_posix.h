@@ -23,9 +23,10 @@ JX_POSIX_API int jx_posix_listdir(const char* path, char* out, int cap);
 /* ---- file operations ---- */
 /* Each answers 1 on success; on failure 0 with errno saying why. */
 JX_POSIX_API int jx_posix_delete(const char* path);
-/* Renames or moves; across file systems a regular file is copied
- * (jx_posix_copy) and the original removed, or the copy removed again when
- * the original cannot go. */
+/* Renames or moves, as the driver contract's fileRename: a file already
+ * at to is replaced, a folder there never is (EISDIR); across file systems a
+ * regular file is copied (jx_posix_copy) and the original removed, or the
+ * copy removed again when the original cannot go. */
 JX_POSIX_API int jx_posix_rename(const char* from, const char* to);
 /* Copies a regular file over to. A named pipe, a device or a folder is
  * refused at once (ENOTSUP, EISDIR), as are a folder as destination (EISDIR)

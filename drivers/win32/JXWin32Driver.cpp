@@ -245,6 +245,11 @@ int32_t JXWin32Driver::handleOf(HWND hwnd) { return w32HandleOf(hwnd); }
 int32_t JXWin32Driver::isJXWindow(HWND hwnd) { return w32HandleOf(hwnd) != 0 ? 1 : 0; }
 
 int32_t JXWin32Driver::windowCreate(int32_t x, int32_t y, int32_t w, int32_t h) {
+    // Before boot the window classes and the graphics object do not exist.
+    if (!gW32Inst || !gW32Gfx) {
+        jxWarnWindowBeforeBoot();
+        return 0;
+    }
     // The lowest free handle; with all 63 live there is none, and no window is made.
     int32_t k = 0;
     for (int32_t i = 1; i < gW32NextHandle && i < W32_WINDOWS; ++i)

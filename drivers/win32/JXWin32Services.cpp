@@ -357,12 +357,33 @@ bool JXWin32Driver::settingSet(const char* domain, const char* key, const char* 
     return WritePrivateProfileStringW(section.c_str(), k.c_str(), escapeValue(v).c_str(), file.c_str()) != 0;
 }
 
+namespace {
+// The settings file's size, or -1 when it cannot be read.
+int64_t settingsFileSize(const std::wstring& file) {
+    WIN32_FILE_ATTRIBUTE_DATA a;
+    if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &a)) return -1;
+    return (int64_t(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+}
+}  // namespace
+
+// A file may hold a key twice (edited by hand, or its section twice), and
+// one call removes one entry: the next one would be read in its place, by
+// this run or the next. So the removal repeats until the file stops
+// shrinking.
 bool JXWin32Driver::settingRemove(const char* domain, const char* key) {
     std::wstring section, k;
     const std::wstring& file = settingsFileW();
     if (file.empty() || !sectionOf(domain, &section) || !keyOf(key, &k)) return false;
     SettingsTurn turn(file);
-    return turn.held() && WritePrivateProfileStringW(section.c_str(), k.c_str(), nullptr, file.c_str()) != 0;
+    if (!turn.held()) return false;
+    int64_t size = settingsFileSize(file);
+    for (int i = 0; i < 4096; ++i) {
+        if (!WritePrivateProfileStringW(section.c_str(), k.c_str(), nullptr, file.c_str())) return false;
+        const int64_t now = settingsFileSize(file);
+        if (now < 0 || now == size) return true;
+        size = now;
+    }
+    return false;
 }
 
 // ---- font families ------------------------------------------------------------------------------------

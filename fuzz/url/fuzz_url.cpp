@@ -31,16 +31,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     u->pathExtension();
     if (str(u->_redacted()).find_first_of("?#") != std::string::npos) __builtin_trap();
 
-    // The bytes as an absolute POSIX path (no NUL, no drive form): the file
-    // URL made of it names it again.
+    // The bytes as an absolute path (no NUL): the file URL made of it names
+    // it again, and has no host.
     std::string p = "/" + std::string(reinterpret_cast<const char*>(data), size);
-    if (p.find('\0') == std::string::npos && !(p.size() > 2 && p[2] == ':')) {
+    if (p.find('\0') == std::string::npos) {
 #if defined(_WIN32)
         for (char& c : p)
             if (c == '\\') c = '/';
 #endif
         Ref<Url> f = Url::fileURL(String::withBytes(p.data(), uint32_t(p.size())));
-        if (str(f->filePath()) != p) __builtin_trap();
+        if (str(f->filePath()) != p || !f->host()->isEmpty()) __builtin_trap();
     }
     return 0;
 }

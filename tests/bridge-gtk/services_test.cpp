@@ -119,6 +119,35 @@ TEST_F(BridgeFiles, RemovingAMissingKeySucceedsAndWritesNothing) {
     EXPECT_EQ(readAll(conf("app")), original);
 }
 
+// A key the file holds twice (written by hand, or in two "[settings]"
+// groups): a removal removes every entry, so this run and the next process
+// (a fresh key file read from disk) agree that it is gone; the rest stays.
+TEST_F(BridgeFiles, RemovingAKeyTheFileHoldsTwiceRemovesEveryEntry) {
+    const char* files[] = {
+        "[settings]\nk=first\nk=second\nother=1\n",
+        "# mine\n[settings]\nk=first\nother=1\n[settings]\nk=second\n",
+        "[settings]\nk=a\n[other]\nk=kept\n[settings]\nk=b\nk=c\nother=1\n",
+    };
+    mkdir(settings.c_str(), 0700);
+    for (const char* text : files) {
+        SCOPED_TRACE(text);
+        writeAll(conf("app"), text);
+        ASSERT_NE(get("app", "k"), "<missing>");
+        EXPECT_EQ(jx_gtk_setting_remove("app", "k"), 1);
+        EXPECT_EQ(get("app", "k"), "<missing>");
+        // What the next process reads: the same bytes in a new file, which
+        // this process has never parsed.
+        const std::string after = readAll(conf("app"));
+        writeAll(conf("app") + ".next", after);
+        ASSERT_EQ(rename((conf("app") + ".next").c_str(), conf("app").c_str()), 0);
+        EXPECT_EQ(get("app", "k"), "<missing>") << after;
+        EXPECT_EQ(get("app", "other"), "1") << after;
+        EXPECT_EQ(after.find("\nk=first"), std::string::npos) << after;
+        if (text[0] == '#') EXPECT_NE(after.find("# mine"), std::string::npos) << after;
+        if (std::strstr(text, "[other]")) EXPECT_NE(after.find("k=kept"), std::string::npos) << after;
+    }
+}
+
 // Two processes saving one domain at once: every save answers true and is
 // there afterwards (each writer waits for the other, never removes its
 // temporary), and nothing is left beside the file.
@@ -323,7 +352,8 @@ TEST_F(BridgeFiles, ASettingsFileThatIsNoRegularFileIsRefusedWithoutWaiting) {
 
 TEST_F(BridgeFiles, KeysTheFileCannotHoldAreRefused) {
     ASSERT_TRUE(jx_gtk_setting_set("app", "good", "1"));
-    for (const char* key : {"", "a=b", "a[b", "a]b", "line\nbreak", "cr\rkey", " lead", "trail "}) {
+    for (const char* key : {"", "a=b", "a[b", "a]b", "line\nbreak", "cr\rkey", " lead", "trail ", "#comment",
+                            "#", "\tlead", "trail\t", "\vlead", "trail\f", "bell\a", "del\x7F"}) {
         SCOPED_TRACE(testing::PrintToString(std::string(key)));
         EXPECT_EQ(jx_gtk_setting_set("app", key, "x"), 0);
         EXPECT_EQ(get("app", key), "<missing>");

@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -308,6 +309,49 @@ TEST(ArraySort, AnyComparatorLeavesAPermutation) {
             std::sort(after.begin(), after.end());
             ASSERT_EQ(after, before) << c.name << ", n " << n;
         }
+    }
+}
+
+// A comparator that edits the array being sorted (removes from it, empties
+// it, adds to it, drops the array's last owner) never hands the sort a freed
+// element (the sanitizers watch): the sort works on the elements it took, the
+// array reads as empty meanwhile, and what was added comes after them.
+TEST(ArraySort, AComparatorEditingTheArrayFreesNothingItCompares) {
+    static Array* sorting = nullptr;
+    static Ref<Array> owner;  // the array's only reference
+    static void (*edit)() = nullptr;
+    struct Edit { const char* name; void (*fn)(); const char* added; };
+    const Edit edits[] = {
+        {"removes the last", [] { sorting->removeLast(); }, ""},
+        {"removes the first", [] { sorting->removeAt(0); }, ""},
+        {"empties it", [] { sorting->removeAll(); }, ""},
+        {"adds once", [] { if (sorting->isEmpty()) sorting->add(make<Token>(-1, 'Z').get()); }, "Z"},
+        {"drops its owner", [] { owner = nullptr; }, nullptr},
+    };
+    std::vector<int> keys(40);
+    for (size_t i = 0; i < keys.size(); ++i) keys[i] = int(i * 7 % 11);
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.name);
+        owner = tokens(keys);
+        sorting = owner.get();
+        edit = e.fn;
+        Ref<Array> watch = e.added ? owner : nullptr;
+        const std::string before = names(sorting);
+        sorting->sortUsing(Array::Comparator([](Object* x, Object* y) -> int8_t {
+            edit();
+            return byKey(x, y);
+        }));
+        owner = nullptr;
+        if (!watch) continue;  // freed once the sort let go of it
+        const std::string after = names(watch);
+        ASSERT_EQ(after.size(), before.size() + std::strlen(e.added));
+        EXPECT_EQ(after.substr(before.size()), e.added);
+        std::string sortedBefore = before, sortedAfter = after.substr(0, before.size());
+        std::sort(sortedBefore.begin(), sortedBefore.end());
+        std::sort(sortedAfter.begin(), sortedAfter.end());
+        EXPECT_EQ(sortedAfter, sortedBefore);  // each element once
+        for (uint32_t i = 1; i < before.size(); ++i)
+            EXPECT_LE(keyOf(watch->_readSlot(i - 1)), keyOf(watch->_readSlot(i)));
     }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -104,12 +106,14 @@ TEST(Url, PercentDecode) {
 
 TEST(Url, FilePathsEscapeAndComeBack) {
     struct { const char* path; const char* url; const char* back; } rows[] = {
-        {"C:\\Temp\\a b.txt", "file:///C:/Temp/a%20b.txt", "C:/Temp/a b.txt"},
         {"/usr/x:y", "file:///usr/x%3Ay", "/usr/x:y"},
         {"/tmp/h\xC3\xA9llo #1?.txt", "file:///tmp/h%C3%A9llo%20%231%3F.txt", "/tmp/h\xC3\xA9llo #1?.txt"},
         {"/a/100%", "file:///a/100%25", "/a/100%"},
         {"/keep_~-./", "file:///keep_~-./", "/keep_~-./"},
+#if defined(_WIN32)
+        {"C:\\Temp\\a b.txt", "file:///C:/Temp/a%20b.txt", "C:/Temp/a b.txt"},
         {"z:", "file:///z:", "z:"},
+#endif
     };
     for (auto& r : rows) {
         Ref<Url> u = Url::fileURL(String::withCString(r.path));
@@ -139,7 +143,13 @@ TEST(Url, FilePathsOfHostsAndBareFileURLs) {
         {"file://LocalHost/etc/hosts", "/etc/hosts"},
         {"file:///etc/hosts", "/etc/hosts"},
         {"file:/etc/hosts", "/etc/hosts"},
+#if defined(_WIN32)
         {"File:/C:/Temp/x.txt", "C:/Temp/x.txt"},
+        {"file:///C:/Users/a.txt", "C:/Users/a.txt"},
+#else
+        {"File:/C:/Temp/x.txt", "/C:/Temp/x.txt"},
+        {"file:///C:/Users/a.txt", "/C:/Users/a.txt"},  // a folder "C:" at the root
+#endif
         {"file:/tmp/a%20b", "/tmp/a b"},
     };
     for (const auto& r : rows) {
@@ -167,16 +177,78 @@ TEST(Url, FilePathsOfHostsAndBareFileURLs) {
     }
 }
 
-// Any absolute path of bytes comes back unchanged (paths whose third byte is
-// ":" excepted: those read as drive paths).
+// Every absolute POSIX path comes back, a colon anywhere included; on Windows
+// "/X:" reads as a drive and "C:" starts a drive path.
+TEST(Url, PathsWithColonsRoundTrip) {
+    const struct { const char* path; const char* url; const char* back; } rows[] = {
+#if defined(_WIN32)
+        {"/c:/x", "file:///c%3A/x", "c:/x"},
+        {"C:/a:b", "file:///C:/a%3Ab", "C:/a:b"},
+        {"/1:x", "file:///1%3Ax", "/1:x"},  // a digit is no drive
+#else
+        {"/c:/x", "file:///c%3A/x", "/c:/x"},
+        {"/a:b", "file:///a%3Ab", "/a:b"},
+        {"/C:/Users/a.txt", "file:///C%3A/Users/a.txt", "/C:/Users/a.txt"},
+        {"/C:\\x", "file:///C%3A%5Cx", "/C:\\x"},
+        {"/1:x", "file:///1%3Ax", "/1:x"},
+#endif
+        {"//:", "file:////%3A", "//:"},
+        {"/:", "file:///%3A", "/:"},
+        {"/::", "file:///%3A%3A", "/::"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.path);
+        Ref<Url> u = Url::fileURL(String::withCString(r.path));
+        EXPECT_EQ(s(u->toString()), r.url);
+        EXPECT_EQ(s(u->host()), "");
+        EXPECT_EQ(s(u->filePath()), r.back);
+    }
+}
+
+// A file URL without a path names no file (not the root folder).
+TEST(Url, FileURLsWithoutAPathNameNoFile) {
+    for (const char* text : {"file:x", "file:", "file:?q", "file:#f", "file://", "file://localhost", "file:x/y",
+                             "file://localhost?q=/x"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(s(Url::withCString(text)->filePath()), "(null)");
+    }
+    EXPECT_EQ(s(Url::withCString("file:/")->filePath()), "/");
+    EXPECT_EQ(s(Url::withCString("file:///")->filePath()), "/");
+    EXPECT_EQ(s(Url::fileURL(String::withCString(""))->filePath()), "(null)");
+}
+
+// A relative path is taken from the current folder: its first name never
+// becomes the URL's host.
+TEST(Url, RelativePathsAreTakenFromTheCurrentFolder) {
+    std::string cwd = std::filesystem::current_path().string();
+#if defined(_WIN32)
+    for (char& c : cwd)
+        if (c == '\\') c = '/';
+    const char* rows[] = {"relative.txt", "sub\\b.txt"};
+    const char* backs[] = {"relative.txt", "sub/b.txt"};
+#else
+    const char* rows[] = {"relative.txt", "a:b", "C:\\Temp\\a.txt"};
+    const char* backs[] = {"relative.txt", "a:b", "C:\\Temp\\a.txt"};
+#endif
+    if (!cwd.empty() && cwd.back() == '/') cwd.pop_back();
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i]);
+        Ref<Url> u = Url::fileURL(String::withCString(rows[i]));
+        EXPECT_EQ(s(u->host()), "");
+        EXPECT_EQ(s(u->filePath()), cwd + "/" + backs[i]);
+    }
+}
+
+// Any absolute path of bytes comes back unchanged (on Windows, paths whose
+// third byte is ":" excepted: those read as drive paths).
 TEST(Url, RandomPathsRoundTrip) {
     std::mt19937 rng(11);
     for (int i = 0; i < 2000; ++i) {
         std::string p = "/";
         int n = int(rng() % 24);
         for (int k = 0; k < n; ++k) p += char(1 + rng() % 255);
-        if (p.size() > 2 && p[2] == ':') continue;
 #if defined(_WIN32)
+        if (p.size() > 2 && p[2] == ':') continue;
         for (char& c : p) if (c == '\\') c = '/';  // a separator there
 #endif
         Ref<Url> u = Url::fileURL(urlText(p));

@@ -725,7 +725,18 @@ int32_t JXTestDriver::fileRename(const char* src, const char* dst) {
     record(JXOpFileRename, {}, src);
     std::error_code ec;
     if (!src || !dst) return 0;
+    // The contract every driver keeps: a file is replaced, a folder never.
+    if (std::filesystem::is_directory(dst, ec) && !std::filesystem::equivalent(src, dst, ec)) return 0;
     std::filesystem::rename(src, dst, ec);
+    if (ec == std::errc::cross_device_link && std::filesystem::is_regular_file(src)) {
+        ec.clear();
+        std::filesystem::copy_file(src, dst, std::filesystem::copy_options::overwrite_existing, ec);
+        if (!ec && !std::filesystem::remove(src, ec)) {
+            std::error_code ignored;
+            std::filesystem::remove(dst, ignored);  // the move happened whole or not at all
+            if (!ec) ec = std::make_error_code(std::errc::io_error);
+        }
+    }
     return ec ? 0 : 1;
 }
 int32_t JXTestDriver::fileCopy(const char* src, const char* dst) {

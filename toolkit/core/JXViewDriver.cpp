@@ -1,5 +1,6 @@
 #include "toolkit/core/JXViewDriver.h"
 
+#include "foundation/Log.h"
 #include "toolkit/core/JXApplication.h"
 
 JX_DEFINE_CLASS(JXViewDriver, Object)
@@ -9,3 +10,8 @@ JX_DEFINE_CLASS(JXViewDriver, Object)
 // while the driver they close through is still there.
 Ref<JXViewDriver> gDriver;
 Ref<JXApplication> gApp;
+
+void jxWarnWindowBeforeBoot() {
+    Log::warning("JXWindow.open: the application has not started: the window stays closed (open windows "
+                 "in applicationDidStart)");
+}

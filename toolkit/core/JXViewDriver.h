@@ -274,6 +274,11 @@ public:
     // so every driver leaves out names holding a tab, CR or LF.
     /* 61 */ virtual int32_t listDir(const char* path, char* out, int32_t outCap) = 0;
     /* 62 */ virtual int32_t fileDelete(const char* path) = 0;
+    // Renames or moves src to dst: 1 on success, else 0 with both left as
+    // they were. A file already at dst is replaced (callers ask the user
+    // first); a folder at dst is never replaced. Across file systems (or
+    // volumes) a file is copied and the original removed, and a folder is
+    // not moved (0).
     /* 63 */ virtual int32_t fileRename(const char* src, const char* dst) = 0;
     /* 64 */ virtual int32_t fileCopy(const char* src, const char* dst) = 0;
 
@@ -429,6 +434,9 @@ private:
 // ---- gDriver and optional-operation calls -----------------------------------------------
 // The installed driver (strong), or null. Read at every call; nothing caches it.
 extern JX_API Ref<JXViewDriver> gDriver;
+// What a driver's windowCreate says when asked for a window before boot (it
+// answers 0: the window stays closed, as without a display).
+JX_API void jxWarnWindowBeforeBoot();
 
 // Whether the installed driver provides `op`; false when none is installed.
 inline bool jxDriverProvides(int32_t op) { return gDriver && gDriver->provides(op); }

@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "drivers/appkit/JXAppKitDriver.h"
+#include "foundation/Log.h"
+#include "support/FileRenameContract.h"
 #include "support/appkit/AKRecordingBridge.h"
 #include "support/appkit/AKRecordingServices.h"
 #include "toolkit/core/JXGLView.h"
+#include "toolkit/core/JXWindow.h"
 
 namespace {
 
@@ -176,6 +179,31 @@ TEST_F(AppKitServicesDriverTest, NativeDialogsAreOfferedButNotNavigation) {
         EXPECT_EQ(d->audioPlay(nullptr, 0, 0), answer != 0);
         EXPECT_EQ(d->appSetIcon(nullptr, 1, 1, 0), answer != 0);
     }
+}
+
+// Files are renamed through the shared POSIX helper, as on Linux.
+TEST_F(AppKitServicesDriverTest, RenameKeepsTheDriverContract) {
+    jxCheckFileRenameContract(d.get(), std::filesystem::temp_directory_path());
+}
+
+// A window opened before boot (before the application's run) stays closed
+// and says why; the bridge is not asked for one. Nothing in this program
+// boots the driver.
+TEST_F(AppKitServicesDriverTest, AWindowOpenedBeforeBootStaysClosed) {
+    static std::vector<std::string> warnings;
+    const Log::Monitor monitor([](const String*, uint8_t level, const String* message) {
+        if (level == Log::levelWarning()) warnings.push_back(message->cString());
+    });
+    Log::addMonitor(monitor);
+    gDriver = d.get();
+    Ref<JXWindow> early = make<JXWindow>();
+    early->open("Too early", JXRect{0, 0, 100, 80}, make<JXView>().get());
+    Log::removeMonitor(monitor);
+    EXPECT_FALSE(early->isOpen());
+    early = nullptr;  // its tree goes back to the driver that made it
+    gDriver = nullptr;
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("has not started"), std::string::npos) << warnings[0];
 }
 
 }  // namespace

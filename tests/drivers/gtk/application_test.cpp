@@ -15,6 +15,7 @@
 
 #include "bridge-gtk/jx_gtk.h"
 #include "drivers/gtk/JXGtkDriver.h"
+#include "foundation/Log.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Thread.h"
 #include "toolkit/core/JXApplication.h"
@@ -106,6 +107,29 @@ TEST_F(GtkApplicationTest, NoDisplayMakesRunReturnOne) {
     app->setDelegate(d);
     EXPECT_EQ(app->run(), 1);
     EXPECT_EQ(d->starts, 0);
+}
+
+// A window opened before the application started (before run, outside
+// applicationDidStart) stays closed, as without a display, and says why;
+// GTK is not touched before it is started. Once started, windows open.
+TEST_F(GtkApplicationTest, AWindowOpenedBeforeTheApplicationStartedStaysClosed) {
+    static std::vector<std::string> warnings;
+    const Log::Monitor monitor([](const String*, uint8_t level, const String* message) {
+        if (level == Log::levelWarning()) warnings.push_back(message->cString());
+    });
+    Log::addMonitor(monitor);
+    Ref<JXApplication> app = make<JXApplication>();
+    Ref<JXWindow> early = make<JXWindow>();
+    early->open("Too early", JXRect{0, 0, 200, 120}, make<Backdrop>());
+    EXPECT_FALSE(early->isOpen());
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("has not started"), std::string::npos) << warnings[0];
+    Log::removeMonitor(monitor);
+    AutoQuit q("300");
+    Ref<Delegate> d = make<Delegate>();
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_TRUE(d->window->isOpen());
 }
 
 // ---- posted work ---------------------------------------------------------------------------

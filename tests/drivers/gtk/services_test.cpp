@@ -21,6 +21,7 @@
 
 #include "bridge-gtk/jx_gtk.h"
 #include "drivers/gtk/JXGtkDriver.h"
+#include "support/FileRenameContract.h"
 #include "support/FullDisk.h"
 #include "toolkit/core/JXGLView.h"
 #include "toolkit/panels/JXKeyValueStore.h"
@@ -81,6 +82,8 @@ TEST_F(GtkServices, SettingOperationsAnswerTheBridgesResult) {
     EXPECT_TRUE(d->settingRemove("app", "k"));  // gone already: nothing stays
     EXPECT_FALSE(d->settingRemove("app", "a=b"));
 }
+
+TEST_F(GtkServices, RenameKeepsTheDriverContract) { jxCheckFileRenameContract(d.get(), dir); }
 
 // Names users write reach the key files and come back; names that would
 // leave the settings folder or be misread in a key file are refused there,

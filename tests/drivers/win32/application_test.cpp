@@ -7,11 +7,13 @@
 #include <windows.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "drivers/win32/JXWin32Driver.h"
 #include "foundation/Callback.h"
+#include "foundation/Log.h"
 #include "foundation/RunLoop.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXView.h"
@@ -72,6 +74,29 @@ TEST(W32Application, RunsUntilItsLastWindowCloses) {
     EXPECT_FALSE(delegate->window->isOpen());
     EXPECT_EQ(gDriver->liveNativeCount(), 0);
     EXPECT_FALSE(app->isRunning());
+}
+
+// A window opened before the application started (before run, outside
+// applicationDidStart) stays closed and says why; once started, windows
+// open. A suite of its own: a process in which nothing booted yet.
+TEST(W32NotStarted, AWindowOpenedBeforeTheApplicationStartedStaysClosed) {
+    static std::vector<std::string> warnings;
+    const Log::Monitor monitor([](const String*, uint8_t level, const String* message) {
+        if (level == Log::levelWarning()) warnings.push_back(message->cString());
+    });
+    Log::addMonitor(monitor);
+    auto app = make<JXApplication>();
+    auto early = make<JXWindow>();
+    early->open("Too early", JXRect{0, 0, 100, 80}, make<Fill>().get());
+    EXPECT_FALSE(early->isOpen());
+    Log::removeMonitor(monitor);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("has not started"), std::string::npos) << warnings[0];
+    auto delegate = make<CloseFromAnotherThread>();
+    app->setDelegate(delegate);
+    EXPECT_EQ(app->run(), 0);
+    if (delegate->poster.joinable()) delegate->poster.join();
+    EXPECT_GT(delegate->view->draws, 0);
 }
 
 // A Quit item that closes the windows by program: the application forgets

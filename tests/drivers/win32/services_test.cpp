@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/FileRenameContract.h"
 #include "drivers/win32/JXWin32Services.h"
 #include "support/win32/W32Fixture.h"
 #include "toolkit/panels/JXKeyValueStore.h"
@@ -393,6 +394,33 @@ std::vector<std::string> readInANewProcess(const std::wstring& dir, const char* 
         values.push_back(bytes);
     }
     return values;
+}
+
+// A key the file holds twice (edited by hand, or its section twice): a
+// removal removes every entry, so this run and a new process agree that it
+// is gone, and the other keys stay.
+TEST_F(W32ServicesTest, RemovingAKeyTheFileHoldsTwiceRemovesEveryEntry) {
+    const char* files[] = {
+        "[App]\r\nk=first\r\nk=second\r\nother=1\r\n",
+        "[App]\r\nk=first\r\nother=1\r\n[App]\r\nk=second\r\n",
+    };
+    CreateDirectoryW((root + L"\\Jaxtor").c_str(), nullptr);
+    for (const char* text : files) {
+        SCOPED_TRACE(text);
+        writeFile(iniPath(), text);
+        ASSERT_EQ(get("App", "k"), "first");
+        EXPECT_TRUE(d->settingRemove("App", "k"));
+        EXPECT_EQ(get("App", "k"), "<none>");
+        EXPECT_EQ(readInANewProcess(root, "App", {"k", "other"}), (std::vector<std::string>{"(none)", "1"}));
+        const std::string after = readFile(iniPath());
+        EXPECT_EQ(after.find("first"), std::string::npos) << after;
+    }
+}
+
+// A file is replaced as on every build (MoveFileExW with REPLACE_EXISTING),
+// a folder never.
+TEST_F(W32ServicesTest, RenameKeepsTheDriverContract) {
+    jxCheckFileRenameContract(d.get(), std::filesystem::path(root));
 }
 
 // The child: "read" writes what the store reads for each key, one line of

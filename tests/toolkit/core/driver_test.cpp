@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/FileRenameContract.h"
 #include "support/JXTestDriver.h"
 #include "toolkit/core/JXView.h"
 
@@ -213,3 +214,9 @@ TEST(TestDriver, SettingsAndMenusKeepCopies) {
 }
 
 }  // namespace
+
+// The test driver renames files as every platform driver does.
+TEST(TestDriverFiles, RenameKeepsTheDriverContract) {
+    auto d = make<JXTestDriver>(JXTestMode::Gtk);
+    jxCheckFileRenameContract(d.get(), std::filesystem::temp_directory_path());
+}
