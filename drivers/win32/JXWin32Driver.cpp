@@ -11,6 +11,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -272,6 +273,7 @@ int32_t JXWin32Driver::windowCreate(int32_t x, int32_t y, int32_t w, int32_t h) 
     if (!hwnd) return 0;
     if (k == gW32NextHandle) ++gW32NextHandle;
     gW32Hwnds[k] = hwnd;
+    w32ModalAdopt(hwnd);
     DragAcceptFiles(hwnd, TRUE);
     gW32MinW[k] = gW32MinH[k] = 0;
     // Sizes from here on are resizes.
@@ -390,6 +392,7 @@ struct W32ModalFrame {
     HWND prevOwner = nullptr;   // self's owner before
     HWND ownerWin = nullptr;    // the window the session serves
     std::vector<HWND> disabled; // the windows this session disabled
+    bool freedSelf = false;     // self was waiting for an outer session: enabled for this one
 };
 std::vector<W32ModalFrame> gW32Modal;
 }  // namespace
@@ -399,6 +402,12 @@ void JXWin32Driver::modalBegin(int32_t handle, int32_t owner) {
     f.handle = handle;
     f.self = windowNative(handle);
     if (f.self) {
+        // A window made during an outer session waits for it (w32ModalAdopt):
+        // as this session's own window it takes input until this one ends.
+        if (!IsWindowEnabled(f.self)) {
+            EnableWindow(f.self, TRUE);
+            f.freedSelf = true;
+        }
         for (int32_t h = 1; h < gW32NextHandle && h < W32_WINDOWS; ++h) {
             HWND w = gW32Hwnds[h];
             if (!w || w == f.self || !IsWindowEnabled(w)) continue;
@@ -432,6 +441,10 @@ void JXWin32Driver::modalEnd(int32_t handle, int32_t owner) {
     // What the session disabled, enabled again in the reverse order.
     for (auto it = f.disabled.rbegin(); it != f.disabled.rend(); ++it)
         if (IsWindow(*it)) EnableWindow(*it, TRUE);
+    // Still open, its own window waits for the outer session again.
+    if (f.freedSelf && f.self && IsWindow(f.self))
+        for (const W32ModalFrame& o : gW32Modal)
+            if (std::find(o.disabled.begin(), o.disabled.end(), f.self) != o.disabled.end()) EnableWindow(f.self, FALSE);
     // The session's window usually closed before its end, while the window
     // it served was still disabled: the activation went nowhere, so the
     // user's window takes it back.
@@ -439,6 +452,17 @@ void JXWin32Driver::modalEnd(int32_t handle, int32_t owner) {
     if (f.ownerWin && IsWindow(f.ownerWin) && IsWindowVisible(f.ownerWin) && (!active || !IsWindowVisible(active))) {
         SetForegroundWindow(f.ownerWin);
         SetActiveWindow(f.ownerWin);
+    }
+}
+
+void w32ModalAdopt(HWND w) {
+    // The innermost session with a window of its own (a native box runs its own).
+    for (auto it = gW32Modal.rbegin(); it != gW32Modal.rend(); ++it) {
+        if (!it->self) continue;
+        if (w == it->self || !IsWindowEnabled(w)) return;
+        EnableWindow(w, FALSE);
+        it->disabled.push_back(w);
+        return;
     }
 }
 
