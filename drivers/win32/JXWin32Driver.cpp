@@ -301,7 +301,9 @@ void JXWin32Driver::windowSetContent(int32_t handle, JXContentFn fn, void* ud) {
 }
 
 void JXWin32Driver::windowOpen(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h) {
-    if (HWND win = windowNative(handle)) ShowWindow(win, SW_SHOW);
+    // A window waiting for a modal session (w32ModalAdopt) must not take the
+    // activation, and with it the keys, from the session's window.
+    if (HWND win = windowNative(handle)) ShowWindow(win, w32ModalWaits(win) ? SW_SHOWNA : SW_SHOW);
 }
 
 void JXWin32Driver::windowDestroy(int32_t handle) {
@@ -442,17 +444,25 @@ void JXWin32Driver::modalEnd(int32_t handle, int32_t owner) {
     for (auto it = f.disabled.rbegin(); it != f.disabled.rend(); ++it)
         if (IsWindow(*it)) EnableWindow(*it, TRUE);
     // Still open, its own window waits for the outer session again.
-    if (f.freedSelf && f.self && IsWindow(f.self))
-        for (const W32ModalFrame& o : gW32Modal)
-            if (std::find(o.disabled.begin(), o.disabled.end(), f.self) != o.disabled.end()) EnableWindow(f.self, FALSE);
+    if (f.freedSelf && f.self && IsWindow(f.self) && w32ModalWaits(f.self)) EnableWindow(f.self, FALSE);
     // The session's window usually closed before its end, while the window
     // it served was still disabled: the activation went nowhere, so the
     // user's window takes it back.
+    // A window that waited for the session and took the activation anyway
+    // gives it back too.
     HWND active = GetActiveWindow();
-    if (f.ownerWin && IsWindow(f.ownerWin) && IsWindowVisible(f.ownerWin) && (!active || !IsWindowVisible(active))) {
+    const bool waited = std::find(f.disabled.begin(), f.disabled.end(), active) != f.disabled.end();
+    if (f.ownerWin && IsWindow(f.ownerWin) && IsWindowVisible(f.ownerWin) && active != f.ownerWin &&
+        (!active || !IsWindowVisible(active) || waited)) {
         SetForegroundWindow(f.ownerWin);
         SetActiveWindow(f.ownerWin);
     }
+}
+
+bool w32ModalWaits(HWND w) {
+    for (const W32ModalFrame& f : gW32Modal)
+        if (std::find(f.disabled.begin(), f.disabled.end(), w) != f.disabled.end()) return true;
+    return false;
 }
 
 void w32ModalAdopt(HWND w) {

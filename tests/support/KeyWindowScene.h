@@ -61,7 +61,7 @@ struct KeyWindowScene : Object, JXTableDataSource, JXOutlineDataSource {
 
     // Opens both windows side by side (one at x1, two at x2 on the screen),
     // one listed first, so it is the key window to begin with.
-    void open(JXApplication* app, int32_t x1, int32_t x2, int32_t y = 0) {
+    void open(JXApplication* app, int16_t x1, int16_t x2, int16_t y = 0) {
         bar = make<JXMenuBar>();
         bar->addMenu("File")->addItem("Which", JXMenuItem::Action(this, &KeyWindowScene::which))->setShortcut('p', false);
         app->setMenuBar(bar);
