@@ -446,14 +446,13 @@ void JXWin32Driver::modalEnd(int32_t handle, int32_t owner) {
     // Still open, its own window waits for the outer session again.
     if (f.freedSelf && f.self && IsWindow(f.self) && w32ModalWaits(f.self)) EnableWindow(f.self, FALSE);
     // The session's window usually closed before its end, while the window
-    // it served was still disabled: the activation went nowhere, so the
-    // user's window takes it back.
-    // A window that waited for the session and took the activation anyway
-    // gives it back too.
+    // it served was still disabled: the activation went nowhere, or to
+    // whichever window came next (one that waited for the session, another
+    // window of the thread), so the user's window takes it back. Only the
+    // session's own window, still shown and active, keeps it.
     HWND active = GetActiveWindow();
-    const bool waited = std::find(f.disabled.begin(), f.disabled.end(), active) != f.disabled.end();
-    if (f.ownerWin && IsWindow(f.ownerWin) && IsWindowVisible(f.ownerWin) && active != f.ownerWin &&
-        (!active || !IsWindowVisible(active) || waited)) {
+    const bool selfKeeps = active && active == f.self && IsWindowVisible(f.self);
+    if (f.ownerWin && IsWindow(f.ownerWin) && IsWindowVisible(f.ownerWin) && active != f.ownerWin && !selfKeeps) {
         SetForegroundWindow(f.ownerWin);
         SetActiveWindow(f.ownerWin);
     }

@@ -56,6 +56,11 @@ protected:
         w32RealClickAt(p);
         return runUntil([&] { return app->keyWindow() == scene->one.get(); });
     }
+    static std::string titleOf(HWND w) {
+        char t[128] = "";
+        if (w) GetWindowTextA(w, t, sizeof t);
+        return w ? std::string("\"") + t + "\"" : "none";
+    }
     std::string which() {
         const size_t before = scene->seen.size();
         w32RealKey('P', false, true);
@@ -169,7 +174,7 @@ TEST_F(W32KeyWindow, AWindowOpenedWhileThePanelRunsWaitsForIt) {
     EXPECT_FALSE(enabledDuring);
     EXPECT_EQ(late->pressed, 0) << "the late window's button ran while the panel was up";
     EXPECT_EQ(app->keyWindow(), scene->two.get());
-    EXPECT_TRUE(runUntil([&] { return GetActiveWindow() == windowOf(scene->two); }));
+    EXPECT_TRUE(runUntil([&] { return GetActiveWindow() == windowOf(scene->two); })) << "active: " << titleOf(GetActiveWindow());
     ASSERT_TRUE(three && lateCtl);
     EXPECT_TRUE(IsWindowEnabled(hwnd(three->handle())));
     outwaitDoubleClick();
