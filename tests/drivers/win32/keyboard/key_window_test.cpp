@@ -183,4 +183,36 @@ TEST_F(W32KeyWindow, AWindowOpenedWhileThePanelRunsWaitsForIt) {
     three->close();
 }
 
+// A window opened during a session waits for it without taking the
+// activation, also when a session of its own runs inside (a dialog the
+// program shows in it): it takes input during that inner session, waits again
+// when that ends, and is enabled with the others once the outer one ends.
+TEST_F(W32KeyWindow, AWindowOpenedDuringASessionWaitsAgainAfterASessionOfItsOwn) {
+    Ref<JXWindow> outer = make<JXWindow>();
+    outer->open("Outer", JXRect{20, 420, 200, 100}, make<JXView>());
+    ASSERT_TRUE(outer->isOpen());
+    app->beginModal(outer, nullptr);
+    const HWND o = hwnd(outer->handle());
+    ASSERT_TRUE(runUntil([&] { return GetActiveWindow() == o; }));
+    Ref<JXWindow> late = make<JXWindow>();
+    late->open("Late", JXRect{240, 420, 200, 100}, make<JXView>());
+    app->addWindow(late);
+    const HWND l = hwnd(late->handle());
+    EXPECT_FALSE(IsWindowEnabled(l));
+    EXPECT_EQ(GetActiveWindow(), o) << "active: " << titleOf(GetActiveWindow());
+
+    app->beginModal(late, nullptr);
+    EXPECT_TRUE(IsWindowEnabled(l));
+    EXPECT_FALSE(IsWindowEnabled(o));
+    app->endModal();
+    EXPECT_FALSE(IsWindowEnabled(l));
+    EXPECT_TRUE(IsWindowEnabled(o));
+
+    outer->close();
+    app->endModal();
+    EXPECT_TRUE(IsWindowEnabled(l));
+    EXPECT_TRUE(IsWindowEnabled(windowOf(scene->two)));
+    late->close();
+}
+
 }  // namespace
