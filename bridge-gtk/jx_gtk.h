@@ -53,6 +53,7 @@ typedef void (*jx_gtk_drop_fn)(const char* text, int win, int x, int y);
 typedef const char* (*jx_gtk_drag_text_fn)(void* peer, void* item, int zero);
 typedef void (*jx_gtk_undo_fn)(int win, int node, int redo);
 typedef void (*jx_gtk_posted_fn)(void);
+typedef void (*jx_gtk_win_fn)(int win);
 /* A window's content draw function: (win, 0, 0, w, h, ud); result ignored. */
 typedef void (*jx_gtk_content_fn)(int32_t win, int32_t x, int32_t y, int32_t w, int32_t h, void* ud);
 
@@ -87,6 +88,9 @@ JXG_API void jx_gtk_set_posted_hook(jx_gtk_posted_fn fn);
  * never for the bridge's own jx_gtk_focus_control, nor for moves to the
  * content area or to widgets of no node. */
 JXG_API void jx_gtk_set_focus_hook(jx_gtk_win_node_fn focused);
+/* (win): the user pressed a button or a key in the window, whatever widget
+ * takes it (heard before any of them), or the window became the active one. */
+JXG_API void jx_gtk_set_input_hook(jx_gtk_win_fn input);
 
 /* ---- start-up and loop ----------------------------------------------------- */
 /* Starts GTK; writes the first monitor's size (1280 x 800 without one). 0 when

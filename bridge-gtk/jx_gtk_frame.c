@@ -29,6 +29,7 @@ int gLive;
 /* A null hook is never called: the event that would call it is dropped. */
 jx_gtk_dispatch_fn g_dispatch;
 jx_gtk_win_node_fn g_fire, g_field_changed, g_field_submitted, g_focused;
+jx_gtk_win_fn g_win_input;
 jx_gtk_value_fn g_value;
 jx_gtk_win_node_fn g_tv_changed, g_tv_selected;
 jx_gtk_undo_fn g_tv_undo;
@@ -60,6 +61,7 @@ void jx_gtk_textview_set_hooks(jx_gtk_win_node_fn changed, jx_gtk_win_node_fn se
 }
 void jx_gtk_set_mouse(jx_gtk_dispatch_fn dispatch) { g_dispatch = dispatch; }
 void jx_gtk_set_focus_hook(jx_gtk_win_node_fn focused) { g_focused = focused; }
+void jx_gtk_set_input_hook(jx_gtk_win_fn input) { g_win_input = input; }
 void jx_gtk_set_scroll_content(jx_gtk_scroll_draw_fn draw) { g_scroll_draw = draw; }
 void jx_gtk_set_table_hooks(jx_gtk_peer_int_fn rows, jx_gtk_cell_fn cell, jx_gtk_peer_int_fn cols,
                             jx_gtk_col_title_fn colTitle, jx_gtk_col_width_fn colWidth, jx_gtk_peer_int_fn multi,

@@ -146,6 +146,25 @@ static gboolean event_cb(GtkEventControllerLegacy* ctl, GdkEvent* ev, gpointer d
     return FALSE;
 }
 
+/* A press anywhere in the window, heard before the widget under it (a native
+ * entry, list or button takes it for itself): the user works in this window. */
+static gboolean press_cb(GtkEventControllerLegacy* ctl, GdkEvent* ev, gpointer data) {
+    const int win = GPOINTER_TO_INT(data);
+    GtkWidget* top = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(ctl));
+    if (!jxg_handle_ok(win) || gWin[win] != top || from_other_window(win, ev)) return FALSE;
+    if (gdk_event_get_event_type(ev) == GDK_BUTTON_PRESS && g_win_input) g_win_input(win);
+    return FALSE;
+}
+
+/* The window system made the window the active one (its frame clicked, the
+ * focus given to it). */
+static void active_cb(GObject* top, GParamSpec* ps, gpointer data) {
+    (void)ps;
+    const int win = GPOINTER_TO_INT(data);
+    if (!jxg_handle_ok(win) || gWin[win] != (GtkWidget*)top || !g_win_input) return;
+    if (gtk_window_is_active(GTK_WINDOW(top))) g_win_input(win);
+}
+
 /* ---- keys -------------------------------------------------------------------------- */
 /* The toolkit's key code: the character in the low byte, a PC scan code in
  * the high byte for keys without one; 0 for keys the toolkit has no code for. */
@@ -201,6 +220,8 @@ static gboolean key_cb(GtkEventControllerKey* k, guint keyval, guint keycode, Gd
     const int win = GPOINTER_TO_INT(data);
     GtkWidget* top = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(k));
     if (!jxg_handle_ok(win) || gWin[win] != top || !g_dispatch) return FALSE;
+    /* Typed in this window: it is the one a shortcut acts on. */
+    if (g_win_input) g_win_input(win);
     /* A menu shortcut runs its item whatever holds the focus, once: here,
      * before any widget or the toolkit's first responder can take the key.
      * Only a native text widget keeps its own Control keys (GTK's shortcut
@@ -320,6 +341,11 @@ void jxg_input_attach(int win, GtkWidget* top) {
     g_signal_connect(keys, "key-pressed", G_CALLBACK(key_cb), GINT_TO_POINTER(win));
     gtk_widget_add_controller(top, keys);
     g_signal_connect(top, "notify::focus-widget", G_CALLBACK(focus_widget_cb), GINT_TO_POINTER(win));
+    GtkEventController* presses = gtk_event_controller_legacy_new();
+    gtk_event_controller_set_propagation_phase(presses, GTK_PHASE_CAPTURE);
+    g_signal_connect(presses, "event", G_CALLBACK(press_cb), GINT_TO_POINTER(win));
+    gtk_widget_add_controller(top, presses);
+    g_signal_connect(top, "notify::is-active", G_CALLBACK(active_cb), GINT_TO_POINTER(win));
 
     /* The content area takes the focus back from native controls on a press. */
     if (gArea[win]) gtk_widget_set_focusable(gArea[win], TRUE);

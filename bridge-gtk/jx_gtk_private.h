@@ -45,6 +45,7 @@ extern cairo_t* gCr;    /* the Cairo context of the paint in progress, or null *
 extern int gLive;       /* windows created and not yet closed */
 extern jx_gtk_dispatch_fn g_dispatch;
 extern jx_gtk_win_node_fn g_fire, g_field_changed, g_field_submitted, g_focused;
+extern jx_gtk_win_fn g_win_input;
 extern jx_gtk_value_fn g_value;
 extern jx_gtk_drop_fn g_file_drop, g_item_drop, g_item_hover;
 extern jx_gtk_win_node_fn g_tv_changed, g_tv_selected;

@@ -186,7 +186,7 @@ void jx_gtk_window_set_min_size(int win, int w, int h) {
  * alone, and so is a newer one that took its handle. */
 typedef struct {
     int win, owner;
-    unsigned winGen;
+    unsigned winGen, ownerGen;
     int madeModal;        /* win was not modal before */
     int madeTransient;    /* win's transient-for was changed */
     int prevTransient;    /* what it was: a handle, or 0 */
@@ -219,6 +219,7 @@ void jx_gtk_modal_begin(int win, int owner) {
     memset(m, 0, sizeof *m);
     m->win = jxg_handle_ok(win) && gWin[win] ? win : 0;
     m->owner = jxg_handle_ok(owner) && gWin[owner] && owner != m->win ? owner : 0;
+    m->ownerGen = m->owner ? gWinGen[m->owner] : 0;
     if (m->win) {
         GtkWindow* w = GTK_WINDOW(gWin[m->win]);
         m->winGen = gWinGen[m->win];
@@ -256,6 +257,11 @@ void jx_gtk_modal_end(int win, int owner) {
             gtk_window_set_transient_for(w, p && live_window(p, m->prevTransientGen) ? GTK_WINDOW(gWin[p]) : NULL);
         }
     }
+    /* The session's window has usually closed by now, and without a window
+     * manager the focus went nowhere: the window it served takes it back. */
+    const int back = m->owner && live_window(m->owner, m->ownerGen) ? m->owner : 0;
+    const int stillUp = m->win && live_window(m->win, m->winGen) && gtk_widget_get_visible(gWin[m->win]);
+    if (back && !stillUp && gtk_widget_get_visible(gWin[back])) gtk_window_present(GTK_WINDOW(gWin[back]));
     memset(m, 0, sizeof *m);
 }
 

@@ -838,14 +838,22 @@ static void _ak_did_resize(id self, SEL _cmd, NSNotification* n) {
 
 static void _ak_did_end_live_resize(id self, SEL _cmd, NSNotification* n) { _ak_schedule_resize([n object]); }
 
+/* Whatever took the click that made it key (a native control, the title
+ * bar), the window is the one the user works in now. */
+static void _ak_did_become_key(id self, SEL _cmd, NSNotification* n) {
+    const int32_t h = _ak_handle_of_window([n object]);
+    if (h && g_dispatch) g_dispatch(JX_AK_BECAME_KEY, h, 0, 0);
+}
+
 static Class _ak_win_delegate_class(void) {
     if (g_winDelegateClass) return g_winDelegateClass;
     const _ak_method m[] = {
         {"windowWillClose:", (IMP)_ak_will_close, "v@:@"},
         {"windowDidResize:", (IMP)_ak_did_resize, "v@:@"},
         {"windowDidEndLiveResize:", (IMP)_ak_did_end_live_resize, "v@:@"},
+        {"windowDidBecomeKey:", (IMP)_ak_did_become_key, "v@:@"},
     };
-    g_winDelegateClass = _ak_make_class([NSObject class], "JXWinDelegate", m, 3);
+    g_winDelegateClass = _ak_make_class([NSObject class], "JXWinDelegate", m, 4);
     return g_winDelegateClass;
 }
 

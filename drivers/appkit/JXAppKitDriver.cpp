@@ -77,6 +77,10 @@ void jxAKAfterNative() {
 // and redraws inside this call.
 extern "C" void jxAKDispatch(int32_t kind, int32_t x, int32_t y, int32_t extra) {
     if (!gAKApp) return;
+    if (kind == JX_AK_BECAME_KEY) {
+        Ref<JXApplication>(gAKApp)->_windowTookInput(x);
+        return;
+    }
     if (!gAKEvent) gAKEvent = make<JXEvent>();
     Ref<JXApplication> app = gAKApp;  // the handler may attach another application
     Ref<JXEvent> ev = gAKEvent;

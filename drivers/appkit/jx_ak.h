@@ -25,6 +25,9 @@ extern "C" {
 /* Every native event: kind, x, y and an extra value whose meaning depends on
  * the kind (see jxAKDispatch). */
 typedef void (*jx_ak_dispatch_fn)(int32_t kind, int32_t x, int32_t y, int32_t extra);
+/* A dispatch kind of no event: window x became the key window (the user
+ * clicked it or its frame, or it was brought to the front). */
+#define JX_AK_BECAME_KEY 100
 typedef void (*jx_ak_hook_fn)(void);
 typedef void (*jx_ak_content_fn)(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h, void* ud);
 

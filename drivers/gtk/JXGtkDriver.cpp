@@ -180,6 +180,12 @@ extern "C" void jxGtkNativeFocus(int win, int node) {
     }
 }
 
+// The user works in the window (a press or key anywhere in it, native
+// controls included, or the window system activated it).
+extern "C" void jxGtkWindowInput(int win) {
+    if (Ref<JXApplication> app = gApp) app->_windowTookInput(win);
+}
+
 extern "C" void jxGtkFileDrop(const char* path, int win, int x, int y) {
     if (Ref<JXApplication> app = gApp) app->deliverFileDrop(path, win, x, y);
 }
@@ -220,6 +226,7 @@ bool JXGtkDriver::boot(int32_t* screenW, int32_t* screenH) {
         jx_gtk_textview_set_hooks(jxGtkTextViewChanged, jxGtkTextViewSelected, jxGtkTextViewUndo);
         jx_gtk_set_mouse(jxGtkDispatch);
         jx_gtk_set_focus_hook(jxGtkNativeFocus);
+        jx_gtk_set_input_hook(jxGtkWindowInput);
         jxGtkInstallViewHooks();
     }
     int w = 0, h = 0;

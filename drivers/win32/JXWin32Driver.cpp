@@ -11,6 +11,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -277,6 +278,7 @@ int32_t JXWin32Driver::windowCreate(int32_t x, int32_t y, int32_t w, int32_t h) 
     if (!hwnd) return 0;
     if (k == gW32NextHandle) ++gW32NextHandle;
     gW32Hwnds[k] = hwnd;
+    w32ModalAdopt(hwnd);
     DragAcceptFiles(hwnd, TRUE);
     gW32MinW[k] = gW32MinH[k] = 0;
     // Sizes from here on are resizes.
@@ -304,7 +306,9 @@ void JXWin32Driver::windowSetContent(int32_t handle, JXContentFn fn, void* ud) {
 }
 
 void JXWin32Driver::windowOpen(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h) {
-    if (HWND win = windowNative(handle)) ShowWindow(win, SW_SHOW);
+    // A window waiting for a modal session (w32ModalAdopt) must not take the
+    // activation, and with it the keys, from the session's window.
+    if (HWND win = windowNative(handle)) ShowWindow(win, w32ModalWaits(win) ? SW_SHOWNA : SW_SHOW);
 }
 
 void JXWin32Driver::windowDestroy(int32_t handle) {
@@ -395,6 +399,7 @@ struct W32ModalFrame {
     HWND prevOwner = nullptr;   // self's owner before
     HWND ownerWin = nullptr;    // the window the session serves
     std::vector<HWND> disabled; // the windows this session disabled
+    bool freedSelf = false;     // self was waiting for an outer session: enabled for this one
 };
 std::vector<W32ModalFrame> gW32Modal;
 }  // namespace
@@ -404,6 +409,12 @@ void JXWin32Driver::modalBegin(int32_t handle, int32_t owner) {
     f.handle = handle;
     f.self = windowNative(handle);
     if (f.self) {
+        // A window made during an outer session waits for it (w32ModalAdopt):
+        // as this session's own window it takes input until this one ends.
+        if (!IsWindowEnabled(f.self)) {
+            EnableWindow(f.self, TRUE);
+            f.freedSelf = true;
+        }
         for (int32_t h = 1; h < gW32NextHandle && h < W32_WINDOWS; ++h) {
             HWND w = gW32Hwnds[h];
             if (!w || w == f.self || !IsWindowEnabled(w)) continue;
@@ -437,13 +448,35 @@ void JXWin32Driver::modalEnd(int32_t handle, int32_t owner) {
     // What the session disabled, enabled again in the reverse order.
     for (auto it = f.disabled.rbegin(); it != f.disabled.rend(); ++it)
         if (IsWindow(*it)) EnableWindow(*it, TRUE);
+    // Still open, its own window waits for the outer session again.
+    if (f.freedSelf && f.self && IsWindow(f.self) && w32ModalWaits(f.self)) EnableWindow(f.self, FALSE);
     // The session's window usually closed before its end, while the window
-    // it served was still disabled: the activation went nowhere, so the
-    // user's window takes it back.
+    // it served was still disabled: the activation went nowhere, or to
+    // whichever window came next (one that waited for the session, another
+    // window of the thread), so the user's window takes it back. Only the
+    // session's own window, still shown and active, keeps it.
     HWND active = GetActiveWindow();
-    if (f.ownerWin && IsWindow(f.ownerWin) && IsWindowVisible(f.ownerWin) && (!active || !IsWindowVisible(active))) {
+    const bool selfKeeps = active && active == f.self && IsWindowVisible(f.self);
+    if (f.ownerWin && IsWindow(f.ownerWin) && IsWindowVisible(f.ownerWin) && active != f.ownerWin && !selfKeeps) {
         SetForegroundWindow(f.ownerWin);
         SetActiveWindow(f.ownerWin);
+    }
+}
+
+bool w32ModalWaits(HWND w) {
+    for (const W32ModalFrame& f : gW32Modal)
+        if (std::find(f.disabled.begin(), f.disabled.end(), w) != f.disabled.end()) return true;
+    return false;
+}
+
+void w32ModalAdopt(HWND w) {
+    // The innermost session with a window of its own (a native box runs its own).
+    for (auto it = gW32Modal.rbegin(); it != gW32Modal.rend(); ++it) {
+        if (!it->self) continue;
+        if (w == it->self || !IsWindowEnabled(w)) return;
+        EnableWindow(w, FALSE);
+        it->disabled.push_back(w);
+        return;
     }
 }
 

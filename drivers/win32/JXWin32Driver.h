@@ -137,6 +137,11 @@ JX_API void w32SetBusy(bool busy);
 // A window about to be destroyed leaves the modal sessions' records, and the
 // windows it owns are cut loose (they would be destroyed with it).
 JX_API void w32ModalForget(HWND w);
+// A window made while a session with a window of its own runs waits like
+// the ones open when it began: disabled until that session ends.
+JX_API void w32ModalAdopt(HWND w);
+// Whether a modal session disabled w until it ends.
+JX_API bool w32ModalWaits(HWND w);
 // A native control given the keyboard focus, at once when its window is the
 // active one, else when that window is next activated (never activating it).
 JX_API void w32FocusControl(HWND c);

@@ -203,6 +203,29 @@ void menuSelect(JXEvent* ev, int32_t id) {
 }  // namespace
 
 // ---- event pump -------------------------------------------------------------------------------
+namespace {
+// A press or key in a window, whatever child takes it (a native edit, list,
+// tree or button handles it without the toolkit), or on its frame: the user
+// works in that window, which a shortcut then acts on. Heard before the
+// message is dispatched or turned into a menu shortcut.
+void noteUserInput(const MSG& msg) {
+    switch (msg.message) {
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        case WM_NCLBUTTONDOWN:
+        case WM_NCRBUTTONDOWN:
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            if (const int32_t k = w32TopHandle(msg.hwnd, nullptr); k && gApp) gApp->_windowTookInput(k);
+            break;
+        default:
+            break;
+    }
+}
+}  // namespace
+
 void JXWin32Driver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
     if (!ev) return;
     // Whatever this call dispatched may have moved the keyboard focus: the
@@ -233,6 +256,7 @@ void JXWin32Driver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
         ev->kind = JXEventClose;  // the quit message, or a failure
         return;
     }
+    noteUserInput(msg);
     if (w32TextViewPump(&msg)) return;
     const bool own = isJXWindow(msg.hwnd) != 0;
     switch (msg.message) {
@@ -327,6 +351,7 @@ void JXWin32Driver::pumpMessages(int32_t timeoutMs, JXEvent* ev) {
     if (ev) ev->kind = JXEventNone;
     MSG msg;
     if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        noteUserInput(msg);
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
         noteFocusChange();
@@ -563,6 +588,9 @@ LRESULT CALLBACK JXWin32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
                     HWND f = GetFocus();
                     gW32FocusChild[k] = f && IsChild(hwnd, f) ? f : nullptr;
                 } else if (!HIWORD(wParam)) {
+                    // Activated (its frame clicked, the system's switch): the
+                    // window the user works in from now on.
+                    if (gApp) gApp->_windowTookInput(k);
                     HWND f = gW32FocusChild[k];
                     if (f && IsChild(hwnd, f) && IsWindowVisible(f) && IsWindowEnabled(f)) {
                         SetFocus(f);

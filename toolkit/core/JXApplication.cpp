@@ -113,6 +113,11 @@ void JXApplication::_windowClosing(JXWindow* w) {
     if (forgetWindow(w) && ownWindowCount() == 0 && running_) lastWindowClosed();
 }
 
+void JXApplication::_windowTookInput(int32_t handle) {
+    if (!modal_.empty() || handle == 0) return;
+    if (Ref<JXWindow> w = windowWithHandle(handle)) keyWindow_ = w.get();
+}
+
 uint32_t JXApplication::ownWindowCount() const {
     uint32_t n = 0;
     for (uint32_t i = 0, c = windows_ ? windows_->count() : 0; i < c; ++i) {
@@ -213,6 +218,8 @@ void JXApplication::endModal() {
     if (jxDriverProvides(JXOpModalEnd)) gDriver->modalEnd(m.handle, m.owner);
     if (!modal_.empty()) return;
     if (menuBar_) menuBar_->setSuspended(false);
+    // The window the session served is the one the user goes back to.
+    if (Ref<JXWindow> o = m.owner ? windowWithHandle(m.owner) : nullptr; o && o->isOpen()) keyWindow_ = o.get();
     if (stopAfterModal_) {
         stopAfterModal_ = false;
         // Unless a window was opened meanwhile, as a replacement opened
@@ -310,12 +317,13 @@ void JXApplication::dispatchEvent(JXEvent* ev) {
         if (Ref<JXWindow> w = windowWithHandle(ev->handle)) w->dispatchWheel(ev);
         break;
     case JXEventKeyDown: {
-        if (Ref<JXMenuBar> mb = menuBar_; mb && mb->performShortcut(ev)) break;
         // The window the key was typed in, when the driver names it, is the
-        // key window from now on; else the last one the user pressed in.
+        // key window from now on, before a shortcut acts on the key window;
+        // else the last one the user pressed in.
         Ref<JXWindow> w = ev->handle ? windowWithHandle(ev->handle) : nullptr;
         if (w) keyWindow_ = w.get();
-        else w = keyWindow_.get();
+        if (Ref<JXMenuBar> mb = menuBar_; mb && mb->performShortcut(ev)) break;
+        if (!w) w = keyWindow_.get();
         if (w) w->dispatchKey(ev);
         break;
     }

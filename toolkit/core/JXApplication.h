@@ -91,14 +91,21 @@ public:
     // Called by JXWindow::close for a window this application lists: forgets
     // it and, when it was the last one of a running application, stops.
     void _windowClosing(JXWindow* w);
+    // Called by drivers when the user pressed or typed in the window with
+    // this handle, or the window system made it active, whatever took the
+    // input (a native control, the frame): it becomes the key window. While
+    // a modal session runs the key window stays the one the session serves.
+    void _windowTookInput(int32_t handle);
 
     // ---- modal sessions (a panel's or an alert's loop) ----
     // While one runs, input reaches its window alone (none for an alert): the
     // menu bar's items and shortcuts do not run (its items show disabled),
     // the windows beneath take no press, key, wheel or close request, and
     // Escape and the session window's close box call `cancel`. The driver is
-    // told (modalBegin) so native input of the other windows stops too; the
-    // session serves the outer session's window, or else the key window.
+    // told (modalBegin) so native input of the other windows stops too, a
+    // window opened during the session included; the session serves the
+    // outer session's window, or else the key window, which it makes key
+    // again when the outermost session ends.
     // Sessions nest; the innermost one rules. The last of the application's
     // own windows closing during a session ends the run once the outermost
     // session ends (the session's window is not one of them). Use

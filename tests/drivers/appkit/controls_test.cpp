@@ -18,6 +18,8 @@
 #include "toolkit/text/AttributedString.h"
 #include "foundation/IndexSet.h"
 #include "support/JXNodeStoreConformance.h"
+#include "support/KeyWindowScene.h"
+#include "support/ScriptedPanel.h"
 #include "support/appkit/model/AKModel.h"
 #include "support/appkit/model/AKModelViews.h"
 #include "toolkit/controls/JXButton.h"
@@ -2617,6 +2619,141 @@ TEST_F(AKFocus, TheToolkitsTabVisitsPushButtonsOnlyWithKeyboardNavigation) {
     ak_model_set_full_keyboard_access(1);
     EXPECT_FALSE(d->controlTakesFocus(window->tree()->objects(), a->index()));
     EXPECT_FALSE(d->controlTakesFocus(window->tree()->objects(), 4095));
+}
+
+// ---- the window the user works in ----------------------------------------------------------------
+// Two document windows (KeyWindowScene) beside the fixture's own. The user's
+// click or typing in any kind of view of window two makes it AppKit's key
+// window, which tells the toolkit (windowDidBecomeKey:), so File > Which
+// pressed as Command-P afterwards names window two.
+class AKKeyWindow : public AKNative {
+protected:
+    void SetUp() override {
+        AKNative::SetUp();
+        scene = make<jxtest::KeyWindowScene>();
+        scene->open(app.get(), 0, 320);
+        oneWn = numbered("One");
+        twoWn = numbered("Two");
+        ASSERT_TRUE(oneWn && twoWn);
+    }
+    void TearDown() override {
+        if (scene) scene->close();
+        scene = nullptr;
+        AKNative::TearDown();
+    }
+    static int32_t numbered(const char* title) {
+        for (int32_t n = ak_model_last_window_number(); n > 0; --n)
+            if (const char* t = ak_model_window_title(n); t && std::strcmp(t, title) == 0) return n;
+        return 0;
+    }
+    void pump() {
+        Ref<JXEvent> ev = make<JXEvent>();
+        d->pumpMessages(0, ev.get());
+    }
+    // A left press at (20, y) of window wn's drawn content (window
+    // coordinates, y up): 80 points below the top of windows one and two,
+    // where they have no view.
+    void pressContent(int32_t wn, double y = 200) {
+        ak_model_post_event(wn, 1, 20, y, 0, 0, 0, nullptr);
+        pump();
+    }
+    // The scroll view's document at (x, y) of window wn's draw view.
+    static void* documentIn(int32_t wn, JXRect at) {
+        for (int32_t i = 0; i < ak_model_subview_count(wn); ++i) {
+            void* v = ak_model_subview(wn, i);
+            if (ak_model_double(v, "x") == at.x && ak_model_double(v, "y") == at.y && ak_model_document(v))
+                return ak_model_document(v);
+        }
+        return nullptr;
+    }
+    void* controlIn(JXView* v) { return ak_model_control_with_tag(twoWn, JX_AK_TAG(scene->two->handle(), v->index())); }
+    // Command-P, sent to whatever window AppKit has key; the name it recorded.
+    std::string which() {
+        const size_t before = scene->seen.size();
+        ak_model_post_event(0, 10, 0, 0, 0x100000, 0, 0, "p");
+        pump();
+        return scene->seen.size() > before ? scene->last() : "did not run";
+    }
+
+    Ref<jxtest::KeyWindowScene> scene;
+    int32_t oneWn = 0, twoWn = 0;
+};
+
+TEST_F(AKKeyWindow, InputInAnyKindOfViewMakesItsWindowKeyBeforeAShortcut) {
+    void* field = controlIn(scene->field.get());
+    void* button = controlIn(scene->button.get());
+    void* table = documentIn(twoWn, jxtest::KeyWindowScene::kTable);
+    void* outline = documentIn(twoWn, jxtest::KeyWindowScene::kOutline);
+    void* text = documentIn(twoWn, jxtest::KeyWindowScene::kText);
+    ASSERT_TRUE(field && button && table && outline && text);
+    const int32_t row = 1;
+    const struct {
+        const char* what;
+        std::function<void()> input;
+    } cases[] = {
+        {"drawn content", [&] { pressContent(twoWn); }},
+        {"native field",
+         [&] {
+             ak_model_user_focus(twoWn, field);
+             ak_model_user_types(field, "k");
+         }},
+        {"native table", [&] { ak_model_user_select(table, &row, 1); }},
+        {"native outline", [&] { ak_model_user_select(outline, &row, 1); }},
+        {"native text view", [&] { ak_model_user_focus(twoWn, text); }},
+        {"native button", [&] { ak_model_user_click(button); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pressContent(oneWn);
+        ASSERT_EQ(app->keyWindow(), scene->one.get());
+        c.input();
+        pump();
+        EXPECT_EQ(app->keyWindow(), scene->two.get());
+        EXPECT_EQ(which(), "two");
+    }
+    EXPECT_EQ(scene->pressed, 1);  // the button's own action ran as well
+}
+
+// After typing in window two's native field the toolkit's panel serves
+// window two; a window opened while it runs takes no click on its native
+// button and no press on its content; the panel's end leaves window two key,
+// and the new window takes input again.
+TEST_F(AKKeyWindow, ThePanelServesTheWorkingWindowAndAWindowOpenedMeanwhileWaits) {
+    pressContent(oneWn);
+    void* field = controlIn(scene->field.get());
+    ASSERT_NE(field, nullptr);
+    ak_model_user_focus(twoWn, field);
+    ak_model_user_types(field, "k");
+    pump();
+    ASSERT_EQ(app->keyWindow(), scene->two.get());
+
+    int32_t parentWn = -1, threeWn = 0;
+    Ref<JXWindow> three;
+    Ref<JXView> threeRoot = make<JXView>();
+    Ref<JXButton> late = add<JXButton>(JXRect{10, 10, 120, 30}, "Late", threeRoot.get());
+    Ref<jxtest::ScriptedPanel> panel = make<jxtest::ScriptedPanel>();
+    panel->onTurn = [&] {
+        parentWn = ak_model_parent_window(ak_model_modal_window());
+        three = make<JXWindow>();
+        three->open("Three", JXRect{0, 420, 200, 100}, threeRoot);
+        app->addWindow(three);
+        three->displayAll();
+        threeWn = ak_model_last_window_number();
+        ak_model_user_click(ak_model_control_with_tag(threeWn, JX_AK_TAG(three->handle(), late->index())));
+        pressContent(threeWn, 50);  // below its button
+        ak_model_advance(0);        // what a click reports comes through the main queue
+        panel->onCancel(nullptr);
+    };
+    std::free(panel->run("Open", "/"));
+    EXPECT_EQ(parentWn, twoWn);
+    EXPECT_EQ(firesOf(late.get()), 0);
+    EXPECT_EQ(app->keyWindow(), scene->two.get());
+    ASSERT_TRUE(three && threeWn);
+    ak_model_user_click(ak_model_control_with_tag(threeWn, JX_AK_TAG(three->handle(), late->index())));
+    ak_model_advance(0);
+    EXPECT_EQ(firesOf(late.get()), 1);
+    EXPECT_EQ(app->keyWindow(), three.get());
+    three->close();
 }
 
 }  // namespace

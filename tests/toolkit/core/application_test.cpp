@@ -224,6 +224,57 @@ TEST_P(ApplicationTest, PointerEventsFindTheirWindow) {
     }
 }
 
+// A shortcut typed in a window acts on that window: the key window is the
+// window the key names before the menu bar's shortcuts run; input a driver
+// reports from any part of a window (a native control, its frame) makes it
+// the key window too, except while a modal session runs, whose end makes the
+// window it served key again.
+struct KeySeen : Object {
+    JXWindow* seen = nullptr;
+    void which(JXMenuItem*) { seen = gApp ? gApp->keyWindow() : nullptr; }
+};
+
+TEST_P(ApplicationTest, TheKeyWindowFollowsTheUsersInputBeforeAShortcutRuns) {
+    gApp = app;
+    Ref<JXWindow> a = openWindow({0, 0, 100, 100});
+    Ref<JXWindow> b = openWindow({200, 0, 100, 100});
+    Ref<KeySeen> k = make<KeySeen>();
+    Ref<JXMenuBar> bar = make<JXMenuBar>();
+    bar->addMenu("File")->addItem("Which", JXMenuItem::Action(k.get(), &KeySeen::which))->setShortcut('p', false);
+    app->setMenuBar(bar);
+    ASSERT_EQ(app->keyWindow(), a.get());
+    Ref<JXEvent> key = appEvent(JXEventKeyDown, b->handle(), 0, 0);
+    key->key = 'p';
+    key->modifiers = JX_MOD_CTRL;
+    app->dispatchEvent(key);
+    EXPECT_EQ(k->seen, b.get()) << "the shortcut ran before its window became key";
+
+    app->_windowTookInput(a->handle());
+    EXPECT_EQ(app->keyWindow(), a.get());
+    app->_windowTookInput(0);  // no window named: nothing changes
+    app->_windowTookInput(999);
+    EXPECT_EQ(app->keyWindow(), a.get());
+
+    // A session serving b: input elsewhere leaves the key window alone, and
+    // its end gives the key window back to b.
+    app->_windowTookInput(b->handle());
+    Ref<JXWindow> panel = make<JXWindow>();
+    panel->open("Panel", {0, 0, 50, 50}, make<JXView>());
+    app->addWindow(panel);
+    app->beginModal(panel, nullptr);
+    EXPECT_EQ(driver->log.back().op, JXOpModalBegin);
+    EXPECT_EQ(driver->log.back().args[1], b->handle());
+    app->_windowTookInput(a->handle());
+    app->_windowTookInput(panel->handle());
+    EXPECT_EQ(app->keyWindow(), b.get());
+    app->closeWindow(panel);
+    app->endModal();
+    EXPECT_EQ(app->keyWindow(), b.get());
+    app->_windowTookInput(a->handle());
+    EXPECT_EQ(app->keyWindow(), a.get());
+    app->setMenuBar(nullptr);
+}
+
 TEST_P(ApplicationTest, CloseEventsAndTheLastWindow) {
     Ref<JXWindow> a = openWindow({0, 0, 100, 100});
     Ref<JXWindow> b = openWindow({200, 0, 100, 100});

@@ -860,6 +860,18 @@ static void ak_notify(NSWindow* w, SEL sel) {
     [n release];
 }
 
+/* w becomes the key window; its delegate hears windowDidBecomeKey: when it
+ * was not key before
+ * (https://developer.apple.com/documentation/appkit/nswindowdelegate/windowdidbecomekey(_:)). */
+static NSWindow* ak_modal_window(void);
+void ak_make_key(NSWindow* w) {
+    if (!w || g_keyWindow == w) return;
+    /* While a modal session runs, no other window becomes key. */
+    if (ak_modal_window() && ak_modal_window() != w) return;
+    g_keyWindow = w;
+    ak_notify(w, @selector(windowDidBecomeKey:));
+}
+
 /* AppKit's autoresizing: a view whose frame size changes sends each subview
  * resizeWithOldSuperviewSize:, which applies the subview's mask in the
  * superview's coordinates (NSViewMinXMargin 1 the margin at x, width 2,
@@ -1065,7 +1077,7 @@ static id ak_key_view_of(id first) {
 }
 - (void)makeKeyAndOrderFront:(id)sender {
     S(self)->iv[1] = 1;
-    g_keyWindow = self;
+    ak_make_key(self);
     if (!S(self)->e) ak_key_view_loop(self);
     [ak_draw_view_of(self) updateTrackingAreas];
 }
@@ -1362,6 +1374,10 @@ static void ak_end_process(void) {
         [r keyDown:e];
         return;
     }
+    /* A click in a window, on its frame or on any of its views, makes it key
+     * before the click is handled ("Key and main windows",
+     * https://developer.apple.com/documentation/appkit/nswindow#Key-and-main-windows). */
+    if (w && (type == NSEventTypeLeftMouseDown || type == 3)) ak_make_key(w);
     NSView* v = w ? ak_draw_view_of(w) : nil;
     if (!v) return;
     if (type == NSEventTypeLeftMouseDown) {
@@ -2479,6 +2495,7 @@ const char* ak_model_text(void* o, const char* what) {
 void ak_model_user_click(void* o) {
     if (!o) return;
     if ([(id)o isKindOfClass:[NSView class]] && !ak_modal_lets([(NSView*)o window], "click")) return;
+    if ([(id)o isKindOfClass:[NSView class]]) ak_make_key([(NSView*)o window]);
     if ([(id)o isKindOfClass:[NSToolbarItem class]]) {
         AKState* st = S((id)o);
         if (st->c) [(NSView*)st->c mouseDown:nil];
@@ -2500,6 +2517,7 @@ void ak_model_user_set_value(void* o, int32_t value) {
 /* The user edits a text field to hold text: its delegate hears the change. */
 void ak_model_user_types(void* o, const char* text) {
     if (!o) return;
+    if ([(id)o isKindOfClass:[NSView class]]) ak_make_key([(NSView*)o window]);
     if ([(id)o isKindOfClass:[NSTextField class]]) {
         char* before = strdup(S((id)o)->text ? S((id)o)->text : "");
         ak_field_editor_typed((id)o, before, text);
@@ -2514,7 +2532,7 @@ void ak_model_user_types(void* o, const char* text) {
 void ak_model_user_focus(int32_t wn, void* view) {
     NSWindow* w = ak_window_numbered(wn);
     if (!w) return;
-    g_keyWindow = w;
+    ak_make_key(w);
     [w makeFirstResponder:view ? (NSResponder*)view : (NSResponder*)ak_draw_view_of(w)];
 }
 

@@ -46,6 +46,9 @@ extern NSGraphicsContext* g_currentContext;
 extern double g_fill[4];               /* the fill colour, r g b a in 0..1 */
 CGContextRef ak_model_cg(void);
 NSWindow* ak_window_numbered(NSInteger n);
+/* w becomes the key window (its delegate hears windowDidBecomeKey:), unless
+ * a modal session of another window runs. */
+void ak_make_key(NSWindow* w);
 /* Where an action without a target goes: up the key window's responder chain, then the application. */
 id ak_target_for_action(SEL action);
 

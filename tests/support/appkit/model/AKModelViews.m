@@ -569,6 +569,7 @@ const char* ak_model_table_cell(void* o, int32_t row, int32_t col) {
 void ak_model_user_select(void* o, const int32_t* rows, int32_t n) {
     NSTableView* t = ak_table(o);
     if (!t || n < 0) return;
+    ak_make_key([t window]);
     int64_t* v = malloc(sizeof(int64_t) * (size_t)(n ? n : 1));
     for (int32_t i = 0; i < n; ++i) v[i] = rows[i];
     /* The user's clicks give rows in any order; the selection keeps them ascending. */
