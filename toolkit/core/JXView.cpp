@@ -6,6 +6,7 @@
 
 #include "foundation/Data.h"
 #include "foundation/String.h"
+#include "toolkit/core/JXWindow.h"
 
 JX_DEFINE_CLASS(JXView, JXResponder)
 JX_DEFINE_CLASS(JXShieldView, JXView)
@@ -127,6 +128,21 @@ void JXView::attachPendingSubviews() {
     }
 }
 
+namespace {
+// The open window that shows tree t, if any.
+Ref<JXWindow> windowShowing(JXViewTree* t) {
+    if (!t || t->winHandle == 0) return nullptr;
+    Ref<JXWindow> w = JXWindow::_withHandle(t->winHandle);
+    return w && w->tree() == t ? w : nullptr;
+}
+
+// A view of t lost its place in the key-view order: its window moves the
+// focus on when the first responder was that view or inside it.
+void focusMayLeave(JXViewTree* t) {
+    if (Ref<JXWindow> w = windowShowing(t)) w->_focusLeaving();
+}
+}  // namespace
+
 void JXView::removeFromSuperview() {
     if (pending_) {
         unlinkPending();
@@ -135,11 +151,29 @@ void JXView::removeFromSuperview() {
     Ref<JXView> sup(superview());
     if (!sup) return;
     Ref<JXView> keep(this);  // the superview's array may hold the last reference
-    if (JXViewTree* t = sup->owner()) t->removeChild(sup->index_, index_);
+    Ref<JXViewTree> t(sup->owner());
+    if (t) t->removeChild(sup->index_, index_);
     const uint32_t at = sup->subviews_->indexOf(this);
     if (at != Array::notFound()) sup->subviews_->removeAt(at);
     sup->setNeedsDisplay();
     superview_ = nullptr;
+    // Out of the tree, the subtree's native peers (hidden, or made again under
+    // new nodes when the view comes back) are no longer this view's.
+    detachNativeSubtree();
+    focusMayLeave(t);
+}
+
+void JXView::detachNativeSubtree() {
+    // Iterative: a removed subtree can be as deep as a document nests.
+    std::vector<Ref<JXView>> pending{Ref<JXView>(this)};
+    while (!pending.empty()) {
+        Ref<JXView> v = std::move(pending.back());
+        pending.pop_back();
+        v->nativeDetach();
+        Array* subs = v->subviews_.get();
+        for (uint32_t k = 0; subs && k < subs->count(); ++k)
+            if (JXView* c = jxCast<JXView>(subs->get(k).get()); c && !c->pending_) pending.emplace_back(c);
+    }
 }
 
 void JXView::removeAllSubviews() {
@@ -190,6 +224,7 @@ void JXView::setHidden(bool h) {
     if (!t) return;
     t->setHiddenOf(index_, h);
     setNeedsDisplay();
+    if (h) focusMayLeave(t);
 }
 
 bool JXView::focusNative(bool on) {
@@ -207,6 +242,7 @@ void JXView::setEnabled(bool e) {
     if (!t) return;
     t->setEnabledOf(index_, e);
     setNeedsDisplay();
+    if (!e) focusMayLeave(t);
 }
 
 void JXView::setAutoresizeMask(int32_t mask) {
@@ -276,6 +312,7 @@ void JXView::setNeedsDisplayInRect(JXRect abs) {
 void JXView::drawRect(JXGraphics* g, JXRect dirty) {}
 
 int32_t JXView::kind() const { return ownSurface_ ? JXKindSurface : JXKindView; }
+void JXView::nativeDetach() {}
 bool JXView::ownsGL() const { return false; }
 bool JXView::paintsInOwnSurface() const { return ownSurface_; }
 
