@@ -679,7 +679,8 @@ TEST_F(AKNative, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
     now.slider->setValue(10);
     w2->displayAll();
     auto native = [&](JXView* v) { return ak_model_control_with_tag(wn2, JX_AK_TAG(win, v->index())); };
-    for (JXView* v : {now.field.get(), now.box.get(), now.slider.get()}) ASSERT_NE(native(v), nullptr);
+    const std::vector<JXView*> controls = {now.field.get(), now.box.get(), now.slider.get()};
+    for (JXView* v : controls) ASSERT_NE(native(v), nullptr);
     ASSERT_TRUE(now.text->isNative());
 
     old.text->setText(String::withCString("STALE"));
@@ -704,7 +705,7 @@ TEST_F(AKNative, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
     EXPECT_STREQ(shown.c_str(), "document B");
     EXPECT_STREQ(ak_model_text(native(now.field), "text"), "field B");
     EXPECT_EQ(ak_model_double(native(now.slider), "value"), 10);
-    for (JXView* v : {now.field.get(), now.box.get(), now.slider.get()}) {
+    for (JXView* v : controls) {
         SCOPED_TRACE("node " + std::to_string(v->index()));
         EXPECT_EQ(ak_model_int(native(v), "hidden"), 0);
         EXPECT_EQ(ak_model_int(native(v), "enabled"), 1);

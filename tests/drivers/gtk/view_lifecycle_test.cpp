@@ -232,7 +232,9 @@ TEST_F(GtkViewLife, TheFocusMovesOnWhenItsViewIsDisabledHiddenOrRemoved) {
             EXPECT_TRUE(focusedOn(before));
 
             // The row's views leave; the focus with them.
-            for (JXView* v : {before.get(), victim.get(), after.get()}) v->removeFromSuperview();
+            before->removeFromSuperview();
+            victim->removeFromSuperview();
+            after->removeFromSuperview();
             EXPECT_EQ(window->firstResponder(), nullptr);
             pass();
             if (HasFailure()) return;
