@@ -6,6 +6,7 @@
 
 #include "foundation/Data.h"
 #include "foundation/String.h"
+#include "toolkit/core/JXNodeStore.h"
 #include "toolkit/core/JXWindow.h"
 
 JX_DEFINE_CLASS(JXView, JXResponder)
@@ -136,8 +137,49 @@ Ref<JXWindow> windowShowing(JXViewTree* t) {
     return w && w->tree() == t ? w : nullptr;
 }
 
-// A view of t lost its place in the key-view order: its window moves the
-// focus on when the first responder was that view or inside it.
+// Whether v is `going` or lies inside it.
+bool within(JXView* v, JXView* going) {
+    for (JXView* p = v; p; p = p->superview())
+        if (p == going) return true;
+    return false;
+}
+
+// Whether v, a view of t, could hold the keys now.
+bool takesKeys(JXViewTree* t, JXView* v) {
+    if (!v || v->owner() != t || !v->isEnabled()) return false;
+    if (auto* d = jxCast<JXNodeStoreDriver>(gDriver.get())) {
+        if (d->isEffectivelyHidden(JXNodeStoreDriver::storeOf(t->structHandle()), v->index())) return false;
+    } else if (t->hiddenOf(v->index())) {
+        return false;
+    }
+    return v->acceptsFirstResponder();
+}
+
+// `going` (and what lies inside it) is about to leave the key-view order:
+// when it holds the first responder, the focus moves first to the next view
+// of the order that takes keys. First, so that the platform moves its focus
+// between controls that are still shown. With no such view the focus stays:
+// giving GTK's focus back to the window leaves a later click into a new
+// entry without effect there.
+void focusLeaves(JXViewTree* t, JXView* going) {
+    Ref<JXWindow> w = windowShowing(t);
+    if (!w) return;
+    Ref<JXView> cur(jxCast<JXView>(w->firstResponder()));
+    if (!cur || !within(cur, going)) return;
+    const int32_t n = t->length();
+    int32_t i = cur->owner() == t ? cur->index() : -1;
+    for (int32_t step = 0; step < n; ++step) {
+        i = i + 1 >= n ? 0 : i + 1;
+        Ref<JXView> v = w->viewAt(uint16_t(i));
+        if (v && !within(v, going) && takesKeys(t, v)) {
+            w->makeFirstResponder(v);
+            return;
+        }
+    }
+}
+
+// After the change: anything else that left the first responder unable to
+// take keys.
 void focusMayLeave(JXViewTree* t) {
     if (Ref<JXWindow> w = windowShowing(t)) w->_focusLeaving();
 }
@@ -152,6 +194,7 @@ void JXView::removeFromSuperview() {
     if (!sup) return;
     Ref<JXView> keep(this);  // the superview's array may hold the last reference
     Ref<JXViewTree> t(sup->owner());
+    focusLeaves(t, this);
     if (t) t->removeChild(sup->index_, index_);
     const uint32_t at = sup->subviews_->indexOf(this);
     if (at != Array::notFound()) sup->subviews_->removeAt(at);
@@ -222,6 +265,7 @@ bool JXView::isHidden() const {
 void JXView::setHidden(bool h) {
     JXViewTree* t = owner();
     if (!t) return;
+    if (h) focusLeaves(t, this);
     t->setHiddenOf(index_, h);
     setNeedsDisplay();
     if (h) focusMayLeave(t);
@@ -240,6 +284,7 @@ bool JXView::isEnabled() const {
 void JXView::setEnabled(bool e) {
     JXViewTree* t = owner();
     if (!t) return;
+    if (!e) focusLeaves(t, this);
     t->setEnabledOf(index_, e);
     setNeedsDisplay();
     if (!e) focusMayLeave(t);

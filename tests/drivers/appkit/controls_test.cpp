@@ -2596,8 +2596,7 @@ TEST_F(AKFocus, TheToolkitsTabVisitsPushButtonsOnlyWithKeyboardNavigation) {
 
 // The first responder that the program disables, hides or removes hands the
 // focus to the next view of the key-view order on both sides, so AppKit's
-// field editor never goes on editing a field the user cannot see; with no
-// view left to take the keys, the window's draw view takes them.
+// field editor never goes on editing a field the user cannot see.
 TEST_F(AKFocus, TheFocusMovesOnWhenItsViewIsDisabledHiddenOrRemoved) {
     struct Row {
         const char* what;
@@ -2637,11 +2636,6 @@ TEST_F(AKFocus, TheFocusMovesOnWhenItsViewIsDisabledHiddenOrRemoved) {
         EXPECT_EQ(window->firstResponder(), r.next);
         EXPECT_EQ(ak_model_key_view(wn), r.nextNative);
     }
-    // b is the last view that takes the keys (the button needs keyboard navigation).
-    b->removeFromSuperview();
-    pass();
-    EXPECT_EQ(window->firstResponder(), nullptr);
-    EXPECT_EQ(ak_model_first_responder(wn), ak_model_draw_view(wn));
 }
 
 }  // namespace
