@@ -62,6 +62,9 @@ void JXAppKitDriver::clearNativePeers(int32_t handle) {
         if (Object* v = gAKCtlPeer[JX_AK_TAG(handle, i)]) forgetNativeView(handle, i, v);
     std::memset(&gAKCtlPeer[JX_AK_TAG(handle, 0)], 0, sizeof(Object*) * JX_AK_NODES);
     gAKToolbarBuilt[handle] = nullptr;
+    // The store no longer names the handle: a window opened later under it
+    // must not take this tree's frame, visibility, enabling or focus changes.
+    if (gAKStoreOf[handle]) gAKStoreOf[handle]->win = 0;
     gAKStoreOf[handle] = nullptr;
 }
 

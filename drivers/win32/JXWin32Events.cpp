@@ -568,6 +568,9 @@ LRESULT CALLBACK JXWin32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             // Its shield and store go with it: a later window of the same handle starts clean.
             if (const int32_t k = w32HandleOf(hwnd)) {
                 gW32Shield[k] = nullptr;
+                // The store a view kept past the close names no destroyed control.
+                if (JXNodeStore* s = gW32TreeOf[k])
+                    for (int32_t i = 0; i < s->count(); ++i) JXWin32Driver::nodeOf(s, i)->ctrl = nullptr;
                 gW32TreeOf[k] = nullptr;
                 // So do its containers, drop indicator and text-view records.
                 w32ScrollerDropWindow(k);

@@ -6,6 +6,8 @@
 
 #include "foundation/Data.h"
 #include "foundation/String.h"
+#include "toolkit/core/JXNodeStore.h"
+#include "toolkit/core/JXWindow.h"
 
 JX_DEFINE_CLASS(JXView, JXResponder)
 JX_DEFINE_CLASS(JXShieldView, JXView)
@@ -127,6 +129,62 @@ void JXView::attachPendingSubviews() {
     }
 }
 
+namespace {
+// The open window that shows tree t, if any.
+Ref<JXWindow> windowShowing(JXViewTree* t) {
+    if (!t || t->winHandle == 0) return nullptr;
+    Ref<JXWindow> w = JXWindow::_withHandle(t->winHandle);
+    return w && w->tree() == t ? w : nullptr;
+}
+
+// Whether v is `going` or lies inside it.
+bool within(JXView* v, JXView* going) {
+    for (JXView* p = v; p; p = p->superview())
+        if (p == going) return true;
+    return false;
+}
+
+// Whether v, a view of t, could hold the keys now.
+bool takesKeys(JXViewTree* t, JXView* v) {
+    if (!v || v->owner() != t || !v->isEnabled()) return false;
+    if (auto* d = jxCast<JXNodeStoreDriver>(gDriver.get())) {
+        if (d->isEffectivelyHidden(JXNodeStoreDriver::storeOf(t->structHandle()), v->index())) return false;
+    } else if (t->hiddenOf(v->index())) {
+        return false;
+    }
+    return v->acceptsFirstResponder();
+}
+
+// `going` (and what lies inside it) is about to leave the key-view order:
+// when it holds the first responder, the focus moves first to the next view
+// of the order that takes keys. First, so that the platform moves its focus
+// between controls that are still shown. With no such view the focus stays:
+// giving GTK's focus back to the window leaves a later click into a new
+// entry without effect there.
+void focusLeaves(JXViewTree* t, JXView* going) {
+    Ref<JXWindow> w = windowShowing(t);
+    if (!w) return;
+    Ref<JXView> cur(jxCast<JXView>(w->firstResponder()));
+    if (!cur || !within(cur, going)) return;
+    const int32_t n = t->length();
+    int32_t i = cur->owner() == t ? cur->index() : -1;
+    for (int32_t step = 0; step < n; ++step) {
+        i = i + 1 >= n ? 0 : i + 1;
+        Ref<JXView> v = w->viewAt(uint16_t(i));
+        if (v && !within(v, going) && takesKeys(t, v)) {
+            w->makeFirstResponder(v);
+            return;
+        }
+    }
+}
+
+// After the change: anything else that left the first responder unable to
+// take keys.
+void focusMayLeave(JXViewTree* t) {
+    if (Ref<JXWindow> w = windowShowing(t)) w->_focusLeaving();
+}
+}  // namespace
+
 void JXView::removeFromSuperview() {
     if (pending_) {
         unlinkPending();
@@ -135,11 +193,30 @@ void JXView::removeFromSuperview() {
     Ref<JXView> sup(superview());
     if (!sup) return;
     Ref<JXView> keep(this);  // the superview's array may hold the last reference
-    if (JXViewTree* t = sup->owner()) t->removeChild(sup->index_, index_);
+    Ref<JXViewTree> t(sup->owner());
+    focusLeaves(t, this);
+    if (t) t->removeChild(sup->index_, index_);
     const uint32_t at = sup->subviews_->indexOf(this);
     if (at != Array::notFound()) sup->subviews_->removeAt(at);
     sup->setNeedsDisplay();
     superview_ = nullptr;
+    // Out of the tree, the subtree's native peers (hidden, or made again under
+    // new nodes when the view comes back) are no longer this view's.
+    detachNativeSubtree();
+    focusMayLeave(t);
+}
+
+void JXView::detachNativeSubtree() {
+    // Iterative: a removed subtree can be as deep as a document nests.
+    std::vector<Ref<JXView>> pending{Ref<JXView>(this)};
+    while (!pending.empty()) {
+        Ref<JXView> v = std::move(pending.back());
+        pending.pop_back();
+        v->nativeDetach();
+        Array* subs = v->subviews_.get();
+        for (uint32_t k = 0; subs && k < subs->count(); ++k)
+            if (JXView* c = jxCast<JXView>(subs->get(k).get()); c && !c->pending_) pending.emplace_back(c);
+    }
 }
 
 void JXView::removeAllSubviews() {
@@ -188,8 +265,10 @@ bool JXView::isHidden() const {
 void JXView::setHidden(bool h) {
     JXViewTree* t = owner();
     if (!t) return;
+    if (h) focusLeaves(t, this);
     t->setHiddenOf(index_, h);
     setNeedsDisplay();
+    if (h) focusMayLeave(t);
 }
 
 bool JXView::focusNative(bool on) {
@@ -205,8 +284,10 @@ bool JXView::isEnabled() const {
 void JXView::setEnabled(bool e) {
     JXViewTree* t = owner();
     if (!t) return;
+    if (!e) focusLeaves(t, this);
     t->setEnabledOf(index_, e);
     setNeedsDisplay();
+    if (!e) focusMayLeave(t);
 }
 
 void JXView::setAutoresizeMask(int32_t mask) {
@@ -276,6 +357,7 @@ void JXView::setNeedsDisplayInRect(JXRect abs) {
 void JXView::drawRect(JXGraphics* g, JXRect dirty) {}
 
 int32_t JXView::kind() const { return ownSurface_ ? JXKindSurface : JXKindView; }
+void JXView::nativeDetach() {}
 bool JXView::ownsGL() const { return false; }
 bool JXView::paintsInOwnSurface() const { return ownSurface_; }
 

@@ -71,6 +71,12 @@ public:
     virtual bool isEnabled() const;
     virtual bool isHidden() const;
     virtual int32_t kind() const;
+    // The view no longer shows in the native window it was realised in (the
+    // window closed, or the view left its tree): a view that keeps a link to
+    // a native peer drops it here, so what the program does to it later
+    // reaches only its own state, never a control a new window made under
+    // the same handle and node. Shown again, it is linked anew.
+    virtual void nativeDetach();
     virtual bool ownsGL() const;
     virtual bool paintsInOwnSurface() const;
     virtual void removeAllSubviews();
@@ -101,6 +107,9 @@ public:
     virtual void setNeedsDisplayInRect(JXRect abs);
     virtual void setOwnSurface(bool on);
     virtual void trackMouse(JXEvent* press);
+
+    // nativeDetach on this view and every view below it.
+    void detachNativeSubtree();
 
     // Attaches the subviews added while this view was not attached, with the
     // frames they were given. addSubview and JXWindow::open call it; code that

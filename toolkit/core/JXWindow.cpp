@@ -6,6 +6,7 @@
 
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXGraphics.h"
+#include "toolkit/core/JXNodeStore.h"
 #include "toolkit/core/JXViewDriver.h"
 
 JX_DEFINE_CLASS(JXWindow, JXResponder)
@@ -83,6 +84,13 @@ void JXWindow::showNative(const char* title, JXRect f) {
 void JXWindow::close() {
     if (!handle_) return;
     Ref<JXApplication> app = jxCast<JXApplication>(nextResponder());
+    // Views the program keeps past the close must not reach the native views
+    // of a window that opens later under the same handle.
+    if (tree_) {
+        Ref<Array> views = Array::withArray(tree_->views());
+        for (uint32_t k = 0; k < views->count(); ++k)
+            if (JXView* v = jxCast<JXView>(views->get(k).get()); v && v->owner() == tree_.get()) v->nativeDetach();
+    }
     if (gDriver) gDriver->windowDestroy(handle_);
     if (handle_ >= 1 && handle_ <= JX_MAX_WINDOWS && gJXOpenWindows[handle_] == this) gJXOpenWindows[handle_] = nullptr;
     handle_ = 0;
@@ -336,6 +344,25 @@ void JXWindow::_nativeFocusAt(int32_t node) {
     if (v && v.get() != firstResponder() && v->acceptsFirstResponder()) makeFirstResponder(v);
 }
 
+bool JXWindow::takesKeys(JXView* v) const {
+    if (!v || !tree_ || v->owner() != tree_.get() || !v->isEnabled()) return false;
+    // Hidden through an ancestor, or out of the tree with its subtree, counts
+    // as hidden: typing the user cannot see would go there.
+    if (auto* d = jxCast<JXNodeStoreDriver>(gDriver.get())) {
+        if (d->isEffectivelyHidden(JXNodeStoreDriver::storeOf(tree_->structHandle()), v->index())) return false;
+    } else if (tree_->hiddenOf(v->index())) {
+        return false;
+    }
+    return v->acceptsFirstResponder();
+}
+
+void JXWindow::_focusLeaving() {
+    Ref<JXResponder> cur = firstResponder_.get();
+    auto* v = jxCast<JXView>(cur.get());
+    if (!v || takesKeys(v)) return;
+    moveFocus(true);
+}
+
 void JXWindow::moveFocus(bool forward) {
     if (!tree_) return;
     const int32_t n = tree_->length();
@@ -351,8 +378,7 @@ void JXWindow::moveFocus(bool forward) {
         if (i < 0) i = n - 1;
         if (i >= n) i = 0;
         Ref<JXView> v = viewAt(uint16_t(i));
-        // A hidden or detached view would swallow typing the user cannot see.
-        if (v && v->isAttached() && !tree_->hiddenOf(uint16_t(i)) && v->acceptsFirstResponder()) {
+        if (takesKeys(v)) {
             makeFirstResponder(v);
             return;
         }

@@ -97,12 +97,20 @@ public:
     // the first responder when it accepts, so the toolkit's focus and what
     // the user sees agree. Nothing for a node without such a view.
     void _nativeFocusAt(int32_t node);
+    // Called after a view of this window was disabled, hidden or taken out
+    // of the tree: when the first responder can no longer take the keys, the
+    // focus moves on to the next view of the key-view order that can (none:
+    // it stays).
+    void _focusLeaving();
 
 protected:
     void dealloc() override;
 
 private:
     void showNative(const char* title, JXRect f);
+    // Whether v could hold the keys: in this window's tree, enabled, shown
+    // (itself and its ancestors) and accepting the first responder.
+    bool takesKeys(JXView* v) const;
 
     int32_t handle_ = 0;
     Ref<JXViewTree> tree_;

@@ -103,6 +103,8 @@ public:
     void attachTo(JXViewTree* t, JXRect frame) override;
     void drawRect(JXGraphics* g, JXRect dirty) override;
     int32_t kind() const override;
+    // Back to the view's own model: the handle and node name no native view any more.
+    void nativeDetach() override;
 
     // ---- operations, in slot order ----
     virtual Ref<AttributedString> attributedText() const;

@@ -70,6 +70,14 @@ void JXTextView::nativeAttach(int32_t handle, int32_t node) {
     pushTyping();
 }
 
+void JXTextView::nativeDetach() {
+    // The model already holds every edit (each one was pulled as it came), so
+    // it simply stays the text from here on.
+    nativeWin = -1;
+    nativeNode = -1;
+    typingRun = false;
+}
+
 void JXTextView::nativeDidChange() {
     if (!nativeUndoes() && !typingRun) {
         snapshot();

@@ -643,6 +643,87 @@ TEST_F(AKNative, AWindowThatGetsAClosedWindowsHandleMakesFreshControls) {
     EXPECT_EQ(firesOf(old.get()), 0);
 }
 
+// Window A with a native text view, field, check box and slider is closed
+// and the program keeps the views; window B opens under A's handle with the
+// same kinds at the same nodes. Driving every kept view through its setters
+// changes nothing B's native views show, nor B's views.
+TEST_F(AKNative, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
+    struct Set {
+        Ref<JXTextView> text;
+        Ref<JXTextField> field;
+        Ref<JXCheckbox> box;
+        Ref<JXSlider> slider;
+        std::vector<JXView*> all() const { return {text.get(), field.get(), box.get(), slider.get()}; }
+    };
+    auto build = [&](JXView* in) {
+        Set s;
+        s.text = make<JXTextView>();
+        in->addSubview(s.text, JXRect{10, 10, 200, 60});
+        s.field = add<JXTextField>(JXRect{10, 80, 150, 24}, nullptr, in);
+        s.box = add<JXCheckbox>(JXRect{220, 10, 100, 20}, "Pin", in);
+        s.slider = add<JXSlider>(JXRect{220, 40, 100, 19}, nullptr, in);
+        s.slider->setRange(0, 100);
+        return s;
+    };
+    Set old = build(root);
+    old.text->setText(String::withCString("document A"));
+    pass();
+    ASSERT_TRUE(old.text->isNative());
+    window->close();
+    Ref<JXWindow> w2;
+    Ref<JXView> r2;
+    ASSERT_EQ(openWindow(w2, r2), win);
+    extra = {w2};
+    const int32_t wn2 = ak_model_last_window_number();
+    Set now = build(r2);
+    for (size_t k = 0; k < now.all().size(); ++k) ASSERT_EQ(now.all()[k]->index(), old.all()[k]->index());
+    now.text->setText(String::withCString("document B"));
+    now.field->setText("field B");
+    now.slider->setValue(10);
+    w2->displayAll();
+    auto native = [&](JXView* v) { return ak_model_control_with_tag(wn2, JX_AK_TAG(win, v->index())); };
+    const std::vector<JXView*> controls = {now.field.get(), now.box.get(), now.slider.get()};
+    for (JXView* v : controls) ASSERT_NE(native(v), nullptr);
+    ASSERT_TRUE(now.text->isNative());
+
+    old.text->setText(String::withCString("STALE"));
+    old.text->insertText(String::withCString("+more"));
+    old.text->setBackgroundColor(0xFF0000);
+    old.text->focus();
+    old.field->setText("STALE");
+    old.box->setChecked(true);
+    old.slider->setValue(90);
+    for (JXView* v : old.all()) {
+        v->setFrame(JXRect{300, 250, 20, 20});
+        v->setEnabled(false);
+        v->setHidden(true);
+    }
+    w2->displayAll();
+    ak_model_advance(0);
+
+    int32_t nbytes = 0, nruns = 0;
+    gDriver->textViewSize(win, now.text->index(), &nbytes, &nruns);
+    std::string shown(size_t(nbytes) + 1, '\0');
+    gDriver->textViewRead(win, now.text->index(), shown.data(), nbytes + 1, nullptr, 0);
+    EXPECT_STREQ(shown.c_str(), "document B");
+    EXPECT_STREQ(ak_model_text(native(now.field), "text"), "field B");
+    EXPECT_EQ(ak_model_double(native(now.slider), "value"), 10);
+    for (JXView* v : controls) {
+        SCOPED_TRACE("node " + std::to_string(v->index()));
+        EXPECT_EQ(ak_model_int(native(v), "hidden"), 0);
+        EXPECT_EQ(ak_model_int(native(v), "enabled"), 1);
+        EXPECT_NE(ak_model_double(native(v), "x"), 300);
+    }
+    EXPECT_EQ(ak_model_int(native(now.box), "state"), 0);
+    now.text->pull();
+    EXPECT_EQ(std::string(now.text->text()->cString()), "document B");
+    EXPECT_STREQ(now.field->text(), "field B");
+    EXPECT_FALSE(now.box->isChecked());
+    EXPECT_EQ(now.slider->intValue(), 10);
+    EXPECT_FALSE(old.text->isNative());
+    EXPECT_NE(std::string(old.text->text()->cString()).find("STALE"), std::string::npos);
+}
+
 // ---- text fields ----------------------------------------------------------------------------------------
 
 // A field node of its own, with an editor over a buffer of any capacity, in this window.
@@ -2754,6 +2835,50 @@ TEST_F(AKKeyWindow, ThePanelServesTheWorkingWindowAndAWindowOpenedMeanwhileWaits
     EXPECT_EQ(firesOf(late.get()), 1);
     EXPECT_EQ(app->keyWindow(), three.get());
     three->close();
+}
+
+// The first responder that the program disables, hides or removes hands the
+// focus to the next view of the key-view order on both sides, so AppKit's
+// field editor never goes on editing a field the user cannot see.
+TEST_F(AKFocus, TheFocusMovesOnWhenItsViewIsDisabledHiddenOrRemoved) {
+    struct Row {
+        const char* what;
+        JXView* view;
+        JXView* next;
+        void* nextNative;
+    };
+    const Row rows[] = {{"field", a.get(), b.get(), fb},
+                        {"table", table.get(), text.get(), textView},
+                        {"text view", text.get(), a.get(), fa}};
+    const struct {
+        const char* name;
+        void (*set)(JXView*, bool);
+    } acts[] = {{"disable", [](JXView* v, bool on) { v->setEnabled(!on); }},
+                {"hide", [](JXView* v, bool on) { v->setHidden(on); }}};
+    for (const auto& act : acts) {
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(act.name) + " the focused " + r.what);
+            ASSERT_TRUE(window->makeFirstResponder(r.view));
+            act.set(r.view, true);
+            pass();
+            EXPECT_EQ(window->firstResponder(), r.next);
+            EXPECT_EQ(ak_model_key_view(wn), r.nextNative);
+            act.set(r.view, false);
+            pass();
+        }
+    }
+    // Removed views leave the order for good: the text view's next is then b.
+    const Row removals[] = {{"field", a.get(), b.get(), fb},
+                            {"table", table.get(), text.get(), textView},
+                            {"text view", text.get(), b.get(), fb}};
+    for (const Row& r : removals) {
+        SCOPED_TRACE(std::string("remove the focused ") + r.what);
+        ASSERT_TRUE(window->makeFirstResponder(r.view));
+        r.view->removeFromSuperview();
+        pass();
+        EXPECT_EQ(window->firstResponder(), r.next);
+        EXPECT_EQ(ak_model_key_view(wn), r.nextNative);
+    }
 }
 
 }  // namespace

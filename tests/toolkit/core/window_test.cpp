@@ -245,6 +245,44 @@ TEST_P(WindowTest, TabMovesFocusInNodeOrderSkippingHiddenViews) {
     EXPECT_EQ(w->firstResponder(), v[4].get());
 }
 
+// A first responder that is disabled, hidden or removed (itself, or with a
+// view it lies in) hands the focus to the next view of the key-view order
+// that can take keys. Tab skips
+// disabled views and views inside a hidden one.
+TEST_P(WindowTest, TheFocusLeavesAViewThatIsDisabledHiddenOrRemoved) {
+    const struct {
+        const char* what;
+        bool onGroup;  // applied to the group the first responder lies in
+        void (*apply)(JXView*);
+    } cases[] = {
+        {"disabled", false, [](JXView* v) { v->setEnabled(false); }},
+        {"hidden", false, [](JXView* v) { v->setHidden(true); }},
+        {"removed", false, [](JXView* v) { v->removeFromSuperview(); }},
+        {"group hidden", true, [](JXView* v) { v->setHidden(true); }},
+        {"group removed", true, [](JXView* v) { v->removeFromSuperview(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ref<JXWindow> w = openWindow();
+        Ref<Probe> first = addProbe(root, {0, 0, 10, 10}, true);
+        Ref<Probe> group = addProbe(root, {20, 0, 50, 50});
+        Ref<Probe> inner = addProbe(group, {0, 0, 10, 10}, true);
+        Ref<Probe> last = addProbe(root, {80, 0, 10, 10}, true);
+        ASSERT_TRUE(w->makeFirstResponder(inner));
+        c.apply(c.onGroup ? group.get() : inner.get());
+        EXPECT_EQ(w->firstResponder(), last.get());
+        // Tab goes round the two views left, never back into the one that went.
+        Ref<JXEvent> tab = windowEvent(JXEventKeyDown, 0, 0, JX_KEY_TAB);
+        w->dispatchKey(tab);
+        EXPECT_EQ(w->firstResponder(), first.get());
+        w->dispatchKey(tab);
+        EXPECT_EQ(w->firstResponder(), last.get());
+        last->setEnabled(false);
+        EXPECT_EQ(w->firstResponder(), first.get());
+        w->close();
+    }
+}
+
 // Tab and Shift+Tab visit every view that takes keys in node order: a field,
 // a table and a text view. Each is told to the driver as it takes the focus
 // (so a native one takes its widget's focus) and as it leaves. Inside the

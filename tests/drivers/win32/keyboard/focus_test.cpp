@@ -285,6 +285,55 @@ TEST_F(W32FocusTest, TabVisitsCheckBoxesAndPushButtonsWhichTakeSpaceAndReturn) {
     w->close();
 }
 
+// ---- a focused view that goes -------------------------------------------------------------------------
+// A field, then the view the user tabbed into (a field, the default push
+// button, a native text view), then another field. The program disables,
+// hides or removes that view: the focus is on the next field at once, for
+// the toolkit and for Windows, and three real Tabs go round the two fields.
+TEST_F(W32FocusTest, TheFocusMovesOnWhenItsViewIsDisabledHiddenOrRemoved) {
+    const struct {
+        const char* name;
+        void (*apply)(JXView*);
+    } acts[] = {{"disable", [](JXView* v) { v->setEnabled(false); }},
+                {"hide", [](JXView* v) { v->setHidden(true); }},
+                {"remove", [](JXView* v) { v->removeFromSuperview(); }}};
+    const char* const kinds[] = {"field", "default button", "text view"};
+    for (const auto& act : acts) {
+        for (const char* kind : kinds) {
+            SCOPED_TRACE(std::string(act.name) + " the focused " + kind);
+            Form f(200);
+            Ref<JXTextField> before = f.add<JXTextField>(200, 24);
+            Ref<JXView> victim;
+            if (kind == kinds[0]) victim = f.add<JXTextField>(200, 24);
+            else if (kind == kinds[1]) victim = f.add<JXButton>(100, 30, "OK");
+            else victim = f.add<JXTextView>(200, 50);
+            Ref<JXTextField> after = f.add<JXTextField>(200, 24);
+            Ref<JXWindow> w = open(f);
+            if (auto* b = jxCast<JXButton>(victim.get())) w->setDefaultButton(b);
+            ASSERT_TRUE(ctrlOf(before.get()) && ctrlOf(victim.get()) && ctrlOf(after.get()));
+            clickOn(before.get());
+            outwaitDoubleClick();
+            w32RealKey(VK_TAB);
+            ASSERT_TRUE(runUntil([&] { return GetFocus() == ctrlOf(victim.get()); }));
+            ASSERT_EQ(w->firstResponder(), victim.get());
+
+            act.apply(victim.get());
+            w->displayAll();
+            EXPECT_TRUE(runUntil([&] { return GetFocus() == ctrlOf(after.get()); })) << "the focus is on no view";
+            EXPECT_EQ(w->firstResponder(), after.get());
+            JXTextField* const round[] = {before.get(), after.get(), before.get()};
+            for (JXTextField* to : round) {
+                w32RealKey(VK_TAB);
+                EXPECT_TRUE(runUntil([&] { return GetFocus() == ctrlOf(to); })) << "a Tab lost the focus";
+                EXPECT_EQ(w->firstResponder(), to);
+            }
+            w->close();
+            drain();
+            if (HasFailure()) return;
+        }
+    }
+}
+
 // ---- clicks into native controls ---------------------------------------------------------------------
 // The program made the field first responder; a real click into the native
 // text view, the table, the check box or a push button makes that view the
