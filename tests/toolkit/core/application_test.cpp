@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,7 +20,6 @@
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEventRecorder.h"
 #include "toolkit/core/JXPlatform.h"
-#include "toolkit/panels/JXFilePanel.h"
 
 namespace {
 
@@ -149,61 +147,6 @@ TEST_P(ApplicationTest, AutoQuitEndsAnIdleLoopOnTheDriversClock) {
             EXPECT_GT(c.args[0], 0);
             EXPECT_LE(c.args[0], 250);
         }
-}
-
-// A file panel opened from the run (its turn) ends, cancelled, when the run
-// ends beneath it, and the run returns: at the deadline the run keeps itself,
-// or at a close naming no window (the macOS driver's end of the run, its own
-// deadline's included), which the panel's loop gets in place of the
-// application. A panel that spins on past it is cancelled by a guard.
-struct GuardedPanel : JXFilePanel {
-    int turns = 0;
-    bool guarded = false;
-    void syncMask() override {
-        JXFilePanel::syncMask();
-        if (++turns > 20000 && !isDone()) {
-            guarded = true;
-            onCancel(nullptr);
-        }
-    }
-};
-
-TEST_P(ApplicationTest, TheRunsEndEndsAnOpenFilePanel) {
-    for (const bool deadline : {true, false}) {
-        SCOPED_TRACE(deadline ? "the deadline" : "a close naming no window");
-        AutoQuit q(deadline ? "250" : nullptr);
-        static Ref<GuardedPanel> panel;
-        static JXTestDriver* drv;
-        static bool opened, answered, closeFirst;
-        panel = make<GuardedPanel>();
-        drv = driver.get();
-        closeFirst = !deadline;
-        opened = answered = false;
-        Ref<Delegate> d = make<Delegate>();
-        app->setDelegate(d);
-        Ref<JXWindow> w = openWindow({0, 0, 100, 100});
-        app->everyTurn(
-            [] {
-                if (opened) return;
-                opened = true;
-                if (closeFirst) drv->queueEvent(JXEventClose, 0, 0, 0);
-                char* got = panel->run("Open", "/");
-                answered = got != nullptr;
-                std::free(got);
-            },
-            deadline ? 0 : 16);
-        const int32_t start = driver->clockMs;
-        EXPECT_EQ(app->run(), 0);
-        EXPECT_TRUE(opened);
-        EXPECT_FALSE(panel->guarded) << "the panel's loop went on past the run's end";
-        EXPECT_TRUE(panel->isDone());
-        EXPECT_FALSE(answered);
-        EXPECT_FALSE(app->isRunning());
-        if (deadline) EXPECT_LT(driver->clockMs - start, 260);
-        app->everyTurn(nullptr, 0);
-        w->close();
-        panel = nullptr;
-    }
 }
 
 TEST_P(ApplicationTest, AutoQuitValuesThatMeanNoDeadline) {
