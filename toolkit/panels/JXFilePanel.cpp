@@ -935,6 +935,10 @@ char* JXFilePanel::run(const char* prompt, const char* startDir) {
     // The panel is modal: the application's menus and the windows beneath
     // take no input until it ends, and Escape cancels it.
     JXModalSession modal(win_, Bound<void()>(this, &JXFilePanel::cancelByKey));
+    // The run this panel blocks: once it is stopped (input handed to the
+    // application from inside the wait, a Quit), it cannot return until the
+    // panel does, so the panel ends cancelled.
+    const bool blocksRun = app && app->isRunning();
     Ref<JXEvent> ev = make<JXEvent>();
     while (!done_) {
         // The run's deadline ends the panel, cancelled, and the run with it.
@@ -950,7 +954,7 @@ char* JXFilePanel::run(const char* prompt, const char* startDir) {
         handleEvent(ev);
         // The application closed the window (its close request came through
         // the application): that cancels like the panel's own close.
-        if (!win_->isOpen()) {
+        if (!win_->isOpen() || (blocksRun && !app->isRunning())) {
             result_ = 0;
             done_ = true;
         }
