@@ -19,6 +19,7 @@
 #include "foundation/String.h"
 #include "support/GtkInput.h"
 #include "support/GtkPanelTest.h"
+#include "support/GtkWatchdog.h"
 #include "support/ScriptedPanel.h"
 #include "toolkit/controls/JXButton.h"
 #include "toolkit/controls/JXCheckbox.h"
@@ -233,6 +234,9 @@ TEST_F(GtkModal, NativeControlsBeneathTheSavePanelTakeNoInput) {
 TEST_F(GtkModal, AnAlertThePanelAsksSitsModalOverThePanel) {
     openDocument();
     if (HasFatalFailure()) return;
+    // The alert waits for an Escape a timer types: if it goes astray, the
+    // watchdog cancels the alert, then the panel, and the case fails.
+    jxgui::GtkWatchdog dog(20000);
     {
         FILE* f = std::fopen((dir + "/A.txt").c_str(), "wb");
         ASSERT_NE(f, nullptr);
@@ -278,6 +282,7 @@ TEST_F(GtkModal, AnAlertThePanelAsksSitsModalOverThePanel) {
     ASSERT_TRUE(jxgui::focusWindow(win()));
     ASSERT_TRUE(jxgui::pressKey("ctrl+s"));
     ASSERT_TRUE(pumpUntil([&] { return alertSeen && !app->inModal(); }));
+    dog.stop();
     EXPECT_EQ(alertModal, 1);
     EXPECT_EQ(alertOver, panelHandle);  // over the panel, not the document
     EXPECT_EQ(doc->written, "");
