@@ -18,6 +18,7 @@
 #include "drivers/appkit/JXAppKitDriver.h"
 #include "drivers/appkit/jx_ak.h"
 #include "support/JXNodeStoreConformance.h"
+#include "support/ScriptedPanel.h"
 #include "support/appkit/model/AKModel.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Thread.h"
@@ -1159,6 +1160,40 @@ TEST_P(AppKitPanelTest, AFilePanelRunFromTheNativeLoopIsModalAndReturnsOnceCance
 }
 
 INSTANTIATE_TEST_SUITE_P(ByCancelAndByEscape, AppKitPanelTest, ::testing::Values(&clickCancel, &pressEscape));
+
+// The run's deadline passes while the toolkit's file panel, run from inside
+// the native loop at 0.05 s, waits with nothing to answer it: the panel ends
+// cancelled at the deadline and the run with it. The driver ends the run
+// with a close naming no window; a panel that waits on past it gives up
+// after a bounded number of passes and the case fails.
+Ref<jxtest::BoundedPanel> gBounded;
+void runBoundedPanel(void*) {
+    char* path = gBounded->run("Open", "/");
+    gPanel.returnedAt = ak_model_now();
+    gPanel.chosen = path != nullptr;
+    std::free(path);
+    gPanel.sessionsAfter = ak_model_modal_sessions(nullptr, nullptr);
+}
+
+TEST_F(AppKitApplicationTest, TheDeadlineEndsTheRunWhileThePanelWaits) {
+    AutoQuit q("300");
+    gPanel = PanelRun{};
+    gBounded = make<jxtest::BoundedPanel>();
+    struct Opener : Delegate {
+        void started(JXApplication*) override { ak_model_at(0.05, runBoundedPanel, nullptr); }
+    };
+    Ref<JXApplication> app = makeApp(false);
+    Ref<Opener> d = make<Opener>();
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_FALSE(gBounded->guarded) << "the panel waited on past the run's deadline";
+    gBounded = nullptr;
+    EXPECT_NEAR(gPanel.returnedAt, 0.3, 1e-9);
+    EXPECT_FALSE(gPanel.chosen);
+    EXPECT_EQ(gPanel.sessionsAfter, 0);
+    EXPECT_FALSE(app->isRunning());
+    EXPECT_NEAR(ak_model_now(), 0.3, 1e-9);
+}
 
 // Quit, chosen from the standard application menu, pressed as Command-Q, or
 // sent by the system (a log out, restart or shut down sends terminate: too).
