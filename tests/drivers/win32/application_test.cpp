@@ -308,7 +308,7 @@ TEST(W32Application, TheDeadlineEndsTheRunWhileABoxOrThePanelWaits) {
         const DWORD ui = GetCurrentThreadId();
         W32Watchdog dog(15000, [ui] {
             w32CancelBoxes(ui, L"Alert");
-            if (HWND p = w32ShownWindowTitled(ui, L"Deadline")) PostMessageW(p, WM_CLOSE, 0, 0);
+            w32CloseShown(ui, L"Deadline");
         });
         const DWORD start = GetTickCount();
         EXPECT_EQ(app->run(), 0);

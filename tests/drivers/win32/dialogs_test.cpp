@@ -433,7 +433,8 @@ TEST_F(W32DialogsTest, CloseRequestsDuringABoxReachTheToolkitAfterIt) {
 // ---- nested boxes ---------------------------------------------------------------------------------
 // A shown box of the thread titled "Alert" other than `not`; null when none.
 HWND otherAlert(DWORD thread, HWND not_) {
-    return w32ThreadWindowWhere(thread, [not_](HWND w) { return w != not_ && IsWindowVisible(w) && w32Text(w) == L"Alert"; });
+    return w32ThreadWindowWhere(thread,
+                                [not_](HWND w) { return w != not_ && IsWindowVisible(w) && w32TitleNoWait(w) == L"Alert"; });
 }
 
 LRESULT CALLBACK countPresses(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR count) {

@@ -2,7 +2,9 @@
 // helper thread gives: when the deadline passes, or the helper says its
 // input went astray (fire), `end` runs on the watchdog's own thread, and
 // again every 100 ms until the loop has returned (stop), so the case ends
-// what it opened and fails in seconds instead of hanging its suite.
+// what it opened and fails in seconds instead of hanging its suite. `end`
+// must never wait for the case's thread, which may be waiting in stop for
+// the watchdog: it posts, and reads titles with w32TitleNoWait.
 #pragma once
 
 #include <windows.h>
@@ -69,17 +71,39 @@ private:
     std::thread thread_;
 };
 
-// Ends every box titled `title` the thread shows, as its Cancel does.
-inline void w32CancelBoxes(DWORD thread, const wchar_t* title) {
+// A window's title read without asking its thread: GetWindowText sends a
+// window of another thread of the process a message and waits for the
+// answer, which never comes while that thread waits in stop.
+inline std::wstring w32TitleNoWait(HWND w) {
+    wchar_t t[256] = {};
+    InternalGetWindowText(w, t, 256);
+    return t;
+}
+
+// Posts msg (wParam, 0) to every window titled `title` the thread shows.
+inline void w32PostToShown(DWORD thread, const wchar_t* title, UINT msg, WPARAM wParam) {
+    struct Ask {
+        const wchar_t* title;
+        UINT msg;
+        WPARAM wParam;
+    } ask{title, msg, wParam};
     EnumThreadWindows(
         thread,
-        [](HWND w, LPARAM t) {
-            if (IsWindowVisible(w) && w32Text(w) == reinterpret_cast<const wchar_t*>(t))
-                PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        [](HWND w, LPARAM p) {
+            const auto* a = reinterpret_cast<const Ask*>(p);
+            if (IsWindowVisible(w) && w32TitleNoWait(w) == a->title) PostMessageW(w, a->msg, a->wParam, 0);
             return TRUE;
         },
-        reinterpret_cast<LPARAM>(title));
+        reinterpret_cast<LPARAM>(&ask));
 }
+
+// Ends every box titled `title` the thread shows, as its Cancel does.
+inline void w32CancelBoxes(DWORD thread, const wchar_t* title) {
+    w32PostToShown(thread, title, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
+}
+
+// Closes every window titled `title` the thread shows, as its close box does.
+inline void w32CloseShown(DWORD thread, const wchar_t* title) { w32PostToShown(thread, title, WM_CLOSE, 0); }
 
 // From a helper thread: waits at most `ms` until `done` answers true.
 template <class F>
