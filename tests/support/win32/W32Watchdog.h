@@ -71,15 +71,6 @@ private:
     std::thread thread_;
 };
 
-// A window's title read without asking its thread: GetWindowText sends a
-// window of another thread of the process a message and waits for the
-// answer, which never comes while that thread waits in stop.
-inline std::wstring w32TitleNoWait(HWND w) {
-    wchar_t t[256] = {};
-    InternalGetWindowText(w, t, 256);
-    return t;
-}
-
 // Posts msg (wParam, 0) to every window titled `title` the thread shows.
 inline void w32PostToShown(DWORD thread, const wchar_t* title, UINT msg, WPARAM wParam) {
     struct Ask {
