@@ -234,9 +234,6 @@ TEST_F(GtkModal, NativeControlsBeneathTheSavePanelTakeNoInput) {
 TEST_F(GtkModal, AnAlertThePanelAsksSitsModalOverThePanel) {
     openDocument();
     if (HasFatalFailure()) return;
-    // The alert waits for an Escape a timer types: if it goes astray, the
-    // watchdog cancels the alert, then the panel, and the case fails.
-    jxgui::GtkWatchdog dog(20000);
     {
         FILE* f = std::fopen((dir + "/A.txt").c_str(), "wb");
         ASSERT_NE(f, nullptr);
@@ -267,12 +264,16 @@ TEST_F(GtkModal, AnAlertThePanelAsksSitsModalOverThePanel) {
             jxgui::pressKey("Escape");
             return true;
         };
+        // The alert waits for an Escape the timer types: if it goes astray,
+        // the watchdog cancels the alert, then the panel, and the case fails.
+        jxgui::GtkWatchdog dog(20000);
         const unsigned id = jx_gtk_test_every(5, &Watch::tick, &watch);
         const bool clicked = jxgui::clickAt(pw, -1, 389, 305);
         const bool seen = clicked && pumpUntil([&] { return alertSeen; });
         if (!seen) jx_gtk_test_every_stop(id);
         ASSERT_TRUE(seen);
         ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_alerts_open() == 0; }));
+        dog.stop();
         EXPECT_FALSE(panel->isDone());
         EXPECT_TRUE(jx_gtk_test_modal(pw));  // the panel's session goes on
         EXPECT_EQ(jx_gtk_test_transient_for(pw), win());
@@ -282,7 +283,6 @@ TEST_F(GtkModal, AnAlertThePanelAsksSitsModalOverThePanel) {
     ASSERT_TRUE(jxgui::focusWindow(win()));
     ASSERT_TRUE(jxgui::pressKey("ctrl+s"));
     ASSERT_TRUE(pumpUntil([&] { return alertSeen && !app->inModal(); }));
-    dog.stop();
     EXPECT_EQ(alertModal, 1);
     EXPECT_EQ(alertOver, panelHandle);  // over the panel, not the document
     EXPECT_EQ(doc->written, "");
