@@ -20,9 +20,11 @@
 #include "support/JXNodeStoreConformance.h"
 #include "support/ScriptedPanel.h"
 #include "support/appkit/model/AKModel.h"
+#include "support/appkit/model/AKModelServices.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Thread.h"
 #include "toolkit/controls/JXButton.h"
+#include "toolkit/core/JXAlert.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXMenu.h"
@@ -1193,6 +1195,38 @@ TEST_F(AppKitApplicationTest, TheDeadlineEndsTheRunWhileThePanelWaits) {
     EXPECT_EQ(gPanel.sessionsAfter, 0);
     EXPECT_FALSE(app->isRunning());
     EXPECT_NEAR(ak_model_now(), 0.3, 1e-9);
+}
+
+// The same with an alert up, unanswered, at the deadline: it ends as its
+// cancel (the last button) ends it, and the run with it.
+int32_t gAlertAnswer = 0;
+double gAlertReturnedAt = -1;
+void runWaitingAlert(void*) {
+    Ref<JXAlert> a = make<JXAlert>();
+    a->addLine("Deadline");
+    a->addButton("Delete");
+    a->addButton("Keep");
+    gAlertAnswer = a->runModal();
+    gAlertReturnedAt = ak_model_now();
+}
+
+TEST_F(AppKitApplicationTest, TheDeadlineEndsTheRunWhileAnAlertWaits) {
+    AutoQuit q("300");
+    gAlertAnswer = 0;
+    gAlertReturnedAt = -1;
+    struct Opener : Delegate {
+        void started(JXApplication*) override { ak_model_at(0.05, runWaitingAlert, nullptr); }
+    };
+    Ref<JXApplication> app = makeApp(false);
+    Ref<Opener> d = make<Opener>();
+    app->setDelegate(d);
+    ak_model_alert_waits(1);
+    EXPECT_EQ(app->run(), 0);
+    ak_model_alert_waits(0);
+    EXPECT_EQ(gAlertAnswer, 2);
+    EXPECT_NEAR(gAlertReturnedAt, 0.3, 1e-9);
+    EXPECT_FALSE(app->isRunning());
+    EXPECT_NEAR(ak_model_now(), 0.3, 1e-9) << "the native loop went on past the deadline";
 }
 
 // Quit, chosen from the standard application menu, pressed as Command-Q, or
