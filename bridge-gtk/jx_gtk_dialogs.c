@@ -20,6 +20,7 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 /* ---- state ------------------------------------------------------------------------------ */
 /* Test arming only: each is taken by the next alert or dialog that starts. */
 static int gAlertAutoMs, gAlertAutoShot;
+static int gAlertDeadlineMs = -1;
 static int gDlgAutoMs, gDlgAutoCancel, gDlgAutoSeen, gDlgAutoParent;
 static char gDlgAutoPath[1024];
 static GdkRGBA gDlgAutoRGBA;
@@ -38,6 +39,10 @@ typedef struct {
     int autoShot;
     int autoTries;
 } JxgModal;
+/* Every alert and dialog running now, innermost last, for the test entry
+ * that ends them. */
+static JxgModal* gRunning[JXG_ALERT_DEPTH];
+static int gRunningN;
 
 /* ---- shared ------------------------------------------------------------------------------ */
 static void modal_response(GtkDialog* d, int response, gpointer data) {
@@ -62,7 +67,11 @@ static void modal_run(JxgModal* m) {
     g_signal_connect(m->dialog, "response", G_CALLBACK(modal_response), m);
     g_signal_connect(m->dialog, "destroy", G_CALLBACK(modal_destroyed), m);
     gtk_window_present(GTK_WINDOW(m->dialog));
+    const int slot = gRunningN++;
+    if (slot < JXG_ALERT_DEPTH) gRunning[slot] = m;
     while (!m->done) g_main_context_iteration(NULL, TRUE);
+    if (slot < JXG_ALERT_DEPTH) gRunning[slot] = NULL;
+    --gRunningN;
     if (m->autoId) g_source_remove(m->autoId);
     m->autoId = 0;
     g_signal_handlers_disconnect_by_data(m->dialog, m);
@@ -124,6 +133,8 @@ static gboolean alert_auto_cb(gpointer data) {
 int jx_gtk_alert(int win, const char* lines, const char* buttons, int defaultBtn) {
     const int autoMs = gAlertAutoMs, autoShot = gAlertAutoShot;
     gAlertAutoMs = gAlertAutoShot = 0;  /* the arming serves this alert, not one nested in it */
+    const int deadlineMs = gAlertDeadlineMs;
+    gAlertDeadlineMs = -1;
     char** labels = g_strsplit(buttons ? buttons : "", "|", -1);
     const int n = (buttons && *buttons) ? (int)g_strv_length(labels) : 0;
     if (n == 0) {
@@ -158,7 +169,9 @@ int jx_gtk_alert(int win, const char* lines, const char* buttons, int defaultBtn
     g_free(detail);
     g_strfreev(labels);
 
-    if (autoMs > 0) {
+    if (deadlineMs >= 0 && (autoMs <= 0 || deadlineMs < autoMs)) {
+        m.autoId = g_timeout_add((guint)(deadlineMs > 0 ? deadlineMs : 1), alert_auto_cb, &m);
+    } else if (autoMs > 0) {
         m.autoShot = autoShot;
         m.autoId = g_timeout_add((guint)autoMs, alert_auto_cb, &m);
     }
@@ -370,6 +383,8 @@ static gboolean dlg_auto_cb(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
+void jx_gtk_alert_deadline(int ms) { gAlertDeadlineMs = ms; }
+
 /* ---- test entries --------------------------------------------------------------------------------- */
 void jx_gtk_alert_auto(int ms, int shot) {
     gAlertAutoMs = ms;
@@ -391,6 +406,16 @@ int jx_gtk_dialog_auto_parent(void) { return gDlgAutoParent; }
 int jx_gtk_test_active_window(void) { return jxg_active_window(); }
 
 int jx_gtk_test_alerts_open(void) { return gAlertsOpen; }
+
+int jx_gtk_test_end_modals(void) {
+    int n = 0;
+    for (int i = 0; i < gRunningN && i < JXG_ALERT_DEPTH; ++i)
+        if (gRunning[i] && !gRunning[i]->done) {
+            gtk_dialog_response(GTK_DIALOG(gRunning[i]->dialog), GTK_RESPONSE_CANCEL);
+            ++n;
+        }
+    return n;
+}
 
 int jx_gtk_test_alert_text(char* message, int mcap, char* detail, int dcap) {
     const int i = gAlertsOpen - 1;

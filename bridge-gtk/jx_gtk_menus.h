@@ -42,6 +42,10 @@ JXG_API int jx_gtk_menu_popup(int win, const char* const* titles, const int* fla
  * is the cancel button, also the answer to Escape). The chosen button counted
  * from 1; 1 at once without buttons. */
 JXG_API int jx_gtk_alert(int win, const char* lines, const char* buttons, int defaultBtn);
+/* The next alert is cancelled after ms unless answered first (the run's
+ * deadline, which its loop beneath cannot keep while the alert waits); ms < 0
+ * for none. */
+JXG_API void jx_gtk_alert_deadline(int ms);
 /* 1 with the chosen file's path in out; 0 when cancelled, or when the path
  * does not fit in cap bytes (a cut path would name another file). */
 JXG_API int jx_gtk_file_open(const char* prompt, const char* startDir, char* out, int cap);
@@ -79,6 +83,8 @@ JXG_API int jx_gtk_test_menu_choose(int i);
 /* Alerts open now (nested ones counted); the innermost one's message and
  * detail (empty without one), 0 when none is open. */
 JXG_API int jx_gtk_test_alerts_open(void);
+/* Cancels every alert and dialog running now, as Escape would; how many. */
+JXG_API int jx_gtk_test_end_modals(void);
 JXG_API int jx_gtk_test_alert_text(char* message, int mcap, char* detail, int dcap);
 /* The innermost alert's X11 window once it is on screen, else 0. */
 JXG_API unsigned long jx_gtk_test_alert_xid(void);

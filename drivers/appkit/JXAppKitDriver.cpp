@@ -251,7 +251,9 @@ void JXAppKitDriver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
                 return;
             }
         }
+        inNativeRun_ = true;
         jx_ak_run();
+        inNativeRun_ = false;
         if (ev && jx_ak_quit()) ev->kind = JXEventClose;
         return;
     }
@@ -285,7 +287,12 @@ void JXAppKitDriver::modalBegin(int32_t handle, int32_t owner) {
 }
 
 void JXAppKitDriver::modalEnd(int32_t handle, int32_t owner) {
-    if (handle > 0) jx_ak_modal_end(handle);
+    if (handle <= 0) return;
+    jx_ak_modal_end(handle);
+    // The application stopped while the session ran (its deadline, a Quit):
+    // the session's passes may have taken the event that was to wake the
+    // native loop beneath, which would then wait on for input; ask again.
+    if (inNativeRun_ && gAKApp && !gAKApp->isRunning()) jx_ak_stop();
 }
 
 void JXAppKitDriver::requestStop() {

@@ -262,4 +262,5 @@ private:
     void focusRealized(JXNodeStore* s);
     // A GL view's surface follows its node's absolute frame and hidden flag.
     void placeGL(JXNodeStore* s, int32_t i);
+    bool inNativeRun_ = false;  // inside the native loop nextEvent runs
 };

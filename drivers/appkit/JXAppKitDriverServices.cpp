@@ -8,6 +8,7 @@
 #include "drivers/appkit/jx_ak.h"
 #include "drivers/appkit/jx_ak_services.h"
 #include "drivers/posix/jx_posix.h"
+#include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXGLView.h"
 
 // ---- clocks ----------------------------------------------------------------------------------
@@ -49,7 +50,14 @@ int32_t JXAppKitDriver::windowSnapshot(int32_t handle, int32_t x, int32_t y, int
 
 // ---- alerts and panels -----------------------------------------------------------------------------------
 int32_t JXAppKitDriver::alertRun(int32_t icon, const char* lines, const char* buttons, int32_t defaultBtn) {
-    return jx_ak_alert(icon, lines, buttons, defaultBtn);
+    int32_t n = buttons && *buttons ? 1 : 0;
+    for (const char* p = buttons; p && *p; ++p) n += *p == '|';
+    const int32_t r = jx_ak_alert(icon, lines, buttons, defaultBtn);
+    // The application stopped while the alert was up (its deadline, a
+    // Quit): AppKit's stop ended the alert's loop instead of the native loop
+    // beneath, which is asked again; the alert ends as its cancel does.
+    if (inNativeRun_ && gAKApp && !gAKApp->isRunning()) jx_ak_stop();
+    return r >= 1 && r <= n ? r : (n > 0 ? n : 1);
 }
 bool JXAppKitDriver::hasNativeFileOpen() { return true; }
 int32_t JXAppKitDriver::fileOpen(const char* prompt, const char* startDir, char* out, int32_t outCap) {

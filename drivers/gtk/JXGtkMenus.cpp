@@ -5,6 +5,7 @@
 // Sections: menu bar · pop-up menus and alerts · dialogs · pointer tracking.
 #include "bridge-gtk/jx_gtk_menus.h"
 #include "drivers/gtk/JXGtkDriver.h"
+#include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXMenu.h"
 #include "toolkit/core/JXView.h"
@@ -47,6 +48,8 @@ int32_t JXGtkDriver::menuPopUp(int32_t handle, const char* const* titles, const 
 // Alerts sit over window 1 whichever window asked; GTK's alert has no icon choice.
 int32_t JXGtkDriver::alertRun(int32_t icon, const char* lines, const char* buttons, int32_t defaultBtn) {
     (void)icon;
+    // The application's loop waits beneath the alert: its deadline ends it.
+    jx_gtk_alert_deadline(gApp ? gApp->deadlineLeftMs() : -1);
     return jx_gtk_alert(1, lines, buttons, defaultBtn);
 }
 

@@ -14,6 +14,7 @@
 #include "drivers/win32/JXWin32Driver.h"
 #include "drivers/win32/JXWin32Services.h"
 #include "drivers/win32/W32Wide.h"
+#include "toolkit/core/JXApplication.h"
 
 UINT_PTR(CALLBACK* gW32TestDialogHook)(HWND, UINT, WPARAM, LPARAM) = nullptr;
 
@@ -205,6 +206,7 @@ thread_local HHOOK gAlertHook = nullptr;
 thread_local const std::vector<std::wstring>* gAlertTitles = nullptr;
 thread_local const int* gAlertIds = nullptr;
 thread_local int gAlertDefault = 0;  // the id of the caller's default button
+thread_local std::vector<HWND> gAlertBoxes;  // the boxes up on this thread, innermost last
 
 LRESULT CALLBACK alertHookProc(int code, WPARAM wParam, LPARAM lParam) {
     const auto* m = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
@@ -219,8 +221,16 @@ LRESULT CALLBACK alertHookProc(int code, WPARAM wParam, LPARAM lParam) {
             SendMessageW(m->hwnd, WM_NEXTDLGCTL, WPARAM(b), TRUE);
         }
         gAlertTitles = nullptr;  // the box only: no later dialog of this thread
+        gAlertBoxes.push_back(m->hwnd);
     }
     return CallNextHookEx(gAlertHook, code, wParam, lParam);
+}
+
+// The run's deadline passed while boxes were up: each ends as its close box
+// ends it, and the run's loop then stops.
+void CALLBACK alertDeadline(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    for (HWND box : gAlertBoxes) PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
 }
 
 // lines with every "|" a line break, at most 510 bytes and never cut inside a character.
@@ -278,7 +288,13 @@ int32_t JXWin32Driver::alertRun(int32_t icon, const char* lines, const char* but
     ModalScope modal;
     type |= modal.owner() ? MB_APPLMODAL : MB_TASKMODAL;
     gAlertHook = SetWindowsHookExW(WH_CALLWNDPROCRET, alertHookProc, nullptr, GetCurrentThreadId());
+    const size_t depth = gAlertBoxes.size();
+    // The application's loop waits beneath the box: its deadline ends the box.
+    const int32_t left = gApp ? gApp->deadlineLeftMs() : -1;
+    const UINT_PTR deadline = left >= 0 ? SetTimer(nullptr, 0, UINT(left > 0 ? left : 1), alertDeadline) : 0;
     const int r = MessageBoxW(modal.owner(), text.c_str(), L"Alert", type);
+    if (deadline) KillTimer(nullptr, deadline);
+    gAlertBoxes.resize(depth);
     if (gAlertHook) UnhookWindowsHookEx(gAlertHook);
     gAlertHook = nullptr;
     gAlertTitles = nullptr;

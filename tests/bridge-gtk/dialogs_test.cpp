@@ -19,6 +19,7 @@
 #include "bridge-gtk/jx_gtk.h"
 #include "bridge-gtk/jx_gtk_menus.h"
 #include "support/GtkInput.h"
+#include "support/GtkWatchdog.h"
 
 using jxgui::pumpUntil;
 
@@ -117,6 +118,9 @@ TEST_F(BridgeDialogs, FirstLineIsTheMessageAndTheOthersTheDetail) {
 }
 
 TEST_F(BridgeDialogs, EscapeAnswersTheLastButton) {
+    // A lost Escape leaves the alert waiting: the watchdog cancels it and
+    // the case fails.
+    jxgui::GtkWatchdog dog(20000);
     gOnFire = [](int, int) {
         unsigned long xid = 0;
         ASSERT_TRUE(pumpUntil([&] { return (xid = jx_gtk_test_alert_xid()) != 0; }));
@@ -125,6 +129,7 @@ TEST_F(BridgeDialogs, EscapeAnswersTheLastButton) {
     };
     jx_gtk_test_click_later(win, 1, 1);
     EXPECT_EQ(jx_gtk_alert(win, "Close?", "OK|Cancel", 1), 2);
+    dog.stop();
 }
 
 TEST_F(BridgeDialogs, ArmedShotCapturesTheAlert) {

@@ -32,6 +32,22 @@ struct ScriptedPanel : JXFilePanel {
     }
 };
 
+// A file panel whose loop gives up after `limit` passes: it cancels itself
+// and says so (guarded), so a case whose panel waits on past the end of its
+// run fails instead of hanging. For loops on a clock of the test's own (the
+// test driver's, the macOS model's), where no real time passes to bound them.
+struct BoundedPanel : JXFilePanel {
+    int passes = 0, limit = 20000;
+    bool guarded = false;
+    void syncMask() override {
+        JXFilePanel::syncMask();
+        if (++passes > limit && !isDone()) {
+            guarded = true;
+            onCancel(nullptr);
+        }
+    }
+};
+
 // A document window under a modal panel, with the application's File menu:
 // Save (Control+S) and Close (Control+W, which closes the document). The
 // items that ran are listed in `ran`, so a test sees whether a shortcut or a

@@ -383,6 +383,13 @@ int32_t jxAutoQuitMs() {
     return v ? JXStr::toInt(v->cString()) : 0;
 }
 
+int32_t JXApplication::deadlineLeftMs() const {
+    if (!hasDeadline_ || !gDriver) return -1;
+    // A 32-bit difference, so the deadline survives the clock wrapping.
+    const int32_t left = int32_t(uint32_t(deadline_) - uint32_t(gDriver->nowMs()));
+    return left > 0 ? left : 0;
+}
+
 void JXApplication::everyTurn(TurnFn fn, int32_t ms) {
     turnFn_ = fn;
     turnMs_ = ms;
@@ -430,20 +437,22 @@ int32_t JXApplication::run() {
     const int32_t r = delegate_->applicationDidStart(this);
     if (r != 0) return r;
 
-    bool hasDeadline = false;
-    int32_t deadline = 0;
     const int32_t quitMs = jxAutoQuitMs();
     if (quitMs > 0 && !gDriver->stopAfterMs(quitMs)) {
-        hasDeadline = true;
-        deadline = int32_t(uint32_t(gDriver->nowMs()) + uint32_t(quitMs));
+        hasDeadline_ = true;
+        deadline_ = int32_t(uint32_t(gDriver->nowMs()) + uint32_t(quitMs));
     }
+    // The deadline belongs to this run alone.
+    struct DeadlineOff {
+        bool& on;
+        ~DeadlineOff() { on = false; }
+    } deadlineOff{hasDeadline_};
     Ref<JXEvent> ev = make<JXEvent>();
     while (running_) {
         const bool callTurn = turnFn_ && !driverCallsTurn_;
         int32_t t = callTurn ? turnMs_ : 0;
-        if (hasDeadline) {
-            // A 32-bit difference, so the deadline survives the clock wrapping.
-            const int32_t remaining = int32_t(uint32_t(deadline) - uint32_t(gDriver->nowMs()));
+        if (hasDeadline_) {
+            const int32_t remaining = deadlineLeftMs();
             if (remaining < 1) {
                 stop();
                 break;

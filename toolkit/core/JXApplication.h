@@ -87,6 +87,10 @@ public:
     JXMenuBar* menuBar() const { return menuBar_.get(); }
     JXApplicationDelegate* delegate() const { return delegate_.get(); }
     int32_t busyCount() const { return busyCount_; }
+    // The JX_AUTOQUIT deadline the running loop keeps itself: the
+    // milliseconds left (0 once it has passed), or -1 when it keeps none.
+    // Loops nested in the run (a panel's, an alert's) end on it too.
+    int32_t deadlineLeftMs() const;
 
     // Called by JXWindow::close for a window this application lists: forgets
     // it and, when it was the last one of a running application, stops.
@@ -149,6 +153,8 @@ private:
     DropHandler itemDropped_;
     DropHandler itemHovered_;
     bool running_ = false;
+    bool hasDeadline_ = false;
+    int32_t deadline_ = 0;
     int32_t screenW_ = 0;
     int32_t screenH_ = 0;
     Ref<Array> pendingCloses_ = make<Array>();

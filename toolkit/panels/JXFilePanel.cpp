@@ -990,14 +990,26 @@ char* JXFilePanel::run(const char* prompt, const char* startDir) {
     };
     Ref<JXWindow> win = win_;  // alive for the closer whatever the loop does to win_
     WindowCloser closer{app.get(), win.get(), listed};
+    // The run this panel blocks: once it is stopped (input handed to the
+    // application from inside the wait, a Quit), it cannot return until the
+    // panel does, so the panel ends cancelled.
+    const bool blocksRun = app && app->isRunning();
     Ref<JXEvent> ev = make<JXEvent>();
     while (!done_) {
+        // The run's deadline ends the panel, cancelled, and the run with it.
+        const int32_t left = app ? app->deadlineLeftMs() : -1;
+        if (left == 0) {
+            result_ = 0;
+            done_ = true;
+            app->stop();
+            break;
+        }
         ev->init();
-        gDriver->nextEvent(0, ev);
+        gDriver->nextEvent(left > 0 ? left : 0, ev);
         handleEvent(ev);
         // The application closed the window (its close request came through
         // the application): that cancels like the panel's own close.
-        if (!win_->isOpen()) {
+        if (!win_->isOpen() || (blocksRun && !app->isRunning())) {
             result_ = 0;
             done_ = true;
         }
@@ -1022,6 +1034,14 @@ char* JXFilePanel::run(const char* prompt, const char* startDir) {
 }
 
 void JXFilePanel::handleEvent(JXEvent* e) {
+    // A close naming no window ends the whole run (Quit, the run's deadline):
+    // the panel ends cancelled and the run it blocks stops.
+    if (e && e->kind == JXEventClose && e->handle == 0) {
+        result_ = 0;
+        done_ = true;
+        if (Ref<JXApplication> app = gApp; app && app->isRunning()) app->stop();
+        return;
+    }
     // Only the panel's own window: a click on another window must not press
     // the panel's buttons at the same coordinates, nor its close cancel.
     if (!e || !win_ || !win_->isOpen() || e->handle != win_->handle()) return;

@@ -20,10 +20,13 @@
 #include "drivers/appkit/JXAppKitDriver.h"
 #include "drivers/appkit/jx_ak.h"
 #include "support/JXNodeStoreConformance.h"
+#include "support/ScriptedPanel.h"
 #include "support/appkit/model/AKModel.h"
+#include "support/appkit/model/AKModelServices.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Thread.h"
 #include "toolkit/controls/JXButton.h"
+#include "toolkit/core/JXAlert.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXMenu.h"
@@ -1168,6 +1171,72 @@ TEST_P(AppKitPanelTest, AFilePanelRunFromTheNativeLoopIsModalAndReturnsOnceCance
 
 INSTANTIATE_TEST_SUITE_P(ByCancelByEscapeAndByPostedWork, AppKitPanelTest,
                          ::testing::Values(&clickCancel, &pressEscape, &closeByPostedWork));
+
+// The run's deadline passes while the toolkit's file panel, run from inside
+// the native loop at 0.05 s, waits with nothing to answer it: the panel ends
+// cancelled at the deadline and the run with it. The driver ends the run
+// with a close naming no window; a panel that waits on past it gives up
+// after a bounded number of passes and the case fails.
+Ref<jxtest::BoundedPanel> gBounded;
+void runBoundedPanel(void*) {
+    char* path = gBounded->run("Open", "/");
+    gPanel.returnedAt = ak_model_now();
+    gPanel.chosen = path != nullptr;
+    std::free(path);
+    gPanel.sessionsAfter = ak_model_modal_sessions(nullptr, nullptr);
+}
+
+TEST_F(AppKitApplicationTest, TheDeadlineEndsTheRunWhileThePanelWaits) {
+    AutoQuit q("300");
+    gPanel = PanelRun{};
+    gBounded = make<jxtest::BoundedPanel>();
+    struct Opener : Delegate {
+        void started(JXApplication*) override { ak_model_at(0.05, runBoundedPanel, nullptr); }
+    };
+    Ref<JXApplication> app = makeApp(false);
+    Ref<Opener> d = make<Opener>();
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_FALSE(gBounded->guarded) << "the panel waited on past the run's deadline";
+    gBounded = nullptr;
+    EXPECT_NEAR(gPanel.returnedAt, 0.3, 1e-9);
+    EXPECT_FALSE(gPanel.chosen);
+    EXPECT_EQ(gPanel.sessionsAfter, 0);
+    EXPECT_FALSE(app->isRunning());
+    EXPECT_NEAR(ak_model_now(), 0.3, 1e-9);
+}
+
+// The same with an alert up, unanswered, at the deadline: it ends as its
+// cancel (the last button) ends it, and the run with it.
+int32_t gAlertAnswer = 0;
+double gAlertReturnedAt = -1;
+void runWaitingAlert(void*) {
+    Ref<JXAlert> a = make<JXAlert>();
+    a->addLine("Deadline");
+    a->addButton("Delete");
+    a->addButton("Keep");
+    gAlertAnswer = a->runModal();
+    gAlertReturnedAt = ak_model_now();
+}
+
+TEST_F(AppKitApplicationTest, TheDeadlineEndsTheRunWhileAnAlertWaits) {
+    AutoQuit q("300");
+    gAlertAnswer = 0;
+    gAlertReturnedAt = -1;
+    struct Opener : Delegate {
+        void started(JXApplication*) override { ak_model_at(0.05, runWaitingAlert, nullptr); }
+    };
+    Ref<JXApplication> app = makeApp(false);
+    Ref<Opener> d = make<Opener>();
+    app->setDelegate(d);
+    ak_model_alert_waits(1);
+    EXPECT_EQ(app->run(), 0);
+    ak_model_alert_waits(0);
+    EXPECT_EQ(gAlertAnswer, 2);
+    EXPECT_NEAR(gAlertReturnedAt, 0.3, 1e-9);
+    EXPECT_FALSE(app->isRunning());
+    EXPECT_NEAR(ak_model_now(), 0.3, 1e-9) << "the native loop went on past the deadline";
+}
 
 // Quit, chosen from the standard application menu, pressed as Command-Q, or
 // sent by the system (a log out, restart or shut down sends terminate: too).

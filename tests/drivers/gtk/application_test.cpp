@@ -9,6 +9,7 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,9 +19,12 @@
 #include "foundation/Log.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Thread.h"
+#include "toolkit/core/JXAlert.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXPlatform.h"
+#include "toolkit/panels/JXFilePanel.h"
 #include "support/GtkInput.h"
+#include "support/GtkWatchdog.h"
 
 namespace {
 
@@ -97,6 +101,57 @@ TEST_F(GtkApplicationTest, AutoQuitStopsTheApplicationAndRunReturnsZero) {
     EXPECT_GE(d->swatch->paints, 1);
     EXPECT_EQ(pixel(d->window, 10, 5), 0xFFFFFF);
     EXPECT_EQ(pixel(d->window, 100, 80), 0xFFFFFF);
+}
+
+// A run whose deadline passes while an alert or the toolkit's file panel
+// waits (opened from the run's turn, over the run's window) ends: the alert
+// or the panel ends as its close button ends it and run returns. A watchdog
+// ends what is still up 10 s on, so a fault fails instead of hanging.
+TEST_F(GtkApplicationTest, TheDeadlineEndsTheRunWhileAnAlertOrThePanelWaits) {
+    for (const bool panel : {false, true}) {
+        SCOPED_TRACE(panel ? "the file panel" : "an alert");
+        AutoQuit q("1500");
+        static bool opened, panelCase;
+        static int32_t answer;
+        opened = false;
+        panelCase = panel;
+        answer = -1;
+        Ref<JXApplication> app = make<JXApplication>();
+        Ref<Delegate> d = make<Delegate>();
+        app->setDelegate(d);
+        app->everyTurn(
+            [] {
+                if (opened) return;
+                opened = true;
+                if (panelCase) {
+                    Ref<JXFilePanel> p = make<JXFilePanel>();
+                    char* got = p->run("Deadline", nullptr);
+                    answer = got ? 1 : 0;
+                    free(got);
+                } else {
+                    Ref<JXAlert> a = make<JXAlert>();
+                    a->addLine("Deadline");
+                    a->addButton("Delete");
+                    a->addButton("Keep");
+                    a->defaultButton = 1;
+                    answer = a->runModal();
+                }
+            },
+            10);
+        jxgui::GtkWatchdog dog(10000);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(app->run(), 0);
+        const auto took = std::chrono::steady_clock::now() - start;
+        dog.stop();
+        EXPECT_FALSE(dog.fired()) << "the run went on past its deadline";
+        EXPECT_LT(took, std::chrono::seconds(10));
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(answer, panel ? 0 : 2) << "the alert or panel ends as its close button ends it";
+        EXPECT_FALSE(app->isRunning());
+        app->everyTurn(nullptr, 0);
+        if (d->window->isOpen()) d->window->close();
+        gApp = nullptr;
+    }
 }
 
 TEST_F(GtkApplicationTest, NoDisplayMakesRunReturnOne) {

@@ -19,6 +19,7 @@
 #include "foundation/String.h"
 #include "support/GtkInput.h"
 #include "support/GtkPanelTest.h"
+#include "support/GtkWatchdog.h"
 #include "support/ScriptedPanel.h"
 #include "toolkit/controls/JXButton.h"
 #include "toolkit/controls/JXCheckbox.h"
@@ -263,12 +264,16 @@ TEST_F(GtkModal, AnAlertThePanelAsksSitsModalOverThePanel) {
             jxgui::pressKey("Escape");
             return true;
         };
+        // The alert waits for an Escape the timer types: if it goes astray,
+        // the watchdog cancels the alert, then the panel, and the case fails.
+        jxgui::GtkWatchdog dog(20000);
         const unsigned id = jx_gtk_test_every(5, &Watch::tick, &watch);
         const bool clicked = jxgui::clickAt(pw, -1, 389, 305);
         const bool seen = clicked && pumpUntil([&] { return alertSeen; });
         if (!seen) jx_gtk_test_every_stop(id);
         ASSERT_TRUE(seen);
         ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_alerts_open() == 0; }));
+        dog.stop();
         EXPECT_FALSE(panel->isDone());
         EXPECT_TRUE(jx_gtk_test_modal(pw));  // the panel's session goes on
         EXPECT_EQ(jx_gtk_test_transient_for(pw), win());

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,10 +16,13 @@
 #include "foundation/Callback.h"
 #include "foundation/Log.h"
 #include "foundation/RunLoop.h"
+#include "toolkit/core/JXAlert.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXView.h"
 #include "toolkit/core/JXViewTree.h"
 #include "toolkit/core/JXWindow.h"
+#include "toolkit/panels/JXFilePanel.h"
+#include "support/win32/W32Watchdog.h"
 
 namespace {
 
@@ -276,6 +280,74 @@ TEST(W32Application, TheSessionsEndAsksTheApplicationWhichMayRefuse) {
     }
     while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
     EXPECT_EQ(gDriver->liveNativeCount(), 0);
+}
+
+// ---- the run's deadline ---------------------------------------------------------------------------
+// A run whose JX_AUTOQUIT deadline passes while an alert or the toolkit's
+// file panel waits (opened from the run's turn) ends: the box or the panel
+// ends as its close box ends it and run returns. A watchdog ends what is
+// still up 15 s later, so a fault fails instead of hanging.
+class OneWindow : public JXApplicationDelegate {
+public:
+    Ref<JXWindow> window;
+    int32_t applicationDidStart(JXApplication* app) override {
+        window = make<JXWindow>();
+        window->openWithTree("Document", JXRect{40, 40, 200, 120}, make<JXViewTree>());
+        if (!window->isOpen()) return 1;
+        app->addWindow(window);
+        return 0;
+    }
+};
+
+TEST(W32Application, TheDeadlineEndsTheRunWhileABoxOrThePanelWaits) {
+    for (const bool panel : {false, true}) {
+        SCOPED_TRACE(panel ? "the file panel" : "an alert");
+        static bool opened, panelCase;
+        static int32_t answer;
+        opened = false;
+        panelCase = panel;
+        answer = -1;
+        SetEnvironmentVariableA("JX_AUTOQUIT", "1500");
+        auto app = make<JXApplication>();
+        auto delegate = make<OneWindow>();
+        app->setDelegate(delegate);
+        app->everyTurn(
+            [] {
+                if (opened) return;
+                opened = true;
+                if (panelCase) {
+                    auto p = make<JXFilePanel>();
+                    char* got = p->run("Deadline", nullptr);
+                    answer = got ? 1 : 0;
+                    std::free(got);
+                } else {
+                    auto a = make<JXAlert>();
+                    a->addLine("Deadline");
+                    a->addButton("Delete");
+                    a->addButton("Keep");
+                    a->defaultButton = 1;
+                    answer = a->runModal();
+                }
+            },
+            10);
+        const DWORD ui = GetCurrentThreadId();
+        W32Watchdog dog(15000, [ui] {
+            w32CancelBoxes(ui, L"Alert");
+            w32CloseShown(ui, L"Deadline");
+        });
+        const DWORD start = GetTickCount();
+        EXPECT_EQ(app->run(), 0);
+        const DWORD took = GetTickCount() - start;
+        dog.stop();
+        SetEnvironmentVariableA("JX_AUTOQUIT", nullptr);
+        EXPECT_FALSE(dog.fired()) << "the run went on past its deadline";
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(answer, panel ? 0 : 2) << "the box or panel ends as its close box ends it";
+        EXPECT_LT(took, 10000u);
+        EXPECT_FALSE(app->isRunning());
+        if (delegate->window->isOpen()) delegate->window->close();
+        gApp = nullptr;
+    }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "support/ScriptedPanel.h"
 #include "support/win32/W32Fixture.h"
 #include "support/win32/W32Input.h"
+#include "support/win32/W32Watchdog.h"
 #include "toolkit/controls/JXButton.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/panels/JXFilePanel.h"
@@ -432,15 +433,8 @@ TEST_F(W32DialogsTest, CloseRequestsDuringABoxReachTheToolkitAfterIt) {
 // ---- nested boxes ---------------------------------------------------------------------------------
 // A shown box of the thread titled "Alert" other than `not`; null when none.
 HWND otherAlert(DWORD thread, HWND not_) {
-    return w32ThreadWindowWhere(thread, [not_](HWND w) { return w != not_ && IsWindowVisible(w) && w32Text(w) == L"Alert"; });
-}
-template <class F>
-bool waitFor(F done) {
-    for (int k = 0; k < 12000; ++k) {
-        if (done()) return true;
-        Sleep(5);
-    }
-    return false;
+    return w32ThreadWindowWhere(thread,
+                                [not_](HWND w) { return w != not_ && IsWindowVisible(w) && w32TitleNoWait(w) == L"Alert"; });
 }
 
 LRESULT CALLBACK countPresses(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR count) {
@@ -448,10 +442,35 @@ LRESULT CALLBACK countPresses(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, 
     return DefSubclassProc(h, msg, wp, lp);
 }
 
+// Moves the inner box to the screen's lower right corner once it has set
+// itself up (centred on the outer box, over its buttons) and before it is
+// shown: its window appears on the display where the system has it, and the
+// outer box's buttons are clear of it.
+HHOOK gCornerHook = nullptr;
+LRESULT CALLBACK toCorner(int code, WPARAM wp, LPARAM lp) {
+    const auto* m = reinterpret_cast<const CWPRETSTRUCT*>(lp);
+    if (code == HC_ACTION && m->message == WM_INITDIALOG) {
+        RECT r{};
+        GetWindowRect(m->hwnd, &r);
+        SetWindowPos(m->hwnd, nullptr, GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left) - 10,
+                     GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top) - 10, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    return CallNextHookEx(gCornerHook, code, wp, lp);
+}
+
+// Whether the window under p is w or one of its children.
+bool under(POINT p, HWND w) {
+    HWND at = WindowFromPoint(p);
+    return at && (at == w || IsChild(w, at));
+}
+
 // An alert run over another alert: while the inner one is up, only it takes
 // input (the window and the outer box are disabled, a real click on the outer
 // box does nothing); once it ends, the outer box takes input again and the
 // window stays disabled (a click on it does nothing) until the outer box ends.
+// Each click waits until what it aims at is where the pointer will be; a
+// click that goes astray ends both boxes and fails the case within seconds.
 TEST_F(W32DialogsTest, AnAlertOverAnAlertLeavesTheOuterBoxModal) {
     const int32_t win = openWindow(700, 500, 40, 40);
     HWND w = hwnd(win);
@@ -466,36 +485,45 @@ TEST_F(W32DialogsTest, AnAlertOverAnAlertLeavesTheOuterBoxModal) {
     bool clickedWindowClear = false, innerClear = false;
     // The inner alert, run from the outer box's loop once that box is up.
     static std::function<void()> openInner;
-    static HWND outerBox;
+    static std::atomic<HWND> outerBox;
     outerBox = nullptr;
-    openInner = [&] { innerAnswer = d->alertRun(0, "Inner", "Yes|No", 1); };
+    openInner = [&] {
+        gCornerHook = SetWindowsHookExW(WH_CALLWNDPROCRET, toCorner, nullptr, GetCurrentThreadId());
+        innerAnswer = d->alertRun(0, "Inner", "Yes|No", 1);
+        if (gCornerHook) UnhookWindowsHookEx(gCornerHook);
+        gCornerHook = nullptr;
+    };
     const UINT_PTR timer = SetTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR id, DWORD) {
         if (!outerBox) return;
         KillTimer(nullptr, id);
         openInner();
     });
+    // Both boxes end, whatever became of the clicks.
+    W32Watchdog dog(20000, [ui] { w32CancelBoxes(ui, L"Alert"); });
     std::thread helper([&] {
         HWND outer = w32AwaitShownWindow(ui, L"Alert");
-        if (!outer) return;
+        if (!outer) return dog.fire("no outer box");
         duringOuter = {IsWindowEnabled(w) != 0, IsWindowEnabled(outer) != 0, false};
         outerBox = outer;  // the timer now opens the inner box
         HWND inner = nullptr;
-        if (!waitFor([&] { return (inner = otherAlert(ui, outer)) != nullptr; })) return;
+        if (!w32WaitUntil([&] { return (inner = otherAlert(ui, outer)) != nullptr; }))
+            return dog.fire("no inner box");
         duringInner = {IsWindowEnabled(w) != 0, IsWindowEnabled(outer) != 0, IsWindowEnabled(inner) != 0};
-        // The inner box, centred on the outer one, is moved clear of it first.
         RECT ir{}, ob{}, common{};
-        GetWindowRect(inner, &ir);
-        SetWindowPos(inner, nullptr, GetSystemMetrics(SM_CXSCREEN) - (ir.right - ir.left) - 10,
-                     GetSystemMetrics(SM_CYSCREEN) - (ir.bottom - ir.top) - 10, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         GetWindowRect(inner, &ir);
         GetWindowRect(GetDlgItem(outer, IDOK), &ob);
         innerClear = !IntersectRect(&common, &ir, &ob);
         // A real click on the outer box's first button, then on the inner's:
         // the input comes in order, so the inner box's end follows the first.
-        w32RealClickAt(w32CentreOf(GetDlgItem(outer, IDOK)));
-        w32RealClickAt(w32CentreOf(GetDlgItem(inner, IDOK)));
-        if (!waitFor([&] { return !IsWindow(inner) || !IsWindowVisible(inner); })) return;
+        const POINT onOuter = w32CentreOf(GetDlgItem(outer, IDOK));
+        const HWND yes = GetDlgItem(inner, IDOK);
+        const POINT onYes = w32CentreOf(yes);
+        if (!w32WaitUntil([&] { return under(onOuter, outer) && WindowFromPoint(onYes) == yes && IsWindowEnabled(yes); }))
+            return dog.fire("the inner box's button never came up clear of the outer box's");
+        w32RealClickAt(onOuter);
+        w32RealClickAt(onYes);
+        if (!w32WaitUntil([&] { return !IsWindow(inner) || !IsWindowVisible(inner); }))
+            return dog.fire("the click on the inner box's button was lost");
         afterInner = {IsWindowEnabled(w) != 0, IsWindow(outer) && IsWindowEnabled(outer), false};
         // A real click on the window where the outer box does not cover it,
         // then on the outer box's second button.
@@ -507,13 +535,23 @@ TEST_F(W32DialogsTest, AnAlertOverAnAlertLeavesTheOuterBoxModal) {
                               POINT{r.left + 10, r.top + 40}, POINT{r.right - 10, r.top + 40}})
             if (!PtInRect(&box, q)) p = q;
         clickedWindowClear = !PtInRect(&box, p);
+        const HWND keep = GetDlgItem(outer, IDCANCEL);
+        const POINT onKeep = w32CentreOf(keep);
+        if (!w32WaitUntil([&] { return WindowFromPoint(onKeep) == keep && IsWindowEnabled(keep); }))
+            return dog.fire("the outer box's button never took input again");
         w32RealClickAt(p);
-        if (IsWindow(outer)) w32RealClickAt(w32CentreOf(GetDlgItem(outer, IDCANCEL)));
+        w32RealClickAt(onKeep);
+        if (!w32WaitUntil([&] { return !IsWindow(outer) || !IsWindowVisible(outer); }))
+            dog.fire("the click on the outer box's button was lost");
     });
     const int32_t outerAnswer = d->alertRun(0, "Outer", "Delete|Keep", 2);
     helper.join();
+    dog.stop();
     KillTimer(nullptr, timer);
+    if (gCornerHook) UnhookWindowsHookEx(gCornerHook);
+    gCornerHook = nullptr;
     RemoveWindowSubclass(w, countPresses, 1);
+    ASSERT_FALSE(dog.fired()) << dog.why();
     EXPECT_FALSE(duringOuter.window);
     EXPECT_TRUE(duringOuter.outer);
     EXPECT_FALSE(duringInner.window) << "the window, during the inner box";

@@ -31,6 +31,15 @@ inline std::wstring w32Text(HWND w) {
     GetWindowTextW(w, t, 256);
     return t;
 }
+// A top-level window's title read without asking its thread: GetWindowText
+// sends a window of another thread of the process a message and waits for
+// the answer, which never comes while that thread waits for the asking one
+// (joins a helper, stops a watchdog).
+inline std::wstring w32TitleNoWait(HWND w) {
+    wchar_t t[256] = {};
+    InternalGetWindowText(w, t, 256);
+    return t;
+}
 inline std::wstring w32Class(HWND w) {
     wchar_t c[64] = {};
     GetClassNameW(w, c, 64);
@@ -61,7 +70,7 @@ inline HWND w32ChildWhere(HWND parent, const std::function<bool(HWND)>& match) {
 }
 // A shown top-level window of the thread with this title (an alert's box: "Alert").
 inline HWND w32ShownWindowTitled(DWORD thread, const wchar_t* title) {
-    return w32ThreadWindowWhere(thread, [title](HWND w) { return IsWindowVisible(w) && w32Text(w) == title; });
+    return w32ThreadWindowWhere(thread, [title](HWND w) { return IsWindowVisible(w) && w32TitleNoWait(w) == title; });
 }
 
 // From a helper thread: waits (at most a minute) until the thread shows such

@@ -24,16 +24,22 @@ inline void w32SendKeys(const std::vector<INPUT>& in) {
 
 // A real click of the left button at a screen point: the pointer moves there
 // and the press and release go to whatever window is under it (none when that
-// window is disabled).
+// window is disabled). Each of the three carries the point, as a mouse's
+// reports do: under Wine every pointer move also comes back from the X
+// server as a motion of its own, which the window's thread hands on later;
+// a press that took the pointer's last position could land where an
+// earlier click's returning motion had put it.
 inline void w32RealClickAt(POINT p) {
     const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
     INPUT in[3] = {};
-    for (INPUT& i : in) i.type = INPUT_MOUSE;
-    in[0].mi.dx = LONG(p.x * 65535 / (w - 1));
-    in[0].mi.dy = LONG(p.y * 65535 / (h - 1));
-    in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    for (INPUT& i : in) {
+        i.type = INPUT_MOUSE;
+        i.mi.dx = LONG(p.x * 65535 / (w - 1));
+        i.mi.dy = LONG(p.y * 65535 / (h - 1));
+        i.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    }
+    in[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
+    in[2].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
     SendInput(3, in, sizeof(INPUT));
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,11 @@
 #include "foundation/RunLoop.h"
 #include "foundation/Thread.h"
 #include "support/JXTestDriver.h"
+#include "support/ScriptedPanel.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEventRecorder.h"
 #include "toolkit/core/JXPlatform.h"
+#include "toolkit/panels/JXFilePanel.h"
 
 namespace {
 
@@ -147,6 +150,57 @@ TEST_P(ApplicationTest, AutoQuitEndsAnIdleLoopOnTheDriversClock) {
             EXPECT_GT(c.args[0], 0);
             EXPECT_LE(c.args[0], 250);
         }
+}
+
+// A file panel opened from the run (its turn) ends, cancelled, when the run
+// ends beneath it, and the run returns: at the deadline the run keeps itself,
+// or at a close naming no window (the macOS driver's end of the run, its own
+// deadline's included), which the panel's loop gets in place of the
+// application, or which a GTK-like driver hands the application from inside
+// the panel's wait. A panel that spins on past it is cancelled by a guard.
+TEST_P(ApplicationTest, TheRunsEndEndsAnOpenFilePanel) {
+    for (const bool deadline : {true, false}) {
+        SCOPED_TRACE(deadline ? "the deadline" : "a close naming no window");
+        // Without the deadline under test, one far off on the fake clock is
+        // only a safety net: a run the close failed to end ends there.
+        AutoQuit q(deadline ? "250" : "60000");
+        static Ref<jxtest::BoundedPanel> panel;
+        static JXTestDriver* drv;
+        static bool opened, answered, closeFirst;
+        panel = make<jxtest::BoundedPanel>();
+        drv = driver.get();
+        closeFirst = !deadline;
+        opened = answered = false;
+        Ref<Delegate> d = make<Delegate>();
+        app->setDelegate(d);
+        Ref<JXWindow> w = openWindow({0, 0, 100, 100});
+        // GTK-like drivers hand the close to the application from inside the
+        // panel's wait: the panel sees only that the run has stopped.
+        driver->dispatchHook = [](JXEvent* e, void* ud) { static_cast<JXApplication*>(ud)->dispatchEvent(e); };
+        driver->dispatchUd = app.get();
+        app->everyTurn(
+            [] {
+                if (opened) return;
+                opened = true;
+                if (closeFirst) drv->queueEvent(JXEventClose, 0, 0, 0);
+                char* got = panel->run("Open", "/");
+                answered = got != nullptr;
+                std::free(got);
+            },
+            deadline ? 0 : 16);
+        const int32_t start = driver->clockMs;
+        EXPECT_EQ(app->run(), 0);
+        EXPECT_TRUE(opened);
+        EXPECT_FALSE(panel->guarded) << "the panel's loop went on past the run's end";
+        EXPECT_TRUE(panel->isDone());
+        EXPECT_FALSE(answered);
+        EXPECT_FALSE(app->isRunning());
+        EXPECT_LT(driver->clockMs - start, deadline ? 260 : 60000);
+        app->everyTurn(nullptr, 0);
+        driver->dispatchHook = nullptr;
+        w->close();
+        panel = nullptr;
+    }
 }
 
 TEST_P(ApplicationTest, AutoQuitValuesThatMeanNoDeadline) {

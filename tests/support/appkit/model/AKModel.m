@@ -1183,6 +1183,21 @@ static void ak_after_last_window(NSWindow* closed) {
 
 static int32_t g_policy = -1;
 static int32_t g_running, g_stopRequested;
+static int32_t g_modalLoops, g_modalLoopStopped;
+
+int32_t ak_model_modal_loop(void) {
+    const int32_t* was = g_serveBreak;
+    const int32_t outer = g_modalLoopStopped;
+    g_modalLoopStopped = 0;
+    ++g_modalLoops;
+    g_serveBreak = &g_modalLoopStopped;
+    ak_serve(g_now + g_runLimit, NO);
+    g_serveBreak = was;
+    --g_modalLoops;
+    const int32_t stopped = g_modalLoopStopped;
+    g_modalLoopStopped = outer;
+    return stopped;
+}
 
 /* Modal sessions: in one, the application takes mouse events only in the
  * session's window, which is made key and shown
@@ -1237,6 +1252,12 @@ static BOOL ak_modal_lets(NSWindow* w, const char* what) {
     g_stopRequested = 0;
 }
 - (void)stop:(id)sender {
+    /* During a modal loop stop: breaks that loop, not the main one
+     * (https://developer.apple.com/documentation/appkit/nsapplication/stop(_:)). */
+    if (g_modalLoops > 0) {
+        g_modalLoopStopped = 1;
+        return;
+    }
     if (g_running) g_stopRequested = 1;
 }
 /* terminate: asks the delegate's applicationShouldTerminate:; on

@@ -596,7 +596,7 @@ static NSButton* ak_find_button(NSView* v, const char* title) {
 }
 
 /* ---- alerts ---------------------------------------------------------------------------------------------------- */
-static int32_t g_alertPress, g_alertStyle;
+static int32_t g_alertPress, g_alertStyle, g_alertWaits;
 static char* g_alertText[3];
 
 /* NSAlert: iv[0] style, a message, b informative text, items the button titles, c its window. */
@@ -624,9 +624,14 @@ static char* g_alertText[3];
     free(g_alertText[2]);
     g_alertText[2] = all;
 }
+/* runModal runs the alert as an application-modal dialog until a button
+ * answers (https://developer.apple.com/documentation/appkit/nsalert/runmodal()).
+ * A test's user answers at once, or never (ak_model_alert_waits): then the
+ * alert's loop runs until stop: breaks it, and answers NSModalResponseStop. */
 - (NSInteger)runModal {
     [self jxRecord];
     ++g_modalRuns;
+    if (g_alertWaits) return ak_model_modal_loop() ? -1000 : -1001;
     return 1000 + g_alertPress;
 }
 - (void)layout { [self jxRecord]; }
@@ -1078,6 +1083,7 @@ void ak_model_sounds_finish(void) {
 }
 
 void ak_model_alert_press(int32_t button) { g_alertPress = button; }
+void ak_model_alert_waits(int32_t on) { g_alertWaits = on; }
 int32_t ak_model_alert_style(void) { return g_alertStyle; }
 const char* ak_model_alert_text(int32_t which) {
     return which >= 0 && which < 3 && g_alertText[which] ? g_alertText[which] : "";
