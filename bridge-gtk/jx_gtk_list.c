@@ -779,7 +779,10 @@ int jx_gtk_test_row_text(int win, int node, int row, char* buf, int cap) {
     GtkColumnView* v = view_at(win, node);
     if (!v || row < 0) return 0;
     GtkWidget* cell = find_cell(GTK_WIDGET(v), v, row);
-    if (!cell || !GTK_IS_LABEL(cell) || gtk_widget_get_width(cell) < 1) return 0;
+    if (!cell || gtk_widget_get_width(cell) < 1) return 0;
+    /* An outline's label sits in its expander. */
+    if (GTK_IS_TREE_EXPANDER(cell)) cell = gtk_tree_expander_get_child(GTK_TREE_EXPANDER(cell));
+    if (!cell || !GTK_IS_LABEL(cell)) return 0;
     if (buf && cap > 0) snprintf(buf, (size_t)cap, "%s", gtk_label_get_text(GTK_LABEL(cell)));
     return 1;
 }

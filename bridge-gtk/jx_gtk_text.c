@@ -36,6 +36,9 @@ typedef struct {
     /* A user's tag change came after the last report (a paste of styled text
      * lays its tags after inserting): reported when the user action ends. */
     int tagsUnreported;
+    /* The user started a paste or a cut: the change it makes is an undo step
+     * of its own, which the toolkit asks for as it takes the change. */
+    int ownStep;
     /* A scroll to the caret waiting for GTK to give the view its size
      * (caretWaits: watching its scroll ranges), then for the next frame. */
     int caretWaits;
@@ -499,6 +502,21 @@ static void tv_action_end(GtkTextBuffer* b, gpointer view) {
     if (g_tv_changed) g_tv_changed(win, node);
 }
 
+static void tv_clipboard_edit(GtkTextView* view, gpointer unused) {
+    (void)unused;
+    int win, node;
+    JxgTv* t = tv_of_widget(GTK_WIDGET(view), &win, &node);
+    if (t) t->ownStep = 1;
+}
+
+int jx_gtk_textview_take_own_step(int win, int node) {
+    JxgTv* t = tv_at(win, node);
+    if (!t) return 0;
+    const int own = t->ownStep;
+    t->ownStep = 0;
+    return own;
+}
+
 static void tv_mark_set(GtkTextBuffer* b, GtkTextIter* loc, GtkTextMark* mark, gpointer view) {
     (void)loc;
     if (gTvQuiet) return;
@@ -831,6 +849,9 @@ void jx_gtk_make_textview(int win, int node, int x, int y, int w, int h) {
     GtkEventController* keys = gtk_event_controller_key_new();
     gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
     g_signal_connect(keys, "key-pressed", G_CALLBACK(tv_key), tv);
+    /* Keys and the context menu alike. */
+    g_signal_connect(tv, "paste-clipboard", G_CALLBACK(tv_clipboard_edit), NULL);
+    g_signal_connect(tv, "cut-clipboard", G_CALLBACK(tv_clipboard_edit), NULL);
     g_signal_connect_after(tv, "realize", G_CALLBACK(tv_realized), NULL);
     g_signal_connect(tv, "unrealize", G_CALLBACK(tv_unrealizing), NULL);
     gtk_widget_add_controller(tv, keys);

@@ -33,6 +33,9 @@ JXG_API int jx_gtk_textview_read(int win, int node, char* buf, int cap, int32_t*
  * inserted) now, and the text is total bytes long. Answers 0 (outputs zero)
  * when nothing or something unknown changed: read the text whole then. */
 JXG_API int jx_gtk_textview_take_change(int win, int node, int* start, int* removed, int* inserted, int* total);
+/* 1 once after the user started a paste or a cut in the view (keys or the
+ * context menu): the change reported next is an undo step of its own. */
+JXG_API int jx_gtk_textview_take_own_step(int win, int node);
 /* Bytes [start, start + len) (zero-terminated, cap > len) and their runs
  * counted from start; answers the number of runs (at most maxRuns copied),
  * or -1 when the range is not whole characters of the text. */

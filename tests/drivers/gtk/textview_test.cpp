@@ -258,6 +258,50 @@ TEST_F(GtkTextViewInput, TypingRightAfterSetTextCanBeUndoneToTheLoadedText) {
     EXPECT_EQ(nativeText(), "loaded");
 }
 
+// A paste and a cut are undo steps of their own; only typing is coalesced;
+// Undo and Redo walk through every state. Real keys and the clipboard: each
+// step is a key (or typed text) and the text it leaves.
+TEST_F(GtkTextViewInput, PastesAndCutsAreUndoStepsOfTheirOwn) {
+    struct Step {
+        const char* type;  // typed text, or null for `key`
+        const char* key;
+        const char* after;
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"typing then a paste",
+         {{"xy", nullptr, "docxy"}, {nullptr, "ctrl+v", "docxyP1"}, {nullptr, "ctrl+z", "docxy"},
+          {nullptr, "ctrl+z", "doc"}, {nullptr, "ctrl+y", "docxy"}, {nullptr, "ctrl+shift+z", "docxyP1"}}},
+        {"a paste then a cut of everything",
+         {{nullptr, "ctrl+v", "docP1"}, {nullptr, "ctrl+a", "docP1"}, {nullptr, "ctrl+x", ""},
+          {nullptr, "ctrl+z", "docP1"}, {nullptr, "ctrl+z", "doc"}, {nullptr, "ctrl+y", "docP1"},
+          {nullptr, "ctrl+y", ""}, {nullptr, "ctrl+z", "docP1"}}},
+        {"a paste then typing",
+         {{nullptr, "ctrl+v", "docP1"}, {"zw", nullptr, "docP1zw"}, {nullptr, "ctrl+z", "docP1"},
+          {nullptr, "ctrl+z", "doc"}, {nullptr, "ctrl+y", "docP1"}, {nullptr, "ctrl+y", "docP1zw"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // "P1" on the clipboard by a real copy from the view itself.
+        tv->setText(S("P1"));
+        focusAt(0);
+        Range all(0, 2);
+        tv->setSelectedRange(&all);
+        ASSERT_TRUE(jxgui::pressKey("ctrl+c"));
+        pumpUntil([] { return false; }, 20);
+        tv->setText(S("doc"));
+        focusAt(3);
+        for (const Step& st : c.steps) {
+            SCOPED_TRACE(st.type ? st.type : st.key);
+            ASSERT_TRUE(st.type ? jxgui::typeText(st.type) : jxgui::pressKey(st.key));
+            ASSERT_TRUE(pumpUntil([&] { return modelText() == st.after; }, 500)) << modelText();
+            EXPECT_EQ(nativeText(), st.after);
+        }
+    }
+}
+
 // A Latin-1 text (one byte that is not UTF-8) shows whole, repaired, and the
 // first key the user types edits it: the model keeps the document.
 TEST_F(GtkTextViewInput, AKeyTypedIntoTextThatIsNotUtf8KeepsTheDocument) {
