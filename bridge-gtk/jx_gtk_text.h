@@ -72,6 +72,9 @@ JXG_API long long jx_gtk_test_textview_frames(int win, int node);
 JXG_API int jx_gtk_test_textview_caret_shown(int win, int node);
 /* 1 while the text view holds the X primary selection. */
 JXG_API int jx_gtk_test_textview_owns_primary(int win, int node);
+/* The text this process put on the clipboard (a copy in buf): 1, or 0 when
+ * the clipboard holds no text of this process's. */
+JXG_API int jx_gtk_test_clipboard_text(char* buf, int cap);
 
 #ifdef __cplusplus
 }

@@ -281,16 +281,28 @@ TEST_F(GtkTextViewInput, PastesAndCutsAreUndoStepsOfTheirOwn) {
         {"a paste then typing",
          {{nullptr, "ctrl+v", "docP1"}, {"zw", nullptr, "docP1zw"}, {nullptr, "ctrl+z", "docP1"},
           {nullptr, "ctrl+z", "doc"}, {nullptr, "ctrl+y", "docP1"}, {nullptr, "ctrl+y", "docP1zw"}}},
+        // The selection's removal and the insertion are one step.
+        {"typing then a paste over a selection",
+         {{"xy", nullptr, "docxy"}, {nullptr, "shift+Left shift+Left", "docxy"}, {nullptr, "ctrl+v", "docP1"},
+          {nullptr, "ctrl+z", "docxy"}, {nullptr, "ctrl+z", "doc"}, {nullptr, "ctrl+y", "docxy"},
+          {nullptr, "ctrl+y", "docP1"}}},
+    };
+    auto clipboardHoldsP1 = [] {
+        char held[8];
+        return jx_gtk_test_clipboard_text(held, sizeof held) && std::string(held) == "P1";
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // "P1" on the clipboard by a real copy from the view itself.
-        tv->setText(S("P1"));
-        focusAt(0);
-        Range all(0, 2);
-        tv->setSelectedRange(&all);
-        ASSERT_TRUE(jxgui::pressKey("ctrl+c"));
-        pumpUntil([] { return false; }, 20);
+        // "P1" on the clipboard (a cut may have replaced it) by a real copy
+        // from the view itself.
+        if (!clipboardHoldsP1()) {
+            tv->setText(S("P1"));
+            focusAt(0);
+            Range all(0, 2);
+            tv->setSelectedRange(&all);
+            ASSERT_TRUE(jxgui::pressKey("ctrl+c"));
+            ASSERT_TRUE(pumpUntil(clipboardHoldsP1));
+        }
         tv->setText(S("doc"));
         focusAt(3);
         for (const Step& st : c.steps) {

@@ -6,7 +6,7 @@
 // tests/CMakeLists.txt).
 //
 // Sections: fixture · rich text views · the pointer's shape · Tab between
-// controls · characters beyond ASCII.
+// controls · characters beyond ASCII · undo steps · outline rows.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -343,23 +343,30 @@ TEST_F(W32TypingTest, CharactersBeyondAsciiArriveWhole) {
     EXPECT_EQ(log->keys, (std::vector<uint16_t>{0xE9, '!'}));
 }
 
-}  // namespace
-
 // ---- undo steps -------------------------------------------------------------------------------------
-namespace {
-// Ctrl plus a key, as the keyboard sends it.
-void ctrlKey(WORD vk) {
-    w32SendKeys({w32KeyInput(VK_CONTROL, false), w32KeyInput(vk, false), w32KeyInput(vk, true),
-                 w32KeyInput(VK_CONTROL, true)});
+// Ctrl (or Shift) plus a key, as the keyboard sends it.
+void ctrlKey(WORD vk, WORD modifier = VK_CONTROL) {
+    w32SendKeys({w32KeyInput(modifier, false), w32KeyInput(vk, false), w32KeyInput(vk, true),
+                 w32KeyInput(modifier, true)});
 }
-}  // namespace
+
+// The clipboard's text, read as a pasting program reads it.
+std::wstring clipboardText(HWND owner) {
+    std::wstring text;
+    if (!OpenClipboard(owner)) return text;
+    if (HANDLE h = GetClipboardData(CF_UNICODETEXT))
+        if (const auto* p = static_cast<const wchar_t*>(GlobalLock(h))) {
+            text = p;
+            GlobalUnlock(h);
+        }
+    CloseClipboard();
+    return text;
+}
 
 // A paste and a cut are undo steps of their own; only typing is coalesced;
 // Undo and Redo walk through every state. Each step is a real key (or typed
 // text) and the text it leaves.
-// Disabled until the test puts "P1" on the clipboard under Wine: neither the
-// pasteboard nor a real Ctrl+C from the control got it there yet.
-TEST_F(W32TypingTest, DISABLED_PastesAndCutsAreUndoStepsOfTheirOwn) {
+TEST_F(W32TypingTest, PastesAndCutsAreUndoStepsOfTheirOwn) {
     auto notes = add<JXTextView>(JXRect{10, 10, 360, 200});
     openApplicationWindow();
     HWND rich = controlOf(tree->objects(), notes->index());
@@ -368,6 +375,7 @@ TEST_F(W32TypingTest, DISABLED_PastesAndCutsAreUndoStepsOfTheirOwn) {
         const wchar_t* type;  // typed text, or null for Ctrl+`key`
         WORD key;
         const char* after;
+        WORD modifier = VK_CONTROL;
     };
     const struct {
         const char* name;
@@ -382,30 +390,38 @@ TEST_F(W32TypingTest, DISABLED_PastesAndCutsAreUndoStepsOfTheirOwn) {
         {"a paste then typing",
          {{nullptr, 'V', "docP1"}, {L"zw", 0, "docP1zw"}, {nullptr, 'Z', "docP1"}, {nullptr, 'Z', "doc"},
           {nullptr, 'Y', "docP1"}, {nullptr, 'Y', "docP1zw"}}},
+        // The selection's removal and the insertion are one step.
+        {"typing then a paste over a selection",
+         {{L"xy", 0, "docxy"}, {nullptr, VK_LEFT, "docxy", VK_SHIFT}, {nullptr, VK_LEFT, "docxy", VK_SHIFT},
+          {nullptr, 'V', "docP1"}, {nullptr, 'Z', "docxy"}, {nullptr, 'Z', "doc"}, {nullptr, 'Y', "docxy"},
+          {nullptr, 'Y', "docP1"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // "P1" on the clipboard by a real copy from the view itself.
-        notes->setText(S("P1"));
-        focus(rich);
-        Range all(0, 2);
-        notes->setSelectedRange(&all);
-        ctrlKey('C');
-        ASSERT_TRUE(turnsUntil([] { return IsClipboardFormatAvailable(CF_UNICODETEXT) != 0; }));
+        // "P1" on the clipboard (a cut may have replaced it) by a real copy
+        // from the view itself.
+        if (clipboardText(rich) != L"P1") {
+            notes->setText(S("P1"));
+            focus(rich);
+            Range all(0, 2);
+            notes->setSelectedRange(&all);
+            ctrlKey('C');
+            ASSERT_TRUE(turnsUntil([&] { return clipboardText(rich) == L"P1"; }));
+        }
         notes->setText(S("doc"));
+        focus(rich);
         Range end(3, 0);
         notes->setSelectedRange(&end);
         for (const Step& st : c.steps) {
             SCOPED_TRACE(st.after);
             if (st.type) typeUnits(st.type);
-            else ctrlKey(st.key);
+            else ctrlKey(st.key, st.modifier);
             ASSERT_TRUE(turnsUntil([&] { return text(notes.get()) == st.after; })) << text(notes.get());
         }
     }
 }
 
 // ---- outline rows -----------------------------------------------------------------------------------
-namespace {
 struct Mark : Object {
     std::string name;
     std::vector<Ref<Mark>> kids;
@@ -425,7 +441,6 @@ struct Marks : Object, JXOutlineDataSource {
     const char* valueForItem(JXOutlineView*, Object* it, int32_t) override { return of(it)->name.c_str(); }
 };
 enum class OutlineStep { Expand, Reload, Open };
-}  // namespace
 
 // Two folders of three bookmarks each, both expanded, in every order of
 // expansion, loading and opening the window: a real click on the tree item
@@ -513,3 +528,5 @@ TEST_F(W32TypingTest, ARealClickOnAnOutlineRowSelectsThatRowInEveryOrder) {
         window = nullptr;
     }
 }
+
+}  // namespace
