@@ -36,7 +36,7 @@ typedef struct {
     /* A user's tag change came after the last report (a paste of styled text
      * lays its tags after inserting): reported when the user action ends. */
     int tagsUnreported;
-    /* Inside a user action (a key, a paste, a drop): its edits, a paste's
+    /* Inside a user action (a key, a paste, a cut): its edits, a paste's
      * removal of the selection and its insertion alike, are reported once,
      * as one change, when it ends. */
     int inAction, changeUnreported;
