@@ -266,6 +266,7 @@ TEST_F(GtkTextViewInput, PastesAndCutsAreUndoStepsOfTheirOwn) {
         const char* type;  // typed text, or null for `key`
         const char* key;
         const char* after;
+        int32_t selected = -1;  // bytes selected after it (-1: not checked)
     };
     const struct {
         const char* name;
@@ -275,7 +276,7 @@ TEST_F(GtkTextViewInput, PastesAndCutsAreUndoStepsOfTheirOwn) {
          {{"xy", nullptr, "docxy"}, {nullptr, "ctrl+v", "docxyP1"}, {nullptr, "ctrl+z", "docxy"},
           {nullptr, "ctrl+z", "doc"}, {nullptr, "ctrl+y", "docxy"}, {nullptr, "ctrl+shift+z", "docxyP1"}}},
         {"a paste then a cut of everything",
-         {{nullptr, "ctrl+v", "docP1"}, {nullptr, "ctrl+a", "docP1"}, {nullptr, "ctrl+x", ""},
+         {{nullptr, "ctrl+v", "docP1"}, {nullptr, "ctrl+a", "docP1", 5}, {nullptr, "ctrl+x", ""},
           {nullptr, "ctrl+z", "docP1"}, {nullptr, "ctrl+z", "doc"}, {nullptr, "ctrl+y", "docP1"},
           {nullptr, "ctrl+y", ""}, {nullptr, "ctrl+z", "docP1"}}},
         {"a paste then typing",
@@ -283,7 +284,7 @@ TEST_F(GtkTextViewInput, PastesAndCutsAreUndoStepsOfTheirOwn) {
           {nullptr, "ctrl+z", "doc"}, {nullptr, "ctrl+y", "docP1"}, {nullptr, "ctrl+y", "docP1zw"}}},
         // The selection's removal and the insertion are one step.
         {"typing then a paste over a selection",
-         {{"xy", nullptr, "docxy"}, {nullptr, "shift+Left shift+Left", "docxy"}, {nullptr, "ctrl+v", "docP1"},
+         {{"xy", nullptr, "docxy"}, {nullptr, "shift+Left shift+Left", "docxy", 2}, {nullptr, "ctrl+v", "docP1"},
           {nullptr, "ctrl+z", "docxy"}, {nullptr, "ctrl+z", "doc"}, {nullptr, "ctrl+y", "docxy"},
           {nullptr, "ctrl+y", "docP1"}}},
     };
@@ -308,7 +309,10 @@ TEST_F(GtkTextViewInput, PastesAndCutsAreUndoStepsOfTheirOwn) {
         for (const Step& st : c.steps) {
             SCOPED_TRACE(st.type ? st.type : st.key);
             ASSERT_TRUE(st.type ? jxgui::typeText(st.type) : jxgui::pressKey(st.key));
-            ASSERT_TRUE(pumpUntil([&] { return modelText() == st.after; }, 500)) << modelText();
+            auto done = [&] {
+                return modelText() == st.after && (st.selected < 0 || tv->selectedRange()->length == st.selected);
+            };
+            ASSERT_TRUE(pumpUntil(done, 500)) << modelText() << ", " << tv->selectedRange()->length << " selected";
             EXPECT_EQ(nativeText(), st.after);
         }
     }

@@ -376,6 +376,7 @@ TEST_F(W32TypingTest, PastesAndCutsAreUndoStepsOfTheirOwn) {
         WORD key;
         const char* after;
         WORD modifier = VK_CONTROL;
+        int32_t selected = -1;  // bytes selected after it (-1: not checked)
     };
     const struct {
         const char* name;
@@ -385,14 +386,14 @@ TEST_F(W32TypingTest, PastesAndCutsAreUndoStepsOfTheirOwn) {
          {{L"xy", 0, "docxy"}, {nullptr, 'V', "docxyP1"}, {nullptr, 'Z', "docxy"}, {nullptr, 'Z', "doc"},
           {nullptr, 'Y', "docxy"}, {nullptr, 'Y', "docxyP1"}}},
         {"a paste then a cut of everything",
-         {{nullptr, 'V', "docP1"}, {nullptr, 'A', "docP1"}, {nullptr, 'X', ""}, {nullptr, 'Z', "docP1"},
+         {{nullptr, 'V', "docP1"}, {nullptr, 'A', "docP1", VK_CONTROL, 5}, {nullptr, 'X', ""}, {nullptr, 'Z', "docP1"},
           {nullptr, 'Z', "doc"}, {nullptr, 'Y', "docP1"}, {nullptr, 'Y', ""}, {nullptr, 'Z', "docP1"}}},
         {"a paste then typing",
          {{nullptr, 'V', "docP1"}, {L"zw", 0, "docP1zw"}, {nullptr, 'Z', "docP1"}, {nullptr, 'Z', "doc"},
           {nullptr, 'Y', "docP1"}, {nullptr, 'Y', "docP1zw"}}},
         // The selection's removal and the insertion are one step.
         {"typing then a paste over a selection",
-         {{L"xy", 0, "docxy"}, {nullptr, VK_LEFT, "docxy", VK_SHIFT}, {nullptr, VK_LEFT, "docxy", VK_SHIFT},
+         {{L"xy", 0, "docxy"}, {nullptr, VK_LEFT, "docxy", VK_SHIFT, 1}, {nullptr, VK_LEFT, "docxy", VK_SHIFT, 2},
           {nullptr, 'V', "docP1"}, {nullptr, 'Z', "docxy"}, {nullptr, 'Z', "doc"}, {nullptr, 'Y', "docxy"},
           {nullptr, 'Y', "docP1"}}},
     };
@@ -416,7 +417,11 @@ TEST_F(W32TypingTest, PastesAndCutsAreUndoStepsOfTheirOwn) {
             SCOPED_TRACE(st.after);
             if (st.type) typeUnits(st.type);
             else ctrlKey(st.key, st.modifier);
-            ASSERT_TRUE(turnsUntil([&] { return text(notes.get()) == st.after; })) << text(notes.get());
+            auto done = [&] {
+                return text(notes.get()) == st.after &&
+                       (st.selected < 0 || notes->selectedRange()->length == st.selected);
+            };
+            ASSERT_TRUE(turnsUntil(done)) << text(notes.get()) << ", " << notes->selectedRange()->length << " selected";
         }
     }
 }
