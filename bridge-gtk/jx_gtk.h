@@ -414,8 +414,9 @@ JXG_API int jx_gtk_test_drop_item(int win, const char* text, int x, int y);
 JXG_API int jx_gtk_test_hover_item(int win, const char* text, int x, int y);
 JXG_API int jx_gtk_test_outline_drag(int win, int node, void* item, char* buf, int cap);
 JXG_API int jx_gtk_test_row_drag(int win, int node, int row, char* buf, int cap);
-/* Where the centre of visible row `row` of a table or outline lies in content
- * coordinates, once laid out; 0 when the row is not shown. */
+/* Where the centre of visible row `row` of a table or outline (of an outline
+ * row's label) lies in content coordinates, once laid out; 0 when the row is
+ * not shown. */
 JXG_API int jx_gtk_test_row_point(int win, int node, int row, int* x, int* y);
 /* The text a table shows now (mapped) in column 0 of row `row`: 1 and a copy in buf, or 0. */
 JXG_API int jx_gtk_test_row_text(int win, int node, int row, char* buf, int cap);

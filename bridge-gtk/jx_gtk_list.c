@@ -764,11 +764,15 @@ int jx_gtk_test_row_point(int win, int node, int row, int* x, int* y) {
     if (!v || !gFix[win]) return 0;
     GtkWidget* cell = find_cell(GTK_WIDGET(v), v, row);
     if (!cell || gtk_widget_get_width(cell) < 1) return 0;
+    /* An outline's label, right of the expander arrow (a press there would
+     * toggle the row) and clear of the right edge, where the scrolled
+     * window's overlay scroll bar takes the presses once the pointer comes
+     * near it. */
+    if (GTK_IS_TREE_EXPANDER(cell)) cell = gtk_tree_expander_get_child(GTK_TREE_EXPANDER(cell));
+    if (!cell || gtk_widget_get_width(cell) < 1) return 0;
     double cx = 0, cy = 0;
     const double w = gtk_widget_get_width(cell), h = gtk_widget_get_height(cell);
-    /* Right of an outline's expander arrow, which a press would toggle. */
-    const double px = GTK_IS_TREE_EXPANDER(cell) ? w - 4 : w / 2;
-    if (!gtk_widget_translate_coordinates(cell, gFix[win], px, h / 2, &cx, &cy)) return 0;
+    if (!gtk_widget_translate_coordinates(cell, gFix[win], w / 2, h / 2, &cx, &cy)) return 0;
     if (x) *x = (int)cx;
     if (y) *y = (int)cy;
     return 1;
@@ -779,7 +783,10 @@ int jx_gtk_test_row_text(int win, int node, int row, char* buf, int cap) {
     GtkColumnView* v = view_at(win, node);
     if (!v || row < 0) return 0;
     GtkWidget* cell = find_cell(GTK_WIDGET(v), v, row);
-    if (!cell || !GTK_IS_LABEL(cell) || gtk_widget_get_width(cell) < 1) return 0;
+    if (!cell || gtk_widget_get_width(cell) < 1) return 0;
+    /* An outline's label sits in its expander. */
+    if (GTK_IS_TREE_EXPANDER(cell)) cell = gtk_tree_expander_get_child(GTK_TREE_EXPANDER(cell));
+    if (!cell || !GTK_IS_LABEL(cell)) return 0;
     if (buf && cap > 0) snprintf(buf, (size_t)cap, "%s", gtk_label_get_text(GTK_LABEL(cell)));
     return 1;
 }

@@ -36,6 +36,13 @@ typedef struct {
     /* A user's tag change came after the last report (a paste of styled text
      * lays its tags after inserting): reported when the user action ends. */
     int tagsUnreported;
+    /* Inside a user action (a key, a paste, a cut): its edits, a paste's
+     * removal of the selection and its insertion alike, are reported once,
+     * as one change, when it ends. */
+    int inAction, changeUnreported;
+    /* The user started a paste or a cut: the change it makes is an undo step
+     * of its own, which the toolkit asks for as it takes the change. */
+    int ownStep;
     /* A scroll to the caret waiting for GTK to give the view its size
      * (caretWaits: watching its scroll ranges), then for the next frame. */
     int caretWaits;
@@ -486,17 +493,46 @@ static void tv_changed(GtkTextBuffer* b, gpointer view) {
      * user's next move is measured from here. */
     tv_selection_now(t, &t->lastStart, &t->lastLen);
     t->tagsUnreported = 0;
+    if (t->inAction) {
+        t->changeUnreported = 1;
+        return;
+    }
     if (g_tv_changed) g_tv_changed(win, node);
+}
+
+/* GTK signals only the outermost action's begin and end. */
+static void tv_action_begin(GtkTextBuffer* b, gpointer view) {
+    (void)b;
+    int win, node;
+    JxgTv* t = tv_of_widget(view, &win, &node);
+    if (t) t->inAction = 1;
 }
 
 static void tv_action_end(GtkTextBuffer* b, gpointer view) {
     (void)b;
-    if (gTvQuiet) return;
     int win, node;
     JxgTv* t = tv_of_widget(view, &win, &node);
-    if (!t || !t->tagsUnreported) return;
-    t->tagsUnreported = 0;
+    if (!t) return;
+    t->inAction = 0;
+    const int report = t->changeUnreported || t->tagsUnreported;
+    t->changeUnreported = t->tagsUnreported = 0;
+    if (gTvQuiet || !report) return;
     if (g_tv_changed) g_tv_changed(win, node);
+}
+
+static void tv_clipboard_edit(GtkTextView* view, gpointer unused) {
+    (void)unused;
+    int win, node;
+    JxgTv* t = tv_of_widget(GTK_WIDGET(view), &win, &node);
+    if (t) t->ownStep = 1;
+}
+
+int jx_gtk_textview_take_own_step(int win, int node) {
+    JxgTv* t = tv_at(win, node);
+    if (!t) return 0;
+    const int own = t->ownStep;
+    t->ownStep = 0;
+    return own;
 }
 
 static void tv_mark_set(GtkTextBuffer* b, GtkTextIter* loc, GtkTextMark* mark, gpointer view) {
@@ -822,6 +858,7 @@ void jx_gtk_make_textview(int win, int node, int x, int y, int w, int h) {
     g_signal_connect_object(b, "delete-range", G_CALLBACK(tv_delete_before), tv, 0);
     g_signal_connect_object(b, "changed", G_CALLBACK(tv_changed), tv, 0);
     g_signal_connect_object(b, "mark-set", G_CALLBACK(tv_mark_set), tv, 0);
+    g_signal_connect_object(b, "begin-user-action", G_CALLBACK(tv_action_begin), tv, 0);
     g_signal_connect_object(b, "end-user-action", G_CALLBACK(tv_action_end), tv, 0);
     g_signal_connect_object(b, "mark-set", G_CALLBACK(tv_primary_follow), tv, G_CONNECT_AFTER);
     JxgPrimary* primary = g_object_new(jxg_primary_get_type(), NULL);
@@ -831,6 +868,9 @@ void jx_gtk_make_textview(int win, int node, int x, int y, int w, int h) {
     GtkEventController* keys = gtk_event_controller_key_new();
     gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
     g_signal_connect(keys, "key-pressed", G_CALLBACK(tv_key), tv);
+    /* Keys and the context menu alike. */
+    g_signal_connect(tv, "paste-clipboard", G_CALLBACK(tv_clipboard_edit), NULL);
+    g_signal_connect(tv, "cut-clipboard", G_CALLBACK(tv_clipboard_edit), NULL);
     g_signal_connect_after(tv, "realize", G_CALLBACK(tv_realized), NULL);
     g_signal_connect(tv, "unrealize", G_CALLBACK(tv_unrealizing), NULL);
     gtk_widget_add_controller(tv, keys);
@@ -1218,6 +1258,31 @@ int jx_gtk_test_textview_owns_primary(int win, int node) {
     if (!t) return 0;
     GdkContentProvider* mine = g_object_get_data(G_OBJECT(t->view), "jx-primary");
     return mine && gdk_clipboard_get_content(gtk_widget_get_primary_clipboard(t->view)) == mine ? 1 : 0;
+}
+
+int jx_gtk_test_clipboard_text(char* buf, int cap) {
+    if (buf && cap > 0) buf[0] = 0;
+    GdkDisplay* d = gdk_display_get_default();
+    GdkContentProvider* p = d ? gdk_clipboard_get_content(gdk_display_get_clipboard(d)) : NULL;
+    if (!p) return 0;
+    char* text = NULL;
+    GValue v = G_VALUE_INIT;
+    g_value_init(&v, G_TYPE_STRING);
+    if (gdk_content_provider_get_value(p, &v, NULL)) text = g_value_dup_string(&v);
+    g_value_unset(&v);
+    /* A text view's copy offers a buffer of the copied text. */
+    g_value_init(&v, GTK_TYPE_TEXT_BUFFER);
+    if (!text && gdk_content_provider_get_value(p, &v, NULL) && g_value_get_object(&v)) {
+        GtkTextBuffer* b = g_value_get_object(&v);
+        GtkTextIter s, e;
+        gtk_text_buffer_get_bounds(b, &s, &e);
+        text = gtk_text_buffer_get_text(b, &s, &e, FALSE);
+    }
+    g_value_unset(&v);
+    if (!text) return 0;
+    if (buf && cap > 0) snprintf(buf, (size_t)cap, "%s", text);
+    g_free(text);
+    return 1;
 }
 
 /* ---- forgetting a window --------------------------------------------------------------- */

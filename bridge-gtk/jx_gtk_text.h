@@ -33,6 +33,9 @@ JXG_API int jx_gtk_textview_read(int win, int node, char* buf, int cap, int32_t*
  * inserted) now, and the text is total bytes long. Answers 0 (outputs zero)
  * when nothing or something unknown changed: read the text whole then. */
 JXG_API int jx_gtk_textview_take_change(int win, int node, int* start, int* removed, int* inserted, int* total);
+/* 1 once after the user started a paste or a cut in the view (keys or the
+ * context menu): the change reported next is an undo step of its own. */
+JXG_API int jx_gtk_textview_take_own_step(int win, int node);
 /* Bytes [start, start + len) (zero-terminated, cap > len) and their runs
  * counted from start; answers the number of runs (at most maxRuns copied),
  * or -1 when the range is not whole characters of the text. */
@@ -69,6 +72,9 @@ JXG_API long long jx_gtk_test_textview_frames(int win, int node);
 JXG_API int jx_gtk_test_textview_caret_shown(int win, int node);
 /* 1 while the text view holds the X primary selection. */
 JXG_API int jx_gtk_test_textview_owns_primary(int win, int node);
+/* The text this process put on the clipboard (a copy in buf): 1, or 0 when
+ * the clipboard holds no text of this process's. */
+JXG_API int jx_gtk_test_clipboard_text(char* buf, int cap);
 
 #ifdef __cplusplus
 }

@@ -21,7 +21,10 @@ void displayAfterTextView() {
 }  // namespace
 
 extern "C" void jxGtkTextViewChanged(int win, int node) {
-    if (Ref<JXTextView> tv = jxGtkTextViewAt(win, node)) tv->nativeDidChange();
+    if (Ref<JXTextView> tv = jxGtkTextViewAt(win, node)) {
+        if (jx_gtk_textview_take_own_step(win, node)) tv->nativeEditOfItsOwn();
+        tv->nativeDidChange();
+    }
     displayAfterTextView();
 }
 

@@ -590,6 +590,14 @@ bool w32TextViewPump(const MSG* msg) {
     if (m == WM_LBUTTONDOWN || (m == WM_MOUSEMOVE && (msg->wParam & MK_LBUTTON)) ||
         (m == WM_KEYDOWN && msg->wParam >= 0x21 && msg->wParam <= 0x28))
         r->userMoved = true;
+    // The control reports a paste or a cut as a change like any key's: the
+    // view hears first that this one is an undo step of its own.
+    if (m == WM_KEYDOWN && r->tv) {
+        const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
+        const WPARAM k = msg->wParam;
+        if ((ctrl && !shift && (k == 'V' || k == 'X')) || (shift && !ctrl && (k == VK_INSERT || k == VK_DELETE)))
+            r->tv->nativeEditOfItsOwn();
+    }
     if (m == WM_KEYDOWN && GetKeyState(VK_CONTROL) < 0 && (msg->wParam == 'Y' || msg->wParam == 'Z')) {
         Ref<W32TextView> keep(r);
         r->undoKey(msg->wParam == 'Y' || GetKeyState(VK_SHIFT) < 0);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "foundation/UndoManager.h"
@@ -202,6 +203,10 @@ public:
     Weak<JXTextViewDelegate> delegate;
     // The newest undo snapshot, turned into a difference when the next is taken.
     Weak<JXTextSnapshot> lastSnapshot;
+    // A driver calls this when the user starts a paste, a cut or a drop in
+    // the native view: the change it reports next is an undo step of its own,
+    // apart from any typing before or after it.
+    void nativeEditOfItsOwn();
 
 protected:
     void dealloc() override;
@@ -213,13 +218,16 @@ private:
     // Splices the native view's last change into the model; false, leaving
     // the model alone, when the driver cannot say what changed or its answer
     // does not fit the model (the caller pulls the text whole then).
-    bool pullChange();
+    // beforeApply hears how many characters the change puts in and takes
+    // out, just before the model changes.
+    bool pullChange(const std::function<void(int32_t, int32_t)>& beforeApply = nullptr);
     // The self-drawn view's wrapped lines and the top of each (one more: the
     // total height), kept while the model, its count of changes, the width
     // and the size stay: any change of the model's text or styles made behind
     // the view's back lays the lines out afresh; an edit through the view
     // (replaceModel, restyle) re-wraps only its paragraphs.
     Ref<Array> laid_;
+    bool ownStepNext_ = false;  // the next native change is a paste, a cut or a drop
     std::vector<int32_t> tops_;
     Ref<AttributedString> laidModel_;
     uint64_t laidChanges_ = 0;

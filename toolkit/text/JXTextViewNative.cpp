@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,18 +77,46 @@ void JXTextView::nativeDetach() {
     nativeWin = -1;
     nativeNode = -1;
     typingRun = false;
+    ownStepNext_ = false;
 }
 
+void JXTextView::nativeEditOfItsOwn() {
+    typingRun = false;
+    ownStepNext_ = true;
+}
+
+// Only a run of typed keys is one undo step. The native view reports each
+// change after the fact, so a paste, a cut or a drop is told apart by the
+// driver beforehand (nativeEditOfItsOwn) or, where the change is known, by
+// its size: a key puts in or takes out one character at a time.
 void JXTextView::nativeDidChange() {
-    if (!nativeUndoes() && !typingRun) {
-        snapshot();
-        typingRun = true;
+    if (nativeUndoes()) {
+        if (!pullChange()) pull();
+        fireChange();
+        return;
     }
-    if (!pullChange()) pull();
+    bool own = ownStepNext_;
+    ownStepNext_ = false;
+    bool stepTaken = false;
+    // Before the model changes: the snapshot holds the text before the change.
+    auto step = [&](int32_t in, int32_t out) {
+        if (in > 1 || (in == 0 && out > 1)) own = true;
+        // A key typed over a selection starts a run of its own.
+        if (own || (in == 1 && out > 0) || !typingRun) {
+            snapshot();
+            typingRun = true;
+        }
+        stepTaken = true;
+    };
+    if (!pullChange(step)) {
+        if (!stepTaken) step(-1, -1);
+        pull();
+    }
+    if (own) typingRun = false;
     fireChange();
 }
 
-bool JXTextView::pullChange() {
+bool JXTextView::pullChange(const std::function<void(int32_t, int32_t)>& beforeApply) {
     if (!isNative() || !gDriver) return false;
     int32_t start = 0, removed = 0, inserted = 0, total = 0;
     if (!gDriver->textViewTakeChange(nativeWin, nativeNode, &start, &removed, &inserted, &total)) return false;
@@ -123,6 +152,14 @@ bool JXTextView::pullChange() {
         tiled->add(AttributedString::_run(r[0], r[1], attrsOf(styleOfRun(r[2], r[3], r[4]))));
     }
     if (inserted > 0 && !piece->_adoptTiledRuns(tiled)) return false;
+    if (beforeApply) {
+        auto count = [](const char* p, int32_t n) {
+            int32_t c = 0;
+            for (int32_t k = 0; k < n; ++k) c += !isContinuationByte(uint8_t(p[k]));
+            return c;
+        };
+        beforeApply(count(bytes.data(), inserted), count(t + start, removed));
+    }
     replaceModel(start, removed, piece);
     return true;
 }

@@ -77,6 +77,14 @@ JXOutlineDataSource* JXOutlineView::outlineSource() const {
     return dynamic_cast<JXOutlineDataSource*>(outlineSource_.get());
 }
 
+// An outline built before its window opened was reloaded before it had
+// rows to lay out, and a native tree lists the source itself once shown:
+// the rows are listed on arrival, so the rows mapped are the rows shown.
+void JXOutlineView::attachTo(JXViewTree* t, JXRect frame) {
+    JXTableView::attachTo(t, frame);
+    if (isAttached() && outlineSource()) reloadData();
+}
+
 // ---- building the rows -----------------------------------------------------------------------------
 int32_t JXOutlineView::countRows() {
     clearRows();
@@ -354,7 +362,9 @@ std::unordered_set<const Object*> JXOutlineView::pathTo(int32_t r) const {
 
 // ---- changing the rows in place ---------------------------------------------------------------------------
 void JXOutlineView::changeExpansion(Object* item, bool open, int32_t hint, bool fromNative) {
+    storing_ = true;  // the rows change below, with the hint and the report the caller gave
     setExpanded(item, open);
+    storing_ = false;
     if (!listed_ || !outlineSource()) return;
     const std::vector<int32_t> at = rowsOf(item, hint);  // ascending
     if (at.empty()) return;
@@ -458,9 +468,16 @@ void JXOutlineView::relist(bool fromNative) {
 // ---- expansion: by identity, never by equals --------------------------------------------------------
 bool JXOutlineView::isExpanded(const Object* item) const { return expanded_.count(item) != 0; }
 
+// A native tree reads the stored state whenever it lists its rows, so the
+// rows listed here follow at once: the rows the program maps and the rows on
+// the screen stay the same whichever comes first, this or a reload.
 void JXOutlineView::setExpanded(Object* item, bool open) {
+    const bool was = isExpanded(item);
     if (!open) expanded_.erase(item);
     else if (item) expanded_.emplace(item, Ref<Object>(item));
+    if (storing_ || was == isExpanded(item) || !listed_) return;
+    changeExpansion(item, open, -1, false);
+    nativeReload = true;
 }
 
 // ---- the table's operations ---------------------------------------------------------------------------

@@ -71,6 +71,8 @@ class JX_API JXOutlineView : public JXTableView {
 public:
     JXOutlineView() = default;
 
+    // Lists the rows once attached, when a source is set.
+    void attachTo(JXViewTree* t, JXRect frame) override;
     // ---- table operations it replaces ----
     void configureRow(JXTableRow* rv, int32_t r) override;
     // Rebuilds the visible rows from the data source and answers their number.
@@ -104,7 +106,8 @@ public:
     virtual const char* nativeItemValue(Object* item, int32_t col);
     virtual Ref<JXOutlineNode> nodeAt(int32_t r) const;
     virtual int32_t rowForItem(const Object* item) const;
-    // Stores the state only: the caller reloads.
+    // Stores the state; rows already listed change at once, as after a toggle
+    // (the selection moves with them), and a native tree lists them again.
     virtual void setExpanded(Object* item, bool open);
     virtual void setOutlineSource(Object* d);  // must implement JXOutlineDataSource
     virtual int32_t visibleCount() const;
@@ -182,6 +185,7 @@ private:
     };
     std::unordered_map<const Object*, Shown> shown_;
     bool listed_ = false;  // the rows have been listed since the source was set
+    bool storing_ = false;  // setExpanded only stores: changeExpansion changes the rows
     // By identity, holding each expanded item; a lookup per listed row, so hashed.
     std::unordered_map<const Object*, Ref<Object>> expanded_;
     // The driver's native tree hands items back as the pointers nativeChild

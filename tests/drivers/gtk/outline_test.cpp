@@ -233,3 +233,90 @@ TEST_F(GtkOutlineRows, ACollapseDropsTheHiddenRowsFromTheSelectionOnBothSides) {
 }
 
 }  // namespace
+
+// Two folders of three bookmarks each, both expanded, in every order of
+// expansion, loading and opening the window: a real click on the row the
+// screen shows under a name selects the node of that name.
+namespace {
+enum class Step { Expand, Reload, Open };
+struct Order {
+    const char* name;
+    std::vector<Step> steps;
+};
+
+class GtkOutlineOrder : public ::testing::TestWithParam<Order> {
+protected:
+    void TearDown() override {
+        outline = nullptr;
+        if (window) window->close();
+        window = nullptr;
+        gApp = nullptr;
+        app = nullptr;
+        gDriver = nullptr;
+    }
+    Ref<JXApplication> app;
+    Ref<JXWindow> window;
+    Ref<JXOutlineView> outline;
+};
+
+TEST_P(GtkOutlineOrder, ARealClickOnAShownRowSelectsThatRow) {
+    app = make<JXApplication>();
+    ASSERT_TRUE(app->boot()) << "no display";
+    gApp = app;
+    Ref<Files> files = make<Files>();
+    files->root = item("", {item("Work", {item("Work-0"), item("Work-1"), item("Work-2")}),
+                            item("Home", {item("Home-0"), item("Home-1"), item("Home-2")})});
+    window = make<JXWindow>();
+    Ref<Backdrop> root = make<Backdrop>();
+    outline = make<JXOutlineView>();
+    root->addSubview(outline, JXRect{10, 10, 300, 240});  // built before opening
+    outline->addColumn("Name", 200);
+    outline->setOutlineSource(files);
+    for (Step s : GetParam().steps) switch (s) {
+            case Step::Expand:
+                for (const Ref<Item>& f : files->root->children) outline->setExpanded(f, true);
+                break;
+            case Step::Reload: outline->reloadData(); break;
+            case Step::Open:
+                window->open("order", JXRect{0, 0, 400, 320}, root);
+                app->addWindow(window);
+                window->displayAll();
+                break;
+        }
+    window->displayAll();
+    const int32_t win = window->handle(), o = outline->index();
+    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_table_rows(win, o) == 8; }, 500));
+    EXPECT_EQ(outline->visibleCount(), 8);
+    // The row on the screen whose label reads `name`.
+    auto shown = [&](const std::string& name) {
+        int32_t at = -1;
+        pumpUntil([&] {
+            for (int32_t r = 0; r < 8 && at < 0; ++r) {
+                char buf[64];
+                if (jx_gtk_test_row_text(win, o, r, buf, sizeof buf) && name == buf) at = r;
+            }
+            return at >= 0;
+        }, 500);
+        return at;
+    };
+    for (const char* name : {"Work-0", "Work-1", "Home-0"}) {
+        SCOPED_TRACE(name);
+        const int32_t r = shown(name);
+        ASSERT_GE(r, 0) << "no row shows it";
+        int x = 0, y = 0;
+        ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_row_point(win, o, r, &x, &y) != 0; }, 500));
+        ASSERT_TRUE(jxgui::clickAt(win, -1, x, y));
+        auto selectedName = [&]() -> std::string {
+            Ref<JXOutlineNode> node = outline->nodeAt(outline->selection());
+            return node ? static_cast<Item*>(node->item.get())->name : "(none)";
+        };
+        EXPECT_TRUE(pumpUntil([&] { return selectedName() == name; }, 500)) << selectedName();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, GtkOutlineOrder,
+                         ::testing::Values(Order{"OpenReloadExpand", {Step::Open, Step::Reload, Step::Expand}},
+                                           Order{"ExpandReloadOpen", {Step::Expand, Step::Reload, Step::Open}},
+                                           Order{"OpenExpandReload", {Step::Open, Step::Expand, Step::Reload}}),
+                         [](const ::testing::TestParamInfo<Order>& i) { return std::string(i.param.name); });
+}  // namespace

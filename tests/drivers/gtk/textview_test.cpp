@@ -259,6 +259,66 @@ TEST_F(GtkTextViewInput, TypingRightAfterSetTextCanBeUndoneToTheLoadedText) {
     EXPECT_EQ(nativeText(), "loaded");
 }
 
+// A paste and a cut are undo steps of their own; only typing is coalesced;
+// Undo and Redo walk through every state. Real keys and the clipboard: each
+// step is a key (or typed text) and the text it leaves.
+TEST_F(GtkTextViewInput, PastesAndCutsAreUndoStepsOfTheirOwn) {
+    struct Step {
+        const char* type;  // typed text, or null for `key`
+        const char* key;
+        const char* after;
+        int32_t selected = -1;  // bytes selected after it (-1: not checked)
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"typing then a paste",
+         {{"xy", nullptr, "docxy"}, {nullptr, "ctrl+v", "docxyP1"}, {nullptr, "ctrl+z", "docxy"},
+          {nullptr, "ctrl+z", "doc"}, {nullptr, "ctrl+y", "docxy"}, {nullptr, "ctrl+shift+z", "docxyP1"}}},
+        {"a paste then a cut of everything",
+         {{nullptr, "ctrl+v", "docP1"}, {nullptr, "ctrl+a", "docP1", 5}, {nullptr, "ctrl+x", ""},
+          {nullptr, "ctrl+z", "docP1"}, {nullptr, "ctrl+z", "doc"}, {nullptr, "ctrl+y", "docP1"},
+          {nullptr, "ctrl+y", ""}, {nullptr, "ctrl+z", "docP1"}}},
+        {"a paste then typing",
+         {{nullptr, "ctrl+v", "docP1"}, {"zw", nullptr, "docP1zw"}, {nullptr, "ctrl+z", "docP1"},
+          {nullptr, "ctrl+z", "doc"}, {nullptr, "ctrl+y", "docP1"}, {nullptr, "ctrl+y", "docP1zw"}}},
+        // The selection's removal and the insertion are one step.
+        {"typing then a paste over a selection",
+         {{"xy", nullptr, "docxy"}, {nullptr, "shift+Left shift+Left", "docxy", 2}, {nullptr, "ctrl+v", "docP1"},
+          {nullptr, "ctrl+z", "docxy"}, {nullptr, "ctrl+z", "doc"}, {nullptr, "ctrl+y", "docxy"},
+          {nullptr, "ctrl+y", "docP1"}}},
+    };
+    auto clipboardHoldsP1 = [] {
+        char held[8];
+        return jx_gtk_test_clipboard_text(held, sizeof held) && std::string(held) == "P1";
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // "P1" on the clipboard (a cut may have replaced it) by a real copy
+        // from the view itself.
+        if (!clipboardHoldsP1()) {
+            tv->setText(S("P1"));
+            focusAt(0);
+            Range all(0, 2);
+            tv->setSelectedRange(&all);
+            ASSERT_TRUE(jxgui::pressKey("ctrl+c"));
+            ASSERT_TRUE(pumpUntil(clipboardHoldsP1));
+        }
+        tv->setText(S("doc"));
+        focusAt(3);
+        for (const Step& st : c.steps) {
+            SCOPED_TRACE(st.type ? st.type : st.key);
+            ASSERT_TRUE(st.type ? jxgui::typeText(st.type) : jxgui::pressKey(st.key));
+            auto done = [&] {
+                return modelText() == st.after && (st.selected < 0 || tv->selectedRange()->length == st.selected);
+            };
+            ASSERT_TRUE(pumpUntil(done, 500)) << modelText() << ", " << tv->selectedRange()->length << " selected";
+            EXPECT_EQ(nativeText(), st.after);
+        }
+    }
+}
+
 // A Latin-1 text (one byte that is not UTF-8) shows whole, repaired, and the
 // first key the user types edits it: the model keeps the document.
 TEST_F(GtkTextViewInput, AKeyTypedIntoTextThatIsNotUtf8KeepsTheDocument) {

@@ -3,6 +3,7 @@
 // and sources that are not trees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -250,3 +251,87 @@ TEST_F(OutlineViewTest, CyclesAndDeepTreesEnd) {
 }
 
 }  // namespace
+
+// Two folders of three items each, both expanded, in every order of
+// expansion, loading, opening and attaching: a press on the row the screen
+// shows under a name selects the node of that name.
+namespace {
+enum class Step { Expand, Reload, Open, Attach };
+struct Order {
+    const char* name;
+    std::vector<Step> steps;
+};
+}  // namespace
+
+class OutlineOrderTest : public ::testing::TestWithParam<Order> {};
+
+TEST_P(OutlineOrderTest, APressOnAShownRowSelectsThatRow) {
+    Ref<JXTestDriver> driver = JXTestDriver::install(JXTestMode::Gtk);
+    driver->nativeScrolling = false;
+    driver->nativeTables = false;
+    Ref<Tree> tree = make<Tree>();
+    for (const char* folder : {"Work", "Home"}) {
+        Ref<Item> f = item(folder, true);
+        for (int i = 0; i < 3; ++i) f->children.push_back(item((std::string(folder) + "-" + std::to_string(i)).c_str()));
+        tree->root->children.push_back(f);
+    }
+    Ref<JXWindow> window = make<JXWindow>();
+    Ref<JXView> root = make<JXView>();
+    Ref<JXOutlineView> outline = make<JXOutlineView>();
+    outline->addColumn("Name", 200);
+    outline->setOutlineSource(tree);
+    const std::vector<Step>& steps = GetParam().steps;
+    // Built before opening, unless the outline joins the open window later.
+    if (std::find(steps.begin(), steps.end(), Step::Attach) == steps.end())
+        root->addSubview(outline, JXRect{0, 0, 300, 260});
+    for (Step s : steps) switch (s) {
+            case Step::Expand:
+                for (const Ref<Item>& f : tree->root->children) outline->setExpanded(f, true);
+                break;
+            case Step::Reload: outline->reloadData(); break;
+            case Step::Open:
+                window->open("Outline", JXRect{0, 0, 320, 300}, root);
+                break;
+            case Step::Attach:  // into the open window
+                root->addSubview(outline, JXRect{0, 0, 300, 260});
+                break;
+        }
+    window->displayAll();
+    EXPECT_EQ(outline->visibleCount(), 8);
+    EXPECT_EQ(outline->rowCount(), 8);
+    // The row view on the screen whose first cell reads `name`.
+    auto shown = [&](const std::string& name) -> JXTableRow* {
+        for (int32_t k = 0; JXTableRow* rv = outline->pooledRow(k); ++k) {
+            if (rv->row < 0 || window->tree()->hiddenOf(rv->index()) || rv->subviews()->count() == 0) continue;
+            auto* cell = static_cast<JXTableCell*>(rv->subviews()->get(0).get());
+            if (cell->text && name == cell->text) return rv;
+        }
+        return nullptr;
+    };
+    for (const char* name : {"Work-0", "Work-1", "Home-0"}) {
+        SCOPED_TRACE(name);
+        JXTableRow* rv = shown(name);
+        ASSERT_NE(rv, nullptr) << "no row shows it";
+        const JXRect f = rv->absoluteFrame();
+        Ref<JXEvent> e = make<JXEvent>();
+        e->kind = JXEventMouseDown;
+        e->x = int16_t(f.x + 100);
+        e->y = int16_t(f.y + f.h / 2);
+        window->dispatchMouse(e);
+        Ref<JXOutlineNode> node = outline->nodeAt(outline->selection());
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(static_cast<Item*>(node->item.get())->name, name);
+    }
+    outline = nullptr;
+    window = nullptr;
+    gDriver = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, OutlineOrderTest,
+    ::testing::Values(Order{"OpenReloadExpand", {Step::Open, Step::Reload, Step::Expand}},
+                      Order{"ExpandReloadOpen", {Step::Expand, Step::Reload, Step::Open}},
+                      Order{"OpenExpandReload", {Step::Open, Step::Expand, Step::Reload}},
+                      Order{"ExpandReloadAttach", {Step::Open, Step::Expand, Step::Reload, Step::Attach}},
+                      Order{"AttachExpandOnly", {Step::Open, Step::Attach, Step::Expand}}),
+    [](const ::testing::TestParamInfo<Order>& i) { return std::string(i.param.name); });

@@ -6,10 +6,11 @@
 // tests/CMakeLists.txt).
 //
 // Sections: fixture · rich text views · the pointer's shape · Tab between
-// controls · characters beyond ASCII.
+// controls · characters beyond ASCII · undo steps · outline rows.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 #include <richedit.h>
 
 #include <functional>
@@ -18,6 +19,7 @@
 
 #include "foundation/Range.h"
 #include "foundation/String.h"
+#include "support/TestText.h"
 #include "support/win32/W32Fixture.h"
 #include "support/win32/W32Input.h"
 #include "toolkit/core/JXApplication.h"
@@ -27,6 +29,7 @@
 #include "toolkit/text/AttributedString.h"
 #include "toolkit/text/JXTextField.h"
 #include "toolkit/text/JXTextView.h"
+#include "toolkit/views/JXOutlineView.h"
 
 namespace {
 
@@ -338,6 +341,197 @@ TEST_F(W32TypingTest, CharactersBeyondAsciiArriveWhole) {
     typeUnits(typed);
     EXPECT_TRUE(turnsUntil([&] { return !log->keys.empty() && log->keys.back() == '!'; }));
     EXPECT_EQ(log->keys, (std::vector<uint16_t>{0xE9, '!'}));
+}
+
+// ---- undo steps -------------------------------------------------------------------------------------
+// Ctrl (or Shift) plus a key, as the keyboard sends it.
+void ctrlKey(WORD vk, WORD modifier = VK_CONTROL) {
+    w32SendKeys({w32KeyInput(modifier, false), w32KeyInput(vk, false), w32KeyInput(vk, true),
+                 w32KeyInput(modifier, true)});
+}
+
+// The clipboard's text, read as a pasting program reads it.
+std::wstring clipboardText(HWND owner) {
+    std::wstring text;
+    if (!OpenClipboard(owner)) return text;
+    if (HANDLE h = GetClipboardData(CF_UNICODETEXT))
+        if (const auto* p = static_cast<const wchar_t*>(GlobalLock(h))) {
+            text = p;
+            GlobalUnlock(h);
+        }
+    CloseClipboard();
+    return text;
+}
+
+// A paste and a cut are undo steps of their own; only typing is coalesced;
+// Undo and Redo walk through every state. Each step is a real key (or typed
+// text) and the text it leaves.
+TEST_F(W32TypingTest, PastesAndCutsAreUndoStepsOfTheirOwn) {
+    auto notes = add<JXTextView>(JXRect{10, 10, 360, 200});
+    openApplicationWindow();
+    HWND rich = controlOf(tree->objects(), notes->index());
+    ASSERT_TRUE(rich);
+    struct Step {
+        const wchar_t* type;  // typed text, or null for Ctrl+`key`
+        WORD key;
+        const char* after;
+        WORD modifier = VK_CONTROL;
+        int32_t selected = -1;  // bytes selected after it (-1: not checked)
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"typing then a paste",
+         {{L"xy", 0, "docxy"}, {nullptr, 'V', "docxyP1"}, {nullptr, 'Z', "docxy"}, {nullptr, 'Z', "doc"},
+          {nullptr, 'Y', "docxy"}, {nullptr, 'Y', "docxyP1"}}},
+        {"a paste then a cut of everything",
+         {{nullptr, 'V', "docP1"}, {nullptr, 'A', "docP1", VK_CONTROL, 5}, {nullptr, 'X', ""}, {nullptr, 'Z', "docP1"},
+          {nullptr, 'Z', "doc"}, {nullptr, 'Y', "docP1"}, {nullptr, 'Y', ""}, {nullptr, 'Z', "docP1"}}},
+        {"a paste then typing",
+         {{nullptr, 'V', "docP1"}, {L"zw", 0, "docP1zw"}, {nullptr, 'Z', "docP1"}, {nullptr, 'Z', "doc"},
+          {nullptr, 'Y', "docP1"}, {nullptr, 'Y', "docP1zw"}}},
+        // The selection's removal and the insertion are one step.
+        {"typing then a paste over a selection",
+         {{L"xy", 0, "docxy"}, {nullptr, VK_LEFT, "docxy", VK_SHIFT, 1}, {nullptr, VK_LEFT, "docxy", VK_SHIFT, 2},
+          {nullptr, 'V', "docP1"}, {nullptr, 'Z', "docxy"}, {nullptr, 'Z', "doc"}, {nullptr, 'Y', "docxy"},
+          {nullptr, 'Y', "docP1"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // "P1" on the clipboard (a cut may have replaced it) by a real copy
+        // from the view itself.
+        if (clipboardText(rich) != L"P1") {
+            notes->setText(S("P1"));
+            focus(rich);
+            Range all(0, 2);
+            notes->setSelectedRange(&all);
+            ctrlKey('C');
+            ASSERT_TRUE(turnsUntil([&] { return clipboardText(rich) == L"P1"; }));
+        }
+        notes->setText(S("doc"));
+        focus(rich);
+        Range end(3, 0);
+        notes->setSelectedRange(&end);
+        for (const Step& st : c.steps) {
+            SCOPED_TRACE(st.after);
+            if (st.type) typeUnits(st.type);
+            else ctrlKey(st.key, st.modifier);
+            auto done = [&] {
+                return text(notes.get()) == st.after &&
+                       (st.selected < 0 || notes->selectedRange()->length == st.selected);
+            };
+            ASSERT_TRUE(turnsUntil(done)) << text(notes.get()) << ", " << notes->selectedRange()->length << " selected";
+        }
+    }
+}
+
+// ---- outline rows -----------------------------------------------------------------------------------
+struct Mark : Object {
+    std::string name;
+    std::vector<Ref<Mark>> kids;
+};
+Ref<Mark> mark(const char* name, std::vector<Ref<Mark>> kids = {}) {
+    Ref<Mark> m = make<Mark>();
+    m->name = name;
+    m->kids = std::move(kids);
+    return m;
+}
+struct Marks : Object, JXOutlineDataSource {
+    Ref<Mark> root;
+    Mark* of(Object* it) { return it ? static_cast<Mark*>(it) : root.get(); }
+    int32_t numberOfChildren(JXOutlineView*, Object* it) override { return int32_t(of(it)->kids.size()); }
+    Ref<Object> childOfItem(JXOutlineView*, Object* it, int32_t i) override { return of(it)->kids[size_t(i)]; }
+    bool isExpandable(JXOutlineView*, Object* it) override { return !of(it)->kids.empty(); }
+    const char* valueForItem(JXOutlineView*, Object* it, int32_t) override { return of(it)->name.c_str(); }
+};
+enum class OutlineStep { Expand, Reload, Open };
+
+// Two folders of three bookmarks each, both expanded, in every order of
+// expansion, loading and opening the window: a real click on the tree item
+// the screen shows under a name selects the outline's node of that name.
+TEST_F(W32TypingTest, ARealClickOnAnOutlineRowSelectsThatRowInEveryOrder) {
+    using S_ = OutlineStep;
+    const struct {
+        const char* name;
+        std::vector<OutlineStep> steps;
+    } orders[] = {
+        {"open, reload, expand", {S_::Open, S_::Reload, S_::Expand}},
+        {"expand, reload, open", {S_::Expand, S_::Reload, S_::Open}},
+        {"open, expand, reload", {S_::Open, S_::Expand, S_::Reload}},
+    };
+    savedApp = gApp;
+    app = make<JXApplication>();
+    gApp = app;
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order.name);
+        Ref<Marks> marks = make<Marks>();
+        marks->root = mark("", {mark("Work", {mark("Work-0"), mark("Work-1"), mark("Work-2")}),
+                                mark("Home", {mark("Home-0"), mark("Home-1"), mark("Home-2")})});
+        window = make<JXWindow>();
+        Ref<JXView> content = make<JXView>();
+        Ref<JXOutlineView> outline = make<JXOutlineView>();
+        content->addSubview(outline.get(), JXRect{10, 10, 300, 240});  // built before opening
+        outline->addColumn("Name", 200);
+        outline->setOutlineSource(marks);
+        for (OutlineStep st : order.steps) switch (st) {
+                case S_::Expand:
+                    for (const Ref<Mark>& f : marks->root->kids) outline->setExpanded(f, true);
+                    break;
+                case S_::Reload: outline->reloadData(); break;
+                case S_::Open:
+                    window->open("Bookmarks", JXRect{40, 40, 400, 300}, content);
+                    app->addWindow(window);
+                    window->displayAll();
+                    break;
+            }
+        window->displayAll();
+        win = window->handle();
+        HWND tvw = controlOf(window->tree()->objects(), outline->index());
+        ASSERT_TRUE(tvw);
+        EXPECT_EQ(outline->visibleCount(), 8);
+        // The visible tree item whose text is `name`.
+        auto itemNamed = [&](const std::wstring& name) -> HTREEITEM {
+            for (auto h = reinterpret_cast<HTREEITEM>(SendMessageW(tvw, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0)); h;
+                 h = reinterpret_cast<HTREEITEM>(SendMessageW(tvw, TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, LPARAM(h)))) {
+                wchar_t buf[64] = {};
+                TVITEMW it{};
+                it.mask = TVIF_TEXT | TVIF_HANDLE;
+                it.hItem = h;
+                it.pszText = buf;
+                it.cchTextMax = 64;
+                SendMessageW(tvw, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it));
+                if (name == buf) return h;
+            }
+            return nullptr;
+        };
+        auto selectedName = [&]() -> std::string {
+            Ref<JXOutlineNode> node = outline->nodeAt(outline->selection());
+            return node ? static_cast<Mark*>(node->item.get())->name : "(none)";
+        };
+        for (const wchar_t* name : {L"Work-0", L"Work-1", L"Home-0"}) {
+            const std::string want(name, name + wcslen(name));
+            SCOPED_TRACE(want);
+            HTREEITEM h = itemNamed(name);
+            ASSERT_TRUE(h) << "no row shows it";
+            RECT r{};
+            *reinterpret_cast<HTREEITEM*>(&r) = h;
+            ASSERT_TRUE(SendMessageW(tvw, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)));
+            POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+            ClientToScreen(tvw, &p);
+            // Clicks on rows further apart than the double-click time.
+            const DWORD due = GetTickCount() + GetDoubleClickTime() + 50;
+            turnsUntil([&] { return LONG(GetTickCount() - due) >= 0; });
+            turnsUntil([&] {
+                if (GetForegroundWindow() != hwnd(win)) SetForegroundWindow(hwnd(win));
+                return GetForegroundWindow() == hwnd(win);
+            });
+            w32RealClickAt(p);
+            EXPECT_TRUE(turnsUntil([&] { return selectedName() == want; })) << selectedName();
+        }
+        app->closeWindow(window);
+        window = nullptr;
+    }
 }
 
 }  // namespace
