@@ -17,6 +17,7 @@
 #include "drivers/appkit/jx_ak_core.h"
 #include "toolkit/text/AttributedString.h"
 #include "foundation/IndexSet.h"
+#include "support/ItemTree.h"
 #include "support/JXNodeStoreConformance.h"
 #include "support/KeyWindowScene.h"
 #include "support/ScriptedPanel.h"
@@ -1361,34 +1362,8 @@ struct Rows : Object, JXTableDataSource {
     }
 };
 
-struct Item : Object {
-    std::string name;
-    std::vector<Ref<Item>> children;
-};
-Ref<Item> itemNamed(const char* name, std::vector<Ref<Item>> children = {}) {
-    Ref<Item> it = make<Item>();
-    it->name = name;
-    it->children = std::move(children);
-    return it;
-}
-
-struct Tree : Object, JXOutlineDataSource {
-    Ref<Item> root = itemNamed("");
-    int32_t numberOfChildren(JXOutlineView*, Object* it) override {
-        return int32_t((it ? static_cast<Item*>(it) : root.get())->children.size());
-    }
-    Ref<Object> childOfItem(JXOutlineView*, Object* it, int32_t i) override {
-        return (it ? static_cast<Item*>(it) : root.get())->children[size_t(i)];
-    }
-    bool isExpandable(JXOutlineView*, Object* it) override { return !static_cast<Item*>(it)->children.empty(); }
-    const char* valueForItem(JXOutlineView*, Object* it, int32_t) override {
-        return it ? static_cast<Item*>(it)->name.c_str() : "";
-    }
-    // An item without a name cannot be dragged.
-    const char* dragTextForItem(JXOutlineView*, Object* it) override {
-        return it && !static_cast<Item*>(it)->name.empty() ? static_cast<Item*>(it)->name.c_str() : nullptr;
-    }
-};
+using jxtest::item;
+using Tree = jxtest::DraggableItemTree;
 
 // The rows of every Selected event, in order.
 std::vector<std::vector<int32_t>> gSelected;
@@ -1628,7 +1603,7 @@ TEST_F(AKTables, AFreedTableIsNeverReachedThroughItsNativeSource) {
     Ref<Rows> rows = make<Rows>();
     Ref<JXTableView> tv = table(JXRect{10, 10, 200, 200}, rows.get());
     Ref<Tree> tree = make<Tree>();
-    tree->root->children = {itemNamed("a"), itemNamed("b")};
+    tree->root->children = {item("a"), item("b")};
     Ref<JXOutlineView> ov = make<JXOutlineView>();
     root->addSubview(ov, JXRect{220, 10, 150, 200});
     ov->setOutlineSource(tree.get());
@@ -1654,7 +1629,7 @@ TEST_F(AKTables, AFreedTableIsNeverReachedThroughItsNativeSource) {
 
 TEST_F(AKTables, AnOutlineKeepsOneObjectPerItemAndReportsExpansion) {
     Ref<Tree> tree = make<Tree>();
-    tree->root->children = {itemNamed("docs", {itemNamed("a.txt"), itemNamed("b.txt")}), itemNamed("c.txt")};
+    tree->root->children = {item("docs", {item("a.txt"), item("b.txt")}), item("c.txt")};
     Ref<JXOutlineView> ov = make<JXOutlineView>();
     root->addSubview(ov, JXRect{10, 10, 200, 200});
     ov->setOutlineSource(tree.get());
@@ -1702,7 +1677,7 @@ TEST_F(AKTables, ARowDroppedOnAnOutlineIsRetargetedToTheRowsItemAndReported) {
     gApp = dropper;
     d->attachApp(dropper.get());
     Ref<Tree> tree = make<Tree>();
-    tree->root->children = {itemNamed("docs"), itemNamed("c.txt")};
+    tree->root->children = {item("docs"), item("c.txt")};
     Ref<JXOutlineView> ov = make<JXOutlineView>();
     root->addSubview(ov, JXRect{10, 20, 200, 150});
     ov->setOutlineSource(tree.get());
@@ -1782,7 +1757,7 @@ TEST_F(AKTables, DragStepsAddTheGrabOffsetAndAReplayEndsTrackingAtOnce) {
 
 TEST_F(AKTables, TheOutlineItemUnderAPointAndTheHitAndDragHooks) {
     Ref<Tree> tree = make<Tree>();
-    tree->root->children = {itemNamed("docs"), itemNamed("c.txt")};
+    tree->root->children = {item("docs"), item("c.txt")};
     Ref<JXOutlineView> ov = make<JXOutlineView>();
     root->addSubview(ov, JXRect{10, 20, 200, 100});
     ov->setOutlineSource(tree.get());
@@ -1827,7 +1802,7 @@ TEST_F(AKTables, ARightButtonDragStartsOnlyPastThreePointsAndOnlyForDraggableRow
     gApp = dropper;
     d->attachApp(dropper.get());
     Ref<Tree> tree = make<Tree>();
-    tree->root->children = {itemNamed("docs"), itemNamed("")};
+    tree->root->children = {item("docs"), item("")};
     ASSERT_EQ(tree->dragTextForItem(nullptr, tree->root->children[1].get()), nullptr);
     Ref<JXOutlineView> ov = make<JXOutlineView>();
     root->addSubview(ov, JXRect{10, 20, 200, 100});
