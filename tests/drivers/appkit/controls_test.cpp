@@ -973,6 +973,25 @@ TEST_F(AKMenus, AChoiceOrAShortcutReachesTheApplicationAsAMenuSelection) {
 std::vector<JXMenuItem*> gEditChosen;
 void noteEdit(JXMenuItem* it) { gEditChosen.push_back(it); }
 
+// A menu bar of one Edit menu, with Undo (Command-Z) and Redo
+// (Command-Shift-Z) noting their runs in gEditChosen (cleared), set as the
+// application's.
+struct UndoRedoMenu {
+    Ref<JXMenuBar> bar;
+    Ref<JXMenu> edit;
+    Ref<JXMenuItem> undo, redo;
+};
+UndoRedoMenu useUndoRedoMenu(JXApplication* app) {
+    gEditChosen.clear();
+    UndoRedoMenu m;
+    m.bar = make<JXMenuBar>();
+    m.edit = m.bar->addMenu("Edit");
+    m.undo = m.edit->addItem("Undo", JXMenuItem::Action(&noteEdit))->setShortcut('z', false);
+    m.redo = m.edit->addItem("Redo", JXMenuItem::Action(&noteEdit))->setShortcut('z', true);
+    app->setMenuBar(m.bar);
+    return m;
+}
+
 TEST_F(AKMenus, EditShortcutsWorkInNativeFieldsAndReachTheToolkitElsewhere) {
     gEditChosen.clear();
     Ref<JXMenuBar> bar = make<JXMenuBar>();
@@ -1013,12 +1032,7 @@ TEST_F(AKMenus, EditShortcutsWorkInNativeFieldsAndReachTheToolkitElsewhere) {
 // redo the field's own typing (its editor's undo manager, the window's);
 // only with no native editor first responder do they reach the toolkit.
 TEST_F(AKMenus, UndoAndRedoInANativeFieldUndoItsTypingAndReachTheToolkitElsewhere) {
-    gEditChosen.clear();
-    Ref<JXMenuBar> bar = make<JXMenuBar>();
-    Ref<JXMenu> edit = bar->addMenu("Edit");
-    Ref<JXMenuItem> undo = edit->addItem("Undo", JXMenuItem::Action(&noteEdit))->setShortcut('z', false);
-    Ref<JXMenuItem> redo = edit->addItem("Redo", JXMenuItem::Action(&noteEdit))->setShortcut('z', true);
-    app->setMenuBar(bar);
+    const UndoRedoMenu menus = useUndoRedoMenu(app.get());
     Ref<JXTextField> a, b;
     const auto [fa, fb] = twoFields(a, b);
     ASSERT_TRUE(fa && fb);
@@ -1044,7 +1058,7 @@ TEST_F(AKMenus, UndoAndRedoInANativeFieldUndoItsTypingAndReachTheToolkitElsewher
     ak_model_user_focus(wn, nullptr);
     press("z", 0x100000);
     press("Z", 0x120000);
-    EXPECT_EQ(gEditChosen, (std::vector<JXMenuItem*>{undo.get(), redo.get()}));
+    EXPECT_EQ(gEditChosen, (std::vector<JXMenuItem*>{menus.undo.get(), menus.redo.get()}));
     EXPECT_STREQ(a->text(), "");
 }
 
@@ -1053,12 +1067,7 @@ TEST_F(AKMenus, UndoAndRedoInANativeFieldUndoItsTypingAndReachTheToolkitElsewher
 // Command-Z then never changes a field no longer being edited, and still
 // undoes the edited field's own typing.
 TEST_F(AKMenus, UndoNeverReachesAFieldWhoseEditingEnded) {
-    gEditChosen.clear();
-    Ref<JXMenuBar> bar = make<JXMenuBar>();
-    Ref<JXMenu> edit = bar->addMenu("Edit");
-    edit->addItem("Undo", JXMenuItem::Action(&noteEdit))->setShortcut('z', false);
-    edit->addItem("Redo", JXMenuItem::Action(&noteEdit))->setShortcut('z', true);
-    app->setMenuBar(bar);
+    const UndoRedoMenu menus = useUndoRedoMenu(app.get());
     Ref<JXTextField> a, b;
     const auto fields = twoFields(a, b);
     void* const fa = fields.first;
@@ -2362,12 +2371,7 @@ TEST_F(AKTextView, TheUsersEditsAreTakenAsOneReplacementWhereTheBridgeCanFollowT
 // first responder undo its own typing, which the toolkit hears of, as
 // Command-Z does; the toolkit's own items are not run.
 TEST_F(AKTextView, TheMenusUndoAndRedoActOnTheNativeViewBeingEdited) {
-    gEditChosen.clear();
-    Ref<JXMenuBar> bar = make<JXMenuBar>();
-    Ref<JXMenu> edit = bar->addMenu("Edit");
-    edit->addItem("Undo", JXMenuItem::Action(&noteEdit))->setShortcut('z', false);
-    edit->addItem("Redo", JXMenuItem::Action(&noteEdit))->setShortcut('z', true);
-    app->setMenuBar(bar);
+    const UndoRedoMenu menus = useUndoRedoMenu(app.get());
     tv->setText(str("abc"));
     jx_ak_textview_set_selection(win, node(), 3, 0);
     jx_ak_test_textview_type(win, node(), "d");
