@@ -18,6 +18,7 @@
 #include "toolkit/text/AttributedString.h"
 #include "foundation/IndexSet.h"
 #include "support/ItemTree.h"
+#include "support/KeptViews.h"
 #include "support/JXNodeStoreConformance.h"
 #include "support/KeyWindowScene.h"
 #include "support/ScriptedPanel.h"
@@ -687,18 +688,7 @@ TEST_F(AKNative, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
     for (JXView* v : controls) ASSERT_NE(native(v), nullptr);
     ASSERT_TRUE(now.text->isNative());
 
-    old.text->setText(String::withCString("STALE"));
-    old.text->insertText(String::withCString("+more"));
-    old.text->setBackgroundColor(0xFF0000);
-    old.text->focus();
-    old.field->setText("STALE");
-    old.box->setChecked(true);
-    old.slider->setValue(90);
-    for (JXView* v : old.all()) {
-        v->setFrame(JXRect{300, 250, 20, 20});
-        v->setEnabled(false);
-        v->setHidden(true);
-    }
+    jxtest::driveKeptViews(old.text, old.field, old.box, old.slider, JXRect{300, 250, 20, 20});
     w2->displayAll();
     ak_model_advance(0);
 
