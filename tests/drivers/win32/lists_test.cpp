@@ -16,6 +16,7 @@
 
 #include "support/ItemTree.h"
 #include "support/win32/W32AppFixture.h"
+#include "support/win32/W32TreeItems.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXViewTree.h"
@@ -239,14 +240,7 @@ protected:
     }
     HTREEITEM find(const wchar_t* name, HTREEITEM from = nullptr) {
         for (HTREEITEM h = from ? from : TreeView_GetRoot(tv); h; h = TreeView_GetNextSibling(tv, h)) {
-            wchar_t buf[64] = {};
-            TVITEMW it{};
-            it.mask = TVIF_TEXT | TVIF_HANDLE;
-            it.hItem = h;
-            it.pszText = buf;
-            it.cchTextMax = 64;
-            SendMessageW(tv, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it));
-            if (std::wstring(buf) == name) return h;
+            if (w32TreeItemText(tv, h) == name) return h;
             if (HTREEITEM c = TreeView_GetChild(tv, h))
                 if (HTREEITEM f = find(name, c)) return f;
         }

@@ -23,6 +23,7 @@
 #include "support/TestText.h"
 #include "support/win32/W32Fixture.h"
 #include "support/win32/W32Input.h"
+#include "support/win32/W32TreeItems.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXViewTree.h"
@@ -479,14 +480,7 @@ TEST_F(W32TypingTest, ARealClickOnAnOutlineRowSelectsThatRowInEveryOrder) {
         auto itemNamed = [&](const std::wstring& name) -> HTREEITEM {
             for (auto h = reinterpret_cast<HTREEITEM>(SendMessageW(tvw, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0)); h;
                  h = reinterpret_cast<HTREEITEM>(SendMessageW(tvw, TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, LPARAM(h)))) {
-                wchar_t buf[64] = {};
-                TVITEMW it{};
-                it.mask = TVIF_TEXT | TVIF_HANDLE;
-                it.hItem = h;
-                it.pszText = buf;
-                it.cchTextMax = 64;
-                SendMessageW(tvw, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it));
-                if (name == buf) return h;
+                if (w32TreeItemText(tvw, h) == name) return h;
             }
             return nullptr;
         };
