@@ -6,6 +6,7 @@
 // native ones).
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,26 @@ struct KeyWindowScene : Object, JXTableDataSource, JXOutlineDataSource {
         text = nullptr;
         button = nullptr;
         one = two = nullptr;
+    }
+};
+
+// A window opened late, "Three" (200 x 100 at (x, 420) on the screen), with
+// one push button, "Late", that counts its presses.
+struct LateWindow : Object {
+    Ref<JXWindow> window;
+    Ref<JXButton> button;
+    std::atomic<int> pressed{0};
+    void press(JXControl*) { ++pressed; }
+    void open(JXApplication* app, int16_t x) {
+        Ref<JXView> root = make<JXView>();
+        window = make<JXWindow>();
+        window->open("Three", JXRect{x, 420, 200, 100}, root);
+        app->addWindow(window);
+        button = make<JXButton>();
+        button->setTitle("Late");
+        button->setAction(JXControl::Action(this, &LateWindow::press));
+        root->addSubview(button, JXRect{10, 10, 120, 30});
+        window->displayAll();
     }
 };
 

@@ -17,6 +17,8 @@
 #include "drivers/appkit/jx_ak_core.h"
 #include "toolkit/text/AttributedString.h"
 #include "foundation/IndexSet.h"
+#include "support/ItemTree.h"
+#include "support/KeptViews.h"
 #include "support/JXNodeStoreConformance.h"
 #include "support/KeyWindowScene.h"
 #include "support/ScriptedPanel.h"
@@ -686,18 +688,7 @@ TEST_F(AKNative, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
     for (JXView* v : controls) ASSERT_NE(native(v), nullptr);
     ASSERT_TRUE(now.text->isNative());
 
-    old.text->setText(String::withCString("STALE"));
-    old.text->insertText(String::withCString("+more"));
-    old.text->setBackgroundColor(0xFF0000);
-    old.text->focus();
-    old.field->setText("STALE");
-    old.box->setChecked(true);
-    old.slider->setValue(90);
-    for (JXView* v : old.all()) {
-        v->setFrame(JXRect{300, 250, 20, 20});
-        v->setEnabled(false);
-        v->setHidden(true);
-    }
+    jxtest::driveKeptViews(old.text, old.field, old.box, old.slider, JXRect{300, 250, 20, 20});
     w2->displayAll();
     ak_model_advance(0);
 
@@ -972,6 +963,25 @@ TEST_F(AKMenus, AChoiceOrAShortcutReachesTheApplicationAsAMenuSelection) {
 std::vector<JXMenuItem*> gEditChosen;
 void noteEdit(JXMenuItem* it) { gEditChosen.push_back(it); }
 
+// A menu bar of one Edit menu, with Undo (Command-Z) and Redo
+// (Command-Shift-Z) noting their runs in gEditChosen (cleared), set as the
+// application's.
+struct UndoRedoMenu {
+    Ref<JXMenuBar> bar;
+    Ref<JXMenu> edit;
+    Ref<JXMenuItem> undo, redo;
+};
+UndoRedoMenu useUndoRedoMenu(JXApplication* app) {
+    gEditChosen.clear();
+    UndoRedoMenu m;
+    m.bar = make<JXMenuBar>();
+    m.edit = m.bar->addMenu("Edit");
+    m.undo = m.edit->addItem("Undo", JXMenuItem::Action(&noteEdit))->setShortcut('z', false);
+    m.redo = m.edit->addItem("Redo", JXMenuItem::Action(&noteEdit))->setShortcut('z', true);
+    app->setMenuBar(m.bar);
+    return m;
+}
+
 TEST_F(AKMenus, EditShortcutsWorkInNativeFieldsAndReachTheToolkitElsewhere) {
     gEditChosen.clear();
     Ref<JXMenuBar> bar = make<JXMenuBar>();
@@ -1012,12 +1022,7 @@ TEST_F(AKMenus, EditShortcutsWorkInNativeFieldsAndReachTheToolkitElsewhere) {
 // redo the field's own typing (its editor's undo manager, the window's);
 // only with no native editor first responder do they reach the toolkit.
 TEST_F(AKMenus, UndoAndRedoInANativeFieldUndoItsTypingAndReachTheToolkitElsewhere) {
-    gEditChosen.clear();
-    Ref<JXMenuBar> bar = make<JXMenuBar>();
-    Ref<JXMenu> edit = bar->addMenu("Edit");
-    Ref<JXMenuItem> undo = edit->addItem("Undo", JXMenuItem::Action(&noteEdit))->setShortcut('z', false);
-    Ref<JXMenuItem> redo = edit->addItem("Redo", JXMenuItem::Action(&noteEdit))->setShortcut('z', true);
-    app->setMenuBar(bar);
+    const UndoRedoMenu menus = useUndoRedoMenu(app.get());
     Ref<JXTextField> a, b;
     const auto [fa, fb] = twoFields(a, b);
     ASSERT_TRUE(fa && fb);
@@ -1043,7 +1048,7 @@ TEST_F(AKMenus, UndoAndRedoInANativeFieldUndoItsTypingAndReachTheToolkitElsewher
     ak_model_user_focus(wn, nullptr);
     press("z", 0x100000);
     press("Z", 0x120000);
-    EXPECT_EQ(gEditChosen, (std::vector<JXMenuItem*>{undo.get(), redo.get()}));
+    EXPECT_EQ(gEditChosen, (std::vector<JXMenuItem*>{menus.undo.get(), menus.redo.get()}));
     EXPECT_STREQ(a->text(), "");
 }
 
@@ -1052,12 +1057,7 @@ TEST_F(AKMenus, UndoAndRedoInANativeFieldUndoItsTypingAndReachTheToolkitElsewher
 // Command-Z then never changes a field no longer being edited, and still
 // undoes the edited field's own typing.
 TEST_F(AKMenus, UndoNeverReachesAFieldWhoseEditingEnded) {
-    gEditChosen.clear();
-    Ref<JXMenuBar> bar = make<JXMenuBar>();
-    Ref<JXMenu> edit = bar->addMenu("Edit");
-    edit->addItem("Undo", JXMenuItem::Action(&noteEdit))->setShortcut('z', false);
-    edit->addItem("Redo", JXMenuItem::Action(&noteEdit))->setShortcut('z', true);
-    app->setMenuBar(bar);
+    const UndoRedoMenu menus = useUndoRedoMenu(app.get());
     Ref<JXTextField> a, b;
     const auto fields = twoFields(a, b);
     void* const fa = fields.first;
@@ -1361,34 +1361,8 @@ struct Rows : Object, JXTableDataSource {
     }
 };
 
-struct Item : Object {
-    std::string name;
-    std::vector<Ref<Item>> children;
-};
-Ref<Item> itemNamed(const char* name, std::vector<Ref<Item>> children = {}) {
-    Ref<Item> it = make<Item>();
-    it->name = name;
-    it->children = std::move(children);
-    return it;
-}
-
-struct Tree : Object, JXOutlineDataSource {
-    Ref<Item> root = itemNamed("");
-    int32_t numberOfChildren(JXOutlineView*, Object* it) override {
-        return int32_t((it ? static_cast<Item*>(it) : root.get())->children.size());
-    }
-    Ref<Object> childOfItem(JXOutlineView*, Object* it, int32_t i) override {
-        return (it ? static_cast<Item*>(it) : root.get())->children[size_t(i)];
-    }
-    bool isExpandable(JXOutlineView*, Object* it) override { return !static_cast<Item*>(it)->children.empty(); }
-    const char* valueForItem(JXOutlineView*, Object* it, int32_t) override {
-        return it ? static_cast<Item*>(it)->name.c_str() : "";
-    }
-    // An item without a name cannot be dragged.
-    const char* dragTextForItem(JXOutlineView*, Object* it) override {
-        return it && !static_cast<Item*>(it)->name.empty() ? static_cast<Item*>(it)->name.c_str() : nullptr;
-    }
-};
+using jxtest::item;
+using Tree = jxtest::DraggableItemTree;
 
 // The rows of every Selected event, in order.
 std::vector<std::vector<int32_t>> gSelected;
@@ -1628,7 +1602,7 @@ TEST_F(AKTables, AFreedTableIsNeverReachedThroughItsNativeSource) {
     Ref<Rows> rows = make<Rows>();
     Ref<JXTableView> tv = table(JXRect{10, 10, 200, 200}, rows.get());
     Ref<Tree> tree = make<Tree>();
-    tree->root->children = {itemNamed("a"), itemNamed("b")};
+    tree->root->children = {item("a"), item("b")};
     Ref<JXOutlineView> ov = make<JXOutlineView>();
     root->addSubview(ov, JXRect{220, 10, 150, 200});
     ov->setOutlineSource(tree.get());
@@ -1654,7 +1628,7 @@ TEST_F(AKTables, AFreedTableIsNeverReachedThroughItsNativeSource) {
 
 TEST_F(AKTables, AnOutlineKeepsOneObjectPerItemAndReportsExpansion) {
     Ref<Tree> tree = make<Tree>();
-    tree->root->children = {itemNamed("docs", {itemNamed("a.txt"), itemNamed("b.txt")}), itemNamed("c.txt")};
+    tree->root->children = {item("docs", {item("a.txt"), item("b.txt")}), item("c.txt")};
     Ref<JXOutlineView> ov = make<JXOutlineView>();
     root->addSubview(ov, JXRect{10, 10, 200, 200});
     ov->setOutlineSource(tree.get());
@@ -1702,7 +1676,7 @@ TEST_F(AKTables, ARowDroppedOnAnOutlineIsRetargetedToTheRowsItemAndReported) {
     gApp = dropper;
     d->attachApp(dropper.get());
     Ref<Tree> tree = make<Tree>();
-    tree->root->children = {itemNamed("docs"), itemNamed("c.txt")};
+    tree->root->children = {item("docs"), item("c.txt")};
     Ref<JXOutlineView> ov = make<JXOutlineView>();
     root->addSubview(ov, JXRect{10, 20, 200, 150});
     ov->setOutlineSource(tree.get());
@@ -1782,7 +1756,7 @@ TEST_F(AKTables, DragStepsAddTheGrabOffsetAndAReplayEndsTrackingAtOnce) {
 
 TEST_F(AKTables, TheOutlineItemUnderAPointAndTheHitAndDragHooks) {
     Ref<Tree> tree = make<Tree>();
-    tree->root->children = {itemNamed("docs"), itemNamed("c.txt")};
+    tree->root->children = {item("docs"), item("c.txt")};
     Ref<JXOutlineView> ov = make<JXOutlineView>();
     root->addSubview(ov, JXRect{10, 20, 200, 100});
     ov->setOutlineSource(tree.get());
@@ -1827,7 +1801,7 @@ TEST_F(AKTables, ARightButtonDragStartsOnlyPastThreePointsAndOnlyForDraggableRow
     gApp = dropper;
     d->attachApp(dropper.get());
     Ref<Tree> tree = make<Tree>();
-    tree->root->children = {itemNamed("docs"), itemNamed("")};
+    tree->root->children = {item("docs"), item("")};
     ASSERT_EQ(tree->dragTextForItem(nullptr, tree->root->children[1].get()), nullptr);
     Ref<JXOutlineView> ov = make<JXOutlineView>();
     root->addSubview(ov, JXRect{10, 20, 200, 100});
@@ -2387,12 +2361,7 @@ TEST_F(AKTextView, TheUsersEditsAreTakenAsOneReplacementWhereTheBridgeCanFollowT
 // first responder undo its own typing, which the toolkit hears of, as
 // Command-Z does; the toolkit's own items are not run.
 TEST_F(AKTextView, TheMenusUndoAndRedoActOnTheNativeViewBeingEdited) {
-    gEditChosen.clear();
-    Ref<JXMenuBar> bar = make<JXMenuBar>();
-    Ref<JXMenu> edit = bar->addMenu("Edit");
-    edit->addItem("Undo", JXMenuItem::Action(&noteEdit))->setShortcut('z', false);
-    edit->addItem("Redo", JXMenuItem::Action(&noteEdit))->setShortcut('z', true);
-    app->setMenuBar(bar);
+    const UndoRedoMenu menus = useUndoRedoMenu(app.get());
     tv->setText(str("abc"));
     jx_ak_textview_set_selection(win, node(), 3, 0);
     jx_ak_test_textview_type(win, node(), "d");

@@ -19,12 +19,11 @@
 #include "foundation/Log.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Thread.h"
-#include "toolkit/core/JXAlert.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXPlatform.h"
-#include "toolkit/panels/JXFilePanel.h"
 #include "support/GtkInput.h"
 #include "support/GtkWatchdog.h"
+#include "support/PanelOrAlert.h"
 
 namespace {
 
@@ -123,19 +122,7 @@ TEST_F(GtkApplicationTest, TheDeadlineEndsTheRunWhileAnAlertOrThePanelWaits) {
             [] {
                 if (opened) return;
                 opened = true;
-                if (panelCase) {
-                    Ref<JXFilePanel> p = make<JXFilePanel>();
-                    char* got = p->run("Deadline", nullptr);
-                    answer = got ? 1 : 0;
-                    free(got);
-                } else {
-                    Ref<JXAlert> a = make<JXAlert>();
-                    a->addLine("Deadline");
-                    a->addButton("Delete");
-                    a->addButton("Keep");
-                    a->defaultButton = 1;
-                    answer = a->runModal();
-                }
+                answer = jxtest::runPanelOrAlert(panelCase, "Deadline");
             },
             10);
         jxgui::GtkWatchdog dog(10000);

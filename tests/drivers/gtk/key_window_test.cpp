@@ -20,6 +20,7 @@
 
 using jxgui::pumpUntil;
 using jxtest::KeyWindowScene;
+using jxtest::LateWindow;
 using jxtest::ScriptedPanel;
 
 namespace {
@@ -117,30 +118,17 @@ TEST_F(GtkKeyWindow, ThePanelServesTheWorkingWindowAndAWindowOpenedMeanwhileWait
     ASSERT_TRUE(jxgui::clickAt(two(), scene->field->index(), 12, 12));
     ASSERT_TRUE(pumpUntil([&] { return app->keyWindow() == scene->two.get(); }));
 
-    struct Late : Object {
-        int pressed = 0;
-        void press(JXControl*) { ++pressed; }
-    };
-    Ref<Late> late = make<Late>();
-    Ref<JXWindow> three;
-    Ref<JXButton> lateButton;
+    Ref<LateWindow> late = make<LateWindow>();
     int over = -1;
     bool stepRan = false;
     Ref<ScriptedPanel> panel = make<ScriptedPanel>();
     panel->onTurn = [&] {
         stepRan = true;
         over = jx_gtk_test_transient_for(panel->window()->handle());
-        Ref<JXView> root = make<JXView>();
-        three = make<JXWindow>();
-        three->open("Three", JXRect{0, 420, 200, 100}, root);
-        app->addWindow(three);
-        lateButton = make<JXButton>();
-        lateButton->setTitle("Late");
-        lateButton->setAction(JXControl::Action(late.get(), &Late::press));
-        root->addSubview(lateButton, JXRect{10, 10, 120, 30});
-        three->displayAll();
-        ASSERT_TRUE(pumpUntil([&] { return jx_gtk_has_control(three->handle(), lateButton->index()) != 0; }));
-        ASSERT_TRUE(jxgui::clickAt(three->handle(), lateButton->index(), 20, 10));
+        late->open(app, 0);
+        ASSERT_TRUE(
+            pumpUntil([&] { return jx_gtk_has_control(late->window->handle(), late->button->index()) != 0; }));
+        ASSERT_TRUE(jxgui::clickAt(late->window->handle(), late->button->index(), 20, 10));
         // A press on the panel's own content after it: handled in order.
         ASSERT_TRUE(jxgui::clickAt(panel->window()->handle(), panel->selField()->index(), 20, 10));
         jx_gtk_test_take_input();
@@ -152,10 +140,10 @@ TEST_F(GtkKeyWindow, ThePanelServesTheWorkingWindowAndAWindowOpenedMeanwhileWait
     EXPECT_EQ(over, two());
     EXPECT_EQ(app->keyWindow(), scene->two.get());
     EXPECT_TRUE(pumpUntil([&] { return jx_gtk_test_active_window() == two(); }));
-    ASSERT_TRUE(three);
-    ASSERT_TRUE(jxgui::clickAt(three->handle(), lateButton->index(), 20, 10));
+    ASSERT_TRUE(late->window);
+    ASSERT_TRUE(jxgui::clickAt(late->window->handle(), late->button->index(), 20, 10));
     EXPECT_TRUE(pumpUntil([&] { return late->pressed == 1; }));
-    three->close();
+    late->window->close();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "foundation/IndexSet.h"
 #include "drivers/gtk/JXGtkDriver.h"
 #include "support/GtkInput.h"
+#include "support/ItemTree.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXGraphics.h"
@@ -58,32 +59,13 @@ struct RecordingApp : JXApplication {
     }
 };
 
-struct Item : Object {
-    std::string name;
-    std::vector<Ref<Item>> children;
-};
-Ref<Item> item(const char* name, std::vector<Ref<Item>> kids = {}) {
-    Ref<Item> i = make<Item>();
-    i->name = name;
-    i->children = std::move(kids);
-    return i;
-}
+using jxtest::Item;
+using jxtest::item;
 
-struct Files : Object, JXOutlineDataSource, JXTableDelegate {
+// The tree, which also counts the selection changes it is told of.
+struct Files : jxtest::DraggableItemTree, JXTableDelegate {
     int32_t selectionReports = 0;
     void tableSelectionDidChange(JXTableView*, int32_t) override { ++selectionReports; }
-    Ref<Item> root;
-    int32_t numberOfChildren(JXOutlineView*, Object* it) override {
-        return int32_t((it ? static_cast<Item*>(it) : root.get())->children.size());
-    }
-    Ref<Object> childOfItem(JXOutlineView*, Object* it, int32_t i) override {
-        return (it ? static_cast<Item*>(it) : root.get())->children[size_t(i)];
-    }
-    bool isExpandable(JXOutlineView*, Object* it) override { return !static_cast<Item*>(it)->children.empty(); }
-    const char* valueForItem(JXOutlineView*, Object* it, int32_t) override {
-        return static_cast<Item*>(it)->name.c_str();
-    }
-    const char* dragTextForItem(JXOutlineView*, Object* it) override { return static_cast<Item*>(it)->name.c_str(); }
 };
 
 // The rows of every Selected event, in order.

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "drivers/gtk/JXGtkDriver.h"
 #include "support/GtkInput.h"
 #include "support/GtkWindowTest.h"
+#include "support/RandomByteEdits.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXWindow.h"
 #include "toolkit/text/JXMarkdown.h"
@@ -608,50 +608,17 @@ TEST(GtkTextViewFontSize, TheDefaultFontSizeSetIsTheSizeDrawn) {
 // the model stay equal, and the delegate hears exactly of the edits that
 // changed the text.
 TEST_F(GtkTextViewTest, RandomEditsAtByteOffsetsKeepWholeCharactersAndNotifyOnlyChanges) {
-    const std::vector<std::string> pool = {"a", "b", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\n"};
-    std::mt19937 rng(76);
-    auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
-    std::vector<std::string> chars;
-    for (int i = 0; i < 12; ++i) chars.push_back(pool[size_t(pick(int(pool.size())))]);
-    auto joined = [&] {
-        std::string out;
-        for (const std::string& ch : chars) out += ch;
-        return out;
-    };
-    tv->setText(S(joined()));
+    jxtest::RandomByteEdits edits(76);
+    tv->setText(S(edits.text()));
     const int changesBefore = listener->changes;
-    auto charAt = [&](int32_t b) {
-        int32_t at = 0;
-        for (size_t i = 0; i < chars.size(); ++i) {
-            at += int32_t(chars[i].size());
-            if (b < at) return int32_t(i);
-        }
-        return int32_t(chars.size());
-    };
     int expected = 0;
     for (int step = 0; step < 300; ++step) {
-        const int32_t n = int32_t(joined().size());
-        int32_t s = pick(n + 1), e = pick(n + 1);
-        if (s > e) std::swap(s, e);
-        if (pick(4) == 0) e = s;
-        SCOPED_TRACE("step " + std::to_string(step) + ": bytes " + std::to_string(s) + "-" + std::to_string(e));
-        const int32_t c0 = charAt(s), c1 = e > s ? charAt(e - 1) + 1 : c0;
-        std::vector<std::string> added;
-        if (pick(2) == 0) {
-            tv->removeRange(s, e);
-        } else {
-            for (int k = pick(3); k > 0; --k) added.push_back(pool[size_t(pick(int(pool.size())))]);
-            std::string piece;
-            for (const std::string& ch : added) piece += ch;
-            Range r(s, e - s);
-            tv->setSelectedRange(&r);
-            tv->insertText(S(piece));
-        }
-        if (c1 > c0 || !added.empty()) ++expected;
-        chars.erase(chars.begin() + c0, chars.begin() + c1);
-        chars.insert(chars.begin() + c0, added.begin(), added.end());
-        ASSERT_EQ(nativeText(), joined());
-        ASSERT_EQ(std::string(tv->model->_text()->cString(), size_t(tv->model->length())), joined());
+        const jxtest::RandomByteEdits::Edit ed = edits.next();
+        SCOPED_TRACE(jxtest::RandomByteEdits::describe(step, ed));
+        jxtest::RandomByteEdits::apply(tv.get(), ed);
+        if (ed.changes) ++expected;
+        ASSERT_EQ(nativeText(), edits.text());
+        ASSERT_EQ(std::string(tv->model->_text()->cString(), size_t(tv->model->length())), edits.text());
         ASSERT_EQ(listener->changes - changesBefore, expected);
     }
 }

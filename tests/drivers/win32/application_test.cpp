@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,12 +15,11 @@
 #include "foundation/Callback.h"
 #include "foundation/Log.h"
 #include "foundation/RunLoop.h"
-#include "toolkit/core/JXAlert.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXView.h"
 #include "toolkit/core/JXViewTree.h"
 #include "toolkit/core/JXWindow.h"
-#include "toolkit/panels/JXFilePanel.h"
+#include "support/PanelOrAlert.h"
 #include "support/win32/W32Watchdog.h"
 
 namespace {
@@ -315,19 +313,7 @@ TEST(W32Application, TheDeadlineEndsTheRunWhileABoxOrThePanelWaits) {
             [] {
                 if (opened) return;
                 opened = true;
-                if (panelCase) {
-                    auto p = make<JXFilePanel>();
-                    char* got = p->run("Deadline", nullptr);
-                    answer = got ? 1 : 0;
-                    std::free(got);
-                } else {
-                    auto a = make<JXAlert>();
-                    a->addLine("Deadline");
-                    a->addButton("Delete");
-                    a->addButton("Keep");
-                    a->defaultButton = 1;
-                    answer = a->runModal();
-                }
+                answer = jxtest::runPanelOrAlert(panelCase, "Deadline");
             },
             10);
         const DWORD ui = GetCurrentThreadId();

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "support/ItemTree.h"
 #include "support/win32/W32AppFixture.h"
+#include "support/win32/W32TreeItems.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXViewTree.h"
@@ -48,31 +50,8 @@ struct RecTable : JXTableView {
     }
 };
 
-struct Item : Object {
-    std::string name;
-    std::vector<Ref<Item>> children;
-};
-Ref<Item> item(const char* name, std::vector<Ref<Item>> kids = {}) {
-    Ref<Item> i = make<Item>();
-    i->name = name;
-    i->children = std::move(kids);
-    return i;
-}
-
-struct Files : Object, JXOutlineDataSource {
-    Ref<Item> root;
-    int32_t numberOfChildren(JXOutlineView*, Object* it) override {
-        return int32_t((it ? static_cast<Item*>(it) : root.get())->children.size());
-    }
-    Ref<Object> childOfItem(JXOutlineView*, Object* it, int32_t i) override {
-        return (it ? static_cast<Item*>(it) : root.get())->children[size_t(i)];
-    }
-    bool isExpandable(JXOutlineView*, Object* it) override { return !static_cast<Item*>(it)->children.empty(); }
-    const char* valueForItem(JXOutlineView*, Object* it, int32_t) override {
-        return static_cast<Item*>(it)->name.c_str();
-    }
-    const char* dragTextForItem(JXOutlineView*, Object* it) override { return static_cast<Item*>(it)->name.c_str(); }
-};
+using jxtest::Item;
+using jxtest::item;
 
 struct RecOutline : JXOutlineView {
     std::vector<std::vector<int32_t>> reports;
@@ -261,14 +240,7 @@ protected:
     }
     HTREEITEM find(const wchar_t* name, HTREEITEM from = nullptr) {
         for (HTREEITEM h = from ? from : TreeView_GetRoot(tv); h; h = TreeView_GetNextSibling(tv, h)) {
-            wchar_t buf[64] = {};
-            TVITEMW it{};
-            it.mask = TVIF_TEXT | TVIF_HANDLE;
-            it.hItem = h;
-            it.pszText = buf;
-            it.cchTextMax = 64;
-            SendMessageW(tv, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it));
-            if (std::wstring(buf) == name) return h;
+            if (w32TreeItemText(tv, h) == name) return h;
             if (HTREEITEM c = TreeView_GetChild(tv, h))
                 if (HTREEITEM f = find(name, c)) return f;
         }
@@ -292,7 +264,7 @@ protected:
         pump();
     }
 
-    Ref<Files> files = make<Files>();
+    Ref<jxtest::DraggableItemTree> files = make<jxtest::DraggableItemTree>();
     Ref<RecOutline> outline;
     HWND tv = nullptr;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/String.h"
+#include "support/KeptViews.h"
 #include "support/win32/W32AppFixture.h"
 #include "toolkit/controls/JXCheckbox.h"
 #include "toolkit/controls/JXSlider.h"
@@ -93,18 +94,7 @@ TEST_F(W32ViewLife, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
         places.push_back(r);
     }
 
-    a.text->setText(String::withCString("STALE"));
-    a.text->insertText(String::withCString("+more"));
-    a.text->setBackgroundColor(0xFF0000);
-    a.text->focus();
-    a.field->setText("STALE");
-    a.box->setChecked(true);
-    a.slider->setValue(90);
-    for (JXView* v : a.all()) {
-        v->setFrame(JXRect{300, 150, 20, 20});
-        v->setEnabled(false);
-        v->setHidden(true);
-    }
+    jxtest::driveKeptViews(a.text, a.field, a.box, a.slider, JXRect{300, 150, 20, 20});
     b.window->displayAll();
     pump();
 

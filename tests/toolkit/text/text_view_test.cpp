@@ -9,6 +9,7 @@
 
 #include "foundation/Number.h"
 #include "support/JXTestDriver.h"
+#include "support/RandomByteEdits.h"
 #include "toolkit/core/JXPasteboard.h"
 #include "toolkit/core/JXColor.h"
 #include "toolkit/core/JXWindow.h"
@@ -1567,60 +1568,22 @@ TEST_F(NativeTextViewTest, RangesInsideACharacterTakeWholeCharacters) {
 // whole characters: the text always equals the model's, and the delegate
 // hears exactly of the edits that changed it.
 TEST_F(NativeTextViewTest, RandomEditsAtByteOffsetsKeepWholeCharactersAndNotifyOnlyChanges) {
-    const std::vector<std::string> pool = {"a", "b", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\n"};
     for (bool native : {false, true}) {
         SCOPED_TRACE(native ? "native" : "drawn");
-        std::mt19937 rng(native ? 74 : 75);
-        auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
+        jxtest::RandomByteEdits edits(native ? 74 : 75);
         install(false);
         Ref<Listener> listener = make<Listener>();
-        std::vector<std::string> chars;
-        for (int i = 0; i < 12; ++i) chars.push_back(pool[size_t(pick(int(pool.size())))]);
-        auto joined = [&] {
-            std::string s;
-            for (const std::string& ch : chars) s += ch;
-            return s;
-        };
-        tv->setText(S(joined().c_str()));
+        tv->setText(S(edits.text().c_str()));
         if (native) tv->nativeAttach(1, 1);
         tv->delegate = listener.get();
-        // The character holding byte b (the count of characters at the end).
-        auto charAt = [&](int32_t b) {
-            int32_t at = 0;
-            for (size_t i = 0; i < chars.size(); ++i) {
-                at += int32_t(chars[i].size());
-                if (b < at) return int32_t(i);
-            }
-            return int32_t(chars.size());
-        };
         int expectedChanges = 0;
         for (int step = 0; step < 300; ++step) {
-            const int32_t n = int32_t(joined().size());
-            int32_t s = pick(n + 1), e = pick(n + 1);
-            if (s > e) std::swap(s, e);
-            if (pick(4) == 0) e = s;  // an empty range now and then
-            SCOPED_TRACE("step " + std::to_string(step) + ": bytes " + std::to_string(s) + "-" + std::to_string(e));
-            const int32_t c0 = charAt(s), c1 = e > s ? charAt(e - 1) + 1 : c0;
-            std::string piece;
-            bool changed = false;
-            if (pick(2) == 0) {
-                tv->removeRange(s, e);
-                changed = c1 > c0;
-                chars.erase(chars.begin() + c0, chars.begin() + c1);
-            } else {
-                std::vector<std::string> added;
-                for (int k = pick(3); k > 0; --k) added.push_back(pool[size_t(pick(int(pool.size())))]);
-                for (const std::string& ch : added) piece += ch;
-                Range r(s, e - s);
-                tv->setSelectedRange(&r);
-                tv->insertText(S(piece.c_str()));
-                changed = c1 > c0 || !added.empty();
-                chars.erase(chars.begin() + c0, chars.begin() + c1);
-                chars.insert(chars.begin() + c0, added.begin(), added.end());
-            }
-            if (changed) ++expectedChanges;
-            ASSERT_EQ(modelBytes(tv), joined());
-            if (native) ASSERT_EQ(nd->text, joined());
+            const jxtest::RandomByteEdits::Edit ed = edits.next();
+            SCOPED_TRACE(jxtest::RandomByteEdits::describe(step, ed));
+            jxtest::RandomByteEdits::apply(tv.get(), ed);
+            if (ed.changes) ++expectedChanges;
+            ASSERT_EQ(modelBytes(tv), edits.text());
+            if (native) ASSERT_EQ(nd->text, edits.text());
             ASSERT_EQ(listener->changes, expectedChanges);
         }
         tv = nullptr;

@@ -23,6 +23,7 @@
 #include "toolkit/panels/JXFilePanel.h"
 
 using jxtest::KeyWindowScene;
+using jxtest::LateWindow;
 
 namespace {
 
@@ -124,13 +125,7 @@ TEST_F(W32KeyWindow, AWindowOpenedWhileThePanelRunsWaitsForIt) {
     w32RealClickAt(w32CentreOf(controlOf(scene->two->tree()->objects(), scene->field->index())));
     ASSERT_TRUE(runUntil([&] { return app->keyWindow() == scene->two.get(); }));
 
-    struct Late : Object {
-        std::atomic<int> pressed{0};
-        void press(JXControl*) { ++pressed; }
-    };
-    Ref<Late> late = make<Late>();
-    Ref<JXWindow> three;
-    Ref<JXButton> lateButton;
+    Ref<LateWindow> late = make<LateWindow>();
     std::atomic<HWND> lateCtl{nullptr};
     std::atomic<bool> enabledDuring{true}, ended{false}, marked{false};
     HWND owner = nullptr;
@@ -141,17 +136,9 @@ TEST_F(W32KeyWindow, AWindowOpenedWhileThePanelRunsWaitsForIt) {
         HWND shown = w32AwaitShownWindow(ui, L"Open document");
         if (shown && mark.mark([&] {
                 owner = GetWindow(w32ShownWindowTitled(ui, L"Open document"), GW_OWNER);
-                Ref<JXView> root = make<JXView>();
-                three = make<JXWindow>();
-                three->open("Three", JXRect{20, 420, 200, 100}, root);
-                app->addWindow(three);
-                lateButton = make<JXButton>();
-                lateButton->setTitle("Late");
-                lateButton->setAction(JXControl::Action(late.get(), &Late::press));
-                root->addSubview(lateButton, JXRect{10, 10, 120, 30});
-                three->displayAll();
-                lateCtl = controlOf(three->tree()->objects(), lateButton->index());
-                enabledDuring = IsWindowEnabled(hwnd(three->handle())) != 0;
+                late->open(app, 20);
+                lateCtl = controlOf(late->window->tree()->objects(), late->button->index());
+                enabledDuring = IsWindowEnabled(hwnd(late->window->handle())) != 0;
             })) {
             if (HWND b = lateCtl) {
                 RECT r{};
@@ -175,12 +162,12 @@ TEST_F(W32KeyWindow, AWindowOpenedWhileThePanelRunsWaitsForIt) {
     EXPECT_EQ(late->pressed, 0) << "the late window's button ran while the panel was up";
     EXPECT_EQ(app->keyWindow(), scene->two.get());
     EXPECT_TRUE(runUntil([&] { return GetActiveWindow() == windowOf(scene->two); })) << "active: " << titleOf(GetActiveWindow());
-    ASSERT_TRUE(three && lateCtl);
-    EXPECT_TRUE(IsWindowEnabled(hwnd(three->handle())));
+    ASSERT_TRUE(late->window && lateCtl);
+    EXPECT_TRUE(IsWindowEnabled(hwnd(late->window->handle())));
     outwaitDoubleClick();
     w32RealClickAt(w32CentreOf(lateCtl));
     EXPECT_TRUE(runUntil([&] { return late->pressed == 1; }));
-    three->close();
+    late->window->close();
 }
 
 // A window opened during a session waits for it without taking the

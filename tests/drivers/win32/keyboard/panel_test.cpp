@@ -126,28 +126,27 @@ protected:
         return table->selectedRowList(&r, 1) == 1 ? r : -1;
     }
 
-    // Runs the save panel as the application's Save does (the name proposed
-    // from the selected row) while `helper` gives the input; a panel still up
-    // 20 s after the helper ended is closed, so a fault fails instead of
-    // hanging. Answers the chosen path ("" for none).
-    std::string runSave(const std::function<void(W32InputMark&, DWORD ui)>& helper) {
+    // Runs a panel titled `title` through `run` while a helper thread waits
+    // for the panel's window and hands it to `input`; a panel still up 20 s
+    // after the helper ended is closed, so a fault fails instead of hanging.
+    // Answers the chosen path ("" for none).
+    std::string runWithInput(const wchar_t* title, const std::function<void(W32InputMark&, HWND panel)>& input,
+                             const std::function<char*()>& run) {
         W32InputMark mark;
         EXPECT_TRUE(mark.hooked());
-        proposed = rows->names[size_t(selected() < 0 ? 0 : selected())] + ".txt";
         const DWORD ui = GetCurrentThreadId();
         std::atomic<bool> ended{false};
         forced = false;
         std::thread t([&] {
-            HWND shown = w32AwaitShownWindow(ui, L"Save document");
-            if (shown) helper(mark, ui);
+            HWND shown = w32AwaitShownWindow(ui, title);
+            if (shown) input(mark, shown);
             for (int k = 0; k < 4000 && !ended; ++k) Sleep(5);
             if (!ended) {
                 forced = true;
-                if (HWND p = w32ShownWindowTitled(ui, L"Save document")) PostMessageW(p, WM_CLOSE, 0, 0);
+                if (HWND p = w32ShownWindowTitled(ui, title)) PostMessageW(p, WM_CLOSE, 0, 0);
             }
         });
-        auto panel = make<JXFilePanel>();
-        char* got = panel->runSave("Save document", dir.c_str(), proposed.c_str());
+        char* got = run();
         ended = true;
         t.join();
         std::string out = got ? got : "";
@@ -155,29 +154,29 @@ protected:
         return out;
     }
 
+    // Runs the save panel as the application's Save does (the name proposed
+    // from the selected row) while `helper` gives the input, as runWithInput
+    // runs it.
+    std::string runSave(const std::function<void(W32InputMark&, DWORD ui)>& helper) {
+        proposed = rows->names[size_t(selected() < 0 ? 0 : selected())] + ".txt";
+        const DWORD ui = GetCurrentThreadId();
+        Ref<JXFilePanel> panel;
+        return runWithInput(
+            L"Save document", [&](W32InputMark& mark, HWND) { helper(mark, ui); },
+            [&] {
+                panel = make<JXFilePanel>();
+                return panel->runSave("Save document", dir.c_str(), proposed.c_str());
+            });
+    }
+
     // The open panel over the temporary folder, run as runSave runs the
     // save panel; `helper` gets the panel's window.
     std::string runOpen(const std::function<void(W32InputMark&, HWND panel)>& helper) {
-        W32InputMark mark;
-        EXPECT_TRUE(mark.hooked());
-        const DWORD ui = GetCurrentThreadId();
-        std::atomic<bool> ended{false};
-        forced = false;
-        std::thread t([&] {
-            HWND shown = w32AwaitShownWindow(ui, L"Open document");
-            if (shown) helper(mark, shown);
-            for (int k = 0; k < 4000 && !ended; ++k) Sleep(5);
-            if (!ended) {
-                forced = true;
-                if (HWND p = w32ShownWindowTitled(ui, L"Open document")) PostMessageW(p, WM_CLOSE, 0, 0);
-            }
+        Ref<JXFilePanel> panel;
+        std::string out = runWithInput(L"Open document", helper, [&] {
+            panel = make<JXFilePanel>();
+            return panel->run("Open document", dir.c_str());
         });
-        auto panel = make<JXFilePanel>();
-        char* got = panel->run("Open document", dir.c_str());
-        ended = true;
-        t.join();
-        std::string out = got ? got : "";
-        std::free(got);
         for (char& c : out)
             if (c == '\\') c = '/';
         return out;

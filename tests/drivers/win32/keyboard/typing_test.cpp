@@ -19,9 +19,11 @@
 
 #include "foundation/Range.h"
 #include "foundation/String.h"
+#include "support/ItemTree.h"
 #include "support/TestText.h"
 #include "support/win32/W32Fixture.h"
 #include "support/win32/W32Input.h"
+#include "support/win32/W32TreeItems.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXViewTree.h"
@@ -427,24 +429,8 @@ TEST_F(W32TypingTest, PastesAndCutsAreUndoStepsOfTheirOwn) {
 }
 
 // ---- outline rows -----------------------------------------------------------------------------------
-struct Mark : Object {
-    std::string name;
-    std::vector<Ref<Mark>> kids;
-};
-Ref<Mark> mark(const char* name, std::vector<Ref<Mark>> kids = {}) {
-    Ref<Mark> m = make<Mark>();
-    m->name = name;
-    m->kids = std::move(kids);
-    return m;
-}
-struct Marks : Object, JXOutlineDataSource {
-    Ref<Mark> root;
-    Mark* of(Object* it) { return it ? static_cast<Mark*>(it) : root.get(); }
-    int32_t numberOfChildren(JXOutlineView*, Object* it) override { return int32_t(of(it)->kids.size()); }
-    Ref<Object> childOfItem(JXOutlineView*, Object* it, int32_t i) override { return of(it)->kids[size_t(i)]; }
-    bool isExpandable(JXOutlineView*, Object* it) override { return !of(it)->kids.empty(); }
-    const char* valueForItem(JXOutlineView*, Object* it, int32_t) override { return of(it)->name.c_str(); }
-};
+using jxtest::Item;
+using jxtest::item;
 enum class OutlineStep { Expand, Reload, Open };
 
 // Two folders of three bookmarks each, both expanded, in every order of
@@ -465,9 +451,9 @@ TEST_F(W32TypingTest, ARealClickOnAnOutlineRowSelectsThatRowInEveryOrder) {
     gApp = app;
     for (const auto& order : orders) {
         SCOPED_TRACE(order.name);
-        Ref<Marks> marks = make<Marks>();
-        marks->root = mark("", {mark("Work", {mark("Work-0"), mark("Work-1"), mark("Work-2")}),
-                                mark("Home", {mark("Home-0"), mark("Home-1"), mark("Home-2")})});
+        Ref<jxtest::ItemTree> marks = make<jxtest::ItemTree>();
+        marks->root = item("", {item("Work", {item("Work-0"), item("Work-1"), item("Work-2")}),
+                                item("Home", {item("Home-0"), item("Home-1"), item("Home-2")})});
         window = make<JXWindow>();
         Ref<JXView> content = make<JXView>();
         Ref<JXOutlineView> outline = make<JXOutlineView>();
@@ -476,7 +462,7 @@ TEST_F(W32TypingTest, ARealClickOnAnOutlineRowSelectsThatRowInEveryOrder) {
         outline->setOutlineSource(marks);
         for (OutlineStep st : order.steps) switch (st) {
                 case S_::Expand:
-                    for (const Ref<Mark>& f : marks->root->kids) outline->setExpanded(f, true);
+                    for (const Ref<Item>& f : marks->root->children) outline->setExpanded(f, true);
                     break;
                 case S_::Reload: outline->reloadData(); break;
                 case S_::Open:
@@ -494,20 +480,13 @@ TEST_F(W32TypingTest, ARealClickOnAnOutlineRowSelectsThatRowInEveryOrder) {
         auto itemNamed = [&](const std::wstring& name) -> HTREEITEM {
             for (auto h = reinterpret_cast<HTREEITEM>(SendMessageW(tvw, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0)); h;
                  h = reinterpret_cast<HTREEITEM>(SendMessageW(tvw, TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, LPARAM(h)))) {
-                wchar_t buf[64] = {};
-                TVITEMW it{};
-                it.mask = TVIF_TEXT | TVIF_HANDLE;
-                it.hItem = h;
-                it.pszText = buf;
-                it.cchTextMax = 64;
-                SendMessageW(tvw, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it));
-                if (name == buf) return h;
+                if (w32TreeItemText(tvw, h) == name) return h;
             }
             return nullptr;
         };
         auto selectedName = [&]() -> std::string {
             Ref<JXOutlineNode> node = outline->nodeAt(outline->selection());
-            return node ? static_cast<Mark*>(node->item.get())->name : "(none)";
+            return node ? static_cast<Item*>(node->item.get())->name : "(none)";
         };
         for (const wchar_t* name : {L"Work-0", L"Work-1", L"Home-0"}) {
             const std::string want(name, name + wcslen(name));
