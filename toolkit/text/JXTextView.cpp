@@ -168,7 +168,7 @@ void JXTextView::replaceModel(int32_t s, int32_t l, const AttributedString* piec
     const int32_t before = length();
     const int32_t a = std::clamp(s, 0, before);
     const int32_t removed = std::clamp(l, 0, before - a), inserted = piece ? piece->length() : 0;
-    settleLayout(a);
+    settleLayout(a, removed);
     const bool held = laidHolds();
     if (Ref<JXTextSnapshot> open = lastSnapshot.strong()) open->noteReplace(model, a, removed, inserted);
     Range r(s, l);
@@ -328,7 +328,7 @@ void JXTextView::restyle(const char* name, Object* value, int32_t s, int32_t l) 
     Range r(s, l);
     int32_t a = 0, e = 0;
     if (!model->_clip(&r, &a, &e)) return fireChange();  // nothing to restyle
-    settleLayout(a);
+    settleLayout(a, e - a);
     const bool held = laidHolds();
     if (Ref<JXTextSnapshot> open = lastSnapshot.strong()) open->noteReplace(model, a, e - a, e - a);
     if (value) model->setAttribute(key, value, &r);

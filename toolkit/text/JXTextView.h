@@ -237,13 +237,29 @@ private:
     // tailAt_ is -1 when every line is checked.
     int32_t tailAt_ = -1;
     uint32_t tailLine_ = 0;
+    // A long text is laid out where it is shown, edited or asked for: the
+    // paragraphs not yet wrapped stand in the kept lines as gaps (a Range of
+    // length kGapLength from a paragraph's first line start to the next
+    // line's start), each with an estimated height in tops_.
+    static constexpr int32_t kGapLength = -1;
     int32_t wrapWidth() const;
     // Whether the kept lines are those of the model as it stands.
     bool laidHolds() const;
     Ref<Array> laidLines();
-    Ref<Array> laidThrough(int32_t pos, int32_t y);
+    // The lines, checked at least through the line of byte pos (which is
+    // wrapped) and down to y; every line between y0 and y is wrapped too.
+    Ref<Array> laidThrough(int32_t pos, int32_t y, int32_t y0 = INT32_MAX);
     void rewrap(uint32_t k0, int32_t from, int32_t editEnd, int32_t delta, int32_t pos, int32_t y);
-    void settleLayout(int32_t s);
+    // An edit of bytes [s, s + removed) is about to change the model.
+    void settleLayout(int32_t s, int32_t removed);
+    bool isGap(uint32_t k) const;
+    int32_t gapEnd(uint32_t k) const;
+    int32_t paragraphLineStart(int32_t p) const;
+    int32_t paragraphLineBefore(int32_t x, int32_t from) const;
+    int32_t paragraphLineAfter(int32_t x, int32_t to) const;
+    void fillGap(uint32_t g, int32_t p0, int32_t p1);
+    // Wraps the paragraph of byte x when it lies in a gap; false when it did not.
+    bool fillParagraphAt(int32_t x);
     // held: whether the kept lines held just before the edit.
     void relayout(int32_t s, int32_t removed, int32_t inserted, bool held);
 };

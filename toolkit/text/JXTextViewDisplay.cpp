@@ -30,13 +30,45 @@ bool JXTextView::laidHolds() const {
            laidSize_ == size0();
 }
 
-// The wrapped lines as they stand: made whole when the model, its text or
+namespace {
+// A text up to this long is wrapped whole when it is laid out afresh; a
+// longer one is wrapped from its start through about kHeadBytes (which also
+// gives the estimate of the height of the rest), the rest where it is needed.
+constexpr int32_t kWholeBytes = 64 * 1024;
+constexpr int32_t kHeadBytes = 8 * 1024;
+
+struct Head {
+    const char* text;
+    int32_t stoppedAt = -1;
+};
+
+// Whether the line that starts at byte s begins a paragraph.
+bool beginsParagraph(const char* t, int32_t s) {
+    int32_t j = s;
+    while (j > 0 && t[j - 1] == ' ') --j;
+    return j == 0 || t[j - 1] == '\n';
+}
+
+bool headDone(void* context, int32_t start) {
+    auto* h = static_cast<Head*>(context);
+    if (start < kHeadBytes || !beginsParagraph(h->text, start)) return false;
+    h->stoppedAt = start;
+    return true;
+}
+
+bool reached(void* context, int32_t start) { return start >= *static_cast<const int32_t*>(context); }
+}  // namespace
+
+// The wrapped lines as they stand: made afresh when the model, its text or
 // styles, the width or the size changed behind the kept ones; the lines past
-// tailAt_ (when it is not -1) are not yet checked against the text.
+// tailAt_ (when it is not -1) are not yet checked against the text, and a
+// long text's paragraphs not yet needed stand as gaps.
 Ref<Array> JXTextView::laidLines() {
     if (laidHolds()) return laid_;
     const int32_t wrap = wrapWidth();
-    laid_ = JXTextLayout::wrapAttr(model, wrap, size0());
+    Head head{model->_text()->cString()};
+    if (length() <= kWholeBytes) laid_ = JXTextLayout::wrapAttr(model, wrap, size0());
+    else laid_ = JXTextLayout::wrapAttrUntil(model, 0, wrap, size0(), headDone, &head);
     laidModel_ = model;
     laidChanges_ = model->_changes();
     laidWidth_ = wrap;
@@ -45,17 +77,138 @@ Ref<Array> JXTextView::laidLines() {
     tops_.assign(1, 0);
     for (uint32_t k = 0; k < laid_->count(); ++k)
         tops_.push_back(tops_.back() + lineHeightOf(static_cast<Range*>(laid_->_readSlot(k))));
+    if (head.stoppedAt > 0) {
+        // The rest as high as the head's lines are for their bytes.
+        const int64_t rest = int64_t(length() - head.stoppedAt) * tops_.back() / head.stoppedAt;
+        laid_->add(Range::make(head.stoppedAt, kGapLength));
+        tops_.push_back(int32_t(std::min<int64_t>(tops_.back() + std::max<int64_t>(rest, size0() + 5), INT32_MAX / 2)));
+    }
     return laid_;
 }
 
-Ref<Array> JXTextView::drawnLines() { return laidThrough(INT32_MAX, INT32_MAX); }
-
-// The lines, checked at least through the line of byte pos and down to y.
-Ref<Array> JXTextView::laidThrough(int32_t pos, int32_t y) {
-    Ref<Array> lines = laidLines();
-    while (tailAt_ >= 0 && (pos >= tailAt_ || tops_[tailLine_] <= y))
-        rewrap(tailLine_, tailAt_, tailAt_, 0, pos, y);
+// Every line, none left as a gap.
+Ref<Array> JXTextView::drawnLines() {
+    Ref<Array> lines = laidThrough(INT32_MAX, INT32_MAX);
+    for (uint32_t k = 0; k < laid_->count(); ++k)
+        if (isGap(k)) fillGap(k, static_cast<Range*>(laid_->_readSlot(k))->location, gapEnd(k));
     return lines;
+}
+
+Ref<Array> JXTextView::laidThrough(int32_t pos, int32_t y, int32_t y0) {
+    Ref<Array> lines = laidLines();
+    const int32_t minHeight = size0() + 5;
+    for (;;) {
+        while (tailAt_ >= 0 && (pos >= tailAt_ || tops_[tailLine_] <= y))
+            rewrap(tailLine_, tailAt_, tailAt_, 0, pos, y);
+        if (pos >= 0 && fillParagraphAt(std::min(pos, length()))) continue;
+        if (y0 > y) break;
+        // The first gap that shows between y0 and y: its part from about y0
+        // down, a paragraph at least, enough paragraphs to reach y.
+        const auto from = std::lower_bound(tops_.begin() + 1, tops_.end(), y0);
+        uint32_t g = uint32_t(from - tops_.begin() - 1);
+        while (g < laid_->count() && tops_[g] <= y && !isGap(g)) ++g;
+        if (g >= laid_->count() || tops_[g] > y) break;
+        const int32_t a = static_cast<Range*>(laid_->_readSlot(g))->location, b = gapEnd(g);
+        const int32_t top = tops_[g], h = tops_[g + 1] - top;
+        int32_t p0 = a;
+        if (top < y0 && h > 0) p0 = paragraphLineBefore(std::min(b - 1, a + int32_t(int64_t(y0 - top) * (b - a) / h)), a);
+        int32_t p1 = p0;
+        for (int64_t need = (int64_t(y) - std::max(top, y0)) / minHeight + 2; need > 0 && p1 < b; --need)
+            p1 = paragraphLineAfter(p1, b);
+        fillGap(g, p0, p1);
+    }
+    return lines;
+}
+
+bool JXTextView::isGap(uint32_t k) const {
+    return k < laid_->count() && static_cast<Range*>(laid_->_readSlot(k))->length == kGapLength;
+}
+
+int32_t JXTextView::gapEnd(uint32_t k) const {
+    return k + 1 < laid_->count() ? static_cast<Range*>(laid_->_readSlot(k + 1))->location : length();
+}
+
+// Where the first line of the paragraph starting at byte p starts: past its
+// leading spaces.
+int32_t JXTextView::paragraphLineStart(int32_t p) const {
+    const char* t = model->_text()->cString();
+    while (p < length() && t[p] == ' ') ++p;
+    return p;
+}
+
+// The last start of a paragraph's first line in [from, x]; from is one.
+int32_t JXTextView::paragraphLineBefore(int32_t x, int32_t from) const {
+    const char* t = model->_text()->cString();
+    for (int32_t j = std::min(x, length()) - 1; j >= from; --j) {
+        if (t[j] != '\n') continue;
+        const int32_t ls = paragraphLineStart(j + 1);
+        if (ls <= x) return ls;
+    }
+    return from;
+}
+
+// The first start of a paragraph's first line after x, or `to` if sooner.
+int32_t JXTextView::paragraphLineAfter(int32_t x, int32_t to) const {
+    if (x >= to) return to;
+    const char* t = model->_text()->cString();
+    const void* nl = std::memchr(t + x, '\n', size_t(to - x));
+    if (!nl) return to;
+    return std::min(paragraphLineStart(int32_t(static_cast<const char*>(nl) - t) + 1), to);
+}
+
+// Wraps bytes [p0, p1) of gap g, each a paragraph's first line start in it
+// (p0 < p1). What is left of the gap on either side keeps an estimate: the
+// part before keeps its share of the gap's height, and the part that meets
+// the gap's end (or start) takes what the wrapped lines left, so lines past
+// the gap move only when the estimate was short.
+void JXTextView::fillGap(uint32_t g, int32_t p0, int32_t p1) {
+    const int32_t a = static_cast<Range*>(laid_->_readSlot(g))->location, b = gapEnd(g);
+    const int32_t top = tops_[g], h = tops_[g + 1] - top, minHeight = size0() + 5;
+    int32_t end = p1;
+    Ref<Array> fresh = JXTextLayout::wrapAttrUntil(model, p0, laidWidth_, laidSize_, reached, &end);
+    int32_t wrapped = 0;
+    std::vector<int32_t> heights;
+    heights.reserve(fresh->count() + 2);
+    for (uint32_t k = 0; k < fresh->count(); ++k) wrapped += lineHeightOf(static_cast<Range*>(fresh->_readSlot(k)));
+    const bool before = p0 > a, after = p1 < b;
+    int32_t hBefore = 0, hAfter = 0;
+    if (before) hBefore = std::max(after ? int32_t(int64_t(h) * (p0 - a) / (b - a)) : h - wrapped, minHeight);
+    if (after) hAfter = std::max(h - hBefore - wrapped, minHeight);
+    Ref<Array> pieces = make<Array>();
+    if (before) {
+        pieces->add(Range::make(a, kGapLength));
+        heights.push_back(hBefore);
+    }
+    for (uint32_t k = 0; k < fresh->count(); ++k) {
+        pieces->add(fresh->get(k));
+        heights.push_back(lineHeightOf(static_cast<Range*>(fresh->_readSlot(k))));
+    }
+    if (after) {
+        pieces->add(Range::make(p1, kGapLength));
+        heights.push_back(hAfter);
+    }
+    const int32_t shift = hBefore + wrapped + hAfter - h;
+    laid_->replaceRange(g, 1, pieces);
+    std::vector<int32_t> pieceTops;
+    pieceTops.reserve(heights.size());
+    for (int32_t y = top; int32_t hk : heights) {
+        pieceTops.push_back(y);
+        y += hk;
+    }
+    tops_.erase(tops_.begin() + g);
+    tops_.insert(tops_.begin() + g, pieceTops.begin(), pieceTops.end());
+    if (shift != 0)
+        for (size_t k = g + pieceTops.size(); k < tops_.size(); ++k) tops_[k] += shift;
+    if (tailAt_ >= 0 && g < tailLine_) tailLine_ += uint32_t(pieces->count()) - 1;
+}
+
+bool JXTextView::fillParagraphAt(int32_t x) {
+    const uint32_t g = uint32_t(lineOf(laid_, x));
+    if (!isGap(g)) return false;
+    const int32_t a = static_cast<Range*>(laid_->_readSlot(g))->location, b = gapEnd(g);
+    const int32_t p0 = paragraphLineBefore(std::min(x, b - 1), a);
+    fillGap(g, p0, paragraphLineAfter(std::max(p0, x), b));
+    return true;
 }
 
 // Every line start of a wrap is a fresh start: wrapping from it alone gives
@@ -153,18 +306,26 @@ void JXTextView::relayout(int32_t s, int32_t removed, int32_t inserted, bool hel
     }
     const uint32_t n = laid_->count();
     const uint32_t edited = s > 0 && n > 0 ? uint32_t(lineOf(laid_, s - 1)) : 0;
-    const uint32_t k0 = edited > 0 ? edited - 1 : 0;
+    // A gap before the edited line ends a paragraph: the wrap starts afresh
+    // at the edited line.
+    const uint32_t k0 = edited > 0 && !isGap(edited - 1) ? edited - 1 : edited;
     const int32_t from = k0 > 0 ? static_cast<Range*>(laid_->_readSlot(k0))->location : 0;
     // Down to the bottom of what the view shows, the caret kept in view.
     const int32_t shown = std::max<int32_t>(bounds().h, 0);
     rewrap(k0, from, s + inserted, delta, s + inserted, std::max(scrollY, tops_[edited] + 1) + shown);
 }
 
-// An edit starting at s is about to change the model: the lines around it
-// must be checked ones, so an unchecked tail it reaches is checked first.
-void JXTextView::settleLayout(int32_t s) {
-    if (!laidHolds() || tailAt_ < 0) return;
-    if (s + 1 >= tailAt_) (void)drawnLines();
+// An edit of [s, s + removed) is about to change the model: the lines around
+// it must be checked, wrapped ones, so an unchecked tail it reaches is checked
+// first, and the paragraphs where it starts and ends are wrapped (a gap inside
+// it goes with the text it removes).
+void JXTextView::settleLayout(int32_t s, int32_t removed) {
+    if (!laidHolds()) return;
+    const int32_t e = std::min(s + removed, length());
+    (void)laidThrough(std::min(e + 1, length()), -1);
+    if (s > 0) fillParagraphAt(s - 1);
+    fillParagraphAt(s);
+    fillParagraphAt(e);
 }
 
 int32_t JXTextView::lineHeightOf(const Range* ln) {
@@ -206,19 +367,15 @@ Range* lineAt(const Array* lines, uint32_t k) { return static_cast<Range*>(lines
 }  // namespace
 
 int32_t JXTextView::indexAt(int32_t px, int32_t py) {
-    Ref<Array> lines = drawnLines();
+    // The line whose bottom is the first below the point, or the last.
+    const int32_t at = int32_t(std::clamp<int64_t>(int64_t(py) + scrollY - JX_TV_PAD, INT32_MIN, INT32_MAX - 1));
+    Ref<Array> lines = laidThrough(-1, at, at);
+    if (lines->count() == 0) return length();
+    if (isGap(lines->count() - 1) && at >= tops_.back()) fillParagraphAt(length());
     const uint32_t n = lines->count();
-    if (n == 0) return length();
+    const auto below = std::upper_bound(tops_.begin() + 1, tops_.end(), at);
+    const uint32_t chosen = std::min(uint32_t(below - tops_.begin() - 1), n - 1);
     const int32_t measure = bounds().w - 8;
-    int32_t y = JX_TV_PAD - scrollY;
-    uint32_t chosen = n - 1;
-    for (uint32_t k = 0; k < n; ++k) {
-        y += lineHeightOf(lineAt(lines, k));
-        if (py < y) {
-            chosen = k;
-            break;
-        }
-    }
     const Range* ln = lineAt(lines, chosen);
     int32_t best = ln->location, bestD = kNoBest;
     for (int32_t m = ln->location; m <= ln->location + ln->length;) {
@@ -289,7 +446,7 @@ void JXTextView::drawRect(JXGraphics* g, JXRect) {
     g->drawLine(x0, y0, x0, y1, 9);
     g->drawLine(x1, y0, x1, y1, 9);
 
-    Ref<Array> lines = laidThrough(caret, scrollY + b.h);
+    Ref<Array> lines = laidThrough(caret, scrollY + b.h, scrollY - JX_TV_PAD);
     const int32_t measure = b.w - 8;
     const uint32_t caretLine = uint32_t(lineOf(lines, caret));
     const char* t = model->_text()->cString();
@@ -303,6 +460,10 @@ void JXTextView::drawRect(JXGraphics* g, JXRect) {
     }
     for (uint32_t k = first; k < lines->count(); ++k) {
         const Range* ln = lineAt(lines, k);
+        if (ln->length == kGapLength) {  // wrapped when it shows: only ever past the view's edges here
+            y += tops_[k + 1] - tops_[k];
+            continue;
+        }
         const int32_t lh = lineHeightOf(ln);
         if (y + lh < 0) {
             y += lh;
@@ -371,12 +532,16 @@ void JXTextView::mouseDragged(JXEvent* e) {
 }
 
 void JXTextView::verticalMove(bool up, bool shift) {
-    Ref<Array> lines = drawnLines();
-    const int32_t n = int32_t(lines->count());
-    if (n == 0) {
+    Ref<Array> lines = laidThrough(caret, -1);
+    if (lines->count() == 0) {
         moveTo(up ? 0 : length(), shift);
         return;
     }
+    // The line the caret goes to is wrapped too.
+    const int32_t here = lineOf(lines, caret);
+    if (up && here > 0 && isGap(uint32_t(here - 1))) fillParagraphAt(lineAt(lines, uint32_t(here))->location - 1);
+    if (!up && isGap(uint32_t(here + 1))) fillParagraphAt(lineAt(lines, uint32_t(here + 1))->location);
+    const int32_t n = int32_t(lines->count());
     const int32_t measure = bounds().w - 8;
     const int32_t c = lineOf(lines, caret);
     const int32_t x = xIn(lineAt(lines, uint32_t(c)), caret, measure);
@@ -432,7 +597,7 @@ void JXTextView::keyDown(JXEvent* e) {
     } else if (code == 0x48 || code == 0x50) {
         verticalMove(code == 0x48, shift);
     } else if (code == 0x47 || code == 0x4F) {
-        Ref<Array> lines = drawnLines();
+        Ref<Array> lines = laidThrough(caret, -1);
         if (lines->count() == 0) {
             moveTo(code == 0x47 ? 0 : length(), shift);
         } else {

@@ -754,6 +754,170 @@ void expectLikeAFreshView(JXTextView* tv, JXView* parent) {
     expectKeptLinesFresh(tv);
 }
 
+// ---- long texts: wrapped where they are shown, edited or asked for ----------------------------
+// The lines a view draws, each the text of its runs in order (a line's runs
+// go left to right; the next line starts at the left again).
+std::vector<std::string> drawnLineTexts(JXTextView* view) {
+    Ref<JXTestGraphics> g = make<JXTestGraphics>();
+    view->drawRect(g, view->bounds());
+    std::vector<std::string> out;
+    int32_t lastX = INT32_MAX;
+    for (const auto& c : g->calls) {
+        if (c.op != JXTestGraphics::DrawTextFontRGBA) continue;
+        if (c.r.x <= lastX) out.emplace_back();
+        out.back() += c.text;
+        lastX = c.r.x;
+    }
+    return out;
+}
+
+// The texts of the non-empty lines of a fresh wrap, as drawn.
+std::vector<std::string> freshLineTexts(JXTextView* tv) {
+    Ref<Array> laid = JXTextLayout::wrapAttr(tv->model, std::max(tv->bounds().w - 8, 8), tv->size0());
+    const char* t = tv->model->_text()->cString();
+    std::vector<std::string> out;
+    for (uint32_t k = 0; k < laid->count(); ++k) {
+        const auto* ln = static_cast<Range*>(laid->_readSlot(k));
+        if (ln->length == 0) continue;
+        std::string line(t + ln->location, size_t(ln->length));
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        out.push_back(line);
+    }
+    return out;
+}
+
+// Whether the drawn lines are consecutive lines of the fresh wrap.
+bool runsOfFresh(const std::vector<std::string>& drawn, const std::vector<std::string>& fresh) {
+    if (drawn.empty()) return true;
+    return std::search(fresh.begin(), fresh.end(), drawn.begin(), drawn.end()) != fresh.end();
+}
+
+// About 72 KB of paragraphs (past what is wrapped whole at once) that tell each other apart: short ones, long
+// ones that wrap several times, empty ones, some behind leading spaces, some
+// with a larger size.
+Ref<AttributedString> longParagraphs() {
+    std::string text;
+    std::vector<std::pair<int32_t, int32_t>> large;
+    for (int k = 0; text.size() < 72 * 1024; ++k) {
+        const size_t at = text.size();
+        if (k % 7 == 3) text += "   ";
+        text += "paragraph " + std::to_string(k);
+        for (int w = 0; w < (k * 13) % 29; ++w) text += " word" + std::to_string(w);
+        if (k % 11 == 5) large.emplace_back(int32_t(at), int32_t(text.size() - at));
+        text += k % 5 == 4 ? "\n\n" : "\n";
+    }
+    Ref<AttributedString> as = AttributedString::withString(S(text.c_str()));
+    for (auto [at, n] : large) JXTextStyle::setSize(as, 20, at, n);
+    return as;
+}
+
+// A long text is laid out only where it is drawn, edited, clicked or walked
+// through with the keys: after every step, the lines drawn are lines of a
+// fresh layout of the whole text, a click lands on the line drawn under it,
+// and at the end the lines kept are those of a fresh layout.
+TEST_F(TextViewTest, ALongTextLaidOutWhereNeededDrawsTheLinesOfAFreshLayout) {
+    for (bool styled : {false, true}) {
+        SCOPED_TRACE(styled ? "setAttributedText" : "setText");
+        std::mt19937 rng(styled ? 7 : 8);
+        Ref<AttributedString> doc = longParagraphs();
+        if (styled) tv->setAttributedText(doc);
+        else tv->setText(doc->_text());
+        const char* pieces[] = {"x", " ", "\n", "word ", "a much longer piece of typing ", "\n\n", "\xC3\xA9"};
+        for (int step = 0; step < 50; ++step) {
+            SCOPED_TRACE(step);
+            const int32_t n = tv->length();
+            auto boundary = [&](int32_t i) {
+                while (i > 0 && i < n && (uint8_t(tv->model->_text()->cString()[i]) & 0xC0) == 0x80) --i;
+                return i;
+            };
+            const int32_t a = boundary(int32_t(rng() % uint32_t(n + 1)));
+            switch (rng() % 7) {
+            case 0:  // scrolled anywhere, as a scroll bar's drag does
+                tv->scrollY = int32_t(rng() % 60000);
+                break;
+            case 1:
+                select(a, 0);
+                tv->typeText(S(pieces[rng() % std::size(pieces)]));
+                break;
+            case 2:  // a few characters, or a large part of the text
+                tv->removeRange(a, boundary(std::min<int32_t>(n, a + int32_t(rng() % 3 == 0 ? rng() % 8000 : rng() % 5))));
+                break;
+            case 3:
+                select(a, boundary(std::min<int32_t>(n, a + int32_t(rng() % 300))) - a);
+                tv->setFontSize(rng() % 2 ? 24 : 0);
+                break;
+            case 4:
+                select(a, 0);
+                key(0, rng() % 2 ? 0x48 : 0x50);  // up or down
+                break;
+            case 5:
+                select(a, 0);
+                key(0, rng() % 2 ? 0x47 : 0x4F);  // home or end
+                break;
+            default:
+                break;  // a click, below
+            }
+            const std::vector<std::string> fresh = freshLineTexts(tv);
+            const std::vector<std::string> drawn = drawnLineTexts(tv);
+            ASSERT_TRUE(runsOfFresh(drawn, fresh)) << (drawn.empty() ? "" : drawn.front());
+            // A click in the view's middle lands on the line drawn there.
+            Ref<JXTestGraphics> g = make<JXTestGraphics>();
+            tv->drawRect(g, tv->bounds());
+            for (const auto& c : g->calls) {
+                if (c.op != JXTestGraphics::DrawTextFontRGBA || c.r.y < 30) continue;
+                const int32_t at = tv->indexAt(c.r.x + 1, c.r.y + c.size / 2);
+                const std::string text = tv->model->_text()->cString();
+                EXPECT_NE(text.find(c.text, size_t(std::max(at - int32_t(c.text.size()), 0))), std::string::npos)
+                    << "clicked on \"" << c.text << "\", landed at " << at;
+                break;
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(expectKeptLinesFresh(tv));
+    }
+}
+
+// Loading a long text and typing at its end lays out what the view shows,
+// not the text: the lines measured do not grow with the document, for
+// both loading calls.
+class CountingTextView : public JXTextView {
+public:
+    int64_t measured = 0;
+    int32_t lineHeightOf(const Range* ln) override {
+        ++measured;
+        return JXTextView::lineHeightOf(ln);
+    }
+};
+
+TEST_F(TextViewTest, TypingAtTheEndOfALoadedTextMeasuresWhatShowsNotTheText) {
+    struct Case {
+        const char* name;
+        int32_t lines;
+        bool styled;
+    };
+    const Case cases[] = {{"setText, 20,000 lines", 20000, false}, {"setText, 200,000 lines", 200000, false},
+                          {"setAttributedText, 20,000 lines", 20000, true},
+                          {"setAttributedText, 200,000 lines", 200000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        for (int32_t k = 0; k < c.lines; ++k) text += "line of text number " + std::to_string(k) + "\n";
+        Ref<CountingTextView> view = make<CountingTextView>();
+        root->addSubview(view, JXRect{10, 20, 200, 100});
+        if (c.styled) view->setAttributedText(AttributedString::withString(S(text.c_str())));
+        else view->setText(S(text.c_str()));
+        Range end(view->length(), 0);
+        view->setSelectedRange(&end);
+        view->typeText(S("x"));
+        const std::vector<std::string> drawn = drawnLineTexts(view);
+        EXPECT_LT(view->measured, 2000);
+        // What shows is the end of the text, the key typed last.
+        ASSERT_GE(drawn.size(), 2u);
+        EXPECT_EQ(drawn.back(), "x");
+        EXPECT_EQ(drawn[drawn.size() - 2], "line of text number " + std::to_string(c.lines - 1));
+        view->removeFromSuperview();
+    }
+}
+
 // The model changed in place, behind the view's back, after the view drew
 // it: the next drawing shows the model as it now is (lines, their heights,
 // faces), not the lines wrapped before the change.
