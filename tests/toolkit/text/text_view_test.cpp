@@ -68,6 +68,12 @@ protected:
         Range r(s, l);
         tv->setSelectedRange(&r);
     }
+    // i, moved back to the start of the character it falls in.
+    int32_t charStart(int32_t i) const {
+        const int32_t n = tv->length();
+        while (i > 0 && i < n && (uint8_t(tv->model->_text()->cString()[i]) & 0xC0) == 0x80) --i;
+        return i;
+    }
     Ref<JXTestDriver> d;
     Ref<JXViewTree> tree;
     Ref<JXView> root;
@@ -609,10 +615,7 @@ TEST_F(TextViewTest, EditedLayoutEqualsAFreshLayout) {
         (void)tv->drawnLines();  // laid out, so the next edit re-lays only its paragraphs
         const int32_t scrolled = tv->scrollY;
         const int32_t n = tv->length();
-        auto boundary = [&](int32_t i) {
-            while (i > 0 && i < n && (uint8_t(tv->model->_text()->cString()[i]) & 0xC0) == 0x80) --i;
-            return i;
-        };
+        auto boundary = [&](int32_t i) { return charStart(i); };
         const int32_t a = boundary(int32_t(rng() % uint32_t(n + 1)));
         const int32_t b = boundary(std::min<int32_t>(n, a + int32_t(rng() % 12)));
         switch (rng() % 4) {
@@ -680,10 +683,7 @@ TEST_F(TextViewTest, EditsInLongParagraphsKeepTheFreshLayout) {
             if (step % 3 == 0) (void)tv->drawnLines();  // else the lines an edit left unchecked stay so
             const int32_t scrolled = tv->scrollY;
             const int32_t n = tv->length();
-            auto boundary = [&](int32_t i) {
-                while (i > 0 && i < n && (uint8_t(tv->model->_text()->cString()[i]) & 0xC0) == 0x80) --i;
-                return i;
-            };
+            auto boundary = [&](int32_t i) { return charStart(i); };
             const int32_t a = boundary(int32_t(rng() % uint32_t(n + 1)));
             // Mostly short deletions; now and then most of the rest of a line or more.
             const int32_t span = rng() % 5 == 0 ? int32_t(rng() % 400) : int32_t(rng() % 4);
@@ -826,10 +826,7 @@ TEST_F(TextViewTest, ALongTextLaidOutWhereNeededDrawsTheLinesOfAFreshLayout) {
         for (int step = 0; step < 50; ++step) {
             SCOPED_TRACE(step);
             const int32_t n = tv->length();
-            auto boundary = [&](int32_t i) {
-                while (i > 0 && i < n && (uint8_t(tv->model->_text()->cString()[i]) & 0xC0) == 0x80) --i;
-                return i;
-            };
+            auto boundary = [&](int32_t i) { return charStart(i); };
             const int32_t a = boundary(int32_t(rng() % uint32_t(n + 1)));
             switch (rng() % 7) {
             case 0:  // scrolled anywhere, as a scroll bar's drag does
@@ -1010,10 +1007,7 @@ TEST_F(TextViewTest, RandomEditsDrawWhatAFreshViewDraws) {
     for (int step = 0; step < 150; ++step) {
         SCOPED_TRACE(step);
         const int32_t n = tv->length();
-        auto boundary = [&](int32_t i) {
-            while (i > 0 && i < n && (uint8_t(tv->model->_text()->cString()[i]) & 0xC0) == 0x80) --i;
-            return i;
-        };
+        auto boundary = [&](int32_t i) { return charStart(i); };
         const int32_t a = boundary(int32_t(rng() % uint32_t(n + 1)));
         const int32_t b = boundary(std::min<int32_t>(n, a + int32_t(rng() % (rng() % 8 == 0 ? 300 : 6))));
         const uint32_t what = rng() % 10;
