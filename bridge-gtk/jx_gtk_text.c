@@ -40,9 +40,13 @@ typedef struct {
      * removal of the selection and its insertion alike, are reported once,
      * as one change, when it ends. */
     int inAction, changeUnreported;
-    /* The user started a paste or a cut: the change it makes is an undo step
-     * of its own, which the toolkit asks for as it takes the change. */
-    int ownStep;
+    /* The user started a paste or a cut, or dropped text on the view: the
+     * change it makes is an undo step of its own, which the toolkit asks for
+     * as it takes the change. */
+    int ownStep, dropStep;
+    /* Text dragged within the view: its drop and the removal of the moved
+     * text, which comes when the drag ends, are reported then as one change. */
+    int moveHeld;
     /* A scroll to the caret waiting for GTK to give the view its size
      * (caretWaits: watching its scroll ranges), then for the next frame. */
     int caretWaits;
@@ -493,19 +497,24 @@ static void tv_changed(GtkTextBuffer* b, gpointer view) {
      * user's next move is measured from here. */
     tv_selection_now(t, &t->lastStart, &t->lastLen);
     t->tagsUnreported = 0;
-    if (t->inAction) {
+    if (t->inAction || t->moveHeld) {
         t->changeUnreported = 1;
         return;
     }
     if (g_tv_changed) g_tv_changed(win, node);
 }
 
+static void tv_move_end(JxgTv* t, int win, int node);
+
 /* GTK signals only the outermost action's begin and end. */
 static void tv_action_begin(GtkTextBuffer* b, gpointer view) {
     (void)b;
     int win, node;
     JxgTv* t = tv_of_widget(view, &win, &node);
-    if (t) t->inAction = 1;
+    if (!t) return;
+    /* A move whose drag never told its end is over by the user's next edit. */
+    if (!t->inAction && !t->dropStep) tv_move_end(t, win, node);
+    t->inAction = 1;
 }
 
 static void tv_action_end(GtkTextBuffer* b, gpointer view) {
@@ -517,6 +526,10 @@ static void tv_action_end(GtkTextBuffer* b, gpointer view) {
     const int report = t->changeUnreported || t->tagsUnreported;
     t->changeUnreported = t->tagsUnreported = 0;
     if (gTvQuiet || !report) return;
+    if (t->moveHeld) {
+        t->changeUnreported = 1;
+        return;
+    }
     if (g_tv_changed) g_tv_changed(win, node);
 }
 
@@ -527,11 +540,98 @@ static void tv_clipboard_edit(GtkTextView* view, gpointer unused) {
     if (t) t->ownStep = 1;
 }
 
+/* A drop the view refused changed nothing: its flag goes before the next
+ * event. */
+static gboolean tv_drop_unflag(gpointer view) {
+    int win, node;
+    JxgTv* t = tv_of_widget(view, &win, &node);
+    if (t) t->dropStep = 0;
+    return G_SOURCE_REMOVE;
+}
+
+/* Whether the drag carries the selection of this buffer (a drag this
+ * process started from the view). */
+static int tv_drag_is_from(GdkDrag* drag, GtkTextBuffer* b) {
+    GdkContentProvider* content = gdk_drag_get_content(drag);
+    if (!content) return 0;
+    GValue v = G_VALUE_INIT;
+    g_value_init(&v, GTK_TYPE_TEXT_BUFFER);
+    const int same = gdk_content_provider_get_value(content, &v, NULL) && g_value_get_object(&v) == (gpointer)b;
+    g_value_unset(&v);
+    return same;
+}
+
+/* The drag of a move within the view ended (its source has removed the
+ * moved text, after the drop): the held change goes as one undo step, then
+ * the selection it left, where that moved. */
+static void tv_move_end(JxgTv* t, int win, int node) {
+    if (!t->moveHeld) return;
+    t->moveHeld = 0;
+    const int report = t->changeUnreported && !t->inAction;
+    if (report) {
+        t->changeUnreported = 0;
+        t->dropStep = 1;
+        if (g_tv_changed) g_tv_changed(win, node);
+    }
+    int s, l;
+    tv_selection_now(t, &s, &l);
+    if (s == t->lastStart && l == t->lastLen) return;
+    t->lastStart = s;
+    t->lastLen = l;
+    t->typingSet = 0;
+    if (g_tv_selected) g_tv_selected(win, node);
+}
+
+static void tv_move_finished(GdkDrag* drag, gpointer view) {
+    (void)drag;
+    int win, node;
+    JxgTv* t = tv_of_widget(view, &win, &node);
+    if (t) tv_move_end(t, win, node);
+}
+
+static void tv_move_cancelled(GdkDrag* drag, GdkDragCancelReason reason, gpointer view) {
+    (void)reason;
+    tv_move_finished(drag, view);
+}
+
+/* A drop is inserted by the view's own drop target from its "drop" handler,
+ * which ends the emission: this hook runs before any handler, so the flag is
+ * up when the insertion is reported, however short the text. A move within
+ * the view holds its report until the drag ends. */
+static gboolean tv_drop_hook(GSignalInvocationHint* hint, guint n, const GValue* params, gpointer unused) {
+    (void)hint;
+    (void)unused;
+    if (n < 1 || !GTK_IS_EVENT_CONTROLLER(g_value_get_object(&params[0]))) return TRUE;
+    GtkWidget* w = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(g_value_get_object(&params[0])));
+    int win, node;
+    JxgTv* t = w && GTK_IS_TEXT_VIEW(w) ? tv_of_widget(w, &win, &node) : NULL;
+    if (!t) return TRUE;
+    t->dropStep = 1;
+    g_idle_add_full(G_PRIORITY_HIGH, tv_drop_unflag, g_object_ref(t->view), g_object_unref);
+    GtkDropTarget* target = GTK_DROP_TARGET(g_value_get_object(&params[0]));
+    GdkDrop* drop = gtk_drop_target_get_current_drop(target);
+    GdkDrag* drag = drop ? gdk_drop_get_drag(drop) : NULL;
+    if (drag && !t->moveHeld && tv_drag_is_from(drag, buffer_of(t))) {
+        t->moveHeld = 1;
+        g_signal_connect_object(drag, "dnd-finished", G_CALLBACK(tv_move_finished), t->view, G_CONNECT_AFTER);
+        g_signal_connect_object(drag, "cancel", G_CALLBACK(tv_move_cancelled), t->view, G_CONNECT_AFTER);
+    }
+    return TRUE;
+}
+
+/* Once per process; the class is kept for the hook's sake. */
+static void tv_watch_drops(void) {
+    static gulong hook;
+    if (hook) return;
+    g_type_class_ref(GTK_TYPE_DROP_TARGET);
+    hook = g_signal_add_emission_hook(g_signal_lookup("drop", GTK_TYPE_DROP_TARGET), 0, tv_drop_hook, NULL, NULL);
+}
+
 int jx_gtk_textview_take_own_step(int win, int node) {
     JxgTv* t = tv_at(win, node);
     if (!t) return 0;
-    const int own = t->ownStep;
-    t->ownStep = 0;
+    const int own = t->ownStep || t->dropStep;
+    t->ownStep = t->dropStep = 0;
     return own;
 }
 
@@ -541,7 +641,7 @@ static void tv_mark_set(GtkTextBuffer* b, GtkTextIter* loc, GtkTextMark* mark, g
     if (mark != gtk_text_buffer_get_insert(b) && mark != gtk_text_buffer_get_selection_bound(b)) return;
     int win, node;
     JxgTv* t = tv_of_widget(view, &win, &node);
-    if (!t) return;
+    if (!t || t->moveHeld) return;
     int s, l;
     tv_selection_now(t, &s, &l);
     if (s == t->lastStart && l == t->lastLen) return;
@@ -871,6 +971,7 @@ void jx_gtk_make_textview(int win, int node, int x, int y, int w, int h) {
     /* Keys and the context menu alike. */
     g_signal_connect(tv, "paste-clipboard", G_CALLBACK(tv_clipboard_edit), NULL);
     g_signal_connect(tv, "cut-clipboard", G_CALLBACK(tv_clipboard_edit), NULL);
+    tv_watch_drops();
     g_signal_connect_after(tv, "realize", G_CALLBACK(tv_realized), NULL);
     g_signal_connect(tv, "unrealize", G_CALLBACK(tv_unrealizing), NULL);
     gtk_widget_add_controller(tv, keys);
@@ -1258,6 +1359,42 @@ int jx_gtk_test_textview_owns_primary(int win, int node) {
     if (!t) return 0;
     GdkContentProvider* mine = g_object_get_data(G_OBJECT(t->view), "jx-primary");
     return mine && gdk_clipboard_get_content(gtk_widget_get_primary_clipboard(t->view)) == mine ? 1 : 0;
+}
+
+/* The text view's own drop target (GtkTextView makes one for text). */
+static GtkDropTarget* tv_drop_target(GtkWidget* view) {
+    GListModel* list = gtk_widget_observe_controllers(view);
+    GtkDropTarget* found = NULL;
+    for (guint k = 0; !found && k < g_list_model_get_n_items(list); ++k) {
+        GObject* c = g_list_model_get_item(list, k);
+        if (GTK_IS_DROP_TARGET(c)) found = GTK_DROP_TARGET(c);
+        g_object_unref(c);
+    }
+    g_object_unref(list);
+    return found;
+}
+
+int jx_gtk_test_textview_drag_over(int win, int node) {
+    JxgTv* t = tv_at(win, node);
+    GtkDropTarget* d = t ? tv_drop_target(t->view) : NULL;
+    return d && gtk_drop_target_get_current_drop(d) ? 1 : 0;
+}
+
+int jx_gtk_test_textview_char_point(int win, int node, int at, int* px, int* py) {
+    JxgTv* t = tv_at(win, node);
+    if (!t || gtk_widget_get_width(t->view) < 1) return 0;
+    GtkTextIter it;
+    gtk_text_buffer_get_iter_at_offset(buffer_of(t), &it, at);
+    GdkRectangle r;
+    gtk_text_view_get_iter_location(GTK_TEXT_VIEW(t->view), &it, &r);
+    int wx = 0, wy = 0;
+    gtk_text_view_buffer_to_window_coords(GTK_TEXT_VIEW(t->view), GTK_TEXT_WINDOW_WIDGET, r.x + r.width / 4,
+                                          r.y + r.height / 2, &wx, &wy);
+    double x = 0, y = 0;
+    if (!gtk_widget_translate_coordinates(t->view, t->scroll, wx, wy, &x, &y)) return 0;
+    if (px) *px = (int)x;
+    if (py) *py = (int)y;
+    return 1;
 }
 
 int jx_gtk_test_clipboard_text(char* buf, int cap) {

@@ -72,6 +72,12 @@ JXG_API long long jx_gtk_test_textview_frames(int win, int node);
 JXG_API int jx_gtk_test_textview_caret_shown(int win, int node);
 /* 1 while the text view holds the X primary selection. */
 JXG_API int jx_gtk_test_textview_owns_primary(int win, int node);
+/* 1 while a drag is over the text view. */
+JXG_API int jx_gtk_test_textview_drag_over(int win, int node);
+/* A point in the first half of character `at` (where a press finds that
+ * character, not the place after it), in the view's control as
+ * jx_gtk_test_surface_point takes it: 1, or 0 before the view has a size. */
+JXG_API int jx_gtk_test_textview_char_point(int win, int node, int at, int* px, int* py);
 /* The text this process put on the clipboard (a copy in buf): 1, or 0 when
  * the clipboard holds no text of this process's. */
 JXG_API int jx_gtk_test_clipboard_text(char* buf, int cap);

@@ -319,6 +319,98 @@ TEST_F(GtkTextViewInput, PastesAndCutsAreUndoStepsOfTheirOwn) {
     }
 }
 
+// A second native view below the first, to drag text from.
+class GtkTextViewDrop : public GtkTextViewInput {
+protected:
+    void SetUp() override {
+        GtkTextViewInput::SetUp();
+        if (HasFatalFailure()) return;
+        other = make<JXTextView>();
+        root->addSubview(other, JXRect{20, 225, 300, 30});
+        pass();
+        ASSERT_TRUE(other->isNative());
+    }
+    void TearDown() override {
+        jxgui::xdo("mouseup 1");
+        other = nullptr;
+        GtkTextViewInput::TearDown();
+    }
+    bool dragOver(JXTextView* v) { return jx_gtk_test_textview_drag_over(win, v->index()) == 1; }
+    // Presses on character `at` of `from` (selected beforehand), moves past
+    // GTK's drag threshold, then onto (px, py) of `to`'s control and lets go,
+    // waiting at each stage for the drag to be where it was sent.
+    bool dragCharTo(JXTextView* from, int32_t at, JXTextView* to, int px, int py) {
+        int x = 0, y = 0;
+        if (!pumpUntil([&] { return jx_gtk_test_textview_char_point(win, from->index(), at, &x, &y) == 1; }))
+            return false;
+        if (!jxgui::moveTo(win, from->index(), x, y) || !jxgui::mouseDown()) return false;
+        bool started = false;
+        for (int step = 1; step <= 8 && !started; ++step) {
+            if (!jxgui::moveTo(win, from->index(), x + 3 * step, y)) return false;
+            started = pumpUntil([&] { return dragOver(from) || dragOver(to); }, 30);
+        }
+        for (int i = 0; started && i < 4 && !dragOver(to); ++i) {
+            if (!jxgui::moveTo(win, to->index(), px + (i % 2), py)) return false;
+            pumpUntil([&] { return dragOver(to); }, 50);
+        }
+        const bool over = started && dragOver(to);
+        return jxgui::xdo("mouseup 1") && over;
+    }
+    Ref<JXTextView> other;
+};
+
+// A drop is an undo step of its own, a one-character drop too: it does not
+// join the typing before it, and a move within the view (the drop, then the
+// removal of the moved text) is one step. Real typing, a real drag and real
+// undo keys; each key and the text it leaves.
+TEST_F(GtkTextViewDrop, AOneCharacterDropIsAnUndoStepOfItsOwn) {
+    struct Step {
+        const char* key;
+        const char* after;
+    };
+    const struct {
+        const char* name;
+        bool fromOther;  // else from the view itself
+        const char* dropped;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"a character from the other view",
+         true,
+         "abQ",
+         {{"ctrl+z", "ab"}, {"ctrl+z", ""}, {"ctrl+y", "ab"}, {"ctrl+shift+z", "abQ"}, {"ctrl+z", "ab"}}},
+        {"a character moved within the view",
+         false,
+         "ba",
+         {{"ctrl+z", "ab"}, {"ctrl+z", ""}, {"ctrl+y", "ab"}, {"ctrl+shift+z", "ba"}, {"ctrl+z", "ab"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        other->setText(S("Q"));
+        tv->setText(S(""));
+        focusAt(0);
+        ASSERT_TRUE(jxgui::typeText("ab"));
+        ASSERT_TRUE(pumpUntil([&] { return modelText() == "ab"; }));
+        JXTextView* from = c.fromOther ? other.get() : tv.get();
+        Range first(0, 1);
+        from->setSelectedRange(&first);
+        int x = 0, y = 0;
+        ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_textview_char_point(win, tv->index(), 0, &x, &y) == 1; }));
+        // Right of the line's end: the drop goes after "ab".
+        ASSERT_TRUE(dragCharTo(from, 0, tv, 200, y)) << "the drag never came over the view";
+        ASSERT_TRUE(pumpUntil([&] { return modelText() == c.dropped; })) << modelText();
+        EXPECT_EQ(nativeText(), c.dropped);
+        EXPECT_EQ(other->text()->cString(), std::string("Q")) << "a drop from another view copies";
+        tv->focus();
+        ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_textview_focused(win, tv->index()) == 1; }));
+        for (const Step& st : c.steps) {
+            SCOPED_TRACE(st.key);
+            ASSERT_TRUE(jxgui::pressKey(st.key));
+            ASSERT_TRUE(pumpUntil([&] { return modelText() == st.after; }, 500)) << modelText();
+            EXPECT_EQ(nativeText(), st.after);
+        }
+    }
+}
+
 // A Latin-1 text (one byte that is not UTF-8) shows whole, repaired, and the
 // first key the user types edits it: the model keeps the document.
 TEST_F(GtkTextViewInput, AKeyTypedIntoTextThatIsNotUtf8KeepsTheDocument) {
