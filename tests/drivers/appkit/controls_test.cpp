@@ -1659,6 +1659,35 @@ TEST_F(AKTables, AnOutlineKeepsOneObjectPerItemAndReportsExpansion) {
     EXPECT_EQ(jx_ak_dbg_expand_row0(64), -1);
 }
 
+// What the program expands or collapses shows in the native outline: items
+// expanded before it is made come expanded, and a later change shows after
+// the next pass, without a report back as the user's.
+TEST_F(AKTables, TheProgramsExpansionShowsInTheNativeOutline) {
+    Ref<Tree> tree = make<Tree>();
+    tree->root->children = {item("docs", {item("a.txt"), item("b.txt")}), item("music", {item("song")})};
+    Object* docs = tree->root->children[0].get();
+    Object* music = tree->root->children[1].get();
+    Ref<JXOutlineView> ov = make<JXOutlineView>();
+    root->addSubview(ov, JXRect{10, 10, 200, 200});
+    ov->setOutlineSource(tree.get());
+    ov->setExpanded(docs, true);
+    ov->reloadData();
+    pass();
+    void* o = nativeOf(ov.get());
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(ak_model_table_int(o, "rows"), 4);
+    EXPECT_STREQ(ak_model_table_cell(o, 2, 0), "b.txt");
+
+    ov->setExpanded(music, true);
+    ov->setExpanded(docs, false);
+    pass();
+    EXPECT_EQ(ak_model_table_int(o, "rows"), 3);
+    EXPECT_STREQ(ak_model_table_cell(o, 2, 0), "song");
+    EXPECT_EQ(ak_model_table_int(o, "expanded"), 1);
+    EXPECT_FALSE(ov->isExpanded(docs));
+    EXPECT_TRUE(ov->isExpanded(music));
+}
+
 class DropApp : public App {
 public:
     std::vector<std::string> got;
