@@ -645,18 +645,28 @@ TEST_F(AKNative, AWindowThatGetsAClosedWindowsHandleMakesFreshControls) {
     EXPECT_EQ(firesOf(old.get()), 0);
 }
 
-// Window A with a native text view, field, check box and slider is closed
-// and the program keeps the views; window B opens under A's handle with the
-// same kinds at the same nodes. Driving every kept view through its setters
-// changes nothing B's native views show, nor B's views.
+// Window A with a native text view, field, check box, slider, outline and
+// toolbar is closed and the program keeps the views; window B opens under A's
+// handle with the same kinds at the same nodes. Driving every kept view
+// through its setters (the outline expanded, collapsed, reloaded and
+// selected, the toolbar cleared, given other items and one selected) changes
+// nothing B's native views (rows of its outline, items of its window's
+// toolbar) show, nor B's views. Put into B, the kept outline gets a native
+// outline of its own showing its own rows. (A window's toolbar is built once
+// in its chrome: a second toolbar in B shows there nowhere.)
 TEST_F(AKNative, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
     struct Set {
         Ref<JXTextView> text;
         Ref<JXTextField> field;
         Ref<JXCheckbox> box;
         Ref<JXSlider> slider;
-        std::vector<JXView*> all() const { return {text.get(), field.get(), box.get(), slider.get()}; }
+        Ref<JXOutlineView> outline;
+        Ref<JXToolbar> toolbar;
+        std::vector<JXView*> all() const {
+            return {text.get(), field.get(), box.get(), slider.get(), outline.get(), toolbar.get()};
+        }
     };
+    Ref<jxtest::ItemTree> tree = jxtest::keptFolders();
     auto build = [&](JXView* in) {
         Set s;
         s.text = make<JXTextView>();
@@ -665,12 +675,20 @@ TEST_F(AKNative, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
         s.box = add<JXCheckbox>(JXRect{220, 10, 100, 20}, "Pin", in);
         s.slider = add<JXSlider>(JXRect{220, 40, 100, 19}, nullptr, in);
         s.slider->setRange(0, 100);
+        s.outline = make<JXOutlineView>();
+        s.outline->addColumn("Folder", 120);
+        s.outline->setOutlineSource(tree.get());
+        in->addSubview(s.outline, JXRect{250, 100, 140, 90});
+        s.toolbar = make<JXToolbar>();
+        jxtest::fillToolbar(s.toolbar.get());
+        in->addSubview(s.toolbar, JXRect{10, 250, 300, 32});
         return s;
     };
     Set old = build(root);
     old.text->setText(String::withCString("document A"));
     pass();
     ASSERT_TRUE(old.text->isNative());
+    ASSERT_STREQ(ak_model_toolbar_idents(wn, 0), "jxtb_1|jxtb_2");
     window->close();
     Ref<JXWindow> w2;
     Ref<JXView> r2;
@@ -682,13 +700,30 @@ TEST_F(AKNative, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
     now.text->setText(String::withCString("document B"));
     now.field->setText("field B");
     now.slider->setValue(10);
+    now.outline->reloadData();
     w2->displayAll();
     auto native = [&](JXView* v) { return ak_model_control_with_tag(wn2, JX_AK_TAG(win, v->index())); };
+    // The native outline of B at window x (in its scroll view).
+    auto outlineAtX = [&](int32_t x) -> void* {
+        for (int32_t i = 0; i < ak_model_subview_count(wn2); ++i)
+            if (ak_model_double(ak_model_subview(wn2, i), "x") == x) return ak_model_document(ak_model_subview(wn2, i));
+        return nullptr;
+    };
     const std::vector<JXView*> controls = {now.field.get(), now.box.get(), now.slider.get()};
     for (JXView* v : controls) ASSERT_NE(native(v), nullptr);
     ASSERT_TRUE(now.text->isNative());
+    void* outlineB = outlineAtX(250);
+    ASSERT_NE(outlineB, nullptr);
+    ASSERT_EQ(ak_model_table_int(outlineB, "rows"), 2);
+    ASSERT_STREQ(ak_model_toolbar_idents(wn2, 0), "jxtb_1|jxtb_2");
 
     jxtest::driveKeptViews(old.text, old.field, old.box, old.slider, JXRect{300, 250, 20, 20});
+    jxtest::driveKeptOutlineAndToolbar(old.outline, tree, old.toolbar);
+    for (JXView* v : {static_cast<JXView*>(old.outline.get()), static_cast<JXView*>(old.toolbar.get())}) {
+        v->setFrame(JXRect{300, 250, 20, 20});
+        v->setEnabled(false);
+        v->setHidden(true);
+    }
     w2->displayAll();
     ak_model_advance(0);
 
@@ -706,13 +741,44 @@ TEST_F(AKNative, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
         EXPECT_NE(ak_model_double(native(v), "x"), 300);
     }
     EXPECT_EQ(ak_model_int(native(now.box), "state"), 0);
+    EXPECT_EQ(outlineAtX(250), outlineB);
+    EXPECT_EQ(ak_model_table_int(outlineB, "rows"), 2);
+    EXPECT_EQ(ak_model_table_int(outlineB, "expanded"), 0);
+    EXPECT_EQ(ak_model_table_selection(outlineB, nullptr, 0), 0);
+    EXPECT_STREQ(ak_model_table_cell(outlineB, 1, 0), "music");
+    EXPECT_STREQ(ak_model_toolbar_idents(wn2, 0), "jxtb_1|jxtb_2");
+    ASSERT_NE(ak_model_toolbar_item(wn2, 0), nullptr);
+    EXPECT_EQ(ak_model_int(ak_model_toolbar_item(wn2, 0), "tag"), 1);
+    EXPECT_EQ(ak_model_int(ak_model_toolbar_item(wn2, 0), "hidden"), 0);
     now.text->pull();
     EXPECT_EQ(std::string(now.text->text()->cString()), "document B");
     EXPECT_STREQ(now.field->text(), "field B");
     EXPECT_FALSE(now.box->isChecked());
     EXPECT_EQ(now.slider->intValue(), 10);
+    EXPECT_EQ(now.outline->visibleCount(), 2);
+    EXPECT_EQ(now.outline->selection(), -1);
+    EXPECT_EQ(now.toolbar->count(), 2);
+    EXPECT_EQ(now.toolbar->selection(), -1);
     EXPECT_FALSE(old.text->isNative());
     EXPECT_NE(std::string(old.text->text()->cString()).find("STALE"), std::string::npos);
+    EXPECT_EQ(old.outline->visibleCount(), 4);
+    EXPECT_EQ(old.toolbar->selection(), 0);
+
+    // Shown again, the kept outline has a native outline of its own.
+    old.outline->removeFromSuperview();
+    r2->addSubview(old.outline, JXRect{262, 195, 130, 90});
+    old.outline->setHidden(false);
+    old.outline->setEnabled(true);
+    w2->displayAll();
+    ak_model_advance(0);
+    ASSERT_TRUE(jx_ak_has_control(win, old.outline->index()));
+    void* keptOutline = outlineAtX(262);
+    ASSERT_NE(keptOutline, nullptr);
+    EXPECT_NE(keptOutline, outlineB);
+    EXPECT_EQ(ak_model_table_int(keptOutline, "rows"), 4);
+    EXPECT_STREQ(ak_model_table_cell(keptOutline, 1, 0), "d1");
+    EXPECT_EQ(ak_model_table_int(keptOutline, "expanded"), 1);
+    EXPECT_EQ(ak_model_table_int(outlineB, "rows"), 2);
 }
 
 // ---- text fields ----------------------------------------------------------------------------------------
