@@ -645,13 +645,14 @@ TEST_F(AKNative, AWindowThatGetsAClosedWindowsHandleMakesFreshControls) {
     EXPECT_EQ(firesOf(old.get()), 0);
 }
 
-// Window A with a native text view, field, check box, slider, outline and
-// toolbar is closed and the program keeps the views; window B opens under A's
+// Window A with a native text view, field, check box, slider, outline,
+// toolbar, table and push button is closed and the program keeps the views; window B opens under A's
 // handle with the same kinds at the same nodes. Driving every kept view
 // through its setters (the outline expanded, collapsed, reloaded and
-// selected, the toolbar cleared, given other items and one selected) changes
-// nothing B's native views (rows of its outline, items of its window's
-// toolbar) show, nor B's views. Put into B, the kept outline gets a native
+// selected, the toolbar cleared, given other items and one selected, the
+// table reloaded and selected, the button retitled) changes nothing B's
+// native views (rows of its outline and table, items of its window's
+// toolbar, the button's title) show, nor B's views. Put into B, the kept outline gets a native
 // outline of its own showing its own rows. (A window's toolbar is built once
 // in its chrome: a second toolbar in B shows there nowhere.)
 TEST_F(AKNative, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
@@ -662,12 +663,21 @@ TEST_F(AKNative, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
         Ref<JXSlider> slider;
         Ref<JXOutlineView> outline;
         Ref<JXToolbar> toolbar;
+        Ref<JXTableView> table;
+        Ref<JXButton> button;
         std::vector<JXView*> all() const {
-            return {text.get(), field.get(), box.get(), slider.get(), outline.get(), toolbar.get()};
+            return {text.get(),    field.get(),   box.get(),   slider.get(),
+                    outline.get(), toolbar.get(), table.get(), button.get()};
         }
     };
     Ref<jxtest::ItemTree> tree = jxtest::keptFolders();
-    auto build = [&](JXView* in) {
+    struct RowsB : Object, JXTableDataSource {
+        int32_t numberOfRows(JXTableView*) override { return 2; }
+        const char* valueForCell(JXTableView*, int32_t row, int32_t) override { return row ? "b-two" : "b-one"; }
+    };
+    Ref<RowsB> rowsB = make<RowsB>();
+    // The table reads `rows` (none: no source).
+    auto build = [&](JXView* in, Object* rows) {
         Set s;
         s.text = make<JXTextView>();
         in->addSubview(s.text, JXRect{10, 10, 200, 60});
@@ -682,9 +692,13 @@ TEST_F(AKNative, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
         s.toolbar = make<JXToolbar>();
         jxtest::fillToolbar(s.toolbar.get());
         in->addSubview(s.toolbar, JXRect{10, 250, 300, 32});
+        s.table = make<JXTableView>();
+        if (rows) s.table->setDataSource(rows);
+        in->addSubview(s.table, JXRect{20, 150, 110, 80});
+        s.button = add<JXButton>(JXRect{150, 150, 80, 24}, "Go", in);
         return s;
     };
-    Set old = build(root);
+    Set old = build(root, nullptr);
     old.text->setText(String::withCString("document A"));
     pass();
     ASSERT_TRUE(old.text->isNative());
@@ -695,12 +709,13 @@ TEST_F(AKNative, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
     ASSERT_EQ(openWindow(w2, r2), win);
     extra = {w2};
     const int32_t wn2 = ak_model_last_window_number();
-    Set now = build(r2);
+    Set now = build(r2, rowsB.get());
     for (size_t k = 0; k < now.all().size(); ++k) ASSERT_EQ(now.all()[k]->index(), old.all()[k]->index());
     now.text->setText(String::withCString("document B"));
     now.field->setText("field B");
     now.slider->setValue(10);
     now.outline->reloadData();
+    now.table->reloadData();
     w2->displayAll();
     auto native = [&](JXView* v) { return ak_model_control_with_tag(wn2, JX_AK_TAG(win, v->index())); };
     // The native outline of B at window x (in its scroll view).
@@ -709,17 +724,24 @@ TEST_F(AKNative, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
             if (ak_model_double(ak_model_subview(wn2, i), "x") == x) return ak_model_document(ak_model_subview(wn2, i));
         return nullptr;
     };
-    const std::vector<JXView*> controls = {now.field.get(), now.box.get(), now.slider.get()};
+    const std::vector<JXView*> controls = {now.field.get(), now.box.get(), now.slider.get(), now.button.get()};
     for (JXView* v : controls) ASSERT_NE(native(v), nullptr);
     ASSERT_TRUE(now.text->isNative());
     void* outlineB = outlineAtX(250);
     ASSERT_NE(outlineB, nullptr);
     ASSERT_EQ(ak_model_table_int(outlineB, "rows"), 2);
     ASSERT_STREQ(ak_model_toolbar_idents(wn2, 0), "jxtb_1|jxtb_2");
+    void* tableB = outlineAtX(20);
+    ASSERT_NE(tableB, nullptr);
+    ASSERT_EQ(ak_model_table_int(tableB, "rows"), 2);
 
     jxtest::driveKeptViews(old.text, old.field, old.box, old.slider, JXRect{300, 250, 20, 20});
     jxtest::driveKeptOutlineAndToolbar(old.outline, tree, old.toolbar);
-    for (JXView* v : {static_cast<JXView*>(old.outline.get()), static_cast<JXView*>(old.toolbar.get())}) {
+    old.table->reloadData();
+    old.table->selectRow(0);
+    old.button->setTitle("STALE");
+    for (JXView* v : {static_cast<JXView*>(old.outline.get()), static_cast<JXView*>(old.toolbar.get()),
+                      static_cast<JXView*>(old.table.get()), static_cast<JXView*>(old.button.get())}) {
         v->setFrame(JXRect{300, 250, 20, 20});
         v->setEnabled(false);
         v->setHidden(true);
@@ -741,6 +763,10 @@ TEST_F(AKNative, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
         EXPECT_NE(ak_model_double(native(v), "x"), 300);
     }
     EXPECT_EQ(ak_model_int(native(now.box), "state"), 0);
+    EXPECT_STREQ(ak_model_text(native(now.button), "text"), "Go");
+    EXPECT_EQ(outlineAtX(20), tableB);
+    EXPECT_EQ(ak_model_table_int(tableB, "rows"), 2);
+    EXPECT_EQ(ak_model_table_selection(tableB, nullptr, 0), 0);
     EXPECT_EQ(outlineAtX(250), outlineB);
     EXPECT_EQ(ak_model_table_int(outlineB, "rows"), 2);
     EXPECT_EQ(ak_model_table_int(outlineB, "expanded"), 0);

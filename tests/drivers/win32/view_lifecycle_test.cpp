@@ -1,7 +1,7 @@
 // A view the program keeps after its window closed, on the Windows driver
 // under Wine: a window opened later takes the closed one's handle and has
 // the same kinds of native views (text view, field, check box, slider, tree,
-// toolbar) at the same nodes, and nothing the program does to the kept views
+// toolbar, list, push button) at the same nodes, and nothing the program does to the kept views
 // reaches those controls or their views.
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "support/KeptViews.h"
 #include "support/win32/W32AppFixture.h"
 #include "support/win32/W32TreeItems.h"
+#include "toolkit/controls/JXButton.h"
 #include "toolkit/controls/JXCheckbox.h"
 #include "toolkit/controls/JXSlider.h"
 #include "toolkit/controls/JXToolbar.h"
@@ -23,8 +24,17 @@
 #include "toolkit/text/JXTextField.h"
 #include "toolkit/text/JXTextView.h"
 #include "toolkit/views/JXOutlineView.h"
+#include "toolkit/views/JXTableView.h"
 
 namespace {
+
+// The rows of window B's table.
+struct RowsB : Object, JXTableDataSource {
+    int32_t numberOfRows(JXTableView*) override { return 2; }
+    const char* valueForCell(JXTableView*, int32_t row, int32_t) override { return row ? "b-two" : "b-one"; }
+};
+
+void ignore(JXControl*) {}
 
 // One of each kind of native peer, in one order, so that two windows built
 // alike give each kind the same node.
@@ -36,23 +46,33 @@ struct Peers {
     Ref<JXSlider> slider = make<JXSlider>();
     Ref<JXOutlineView> outline = make<JXOutlineView>();
     Ref<JXToolbar> toolbar = make<JXToolbar>();
+    Ref<JXTableView> table = make<JXTableView>();
+    Ref<JXButton> button = make<JXButton>();
     Ref<jxtest::ItemTree> tree = jxtest::keptFolders();
     Ref<JXWindow> window = make<JXWindow>();
     std::vector<JXView*> all() const {
-        return {text.get(), field.get(), box.get(), slider.get(), outline.get(), toolbar.get()};
+        return {text.get(),    field.get(),   box.get(),   slider.get(),
+                outline.get(), toolbar.get(), table.get(), button.get()};
     }
-    void open(const char* title) {
+    // The table reads `rows` (none: no source).
+    void open(const char* title, Object* rows = nullptr) {
         box->setTitle("Pinned");
         slider->setRange(0, 100);
         outline->addColumn("Folder", 120);
         outline->setOutlineSource(tree.get());
         jxtest::fillToolbar(toolbar.get());
+        table->addColumn("Rows", 120);
+        if (rows) table->setDataSource(rows);
+        button->setTitle("Go");
+        button->setAction(JXControl::Action(&ignore));
         root->addSubview(text.get(), JXRect{10, 10, 200, 60});
         root->addSubview(field.get(), JXRect{10, 80, 200, 24});
         root->addSubview(box.get(), JXRect{220, 10, 120, 24});
         root->addSubview(slider.get(), JXRect{220, 50, 120, 30});
         root->addSubview(outline.get(), JXRect{220, 90, 130, 100});
         root->addSubview(toolbar.get(), JXRect{10, 120, 200, 30});
+        root->addSubview(table.get(), JXRect{220, 195, 130, 60});
+        root->addSubview(button.get(), JXRect{10, 160, 100, 28});
         window->open(title, JXRect{40, 40, 360, 260}, root);
     }
 };
@@ -115,8 +135,10 @@ protected:
 // Window A is closed and the program keeps its views; window B takes A's
 // handle with the same kinds at the same nodes. The kept views' setters (the
 // outline expanded, collapsed, reloaded and selected, the toolbar cleared,
-// given other items and one selected) change neither B's controls (text,
-// check, position, tree rows, toolbar buttons, enabling, visibility, place)
+// given other items and one selected, the table reloaded and selected, the
+// button retitled) change neither B's controls (text, check, position, tree
+// rows, toolbar buttons, list rows and selection, title, enabling,
+// visibility, place)
 // nor B's views; the kept text view holds what it was given. Put into B, the
 // kept outline and toolbar get controls of their own showing their own rows
 // and items.
@@ -131,15 +153,18 @@ TEST_F(W32ViewLife, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
     drain();
 
     Peers b;
-    b.open("B");
+    Ref<RowsB> rows = make<RowsB>();
+    b.open("B", rows);
     ASSERT_EQ(b.window->handle(), handle) << "B must take A's handle for the case to mean anything";
     for (size_t k = 0; k < b.all().size(); ++k) ASSERT_EQ(b.all()[k]->index(), a.all()[k]->index());
     b.text->setText(String::withCString("document B"));
     b.field->setText("field B");
     b.slider->setValue(10);
     b.outline->reloadData();
+    b.table->reloadData();
     b.window->displayAll();
     pump();
+    ASSERT_EQ(SendMessageW(ctrlOf(b.window, b.table), LVM_GETITEMCOUNT, 0, 0), 2);
     ASSERT_EQ(treeRows(ctrlOf(b.window, b.outline)), "docs,music");
     ASSERT_EQ(toolbarItems(ctrlOf(b.window, b.toolbar)), "Open,Save");
     std::vector<RECT> places;
@@ -153,7 +178,11 @@ TEST_F(W32ViewLife, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
 
     jxtest::driveKeptViews(a.text, a.field, a.box, a.slider, JXRect{300, 150, 20, 20});
     jxtest::driveKeptOutlineAndToolbar(a.outline, a.tree, a.toolbar);
-    for (JXView* v : {static_cast<JXView*>(a.outline.get()), static_cast<JXView*>(a.toolbar.get())}) {
+    a.table->reloadData();
+    a.table->selectRow(0);
+    a.button->setTitle("STALE");
+    for (JXView* v : {static_cast<JXView*>(a.outline.get()), static_cast<JXView*>(a.toolbar.get()),
+                      static_cast<JXView*>(a.table.get()), static_cast<JXView*>(a.button.get())}) {
         v->setFrame(JXRect{300, 150, 20, 20});
         v->setEnabled(false);
         v->setHidden(true);
@@ -169,6 +198,9 @@ TEST_F(W32ViewLife, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
     EXPECT_EQ(treeRows(ctrlOf(b.window, b.outline), &selected), "docs,music");
     EXPECT_EQ(selected, "");
     EXPECT_EQ(toolbarItems(ctrlOf(b.window, b.toolbar)), "Open,Save");
+    EXPECT_EQ(SendMessageW(ctrlOf(b.window, b.table), LVM_GETITEMCOUNT, 0, 0), 2);
+    EXPECT_EQ(SendMessageW(ctrlOf(b.window, b.table), LVM_GETSELECTEDCOUNT, 0, 0), 0);
+    EXPECT_EQ(windowText(ctrlOf(b.window, b.button)), "Go");
     for (size_t k = 0; k < b.all().size(); ++k) {
         JXView* v = b.all()[k];
         SCOPED_TRACE("node " + std::to_string(v->index()));
