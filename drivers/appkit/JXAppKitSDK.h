@@ -1063,6 +1063,8 @@ enum { NSScrollerStyleLegacy = 0 };
 @interface NSOutlineView : NSTableView
 - (void)setOutlineTableColumn:(NSTableColumn*)column;
 - (void)expandItem:(id)item;
+- (void)collapseItem:(id)item;
+- (BOOL)isItemExpanded:(id)item;
 - (id)itemAtRow:(NSInteger)row;
 - (void)setDropItem:(id)item dropChildIndex:(NSInteger)index;
 @end

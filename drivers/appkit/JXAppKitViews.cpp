@@ -105,6 +105,10 @@ const char* jxAKOutlineDragText(void* o, void* item, int32_t) {
     JXOutlineView* v = outlineOf(o);
     return v ? v->nativeDragText(static_cast<Object*>(item)) : nullptr;
 }
+int32_t jxAKOutlineIsExpanded(void* o, void* item) {
+    JXOutlineView* v = outlineOf(o);
+    return v && v->nativeIsItemExpanded(static_cast<Object*>(item)) ? 1 : 0;
+}
 void jxAKOutlineDidExpand(void* o, void* item, int32_t on) {
     Ref<JXOutlineView> v(outlineOf(o));
     if (v) v->nativeDidExpand(static_cast<Object*>(item), on);
@@ -130,6 +134,7 @@ void JXAppKitDriver::installViewHooks() {
     jx_ak_set_outline_hooks(jxAKOutlineChildren, jxAKOutlineChild, jxAKOutlineExpandable, jxAKOutlineValue,
                             jxAKOutlineDidExpand);
     jx_ak_set_outline_drag_hook(jxAKOutlineDragText);
+    jx_ak_set_outline_expanded_hook(jxAKOutlineIsExpanded);
     jx_ak_set_scroll_content(jxAKScrollDraw);
     jx_ak_set_scroll_changed(jxAKScrollChanged);
 }

@@ -30,6 +30,9 @@ static jx_ak_ol_expandable_fn g_ol_expandable;
 static jx_ak_ol_value_fn g_ol_value;
 static jx_ak_ol_didexpand_fn g_ol_didexpand;
 static jx_ak_ol_dragtext_fn g_ol_dragtext;
+static jx_ak_ol_isexpanded_fn g_ol_isexpanded;
+/* Set while the driver expands or collapses items to match the toolkit: not the user's doing. */
+static int32_t g_ol_syncing;
 /* Set while the driver itself changes a native selection: AppKit's reports of it are not the user's. */
 static int32_t g_tbl_reloading;
 
@@ -244,7 +247,7 @@ static void* _ak_item_ptr(id item) { return item ? [(NSValue*)item pointerValue]
 static void _ak_expanded(JXOutlineSource* self, NSNotification* n, int32_t on) {
     NSDictionary* info = [n userInfo];
     id item = info ? [info objectForKey:_ak_text("NSObject")] : nil;
-    if (self->peer && g_ol_didexpand && item) g_ol_didexpand(self->peer, _ak_item_ptr(item), on);
+    if (self->peer && g_ol_didexpand && item && !g_ol_syncing) g_ol_didexpand(self->peer, _ak_item_ptr(item), on);
 }
 
 - (void)outlineViewItemDidExpand:(NSNotification*)n { _ak_expanded(self, n, 1); }
@@ -399,6 +402,24 @@ void jx_ak_set_outline_hooks(jx_ak_ol_children_fn children, jx_ak_ol_child_fn ch
 }
 
 void jx_ak_set_outline_drag_hook(jx_ak_ol_dragtext_fn dragtext) { g_ol_dragtext = dragtext; }
+void jx_ak_set_outline_expanded_hook(jx_ak_ol_isexpanded_fn expanded) { g_ol_isexpanded = expanded; }
+
+/* AppKit keeps an outline's expanded items itself: a native outline made or
+ * loaded again shows the items the toolkit outline keeps expanded (set by
+ * the program, or in an outline shown before) expanded, and no others. Top
+ * down, so the rows an expansion lists are visited in turn. */
+static void _ak_outline_sync(NSOutlineView* o, void* peer) {
+    if (!o || !peer || !g_ol_isexpanded) return;
+    g_ol_syncing = 1;
+    for (NSInteger r = 0; r < [o numberOfRows]; ++r) {
+        id item = [o itemAtRow:r];
+        if (!item) continue;
+        const BOOL want = g_ol_isexpanded(peer, _ak_item_ptr(item)) != 0;
+        if (want && ![o isItemExpanded:item]) [o expandItem:item];
+        else if (!want && [o isItemExpanded:item]) [o collapseItem:item];
+    }
+    g_ol_syncing = 0;
+}
 
 /* Columns from the toolkit view: at least one; the header only when a title has text. */
 static void _ak_add_columns(NSTableView* t, void* peer, int32_t defaultWidth, BOOL outline) {
@@ -484,6 +505,7 @@ void jx_ak_make_outline(int32_t win, int32_t node, int32_t x, int32_t y, int32_t
     _ak_set_source(g_ol_src, win, node, src);
     _ak_set_source(g_tbl_src, win, node, nil);
     [o reloadData];
+    _ak_outline_sync(o, peer);
 }
 
 void jx_ak_table_reload(int32_t win, int32_t node) {
@@ -504,7 +526,10 @@ void jx_ak_table_reload(int32_t win, int32_t node) {
 
 void jx_ak_outline_reload(int32_t win, int32_t node) {
     NSTableView* t = _ak_table_at(win, node);
-    if (t) [t reloadData];
+    if (!t) return;
+    [t reloadData];
+    JXOutlineSource* os = g_ol_src[JX_AK_TAG(win, node)];
+    if (os && [t isKindOfClass:[NSOutlineView class]]) _ak_outline_sync((NSOutlineView*)t, os->peer);
 }
 
 void jx_ak_table_select(int32_t win, int32_t node, const int32_t* rows, int32_t count) {

@@ -356,6 +356,8 @@ typedef int32_t (*jx_ak_ol_expandable_fn)(void* o, void* item);
 typedef const char* (*jx_ak_ol_value_fn)(void* o, void* item, int32_t col);
 typedef void (*jx_ak_ol_didexpand_fn)(void* o, void* item, int32_t on);
 typedef const char* (*jx_ak_ol_dragtext_fn)(void* o, void* item, int32_t zero);
+/* 1 when the toolkit outline keeps the item expanded. */
+typedef int32_t (*jx_ak_ol_isexpanded_fn)(void* o, void* item);
 /* The document paint of a native scroll view: (toolkit scroll view, width, height). */
 typedef void (*jx_ak_scroll_content_fn)(void* sp, int32_t docW, int32_t docH);
 
@@ -374,6 +376,9 @@ JX_AK_API void jx_ak_set_outline_hooks(jx_ak_ol_children_fn children, jx_ak_ol_c
                                        jx_ak_ol_expandable_fn expandable, jx_ak_ol_value_fn value,
                                        jx_ak_ol_didexpand_fn didexpand);
 JX_AK_API void jx_ak_set_outline_drag_hook(jx_ak_ol_dragtext_fn dragtext);
+/* After each load a native outline expands and collapses its items as the
+ * toolkit outline keeps them. */
+JX_AK_API void jx_ak_set_outline_expanded_hook(jx_ak_ol_isexpanded_fn expanded);
 JX_AK_API int32_t jx_ak_dbg_expand_row0(int32_t win);
 
 JX_AK_API void jx_ak_set_scroll_content(jx_ak_scroll_content_fn fn);

@@ -4,11 +4,14 @@
 #pragma once
 
 #include "foundation/String.h"
+#include "support/ItemTree.h"
 #include "toolkit/controls/JXCheckbox.h"
 #include "toolkit/controls/JXSlider.h"
+#include "toolkit/controls/JXToolbar.h"
 #include "toolkit/core/JXView.h"
 #include "toolkit/text/JXTextField.h"
 #include "toolkit/text/JXTextView.h"
+#include "toolkit/views/JXOutlineView.h"
 
 namespace jxtest {
 
@@ -29,6 +32,38 @@ inline void driveKeptViews(JXTextView* text, JXTextField* field, JXCheckbox* box
         v->setEnabled(false);
         v->setHidden(true);
     }
+}
+
+// Two folders, "docs" (d1, d2) and "music" (m1), for the outlines of both windows.
+inline Ref<ItemTree> keptFolders() {
+    Ref<ItemTree> t = make<ItemTree>();
+    t->root->children = {item("docs", {item("d1"), item("d2")}), item("music", {item("m1")})};
+    return t;
+}
+
+// The toolbar both windows start with: "Open" (tag 1) and "Save" (tag 2).
+inline void fillToolbar(JXToolbar* bar) {
+    bar->addItem("open", "Open", 1, 48);
+    bar->addItem("save", "Save", 2, 48);
+}
+
+// The outline of keptFolders() expanded at both folders, reloaded, collapsed
+// at "music" and row 1 selected: it lists docs, d1, d2, music with d1
+// selected. The toolbar cleared, given "Stale" (tag 9, with an icon) and a
+// separator, and "Stale" selected.
+inline void driveKeptOutlineAndToolbar(JXOutlineView* outline, ItemTree* tree, JXToolbar* bar) {
+    Object* docs = tree->root->children[0].get();
+    Object* music = tree->root->children[1].get();
+    outline->setExpanded(docs, true);
+    outline->setExpanded(music, true);
+    outline->reloadData();
+    outline->setExpanded(music, false);
+    outline->selectRow(1);
+    bar->clear();
+    bar->addItem("stale", "Stale", 9, 60);
+    bar->addSeparator();
+    bar->setItemIcon(9, "folder");
+    bar->applyNativeItemClick(9);
 }
 
 }  // namespace jxtest

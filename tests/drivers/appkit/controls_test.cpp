@@ -645,19 +645,39 @@ TEST_F(AKNative, AWindowThatGetsAClosedWindowsHandleMakesFreshControls) {
     EXPECT_EQ(firesOf(old.get()), 0);
 }
 
-// Window A with a native text view, field, check box and slider is closed
-// and the program keeps the views; window B opens under A's handle with the
-// same kinds at the same nodes. Driving every kept view through its setters
-// changes nothing B's native views show, nor B's views.
+// Window A with a native text view, field, check box, slider, outline,
+// toolbar, table and push button is closed and the program keeps the views; window B opens under A's
+// handle with the same kinds at the same nodes. Driving every kept view
+// through its setters (the outline expanded, collapsed, reloaded and
+// selected, the toolbar cleared, given other items and one selected, the
+// table reloaded and selected, the button retitled) changes nothing B's
+// native views (rows of its outline and table, items of its window's
+// toolbar, the button's title) show, nor B's views. Put into B, the kept outline gets a native
+// outline of its own showing its own rows. (A window's toolbar is built once
+// in its chrome: a second toolbar in B shows there nowhere.)
 TEST_F(AKNative, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
     struct Set {
         Ref<JXTextView> text;
         Ref<JXTextField> field;
         Ref<JXCheckbox> box;
         Ref<JXSlider> slider;
-        std::vector<JXView*> all() const { return {text.get(), field.get(), box.get(), slider.get()}; }
+        Ref<JXOutlineView> outline;
+        Ref<JXToolbar> toolbar;
+        Ref<JXTableView> table;
+        Ref<JXButton> button;
+        std::vector<JXView*> all() const {
+            return {text.get(),    field.get(),   box.get(),   slider.get(),
+                    outline.get(), toolbar.get(), table.get(), button.get()};
+        }
     };
-    auto build = [&](JXView* in) {
+    Ref<jxtest::ItemTree> tree = jxtest::keptFolders();
+    struct RowsB : Object, JXTableDataSource {
+        int32_t numberOfRows(JXTableView*) override { return 2; }
+        const char* valueForCell(JXTableView*, int32_t row, int32_t) override { return row ? "b-two" : "b-one"; }
+    };
+    Ref<RowsB> rowsB = make<RowsB>();
+    // The table reads `rows` (none: no source).
+    auto build = [&](JXView* in, Object* rows) {
         Set s;
         s.text = make<JXTextView>();
         in->addSubview(s.text, JXRect{10, 10, 200, 60});
@@ -665,30 +685,67 @@ TEST_F(AKNative, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
         s.box = add<JXCheckbox>(JXRect{220, 10, 100, 20}, "Pin", in);
         s.slider = add<JXSlider>(JXRect{220, 40, 100, 19}, nullptr, in);
         s.slider->setRange(0, 100);
+        s.outline = make<JXOutlineView>();
+        s.outline->addColumn("Folder", 120);
+        s.outline->setOutlineSource(tree.get());
+        in->addSubview(s.outline, JXRect{250, 100, 140, 90});
+        s.toolbar = make<JXToolbar>();
+        jxtest::fillToolbar(s.toolbar.get());
+        in->addSubview(s.toolbar, JXRect{10, 250, 300, 32});
+        s.table = make<JXTableView>();
+        if (rows) s.table->setDataSource(rows);
+        in->addSubview(s.table, JXRect{20, 150, 110, 80});
+        s.button = add<JXButton>(JXRect{150, 150, 80, 24}, "Go", in);
         return s;
     };
-    Set old = build(root);
+    Set old = build(root, nullptr);
     old.text->setText(String::withCString("document A"));
     pass();
     ASSERT_TRUE(old.text->isNative());
+    ASSERT_STREQ(ak_model_toolbar_idents(wn, 0), "jxtb_1|jxtb_2");
     window->close();
     Ref<JXWindow> w2;
     Ref<JXView> r2;
     ASSERT_EQ(openWindow(w2, r2), win);
     extra = {w2};
     const int32_t wn2 = ak_model_last_window_number();
-    Set now = build(r2);
+    Set now = build(r2, rowsB.get());
     for (size_t k = 0; k < now.all().size(); ++k) ASSERT_EQ(now.all()[k]->index(), old.all()[k]->index());
     now.text->setText(String::withCString("document B"));
     now.field->setText("field B");
     now.slider->setValue(10);
+    now.outline->reloadData();
+    now.table->reloadData();
     w2->displayAll();
     auto native = [&](JXView* v) { return ak_model_control_with_tag(wn2, JX_AK_TAG(win, v->index())); };
-    const std::vector<JXView*> controls = {now.field.get(), now.box.get(), now.slider.get()};
+    // The native outline of B at window x (in its scroll view).
+    auto outlineAtX = [&](int32_t x) -> void* {
+        for (int32_t i = 0; i < ak_model_subview_count(wn2); ++i)
+            if (ak_model_double(ak_model_subview(wn2, i), "x") == x) return ak_model_document(ak_model_subview(wn2, i));
+        return nullptr;
+    };
+    const std::vector<JXView*> controls = {now.field.get(), now.box.get(), now.slider.get(), now.button.get()};
     for (JXView* v : controls) ASSERT_NE(native(v), nullptr);
     ASSERT_TRUE(now.text->isNative());
+    void* outlineB = outlineAtX(250);
+    ASSERT_NE(outlineB, nullptr);
+    ASSERT_EQ(ak_model_table_int(outlineB, "rows"), 2);
+    ASSERT_STREQ(ak_model_toolbar_idents(wn2, 0), "jxtb_1|jxtb_2");
+    void* tableB = outlineAtX(20);
+    ASSERT_NE(tableB, nullptr);
+    ASSERT_EQ(ak_model_table_int(tableB, "rows"), 2);
 
     jxtest::driveKeptViews(old.text, old.field, old.box, old.slider, JXRect{300, 250, 20, 20});
+    jxtest::driveKeptOutlineAndToolbar(old.outline, tree, old.toolbar);
+    old.table->reloadData();
+    old.table->selectRow(0);
+    old.button->setTitle("STALE");
+    for (JXView* v : {static_cast<JXView*>(old.outline.get()), static_cast<JXView*>(old.toolbar.get()),
+                      static_cast<JXView*>(old.table.get()), static_cast<JXView*>(old.button.get())}) {
+        v->setFrame(JXRect{300, 250, 20, 20});
+        v->setEnabled(false);
+        v->setHidden(true);
+    }
     w2->displayAll();
     ak_model_advance(0);
 
@@ -706,13 +763,48 @@ TEST_F(AKNative, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
         EXPECT_NE(ak_model_double(native(v), "x"), 300);
     }
     EXPECT_EQ(ak_model_int(native(now.box), "state"), 0);
+    EXPECT_STREQ(ak_model_text(native(now.button), "text"), "Go");
+    EXPECT_EQ(outlineAtX(20), tableB);
+    EXPECT_EQ(ak_model_table_int(tableB, "rows"), 2);
+    EXPECT_EQ(ak_model_table_selection(tableB, nullptr, 0), 0);
+    EXPECT_EQ(outlineAtX(250), outlineB);
+    EXPECT_EQ(ak_model_table_int(outlineB, "rows"), 2);
+    EXPECT_EQ(ak_model_table_int(outlineB, "expanded"), 0);
+    EXPECT_EQ(ak_model_table_selection(outlineB, nullptr, 0), 0);
+    EXPECT_STREQ(ak_model_table_cell(outlineB, 1, 0), "music");
+    EXPECT_STREQ(ak_model_toolbar_idents(wn2, 0), "jxtb_1|jxtb_2");
+    ASSERT_NE(ak_model_toolbar_item(wn2, 0), nullptr);
+    EXPECT_EQ(ak_model_int(ak_model_toolbar_item(wn2, 0), "tag"), 1);
+    EXPECT_EQ(ak_model_int(ak_model_toolbar_item(wn2, 0), "hidden"), 0);
     now.text->pull();
     EXPECT_EQ(std::string(now.text->text()->cString()), "document B");
     EXPECT_STREQ(now.field->text(), "field B");
     EXPECT_FALSE(now.box->isChecked());
     EXPECT_EQ(now.slider->intValue(), 10);
+    EXPECT_EQ(now.outline->visibleCount(), 2);
+    EXPECT_EQ(now.outline->selection(), -1);
+    EXPECT_EQ(now.toolbar->count(), 2);
+    EXPECT_EQ(now.toolbar->selection(), -1);
     EXPECT_FALSE(old.text->isNative());
     EXPECT_NE(std::string(old.text->text()->cString()).find("STALE"), std::string::npos);
+    EXPECT_EQ(old.outline->visibleCount(), 4);
+    EXPECT_EQ(old.toolbar->selection(), 0);
+
+    // Shown again, the kept outline has a native outline of its own.
+    old.outline->removeFromSuperview();
+    r2->addSubview(old.outline, JXRect{262, 195, 130, 90});
+    old.outline->setHidden(false);
+    old.outline->setEnabled(true);
+    w2->displayAll();
+    ak_model_advance(0);
+    ASSERT_TRUE(jx_ak_has_control(win, old.outline->index()));
+    void* keptOutline = outlineAtX(262);
+    ASSERT_NE(keptOutline, nullptr);
+    EXPECT_NE(keptOutline, outlineB);
+    EXPECT_EQ(ak_model_table_int(keptOutline, "rows"), 4);
+    EXPECT_STREQ(ak_model_table_cell(keptOutline, 1, 0), "d1");
+    EXPECT_EQ(ak_model_table_int(keptOutline, "expanded"), 1);
+    EXPECT_EQ(ak_model_table_int(outlineB, "rows"), 2);
 }
 
 // ---- text fields ----------------------------------------------------------------------------------------
@@ -1657,6 +1749,35 @@ TEST_F(AKTables, AnOutlineKeepsOneObjectPerItemAndReportsExpansion) {
     EXPECT_FALSE(ov->nativeIsItemExpanded(tree->root->children[0].get()));
     EXPECT_EQ(jx_ak_dbg_expand_row0(win), 4);
     EXPECT_EQ(jx_ak_dbg_expand_row0(64), -1);
+}
+
+// What the program expands or collapses shows in the native outline: items
+// expanded before it is made come expanded, and a later change shows after
+// the next pass, without a report back as the user's.
+TEST_F(AKTables, TheProgramsExpansionShowsInTheNativeOutline) {
+    Ref<Tree> tree = make<Tree>();
+    tree->root->children = {item("docs", {item("a.txt"), item("b.txt")}), item("music", {item("song")})};
+    Object* docs = tree->root->children[0].get();
+    Object* music = tree->root->children[1].get();
+    Ref<JXOutlineView> ov = make<JXOutlineView>();
+    root->addSubview(ov, JXRect{10, 10, 200, 200});
+    ov->setOutlineSource(tree.get());
+    ov->setExpanded(docs, true);
+    ov->reloadData();
+    pass();
+    void* o = nativeOf(ov.get());
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(ak_model_table_int(o, "rows"), 4);
+    EXPECT_STREQ(ak_model_table_cell(o, 2, 0), "b.txt");
+
+    ov->setExpanded(music, true);
+    ov->setExpanded(docs, false);
+    pass();
+    EXPECT_EQ(ak_model_table_int(o, "rows"), 3);
+    EXPECT_STREQ(ak_model_table_cell(o, 2, 0), "song");
+    EXPECT_EQ(ak_model_table_int(o, "expanded"), 1);
+    EXPECT_FALSE(ov->isExpanded(docs));
+    EXPECT_TRUE(ov->isExpanded(music));
 }
 
 class DropApp : public App {

@@ -7,6 +7,7 @@
 // Sections: fixture · views kept past their window · the focus of a view that goes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,12 +15,15 @@
 #include "bridge-gtk/jx_gtk.h"
 #include "support/GtkInput.h"
 #include "support/GtkWindowTest.h"
+#include "support/KeptViews.h"
 #include "support/TestText.h"
 #include "toolkit/controls/JXButton.h"
 #include "toolkit/controls/JXCheckbox.h"
 #include "toolkit/controls/JXSlider.h"
+#include "toolkit/controls/JXToolbar.h"
 #include "toolkit/text/JXTextField.h"
 #include "toolkit/text/JXTextView.h"
+#include "toolkit/views/JXOutlineView.h"
 #include "toolkit/views/JXTableView.h"
 
 using jxgui::pumpUntil;
@@ -64,7 +68,8 @@ protected:
 };
 
 // One of each kind of native peer, in one order, so that two windows built
-// alike give each kind the same node.
+// alike give each kind the same node. The toolbar is drawn by the toolkit on
+// this build.
 struct Peers {
     Ref<JXTextView> text;
     Ref<JXTextField> field;
@@ -72,12 +77,16 @@ struct Peers {
     Ref<JXSlider> slider;
     Ref<JXTableView> table;
     Ref<JXButton> button;
+    Ref<JXOutlineView> outline;
+    Ref<JXToolbar> toolbar;
     std::vector<JXView*> all() const {
-        return {text.get(), field.get(), box.get(), slider.get(), table.get(), button.get()};
+        return {text.get(), field.get(), box.get(), slider.get(), table.get(), button.get(), outline.get(), toolbar.get()};
     }
 };
 
-Peers buildPeers(JXView* root, Object* rows) {
+constexpr JXRect kToolbarAt{10, 215, 340, 30};
+
+Peers buildPeers(JXView* root, Object* rows, Object* tree) {
     Peers p;
     p.text = make<JXTextView>();
     root->addSubview(p.text, JXRect{10, 10, 200, 60});
@@ -97,20 +106,32 @@ Peers buildPeers(JXView* root, Object* rows) {
     p.button->setTitle("Go");
     p.button->setAction(JXControl::Action(&ignore));
     root->addSubview(p.button, JXRect{220, 90, 100, 30});
+    p.outline = make<JXOutlineView>();
+    p.outline->addColumn("Folder", 120);
+    p.outline->setOutlineSource(tree);
+    root->addSubview(p.outline, JXRect{220, 130, 130, 80});
+    p.toolbar = make<JXToolbar>();
+    jxtest::fillToolbar(p.toolbar);
+    p.toolbar->setAction(JXControl::Action(&ignore));
+    root->addSubview(p.toolbar, kToolbarAt);
     return p;
 }
 
 // ---- views kept past their window -----------------------------------------------------------------
 // Window A with one view of each native kind is closed and the program keeps
 // the views; window B opens under A's handle with the same kinds at the same
-// nodes. Driving every kept view through its setters changes nothing B's
-// native views show and nothing of B's views; put into B, a kept text view
-// gets a native view of its own that shows its own text.
+// nodes. Driving every kept view through its setters (the outline expanded,
+// collapsed, reloaded and selected, the toolbar cleared, given other items and
+// one selected) changes nothing B's native views or drawn toolbar show and
+// nothing of B's views; put into B, a kept text view and a kept outline get
+// native views of their own that show their own state.
 TEST_F(GtkViewLife, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
-    Peers a = buildPeers(root, nullptr);
+    Ref<jxtest::ItemTree> tree = jxtest::keptFolders();
+    Peers a = buildPeers(root, nullptr, tree);
     a.text->setText(S("document A"));
     pass();
     ASSERT_TRUE(a.text->isNative());
+    ASSERT_TRUE(jx_gtk_has_control(win, a.outline->index()));
     window->close();
 
     other = make<JXWindow>();
@@ -120,16 +141,24 @@ TEST_F(GtkViewLife, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
     const int32_t b = other->handle();
     ASSERT_EQ(b, win) << "B must take A's handle for the case to mean anything";
     Ref<RowsB> rows = make<RowsB>();
-    Peers p = buildPeers(rootB, rows);
+    Peers p = buildPeers(rootB, rows, tree);
     for (size_t k = 0; k < p.all().size(); ++k) ASSERT_EQ(p.all()[k]->index(), a.all()[k]->index());
     p.text->setText(S("document B"));
     p.field->setText("field B");
     p.slider->setValue(10);
     p.table->reloadData();
+    p.outline->reloadData();
     other->displayAll();
-    for (JXView* v : p.all()) ASSERT_TRUE(jx_gtk_has_control(b, v->index())) << v->index();
+    for (JXView* v : p.all())
+        if (v != p.toolbar.get()) ASSERT_TRUE(jx_gtk_has_control(b, v->index())) << v->index();
     ASSERT_TRUE(p.text->isNative());
     ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_table_rows(b, p.table->index()) == 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_table_rows(b, p.outline->index()) == 2; }));
+    const Ref<JXImage> barBefore = other->snapshot(&kToolbarAt);
+    ASSERT_TRUE(barBefore);
+    const uint32_t* px = barBefore->pixels();
+    const size_t npx = size_t(barBefore->width()) * size_t(barBefore->height());
+    ASSERT_FALSE(std::all_of(px, px + npx, [&](uint32_t c) { return c == px[0]; })) << "B's toolbar is not drawn";
 
     a.text->setText(S("STALE"));
     a.text->insertText(S("+more"));
@@ -139,6 +168,7 @@ TEST_F(GtkViewLife, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
     a.box->setChecked(true);
     a.slider->setValue(90);
     a.table->reloadData();
+    jxtest::driveKeptOutlineAndToolbar(a.outline, tree, a.toolbar);
     for (JXView* v : a.all()) {
         v->setFrame(JXRect{300, 250, 20, 20});
         v->setEnabled(false);
@@ -153,31 +183,64 @@ TEST_F(GtkViewLife, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
     EXPECT_EQ(jx_gtk_get_check(b, p.box->index()), 0);
     EXPECT_EQ(jx_gtk_test_native_value(b, p.slider->index()), 10);
     EXPECT_EQ(jx_gtk_test_table_rows(b, p.table->index()), 2);
+    EXPECT_EQ(jx_gtk_test_table_rows(b, p.outline->index()), 2);
+    EXPECT_EQ(jx_gtk_test_outline_expanded(b, p.outline->index(), 0), 0);
+    EXPECT_EQ(jx_gtk_test_table_selected(b, p.outline->index(), 1), 0);
+    char row0[32] = {};
+    EXPECT_TRUE(pumpUntil([&] { return jx_gtk_test_row_text(b, p.outline->index(), 0, row0, sizeof row0) == 1; }));
+    EXPECT_STREQ(row0, "docs");
     for (JXView* v : p.all()) {
+        if (v == p.toolbar.get()) continue;
         SCOPED_TRACE("node " + std::to_string(v->index()));
         EXPECT_EQ(jx_gtk_test_sensitive(b, v->index()), 1);
         EXPECT_EQ(jx_gtk_test_visible(b, v->index()), 1);
     }
+    // B's toolbar is drawn as it was.
+    const Ref<JXImage> barAfter = other->snapshot(&kToolbarAt);
+    ASSERT_TRUE(barAfter);
+    ASSERT_EQ(size_t(barAfter->width()) * size_t(barAfter->height()), npx);
+    EXPECT_TRUE(std::equal(px, px + npx, barAfter->pixels()));
     // B's views keep theirs; the kept views hold what the program gave them.
     p.text->pull();
     EXPECT_EQ(str(p.text->text().get()), "document B");
     EXPECT_STREQ(p.field->text(), "field B");
     EXPECT_FALSE(p.box->isChecked());
     EXPECT_EQ(p.slider->intValue(), 10);
+    EXPECT_EQ(p.outline->visibleCount(), 2);
+    EXPECT_FALSE(p.outline->isExpanded(tree->root->children[0].get()));
+    EXPECT_EQ(p.outline->selection(), -1);
+    EXPECT_EQ(p.toolbar->count(), 2);
+    EXPECT_EQ(p.toolbar->selection(), -1);
     EXPECT_FALSE(a.text->isNative());
     const std::string kept = str(a.text->text().get());
     EXPECT_NE(kept.find("STALE"), std::string::npos);
     EXPECT_NE(kept.find("+more"), std::string::npos);
+    EXPECT_EQ(a.outline->visibleCount(), 4);  // docs, d1, d2, music
+    EXPECT_EQ(a.outline->selection(), 1);
+    EXPECT_EQ(a.toolbar->count(), 2);
+    EXPECT_EQ(a.toolbar->selection(), 0);
 
-    // Shown again, the kept text view is linked to a native view of its own.
+    // Shown again, the kept text view and outline are linked to native views of their own.
     a.text->removeFromSuperview();
-    rootB->addSubview(a.text, JXRect{10, 220, 200, 60});
+    rootB->addSubview(a.text, JXRect{10, 250, 200, 45});
+    a.outline->removeFromSuperview();
+    rootB->addSubview(a.outline, JXRect{220, 250, 130, 45});
+    a.outline->setHidden(false);
+    a.outline->setEnabled(true);
     other->displayAll();
     ASSERT_TRUE(a.text->isNative());
     EXPECT_EQ(a.text->nativeWin, b);
     EXPECT_EQ(a.text->nativeNode, a.text->index());
     EXPECT_EQ(nativeText(b, a.text->index()), kept);
     EXPECT_EQ(nativeText(b, p.text->index()), "document B");
+    ASSERT_TRUE(jx_gtk_has_control(b, a.outline->index()));
+    EXPECT_NE(a.outline->index(), p.outline->index());
+    EXPECT_TRUE(pumpUntil([&] { return jx_gtk_test_table_rows(b, a.outline->index()) == 4; }));
+    EXPECT_EQ(jx_gtk_test_outline_expanded(b, a.outline->index(), 0), 1);
+    EXPECT_EQ(jx_gtk_test_outline_expanded(b, a.outline->index(), 3), 0);
+    EXPECT_EQ(jx_gtk_test_table_selected(b, a.outline->index(), 1), a.outline->isRowSelected(1) ? 1 : 0);
+    EXPECT_EQ(jx_gtk_test_table_rows(b, p.outline->index()), 2);
+    EXPECT_EQ(jx_gtk_test_outline_expanded(b, p.outline->index(), 0), 0);
 }
 
 // ---- the focus of a view that goes --------------------------------------------------------------

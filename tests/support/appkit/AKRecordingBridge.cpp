@@ -337,6 +337,7 @@ void jx_ak_set_table_drag_hook(jx_ak_tbl_flag_fn) {}
 void jx_ak_set_outline_hooks(jx_ak_ol_children_fn, jx_ak_ol_child_fn, jx_ak_ol_expandable_fn, jx_ak_ol_value_fn,
                              jx_ak_ol_didexpand_fn) {}
 void jx_ak_set_outline_drag_hook(jx_ak_ol_dragtext_fn) {}
+void jx_ak_set_outline_expanded_hook(jx_ak_ol_isexpanded_fn) {}
 int32_t jx_ak_dbg_expand_row0(int32_t win) { return -1; }
 void jx_ak_set_scroll_content(jx_ak_scroll_content_fn) {}
 void jx_ak_set_scroll_changed(jx_ak_value_fn) {}
