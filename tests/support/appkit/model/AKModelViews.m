@@ -468,6 +468,7 @@ static void ak_select(NSTableView* t, const int64_t* rows, int32_t n) {
     ak_tell(r->delegate, @selector(outlineViewItemDidExpand:), self,
             [NSDictionary dictionaryWithObjects:&item forKeys:&key count:1]);
 }
+// NSOutlineView isItemExpanded: "Returns a Boolean value that indicates whether a given item is expanded."
 - (BOOL)isItemExpanded:(id)item { return item && ak_is_expanded(T(self), item); }
 - (void)collapseItem:(id)item {
     AKTable* r = T(self);
