@@ -290,6 +290,7 @@ JXG_API int jx_gtk_test_native_value(int win, int node);
 JXG_API int jx_gtk_test_control_text(int win, int node, char* buf, int cap);
 JXG_API int jx_gtk_test_item_text(int win, int node, int i, char* buf, int cap);
 JXG_API int jx_gtk_test_range(int win, int node, int* min, int* max);
+/* Whether the node's control (node -1: the content area) holds the window's keyboard focus. */
 JXG_API int jx_gtk_test_has_focus(int win, int node);
 JXG_API int jx_gtk_get_check(int win, int node);
 JXG_API int jx_gtk_get_align(int win, int node);

@@ -60,10 +60,12 @@ static void park(int win, int node, GtkWidget* w, int x, int y, int ww, int hh) 
     g_object_set_data(G_OBJECT(w), "jx-node", GINT_TO_POINTER(node));
     gtk_fixed_put(GTK_FIXED(gFix[win]), w, x, y);
     gCtl[jxg_index(win, node)] = w;
+    jxg_repick_later(win);
 }
 
 void jx_gtk_set_control_frame(int win, int node, int x, int y, int w, int h) {
     GtkWidget* c = jxg_control_at(win, node);
+    if (c) jxg_repick_later(win);
     if (c && jxg_scroll_place(win, node, c, x, y, w, h)) return;
     if (!c || !gFix[win] || gtk_widget_get_parent(c) != gFix[win]) return;
     gtk_widget_set_size_request(c, w > 0 ? w : 0, h > 0 ? h : 0);
@@ -72,7 +74,9 @@ void jx_gtk_set_control_frame(int win, int node, int x, int y, int w, int h) {
 
 void jx_gtk_set_control_hidden(int win, int node, int hidden) {
     GtkWidget* c = jxg_control_at(win, node);
-    if (c) gtk_widget_set_visible(c, !hidden);
+    if (!c || gtk_widget_get_visible(c) == !hidden) return;
+    gtk_widget_set_visible(c, !hidden);
+    jxg_repick_later(win);
 }
 
 void jx_gtk_set_control_enabled(int win, int node, int on) {
@@ -777,7 +781,7 @@ int jx_gtk_get_align(int win, int node) {
 }
 
 int jx_gtk_test_has_focus(int win, int node) {
-    GtkWidget* c = jxg_control_at(win, node);
+    GtkWidget* c = node < 0 && jxg_handle_ok(win) && gWin[win] ? gArea[win] : jxg_control_at(win, node);
     if (!c) return 0;
     GtkWidget* f = gtk_root_get_focus(GTK_ROOT(gWin[win]));
     return f && (f == c || gtk_widget_is_ancestor(f, c));

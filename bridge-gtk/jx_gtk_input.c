@@ -1,8 +1,8 @@
 /* Pointer and key input of a window, modal mouse tracking, files and rows
  * dropped on a window, and the test entries that inject input.
  *
- * Sections: pointer state · pointer events · keys · tracking · drops ·
- * attaching to a window · test entries. */
+ * Sections: pointer state · pointer events · the widget under a pointer at
+ * rest · keys · tracking · drops · attaching to a window · test entries. */
 #include <string.h>
 
 #include <gdk/x11/gdkx.h>
@@ -146,13 +146,18 @@ static gboolean event_cb(GtkEventControllerLegacy* ctl, GdkEvent* ev, gpointer d
     return FALSE;
 }
 
+static void note_motion(int win, GdkEvent* ev);
+
 /* A press anywhere in the window, heard before the widget under it (a native
- * entry, list or button takes it for itself): the user works in this window. */
+ * entry, list or button takes it for itself): the user works in this window.
+ * Every motion is heard here too, whoever takes it. */
 static gboolean press_cb(GtkEventControllerLegacy* ctl, GdkEvent* ev, gpointer data) {
     const int win = GPOINTER_TO_INT(data);
     GtkWidget* top = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(ctl));
     if (!jxg_handle_ok(win) || gWin[win] != top || from_other_window(win, ev)) return FALSE;
-    if (gdk_event_get_event_type(ev) == GDK_BUTTON_PRESS && g_win_input) g_win_input(win);
+    const GdkEventType t = gdk_event_get_event_type(ev);
+    if (t == GDK_MOTION_NOTIFY) note_motion(win, ev);
+    if (t == GDK_BUTTON_PRESS && g_win_input) g_win_input(win);
     return FALSE;
 }
 
@@ -163,6 +168,70 @@ static void active_cb(GObject* top, GParamSpec* ps, gpointer data) {
     const int win = GPOINTER_TO_INT(data);
     if (!jxg_handle_ok(win) || gWin[win] != (GtkWidget*)top || !g_win_input) return;
     if (gtk_window_is_active(GTK_WINDOW(top))) g_win_input(win);
+}
+
+/* ---- the widget under a pointer at rest -------------------------------------------- */
+/* GTK picks the widget a press goes to when the pointer moves, and again only
+ * when that widget goes: a control made, shown or moved under a pointer at
+ * rest is not picked, and the user's click into it goes to what lay there
+ * before (the content area, whose press gives the keys to the toolkit). So
+ * once the window is laid out after such a change, its last motion is handed
+ * to GTK again, which picks the widget now under the pointer. */
+static GdkEvent* gLastMotion[JXG_MAX_WIN];
+static int gRepickDue[JXG_MAX_WIN];
+
+static void note_motion(int win, GdkEvent* ev) {
+    if (gLastMotion[win] == ev) return;
+    if (gLastMotion[win]) gdk_event_unref(gLastMotion[win]);
+    gLastMotion[win] = gdk_event_ref(ev);
+}
+
+/* Whether the pointer is still where the window's last motion left it, with
+ * no button held (a press holds GTK's pick until its release, which picks
+ * again anyway). */
+static int pointer_rests_at_last_motion(int win) {
+    GdkEvent* ev = gLastMotion[win];
+    double ex = 0, ey = 0, px = 0, py = 0;
+    if (!ev || gBtnDown || !gdk_event_get_position(ev, &ex, &ey)) return 0;
+    GdkSurface* s = gtk_native_get_surface(GTK_NATIVE(gWin[win]));
+    GdkDevice* pointer = gdk_event_get_device(ev);
+    GdkModifierType mask = 0;
+    if (!s || s != gdk_event_get_surface(ev) || !pointer) return 0;
+    if (!gdk_surface_get_device_position(s, pointer, &px, &py, &mask)) return 0;
+    const GdkModifierType buttons = GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK;
+    return (mask & buttons) == 0 && (gdk_event_get_modifier_state(ev) & buttons) == 0 && (int)px == (int)ex &&
+           (int)py == (int)ey;
+}
+
+static void repick_cb(GdkFrameClock* clock, gpointer top) {
+    (void)clock;
+    const int win = jxg_handle_of_window(GTK_WINDOW(top));
+    if (!win || !gRepickDue[win]) return;
+    gRepickDue[win] = 0;
+    if (!pointer_rests_at_last_motion(win)) return;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gdk_display_put_event(gtk_widget_get_display(gWin[win]), gLastMotion[win]);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+void jxg_repick_later(int win) {
+    if (!jxg_handle_ok(win) || !gWin[win] || !gLastMotion[win]) return;
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(gWin[win]);
+    if (!clock) return;
+    /* After the paint: by then the frame's layout has placed the widgets. */
+    if (!g_object_get_data(G_OBJECT(clock), "jx-repick")) {
+        g_signal_connect_object(clock, "after-paint", G_CALLBACK(repick_cb), gWin[win], 0);
+        g_object_set_data(G_OBJECT(clock), "jx-repick", GINT_TO_POINTER(1));
+    }
+    gRepickDue[win] = 1;
+    gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
+}
+
+void jxg_input_forget(int win) {
+    if (!jxg_handle_ok(win)) return;
+    if (gLastMotion[win]) gdk_event_unref(gLastMotion[win]);
+    gLastMotion[win] = NULL;
+    gRepickDue[win] = 0;
 }
 
 /* ---- keys -------------------------------------------------------------------------- */

@@ -143,6 +143,7 @@ static void place_view(int win, int node, GtkColumnView* view, int x, int y, int
     gtk_widget_set_size_request(sw, w > 0 ? w : 0, h > 0 ? h : 0);
     gtk_fixed_put(GTK_FIXED(gFix[win]), sw, x, y);
     gCtl[jxg_index(win, node)] = sw;
+    jxg_repick_later(win);
 }
 
 static int can_make_view(int win, int node) {

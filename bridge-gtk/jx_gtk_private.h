@@ -89,6 +89,12 @@ guint jxg_heartbeat_add(void);
 const char* jxg_row_payload(const GValue* v);
 /* Pointer and key input of a new window (jx_gtk_input.c). */
 void jxg_input_attach(int win, GtkWidget* top);
+/* A control of the window was made, shown, hidden or moved: once the window
+ * is laid out again, GTK looks afresh for the widget under a pointer at rest
+ * (jx_gtk_input.c). */
+void jxg_repick_later(int win);
+/* Forgets the window's pointer state (jx_gtk_input.c). */
+void jxg_input_forget(int win);
 /* Forgets the native controls' per-node state of a closing window. */
 void jxg_controls_forget(int win);
 /* Forgets the native text views of a closing window (jx_gtk_text.c). */

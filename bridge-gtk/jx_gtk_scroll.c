@@ -84,6 +84,7 @@ void jx_gtk_make_scroll(int win, int node, int x, int y, int w, int h, int conte
     g_signal_connect(adj, "value-changed", G_CALLBACK(value_changed_cb), r);
     gtk_fixed_put(GTK_FIXED(gFix[win]), sw, x, y);
     gCtl[i] = sw;
+    jxg_repick_later(win);
 }
 
 void jx_gtk_scroll_reload(int win, int node, int w, int h, int contentH, int docX, int docY) {

@@ -985,6 +985,7 @@ void jx_gtk_make_textview(int win, int node, int x, int y, int w, int h) {
     g_object_set_data(G_OBJECT(sw), "jx-node", GINT_TO_POINTER(node));
     gtk_fixed_put(GTK_FIXED(gFix[win]), sw, x, y);
     gCtl[i] = sw;
+    jxg_repick_later(win);
     JxgTv* t = g_new0(JxgTv, 1);
     t->view = tv;
     t->scroll = sw;

@@ -111,6 +111,7 @@ static void forget_window(int win) {
     if (!gWin[win]) return;
     jxg_scroll_forget(win);
     jxg_textviews_forget(win);
+    jxg_input_forget(win);
     jxg_controls_forget(win);
     ++gWinGen[win];  /* queued work of this window is stale from now on */
     if (gSnapP[win]) {

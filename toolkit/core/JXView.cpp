@@ -157,10 +157,9 @@ bool takesKeys(JXViewTree* t, JXView* v) {
 
 // `going` (and what lies inside it) is about to leave the key-view order:
 // when it holds the first responder, the focus moves first to the next view
-// of the order that takes keys. First, so that the platform moves its focus
-// between controls that are still shown. With no such view the focus stays:
-// giving GTK's focus back to the window leaves a later click into a new
-// entry without effect there.
+// of the order that takes keys, or to the window itself when none does.
+// First, so that the platform moves its focus away from a control that is
+// still shown (a field still being edited ends its editing).
 void focusLeaves(JXViewTree* t, JXView* going) {
     Ref<JXWindow> w = windowShowing(t);
     if (!w) return;
@@ -176,6 +175,7 @@ void focusLeaves(JXViewTree* t, JXView* going) {
             return;
         }
     }
+    w->makeFirstResponder(nullptr);
 }
 
 // After the change: anything else that left the first responder unable to

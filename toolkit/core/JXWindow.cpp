@@ -361,6 +361,8 @@ void JXWindow::_focusLeaving() {
     auto* v = jxCast<JXView>(cur.get());
     if (!v || takesKeys(v)) return;
     moveFocus(true);
+    // No other view takes the keys: the window keeps them itself.
+    if (firstResponder_.get() == cur.get()) makeFirstResponder(nullptr);
 }
 
 void JXWindow::moveFocus(bool forward) {

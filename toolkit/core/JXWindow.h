@@ -99,8 +99,8 @@ public:
     void _nativeFocusAt(int32_t node);
     // Called after a view of this window was disabled, hidden or taken out
     // of the tree: when the first responder can no longer take the keys, the
-    // focus moves on to the next view of the key-view order that can (none:
-    // it stays).
+    // focus moves on to the next view of the key-view order that can, or to
+    // the window itself when none can.
     void _focusLeaving();
 
 protected:

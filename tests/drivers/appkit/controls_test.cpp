@@ -2971,4 +2971,63 @@ TEST_F(AKFocus, TheFocusMovesOnWhenItsViewIsDisabledHiddenOrRemoved) {
     }
 }
 
+// The user clicked into the window's only field and typed. The program
+// disables, hides or removes it: with no other view to take the keys, the
+// window is the first responder on both sides and the field editor has ended
+// its editing, so a Return submits nothing of the field. A field added then
+// takes the user's click, typing and Return.
+TEST_F(AKNative, WithNoOtherViewToTakeTheKeysTheWindowTakesThem) {
+    const struct {
+        const char* name;
+        void (*apply)(JXView*);
+    } acts[] = {{"disable", [](JXView* v) { v->setEnabled(false); }},
+                {"hide", [](JXView* v) { v->setHidden(true); }},
+                {"remove", [](JXView* v) { v->removeFromSuperview(); }}};
+    auto press = [&](const char* key) {
+        ak_model_post_event(wn, 10, 0, 0, 0, 0, 0, key);
+        Ref<JXEvent> ev = make<JXEvent>();
+        d->pumpMessages(0, ev.get());
+    };
+    for (const auto& act : acts) {
+        SCOPED_TRACE(act.name);
+        Ref<JXTextField> field = add<JXTextField>(JXRect{10, 10, 150, 24});
+        pass();
+        void* nf = ctl(field.get());
+        ASSERT_NE(nf, nullptr);
+        ak_model_user_focus(wn, nf);
+        ASSERT_EQ(window->firstResponder(), field.get());
+        ASSERT_STREQ(ak_model_text(ak_model_first_responder(wn), "class"), "AKFieldEditor");
+        ak_model_user_types(nf, "ab");
+        ASSERT_STREQ(field->text(), "ab");
+        Ref<Submits> gone = submitsOf(field.get());
+
+        act.apply(field.get());
+        pass();
+        EXPECT_EQ(window->firstResponder(), nullptr);
+        EXPECT_EQ(ak_model_first_responder(wn), ak_model_draw_view(wn));
+        EXPECT_NE(ak_model_key_view(wn), nf) << "the field editor goes on editing the field";
+        press("\r");
+        EXPECT_EQ(gone->n, 0);
+        EXPECT_STREQ(field->text(), "ab");
+
+        Ref<JXTextField> next = add<JXTextField>(JXRect{10, 50, 150, 24});
+        pass();
+        void* nn = ctl(next.get());
+        ASSERT_NE(nn, nullptr);
+        Ref<Submits> submitted = submitsOf(next.get());
+        ak_model_user_focus(wn, nn);
+        EXPECT_EQ(window->firstResponder(), next.get());
+        EXPECT_EQ(ak_model_key_view(wn), nn);
+        ak_model_user_types(nn, "ok");
+        press("\r");
+        EXPECT_STREQ(next->text(), "ok");
+        EXPECT_EQ(submitted->n, 1);
+        EXPECT_EQ(gone->n, 0);
+
+        field->removeFromSuperview();
+        next->removeFromSuperview();
+        pass();
+    }
+}
+
 }  // namespace

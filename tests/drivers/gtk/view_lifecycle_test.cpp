@@ -2,7 +2,8 @@
 // the program keeps after its window closed reaches nothing of a window
 // opened later under the same handle, and the keyboard focus leaves a view
 // the program disables, hides or removes for the next view of the key-view
-// order, where a real Tab goes on from. One process per test case.
+// order, where a real Tab goes on from, or for the window when no view is
+// left to take the keys. One process per test case.
 //
 // Sections: fixture · views kept past their window · the focus of a view that goes.
 #include <gtest/gtest.h>
@@ -299,6 +300,78 @@ TEST_F(GtkViewLife, TheFocusMovesOnWhenItsViewIsDisabledHiddenOrRemoved) {
             victim->removeFromSuperview();
             after->removeFromSuperview();
             window->makeFirstResponder(nullptr);
+            pass();
+            if (HasFailure()) return;
+        }
+    }
+}
+
+// The user clicked into the only view that takes keys (a field or a native
+// text view) and typed. The program disables, hides or removes it: the window
+// itself takes the keys, on both sides (GTK's focus on the content area), and
+// what the user types next changes nothing of it. A field the program then
+// puts where the pointer rests takes the user's click there, without the
+// pointer moving, and the typing after it.
+TEST_F(GtkViewLife, WithNoOtherViewToTakeTheKeysTheWindowTakesThem) {
+    struct Act {
+        const char* name;
+        std::function<void(JXView*)> apply;
+    };
+    const Act acts[] = {
+        {"disable", [](JXView* v) { v->setEnabled(false); }},
+        {"hide", [](JXView* v) { v->setHidden(true); }},
+        {"remove", [](JXView* v) { v->removeFromSuperview(); }},
+    };
+    struct Kind {
+        const char* name;
+        std::function<Ref<JXView>()> make;
+        std::function<std::string(JXView*)> text;
+    };
+    const Kind kinds[] = {
+        {"field", [] { return Ref<JXView>(make<JXTextField>()); },
+         [](JXView* v) { return std::string(static_cast<JXTextField*>(v)->text()); }},
+        {"text view", [] { return Ref<JXView>(make<JXTextView>()); },
+         [](JXView* v) {
+             auto* t = static_cast<JXTextView*>(v);
+             t->pull();
+             return str(t->text().get());
+         }},
+    };
+    const JXRect place{10, 50, 200, 60};
+    pass();
+    ASSERT_TRUE(jxgui::focusWindow(win));
+    for (const Kind& kind : kinds) {
+        for (const Act& act : acts) {
+            SCOPED_TRACE(std::string(act.name) + " the focused " + kind.name);
+            Ref<JXView> victim = kind.make();
+            root->addSubview(victim, place);
+            pass();
+            ASSERT_TRUE(jx_gtk_has_control(win, victim->index()));
+            ASSERT_TRUE(jxgui::clickAt(win, victim->index(), 30, 14));
+            ASSERT_TRUE(focusedOn(victim));
+            ASSERT_TRUE(jxgui::typeText("ab"));
+            ASSERT_TRUE(pumpUntil([&] { return kind.text(victim) == "ab"; }));
+
+            act.apply(victim);
+            pass();
+            EXPECT_EQ(window->firstResponder(), nullptr);
+            EXPECT_EQ(jx_gtk_test_has_focus(win, victim->index()), 0);
+            EXPECT_EQ(jx_gtk_test_has_focus(win, -1), 1) << "GTK's focus is not on the content area";
+            ASSERT_TRUE(jxgui::typeText("zz"));
+
+            // Over the spot the pointer rests on.
+            Ref<JXTextField> next = add<JXTextField>(place);
+            pass();
+            ASSERT_TRUE(jx_gtk_has_control(win, next->index()));
+            ASSERT_TRUE(jxgui::clickAt(win, next->index(), 30, 14));
+            ASSERT_TRUE(focusedOn(next)) << "the click into the new field gave it no focus";
+            ASSERT_TRUE(jxgui::typeText("ok"));
+            // Keys reach the window in order: once "ok" is in, "zz" went before it.
+            EXPECT_TRUE(pumpUntil([&] { return std::string(next->text()) == "ok"; })) << next->text();
+            EXPECT_EQ(kind.text(victim), "ab");
+
+            victim->removeFromSuperview();
+            next->removeFromSuperview();
             pass();
             if (HasFailure()) return;
         }

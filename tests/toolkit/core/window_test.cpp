@@ -247,7 +247,7 @@ TEST_P(WindowTest, TabMovesFocusInNodeOrderSkippingHiddenViews) {
 
 // A first responder that is disabled, hidden or removed (itself, or with a
 // view it lies in) hands the focus to the next view of the key-view order
-// that can take keys. Tab skips
+// that can take keys; with none left, the window keeps the keys. Tab skips
 // disabled views and views inside a hidden one.
 TEST_P(WindowTest, TheFocusLeavesAViewThatIsDisabledHiddenOrRemoved) {
     const struct {
@@ -279,6 +279,9 @@ TEST_P(WindowTest, TheFocusLeavesAViewThatIsDisabledHiddenOrRemoved) {
         EXPECT_EQ(w->firstResponder(), last.get());
         last->setEnabled(false);
         EXPECT_EQ(w->firstResponder(), first.get());
+        // With no view left that takes keys, the window has them.
+        c.apply(first.get());
+        EXPECT_EQ(w->firstResponder(), nullptr);
         w->close();
     }
 }

@@ -3,8 +3,10 @@
 // views of the window the user types in, whichever window the application
 // last saw a toolkit press in; Ctrl+Tab runs no menu shortcut; a background
 // window's field made first responder takes the focus when its window is
-// next activated, without coming to the front. Real input goes to the shared
-// display, so the suite runs alone (see tests/CMakeLists.txt).
+// next activated, without coming to the front; a focused view that goes
+// leaves the focus to the next view, or to its window when none is left to
+// take the keys. Real input goes to the shared display, so the suite runs
+// alone (see tests/CMakeLists.txt).
 //
 // Sections: fixture · tabs among windows · a background window's field.
 #include <gtest/gtest.h>
@@ -117,6 +119,20 @@ protected:
     void clickOn(JXView* v) {
         w32RealClickAt(w32CentreOf(ctrlOf(v)));
         ASSERT_TRUE(runUntil([&] { return GetFocus() == ctrlOf(v); })) << "the click gave the control no focus";
+    }
+    // The application's loop, until the character c typed into window w
+    // reached it as a key (false when it does not within 20 s).
+    bool keyReaches(JXWindow* w, uint16_t c) {
+        auto ev = make<JXEvent>();
+        for (DWORD start = GetTickCount(); GetTickCount() - start <= 20000;) {
+            ev->init();
+            d->nextEvent(20, ev.get());
+            const bool it = ev->kind == JXEventKeyDown && ev->key == c && ev->handle == w->handle();
+            app->dispatchEvent(ev.get());
+            app->displayIfNeeded();
+            if (it) return true;
+        }
+        return false;
     }
 
     // The user clicks into a field's edit: its window comes to the front
@@ -327,6 +343,71 @@ TEST_F(W32FocusTest, TheFocusMovesOnWhenItsViewIsDisabledHiddenOrRemoved) {
                 EXPECT_TRUE(runUntil([&] { return GetFocus() == ctrlOf(to); })) << "a Tab lost the focus";
                 EXPECT_EQ(w->firstResponder(), to);
             }
+            w->close();
+            drain();
+            if (HasFailure()) return;
+        }
+    }
+}
+
+// The view the user was in is the only one that takes keys (a field, the
+// default push button, a native text view). The program disables, hides or
+// removes it: the window itself takes the keys, for the toolkit and for
+// Windows, so after three real Tabs a typed key still reaches the window and
+// nothing of it the view. A field added then takes the user's click and typing.
+TEST_F(W32FocusTest, WithNoOtherViewToTakeTheKeysTheWindowTakesThem) {
+    const struct {
+        const char* name;
+        void (*apply)(JXView*);
+    } acts[] = {{"disable", [](JXView* v) { v->setEnabled(false); }},
+                {"hide", [](JXView* v) { v->setHidden(true); }},
+                {"remove", [](JXView* v) { v->removeFromSuperview(); }}};
+    const char* const kinds[] = {"field", "default button", "text view"};
+    for (const auto& act : acts) {
+        for (const char* kind : kinds) {
+            SCOPED_TRACE(std::string(act.name) + " the focused " + kind);
+            Form f(200);
+            Ref<JXView> victim;
+            if (kind == kinds[0]) victim = f.add<JXTextField>(200, 24);
+            else if (kind == kinds[1]) victim = f.add<JXButton>(100, 30, "OK");
+            else victim = f.add<JXTextView>(200, 50);
+            const bool typedInto = kind != kinds[1];
+            auto textOf = [&] {
+                if (auto* t = jxCast<JXTextView>(victim.get())) return str(t->text().get());
+                return std::string(static_cast<JXTextField*>(victim.get())->text());
+            };
+            Ref<JXWindow> w = open(f);
+            if (auto* b = jxCast<JXButton>(victim.get())) w->setDefaultButton(b);
+            const HWND top = gW32Hwnds[w->handle()];
+            const HWND gone = ctrlOf(victim.get());
+            ASSERT_TRUE(gone);
+            ASSERT_TRUE(activate(top));
+            w->makeFirstResponder(victim.get());
+            ASSERT_TRUE(runUntil([&] { return GetFocus() == gone; }));
+            if (typedInto) {
+                w32RealType(L"ab");
+                ASSERT_TRUE(runUntil([&] { return textOf() == "ab"; }));
+            }
+
+            act.apply(victim.get());
+            w->displayAll();
+            EXPECT_EQ(w->firstResponder(), nullptr);
+            EXPECT_TRUE(runUntil([&] { return GetFocus() == top; })) << "Windows' focus is not on the window";
+            for (int k = 0; k < 3; ++k) w32RealKey(VK_TAB);
+            w32RealType(L"z");
+            EXPECT_TRUE(keyReaches(w.get(), 'z')) << "the keys no longer reach the window";
+            EXPECT_EQ(GetFocus(), top);
+            EXPECT_EQ(w->firstResponder(), nullptr);
+            if (typedInto) EXPECT_EQ(textOf(), "ab");
+
+            Ref<JXTextField> next = f.add<JXTextField>(200, 24);
+            w->displayAll();
+            ASSERT_TRUE(ctrlOf(next.get()));
+            clickOn(next.get());
+            EXPECT_EQ(w->firstResponder(), next.get());
+            w32RealType(L"ok");
+            EXPECT_TRUE(runUntil([&] { return std::string(next->text()) == "ok"; }));
+            if (typedInto) EXPECT_EQ(textOf(), "ab");
             w->close();
             drain();
             if (HasFailure()) return;
