@@ -125,7 +125,7 @@ bench: deps-test
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	@mkdir -p build/bench/results; rm -f build/bench/results/*.json; \
-	echo "$$(nproc) cores, load average before the run $$(cut -d' ' -f1-3 /proc/loadavg)" > build/bench/results/load.txt; \
+	printf '%s' "$$(nproc) cores, load average before the run $$(cut -d' ' -f1-3 /proc/loadavg)" > build/bench/results/load.txt; \
 	status=0; for b in build/bench/bin/bench_*; do echo "== $$b"; \
 	  only=; case $$b in */bench_text) only=--benchmark_filter=-StyledTextMemory;; esac; \
 	  scripts/run-bench.sh $$b --benchmark_out=build/bench/results/$$(basename $$b).json \
