@@ -561,6 +561,17 @@ static int tv_drag_is_from(GdkDrag* drag, GtkTextBuffer* b) {
     return same;
 }
 
+/* The selection as it now is goes to the toolkit, when it moved. */
+static void tv_report_selection(JxgTv* t, int win, int node) {
+    int s, l;
+    tv_selection_now(t, &s, &l);
+    if (s == t->lastStart && l == t->lastLen) return;
+    t->lastStart = s;
+    t->lastLen = l;
+    t->typingSet = 0;
+    if (g_tv_selected) g_tv_selected(win, node);
+}
+
 /* The drag of a move within the view ended (its source has removed the
  * moved text, after the drop): the held change goes as one undo step, then
  * the selection it left, where that moved. */
@@ -573,13 +584,7 @@ static void tv_move_end(JxgTv* t, int win, int node) {
         t->dropStep = 1;
         if (g_tv_changed) g_tv_changed(win, node);
     }
-    int s, l;
-    tv_selection_now(t, &s, &l);
-    if (s == t->lastStart && l == t->lastLen) return;
-    t->lastStart = s;
-    t->lastLen = l;
-    t->typingSet = 0;
-    if (g_tv_selected) g_tv_selected(win, node);
+    tv_report_selection(t, win, node);
 }
 
 static void tv_move_finished(GdkDrag* drag, gpointer view) {
@@ -642,13 +647,7 @@ static void tv_mark_set(GtkTextBuffer* b, GtkTextIter* loc, GtkTextMark* mark, g
     int win, node;
     JxgTv* t = tv_of_widget(view, &win, &node);
     if (!t || t->moveHeld) return;
-    int s, l;
-    tv_selection_now(t, &s, &l);
-    if (s == t->lastStart && l == t->lastLen) return;
-    t->lastStart = s;
-    t->lastLen = l;
-    t->typingSet = 0;
-    if (g_tv_selected) g_tv_selected(win, node);
+    tv_report_selection(t, win, node);
 }
 
 /* Undo and redo keys go to the toolkit; the clipboard keys and select-all are

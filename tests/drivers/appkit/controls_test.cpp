@@ -17,6 +17,7 @@
 #include "drivers/appkit/jx_ak_core.h"
 #include "toolkit/text/AttributedString.h"
 #include "foundation/IndexSet.h"
+#include "support/FocusLeaves.h"
 #include "support/ItemTree.h"
 #include "support/KeptViews.h"
 #include "support/JXNodeStoreConformance.h"
@@ -2977,12 +2978,7 @@ TEST_F(AKFocus, TheFocusMovesOnWhenItsViewIsDisabledHiddenOrRemoved) {
 // its editing, so a Return submits nothing of the field. A field added then
 // takes the user's click, typing and Return.
 TEST_F(AKNative, WithNoOtherViewToTakeTheKeysTheWindowTakesThem) {
-    const struct {
-        const char* name;
-        void (*apply)(JXView*);
-    } acts[] = {{"disable", [](JXView* v) { v->setEnabled(false); }},
-                {"hide", [](JXView* v) { v->setHidden(true); }},
-                {"remove", [](JXView* v) { v->removeFromSuperview(); }}};
+    const auto& acts = jxtest::kFocusLeaves;
     auto press = [&](const char* key) {
         ak_model_post_event(wn, 10, 0, 0, 0, 0, 0, key);
         Ref<JXEvent> ev = make<JXEvent>();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bridge-gtk/jx_gtk.h"
+#include "support/FocusLeaves.h"
 #include "support/GtkInput.h"
 #include "support/GtkWindowTest.h"
 #include "support/KeptViews.h"
@@ -250,15 +251,7 @@ TEST_F(GtkViewLife, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
 // removes the first responder: the focus is on the next field at once, on
 // both sides, and a real Tab takes it on to the first field.
 TEST_F(GtkViewLife, TheFocusMovesOnWhenItsViewIsDisabledHiddenOrRemoved) {
-    struct Act {
-        const char* name;
-        std::function<void(JXView*)> apply;
-    };
-    const Act acts[] = {
-        {"disable", [](JXView* v) { v->setEnabled(false); }},
-        {"hide", [](JXView* v) { v->setHidden(true); }},
-        {"remove", [](JXView* v) { v->removeFromSuperview(); }},
-    };
+    const auto& acts = jxtest::kFocusLeaves;
     struct Kind {
         const char* name;
         std::function<Ref<JXView>()> make;
@@ -277,7 +270,7 @@ TEST_F(GtkViewLife, TheFocusMovesOnWhenItsViewIsDisabledHiddenOrRemoved) {
     pass();
     ASSERT_TRUE(jxgui::focusWindow(win));
     for (const Kind& kind : kinds) {
-        for (const Act& act : acts) {
+        for (const auto& act : acts) {
             SCOPED_TRACE(std::string(act.name) + " the focused " + kind.name);
             Ref<JXTextField> before = add<JXTextField>(JXRect{10, 10, 200, 28});
             Ref<JXView> victim = kind.make();
@@ -313,15 +306,7 @@ TEST_F(GtkViewLife, TheFocusMovesOnWhenItsViewIsDisabledHiddenOrRemoved) {
 // puts where the pointer rests takes the user's click there, without the
 // pointer moving, and the typing after it.
 TEST_F(GtkViewLife, WithNoOtherViewToTakeTheKeysTheWindowTakesThem) {
-    struct Act {
-        const char* name;
-        std::function<void(JXView*)> apply;
-    };
-    const Act acts[] = {
-        {"disable", [](JXView* v) { v->setEnabled(false); }},
-        {"hide", [](JXView* v) { v->setHidden(true); }},
-        {"remove", [](JXView* v) { v->removeFromSuperview(); }},
-    };
+    const auto& acts = jxtest::kFocusLeaves;
     struct Kind {
         const char* name;
         std::function<Ref<JXView>()> make;
@@ -341,7 +326,7 @@ TEST_F(GtkViewLife, WithNoOtherViewToTakeTheKeysTheWindowTakesThem) {
     pass();
     ASSERT_TRUE(jxgui::focusWindow(win));
     for (const Kind& kind : kinds) {
-        for (const Act& act : acts) {
+        for (const auto& act : acts) {
             SCOPED_TRACE(std::string(act.name) + " the focused " + kind.name);
             Ref<JXView> victim = kind.make();
             root->addSubview(victim, place);

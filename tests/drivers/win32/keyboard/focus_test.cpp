@@ -17,6 +17,7 @@
 #include <string>
 #include <type_traits>
 
+#include "support/FocusLeaves.h"
 #include "support/TestText.h"
 #include "support/win32/W32AppFixture.h"
 #include "support/win32/W32Input.h"
@@ -307,12 +308,7 @@ TEST_F(W32FocusTest, TabVisitsCheckBoxesAndPushButtonsWhichTakeSpaceAndReturn) {
 // hides or removes that view: the focus is on the next field at once, for
 // the toolkit and for Windows, and three real Tabs go round the two fields.
 TEST_F(W32FocusTest, TheFocusMovesOnWhenItsViewIsDisabledHiddenOrRemoved) {
-    const struct {
-        const char* name;
-        void (*apply)(JXView*);
-    } acts[] = {{"disable", [](JXView* v) { v->setEnabled(false); }},
-                {"hide", [](JXView* v) { v->setHidden(true); }},
-                {"remove", [](JXView* v) { v->removeFromSuperview(); }}};
+    const auto& acts = jxtest::kFocusLeaves;
     const char* const kinds[] = {"field", "default button", "text view"};
     for (const auto& act : acts) {
         for (const char* kind : kinds) {
@@ -356,12 +352,7 @@ TEST_F(W32FocusTest, TheFocusMovesOnWhenItsViewIsDisabledHiddenOrRemoved) {
 // Windows, so after three real Tabs a typed key still reaches the window and
 // nothing of it the view. A field added then takes the user's click and typing.
 TEST_F(W32FocusTest, WithNoOtherViewToTakeTheKeysTheWindowTakesThem) {
-    const struct {
-        const char* name;
-        void (*apply)(JXView*);
-    } acts[] = {{"disable", [](JXView* v) { v->setEnabled(false); }},
-                {"hide", [](JXView* v) { v->setHidden(true); }},
-                {"remove", [](JXView* v) { v->removeFromSuperview(); }}};
+    const auto& acts = jxtest::kFocusLeaves;
     const char* const kinds[] = {"field", "default button", "text view"};
     for (const auto& act : acts) {
         for (const char* kind : kinds) {
