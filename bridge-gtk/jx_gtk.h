@@ -196,6 +196,10 @@ JXG_API int jx_gtk_test_popover_grab(int win);
 JXG_API void jx_gtk_test_popover_drop(void);
 JXG_API unsigned long jx_gtk_test_xid(int win);
 JXG_API int jx_gtk_test_surface_point(int win, int node, int px, int py, int* sx, int* sy);
+/* The middle of the title bar GTK draws itself for the window (where the
+ * window manager leaves the frame to the client), in the window's X window;
+ * 0 while it draws none. */
+JXG_API int jx_gtk_test_titlebar_point(int win, int* sx, int* sy);
 /* How GTK counts presses into one multi-click on this display: the
  * double-click time in ms and distance in pixels of its settings. */
 JXG_API void jx_gtk_test_multi_click(int* ms, int* distance);

@@ -519,6 +519,30 @@ int jx_gtk_test_surface_point(int win, int node, int px, int py, int* sx, int* s
     return 1;
 }
 
+/* The first widget at or below w, depth first, that carries the style class. */
+static GtkWidget* with_css_class(GtkWidget* w, const char* cls) {
+    if (gtk_widget_has_css_class(w, cls)) return w;
+    for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c)) {
+        GtkWidget* found = with_css_class(c, cls);
+        if (found) return found;
+    }
+    return NULL;
+}
+
+int jx_gtk_test_titlebar_point(int win, int* sx, int* sy) {
+    if (!jxg_handle_ok(win) || !gWin[win]) return 0;
+    GtkWidget* bar = with_css_class(gWin[win], "titlebar");
+    double x = 0, y = 0, tx = 0, ty = 0;
+    if (!bar || !gtk_widget_get_mapped(bar) || gtk_widget_get_width(bar) < 1 ||
+        !gtk_widget_translate_coordinates(bar, gWin[win], gtk_widget_get_width(bar) / 2.0,
+                                          gtk_widget_get_height(bar) / 2.0, &x, &y))
+        return 0;
+    gtk_native_get_surface_transform(GTK_NATIVE(gWin[win]), &tx, &ty);
+    if (sx) *sx = (int)(x + tx);
+    if (sy) *sy = (int)(y + ty);
+    return 1;
+}
+
 /* An autohide popover over the window's content takes the pointer the way a
  * menu opened in the middle of a press does. Answers 1 once it is shown (the
  * wait is bounded by turns of the loop only). */

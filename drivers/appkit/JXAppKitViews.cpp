@@ -143,8 +143,8 @@ void JXAppKitDriver::installViewHooks() {
 // Rows are read when the native table is made and again only after the
 // program reloaded its data, so a pass neither re-reads a long table nor
 // drops the rows the user selected (a reload keeps those that remain). When
-// the table is made, and whenever the program changed a table's selection,
-// the native table is shown it (up to 256 rows).
+// the table or outline is made, after an outline's load, and whenever the
+// program changed the selection, the native view is shown it (up to 256 rows).
 void JXAppKitDriver::realizeTable(JXNodeStore* s, int32_t win, int32_t i, int32_t x, int32_t y, int32_t w,
                                   int32_t h) {
     auto* tv = jxCast<JXTableView>(s->node(i)->peer);
@@ -170,7 +170,8 @@ void JXAppKitDriver::realizeTable(JXNodeStore* s, int32_t win, int32_t i, int32_
     if (!jx_ak_has_control(win, i)) return;
     tv->setShownNatively(true);
     if (loaded) tv->clearNativeReload();
-    if (!outline && (made || tv->nativeSelectionNeedsPush())) {
+    // An outline's rows may sit elsewhere after a load: it is shown its selection again.
+    if (made || (outline && loaded) || tv->nativeSelectionNeedsPush()) {
         std::vector<int32_t> rows(256);
         const int32_t n = tv->selectedRowList(rows.data(), int32_t(rows.size()));
         jx_ak_table_select(win, i, rows.data(), std::clamp<int32_t>(n, 0, 256));

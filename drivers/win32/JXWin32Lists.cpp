@@ -83,6 +83,45 @@ Object* treeItemData(HWND tree, HTREEITEM h) {
     return reinterpret_cast<Object*>(it.lParam);
 }
 
+// The item after h in the order the tree lists them: its first child when
+// it is expanded, else the next sibling of it or of its nearest parent.
+HTREEITEM nextListed(HWND tree, HTREEITEM h) {
+    const auto next = [&](UINT how, HTREEITEM of) {
+        return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(of)));
+    };
+    if (SendMessageW(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(h), TVIS_EXPANDED) & TVIS_EXPANDED)
+        if (HTREEITEM child = next(TVGN_CHILD, h)) return child;
+    for (; h; h = next(TVGN_PARENT, h))
+        if (HTREEITEM sib = next(TVGN_NEXT, h)) return sib;
+    return nullptr;
+}
+
+// A tree view selects one item at most: it shows the outline's anchor row
+// when that is selected, else its first selected row, else none. The item is
+// the one listed at that row; were the lists ever to differ, the first item
+// of the row's outline item.
+void treeShowSelection(HWND tree, JXOutlineView* o) {
+    int32_t row = o->selection();
+    if (!o->isRowSelected(row)) {
+        int32_t first = -1;
+        row = o->selectedRowList(&first, 1) > 0 ? first : -1;
+    }
+    HTREEITEM pick = nullptr;
+    if (Ref<JXOutlineNode> node = o->nodeAt(row)) {
+        HTREEITEM h = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+        HTREEITEM first = nullptr;
+        for (int32_t r = 0; h; ++r, h = nextListed(tree, h)) {
+            if (treeItemData(tree, h) != node->item.get()) continue;
+            if (!first) first = h;
+            if (r == row) break;
+        }
+        pick = h ? h : first;
+    }
+    ++gTreeQuiet;
+    SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(pick));
+    --gTreeQuiet;
+}
+
 bool untitled(JXTableView* tv) {
     for (int32_t k = 0; k < tv->numberOfColumns(); ++k) {
         const char* t = tv->columnTitle(k);
@@ -250,7 +289,11 @@ bool JXWin32Driver::realizeList(JXNodeStore* s, int32_t handle, int32_t i, int32
     if (!tv) return true;
     tv->setShownNatively(true);
     if (loaded) tv->clearNativeReload();
-    if (!outline && (loaded || tv->nativeSelectionNeedsPush())) tablePushSelection(n->ctrl, tv);
+    if (loaded || tv->nativeSelectionNeedsPush()) {
+        if (outline) treeShowSelection(n->ctrl, outline);
+        else tablePushSelection(n->ctrl, tv);
+        tv->clearNativeSelectionPush();
+    }
     return true;
 }
 

@@ -80,9 +80,14 @@ JXOutlineDataSource* JXOutlineView::outlineSource() const {
 // An outline built before its window opened was reloaded before it had
 // rows to lay out, and a native tree lists the source itself once shown:
 // the rows are listed on arrival, so the rows mapped are the rows shown.
+// Put into a window, another one too, the outline lists its rows afresh and
+// keeps the items the program selected selected.
 void JXOutlineView::attachTo(JXViewTree* t, JXRect frame) {
+    const SelectedItems kept = selectedItems();
     JXTableView::attachTo(t, frame);
-    if (isAttached() && outlineSource()) reloadData();
+    if (!isAttached() || !outlineSource()) return;
+    reloadData();
+    if (reselect(kept) < kept.count) reportLostSelection(false);
 }
 
 // ---- building the rows -----------------------------------------------------------------------------
@@ -440,29 +445,40 @@ void JXOutlineView::reportLostSelection(bool fromNative) {
     gEventTap(ev);
 }
 
-// Selected items stay selected wherever they are listed now.
-void JXOutlineView::relist(bool fromNative) {
-    std::unordered_set<const Object*> selected;
+// Held by reference, so that no other object takes a selected item's
+// address while the rows are listed again.
+JXOutlineView::SelectedItems JXOutlineView::selectedItems() const {
+    SelectedItems kept;
     for (int32_t r = 0; r < rowCount(); ++r)
         if (isRowSelected(r))
-            if (Ref<JXOutlineNode> n = nodeAt(r)) selected.insert(n->item.get());
-    Ref<JXOutlineNode> anchorNode = nodeAt(selectedRow);
-    const Object* anchor = anchorNode ? anchorNode->item.get() : nullptr;
-    const int32_t had = selectedCount();
+            if (Ref<JXOutlineNode> n = nodeAt(r)) kept.items.emplace(n->item.get(), n->item);
+    if (Ref<JXOutlineNode> a = nodeAt(selectedRow)) kept.anchor = a->item;
+    kept.count = selectedCount();
+    return kept;
+}
+
+int32_t JXOutlineView::reselect(const SelectedItems& kept) {
+    int32_t rows = 0;
+    for (int32_t r = 0; r < visibleCount() && !kept.items.empty(); ++r) {
+        const Object* it = itemAt(r);
+        if (!kept.items.count(it)) continue;
+        setRowSelected(r, true);
+        ++rows;
+        if (kept.anchor && it == kept.anchor.get() && selectedRow < 0) selectedRow = r;
+    }
+    return rows;
+}
+
+// Selected items stay selected wherever they are listed now.
+void JXOutlineView::relist(bool fromNative) {
+    const SelectedItems kept = selectedItems();
     const bool pushPending = nativeSelectionNeedsPush();
     clearRows();
     flatten(nullptr, 0);
     refreshRows(visibleCount());
-    int32_t kept = 0;
-    for (int32_t r = 0; r < visibleCount() && !selected.empty(); ++r) {
-        const Object* it = itemAt(r);
-        if (!selected.count(it)) continue;
-        setRowSelected(r, true);
-        ++kept;
-        if (anchor && it == anchor && selectedRow < 0) selectedRow = r;
-    }
+    const int32_t rows = reselect(kept);
     if (fromNative && !pushPending) clearNativeSelectionPush();
-    if (kept < had) reportLostSelection(fromNative);
+    if (rows < kept.count) reportLostSelection(fromNative);
 }
 
 // ---- expansion: by identity, never by equals --------------------------------------------------------

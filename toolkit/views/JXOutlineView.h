@@ -148,6 +148,16 @@ private:
     void removeRows(int32_t from, int32_t to);
     // The items on the way down to row r, the invisible root among them.
     std::unordered_set<const Object*> pathTo(int32_t r) const;
+    // The selected items and the anchor's, by identity, and how many rows were selected.
+    struct SelectedItems {
+        std::unordered_map<const Object*, Ref<Object>> items;
+        Ref<Object> anchor;
+        int32_t count = 0;
+    };
+    SelectedItems selectedItems() const;
+    // Selects the rows listing those items, the anchor at the first row of
+    // its item; answers how many rows that selected.
+    int32_t reselect(const SelectedItems& kept);
     // Lists every row again, keeping the selected items selected.
     void relist(bool fromNative);
     void reportLostSelection(bool fromNative);

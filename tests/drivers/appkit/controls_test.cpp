@@ -789,9 +789,11 @@ TEST_F(AKNative, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
     EXPECT_FALSE(old.text->isNative());
     EXPECT_NE(std::string(old.text->text()->cString()).find("STALE"), std::string::npos);
     EXPECT_EQ(old.outline->visibleCount(), 4);
+    EXPECT_EQ(old.outline->selection(), 1);
     EXPECT_EQ(old.toolbar->selection(), 0);
 
-    // Shown again, the kept outline has a native outline of its own.
+    // Shown again, the kept outline has a native outline of its own, which
+    // shows the row the program selected.
     old.outline->removeFromSuperview();
     r2->addSubview(old.outline, JXRect{262, 195, 130, 90});
     old.outline->setHidden(false);
@@ -805,7 +807,12 @@ TEST_F(AKNative, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
     EXPECT_EQ(ak_model_table_int(keptOutline, "rows"), 4);
     EXPECT_STREQ(ak_model_table_cell(keptOutline, 1, 0), "d1");
     EXPECT_EQ(ak_model_table_int(keptOutline, "expanded"), 1);
+    EXPECT_EQ(old.outline->selection(), 1);
+    int32_t keptSel[2] = {-1, -1};
+    EXPECT_EQ(ak_model_table_selection(keptOutline, keptSel, 2), 1);
+    EXPECT_EQ(keptSel[0], 1);
     EXPECT_EQ(ak_model_table_int(outlineB, "rows"), 2);
+    EXPECT_EQ(ak_model_table_selection(outlineB, nullptr, 0), 0);
 }
 
 // ---- text fields ----------------------------------------------------------------------------------------
@@ -1779,6 +1786,51 @@ TEST_F(AKTables, TheProgramsExpansionShowsInTheNativeOutline) {
     EXPECT_EQ(ak_model_table_int(o, "expanded"), 1);
     EXPECT_FALSE(ov->isExpanded(docs));
     EXPECT_TRUE(ov->isExpanded(music));
+}
+
+// What the program selects in an outline shows in the native outline: a row
+// selected before it is made comes selected, a later choice shows after the
+// next pass, a collapse above moves it on both sides, and the user's click
+// moves both.
+TEST_F(AKTables, TheProgramsSelectionShowsInTheNativeOutline) {
+    Ref<Tree> tree = make<Tree>();
+    tree->root->children = {item("docs", {item("a.txt"), item("b.txt")}), item("music", {item("song")})};
+    Object* docs = tree->root->children[0].get();
+    Ref<JXOutlineView> ov = make<JXOutlineView>();
+    root->addSubview(ov, JXRect{10, 10, 200, 200});
+    ov->setOutlineSource(tree.get());
+    ov->setExpanded(docs, true);
+    ov->reloadData();
+    ov->selectRow(2);
+    pass();
+    void* o = nativeOf(ov.get());
+    ASSERT_NE(o, nullptr);
+    auto shown = [&] {
+        int32_t rows[4] = {-1, -1, -1, -1};
+        const int32_t n = ak_model_table_selection(o, rows, 4);
+        return n == 1 ? rows[0] : n == 0 ? -1 : -2;
+    };
+    EXPECT_EQ(shown(), 2);
+    EXPECT_STREQ(ak_model_table_cell(o, 2, 0), "b.txt");
+    EXPECT_EQ(ov->selection(), 2);
+
+    ov->selectRow(3);
+    pass();
+    EXPECT_EQ(shown(), 3);
+    EXPECT_EQ(ov->selection(), 3);
+
+    ov->setExpanded(docs, false);
+    pass();
+    EXPECT_EQ(ov->selection(), 1);
+    EXPECT_EQ(shown(), 1);
+    EXPECT_STREQ(ak_model_table_cell(o, 1, 0), "music");
+
+    const int32_t click[1] = {0};
+    ak_model_user_select(o, click, 1);
+    EXPECT_EQ(ov->selection(), 0);
+    pass();
+    EXPECT_EQ(shown(), 0);
+    EXPECT_EQ(ov->selection(), 0);
 }
 
 class DropApp : public App {

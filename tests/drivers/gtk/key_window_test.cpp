@@ -1,14 +1,16 @@
 // Which window the user works in, on real GTK 4 under Xvfb with real input
 // (xdotool): a press on any kind of view of window two (drawn content, native
-// field, table, outline, text view, button) or its activation makes it the
-// key window, and File > Which (Control+P) typed there names it; the toolkit's
-// panel serves that window and gives it the focus back when it ends; a window
-// opened while the panel runs takes no input until it ends. One process per case.
+// field, table, outline, text view, button), on its title bar, or its
+// activation makes it the key window, and File > Which (Control+P) typed
+// there names it; the toolkit's panel serves that window and gives it the
+// focus back when it ends; a window opened while the panel runs takes no
+// input until it ends. One process per case.
 //
-// Sections: fixture · presses and activation · the panel.
+// Sections: fixture · presses and activation · the title bar · the panel.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "bridge-gtk/jx_gtk.h"
@@ -17,6 +19,10 @@
 #include "support/GtkPanelTest.h"
 #include "support/KeyWindowScene.h"
 #include "support/ScriptedPanel.h"
+
+// Last: Xlib's macros (None, Bool, Status) would clash with names above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 using jxgui::pumpUntil;
 using jxtest::KeyWindowScene;
@@ -105,6 +111,84 @@ TEST_F(GtkKeyWindow, ActivationMakesTheWindowKey) {
     ASSERT_TRUE(pumpUntil([&] { return app->keyWindow() == scene->one.get(); }));
     ASSERT_TRUE(jxgui::focusWindow(two()));
     EXPECT_TRUE(pumpUntil([&] { return app->keyWindow() == scene->two.get(); }));
+    EXPECT_EQ(which(), "two");
+}
+
+// ---- the title bar -----------------------------------------------------------------------------
+// Xvfb runs no window manager, so no window has a title bar. GTK 4 on X11
+// draws one of its own, a header bar, when told to (GTK_CSD=1) and only
+// where the frame can be the client's: a window manager that takes
+// _GTK_FRAME_EXTENTS (the root window names, in _NET_SUPPORTING_WM_CHECK, a
+// window that names itself there too, and lists the atom in
+// _NET_SUPPORTED) and a compositor (an owner of _NET_WM_CM_S0); it draws
+// none with any one of the three missing. This stand-in only announces
+// them, on the case's own display, before the application connects; nothing
+// answers for a window manager, and all of it is taken back when the case ends.
+class FrameLeavingWindowManager {
+public:
+    FrameLeavingWindowManager() : dpy_(XOpenDisplay(nullptr)) {
+        if (!dpy_) return;
+        setenv("GTK_CSD", "1", 1);
+        const Window root = DefaultRootWindow(dpy_);
+        check_ = XCreateSimpleWindow(dpy_, root, -10, -10, 1, 1, 0, 0, 0);
+        const long self[1] = {long(check_)};
+        const long supported[1] = {long(XInternAtom(dpy_, "_GTK_FRAME_EXTENTS", False))};
+        XChangeProperty(dpy_, check_, atom("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(self), 1);
+        XChangeProperty(dpy_, root, atom("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(self), 1);
+        XChangeProperty(dpy_, root, atom("_NET_SUPPORTED"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(supported), 1);
+        XSetSelectionOwner(dpy_, atom("_NET_WM_CM_S0"), check_, CurrentTime);
+        XSync(dpy_, False);
+    }
+    ~FrameLeavingWindowManager() {
+        if (!dpy_) return;
+        unsetenv("GTK_CSD");
+        const Window root = DefaultRootWindow(dpy_);
+        XDeleteProperty(dpy_, root, atom("_NET_SUPPORTED"));
+        XDeleteProperty(dpy_, root, atom("_NET_SUPPORTING_WM_CHECK"));
+        XSetSelectionOwner(dpy_, atom("_NET_WM_CM_S0"), 0, CurrentTime);
+        XDestroyWindow(dpy_, check_);
+        XCloseDisplay(dpy_);
+    }
+    FrameLeavingWindowManager(const FrameLeavingWindowManager&) = delete;
+    FrameLeavingWindowManager& operator=(const FrameLeavingWindowManager&) = delete;
+    bool announced() const { return dpy_ != nullptr; }
+
+private:
+    Atom atom(const char* name) const { return XInternAtom(dpy_, name, False); }
+    Display* dpy_;
+    Window check_ = 0;
+};
+
+class GtkKeyWindowTitleBar : public GtkKeyWindow {
+protected:
+    void SetUp() override {
+        wm = std::make_unique<FrameLeavingWindowManager>();
+        ASSERT_TRUE(wm->announced()) << "no display";
+        GtkKeyWindow::SetUp();
+    }
+    void TearDown() override {
+        GtkKeyWindow::TearDown();
+        wm.reset();
+    }
+    std::unique_ptr<FrameLeavingWindowManager> wm;
+};
+
+// A press on window two's title bar makes window two key, and the shortcut
+// typed there then names it.
+TEST_F(GtkKeyWindowTitleBar, APressOnTheTitleBarMakesItsWindowKey) {
+    ASSERT_TRUE(workInOne());
+    const unsigned long xid = jx_gtk_test_xid(two());
+    int x = 0, y = 0;
+    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_titlebar_point(two(), &x, &y) != 0; }, 500)) << "GTK drew no title bar";
+    int contentX = 0, contentY = 0;
+    ASSERT_TRUE(jx_gtk_test_surface_point(two(), -1, 0, 0, &contentX, &contentY));
+    ASSERT_LT(y, contentY) << "the title bar lies above the content";
+    ASSERT_TRUE(jxgui::movePointer(xid, x, y));
+    ASSERT_TRUE(jxgui::press("click 1"));
+    EXPECT_TRUE(pumpUntil([&] { return app->keyWindow() == scene->two.get(); }, 500));
     EXPECT_EQ(which(), "two");
 }
 

@@ -217,8 +217,9 @@ TEST_F(GtkOutlineRows, ACollapseDropsTheHiddenRowsFromTheSelectionOnBothSides) {
 }  // namespace
 
 // Two folders of three bookmarks each, both expanded, in every order of
-// expansion, loading and opening the window: a real click on the row the
-// screen shows under a name selects the node of that name.
+// expansion, loading and opening the window: the row the program selects
+// shows selected, and a real click on the row the screen shows under a name
+// selects the node of that name, on both sides.
 namespace {
 enum class Step { Expand, Reload, Open };
 struct Order {
@@ -281,6 +282,19 @@ TEST_P(GtkOutlineOrder, ARealClickOnAShownRowSelectsThatRow) {
         }, 500);
         return at;
     };
+    // The screen selects row r alone.
+    auto onlySelected = [&](int32_t r) {
+        for (int32_t k = 0; k < 8; ++k)
+            if (jx_gtk_test_table_selected(win, o, k) != (k == r ? 1 : 0)) return false;
+        return true;
+    };
+    // The program's choice shows on the screen.
+    const int32_t picked = shown("Home-1");
+    ASSERT_GE(picked, 0) << "no row shows it";
+    outline->selectRow(picked);
+    window->displayAll();
+    EXPECT_TRUE(pumpUntil([&] { return onlySelected(picked); }, 500));
+    EXPECT_EQ(outline->selection(), picked);
     for (const char* name : {"Work-0", "Work-1", "Home-0"}) {
         SCOPED_TRACE(name);
         const int32_t r = shown(name);
@@ -293,6 +307,8 @@ TEST_P(GtkOutlineOrder, ARealClickOnAShownRowSelectsThatRow) {
             return node ? static_cast<Item*>(node->item.get())->name : "(none)";
         };
         EXPECT_TRUE(pumpUntil([&] { return selectedName() == name; }, 500)) << selectedName();
+        window->displayAll();
+        EXPECT_TRUE(onlySelected(r));
     }
 }
 

@@ -126,7 +126,8 @@ Peers buildPeers(JXView* root, Object* rows, Object* tree) {
 // collapsed, reloaded and selected, the toolbar cleared, given other items and
 // one selected) changes nothing B's native views or drawn toolbar show and
 // nothing of B's views; put into B, a kept text view and a kept outline get
-// native views of their own that show their own state.
+// native views of their own that show their own state, the outline's
+// selection among it.
 TEST_F(GtkViewLife, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
     Ref<jxtest::ItemTree> tree = jxtest::keptFolders();
     Peers a = buildPeers(root, nullptr, tree);
@@ -240,7 +241,12 @@ TEST_F(GtkViewLife, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
     EXPECT_TRUE(pumpUntil([&] { return jx_gtk_test_table_rows(b, a.outline->index()) == 4; }));
     EXPECT_EQ(jx_gtk_test_outline_expanded(b, a.outline->index(), 0), 1);
     EXPECT_EQ(jx_gtk_test_outline_expanded(b, a.outline->index(), 3), 0);
-    EXPECT_EQ(jx_gtk_test_table_selected(b, a.outline->index(), 1), a.outline->isRowSelected(1) ? 1 : 0);
+    // What the program selected stays the kept outline's, and shows.
+    EXPECT_EQ(a.outline->selection(), 1);
+    EXPECT_TRUE(a.outline->isRowSelected(1));
+    EXPECT_TRUE(pumpUntil([&] { return jx_gtk_test_table_selected(b, a.outline->index(), 1) == 1; }));
+    for (int32_t r : {0, 2, 3}) EXPECT_EQ(jx_gtk_test_table_selected(b, a.outline->index(), r), 0) << r;
+    EXPECT_EQ(jx_gtk_test_table_selected(b, p.outline->index(), 1), 0);
     EXPECT_EQ(jx_gtk_test_table_rows(b, p.outline->index()), 2);
     EXPECT_EQ(jx_gtk_test_outline_expanded(b, p.outline->index(), 0), 0);
 }

@@ -304,6 +304,43 @@ TEST_F(W32TreeTest, ItemsExpansionSelectionAndHitTests) {
     }
 }
 
+// A row the program selects shows as the tree's selected item after the next
+// pass, and still after a collapse above it moved the row; none selected
+// shows none. The program's choices are not reported back as the user's; a
+// click on another item then moves both sides.
+TEST_F(W32TreeTest, TheProgramsSelectionShowsAsTheTreesSelectedItem) {
+    auto shown = [&] {
+        HTREEITEM h = TreeView_GetSelection(tv);
+        return h ? w32TreeItemText(tv, h) : std::wstring(L"(none)");
+    };
+    outline->selectRow(2);  // docs, notes, plan, music
+    realize();
+    EXPECT_EQ(shown(), L"plan");
+    EXPECT_EQ(outline->selection(), 2);
+    outline->selectRow(3);
+    realize();
+    EXPECT_EQ(shown(), L"music");
+    outline->setExpanded(files->root->children[0], false);
+    realize();
+    EXPECT_EQ(outline->selection(), 1);
+    EXPECT_EQ(shown(), L"music");
+    outline->deselectAllRows();
+    realize();
+    EXPECT_EQ(shown(), L"(none)");
+    outline->selectRow(0);
+    realize();
+    EXPECT_EQ(shown(), L"docs");
+    EXPECT_TRUE(outline->reports.empty()) << "the program's choices are not the user's";
+
+    click(middle(find(L"music")));
+    ASSERT_FALSE(outline->reports.empty());
+    EXPECT_EQ(outline->reports.back(), (std::vector<int32_t>{1}));
+    EXPECT_EQ(outline->selection(), 1);
+    realize();
+    EXPECT_EQ(shown(), L"music");
+    EXPECT_EQ(outline->selection(), 1);
+}
+
 // An item the data source let go of stays alive while the tree shows it; a
 // click on it reports nothing (the outline no longer lists it), and the
 // refill after the reload lets it go.

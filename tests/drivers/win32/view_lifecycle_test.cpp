@@ -141,7 +141,7 @@ protected:
 // visibility, place)
 // nor B's views; the kept text view holds what it was given. Put into B, the
 // kept outline and toolbar get controls of their own showing their own rows
-// and items.
+// and items, and the outline's selection.
 TEST_F(W32ViewLife, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
     Peers a;
     a.open("A");
@@ -223,6 +223,7 @@ TEST_F(W32ViewLife, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
     EXPECT_EQ(b.toolbar->count(), 2);
     EXPECT_EQ(b.toolbar->selection(), -1);
     EXPECT_EQ(a.outline->visibleCount(), 4);
+    EXPECT_EQ(a.outline->selection(), 1);
     EXPECT_EQ(a.toolbar->selection(), 0);
 
     // Shown again, the kept outline and toolbar have controls of their own.
@@ -239,7 +240,10 @@ TEST_F(W32ViewLife, AViewKeptPastItsWindowsCloseReachesNothingOfTheNextWindow) {
     ASSERT_TRUE(keptTree && keptBar);
     EXPECT_NE(keptTree, ctrlOf(b.window, b.outline));
     EXPECT_NE(keptBar, ctrlOf(b.window, b.toolbar));
-    EXPECT_EQ(treeRows(keptTree), "docs,d1,d2,music");
+    std::string keptSelected;
+    EXPECT_EQ(treeRows(keptTree, &keptSelected), "docs,d1,d2,music");
+    EXPECT_EQ(keptSelected, "d1");  // the row the program selected
+    EXPECT_EQ(a.outline->selection(), 1);
     EXPECT_EQ(toolbarItems(keptBar), "Stale,|");
     EXPECT_EQ(treeRows(ctrlOf(b.window, b.outline)), "docs,music");
     EXPECT_EQ(toolbarItems(ctrlOf(b.window, b.toolbar)), "Open,Save");
