@@ -694,24 +694,38 @@ void sortSteps(Object** const& s, uint32_t lo, uint32_t hi, const Array::Compara
 // with them: meanwhile the array reads as empty, and whatever the comparator
 // adds to it is kept behind the sorted elements afterwards. Taking the buffer
 // costs nothing, where a reference per element would slow every sort.
+// The elements go back however the steps end: a comparator that throws
+// leaves them all in the array (in the order reached), not lost with it.
 void Array::_qsort(uint32_t lo, uint32_t hi, const Comparator& cmp) {
     if (lo >= hi || hi >= count_) return;
     Ref<Array> keep(this);  // the comparator may drop the array's last owner
-    Object** taken = slots_;
-    const uint32_t n = count_, cap = capacity_;
+    struct Restore {
+        Array* a;
+        Object** taken;
+        uint32_t n, cap;
+        ~Restore() {
+            Object** added = a->slots_;
+            const uint32_t addedCount = a->count_;
+            a->slots_ = taken;
+            a->count_ = n;
+            a->capacity_ = cap;
+            // add is virtual: an override that throws here, maybe during an
+            // unwind, must not end the program; the rest are released.
+            uint32_t i = 0;
+            try {
+                for (; i < addedCount; ++i) {
+                    a->add(added[i]);
+                    _array_arc_release(added[i]);
+                }
+            } catch (...) {
+                for (; i < addedCount; ++i) _array_arc_release(added[i]);
+            }
+            _array_slots_free(added);
+        }
+    } restore{this, slots_, count_, capacity_};
     slots_ = nullptr;
     count_ = capacity_ = 0;
-    sortSteps(taken, lo, hi, cmp, unbalancedAllowance(hi - lo + 1));
-    Object** added = slots_;
-    const uint32_t addedCount = count_;
-    slots_ = taken;
-    count_ = n;
-    capacity_ = cap;
-    for (uint32_t i = 0; i < addedCount; ++i) {
-        add(added[i]);
-        _array_arc_release(added[i]);
-    }
-    _array_slots_free(added);
+    sortSteps(restore.taken, lo, hi, cmp, unbalancedAllowance(hi - lo + 1));
 }
 
 void Array::sortUsing(const Comparator& cmp) {

@@ -3,6 +3,11 @@
 // bound methods, and the exact order the quicksort gives tied keys.
 #include <gtest/gtest.h>
 #include <pthread.h>
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#endif
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -353,6 +358,74 @@ TEST(ArraySort, AComparatorEditingTheArrayFreesNothingItCompares) {
         for (uint32_t i = 1; i < before.size(); ++i)
             EXPECT_LE(keyOf(watch->_readSlot(i - 1)), keyOf(watch->_readSlot(i)));
     }
+}
+
+// A comparator that throws part-way (an application error, bad_alloc) leaves
+// the array holding every element once, references as they were, and what it
+// added behind them; the copying sort frees its copy. The leak checker runs
+// at the end, so an element or buffer lost on the way fails here.
+TEST(ArraySort, AComparatorThatThrowsLosesNothing) {
+    struct Thrown {};
+    static int callsLeft = 0;
+    static Array* sorting = nullptr;
+    static bool addFirst = false;
+    struct Case { const char* name; int n; int throwAt; bool adds; bool copying; };
+    const Case cases[] = {
+        {"at the first call", 2, 0, false, false},
+        {"in the middle", 40, 30, false, false},
+        {"late in a large sort", 20000, 150000, false, false},
+        {"among many ties", 5000, 9000, false, false},
+        {"after adding to the array", 300, 500, true, false},
+        {"while sorting a copy", 20000, 10000, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> keys(static_cast<size_t>(c.n));
+        // Three keys make unbalanced partitions (the slower path takes over).
+        std::mt19937 rng(5);
+        const bool ties = !std::strcmp(c.name, "among many ties");
+        for (int& k : keys) k = int(rng() % (ties ? 3 : 1000));
+        Ref<Array> a = tokens(keys);
+        const std::vector<Object*> before = slotsOf(a);
+        std::vector<int32_t> counts;
+        for (Object* o : before) counts.push_back(o->retainCount());
+        callsLeft = c.throwAt;
+        sorting = a.get();
+        addFirst = c.adds;
+        Array::Comparator cmp([](Object* x, Object* y) -> int8_t {
+            if (addFirst) {
+                sorting->add(make<Token>(-1, 'Z').get());
+                addFirst = false;
+            }
+            if (callsLeft-- == 0) throw Thrown{};
+            return byKey(x, y);
+        });
+        bool threw = false;
+        try {
+            if (c.copying) (void)a->sortedUsing(cmp);
+            else a->sortUsing(cmp);
+        } catch (const Thrown&) {
+            threw = true;
+        }
+        ASSERT_TRUE(threw) << "the comparator was not called often enough to throw";
+        std::vector<Object*> after = slotsOf(a);
+        ASSERT_EQ(after.size(), before.size() + (c.adds ? 1 : 0));
+        if (c.adds) {
+            EXPECT_EQ(keyOf(after.back()), -1) << "what the comparator added comes last";
+            after.pop_back();
+        }
+        if (c.copying) EXPECT_EQ(after, before) << "the original is not reordered";
+        std::vector<Object*> sortedBefore = before;
+        std::sort(sortedBefore.begin(), sortedBefore.end());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, sortedBefore) << "each element once";
+        for (size_t i = 0; i < before.size(); ++i) ASSERT_EQ(before[i]->retainCount(), counts[i]) << "element " << i;
+    }
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "something the sorts held was lost";
+#endif
+#endif
 }
 
 TEST(ArraySort, MillionSortedElementsSortQuickly) {
