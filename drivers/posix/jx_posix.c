@@ -55,6 +55,8 @@ int jx_posix_delete(const char* path) {
     return unlink(path) == 0 ? 1 : 0;
 }
 
+static int move_across(const char* from, const char* to, const struct stat* st);
+
 int jx_posix_rename(const char* from, const char* to) {
     if (!from || !to) {
         errno = EINVAL;
@@ -70,24 +72,17 @@ int jx_posix_rename(const char* from, const char* to) {
     }
     if (rename(from, to) == 0) return 1;
     if (errno != EXDEV) return 0;
-    /* Another file system: a file is copied whole, then the original goes.
-     * When it cannot go, the copy goes instead, so the move either happened
-     * or did not. */
+    /* Another file system: a regular file is moved as rename would move it,
+     * so a failure leaves both where they were and a symbolic link at to is
+     * itself replaced, never followed. Folders and links are not copied
+     * across. */
     struct stat st;
     if (lstat(from, &st) != 0) return 0;
     if (!S_ISREG(st.st_mode)) {
-        errno = EXDEV; /* folders and links are not copied across */
+        errno = EXDEV;
         return 0;
     }
-    if (!jx_posix_copy(from, to)) return 0;
-    /* A moved file keeps its permissions and, where this process may, its owner. */
-    if (chown(to, st.st_uid, st.st_gid) != 0) (void)chown(to, (uid_t)-1, st.st_gid);
-    (void)chmod(to, st.st_mode & 07777);
-    if (unlink(from) == 0) return 1;
-    const int err = errno;
-    unlink(to);
-    errno = err;
-    return 0;
+    return move_across(from, to, &st);
 }
 
 static int write_all(int fd, const char* p, size_t n) {
@@ -134,6 +129,63 @@ static int copy_data(int in, int out) {
         if (r == 0) return 1;
         if (!write_all(out, buf, (size_t)r)) return 0;
     }
+}
+
+/* Copies the regular file at from into a new file beside to (its path goes
+ * to tmp), with from's permissions and, where this process may give them,
+ * its owner and group. 0 (nothing left behind) on failure. */
+static int copy_beside(const char* from, const char* to, const struct stat* st, char* tmp, size_t tmpCap) {
+    const int in = open(from, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (in < 0) return 0;
+    const int out = open_beside(to, tmp, tmpCap);
+    if (out < 0) {
+        const int err = errno;
+        close(in);
+        errno = err;
+        return 0;
+    }
+    /* The owner first, since changing it may clear set-id bits. */
+    if (fchown(out, st->st_uid, st->st_gid) != 0) (void)fchown(out, (uid_t)-1, st->st_gid);
+    (void)fchmod(out, st->st_mode & 07777);
+    int ok = copy_data(in, out);
+    const int err = errno;
+    close(in);
+    if (ok && fsync(out) != 0) ok = 0; /* whole on disk before any name moves */
+    if (close(out) != 0) ok = 0;
+    if (!ok) {
+        const int why = errno ? errno : err;
+        unlink(tmp);
+        errno = why;
+    }
+    return ok;
+}
+
+/* The move of a regular file across file systems. The copy waits beside to
+ * under a new name while the original goes; only then does it take to's
+ * place (one rename within a folder), so an original that cannot be removed
+ * (a folder this process may not write) leaves the file at to untouched,
+ * and only the copy is removed. */
+static int move_across(const char* from, const char* to, const struct stat* st) {
+    char tmp[4200];
+    if (!copy_beside(from, to, st, tmp, sizeof tmp)) return 0;
+    if (unlink(from) != 0) {
+        const int err = errno;
+        unlink(tmp);
+        errno = err;
+        return 0;
+    }
+    if (rename(tmp, to) == 0) return 1;
+    /* to could not be replaced after all (it became a folder meanwhile): the
+     * original is put back from the copy, so the move did not happen. */
+    const int err = errno;
+    char back[4200];
+    struct stat cst;
+    if (lstat(tmp, &cst) == 0 && copy_beside(tmp, from, &cst, back, sizeof back)) {
+        if (rename(back, from) == 0) unlink(tmp);
+        else unlink(back); /* the data stays under tmp's name rather than nowhere */
+    }
+    errno = err;
+    return 0;
 }
 
 int jx_posix_copy(const char* from, const char* to) {

@@ -24,9 +24,11 @@ JX_POSIX_API int jx_posix_listdir(const char* path, char* out, int cap);
 /* Each answers 1 on success; on failure 0 with errno saying why. */
 JX_POSIX_API int jx_posix_delete(const char* path);
 /* Renames or moves, as the driver contract's fileRename: a file already
- * at to is replaced, a folder there never is (EISDIR); across file systems a
- * regular file is copied (jx_posix_copy) and the original removed, or the
- * copy removed again when the original cannot go. */
+ * at to is replaced, a folder there never is (EISDIR); a symbolic link at to
+ * is itself replaced, the file it names untouched. Across file systems a
+ * regular file is copied beside to, the original removed, and the copy then
+ * renamed over to; when the original cannot go, only the copy is removed,
+ * so both stay as they were. Folders and links are not moved across (EXDEV). */
 JX_POSIX_API int jx_posix_rename(const char* from, const char* to);
 /* Copies a regular file over to. A named pipe, a device or a folder is
  * refused at once (ENOTSUP, EISDIR), as are a folder as destination (EISDIR)

@@ -186,6 +186,22 @@ TEST_F(AppKitServicesDriverTest, RenameKeepsTheDriverContract) {
     jxCheckFileRenameContract(d.get(), std::filesystem::temp_directory_path());
 }
 
+// Moves between disks go through the same helper: a failure leaves both
+// files, and a link at the target is replaced, not written through.
+TEST_F(AppKitServicesDriverTest, MoveAcrossDisksKeepsTheDriverContract) {
+    char tmpl[] = "/tmp/jx-akmove-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    chmod(tmpl, 0755);  // the source folder is read by another user
+    const std::filesystem::path other = jxOtherDiskFolder(tmpl);
+    if (other.empty()) {
+        std::filesystem::remove_all(tmpl);
+        GTEST_SKIP() << "no second file system: /dev/shm is missing or on the same disk as /tmp";
+    }
+    jxCheckFileMoveAcrossDisks(d.get(), tmpl, other, &jxCallUnableToWrite, true);
+    std::filesystem::remove_all(other);
+    std::filesystem::remove_all(tmpl);
+}
+
 // A window opened before boot (before the application's run) stays closed
 // and says why; the bridge is not asked for one. Nothing in this program
 // boots the driver.
