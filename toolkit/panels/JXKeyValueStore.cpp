@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "foundation/Log.h"
+#include "toolkit/core/JXPlatform.h"
 #include "toolkit/core/JXStr.h"
 #include "toolkit/core/JXViewDriver.h"
 
@@ -28,6 +29,20 @@ constexpr size_t kLongestCharacter = 4;
 // Both live for the whole process and are never released.
 JXKeyValueStore* gJXStandardDefaults = nullptr;
 Array* gJXDomainStores = nullptr;
+
+// Where settings are kept: the installed driver, else (before the
+// application exists, or after it is gone) an instance of this build's driver
+// that is never booted: its settings operations reach the same files without
+// the window system. Null only in a build that carries no driver.
+JXViewDriver* backend() {
+    if (gDriver) return gDriver.get();
+    static JXViewDriver* const unbooted = [] {
+        Ref<JXViewDriver> d = JXPlatform::driver();
+        if (d) d->retain();  // kept for the life of the process
+        return d.get();
+    }();
+    return unbooted;
+}
 
 Ref<ByteBuffer> kvText(const char* s) {
     if (!s) s = "";
@@ -215,13 +230,14 @@ const char* JXKeyValueStore::domainName() const { return domain_ ? domain_->cStr
 
 // ---- backend access -------------------------------------------------------------------------------------
 Ref<JXKVEntry> JXKeyValueStore::cacheFetched(const char* key) {
-    if (!gDriver || refused_ || !isValidKey(key)) return nullptr;
+    JXViewDriver* d = backend();
+    if (!d || refused_ || !isValidKey(key)) return nullptr;
     char* buf = gJXKVBuf;
     int32_t cap = kFetchBufferSize;
     std::unique_ptr<char[]> larger;
     for (;;) {
         buf[0] = 0;
-        if (!gDriver->settingGet(domainName(), key, buf, cap)) return nullptr;
+        if (!d->settingGet(domainName(), key, buf, cap)) return nullptr;
         const size_t len = strnlen(buf, size_t(cap));
         if (len + kLongestCharacter < size_t(cap)) break;
         if (cap > JX_KV_VALUE_LIMIT) {
@@ -245,7 +261,8 @@ Ref<JXKVEntry> JXKeyValueStore::cacheFetched(const char* key) {
 
 bool JXKeyValueStore::store(const char* key, const char* value) {
     if (refused_) return false;
-    return !gDriver || gDriver->settingSet(domainName(), key, value);
+    JXViewDriver* d = backend();
+    return d && d->settingSet(domainName(), key, value);
 }
 
 // ---- resolution and reads ---------------------------------------------------------------------------------
@@ -351,7 +368,8 @@ bool JXKeyValueStore::removeKey(const char* key) {
     if (!validKey(key, "removeKey") || refused_) return false;
     // The backend first: a key it could not remove (a full disk) stays, so
     // the answer and this run's reads agree with what the next run reads.
-    if (gDriver && !gDriver->settingRemove(domainName(), key)) return false;
+    JXViewDriver* d = backend();
+    if (d && !d->settingRemove(domainName(), key)) return false;
     // Every entry with the key goes: the backend no longer holds it, so a
     // second entry (added to the public list from outside) must not answer
     // for it, nor stay in the list while the look-ups miss it.

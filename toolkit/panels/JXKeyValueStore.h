@@ -2,7 +2,9 @@
 // through the driver's settings operations, by domain and key. The standard
 // store serves the shared domain; one store per named domain serves that
 // domain and falls back to the standard one. Each store caches what it set or
-// read and keeps registered defaults. Without a driver it works in memory.
+// read and keeps registered defaults. Before a driver is installed (before
+// the application exists) the store reaches the same files through this
+// build's driver, unbooted; a build without a driver keeps nothing.
 //
 // Stored form: every value is text; integers as decimal text, booleans as
 // "1" and "0". Backends use domains as file names and keys as key-file or INI
@@ -109,8 +111,8 @@ public:
     virtual bool setBool(const char* key, bool value);
     virtual bool setInt(const char* key, int32_t value);
     virtual bool setString(const char* key, const char* value);
-    // Writes through the driver; false when the backend did not keep it
-    // (true without a driver: the store then works in memory).
+    // Writes through the driver (or, before one is installed, this build's
+    // driver unbooted); false when the backend did not keep it.
     virtual bool store(const char* key, const char* value);
     // A copy of the resolved text, or null.
     virtual Ref<String> stringFor(const char* key);

@@ -1,6 +1,6 @@
 // Settings store over the test driver's in-memory settings: value encodings,
 // the resolution order domain -> standard -> registered, caching and
-// invalidation, name rules, long values, and work without a driver.
+// invalidation, name rules, long values, and work before a driver is installed.
 //
 // The standard store and the domain stores live for the whole process, so
 // every test uses keys and domains of its own.
@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <random>
@@ -18,6 +20,7 @@
 #include "foundation/Array.h"
 #include "foundation/String.h"
 #include "support/JXTestDriver.h"
+#include "toolkit/core/JXPlatform.h"
 #include "toolkit/panels/JXKeyValueStore.h"
 
 namespace {
@@ -488,7 +491,6 @@ TEST_F(KeyValueStore, CacheLookupsFollowEveryChangeToTheList) {
 // key's answer is the first entry the list holds for it, and a removed key
 // leaves no entry behind that the backend no longer holds.
 TEST_F(KeyValueStore, TheCacheAgreesWithTheListAfterEveryChange) {
-    gDriver = nullptr;  // in memory: the list is all there is
     Ref<JXKeyValueStore> s = make<JXKeyValueStore>();
     const char* keys[] = {"k", "dup", "other", "late"};
     std::mt19937 rng(4);
@@ -548,18 +550,39 @@ TEST_F(KeyValueStore, ValuesPastTheLimitAreRefusedWhole) {
 
 // ---- without a driver and with long lists --------------------------------------------------------------
 
-TEST_F(KeyValueStore, WithoutADriverTheStoreWorksInMemory) {
+// Before the application installs its driver (preferences loaded first in
+// main) the store reads and writes what this build's driver keeps: a value
+// set then is there for the driver the application installs later, and a
+// value the driver holds is read then.
+TEST_F(KeyValueStore, WithoutADriverTheStoreUsesThisBuildsSettings) {
+    const std::string folder = testing::TempDir() + "jx-kv-early-" + std::to_string(std::random_device{}());
+#ifndef _WIN32
+    setenv("JX_GTK_SETTINGS_DIR", folder.c_str(), 1);  // the Linux build's files go here
+#endif
     gDriver = nullptr;
-    Ref<JXKeyValueStore> s = JXKeyValueStore::forDomain("Mem.Only");
-    s->registerString("mem.k", "default");
-    EXPECT_TRUE(s->setInt("mem.k", 11));
-    EXPECT_EQ(s->intFor("mem.k"), 11);
-    EXPECT_TRUE(s->hasKey("mem.k"));
-    EXPECT_TRUE(s->removeKey("mem.k"));
-    EXPECT_EQ(text(s->stringFor("mem.k")), "default");
-    EXPECT_FALSE(s->hasKey("mem.k"));
-    EXPECT_EQ(s->cacheFetched("mem.k").get(), nullptr);
-    EXPECT_TRUE(driver->log.empty());
+    Ref<JXKeyValueStore> s = JXKeyValueStore::forDomain("Early.Store");
+    s->registerString("early.k", "default");
+    ASSERT_TRUE(s->setInt("early.k", 11));
+    EXPECT_EQ(s->intFor("early.k"), 11);
+    EXPECT_TRUE(driver->log.empty()) << "the test driver is not installed";
+
+    Ref<JXViewDriver> platform = JXPlatform::driver();
+    ASSERT_TRUE(platform) << "this build carries a driver";
+    char out[64] = {};
+    ASSERT_TRUE(platform->settingGet("Early.Store", "early.k", out, sizeof out)) << "the value reached the build's store";
+    EXPECT_STREQ(out, "11");
+    ASSERT_TRUE(platform->settingSet("Early.Store", "early.other", "from the driver"));
+    EXPECT_EQ(text(s->stringFor("early.other")), "from the driver");
+
+    EXPECT_TRUE(s->removeKey("early.k"));
+    EXPECT_FALSE(platform->settingGet("Early.Store", "early.k", out, sizeof out));
+    EXPECT_EQ(text(s->stringFor("early.k")), "default");
+    EXPECT_TRUE(s->removeKey("early.other"));
+#ifndef _WIN32
+    unsetenv("JX_GTK_SETTINGS_DIR");
+#endif
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 TEST_F(KeyValueStore, SearchesReachPastSixtyFiveThousandEntries) {
