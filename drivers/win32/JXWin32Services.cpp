@@ -470,15 +470,72 @@ int32_t JXWin32Driver::fileDelete(const char* path) {
     return DeleteFileW(p.c_str()) ? 1 : w32FileFailed();
 }
 
-// Replaces an existing target (the panel asked first), and across volumes
-// copies the file and removes the original.
+namespace {
+// A new name beside target for a copy on its way there: ".<name>.jxmove-<pid>-<n>".
+std::wstring besideName(const std::wstring& target) {
+    static unsigned counter;
+    const size_t slash = target.find_last_of(L"\\/");
+    const std::wstring dir = slash == std::wstring::npos ? std::wstring() : target.substr(0, slash + 1);
+    const std::wstring base = slash == std::wstring::npos ? target : target.substr(slash + 1);
+    return dir + L"." + base + L".jxmove-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+           std::to_wstring(counter++);
+}
+
+// The move of a file to another volume. MoveFileExW's own copy would put the
+// copy in the target's place first and then, when the original cannot be
+// deleted (in use, read-only), answer success with both files there and the
+// old target gone. Here the copy waits beside the target while the original
+// goes, and takes the target's place only then (a rename on one volume); a
+// failure removes only the copy.
+int32_t moveAcrossVolumes(const std::wstring& s, const std::wstring& t) {
+    const DWORD attrs = GetFileAttributesW(s.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) return w32FileFailed();
+    if (attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
+        errno = EXDEV;  // folders and links are not copied across
+        return 0;
+    }
+    const DWORD at = GetFileAttributesW(t.c_str());
+    if (at != INVALID_FILE_ATTRIBUTES && (at & FILE_ATTRIBUTE_DIRECTORY) && !(at & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        errno = EISDIR;  // a folder is never replaced
+        return 0;
+    }
+    std::wstring tmp;
+    for (int tries = 0;; ++tries) {
+        tmp = besideName(t);
+        if (CopyFileW(s.c_str(), tmp.c_str(), TRUE)) break;
+        if (GetLastError() != ERROR_FILE_EXISTS || tries == 100) return w32FileFailed();
+    }
+    if (!DeleteFileW(s.c_str())) {
+        const DWORD err = GetLastError();
+        SetFileAttributesW(tmp.c_str(), FILE_ATTRIBUTE_NORMAL);  // a read-only copy can go too
+        DeleteFileW(tmp.c_str());
+        SetLastError(err);
+        return w32FileFailed();
+    }
+    if (MoveFileExW(tmp.c_str(), t.c_str(), MOVEFILE_REPLACE_EXISTING)) return 1;
+    // The target could not be replaced after all: the original is put back
+    // from the copy, so the move did not happen.
+    const DWORD err = GetLastError();
+    if (CopyFileW(tmp.c_str(), s.c_str(), TRUE)) {
+        SetFileAttributesW(tmp.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(tmp.c_str());
+    }
+    SetLastError(err);
+    return w32FileFailed();
+}
+}  // namespace
+
+// Replaces an existing target (the panel asked first); across volumes see
+// moveAcrossVolumes.
 int32_t JXWin32Driver::fileRename(const char* src, const char* dst) {
     std::wstring s, t;
     if (!src || !dst || !w32ToWide(src, &s, true) || !w32ToWide(dst, &t, true)) {
         errno = EINVAL;
         return 0;
     }
-    return MoveFileExW(s.c_str(), t.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) ? 1 : w32FileFailed();
+    if (MoveFileExW(s.c_str(), t.c_str(), MOVEFILE_REPLACE_EXISTING)) return 1;
+    if (GetLastError() != ERROR_NOT_SAME_DEVICE) return w32FileFailed();
+    return moveAcrossVolumes(s, t);
 }
 
 int32_t JXWin32Driver::fileCopy(const char* src, const char* dst) {

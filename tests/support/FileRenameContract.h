@@ -114,9 +114,9 @@ inline void jxCheckFileMoveAcrossDisks(JXViewDriver* d, const std::filesystem::p
         {"onto a file", At::File, false, 1},
         {"onto a link to a file", At::LinkToFile, false, 1},
         {"onto a link to a folder", At::LinkToFolder, false, 1},
-        {"from a folder it may not write, to a new name", At::Nothing, true, 0},
-        {"from a folder it may not write, onto a file", At::File, true, 0},
-        {"from a folder it may not write, onto a link", At::LinkToFile, true, 0},
+        {"the original cannot go, to a new name", At::Nothing, true, 0},
+        {"the original cannot go, onto a file", At::File, true, 0},
+        {"the original cannot go, onto a link", At::LinkToFile, true, 0},
     };
     int k = 0;
     for (const Case& c : cases) {
@@ -148,8 +148,14 @@ inline void jxCheckFileMoveAcrossDisks(JXViewDriver* d, const std::filesystem::p
             if (c.at == At::LinkToFile) EXPECT_TRUE(fs::is_symlink(to)) << "the link stays";
         }
     }
-    fs::remove_all(src);
-    fs::remove_all(dst);
+    // What a failed case left read-only must not stop the clean-up.
+    for (const fs::path& top : {src, dst}) {
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(top, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec))
+            fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ec);
+        fs::remove_all(top, ec);
+    }
 }
 
 #ifndef _WIN32

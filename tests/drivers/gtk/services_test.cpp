@@ -12,6 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -23,10 +26,69 @@
 #include "drivers/gtk/JXGtkDriver.h"
 #include "support/FileRenameContract.h"
 #include "support/FullDisk.h"
+#include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXGLView.h"
 #include "toolkit/panels/JXKeyValueStore.h"
 
 namespace {
+
+// ---- settings before the application, in processes of their own ----------------------------
+// This program started again with JX_EARLY_SETTINGS set plays the part of an
+// application's main before (and after) it makes its JXApplication, then
+// ends before GoogleTest starts. Its exit status is 0 when each step saw
+// what it should, else the bits of the steps that did not.
+int earlySettingsRole() {
+    const char* role = std::getenv("JX_EARLY_SETTINGS");
+    if (!role) return 0;
+    int failed = 0;
+    Ref<JXKeyValueStore> s = JXKeyValueStore::forDomain("Early");
+    if (!std::strcmp(role, "write")) {
+        if (!s->setString("colour", "blue")) failed |= 1;
+    } else if (!std::strcmp(role, "refused")) {
+        if (s->setString("colour", "blue")) failed |= 1;  // it cannot reach the disk
+    } else if (!std::strcmp(role, "read")) {
+        Ref<String> before = s->stringFor("colour");
+        if (!before || std::strcmp(before->cString(), "blue")) failed |= 1;
+        Ref<JXApplication> app = make<JXApplication>();
+        s->invalidate();
+        Ref<String> after = s->stringFor("colour");
+        if (!after || std::strcmp(after->cString(), "blue")) failed |= 2;
+        if (!s->setString("colour", "green")) failed |= 4;  // through the application's driver
+    } else {
+        failed = 64;
+    }
+    std::fflush(nullptr);
+    std::_Exit(failed);
+}
+const int gEarlySettingsRole = earlySettingsRole();
+
+// Runs this program in the given role with the settings in folder; its exit
+// status, or -1 when it did not end by itself within a minute.
+int runEarlySettings(const char* role, const std::string& folder) {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return -1;
+    self[n] = 0;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("JX_EARLY_SETTINGS", role, 1);
+        setenv("JX_GTK_SETTINGS_DIR", folder.c_str(), 1);
+        execl(self, self, "--gtest_list_tests", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (pid < 0) return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 // ---- fixture ------------------------------------------------------------------------------
 class GtkServices : public ::testing::Test {
@@ -83,7 +145,34 @@ TEST_F(GtkServices, SettingOperationsAnswerTheBridgesResult) {
     EXPECT_FALSE(d->settingRemove("app", "a=b"));
 }
 
+// An application that loads its preferences before making its application
+// object: one process writes and ends, the next reads the value before and
+// after making it; a value that cannot reach the disk is answered false.
+TEST_F(GtkServices, SettingsBeforeTheApplicationReachTheDisk) {
+    const std::string folder = dir + "/early";
+    ASSERT_EQ(runEarlySettings("write", folder), 0) << "the setter answered false";
+    std::ifstream file(folder + "/Early.conf");
+    const std::string kept((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(kept.find("colour=blue"), std::string::npos) << kept;
+    EXPECT_EQ(runEarlySettings("read", folder), 0) << "1: not read before the application, 2: not after, "
+                                                      "4: not written after";
+
+    // A settings folder below a plain file cannot be made, even by root.
+    std::ofstream(dir + "/plain") << "x";
+    EXPECT_EQ(runEarlySettings("refused", dir + "/plain/settings"), 0) << "the setter answered true";
+}
+
 TEST_F(GtkServices, RenameKeepsTheDriverContract) { jxCheckFileRenameContract(d.get(), dir); }
+
+// The file panel's Move between disks: a failure leaves both files, and a
+// link at the target is replaced, not written through.
+TEST_F(GtkServices, MoveAcrossDisksKeepsTheDriverContract) {
+    const std::filesystem::path other = jxOtherDiskFolder(dir);
+    if (other.empty()) GTEST_SKIP() << "no second file system: /dev/shm is missing or on the same disk as " << dir;
+    chmod(dir.c_str(), 0755);  // the source folder is read by another user
+    jxCheckFileMoveAcrossDisks(d.get(), dir, other, &jxCallUnableToWrite, true);
+    std::filesystem::remove_all(other);
+}
 
 // Names users write reach the key files and come back; names that would
 // leave the settings folder or be misread in a key file are refused there,

@@ -22,6 +22,7 @@
 #include "support/FileRenameContract.h"
 #include "drivers/win32/JXWin32Services.h"
 #include "support/win32/W32Fixture.h"
+#include "toolkit/core/JXApplication.h"
 #include "toolkit/panels/JXKeyValueStore.h"
 
 namespace {
@@ -423,11 +424,53 @@ TEST_F(W32ServicesTest, RenameKeepsTheDriverContract) {
     jxCheckFileRenameContract(d.get(), std::filesystem::path(root));
 }
 
+// A move to another volume that cannot delete the original (a read-only
+// file) leaves the target as it was, where MoveFileExW's own copy replaces
+// it and leaves the copy behind. Under Wine Z:\dev\shm is a memory file
+// system, another volume than the temporary folder's disk.
+TEST_F(W32ServicesTest, MoveAcrossVolumesKeepsTheDriverContract) {
+    const std::filesystem::path other = L"Z:\\dev\\shm\\jx-other-volume-" + std::to_wstring(GetCurrentProcessId());
+    std::error_code ec;
+    std::filesystem::create_directories(other, ec);
+    if (ec) GTEST_SKIP() << "no second volume: Z:\\dev\\shm is there only under Wine";
+    auto readOnly = [](const std::function<int32_t()>& call, const std::filesystem::path& file) {
+        // A read-only file cannot be deleted, though it can be renamed.
+        EXPECT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+        const int32_t r = call();
+        SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+        return r;
+    };
+    jxCheckFileMoveAcrossDisks(d.get(), std::filesystem::path(root), other, readOnly, false);
+    std::filesystem::remove_all(other, ec);
+}
+
 // The child: "read" writes what the store reads for each key, one line of
 // hex digits (or "-") per key; "write" waits for the go event, then saves
 // its keys <prefix><i> interleaved with a shared key and exits with the
 // number of saves that answered false.
 TEST(DISABLED_W32SettingsChild, Run) {
+    const std::string early = utf8(envW(L"JX_SETTINGS_EARLY"));
+    if (!early.empty()) {
+        // An application's main before (and after) it makes its JXApplication:
+        // exits with 0, or the bits of the steps that went wrong.
+        int failed = 0;
+        Ref<JXKeyValueStore> s = JXKeyValueStore::forDomain("Early");
+        if (early == "write") {
+            failed |= s->setString("colour", "blue") ? 0 : 1;
+        } else if (early == "refused") {
+            failed |= s->setString("colour", "blue") ? 1 : 0;
+        } else if (early == "read") {
+            Ref<String> before = s->stringFor("colour");
+            failed |= before && !std::strcmp(before->cString(), "blue") ? 0 : 1;
+            Ref<JXApplication> app = make<JXApplication>();
+            s->invalidate();
+            Ref<String> after = s->stringFor("colour");
+            failed |= after && !std::strcmp(after->cString(), "blue") ? 0 : 2;
+            failed |= s->setString("colour", "green") ? 0 : 4;
+            gDriver = nullptr;
+        }
+        std::exit(failed);
+    }
     Ref<JXWin32Driver> driver = make<JXWin32Driver>();
     gDriver = driver.get();
     const std::string op = utf8(envW(L"JX_SETTINGS_CHILD"));
@@ -457,6 +500,20 @@ TEST(DISABLED_W32SettingsChild, Run) {
         std::exit(failed);
     }
     gDriver = nullptr;
+}
+
+// An application that loads its preferences before making its application
+// object: one process writes and ends, the next reads the value before and
+// after making it; a value that cannot reach the disk is answered false.
+TEST_F(W32ServicesTest, SettingsBeforeTheApplicationReachTheDisk) {
+    ASSERT_EQ(finish(startChild({{L"JX_SETTINGS_EARLY", L"write"}})), 0) << "the setter answered false";
+    EXPECT_NE(readFile(iniPath()).find(std::string("b\0l\0u\0e\0", 8)), std::string::npos) << "not in the file";
+    EXPECT_EQ(finish(startChild({{L"JX_SETTINGS_EARLY", L"read"}})), 0)
+        << "1: not read before the application, 2: not after, 4: not written after";
+    // A settings folder below a plain file cannot be made.
+    writeFile(root + L"\\plain", "x");
+    useAppData(root + L"\\plain");
+    EXPECT_EQ(finish(startChild({{L"JX_SETTINGS_EARLY", L"refused"}})), 0) << "the setter answered true";
 }
 
 // Values a user saves come back whole after a fresh start: long ones whose
