@@ -114,6 +114,20 @@ TEST_F(AppKitBridgeServicesTest, SettingsGoToTheirSuiteOrTheStandardDefaults) {
     EXPECT_EQ(ak_model_default_syncs(), 8);  // every change is written at once
 }
 
+// Before the application exists the Mac build's settings store uses a
+// driver that is never booted: its settings reach the user defaults all the
+// same, since NSUserDefaults needs no running application.
+TEST_F(AppKitBridgeServicesTest, SettingsOfADriverNeverBootedReachTheDefaults) {
+    Ref<JXAppKitDriver> unbooted = make<JXAppKitDriver>();
+    ASSERT_TRUE(unbooted->settingSet("com.example.early", "colour", "blue"));
+    EXPECT_STREQ(ak_model_default("com.example.early", "colour"), "blue");
+    char out[16] = {};
+    ASSERT_TRUE(make<JXAppKitDriver>()->settingGet("com.example.early", "colour", out, sizeof out));
+    EXPECT_STREQ(out, "blue");
+    EXPECT_TRUE(unbooted->settingRemove("com.example.early", "colour"));
+    EXPECT_EQ(ak_model_default("com.example.early", "colour"), nullptr);
+}
+
 TEST_F(AppKitBridgeServicesTest, ReadingCutsToTheBufferAndMissingKeysEmptyIt) {
     ASSERT_EQ(jx_ak_setting_set("", "k", "x"), 1);
     char out[4] = "zzz";
