@@ -60,9 +60,9 @@ int32_t jx_ak_setting_set(const char* domain, const char* key, const char* value
     NSUserDefaults* d = k && v ? _jx_ak_defaults(domain) : nil;
     if (d) {
         [d setObject:v forKey:k];
-        [d synchronize];
+        /* The setter answers whether the value reached the disk, as removal does. */
+        ok = [d synchronize] ? 1 : 0;
         [d release];
-        ok = 1;
     }
     [pool drain];
     return ok;

@@ -128,6 +128,17 @@ TEST_F(AppKitBridgeServicesTest, SettingsOfADriverNeverBootedReachTheDefaults) {
     EXPECT_EQ(ak_model_default("com.example.early", "colour"), nullptr);
 }
 
+// A value that does not reach the disk is answered false, so the store's
+// setter says so too; a removal the same.
+TEST_F(AppKitBridgeServicesTest, SettingsThatDoNotReachTheDiskAnswerFalse) {
+    ak_model_set_defaults_writable(0);
+    EXPECT_EQ(jx_ak_setting_set("com.example.full", "k", "v"), 0);
+    EXPECT_EQ(jx_ak_setting_remove("com.example.full", "k"), 0);
+    ak_model_set_defaults_writable(1);
+    EXPECT_EQ(jx_ak_setting_set("com.example.full", "k", "v"), 1);
+    EXPECT_EQ(jx_ak_setting_remove("com.example.full", "k"), 1);
+}
+
 TEST_F(AppKitBridgeServicesTest, ReadingCutsToTheBufferAndMissingKeysEmptyIt) {
     ASSERT_EQ(jx_ak_setting_set("", "k", "x"), 1);
     char out[4] = "zzz";

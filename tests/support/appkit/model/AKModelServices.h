@@ -16,6 +16,9 @@ const char* ak_model_default(const char* domain, const char* key);
 int32_t ak_model_default_count(void);
 int32_t ak_model_default_syncs(void);
 void ak_model_defaults_clear(void);
+/* Whether the defaults database can be written (a full disk, a locked
+ * preferences folder): when not, synchronize answers NO. */
+void ak_model_set_defaults_writable(int32_t writable);
 /* The suite name the platform refuses (the application's own identifier). */
 #define AK_MODEL_APP_ID "com.jaxtor.model"
 

@@ -109,6 +109,7 @@ typedef struct {
 } AKDefault;
 static AKDefault g_defaults[256];
 static int32_t g_defaultCount, g_defaultSyncs;
+static int32_t g_defaultsUnwritable;
 
 static int32_t ak_default_find(const char* domain, const char* key) {
     for (int32_t i = 0; i < g_defaultCount; ++i)
@@ -156,9 +157,11 @@ static int32_t ak_default_find(const char* domain, const char* key) {
     free(g_defaults[i].domain), free(g_defaults[i].key), free(g_defaults[i].value);
     g_defaults[i] = g_defaults[--g_defaultCount];
 }
+/* "true if the data was saved successfully to disk, otherwise false":
+ * https://developer.apple.com/documentation/foundation/userdefaults/synchronize() */
 - (BOOL)synchronize {
     ++g_defaultSyncs;
-    return YES;
+    return g_defaultsUnwritable ? NO : YES;
 }
 @end
 
@@ -1065,11 +1068,13 @@ const char* ak_model_default(const char* domain, const char* key) {
 }
 int32_t ak_model_default_count(void) { return g_defaultCount; }
 int32_t ak_model_default_syncs(void) { return g_defaultSyncs; }
+void ak_model_set_defaults_writable(int32_t writable) { g_defaultsUnwritable = !writable; }
 void ak_model_defaults_clear(void) {
     for (int32_t i = 0; i < g_defaultCount; ++i)
         free(g_defaults[i].domain), free(g_defaults[i].key), free(g_defaults[i].value);
     g_defaultCount = 0;
     g_defaultSyncs = 0;
+    g_defaultsUnwritable = 0;
 }
 
 int32_t ak_model_sounds_made(void) { return g_soundsMade; }
