@@ -40,6 +40,12 @@ typedef struct {
      * removal of the selection and its insertion alike, are reported once,
      * as one change, when it ends. */
     int inAction, changeUnreported;
+    /* Typed text over a selection of several characters: GtkTextView removes
+     * the selection in a user action of its own and inserts the text in the
+     * next, within one input method commit. The removal's report waits for
+     * the insertion, so the two are one change; a removal no insertion
+     * follows is reported when the main loop next turns. */
+    int heldRemoval;
     /* The user started a paste or a cut, or dropped text on the view: the
      * change it makes is an undo step of its own, which the toolkit asks for
      * as it takes the change. */
@@ -67,6 +73,10 @@ static int gTvCaretTicks;
 static int gTvQuiet;
 /* The insertion announced by "insert-text", styled at the next "changed". */
 static int gTvPendAt = -1, gTvPendN;
+/* Raised by an input method's commit of typed text until the main loop
+ * turns again (its idle source). */
+static int gTvCommitting;
+static guint gTvCommitIdle;
 
 static JxgTv* tv_at(int win, int node) {
     if ((unsigned)win >= JXG_MAX_WIN || (unsigned)node >= JXG_MAX_NODE || !gWin[win]) return NULL;
@@ -517,12 +527,31 @@ static void tv_action_begin(GtkTextBuffer* b, gpointer view) {
     t->inAction = 1;
 }
 
+/* A held removal no insertion followed goes on its own. */
+static gboolean tv_held_flush(gpointer view) {
+    int win, node;
+    JxgTv* t = tv_of_widget(view, &win, &node);
+    if (!t || !t->heldRemoval) return G_SOURCE_REMOVE;
+    t->heldRemoval = 0;
+    if (t->inAction || t->moveHeld || !t->changeUnreported) return G_SOURCE_REMOVE;
+    t->changeUnreported = 0;
+    if (g_tv_changed) g_tv_changed(win, node);
+    return G_SOURCE_REMOVE;
+}
+
 static void tv_action_end(GtkTextBuffer* b, gpointer view) {
     (void)b;
     int win, node;
     JxgTv* t = tv_of_widget(view, &win, &node);
     if (!t) return;
     t->inAction = 0;
+    if (gTvCommitting && !gTvQuiet && !t->heldRemoval && !t->moveHeld && t->changeUnreported && t->chg == 1 &&
+        t->chgInserted == 0 && t->chgRemoved > 0) {
+        t->heldRemoval = 1;
+        g_idle_add_full(G_PRIORITY_HIGH, tv_held_flush, g_object_ref(t->view), g_object_unref);
+        return;
+    }
+    t->heldRemoval = 0;
     const int report = t->changeUnreported || t->tagsUnreported;
     t->changeUnreported = t->tagsUnreported = 0;
     if (gTvQuiet || !report) return;
@@ -533,11 +562,53 @@ static void tv_action_end(GtkTextBuffer* b, gpointer view) {
     if (g_tv_changed) g_tv_changed(win, node);
 }
 
-static void tv_clipboard_edit(GtkTextView* view, gpointer unused) {
+/* A cut of a selection is a step of its own; a cut of nothing changes
+ * nothing, and the typing after it is typing as before. */
+static void tv_cut_edit(GtkTextView* view, gpointer unused) {
     (void)unused;
     int win, node;
     JxgTv* t = tv_of_widget(GTK_WIDGET(view), &win, &node);
-    if (t) t->ownStep = 1;
+    GtkTextIter s, e;
+    if (t && gtk_text_buffer_get_selection_bounds(buffer_of(t), &s, &e)) t->ownStep = 1;
+}
+
+/* Likewise a paste, when the clipboard holds what a text view pastes. */
+static void tv_paste_edit(GtkTextView* view, gpointer unused) {
+    (void)unused;
+    int win, node;
+    JxgTv* t = tv_of_widget(GTK_WIDGET(view), &win, &node);
+    if (!t) return;
+    GdkClipboard* cb = gtk_widget_get_clipboard(GTK_WIDGET(view));
+    GdkContentFormats* f = gdk_content_formats_union_deserialize_gtypes(gdk_content_formats_ref(gdk_clipboard_get_formats(cb)));
+    if (gdk_content_formats_contain_gtype(f, GTK_TYPE_TEXT_BUFFER) || gdk_content_formats_contain_gtype(f, G_TYPE_STRING))
+        t->ownStep = 1;
+    gdk_content_formats_unref(f);
+}
+
+static gboolean tv_commit_over(gpointer unused) {
+    (void)unused;
+    gTvCommitting = 0;
+    gTvCommitIdle = 0;
+    return G_SOURCE_REMOVE;
+}
+
+/* Runs before the text view's own handler of the commit. */
+static gboolean tv_commit_hook(GSignalInvocationHint* hint, guint n, const GValue* params, gpointer unused) {
+    (void)hint;
+    (void)n;
+    (void)params;
+    (void)unused;
+    gTvCommitting = 1;
+    if (!gTvCommitIdle) gTvCommitIdle = g_idle_add_full(G_PRIORITY_HIGH, tv_commit_over, NULL, NULL);
+    return TRUE;
+}
+
+/* Once per process; the class is kept for the hook's sake. */
+static void tv_watch_commits(void) {
+    static gulong hook;
+    if (hook) return;
+    g_type_class_ref(GTK_TYPE_IM_CONTEXT);
+    hook = g_signal_add_emission_hook(g_signal_lookup("commit", GTK_TYPE_IM_CONTEXT), 0, tv_commit_hook, NULL, NULL);
 }
 
 /* A drop the view refused changed nothing: its flag goes before the next
@@ -968,9 +1039,10 @@ void jx_gtk_make_textview(int win, int node, int x, int y, int w, int h) {
     gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
     g_signal_connect(keys, "key-pressed", G_CALLBACK(tv_key), tv);
     /* Keys and the context menu alike. */
-    g_signal_connect(tv, "paste-clipboard", G_CALLBACK(tv_clipboard_edit), NULL);
-    g_signal_connect(tv, "cut-clipboard", G_CALLBACK(tv_clipboard_edit), NULL);
+    g_signal_connect(tv, "paste-clipboard", G_CALLBACK(tv_paste_edit), NULL);
+    g_signal_connect(tv, "cut-clipboard", G_CALLBACK(tv_cut_edit), NULL);
     tv_watch_drops();
+    tv_watch_commits();
     g_signal_connect_after(tv, "realize", G_CALLBACK(tv_realized), NULL);
     g_signal_connect(tv, "unrealize", G_CALLBACK(tv_unrealizing), NULL);
     gtk_widget_add_controller(tv, keys);

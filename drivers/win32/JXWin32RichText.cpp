@@ -587,16 +587,27 @@ bool w32TextViewPump(const MSG* msg) {
     W32TextView* r = W32TextView::of(msg->hwnd);
     if (!r) return false;
     const UINT m = msg->message;
-    if (m == WM_LBUTTONDOWN || (m == WM_MOUSEMOVE && (msg->wParam & MK_LBUTTON)) ||
-        (m == WM_KEYDOWN && msg->wParam >= 0x21 && msg->wParam <= 0x28))
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
+    // Select-all and a double click's word select the user's text as the
+    // arrows and a drag do: the view hears of each, and typing over it then
+    // starts an undo step of its own.
+    if (m == WM_LBUTTONDOWN || m == WM_LBUTTONDBLCLK || (m == WM_MOUSEMOVE && (msg->wParam & MK_LBUTTON)) ||
+        (m == WM_KEYDOWN && ((msg->wParam >= 0x21 && msg->wParam <= 0x28) || (ctrl && msg->wParam == 'A'))))
         r->userMoved = true;
     // The control reports a paste or a cut as a change like any key's: the
-    // view hears first that this one is an undo step of its own.
+    // view hears first that this one is an undo step of its own, and after
+    // the key that a paste of nothing or a cut of nothing made no step.
     if (m == WM_KEYDOWN && r->tv) {
-        const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
         const WPARAM k = msg->wParam;
-        if ((ctrl && !shift && (k == 'V' || k == 'X')) || (shift && !ctrl && (k == VK_INSERT || k == VK_DELETE)))
-            r->tv->nativeEditOfItsOwn();
+        if ((ctrl && !shift && (k == 'V' || k == 'X')) || (shift && !ctrl && (k == VK_INSERT || k == VK_DELETE))) {
+            Ref<W32TextView> keep(r);
+            Ref<JXTextView> v = r->tv;
+            v->nativeEditOfItsOwn();
+            TranslateMessage(msg);
+            DispatchMessageW(msg);
+            v->nativeEditOver();
+            return true;
+        }
     }
     if (m == WM_KEYDOWN && GetKeyState(VK_CONTROL) < 0 && (msg->wParam == 'Y' || msg->wParam == 'Z')) {
         Ref<W32TextView> keep(r);

@@ -302,6 +302,19 @@ void JXTextView::setAlignment(int32_t align) {
     else pushTyping();
 }
 
+// Whether every byte of [a, e) already has `value` under key (none has the
+// key when value is null): restyling them would change nothing.
+bool JXTextView::styleHolds(const String* key, const Object* value, int32_t a, int32_t e) const {
+    if (a >= e) return true;
+    for (uint32_t k = model->_runIndexAt(a); k < model->runCount(); ++k) {
+        const AttrRun* run = model->_runAt(k);
+        if (run->location >= e) break;
+        Ref<Object> has = run->attributes ? run->attributes->get(key) : Ref<Object>();
+        if (value ? !has || (has.get() != value && !has->equals(value)) : bool(has)) return false;
+    }
+    return true;
+}
+
 void JXTextView::restyle(const char* name, Object* value, int32_t s, int32_t l) {
     if (l > 0 && s >= 0 && s < length()) {
         int32_t e = int32_t(std::min<int64_t>(int64_t(s) + l, length()));
@@ -309,10 +322,15 @@ void JXTextView::restyle(const char* name, Object* value, int32_t s, int32_t l) 
         l = e - s;
     }
     Ref<String> key = S(name);
-    typingRun = false;
     Ref<Number> keep(jxCast<Number>(value));  // the caller's temporary lives through the edit
+    if (isNative()) pull();
+    Range r(s, l);
+    int32_t a = 0, e = 0;
+    // A restyle that changes nothing is no edit: no undo step, no notice,
+    // and the typing run goes on.
+    if (!model->_clip(&r, &a, &e) || styleHolds(key, value, a, e)) return;
+    typingRun = false;
     if (isNative()) {
-        pull();
         if (!nativeUndoes()) snapshot();
         Range sub(s, l);
         Ref<AttributedString> piece = model->substring(&sub);
@@ -325,9 +343,6 @@ void JXTextView::restyle(const char* name, Object* value, int32_t s, int32_t l) 
         return;
     }
     snapshot();
-    Range r(s, l);
-    int32_t a = 0, e = 0;
-    if (!model->_clip(&r, &a, &e)) return fireChange();  // nothing to restyle
     settleLayout(a, e - a);
     const bool held = laidHolds();
     if (Ref<JXTextSnapshot> open = lastSnapshot.strong()) open->noteReplace(model, a, e - a, e - a);

@@ -207,11 +207,17 @@ public:
     // the native view: the change it reports next is an undo step of its own,
     // apart from any typing before or after it.
     void nativeEditOfItsOwn();
+    // And this once that edit is over: when it made no change, the next
+    // change is the user's typing again.
+    void nativeEditOver();
 
 protected:
     void dealloc() override;
 
 private:
+    bool styleHolds(const String* key, const Object* value, int32_t a, int32_t e) const;
+    void changedCounts(const AttributedString* before, const AttributedString* after, int32_t* in,
+                       int32_t* out) const;
     void verticalMove(bool up, bool shift);
     void replaceModel(int32_t s, int32_t l, const AttributedString* piece);
     void replaceNative(int32_t s, int32_t l, const AttributedString* piece, int32_t caretAt);

@@ -80,10 +80,9 @@ void JXTextView::nativeDetach() {
     ownStepNext_ = false;
 }
 
-void JXTextView::nativeEditOfItsOwn() {
-    typingRun = false;
-    ownStepNext_ = true;
-}
+void JXTextView::nativeEditOfItsOwn() { ownStepNext_ = true; }
+
+void JXTextView::nativeEditOver() { ownStepNext_ = false; }
 
 // Only a run of typed keys is one undo step. The native view reports each
 // change after the fact, so a paste, a cut or a drop is told apart by the
@@ -109,11 +108,54 @@ void JXTextView::nativeDidChange() {
         stepTaken = true;
     };
     if (!pullChange(step)) {
-        if (!stepTaken) step(-1, -1);
+        // The driver cannot say what changed: the text is read whole and
+        // compared with the model.
+        Ref<AttributedString> before = model;
         pull();
+        Ref<AttributedString> after = model;
+        // A report of a change that changed nothing (a cut of nothing, an
+        // empty paste) is no edit: no step, no notice.
+        if (after->equals(before)) {
+            ownStepNext_ = false;
+            return;
+        }
+        int32_t in = -1, out = -1;
+        changedCounts(before, after, &in, &out);
+        model = before;  // the step, if one starts, restores the text before
+        if (!stepTaken) step(in, out);
+        model = after;
+        // What the change left selected is what the next change replaces.
+        selectedRange();
     }
     if (own) typingRun = false;
     fireChange();
+}
+
+// Characters a change from `before` to `after` put in and took out, found by
+// their common start and end. Where the two could be cut in more than one
+// way (a key typed over a selection starting with that very character), the
+// selection the change replaced, when one was known, decides.
+void JXTextView::changedCounts(const AttributedString* before, const AttributedString* after, int32_t* in,
+                               int32_t* out) const {
+    const char* o = before->_text()->cString();
+    const char* n = after->_text()->cString();
+    const int32_t lo = before->length(), ln = after->length();
+    int32_t maxP = std::min(lo, ln), maxQ = std::min(lo, ln);
+    if (selLen > 0 && selStart >= 0 && int64_t(selStart) + selLen <= lo) {
+        maxP = std::min(maxP, selStart);
+        maxQ = std::min(maxQ, lo - selStart - selLen);
+    }
+    int32_t p = 0;
+    while (p < maxP && o[p] == n[p]) ++p;
+    int32_t q = 0;
+    while (q < std::min(maxQ, std::min(lo, ln) - p) && o[lo - 1 - q] == n[ln - 1 - q]) ++q;
+    auto chars = [](const char* t, int32_t from, int32_t to) {
+        int32_t c = 0;
+        for (int32_t k = from; k < to; ++k) c += !isContinuationByte(uint8_t(t[k]));
+        return c;
+    };
+    *in = chars(n, p, ln - q);
+    *out = chars(o, p, lo - q);
 }
 
 bool JXTextView::pullChange(const std::function<void(int32_t, int32_t)>& beforeApply) {

@@ -2552,6 +2552,60 @@ TEST_F(AKTextView, TheMenusUndoAndRedoActOnTheNativeViewBeingEdited) {
     EXPECT_TRUE(gEditChosen.empty());
 }
 
+// A restyle to what the selection already has makes no step of the native
+// view's undo history and tells the delegate nothing; each real one is a step
+// of its own, undone one by one. Typing over a selection is one step too.
+TEST_F(AKTextView, ARestyleThatChangesNothingMakesNoUndoStep) {
+    tv->setText(str("alpha beta\ngamma"));
+    Range beta(6, 4);
+    tv->setSelectedRange(&beta);
+    const int first = listener->changes;
+    const int32_t steps = ak_model_text_int(nv, "undo");
+    tv->setColor(-1);
+    tv->setFontSize(0);
+    tv->setAlignment(JX_ALIGN_LEFT);
+    EXPECT_EQ(listener->changes, first) << "nothing to take away";
+    EXPECT_EQ(ak_model_text_int(nv, "undo"), steps);
+    const struct {
+        const char* what;
+        std::function<void()> run;
+    } real[] = {
+        {"colour", [&] { tv->setColor(0xC02020); }},
+        {"size", [&] { tv->setFontSize(20); }},
+        {"alignment", [&] { tv->setAlignment(JX_ALIGN_CENTER); }},
+    };
+    std::vector<std::vector<int32_t>> shown(1);
+    nativeText(&shown.back());
+    for (const auto& r : real) {
+        SCOPED_TRACE(r.what);
+        const int changes = listener->changes;
+        r.run();
+        EXPECT_EQ(listener->changes, changes + 1);
+        shown.emplace_back();
+        nativeText(&shown.back());
+        EXPECT_NE(shown.back(), shown[shown.size() - 2]);
+        r.run();
+        EXPECT_EQ(listener->changes, changes + 1) << "the same again tells nothing";
+    }
+    EXPECT_EQ(ak_model_text_int(nv, "undo"), steps + 3);
+    for (size_t k = shown.size() - 1; k > 0; --k) {
+        tv->undo();
+        std::vector<int32_t> runs;
+        EXPECT_EQ(nativeText(&runs), "alpha beta\ngamma");
+        EXPECT_EQ(runs, shown[k - 1]) << "undo " << shown.size() - k;
+    }
+    EXPECT_EQ(ak_model_text_int(nv, "undo"), steps);
+
+    // The user selects everything and types over it: one step gives it back.
+    ak_model_user_select_text(nv, 0, 16);
+    jx_ak_test_textview_type(win, node(), "z");
+    EXPECT_EQ(modelText(), "z");
+    EXPECT_EQ(ak_model_text_int(nv, "undo"), steps + 1);
+    tv->undo();
+    EXPECT_EQ(modelText(), "alpha beta\ngamma");
+    EXPECT_EQ(nativeText(), modelText());
+}
+
 TEST_F(AKTextView, KeyEquivalentsAndTheUndoTable) {
     tv->setText(str("abc"));
     EXPECT_EQ(jx_ak_textview_undo(win, node(), 2), 0);  // a whole text starts the history afresh

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -317,6 +318,136 @@ TEST_F(GtkTextViewInput, PastesAndCutsAreUndoStepsOfTheirOwn) {
             EXPECT_EQ(nativeText(), st.after);
         }
     }
+}
+
+// Every undo step takes back a change the user saw, and only that. Typing
+// over a selection, made by select-all, Shift+Home or a double click, is one
+// step (GTK removes a selection of several characters in an edit of its own
+// before the insertion); a cut of nothing and a paste of nothing make no step
+// and tell the delegate nothing. Real keys and clicks, then Undo and Redo
+// through every state; each step and the text it leaves.
+struct UndoStep {
+    const char* type;  // typed text, or null for `key` (or a double click on character `click`)
+    const char* key;
+    const char* after;
+    int32_t selected = -1;  // bytes selected after it (-1: not checked)
+    int32_t click = -1;
+    int32_t told = -1;      // changes the delegate heard since the step before (-1: not checked)
+};
+struct UndoCase {
+    const char* name;
+    std::vector<UndoStep> steps;
+};
+
+class GtkTextViewUndo : public GtkTextViewInput {
+protected:
+    void run(const UndoCase& c) {
+        SCOPED_TRACE(c.name);
+        tv->setText(S(""));
+        focusAt(0);
+        int told = listener->changes;
+        for (const UndoStep& st : c.steps) {
+            SCOPED_TRACE(st.type ? st.type : st.key ? st.key : "double click");
+            bool sent = false;
+            if (st.type) {
+                sent = jxgui::typeText(st.type);
+            } else if (st.key) {
+                sent = jxgui::pressKey(st.key);
+            } else {
+                int x = 0, y = 0;
+                sent = pumpUntil([&] { return jx_gtk_test_textview_char_point(win, tv->index(), st.click, &x, &y); }) &&
+                       jxgui::doubleClickAt(win, tv->index(), x, y);
+            }
+            ASSERT_TRUE(sent);
+            auto done = [&] {
+                return modelText() == st.after && (st.selected < 0 || tv->selectedRange()->length == st.selected);
+            };
+            ASSERT_TRUE(pumpUntil(done, 500)) << modelText() << ", " << tv->selectedRange()->length << " selected";
+            EXPECT_EQ(nativeText(), st.after);
+            if (st.told >= 0) EXPECT_EQ(listener->changes - told, st.told);
+            told = listener->changes;
+        }
+    }
+};
+
+TEST_F(GtkTextViewUndo, TypingOverASelectionIsOneStepHoweverItWasSelected) {
+    const UndoCase cases[] = {
+        {"select all, type over it",
+         {{"docab", nullptr, "docab"}, {nullptr, "ctrl+a", "docab", 5}, {"z", nullptr, "z", -1, -1, 1},
+          {nullptr, "ctrl+z", "docab"}, {nullptr, "ctrl+z", ""}, {nullptr, "ctrl+y", "docab"},
+          {nullptr, "ctrl+y", "z"}, {nullptr, "ctrl+z", "docab"}}},
+        {"shift+home, type over it",
+         {{"alpha beta", nullptr, "alpha beta"}, {nullptr, "shift+Home", "alpha beta", 10}, {"xy", nullptr, "xy", -1, -1, 2},
+          {nullptr, "ctrl+z", "alpha beta"}, {nullptr, "ctrl+z", ""}, {nullptr, "ctrl+y", "alpha beta"},
+          {nullptr, "ctrl+y", "xy"}}},
+        {"a double click, type over the word",
+         {{"alpha beta", nullptr, "alpha beta"}, {nullptr, nullptr, "alpha beta", 4, 7}, {"zw", nullptr, "alpha zw"},
+          {nullptr, "ctrl+z", "alpha beta"}, {nullptr, "ctrl+z", ""}, {nullptr, "ctrl+y", "alpha beta"},
+          {nullptr, "ctrl+y", "alpha zw"}}},
+    };
+    for (const UndoCase& c : cases) {
+        run(c);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// The clipboard of a fresh display holds nothing: the paste of nothing first.
+TEST_F(GtkTextViewUndo, APasteOrACutOfNothingMakesNoStep) {
+    const UndoCase cases[] = {
+        {"a paste of nothing between typed keys",
+         {{"ab", nullptr, "ab"}, {nullptr, "ctrl+v", "ab"}, {"cd", nullptr, "abcd", -1, -1, 2},
+          {nullptr, "ctrl+z", ""}, {nullptr, "ctrl+y", "abcd"}}},
+        {"a cut of nothing between typed keys",
+         {{"ab", nullptr, "ab"}, {nullptr, "ctrl+x", "ab"}, {"cd", nullptr, "abcd", -1, -1, 2},
+          {nullptr, "ctrl+z", ""}, {nullptr, "ctrl+y", "abcd"}}},
+    };
+    for (const UndoCase& c : cases) {
+        run(c);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// A restyle to what the selection already has makes no undo step and tells
+// the delegate nothing; the real ones are undone one by one, the native text
+// showing each state.
+TEST_F(GtkTextViewTest, ARestyleThatChangesNothingMakesNoUndoStep) {
+    tv->setText(S("alpha beta\ngamma"));
+    Range beta(6, 4);
+    tv->setSelectedRange(&beta);
+    const int first = listener->changes;
+    tv->setColor(-1);
+    tv->setFontSize(0);
+    tv->setAlignment(JX_ALIGN_LEFT);
+    EXPECT_EQ(listener->changes, first) << "nothing to take away";
+    EXPECT_FALSE(tv->canUndo());
+    const struct {
+        const char* what;
+        std::function<void()> run;
+    } real[] = {
+        {"colour", [&] { tv->setColor(0xC02020); }},
+        {"size", [&] { tv->setFontSize(20); }},
+        {"alignment", [&] { tv->setAlignment(JX_ALIGN_CENTER); }},
+    };
+    std::vector<std::vector<int32_t>> shown;
+    nativeText(&shown.emplace_back());
+    for (const auto& r : real) {
+        SCOPED_TRACE(r.what);
+        const int changes = listener->changes;
+        r.run();
+        EXPECT_EQ(listener->changes, changes + 1);
+        nativeText(&shown.emplace_back());
+        EXPECT_NE(shown.back(), shown[shown.size() - 2]);
+        r.run();
+        EXPECT_EQ(listener->changes, changes + 1) << "the same again tells nothing";
+    }
+    for (size_t k = shown.size() - 1; k > 0; --k) {
+        ASSERT_TRUE(tv->canUndo());
+        tv->undo();
+        std::vector<int32_t> runs;
+        EXPECT_EQ(nativeText(&runs), "alpha beta\ngamma");
+        EXPECT_EQ(runs, shown[k - 1]) << "undo " << shown.size() - k;
+    }
+    EXPECT_FALSE(tv->canUndo());
 }
 
 // A second native view below the first, to drag text from.

@@ -11,6 +11,7 @@
 #include <richedit.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -340,6 +341,52 @@ TEST_F(W32RichTextTest, ProgramInsertionsAndRemovalsReachTheControl) {
     view->undo();
     EXPECT_EQ(read(), "big world");
     expectModelMatches();
+}
+
+// A restyle to what the selection already has makes no undo step and tells
+// the delegate nothing; the real ones are undone one by one, the control
+// showing each state.
+TEST_F(W32RichTextTest, ARestyleThatChangesNothingMakesNoUndoStep) {
+    view->setText(String::withCString("alpha beta\ngamma").get());
+    const Ref<Range> beta = Range::make(6, 4);
+    view->setSelectedRange(beta.get());
+    reports->changes = 0;
+    view->setColor(-1);
+    view->setFontSize(0);
+    view->setAlignment(0);
+    EXPECT_EQ(reports->changes, 0) << "nothing to take away";
+    EXPECT_FALSE(view->canUndo());
+    const struct {
+        const char* what;
+        std::function<void()> run;
+    } real[] = {
+        {"colour", [&] { view->setColor(0xC02020); }},
+        {"size", [&] { view->setFontSize(20); }},
+        {"alignment", [&] { view->setAlignment(2); }},
+    };
+    std::vector<std::vector<TextRun>> shown(1);
+    read(&shown.back());
+    for (const auto& r : real) {
+        SCOPED_TRACE(r.what);
+        const int32_t changes = reports->changes;
+        r.run();
+        EXPECT_EQ(reports->changes, changes + 1);
+        shown.emplace_back();
+        read(&shown.back());
+        EXPECT_NE(shown.back(), shown[shown.size() - 2]);
+        r.run();
+        EXPECT_EQ(reports->changes, changes + 1) << "the same again tells nothing";
+        expectModelMatches();
+    }
+    for (size_t k = shown.size() - 1; k > 0; --k) {
+        ASSERT_TRUE(view->canUndo());
+        view->undo();
+        std::vector<TextRun> runs;
+        EXPECT_EQ(read(&runs), "alpha beta\ngamma");
+        EXPECT_EQ(runs, shown[k - 1]) << "undo " << shown.size() - k;
+        expectModelMatches();
+    }
+    EXPECT_FALSE(view->canUndo());
 }
 
 // A program's change away from the caret leaves the lines the user looks at

@@ -337,6 +337,146 @@ TEST_F(TextViewTest, CutCopyPasteThroughTheGeneralPasteboard) {
     EXPECT_EQ(std::string(pb->text()).size(), big.size());
 }
 
+// Every undo step takes back a change the user saw, and only that: typing
+// over a selection however it was made is one step, and a paste of nothing, a
+// cut of nothing or a restyle to the style already there makes none and tells
+// the delegate nothing. Each action is real input (keys, a drag) or a style
+// setter; the texts are the states Undo walks back through and Redo forward.
+TEST_F(TextViewTest, EveryUndoStepChangesTheTextAndNothingElseMakesOne) {
+    const int32_t kRed = 0xC02020;
+    auto typed = [&](const char* s) {
+        return [this, s] {
+            for (const char* p = s; *p; ++p) key(*p);
+        };
+    };
+    auto drag = [&](int32_t from, int32_t to) {
+        // One line at 7 pixels a byte, 4 pixels in from the view at (10, 20).
+        return [this, from, to] {
+            Ref<JXEvent> e = make<JXEvent>();
+            e->kind = JXEventMouseDown;
+            e->x = int16_t(10 + 4 + 7 * from);
+            e->y = 20 + 10;
+            tv->mouseDown(e);
+            e->x = int16_t(10 + 4 + 7 * to);
+            tv->mouseDragged(e);
+        };
+    };
+    struct Action {
+        const char* what;
+        std::function<void()> run;
+        bool step;  // the action starts an undo step (else it changes nothing or goes on the last)
+    };
+    const struct {
+        const char* name;
+        std::vector<Action> actions;
+        std::vector<const char*> states;  // the text at each step, oldest first
+    } cases[] = {
+        {"select all, type over it",
+         {{"docab", typed("docab"), true}, {"ctrl+a", [&] { key('a', 0, CTRL); }, false}, {"z", typed("z"), true}},
+         {"", "docab", "z"}},
+        {"select all, type the first selected letter over it",
+         {{"docab", typed("docab"), true}, {"ctrl+a", [&] { key('a', 0, CTRL); }, false}, {"dx", typed("dx"), true}},
+         {"", "docab", "dx"}},
+        {"shift+home, type over it",
+         {{"alpha beta", typed("alpha beta"), true}, {"shift+home", [&] { key(0, HOME, SHIFT); }, false},
+          {"xy", typed("xy"), true}},
+         {"", "alpha beta", "xy"}},
+        {"a drag, type over it",
+         {{"alpha beta", typed("alpha beta"), true}, {"drag", drag(6, 10), false}, {"zw", typed("zw"), true}},
+         {"", "alpha beta", "alpha zw"}},
+        {"a drag, paste over it",
+         {{"alpha beta", typed("alpha beta"), true}, {"drag", drag(0, 5), false},
+          {"ctrl+v", [&] { key('v', 0, CTRL); }, true}},
+         {"", "alpha beta", "P1 beta"}},
+        {"a paste of nothing between typed keys",
+         {{"ab", typed("ab"), true},
+          {"ctrl+v", [&] { JXPasteboard::general()->writeText(""); key('v', 0, CTRL); }, false},
+          {"cd", typed("cd"), false}},
+         {"", "abcd"}},
+        {"a cut of nothing between typed keys",
+         {{"ab", typed("ab"), true}, {"ctrl+x", [&] { key('x', 0, CTRL); }, false}, {"cd", typed("cd"), false}},
+         {"", "abcd"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JXPasteboard::general()->writeText("P1");
+        tv->setText(S(""));
+        std::vector<std::string> states = {text()};
+        for (const Action& a : c.actions) {
+            SCOPED_TRACE(a.what);
+            const int changes = listener->changes;
+            const std::string before = text();
+            a.run();
+            // A step's state is the text its last action left.
+            if (a.step) states.push_back(text());
+            else if (text() != before) states.back() = text();
+            else EXPECT_EQ(listener->changes, changes) << "told of no change";
+        }
+        ASSERT_EQ(states, std::vector<std::string>(c.states.begin(), c.states.end()));
+        for (size_t k = states.size() - 1; k > 0; --k) {
+            ASSERT_TRUE(tv->canUndo());
+            key('z', 0, CTRL);
+            EXPECT_EQ(text(), states[k - 1]);
+        }
+        EXPECT_FALSE(tv->canUndo());
+        for (size_t k = 1; k < states.size(); ++k) {
+            ASSERT_TRUE(tv->canRedo());
+            key('y', 0, CTRL);
+            EXPECT_EQ(text(), states[k]);
+        }
+        EXPECT_FALSE(tv->canRedo());
+    }
+}
+
+// A restyle to what the selection already has changes nothing: no undo step,
+// no word to the delegate. Three real restyles, each repeated, then three
+// undos take every one back and the text is as loaded.
+TEST_F(TextViewTest, ARestyleThatChangesNothingMakesNoUndoStep) {
+    const char* kText = "alpha beta\ngamma";
+    struct Restyle {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Restyle real[] = {
+        {"colour", [&] { tv->setColor(0xC02020); }},
+        {"size", [&] { tv->setFontSize(20); }},
+        {"alignment", [&] { tv->setAlignment(JX_ALIGN_CENTER); }},
+        {"colour removed", [&] { tv->setColor(-1); }},
+    };
+    tv->setText(S(kText));
+    select(6, 4);  // "beta"
+    // Nothing to remove yet: no colour, so taking it away changes nothing.
+    const int first = listener->changes;
+    tv->setColor(-1);
+    tv->setFontSize(0);
+    tv->setAlignment(JX_ALIGN_LEFT);
+    EXPECT_EQ(listener->changes, first);
+    EXPECT_FALSE(tv->canUndo());
+    std::vector<Ref<AttributedString>> states = {tv->attributedText()};
+    for (const Restyle& r : real) {
+        SCOPED_TRACE(r.what);
+        const int changes = listener->changes;
+        r.run();
+        EXPECT_EQ(listener->changes, changes + 1);
+        EXPECT_FALSE(tv->attributedText()->equals(states.back())) << "a real restyle changes the text";
+        states.push_back(tv->attributedText());
+        r.run();
+        EXPECT_EQ(listener->changes, changes + 1) << "the same again tells nothing";
+        EXPECT_TRUE(tv->attributedText()->equals(states.back()));
+    }
+    for (size_t k = states.size() - 1; k > 0; --k) {
+        ASSERT_TRUE(tv->canUndo());
+        tv->undo();
+        EXPECT_TRUE(tv->attributedText()->equals(states[k - 1])) << "undo " << states.size() - k;
+    }
+    EXPECT_FALSE(tv->canUndo());
+    for (size_t k = 1; k < states.size(); ++k) {
+        tv->redo();
+        EXPECT_TRUE(tv->attributedText()->equals(states[k])) << "redo " << k;
+    }
+    EXPECT_FALSE(tv->canRedo());
+}
+
 TEST_F(TextViewTest, UnhandledKeysGoToTheNextResponder) {
     Ref<KeySpy> spy = make<KeySpy>();
     tv->setNextResponder(spy);

@@ -428,6 +428,126 @@ TEST_F(W32TypingTest, PastesAndCutsAreUndoStepsOfTheirOwn) {
     }
 }
 
+// A real drag of the pointer across the rich text view from character
+// `from` to character `to`, as one stream of input.
+void dragAcross(HWND rich, int32_t from, int32_t to) {
+    auto screenOf = [&](int32_t at) {
+        POINTL p{};
+        SendMessageW(rich, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&p), at);
+        POINT s{p.x + 1, p.y + 4};
+        ClientToScreen(rich, &s);
+        return s;
+    };
+    const POINT a = screenOf(from), b = screenOf(to);
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    INPUT in[4] = {};
+    const POINT at[4] = {a, a, b, b};
+    for (int k = 0; k < 4; ++k) {
+        in[k].type = INPUT_MOUSE;
+        in[k].mi.dx = LONG(at[k].x * 65535 / (w - 1));
+        in[k].mi.dy = LONG(at[k].y * 65535 / (h - 1));
+        in[k].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    }
+    in[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
+    in[3].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
+    SendInput(4, in, sizeof(INPUT));
+}
+
+// Every undo step takes back a change the user saw, and only that. Typing or
+// pasting over a selection, made by Ctrl+A, Shift+Home or a drag, is one step
+// whose undo gives back exactly the text before it; a paste of nothing and a
+// cut of nothing make no step, tell the delegate nothing and leave the typing
+// around them one run. Each step is a real key, typed text or a drag, and the
+// text it leaves; Undo and Redo walk through every state.
+TEST_F(W32TypingTest, EveryUndoStepChangesTheTextAndNothingElseMakesOne) {
+    auto notes = add<JXTextView>(JXRect{10, 10, 360, 200});
+    openApplicationWindow();
+    HWND rich = controlOf(tree->objects(), notes->index());
+    ASSERT_TRUE(rich);
+    struct Counter : JXTextViewDelegate {
+        int changes = 0;
+        void textDidChange(JXTextView*) override { ++changes; }
+    };
+    Ref<Counter> counter = make<Counter>();
+    notes->delegate = counter.get();
+    struct Step {
+        const wchar_t* type;  // typed text, or null for `key` with `modifier` (or a drag: key 0)
+        WORD key;
+        const char* after;
+        WORD modifier = VK_CONTROL;
+        int32_t selected = -1;  // bytes selected after it (-1: not checked)
+        int32_t told = -1;      // changes the delegate heard since the step before (-1: not checked)
+        int32_t from = 0, to = 0;  // the drag's characters
+    };
+    const struct {
+        const char* name;
+        bool emptyClipboard;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"ctrl+a, type over it",
+         false,
+         {{L"docab", 0, "docab"}, {nullptr, 'A', "docab", VK_CONTROL, 5}, {L"z", 0, "z"}, {nullptr, 'Z', "docab"},
+          {nullptr, 'Z', ""}, {nullptr, 'Y', "docab"}, {nullptr, 'Y', "z"}, {nullptr, 'Z', "docab"}}},
+        {"ctrl+a, type its first letter over it",
+         false,
+         {{L"docab", 0, "docab"}, {nullptr, 'A', "docab", VK_CONTROL, 5}, {L"dx", 0, "dx"}, {nullptr, 'Z', "docab"},
+          {nullptr, 'Z', ""}, {nullptr, 'Y', "docab"}, {nullptr, 'Y', "dx"}}},
+        {"shift+home, type over it",
+         false,
+         {{L"alpha beta", 0, "alpha beta"}, {nullptr, VK_HOME, "alpha beta", VK_SHIFT, 10}, {L"xy", 0, "xy"},
+          {nullptr, 'Z', "alpha beta"}, {nullptr, 'Z', ""}, {nullptr, 'Y', "alpha beta"}, {nullptr, 'Y', "xy"}}},
+        {"a drag, type over it",
+         false,
+         {{L"alpha beta", 0, "alpha beta"}, {nullptr, 0, "alpha beta", 0, 4, -1, 6, 10}, {L"zw", 0, "alpha zw"},
+          {nullptr, 'Z', "alpha beta"}, {nullptr, 'Z', ""}, {nullptr, 'Y', "alpha beta"}, {nullptr, 'Y', "alpha zw"}}},
+        {"ctrl+a, paste over it",
+         false,
+         {{L"docab", 0, "docab"}, {nullptr, 'A', "docab", VK_CONTROL, 5}, {nullptr, 'V', "P1"}, {nullptr, 'Z', "docab"},
+          {nullptr, 'Z', ""}, {nullptr, 'Y', "docab"}, {nullptr, 'Y', "P1"}}},
+        {"a paste of nothing between typed keys",
+         true,
+         {{L"ab", 0, "ab"}, {nullptr, 'V', "ab"}, {L"cd", 0, "abcd", VK_CONTROL, -1, 2}, {nullptr, 'Z', ""},
+          {nullptr, 'Y', "abcd"}}},
+        {"a cut of nothing between typed keys",
+         false,
+         {{L"ab", 0, "ab"}, {nullptr, 'X', "ab"}, {L"cd", 0, "abcd", VK_CONTROL, -1, 2}, {nullptr, 'Z', ""},
+          {nullptr, 'Y', "abcd"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.emptyClipboard) {
+            ASSERT_TRUE(OpenClipboard(rich));
+            EmptyClipboard();
+            CloseClipboard();
+        } else if (clipboardText(rich) != L"P1") {
+            // "P1" on the clipboard by a real copy from the view itself.
+            notes->setText(S("P1"));
+            focus(rich);
+            Range all(0, 2);
+            notes->setSelectedRange(&all);
+            ctrlKey('C');
+            ASSERT_TRUE(turnsUntil([&] { return clipboardText(rich) == L"P1"; }));
+        }
+        notes->setText(S(""));
+        focus(rich);
+        int told = counter->changes;
+        for (const Step& st : c.steps) {
+            SCOPED_TRACE(st.after);
+            if (st.type) typeUnits(st.type);
+            else if (st.key) ctrlKey(st.key, st.modifier);
+            else dragAcross(rich, st.from, st.to);
+            auto done = [&] {
+                return text(notes.get()) == st.after &&
+                       (st.selected < 0 || notes->selectedRange()->length == st.selected);
+            };
+            ASSERT_TRUE(turnsUntil(done)) << text(notes.get()) << ", " << notes->selectedRange()->length << " selected";
+            if (st.told >= 0) EXPECT_EQ(counter->changes - told, st.told);
+            told = counter->changes;
+        }
+    }
+    notes->delegate = nullptr;
+}
+
 // ---- outline rows -----------------------------------------------------------------------------------
 using jxtest::Item;
 using jxtest::item;
