@@ -14,6 +14,7 @@
 
 #include <stdatomic.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 /* ---- state ------------------------------------------------------------------------------ */
@@ -53,6 +54,13 @@ static NSBitmapImageRep* g_lastRep;
 static NSView* g_ctl[JX_AK_WINDOWS * JX_AK_NODES];
 
 static jx_ak_pixcache g_pixCache;
+
+/* Loops run inside the event being handled, the native run's own depth, and
+ * the objects whose release waits for those loops to end (_ak_release_later). */
+static int32_t g_nestedLoops, g_runDepth;
+static id* g_held;
+static int32_t g_heldN, g_heldCap;
+static uint8_t g_heldFlushQueued;
 
 /* ---- helpers ---------------------------------------------------------------------------------- */
 /* UTF-8, else ISO Latin-1; null or undecodable text is the empty string. */
@@ -171,11 +179,7 @@ void jx_ak_boot(void) {
      * own still quits. A menu bar the program installs later brings the
      * same application menu first
      * (https://developer.apple.com/design/human-interface-guidelines/the-menu-bar#App-menu). */
-    if (![app mainMenu]) {
-        NSMenu* standard = (NSMenu*)jx_ak_menu_new();
-        [app setMainMenu:standard];
-        [standard release];
-    }
+    if (![app mainMenu]) jx_ak_menu_set_main(jx_ak_menu_new());
     _ak_view_class();
 }
 
@@ -193,7 +197,12 @@ void jx_ak_set_interactive(int32_t v) {
 void jx_ak_run(void) {
     NSApplication* app = _ak_app();
     [app activateIgnoringOtherApps:YES];
+    /* A run inside the run is a loop inside an event. */
+    const int32_t nested = g_runDepth++ > 0;
+    if (nested) _ak_nested_loop(1);
     [app run];
+    if (nested) _ak_nested_loop(0);
+    --g_runDepth;
 }
 
 void jx_ak_stop(void) { _ak_stop_loop(); }
@@ -344,6 +353,7 @@ static int32_t _ak_decode(NSEvent* e, int32_t* x, int32_t* y, int32_t* extra) {
 void jx_ak_pump(void) {
     NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
     NSApplication* app = _ak_app();
+    _ak_nested_loop(1);
     for (;;) {
         NSEvent* e = [app nextEventMatchingMask:NSEventMaskAny untilDate:[NSDate dateWithTimeIntervalSinceNow:0]
                                          inMode:NSDefaultRunLoopMode dequeue:YES];
@@ -353,6 +363,7 @@ void jx_ak_pump(void) {
         if (kind && g_dispatch) g_dispatch(kind, x, y, extra);
         else if (!kind) [app sendEvent:e];
     }
+    _ak_nested_loop(0);
     [pool drain];
 }
 
@@ -446,11 +457,13 @@ void jx_ak_modal_step(int32_t timeoutMs) {
     const int32_t outer = g_modalWaiting, outerWoken = g_modalWoken;
     g_modalWaiting = 1;
     g_modalWoken = 0;
+    _ak_nested_loop(1);
     [app nextEventMatchingMask:NSEventMaskAny untilDate:[NSDate dateWithTimeIntervalSinceNow:wait]
                         inMode:NSModalPanelRunLoopMode dequeue:NO];
     g_modalWaiting = outer;
     g_modalWoken = outerWoken;
     if (jx_ak_modal_active()) [app runModalSession:g_modal[g_modalDepth - 1].session];
+    _ak_nested_loop(0);
     [pool drain];
 }
 
@@ -558,13 +571,50 @@ void jx_ak_window_front(int32_t handle) {
     [g_win[handle] makeKeyAndOrderFront:nil];
 }
 
-/* Gives up the bridge's hold on o once what runs now has returned to the loop. */
+/* Gives up the bridge's hold on o once the event being handled has returned
+ * to the loop. The main queue alone is not enough: a loop run inside that
+ * event (a panel's modal steps, an alert's own loop, a pump) serves it too,
+ * while AppKit's tracking of the control whose action ran the loop is still
+ * on the stack beneath. Releases the queue serves inside such a loop wait
+ * for the last of them to end. */
+
+static void _ak_hold(id o) {
+    if (g_heldN == g_heldCap) {
+        const int32_t cap = g_heldCap ? g_heldCap * 2 : 64;
+        id* grown = (id*)realloc(g_held, sizeof(id) * (size_t)cap);
+        if (!grown) return; /* kept for good rather than freed under AppKit */
+        g_held = grown;
+        g_heldCap = cap;
+    }
+    g_held[g_heldN++] = o;
+}
+
+static void _ak_release_held(void) {
+    g_heldFlushQueued = 0;
+    if (g_nestedLoops > 0) return; /* another loop began: its end queues this again */
+    while (g_heldN > 0) [g_held[--g_heldN] release];
+}
+
 void _ak_release_later(id o) {
     if (!o) return;
     void* held = o; /* not an object to the block: its copy takes no hold of its own */
     dispatch_async(dispatch_get_main_queue(), ^{
-        [(id)held release];
+        if (g_nestedLoops > 0) _ak_hold((id)held);
+        else [(id)held release];
     });
+}
+
+void _ak_nested_loop(int32_t entering) {
+    if (entering) {
+        ++g_nestedLoops;
+        return;
+    }
+    if (g_nestedLoops > 0 && --g_nestedLoops == 0 && g_heldN > 0 && !g_heldFlushQueued) {
+        g_heldFlushQueued = 1;
+        dispatch_async(dispatch_get_main_queue(), ^{
+            _ak_release_held();
+        });
+    }
 }
 
 void jx_ak_window_close(int32_t handle) {
@@ -816,6 +866,21 @@ static void _ak_will_close(id self, SEL _cmd, NSNotification* n) {
     }
 }
 
+/* The close box asks the application before anything goes: it hears a
+ * Close naming the window and decides (a program guarding unsaved work may
+ * ask the user first, or decline). AppKit closes nothing itself: a window
+ * the application closed is gone already, and one it kept stays on screen
+ * (https://developer.apple.com/documentation/appkit/nswindowdelegate/windowshouldclose(_:),
+ * https://developer.apple.com/documentation/appkit/nswindow/performclose(_:)). */
+static BOOL _ak_should_close(id self, SEL _cmd, NSWindow* w) {
+    const int32_t h = _ak_handle_of_window(w);
+    if (!h || !g_dispatch) return YES;
+    [w retain];
+    g_dispatch(8, h, 0, 0);
+    [w release];
+    return NO;
+}
+
 static void _ak_schedule_resize(NSWindow* w) {
     const int32_t h = _ak_handle_of_window(w);
     if (!g_dispatch || !h) return;
@@ -852,8 +917,9 @@ static Class _ak_win_delegate_class(void) {
         {"windowDidResize:", (IMP)_ak_did_resize, "v@:@"},
         {"windowDidEndLiveResize:", (IMP)_ak_did_end_live_resize, "v@:@"},
         {"windowDidBecomeKey:", (IMP)_ak_did_become_key, "v@:@"},
+        {"windowShouldClose:", (IMP)_ak_should_close, "B@:@"},
     };
-    g_winDelegateClass = _ak_make_class([NSObject class], "JXWinDelegate", m, 4);
+    g_winDelegateClass = _ak_make_class([NSObject class], "JXWinDelegate", m, 5);
     return g_winDelegateClass;
 }
 

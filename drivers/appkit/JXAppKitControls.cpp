@@ -498,6 +498,7 @@ void* JXAppKitDriver::menuBuild(const JXMenuDef* defs, int32_t n, int32_t screen
 
 void JXAppKitDriver::menuShow(void* menu, int32_t show) {
     if (show) jx_ak_menu_set_main(menu);
+    else jx_ak_menu_remove(menu);
 }
 
 // The event already carries the item ordinal.

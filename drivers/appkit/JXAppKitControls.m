@@ -13,6 +13,7 @@
 #include "drivers/appkit/jx_ak_core.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 /* ---- state ------------------------------------------------------------------------------ */
@@ -527,12 +528,33 @@ static id _ak_menu_target(void) {
  * Its items carry tag -1, which no menu-bar item of the toolkit has. */
 enum { AK_APP_MENU_TAG = -1 };
 
-static void _ak_app_item(NSMenu* menu, NSString* title, SEL action, const char* key, NSUInteger mods) {
+static NSMenuItem* _ak_app_item(NSMenu* menu, NSString* title, SEL action, const char* key, NSUInteger mods) {
     NSMenuItem* item = [[NSMenuItem alloc] initWithTitle:title action:action keyEquivalent:_ak_text(key)];
     [item setTag:AK_APP_MENU_TAG];
     if (key[0]) [item setKeyEquivalentModifierMask:mods];
     [menu addItem:item];
     [item release];
+    return item;
+}
+
+/* Quit's target: the application's terminate:, also while a modal session
+ * runs (the toolkit's panel), since the application decides what Quit does
+ * then. A menu item reaches its target during a modal session only when the
+ * target answers worksWhenModal with YES
+ * (https://developer.apple.com/documentation/appkit/nsmenuitem/target:
+ * "To ensure that a menu item's target can receive commands while a modal
+ * dialog is open, the target object should return true in worksWhenModal"). */
+static id g_quitTarget;
+static void _ak_quit_terminate(id self, SEL _cmd, id sender) { [[NSApplication sharedApplication] terminate:sender]; }
+static BOOL _ak_quit_works_when_modal(id self, SEL _cmd) { return YES; }
+static id _ak_quit_target(void) {
+    if (g_quitTarget) return g_quitTarget;
+    const char* sels[2] = {"terminate:", "worksWhenModal"};
+    const IMP imps[2] = {(IMP)_ak_quit_terminate, (IMP)_ak_quit_works_when_modal};
+    const char* types[2] = {"v@:@", "B@:"};
+    Class c = _ak_class_with([NSObject class], "JXQuitTarget", sels, imps, types, 2);
+    if (c) g_quitTarget = [[c alloc] init];
+    return g_quitTarget;
 }
 
 static void _ak_app_separator(NSMenu* menu) {
@@ -547,8 +569,34 @@ static NSString* _ak_titled(const char* verb, NSString* name) {
     return _ak_text(t);
 }
 
+/* Bars the bridge built and has not handed to AppKit yet: each holds the
+ * bridge's own reference until it becomes the main menu, which AppKit then
+ * holds alone, so a bar replaced or removed goes. */
+static NSMenu** g_barsHeld;
+static int32_t g_barsHeldN, g_barsHeldCap;
+
+static int32_t _ak_bar_held_at(NSMenu* bar) {
+    for (int32_t i = 0; bar && i < g_barsHeldN; ++i)
+        if (g_barsHeld[i] == bar) return i;
+    return -1;
+}
+
+/* A bar the toolkit may still name: held, or the one shown. One replaced
+ * since is gone and is never touched again. */
+static BOOL _ak_bar_alive(NSMenu* bar) {
+    return bar && (_ak_bar_held_at(bar) >= 0 || [[NSApplication sharedApplication] mainMenu] == bar);
+}
+
 void* jx_ak_menu_new(void) {
+    /* Built from anywhere (before the run too): what it autoreleases goes with it. */
+    NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
     NSMenu* bar = [[NSMenu alloc] initWithTitle:_ak_text("")];
+    if (g_barsHeldN == g_barsHeldCap) {
+        const int32_t cap = g_barsHeldCap ? g_barsHeldCap * 2 : 8;
+        NSMenu** grown = (NSMenu**)realloc(g_barsHeld, sizeof(NSMenu*) * (size_t)cap);
+        if (grown) g_barsHeld = grown, g_barsHeldCap = cap;
+    }
+    if (g_barsHeldN < g_barsHeldCap) g_barsHeld[g_barsHeldN++] = bar;
     NSString* name = [[NSProcessInfo processInfo] processName];
     if (!name) name = _ak_text("");
     NSMenuItem* top = [[NSMenuItem alloc] initWithTitle:name action:NULL keyEquivalent:_ak_text("")];
@@ -560,11 +608,13 @@ void* jx_ak_menu_new(void) {
     _ak_app_item(app, _ak_text("Hide Others"), sel_registerName("hideOtherApplications:"), "h", 0x180000);
     _ak_app_item(app, _ak_text("Show All"), sel_registerName("unhideAllApplications:"), "", 0);
     _ak_app_separator(app);
-    _ak_app_item(app, _ak_titled("Quit", name), sel_registerName("terminate:"), "q", 0x100000);
+    NSMenuItem* quit = _ak_app_item(app, _ak_titled("Quit", name), sel_registerName("terminate:"), "q", 0x100000);
+    [quit setTarget:_ak_quit_target()];
     [top setSubmenu:app];
     [bar addItem:top];
     [app release];
     [top release];
+    [pool drain];
     return bar;
 }
 
@@ -599,7 +649,9 @@ void jx_ak_menu_add_item(void* submenu, const char* title, int32_t tag, int32_t 
                          int32_t separator) {
     if (!submenu) return;
     if (separator) {
+        NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
         [(NSMenu*)submenu addItem:[NSMenuItem separatorItem]];
+        [pool drain];
         return;
     }
     NSMenuItem* item = [[NSMenuItem alloc] initWithTitle:_ak_text(title) action:sel_registerName("jxMenu:")
@@ -663,7 +715,23 @@ void jx_ak_menu_item_key(void* submenu, int32_t tag, int32_t key, int32_t shift)
     }
 }
 
-void jx_ak_menu_set_main(void* menu) { [[NSApplication sharedApplication] setMainMenu:(NSMenu*)menu]; }
+void jx_ak_menu_set_main(void* menu) {
+    NSMenu* bar = (NSMenu*)menu;
+    if (!bar) return;
+    NSApplication* app = [NSApplication sharedApplication];
+    if ([app mainMenu] != bar) [app setMainMenu:bar]; /* AppKit holds it, and lets the one it replaces go */
+    const int32_t at = _ak_bar_held_at(bar);
+    if (at >= 0) {
+        g_barsHeld[at] = g_barsHeld[--g_barsHeldN];
+        [bar release];
+    }
+}
+
+/* The bar shown goes: the standard application menu stays, as at launch. */
+void jx_ak_menu_remove(void* menu) {
+    if (!menu || [[NSApplication sharedApplication] mainMenu] != (NSMenu*)menu) return;
+    jx_ak_menu_set_main(jx_ak_menu_new());
+}
 
 /* Items of the first level of submenus only; top-level items and the
  * application menu never match. */
@@ -684,12 +752,12 @@ static NSMenuItem* _ak_find_tag(NSMenu* menu, int32_t tag) {
 }
 
 void jx_ak_menu_check(void* menu, int32_t tag, int32_t on) {
-    NSMenuItem* it = _ak_find_tag((NSMenu*)menu, tag);
+    NSMenuItem* it = _ak_bar_alive((NSMenu*)menu) ? _ak_find_tag((NSMenu*)menu, tag) : nil;
     if (it) [it setState:on ? 1 : 0];
 }
 
 void jx_ak_menu_enable(void* menu, int32_t tag, int32_t on) {
-    NSMenuItem* it = _ak_find_tag((NSMenu*)menu, tag);
+    NSMenuItem* it = _ak_bar_alive((NSMenu*)menu) ? _ak_find_tag((NSMenu*)menu, tag) : nil;
     if (it) [it setEnabled:on != 0];
 }
 

@@ -50,13 +50,26 @@ static int32_t _ak_handle_of(NSWindow* w) {
 }
 
 /* ---- the window class ------------------------------------------------------------------------------ */
+/* The field the window's field editor is editing, nil when it edits none. */
+static id _ak_field_edited(id r) {
+    if (!r || ![r isKindOfClass:[NSTextView class]] || ![(NSTextView*)r isFieldEditor]) return nil;
+    return [(NSTextView*)r delegate];
+}
+
 static BOOL _ak_make_first_responder(id self, SEL _cmd, NSResponder* r) {
     const int32_t h = _ak_handle_of(self);
     const int32_t before = h ? _ak_node_holding(h, [self firstResponder]) : -1;
+    id editedBefore = _ak_field_edited([self firstResponder]);
     /* The nearest superclass's own implementation (a subclass of this class shares this one). */
     Class up = class_getSuperclass(object_getClass(self));
     while (up && class_getMethodImplementation(up, _cmd) == (IMP)_ak_make_first_responder) up = class_getSuperclass(up);
     const BOOL ok = up ? ((BOOL(*)(id, SEL, NSResponder*))class_getMethodImplementation(up, _cmd))(self, _cmd, r) : NO;
+    /* A field's editing ended: its typing leaves the window's undo manager,
+     * so Command-Z never changes a field no longer edited. AppKit documents
+     * nothing of the field editor's steps once it moves on, so the bridge
+     * clears them itself; they are the only ones the window's undo manager
+     * holds (the bridge's text views keep their own). */
+    if (editedBefore && _ak_field_edited([self firstResponder]) != editedBefore) [[self undoManager] removeAllActions];
     if (h && !g_quiet && g_focusHook) {
         const int32_t after = _ak_node_holding(h, [self firstResponder]);
         if (after != before) g_focusHook(h, after);

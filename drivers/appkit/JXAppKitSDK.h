@@ -330,6 +330,7 @@ enum {
 - (void)setContentView:(NSView*)view;
 - (NSView*)contentView;
 - (void)close;
+- (void)performClose:(id)sender;
 - (void)setDelegate:(id)delegate;
 - (NSScreen*)screen;
 - (NSRect)frame;
@@ -1201,6 +1202,7 @@ static inline NSRange NSMakeRange(NSUInteger location, NSUInteger length) {
 - (void)undo;
 - (void)redo;
 - (void)removeAllActionsWithTarget:(id)target;
+- (void)removeAllActions;
 @end
 
 @interface NSResponder (JXAppKitUndo)

@@ -276,7 +276,9 @@ static NSAlert* _ak_make_alert(int32_t icon, const char* lines, const char* butt
 /* defaultBtn is not used: the native alert's own default-button rule applies. */
 int32_t jx_ak_alert(int32_t icon, const char* lines, const char* buttons, int32_t defaultBtn) {
     NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
+    _ak_nested_loop(1);
     const NSInteger response = [_ak_make_alert(icon, lines, buttons) runModal];
+    _ak_nested_loop(0);
     [pool drain];
     return (int32_t)(response - 999);
 }
@@ -285,7 +287,10 @@ int32_t jx_ak_alert(int32_t icon, const char* lines, const char* buttons, int32_
 /* A confirmed panel's path reaches out only when it fits whole: a path cut
  * short would name another file. */
 static int32_t _ak_panel_result(NSSavePanel* panel, char* out, int32_t outCap) {
-    if ([panel runModal] != 1) return 0;
+    _ak_nested_loop(1);
+    const NSInteger response = [panel runModal];
+    _ak_nested_loop(0);
+    if (response != 1) return 0;
     NSString* path = [[panel URL] path];
     const char* s = path ? [path UTF8String] : NULL;
     return s ? jx_ak_copy_path(out, outCap, s) : 0;
@@ -400,7 +405,9 @@ int32_t jx_ak_color_panel(int32_t r, int32_t g, int32_t b, int32_t* outR, int32_
     JXColorDone* done = [[JXColorDone alloc] init];
     [panel setAccessoryView:_ak_accessory_bar(done)];
     [panel makeKeyAndOrderFront:nil];
+    _ak_nested_loop(1);
     const NSInteger code = [app runModalForWindow:panel];
+    _ak_nested_loop(0);
     [panel setAccessoryView:nil];
     [panel orderOut:nil];
     [done release];
@@ -429,7 +436,9 @@ int32_t jx_ak_font_panel(const char* inFamily, int32_t inSize, int32_t inBold, i
     NSFontPanel* panel = [fm fontPanel:YES];
     [panel setAccessoryView:_ak_accessory_bar(done)];
     [panel makeKeyAndOrderFront:nil];
+    _ak_nested_loop(1);
     [app runModalForWindow:panel];
+    _ak_nested_loop(0);
     [panel setAccessoryView:nil];
     [panel orderOut:nil];
     [fm setTarget:nil];

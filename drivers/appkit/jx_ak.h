@@ -317,7 +317,11 @@ JX_AK_API void* jx_ak_menu_add_title(void* menu, const char* title);
 JX_AK_API void jx_ak_menu_add_item(void* submenu, const char* title, int32_t tag, int32_t checked, int32_t disabled,
                                    int32_t separator);
 JX_AK_API void jx_ak_menu_item_key(void* submenu, int32_t tag, int32_t key, int32_t shift);
+/* The bar becomes the main menu, which AppKit holds from then on (the one
+ * it replaces goes); removing the bar shown leaves the standard application
+ * menu. A bar replaced or removed is never named again. */
 JX_AK_API void jx_ak_menu_set_main(void* menu);
+JX_AK_API void jx_ak_menu_remove(void* menu);
 JX_AK_API void jx_ak_menu_check(void* menu, int32_t tag, int32_t on);
 JX_AK_API void jx_ak_menu_enable(void* menu, int32_t tag, int32_t on);
 JX_AK_API int32_t jx_ak_menu_popup(int32_t handle, const char* const* titles, const int32_t* flags, int32_t n,

@@ -36,8 +36,12 @@ void _ak_controls_window_closed(int32_t handle);
 void _ak_textviews_window_closed(int32_t handle);
 /* Undo or redo in one of the bridge's text views (NO: r is none of them). */
 BOOL _ak_tv_undo_redo(id r, BOOL redo);
-/* Gives up the bridge's hold on o once what runs now has returned to the loop. */
+/* Gives up the bridge's hold on o once the event being handled has returned
+ * to the loop, whatever loops run inside it meanwhile. */
 void _ak_release_later(id o);
+/* A loop run inside the event being handled (a native alert's or panel's
+ * own) begins (1) or ends (0): releases wait for the last to end. */
+void _ak_nested_loop(int32_t entering);
 /* ... and the tables' sources and scroll documents forget their toolkit views (JXAppKitViews.m). */
 void _ak_views_window_closed(int32_t handle);
 /* Replaces the slot's window and draw view (retained), releasing what it held. */

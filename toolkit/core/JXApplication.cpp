@@ -40,7 +40,14 @@ void JXApplication::setDriver(JXViewDriver* d) {
 }
 
 void JXApplication::setMenuBar(JXMenuBar* mb) {
+    Ref<JXMenuBar> old = menuBar_;
     menuBar_ = mb;
+    if (old && old.get() != mb) {
+        // Null takes the bar off the screen; either way its native menu is
+        // the driver's to free from now on.
+        if (!mb && gDriver && old->tree()) gDriver->menuShow(old->tree(), 0);
+        old->_forgetNative();
+    }
     if (!mb) return;
     // A bar set while a modal session runs shows its items disabled too.
     mb->setSuspended(inModal());
@@ -70,6 +77,13 @@ void JXApplication::addWindow(JXWindow* w) {
     if (!w) return;
     windows_->add(w);
     w->setNextResponder(this);
+    if (tookInputUnlisted_.get() == w) {
+        tookInputUnlisted_ = nullptr;
+        if (modal_.empty() && keyWindow_.get() != w) {
+            keyBeforeListing_ = keyWindow_.get();
+            keyWindow_ = w;
+        }
+    }
     if (!keyWindow_) keyWindow_ = w;
 }
 
@@ -115,7 +129,10 @@ void JXApplication::_windowClosing(JXWindow* w) {
 
 void JXApplication::_windowTookInput(int32_t handle) {
     if (!modal_.empty() || handle == 0) return;
+    tookInputUnlisted_ = nullptr;
+    keyBeforeListing_ = nullptr;
     if (Ref<JXWindow> w = windowWithHandle(handle)) keyWindow_ = w.get();
+    else tookInputUnlisted_ = JXWindow::_withHandle(handle).get();
 }
 
 uint32_t JXApplication::ownWindowCount() const {
@@ -196,6 +213,8 @@ bool JXApplication::setIconPixels(const uint8_t* data, int32_t w, int32_t h, int
 // ---- modal sessions --------------------------------------------------------------------------------
 void JXApplication::beginModal(JXWindow* w, const Bound<void()>& cancel) {
     const int32_t handle = w && w->isOpen() ? w->handle() : 0;
+    if (w && keyWindow_.get() == w && keyBeforeListing_) keyWindow_ = keyBeforeListing_.get();
+    keyBeforeListing_ = nullptr;
     // The session serves the window of the session it runs over (an alert
     // asked by a panel belongs to the panel), or else the window the user
     // was working in.

@@ -97,8 +97,9 @@ public:
     void _windowClosing(JXWindow* w);
     // Called by drivers when the user pressed or typed in the window with
     // this handle, or the window system made it active, whatever took the
-    // input (a native control, the frame): it becomes the key window. While
-    // a modal session runs the key window stays the one the session serves.
+    // input (a native control, the frame): it becomes the key window (a
+    // window not listed yet, once it is). While a modal session runs the key
+    // window stays the one the session serves.
     void _windowTookInput(int32_t handle);
 
     // ---- modal sessions (a panel's or an alert's loop) ----
@@ -148,6 +149,12 @@ private:
     Ref<JXApplicationDelegate> delegate_;
     Ref<Array> windows_ = make<Array>();
     Weak<JXWindow> keyWindow_;
+    // A window not listed yet when the platform made it active (opened, then
+    // listed): it becomes the key window once addWindow lists it.
+    Weak<JXWindow> tookInputUnlisted_;
+    // The key window before such a window took over; a modal session whose
+    // window that is (a panel lists its window just before it runs) serves it.
+    Weak<JXWindow> keyBeforeListing_;
     Ref<JXMenuBar> menuBar_;
     DropHandler fileDropped_;
     DropHandler itemDropped_;

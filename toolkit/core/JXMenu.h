@@ -126,6 +126,8 @@ public:
 
     Array* menus() const { return menus_.get(); }
     void* tree() const { return tree_; }
+    // No longer the application's bar: its native menu is not named again.
+    void _forgetNative() { tree_ = nullptr; }
 
     // While suspended (a modal session runs, so no item can run) the native
     // menus show every item disabled; the items keep their own state, which

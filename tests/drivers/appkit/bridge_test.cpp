@@ -1347,4 +1347,52 @@ INSTANTIATE_TEST_SUITE_P(ByMenuByKeyAndBySystemWithAndWithoutAMenuBar, AppKitQui
                          ::testing::Combine(::testing::Values(&chooseQuit, &pressCommandQ, &systemTerminates),
                                             ::testing::Bool()));
 
+// Quit while the toolkit's file panel runs its modal session: AppKit sends a
+// menu item's action during a modal session only to a target that answers
+// worksWhenModal with YES
+// (https://developer.apple.com/documentation/appkit/nsmenuitem/target), and
+// Quit still reaches the application, once, at once; it declines here, so
+// the panel waits on until the run's deadline.
+void runQuitPanel(void*) {
+    char* path = gBounded->run("Open", "/");
+    gPanel.returnedAt = ak_model_now();
+    std::free(path);
+}
+void quitInPanel(void*) {
+    gPanel.sessionsAfter = ak_model_modal_sessions(nullptr, nullptr);  // the panel's session is running
+    gQuit(nullptr);
+}
+class AppKitQuitInPanelTest : public AppKitApplicationTest, public ::testing::WithParamInterface<void (*)(void*)> {};
+TEST_P(AppKitQuitInPanelTest, QuitReachesTheApplicationDuringThePanelsSession) {
+    AutoQuit q("300");
+    gPanel = PanelRun{};
+    gBounded = make<jxtest::BoundedPanel>();
+    gQuit = GetParam();
+    struct Opener : Delegate {
+        void started(JXApplication*) override {
+            ak_model_at(0.05, runQuitPanel, nullptr);
+            ak_model_at(0.1, quitInPanel, nullptr);
+        }
+    };
+    gDriver = nullptr;
+    Ref<JXAppKitDriver> drv = make<JXAppKitDriver>();
+    gDriver = drv.get();
+    Ref<Declining> app = make<Declining>();
+    app->setDriver(drv.get());
+    Ref<Opener> d = make<Opener>();
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_FALSE(gBounded->guarded) << "the panel waited on past the run's deadline";
+    gBounded = nullptr;
+    EXPECT_EQ(gPanel.sessionsAfter, 1);
+    ASSERT_GE(app->quits.size(), 1u);
+    EXPECT_NEAR(app->quits[0], 0.1, 1e-9);
+    for (size_t i = 1; i < app->quits.size(); ++i) EXPECT_NEAR(app->quits[i], 0.3, 1e-9) << i;
+    EXPECT_EQ(ak_model_terminate_asks(), 1);
+    EXPECT_EQ(ak_model_terminate_reply(), 0);
+    EXPECT_NEAR(gPanel.returnedAt, 0.3, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByMenuAndByKey, AppKitQuitInPanelTest, ::testing::Values(&chooseQuit, &pressCommandQ));
+
 }  // namespace

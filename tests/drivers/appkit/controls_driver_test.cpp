@@ -253,7 +253,8 @@ TEST_F(AKControlsDriver, TheMenuBarIsDecodedIntoBridgeCalls) {
     d->menuEnable(menu, 0, 2, 1);
     d->menuShow(menu, 0);
     d->menuShow(menu, 1);
-    const std::vector<std::string> after = {"menu_check 1 259 0", "menu_enable 1 2 1", "menu_set_main 1"};
+    const std::vector<std::string> after = {"menu_check 1 259 0", "menu_enable 1 2 1", "menu_remove 1",
+                                            "menu_set_main 1"};
     EXPECT_EQ(gAKRec.log, after);
     EXPECT_TRUE(d->toolbarInChrome());
     EXPECT_TRUE(d->provides(JXOpToolbarInChrome));

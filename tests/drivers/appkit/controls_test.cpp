@@ -97,6 +97,13 @@ class App : public JXApplication {
 public:
     std::vector<Seen> seen;
     std::vector<int> keys;  // of the key events, in order
+    // A program guarding unsaved work: asked before a window closes, it may decline.
+    int closeAsks = 0;
+    bool declineClose = false;
+    void closeWindow(JXWindow* w) override {
+        ++closeAsks;
+        if (!declineClose) JXApplication::closeWindow(w);
+    }
     void dispatchEvent(JXEvent* ev) override {
         seen.push_back(seenOf(ev));
         if (ev->kind == JXEventKeyDown) keys.push_back(ev->key);
@@ -231,6 +238,75 @@ TEST_F(AKNative, AWindowClosedFromItsOwnControlsActionGoesAfterTheEvent) {
     ak_model_advance(0);
     EXPECT_EQ(ak_model_live("JXNativeWindow"), windows - 1);
     EXPECT_EQ(ak_model_live("NSSegmentedControl"), segs - 1);
+}
+
+// The close box asks the program before the window goes (its closeWindow,
+// which may ask the user): declined, the window stays open and on screen;
+// accepted, it closes. AppKit asks the window's delegate first
+// (https://developer.apple.com/documentation/appkit/nswindowdelegate/windowshouldclose(_:),
+// https://developer.apple.com/documentation/appkit/nswindow/performclose(_:)).
+TEST_F(AKNative, TheCloseBoxAsksTheProgramWhichMayKeepTheWindow) {
+    const struct {
+        const char* what;
+        bool decline;
+    } cases[] = {{"declined", true}, {"accepted", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ref<JXWindow> w2;
+        Ref<JXView> r2;
+        openWindow(w2, r2);
+        extra.push_back(w2);
+        const int32_t w2n = ak_model_last_window_number();
+        app->closeAsks = 0;
+        app->declineClose = c.decline;
+        ak_model_user_close(w2n);
+        ak_model_advance(0);
+        app->declineClose = false;
+        EXPECT_EQ(app->closeAsks, 1);
+        EXPECT_EQ(w2->isOpen(), c.decline);
+        EXPECT_EQ(ak_model_window_visible(w2n) != 0, c.decline);
+        EXPECT_EQ(app->windowWithHandle(w2->handle()).get() != nullptr, c.decline);
+        if (c.decline) w2->close();
+    }
+}
+
+// A window the program opens and lists is the key window once listed,
+// whichever it did first: AppKit made it key as it opened it
+// (https://developer.apple.com/documentation/appkit/nswindow/makekeyandorderfront(_:)),
+// so Command-W's item closes it and the first window stays.
+Ref<JXWindow> gOpened;
+TEST_F(AKNative, AWindowTheProgramOpensIsTheKeyWindowOnceListed) {
+    Ref<JXMenuBar> bar = make<JXMenuBar>();
+    bar->addMenu("File")
+        ->addItem("Close", JXMenuItem::Action(+[](JXMenuItem*) {
+            if (gApp && gApp->keyWindow()) gApp->closeWindow(gApp->keyWindow());
+        }))
+        ->setShortcut('w', false);
+    app->setMenuBar(bar);
+    const struct {
+        const char* what;
+        bool listFirst;
+    } cases[] = {{"open, then addWindow", false}, {"addWindow, then open", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ak_model_user_focus(wn, nullptr);
+        ASSERT_EQ(app->keyWindow(), window.get());
+        Ref<JXWindow> w2 = make<JXWindow>();
+        extra.push_back(w2);
+        if (c.listFirst) app->addWindow(w2);
+        w2->open("two", JXRect{40, 40, 300, 200}, make<JXView>());
+        if (!c.listFirst) app->addWindow(w2);
+        const int32_t w2n = ak_model_last_window_number();
+        EXPECT_EQ(app->keyWindow(), w2.get());
+        ak_model_post_event(w2n, 10, 0, 0, 0x100000, 0, 0, "w");
+        Ref<JXEvent> ev = make<JXEvent>();
+        d->pumpMessages(0, ev.get());
+        ak_model_advance(0);
+        EXPECT_FALSE(w2->isOpen());
+        EXPECT_TRUE(window->isOpen());
+        if (w2->isOpen()) w2->close();
+    }
+    app->setMenuBar(nullptr);
 }
 
 TEST_F(AKNative, EachKindGetsItsControlWithItsTagTargetAndState) {
@@ -1199,6 +1275,52 @@ TEST_F(AKMenus, UndoNeverReachesAFieldWhoseEditingEnded) {
     EXPECT_TRUE(gEditChosen.empty());  // a field took every one
 }
 
+// Removing the bar leaves the standard application menu, as at launch, and
+// takes the bar's items and shortcuts with it; every bar replaced or removed
+// is freed, so a program that rebuilds its bar (two menus of five items, 100
+// times) leaves no growing count of native menus.
+Ref<JXMenuBar> rebuiltBar(int round) {
+    Ref<JXMenuBar> bar = make<JXMenuBar>();
+    for (const char* title : {"File", "View"}) {
+        Ref<JXMenu> m = bar->addMenu(title);
+        for (int i = 0; i < 5; ++i) {
+            const std::string name = std::string(title) + " " + std::to_string(round) + "." + std::to_string(i);
+            Ref<JXMenuItem> it = m->addItem(name.c_str(), JXMenuItem::Action(&noteEdit));
+            if (i == 0 && title[0] == 'F') it->setShortcut('s', false);
+        }
+    }
+    return bar;
+}
+TEST_F(AKMenus, ARemovedBarLeavesTheApplicationMenuAndReplacedBarsAreFreed) {
+    const int32_t launchMenus = ak_model_live("NSMenu"), launchItems = ak_model_live("NSMenuItem");
+    ASSERT_EQ(ak_model_menu_item_int(ak_model_main_menu(), "count"), 1);  // the application menu alone
+    app->setMenuBar(rebuiltBar(0));
+    const int32_t menus = ak_model_live("NSMenu"), items = ak_model_live("NSMenuItem");
+    EXPECT_GT(menus, launchMenus);
+    for (int round = 1; round <= 100; ++round) app->setMenuBar(rebuiltBar(round));
+    EXPECT_EQ(ak_model_live("NSMenu"), menus);
+    EXPECT_EQ(ak_model_live("NSMenuItem"), items);
+    EXPECT_STREQ(ak_model_menu_item_text(ak_model_menu_item(ak_model_submenu(ak_model_menu_item(ak_model_main_menu(), 1)), 0), "title"),
+                 "File 100.0");
+
+    gEditChosen.clear();
+    app->setMenuBar(nullptr);
+    void* main = ak_model_main_menu();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(ak_model_menu_item_int(main, "count"), 1);
+    EXPECT_EQ(ak_model_menu_bar_title(1), nullptr);
+    void* appMenu = ak_model_submenu(ak_model_menu_item(main, 0));
+    ASSERT_NE(appMenu, nullptr);
+    EXPECT_STREQ(ak_model_menu_item_text(ak_model_menu_item(appMenu, 6), "action"), "terminate:");
+    EXPECT_EQ(jx_ak_test_menu_press('s', 1, 0), 0);  // the removed bar's shortcut is gone
+    EXPECT_TRUE(gEditChosen.empty());
+    EXPECT_EQ(ak_model_live("NSMenu"), launchMenus);
+    EXPECT_EQ(ak_model_live("NSMenuItem"), launchItems);
+    // Removing twice, or with no bar, changes nothing.
+    app->setMenuBar(nullptr);
+    EXPECT_EQ(ak_model_main_menu(), main);
+}
+
 TEST_F(AKMenus, CheckAndEnableChangeExactlyTheNamedItem) {
     const char* a[] = {"X"};
     const char* b[] = {"\x01" "P", "\x01" "Q", "\x01" "R", "\x01" "S", "\x01" "T"};
@@ -1429,6 +1551,112 @@ TEST_F(AKToolbar, AWindowClosedFromAToolbarItemsActionGoesAfterTheEvent) {
         for (int i = 0; i < 3; ++i) EXPECT_EQ(gToolbarLiveInAction[i], before[i]) << kToolbarKinds[i];
         ak_model_advance(0);
         for (int i = 0; i < 3; ++i) EXPECT_EQ(ak_model_live(kToolbarKinds[i]), before[i] - 1) << kToolbarKinds[i];
+    }
+}
+
+// A window closed inside its own control's action that then runs the
+// toolkit's file panel: the panel's loop serves the main queue while the
+// action (and AppKit's tracking of the button or item beneath it) is still
+// on the stack, so the window, the clicked button, the toolbar's delegate
+// and the toolbar stay until the action returns, as AppKit keeps a closed
+// window until the current event is done
+// (https://developer.apple.com/documentation/appkit/nswindow/close()).
+// A push button, a symbol item and a button item share one action; the
+// window goes by close() and by closeWindowLater (which the panel's own
+// steps carry out).
+const char* const kHeldKinds[] = {"JXNativeWindow", "NSButton", "JXToolbarDelegate", "NSToolbar"};
+struct HeldCounts {
+    int32_t live[4] = {-1, -1, -1, -1};
+    void take() {
+        for (int i = 0; i < 4; ++i) live[i] = ak_model_live(kHeldKinds[i]);
+    }
+};
+// A file panel that counts the live objects on its fourth pass, after its
+// steps have served the main queue, and then cancels itself.
+struct CountingPanel : JXFilePanel {
+    int passes = 0;
+    HeldCounts* into = nullptr;
+    void syncMask() override {
+        JXFilePanel::syncMask();
+        if (isDone()) return;
+        if (++passes == 4 && into) into->take();
+        if (passes >= 4) onCancel(nullptr);
+    }
+};
+struct CloseThenPanel {
+    static inline Ref<JXWindow> closing;
+    static inline bool later = false;
+    static inline HeldCounts inPanel, atReturn;
+    static inline int runs = 0;
+    static void act(JXControl*) {
+        if (!closing || !gApp) return;
+        ++runs;
+        if (later) gApp->closeWindowLater(closing);
+        else closing->close();
+        closing = nullptr;
+        Ref<CountingPanel> panel = make<CountingPanel>();
+        panel->into = &inPanel;
+        std::free(panel->run("Open", "/"));
+        atReturn.take();
+    }
+};
+TEST_F(AKToolbar, AWindowClosedInItsOwnActionOutlivesAPanelThatActionRuns) {
+    const struct {
+        const char* what;
+        int32_t item;  // toolbar item clicked; -1: the push button
+        bool later;
+    } cases[] = {{"push button, close()", -1, false},     {"push button, closeWindowLater", -1, true},
+                 {"symbol item, close()", 0, false},      {"symbol item, closeWindowLater", 0, true},
+                 {"button item, close()", 2, false},      {"button item, closeWindowLater", 2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ref<JXWindow> w2;
+        Ref<JXView> r2;
+        openWindow(w2, r2);
+        extra.push_back(w2);
+        const int32_t w2n = ak_model_last_window_number();
+        Ref<JXButton> push = add<JXButton>(JXRect{10, 60, 90, 24}, "Close", r2.get());
+        push->setAction(JXControl::Action(&CloseThenPanel::act));
+        Ref<JXToolbar> tb = sample(r2.get());
+        tb->setAction(JXControl::Action(&CloseThenPanel::act));
+        w2->displayAll();
+        void* clicked = c.item < 0 ? ak_model_control_with_tag(w2n, JX_AK_TAG(w2->handle(), push->index()))
+                                   : ak_model_toolbar_item(w2n, c.item);
+        ASSERT_NE(clicked, nullptr);
+        ak_model_advance(0);  // what earlier work left to release goes first
+        // What the panel itself adds while it runs and as it returns (its
+        // window and buttons, released after it), from a run of its own.
+        HeldCounts calBefore, calIn, calRet;
+        calBefore.take();
+        {
+            Ref<CountingPanel> panel = make<CountingPanel>();
+            panel->into = &calIn;
+            std::free(panel->run("Open", "/"));
+            calRet.take();
+        }
+        ak_model_advance(0);
+        HeldCounts before;
+        before.take();
+        CloseThenPanel::closing = w2;
+        CloseThenPanel::later = c.later;
+        CloseThenPanel::runs = 0;
+        CloseThenPanel::inPanel = CloseThenPanel::atReturn = HeldCounts{};
+        ak_model_user_click(clicked);
+        ak_model_advance(0);  // a push button's click reaches the toolkit through the main queue
+        ASSERT_EQ(CloseThenPanel::runs, 1);
+        EXPECT_FALSE(w2->isOpen());
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(CloseThenPanel::inPanel.live[i], before.live[i] + calIn.live[i] - calBefore.live[i])
+                << "inside the panel: " << kHeldKinds[i];
+            EXPECT_EQ(CloseThenPanel::atReturn.live[i], before.live[i] + calRet.live[i] - calBefore.live[i])
+                << "as the action returns: " << kHeldKinds[i];
+        }
+        ak_model_advance(0);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_LT(ak_model_live(kHeldKinds[i]), CloseThenPanel::atReturn.live[i]) << "after: " << kHeldKinds[i];
+        EXPECT_EQ(ak_model_live("JXNativeWindow"), before.live[0] - 1);
+        EXPECT_EQ(ak_model_live("JXToolbarDelegate"), before.live[2] - 1);
+        EXPECT_EQ(ak_model_live("NSToolbar"), before.live[3] - 1);
     }
 }
 
@@ -2848,6 +3076,7 @@ TEST_F(AKFocus, KeysTypedInAFieldOfAnotherWindowGoToThatWindow) {
     const int32_t h2 = openWindow(second, content);
     extra.push_back(second);
     otherWn = ak_model_last_window_number();
+    jx_ak_window_front(win);  // the user brings the first window back to the front: it is key again
     ASSERT_EQ(app->keyWindow(), window.get());
     Ref<JXTextField> f = make<JXTextField>();
     content->addSubview(f, JXRect{10, 10, 150, 24});

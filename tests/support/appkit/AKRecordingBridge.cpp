@@ -293,6 +293,7 @@ void jx_ak_menu_item_key(void* submenu, int32_t tag, int32_t key, int32_t shift)
     akRecord("menu_item_key", reinterpret_cast<intptr_t>(submenu), tag, key, shift);
 }
 void jx_ak_menu_set_main(void* menu) { akRecord("menu_set_main", reinterpret_cast<intptr_t>(menu)); }
+void jx_ak_menu_remove(void* menu) { akRecord("menu_remove", reinterpret_cast<intptr_t>(menu)); }
 void jx_ak_menu_check(void* menu, int32_t tag, int32_t on) { akRecord("menu_check", reinterpret_cast<intptr_t>(menu), tag, on); }
 void jx_ak_menu_enable(void* menu, int32_t tag, int32_t on) { akRecord("menu_enable", reinterpret_cast<intptr_t>(menu), tag, on); }
 int32_t jx_ak_menu_popup(int32_t handle, const char* const* titles, const int32_t* flags, int32_t n, int32_t x,

@@ -1069,6 +1069,19 @@ static id ak_key_view_of(id first) {
     if (g_keyWindow == self) g_keyWindow = nil;
     if (wasVisible) ak_after_last_window(self);
 }
+/* The close button: a delegate that implements windowShouldClose: is asked
+ * first and a NO keeps the window; otherwise the window closes
+ * (https://developer.apple.com/documentation/appkit/nswindow/performclose(_:):
+ * "If the windowShouldClose(_:) method returns false, the window doesn't
+ * close"; https://developer.apple.com/documentation/appkit/nswindowdelegate/windowshouldclose(_:)). */
+- (void)performClose:(id)sender {
+    id delegate = (id)(intptr_t)S(self)->iv[3];
+    SEL should = @selector(windowShouldClose:);
+    if (delegate && [delegate respondsToSelector:should] &&
+        !((BOOL(*)(id, SEL, id))objc_msg_lookup(delegate, should))(delegate, should, self))
+        return;
+    [self close];
+}
 - (void)setDelegate:(id)delegate { S(self)->iv[3] = (int64_t)(intptr_t)delegate; }
 - (NSScreen*)screen { return S(self)->iv[1] ? [NSScreen mainScreen] : nil; }
 - (NSRect)frame { return S(self)->frame; }
@@ -1803,7 +1816,7 @@ void ak_model_post_event(int32_t wn, int32_t type, double x, double y, uint64_t 
 }
 void ak_model_user_close(int32_t wn) {
     NSWindow* w = ak_window_numbered(wn);
-    if (w && ak_modal_lets(w, "close")) [w close];
+    if (w && ak_modal_lets(w, "close")) [w performClose:nil];
 }
 void ak_model_user_resize(int32_t wn, double cw, double ch) {
     NSWindow* w = ak_window_numbered(wn);
@@ -2299,7 +2312,37 @@ void ak_model_field_set_edited(id field, const char* text) { ak_field_edited(fie
 - (NSUInteger)keyEquivalentModifierMask { return (NSUInteger)S(self)->iv[10]; }
 @end
 
-static void ak_choose(NSMenuItem* it) { ak_send((id)(intptr_t)S(it)->iv[7], S(it)->sel, it); }
+/* While a modal session or modal loop runs, a chosen item (by the pointer
+ * or its key equivalent) reaches its target only when the target answers
+ * worksWhenModal with YES
+ * (https://developer.apple.com/documentation/appkit/nsmenuitem/target:
+ * "To ensure that a menu item's target can receive commands while a modal
+ * dialog is open, the target object should return true in worksWhenModal").
+ * The session's own window is key and takes its input as usual
+ * (https://developer.apple.com/documentation/appkit/nsapplication/beginmodalsession(for:)),
+ * so an action the responder chain finds in that window (its field's edit
+ * commands) is not held back. */
+static BOOL ak_works_when_modal(id target) {
+    SEL works = sel_registerName("worksWhenModal");
+    return target && [target respondsToSelector:works] &&
+           ((BOOL(*)(id, SEL))objc_msg_lookup(target, works))(target, works);
+}
+
+static void ak_choose(NSMenuItem* it) {
+    SEL action = S(it)->sel;
+    id target = (id)(intptr_t)S(it)->iv[7];
+    if (action && (g_modalN > 0 || g_modalLoops > 0)) {
+        NSApplication* app = [NSApplication sharedApplication];
+        id to = target ? target : ak_target_for_action(action);
+        const BOOL inSession = !target && to && to != (id)app && to != (id)(intptr_t)S(app)->iv[0] &&
+                               g_keyWindow && g_keyWindow == ak_modal_window();
+        if (!inSession && !ak_works_when_modal(to)) {
+            ak_log("modal-ignored menu %s", sel_getName(action));
+            return;
+        }
+    }
+    ak_send(target, action, it);
+}
 
 /* The model's pop-up menu answers the scripted choice: an item index, or -1 (dismissed). */
 static int32_t g_popupChoice = -1;

@@ -537,6 +537,13 @@ static void ak_field_editor_sync(id storage) {
     ak_undo_move(u->redo, &u->nredo, &u->undo, &u->nundo);
     ak_field_editor_sync(u->undo[u->nundo - 1].storage);
 }
+/* https://developer.apple.com/documentation/foundation/undomanager/removeallactions():
+ * "Clears the undo and redo stacks and reenables the manager." */
+- (void)removeAllActions {
+    AKUndo* u = ak_undo(self);
+    ak_stack_drop(u->undo, &u->nundo, nil);
+    ak_stack_drop(u->redo, &u->nredo, nil);
+}
 - (void)removeAllActionsWithTarget:(id)target {
     if (!target) return;
     AKUndo* u = ak_undo(self);
@@ -777,21 +784,12 @@ static struct {
 } g_fieldEditors[64];
 static int32_t g_fieldEditorN;
 
-/* A field's own editing ends when the editor resigns: its text field cell
- * handles the undo of the text it edits (allowsUndo,
- * https://developer.apple.com/documentation/appkit/nscell/allowsundo), and
- * the editor, shared by every field of the window, leaves no step of that
- * editing in the window's undo manager once it moves on: its actions go
- * (https://developer.apple.com/documentation/foundation/undomanager/removeallactions(withtarget:)),
- * so Undo never reaches back into a field no longer edited
- * ("Using Undo in AppKit-Based Applications", NSTextView,
- * https://developer.apple.com/library/archive/documentation/Cocoa/Conceptual/UndoArchitecture/Articles/AppKitUndo.html). */
-static void ak_field_editing_ended(id field);
-
+/* A field's own editing ends when the editor resigns. What happens then to
+ * the editor's steps in the window's undo manager is not documented: the
+ * model leaves them there, the harder case for the bridge. */
 @implementation AKFieldEditor
 - (BOOL)isFieldEditor { return YES; }
 - (BOOL)resignFirstResponder {
-    ak_field_editing_ended(TV(self)->delegate);
     TV(self)->delegate = nil;
     S(self)->iv[0] = 0;
     S(self)->iv[1] = 0;
@@ -825,13 +823,6 @@ static void ak_field_editing_ended(id field);
     if (ret) ak_model_user_ends_editing(field, 16);
 }
 @end
-
-static void ak_field_editing_ended(id field) {
-    NSWindow* w = field ? [(NSView*)field window] : nil;
-    NSUndoManager* um = w ? [w undoManager] : nil;
-    for (int32_t i = 0; um && i < g_fieldEditingN; ++i)
-        if (g_fieldEditing[i].field == field) [um removeAllActionsWithTarget:g_fieldEditing[i].storage];
-}
 
 void ak_field_editor_begin(id field) {
     NSWindow* w = [(NSView*)field window];
