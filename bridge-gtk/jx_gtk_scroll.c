@@ -5,6 +5,7 @@
  *
  * Sections: records · making and refreshing · style · offset · documents'
  * controls · points and paint · forgetting a window · test entries. */
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -40,20 +41,38 @@ static GtkScrolledWindow* scrolled_at(int win, int node) {
 }
 
 /* ---- making and refreshing -------------------------------------------------------------- */
+/* The drawing area is as tall as the document, but a paint draws only the
+ * part the scrolled window shows (with a row of margin for smoothed edges):
+ * what a paint costs, image copies above all, follows the window, not the
+ * document. Scrolling or resizing the view paints the area again. */
 static void scroll_draw_cb(GtkDrawingArea* area, cairo_t* cr, int width, int height, gpointer data) {
     (void)area;
     const JxgScroll* r = data;
     if (!g_scroll_draw || !r || !r->peer) return;
+    GtkScrolledWindow* sw = scrolled_at(r->win, r->node);
+    GtkAdjustment* adj = sw ? gtk_scrolled_window_get_vadjustment(sw) : NULL;
+    if (adj && gtk_adjustment_get_page_size(adj) > 0) {
+        const double top = floor(gtk_adjustment_get_value(adj)) - 1;
+        cairo_rectangle(cr, 0, top, width, ceil(gtk_adjustment_get_page_size(adj)) + 2);
+        cairo_clip(cr);
+    }
     cairo_t* outer = gCr;
     gCr = cr;
     g_scroll_draw(r->peer, width, height);
     gCr = outer;
 }
 
+static void page_changed_cb(GtkAdjustment* adj, gpointer data) {
+    (void)adj;
+    const JxgScroll* r = data;
+    if (r && r->area && record_at(r->win, r->node) == r) gtk_widget_queue_draw(r->area);
+}
+
 /* The user scrolled (or GTK clamped the offset after a resize): the toolkit
  * reads the new offset. */
 static void value_changed_cb(GtkAdjustment* adj, gpointer data) {
     const JxgScroll* r = data;
+    page_changed_cb(adj, data);
     if (gScrollMute || !g_scroll_changed || !r || record_at(r->win, r->node) != r) return;
     g_scroll_changed(r->win, r->node, (int)(gtk_adjustment_get_value(adj) + 0.5));
 }
@@ -82,6 +101,7 @@ void jx_gtk_make_scroll(int win, int node, int x, int y, int w, int h, int conte
     gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(sw), r->document);
     GtkAdjustment* adj = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(sw));
     g_signal_connect(adj, "value-changed", G_CALLBACK(value_changed_cb), r);
+    g_signal_connect(adj, "changed", G_CALLBACK(page_changed_cb), r);
     gtk_fixed_put(GTK_FIXED(gFix[win]), sw, x, y);
     gCtl[i] = sw;
     jxg_repick_later(win);

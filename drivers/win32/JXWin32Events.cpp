@@ -204,6 +204,8 @@ void menuSelect(JXEvent* ev, int32_t id) {
 
 // ---- event pump -------------------------------------------------------------------------------
 namespace {
+// The pointer's screen position at the last left press or drag step.
+POINT gW32DragLast{INT32_MIN, INT32_MIN};
 // A press or key in a window, whatever child takes it (a native edit, list,
 // tree or button handles it without the toolkit), or on its frame: the user
 // works in that window, which a shortcut then acts on. Heard before the
@@ -270,6 +272,12 @@ void JXWin32Driver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
             ev->x = w32Lo16(msg.lParam);
             ev->y = w32Hi16(msg.lParam);
             ev->handle = handleOf(msg.hwnd);
+            if (msg.message == WM_LBUTTONDOWN) {
+                // Where a drag from this press starts: its first step is the first move away.
+                POINT at{w32Lo16(msg.lParam), w32Hi16(msg.lParam)};
+                ClientToScreen(msg.hwnd, &at);
+                gW32DragLast = at;
+            }
             return;
         case WM_MOUSEWHEEL: {
             if (!own) break;
@@ -777,15 +785,24 @@ void JXWin32Driver::wakeForPosted() {
 }
 
 // ---- drag tracking ----------------------------------------------------------------------------------------
+// Polls every 8 ms and answers only when the pointer has moved since the
+// press or the last step: a pointer held still reports nothing, as on the
+// other builds, instead of a step (and a repaint) every poll.
 int32_t JXWin32Driver::trackDragStep(int32_t* x, int32_t* y) {
-    if (gInputReplay || GetAsyncKeyState(VK_LBUTTON) >= 0) return 0;
-    POINT p{0, 0};
-    GetCursorPos(&p);
-    ScreenToClient(GetActiveWindow(), &p);
-    if (x) *x = p.x + gJXDragDX;
-    if (y) *y = p.y + gJXDragDY;
-    Sleep(8);
-    return 1;
+    for (;;) {
+        if (gInputReplay || GetAsyncKeyState(VK_LBUTTON) >= 0) return 0;
+        POINT s{0, 0};
+        GetCursorPos(&s);
+        if (s.x != gW32DragLast.x || s.y != gW32DragLast.y) {
+            gW32DragLast = s;
+            POINT p = s;
+            ScreenToClient(GetActiveWindow(), &p);
+            if (x) *x = p.x + gJXDragDX;
+            if (y) *y = p.y + gJXDragDY;
+            return 1;
+        }
+        Sleep(8);
+    }
 }
 
 bool JXWin32Driver::dragTrackingIsModal() { return true; }

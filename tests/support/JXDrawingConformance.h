@@ -197,3 +197,132 @@ TEST_P(JXDrawingConformance, EveryPrimitivePaintsItsShape) {
         }
     }
 }
+
+// ---- long strokes -----------------------------------------------------------------------------------
+// A user's slow stroke: one polyline of hundreds of points, one pixel apart,
+// snaking along rows 500 pixels long (so it fits a small screen), stroked 4
+// pixels wide through the painter. Every pixel along its rows shows the ink
+// (or the dash pattern, or the translucent colour laid once) up to its last
+// point, whatever number of native streams the painter needed for it. A
+// file that includes this header instantiates JXLongStrokeConformance for
+// backends that raster native strokes.
+#include "toolkit/drawing/JXPainter.h"
+
+namespace jxdrawing {
+constexpr int32_t kRowLen = 500, kTurn = 16, kLap = kRowLen + kTurn, kLeft = 20, kTop = 12;
+// The point at arc length d (whole pixels) along the snake.
+inline void snakeAt(int32_t d, int32_t* x, int32_t* y) {
+    const int32_t row = d / kLap, r = d % kLap;
+    const bool even = row % 2 == 0;
+    if (r <= kRowLen) {
+        *x = even ? kLeft + r : kLeft + kRowLen - r;
+        *y = kTop + kTurn * row;
+    } else {
+        *x = even ? kLeft + kRowLen : kLeft;
+        *y = kTop + kTurn * row + (r - kRowLen);
+    }
+}
+struct LongStroke {
+    const char* name;
+    int32_t points;
+    int32_t colour;  // a colour word
+    bool dashed;     // 6 on, 4 off, phase 0
+};
+inline const std::vector<LongStroke>& longStrokes() {
+    static const std::vector<LongStroke> table = {
+        {"solid 700", 700, JXPainter::rgb(0, 0, 0), false},
+        {"solid 1000", 1000, JXPainter::rgb(0, 0, 0), false},
+        {"solid 1500", 1500, JXPainter::rgb(0, 0, 0), false},
+        {"dashed 700", 700, JXPainter::rgb(0, 0, 0), true},
+        {"dashed 1000", 1000, JXPainter::rgb(0, 0, 0), true},
+        {"dashed 1500", 1500, JXPainter::rgb(0, 0, 0), true},
+        // Longer than the painter's flattening buffer (2000 points) too.
+        {"solid 2500", 2500, JXPainter::rgb(0, 0, 0), false},
+        {"dashed 2500", 2500, JXPainter::rgb(0, 0, 0), true},
+        {"translucent 1000", 1000, JXPainter::rgba(0, 0, 255, 128), false},
+        {"translucent 1500", 1500, JXPainter::rgba(0, 0, 255, 128), false},
+    };
+    return table;
+}
+}  // namespace jxdrawing
+
+class JXLongStrokeConformance : public JXDrawingConformance {
+protected:
+    static constexpr int32_t kLW = 560, kLH = 96;
+    static constexpr JXRect kLOrigin{5, 3, kLW - 5, kLH - 3};
+    struct Stroke {
+        const jxdrawing::LongStroke* s;
+        bool blends = true;
+    };
+    static void drawStroke(JXGraphics* g, void* arg) {
+        auto* st = static_cast<Stroke*>(arg);
+        g->fillRectRGB(JXRect{int16_t(-kLOrigin.x), int16_t(-kLOrigin.y), kLW, kLH}, 255, 255, 255);
+        Ref<JXShapePath> p = make<JXShapePath>();
+        for (int32_t d = 0; d < st->s->points; ++d) {
+            int32_t x = 0, y = 0;
+            jxdrawing::snakeAt(d, &x, &y);
+            if (d == 0) p->moveTo(int16_t(x), int16_t(y));
+            else p->lineTo(int16_t(x), int16_t(y));
+        }
+        if (st->s->dashed) {
+            const int32_t pat[2] = {6, 4};
+            p->setDash(pat, 2, 0);
+        }
+        // The painter's own route fills a quad per segment and a disc per
+        // vertex, which overlap: only a native stroke lays a translucent colour once.
+        st->blends = g->blendsAlpha() && g->strokesNatively();
+        JXPainter::strokePath(g, p, 4, st->s->colour);
+    }
+};
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(JXLongStrokeConformance);
+
+TEST_P(JXLongStrokeConformance, EveryPointOfALongPolylineIsStroked) {
+    using namespace jxdrawing;
+    for (const LongStroke& s : longStrokes()) {
+        SCOPED_TRACE(s.name);
+        Stroke st{&s};
+        const std::vector<uint32_t> px = GetParam().render(kLW, kLH, kLOrigin, &drawStroke, &st);
+        ASSERT_EQ(px.size(), size_t(kLW) * size_t(kLH)) << "the backend did not draw";
+        const bool translucent = JXPainter::alphaOf(s.colour) < 255;
+        if (translucent && !st.blends) continue;
+        const uint32_t ink = translucent ? kBlueOverWhite : K;
+        // The pixel column a unit of arc [d, d + 1) on a row covers, and the
+        // two pixel rows wholly inside the 4-pixel band there.
+        auto at = [&](int32_t d, int32_t dy) {
+            int32_t x = 0, y = 0, x1 = 0, y1 = 0;
+            snakeAt(d, &x, &y);
+            snakeAt(d + 1, &x1, &y1);
+            const int32_t col = x1 > x ? x : x1;
+            return px[size_t(y + dy + kLOrigin.y) * kLW + size_t(col + kLOrigin.x)] & 0xFFFFFF;
+        };
+        int32_t bad = 0;
+        for (int32_t d = 0; d + 1 < s.points; ++d) {
+            const int32_t r = d % kLap;
+            // Rows only, away from the turns and the two ends.
+            if (r < 4 || r > kRowLen - 5 || d < 3 || d > s.points - 2) continue;
+            uint32_t want = ink;
+            if (s.dashed) {
+                // The gap's middle column: the painter's round joins where a
+                // dash ends or begins reach 2 pixels into the gap.
+                const int32_t q = d % 10;
+                if (q >= 1 && q <= 4) want = ink;
+                else if (q == 7) want = W;
+                else continue;
+            }
+            for (int32_t dy : {-1, 0}) {
+                const uint32_t got = at(d, dy);
+                if (!matches(got, want) && ++bad <= 5)
+                    ADD_FAILURE() << "arc " << d << " of " << s.points - 1 << ", row offset " << dy << ": expected "
+                                  << std::hex << want << ", got " << got;
+            }
+        }
+        EXPECT_EQ(bad, 0) << "pixels along the stroke that are wrong";
+        // Past its last point the stroke has no cap: white 3 pixels on.
+        int32_t ex = 0, ey = 0, bx = 0, by = 0;
+        snakeAt(s.points - 1, &ex, &ey);
+        snakeAt(s.points - 2, &bx, &by);
+        const int32_t beyond = ex + 3 * (ex - bx);
+        EXPECT_TRUE(matches(px[size_t(ey + kLOrigin.y) * kLW + size_t(beyond + kLOrigin.x)] & 0xFFFFFF, W));
+    }
+}

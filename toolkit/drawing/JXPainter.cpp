@@ -5,6 +5,9 @@
 // segments · native stream.
 #include "toolkit/drawing/JXPainter.h"
 
+#include <cmath>
+#include <vector>
+
 #include "toolkit/core/JXIntMath.h"
 
 JX_DEFINE_CLASS(JXPainter, Object)
@@ -169,6 +172,206 @@ void JXPainter::fillShapeRadial(JXGraphics* g, JXShapePath* p, JXGradient* grad,
 // ---- stroke routes ----------------------------------------------------------------------
 namespace {
 
+void sendStream(JXGraphics* g, int32_t n, double w, int32_t sc, int32_t ec, int32_t join, int32_t nd,
+                int32_t phase, int32_t colour) {
+    if (JXPainter::isRGB(colour)) {
+        int32_t r, gr, b, a;
+        splitColour(colour, &r, &gr, &b, &a);
+        g->strokeNativeRGBA(gJXOps, n, w, sc, ec, join, gJXDash, nd, phase, r, gr, b, a);
+    } else {
+        g->strokeNative(gJXOps, n, w, sc, ec, join, gJXDash, nd, phase, colour);
+    }
+}
+
+// One element of a path too long for one stream, with where it starts: the
+// point before it, the length of its subpath up to that point (for the dash
+// phase of a stream that continues there) and its subpath's start.
+struct LongElem {
+    int32_t type = JXPE_MOVE;
+    int32_t x = 0, y = 0, c1x = 0, c1y = 0, c2x = 0, c2y = 0;
+    bool hasFrom = false;
+    int32_t fx = 0, fy = 0;
+    double lenFrom = 0;
+    int32_t sx = 0, sy = 0;
+    int32_t subStart = 0;  // the element that begins this element's subpath
+    int32_t firstDraw = -1;  // its subpath's first line or curve, -1 before one
+};
+
+double chord(double x0, double y0, double x1, double y1) { return std::hypot(x1 - x0, y1 - y0); }
+
+// 32 chords: close enough for a dash phase, which the stream carries in
+// whole pixels anyway.
+double curveLength(double x0, double y0, const LongElem& e) {
+    double len = 0, px = x0, py = y0;
+    for (int k = 1; k <= 32; ++k) {
+        const double t = k / 32.0, u = 1 - t;
+        const double x = u * u * u * x0 + 3 * u * u * t * e.c1x + 3 * u * t * t * e.c2x + t * t * t * e.x;
+        const double y = u * u * u * y0 + 3 * u * u * t * e.c1y + 3 * u * t * t * e.c2y + t * t * t * e.y;
+        len += chord(px, py, x, y);
+        px = x;
+        py = y;
+    }
+    return len;
+}
+
+std::vector<LongElem> describe(JXShapePath* p, int32_t count) {
+    std::vector<LongElem> v(static_cast<size_t>(count));
+    bool have = false;
+    int32_t cx = 0, cy = 0, sx = 0, sy = 0, start = 0, first = -1;
+    double len = 0;
+    for (int32_t j = 0; j < count; ++j) {
+        Ref<JXPathElement> pe = p->elemAt(j);
+        LongElem& e = v[static_cast<size_t>(j)];
+        e.type = pe->type == JXPE_MOVE || pe->type == JXPE_CLOSE || pe->type == JXPE_CURVE ? pe->type : JXPE_LINE;
+        e.x = pe->x, e.y = pe->y, e.c1x = pe->c1x, e.c1y = pe->c1y, e.c2x = pe->c2x, e.c2y = pe->c2y;
+        // A line or curve without a current point begins a subpath as a move does.
+        if (e.type == JXPE_MOVE || (!have && e.type != JXPE_CLOSE)) {
+            start = j;
+            first = -1;
+            len = 0;
+            sx = e.x;
+            sy = e.y;
+        }
+        e.hasFrom = have;
+        e.fx = cx, e.fy = cy;
+        e.lenFrom = len;
+        e.sx = sx, e.sy = sy;
+        e.subStart = start;
+        if ((e.type == JXPE_LINE || e.type == JXPE_CURVE) && have && first < 0) first = j;
+        e.firstDraw = first;
+        if (e.type == JXPE_CLOSE) {
+            if (!have) continue;
+            len += chord(cx, cy, sx, sy);
+            cx = sx, cy = sy;
+            // What follows a close starts a new subpath at the same point.
+            start = j + 1;
+            first = -1;
+            len = 0;
+        } else if (e.type == JXPE_CURVE && have) {
+            len += curveLength(cx, cy, e);
+            cx = e.x, cy = e.y;
+        } else {
+            if (have && e.type == JXPE_LINE) len += chord(cx, cy, e.x, e.y);
+            cx = e.x, cy = e.y;
+            have = true;
+        }
+    }
+    return v;
+}
+
+int32_t putElem(const LongElem& e, int32_t i) {
+    if (e.type == JXPE_CLOSE) {
+        gJXOps[i++] = JXSTROKE_CLOSE;
+    } else if (e.type == JXPE_CURVE) {
+        gJXOps[i++] = JXSTROKE_CURVE;
+        gJXOps[i++] = e.c1x;
+        gJXOps[i++] = e.c1y;
+        gJXOps[i++] = e.c2x;
+        gJXOps[i++] = e.c2y;
+        gJXOps[i++] = e.x;
+        gJXOps[i++] = e.y;
+    } else {
+        gJXOps[i++] = e.type == JXPE_MOVE ? JXSTROKE_MOVE : JXSTROKE_LINE;
+        gJXOps[i++] = e.x;
+        gJXOps[i++] = e.y;
+    }
+    return i;
+}
+
+int32_t putPoint(int32_t op, int32_t x, int32_t y, int32_t i) {
+    gJXOps[i++] = op;
+    gJXOps[i++] = x;
+    gJXOps[i++] = y;
+    return i;
+}
+
+// Whether the path runs straight on through the start of element k: there two
+// streams can meet end to end with no join to draw.
+bool straightAt(const std::vector<LongElem>& v, int32_t k) {
+    const LongElem& a = v[static_cast<size_t>(k - 1)];
+    const LongElem& b = v[static_cast<size_t>(k)];
+    if (a.type != JXPE_LINE || b.type != JXPE_LINE || !a.hasFrom || !b.hasFrom) return false;
+    const int64_t ax = int64_t(b.fx) - a.fx, ay = int64_t(b.fy) - a.fy;
+    const int64_t bx = int64_t(b.x) - b.fx, by = int64_t(b.y) - b.fy;
+    return ax * by - ay * bx == 0 && ax * bx + ay * by > 0;
+}
+
+// A path longer than one stream goes as several, each within JX_OPS_MAX
+// words. A stream ends where the path runs straight on when it can (the two
+// meet end to end, nothing drawn twice); otherwise the next stream begins one
+// element back, so the native stroker draws the join between them itself.
+// Each stream after the first starts with a move to where it continues and
+// with the dash phase at that point of its subpath; only the path's own ends
+// carry its caps.
+void strokeLongNative(JXGraphics* g, JXShapePath* p, int32_t count, double w, int32_t sc, int32_t ec,
+                      int32_t join, int32_t nd, int32_t colour) {
+    const std::vector<LongElem> v = describe(p, count);
+    int64_t period = 0;
+    for (int32_t i = 0; i < nd; ++i) period += gJXDash[i] < 1 ? 1 : gJXDash[i];
+    // An odd pattern repeats with its dashes and gaps swapped.
+    if (nd % 2 == 1) period *= 2;
+    const int32_t phase0 = p->dashPhase();
+    auto at = [&](int32_t k) -> const LongElem& { return v[static_cast<size_t>(k)]; };
+    // A close whose subpath began in an earlier stream: a line back to its
+    // start, the subpath's first piece again for the join there, and a move
+    // to go on from the start as after a close.
+    auto closesEarlier = [&](int32_t k, int32_t j0) { return at(k).type == JXPE_CLOSE && at(k).hasFrom && at(k).subStart < j0; };
+    auto words = [&](int32_t k, int32_t j0) {
+        const LongElem& e = at(k);
+        if (closesEarlier(k, j0)) return 6 + (e.firstDraw < 0 ? 0 : at(e.firstDraw).type == JXPE_CURVE ? 7 : 3);
+        return e.type == JXPE_CLOSE ? 1 : e.type == JXPE_CURVE ? 7 : 3;
+    };
+    int32_t j0 = 0;
+    while (j0 < count) {
+        const LongElem& head = at(j0);
+        const bool resumes = j0 > 0 && head.type != JXPE_MOVE && head.hasFrom;
+        // The elements that fit, then where this stream ends and the next begins.
+        int32_t used = resumes ? 3 : 0, j = j0;
+        while (j < count && used + words(j, j0) <= JX_OPS_MAX) used += words(j++, j0);
+        int32_t end = j, next = j;
+        if (j < count && at(j).type != JXPE_MOVE) {
+            // No straight place near: element j - 1 is drawn by both streams.
+            if (j - 1 > j0) next = j - 1;
+            for (int32_t k = j; k >= j0 + 2 && k > j - 32; --k) {
+                if (at(k).type == JXPE_MOVE || straightAt(v, k)) {
+                    end = next = k;
+                    break;
+                }
+            }
+        }
+        int32_t i = 0, phase = phase0;
+        if (resumes) {
+            i = putPoint(JXSTROKE_MOVE, head.fx, head.fy, i);
+            if (period > 0) {
+                const int64_t along = std::llround(std::fmod(head.lenFrom, static_cast<double>(period)));
+                phase = static_cast<int32_t>(((int64_t(phase0) % period) + along) % period);
+            }
+        }
+        for (int32_t k = j0; k < end; ++k) {
+            const LongElem& e = at(k);
+            if (closesEarlier(k, j0)) {
+                i = putPoint(JXSTROKE_LINE, e.sx, e.sy, i);
+                if (e.firstDraw >= 0) i = putElem(at(e.firstDraw), i);
+                i = putPoint(JXSTROKE_MOVE, e.sx, e.sy, i);
+            } else {
+                i = putElem(e, i);
+            }
+        }
+        sendStream(g, i, w, j0 == 0 ? sc : JXCAP_NONE, end >= count ? ec : JXCAP_NONE, join, nd, phase, colour);
+        j0 = next;
+    }
+}
+
+// The elements encodeOps wrote into its n words.
+int32_t encodedElements(JXShapePath* p, int32_t n) {
+    int32_t i = 0, j = 0;
+    for (const int32_t count = p->elementCount(); j < count && i < n; ++j) {
+        const int32_t t = p->elemAt(j)->type;
+        i += t == JXPE_CLOSE ? 1 : t == JXPE_CURVE ? 7 : 3;
+    }
+    return j;
+}
+
 void strokeNativeRoute(JXGraphics* g, JXShapePath* p, double w, int32_t colour) {
     const int32_t n = JXPainter::encodeOps(p);
     if (n > 0) {
@@ -179,14 +382,9 @@ void strokeNativeRoute(JXGraphics* g, JXShapePath* p, double w, int32_t colour) 
         if (nd > JX_DASH_MAX) nd = JX_DASH_MAX;
         if (nd < 0) nd = 0;
         for (int32_t i = 0; i < nd; ++i) gJXDash[i] = p->dashAt(i);
-        const int32_t phase = p->dashPhase();
-        if (JXPainter::isRGB(colour)) {
-            int32_t r, gr, b, a;
-            splitColour(colour, &r, &gr, &b, &a);
-            g->strokeNativeRGBA(gJXOps, n, w, sc, ec, join, gJXDash, nd, phase, r, gr, b, a);
-        } else {
-            g->strokeNative(gJXOps, n, w, sc, ec, join, gJXDash, nd, phase, colour);
-        }
+        const int32_t count = p->elementCount();
+        if (encodedElements(p, n) < count) strokeLongNative(g, p, count, w, sc, ec, join, nd, colour);
+        else sendStream(g, n, w, sc, ec, join, nd, p->dashPhase(), colour);
     }
     // No native stroker draws arrow heads: the painter fills them.
     Ref<JXShapePath> a = p->capOutline(true, w);
@@ -195,21 +393,70 @@ void strokeNativeRoute(JXGraphics* g, JXShapePath* p, double w, int32_t colour) 
     if (b->elementCount() >= 1 && p->endCapKind() == JXCAP_ARROW) JXPainter::fillShape(g, b, colour);
 }
 
-void strokePainterRoute(JXGraphics* g, JXShapePath* p, double w, int32_t colour) {
+// The entries of p's flattened point stream, all of them, in order: fn(x, y,
+// more) for each, a move as its marker and then its point, with whether any
+// entry follows. A stream longer than the buffer is flattened in pieces of
+// whole elements (each piece after the first starting with a move to where
+// the last one ended, which is not handed on), so a long path is walked to
+// its end.
+template <class Fn>
+void forEachFlat(JXShapePath* p, Fn fn) {
     const int32_t m = p->flattenFx(gJXFlatFx, JX_FLAT_MAX);
+    // Whatever the last entry was, two more would still have fitted: all of it.
+    if (m <= JX_FLAT_MAX - 2) {
+        for (int32_t j = 0; j < m; ++j) fn(gJXFlatFx[2 * j], gJXFlatFx[2 * j + 1], j + 1 < m);
+        return;
+    }
+    const int32_t count = p->elementCount();
+    // A curve flattens to at most 2^depth points.
+    constexpr int32_t kCurveMost = 1 << JX_FLATTEN_DEPTH;
+    int16_t cx = 0, cy = 0, sx = 0, sy = 0;
+    bool have = false;
+    int32_t a = 0;
+    while (a < count) {
+        Ref<JXShapePath> part = make<JXShapePath>();
+        const bool resumes = a > 0 && have;
+        if (resumes) part->moveTo(cx, cy);
+        int32_t cost = resumes ? 2 : 0, b = a;
+        for (; b < count; ++b) {
+            Ref<JXPathElement> e = p->elemAt(b);
+            const int32_t c = e->type == JXPE_MOVE ? 2 : e->type == JXPE_CURVE ? kCurveMost : 1;
+            if (b > a && cost + c > JX_FLAT_MAX) break;
+            cost += c;
+            if (e->type == JXPE_CLOSE) {
+                part->close();
+                if (have) cx = sx, cy = sy;
+            } else {
+                if (e->type == JXPE_CURVE) part->curveTo(e->c1x, e->c1y, e->c2x, e->c2y, e->x, e->y);
+                else part->add(e->type == JXPE_MOVE ? JXPE_MOVE : JXPE_LINE, e->x, e->y);
+                if (e->type == JXPE_MOVE || !have) sx = e->x, sy = e->y;
+                cx = e->x, cy = e->y;
+                have = true;
+            }
+        }
+        const int32_t n = part->flattenFx(gJXFlatFx, JX_FLAT_MAX);
+        const bool last = b >= count;
+        for (int32_t j = resumes ? 2 : 0; j < n; ++j) fn(gJXFlatFx[2 * j], gJXFlatFx[2 * j + 1], j + 1 < n || !last);
+        a = b;
+    }
+}
+
+void strokePainterRoute(JXGraphics* g, JXShapePath* p, double w, int32_t colour) {
     const int32_t widthFx = widthToFx(w);
     int32_t cx = 0, cy = 0, sx = 0, sy = 0;
-    bool have = false;
-    for (int32_t j = 0; j < m; ++j) {
-        const int32_t x = gJXFlatFx[2 * j], y = gJXFlatFx[2 * j + 1];
-        if (x == JX_FX_MOVE) {
-            if (j == m - 1) break;
-            ++j;
-            cx = sx = gJXFlatFx[2 * j];
-            cy = sy = gJXFlatFx[2 * j + 1];
+    bool have = false, moving = false;
+    forEachFlat(p, [&](int32_t x, int32_t y, bool more) {
+        if (moving) {
+            // The point of a move.
+            moving = false;
+            cx = sx = x;
+            cy = sy = y;
             have = true;
+        } else if (x == JX_FX_MOVE) {
+            // A move that ends the stream has no point: nothing follows.
+            moving = more;
         } else if (x == JX_FX_CLOSE) {
-            if (!have) continue;
+            if (!have) return;
             JXPainter::strokeSegmentFx(g, cx, cy, sx, sy, widthFx, colour);
             cx = sx;
             cy = sy;
@@ -219,11 +466,11 @@ void strokePainterRoute(JXGraphics* g, JXShapePath* p, double w, int32_t colour)
             have = true;
         } else {
             JXPainter::strokeSegmentFx(g, cx, cy, x, y, widthFx, colour);
-            if (j + 1 < m) JXPainter::strokeJoinFx(g, x, y, widthFx, colour);
+            if (more) JXPainter::strokeJoinFx(g, x, y, widthFx, colour);
             cx = x;
             cy = y;
         }
-    }
+    });
     Ref<JXShapePath> a = p->capOutline(true, w);
     if (a->elementCount() >= 1) JXPainter::fillShape(g, a, colour);
     Ref<JXShapePath> b = p->capOutline(false, w);
@@ -375,39 +622,39 @@ void JXPainter::strokeDashedNeutral(JXGraphics* g, JXShapePath* p, double width,
     int64_t q0 = (static_cast<int64_t>(p->dashPhase()) * JX_FX) % total;
     while (q0 < 0) q0 += total;
     const int32_t widthFx = widthToFx(width);
-    const int32_t m = p->flattenFx(gJXFlatFx, JX_FLAT_MAX);
     int32_t cx = 0, cy = 0, sx = 0, sy = 0, q = 0;
-    bool have = false;
-    for (int32_t j = 0; j < m; ++j) {
-        const int32_t x = gJXFlatFx[2 * j], y = gJXFlatFx[2 * j + 1];
+    bool have = false, moving = false;
+    forEachFlat(p, [&](int32_t x, int32_t y, bool more) {
         int32_t tx, ty;
-        if (x == JX_FX_MOVE) {
-            if (j == m - 1) break;
-            ++j;
-            cx = sx = gJXFlatFx[2 * j];
-            cy = sy = gJXFlatFx[2 * j + 1];
+        if (moving) {
+            moving = false;
+            cx = sx = x;
+            cy = sy = y;
             have = true;
             q = static_cast<int32_t>(q0);
-            continue;
+            return;
+        } else if (x == JX_FX_MOVE) {
+            moving = more;
+            return;
         } else if (x == JX_FX_CLOSE) {
-            if (!have) continue;
+            if (!have) return;
             tx = sx;
             ty = sy;
         } else if (!have) {
             cx = sx = x;
             cy = sy = y;
             have = true;
-            continue;
+            return;
         } else {
             tx = x;
             ty = y;
         }
         const int32_t q2 = dashSegment(g, cx, cy, tx, ty, q, pat, np, total, widthFx, colour);
-        if (j + 1 < m && dashRun(q2, pat, np, total, nullptr)) strokeJoinFx(g, tx, ty, widthFx, colour);
+        if (more && dashRun(q2, pat, np, total, nullptr)) strokeJoinFx(g, tx, ty, widthFx, colour);
         cx = tx;
         cy = ty;
         q = q2;
-    }
+    });
 }
 
 // ---- pixel segments --------------------------------------------------------------------

@@ -31,6 +31,8 @@ std::vector<uint32_t> renderCairo(int32_t w, int32_t h, JXRect origin, void (*dr
 
 INSTANTIATE_TEST_SUITE_P(Gtk, JXDrawingConformance, ::testing::Values(JXDrawingTarget{"Cairo", &renderCairo}),
                          jxDrawingTargetName);
+INSTANTIATE_TEST_SUITE_P(Gtk, JXLongStrokeConformance,
+                         ::testing::Values(JXDrawingTarget{"Cairo", &renderCairo}), jxDrawingTargetName);
 
 // The self-drawn text field's caret is a line: on screen, one column of black
 // from its top to its bottom pixel, not a wedge that thins towards the top.

@@ -6,6 +6,10 @@
 // Sections: fixture · realizing and painting · offsets · user input.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "bridge-gtk/jx_gtk.h"
@@ -126,6 +130,97 @@ TEST_F(GtkScroll, TallDocumentScrollsNativelyAndShowsItsOwnPixels) {
 
     // The button lies at its document position, 60 pixels below the view's top.
     EXPECT_TRUE(controlAt(b.get(), kX + 10, kY + 60));
+}
+
+// A large image in a scroll view, at zoom 1 and 1/2: every repaint reads
+// only the image rows near what the view shows (the others are pages the
+// process may not read, so reading them ends the test), and after each
+// scroll the pixels shown are the image's at that place.
+struct Picture : JXView {
+    const uint8_t* data = nullptr;
+    int32_t w = 0, h = 0, den = 1;
+    int paints = 0;
+    void drawRect(JXGraphics* g, JXRect) override {
+        ++paints;
+        g->drawPixels(data, w, h, JXPIX_RGBA, JXRect{0, 0, int16_t(w), int16_t(h)},
+                      JXRect{0, 0, int16_t(w / den), int16_t(h / den)}, 255);
+    }
+};
+
+TEST_F(GtkScroll, ALargeImageRepaintReadsOnlyTheRowsShownAndShowsThemAfterScrolling) {
+    // One page a row, so each row can be made readable or not on its own.
+    constexpr int32_t kImgW = 1024, kImgH = 3000, kRowBytes = kImgW * 4, kStripe = 50;
+    void* mem = mmap(nullptr, size_t(kImgH) * kRowBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mem, MAP_FAILED);
+    auto* img = static_cast<uint8_t*>(mem);
+    auto red = [](int32_t row) { return 30 + (row / kStripe % 20) * 10; };
+    for (int32_t y = 0; y < kImgH; ++y)
+        for (int32_t x = 0; x < kImgW; ++x) {
+            uint8_t* p = img + size_t(y) * kRowBytes + size_t(x) * 4;
+            p[0] = uint8_t(red(y)), p[1] = 120, p[2] = 200, p[3] = 255;
+        }
+    // Rows [lo, hi) of the image readable, every other row not.
+    auto readable = [&](int32_t lo, int32_t hi) {
+        lo = std::max(lo, 0), hi = std::min(hi, kImgH);
+        mprotect(mem, size_t(kImgH) * kRowBytes, PROT_NONE);
+        if (hi > lo) mprotect(img + size_t(lo) * kRowBytes, size_t(hi - lo) * kRowBytes, PROT_READ);
+    };
+    // However the case ends, the image is readable again before anything paints it.
+    struct Unguard {
+        void* mem;
+        size_t size;
+        ~Unguard() { mprotect(mem, size, PROT_READ | PROT_WRITE); }
+    } unguard{mem, size_t(kImgH) * kRowBytes};
+    stripes->removeFromSuperview();
+    Ref<Picture> pic = make<Picture>();
+    pic->data = img, pic->w = kImgW, pic->h = kImgH;
+    sv->document()->addSubview(pic, JXRect{0, 0, int16_t(kImgW), int16_t(kImgH)});
+    pass();
+    ASSERT_TRUE(scrollable());
+    for (int32_t den : {1, 2}) {
+        SCOPED_TRACE(den);
+        const int32_t docH = kImgH / den;
+        readable(0, kImgH);
+        pic->den = den;
+        pic->setFrame(JXRect{0, 0, int16_t(kImgW / den), int16_t(docH)});
+        sv->setDocumentHeight(docH);
+        sv->scrollTo(0);
+        pass();
+        int32_t at = 0;
+        for (int32_t off : {0, docH / 2 - 37, sv->maxScroll(), 310}) {
+            SCOPED_TRACE(off);
+            // The rows of both places (GTK may paint the old one on its way),
+            // then a repaint where only the new place's rows can be read.
+            const int32_t margin = 16;
+            readable((std::min(at, off) - margin) * den, (std::max(at, off) + kH + margin) * den);
+            sv->scrollTo(off);
+            pass();
+            ASSERT_TRUE(pumpUntil([&] { return sv->scrollPx() == off; }));
+            readable((off - margin) * den, (off + kH + margin) * den);
+            const int before = pic->paints;
+            pic->setNeedsDisplay();
+            pass();
+            // Points in the middle of image stripes, away from their edges.
+            std::vector<std::pair<int32_t, uint32_t>> want;
+            for (int32_t vy = 5; vy < kH - 5; vy += 9) {
+                const int32_t row = (off + vy) * den;
+                if (row % kStripe < 8 || row % kStripe > kStripe - 8) continue;
+                want.push_back({vy, uint32_t(red(row)) << 16 | 120u << 8 | 200u});
+            }
+            ASSERT_FALSE(want.empty());
+            const bool shown = pumpUntil([&] {
+                if (pic->paints == before) return false;
+                for (const auto& [vy, rgb] : want)
+                    if (pixel(kX + 60, kY + vy) != rgb) return false;
+                return true;
+            });
+            EXPECT_TRUE(shown);
+            for (const auto& [vy, rgb] : want)
+                EXPECT_EQ(pixel(kX + 60, kY + vy), rgb) << "view row " << vy;
+            at = off;
+        }
+    }
+    readable(0, kImgH);
 }
 
 // A closed window's styled scroll view leaves nothing behind: the next

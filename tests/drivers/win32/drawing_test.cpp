@@ -2,6 +2,8 @@
 // drawn by a real window's paint under Wine and read back from its snapshot.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "support/JXDrawingConformance.h"
@@ -10,15 +12,19 @@
 namespace {
 
 // One driver and window serve every case of the table (booting one per case
-// would take most of the suite's time); each case paints the window anew.
+// would take most of the suite's time), one window per surface size; each
+// case paints its window anew.
 std::vector<uint32_t> renderGdi(int32_t w, int32_t h, JXRect origin, void (*draw)(JXGraphics*, void*),
                                 void* arg) {
     static Ref<JXWin32Driver> d;
-    static int32_t win = 0;
+    static std::map<std::pair<int32_t, int32_t>, int32_t> windows;
     if (!d) {
         d = make<JXWin32Driver>();
         int32_t sw = 0, sh = 0;
         if (!d->boot(&sw, &sh)) return {};
+    }
+    int32_t& win = windows[{w, h}];
+    if (win <= 0) {
         win = d->windowCreate(0, 0, w, h);
         if (win <= 0) return {};
         d->windowOpen(win, 0, 0, w, h);
@@ -39,5 +45,7 @@ std::vector<uint32_t> renderGdi(int32_t w, int32_t h, JXRect origin, void (*draw
 
 INSTANTIATE_TEST_SUITE_P(Win32, JXDrawingConformance, ::testing::Values(JXDrawingTarget{"Gdi", &renderGdi}),
                          jxDrawingTargetName);
+INSTANTIATE_TEST_SUITE_P(Win32, JXLongStrokeConformance,
+                         ::testing::Values(JXDrawingTarget{"Gdi", &renderGdi}), jxDrawingTargetName);
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "support/win32/W32Fixture.h"
@@ -343,6 +344,81 @@ TEST_F(W32ScrollTest, CheckBoxesScrolledIntoViewByTheContainerAreDrawn) {
 }
 
 // ---- clicks and painting -----------------------------------------------------------------------------------
+// A large image in the container, at zoom 1 and 1/2: every paint reads only
+// the image rows near what the container shows (the others are pages the
+// process may not read, so reading them ends the test), and after each
+// scroll the pixels shown are the image's at that place.
+struct Picture : JXView {
+    const uint8_t* data = nullptr;
+    int32_t w = 0, h = 0, den = 1;
+    void drawRect(JXGraphics* g, JXRect) override {
+        g->drawPixels(data, w, h, JXPIX_RGBA, JXRect{0, 0, int16_t(w), int16_t(h)},
+                      JXRect{0, 0, int16_t(w / den), int16_t(h / den)}, 255);
+    }
+};
+
+TEST_F(W32ScrollTest, ALargeImagePaintReadsOnlyTheRowsShownAndShowsThemAfterScrolling) {
+    constexpr int32_t kImgW = 1024, kImgH = 3000, kRowBytes = kImgW * 4, kStripe = 50, kViewH = 200;
+    const size_t size = size_t(kImgH) * kRowBytes;
+    void* mem = VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    ASSERT_TRUE(mem);
+    auto* img = static_cast<uint8_t*>(mem);
+    auto red = [](int32_t row) { return 30 + (row / kStripe % 20) * 10; };
+    for (int32_t y = 0; y < kImgH; ++y)
+        for (int32_t x = 0; x < kImgW; ++x) {
+            uint8_t* p = img + size_t(y) * kRowBytes + size_t(x) * 4;
+            p[0] = uint8_t(red(y)), p[1] = 120, p[2] = 200, p[3] = 255;
+        }
+    DWORD old = 0;
+    auto readable = [&](int32_t lo, int32_t hi) {
+        lo = std::max(lo, 0), hi = std::min(hi, kImgH);
+        VirtualProtect(mem, size, PAGE_NOACCESS, &old);
+        if (hi > lo) VirtualProtect(img + size_t(lo) * kRowBytes, size_t(hi - lo) * kRowBytes, PAGE_READONLY, &old);
+    };
+    struct Unguard {
+        void* mem;
+        size_t size;
+        ~Unguard() {
+            DWORD was = 0;
+            VirtualProtect(mem, size, PAGE_READWRITE, &was);
+        }
+    } unguard{mem, size};
+    doc->removeFromSuperview();
+    Ref<Picture> pic = make<Picture>();
+    pic->data = img, pic->w = kImgW, pic->h = kImgH;
+    sv->document()->addSubview(pic.get(), JXRect{0, 0, 180, int16_t(kImgH)});
+    for (int32_t den : {1, 2}) {
+        SCOPED_TRACE(den);
+        const int32_t docH = kImgH / den;
+        readable(0, kImgH);
+        pic->den = den;
+        pic->setFrame(JXRect{0, 0, 180, int16_t(docH)});
+        sv->setDocumentHeight(docH);
+        sv->scrollTo(0);
+        realize();
+        UpdateWindow(c);
+        for (int32_t off : {0, docH / 2 - 37, sv->maxScroll(), 310}) {
+            SCOPED_TRACE(off);
+            const int32_t margin = 16;
+            readable((std::min(pos(), off) - margin) * den, (std::max(pos(), off) + kViewH + margin) * den);
+            sv->scrollTo(off);
+            UpdateWindow(c);
+            ASSERT_EQ(pos(), off);
+            readable((off - margin) * den, (off + kViewH + margin) * den);
+            InvalidateRect(c, nullptr, FALSE);
+            for (int32_t vy = 5; vy < kViewH - 5; vy += 9) {
+                const int32_t row = (off + vy) * den;
+                if (row % kStripe < 8 || row % kStripe > kStripe - 8) continue;
+                const COLORREF got = pixel(60, vy);
+                EXPECT_NEAR(int(GetRValue(got)), red(row), 2) << "view row " << vy;
+                EXPECT_NEAR(int(GetGValue(got)), 120, 2) << "view row " << vy;
+                EXPECT_NEAR(int(GetBValue(got)), 200, 2) << "view row " << vy;
+            }
+        }
+    }
+    readable(0, kImgH);
+}
+
 TEST_F(W32ScrollTest, ClicksPaintingAndATablesList) {
     sv->scrollTo(120);
     PostMessageW(c, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 5));

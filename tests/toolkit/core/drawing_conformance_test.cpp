@@ -26,6 +26,24 @@ std::vector<uint32_t> renderTestRaster(int32_t w, int32_t h, JXRect origin, void
 INSTANTIATE_TEST_SUITE_P(TestRaster, JXDrawingConformance,
                          ::testing::Values(JXDrawingTarget{"TestRaster", &renderTestRaster}), jxDrawingTargetName);
 
+// The test raster records native strokes without drawing them: long strokes
+// are checked here on the painter's own routes (solid and dashed).
+std::vector<uint32_t> renderPainterRoute(int32_t w, int32_t h, JXRect origin, void (*draw)(JXGraphics*, void*),
+                                         void* arg) {
+    Ref<JXImage> canvas = JXImage::make(w, h);
+    Ref<JXTestGraphics> g = make<JXTestGraphics>();
+    g->strokes = false;
+    g->dashes = false;
+    g->setCanvas(canvas);
+    g->bind(origin);
+    draw(g.get(), arg);
+    return std::vector<uint32_t>(canvas->pixels(), canvas->pixels() + size_t(w) * size_t(h));
+}
+
+INSTANTIATE_TEST_SUITE_P(TestRaster, JXLongStrokeConformance,
+                         ::testing::Values(JXDrawingTarget{"PainterRoute", &renderPainterRoute}),
+                         jxDrawingTargetName);
+
 // ---- the line walk --------------------------------------------------------------------------------
 struct LineRun {
     int32_t x, y, w, h;

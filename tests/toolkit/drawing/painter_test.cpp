@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <map>
+
 #include "tests/toolkit/drawing/drawing_support.h"
 #include "toolkit/drawing/JXPainter.h"
 
@@ -154,6 +158,88 @@ TEST(PainterNative, EncodingAndLimits) {
     EXPECT_EQ(P::nativeCap(3), 0);
     EXPECT_EQ(P::nativeCap(2), 2);
     EXPECT_EQ(P::nativeCap(9), 9);
+}
+
+// A path longer than one native stream goes as several, each within the
+// stream's size: together they draw every segment, meeting end to end where
+// the path runs straight and sharing a segment (so the join is the native
+// stroker's) where it turns; the dash phase goes on where the path does, and
+// the caps stay at the path's own ends.
+TEST(PainterNative, LongPathsGoAsSeveralStreamsThatMeet) {
+    using Seg = std::array<int, 4>;
+    struct Row {
+        const char* name;
+        int points;
+        int wave;  // y of every odd point (0: a straight line)
+        bool closed;
+        bool dashed;
+        int twice;  // segments drawn by two streams: -1 one per seam
+    } rows[] = {
+        {"straight 700", 700, 0, false, false, 0},      {"straight 1500", 1500, 0, false, false, 0},
+        {"straight dashed 1500", 1500, 0, false, true, 0}, {"zigzag 1000", 1000, 5, false, false, -1},
+        {"zigzag dashed 1400", 1400, 5, false, true, -1},  {"closed zigzag 900", 900, 5, true, false, -1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Ref<JXShapePath> p = make<JXShapePath>();
+        std::vector<Seg> want;
+        for (int i = 0; i < r.points; ++i) {
+            const int x = 10 + i, y = i % 2 ? r.wave : 0;
+            if (i == 0) p->moveTo(int16_t(x), int16_t(y));
+            else p->lineTo(int16_t(x), int16_t(y)), want.push_back({x - 1, (i - 1) % 2 ? r.wave : 0, x, y});
+        }
+        if (r.closed) p->close(), want.push_back({9 + r.points, (r.points - 1) % 2 ? r.wave : 0, 10, 0});
+        p->setStartCap(JXCAP_ROUND);
+        p->setEndCap(JXCAP_SQUARE);
+        const int32_t pat[2] = {6, 4};
+        if (r.dashed) p->setDash(pat, 2, 3);
+        Ref<RecordingGraphics> g = make<RecordingGraphics>();
+        g->native = g->nativeDash = true;
+        P::strokePath(g, p, 3, 1);
+        ASSERT_GE(g->calls.size(), 2u);
+        std::map<Seg, int> drawn;
+        for (size_t k = 0; k < g->calls.size(); ++k) {
+            const Call& c = g->calls[k];
+            ASSERT_EQ(c.op, "strokeNative");
+            ASSERT_LE(c.pts.size(), size_t(JX_OPS_MAX));
+            EXPECT_EQ(c.args[0], k == 0 ? JXCAP_ROUND : JXCAP_NONE) << "start cap of stream " << k;
+            EXPECT_EQ(c.args[1], k + 1 == g->calls.size() ? JXCAP_SQUARE : JXCAP_NONE) << "end cap of stream " << k;
+            int cx = 0, cy = 0, sx = 0, sy = 0;
+            bool first = true;
+            for (size_t i = 0; i < c.pts.size();) {
+                const int op = c.pts[i];
+                if (op == JXSTROKE_CLOSE) {
+                    ++drawn[{cx, cy, sx, sy}];
+                    cx = sx, cy = sy, i += 1;
+                    continue;
+                }
+                ASSERT_TRUE(op == JXSTROKE_MOVE || op == JXSTROKE_LINE) << op;
+                const int x = c.pts[i + 1], y = c.pts[i + 2];
+                if (op == JXSTROKE_MOVE) {
+                    sx = cx = x, sy = cy = y;
+                    if (first && k > 0 && r.dashed) {
+                        // The arc length to here, into the pattern from its phase of 3.
+                        const double along = (x - 10) * std::hypot(1.0, double(r.wave));
+                        const double q = std::fmod(3 + along, 10.0), d = std::fabs(c.args[4] - q);
+                        EXPECT_LE(std::min(d, 10 - d), 0.5) << "phase of stream " << k << ": " << c.args[4];
+                    }
+                } else {
+                    ++drawn[{cx, cy, x, y}];
+                    cx = x, cy = y;
+                }
+                first = false;
+                i += 3;
+            }
+        }
+        int twice = 0;
+        for (const Seg& s : want) {
+            const int n = drawn.count(s) ? drawn[s] : 0;
+            EXPECT_GE(n, 1) << "segment " << s[0] << "," << s[1] << " - " << s[2] << "," << s[3] << " not drawn";
+            if (n > 1) twice += n - 1;
+        }
+        const int seams = int(g->calls.size()) - 1;
+        EXPECT_EQ(twice, r.twice < 0 ? seams + (r.closed ? 1 : 0) : r.twice);
+    }
 }
 
 TEST(PainterNative, StrokeArgumentsAndArrowCaps) {

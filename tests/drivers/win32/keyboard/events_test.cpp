@@ -6,10 +6,13 @@
 // · posted work · native button clicks.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
 #include "support/win32/W32Fixture.h"
+#include "support/win32/W32Input.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXControl.h"
 #include "toolkit/core/JXEvent.h"
@@ -425,3 +428,74 @@ TEST_F(W32EventTest, NativeButtonClickReachesTheViewAtItsCentre) {
 }
 
 }  // namespace
+
+// ---- drag steps -------------------------------------------------------------------------------------------
+namespace {
+// A real pointer report: the pointer to screen point p, with the left button
+// pressed or released there when asked.
+void w32RealPointer(POINT p, DWORD button = 0) {
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    INPUT i{};
+    i.type = INPUT_MOUSE;
+    i.mi.dx = LONG(p.x * 65535 / (w - 1));
+    i.mi.dy = LONG(p.y * 65535 / (h - 1));
+    i.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | button;
+    SendInput(1, &i, sizeof(INPUT));
+}
+}  // namespace
+
+// A drag step is a pointer move: a press held still reports none, however
+// long it is held, and each real move after it reports where the pointer is.
+TEST_F(W32EventTest, DragStepsComeOnlyWhenThePointerMoves) {
+    SetForegroundWindow(hwnd(win));
+    drain();
+    POINT press{60, 50};
+    ClientToScreen(hwnd(win), &press);
+    w32RealPointer(press);
+    w32RealPointer(press, MOUSEEVENTF_LEFTDOWN);
+    // The press, as the application's loop takes it.
+    bool pressed = false;
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         !pressed && std::chrono::steady_clock::now() < until;) {
+        auto ev = make<JXEvent>();
+        d->nextEvent(100, ev.get());
+        pressed = ev->kind == JXEventMouseDown;
+    }
+    if (!pressed) w32RealPointer(press, MOUSEEVENTF_LEFTUP);
+    ASSERT_TRUE(pressed) << "the real press never arrived";
+
+    constexpr int kMoves = 3;
+    std::atomic<bool> moving{false};
+    std::atomic<int> seen{0};  // steps at the last move's place
+    std::thread hand([&] {
+        // Held still for a while (any step in it is wrong at any speed)...
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        // ...then moved, and released once the last move was reported or
+        // after a deadline, so tracking always ends.
+        moving = true;
+        for (int k = 1; k <= kMoves; ++k) w32RealPointer(POINT{press.x + 10 * k, press.y + 5 * k});
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+             seen == 0 && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        w32RealPointer(POINT{press.x + 10 * kMoves, press.y + 5 * kMoves}, MOUSEEVENTF_LEFTUP);
+    });
+    struct Step {
+        int32_t x, y;
+        bool afterMoves;
+    };
+    std::vector<Step> steps;
+    int32_t x = 0, y = 0;
+    while (d->trackDragStep(&x, &y)) {
+        steps.push_back({x, y, moving.load()});
+        if (x == 60 + 10 * kMoves && y == 50 + 5 * kMoves) ++seen;
+    }
+    hand.join();
+    drain();
+    int still = 0;
+    for (const Step& s : steps) still += s.afterMoves ? 0 : 1;
+    EXPECT_EQ(still, 0) << "steps reported while the pointer stood still";
+    ASSERT_FALSE(steps.empty()) << "no step for the moves";
+    EXPECT_LE(int(steps.size()), kMoves);
+    EXPECT_EQ(steps.back().x, 60 + 10 * kMoves);
+    EXPECT_EQ(steps.back().y, 50 + 5 * kMoves);
+}

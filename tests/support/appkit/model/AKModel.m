@@ -35,12 +35,17 @@ static double g_runLimit = 3600;
 
 void ak_log(const char* fmt, ...) {
     if (g_logCount >= AK_LOG_MAX) return;
-    char buf[512];
-    va_list ap;
+    /* Whole lines, however long: a long path's stroke is one line. */
+    va_list ap, again;
     va_start(ap, fmt);
-    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_copy(again, ap);
+    const int n = vsnprintf(NULL, 0, fmt, ap);
     va_end(ap);
-    g_log[g_logCount++] = strdup(buf);
+    char* line = malloc(n > 0 ? (size_t)n + 1 : 1);
+    if (n > 0) vsnprintf(line, (size_t)n + 1, fmt, again);
+    else line[0] = 0;
+    va_end(again);
+    g_log[g_logCount++] = line;
 }
 
 void ak_model_log_clear(void) {
