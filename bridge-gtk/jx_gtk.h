@@ -401,6 +401,19 @@ JXG_API void jx_gtk_table_select(int win, int node, const int* rows, int n);
 JXG_API void jx_gtk_table_select_ranges(int win, int node, const int* ranges, int n);
 JXG_API void jx_gtk_make_outline(int win, int node, int x, int y, int w, int h, void* peer);
 JXG_API void jx_gtk_outline_reload(int win, int node);
+/* A table's or outline's vertical offset in pixels. One set before GTK has
+ * laid the rows out, or past the rows laid out so far, is set again as the
+ * range grows, until the user scrolls. */
+JXG_API void jx_gtk_table_scroll_set(int win, int node, int px);
+JXG_API int jx_gtk_table_scroll_get(int win, int node);
+/* (peer, row height, header height) once GTK has laid out the rows and
+ * whenever their range changes; answers the offset the view wants now, or
+ * -1 for no change. (peer, px): the user (or GTK) scrolled the view. */
+typedef int (*jx_gtk_table_metrics_fn)(void* peer, int rowH, int headerH);
+typedef void (*jx_gtk_table_scrolled_fn)(void* peer, int px);
+JXG_API void jx_gtk_set_table_scroll_hooks(jx_gtk_table_metrics_fn metrics, jx_gtk_table_scrolled_fn scrolled);
+/* The vertical range of a table's view: offset, upper and page, in pixels; 0 without a view. */
+JXG_API int jx_gtk_test_table_range(int win, int node, int* value, int* upper, int* page);
 /* The item of the outline row under content point (x, y), or null. */
 JXG_API void* jx_gtk_outline_item_at(int win, int node, int x, int y);
 JXG_API int jx_gtk_test_table_rows(int win, int node);

@@ -129,6 +129,8 @@ static GtkSelectionModel* new_selection(GListModel* model, int multi) {
 static int peer_multi(void* peer) { return g_tbl_multi && g_tbl_multi(peer) ? 1 : 0; }
 
 static void sel_changed_cb(GtkSelectionModel* m, guint pos, guint n, gpointer view);
+static void range_changed_cb(GtkAdjustment* adj, gpointer view);
+static void offset_changed_cb(GtkAdjustment* adj, gpointer view);
 
 /* Puts the view, in a scrolled window, on the window at the pair. */
 static void place_view(int win, int node, GtkColumnView* view, int x, int y, int w, int h) {
@@ -137,6 +139,9 @@ static void place_view(int win, int node, GtkColumnView* view, int x, int y, int
     GtkWidget* sw = gtk_scrolled_window_new();
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
     gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(sw), GTK_WIDGET(view));
+    GtkAdjustment* adj = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(sw));
+    g_signal_connect_object(adj, "changed", G_CALLBACK(range_changed_cb), view, 0);
+    g_signal_connect_object(adj, "value-changed", G_CALLBACK(offset_changed_cb), view, 0);
     g_object_set_data(G_OBJECT(sw), "jx-view", view);
     g_object_set_data(G_OBJECT(sw), "jx-handle", GINT_TO_POINTER(win));
     g_object_set_data(G_OBJECT(sw), "jx-node", GINT_TO_POINTER(node));
@@ -627,6 +632,97 @@ void jx_gtk_table_select(int win, int node, const int* rows, int n) {
     }
     jx_gtk_table_select_ranges(win, node, (const int*)(void*)ranges->data, (int)(ranges->len / 2));
     g_array_free(ranges, TRUE);
+}
+
+/* ---- offset and row geometry ------------------------------------------------------------------------ */
+/* GTK learns the rows' heights only as it lays them out, after the view is
+ * mapped and after every reload: the offset the program asked for is kept on
+ * the view ("jx-want", px + 1) and set again whenever the range changes,
+ * until the user scrolls. What the bridge set itself ("jx-set", px + 1) is
+ * not reported back. */
+static jx_gtk_table_metrics_fn g_tbl_metrics;
+static jx_gtk_table_scrolled_fn g_tbl_scrolled;
+
+void jx_gtk_set_table_scroll_hooks(jx_gtk_table_metrics_fn metrics, jx_gtk_table_scrolled_fn scrolled) {
+    g_tbl_metrics = metrics;
+    g_tbl_scrolled = scrolled;
+}
+
+static GtkAdjustment* vadj_of(GtkColumnView* v) { return gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(v)); }
+
+static int want_of(GtkColumnView* v) { return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(v), "jx-want")) - 1; }
+
+static void apply_want(GtkColumnView* v) {
+    const int want = want_of(v);
+    GtkAdjustment* adj = vadj_of(v);
+    if (want < 0 || !adj || gtk_adjustment_get_page_size(adj) <= 0) return;
+    const double m = gtk_adjustment_get_upper(adj) - gtk_adjustment_get_page_size(adj);
+    const double to = want > m ? (m > 0 ? m : 0) : want;
+    g_object_set_data(G_OBJECT(v), "jx-set", GINT_TO_POINTER((int)(to + 0.5) + 1));
+    if (gtk_adjustment_get_value(adj) != to) gtk_adjustment_set_value(adj, to);
+}
+
+/* Heights are read from the range: GTK's list makes its upper bound the sum
+ * of its rows' heights, and its page the list below the header. */
+static gboolean metrics_idle(gpointer data) {
+    GtkColumnView* v = data;
+    g_object_set_data(G_OBJECT(v), "jx-metrics-idle", NULL);
+    GtkAdjustment* adj = vadj_of(v);
+    void* peer = peer_of(v);
+    GtkSelectionModel* model = gtk_column_view_get_model(v);
+    const guint n = model ? g_list_model_get_n_items(G_LIST_MODEL(model)) : 0;
+    const double page = adj ? gtk_adjustment_get_page_size(adj) : 0;
+    if (page > 0 && gtk_widget_get_parent(GTK_WIDGET(v))) {
+        const int rowH = n > 0 ? (int)(gtk_adjustment_get_upper(adj) / n + 0.5) : 0;
+        const int headerH = gtk_widget_get_height(GTK_WIDGET(v)) - (int)(page + 0.5);
+        if (g_tbl_metrics && peer) {
+            const int to = g_tbl_metrics(peer, rowH, headerH > 0 ? headerH : 0);
+            if (to >= 0) g_object_set_data(G_OBJECT(v), "jx-want", GINT_TO_POINTER(to + 1));
+        }
+        apply_want(v);
+    }
+    g_object_unref(v);
+    return G_SOURCE_REMOVE;
+}
+
+/* Runs after GTK's layout: the toolkit is told nothing from inside it. */
+static void range_changed_cb(GtkAdjustment* adj, gpointer view) {
+    (void)adj;
+    if (g_object_get_data(G_OBJECT(view), "jx-metrics-idle")) return;
+    g_object_set_data(G_OBJECT(view), "jx-metrics-idle", GINT_TO_POINTER(1));
+    g_idle_add_full(G_PRIORITY_HIGH_IDLE, metrics_idle, g_object_ref(view), NULL);
+}
+
+static void offset_changed_cb(GtkAdjustment* adj, gpointer view) {
+    const int px = (int)(gtk_adjustment_get_value(adj) + 0.5);
+    if (px == GPOINTER_TO_INT(g_object_get_data(G_OBJECT(view), "jx-set")) - 1) return;
+    g_object_set_data(G_OBJECT(view), "jx-want", NULL);  /* the user's offset wins */
+    g_object_set_data(G_OBJECT(view), "jx-set", GINT_TO_POINTER(px + 1));
+    void* peer = peer_of(GTK_COLUMN_VIEW(view));
+    if (g_tbl_scrolled && peer) g_tbl_scrolled(peer, px);
+}
+
+void jx_gtk_table_scroll_set(int win, int node, int px) {
+    GtkColumnView* v = view_at(win, node);
+    if (!v) return;
+    g_object_set_data(G_OBJECT(v), "jx-want", GINT_TO_POINTER((px > 0 ? px : 0) + 1));
+    apply_want(v);
+}
+
+int jx_gtk_table_scroll_get(int win, int node) {
+    GtkColumnView* v = view_at(win, node);
+    GtkAdjustment* adj = v ? vadj_of(v) : NULL;
+    return adj ? (int)(gtk_adjustment_get_value(adj) + 0.5) : 0;
+}
+
+int jx_gtk_test_table_range(int win, int node, int* value, int* upper, int* page) {
+    GtkColumnView* v = view_at(win, node);
+    GtkAdjustment* adj = v ? vadj_of(v) : NULL;
+    if (!adj) return 0;
+    if (value) *value = (int)(gtk_adjustment_get_value(adj) + 0.5);
+    if (upper) *upper = (int)(gtk_adjustment_get_upper(adj) + 0.5);
+    if (page) *page = (int)(gtk_adjustment_get_page_size(adj) + 0.5);
+    return 1;
 }
 
 /* ---- hit test ------------------------------------------------------------------------------------------ */

@@ -120,7 +120,14 @@ void jxAKScrollDraw(void* sp, int32_t docW, int32_t docH) {
 // The user scrolled: the toolkit view records the offset and tells its observer.
 void jxAKScrollChanged(int32_t win, int32_t node, int32_t px) {
     if (win < 1 || win >= JX_AK_WINDOWS || node < 0 || node >= JX_AK_NODES) return;
-    Ref<JXScrollView> sv(jxCast<JXScrollView>(gAKCtlPeer[JX_AK_TAG(win, node)]));
+    Object* peer = gAKCtlPeer[JX_AK_TAG(win, node)];
+    // A table's scroll view is its own: the table records the offset.
+    if (Ref<JXTableView> tv = Ref<JXTableView>(jxCast<JXTableView>(peer))) {
+        tv->nativeDidScroll(px);
+        jxAKAfterNative();
+        return;
+    }
+    Ref<JXScrollView> sv(jxCast<JXScrollView>(peer));
     if (!sv) return;
     sv->nativeDidScroll(px);
     jxAKAfterNative();
@@ -177,6 +184,15 @@ void JXAppKitDriver::realizeTable(JXNodeStore* s, int32_t win, int32_t i, int32_
         jx_ak_table_select(win, i, rows.data(), std::clamp<int32_t>(n, 0, 256));
     }
     tv->clearNativeSelectionPush();
+    // The heights the native table shows, then the offset the program gave
+    // the table's scroll view, read against them.
+    int32_t rowH = 0, strip = -1;
+    jx_ak_table_metrics(win, i, &rowH, &strip);
+    tv->setNativeRowMetrics(rowH, strip);
+    if (tv->nativeScrollNeedsPush()) {
+        jx_ak_table_scroll_set(win, i, tv->nativeScrollTarget());
+        tv->clearNativeScrollPush();
+    }
 }
 
 // A scroll view gets its native container once; later passes place it and

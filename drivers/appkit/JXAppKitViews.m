@@ -442,8 +442,17 @@ static void _ak_add_columns(NSTableView* t, void* peer, int32_t defaultWidth, BO
     if (!titled) [t setHeaderView:nil];
 }
 
-static NSScrollView* _ak_table_scroll(int32_t x, int32_t y, int32_t w, int32_t h) {
-    NSScrollView* sv = [[NSScrollView alloc] initWithFrame:NSMakeRect(x, y, w, h)];
+/* A native scroll view that reports where the user scrolled its document. */
+@interface JXNativeScroll : NSScrollView {
+@public
+    int32_t tag; /* window x 4096 + node */
+}
+@end
+
+/* A table's scroll view reports the user's scrolling as a scroll view's does. */
+static NSScrollView* _ak_table_scroll(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h) {
+    JXNativeScroll* sv = [[JXNativeScroll alloc] initWithFrame:NSMakeRect(x, y, w, h)];
+    sv->tag = JX_AK_TAG(win, node);
     [sv setHasVerticalScroller:YES];
     [sv setBorderType:2];
     return sv;
@@ -462,7 +471,7 @@ static void _ak_store_scroll(int32_t win, int32_t node, NSScrollView* sv) {
 
 void jx_ak_make_table(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, void* peer) {
     if (!_ak_in_range(win, node) || !_ak_draw_view(win)) return;
-    NSScrollView* sv = _ak_table_scroll(x, y, w, h);
+    NSScrollView* sv = _ak_table_scroll(win, node, x, y, w, h);
     const NSSize cs = [sv contentSize];
     NSTableView* t = [[NSTableView alloc] initWithFrame:NSMakeRect(0, 0, cs.width, cs.height)];
     [t setUsesAlternatingRowBackgroundColors:YES];
@@ -485,7 +494,7 @@ void jx_ak_make_table(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w
 
 void jx_ak_make_outline(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h, void* peer) {
     if (!_ak_in_range(win, node) || !_ak_draw_view(win)) return;
-    NSScrollView* sv = _ak_table_scroll(x, y, w, h);
+    NSScrollView* sv = _ak_table_scroll(win, node, x, y, w, h);
     const NSSize cs = [sv contentSize];
     NSOutlineView* o = [[JXNativeOutline alloc] initWithFrame:NSMakeRect(0, 0, cs.width, cs.height)];
     [o setAllowsMultipleSelection:peer && g_tbl_multi && g_tbl_multi(peer) != 0];
@@ -603,12 +612,6 @@ void jx_ak_scroll_forget(void* sp) {
 }
 
 /* ---- scroll views ----------------------------------------------------------------------------- */
-/* A native scroll view that reports where the user scrolled its document. */
-@interface JXNativeScroll : NSScrollView {
-@public
-    int32_t tag; /* window x 4096 + node */
-}
-@end
 
 @implementation JXNativeScroll
 - (void)reflectScrolledClipView:(NSClipView*)clip {
@@ -697,6 +700,36 @@ void jx_ak_scroll_set(int32_t win, int32_t node, int32_t px) {
     NSClipView* clip = [sv contentView];
     const NSRect cb = [clip bounds];
     double most = [doc frame].size.height - cb.size.height;
+    if (most < 0) most = 0;
+    const double to = px < 0 ? 0 : (px < most ? px : most);
+    ++g_scroll_quiet;
+    [clip scrollToPoint:NSMakePoint(cb.origin.x, to)];
+    [sv reflectScrolledClipView:clip];
+    --g_scroll_quiet;
+}
+
+/* Rows are measured by the table's own rectangles (rectOfRow:, NSTableView):
+ * their height, and the part of the scroll view that shows no rows. */
+void jx_ak_table_metrics(int32_t win, int32_t node, int32_t* rowH, int32_t* stripH) {
+    if (rowH) *rowH = 0;
+    if (stripH) *stripH = -1;
+    NSScrollView* sv = _ak_scroll_at(win, node);
+    NSTableView* t = _ak_table_at(win, node);
+    if (!sv || !t) return;
+    if (rowH && [t numberOfRows] > 0) *rowH = (int32_t)([t rectOfRow:0].size.height + 0.5);
+    if (stripH) *stripH = (int32_t)([sv frame].size.height - [[sv contentView] bounds].size.height + 0.5);
+}
+
+/* The rows end at the last row's rectangle, whatever the table's frame. */
+void jx_ak_table_scroll_set(int32_t win, int32_t node, int32_t px) {
+    NSScrollView* sv = _ak_scroll_at(win, node);
+    NSTableView* t = _ak_table_at(win, node);
+    if (!sv || !t) return;
+    NSClipView* clip = [sv contentView];
+    const NSRect cb = [clip bounds];
+    const NSInteger n = [t numberOfRows];
+    const NSRect lastRow = n > 0 ? [t rectOfRow:n - 1] : NSMakeRect(0, 0, 0, 0);
+    double most = lastRow.origin.y + lastRow.size.height - cb.size.height;
     if (most < 0) most = 0;
     const double to = px < 0 ? 0 : (px < most ? px : most);
     ++g_scroll_quiet;

@@ -370,6 +370,11 @@ JX_AK_API void jx_ak_make_outline(int32_t win, int32_t node, int32_t x, int32_t 
 JX_AK_API void jx_ak_table_reload(int32_t win, int32_t node);
 JX_AK_API void jx_ak_outline_reload(int32_t win, int32_t node);
 JX_AK_API void jx_ak_table_select(int32_t win, int32_t node, const int32_t* rows, int32_t count);
+/* A table's or outline's row height (0 without rows) and the height of its
+ * scroll view that shows no rows (border and header); -1 without a table. */
+JX_AK_API void jx_ak_table_metrics(int32_t win, int32_t node, int32_t* rowH, int32_t* stripH);
+/* A table's or outline's vertical offset, within its rows. */
+JX_AK_API void jx_ak_table_scroll_set(int32_t win, int32_t node, int32_t px);
 /* The toolkit view behind a table or outline is going: its source forgets it. */
 JX_AK_API void jx_ak_table_forget(int32_t win, int32_t node);
 JX_AK_API void jx_ak_set_table_hooks(jx_ak_tbl_rows_fn rows, jx_ak_tbl_cell_fn cell, jx_ak_tbl_cols_fn cols,

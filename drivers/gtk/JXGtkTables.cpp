@@ -78,6 +78,11 @@ bool JXGtkDriver::realizeTable(JXNodeStore* s, int32_t handle, int32_t i, int32_
         jx_gtk_table_select_ranges(handle, i, ranges.data(), int32_t(ranges.size() / 2));
         tv->clearNativeSelectionPush();
     }
+    // After the rows: an offset past the old rows is kept until GTK has the new ones.
+    if (tv->nativeScrollNeedsPush()) {
+        jx_gtk_table_scroll_set(handle, i, tv->nativeScrollTarget());
+        tv->clearNativeScrollPush();
+    }
     return true;
 }
 
@@ -125,6 +130,21 @@ JX_API void jxGtkTableSelectSet(void* tbl, int* ranges, int n) {
     if (Ref<JXApplication> app = gApp) app->displayIfNeeded();
 }
 
+// The widget's row and header heights, and the offset the table wants after
+// following them (-1: none to set).
+JX_API int jxGtkTableMetrics(void* tbl, int rowH, int headerH) {
+    Ref<JXTableView> t(tableOf(tbl));
+    if (!t) return -1;
+    t->setNativeRowMetrics(rowH, headerH);
+    if (!t->nativeScrollNeedsPush()) return -1;
+    t->clearNativeScrollPush();
+    return t->nativeScrollTarget();
+}
+JX_API void jxGtkTableScrolled(void* tbl, int px) {
+    Ref<JXTableView> t(tableOf(tbl));
+    if (t) t->nativeDidScroll(px);
+}
+
 // ---- outline relays --------------------------------------------------------------------------------
 JX_API int jxGtkOutlineChildren(void* o, void* item) {
     JXOutlineView* v = outlineOf(o);
@@ -169,6 +189,7 @@ void jxGtkInstallViewHooks() {
     jx_gtk_set_scroll_changed(jxGtkScrollChanged);
     jx_gtk_set_table_hooks(jxGtkTableRows, jxGtkTableCell, jxGtkTableCols, jxGtkTableColTitle, jxGtkTableColWidth,
                            jxGtkTableMulti, jxGtkTableSelectSet);
+    jx_gtk_set_table_scroll_hooks(jxGtkTableMetrics, jxGtkTableScrolled);
     jx_gtk_set_outline_hooks(jxGtkOutlineChildren, jxGtkOutlineChild, jxGtkOutlineExpandable, jxGtkOutlineValue,
                              jxGtkOutlineDidExpand, jxGtkOutlineIsExpanded);
     jx_gtk_set_drop_hooks(jxGtkFileDrop, jxGtkItemDrop, jxGtkItemHover, jxGtkTableDrags, jxGtkOutlineDragText);

@@ -6,6 +6,7 @@
 //
 // Sections: process-wide state · helpers · filling · realizing · selection ·
 // notifications · row drag · outline hit test · drop indicator.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -120,6 +121,55 @@ void treeShowSelection(HWND tree, JXOutlineView* o) {
     ++gTreeQuiet;
     SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(pick));
     --gTreeQuiet;
+}
+
+// The height of a row of a list or tree control framed ah high, and of the
+// strip above its rows (border and header); a row of a list without items is
+// not measured (0).
+void controlRowMetrics(HWND c, bool tree, int32_t ah, int32_t* rowH, int32_t* strip) {
+    RECT cr{};
+    if (!c || !GetClientRect(c, &cr)) return;
+    int32_t header = 0;
+    if (tree) {
+        *rowH = int32_t(SendMessageW(c, TVM_GETITEMHEIGHT, 0, 0));
+    } else {
+        RECT r{};
+        r.left = LVIR_BOUNDS;
+        *rowH = SendMessageW(c, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r)) ? r.bottom - r.top : 0;
+        HWND hdr = reinterpret_cast<HWND>(SendMessageW(c, LVM_GETHEADER, 0, 0));
+        RECT hr{};
+        if (hdr && IsWindowVisible(hdr) && GetWindowRect(hdr, &hr)) header = hr.bottom - hr.top;
+    }
+    *strip = std::max<int32_t>(ah - (cr.bottom - cr.top - header), 0);
+}
+
+// Lists and trees show whole rows from their top: an offset goes to the next
+// whole row, so the end of the rows shows the last one whole.
+void controlScrollTo(HWND c, bool tree, int32_t rowH, int32_t px) {
+    if (!c || rowH < 1) return;
+    const int32_t row = int32_t((int64_t(std::max(px, 0)) + rowH - 1) / rowH);
+    if (tree) {
+        SendMessageW(c, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, std::min(row, 0xFFFF)), 0);
+        return;
+    }
+    const int32_t top = int32_t(SendMessageW(c, LVM_GETTOPINDEX, 0, 0));
+    if (row != top) SendMessageW(c, LVM_SCROLL, 0, LPARAM(int64_t(row - top) * rowH));
+}
+
+// The list's own scrolling (scroll bar, wheel, keys) tells no parent: the
+// list is watched, and a move of its top row reaches its table's scroll view.
+LRESULT CALLBACK listScrollProc(HWND c, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+    const bool mayScroll = msg == WM_VSCROLL || msg == WM_MOUSEWHEEL || msg == WM_KEYDOWN;
+    const LRESULT top0 = mayScroll ? SendMessageW(c, LVM_GETTOPINDEX, 0, 0) : 0;
+    const LRESULT r = DefSubclassProc(c, msg, wp, lp);
+    if (!mayScroll) return r;
+    const LRESULT top = SendMessageW(c, LVM_GETTOPINDEX, 0, 0);
+    RECT ir{};
+    ir.left = LVIR_BOUNDS;
+    if (top == top0 || !SendMessageW(c, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&ir))) return r;
+    if (Ref<JXTableView> tv = Ref<JXTableView>(jxCast<JXTableView>(peerOf(c))))
+        tv->nativeDidScroll(int32_t(top) * (ir.bottom - ir.top));
+    return r;
 }
 
 bool untitled(JXTableView* tv) {
@@ -281,6 +331,7 @@ bool JXWin32Driver::realizeList(JXNodeStore* s, int32_t handle, int32_t i, int32
         } else {
             SendMessageW(n->ctrl, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES,
                          LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+            SetWindowSubclass(n->ctrl, listScrollProc, 1, 0);
             tableFill(n->ctrl, tv);
         }
         loaded = true;
@@ -293,6 +344,15 @@ bool JXWin32Driver::realizeList(JXNodeStore* s, int32_t handle, int32_t i, int32
         if (outline) treeShowSelection(n->ctrl, outline);
         else tablePushSelection(n->ctrl, tv);
         tv->clearNativeSelectionPush();
+    }
+    // The heights the control shows, then the offset the program gave the
+    // table's scroll view, read against them.
+    int32_t rowH = 0, strip = -1;
+    controlRowMetrics(n->ctrl, outline != nullptr, ah, &rowH, &strip);
+    tv->setNativeRowMetrics(rowH, strip);
+    if (tv->nativeScrollNeedsPush()) {
+        controlScrollTo(n->ctrl, outline != nullptr, tv->rowHeightValue(), tv->nativeScrollTarget());
+        tv->clearNativeScrollPush();
     }
     return true;
 }

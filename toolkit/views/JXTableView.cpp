@@ -136,7 +136,9 @@ int16_t JXTableView::columnWidth(int32_t c) const {
 
 // At least one pixel: rows are found by dividing by the height.
 void JXTableView::setRowHeight(int16_t h) { rowHeight_ = std::max<int16_t>(h, 1); }
-int16_t JXTableView::rowHeightValue() const { return rowHeight_; }
+int16_t JXTableView::rowHeightValue() const {
+    return int16_t(nativeShown_ && nativeRowH_ > 0 ? nativeRowH_ : rowHeight_);
+}
 
 // ---- building and reloading ---------------------------------------------------------------------------
 void JXTableView::attachTo(JXViewTree* t, JXRect frame) {
@@ -162,8 +164,9 @@ int32_t JXTableView::contentHeight() const { return int32_t(std::min<int64_t>(in
 // Offsets are 32-bit: in a table so long that its rows would pass 2^31 - 1
 // pixels, rows are drawn just short enough for the last one to be reached.
 int32_t JXTableView::rowPx() const {
-    const int32_t most = nrows_ > 0 ? INT32_MAX / nrows_ : rowHeight_;
-    return std::max<int32_t>(1, std::min<int32_t>(rowHeight_, most));
+    const int32_t h = rowHeightValue();
+    const int32_t most = nrows_ > 0 ? INT32_MAX / nrows_ : h;
+    return std::max<int32_t>(1, std::min<int32_t>(h, most));
 }
 
 // Rows are asked for as they come into sight, long after reloadData counted
@@ -272,7 +275,14 @@ void JXTableView::refreshRows(int32_t n) {
 }
 
 void JXTableView::scrollViewDidScroll(JXScrollView* s) {
-    if (s == scroll_.get()) layoutRows();
+    if (s != scroll_.get()) return;
+    // The self-managed scroll view moves only the toolkit's rows: a native
+    // widget is told at the next pass, unless it is what moved.
+    if (nativeShown_ && !hearingNative_ && s->scrollOffset() != nativePx_) {
+        nativeScrollDirty_ = true;
+        setNeedsDisplay();
+    }
+    layoutRows();
 }
 
 void JXTableView::resizeSubviews(int32_t oldW, int32_t oldH, int32_t newW, int32_t newH) {
@@ -285,9 +295,19 @@ void JXTableView::setShownNatively(bool on) {
     if (on == nativeShown_) return;
     nativeShown_ = on;
     if (!on) {
+        nativeRowH_ = 0;
+        nativeHeaderH_ = -1;
+        if (scroll_) {
+            scroll_->setLineHeight(int16_t(rowPx()));
+            scroll_->setHeaderView(header_.get(), headerH_);
+            scroll_->setDocumentHeight(contentHeight());
+        }
         layoutRows();
         return;
     }
+    // An offset set before the widget existed is handed to it.
+    nativePx_ = 0;
+    if (scroll_ && scroll_->scrollOffset() > 0) nativeScrollDirty_ = true;
     // The native widget reads the data source itself: the pool goes.
     Ref<Array> pool = rows_;
     rows_ = make<Array>();
@@ -524,6 +544,41 @@ void JXTableView::trackRowDrag(int32_t row, int32_t x0, int32_t y0) {
 }
 
 // ---- native tables --------------------------------------------------------------------------------------------
+void JXTableView::setNativeRowMetrics(int32_t rowH, int32_t headerH) {
+    if (!scroll_) return;
+    const int32_t row = rowH >= 1 ? std::min(rowH, 32767) : nativeRowH_;
+    const int32_t head = headerH >= 0 ? std::min(headerH, 32767) : nativeHeaderH_;
+    if (row == nativeRowH_ && head == nativeHeaderH_) return;
+    const int32_t oldRow = rowPx(), oldOff = scroll_->scrollOffset();
+    const bool atEnd = oldOff > 0 && oldOff >= scroll_->maxScroll();
+    nativeRowH_ = row;
+    nativeHeaderH_ = head;
+    scroll_->setLineHeight(int16_t(rowPx()));
+    if (nativeShown_ && head >= 0) scroll_->setHeaderView(header_.get(), int16_t(head));
+    scroll_->setDocumentHeight(contentHeight());
+    // The same rows in sight at the new height: the same top row, or the
+    // end, where a log's newest row is.
+    const int64_t off = atEnd ? scroll_->maxScroll() : int64_t(oldOff) * rowPx() / std::max(oldRow, 1);
+    scroll_->scrollTo(int32_t(std::clamp<int64_t>(off, 0, INT32_MAX)));
+    // The widget clamped or kept its own offset while its range changed.
+    if (nativeShown_) nativeScrollDirty_ = true;
+}
+
+int32_t JXTableView::nativeScrollTarget() const { return scroll_ ? scroll_->scrollOffset() : 0; }
+
+void JXTableView::clearNativeScrollPush() {
+    nativeScrollDirty_ = false;
+    nativePx_ = nativeScrollTarget();
+}
+
+void JXTableView::nativeDidScroll(int32_t px) {
+    if (!scroll_) return;
+    hearingNative_ = true;
+    nativePx_ = std::max(px, 0);
+    scroll_->nativeDidScroll(px);
+    hearingNative_ = false;
+}
+
 // A native widget asks the count once per pass (its frame, or the refill),
 // then its cells: those at or past the count answered are empty, unasked.
 int32_t JXTableView::nativeRowCount() {

@@ -132,6 +132,8 @@ public:
     bool wireAction(const char* name, JXControl* control) override;
     virtual bool wireMenuAction(const char* name, JXMenuItem* item);
     virtual void setRowHeight(int16_t h);
+    // The height rows are shown at: the one set, or the native widget's own
+    // once it has measured its rows.
     virtual int16_t rowHeightValue() const;
 
     // ---- rows ----
@@ -208,6 +210,19 @@ public:
     // it: the self-drawn rows are dropped and no more are built.
     void setShownNatively(bool on);
     bool isShownNatively() const { return nativeShown_; }
+    // The heights a native widget shows its rows and its header strip at,
+    // once it has laid them out (below 1 for a row, below 0 for the header:
+    // not known). The row height, the content height and the scroll view's
+    // range follow them, and what was in sight stays: the top row, or the
+    // end when the view was at its end.
+    void setNativeRowMetrics(int32_t rowH, int32_t headerH);
+    // An offset given to the scroll view while a native widget shows the
+    // table, which the driver hands to the widget and then clears.
+    bool nativeScrollNeedsPush() const { return nativeScrollDirty_; }
+    int32_t nativeScrollTarget() const;
+    void clearNativeScrollPush();
+    // The user scrolled the native widget to px: the scroll view records it.
+    void nativeDidScroll(int32_t px);
     // Places and fills the pooled rows for the rows now in sight.
     void layoutRows();
     void scrollViewDidScroll(JXScrollView* s) override;
@@ -241,6 +256,11 @@ private:
     int32_t poolSize_ = 0;  // slots in use: data row r shows in slot r % poolSize_
     bool nativeShown_ = false;
     bool layingOut_ = false;
+    int32_t nativeRowH_ = 0;     // measured by the widget; 0 before
+    int32_t nativeHeaderH_ = -1;
+    bool nativeScrollDirty_ = false;
+    bool hearingNative_ = false;  // inside the widget's own scroll report
+    int32_t nativePx_ = 0;        // the widget's offset, as last told or reported
 
     void showSelectionOf(JXTableRow* rv);
     // The height rows are laid out at: the row height, lowered only when the

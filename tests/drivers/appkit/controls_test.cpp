@@ -2113,6 +2113,102 @@ TEST_F(AKTables, ARowDroppedOnAnOutlineIsRetargetedToTheRowsItemAndReported) {
     gApp = app;
 }
 
+// The heights a native table reports are those the table shows, and each way
+// a program scrolls the table's scroll view moves the rows it shows; the
+// user's scrolling reaches the scroll view.
+TEST_F(AKTables, ScrollingTheScrollViewMovesTheRowsShown) {
+    enum How { kToEnd, kToEndBeforeShown, kByLines, kShowSelected, kReloadLongerToEnd, kOutlineToEnd };
+    const struct {
+        const char* name;
+        How how;
+    } cases[] = {
+        {"scrollTo(maxScroll())", kToEnd},
+        {"scrollTo(maxScroll()) right after reloadData, before the table is made", kToEndBeforeShown},
+        {"scrollByLines (the wheel's way)", kByLines},
+        {"selectRow(199) and scroll to show it", kShowSelected},
+        {"reload with more rows, then scroll to the end", kReloadLongerToEnd},
+        {"an outline, scrolled to its end", kOutlineToEnd},
+    };
+    Ref<Rows> rows = make<Rows>();
+    Ref<jxtest::ItemTree> tree = make<jxtest::ItemTree>();
+    std::vector<Ref<jxtest::Item>> items;
+    for (int i = 0; i < 200; ++i) items.push_back(item(("item " + std::to_string(i)).c_str()));
+    tree->root = item("", items);
+    int16_t x = 10;  // a place of its own for each case's table: a removed one's view may stay
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++x;
+        int32_t n = rows->n = 200;
+        Ref<JXTableView> t;
+        if (c.how == kOutlineToEnd) {
+            Ref<JXOutlineView> o = make<JXOutlineView>();
+            root->addSubview(o, JXRect{x, 10, 300, 260});
+            o->addColumn("Name", 120);
+            o->setOutlineSource(tree.get());
+            o->reloadData();
+            t = o;
+        } else {
+            t = table(JXRect{x, 10, 300, 260}, rows.get());
+            t->addColumn("Name", 120);
+        }
+        JXScrollView* sv = t->scrollView();
+        if (c.how == kToEndBeforeShown || c.how == kOutlineToEnd) sv->scrollTo(sv->maxScroll());
+        pass();
+        void* scroll = atX(t->absoluteFrame().x);
+        void* nt = nativeOf(t.get());
+        ASSERT_NE(scroll, nullptr);
+        ASSERT_NE(nt, nullptr);
+        const double clipH = ak_model_scroll_double(scroll, "clip-h");
+        const int32_t rowH = int32_t(ak_model_table_int(nt, "row-h"));
+        EXPECT_EQ(t->rowHeightValue(), rowH);
+        EXPECT_EQ(t->contentHeight(), n * rowH);
+        EXPECT_EQ(sv->viewportPx(), int32_t(clipH));
+        const double before = ak_model_scroll_double(scroll, "clip-y");
+        int32_t wantTop = -1, wantLast = n - 1;
+        switch (c.how) {
+            case kToEnd:
+                sv->scrollTo(sv->maxScroll());
+                break;
+            case kByLines:
+                sv->scrollByLines(6);
+                wantTop = 6;
+                wantLast = -1;
+                break;
+            case kShowSelected:
+                t->selectRow(199);
+                sv->scrollTo((199 + 1) * t->rowHeightValue() - sv->viewportPx());
+                break;
+            case kReloadLongerToEnd:
+                n = rows->n = 400;
+                wantLast = n - 1;
+                t->reloadData();
+                sv->scrollTo(sv->maxScroll());
+                break;
+            default:
+                break;
+        }
+        pass();
+        const double y = ak_model_scroll_double(scroll, "clip-y");
+        if (c.how != kToEndBeforeShown && c.how != kOutlineToEnd) EXPECT_NE(y, before);
+        // The rows the clip shows, whole or in part.
+        const int32_t first = int32_t(y / rowH), last = int32_t((y + clipH - 1) / rowH);
+        if (wantTop >= 0) EXPECT_EQ(first, wantTop);
+        if (wantLast >= 0) {
+            EXPECT_EQ(last, wantLast);
+            EXPECT_EQ(y + clipH, double(n * rowH));  // the last row whole, at the bottom
+        }
+        EXPECT_EQ(sv->scrollPx(), int32_t(y));
+        // The user scrolls to the top: the program's next scroll starts there.
+        ak_model_user_scroll(scroll, 0);
+        EXPECT_EQ(sv->scrollPx(), 0);
+        sv->scrollTo(5 * rowH);
+        pass();
+        EXPECT_EQ(ak_model_scroll_double(scroll, "clip-y"), 5 * rowH);
+        t->removeFromSuperview();
+        pass();
+    }
+}
+
 // ---- drag tracking, the outline's hit test and the row-drag hooks --------------------------------------------
 TEST_F(AKTables, DragTrackingStepsFollowThePointerUntilTheButtonIsUp) {
     // Window coordinates grow upwards in a 300-point-high window.

@@ -169,6 +169,47 @@ protected:
 
 class GtkTablesInput : public GtkTables {};
 
+// ---- scrolling through the scroll view: helpers ----------------------------------------------
+// GTK's own vertical range of the view: offset, upper bound and page.
+struct Range3 {
+    int value = -1, upper = -1, page = -1;
+};
+Range3 nativeRange(int win, int32_t node) {
+    Range3 r;
+    jx_gtk_test_table_range(win, node, &r.value, &r.upper, &r.page);
+    return r;
+}
+
+// The rows GTK shows whole or in part inside the list below the header of a
+// table framed at (y0, h) in the window: first and last, or -1 when none.
+struct Shown {
+    int32_t first = -1, last = -1;
+};
+Shown rowsShown(int win, JXTableView* v, int32_t n, int y0, int h) {
+    const Range3 r = nativeRange(win, v->index());
+    const int top = y0 + h - r.page, bottom = y0 + h;
+    Shown s;
+    for (int32_t row = 0; row < n; ++row) {
+        int x = 0, y = 0;
+        if (!jx_gtk_test_row_point(win, v->index(), row, &x, &y) || y < top || y >= bottom) continue;
+        if (s.first < 0) s.first = row;
+        s.last = row;
+    }
+    return s;
+}
+
+// How many pixels of rectangle (x, y, w, h) differ between two snapshots.
+int pixelsChanged(JXImage* a, JXImage* b, int x0, int y0, int w, int h) {
+    if (!a || !b || a->width() != b->width() || a->height() != b->height()) return -1;
+    int n = 0;
+    for (int y = y0; y < y0 + h && y < a->height(); ++y)
+        for (int x = x0; x < x0 + w && x < a->width(); ++x) {
+            const size_t i = size_t(y) * size_t(a->width()) + size_t(x);
+            n += (a->pixels()[i] & 0xFFFFFF) != (b->pixels()[i] & 0xFFFFFF);
+        }
+    return n;
+}
+
 // ---- tables ---------------------------------------------------------------------------------------
 
 TEST_F(GtkTables, RowsCellsAndTitlesComeFromTheTable) {
@@ -472,6 +513,172 @@ TEST_F(GtkTablesInput, ASubclassHearsTheUsersSelectionThroughItsOverride) {
     ASSERT_TRUE(pumpUntil([&] { return table->isRowSelected(4); }));
     EXPECT_EQ(heard->heard, (std::vector<std::vector<int32_t>>{{1}, {1, 2, 3, 4}}));
     EXPECT_EQ(table->selection(), 4);
+}
+
+// ---- scrolling through the scroll view ------------------------------------------------------------
+
+// The heights the table reports are the ones GTK shows: its content height is
+// GTK's range, its page the list under GTK's header, and its row height the
+// distance between two rows on screen.
+TEST_F(GtkTables, TheTableReportsTheHeightsGtkShows) {
+    makeTable(200, false);
+    const int32_t t = node(table.get());
+    JXScrollView* sv = table->scrollView();
+    ASSERT_TRUE(pumpUntil([&] {
+        const Range3 r = nativeRange(win, t);
+        return r.page > 0 && table->contentHeight() == r.upper;
+    })) << table->contentHeight() << " " << nativeRange(win, t).upper;
+    const Range3 r = nativeRange(win, t);
+    EXPECT_EQ(sv->contentPx(), r.upper);
+    EXPECT_EQ(sv->viewportPx(), r.page);
+    EXPECT_EQ(sv->maxScroll(), r.upper - r.page);
+    int x = 0, y0 = 0, y1 = 0;
+    ASSERT_TRUE(jx_gtk_test_row_point(win, t, 0, &x, &y0));
+    ASSERT_TRUE(jx_gtk_test_row_point(win, t, 1, &x, &y1));
+    EXPECT_EQ(table->rowHeightValue(), y1 - y0);
+    EXPECT_EQ(table->contentHeight(), 200 * (y1 - y0));
+}
+
+// Each way a program scrolls a native table through its scroll view moves
+// the rows GTK shows: the offset, the rows in sight and the pixels.
+TEST_F(GtkTables, ScrollingTheScrollViewMovesTheRowsShown) {
+    enum How { kToEnd, kToEndBeforeShown, kByLines, kShowSelected, kReloadLongerToEnd };
+    const struct {
+        const char* name;
+        How how;
+    } cases[] = {
+        {"scrollTo(maxScroll())", kToEnd},
+        {"scrollTo(maxScroll()) right after reloadData, before the widget is made", kToEndBeforeShown},
+        {"scrollByLines (the wheel's way)", kByLines},
+        {"selectRow(199) and scroll to show it", kShowSelected},
+        {"reload with more rows, then scroll to the end", kReloadLongerToEnd},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (table) table->removeFromSuperview();
+        table = nullptr;
+        pass();
+        int32_t n = 200;
+        JXScrollView* sv = nullptr;
+        if (c.how == kToEndBeforeShown) {
+            rowsSource = make<Rows>();
+            rowsSource->n = n;
+            table = make<JXTableView>();
+            root->addSubview(table, JXRect{10, 10, 300, 260});
+            table->addColumn("Name", 120);
+            table->addColumn("Info", 120);
+            table->setDataSource(rowsSource);
+            table->reloadData();
+            table->scrollView()->scrollTo(table->scrollView()->maxScroll());
+            pass();
+        } else {
+            makeTable(n, false);
+        }
+        const int32_t t = node(table.get());
+        sv = table->scrollView();
+        ASSERT_TRUE(jx_gtk_has_control(win, t));
+        // Laid out, with the toolkit's range GTK's.
+        ASSERT_TRUE(pumpUntil([&] { return nativeRange(win, t).page > 0; }));
+        EXPECT_TRUE(pumpUntil([&] { return sv->contentPx() == nativeRange(win, t).upper; }));
+        Ref<JXImage> before = window->snapshot(nullptr);
+        int32_t wantFirst = -1, wantLast = n - 1;
+        switch (c.how) {
+            case kToEnd:
+                sv->scrollTo(sv->maxScroll());
+                break;
+            case kToEndBeforeShown:
+                before = nullptr;  // it was never shown at the top
+                break;
+            case kByLines:
+                sv->scrollByLines(6);
+                wantFirst = 6 * sv->lineHeight() / table->rowHeightValue();
+                wantLast = -1;
+                break;
+            case kShowSelected: {
+                table->selectRow(199);
+                const int32_t bottom = (199 + 1) * table->rowHeightValue();
+                sv->scrollTo(bottom - sv->viewportPx());
+                break;
+            }
+            case kReloadLongerToEnd:
+                n = rowsSource->n = 400;
+                wantLast = n - 1;
+                table->reloadData();
+                sv->scrollTo(sv->maxScroll());
+                break;
+        }
+        pass();
+        Shown shown;
+        EXPECT_TRUE(pumpUntil([&] {
+            shown = rowsShown(win, table.get(), n, 10, 260);
+            return (wantFirst < 0 || shown.first == wantFirst) && (wantLast < 0 || shown.last == wantLast);
+        })) << shown.first << "-" << shown.last;
+        EXPECT_EQ(sv->scrollPx(), nativeRange(win, t).value);
+        EXPECT_EQ(sv->contentPx(), nativeRange(win, t).upper);
+        if (wantLast == n - 1) EXPECT_EQ(nativeRange(win, t).value, sv->maxScroll());
+        char text[32];
+        if (shown.last >= 0) {
+            ASSERT_TRUE(jx_gtk_test_row_text(win, t, shown.last, text, sizeof text));
+            EXPECT_EQ(std::string(text), "row " + std::to_string(shown.last));
+        }
+        if (before) {
+            Ref<JXImage> after = window->snapshot(nullptr);
+            // Rows of other text, not a few pixels of a scroll bar.
+            EXPECT_GT(pixelsChanged(before.get(), after.get(), 10, 40, 300, 230), 1000);
+        }
+    }
+}
+
+// The user's scrolling reaches the scroll view, so the program's next
+// scroll starts from what the user sees.
+TEST_F(GtkTablesInput, TheUsersScrollingReachesTheScrollView) {
+    makeTable(200, false);
+    const int32_t t = node(table.get());
+    JXScrollView* sv = table->scrollView();
+    ASSERT_TRUE(pumpUntil([&] { return nativeRange(win, t).page > 0; }));
+    ASSERT_TRUE(jxgui::moveTo(win, t, 150, 140));
+    ASSERT_TRUE(jxgui::xdo("click --repeat 10 --delay 5 5"));
+    ASSERT_TRUE(pumpUntil([&] { return nativeRange(win, t).value > 0 && sv->scrollPx() == nativeRange(win, t).value; }))
+        << sv->scrollPx() << " " << nativeRange(win, t).value;
+    sv->scrollTo(0);
+    pass();
+    Shown shown;
+    EXPECT_TRUE(pumpUntil([&] {
+        shown = rowsShown(win, table.get(), 200, 10, 260);
+        return shown.first == 0;
+    })) << shown.first;
+    EXPECT_EQ(nativeRange(win, t).value, 0);
+}
+
+// An outline's scroll view moves its rows the same way.
+TEST_F(GtkTables, ScrollingAnOutlinesScrollViewMovesItsRows) {
+    tree = make<Tree>();
+    std::vector<Ref<Item>> items;
+    static std::vector<std::string> names;
+    names.clear();
+    for (int i = 0; i < 120; ++i) names.push_back("item " + std::to_string(i));
+    for (int i = 0; i < 120; ++i) items.push_back(treeItem(names[size_t(i)].c_str()));
+    tree->root = treeItem("", items);
+    outline = make<JXOutlineView>();
+    root->addSubview(outline, JXRect{10, 10, 300, 260});
+    outline->addColumn("File", 200);
+    outline->setOutlineSource(tree);
+    outline->reloadData();
+    outline->scrollView()->scrollTo(outline->scrollView()->maxScroll());
+    pass();
+    const int32_t t = node(outline.get());
+    JXScrollView* sv = outline->scrollView();
+    Shown shown;
+    EXPECT_TRUE(pumpUntil([&] {
+        shown = rowsShown(win, outline.get(), 120, 10, 260);
+        return shown.last == 119 && sv->contentPx() == nativeRange(win, t).upper;
+    })) << shown.first << "-" << shown.last << " " << sv->contentPx() << " " << nativeRange(win, t).upper;
+    char text[32];
+    ASSERT_TRUE(jx_gtk_test_row_text(win, t, 119, text, sizeof text));
+    EXPECT_STREQ(text, "item 119");
+    sv->scrollTo(0);
+    pass();
+    EXPECT_TRUE(pumpUntil([&] { return rowsShown(win, outline.get(), 120, 10, 260).first == 0; }));
 }
 
 // ---- outlines ---------------------------------------------------------------------------------------

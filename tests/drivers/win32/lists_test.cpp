@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/ItemTree.h"
@@ -451,6 +452,195 @@ TEST_F(W32TreeTest, ATreeDragHoversFromWhereItStarts) {
     EXPECT_TRUE(app->got.back().drop);
     EXPECT_EQ(app->got.back().x, 350);
     EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// ---- scrolling through the scroll view ----------------------------------------------------------------
+namespace {
+// The client area's pixels of a control, as the screen shows them.
+std::vector<uint32_t> grab(HWND c) {
+    RECT r{};
+    GetClientRect(c, &r);
+    const int w = r.right, h = r.bottom;
+    std::vector<uint32_t> px(size_t(w > 0 && h > 0 ? w * h : 0));
+    if (px.empty()) return px;
+    UpdateWindow(c);
+    HDC dc = GetDC(c);
+    HDC mem = CreateCompatibleDC(dc);
+    HBITMAP bm = CreateCompatibleBitmap(dc, w, h);
+    HGDIOBJ old = SelectObject(mem, bm);
+    BitBlt(mem, 0, 0, w, h, dc, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    GetDIBits(mem, bm, 0, UINT(h), px.data(), &bi, DIB_RGB_COLORS);
+    DeleteObject(bm);
+    DeleteDC(mem);
+    ReleaseDC(c, dc);
+    return px;
+}
+int changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    if (a.size() != b.size()) return -1;
+    int n = 0;
+    for (size_t i = 0; i < a.size(); ++i) n += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
+    return n;
+}
+// The first and last rows a list shows whole.
+std::pair<int32_t, int32_t> shownRows(HWND lv) {
+    const int32_t top = int32_t(SendMessageW(lv, LVM_GETTOPINDEX, 0, 0));
+    const int32_t n = int32_t(SendMessageW(lv, LVM_GETITEMCOUNT, 0, 0));
+    RECT cr{};
+    GetClientRect(lv, &cr);
+    int32_t last = top - 1;
+    for (int32_t r = top; r < n; ++r) {
+        RECT ir{};
+        ir.left = LVIR_BOUNDS;
+        if (!SendMessageW(lv, LVM_GETITEMRECT, WPARAM(r), reinterpret_cast<LPARAM>(&ir)) || ir.bottom > cr.bottom) break;
+        last = r;
+    }
+    return {top, last};
+}
+}  // namespace
+
+// The heights the table reports are those the list shows, and each way a
+// program scrolls the table's scroll view moves the rows the list shows.
+TEST_F(W32ListsTest, ScrollingTheScrollViewMovesTheRowsShown) {
+    enum How { kToEnd, kToEndBeforeShown, kByLines, kShowSelected, kReloadLongerToEnd };
+    const struct {
+        const char* name;
+        How how;
+    } cases[] = {
+        {"scrollTo(maxScroll())", kToEnd},
+        {"scrollTo(maxScroll()) right after reloadData, before the list is made", kToEndBeforeShown},
+        {"scrollByLines (the wheel's way)", kByLines},
+        {"selectRow(199) and scroll to show it", kShowSelected},
+        {"reload with more rows, then scroll to the end", kReloadLongerToEnd},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t n = 200;
+        Ref<RecTable> t;
+        if (c.how == kToEndBeforeShown) {
+            source->rows = n;
+            t = make<RecTable>();
+            root->addSubview(t.get(), JXRect{10, 10, 380, 260});
+            t->addColumn("Name", 100);
+            t->setDataSource(source);
+            t->reloadData();
+            t->scrollView()->scrollTo(t->scrollView()->maxScroll());
+            realize();
+            realize();  // a second pass reads the list's heights
+        } else {
+            t = table(n, false);
+        }
+        HWND lv = ctrl(t.get());
+        ASSERT_TRUE(lv);
+        JXScrollView* sv = t->scrollView();
+        RECT ir{}, cr{};
+        ir.left = LVIR_BOUNDS;
+        ASSERT_TRUE(SendMessageW(lv, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&ir)));
+        GetClientRect(lv, &cr);
+        const int32_t rowH = ir.bottom - ir.top;
+        auto hdr = reinterpret_cast<HWND>(SendMessageW(lv, LVM_GETHEADER, 0, 0));
+        RECT hr{};
+        GetWindowRect(hdr, &hr);
+        EXPECT_EQ(t->rowHeightValue(), rowH);
+        EXPECT_EQ(t->contentHeight(), n * rowH);
+        EXPECT_EQ(sv->viewportPx(), cr.bottom - (hr.bottom - hr.top));
+        const std::vector<uint32_t> before = grab(lv);
+        int32_t wantTop = -1, wantLast = -1;
+        switch (c.how) {
+            case kToEnd:
+                sv->scrollTo(sv->maxScroll());
+                wantLast = n - 1;
+                break;
+            case kToEndBeforeShown:
+                wantLast = n - 1;
+                break;
+            case kByLines:
+                sv->scrollByLines(6);
+                wantTop = 6;
+                break;
+            case kShowSelected:
+                t->selectRow(199);
+                sv->scrollTo((199 + 1) * t->rowHeightValue() - sv->viewportPx());
+                wantLast = 199;
+                break;
+            case kReloadLongerToEnd:
+                n = source->rows = 400;
+                t->reloadData();
+                sv->scrollTo(sv->maxScroll());
+                wantLast = n - 1;
+                break;
+        }
+        realize();
+        const auto shown = shownRows(lv);
+        if (wantTop >= 0) EXPECT_EQ(shown.first, wantTop);
+        if (wantLast >= 0) EXPECT_EQ(shown.second, wantLast);
+        EXPECT_EQ(cell(lv, shown.second, 0), L"r" + std::to_wstring(shown.second) + L"c0");
+        if (c.how != kToEndBeforeShown) EXPECT_GT(changed(before, grab(lv)), 1000);
+        t->removeFromSuperview();
+        realize();
+    }
+}
+
+// The user's scrolling reaches the scroll view, so the program's next scroll
+// starts from what the user sees.
+TEST_F(W32ListsTest, TheUsersScrollingReachesTheScrollView) {
+    auto t = table(200, false);
+    HWND lv = ctrl(t.get());
+    ASSERT_TRUE(lv);
+    for (int i = 0; i < 5; ++i) PostMessageW(lv, WM_VSCROLL, SB_LINEDOWN, 0);
+    PostMessageW(lv, WM_VSCROLL, SB_ENDSCROLL, 0);
+    pump();
+    ASSERT_EQ(shownRows(lv).first, 5);
+    EXPECT_EQ(t->scrollView()->scrollPx(), 5 * t->rowHeightValue());
+    t->scrollView()->scrollTo(0);
+    realize();
+    EXPECT_EQ(shownRows(lv).first, 0);
+}
+
+// An outline's scroll view moves the rows of its tree the same way.
+TEST_F(W32ListsTest, ScrollingAnOutlinesScrollViewMovesItsRows) {
+    Ref<jxtest::ItemTree> files = make<jxtest::ItemTree>();
+    std::vector<Ref<Item>> items;
+    for (int i = 0; i < 120; ++i) items.push_back(item(("item " + std::to_string(i)).c_str()));
+    files->root = item("", items);
+    Ref<JXOutlineView> o = make<JXOutlineView>();
+    root->addSubview(o.get(), JXRect{10, 10, 380, 260});
+    o->addColumn("Name", 200);
+    o->setOutlineSource(files.get());
+    o->reloadData();
+    JXScrollView* sv = o->scrollView();
+    sv->scrollTo(sv->maxScroll());
+    realize();
+    HWND tv = ctrl(o.get());
+    ASSERT_TRUE(tv);
+    const int32_t rowH = int32_t(SendMessageW(tv, TVM_GETITEMHEIGHT, 0, 0));
+    RECT cr{};
+    GetClientRect(tv, &cr);
+    EXPECT_EQ(o->rowHeightValue(), rowH);
+    EXPECT_EQ(o->contentHeight(), 120 * rowH);
+    EXPECT_EQ(sv->viewportPx(), cr.bottom);
+    // The last item shows whole; the first is out of sight.
+    auto rectOf = [&](int32_t i) {
+        HTREEITEM h = TreeView_GetRoot(tv);
+        for (int32_t k = 0; h && k < i; ++k) h = TreeView_GetNextSibling(tv, h);
+        RECT r{};
+        *reinterpret_cast<HTREEITEM*>(&r) = h;
+        SendMessageW(tv, TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&r));
+        return r;
+    };
+    const RECT last = rectOf(119);
+    EXPECT_GE(last.top, 0);
+    EXPECT_LE(last.bottom, cr.bottom);
+    EXPECT_NE(w32TreeItemText(tv, TreeView_GetFirstVisible(tv)), L"item 0");
+    sv->scrollTo(0);
+    realize();
+    EXPECT_EQ(w32TreeItemText(tv, TreeView_GetFirstVisible(tv)), L"item 0");
 }
 
 // ---- a long table ---------------------------------------------------------------------------------------

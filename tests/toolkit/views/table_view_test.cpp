@@ -220,6 +220,60 @@ TEST_F(TableViewTest, ContentHeightPastSixteenBitsDoesNotWrap) {
     EXPECT_EQ(table->builtRows(), 180 / 16 + 2);
 }
 
+// A native widget's row and header heights become the table's: its row
+// height, content height and its scroll view's range follow, what was in
+// sight stays in sight, and offsets the program gives the scroll view are
+// handed to the widget while the widget's own scrolling is not handed back.
+TEST_F(TableViewTest, ANativeWidgetsHeightsBecomeTheTablesAndItsOffsetsGoToIt) {
+    source->rows = 200;
+    table->reloadData();
+    JXScrollView* sv = table->scrollView();
+    struct Case {
+        const char* what;
+        int32_t offsetBefore;  // -1: the end
+        int32_t wantAfter;     // -1: the new end
+    } cases[] = {
+        {"at the top", 0, 0},
+        {"row 10 at the top stays at the top", 10 * 16, 10 * 32},
+        {"at the end stays at the end", -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        table->setShownNatively(false);
+        table->setShownNatively(true);
+        sv->scrollTo(c.offsetBefore < 0 ? sv->maxScroll() : c.offsetBefore);
+        table->clearNativeScrollPush();
+        table->setNativeRowMetrics(32, 30);
+        EXPECT_EQ(table->rowHeightValue(), 32);
+        EXPECT_EQ(table->contentHeight(), 200 * 32);
+        EXPECT_EQ(sv->contentPx(), 200 * 32);
+        EXPECT_EQ(sv->viewportPx(), 200 - 30);
+        EXPECT_EQ(sv->maxScroll(), 200 * 32 - 170);
+        EXPECT_EQ(sv->scrollPx(), c.wantAfter < 0 ? sv->maxScroll() : c.wantAfter);
+        EXPECT_TRUE(table->nativeScrollNeedsPush());
+        EXPECT_EQ(table->nativeScrollTarget(), sv->scrollPx());
+    }
+    table->clearNativeScrollPush();
+    // The same heights again change nothing.
+    table->setNativeRowMetrics(32, 30);
+    EXPECT_FALSE(table->nativeScrollNeedsPush());
+    // The program's scroll is for the widget; the widget's own is not.
+    sv->scrollTo(640);
+    EXPECT_TRUE(table->nativeScrollNeedsPush());
+    EXPECT_EQ(table->nativeScrollTarget(), 640);
+    table->clearNativeScrollPush();
+    table->nativeDidScroll(960);
+    EXPECT_EQ(sv->scrollPx(), 960);
+    EXPECT_FALSE(table->nativeScrollNeedsPush());
+    sv->scrollTo(960);  // where the widget is already
+    EXPECT_FALSE(table->nativeScrollNeedsPush());
+    // Shown by the toolkit again: its own row height and header.
+    table->setShownNatively(false);
+    EXPECT_EQ(table->rowHeightValue(), 16);
+    EXPECT_EQ(table->contentHeight(), 200 * 16);
+    EXPECT_EQ(sv->viewportPx(), 200 - 20);
+}
+
 TEST_F(TableViewTest, OutletsTakeOnlyObjectsOfTheirProtocol) {
     Ref<NoDelegate> d = make<NoDelegate>();
     Ref<Object> plain = make<Object>();

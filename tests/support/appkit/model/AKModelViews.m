@@ -538,6 +538,7 @@ int64_t ak_model_table_int(void* o, const char* what) {
     if (!strcmp(what, "outline")) return r->outline;
     if (!strcmp(what, "shown-cells")) return r->shownCells;
     if (!strcmp(what, "expanded")) return r->nexpanded;
+    if (!strcmp(what, "row-h")) return (int64_t)AK_ROW_H;
     return -1;
 }
 
