@@ -490,6 +490,16 @@ protected:
     Ref<JXWindow> document;
 };
 
+// Keys typed right after the shortcut all reach the panel's name field, the
+// first panels of the process included: the name saved is the name typed.
+TEST_F(GtkSaveFromMenu, KeysTypedRightAfterTheShortcutAllReachTheNameField) {
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE("panel " + std::to_string(i + 1));
+        const std::string name = "typed" + std::to_string(i) + ".txt";
+        EXPECT_EQ(saveWith(dir, keysOf(name) + " Return"), dir + "/" + name);
+    }
+}
+
 // After the panel goes into a folder, whichever way, the name field holds a
 // name the next typing replaces: typing a name and Return saves that name
 // in the folder. Every way into a folder: its name (selected first or not)
