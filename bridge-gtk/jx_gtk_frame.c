@@ -165,7 +165,10 @@ void jx_gtk_pump(void) {
     while (g_main_context_pending(NULL)) g_main_context_iteration(NULL, FALSE);
 }
 
-int jx_gtk_wait_event(void) { return g_main_context_iteration(NULL, TRUE); }
+int jx_gtk_wait_event(void) {
+    jxg_type_held();
+    return g_main_context_iteration(NULL, TRUE);
+}
 
 static gboolean jx_gtk_turn_timer(gpointer unused) {
     (void)unused;
@@ -180,6 +183,7 @@ static gboolean jx_gtk_heartbeat(gpointer unused) {
 guint jxg_heartbeat_add(void) { return g_timeout_add(5, jx_gtk_heartbeat, NULL); }
 
 int jx_gtk_wait_event_ms(int ms) {
+    jxg_type_held();
     if (ms > 0) {
         g_main_context_iteration(NULL, FALSE);
         if (g_main_context_pending(NULL)) return 1;

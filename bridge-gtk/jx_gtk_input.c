@@ -284,11 +284,123 @@ static void focus_widget_cb(GObject* top, GParamSpec* ps, gpointer data) {
  * its keys (typing into an entry never passes through the toolkit, so a
  * password is never seen by an event recorder), except Tab, which moves the
  * toolkit's focus (but for a plain Tab in a text view); every other key goes to the toolkit's first responder. */
+/* ---- keys typed while a window opens ------------------------------------------------- */
+/* A key that opens a window (a menu shortcut whose item runs a panel) is
+ * often followed by more keys at once, which the display sends to the window
+ * that had the focus: the new one cannot take it before it is shown, and
+ * showing it turns the main loop, which hands those keys on. They were typed
+ * for the new window: they are held from the moment it opens until the
+ * program next waits for input (it has set the new window's focus by then),
+ * and typed into it then. */
+#define JXG_HELD_MAX 256
+static int gHoldFor;     /* the window opening, 0 when none */
+static unsigned gHoldGen; /* its generation, so a closed one's handle is not typed into */
+static guint gHeldKeyval[JXG_HELD_MAX];
+static GdkModifierType gHeldState[JXG_HELD_MAX];
+static int gHeldN;
+static int gHoldShown; /* the window is shown: its keys go to it at the next wait */
+
+static int key_code(guint keyval, GdkModifierType state);
+static int focused_control(int win);
+
+/* One held key typed into window win as if typed there: an entry with the
+ * focus takes text, Backspace, Control+A and Return (its activation) as it
+ * takes them from the keyboard; other keys go to the toolkit, as a key of
+ * that window does. */
+static void type_held(int win, guint keyval, GdkModifierType state) {
+    GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(gWin[win]));
+    const GdkModifierType chords = GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_META_MASK | GDK_SUPER_MASK;
+    if (focus && GTK_IS_EDITABLE(focus) && gtk_editable_get_editable(GTK_EDITABLE(focus))) {
+        GtkEditable* e = GTK_EDITABLE(focus);
+        const gunichar uc = gdk_keyval_to_unicode(keyval);
+        if (!(state & chords) && uc >= 0x20 && uc != 0x7F) {
+            char text[8];
+            const int n = g_unichar_to_utf8(uc, text);
+            gtk_editable_delete_selection(e);
+            int pos = gtk_editable_get_position(e);
+            gtk_editable_insert_text(e, text, n, &pos);
+            gtk_editable_set_position(e, pos);
+            return;
+        }
+        if (!(state & chords) && keyval == GDK_KEY_BackSpace) {
+            int from = 0, to = 0;
+            if (gtk_editable_get_selection_bounds(e, &from, &to)) {
+                gtk_editable_delete_selection(e);
+            } else if ((from = gtk_editable_get_position(e)) > 0) {
+                gtk_editable_delete_text(e, from - 1, from);
+            }
+            return;
+        }
+        if ((state & chords) == GDK_CONTROL_MASK && (keyval == GDK_KEY_a || keyval == GDK_KEY_A)) {
+            gtk_editable_select_region(e, 0, -1);
+            return;
+        }
+        if (!(state & chords) && (keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter)) {
+            /* An entry's text part says it was activated; the entry passes it on. */
+            if (GTK_IS_TEXT(focus)) g_signal_emit_by_name(focus, "activate");
+            else gtk_widget_activate(focus);
+            return;
+        }
+    }
+    const int key = key_code(keyval, state);
+    if (!key || !g_dispatch) return;
+    int mods = 0;
+    if (state & GDK_SHIFT_MASK) mods |= 1;
+    if (state & GDK_CONTROL_MASK) mods |= 4;
+    g_dispatch(JX_GTK_EV_KEY_DOWN, key, mods, win, focused_control(win) + 1);
+}
+
+static void type_held_keys(void* unused) {
+    (void)unused;
+    const int win = gHoldFor;
+    gHoldShown = 0;
+    const int live = jxg_handle_ok(win) && gWin[win] && gWinGen[win] == gHoldGen;
+    gHoldFor = 0;
+    /* Each key may run the program (Return ends a panel): the list is
+     * copied first, and typing stops once the window is gone. */
+    guint keyval[JXG_HELD_MAX];
+    GdkModifierType state[JXG_HELD_MAX];
+    const int n = gHeldN;
+    memcpy(keyval, gHeldKeyval, sizeof keyval);
+    memcpy(state, gHeldState, sizeof state);
+    gHeldN = 0;
+    for (int i = 0; live && i < n && gWin[win] && gWinGen[win] == gHoldGen; ++i) type_held(win, keyval[i], state[i]);
+}
+
+void jxg_hold_keys_for(int win) {
+    if (!jxg_handle_ok(win) || !gWin[win]) return;
+    if (gHoldFor) type_held_keys(NULL);  /* an earlier window's keys first */
+    gHoldFor = win;
+    gHoldGen = gWinGen[win];
+    gHeldN = 0;
+}
+
+void jxg_hold_done(void) { gHoldShown = gHoldFor != 0; }
+
+void jxg_type_held(void) {
+    if (gHoldFor && gHoldShown) type_held_keys(NULL);
+}
+
 static gboolean key_cb(GtkEventControllerKey* k, guint keyval, guint keycode, GdkModifierType state, gpointer data) {
     (void)keycode;
     const int win = GPOINTER_TO_INT(data);
     GtkWidget* top = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(k));
     if (!jxg_handle_ok(win) || gWin[win] != top || !g_dispatch) return FALSE;
+    if (gHoldFor && gHoldFor != win && gHeldN < JXG_HELD_MAX) {
+        gHeldKeyval[gHeldN] = keyval;
+        gHeldState[gHeldN] = state;
+        ++gHeldN;
+        return TRUE;
+    }
+    /* Later keys the display still sends to a window beneath a modal
+     * window (which had no time to take the focus) go to the modal window:
+     * the one beneath takes no key meanwhile. */
+    const int modal = jxg_modal_window();
+    if (modal && modal != win) {
+        if (!gtk_window_is_active(GTK_WINDOW(gWin[modal]))) gtk_window_present(GTK_WINDOW(gWin[modal]));
+        type_held(modal, keyval, state);
+        return TRUE;
+    }
     /* Typed in this window: it is the one a shortcut acts on. */
     if (g_win_input) g_win_input(win);
     /* A menu shortcut runs its item whatever holds the focus, once: here,

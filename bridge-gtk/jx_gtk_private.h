@@ -89,6 +89,13 @@ guint jxg_heartbeat_add(void);
 const char* jxg_row_payload(const GValue* v);
 /* Pointer and key input of a new window (jx_gtk_input.c). */
 void jxg_input_attach(int win, GtkWidget* top);
+/* Keys typed into other windows while win opens are held for it
+ * (jx_gtk_input.c) ... */
+void jxg_hold_keys_for(int win);
+/* ... and, once it is shown, typed into it at the program's next wait for
+ * input (jxg_type_held, from the waits of jx_gtk_frame.c). */
+void jxg_hold_done(void);
+void jxg_type_held(void);
 /* A control of the window was made, shown, hidden or moved: once the window
  * is laid out again, GTK looks afresh for the widget under a pointer at rest
  * (jx_gtk_input.c). */
@@ -114,6 +121,9 @@ int jxg_modal_alert_parent(void);
 /* The handle of a window of the toolkit's, or 0; the toolkit window that is
  * active (has the keyboard), or 0 (jx_gtk_window.c). */
 int jxg_handle_of_window(GtkWindow* w);
+/* The innermost modal session's own window, 0 when it has none (an alert)
+ * or no session runs. */
+int jxg_modal_window(void);
 int jxg_active_window(void);
 /* Draws a widget into a new test shot of w x h (jx_gtk_window.c). */
 void jxg_shoot_widget(GtkWidget* wdg, int w, int h);

@@ -144,8 +144,10 @@ void jx_gtk_window_open(int win, int x, int y, int w, int h) {
     if (!jxg_handle_ok(win) || !gWin[win]) return;
     gtk_window_set_default_size(GTK_WINDOW(gWin[win]), w, h + gMenuBarH[win]);
     gtk_widget_set_size_request(gArea[win], w > 0 ? w : -1, h > 0 ? h : -1);
+    jxg_hold_keys_for(win);
     gtk_window_present(GTK_WINDOW(gWin[win]));
     jx_gtk_pump();
+    jxg_hold_done();
 }
 
 void jx_gtk_window_set_title(int win, const char* title) {
@@ -211,6 +213,12 @@ int jxg_active_window(void) {
     for (int w = JXG_MAX_WIN - 1; w >= 1; --w)
         if (gWin[w] && gtk_window_is_active(GTK_WINDOW(gWin[w]))) return w;
     return 0;
+}
+
+int jxg_modal_window(void) {
+    if (gSessionN <= 0 || gSessionN > JXG_SESSION_DEPTH) return 0;
+    const JxgSession* m = &gSessions[gSessionN - 1];
+    return m->win && live_window(m->win, m->winGen) ? m->win : 0;
 }
 
 void jx_gtk_modal_begin(int win, int owner) {

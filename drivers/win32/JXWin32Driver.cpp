@@ -400,9 +400,43 @@ struct W32ModalFrame {
     HWND ownerWin = nullptr;    // the window the session serves
     std::vector<HWND> disabled; // the windows this session disabled
     bool freedSelf = false;     // self was waiting for an outer session: enabled for this one
+    bool tookMenu = false;      // this session took the menu bar off self
 };
 std::vector<W32ModalFrame> gW32Modal;
+
+// Puts the menu bar on window w or takes it off, keeping its content's size.
+void setMenuKeepingContent(HWND w, HMENU menu) {
+    RECT before{}, after{}, frame{};
+    GetClientRect(w, &before);
+    SetMenu(w, menu);
+    DrawMenuBar(w);
+    GetClientRect(w, &after);
+    const int32_t dh = (before.bottom - before.top) - (after.bottom - after.top);
+    if (dh != 0 && GetWindowRect(w, &frame))
+        SetWindowPos(w, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top + dh,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 }  // namespace
+
+bool w32IsModalOwnWindow(HWND w) {
+    for (const W32ModalFrame& f : gW32Modal)
+        if (w && f.self == w) return true;
+    return false;
+}
+
+void w32ApplyMenu(HWND w) {
+    // A session's own window is a panel: it has no menu bar, whose items
+    // take no input while it runs and belong to the windows beneath.
+    HMENU want = w32IsModalOwnWindow(w) ? nullptr : gW32Menu;
+    if (GetMenu(w) == want) {
+        if (want) DrawMenuBar(w);
+        return;
+    }
+    setMenuKeepingContent(w, want);
+    // The frame change may leave the content and its controls unpainted
+    // (Wine makes a new window surface): everything is drawn again.
+    RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+}
 
 void JXWin32Driver::modalBegin(int32_t handle, int32_t owner) {
     W32ModalFrame f;
@@ -433,7 +467,10 @@ void JXWin32Driver::modalBegin(int32_t handle, int32_t owner) {
             SetForegroundWindow(f.self);
         }
     }
+    HWND self = f.self;
+    f.tookMenu = self && GetMenu(self) != nullptr;
     gW32Modal.push_back(std::move(f));
+    if (self) w32ApplyMenu(self);
 }
 
 void JXWin32Driver::modalEnd(int32_t handle, int32_t owner) {
@@ -450,6 +487,8 @@ void JXWin32Driver::modalEnd(int32_t handle, int32_t owner) {
         if (IsWindow(*it)) EnableWindow(*it, TRUE);
     // Still open, its own window waits for the outer session again.
     if (f.freedSelf && f.self && IsWindow(f.self) && w32ModalWaits(f.self)) EnableWindow(f.self, FALSE);
+    // A window run as a session's own takes the menu bar back after it.
+    if (f.tookMenu && f.self && IsWindow(f.self)) w32ApplyMenu(f.self);
     // The session's window usually closed before its end, while the window
     // it served was still disabled: the activation went nowhere, or to
     // whichever window came next (one that waited for the session, another

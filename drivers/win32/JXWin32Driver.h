@@ -140,6 +140,11 @@ JX_API void w32ModalForget(HWND w);
 // A window made while a session with a window of its own runs waits like
 // the ones open when it began: disabled until that session ends.
 JX_API void w32ModalAdopt(HWND w);
+// Whether w is a running modal session's own window (a panel).
+JX_API bool w32IsModalOwnWindow(HWND w);
+// Gives w the application's menu bar, or none for a session's own window,
+// keeping its content's size.
+JX_API void w32ApplyMenu(HWND w);
 // Whether a modal session disabled w until it ends.
 JX_API bool w32ModalWaits(HWND w);
 // A native control given the keyboard focus, at once when its window is the

@@ -104,22 +104,8 @@ void* JXWin32Driver::menuBuild(const JXMenuDef* defs, int32_t n, int32_t screenW
 // keeps the size the application gave it, as in a window opened with the bar.
 void JXWin32Driver::menuShow(void* menu, int32_t show) {
     gW32Menu = show ? static_cast<HMENU>(menu) : nullptr;
-    for (int32_t h = 1; h < gW32NextHandle && h < W32_WINDOWS; ++h) {
-        HWND w = gW32Hwnds[h];
-        if (!w) continue;
-        RECT before{}, after{}, frame{};
-        GetClientRect(w, &before);
-        SetMenu(w, gW32Menu);
-        DrawMenuBar(w);
-        GetClientRect(w, &after);
-        const int32_t dh = (before.bottom - before.top) - (after.bottom - after.top);
-        if (dh != 0 && GetWindowRect(w, &frame))
-            SetWindowPos(w, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top + dh,
-                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        // The frame change may leave the content and its controls unpainted
-        // (Wine makes a new window surface): everything is drawn again.
-        RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
-    }
+    for (int32_t h = 1; h < gW32NextHandle && h < W32_WINDOWS; ++h)
+        if (HWND w = gW32Hwnds[h]) w32ApplyMenu(w);
 }
 
 int32_t JXWin32Driver::menuItemOrd(void* menu, int32_t titleOrd, int32_t itemObj) { return itemObj; }

@@ -595,6 +595,19 @@ void JXFilePanel::rowClicked(int32_t i) {
     if (row->isDir && isDotDot(row->name())) goUp();
     else if (row->isDir) enter(keep->name());
     else select(i);
+    if (keep->isDir) selectNameField();
+}
+
+void JXFilePanel::selectNameField() {
+    // In a folder just entered the next typing is a new name: the field
+    // takes the focus afresh, which shows its whole text selected on every
+    // build (a field keeping the focus keeps its caret, at the start of the
+    // text on one build and at its end on another). Its new text is shown
+    // first, since showing a text moves the caret.
+    if (!selField_ || !win_ || !win_->isOpen()) return;
+    win_->display();
+    win_->makeFirstResponder(nullptr);
+    win_->makeFirstResponder(selField_.get());
 }
 
 const char* JXFilePanel::target() const {
@@ -689,6 +702,7 @@ void JXFilePanel::onOpen(JXControl*) {
             }
             setCurDir(typed.c_str());
             reload();
+            selectNameField();
             return;
         }
         if (namesFolder) {
@@ -740,6 +754,7 @@ void JXFilePanel::onSave() {
     if (isDotDot(name->cString())) {
         goUp();
         setFieldText(defName());
+        selectNameField();
         return;
     }
     // A name in this folder, or a path whole or from this folder; whatever
@@ -761,6 +776,7 @@ void JXFilePanel::onSave() {
             setCurDir(path.c_str());
             reload();
             setFieldText(defName());
+            selectNameField();
         } else {
             tell("This folder cannot be opened.", path.c_str(), nullptr);
         }

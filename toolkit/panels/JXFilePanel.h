@@ -223,6 +223,8 @@ private:
     // Tells the user what failed: an alert with the lines given (null lines left out).
     void tell(const char* what, const char* name, const char* why);
     void markList();
+    // Gives the name field the focus with its whole text selected.
+    void selectNameField();
     // Escape: the panel is cancelled.
     void cancelByKey();
 

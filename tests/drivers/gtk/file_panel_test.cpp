@@ -16,11 +16,13 @@
 #include "bridge-gtk/jx_gtk.h"
 #include "support/GtkInput.h"
 #include "support/GtkPanelTest.h"
+#include "support/GtkWatchdog.h"
 #include "support/ScriptedPanel.h"
 #include "toolkit/controls/JXButton.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXGraphics.h"
 #include "toolkit/core/JXImage.h"
+#include "toolkit/core/JXMenu.h"
 #include "toolkit/core/JXWindow.h"
 #include "toolkit/media/JXPng.h"
 #include "toolkit/panels/JXFilePanel.h"
@@ -390,6 +392,158 @@ TEST_F(GtkFilePanel, AnExceptionOutOfTheLoopClosesThePanelsWindow) {
     EXPECT_FALSE(app->inModal());
     char title[64];
     EXPECT_EQ(jx_gtk_test_title(win, title, sizeof title), 0) << "GTK still has the panel's window";
+}
+
+}  // namespace
+
+namespace {
+
+// The save panel as an application opens it: Control+S typed in a document
+// window runs the File menu's Save, which asks for a name ("proposed.txt"
+// proposed) in the panel. Each case types its keys the moment the shortcut
+// is typed (one xdotool run: no wait for the panel), then checks the file
+// the panel answered. Many panels run in one process, as in a session of
+// real use; a panel whose keys went astray is ended by the watchdog, and its
+// case fails in seconds.
+// Text as xdotool keysyms, so that one `key` command types the shortcut and
+// everything after it (letters, digits, '.', '/', '_').
+std::string keysOf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        out += ' ';
+        if (c == '.') out += "period";
+        else if (c == '/') out += "slash";
+        else if (c == '_') out += "underscore";
+        else out += c;
+    }
+    return out;
+}
+
+struct SaveFromMenu {
+    static inline std::function<void()> run;
+    static void save(JXMenuItem*) {
+        if (run) run();
+    }
+};
+
+class GtkSaveFromMenu : public GtkFilePanel {
+protected:
+    void SetUp() override {
+        GtkFilePanel::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(mkdir((dir + "/sub/deeper").c_str(), 0755), 0);
+        Ref<JXMenuBar> bar = make<JXMenuBar>();
+        Ref<JXMenu> file = bar->addMenu("File");
+        file->addItem("Save", JXMenuItem::Action(&SaveFromMenu::save))->setShortcut('s', false);
+        app->setMenuBar(bar);
+        document = make<JXWindow>();
+        document->open("Document", JXRect{600, 80, 200, 120}, make<JXView>());
+        app->addWindow(document);
+    }
+    void TearDown() override {
+        SaveFromMenu::run = nullptr;
+        if (document) document->close();
+        document = nullptr;
+        GtkFilePanel::TearDown();
+    }
+
+    // One save: focuses the document, types Control+S and then `keys`
+    // (keysyms) in one xdotool command; `during` runs inside the panel's loop
+    // first when set (the keys then wait for it). Answers the path saved,
+    // "" for none.
+    std::string saveWith(const std::string& startDir, const std::string& keys, std::function<void()> during = {}) {
+        std::string saved;
+        bool ended = false;
+        SaveFromMenu::run = [&] {
+            // Each panel starts where its case says, not where the last one ended.
+            std::free(gFileLastDir);
+            gFileLastDir = nullptr;
+            panel = make<ScriptedPanel>();
+            if (during) panel->onTurn = during;
+            std::string seenAtEnd;
+            jxgui::GtkWatchdog dog(10000, [&] {
+                if (seenAtEnd.empty() && panel->selField()) {
+                    char shown[256] = "";
+                    jx_gtk_test_entry_text(panel->window()->handle(), panel->selField()->index(), shown, sizeof shown);
+                    seenAtEnd = std::string("the name field held \"") + shown + "\" in " + panel->curDir();
+                }
+                jxgui::endModals();
+            });
+            char* got = panel->runSave("Save as", startDir.c_str(), "proposed.txt");
+            dog.stop();
+            if (!seenAtEnd.empty()) ADD_FAILURE() << seenAtEnd;
+            saved = got ? got : "";
+            std::free(got);
+            ended = true;
+        };
+        EXPECT_TRUE(jxgui::focusWindow(document->handle()));
+        EXPECT_TRUE(pumpUntil([&] { return jx_gtk_test_has_focus(document->handle(), -1) != 0; }));
+        if (during) {
+            EXPECT_TRUE(jxgui::pressKey("ctrl+s"));
+        } else {
+            EXPECT_TRUE(jxgui::xdo("key --delay 5 ctrl+s" + keys));
+        }
+        EXPECT_TRUE(pumpUntil([&] { return ended; })) << "the shortcut opened no panel";
+        return saved;
+    }
+
+    Ref<JXWindow> document;
+};
+
+// Keys typed right after the shortcut all reach the panel's name field, the
+// first panels of the process included: the name saved is the name typed.
+TEST_F(GtkSaveFromMenu, KeysTypedRightAfterTheShortcutAllReachTheNameField) {
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE("panel " + std::to_string(i + 1));
+        const std::string name = "typed" + std::to_string(i) + ".txt";
+        EXPECT_EQ(saveWith(dir, keysOf(name) + " Return"), dir + "/" + name);
+    }
+}
+
+// After the panel goes into a folder, whichever way, the name field holds a
+// name the next typing replaces: typing a name and Return saves that name
+// in the folder. Every way into a folder: its name (selected first or not)
+// or a path typed with Return, one folder after another, ".." typed, a
+// click on a folder's row or on "..". The keys are typed once the panel is
+// up and has the focus.
+TEST_F(GtkSaveFromMenu, ANameTypedAfterEnteringAFolderIsTheNameSaved) {
+    const std::string sub = dir + "/sub";
+    struct Case {
+        const char* what;
+        std::string start;
+        int32_t clickRow;  // the row clicked first, -1 for none
+        std::string keys;  // keysyms typed then
+        std::string saved;
+    };
+    const std::string name = keysOf("new.txt") + " Return";
+    const Case cases[] = {
+        {"name selected first, Return", dir, -1, " ctrl+a" + keysOf("sub") + " Return" + name, sub + "/new.txt"},
+        {"name, Return", dir, -1, keysOf("sub") + " Return" + name, sub + "/new.txt"},
+        {"path, Return", dir, -1, keysOf("sub/deeper") + " Return" + name, sub + "/deeper/new.txt"},
+        {"one folder after another", dir, -1, keysOf("sub") + " Return" + keysOf("deeper") + " Return" + name,
+         sub + "/deeper/new.txt"},
+        {"dot dot, Return", sub, -1, keysOf("..") + " Return" + name, dir + "/new.txt"},
+        {"a click on a folder's row", dir, 1, name, sub + "/new.txt"},
+        {"a click on the dot dot row", sub, 0, name, dir + "/new.txt"},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", round " + std::to_string(round + 1));
+            const std::string saved = saveWith(c.start, "", [&] {
+                const int32_t win = panel->window()->handle();
+                ASSERT_TRUE(jxgui::focusWindow(win));
+                ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_has_focus(win, panel->selField()->index()) != 0; }));
+                if (c.clickRow >= 0) {
+                    const std::string start = panel->curDir();
+                    ASSERT_TRUE(jxgui::clickAt(win, -1, 10 + 150, rowY(c.clickRow)));
+                    ASSERT_TRUE(pumpUntil([&] { return panel->curDir() != start; }));
+                }
+                ASSERT_TRUE(jxgui::xdo("key --delay 5" + c.keys));
+                ASSERT_TRUE(pumpUntil([&] { return panel->isDone(); }));
+            });
+            EXPECT_EQ(saved, c.saved);
+        }
+    }
 }
 
 }  // namespace

@@ -19,11 +19,14 @@
 
 #include "drivers/win32/JXWin32Services.h"
 #include "support/ScriptedPanel.h"
+#include "support/win32/W32AppFixture.h"
 #include "support/win32/W32Fixture.h"
 #include "support/win32/W32Input.h"
+#include "support/win32/W32InputMark.h"
 #include "support/win32/W32Watchdog.h"
 #include "toolkit/controls/JXButton.h"
 #include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXMenu.h"
 #include "toolkit/panels/JXFilePanel.h"
 #include "toolkit/text/JXTextField.h"
 
@@ -691,6 +694,201 @@ TEST_F(W32DialogsTest, ToolkitSavePanelStartsInTheUsersFolderAndEndsAtOnce) {
     std::free(gFileLastDir);
     gFileLastDir = nullptr;
     _wputenv_s(L"USERPROFILE", savedProfile.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the toolkit's save panel with real keys: names after a folder, Escape, no menu bar --------
+// The save panel as an application opens it: Control+S typed (SendInput) in
+// a document window runs the File menu's Save, which asks for a name in the
+// panel ("proposed.txt" proposed). A helper thread types each case's keys
+// the moment it typed the shortcut, as a user does; the test checks the
+// path the panel answered, and that the panel window shows no menu bar. A
+// panel still up 20 s after its keys is closed, so a lost key fails the case
+// in seconds. Run in Wine's default (managed) window mode too: see
+// scripts/run-wine-tests.sh.
+struct SaveMenu {
+    static inline std::function<void()> run;
+    static void save(JXMenuItem*) {
+        if (run) run();
+    }
+};
+
+class W32PanelKeysTest : public W32AppFixture {
+protected:
+    void SetUp() override {
+        W32AppFixture::SetUp();
+        std::free(gFileLastDir);
+        gFileLastDir = nullptr;
+        dirW = tempDir();
+        subW = dirW + L"\\sub";
+        ASSERT_TRUE(CreateDirectoryW(subW.c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW((subW + L"\\deeper").c_str(), nullptr));
+        dir = slashes(utf8(dirW));
+        Ref<JXMenuBar> bar = make<JXMenuBar>();
+        Ref<JXMenu> file = bar->addMenu("File");
+        file->addItem("Save", JXMenuItem::Action(&SaveMenu::save))->setShortcut('s', false);
+        app->setMenuBar(bar);
+        document->open("Document", JXRect{620, 60, 240, 160}, make<JXView>());
+        ASSERT_TRUE(document->isOpen());
+        app->addWindow(document);
+        doc = hwnd(document->handle());
+    }
+    void TearDown() override {
+        SaveMenu::run = nullptr;
+        document->close();
+        drain();
+        RemoveDirectoryW((subW + L"\\deeper").c_str());
+        RemoveDirectoryW(subW.c_str());
+        RemoveDirectoryW(dirW.c_str());
+        std::free(gFileLastDir);
+        gFileLastDir = nullptr;
+        W32AppFixture::TearDown();
+    }
+    static std::string slashes(std::string s) {
+        for (char& c : s)
+            if (c == '\\') c = '/';
+        return s;
+    }
+
+    struct Seen {
+        bool forced = false;        // the panel had to be closed
+        HMENU panelMenu = nullptr;  // the panel window's menu bar, once it was up
+        bool documentHadMenu = false;
+    };
+    // Activates the document, then types Control+S and `keys` from a helper
+    // thread with no wait between them. `keys` gets the marker and the
+    // panel's window, which it may wait for (clicks need the panel shown).
+    // Answers the saved path ("" for none) with '/' separators.
+    std::string save(const std::string& startDir, const std::function<void(W32InputMark&, HWND panel)>& keys,
+                     Seen* seen) {
+        std::string saved;
+        bool ended = false;
+        SaveMenu::run = [&] {
+            std::free(gFileLastDir);
+            gFileLastDir = nullptr;
+            Ref<jxtest::ScriptedPanel> panel = make<jxtest::ScriptedPanel>();
+            panel->onTurn = [&] {
+                seen->panelMenu = GetMenu(hwnd(panel->window()->handle()));
+                seen->documentHadMenu = GetMenu(doc) != nullptr;
+            };
+            char* got = panel->runSave("Save as", startDir.c_str(), "proposed.txt");
+            saved = got ? slashes(got) : "";
+            std::free(got);
+            ended = true;
+        };
+        EXPECT_TRUE(activate(doc));
+        W32InputMark mark;
+        EXPECT_TRUE(mark.hooked());
+        const DWORD ui = GetCurrentThreadId();
+        std::atomic<bool> done{false};
+        std::thread helper([&] {
+            w32RealKey('S', false, true);
+            keys(mark, nullptr);
+            for (int k = 0; k < 4000 && !done; ++k) Sleep(5);
+            if (!done) {
+                seen->forced = true;
+                if (HWND p = w32ShownWindowTitled(ui, L"Save as")) PostMessageW(p, WM_CLOSE, 0, 0);
+            }
+        });
+        EXPECT_TRUE(runUntil([&] { return ended; })) << "the shortcut opened no panel";
+        done = true;
+        helper.join();
+        drain();
+        return saved;
+    }
+
+    Ref<JXWindow> document = make<JXWindow>();
+    HWND doc = nullptr;
+    std::wstring dirW, subW;
+    std::string dir;
+};
+
+// The panel's own window, from the helper thread, once shown.
+HWND panelOf(DWORD ui) { return w32AwaitShownWindow(ui, L"Save as"); }
+
+// After the panel goes into a folder, whichever way, the name field holds a
+// name the next typing replaces: typing a name and Return saves that name
+// in the folder. Every way into a folder: its name (selected first or not)
+// or a path typed with Return, one folder after another, ".." typed, a
+// click on a folder's row or on "..". The panel shows no menu bar.
+TEST_F(W32PanelKeysTest, ANameTypedAfterEnteringAFolderIsTheNameSaved) {
+    const DWORD ui = GetCurrentThreadId();
+    const std::string sub = dir + "/sub";
+    using Keys = std::function<void(W32InputMark&, HWND)>;
+    auto typed = [](std::vector<std::wstring> steps) {
+        return Keys([steps](W32InputMark&, HWND) {
+            for (const std::wstring& s : steps) {
+                if (s == L"\n") w32RealKey(VK_RETURN);
+                else if (s == L"^A") w32RealKey('A', false, true);
+                else w32RealType(s.c_str());
+            }
+        });
+    };
+    // A click on row `row` once the panel is up, then the name and Return.
+    auto clicked = [ui](int32_t row) {
+        return Keys([ui, row](W32InputMark& mark, HWND) {
+            HWND p = panelOf(ui);
+            if (!p || !mark.mark()) return;
+            POINT at{10 + 150, 98 + row * FP_ROWH + FP_ROWH / 2};
+            ClientToScreen(p, &at);
+            w32RealClickAt(at);
+            w32RealType(L"new.txt");
+            w32RealKey(VK_RETURN);
+        });
+    };
+    const struct Case {
+        const char* what;
+        std::string start;
+        Keys keys;
+        std::string saved;
+    } cases[] = {
+        {"name selected first, Return", dir, typed({L"^A", L"sub", L"\n", L"new.txt", L"\n"}), sub + "/new.txt"},
+        {"name, Return", dir, typed({L"sub", L"\n", L"new.txt", L"\n"}), sub + "/new.txt"},
+        {"path, Return", dir, typed({L"sub\\deeper", L"\n", L"new.txt", L"\n"}), sub + "/deeper/new.txt"},
+        {"one folder after another", dir, typed({L"sub", L"\n", L"deeper", L"\n", L"new.txt", L"\n"}),
+         sub + "/deeper/new.txt"},
+        {"dot dot, Return", slashes(utf8(subW)), typed({L"..", L"\n", L"new.txt", L"\n"}), dir + "/new.txt"},
+        {"a click on a folder's row", dir, clicked(1), sub + "/new.txt"},
+        {"a click on the dot dot row", slashes(utf8(subW)), clicked(0), dir + "/new.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Seen seen;
+        EXPECT_EQ(save(c.start, c.keys, &seen), c.saved);
+        EXPECT_FALSE(seen.forced) << "the panel did not end by its keys";
+        EXPECT_TRUE(seen.documentHadMenu);
+        EXPECT_EQ(seen.panelMenu, nullptr) << "the panel window shows the application's menu bar";
+    }
+}
+
+// Escape cancels the panel with the focus in its name field, typed right
+// after the shortcut or once the panel is up, with or without text typed.
+TEST_F(W32PanelKeysTest, EscapeInTheNameFieldCancelsThePanel) {
+    const DWORD ui = GetCurrentThreadId();
+    using Keys = std::function<void(W32InputMark&, HWND)>;
+    const struct Case {
+        const char* what;
+        Keys keys;
+    } cases[] = {
+        {"right after the shortcut", [](W32InputMark&, HWND) { w32RealKey(VK_ESCAPE); }},
+        {"after typing", [](W32InputMark&, HWND) {
+             w32RealType(L"abc");
+             w32RealKey(VK_ESCAPE);
+         }},
+        {"once the panel is up", [ui](W32InputMark& mark, HWND) {
+             if (!panelOf(ui) || !mark.mark()) return;
+             w32RealKey(VK_ESCAPE);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Seen seen;
+        EXPECT_EQ(save(dir, c.keys, &seen), "");
+        EXPECT_FALSE(seen.forced) << "Escape did not cancel the panel";
+    }
 }
 
 }  // namespace
