@@ -332,6 +332,12 @@ void jx_ak_table_select(int32_t win, int32_t node, const int32_t* rows, int32_t 
     akRecord("table_select", win, node, count, o.str().empty() ? "-" : o.str());
 }
 void jx_ak_table_forget(int32_t win, int32_t node) {}
+// No native rows here: the table keeps its own heights.
+void jx_ak_table_metrics(int32_t, int32_t, int32_t* rowH, int32_t* stripH) {
+    if (rowH) *rowH = -1;
+    if (stripH) *stripH = -1;
+}
+void jx_ak_table_scroll_set(int32_t, int32_t, int32_t) {}
 void jx_ak_set_table_hooks(jx_ak_tbl_rows_fn, jx_ak_tbl_cell_fn, jx_ak_tbl_cols_fn, jx_ak_tbl_title_fn,
                            jx_ak_tbl_width_fn, jx_ak_tbl_flag_fn, jx_ak_tbl_selset_fn) {}
 void jx_ak_set_table_drag_hook(jx_ak_tbl_flag_fn) {}
