@@ -19,9 +19,7 @@ JX_DEFINE_CLASS(JXAppKitDriver, JXNodeStoreDriver)
 bool gAKHeadless = false;
 Ref<JXApplication> gAKApp;
 Ref<JXCocoaGraphics> gAKGfx;
-namespace {
 bool gAKBooted = false;  // boot ran: the application object exists
-}  // namespace
 JXHookFn gAKTurnFn = nullptr;
 Ref<JXEvent> gAKEvent;
 int32_t gAKMouseWin = 0;
@@ -221,6 +219,13 @@ void JXAppKitDriver::setHeadless(bool on) {
     jx_ak_set_capture(on ? 1 : 0);
 }
 
+namespace {
+// The native loop ended to quit and the application has not heard it yet:
+// the run's deadline and a Quit it accepted reach it inside the loop (and
+// stop it), so it hears each once.
+bool quitPending() { return jx_ak_quit() && (!gAKApp || gAKApp->isRunning()); }
+}  // namespace
+
 // Interactive: the whole run happens inside the native loop; when it returns,
 // Close if the application is to end, else None (the caller asks again).
 // While a modal session runs (a panel's own loop, often called from inside
@@ -236,7 +241,7 @@ void JXAppKitDriver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
                 app->displayIfNeeded();
                 app->drainPendingCloses();
             }
-            if (ev && jx_ak_quit()) ev->kind = JXEventClose;
+            if (ev && quitPending()) ev->kind = JXEventClose;
             return;
         }
         // What the application did before its loop (windows filled after
@@ -247,14 +252,14 @@ void JXAppKitDriver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
             app->displayIfNeeded();
             app->drainPendingCloses();
             if (running && !app->isRunning()) {  // its last window closed
-                if (ev && jx_ak_quit()) ev->kind = JXEventClose;
+                if (ev && quitPending()) ev->kind = JXEventClose;
                 return;
             }
         }
         inNativeRun_ = true;
         jx_ak_run();
         inNativeRun_ = false;
-        if (ev && jx_ak_quit()) ev->kind = JXEventClose;
+        if (ev && quitPending()) ev->kind = JXEventClose;
         return;
     }
     int32_t kind = 0, x = 0, y = 0, key = 0;
@@ -354,10 +359,7 @@ bool JXAppKitDriver::dragTrackingIsModal() { return true; }
 // ---- windows ------------------------------------------------------------------------------------
 int32_t JXAppKitDriver::windowCreate(int32_t x, int32_t y, int32_t w, int32_t h) {
     // Before boot there is no application object to own a window.
-    if (!gAKBooted) {
-        jxWarnWindowBeforeBoot();
-        return 0;
-    }
+    if (!jxDriverStarted(gAKBooted, "JXWindow.open", "the window stays closed")) return 0;
     return jx_ak_window_create(x, y, w, h);
 }
 void JXAppKitDriver::windowSetContent(int32_t handle, JXContentFn fn, void* ud) {

@@ -434,9 +434,7 @@ int32_t JXApplication::run() {
         gDriver->runLoop();
         return 0;
     }
-    const int32_t r = delegate_->applicationDidStart(this);
-    if (r != 0) return r;
-
+    // Armed before the delegate starts: a box it runs at once ends on time too.
     const int32_t quitMs = jxAutoQuitMs();
     if (quitMs > 0 && !gDriver->stopAfterMs(quitMs)) {
         hasDeadline_ = true;
@@ -447,6 +445,9 @@ int32_t JXApplication::run() {
         bool& on;
         ~DeadlineOff() { on = false; }
     } deadlineOff{hasDeadline_};
+    const int32_t r = delegate_->applicationDidStart(this);
+    if (r != 0) return r;
+
     Ref<JXEvent> ev = make<JXEvent>();
     while (running_) {
         const bool callTurn = turnFn_ && !driverCallsTurn_;
