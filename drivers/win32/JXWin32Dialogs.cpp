@@ -38,6 +38,14 @@ void CALLBACK boxDeadline(HWND, UINT, UINT_PTR id, DWORD);
 class ModalScope {
 public:
     ModalScope() : sessionsBeneath_(w32ModalSessions()) {
+        // A quit message already queued (the last window just closed) would
+        // end the box's loop at once with its first button as the answer: it
+        // waits until the box is over.
+        MSG quit;
+        if (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+            quitPending_ = true;
+            quitCode_ = int(quit.wParam);
+        }
         HWND active = GetActiveWindow();
         if (active && IsWindowVisible(active) && IsWindowEnabled(active) &&
             GetWindowThreadProcessId(active, nullptr) == GetCurrentThreadId())
@@ -58,6 +66,7 @@ public:
         std::erase(gBoxes, this);
         for (auto it = disabled_.rbegin(); it != disabled_.rend(); ++it)
             if (IsWindow(*it)) EnableWindow(*it, TRUE);
+        if (quitPending_) PostQuitMessage(quitCode_);
     }
     ModalScope(const ModalScope&) = delete;
     ModalScope& operator=(const ModalScope&) = delete;
@@ -81,6 +90,8 @@ private:
     HWND owner_ = nullptr;
     std::vector<HWND> disabled_;
     size_t sessionsBeneath_ = 0;  // the toolkit's modal sessions running when the box began
+    bool quitPending_ = false;
+    int quitCode_ = 0;
     UINT_PTR deadline_ = 0;
 };
 

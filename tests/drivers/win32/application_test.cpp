@@ -395,12 +395,17 @@ TEST(W32Application, TheDeadlineEndsEveryBoxOpenedAtStartOrLater) {
             SetEnvironmentVariableA("JX_AUTOQUIT", nullptr);
             EXPECT_FALSE(dog.fired()) << "the run went on past its deadline";
             EXPECT_TRUE(OpensABox::opened);
-            EXPECT_EQ(OpensABox::answer, box == jxtest::Box::alert ? 2 : 0) << "the box ends as cancelled";
+            EXPECT_EQ(OpensABox::answer, box == jxtest::Box::alert ? 2 : 0)
+                << "the box ends as cancelled (the run took " << took << " ms)";
             EXPECT_LT(took, 10000u);
             EXPECT_FALSE(app->isRunning());
             app->everyTurn(nullptr, 0);
             if (delegate->window->isOpen()) delegate->window->close();
             gApp = nullptr;
+            // The quit message of the last window closing, which a box of the
+            // next case would take as its answer.
+            MSG m;
+            while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
         }
     }
 }
