@@ -338,7 +338,9 @@ TEST(W32Application, TheDeadlineEndsTheRunWhileABoxOrThePanelWaits) {
 
 // Every kind of box, run from applicationDidStart (before the run's loop) or
 // from the run's turn, ends at the deadline: the native dialogs as
-// cancelled, the alert as its cancel, and run returns. The watchdog cancels
+// cancelled, the alert as its cancel, and run returns. From the second case
+// on, the quit message of the case before (its last window closed) is still
+// queued: a box waits for its answer all the same. The watchdog cancels
 // every dialog of the thread and closes the panel 15 s on, so a fault fails
 // instead of hanging.
 class OpensABox : public OneWindow {
@@ -402,10 +404,6 @@ TEST(W32Application, TheDeadlineEndsEveryBoxOpenedAtStartOrLater) {
             app->everyTurn(nullptr, 0);
             if (delegate->window->isOpen()) delegate->window->close();
             gApp = nullptr;
-            // The quit message of the last window closing, which a box of the
-            // next case would take as its answer.
-            MSG m;
-            while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
         }
     }
 }

@@ -430,51 +430,6 @@ TEST_F(W32DialogsTest, CloseRequestsDuringABoxReachTheToolkitAfterIt) {
     }
 }
 
-// ---- a quit message queued ----------------------------------------------------------------------
-// A box run while a quit message is queued (the application's last window
-// just closed, and it asks something) waits for the user's answer instead
-// of taking the quit message as its first button; the quit message is still
-// there after it. The scripted dialogs cancel; the alert is cancelled by a
-// helper once it shows, within seconds.
-TEST_F(W32DialogsTest, ABoxRunWhileAQuitMessageIsQueuedWaitsForItsAnswer) {
-    const DWORD ui = GetCurrentThreadId();
-    for (const char* kind : {"alert", "save dialog", "colour dialog"}) {
-        SCOPED_TRACE(kind);
-        PostQuitMessage(7);
-        int32_t answer = -1;
-        const std::string k = kind;
-        if (k == "alert") {
-            std::atomic<bool> returned{false};
-            std::thread helper([&] {
-                HWND box = nullptr;
-                for (int i = 0; i < 1000 && !returned && !(box = w32ShownWindowTitled(ui, L"Alert")); ++i) Sleep(5);
-                if (box) PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-            });
-            answer = d->alertRun(0, "Save changes?", "Discard|Keep", 1);
-            returned = true;
-            helper.join();
-            EXPECT_EQ(answer, 2) << "the alert did not wait for its answer";
-        } else if (k == "save dialog") {
-            gScript = script(Script::File, Script::Cancel);
-            char out[260] = {};
-            answer = d->fileSave("Save", utf8(dir).c_str(), "a.txt", out, sizeof out);
-            EXPECT_EQ(gScript.inits, 1) << "the dialog never showed";
-            EXPECT_EQ(answer, 0);
-        } else {
-            gScript = script(Script::Colour, Script::Cancel);
-            int32_t r = 0, g = 0, b = 0;
-            answer = d->pickColor(1, 2, 3, &r, &g, &b);
-            EXPECT_EQ(gScript.inits, 1) << "the dialog never showed";
-            EXPECT_EQ(answer, 0);
-        }
-        MSG m{};
-        EXPECT_TRUE(PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the quit message went";
-        EXPECT_EQ(m.wParam, WPARAM(7));
-        while (PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
-    }
-}
-
 // ---- nested boxes ---------------------------------------------------------------------------------
 // A shown box of the thread titled "Alert" other than `not`; null when none.
 HWND otherAlert(DWORD thread, HWND not_) {
