@@ -219,13 +219,6 @@ void JXAppKitDriver::setHeadless(bool on) {
     jx_ak_set_capture(on ? 1 : 0);
 }
 
-namespace {
-// The native loop ended to quit and the application has not heard it yet:
-// the run's deadline and a Quit it accepted reach it inside the loop (and
-// stop it), so it hears each once.
-bool quitPending() { return jx_ak_quit() && (!gAKApp || gAKApp->isRunning()); }
-}  // namespace
-
 // Interactive: the whole run happens inside the native loop; when it returns,
 // Close if the application is to end, else None (the caller asks again).
 // While a modal session runs (a panel's own loop, often called from inside
@@ -241,7 +234,7 @@ void JXAppKitDriver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
                 app->displayIfNeeded();
                 app->drainPendingCloses();
             }
-            if (ev && quitPending()) ev->kind = JXEventClose;
+            if (ev && jx_ak_quit()) ev->kind = JXEventClose;
             return;
         }
         // What the application did before its loop (windows filled after
@@ -252,14 +245,14 @@ void JXAppKitDriver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
             app->displayIfNeeded();
             app->drainPendingCloses();
             if (running && !app->isRunning()) {  // its last window closed
-                if (ev && quitPending()) ev->kind = JXEventClose;
+                if (ev && jx_ak_quit()) ev->kind = JXEventClose;
                 return;
             }
         }
         inNativeRun_ = true;
         jx_ak_run();
         inNativeRun_ = false;
-        if (ev && quitPending()) ev->kind = JXEventClose;
+        if (ev && jx_ak_quit()) ev->kind = JXEventClose;
         return;
     }
     int32_t kind = 0, x = 0, y = 0, key = 0;

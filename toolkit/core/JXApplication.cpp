@@ -464,6 +464,10 @@ int32_t JXApplication::run() {
         ev->handle = 0;
         ev->a = ev->b = 0;
         gDriver->nextEvent(t, ev);
+        // Stopped during the wait (its deadline, a Quit heard inside the
+        // driver's native loop): the event that ended the wait is that end
+        // again, which the application has heard already.
+        if (!running_) break;
         dispatchEvent(ev);
         if (gNeedsDisplay) displayIfNeeded();
         drainPendingCloses();
