@@ -36,6 +36,7 @@ typedef struct {
     int done;
     int response;
     guint autoId;   /* the armed answer's timeout while it is pending */
+    guint deadlineId; /* a dialog's end at the run's deadline, while pending */
     int autoShot;
     int autoTries;
 } JxgModal;
@@ -188,11 +189,28 @@ int jx_gtk_alert(int win, const char* lines, const char* buttons, int defaultBtn
 /* ---- file, colour and font dialogs ----------------------------------------------------------- */
 static gboolean dlg_auto_cb(gpointer data);
 
-/* Takes the armed answer, if any, for the dialog about to run. */
+static gboolean dlg_deadline_cb(gpointer data) {
+    JxgModal* m = data;
+    m->deadlineId = 0;
+    if (!m->done) gtk_dialog_response(GTK_DIALOG(m->dialog), GTK_RESPONSE_CANCEL);
+    return G_SOURCE_REMOVE;
+}
+
+/* Takes the armed answer, if any, and the run's deadline for the dialog
+ * about to run: at the deadline it ends as cancelled. */
 static void arm_dialog(JxgModal* m) {
     const int ms = gDlgAutoMs;
     gDlgAutoMs = 0;
     if (ms > 0) m->autoId = g_timeout_add((guint)ms, dlg_auto_cb, m);
+    const int deadlineMs = gAlertDeadlineMs;
+    gAlertDeadlineMs = -1;
+    if (deadlineMs >= 0) m->deadlineId = g_timeout_add((guint)(deadlineMs > 0 ? deadlineMs : 1), dlg_deadline_cb, m);
+}
+
+static void disarm_dialog(JxgModal* m) {
+    if (m->autoId) g_source_remove(m->autoId);
+    if (m->deadlineId) g_source_remove(m->deadlineId);
+    m->autoId = m->deadlineId = 0;
 }
 
 static int file_dialog(const char* title, const char* startDir, const char* name, char* out, int cap, int save) {
@@ -217,7 +235,11 @@ static int file_dialog(const char* title, const char* startDir, const char* name
     gtk_window_present(GTK_WINDOW(keep));
     g_signal_connect(keep, "response", G_CALLBACK(modal_response), &m);
     g_signal_connect(keep, "destroy", G_CALLBACK(modal_destroyed), &m);
+    const int slot = gRunningN++;
+    if (slot < JXG_ALERT_DEPTH) gRunning[slot] = &m;
     while (!m.done) g_main_context_iteration(NULL, TRUE);
+    if (slot < JXG_ALERT_DEPTH) gRunning[slot] = NULL;
+    --gRunningN;
     if (m.response == GTK_RESPONSE_ACCEPT) {
         GFile* f = gtk_file_chooser_get_file(fc);
         if (f) {
@@ -225,8 +247,7 @@ static int file_dialog(const char* title, const char* startDir, const char* name
             g_object_unref(f);
         }
     }
-    if (m.autoId) g_source_remove(m.autoId);
-    m.autoId = 0;
+    disarm_dialog(&m);
     g_signal_handlers_disconnect_by_data(keep, &m);
     gtk_window_destroy(GTK_WINDOW(keep));
     g_object_unref(keep);
@@ -260,10 +281,14 @@ static int chooser_run(GtkWidget* dialog, jxg_read_fn read, void* into) {
     g_signal_connect(dialog, "response", G_CALLBACK(modal_response), &m);
     g_signal_connect(dialog, "destroy", G_CALLBACK(modal_destroyed), &m);
     gtk_window_present(GTK_WINDOW(dialog));
+    const int slot = gRunningN++;
+    if (slot < JXG_ALERT_DEPTH) gRunning[slot] = &m;
     while (!m.done) g_main_context_iteration(NULL, TRUE);
+    if (slot < JXG_ALERT_DEPTH) gRunning[slot] = NULL;
+    --gRunningN;
     const int ok = m.response == GTK_RESPONSE_OK;
     if (ok) read(dialog, into);
-    if (m.autoId) g_source_remove(m.autoId);
+    disarm_dialog(&m);
     g_signal_handlers_disconnect_by_data(dialog, &m);
     gtk_window_destroy(GTK_WINDOW(dialog));
     g_object_unref(dialog);

@@ -42,9 +42,9 @@ JXG_API int jx_gtk_menu_popup(int win, const char* const* titles, const int* fla
  * is the cancel button, also the answer to Escape). The chosen button counted
  * from 1; 1 at once without buttons. */
 JXG_API int jx_gtk_alert(int win, const char* lines, const char* buttons, int defaultBtn);
-/* The next alert is cancelled after ms unless answered first (the run's
- * deadline, which its loop beneath cannot keep while the alert waits); ms < 0
- * for none. */
+/* The next alert or file, colour or font dialog is cancelled after ms
+ * unless answered first (the run's deadline, which its loop beneath cannot
+ * keep while the box waits); ms < 0 for none. */
 JXG_API void jx_gtk_alert_deadline(int ms);
 /* 1 with the chosen file's path in out; 0 when cancelled, or when the path
  * does not fit in cap bytes (a cut path would name another file). */

@@ -19,9 +19,7 @@ JX_DEFINE_CLASS(JXAppKitDriver, JXNodeStoreDriver)
 bool gAKHeadless = false;
 Ref<JXApplication> gAKApp;
 Ref<JXCocoaGraphics> gAKGfx;
-namespace {
 bool gAKBooted = false;  // boot ran: the application object exists
-}  // namespace
 JXHookFn gAKTurnFn = nullptr;
 Ref<JXEvent> gAKEvent;
 int32_t gAKMouseWin = 0;
@@ -354,10 +352,7 @@ bool JXAppKitDriver::dragTrackingIsModal() { return true; }
 // ---- windows ------------------------------------------------------------------------------------
 int32_t JXAppKitDriver::windowCreate(int32_t x, int32_t y, int32_t w, int32_t h) {
     // Before boot there is no application object to own a window.
-    if (!gAKBooted) {
-        jxWarnWindowBeforeBoot();
-        return 0;
-    }
+    if (!jxDriverStarted(gAKBooted, "JXWindow.open", "the window stays closed")) return 0;
     return jx_ak_window_create(x, y, w, h);
 }
 void JXAppKitDriver::windowSetContent(int32_t handle, JXContentFn fn, void* ud) {

@@ -20,6 +20,7 @@ class JXTextView;
 
 // ---- process-wide state ----------------------------------------------------------------
 // Globals rather than fields: the bridge's callbacks carry no user data.
+extern JX_API bool gAKBooted;                  // boot ran: the application object exists
 extern JX_API bool gAKHeadless;                // set by setHeadless
 extern JX_API Ref<JXApplication> gAKApp;       // the attached application
 extern JX_API Ref<JXCocoaGraphics> gAKGfx;     // the one drawing object, made by boot

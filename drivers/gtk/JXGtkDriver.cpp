@@ -273,10 +273,7 @@ void JXGtkDriver::pumpMessages(int32_t timeoutMs, JXEvent* ev) {
 
 // ---- windows ------------------------------------------------------------------------------------
 int32_t JXGtkDriver::windowCreate(int32_t x, int32_t y, int32_t w, int32_t h) {
-    if (!jx_gtk_booted()) {
-        jxWarnWindowBeforeBoot();
-        return 0;
-    }
+    if (!jxDriverStarted(jx_gtk_booted(), "JXWindow.open", "the window stays closed")) return 0;
     return jx_gtk_window_create(x, y, w, h);
 }
 void JXGtkDriver::windowSetContent(int32_t handle, JXContentFn fn, void* ud) {

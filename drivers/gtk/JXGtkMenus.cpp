@@ -48,29 +48,43 @@ int32_t JXGtkDriver::menuPopUp(int32_t handle, const char* const* titles, const 
 // Alerts sit over window 1 whichever window asked; GTK's alert has no icon choice.
 int32_t JXGtkDriver::alertRun(int32_t icon, const char* lines, const char* buttons, int32_t defaultBtn) {
     (void)icon;
+    // Before boot GTK has no display to show it on.
+    if (!jxDriverStarted(jx_gtk_booted(), "JXAlert.runModal", "it answers its cancel"))
+        return jxAlertCancelAnswer(buttons);
     // The application's loop waits beneath the alert: its deadline ends it.
     jx_gtk_alert_deadline(gApp ? gApp->deadlineLeftMs() : -1);
     return jx_gtk_alert(1, lines, buttons, defaultBtn);
 }
 
 // ---- dialogs ----------------------------------------------------------------------------------------
+// A dialog needs the started application (GTK has no display before); the
+// run's deadline ends it, cancelled, as it ends an alert.
+static bool dialogMayRun(const char* call) {
+    if (!jxDriverStarted(jx_gtk_booted(), call, "no dialog opens and nothing is chosen")) return false;
+    jx_gtk_alert_deadline(gApp ? gApp->deadlineLeftMs() : -1);
+    return true;
+}
 bool JXGtkDriver::hasNativeFileOpen() { return true; }
 int32_t JXGtkDriver::fileOpen(const char* prompt, const char* startDir, char* out, int32_t outCap) {
+    if (!dialogMayRun("JXOpenPanel.run")) return 0;
     return jx_gtk_file_open(prompt, startDir, out, outCap);
 }
 bool JXGtkDriver::hasNativeFileSave() { return true; }
 int32_t JXGtkDriver::fileSave(const char* prompt, const char* startDir, const char* defaultName, char* out,
                               int32_t outCap) {
+    if (!dialogMayRun("JXSavePanel.run")) return 0;
     return jx_gtk_file_save(prompt, startDir, defaultName, out, outCap);
 }
 bool JXGtkDriver::hasNativeColorPicker() { return true; }
 int32_t JXGtkDriver::pickColor(int32_t r, int32_t g, int32_t b, int32_t* outR, int32_t* outG, int32_t* outB) {
+    if (!dialogMayRun("pickColor")) return 0;
     return jx_gtk_pick_color(r, g, b, outR, outG, outB);
 }
 bool JXGtkDriver::hasNativeFontPicker() { return true; }
 int32_t JXGtkDriver::pickFont(const char* inFamily, int32_t inSize, int32_t inBold, int32_t inItalic,
                               char* outFamily, int32_t outCap, int32_t* outSize, int32_t* outBold,
                               int32_t* outItalic) {
+    if (!dialogMayRun("pickFont")) return 0;
     return jx_gtk_pick_font(inFamily, inSize, inBold, inItalic, outFamily, outCap, outSize, outBold, outItalic);
 }
 

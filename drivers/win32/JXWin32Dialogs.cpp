@@ -7,7 +7,9 @@
 #include <windows.h>
 #include <commdlg.h>
 
+#include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -26,10 +28,24 @@ namespace {
 // alert over an alert or over a native dialog), else a shown toolkit window;
 // without one the box has no owner and is task modal. Each box gives back
 // exactly what it disabled, so nested boxes undo their own, innermost first:
-// a window an outer box disabled stays so until that box ends.
+// a window an outer box disabled stays so until that box ends. A toolkit
+// window made while the box is up waits for it too (w32ModalAdopt), and the
+// run's deadline ends the box as its Cancel does.
+class ModalScope;
+thread_local std::vector<ModalScope*> gBoxes;  // the boxes up on this thread, outermost first
+void CALLBACK boxDeadline(HWND, UINT, UINT_PTR id, DWORD);
+
 class ModalScope {
 public:
-    ModalScope() {
+    ModalScope() : sessionsBeneath_(w32ModalSessions()) {
+        // A quit message already queued (the last window just closed) would
+        // end the box's loop at once with its first button as the answer: it
+        // waits until the box is over.
+        MSG quit;
+        if (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+            quitPending_ = true;
+            quitCode_ = int(quit.wParam);
+        }
         HWND active = GetActiveWindow();
         if (active && IsWindowVisible(active) && IsWindowEnabled(active) &&
             GetWindowThreadProcessId(active, nullptr) == GetCurrentThreadId())
@@ -40,14 +56,26 @@ public:
         // the thread (a box or a dialog beneath this one).
         for (int32_t h = 1; h < gW32NextHandle && h < W32_WINDOWS; ++h) disable(gW32Hwnds[h]);
         EnumThreadWindows(GetCurrentThreadId(), &ModalScope::visit, reinterpret_cast<LPARAM>(this));
+        gBoxes.push_back(this);
+        // The application's loop waits beneath the box: its deadline ends the box.
+        const int32_t left = gApp ? gApp->deadlineLeftMs() : -1;
+        if (left >= 0) deadline_ = SetTimer(nullptr, 0, UINT(left > 0 ? left : 1), boxDeadline);
     }
     ~ModalScope() {
+        if (deadline_) KillTimer(nullptr, deadline_);
+        std::erase(gBoxes, this);
         for (auto it = disabled_.rbegin(); it != disabled_.rend(); ++it)
             if (IsWindow(*it)) EnableWindow(*it, TRUE);
+        if (quitPending_) PostQuitMessage(quitCode_);
     }
     ModalScope(const ModalScope&) = delete;
     ModalScope& operator=(const ModalScope&) = delete;
     HWND owner() const { return owner_; }
+    size_t sessionsBeneath() const { return sessionsBeneath_; }
+    // A window made while this box is up: it waits until the box ends.
+    void adopt(HWND w) { disable(w); }
+    bool holds(HWND w) const { return std::find(disabled_.begin(), disabled_.end(), w) != disabled_.end(); }
+    void forget(HWND w) { std::erase(disabled_, w); }
 
 private:
     static BOOL CALLBACK visit(HWND w, LPARAM self) {
@@ -61,13 +89,54 @@ private:
     }
     HWND owner_ = nullptr;
     std::vector<HWND> disabled_;
+    size_t sessionsBeneath_ = 0;  // the toolkit's modal sessions running when the box began
+    bool quitPending_ = false;
+    int quitCode_ = 0;
+    UINT_PTR deadline_ = 0;
 };
+
+// The run's deadline passed while boxes were up: each ends as its Cancel
+// ends it (message boxes and the common dialogs alike), and the run's loop
+// then stops.
+BOOL CALLBACK cancelBox(HWND w, LPARAM) {
+    wchar_t cls[16] = {};
+    if (IsWindowVisible(w) && GetClassNameW(w, cls, 16) && std::wcscmp(cls, L"#32770") == 0)
+        PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    return TRUE;
+}
+void CALLBACK boxDeadline(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    EnumThreadWindows(GetCurrentThreadId(), &cancelBox, 0);
+}
 
 template <class Fn>
 Fn comdlg(const char* name) {
     return w32SystemFn<Fn>("comdlg32.dll", name);
 }
+
+// Before boot the application has no windows for a dialog to serve.
+bool dialogMayRun(const char* call) {
+    return jxDriverStarted(gW32Inst && gW32Gfx, call, "no dialog opens and nothing is chosen");
+}
 }  // namespace
+
+bool w32BoxAdopt(HWND w) {
+    // Only a box begun outside every session: inside one, the outermost
+    // session holds the window (w32ModalAdopt).
+    if (gBoxes.empty() || gBoxes.front()->sessionsBeneath() != 0) return false;
+    gBoxes.front()->adopt(w);
+    return true;
+}
+
+bool w32BoxHolds(HWND w) {
+    for (const ModalScope* b : gBoxes)
+        if (b->holds(w)) return true;
+    return false;
+}
+
+void w32BoxForget(HWND w) {
+    for (ModalScope* b : gBoxes) b->forget(w);
+}
 
 // ---- file dialogs ---------------------------------------------------------------------------
 namespace {
@@ -127,11 +196,13 @@ bool JXWin32Driver::hasNativeFileOpen() { return true; }
 bool JXWin32Driver::hasNativeFileSave() { return true; }
 
 int32_t JXWin32Driver::fileOpen(const char* prompt, const char* startDir, char* out, int32_t outCap) {
+    if (!dialogMayRun("JXOpenPanel.run")) return 0;
     return fileDialog(false, prompt, startDir, nullptr, out, outCap);
 }
 
 int32_t JXWin32Driver::fileSave(const char* prompt, const char* startDir, const char* defaultName, char* out,
                                 int32_t outCap) {
+    if (!dialogMayRun("JXSavePanel.run")) return 0;
     return fileDialog(true, prompt, startDir, defaultName, out, outCap);
 }
 
@@ -140,6 +211,7 @@ bool JXWin32Driver::hasNativeColorPicker() { return true; }
 bool JXWin32Driver::hasNativeFontPicker() { return true; }
 
 int32_t JXWin32Driver::pickColor(int32_t r, int32_t g, int32_t b, int32_t* outR, int32_t* outG, int32_t* outB) {
+    if (!dialogMayRun("pickColor")) return 0;
     COLORREF custom[16];
     for (COLORREF& c : custom) c = 0xFFFFFF;
     ModalScope modal;
@@ -165,6 +237,7 @@ int32_t JXWin32Driver::pickColor(int32_t r, int32_t g, int32_t b, int32_t* outR,
 int32_t JXWin32Driver::pickFont(const char* inFamily, int32_t inSize, int32_t inBold, int32_t inItalic,
                                 char* outFamily, int32_t outCap, int32_t* outSize, int32_t* outBold,
                                 int32_t* outItalic) {
+    if (!dialogMayRun("pickFont")) return 0;
     LOGFONTW lf{};
     lf.lfHeight = -((inSize * 96 + 36) / 72);
     lf.lfWeight = inBold ? 700 : 400;
@@ -206,7 +279,6 @@ thread_local HHOOK gAlertHook = nullptr;
 thread_local const std::vector<std::wstring>* gAlertTitles = nullptr;
 thread_local const int* gAlertIds = nullptr;
 thread_local int gAlertDefault = 0;  // the id of the caller's default button
-thread_local std::vector<HWND> gAlertBoxes;  // the boxes up on this thread, innermost last
 
 LRESULT CALLBACK alertHookProc(int code, WPARAM wParam, LPARAM lParam) {
     const auto* m = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
@@ -221,16 +293,8 @@ LRESULT CALLBACK alertHookProc(int code, WPARAM wParam, LPARAM lParam) {
             SendMessageW(m->hwnd, WM_NEXTDLGCTL, WPARAM(b), TRUE);
         }
         gAlertTitles = nullptr;  // the box only: no later dialog of this thread
-        gAlertBoxes.push_back(m->hwnd);
     }
     return CallNextHookEx(gAlertHook, code, wParam, lParam);
-}
-
-// The run's deadline passed while boxes were up: each ends as its close box
-// ends it, and the run's loop then stops.
-void CALLBACK alertDeadline(HWND, UINT, UINT_PTR id, DWORD) {
-    KillTimer(nullptr, id);
-    for (HWND box : gAlertBoxes) PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
 }
 
 // lines with every "|" a line break, at most 510 bytes and never cut inside a character.
@@ -248,6 +312,10 @@ std::string alertText(const char* lines) {
 }  // namespace
 
 int32_t JXWin32Driver::alertRun(int32_t icon, const char* lines, const char* buttons, int32_t defaultBtn) {
+    if (!jxDriverStarted(gW32Inst && gW32Gfx, "JXAlert.runModal", "it answers its cancel")) {
+        const int32_t cancel = jxAlertCancelAnswer(buttons);
+        return cancel < 3 ? cancel : 3;  // the box offers three buttons at most
+    }
     std::vector<std::wstring> titles;
     {
         const char* p = buttons ? buttons : "";
@@ -288,13 +356,7 @@ int32_t JXWin32Driver::alertRun(int32_t icon, const char* lines, const char* but
     ModalScope modal;
     type |= modal.owner() ? MB_APPLMODAL : MB_TASKMODAL;
     gAlertHook = SetWindowsHookExW(WH_CALLWNDPROCRET, alertHookProc, nullptr, GetCurrentThreadId());
-    const size_t depth = gAlertBoxes.size();
-    // The application's loop waits beneath the box: its deadline ends the box.
-    const int32_t left = gApp ? gApp->deadlineLeftMs() : -1;
-    const UINT_PTR deadline = left >= 0 ? SetTimer(nullptr, 0, UINT(left > 0 ? left : 1), alertDeadline) : 0;
     const int r = MessageBoxW(modal.owner(), text.c_str(), L"Alert", type);
-    if (deadline) KillTimer(nullptr, deadline);
-    gAlertBoxes.resize(depth);
     if (gAlertHook) UnhookWindowsHookEx(gAlertHook);
     gAlertHook = nullptr;
     gAlertTitles = nullptr;

@@ -247,10 +247,7 @@ int32_t JXWin32Driver::isJXWindow(HWND hwnd) { return w32HandleOf(hwnd) != 0 ? 1
 
 int32_t JXWin32Driver::windowCreate(int32_t x, int32_t y, int32_t w, int32_t h) {
     // Before boot the window classes and the graphics object do not exist.
-    if (!gW32Inst || !gW32Gfx) {
-        jxWarnWindowBeforeBoot();
-        return 0;
-    }
+    if (!jxDriverStarted(gW32Inst && gW32Gfx, "JXWindow.open", "the window stays closed")) return 0;
     // The lowest free handle; with all 63 live there is none, and no window is made.
     int32_t k = 0;
     for (int32_t i = 1; i < gW32NextHandle && i < W32_WINDOWS; ++i)
@@ -502,21 +499,23 @@ void JXWin32Driver::modalEnd(int32_t handle, int32_t owner) {
     }
 }
 
+size_t w32ModalSessions() { return gW32Modal.size(); }
+
 bool w32ModalWaits(HWND w) {
     for (const W32ModalFrame& f : gW32Modal)
         if (std::find(f.disabled.begin(), f.disabled.end(), w) != f.disabled.end()) return true;
-    return false;
+    return w32BoxHolds(w);
 }
 
 void w32ModalAdopt(HWND w) {
-    // The innermost session with a window of its own (a native box runs its own).
-    for (auto it = gW32Modal.rbegin(); it != gW32Modal.rend(); ++it) {
-        if (!it->self) continue;
-        if (w == it->self || !IsWindowEnabled(w)) return;
-        EnableWindow(w, FALSE);
-        it->disabled.push_back(w);
-        return;
-    }
+    // A window made while a session or a box runs waits for the outermost
+    // one, whatever runs inside it (an alert, a native dialog, a nested
+    // panel): an inner one's end leaves it disabled.
+    if (!w || !IsWindowEnabled(w) || w32BoxAdopt(w) || gW32Modal.empty()) return;
+    W32ModalFrame& outer = gW32Modal.front();
+    if (w == outer.self) return;
+    EnableWindow(w, FALSE);
+    outer.disabled.push_back(w);
 }
 
 // A window about to be destroyed: windows it owns would go with it, so they
@@ -528,6 +527,7 @@ void w32ModalForget(HWND w) {
         if (f.ownerWin == w) f.ownerWin = nullptr;
         std::erase(f.disabled, w);
     }
+    w32BoxForget(w);
     for (int32_t h = 1; h < gW32NextHandle && h < W32_WINDOWS; ++h)
         if (HWND o = gW32Hwnds[h]; o && o != w && GetWindow(o, GW_OWNER) == w)
             SetWindowLongPtrW(o, GWLP_HWNDPARENT, 0);

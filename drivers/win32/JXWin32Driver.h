@@ -145,6 +145,13 @@ JX_API bool w32IsModalOwnWindow(HWND w);
 // Gives w the application's menu bar, or none for a session's own window,
 // keeping its content's size.
 JX_API void w32ApplyMenu(HWND w);
+// The toolkit's modal sessions running now.
+JX_API size_t w32ModalSessions();
+// A box (alert or common dialog) begun outside every session holds w until
+// it ends: false when there is none. Whether a box holds w. w leaves them.
+JX_API bool w32BoxAdopt(HWND w);
+JX_API bool w32BoxHolds(HWND w);
+JX_API void w32BoxForget(HWND w);
 // Whether a modal session disabled w until it ends.
 JX_API bool w32ModalWaits(HWND w);
 // A native control given the keyboard focus, at once when its window is the

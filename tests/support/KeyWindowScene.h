@@ -107,10 +107,11 @@ struct KeyWindowScene : Object, JXTableDataSource, JXOutlineDataSource {
 };
 
 // A window opened late, "Three" (200 x 100 at (x, 420) on the screen), with
-// one push button, "Late", that counts its presses.
+// one push button, "Late", that counts its presses, and a field below it.
 struct LateWindow : Object {
     Ref<JXWindow> window;
     Ref<JXButton> button;
+    Ref<JXTextField> field;
     std::atomic<int> pressed{0};
     void press(JXControl*) { ++pressed; }
     void open(JXApplication* app, int16_t x) {
@@ -122,6 +123,8 @@ struct LateWindow : Object {
         button->setTitle("Late");
         button->setAction(JXControl::Action(this, &LateWindow::press));
         root->addSubview(button, JXRect{10, 10, 120, 30});
+        field = make<JXTextField>();
+        root->addSubview(field, JXRect{10, 55, 120, 26});
         window->displayAll();
     }
 };

@@ -6,7 +6,10 @@
 #include <cstdlib>
 
 #include "toolkit/core/JXAlert.h"
+#include "toolkit/core/JXViewDriver.h"
 #include "toolkit/panels/JXFilePanel.h"
+#include "toolkit/panels/JXOpenPanel.h"
+#include "toolkit/panels/JXSavePanel.h"
 
 namespace jxtest {
 
@@ -27,6 +30,45 @@ inline int32_t runPanelOrAlert(bool panel, const char* text) {
     a->addButton("Keep");
     a->defaultButton = 1;
     return a->runModal();
+}
+
+// Every kind of box a program can run: the alert and the toolkit's panel
+// above, the native open and save dialogs and the colour dialog.
+enum class Box { alert, panel, open, save, colour };
+constexpr Box kEveryBox[] = {Box::alert, Box::panel, Box::open, Box::save, Box::colour};
+inline const char* boxName(Box b) {
+    switch (b) {
+    case Box::alert: return "an alert";
+    case Box::panel: return "the toolkit's file panel";
+    case Box::open: return "the native open dialog";
+    case Box::save: return "the native save dialog";
+    case Box::colour: return "the colour dialog";
+    }
+    return "?";
+}
+
+// Runs the box titled or reading `text`: the alert's answer as above; 1
+// when a file or colour was chosen, 0 when not.
+inline int32_t runBox(Box b, const char* text) {
+    char* got = nullptr;
+    switch (b) {
+    case Box::alert:
+    case Box::panel:
+        return runPanelOrAlert(b == Box::panel, text);
+    case Box::open:
+        got = JXOpenPanel::run(text, nullptr);
+        break;
+    case Box::save:
+        got = JXSavePanel::run(text, nullptr, "notes.txt");
+        break;
+    case Box::colour: {
+        int32_t r = 0, g = 0, bl = 0;
+        return gDriver ? gDriver->pickColor(10, 20, 30, &r, &g, &bl) : 0;
+    }
+    }
+    const int32_t answer = got ? 1 : 0;
+    std::free(got);
+    return answer;
 }
 
 }  // namespace jxtest

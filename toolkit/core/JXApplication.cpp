@@ -453,9 +453,7 @@ int32_t JXApplication::run() {
         gDriver->runLoop();
         return 0;
     }
-    const int32_t r = delegate_->applicationDidStart(this);
-    if (r != 0) return r;
-
+    // Armed before the delegate starts: a box it runs at once ends on time too.
     const int32_t quitMs = jxAutoQuitMs();
     if (quitMs > 0 && !gDriver->stopAfterMs(quitMs)) {
         hasDeadline_ = true;
@@ -466,6 +464,9 @@ int32_t JXApplication::run() {
         bool& on;
         ~DeadlineOff() { on = false; }
     } deadlineOff{hasDeadline_};
+    const int32_t r = delegate_->applicationDidStart(this);
+    if (r != 0) return r;
+
     Ref<JXEvent> ev = make<JXEvent>();
     while (running_) {
         const bool callTurn = turnFn_ && !driverCallsTurn_;
@@ -482,6 +483,10 @@ int32_t JXApplication::run() {
         ev->handle = 0;
         ev->a = ev->b = 0;
         gDriver->nextEvent(t, ev);
+        // Stopped during the wait (its deadline, a Quit heard inside the
+        // driver's native loop): the event that ended the wait is that end
+        // again, which the application has heard already.
+        if (!running_) break;
         dispatchEvent(ev);
         if (gNeedsDisplay) displayIfNeeded();
         drainPendingCloses();

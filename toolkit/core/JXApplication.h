@@ -87,9 +87,10 @@ public:
     JXMenuBar* menuBar() const { return menuBar_.get(); }
     JXApplicationDelegate* delegate() const { return delegate_.get(); }
     int32_t busyCount() const { return busyCount_; }
-    // The JX_AUTOQUIT deadline the running loop keeps itself: the
-    // milliseconds left (0 once it has passed), or -1 when it keeps none.
-    // Loops nested in the run (a panel's, an alert's) end on it too.
+    // The JX_AUTOQUIT deadline the running loop keeps itself, from before
+    // applicationDidStart: the milliseconds left (0 once it has passed), or
+    // -1 when it keeps none. Loops nested in the run (a panel's, an alert's,
+    // a native dialog's) end on it too.
     int32_t deadlineLeftMs() const;
 
     // Called by JXWindow::close for a window this application lists: forgets
@@ -108,7 +109,8 @@ public:
     // the windows beneath take no press, key, wheel or close request, and
     // Escape and the session window's close box call `cancel`. The driver is
     // told (modalBegin) so native input of the other windows stops too, a
-    // window opened during the session included; the session serves the
+    // window opened during the session included (it waits until the
+    // outermost session ends); the session serves the
     // outer session's window, or else the key window, which it makes key
     // again when the outermost session ends.
     // Sessions nest; the innermost one rules. The last of the application's

@@ -11,7 +11,16 @@ JX_DEFINE_CLASS(JXViewDriver, Object)
 Ref<JXViewDriver> gDriver;
 Ref<JXApplication> gApp;
 
-void jxWarnWindowBeforeBoot() {
-    Log::warning("JXWindow.open: the application has not started: the window stays closed (open windows "
-                 "in applicationDidStart)");
+bool jxDriverStarted(bool started, const char* call, const char* instead) {
+    if (started) return true;
+    Log::warning("%s: the application has not started: %s (open windows and run alerts and dialogs in "
+                 "applicationDidStart or later)",
+                 call, instead);
+    return false;
+}
+
+int32_t jxAlertCancelAnswer(const char* buttons) {
+    int32_t n = 1;
+    for (const char* p = buttons; p && *p; ++p) n += *p == '|';
+    return n;
 }

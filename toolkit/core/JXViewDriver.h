@@ -434,9 +434,15 @@ private:
 // ---- gDriver and optional-operation calls -----------------------------------------------
 // The installed driver (strong), or null. Read at every call; nothing caches it.
 extern JX_API Ref<JXViewDriver> gDriver;
-// What a driver's windowCreate says when asked for a window before boot (it
-// answers 0: the window stays closed, as without a display).
-JX_API void jxWarnWindowBeforeBoot();
+// The guard of every driver call that needs the started application (a
+// window, an alert, a native dialog): true when started; else it says
+// through Log that `call` does nothing and what the caller gets `instead`,
+// and answers false (the driver then answers as a closed window, a
+// cancelled alert or dialog, without touching the window system).
+JX_API bool jxDriverStarted(bool started, const char* call, const char* instead);
+// What an alert with these buttons ("|" between titles) answers as
+// cancelled: its last button (1 with none).
+JX_API int32_t jxAlertCancelAnswer(const char* buttons);
 
 // Whether the installed driver provides `op`; false when none is installed.
 inline bool jxDriverProvides(int32_t op) { return gDriver && gDriver->provides(op); }

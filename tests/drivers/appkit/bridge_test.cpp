@@ -20,9 +20,11 @@
 #include "drivers/appkit/JXAppKitDriver.h"
 #include "drivers/appkit/jx_ak.h"
 #include "support/JXNodeStoreConformance.h"
+#include "support/PanelOrAlert.h"
 #include "support/ScriptedPanel.h"
 #include "support/appkit/model/AKModel.h"
 #include "support/appkit/model/AKModelServices.h"
+#include "foundation/Log.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Thread.h"
 #include "toolkit/controls/JXButton.h"
@@ -905,6 +907,32 @@ TEST_F(AppKitApplicationTest, InteractiveRunLivesInsideTheNativeLoopUntilTheDead
     EXPECT_TRUE(logged("rect 20 10 60 40 op=2 rgba(200,30,40,255)"));
 }
 
+// Every box run before the application started (as for bad command-line
+// arguments) opens nothing: the alert answers its cancel, a dialog nothing,
+// and each says why. Once started, the run goes on as usual.
+TEST_F(AppKitApplicationTest, BoxesRunBeforeTheApplicationStartedAnswerCancelAndSayWhy) {
+    static std::vector<std::string> warnings;
+    const Log::Monitor monitor([](const String*, uint8_t level, const String* message) {
+        if (level == Log::levelWarning()) warnings.push_back(message->cString());
+    });
+    Log::addMonitor(monitor);
+    Ref<JXApplication> app = makeApp(false);
+    for (const jxtest::Box box : jxtest::kEveryBox) {
+        SCOPED_TRACE(jxtest::boxName(box));
+        warnings.clear();
+        EXPECT_EQ(jxtest::runBox(box, "Too early"), box == jxtest::Box::alert ? 2 : 0);
+        ASSERT_GE(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("has not started"), std::string::npos) << warnings[0];
+    }
+    Log::removeMonitor(monitor);
+    EXPECT_EQ(ak_model_modal_sessions(nullptr, nullptr), 0);
+    AutoQuit q("300");
+    Ref<Delegate> d = make<Delegate>();
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_TRUE(d->window->isOpen());
+}
+
 std::atomic<int> gAppPosted{0};
 
 TEST_F(AppKitApplicationTest, PostedWorkFromAnotherThreadCanStopTheRun) {
@@ -1311,10 +1339,11 @@ TEST_P(AppKitQuitTest, AQuitTheApplicationDeclinesIsAskedOnceAndTheRunGoesOn) {
     Ref<WithMenu> d = make<WithMenu>();
     app->setDelegate(d);
     EXPECT_EQ(app->run(), 0);
-    ASSERT_GE(app->quits.size(), 1u);
+    // Quit once, then the run's deadline once: a second Close at the
+    // deadline would read as Quit asked again.
+    ASSERT_EQ(app->quits.size(), 2u);
     EXPECT_NEAR(app->quits[0], 0.05, 1e-9);
-    // Any later Close is the run's deadline, not Quit heard again.
-    for (size_t i = 1; i < app->quits.size(); ++i) EXPECT_NEAR(app->quits[i], 0.3, 1e-9) << i;
+    EXPECT_NEAR(app->quits[1], 0.3, 1e-9);
     EXPECT_NEAR(ak_model_now(), 0.3, 1e-9);
     EXPECT_EQ(ak_model_terminate_asks(), 1);
     EXPECT_EQ(ak_model_terminate_reply(), 0);

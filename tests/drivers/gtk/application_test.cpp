@@ -141,6 +141,58 @@ TEST_F(GtkApplicationTest, TheDeadlineEndsTheRunWhileAnAlertOrThePanelWaits) {
     }
 }
 
+// The deadline ends every kind of box, run from applicationDidStart (before
+// the run's loop) or from the run's turn: the native dialogs as cancelled,
+// the alert as its cancel, and run returns. The watchdog ends what is still
+// up 10 s on, so a fault fails instead of hanging.
+TEST_F(GtkApplicationTest, TheDeadlineEndsEveryBoxOpenedAtStartOrLater) {
+    for (const jxtest::Box box : jxtest::kEveryBox) {
+        for (const bool atStart : {true, false}) {
+            SCOPED_TRACE(std::string(jxtest::boxName(box)) + (atStart ? ", run at start" : ", run later"));
+            AutoQuit q("1500");
+            static jxtest::Box kind;
+            static bool opened;
+            static int32_t answer;
+            kind = box;
+            opened = false;
+            answer = -1;
+            struct Opener : Delegate {
+                bool atStart = false;
+                void started(JXApplication*) override {
+                    if (!atStart) return;
+                    opened = true;
+                    answer = jxtest::runBox(kind, "Deadline");
+                }
+            };
+            Ref<JXApplication> app = make<JXApplication>();
+            Ref<Opener> d = make<Opener>();
+            d->atStart = atStart;
+            app->setDelegate(d);
+            if (!atStart)
+                app->everyTurn(
+                    [] {
+                        if (opened) return;
+                        opened = true;
+                        answer = jxtest::runBox(kind, "Deadline");
+                    },
+                    10);
+            jxgui::GtkWatchdog dog(10000);
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(app->run(), 0);
+            const auto took = std::chrono::steady_clock::now() - start;
+            dog.stop();
+            EXPECT_FALSE(dog.fired()) << "the run went on past its deadline";
+            EXPECT_LT(took, std::chrono::seconds(10));
+            EXPECT_TRUE(opened);
+            EXPECT_EQ(answer, box == jxtest::Box::alert ? 2 : 0) << "the box ends as cancelled";
+            EXPECT_FALSE(app->isRunning());
+            app->everyTurn(nullptr, 0);
+            if (d->window->isOpen()) d->window->close();
+            gApp = nullptr;
+        }
+    }
+}
+
 TEST_F(GtkApplicationTest, NoDisplayMakesRunReturnOne) {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
@@ -164,6 +216,38 @@ TEST_F(GtkApplicationTest, AWindowOpenedBeforeTheApplicationStartedStaysClosed) 
     Ref<JXWindow> early = make<JXWindow>();
     early->open("Too early", JXRect{0, 0, 200, 120}, make<Backdrop>());
     EXPECT_FALSE(early->isOpen());
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("has not started"), std::string::npos) << warnings[0];
+    Log::removeMonitor(monitor);
+    AutoQuit q("300");
+    Ref<Delegate> d = make<Delegate>();
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_TRUE(d->window->isOpen());
+}
+
+// Every box run before the application started (before run, outside
+// applicationDidStart, as for bad command-line arguments) opens nothing and
+// touches no GTK: the alert answers its cancel, a dialog nothing, and each
+// says why. Once started, boxes run.
+TEST_F(GtkApplicationTest, BoxesRunBeforeTheApplicationStartedAnswerCancelAndSayWhy) {
+    static std::vector<std::string> warnings;
+    const Log::Monitor monitor([](const String*, uint8_t level, const String* message) {
+        if (level == Log::levelWarning()) warnings.push_back(message->cString());
+    });
+    Log::addMonitor(monitor);
+    Ref<JXApplication> app = make<JXApplication>();
+    for (const jxtest::Box box : jxtest::kEveryBox) {
+        SCOPED_TRACE(jxtest::boxName(box));
+        warnings.clear();
+        EXPECT_EQ(jxtest::runBox(box, "Too early"), box == jxtest::Box::alert ? 2 : 0);
+        ASSERT_GE(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("has not started"), std::string::npos) << warnings[0];
+    }
+    warnings.clear();
+    char family[64] = {};
+    int32_t size = 0, bold = 0, italic = 0;
+    EXPECT_EQ(gDriver->pickFont("Sans", 12, 0, 0, family, sizeof family, &size, &bold, &italic), 0);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("has not started"), std::string::npos) << warnings[0];
     Log::removeMonitor(monitor);

@@ -20,6 +20,8 @@
 #include "support/GtkInput.h"
 #include "support/GtkPanelTest.h"
 #include "support/GtkWatchdog.h"
+#include "support/KeyWindowScene.h"
+#include "support/PanelOrAlert.h"
 #include "support/ScriptedPanel.h"
 #include "toolkit/controls/JXButton.h"
 #include "toolkit/controls/JXCheckbox.h"
@@ -342,6 +344,66 @@ TEST_F(GtkModal, AnUnlistedWindowsCloseBoxClosesItAlone) {
     EXPECT_EQ(app->windows()->count(), 1u);
     EXPECT_EQ(app->keyWindow(), main.get());
     main->close();
+}
+
+// ---- a window opened while a box is up -----------------------------------------------------------
+// Opened while an alert alone, the native open or save dialog or the colour
+// dialog is up (from inside the box's loop), a window takes no input: a real
+// click on its button runs nothing, typing into its field lands nowhere; once
+// the box ends it takes input. A watchdog ends a box that stays up.
+class GtkBoxLate : public jxgui::GtkPanelTest {
+protected:
+    GtkBoxLate() : GtkPanelTest("boxlate") {}
+};
+
+struct LateTry {
+    Ref<jxtest::LateWindow> late;
+    JXApplication* app = nullptr;
+    bool ran = false, tried = false;
+    int pressed = -1;
+    std::string typed = "?";
+};
+
+int tryLate(void* p) {
+    auto* t = static_cast<LateTry*>(p);
+    t->ran = true;  // once: its answer 0 ends the timer
+    t->late->open(t->app, 0);
+    // Clear of the box, which opens at the screen's corner without a window manager.
+    unsigned long xid = 0;
+    const int32_t w = t->late->window->handle();
+    if (pumpUntil([&] { return (xid = jx_gtk_test_xid(w)) != 0; }) &&
+        jxgui::xdo("windowmove --sync " + std::to_string(xid) + " 800 600") &&
+        pumpUntil([&] { return jx_gtk_has_control(w, t->late->field->index()) != 0; }) &&
+        jxgui::clickAt(w, t->late->button->index(), 20, 10) && jxgui::clickAt(w, t->late->field->index(), 12, 12) &&
+        jxgui::typeText("zz")) {
+        jx_gtk_test_take_input();
+        t->pressed = t->late->pressed;
+        t->typed = t->late->field->text();
+        t->tried = true;
+    }
+    jx_gtk_test_end_modals();
+    return 0;
+}
+
+TEST_F(GtkBoxLate, AWindowOpenedWhileABoxIsUpTakesNoInput) {
+    for (const jxtest::Box kind : {jxtest::Box::alert, jxtest::Box::open, jxtest::Box::save, jxtest::Box::colour}) {
+        SCOPED_TRACE(jxtest::boxName(kind));
+        LateTry t;
+        t.late = make<jxtest::LateWindow>();
+        t.app = app.get();
+        const unsigned id = jx_gtk_test_every(50, &tryLate, &t);
+        jxgui::GtkWatchdog dog(20000);
+        jxtest::runBox(kind, "Late test");
+        dog.stop();
+        if (!t.ran) jx_gtk_test_every_stop(id);
+        ASSERT_TRUE(t.tried);
+        EXPECT_EQ(t.pressed, 0) << "its button ran while the box was up";
+        EXPECT_EQ(t.typed, "") << "typing landed in its field while the box was up";
+        ASSERT_TRUE(t.late->window && t.late->window->isOpen());
+        ASSERT_TRUE(jxgui::clickAt(t.late->window->handle(), t.late->button->index(), 20, 10));
+        EXPECT_TRUE(pumpUntil([&] { return t.late->pressed == 1; })) << "after the box";
+        t.late->window->close();
+    }
 }
 
 }  // namespace

@@ -336,4 +336,109 @@ TEST(W32Application, TheDeadlineEndsTheRunWhileABoxOrThePanelWaits) {
     }
 }
 
+// Every kind of box, run from applicationDidStart (before the run's loop) or
+// from the run's turn, ends at the deadline: the native dialogs as
+// cancelled, the alert as its cancel, and run returns. From the second case
+// on, the quit message of the case before (its last window closed) is still
+// queued: a box waits for its answer all the same. The watchdog cancels
+// every dialog of the thread and closes the panel 15 s on, so a fault fails
+// instead of hanging.
+class OpensABox : public OneWindow {
+public:
+    static inline jxtest::Box kind = jxtest::Box::alert;
+    static inline bool opened = false;
+    static inline int32_t answer = -1;
+    bool atStart = false;
+    int32_t applicationDidStart(JXApplication* app) override {
+        const int32_t r = OneWindow::applicationDidStart(app);
+        if (r == 0 && atStart) open();
+        return r;
+    }
+    static void open() {
+        opened = true;
+        answer = jxtest::runBox(kind, "Deadline");
+    }
+};
+
+BOOL CALLBACK cancelDialog(HWND w, LPARAM) {
+    wchar_t cls[16] = {};
+    if (IsWindowVisible(w) && GetClassNameW(w, cls, 16) && std::wstring(cls) == L"#32770")
+        PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    return TRUE;
+}
+
+TEST(W32Application, TheDeadlineEndsEveryBoxOpenedAtStartOrLater) {
+    for (const jxtest::Box box : jxtest::kEveryBox) {
+        for (const bool atStart : {true, false}) {
+            SCOPED_TRACE(std::string(jxtest::boxName(box)) + (atStart ? ", run at start" : ", run later"));
+            OpensABox::kind = box;
+            OpensABox::opened = false;
+            OpensABox::answer = -1;
+            SetEnvironmentVariableA("JX_AUTOQUIT", "1500");
+            auto app = make<JXApplication>();
+            auto delegate = make<OpensABox>();
+            delegate->atStart = atStart;
+            app->setDelegate(delegate);
+            if (!atStart)
+                app->everyTurn(
+                    [] {
+                        if (!OpensABox::opened) OpensABox::open();
+                    },
+                    10);
+            const DWORD ui = GetCurrentThreadId();
+            W32Watchdog dog(15000, [ui] {
+                EnumThreadWindows(ui, &cancelDialog, 0);
+                w32CloseShown(ui, L"Deadline");
+            });
+            const DWORD start = GetTickCount();
+            EXPECT_EQ(app->run(), 0);
+            const DWORD took = GetTickCount() - start;
+            dog.stop();
+            SetEnvironmentVariableA("JX_AUTOQUIT", nullptr);
+            EXPECT_FALSE(dog.fired()) << "the run went on past its deadline";
+            EXPECT_TRUE(OpensABox::opened);
+            EXPECT_EQ(OpensABox::answer, box == jxtest::Box::alert ? 2 : 0)
+                << "the box ends as cancelled (the run took " << took << " ms)";
+            EXPECT_LT(took, 10000u);
+            EXPECT_FALSE(app->isRunning());
+            app->everyTurn(nullptr, 0);
+            if (delegate->window->isOpen()) delegate->window->close();
+            gApp = nullptr;
+        }
+    }
+}
+
+// Every box run before the application started (as for bad command-line
+// arguments) opens nothing: the alert answers its cancel, a dialog nothing,
+// and each says why. A suite of its own: a process in which nothing booted.
+TEST(W32BoxesNotStarted, BoxesRunBeforeTheApplicationStartedAnswerCancelAndSayWhy) {
+    static std::vector<std::string> warnings;
+    const Log::Monitor monitor([](const String*, uint8_t level, const String* message) {
+        if (level == Log::levelWarning()) warnings.push_back(message->cString());
+    });
+    Log::addMonitor(monitor);
+    auto app = make<JXApplication>();
+    for (const jxtest::Box box : jxtest::kEveryBox) {
+        SCOPED_TRACE(jxtest::boxName(box));
+        warnings.clear();
+        // A box that did open would wait for an answer: the watchdog gives it one.
+        const DWORD ui = GetCurrentThreadId();
+        W32Watchdog dog(5000, [ui] { EnumThreadWindows(ui, &cancelDialog, 0); });
+        EXPECT_EQ(jxtest::runBox(box, "Too early"), box == jxtest::Box::alert ? 2 : 0);
+        dog.stop();
+        EXPECT_FALSE(dog.fired()) << "a box opened before the application started";
+        ASSERT_GE(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("has not started"), std::string::npos) << warnings[0];
+    }
+    Log::removeMonitor(monitor);
+    SetEnvironmentVariableA("JX_AUTOQUIT", "300");
+    auto delegate = make<OneWindow>();
+    app->setDelegate(delegate);
+    EXPECT_EQ(app->run(), 0);
+    SetEnvironmentVariableA("JX_AUTOQUIT", nullptr);
+    EXPECT_TRUE(delegate->window->isOpen());
+    delegate->window->close();
+    gApp = nullptr;
+}
+
 }  // namespace

@@ -203,6 +203,38 @@ TEST_P(ApplicationTest, TheRunsEndEndsAnOpenFilePanel) {
     }
 }
 
+// The deadline holds from before applicationDidStart: a file panel the
+// delegate runs at once (as for a document to open at launch) ends,
+// cancelled, at the deadline, and the run returns without waiting on.
+TEST_P(ApplicationTest, TheDeadlineEndsAFilePanelRunFromApplicationDidStart) {
+    AutoQuit q("250");
+    struct AtStart : Delegate {
+        Ref<jxtest::BoundedPanel> panel = make<jxtest::BoundedPanel>();
+        int32_t leftAtStart = -2;
+        bool answered = false;
+        int32_t applicationDidStart(JXApplication* app) override {
+            leftAtStart = app->deadlineLeftMs();
+            char* got = panel->run("Open", "/");
+            answered = got != nullptr;
+            std::free(got);
+            return 0;
+        }
+    };
+    Ref<AtStart> d = make<AtStart>();
+    app->setDelegate(d);
+    Ref<JXWindow> w = openWindow({0, 0, 100, 100});
+    const int32_t start = driver->clockMs;
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_GT(d->leftAtStart, 0);
+    EXPECT_LE(d->leftAtStart, 250);
+    EXPECT_FALSE(d->panel->guarded) << "the panel's loop went on past the run's deadline";
+    EXPECT_TRUE(d->panel->isDone());
+    EXPECT_FALSE(d->answered);
+    EXPECT_FALSE(app->isRunning());
+    EXPECT_LT(driver->clockMs - start, 260);
+    w->close();
+}
+
 TEST_P(ApplicationTest, AutoQuitValuesThatMeanNoDeadline) {
     for (const char* v : {"0", "-5", "abc", ""}) {
         AutoQuit q(v);

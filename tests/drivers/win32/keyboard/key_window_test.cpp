@@ -20,8 +20,11 @@
 #include "support/win32/W32AppFixture.h"
 #include "support/win32/W32Input.h"
 #include "support/win32/W32InputMark.h"
+#include "support/PanelOrAlert.h"
+#include "support/win32/W32Watchdog.h"
 #include "toolkit/panels/JXFilePanel.h"
 
+using jxtest::Box;
 using jxtest::KeyWindowScene;
 using jxtest::LateWindow;
 
@@ -41,7 +44,11 @@ protected:
         drain();
         W32AppFixture::TearDown();
     }
+public:
     HWND windowOf(JXWindow* w) { return hwnd(w->handle()); }
+    JXApplication* appOf() { return app.get(); }
+
+protected:
     // A screen point of window two's content.
     POINT inTwo(int32_t x, int32_t y) {
         POINT p{x, y};
@@ -200,6 +207,185 @@ TEST_F(W32KeyWindow, AWindowOpenedDuringASessionWaitsAgainAfterASessionOfItsOwn)
     EXPECT_TRUE(IsWindowEnabled(l));
     EXPECT_TRUE(IsWindowEnabled(windowOf(scene->two)));
     late->close();
+}
+
+// ---- boxes and nested sessions --------------------------------------------------------------------
+// The box of a kind up on the thread now, titled "Alert" for an alert, else
+// with the title it was given (the colour dialog has the system's own: any
+// dialog of the thread); null when none.
+HWND shownBox(DWORD ui, Box kind, const wchar_t* title) {
+    if (kind == Box::alert) return w32ShownWindowTitled(ui, L"Alert");
+    if (kind != Box::colour) return w32ShownWindowTitled(ui, title);
+    return w32ThreadWindowWhere(ui, [](HWND w) { return IsWindowVisible(w) && w32Class(w) == L"#32770"; });
+}
+
+// Ends that box as its Cancel (a dialog) or its close box (the panel) does.
+void cancelBox(HWND box, Box kind) {
+    if (kind == Box::panel) PostMessageW(box, WM_CLOSE, 0, 0);
+    else PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+
+// Ends everything modal of the thread: for the watchdogs.
+void cancelEverything(DWORD ui) {
+    EnumThreadWindows(
+        ui,
+        [](HWND w, LPARAM) {
+            if (!IsWindowVisible(w)) return TRUE;
+            if (w32Class(w) == L"#32770") PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+            else if (w32TitleNoWait(w) == L"Outer" || w32TitleNoWait(w) == L"Inner") PostMessageW(w, WM_CLOSE, 0, 0);
+            return TRUE;
+        },
+        0);
+}
+
+// What a window opened late did with real input while it waited.
+struct LateInput {
+    bool enabled = true, active = true, marked = false;
+    int pressed = -1;
+    std::string typed = "?";
+};
+
+// Opens the late window at the user-interface thread's next input mark, then
+// clicks its button, clicks its field and types there (all real input), and
+// reads back, at the next mark, what reached it.
+bool openLateAndTry(W32KeyWindow* t, W32InputMark& mark, Ref<LateWindow>& late, LateInput* got,
+                    std::atomic<HWND>* button, std::atomic<HWND>* field) {
+    if (!mark.mark([&] {
+            late->open(t->appOf(), 20);
+            const HWND w = t->windowOf(late->window);
+            *button = W32Fixture::controlOf(late->window->tree()->objects(), late->button->index());
+            *field = W32Fixture::controlOf(late->window->tree()->objects(), late->field->index());
+            got->enabled = IsWindowEnabled(w) != 0;
+            got->active = GetActiveWindow() == w;
+        }))
+        return false;
+    if (!*button || !*field) return false;
+    w32RealClickAt(w32CentreOf(*button));
+    w32RealClickAt(w32CentreOf(*field));
+    w32RealType(L"zz");
+    return got->marked = mark.mark([&] {
+        got->pressed = late->pressed;
+        got->typed = late->field->text();
+        got->enabled = got->enabled || IsWindowEnabled(t->windowOf(late->window));
+    });
+}
+
+// A window opened while a box is up (an alert alone, the native open or save
+// dialog, the colour dialog) waits for it: it is disabled and not made
+// active, a real click on its button runs nothing and typing into its field
+// lands nowhere; once the box ends it takes input.
+TEST_F(W32KeyWindow, AWindowOpenedWhileABoxIsUpWaitsForIt) {
+    for (const Box kind : {Box::alert, Box::open, Box::save, Box::colour}) {
+        SCOPED_TRACE(jxtest::boxName(kind));
+        Ref<LateWindow> late = make<LateWindow>();
+        std::atomic<HWND> button{nullptr}, field{nullptr};
+        LateInput during;
+        W32InputMark mark;
+        ASSERT_TRUE(mark.hooked());
+        const DWORD ui = GetCurrentThreadId();
+        W32Watchdog dog(20000, [ui] { cancelEverything(ui); });
+        std::thread helper([&] {
+            HWND box = nullptr;
+            if (!w32WaitUntil([&] { return (box = shownBox(ui, kind, L"Late test")) != nullptr; }))
+                return dog.fire("the box never showed");
+            if (!openLateAndTry(this, mark, late, &during, &button, &field))
+                return dog.fire("the input never came back");
+            cancelBox(box, kind);
+        });
+        jxtest::runBox(kind, "Late test");
+        helper.join();
+        dog.stop();
+        ASSERT_FALSE(dog.fired()) << dog.why();
+        ASSERT_TRUE(during.marked);
+        EXPECT_FALSE(during.enabled) << "the late window took input while the box was up";
+        EXPECT_FALSE(during.active) << "the late window took the activation from the box";
+        EXPECT_EQ(during.pressed, 0) << "its button ran while the box was up";
+        EXPECT_EQ(during.typed, "") << "typing landed in its field while the box was up";
+        ASSERT_TRUE(late->window && button);
+        EXPECT_TRUE(IsWindowEnabled(windowOf(late->window))) << "after the box";
+        outwaitDoubleClick();
+        w32RealClickAt(w32CentreOf(button));
+        EXPECT_TRUE(runUntil([&] { return late->pressed == 1; })) << "after the box";
+        late->window->close();
+        drain();
+    }
+}
+
+// Nested sessions (a panel in a panel, an alert in a panel, a panel in an
+// alert): a window opened during the inner one stays disabled when the inner
+// one ends while the outer one still runs (a real click runs nothing,
+// typing lands nowhere), and takes input once the outer one ends.
+TEST_F(W32KeyWindow, AWindowOpenedDuringAnInnerSessionWaitsForTheOutermost) {
+    const struct {
+        Box outer, inner;
+    } cases[] = {{Box::panel, Box::panel}, {Box::panel, Box::alert}, {Box::alert, Box::panel}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(jxtest::boxName(c.inner)) + " in " + jxtest::boxName(c.outer));
+        static Box innerKind;
+        static std::atomic<bool> innerOpen;
+        innerKind = c.inner;
+        innerOpen = false;
+        Ref<LateWindow> late = make<LateWindow>();
+        std::atomic<HWND> button{nullptr}, field{nullptr};
+        LateInput during, afterInner;
+        W32InputMark mark;
+        ASSERT_TRUE(mark.hooked());
+        const DWORD ui = GetCurrentThreadId();
+        W32Watchdog dog(25000, [ui] { cancelEverything(ui); });
+        // The inner session, run from the outer one's loop.
+        const UINT_PTR timer = SetTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            innerOpen = true;
+            jxtest::runBox(innerKind, "Inner");
+        });
+        std::thread helper([&] {
+            HWND outer = nullptr, inner = nullptr;
+            if (!w32WaitUntil([&] { return (outer = shownBox(ui, c.outer, L"Outer")) != nullptr; }))
+                return dog.fire("the outer box never showed");
+            if (!w32WaitUntil([&] {
+                    return innerOpen && (inner = c.inner == Box::alert ? w32ShownWindowTitled(ui, L"Alert")
+                                                                        : w32ShownWindowTitled(ui, L"Inner")) != nullptr;
+                }))
+                return dog.fire("the inner box never showed");
+            if (!openLateAndTry(this, mark, late, &during, &button, &field))
+                return dog.fire("the input never came back during the inner box");
+            cancelBox(inner, c.inner);
+            if (!w32WaitUntil([&] { return !IsWindow(inner) || !IsWindowVisible(inner); }))
+                return dog.fire("the inner box never ended");
+            // Past the double-click time of the clicks before.
+            Sleep(GetDoubleClickTime() + 50);
+            afterInner.enabled = IsWindowEnabled(windowOf(late->window)) != 0;
+            w32RealClickAt(w32CentreOf(button));
+            w32RealClickAt(w32CentreOf(field));
+            w32RealType(L"zz");
+            if (!(afterInner.marked = mark.mark([&] {
+                      afterInner.pressed = late->pressed;
+                      afterInner.typed = late->field->text();
+                      afterInner.enabled = afterInner.enabled || IsWindowEnabled(windowOf(late->window));
+                  })))
+                return dog.fire("the input never came back after the inner box");
+            cancelBox(outer, c.outer);
+        });
+        jxtest::runBox(c.outer, "Outer");
+        helper.join();
+        dog.stop();
+        KillTimer(nullptr, timer);
+        ASSERT_FALSE(dog.fired()) << dog.why();
+        ASSERT_TRUE(during.marked && afterInner.marked);
+        EXPECT_FALSE(during.enabled) << "during the inner box";
+        EXPECT_EQ(during.pressed, 0) << "its button ran during the inner box";
+        EXPECT_EQ(during.typed, "") << "typing landed in its field during the inner box";
+        EXPECT_FALSE(afterInner.enabled) << "enabled when the inner box ended, the outer one still up";
+        EXPECT_EQ(afterInner.pressed, 0) << "its button ran after the inner box, the outer one still up";
+        EXPECT_EQ(afterInner.typed, "") << "typing landed in its field after the inner box";
+        ASSERT_TRUE(late->window && button);
+        EXPECT_TRUE(IsWindowEnabled(windowOf(late->window))) << "after the outer box";
+        outwaitDoubleClick();
+        w32RealClickAt(w32CentreOf(button));
+        EXPECT_TRUE(runUntil([&] { return late->pressed == 1; })) << "after the outer box";
+        late->window->close();
+        drain();
+    }
 }
 
 }  // namespace
