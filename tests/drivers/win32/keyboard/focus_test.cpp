@@ -98,6 +98,10 @@ protected:
         two.open(app.get(), "Two", 520);
         ASSERT_TRUE(one.window->isOpen() && two.window->isOpen());
         ASSERT_TRUE(one.edit(one.first.get()) && two.edit(two.second.get()));
+        // Two, opened last, is the window Windows activated, so the key
+        // window; the cases start with the user back in One.
+        SetForegroundWindow(one.top());
+        ASSERT_TRUE(runUntil([&] { return app->keyWindow() == one.window.get(); }));
     }
     void TearDown() override {
         one.window->close();
