@@ -35,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -448,7 +449,8 @@ BENCHMARK(Inflate_Corpus_Libdeflate)->DenseRange(0, 3)->Unit(benchmark::kMicrose
 
 // Outputs of 32 and 64 MiB: the real text corpus repeated, built on first
 // use. The decoder's own buffer is fresh on every call, so its pages fault in
-// each time; the peers and runInto write into one buffer the caller keeps.
+// each time, as they do for the FreshBuffer peers; the other peers and runInto
+// write into one buffer the caller keeps.
 struct LargeText {
     Bytes text, z;
 };
@@ -511,10 +513,39 @@ void Inflate_Large_Libdeflate(benchmark::State& st) {
     libdeflate_free_decompressor(d);
     st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(out.size()));
 }
+// The peers of Inflate_Large_Jaxtor: a buffer made for each stream and freed
+// after it (not zeroed, as the decoder's own is not), so the same fresh pages
+// fault in on every call.
+void Inflate_LargeFreshBuffer_Zlib(benchmark::State& st) {
+    const LargeText& t = largeText(st.range(0));
+    for (auto _ : st) {
+        std::unique_ptr<uint8_t[]> out(new uint8_t[t.text.size()]);
+        uLongf n = uLongf(t.text.size());
+        if (uncompress(out.get(), &n, t.z.data(), uLong(t.z.size())) != Z_OK || n != t.text.size())
+            st.SkipWithError("zlib failed");
+        benchmark::DoNotOptimize(out.get());
+    }
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(t.text.size()));
+}
+void Inflate_LargeFreshBuffer_Libdeflate(benchmark::State& st) {
+    const LargeText& t = largeText(st.range(0));
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    for (auto _ : st) {
+        std::unique_ptr<uint8_t[]> out(new uint8_t[t.text.size()]);
+        if (libdeflate_zlib_decompress(d, t.z.data(), t.z.size(), out.get(), t.text.size(), nullptr) !=
+            LIBDEFLATE_SUCCESS)
+            st.SkipWithError("libdeflate failed");
+        benchmark::DoNotOptimize(out.get());
+    }
+    libdeflate_free_decompressor(d);
+    st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(t.text.size()));
+}
 BENCHMARK(Inflate_Large_Jaxtor)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(Inflate_LargeIntoBuffer_Jaxtor)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(Inflate_Large_Zlib)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(Inflate_Large_Libdeflate)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(Inflate_LargeFreshBuffer_Zlib)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(Inflate_LargeFreshBuffer_Libdeflate)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond);
 
 // ---- PNG decode --------------------------------------------------------------------------------
 const Bytes& pngOf(int which) {
@@ -665,8 +696,10 @@ public:
             {"Inflate_Corpus_Jaxtor/3", "Inflate_Corpus_Zlib/3"},
             {"Inflate_Corpus_Jaxtor/0", "Inflate_Corpus_Libdeflate/0"},
             {"Inflate_Corpus_Jaxtor/3", "Inflate_Corpus_Libdeflate/3"},
-            {"Inflate_Large_Jaxtor/32", "Inflate_Large_Zlib/32"},
-            {"Inflate_Large_Jaxtor/64", "Inflate_Large_Zlib/64"},
+            {"Inflate_Large_Jaxtor/32", "Inflate_LargeFreshBuffer_Zlib/32"},
+            {"Inflate_Large_Jaxtor/64", "Inflate_LargeFreshBuffer_Zlib/64"},
+            {"Inflate_Large_Jaxtor/32", "Inflate_LargeFreshBuffer_Libdeflate/32"},
+            {"Inflate_Large_Jaxtor/64", "Inflate_LargeFreshBuffer_Libdeflate/64"},
             {"Inflate_LargeIntoBuffer_Jaxtor/32", "Inflate_Large_Zlib/32"},
             {"Inflate_LargeIntoBuffer_Jaxtor/64", "Inflate_Large_Zlib/64"},
             {"Inflate_LargeIntoBuffer_Jaxtor/32", "Inflate_Large_Libdeflate/32"},

@@ -37,7 +37,8 @@ public:
     ~RunLoop() override;
 
     // The process-wide loop, made on the first call, which must come before
-    // other threads use it.
+    // other threads use it. A running JXApplication drains it on its own
+    // thread: posting here is how other threads hand work to the windows.
     static Ref<RunLoop> main();
 
     // <RunLoop>(stopping, wakeHookEnabled)

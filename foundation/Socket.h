@@ -1,5 +1,6 @@
 // Socket: a small TCP layer. Connect (with or without a time limit), listen
 // and accept, read only what has already arrived, write everything or fail.
+// A socket is used from one thread at a time: nothing in it is locked.
 // Failures to connect or listen leave a SocketError in the calling thread's
 // pending-error slot; everything else reports through its result.
 //
@@ -65,6 +66,10 @@ public:
     int32_t read(void* buffer, int32_t size);
     bool readExact(void* buffer, uint32_t length, int32_t timeoutMs);
     Ref<Data> readAvailable(uint32_t max);
+    // Sends every byte or fails (closing the socket). No time limit: to a peer
+    // that stops reading, it blocks until the peer reads or the connection
+    // fails, for ever if neither comes. A send time-out set on fd()
+    // (SO_SNDTIMEO) makes it fail instead once a send makes no progress in time.
     bool write(const void* bytes, uint32_t length);
     bool writeData(const Data* data);
     bool writeString(const String* text);

@@ -63,6 +63,8 @@ PAIRS = [
     ("BM_JaxtorVp8", "BM_LibvpxVp8", "libvpx"),
     ("Inflate_LargeIntoBuffer_Jaxtor", "Inflate_Large_Zlib", "zlib"),
     ("Inflate_LargeIntoBuffer_Jaxtor", "Inflate_Large_Libdeflate", "libdeflate"),
+    ("Inflate_Large_Jaxtor", "Inflate_LargeFreshBuffer_Zlib", "zlib into a new buffer for each stream"),
+    ("Inflate_Large_Jaxtor", "Inflate_LargeFreshBuffer_Libdeflate", "libdeflate into a new buffer for each stream"),
     ("BM_OutlineNativeCollapseExpand_Jaxtor", "BM_OutlineCollapseExpand_GtkTreeListModel", "GtkTreeListModel"),
     # The table a GTK window shows (the driver's column view) against a plain
     # GtkColumnView; the toolkit's self-drawn table, which a GTK window never
@@ -83,8 +85,9 @@ PAIRS = [
 # Benchmarks of ours that are not paired by name: their peers do other work.
 UNPAIRED = {
     # A buffer of the decoder's own, made anew for each stream (its pages
-    # faulted in every time); the peers write into one buffer the caller keeps,
-    # as Inflate_LargeIntoBuffer_Jaxtor does.
+    # faulted in every time): its peers (in PAIRS) make one for each stream
+    # too; Inflate_Large_Zlib and _Libdeflate write into one buffer the caller
+    # keeps, as Inflate_LargeIntoBuffer_Jaxtor does.
     "Inflate_Large_Jaxtor",
     # The self-drawn table: GtkColumnView is what a GTK window shows instead.
     "BM_TableReload_Jaxtor",
@@ -93,7 +96,6 @@ UNPAIRED = {
 
 # Figures of ours without a peer: a goal of their own, or no like peer.
 SOLO = [
-    ("Inflate_Large_Jaxtor", "inflate of 32 or 64 MiB of text into a buffer of its own, new for each stream"),
     ("BM_TableReload_Jaxtor", "self-drawn table (not shown in a GTK window): reloadData alone, rows"),
     ("BM_TableReloadAndFirstFrame_Jaxtor", "self-drawn table: reloadData and the bridge's software render of the window, rows"),
     ("BM_TableScrollStepSelfDrawn_Jaxtor", "self-drawn table: scroll to the middle and back, each with a render, rows"),

@@ -7,7 +7,8 @@
 # cmake/mingw-w64.cmake and CMAKE_PREFIX_PATH, and runs it under Wine with an
 # Xvfb of its own. The build must put libJaxtor.dll beside first_app.exe; the
 # program must open its window (found by its title) and end its run with 0
-# (JX_AUTOQUIT ends it, as it ends the demo).
+# (JX_AUTOQUIT ends it, as it ends the demo). The README's compiled snippets
+# compile for Windows against the install.
 #   scripts/test-install-windows.sh      (from anywhere; builds in the repository's build/)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -45,6 +46,13 @@ cmake -S "$app" -B "$app/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/ming
 cmake --build "$app/build" >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; fail "building failed"; }
 [ -e "$app/build/first_app.exe" ] || fail "no first_app.exe"
 [ -e "$app/build/libJaxtor.dll" ] || fail "libJaxtor.dll is not beside first_app.exe"
+
+# The README's compiled snippets (scripts/readme-snippets.sh; the Linux install
+# test compiles and links them) compile for Windows too, their Windows
+# branches included, against the installed headers.
+"$top/scripts/readme-snippets.sh" "$top/README.md" > "$work/snippets.cpp" || fail "the README's compiled snippets were not found"
+x86_64-w64-mingw32-g++-posix -std=c++20 -Wall -Wextra -Werror -I"$prefix/include/jaxtor" -fsyntax-only \
+  "$work/snippets.cpp" || fail "the README's compiled snippets do not compile for Windows"
 
 # Wine with a prefix and a display of this test's own (wine-env.sh).
 build=$work/wine

@@ -10,7 +10,9 @@
 # must compile without warnings under -Wall -Wextra -Wpedantic -Wshadow,
 # Jaxtor.h must reach every public class, and the README's code must be the
 # file the test builds. The codecs' inner operations and state are not
-# installed: an application that names them does not compile.
+# installed: an application that names them does not compile. The README's
+# other code blocks marked "<!-- compiled snippet -->" compile and link
+# against the install.
 #   scripts/test-install.sh BUILD_DIR
 # JX_APP_FLAGS: extra compile and link flags for the application (the
 # sanitizers of a sanitized tree). The application is built with the tree's
@@ -104,6 +106,17 @@ awk '/^<!-- first application -->/ {on=1; next} on && /^```cpp/ {inside=1; next}
   "$top/README.md" > "$work/readme_app.cpp"
 diff -u "$top/tests/install/first_app.cpp" "$work/readme_app.cpp" >&2 ||
   fail "README's first application differs from tests/install/first_app.cpp"
+
+# Every other code block the README marks "<!-- compiled snippet -->" compiles,
+# warning-free, against the installed headers and links against the installed
+# library: the blocks as one file (scripts/readme-snippets.sh), so the headers
+# are parsed once.
+"$top/scripts/readme-snippets.sh" "$top/README.md" > "$work/snippets.cpp" || fail "the README's compiled snippets were not found"
+echo 'int main() { return 0; }' >> "$work/snippets.cpp"
+# shellcheck disable=SC2046,SC2086
+"$app_cxx" -std=c++20 -Wall -Wextra -Werror -I"$prefix/include/jaxtor" $flags "$work/snippets.cpp" \
+  $(PKG_CONFIG_PATH=$lib/pkgconfig pkg-config --libs jaxtor) -o "$work/snippets" ||
+  fail "the README's compiled snippets do not compile and link against the install"
 
 run_headless() {
   local status=0

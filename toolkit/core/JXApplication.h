@@ -43,6 +43,8 @@ public:
     Ref<String> description() const override;
 
     // ---- operations (slot order) ----
+    // Lists w: only listed windows are kept up to date on screen, get presses
+    // and become the key window.
     virtual void addWindow(JXWindow* w);
     virtual void beginBusy(const char* reason);
     virtual bool boot();

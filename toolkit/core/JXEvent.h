@@ -117,6 +117,8 @@ public:
     virtual bool becomeFirstResponder();
     virtual void keyDown(JXEvent* e);
     virtual void mouseDown(JXEvent* e);
+    // A view gets these two only while it tracks a drag: its mouseDown calls
+    // JXView::trackMouse with the press.
     virtual void mouseDragged(JXEvent* e);
     virtual void mouseMoved(JXEvent* e);
     virtual void mouseUp(JXEvent* e);

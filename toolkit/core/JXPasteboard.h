@@ -50,7 +50,8 @@ public:
     // Entries are addressed by 16-bit ordinals.
     static constexpr uint32_t kMaxTypes = 65535;
 
-    // The process-wide general pasteboard, made on first use.
+    // The process-wide general pasteboard, made on first use; like every
+    // pasteboard, it reaches no other process.
     static Ref<JXPasteboard> general();
     // Byte-for-byte equality; both non-null.
     static bool streq(const char* a, const char* b);

@@ -1,6 +1,9 @@
 // Application timers on the application's millisecond clock: JXTimer (one
 // shot or repeating, with a weakly bound callback) and JXTimerScheduler, which
 // fires every due timer when the application calls tick with the current time.
+// Nothing else fires them: they suit a clock the application steps itself.
+// Timers that fire by themselves on the application's thread are the run
+// loop's (RunLoop::main()->every, after).
 //
 // The clock is 32-bit and wraps (about every 24.8 days on a driver clock), so
 // every "is it due" test compares times through their signed difference.

@@ -106,6 +106,12 @@ public:
     virtual void setNeedsDisplay();
     virtual void setNeedsDisplayInRect(JXRect abs);
     virtual void setOwnSurface(bool on);
+    // How a view follows a drag: called from mouseDown with the press, it hands
+    // every move of the pointer to mouseDragged (repainting what that marked)
+    // and the release to mouseUp, and returns once the button is up. Nothing
+    // else delivers mouseDragged or mouseUp to a view: without this call a view
+    // gets the press alone. Positions are window content coordinates, as the
+    // press's. It tracks at most once per press.
     virtual void trackMouse(JXEvent* press);
 
     // nativeDetach on this view and every view below it.

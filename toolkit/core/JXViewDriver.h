@@ -239,6 +239,9 @@ public:
     /* 41 */ virtual bool hasNativeFileSave() = 0;
     /* 42 */ virtual int32_t fileSave(const char* prompt, const char* startDir, const char* defaultName, char* out,
                                       int32_t outCap) = 0;
+    // The platform's colour dialog, run modally from (r, g, b): non-zero with
+    // the choice (each channel 0-255) written when the user confirms. This is
+    // the call an application uses to ask for a colour.
     /* 43 */ virtual bool hasNativeColorPicker() = 0;
     /* 44 */ virtual int32_t pickColor(int32_t r, int32_t g, int32_t b, int32_t* outR, int32_t* outG,
                                        int32_t* outB) = 0;

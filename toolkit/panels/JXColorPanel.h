@@ -1,6 +1,8 @@
 // JXColorPanel: the model behind a colour picker: hue, saturation, brightness
 // and alpha as integers that sliders and fields edit, converted to and from
-// JXColor. It draws nothing.
+// JXColor. It draws nothing and opens no window: to ask the user for a colour,
+// an application calls the driver's dialog, gDriver->pickColor (when
+// gDriver->hasNativeColorPicker()).
 #pragma once
 
 #include <cstdint>
