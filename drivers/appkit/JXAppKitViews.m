@@ -693,19 +693,25 @@ void jx_ak_scroll_style(int32_t win, int32_t node, int32_t radius, int32_t borde
     }
 }
 
-void jx_ak_scroll_set(int32_t win, int32_t node, int32_t px) {
-    NSScrollView* sv = _ak_scroll_at(win, node);
-    NSView* doc = sv ? [sv documentView] : nil;
-    if (!doc) return;
+/* Scrolls sv's clip view to px, within 0 and the end of content at contentH,
+ * without reporting it back as the user's scrolling. */
+static void _ak_scroll_quietly(NSScrollView* sv, int32_t px, double contentH) {
     NSClipView* clip = [sv contentView];
     const NSRect cb = [clip bounds];
-    double most = [doc frame].size.height - cb.size.height;
+    double most = contentH - cb.size.height;
     if (most < 0) most = 0;
     const double to = px < 0 ? 0 : (px < most ? px : most);
     ++g_scroll_quiet;
     [clip scrollToPoint:NSMakePoint(cb.origin.x, to)];
     [sv reflectScrolledClipView:clip];
     --g_scroll_quiet;
+}
+
+void jx_ak_scroll_set(int32_t win, int32_t node, int32_t px) {
+    NSScrollView* sv = _ak_scroll_at(win, node);
+    NSView* doc = sv ? [sv documentView] : nil;
+    if (!doc) return;
+    _ak_scroll_quietly(sv, px, [doc frame].size.height);
 }
 
 /* Rows are measured by the table's own rectangles (rectOfRow:, NSTableView):
@@ -725,17 +731,9 @@ void jx_ak_table_scroll_set(int32_t win, int32_t node, int32_t px) {
     NSScrollView* sv = _ak_scroll_at(win, node);
     NSTableView* t = _ak_table_at(win, node);
     if (!sv || !t) return;
-    NSClipView* clip = [sv contentView];
-    const NSRect cb = [clip bounds];
     const NSInteger n = [t numberOfRows];
     const NSRect lastRow = n > 0 ? [t rectOfRow:n - 1] : NSMakeRect(0, 0, 0, 0);
-    double most = lastRow.origin.y + lastRow.size.height - cb.size.height;
-    if (most < 0) most = 0;
-    const double to = px < 0 ? 0 : (px < most ? px : most);
-    ++g_scroll_quiet;
-    [clip scrollToPoint:NSMakePoint(cb.origin.x, to)];
-    [sv reflectScrolledClipView:clip];
-    --g_scroll_quiet;
+    _ak_scroll_quietly(sv, px, lastRow.origin.y + lastRow.size.height);
 }
 
 int32_t jx_ak_scroll_get(int32_t win, int32_t node) {

@@ -168,6 +168,23 @@ inline void jxCheckFileMoveAcrossDisks(JXViewDriver* d, const std::filesystem::p
 #include <chrono>
 #include <thread>
 
+// The exit status of child pid, or -1 when it was killed by a signal or did
+// not end within limit (it is killed then, so no test waits for ever).
+inline int jxWaitChild(pid_t pid, std::chrono::milliseconds limit) {
+    if (pid < 0) return -1;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // Runs the call where the file's folder may not be written: as root (whom
 // permissions do not stop) in a child that has become "nobody"; otherwise
 // with the folder made read-only for the time of the call. A child that does
@@ -186,20 +203,10 @@ inline int32_t jxCallUnableToWrite(const std::function<int32_t()>& f, const std:
         const int32_t r = f();
         _exit(r == 1 ? 1 : r == 0 ? 0 : 2);
     }
-    if (pid < 0) return -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (!WIFEXITED(status)) return -1;
-    EXPECT_NE(WEXITSTATUS(status), 3) << "could not become another user";
-    return WEXITSTATUS(status) <= 1 ? WEXITSTATUS(status) : -1;
+    const int status = jxWaitChild(pid, std::chrono::seconds(10));
+    if (status < 0) return -1;
+    EXPECT_NE(status, 3) << "could not become another user";
+    return status <= 1 ? status : -1;
 }
 
 // A folder on a file system other than near's, for moves across disks:

@@ -102,45 +102,6 @@ TEST_F(GtkApplicationTest, AutoQuitStopsTheApplicationAndRunReturnsZero) {
     EXPECT_EQ(pixel(d->window, 100, 80), 0xFFFFFF);
 }
 
-// A run whose deadline passes while an alert or the toolkit's file panel
-// waits (opened from the run's turn, over the run's window) ends: the alert
-// or the panel ends as its close button ends it and run returns. A watchdog
-// ends what is still up 10 s on, so a fault fails instead of hanging.
-TEST_F(GtkApplicationTest, TheDeadlineEndsTheRunWhileAnAlertOrThePanelWaits) {
-    for (const bool panel : {false, true}) {
-        SCOPED_TRACE(panel ? "the file panel" : "an alert");
-        AutoQuit q("1500");
-        static bool opened, panelCase;
-        static int32_t answer;
-        opened = false;
-        panelCase = panel;
-        answer = -1;
-        Ref<JXApplication> app = make<JXApplication>();
-        Ref<Delegate> d = make<Delegate>();
-        app->setDelegate(d);
-        app->everyTurn(
-            [] {
-                if (opened) return;
-                opened = true;
-                answer = jxtest::runPanelOrAlert(panelCase, "Deadline");
-            },
-            10);
-        jxgui::GtkWatchdog dog(10000);
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(app->run(), 0);
-        const auto took = std::chrono::steady_clock::now() - start;
-        dog.stop();
-        EXPECT_FALSE(dog.fired()) << "the run went on past its deadline";
-        EXPECT_LT(took, std::chrono::seconds(10));
-        EXPECT_TRUE(opened);
-        EXPECT_EQ(answer, panel ? 0 : 2) << "the alert or panel ends as its close button ends it";
-        EXPECT_FALSE(app->isRunning());
-        app->everyTurn(nullptr, 0);
-        if (d->window->isOpen()) d->window->close();
-        gApp = nullptr;
-    }
-}
-
 // The deadline ends every kind of box, run from applicationDidStart (before
 // the run's loop) or from the run's turn: the native dialogs as cancelled,
 // the alert as its cancel, and run returns. The watchdog ends what is still

@@ -76,18 +76,7 @@ int runEarlySettings(const char* role, const std::string& folder) {
         execl(self, self, "--gtest_list_tests", static_cast<char*>(nullptr));
         _exit(127);
     }
-    if (pid < 0) return -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return jxWaitChild(pid, std::chrono::seconds(60));
 }
 
 // ---- fixture ------------------------------------------------------------------------------

@@ -297,45 +297,6 @@ public:
     }
 };
 
-TEST(W32Application, TheDeadlineEndsTheRunWhileABoxOrThePanelWaits) {
-    for (const bool panel : {false, true}) {
-        SCOPED_TRACE(panel ? "the file panel" : "an alert");
-        static bool opened, panelCase;
-        static int32_t answer;
-        opened = false;
-        panelCase = panel;
-        answer = -1;
-        SetEnvironmentVariableA("JX_AUTOQUIT", "1500");
-        auto app = make<JXApplication>();
-        auto delegate = make<OneWindow>();
-        app->setDelegate(delegate);
-        app->everyTurn(
-            [] {
-                if (opened) return;
-                opened = true;
-                answer = jxtest::runPanelOrAlert(panelCase, "Deadline");
-            },
-            10);
-        const DWORD ui = GetCurrentThreadId();
-        W32Watchdog dog(15000, [ui] {
-            w32CancelBoxes(ui, L"Alert");
-            w32CloseShown(ui, L"Deadline");
-        });
-        const DWORD start = GetTickCount();
-        EXPECT_EQ(app->run(), 0);
-        const DWORD took = GetTickCount() - start;
-        dog.stop();
-        SetEnvironmentVariableA("JX_AUTOQUIT", nullptr);
-        EXPECT_FALSE(dog.fired()) << "the run went on past its deadline";
-        EXPECT_TRUE(opened);
-        EXPECT_EQ(answer, panel ? 0 : 2) << "the box or panel ends as its close box ends it";
-        EXPECT_LT(took, 10000u);
-        EXPECT_FALSE(app->isRunning());
-        if (delegate->window->isOpen()) delegate->window->close();
-        gApp = nullptr;
-    }
-}
-
 // Every kind of box, run from applicationDidStart (before the run's loop) or
 // from the run's turn, ends at the deadline: the native dialogs as
 // cancelled, the alert as its cancel, and run returns. From the second case

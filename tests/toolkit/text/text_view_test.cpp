@@ -338,12 +338,11 @@ TEST_F(TextViewTest, CutCopyPasteThroughTheGeneralPasteboard) {
 }
 
 // Every undo step takes back a change the user saw, and only that: typing
-// over a selection however it was made is one step, and a paste of nothing, a
-// cut of nothing or a restyle to the style already there makes none and tells
-// the delegate nothing. Each action is real input (keys, a drag) or a style
-// setter; the texts are the states Undo walks back through and Redo forward.
+// over a selection however it was made is one step, and a paste of nothing or
+// a cut of nothing makes none and tells the delegate nothing (restyles: the
+// next test). Each action is real input (keys, a drag); the texts are the
+// states Undo walks back through and Redo forward.
 TEST_F(TextViewTest, EveryUndoStepChangesTheTextAndNothingElseMakesOne) {
-    const int32_t kRed = 0xC02020;
     auto typed = [&](const char* s) {
         return [this, s] {
             for (const char* p = s; *p; ++p) key(*p);
