@@ -20,6 +20,7 @@
 #include "drivers/appkit/JXAppKitDriver.h"
 #include "drivers/appkit/jx_ak.h"
 #include "support/JXNodeStoreConformance.h"
+#include "support/KeyWindowScene.h"
 #include "support/PanelOrAlert.h"
 #include "support/ScriptedPanel.h"
 #include "support/appkit/model/AKModel.h"
@@ -1265,6 +1266,83 @@ TEST_F(AppKitApplicationTest, TheDeadlineEndsTheRunWhileAnAlertWaits) {
     EXPECT_FALSE(app->isRunning());
     EXPECT_NEAR(ak_model_now(), 0.3, 1e-9) << "the native loop went on past the deadline";
 }
+
+// A window opened from the native loop (a timer) while a box is up: an alert
+// alone, the toolkit's file panel, the native open or save dialog, the colour
+// dialog. AppKit's modal loop takes events for the box's window only and
+// discards or holds the rest, so the new window takes no input while it runs
+// (https://developer.apple.com/documentation/appkit/nsapplication/runmodal(for:):
+// "While the app is in that loop, it does not respond to any other events
+// (including mouse, keyboard, or window-close events) unless they are
+// associated with the window"; NSAlert's runModal and NSSavePanel's runModal
+// run such a loop): a click on its button runs nothing, typing in its field
+// lands nowhere. The run's deadline ends the box; then the window takes input.
+struct LateRun {
+    jxtest::Box kind = jxtest::Box::alert;
+    bool boxUp = false, openedDuringBox = false;
+    int pressed = -1;
+    std::string typed = "?";
+    Ref<jxtest::LateWindow> late;
+    int32_t lateWn = 0;
+};
+LateRun gLate;
+void* lateControl(JXView* v) {
+    return ak_model_control_with_tag(gLate.lateWn, JX_AK_TAG(gLate.late->window->handle(), v->index()));
+}
+void runTheBox(void*) {
+    gLate.boxUp = true;
+    jxtest::runBox(gLate.kind, "Late test");
+    gLate.boxUp = false;
+}
+void openLateAndTry(void*) {
+    gLate.openedDuringBox = gLate.boxUp;
+    gLate.late->open(gApp, 0);
+    gLate.lateWn = ak_model_last_window_number();
+    void* field = lateControl(gLate.late->field.get());
+    ak_model_user_click(lateControl(gLate.late->button.get()));
+    ak_model_user_focus(gLate.lateWn, field);
+    ak_model_user_types(field, "zz");
+    ak_model_post_event(gLate.lateWn, 10, 0, 0, 0, 0, 0, "z");
+    ak_model_advance(0);  // what a click reports comes through the main queue
+    gLate.pressed = gLate.late->pressed;
+    gLate.typed = gLate.late->field->text();
+}
+
+// One run a row: each box in a process of its own.
+class AppKitBoxLateTest : public AppKitApplicationTest, public ::testing::WithParamInterface<jxtest::Box> {};
+
+TEST_P(AppKitBoxLateTest, AWindowOpenedWhileABoxIsUpTakesNoInputUntilTheBoxEnds) {
+    const jxtest::Box kind = GetParam();
+    SCOPED_TRACE(jxtest::boxName(kind));
+    AutoQuit q("300");
+    gLate = LateRun{};
+    gLate.kind = kind;
+    gLate.late = make<jxtest::LateWindow>();
+    struct Opener : Delegate {
+        void started(JXApplication*) override {
+            ak_model_at(0.05, runTheBox, nullptr);
+            ak_model_at(0.1, openLateAndTry, nullptr);
+        }
+    };
+    Ref<JXApplication> app = makeApp(false);
+    Ref<Opener> d = make<Opener>();
+    app->setDelegate(d);
+    ak_model_alert_waits(1);
+    EXPECT_EQ(app->run(), 0);
+    ak_model_alert_waits(0);
+    ASSERT_TRUE(gLate.openedDuringBox) << "the box was not up when the window opened";
+    EXPECT_EQ(gLate.pressed, 0) << "its button ran while the box was up";
+    EXPECT_EQ(gLate.typed, "") << "typing landed in its field while the box was up";
+    EXPECT_STREQ(gLate.late->field->text(), "") << "typing held back during the box landed after it";
+    ASSERT_TRUE(gLate.late->window && gLate.late->window->isOpen());
+    ak_model_user_click(lateControl(gLate.late->button.get()));
+    ak_model_advance(0);
+    EXPECT_EQ(gLate.late->pressed, 1) << "after the box";
+    gLate.late->window->close();
+    gLate.late = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBox, AppKitBoxLateTest, ::testing::ValuesIn(jxtest::kEveryBox));
 
 // Quit, chosen from the standard application menu, pressed as Command-Q, or
 // sent by the system (a log out, restart or shut down sends terminate: too).

@@ -1202,14 +1202,29 @@ static void ak_after_last_window(NSWindow* closed) {
 static int32_t g_policy = -1;
 static int32_t g_running, g_stopRequested;
 static int32_t g_modalLoops, g_modalLoopStopped;
+/* The window of each modal loop running now, the innermost last. While one
+ * runs, the application "does not respond to any other events (including
+ * mouse, keyboard, or window-close events) unless they are associated with
+ * the window"
+ * (https://developer.apple.com/documentation/appkit/nsapplication/runmodal(for:));
+ * an alert's runModal "runs the alert as an app-modal dialog"
+ * (https://developer.apple.com/documentation/appkit/nsalert/runmodal()). */
+static NSWindow* g_loopWin[16]; /* borrowed */
 
-int32_t ak_model_modal_loop(void) {
+int32_t ak_model_modal_loop(NSWindow* window) {
     const int32_t* was = g_serveBreak;
     const int32_t outer = g_modalLoopStopped;
     g_modalLoopStopped = 0;
+    if (g_modalLoops < 16) g_loopWin[g_modalLoops] = window;
     ++g_modalLoops;
     g_serveBreak = &g_modalLoopStopped;
-    ak_serve(g_now + g_runLimit, NO);
+    /* The loop takes the events as they come: sendEvent: (below) drops those
+     * of other windows and sends keys to the modal window. */
+    const double limit = g_now + g_runLimit;
+    for (NSEvent* e; (e = ak_serve(limit, YES));) {
+        [[NSApplication sharedApplication] sendEvent:e];
+        ak_display_pass();
+    }
     g_serveBreak = was;
     --g_modalLoops;
     const int32_t stopped = g_modalLoopStopped;
@@ -1231,12 +1246,16 @@ static int32_t g_modalN;
 static intptr_t g_modalSeq;
 static int32_t g_modalBegun, g_modalEnded;
 
-static NSWindow* ak_modal_window(void) { return g_modalN > 0 ? g_modalWin[g_modalN - 1] : nil; }
+/* The window that takes the user's input: a modal loop's before a session's. */
+static NSWindow* ak_modal_window(void) {
+    if (g_modalLoops > 0) return g_loopWin[g_modalLoops < 16 ? g_modalLoops - 1 : 15];
+    return g_modalN > 0 ? g_modalWin[g_modalN - 1] : nil;
+}
 
 /* Whether the user's pointer can reach window w now. */
 static BOOL ak_modal_lets(NSWindow* w, const char* what) {
     NSWindow* modal = ak_modal_window();
-    if (!modal || w == modal) return YES;
+    if ((!modal && g_modalLoops == 0) || w == modal) return YES;
     ak_log("modal-ignored %s window %d", what, w ? (int)S(w)->iv[0] : 0);
     return NO;
 }
@@ -1385,9 +1404,9 @@ static void ak_end_process(void) {
     return e;
 }
 /* Input goes to the window's draw view; keys to the first responder of the
- * event's window, or of the key window. While a modal session runs, mouse
- * events of other windows are dropped and keys go to the session's window,
- * which is key (beginModalSessionForWindow:, below). */
+ * event's window, or of the key window. While a modal session or loop runs,
+ * mouse events of other windows are dropped and keys go to the modal window
+ * (beginModalSessionForWindow:, below; ak_model_modal_loop, above). */
 - (void)sendEvent:(NSEvent*)e {
     const NSEventType type = [e type];
     NSWindow* w = [e window];
@@ -2586,6 +2605,8 @@ void ak_model_user_set_value(void* o, int32_t value) {
 /* The user edits a text field to hold text: its delegate hears the change. */
 void ak_model_user_types(void* o, const char* text) {
     if (!o) return;
+    /* Typing reaches only the modal window, as a click does (ak_modal_lets). */
+    if ([(id)o isKindOfClass:[NSView class]] && !ak_modal_lets([(NSView*)o window], "typing")) return;
     if ([(id)o isKindOfClass:[NSView class]]) ak_make_key([(NSView*)o window]);
     if ([(id)o isKindOfClass:[NSTextField class]]) {
         char* before = strdup(S((id)o)->text ? S((id)o)->text : "");
@@ -2600,7 +2621,8 @@ void ak_model_user_types(void* o, const char* text) {
  * becomes the window's first responder. */
 void ak_model_user_focus(int32_t wn, void* view) {
     NSWindow* w = ak_window_numbered(wn);
-    if (!w) return;
+    /* A click into another window than the modal one is refused (ak_modal_lets). */
+    if (!w || !ak_modal_lets(w, "focus")) return;
     ak_make_key(w);
     [w makeFirstResponder:view ? (NSResponder*)view : (NSResponder*)ak_draw_view_of(w)];
 }

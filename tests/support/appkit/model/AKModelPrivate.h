@@ -26,9 +26,10 @@ typedef struct AKState {
 static inline AKState* S(id o) { return (AKState*)((NSObject*)o)->jxModel; }
 
 void ak_log(const char* fmt, ...);
-/* An application-modal loop (an alert's runModal): serves timers and the
- * main queue until stop: breaks it; 1 when it did, 0 at the run limit. */
-int32_t ak_model_modal_loop(void);
+/* An application-modal loop for window (an alert's or a dialog's runModal):
+ * serves timers and the main queue until stop: breaks it; 1 when it did, 0
+ * at the run limit. Meanwhile the user's input reaches only that window. */
+int32_t ak_model_modal_loop(NSWindow* window);
 void ak_set(id* slot, id v);
 const char* ak_str(id s);
 

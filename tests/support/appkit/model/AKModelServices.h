@@ -32,7 +32,8 @@ void ak_model_sounds_finish(void);
 /* ---- the user's answers to modal dialogs ---- */
 /* The alert button the user presses (0 = first); the response is 1000 + it. */
 void ak_model_alert_press(int32_t button);
-/* On: an alert waits, unanswered, until stop: ends its loop. */
+/* On: an alert, the open or save panel and runModalForWindow: wait,
+ * unanswered, until stop: (or stopModal) ends their modal loop. */
 void ak_model_alert_waits(int32_t on);
 /* The last alert: style, message, informative text, button titles joined by '|'. */
 int32_t ak_model_alert_style(void);

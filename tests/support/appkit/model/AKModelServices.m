@@ -555,11 +555,22 @@ static NSButton* ak_find_button(NSView* v, const char* title);
     g_appIcon = image;
 }
 - (NSImage*)applicationIconImage { return g_appIcon; }
-/* The scripted user acts on the panel, then presses an accessory button. */
+static int32_t g_alertWaits, g_dialogLoops;
+
+/* The scripted user acts on the panel, then presses an accessory button; or,
+ * while dialogs wait (ak_model_alert_waits), the window's modal loop runs
+ * until stopModal, stopModalWithCode: or stop: ends it
+ * (https://developer.apple.com/documentation/appkit/nsapplication/runmodal(for:)). */
 - (NSInteger)runModalForWindow:(NSWindow*)window {
     ++g_modalRuns;
     g_lastModal = window;
     g_modalCode = -1000;
+    if (g_alertWaits) {
+        ++g_dialogLoops;
+        if (!ak_model_modal_loop(window)) g_modalCode = -1001; /* NSModalResponseAbort */
+        --g_dialogLoops;
+        return g_modalCode;
+    }
     if (g_chooserButton && [window isKindOfClass:[NSColorPanel class]])
         [(NSColorPanel*)window setColor:[NSColor colorWithRed:g_chooserColor[0] green:g_chooserColor[1]
                                                           blue:g_chooserColor[2] alpha:1]];
@@ -578,8 +589,11 @@ static NSButton* ak_find_button(NSView* v, const char* title);
     }
     return g_modalCode;
 }
-- (void)stopModalWithCode:(NSInteger)code { g_modalCode = code; }
-- (void)stopModal { g_modalCode = 0; }
+- (void)stopModalWithCode:(NSInteger)code {
+    g_modalCode = code;
+    if (g_dialogLoops > 0) [self stop:nil];
+}
+- (void)stopModal { [self stopModalWithCode:0]; }
 @end
 
 /* NSButton (AKModel.m): c = key equivalent. */
@@ -599,7 +613,7 @@ static NSButton* ak_find_button(NSView* v, const char* title) {
 }
 
 /* ---- alerts ---------------------------------------------------------------------------------------------------- */
-static int32_t g_alertPress, g_alertStyle, g_alertWaits;
+static int32_t g_alertPress, g_alertStyle;
 static char* g_alertText[3];
 
 /* NSAlert: iv[0] style, a message, b informative text, items the button titles, c its window. */
@@ -634,7 +648,7 @@ static char* g_alertText[3];
 - (NSInteger)runModal {
     [self jxRecord];
     ++g_modalRuns;
-    if (g_alertWaits) return ak_model_modal_loop() ? -1000 : -1001;
+    if (g_alertWaits) return ak_model_modal_loop([self window]) ? -1000 : -1001;
     return 1000 + g_alertPress;
 }
 - (void)layout { [self jxRecord]; }
@@ -667,8 +681,17 @@ static char* g_panelSettings[5];
 - (void)setPrompt:(NSString*)text { ak_replace(&g_panelSettings[1], ak_str(text)); }
 - (void)setDirectoryURL:(NSURL*)url { ak_replace(&g_panelSettings[3], S(url)->text); }
 - (void)setNameFieldStringValue:(NSString*)name { ak_replace(&g_panelSettings[4], ak_str(name)); }
+/* runModal runs the panel app-modally
+ * (https://developer.apple.com/documentation/appkit/nssavepanel/runmodal());
+ * while dialogs wait (ak_model_alert_waits) its loop runs until stop: ends
+ * it, and the user chose nothing (NSModalResponseCancel). */
 - (NSInteger)runModal {
     ++g_modalRuns;
+    if (g_alertWaits) {
+        g_lastModal = self;
+        ak_model_modal_loop(self);
+        return 0;
+    }
     return g_panelResponse;
 }
 - (NSURL*)URL { return g_panelPath ? [NSURL fileURLWithPath:ak_string(g_panelPath)] : nil; }
