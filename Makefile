@@ -117,7 +117,8 @@ test: deps-test
 # runs every benchmark BENCH_REPS times, the repetitions of all its benchmarks
 # in random order so that ours and its peer alternate; it leaves its results as
 # JSON in build/bench/results (the text memory benchmarks each in a fresh
-# process: scripts/bench-memory.sh), and scripts/bench-table.py turns the run into
+# process: scripts/bench-memory.sh; the large-image repaint a second time with
+# GTK's Cairo renderer), and scripts/bench-table.py turns the run into
 # the README's performance table (results/table.md): medians, their spread,
 # and which rows are within noise.
 BENCH_REPS ?= 5
@@ -132,6 +133,10 @@ bench: deps-test
 	    --benchmark_out_format=json --benchmark_repetitions=$(BENCH_REPS) \
 	    --benchmark_enable_random_interleaving=true $$only || status=1; \
 	done; \
+	echo "== build/bench/bin/bench_image with GTK's Cairo renderer"; \
+	GSK_RENDERER=cairo GDK_DEBUG=gl-disable scripts/run-bench.sh build/bench/bin/bench_image \
+	  --benchmark_out=build/bench/results/bench_image_cairo.json --benchmark_out_format=json \
+	  --benchmark_repetitions=$(BENCH_REPS) --benchmark_enable_random_interleaving=true || status=1; \
 	echo "== the memory benchmarks, each in a fresh process"; \
 	scripts/bench-memory.sh build/bench/bin/bench_text build/bench/results $(BENCH_REPS) || status=1; \
 	echo ", after it $$(cut -d' ' -f1-3 /proc/loadavg)" >> build/bench/results/load.txt; \

@@ -13,6 +13,9 @@
 // Counter peak_MiB: how far the process's peak resident memory rises above
 // its resident memory during one repaint (the highest of three, after the
 // timed ones).
+// Times are the process's CPU time per repaint, with GTK's default renderer
+// (OpenGL) or, run with GSK_RENDERER=cairo, its Cairo renderer (`make bench`
+// runs both).
 // Needs a display: scripts/run-bench.sh gives it one. Run the two sides
 // interleaved and repeated, e.g.
 //   scripts/run-bench.sh build/release/bin/bench_image --benchmark_repetitions=9
@@ -24,8 +27,10 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "bench/GtkBenchWindow.h"
 #include "toolkit/core/JXApplication.h"
@@ -204,9 +209,20 @@ void shapes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"side", "den"});
     b->Args({8000, 1})->Args({16000, 1})->Args({16000, 2});
     b->Unit(benchmark::kMillisecond);
+    // GTK's GL renderer rasterizes on threads of its own (Mesa's software GL
+    // here): the process's time counts them on both sides.
+    b->MeasureProcessCPUTime();
 }
 
-}  // namespace
+// The renderer is GTK's choice for the whole process (GSK_RENDERER): the
+// names say which one ran, so one run of each pairs up in one table.
+const bool registered = [] {
+    const char* r = std::getenv("GSK_RENDERER");
+    const std::string stem = r && std::strcmp(r, "cairo") == 0 ? "BM_ScrolledImageRepaintCairoRenderer"
+                                                               : "BM_ScrolledImageRepaint";
+    shapes(benchmark::RegisterBenchmark((stem + "_Jaxtor").c_str(), BM_ScrolledImageRepaint_Jaxtor));
+    shapes(benchmark::RegisterBenchmark((stem + "_GtkCairo").c_str(), BM_ScrolledImageRepaint_GtkCairo));
+    return true;
+}();
 
-BENCHMARK(BM_ScrolledImageRepaint_Jaxtor)->Apply(shapes);
-BENCHMARK(BM_ScrolledImageRepaint_GtkCairo)->Apply(shapes);
+}  // namespace

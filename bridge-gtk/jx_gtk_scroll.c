@@ -41,26 +41,52 @@ static GtkScrolledWindow* scrolled_at(int win, int node) {
 }
 
 /* ---- making and refreshing -------------------------------------------------------------- */
-/* The drawing area is as tall as the document, but a paint draws only the
- * part the scrolled window shows (with a row of margin for smoothed edges):
- * what a paint costs, image copies above all, follows the window, not the
- * document. Scrolling or resizing the view paints the area again. */
-static void scroll_draw_cb(GtkDrawingArea* area, cairo_t* cr, int width, int height, gpointer data) {
-    (void)area;
-    const JxgScroll* r = data;
-    if (!g_scroll_draw || !r || !r->peer) return;
+/* The document's drawing area is as tall as the document, but a paint records
+ * only the rows the scrolled window shows (with a row of margin for smoothed
+ * edges): GTK's renderers turn a cairo node into pixels over the node's whole
+ * bounds (the GL renderer uploads them as one texture), so a node as tall as
+ * the document made each repaint cost the document, not the window.
+ * Scrolling or resizing the view paints the area again. */
+typedef struct {
+    GtkDrawingArea parent;
+    JxgScroll* rec; /* NULL once the window is forgotten */
+} JxgDocArea;
+typedef struct {
+    GtkDrawingAreaClass parent;
+} JxgDocAreaClass;
+G_DEFINE_TYPE(JxgDocArea, jxg_doc_area, GTK_TYPE_DRAWING_AREA)
+
+/* Rows [*top, *bottom) of an area of the given height that the view shows. */
+static void shown_rows(const JxgScroll* r, int height, double* top, double* bottom) {
+    *top = 0, *bottom = height;
     GtkScrolledWindow* sw = scrolled_at(r->win, r->node);
     GtkAdjustment* adj = sw ? gtk_scrolled_window_get_vadjustment(sw) : NULL;
-    if (adj && gtk_adjustment_get_page_size(adj) > 0) {
-        const double top = floor(gtk_adjustment_get_value(adj)) - 1;
-        cairo_rectangle(cr, 0, top, width, ceil(gtk_adjustment_get_page_size(adj)) + 2);
-        cairo_clip(cr);
-    }
+    if (!adj || gtk_adjustment_get_page_size(adj) <= 0) return;
+    const double value = gtk_adjustment_get_value(adj);
+    *top = fmax(0, floor(value) - 1);
+    *bottom = fmin(height, ceil(value + gtk_adjustment_get_page_size(adj)) + 1);
+    if (*bottom < *top) *bottom = *top;
+}
+
+static void doc_area_snapshot(GtkWidget* widget, GtkSnapshot* snapshot) {
+    const JxgScroll* r = ((JxgDocArea*)widget)->rec;
+    const int width = gtk_widget_get_width(widget), height = gtk_widget_get_height(widget);
+    if (!g_scroll_draw || !r || !r->peer || width <= 0 || height <= 0) return;
+    double top = 0, bottom = 0;
+    shown_rows(r, height, &top, &bottom);
+    if (bottom <= top) return;
+    cairo_t* cr = gtk_snapshot_append_cairo(snapshot, &GRAPHENE_RECT_INIT(0, top, width, bottom - top));
+    cairo_rectangle(cr, 0, top, width, bottom - top);
+    cairo_clip(cr);
     cairo_t* outer = gCr;
     gCr = cr;
     g_scroll_draw(r->peer, width, height);
     gCr = outer;
+    cairo_destroy(cr);
 }
+
+static void jxg_doc_area_class_init(JxgDocAreaClass* c) { GTK_WIDGET_CLASS(c)->snapshot = doc_area_snapshot; }
+static void jxg_doc_area_init(JxgDocArea* a) { (void)a; }
 
 static void page_changed_cb(GtkAdjustment* adj, gpointer data) {
     (void)adj;
@@ -89,14 +115,14 @@ void jx_gtk_make_scroll(int win, int node, int x, int y, int w, int h, int conte
     JxgScroll* r = gScroll[i];
     if (!r) r = gScroll[i] = g_new0(JxgScroll, 1);
     r->document = gtk_fixed_new();
-    r->area = gtk_drawing_area_new();
+    r->area = g_object_new(jxg_doc_area_get_type(), NULL);
+    ((JxgDocArea*)r->area)->rec = r;
     r->peer = peer;
     r->docX = docX;
     r->docY = docY;
     r->win = win;
     r->node = node;
     gtk_widget_set_size_request(r->area, w > 0 ? w : 0, max_int(h, contentH));
-    gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(r->area), scroll_draw_cb, r, NULL);
     gtk_fixed_put(GTK_FIXED(r->document), r->area, 0, 0);
     gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(sw), r->document);
     GtkAdjustment* adj = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(sw));
@@ -287,7 +313,7 @@ void jxg_scroll_forget(int win) {
             GtkWidget* sw = gCtl[i];
             if (sw && GTK_IS_SCROLLED_WINDOW(sw))
                 g_signal_handlers_disconnect_by_data(gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(sw)), r);
-            if (r->area) gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(r->area), NULL, NULL, NULL);
+            if (r->area) ((JxgDocArea*)r->area)->rec = NULL;
             g_free(r);
             gScroll[i] = NULL;
         }

@@ -92,6 +92,8 @@ protected:
                    jx_gtk_test_surface_point(win, -1, 250, 200, &qx, &qy) && bx - cx == rx - qx && by - cy == ry - qy;
         });
     }
+    // Repaints a large image at several places; defined with the case below.
+    void repaintALargeImage();
     static uint32_t band(int docY) { return uint32_t(bandRed(docY)) << 16 | 90u << 8 | 160u; }
     // Whether GTK has laid out the scroll view so its document can move.
     bool scrollable() { return pumpUntil([&] { return jx_gtk_test_surface_point(win, sv->index(), 0, 0, nullptr, nullptr); }); }
@@ -103,6 +105,8 @@ protected:
 };
 
 class GtkScrollInput : public GtkScroll {};
+// GTK's default (OpenGL) renderer, which turns a paint into pixels its own way.
+class GtkScrollGL : public GtkScroll {};
 
 // ---- realizing and painting ------------------------------------------------------------------
 
@@ -147,7 +151,7 @@ struct Picture : JXView {
     }
 };
 
-TEST_F(GtkScroll, ALargeImageRepaintReadsOnlyTheRowsShownAndShowsThemAfterScrolling) {
+void GtkScroll::repaintALargeImage() {
     // One page a row, so each row can be made readable or not on its own.
     constexpr int32_t kImgW = 1024, kImgH = 3000, kRowBytes = kImgW * 4, kStripe = 50;
     void* mem = mmap(nullptr, size_t(kImgH) * kRowBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -222,6 +226,9 @@ TEST_F(GtkScroll, ALargeImageRepaintReadsOnlyTheRowsShownAndShowsThemAfterScroll
     }
     readable(0, kImgH);
 }
+
+TEST_F(GtkScroll, ALargeImageRepaintReadsOnlyTheRowsShownAndShowsThemAfterScrolling) { repaintALargeImage(); }
+TEST_F(GtkScrollGL, ALargeImageRepaintReadsOnlyTheRowsShownAndShowsThemAfterScrolling) { repaintALargeImage(); }
 
 // A closed window's styled scroll view leaves nothing behind: the next
 // window, given the same handle and a plain scroll view at the same node,
