@@ -50,6 +50,9 @@ typedef struct {
      * change it makes is an undo step of its own, which the toolkit asks for
      * as it takes the change. */
     int ownStep, dropStep;
+    /* Buffer changes so far, and their count when the last paste began: an
+     * empty text pasted with the count unchanged makes no step. */
+    unsigned edits, pasteEdits;
     /* Text dragged within the view: its drop and the removal of the moved
      * text, which comes when the drag ends, are reported then as one change. */
     int moveHeld;
@@ -477,6 +480,7 @@ static void tv_changed(GtkTextBuffer* b, gpointer view) {
     if (gTvQuiet) return;
     int win, node;
     JxgTv* t = tv_of_widget(view, &win, &node);
+    if (t) ++t->edits;
     if (gTvPendAt >= 0) {
         const int at = gTvPendAt, n = gTvPendN;
         gTvPendAt = -1;
@@ -572,7 +576,20 @@ static void tv_cut_edit(GtkTextView* view, gpointer unused) {
     if (t && gtk_text_buffer_get_selection_bounds(buffer_of(t), &s, &e)) t->ownStep = 1;
 }
 
-/* Likewise a paste, when the clipboard holds what a text view pastes. */
+/* The clipboard's text was empty: the paste changes nothing, and the typing
+ * after it goes on as before. GTK reads the clipboard on its own and tells
+ * nothing of a paste that inserted nothing, so the text is read here too. */
+static void tv_paste_text_read(GObject* cb, GAsyncResult* res, gpointer view) {
+    char* text = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(cb), res, NULL);
+    int win, node;
+    JxgTv* t = text && !*text ? tv_of_widget(view, &win, &node) : NULL;
+    if (t && t->ownStep && t->edits == t->pasteEdits) t->ownStep = 0;
+    g_free(text);
+    g_object_unref(view);
+}
+
+/* A paste is a step of its own too, when the clipboard holds what a text
+ * view pastes. */
 static void tv_paste_edit(GtkTextView* view, gpointer unused) {
     (void)unused;
     int win, node;
@@ -580,8 +597,11 @@ static void tv_paste_edit(GtkTextView* view, gpointer unused) {
     if (!t) return;
     GdkClipboard* cb = gtk_widget_get_clipboard(GTK_WIDGET(view));
     GdkContentFormats* f = gdk_content_formats_union_deserialize_gtypes(gdk_content_formats_ref(gdk_clipboard_get_formats(cb)));
-    if (gdk_content_formats_contain_gtype(f, GTK_TYPE_TEXT_BUFFER) || gdk_content_formats_contain_gtype(f, G_TYPE_STRING))
+    if (gdk_content_formats_contain_gtype(f, GTK_TYPE_TEXT_BUFFER) || gdk_content_formats_contain_gtype(f, G_TYPE_STRING)) {
         t->ownStep = 1;
+        t->pasteEdits = t->edits;
+        gdk_clipboard_read_text_async(cb, NULL, tv_paste_text_read, g_object_ref(view));
+    }
     gdk_content_formats_unref(f);
 }
 
@@ -1492,6 +1512,11 @@ int jx_gtk_test_clipboard_text(char* buf, int cap) {
     if (buf && cap > 0) snprintf(buf, (size_t)cap, "%s", text);
     g_free(text);
     return 1;
+}
+
+void jx_gtk_test_set_clipboard_text(const char* text) {
+    GdkDisplay* d = gdk_display_get_default();
+    if (d) gdk_clipboard_set_text(gdk_display_get_clipboard(d), text ? text : "");
 }
 
 /* ---- forgetting a window --------------------------------------------------------------- */

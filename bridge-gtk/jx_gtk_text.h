@@ -81,6 +81,8 @@ JXG_API int jx_gtk_test_textview_char_point(int win, int node, int at, int* px, 
 /* The text this process put on the clipboard (a copy in buf): 1, or 0 when
  * the clipboard holds no text of this process's. */
 JXG_API int jx_gtk_test_clipboard_text(char* buf, int cap);
+/* Puts text on the display's clipboard as another program's copy would. */
+JXG_API void jx_gtk_test_set_clipboard_text(const char* text);
 
 #ifdef __cplusplus
 }

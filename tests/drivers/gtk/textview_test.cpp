@@ -405,6 +405,11 @@ TEST_F(GtkTextViewUndo, APasteOrACutOfNothingMakesNoStep) {
         run(c);
         if (HasFatalFailure()) return;
     }
+    // A clipboard that holds a text, but an empty one, pastes nothing too.
+    jx_gtk_test_set_clipboard_text("");
+    run({"a paste of an empty text between typed keys",
+         {{"ab", nullptr, "ab"}, {nullptr, "ctrl+v", "ab"}, {"cd", nullptr, "abcd", -1, -1, 2},
+          {nullptr, "ctrl+z", ""}, {nullptr, "ctrl+y", "abcd"}}});
 }
 
 // A restyle to what the selection already has makes no undo step and tells
