@@ -195,13 +195,35 @@ void jxg_menu_attach(int win) {
     attach_keys(top);
     g_object_set_data(G_OBJECT(top), "jx-menurec", gMenu);
 
-    int h = 0;
-    gtk_widget_measure(bar, GTK_ORIENTATION_VERTICAL, -1, NULL, &h, NULL, NULL);
+    /* Starts hidden: the update shows it and gives it room, unless the
+     * window is a panel's. */
+    gtk_widget_set_visible(bar, FALSE);
+    g_object_set_data(G_OBJECT(top), "jx-menubar", bar);
+    jxg_menu_bar_update(win);
+}
+
+/* A modal session's own window is a panel: it shows no menu bar, whose items
+ * take no input while it runs and belong to the windows beneath. The window
+ * grows or shrinks by the bar, so its content keeps its size. */
+void jxg_menu_bar_update(int win) {
+    if (!jxg_handle_ok(win) || !gWin[win]) return;
+    GtkWidget* top = gWin[win];
+    GtkWidget* bar = g_object_get_data(G_OBJECT(top), "jx-menubar");
+    if (!bar) return;
+    const int want = !jxg_is_session_window(win);
+    if (want == (gtk_widget_get_visible(bar) ? 1 : 0)) return;
+    int h = gMenuBarH[win];
+    if (want) {
+        gtk_widget_set_visible(bar, TRUE);
+        h = 0;
+        gtk_widget_measure(bar, GTK_ORIENTATION_VERTICAL, -1, NULL, &h, NULL, NULL);
+    } else {
+        gtk_widget_set_visible(bar, FALSE);
+    }
     int dw = 0, dh = 0;
     gtk_window_get_default_size(GTK_WINDOW(top), &dw, &dh);
-    g_object_set_data(G_OBJECT(top), "jx-menubar", bar);
-    gMenuBarH[win] = h;  /* first: the window's size watch reads it */
-    gtk_window_set_default_size(GTK_WINDOW(top), dw, dh + h);
+    gMenuBarH[win] = want ? h : 0; /* first: the window's size watch reads it */
+    gtk_window_set_default_size(GTK_WINDOW(top), dw, want ? dh + h : dh - h);
 }
 
 /* A key press that is one of the window's menu shortcuts runs its item and

@@ -113,6 +113,9 @@ GtkWidget* jxg_control_at(int win, int node);
 extern int gFocusMute;
 /* Gives a new window the shown menu bar (jx_gtk_menu.c). */
 void jxg_menu_attach(int win);
+/* Shows the window's menu bar, or none while it is a modal session's own
+ * window, keeping its content's size (jx_gtk_menu.c). */
+void jxg_menu_bar_update(int win);
 /* Runs the window's menu item whose shortcut the key press is: 1 when it was one. */
 int jxg_menu_key(int win, GdkEvent* ev);
 /* The window an alert opened now sits over: the innermost modal session's
@@ -124,6 +127,8 @@ int jxg_handle_of_window(GtkWindow* w);
 /* The innermost modal session's own window, 0 when it has none (an alert)
  * or no session runs. */
 int jxg_modal_window(void);
+/* Whether win is the own window of a running modal session (a panel). */
+int jxg_is_session_window(int win);
 int jxg_active_window(void);
 /* Draws a widget into a new test shot of w x h (jx_gtk_window.c). */
 void jxg_shoot_widget(GtkWidget* wdg, int w, int h);

@@ -221,6 +221,13 @@ int jxg_modal_window(void) {
     return m->win && live_window(m->win, m->winGen) ? m->win : 0;
 }
 
+int jxg_is_session_window(int win) {
+    const int n = gSessionN < JXG_SESSION_DEPTH ? gSessionN : JXG_SESSION_DEPTH;
+    for (int i = 0; i < n; ++i)
+        if (win && gSessions[i].win == win && live_window(win, gSessions[i].winGen)) return 1;
+    return 0;
+}
+
 void jx_gtk_modal_begin(int win, int owner) {
     const int depth = gSessionN++;
     if (depth >= JXG_SESSION_DEPTH) return;
@@ -245,6 +252,7 @@ void jx_gtk_modal_begin(int win, int owner) {
             m->madeModal = 1;
             gtk_window_set_modal(w, TRUE);
         }
+        jxg_menu_bar_update(m->win);
         if (want) gtk_window_present(w);
     }
 }
@@ -266,6 +274,9 @@ void jx_gtk_modal_end(int win, int owner) {
             gtk_window_set_transient_for(w, p && live_window(p, m->prevTransientGen) ? GTK_WINDOW(gWin[p]) : NULL);
         }
     }
+    /* A window that outlives its session (no longer counted: gSessionN is
+     * past it) takes the menu bar back. */
+    if (m->win && live_window(m->win, m->winGen)) jxg_menu_bar_update(m->win);
     /* The session's window has usually closed by now, and without a window
      * manager the focus went nowhere: the window it served takes it back. */
     const int back = m->owner && live_window(m->owner, m->ownerGen) ? m->owner : 0;

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -164,53 +165,53 @@ TEST_F(GtkApplicationTest, NoDisplayMakesRunReturnOne) {
     EXPECT_EQ(d->starts, 0);
 }
 
-// A window opened before the application started (before run, outside
-// applicationDidStart) stays closed, as without a display, and says why;
-// GTK is not touched before it is started. Once started, windows open.
-TEST_F(GtkApplicationTest, AWindowOpenedBeforeTheApplicationStartedStaysClosed) {
-    static std::vector<std::string> warnings;
-    const Log::Monitor monitor([](const String*, uint8_t level, const String* message) {
-        if (level == Log::levelWarning()) warnings.push_back(message->cString());
-    });
-    Log::addMonitor(monitor);
-    Ref<JXApplication> app = make<JXApplication>();
-    Ref<JXWindow> early = make<JXWindow>();
-    early->open("Too early", JXRect{0, 0, 200, 120}, make<Backdrop>());
-    EXPECT_FALSE(early->isOpen());
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings[0].find("has not started"), std::string::npos) << warnings[0];
-    Log::removeMonitor(monitor);
-    AutoQuit q("300");
-    Ref<Delegate> d = make<Delegate>();
-    app->setDelegate(d);
-    EXPECT_EQ(app->run(), 0);
-    EXPECT_TRUE(d->window->isOpen());
-}
-
-// Every box run before the application started (before run, outside
+// Everything run before the application started (before run, outside
 // applicationDidStart, as for bad command-line arguments) opens nothing and
-// touches no GTK: the alert answers its cancel, a dialog nothing, and each
-// says why. Once started, boxes run.
-TEST_F(GtkApplicationTest, BoxesRunBeforeTheApplicationStartedAnswerCancelAndSayWhy) {
+// touches no GTK, and says why: a window stays closed, as without a display;
+// the alert answers its cancel; a panel or dialog, nothing. Once started,
+// windows open.
+TEST_F(GtkApplicationTest, WindowsAndBoxesRunBeforeTheApplicationStartedOpenNothingAndSayWhy) {
     static std::vector<std::string> warnings;
     const Log::Monitor monitor([](const String*, uint8_t level, const String* message) {
         if (level == Log::levelWarning()) warnings.push_back(message->cString());
     });
     Log::addMonitor(monitor);
     Ref<JXApplication> app = make<JXApplication>();
-    for (const jxtest::Box box : jxtest::kEveryBox) {
-        SCOPED_TRACE(jxtest::boxName(box));
+    struct Early {
+        std::string what;
+        std::function<int32_t()> run;  // its answer
+        int32_t nothing;               // the answer when it opened nothing
+        bool oneWarning;               // exactly one; a box may say more
+    };
+    std::vector<Early> rows;
+    Ref<JXWindow> early = make<JXWindow>();
+    rows.push_back({"a window",
+                    [&] {
+                        early->open("Too early", JXRect{0, 0, 200, 120}, make<Backdrop>());
+                        return int32_t(early->isOpen());
+                    },
+                    0, true});
+    for (const jxtest::Box box : jxtest::kEveryBox)
+        rows.push_back({jxtest::boxName(box), [box] { return jxtest::runBox(box, "Too early"); },
+                        box == jxtest::Box::alert ? 2 : 0, false});
+    rows.push_back({"the font dialog",
+                    [] {
+                        char family[64] = {};
+                        int32_t size = 0, bold = 0, italic = 0;
+                        return gDriver->pickFont("Sans", 12, 0, 0, family, sizeof family, &size, &bold, &italic);
+                    },
+                    0, true});
+    for (const Early& row : rows) {
+        SCOPED_TRACE(row.what);
         warnings.clear();
-        EXPECT_EQ(jxtest::runBox(box, "Too early"), box == jxtest::Box::alert ? 2 : 0);
-        ASSERT_GE(warnings.size(), 1u);
+        EXPECT_EQ(row.run(), row.nothing);
+        if (row.oneWarning) {
+            ASSERT_EQ(warnings.size(), 1u);
+        } else {
+            ASSERT_GE(warnings.size(), 1u);
+        }
         EXPECT_NE(warnings[0].find("has not started"), std::string::npos) << warnings[0];
     }
-    warnings.clear();
-    char family[64] = {};
-    int32_t size = 0, bold = 0, italic = 0;
-    EXPECT_EQ(gDriver->pickFont("Sans", 12, 0, 0, family, sizeof family, &size, &bold, &italic), 0);
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings[0].find("has not started"), std::string::npos) << warnings[0];
     Log::removeMonitor(monitor);
     AutoQuit q("300");
     Ref<Delegate> d = make<Delegate>();

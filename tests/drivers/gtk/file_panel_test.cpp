@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -14,11 +15,14 @@
 #include <vector>
 
 #include "bridge-gtk/jx_gtk.h"
+#include "bridge-gtk/jx_gtk_menus.h"
 #include "support/GtkInput.h"
 #include "support/GtkPanelTest.h"
 #include "support/GtkWatchdog.h"
 #include "support/ScriptedPanel.h"
+#include "support/gui/Screen.h"
 #include "toolkit/controls/JXButton.h"
+#include "toolkit/core/JXAlert.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXGraphics.h"
 #include "toolkit/core/JXImage.h"
@@ -420,9 +424,12 @@ std::string keysOf(const std::string& text) {
 }
 
 struct SaveFromMenu {
-    static inline std::function<void()> run;
+    static inline std::function<void()> run, runOpen;
     static void save(JXMenuItem*) {
         if (run) run();
+    }
+    static void open(JXMenuItem*) {
+        if (runOpen) runOpen();
     }
 };
 
@@ -435,6 +442,7 @@ protected:
         Ref<JXMenuBar> bar = make<JXMenuBar>();
         Ref<JXMenu> file = bar->addMenu("File");
         file->addItem("Save", JXMenuItem::Action(&SaveFromMenu::save))->setShortcut('s', false);
+        file->addItem("Open", JXMenuItem::Action(&SaveFromMenu::open))->setShortcut('o', false);
         app->setMenuBar(bar);
         document = make<JXWindow>();
         document->open("Document", JXRect{600, 80, 200, 120}, make<JXView>());
@@ -442,6 +450,7 @@ protected:
     }
     void TearDown() override {
         SaveFromMenu::run = nullptr;
+        SaveFromMenu::runOpen = nullptr;
         if (document) document->close();
         document = nullptr;
         GtkFilePanel::TearDown();
@@ -544,6 +553,210 @@ TEST_F(GtkSaveFromMenu, ANameTypedAfterEnteringAFolderIsTheNameSaved) {
             EXPECT_EQ(saved, c.saved);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Pumps until cond() holds or `ms` have passed: a wait that fails in seconds.
+bool pumpWithin(int ms, const std::function<bool()>& cond) {
+    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    return pumpUntil([&] { return cond() || std::chrono::steady_clock::now() > due; }) && cond();
+}
+
+// ---- the panel's window and the menu bar -------------------------------------------------------
+// Why the screen shows more than the panel in its window ("" when it shows
+// the panel alone): once GTK has given the window the panel's size (a bar
+// above the content makes it taller) and drawn it again, the window's first
+// rows, above the panel's first label, are the panel's grey canvas across
+// the whole width; a menu bar would show its own background and titles there.
+std::string moreThanThePanel(JXWindow* w) {
+    const int32_t win = w->handle();
+    unsigned long xid = 0;
+    int width = 0, height = 0;
+    const JXRect want = w->contentView()->frame();
+    const bool sized = pumpWithin(2000, [&] {
+        xid = jx_gtk_test_xid(win);
+        return xid && jxgui::windowSize(xid, &width, &height) && width == want.w && height == want.h;
+    });
+    std::string more;
+    if (!sized)
+        more = "the window is " + std::to_string(width) + " x " + std::to_string(height) + ", the panel " +
+               std::to_string(want.w) + " x " + std::to_string(want.h) + "; ";
+    if (!xid) return more;
+    w->snapshot(nullptr);      // two frames drawn: the screen is current
+    jx_gtk_test_take_input();  // and the X server has done GTK's drawing
+    const int rows = 8;
+    std::vector<uint32_t> px;
+    if (!jxgui::windowPixels(xid, 0, 0, want.w, rows, &px)) return more + "the window's pixels cannot be read";
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < want.w; ++x)
+            if (const uint32_t p = px[size_t(y) * size_t(want.w) + size_t(x)]; p != pen(8)) {
+                char at[96];
+                std::snprintf(at, sizeof at, "the window's (%d, %d) shows %06x, not the canvas", x, y, unsigned(p));
+                return more + at;
+            }
+    return more;
+}
+
+// Chooses File > Save in the window's menu bar as a user does: a real click
+// on the title above the content opens the menu, which starts on its first
+// item, Save; Return runs it. "" when Save ran, else what went wrong; no menu
+// is left open.
+std::string chooseSaveFromBar(int32_t win) {
+    bool saveRan = false;
+    SaveFromMenu::run = [&] { saveRan = true; };
+    std::string menu;
+    const bool opened = jxgui::focusWindow(win) && jxgui::clickAt(win, -1, 20, -8) && pumpWithin(5000, [&] {
+        char buf[200];
+        if (!jx_gtk_menu_test_bar_menu(win, buf, sizeof buf)) return false;
+        menu = buf;
+        return true;
+    });
+    bool ran = false;
+    if (opened && menu.find("Save") != std::string::npos && jxgui::pressKey("Return"))
+        ran = pumpWithin(5000, [&] { return saveRan; });
+    if (opened && !ran) jxgui::pressKey("Escape");
+    SaveFromMenu::run = nullptr;
+    if (!opened) return "no menu opened from the bar";
+    if (!ran) return "Save did not run from the menu \"" + menu + "\"";
+    return "";
+}
+
+// Answers the alert on screen with Escape, from a timer its loop runs, once
+// the panel's window beneath it was looked at.
+struct AlertAnswer {
+    JXWindow* panel = nullptr;
+    bool seen = false;
+    std::string during;
+    static int tick(void* p) {
+        auto* a = static_cast<AlertAnswer*>(p);
+        const unsigned long xid = jx_gtk_test_alert_xid();
+        if (!xid) return 1;
+        a->seen = true;
+        a->during = moreThanThePanel(a->panel);
+        jxgui::xdo("windowfocus --sync " + std::to_string(xid));
+        jxgui::pressKey("Escape");
+        return 0;
+    }
+};
+
+// The toolkit's panels, opened as a user opens them by a menu shortcut typed
+// in the document window (real keys), show the panel alone in their window:
+// no menu bar, nor in a panel opened from a panel, nor under and after an
+// alert the panel asks. Once the panel ends, the document's menu bar is there
+// and works: a real click on its title opens the menu, Return runs its item.
+TEST_F(GtkSaveFromMenu, APanelsWindowShowsNoMenuBarAndTheDocumentsBarWorksAfter) {
+    enum class Inner { none, panel, alert };
+    const struct Case {
+        const char* what;
+        const char* key;
+        Inner inner;
+    } cases[] = {
+        {"the save panel", "ctrl+s", Inner::none},
+        {"the open panel", "ctrl+o", Inner::none},
+        {"an open panel from the save panel", "ctrl+s", Inner::panel},
+        {"an alert in the save panel", "ctrl+s", Inner::alert},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool ended = false;
+        std::vector<std::pair<std::string, std::string>> seen;  // where looked, what was more
+        auto look = [&](const char* where, JXWindow* w) { seen.emplace_back(where, moreThanThePanel(w)); };
+        auto runPanel = [&](bool save) {
+            std::free(gFileLastDir);
+            gFileLastDir = nullptr;
+            panel = make<ScriptedPanel>();
+            panel->onTurn = [&] {
+                JXWindow* outer = panel->window();
+                look("the panel", outer);
+                if (c.inner == Inner::panel) {
+                    Ref<ScriptedPanel> inner = make<ScriptedPanel>();
+                    inner->onTurn = [&] {
+                        look("the inner panel", inner->window());
+                        look("the outer panel under it", outer);
+                        inner->onCancel(nullptr);
+                    };
+                    EXPECT_EQ(inner->run("Open", dir.c_str()), nullptr);
+                    look("the outer panel after it", outer);
+                } else if (c.inner == Inner::alert) {
+                    AlertAnswer answer;
+                    answer.panel = outer;
+                    const unsigned id = jx_gtk_test_every(5, &AlertAnswer::tick, &answer);
+                    Ref<JXAlert> a = make<JXAlert>();
+                    a->addLine("Replace it?");
+                    a->addButton("Replace");
+                    a->addButton("Cancel");
+                    a->runModal();
+                    if (!answer.seen) jx_gtk_test_every_stop(id);
+                    EXPECT_TRUE(answer.seen) << "the alert did not show";
+                    if (answer.seen) seen.emplace_back("the panel under the alert", answer.during);
+                    look("the panel after the alert", outer);
+                }
+                panel->onCancel(nullptr);
+            };
+            // Input gone astray ends the alert, then the panels, in seconds.
+            jxgui::GtkWatchdog dog(20000);
+            char* got = save ? panel->runSave("Save as", dir.c_str(), "proposed.txt") : panel->run("Open", dir.c_str());
+            dog.stop();
+            std::free(got);
+            ended = true;
+        };
+        SaveFromMenu::run = [&] { runPanel(true); };
+        SaveFromMenu::runOpen = [&] { runPanel(false); };
+        // The document's window has the keys: its menu's shortcuts work
+        // wherever its focus is (the last case's menu left it in the bar).
+        ASSERT_TRUE(jxgui::focusWindow(document->handle()));
+        ASSERT_TRUE(jxgui::pressKey(c.key));
+        ASSERT_TRUE(pumpWithin(5000, [&] { return ended; })) << "the shortcut opened no panel";
+        SaveFromMenu::runOpen = nullptr;
+        ASSERT_FALSE(seen.empty());
+        for (const auto& [where, more] : seen) EXPECT_EQ(more, "") << where;
+
+        // The document's bar works.
+        EXPECT_EQ(chooseSaveFromBar(document->handle()), "");
+    }
+}
+
+// A window of the application's own run as a modal session's window shows
+// no menu bar while the session runs; when it stays open after the session,
+// its bar is back and works: a real click on its title opens the menu,
+// Return runs its item.
+TEST_F(GtkSaveFromMenu, AWindowThatOutlivesItsSessionTakesTheMenuBarBack) {
+    struct Grey : JXView {
+        void drawRect(JXGraphics* g, JXRect) override { g->fillRect(bounds(), 8); }
+    };
+    Ref<JXWindow> tool = make<JXWindow>();
+    bool ended = false;
+    std::string during;
+    SaveFromMenu::run = [&] {
+        tool->open("Tool", JXRect{0, 0, 300, 200}, make<Grey>());
+        app->addWindow(tool);
+        {
+            JXModalSession session(tool);
+            during = moreThanThePanel(tool);
+        }
+        ended = true;
+    };
+    ASSERT_TRUE(jxgui::focusWindow(document->handle()));
+    ASSERT_TRUE(jxgui::pressKey("ctrl+s"));
+    ASSERT_TRUE(pumpWithin(5000, [&] { return ended; })) << "the shortcut did not run";
+    EXPECT_EQ(during, "") << "during the session";
+    ASSERT_TRUE(tool->isOpen());
+
+    const int32_t win = tool->handle();
+    // The bar is laid out above the content again, and works.
+    int x = 0, y = 0;
+    ASSERT_TRUE(pumpWithin(5000, [&] { return jx_gtk_test_surface_point(win, -1, 0, 0, &x, &y) && y > 0; }))
+        << "no bar above the window's content after the session";
+    // The content kept its size: the window grew by the bar.
+    int w = 0, h = 0;
+    EXPECT_TRUE(pumpWithin(5000, [&] {
+        return jxgui::windowSize(jx_gtk_test_xid(win), &w, &h) && w == 300 && h == 200 + y;
+    })) << "the window is " << w << " x " << h << " with a bar of " << y;
+    EXPECT_EQ(chooseSaveFromBar(win), "");
+    tool->close();
 }
 
 }  // namespace
