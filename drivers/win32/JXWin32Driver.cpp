@@ -178,6 +178,11 @@ bool w32VisualStyles(const INITCOMMONCONTROLSEX* icc) {
 }
 
 bool JXWin32Driver::boot(int32_t* screenW, int32_t* screenH) {
+    // Every run boots first and starts clean: a quit message an earlier run
+    // left queued (its last window closed) would end this one at once.
+    MSG quit;
+    while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
     gW32Inst = GetModuleHandleA(nullptr);
     w32DpiScaling();
     gW32NextHandle = 1;
