@@ -1505,14 +1505,15 @@ INSTANTIATE_TEST_SUITE_P(ByMenuAndByKey, AppKitQuitInPanelTest, ::testing::Value
 // ---- a second run in the same process ------------------------------------------------------------
 // A program may run its application more than once (an assistant first, then
 // its main window). However the first run ended (its deadline passing while a
-// box of each kind waited unanswered, the user closing its only window, the
-// application stopping itself), the second starts clean: its window opens,
+// box of each kind waited unanswered, or an alert over the toolkit's file
+// panel, the user closing its only window, the application stopping itself),
+// the second starts clean: its window opens,
 // the toolkit's file panel it runs (at once as it starts, or later from its
 // loop) waits for the user and returns when cancelled, every native box
 // takes the user's answer, the window's button takes a click, and the run
 // ends when the user closes the window, neither before nor at a deadline
 // left over from the first run.
-enum class FirstEnd { deadlineInBox, userCloses, appStops };
+enum class FirstEnd { deadlineInBox, deadlineInAlertOverPanel, userCloses, appStops };
 struct FirstRun {
     const char* name;
     FirstEnd end;
@@ -1525,6 +1526,7 @@ constexpr FirstRun kFirstRuns[] = {
     {"DeadlineWhileTheOpenDialogWaits", FirstEnd::deadlineInBox, jxtest::Box::open},
     {"DeadlineWhileTheSaveDialogWaits", FirstEnd::deadlineInBox, jxtest::Box::save},
     {"DeadlineWhileTheColourDialogWaits", FirstEnd::deadlineInBox, jxtest::Box::colour},
+    {"DeadlineWhileAnAlertWaitsOverThePanel", FirstEnd::deadlineInAlertOverPanel, jxtest::Box::alert},
     {"UserClosesTheOnlyWindow", FirstEnd::userCloses, jxtest::Box::alert},
     {"ApplicationStopsItself", FirstEnd::appStops, jxtest::Box::alert},
 };
@@ -1541,6 +1543,11 @@ SecondRun gSecond;
 jxtest::Box gFirstBox = jxtest::Box::alert;
 
 void runFirstBox(void*) { jxtest::runBox(gFirstBox, "First run"); }
+void runAlertOverPanel(void*) {
+    Ref<jxtest::ScriptedPanel> p = make<jxtest::ScriptedPanel>();
+    p->onTurn = [] { jxtest::runBox(jxtest::Box::alert, "Over the panel"); };
+    std::free(p->run("Open", "/"));
+}
 void stopTheApp(void*) {
     if (gApp) gApp->stop();
 }
@@ -1579,6 +1586,7 @@ TEST_P(AppKitSecondRunTest, ASecondRunStartsCleanHoweverTheFirstEnded) {
             FirstEnd end = FirstEnd::deadlineInBox;
             void started(JXApplication*) override {
                 if (end == FirstEnd::deadlineInBox) ak_model_at(0.05, runFirstBox, nullptr);
+                else if (end == FirstEnd::deadlineInAlertOverPanel) ak_model_at(0.05, runAlertOverPanel, nullptr);
                 else if (end == FirstEnd::userCloses) ak_model_at(0.05, closeFirstWindow, asArg(ak_model_last_window_number()));
                 else ak_model_at(0.05, stopTheApp, nullptr);
             }
@@ -1586,10 +1594,12 @@ TEST_P(AppKitSecondRunTest, ASecondRunStartsCleanHoweverTheFirstEnded) {
         Ref<First> d = make<First>();
         d->end = first.end;
         app->setDelegate(d);
-        ak_model_alert_waits(first.end == FirstEnd::deadlineInBox ? 1 : 0);
+        const bool deadline = first.end == FirstEnd::deadlineInBox || first.end == FirstEnd::deadlineInAlertOverPanel;
+        ak_model_alert_waits(deadline ? 1 : 0);
         EXPECT_EQ(app->run(), 0);
         ak_model_alert_waits(0);
-        EXPECT_NEAR(ak_model_now(), first.end == FirstEnd::deadlineInBox ? 0.3 : 0.05, 1e-9) << "the first run";
+        EXPECT_NEAR(ak_model_now(), deadline ? 0.3 : 0.05, 1e-9) << "the first run";
+        if (first.end == FirstEnd::deadlineInAlertOverPanel) EXPECT_STREQ(ak_model_alert_text(0), "Over the panel");
         if (d->window->isOpen()) d->window->close();
     }
     EXPECT_EQ(ak_model_modal_sessions(nullptr, nullptr), 0);
