@@ -185,7 +185,11 @@ bool JXWin32Driver::boot(int32_t* screenW, int32_t* screenH) {
     }
     gW32Inst = GetModuleHandleA(nullptr);
     w32DpiScaling();
-    gW32NextHandle = 1;
+    // A window still open from an earlier run keeps its handle: a new one
+    // must not be given it too.
+    bool live = false;
+    for (int32_t h = 1; h < gW32NextHandle && h < W32_WINDOWS; ++h) live = live || gW32Hwnds[h];
+    if (!live) gW32NextHandle = 1;
     // A new graphics object, the previous one released.
     JXGdiGraphics* old = gW32Gfx;
     gW32Gfx = make<JXGdiGraphics>().detach();

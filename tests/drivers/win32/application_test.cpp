@@ -459,6 +459,33 @@ TEST(W32Application, ASecondRunLastsUntilItsWindowCloses) {
     }
 }
 
+// A window the program keeps open from its first run (ended by its
+// deadline) is still that window in the second: the second run's window gets
+// a handle of its own, and closing it leaves the first one open.
+TEST(W32Application, AWindowKeptFromTheFirstRunStaysItselfInTheSecond) {
+    auto app = make<JXApplication>();
+    auto first = make<OneWindow>();
+    app->setDelegate(first);
+    SetEnvironmentVariableA("JX_AUTOQUIT", "300");
+    EXPECT_EQ(app->run(), 0);
+    ASSERT_TRUE(first->window->isOpen());
+    const HWND firstHwnd = gW32Hwnds[first->window->handle()];
+    auto second = make<OneWindow>();
+    app->setDelegate(second);
+    EXPECT_EQ(app->run(), 0);
+    SetEnvironmentVariableA("JX_AUTOQUIT", nullptr);
+    ASSERT_TRUE(second->window->isOpen());
+    EXPECT_NE(second->window->handle(), first->window->handle());
+    EXPECT_EQ(gW32Hwnds[first->window->handle()], firstHwnd) << "the first window lost its handle";
+    second->window->close();
+    EXPECT_TRUE(first->window->isOpen());
+    EXPECT_TRUE(IsWindow(firstHwnd) && IsWindowVisible(firstHwnd)) << "closing the second window closed the first";
+    first->window->close();
+    EXPECT_FALSE(IsWindow(firstHwnd));
+    EXPECT_EQ(gDriver->liveNativeCount(), 0);
+    gApp = nullptr;
+}
+
 // Every box run before the application started (as for bad command-line
 // arguments) opens nothing: the alert answers its cancel, a dialog nothing,
 // and each says why. A suite of its own: a process in which nothing booted.
