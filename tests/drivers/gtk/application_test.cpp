@@ -185,15 +185,15 @@ TEST_F(GtkApplicationTest, ASecondRunLastsUntilItsWindowCloses) {
             },
             10);
     };
+    struct Scripted : Delegate {
+        std::function<void(JXApplication*, Delegate*)> onStart;
+        void started(JXApplication* app) override { onStart(app, this); }
+    };
     for (const auto& first : firsts) {
         SCOPED_TRACE(std::string("the first run ended as ") + first.name);
         Ref<JXApplication> app = make<JXApplication>();
         {
-            struct Opener : Delegate {
-                std::function<void(JXApplication*, Delegate*)> onStart;
-                void started(JXApplication* app) override { onStart(app, this); }
-            };
-            Ref<Opener> d = make<Opener>();
+            Ref<Scripted> d = make<Scripted>();
             std::unique_ptr<AutoQuit> q;
             if (first.end == End::closed) {
                 d->onStart = [closeOnTurn](JXApplication* a, Delegate* self) { closeOnTurn(a, self, 1); };
@@ -219,11 +219,7 @@ TEST_F(GtkApplicationTest, ASecondRunLastsUntilItsWindowCloses) {
             app->everyTurn(nullptr, 0);
             if (d->window->isOpen()) d->window->close();
         }
-        struct Second : Delegate {
-            std::function<void(JXApplication*, Delegate*)> onStart;
-            void started(JXApplication* app) override { onStart(app, this); }
-        };
-        Ref<Second> second = make<Second>();
+        Ref<Scripted> second = make<Scripted>();
         second->onStart = [closeOnTurn](JXApplication* a, Delegate* self) { closeOnTurn(a, self, 20); };
         app->setDelegate(second);
         jxgui::GtkWatchdog dog(10000, [] {
