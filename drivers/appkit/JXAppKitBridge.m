@@ -22,6 +22,7 @@ static jx_ak_dispatch_fn g_dispatch;
 static int32_t g_interactive;
 static int32_t g_capture;
 static uint8_t g_quit;
+static uint32_t g_runSerial; /* counts the application's runs: a deadline belongs to one */
 static uint8_t g_stopAsked; /* the loop was asked to stop (the toolkit's run ended) */
 static jx_ak_hook_fn g_turn_fn;
 static NSTimer* g_turn_timer;
@@ -132,6 +133,7 @@ static BOOL _ak_no1(id self, SEL _cmd, id arg) { return NO; }
 /* ---- core and loop ---------------------------------------------------------------------------------- */
 static Class _ak_view_class(void);
 static void _ak_stop_loop(void);
+static void _ak_run_begins(void);
 
 /* Quit (the standard item, Command-Q, a quit from the Dock, and the log out,
  * restart and shut down AppKit sends as terminate:) reaches the toolkit once,
@@ -155,6 +157,7 @@ static NSUInteger _ak_should_terminate(id self, SEL _cmd, id sender) {
 
 void jx_ak_boot(void) {
     NSApplication* app = _ak_app();
+    _ak_run_begins();
     [app finishLaunching];
     if (g_interactive) {
         if (!g_appDelegate) {
@@ -209,8 +212,11 @@ void jx_ak_stop(void) { _ak_stop_loop(); }
 uint8_t jx_ak_quit(void) { return g_quit; }
 
 void jx_ak_close_after_ms(int32_t ms) {
-    /* The deadline ends the run whatever the application answers (extra 1). */
+    /* The deadline ends the run whatever the application answers (extra 1);
+     * one armed by an earlier run that ended sooner ends nothing. */
+    const uint32_t run = g_runSerial;
     dispatch_after(dispatch_time(DISPATCH_TIME_NOW, (int64_t)ms * (int64_t)NSEC_PER_MSEC), dispatch_get_main_queue(), ^{
+        if (run != g_runSerial) return;
         g_quit = 1;
         if (g_dispatch) g_dispatch(8, 0, 0, 1);
         _ak_stop_loop();
@@ -426,6 +432,16 @@ void jx_ak_modal_end(int32_t handle) {
 static void _ak_modal_window_closing(int32_t handle) {
     for (int32_t i = 0; i < g_modalDepth; ++i)
         if (g_modal[i].handle == handle) _ak_modal_finish(&g_modal[i]);
+}
+
+/* Every run of the application boots first, and starts clean: the quit that
+ * ended the last run (its deadline, its last window closing) and a deadline
+ * it armed that is still to come end nothing of this one. A boot inside a
+ * run (one nested in an event, or under a box) leaves that run alone. */
+static void _ak_run_begins(void) {
+    if (g_runDepth > 0 || g_nestedLoops > 0 || g_modalDepth > 0) return;
+    g_quit = 0;
+    ++g_runSerial;
 }
 
 int32_t jx_ak_modal_active(void) { return g_modalDepth > 0 && g_modal[g_modalDepth - 1].session != NULL; }

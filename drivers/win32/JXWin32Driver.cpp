@@ -178,9 +178,18 @@ bool w32VisualStyles(const INITCOMMONCONTROLSEX* icc) {
 }
 
 bool JXWin32Driver::boot(int32_t* screenW, int32_t* screenH) {
+    // Every run boots first and starts clean: a quit message an earlier run
+    // left queued (its last window closed) would end this one at once.
+    MSG quit;
+    while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
     gW32Inst = GetModuleHandleA(nullptr);
     w32DpiScaling();
-    gW32NextHandle = 1;
+    // A window still open from an earlier run keeps its handle: a new one
+    // must not be given it too.
+    bool live = false;
+    for (int32_t h = 1; h < gW32NextHandle && h < W32_WINDOWS; ++h) live = live || gW32Hwnds[h];
+    if (!live) gW32NextHandle = 1;
     // A new graphics object, the previous one released.
     JXGdiGraphics* old = gW32Gfx;
     gW32Gfx = make<JXGdiGraphics>().detach();

@@ -1502,4 +1502,149 @@ TEST_P(AppKitQuitInPanelTest, QuitReachesTheApplicationDuringThePanelsSession) {
 
 INSTANTIATE_TEST_SUITE_P(ByMenuAndByKey, AppKitQuitInPanelTest, ::testing::Values(&chooseQuit, &pressCommandQ));
 
+// ---- a second run in the same process ------------------------------------------------------------
+// A program may run its application more than once (an assistant first, then
+// its main window). However the first run ended (its deadline passing while a
+// box of each kind waited unanswered, or an alert over the toolkit's file
+// panel, the user closing its only window, the application stopping itself),
+// the second starts clean: its window opens,
+// the toolkit's file panel it runs (at once as it starts, or later from its
+// loop) waits for the user and returns when cancelled, every native box
+// takes the user's answer, the window's button takes a click, and the run
+// ends when the user closes the window, neither before nor at a deadline
+// left over from the first run.
+enum class FirstEnd { deadlineInBox, deadlineInAlertOverPanel, userCloses, appStops };
+struct FirstRun {
+    const char* name;
+    FirstEnd end;
+    jxtest::Box box;
+};
+void PrintTo(const FirstRun& f, std::ostream* os) { *os << f.name; }
+constexpr FirstRun kFirstRuns[] = {
+    {"DeadlineWhileAnAlertWaits", FirstEnd::deadlineInBox, jxtest::Box::alert},
+    {"DeadlineWhileThePanelWaits", FirstEnd::deadlineInBox, jxtest::Box::panel},
+    {"DeadlineWhileTheOpenDialogWaits", FirstEnd::deadlineInBox, jxtest::Box::open},
+    {"DeadlineWhileTheSaveDialogWaits", FirstEnd::deadlineInBox, jxtest::Box::save},
+    {"DeadlineWhileTheColourDialogWaits", FirstEnd::deadlineInBox, jxtest::Box::colour},
+    {"DeadlineWhileAnAlertWaitsOverThePanel", FirstEnd::deadlineInAlertOverPanel, jxtest::Box::alert},
+    {"UserClosesTheOnlyWindow", FirstEnd::userCloses, jxtest::Box::alert},
+    {"ApplicationStopsItself", FirstEnd::appStops, jxtest::Box::alert},
+};
+
+struct SecondRun {
+    double start = -1, panelReturnedAt = -1;
+    bool panelChosen = true, panelGuarded = false;
+    std::vector<int32_t> answers;
+    int32_t wn = 0, handle = 0;
+    Ref<JXButton> button;
+    int pressed = 0;
+};
+SecondRun gSecond;
+jxtest::Box gFirstBox = jxtest::Box::alert;
+
+void runFirstBox(void*) { jxtest::runBox(gFirstBox, "First run"); }
+void runAlertOverPanel(void*) {
+    Ref<jxtest::ScriptedPanel> p = make<jxtest::ScriptedPanel>();
+    p->onTurn = [] { jxtest::runBox(jxtest::Box::alert, "Over the panel"); };
+    std::free(p->run("Open", "/"));
+}
+void stopTheApp(void*) {
+    if (gApp) gApp->stop();
+}
+void runSecondBoxes(void*) {
+    Ref<jxtest::BoundedPanel> p = make<jxtest::BoundedPanel>();
+    char* path = p->run("Open", "/");
+    gSecond.panelReturnedAt = ak_model_now();
+    gSecond.panelChosen = path != nullptr;
+    gSecond.panelGuarded = p->guarded;
+    std::free(path);
+    for (const jxtest::Box box : {jxtest::Box::alert, jxtest::Box::open, jxtest::Box::save, jxtest::Box::colour})
+        gSecond.answers.push_back(jxtest::runBox(box, "Second run"));
+}
+void cancelSecondPanel(void*) {
+    gPanel.panelWn = ak_model_last_window_number();
+    clickCancel(nullptr);
+}
+void pressSecondButton(void*) {
+    ak_model_user_click(ak_model_control_with_tag(gSecond.wn, JX_AK_TAG(gSecond.handle, gSecond.button->index())));
+}
+
+bool gBoxesAtStart = false;
+
+class AppKitSecondRunTest : public AppKitApplicationTest,
+                            public ::testing::WithParamInterface<std::tuple<FirstRun, bool>> {};
+
+TEST_P(AppKitSecondRunTest, ASecondRunStartsCleanHoweverTheFirstEnded) {
+    const FirstRun first = std::get<0>(GetParam());
+    gBoxesAtStart = std::get<1>(GetParam());
+    gFirstBox = first.box;
+    gSecond = SecondRun{};
+    Ref<JXApplication> app = makeApp(false);
+    {
+        AutoQuit q("300");
+        struct First : Delegate {
+            FirstEnd end = FirstEnd::deadlineInBox;
+            void started(JXApplication*) override {
+                if (end == FirstEnd::deadlineInBox) ak_model_at(0.05, runFirstBox, nullptr);
+                else if (end == FirstEnd::deadlineInAlertOverPanel) ak_model_at(0.05, runAlertOverPanel, nullptr);
+                else if (end == FirstEnd::userCloses) ak_model_at(0.05, closeFirstWindow, asArg(ak_model_last_window_number()));
+                else ak_model_at(0.05, stopTheApp, nullptr);
+            }
+        };
+        Ref<First> d = make<First>();
+        d->end = first.end;
+        app->setDelegate(d);
+        const bool deadline = first.end == FirstEnd::deadlineInBox || first.end == FirstEnd::deadlineInAlertOverPanel;
+        ak_model_alert_waits(deadline ? 1 : 0);
+        EXPECT_EQ(app->run(), 0);
+        ak_model_alert_waits(0);
+        EXPECT_NEAR(ak_model_now(), deadline ? 0.3 : 0.05, 1e-9) << "the first run";
+        if (first.end == FirstEnd::deadlineInAlertOverPanel) EXPECT_STREQ(ak_model_alert_text(0), "Over the panel");
+        if (d->window->isOpen()) d->window->close();
+    }
+    EXPECT_EQ(ak_model_modal_sessions(nullptr, nullptr), 0);
+
+    AutoQuit q("5000");  // a safety net on the model's clock
+    ak_model_alert_press(0);
+    ak_model_panel_answer(1, "/tmp/notes.txt");
+    ak_model_chooser_answer("Select", 0.2, 0.4, 0.6);
+    struct Second : Delegate {
+        void started(JXApplication*) override {
+            gSecond.start = ak_model_now();
+            gSecond.wn = ak_model_last_window_number();
+            gSecond.handle = window->handle();
+            gSecond.button = make<JXButton>();
+            gSecond.button->setTitle("Press");
+            gSecond.button->setAction(JXControl::Action(+[](JXControl*) { ++gSecond.pressed; }));
+            window->contentView()->addSubview(gSecond.button, JXRect{100, 60, 80, 24});
+            ak_model_at(0.1, cancelSecondPanel, nullptr);
+            ak_model_at(0.2, pressSecondButton, nullptr);
+            ak_model_at(0.4, userClose, asArg(gSecond.wn));
+            if (gBoxesAtStart) runSecondBoxes(nullptr);
+            else ak_model_at(0.05, runSecondBoxes, nullptr);
+        }
+    };
+    Ref<Second> d = make<Second>();
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 0);
+    gSecond.button = nullptr;
+    const double t0 = gSecond.start;
+    EXPECT_FALSE(gSecond.panelGuarded) << "the panel waited on past its cancel";
+    EXPECT_NEAR(gSecond.panelReturnedAt - t0, 0.1, 1e-9) << "the panel returned before the user cancelled it";
+    EXPECT_FALSE(gSecond.panelChosen);
+    EXPECT_EQ(gSecond.answers, (std::vector<int32_t>{1, 1, 1, 1})) << "alert, open, save, colour";
+    EXPECT_EQ(gSecond.pressed, 1);
+    EXPECT_NEAR(ak_model_now() - t0, 0.4, 1e-9) << "the second run ended before the user closed its window";
+    EXPECT_FALSE(d->window->isOpen());
+    EXPECT_FALSE(app->isRunning());
+    EXPECT_EQ(jx_ak_native_count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFirstEnd, AppKitSecondRunTest,
+                         ::testing::Combine(::testing::ValuesIn(kFirstRuns), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<FirstRun, bool>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "BoxesAtStart" : "BoxesFromTheLoop");
+                         });
+
 }  // namespace

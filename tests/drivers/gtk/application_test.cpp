@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -152,6 +153,87 @@ TEST_F(GtkApplicationTest, TheDeadlineEndsEveryBoxOpenedAtStartOrLater) {
             if (d->window->isOpen()) d->window->close();
             gApp = nullptr;
         }
+    }
+}
+
+// A program may run its application more than once (an assistant first, then
+// its main window). However the first run ended (the window manager closing
+// its only window; its deadline passing while an alert or the toolkit's file
+// panel waited, the program then closing the window), the second lasts until
+// its own window is closed, twenty turns on, rather than ending at what the
+// first run left behind. The watchdog ends what is still up 10 s on, so a
+// fault fails instead of hanging.
+TEST_F(GtkApplicationTest, ASecondRunLastsUntilItsWindowCloses) {
+    enum class End { closed, deadlineInAlert, deadlineInPanel };
+    const struct {
+        End end;
+        const char* name;
+    } firsts[] = {{End::closed, "the window manager closed its window"},
+                  {End::deadlineInAlert, "its deadline passed while an alert waited"},
+                  {End::deadlineInPanel, "its deadline passed while the panel waited"}};
+    static int turns, closeAt, handle;
+    static jxtest::Box kind;
+    static bool opened;
+    // The window manager closes the window on turn `at`.
+    const auto closeOnTurn = [](JXApplication* app, Delegate* d, int at) {
+        turns = 0;
+        closeAt = at;
+        handle = d->window->handle();
+        app->everyTurn(
+            [] {
+                if (++turns == closeAt) jx_gtk_test_close_request(handle);
+            },
+            10);
+    };
+    struct Scripted : Delegate {
+        std::function<void(JXApplication*, Delegate*)> onStart;
+        void started(JXApplication* app) override { onStart(app, this); }
+    };
+    for (const auto& first : firsts) {
+        SCOPED_TRACE(std::string("the first run ended as ") + first.name);
+        Ref<JXApplication> app = make<JXApplication>();
+        {
+            Ref<Scripted> d = make<Scripted>();
+            std::unique_ptr<AutoQuit> q;
+            if (first.end == End::closed) {
+                d->onStart = [closeOnTurn](JXApplication* a, Delegate* self) { closeOnTurn(a, self, 1); };
+            } else {
+                q = std::make_unique<AutoQuit>("1500");
+                kind = first.end == End::deadlineInAlert ? jxtest::Box::alert : jxtest::Box::panel;
+                opened = false;
+                d->onStart = [](JXApplication* a, Delegate*) {
+                    a->everyTurn(
+                        [] {
+                            if (opened) return;
+                            opened = true;
+                            jxtest::runBox(kind, "Deadline");
+                        },
+                        10);
+                };
+            }
+            app->setDelegate(d);
+            jxgui::GtkWatchdog dog(10000);
+            EXPECT_EQ(app->run(), 0);
+            dog.stop();
+            ASSERT_FALSE(dog.fired()) << "the first run";
+            app->everyTurn(nullptr, 0);
+            if (d->window->isOpen()) d->window->close();
+        }
+        Ref<Scripted> second = make<Scripted>();
+        second->onStart = [closeOnTurn](JXApplication* a, Delegate* self) { closeOnTurn(a, self, 20); };
+        app->setDelegate(second);
+        jxgui::GtkWatchdog dog(10000, [] {
+            if (handle) jx_gtk_test_close_request(handle);
+        });
+        EXPECT_EQ(app->run(), 0);
+        dog.stop();
+        EXPECT_FALSE(dog.fired()) << "the second run went on past its window's close";
+        EXPECT_GE(turns, 20) << "the second run ended before its window was closed";
+        EXPECT_FALSE(second->window->isOpen());
+        EXPECT_FALSE(app->isRunning());
+        app->everyTurn(nullptr, 0);
+        if (second->window->isOpen()) second->window->close();
+        gApp = nullptr;
     }
 }
 

@@ -299,15 +299,15 @@ public:
 
 // Every kind of box, run from applicationDidStart (before the run's loop) or
 // from the run's turn, ends at the deadline: the native dialogs as
-// cancelled, the alert as its cancel, and run returns. From the second case
-// on, the quit message of the case before (its last window closed) is still
-// queued: a box waits for its answer all the same. The watchdog cancels
-// every dialog of the thread and closes the panel 15 s on, so a fault fails
-// instead of hanging.
+// cancelled, the alert as its cancel, and run returns. With the thread's
+// quit message queued as it opens (as when the last window just closed), a
+// box other than the toolkit's panel waits for its answer all the same. The
+// watchdog cancels every dialog of the thread and closes the panel 15 s on,
+// so a fault fails instead of hanging.
 class OpensABox : public OneWindow {
 public:
     static inline jxtest::Box kind = jxtest::Box::alert;
-    static inline bool opened = false;
+    static inline bool opened = false, quitQueued = false;
     static inline int32_t answer = -1;
     bool atStart = false;
     int32_t applicationDidStart(JXApplication* app) override {
@@ -317,6 +317,7 @@ public:
     }
     static void open() {
         opened = true;
+        if (quitQueued && kind != jxtest::Box::panel) PostQuitMessage(0);
         answer = jxtest::runBox(kind, "Deadline");
     }
 };
@@ -334,6 +335,7 @@ TEST(W32Application, TheDeadlineEndsEveryBoxOpenedAtStartOrLater) {
             SCOPED_TRACE(std::string(jxtest::boxName(box)) + (atStart ? ", run at start" : ", run later"));
             OpensABox::kind = box;
             OpensABox::opened = false;
+            OpensABox::quitQueued = true;
             OpensABox::answer = -1;
             SetEnvironmentVariableA("JX_AUTOQUIT", "1500");
             auto app = make<JXApplication>();
@@ -367,6 +369,121 @@ TEST(W32Application, TheDeadlineEndsEveryBoxOpenedAtStartOrLater) {
             gApp = nullptr;
         }
     }
+}
+
+// ---- a second run in the same process --------------------------------------------------------------
+// A program may run its application more than once (an assistant first, then
+// its main window). However the first run ended (the user closing its only
+// window; its deadline passing while an alert or the toolkit's file panel
+// waited, the program then closing the window), the second lasts until its
+// own window's close box is pressed, twenty turns on, rather than ending at
+// what the first run left behind. The watchdog closes what is still up 15 s
+// on, so a fault fails instead of hanging.
+class Turns : public OneWindow {
+public:
+    static inline int turns = 0, closeAt = 0;
+    static inline HWND hwnd = nullptr;
+    int32_t applicationDidStart(JXApplication* app) override {
+        turns = 0;
+        const int32_t r = OneWindow::applicationDidStart(app);
+        hwnd = r == 0 ? gW32Hwnds[window->handle()] : nullptr;
+        return r;
+    }
+    // The user presses the close box on turn `at`.
+    static void closeOnTurn(JXApplication* app, int at) {
+        closeAt = at;
+        app->everyTurn(
+            [] {
+                if (++turns == closeAt) PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            },
+            10);
+    }
+};
+
+TEST(W32Application, ASecondRunLastsUntilItsWindowCloses) {
+    enum class First { userCloses, deadlineInAlert, deadlineInPanel };
+    const struct {
+        First end;
+        const char* name;
+    } firsts[] = {{First::userCloses, "the user closed its window"},
+                  {First::deadlineInAlert, "its deadline passed while an alert waited"},
+                  {First::deadlineInPanel, "its deadline passed while the panel waited"}};
+    const DWORD ui = GetCurrentThreadId();
+    for (const auto& first : firsts) {
+        SCOPED_TRACE(std::string("the first run ended as ") + first.name);
+        auto app = make<JXApplication>();
+        {
+            Ref<OneWindow> delegate;
+            if (first.end == First::userCloses) {
+                delegate = make<Turns>();
+                app->setDelegate(delegate);
+                Turns::closeOnTurn(app.get(), 1);
+            } else {
+                OpensABox::kind = first.end == First::deadlineInAlert ? jxtest::Box::alert : jxtest::Box::panel;
+                OpensABox::opened = false;
+                OpensABox::quitQueued = false;
+                delegate = make<OpensABox>();
+                app->setDelegate(delegate);
+                app->everyTurn(
+                    [] {
+                        if (!OpensABox::opened) OpensABox::open();
+                    },
+                    10);
+                SetEnvironmentVariableA("JX_AUTOQUIT", "1500");
+            }
+            W32Watchdog dog(15000, [ui] {
+                EnumThreadWindows(ui, &cancelDialog, 0);
+                w32CloseShown(ui, L"Deadline");
+                w32CloseShown(ui, L"Document");
+            });
+            EXPECT_EQ(app->run(), 0);
+            dog.stop();
+            SetEnvironmentVariableA("JX_AUTOQUIT", nullptr);
+            ASSERT_FALSE(dog.fired()) << "the first run";
+            app->everyTurn(nullptr, 0);
+            if (delegate->window->isOpen()) delegate->window->close();
+        }
+        auto second = make<Turns>();
+        app->setDelegate(second);
+        Turns::closeOnTurn(app.get(), 20);
+        W32Watchdog dog(15000, [ui] { w32CloseShown(ui, L"Document"); });
+        EXPECT_EQ(app->run(), 0);
+        dog.stop();
+        EXPECT_FALSE(dog.fired()) << "the second run went on past its window's close";
+        EXPECT_GE(Turns::turns, 20) << "the second run ended before its window's close box was pressed";
+        EXPECT_FALSE(second->window->isOpen());
+        EXPECT_FALSE(app->isRunning());
+        app->everyTurn(nullptr, 0);
+        if (second->window->isOpen()) second->window->close();
+        gApp = nullptr;
+    }
+}
+
+// A window the program keeps open from its first run (ended by its
+// deadline) is still that window in the second: the second run's window gets
+// a handle of its own, and closing it leaves the first one open.
+TEST(W32Application, AWindowKeptFromTheFirstRunStaysItselfInTheSecond) {
+    auto app = make<JXApplication>();
+    auto first = make<OneWindow>();
+    app->setDelegate(first);
+    SetEnvironmentVariableA("JX_AUTOQUIT", "300");
+    EXPECT_EQ(app->run(), 0);
+    ASSERT_TRUE(first->window->isOpen());
+    const HWND firstHwnd = gW32Hwnds[first->window->handle()];
+    auto second = make<OneWindow>();
+    app->setDelegate(second);
+    EXPECT_EQ(app->run(), 0);
+    SetEnvironmentVariableA("JX_AUTOQUIT", nullptr);
+    ASSERT_TRUE(second->window->isOpen());
+    EXPECT_NE(second->window->handle(), first->window->handle());
+    EXPECT_EQ(gW32Hwnds[first->window->handle()], firstHwnd) << "the first window lost its handle";
+    second->window->close();
+    EXPECT_TRUE(first->window->isOpen());
+    EXPECT_TRUE(IsWindow(firstHwnd) && IsWindowVisible(firstHwnd)) << "closing the second window closed the first";
+    first->window->close();
+    EXPECT_FALSE(IsWindow(firstHwnd));
+    EXPECT_EQ(gDriver->liveNativeCount(), 0);
+    gApp = nullptr;
 }
 
 // Every box run before the application started (as for bad command-line
