@@ -156,6 +156,60 @@ void controlScrollTo(HWND c, bool tree, int32_t rowH, int32_t px) {
     if (row != top) SendMessageW(c, LVM_SCROLL, 0, LPARAM(int64_t(row - top) * rowH));
 }
 
+// A tree's offset: the first root item's rectangle lies as far above the
+// client area as the rows scrolled out of sight.
+int32_t treeTopPx(HWND c) {
+    auto first = reinterpret_cast<HTREEITEM>(SendMessageW(c, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    RECT r{};
+    *reinterpret_cast<HTREEITEM*>(&r) = first;
+    if (!first || !SendMessageW(c, TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&r))) return 0;
+    return std::max<int32_t>(-r.top, 0);
+}
+
+// What a tree was last seen to show, so only its own moves are reported.
+struct TreeScroll {
+    int32_t shownPx = 0;
+};
+// Nonzero while the driver moves a tree to the scroll view's offset.
+int32_t gTreeScrollPush = 0;
+// Where a watched tree keeps what it last showed.
+const char kTreeScrollProp[] = "JXTreeScroll";
+
+// A tree that moved since it was last seen takes its outline's scroll view
+// with it; past the scroll view's end (the tree shows whole rows) is its end.
+void noteTreeScroll(HWND c, TreeScroll* ts) {
+    const int32_t px = treeTopPx(c);
+    if (px == ts->shownPx) return;
+    ts->shownPx = px;
+    if (Ref<JXTableView> tv = Ref<JXTableView>(jxCast<JXTableView>(peerOf(c)))) {
+        JXScrollView* sv = tv->scrollView();
+        tv->nativeDidScroll(sv ? std::min(px, sv->maxScroll()) : px);
+    }
+}
+
+// A tree scrolls itself for the scroll bar, the wheel and keys, and also to
+// show an item clicked, expanded or typed to, telling no parent: after the
+// user's input a move of its rows reaches its outline's scroll view, during
+// a drag of the bar's thumb too (input only: the view may be gone before its
+// control).
+LRESULT CALLBACK treeScrollProc(HWND c, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR ref) {
+    auto* ts = reinterpret_cast<TreeScroll*>(ref);
+    if (msg == WM_NCDESTROY) {
+        RemoveWindowSubclass(c, treeScrollProc, id);
+        RemovePropA(c, kTreeScrollProp);
+        delete ts;
+        return DefSubclassProc(c, msg, wp, lp);
+    }
+    const bool input = msg == WM_VSCROLL || msg == WM_MOUSEWHEEL || msg == WM_KEYDOWN || msg == WM_CHAR ||
+                       msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDOWN ||
+                       msg == WM_NCLBUTTONDOWN;
+    const LRESULT r = DefSubclassProc(c, msg, wp, lp);
+    if (input && !gTreeQuiet && !gTreeScrollPush) noteTreeScroll(c, ts);
+    return r;
+}
+
+TreeScroll* treeScrollOf(HWND c) { return reinterpret_cast<TreeScroll*>(GetPropA(c, kTreeScrollProp)); }
+
 // The list's own scrolling (scroll bar, wheel, keys) tells no parent: the
 // list is watched, and a move of its top row reaches its table's scroll view.
 LRESULT CALLBACK listScrollProc(HWND c, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
@@ -327,6 +381,9 @@ bool JXWin32Driver::realizeList(JXNodeStore* s, int32_t handle, int32_t i, int32
         SendMessageW(n->ctrl, WM_SETFONT, reinterpret_cast<WPARAM>(gW32Font), TRUE);
         SetWindowLongPtrW(n->ctrl, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(tv));
         if (outline) {
+            auto* ts = new TreeScroll;
+            SetPropA(n->ctrl, kTreeScrollProp, ts);
+            SetWindowSubclass(n->ctrl, treeScrollProc, 2, reinterpret_cast<DWORD_PTR>(ts));
             treeFill(n->ctrl, outline, nullptr, nullptr);
         } else {
             SendMessageW(n->ctrl, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES,
@@ -350,9 +407,16 @@ bool JXWin32Driver::realizeList(JXNodeStore* s, int32_t handle, int32_t i, int32
     int32_t rowH = 0, strip = -1;
     controlRowMetrics(n->ctrl, outline != nullptr, ah, &rowH, &strip);
     tv->setNativeRowMetrics(rowH, strip);
-    if (tv->nativeScrollNeedsPush()) {
+    // A refilled tree starts again at its top: it goes back to the offset too.
+    if (tv->nativeScrollNeedsPush() || (outline && loaded)) {
+        ++gTreeScrollPush;
         controlScrollTo(n->ctrl, outline != nullptr, tv->rowHeightValue(), tv->nativeScrollTarget());
+        --gTreeScrollPush;
         tv->clearNativeScrollPush();
+        if (TreeScroll* ts = outline ? treeScrollOf(n->ctrl) : nullptr) ts->shownPx = treeTopPx(n->ctrl);
+    } else if (TreeScroll* ts = outline ? treeScrollOf(n->ctrl) : nullptr) {
+        // Showing the program's selection may have moved the tree.
+        noteTreeScroll(n->ctrl, ts);
     }
     return true;
 }
