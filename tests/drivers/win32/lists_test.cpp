@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -641,6 +642,87 @@ TEST_F(W32ListsTest, ScrollingAnOutlinesScrollViewMovesItsRows) {
     sv->scrollTo(0);
     realize();
     EXPECT_EQ(w32TreeItemText(tv, TreeView_GetFirstVisible(tv)), L"item 0");
+}
+
+// What the program does to an outline keeps its scroll view and its tree
+// together: a selected row the tree scrolls to show moves the scroll view
+// with it, and a reload keeps the tree at the scroll view's offset; the
+// program's next scroll then moves the tree from there.
+TEST_F(W32ListsTest, TheProgramsChangesKeepAnOutlinesTreeAndScrollViewTogether) {
+    enum How { kSelectOutOfSight, kReloadScrolled, kReloadShorterAtEnd };
+    const struct {
+        const char* name;
+        How how;
+    } cases[] = {
+        {"selectRow(100), out of sight", kSelectOutOfSight},
+        {"scrolled ten rows down, then reloadData", kReloadScrolled},
+        {"scrolled to the end, then reloadData with fewer items", kReloadShorterAtEnd},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<jxtest::ItemTree> files = make<jxtest::ItemTree>();
+        auto fill = [&](int n) {
+            std::vector<Ref<Item>> items;
+            for (int i = 0; i < n; ++i) items.push_back(item(("item " + std::to_string(i)).c_str()));
+            files->root = item("", items);
+        };
+        fill(120);
+        Ref<JXOutlineView> o = make<JXOutlineView>();
+        root->addSubview(o.get(), JXRect{10, 10, 380, 260});
+        o->addColumn("Name", 200);
+        o->setOutlineSource(files.get());
+        o->reloadData();
+        realize();
+        realize();  // a second pass reads the tree's heights
+        HWND tv = ctrl(o.get());
+        ASSERT_TRUE(tv);
+        JXScrollView* sv = o->scrollView();
+        const int32_t rowH = int32_t(SendMessageW(tv, TVM_GETITEMHEIGHT, 0, 0));
+        auto firstShown = [&] {
+            HTREEITEM first = TreeView_GetFirstVisible(tv);
+            int32_t i = 0;
+            for (HTREEITEM h = TreeView_GetRoot(tv); h && h != first; h = TreeView_GetNextSibling(tv, h)) ++i;
+            return i;
+        };
+        int32_t want = -1;  // the first item shown, -1: the tree's end
+        switch (c.how) {
+            case kSelectOutOfSight:
+                o->selectRow(100);
+                realize();
+                break;
+            case kReloadScrolled:
+                sv->scrollTo(10 * rowH);
+                realize();
+                o->reloadData();
+                realize();
+                want = 10;
+                break;
+            case kReloadShorterAtEnd:
+                sv->scrollTo(sv->maxScroll());
+                realize();
+                fill(30);
+                o->reloadData();
+                realize();
+                break;
+        }
+        const int32_t shown = firstShown();
+        if (want >= 0) EXPECT_EQ(shown, want);
+        EXPECT_GT(shown, 0);
+        if (c.how == kSelectOutOfSight) {
+            RECT r{};
+            *reinterpret_cast<HTREEITEM*>(&r) = TreeView_GetSelection(tv);
+            ASSERT_TRUE(SendMessageW(tv, TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&r)));
+            RECT cr{};
+            GetClientRect(tv, &cr);
+            EXPECT_TRUE(r.top >= 0 && r.bottom <= cr.bottom) << "the selected row is out of sight";
+        }
+        EXPECT_EQ(sv->scrollPx(), std::min(shown * rowH, sv->maxScroll()));
+        sv->scrollTo(0);
+        realize();
+        EXPECT_EQ(firstShown(), 0);
+        o->removeFromSuperview();
+        realize();
+    }
 }
 
 // ---- a long table ---------------------------------------------------------------------------------------
