@@ -168,6 +168,14 @@ TEST_F(W32OutlineScrollTest, TheUsersScrollingOfTheTreeReachesTheScrollView) {
              pointerAt(to);
              pointerAt(to, MOUSEEVENTF_LEFTUP);
          }},
+        {"a click on the row half shown at the bottom", false, false,
+         [&] {
+             RECT cr{};
+             GetClientRect(tv, &cr);
+             POINT at{60, cr.bottom - 2};
+             ClientToScreen(tv, &at);
+             w32RealClickAt(at);
+         }},
         {"Page Down in the tree", true, false, [] { w32RealKey(VK_NEXT); }},
         {"End in the tree", true, true, [] { w32RealKey(VK_END); }},
     };
