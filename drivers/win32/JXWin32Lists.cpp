@@ -143,19 +143,6 @@ void controlRowMetrics(HWND c, bool tree, int32_t ah, int32_t* rowH, int32_t* st
     *strip = std::max<int32_t>(ah - (cr.bottom - cr.top - header), 0);
 }
 
-// Lists and trees show whole rows from their top: an offset goes to the next
-// whole row, so the end of the rows shows the last one whole.
-void controlScrollTo(HWND c, bool tree, int32_t rowH, int32_t px) {
-    if (!c || rowH < 1) return;
-    const int32_t row = int32_t((int64_t(std::max(px, 0)) + rowH - 1) / rowH);
-    if (tree) {
-        SendMessageW(c, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, std::min(row, 0xFFFF)), 0);
-        return;
-    }
-    const int32_t top = int32_t(SendMessageW(c, LVM_GETTOPINDEX, 0, 0));
-    if (row != top) SendMessageW(c, LVM_SCROLL, 0, LPARAM(int64_t(row - top) * rowH));
-}
-
 // A tree's offset: the first root item's rectangle lies as far above the
 // client area as the rows scrolled out of sight.
 int32_t treeTopPx(HWND c) {
@@ -164,6 +151,33 @@ int32_t treeTopPx(HWND c) {
     *reinterpret_cast<HTREEITEM*>(&r) = first;
     if (!first || !SendMessageW(c, TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&r))) return 0;
     return std::max<int32_t>(-r.top, 0);
+}
+
+// Lists and trees show whole rows from their top: an offset goes to the next
+// whole row, so the end of the rows shows the last one whole.
+void controlScrollTo(HWND c, bool tree, int32_t rowH, int32_t px) {
+    if (!c || rowH < 1) return;
+    const int32_t row = int32_t((int64_t(std::max(px, 0)) + rowH - 1) / rowH);
+    if (tree) {
+        if (row <= 32767) {
+            SendMessageW(c, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, row), 0);
+            return;
+        }
+        // The bar's position travels in 16 signed bits: further down, the
+        // row-th item shown is walked to from the first one the tree shows.
+        auto h = reinterpret_cast<HTREEITEM>(SendMessageW(c, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0));
+        int32_t at = treeTopPx(c) / rowH;
+        const WPARAM way = row > at ? TVGN_NEXTVISIBLE : TVGN_PREVIOUSVISIBLE;
+        for (; h && at != row; at += row > at ? 1 : -1) {
+            auto next = reinterpret_cast<HTREEITEM>(SendMessageW(c, TVM_GETNEXTITEM, way, reinterpret_cast<LPARAM>(h)));
+            if (!next) break;
+            h = next;
+        }
+        if (h) SendMessageW(c, TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(h));
+        return;
+    }
+    const int32_t top = int32_t(SendMessageW(c, LVM_GETTOPINDEX, 0, 0));
+    if (row != top) SendMessageW(c, LVM_SCROLL, 0, LPARAM(int64_t(row - top) * rowH));
 }
 
 // What a tree was last seen to show, so only its own moves are reported.
@@ -298,6 +312,11 @@ void JXWin32Driver::treeFill(HWND tv, JXOutlineView* o, Object* item, HTREEITEM 
     stack.push_back({item, hParent, 0, o->nativeChildren(item)});
     std::vector<HTREEITEM> expand;
     ++gTreeQuiet;
+    // Each item inserted while the tree redraws has it measure all its items
+    // again (minutes for tens of thousands under Wine): it redraws once, at
+    // the end. Turning redraw back on may show a hidden control.
+    const bool hidden = !(GetWindowLongW(tv, GWL_STYLE) & WS_VISIBLE);
+    SendMessageW(tv, WM_SETREDRAW, FALSE, 0);
     while (!stack.empty()) {
         Level& top = stack.back();
         if (top.next >= top.count) {
@@ -335,6 +354,9 @@ void JXWin32Driver::treeFill(HWND tv, JXOutlineView* o, Object* item, HTREEITEM 
         }
     }
     for (HTREEITEM h : expand) SendMessageW(tv, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(h));
+    SendMessageW(tv, WM_SETREDRAW, TRUE, 0);
+    if (hidden && (GetWindowLongW(tv, GWL_STYLE) & WS_VISIBLE)) ShowWindow(tv, SW_HIDE);
+    InvalidateRect(tv, nullptr, TRUE);
     --gTreeQuiet;
 }
 

@@ -725,6 +725,51 @@ TEST_F(W32ListsTest, TheProgramsChangesKeepAnOutlinesTreeAndScrollViewTogether) 
     }
 }
 
+// An outline longer than the tree's scroll bar can count (its position is a
+// signed 16-bit number) fills in seconds, and its scroll view takes the tree
+// to any row, down past that count, to the end and back up; the fill time is
+// printed for the record, not judged.
+TEST_F(W32ListsTest, AnOutlineOfThirtyThreeThousandItemsScrollsToAnyRow) {
+    constexpr int32_t kItems = 33000;
+    Ref<jxtest::ItemTree> files = make<jxtest::ItemTree>();
+    std::vector<Ref<Item>> items;
+    for (int32_t i = 0; i < kItems; ++i) items.push_back(item(("item " + std::to_string(i)).c_str()));
+    files->root = item("", items);
+    Ref<JXOutlineView> o = make<JXOutlineView>();
+    root->addSubview(o.get(), JXRect{10, 10, 380, 260});
+    o->addColumn("Name", 200);
+    o->setOutlineSource(files.get());
+    o->reloadData();
+    const auto t0 = std::chrono::steady_clock::now();
+    realize();
+    const auto t1 = std::chrono::steady_clock::now();
+    realize();  // a second pass reads the tree's heights
+    HWND tv = ctrl(o.get());
+    ASSERT_TRUE(tv);
+    JXScrollView* sv = o->scrollView();
+    const int32_t rowH = int32_t(SendMessageW(tv, TVM_GETITEMHEIGHT, 0, 0));
+    ASSERT_GT(rowH, 0);
+    EXPECT_EQ(o->contentHeight(), kItems * rowH);
+    const int32_t lastTop = sv->maxScroll() / rowH + (sv->maxScroll() % rowH ? 1 : 0);
+    ASSERT_GT(lastTop, 32767);
+    const struct {
+        int32_t row;  // -1: the end
+        int32_t shows;
+    } steps[] = {
+        {30000, 30000}, {32767, 32767}, {32800, 32800}, {-1, lastTop}, {32790, 32790}, {100, 100}, {0, 0},
+    };
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.row);
+        sv->scrollTo(st.row < 0 ? sv->maxScroll() : st.row * rowH);
+        realize();
+        EXPECT_EQ(w32TreeItemText(tv, TreeView_GetFirstVisible(tv)), L"item " + std::to_wstring(st.shows));
+        EXPECT_EQ(sv->scrollPx(), st.row < 0 ? sv->maxScroll() : st.row * rowH);
+    }
+    std::printf("[ 33,000 items ] fill %.1f ms\n", std::chrono::duration<double, std::milli>(t1 - t0).count());
+    o->removeFromSuperview();
+    realize();
+}
+
 // ---- a long table ---------------------------------------------------------------------------------------
 // 100,000 rows open without a row built up front and scroll to the end (the
 // End key, as the user presses it); the time is printed for the record, not
