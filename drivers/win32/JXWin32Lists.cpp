@@ -235,8 +235,12 @@ LRESULT CALLBACK listScrollProc(HWND c, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR
     RECT ir{};
     ir.left = LVIR_BOUNDS;
     if (top == top0 || !SendMessageW(c, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&ir))) return r;
-    if (Ref<JXTableView> tv = Ref<JXTableView>(jxCast<JXTableView>(peerOf(c))))
-        tv->nativeDidScroll(int32_t(top) * (ir.bottom - ir.top));
+    // Past the scroll view's end (the list shows whole rows) is its end.
+    if (Ref<JXTableView> tv = Ref<JXTableView>(jxCast<JXTableView>(peerOf(c)))) {
+        const int32_t px = int32_t(top) * (ir.bottom - ir.top);
+        JXScrollView* sv = tv->scrollView();
+        tv->nativeDidScroll(sv ? std::min(px, sv->maxScroll()) : px);
+    }
     return r;
 }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -589,19 +590,45 @@ TEST_F(W32ListsTest, ScrollingTheScrollViewMovesTheRowsShown) {
 }
 
 // The user's scrolling reaches the scroll view, so the program's next scroll
-// starts from what the user sees.
+// starts from what the user sees; at the list's end the scroll view is at
+// its own end.
 TEST_F(W32ListsTest, TheUsersScrollingReachesTheScrollView) {
-    auto t = table(200, false);
-    HWND lv = ctrl(t.get());
-    ASSERT_TRUE(lv);
-    for (int i = 0; i < 5; ++i) PostMessageW(lv, WM_VSCROLL, SB_LINEDOWN, 0);
-    PostMessageW(lv, WM_VSCROLL, SB_ENDSCROLL, 0);
-    pump();
-    ASSERT_EQ(shownRows(lv).first, 5);
-    EXPECT_EQ(t->scrollView()->scrollPx(), 5 * t->rowHeightValue());
-    t->scrollView()->scrollTo(0);
-    realize();
-    EXPECT_EQ(shownRows(lv).first, 0);
+    const struct {
+        const char* what;
+        std::function<void(HWND)> input;
+        int32_t top;  // -1: the end
+    } cases[] = {
+        {"five lines down on the scroll bar", [](HWND lv) {
+             for (int i = 0; i < 5; ++i) PostMessageW(lv, WM_VSCROLL, SB_LINEDOWN, 0);
+             PostMessageW(lv, WM_VSCROLL, SB_ENDSCROLL, 0);
+         }, 5},
+        {"End", [](HWND lv) {
+             SetFocus(lv);
+             PostMessageW(lv, WM_KEYDOWN, VK_END, 1);
+             PostMessageW(lv, WM_KEYUP, VK_END, 0xC0000001);
+         }, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto t = table(200, false);
+        HWND lv = ctrl(t.get());
+        ASSERT_TRUE(lv);
+        c.input(lv);
+        pump();
+        JXScrollView* sv = t->scrollView();
+        if (c.top >= 0) {
+            ASSERT_EQ(shownRows(lv).first, c.top);
+            EXPECT_EQ(sv->scrollPx(), c.top * t->rowHeightValue());
+        } else {
+            ASSERT_EQ(shownRows(lv).second, 199);
+            EXPECT_EQ(sv->scrollPx(), sv->maxScroll());
+        }
+        sv->scrollTo(0);
+        realize();
+        EXPECT_EQ(shownRows(lv).first, 0);
+        t->removeFromSuperview();
+        realize();
+    }
 }
 
 // An outline's scroll view moves the rows of its tree the same way.
