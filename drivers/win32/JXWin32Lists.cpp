@@ -143,18 +143,86 @@ void controlRowMetrics(HWND c, bool tree, int32_t ah, int32_t* rowH, int32_t* st
     *strip = std::max<int32_t>(ah - (cr.bottom - cr.top - header), 0);
 }
 
+// A tree's offset: the first root item's rectangle lies as far above the
+// client area as the rows scrolled out of sight.
+int32_t treeTopPx(HWND c) {
+    auto first = reinterpret_cast<HTREEITEM>(SendMessageW(c, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    RECT r{};
+    *reinterpret_cast<HTREEITEM*>(&r) = first;
+    if (!first || !SendMessageW(c, TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&r))) return 0;
+    return std::max<int32_t>(-r.top, 0);
+}
+
 // Lists and trees show whole rows from their top: an offset goes to the next
 // whole row, so the end of the rows shows the last one whole.
 void controlScrollTo(HWND c, bool tree, int32_t rowH, int32_t px) {
     if (!c || rowH < 1) return;
     const int32_t row = int32_t((int64_t(std::max(px, 0)) + rowH - 1) / rowH);
     if (tree) {
-        SendMessageW(c, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, std::min(row, 0xFFFF)), 0);
+        if (row <= 32767) {
+            SendMessageW(c, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, row), 0);
+            return;
+        }
+        // The bar's position travels in 16 signed bits: further down, the
+        // row-th item shown is walked to from the first one the tree shows.
+        auto h = reinterpret_cast<HTREEITEM>(SendMessageW(c, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0));
+        int32_t at = treeTopPx(c) / rowH;
+        const WPARAM way = row > at ? TVGN_NEXTVISIBLE : TVGN_PREVIOUSVISIBLE;
+        for (; h && at != row; at += row > at ? 1 : -1) {
+            auto next = reinterpret_cast<HTREEITEM>(SendMessageW(c, TVM_GETNEXTITEM, way, reinterpret_cast<LPARAM>(h)));
+            if (!next) break;
+            h = next;
+        }
+        if (h) SendMessageW(c, TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(h));
         return;
     }
     const int32_t top = int32_t(SendMessageW(c, LVM_GETTOPINDEX, 0, 0));
     if (row != top) SendMessageW(c, LVM_SCROLL, 0, LPARAM(int64_t(row - top) * rowH));
 }
+
+// What a tree was last seen to show, so only its own moves are reported.
+struct TreeScroll {
+    int32_t shownPx = 0;
+};
+// Nonzero while the driver moves a tree to the scroll view's offset.
+int32_t gTreeScrollPush = 0;
+// Where a watched tree keeps what it last showed.
+const char kTreeScrollProp[] = "JXTreeScroll";
+
+// A tree that moved since it was last seen takes its outline's scroll view
+// with it; past the scroll view's end (the tree shows whole rows) is its end.
+void noteTreeScroll(HWND c, TreeScroll* ts) {
+    const int32_t px = treeTopPx(c);
+    if (px == ts->shownPx) return;
+    ts->shownPx = px;
+    if (Ref<JXTableView> tv = Ref<JXTableView>(jxCast<JXTableView>(peerOf(c)))) {
+        JXScrollView* sv = tv->scrollView();
+        tv->nativeDidScroll(sv ? std::min(px, sv->maxScroll()) : px);
+    }
+}
+
+// A tree scrolls itself for the scroll bar, the wheel and keys, and also to
+// show an item clicked, expanded or typed to, telling no parent: after the
+// user's input a move of its rows reaches its outline's scroll view, during
+// a drag of the bar's thumb too (input only: the view may be gone before its
+// control).
+LRESULT CALLBACK treeScrollProc(HWND c, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR ref) {
+    auto* ts = reinterpret_cast<TreeScroll*>(ref);
+    if (msg == WM_NCDESTROY) {
+        RemoveWindowSubclass(c, treeScrollProc, id);
+        RemovePropA(c, kTreeScrollProp);
+        delete ts;
+        return DefSubclassProc(c, msg, wp, lp);
+    }
+    const bool input = msg == WM_VSCROLL || msg == WM_MOUSEWHEEL || msg == WM_KEYDOWN || msg == WM_CHAR ||
+                       msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDOWN ||
+                       msg == WM_NCLBUTTONDOWN;
+    const LRESULT r = DefSubclassProc(c, msg, wp, lp);
+    if (input && !gTreeQuiet && !gTreeScrollPush) noteTreeScroll(c, ts);
+    return r;
+}
+
+TreeScroll* treeScrollOf(HWND c) { return reinterpret_cast<TreeScroll*>(GetPropA(c, kTreeScrollProp)); }
 
 // The list's own scrolling (scroll bar, wheel, keys) tells no parent: the
 // list is watched, and a move of its top row reaches its table's scroll view.
@@ -167,8 +235,12 @@ LRESULT CALLBACK listScrollProc(HWND c, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR
     RECT ir{};
     ir.left = LVIR_BOUNDS;
     if (top == top0 || !SendMessageW(c, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&ir))) return r;
-    if (Ref<JXTableView> tv = Ref<JXTableView>(jxCast<JXTableView>(peerOf(c))))
-        tv->nativeDidScroll(int32_t(top) * (ir.bottom - ir.top));
+    // Past the scroll view's end (the list shows whole rows) is its end.
+    if (Ref<JXTableView> tv = Ref<JXTableView>(jxCast<JXTableView>(peerOf(c)))) {
+        const int32_t px = int32_t(top) * (ir.bottom - ir.top);
+        JXScrollView* sv = tv->scrollView();
+        tv->nativeDidScroll(sv ? std::min(px, sv->maxScroll()) : px);
+    }
     return r;
 }
 
@@ -244,6 +316,11 @@ void JXWin32Driver::treeFill(HWND tv, JXOutlineView* o, Object* item, HTREEITEM 
     stack.push_back({item, hParent, 0, o->nativeChildren(item)});
     std::vector<HTREEITEM> expand;
     ++gTreeQuiet;
+    // Each item inserted while the tree redraws has it measure all its items
+    // again (minutes for tens of thousands under Wine): it redraws once, at
+    // the end. Turning redraw back on may show a hidden control.
+    const bool hidden = !(GetWindowLongW(tv, GWL_STYLE) & WS_VISIBLE);
+    SendMessageW(tv, WM_SETREDRAW, FALSE, 0);
     while (!stack.empty()) {
         Level& top = stack.back();
         if (top.next >= top.count) {
@@ -281,6 +358,9 @@ void JXWin32Driver::treeFill(HWND tv, JXOutlineView* o, Object* item, HTREEITEM 
         }
     }
     for (HTREEITEM h : expand) SendMessageW(tv, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(h));
+    SendMessageW(tv, WM_SETREDRAW, TRUE, 0);
+    if (hidden && (GetWindowLongW(tv, GWL_STYLE) & WS_VISIBLE)) ShowWindow(tv, SW_HIDE);
+    InvalidateRect(tv, nullptr, TRUE);
     --gTreeQuiet;
 }
 
@@ -327,6 +407,9 @@ bool JXWin32Driver::realizeList(JXNodeStore* s, int32_t handle, int32_t i, int32
         SendMessageW(n->ctrl, WM_SETFONT, reinterpret_cast<WPARAM>(gW32Font), TRUE);
         SetWindowLongPtrW(n->ctrl, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(tv));
         if (outline) {
+            auto* ts = new TreeScroll;
+            SetPropA(n->ctrl, kTreeScrollProp, ts);
+            SetWindowSubclass(n->ctrl, treeScrollProc, 2, reinterpret_cast<DWORD_PTR>(ts));
             treeFill(n->ctrl, outline, nullptr, nullptr);
         } else {
             SendMessageW(n->ctrl, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES,
@@ -350,9 +433,16 @@ bool JXWin32Driver::realizeList(JXNodeStore* s, int32_t handle, int32_t i, int32
     int32_t rowH = 0, strip = -1;
     controlRowMetrics(n->ctrl, outline != nullptr, ah, &rowH, &strip);
     tv->setNativeRowMetrics(rowH, strip);
-    if (tv->nativeScrollNeedsPush()) {
+    // A refilled tree starts again at its top: it goes back to the offset too.
+    if (tv->nativeScrollNeedsPush() || (outline && loaded)) {
+        ++gTreeScrollPush;
         controlScrollTo(n->ctrl, outline != nullptr, tv->rowHeightValue(), tv->nativeScrollTarget());
+        --gTreeScrollPush;
         tv->clearNativeScrollPush();
+        if (TreeScroll* ts = outline ? treeScrollOf(n->ctrl) : nullptr) ts->shownPx = treeTopPx(n->ctrl);
+    } else if (TreeScroll* ts = outline ? treeScrollOf(n->ctrl) : nullptr) {
+        // Showing the program's selection may have moved the tree.
+        noteTreeScroll(n->ctrl, ts);
     }
     return true;
 }

@@ -9,8 +9,10 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -588,19 +590,45 @@ TEST_F(W32ListsTest, ScrollingTheScrollViewMovesTheRowsShown) {
 }
 
 // The user's scrolling reaches the scroll view, so the program's next scroll
-// starts from what the user sees.
+// starts from what the user sees; at the list's end the scroll view is at
+// its own end.
 TEST_F(W32ListsTest, TheUsersScrollingReachesTheScrollView) {
-    auto t = table(200, false);
-    HWND lv = ctrl(t.get());
-    ASSERT_TRUE(lv);
-    for (int i = 0; i < 5; ++i) PostMessageW(lv, WM_VSCROLL, SB_LINEDOWN, 0);
-    PostMessageW(lv, WM_VSCROLL, SB_ENDSCROLL, 0);
-    pump();
-    ASSERT_EQ(shownRows(lv).first, 5);
-    EXPECT_EQ(t->scrollView()->scrollPx(), 5 * t->rowHeightValue());
-    t->scrollView()->scrollTo(0);
-    realize();
-    EXPECT_EQ(shownRows(lv).first, 0);
+    const struct {
+        const char* what;
+        std::function<void(HWND)> input;
+        int32_t top;  // -1: the end
+    } cases[] = {
+        {"five lines down on the scroll bar", [](HWND lv) {
+             for (int i = 0; i < 5; ++i) PostMessageW(lv, WM_VSCROLL, SB_LINEDOWN, 0);
+             PostMessageW(lv, WM_VSCROLL, SB_ENDSCROLL, 0);
+         }, 5},
+        {"End", [](HWND lv) {
+             SetFocus(lv);
+             PostMessageW(lv, WM_KEYDOWN, VK_END, 1);
+             PostMessageW(lv, WM_KEYUP, VK_END, 0xC0000001);
+         }, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto t = table(200, false);
+        HWND lv = ctrl(t.get());
+        ASSERT_TRUE(lv);
+        c.input(lv);
+        pump();
+        JXScrollView* sv = t->scrollView();
+        if (c.top >= 0) {
+            ASSERT_EQ(shownRows(lv).first, c.top);
+            EXPECT_EQ(sv->scrollPx(), c.top * t->rowHeightValue());
+        } else {
+            ASSERT_EQ(shownRows(lv).second, 199);
+            EXPECT_EQ(sv->scrollPx(), sv->maxScroll());
+        }
+        sv->scrollTo(0);
+        realize();
+        EXPECT_EQ(shownRows(lv).first, 0);
+        t->removeFromSuperview();
+        realize();
+    }
 }
 
 // An outline's scroll view moves the rows of its tree the same way.
@@ -641,6 +669,132 @@ TEST_F(W32ListsTest, ScrollingAnOutlinesScrollViewMovesItsRows) {
     sv->scrollTo(0);
     realize();
     EXPECT_EQ(w32TreeItemText(tv, TreeView_GetFirstVisible(tv)), L"item 0");
+}
+
+// What the program does to an outline keeps its scroll view and its tree
+// together: a selected row the tree scrolls to show moves the scroll view
+// with it, and a reload keeps the tree at the scroll view's offset; the
+// program's next scroll then moves the tree from there.
+TEST_F(W32ListsTest, TheProgramsChangesKeepAnOutlinesTreeAndScrollViewTogether) {
+    enum How { kSelectOutOfSight, kReloadScrolled, kReloadShorterAtEnd };
+    const struct {
+        const char* name;
+        How how;
+    } cases[] = {
+        {"selectRow(100), out of sight", kSelectOutOfSight},
+        {"scrolled ten rows down, then reloadData", kReloadScrolled},
+        {"scrolled to the end, then reloadData with fewer items", kReloadShorterAtEnd},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<jxtest::ItemTree> files = make<jxtest::ItemTree>();
+        auto fill = [&](int n) {
+            std::vector<Ref<Item>> items;
+            for (int i = 0; i < n; ++i) items.push_back(item(("item " + std::to_string(i)).c_str()));
+            files->root = item("", items);
+        };
+        fill(120);
+        Ref<JXOutlineView> o = make<JXOutlineView>();
+        root->addSubview(o.get(), JXRect{10, 10, 380, 260});
+        o->addColumn("Name", 200);
+        o->setOutlineSource(files.get());
+        o->reloadData();
+        realize();
+        realize();  // a second pass reads the tree's heights
+        HWND tv = ctrl(o.get());
+        ASSERT_TRUE(tv);
+        JXScrollView* sv = o->scrollView();
+        const int32_t rowH = int32_t(SendMessageW(tv, TVM_GETITEMHEIGHT, 0, 0));
+        auto firstShown = [&] {
+            HTREEITEM first = TreeView_GetFirstVisible(tv);
+            int32_t i = 0;
+            for (HTREEITEM h = TreeView_GetRoot(tv); h && h != first; h = TreeView_GetNextSibling(tv, h)) ++i;
+            return i;
+        };
+        int32_t want = -1;  // the first item shown, -1: the tree's end
+        switch (c.how) {
+            case kSelectOutOfSight:
+                o->selectRow(100);
+                realize();
+                break;
+            case kReloadScrolled:
+                sv->scrollTo(10 * rowH);
+                realize();
+                o->reloadData();
+                realize();
+                want = 10;
+                break;
+            case kReloadShorterAtEnd:
+                sv->scrollTo(sv->maxScroll());
+                realize();
+                fill(30);
+                o->reloadData();
+                realize();
+                break;
+        }
+        const int32_t shown = firstShown();
+        if (want >= 0) EXPECT_EQ(shown, want);
+        EXPECT_GT(shown, 0);
+        if (c.how == kSelectOutOfSight) {
+            RECT r{};
+            *reinterpret_cast<HTREEITEM*>(&r) = TreeView_GetSelection(tv);
+            ASSERT_TRUE(SendMessageW(tv, TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&r)));
+            RECT cr{};
+            GetClientRect(tv, &cr);
+            EXPECT_TRUE(r.top >= 0 && r.bottom <= cr.bottom) << "the selected row is out of sight";
+        }
+        EXPECT_EQ(sv->scrollPx(), std::min(shown * rowH, sv->maxScroll()));
+        sv->scrollTo(0);
+        realize();
+        EXPECT_EQ(firstShown(), 0);
+        o->removeFromSuperview();
+        realize();
+    }
+}
+
+// An outline longer than the tree's scroll bar can count (its position is a
+// signed 16-bit number) fills in seconds, and its scroll view takes the tree
+// to any row, down past that count, to the end and back up; the fill time is
+// printed for the record, not judged.
+TEST_F(W32ListsTest, AnOutlineOfThirtyThreeThousandItemsScrollsToAnyRow) {
+    constexpr int32_t kItems = 33000;
+    Ref<jxtest::ItemTree> files = make<jxtest::ItemTree>();
+    std::vector<Ref<Item>> items;
+    for (int32_t i = 0; i < kItems; ++i) items.push_back(item(("item " + std::to_string(i)).c_str()));
+    files->root = item("", items);
+    Ref<JXOutlineView> o = make<JXOutlineView>();
+    root->addSubview(o.get(), JXRect{10, 10, 380, 260});
+    o->addColumn("Name", 200);
+    o->setOutlineSource(files.get());
+    o->reloadData();
+    const auto t0 = std::chrono::steady_clock::now();
+    realize();
+    const auto t1 = std::chrono::steady_clock::now();
+    realize();  // a second pass reads the tree's heights
+    HWND tv = ctrl(o.get());
+    ASSERT_TRUE(tv);
+    JXScrollView* sv = o->scrollView();
+    const int32_t rowH = int32_t(SendMessageW(tv, TVM_GETITEMHEIGHT, 0, 0));
+    ASSERT_GT(rowH, 0);
+    EXPECT_EQ(o->contentHeight(), kItems * rowH);
+    const int32_t lastTop = sv->maxScroll() / rowH + (sv->maxScroll() % rowH ? 1 : 0);
+    ASSERT_GT(lastTop, 32767);
+    const struct {
+        int32_t row;  // -1: the end
+        int32_t shows;
+    } steps[] = {
+        {30000, 30000}, {32767, 32767}, {32800, 32800}, {-1, lastTop}, {32790, 32790}, {100, 100}, {0, 0},
+    };
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.row);
+        sv->scrollTo(st.row < 0 ? sv->maxScroll() : st.row * rowH);
+        realize();
+        EXPECT_EQ(w32TreeItemText(tv, TreeView_GetFirstVisible(tv)), L"item " + std::to_wstring(st.shows));
+        EXPECT_EQ(sv->scrollPx(), st.row < 0 ? sv->maxScroll() : st.row * rowH);
+    }
+    std::printf("[ 33,000 items ] fill %.1f ms\n", std::chrono::duration<double, std::milli>(t1 - t0).count());
+    o->removeFromSuperview();
+    realize();
 }
 
 // ---- a long table ---------------------------------------------------------------------------------------
