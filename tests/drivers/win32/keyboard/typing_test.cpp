@@ -160,6 +160,10 @@ protected:
         }));
     }
 
+    // "P1" on the clipboard by a real copy from the view itself, unless it
+    // is there already (a cut may have replaced it); false when it never is.
+    bool clipboardHoldsP1(JXTextView* notes, HWND rich);
+
     int32_t win = 0;
     Ref<JXViewTree> tree;
     Ref<JXView> root;
@@ -365,6 +369,16 @@ std::wstring clipboardText(HWND owner) {
     return text;
 }
 
+bool W32TypingTest::clipboardHoldsP1(JXTextView* notes, HWND rich) {
+    if (clipboardText(rich) == L"P1") return true;
+    notes->setText(S("P1"));
+    focus(rich);
+    Range all(0, 2);
+    notes->setSelectedRange(&all);
+    ctrlKey('C');
+    return turnsUntil([&] { return clipboardText(rich) == L"P1"; });
+}
+
 // A paste and a cut are undo steps of their own; only typing is coalesced;
 // Undo and Redo walk through every state. Each step is a real key (or typed
 // text) and the text it leaves.
@@ -401,16 +415,7 @@ TEST_F(W32TypingTest, PastesAndCutsAreUndoStepsOfTheirOwn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // "P1" on the clipboard (a cut may have replaced it) by a real copy
-        // from the view itself.
-        if (clipboardText(rich) != L"P1") {
-            notes->setText(S("P1"));
-            focus(rich);
-            Range all(0, 2);
-            notes->setSelectedRange(&all);
-            ctrlKey('C');
-            ASSERT_TRUE(turnsUntil([&] { return clipboardText(rich) == L"P1"; }));
-        }
+        ASSERT_TRUE(clipboardHoldsP1(notes.get(), rich));
         notes->setText(S("doc"));
         focus(rich);
         Range end(3, 0);
@@ -519,14 +524,8 @@ TEST_F(W32TypingTest, EveryUndoStepChangesTheTextAndNothingElseMakesOne) {
             ASSERT_TRUE(OpenClipboard(rich));
             EmptyClipboard();
             CloseClipboard();
-        } else if (clipboardText(rich) != L"P1") {
-            // "P1" on the clipboard by a real copy from the view itself.
-            notes->setText(S("P1"));
-            focus(rich);
-            Range all(0, 2);
-            notes->setSelectedRange(&all);
-            ctrlKey('C');
-            ASSERT_TRUE(turnsUntil([&] { return clipboardText(rich) == L"P1"; }));
+        } else {
+            ASSERT_TRUE(clipboardHoldsP1(notes.get(), rich));
         }
         notes->setText(S(""));
         focus(rich);
