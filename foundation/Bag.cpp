@@ -2,6 +2,7 @@
 #include "foundation/Bag.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "foundation/Set.h"
 #include "foundation/String.h"
@@ -24,22 +25,30 @@ void Bag::_growTo(uint32_t n) {
 }
 
 void Bag::_resize(uint32_t n) {
-    auto* fresh = static_cast<Object**>(std::calloc(n, sizeof(Object*)));
-    auto* counts = static_cast<int32_t*>(std::calloc(n, sizeof(int32_t)));
-    auto* order = static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t)));
+    // A member's hash that throws takes the new buffers with it and leaves
+    // the table as it was.
+    struct Fresh {
+        Object** slots;
+        int32_t* counts;
+        uint32_t* order;
+        ~Fresh() {
+            std::free(slots);
+            std::free(counts);
+            std::free(order);
+        }
+    } fresh{static_cast<Object**>(std::calloc(n, sizeof(Object*))),
+            static_cast<int32_t*>(std::calloc(n, sizeof(int32_t))),
+            static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t)))};
     for (uint32_t j = 0; j < uniqueCount_; ++j) {
         uint32_t old = order_[j];
-        uint32_t s = firstEmpty(fresh, n, slots_[old]->hash());
-        fresh[s] = slots_[old];
-        counts[s] = counts_[old];
-        order[j] = s;
+        uint32_t s = firstEmpty(fresh.slots, n, slots_[old]->hash());
+        fresh.slots[s] = slots_[old];
+        fresh.counts[s] = counts_[old];
+        fresh.order[j] = s;
     }
-    std::free(slots_);
-    std::free(counts_);
-    std::free(order_);
-    slots_ = fresh;
-    counts_ = counts;
-    order_ = order;
+    std::swap(slots_, fresh.slots);
+    std::swap(counts_, fresh.counts);
+    std::swap(order_, fresh.order);  // the old buffers go with fresh
     capacity_ = n;
     tombstones_ = 0;
 }
@@ -58,8 +67,12 @@ void Bag::_drop(uint32_t s) {
     counts_[s] = 0;
     orderRemove(order_, uniqueCount_, s);
     --uniqueCount_;
+    // The member is out of the table: it is let go however the rebuild ends.
+    struct Release {
+        Object* k;
+        ~Release() { k->release(); }
+    } release{k};
     if (mustRebuild(++tombstones_, capacity_)) _resize(capacity_);
-    k->release();
 }
 
 // ---- members ----------------------------------------------------------------------

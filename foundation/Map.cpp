@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <typeinfo>
+#include <utility>
 
 #include "foundation/Array.h"
 #include "foundation/Set.h"
@@ -80,23 +81,28 @@ void Map::_growTo(uint32_t n) {
 void Map::_resize(uint32_t n) {
     // Live entries move to their first empty slot in the new table, in
     // insertion order; tombstones are left behind, no counts change. Each
-    // key is hashed again, as a fresh insertion would be.
-    Slot* fresh = static_cast<Slot*>(std::calloc(n, sizeof(Slot)));
-    uint32_t* freshOrder = newOrder(n);
+    // key is hashed again, as a fresh insertion would be. A hash that throws
+    // takes the new buffers with it and leaves the table as it was.
+    struct Fresh {
+        Slot* slots;
+        uint32_t* order;
+        ~Fresh() {
+            _map_slots_free(slots);
+            _map_order_free(order);
+        }
+    } fresh{static_cast<Slot*>(std::calloc(n, sizeof(Slot))), newOrder(n)};
     const uint32_t mask = n - 1;
     for (uint32_t j = 0; j < count_; ++j) {
         uint32_t from = order_[j];
         Object* k = _readKey(from);
         uint32_t h = k->hash();
         uint32_t s = h & mask;
-        while (fresh[s].key) s = (s + 1) & mask;
-        fresh[s] = {k, _readVal(from), h};
-        freshOrder[j] = s;
+        while (fresh.slots[s].key) s = (s + 1) & mask;
+        fresh.slots[s] = {k, _readVal(from), h};
+        fresh.order[j] = s;
     }
-    _map_slots_free(slots_);
-    _map_order_free(order_);
-    slots_ = fresh;
-    order_ = freshOrder;
+    std::swap(slots_, fresh.slots);
+    std::swap(order_, fresh.order);  // the old buffers go with fresh
     capacity_ = n;
     tombstones_ = 0;
 }
@@ -240,10 +246,18 @@ void Map::remove(const Object* key) {
         break;
     }
     --count_;
+    // The entry is out of the table: its key and value are let go however
+    // the rebuild ends, a key's hash that throws included.
+    struct Release {
+        Object* k;
+        Object* v;
+        ~Release() {
+            _map_arc_release(k);
+            _map_arc_release(v);
+        }
+    } release{k, v};
     // Rebuilt at the same size: same order, same answers, short probes again.
     if (jxhash::mustRebuild(++tombstones_, capacity_)) _resize(capacity_);
-    _map_arc_release(k);
-    _map_arc_release(v);
 }
 
 void Map::removeAll() {

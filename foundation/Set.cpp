@@ -2,6 +2,7 @@
 #include "foundation/Set.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "foundation/Array.h"
 #include "foundation/String.h"
@@ -18,18 +19,25 @@ void Set::_growTo(uint32_t n) {
 }
 
 void Set::_resize(uint32_t n) {
-    auto* fresh = static_cast<Object**>(std::calloc(n, sizeof(Object*)));
-    auto* order = static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t)));
+    // A member's hash that throws takes the new buffers with it and leaves
+    // the table as it was.
+    struct Fresh {
+        Object** slots;
+        uint32_t* order;
+        ~Fresh() {
+            std::free(slots);
+            std::free(order);
+        }
+    } fresh{static_cast<Object**>(std::calloc(n, sizeof(Object*))),
+            static_cast<uint32_t*>(std::calloc(n, sizeof(uint32_t)))};
     for (uint32_t j = 0; j < count_; ++j) {
         Object* k = slots_[order_[j]];
-        uint32_t s = firstEmpty(fresh, n, k->hash());
-        fresh[s] = k;
-        order[j] = s;
+        uint32_t s = firstEmpty(fresh.slots, n, k->hash());
+        fresh.slots[s] = k;
+        fresh.order[j] = s;
     }
-    std::free(slots_);
-    std::free(order_);
-    slots_ = fresh;
-    order_ = order;
+    std::swap(slots_, fresh.slots);
+    std::swap(order_, fresh.order);  // the old buffers go with fresh
     capacity_ = n;
     tombstones_ = 0;
 }
@@ -72,8 +80,12 @@ void Set::remove(const Object* x) {
     slots_[s] = tombstone();
     orderRemove(order_, count_, s);
     --count_;
+    // The member is out of the table: it is let go however the rebuild ends.
+    struct Release {
+        Object* k;
+        ~Release() { k->release(); }
+    } release{k};
     if (mustRebuild(++tombstones_, capacity_)) _resize(capacity_);
-    k->release();
 }
 
 void Set::removeAll() {
