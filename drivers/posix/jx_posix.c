@@ -10,6 +10,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+/* Apple's headers name a file's times as they did before POSIX named them. */
+#ifdef __DARWIN_C_LEVEL
+#define JX_ATIME(st) ((st)->st_atimespec)
+#define JX_MTIME(st) ((st)->st_mtimespec)
+#else
+#define JX_ATIME(st) ((st)->st_atim)
+#define JX_MTIME(st) ((st)->st_mtim)
+#endif
+
 /* ---- directory listing -------------------------------------------------------------------- */
 int jx_posix_listdir(const char* path, char* out, int cap) {
     if (!out || cap <= 0 || !path) return -1;
@@ -97,18 +106,18 @@ static int write_all(int fd, const char* p, size_t n) {
     return 1;
 }
 
-/* Opens a new file beside target for the copy: ".<name>.jxcopy-<pid>-<n>" in
- * the target's folder, made with the usual creation mode (the umask applies).
- * Its path goes to tmp (tmpCap bytes); -1 when none can be made. */
+/* Opens a new file beside target for the copy: ".jxcopy-<pid>-<n>" in the
+ * target's folder, made with the usual creation mode (the umask applies).
+ * The name does not repeat the target's, so it fits wherever the target's
+ * name fits (a name of 255 bytes stays a name of 255 bytes). Its path goes to
+ * tmp (tmpCap bytes); -1 when none can be made. */
 static int open_beside(const char* target, char* tmp, size_t tmpCap) {
     const char* slash = strrchr(target, '/');
     const int dirLen = slash ? (int)(slash - target) : 1;
     const char* dir = slash ? target : ".";
-    const char* base = slash ? slash + 1 : target;
     static unsigned counter;
     for (int tries = 0; tries < 100; ++tries) {
-        const int n = snprintf(tmp, tmpCap, "%.*s/.%s.jxcopy-%ld-%u", dirLen, dir, base, (long)getpid(),
-                               counter++);
+        const int n = snprintf(tmp, tmpCap, "%.*s/.jxcopy-%ld-%u", dirLen, dir, (long)getpid(), counter++);
         if (n < 0 || (size_t)n >= tmpCap) {
             errno = ENAMETOOLONG;
             return -1;
@@ -132,8 +141,8 @@ static int copy_data(int in, int out) {
 }
 
 /* Copies the regular file at from into a new file beside to (its path goes
- * to tmp), with from's permissions and, where this process may give them,
- * its owner and group. 0 (nothing left behind) on failure. */
+ * to tmp), with from's permissions and times and, where this process may give
+ * them, its owner and group. 0 (nothing left behind) on failure. */
 static int copy_beside(const char* from, const char* to, const struct stat* st, char* tmp, size_t tmpCap) {
     const int in = open(from, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (in < 0) return 0;
@@ -144,13 +153,19 @@ static int copy_beside(const char* from, const char* to, const struct stat* st, 
         errno = err;
         return 0;
     }
-    /* The owner first, since changing it may clear set-id bits. */
-    if (fchown(out, st->st_uid, st->st_gid) != 0) (void)fchown(out, (uid_t)-1, st->st_gid);
-    (void)fchmod(out, st->st_mode & 07777);
     int ok = copy_data(in, out);
     const int err = errno;
     close(in);
     if (ok && fsync(out) != 0) ok = 0; /* whole on disk before any name moves */
+    if (ok) {
+        /* The times while the copy is still this process's own (only the owner
+         * sets them), then the owner, then the permissions, since changing the
+         * owner may clear set-id bits. */
+        const struct timespec times[2] = {JX_ATIME(st), JX_MTIME(st)};
+        (void)futimens(out, times);
+        if (fchown(out, st->st_uid, st->st_gid) != 0) (void)fchown(out, (uid_t)-1, st->st_gid);
+        (void)fchmod(out, st->st_mode & 07777);
+    }
     if (close(out) != 0) ok = 0;
     if (!ok) {
         const int why = errno ? errno : err;
@@ -160,12 +175,32 @@ static int copy_beside(const char* from, const char* to, const struct stat* st, 
     return ok;
 }
 
+/* Whether this process may give a file it makes st's owner and group: as
+ * root, or as that owner when the group is its own or one of its groups. */
+static int may_give_owner(const struct stat* st) {
+    if (geteuid() == 0) return 1;
+    if (st->st_uid != geteuid()) return 0;
+    if (st->st_gid == getegid()) return 1;
+    gid_t groups[256];
+    const int n = getgroups(256, groups);
+    for (int i = 0; i < n; ++i)
+        if (groups[i] == st->st_gid) return 1;
+    return 0;
+}
+
 /* The move of a regular file across file systems. The copy waits beside to
  * under a new name while the original goes; only then does it take to's
  * place (one rename within a folder), so an original that cannot be removed
  * (a folder this process may not write) leaves the file at to untouched,
- * and only the copy is removed. */
+ * and only the copy is removed. When to cannot be replaced after all (a
+ * sticky folder, a mount point), the original is put back from the copy:
+ * hence a file whose owner this process cannot give a copy is not moved,
+ * since it could not be put back as it was. */
 static int move_across(const char* from, const char* to, const struct stat* st) {
+    if (!may_give_owner(st)) {
+        errno = EPERM;
+        return 0;
+    }
     char tmp[4200];
     if (!copy_beside(from, to, st, tmp, sizeof tmp)) return 0;
     if (unlink(from) != 0) {
@@ -175,17 +210,85 @@ static int move_across(const char* from, const char* to, const struct stat* st) 
         return 0;
     }
     if (rename(tmp, to) == 0) return 1;
-    /* to could not be replaced after all (it became a folder meanwhile): the
-     * original is put back from the copy, so the move did not happen. */
     const int err = errno;
     char back[4200];
-    struct stat cst;
-    if (lstat(tmp, &cst) == 0 && copy_beside(tmp, from, &cst, back, sizeof back)) {
+    if (copy_beside(tmp, from, st, back, sizeof back)) {
         if (rename(back, from) == 0) unlink(tmp);
         else unlink(back); /* the data stays under tmp's name rather than nowhere */
     }
     errno = err;
     return 0;
+}
+
+/* Writes the regular file in (size bytes) into out in place, where no new
+ * file can be made beside out. The old contents survive a write that fails
+ * for want of room: the bytes past the old end are written first, and a
+ * failure there cuts out back to its old size. Only then are the old bytes
+ * overwritten, which needs no more room. A source that cannot be read to its
+ * end is found before anything is written. */
+static int copy_in_place(int in, int out, off_t size) {
+    struct stat ost;
+    if (fstat(out, &ost) != 0) return 0;
+    const off_t old = ost.st_size;
+    char buf[65536];
+    for (off_t at = 0; at < size;) { /* the source reads whole */
+        const ssize_t r = pread(in, buf, sizeof buf, at);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return 0;
+        if (r == 0) {
+            errno = EIO; /* it shrank meanwhile */
+            return 0;
+        }
+        at += r;
+    }
+#ifdef __linux__
+    /* Room for the whole copy, holes of the old file included, before any
+     * byte is written; the old bytes stay as they are. */
+    if (size > 0) {
+        const int e = posix_fallocate(out, 0, size);
+        if (e == ENOSPC || e == EFBIG || e == EDQUOT) {
+            if (size > old) (void)ftruncate(out, old);
+            errno = e;
+            return 0;
+        }
+    }
+#endif
+    const off_t from = old < size ? old : size;
+    for (int pass = 0; pass < 2; ++pass) {
+        const off_t end = pass == 0 ? size : (old < size ? old : size);
+        off_t at = pass == 0 ? from : 0;
+        while (at < end) {
+            const size_t want = (size_t)(end - at < (off_t)sizeof buf ? end - at : (off_t)sizeof buf);
+            ssize_t r = pread(in, buf, want, at);
+            if (r < 0 && errno == EINTR) continue;
+            if (r == 0) errno = EIO;
+            int ok = r > 0;
+            for (ssize_t done = 0; ok && done < r;) {
+                const ssize_t w = pwrite(out, buf + done, (size_t)(r - done), at + done);
+                if (w < 0 && errno == EINTR) continue;
+                if (w == 0) errno = ENOSPC;
+                if (w <= 0) ok = 0;
+                else done += w;
+            }
+            if (!ok) {
+                if (pass == 0) {
+                    const int err = errno;
+                    (void)ftruncate(out, old);
+                    errno = err;
+                }
+                return 0;
+            }
+            at += r;
+        }
+        if (pass == 0 && size > old && fsync(out) != 0) {
+            const int err = errno;
+            (void)ftruncate(out, old);
+            errno = err;
+            return 0;
+        }
+    }
+    if (size < old && ftruncate(out, size) != 0) return 0;
+    return fsync(out) == 0;
 }
 
 int jx_posix_copy(const char* from, const char* to) {
@@ -228,20 +331,24 @@ int jx_posix_copy(const char* from, const char* to) {
     int ok = 1;
     const int out = open_beside(dest, tmp, sizeof tmp);
     if (out < 0) {
-        /* No file can be made in the folder (it is not writable) while the
-         * target itself may be: the copy is written into it in place, as cp
-         * does. A failure part-way then leaves it cut. */
+        /* No file can be made in the folder because the folder may not be
+         * written, while the target itself may be: the copy is written into
+         * it in place, as cp does, keeping its owner and links. Any other
+         * reason (no room, no free inode) leaves the target as it was. */
         const int err = errno;
-        const int direct = exists && S_ISREG(dst.st_mode) ? open(dest, O_WRONLY | O_TRUNC | O_CLOEXEC) : -1;
+        const int direct = exists && S_ISREG(dst.st_mode) && (err == EACCES || err == EPERM)
+                               ? open(dest, O_WRONLY | O_CLOEXEC | O_NOCTTY)
+                               : -1;
         if (direct < 0) {
             free(target);
             close(in);
             errno = err;
             return 0;
         }
-        ok = copy_data(in, direct);
-        if (ok && fsync(direct) != 0) ok = 0;
-        if (close(direct) != 0) ok = 0;
+        ok = copy_in_place(in, direct, sst.st_size);
+        const int why = errno;
+        if (close(direct) != 0 && ok) ok = 0;
+        else errno = why;
         free(target);
         close(in);
         return ok;

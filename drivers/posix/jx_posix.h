@@ -28,7 +28,11 @@ JX_POSIX_API int jx_posix_delete(const char* path);
  * is itself replaced, the file it names untouched. Across file systems a
  * regular file is copied beside to, the original removed, and the copy then
  * renamed over to; when the original cannot go, only the copy is removed,
- * so both stay as they were. Folders and links are not moved across (EXDEV). */
+ * so both stay as they were. The moved file keeps its permissions, times,
+ * owner and group; a file this process could not give its owner and group
+ * is not moved across (EPERM), since a move that fails at its last step puts
+ * the original back from the copy. Folders and links are not moved across
+ * (EXDEV). */
 JX_POSIX_API int jx_posix_rename(const char* from, const char* to);
 /* Copies a regular file over to. A named pipe, a device or a folder is
  * refused at once (ENOTSUP, EISDIR), as are a folder as destination (EISDIR)
@@ -39,9 +43,12 @@ JX_POSIX_API int jx_posix_rename(const char* from, const char* to);
  * may give them (else the copier's). What that means for links: a symbolic
  * link as to stays a link, and the file it names gets the copy; a file with
  * other hard links becomes a new file, and the other links keep the old
- * contents. Where no file can be made beside to (the folder is not writable)
- * but to itself is, the copy is written into to in place, keeping its owner
- * and links; a failure part-way then leaves it cut. */
+ * contents. Where no file can be made beside to because its folder is not
+ * writable, but to itself is, the copy is written into to in place, keeping
+ * its owner and links: room for the new contents is made before any old
+ * byte is written, so a disk too full leaves to as it was. Any other reason
+ * no file can be made beside to (no room, no free inode) fails with to as it
+ * was. */
 JX_POSIX_API int jx_posix_copy(const char* from, const char* to);
 
 #ifdef __cplusplus

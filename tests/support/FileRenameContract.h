@@ -53,6 +53,9 @@ inline void jxCheckFileRenameContract(JXViewDriver* d, const std::filesystem::pa
     EXPECT_EQ(call(dir2, dir), 0) << "a folder onto a folder: refused";
     EXPECT_EQ(text(dir2 / "inside.txt"), "kept");
     EXPECT_TRUE(fs::is_directory(dir));
+    EXPECT_EQ(call(dir2, b), 0) << "a folder onto a file: refused";
+    EXPECT_EQ(text(dir2 / "inside.txt"), "kept");
+    EXPECT_EQ(text(b), "new");
     EXPECT_EQ(call(dir2, root / "renamed"), 1) << "a folder to a new name";
     EXPECT_EQ(text(root / "renamed" / "inside.txt"), "kept");
 
@@ -102,12 +105,14 @@ inline void jxCheckFileMoveAcrossDisks(JXViewDriver* d, const std::filesystem::p
         return all;
     };
 
-    enum class At { Nothing, File, LinkToFile, LinkToFolder };
+    enum class At { Nothing, File, LinkToFile, LinkToFolder, Folder };
     struct Case {
         const char* name;
         At at;
         bool locked;
         int32_t answer;
+        bool folder = false;    // the source is a folder (holding a file)
+        size_t nameBytes = 0;   // the length of both names, else short ones
     };
     const Case cases[] = {
         {"to a new name", At::Nothing, false, 1},
@@ -117,21 +122,40 @@ inline void jxCheckFileMoveAcrossDisks(JXViewDriver* d, const std::filesystem::p
         {"the original cannot go, to a new name", At::Nothing, true, 0},
         {"the original cannot go, onto a file", At::File, true, 0},
         {"the original cannot go, onto a link", At::LinkToFile, true, 0},
+        {"names of 250 bytes, to a new name", At::Nothing, false, 1, false, 250},
+        {"names of 250 bytes, onto a file", At::File, false, 1, false, 250},
+        {"names of 255 bytes, onto a file", At::File, false, 1, false, 255},
+        {"onto a folder", At::Folder, false, 0},
+        {"a folder, to a new name", At::Nothing, false, 0, true},
+        {"a folder onto a file", At::File, false, 0, true},
+        {"a folder onto a link to a file", At::LinkToFile, false, 0, true},
+        {"a folder onto a folder", At::Folder, false, 0, true},
     };
     int k = 0;
     for (const Case& c : cases) {
         if (!links && (c.at == At::LinkToFile || c.at == At::LinkToFolder)) continue;
         SCOPED_TRACE(c.name);
-        const fs::path from = src / ("f" + std::to_string(k)), to = dst / ("t" + std::to_string(k));
+        auto named_ = [&](const char* stem) {
+            std::string n = stem + std::to_string(k);
+            if (c.nameBytes > n.size()) n += std::string(c.nameBytes - n.size(), 'n');
+            return n;
+        };
+        const fs::path from = src / named_("f"), to = dst / named_("t");
         const fs::path named = dst / ("named" + std::to_string(k)), folder = dst / ("folder" + std::to_string(k));
         ++k;
-        put(from, "moved");
+        const fs::path content = c.folder ? from / "inner" : from;
+        if (c.folder) fs::create_directory(from);
+        put(content, "moved");
         put(named, "named");
         fs::create_directory(folder);
         put(folder / "inside", "inside");
         if (c.at == At::File) put(to, "old");
         if (c.at == At::LinkToFile) fs::create_symlink(named, to);
         if (c.at == At::LinkToFolder) fs::create_directory_symlink(folder, to);
+        if (c.at == At::Folder) {
+            fs::create_directory(to);
+            put(to / "kept", "kept");
+        }
         const std::string before = names(dst);
         const int32_t got = c.locked ? lockedCall([&] { return call(from, to); }, from) : call(from, to);
         EXPECT_EQ(got, c.answer);
@@ -142,10 +166,11 @@ inline void jxCheckFileMoveAcrossDisks(JXViewDriver* d, const std::filesystem::p
             EXPECT_FALSE(fs::is_symlink(to)) << "the link itself is replaced";
             EXPECT_EQ(text(to), "moved");
         } else {
-            EXPECT_EQ(text(from), "moved") << "the original stays";
+            EXPECT_EQ(text(content), "moved") << "the original stays";
             EXPECT_EQ(names(dst), before) << "nothing appears or goes beside the target";
             if (c.at == At::File) EXPECT_EQ(text(to), "old") << "the target stays";
             if (c.at == At::LinkToFile) EXPECT_TRUE(fs::is_symlink(to)) << "the link stays";
+            if (c.at == At::Folder) EXPECT_EQ(text(to / "kept"), "kept") << "the folder stays";
         }
     }
     // What a failed case left read-only must not stop the clean-up.
@@ -218,5 +243,220 @@ inline std::filesystem::path jxOtherDiskFolder(const std::filesystem::path& near
     if (!mkdtemp(tmpl)) return {};
     chmod(tmpl, 0777);  // the target folder of a move made as another user
     return tmpl;
+}
+#endif
+
+#if defined(__linux__)
+#include <fcntl.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+
+// Runs f in a child that has become "nobody" (root only): its answer 0 or 1,
+// 3 when the child could not become nobody, -1 when it gave no answer within
+// ten seconds (it is killed then).
+inline int32_t jxCallAsNobody(const std::function<int32_t()>& f) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        const int32_t r = f();
+        _exit(r == 1 ? 1 : r == 0 ? 0 : 2);
+    }
+    const int status = jxWaitChild(pid, std::chrono::seconds(10));
+    return status < 0 || status == 2 ? -1 : status;
+}
+
+// A small memory file system of its own on a new folder at (root only; see
+// mounted()): unmounted and removed when it goes, whatever the test did.
+class JXSmallDisk {
+public:
+    JXSmallDisk(std::filesystem::path at, const char* options) : at_(std::move(at)) {
+        std::filesystem::create_directories(at_);
+        mounted_ = ::mount("tmpfs", at_.c_str(), "tmpfs", 0, options) == 0;
+        if (!mounted_) why_ = std::strerror(errno);
+    }
+    ~JXSmallDisk() {
+        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+        std::error_code ec;
+        std::filesystem::remove(at_, ec);
+    }
+    JXSmallDisk(const JXSmallDisk&) = delete;
+    JXSmallDisk& operator=(const JXSmallDisk&) = delete;
+    bool mounted() const { return mounted_; }
+    const std::string& why() const { return why_; }
+    // Uses up what room is left, with one file.
+    void fillRoom() const {
+        const int fd = ::open((at_ / ".filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        char block[4096] = {};
+        while (fd >= 0 && ::write(fd, block, sizeof block) > 0) {
+        }
+        if (fd >= 0) ::close(fd);
+    }
+    // Uses up the free inodes, with empty files.
+    void fillInodes() const {
+        for (int i = 0; i < 100000; ++i) {
+            const int fd = ::open((at_ / (".inode" + std::to_string(i))).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            if (fd < 0) break;
+            ::close(fd);
+        }
+    }
+
+private:
+    std::filesystem::path at_;
+    bool mounted_ = false;
+    std::string why_;
+};
+
+// The names in a folder, but the fillers of a JXSmallDisk.
+inline std::set<std::string> jxNamesIn(const std::filesystem::path& folder) {
+    std::set<std::string> s;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string n = e.path().filename().string();
+        if (n.rfind(".filler", 0) != 0 && n.rfind(".inode", 0) != 0) s.insert(n);
+    }
+    return s;
+}
+
+inline std::string jxReadAll(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return in ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) : "<none>";
+}
+
+// A Copy onto a file that is there ("Replace it?" answered yes), on a small
+// disk of its own under scratch: with no room left, no free inode, names up to
+// 255 bytes, and a folder the copier may not write (the copy then goes into
+// the file in place). Either the answer is 1 and the file holds the whole
+// copy, or it is 0 and the file holds what it held; it keeps its owner, and
+// nothing is left beside it. Skipped where no file system can be mounted.
+inline void jxCheckFileCopyOntoAFileOnASmallDisk(JXViewDriver* d, const std::filesystem::path& scratch) {
+    namespace fs = std::filesystem;
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small disk and copying as another user need root";
+    fs::permissions(scratch, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);  // read by nobody
+    const fs::path src = scratch / "copy-source";
+    const std::string old(100000, 'o'), fresh(300000, 'n');
+    std::ofstream(src, std::ios::binary) << fresh;
+    fs::permissions(src, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                             fs::perms::others_read);
+    enum class Fill { Nothing, Room, Inodes };
+    struct Case {
+        const char* what;
+        size_t nameBytes;
+        Fill fill;
+        bool asNobody;  // in a folder nobody may write, onto a file anyone may
+        int32_t answer;
+    } cases[] = {
+        {"a name of 250 bytes, no room left", 250, Fill::Room, false, 0},
+        {"a name of 255 bytes, room", 255, Fill::Nothing, false, 1},
+        {"no free inode", 8, Fill::Inodes, false, 0},
+        {"a name of 250 bytes, no free inode", 250, Fill::Inodes, false, 0},
+        {"a folder the copier may not write, no room left", 240, Fill::Room, true, 0},
+        {"a folder the copier may not write, room", 240, Fill::Nothing, true, 1},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JXSmallDisk disk(scratch / ("small-disk-" + std::to_string(k++)), "size=1m,nr_inodes=64,mode=0755");
+        if (!disk.mounted()) GTEST_SKIP() << "no small disk could be mounted: " << disk.why();
+        const fs::path folder = scratch / ("small-disk-" + std::to_string(k - 1));
+        std::string name = "target";
+        if (c.nameBytes > name.size()) name += std::string(c.nameBytes - name.size(), 't');
+        const fs::path to = folder / name;
+        std::ofstream(to, std::ios::binary) << old;
+        fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+        if (c.fill == Fill::Room) disk.fillRoom();
+        if (c.fill == Fill::Inodes) disk.fillInodes();
+        auto call = [&] { return d->fileCopy(src.c_str(), to.c_str()); };
+        const int32_t got = c.asNobody ? jxCallAsNobody(call) : call();
+        EXPECT_EQ(got, c.answer);
+        const std::string now = jxReadAll(to);
+        EXPECT_EQ(now.size(), (c.answer == 1 ? fresh : old).size());
+        EXPECT_TRUE(now == (c.answer == 1 ? fresh : old)) << (c.answer == 1 ? "not the whole copy" : "the file was cut");
+        EXPECT_EQ(jxNamesIn(folder), std::set<std::string>{name}) << "nothing is left beside the file";
+        struct stat st {};
+        EXPECT_EQ(stat(to.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 0u) << "the file keeps its owner";
+    }
+    fs::remove(src);
+}
+
+// A Move across disks that fails at its last step (a sticky folder where the
+// file at the target is another user's; a file that is a mount point) puts
+// the original back as it was, with its owner, group, permissions and times,
+// and a Move that succeeds keeps them too. A mover who could not give the
+// original its owner back (not root, the file root's) is refused before the
+// original goes. disk and other are folders on two file systems.
+inline void jxCheckFailedMoveAcrossDisksKeepsTheOriginal(JXViewDriver* d, const std::filesystem::path& disk,
+                                                         const std::filesystem::path& other) {
+    namespace fs = std::filesystem;
+    if (geteuid() != 0) GTEST_SKIP() << "files of other users and a mount point need root";
+    const std::string tag = "keep-original-" + std::to_string(std::random_device{}());
+    const fs::path from = disk / tag, sticky = other / tag;
+    fs::create_directories(from);
+    fs::create_directories(sticky);
+    ASSERT_EQ(chown(from.c_str(), 65534, 65534), 0);  // the mover's own folder
+    ASSERT_EQ(chmod(from.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+    const struct timespec times[2] = {{1000000000, 111111111}, {1000000000, 222222222}};
+    enum class Mover { Root, Nobody };
+    struct Case {
+        const char* what;
+        uid_t owner;  // of the original
+        Mover mover;
+        bool mountPoint;  // the target is a file with another mounted on it
+        bool rootsTarget;  // else no file is at the target
+        int32_t answer;
+    } cases[] = {
+        {"the mover's own file onto root's file in a sticky folder", 65534, Mover::Nobody, false, true, 0},
+        {"root's file onto root's file in a sticky folder, moved by another", 0, Mover::Nobody, false, true, 0},
+        {"root's file, moved by another to a new name", 0, Mover::Nobody, false, false, 0},
+        {"onto a mount point", 0, Mover::Root, true, true, 0},
+        {"the mover's own file to a new name", 65534, Mover::Nobody, false, false, 1},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path original = from / ("f" + std::to_string(k)), to = sticky / ("t" + std::to_string(k));
+        const fs::path cover = sticky / ("cover" + std::to_string(k));
+        ++k;
+        std::ofstream(original, std::ios::binary) << "the original";
+        ASSERT_EQ(chown(original.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(chmod(original.c_str(), 0644), 0);
+        ASSERT_EQ(utimensat(AT_FDCWD, original.c_str(), times, 0), 0);
+        if (c.rootsTarget) std::ofstream(to, std::ios::binary) << "the target";
+        bool bound = false;
+        if (c.mountPoint) {
+            std::ofstream(cover, std::ios::binary) << "the target";
+            bound = ::mount(cover.c_str(), to.c_str(), nullptr, MS_BIND, nullptr) == 0;
+            if (!bound) {
+                ADD_FAILURE() << "no file could be mounted on the target: " << std::strerror(errno);
+                continue;
+            }
+        }
+        const std::set<std::string> before = jxNamesIn(sticky), beside = jxNamesIn(from);
+        auto call = [&] { return d->fileRename(original.c_str(), to.c_str()); };
+        const int32_t got = c.mover == Mover::Nobody ? jxCallAsNobody(call) : call();
+        if (bound) ::umount2(to.c_str(), MNT_DETACH);
+        EXPECT_EQ(got, c.answer);
+        const fs::path now = got == 1 ? to : original;
+        EXPECT_EQ(jxReadAll(now), "the original");
+        struct stat st {};
+        ASSERT_EQ(lstat(now.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.owner) << "the owner";
+        EXPECT_EQ(st.st_gid, c.owner) << "the group";
+        EXPECT_EQ(st.st_mode & 07777, 0644u) << "the permissions";
+        EXPECT_EQ(st.st_mtim.tv_sec, times[1].tv_sec) << "the modification time";
+        EXPECT_EQ(st.st_mtim.tv_nsec, times[1].tv_nsec) << "the modification time";
+        if (got != 1) {
+            EXPECT_EQ(jxNamesIn(sticky), before) << "nothing appears or goes beside the target";
+            EXPECT_EQ(jxNamesIn(from), beside) << "nothing appears or goes beside the original";
+            if (c.rootsTarget) EXPECT_EQ(jxReadAll(to), "the target");
+        }
+    }
+    fs::remove_all(from);
+    fs::remove_all(sticky);
 }
 #endif

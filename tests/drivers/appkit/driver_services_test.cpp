@@ -202,6 +202,29 @@ TEST_F(AppKitServicesDriverTest, MoveAcrossDisksKeepsTheDriverContract) {
     std::filesystem::remove_all(tmpl);
 }
 
+// Copies go through the same helper: a full disk or a folder the user may
+// not write never leaves the file cut.
+TEST_F(AppKitServicesDriverTest, CopyOntoAFileOnAFullDiskLeavesItWholeOrReplaced) {
+    char tmpl[] = "/tmp/jx-akcopy-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    jxCheckFileCopyOntoAFileOnASmallDisk(d.get(), tmpl);
+    std::filesystem::remove_all(tmpl);
+}
+
+// A Move between disks that cannot end leaves the original as it was.
+TEST_F(AppKitServicesDriverTest, FailedMoveAcrossDisksKeepsTheOriginalsOwnerAndTimes) {
+    char tmpl[] = "/tmp/jx-akkeep-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    chmod(tmpl, 0755);  // the source folder is read by another user
+    const std::filesystem::path other = jxOtherDiskFolder(tmpl);
+    if (!other.empty()) {
+        jxCheckFailedMoveAcrossDisksKeepsTheOriginal(d.get(), tmpl, other);
+        std::filesystem::remove_all(other);
+    }
+    std::filesystem::remove_all(tmpl);
+    if (other.empty()) GTEST_SKIP() << "no second file system: /dev/shm is missing or on the same disk as /tmp";
+}
+
 // A window opened before boot (before the application's run) stays closed
 // and says why; the bridge is not asked for one. Nothing in this program
 // boots the driver.

@@ -163,6 +163,22 @@ TEST_F(GtkServices, MoveAcrossDisksKeepsTheDriverContract) {
     std::filesystem::remove_all(other);
 }
 
+// The file panel's Copy after "Replace it?": a disk with no room or no free
+// inode left, or a folder the user may not write, never leaves the file cut.
+TEST_F(GtkServices, CopyOntoAFileOnAFullDiskLeavesItWholeOrReplaced) {
+    jxCheckFileCopyOntoAFileOnASmallDisk(d.get(), dir);
+}
+
+// A Move between disks that cannot end leaves the original as it was, owner
+// and times included.
+TEST_F(GtkServices, FailedMoveAcrossDisksKeepsTheOriginalsOwnerAndTimes) {
+    const std::filesystem::path other = jxOtherDiskFolder(dir);
+    if (other.empty()) GTEST_SKIP() << "no second file system: /dev/shm is missing or on the same disk as " << dir;
+    chmod(dir.c_str(), 0755);  // the source folder is read by another user
+    jxCheckFailedMoveAcrossDisksKeepsTheOriginal(d.get(), dir, other);
+    std::filesystem::remove_all(other);
+}
+
 // Names users write reach the key files and come back; names that would
 // leave the settings folder or be misread in a key file are refused there,
 // with nothing written anywhere and no other key changed.
