@@ -471,14 +471,33 @@ int32_t JXWin32Driver::fileDelete(const char* path) {
 }
 
 namespace {
-// A new name beside target for a copy on its way there: ".<name>.jxmove-<pid>-<n>".
+// A new name beside target for a copy on its way there: ".jxmove-<pid>-<n>".
+// It does not repeat the target's name, so it fits wherever that name fits.
 std::wstring besideName(const std::wstring& target) {
     static unsigned counter;
     const size_t slash = target.find_last_of(L"\\/");
     const std::wstring dir = slash == std::wstring::npos ? std::wstring() : target.substr(0, slash + 1);
-    const std::wstring base = slash == std::wstring::npos ? target : target.substr(slash + 1);
-    return dir + L"." + base + L".jxmove-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-           std::to_wstring(counter++);
+    return dir + L".jxmove-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++);
+}
+
+bool isFolder(DWORD attrs) {
+    return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(attrs & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// Whether a and b name one file (a change of case, a second name).
+bool sameFile(const std::wstring& a, const std::wstring& b) {
+    BY_HANDLE_FILE_INFORMATION ia, ib;
+    auto info = [](const std::wstring& p, BY_HANDLE_FILE_INFORMATION* out) {
+        HANDLE h = CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        const bool ok = GetFileInformationByHandle(h, out) != 0;
+        CloseHandle(h);
+        return ok;
+    };
+    return info(a, &ia) && info(b, &ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
 // The move of a file to another volume. MoveFileExW's own copy would put the
@@ -525,12 +544,29 @@ int32_t moveAcrossVolumes(const std::wstring& s, const std::wstring& t) {
 }
 }  // namespace
 
-// Replaces an existing target (the panel asked first); across volumes see
-// moveAcrossVolumes.
+// Replaces an existing file (the panel asked first); a folder is never
+// replaced, and a folder replaces nothing. Across volumes see
+// moveAcrossVolumes. The kinds are looked at before MoveFileExW is asked:
+// asked to put a folder in a file's place on another volume, it deletes the
+// file before it finds it cannot move the folder there.
 int32_t JXWin32Driver::fileRename(const char* src, const char* dst) {
     std::wstring s, t;
     if (!src || !dst || !w32ToWide(src, &s, true) || !w32ToWide(dst, &t, true)) {
         errno = EINVAL;
+        return 0;
+    }
+    const DWORD from = GetFileAttributesW(s.c_str());
+    if (from == INVALID_FILE_ATTRIBUTES) return w32FileFailed();
+    const DWORD to = GetFileAttributesW(t.c_str());
+    if (to != INVALID_FILE_ATTRIBUTES && (isFolder(to) || (from & FILE_ATTRIBUTE_DIRECTORY)) && !sameFile(s, t)) {
+        errno = isFolder(to) ? EISDIR : ENOTDIR;
+        return 0;
+    }
+    if (from & FILE_ATTRIBUTE_DIRECTORY) {
+        // Nothing to replace: a target that appears meanwhile makes the call fail.
+        if (MoveFileExW(s.c_str(), t.c_str(), 0)) return 1;
+        if (GetLastError() != ERROR_NOT_SAME_DEVICE) return w32FileFailed();
+        errno = EXDEV;  // folders are not copied across
         return 0;
     }
     if (MoveFileExW(s.c_str(), t.c_str(), MOVEFILE_REPLACE_EXISTING)) return 1;
