@@ -170,6 +170,17 @@ static void entry_insert_cb(GtkEditable* d, const char* text, int length, int* p
     g_signal_handlers_unblock_by_func(d, (gpointer)entry_insert_cb, entry);
 }
 
+/* Text the program puts in an entry is no step of the user's: the entry's
+ * history starts afresh there (GTK empties it when undo is switched off), so
+ * the user's Undo takes back only what was typed since. */
+static void entry_set_text_fresh(GtkWidget* e, const char* text) {
+    GtkEditable* ed = GTK_EDITABLE(e);
+    const gboolean undo = gtk_editable_get_enable_undo(ed);
+    gtk_editable_set_enable_undo(ed, FALSE);
+    gtk_editable_set_text(ed, text);
+    gtk_editable_set_enable_undo(ed, undo);
+}
+
 static void entry_activate_cb(GtkWidget* e, gpointer unused) {
     (void)unused;
     int win, node;
@@ -313,7 +324,7 @@ void jx_gtk_make_field(int win, int node, int x, int y, int w, int h, char* buf,
     GtkWidget* e = secure ? gtk_password_entry_new() : gtk_entry_new();
     if (buf && buf[0]) {
         char* owned;
-        gtk_editable_set_text(GTK_EDITABLE(e), jx_gtk_utf8(buf, -1, &owned, NULL, NULL));
+        entry_set_text_fresh(e, jx_gtk_utf8(buf, -1, &owned, NULL, NULL));
         free(owned);
     }
     gFieldBuf[jxg_index(win, node)] = buf;
@@ -537,7 +548,7 @@ void jx_gtk_update_field(int win, int node) {
     const char* cur = gtk_editable_get_text(GTK_EDITABLE(c));
     if (!cur || strcmp(cur, buf) != 0) {
         ++gFieldMute;
-        gtk_editable_set_text(GTK_EDITABLE(c), buf);
+        entry_set_text_fresh(c, buf);
         gtk_editable_set_position(GTK_EDITABLE(c), -1);
         --gFieldMute;
     }

@@ -469,7 +469,17 @@ void jx_ak_update_field(int32_t win, int32_t node) {
     const char* buf = g_field_buf[JX_AK_TAG(win, node)];
     if (!buf || g_field_cap[JX_AK_TAG(win, node)] < 1) return;
     NSString* s = _ak_text(buf);
-    if (![[f stringValue] isEqualToString:s]) [f setStringValue:s];
+    if ([[f stringValue] isEqualToString:s]) return;
+    [f setStringValue:s];
+    /* Text the program puts in the field being edited is no step of the
+     * user's: the history starts afresh there, so Command-Z never takes back
+     * the program's text nor brings back typing from before it. The field
+     * editor's steps are the only ones the window's undo manager holds (the
+     * bridge's text views keep their own). */
+    NSWindow* w = [f window];
+    id r = w ? [w firstResponder] : nil;
+    if (r && [r isKindOfClass:[NSTextView class]] && [(NSTextView*)r isFieldEditor] && [(NSTextView*)r delegate] == f)
+        [[w undoManager] removeAllActions];
 }
 
 void jx_ak_set_field_placeholder(int32_t win, int32_t node, const char* text) {

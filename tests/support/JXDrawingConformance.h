@@ -326,3 +326,142 @@ TEST_P(JXLongStrokeConformance, EveryPointOfALongPolylineIsStroked) {
         EXPECT_TRUE(matches(px[size_t(ey + kLOrigin.y) * kLW + size_t(beyond + kLOrigin.x)] & 0xFFFFFF, W));
     }
 }
+
+// ---- long fills -------------------------------------------------------------------------------------
+// A closed path of hundreds to thousands of points (a disc, a star, a half
+// disc whose closing edge is its diameter) filled through the painter: the
+// whole shape shows, its last points and its closing edge too, however many
+// polygons the graphics took it in, and a translucent colour is laid once. A
+// file that includes this header instantiates JXLongFillConformance for its
+// backends.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace jxdrawing {
+enum class FillShape { Disc, Star, HalfDisc };
+struct LongFill {
+    const char* name;
+    FillShape shape;
+    int32_t points;
+    int32_t colour;  // a colour word
+    bool channels;   // through fillShapeRGBA rather than fillShape
+};
+inline const std::vector<LongFill>& longFills() {
+    static const std::vector<LongFill> table = {
+        {"disc of 300 points", FillShape::Disc, 300, 1, false},
+        {"star of 600 points", FillShape::Star, 600, JXPainter::rgb(255, 0, 0), false},
+        {"half disc of 400 points", FillShape::HalfDisc, 400, 1, false},
+        {"translucent disc of 1000 points", FillShape::Disc, 1000, JXPainter::rgba(0, 0, 255, 128), false},
+        {"translucent star of 1500 points", FillShape::Star, 1500, JXPainter::rgba(0, 0, 255, 128), true},
+        // Longer than the painter's flattening buffer (2000 points) too.
+        {"disc of 2500 points", FillShape::Disc, 2500, JXPainter::rgb(0, 0, 0), true},
+        {"star of 10000 points", FillShape::Star, 10000, 1, false},
+    };
+    return table;
+}
+constexpr int32_t kFillCx = 80, kFillCy = 80, kFillR = 70;
+// The shape's points in whole pixels, in drawing order.
+inline std::vector<std::pair<int32_t, int32_t>> longFillRing(const LongFill& f) {
+    std::vector<std::pair<int32_t, int32_t>> ring;
+    const double pi = 3.14159265358979323846;
+    for (int32_t i = 0; i < f.points; ++i) {
+        double t = 2 * pi * i / f.points, r = kFillR;
+        if (f.shape == FillShape::Star) r = kFillR * (0.6 + 0.4 * std::cos(5 * t));
+        if (f.shape == FillShape::HalfDisc) t = pi * i / (f.points - 1);
+        ring.emplace_back(int32_t(std::lround(kFillCx + r * std::cos(t))), int32_t(std::lround(kFillCy + r * std::sin(t))));
+    }
+    return ring;
+}
+}  // namespace jxdrawing
+
+class JXLongFillConformance : public JXDrawingConformance {
+protected:
+    static constexpr int32_t kFW = 170, kFH = 168;
+    static constexpr JXRect kFOrigin{5, 3, kFW - 5, kFH - 3};
+    static void drawFill(JXGraphics* g, void* arg) {
+        const auto* f = static_cast<const jxdrawing::LongFill*>(arg);
+        g->fillRectRGB(JXRect{int16_t(-kFOrigin.x), int16_t(-kFOrigin.y), kFW, kFH}, 255, 255, 255);
+        Ref<JXShapePath> p = make<JXShapePath>();
+        const auto ring = jxdrawing::longFillRing(*f);
+        for (size_t i = 0; i < ring.size(); ++i) {
+            if (i == 0) p->moveTo(int16_t(ring[i].first), int16_t(ring[i].second));
+            else p->lineTo(int16_t(ring[i].first), int16_t(ring[i].second));
+        }
+        p->close();
+        if (f->channels) {
+            JXPainter::fillShapeRGBA(g, p, f->colour >> 16 & 255, f->colour >> 8 & 255, f->colour & 255,
+                                     JXPainter::alphaOf(f->colour));
+        } else {
+            JXPainter::fillShape(g, p, f->colour);
+        }
+    }
+};
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(JXLongFillConformance);
+
+TEST_P(JXLongFillConformance, EveryPartOfALongClosedPathIsFilled) {
+    using namespace jxdrawing;
+    for (const LongFill& f : longFills()) {
+        SCOPED_TRACE(f.name);
+        const std::vector<uint32_t> px = GetParam().render(kFW, kFH, kFOrigin, &drawFill, const_cast<LongFill*>(&f));
+        ASSERT_EQ(px.size(), size_t(kFW) * size_t(kFH)) << "the backend did not draw";
+        // The table's pens are 1 (black); its translucent colours blue at 128.
+        const uint32_t ink = !JXPainter::isRGB(f.colour)          ? K
+                             : JXPainter::alphaOf(f.colour) < 255 ? kBlueOverWhite
+                                                                  : uint32_t(f.colour) & 0xFFFFFF;
+        const auto ring = longFillRing(f);
+        const size_t n = ring.size();
+        // Inside (non-zero winding), and whether a point lies 1.5 pixels or
+        // more from the outline (clear of its smoothed edge).
+        auto classify = [&](double x, double y, bool* inside) {
+            int wind = 0;
+            bool clear = true;
+            for (size_t i = 0; i < n; ++i) {
+                const double ax = ring[i].first, ay = ring[i].second;
+                const double bx = ring[(i + 1) % n].first, by = ring[(i + 1) % n].second;
+                if ((ay <= y) != (by <= y) && ax + (y - ay) * (bx - ax) / (by - ay) > x) wind += by > ay ? 1 : -1;
+                if (!clear || std::min(ax, bx) > x + 1.5 || std::max(ax, bx) < x - 1.5 || std::min(ay, by) > y + 1.5 ||
+                    std::max(ay, by) < y - 1.5)
+                    continue;
+                const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+                double t = len2 > 0 ? ((x - ax) * dx + (y - ay) * dy) / len2 : 0;
+                t = t < 0 ? 0 : t > 1 ? 1 : t;
+                const double ex = x - (ax + t * dx), ey = y - (ay + t * dy);
+                clear = ex * ex + ey * ey >= 2.25;
+            }
+            *inside = wind != 0;
+            return clear;
+        };
+        // Pixels on a grid over the view, and pixels 2.5 pixels either side
+        // of 40 edges spread along the outline, its closing edge among them.
+        std::vector<std::pair<int32_t, int32_t>> probes;
+        for (int32_t y = 1; y < kFOrigin.h; y += 4)
+            for (int32_t x = 1; x < kFOrigin.w; x += 4) probes.emplace_back(x, y);
+        for (size_t k = 0; k <= 40; ++k) {
+            const size_t i = k == 40 ? n - 1 : k * n / 40;
+            const double ax = ring[i].first, ay = ring[i].second;
+            const double bx = ring[(i + 1) % n].first, by = ring[(i + 1) % n].second;
+            const double len = std::hypot(bx - ax, by - ay);
+            if (len == 0) continue;
+            for (int side : {-1, 1}) {
+                const double mx = (ax + bx) / 2 + side * 2.5 * (by - ay) / len;
+                const double my = (ay + by) / 2 - side * 2.5 * (bx - ax) / len;
+                probes.emplace_back(int32_t(std::floor(mx)), int32_t(std::floor(my)));
+            }
+        }
+        int32_t bad = 0;
+        for (const auto& [x, y] : probes) {
+            if (x < 0 || y < 0 || x >= kFOrigin.w || y >= kFOrigin.h) continue;
+            bool inside = false;
+            // The pixel's centre, clear of the outline's smoothed edge.
+            if (!classify(x + 0.5, y + 0.5, &inside)) continue;
+            const uint32_t want = inside ? ink : W;
+            const uint32_t got = px[size_t(y + kFOrigin.y) * kFW + size_t(x + kFOrigin.x)] & 0xFFFFFF;
+            if (!matches(got, want) && ++bad <= 5)
+                ADD_FAILURE() << "view pixel (" << x << ", " << y << "), " << (inside ? "inside" : "outside")
+                              << ": expected " << std::hex << want << ", got " << got;
+        }
+        EXPECT_EQ(bad, 0) << "pixels of the shape or around it that are wrong";
+    }
+}

@@ -1275,6 +1275,79 @@ TEST_F(AKMenus, UndoNeverReachesAFieldWhoseEditingEnded) {
     EXPECT_TRUE(gEditChosen.empty());  // a field took every one
 }
 
+// Command-Z in a field takes back what the user typed and never what the
+// program put there: a text the program sets (before the field shows, while
+// the user edits it, after an Undo) starts the field's history afresh, and
+// Redo brings back nothing from before it. Each step is the user's typing (the
+// field's whole text after it), a key, or the program's set, and the text the
+// field and its toolkit view hold after it.
+TEST_F(AKMenus, UndoInAFieldTakesBackOnlyWhatTheUserTyped) {
+    const UndoRedoMenu menus = useUndoRedoMenu(app.get());
+    struct Step {
+        const char* typed;  // the field's text after the user's typing, or null
+        const char* key;    // else "undo" or "redo", or null
+        const char* set;    // else the program's setText
+        const char* after;
+    };
+    const struct {
+        const char* name;
+        const char* start;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"typed after the program's text",
+         "Task zero",
+         {{"Task zeroXY", nullptr, nullptr, "Task zeroXY"},
+          {nullptr, "undo", nullptr, "Task zero"},
+          {nullptr, "undo", nullptr, "Task zero"},
+          {nullptr, "redo", nullptr, "Task zeroXY"}}},
+        {"set while the user edits",
+         "",
+         {{"ab", nullptr, nullptr, "ab"},
+          {nullptr, nullptr, "fresh", "fresh"},
+          {nullptr, "undo", nullptr, "fresh"},
+          {"freshQ", nullptr, nullptr, "freshQ"},
+          {nullptr, "undo", nullptr, "fresh"},
+          {nullptr, "undo", nullptr, "fresh"},
+          {nullptr, "redo", nullptr, "freshQ"}}},
+        {"set after an undo",
+         "Task zero",
+         {{"Task zeroXY", nullptr, nullptr, "Task zeroXY"},
+          {nullptr, "undo", nullptr, "Task zero"},
+          {nullptr, nullptr, "Other", "Other"},
+          {nullptr, "redo", nullptr, "Other"},
+          {nullptr, "undo", nullptr, "Other"}}},
+    };
+    int16_t y = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<JXTextField> field = add<JXTextField>(JXRect{10, y, 200, 24});
+        y = int16_t(y + 40);
+        field->setText(c.start);
+        pass();
+        void* native = ctl(field.get());
+        ASSERT_NE(native, nullptr);
+        ak_model_user_focus(wn, native);
+        for (const Step& st : c.steps) {
+            SCOPED_TRACE(st.after);
+            if (st.typed) {
+                ak_model_user_types(native, st.typed);
+            } else if (st.key) {
+                const bool redo = std::strcmp(st.key, "redo") == 0;
+                ak_model_post_event(wn, 10, 0, 0, redo ? 0x120000 : 0x100000, 0, 0, redo ? "Z" : "z");
+                Ref<JXEvent> ev = make<JXEvent>();
+                d->pumpMessages(0, ev.get());
+            } else {
+                field->setText(st.set);
+                pass();
+            }
+            EXPECT_STREQ(field->text(), st.after);
+            EXPECT_STREQ(ak_model_text(native, "text"), st.after);
+        }
+    }
+    EXPECT_TRUE(gEditChosen.empty());  // a field took every key
+    (void)menus;
+}
+
 // Removing the bar leaves the standard application menu, as at launch, and
 // takes the bar's items and shortcuts with it; every bar replaced or removed
 // is freed, so a program that rebuilds its bar (two menus of five items, 100

@@ -6,8 +6,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "drivers/appkit/JXAppKitDriver.h"
@@ -23,19 +25,20 @@ extern "C" __attribute__((visibility("default"))) const char* __lsan_default_sup
 
 namespace {
 
-// One headless driver and window serve every case: the bridge's state is
-// process-wide and booted once.
+// One headless driver serves every case, with one window per surface size:
+// the bridge's state is process-wide and booted once.
 std::vector<uint32_t> renderCocoa(int32_t w, int32_t h, JXRect origin, void (*draw)(JXGraphics*, void*),
                                   void* arg) {
     static Ref<JXAppKitDriver> d;
-    static int32_t win = 0;
+    static std::map<std::pair<int32_t, int32_t>, int32_t> windows;
     if (!d) {
         d = make<JXAppKitDriver>();
         d->setHeadless(true);
         int32_t sw = 0, sh = 0;
         if (!d->boot(&sw, &sh)) return {};
-        win = d->windowCreate(0, 0, w, h);
     }
+    int32_t& win = windows[{w, h}];
+    if (win <= 0) win = d->windowCreate(0, 0, w, h);
     if (win <= 0) return {};
     Ref<JXViewDriver> saved = gDriver.get();
     gDriver = d.get();
@@ -51,6 +54,8 @@ std::vector<uint32_t> renderCocoa(int32_t w, int32_t h, JXRect origin, void (*dr
 }
 
 INSTANTIATE_TEST_SUITE_P(AppKitModel, JXDrawingConformance,
+                         ::testing::Values(JXDrawingTarget{"Cocoa", &renderCocoa}), jxDrawingTargetName);
+INSTANTIATE_TEST_SUITE_P(AppKitModel, JXLongFillConformance,
                          ::testing::Values(JXDrawingTarget{"Cocoa", &renderCocoa}), jxDrawingTargetName);
 
 // The model records native strokes without drawing them: a long polyline

@@ -418,6 +418,113 @@ TEST_F(GtkControlsInput, TypingIntoAFullFieldInsertsOnlyWhatFits) {
     }
 }
 
+// Undo in a field takes back what the user typed, step by step, and never
+// what the program put there: a text set by the program (before the field
+// shows or while the user edits it) starts the field's history afresh. Each
+// step is real input or the program's set, and the text it leaves; a key that
+// must change nothing is followed by a typed marker, whose text shows that
+// the key was handled and changed nothing.
+TEST_F(GtkControlsInput, UndoInAFieldTakesBackOnlyWhatTheUserTyped) {
+    struct Step {
+        const char* type;   // typed text, or null
+        const char* key;    // else a key, or null
+        const char* set;    // else the program's setText
+        const char* after;  // the field's text after it; null: the next step shows it
+    };
+    const struct {
+        const char* name;
+        const char* start;  // set before the field shows
+        std::vector<Step> steps;
+        std::vector<std::string> never;  // texts no change may report
+    } cases[] = {
+        {"typed after the program's text, undone",
+         "Task zero",
+         {{"XY", nullptr, nullptr, "Task zeroXY"},
+          {nullptr, "ctrl+z", nullptr, "Task zero"},
+          {nullptr, "ctrl+z", nullptr, nullptr},
+          {"Q", nullptr, nullptr, "Task zeroQ"}},
+         {"", "Q"}},
+        {"redo after undo",
+         "Task zero",
+         {{"XY", nullptr, nullptr, "Task zeroXY"},
+          {nullptr, "ctrl+z", nullptr, "Task zero"},
+          {nullptr, "ctrl+shift+z", nullptr, "Task zeroXY"},
+          {nullptr, "ctrl+z", nullptr, "Task zero"},
+          {nullptr, "ctrl+y", nullptr, "Task zeroXY"}},
+         {""}},
+        {"set while the user edits",
+         "",
+         {{"ab", nullptr, nullptr, "ab"},
+          {nullptr, nullptr, "fresh", "fresh"},
+          {nullptr, "ctrl+z", nullptr, nullptr},
+          {"Q", nullptr, nullptr, "freshQ"},
+          {nullptr, "ctrl+z", nullptr, "fresh"},
+          {nullptr, "ctrl+z", nullptr, nullptr},
+          {"W", nullptr, nullptr, "freshW"}},
+         {"", "Q", "ab"}},
+        {"set after an undo",
+         "Task zero",
+         {{"XY", nullptr, nullptr, "Task zeroXY"},
+          {nullptr, "ctrl+z", nullptr, "Task zero"},
+          {nullptr, nullptr, "Other", "Other"},
+          {nullptr, "ctrl+shift+z", nullptr, nullptr},
+          {nullptr, "ctrl+z", nullptr, nullptr},
+          {nullptr, "End", nullptr, nullptr},
+          {"Q", nullptr, nullptr, "OtherQ"}},
+         {"", "Q", "Task zero", "Task zeroXY"}},
+        {"several steps",
+         "Task",
+         {{"ab", nullptr, nullptr, "Taskab"},
+          {nullptr, "BackSpace", nullptr, "Taska"},
+          {nullptr, "Home", nullptr, nullptr},
+          {"cd", nullptr, nullptr, "cdTaska"},
+          {nullptr, "ctrl+z", nullptr, "Taska"},
+          {nullptr, "ctrl+z", nullptr, "Taskab"},
+          {nullptr, "ctrl+z", nullptr, "Task"},
+          {nullptr, "ctrl+z", nullptr, nullptr},
+          {nullptr, "End", nullptr, nullptr},
+          {"Q", nullptr, nullptr, "TaskQ"},
+          {nullptr, "ctrl+z", nullptr, "Task"},
+          {nullptr, "ctrl+shift+z", nullptr, "TaskQ"}},
+         {"", "Q"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gChanges.clear();
+        Ref<JXTextField> field = make<JXTextField>();
+        field->setText(c.start);
+        field->setOnChange(JXTextField::Callback(&noteChange));
+        root->addSubview(field, JXRect{20, 20, 260, 34});
+        pass();
+        ASSERT_TRUE(jx_gtk_has_control(win, field->index()));
+        ASSERT_TRUE(jxgui::focusWindow(win));
+        // The user clicks at the end of the text.
+        ASSERT_TRUE(jxgui::clickAt(win, field->index(), 240, 17));
+        ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_has_focus(win, field->index()); }));
+        ASSERT_TRUE(jxgui::pressKey("End"));
+        size_t setAt = 0;  // changes reported before the program's last set
+        for (const Step& st : c.steps) {
+            SCOPED_TRACE(st.type ? st.type : st.key ? st.key : st.set);
+            if (st.type) ASSERT_TRUE(jxgui::typeText(st.type));
+            else if (st.key) ASSERT_TRUE(jxgui::pressKey(st.key));
+            else {
+                field->setText(st.set);
+                pass();
+                setAt = gChanges.size();
+            }
+            if (!st.after) continue;
+            ASSERT_TRUE(pumpUntil([&] { return std::strcmp(field->text(), st.after) == 0; })) << field->text();
+            char shown[160];
+            ASSERT_TRUE(jx_gtk_test_entry_text(win, field->index(), shown, sizeof shown));
+            EXPECT_STREQ(shown, st.after);
+        }
+        for (size_t k = setAt; k < gChanges.size(); ++k)
+            for (const std::string& bad : c.never) EXPECT_NE(gChanges[k], bad) << "change " << k;
+        field->removeFromSuperview();
+        pass();
+    }
+}
+
 // The native field shows the placeholder the program gives, and its changes.
 TEST_F(GtkControls, FieldShowsItsPlaceholder) {
     Ref<JXTextField> field = make<JXTextField>();

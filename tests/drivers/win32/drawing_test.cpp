@@ -47,5 +47,7 @@ INSTANTIATE_TEST_SUITE_P(Win32, JXDrawingConformance, ::testing::Values(JXDrawin
                          jxDrawingTargetName);
 INSTANTIATE_TEST_SUITE_P(Win32, JXLongStrokeConformance,
                          ::testing::Values(JXDrawingTarget{"Gdi", &renderGdi}), jxDrawingTargetName);
+INSTANTIATE_TEST_SUITE_P(Win32, JXLongFillConformance, ::testing::Values(JXDrawingTarget{"Gdi", &renderGdi}),
+                         jxDrawingTargetName);
 
 }  // namespace

@@ -25,6 +25,8 @@ std::vector<uint32_t> renderTestRaster(int32_t w, int32_t h, JXRect origin, void
 
 INSTANTIATE_TEST_SUITE_P(TestRaster, JXDrawingConformance,
                          ::testing::Values(JXDrawingTarget{"TestRaster", &renderTestRaster}), jxDrawingTargetName);
+INSTANTIATE_TEST_SUITE_P(TestRaster, JXLongFillConformance,
+                         ::testing::Values(JXDrawingTarget{"TestRaster", &renderTestRaster}), jxDrawingTargetName);
 
 // The test raster records native strokes without drawing them: long strokes
 // are checked here on the painter's own routes (solid and dashed).

@@ -68,13 +68,22 @@ TEST(PainterFill, OutlinesBecomeOnePolygon) {
     EXPECT_EQ(g->calls[1].args, (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(g->calls[2].args, (std::vector<int>{9, 8, 7, 255}));
 
+    // An outline longer than one polygon goes as several, each within the
+    // graphics' limit, and its last point is among them.
     Ref<JXShapePath> many = make<JXShapePath>();
     for (int i = 0; i < 200; ++i) many->lineTo(int16_t(i), int16_t(i % 2 ? 50 : 0));
     g->calls.clear();
     P::fillShape(g, many, 2);
-    ASSERT_EQ(g->calls.size(), 1u);
-    EXPECT_EQ(g->calls[0].pts.size(), 256u);
-    EXPECT_EQ(g->calls[0].pts[254], 127);
+    ASSERT_FALSE(g->calls.empty());
+    bool last = false;
+    for (const Call& c : g->calls) {
+        EXPECT_EQ(c.op, "fillPolygon");
+        EXPECT_EQ(c.args, (std::vector<int>{2}));
+        EXPECT_GE(c.pts.size(), 6u);
+        EXPECT_LE(c.pts.size(), 256u);
+        for (size_t i = 0; i + 1 < c.pts.size(); i += 2) last = last || (c.pts[i] == 199 && c.pts[i + 1] == 50);
+    }
+    EXPECT_TRUE(last) << "the outline's last point was left out";
 }
 
 TEST(PainterFill, RoundRectPolygon) {

@@ -547,6 +547,107 @@ TEST_F(W32TypingTest, EveryUndoStepChangesTheTextAndNothingElseMakesOne) {
     notes->delegate = nullptr;
 }
 
+// Undo in a field takes back what the user typed and never what the program
+// put there: a text set by the program (before the field shows or while the
+// user edits it) starts the field's history afresh. The edit keeps one step,
+// and its Undo of an Undo puts the typing back. Each step is a real key or
+// typed text, or the program's set, and the text it leaves; a key that must
+// change nothing is followed by a typed marker that shows it was handled.
+TEST_F(W32TypingTest, UndoInAFieldTakesBackOnlyWhatTheUserTyped) {
+    struct Step {
+        const wchar_t* type;  // typed text, or null for `key` (with Ctrl when `ctrl`), or the program's `set`
+        WORD key;
+        bool ctrl;
+        const char* set;
+        const char* after;  // null: the next step shows it
+    };
+    const struct {
+        const char* name;
+        const char* start;  // set before the window shows
+        std::vector<Step> steps;
+        std::vector<std::string> never;  // texts no change may report after the last set
+    } cases[] = {
+        {"typed after the program's text, undone",
+         "Task zero",
+         {{L"XY", 0, false, nullptr, "Task zeroXY"},
+          {nullptr, 'Z', true, nullptr, "Task zero"},
+          {nullptr, 'Z', true, nullptr, "Task zeroXY"},
+          {nullptr, 'Z', true, nullptr, "Task zero"}},
+         {"", "X", "XY"}},
+        {"set while the user edits",
+         "",
+         {{L"ab", 0, false, nullptr, "ab"},
+          {nullptr, 0, false, "fresh", "fresh"},
+          {nullptr, 'Z', true, nullptr, nullptr},
+          {nullptr, VK_END, false, nullptr, nullptr},
+          {L"Q", 0, false, nullptr, "freshQ"},
+          {nullptr, 'Z', true, nullptr, "fresh"},
+          {nullptr, 'Z', true, nullptr, "freshQ"}},
+         {"", "ab", "Q", "abQ"}},
+        {"set after an undo",
+         "Task zero",
+         {{L"XY", 0, false, nullptr, "Task zeroXY"},
+          {nullptr, 'Z', true, nullptr, "Task zero"},
+          {nullptr, 0, false, "Other", "Other"},
+          {nullptr, 'Z', true, nullptr, nullptr},
+          {nullptr, VK_END, false, nullptr, nullptr},
+          {L"Q", 0, false, nullptr, "OtherQ"}},
+         {"", "Task zero", "Task zeroXY", "Q"}},
+    };
+    class Changes : public Object {
+    public:
+        std::vector<std::string> seen;
+        void onChange(JXTextField* f) { seen.push_back(f->text()); }
+    };
+    Ref<Changes> changes = make<Changes>();
+    std::vector<Ref<JXTextField>> fields;
+    int16_t y = 10;
+    for (const auto& c : cases) {
+        auto f = add<JXTextField>(JXRect{10, y, 300, 28});
+        f->setText(c.start);
+        f->setOnChange(JXTextField::Callback(changes.get(), &Changes::onChange));
+        fields.push_back(f);
+        y = int16_t(y + 50);
+    }
+    openApplicationWindow();
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const auto& c = cases[k];
+        SCOPED_TRACE(c.name);
+        JXTextField* field = fields[k].get();
+        HWND edit = controlOf(tree->objects(), field->index());
+        ASSERT_TRUE(edit);
+        focus(edit);
+        // The user clicks at the end of the text.
+        RECT r{};
+        GetWindowRect(edit, &r);
+        w32RealClickAt(POINT{r.right - 12, (r.top + r.bottom) / 2});
+        w32RealKey(VK_END);
+        changes->seen.clear();
+        size_t setAt = 0;
+        for (const Step& st : c.steps) {
+            SCOPED_TRACE(st.after ? st.after : "(shown by the next step)");
+            if (st.type) {
+                typeUnits(st.type);
+            } else if (st.key) {
+                w32RealKey(st.key, false, st.ctrl);
+            } else {
+                field->setText(st.set);
+                window->displayAll();
+                setAt = changes->seen.size();
+            }
+            if (!st.after) continue;
+            ASSERT_TRUE(turnsUntil([&] { return std::string(field->text()) == st.after; })) << field->text();
+            wchar_t shown[160] = {};
+            GetWindowTextW(edit, shown, 160);
+            wchar_t want[160] = {};
+            MultiByteToWideChar(CP_UTF8, 0, st.after, -1, want, 160);
+            EXPECT_STREQ(shown, want);
+        }
+        for (size_t i = setAt; i < changes->seen.size(); ++i)
+            for (const std::string& bad : c.never) EXPECT_NE(changes->seen[i], bad) << "change " << i;
+    }
+}
+
 // ---- outline rows -----------------------------------------------------------------------------------
 using jxtest::Item;
 using jxtest::item;
