@@ -24,9 +24,9 @@ extern "C" void __sanitizer_print_stack_trace() __attribute__((weak));
 
 namespace {
 
-// Under CTest's 300 s (with the minute the stack may take to print), with
+// Under CTest's 300 s (with the 50 s the stack may take to print), with
 // room for the slowest cases on a loaded machine.
-constexpr int kCaseSeconds = 200;
+constexpr int kCaseSeconds = 240;
 
 pthread_t gMainThread;
 
@@ -77,7 +77,7 @@ private:
             // The main thread ends the process once its stack is printed; a
             // thread that cannot take the signal is ended without it.
             lock.unlock();
-            std::this_thread::sleep_for(std::chrono::seconds(60));
+            std::this_thread::sleep_for(std::chrono::seconds(50));
             _exit(124);
         }
     }
