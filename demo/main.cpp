@@ -255,9 +255,11 @@ public:
     Ref<FormOwner> form = make<FormOwner>();
     Ref<GalleryShell> shell = make<GalleryShell>();
     JXApplication* app = nullptr;
+    std::chrono::steady_clock::time_point started;
 
     int32_t applicationDidStart(JXApplication* app) override {
         this->app = app;
+        started = std::chrono::steady_clock::now();
         const JXRect frame{0, 0, 760, 420};
         // The whole tree first, so the window's first frame already shows it all.
         Ref<JXViewTree> tree = make<JXViewTree>();
@@ -355,6 +357,9 @@ public:
                 status = 1;
             }
         }
+        const long long upMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+        std::printf("jaxtor-demo: the windows were up %lld ms after the application started\n", upMs);
         std::fflush(stdout);
         shotsTaken = true;
         if (tour && status == 0) return startTour();
