@@ -48,13 +48,14 @@ run_demo() {
 # A refused case: non-zero, a reason naming the file, the old files whole,
 # nothing of the demo's left in the folder.
 expect_refused() {
-  local name=$1 status=$2 dir=$3 what=$4
+  local name=$1 status=$2 dir=$3 what=$4 before=$failures
   [ "$status" -ne 0 ] || fail "$name: the demo answered 0"
   grep -q "could not write the $what .*: .\+" "$work/$name.err" ||
     fail "$name: the demo did not say why ($(tr '\n' ' ' <"$work/$name.err"))"
-  (cd "$dir" && sha256sum --quiet -c "$work/$(basename "$dir").sums") || fail "$name: an old file changed"
+  (cd "$dir" && sha256sum --quiet -c "$work/$(basename "$dir").sums" 2>&1) || fail "$name: an old file changed"
   if ls -A "$dir" | grep -q '^\.jxdemo-'; then fail "$name: a file of the demo's was left: $(ls -A "$dir")"; fi
-  echo "test-demo-files: $name: exit $status, old files whole: $(grep -m1 'could not write' "$work/$name.err")"
+  [ $failures -eq $before ] &&
+    echo "test-demo-files: $name: exit $status, old files whole: $(grep -m1 'could not write' "$work/$name.err")"
 }
 
 is_root=0
