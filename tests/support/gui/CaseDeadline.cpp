@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,8 +26,12 @@ extern "C" void __sanitizer_print_stack_trace() __attribute__((weak));
 namespace {
 
 // Under CTest's 300 s (with the 50 s the stack may take to print), with
-// room for the slowest cases on a loaded machine.
-constexpr int kCaseSeconds = 240;
+// room for the slowest cases on a loaded machine; JX_TEST_CASE_SECONDS sets
+// another (to see the deadline at work).
+const int kCaseSeconds = [] {
+    const char* v = std::getenv("JX_TEST_CASE_SECONDS");
+    return v && std::atoi(v) > 0 ? std::atoi(v) : 240;
+}();
 
 pthread_t gMainThread;
 
@@ -40,54 +45,58 @@ void printStack(int) {
     _exit(124);
 }
 
+// The watcher's state lives as long as the process: its thread may still
+// wait on it while the process exits, so it is never destroyed.
+struct Watch {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::string name;
+    std::chrono::steady_clock::time_point due;
+    bool running = false;
+    bool started = false;
+};
+Watch& watch = *new Watch;
+
+void watchCases() {
+    std::unique_lock<std::mutex> lock(watch.mutex);
+    for (;;) {
+        watch.wake.wait(lock, [] { return watch.running; });
+        const auto due = watch.due;
+        if (watch.wake.wait_until(lock, due, [due] { return !watch.running || watch.due != due; })) continue;
+        std::fprintf(stderr,
+                     "\n%s: still running after %d s, waiting for something that never came; "
+                     "ending it. Its main thread is here:\n",
+                     watch.name.c_str(), kCaseSeconds);
+        std::fflush(stderr);
+        pthread_kill(gMainThread, SIGUSR2);
+        // The main thread ends the process once its stack is printed; a
+        // main thread that cannot take the signal is ended without it.
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::seconds(50));
+        _exit(124);
+    }
+}
+
 class CaseDeadline : public ::testing::EmptyTestEventListener {
 public:
     void OnTestStart(const ::testing::TestInfo& info) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        name_ = std::string(info.test_suite_name()) + "." + info.name();
-        due_ = std::chrono::steady_clock::now() + std::chrono::seconds(kCaseSeconds);
-        running_ = true;
-        if (!started_) {
-            started_ = true;
+        std::lock_guard<std::mutex> lock(watch.mutex);
+        watch.name = std::string(info.test_suite_name()) + "." + info.name();
+        watch.due = std::chrono::steady_clock::now() + std::chrono::seconds(kCaseSeconds);
+        watch.running = true;
+        if (!watch.started) {
+            watch.started = true;
             gMainThread = pthread_self();
             signal(SIGUSR2, printStack);
-            std::thread([this] { watch(); }).detach();
+            std::thread(watchCases).detach();
         }
-        wake_.notify_all();
+        watch.wake.notify_all();
     }
     void OnTestEnd(const ::testing::TestInfo&) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        running_ = false;
-        wake_.notify_all();
+        std::lock_guard<std::mutex> lock(watch.mutex);
+        watch.running = false;
+        watch.wake.notify_all();
     }
-
-private:
-    void watch() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return running_; });
-            const auto due = due_;
-            if (wake_.wait_until(lock, due, [this, due] { return !running_ || due_ != due; })) continue;
-            std::fprintf(stderr,
-                         "\n%s: still running after %d s, waiting for something that never came; "
-                         "ending it. Its main thread is here:\n",
-                         name_.c_str(), kCaseSeconds);
-            std::fflush(stderr);
-            pthread_kill(gMainThread, SIGUSR2);
-            // The main thread ends the process once its stack is printed; a
-            // thread that cannot take the signal is ended without it.
-            lock.unlock();
-            std::this_thread::sleep_for(std::chrono::seconds(50));
-            _exit(124);
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool started_ = false;
-    std::string name_;
-    std::chrono::steady_clock::time_point due_;
-    bool running_ = false;
 };
 
 struct Install {
