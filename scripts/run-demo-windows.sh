@@ -16,7 +16,7 @@ export JX_XVFB_SCREEN=${JX_XVFB_SCREEN:-1280x1200x24}
 # The demo waits for its windows and each step of the tour however slow the
 # machine, and ends the run itself; this only ends a run that hangs (the demo
 # then says which step it was waiting for).
-export JX_AUTOQUIT=${JX_AUTOQUIT:-180000}
+export JX_AUTOQUIT=${JX_AUTOQUIT:-600000}
 cd "$build"
 rm -f jaxtor-demo.png jaxtor-demo-controls.png
 echo "Running the Windows demo under Wine until its tour ends (a hung run ends after ${JX_AUTOQUIT} ms)."

@@ -4,8 +4,9 @@
 # once they are up and then ends (scripts/screenshots.sh makes them the
 # README's pictures). However slow the machine, the demo waits for its
 # windows rather than for a time; JX_AUTOQUIT only ends a run that hangs, and
-# the demo then says what it was still waiting for. A run that wrote no
-# screenshot fails, saying why.
+# the demo then says what it was still waiting for (on one core shared with
+# two busy loops and a GUI test suite, the windows were up after 27-88 s, so
+# the bound is five minutes). A run that wrote no screenshot fails, saying why.
 #   scripts/run-demo.sh <build-folder>
 set -euo pipefail
 build=$(cd "${1:-build/release}" && pwd)
@@ -14,7 +15,7 @@ if [ -n "${DISPLAY:-}" ]; then
   exec "$demo"
 fi
 . "$(dirname "$0")/gui-env.sh"
-export JX_AUTOQUIT=${JX_AUTOQUIT:-120000}
+export JX_AUTOQUIT=${JX_AUTOQUIT:-300000}
 rm -f "$build/jaxtor-demo.png" "$build/jaxtor-demo-controls.png"
 echo "No DISPLAY: running the demo under Xvfb until its windows are up and their screenshots written."
 

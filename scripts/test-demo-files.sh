@@ -12,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build/release}" && pwd)
 demo=$build/bin/jaxtor-demo
 [ -x "$demo" ] || { echo "test-demo-files: no demo in $build (make build-release)" >&2; exit 1; }
-export JX_AUTOQUIT=${JX_AUTOQUIT:-120000}
+export JX_AUTOQUIT=${JX_AUTOQUIT:-300000}
 
 work=$(mktemp -d "$build/demo-files.XXXXXX")
 mounts=()
