@@ -25,12 +25,13 @@ extern "C" void __sanitizer_print_stack_trace() __attribute__((weak));
 
 namespace {
 
-// Under CTest's 300 s (with the 50 s the stack may take to print), with
-// room for the slowest cases on a loaded machine; JX_TEST_CASE_SECONDS sets
+// Just under CTest's 300 s, as the menu and dialog cases' own watchdogs
+// (the stack takes a few seconds to print), so that the slowest cases on a
+// loaded machine keep all the time they had; JX_TEST_CASE_SECONDS sets
 // another (to see the deadline at work).
 const int kCaseSeconds = [] {
     const char* v = std::getenv("JX_TEST_CASE_SECONDS");
-    return v && std::atoi(v) > 0 ? std::atoi(v) : 240;
+    return v && std::atoi(v) > 0 ? std::atoi(v) : 270;
 }();
 
 pthread_t gMainThread;
@@ -72,7 +73,7 @@ void watchCases() {
         // The main thread ends the process once its stack is printed; a
         // main thread that cannot take the signal is ended without it.
         lock.unlock();
-        std::this_thread::sleep_for(std::chrono::seconds(50));
+        std::this_thread::sleep_for(std::chrono::seconds(20));
         _exit(124);
     }
 }
