@@ -26,8 +26,9 @@ namespace jxgui {
 // or kPumpSeconds passed first: a turn may take far longer than its 10 ms on
 // a loaded machine (a whole layout, a snapshot that waits for a paint), and
 // 3000 such turns once ran into CTest's limit of 300 s. The case then fails
-// in seconds and says what it saw.
-constexpr int kPumpSeconds = 30;
+// within a minute and says what it saw; a minute, as the turns took at least
+// 30 s before, and a loaded machine may need more.
+constexpr int kPumpSeconds = 60;
 inline bool pumpUntil(const std::function<bool()>& cond, int turns = 3000) {
     const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(kPumpSeconds);
     for (int i = 0; i < turns && std::chrono::steady_clock::now() < due; ++i) {
