@@ -9,7 +9,7 @@ TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 
 .PHONY: demo test deps-demo deps-test build-release build-asan test-linux test-macos test-install \
         build-windows test-windows test-install-windows demo-windows build-tsan test-tsan bench clean \
-        build-fuzz fuzz-smoke fuzz screenshots screenshots-windows
+        build-fuzz fuzz-smoke fuzz screenshots screenshots-windows test-demo
 
 deps-demo:
 	@scripts/install-deps.sh demo
@@ -24,6 +24,17 @@ build-release: deps-demo
 
 demo: build-release
 	@scripts/run-demo.sh build/release
+
+# The README's first command as a newcomer without a display runs it (the
+# demo under its own Xvfb, its screenshots in build/release), then the demo's
+# files on disks that refuse them: the old files stay whole and the demo
+# fails saying why (scripts/test-demo-files.sh). Part of make test, where it
+# runs beside the Windows suite: at a lower priority, so that its compiling
+# does not slow the Wine processes, which Wine's server kills when their exit
+# takes more than a second.
+test-demo:
+	env -u DISPLAY nice -n 10 $(MAKE) --no-print-directory demo
+	nice -n 10 scripts/test-demo-files.sh build/release
 
 # The README's pictures (docs/gallery.png, docs/controls.png) refreshed from
 # the demo's screenshots, taken under its own Xvfb; `make demo` changes no

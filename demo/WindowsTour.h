@@ -5,9 +5,11 @@
 // through the driver's dialog hook, the About alert from a helper thread that
 // finds it and presses OK), clicks "Play a note" with a posted click, and
 // prints what opened, what closed and what the status line said. Then it ends
-// the run. Any step that does not happen in time fails the run. Before the
-// first step it checks that the screen (the X display the Wine windows live
-// on) shows the gallery as the window's own snapshot does.
+// the run. Each step waits for its outcome however slow the machine is; a
+// step that ends otherwise than asked fails the run, and the run's deadline
+// (JX_AUTOQUIT) bounds a step that never ends (main() then names it). Before
+// the first step it checks that the screen (the X display the Wine windows
+// live on) shows the gallery as the window's own snapshot does.
 //
 // Sections: state · the dialogs · the steps.
 #pragma once
@@ -39,8 +41,6 @@ enum Step { kScreen, kOpen, kColour, kAbout, kNote, kDone };
 const char* const kNames[] = {"the screen", "File > Open...", "Edit > Choose Colour...", "Help > About Jaxtor",
                               "the \"Play a note\" button"};
 constexpr int32_t kPollMs = 50;
-constexpr int32_t kStepPolls = 1200;  // a minute per step, for a loaded machine
-constexpr int32_t kScreenPolls = 100;
 constexpr UINT kAnswer = WM_APP + 0x51;
 
 struct Tour {
@@ -49,11 +49,12 @@ struct Tour {
     Ref<gallery::ControlsPage> page;
     Step step = kScreen;
     bool posted = false;  // the current step's input was sent
-    int32_t polls = 0;
     bool opened = false;  // the current step's dialog came up
     std::wstring typed;   // the file name typed into the open dialog
     std::thread closer;   // finds the About alert and presses OK
     std::atomic<HWND> alert{nullptr};
+    std::atomic<bool> stopClosing{false};  // the run ended before the alert came
+    std::string outcome;                   // what the current step saw last
     bool failed = false;
 };
 inline Tour gTour;
@@ -85,7 +86,7 @@ inline UINT_PTR CALLBACK answer(HWND hwnd, UINT msg, WPARAM, LPARAM) {
 
 // The message box of the About alert: a top-level dialog of the demo's thread.
 inline void closeAlert(DWORD uiThread) {
-    for (int k = 0; k < kStepPolls * kPollMs / 20; ++k) {
+    while (!gTour.stopClosing.load()) {
         HWND box = nullptr;
         EnumThreadWindows(
             uiThread,
@@ -168,7 +169,6 @@ inline void poll() {
     if (!t.posted) {
         t.posted = true;
         t.opened = false;
-        t.polls = 0;
         int32_t id = 0;
         if (t.step == kOpen) id = JXWin32Driver::menuId(0, 0);
         if (t.step == kColour) id = JXWin32Driver::menuId(1, 2);
@@ -194,14 +194,13 @@ inline void poll() {
     switch (t.step) {
         case kScreen: {
             // The display catches up as Wine hands it the windows' pixels:
-            // polled until it agrees, for at most five seconds. A caret may blink.
+            // polled until it agrees. A caret may blink.
             int32_t total = 0;
             const int32_t differ = screenDiffers(t.gallery.get(), &total);
             done = differ >= 0 && int64_t(differ) * 1000 <= total;
             t.opened = true;
             outcome = differ < 0 ? std::string("could not be read")
                                  : std::to_string(differ) + " of " + std::to_string(total) + " pixels differ";
-            if (!done && t.polls + 1 >= kScreenPolls) t.polls = kStepPolls;
             break;
         }
         case kOpen:
@@ -226,7 +225,8 @@ inline void poll() {
             break;
         }
     }
-    if (!done && ++t.polls < kStepPolls) {
+    t.outcome = outcome;
+    if (!done) {
         RunLoop::main()->after(kPollMs, makeBlock<void()>([] { poll(); }));
         return;
     }
@@ -260,5 +260,20 @@ inline void start(JXApplication* app, JXWindow* galleryWindow, JXWindow* control
 }
 
 inline bool failed() { return gTour.failed; }
+inline bool finished() { return gTour.step == kDone; }
+
+// The step the tour was waiting for and what it saw last; ends the About
+// alert's helper thread, which the ended run no longer needs.
+inline std::string pending() {
+    Tour& t = gTour;
+    t.stopClosing = true;
+    if (t.closer.joinable()) t.closer.join();
+    gW32TestDialogHook = nullptr;
+    if (t.step == kDone) return "nothing";
+    std::string s = kNames[t.step];
+    if (!t.posted) return s + " (not begun)";
+    return s + (t.opened || t.step == kScreen || t.step == kNote ? "" : " (its dialog never opened)") +
+           (t.outcome.empty() ? "" : ": " + t.outcome);
+}
 
 }  // namespace wintour

@@ -3,19 +3,31 @@
 // views, rich text, a table and an outline) and a window with every control,
 // a spinning OpenGL triangle and a note to play. It runs until its windows are
 // closed or JX_AUTOQUIT milliseconds have passed; with --screenshot PATH it
-// also writes the gallery's pixels to PATH as a PNG, and the controls window's
-// beside it (PATH with "-controls" before its extension), and with --record
-// PATH it records the gallery window for four seconds as a WebM movie at PATH
-// and then quits.
+// writes the gallery's pixels to PATH as a PNG once its windows are up, and
+// the controls window's beside it (PATH with "-controls" before its
+// extension), then quits, and with --record PATH it records the gallery
+// window for four seconds as a WebM movie at PATH and then quits. A file it
+// could not write whole is left as it was, and the demo says why and fails.
 //
-// Sections: console tour · the application · main. The views are in
+// Sections: console tour · writing files · the application · main. The views are in
 // GalleryShell.h, GalleryViews.h and ControlsPage.h.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "demo/CollectionPage.h"
 #include "demo/ControlsPage.h"
@@ -104,18 +116,87 @@ void dateTour() {
     std::printf("\n");
 }
 
-// ---- the application --------------------------------------------------------------------
-bool writePng(JXWindow* w, const char* path) {
-    Ref<JXImage> img = w->snapshot(nullptr);
-    if (!img) return false;
-    JXByteBuf png;
-    if (!JXPngEncode::encodePixels(img->pixels(), img->width(), img->height(), png)) return false;
-    FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(png.bytes, 1, size_t(png.length), f) == size_t(png.length);
-    return std::fclose(f) == 0 && ok;
+// ---- writing files ------------------------------------------------------------------------
+// A file the user named is written whole or not at all: the bytes go into a
+// new file beside it, which replaces it (the driver's fileRename, one step on
+// one disk) only once every byte is on the disk. A full or read-only disk
+// then leaves the old file as it was. The new file's name is short whatever
+// the target's, so a long name still fits. On failure `why` says what failed.
+#ifdef _WIN32
+std::wstring wide(const std::string& s) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, nullptr, 0);
+    std::wstring w(size_t(n > 0 ? n : 1), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, &w[0], n);
+    w.resize(std::wcslen(w.c_str()));
+    return w;
+}
+#endif
+
+bool writeWhole(const char* path, const uint8_t* bytes, size_t length, std::string& why) {
+    const std::string target = path;
+    const size_t slash = target.find_last_of(
+#ifdef _WIN32
+        "/\\"
+#else
+        "/"
+#endif
+    );
+    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    static int serial = 0;
+    const std::string part = dir + ".jxdemo-" + std::to_string(
+#ifdef _WIN32
+                                                    _getpid()
+#else
+                                                    getpid()
+#endif
+                                                    ) + "-" + std::to_string(++serial) + ".part";
+    auto failed = [&](const char* what) {
+        why = std::string(what) + ": " + std::strerror(errno);
+        return false;
+    };
+#ifdef _WIN32
+    const int fd = _wopen(wide(part).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+#endif
+    if (fd < 0) return failed(("cannot make a file beside it (" + part + ")").c_str());
+    bool ok = true;
+    for (size_t done = 0; ok && done < length;) {
+        const size_t chunk = std::min<size_t>(length - done, size_t(1) << 20);
+#ifdef _WIN32
+        const int n = _write(fd, bytes + done, unsigned(chunk));
+#else
+        const ssize_t n = ::write(fd, bytes + done, chunk);
+        if (n < 0 && errno == EINTR) continue;
+#endif
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            ok = failed("cannot write its bytes");
+        } else {
+            done += size_t(n);
+        }
+    }
+#ifdef _WIN32
+    if (ok && _commit(fd) != 0) ok = failed("cannot flush its bytes to the disk");
+    if (_close(fd) != 0 && ok) ok = failed("cannot close it");
+#else
+    if (ok && ::fsync(fd) != 0) ok = failed("cannot flush its bytes to the disk");
+    if (::close(fd) != 0 && ok) ok = failed("cannot close it");
+#endif
+    errno = 0;
+    if (ok && !(gDriver ? gDriver->fileRename(part.c_str(), path) == 1 : std::rename(part.c_str(), path) == 0))
+        ok = failed("cannot put the new file in its place");
+    if (!ok) {
+#ifdef _WIN32
+        _wunlink(wide(part).c_str());
+#else
+        ::unlink(part.c_str());
+#endif
+    }
+    return ok;
 }
 
+// ---- the application --------------------------------------------------------------------
 // Records a window: a snapshot every turn, each held for the frame periods
 // that have passed, so that the movie keeps real time on a slow machine too.
 struct Recording {
@@ -142,27 +223,29 @@ void recordTurn() {
     }
     if (ms < Recording::kSeconds * 1000) return;
     Ref<Data> file = r.movie->finish();
-    FILE* f = std::fopen(r.path, "wb");
-    bool ok = f && file && std::fwrite(file->bytes(), 1, file->length(), f) == file->length();
-    if (f && std::fclose(f) != 0) ok = false;
-    if (ok) {
+    std::string why = "the movie could not be finished";
+    if (file && writeWhole(r.path, file->bytes(), file->length(), why)) {
         std::printf("jaxtor-demo: %d frames, %d ms of the gallery window recorded to %s\n", r.movie->frameCount(),
                     r.movie->durationMs(), r.path);
     } else {
-        std::fprintf(stderr, "jaxtor-demo: could not write the recording %s\n", r.path);
+        std::fprintf(stderr, "jaxtor-demo: could not write the recording %s: %s\n", r.path, why.c_str());
         r.status = 1;
     }
     r.movie = nullptr;
     r.app->stop();
 }
 
-// Opens the gallery window; with a screenshot path, writes the window's pixels
-// there once the loop runs (the first turn, after the window was shown).
+// Opens the gallery window; with a screenshot path, writes the windows'
+// pixels there once they are up, then ends the run (with --tour, once the
+// tour is over).
 class Gallery : public JXApplicationDelegate {
 public:
     const char* shot = nullptr;
     bool tour = false;  // Windows: the unattended tour of the menus' dialogs (WindowsTour.h)
     int status = 0;
+    bool shotsTaken = false;
+    // What the screenshots still wait for, said when the run ends first.
+    std::string waitingFor = "the application to start";
     Ref<JXWindow> window;
     Ref<Planets> planets = make<Planets>();
     Ref<FileTree> files = make<FileTree>();
@@ -171,8 +254,12 @@ public:
     Ref<ControlsPage> controls = make<ControlsPage>();
     Ref<FormOwner> form = make<FormOwner>();
     Ref<GalleryShell> shell = make<GalleryShell>();
+    JXApplication* app = nullptr;
+    std::chrono::steady_clock::time_point started;
 
     int32_t applicationDidStart(JXApplication* app) override {
+        this->app = app;
+        started = std::chrono::steady_clock::now();
         const JXRect frame{0, 0, 760, 420};
         // The whole tree first, so the window's first frame already shows it all.
         Ref<JXViewTree> tree = make<JXViewTree>();
@@ -216,6 +303,7 @@ public:
             app->everyTurn(&recordTurn, 1000 / Recording::kFps);
         }
         if (shot) {
+            waitingFor = "the windows to come up";
             Ref<Gallery> self(this);
             RunLoop::main()->post(makeBlock<void()>([self] { self->screenshot(); }));
         } else if (tour) {
@@ -224,13 +312,29 @@ public:
         return 0;
     }
 
+    // Looks again on a later turn. However slow the machine, the windows come
+    // up in the end: nothing here gives up by time. The run's deadline
+    // (JX_AUTOQUIT) bounds a run that hangs, and main() then says what the
+    // screenshots were still waiting for.
+    void screenshotLater(const std::string& what) {
+        waitingFor = what;
+        Ref<Gallery> self(this);
+        RunLoop::main()->after(40, makeBlock<void()>([self] { self->screenshot(); }));
+    }
+
     void screenshot() {
-        // Wait for the spinning triangle's first frames to be on screen.
-        if (controls->triangle->running() && controls->triangle->frames() < 3) {
-            Ref<Gallery> self(this);
-            RunLoop::main()->after(40, makeBlock<void()>([self] { self->screenshot(); }));
-            return;
+        // Up means: the spinning triangle's first frames drawn (where there
+        // is OpenGL) and both windows laid out and painted, which their
+        // snapshots need.
+        SpinningTriangle* gl = controls->triangle.get();
+        if (gl->running() && gl->frames() < 3) {
+            return screenshotLater("the OpenGL triangle's first frames (" + std::to_string(gl->frames()) +
+                                   " of 3 drawn)");
         }
+        Ref<JXImage> pictures[] = {window->snapshot(nullptr), controlsWindow->snapshot(nullptr)};
+        if (!pictures[0] || !pictures[1])
+            return screenshotLater(std::string("a snapshot of the ") + (pictures[0] ? "controls" : "gallery") +
+                                   " window");
         // The controls window's file: "-controls" before the extension.
         std::string second = shot;
         const size_t dot = second.rfind('.');
@@ -238,19 +342,29 @@ public:
         second.insert(dot != std::string::npos && (slash == std::string::npos || dot > slash) ? dot : second.size(),
                       "-controls");
         const struct {
-            JXWindow* w;
+            JXImage* picture;
             const char* path;
             const char* what;
-        } shots[] = {{window, shot, "gallery"}, {controlsWindow, second.c_str(), "controls"}};
+        } shots[] = {{pictures[0].get(), shot, "gallery"}, {pictures[1].get(), second.c_str(), "controls"}};
         for (const auto& s : shots) {
-            if (writePng(s.w, s.path)) {
+            JXByteBuf png;
+            std::string why = "its pixels could not be encoded as PNG";
+            if (JXPngEncode::encodePixels(s.picture->pixels(), s.picture->width(), s.picture->height(), png) &&
+                writeWhole(s.path, png.bytes, size_t(png.length), why)) {
                 std::printf("jaxtor-demo: screenshot of the %s window written to %s\n", s.what, s.path);
             } else {
-                std::fprintf(stderr, "jaxtor-demo: could not write the screenshot %s\n", s.path);
+                std::fprintf(stderr, "jaxtor-demo: could not write the screenshot %s: %s\n", s.path, why.c_str());
                 status = 1;
             }
         }
-        if (tour) startTour();
+        const long long upMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+        std::printf("jaxtor-demo: the windows were up %lld ms after the application started\n", upMs);
+        std::fflush(stdout);
+        shotsTaken = true;
+        if (tour && status == 0) return startTour();
+        // Done: the run ends here, unless a recording still runs (it ends the run itself).
+        if (!gRecording.movie) app->stop();
     }
 
     void startTour() {
@@ -274,6 +388,7 @@ int main(int argc, char** argv) {
     Ref<JXApplication> app = make<JXApplication>();
     dateTour();
     app->setDelegate(gallery);
+    const auto started = std::chrono::steady_clock::now();
     const int32_t r = app->run();
     if (r == 1) {
         std::fprintf(stderr, "jaxtor-demo: no display, or no window driver in this build "
@@ -281,7 +396,25 @@ int main(int argc, char** argv) {
         return 1;
     }
     gRecording.window = nullptr;
+    // The run ended before the screenshots (or the tour) were done: its
+    // deadline passed, or the windows were closed. Say what was missing.
+    const long long ranMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - started).count();
+    const int32_t deadline = jxAutoQuitMs();
+    const std::string ended = deadline > 0 && ranMs >= deadline
+                                  ? "its deadline (JX_AUTOQUIT=" + std::to_string(deadline) + " ms) passed"
+                                  : "its windows were closed";
+    if (r == 0 && gallery->shot && !gallery->shotsTaken) {
+        std::fprintf(stderr, "jaxtor-demo: no screenshot taken: the run ended after %lld ms (%s) while waiting for %s\n",
+                     ranMs, ended.c_str(), gallery->waitingFor.c_str());
+        return 1;
+    }
 #ifdef _WIN32
+    if (r == 0 && gallery->tour && gallery->status == 0 && !wintour::finished()) {
+        std::fprintf(stderr, "jaxtor-demo: tour not finished: the run ended after %lld ms (%s) while waiting for %s\n",
+                     ranMs, ended.c_str(), wintour::pending().c_str());
+        return 1;
+    }
     if (r == 0 && wintour::failed()) return 1;
 #endif
     return r != 0 ? int(r) : gallery->status ? gallery->status : gRecording.status;

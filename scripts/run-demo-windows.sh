@@ -13,13 +13,20 @@ build=$(cd "${1:-build/windows}" && pwd)
 # whole, or its snapshot would be cut where the screen ends.
 export JX_XVFB_SCREEN=${JX_XVFB_SCREEN:-1280x1200x24}
 . "$(dirname "$0")/wine-env.sh"
-# The tour ends the run itself; this is only the bound for a run that hangs.
-export JX_AUTOQUIT=${JX_AUTOQUIT:-180000}
+# The demo waits for its windows and each step of the tour however slow the
+# machine, and ends the run itself; this only ends a run that hangs (the demo
+# then says which step it was waiting for).
+export JX_AUTOQUIT=${JX_AUTOQUIT:-600000}
 cd "$build"
 rm -f jaxtor-demo.png jaxtor-demo-controls.png
-echo "Running the Windows demo under Wine (at most ${JX_AUTOQUIT} ms)."
+echo "Running the Windows demo under Wine until its tour ends (a hung run ends after ${JX_AUTOQUIT} ms)."
 # A relative path: the program sees it in its own working folder.
-setarch -R wine bin/jaxtor-demo.exe --screenshot jaxtor-demo.png --tour </dev/null | tee demo-tour.log
+status=0
+setarch -R wine bin/jaxtor-demo.exe --screenshot jaxtor-demo.png --tour </dev/null | tee demo-tour.log || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "run-demo-windows: the demo failed (exit $status; its reason is above)" >&2
+  exit "$status"
+fi
 grep -q "tour: the screen shows the gallery as its snapshot" demo-tour.log ||
   { echo "run-demo-windows: the screen was not checked against the gallery's snapshot" >&2; exit 1; }
 for f in jaxtor-demo.png jaxtor-demo-controls.png; do

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # make test: every build and every suite, in two lanes that run side by side:
-#   Linux:  build-asan, test-linux, test-install
+#   Linux:  build-asan, test-linux, test-install, test-demo (the README's
+#           make demo: the release tree built, the demo run under Xvfb)
 #   others: build-windows, build-tsan, build-fuzz, test-tsan, fuzz-smoke,
 #           test-macos (once build-asan is done), test-windows,
 #           test-install-windows
@@ -64,11 +65,13 @@ other=$!
 run_lane build-asan
 # In the background: writing blocks until the other lane reads.
 (echo built >"$logs/asan-built") &
-run_lane test-linux test-install
+# The demo last: its release build fills the time this lane would
+# otherwise wait for the other one.
+run_lane test-linux test-install test-demo
 wait "$other"
 
 echo
-for phase in build-asan test-linux test-macos test-install build-windows test-windows \
+for phase in build-asan test-linux test-macos test-install test-demo build-windows test-windows \
              test-install-windows build-tsan test-tsan build-fuzz fuzz-smoke; do
   echo "== $phase: $(cat "$logs/$phase.time" 2>/dev/null)"
 done

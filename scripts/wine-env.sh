@@ -29,14 +29,19 @@ trap wine_env_cleanup EXIT
 # picks a free number and writes it to fd 3. It never resets: Wine's desktop process leaves soon after start-up, and an X server
 # resets when its last client leaves, so a window opened just then would find
 # no display.
+# It writes into a pipe that this shell reads: the read waits for the line
+# however long a loaded machine takes, and ends empty if Xvfb dies first.
 dispfile="$build/.xvfb-display"
 rm -f "$dispfile"
+mkfifo "$dispfile"
 # JX_XVFB_SCREEN sets its size for programs whose windows reach further.
 Xvfb -displayfd 3 -screen 0 "${JX_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp -noreset 3>"$dispfile" 2>/dev/null &
 xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$dispfile" ] && break; sleep 0.1; done
-[ -s "$dispfile" ] || { echo "wine-env: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$dispfile")"
+xvfb_display=""
+read -r xvfb_display <"$dispfile" || true
+rm -f "$dispfile"
+[ -n "$xvfb_display" ] || { echo "wine-env: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$xvfb_display"
 
 # Every Wine process without address-space randomisation, as the tests are
 # run (cmake/mingw-w64.cmake says why).

@@ -102,9 +102,17 @@ void postedHook() {
 
 // Runs the loop until the posted hook has run `runs` times in all, then
 // dispatches whatever else is already pending, so a further run would show.
-void runUntilPosted(int runs) {
-    while (gPostedRuns.load() < runs) jx_gtk_wait_event_ms(0);  // blocks until something is dispatched
+// Each wait blocks until something is dispatched: a wake-up that never comes
+// is ended by a timer after kPostedDeadlineMs, and the answer is false.
+constexpr int kPostedDeadlineMs = 10000;
+bool runUntilPosted(int runs) {
+    bool late = false;
+    const unsigned deadline = jx_gtk_test_every(
+        kPostedDeadlineMs, [](void* p) { return *static_cast<bool*>(p) = true, 0; }, &late);
+    while (gPostedRuns.load() < runs && !late) jx_gtk_wait_event_ms(0);
+    if (!late) jx_gtk_test_every_stop(deadline);
     jx_gtk_pump();
+    return !late;
 }
 
 TEST_F(Bridge, WakeUpsFromManyThreadsMergeIntoOneRun) {
@@ -117,12 +125,12 @@ TEST_F(Bridge, WakeUpsFromManyThreadsMergeIntoOneRun) {
         });
     for (auto& t : threads) t.join();
     EXPECT_EQ(gPostedRuns.load(), 0);  // runs only on the user-interface thread
-    runUntilPosted(1);
+    ASSERT_TRUE(runUntilPosted(1)) << "no posted run in 10 s";
     EXPECT_EQ(gPostedRuns.load(), 1);
 
     gRewake = true;
     jx_gtk_wake_posted();
-    runUntilPosted(3);
+    ASSERT_TRUE(runUntilPosted(3)) << "posted runs in 10 s: " << gPostedRuns.load() << " of 3";
     EXPECT_EQ(gPostedRuns.load(), 3);
 }
 
@@ -135,8 +143,9 @@ TEST_F(Bridge, AWakeUpEndsABlockingWait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         jx_gtk_wake_posted();
     });
-    while (gPostedRuns.load() == 0) jx_gtk_wait_event_ms(0);  // blocks until something is dispatched
+    const bool woken = runUntilPosted(1);
     t.join();
+    ASSERT_TRUE(woken) << "the wake-up did not end the blocking wait in 10 s";
     EXPECT_EQ(gPostedRuns.load(), 1);
 }
 

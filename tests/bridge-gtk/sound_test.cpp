@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -14,6 +15,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -37,6 +40,16 @@ bool waitFor(F done) {
     return done();
 }
 
+// A read of the recorder's pipe that waits at most kReadMs for bytes: a
+// recorder that stalls fails the case in seconds (-1, errno ETIMEDOUT).
+constexpr int kReadMs = 20000;
+ssize_t readWithin(int fd, void* buf, size_t n) {
+    pollfd p{fd, POLLIN, 0};
+    const int ready = poll(&p, 1, kReadMs);
+    if (ready == 0) errno = ETIMEDOUT;
+    return ready > 0 ? read(fd, buf, n) : -1;
+}
+
 pid_t spawn(const std::vector<std::string>& args, int stdoutFd = -1) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -50,10 +63,20 @@ pid_t spawn(const std::vector<std::string>& args, int stdoutFd = -1) {
     return pid;
 }
 
+// Asks pid to end; one that has not ended 10 s later is killed.
 void stop(pid_t pid) {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (waitpid(pid, nullptr, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > due) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            return;
+        }
+        struct timespec ts = {0, 5000000};
+        nanosleep(&ts, nullptr);
+    }
 }
 
 // A PulseAudio server of this test's own, with a null sink, in a temporary
@@ -108,7 +131,7 @@ protected:
         pipeFd = fds[0];
         ASSERT_GT(recorder, 0);
         int16_t first[64];
-        ASSERT_GT(read(pipeFd, first, sizeof first), 0) << "parec recorded nothing";
+        ASSERT_GT(readWithin(pipeFd, first, sizeof first), 0) << "parec recorded nothing: " << std::strerror(errno);
     }
     // Reads the recording until `run` samples in a row equal `value`, or at
     // most `maxSamples` samples; whether the run was found.
@@ -119,7 +142,7 @@ protected:
         size_t carry = 0;
         uint8_t* bytes = reinterpret_cast<uint8_t*>(buf);
         while (seen < maxSamples) {
-            const ssize_t r = read(pipeFd, bytes + carry, sizeof buf - carry);
+            const ssize_t r = readWithin(pipeFd, bytes + carry, sizeof buf - carry);
             if (r <= 0) return false;
             const size_t total = carry + static_cast<size_t>(r);
             const size_t n = total / 2;

@@ -1,9 +1,9 @@
 // Real input for GUI tests of the GTK build: xdotool moves, clicks and types
 // on the Xvfb display, and the test pumps the bridge's main context until the
 // state it waits for holds. Nothing here decides by time: a bound on loop
-// turns only keeps a broken case from hanging, and the one wait, for the
-// double-click time to pass before a new click at the same spot, is the
-// display's own rule for telling clicks apart.
+// turns and on wall time only keeps a broken case from hanging, and the one
+// wait, for the double-click time to pass before a new click at the same
+// spot, is the display's own rule for telling clicks apart.
 //
 // Sections: pumping · the pointer · click sequences · keys.
 #pragma once
@@ -22,17 +22,28 @@
 namespace jxgui {
 
 // ---- pumping ------------------------------------------------------------------------------
-// Pumps until cond() holds; false when the generous bound of turns ran out.
+// Pumps until cond() holds; false when the generous bound of turns ran out,
+// or kPumpSeconds passed first: a turn may take far longer than its 10 ms on
+// a loaded machine (a whole layout, a snapshot that waits for a paint), and
+// 3000 such turns once ran into CTest's limit of 300 s. The case then fails
+// within a minute and says what it saw; a minute, as the turns took at least
+// 30 s before, and a loaded machine may need more.
+constexpr int kPumpSeconds = 60;
 inline bool pumpUntil(const std::function<bool()>& cond, int turns = 3000) {
-    for (int i = 0; i < turns; ++i) {
+    const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(kPumpSeconds);
+    for (int i = 0; i < turns && std::chrono::steady_clock::now() < due; ++i) {
         if (cond()) return true;
         jx_gtk_wait_event_ms(10);
     }
     return cond();
 }
 
+// Each run of xdotool ends within kXdoSeconds: its --sync waits for what it
+// asked to happen, which a lost event would leave waiting.
+constexpr int kXdoSeconds = 30;
 inline bool xdo(const std::string& args) {
-    const std::string cmd = "xdotool " + args + " >/dev/null 2>&1";
+    const std::string cmd =
+        "timeout -k 5 " + std::to_string(kXdoSeconds) + " xdotool " + args + " >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0;
 }
 

@@ -524,10 +524,14 @@ TEST_F(GtkTables, TheTableReportsTheHeightsGtkShows) {
     makeTable(200, false);
     const int32_t t = node(table.get());
     JXScrollView* sv = table->scrollView();
+    // GTK lays the list out, then the table hears its row height: until both
+    // have happened, or for at most pumpUntil's deadline.
     ASSERT_TRUE(pumpUntil([&] {
         const Range3 r = nativeRange(win, t);
         return r.page > 0 && table->contentHeight() == r.upper;
-    })) << table->contentHeight() << " " << nativeRange(win, t).upper;
+    })) << "GTK's list: upper " << nativeRange(win, t).upper << ", page " << nativeRange(win, t).page
+        << " (0: not laid out); the table: content " << table->contentHeight() << ", row height "
+        << table->rowHeightValue() << ", " << table->rowCount() << " rows";
     const Range3 r = nativeRange(win, t);
     EXPECT_EQ(sv->contentPx(), r.upper);
     EXPECT_EQ(sv->viewportPx(), r.page);
