@@ -99,10 +99,19 @@ void Data::_reserve(uint32_t n) {
         }
         c *= 2;
     }
-    uint8_t* fresh = static_cast<uint8_t*>(std::malloc(c ? c : 1));
-    if (!fresh) return;
-    if (length_) std::memcpy(fresh, bytes_, length_);
-    std::free(bytes_);
+    // realloc grows the block in place when the heap has room after it (no
+    // copy at all), but when it moves it copies the whole old block: taken
+    // when the contents fill most of it, as they do when appending.
+    uint8_t* fresh;
+    if (bytes_ && length_ >= capacity_ / 2) {
+        fresh = static_cast<uint8_t*>(std::realloc(bytes_, c));
+        if (!fresh) return;  // the old block is kept
+    } else {
+        fresh = static_cast<uint8_t*>(std::malloc(c ? c : 1));
+        if (!fresh) return;
+        if (length_) std::memcpy(fresh, bytes_, length_);
+        std::free(bytes_);
+    }
     bytes_ = fresh;
     capacity_ = c;
 }
@@ -114,7 +123,7 @@ void Data::_appendByteGrowing(uint8_t b) {
     bytes_[length_++] = b;
 }
 
-void Data::appendBytes(const void* p, uint32_t n) {
+void Data::_appendBytesGrowing(const void* p, uint32_t n) {
     if (n == 0 || !canGrowBy(n)) return;
     // The source may lie in this Data's own buffer, which growth moves.
     const uint8_t* src = static_cast<const uint8_t*>(p);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "foundation/Object.h"
 
@@ -86,7 +87,17 @@ public:
         if (bytes_ && length_ < capacity_) bytes_[length_++] = b;  // inline while there is room
         else _appendByteGrowing(b);
     }
-    void appendBytes(const void* p, uint32_t n);
+    void appendBytes(const void* p, uint32_t n) {
+        // Inline while there is room and the source is another buffer, as
+        // appendByte: a small copy of a known size then costs no call.
+        const auto at = reinterpret_cast<uintptr_t>(p), own = reinterpret_cast<uintptr_t>(bytes_);
+        if (n && bytes_ && n <= capacity_ - length_ && (at < own || at - own >= capacity_)) {
+            std::memcpy(bytes_ + length_, p, n);
+            length_ += n;
+        } else {
+            _appendBytesGrowing(p, n);
+        }
+    }
     void append(const Data* other);
     void setByteAt(uint32_t i, uint8_t b) { bytes_[i] = b; }  // i < length
     void increaseLengthBy(uint32_t n);
@@ -97,6 +108,7 @@ protected:
 
 private:
     void _appendByteGrowing(uint8_t b);
+    void _appendBytesGrowing(const void* p, uint32_t n);
     // Whether n more bytes fit the 32-bit length.
     bool canGrowBy(uint32_t n) const { return n <= 0xFFFFFFFFu - length_; }
 

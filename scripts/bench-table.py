@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Turns one `make bench` run into the README's performance table.
+"""Turns one `make bench` run, or several runs, into the README's
+performance table.
 
     scripts/bench-table.py build/bench/results > table.md
+    scripts/bench-table.py runs/run-1 runs/run-2 runs/run-3 > table.md
 
 The folder holds one Google Benchmark JSON file per benchmark program
 (bench_<name>.json, written by `make bench`) and load.txt, the machine's load
@@ -22,6 +24,16 @@ whose benchmarks report the size of what they wrote (bytes) or its quality
 (PSNR) show it beside the time. A few figures of ours without a peer, which
 have a goal of their own or no peer doing the same work, follow in a second
 table.
+
+Given several folders (separate runs of the same programs, such as
+scripts/bench-runs.sh leaves), each figure is the median of the repetitions
+of every run together, with their spread, and the ratio the median of every
+run's pairs. The result column then says what each run said: "slower in
+every pair of 3 runs", "slower in 3 of 3 runs" (with the count of slower
+pairs), "within noise in 3 of 3 runs", or, when the runs disagree (one says
+faster, slower or within noise and another something else), "sign depends
+on the run" and each run's result; it ends with each run's median ratio.
+The figures without a peer give each run's median too.
 """
 import json
 import os
@@ -238,6 +250,77 @@ def result(ratios):
 
 def rows(runs, order):
     out = []
+    for what, who, ours, theirs, ratios in pairs(runs, order):
+        ratio = median(ratios) if ratios else 0.0
+        spread = f"{min(ratios):.3g}-{max(ratios):.3g}" if len(ratios) > 1 else ""
+        out.append((what, with_spread(ours), who, with_spread(theirs), ratio, spread, result(ratios),
+                    notes(ours, theirs)))
+    return out
+
+
+def notes(ours, theirs):
+    return "; ".join(x for x in (
+        f"ours {output_note(ours)}" if output_note(ours) else "",
+        f"peer {output_note(theirs)}" if output_note(theirs) else "") if x)
+
+
+def side(verdict):
+    """Which way a run's result goes: slower, faster or within noise."""
+    return verdict.split(" ")[0] if verdict.startswith(("slower", "faster")) else "within noise"
+
+
+def combined_result(per_run):
+    """What several runs say of one row, from each run's paired ratios."""
+    per_run = [r for r in per_run if r]
+    if not per_run:
+        return ""
+    verdicts = [result(r) for r in per_run]
+    sides = {side(v) for v in verdicts}
+    every = [r for rs in per_run for r in rs]
+    slower = sum(1 for r in every if r > 1)
+    faster = sum(1 for r in every if r < 1)
+    n, total = len(per_run), len(every)
+    by_run = "ratio by run " + ", ".join(f"{median(r):.3g}" for r in per_run)
+    if len(sides) > 1:
+        return f"sign depends on the run: {'; '.join(verdicts)} ({by_run})"
+    (only,) = sides
+    if only == "within noise":
+        return f"within noise in {n} of {n} runs ({slower} of {total} pairs slower; {by_run})"
+    count = slower if only == "slower" else faster
+    if count == total:
+        return f"{only} in every pair of {n} runs ({by_run})"
+    return f"{only} in {n} of {n} runs ({count} of {total} pairs; {by_run})"
+
+
+def combined_rows(loaded):
+    """One row for each pair found in any run, its figures over every run."""
+    keyed = {}
+    keys = []
+    for runs, order in loaded:
+        for what, who, ours, theirs, ratios in pairs(runs, order):
+            key = (what, who)
+            if key not in keyed:
+                keyed[key] = []
+                keys.append(key)
+            keyed[key].append((ours, theirs, ratios))
+    out = []
+    for what, who in keys:
+        got = keyed[(what, who)]
+        ours = [b for o, _, _ in got for b in o]
+        theirs = [b for _, t, _ in got for b in t]
+        ratios = [r for _, _, rs in got for r in rs]
+        ratio = median(ratios) if ratios else 0.0
+        spread = f"{min(ratios):.3g}-{max(ratios):.3g}" if len(ratios) > 1 else ""
+        out.append((what, with_spread(ours), who, with_spread(theirs), ratio, spread,
+                    combined_result([rs for _, _, rs in got]), notes(got[-1][0], got[-1][1])))
+    return out
+
+
+def pairs(runs, order):
+    """Each benchmark of ours with each of its peers in the run: the row's
+    label, the peer's name, both sides' repetitions and the ratios of the
+    repetitions taken in turn."""
+    out = []
     seen = set()
     by_base = {}
     for name in order:
@@ -269,49 +352,78 @@ def rows(runs, order):
                 ours, theirs = runs[name], runs[peer_name]
                 # Repetitions taken in turn: the ratio of each pair.
                 ratios = [a / b for a, b in zip(times(ours), times(theirs)) if b > 0]
-                ratio = median(ratios) if ratios else 0.0
-                verdict = result(ratios)
                 variant = peer_args[len(args) + 1:] if peer_args != args else ""
                 who = f"{peer_label} ({variant})" if variant else peer_label
-                spread = f"{min(ratios):.3g}-{max(ratios):.3g}" if len(ratios) > 1 else ""
-                note = "; ".join(x for x in (
-                    f"ours {output_note(ours)}" if output_note(ours) else "",
-                    f"peer {output_note(theirs)}" if output_note(theirs) else "") if x)
-                out.append((label(base, args), with_spread(ours), who, with_spread(theirs), ratio, spread, verdict, note))
+                out.append((label(base, args), who, ours, theirs, ratios))
     return out
 
 
+def read(path):
+    if not os.path.exists(path):
+        return ""
+    with open(path) as f:
+        return " ".join(f.read().split())
+
+
+def program_loads(folder):
+    """The one-minute load average Google Benchmark saw as each program started."""
+    loads = []
+    for name in sorted(os.listdir(folder)):
+        if name.endswith(".json"):
+            try:
+                with open(os.path.join(folder, name)) as f:
+                    loads.append(float(json.load(f)["context"]["load_avg"][0]))
+            except (ValueError, KeyError, IndexError, TypeError):
+                pass
+    return loads
+
+
 def main():
-    folder = sys.argv[1] if len(sys.argv) > 1 else "build/bench/results"
-    runs, order = load(folder)
-    if not runs:
-        sys.exit(f"no benchmark results in {folder}")
-    load_note = ""
-    path = os.path.join(folder, "load.txt")
-    if os.path.exists(path):
-        with open(path) as f:
-            load_note = " ".join(f.read().split())
+    folders = sys.argv[1:] or ["build/bench/results"]
+    loaded = []
+    for folder in folders:
+        runs, order = load(folder)
+        if not runs:
+            sys.exit(f"no benchmark results in {folder}")
+        loaded.append((runs, order))
+    several = len(loaded) > 1
     print("| benchmark | Jaxtor (median ± spread) | peer | peer (median ± spread) | ratio | ratio range | result | notes |")
     print("|---|---|---|---|---|---|---|---|")
-    for what, ours, who, theirs, ratio, spread, verdict, note in rows(runs, order):
+    table = combined_rows(loaded) if several else rows(*loaded[0])
+    for what, ours, who, theirs, ratio, spread, verdict, note in table:
         print(f"| {what} | {ours} | {who} | {theirs} | {ratio:.3g} | {spread} | {verdict} | {note} |")
     print()
     print("| benchmark (no peer) | Jaxtor (median ± spread) |")
     print("|---|---|")
     for base, what in SOLO:
-        for name in order:
-            if split(name)[0] == base:
-                # Memory: the median of the repetitions, as for times.
-                helds = [r["held_MB"] for r in runs[name] if "held_MB" in r]
-                rsses = [r["rss_MB"] for r in runs[name] if "rss_MB" in r]
-                held = median(helds) if helds else None
-                rss = median(rsses) if rsses else None
-                extra = f", {held:.0f} MB held" if held is not None else ""
-                extra += f" (resident +{rss:.0f} MB)" if rss is not None else ""
-                print(f"| {what}: {label('', split(name)[1]) or 'one run'} | {with_spread(runs[name])}{extra} |")
-    if load_note:
-        print()
-        print(f"The machine during the run: {load_note}.")
+        names = []
+        for _, order in loaded:
+            names += [n for n in order if split(n)[0] == base and n not in names]
+        for name in names:
+            per_run = [runs[name] for runs, _ in loaded if name in runs]
+            reps = [b for r in per_run for b in r]
+            # Memory: the median of the repetitions, as for times.
+            helds = [r["held_MB"] for r in reps if "held_MB" in r]
+            rsses = [r["rss_MB"] for r in reps if "rss_MB" in r]
+            held = median(helds) if helds else None
+            rss = median(rsses) if rsses else None
+            extra = f", {held:.0f} MB held" if held is not None else ""
+            extra += f" (resident +{rss:.0f} MB)" if rss is not None else ""
+            if several:
+                extra += " (by run " + ", ".join(fmt(median(times(r))) for r in per_run) + ")"
+            print(f"| {what}: {label('', split(name)[1]) or 'one run'} | {with_spread(reps)}{extra} |")
+    print()
+    for i, folder in enumerate(folders):
+        load_note = read(os.path.join(folder, "load.txt"))
+        run_note = read(os.path.join(folder, "run.txt"))
+        loads = program_loads(folder)
+        starts = f"; one-minute load as each program started {min(loads):.2f}-{max(loads):.2f}" if loads else ""
+        what = f"Run {i + 1} ({folder}): " if several else ""
+        if load_note or run_note or (several and loads):
+            detail = "; ".join(x for x in (run_note, load_note) if x)
+            print(f"{what}The machine during the run: {detail}{starts}." if not several
+                  else f"{what}{detail}{starts}.")
+            print()
 
 
 if __name__ == "__main__":

@@ -148,6 +148,13 @@ TEST(DataGrowth, AppendingItselfDoublesTheContents) {
     Ref<Data> e = Data::withBytes("abcd", 4);
     e->appendBytes(e->bytes() + 1, 3);
     EXPECT_EQ(bytesOf(e), (Bytes{'a', 'b', 'c', 'd', 'b', 'c', 'd'}));
+    // And when there is room, so nothing moves.
+    Ref<Data> roomy = Data::withCapacity(16);
+    roomy->appendBytes("abcd", 4);
+    roomy->appendBytes(roomy->bytes() + 1, 3);
+    roomy->appendBytes(roomy->bytes(), 7);
+    EXPECT_EQ(bytesOf(roomy), (Bytes{'a', 'b', 'c', 'd', 'b', 'c', 'd', 'a', 'b', 'c', 'd', 'b', 'c', 'd'}));
+    EXPECT_EQ(roomy->capacity(), 16u);
     d->append(nullptr);
     d->append(make<Data>());
     EXPECT_EQ(d->length(), 6u);
