@@ -53,7 +53,7 @@ expect_refused() {
   grep -q "could not write the $what .*: .\+" "$work/$name.err" ||
     fail "$name: the demo did not say why ($(tr '\n' ' ' <"$work/$name.err"))"
   (cd "$dir" && sha256sum --quiet -c "$work/$(basename "$dir").sums" 2>&1) || fail "$name: an old file changed"
-  if ls -A "$dir" | grep -q '^\.jxdemo-'; then fail "$name: a file of the demo's was left: $(ls -A "$dir")"; fi
+  if compgen -G "$dir/.jxdemo-*" >/dev/null; then fail "$name: a file of the demo's was left: $(ls -A "$dir")"; fi
   [ $failures -eq $before ] &&
     echo "test-demo-files: $name: exit $status, old files whole: $(grep -m1 'could not write' "$work/$name.err")"
 }
@@ -111,7 +111,7 @@ else
   for f in shot.png shot-controls.png; do
     [ "$(head -c 8 "$room/$f" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "room-screenshot: $f is no PNG"
   done
-  if ls -A "$room" | grep -q '^\.jxdemo-'; then fail "room-screenshot: a file of the demo's was left"; fi
+  if compgen -G "$room/.jxdemo-*" >/dev/null; then fail "room-screenshot: a file of the demo's was left"; fi
   echo "test-demo-files: room-screenshot: both screenshots replaced the old files"
 fi
 
