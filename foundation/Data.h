@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <typeinfo>
 
 #include "foundation/Object.h"
 
@@ -83,15 +84,16 @@ public:
     // ---- editing ----
     void reserve(uint32_t n) { _reserve(n); }
     virtual void _reserve(uint32_t n);
+    // Both appends copy inline while there is room, costing no call; a
+    // subclass may override _reserve, so theirs always go through it.
     void appendByte(uint8_t b) {
-        if (bytes_ && length_ < capacity_) bytes_[length_++] = b;  // inline while there is room
+        if (bytes_ && length_ < capacity_ && reservesAsData()) bytes_[length_++] = b;
         else _appendByteGrowing(b);
     }
     void appendBytes(const void* p, uint32_t n) {
-        // Inline while there is room and the source is another buffer, as
-        // appendByte: a small copy of a known size then costs no call.
+        // Only a source outside the own buffer: growth would move it.
         const auto at = reinterpret_cast<uintptr_t>(p), own = reinterpret_cast<uintptr_t>(bytes_);
-        if (n && bytes_ && n <= capacity_ - length_ && (at < own || at - own >= capacity_)) {
+        if (n && bytes_ && n <= capacity_ - length_ && (at < own || at - own >= capacity_) && reservesAsData()) {
             std::memcpy(bytes_ + length_, p, n);
             length_ += n;
         } else {
@@ -109,6 +111,9 @@ protected:
 private:
     void _appendByteGrowing(uint8_t b);
     void _appendBytesGrowing(const void* p, uint32_t n);
+    // Whether _reserve is Data's own (this object is no subclass), so that
+    // skipping it while there is room changes nothing.
+    bool reservesAsData() const { return typeid(*this) == typeid(Data); }
     // Whether n more bytes fit the 32-bit length.
     bool canGrowBy(uint32_t n) const { return n <= 0xFFFFFFFFu - length_; }
 

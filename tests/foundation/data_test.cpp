@@ -160,6 +160,26 @@ TEST(DataGrowth, AppendingItselfDoublesTheContents) {
     EXPECT_EQ(d->length(), 6u);
 }
 
+// A subclass's _reserve sees every append, with room or without, as the
+// appends' inline copies skip it only for Data itself.
+TEST(DataGrowth, AnOverriddenReserveSeesEveryAppend) {
+    struct CountingData : Data {
+        std::vector<uint32_t> asked;
+        void _reserve(uint32_t n) override {
+            asked.push_back(n);
+            Data::_reserve(n);
+        }
+    };
+    Ref<CountingData> d = make<CountingData>();
+    d->reserve(64);
+    d->appendByte('a');
+    d->appendBytes("bcd", 3);
+    d->appendBytes(d->bytes(), 2);
+    EXPECT_EQ(d->asked, (std::vector<uint32_t>{64, 1, 4, 6}));
+    EXPECT_EQ(bytesOf(d), (Bytes{'a', 'b', 'c', 'd', 'a', 'b'}));
+    EXPECT_EQ(d->capacity(), 64u);
+}
+
 TEST(DataGrowth, LengthOverflowIsRefused) {
     // A length that would pass 2^32 - 1 must not wrap into a small reservation.
     Ref<Data> d = dataOf({1, 2, 3});
