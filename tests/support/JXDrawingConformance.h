@@ -369,7 +369,8 @@ inline std::vector<std::pair<int32_t, int32_t>> longFillRing(const LongFill& f) 
         double t = 2 * pi * i / f.points, r = kFillR;
         if (f.shape == FillShape::Star) r = kFillR * (0.6 + 0.4 * std::cos(5 * t));
         if (f.shape == FillShape::HalfDisc) t = pi * i / (f.points - 1);
-        ring.emplace_back(int32_t(std::lround(kFillCx + r * std::cos(t))), int32_t(std::lround(kFillCy + r * std::sin(t))));
+        ring.emplace_back(int32_t(std::lround(kFillCx + r * std::cos(t))),
+                          int32_t(std::lround(kFillCy + r * std::sin(t))));
     }
     return ring;
 }

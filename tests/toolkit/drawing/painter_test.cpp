@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
+#include <string>
 
 #include "tests/toolkit/drawing/drawing_support.h"
 #include "toolkit/drawing/JXPainter.h"
@@ -84,6 +86,113 @@ TEST(PainterFill, OutlinesBecomeOnePolygon) {
         for (size_t i = 0; i + 1 < c.pts.size(); i += 2) last = last || (c.pts[i] == 199 && c.pts[i + 1] == 50);
     }
     EXPECT_TRUE(last) << "the outline's last point was left out";
+}
+
+// Model check of long fills: random outlines of 129 to 1200 points (smooth
+// blobs, combs that cross a row many times, self-crossing rosettes) filled
+// through the painter. Every polygon it hands on is within the graphics'
+// limit; no pixel centre lies inside two of them (so a translucent colour is
+// laid once); and a pixel centre is inside one of them exactly when it is
+// inside the whole outline (non-zero winding), wherever it lies clear of
+// the outline (the cuts round the outline's crossings to whole pixels).
+TEST(PainterFill, LongOutlinesArePiecesThatCoverExactlyTheOutline) {
+    static constexpr int kSide = 160;
+    // Winding of every pixel centre of row y, as the graphics rasterise.
+    auto rowWinding = [](const std::vector<int>& xy, int y) {
+        std::vector<int> w(kSide + 1, 0);
+        const size_t n = xy.size() / 2;
+        const double cy = y + 0.5;
+        for (size_t i = 0; i < n; ++i) {
+            const double ax = xy[2 * i], ay = xy[2 * i + 1];
+            const double bx = xy[2 * ((i + 1) % n)], by = xy[2 * ((i + 1) % n) + 1];
+            if ((ay <= cy) == (by <= cy)) continue;
+            const double cx = ax + (cy - ay) * (bx - ax) / (by - ay);
+            // Centres left of the crossing have it on their right.
+            const int upto = std::clamp(int(std::ceil(cx - 0.5)), 0, kSide);
+            w[0] += by > ay ? 1 : -1;
+            w[size_t(upto)] -= by > ay ? 1 : -1;
+        }
+        for (int x = 1; x <= kSide; ++x) w[size_t(x)] += w[size_t(x - 1)];
+        w.pop_back();
+        return w;
+    };
+    uint32_t seed = 92;
+    auto rnd = [&seed](int lo, int hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + int((seed >> 4) % uint32_t(hi - lo + 1));
+    };
+    const double pi = 3.14159265358979323846;
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int n = rnd(129, 1200), kind = round % 3;
+        std::vector<int> ring;
+        double r = 50;
+        for (int i = 0; i < n; ++i) {
+            const double t = 2 * pi * i / n;
+            double x = 0, y = 0;
+            if (kind == 0) {  // a blob: the radius wanders
+                r = std::clamp(r + rnd(-3, 3), 20.0, 75.0);
+                x = 80 + r * std::cos(t), y = 80 + r * std::sin(t);
+            } else if (kind == 1) {  // a comb: teeth up and down along a row
+                x = 5 + 150.0 * i / n, y = i % 2 ? 10 + rnd(0, 20) : 130 + rnd(0, 20);
+                if (i == n - 1) x = 5, y = 155;
+            } else {  // a rosette that crosses itself
+                const double rr = 75 * std::cos(3 * t);
+                x = 80 + rr * std::cos(t), y = 80 + rr * std::sin(t);
+            }
+            ring.push_back(int(std::lround(x)));
+            ring.push_back(int(std::lround(y)));
+        }
+        Ref<JXShapePath> p = make<JXShapePath>();
+        for (int i = 0; i < n; ++i) {
+            if (i == 0) p->moveTo(int16_t(ring[0]), int16_t(ring[1]));
+            else p->lineTo(int16_t(ring[2 * i]), int16_t(ring[2 * i + 1]));
+        }
+        p->close();
+        Ref<RecordingGraphics> g = make<RecordingGraphics>();
+        P::fillShapeRGBA(g, p, 0, 0, 255, 128);
+        ASSERT_FALSE(g->calls.empty());
+        for (const Call& c : g->calls) {
+            ASSERT_EQ(c.op, "fillPolygonRGBA");
+            ASSERT_GE(c.pts.size(), 6u);
+            ASSERT_LE(c.pts.size(), 256u);
+        }
+        // Pixels whose centre is near the outline: every pixel within 1.5
+        // of a point of it.
+        std::vector<uint8_t> near(size_t(kSide) * kSide, 0);
+        for (int i = 0; i < n; ++i) {
+            const double ax = ring[2 * i], ay = ring[2 * i + 1];
+            const double bx = ring[2 * ((i + 1) % n)], by = ring[2 * ((i + 1) % n) + 1];
+            const int steps = 1 + int(4 * std::hypot(bx - ax, by - ay));
+            for (int k = 0; k <= steps; ++k) {
+                const double x = ax + (bx - ax) * k / steps, y = ay + (by - ay) * k / steps;
+                for (int py = int(std::floor(y - 2)); py <= int(std::ceil(y + 2)); ++py)
+                    for (int px = int(std::floor(x - 2)); px <= int(std::ceil(x + 2)); ++px)
+                        if (px >= 0 && py >= 0 && px < kSide && py < kSide &&
+                            std::hypot(px + 0.5 - x, py + 0.5 - y) < 1.5)
+                            near[size_t(py) * kSide + size_t(px)] = 1;
+            }
+        }
+        int twice = 0, wrong = 0;
+        for (int y = 0; y < kSide; ++y) {
+            const std::vector<int> whole = rowWinding(ring, y);
+            std::vector<int> pieces(kSide, 0);
+            for (const Call& c : g->calls) {
+                const std::vector<int> w = rowWinding(c.pts, y);
+                for (int x = 0; x < kSide; ++x) pieces[size_t(x)] += w[size_t(x)] != 0;
+            }
+            for (int x = 0; x < kSide; ++x) {
+                if (pieces[size_t(x)] > 1 && ++twice <= 3)
+                    ADD_FAILURE() << "pixel " << x << ", " << y << " in two pieces";
+                if (!near[size_t(y) * kSide + size_t(x)] && (pieces[size_t(x)] > 0) != (whole[size_t(x)] != 0) &&
+                    ++wrong <= 3)
+                    ADD_FAILURE() << "pixel " << x << ", " << y << ": pieces " << pieces[size_t(x)] << ", winding "
+                                  << whole[size_t(x)];
+            }
+        }
+        EXPECT_EQ(twice, 0);
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST(PainterFill, RoundRectPolygon) {
