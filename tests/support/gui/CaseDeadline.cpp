@@ -65,7 +65,7 @@ void watchCases() {
         const auto due = watch.due;
         if (watch.wake.wait_until(lock, due, [due] { return !watch.running || watch.due != due; })) continue;
         std::fprintf(stderr,
-                     "\n%s: still running after %d s, waiting for something that never came; "
+                     "\n%s: still running after %d s (a wait that never ends, or a case far too slow); "
                      "ending it. Its main thread is here:\n",
                      watch.name.c_str(), kCaseSeconds);
         std::fflush(stderr);
