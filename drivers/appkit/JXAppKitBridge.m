@@ -219,6 +219,7 @@ void jx_ak_close_after_ms(int32_t ms) {
         if (run != g_runSerial) return;
         g_quit = 1;
         if (g_dispatch) g_dispatch(8, 0, 0, 1);
+        _ak_popup_cancel(); /* a pop-up menu open now ends too */
         _ak_stop_loop();
     });
 }
@@ -620,17 +621,36 @@ void _ak_release_later(id o) {
     });
 }
 
+/* No loop inside an event runs any more: what was held goes once the main
+ * queue is next served, after the event being handled. */
+static void _ak_loops_settled(void) {
+    if (g_nestedLoops > 0 || g_heldN == 0 || g_heldFlushQueued) return;
+    g_heldFlushQueued = 1;
+    dispatch_async(dispatch_get_main_queue(), ^{
+        _ak_release_held();
+    });
+}
+
 void _ak_nested_loop(int32_t entering) {
     if (entering) {
         ++g_nestedLoops;
         return;
     }
-    if (g_nestedLoops > 0 && --g_nestedLoops == 0 && g_heldN > 0 && !g_heldFlushQueued) {
-        g_heldFlushQueued = 1;
-        dispatch_async(dispatch_get_main_queue(), ^{
-            _ak_release_held();
-        });
-    }
+    if (g_nestedLoops > 0) --g_nestedLoops;
+    _ak_loops_settled();
+}
+
+jx_ak_loop_mark jx_ak_loop_mark_now(void) {
+    const jx_ak_loop_mark m = {g_runDepth, g_nestedLoops, g_modalWaiting, g_modalWoken};
+    return m;
+}
+
+void jx_ak_loop_unwound(jx_ak_loop_mark mark) {
+    g_runDepth = mark.runDepth;
+    g_nestedLoops = mark.nested;
+    g_modalWaiting = mark.modalWaiting;
+    g_modalWoken = mark.modalWoken;
+    _ak_loops_settled();
 }
 
 void jx_ak_window_close(int32_t handle) {

@@ -140,6 +140,7 @@ static int32_t ak_default_find(const char* domain, const char* key) {
     const int32_t i = ak_default_find(S(self)->text, ak_str(key));
     return i < 0 ? nil : ak_string(g_defaults[i].value);
 }
+- (id)objectForKey:(NSString*)key { return [self stringForKey:key]; }
 - (void)setObject:(id)value forKey:(NSString*)key {
     int32_t i = ak_default_find(S(self)->text, ak_str(key));
     if (i < 0) {
