@@ -1545,7 +1545,10 @@ struct Tracker : JXView {
         if (++DragRun::moves == 1) {
             DragRun::before.take();
             if (DragRun::closer == DragRun::Closer::turn) DragRun::turnCloses = true;
-            else RunLoop::main()->post(makeBlock<void()>([] { DragRun::closeDragged(); }));
+            else if (Ref<Thread> t = Thread::spawn(Thread::Entry(+[] {  // posted from another thread
+                         RunLoop::main()->post(makeBlock<void()>([] { DragRun::closeDragged(); }));
+                     })))
+                t->join();
             return;
         }
         DragRun::inside.take();
@@ -1634,6 +1637,7 @@ TEST_F(AppKitApplicationTest, TheDeadlineEndsADragWhoseButtonIsHeld) {
             gDragWn = ak_model_last_window_number();
             ak_model_at(0.05, postDragEvent, asArg(1));
             ak_model_at(0.10, postDragEvent, asArg(6));
+            ak_model_at(2.0, postDragEvent, asArg(2));  // a drag the deadline missed ends here, failing
             return 0;
         }
     };
