@@ -893,7 +893,8 @@ static void ak_notify(NSWindow* w, SEL sel) {
  *   runs (https://developer.apple.com/documentation/appkit/nswindow/workswhenmodal);
  *   not whether one may still become key. The model keeps the session's
  *   window key; the other reading lets the program's window become key,
- *   still taking no input.
+ *   still taking no input. (The bridge asks for neither: a window it opens
+ *   while a box runs is only ordered front.)
  * - Whether another window becomes key when the key window closes: no page
  *   says (https://developer.apple.com/documentation/appkit/nswindow/close()
  *   is silent). The model leaves no key window; the other reading makes the
@@ -1151,8 +1152,13 @@ static id ak_key_view_of(id first) {
 - (void)makeKeyAndOrderFront:(id)sender {
     S(self)->iv[1] = 1;
     ak_make_key(self);
-    if (!S(self)->e) ak_key_view_loop(self);
-    [ak_draw_view_of(self) updateTrackingAreas];
+    ak_window_shown(self);
+}
+/* Shown (made key or not): its key view loop is made when first shown, and
+ * its views update their tracking areas. */
+void ak_window_shown(NSWindow* w) {
+    if (!S(w)->e) ak_key_view_loop(w);
+    [ak_draw_view_of(w) updateTrackingAreas];
 }
 /* The current first responder resigns (one that refuses stays, and the
  * answer is NO), then r is asked to become it; r refusing, or nil, leaves

@@ -1041,7 +1041,10 @@ void ak_model_display_now(NSView* view) {
     if ([child parentWindow] == self) S(child)->iv[10] = 0;
 }
 - (NSWindow*)parentWindow { return (NSWindow*)(intptr_t)S(self)->iv[10]; }
-- (void)orderFront:(id)sender { S(self)->iv[1] = 1; }
+- (void)orderFront:(id)sender {
+    S(self)->iv[1] = 1;
+    ak_window_shown(self);
+}
 @end
 
 /* ---- C functions --------------------------------------------------------------------------------------------------- */
