@@ -150,7 +150,10 @@ if(JX_CLANG)
     set(obj ${CMAKE_BINARY_DIR}/appkit-model/${name}.o)
     add_custom_command(OUTPUT ${obj}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/appkit-model
-      COMMAND ${JX_CLANG} -x objective-c -std=gnu11 -fobjc-runtime=gcc -fblocks -fno-objc-arc -DJX_AK_MODEL
+      # -fexceptions: an exception from the program's work (posted work, an
+      # action) passes through the model's run loop as through AppKit's,
+      # which releases what it ran on the way (cleanup attributes).
+      COMMAND ${JX_CLANG} -x objective-c -std=gnu11 -fobjc-runtime=gcc -fblocks -fno-objc-arc -fexceptions -DJX_AK_MODEL
               -DJX_AK_IOSURFACE_PATH=\"${JX_AK_IOSURFACE_LIB}\"
               -fPIC -g -I${PROJECT_SOURCE_DIR} -Wall -Werror -Wno-unused-parameter -MD -MF ${obj}.d -c ${src} -o ${obj}
       DEPENDS ${src}

@@ -233,8 +233,27 @@ uint32_t RunLoop::runPending() {
     postedHead_ = 0;
     mutex_->unlock();
     const size_t end = batch.size();
-    // The batch holds each item while it runs.
-    for (size_t i = head; i < end; ++i) runItem(batch[i].obj, batch[i].timerItem);
+    // The batch holds each item while it runs. An item that throws ends the
+    // call: what ran and the item that threw are released, and the items
+    // after it go back to the front of the queue, in order, for the next call
+    // (the owner is woken for them), so nothing posted is lost or leaked.
+    size_t at = head;
+    struct Unfinished {
+        RunLoop* loop;
+        std::vector<Pending>& batch;
+        const size_t& at;
+        size_t head, end;
+        ~Unfinished() {
+            if (at >= end) return;
+            for (size_t i = head; i <= at; ++i) jxRelease(batch[i].obj);
+            loop->mutex_->lock();
+            loop->posted_.insert(loop->posted_.begin() + ptrdiff_t(loop->postedHead_),
+                                 batch.begin() + ptrdiff_t(at + 1), batch.begin() + ptrdiff_t(end));
+            loop->mutex_->unlock();
+            if (at + 1 < end) loop->_wakeOwner();
+        }
+    } unfinished{this, batch, at, head, end};
+    for (; at < end; ++at) runItem(batch[at].obj, batch[at].timerItem);
     for (size_t i = head; i < end; ++i) jxRelease(batch[i].obj);
     batch.clear();
     mutex_->lock();

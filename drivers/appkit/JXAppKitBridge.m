@@ -219,6 +219,7 @@ void jx_ak_close_after_ms(int32_t ms) {
         if (run != g_runSerial) return;
         g_quit = 1;
         if (g_dispatch) g_dispatch(8, 0, 0, 1);
+        _ak_popup_cancel(); /* a pop-up menu open now ends too */
         _ak_stop_loop();
     });
 }
@@ -417,12 +418,27 @@ void jx_ak_modal_begin(int32_t handle, int32_t owner) {
     m->session = [_ak_app() beginModalSessionForWindow:m->window];
 }
 
+/* The window a session served is key again once the session is over, as
+ * the toolkit has it. Which window AppKit makes key when the session's
+ * window closes, no page says: without this, a window opened meanwhile could
+ * be key to AppKit and not to the toolkit, and the user's click in it would
+ * tell no one. `below`: the sessions still running under it. */
+static void _ak_modal_give_back_key(NSWindow* owner, int32_t below) {
+    if (!owner || !g_interactive || ![owner isVisible]) return;
+    if (below > 0 && g_modal[below - 1].session && g_modal[below - 1].window != owner) return;
+    [owner makeKeyAndOrderFront:nil];
+}
+
 void jx_ak_modal_end(int32_t handle) {
     for (int32_t i = g_modalDepth - 1; i >= 0; --i) {
         if (g_modal[i].handle != handle) continue;
+        NSWindow* owner = [g_modal[i].owner retain];
+        const BOOL innermost = i == g_modalDepth - 1;
         _ak_modal_finish(&g_modal[i]);
         memmove(&g_modal[i], &g_modal[i + 1], sizeof(_ak_modal) * (size_t)(g_modalDepth - i - 1));
         --g_modalDepth;
+        if (innermost) _ak_modal_give_back_key(owner, i);
+        [owner release];
         return;
     }
 }
@@ -430,8 +446,13 @@ void jx_ak_modal_end(int32_t handle) {
 /* A session's window closing ends its session (its entry stays until
  * jx_ak_modal_end, so begins and ends still pair). */
 static void _ak_modal_window_closing(int32_t handle) {
-    for (int32_t i = 0; i < g_modalDepth; ++i)
-        if (g_modal[i].handle == handle) _ak_modal_finish(&g_modal[i]);
+    for (int32_t i = 0; i < g_modalDepth; ++i) {
+        if (g_modal[i].handle != handle || !g_modal[i].session) continue;
+        NSWindow* owner = [g_modal[i].owner retain];
+        _ak_modal_finish(&g_modal[i]);
+        if (i == g_modalDepth - 1) _ak_modal_give_back_key(owner, i);
+        [owner release];
+    }
 }
 
 /* Every run of the application boots first, and starts clean: the quit that
@@ -576,7 +597,17 @@ void jx_ak_window_open(int32_t handle) {
         const NSRect f = [screen frame];
         [w setFrameTopLeftPoint:NSMakePoint(g_winReqX[handle], f.origin.y + f.size.height - g_winReqY[handle])];
     }
-    [w makeKeyAndOrderFront:nil];
+    /* A window opened while a box or panel runs (a modal session, a loop
+     * inside an event) is shown without being asked to become key: the box
+     * keeps the keyboard, and the window takes input once the user turns to
+     * it after the box. AppKit's pages leave open whether it could become
+     * key meanwhile (beginModalSession(for:) makes the session's window key,
+     * https://developer.apple.com/documentation/appkit/nsapplication/beginmodalsession(for:);
+     * other windows receive no events while it runs,
+     * https://developer.apple.com/documentation/appkit/nswindow/workswhenmodal);
+     * not asking holds under either reading. */
+    if (g_modalDepth > 0 || g_nestedLoops > 0) [w orderFront:nil];
+    else [w makeKeyAndOrderFront:nil];
     /* The toolkit's own first responder, if any, stays: the draw view takes the keys for it. */
     _ak_focus_quietly(w, g_view[handle]);
 }
@@ -620,17 +651,36 @@ void _ak_release_later(id o) {
     });
 }
 
+/* No loop inside an event runs any more: what was held goes once the main
+ * queue is next served, after the event being handled. */
+static void _ak_loops_settled(void) {
+    if (g_nestedLoops > 0 || g_heldN == 0 || g_heldFlushQueued) return;
+    g_heldFlushQueued = 1;
+    dispatch_async(dispatch_get_main_queue(), ^{
+        _ak_release_held();
+    });
+}
+
 void _ak_nested_loop(int32_t entering) {
     if (entering) {
         ++g_nestedLoops;
         return;
     }
-    if (g_nestedLoops > 0 && --g_nestedLoops == 0 && g_heldN > 0 && !g_heldFlushQueued) {
-        g_heldFlushQueued = 1;
-        dispatch_async(dispatch_get_main_queue(), ^{
-            _ak_release_held();
-        });
-    }
+    if (g_nestedLoops > 0) --g_nestedLoops;
+    _ak_loops_settled();
+}
+
+jx_ak_loop_mark jx_ak_loop_mark_now(void) {
+    const jx_ak_loop_mark m = {g_runDepth, g_nestedLoops, g_modalWaiting, g_modalWoken};
+    return m;
+}
+
+void jx_ak_loop_unwound(jx_ak_loop_mark mark) {
+    g_runDepth = mark.runDepth;
+    g_nestedLoops = mark.nested;
+    g_modalWaiting = mark.modalWaiting;
+    g_modalWoken = mark.modalWoken;
+    _ak_loops_settled();
 }
 
 void jx_ak_window_close(int32_t handle) {

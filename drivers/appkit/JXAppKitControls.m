@@ -729,7 +729,18 @@ void jx_ak_menu_set_main(void* menu) {
     NSMenu* bar = (NSMenu*)menu;
     if (!bar) return;
     NSApplication* app = [NSApplication sharedApplication];
-    if ([app mainMenu] != bar) [app setMainMenu:bar]; /* AppKit holds it, and lets the one it replaces go */
+    NSMenu* old = [app mainMenu];
+    if (old != bar) {
+        /* AppKit holds the new bar and lets the one it replaces go. That one
+         * may be running one of its own items' actions (a bar rebuilt from
+         * its own item), and AppKit uses the menu and the item once the
+         * action returns: it posts didSendActionNotification with both
+         * (https://developer.apple.com/documentation/appkit/nsmenu/didsendactionnotification).
+         * The bridge keeps it until the current event is done. */
+        [old retain];
+        [app setMainMenu:bar];
+        _ak_release_later(old);
+    }
     const int32_t at = _ak_bar_held_at(bar);
     if (at >= 0) {
         g_barsHeld[at] = g_barsHeld[--g_barsHeldN];
@@ -776,6 +787,15 @@ static const char* _ak_entry(const char* const* titles, const int32_t* flags, in
     return titles && titles[i] ? titles[i] : "";
 }
 
+/* The pop-up menu being tracked now (nil: none). */
+static NSMenu* g_popupOpen;
+
+/* Ends the tracking of an open pop-up menu: it closes with nothing chosen
+ * (https://developer.apple.com/documentation/appkit/nsmenu/canceltracking()). */
+void _ak_popup_cancel(void) {
+    if (g_popupOpen) [g_popupOpen cancelTracking];
+}
+
 int32_t jx_ak_menu_popup(int32_t handle, const char* const* titles, const int32_t* flags, int32_t n, int32_t x,
                          int32_t y) {
     if (handle < 1 || handle >= JX_AK_WINDOWS || n < 1) return -1;
@@ -811,7 +831,15 @@ int32_t jx_ak_menu_popup(int32_t handle, const char* const* titles, const int32_
         [menu addItem:item];
         [item release];
     }
+    /* The menu's tracking is a loop inside the event that opened it: what
+     * runs meanwhile releases waits for that event to end, and the run's
+     * deadline ends the tracking (_ak_popup_cancel). */
+    NSMenu* outer = g_popupOpen;
+    g_popupOpen = menu;
+    _ak_nested_loop(1);
     [menu popUpMenuPositioningItem:nil atLocation:NSMakePoint(x, y) inView:view];
+    _ak_nested_loop(0);
+    g_popupOpen = outer;
     const int32_t picked = [target picked];
     [target release];
     [menu release];

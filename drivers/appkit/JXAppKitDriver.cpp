@@ -4,6 +4,7 @@
 #include "drivers/appkit/JXAppKitDriver.h"
 
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "drivers/appkit/jx_ak.h"
@@ -40,6 +41,18 @@ const char* akFamily(int32_t i) {
     static const char* const kFamilies[10] = {"Helvetica", "Times",    "Courier", "Georgia", "Verdana",
                                               "Menlo",     "Palatino", "Optima",  "Futura",  "Baskerville"};
     return i >= 0 && i <= 8 ? kFamilies[i] : kFamilies[9];
+}
+
+AKLoopScope::AKLoopScope() : uncaught_(std::uncaught_exceptions()) {
+    const jx_ak_loop_mark m = jx_ak_loop_mark_now();
+    mark_[0] = m.runDepth;
+    mark_[1] = m.nested;
+    mark_[2] = m.modalWaiting;
+    mark_[3] = m.modalWoken;
+}
+
+AKLoopScope::~AKLoopScope() {
+    if (std::uncaught_exceptions() > uncaught_) jx_ak_loop_unwound(jx_ak_loop_mark{mark_[0], mark_[1], mark_[2], mark_[3]});
 }
 
 // ---- callbacks from the bridge ------------------------------------------------------------
@@ -229,7 +242,10 @@ void JXAppKitDriver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
     if (jx_ak_interactive()) {
         if (ev) ev->kind = JXEventNone;
         if (jx_ak_modal_active()) {
-            jx_ak_modal_step(timeoutMs);
+            {
+                AKLoopScope loop;
+                jx_ak_modal_step(timeoutMs);
+            }
             if (Ref<JXApplication> app = gAKApp) {
                 app->displayIfNeeded();
                 app->drainPendingCloses();
@@ -249,9 +265,17 @@ void JXAppKitDriver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
                 return;
             }
         }
-        inNativeRun_ = true;
-        jx_ak_run();
-        inNativeRun_ = false;
+        {
+            // Back to what it was however the run ends, an exception included.
+            struct InNativeRun {
+                bool& flag;
+                const bool was;
+                explicit InNativeRun(bool& f) : flag(f), was(f) { flag = true; }
+                ~InNativeRun() { flag = was; }
+            } inRun(inNativeRun_);
+            AKLoopScope loop;
+            jx_ak_run();
+        }
         if (ev && jx_ak_quit()) ev->kind = JXEventClose;
         return;
     }
@@ -274,6 +298,7 @@ void JXAppKitDriver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
 // application through jxAKDispatch, as inside the native loop.
 void JXAppKitDriver::pumpMessages(int32_t timeoutMs, JXEvent* ev) {
     if (ev) ev->kind = JXEventNone;
+    AKLoopScope loop;
     jx_ak_pump();
 }
 
@@ -337,6 +362,7 @@ int32_t JXAppKitDriver::windowAtPoint(int32_t x, int32_t y) {
 // tracking ends at once and live pointer events stay queued.
 int32_t JXAppKitDriver::trackDragStep(int32_t* x, int32_t* y) {
     if (gInputReplay) return 0;
+    AKLoopScope loop;
     const int32_t r = jx_ak_drag_next(x, y);
     if (r) {
         if (x) *x += gJXDragDX;

@@ -31,6 +31,23 @@ extern JX_API JXUserDrawFn gAKUserFn;          // per-node paint callback
 extern JX_API void* gAKUserUd;
 extern JX_API int32_t gAKDrawOX, gAKDrawOY;    // subtracted from absolute coordinates while painting
 
+// Held around each loop the bridge runs (the native run, a modal step, a
+// pump, a drag step, a pop-up menu, a native box): an exception that leaves
+// the loop (from posted work, a native action, a panel's step) puts the
+// bridge's count of running loops back as it was, so the next run, box or
+// loop starts clean rather than as one nested in the loop left.
+class AKLoopScope {
+public:
+    AKLoopScope();
+    ~AKLoopScope();
+    AKLoopScope(const AKLoopScope&) = delete;
+    AKLoopScope& operator=(const AKLoopScope&) = delete;
+
+private:
+    int32_t mark_[4];
+    int uncaught_;
+};
+
 // ---- native controls, fields, menus and the toolbar (JXAppKitControls.cpp) ----
 // The toolkit view behind each native control, indexed window × 4096 + node;
 // borrowed, and cleared whenever the view may go (its node leaves the tree,

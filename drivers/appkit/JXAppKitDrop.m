@@ -198,11 +198,30 @@ int32_t jx_ak_test_line(int32_t handle, int32_t* x, int32_t* y) {
 }
 
 /* ---- drag tracking and the outline's hit test ------------------------------------------------ */
+/* Each step is a loop run inside the mouse-down that began the drag: what
+ * timers or posted work served meanwhile close or release waits for that
+ * event to end, as AppKit releases a closed window only after the current
+ * event (https://developer.apple.com/documentation/appkit/nswindow/close()). */
+/* The application ending (its deadline, its last window closing) ends the
+ * drag too: the bridge's wake event (application-defined) ends the wait, and
+ * goes back to the queue for the run beneath. */
 int32_t jx_ak_drag_next(int32_t* x, int32_t* y) {
-    NSEvent* e = [[NSApplication sharedApplication] nextEventMatchingMask:0xC0000D4ull
-                                                                untilDate:[NSDate distantFuture]
-                                                                   inMode:NSEventTrackingRunLoopMode
-                                                                  dequeue:YES];
+    NSApplication* app = [NSApplication sharedApplication];
+    NSEvent* e = nil;
+    _ak_nested_loop(1);
+    for (;;) {
+        e = [app nextEventMatchingMask:0xC0080D4ull /* mouse up and dragged, application-defined */
+                             untilDate:[NSDate distantFuture]
+                                inMode:NSEventTrackingRunLoopMode
+                               dequeue:YES];
+        if (!e || [e type] != NSEventTypeApplicationDefined) break;
+        if (jx_ak_quit()) {
+            [app postEvent:e atStart:YES];
+            e = nil;
+            break;
+        }
+    }
+    _ak_nested_loop(0);
     const NSInteger type = e ? (NSInteger)[e type] : 2;
     if (type == 2 || type == 4 || type == 26) return 0;
     NSWindow* w = [e window];

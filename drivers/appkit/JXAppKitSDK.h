@@ -659,6 +659,7 @@ CGColorSpaceRef CGColorSpaceCreateDeviceRGB(void);
 - (NSMenu*)supermenu;
 - (BOOL)performKeyEquivalent:(NSEvent*)event;
 - (BOOL)popUpMenuPositioningItem:(NSMenuItem*)item atLocation:(NSPoint)location inView:(NSView*)view;
+- (void)cancelTracking;
 @end
 
 @interface NSApplication (JXAppKitControls)
@@ -738,6 +739,7 @@ extern NSString* const NSDeviceRGBColorSpace;
 + (NSUserDefaults*)standardUserDefaults;
 - (id)initWithSuiteName:(NSString*)name;
 - (NSString*)stringForKey:(NSString*)key;
+- (id)objectForKey:(NSString*)key;
 - (void)setObject:(id)value forKey:(NSString*)key;
 - (void)removeObjectForKey:(NSString*)key;
 - (BOOL)synchronize;

@@ -51,6 +51,14 @@ int32_t jx_ak_setting_get(const char* domain, const char* key, char* out, int32_
     return ok;
 }
 
+/* A change that did not reach the disk (synchronize said NO) is taken back,
+ * so this run reads what the next run will: the value before it, of
+ * whatever type, or no value. */
+static void _ak_setting_take_back(NSUserDefaults* d, NSString* k, id before) {
+    if (before) [d setObject:before forKey:k];
+    else [d removeObjectForKey:k];
+}
+
 int32_t jx_ak_setting_set(const char* domain, const char* key, const char* value) {
     if (!key || !value) return 0;
     NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
@@ -59,9 +67,12 @@ int32_t jx_ak_setting_set(const char* domain, const char* key, const char* value
     int32_t ok = 0;
     NSUserDefaults* d = k && v ? _jx_ak_defaults(domain) : nil;
     if (d) {
+        id before = [[d objectForKey:k] retain];
         [d setObject:v forKey:k];
         /* The setter answers whether the value reached the disk, as removal does. */
         ok = [d synchronize] ? 1 : 0;
+        if (!ok) _ak_setting_take_back(d, k, before);
+        [before release];
         [d release];
     }
     [pool drain];
@@ -75,10 +86,13 @@ int32_t jx_ak_setting_remove(const char* domain, const char* key) {
     NSUserDefaults* d = k ? _jx_ak_defaults(domain) : nil;
     int32_t ok = 0;
     if (d) {
+        id before = [[d objectForKey:k] retain];
         [d removeObjectForKey:k];
         /* The removal answers whether it reached the disk: a key that stays
          * there would be read again at the next start. */
         ok = [d synchronize] ? 1 : 0;
+        if (!ok) _ak_setting_take_back(d, k, before);
+        [before release];
         [d release];
     }
     [pool drain];

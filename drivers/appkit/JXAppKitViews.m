@@ -353,8 +353,11 @@ static void _ak_expanded(JXOutlineSource* self, NSNotification* n, int32_t on) {
         [super rightMouseDown:event];
         return;
     }
+    /* A loop inside this right mouse-down: what runs meanwhile releases waits for the event's end. */
     for (;;) {
+        _ak_nested_loop(1);
         NSEvent* e = [w nextEventMatchingMask:144]; /* right mouse up and dragged */
+        _ak_nested_loop(0);
         if (!e || [e type] == 4) {
             [super rightMouseDown:event];
             return;

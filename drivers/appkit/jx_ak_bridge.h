@@ -42,6 +42,8 @@ void _ak_release_later(id o);
 /* A loop run inside the event being handled (a native alert's or panel's
  * own) begins (1) or ends (0): releases wait for the last to end. */
 void _ak_nested_loop(int32_t entering);
+/* Ends the tracking of the pop-up menu open now, if any (JXAppKitControls.m). */
+void _ak_popup_cancel(void);
 /* ... and the tables' sources and scroll documents forget their toolkit views (JXAppKitViews.m). */
 void _ak_views_window_closed(int32_t handle);
 /* Replaces the slot's window and draw view (retained), releasing what it held. */

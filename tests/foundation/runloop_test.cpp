@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,37 @@ TEST(RunLoopPosting, RunPendingRunsInPostingOrderAndCounts) {
     EXPECT_EQ(loop->runPending(), 3u);
     EXPECT_EQ(seen, "ABC");
     EXPECT_EQ(loop->runPending(), 0u);
+}
+
+// Posted work that throws leaves runPending with the exception; the work
+// after it is neither lost nor run out of order (the next call runs it, and
+// the owner is woken for it), and nothing is leaked.
+TEST(RunLoopPosting, WorkThatThrowsLosesNoneOfTheWorkAfterIt) {
+    Ref<RunLoop> loop = make<RunLoop>();
+    int wakes = 0;
+    loop->setWakeHook(work([&wakes] { ++wakes; }), true);
+    std::string seen;
+    loop->post(work([&seen] { seen += 'A'; }));
+    loop->post(work([&seen] {
+        seen += 'B';
+        throw std::runtime_error("B failed");
+    }));
+    loop->post(work([&seen] { seen += 'C'; }));
+    loop->post(work([&seen] { seen += 'D'; }));
+    wakes = 0;
+    EXPECT_THROW(loop->runPending(), std::runtime_error);
+    EXPECT_EQ(seen, "AB");
+    EXPECT_EQ(wakes, 1);
+    loop->post(work([&seen] { seen += 'E'; }));
+    EXPECT_EQ(loop->runPending(), 3u);
+    EXPECT_EQ(seen, "ABCDE");
+    // The last item throwing leaves nothing behind.
+    loop->post(work([] { throw std::runtime_error("last"); }));
+    wakes = 0;
+    EXPECT_THROW(loop->runPending(), std::runtime_error);
+    EXPECT_EQ(wakes, 0);
+    EXPECT_EQ(loop->runPending(), 0u);
+    loop->setWakeHook(nullptr, false);
 }
 
 TEST(RunLoopPosting, ProducersAreEachSeenInOrder) {

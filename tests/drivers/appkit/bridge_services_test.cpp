@@ -18,6 +18,7 @@
 #include "drivers/appkit/jx_ak.h"
 #include "support/appkit/model/AKModel.h"
 #include "support/appkit/model/AKModelServices.h"
+#include "toolkit/panels/JXKeyValueStore.h"
 
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
     return "leak:libobjc.so\n";
@@ -137,6 +138,43 @@ TEST_F(AppKitBridgeServicesTest, SettingsThatDoNotReachTheDiskAnswerFalse) {
     ak_model_set_defaults_writable(1);
     EXPECT_EQ(jx_ak_setting_set("com.example.full", "k", "v"), 1);
     EXPECT_EQ(jx_ak_setting_remove("com.example.full", "k"), 1);
+}
+
+// A change the disk refused leaves what this run reads as the next run
+// will read it: the value before, or no value. Every setter of the settings
+// store and its removal, over a key that held a value and one that held none.
+TEST_F(AppKitBridgeServicesTest, ARefusedChangeLeavesTheValueBefore) {
+    Ref<JXAppKitDriver> driver = make<JXAppKitDriver>();
+    gDriver = driver.get();
+    struct Change {
+        const char* what;
+        bool (*apply)(JXKeyValueStore*, const char*);
+    };
+    const Change changes[] = {
+        {"setString", [](JXKeyValueStore* s, const char* k) { return s->setString(k, "refused"); }},
+        {"setInt", [](JXKeyValueStore* s, const char* k) { return s->setInt(k, 77); }},
+        {"setBool", [](JXKeyValueStore* s, const char* k) { return s->setBool(k, true); }},
+        {"removeKey", [](JXKeyValueStore* s, const char* k) { return s->removeKey(k); }},
+    };
+    int round = 0;
+    for (const Change& c : changes) {
+        for (const char* before : {"kept", static_cast<const char*>(nullptr)}) {
+            SCOPED_TRACE(std::string(c.what) + (before ? " over a value" : " over no value"));
+            const std::string domain = "com.example.refused" + std::to_string(++round);
+            Ref<JXKeyValueStore> store = JXKeyValueStore::forDomain(domain.c_str());
+            if (before) ASSERT_TRUE(store->setString("k", before));
+            ak_model_set_defaults_writable(0);
+            EXPECT_FALSE(c.apply(store.get(), "k"));
+            ak_model_set_defaults_writable(1);
+            char out[32] = "";
+            // What the next run reads, and what this run reads of the domain.
+            EXPECT_EQ(jx_ak_setting_get(domain.c_str(), "k", out, sizeof out), before ? 1 : 0);
+            EXPECT_STREQ(out, before ? before : "");
+            Ref<String> now = store->stringFor("k");
+            EXPECT_STREQ(now ? now->cString() : "(none)", before ? before : "(none)");
+        }
+    }
+    gDriver = nullptr;
 }
 
 TEST_F(AppKitBridgeServicesTest, ReadingCutsToTheBufferAndMissingKeysEmptyIt) {

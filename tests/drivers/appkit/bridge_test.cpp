@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <stdexcept>
 #include <tuple>
 #include <vector>
 
@@ -1502,18 +1503,253 @@ TEST_P(AppKitQuitInPanelTest, QuitReachesTheApplicationDuringThePanelsSession) {
 
 INSTANTIATE_TEST_SUITE_P(ByMenuAndByKey, AppKitQuitInPanelTest, ::testing::Values(&chooseQuit, &pressCommandQ));
 
+// ---- loops run inside an event --------------------------------------------------------------------
+// What AppKit holds of the bridge's windows: the windows and their draw views.
+struct LiveNative {
+    int32_t windows = -1, views = -1;
+    void take() {
+        windows = ak_model_live("JXNativeWindow");
+        views = ak_model_live("JXDrawView");
+    }
+};
+bool operator==(const LiveNative& a, const LiveNative& b) { return a.windows == b.windows && a.views == b.views; }
+void PrintTo(const LiveNative& l, std::ostream* os) { *os << l.windows << " windows, " << l.views << " draw views"; }
+
+// A window closed while the user drags in it, by the program's posted work
+// or by its turn (a timer), goes only once the press that began the drag is
+// done: AppKit releases a closed window "after the current event is
+// completed" (https://developer.apple.com/documentation/appkit/nswindow/close()),
+// and the drag runs inside that press. The posted work and the turn run
+// during the drag, before the button is released.
+struct DragRun {
+    enum class Closer { postedWork, turn };
+    static inline Closer closer = Closer::postedWork;
+    static inline Ref<JXWindow> dragged;
+    static inline bool turnCloses = false;
+    static inline int moves = 0;
+    static inline bool closedBeforeRelease = false;
+    static inline LiveNative before, inside, after;
+    static void closeDragged() {
+        if (dragged && dragged->isOpen()) dragged->close();
+    }
+    static void turn() {
+        if (!turnCloses) return;
+        turnCloses = false;
+        closeDragged();
+    }
+};
+struct Tracker : JXView {
+    void drawRect(JXGraphics* gr, JXRect) override { gr->fillRectRGB(bounds(), 255, 255, 255); }
+    void mouseDown(JXEvent* e) override { trackMouse(e); }
+    void mouseDragged(JXEvent*) override {
+        if (++DragRun::moves == 1) {
+            DragRun::before.take();
+            if (DragRun::closer == DragRun::Closer::turn) DragRun::turnCloses = true;
+            else if (Ref<Thread> t = Thread::spawn(Thread::Entry(+[] {  // posted from another thread
+                         RunLoop::main()->post(makeBlock<void()>([] { DragRun::closeDragged(); }));
+                     })))
+                t->join();
+            return;
+        }
+        DragRun::inside.take();
+        DragRun::closedBeforeRelease = DragRun::dragged && !DragRun::dragged->isOpen();
+    }
+};
+int32_t gDragWn = 0;
+void postDragEvent(void* type) {
+    const int32_t t = static_cast<int32_t>(reinterpret_cast<intptr_t>(type));
+    ak_model_post_event(gDragWn, t, t == 1 ? 50 : 50 + 10 * DragRun::moves, 60, 0, 0, 0, nullptr);
+}
+void takeAfter(void*) { DragRun::after.take(); }
+void stopRunning(void*) {
+    if (gApp) gApp->stop();
+}
+
+class AppKitDragTest : public AppKitApplicationTest, public ::testing::WithParamInterface<DragRun::Closer> {};
+
+TEST_P(AppKitDragTest, AWindowClosedDuringADragInItGoesOnlyOnceThePressIsDone) {
+    AutoQuit q("2000");  // a safety net on the model's clock
+    DragRun::closer = GetParam();
+    DragRun::moves = 0;
+    DragRun::closedBeforeRelease = false;
+    DragRun::before = DragRun::inside = DragRun::after = LiveNative{};
+    struct TwoWindows : Delegate {
+        void started(JXApplication* app) override {
+            DragRun::dragged = make<JXWindow>();
+            DragRun::dragged->open("Drag", JXRect{220, 0, 200, 120}, make<Tracker>());
+            app->addWindow(DragRun::dragged);
+            gDragWn = ak_model_last_window_number();
+            app->everyTurn(&DragRun::turn, 16);
+            ak_model_at(0.05, postDragEvent, asArg(1));  // left mouse down
+            ak_model_at(0.10, postDragEvent, asArg(6));  // dragged: the close is asked
+            ak_model_at(0.20, postDragEvent, asArg(6));  // dragged again, after the close
+            ak_model_at(0.25, postDragEvent, asArg(2));  // the button goes up
+            ak_model_at(0.30, takeAfter, nullptr);
+            ak_model_at(0.35, stopRunning, nullptr);
+        }
+    };
+    Ref<JXApplication> app = makeApp(false);
+    Ref<TwoWindows> d = make<TwoWindows>();
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 0);
+    Ref<JXWindow> dragged = DragRun::dragged;
+    DragRun::dragged = nullptr;
+    ASSERT_EQ(DragRun::moves, 2);
+    EXPECT_TRUE(DragRun::closedBeforeRelease) << "the close did not run during the drag";
+    EXPECT_EQ(DragRun::before, (LiveNative{2, 2}));
+    EXPECT_EQ(DragRun::inside, (LiveNative{2, 2})) << "freed inside its own press";
+    EXPECT_EQ(DragRun::after, (LiveNative{1, 1}));
+    EXPECT_TRUE(d->window->isOpen());
+    EXPECT_NEAR(ak_model_now(), 0.35, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByPostedWorkAndByTheTurn, AppKitDragTest,
+                         ::testing::Values(DragRun::Closer::postedWork, DragRun::Closer::turn),
+                         [](const ::testing::TestParamInfo<DragRun::Closer>& info) {
+                             return info.param == DragRun::Closer::turn ? std::string("Turn") : std::string("PostedWork");
+                         });
+
+// The run's deadline ends a drag whose button is never released: the view
+// hears the button go up, and the run ends on time, while its turn goes on.
+struct HeldDrag : JXView {
+    static inline int moves = 0, ups = 0;
+    static inline double upAt = -1;
+    void drawRect(JXGraphics* gr, JXRect) override { gr->fillRectRGB(bounds(), 255, 255, 255); }
+    void mouseDown(JXEvent* e) override { trackMouse(e); }
+    void mouseDragged(JXEvent*) override { ++moves; }
+    void mouseUp(JXEvent*) override {
+        ++ups;
+        upAt = ak_model_now();
+    }
+};
+void noTurn() {}
+TEST_F(AppKitApplicationTest, TheDeadlineEndsADragWhoseButtonIsHeld) {
+    AutoQuit q("300");
+    HeldDrag::moves = HeldDrag::ups = 0;
+    HeldDrag::upAt = -1;
+    struct Held : JXApplicationDelegate {
+        Ref<JXWindow> window;
+        int32_t applicationDidStart(JXApplication* app) override {
+            window = make<JXWindow>();
+            window->open("Held", JXRect{0, 0, 200, 120}, make<HeldDrag>());
+            app->addWindow(window);
+            app->everyTurn(&noTurn, 16);
+            gDragWn = ak_model_last_window_number();
+            ak_model_at(0.05, postDragEvent, asArg(1));
+            ak_model_at(0.10, postDragEvent, asArg(6));
+            ak_model_at(2.0, postDragEvent, asArg(2));  // a drag the deadline missed ends here, failing
+            return 0;
+        }
+    };
+    Ref<JXApplication> app = makeApp(false);
+    Ref<Held> d = make<Held>();
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_EQ(HeldDrag::moves, 1);
+    EXPECT_EQ(HeldDrag::ups, 1);
+    EXPECT_NEAR(HeldDrag::upAt, 0.3, 1e-9);
+    EXPECT_NEAR(ak_model_now(), 0.3, 1e-9);
+}
+
+// A pop-up menu open when the run's deadline passes closes with nothing
+// chosen, and the run ends on time: opened as the application starts, and
+// later from its loop.
+struct PopUpRun {
+    static inline int opened = 0;
+    static inline bool chose = true;
+    static inline double returnedAt = -1;
+    static inline int32_t handle = 0;
+    static void open(void*) {
+        Ref<JXMenu> m = make<JXMenu>();
+        m->addItem("One", JXMenuItem::Action());
+        m->addItem("Two", JXMenuItem::Action());
+        ++opened;
+        chose = m->popUp(handle, 20, 20);
+        returnedAt = ak_model_now();
+    }
+};
+
+class AppKitPopUpDeadlineTest : public AppKitApplicationTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AppKitPopUpDeadlineTest, APopUpMenuOpenAtTheDeadlineCloses) {
+    const bool atStart = GetParam();
+    AutoQuit q("300");
+    PopUpRun::opened = 0;
+    PopUpRun::chose = true;
+    PopUpRun::returnedAt = -1;
+    ak_model_set_popup_choice(0);
+    ak_model_set_popup_wait(60);  // the user never chooses
+    struct Opener : Delegate {
+        bool atStart = false;
+        void started(JXApplication*) override {
+            PopUpRun::handle = window->handle();
+            if (atStart) PopUpRun::open(nullptr);
+            else ak_model_at(0.05, PopUpRun::open, nullptr);
+        }
+    };
+    Ref<JXApplication> app = makeApp(false);
+    Ref<Opener> d = make<Opener>();
+    d->atStart = atStart;
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 0);
+    ak_model_set_popup_wait(0);
+    ak_model_set_popup_choice(-1);
+    EXPECT_EQ(PopUpRun::opened, 1);
+    EXPECT_FALSE(PopUpRun::chose);
+    EXPECT_NEAR(PopUpRun::returnedAt, 0.3, 1e-9);
+    EXPECT_NEAR(ak_model_now(), 0.3, 1e-9);
+    EXPECT_TRUE(logged("popup-cancelled"));
+}
+
+INSTANTIATE_TEST_SUITE_P(AtStartAndFromTheLoop, AppKitPopUpDeadlineTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("AtStart") : std::string("FromTheLoop");
+                         });
+
+// A pop-up menu before the application started opens nothing, chooses
+// nothing and says why, as every box does then.
+TEST_F(AppKitApplicationTest, APopUpBeforeTheApplicationStartedOpensNothingAndSaysWhy) {
+    static std::vector<std::string> warnings;
+    warnings.clear();
+    const Log::Monitor monitor([](const String*, uint8_t level, const String* message) {
+        if (level == Log::levelWarning()) warnings.push_back(message->cString());
+    });
+    Log::addMonitor(monitor);
+    Ref<JXApplication> app = makeApp(false);
+    ak_model_set_popup_choice(0);
+    Ref<JXMenu> m = make<JXMenu>();
+    m->addItem("One", JXMenuItem::Action());
+    EXPECT_FALSE(m->popUp(1, 10, 10));
+    Log::removeMonitor(monitor);
+    ak_model_set_popup_choice(-1);
+    EXPECT_EQ(ak_model_popups_shown(), 0);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("JXMenu.popUp"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("has not started"), std::string::npos) << warnings[0];
+}
+
 // ---- a second run in the same process ------------------------------------------------------------
 // A program may run its application more than once (an assistant first, then
 // its main window). However the first run ended (its deadline passing while a
 // box of each kind waited unanswered, or an alert over the toolkit's file
-// panel, the user closing its only window, the application stopping itself),
+// panel, the user closing its only window, the application stopping itself,
+// an exception out of the run from posted work, from a native button's
+// action or from inside the toolkit's file panel, which the program caught),
 // the second starts clean: its window opens,
 // the toolkit's file panel it runs (at once as it starts, or later from its
 // loop) waits for the user and returns when cancelled, every native box
 // takes the user's answer, the window's button takes a click, and the run
 // ends when the user closes the window, neither before nor at a deadline
 // left over from the first run.
-enum class FirstEnd { deadlineInBox, deadlineInAlertOverPanel, userCloses, appStops };
+enum class FirstEnd {
+    deadlineInBox,
+    deadlineInAlertOverPanel,
+    userCloses,
+    appStops,
+    throwsFromPostedWork,
+    throwsFromButton,
+    throwsInPanel
+};
 struct FirstRun {
     const char* name;
     FirstEnd end;
@@ -1529,7 +1765,13 @@ constexpr FirstRun kFirstRuns[] = {
     {"DeadlineWhileAnAlertWaitsOverThePanel", FirstEnd::deadlineInAlertOverPanel, jxtest::Box::alert},
     {"UserClosesTheOnlyWindow", FirstEnd::userCloses, jxtest::Box::alert},
     {"ApplicationStopsItself", FirstEnd::appStops, jxtest::Box::alert},
+    {"ExceptionFromPostedWork", FirstEnd::throwsFromPostedWork, jxtest::Box::alert},
+    {"ExceptionFromANativeButtonsAction", FirstEnd::throwsFromButton, jxtest::Box::alert},
+    {"ExceptionInsideTheFilePanel", FirstEnd::throwsInPanel, jxtest::Box::alert},
 };
+bool throws(FirstEnd e) {
+    return e == FirstEnd::throwsFromPostedWork || e == FirstEnd::throwsFromButton || e == FirstEnd::throwsInPanel;
+}
 
 struct SecondRun {
     double start = -1, panelReturnedAt = -1;
@@ -1550,6 +1792,19 @@ void runAlertOverPanel(void*) {
 }
 void stopTheApp(void*) {
     if (gApp) gApp->stop();
+}
+void throwFromPostedWork(void*) {
+    RunLoop::main()->post(makeBlock<void()>([] { throw std::runtime_error("posted work failed"); }));
+}
+Ref<JXButton> gThrowingButton;
+int32_t gFirstWn = 0, gFirstHandle = 0;
+void clickThrowingButton(void*) {
+    ak_model_user_click(ak_model_control_with_tag(gFirstWn, JX_AK_TAG(gFirstHandle, gThrowingButton->index())));
+}
+void throwInsidePanel(void*) {
+    Ref<jxtest::ScriptedPanel> p = make<jxtest::ScriptedPanel>();
+    p->onTurn = [] { throw std::runtime_error("the panel's work failed"); };
+    std::free(p->run("Open", "/"));
 }
 void runSecondBoxes(void*) {
     Ref<jxtest::BoundedPanel> p = make<jxtest::BoundedPanel>();
@@ -1588,7 +1843,19 @@ TEST_P(AppKitSecondRunTest, ASecondRunStartsCleanHoweverTheFirstEnded) {
                 if (end == FirstEnd::deadlineInBox) ak_model_at(0.05, runFirstBox, nullptr);
                 else if (end == FirstEnd::deadlineInAlertOverPanel) ak_model_at(0.05, runAlertOverPanel, nullptr);
                 else if (end == FirstEnd::userCloses) ak_model_at(0.05, closeFirstWindow, asArg(ak_model_last_window_number()));
-                else ak_model_at(0.05, stopTheApp, nullptr);
+                else if (end == FirstEnd::throwsFromPostedWork) ak_model_at(0.05, throwFromPostedWork, nullptr);
+                else if (end == FirstEnd::throwsInPanel) ak_model_at(0.05, throwInsidePanel, nullptr);
+                else if (end == FirstEnd::throwsFromButton) {
+                    gFirstWn = ak_model_last_window_number();
+                    gFirstHandle = window->handle();
+                    gThrowingButton = make<JXButton>();
+                    gThrowingButton->setTitle("Fail");
+                    gThrowingButton->setAction(
+                        JXControl::Action(+[](JXControl*) { throw std::runtime_error("the action failed"); }));
+                    window->contentView()->addSubview(gThrowingButton, JXRect{100, 60, 80, 24});
+                    window->displayAll();
+                    ak_model_at(0.05, clickThrowingButton, nullptr);
+                } else ak_model_at(0.05, stopTheApp, nullptr);
             }
         };
         Ref<First> d = make<First>();
@@ -1596,9 +1863,16 @@ TEST_P(AppKitSecondRunTest, ASecondRunStartsCleanHoweverTheFirstEnded) {
         app->setDelegate(d);
         const bool deadline = first.end == FirstEnd::deadlineInBox || first.end == FirstEnd::deadlineInAlertOverPanel;
         ak_model_alert_waits(deadline ? 1 : 0);
-        EXPECT_EQ(app->run(), 0);
+        if (throws(first.end)) EXPECT_THROW(app->run(), std::runtime_error);
+        else EXPECT_EQ(app->run(), 0);
         ak_model_alert_waits(0);
-        EXPECT_NEAR(ak_model_now(), deadline ? 0.3 : 0.05, 1e-9) << "the first run";
+        gThrowingButton = nullptr;
+        if (first.end == FirstEnd::throwsInPanel) {  // at the panel's first pass
+            EXPECT_GE(ak_model_now(), 0.05) << "the first run";
+            EXPECT_LT(ak_model_now(), 0.3) << "the first run";
+        } else {
+            EXPECT_NEAR(ak_model_now(), deadline ? 0.3 : 0.05, 1e-9) << "the first run";
+        }
         if (first.end == FirstEnd::deadlineInAlertOverPanel) EXPECT_STREQ(ak_model_alert_text(0), "Over the panel");
         if (d->window->isOpen()) d->window->close();
     }

@@ -1368,9 +1368,11 @@ TEST_F(AKMenus, ARemovedBarLeavesTheApplicationMenuAndReplacedBarsAreFreed) {
     const int32_t launchMenus = ak_model_live("NSMenu"), launchItems = ak_model_live("NSMenuItem");
     ASSERT_EQ(ak_model_menu_item_int(ak_model_main_menu(), "count"), 1);  // the application menu alone
     app->setMenuBar(rebuiltBar(0));
+    ak_model_advance(0);  // the launch bar goes after the current event
     const int32_t menus = ak_model_live("NSMenu"), items = ak_model_live("NSMenuItem");
     EXPECT_GT(menus, launchMenus);
     for (int round = 1; round <= 100; ++round) app->setMenuBar(rebuiltBar(round));
+    ak_model_advance(0);  // a replaced bar goes after the current event
     EXPECT_EQ(ak_model_live("NSMenu"), menus);
     EXPECT_EQ(ak_model_live("NSMenuItem"), items);
     EXPECT_STREQ(ak_model_menu_item_text(ak_model_menu_item(ak_model_submenu(ak_model_menu_item(ak_model_main_menu(), 1)), 0), "title"),
@@ -1387,11 +1389,127 @@ TEST_F(AKMenus, ARemovedBarLeavesTheApplicationMenuAndReplacedBarsAreFreed) {
     EXPECT_STREQ(ak_model_menu_item_text(ak_model_menu_item(appMenu, 6), "action"), "terminate:");
     EXPECT_EQ(jx_ak_test_menu_press('s', 1, 0), 0);  // the removed bar's shortcut is gone
     EXPECT_TRUE(gEditChosen.empty());
+    ak_model_advance(0);
     EXPECT_EQ(ak_model_live("NSMenu"), launchMenus);
     EXPECT_EQ(ak_model_live("NSMenuItem"), launchItems);
     // Removing twice, or with no bar, changes nothing.
     app->setMenuBar(nullptr);
     EXPECT_EQ(ak_model_main_menu(), main);
+}
+
+// A bar replaced from one of its own items' actions (a bar rebuilt from its
+// own item, as a recent-files menu is) keeps its menus and items, the one
+// whose action runs included, until the choice is done: AppKit uses the menu
+// and the item after the action returns, posting didSendActionNotification
+// with both (https://developer.apple.com/documentation/appkit/nsmenu/didsendactionnotification).
+// Then it goes: rebuilt that way 100 times, no native menu is left over.
+struct SelfRebuild {
+    static inline JXApplication* app = nullptr;
+    static inline int round = 0;
+    static inline int32_t menusIn = -1, itemsIn = -1;
+};
+Ref<JXMenuBar> selfRebuildingBar(int round);
+void rebuildFromItem(JXMenuItem*) {
+    if (!SelfRebuild::app) return;
+    SelfRebuild::app->setMenuBar(selfRebuildingBar(++SelfRebuild::round));
+    SelfRebuild::menusIn = ak_model_live("NSMenu");
+    SelfRebuild::itemsIn = ak_model_live("NSMenuItem");
+}
+Ref<JXMenuBar> selfRebuildingBar(int round) {
+    Ref<JXMenuBar> bar = make<JXMenuBar>();
+    for (const char* title : {"File", "Recent"}) {
+        Ref<JXMenu> m = bar->addMenu(title);
+        for (int i = 0; i < 4; ++i) {
+            const std::string name = std::string(title) + " " + std::to_string(round) + "." + std::to_string(i);
+            m->addItem(name.c_str(), i == 0 ? JXMenuItem::Action(&rebuildFromItem) : JXMenuItem::Action(&noteEdit));
+        }
+    }
+    return bar;
+}
+TEST_F(AKMenus, ABarReplacedFromItsOwnItemStaysUntilTheChoiceIsDone) {
+    SelfRebuild::app = app.get();
+    SelfRebuild::round = 0;
+    app->setMenuBar(selfRebuildingBar(0));
+    ak_model_advance(0);
+    // One bar (the launch bar has gone): its menus and items.
+    const int32_t menus = ak_model_live("NSMenu"), items = ak_model_live("NSMenuItem");
+    const int32_t barMenus = menus, barItems = items;
+    for (int round = 1; round <= 100; ++round) {
+        SCOPED_TRACE(round);
+        void* file = ak_model_submenu(ak_model_menu_item(ak_model_main_menu(), 1));
+        void* rebuild = ak_model_menu_item(file, 0);
+        ASSERT_NE(rebuild, nullptr);
+        SelfRebuild::menusIn = SelfRebuild::itemsIn = -1;
+        ak_model_user_choose(rebuild);
+        ASSERT_EQ(SelfRebuild::round, round);
+        // Inside the action and as the choice returns: both bars.
+        EXPECT_EQ(SelfRebuild::menusIn, menus + barMenus);
+        EXPECT_EQ(SelfRebuild::itemsIn, items + barItems);
+        EXPECT_EQ(ak_model_live("NSMenuItem"), items + barItems);
+        ak_model_advance(0);  // the event is done
+        EXPECT_EQ(ak_model_live("NSMenu"), menus);
+        EXPECT_EQ(ak_model_live("NSMenuItem"), items);
+        if (::testing::Test::HasFailure()) break;
+    }
+    const std::string title = "File 100.0";
+    EXPECT_EQ(ak_model_menu_item_text(ak_model_menu_item(ak_model_submenu(ak_model_menu_item(ak_model_main_menu(), 1)), 0),
+                                      "title"),
+              title);
+    SelfRebuild::app = nullptr;
+}
+
+// A window closed while a pop-up menu is open over it (by work the main
+// queue runs while the menu tracks the user) goes only once the menu is
+// done and the event that opened it has returned, as AppKit releases a
+// closed window after the current event
+// (https://developer.apple.com/documentation/appkit/nswindow/close()).
+struct HeldNative {
+    int32_t windows = -1, views = -1;
+    void take() {
+        windows = ak_model_live("JXNativeWindow");
+        views = ak_model_live("JXDrawView");
+    }
+};
+struct PopUpClose {
+    static inline JXWindow* closing = nullptr;
+    static inline HeldNative inside;
+    static void close(void*) {
+        if (closing) closing->close();
+    }
+    static void take(void*) { inside.take(); }
+};
+TEST_F(AKMenus, AWindowClosedWhileAPopUpMenuIsOpenGoesOnceTheMenuIsDone) {
+    Ref<JXWindow> w2;
+    Ref<JXView> r2;
+    const int32_t h2 = openWindow(w2, r2);
+    extra.push_back(w2);
+    pass();
+    ak_model_advance(0);
+    HeldNative before, atReturn, after;
+    before.take();
+    PopUpClose::closing = w2.get();
+    PopUpClose::inside = HeldNative{};
+    ak_model_set_popup_choice(0);
+    ak_model_set_popup_wait(0.3);
+    ak_model_at(0.05, &PopUpClose::close, nullptr);
+    ak_model_at(0.1, &PopUpClose::take, nullptr);
+    Ref<JXMenu> m = make<JXMenu>();
+    m->addItem("One", JXMenuItem::Action(&noteEdit));
+    gEditChosen.clear();
+    EXPECT_TRUE(m->popUp(h2, 20, 20));  // the user chose, after the window closed
+    atReturn.take();
+    ak_model_set_popup_wait(0);
+    ak_model_set_popup_choice(-1);
+    PopUpClose::closing = nullptr;
+    EXPECT_FALSE(w2->isOpen());
+    EXPECT_EQ(gEditChosen.size(), 1u);
+    EXPECT_EQ(PopUpClose::inside.windows, before.windows) << "freed while the menu was open";
+    EXPECT_EQ(PopUpClose::inside.views, before.views) << "freed while the menu was open";
+    EXPECT_EQ(atReturn.windows, before.windows);
+    ak_model_advance(0);
+    after.take();
+    EXPECT_EQ(after.windows, before.windows - 1);
+    EXPECT_EQ(after.views, before.views - 1);
 }
 
 TEST_F(AKMenus, CheckAndEnableChangeExactlyTheNamedItem) {
@@ -2409,6 +2527,52 @@ TEST_F(AKTables, ARightButtonDragStartsOnlyPastThreePointsAndOnlyForDraggableRow
     EXPECT_EQ(contextMenus(), 1);
     gAKApp = app;
     gApp = app;
+}
+
+// The window of an outline closed while the user holds the right button on
+// one of its rows (work the main queue runs meanwhile) goes only once the
+// press is done: the outline, its window and its draw view stay while the
+// press's loop runs, and go after it.
+struct RightPressClose {
+    static inline JXWindow* closing = nullptr;
+    static inline int32_t wn = 0;
+    static inline int32_t inside[3] = {-1, -1, -1};
+    static void take(int32_t* into) {
+        into[0] = ak_model_live("JXNativeWindow");
+        into[1] = ak_model_live("JXDrawView");
+        into[2] = ak_model_live("JXNativeOutline");
+    }
+    static void close(void*) {
+        if (closing) closing->close();
+    }
+    static void takeInside(void*) { take(inside); }
+    static void release(void*) { ak_model_post_event(wn, 4 /* right mouse up */, 40, 270, 0, 0, 0, nullptr); }
+};
+TEST_F(AKTables, AWindowClosedWhileTheRightButtonIsHeldOnARowGoesOnceThePressIsDone) {
+    Ref<Tree> tree = make<Tree>();
+    tree->root->children = {item("docs"), item("notes")};
+    Ref<JXOutlineView> ov = make<JXOutlineView>();
+    root->addSubview(ov, JXRect{10, 20, 200, 100});
+    ov->setOutlineSource(tree.get());
+    ov->reloadData();
+    pass();
+    void* o = nativeOf(ov.get());
+    ASSERT_NE(o, nullptr);
+    ak_model_advance(0);
+    int32_t before[3], after[3];
+    RightPressClose::take(before);
+    RightPressClose::closing = window.get();
+    RightPressClose::wn = wn;
+    ak_model_at(0.05, &RightPressClose::close, nullptr);
+    ak_model_at(0.10, &RightPressClose::takeInside, nullptr);
+    ak_model_at(0.15, &RightPressClose::release, nullptr);
+    ak_model_user_right_press(o, 40, 270);  // row 0, held without moving, then released
+    RightPressClose::closing = nullptr;
+    EXPECT_FALSE(window->isOpen());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(RightPressClose::inside[i], before[i]) << "freed inside the press: " << i;
+    ak_model_advance(0);
+    RightPressClose::take(after);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(after[i], before[i] - 1) << i;
 }
 
 // ---- scroll views ---------------------------------------------------------------------------------------

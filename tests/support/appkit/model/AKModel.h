@@ -138,6 +138,9 @@ void ak_model_user_choose(void* item);
 /* The item a shown pop-up menu answers (-1: dismissed), how many were shown,
  * and the last one's item count and location. */
 void ak_model_set_popup_choice(int32_t index);
+/* The user takes this long (virtual seconds) to choose from a shown pop-up
+ * menu; meanwhile timers and the main queue run. 0 (at start): at once. */
+void ak_model_set_popup_wait(double secs);
 int32_t ak_model_popups_shown(void);
 int32_t ak_model_last_popup(double* x, double* y);
 /* Symbol images the running system lacks (all of them when set). */

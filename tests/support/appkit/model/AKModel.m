@@ -521,13 +521,31 @@ static NSEvent* ak_take_event(uint64_t mask) {
 /* Set while a wait ends as soon as a flag is raised (a reply awaited). */
 static const int32_t* g_serveBreak;
 
+/* The wait serves the main queue, timers and display links in whichever
+ * mode it runs. The bridge runs its loops only in the default, modal-panel
+ * and event-tracking modes, the common modes of a Cocoa application (Threading
+ * Programming Guide, "Run Loop Modes",
+ * https://developer.apple.com/library/archive/documentation/Cocoa/Conceptual/Multithreading/RunLoopManagement/RunLoopManagement.html);
+ * the main queue's work runs "in the run loop common modes"
+ * (https://developer.apple.com/documentation/foundation/operationqueue/main,
+ * whose underlying queue is the main dispatch queue), and the bridge adds
+ * its timers and links to the common modes
+ * (https://developer.apple.com/documentation/foundation/runloop/mode/common).
+ * So posted work and timers run during a drag, a pop-up menu's tracking
+ * and a modal panel's wait too. */
+
+/* A block goes once it has run, however it ends: an exception out of the
+ * program's work passes on through the wait and leaves nothing behind. */
+static void ak_block_done(void (^*b)(void)) {
+    if (*b) _Block_release(*b);
+}
+
 static NSEvent* ak_serve_matching(double until, BOOL takeEvent, uint64_t mask) {
     for (;;) {
         if (g_serveBreak && *g_serveBreak) return nil;
-        void (^b)(void) = ak_take_due();
+        void (^b)(void) __attribute__((cleanup(ak_block_done))) = ak_take_due();
         if (b) {
             b();
-            _Block_release(b);
             ak_display_pass();
             continue;
         }
@@ -865,14 +883,43 @@ static void ak_notify(NSWindow* w, SEL sel) {
     [n release];
 }
 
+/* Where Apple's pages leave AppKit's behaviour open, the model takes one
+ * reading and, with AK_MODEL_OTHER_READING set in the environment, the other,
+ * so the macOS lane can show that nothing the tests check rests on either:
+ * - Whether a window the program makes key while a modal session or loop
+ *   runs becomes key. The pages say the session's window is made key
+ *   (https://developer.apple.com/documentation/appkit/nsapplication/beginmodalsession(for:))
+ *   and that no other window receives keyboard or mouse events while it
+ *   runs (https://developer.apple.com/documentation/appkit/nswindow/workswhenmodal);
+ *   not whether one may still become key. The model keeps the session's
+ *   window key; the other reading lets the program's window become key,
+ *   still taking no input. (The bridge asks for neither: a window it opens
+ *   while a box runs is only ordered front.)
+ * - Whether another window becomes key when the key window closes: no page
+ *   says (https://developer.apple.com/documentation/appkit/nswindow/close()
+ *   is silent). The model leaves no key window; the other reading makes the
+ *   frontmost other window on screen key.
+ * - Where a key typed during a modal session goes: keys go to the key
+ *   window ("Key and main windows",
+ *   https://developer.apple.com/documentation/appkit/nswindow#Key-and-main-windows),
+ *   and other windows receive none while the session runs (worksWhenModal,
+ *   above). The model takes the session's window to be the key one and
+ *   gives it the keys; in the other reading a key for another window (the
+ *   key one among them) is not received at all. */
+static int ak_other_reading(void) {
+    static int on = -1;
+    if (on < 0) on = getenv("AK_MODEL_OTHER_READING") != NULL;
+    return on;
+}
+
 /* w becomes the key window; its delegate hears windowDidBecomeKey: when it
  * was not key before
  * (https://developer.apple.com/documentation/appkit/nswindowdelegate/windowdidbecomekey(_:)). */
 static NSWindow* ak_modal_window(void);
 void ak_make_key(NSWindow* w) {
     if (!w || g_keyWindow == w) return;
-    /* While a modal session runs, no other window becomes key. */
-    if (ak_modal_window() && ak_modal_window() != w) return;
+    /* While a modal session runs, no other window becomes key (one reading, above). */
+    if (!ak_other_reading() && ak_modal_window() && ak_modal_window() != w) return;
     g_keyWindow = w;
     ak_notify(w, @selector(windowDidBecomeKey:));
 }
@@ -1071,7 +1118,16 @@ static id ak_key_view_of(id first) {
     const BOOL wasVisible = S(self)->iv[1] != 0;
     S(self)->iv[1] = 0;
     S(self)->iv[5] = 1;
-    if (g_keyWindow == self) g_keyWindow = nil;
+    if (g_keyWindow == self) {
+        /* No window is key after it (one reading, above: ak_other_reading). */
+        g_keyWindow = nil;
+        if (ak_other_reading())
+            for (int32_t i = g_windowCount - 1; i >= 0; --i)
+                if (g_windows[i] != self && S(g_windows[i])->iv[1]) {
+                    ak_make_key(g_windows[i]);
+                    break;
+                }
+    }
     if (wasVisible) ak_after_last_window(self);
 }
 /* The close button: a delegate that implements windowShouldClose: is asked
@@ -1096,8 +1152,13 @@ static id ak_key_view_of(id first) {
 - (void)makeKeyAndOrderFront:(id)sender {
     S(self)->iv[1] = 1;
     ak_make_key(self);
-    if (!S(self)->e) ak_key_view_loop(self);
-    [ak_draw_view_of(self) updateTrackingAreas];
+    ak_window_shown(self);
+}
+/* Shown (made key or not): its key view loop is made when first shown, and
+ * its views update their tracking areas. */
+void ak_window_shown(NSWindow* w) {
+    if (!S(w)->e) ak_key_view_loop(w);
+    [ak_draw_view_of(w) updateTrackingAreas];
 }
 /* The current first responder resigns (one that refuses stays, and the
  * answer is NO), then r is asked to become it; r refusing, or nil, leaves
@@ -1406,7 +1467,8 @@ static void ak_end_process(void) {
 /* Input goes to the window's draw view; keys to the first responder of the
  * event's window, or of the key window. While a modal session or loop runs,
  * mouse events of other windows are dropped and keys go to the modal window
- * (beginModalSessionForWindow:, below; ak_model_modal_loop, above). */
+ * (beginModalSessionForWindow:, below; ak_model_modal_loop, above; the
+ * readings at ak_other_reading). */
 - (void)sendEvent:(NSEvent*)e {
     const NSEventType type = [e type];
     NSWindow* w = [e window];
@@ -1416,8 +1478,18 @@ static void ak_end_process(void) {
         return;
     }
     if (type == NSEventTypeKeyDown) {
-        if (modal) w = modal;
-        if (!w) w = g_keyWindow;
+        /* Keys go to the key window, which a session's window is: the
+         * session's, or (the other reading, above) none but it. */
+        if (!ak_other_reading()) {
+            if (modal) w = modal;
+            if (!w) w = g_keyWindow;
+        } else {
+            if (!w) w = g_keyWindow;
+            if (modal && w != modal) {
+                if (w) ak_log("modal-ignored key window %d", (int)S(w)->iv[0]);
+                return;
+            }
+        }
         /* A key with Command is a key equivalent first: the key window's
          * views, then the main menu; only a key neither takes goes on as a
          * key-down ("Handling key equivalents",
@@ -2372,6 +2444,9 @@ static void ak_choose(NSMenuItem* it) {
 static int32_t g_popupChoice = -1;
 static int32_t g_popupShown, g_popupItems;
 static double g_popupX, g_popupY;
+/* How long (virtual seconds) the user takes to choose, and whether tracking was cancelled. */
+static double g_popupWait;
+static int32_t g_popupTracking, g_popupCancelled;
 
 @implementation NSMenu
 - (id)initWithTitle:(NSString*)title {
@@ -2414,12 +2489,37 @@ static double g_popupX, g_popupY;
     g_popupItems = S(self)->count;
     g_popupX = location.x;
     g_popupY = location.y;
+    /* The menu tracks the user in the event-tracking run-loop mode ("the
+     * mode set when tracking events modally",
+     * https://developer.apple.com/documentation/appkit/nseventtrackingrunloopmode),
+     * whose timers and main queue run meanwhile, until the user chooses;
+     * cancelTracking ends it with nothing chosen
+     * (https://developer.apple.com/documentation/appkit/nsmenu/canceltracking()). */
+    if (g_popupWait > 0) {
+        const int32_t* was = g_serveBreak;
+        const int32_t outerTracking = g_popupTracking, outerCancelled = g_popupCancelled;
+        g_popupTracking = 1;
+        g_popupCancelled = 0;
+        g_serveBreak = &g_popupCancelled;
+        ak_serve(g_now + g_popupWait, NO);
+        g_serveBreak = was;
+        const int32_t cancelled = g_popupCancelled;
+        g_popupTracking = outerTracking;
+        g_popupCancelled = outerCancelled;
+        if (cancelled) {
+            ak_log("popup-cancelled");
+            return NO;
+        }
+    }
     const int32_t c = g_popupChoice;
     if (c < 0 || c >= S(self)->count) return NO;
     NSMenuItem* it = S(self)->items[c];
     if (S(it)->iv[11] || !S(it)->iv[6]) return NO; /* separators and disabled items cannot be chosen */
     ak_choose(it);
     return YES;
+}
+- (void)cancelTracking {
+    if (g_popupTracking) g_popupCancelled = 1;
 }
 @end
 
@@ -2683,6 +2783,7 @@ void ak_model_user_choose(void* item) {
     if (item) ak_choose((NSMenuItem*)item);
 }
 void ak_model_set_popup_choice(int32_t index) { g_popupChoice = index; }
+void ak_model_set_popup_wait(double secs) { g_popupWait = secs; }
 int32_t ak_model_popups_shown(void) { return g_popupShown; }
 int32_t ak_model_last_popup(double* x, double* y) {
     if (x) *x = g_popupX;

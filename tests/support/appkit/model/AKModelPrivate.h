@@ -53,6 +53,8 @@ NSWindow* ak_window_numbered(NSInteger n);
 /* w becomes the key window (its delegate hears windowDidBecomeKey:), unless
  * a modal session of another window runs. */
 void ak_make_key(NSWindow* w);
+/* A window comes on screen, key or not (its key view loop, its views' tracking areas). */
+void ak_window_shown(NSWindow* w);
 /* Where an action without a target goes: up the key window's responder chain, then the application. */
 id ak_target_for_action(SEL action);
 

@@ -140,6 +140,7 @@ static int32_t ak_default_find(const char* domain, const char* key) {
     const int32_t i = ak_default_find(S(self)->text, ak_str(key));
     return i < 0 ? nil : ak_string(g_defaults[i].value);
 }
+- (id)objectForKey:(NSString*)key { return [self stringForKey:key]; }
 - (void)setObject:(id)value forKey:(NSString*)key {
     int32_t i = ak_default_find(S(self)->text, ak_str(key));
     if (i < 0) {
@@ -1040,7 +1041,10 @@ void ak_model_display_now(NSView* view) {
     if ([child parentWindow] == self) S(child)->iv[10] = 0;
 }
 - (NSWindow*)parentWindow { return (NSWindow*)(intptr_t)S(self)->iv[10]; }
-- (void)orderFront:(id)sender { S(self)->iv[1] = 1; }
+- (void)orderFront:(id)sender {
+    S(self)->iv[1] = 1;
+    ak_window_shown(self);
+}
 @end
 
 /* ---- C functions --------------------------------------------------------------------------------------------------- */
