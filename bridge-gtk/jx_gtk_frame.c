@@ -49,6 +49,8 @@ jx_gtk_drop_fn g_file_drop, g_item_drop, g_item_hover;
 jx_gtk_drag_text_fn g_ol_drag_text;
 static jx_gtk_posted_fn g_posted_fn;
 static atomic_int g_posted_queued;
+/* Set while the posted-work hook runs on the UI thread. */
+static atomic_int g_posted_running;
 
 void jx_gtk_set_control_fire(jx_gtk_win_node_fn fire) { g_fire = fire; }
 void jx_gtk_set_value_changed(jx_gtk_value_fn value) { g_value = value; }
@@ -203,14 +205,22 @@ static gboolean jx_gtk_posted(gpointer unused) {
     /* Cleared before the hook runs, so a wake-up requested meanwhile (by another
      * thread or by the hook itself) schedules one more run instead of being lost. */
     atomic_exchange(&g_posted_queued, 0);
+    atomic_store(&g_posted_running, 1);
     if (g_posted_fn) g_posted_fn();
+    atomic_store(&g_posted_running, 0);
     return G_SOURCE_REMOVE;
 }
 
 void jx_gtk_wake_posted(void) {
     if (atomic_exchange(&g_posted_queued, 1) == 1) return;  /* merged into the pending run */
-    /* Default priority, like ordinary events, so busy input cannot starve it. */
-    g_idle_add_full(G_PRIORITY_DEFAULT, jx_gtk_posted, NULL, NULL);
+    /* Default priority, like ordinary events, so busy input cannot starve it.
+     * Work posted while posted work runs (a timer that came due meanwhile, a
+     * program's work that posts more) waits for GTK's layout and paint: at
+     * default priority a loop kept busy that way would never let GTK lay out
+     * or draw a frame, and the windows would show what they showed before,
+     * whatever the program changed (a list scrolled, a label set). */
+    const int behindFrame = atomic_load(&g_posted_running);
+    g_idle_add_full(behindFrame ? GDK_PRIORITY_REDRAW + 1 : G_PRIORITY_DEFAULT, jx_gtk_posted, NULL, NULL);
 }
 
 int jx_gtk_native_count(void) { return gLive; }

@@ -219,6 +219,12 @@ void JXScrollView::relayout() {
     if (clamped) tellObserver();
 }
 
+void JXScrollView::resizeSubviews(int32_t oldW, int32_t oldH, int32_t newW, int32_t newH) {
+    Ref<JXScrollView> self(this);
+    JXView::resizeSubviews(oldW, oldH, newW, newH);
+    relayout();
+}
+
 int32_t JXScrollView::documentShift() const { return isTallDocument() && !nativePath() ? scrollOffset_ : 0; }
 
 void JXScrollView::setScrollObserver(Object* o) { observer_ = dynamic_cast<JXScrollObserver*>(o) ? o : nullptr; }
@@ -233,14 +239,23 @@ void JXScrollView::tellObserver() {
 void JXScrollView::placeDocument() {
     JXViewTree* t = owner();
     if (!t || !doc_ || !doc_->isAttached() || !clip_) return;
+    Ref<JXView> doc = doc_;  // the content's own layout code may replace the document
+    const JXRect was = doc->frame();
     const int16_t cw = clip_->frame().w;
+    JXRect to;
     if (nativePath()) {
-        t->setFrameOf(doc_->index(), JXRect{0, 0, cw, int16_t(std::min(docHeight_, kMaxFrameHeight))});
+        to = JXRect{0, 0, cw, int16_t(std::min(docHeight_, kMaxFrameHeight))};
     } else if (isTallDocument()) {
-        t->setFrameOf(doc_->index(), JXRect{0, 0, cw, clip_->frame().h});
+        to = JXRect{0, 0, cw, clip_->frame().h};
     } else {
-        t->setFrameOf(doc_->index(), JXRect{0, int16_t(-scrollOffset_), cw, int16_t(docHeight_)});
+        to = JXRect{0, int16_t(-scrollOffset_), cw, int16_t(docHeight_)};
     }
+    t->setFrameOf(doc->index(), to);
+    // The document's subviews follow their masks, as any view's do when its
+    // size changes (a scroll, which only moves it, leaves them alone).
+    if (was.w != to.w || was.h != to.h)
+        doc->resizeSubviews(std::max<int32_t>(was.w, 0), std::max<int32_t>(was.h, 0), std::max<int32_t>(to.w, 0),
+                            std::max<int32_t>(to.h, 0));
 }
 
 void JXScrollView::setLineHeight(int16_t h) { lineHeight_ = h; }

@@ -80,6 +80,9 @@ public:
     int32_t hitScrollDoc() override;
     int32_t hitScrollOffset() override;
     int32_t kind() const override { return JXKindScroll; }
+    // The view core's autoresizing, then the layout for the new size: the
+    // document takes the clip's new width at once.
+    void resizeSubviews(int32_t oldW, int32_t oldH, int32_t newW, int32_t newH) override;
 
     // ---- operations (slot order) ----
     virtual void applyShape();

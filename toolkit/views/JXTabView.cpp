@@ -1,5 +1,7 @@
 #include "toolkit/views/JXTabView.h"
 
+#include <algorithm>
+
 JX_DEFINE_CLASS(JXTab, Object)
 JX_DEFINE_CLASS(JXTabView, JXView)
 
@@ -82,10 +84,21 @@ void JXTabView::onStrip(JXControl*) {
 }
 
 void JXTabView::relayout() {
+    Ref<JXTabView> self(this);  // a content's layout code may drop the last other reference
     const JXRect b = bounds();
     if (strip_) strip_->setFrame(JXRect{0, 0, b.w, stripH_});
-    for (int32_t i = 0; i < count(); ++i)
-        if (Ref<JXView> c = contentAt(i)) c->setFrame(JXRect{0, stripH_, b.w, int16_t(b.h - stripH_)});
+    const JXRect to{0, stripH_, b.w, int16_t(b.h - stripH_)};
+    for (int32_t i = 0; i < count(); ++i) {
+        Ref<JXView> c = contentAt(i);
+        if (!c) continue;
+        const JXRect was = c->frame();
+        c->setFrame(to);
+        // A content's own subviews follow their masks, as any view's do when
+        // its size changes; hidden contents too, so a tab shown later fits.
+        if (was.w != to.w || was.h != to.h)
+            c->resizeSubviews(std::max<int32_t>(was.w, 0), std::max<int32_t>(was.h, 0), std::max<int32_t>(to.w, 0),
+                              std::max<int32_t>(to.h, 0));
+    }
     layoutTabs();
 }
 

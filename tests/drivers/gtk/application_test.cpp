@@ -23,6 +23,9 @@
 #include "foundation/Thread.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXPlatform.h"
+#include "toolkit/views/JXScrollView.h"
+#include "toolkit/views/JXSplitView.h"
+#include "toolkit/views/JXTabView.h"
 #include "support/GtkInput.h"
 #include "support/GtkWatchdog.h"
 #include "support/PanelOrAlert.h"
@@ -480,6 +483,97 @@ TEST_F(GtkApplicationTest, EnlargedWindowReportsItsSizeAndDrawsTheNewArea) {
     EXPECT_EQ(pixel(window, 290, 210), 0x1428DC);
     EXPECT_EQ(pixel(window, 170, 90), 0xC81E28);
     window->close();
+    gApp = nullptr;
+}
+
+// A view inside a container's content follows its masks when the user's
+// window grows: the content of a tab (shown and hidden), the second pane of
+// a split view and the document of a scroll view, each filling the window.
+// A blue view filling its content at first fills it again at the new size.
+TEST_F(GtkApplicationTest, AContainersContentFillsTheEnlargedWindow) {
+    Ref<JXApplication> app = make<JXApplication>();
+    ASSERT_TRUE(app->boot());
+    gApp = app;
+    struct Case {
+        const char* what;
+        std::function<Ref<JXView>(JXView* root, std::function<void()>* show)> content;
+        JXRect blueAfter;  // where the blue view is once the window is 320 x 240
+    };
+    const Case cases[] = {
+        {"a tab's content",
+         [](JXView* root, std::function<void()>*) {
+             Ref<JXTabView> t = make<JXTabView>();
+             Ref<JXView> page = make<JXView>();
+             t->addTab("One", page);
+             t->addTab("Two", make<JXView>());
+             root->addSubview(t, JXRect{0, 0, 200, 120});
+             t->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
+             return page;
+         },
+         JXRect{0, 20, 320, 220}},
+        {"a tab's content hidden while the window grows",
+         [](JXView* root, std::function<void()>* show) {
+             Ref<JXTabView> t = make<JXTabView>();
+             Ref<JXView> page = make<JXView>();
+             t->addTab("One", make<JXView>());
+             t->addTab("Two", page);
+             root->addSubview(t, JXRect{0, 0, 200, 120});
+             t->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
+             *show = [t] { t->selectTab(1); };
+             return page;
+         },
+         JXRect{0, 20, 320, 220}},
+        {"a split view's second pane",
+         [](JXView* root, std::function<void()>*) {
+             Ref<JXSplitView> s = make<JXSplitView>();
+             s->setDividerPos(60);
+             root->addSubview(s, JXRect{0, 0, 200, 120});
+             s->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
+             return s->secondPane();
+         },
+         JXRect{65, 0, 255, 240}},
+        {"a scroll view's document",
+         [](JXView* root, std::function<void()>*) {
+             Ref<JXScrollView> sv = make<JXScrollView>();
+             root->addSubview(sv, JXRect{0, 0, 200, 120});
+             sv->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
+             sv->setDocumentHeight(120);
+             return sv->document();
+         },
+         JXRect{0, 0, 320, 120}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ref<JXWindow> window = make<JXWindow>();
+        Ref<Backdrop> root = make<Backdrop>();
+        window->open("Contents", JXRect{0, 0, 200, 120}, root);
+        app->addWindow(window);
+        std::function<void()> showLater;
+        Ref<JXView> content = c.content(root, &showLater);
+        Ref<Swatch> blue = make<Swatch>();
+        blue->r = 20;
+        blue->g = 40;
+        blue->b = 220;
+        content->addSubview(blue, content->bounds());
+        blue->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
+        app->displayIfNeeded();
+        const int win = window->handle();
+        unsigned long xid = 0;
+        ASSERT_TRUE(jxgui::pumpUntil([&] { return (xid = jx_gtk_test_xid(win)) != 0 && pixel(window, 60, 60) >= 0; }));
+        ASSERT_TRUE(jxgui::xdo("windowsize --sync " + std::to_string(xid) + " 320 240"));
+        ASSERT_TRUE(jxgui::pumpUntil([&] { return root->frame().w == 320 && root->frame().h == 240; }));
+        if (showLater) showLater();
+        app->displayIfNeeded();
+        const JXRect b = c.blueAfter;
+        const JXRect got = blue->absoluteFrame();
+        EXPECT_EQ(got, b);
+        // On screen: blue up to the new far corner.
+        const int x = b.x + b.w - 4, y = b.y + b.h - 4;
+        EXPECT_TRUE(jxgui::pumpUntil([&] { return pixel(window, x, y) == 0x1428DC; }))
+            << std::hex << pixel(window, x, y);
+        window->close();
+        jxgui::pumpUntil([&] { return !window->isOpen(); });
+    }
     gApp = nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "drivers/gtk/JXGtkDriver.h"
 #include "support/GtkInput.h"
 #include "support/GtkWindowTest.h"
+#include "foundation/RunLoop.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/views/JXOutlineView.h"
 
@@ -133,6 +135,8 @@ protected:
         outline->setOutlineSource(tree);
     }
     int32_t node(JXView* v) const { return v->index(); }
+    // The program's scrolling of each arrangement of a table or an outline.
+    void scrollEveryArrangement(bool outlines);
     // The row, among rows near, whose first cell GTK shows nearest window
     // content height y (within half a row), or -1.
     int32_t rowShownAt(int y, int32_t near) {
@@ -683,6 +687,283 @@ TEST_F(GtkTables, ScrollingAnOutlinesScrollViewMovesItsRows) {
     sv->scrollTo(0);
     pass();
     EXPECT_TRUE(pumpUntil([&] { return rowsShown(win, outline.get(), 120, 10, 260).first == 0; }));
+}
+
+// Every arrangement of a native table or outline scrolls when the program
+// scrolls its scroll view, and scrollPx() is the offset the rows on screen
+// show: straight in the window filling it (the cases above have it
+// inset), or in a scroll view's document; the first scroll in the turn of the reload, once GTK has laid the
+// rows out, or with a selection made at the start and another in the turn of
+// the scroll. Then back to the top and to the middle.
+void GtkTables::scrollEveryArrangement(bool outlines) {
+    enum Place { kFillsWindow, kInScrollView };
+    enum When { kSameTurn, kLater, kLaterWithSelection };
+    struct Case {
+        bool outline;
+        Place place;
+        When when;
+    };
+    std::vector<Case> cases;
+    for (Place p : {kFillsWindow, kInScrollView})
+        for (When w : {kSameTurn, kLater, kLaterWithSelection}) cases.push_back({outlines, p, w});
+    const int32_t n = 200;
+    static std::vector<std::string> names;
+    names.clear();
+    for (int i = 0; i < n; ++i) names.push_back("row " + std::to_string(i));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.outline ? "outline" : "table") +
+                     (c.place == kFillsWindow ? ", filling the window" : ", in a scroll view") +
+                     (c.when == kSameTurn ? ", first scroll in the reload's turn"
+                                          : c.when == kLater ? ", first scroll later" : ", first scroll later with a selection"));
+        root->removeAllSubviews();
+        table = nullptr;
+        outline = nullptr;
+        pass();
+        Ref<JXView> holder = root;
+        JXRect f{0, 0, 360, 300};
+        if (c.place == kInScrollView) {
+            Ref<JXScrollView> outer = make<JXScrollView>();
+            root->addSubview(outer, JXRect{0, 0, 360, 300});
+            outer->setDocumentHeight(300);
+            holder = outer->document();
+            f = JXRect{0, 0, 340, 280};
+        }
+        if (c.outline) {
+            tree = make<Tree>();
+            std::vector<Ref<Item>> items;
+            for (int i = 0; i < n; ++i) items.push_back(treeItem(names[size_t(i)].c_str()));
+            tree->root = treeItem("", items);
+            outline = make<JXOutlineView>();
+            table = Ref<JXTableView>(outline.get());
+            holder->addSubview(outline, f);
+            outline->addColumn("Name", 200);
+            outline->setOutlineSource(tree);
+        } else {
+            rowsSource = make<Rows>();
+            rowsSource->n = n;
+            table = make<JXTableView>();
+            holder->addSubview(table, f);
+            table->addColumn("Name", 120);
+            table->addColumn("Info", 120);
+            table->setDataSource(rowsSource);
+        }
+        table->reloadData();
+        JXScrollView* sv = table->scrollView();
+        const int32_t t = node(table.get());
+        if (c.when == kLaterWithSelection) table->selectRow(2);
+        if (c.when == kSameTurn) sv->scrollTo(sv->maxScroll());
+        app->displayIfNeeded();
+        ASSERT_TRUE(jx_gtk_has_control(win, t));
+        const JXRect af = table->absoluteFrame();
+        // What the screen shows at each offset: the rows GTK placed in the
+        // list, their texts, and the offset both sides report.
+        // The end (off -1) is read anew: GTK's row heights may change it.
+        auto shows = [&](int32_t want, const char* step) {
+            SCOPED_TRACE(step);
+            Shown shown;
+            int32_t off = want;
+            const bool placed = pumpUntil([&] {
+                app->displayIfNeeded();
+                const Range3 r = nativeRange(win, t);
+                off = want < 0 ? sv->maxScroll() : want;
+                shown = rowsShown(win, table.get(), n, af.y, af.h);
+                return r.page > 0 && r.upper == sv->contentPx() && r.value == off && sv->scrollPx() == off &&
+                       std::abs(shown.first - off / std::max<int32_t>(table->rowHeightValue(), 1)) <= 1;
+            }, 800);
+            EXPECT_TRUE(placed) << "asked " << off << ", scrollPx " << sv->scrollPx() << ", GTK at "
+                                << nativeRange(win, t).value << ", rows " << shown.first << "-" << shown.last;
+            char text[32];
+            if (shown.first >= 0 && jx_gtk_test_row_text(win, t, shown.first, text, sizeof text))
+                EXPECT_EQ(std::string(text), names[size_t(shown.first)]);
+            return shown;
+        };
+        if (c.when != kSameTurn) {
+            // Laid out and settled at the top before the program scrolls.
+            ASSERT_TRUE(pumpUntil([&] {
+                const Range3 r = nativeRange(win, t);
+                return r.page > 0 && r.upper == sv->contentPx() && rowsShown(win, table.get(), n, af.y, af.h).first == 0;
+            }));
+            for (int k = 0; k < 20; ++k) jx_gtk_wait_event_ms(5);
+            sv->scrollTo(sv->maxScroll());
+            if (c.when == kLaterWithSelection) table->selectRow(n - 1);
+            app->displayIfNeeded();
+        }
+        Ref<JXImage> atEnd;
+        ASSERT_GT(sv->maxScroll(), 0);
+        EXPECT_EQ(shows(-1, "to the end").last, n - 1);
+        atEnd = window->snapshot(nullptr);
+        sv->scrollTo(0);
+        app->displayIfNeeded();
+        EXPECT_EQ(shows(0, "back to the top").first, 0);
+        Ref<JXImage> atTop = window->snapshot(nullptr);
+        // Rows of other text, not a few pixels of a scroll bar.
+        EXPECT_GT(pixelsChanged(atEnd.get(), atTop.get(), af.x, af.y + 30, af.w - 20, af.h - 40), 1000);
+        const int32_t mid = sv->maxScroll() / 2;
+        sv->scrollTo(mid);
+        app->displayIfNeeded();
+        shows(mid, "to the middle");
+    }
+}
+
+TEST_F(GtkTables, EveryArrangementOfATableScrollsToWhereTheProgramSays) { scrollEveryArrangement(false); }
+TEST_F(GtkTables, EveryArrangementOfAnOutlineScrollsToWhereTheProgramSays) { scrollEveryArrangement(true); }
+
+// A running program that works through a long job in small pieces, each
+// posting the next to its run loop, so posted work is always waiting: the
+// table made when the application starts, with a row selected, is scrolled
+// from that work with another selection in the same turn, then back to the
+// top and to the middle. GTK still lays the rows out and shows each offset;
+// each step waits for what the screen shows (GTK's rows and offset).
+struct ScrollScript : JXApplicationDelegate {
+    bool outline = false;
+    int place = 0;  // 0 filling the window, 1 inset, 2 in a scroll view
+    int when = 0;   // 0 in applicationDidStart, 1 from the job, 2 from the job with a selection
+    int32_t n = 200;
+    Ref<JXWindow> window;
+    Ref<JXTableView> table;
+    Ref<Rows> rows;
+    Ref<Tree> tree;
+    std::vector<std::string> failures;
+    int step = 0;
+    int32_t asked = -1;
+    std::chrono::steady_clock::time_point stepStart;
+    std::vector<std::string> names;
+
+    int32_t applicationDidStart(JXApplication* app) override {
+        for (int i = 0; i < n; ++i) names.push_back("row " + std::to_string(i));
+        window = make<JXWindow>();
+        Ref<JXView> root = make<JXView>();
+        window->open("Rows", JXRect{0, 0, 300, 300}, root);
+        Ref<JXView> holder = root;
+        JXRect f{0, 0, 300, 300};
+        if (place == 1) f = JXRect{10, 10, 260, 260};
+        if (place == 2) {
+            Ref<JXScrollView> outer = make<JXScrollView>();
+            root->addSubview(outer, JXRect{0, 0, 300, 300});
+            outer->setDocumentHeight(300);
+            holder = outer->document();
+            f = JXRect{0, 0, 280, 280};
+        }
+        if (outline) {
+            tree = make<Tree>();
+            std::vector<Ref<Item>> items;
+            for (int i = 0; i < n; ++i) items.push_back(treeItem(names[size_t(i)].c_str()));
+            tree->root = treeItem("", items);
+            Ref<JXOutlineView> o = make<JXOutlineView>();
+            holder->addSubview(o, f);
+            o->addColumn("Name", 200);
+            o->setOutlineSource(tree);
+            table = Ref<JXTableView>(o.get());
+        } else {
+            rows = make<Rows>();
+            rows->n = n;
+            table = make<JXTableView>();
+            holder->addSubview(table, f);
+            table->addColumn("Name", 120);
+            table->addColumn("Info", 120);
+            table->setDataSource(rows);
+        }
+        app->addWindow(window);
+        table->reloadData();
+        table->selectRow(2);
+        if (when == 0) scroll(-1);
+        else step = 0;
+        stepStart = std::chrono::steady_clock::now();
+        piece();
+        return 0;
+    }
+    // off -1: to the end.
+    void scroll(int32_t off) {
+        JXScrollView* sv = table->scrollView();
+        asked = off;
+        sv->scrollTo(off < 0 ? sv->maxScroll() : off);
+        if (off < 0 && when == 2) table->selectRow(n - 1);
+    }
+    Range3 range() const { return nativeRange(window->handle(), table->index()); }
+    bool laidOut() const {
+        const Range3 r = range();
+        return r.page > 0 && r.upper == table->scrollView()->contentPx();
+    }
+    // Whether the screen shows offset `want` (the end when -1) and scrollPx says it.
+    bool shows(int32_t want, std::string* seen) const {
+        JXScrollView* sv = table->scrollView();
+        const int32_t off = want < 0 ? sv->maxScroll() : want;
+        const JXRect af = table->absoluteFrame();
+        const Shown s = rowsShown(window->handle(), table.get(), n, af.y, af.h);
+        const Range3 r = range();
+        char text[32] = {};
+        if (s.first >= 0) jx_gtk_test_row_text(window->handle(), table->index(), s.first, text, sizeof text);
+        *seen = "asked " + std::to_string(off) + ", scrollPx " + std::to_string(sv->scrollPx()) + ", GTK at " +
+                std::to_string(r.value) + ", rows " + std::to_string(s.first) + "-" + std::to_string(s.last) +
+                " '" + text + "'";
+        const int32_t rowH = std::max<int32_t>(table->rowHeightValue(), 1);
+        return laidOut() && r.value == off && sv->scrollPx() == off && std::abs(s.first - off / rowH) <= 1 &&
+               (want >= 0 || s.last == n - 1) && s.first >= 0 && names[size_t(s.first)] == text;
+    }
+    void next(int to) {
+        step = to;
+        stepStart = std::chrono::steady_clock::now();
+    }
+    // One piece of the job: a little work, a look at the screen, and the next piece.
+    void piece() {
+        const auto busyUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+        while (std::chrono::steady_clock::now() < busyUntil) {
+        }
+        tick();
+        if (step == 99) return;
+        Ref<ScrollScript> self(this);
+        RunLoop::main()->post(makeBlock<void()>([self] { self->piece(); }).get());
+    }
+    void tick() {
+        const bool late = std::chrono::steady_clock::now() - stepStart > std::chrono::seconds(6);
+        std::string seen;
+        switch (step) {
+            case 0:  // the first scroll, once GTK laid the rows out
+                if (when == 0) {
+                    next(1);
+                } else if (laidOut()) {
+                    scroll(-1);
+                    next(1);
+                } else if (late) {
+                    failures.push_back("never laid out");
+                    finish();
+                }
+                break;
+            case 1: case 2: case 3: {
+                const int32_t want = step == 1 ? -1 : step == 2 ? 0 : table->scrollView()->maxScroll() / 2;
+                const bool ok = shows(want, &seen);
+                if (!ok && !late) break;
+                if (!ok) failures.push_back(std::string(step == 1 ? "to the end: " : step == 2 ? "to the top: " : "to the middle: ") + seen);
+                if (step == 1) scroll(0);
+                if (step == 2) scroll(table->scrollView()->maxScroll() / 2);
+                if (step == 3) finish();
+                else next(step + 1);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    void finish() {
+        step = 99;
+        if (gApp) gApp->stop();
+    }
+};
+
+TEST(GtkTablesRunning, AProgramKeepingItsLoopBusySeesItsScrollsOnScreen) {
+    setenv("JX_AUTOQUIT", "150000", 1);  // only a safety net: the script stops the run
+    Ref<JXApplication> app = make<JXApplication>();
+    Ref<ScrollScript> script = make<ScrollScript>();
+    script->when = 2;  // the table filling the window, scrolls and a selection from the job
+    app->setDelegate(script);
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_EQ(script->step, 99) << "the run ended before the script";
+    EXPECT_EQ(script->failures, std::vector<std::string>{});
+    if (script->window) script->window->close();
+    script->table = nullptr;
+    gApp = nullptr;
+    gDriver = nullptr;
+    unsetenv("JX_AUTOQUIT");
 }
 
 // ---- outlines ---------------------------------------------------------------------------------------

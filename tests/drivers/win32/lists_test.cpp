@@ -20,9 +20,11 @@
 #include "support/ItemTree.h"
 #include "support/win32/W32AppFixture.h"
 #include "support/win32/W32TreeItems.h"
+#include "foundation/RunLoop.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXViewTree.h"
+#include "toolkit/core/JXWindow.h"
 #include "toolkit/views/JXOutlineView.h"
 #include "toolkit/views/JXTableView.h"
 
@@ -669,6 +671,222 @@ TEST_F(W32ListsTest, ScrollingAnOutlinesScrollViewMovesItsRows) {
     sv->scrollTo(0);
     realize();
     EXPECT_EQ(w32TreeItemText(tv, TreeView_GetFirstVisible(tv)), L"item 0");
+}
+
+// Every arrangement of a native table or outline in a program's window
+// scrolls when the program scrolls its scroll view, and scrollPx() is the
+// offset of the rows on screen (to the whole row the control shows first):
+// straight in the window filling it, inset in it, or in a scroll view's
+// document; the first scroll in the turn of the reload, once the control is
+// shown, or with a selection made at the start and another in the turn of
+// the scroll. Then back to the top and to the middle.
+TEST_F(W32ListsTest, EveryArrangementInAWindowScrollsToWhereTheProgramSays) {
+    enum Place { kFillsWindow, kInset, kInScrollView };
+    enum When { kSameTurn, kLater, kLaterWithSelection };
+    struct Case {
+        bool outline;
+        Place place;
+        When when;
+    };
+    std::vector<Case> cases;
+    for (bool o : {false, true})
+        for (Place p : {kFillsWindow, kInset, kInScrollView})
+            for (When w : {kSameTurn, kLater, kLaterWithSelection}) cases.push_back({o, p, w});
+    const int32_t n = 200;
+    Ref<jxtest::ItemTree> files = make<jxtest::ItemTree>();
+    std::vector<Ref<Item>> items;
+    for (int i = 0; i < n; ++i) items.push_back(item(("r" + std::to_string(i) + "c0").c_str()));
+    files->root = item("", items);
+    source->rows = n;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.outline ? "outline" : "table") +
+                     (c.place == kFillsWindow ? ", filling the window" : c.place == kInset ? ", inset" : ", in a scroll view") +
+                     (c.when == kSameTurn ? ", first scroll in the reload's turn"
+                                          : c.when == kLater ? ", first scroll later" : ", first scroll later with a selection"));
+        Ref<JXView> content = make<JXView>();
+        Ref<JXWindow> window = make<JXWindow>();
+        window->open("Rows", JXRect{40, 40, 300, 300}, content);
+        app->addWindow(window);
+        Ref<JXView> holder = content;
+        JXRect f{0, 0, 300, 300};
+        if (c.place == kInset) f = JXRect{10, 10, 260, 260};
+        if (c.place == kInScrollView) {
+            Ref<JXScrollView> outer = make<JXScrollView>();
+            content->addSubview(outer, JXRect{0, 0, 300, 300});
+            outer->setDocumentHeight(300);
+            holder = outer->document();
+            f = JXRect{0, 0, 260, 280};
+        }
+        Ref<JXTableView> t;
+        if (c.outline) {
+            Ref<JXOutlineView> o = make<JXOutlineView>();
+            holder->addSubview(o, f);
+            o->addColumn("Name", 200);
+            o->setOutlineSource(files.get());
+            t = Ref<JXTableView>(o.get());
+        } else {
+            t = make<JXTableView>();
+            holder->addSubview(t, f);
+            t->addColumn("Name", 100);
+            t->addColumn("Size", 100);
+            t->setDataSource(source);
+        }
+        t->reloadData();
+        JXScrollView* sv = t->scrollView();
+        if (c.when == kLaterWithSelection) t->selectRow(2);
+        if (c.when == kSameTurn) sv->scrollTo(sv->maxScroll());
+        app->displayIfNeeded();
+        ASSERT_TRUE(runUntil([&] { return controlOf(window->tree()->objects(), t->index()) != nullptr; }));
+        HWND ctl = controlOf(window->tree()->objects(), t->index());
+        // The first row the control shows, and its text.
+        auto firstShown = [&]() -> std::pair<int32_t, std::wstring> {
+            if (!c.outline) {
+                const int32_t top = int32_t(SendMessageW(ctl, LVM_GETTOPINDEX, 0, 0));
+                return {top, cell(ctl, top, 0)};
+            }
+            HTREEITEM first = TreeView_GetFirstVisible(ctl);
+            int32_t i = 0;
+            for (HTREEITEM h = TreeView_GetRoot(ctl); h && h != first; h = TreeView_GetNextSibling(ctl, h)) ++i;
+            return {i, w32TreeItemText(ctl, first)};
+        };
+        // What the screen shows at each offset: the control's first row is
+        // the one the offset reaches (lists and trees show whole rows), and
+        // the scroll view says that offset.
+        auto shows = [&](int32_t off, const char* step) {
+            SCOPED_TRACE(step);
+            const int32_t rowH = t->rowHeightValue();
+            const int32_t want = (off + rowH - 1) / rowH;
+            std::pair<int32_t, std::wstring> shown;
+            const bool placed = runUntil([&] {
+                shown = firstShown();
+                return shown.first == want && sv->scrollPx() == off;
+            });
+            EXPECT_TRUE(placed) << "asked " << off << ", scrollPx " << sv->scrollPx() << ", first row shown "
+                                << shown.first << " where " << want << " is due";
+            EXPECT_EQ(shown.second, L"r" + std::to_wstring(shown.first) + L"c0");
+        };
+        if (c.when != kSameTurn) {
+            // Shown at the top, with the control's heights, before the program scrolls.
+            ASSERT_TRUE(runUntil([&] { return t->rowHeightValue() > 0 && firstShown().first == 0 && sv->maxScroll() > 0; }));
+            const DWORD at = GetTickCount();
+            runUntil([at] { return GetTickCount() - at > 100; });
+            sv->scrollTo(sv->maxScroll());
+            if (c.when == kLaterWithSelection) t->selectRow(n - 1);
+            app->displayIfNeeded();
+        }
+        const int32_t m = sv->maxScroll();
+        ASSERT_GT(m, 0);
+        shows(m, "to the end");
+        const std::vector<uint32_t> atEnd = grab(ctl);
+        sv->scrollTo(0);
+        app->displayIfNeeded();
+        shows(0, "back to the top");
+        EXPECT_GT(changed(atEnd, grab(ctl)), 500);
+        sv->scrollTo(m / 2);
+        app->displayIfNeeded();
+        shows(m / 2, "to the middle");
+        window->close();
+        drain();
+    }
+}
+
+// A running program that works through a long job in small pieces, each
+// posting the next to its run loop, so posted work is always waiting: its
+// table, filling its window with a row selected, is scrolled from that work
+// with another selection in the same turn, then back to the top. The list
+// shows each offset: its first row is the one the offset reaches and nothing
+// of it is left unpainted.
+struct BusyScroller : JXApplicationDelegate {
+    Ref<Rows> rows = make<Rows>();
+    Ref<JXWindow> window;
+    Ref<JXTableView> table;
+    std::vector<std::string> failures;
+    int step = 0;
+    DWORD stepStart = 0;
+    int32_t applicationDidStart(JXApplication* app) override {
+        rows->rows = 200;
+        window = make<JXWindow>();
+        Ref<JXView> root = make<JXView>();
+        window->open("Busy", JXRect{40, 40, 300, 300}, root);
+        table = make<JXTableView>();
+        root->addSubview(table, JXRect{0, 0, 300, 300});
+        table->addColumn("Name", 100);
+        table->setDataSource(rows);
+        app->addWindow(window);
+        table->reloadData();
+        table->selectRow(2);
+        stepStart = GetTickCount();
+        piece();
+        return 0;
+    }
+    // One piece of the job: a little work, a look at the screen, and the next piece.
+    void piece() {
+        const DWORD busy = GetTickCount();
+        while (GetTickCount() - busy < 2) {
+        }
+        tick();
+        if (step == 99) return;
+        Ref<BusyScroller> self(this);
+        RunLoop::main()->post(makeBlock<void()>([self] { self->piece(); }).get());
+    }
+    HWND list() const {
+        return JXWin32Driver::nodeOf(JXNodeStoreDriver::storeOf(window->tree()->objects()), table->index())->ctrl;
+    }
+    // The list shows offset `off` whole: its top row, and no area left to paint.
+    bool shows(int32_t off) const {
+        HWND lv = list();
+        const int32_t rowH = table->rowHeightValue();
+        if (!lv || rowH < 1) return false;
+        const int32_t top = int32_t(SendMessageW(lv, LVM_GETTOPINDEX, 0, 0));
+        return top == (off + rowH - 1) / rowH && table->scrollView()->scrollPx() == off && !GetUpdateRect(lv, nullptr, FALSE);
+    }
+    void tick() {
+        const bool late = GetTickCount() - stepStart > 6000;
+        JXScrollView* sv = table->scrollView();
+        HWND lv = list();
+        if (step == 0 && lv && table->rowHeightValue() > 0 && sv->maxScroll() > 0) {
+            sv->scrollTo(sv->maxScroll());
+            table->selectRow(199);
+            step = 1;
+            stepStart = GetTickCount();
+        } else if (step == 1 || step == 2) {
+            const int32_t want = step == 1 ? sv->maxScroll() : 0;
+            if (!shows(want) && !late) return;
+            if (!shows(want)) {
+                const int32_t top = lv ? int32_t(SendMessageW(lv, LVM_GETTOPINDEX, 0, 0)) : -1;
+                failures.push_back((step == 1 ? "to the end: top row " : "to the top: top row ") + std::to_string(top) +
+                                   ", scrollPx " + std::to_string(sv->scrollPx()) +
+                                   (lv && GetUpdateRect(lv, nullptr, FALSE) ? ", not painted" : ""));
+            }
+            if (step == 1) {
+                sv->scrollTo(0);
+                step = 2;
+                stepStart = GetTickCount();
+            } else {
+                finish();
+            }
+        } else if (late) {
+            failures.push_back("never shown");
+            finish();
+        }
+    }
+    void finish() {
+        step = 99;
+        if (gApp) gApp->stop();
+    }
+};
+
+TEST_F(W32ListsTest, AProgramKeepingItsLoopBusySeesItsScrollsOnScreen) {
+    Ref<JXApplication> running = make<JXApplication>();
+    Ref<BusyScroller> script = make<BusyScroller>();
+    running->setDelegate(script);
+    gApp = running;
+    EXPECT_EQ(running->run(), 0);
+    EXPECT_EQ(script->step, 99) << "the run ended before the script";
+    EXPECT_EQ(script->failures, std::vector<std::string>{});
+    if (script->window) script->window->close();
+    drain();
+    gApp = app;
 }
 
 // What the program does to an outline keeps its scroll view and its tree

@@ -20,6 +20,9 @@
 #include "toolkit/core/JXView.h"
 #include "toolkit/core/JXViewTree.h"
 #include "toolkit/core/JXWindow.h"
+#include "toolkit/views/JXScrollView.h"
+#include "toolkit/views/JXSplitView.h"
+#include "toolkit/views/JXTabView.h"
 
 namespace {
 
@@ -632,6 +635,95 @@ TEST_F(W32PaintTest, SnapshotOfAWindowWithAMenuBarShowsItsViews) {
         EXPECT_EQ(img->pixelRaw(89, 69), 0xFF1E3C5Au);
         EXPECT_EQ(img->pixelRaw(159, 119), 0xFFFAFAFAu);
         window->close();
+    }
+}
+
+// A view inside a container's content follows its masks when the window is
+// resized: the content of a tab (shown, and hidden while the window grows),
+// the second pane of a split view and the document of a scroll view, each
+// filling the window. A blue view filling its content at first fills it
+// again at the new size, on screen.
+TEST_F(W32PaintTest, AContainersContentFillsTheResizedWindow) {
+    struct Case {
+        const char* what;
+        std::function<Ref<JXView>(JXView* root, std::function<void()>* show)> content;
+        JXRect blueAfter;  // where the blue view is once the window is 320 x 240
+    };
+    const Case cases[] = {
+        {"a tab's content",
+         [](JXView* root, std::function<void()>*) {
+             Ref<JXTabView> t = make<JXTabView>();
+             Ref<JXView> page = make<JXView>();
+             t->addTab("One", page);
+             t->addTab("Two", make<JXView>());
+             root->addSubview(t, JXRect{0, 0, 200, 120});
+             t->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
+             return page;
+         },
+         JXRect{0, 20, 320, 220}},
+        {"a tab's content hidden while the window grows",
+         [](JXView* root, std::function<void()>* show) {
+             Ref<JXTabView> t = make<JXTabView>();
+             Ref<JXView> page = make<JXView>();
+             t->addTab("One", make<JXView>());
+             t->addTab("Two", page);
+             root->addSubview(t, JXRect{0, 0, 200, 120});
+             t->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
+             *show = [t] { t->selectTab(1); };
+             return page;
+         },
+         JXRect{0, 20, 320, 220}},
+        {"a split view's second pane",
+         [](JXView* root, std::function<void()>*) {
+             Ref<JXSplitView> s = make<JXSplitView>();
+             s->setDividerPos(60);
+             root->addSubview(s, JXRect{0, 0, 200, 120});
+             s->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
+             return s->secondPane();
+         },
+         JXRect{65, 0, 255, 240}},
+        {"a scroll view's document",
+         [](JXView* root, std::function<void()>*) {
+             Ref<JXScrollView> sv = make<JXScrollView>();
+             root->addSubview(sv, JXRect{0, 0, 200, 120});
+             sv->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
+             sv->setDocumentHeight(120);
+             return sv->document();
+         },
+         JXRect{0, 0, 320, 120}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto root = make<Swatch>();
+        root->r = 250, root->g = 250, root->b = 250;
+        auto window = make<JXWindow>();
+        window->open("Contents", JXRect{40, 40, 200, 120}, root);
+        ASSERT_TRUE(window->isOpen());
+        std::function<void()> showLater;
+        Ref<JXView> content = c.content(root, &showLater);
+        auto blue = make<Swatch>();
+        blue->r = 20, blue->g = 40, blue->b = 220;
+        content->addSubview(blue, content->bounds());
+        blue->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
+        window->displayAll();
+        pump();
+        HWND h = gW32Hwnds[window->handle()];
+        RECT r{0, 0, 320, 240};
+        AdjustWindowRect(&r, DWORD(GetWindowLongW(h, GWL_STYLE)), GetMenu(h) != nullptr);
+        SetWindowPos(h, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
+        pump();
+        if (showLater) showLater();
+        window->displayAll();
+        pump();
+        ASSERT_EQ(root->frame(), (JXRect{0, 0, 320, 240}));
+        EXPECT_EQ(blue->absoluteFrame(), c.blueAfter);
+        // On screen: blue up to the new far corner.
+        const JXRect b = c.blueAfter;
+        Ref<JXImage> img = window->snapshot(nullptr);
+        ASSERT_TRUE(img);
+        EXPECT_EQ(img->pixelRaw(b.x + b.w - 4, b.y + b.h - 4), 0xFF1428DCu);
+        window->close();
+        drain();
     }
 }
 
