@@ -4,6 +4,8 @@
 // and text · string encoding.
 #include "foundation/Data.h"
 
+#include <typeinfo>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -119,6 +121,7 @@ void Data::_reserve(uint32_t n) {
 void Data::_appendByteGrowing(uint8_t b) {
     if (!canGrowBy(1)) return;
     _reserve(length_ + 1);
+    plainReserve_ = bytes_ && typeid(*this) == typeid(Data);
     if (!bytes_ || capacity_ < length_ + 1) return;
     bytes_[length_++] = b;
 }
@@ -130,6 +133,7 @@ void Data::_appendBytesGrowing(const void* p, uint32_t n) {
     const bool inside = bytes_ && src >= bytes_ && src < bytes_ + capacity_;
     const size_t offset = inside ? size_t(src - bytes_) : 0;
     _reserve(length_ + n);
+    plainReserve_ = bytes_ && typeid(*this) == typeid(Data);
     if (!bytes_ || capacity_ < length_ + n) return;
     if (inside) src = bytes_ + offset;
     std::memmove(bytes_ + length_, src, n);

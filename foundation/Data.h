@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <typeinfo>
 
 #include "foundation/Object.h"
 
@@ -87,13 +86,13 @@ public:
     // Both appends copy inline while there is room, costing no call; a
     // subclass may override _reserve, so theirs always go through it.
     void appendByte(uint8_t b) {
-        if (bytes_ && length_ < capacity_ && reservesAsData()) bytes_[length_++] = b;
+        if (plainReserve_ && length_ < capacity_) bytes_[length_++] = b;
         else _appendByteGrowing(b);
     }
     void appendBytes(const void* p, uint32_t n) {
         // Only a source outside the own buffer: growth would move it.
         const auto at = reinterpret_cast<uintptr_t>(p), own = reinterpret_cast<uintptr_t>(bytes_);
-        if (n && bytes_ && n <= capacity_ - length_ && (at < own || at - own >= capacity_) && reservesAsData()) {
+        if (n && plainReserve_ && n <= capacity_ - length_ && (at < own || at - own >= capacity_)) {
             std::memcpy(bytes_ + length_, p, n);
             length_ += n;
         } else {
@@ -111,13 +110,14 @@ protected:
 private:
     void _appendByteGrowing(uint8_t b);
     void _appendBytesGrowing(const void* p, uint32_t n);
-    // Whether _reserve is Data's own (this object is no subclass), so that
-    // skipping it while there is room changes nothing.
-    bool reservesAsData() const { return typeid(*this) == typeid(Data); }
     // Whether n more bytes fit the 32-bit length.
     bool canGrowBy(uint32_t n) const { return n <= 0xFFFFFFFFu - length_; }
 
     uint8_t* bytes_ = nullptr;
     uint32_t length_ = 0;
     uint32_t capacity_ = 0;
+    // Set by the first append through _reserve: whether _reserve is Data's
+    // own (this object is no subclass) and a buffer exists, so that skipping
+    // it while there is room changes nothing.
+    bool plainReserve_ = false;
 };
