@@ -291,7 +291,9 @@ static void focus_widget_cb(GObject* top, GParamSpec* ps, gpointer data) {
  * showing it turns the main loop, which hands those keys on. They were typed
  * for the new window: they are held from the moment it opens until the
  * program next waits for input (it has set the new window's focus by then),
- * and typed into it then. */
+ * and typed into it then. Keys the display sends to the new window itself
+ * while it opens are held with them, in the order typed: its controls, and
+ * the field that takes its keys, are made only after it is shown. */
 #define JXG_HELD_MAX 256
 static int gHoldFor;     /* the window opening, 0 when none */
 static unsigned gHoldGen; /* its generation, so a closed one's handle is not typed into */
@@ -386,7 +388,7 @@ static gboolean key_cb(GtkEventControllerKey* k, guint keyval, guint keycode, Gd
     const int win = GPOINTER_TO_INT(data);
     GtkWidget* top = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(k));
     if (!jxg_handle_ok(win) || gWin[win] != top || !g_dispatch) return FALSE;
-    if (gHoldFor && gHoldFor != win && gHeldN < JXG_HELD_MAX) {
+    if (gHoldFor && gHeldN < JXG_HELD_MAX) {
         gHeldKeyval[gHeldN] = keyval;
         gHeldState[gHeldN] = state;
         ++gHeldN;

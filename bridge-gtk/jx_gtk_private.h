@@ -89,8 +89,8 @@ guint jxg_heartbeat_add(void);
 const char* jxg_row_payload(const GValue* v);
 /* Pointer and key input of a new window (jx_gtk_input.c). */
 void jxg_input_attach(int win, GtkWidget* top);
-/* Keys typed into other windows while win opens are held for it
- * (jx_gtk_input.c) ... */
+/* Keys typed while win opens (into other windows or into win itself) are
+ * held for it (jx_gtk_input.c) ... */
 void jxg_hold_keys_for(int win);
 /* ... and, once it is shown, typed into it at the program's next wait for
  * input (jxg_type_held, from the waits of jx_gtk_frame.c). */

@@ -378,10 +378,23 @@ void JXWin32Driver::windowInvalidateRect(int32_t handle, int32_t x, int32_t y, i
     HWND win = windowNative(handle);
     if (!win) return;
     RECT r{x, y, x + w, y + h};
+    // The paint below draws the toolkit's damage alone. Whatever else of the
+    // window already waited for a paint (all of it after a frame change,
+    // such as the menu bar taken off a panel as it opens) is kept out of it
+    // and left waiting, so the next paint draws it whole: inside this one it
+    // would be erased and counted as painted, left blank.
+    HRGN rest = CreateRectRgn(0, 0, 0, 0);
+    HRGN damage = CreateRectRgnIndirect(&r);
+    const bool waiting = rest && damage && GetUpdateRgn(win, rest, FALSE) > NULLREGION &&
+                         CombineRgn(rest, rest, damage, RGN_DIFF) > NULLREGION;
+    if (waiting) ValidateRgn(win, rest);
     InvalidateRect(win, &r, TRUE);
     w32InvalidateSeeThrough(win, &r);
     w32ScrollersInvalidate(handle);
     UpdateWindow(win);
+    if (waiting) InvalidateRgn(win, rest, TRUE);
+    if (rest) DeleteObject(rest);
+    if (damage) DeleteObject(damage);
 }
 
 void JXWin32Driver::windowOrderFront(int32_t handle) {

@@ -583,7 +583,14 @@ void JXFilePanel::select(int32_t i) {
 
 void JXFilePanel::rowClicked(int32_t i) {
     JXFileRow* row = rowAt(i);
-    if (!row) return;
+    if (!row) {
+        // A press below the rows (the second press of a double-click on a
+        // folder just entered, among others) does nothing to the list, but
+        // on some builds it took the keyboard from the name field, which
+        // keeps the typing.
+        selectNameField();
+        return;
+    }
     if (recentsMode_) {
         std::free(chosenPath_);
         chosenPath_ = dup(row->name());
@@ -595,7 +602,9 @@ void JXFilePanel::rowClicked(int32_t i) {
     if (row->isDir && isDotDot(row->name())) goUp();
     else if (row->isDir) enter(keep->name());
     else select(i);
-    if (keep->isDir) selectNameField();
+    // The name field keeps the typing, with its new text (the folder's
+    // proposed name, the file clicked) selected so the next keys replace it.
+    if (!done_) selectNameField();
 }
 
 void JXFilePanel::selectNameField() {
@@ -813,7 +822,12 @@ void JXFilePanel::wheel(JXEvent* e) {
     if (e && e->a != 0) scrollBy(e->a < 0 ? 3 : -3);
 }
 
+bool JXFilePanel::nameFieldHasFocus() const {
+    return selField_ && win_ && win_->isOpen() && win_->firstResponder() == selField_.get();
+}
+
 void JXFilePanel::tell(const char* what, const char* name, const char* why) {
+    const bool fromField = nameFieldHasFocus();
     Ref<JXAlert> a = make<JXAlert>();
     a->icon = 2;
     a->defaultButton = 1;
@@ -822,9 +836,19 @@ void JXFilePanel::tell(const char* what, const char* name, const char* why) {
     if (why && why[0]) a->addLine(why);
     a->addButton("OK");
     a->runModal();
+    afterAlert(fromField);
+}
+
+void JXFilePanel::afterAlert(bool fromField) {
+    // The field the user typed in takes the focus back with its whole text
+    // selected, so what is typed next replaces the name rather than being
+    // added after it (the window's own return of the focus keeps the caret
+    // where it was, at the text's end).
+    if (fromField && !done_) selectNameField();
 }
 
 bool JXFilePanel::ask(const char* what, const char* name, const char* question, const char* yes) {
+    const bool fromField = nameFieldHasFocus();
     Ref<JXAlert> a = make<JXAlert>();
     a->icon = 2;
     a->defaultButton = 1;
@@ -833,7 +857,9 @@ bool JXFilePanel::ask(const char* what, const char* name, const char* question, 
     if (question) a->addLine(question);
     a->addButton(yes);
     a->addButton("Cancel");
-    return a->runModal() == 1;
+    const bool agreed = a->runModal() == 1;
+    afterAlert(fromField);
+    return agreed;
 }
 
 bool JXFilePanel::confirmReplace(const char* name) {

@@ -222,6 +222,11 @@ private:
     bool ask(const char* what, const char* name, const char* question, const char* yes);
     // Tells the user what failed: an alert with the lines given (null lines left out).
     void tell(const char* what, const char* name, const char* why);
+    // Whether the name field holds the window's focus (before an alert).
+    bool nameFieldHasFocus() const;
+    // After an alert asked from the name field: the field has the focus back,
+    // its text selected.
+    void afterAlert(bool fromField);
     void markList();
     // Gives the name field the focus with its whole text selected.
     void selectNameField();

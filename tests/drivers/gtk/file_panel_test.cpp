@@ -7,11 +7,13 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge-gtk/jx_gtk.h"
@@ -513,8 +515,10 @@ TEST_F(GtkSaveFromMenu, KeysTypedRightAfterTheShortcutAllReachTheNameField) {
 // name the next typing replaces: typing a name and Return saves that name
 // in the folder. Every way into a folder: its name (selected first or not)
 // or a path typed with Return, one folder after another, ".." typed, a
-// click on a folder's row or on "..". The keys are typed once the panel is
-// up and has the focus.
+// click or a double click on a folder's row (the second press lands below
+// the new folder's rows) or a click on "..". A click or double click on a
+// file's row puts its name in the field the same way. The keys are typed
+// once the panel is up and has the focus.
 TEST_F(GtkSaveFromMenu, ANameTypedAfterEnteringAFolderIsTheNameSaved) {
     const std::string sub = dir + "/sub";
     struct Case {
@@ -523,6 +527,7 @@ TEST_F(GtkSaveFromMenu, ANameTypedAfterEnteringAFolderIsTheNameSaved) {
         int32_t clickRow;  // the row clicked first, -1 for none
         std::string keys;  // keysyms typed then
         std::string saved;
+        int clicks = 1;  // presses on the row: 2 for a double click
     };
     const std::string name = keysOf("new.txt") + " Return";
     const Case cases[] = {
@@ -534,6 +539,9 @@ TEST_F(GtkSaveFromMenu, ANameTypedAfterEnteringAFolderIsTheNameSaved) {
         {"dot dot, Return", sub, -1, keysOf("..") + " Return" + name, dir + "/new.txt"},
         {"a click on a folder's row", dir, 1, name, sub + "/new.txt"},
         {"a click on the dot dot row", sub, 0, name, dir + "/new.txt"},
+        {"a double click on a folder's row", sub, 1, name, sub + "/deeper/new.txt", 2},
+        {"a click on a file's row", dir, 2, name, dir + "/new.txt"},
+        {"a double click on a file's row", dir, 3, name, dir + "/new.txt", 2},
     };
     for (int round = 0; round < 2; ++round) {
         for (const Case& c : cases) {
@@ -544,8 +552,9 @@ TEST_F(GtkSaveFromMenu, ANameTypedAfterEnteringAFolderIsTheNameSaved) {
                 ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_has_focus(win, panel->selField()->index()) != 0; }));
                 if (c.clickRow >= 0) {
                     const std::string start = panel->curDir();
-                    ASSERT_TRUE(jxgui::clickAt(win, -1, 10 + 150, rowY(c.clickRow)));
-                    ASSERT_TRUE(pumpUntil([&] { return panel->curDir() != start; }));
+                    ASSERT_TRUE(c.clicks == 2 ? jxgui::doubleClickAt(win, -1, 10 + 150, rowY(c.clickRow))
+                                              : jxgui::clickAt(win, -1, 10 + 150, rowY(c.clickRow)));
+                    ASSERT_TRUE(pumpUntil([&] { return panel->curDir() != start || panel->selName()[0]; }));
                 }
                 ASSERT_TRUE(jxgui::xdo("key --delay 5" + c.keys));
                 ASSERT_TRUE(pumpUntil([&] { return panel->isDone(); }));
@@ -757,6 +766,103 @@ TEST_F(GtkSaveFromMenu, AWindowThatOutlivesItsSessionTakesTheMenuBarBack) {
     })) << "the window is " << w << " x " << h << " with a bar of " << y;
     EXPECT_EQ(chooseSaveFromBar(win), "");
     tool->close();
+}
+
+// ---- the name field taking the keys back ----------------------------------------------------
+// Answers the alert on screen with a key, from a timer its loop runs.
+struct AlertKey {
+    std::string key;
+    bool answered = false;
+    static int tick(void* p) {
+        auto* a = static_cast<AlertKey*>(p);
+        const unsigned long xid = jx_gtk_test_alert_xid();
+        if (!xid) return 1;
+        jxgui::xdo("windowfocus --sync " + std::to_string(xid));
+        jxgui::pressKey(a->key);
+        a->answered = true;
+        return 0;
+    }
+};
+
+// Back in the name field after the panel asked something (whether to replace
+// a file, answered Cancel by Escape; that the folder typed is not there,
+// answered OK by Return), the field's text is selected: the name typed next
+// and Return save that name alone.
+TEST_F(GtkSaveFromMenu, ANameTypedAfterTheFieldsQuestionIsAnsweredIsTheNameSaved) {
+    writeFile(dir + "/exists.txt", 4);
+    const struct Case {
+        const char* what;
+        std::string first;  // keysyms typed, then Return, which asks
+        const char* answer;
+    } cases[] = {
+        {"Replace it? answered Cancel", keysOf("exists.txt"), "Escape"},
+        {"no such folder, answered OK", keysOf("nowhere/x.txt"), "Return"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string saved = saveWith(dir, "", [&] {
+            const int32_t win = panel->window()->handle();
+            const int32_t field = panel->selField()->index();
+            ASSERT_TRUE(jxgui::focusWindow(win));
+            ASSERT_TRUE(pumpWithin(5000, [&] { return jx_gtk_test_has_focus(win, field) != 0; }));
+            AlertKey answer{c.answer};
+            const unsigned id = jx_gtk_test_every(5, &AlertKey::tick, &answer);
+            ASSERT_TRUE(jxgui::xdo("key --delay 5" + c.first + " Return"));
+            const bool back = pumpWithin(5000, [&] {
+                return answer.answered && !jx_gtk_test_alert_xid() && jx_gtk_test_has_focus(win, field) != 0;
+            });
+            if (!answer.answered) jx_gtk_test_every_stop(id);
+            ASSERT_TRUE(back) << "the question was not answered, or the name field did not take the keys back";
+            ASSERT_TRUE(jxgui::xdo("key --delay 5" + keysOf("new7.txt") + " Return"));
+            ASSERT_TRUE(pumpWithin(5000, [&] { return panel->isDone(); }));
+        });
+        EXPECT_EQ(saved, dir + "/new7.txt");
+    }
+}
+
+// Keys typed in one burst with the shortcut, while the program runs (another
+// process types them as it likes, at several speeds: the panel opens while
+// they come), all reach the name field: Return afterwards saves the name.
+TEST_F(GtkSaveFromMenu, KeysOfOneBurstWithTheShortcutAllReachTheNameField) {
+    int n = 0;
+    for (int delay : {0, 12, 30, 60}) {
+        for (int round = 0; round < 3; ++round) {
+            const std::string name = "same" + std::to_string(++n) + ".txt";
+            SCOPED_TRACE("--delay " + std::to_string(delay) + ", " + name);
+            std::atomic<bool> typed{false};
+            std::thread burst;
+            std::string saved;
+            bool ended = false;
+            SaveFromMenu::run = [&] {
+                std::free(gFileLastDir);
+                gFileLastDir = nullptr;
+                panel = make<ScriptedPanel>();
+                panel->onTurn = [&] {
+                    // Return once the burst is typed: after its keys.
+                    ASSERT_TRUE(pumpWithin(5000, [&] { return typed.load(); }));
+                    ASSERT_TRUE(jxgui::pressKey("Return"));
+                    ASSERT_TRUE(pumpWithin(5000, [&] { return panel->isDone(); }));
+                };
+                jxgui::GtkWatchdog dog(10000);
+                char* got = panel->runSave("Save as", dir.c_str(), "proposed.txt");
+                dog.stop();
+                saved = got ? got : "";
+                std::free(got);
+                ended = true;
+            };
+            ASSERT_TRUE(jxgui::focusWindow(document->handle()));
+            ASSERT_TRUE(pumpWithin(5000, [&] { return jx_gtk_test_has_focus(document->handle(), -1) != 0; }));
+            burst = std::thread([&] {
+                jxgui::xdo("key ctrl+s type --delay " + std::to_string(delay) + " " + name);
+                typed = true;
+            });
+            const bool opened = pumpWithin(15000, [&] { return ended; });
+            burst.join();
+            SaveFromMenu::run = nullptr;
+            ASSERT_TRUE(opened) << "the shortcut opened no panel";
+            EXPECT_EQ(saved, dir + "/" + name);
+        }
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <dlgs.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -26,6 +27,7 @@
 #include "support/win32/W32Watchdog.h"
 #include "toolkit/controls/JXButton.h"
 #include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXGraphics.h"
 #include "toolkit/core/JXMenu.h"
 #include "toolkit/panels/JXFilePanel.h"
 #include "toolkit/text/JXTextField.h"
@@ -706,8 +708,8 @@ namespace {
 // panel ("proposed.txt" proposed). A helper thread types each case's keys
 // the moment it typed the shortcut, as a user does; the test checks the
 // path the panel answered, and that the panel window shows no menu bar. A
-// panel still up 20 s after its keys is closed, so a lost key fails the case
-// in seconds. Run in Wine's default (managed) window mode too: see
+// panel still up 20 s after its keys is closed (a question it asked first),
+// so a lost key fails the case in seconds. Run in Wine's default (managed) window mode too: see
 // scripts/run-wine-tests.sh.
 struct SaveMenu {
     static inline std::function<void()> run;
@@ -740,6 +742,7 @@ protected:
         SaveMenu::run = nullptr;
         document->close();
         drain();
+        DeleteFileW((dirW + L"\\exists.txt").c_str());  // a case's file, if it made one
         RemoveDirectoryW((subW + L"\\deeper").c_str());
         RemoveDirectoryW(subW.c_str());
         RemoveDirectoryW(dirW.c_str());
@@ -788,9 +791,12 @@ protected:
             w32RealKey('S', false, true);
             keys(mark, nullptr);
             for (int k = 0; k < 4000 && !done; ++k) Sleep(5);
-            if (!done) {
-                seen->forced = true;
-                if (HWND p = w32ShownWindowTitled(ui, L"Save as")) PostMessageW(p, WM_CLOSE, 0, 0);
+            if (!done) seen->forced = true;
+            // A question the panel asked is closed first, then the panel.
+            for (int k = 0; k < 100 && !done; ++k) {
+                if (HWND a = w32ShownWindowTitled(ui, L"Alert")) PostMessageW(a, WM_CLOSE, 0, 0);
+                else if (HWND p = w32ShownWindowTitled(ui, L"Save as")) PostMessageW(p, WM_CLOSE, 0, 0);
+                for (int w = 0; w < 20 && !done; ++w) Sleep(5);
             }
         });
         EXPECT_TRUE(runUntil([&] { return ended; })) << "the shortcut opened no panel";
@@ -827,14 +833,15 @@ TEST_F(W32PanelKeysTest, ANameTypedAfterEnteringAFolderIsTheNameSaved) {
             }
         });
     };
-    // A click on row `row` once the panel is up, then the name and Return.
-    auto clicked = [ui](int32_t row) {
-        return Keys([ui, row](W32InputMark& mark, HWND) {
+    // A click (or a double click) on row `row` once the panel is up, then
+    // the name and Return.
+    auto clicked = [ui](int32_t row, int clicks = 1) {
+        return Keys([ui, row, clicks](W32InputMark& mark, HWND) {
             HWND p = panelOf(ui);
             if (!p || !mark.mark()) return;
             POINT at{10 + 150, 98 + row * FP_ROWH + FP_ROWH / 2};
             ClientToScreen(p, &at);
-            w32RealClickAt(at);
+            for (int k = 0; k < clicks; ++k) w32RealClickAt(at);
             w32RealType(L"new.txt");
             w32RealKey(VK_RETURN);
         });
@@ -853,6 +860,8 @@ TEST_F(W32PanelKeysTest, ANameTypedAfterEnteringAFolderIsTheNameSaved) {
         {"dot dot, Return", slashes(utf8(subW)), typed({L"..", L"\n", L"new.txt", L"\n"}), dir + "/new.txt"},
         {"a click on a folder's row", dir, clicked(1), sub + "/new.txt"},
         {"a click on the dot dot row", slashes(utf8(subW)), clicked(0), dir + "/new.txt"},
+        // The second press lands below the rows of the folder entered.
+        {"a double click on a folder's row", slashes(utf8(subW)), clicked(1, 2), sub + "/deeper/new.txt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -862,6 +871,120 @@ TEST_F(W32PanelKeysTest, ANameTypedAfterEnteringAFolderIsTheNameSaved) {
         EXPECT_TRUE(seen.documentHadMenu);
         EXPECT_EQ(seen.panelMenu, nullptr) << "the panel window shows the application's menu bar";
     }
+}
+
+// Whenever the name field takes the keys back, its text is selected, so the
+// name typed next and Return save that name alone: after the panel asked
+// something from it (whether to replace a file, answered Cancel by Escape;
+// that the folder typed is not there, answered OK by Return), and after a
+// click or a double click on a file's row.
+TEST_F(W32PanelKeysTest, ANameTypedWhenTheNameFieldTakesTheKeysBackIsTheNameSaved) {
+    const DWORD ui = GetCurrentThreadId();
+    const std::wstring existsW = dirW + L"\\exists.txt";
+    HANDLE h = CreateFileW(existsW.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    using Keys = std::function<void(W32InputMark&, HWND)>;
+    // The first name and Return; the question answered by a key, and once
+    // that is handled, the new name and Return. A question left up is closed.
+    auto asked = [ui](std::wstring first, WORD answer) {
+        return Keys([ui, first, answer](W32InputMark& mark, HWND) {
+            w32RealType(first.c_str());
+            w32RealKey(VK_RETURN);
+            HWND box = nullptr;
+            for (int k = 0; k < 2000 && !(box = w32ShownWindowTitled(ui, L"Alert")); ++k) Sleep(5);
+            if (!box) return;
+            w32RealKey(answer);
+            const bool handled = mark.mark();
+            if (HWND left = w32ShownWindowTitled(ui, L"Alert")) PostMessageW(left, WM_CLOSE, 0, 0);
+            if (!handled) return;
+            w32RealType(L"new7.txt");
+            w32RealKey(VK_RETURN);
+        });
+    };
+    auto clicked = [ui](int32_t row, int clicks) {
+        return Keys([ui, row, clicks](W32InputMark& mark, HWND) {
+            HWND p = panelOf(ui);
+            if (!p || !mark.mark()) return;
+            POINT at{10 + 150, 98 + row * FP_ROWH + FP_ROWH / 2};
+            ClientToScreen(p, &at);
+            for (int k = 0; k < clicks; ++k) w32RealClickAt(at);
+            w32RealType(L"new7.txt");
+            w32RealKey(VK_RETURN);
+        });
+    };
+    const struct Case {
+        const char* what;
+        Keys keys;
+    } cases[] = {
+        {"Replace it? answered Cancel", asked(L"exists.txt", VK_ESCAPE)},
+        {"no such folder, answered OK", asked(L"nowhere\\x.txt", VK_RETURN)},
+        {"a click on a file's row", clicked(2, 1)},
+        {"a double click on a file's row", clicked(2, 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        outwaitDoubleClick();  // the last case's click is no first half of this one's
+        Seen seen;
+        EXPECT_EQ(save(dir, c.keys, &seen), dir + "/new7.txt");
+        EXPECT_FALSE(seen.forced) << "the panel did not end by its keys";
+    }
+}
+
+// The panel shows every part of itself as it opens from the shortcut: what
+// the display shows (read from the screen, nothing painted for the look) at
+// points of the list's rows and scroll bar, the header's lower edge and the
+// Manage frame's top edge is those parts' colour, not the window's grey.
+TEST_F(W32PanelKeysTest, ThePanelShowsEveryPartOfItselfAsItOpens) {
+    const DWORD ui = GetCurrentThreadId();
+    auto colour = [](int32_t pen) {
+        const uint32_t c = jxPenColor(pen);
+        return RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+    };
+    const struct Point {
+        const char* what;
+        int32_t x, y;  // in the panel's content
+        COLORREF want;
+    } points[] = {
+        {"the list's rows", 10 + 200, 98 + 8 * FP_ROWH + FP_ROWH / 2, colour(JX_PEN_WHITE)},
+        {"the list's scroll track", 10 + 316 - FP_SBW + 1, 98 + 90, colour(JX_PEN_GREY)},
+        {"the list's thumb", 10 + 316 - 7, 98 + 90, colour(JX_PEN_WHITE)},
+        {"the header's lower edge", 10 + 150, 80 + FP_HDRH - 1, colour(1)},
+        {"the Manage frame's top edge", 334 + 80, 118 + 8, colour(JX_PEN_GREY)},
+    };
+    std::vector<std::string> wrong;
+    auto look = [&](HWND p) {
+        wrong.clear();
+        HDC screen = GetDC(nullptr);
+        for (const Point& pt : points) {
+            POINT at{pt.x, pt.y};
+            ClientToScreen(p, &at);
+            const COLORREF seen = GetPixel(screen, at.x, at.y);
+            if (seen != pt.want) {
+                char line[120];
+                std::snprintf(line, sizeof line, "%s shows %06lx, not %06lx", pt.what, (unsigned long)seen,
+                              (unsigned long)pt.want);
+                wrong.push_back(line);
+            }
+        }
+        ReleaseDC(nullptr, screen);
+        return wrong.empty();
+    };
+    bool shown = false;
+    Seen seen;
+    const std::string saved = save(dir, [&](W32InputMark& mark, HWND) {
+        HWND p = panelOf(ui);
+        // The panel's loop has handled what came before two markers: it
+        // drew what it draws as it opens (its first turns' paints).
+        if (!p || !mark.mark() || !mark.mark()) return;
+        // The display is written as the window's pixels are flushed: looked
+        // at until it shows every part, for 5 s at most.
+        for (int k = 0; k < 1000 && !(shown = look(p)); ++k) Sleep(5);
+        w32RealKey(VK_ESCAPE);
+    }, &seen);
+    EXPECT_EQ(saved, "");
+    EXPECT_FALSE(seen.forced) << "the panel did not end by its keys";
+    EXPECT_TRUE(shown) << ::testing::PrintToString(wrong);
 }
 
 // Escape cancels the panel with the focus in its name field, typed right
