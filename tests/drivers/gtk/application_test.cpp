@@ -160,6 +160,41 @@ TEST_F(GtkApplicationTest, TheDeadlineEndsEveryBoxOpenedAtStartOrLater) {
     }
 }
 
+// A run nested in the running one (from the run's turn, half-way to the
+// deadline) ends at that run's deadline, not a whole deadline after it
+// began, and the outer run ends with it.
+TEST_F(GtkApplicationTest, TheDeadlineEndsANestedRun) {
+    AutoQuit q("1500");
+    static int32_t leftBefore, leftAfter;
+    static bool nested;
+    leftBefore = leftAfter = -1;
+    nested = false;
+    Ref<JXApplication> app = make<JXApplication>();
+    Ref<Delegate> d = make<Delegate>();
+    app->setDelegate(d);
+    app->everyTurn(
+        [] {
+            if (nested || gApp->deadlineLeftMs() > 800) return;
+            nested = true;
+            leftBefore = gApp->deadlineLeftMs();
+            gApp->run();
+            leftAfter = gApp->deadlineLeftMs();
+        },
+        10);
+    jxgui::GtkWatchdog dog(10000, [] {
+        if (gApp) gApp->stop();
+    });
+    EXPECT_EQ(app->run(), 0);
+    dog.stop();
+    EXPECT_TRUE(nested);
+    EXPECT_GT(leftBefore, 0);
+    EXPECT_EQ(leftAfter, 0) << "the nested run ended before the deadline, or dropped it";
+    EXPECT_FALSE(app->isRunning());
+    app->everyTurn(nullptr, 0);
+    for (uint32_t i = app->windows()->count(); i > 0; --i)
+        if (Ref<JXWindow> w = jxCast<JXWindow>(app->windows()->get(i - 1).get())) w->close();
+}
+
 // A program may run its application more than once (an assistant first, then
 // its main window). However the first run ended (the window manager closing
 // its only window; its deadline passing while an alert or the toolkit's file
@@ -376,10 +411,11 @@ TEST_F(GtkApplicationTest, PostedWorkCanStopTheApplication) {
 struct DragView : JXView {
     std::atomic<bool> tracking{false}, released{false}, letGo{false}, timerFired{false};
     std::atomic<int> ran{0};  // posted blocks run so far
-    int ranAtRelease = -1, steps = 0;
+    int ranAtRelease = -1, steps = 0, leftAtPress = -1, leftAtRelease = -1;
     bool timerAtRelease = false, letGoAtRelease = true;
     void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 40, 90, 200); }
     void mouseDown(JXEvent* e) override {
+        leftAtPress = gApp ? gApp->deadlineLeftMs() : -1;
         tracking = true;
         trackMouse(e);
     }
@@ -388,6 +424,7 @@ struct DragView : JXView {
         ranAtRelease = ran;
         timerAtRelease = timerFired;
         letGoAtRelease = letGo;
+        leftAtRelease = gApp ? gApp->deadlineLeftMs() : -1;
         tracking = false;
         released = true;
     }
@@ -470,18 +507,19 @@ TEST_F(GtkApplicationTest, PostedWorkAndTimersRunDuringADrag) {
     Dragging::current = nullptr;
 }
 
-// A drag whose button is still held when the run's deadline passes ends
-// there, as a release ends it, and run returns; the user lets go only after
-// that (or 10 s on, so a fault fails instead of hanging).
+// A drag begun before the run's deadline whose button is still held when the
+// deadline passes ends there, as a release ends it, and run returns; the
+// user lets go only after that (or 10 s on, so a fault fails instead of
+// hanging).
 TEST_F(GtkApplicationTest, TheDeadlineEndsADragWhoseButtonIsHeld) {
-    AutoQuit q("1500");
+    AutoQuit q("3000");
     Ref<JXApplication> app = make<JXApplication>();
     Ref<Dragging> d = make<Dragging>();
     std::atomic<bool> returned{false};
     d->hand = [&](Dragging* self) {
         DragView* v = self->view.get();
         jxgui::xdo("mousedown 1");
-        waitUntil([v] { return v->tracking.load(); }, 5000);
+        waitUntil([v] { return v->tracking || v->released; }, 5000);
         jxgui::xdo("mousemove_relative 10 10");
         waitUntil([&] { return returned.load(); }, 10000);
         v->letGo = true;
@@ -494,6 +532,8 @@ TEST_F(GtkApplicationTest, TheDeadlineEndsADragWhoseButtonIsHeld) {
     dog.stop();
     if (d->user.joinable()) d->user.join();
     EXPECT_TRUE(d->view->released) << "the drag never ended";
+    ASSERT_GT(d->view->leftAtPress, 0) << "the press came after the deadline";
+    EXPECT_EQ(d->view->leftAtRelease, 0) << "the drag ended before the deadline";
     EXPECT_FALSE(d->view->letGoAtRelease) << "the drag ended only when the user let go";
     EXPECT_FALSE(app->isRunning());
     app->everyTurn(nullptr, 0);

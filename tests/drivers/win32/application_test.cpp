@@ -375,6 +375,43 @@ TEST(W32Application, TheDeadlineEndsEveryBoxOpenedAtStartOrLater) {
     }
 }
 
+// A run nested in the running one (from the run's turn, half-way to the
+// deadline) ends at that run's deadline, not a whole deadline after it
+// began, and the outer run ends with it.
+TEST(W32Application, TheDeadlineEndsANestedRun) {
+    static int32_t leftBefore, leftAfter;
+    static bool nested;
+    leftBefore = leftAfter = -1;
+    nested = false;
+    SetEnvironmentVariableA("JX_AUTOQUIT", "1500");
+    auto app = make<JXApplication>();
+    auto delegate = make<OneWindow>();
+    app->setDelegate(delegate);
+    app->everyTurn(
+        [] {
+            if (nested || gApp->deadlineLeftMs() > 800) return;
+            nested = true;
+            leftBefore = gApp->deadlineLeftMs();
+            gApp->run();
+            leftAfter = gApp->deadlineLeftMs();
+        },
+        10);
+    const DWORD ui = GetCurrentThreadId();
+    W32Watchdog dog(15000, [ui] { w32CloseShown(ui, L"Document"); });
+    EXPECT_EQ(app->run(), 0);
+    dog.stop();
+    SetEnvironmentVariableA("JX_AUTOQUIT", nullptr);
+    EXPECT_FALSE(dog.fired());
+    EXPECT_TRUE(nested);
+    EXPECT_GT(leftBefore, 0);
+    EXPECT_EQ(leftAfter, 0) << "the nested run ended before the deadline, or dropped it";
+    EXPECT_FALSE(app->isRunning());
+    app->everyTurn(nullptr, 0);
+    for (uint32_t i = app->windows()->count(); i > 0; --i)
+        if (Ref<JXWindow> w = jxCast<JXWindow>(app->windows()->get(i - 1).get())) w->close();
+    gApp = nullptr;
+}
+
 // ---- a second run in the same process --------------------------------------------------------------
 // A program may run its application more than once (an assistant first, then
 // its main window). However the first run ended (the user closing its only

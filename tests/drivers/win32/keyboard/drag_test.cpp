@@ -30,14 +30,15 @@ namespace {
 // A view that tracks its presses, noting what ran before each release.
 class Dragged : public JXView {
 public:
-    std::atomic<bool> tracking{false}, released{false};
+    std::atomic<bool> tracking{false}, released{false}, letGo{false};
     std::atomic<int> steps{0};
     std::atomic<int>* ran = nullptr;  // posted blocks run so far
-    int ranAtRelease = -1;
-    bool timerAtRelease = false, heldAtRelease = false;
+    int ranAtRelease = -1, leftAtPress = -1, leftAtRelease = -1;
+    bool timerAtRelease = false, letGoAtRelease = true;
     std::atomic<bool>* timerFired = nullptr;
     void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 40, 90, 200); }
     void mouseDown(JXEvent* e) override {
+        leftAtPress = gApp ? gApp->deadlineLeftMs() : -1;
         tracking = true;
         trackMouse(e);
     }
@@ -45,7 +46,8 @@ public:
     void mouseUp(JXEvent*) override {
         ranAtRelease = ran ? ran->load() : -1;
         timerAtRelease = timerFired && timerFired->load();
-        heldAtRelease = GetAsyncKeyState(VK_LBUTTON) < 0;
+        letGoAtRelease = letGo;
+        leftAtRelease = gApp ? gApp->deadlineLeftMs() : -1;
         tracking = false;
         released = true;
     }
@@ -127,6 +129,7 @@ TEST(W32Drag, PostedWorkAndTimersRunDuringADrag) {
         allRanHeld = stillDuringHold && w32WaitUntil([&] { return ran == 10; }, 5000) && delegate->view->tracking;
         timerRanHeld = stillDuringHold && w32WaitUntil([&] { return timerFired.load(); }, 5000) &&
                        delegate->view->tracking;
+        delegate->view->letGo = true;
         mouseAt(POINT{at.x + 40, at.y + 20}, MOUSEEVENTF_LEFTUP);
         w32WaitUntil([&] { return delegate->view->released.load(); });
         PostMessageW(gW32Hwnds[delegate->window->handle()], WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -150,11 +153,12 @@ TEST(W32Drag, PostedWorkAndTimersRunDuringADrag) {
 }
 
 // ---- the deadline ---------------------------------------------------------------------------------
-// A drag whose button is still held when the run's deadline (JX_AUTOQUIT)
-// passes ends there, as a release ends it, and run returns; the user lets go
-// only after that (or 10 s on, so a fault fails instead of hanging).
+// A drag begun before the run's deadline (JX_AUTOQUIT) whose button is
+// still held when the deadline passes ends there, as a release ends it, and
+// run returns; the user lets go only after that (or 10 s on, so a fault
+// fails instead of hanging).
 TEST(W32Drag, TheDeadlineEndsADragWhoseButtonIsHeld) {
-    SetEnvironmentVariableA("JX_AUTOQUIT", "1500");
+    SetEnvironmentVariableA("JX_AUTOQUIT", "3000");
     auto app = make<JXApplication>();
     auto delegate = make<DragWindow>();
     app->setDelegate(delegate);
@@ -163,10 +167,18 @@ TEST(W32Drag, TheDeadlineEndsADragWhoseButtonIsHeld) {
     std::thread user([&] {
         POINT at{};
         if (!dragWindowAt(ui, 60, 60, &at)) return;
-        mouseAt(at, MOUSEEVENTF_LEFTDOWN);
-        w32WaitUntil([&] { return delegate->view->tracking.load(); });
-        mouseAt(POINT{at.x + 10, at.y + 10}, 0);
+        // A drag Wine ended at once (it read the button as up) is begun again.
+        for (int tries = 0; tries < 5 && !returned; ++tries) {
+            delegate->view->released = false;
+            mouseAt(at, MOUSEEVENTF_LEFTDOWN);
+            w32WaitUntil([&] { return delegate->view->tracking || delegate->view->released; });
+            mouseAt(POINT{at.x + 10, at.y + 10}, 0);
+            w32WaitUntil([&] { return returned || delegate->view->released; }, 10000);
+            if (returned || !delegate->view->released) break;  // at the deadline, or never
+            mouseAt(POINT{at.x + 10, at.y + 10}, MOUSEEVENTF_LEFTUP);
+        }
         w32WaitUntil([&] { return returned.load(); }, 10000);
+        delegate->view->letGo = true;
         mouseAt(POINT{at.x + 10, at.y + 10}, MOUSEEVENTF_LEFTUP);
     });
     W32Watchdog dog(20000, [ui] { w32CloseShown(ui, L"Drag"); });
@@ -179,7 +191,9 @@ TEST(W32Drag, TheDeadlineEndsADragWhoseButtonIsHeld) {
     SetEnvironmentVariableA("JX_AUTOQUIT", nullptr);
     EXPECT_FALSE(dog.fired());
     EXPECT_TRUE(delegate->view->released) << "the drag never ended";
-    EXPECT_TRUE(delegate->view->heldAtRelease) << "the drag ended only when the user let go (run took " << took << " ms)";
+    ASSERT_GT(delegate->view->leftAtPress, 0) << "the press came after the deadline";
+    EXPECT_EQ(delegate->view->leftAtRelease, 0) << "the drag ended before the deadline";
+    EXPECT_FALSE(delegate->view->letGoAtRelease) << "the drag ended only when the user let go (run took " << took << " ms)";
     EXPECT_FALSE(app->isRunning());
     if (delegate->window->isOpen()) delegate->window->close();
     gApp = nullptr;
