@@ -410,6 +410,12 @@ static gboolean dlg_auto_cb(gpointer data) {
 
 void jx_gtk_alert_deadline(int ms) { gAlertDeadlineMs = ms; }
 
+int jxg_take_deadline(void) {
+    const int ms = gAlertDeadlineMs;
+    gAlertDeadlineMs = -1;
+    return ms;
+}
+
 /* ---- test entries --------------------------------------------------------------------------------- */
 void jx_gtk_alert_auto(int ms, int shot) {
     gAlertAutoMs = ms;
@@ -433,7 +439,7 @@ int jx_gtk_test_active_window(void) { return jxg_active_window(); }
 int jx_gtk_test_alerts_open(void) { return gAlertsOpen; }
 
 int jx_gtk_test_end_modals(void) {
-    int n = 0;
+    int n = jxg_menu_end_popups();
     for (int i = 0; i < gRunningN && i < JXG_ALERT_DEPTH; ++i)
         if (gRunning[i] && !gRunning[i]->done) {
             gtk_dialog_response(GTK_DIALOG(gRunning[i]->dialog), GTK_RESPONSE_CANCEL);

@@ -453,19 +453,36 @@ static int user_button_held(void) {
     return (mask & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK)) != 0;
 }
 
+static gboolean drag_deadline(gpointer data) {
+    *(int*)data = 1;
+    return G_SOURCE_REMOVE;
+}
+
 int jx_gtk_drag_next(int* x, int* y) {
+    const int deadlineMs = jxg_take_deadline();
     if (!gBtnDown) return 0;
+    if (deadlineMs == 0) {
+        gBtnDown = 0;
+        gPtrMoved = 0;
+        return 0;
+    }
+    /* The run's deadline ends the drag as a release would. */
+    int expired = 0;
+    guint deadlineId = deadlineMs > 0 ? g_timeout_add((guint)deadlineMs, drag_deadline, &expired) : 0;
     while (!gPtrMoved) {
         g_main_context_iteration(NULL, TRUE);
         /* Ended as a release would end it, at the last position, once no
          * queued event (the release itself, or motion before it) is left:
          * asking the pointer reads what the server sent so far. */
         if (gBtnDown && !user_button_held() && !g_main_context_pending(NULL)) gBtnDown = 0;
+        if (expired) gBtnDown = 0;
         if (!gBtnDown) {
+            if (deadlineId && !expired) g_source_remove(deadlineId);
             gPtrMoved = 0;
             return 0;
         }
     }
+    if (deadlineId && !expired) g_source_remove(deadlineId);
     gPtrMoved = 0;
     if (x) *x = (int)gPtrX;
     if (y) *y = (int)gPtrY;

@@ -287,6 +287,7 @@ typedef struct {
     GtkWidget* items;
     int pick;
     int closed;
+    guint deadlineId;
 } JxgPopup;
 
 #define JXG_POPUP_DEPTH 16
@@ -302,6 +303,14 @@ static void menu_item_clicked(GtkButton* b, gpointer data) {
 static void menu_closed(GtkPopover* pop, gpointer data) {
     (void)pop;
     ((JxgPopup*)data)->closed = 1;
+}
+
+/* The run's deadline: the pop-up closes as a click outside closes it. */
+static gboolean menu_deadline(gpointer data) {
+    JxgPopup* p = data;
+    p->deadlineId = 0;
+    gtk_popover_popdown(GTK_POPOVER(p->popover));
+    return G_SOURCE_REMOVE;
 }
 
 /* The armed answer: records what the pop-up would have shown. */
@@ -321,6 +330,7 @@ static int popup_answer_armed(const char* const* titles, const int* flags, int n
 }
 
 int jx_gtk_menu_popup(int win, const char* const* titles, const int* flags, int n, int x, int y) {
+    const int deadlineMs = jxg_take_deadline();
     if (win < 0 || win >= JXG_MAX_WIN || !gFix[win] || n < 1) return -1;
     if (gMenuTestPick != -2) return popup_answer_armed(titles, flags, n);
 
@@ -358,8 +368,10 @@ int jx_gtk_menu_popup(int win, const char* const* titles, const int* flags, int 
     if (slot < JXG_POPUP_DEPTH) gOpenPopups[slot] = &p;
     ++gOpenPopupN;
     gtk_popover_popup(GTK_POPOVER(p.popover));
+    if (deadlineMs >= 0) p.deadlineId = g_timeout_add((guint)(deadlineMs > 0 ? deadlineMs : 1), menu_deadline, &p);
     /* Ends when the pop-up closes, or when its window goes away under it. */
     while (!p.closed && gtk_widget_get_parent(p.popover)) g_main_context_iteration(NULL, TRUE);
+    if (p.deadlineId) g_source_remove(p.deadlineId);
     --gOpenPopupN;
     if (slot < JXG_POPUP_DEPTH) gOpenPopups[slot] = NULL;
 
@@ -469,6 +481,16 @@ int jx_gtk_test_menu_open(void) { return gOpenPopupN; }
 static JxgPopup* innermost_popup(void) {
     const int i = gOpenPopupN - 1;
     return i >= 0 && i < JXG_POPUP_DEPTH ? gOpenPopups[i] : NULL;
+}
+
+int jxg_menu_end_popups(void) {
+    int n = 0;
+    for (int i = 0; i < gOpenPopupN && i < JXG_POPUP_DEPTH; ++i)
+        if (gOpenPopups[i] && !gOpenPopups[i]->closed) {
+            gtk_popover_popdown(GTK_POPOVER(gOpenPopups[i]->popover));
+            ++n;
+        }
+    return n;
 }
 
 int jx_gtk_test_menu_shown(void) {

@@ -42,9 +42,10 @@ JXG_API int jx_gtk_menu_popup(int win, const char* const* titles, const int* fla
  * is the cancel button, also the answer to Escape). The chosen button counted
  * from 1; 1 at once without buttons. */
 JXG_API int jx_gtk_alert(int win, const char* lines, const char* buttons, int defaultBtn);
-/* The next alert or file, colour or font dialog is cancelled after ms
- * unless answered first (the run's deadline, which its loop beneath cannot
- * keep while the box waits); ms < 0 for none. */
+/* The next alert, file, colour or font dialog or pop-up menu is cancelled
+ * after ms unless answered first, and the next drag step ends the drag then
+ * (the run's deadline, which its loop beneath cannot keep while the box or
+ * the drag waits); ms < 0 for none. */
 JXG_API void jx_gtk_alert_deadline(int ms);
 /* 1 with the chosen file's path in out; 0 when cancelled, or when the path
  * does not fit in cap bytes (a cut path would name another file). */
@@ -83,7 +84,7 @@ JXG_API int jx_gtk_test_menu_choose(int i);
 /* Alerts open now (nested ones counted); the innermost one's message and
  * detail (empty without one), 0 when none is open. */
 JXG_API int jx_gtk_test_alerts_open(void);
-/* Cancels every alert and dialog running now, as Escape would; how many. */
+/* Cancels every alert, dialog and pop-up menu running now, as Escape would; how many. */
 JXG_API int jx_gtk_test_end_modals(void);
 JXG_API int jx_gtk_test_alert_text(char* message, int mcap, char* detail, int dcap);
 /* The innermost alert's X11 window once it is on screen, else 0. */

@@ -121,6 +121,11 @@ int jxg_menu_key(int win, GdkEvent* ev);
 /* The window an alert opened now sits over: the innermost modal session's
  * window, or the window it serves; 0 outside sessions (jx_gtk_window.c). */
 int jxg_modal_alert_parent(void);
+/* Takes the run's deadline armed by jx_gtk_alert_deadline for the loop about
+ * to run (a pop-up menu, a drag step): ms from now, or -1 for none. */
+int jxg_take_deadline(void);
+/* Closes every pop-up menu running now, nothing chosen; how many. */
+int jxg_menu_end_popups(void);
 /* The handle of a window of the toolkit's, or 0; the toolkit window that is
  * active (has the keyboard), or 0 (jx_gtk_window.c). */
 int jxg_handle_of_window(GtkWindow* w);

@@ -42,6 +42,10 @@ void JXGtkDriver::menuEnable(void* menu, int32_t titleOrd, int32_t itemOrd, int3
 // ---- pop-up menus and alerts --------------------------------------------------------------------
 int32_t JXGtkDriver::menuPopUp(int32_t handle, const char* const* titles, const int32_t* flags, int32_t n,
                                int32_t x, int32_t y) {
+    // Before boot GTK has no display to show it on.
+    if (!jxDriverStarted(jx_gtk_booted(), "JXMenu.popUp", "no menu shows and nothing is chosen")) return -1;
+    // The application's loop waits beneath the menu: its deadline ends it.
+    jx_gtk_alert_deadline(gApp ? gApp->deadlineLeftMs() : -1);
     return jx_gtk_menu_popup(handle, titles, flags, n, x, y);
 }
 
@@ -98,6 +102,8 @@ bool JXGtkDriver::dragTrackingIsModal() { return true; }
 // so tracking ends at once and leaves the position as it was.
 int32_t JXGtkDriver::trackDragStep(int32_t* x, int32_t* y) {
     if (gInputReplay) return 0;
+    // The application's loop waits beneath the drag: its deadline ends it.
+    jx_gtk_alert_deadline(gApp ? gApp->deadlineLeftMs() : -1);
     const int32_t r = jx_gtk_drag_next(x, y);
     if (r) {
         if (x) *x += gJXDragDX;

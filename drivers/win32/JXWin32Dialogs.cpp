@@ -37,15 +37,7 @@ void CALLBACK boxDeadline(HWND, UINT, UINT_PTR id, DWORD);
 
 class ModalScope {
 public:
-    ModalScope() : sessionsBeneath_(w32ModalSessions()) {
-        // A quit message already queued (the last window just closed) would
-        // end the box's loop at once with its first button as the answer: it
-        // waits until the box is over.
-        MSG quit;
-        if (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-            quitPending_ = true;
-            quitCode_ = int(quit.wParam);
-        }
+    ModalScope() : sessionsBeneath_(w32ModalSessions()), quit_(W32HeldQuit::take()) {
         HWND active = GetActiveWindow();
         if (active && IsWindowVisible(active) && IsWindowEnabled(active) &&
             GetWindowThreadProcessId(active, nullptr) == GetCurrentThreadId())
@@ -66,7 +58,7 @@ public:
         std::erase(gBoxes, this);
         for (auto it = disabled_.rbegin(); it != disabled_.rend(); ++it)
             if (IsWindow(*it)) EnableWindow(*it, TRUE);
-        if (quitPending_) PostQuitMessage(quitCode_);
+        quit_.giveBack();
     }
     ModalScope(const ModalScope&) = delete;
     ModalScope& operator=(const ModalScope&) = delete;
@@ -90,8 +82,9 @@ private:
     HWND owner_ = nullptr;
     std::vector<HWND> disabled_;
     size_t sessionsBeneath_ = 0;  // the toolkit's modal sessions running when the box began
-    bool quitPending_ = false;
-    int quitCode_ = 0;
+    // A quit queued as the box began would end its loop at once with its
+    // first button as the answer.
+    W32HeldQuit quit_;
     UINT_PTR deadline_ = 0;
 };
 

@@ -19,6 +19,7 @@
 #include "drivers/win32/JXWin32Services.h"
 #include "drivers/win32/W32Wide.h"
 #include "foundation/String.h"
+#include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXStr.h"
 
 JX_DEFINE_CLASS(JXWin32Driver, JXNodeStoreDriver)
@@ -326,9 +327,10 @@ void JXWin32Driver::windowDestroy(int32_t handle) {
     w32ModalForget(w);
     DestroyWindow(w);
     gW32Hwnds[handle] = nullptr;
-    bool any = false;
-    for (int32_t h = 1; h < gW32NextHandle && h < W32_WINDOWS; ++h) any = any || gW32Hwnds[h];
-    if (!any) PostQuitMessage(0);  // the pump turns it into Close with handle 0
+    // No quit message, even for the last native window: that may be a
+    // splash, a panel's or another unlisted window closing before the main
+    // window opens. The application ends its run when its last listed window
+    // closes; a quit message stays the program's own request.
     --gW32Native;
 }
 
@@ -420,6 +422,7 @@ struct W32ModalFrame {
     std::vector<HWND> disabled; // the windows this session disabled
     bool freedSelf = false;     // self was waiting for an outer session: enabled for this one
     bool tookMenu = false;      // this session took the menu bar off self
+    W32HeldQuit quit;           // a quit queued as it began, queued again at its end
 };
 std::vector<W32ModalFrame> gW32Modal;
 
@@ -457,9 +460,34 @@ void w32ApplyMenu(HWND w) {
     RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
+W32HeldQuit W32HeldQuit::take() {
+    W32HeldQuit q;
+    MSG quit;
+    if (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        q.held = true;
+        q.code = int(quit.wParam);
+    }
+    return q;
+}
+
+void W32HeldQuit::giveBack() {
+    if (held) PostQuitMessage(code);
+    held = false;
+}
+
+bool w32DeadlinePassed() { return gApp && gApp->deadlineLeftMs() == 0; }
+
+void w32RunPostedNow() {
+    MSG m;
+    while (gW32PostedWin && PeekMessageW(&m, gW32PostedWin, JX_W32_WM_POSTED, JX_W32_WM_POSTED, PM_REMOVE))
+        DispatchMessageW(&m);
+}
+
 void JXWin32Driver::modalBegin(int32_t handle, int32_t owner) {
     W32ModalFrame f;
     f.handle = handle;
+    // The panel's loop would take a quit queued now for the user's Quit.
+    f.quit = W32HeldQuit::take();
     f.self = windowNative(handle);
     if (f.self) {
         // A window made during an outer session waits for it (w32ModalAdopt):
@@ -499,6 +527,7 @@ void JXWin32Driver::modalEnd(int32_t handle, int32_t owner) {
     if (at == 0) return;
     W32ModalFrame f = std::move(gW32Modal[at - 1]);
     gW32Modal.erase(gW32Modal.begin() + std::ptrdiff_t(at - 1));
+    f.quit.giveBack();
     if (f.owned && f.self && IsWindow(f.self))
         SetWindowLongPtrW(f.self, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(f.prevOwner));
     // What the session disabled, enabled again in the reverse order.

@@ -127,6 +127,17 @@ extern JX_API int32_t gW32SnapLoaded;
 extern JX_API int32_t gW32UnderWine;
 
 // ---- exported routines ----------------------------------------------------------------------
+// A quit message already queued when a box, a panel or a pop-up begins (the
+// program asked to quit just before) would end its loop at once, answering
+// for the user: every one of them takes it out while it runs and queues it
+// again once it is over, so the application's loop still ends on it.
+struct W32HeldQuit {
+    bool held = false;
+    int code = 0;
+    static W32HeldQuit take();
+    void giveBack();
+};
+
 extern "C" {
 JX_API int32_t w32HandleOf(HWND hwnd);
 JX_API int32_t w32TopHandle(HWND hwnd, HWND* out);
@@ -154,6 +165,12 @@ JX_API bool w32BoxHolds(HWND w);
 JX_API void w32BoxForget(HWND w);
 // Whether a modal session disabled w until it ends.
 JX_API bool w32ModalWaits(HWND w);
+// The application's run has passed its deadline (JX_AUTOQUIT): every loop
+// the driver runs inside an event ends there.
+JX_API bool w32DeadlinePassed();
+// Handles the posted-work wake (posted blocks and run-loop timers) that a
+// loop of the driver's own took or found queued, without touching input.
+JX_API void w32RunPostedNow();
 // A native control given the keyboard focus, at once when its window is the
 // active one, else when that window is next activated (never activating it).
 JX_API void w32FocusControl(HWND c);

@@ -785,12 +785,15 @@ void JXWin32Driver::wakeForPosted() {
 }
 
 // ---- drag tracking ----------------------------------------------------------------------------------------
-// Polls every 8 ms and answers only when the pointer has moved since the
-// press or the last step: a pointer held still reports nothing, as on the
-// other builds, instead of a step (and a repaint) every poll.
+// Looks at the pointer every 8 ms and answers only when it has moved since
+// the press or the last step: a pointer held still reports nothing, as on
+// the other builds, instead of a step (and a repaint) every look. Between
+// looks, work posted from other threads and the run loop's timers run, as
+// they do while the application waits; input stays queued for after the
+// drag. The run's deadline ends the drag as a release does.
 int32_t JXWin32Driver::trackDragStep(int32_t* x, int32_t* y) {
     for (;;) {
-        if (gInputReplay || GetAsyncKeyState(VK_LBUTTON) >= 0) return 0;
+        if (gInputReplay || GetAsyncKeyState(VK_LBUTTON) >= 0 || w32DeadlinePassed()) return 0;
         POINT s{0, 0};
         GetCursorPos(&s);
         if (s.x != gW32DragLast.x || s.y != gW32DragLast.y) {
@@ -801,7 +804,10 @@ int32_t JXWin32Driver::trackDragStep(int32_t* x, int32_t* y) {
             if (y) *y = p.y + gJXDragDY;
             return 1;
         }
-        Sleep(8);
+        w32RunPostedNow();
+        // Woken early by a posted-work wake (the only message taken here).
+        MsgWaitForMultipleObjectsEx(0, nullptr, 8, QS_POSTMESSAGE, 0);
+        w32RunPostedNow();
     }
 }
 

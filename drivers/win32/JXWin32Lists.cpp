@@ -603,8 +603,9 @@ bool w32ListNotify(HWND top, LPARAM lParam, LRESULT* result) {
 
 // ---- row drag -----------------------------------------------------------------------------------------
 // A nested loop over every window of the thread until the dragging button
-// comes up, Escape is pressed or the quit message arrives; a quit message is
-// posted again afterwards so the application's loop still sees it.
+// comes up, Escape is pressed, the quit message arrives or the run's
+// deadline passes; a quit message is posted again afterwards so the
+// application's loop still sees it.
 void w32RowDrag(HWND src, bool isTree, const char* text, bool right, int32_t sx, int32_t sy) {
     HWND top = nullptr;
     const int32_t handle = w32TopHandle(src, &top);
@@ -621,7 +622,19 @@ void w32RowDrag(HWND src, bool isTree, const char* text, bool right, int32_t sx,
     const UINT release = right ? WM_RBUTTONUP : WM_LBUTTONUP;
     for (;;) {
         MSG msg;
-        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        // The run's deadline ends the drag without a drop.
+        const int32_t left = app->deadlineLeftMs();
+        if (left == 0) break;
+        BOOL got = 0;
+        if (left > 0) {
+            if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                MsgWaitForMultipleObjectsEx(0, nullptr, DWORD(left), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+                continue;
+            }
+            got = msg.message == WM_QUIT ? 0 : 1;
+        } else {
+            got = GetMessageW(&msg, nullptr, 0, 0);
+        }
         if (got <= 0) {
             quit = got == 0;
             quitCode = msg.wParam;

@@ -12,6 +12,7 @@
 #include "drivers/win32/JXWin32Driver.h"
 #include "drivers/win32/W32Wide.h"
 #include "foundation/Data.h"
+#include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXMenu.h"
 
 // ---- process-wide state --------------------------------------------------------------------
@@ -144,6 +145,13 @@ UINT w32MenuShortcut(WPARAM vk) {
 }
 
 // ---- pop-up menus -----------------------------------------------------------------------------------
+namespace {
+void CALLBACK popupDeadline(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    EndMenu();
+}
+}  // namespace
+
 // A native pop-up button runs its own menu: nothing for the view core to run.
 int32_t JXWin32Driver::runPopupMenu(Object* peer, int32_t x, int32_t y) { return -1; }
 
@@ -162,6 +170,8 @@ int32_t JXWin32Driver::menuPopUp(int32_t handle, const char* const* titles, cons
         gW32MenuTestPick = -2;
         return pick;
     }
+    // Before boot the application has no window to show a menu over.
+    if (!jxDriverStarted(gW32Inst && gW32Gfx, "JXMenu.popUp", "no menu shows and nothing is chosen")) return -1;
     HWND win = windowNative(handle);
     if (!win || n < 1 || !titles) return -1;
     HMENU popup = CreatePopupMenu();
@@ -173,7 +183,14 @@ int32_t JXWin32Driver::menuPopUp(int32_t handle, const char* const* titles, cons
     }
     POINT p{x, y};
     ClientToScreen(win, &p);
+    // The menu's own loop: a quit queued before it waits until it is over,
+    // and the run's deadline ends it as Escape does.
+    W32HeldQuit quit = W32HeldQuit::take();
+    const int32_t left = gApp ? gApp->deadlineLeftMs() : -1;
+    const UINT_PTR deadline = left >= 0 ? SetTimer(nullptr, 0, UINT(left > 0 ? left : 1), &popupDeadline) : 0;
     const int32_t id = int32_t(TrackPopupMenu(popup, TPM_RETURNCMD | TPM_NONOTIFY, p.x, p.y, 0, win, nullptr));
+    if (deadline) KillTimer(nullptr, deadline);
     DestroyMenu(popup);
+    quit.giveBack();
     return id - 1;
 }

@@ -6,6 +6,9 @@
 #include <cstdlib>
 
 #include "toolkit/core/JXAlert.h"
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXMenu.h"
+#include "toolkit/core/JXWindow.h"
 #include "toolkit/core/JXViewDriver.h"
 #include "toolkit/panels/JXFilePanel.h"
 #include "toolkit/panels/JXOpenPanel.h"
@@ -33,9 +36,12 @@ inline int32_t runPanelOrAlert(bool panel, const char* text) {
 }
 
 // Every kind of box a program can run: the alert and the toolkit's panel
-// above, the native open and save dialogs and the colour dialog.
-enum class Box { alert, panel, open, save, colour };
+// above, the native open and save dialogs and the colour dialog; and a
+// pop-up menu (of two items, over the application's first window), the
+// other loop that waits for the user's answer.
+enum class Box { alert, panel, open, save, colour, popUp };
 constexpr Box kEveryBox[] = {Box::alert, Box::panel, Box::open, Box::save, Box::colour};
+constexpr Box kEveryBoxAndPopUp[] = {Box::alert, Box::panel, Box::open, Box::save, Box::colour, Box::popUp};
 inline const char* boxName(Box b) {
     switch (b) {
     case Box::alert: return "an alert";
@@ -43,12 +49,13 @@ inline const char* boxName(Box b) {
     case Box::open: return "the native open dialog";
     case Box::save: return "the native save dialog";
     case Box::colour: return "the colour dialog";
+    case Box::popUp: return "a pop-up menu";
     }
     return "?";
 }
 
 // Runs the box titled or reading `text`: the alert's answer as above; 1
-// when a file or colour was chosen, 0 when not.
+// when a file, colour or menu item was chosen, 0 when not.
 inline int32_t runBox(Box b, const char* text) {
     char* got = nullptr;
     switch (b) {
@@ -64,6 +71,14 @@ inline int32_t runBox(Box b, const char* text) {
     case Box::colour: {
         int32_t r = 0, g = 0, bl = 0;
         return gDriver ? gDriver->pickColor(10, 20, 30, &r, &g, &bl) : 0;
+    }
+    case Box::popUp: {
+        Ref<JXMenu> m = make<JXMenu>();
+        m->setTitle(text);
+        m->addItem("First", JXMenuItem::Action());
+        m->addItem("Second", JXMenuItem::Action());
+        Ref<JXWindow> w = gApp && gApp->windows()->count() ? jxCast<JXWindow>(gApp->windows()->get(0).get()) : nullptr;
+        return m->popUp(w ? w->handle() : 1, 20, 20) ? 1 : 0;
     }
     }
     const int32_t answer = got ? 1 : 0;

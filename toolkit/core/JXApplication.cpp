@@ -433,6 +433,7 @@ int32_t JXApplication::startDelegate() {
 int32_t JXApplication::run() {
     if (!boot()) return 1;
     if (!delegate_) return 2;
+    const bool runningBefore = running_ && gApp.get() == this;
     gApp = this;
     running_ = true;
     gDriver->setPostedHook(&jxRunPosted);
@@ -454,16 +455,22 @@ int32_t JXApplication::run() {
         return 0;
     }
     // Armed before the delegate starts: a box it runs at once ends on time too.
+    // A run nested in a running one keeps that run's deadline: it ends there
+    // too, rather than a whole deadline after it began.
+    const bool nestedInDeadline = hasDeadline_ && runningBefore;
     const int32_t quitMs = jxAutoQuitMs();
-    if (quitMs > 0 && !gDriver->stopAfterMs(quitMs)) {
+    if (!nestedInDeadline && quitMs > 0 && !gDriver->stopAfterMs(quitMs)) {
         hasDeadline_ = true;
         deadline_ = int32_t(uint32_t(gDriver->nowMs()) + uint32_t(quitMs));
     }
-    // The deadline belongs to this run alone.
+    // The deadline belongs to this run alone (and to the run it is nested in).
     struct DeadlineOff {
         bool& on;
-        ~DeadlineOff() { on = false; }
-    } deadlineOff{hasDeadline_};
+        bool keep;
+        ~DeadlineOff() {
+            if (!keep) on = false;
+        }
+    } deadlineOff{hasDeadline_, nestedInDeadline};
     const int32_t r = delegate_->applicationDidStart(this);
     if (r != 0) return r;
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -107,27 +108,31 @@ TEST_F(GtkApplicationTest, AutoQuitStopsTheApplicationAndRunReturnsZero) {
     EXPECT_EQ(pixel(d->window, 100, 80), 0xFFFFFF);
 }
 
-// The deadline ends every kind of box, run from applicationDidStart (before
-// the run's loop) or from the run's turn: the native dialogs as cancelled,
-// the alert as its cancel, and run returns. The watchdog ends what is still
-// up 10 s on, so a fault fails instead of hanging.
+// The deadline ends every kind of box and a pop-up menu, run from
+// applicationDidStart (before the run's loop) or from the run's turn, and
+// not before it: the native dialogs as cancelled, the alert as its cancel,
+// the menu with nothing chosen, and run returns. The watchdog ends what is
+// still up 10 s on, so a fault fails instead of hanging.
 TEST_F(GtkApplicationTest, TheDeadlineEndsEveryBoxOpenedAtStartOrLater) {
-    for (const jxtest::Box box : jxtest::kEveryBox) {
+    for (const jxtest::Box box : jxtest::kEveryBoxAndPopUp) {
         for (const bool atStart : {true, false}) {
             SCOPED_TRACE(std::string(jxtest::boxName(box)) + (atStart ? ", run at start" : ", run later"));
             AutoQuit q("1500");
             static jxtest::Box kind;
             static bool opened;
-            static int32_t answer;
+            static int32_t answer, leftAfter;
             kind = box;
             opened = false;
-            answer = -1;
+            answer = leftAfter = -1;
             struct Opener : Delegate {
                 bool atStart = false;
                 void started(JXApplication*) override {
-                    if (!atStart) return;
+                    if (atStart) open();
+                }
+                static void open() {
                     opened = true;
                     answer = jxtest::runBox(kind, "Deadline");
+                    leftAfter = gApp ? gApp->deadlineLeftMs() : -1;
                 }
             };
             Ref<JXApplication> app = make<JXApplication>();
@@ -137,9 +142,7 @@ TEST_F(GtkApplicationTest, TheDeadlineEndsEveryBoxOpenedAtStartOrLater) {
             if (!atStart)
                 app->everyTurn(
                     [] {
-                        if (opened) return;
-                        opened = true;
-                        answer = jxtest::runBox(kind, "Deadline");
+                        if (!opened) Opener::open();
                     },
                     10);
             jxgui::GtkWatchdog dog(10000);
@@ -151,12 +154,48 @@ TEST_F(GtkApplicationTest, TheDeadlineEndsEveryBoxOpenedAtStartOrLater) {
             EXPECT_LT(took, std::chrono::seconds(10));
             EXPECT_TRUE(opened);
             EXPECT_EQ(answer, box == jxtest::Box::alert ? 2 : 0) << "the box ends as cancelled";
+            EXPECT_EQ(leftAfter, 0) << "the box ended before the deadline";
             EXPECT_FALSE(app->isRunning());
             app->everyTurn(nullptr, 0);
             if (d->window->isOpen()) d->window->close();
             gApp = nullptr;
         }
     }
+}
+
+// A run nested in the running one (from the run's turn, half-way to the
+// deadline) ends at that run's deadline, not a whole deadline after it
+// began, and the outer run ends with it.
+TEST_F(GtkApplicationTest, TheDeadlineEndsANestedRun) {
+    AutoQuit q("1500");
+    static int32_t leftBefore, leftAfter;
+    static bool nested;
+    leftBefore = leftAfter = -1;
+    nested = false;
+    Ref<JXApplication> app = make<JXApplication>();
+    Ref<Delegate> d = make<Delegate>();
+    app->setDelegate(d);
+    app->everyTurn(
+        [] {
+            if (nested || gApp->deadlineLeftMs() > 800) return;
+            nested = true;
+            leftBefore = gApp->deadlineLeftMs();
+            gApp->run();
+            leftAfter = gApp->deadlineLeftMs();
+        },
+        10);
+    jxgui::GtkWatchdog dog(10000, [] {
+        if (gApp) gApp->stop();
+    });
+    EXPECT_EQ(app->run(), 0);
+    dog.stop();
+    EXPECT_TRUE(nested);
+    EXPECT_GT(leftBefore, 0);
+    EXPECT_EQ(leftAfter, 0) << "the nested run ended before the deadline, or dropped it";
+    EXPECT_FALSE(app->isRunning());
+    app->everyTurn(nullptr, 0);
+    for (uint32_t i = app->windows()->count(); i > 0; --i)
+        if (Ref<JXWindow> w = jxCast<JXWindow>(app->windows()->get(i - 1).get())) w->close();
 }
 
 // A program may run its application more than once (an assistant first, then
@@ -253,7 +292,7 @@ TEST_F(GtkApplicationTest, NoDisplayMakesRunReturnOne) {
 // Everything run before the application started (before run, outside
 // applicationDidStart, as for bad command-line arguments) opens nothing and
 // touches no GTK, and says why: a window stays closed, as without a display;
-// the alert answers its cancel; a panel or dialog, nothing. Once started,
+// the alert answers its cancel; a panel, dialog or pop-up menu, nothing. Once started,
 // windows open.
 TEST_F(GtkApplicationTest, WindowsAndBoxesRunBeforeTheApplicationStartedOpenNothingAndSayWhy) {
     static std::vector<std::string> warnings;
@@ -276,7 +315,7 @@ TEST_F(GtkApplicationTest, WindowsAndBoxesRunBeforeTheApplicationStartedOpenNoth
                         return int32_t(early->isOpen());
                     },
                     0, true});
-    for (const jxtest::Box box : jxtest::kEveryBox)
+    for (const jxtest::Box box : jxtest::kEveryBoxAndPopUp)
         rows.push_back({jxtest::boxName(box), [box] { return jxtest::runBox(box, "Too early"); },
                         box == jxtest::Box::alert ? 2 : 0, false});
     rows.push_back({"the font dialog",
@@ -368,6 +407,140 @@ TEST_F(GtkApplicationTest, PostedWorkCanStopTheApplication) {
     EXPECT_EQ(app->run(), 0);
     EXPECT_TRUE(d->stopped.load());
     EXPECT_FALSE(app->isRunning());
+}
+
+// ---- a drag ------------------------------------------------------------------------------------
+// A view that tracks its presses and notes what had happened at the release.
+struct DragView : JXView {
+    std::atomic<bool> tracking{false}, released{false}, letGo{false}, timerFired{false};
+    std::atomic<int> ran{0};  // posted blocks run so far
+    int ranAtRelease = -1, steps = 0, leftAtPress = -1, leftAtRelease = -1;
+    bool timerAtRelease = false, letGoAtRelease = true;
+    void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 40, 90, 200); }
+    void mouseDown(JXEvent* e) override {
+        leftAtPress = gApp ? gApp->deadlineLeftMs() : -1;
+        tracking = true;
+        trackMouse(e);
+    }
+    void mouseDragged(JXEvent*) override { ++steps; }
+    void mouseUp(JXEvent*) override {
+        ranAtRelease = ran;
+        timerAtRelease = timerFired;
+        letGoAtRelease = letGo;
+        leftAtRelease = gApp ? gApp->deadlineLeftMs() : -1;
+        tracking = false;
+        released = true;
+    }
+};
+
+// From the helper thread: waits at most `ms` until done() holds.
+bool waitUntil(const std::function<bool()>& done, int ms) {
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// A window with the drag view; on the run's first turn the pointer goes over
+// it and the user's hand (a thread of its own, driving xdotool) takes over.
+struct Dragging : Delegate {
+    Ref<DragView> view = make<DragView>();
+    std::function<void(Dragging*)> hand;
+    std::thread user;
+    static inline Dragging* current = nullptr;
+    void started(JXApplication* app) override {
+        window->contentView()->addSubview(view, JXRect{0, 50, 200, 70});
+        current = this;
+        app->everyTurn(
+            [] {
+                Dragging* self = current;
+                if (!self || self->user.joinable()) return;
+                if (!jxgui::moveTo(self->window->handle(), -1, 60, 80)) return;
+                self->user = std::thread(self->hand, self);
+            },
+            10);
+    }
+};
+
+// Ten blocks posted from another thread while the button is down (xdotool),
+// five with the pointer held still and five while it moves, all run before
+// the release; so does a run-loop timer due 0.3 s into the drag. A fault
+// releases the button at once and fails; the watchdog ends the run 20 s on.
+TEST_F(GtkApplicationTest, PostedWorkAndTimersRunDuringADrag) {
+    Ref<JXApplication> app = make<JXApplication>();
+    Ref<Dragging> d = make<Dragging>();
+    bool stillDuringHold = false, allRanHeld = false, timerRanHeld = false;
+    d->hand = [&](Dragging* self) {
+        DragView* v = self->view.get();
+        jxgui::xdo("mousedown 1");
+        waitUntil([v] { return v->tracking.load(); }, 5000);
+        Ref<Timer> timer = RunLoop::main()->after(300, makeBlock<void()>([v] { v->timerFired = true; }));
+        auto post = [v] { RunLoop::main()->post(makeBlock<void()>([v] { ++v->ran; })); };
+        for (int k = 0; k < 5; ++k) post();
+        stillDuringHold = waitUntil([v] { return v->ran == 5; }, 5000) && v->tracking;
+        for (int k = 1; k <= 5 && stillDuringHold; ++k) {
+            jxgui::xdo("mousemove_relative 6 3");
+            post();
+            waitUntil([v, k] { return v->ran == 5 + k; }, 1000);
+        }
+        allRanHeld = stillDuringHold && waitUntil([v] { return v->ran == 10; }, 5000) && v->tracking;
+        timerRanHeld = stillDuringHold && waitUntil([v] { return v->timerFired.load(); }, 5000) && v->tracking;
+        v->letGo = true;
+        jxgui::xdo("mouseup 1");
+        waitUntil([v] { return v->released.load(); }, 5000);
+        const int32_t h = self->window->handle();
+        RunLoop::main()->post(makeBlock<void()>([h] { jx_gtk_test_close_request(h); }));
+    };
+    app->setDelegate(d);
+    jxgui::GtkWatchdog dog(20000, [] {
+        jxgui::xdo("mouseup 1");
+        if (gApp) gApp->stop();
+    });
+    EXPECT_EQ(app->run(), 0);
+    dog.stop();
+    if (d->user.joinable()) d->user.join();
+    EXPECT_TRUE(stillDuringHold) << "blocks posted with the pointer held still did not run during the drag";
+    EXPECT_TRUE(allRanHeld) << "blocks posted while the pointer moved did not run during the drag";
+    EXPECT_TRUE(timerRanHeld) << "the run loop's timer did not fire during the drag";
+    EXPECT_EQ(d->view->ranAtRelease, 10);
+    EXPECT_TRUE(d->view->timerAtRelease);
+    EXPECT_GT(d->view->steps, 0) << "the drag saw the pointer move";
+    app->everyTurn(nullptr, 0);
+    Dragging::current = nullptr;
+}
+
+// A drag begun before the run's deadline whose button is still held when the
+// deadline passes ends there, as a release ends it, and run returns; the
+// user lets go only after that (or 10 s on, so a fault fails instead of
+// hanging).
+TEST_F(GtkApplicationTest, TheDeadlineEndsADragWhoseButtonIsHeld) {
+    AutoQuit q("3000");
+    Ref<JXApplication> app = make<JXApplication>();
+    Ref<Dragging> d = make<Dragging>();
+    std::atomic<bool> returned{false};
+    d->hand = [&](Dragging* self) {
+        DragView* v = self->view.get();
+        jxgui::xdo("mousedown 1");
+        waitUntil([v] { return v->tracking || v->released; }, 5000);
+        jxgui::xdo("mousemove_relative 10 10");
+        waitUntil([&] { return returned.load(); }, 10000);
+        v->letGo = true;
+        jxgui::xdo("mouseup 1");
+    };
+    app->setDelegate(d);
+    jxgui::GtkWatchdog dog(20000);
+    EXPECT_EQ(app->run(), 0);
+    returned = true;
+    dog.stop();
+    if (d->user.joinable()) d->user.join();
+    EXPECT_TRUE(d->view->released) << "the drag never ended";
+    ASSERT_GT(d->view->leftAtPress, 0) << "the press came after the deadline";
+    EXPECT_EQ(d->view->leftAtRelease, 0) << "the drag ended before the deadline";
+    EXPECT_FALSE(d->view->letGoAtRelease) << "the drag ended only when the user let go";
+    EXPECT_FALSE(app->isRunning());
+    app->everyTurn(nullptr, 0);
+    Dragging::current = nullptr;
 }
 
 // ---- closing ---------------------------------------------------------------------------------

@@ -297,18 +297,18 @@ public:
     }
 };
 
-// Every kind of box, run from applicationDidStart (before the run's loop) or
-// from the run's turn, ends at the deadline: the native dialogs as
-// cancelled, the alert as its cancel, and run returns. With the thread's
-// quit message queued as it opens (as when the last window just closed), a
-// box other than the toolkit's panel waits for its answer all the same. The
-// watchdog cancels every dialog of the thread and closes the panel 15 s on,
-// so a fault fails instead of hanging.
+// Every kind of box, and a pop-up menu, run from applicationDidStart (before
+// the run's loop) or from the run's turn, ends at the deadline, not before:
+// the native dialogs as cancelled, the alert as its cancel, the menu with
+// nothing chosen, and run returns. With the thread's quit message queued as
+// it opens (the program asked to quit just before), each waits for its
+// answer all the same. The watchdog cancels every dialog and menu of the
+// thread and closes the panel 15 s on, so a fault fails instead of hanging.
 class OpensABox : public OneWindow {
 public:
     static inline jxtest::Box kind = jxtest::Box::alert;
     static inline bool opened = false, quitQueued = false;
-    static inline int32_t answer = -1;
+    static inline int32_t answer = -1, leftAfter = -1;
     bool atStart = false;
     int32_t applicationDidStart(JXApplication* app) override {
         const int32_t r = OneWindow::applicationDidStart(app);
@@ -317,8 +317,9 @@ public:
     }
     static void open() {
         opened = true;
-        if (quitQueued && kind != jxtest::Box::panel) PostQuitMessage(0);
+        if (quitQueued) PostQuitMessage(0);
         answer = jxtest::runBox(kind, "Deadline");
+        leftAfter = gApp ? gApp->deadlineLeftMs() : -1;
     }
 };
 
@@ -326,17 +327,19 @@ BOOL CALLBACK cancelDialog(HWND w, LPARAM) {
     wchar_t cls[16] = {};
     if (IsWindowVisible(w) && GetClassNameW(w, cls, 16) && std::wstring(cls) == L"#32770")
         PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    // A pop-up menu's owner ends the menu when told to cancel modes.
+    if (w32HandleOf(w)) PostMessageW(w, WM_CANCELMODE, 0, 0);
     return TRUE;
 }
 
 TEST(W32Application, TheDeadlineEndsEveryBoxOpenedAtStartOrLater) {
-    for (const jxtest::Box box : jxtest::kEveryBox) {
+    for (const jxtest::Box box : jxtest::kEveryBoxAndPopUp) {
         for (const bool atStart : {true, false}) {
             SCOPED_TRACE(std::string(jxtest::boxName(box)) + (atStart ? ", run at start" : ", run later"));
             OpensABox::kind = box;
             OpensABox::opened = false;
             OpensABox::quitQueued = true;
-            OpensABox::answer = -1;
+            OpensABox::answer = OpensABox::leftAfter = -1;
             SetEnvironmentVariableA("JX_AUTOQUIT", "1500");
             auto app = make<JXApplication>();
             auto delegate = make<OpensABox>();
@@ -362,6 +365,7 @@ TEST(W32Application, TheDeadlineEndsEveryBoxOpenedAtStartOrLater) {
             EXPECT_TRUE(OpensABox::opened);
             EXPECT_EQ(OpensABox::answer, box == jxtest::Box::alert ? 2 : 0)
                 << "the box ends as cancelled (the run took " << took << " ms)";
+            EXPECT_EQ(OpensABox::leftAfter, 0) << "the box ended before the deadline (the queued quit?)";
             EXPECT_LT(took, 10000u);
             EXPECT_FALSE(app->isRunning());
             app->everyTurn(nullptr, 0);
@@ -369,6 +373,43 @@ TEST(W32Application, TheDeadlineEndsEveryBoxOpenedAtStartOrLater) {
             gApp = nullptr;
         }
     }
+}
+
+// A run nested in the running one (from the run's turn, half-way to the
+// deadline) ends at that run's deadline, not a whole deadline after it
+// began, and the outer run ends with it.
+TEST(W32Application, TheDeadlineEndsANestedRun) {
+    static int32_t leftBefore, leftAfter;
+    static bool nested;
+    leftBefore = leftAfter = -1;
+    nested = false;
+    SetEnvironmentVariableA("JX_AUTOQUIT", "1500");
+    auto app = make<JXApplication>();
+    auto delegate = make<OneWindow>();
+    app->setDelegate(delegate);
+    app->everyTurn(
+        [] {
+            if (nested || gApp->deadlineLeftMs() > 800) return;
+            nested = true;
+            leftBefore = gApp->deadlineLeftMs();
+            gApp->run();
+            leftAfter = gApp->deadlineLeftMs();
+        },
+        10);
+    const DWORD ui = GetCurrentThreadId();
+    W32Watchdog dog(15000, [ui] { w32CloseShown(ui, L"Document"); });
+    EXPECT_EQ(app->run(), 0);
+    dog.stop();
+    SetEnvironmentVariableA("JX_AUTOQUIT", nullptr);
+    EXPECT_FALSE(dog.fired());
+    EXPECT_TRUE(nested);
+    EXPECT_GT(leftBefore, 0);
+    EXPECT_EQ(leftAfter, 0) << "the nested run ended before the deadline, or dropped it";
+    EXPECT_FALSE(app->isRunning());
+    app->everyTurn(nullptr, 0);
+    for (uint32_t i = app->windows()->count(); i > 0; --i)
+        if (Ref<JXWindow> w = jxCast<JXWindow>(app->windows()->get(i - 1).get())) w->close();
+    gApp = nullptr;
 }
 
 // ---- a second run in the same process --------------------------------------------------------------
@@ -486,9 +527,9 @@ TEST(W32Application, AWindowKeptFromTheFirstRunStaysItselfInTheSecond) {
     gApp = nullptr;
 }
 
-// Every box run before the application started (as for bad command-line
-// arguments) opens nothing: the alert answers its cancel, a dialog nothing,
-// and each says why. A suite of its own: a process in which nothing booted.
+// Every box and a pop-up menu run before the application started (as for
+// bad command-line arguments) open nothing: the alert answers its cancel, a
+// dialog and the menu nothing, and each says why. A suite of its own: a process in which nothing booted.
 TEST(W32BoxesNotStarted, BoxesRunBeforeTheApplicationStartedAnswerCancelAndSayWhy) {
     static std::vector<std::string> warnings;
     const Log::Monitor monitor([](const String*, uint8_t level, const String* message) {
@@ -496,7 +537,7 @@ TEST(W32BoxesNotStarted, BoxesRunBeforeTheApplicationStartedAnswerCancelAndSayWh
     });
     Log::addMonitor(monitor);
     auto app = make<JXApplication>();
-    for (const jxtest::Box box : jxtest::kEveryBox) {
+    for (const jxtest::Box box : jxtest::kEveryBoxAndPopUp) {
         SCOPED_TRACE(jxtest::boxName(box));
         warnings.clear();
         // A box that did open would wait for an answer: the watchdog gives it one.

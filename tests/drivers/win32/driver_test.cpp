@@ -104,17 +104,21 @@ TEST_F(W32DriverTest, The64thWindowGetsNoHandle) {
     EXPECT_EQ(d->windowCreate(0, 0, 40, 30), 17);
 }
 
-// Destroying the last window ends the application: the pump answers Close
-// without a window, whether it waits forever or with a timeout.
-TEST_F(W32DriverTest, DestroyingTheOnlyWindowAnswersClose) {
+// Destroying the last window queues no quit message: it may be a splash or
+// a panel's window closing before the main window opens, and the
+// application ends its run itself once its last listed window closes. The
+// program's own quit message still makes the pump answer Close without a
+// window, whether it waits forever or with a timeout.
+TEST_F(W32DriverTest, DestroyingTheLastWindowQueuesNoQuitAndTheProgramsQuitAnswersClose) {
     for (int32_t timeout : {0, 2000}) {
         SCOPED_TRACE(timeout);
         const int32_t a = d->windowCreate(0, 0, 100, 80);
         const int32_t b = d->windowCreate(0, 0, 100, 80);
         d->windowDestroy(a);
-        MSG msg;
-        EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));  // one is still open
         d->windowDestroy(b);
+        MSG msg;
+        EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+        PostQuitMessage(0);
         auto ev = make<JXEvent>();
         ev->handle = 9;
         // Messages of the destroyed windows may come first; each answers None.

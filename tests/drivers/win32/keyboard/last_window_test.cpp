@@ -1,0 +1,283 @@
+// A run on the Windows driver under Wine, with real input (SendInput): it
+// lasts until its last listed window closes, whatever window closed before
+// (the toolkit's panel, a splash), and a box asked right after the last
+// window closed (in a close handler, or in a button's action that closed
+// it) waits for the user's answer. Real input goes to the shared display, so
+// the suite runs alone (see tests/CMakeLists.txt).
+//
+// Sections: fixture · windows closed before the main window · boxes after the last window.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "drivers/win32/JXWin32Driver.h"
+#include "support/PanelOrAlert.h"
+#include "support/win32/W32Fixture.h"
+#include "support/win32/W32Input.h"
+#include "support/win32/W32Watchdog.h"
+#include "toolkit/controls/JXButton.h"
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXView.h"
+#include "toolkit/core/JXViewTree.h"
+#include "toolkit/core/JXWindow.h"
+#include "toolkit/panels/JXFilePanel.h"
+
+namespace {
+
+// ---- fixture ---------------------------------------------------------------------------------
+// A folder of its own for what the panel and the dialogs are given.
+struct TempFolder {
+    std::wstring path;
+    TempFolder() {
+        wchar_t tmp[MAX_PATH];
+        GetTempPathW(MAX_PATH, tmp);
+        path = std::wstring(tmp) + L"jx-last-window-" + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(path.c_str(), nullptr);
+    }
+    ~TempFolder() {
+        DeleteFileW((path + L"\\present.txt").c_str());
+        RemoveDirectoryW(path.c_str());
+    }
+    std::string utf8() const { return std::string(path.begin(), path.end()); }  // the temporary folder's name is ASCII
+};
+
+// The toolkit's save panel in `dir`, titled "Save as", with no name proposed.
+int32_t askSaveAs(const std::string& dir) {
+    Ref<JXFilePanel> p = make<JXFilePanel>();
+    char* got = p->runSave("Save as", dir.c_str(), nullptr);
+    const int32_t answer = got && std::string(got).find("kept.txt") != std::string::npos ? 1 : 0;
+    std::free(got);
+    return answer;
+}
+
+BOOL CALLBACK cancelEveryDialog(HWND w, LPARAM) {
+    wchar_t cls[16] = {};
+    if (IsWindowVisible(w) && GetClassNameW(w, cls, 16) && std::wstring(cls) == L"#32770")
+        PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    return TRUE;
+}
+
+// Ends whatever the case left up on the thread: boxes as cancelled, the
+// panel and the windows by their close boxes.
+void endEverything(DWORD ui) {
+    EnumThreadWindows(ui, &cancelEveryDialog, 0);
+    for (const wchar_t* t : {L"Save as", L"Splash", L"Main", L"Document"}) w32CloseShown(ui, t);
+}
+
+// The user at the keyboard: once the thread shows a window titled `title`,
+// active, types `text` and presses `key` (Return unless told).
+void typeInto(DWORD ui, const wchar_t* title, const wchar_t* text, WORD key = VK_RETURN) {
+    HWND w = nullptr;
+    if (!w32WaitUntil([&] { return (w = w32ShownWindowTitled(ui, title)) != nullptr; })) return;
+    SetForegroundWindow(w);
+    w32WaitUntil([&] {
+        GUITHREADINFO info{sizeof info};
+        return GetGUIThreadInfo(ui, &info) && (info.hwndActive == w || GetAncestor(info.hwndFocus, GA_ROOT) == w);
+    });
+    if (*text) w32RealType(text);
+    w32RealKey(key);
+}
+
+// ---- windows closed before the main window ---------------------------------------------------------
+// applicationDidStart runs the toolkit's panel first (the user types a name
+// and Return), or opens a splash window it never lists and closes it a few
+// turns on; then the main window opens and is listed. The run lasts until
+// the main window's close box is pressed twenty turns later: neither the
+// panel's window nor the splash ends it. The watchdog closes what is still
+// up 15 s on, so a fault fails instead of hanging.
+class MainAfter : public JXApplicationDelegate {
+public:
+    enum class First { panel, splash };
+    First first = First::panel;
+    std::string dir;
+    int32_t panelAnswer = -1;
+    Ref<JXWindow> splash, main;
+    static inline MainAfter* current = nullptr;
+    static inline int turns = 0, mainAt = 0;
+
+    int32_t applicationDidStart(JXApplication* app) override {
+        current = this;
+        turns = 0;
+        mainAt = 0;
+        if (first == First::panel) {
+            std::thread user([ui = GetCurrentThreadId()] { typeInto(ui, L"Save as", L"kept.txt"); });
+            panelAnswer = askSaveAs(dir);
+            user.join();
+            openMain(app);
+        } else {
+            splash = make<JXWindow>();
+            splash->openWithTree("Splash", JXRect{60, 60, 160, 90}, make<JXViewTree>());
+            if (!splash->isOpen()) return 1;
+        }
+        app->everyTurn(&MainAfter::turn, 10);
+        return 0;
+    }
+    void openMain(JXApplication* app) {
+        main = make<JXWindow>();
+        main->openWithTree("Main", JXRect{40, 40, 220, 140}, make<JXViewTree>());
+        if (!main->isOpen()) return;
+        app->addWindow(main);
+        mainAt = turns;
+    }
+    // The splash goes on turn 3 and the main window comes; the user presses
+    // the main window's close box twenty turns after it came.
+    static void turn() {
+        MainAfter* self = current;
+        ++turns;
+        if (self->splash && turns == 3) {
+            self->splash->close();
+            self->openMain(gApp.get());
+        }
+        if (self->main && self->main->isOpen() && turns == self->mainAt + 20)
+            PostMessageW(gW32Hwnds[self->main->handle()], WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+};
+
+TEST(W32LastWindow, AWindowClosedBeforeTheMainWindowOpenedEndsNoRun) {
+    TempFolder folder;
+    const struct {
+        MainAfter::First first;
+        const char* what;
+    } cases[] = {{MainAfter::First::panel, "the toolkit's panel ran first"},
+                 {MainAfter::First::splash, "a splash window opened and closed first"}};
+    const DWORD ui = GetCurrentThreadId();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto app = make<JXApplication>();
+        auto delegate = make<MainAfter>();
+        delegate->first = c.first;
+        delegate->dir = folder.utf8();
+        app->setDelegate(delegate);
+        W32Watchdog dog(15000, [ui] { endEverything(ui); });
+        EXPECT_EQ(app->run(), 0);
+        dog.stop();
+        EXPECT_FALSE(dog.fired()) << "the run went on past its main window's close";
+        if (c.first == MainAfter::First::panel) EXPECT_EQ(delegate->panelAnswer, 1) << "the panel took the typed name";
+        ASSERT_TRUE(delegate->main);
+        EXPECT_GE(MainAfter::turns, delegate->mainAt + 20) << "the run ended before its main window's close box was pressed";
+        EXPECT_FALSE(delegate->main->isOpen());
+        EXPECT_FALSE(app->isRunning());
+        app->everyTurn(nullptr, 0);
+        for (JXWindow* w : {delegate->main.get(), delegate->splash.get()})
+            if (w && w->isOpen()) w->close();
+        gApp = nullptr;
+    }
+}
+
+// ---- boxes after the last window -----------------------------------------------------------------
+// The document's last window closes, by a real click on its Done button
+// (whose action closes it) or by its close box, and its close handler then
+// asks a box: the toolkit's "Save as" panel, an alert, the native open or
+// save dialog or the colour dialog. Each waits for the user, who answers by
+// the keyboard (a name and Return, Return alone, or Escape for the alert's
+// Keep), and gives what the user chose; then the run ends. The watchdog cancels what is still up 15 s on,
+// so a fault fails instead of hanging.
+class AsksWhenClosed : public JXWindow {
+public:
+    std::function<void()> onClosed;
+    void close() override {
+        const bool wasOpen = isOpen();
+        JXWindow::close();
+        if (wasOpen && onClosed) onClosed();
+    }
+};
+
+class Closer : public Object {
+public:
+    JXWindow* window = nullptr;
+    void onDone(JXControl*) { window->close(); }
+};
+
+class Document : public JXApplicationDelegate {
+public:
+    Ref<AsksWhenClosed> window;
+    Ref<JXButton> done;
+    Ref<Closer> closer = make<Closer>();
+    std::function<void()> onClosed;
+    int32_t applicationDidStart(JXApplication* app) override {
+        auto tree = make<JXViewTree>();
+        auto root = make<JXView>();
+        root->attachTo(tree, JXRect{0, 0, 240, 140});
+        done = make<JXButton>();
+        done->setTitle("Done");
+        closer->window = nullptr;
+        done->setAction(JXControl::Action(closer.get(), &Closer::onDone));
+        root->addSubview(done.get(), JXRect{20, 20, 120, 40});
+        window = make<AsksWhenClosed>();
+        window->onClosed = onClosed;
+        window->openWithTree("Document", JXRect{40, 40, 240, 140}, tree);
+        if (!window->isOpen()) return 1;
+        closer->window = window.get();
+        app->addWindow(window);
+        return 0;
+    }
+};
+
+TEST(W32LastWindow, ABoxAskedRightAfterTheLastWindowClosedWaitsForTheUser) {
+    TempFolder folder;
+    const std::wstring present = folder.path + L"\\present.txt";
+    CloseHandle(CreateFileW(present.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    using jxtest::Box;
+    enum class Way { doneButton, closeBox };
+    struct Case {
+        Box box;
+        Way way;
+        const wchar_t* title;  // of the box's window
+        std::wstring typed;    // before the key
+        WORD key;
+        int32_t answer;        // the user's choice
+    };
+    const Case cases[] = {
+        {Box::panel, Way::doneButton, L"Save as", L"kept.txt", VK_RETURN, 1},
+        {Box::panel, Way::closeBox, L"Save as", L"kept.txt", VK_RETURN, 1},
+        // Keep, its last button; the box ended by the quit answers its first.
+        {Box::alert, Way::doneButton, L"Alert", L"", VK_ESCAPE, 2},
+        {Box::open, Way::doneButton, L"Save as", present, VK_RETURN, 1},
+        {Box::save, Way::doneButton, L"Save as", L"kept.txt", VK_RETURN, 1},
+        {Box::colour, Way::closeBox, L"Color", L"", VK_RETURN, 1},
+    };
+    const DWORD ui = GetCurrentThreadId();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(jxtest::boxName(c.box)) +
+                     (c.way == Way::doneButton ? ", after the Done button" : ", after the close box"));
+        auto app = make<JXApplication>();
+        auto delegate = make<Document>();
+        int32_t answer = -1;
+        delegate->onClosed = [&] {
+            std::thread user([ui, &c] { typeInto(ui, c.title, c.typed.c_str(), c.key); });
+            answer = c.box == Box::panel ? askSaveAs(folder.utf8()) : jxtest::runBox(c.box, "Save as");
+            user.join();
+        };
+        app->setDelegate(delegate);
+        // The user closes the document once it shows.
+        std::thread closing([ui, &c, &delegate] {
+            HWND doc = nullptr;
+            if (!w32WaitUntil([&] { return (doc = w32ShownWindowTitled(ui, L"Document")) != nullptr; })) return;
+            if (c.way == Way::closeBox) {
+                PostMessageW(doc, WM_SYSCOMMAND, SC_CLOSE, 0);
+                return;
+            }
+            HWND button = nullptr;
+            w32WaitUntil([&] { return (button = w32ChildWhere(doc, [](HWND w) { return w32Text(w) == L"Done"; })); });
+            SetForegroundWindow(doc);
+            w32WaitUntil([&] { return GetForegroundWindow() == doc; });
+            if (button) w32RealClickAt(w32CentreOf(button));
+        });
+        W32Watchdog dog(15000, [ui] { endEverything(ui); });
+        EXPECT_EQ(app->run(), 0);
+        dog.stop();
+        closing.join();
+        EXPECT_FALSE(dog.fired()) << "a box was left waiting, or the window never closed";
+        EXPECT_EQ(answer, c.answer) << "the box ended before the user answered";
+        EXPECT_FALSE(delegate->window->isOpen());
+        gApp = nullptr;
+    }
+}
+
+}  // namespace
