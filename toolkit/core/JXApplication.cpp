@@ -445,10 +445,14 @@ int32_t JXApplication::run() {
         Ref<RunLoop::Work> wake = makeBlock<void()>([driver] { driver->wakeForPosted(); });
         RunLoop::main()->setWakeHook(wake, true);
     }
-    // Once the run is over, posts no longer wake this driver.
+    // Once the run is over, posts no longer wake this driver; a run nested in
+    // a running one leaves the hook to that run, which still needs it.
     struct WakeHookOff {
-        ~WakeHookOff() { RunLoop::main()->setWakeHook(nullptr, false); }
-    } wakeHookOff;
+        bool keep;
+        ~WakeHookOff() {
+            if (!keep) RunLoop::main()->setWakeHook(nullptr, false);
+        }
+    } wakeHookOff{runningBefore};
     gDriver->wakeForPosted();
     if (gDriver->driverOwnsRunLoop()) {
         gDriver->runLoop();

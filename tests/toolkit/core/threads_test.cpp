@@ -128,3 +128,58 @@ TEST(ApplicationThreads, WorkPostedFromOtherThreadsRunsOnTheLoopWhileItRuns) {
         gDriver = saved;
     }
 }
+
+// A run nested in the running one that ends at once (its delegate declines
+// the second start) leaves the outer run woken by work other threads post:
+// a post made after it returns still runs, and the outer run ends by it.
+TEST(ApplicationThreads, WorkPostedAfterANestedRunEndedStillWakesTheOuterRun) {
+    struct Declines : JXApplicationDelegate {
+        int starts = 0;
+        int32_t applicationDidStart(JXApplication*) override { return ++starts == 1 ? 0 : 1; }
+    };
+    static int turns;
+    static bool nestedDone, postedRan;
+    for (JXTestMode mode : {JXTestMode::Gtk, JXTestMode::Win32}) {
+        turns = 0;
+        nestedDone = postedRan = false;
+        Ref<JXViewDriver> saved = gDriver;
+        Ref<JXTestDriver> driver = JXTestDriver::install(mode);
+        Ref<JXApplication> app = make<JXApplication>();
+        app->setDriver(driver);
+        Ref<JXWindow> w = make<JXWindow>();
+        w->open("Nested", JXRect{0, 0, 100, 100}, make<JXView>().get());
+        app->addWindow(w);
+        Ref<Declines> d = make<Declines>();
+        app->setDelegate(d);
+        app->everyTurn(
+            [] {
+                // Bounded: a post that never wakes the loop fails here.
+                if (++turns > 20000) gApp->stop();
+                if (!nestedDone) {
+                    nestedDone = true;
+                    EXPECT_EQ(gApp->run(), 1);
+                    return;
+                }
+                // A few waits later, once the nested run's own wake is used up.
+                if (turns != 5) return;
+                std::thread poster([] {
+                    RunLoop::main()->post(makeBlock<void()>([] {
+                        postedRan = true;
+                        gApp->stop();
+                    }));
+                });
+                poster.join();
+            },
+            1);
+        EXPECT_EQ(app->run(), 0);
+        EXPECT_TRUE(nestedDone);
+        EXPECT_EQ(d->starts, 2);
+        EXPECT_TRUE(postedRan) << "the post after the nested run never woke the outer run";
+        app->everyTurn(nullptr, 0);
+        w->close();
+        w = nullptr;
+        app = nullptr;
+        gApp = nullptr;
+        gDriver = saved;
+    }
+}
