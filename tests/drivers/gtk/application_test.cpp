@@ -27,6 +27,7 @@
 #include "toolkit/views/JXScrollView.h"
 #include "toolkit/views/JXSplitView.h"
 #include "toolkit/views/JXTabView.h"
+#include "support/ContainerContents.h"
 #include "support/GtkInput.h"
 #include "support/GtkWatchdog.h"
 #include "support/PanelOrAlert.h"
@@ -667,55 +668,7 @@ TEST_F(GtkApplicationTest, AContainersContentFillsTheEnlargedWindow) {
     Ref<JXApplication> app = make<JXApplication>();
     ASSERT_TRUE(app->boot());
     gApp = app;
-    struct Case {
-        const char* what;
-        std::function<Ref<JXView>(JXView* root, std::function<void()>* show)> content;
-        JXRect blueAfter;  // where the blue view is once the window is 320 x 240
-    };
-    const Case cases[] = {
-        {"a tab's content",
-         [](JXView* root, std::function<void()>*) {
-             Ref<JXTabView> t = make<JXTabView>();
-             Ref<JXView> page = make<JXView>();
-             t->addTab("One", page);
-             t->addTab("Two", make<JXView>());
-             root->addSubview(t, JXRect{0, 0, 200, 120});
-             t->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
-             return page;
-         },
-         JXRect{0, 20, 320, 220}},
-        {"a tab's content hidden while the window grows",
-         [](JXView* root, std::function<void()>* show) {
-             Ref<JXTabView> t = make<JXTabView>();
-             Ref<JXView> page = make<JXView>();
-             t->addTab("One", make<JXView>());
-             t->addTab("Two", page);
-             root->addSubview(t, JXRect{0, 0, 200, 120});
-             t->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
-             *show = [t] { t->selectTab(1); };
-             return page;
-         },
-         JXRect{0, 20, 320, 220}},
-        {"a split view's second pane",
-         [](JXView* root, std::function<void()>*) {
-             Ref<JXSplitView> s = make<JXSplitView>();
-             s->setDividerPos(60);
-             root->addSubview(s, JXRect{0, 0, 200, 120});
-             s->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
-             return s->secondPane();
-         },
-         JXRect{65, 0, 255, 240}},
-        {"a scroll view's document",
-         [](JXView* root, std::function<void()>*) {
-             Ref<JXScrollView> sv = make<JXScrollView>();
-             root->addSubview(sv, JXRect{0, 0, 200, 120});
-             sv->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
-             sv->setDocumentHeight(120);
-             return sv->document();
-         },
-         JXRect{0, 0, 320, 120}},
-    };
-    for (const Case& c : cases) {
+    for (const ContainerContentCase& c : containerContentCases()) {
         SCOPED_TRACE(c.what);
         Ref<JXWindow> window = make<JXWindow>();
         Ref<Backdrop> root = make<Backdrop>();

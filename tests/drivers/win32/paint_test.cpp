@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ContainerContents.h"
 #include "support/win32/W32Fixture.h"
 #include "toolkit/core/JXImage.h"
 #include "toolkit/core/JXView.h"
@@ -644,55 +645,7 @@ TEST_F(W32PaintTest, SnapshotOfAWindowWithAMenuBarShowsItsViews) {
 // filling the window. A blue view filling its content at first fills it
 // again at the new size, on screen.
 TEST_F(W32PaintTest, AContainersContentFillsTheResizedWindow) {
-    struct Case {
-        const char* what;
-        std::function<Ref<JXView>(JXView* root, std::function<void()>* show)> content;
-        JXRect blueAfter;  // where the blue view is once the window is 320 x 240
-    };
-    const Case cases[] = {
-        {"a tab's content",
-         [](JXView* root, std::function<void()>*) {
-             Ref<JXTabView> t = make<JXTabView>();
-             Ref<JXView> page = make<JXView>();
-             t->addTab("One", page);
-             t->addTab("Two", make<JXView>());
-             root->addSubview(t, JXRect{0, 0, 200, 120});
-             t->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
-             return page;
-         },
-         JXRect{0, 20, 320, 220}},
-        {"a tab's content hidden while the window grows",
-         [](JXView* root, std::function<void()>* show) {
-             Ref<JXTabView> t = make<JXTabView>();
-             Ref<JXView> page = make<JXView>();
-             t->addTab("One", make<JXView>());
-             t->addTab("Two", page);
-             root->addSubview(t, JXRect{0, 0, 200, 120});
-             t->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
-             *show = [t] { t->selectTab(1); };
-             return page;
-         },
-         JXRect{0, 20, 320, 220}},
-        {"a split view's second pane",
-         [](JXView* root, std::function<void()>*) {
-             Ref<JXSplitView> s = make<JXSplitView>();
-             s->setDividerPos(60);
-             root->addSubview(s, JXRect{0, 0, 200, 120});
-             s->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
-             return s->secondPane();
-         },
-         JXRect{65, 0, 255, 240}},
-        {"a scroll view's document",
-         [](JXView* root, std::function<void()>*) {
-             Ref<JXScrollView> sv = make<JXScrollView>();
-             root->addSubview(sv, JXRect{0, 0, 200, 120});
-             sv->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
-             sv->setDocumentHeight(120);
-             return sv->document();
-         },
-         JXRect{0, 0, 320, 120}},
-    };
-    for (const Case& c : cases) {
+    for (const ContainerContentCase& c : containerContentCases()) {
         SCOPED_TRACE(c.what);
         auto root = make<Swatch>();
         root->r = 250, root->g = 250, root->b = 250;
