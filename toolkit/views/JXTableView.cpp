@@ -153,6 +153,10 @@ void JXTableView::attachTo(JXViewTree* t, JXRect frame) {
     scroll_->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
     scroll_->setLineHeight(rowHeight_);
     scroll_->setScrollObserver(this);
+    // A reload asked for before attaching did nothing here, while a native
+    // widget reads the source itself: count the rows now, or the scroll view
+    // would know none of those shown.
+    if (source()) reloadData();
 }
 
 // A negative count from the data source is taken as none.
