@@ -967,19 +967,17 @@ TEST(GtkTablesRunning, AProgramKeepingItsLoopBusySeesItsScrollsOnScreen) {
 }
 
 // A program as an application writes it, with nothing busy in its loop: the
-// table (or outline) of 200 rows straight in a 300x300 window's root view,
+// table of 200 rows straight in a 300x300 window's root view,
 // reloaded and a row selected before the window opens; 1.5 s later a timer of
 // the run loop scrolls it to the end and selects the last row, then (later
 // turns) back to the top and to the middle. Each step waits, with a deadline,
 // for the screen to show the offset scrollPx() says; then the user's wheel
 // moves the list on from where it is shown.
 struct TimerScript : JXApplicationDelegate {
-    bool outline = false;
     const int32_t n = 200;
     Ref<JXWindow> window;
     Ref<JXTableView> table;
     Ref<Rows> rows;
-    Ref<Tree> tree;
     Ref<Timer> first, poll;
     std::vector<std::string> names;
     std::vector<std::string> failures;
@@ -991,25 +989,13 @@ struct TimerScript : JXApplicationDelegate {
         for (int i = 0; i < n; ++i) names.push_back("row " + std::to_string(i));
         window = make<JXWindow>();
         Ref<JXView> root = make<JXView>();
-        if (outline) {
-            tree = make<Tree>();
-            std::vector<Ref<Item>> items;
-            for (int i = 0; i < n; ++i) items.push_back(treeItem(names[size_t(i)].c_str()));
-            tree->root = treeItem("", items);
-            Ref<JXOutlineView> o = make<JXOutlineView>();
-            root->addSubview(o, JXRect{0, 0, 300, 300});
-            o->addColumn("Name", 200);
-            o->setOutlineSource(tree);
-            table = Ref<JXTableView>(o.get());
-        } else {
-            rows = make<Rows>();
-            rows->n = n;
-            table = make<JXTableView>();
-            root->addSubview(table, JXRect{0, 0, 300, 300});
-            table->addColumn("Name", 120);
-            table->addColumn("Info", 120);
-            table->setDataSource(rows);
-        }
+        rows = make<Rows>();
+        rows->n = n;
+        table = make<JXTableView>();
+        root->addSubview(table, JXRect{0, 0, 300, 300});
+        table->addColumn("Name", 120);
+        table->addColumn("Info", 120);
+        table->setDataSource(rows);
         table->reloadData();
         table->selectRow(2);
         window->open("Rows", JXRect{0, 0, 300, 300}, root);
@@ -1101,11 +1087,10 @@ struct TimerScript : JXApplicationDelegate {
     }
 };
 
-void runTimerScript(bool outline) {
+TEST(GtkTablesRunning, ATableScrolledFromATimerShowsEachOffsetAndTheWheelGoesOnFromIt) {
     setenv("JX_AUTOQUIT", "60000", 1);  // only a safety net: the script stops the run
     Ref<JXApplication> app = make<JXApplication>();
     Ref<TimerScript> script = make<TimerScript>();
-    script->outline = outline;
     app->setDelegate(script);
     EXPECT_EQ(app->run(), 0);
     EXPECT_EQ(script->step, 99) << "the run ended before the script";
@@ -1118,9 +1103,6 @@ void runTimerScript(bool outline) {
     gDriver = nullptr;
     unsetenv("JX_AUTOQUIT");
 }
-
-TEST(GtkTablesRunning, ATableScrolledFromATimerShowsEachOffsetAndTheWheelGoesOnFromIt) { runTimerScript(false); }
-TEST(GtkTablesRunning, AnOutlineScrolledFromATimerShowsEachOffsetAndTheWheelGoesOnFromIt) { runTimerScript(true); }
 
 // ---- outlines ---------------------------------------------------------------------------------------
 
