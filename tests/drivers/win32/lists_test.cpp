@@ -905,7 +905,7 @@ struct TimerScroller : JXApplicationDelegate {
     Ref<JXTableView> table;
     Ref<Timer> first, poll;
     std::vector<std::string> failures;
-    int step = 0;  // 1 end, 2 top, 3 middle, 4 after the wheel, 99 done
+    int step = 0;  // 1 end, 2 top, 3 middle, 5 focusing the list, 4 after the wheel, 99 done
     int32_t mid = 0;
     DWORD stepStart = 0;
     int32_t applicationDidStart(JXApplication* app) override {
@@ -995,6 +995,21 @@ struct TimerScroller : JXApplicationDelegate {
         }
         const bool late = GetTickCount() - stepStart > 6000;
         JXScrollView* sv = table->scrollView();
+        if (step == 5) {
+            // The wheel goes to the focus: the list takes it first, as a click would give it.
+            HWND c = ctrl();
+            if (c && GetFocus() == c && GetForegroundWindow() == GetAncestor(c, GA_ROOT)) {
+                wheel();
+                next(4);
+            } else if (late) {
+                failures.push_back("the list never had the focus");
+                finish();
+            } else if (c) {
+                SetForegroundWindow(GetAncestor(c, GA_ROOT));
+                SetFocus(c);
+            }
+            return;
+        }
         std::string seen;
         const char* what[] = {"", "to the end: ", "to the top: ", "to the middle: ", "after the wheel: "};
         const int32_t want = step == 1 ? sv->maxScroll() : step == 2 ? 0 : step == 3 ? mid : sv->scrollPx();
@@ -1010,8 +1025,7 @@ struct TimerScroller : JXApplicationDelegate {
             sv->scrollTo(mid);
             next(3);
         } else if (step == 3 && ok) {
-            wheel();
-            next(4);
+            next(5);
         } else {
             finish();
         }
@@ -1019,8 +1033,6 @@ struct TimerScroller : JXApplicationDelegate {
     // Three notches of the wheel down with the pointer over the list, which has the focus.
     void wheel() {
         HWND c = ctrl();
-        SetForegroundWindow(GetAncestor(c, GA_ROOT));
-        SetFocus(c);
         RECT r{};
         GetClientRect(c, &r);
         POINT p{r.right / 2, r.bottom / 2};
