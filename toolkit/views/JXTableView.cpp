@@ -153,6 +153,10 @@ void JXTableView::attachTo(JXViewTree* t, JXRect frame) {
     scroll_->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
     scroll_->setLineHeight(rowHeight_);
     scroll_->setScrollObserver(this);
+    // A reload asked for before attaching found nothing to lay out, while a
+    // native widget reads the source itself: it runs now, or the scroll view
+    // would know none of the rows shown.
+    if (reloadWhenAttached_ && source()) reloadData();
 }
 
 // A negative count from the data source is taken as none.
@@ -249,7 +253,8 @@ void JXTableView::configureRow(JXTableRow* rv, int32_t r) {
 
 void JXTableView::reloadData() {
     JXViewTree* t = owner();
-    if (!t || !scroll_) return;  // the self-drawn rows exist only once attached
+    reloadWhenAttached_ = !t || !scroll_;
+    if (reloadWhenAttached_) return;  // the self-drawn rows exist only once attached
     nativeReload = true;
     const int32_t n = countRows();
     // The rows laid out now are read against the count just answered.

@@ -259,6 +259,7 @@ private:
     int32_t nativeRowH_ = 0;     // measured by the widget; 0 before
     int32_t nativeHeaderH_ = -1;
     bool nativeScrollDirty_ = false;
+    bool reloadWhenAttached_ = false;  // reloadData was called before attaching
     bool hearingNative_ = false;  // inside the widget's own scroll report
     int32_t nativePx_ = 0;        // the widget's offset, as last told or reported
 

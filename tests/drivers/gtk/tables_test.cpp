@@ -966,6 +966,144 @@ TEST(GtkTablesRunning, AProgramKeepingItsLoopBusySeesItsScrollsOnScreen) {
     unsetenv("JX_AUTOQUIT");
 }
 
+// A program as an application writes it, with nothing busy in its loop: the
+// table of 200 rows straight in a 300x300 window's root view,
+// reloaded and a row selected before the window opens; 1.5 s later a timer of
+// the run loop scrolls it to the end and selects the last row, then (later
+// turns) back to the top and to the middle. Each step waits, with a deadline,
+// for the screen to show the offset scrollPx() says; then the user's wheel
+// moves the list on from where it is shown.
+struct TimerScript : JXApplicationDelegate {
+    const int32_t n = 200;
+    Ref<JXWindow> window;
+    Ref<JXTableView> table;
+    Ref<Rows> rows;
+    Ref<Timer> first, poll;
+    std::vector<std::string> names;
+    std::vector<std::string> failures;
+    int step = 0;  // 1 end, 2 top, 3 middle, 4 after the wheel, 99 done
+    int32_t mid = 0;
+    std::chrono::steady_clock::time_point stepStart;
+
+    int32_t applicationDidStart(JXApplication* app) override {
+        for (int i = 0; i < n; ++i) names.push_back("row " + std::to_string(i));
+        window = make<JXWindow>();
+        Ref<JXView> root = make<JXView>();
+        rows = make<Rows>();
+        rows->n = n;
+        table = make<JXTableView>();
+        root->addSubview(table, JXRect{0, 0, 300, 300});
+        table->addColumn("Name", 120);
+        table->addColumn("Info", 120);
+        table->setDataSource(rows);
+        table->reloadData();
+        table->selectRow(2);
+        window->open("Rows", JXRect{0, 0, 300, 300}, root);
+        app->addWindow(window);
+        Ref<TimerScript> self(this);
+        stepStart = std::chrono::steady_clock::now();
+        first = RunLoop::main()->after(1500, makeBlock<void()>([self] {
+            JXScrollView* sv = self->table->scrollView();
+            sv->scrollTo(sv->maxScroll());
+            self->table->selectRow(self->n - 1);
+            self->next(1);
+        }).get());
+        poll = RunLoop::main()->every(20, makeBlock<void()>([self] { self->look(); }).get());
+        return 0;
+    }
+    void next(int to) {
+        step = to;
+        stepStart = std::chrono::steady_clock::now();
+    }
+    // Whether the screen shows offset `off` (the end when -1) and scrollPx says it.
+    bool shows(int32_t want, std::string* seen) const {
+        JXScrollView* sv = table->scrollView();
+        const int32_t off = want < 0 ? sv->maxScroll() : want;
+        const JXRect af = table->absoluteFrame();
+        const Shown s = rowsShown(window->handle(), table.get(), n, af.y, af.h);
+        const Range3 r = nativeRange(window->handle(), table->index());
+        char text[32] = {};
+        if (s.first >= 0) jx_gtk_test_row_text(window->handle(), table->index(), s.first, text, sizeof text);
+        *seen = "asked " + std::to_string(off) + ", scrollPx " + std::to_string(sv->scrollPx()) + ", GTK at " +
+                std::to_string(r.value) + ", rows " + std::to_string(s.first) + "-" + std::to_string(s.last) +
+                " '" + text + "', content " + std::to_string(sv->contentPx()) + " in " +
+                std::to_string(sv->viewportPx()) + ", GTK's " + std::to_string(r.upper) + " in " + std::to_string(r.page);
+        const int32_t rowH = std::max<int32_t>(table->rowHeightValue(), 1);
+        return r.page > 0 && r.upper == sv->contentPx() && r.value == off && sv->scrollPx() == off &&
+               std::abs(s.first - off / rowH) <= 1 && (want >= 0 || s.last == n - 1) && s.first >= 0 &&
+               names[size_t(s.first)] == text;
+    }
+    void look() {
+        if (step == 0 || step == 99) {
+            if (step == 0 && std::chrono::steady_clock::now() - stepStart > std::chrono::seconds(20)) {
+                failures.push_back("the timer never fired");
+                finish();
+            }
+            return;
+        }
+        const bool late = std::chrono::steady_clock::now() - stepStart > std::chrono::seconds(6);
+        JXScrollView* sv = table->scrollView();
+        std::string seen;
+        const char* what[] = {"", "to the end: ", "to the top: ", "to the middle: ", "after the wheel: "};
+        const int32_t want = step == 1 ? -1 : step == 2 ? 0 : step == 3 ? mid : sv->scrollPx();
+        bool ok = shows(want, &seen);
+        if (step == 4) ok = ok && sv->scrollPx() > mid;  // from the middle on, not from elsewhere
+        if (!ok && !late) return;
+        if (!ok) failures.push_back(what[step] + seen);
+        if (step == 1) {
+            sv->scrollTo(0);
+            next(2);
+        } else if (step == 2) {
+            mid = sv->maxScroll() / 2;
+            sv->scrollTo(mid);
+            next(3);
+        } else if (step == 3) {
+            if (!ok || !wheel()) finish();
+            else next(4);
+        } else {
+            finish();
+        }
+    }
+    // Three notches of the wheel down over the list, without running the loop.
+    bool wheel() {
+        const int win = window->handle();
+        const unsigned long xid = jx_gtk_test_xid(win);
+        int x = 0, y = 0;
+        if (!xid || !jx_gtk_test_surface_point(win, table->index(), 150, 150, &x, &y) || !jxgui::movePointer(xid, x, y)) {
+            failures.push_back("the pointer never reached the list");
+            return false;
+        }
+        if (!jxgui::xdo("click --repeat 3 --delay 5 5")) {
+            failures.push_back("xdotool failed");
+            return false;
+        }
+        return true;
+    }
+    void finish() {
+        step = 99;
+        if (first) first->cancel();
+        if (poll) poll->cancel();
+        if (gApp) gApp->stop();
+    }
+};
+
+TEST(GtkTablesRunning, ATableScrolledFromATimerShowsEachOffsetAndTheWheelGoesOnFromIt) {
+    setenv("JX_AUTOQUIT", "60000", 1);  // only a safety net: the script stops the run
+    Ref<JXApplication> app = make<JXApplication>();
+    Ref<TimerScript> script = make<TimerScript>();
+    app->setDelegate(script);
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_EQ(script->step, 99) << "the run ended before the script";
+    EXPECT_EQ(script->failures, std::vector<std::string>{});
+    if (script->first) script->first->cancel();
+    if (script->poll) script->poll->cancel();
+    if (script->window) script->window->close();
+    script->table = nullptr;
+    gApp = nullptr;
+    gDriver = nullptr;
+    unsetenv("JX_AUTOQUIT");
+}
+
 // ---- outlines ---------------------------------------------------------------------------------------
 
 TEST_F(GtkTables, AnOutlineRestoresItsExpansionsAfterAReload) {

@@ -889,6 +889,195 @@ TEST_F(W32ListsTest, AProgramKeepingItsLoopBusySeesItsScrollsOnScreen) {
     gApp = app;
 }
 
+// A program as an application writes it, with nothing busy in its loop: the
+// table (or outline) of 200 rows straight in a 300x300 window's root view,
+// reloaded and a row selected before the window opens; 1.5 s later a timer of
+// the run loop scrolls it to the end and selects the last row, then (later
+// turns) back to the top and to the middle. Each step waits, with a deadline,
+// for the control to show the offset scrollPx() says, painted; then the
+// user's wheel (SendInput) moves the rows on from where they are shown.
+struct TimerScroller : JXApplicationDelegate {
+    bool outline = false;
+    const int32_t n = 200;
+    Ref<Rows> rows = make<Rows>();
+    Ref<jxtest::ItemTree> files;
+    Ref<JXWindow> window;
+    Ref<JXTableView> table;
+    Ref<Timer> first, poll;
+    std::vector<std::string> failures;
+    int step = 0;  // 1 end, 2 top, 3 middle, 5 focusing the list, 4 after the wheel, 99 done
+    int32_t mid = 0;
+    DWORD stepStart = 0;
+    int32_t applicationDidStart(JXApplication* app) override {
+        window = make<JXWindow>();
+        Ref<JXView> root = make<JXView>();
+        if (outline) {
+            files = make<jxtest::ItemTree>();
+            std::vector<Ref<Item>> items;
+            for (int i = 0; i < n; ++i) items.push_back(item(("r" + std::to_string(i) + "c0").c_str()));
+            files->root = item("", items);
+            Ref<JXOutlineView> o = make<JXOutlineView>();
+            root->addSubview(o, JXRect{0, 0, 300, 300});
+            o->addColumn("Name", 200);
+            o->setOutlineSource(files.get());
+            table = Ref<JXTableView>(o.get());
+        } else {
+            rows->rows = n;
+            table = make<JXTableView>();
+            root->addSubview(table, JXRect{0, 0, 300, 300});
+            table->addColumn("Name", 100);
+            table->addColumn("Size", 100);
+            table->setDataSource(rows);
+        }
+        table->reloadData();
+        table->selectRow(2);
+        window->open("Rows", JXRect{40, 40, 300, 300}, root);
+        app->addWindow(window);
+        Ref<TimerScroller> self(this);
+        stepStart = GetTickCount();
+        first = RunLoop::main()->after(1500, makeBlock<void()>([self] {
+            JXScrollView* sv = self->table->scrollView();
+            sv->scrollTo(sv->maxScroll());
+            self->table->selectRow(self->n - 1);
+            self->next(1);
+        }).get());
+        poll = RunLoop::main()->every(20, makeBlock<void()>([self] { self->look(); }).get());
+        return 0;
+    }
+    void next(int to) {
+        step = to;
+        stepStart = GetTickCount();
+    }
+    HWND ctrl() const {
+        auto* node = JXWin32Driver::nodeOf(JXNodeStoreDriver::storeOf(window->tree()->objects()), table->index());
+        return node ? node->ctrl : nullptr;
+    }
+    // The first row the control shows, and its text.
+    std::pair<int32_t, std::wstring> firstShown(HWND c) const {
+        if (!outline) {
+            const int32_t top = int32_t(SendMessageW(c, LVM_GETTOPINDEX, 0, 0));
+            wchar_t buf[64] = {};
+            LVITEMW it{};
+            it.pszText = buf;
+            it.cchTextMax = 64;
+            SendMessageW(c, LVM_GETITEMTEXTW, WPARAM(top), reinterpret_cast<LPARAM>(&it));
+            return {top, buf};
+        }
+        HTREEITEM firstItem = TreeView_GetFirstVisible(c);
+        int32_t i = 0;
+        for (HTREEITEM h = TreeView_GetRoot(c); h && h != firstItem; h = TreeView_GetNextSibling(c, h)) ++i;
+        return {i, w32TreeItemText(c, firstItem)};
+    }
+    // The control shows offset `off` (to the whole row it shows first), painted,
+    // with its text, and scrollPx() says it.
+    bool shows(int32_t off, std::string* seen) const {
+        HWND c = ctrl();
+        const int32_t rowH = table->rowHeightValue();
+        *seen = "asked " + std::to_string(off) + ", scrollPx " + std::to_string(table->scrollView()->scrollPx()) +
+                ", no control or row height";
+        if (!c || rowH < 1) return false;
+        const auto s = firstShown(c);
+        const int32_t want = (off + rowH - 1) / rowH;
+        const bool painted = !GetUpdateRect(c, nullptr, FALSE);
+        *seen = "asked " + std::to_string(off) + ", scrollPx " + std::to_string(table->scrollView()->scrollPx()) +
+                ", first row shown " + std::to_string(s.first) + " where " + std::to_string(want) + " is due" +
+                (painted ? "" : ", not painted");
+        return s.first == want && table->scrollView()->scrollPx() == off && painted &&
+               s.second == L"r" + std::to_wstring(s.first) + L"c0";
+    }
+    void look() {
+        if (step == 0 || step == 99) {
+            if (step == 0 && GetTickCount() - stepStart > 20000) {
+                failures.push_back("the timer never fired");
+                finish();
+            }
+            return;
+        }
+        const bool late = GetTickCount() - stepStart > 6000;
+        JXScrollView* sv = table->scrollView();
+        if (step == 5) {
+            // The wheel goes to the focus: the list takes it first, as a click would give it.
+            HWND c = ctrl();
+            if (c && GetFocus() == c && GetForegroundWindow() == GetAncestor(c, GA_ROOT)) {
+                wheel();
+                next(4);
+            } else if (late) {
+                failures.push_back("the list never had the focus");
+                finish();
+            } else if (c) {
+                SetForegroundWindow(GetAncestor(c, GA_ROOT));
+                SetFocus(c);
+            }
+            return;
+        }
+        std::string seen;
+        const char* what[] = {"", "to the end: ", "to the top: ", "to the middle: ", "after the wheel: "};
+        const int32_t want = step == 1 ? sv->maxScroll() : step == 2 ? 0 : step == 3 ? mid : sv->scrollPx();
+        bool ok = shows(want, &seen) && sv->maxScroll() > 0;
+        if (step == 4) ok = ok && sv->scrollPx() > mid;  // on from the middle, not from elsewhere
+        if (!ok && !late) return;
+        if (!ok) failures.push_back(what[step] + seen);
+        if (step == 1) {
+            sv->scrollTo(0);
+            next(2);
+        } else if (step == 2) {
+            mid = sv->maxScroll() / 2;
+            sv->scrollTo(mid);
+            next(3);
+        } else if (step == 3 && ok) {
+            next(5);
+        } else {
+            finish();
+        }
+    }
+    // Three notches of the wheel down with the pointer over the list, which has the focus.
+    void wheel() {
+        HWND c = ctrl();
+        RECT r{};
+        GetClientRect(c, &r);
+        POINT p{r.right / 2, r.bottom / 2};
+        ClientToScreen(c, &p);
+        const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+        INPUT in[4] = {};
+        for (INPUT& i : in) {
+            i.type = INPUT_MOUSE;
+            i.mi.dx = LONG(p.x * 65535 / (w - 1));
+            i.mi.dy = LONG(p.y * 65535 / (h - 1));
+            i.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        }
+        for (int k = 1; k < 4; ++k) {
+            in[k].mi.dwFlags |= MOUSEEVENTF_WHEEL;
+            in[k].mi.mouseData = DWORD(-WHEEL_DELTA);
+        }
+        SendInput(4, in, sizeof(INPUT));
+    }
+    void finish() {
+        step = 99;
+        if (first) first->cancel();
+        if (poll) poll->cancel();
+        if (gApp) gApp->stop();
+    }
+};
+
+TEST_F(W32ListsTest, ATableOrOutlineScrolledFromATimerShowsEachOffsetAndTheWheelGoesOnFromIt) {
+    for (bool o : {false, true}) {
+        SCOPED_TRACE(o ? "outline" : "table");
+        Ref<JXApplication> running = make<JXApplication>();
+        Ref<TimerScroller> script = make<TimerScroller>();
+        script->outline = o;
+        running->setDelegate(script);
+        gApp = running;
+        EXPECT_EQ(running->run(), 0);
+        EXPECT_EQ(script->step, 99) << "the run ended before the script";
+        EXPECT_EQ(script->failures, std::vector<std::string>{});
+        if (script->first) script->first->cancel();
+        if (script->poll) script->poll->cancel();
+        if (script->window) script->window->close();
+        drain();
+        gApp = app;
+    }
+}
+
 // What the program does to an outline keeps its scroll view and its tree
 // together: a selected row the tree scrolls to show moves the scroll view
 // with it, and a reload keeps the tree at the scroll view's offset; the
