@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -150,9 +151,29 @@ TEST_F(BridgeFiles, RemovingAKeyTheFileHoldsTwiceRemovesEveryEntry) {
 
 // Two processes saving one domain at once: every save answers true and is
 // there afterwards (each writer waits for the other, never removes its
-// temporary), and nothing is left beside the file.
+// temporary), and nothing is left beside the file. Each writer is this test
+// program started afresh (the writer case below): a child forked from the
+// test's process, which runs threads of its own (the case deadline's
+// watcher), could hang in a lock one of them held at the fork. The writers
+// are waited for with a deadline, and ended if it passes.
+constexpr int kTwoWriterSaves = 200;
+
+TEST(BridgeFilesWriter, DISABLED_SavesItsKeysWhenTold) {
+    const char* who = std::getenv("JX_TEST_WRITER");
+    const char* goFd = std::getenv("JX_TEST_WRITER_GO");
+    if (!who || !goFd) GTEST_SKIP() << "started by TwoProcessesSavingOneDomainLoseNoSave only";
+    char c;
+    (void)!read(std::atoi(goFd), &c, 1);  // both start together
+    int failed = 0;
+    for (int i = 0; i < kTwoWriterSaves; ++i) {
+        const std::string key = std::string(who) + std::to_string(i);
+        failed += jx_gtk_setting_set("Two.App", key.c_str(), key.c_str()) ? 0 : 1;
+        failed += jx_gtk_setting_set("Two.App", "last", who) ? 0 : 1;
+    }
+    _exit(failed > 100 ? 100 : failed);
+}
+
 TEST_F(BridgeFiles, TwoProcessesSavingOneDomainLoseNoSave) {
-    constexpr int kSaves = 200;
     int go[2];
     ASSERT_EQ(pipe(go), 0);
     pid_t kids[2];
@@ -161,28 +182,33 @@ TEST_F(BridgeFiles, TwoProcessesSavingOneDomainLoseNoSave) {
         ASSERT_GE(kids[k], 0);
         if (kids[k] == 0) {
             close(go[1]);
-            char c;
-            (void)!read(go[0], &c, 1);  // both start together
-            int failed = 0;
-            for (int i = 0; i < kSaves; ++i) {
-                const std::string key = std::string(k ? "b" : "a") + std::to_string(i);
-                failed += jx_gtk_setting_set("Two.App", key.c_str(), key.c_str()) ? 0 : 1;
-                failed += jx_gtk_setting_set("Two.App", "last", k ? "b" : "a") ? 0 : 1;
-            }
-            _exit(failed > 100 ? 100 : failed);
+            setenv("JX_TEST_WRITER", k ? "b" : "a", 1);
+            setenv("JX_TEST_WRITER_GO", std::to_string(go[0]).c_str(), 1);
+            execl("/proc/self/exe", "writer", "--gtest_also_run_disabled_tests",
+                  "--gtest_filter=BridgeFilesWriter.DISABLED_SavesItsKeysWhenTold", (char*)nullptr);
+            _exit(127);
         }
     }
     close(go[0]);
     close(go[1]);  // end of file wakes both
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     for (pid_t kid : kids) {
         int status = 0;
-        ASSERT_EQ(waitpid(kid, &status, 0), kid);
+        pid_t r;
+        while ((r = waitpid(kid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+            usleep(20 * 1000);
+        if (r == 0) {
+            for (pid_t k : kids) kill(k, SIGKILL);
+            for (pid_t k : kids) waitpid(k, nullptr, 0);
+            FAIL() << "a writer was still saving after 120 s";
+        }
+        ASSERT_EQ(r, kid);
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "saves that answered false";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "saves that answered false (127: the writer did not start)";
     }
     int missing = 0;
     for (int k = 0; k < 2; ++k)
-        for (int i = 0; i < kSaves; ++i) {
+        for (int i = 0; i < kTwoWriterSaves; ++i) {
             const std::string key = std::string(k ? "b" : "a") + std::to_string(i);
             missing += get("Two.App", key.c_str()) == key ? 0 : 1;
         }
