@@ -332,9 +332,16 @@ int64_t RunLoop::tickLocked(Ref<Array>& old, Ref<Work>& hook) {
         Ref<Object> slot = timers_->get(i);
         Timer* timer = static_cast<Timer*>(slot.get());
         if (timer->cancelled_.load(std::memory_order_relaxed)) continue;
-        if (t >= timer->fireAtUs_) {
+        if (t >= timer->fireAtUs_ && timer->intervalUs_ != 0 && timer->queued_.load(std::memory_order_acquire)) {
+            // Its last firing has not run yet (work that outlasts its period,
+            // or an owner that fell behind): queuing another each period would
+            // pile up work faster than it runs, and each batch would take
+            // longer than the last. It is next due a period after this pass.
+            timer->fireAtUs_ = t + timer->intervalUs_;
+        } else if (t >= timer->fireAtUs_) {
             Ref<RunLoopItem> item = make<RunLoopItem>();
             item->timer_ = timer;
+            timer->queued_.store(true, std::memory_order_release);
             posted_.push_back(Pending{item.detach(), true});
             if (sleepers_) postedCond_->signal();
             postedAny = true;
@@ -371,6 +378,8 @@ bool Timer::isCancelled() const { return cancelled_.load(std::memory_order_relax
 // ---- RunLoopItem ----------------------------------------------------------------------------
 void RunLoopItem::run() {
     if (timer_) {
+        // Cleared before the work runs: a period that ends while it runs queues the next firing.
+        timer_->queued_.store(false, std::memory_order_release);
         if (!timer_->isCancelled() && timer_->block_) timer_->block_->invoke();
     } else if (block_) {
         block_->invoke();

@@ -141,6 +141,9 @@ private:
     int64_t fireAtUs_ = 0;
     int64_t intervalUs_ = 0;
     std::atomic<bool> cancelled_{false};  // read without the lock when a firing runs
+    // A firing of this timer is queued and has not started: a periodic timer
+    // queues no other until it does. Set under the loop's lock, cleared by the firing.
+    std::atomic<bool> queued_{false};
 };
 
 // ---- RunLoopItem -----------------------------------------------------------------

@@ -380,6 +380,68 @@ TEST_F(RunLoopTimers, LatePeriodicTimerFiresOnceAndReschedulesFromNow) {
     EXPECT_EQ(fired, 2);
 }
 
+// A periodic timer whose last firing has not run yet (an owner that fell
+// behind, or work that outlasts its period) queues no other: piled-up
+// firings would make every batch longer than the last. Once its firing runs,
+// the next comes at the next period; a firing that is running lets the next
+// be queued.
+TEST_F(RunLoopTimers, APeriodicTimerQueuesOneFiringAtATime) {
+    int fired = 0;
+    Ref<Timer> t = keep(loop->every(10, work([&] { ++fired; })));
+    advanceMs(10);
+    EXPECT_EQ(loop->_tick(), 1020000);
+    for (int i = 0; i < 5; ++i) {  // the owner runs nothing for 50 ms
+        advanceMs(10);
+        EXPECT_EQ(loop->_tick(), gFakeNowUs.load() + 10000) << i;
+    }
+    EXPECT_EQ(loop->runPending(), 1u);
+    EXPECT_EQ(fired, 1);
+    advanceMs(10);
+    loop->_tick();
+    EXPECT_EQ(loop->runPending(), 1u);
+    EXPECT_EQ(fired, 2);
+
+    // Work that takes 25 ms of a 10-ms timer: each firing runs alone, and the
+    // period that ends while it runs queues the one after it.
+    int slow = 0;
+    t->cancel();
+    keep(loop->every(10, work([&] {
+        ++slow;
+        for (int ms = 0; ms < 25; ms += 5) {
+            advanceMs(5);
+            loop->_tick();
+        }
+    })));
+    advanceMs(10);
+    loop->_tick();
+    for (int i = 1; i <= 20; ++i) EXPECT_EQ(loop->runPending(), 1u) << "batch " << i;
+    EXPECT_EQ(slow, 20);
+}
+
+// On the real timer thread: a 2-ms timer whose work takes 10 ms, run by an
+// owner that drains the loop as a window's loop does. Every batch runs one
+// firing; before, the batches grew each time until the owner froze.
+TEST(RunLoopTimerThread, WorkThatOutlastsItsPeriodNeverPilesUp) {
+    Ref<RunLoop> loop = make<RunLoop>();
+    std::atomic<int> fired{0};
+    Ref<Timer> t = loop->every(2, work([&] {
+        ++fired;
+        Thread::sleepMs(10);
+    }));
+    uint32_t largest = 0;
+    const int64_t end = _runloop_now_us() + 300000;
+    while (_runloop_now_us() < end) {
+        const uint32_t n = loop->runPending();
+        if (n > largest) largest = n;
+        if (n == 0) Thread::sleepMs(1);
+    }
+    t->cancel();
+    EXPECT_LE(largest, 1u);
+    EXPECT_GE(fired.load(), 5);
+    Thread::sleepMs(5);
+    loop->runPending();  // a firing queued before the cancel does nothing
+}
+
 TEST_F(RunLoopTimers, CancelledQueuedFiringIsSuppressed) {
     int fired = 0;
     Ref<Timer> t = keep(loop->every(5, work([&] { ++fired; })));
