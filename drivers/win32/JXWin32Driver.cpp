@@ -477,12 +477,6 @@ void W32HeldQuit::giveBack() {
 
 bool w32DeadlinePassed() { return gApp && gApp->deadlineLeftMs() == 0; }
 
-void w32RunPostedNow() {
-    MSG m;
-    while (gW32PostedWin && PeekMessageW(&m, gW32PostedWin, JX_W32_WM_POSTED, JX_W32_WM_POSTED, PM_REMOVE))
-        DispatchMessageW(&m);
-}
-
 void JXWin32Driver::modalBegin(int32_t handle, int32_t owner) {
     W32ModalFrame f;
     f.handle = handle;

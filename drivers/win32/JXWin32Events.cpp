@@ -763,14 +763,52 @@ LRESULT CALLBACK JXShield32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
+namespace {
+// The timer that runs posted work behind the input and painting it found waiting.
+constexpr UINT_PTR kPostedBehindTimer = 1;
+bool gW32PostedBehind = false;
+
+void runPostedWork(HWND hwnd) {
+    if (gW32PostedBehind) {
+        KillTimer(hwnd, kPostedBehindTimer);
+        gW32PostedBehind = false;
+    }
+    // Cleared first: a wake that comes while the hook runs posts again.
+    gW32PostedQueued.store(0);
+    if (gW32PostedFn) gW32PostedFn();
+}
+}  // namespace
+
 LRESULT CALLBACK JXPosted32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == JX_W32_WM_POSTED) {
-        // Cleared first: a wake that comes while the hook runs posts again.
-        gW32PostedQueued.store(0);
-        if (gW32PostedFn) gW32PostedFn();
+        // A posted message comes before the user's input and before painting,
+        // so work that keeps coming (a timer whose work outlasts its interval,
+        // or a machine too busy to keep up with a short one) would leave the
+        // windows frozen: never drawn, deaf to the user. Input or painting
+        // found waiting go first: the work runs from a timer's message, which
+        // comes only after them. The wake stays queued meanwhile, so later
+        // wakes merge into it.
+        if (HIWORD(GetQueueStatus(QS_INPUT | QS_PAINT)) != 0) {
+            if (!gW32PostedBehind) gW32PostedBehind = SetTimer(hwnd, kPostedBehindTimer, USER_TIMER_MINIMUM, nullptr) != 0;
+            if (gW32PostedBehind) return 0;
+        }
+        runPostedWork(hwnd);
+        return 0;
+    }
+    if (msg == WM_TIMER && wParam == kPostedBehindTimer) {
+        runPostedWork(hwnd);
         return 0;
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// Loops of the driver's own that keep input queued (a drag) run the work at once.
+void w32RunPostedNow() {
+    if (!gW32PostedWin) return;
+    MSG m;
+    bool woken = false;
+    while (PeekMessageW(&m, gW32PostedWin, JX_W32_WM_POSTED, JX_W32_WM_POSTED, PM_REMOVE)) woken = true;
+    if (woken || gW32PostedBehind) runPostedWork(gW32PostedWin);
 }
 
 // ---- posted work ---------------------------------------------------------------------------------------

@@ -966,15 +966,18 @@ TEST(GtkTablesRunning, AProgramKeepingItsLoopBusySeesItsScrollsOnScreen) {
     unsetenv("JX_AUTOQUIT");
 }
 
-// A program as an application writes it, with nothing busy in its loop: the
-// table of 200 rows straight in a 300x300 window's root view,
-// reloaded and a row selected before the window opens; 1.5 s later a timer of
-// the run loop scrolls it to the end and selects the last row, then (later
-// turns) back to the top and to the middle. Each step waits, with a deadline,
-// for the screen to show the offset scrollPx() says; then the user's wheel
-// moves the list on from where it is shown.
+// A program as an application writes it: the table of 200 rows straight in a
+// 300x300 window's root view, reloaded and a row selected before the window
+// opens; 1.5 s later a timer of the run loop scrolls it to the end and
+// selects the last row, then (later turns) back to the top and to the
+// middle. Each step waits, with a deadline, for the screen to show the offset
+// scrollPx() says; then the user's wheel moves the list on from where it is
+// shown. The script's own 20-ms timer either does almost nothing or takes
+// `busyMs` each time, more than its period (as a loaded machine makes a short
+// one): the window is drawn and the user heard all the same.
 struct TimerScript : JXApplicationDelegate {
     const int32_t n = 200;
+    int busyMs = 0;
     Ref<JXWindow> window;
     Ref<JXTableView> table;
     Ref<Rows> rows;
@@ -1034,6 +1037,9 @@ struct TimerScript : JXApplicationDelegate {
                names[size_t(s.first)] == text;
     }
     void look() {
+        for (const auto t0 = std::chrono::steady_clock::now();
+             std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(busyMs);) {
+        }
         if (step == 0 || step == 99) {
             if (step == 0 && std::chrono::steady_clock::now() - stepStart > std::chrono::seconds(20)) {
                 failures.push_back("the timer never fired");
@@ -1088,20 +1094,24 @@ struct TimerScript : JXApplicationDelegate {
 };
 
 TEST(GtkTablesRunning, ATableScrolledFromATimerShowsEachOffsetAndTheWheelGoesOnFromIt) {
-    setenv("JX_AUTOQUIT", "60000", 1);  // only a safety net: the script stops the run
-    Ref<JXApplication> app = make<JXApplication>();
-    Ref<TimerScript> script = make<TimerScript>();
-    app->setDelegate(script);
-    EXPECT_EQ(app->run(), 0);
-    EXPECT_EQ(script->step, 99) << "the run ended before the script";
-    EXPECT_EQ(script->failures, std::vector<std::string>{});
-    if (script->first) script->first->cancel();
-    if (script->poll) script->poll->cancel();
-    if (script->window) script->window->close();
-    script->table = nullptr;
-    gApp = nullptr;
-    gDriver = nullptr;
-    unsetenv("JX_AUTOQUIT");
+    for (int busyMs : {0, 30}) {
+        SCOPED_TRACE("the script's timer takes " + std::to_string(busyMs) + " ms of its 20");
+        setenv("JX_AUTOQUIT", "60000", 1);  // only a safety net: the script stops the run
+        Ref<JXApplication> app = make<JXApplication>();
+        Ref<TimerScript> script = make<TimerScript>();
+        script->busyMs = busyMs;
+        app->setDelegate(script);
+        EXPECT_EQ(app->run(), 0);
+        EXPECT_EQ(script->step, 99) << "the run ended before the script";
+        EXPECT_EQ(script->failures, std::vector<std::string>{});
+        if (script->first) script->first->cancel();
+        if (script->poll) script->poll->cancel();
+        if (script->window) script->window->close();
+        script->table = nullptr;
+        gApp = nullptr;
+        gDriver = nullptr;
+        unsetenv("JX_AUTOQUIT");
+    }
 }
 
 // ---- outlines ---------------------------------------------------------------------------------------

@@ -890,15 +890,19 @@ TEST_F(W32ListsTest, AProgramKeepingItsLoopBusySeesItsScrollsOnScreen) {
     gApp = app;
 }
 
-// A program as an application writes it, with nothing busy in its loop: the
-// table (or outline) of 200 rows straight in a 300x300 window's root view,
-// reloaded and a row selected before the window opens; 1.5 s later a timer of
-// the run loop scrolls it to the end and selects the last row, then (later
-// turns) back to the top and to the middle. Each step waits, with a deadline,
-// for the control to show the offset scrollPx() says, painted; then the
-// user's wheel (SendInput) moves the rows on from where they are shown.
+// A program as an application writes it: the table (or outline) of 200 rows
+// straight in a 300x300 window's root view, reloaded and a row selected
+// before the window opens; 1.5 s later a timer of the run loop scrolls it to
+// the end and selects the last row, then (later turns) back to the top and to
+// the middle. Each step waits, with a deadline, for the control to show the
+// offset scrollPx() says, painted; then the user's wheel (SendInput) moves
+// the rows on from where they are shown. The script's own 20-ms timer either
+// does almost nothing or takes `busyMs` each time, more than its period (as
+// a loaded machine makes a short one): the windows are drawn and the user
+// heard all the same.
 struct TimerScroller : JXApplicationDelegate {
     bool outline = false;
+    DWORD busyMs = 0;
     const int32_t n = 200;
     Ref<Rows> rows = make<Rows>();
     Ref<jxtest::ItemTree> files;
@@ -971,7 +975,7 @@ struct TimerScroller : JXApplicationDelegate {
     }
     // The control shows offset `off` (to the whole row it shows first), painted,
     // with its text, and scrollPx() says it.
-    bool shows(int32_t off, std::string* seen, bool needPainted = true) const {
+    bool shows(int32_t off, std::string* seen) const {
         HWND c = ctrl();
         const int32_t rowH = table->rowHeightValue();
         *seen = "asked " + std::to_string(off) + ", scrollPx " + std::to_string(table->scrollView()->scrollPx()) +
@@ -983,10 +987,12 @@ struct TimerScroller : JXApplicationDelegate {
         *seen = "asked " + std::to_string(off) + ", scrollPx " + std::to_string(table->scrollView()->scrollPx()) +
                 ", first row shown " + std::to_string(s.first) + " where " + std::to_string(want) + " is due" +
                 (painted ? "" : ", not painted");
-        return s.first == want && table->scrollView()->scrollPx() == off && (painted || !needPainted) &&
+        return s.first == want && table->scrollView()->scrollPx() == off && painted &&
                s.second == L"r" + std::to_wstring(s.first) + L"c0";
     }
     void look() {
+        for (const DWORD t0 = GetTickCount(); GetTickCount() - t0 < busyMs;) {
+        }
         if (step == 0 || step == 99) {
             if (step == 0 && GetTickCount() - stepStart > 20000) {
                 failures.push_back("the timer never fired");
@@ -1014,9 +1020,7 @@ struct TimerScroller : JXApplicationDelegate {
         std::string seen;
         const char* what[] = {"", "to the end: ", "to the top: ", "to the middle: ", "after the wheel: "};
         const int32_t want = step == 1 ? sv->maxScroll() : step == 2 ? 0 : step == 3 ? mid : sv->scrollPx();
-        // After the wheel the rows and offset are checked, not the paint: once
-        // in a full run under Wine the list still had a region to paint 6 s on.
-        bool ok = shows(want, &seen, step != 4) && sv->maxScroll() > 0;
+        bool ok = shows(want, &seen) && sv->maxScroll() > 0;
         if (step == 4) ok = ok && sv->scrollPx() > mid;  // on from the middle, not from elsewhere
         if (!ok && !late) return;
         if (!ok) failures.push_back(what[step] + seen);
@@ -1027,9 +1031,7 @@ struct TimerScroller : JXApplicationDelegate {
             mid = sv->maxScroll() / 2;
             sv->scrollTo(mid);
             next(3);
-        } else if (step == 3 && ok && std::getenv("JX_TEST_LIST_WHEEL")) {
-            // The wheel step: under Wine the wheel sometimes never reaches the
-            // list in a full run (left open), so it runs only when asked.
+        } else if (step == 3 && ok) {
             next(5);
         } else {
             finish();
@@ -1065,11 +1067,17 @@ struct TimerScroller : JXApplicationDelegate {
 };
 
 TEST_F(W32ListsTest, ATableOrOutlineScrolledFromATimerShowsEachOffsetAndTheWheelGoesOnFromIt) {
-    for (bool o : {false, true}) {
-        SCOPED_TRACE(o ? "outline" : "table");
+    const struct {
+        bool outline;
+        DWORD busyMs;
+    } cases[] = {{false, 0}, {true, 0}, {false, 30}, {true, 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.outline ? "outline" : "table") + ", the script's timer takes " +
+                     std::to_string(c.busyMs) + " ms of its 20");
         Ref<JXApplication> running = make<JXApplication>();
         Ref<TimerScroller> script = make<TimerScroller>();
-        script->outline = o;
+        script->outline = c.outline;
+        script->busyMs = c.busyMs;
         running->setDelegate(script);
         gApp = running;
         EXPECT_EQ(running->run(), 0);
