@@ -212,6 +212,8 @@ void RunLoop::run() {
             postedHead_ = 0;
         }
         mutex_->unlock();
+        // A period that ends while the firing runs queues the next one.
+        if (item.timerItem) static_cast<RunLoopItem*>(item.obj)->leftTheQueue();
         runItem(item.obj, item.timerItem);
         jxRelease(item.obj);
         mutex_->lock();
@@ -233,6 +235,11 @@ uint32_t RunLoop::runPending() {
     postedHead_ = 0;
     mutex_->unlock();
     const size_t end = batch.size();
+    // The timers' firings taken are on their way: each timer may queue its
+    // next one, which a loop run by an item of this batch (a box, say) runs
+    // even while a firing waits behind that item here.
+    for (size_t i = head; i < end; ++i)
+        if (batch[i].timerItem) static_cast<RunLoopItem*>(batch[i].obj)->leftTheQueue();
     // The batch holds each item while it runs. An item that throws ends the
     // call: what ran and the item that threw are released, and the items
     // after it go back to the front of the queue, in order, for the next call
@@ -333,10 +340,11 @@ int64_t RunLoop::tickLocked(Ref<Array>& old, Ref<Work>& hook) {
         Timer* timer = static_cast<Timer*>(slot.get());
         if (timer->cancelled_.load(std::memory_order_relaxed)) continue;
         if (t >= timer->fireAtUs_ && timer->intervalUs_ != 0 && timer->queued_.load(std::memory_order_acquire)) {
-            // Its last firing has not run yet (work that outlasts its period,
-            // or an owner that fell behind): queuing another each period would
-            // pile up work faster than it runs, and each batch would take
-            // longer than the last. It is next due a period after this pass.
+            // Its last firing still waits to be taken (work that outlasts its
+            // period, or an owner that fell behind): queuing another each
+            // period would pile up work faster than it runs, and each batch
+            // would take longer than the last. It is next due a period after
+            // this pass.
             timer->fireAtUs_ = t + timer->intervalUs_;
         } else if (t >= timer->fireAtUs_) {
             Ref<RunLoopItem> item = make<RunLoopItem>();
@@ -376,10 +384,12 @@ void Timer::cancel() {
 bool Timer::isCancelled() const { return cancelled_.load(std::memory_order_relaxed); }
 
 // ---- RunLoopItem ----------------------------------------------------------------------------
+void RunLoopItem::leftTheQueue() {
+    if (timer_) timer_->queued_.store(false, std::memory_order_release);
+}
+
 void RunLoopItem::run() {
     if (timer_) {
-        // Cleared before the work runs: a period that ends while it runs queues the next firing.
-        timer_->queued_.store(false, std::memory_order_release);
         if (!timer_->isCancelled() && timer_->block_) timer_->block_->invoke();
     } else if (block_) {
         block_->invoke();

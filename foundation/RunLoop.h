@@ -141,8 +141,9 @@ private:
     int64_t fireAtUs_ = 0;
     int64_t intervalUs_ = 0;
     std::atomic<bool> cancelled_{false};  // read without the lock when a firing runs
-    // A firing of this timer is queued and has not started: a periodic timer
-    // queues no other until it does. Set under the loop's lock, cleared by the firing.
+    // A firing of this timer waits in the queue, not yet taken to run: a
+    // periodic timer queues no other until it is. Set under the loop's lock,
+    // cleared when the firing is taken.
     std::atomic<bool> queued_{false};
 };
 
@@ -153,6 +154,8 @@ class JX_API RunLoopItem : public Object {
 public:
     RunLoopItem() = default;
     virtual void run();
+    // Taken off the queue to run: its timer may queue the next firing.
+    void leftTheQueue();
 
 private:
     friend class RunLoop;

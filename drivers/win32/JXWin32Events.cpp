@@ -767,6 +767,12 @@ namespace {
 // The timer that runs posted work behind the input and painting it found waiting.
 constexpr UINT_PTR kPostedBehindTimer = 1;
 bool gW32PostedBehind = false;
+// Posted work that keeps asking for more while it runs (a timer whose work
+// outlasts its period, work that posts work) is a chain, and when it began.
+bool gW32PostedChained = false;
+DWORD gW32PostedChainSince = 0;
+// How long a chain runs before it lets the queue go empty once.
+constexpr DWORD kPostedChainMs = 50;
 
 void runPostedWork(HWND hwnd) {
     if (gW32PostedBehind) {
@@ -775,20 +781,27 @@ void runPostedWork(HWND hwnd) {
     }
     // Cleared first: a wake that comes while the hook runs posts again.
     gW32PostedQueued.store(0);
+    if (!gW32PostedChained) gW32PostedChainSince = GetTickCount();
     if (gW32PostedFn) gW32PostedFn();
+    gW32PostedChained = gW32PostedQueued.load() != 0;
 }
 }  // namespace
 
 LRESULT CALLBACK JXPosted32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == JX_W32_WM_POSTED) {
         // A posted message comes before the user's input and before painting,
-        // so work that keeps coming (a timer whose work outlasts its interval,
-        // or a machine too busy to keep up with a short one) would leave the
-        // windows frozen: never drawn, deaf to the user. Input or painting
-        // found waiting go first: the work runs from a timer's message, which
-        // comes only after them. The wake stays queued meanwhile, so later
-        // wakes merge into it.
-        if (HIWORD(GetQueueStatus(QS_INPUT | QS_PAINT)) != 0) {
+        // and a queue that always holds one is never empty, so work that
+        // keeps coming (a timer whose work outlasts its period, or a machine
+        // too busy to keep up with a short one) would leave the windows
+        // frozen: never drawn, deaf to the user, and a dialog that shows
+        // itself once the queue is first empty never shown. So input or
+        // painting found waiting go first, and a chain that has run for a
+        // while lets the queue go empty once: the work then runs from a
+        // timer's message, which comes only after everything else. The wake
+        // stays queued meanwhile, so later wakes merge into it.
+        const bool waiting = HIWORD(GetQueueStatus(QS_INPUT | QS_PAINT)) != 0;
+        const bool longChain = gW32PostedChained && GetTickCount() - gW32PostedChainSince >= kPostedChainMs;
+        if (waiting || longChain) {
             if (!gW32PostedBehind) gW32PostedBehind = SetTimer(hwnd, kPostedBehindTimer, USER_TIMER_MINIMUM, nullptr) != 0;
             if (gW32PostedBehind) return 0;
         }
@@ -796,6 +809,7 @@ LRESULT CALLBACK JXPosted32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
         return 0;
     }
     if (msg == WM_TIMER && wParam == kPostedBehindTimer) {
+        gW32PostedChained = false;  // everything else was served: a new chain begins
         runPostedWork(hwnd);
         return 0;
     }

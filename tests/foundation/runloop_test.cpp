@@ -418,6 +418,32 @@ TEST_F(RunLoopTimers, APeriodicTimerQueuesOneFiringAtATime) {
     EXPECT_EQ(slow, 20);
 }
 
+// A firing taken to run behind work that runs a loop of its own (a box
+// asked from posted work) does not stop its timer: the inner loop runs the
+// timer's next firings, one a period.
+TEST_F(RunLoopTimers, AFiringWaitingBehindAnInnerLoopLetsTheTimerGoOn) {
+    int ticks = 0, inside = 0;
+    bool inBox = false;
+    keep(loop->after(10, work([&] {  // scheduled first: ahead of the timer's firing in one batch
+        inBox = true;
+        for (int i = 0; i < 5; ++i) {  // the box's loop, a period a turn
+            advanceMs(10);
+            loop->_tick();
+            loop->runPending();
+        }
+        inBox = false;
+    })));
+    keep(loop->every(10, work([&] {
+        ++ticks;
+        if (inBox) ++inside;
+    })));
+    advanceMs(10);
+    loop->_tick();
+    EXPECT_EQ(loop->runPending(), 2u);
+    EXPECT_EQ(inside, 5);
+    EXPECT_EQ(ticks, 6);  // and the firing that waited behind the box
+}
+
 // On the real timer thread: a 2-ms timer whose work takes 10 ms, run by an
 // owner that drains the loop as a window's loop does. Every batch runs one
 // firing; before, the batches grew each time until the owner froze.

@@ -2,10 +2,12 @@
 // lasts until its last listed window closes, whatever window closed before
 // (the toolkit's panel, a splash), and a box asked right after the last
 // window closed (in a close handler, or in a button's action that closed
-// it) waits for the user's answer. Real input goes to the shared display, so
-// the suite runs alone (see tests/CMakeLists.txt).
+// it) waits for the user's answer; a box asked while a timer keeps the loop
+// busy hears the user too. Real input goes to the shared display, so the
+// suite runs alone (see tests/CMakeLists.txt).
 //
-// Sections: fixture · windows closed before the main window · boxes after the last window.
+// Sections: fixture · windows closed before the main window · boxes after the
+// last window · boxes while the loop is kept busy.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -27,6 +29,7 @@
 #include "toolkit/core/JXViewTree.h"
 #include "toolkit/core/JXWindow.h"
 #include "toolkit/panels/JXFilePanel.h"
+#include "foundation/RunLoop.h"
 
 namespace {
 
@@ -82,6 +85,28 @@ void typeInto(DWORD ui, const wchar_t* title, const wchar_t* text, WORD key = VK
     });
     if (*text) w32RealType(text);
     w32RealKey(key);
+}
+
+// The user picks the first entry of the thread's pop-up menu once it shows.
+void pickFirstOfMenu(DWORD ui) {
+    auto menuShown = [ui] {
+        HWND found = nullptr;
+        EnumThreadWindows(
+            ui,
+            [](HWND w, LPARAM out) {
+                wchar_t cls[16] = {};
+                if (IsWindowVisible(w) && GetClassNameW(w, cls, 16) && std::wstring(cls) == L"#32768") {
+                    *reinterpret_cast<HWND*>(out) = w;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&found));
+        return found != nullptr;
+    };
+    if (!w32WaitUntil(menuShown)) return;
+    w32RealKey(VK_DOWN);
+    w32RealKey(VK_RETURN);
 }
 
 // ---- windows closed before the main window ---------------------------------------------------------
@@ -276,6 +301,122 @@ TEST(W32LastWindow, ABoxAskedRightAfterTheLastWindowClosedWaitsForTheUser) {
         EXPECT_FALSE(dog.fired()) << "a box was left waiting, or the window never closed";
         EXPECT_EQ(answer, c.answer) << "the box ended before the user answered";
         EXPECT_FALSE(delegate->window->isOpen());
+        gApp = nullptr;
+    }
+}
+
+// ---- boxes while the loop is kept busy -----------------------------------------------------------
+// A 20-ms timer of the run loop whose work takes 30 ms, as a short timer
+// becomes on a loaded machine: posted work is waiting whenever the loop
+// looks. A box asked meanwhile, from a timer's work or from a turn of the
+// loop, goes on firing the timer while it is up and still hears the user's
+// keys (a name and Return, Escape, a menu's first entry). The
+// watchdog cancels what is still up 30 s on, so a fault fails instead of hanging.
+class BusyAsker : public JXApplicationDelegate {
+public:
+    enum class From { timer, turn };
+    jxtest::Box box = jxtest::Box::alert;
+    From from = From::timer;
+    std::string dir;
+    const wchar_t* title = L"";
+    std::wstring typed;
+    WORD key = VK_RETURN;
+    int32_t answer = -1;
+    std::atomic<int> firedDuringBox{0};
+    bool inBox = false, asked = false;
+    Ref<JXWindow> window;
+    Ref<Timer> busy, ask;
+    static inline BusyAsker* current = nullptr;
+
+    int32_t applicationDidStart(JXApplication* app) override {
+        current = this;
+        window = make<JXWindow>();
+        window->openWithTree("Busy", JXRect{40, 40, 240, 140}, make<JXViewTree>());
+        if (!window->isOpen()) return 1;
+        app->addWindow(window);
+        Ref<BusyAsker> self(this);
+        busy = RunLoop::main()->every(20, makeBlock<void()>([self] {
+            if (self->inBox) ++self->firedDuringBox;
+            for (const DWORD t0 = GetTickCount(); GetTickCount() - t0 < 30;) {
+            }
+        }).get());
+        if (from == From::timer)
+            ask = RunLoop::main()->after(200, makeBlock<void()>([self] { self->askNow(); }).get());
+        else
+            app->everyTurn(&BusyAsker::turn, 10);
+        return 0;
+    }
+    static void turn() {
+        if (current && !current->asked) current->askNow();
+    }
+    void askNow() {
+        asked = true;
+        const DWORD ui = GetCurrentThreadId();
+        std::thread user([this, ui] {
+            // The user answers once the timer has fired with the box up.
+            w32WaitUntil([this] { return firedDuringBox.load() >= 3; });
+            if (box == jxtest::Box::popUp) pickFirstOfMenu(ui);
+            else typeInto(ui, title, typed.c_str(), key);
+        });
+        inBox = true;
+        answer = box == jxtest::Box::panel ? askSaveAs(dir) : jxtest::runBox(box, "Save as");
+        inBox = false;
+        user.join();
+        busy->cancel();
+        window->close();  // the last window: the run ends
+    }
+};
+
+TEST(W32LastWindow, EveryBoxHearsTheUserWhileATimerOutlastsItsPeriod) {
+    TempFolder folder;
+    const std::wstring present = folder.path + L"\\present.txt";
+    CloseHandle(CreateFileW(present.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    using jxtest::Box;
+    using From = BusyAsker::From;
+    struct Case {
+        Box box;
+        From from;
+        const wchar_t* title;  // of the box's window
+        std::wstring typed;    // before the key
+        WORD key;
+        int32_t answer;        // the user's choice
+    };
+    const Case cases[] = {
+        {Box::panel, From::timer, L"Save as", L"kept.txt", VK_RETURN, 1},
+        {Box::panel, From::turn, L"Save as", L"kept.txt", VK_RETURN, 1},
+        {Box::alert, From::timer, L"Alert", L"", VK_ESCAPE, 2},
+        {Box::alert, From::turn, L"Alert", L"", VK_ESCAPE, 2},
+        {Box::open, From::timer, L"Save as", present, VK_RETURN, 1},
+        {Box::save, From::timer, L"Save as", L"kept.txt", VK_RETURN, 1},
+        {Box::colour, From::timer, L"Color", L"", VK_RETURN, 1},
+        {Box::popUp, From::timer, L"", L"", 0, 1},
+    };
+    const DWORD ui = GetCurrentThreadId();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(jxtest::boxName(c.box)) + (c.from == From::timer ? ", from a timer" : ", from a turn"));
+        auto app = make<JXApplication>();
+        auto delegate = make<BusyAsker>();
+        delegate->box = c.box;
+        delegate->from = c.from;
+        delegate->dir = folder.utf8();
+        delegate->title = c.title;
+        delegate->typed = c.typed;
+        delegate->key = c.key;
+        app->setDelegate(delegate);
+        W32Watchdog dog(30000, [ui] {
+            endEverything(ui);
+            w32CloseShown(ui, L"Busy");
+        });
+        EXPECT_EQ(app->run(), 0);
+        dog.stop();
+        EXPECT_FALSE(dog.fired()) << "the box never heard the user";
+        EXPECT_EQ(delegate->answer, c.answer);
+        EXPECT_GE(delegate->firedDuringBox.load(), 3) << "the timer stopped while the box was up";
+        app->everyTurn(nullptr, 0);
+        if (delegate->busy) delegate->busy->cancel();
+        if (delegate->ask) delegate->ask->cancel();
+        if (delegate->window && delegate->window->isOpen()) delegate->window->close();
+        BusyAsker::current = nullptr;
         gApp = nullptr;
     }
 }
