@@ -87,6 +87,28 @@ void typeInto(DWORD ui, const wchar_t* title, const wchar_t* text, WORD key = VK
     w32RealKey(key);
 }
 
+// How the user answers each box (in the window titled so: a name typed, then
+// a key) and the answer that gives; `present` names a file that exists.
+struct UserAnswer {
+    const wchar_t* title;
+    std::wstring typed;
+    WORD key;
+    int32_t answer;
+};
+UserAnswer userAnswer(jxtest::Box box, const std::wstring& present) {
+    using jxtest::Box;
+    switch (box) {
+    case Box::panel:
+    case Box::save: return {L"Save as", L"kept.txt", VK_RETURN, 1};
+    // Keep, its last button; an alert ended by a quit answers its first.
+    case Box::alert: return {L"Alert", L"", VK_ESCAPE, 2};
+    case Box::open: return {L"Save as", present, VK_RETURN, 1};
+    case Box::colour: return {L"Color", L"", VK_RETURN, 1};
+    case Box::popUp: return {L"", L"", 0, 1};  // the menu's first entry
+    }
+    return {};
+}
+
 // The user picks the first entry of the thread's pop-up menu once it shows.
 void pickFirstOfMenu(DWORD ui) {
     auto menuShown = [ui] {
@@ -253,29 +275,20 @@ TEST(W32LastWindow, ABoxAskedRightAfterTheLastWindowClosedWaitsForTheUser) {
     struct Case {
         Box box;
         Way way;
-        const wchar_t* title;  // of the box's window
-        std::wstring typed;    // before the key
-        WORD key;
-        int32_t answer;        // the user's choice
-    };
-    const Case cases[] = {
-        {Box::panel, Way::doneButton, L"Save as", L"kept.txt", VK_RETURN, 1},
-        {Box::panel, Way::closeBox, L"Save as", L"kept.txt", VK_RETURN, 1},
-        // Keep, its last button; the box ended by the quit answers its first.
-        {Box::alert, Way::doneButton, L"Alert", L"", VK_ESCAPE, 2},
-        {Box::open, Way::doneButton, L"Save as", present, VK_RETURN, 1},
-        {Box::save, Way::doneButton, L"Save as", L"kept.txt", VK_RETURN, 1},
-        {Box::colour, Way::closeBox, L"Color", L"", VK_RETURN, 1},
+    } const cases[] = {
+        {Box::panel, Way::doneButton}, {Box::panel, Way::closeBox}, {Box::alert, Way::doneButton},
+        {Box::open, Way::doneButton},  {Box::save, Way::doneButton}, {Box::colour, Way::closeBox},
     };
     const DWORD ui = GetCurrentThreadId();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(jxtest::boxName(c.box)) +
                      (c.way == Way::doneButton ? ", after the Done button" : ", after the close box"));
+        const UserAnswer a = userAnswer(c.box, present);
         auto app = make<JXApplication>();
         auto delegate = make<Document>();
         int32_t answer = -1;
         delegate->onClosed = [&] {
-            std::thread user([ui, &c] { typeInto(ui, c.title, c.typed.c_str(), c.key); });
+            std::thread user([ui, &a] { typeInto(ui, a.title, a.typed.c_str(), a.key); });
             answer = c.box == Box::panel ? askSaveAs(folder.utf8()) : jxtest::runBox(c.box, "Save as");
             user.join();
         };
@@ -299,7 +312,7 @@ TEST(W32LastWindow, ABoxAskedRightAfterTheLastWindowClosedWaitsForTheUser) {
         dog.stop();
         closing.join();
         EXPECT_FALSE(dog.fired()) << "a box was left waiting, or the window never closed";
-        EXPECT_EQ(answer, c.answer) << "the box ended before the user answered";
+        EXPECT_EQ(answer, a.answer) << "the box ended before the user answered";
         EXPECT_FALSE(delegate->window->isOpen());
         gApp = nullptr;
     }
@@ -318,9 +331,7 @@ public:
     jxtest::Box box = jxtest::Box::alert;
     From from = From::timer;
     std::string dir;
-    const wchar_t* title = L"";
-    std::wstring typed;
-    WORD key = VK_RETURN;
+    UserAnswer how;  // the user answers so
     int32_t answer = -1;
     std::atomic<int> firedDuringBox{0};
     bool inBox = false, asked = false;
@@ -356,7 +367,7 @@ public:
             // The user answers once the timer has fired with the box up.
             w32WaitUntil([this] { return firedDuringBox.load() >= 3; });
             if (box == jxtest::Box::popUp) pickFirstOfMenu(ui);
-            else typeInto(ui, title, typed.c_str(), key);
+            else typeInto(ui, how.title, how.typed.c_str(), how.key);
         });
         inBox = true;
         answer = box == jxtest::Box::panel ? askSaveAs(dir) : jxtest::runBox(box, "Save as");
@@ -376,20 +387,9 @@ TEST(W32LastWindow, EveryBoxHearsTheUserWhileATimerOutlastsItsPeriod) {
     struct Case {
         Box box;
         From from;
-        const wchar_t* title;  // of the box's window
-        std::wstring typed;    // before the key
-        WORD key;
-        int32_t answer;        // the user's choice
-    };
-    const Case cases[] = {
-        {Box::panel, From::timer, L"Save as", L"kept.txt", VK_RETURN, 1},
-        {Box::panel, From::turn, L"Save as", L"kept.txt", VK_RETURN, 1},
-        {Box::alert, From::timer, L"Alert", L"", VK_ESCAPE, 2},
-        {Box::alert, From::turn, L"Alert", L"", VK_ESCAPE, 2},
-        {Box::open, From::timer, L"Save as", present, VK_RETURN, 1},
-        {Box::save, From::timer, L"Save as", L"kept.txt", VK_RETURN, 1},
-        {Box::colour, From::timer, L"Color", L"", VK_RETURN, 1},
-        {Box::popUp, From::timer, L"", L"", 0, 1},
+    } const cases[] = {
+        {Box::panel, From::timer}, {Box::panel, From::turn}, {Box::alert, From::timer}, {Box::alert, From::turn},
+        {Box::open, From::timer},  {Box::save, From::timer}, {Box::colour, From::timer}, {Box::popUp, From::timer},
     };
     const DWORD ui = GetCurrentThreadId();
     for (const Case& c : cases) {
@@ -399,9 +399,7 @@ TEST(W32LastWindow, EveryBoxHearsTheUserWhileATimerOutlastsItsPeriod) {
         delegate->box = c.box;
         delegate->from = c.from;
         delegate->dir = folder.utf8();
-        delegate->title = c.title;
-        delegate->typed = c.typed;
-        delegate->key = c.key;
+        delegate->how = userAnswer(c.box, present);
         app->setDelegate(delegate);
         W32Watchdog dog(30000, [ui] {
             endEverything(ui);
@@ -410,7 +408,7 @@ TEST(W32LastWindow, EveryBoxHearsTheUserWhileATimerOutlastsItsPeriod) {
         EXPECT_EQ(app->run(), 0);
         dog.stop();
         EXPECT_FALSE(dog.fired()) << "the box never heard the user";
-        EXPECT_EQ(delegate->answer, c.answer);
+        EXPECT_EQ(delegate->answer, delegate->how.answer);
         EXPECT_GE(delegate->firedDuringBox.load(), 3) << "the timer stopped while the box was up";
         app->everyTurn(nullptr, 0);
         if (delegate->busy) delegate->busy->cancel();
