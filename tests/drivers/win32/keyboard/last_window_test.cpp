@@ -59,10 +59,14 @@ int32_t askSaveAs(const std::string& dir) {
     return answer;
 }
 
+// Every dialog of the thread, shown or still waiting to show itself (a
+// dialog shows once its queue is first empty), ends as cancelled; a pop-up
+// menu as by Escape.
 BOOL CALLBACK cancelEveryDialog(HWND w, LPARAM) {
     wchar_t cls[16] = {};
-    if (IsWindowVisible(w) && GetClassNameW(w, cls, 16) && std::wstring(cls) == L"#32770")
-        PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    if (!GetClassNameW(w, cls, 16)) return TRUE;
+    if (std::wstring(cls) == L"#32770") PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    if (std::wstring(cls) == L"#32768" && IsWindowVisible(w)) PostMessageW(w, WM_KEYDOWN, VK_ESCAPE, 0);
     return TRUE;
 }
 
