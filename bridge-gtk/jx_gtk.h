@@ -438,6 +438,8 @@ JXG_API int jx_gtk_test_row_drag(int win, int node, int row, char* buf, int cap)
 JXG_API int jx_gtk_test_row_point(int win, int node, int row, int* x, int* y);
 /* The text a table shows now (mapped) in column 0 of row `row`: 1 and a copy in buf, or 0. */
 JXG_API int jx_gtk_test_row_text(int win, int node, int row, char* buf, int cap);
+/* 1 when row `row`, in sight, shows itself selected, 0 when not, -1 when not in sight. */
+JXG_API int jx_gtk_test_row_looks_selected(int win, int node, int row);
 #ifdef __cplusplus
 }
 #endif

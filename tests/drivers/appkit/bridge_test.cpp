@@ -26,6 +26,8 @@
 #include "support/ScriptedPanel.h"
 #include "support/appkit/model/AKModel.h"
 #include "support/appkit/model/AKModelServices.h"
+#include "support/appkit/model/AKModelViews.h"
+#include "support/ItemTree.h"
 #include "foundation/Log.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Thread.h"
@@ -36,6 +38,7 @@
 #include "toolkit/core/JXMenu.h"
 #include "toolkit/core/JXView.h"
 #include "toolkit/core/JXWindow.h"
+#include "toolkit/views/JXOutlineView.h"
 #include "toolkit/panels/JXFilePanel.h"
 
 // The GNU Objective-C runtime keeps its class and selector tables for the
@@ -1920,5 +1923,150 @@ INSTANTIATE_TEST_SUITE_P(EveryFirstEnd, AppKitSecondRunTest,
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) ? "BoxesAtStart" : "BoxesFromTheLoop");
                          });
+
+// ---- a selection the program sets while running ----------------------------------------------------
+// A running application with a native table (or outline) of 50 rows, row 1
+// selected before its window opens, and a button of its own. On the model's
+// clock the program changes the selection from the button's action (the
+// user's click) and from work it posts to its run loop (as its timers'
+// firings come), one change at a time, and once after the user selected a
+// row; nothing calls a display pass. A little later on the same clock the
+// native table must hold exactly the table's selection.
+struct SelectionRun {
+    static inline bool outline = false;
+    static inline Ref<JXWindow> window;
+    static inline Ref<JXTableView> table;
+    static inline Ref<JXButton> button;
+    static inline Ref<Object> source;
+    static inline std::vector<std::string> failures;
+    static inline int32_t wn = 0;
+    static inline void (*onPress)(JXTableView*) = nullptr;
+    static void* native() {
+        for (int32_t i = 0; i < ak_model_subview_count(wn); ++i)
+            if (ak_model_double(ak_model_subview(wn, i), "x") == 10) return ak_model_document(ak_model_subview(wn, i));
+        return nullptr;
+    }
+    static void post(void (*fn)(JXTableView*)) {
+        RunLoop::main()->post(makeBlock<void()>([fn] { fn(SelectionRun::table.get()); }));
+    }
+    // The user clicks the program's button, whose action makes the change.
+    static void press(void (*fn)(JXTableView*)) {
+        onPress = fn;
+        void* b = ak_model_control_with_tag(wn, JX_AK_TAG(window->handle(), button->index()));
+        if (!b) failures.push_back("the button has no native control");
+        else ak_model_user_click(b);
+    }
+    static void pressed(JXControl*) {
+        if (onPress && table) onPress(table.get());
+        onPress = nullptr;
+    }
+    // Step k: a change (even k) or a look at the native table (odd k).
+    static void step(void* arg) {
+        const intptr_t k = reinterpret_cast<intptr_t>(arg);
+        switch (k) {
+            case 0: break;  // the selection made before the window opened
+            case 2: press([](JXTableView* v) { v->selectRow(5); }); break;
+            case 4: post([](JXTableView* v) { v->setRowSelected(7, true); }); break;
+            case 6: post([](JXTableView* v) { v->extendSelectionTo(12); }); break;
+            case 8: press([](JXTableView* v) { v->deselectAllRows(); }); break;
+            case 10: {  // the user selects row 3
+                const int32_t three = 3;
+                if (void* n = native()) ak_model_user_select(n, &three, 1);
+                if (!table->isRowSelected(3)) failures.push_back("the user's selection of row 3 never arrived");
+                break;
+            }
+            case 12:
+                post([](JXTableView* v) {
+                    v->deselectAllRows();
+                    v->setRowSelected(8, true);
+                });
+                break;
+            case 14: press([](JXTableView* v) { v->selectRow(20); }); break;
+            case 16:
+                if (gApp) gApp->stop();
+                return;
+            default: {
+                void* n = native();
+                std::vector<int32_t> want, shown(64);
+                for (int32_t r = 0; r < 50; ++r)
+                    if (table->isRowSelected(r)) want.push_back(r);
+                shown.resize(size_t(n ? std::max(ak_model_table_selection(n, shown.data(), 64), 0) : 0));
+                if (!n || shown != want) {
+                    std::string s = "after step " + std::to_string(k - 1) + ": selection {";
+                    for (int32_t r : want) s += " " + std::to_string(r);
+                    s += " }, the native table's {";
+                    for (int32_t r : shown) s += " " + std::to_string(r);
+                    failures.push_back(s + " }");
+                }
+                break;
+            }
+        }
+        ak_model_at(0.05, step, reinterpret_cast<void*>(k + 1));
+    }
+};
+
+TEST_F(AppKitApplicationTest, ASelectionSetWhileRunningReachesTheNativeTableWithoutAPassByHand) {
+    for (bool outline : {false, true}) {
+        SCOPED_TRACE(outline ? "outline" : "table");
+        AutoQuit q("5000");  // a safety net on the model's clock
+        SelectionRun::outline = outline;
+        SelectionRun::failures.clear();
+        struct Start : JXApplicationDelegate {
+            int32_t applicationDidStart(JXApplication* app) override {
+                SelectionRun::window = make<JXWindow>();
+                Ref<JXView> root = make<JXView>();
+                Ref<JXTableView> t;
+                if (SelectionRun::outline) {
+                    std::vector<Ref<jxtest::Item>> items;
+                    for (int i = 0; i < 50; ++i) items.push_back(jxtest::item(("item " + std::to_string(i)).c_str()));
+                    Ref<jxtest::ItemTree> tree = make<jxtest::ItemTree>();
+                    tree->root = jxtest::item("", items);
+                    Ref<JXOutlineView> o = make<JXOutlineView>();
+                    root->addSubview(o, JXRect{10, 10, 300, 260});
+                    o->addColumn("Name", 120);
+                    o->setOutlineSource(tree.get());
+                    SelectionRun::source = tree;
+                    t = o;
+                } else {
+                    struct Fifty : Object, JXTableDataSource {
+                        int32_t numberOfRows(JXTableView*) override { return 50; }
+                        const char* valueForCell(JXTableView*, int32_t, int32_t) override { return "row"; }
+                    };
+                    Ref<Fifty> rows = make<Fifty>();
+                    t = make<JXTableView>();
+                    root->addSubview(t, JXRect{10, 10, 300, 260});
+                    t->addColumn("Name", 120);
+                    t->setDataSource(rows.get());
+                    SelectionRun::source = rows;
+                }
+                t->setAllowsMultipleSelection(true);
+                t->reloadData();
+                t->selectRow(1);
+                SelectionRun::table = t;
+                SelectionRun::button = make<JXButton>();
+                SelectionRun::button->setTitle("Change");
+                SelectionRun::button->setAction(JXControl::Action(&SelectionRun::pressed));
+                root->addSubview(SelectionRun::button, JXRect{320, 10, 70, 24});
+                SelectionRun::window->open("Rows", JXRect{0, 0, 400, 300}, root);
+                app->addWindow(SelectionRun::window);
+                SelectionRun::wn = ak_model_last_window_number();
+                ak_model_at(0.05, SelectionRun::step, reinterpret_cast<void*>(intptr_t(1)));
+                return 0;
+            }
+        };
+        Ref<JXApplication> app = makeApp(false);
+        Ref<Start> d = make<Start>();
+        app->setDelegate(d);
+        const double started = ak_model_now();
+        EXPECT_EQ(app->run(), 0);
+        EXPECT_LT(ak_model_now() - started, 4.0) << "the run ended on its deadline, not after the last step";
+        EXPECT_EQ(SelectionRun::failures, std::vector<std::string>{});
+        if (SelectionRun::window) SelectionRun::window->close();
+        SelectionRun::window = nullptr;
+        SelectionRun::table = nullptr;
+        SelectionRun::button = nullptr;
+        SelectionRun::source = nullptr;
+    }
+}
 
 }  // namespace
