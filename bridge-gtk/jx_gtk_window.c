@@ -68,8 +68,8 @@ static void destroy_cb(GtkWidget* w, gpointer data) {
 int jx_gtk_window_create(int x, int y, int w, int h) {
     (void)x;
     (void)y;
-    /* GTK makes no widget before it is started: it would crash. */
-    if (!gtk_is_initialized()) return 0;
+    /* GTK makes no widget before a boot found a display: it would crash. */
+    if (!jx_gtk_booted()) return 0;
     /* The lowest free handle: a closed window's tables are cleared, so its
      * handle can serve a new window. */
     int win = 1;

@@ -290,23 +290,23 @@ TEST_F(GtkApplicationTest, NoDisplayMakesRunReturnOne) {
     EXPECT_EQ(d->starts, 0);
 }
 
-// Everything run before the application started (before run, outside
-// applicationDidStart, as for bad command-line arguments) opens nothing and
-// touches no GTK, and says why: a window stays closed, as without a display;
-// the alert answers its cancel; a panel, dialog or pop-up menu, nothing. Once started,
-// windows open.
-TEST_F(GtkApplicationTest, WindowsAndBoxesRunBeforeTheApplicationStartedOpenNothingAndSayWhy) {
+// Runs every call that needs the started application (a window, every box
+// and pop-up menu, the font dialog; and a menu bar and a modal session,
+// which have nothing to show yet) and checks that each opens nothing,
+// touches no GTK, answers as a window that stays closed, a cancelled alert
+// or dialog, and that each guarded one says why.
+void expectNothingOpensAndEachSaysWhy(JXApplication* app) {
     static std::vector<std::string> warnings;
     const Log::Monitor monitor([](const String*, uint8_t level, const String* message) {
         if (level == Log::levelWarning()) warnings.push_back(message->cString());
     });
     Log::addMonitor(monitor);
-    Ref<JXApplication> app = make<JXApplication>();
+    enum Says { one, some, none };  // how many warnings: a box may say more
     struct Early {
         std::string what;
         std::function<int32_t()> run;  // its answer
         int32_t nothing;               // the answer when it opened nothing
-        bool oneWarning;               // exactly one; a box may say more
+        Says says;
     };
     std::vector<Early> rows;
     Ref<JXWindow> early = make<JXWindow>();
@@ -315,22 +315,39 @@ TEST_F(GtkApplicationTest, WindowsAndBoxesRunBeforeTheApplicationStartedOpenNoth
                         early->open("Too early", JXRect{0, 0, 200, 120}, make<Backdrop>());
                         return int32_t(early->isOpen());
                     },
-                    0, true});
+                    0, one});
     for (const jxtest::Box box : jxtest::kEveryBoxAndPopUp)
         rows.push_back({jxtest::boxName(box), [box] { return jxtest::runBox(box, "Too early"); },
-                        box == jxtest::Box::alert ? 2 : 0, false});
+                        box == jxtest::Box::alert ? 2 : 0, some});
     rows.push_back({"the font dialog",
                     [] {
                         char family[64] = {};
                         int32_t size = 0, bold = 0, italic = 0;
                         return gDriver->pickFont("Sans", 12, 0, 0, family, sizeof family, &size, &bold, &italic);
                     },
-                    0, true});
+                    0, one});
+    Ref<JXMenuBar> bar = make<JXMenuBar>();
+    rows.push_back({"a menu bar",
+                    [&] {
+                        bar->addMenu("File")->addItem("Quit", JXMenuItem::Action())->setShortcut('q', false);
+                        app->setMenuBar(bar);
+                        return int32_t(0);
+                    },
+                    0, none});
+    rows.push_back({"a modal session",
+                    [&] {
+                        app->beginModal(nullptr, nullptr);
+                        const int32_t inModal = app->inModal();
+                        app->endModal();
+                        return inModal;
+                    },
+                    1, none});
     for (const Early& row : rows) {
         SCOPED_TRACE(row.what);
         warnings.clear();
         EXPECT_EQ(row.run(), row.nothing);
-        if (row.oneWarning) {
+        if (row.says == none) continue;
+        if (row.says == one) {
             ASSERT_EQ(warnings.size(), 1u);
         } else {
             ASSERT_GE(warnings.size(), 1u);
@@ -338,11 +355,39 @@ TEST_F(GtkApplicationTest, WindowsAndBoxesRunBeforeTheApplicationStartedOpenNoth
         EXPECT_NE(warnings[0].find("has not started"), std::string::npos) << warnings[0];
     }
     Log::removeMonitor(monitor);
+    app->setMenuBar(nullptr);
+}
+
+// Everything run before the application started (before run, outside
+// applicationDidStart, as for bad command-line arguments) opens nothing and
+// touches no GTK, and says why: a window stays closed, as without a display;
+// the alert answers its cancel; a panel, dialog or pop-up menu, nothing. Once started,
+// windows open.
+TEST_F(GtkApplicationTest, WindowsAndBoxesRunBeforeTheApplicationStartedOpenNothingAndSayWhy) {
+    Ref<JXApplication> app = make<JXApplication>();
+    expectNothingOpensAndEachSaysWhy(app.get());
     AutoQuit q("300");
     Ref<Delegate> d = make<Delegate>();
     app->setDelegate(d);
     EXPECT_EQ(app->run(), 0);
     EXPECT_TRUE(d->window->isOpen());
+}
+
+// A run that failed for want of a display leaves the application unstarted:
+// a program showing why it stopped (a window, an alert, any box) gets what
+// it gets before the run, told why, and nothing reaches GTK, which has no
+// display to show them on. A second run fails the same way.
+TEST_F(GtkApplicationTest, WindowsAndBoxesAfterARunWithoutADisplayOpenNothingAndSayWhy) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    Ref<JXApplication> app = make<JXApplication>();
+    Ref<Delegate> d = make<Delegate>();
+    app->setDelegate(d);
+    ASSERT_EQ(app->run(), 1);
+    expectNothingOpensAndEachSaysWhy(app.get());
+    EXPECT_EQ(app->run(), 1);
+    EXPECT_EQ(d->starts, 0);
+    expectNothingOpensAndEachSaysWhy(app.get());
 }
 
 // ---- posted work ---------------------------------------------------------------------------
