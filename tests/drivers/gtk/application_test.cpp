@@ -31,6 +31,7 @@
 #include "support/GtkInput.h"
 #include "support/GtkWatchdog.h"
 #include "support/PanelOrAlert.h"
+#include "support/gui/Screen.h"
 
 namespace {
 
@@ -744,6 +745,93 @@ TEST_F(GtkApplicationTest, AContainersContentFillsTheEnlargedWindow) {
             << std::hex << pixel(window, x, y);
         window->close();
         jxgui::pumpUntil([&] { return !window->isOpen(); });
+    }
+    gApp = nullptr;
+}
+
+// A window the user makes smaller gets smaller, its content with it,
+// whatever sizes it had before: grown and then shrunk, shrunk below its
+// opening size right after open; only the minimum the program set stops it.
+// Its flexible view (red, a blue edge, 10 px from the window's edges) is read
+// on the screen at its new corner: blue edge, then the white beyond it (the
+// red inside when the content stayed larger and was cut).
+TEST_F(GtkApplicationTest, AWindowShrinksToWhatTheUserAsksDownToItsMinimum) {
+    struct Edged : JXView {
+        void drawRect(JXGraphics* gr, JXRect) override {
+            const JXRect b = bounds();
+            gr->fillRectRGB(b, 20, 40, 220);
+            gr->fillRectRGB(JXRect{4, 4, int16_t(b.w - 8), int16_t(b.h - 8)}, 200, 30, 40);
+        }
+    };
+    struct Step {
+        int w, h;            // asked through the X server
+        int shownW, shownH;  // what the window then has
+    };
+    struct Case {
+        const char* what;
+        int minW, minH;  // 0: none set
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"grown, then shrunk", 0, 0, {{800, 600, 800, 600}, {500, 300, 500, 300}, {300, 200, 300, 200}}},
+        {"shrunk below its opening size right after open", 0, 0, {{300, 200, 300, 200}}},
+        {"grown, then shrunk past the minimum the program set",
+         200,
+         150,
+         {{800, 600, 800, 600}, {250, 180, 250, 180}, {120, 90, 200, 150}, {500, 300, 500, 300}}},
+    };
+    Ref<JXApplication> app = make<JXApplication>();
+    ASSERT_TRUE(app->boot());
+    gApp = app;
+    // Waits by state, with a deadline of its own: a size that never comes
+    // fails the step in seconds.
+    const auto within = [](const std::function<bool()>& cond) {
+        const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!cond()) {
+            if (std::chrono::steady_clock::now() > due) return false;
+            jx_gtk_wait_event_ms(10);
+        }
+        return true;
+    };
+    const auto screenPixel = [](unsigned long xid, int x, int y) {
+        std::vector<uint32_t> px;
+        return jxgui::windowPixels(xid, x, y, 1, 1, &px) && px.size() == 1 ? int(px[0]) : -1;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ref<JXWindow> window = make<JXWindow>();
+        Ref<Backdrop> root = make<Backdrop>();
+        Ref<Edged> flexible = make<Edged>();
+        window->open("Shrink", JXRect{0, 0, 500, 300}, root);
+        root->addSubview(flexible, JXRect{10, 10, 480, 280});
+        flexible->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
+        if (c.minW) window->setMinimumSize(c.minW, c.minH);
+        app->addWindow(window);
+        app->displayIfNeeded();
+        const int win = window->handle();
+        unsigned long xid = 0;
+        ASSERT_TRUE(within([&] { return (xid = jx_gtk_test_xid(win)) != 0 && screenPixel(xid, 488, 288) == 0x1428DC; }));
+        for (const Step& s : c.steps) {
+            SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
+            ASSERT_TRUE(jxgui::xdo("windowsize " + std::to_string(xid) + " " + std::to_string(s.w) + " " +
+                                   std::to_string(s.h)));
+            const int edgeX = s.shownW - 12, edgeY = s.shownH - 12;
+            ASSERT_TRUE(within([&] {
+                app->displayIfNeeded();
+                return root->frame() == JXRect{0, 0, int16_t(s.shownW), int16_t(s.shownH)} &&
+                       screenPixel(xid, edgeX, edgeY) == 0x1428DC && screenPixel(xid, edgeX - 6, edgeY - 6) == 0xC81E28;
+            })) << "content " << root->frame().w << " x " << root->frame().h;
+            EXPECT_EQ(flexible->frame(), (JXRect{10, 10, int16_t(s.shownW - 20), int16_t(s.shownH - 20)}));
+            int xw = 0, xh = 0;
+            ASSERT_TRUE(jxgui::windowSize(xid, &xw, &xh));
+            // Beyond the view's edge: the content's white, where the X window reaches.
+            if (xw > edgeX + 6 && xh > edgeY + 6) EXPECT_EQ(screenPixel(xid, edgeX + 6, edgeY + 6), 0xFFFFFF);
+            // Asked below its minimum, GTK puts the X window back to it.
+            EXPECT_TRUE(within([&] { return jxgui::windowSize(xid, &xw, &xh) && xw == s.shownW && xh == s.shownH; }))
+                << xw << " x " << xh;
+        }
+        window->close();
+        within([&] { return !window->isOpen(); });
     }
     gApp = nullptr;
 }
