@@ -822,13 +822,12 @@ TEST_F(GtkApplicationTest, AWindowShrinksToWhatTheUserAsksDownToItsMinimum) {
                        screenPixel(xid, edgeX, edgeY) == 0x1428DC && screenPixel(xid, edgeX - 6, edgeY - 6) == 0xC81E28;
             })) << "content " << root->frame().w << " x " << root->frame().h;
             EXPECT_EQ(flexible->frame(), (JXRect{10, 10, int16_t(s.shownW - 20), int16_t(s.shownH - 20)}));
+            // The X window has that size too (asked below its minimum, GTK
+            // puts it back), and beyond the view's edge shows the content's white.
             int xw = 0, xh = 0;
-            ASSERT_TRUE(jxgui::windowSize(xid, &xw, &xh));
-            // Beyond the view's edge: the content's white, where the X window reaches.
-            if (xw > edgeX + 6 && xh > edgeY + 6) EXPECT_EQ(screenPixel(xid, edgeX + 6, edgeY + 6), 0xFFFFFF);
-            // Asked below its minimum, GTK puts the X window back to it.
             EXPECT_TRUE(within([&] { return jxgui::windowSize(xid, &xw, &xh) && xw == s.shownW && xh == s.shownH; }))
                 << xw << " x " << xh;
+            EXPECT_EQ(screenPixel(xid, edgeX + 6, edgeY + 6), 0xFFFFFF);
         }
         window->close();
         within([&] { return !window->isOpen(); });
