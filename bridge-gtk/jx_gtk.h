@@ -96,7 +96,8 @@ JXG_API void jx_gtk_set_input_hook(jx_gtk_win_fn input);
 /* Starts GTK; writes the first monitor's size (1280 x 800 without one). 0 when
  * GTK cannot start (no display); the outputs are then left alone. */
 JXG_API int jx_gtk_boot(int* w, int* h);
-/* Whether GTK has been started (by jx_gtk_boot or otherwise). */
+/* Whether GTK has been started, with a display (by jx_gtk_boot or
+ * otherwise); 0 after a boot that found no display. */
 JXG_API int jx_gtk_booted(void);
 JXG_API void jx_gtk_pump(void);
 JXG_API int jx_gtk_wait_event(void);

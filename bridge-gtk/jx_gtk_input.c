@@ -642,8 +642,11 @@ int jx_gtk_test_surface_point(int win, int node, int px, int py, int* sx, int* s
     if (!jxg_handle_ok(win) || !gWin[win]) return 0;
     GtkWidget* w = node < 0 ? gFix[win] : jxg_control_at(win, node);
     double x = 0, y = 0, tx = 0, ty = 0;
-    if (!w || gtk_widget_get_width(w) < 1 || !gtk_widget_translate_coordinates(w, gWin[win], px, py, &x, &y))
-        return 0;
+    if (!w || !gtk_widget_translate_coordinates(w, gWin[win], px, py, &x, &y)) return 0;
+    /* A widget keeps its place while a container above it moves (the
+     * content going under a menu bar): each must have been placed anew. */
+    for (GtkWidget* a = w; a && a != gWin[win]; a = gtk_widget_get_parent(a))
+        if (gtk_widget_get_width(a) < 1) return 0;
     gtk_native_get_surface_transform(GTK_NATIVE(gWin[win]), &tx, &ty);
     if (sx) *sx = (int)(x + tx);
     if (sy) *sy = (int)(y + ty);
