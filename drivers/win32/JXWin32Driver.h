@@ -138,6 +138,11 @@ struct W32HeldQuit {
     void giveBack();
 };
 
+// A child that passes a left press on to its top-level window at event
+// coordinates (x, y) says where the press was on the screen: drags from it
+// are measured from there.
+void w32NotePress(HWND top, int32_t x, int32_t y, POINT screen);
+
 extern "C" {
 JX_API int32_t w32HandleOf(HWND hwnd);
 JX_API int32_t w32TopHandle(HWND hwnd, HWND* out);
