@@ -137,6 +137,12 @@ inline const std::vector<JXDrawingCase>& cases() {
              g->fillPolygon(xy, 4, 1);
          },
          {{1, 1, K}, {18, 18, K}, {21, 10, W}, {10, 21, W}}},
+        {"fillPolygon of a star drawn in one line: its middle, wound twice, is filled",
+         [](JXGraphics* g) {
+             const int16_t xy[] = {20, 1, 29, 30, 5, 12, 35, 12, 11, 30};
+             g->fillPolygon(xy, 5, 1);
+         },
+         {{20, 17, K}, {19, 18, K}, {21, 15, K}, {20, 5, K}, {8, 13, K}, {3, 25, W}, {20, 32, W}, {37, 5, W}}},
         {"drawRect outlines with bands",
          [](JXGraphics* g) { g->drawRect(JXRect{2, 2, 16, 12}, 2, 2); },
          {{2, 2, R}, {3, 8, R}, {16, 8, R}, {10, 12, R}, {10, 13, R}, {10, 8, W}, {18, 8, W}, {10, 14, W}}},
@@ -329,7 +335,8 @@ TEST_P(JXLongStrokeConformance, EveryPointOfALongPolylineIsStroked) {
 
 // ---- long fills -------------------------------------------------------------------------------------
 // A closed path of hundreds to thousands of points (a disc, a star, a half
-// disc whose closing edge is its diameter) filled through the painter: the
+// disc whose closing edge is its diameter, outlines that cross themselves)
+// filled through the painter: the
 // whole shape shows, its last points and its closing edge too, however many
 // polygons the graphics took it in, and a translucent colour is laid once. A
 // file that includes this header instantiates JXLongFillConformance for its
@@ -338,8 +345,10 @@ TEST_P(JXLongStrokeConformance, EveryPointOfALongPolylineIsStroked) {
 #include <cmath>
 #include <utility>
 
+#include "support/JXCrossingOutlines.h"
+
 namespace jxdrawing {
-enum class FillShape { Disc, Star, HalfDisc };
+enum class FillShape { Disc, Star, HalfDisc, Pentagram, Scribble, Ring };
 struct LongFill {
     const char* name;
     FillShape shape;
@@ -357,12 +366,24 @@ inline const std::vector<LongFill>& longFills() {
         // Longer than the painter's flattening buffer (2000 points) too.
         {"disc of 2500 points", FillShape::Disc, 2500, JXPainter::rgb(0, 0, 0), true},
         {"star of 10000 points", FillShape::Star, 10000, 1, false},
+        // Outlines that cross themselves: filled whole, non-zero winding.
+        {"pentagram of 400 points", FillShape::Pentagram, 400, JXPainter::rgb(255, 0, 0), false},
+        {"pentagram of 1000 points", FillShape::Pentagram, 1000, 1, false},
+        {"translucent pentagram of 1000 points", FillShape::Pentagram, 1000, JXPainter::rgba(0, 0, 255, 128), true},
+        {"scribble of 1000 points", FillShape::Scribble, 1000, JXPainter::rgb(0, 0, 0), false},
+        {"ring of 600 points", FillShape::Ring, 600, 1, false},
     };
     return table;
 }
 constexpr int32_t kFillCx = 80, kFillCy = 80, kFillR = 70;
 // The shape's points in whole pixels, in drawing order.
 inline std::vector<std::pair<int32_t, int32_t>> longFillRing(const LongFill& f) {
+    if (f.shape == FillShape::Pentagram || f.shape == FillShape::Scribble || f.shape == FillShape::Ring) {
+        const jxtest::Crossing c = f.shape == FillShape::Pentagram ? jxtest::Crossing::Pentagram
+                                   : f.shape == FillShape::Scribble ? jxtest::Crossing::Scribble
+                                                                    : jxtest::Crossing::Ring;
+        return jxtest::crossingRing(c, f.points, kFillCx - kFillR, kFillCy - kFillR, 2 * kFillR);
+    }
     std::vector<std::pair<int32_t, int32_t>> ring;
     const double pi = 3.14159265358979323846;
     for (int32_t i = 0; i < f.points; ++i) {
