@@ -405,6 +405,11 @@ void JXGdiGraphics::strokeOps(const int32_t* ops, int32_t n, double widthFx, int
     if (!pen) return;
     HGDIOBJ old = SelectObject(hdc_, pen);
     const int32_t ox = origin_.x, oy = origin_.y;
+    // The stream goes into one GDI path stroked at once: lines drawn one by
+    // one with LineTo are each a separate wide line with its own ends, which
+    // leaves gaps between them at the turns and at a closing point; in a path
+    // the pen joins every turn and CloseFigure joins the end to the start.
+    BeginPath(hdc_);
     bool open = false;
     POINT start{0, 0};
     int32_t k = 0;
@@ -435,12 +440,18 @@ void JXGdiGraphics::strokeOps(const int32_t* ops, int32_t n, double widthFx, int
             }
             k += 7;
         } else if (op == JXSTROKE_CLOSE) {
-            if (open) LineTo(hdc_, start.x, start.y);
+            if (open) {
+                CloseFigure(hdc_);
+                // A line after the close starts a new figure from the start.
+                MoveToEx(hdc_, start.x, start.y, nullptr);
+            }
             k += 1;
         } else {
             break;
         }
     }
+    EndPath(hdc_);
+    StrokePath(hdc_);
     SelectObject(hdc_, old);
     DeleteObject(pen);
 }

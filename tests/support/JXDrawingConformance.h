@@ -487,3 +487,96 @@ TEST_P(JXLongFillConformance, EveryPartOfALongClosedPathIsFilled) {
         EXPECT_EQ(bad, 0) << "pixels of the shape or around it that are wrong";
     }
 }
+
+// ---- closed strokes ---------------------------------------------------------------------------------
+// A circle of 24 to 500 points, closed, stroked 2 pixels wide through the
+// painter: every pixel the outline runs through near its centre shows the
+// ink, all round and at the closing point, whatever the count. A file that
+// includes this header instantiates JXClosedStrokeConformance for backends
+// that raster strokes.
+namespace jxdrawing {
+struct ClosedStroke {
+    int32_t points, radius;
+};
+inline const std::vector<ClosedStroke>& closedStrokes() {
+    static const std::vector<ClosedStroke> table = {
+        {24, 80}, {127, 80}, {128, 80}, {129, 80}, {200, 80}, {300, 80}, {500, 80},
+        {24, 40}, {127, 40}, {129, 40}, {300, 40}, {500, 40},
+    };
+    return table;
+}
+constexpr int32_t kRingCx = 92, kRingCy = 90;
+inline std::vector<std::pair<int32_t, int32_t>> closedStrokeRing(const ClosedStroke& c) {
+    std::vector<std::pair<int32_t, int32_t>> ring;
+    const double pi = 3.14159265358979323846;
+    for (int32_t i = 0; i < c.points; ++i) {
+        const double t = 2 * pi * i / c.points;
+        ring.emplace_back(int32_t(std::lround(kRingCx + c.radius * std::cos(t))),
+                          int32_t(std::lround(kRingCy + c.radius * std::sin(t))));
+    }
+    return ring;
+}
+}  // namespace jxdrawing
+
+class JXClosedStrokeConformance : public JXDrawingConformance {
+protected:
+    static constexpr int32_t kCW = 190, kCH = 186;
+    static constexpr JXRect kCOrigin{5, 3, kCW - 5, kCH - 3};
+    static void drawRing(JXGraphics* g, void* arg) {
+        const auto* c = static_cast<const jxdrawing::ClosedStroke*>(arg);
+        g->fillRectRGB(JXRect{int16_t(-kCOrigin.x), int16_t(-kCOrigin.y), kCW, kCH}, 255, 255, 255);
+        Ref<JXShapePath> p = make<JXShapePath>();
+        const auto ring = jxdrawing::closedStrokeRing(*c);
+        for (size_t i = 0; i < ring.size(); ++i) {
+            if (i == 0) p->moveTo(int16_t(ring[i].first), int16_t(ring[i].second));
+            else p->lineTo(int16_t(ring[i].first), int16_t(ring[i].second));
+        }
+        p->close();
+        JXPainter::strokePath(g, p, 2, JXPainter::rgb(0, 0, 0));
+    }
+};
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(JXClosedStrokeConformance);
+
+TEST_P(JXClosedStrokeConformance, EveryPixelAlongAClosedOutlineIsStroked) {
+    using namespace jxdrawing;
+    for (const ClosedStroke& c : closedStrokes()) {
+        SCOPED_TRACE(std::to_string(c.points) + " points, radius " + std::to_string(c.radius));
+        const std::vector<uint32_t> px =
+            GetParam().render(kCW, kCH, kCOrigin, &drawRing, const_cast<ClosedStroke*>(&c));
+        ASSERT_EQ(px.size(), size_t(kCW) * size_t(kCH)) << "the backend did not draw";
+        const auto ring = closedStrokeRing(c);
+        const size_t n = ring.size();
+        // Walk every segment, the closing one too, a quarter pixel at a time,
+        // and look across the line there: some pixel under the 2-pixel band
+        // (within a pixel of the outline, either side) shows ink, or the
+        // stroke has a gap right through it. (Backends put a line's pixels
+        // half a pixel apart from one another: GDI centres them on whole
+        // coordinates.)
+        int32_t bad = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const double ax = ring[i].first, ay = ring[i].second;
+            const double bx = ring[(i + 1) % n].first, by = ring[(i + 1) % n].second;
+            const double len = std::hypot(bx - ax, by - ay);
+            if (len == 0) continue;
+            const double nx = -(by - ay) / len, ny = (bx - ax) / len;
+            const int steps = int(std::ceil(4 * len));
+            for (int k = 0; k <= steps; ++k) {
+                const double x = ax + (bx - ax) * k / steps, y = ay + (by - ay) * k / steps;
+                bool ink = false;
+                for (int q = -4; q <= 4 && !ink; ++q) {
+                    const int32_t pxl = int32_t(std::floor(x + nx * q / 4)), pyl = int32_t(std::floor(y + ny * q / 4));
+                    const uint32_t got = px[size_t(pyl + kCOrigin.y) * kCW + size_t(pxl + kCOrigin.x)] & 0xFFFFFF;
+                    ink = (got >> 16 & 255) < 0x80 && (got >> 8 & 255) < 0x80 && (got & 255) < 0x80;
+                }
+                if (!ink && ++bad <= 6) {
+                    const double deg = std::atan2(y - kRingCy, x - kRingCx) * 180 / 3.14159265358979323846;
+                    ADD_FAILURE() << "a gap through the stroke at (" << x << ", " << y << "), "
+                                  << std::lround(deg < 0 ? deg + 360 : deg) << " degrees, segment " << i << " of "
+                                  << n;
+                }
+            }
+        }
+        EXPECT_EQ(bad, 0) << "places along the stroke with no ink across it";
+    }
+}
