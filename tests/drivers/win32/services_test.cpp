@@ -432,6 +432,57 @@ TEST_F(W32ServicesTest, RemovingAKeyTheFileHoldsTwiceRemovesEveryEntry) {
     }
 }
 
+// A settings file edited by hand (comments, blank lines, spaces around "=",
+// names in another case, a section twice): a change touches only the lines
+// of its key, every other line keeps its bytes, and the key is found as the
+// profile functions find it. A file in the code page is kept as UTF-16 text.
+TEST_F(W32ServicesTest, AChangeTouchesOnlyItsKeysLinesOfAFileEditedByHand) {
+    auto utf16 = [](const std::wstring& text) {
+        std::string bytes("\xFF\xFE", 2);
+        bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::string before;
+        const char* key;
+        const char* value;  // null: the key is removed
+        std::string after;
+    } cases[] = {
+        {"a key spelled in another case, spaces around \"=\"",
+         utf16(L"; written by hand\r\n[App]\r\n; a note\r\n\r\n  Volume = 3 \r\nother = 1\r\n"), "volume", "7",
+         utf16(L"; written by hand\r\n[App]\r\n; a note\r\n\r\nVolume=7\r\nother = 1\r\n")},
+        {"a new key after the section's last line",
+         utf16(L"[app]\r\nx=1\r\n\r\n[Other]\r\ny=2\r\n"), "new", "5",
+         utf16(L"[app]\r\nx=1\r\nnew=5\r\n\r\n[Other]\r\ny=2\r\n")},
+        {"a new section after a last line without a break",
+         utf16(L"[Other]\r\ny=2"), "k", "v",
+         utf16(L"[Other]\r\ny=2\r\n[App]\r\nk=v\r\n")},
+        {"the first of a section twice",
+         utf16(L"[App]\r\nk=1\r\n[App]\r\nk=2\r\n"), "k", "3",
+         utf16(L"[App]\r\nk=3\r\n[App]\r\nk=2\r\n")},
+        {"a removal from a section twice",
+         utf16(L"[App]\r\nk=1\r\n; keep me\r\n[App]\r\n K = 2\r\nother=1\r\n"), "k", nullptr,
+         utf16(L"[App]\r\n; keep me\r\n[App]\r\nother=1\r\n")},
+        {"a file in the code page",
+         "[App]\r\nold=1\r\n", "new", "2",
+         utf16(L"[App]\r\nold=1\r\nnew=2\r\n")},
+    };
+    CreateDirectoryW((root + L"\\Jaxtor").c_str(), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(iniPath(), c.before);
+        if (c.value) {
+            EXPECT_TRUE(d->settingSet("App", c.key, c.value));
+            EXPECT_EQ(get("App", c.key), c.value);
+        } else {
+            EXPECT_TRUE(d->settingRemove("App", c.key));
+            EXPECT_EQ(get("App", c.key), "<none>");
+        }
+        EXPECT_EQ(hexOf(readFile(iniPath())), hexOf(c.after));
+    }
+}
+
 // A file is replaced as on every build (MoveFileExW with REPLACE_EXISTING),
 // a folder never.
 TEST_F(W32ServicesTest, RenameKeepsTheDriverContract) {
