@@ -258,8 +258,11 @@ public:
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
         if (lock_ != INVALID_HANDLE_VALUE) {
+            // Asked again every millisecond: a writer saving in a loop lets
+            // go only for the moment between two saves, and one that asked
+            // less often could miss every such moment while a save holds the
+            // lock for the writing and flushing of the whole file.
             const ULONGLONG until = GetTickCount64() + kTurnWaitMs;
-            DWORD pause = 1;
             for (;;) {
                 OVERLAPPED at = {};
                 if (LockFileEx(lock_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
@@ -268,8 +271,7 @@ public:
                 }
                 if (GetLastError() != ERROR_LOCK_VIOLATION) break;  // no locking here: go ahead
                 if (GetTickCount64() >= until) return;               // refused
-                Sleep(pause);
-                if (pause < 16) pause *= 2;
+                Sleep(1);
             }
         }
         held_ = true;
@@ -304,6 +306,26 @@ private:
 // and leaves the old one as it was. Readers go on reading with the profile
 // functions: the text is changed line by line as they read it, and every
 // other line keeps its bytes.
+
+// The file a path names once every link on the way is followed (a symbolic
+// link, one made by another system under Wine): a file written beside it and
+// renamed over it replaces the file, and a link keeps naming it, as when it
+// was written in place. The path itself when it names nothing yet.
+std::wstring linkedFile(const std::wstring& path) {
+    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return path;
+    std::wstring out(1024, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(h, out.data(), DWORD(out.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n >= out.size()) {
+        out.resize(n + 1);
+        n = GetFinalPathNameByHandleW(h, out.data(), DWORD(out.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    }
+    CloseHandle(h);
+    if (n == 0 || n >= out.size()) return path;
+    out.resize(n);
+    return out;
+}
 
 // What reading the file takes for white space around names and values.
 bool iniSpace(wchar_t c) { return iswspace(c) || c == L'\r' || c == 0x1A; }
@@ -499,8 +521,9 @@ bool replaceWith(const std::wstring& from, const std::wstring& to) {
 // byte-order mark) beside it, checks it with readsBack, and puts it in the
 // file's place. False, with the old file untouched and nothing left beside
 // it, on any failure.
-bool replaceSettingsFile(const std::wstring& file, const std::wstring& text, DWORD attrs,
+bool replaceSettingsFile(const std::wstring& path, const std::wstring& text, DWORD attrs,
                          const std::function<bool(const std::wstring&)>& readsBack) {
+    const std::wstring file = linkedFile(path);
     static unsigned counter;
     std::wstring tmp;
     HANDLE f = INVALID_HANDLE_VALUE;
@@ -531,7 +554,7 @@ bool replaceSettingsFile(const std::wstring& file, const std::wstring& text, DWO
         SetLastError(err);
         return false;
     }
-    WritePrivateProfileStringW(nullptr, nullptr, nullptr, file.c_str());  // nor of the old file
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, path.c_str());  // nor of the old file
     return true;
 }
 }  // namespace
@@ -865,6 +888,15 @@ int32_t JXWin32Driver::fileCopy(const char* src, const char* dst) {
     if ((from != INVALID_FILE_ATTRIBUTES && (from & FILE_ATTRIBUTE_DIRECTORY)) ||
         (to != INVALID_FILE_ATTRIBUTES && (to & FILE_ATTRIBUTE_DIRECTORY))) {
         errno = EISDIR;
+        return 0;
+    }
+    // A link at the target is followed: the file it names gets the copy. A
+    // read-only file is not replaced, as a copy written into it was refused
+    // (a rename over it is refused by Windows but done by others).
+    t = linkedFile(t);
+    const DWORD target = GetFileAttributesW(t.c_str());
+    if (target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_READONLY)) {
+        errno = EACCES;
         return 0;
     }
     std::wstring tmp;

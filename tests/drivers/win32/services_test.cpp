@@ -809,7 +809,9 @@ TEST_F(W32ServicesTest, ASettingThatDoesNotFitOnAFullVolumeAnswersFalseAndKeepsT
 // Copies and moves onto a file on a 1 MiB volume, from the temporary folder's
 // volume: one that does not fit answers 0 with ENOSPC, the file there keeps
 // its bytes, the original stays, and nothing is left beside the file (a next
-// small move finds the room it had); one that fits replaces the file whole.
+// small move finds the room it had); one onto a read-only file, or one whose
+// last step fails (the file there is held open by another), leaves nothing
+// either and the original where it was; one that fits replaces the file whole.
 TEST_F(W32ServicesTest, ACopyOrMoveThatDoesNotFitOnAFullVolumeKeepsTheFileAndLeavesNothing) {
     const std::string twoMegabytes(2 * 1024 * 1024, 'n'), sixHundred(600 * 1024, 's'), four = "four";
     const std::string three = "old", oldSixHundred(600 * 1024, 'o'), none = "<missing>";
@@ -819,45 +821,56 @@ TEST_F(W32ServicesTest, ACopyOrMoveThatDoesNotFitOnAFullVolumeKeepsTheFileAndLea
         Op op;
         const std::string& source;
         const std::string& old;  // what the target holds, or none
+        bool readOnly;           // the target: read-only (copies), held open by another (moves)
         int32_t answer;
+        int err;
     } cases[] = {
-        {"copy 2 MB onto a file of 3 bytes", Op::Copy, twoMegabytes, three, 0},
-        {"copy 2 MB to a new name", Op::Copy, twoMegabytes, none, 0},
-        {"copy 600 KB onto a file of 600 KB", Op::Copy, sixHundred, oldSixHundred, 0},
-        {"copy 4 bytes onto a file of 3 bytes", Op::Copy, four, three, 1},
-        {"move 2 MB onto a file of 3 bytes", Op::Move, twoMegabytes, three, 0},
-        {"move 2 MB to a new name", Op::Move, twoMegabytes, none, 0},
-        {"move 600 KB onto a file of 600 KB", Op::Move, sixHundred, oldSixHundred, 0},
-        {"move 4 bytes onto a file of 3 bytes", Op::Move, four, three, 1},
-        {"move 4 bytes to a new name", Op::Move, four, none, 1},
+        {"copy 2 MB onto a file of 3 bytes", Op::Copy, twoMegabytes, three, false, 0, ENOSPC},
+        {"copy 2 MB to a new name", Op::Copy, twoMegabytes, none, false, 0, ENOSPC},
+        {"copy 600 KB onto a file of 600 KB", Op::Copy, sixHundred, oldSixHundred, false, 0, ENOSPC},
+        {"copy 4 bytes onto a read-only file", Op::Copy, four, three, true, 0, EACCES},
+        {"copy 4 bytes onto a file of 3 bytes", Op::Copy, four, three, false, 1, 0},
+        {"move 2 MB onto a file of 3 bytes", Op::Move, twoMegabytes, three, false, 0, ENOSPC},
+        {"move 2 MB to a new name", Op::Move, twoMegabytes, none, false, 0, ENOSPC},
+        {"move 600 KB onto a file of 600 KB", Op::Move, sixHundred, oldSixHundred, false, 0, ENOSPC},
+        {"move 4 bytes onto a file held open", Op::Move, four, three, true, 0, EACCES},
+        {"move 4 bytes onto a file of 3 bytes", Op::Move, four, three, false, 1, 0},
+        {"move 4 bytes to a new name", Op::Move, four, none, false, 1, 0},
     };
     W32SmallVolume vol;
     if (!vol.there()) GTEST_SKIP() << vol.why();
     int k = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::wstring name = L"target" + std::to_wstring(k);
-        const std::wstring from = root + L"\\source" + std::to_wstring(k++), to = vol.folder() + L"\\" + name;
+        const std::string name = "target" + std::to_string(k);
+        const std::wstring from = root + L"\\source" + std::to_wstring(k++);
+        const std::wstring to = vol.folder() + L"\\" + std::wstring(name.begin(), name.end());
         writeFile(from, c.source);
         if (&c.old != &none) writeFile(to, c.old);
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (c.readOnly && c.op == Op::Copy) SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_READONLY);
+        if (c.readOnly && c.op == Op::Move)
+            held = CreateFileW(to.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         const std::string namesBefore = vol.names();
         errno = 0;
         const int32_t got = c.op == Op::Copy ? d->fileCopy(utf8(from).c_str(), utf8(to).c_str())
                                              : d->fileRename(utf8(from).c_str(), utf8(to).c_str());
         const int err = errno;
+        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
         EXPECT_EQ(got, c.answer);
         if (c.answer == 1) {
             EXPECT_TRUE(readFileWhole(to) == c.source) << "not the whole copy";
             EXPECT_EQ(exists(from), c.op == Op::Copy);
-            EXPECT_EQ(vol.names(), "target" + std::to_string(k - 1)) << "nothing is left beside the file";
+            EXPECT_EQ(vol.names(), name) << "nothing is left beside the file";
         } else {
-            EXPECT_EQ(err, ENOSPC);
+            EXPECT_EQ(err, c.err);
             const std::string now = readFileWhole(to);
             EXPECT_EQ(now.size(), c.old.size());
             EXPECT_TRUE(now == c.old) << "the file there was changed";
             EXPECT_TRUE(readFileWhole(from) == c.source) << "the original stays";
             EXPECT_EQ(vol.names(), namesBefore) << "nothing is left beside the file";
         }
+        SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileW(to.c_str());
         DeleteFileW(from.c_str());
     }
@@ -990,6 +1003,54 @@ TEST_F(W32ServicesTest, RenameAndCopyReplaceFilesAndFailuresSayWhy) {
     }
     EXPECT_EQ(readFile(b), "third");
     EXPECT_TRUE(exists(sub));
+}
+
+// A symbolic link of the system below Wine at link, naming target (made by
+// its own ln); false where there is no such system or the link was not made.
+bool unixLink(const std::wstring& target, const std::wstring& link) {
+    using UnixName = char*(CDECL*)(LPCWSTR);
+    auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!unixName) return false;
+    char* t = unixName(target.c_str());
+    char* l = unixName(link.c_str());
+    std::wstring cmd;
+    if (t && l) {
+        std::wstring wt, wl;
+        w32ToWide(t, &wt, false);
+        w32ToWide(l, &wl, false);
+        cmd = L"Z:\\bin\\ln -s \"" + wt + L"\" \"" + wl + L"\"";
+    }
+    HeapFree(GetProcessHeap(), 0, t);
+    HeapFree(GetProcessHeap(), 0, l);
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (cmd.empty() || !CreateProcessW(L"Z:\\bin\\ln", cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    // The handle may end before the program has run: the link is waited for.
+    WaitForSingleObject(pi.hProcess, 10000);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    for (const ULONGLONG until = GetTickCount64() + 10000; !exists(link) && GetTickCount64() < until;) Sleep(10);
+    return exists(link);
+}
+
+// A Copy onto a link to a file reaches the file it names, as a copy written
+// into the target did: the link stays, and both read the copy.
+TEST_F(W32ServicesTest, ACopyOntoALinkReachesTheFileItNames) {
+    const std::wstring dir = root + L"\\links";
+    ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+    const std::wstring src = dir + L"\\src.txt", named = dir + L"\\named.txt", link = dir + L"\\link.txt";
+    writeFile(src, "copied");
+    writeFile(named, "named");
+    if (!unixLink(named, link)) GTEST_SKIP() << "no symbolic link could be made (outside Wine)";
+    EXPECT_EQ(d->fileCopy(utf8(src).c_str(), utf8(link).c_str()), 1);
+    EXPECT_EQ(readFile(named), "copied") << "the file the link names gets the copy";
+    EXPECT_EQ(readFile(link), "copied");
+    writeFile(named, "again");
+    EXPECT_EQ(readFile(link), "again") << "the link still names the file";
+    EXPECT_EQ(namesIn(dir), "link.txt named.txt src.txt") << "nothing is left beside";
 }
 
 TEST_F(W32ServicesTest, NonAsciiNamesKeepTheirSpelling) {
