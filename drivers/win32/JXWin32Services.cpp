@@ -243,12 +243,16 @@ std::wstring unescapeValue(const std::wstring& v) {
 
 // Writers of the settings file, in this process or others, take turns
 // through a lock on "Jaxtor.ini.lock" beside it: each reads, changes and
-// writes the file while it holds the lock, so no save is lost to another's.
-// The system may keep a copy of the file from an earlier call; it is dropped
-// once the lock is held, so the change is made to the file as it is now. A
-// holder that does not let go (a stopped process, one in a debugger) is
-// waited for a bounded time, then the change is refused. Without a lock file
-// (a folder that cannot hold one) the change goes ahead.
+// writes the file while it holds the lock (its byte 0), so no save is lost to
+// another's. A writer first takes byte 1, the place in the queue, and lets it
+// go once it holds the lock: a writer saving in a loop, which lets go of the
+// lock only for the moment between two saves, then waits behind the one that
+// waited first instead of taking the lock again at once. The system may keep
+// a copy of the file from an earlier call; it is dropped once the lock is
+// held, so the change is made to the file as it is now. A holder that does
+// not let go (a stopped process, one in a debugger) is waited for a bounded
+// time, then the change is refused. Without a lock file (a folder that cannot
+// hold one) the change goes ahead.
 constexpr ULONGLONG kTurnWaitMs = 2000;
 
 class SettingsTurn {
@@ -258,30 +262,19 @@ public:
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
         if (lock_ != INVALID_HANDLE_VALUE) {
-            // Asked again every millisecond: a writer saving in a loop lets
-            // go only for the moment between two saves, and one that asked
-            // less often could miss every such moment while a save holds the
-            // lock for the writing and flushing of the whole file.
             const ULONGLONG until = GetTickCount64() + kTurnWaitMs;
-            for (;;) {
-                OVERLAPPED at = {};
-                if (LockFileEx(lock_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
-                    locked_ = true;
-                    break;
-                }
-                if (GetLastError() != ERROR_LOCK_VIOLATION) break;  // no locking here: go ahead
-                if (GetTickCount64() >= until) return;               // refused
-                Sleep(1);
-            }
+            const Got queue = take(kQueueByte, until);
+            if (queue == Got::Refused) return;
+            const Got turn = take(kTurnByte, until);
+            if (queue == Got::Yes) release(kQueueByte);
+            if (turn == Got::Refused) return;
+            locked_ = turn == Got::Yes;
         }
         held_ = true;
         WritePrivateProfileStringW(nullptr, nullptr, nullptr, file.c_str());  // drops the kept copy
     }
     ~SettingsTurn() {
-        if (locked_) {
-            OVERLAPPED at = {};
-            UnlockFileEx(lock_, 0, 1, 0, &at);
-        }
+        if (locked_) release(kTurnByte);
         if (lock_ != INVALID_HANDLE_VALUE) CloseHandle(lock_);
     }
     SettingsTurn(const SettingsTurn&) = delete;
@@ -291,6 +284,27 @@ public:
     bool held() const { return held_; }
 
 private:
+    static constexpr DWORD kTurnByte = 0, kQueueByte = 1;
+    enum class Got { Yes, NoLocking, Refused };
+
+    // Takes one byte of the lock file, asking every millisecond until the
+    // deadline; NoLocking where the system has no such locks (go ahead).
+    Got take(DWORD byte, ULONGLONG until) {
+        for (;;) {
+            OVERLAPPED at = {};
+            at.Offset = byte;
+            if (LockFileEx(lock_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return Got::Yes;
+            if (GetLastError() != ERROR_LOCK_VIOLATION) return Got::NoLocking;
+            if (GetTickCount64() >= until) return Got::Refused;
+            Sleep(1);
+        }
+    }
+    void release(DWORD byte) {
+        OVERLAPPED at = {};
+        at.Offset = byte;
+        UnlockFileEx(lock_, 0, 1, 0, &at);
+    }
+
     HANDLE lock_ = INVALID_HANDLE_VALUE;
     bool locked_ = false;
     bool held_ = false;
