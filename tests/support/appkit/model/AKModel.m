@@ -1293,6 +1293,15 @@ int32_t ak_model_modal_loop(NSWindow* window) {
     return stopped;
 }
 
+/* abortModal ends the application-modal loop running now, from anywhere
+ * (a timer's or the main queue's work served inside it included), and the
+ * loop answers NSModalResponseAbort
+ * (https://developer.apple.com/documentation/appkit/nsapplication/abortmodal()). */
+void ak_model_abort_modal(void) {
+    if (g_modalLoops > 0) g_modalLoopStopped = 2;
+    else ak_log("abort-modal without a modal loop");
+}
+
 /* Modal sessions: in one, the application takes mouse events only in the
  * session's window, which is made key and shown
  * (https://developer.apple.com/documentation/appkit/nsapplication/beginmodalsession(for:));
