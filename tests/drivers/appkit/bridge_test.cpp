@@ -2139,6 +2139,8 @@ TEST_P(AppKitSecondRunTest, ASecondRunStartsCleanHoweverTheFirstEnded) {
         ak_model_set_popup_wait(0);
         ak_model_set_popup_choice(-1);
         gThrowingButton = nullptr;
+        // AppKit is not exception-safe: nothing passed through its frames.
+        EXPECT_EQ(ak_model_exceptions_through_appkit(), 0);
         if (throwsInLoop(first.end)) {
             // Ended by the failure, at once (the turn's next tick after 0.1)...
             EXPECT_GE(ak_model_now(), 0.1) << "the first run";
