@@ -92,14 +92,25 @@ public:
     }
 };
 
+// A shield over the canvas, at its frame (a layer that keeps presses from
+// native controls of the document): it hands the canvas what it is given.
+class CanvasShield : public JXShieldView {
+public:
+    MarkedCanvas* canvas = nullptr;
+    void mouseDown(JXEvent* e) override { canvas->mouseDown(e); }
+    void mouseDragged(JXEvent* e) override { canvas->mouseDragged(e); }
+    void mouseUp(JXEvent* e) override { canvas->mouseUp(e); }
+};
+
 // A window of 320 by 300 with a scroll view of 222 by 182 at (sx, sy), as
 // the root's child or at the origin of a pane placed there (a pane beside a
 // toolbar), its document 600 pixels tall and scrolled by `offset`, the
-// canvas filling it from (6, 0).
+// canvas filling it from (6, 0), in the document itself or in a view of it
+// at (4, 10); a shield over the canvas when asked.
 class PlacedScrollWindow : public JXApplicationDelegate {
 public:
     int16_t sx = 0, sy = 0;
-    bool inPane = false;
+    bool inPane = false, nested = false, shielded = false;
     int32_t offset = 0;
     Ref<JXWindow> window;
     Ref<JXScrollView> sv;
@@ -116,7 +127,17 @@ public:
         } else {
             root->addSubview(sv.get(), JXRect{sx, sy, 222, 182});
         }
-        sv->document()->addSubview(canvas.get(), JXRect{6, 0, 200, 600});
+        Ref<JXView> holder = sv->document();
+        if (nested) {
+            holder = make<JXView>();
+            sv->document()->addSubview(holder.get(), JXRect{4, 10, 210, 590});
+        }
+        holder->addSubview(canvas.get(), JXRect{6, 0, 200, 580});
+        if (shielded) {
+            auto shield = make<CanvasShield>();
+            shield->canvas = canvas.get();
+            holder->addSubview(shield.get(), JXRect{6, 0, 200, 580});
+        }
         sv->setDocumentHeight(600);
         window = make<JXWindow>();
         window->openWithTree("Scrolled", JXRect{40, 40, 320, 300}, tree);
@@ -179,7 +200,8 @@ bool findScrollMarks(HWND w, POINT at[kMarks]) {
 
 // ---- cases ------------------------------------------------------------------------------------------
 // The scroll view at the window's origin and under a 50-pixel bar, scrolled
-// or not. The hand presses on the first marker (in the top rows the
+// or not; the canvas in the document or deeper; the presses taken by the
+// canvas or by a shield over it (a child window of the container). The hand presses on the first marker (in the top rows the
 // document shows), drags over the second and third and lets go on the
 // fourth; the press, each step and the release name the marker's pixel. The
 // watchdog lets go and closes the window 20 s on, so a case whose input goes
@@ -188,20 +210,26 @@ TEST(W32ScrollInput, PressDragAndReleaseNameThePixelUnderThePointer) {
     const struct Case {
         int16_t sx, sy;
         int32_t offset;
-        bool inPane;
-    } cases[] = {{0, 0, 0, false},   {0, 0, 37, false}, {50, 50, 0, false},
-                 {50, 50, 37, false}, {30, 80, 211, false}, {50, 50, 37, true}};
+        bool inPane, nested = false, shielded = false;
+    } cases[] = {{0, 0, 0, false},       {0, 0, 37, false},         {50, 50, 0, false},
+                 {50, 50, 37, false},     {30, 80, 211, false},      {50, 50, 37, true},
+                 {50, 50, 0, false, true}, {50, 50, 0, false, false, true}, {0, 0, 37, false, true, true},
+                 {30, 80, 211, true, false, true}};
     const DWORD ui = GetCurrentThreadId();
     DWORD lastRelease = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE("scroll view at (" + std::to_string(c.sx) + "," + std::to_string(c.sy) + ")" +
-                     (c.inPane ? " in a pane" : "") + ", scrolled by " + std::to_string(c.offset));
+                     (c.inPane ? " in a pane" : "") + ", scrolled by " + std::to_string(c.offset) +
+                     (c.nested ? ", the canvas in a view of the document" : "") +
+                     (c.shielded ? ", a shield over the canvas" : ""));
         auto app = make<JXApplication>();
         auto delegate = make<PlacedScrollWindow>();
         delegate->sx = c.sx;
         delegate->sy = c.sy;
         delegate->offset = c.offset;
         delegate->inPane = c.inPane;
+        delegate->nested = c.nested;
+        delegate->shielded = c.shielded;
         MarkedCanvas& v = *delegate->canvas;
         // Near the top of what the document shows, then further in.
         const DocPt want[kMarks] = {{12, c.offset + 3}, {47, c.offset + 41}, {95, c.offset + 88}, {150, c.offset + 160}};
