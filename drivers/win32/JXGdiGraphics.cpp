@@ -37,6 +37,17 @@ inline uint32_t rgbRef(int32_t red, int32_t green, int32_t blue) {
     // Channels are not clamped: a value above 255 carries into the next one.
     return static_cast<uint32_t>(red) + (static_cast<uint32_t>(green) << 8) + (static_cast<uint32_t>(blue) << 16);
 }
+// Room for a polygon's points: on the stack up to the polygon operations'
+// limit, on the heap only for a whole long outline.
+struct PointScratch {
+    POINT small[JXGraphics::kMaxPolygonPoints];
+    std::vector<POINT> big;
+    POINT* hold(int32_t n) {
+        if (n <= JXGraphics::kMaxPolygonPoints) return small;
+        big.resize(size_t(n));
+        return big.data();
+    }
+};
 }  // namespace
 
 void JXGdiGraphics::init() {
@@ -113,13 +124,8 @@ void JXGdiGraphics::blendFill(RECT box, const POINT* pts, int32_t n, uint32_t co
     HGDIOBJ oldBitmap = SelectObject(mem, dib);
     if (pts) {
         std::fill(px, px + count, 0u);
-        POINT small[kMaxPolygonPoints];
-        std::vector<POINT> big;
-        POINT* local = small;
-        if (n > kMaxPolygonPoints) {
-            big.resize(size_t(n));
-            local = big.data();
-        }
+        PointScratch scratch;
+        POINT* local = scratch.hold(n);
         for (int32_t k = 0; k < n; ++k) local[k] = POINT{pts[k].x - box.left, pts[k].y - box.top};
         HGDIOBJ oldBrush = SelectObject(mem, GetStockObject(WHITE_BRUSH));
         HGDIOBJ oldPen = SelectObject(mem, GetStockObject(NULL_PEN));
@@ -251,13 +257,8 @@ void JXGdiGraphics::drawLine(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int
 // the DC's own mode put back.
 void JXGdiGraphics::fillRing(const int16_t* xy, int32_t n, uint32_t colorref, int32_t alpha) {
     if (!xy || n < 3 || alpha <= 0) return;
-    POINT small[kMaxPolygonPoints];
-    std::vector<POINT> big;
-    POINT* p = small;
-    if (n > kMaxPolygonPoints) {
-        big.resize(size_t(n));
-        p = big.data();
-    }
+    PointScratch scratch;
+    POINT* p = scratch.hold(n);
     RECT box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     for (int32_t k = 0; k < n; ++k) {
         p[k] = POINT{t16(xy[2 * k] + origin_.x), t16(xy[2 * k + 1] + origin_.y)};
