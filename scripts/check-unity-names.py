@@ -44,6 +44,11 @@ def main(root):
             name = parts[2]
             if name.startswith(ANON):
                 name = name[len(ANON):]
+            # A template's instances (shown with their return type and
+            # arguments, such as "decltype(auto) f<...>(...)") come from one
+            # definition: not a plain function.
+            if "<" in name:
+                continue
             m = FUNC.match(name)
             if m:
                 sigs[m.group(1)][m.group(2)].add(os.path.basename(path))
