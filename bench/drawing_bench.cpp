@@ -1,16 +1,18 @@
-// Vector drawing benchmarks: flattening and stroking 10,000 segments, and
-// filling 10,000 small rounded rectangles through the painter. Each runs into a
+// Vector drawing benchmarks: flattening and stroking 10,000 segments,
+// filling 10,000 small rounded rectangles, and filling outlines of 1,000
+// points that cross themselves, through the painter. Each runs into a
 // null graphics (the painter's own geometry cost) and, when cairo is present,
 // into a cairo image surface next to the same drawing done with cairo alone,
 // the library an application would otherwise use.
 //
 // Sections: test paths · graphics targets · flattening · stroking · rounded
-// rectangles.
+// rectangles · self-crossing fills.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "tests/support/JXCrossingOutlines.h"
 #include "toolkit/core/JXGraphics.h"
 #include "toolkit/drawing/JXPainter.h"
 #include "toolkit/drawing/JXShapePath.h"
@@ -95,6 +97,10 @@ public:
     void fillPolygonRGBA(const int16_t* xy, int32_t n, int32_t, int32_t, int32_t, int32_t) override {
         fillPolygon(xy, n, 0);
     }
+    void fillOutline(const int16_t* xy, int32_t n, int32_t) override { fillPolygon(xy, n, 0); }
+    void fillOutlineRGBA(const int16_t* xy, int32_t n, int32_t, int32_t, int32_t, int32_t) override {
+        fillPolygon(xy, n, 0);
+    }
     bool blendsAlpha() override { return true; }
     bool strokesNatively() override { return native; }
     bool dashesNatively() override { return native; }
@@ -144,6 +150,21 @@ public:
     void fillPolygon(const int16_t* xy, int32_t n, int32_t) override { polygon(xy, n, 0, 0, 0, 1); }
     void fillPolygonRGBA(const int16_t* xy, int32_t n, int32_t r, int32_t g, int32_t b, int32_t a) override {
         polygon(xy, n, r / 255.0, g / 255.0, b / 255.0, a / 255.0);
+    }
+    // A whole outline: one cairo path of every point, as the Linux bridge draws it.
+    void outline(const int16_t* xy, int32_t n, double r, double g, double b, double a) {
+        if (n < 3) return;
+        cairo_new_path(cr);
+        cairo_move_to(cr, xy[0], xy[1]);
+        for (int i = 1; i < n; ++i) cairo_line_to(cr, xy[2 * i], xy[2 * i + 1]);
+        cairo_close_path(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_set_source_rgba(cr, r, g, b, a);
+        cairo_fill(cr);
+    }
+    void fillOutline(const int16_t* xy, int32_t n, int32_t) override { outline(xy, n, 0, 0, 0, 1); }
+    void fillOutlineRGBA(const int16_t* xy, int32_t n, int32_t r, int32_t g, int32_t b, int32_t a) override {
+        outline(xy, n, r / 255.0, g / 255.0, b / 255.0, a / 255.0);
     }
     void strokeNative(int32_t* ops, int32_t n, double w, int32_t, int32_t, int32_t, const int32_t*, int32_t, int32_t,
                       int32_t) override {
@@ -346,6 +367,94 @@ void BM_RoundRects10k_CairoArcs(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 10000);
 }
 BENCHMARK(BM_RoundRects10k_CairoArcs)->Unit(benchmark::kMillisecond);
+#endif
+
+
+// ---- self-crossing fills ----------------------------------------------------------------------
+// Outlines of 1,000 points that cross themselves, as a user's lasso or a traced
+// path: a pentagram traced point by point across 1,000 pixels (argument 0), a
+// freehand scribble (1) and a ring that goes round twice (2). The painter
+// fills each whole, in one graphics call; its cost grows with the points and
+// the rows, never with the crossings. Rows: the painter's own work into the
+// null graphics; the graphics' default row scan (for a graphics without a
+// fill of its own) into the null graphics; the painter on a cairo surface
+// beside cairo filling the same path itself.
+Ref<JXShapePath> crossingPath(int64_t kind) {
+    const jxtest::Crossing c = kind == 0 ? jxtest::Crossing::Pentagram
+                               : kind == 1 ? jxtest::Crossing::Scribble
+                                           : jxtest::Crossing::Ring;
+    const auto ring = jxtest::crossingRing(c, 1000, 10, 10, 1000);
+    Ref<JXShapePath> p = make<JXShapePath>();
+    for (size_t i = 0; i < ring.size(); ++i) {
+        if (i == 0) p->moveTo(int16_t(ring[i].first), int16_t(ring[i].second));
+        else p->lineTo(int16_t(ring[i].first), int16_t(ring[i].second));
+    }
+    p->close();
+    return p;
+}
+
+void crossingLabel(benchmark::State& state) {
+    state.SetLabel(state.range(0) == 0 ? "pentagram" : state.range(0) == 1 ? "scribble" : "ring");
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+
+void BM_SelfCrossingFill1k_Null(benchmark::State& state) {
+    Ref<JXShapePath> p = crossingPath(state.range(0));
+    Ref<NullGraphics> g = make<NullGraphics>();
+    for (auto _ : state) JXPainter::fillShape(g, p, JXPainter::rgb(30, 90, 200));
+    state.counters["calls"] = double(g->polys) / double(state.iterations());
+    crossingLabel(state);
+}
+BENCHMARK(BM_SelfCrossingFill1k_Null)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// A graphics that leaves whole outlines to the contract's row scan.
+class ScanGraphics : public NullGraphics {
+public:
+    int64_t runs = 0;
+    void fillRectRGBA(JXRect r, int32_t, int32_t, int32_t, int32_t) override { runs++, benchmark::DoNotOptimize(r); }
+    void fillOutline(const int16_t* xy, int32_t n, int32_t pen) override { JXGraphics::fillOutline(xy, n, pen); }
+    void fillOutlineRGBA(const int16_t* xy, int32_t n, int32_t r, int32_t g, int32_t b, int32_t a) override {
+        JXGraphics::fillOutlineRGBA(xy, n, r, g, b, a);
+    }
+};
+
+void BM_SelfCrossingFill1k_RowScan(benchmark::State& state) {
+    Ref<JXShapePath> p = crossingPath(state.range(0));
+    Ref<ScanGraphics> g = make<ScanGraphics>();
+    for (auto _ : state) JXPainter::fillShape(g, p, JXPainter::rgb(30, 90, 200));
+    state.counters["runs"] = double(g->runs) / double(state.iterations());
+    crossingLabel(state);
+}
+BENCHMARK(BM_SelfCrossingFill1k_RowScan)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+#if defined(JX_BENCH_CAIRO)
+void BM_SelfCrossingFill1k_PainterOnCairo(benchmark::State& state) {
+    Ref<JXShapePath> p = crossingPath(state.range(0));
+    Ref<CairoGraphics> g = make<CairoGraphics>();
+    for (auto _ : state) JXPainter::fillShape(g, p, JXPainter::rgb(30, 90, 200));
+    crossingLabel(state);
+}
+BENCHMARK(BM_SelfCrossingFill1k_PainterOnCairo)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+void BM_SelfCrossingFill1k_CairoDirect(benchmark::State& state) {
+    Ref<JXShapePath> p = crossingPath(state.range(0));
+    Ref<CairoGraphics> g = make<CairoGraphics>();
+    cairo_t* cr = g->cr;
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    for (auto _ : state) {
+        cairo_new_path(cr);
+        for (int i = 0; i < p->elementCount(); ++i) {
+            Ref<JXPathElement> e = p->elemAt(i);
+            if (e->type == JXPE_MOVE) cairo_move_to(cr, e->x, e->y);
+            else if (e->type == JXPE_CLOSE) cairo_close_path(cr);
+            else cairo_line_to(cr, e->x, e->y);
+        }
+        cairo_set_source_rgb(cr, 30 / 255.0, 90 / 255.0, 200 / 255.0);
+        cairo_fill(cr);
+    }
+    crossingLabel(state);
+}
+BENCHMARK(BM_SelfCrossingFill1k_CairoDirect)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 #endif
 
 }  // namespace

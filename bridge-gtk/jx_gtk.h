@@ -96,7 +96,8 @@ JXG_API void jx_gtk_set_input_hook(jx_gtk_win_fn input);
 /* Starts GTK; writes the first monitor's size (1280 x 800 without one). 0 when
  * GTK cannot start (no display); the outputs are then left alone. */
 JXG_API int jx_gtk_boot(int* w, int* h);
-/* Whether GTK has been started (by jx_gtk_boot or otherwise). */
+/* Whether GTK has been started, with a display (by jx_gtk_boot or
+ * otherwise); 0 after a boot that found no display. */
 JXG_API int jx_gtk_booted(void);
 JXG_API void jx_gtk_pump(void);
 JXG_API int jx_gtk_wait_event(void);
@@ -438,6 +439,8 @@ JXG_API int jx_gtk_test_row_drag(int win, int node, int row, char* buf, int cap)
 JXG_API int jx_gtk_test_row_point(int win, int node, int row, int* x, int* y);
 /* The text a table shows now (mapped) in column 0 of row `row`: 1 and a copy in buf, or 0. */
 JXG_API int jx_gtk_test_row_text(int win, int node, int row, char* buf, int cap);
+/* 1 when row `row`, in sight, shows itself selected, 0 when not, -1 when not in sight. */
+JXG_API int jx_gtk_test_row_looks_selected(int win, int node, int row);
 #ifdef __cplusplus
 }
 #endif

@@ -548,6 +548,7 @@ void jx_gtk_update_field(int win, int node) {
     const char* cur = gtk_editable_get_text(GTK_EDITABLE(c));
     if (!cur || strcmp(cur, buf) != 0) {
         ++gFieldMute;
+        jxg_type_over_forget();  /* the program's new text, its caret at the end */
         entry_set_text_fresh(c, buf);
         gtk_editable_set_position(GTK_EDITABLE(c), -1);
         --gFieldMute;
@@ -599,7 +600,9 @@ void jx_gtk_focus_control(int win, int node, int focus) {
         GtkWidget* inner = GTK_IS_SCROLLED_WINDOW(c) ? gtk_scrolled_window_get_child(GTK_SCROLLED_WINDOW(c)) : NULL;
         if (GTK_IS_VIEWPORT(inner)) inner = gtk_viewport_get_child(GTK_VIEWPORT(inner));
         if (!inner || !gtk_widget_grab_focus(inner)) gtk_widget_grab_focus(c);
+        jxg_type_over(c);
     } else if (!focus && inside) {
+        jxg_type_over_forget();
         gtk_widget_grab_focus(gArea[win]);
     }
     --gFocusMute;

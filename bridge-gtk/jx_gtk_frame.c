@@ -123,7 +123,10 @@ static void name_program(void) {
     g_free(exe);
 }
 
-int jx_gtk_booted(void) { return gtk_is_initialized() ? 1 : 0; }
+/* GTK counts itself initialized even after gtk_init_check failed for want
+ * of a display, and then crashes in the first widget it makes: it is started
+ * only with a display to show on. */
+int jx_gtk_booted(void) { return gtk_is_initialized() && gdk_display_get_default() ? 1 : 0; }
 
 int jx_gtk_boot(int* w, int* h) {
     name_program();

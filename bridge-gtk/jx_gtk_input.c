@@ -133,6 +133,9 @@ static gboolean event_cb(GtkEventControllerLegacy* ctl, GdkEvent* ev, gpointer d
     }
     const int button = (int)gdk_button_event_get_button(ev);
     if (t == GDK_BUTTON_PRESS) {
+        /* The user places the caret or the focus himself (a press the
+         * toolkit takes may give an entry the focus afresh again). */
+        jxg_type_over_forget();
         if (y < 0 || !toolkit_owns_point(win, wx, wy)) return FALSE;
         /* Typing goes to the toolkit's views again, not to an entry clicked before. */
         if (gArea[win]) gtk_widget_grab_focus(gArea[win]);
@@ -284,6 +287,54 @@ static void focus_widget_cb(GObject* top, GParamSpec* ps, gpointer data) {
  * its keys (typing into an entry never passes through the toolkit, so a
  * password is never seen by an event recorder), except Tab, which moves the
  * toolkit's focus (but for a plain Tab in a text view); every other key goes to the toolkit's first responder. */
+/* ---- an entry's text selected to be typed over ---------------------------------------- */
+/* The toolkit gives an entry the focus afresh (a row clicked, a folder
+ * entered, a question answered) with its whole text selected, so that the
+ * keys typed next replace it. GTK may drop that selection before those keys
+ * are handled, the user having done nothing: an entry with a selection owns
+ * the X PRIMARY selection, the program's new text gives it up (its selection
+ * goes with the old text) and the focus selecting the new text claims it
+ * again; when the server stamps both in the same millisecond, GDK takes its
+ * own release for another program's claim and the entry lets its selection
+ * go, the caret at the start. The keys X queued behind the click would then
+ * go in before the name. So the first key for that entry finds its text
+ * selected again when the selection went without a key or press of the
+ * user's in between. */
+static GtkWidget* gTypeOver; /* weak: the entry's text part, which keeps the focus */
+
+void jxg_type_over_forget(void) {
+    if (gTypeOver) g_object_remove_weak_pointer(G_OBJECT(gTypeOver), (gpointer*)&gTypeOver);
+    gTypeOver = NULL;
+}
+
+void jxg_type_over(GtkWidget* entry) {
+    jxg_type_over_forget();
+    GtkRoot* root = entry ? gtk_widget_get_root(entry) : NULL;
+    GtkWidget* focus = root ? gtk_root_get_focus(root) : NULL;
+    if (!focus || !GTK_IS_EDITABLE(focus) || (focus != entry && !gtk_widget_is_ancestor(focus, entry))) return;
+    GtkEditable* e = GTK_EDITABLE(focus);
+    int from = 0, to = 0;
+    const char* text = gtk_editable_get_text(e);
+    if (!text || !text[0] || !gtk_editable_get_selection_bounds(e, &from, &to) || from != 0 ||
+        to != (int)g_utf8_strlen(text, -1))
+        return;
+    gTypeOver = focus;
+    g_object_add_weak_pointer(G_OBJECT(gTypeOver), (gpointer*)&gTypeOver);
+}
+
+/* A key for `focus`: the text selected for it is selected again if it was
+ * lost. A modifier alone is no typing yet. */
+static void type_over_key(GtkWidget* focus, guint keyval) {
+    if (!gTypeOver) return;
+    if ((keyval >= GDK_KEY_Shift_L && keyval <= GDK_KEY_Hyper_R) ||
+        (keyval >= GDK_KEY_ISO_Lock && keyval <= GDK_KEY_ISO_Level5_Lock))
+        return;
+    GtkWidget* t = gTypeOver;
+    jxg_type_over_forget();
+    if (focus != t || !gtk_editable_get_editable(GTK_EDITABLE(t))) return;
+    if (!gtk_editable_get_selection_bounds(GTK_EDITABLE(t), NULL, NULL)) gtk_editable_select_region(GTK_EDITABLE(t), 0, -1);
+}
+
 /* ---- keys typed while a window opens ------------------------------------------------- */
 /* A key that opens a window (a menu shortcut whose item runs a panel) is
  * often followed by more keys at once, which the display sends to the window
@@ -311,6 +362,7 @@ static int focused_control(int win);
  * that window does. */
 static void type_held(int win, guint keyval, GdkModifierType state) {
     GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(gWin[win]));
+    type_over_key(focus, keyval);
     const GdkModifierType chords = GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_META_MASK | GDK_SUPER_MASK;
     if (focus && GTK_IS_EDITABLE(focus) && gtk_editable_get_editable(GTK_EDITABLE(focus))) {
         GtkEditable* e = GTK_EDITABLE(focus);
@@ -403,6 +455,7 @@ static gboolean key_cb(GtkEventControllerKey* k, guint keyval, guint keycode, Gd
         type_held(modal, keyval, state);
         return TRUE;
     }
+    type_over_key(gtk_root_get_focus(GTK_ROOT(top)), keyval);
     /* Typed in this window: it is the one a shortcut acts on. */
     if (g_win_input) g_win_input(win);
     /* A menu shortcut runs its item whatever holds the focus, once: here,
@@ -642,8 +695,11 @@ int jx_gtk_test_surface_point(int win, int node, int px, int py, int* sx, int* s
     if (!jxg_handle_ok(win) || !gWin[win]) return 0;
     GtkWidget* w = node < 0 ? gFix[win] : jxg_control_at(win, node);
     double x = 0, y = 0, tx = 0, ty = 0;
-    if (!w || gtk_widget_get_width(w) < 1 || !gtk_widget_translate_coordinates(w, gWin[win], px, py, &x, &y))
-        return 0;
+    if (!w || !gtk_widget_translate_coordinates(w, gWin[win], px, py, &x, &y)) return 0;
+    /* A widget keeps its place while a container above it moves (the
+     * content going under a menu bar): each must have been placed anew. */
+    for (GtkWidget* a = w; a && a != gWin[win]; a = gtk_widget_get_parent(a))
+        if (gtk_widget_get_width(a) < 1) return 0;
     gtk_native_get_surface_transform(GTK_NATIVE(gWin[win]), &tx, &ty);
     if (sx) *sx = (int)(x + tx);
     if (sy) *sy = (int)(y + ty);

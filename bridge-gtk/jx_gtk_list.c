@@ -875,6 +875,19 @@ int jx_gtk_test_row_point(int win, int node, int row, int* x, int* y) {
     return 1;
 }
 
+/* Whether the row in sight shows itself selected: its row widget (or one of
+ * the cell's widgets up to the view) carries the selected state. -1 when the
+ * row is not in sight. */
+int jx_gtk_test_row_looks_selected(int win, int node, int row) {
+    GtkColumnView* v = view_at(win, node);
+    if (!v || row < 0) return -1;
+    GtkWidget* cell = find_cell(GTK_WIDGET(v), v, row);
+    if (!cell || gtk_widget_get_width(cell) < 1) return -1;
+    for (GtkWidget* w = cell; w && w != GTK_WIDGET(v); w = gtk_widget_get_parent(w))
+        if (gtk_widget_get_state_flags(w) & GTK_STATE_FLAG_SELECTED) return 1;
+    return 0;
+}
+
 int jx_gtk_test_row_text(int win, int node, int row, char* buf, int cap) {
     if (buf && cap > 0) buf[0] = 0;
     GtkColumnView* v = view_at(win, node);

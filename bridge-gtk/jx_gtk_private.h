@@ -100,6 +100,11 @@ void jxg_type_held(void);
  * is laid out again, GTK looks afresh for the widget under a pointer at rest
  * (jx_gtk_input.c). */
 void jxg_repick_later(int win);
+/* The toolkit gave an entry the keyboard focus with its whole text selected
+ * for the next typing to replace; jxg_type_over_forget: it changed the
+ * entry's text or took the focus away since (jx_gtk_input.c). */
+void jxg_type_over(GtkWidget* entry);
+void jxg_type_over_forget(void);
 /* Forgets the window's pointer state (jx_gtk_input.c). */
 void jxg_input_forget(int win);
 /* Forgets the native controls' per-node state of a closing window. */

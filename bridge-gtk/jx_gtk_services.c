@@ -309,21 +309,28 @@ static void unlock_settings(int fd) {
     if (fd >= 0) close(fd); /* closing releases the lock */
 }
 
-/* A write goes to "<file>.tmp-<pid>-<n>" beside the file and is renamed over
- * it. Temporaries are removed only when their writer is gone: its process no
- * longer exists, or (for one whose process id was taken again, and for the
- * "<file>.XXXXXX" ones that earlier versions wrote through GLib, which name no
- * writer) it is older than any write takes. */
+/* A write goes to a new file beside the file it replaces, renamed over it
+ * once whole: ".jxsettings-<pid>-<n>", a name of the toolkit's own that does
+ * not repeat the file's (so it fits wherever the file's name fits). A writer
+ * killed mid-write leaves one behind; the next write in that folder removes
+ * those whose writer is gone (its process no longer exists) or that are older
+ * than any write takes (for a process id taken again). Nothing else is ever
+ * removed: the folder may be the user's own (a settings file that is a link
+ * into a dotfiles folder), and "<file>.backup" or "<file>.2024q1" there are
+ * the user's. */
+#define JXG_TEMP_PREFIX ".jxsettings-"
 #define JXG_TEMP_STALE_SECONDS (10 * 60)
 
-static int temp_writer(const char* suffix, long* pid) {
-    /* suffix follows "<file>.": "tmp-<digits>-<digits>" */
-    if (strncmp(suffix, "tmp-", 4) != 0) return 0;
-    const char* p = suffix + 4;
+/* Whether name is one of this toolkit's temporaries, and the writer's process. */
+static int temp_writer(const char* name, long* pid) {
+    const size_t pn = strlen(JXG_TEMP_PREFIX);
+    if (strncmp(name, JXG_TEMP_PREFIX, pn) != 0) return 0;
+    const char* p = name + pn;
+    if (*p < '1' || *p > '9') return 0;
     char* end = NULL;
     errno = 0;
     const long v = strtol(p, &end, 10);
-    if (errno || end == p || *end != '-' || v <= 0) return 0;
+    if (errno || *end != '-' || v <= 0) return 0;
     p = end + 1;
     if (!g_ascii_isdigit(*p)) return 0;
     while (g_ascii_isdigit(*p)) ++p;
@@ -332,41 +339,25 @@ static int temp_writer(const char* suffix, long* pid) {
     return 1;
 }
 
-static int glib_temp(const char* suffix) {
-    if (strlen(suffix) != 6) return 0;
-    for (int i = 0; i < 6; ++i)
-        if (!g_ascii_isalnum(suffix[i])) return 0;
-    return 1;
-}
-
-static void remove_stale_temps(const char* path) {
-    char* dir = g_path_get_dirname(path);
-    char* base = g_path_get_basename(path);
-    const size_t bn = strlen(base);
+static void remove_stale_temps(const char* dir) {
     const time_t now = time(NULL);
     DIR* d = opendir(dir);
-    if (d) {
-        struct dirent* e;
-        while ((e = readdir(d)) != NULL) {
-            const char* n = e->d_name;
-            if (strncmp(n, base, bn) != 0 || n[bn] != '.') continue;
-            const char* suffix = n + bn + 1;
-            long pid = 0;
-            const int ours = temp_writer(suffix, &pid);
-            if (!ours && !glib_temp(suffix)) continue;
-            char* full = g_build_filename(dir, n, NULL);
-            struct stat st;
-            if (lstat(full, &st) == 0 && S_ISREG(st.st_mode)) {
-                const int old = now - st.st_mtime > JXG_TEMP_STALE_SECONDS;
-                const int dead = ours && pid != (long)getpid() && kill((pid_t)pid, 0) != 0 && errno == ESRCH;
-                if (dead || old) unlink(full);
-            }
-            g_free(full);
+    if (!d) return;
+    struct dirent* e;
+    while ((e = readdir(d)) != NULL) {
+        long pid = 0;
+        if (!temp_writer(e->d_name, &pid)) continue;
+        char* full = g_build_filename(dir, e->d_name, NULL);
+        struct stat st;
+        /* Only a plain file this process's user made can be one. */
+        if (lstat(full, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid()) {
+            const int old = now - st.st_mtime > JXG_TEMP_STALE_SECONDS;
+            const int dead = pid != (long)getpid() && kill((pid_t)pid, 0) != 0 && errno == ESRCH;
+            if (dead || old) unlink(full);
         }
-        closedir(d);
+        g_free(full);
     }
-    g_free(base);
-    g_free(dir);
+    closedir(d);
 }
 
 /* The file a write replaces: the settings file, or the file its symbolic
@@ -413,13 +404,14 @@ static int save_settings(ParsedFile* p) {
         return 0;
     }
     char* target = write_target(p->path);
-    remove_stale_temps(target);
+    char* dir = g_path_get_dirname(target);
+    remove_stale_temps(dir);
     static unsigned counter;
     char* tmp = NULL;
     int fd = -1;
     for (int tries = 0; tries < 100 && fd < 0; ++tries) {
         g_free(tmp);
-        tmp = g_strdup_printf("%s.tmp-%ld-%u", target, (long)getpid(), counter++);
+        tmp = g_strdup_printf("%s/" JXG_TEMP_PREFIX "%ld-%u", dir, (long)getpid(), counter++);
         fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -446,6 +438,7 @@ static int save_settings(ParsedFile* p) {
     }
     if (!ok) parsed_drop(p);
     g_free(tmp);
+    g_free(dir);
     g_free(target);
     g_free(data);
     return ok;

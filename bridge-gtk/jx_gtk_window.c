@@ -40,23 +40,84 @@ static gboolean close_request_cb(GtkWindow* w, gpointer data) {
     return TRUE;
 }
 
+/* The content's size: the window's current size, which GTK keeps as its
+ * default size, less the menu bar. GTK never makes the window smaller than
+ * its minimum, whatever size the X window was given. */
+static void content_size(int win, int* w, int* h) {
+    int minW = -1, minH = -1;
+    gtk_window_get_default_size(GTK_WINDOW(gWin[win]), w, h);
+    gtk_widget_get_size_request(gWin[win], &minW, &minH);
+    if (*w < minW) *w = minW;
+    if (*h < minH) *h = minH;
+    *h -= gMenuBarH[win];
+}
+
 /* The window was resized (by the user, the window manager or the program):
- * the content area takes the new content size, is drawn again, and the
- * toolkit hears a Resize event. GTK keeps a window's current size as its
- * default size. */
+ * the content area takes the new content size, larger or smaller, is drawn
+ * again, and the toolkit hears a Resize event. */
 static void size_cb(GObject* o, GParamSpec* ps, gpointer data) {
     (void)o;
     (void)ps;
     int win = GPOINTER_TO_INT(data);
     if (!jxg_handle_ok(win) || !gWin[win] || !gArea[win]) return;
     int w = 0, h = 0, aw = 0, ah = 0;
-    gtk_window_get_default_size(GTK_WINDOW(gWin[win]), &w, &h);
-    h -= gMenuBarH[win];
+    content_size(win, &w, &h);
     gtk_widget_get_size_request(gArea[win], &aw, &ah);
-    if (w < 1 || h < 1 || (w <= aw && h <= ah)) return;
-    gtk_widget_set_size_request(gArea[win], w > aw ? w : aw, h > ah ? h : ah);
+    if (w < 1 || h < 1 || (w == aw && h == ah)) return;
+    gtk_widget_set_size_request(gArea[win], w, h);
     gtk_widget_queue_draw(gArea[win]);
     if (g_dispatch) g_dispatch(JX_GTK_EV_RESIZE, w, h, win, 0);
+}
+
+/* The window's child, holding the fixed container of its content: it lays
+ * the container over its whole area and asks the window for no minimum of
+ * its own. The content area's size request is the window's current size, and
+ * the views' controls sit within it: were that the window's minimum, a
+ * window could grow but never shrink again, not even to its opening size.
+ * The window's minimum is the one the program set. While the content is
+ * still larger than a smaller window (until the Resize is handled) the
+ * container keeps its size and the window shows its top left part. */
+typedef struct {
+    GtkWidget parent;
+} JxgHolder;
+typedef struct {
+    GtkWidgetClass parent_class;
+} JxgHolderClass;
+G_DEFINE_TYPE(JxgHolder, jxg_holder, GTK_TYPE_WIDGET)
+
+static void holder_measure(GtkWidget* w, GtkOrientation o, int forSize, int* min, int* nat, int* minBase,
+                           int* natBase) {
+    (void)forSize;
+    (void)minBase;
+    (void)natBase;
+    int cnat = 0;
+    GtkWidget* child = gtk_widget_get_first_child(w);
+    if (child) gtk_widget_measure(child, o, -1, NULL, &cnat, NULL, NULL);
+    *min = 0;
+    *nat = cnat;
+}
+
+static void holder_allocate(GtkWidget* w, int width, int height, int baseline) {
+    (void)baseline;
+    for (GtkWidget* child = gtk_widget_get_first_child(w); child; child = gtk_widget_get_next_sibling(child)) {
+        int mw = 0, mh = 0;
+        gtk_widget_measure(child, GTK_ORIENTATION_HORIZONTAL, -1, &mw, NULL, NULL, NULL);
+        gtk_widget_measure(child, GTK_ORIENTATION_VERTICAL, -1, &mh, NULL, NULL, NULL);
+        gtk_widget_allocate(child, width > mw ? width : mw, height > mh ? height : mh, -1, NULL);
+    }
+}
+
+static void jxg_holder_dispose(GObject* o) {
+    GtkWidget* child;
+    while ((child = gtk_widget_get_first_child(GTK_WIDGET(o)))) gtk_widget_unparent(child);
+    G_OBJECT_CLASS(jxg_holder_parent_class)->dispose(o);
+}
+
+static void jxg_holder_class_init(JxgHolderClass* k) { G_OBJECT_CLASS(k)->dispose = jxg_holder_dispose; }
+
+static void jxg_holder_init(JxgHolder* self) {
+    gtk_widget_set_overflow(GTK_WIDGET(self), GTK_OVERFLOW_HIDDEN);
+    gtk_widget_set_layout_manager(GTK_WIDGET(self), gtk_custom_layout_new(NULL, holder_measure, holder_allocate));
 }
 
 /* However a window goes away, nothing may reach its objects afterwards. */
@@ -68,8 +129,8 @@ static void destroy_cb(GtkWidget* w, gpointer data) {
 int jx_gtk_window_create(int x, int y, int w, int h) {
     (void)x;
     (void)y;
-    /* GTK makes no widget before it is started: it would crash. */
-    if (!gtk_is_initialized()) return 0;
+    /* GTK makes no widget before a boot found a display: it would crash. */
+    if (!jx_gtk_booted()) return 0;
     /* The lowest free handle: a closed window's tables are cleared, so its
      * handle can serve a new window. */
     int win = 1;
@@ -78,8 +139,10 @@ int jx_gtk_window_create(int x, int y, int w, int h) {
     ++gWinGen[win];
     GtkWidget* top = gtk_window_new();
     gtk_window_set_default_size(GTK_WINDOW(top), w, h);
+    GtkWidget* holder = g_object_new(jxg_holder_get_type(), NULL);
     GtkWidget* fix = gtk_fixed_new();
-    gtk_window_set_child(GTK_WINDOW(top), fix);
+    gtk_widget_set_parent(fix, holder);
+    gtk_window_set_child(GTK_WINDOW(top), holder);
     GtkWidget* area = gtk_drawing_area_new();
     gtk_widget_set_size_request(area, w > 0 ? w : -1, h > 0 ? h : -1);
     gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(area), draw_cb, GINT_TO_POINTER(win), NULL);
@@ -168,10 +231,7 @@ void jx_gtk_window_invalidate(int win) {
 
 void jx_gtk_content_geometry(int win, int* w, int* h) {
     int cw = 0, ch = 0;
-    if (jxg_handle_ok(win) && gWin[win]) {
-        gtk_window_get_default_size(GTK_WINDOW(gWin[win]), &cw, &ch);
-        ch -= gMenuBarH[win];
-    }
+    if (jxg_handle_ok(win) && gWin[win]) content_size(win, &cw, &ch);
     if (w) *w = cw;
     if (h) *h = ch;
 }

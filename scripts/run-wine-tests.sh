@@ -21,5 +21,32 @@ if [ "${JX_WINE_WINDOWS:-unmanaged}" != managed ]; then
   setarch -R wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 fi
 
+# A small volume of its own, drive T: of the prefix, for the cases of a full
+# disk (settings, copies and moves that do not fit): a 1 MiB memory file
+# system mounted here before the tests start and unmounted when this script
+# ends, however it ends (Wine's server is stopped first, so nothing holds a
+# file there). Mounting needs root; where it is refused the cases say why and
+# skip.
+small_disk="$build/small-disk"
+small_disk_mounted=""
+wine_tests_cleanup() {
+  wine_env_cleanup
+  if [ -n "$small_disk_mounted" ]; then
+    umount "$small_disk" 2>/dev/null || umount -l "$small_disk" 2>/dev/null || true
+  fi
+  rm -f "$WINEPREFIX/dosdevices/t:"
+  rmdir "$small_disk" 2>/dev/null || true
+}
+trap wine_tests_cleanup EXIT
+mkdir -p "$small_disk"
+umount "$small_disk" 2>/dev/null || true  # left by a run that was killed
+if why=$(mount -t tmpfs -o size=1m,mode=0777 jx-small-disk "$small_disk" 2>&1); then
+  small_disk_mounted=1
+  ln -sfn "$small_disk" "$WINEPREFIX/dosdevices/t:"
+  export JX_WINE_SMALL_DISK='T:'
+else
+  export JX_WINE_SMALL_DISK_REFUSED="mounting a 1 MiB tmpfs was refused: ${why:-no reason given}"
+fi
+
 cd "$build"
 ctest -j "$jobs" --timeout 120 --output-on-failure "$@"

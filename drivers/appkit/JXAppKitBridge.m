@@ -24,6 +24,7 @@ static int32_t g_capture;
 static uint8_t g_quit;
 static uint32_t g_runSerial; /* counts the application's runs: a deadline belongs to one */
 static uint8_t g_stopAsked; /* the loop was asked to stop (the toolkit's run ended) */
+static uint8_t g_failing;   /* a failure waits for the driver to take it (jx_ak_loop_fail) */
 static jx_ak_hook_fn g_turn_fn;
 static NSTimer* g_turn_timer;
 static id g_turn_link; /* a CADisplayLink, which exists from macOS 14 on */
@@ -203,7 +204,14 @@ void jx_ak_run(void) {
     /* A run inside the run is a loop inside an event. */
     const int32_t nested = g_runDepth++ > 0;
     if (nested) _ak_nested_loop(1);
-    [app run];
+    /* The stop asked of a run ends that run's loops alone: the run beneath
+     * goes on, and a run that follows starts unasked. */
+    const uint8_t outerStop = g_stopAsked;
+    g_stopAsked = 0;
+    _ak_loop_push(JX_AK_ENDS_BY_STOP, nil);
+    if (!g_failing) [app run];
+    _ak_loop_pop(1);
+    g_stopAsked = nested ? outerStop : 0;
     if (nested) _ak_nested_loop(0);
     --g_runDepth;
 }
@@ -361,15 +369,17 @@ void jx_ak_pump(void) {
     NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
     NSApplication* app = _ak_app();
     _ak_nested_loop(1);
-    for (;;) {
+    _ak_loop_push(JX_AK_ENDS_BY_WAKE, nil);
+    while (!g_failing) {
         NSEvent* e = [app nextEventMatchingMask:NSEventMaskAny untilDate:[NSDate dateWithTimeIntervalSinceNow:0]
                                          inMode:NSDefaultRunLoopMode dequeue:YES];
-        if (!e) break;
+        if (!e || g_failing) break;
         int32_t x = 0, y = 0, extra = 0;
         const int32_t kind = g_interactive ? 0 : _ak_decode(e, &x, &y, &extra);
         if (kind && g_dispatch) g_dispatch(kind, x, y, extra);
         else if (!kind) [app sendEvent:e];
     }
+    _ak_loop_pop(1);
     _ak_nested_loop(0);
     [pool drain];
 }
@@ -495,11 +505,14 @@ void jx_ak_modal_step(int32_t timeoutMs) {
     g_modalWaiting = 1;
     g_modalWoken = 0;
     _ak_nested_loop(1);
-    [app nextEventMatchingMask:NSEventMaskAny untilDate:[NSDate dateWithTimeIntervalSinceNow:wait]
-                        inMode:NSModalPanelRunLoopMode dequeue:NO];
+    _ak_loop_push(JX_AK_ENDS_BY_WAKE, nil);
+    if (!g_failing)
+        [app nextEventMatchingMask:NSEventMaskAny untilDate:[NSDate dateWithTimeIntervalSinceNow:wait]
+                            inMode:NSModalPanelRunLoopMode dequeue:NO];
     g_modalWaiting = outer;
     g_modalWoken = outerWoken;
-    if (jx_ak_modal_active()) [app runModalSession:g_modal[g_modalDepth - 1].session];
+    if (jx_ak_modal_active() && !g_failing) [app runModalSession:g_modal[g_modalDepth - 1].session];
+    _ak_loop_pop(1);
     _ak_nested_loop(0);
     [pool drain];
 }
@@ -670,17 +683,81 @@ void _ak_nested_loop(int32_t entering) {
     _ak_loops_settled();
 }
 
-jx_ak_loop_mark jx_ak_loop_mark_now(void) {
-    const jx_ak_loop_mark m = {g_runDepth, g_nestedLoops, g_modalWaiting, g_modalWoken};
-    return m;
+/* ---- loops and failures ---------------------------------------------------------------------- */
+typedef struct {
+    int32_t endsBy;
+    id menu; /* borrowed: the menu tracked */
+} _ak_loop;
+#define JX_AK_LOOPS_MAX 64
+static _ak_loop g_loops[JX_AK_LOOPS_MAX];
+static int32_t g_loopN; /* may pass the maximum: those deeper are not ended by a failure */
+static void _ak_wake_loops(void) {
+    NSEvent* wake = [NSEvent otherEventWithType:NSEventTypeApplicationDefined location:NSMakePoint(0, 0)
+                                  modifierFlags:0 timestamp:0 windowNumber:0 context:nil subtype:0 data1:0 data2:0];
+    [_ak_app() postEvent:wake atStart:YES];
 }
 
-void jx_ak_loop_unwound(jx_ak_loop_mark mark) {
-    g_runDepth = mark.runDepth;
-    g_nestedLoops = mark.nested;
-    g_modalWaiting = mark.modalWaiting;
-    g_modalWoken = mark.modalWoken;
-    _ak_loops_settled();
+/* Ends the innermost loop as AppKit's pages have it: stop: ends the run
+ * once an event arrives; abortModal ends an application-modal loop from
+ * anywhere but a callout of that loop's own, as the work of a timer or the
+ * main queue is (https://developer.apple.com/documentation/appkit/nsapplication/abortmodal());
+ * cancelTracking closes a menu with nothing chosen
+ * (https://developer.apple.com/documentation/appkit/nsmenu/canceltracking()). */
+static void _ak_end_innermost(void) {
+    if (g_loopN < 1 || g_loopN > JX_AK_LOOPS_MAX) return;
+    const _ak_loop* l = &g_loops[g_loopN - 1];
+    switch (l->endsBy) {
+        case JX_AK_ENDS_BY_STOP: _ak_stop_loop(); break;
+        case JX_AK_ENDS_BY_ABORT: [_ak_app() abortModal]; break;
+        case JX_AK_ENDS_BY_CANCEL: [(NSMenu*)l->menu cancelTracking]; break;
+        default: _ak_wake_loops(); break;
+    }
+}
+
+void _ak_loop_push(int32_t endsBy, id menu) {
+    if (g_loopN < JX_AK_LOOPS_MAX) g_loops[g_loopN] = (_ak_loop){endsBy, menu};
+    ++g_loopN;
+}
+
+void _ak_loop_pop(int32_t toToolkit) {
+    if (g_loopN > 0) --g_loopN;
+    if (g_failing && !toToolkit) _ak_end_innermost();
+}
+
+int32_t _ak_failing(void) { return g_failing; }
+
+void jx_ak_loop_fail(void) {
+    if (g_failing) return;
+    g_failing = 1;
+    _ak_end_innermost();
+}
+
+void jx_ak_loop_failure_taken(void) { g_failing = 0; }
+
+/* Whether a loop the bridge tracks the pointer in is to end: a failure
+ * waits, or the native run it serves is ending (its deadline passed, its
+ * last window closed, it was asked to stop). */
+static BOOL _ak_tracking_ends(void) { return g_failing || (g_runDepth > 0 && (g_quit || g_stopAsked)); }
+
+/* The application-defined wake event ends the wait when the loop is to end,
+ * and goes back to the head of the queue for the loop beneath; any other
+ * wakes nothing here. Timers and the main queue run in the event-tracking
+ * mode meanwhile. */
+NSEvent* _ak_track_next(uint64_t mask) {
+    NSApplication* app = _ak_app();
+    for (;;) {
+        if (_ak_tracking_ends()) return nil;
+        NSEvent* e = [app nextEventMatchingMask:mask | (1ull << NSEventTypeApplicationDefined)
+                                      untilDate:[NSDate distantFuture]
+                                         inMode:NSEventTrackingRunLoopMode
+                                        dequeue:YES];
+        if (!e) return nil;
+        if ([e type] != NSEventTypeApplicationDefined) return e;
+        if (_ak_tracking_ends()) {
+            [app postEvent:e atStart:YES];
+            return nil;
+        }
+    }
 }
 
 void jx_ak_window_close(int32_t handle) {

@@ -516,8 +516,7 @@ int32_t JXAppKitDriver::menuPopUp(int32_t handle, const char* const* titles, con
                                   int32_t x, int32_t y) {
     // Before boot there is no application object to show a menu.
     if (!jxDriverStarted(gAKBooted, "JXMenu.popUp", "no menu opens and nothing is chosen")) return -1;
-    AKLoopScope loop;
-    return jx_ak_menu_popup(handle, titles, flags, n, x, y);
+    return akLoop([&] { return jx_ak_menu_popup(handle, titles, flags, n, x, y); });
 }
 
 // ---- toolbar -------------------------------------------------------------------------------------------------

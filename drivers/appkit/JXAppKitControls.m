@@ -837,7 +837,9 @@ int32_t jx_ak_menu_popup(int32_t handle, const char* const* titles, const int32_
     NSMenu* outer = g_popupOpen;
     g_popupOpen = menu;
     _ak_nested_loop(1);
-    [menu popUpMenuPositioningItem:nil atLocation:NSMakePoint(x, y) inView:view];
+    _ak_loop_push(JX_AK_ENDS_BY_CANCEL, menu);
+    if (!_ak_failing()) [menu popUpMenuPositioningItem:nil atLocation:NSMakePoint(x, y) inView:view];
+    _ak_loop_pop(1);
     _ak_nested_loop(0);
     g_popupOpen = outer;
     const int32_t picked = [target picked];

@@ -43,21 +43,38 @@ const char* akFamily(int32_t i) {
     return i >= 0 && i <= 8 ? kFamilies[i] : kFamilies[9];
 }
 
-AKLoopScope::AKLoopScope() : uncaught_(std::uncaught_exceptions()) {
-    const jx_ak_loop_mark m = jx_ak_loop_mark_now();
-    mark_[0] = m.runDepth;
-    mark_[1] = m.nested;
-    mark_[2] = m.modalWaiting;
-    mark_[3] = m.modalWoken;
+namespace {
+std::exception_ptr gAKFailure;  // thrown inside a loop, to be thrown again once it returned
+}  // namespace
+
+void akFail() noexcept {
+    // The first failure ends the loop; what the loop runs before it returns may
+    // fail too, and is dropped.
+    if (!gAKFailure) gAKFailure = std::current_exception();
+    jx_ak_loop_fail();
 }
 
-AKLoopScope::~AKLoopScope() {
-    if (std::uncaught_exceptions() > uncaught_) jx_ak_loop_unwound(jx_ak_loop_mark{mark_[0], mark_[1], mark_[2], mark_[3]});
+void akRethrowFailure() {
+    if (!gAKFailure) return;
+    std::exception_ptr e = gAKFailure;
+    gAKFailure = nullptr;
+    jx_ak_loop_failure_taken();
+    std::rethrow_exception(e);
 }
 
 // ---- callbacks from the bridge ------------------------------------------------------------
 namespace {
 bool gAKDrainQueued = false;
+JXHookFn gAKPostedFn = nullptr;
+JXContentFn gAKContentFn[JX_AK_WINDOWS];
+
+void jxAKPosted() {
+    if (gAKPostedFn) gAKPostedFn();
+}
+
+void jxAKContent(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h, void* ud) {
+    if (handle > 0 && handle < JX_AK_WINDOWS && gAKContentFn[handle]) gAKContentFn[handle](handle, x, y, w, h, ud);
+}
 
 // Windows queued with closeWindowLater close here, on the main queue: never
 // inside the native event or action that queued them, whose window and
@@ -79,7 +96,7 @@ void jxAKAfterNative() {
     app->displayIfNeeded();
     if (!gAKDrainQueued) {
         gAKDrainQueued = true;
-        jx_ak_call_soon(jxAKDrainNow);
+        jx_ak_call_soon(AKEdge<&jxAKDrainNow>::call);
     }
     if (!app->isRunning()) jx_ak_stop();
 }
@@ -191,11 +208,11 @@ Ref<String> JXAppKitDriver::description() const {
 
 bool JXAppKitDriver::boot(int32_t* screenW, int32_t* screenH) {
     jx_ak_boot();
-    jx_ak_set_field_hooks(jxAKFieldChanged);
-    jx_ak_set_field_submit_hooks(jxAKFieldSubmitted);
+    jx_ak_set_field_hooks(AKEdge<&jxAKFieldChanged>::call);
+    jx_ak_set_field_submit_hooks(AKEdge<&jxAKFieldSubmitted>::call);
     installViewHooks();
-    jx_ak_textview_set_hooks(jxAKTextViewChanged, jxAKTextViewSelected);
-    jx_ak_set_focus_hook(jxAKNativeFocus);
+    jx_ak_textview_set_hooks(AKEdge<&jxAKTextViewChanged>::call, AKEdge<&jxAKTextViewSelected>::call);
+    jx_ak_set_focus_hook(AKEdge<&jxAKNativeFocus>::call);
     gAKGfx = make<JXCocoaGraphics>();
     gAKBooted = true;
     // The real screen is not asked: fixed answers.
@@ -206,12 +223,12 @@ bool JXAppKitDriver::boot(int32_t* screenW, int32_t* screenH) {
 
 void JXAppKitDriver::attachApp(JXApplication* app) {
     gAKApp = app;
-    jx_ak_set_dispatch(jxAKDispatch);
-    jx_ak_set_file_drop(jxAKFileDrop);
-    jx_ak_set_item_drop(jxAKItemDrop);
-    jx_ak_set_item_hover(jxAKItemHover);
-    jx_ak_set_control_fire(jxAKFireControl);
-    jx_ak_set_value_changed(jxAKValueChanged);
+    jx_ak_set_dispatch(AKEdge<&jxAKDispatch>::call);
+    jx_ak_set_file_drop(AKEdge<&jxAKFileDrop>::call);
+    jx_ak_set_item_drop(AKEdge<&jxAKItemDrop>::call);
+    jx_ak_set_item_hover(AKEdge<&jxAKItemHover>::call);
+    jx_ak_set_control_fire(AKEdge<&jxAKFireControl>::call);
+    jx_ak_set_value_changed(AKEdge<&jxAKValueChanged>::call);
 }
 
 void JXAppKitDriver::setInteractive(bool on) { jx_ak_set_interactive(on ? 1 : 0); }
@@ -242,10 +259,7 @@ void JXAppKitDriver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
     if (jx_ak_interactive()) {
         if (ev) ev->kind = JXEventNone;
         if (jx_ak_modal_active()) {
-            {
-                AKLoopScope loop;
-                jx_ak_modal_step(timeoutMs);
-            }
+            akLoop([&] { jx_ak_modal_step(timeoutMs); });
             if (Ref<JXApplication> app = gAKApp) {
                 app->displayIfNeeded();
                 app->drainPendingCloses();
@@ -273,14 +287,13 @@ void JXAppKitDriver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
                 explicit InNativeRun(bool& f) : flag(f), was(f) { flag = true; }
                 ~InNativeRun() { flag = was; }
             } inRun(inNativeRun_);
-            AKLoopScope loop;
-            jx_ak_run();
+            akLoop([] { jx_ak_run(); });
         }
         if (ev && jx_ak_quit()) ev->kind = JXEventClose;
         return;
     }
     int32_t kind = 0, x = 0, y = 0, key = 0;
-    jx_ak_next_event(timeoutMs, &kind, &x, &y, &key);
+    akLoop([&] { jx_ak_next_event(timeoutMs, &kind, &x, &y, &key); });
     if (!ev) return;
     ev->kind = static_cast<uint8_t>(kind);
     ev->x = static_cast<int16_t>(x);
@@ -298,8 +311,7 @@ void JXAppKitDriver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
 // application through jxAKDispatch, as inside the native loop.
 void JXAppKitDriver::pumpMessages(int32_t timeoutMs, JXEvent* ev) {
     if (ev) ev->kind = JXEventNone;
-    AKLoopScope loop;
-    jx_ak_pump();
+    akLoop([] { jx_ak_pump(); });
 }
 
 // AppKit's modal session: the other windows take no input, native controls
@@ -331,14 +343,17 @@ bool JXAppKitDriver::stopAfterMs(int32_t ms) {
 bool JXAppKitDriver::setTurnHook(JXHookFn fn, int32_t ms) {
     if (jx_ak_interactive()) {
         gAKTurnFn = fn;
-        jx_ak_set_turn_hook(fn ? jxAKTurn : nullptr, ms);
+        jx_ak_set_turn_hook(fn ? AKEdge<&jxAKTurn>::call : nullptr, ms);
         return true;
     }
     jx_ak_set_turn_hook(nullptr, 0);
     return false;
 }
 
-void JXAppKitDriver::setPostedHook(JXHookFn fn) { jx_ak_set_posted_hook(fn); }
+void JXAppKitDriver::setPostedHook(JXHookFn fn) {
+    gAKPostedFn = fn;
+    jx_ak_set_posted_hook(fn ? AKEdge<&jxAKPosted>::call : nullptr);
+}
 void JXAppKitDriver::wakeForPosted() { jx_ak_wake_posted(); }
 void JXAppKitDriver::setBusy(bool busy, const char* reason) { jx_ak_set_busy(busy ? 1 : 0, reason); }
 bool JXAppKitDriver::driverOwnsRunLoop() { return false; }
@@ -362,8 +377,7 @@ int32_t JXAppKitDriver::windowAtPoint(int32_t x, int32_t y) {
 // tracking ends at once and live pointer events stay queued.
 int32_t JXAppKitDriver::trackDragStep(int32_t* x, int32_t* y) {
     if (gInputReplay) return 0;
-    AKLoopScope loop;
-    const int32_t r = jx_ak_drag_next(x, y);
+    const int32_t r = akLoop([&] { return jx_ak_drag_next(x, y); });
     if (r) {
         if (x) *x += gJXDragDX;
         if (y) *y += gJXDragDY;
@@ -382,7 +396,9 @@ int32_t JXAppKitDriver::windowCreate(int32_t x, int32_t y, int32_t w, int32_t h)
     return jx_ak_window_create(x, y, w, h);
 }
 void JXAppKitDriver::windowSetContent(int32_t handle, JXContentFn fn, void* ud) {
-    jx_ak_window_set_content(handle, fn, ud);
+    if (handle <= 0 || handle >= JX_AK_WINDOWS) return;
+    gAKContentFn[handle] = fn;
+    jx_ak_window_set_content(handle, fn ? AKEdge<&jxAKContent>::call : nullptr, ud);
 }
 // The position requested at creation is used.
 void JXAppKitDriver::windowOpen(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h) {

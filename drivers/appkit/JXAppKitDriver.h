@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
 
 #include "drivers/appkit/JXCocoaGraphics.h"
 #include "toolkit/core/JXNodeStore.h"
@@ -31,21 +32,42 @@ extern JX_API JXUserDrawFn gAKUserFn;          // per-node paint callback
 extern JX_API void* gAKUserUd;
 extern JX_API int32_t gAKDrawOX, gAKDrawOY;    // subtracted from absolute coordinates while painting
 
-// Held around each loop the bridge runs (the native run, a modal step, a
-// pump, a drag step, a pop-up menu, a native box): an exception that leaves
-// the loop (from posted work, a native action, a panel's step) puts the
-// bridge's count of running loops back as it was, so the next run, box or
-// loop starts clean rather than as one nested in the loop left.
-class AKLoopScope {
-public:
-    AKLoopScope();
-    ~AKLoopScope();
-    AKLoopScope(const AKLoopScope&) = delete;
-    AKLoopScope& operator=(const AKLoopScope&) = delete;
+// AppKit is not exception-safe: no exception may unwind through its frames.
+// Every call AppKit makes into the toolkit (events, actions, posted work,
+// the turn, delegates and data sources, painting) goes through AKEdge, which
+// keeps what the toolkit throws and ends the loop running now
+// (jx_ak_loop_fail); every loop the driver runs goes through akLoop, which
+// throws it again from the driver's frame once that loop has returned, so
+// the next run, box or loop starts with nothing of AppKit's skipped.
+JX_API void akFail() noexcept;   // inside a catch block: keeps the exception, ends the loop
+JX_API void akRethrowFailure();  // throws what akFail kept, if anything
 
-private:
-    int32_t mark_[4];
-    int uncaught_;
+template <class F>
+decltype(auto) akLoop(F&& f) {
+    akRethrowFailure();
+    if constexpr (std::is_void_v<decltype(f())>) {
+        f();
+        akRethrowFailure();
+    } else {
+        auto r = f();
+        akRethrowFailure();
+        return r;
+    }
+}
+
+// AKEdge<&fn>::call: fn as AppKit may call it; a throw answers the type's zero.
+template <auto Fn>
+struct AKEdge;
+template <class R, class... A, R (*Fn)(A...)>
+struct AKEdge<Fn> {
+    static R call(A... a) noexcept {
+        try {
+            return Fn(a...);
+        } catch (...) {
+            akFail();
+            return R();
+        }
+    }
 };
 
 // ---- native controls, fields, menus and the toolbar (JXAppKitControls.cpp) ----

@@ -59,10 +59,7 @@ int32_t JXAppKitDriver::alertRun(int32_t icon, const char* lines, const char* bu
     int32_t n = buttons && *buttons ? 1 : 0;
     for (const char* p = buttons; p && *p; ++p) n += *p == '|';
     int32_t r = 0;
-    {
-        AKLoopScope loop;
-        r = jx_ak_alert(icon, lines, buttons, defaultBtn);
-    }
+    r = akLoop([&] { return jx_ak_alert(icon, lines, buttons, defaultBtn); });
     // The application stopped while the alert was up (its deadline, a
     // Quit): AppKit's stop ended the alert's loop instead of the native loop
     // beneath, which is asked again; the alert ends as its cancel does.
@@ -72,29 +69,25 @@ int32_t JXAppKitDriver::alertRun(int32_t icon, const char* lines, const char* bu
 bool JXAppKitDriver::hasNativeFileOpen() { return true; }
 int32_t JXAppKitDriver::fileOpen(const char* prompt, const char* startDir, char* out, int32_t outCap) {
     if (!dialogMayRun("JXOpenPanel.run")) return 0;
-    AKLoopScope loop;
-    return jx_ak_open_panel(prompt, startDir, out, outCap);
+    return akLoop([&] { return jx_ak_open_panel(prompt, startDir, out, outCap); });
 }
 bool JXAppKitDriver::hasNativeFileSave() { return true; }
 int32_t JXAppKitDriver::fileSave(const char* prompt, const char* startDir, const char* defaultName, char* out,
                                  int32_t outCap) {
     if (!dialogMayRun("JXSavePanel.run")) return 0;
-    AKLoopScope loop;
-    return jx_ak_save_panel(prompt, startDir, defaultName, out, outCap);
+    return akLoop([&] { return jx_ak_save_panel(prompt, startDir, defaultName, out, outCap); });
 }
 bool JXAppKitDriver::hasNativeColorPicker() { return true; }
 int32_t JXAppKitDriver::pickColor(int32_t r, int32_t g, int32_t b, int32_t* outR, int32_t* outG, int32_t* outB) {
     if (!dialogMayRun("pickColor")) return 0;
-    AKLoopScope loop;
-    return jx_ak_color_panel(r, g, b, outR, outG, outB);
+    return akLoop([&] { return jx_ak_color_panel(r, g, b, outR, outG, outB); });
 }
 bool JXAppKitDriver::hasNativeFontPicker() { return true; }
 int32_t JXAppKitDriver::pickFont(const char* inFamily, int32_t inSize, int32_t inBold, int32_t inItalic,
                                  char* outFamily, int32_t outCap, int32_t* outSize, int32_t* outBold,
                                  int32_t* outItalic) {
     if (!dialogMayRun("pickFont")) return 0;
-    AKLoopScope loop;
-    return jx_ak_font_panel(inFamily, inSize, inBold, inItalic, outFamily, outCap, outSize, outBold, outItalic);
+    return akLoop([&] { return jx_ak_font_panel(inFamily, inSize, inBold, inItalic, outFamily, outCap, outSize, outBold, outItalic); });
 }
 
 // ---- navigation: controllers draw their own bar ------------------------------------------------------------

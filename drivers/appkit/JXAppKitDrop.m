@@ -202,25 +202,13 @@ int32_t jx_ak_test_line(int32_t handle, int32_t* x, int32_t* y) {
  * timers or posted work served meanwhile close or release waits for that
  * event to end, as AppKit releases a closed window only after the current
  * event (https://developer.apple.com/documentation/appkit/nswindow/close()). */
-/* The application ending (its deadline, its last window closing) ends the
- * drag too: the bridge's wake event (application-defined) ends the wait, and
- * goes back to the queue for the run beneath. */
+/* The run's deadline, the application's run ending and a failure end the
+ * drag too (_ak_track_next). */
 int32_t jx_ak_drag_next(int32_t* x, int32_t* y) {
-    NSApplication* app = [NSApplication sharedApplication];
-    NSEvent* e = nil;
     _ak_nested_loop(1);
-    for (;;) {
-        e = [app nextEventMatchingMask:0xC0080D4ull /* mouse up and dragged, application-defined */
-                             untilDate:[NSDate distantFuture]
-                                inMode:NSEventTrackingRunLoopMode
-                               dequeue:YES];
-        if (!e || [e type] != NSEventTypeApplicationDefined) break;
-        if (jx_ak_quit()) {
-            [app postEvent:e atStart:YES];
-            e = nil;
-            break;
-        }
-    }
+    _ak_loop_push(JX_AK_ENDS_BY_WAKE, nil);
+    NSEvent* e = _ak_track_next(0xC0000D4ull); /* mouse up and dragged, any button */
+    _ak_loop_pop(1);
     _ak_nested_loop(0);
     const NSInteger type = e ? (NSInteger)[e type] : 2;
     if (type == 2 || type == 4 || type == 26) return 0;

@@ -814,6 +814,7 @@ enum { NSWindowBelow = -1 };
 - (NSInteger)runModalForWindow:(NSWindow*)window;
 - (void)stopModalWithCode:(NSInteger)code;
 - (void)stopModal;
+- (void)abortModal;
 @end
 
 /* Modal sessions and the answer to a termination asked to wait. */

@@ -291,7 +291,9 @@ static NSAlert* _ak_make_alert(int32_t icon, const char* lines, const char* butt
 int32_t jx_ak_alert(int32_t icon, const char* lines, const char* buttons, int32_t defaultBtn) {
     NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
     _ak_nested_loop(1);
-    const NSInteger response = [_ak_make_alert(icon, lines, buttons) runModal];
+    _ak_loop_push(JX_AK_ENDS_BY_ABORT, nil);
+    const NSInteger response = _ak_failing() ? -1001 : [_ak_make_alert(icon, lines, buttons) runModal];
+    _ak_loop_pop(1);
     _ak_nested_loop(0);
     [pool drain];
     return (int32_t)(response - 999);
@@ -302,7 +304,9 @@ int32_t jx_ak_alert(int32_t icon, const char* lines, const char* buttons, int32_
  * short would name another file. */
 static int32_t _ak_panel_result(NSSavePanel* panel, char* out, int32_t outCap) {
     _ak_nested_loop(1);
-    const NSInteger response = [panel runModal];
+    _ak_loop_push(JX_AK_ENDS_BY_ABORT, nil);
+    const NSInteger response = _ak_failing() ? 0 : [panel runModal];
+    _ak_loop_pop(1);
     _ak_nested_loop(0);
     if (response != 1) return 0;
     NSString* path = [[panel URL] path];
@@ -420,7 +424,9 @@ int32_t jx_ak_color_panel(int32_t r, int32_t g, int32_t b, int32_t* outR, int32_
     [panel setAccessoryView:_ak_accessory_bar(done)];
     [panel makeKeyAndOrderFront:nil];
     _ak_nested_loop(1);
-    const NSInteger code = [app runModalForWindow:panel];
+    _ak_loop_push(JX_AK_ENDS_BY_ABORT, nil);
+    const NSInteger code = _ak_failing() ? -1001 : [app runModalForWindow:panel];
+    _ak_loop_pop(1);
     _ak_nested_loop(0);
     [panel setAccessoryView:nil];
     [panel orderOut:nil];
@@ -451,7 +457,9 @@ int32_t jx_ak_font_panel(const char* inFamily, int32_t inSize, int32_t inBold, i
     [panel setAccessoryView:_ak_accessory_bar(done)];
     [panel makeKeyAndOrderFront:nil];
     _ak_nested_loop(1);
-    [app runModalForWindow:panel];
+    _ak_loop_push(JX_AK_ENDS_BY_ABORT, nil);
+    if (!_ak_failing()) [app runModalForWindow:panel];
+    _ak_loop_pop(1);
     _ak_nested_loop(0);
     [panel setAccessoryView:nil];
     [panel orderOut:nil];

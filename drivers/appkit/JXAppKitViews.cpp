@@ -135,15 +135,17 @@ void jxAKScrollChanged(int32_t win, int32_t node, int32_t px) {
 }  // extern "C"
 
 void JXAppKitDriver::installViewHooks() {
-    jx_ak_set_table_hooks(jxAKTableRows, jxAKTableCell, jxAKTableCols, jxAKTableColTitle, jxAKTableColWidth,
-                          jxAKTableMulti, jxAKTableSelectSet);
-    jx_ak_set_table_drag_hook(jxAKTableDrags);
-    jx_ak_set_outline_hooks(jxAKOutlineChildren, jxAKOutlineChild, jxAKOutlineExpandable, jxAKOutlineValue,
-                            jxAKOutlineDidExpand);
-    jx_ak_set_outline_drag_hook(jxAKOutlineDragText);
-    jx_ak_set_outline_expanded_hook(jxAKOutlineIsExpanded);
-    jx_ak_set_scroll_content(jxAKScrollDraw);
-    jx_ak_set_scroll_changed(jxAKScrollChanged);
+    jx_ak_set_table_hooks(AKEdge<&jxAKTableRows>::call, AKEdge<&jxAKTableCell>::call, AKEdge<&jxAKTableCols>::call,
+                          AKEdge<&jxAKTableColTitle>::call, AKEdge<&jxAKTableColWidth>::call,
+                          AKEdge<&jxAKTableMulti>::call, AKEdge<&jxAKTableSelectSet>::call);
+    jx_ak_set_table_drag_hook(AKEdge<&jxAKTableDrags>::call);
+    jx_ak_set_outline_hooks(AKEdge<&jxAKOutlineChildren>::call, AKEdge<&jxAKOutlineChild>::call,
+                            AKEdge<&jxAKOutlineExpandable>::call, AKEdge<&jxAKOutlineValue>::call,
+                            AKEdge<&jxAKOutlineDidExpand>::call);
+    jx_ak_set_outline_drag_hook(AKEdge<&jxAKOutlineDragText>::call);
+    jx_ak_set_outline_expanded_hook(AKEdge<&jxAKOutlineIsExpanded>::call);
+    jx_ak_set_scroll_content(AKEdge<&jxAKScrollDraw>::call);
+    jx_ak_set_scroll_changed(AKEdge<&jxAKScrollChanged>::call);
 }
 
 // ---- realizing ---------------------------------------------------------------------------------------

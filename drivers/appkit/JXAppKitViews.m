@@ -353,12 +353,18 @@ static void _ak_expanded(JXOutlineSource* self, NSNotification* n, int32_t on) {
         [super rightMouseDown:event];
         return;
     }
-    /* A loop inside this right mouse-down: what runs meanwhile releases waits for the event's end. */
+    /* A loop inside this right mouse-down: what runs meanwhile releases waits
+     * for the event's end. The run's deadline, the application's run ending
+     * and a failure end it with nothing more done (_ak_track_next); a
+     * failure then ends the loop beneath too. */
     for (;;) {
         _ak_nested_loop(1);
-        NSEvent* e = [w nextEventMatchingMask:144]; /* right mouse up and dragged */
+        _ak_loop_push(JX_AK_ENDS_BY_WAKE, nil);
+        NSEvent* e = _ak_track_next(144); /* right mouse up and dragged */
+        _ak_loop_pop(0);
         _ak_nested_loop(0);
-        if (!e || [e type] == 4) {
+        if (!e) return;
+        if ([e type] == 4) {
             [super rightMouseDown:event];
             return;
         }

@@ -69,16 +69,16 @@ JX_AK_API void jx_ak_modal_step(int32_t timeoutMs);
 /* The toolkit's work ran while a step waits (it may have ended the session):
  * the step returns at once rather than when its wait is over. */
 JX_AK_API void jx_ak_modal_wake(void);
-/* The bridge's count of the loops running now (the native run's depth, loops
- * inside an event, a modal step's wait). An exception that leaves a loop
- * skips the loop's own end: the caller of a loop takes a mark before it and,
- * when an exception leaves, puts the counts back to that mark, so the next
- * run, box or loop starts as if the one left had ended. */
-typedef struct {
-    int32_t runDepth, nested, modalWaiting, modalWoken;
-} jx_ak_loop_mark;
-JX_AK_API jx_ak_loop_mark jx_ak_loop_mark_now(void);
-JX_AK_API void jx_ak_loop_unwound(jx_ak_loop_mark mark);
+/* AppKit is not exception-safe: no exception may pass through its frames.
+ * Where AppKit calls into the toolkit, the driver catches what the toolkit
+ * throws and calls jx_ak_loop_fail, which ends the innermost loop running now
+ * (the native run, an alert's or panel's modal loop, a pop-up menu's
+ * tracking, a modal step, a pump, a drag, the outline's right button) the
+ * way AppKit ends it; loops begun while the failure waits end at once. The
+ * driver throws the exception again from its own frame once the loop has
+ * returned, and then calls jx_ak_loop_failure_taken. */
+JX_AK_API void jx_ak_loop_fail(void);
+JX_AK_API void jx_ak_loop_failure_taken(void);
 /* Calls fn on the main queue, after what runs now. */
 JX_AK_API void jx_ak_call_soon(jx_ak_hook_fn fn);
 JX_AK_API int32_t jx_ak_next_event(int32_t timeoutMs, int32_t* kind, int32_t* x, int32_t* y, int32_t* key);

@@ -42,6 +42,22 @@ void _ak_release_later(id o);
 /* A loop run inside the event being handled (a native alert's or panel's
  * own) begins (1) or ends (0): releases wait for the last to end. */
 void _ak_nested_loop(int32_t entering);
+/* Every loop the bridge runs, innermost last, and how a failure ends it
+ * (jx_ak_loop_fail): the native run by stop:, an application-modal loop by
+ * abortModal, a menu's tracking by cancelTracking (menu), any other by the
+ * wake event its wait returns on. `toToolkit`: the loop returns straight to
+ * the driver, which takes the failure; any other loop's end passes the
+ * failure on to the loop beneath. */
+enum { JX_AK_ENDS_BY_STOP, JX_AK_ENDS_BY_ABORT, JX_AK_ENDS_BY_CANCEL, JX_AK_ENDS_BY_WAKE };
+void _ak_loop_push(int32_t endsBy, id menu);
+void _ak_loop_pop(int32_t toToolkit);
+/* A failure waits for the toolkit to take it: loops end at once. */
+int32_t _ak_failing(void);
+/* The wait of each loop the bridge tracks the pointer in (a drag's steps,
+ * the outline's right button): the next event of the mask, or nil once the
+ * loop is to end, at the run's deadline, when the application's run ended
+ * (it quit or stopped) or on a failure. */
+NSEvent* _ak_track_next(uint64_t mask);
 /* Ends the tracking of the pop-up menu open now, if any (JXAppKitControls.m). */
 void _ak_popup_cancel(void);
 /* ... and the tables' sources and scroll documents forget their toolkit views (JXAppKitViews.m). */

@@ -4,11 +4,15 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 
 /* Apple's headers name a file's times as they did before POSIX named them. */
 #ifdef __DARWIN_C_LEVEL
@@ -17,6 +21,16 @@
 #else
 #define JX_ATIME(st) ((st)->st_atim)
 #define JX_MTIME(st) ((st)->st_mtim)
+#endif
+
+#ifdef __APPLE__
+/* <copyfile.h>, as Apple documents it (copyfile(3)): the one call that copies
+ * a file's extended attributes (Finder tags and info, resource fork) and its
+ * access control list from one open file to another. */
+struct _copyfile_state;
+int fcopyfile(int from, int to, struct _copyfile_state* state, uint32_t flags);
+#define JX_COPYFILE_ACL (1u << 0)
+#define JX_COPYFILE_XATTR (1u << 2)
 #endif
 
 /* ---- directory listing -------------------------------------------------------------------- */
@@ -128,49 +142,146 @@ static int open_beside(const char* target, char* tmp, size_t tmpCap) {
     return -1;
 }
 
-/* Copies in to out until the end of in; 0 on a read or write error. */
-static int copy_data(int in, int out) {
+/* Copies in to out until the end of in, the bytes copied counted in
+ * *copied: 1 when whole, 0 when out could not take them, -1 when in could
+ * not be read (a read error is not the end of the file). */
+static int copy_data(int in, int out, off_t* copied) {
     char buf[65536];
+    *copied = 0;
     for (;;) {
         const ssize_t r = read(in, buf, sizeof buf);
         if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return 0; /* a read error is not the end of the file */
+        if (r < 0) return -1;
         if (r == 0) return 1;
         if (!write_all(out, buf, (size_t)r)) return 0;
+        *copied += r;
     }
 }
 
-/* Copies the regular file at from into a new file beside to (its path goes
- * to tmp), with from's permissions and times and, where this process may give
- * them, its owner and group. 0 (nothing left behind) on failure. */
-static int copy_beside(const char* from, const char* to, const struct stat* st, char* tmp, size_t tmpCap) {
-    const int in = open(from, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (in < 0) return 0;
-    const int out = open_beside(to, tmp, tmpCap);
-    if (out < 0) {
-        const int err = errno;
-        close(in);
-        errno = err;
+/* Whether what was read from in (copied bytes) is the whole of the version
+ * st describes: a file cut, grown or written to while it was read changes
+ * its size or its modification time, and its copy would be no version of
+ * it at all (EIO then). More bytes than the size says come from files that
+ * make their contents as they are read (/proc). */
+static int read_whole_version(int in, const struct stat* st, off_t copied) {
+    struct stat now;
+    if (fstat(in, &now) != 0) return 0;
+    if (now.st_dev != st->st_dev || now.st_ino != st->st_ino || now.st_size != st->st_size ||
+        copied < st->st_size || JX_MTIME(&now).tv_sec != JX_MTIME(st).tv_sec ||
+        JX_MTIME(&now).tv_nsec != JX_MTIME(st).tv_nsec) {
+        errno = EIO;
         return 0;
     }
-    int ok = copy_data(in, out);
+    return 1;
+}
+
+/* ---- extended attributes ---- */
+/* Gives out the extended attributes of in (on the Mac its Finder tags and
+ * information and its access control list; on Linux every attribute this
+ * process can read, the access control list, stored as one, included). An
+ * attribute the copy cannot hold is left out: one of a kind the disk of out
+ * does not take, or one the system keeps for itself that this process may
+ * not set (security labels, trusted attributes). 0 (errno) on any other
+ * failure, so that a move never quietly drops them. */
+#if defined(__linux__)
+static int may_leave_out(const char* name, int err) {
+    if (err == ENOTSUP) return 1; /* EOPNOTSUPP on Linux too */
+    if (err == EPERM || err == EACCES) return !strncmp(name, "security.", 9) || !strncmp(name, "trusted.", 8);
+    return 0;
+}
+
+static int copy_attributes(int in, int out) {
+    /* The names, read again while attributes are added meanwhile. */
+    char* names = NULL;
+    ssize_t len = -1;
+    for (int tries = 0; tries < 8 && len < 0; ++tries) {
+        const ssize_t want = flistxattr(in, NULL, 0);
+        if (want < 0) return errno == ENOTSUP; /* a disk without attributes: nothing to keep */
+        if (want == 0) return 1;
+        free(names);
+        names = malloc((size_t)want);
+        if (!names) {
+            errno = ENOMEM;
+            return 0;
+        }
+        len = flistxattr(in, names, (size_t)want);
+        if (len < 0 && errno != ERANGE) break;
+    }
+    size_t cap = 256;
+    char* value = len >= 0 ? malloc(cap) : NULL;
+    int ok = value != NULL;
+    if (len >= 0 && !value) errno = ENOMEM;
+    for (const char* name = names; ok && name < names + len; name += strlen(name) + 1) {
+        ssize_t n = -1;
+        for (int tries = 0; tries < 8; ++tries) {
+            n = fgetxattr(in, name, value, cap);
+            if (n >= 0 || errno != ERANGE) break;
+            const ssize_t need = fgetxattr(in, name, NULL, 0);
+            if (need < 0) break;
+            char* grown = realloc(value, (size_t)need + 1);
+            if (!grown) {
+                errno = ENOMEM;
+                break;
+            }
+            value = grown;
+            cap = (size_t)need + 1;
+        }
+        if (n < 0) {
+            if (errno == ENODATA) continue; /* removed meanwhile */
+            ok = 0;
+        } else if (fsetxattr(out, name, value, (size_t)n, 0) != 0 && !may_leave_out(name, errno)) {
+            ok = 0;
+        }
+    }
     const int err = errno;
-    close(in);
-    if (ok && fsync(out) != 0) ok = 0; /* whole on disk before any name moves */
+    free(value);
+    free(names);
+    errno = err;
+    return ok;
+}
+#elif defined(__APPLE__)
+static int copy_attributes(int in, int out) {
+    if (fcopyfile(in, out, NULL, JX_COPYFILE_XATTR | JX_COPYFILE_ACL) == 0) return 1;
+    return errno == ENOTSUP; /* a disk that takes none */
+}
+#else
+static int copy_attributes(int in, int out) {
+    (void)in;
+    (void)out;
+    return 1;
+}
+#endif
+
+/* Copies the regular file open as in (st describes it) into a new file
+ * beside to (its path goes to tmp), with in's permissions, times, extended
+ * attributes and, where this process may give them, its owner and group.
+ * 0 (nothing left behind) on failure, also when in changed while it was
+ * read. */
+static int copy_beside(int in, const char* to, const struct stat* st, char* tmp, size_t tmpCap) {
+    const int out = open_beside(to, tmp, tmpCap);
+    if (out < 0) return 0;
+    off_t copied = 0;
+    int ok = copy_data(in, out, &copied) > 0 && read_whole_version(in, st, copied);
     if (ok) {
         /* The times while the copy is still this process's own (only the owner
-         * sets them), then the owner, then the permissions, since changing the
-         * owner may clear set-id bits. */
+         * sets them), then the owner, then the attributes (giving a file an
+         * owner clears its file capabilities), then the permissions, since
+         * changing the owner may clear set-id bits. */
         const struct timespec times[2] = {JX_ATIME(st), JX_MTIME(st)};
         (void)futimens(out, times);
         if (fchown(out, st->st_uid, st->st_gid) != 0) (void)fchown(out, (uid_t)-1, st->st_gid);
-        (void)fchmod(out, st->st_mode & 07777);
+        ok = copy_attributes(in, out);
+        if (ok) (void)fchmod(out, st->st_mode & 07777);
     }
-    if (close(out) != 0) ok = 0;
+    if (ok && fsync(out) != 0) ok = 0; /* whole on disk before any name moves */
+    int err = ok ? 0 : errno;
+    if (close(out) != 0 && ok) {
+        ok = 0;
+        err = errno;
+    }
     if (!ok) {
-        const int why = errno ? errno : err;
         unlink(tmp);
-        errno = why;
+        errno = err;
     }
     return ok;
 }
@@ -193,54 +304,104 @@ static int may_give_owner(const struct stat* st) {
  * place (one rename within a folder), so an original that cannot be removed
  * (a folder this process may not write) leaves the file at to untouched,
  * and only the copy is removed. When to cannot be replaced after all (a
- * sticky folder, a mount point), the original is put back from the copy:
- * hence a file whose owner this process cannot give a copy is not moved,
- * since it could not be put back as it was. */
+ * sticky folder, a mount point), the original is put back: copied again from
+ * itself, still open here, so it comes back with everything it had, the
+ * attributes the other disk could not hold included. Hence a file whose
+ * owner this process cannot give a copy is not moved, since it could not be
+ * put back as it was. */
 static int move_across(const char* from, const char* to, const struct stat* st) {
     if (!may_give_owner(st)) {
         errno = EPERM;
         return 0;
     }
+    const int in = open(from, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (in < 0) return 0;
     char tmp[4200];
-    if (!copy_beside(from, to, st, tmp, sizeof tmp)) return 0;
-    if (unlink(from) != 0) {
-        const int err = errno;
+    int ok = copy_beside(in, to, st, tmp, sizeof tmp);
+    int err = errno;
+    if (ok && unlink(from) != 0) {
+        err = errno;
         unlink(tmp);
-        errno = err;
-        return 0;
+        ok = 0;
+    } else if (ok && rename(tmp, to) != 0) {
+        err = errno;
+        ok = 0;
+        char back[4200];
+        if (lseek(in, 0, SEEK_SET) == 0 && copy_beside(in, from, st, back, sizeof back)) {
+            if (rename(back, from) == 0) unlink(tmp);
+            else unlink(back); /* the data stays under tmp's name rather than nowhere */
+        }
     }
-    if (rename(tmp, to) == 0) return 1;
-    const int err = errno;
-    char back[4200];
-    if (copy_beside(tmp, from, st, back, sizeof back)) {
-        if (rename(back, from) == 0) unlink(tmp);
-        else unlink(back); /* the data stays under tmp's name rather than nowhere */
-    }
+    close(in);
     errno = err;
-    return 0;
+    return ok;
 }
 
-/* Writes the regular file in (size bytes) into out in place, where no new
+/* A new file that no other process can reach, in dir: unnamed where the
+ * system makes such files, else named and removed at once; -1 when none can
+ * be made there. */
+static int private_file_in(const char* dir) {
+#if defined(__linux__) && defined(O_TMPFILE)
+    const int fd = open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+#endif
+    char path[4200];
+    const int n = snprintf(path, sizeof path, "%s/.jxsnapshot-XXXXXX", dir);
+    if (n < 0 || (size_t)n >= sizeof path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const int fd = mkstemp(path);
+    if (fd < 0) return -1;
+    unlink(path);
+    (void)fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return fd;
+}
+
+/* A private copy of the regular file open as in (st describes it): its
+ * whole contents as one version (*size bytes), which nothing can change
+ * while it is written elsewhere. Made in the temporary folder, else in
+ * from's own folder. -1 when none can be made (no room) or when in changed
+ * while it was read (EIO) or cannot be read. */
+static int snapshot_of(int in, const struct stat* st, const char* from, off_t* size) {
+    const char* env = getenv("TMPDIR");
+    char own[4200];
+    const char* slash = strrchr(from, '/');
+    const int n = slash ? snprintf(own, sizeof own, "%.*s", slash == from ? 1 : (int)(slash - from), from)
+                        : snprintf(own, sizeof own, ".");
+    const char* dirs[2] = {env && env[0] ? env : "/tmp", n > 0 && (size_t)n < sizeof own ? own : NULL};
+    int err = ENOSPC;
+    for (int i = 0; i < 2; ++i) {
+        if (!dirs[i]) continue;
+        const int fd = private_file_in(dirs[i]);
+        if (fd < 0) {
+            err = errno;
+            continue;
+        }
+        off_t copied = 0;
+        const int r = lseek(in, 0, SEEK_SET) == 0 ? copy_data(in, fd, &copied) : -1;
+        if (r > 0 && read_whole_version(in, st, copied)) {
+            *size = copied;
+            return fd;
+        }
+        err = errno;
+        close(fd);
+        if (r != 0) break; /* the source itself failed: no other folder helps */
+    }
+    errno = err;
+    return -1;
+}
+
+/* Writes the private copy snap (size bytes) into out in place, where no new
  * file can be made beside out. The old contents survive a write that fails
  * for want of room: the bytes past the old end are written first, and a
  * failure there cuts out back to its old size. Only then are the old bytes
- * overwritten, which needs no more room. A source that cannot be read to its
- * end is found before anything is written. */
-static int copy_in_place(int in, int out, off_t size) {
+ * overwritten, which needs no more room. */
+static int copy_in_place(int snap, int out, off_t size) {
     struct stat ost;
     if (fstat(out, &ost) != 0) return 0;
     const off_t old = ost.st_size;
     char buf[65536];
-    for (off_t at = 0; at < size;) { /* the source reads whole */
-        const ssize_t r = pread(in, buf, sizeof buf, at);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return 0;
-        if (r == 0) {
-            errno = EIO; /* it shrank meanwhile */
-            return 0;
-        }
-        at += r;
-    }
 #ifdef __linux__
     /* Room for the whole copy, holes of the old file included, before any
      * byte is written; the old bytes stay as they are. */
@@ -259,7 +420,7 @@ static int copy_in_place(int in, int out, off_t size) {
         off_t at = pass == 0 ? from : 0;
         while (at < end) {
             const size_t want = (size_t)(end - at < (off_t)sizeof buf ? end - at : (off_t)sizeof buf);
-            ssize_t r = pread(in, buf, want, at);
+            ssize_t r = pread(snap, buf, want, at);
             if (r < 0 && errno == EINTR) continue;
             if (r == 0) errno = EIO;
             int ok = r > 0;
@@ -334,23 +495,26 @@ int jx_posix_copy(const char* from, const char* to) {
         /* No file can be made in the folder because the folder may not be
          * written, while the target itself may be: the copy is written into
          * it in place, as cp does, keeping its owner and links. Any other
-         * reason (no room, no free inode) leaves the target as it was. */
-        const int err = errno;
+         * reason (no room, no free inode) leaves the target as it was. The
+         * source is first copied whole to a private file, and the target
+         * written from that: a source cut or changed while it is read is
+         * found before the target's first byte changes. */
+        int err = errno;
         const int direct = exists && S_ISREG(dst.st_mode) && (err == EACCES || err == EPERM)
                                ? open(dest, O_WRONLY | O_CLOEXEC | O_NOCTTY)
                                : -1;
-        if (direct < 0) {
-            free(target);
-            close(in);
-            errno = err;
-            return 0;
+        off_t size = 0;
+        const int snap = direct >= 0 ? snapshot_of(in, &sst, from, &size) : -1;
+        ok = snap >= 0 && copy_in_place(snap, direct, size);
+        if (!ok && direct >= 0) err = errno;
+        if (snap >= 0) close(snap);
+        if (direct >= 0 && close(direct) != 0 && ok) {
+            ok = 0;
+            err = errno;
         }
-        ok = copy_in_place(in, direct, sst.st_size);
-        const int why = errno;
-        if (close(direct) != 0 && ok) ok = 0;
-        else errno = why;
         free(target);
         close(in);
+        if (!ok) errno = err;
         return ok;
     }
     if (exists) {
@@ -359,16 +523,26 @@ int jx_posix_copy(const char* from, const char* to) {
         if (fchown(out, dst.st_uid, dst.st_gid) != 0) (void)fchown(out, (uid_t)-1, dst.st_gid);
         (void)fchmod(out, dst.st_mode & 07777);
     }
-    ok = copy_data(in, out);
-    const int err = errno;
+    /* A source cut or changed while it is read leaves the target as it was. */
+    off_t copied = 0;
+    ok = copy_data(in, out, &copied) > 0 && read_whole_version(in, &sst, copied);
+    int err = ok ? 0 : errno;
     close(in);
-    if (ok && fsync(out) != 0) ok = 0; /* the data is on disk before the name moves */
-    if (close(out) != 0) ok = 0;
-    if (ok && rename(tmp, dest) != 0) ok = 0;
+    if (ok && fsync(out) != 0) { /* the data is on disk before the name moves */
+        ok = 0;
+        err = errno;
+    }
+    if (close(out) != 0 && ok) {
+        ok = 0;
+        err = errno;
+    }
+    if (ok && rename(tmp, dest) != 0) {
+        ok = 0;
+        err = errno;
+    }
     if (!ok) {
-        const int why = errno ? errno : err;
         unlink(tmp);
-        errno = why;
+        errno = err;
     }
     free(target);
     return ok;

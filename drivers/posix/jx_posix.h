@@ -29,10 +29,12 @@ JX_POSIX_API int jx_posix_delete(const char* path);
  * regular file is copied beside to, the original removed, and the copy then
  * renamed over to; when the original cannot go, only the copy is removed,
  * so both stay as they were. The moved file keeps its permissions, times,
- * owner and group; a file this process could not give its owner and group
- * is not moved across (EPERM), since a move that fails at its last step puts
- * the original back from the copy. Folders and links are not moved across
- * (EXDEV). */
+ * owner and group, and its extended attributes (Finder tags, access control
+ * lists) where the other disk takes them; a file this process could not give
+ * its owner and group is not moved across (EPERM), since a move that fails at
+ * its last step puts the original back, as it was, attributes included. A
+ * file that changes while it is copied is not moved (EIO). Folders and links
+ * are not moved across (EXDEV). */
 JX_POSIX_API int jx_posix_rename(const char* from, const char* to);
 /* Copies a regular file over to. A named pipe, a device or a folder is
  * refused at once (ENOTSUP, EISDIR), as are a folder as destination (EISDIR)
@@ -45,10 +47,13 @@ JX_POSIX_API int jx_posix_rename(const char* from, const char* to);
  * other hard links becomes a new file, and the other links keep the old
  * contents. Where no file can be made beside to because its folder is not
  * writable, but to itself is, the copy is written into to in place, keeping
- * its owner and links: room for the new contents is made before any old
- * byte is written, so a disk too full leaves to as it was. Any other reason
- * no file can be made beside to (no room, no free inode) fails with to as it
- * was. */
+ * its owner and links: the source is first copied whole to a private file
+ * (in the temporary folder, else beside the source), and room for the new
+ * contents is made before any old byte is written, so a disk too full leaves
+ * to as it was. Any other reason no file can be made beside to (no room, no
+ * free inode) fails with to as it was. Either way a source cut, grown or
+ * written to while it is read fails the copy (EIO) with to as it was: to
+ * holds its old contents or the whole of one version of the source. */
 JX_POSIX_API int jx_posix_copy(const char* from, const char* to);
 
 #ifdef __cplusplus

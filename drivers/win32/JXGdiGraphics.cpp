@@ -1,10 +1,11 @@
 // Sections: state and helpers · own operations · rectangles · text · shapes
-// and lines · pixels · native strokes · exported text output.
+// and lines · whole outlines · pixels · native strokes · exported text output.
 #include "drivers/win32/JXGdiGraphics.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include "drivers/win32/JXWin32Driver.h"
 #include "drivers/win32/W32Wide.h"
@@ -112,7 +113,13 @@ void JXGdiGraphics::blendFill(RECT box, const POINT* pts, int32_t n, uint32_t co
     HGDIOBJ oldBitmap = SelectObject(mem, dib);
     if (pts) {
         std::fill(px, px + count, 0u);
-        POINT local[kMaxPolygonPoints];
+        POINT small[kMaxPolygonPoints];
+        std::vector<POINT> big;
+        POINT* local = small;
+        if (n > kMaxPolygonPoints) {
+            big.resize(size_t(n));
+            local = big.data();
+        }
         for (int32_t k = 0; k < n; ++k) local[k] = POINT{pts[k].x - box.left, pts[k].y - box.top};
         HGDIOBJ oldBrush = SelectObject(mem, GetStockObject(WHITE_BRUSH));
         HGDIOBJ oldPen = SelectObject(mem, GetStockObject(NULL_PEN));
@@ -239,18 +246,43 @@ void JXGdiGraphics::drawLine(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int
     jxGfxDrawLine(this, x0, y0, x1, y1, pen);
 }
 
-void JXGdiGraphics::fillPoly(const int16_t* xy, int32_t n, uint32_t colorref) {
-    if (!xy || n < 3) return;
-    if (n > kMaxPolygonPoints) n = kMaxPolygonPoints;
-    POINT p[kMaxPolygonPoints];
-    for (int32_t k = 0; k < n; ++k) p[k] = POINT{t16(xy[2 * k] + origin_.x), t16(xy[2 * k + 1] + origin_.y)};
+// GDI fills a polygon by the DC's fill mode, ALTERNATE (even-odd) unless
+// told: the contract's rule is non-zero, so WINDING is set for the fill and
+// the DC's own mode put back.
+void JXGdiGraphics::fillRing(const int16_t* xy, int32_t n, uint32_t colorref, int32_t alpha) {
+    if (!xy || n < 3 || alpha <= 0) return;
+    POINT small[kMaxPolygonPoints];
+    std::vector<POINT> big;
+    POINT* p = small;
+    if (n > kMaxPolygonPoints) {
+        big.resize(size_t(n));
+        p = big.data();
+    }
+    RECT box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (int32_t k = 0; k < n; ++k) {
+        p[k] = POINT{t16(xy[2 * k] + origin_.x), t16(xy[2 * k + 1] + origin_.y)};
+        box.left = std::min<LONG>(box.left, p[k].x);
+        box.top = std::min<LONG>(box.top, p[k].y);
+        box.right = std::max<LONG>(box.right, p[k].x + 1);
+        box.bottom = std::max<LONG>(box.bottom, p[k].y + 1);
+    }
+    if (alpha < 255) {
+        blendFill(box, p, n, colorref, alpha);
+        return;
+    }
     HBRUSH b = CreateSolidBrush(colorref);
     HGDIOBJ oldBrush = SelectObject(hdc_, b);
     HGDIOBJ oldPen = SelectObject(hdc_, GetStockObject(NULL_PEN));
+    const int oldMode = SetPolyFillMode(hdc_, WINDING);
     Polygon(hdc_, p, n);
+    if (oldMode) SetPolyFillMode(hdc_, oldMode);
     SelectObject(hdc_, oldPen);
     SelectObject(hdc_, oldBrush);
     DeleteObject(b);
+}
+
+void JXGdiGraphics::fillPoly(const int16_t* xy, int32_t n, uint32_t colorref) {
+    fillRing(xy, n < kMaxPolygonPoints ? n : kMaxPolygonPoints, colorref, 255);
 }
 
 void JXGdiGraphics::fillPolygon(const int16_t* xy, int32_t n, int32_t pen) { fillPoly(xy, n, penColor(pen)); }
@@ -265,18 +297,16 @@ void JXGdiGraphics::fillPolygonRGBA(const int16_t* xy, int32_t n, int32_t red, i
         fillPolygonRGB(xy, n, red, green, blue);
         return;
     }
-    if (!xy || n < 3 || alpha <= 0) return;
-    if (n > kMaxPolygonPoints) n = kMaxPolygonPoints;
-    POINT p[kMaxPolygonPoints];
-    RECT box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    for (int32_t k = 0; k < n; ++k) {
-        p[k] = POINT{t16(xy[2 * k] + origin_.x), t16(xy[2 * k + 1] + origin_.y)};
-        box.left = std::min<LONG>(box.left, p[k].x);
-        box.top = std::min<LONG>(box.top, p[k].y);
-        box.right = std::max<LONG>(box.right, p[k].x + 1);
-        box.bottom = std::max<LONG>(box.bottom, p[k].y + 1);
-    }
-    blendFill(box, p, n, rgbRef(red, green, blue), alpha);
+    fillRing(xy, n < kMaxPolygonPoints ? n : kMaxPolygonPoints, rgbRef(red, green, blue), alpha);
+}
+
+// ---- whole outlines ----------------------------------------------------------------------------------------
+// GDI's Polygon takes any number of points: the whole outline in one fill.
+void JXGdiGraphics::fillOutline(const int16_t* xy, int32_t n, int32_t pen) { fillRing(xy, n, penColor(pen), 255); }
+
+void JXGdiGraphics::fillOutlineRGBA(const int16_t* xy, int32_t n, int32_t red, int32_t green, int32_t blue,
+                                    int32_t alpha) {
+    fillRing(xy, n, rgbRef(red, green, blue), alpha);
 }
 
 // ---- pixels -----------------------------------------------------------------------------------------------
@@ -375,6 +405,11 @@ void JXGdiGraphics::strokeOps(const int32_t* ops, int32_t n, double widthFx, int
     if (!pen) return;
     HGDIOBJ old = SelectObject(hdc_, pen);
     const int32_t ox = origin_.x, oy = origin_.y;
+    // The stream goes into one GDI path stroked at once: lines drawn one by
+    // one with LineTo are each a separate wide line with its own ends, which
+    // leaves gaps between them at the turns and at a closing point; in a path
+    // the pen joins every turn and CloseFigure joins the end to the start.
+    BeginPath(hdc_);
     bool open = false;
     POINT start{0, 0};
     int32_t k = 0;
@@ -405,12 +440,18 @@ void JXGdiGraphics::strokeOps(const int32_t* ops, int32_t n, double widthFx, int
             }
             k += 7;
         } else if (op == JXSTROKE_CLOSE) {
-            if (open) LineTo(hdc_, start.x, start.y);
+            if (open) {
+                CloseFigure(hdc_);
+                // A line after the close starts a new figure from the start.
+                MoveToEx(hdc_, start.x, start.y, nullptr);
+            }
             k += 1;
         } else {
             break;
         }
     }
+    EndPath(hdc_);
+    StrokePath(hdc_);
     SelectObject(hdc_, old);
     DeleteObject(pen);
 }

@@ -4,8 +4,8 @@
 // fills or text: translucent RGBA fills are blended through AlphaBlend, while
 // text and strokes draw opaquely (blendsAlpha answers false).
 //
-// Sections: JXGdiGraphics (own operations · the 25 contract operations) ·
-// exported text output.
+// Sections: JXGdiGraphics (own operations · the 25 contract operations · whole
+// outlines) · exported text output.
 #pragma once
 
 #include <windows.h>
@@ -68,7 +68,15 @@ public:
                           const int32_t* dash, int32_t ndash, int32_t phase, int32_t red, int32_t green,
                           int32_t blue, int32_t alpha) override;
 
+    // ---- whole outlines ----
+    void fillOutline(const int16_t* xy, int32_t n, int32_t pen) override;
+    void fillOutlineRGBA(const int16_t* xy, int32_t n, int32_t red, int32_t green, int32_t blue,
+                         int32_t alpha) override;
+
 private:
+    // The polygon of all n points (view coordinates), opaque at alpha 255 or
+    // more, blended below, by the non-zero rule.
+    void fillRing(const int16_t* xy, int32_t n, uint32_t colorref, int32_t alpha);
     void textInFont(const char* s, int32_t x, int32_t y, uint32_t colorref, const char* family, int32_t size,
                     int32_t weight, bool italic);
     RECT shifted(JXRect r) const;

@@ -82,8 +82,8 @@ private:
     HWND owner_ = nullptr;
     std::vector<HWND> disabled_;
     size_t sessionsBeneath_ = 0;  // the toolkit's modal sessions running when the box began
-    // A quit queued as the box began would end its loop at once with its
-    // first button as the answer.
+    // A quit queued as the box began, or posted while it is up, would end
+    // its loop with its first button as the answer: held until it is over.
     W32HeldQuit quit_;
     UINT_PTR deadline_ = 0;
 };

@@ -422,7 +422,7 @@ struct W32ModalFrame {
     std::vector<HWND> disabled; // the windows this session disabled
     bool freedSelf = false;     // self was waiting for an outer session: enabled for this one
     bool tookMenu = false;      // this session took the menu bar off self
-    W32HeldQuit quit;           // a quit queued as it began, queued again at its end
+    W32HeldQuit quit;           // a quit queued as it began or posted meanwhile, queued again at its end
 };
 std::vector<W32ModalFrame> gW32Modal;
 
@@ -460,19 +460,52 @@ void w32ApplyMenu(HWND w) {
     RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
+namespace {
+// The holds begun on this thread and not yet ended, the hook that takes the
+// quit out while one is, and the quit it took.
+thread_local int gW32QuitHolds = 0;
+thread_local HHOOK gW32QuitHook = nullptr;
+thread_local bool gW32QuitHeld = false;
+thread_local int gW32QuitCode = 0;
+
+// Every loop takes its messages through GetMessage or PeekMessage, which
+// show each one to this hook first: a quit becomes a message of no meaning
+// (and once it is removed from the queue, a held one), so no loop inside a
+// box ever sees it.
+LRESULT CALLBACK holdQuit(int code, WPARAM remove, LPARAM lp) {
+    auto* m = reinterpret_cast<MSG*>(lp);
+    if (code == HC_ACTION && m && m->message == WM_QUIT) {
+        if (remove & PM_REMOVE) {
+            gW32QuitHeld = true;
+            gW32QuitCode = int(m->wParam);
+        }
+        m->message = WM_NULL;
+    }
+    return CallNextHookEx(nullptr, code, remove, lp);
+}
+}  // namespace
+
 W32HeldQuit W32HeldQuit::take() {
     W32HeldQuit q;
+    q.holding = true;
+    if (gW32QuitHolds++ == 0) gW32QuitHook = SetWindowsHookExW(WH_GETMESSAGE, &holdQuit, nullptr, GetCurrentThreadId());
+    // One queued already (the hook, when it is in, holds it on the way).
     MSG quit;
-    if (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        q.held = true;
-        q.code = int(quit.wParam);
+    if (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) && quit.message == WM_QUIT) {
+        gW32QuitHeld = true;
+        gW32QuitCode = int(quit.wParam);
     }
     return q;
 }
 
 void W32HeldQuit::giveBack() {
-    if (held) PostQuitMessage(code);
-    held = false;
+    if (!holding) return;
+    holding = false;
+    if (gW32QuitHolds < 1 || --gW32QuitHolds > 0) return;
+    if (gW32QuitHook) UnhookWindowsHookEx(gW32QuitHook);
+    gW32QuitHook = nullptr;
+    if (gW32QuitHeld) PostQuitMessage(gW32QuitCode);
+    gW32QuitHeld = false;
 }
 
 bool w32DeadlinePassed() { return gApp && gApp->deadlineLeftMs() == 0; }
@@ -480,7 +513,8 @@ bool w32DeadlinePassed() { return gApp && gApp->deadlineLeftMs() == 0; }
 void JXWin32Driver::modalBegin(int32_t handle, int32_t owner) {
     W32ModalFrame f;
     f.handle = handle;
-    // The panel's loop would take a quit queued now for the user's Quit.
+    // The panel's loop would take a quit queued now, or posted while it
+    // runs, for the user's Cancel.
     f.quit = W32HeldQuit::take();
     f.self = windowNative(handle);
     if (f.self) {

@@ -127,16 +127,25 @@ extern JX_API int32_t gW32SnapLoaded;
 extern JX_API int32_t gW32UnderWine;
 
 // ---- exported routines ----------------------------------------------------------------------
-// A quit message already queued when a box, a panel or a pop-up begins (the
-// program asked to quit just before) would end its loop at once, answering
-// for the user: every one of them takes it out while it runs and queues it
-// again once it is over, so the application's loop still ends on it.
+// A quit message queued when a box, a panel, a pop-up or a modal session
+// begins (the program asked to quit just before), or posted while it waits
+// for the user (by a timer, posted work, a window closed meanwhile), would
+// end its loop and answer for the user: a dialog's loop ends on it with its
+// first button, a menu's loop drops it, a panel's ends as cancelled. While
+// any of them is up the thread's queue keeps no quit: it is taken out and
+// held, and queued again once the outermost is over, so the application's
+// loop ends on it after the user answered. take() begins a hold; giveBack(),
+// called once on what take() gave, ends it.
 struct W32HeldQuit {
-    bool held = false;
-    int code = 0;
+    bool holding = false;
     static W32HeldQuit take();
     void giveBack();
 };
+
+// A child that passes a left press on to its top-level window at event
+// coordinates (x, y) says where the press was on the screen: drags from it
+// are measured from there.
+void w32NotePress(HWND top, int32_t x, int32_t y, POINT screen);
 
 extern "C" {
 JX_API int32_t w32HandleOf(HWND hwnd);

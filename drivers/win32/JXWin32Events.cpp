@@ -206,6 +206,17 @@ void menuSelect(JXEvent* ev, int32_t id) {
 namespace {
 // The pointer's screen position at the last left press or drag step.
 POINT gW32DragLast{INT32_MIN, INT32_MIN};
+// Where the last left press's event coordinates have their origin on the
+// screen: every drag step is measured from it, so the steps and the release
+// name points as the press did, whichever window is active and whatever
+// child (a scroll container inside its border) passed the press on.
+POINT gW32DragOrigin{0, 0};
+// A press a child passed on to its window, and where it was on the screen.
+struct NotedPress {
+    HWND top = nullptr;
+    int32_t x = 0, y = 0;
+    POINT screen{0, 0};
+} gW32NotedPress;
 // A press or key in a window, whatever child takes it (a native edit, list,
 // tree or button handles it without the toolkit), or on its frame: the user
 // works in that window, which a shortcut then acts on. Heard before the
@@ -227,6 +238,13 @@ void noteUserInput(const MSG& msg) {
     }
 }
 }  // namespace
+
+void w32NotePress(HWND top, int32_t x, int32_t y, POINT screen) {
+    gW32NotedPress.top = top;
+    gW32NotedPress.x = x;
+    gW32NotedPress.y = y;
+    gW32NotedPress.screen = screen;
+}
 
 void JXWin32Driver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
     if (!ev) return;
@@ -274,9 +292,13 @@ void JXWin32Driver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
             ev->handle = handleOf(msg.hwnd);
             if (msg.message == WM_LBUTTONDOWN) {
                 // Where a drag from this press starts: its first step is the first move away.
-                POINT at{w32Lo16(msg.lParam), w32Hi16(msg.lParam)};
-                ClientToScreen(msg.hwnd, &at);
+                POINT at{ev->x, ev->y};
+                const NotedPress n = gW32NotedPress;
+                gW32NotedPress.top = nullptr;
+                if (n.top == msg.hwnd && n.x == ev->x && n.y == ev->y) at = n.screen;
+                else ClientToScreen(msg.hwnd, &at);
                 gW32DragLast = at;
+                gW32DragOrigin = POINT{at.x - ev->x, at.y - ev->y};
             }
             return;
         case WM_MOUSEWHEEL: {
@@ -850,10 +872,8 @@ int32_t JXWin32Driver::trackDragStep(int32_t* x, int32_t* y) {
         GetCursorPos(&s);
         if (s.x != gW32DragLast.x || s.y != gW32DragLast.y) {
             gW32DragLast = s;
-            POINT p = s;
-            ScreenToClient(GetActiveWindow(), &p);
-            if (x) *x = p.x + gJXDragDX;
-            if (y) *y = p.y + gJXDragDY;
+            if (x) *x = s.x - gW32DragOrigin.x + gJXDragDX;
+            if (y) *y = s.y - gW32DragOrigin.y + gJXDragDY;
             return 1;
         }
         w32RunPostedNow();

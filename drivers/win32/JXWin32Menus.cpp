@@ -183,7 +183,8 @@ int32_t JXWin32Driver::menuPopUp(int32_t handle, const char* const* titles, cons
     }
     POINT p{x, y};
     ClientToScreen(win, &p);
-    // The menu's own loop: a quit queued before it waits until it is over,
+    // The menu's own loop: a quit queued before it or posted while it is up
+    // waits until it is over (the loop would drop it),
     // and the run's deadline ends it as Escape does.
     W32HeldQuit quit = W32HeldQuit::take();
     const int32_t left = gApp ? gApp->deadlineLeftMs() : -1;

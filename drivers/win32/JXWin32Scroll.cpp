@@ -200,8 +200,14 @@ LRESULT CALLBACK JXScroll32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
             JXScrollView* sv = scrollPeerOf(hwnd);
             HWND parent = GetParent(hwnd);
             if (sv && parent) {
+                // The document is drawn from the container's client origin
+                // (inside its border) at the scroll view's window position:
+                // the press names that point, and where it was on the screen.
                 const JXRect abs = sv->absoluteFrame();
                 const int32_t x = abs.x + w32Lo16(lParam), y = abs.y + w32Hi16(lParam);
+                POINT screen{w32Lo16(lParam), w32Hi16(lParam)};
+                ClientToScreen(hwnd, &screen);
+                w32NotePress(parent, x, y, screen);
                 PostMessageW(parent, WM_LBUTTONDOWN, wParam, LPARAM((y << 16) | (x & 0xFFFF)));
                 InvalidateRect(hwnd, nullptr, TRUE);
             }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -131,18 +132,6 @@ const std::wstring& settingsFileW() {
     return gW32SetPathW;
 }
 
-// A new settings file starts with a UTF-16 byte-order mark: the profile
-// functions then keep every key and value in UTF-16 instead of the code page.
-bool ensureSettingsFile(const std::wstring& path) {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_EXISTS;
-    static const unsigned char bom[2] = {0xFF, 0xFE};
-    DWORD wrote = 0;
-    const BOOL ok = WriteFile(f, bom, 2, &wrote, nullptr);
-    CloseHandle(f);
-    return ok && wrote == 2;
-}
-
 bool hasLineBreak(const std::wstring& s) { return s.find_first_of(L"\r\n") != std::wstring::npos; }
 bool edgeSpace(const std::wstring& s) {
     return !s.empty() && (iswspace(s.front()) || iswspace(s.back()));
@@ -254,12 +243,16 @@ std::wstring unescapeValue(const std::wstring& v) {
 
 // Writers of the settings file, in this process or others, take turns
 // through a lock on "Jaxtor.ini.lock" beside it: each reads, changes and
-// writes the file while it holds the lock, so no save is lost to another's.
-// The system may keep a copy of the file from an earlier call; it is dropped
-// once the lock is held, so the change is made to the file as it is now. A
-// holder that does not let go (a stopped process, one in a debugger) is
-// waited for a bounded time, then the change is refused. Without a lock file
-// (a folder that cannot hold one) the change goes ahead.
+// writes the file while it holds the lock (its byte 0), so no save is lost to
+// another's. A writer first takes byte 1, the place in the queue, and lets it
+// go once it holds the lock: a writer saving in a loop, which lets go of the
+// lock only for the moment between two saves, then waits behind the one that
+// waited first instead of taking the lock again at once. The system may keep
+// a copy of the file from an earlier call; it is dropped once the lock is
+// held, so the change is made to the file as it is now. A holder that does
+// not let go (a stopped process, one in a debugger) is waited for a bounded
+// time, then the change is refused. Without a lock file (a folder that cannot
+// hold one) the change goes ahead.
 constexpr ULONGLONG kTurnWaitMs = 2000;
 
 class SettingsTurn {
@@ -270,27 +263,18 @@ public:
                             FILE_ATTRIBUTE_NORMAL, nullptr);
         if (lock_ != INVALID_HANDLE_VALUE) {
             const ULONGLONG until = GetTickCount64() + kTurnWaitMs;
-            DWORD pause = 1;
-            for (;;) {
-                OVERLAPPED at = {};
-                if (LockFileEx(lock_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
-                    locked_ = true;
-                    break;
-                }
-                if (GetLastError() != ERROR_LOCK_VIOLATION) break;  // no locking here: go ahead
-                if (GetTickCount64() >= until) return;               // refused
-                Sleep(pause);
-                if (pause < 16) pause *= 2;
-            }
+            const Got queue = take(kQueueByte, until);
+            if (queue == Got::Refused) return;
+            const Got turn = take(kTurnByte, until);
+            if (queue == Got::Yes) release(kQueueByte);
+            if (turn == Got::Refused) return;
+            locked_ = turn == Got::Yes;
         }
         held_ = true;
         WritePrivateProfileStringW(nullptr, nullptr, nullptr, file.c_str());  // drops the kept copy
     }
     ~SettingsTurn() {
-        if (locked_) {
-            OVERLAPPED at = {};
-            UnlockFileEx(lock_, 0, 1, 0, &at);
-        }
+        if (locked_) release(kTurnByte);
         if (lock_ != INVALID_HANDLE_VALUE) CloseHandle(lock_);
     }
     SettingsTurn(const SettingsTurn&) = delete;
@@ -300,10 +284,293 @@ public:
     bool held() const { return held_; }
 
 private:
+    static constexpr DWORD kTurnByte = 0, kQueueByte = 1;
+    enum class Got { Yes, NoLocking, Refused };
+
+    // Takes one byte of the lock file, asking every millisecond until the
+    // deadline; NoLocking where the system has no such locks (go ahead).
+    Got take(DWORD byte, ULONGLONG until) {
+        for (;;) {
+            OVERLAPPED at = {};
+            at.Offset = byte;
+            if (LockFileEx(lock_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return Got::Yes;
+            if (GetLastError() != ERROR_LOCK_VIOLATION) return Got::NoLocking;
+            if (GetTickCount64() >= until) return Got::Refused;
+            Sleep(1);
+        }
+    }
+    void release(DWORD byte) {
+        OVERLAPPED at = {};
+        at.Offset = byte;
+        UnlockFileEx(lock_, 0, 1, 0, &at);
+    }
+
     HANDLE lock_ = INVALID_HANDLE_VALUE;
     bool locked_ = false;
     bool held_ = false;
 };
+
+// ---- changes to the settings file ----
+// The system's profile functions rewrite the file in place: a change that
+// does not fit on the disk cuts it there, losing the keys after the cut, and
+// is still answered as a success. So a change is made here to the file's
+// text, which is written whole to a new file beside it ("Jaxtor.ini.tmp-
+// <pid>-<n>"), put on the disk, read back through the profile functions,
+// and only then put in the file's place; any failure removes the new file
+// and leaves the old one as it was. Readers go on reading with the profile
+// functions: the text is changed line by line as they read it, and every
+// other line keeps its bytes.
+
+// The file a path names once every link on the way is followed (a symbolic
+// link, one made by another system under Wine): a file written beside it and
+// renamed over it replaces the file, and a link keeps naming it, as when it
+// was written in place. The path itself when it names nothing yet.
+std::wstring linkedFile(const std::wstring& path) {
+    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return path;
+    std::wstring out(1024, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(h, out.data(), DWORD(out.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n >= out.size()) {
+        out.resize(n + 1);
+        n = GetFinalPathNameByHandleW(h, out.data(), DWORD(out.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    }
+    CloseHandle(h);
+    if (n == 0 || n >= out.size()) return path;
+    out.resize(n);
+    return out;
+}
+
+// What reading the file takes for white space around names and values.
+bool iniSpace(wchar_t c) { return iswspace(c) || c == L'\r' || c == 0x1A; }
+
+// Names in the file are told apart without regard to case.
+bool iniSameName(const std::wstring& text, size_t at, size_t n, const std::wstring& name) {
+    if (n != name.size()) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (towlower(text[at + i]) != towlower(name[i])) return false;
+    return true;
+}
+
+// One line of the file's text: where it starts, where its text ends (before
+// its line break), where the next one starts, and the name it holds, a
+// section's (between "[" and the last "]") or a key's (before the first
+// "=", white space taken off).
+struct IniLine {
+    size_t start, end, next;
+    bool header, blank;
+    size_t nameAt, nameLen;
+};
+
+std::vector<IniLine> iniLines(const std::wstring& t) {
+    std::vector<IniLine> lines;
+    for (size_t pos = 0; pos < t.size();) {
+        const size_t nl = t.find(L'\n', pos);
+        IniLine l{};
+        l.start = pos;
+        l.next = nl == std::wstring::npos ? t.size() : nl + 1;
+        l.end = nl == std::wstring::npos ? t.size() : nl;
+        if (l.end > pos && t[l.end - 1] == L'\r') --l.end;
+        size_t a = pos, b = l.end;
+        while (a < b && iniSpace(t[a])) ++a;
+        while (b > a && iniSpace(t[b - 1])) --b;
+        l.blank = a == b;
+        if (!l.blank && t[a] == L'[') {
+            const size_t close = t.rfind(L']', b - 1);
+            if (close != std::wstring::npos && close > a) {
+                l.header = true;
+                l.nameAt = a + 1;
+                l.nameLen = close - a - 1;
+            }
+        }
+        if (!l.header && !l.blank) {
+            size_t eq = t.find(L'=', a);
+            if (eq == std::wstring::npos || eq > b) eq = b;
+            while (eq > a && iniSpace(t[eq - 1])) --eq;
+            l.nameAt = a;
+            l.nameLen = eq - a;
+        }
+        lines.push_back(l);
+        pos = l.next;
+    }
+    return lines;
+}
+
+// Sets the key in the first section of that name, where the profile
+// functions look for it: its first line there takes the value (keeping the
+// key's spelling), else a line is added after the section's last one, else
+// the section is added at the end.
+void iniSet(std::wstring* t, const std::wstring& section, const std::wstring& key, const std::wstring& value) {
+    bool in = false, seen = false;
+    size_t insertAt = t->size();
+    for (const IniLine& l : iniLines(*t)) {
+        if (l.header) {
+            if (in) break;
+            in = iniSameName(*t, l.nameAt, l.nameLen, section);
+            if (in) seen = true, insertAt = l.next;
+            continue;
+        }
+        if (!in || l.blank) continue;
+        insertAt = l.next;
+        if (iniSameName(*t, l.nameAt, l.nameLen, key)) {
+            t->replace(l.start, l.end - l.start, t->substr(l.nameAt, l.nameLen) + L"=" + value);
+            return;
+        }
+    }
+    std::wstring add = key + L"=" + value + L"\r\n";
+    if (!seen) add = L"[" + section + L"]\r\n" + add;
+    if (insertAt > 0 && (*t)[insertAt - 1] != L'\n') add = L"\r\n" + add;
+    t->insert(insertAt, add);
+}
+
+// Removes every line of the key in every section of that name (a file
+// edited by hand may hold it twice, and a second one would be read in the
+// first's place); false when there was none.
+bool iniRemove(std::wstring* t, const std::wstring& section, const std::wstring& key) {
+    std::wstring out;
+    size_t copied = 0;
+    bool in = false;
+    for (const IniLine& l : iniLines(*t)) {
+        if (l.header) {
+            in = iniSameName(*t, l.nameAt, l.nameLen, section);
+            continue;
+        }
+        if (!in || l.blank || !iniSameName(*t, l.nameAt, l.nameLen, key)) continue;
+        out.append(*t, copied, l.start - copied);
+        copied = l.next;
+    }
+    if (copied == 0) return false;
+    out.append(*t, copied, std::wstring::npos);
+    *t = std::move(out);
+    return true;
+}
+
+// The file's text as the profile functions read it: UTF-16 after a
+// byte-order mark (either order), UTF-8 after its mark, else the system code
+// page; empty when there is no file yet. *attrs gets its attributes
+// (INVALID_FILE_ATTRIBUTES when there is none). False when it cannot be read.
+constexpr LONGLONG kSettingsFileLimit = 64ll << 20;
+
+bool readSettingsText(const std::wstring& file, std::wstring* text, DWORD* attrs) {
+    text->clear();
+    *attrs = INVALID_FILE_ATTRIBUTES;
+    HANDLE f = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    LARGE_INTEGER size{};
+    std::string bytes;
+    bool ok = GetFileSizeEx(f, &size) && size.QuadPart <= kSettingsFileLimit;
+    if (ok) bytes.resize(size_t(size.QuadPart));
+    for (size_t at = 0; ok && at < bytes.size();) {
+        DWORD got = 0;
+        ok = ReadFile(f, bytes.data() + at, DWORD(bytes.size() - at), &got, nullptr) && got > 0;
+        at += got;
+    }
+    CloseHandle(f);
+    if (!ok) return false;
+    *attrs = GetFileAttributesW(file.c_str());
+    const auto* u = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    if (n >= 2 && ((u[0] == 0xFF && u[1] == 0xFE) || (u[0] == 0xFE && u[1] == 0xFF))) {
+        const bool swap = u[0] == 0xFE;
+        for (size_t i = 2; i + 1 < n; i += 2) text->push_back(wchar_t(swap ? u[i] << 8 | u[i + 1] : u[i + 1] << 8 | u[i]));
+        return true;
+    }
+    const bool utf8 = n >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF;
+    const char* from = bytes.data() + (utf8 ? 3 : 0);
+    const int len = int(n - (utf8 ? 3 : 0));
+    if (len == 0) return true;
+    const UINT page = utf8 ? CP_UTF8 : CP_ACP;
+    const int units = MultiByteToWideChar(page, 0, from, len, nullptr, 0);
+    if (units <= 0) return false;
+    text->resize(size_t(units));
+    return MultiByteToWideChar(page, 0, from, len, text->data(), units) == units;
+}
+
+// The value the profile functions read for the key, or false when they find none.
+bool profileValue(const std::wstring& file, const std::wstring& section, const std::wstring& key, std::wstring* out) {
+    static const wchar_t kMissing[2] = {1, 0};
+    // The whole value, the buffer growing while the system reports it cut.
+    std::vector<wchar_t> buf(512);
+    for (;;) {
+        const DWORD got = GetPrivateProfileStringW(section.c_str(), key.c_str(), kMissing, buf.data(),
+                                                   DWORD(buf.size()), file.c_str());
+        if (got + 1 < buf.size() || buf.size() >= (1u << 22)) break;
+        buf.resize(buf.size() * 4);
+    }
+    if (buf[0] == 1 && buf[1] == 0) return false;
+    out->assign(buf.data());
+    return true;
+}
+
+bool writeWhole(HANDLE f, const char* p, size_t n) {
+    while (n > 0) {
+        DWORD wrote = 0;
+        const DWORD chunk = DWORD(std::min<size_t>(n, 1u << 20));
+        if (!WriteFile(f, p, chunk, &wrote, nullptr)) return false;
+        if (wrote == 0) {
+            SetLastError(ERROR_DISK_FULL);
+            return false;
+        }
+        p += wrote;
+        n -= wrote;
+    }
+    return true;
+}
+
+// Renames from onto to; a reader of to in another process (the profile
+// functions open the file without letting it be replaced) is waited for a
+// short, bounded time.
+bool replaceWith(const std::wstring& from, const std::wstring& to) {
+    const ULONGLONG until = GetTickCount64() + 1000;
+    for (;;) {
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+        const DWORD err = GetLastError();
+        if ((err != ERROR_SHARING_VIOLATION && err != ERROR_ACCESS_DENIED) || GetTickCount64() >= until) return false;
+        Sleep(5);
+    }
+}
+
+// Writes text as the settings file's new contents (UTF-16 after its
+// byte-order mark) beside it, checks it with readsBack, and puts it in the
+// file's place. False, with the old file untouched and nothing left beside
+// it, on any failure.
+bool replaceSettingsFile(const std::wstring& path, const std::wstring& text, DWORD attrs,
+                         const std::function<bool(const std::wstring&)>& readsBack) {
+    const std::wstring file = linkedFile(path);
+    static unsigned counter;
+    std::wstring tmp;
+    HANDLE f = INVALID_HANDLE_VALUE;
+    for (int tries = 0; tries < 100 && f == INVALID_HANDLE_VALUE; ++tries) {
+        tmp = file + L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++);
+        f = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (f == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
+    }
+    if (f == INVALID_HANDLE_VALUE) return false;
+    std::string bytes("\xFF\xFE", 2);
+    bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+    bool ok = writeWhole(f, bytes.data(), bytes.size()) && FlushFileBuffers(f);
+    DWORD err = ok ? 0 : GetLastError();
+    CloseHandle(f);
+    if (ok) {
+        ok = readsBack(tmp);
+        WritePrivateProfileStringW(nullptr, nullptr, nullptr, tmp.c_str());  // the system keeps no copy of it
+        if (!ok) err = ERROR_WRITE_FAULT;
+    }
+    // The file keeps the attributes a user gave it (hidden); a read-only one
+    // is not replaced, as it was not written before.
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (ok && attrs != INVALID_FILE_ATTRIBUTES && (attrs & kKept)) SetFileAttributesW(tmp.c_str(), attrs & kKept);
+    if (ok && !replaceWith(tmp, file)) ok = false, err = GetLastError();
+    if (!ok) {
+        SetFileAttributesW(tmp.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(tmp.c_str());
+        SetLastError(err);
+        return false;
+    }
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, path.c_str());  // nor of the old file
+    return true;
+}
 }  // namespace
 
 std::wstring w32SettingEscape(const std::wstring& v) { return escapeValue(v); }
@@ -329,21 +596,12 @@ const char* w32NoValue() {
 bool JXWin32Driver::settingGet(const char* domain, const char* key, char* out, int32_t cap) {
     if (!out || cap <= 0) return false;
     out[0] = 0;
-    std::wstring section, k;
+    std::wstring section, k, value;
     const std::wstring& file = settingsFileW();
     if (file.empty() || !sectionOf(domain, &section) || !keyOf(key, &k)) return false;
     w32NoValue();
-    static const wchar_t kMissing[2] = {1, 0};
-    // Read the whole value, growing the buffer while the system reports it cut.
-    std::vector<wchar_t> buf(512);
-    for (;;) {
-        const DWORD got = GetPrivateProfileStringW(section.c_str(), k.c_str(), kMissing, buf.data(),
-                                                   DWORD(buf.size()), file.c_str());
-        if (got + 1 < buf.size() || buf.size() >= (1u << 22)) break;
-        buf.resize(buf.size() * 4);
-    }
-    if (buf[0] == 1 && buf[1] == 0) return false;
-    w32CopyUtf8(w32ToUtf8(unescapeValue(buf.data()).c_str(), -1), out, cap);
+    if (!profileValue(file, section, k, &value)) return false;
+    w32CopyUtf8(w32ToUtf8(unescapeValue(value).c_str(), -1), out, cap);
     return true;
 }
 
@@ -353,37 +611,33 @@ bool JXWin32Driver::settingSet(const char* domain, const char* key, const char* 
     if (file.empty() || !sectionOf(domain, &section) || !keyOf(key, &k)) return false;
     if (!w32ToWide(value ? value : "", &v, true)) return false;
     SettingsTurn turn(file);
-    if (!turn.held() || !ensureSettingsFile(file)) return false;
-    return WritePrivateProfileStringW(section.c_str(), k.c_str(), escapeValue(v).c_str(), file.c_str()) != 0;
+    std::wstring text;
+    DWORD attrs = 0;
+    if (!turn.held() || !readSettingsText(file, &text, &attrs)) return false;
+    const std::wstring stored = escapeValue(v);
+    iniSet(&text, section, k, stored);
+    return replaceSettingsFile(file, text, attrs, [&](const std::wstring& written) {
+        std::wstring back;
+        return profileValue(written, section, k, &back) && back == stored;
+    });
 }
 
-namespace {
-// The settings file's size, or -1 when it cannot be read.
-int64_t settingsFileSize(const std::wstring& file) {
-    WIN32_FILE_ATTRIBUTE_DATA a;
-    if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &a)) return -1;
-    return (int64_t(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
-}
-}  // namespace
-
-// A file may hold a key twice (edited by hand, or its section twice), and
-// one call removes one entry: the next one would be read in its place, by
-// this run or the next. So the removal repeats until the file stops
-// shrinking.
+// A file may hold a key twice (edited by hand, or its section twice): every
+// entry goes, or the next one would be read in its place, by this run or the
+// next. A key that is not there needs no change.
 bool JXWin32Driver::settingRemove(const char* domain, const char* key) {
     std::wstring section, k;
     const std::wstring& file = settingsFileW();
     if (file.empty() || !sectionOf(domain, &section) || !keyOf(key, &k)) return false;
     SettingsTurn turn(file);
-    if (!turn.held()) return false;
-    int64_t size = settingsFileSize(file);
-    for (int i = 0; i < 4096; ++i) {
-        if (!WritePrivateProfileStringW(section.c_str(), k.c_str(), nullptr, file.c_str())) return false;
-        const int64_t now = settingsFileSize(file);
-        if (now < 0 || now == size) return true;
-        size = now;
-    }
-    return false;
+    std::wstring text;
+    DWORD attrs = 0;
+    if (!turn.held() || !readSettingsText(file, &text, &attrs)) return false;
+    if (!iniRemove(&text, section, k)) return true;
+    return replaceSettingsFile(file, text, attrs, [&](const std::wstring& written) {
+        std::wstring back;
+        return !profileValue(written, section, k, &back);
+    });
 }
 
 // ---- font families ------------------------------------------------------------------------------------
@@ -471,13 +725,57 @@ int32_t JXWin32Driver::fileDelete(const char* path) {
 }
 
 namespace {
-// A new name beside target for a copy on its way there: ".jxmove-<pid>-<n>".
-// It does not repeat the target's name, so it fits wherever that name fits.
-std::wstring besideName(const std::wstring& target) {
+// A new name beside target for a copy on its way there: "<prefix><pid>-<n>"
+// (".jxcopy-", ".jxmove-"). It does not repeat the target's name, so it fits
+// wherever that name fits.
+std::wstring besideName(const std::wstring& target, const wchar_t* prefix) {
     static unsigned counter;
     const size_t slash = target.find_last_of(L"\\/");
     const std::wstring dir = slash == std::wstring::npos ? std::wstring() : target.substr(0, slash + 1);
-    return dir + L".jxmove-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++);
+    return dir + prefix + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++);
+}
+
+// Removes a file this process made, read-only or not, keeping the last error.
+void removeOwnFile(const std::wstring& p) {
+    const DWORD err = GetLastError();
+    SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(p.c_str());
+    SetLastError(err);
+}
+
+// Puts a file's bytes on the disk (a read-only one too).
+bool flushFile(const std::wstring& p) {
+    const DWORD attrs = GetFileAttributesW(p.c_str());
+    const bool readOnly = attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY);
+    if (readOnly) SetFileAttributesW(p.c_str(), attrs & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    HANDLE h = CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool ok = h != INVALID_HANDLE_VALUE && FlushFileBuffers(h);
+    const DWORD err = ok ? 0 : GetLastError();
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    if (readOnly) SetFileAttributesW(p.c_str(), attrs);
+    if (!ok) SetLastError(err);
+    return ok;
+}
+
+// Copies the file from into a new file beside target, whole and on the disk;
+// its name goes to *tmp. The system's copy leaves what it wrote when the disk
+// fills, so a failure removes it: nothing is left, and the last error says why.
+bool copyBeside(const std::wstring& from, const std::wstring& target, const wchar_t* prefix, std::wstring* tmp) {
+    for (int tries = 0;; ++tries) {
+        *tmp = besideName(target, prefix);
+        if (CopyFileW(from.c_str(), tmp->c_str(), TRUE)) break;
+        const DWORD err = GetLastError();
+        if (err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS) {
+            if (tries < 100) continue;  // another's file of that name: never touched
+            return false;
+        }
+        removeOwnFile(*tmp);
+        return false;
+    }
+    if (flushFile(*tmp)) return true;
+    removeOwnFile(*tmp);
+    return false;
 }
 
 bool isFolder(DWORD attrs) {
@@ -519,28 +817,42 @@ int32_t moveAcrossVolumes(const std::wstring& s, const std::wstring& t) {
         return 0;
     }
     std::wstring tmp;
-    for (int tries = 0;; ++tries) {
-        tmp = besideName(t);
-        if (CopyFileW(s.c_str(), tmp.c_str(), TRUE)) break;
-        if (GetLastError() != ERROR_FILE_EXISTS || tries == 100) return w32FileFailed();
-    }
+    if (!copyBeside(s, t, L".jxmove-", &tmp)) return w32FileFailed();
     if (!DeleteFileW(s.c_str())) {
-        const DWORD err = GetLastError();
-        SetFileAttributesW(tmp.c_str(), FILE_ATTRIBUTE_NORMAL);  // a read-only copy can go too
-        DeleteFileW(tmp.c_str());
-        SetLastError(err);
+        removeOwnFile(tmp);
         return w32FileFailed();
     }
-    if (MoveFileExW(tmp.c_str(), t.c_str(), MOVEFILE_REPLACE_EXISTING)) return 1;
+    if (MoveFileExW(tmp.c_str(), t.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 1;
     // The target could not be replaced after all: the original is put back
-    // from the copy, so the move did not happen.
+    // from the copy (beside it first, so a put-back that fails leaves no part
+    // of it), and the move did not happen. Should even that fail, the data
+    // stays under the copy's name rather than nowhere.
     const DWORD err = GetLastError();
-    if (CopyFileW(tmp.c_str(), s.c_str(), TRUE)) {
-        SetFileAttributesW(tmp.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(tmp.c_str());
+    std::wstring back;
+    if (copyBeside(tmp, s, L".jxmove-", &back)) {
+        if (MoveFileExW(back.c_str(), s.c_str(), MOVEFILE_WRITE_THROUGH))
+            removeOwnFile(tmp);
+        else
+            removeOwnFile(back);
     }
     SetLastError(err);
     return w32FileFailed();
+}
+
+// Whether the target's volume has the room to take the source's bytes in
+// place of the target's.
+bool roomInPlace(const std::wstring& s, const std::wstring& t) {
+    WIN32_FILE_ATTRIBUTE_DATA a, b;
+    if (!GetFileAttributesExW(s.c_str(), GetFileExInfoStandard, &a) ||
+        !GetFileAttributesExW(t.c_str(), GetFileExInfoStandard, &b))
+        return false;
+    const uint64_t need = uint64_t(a.nFileSizeHigh) << 32 | a.nFileSizeLow;
+    const uint64_t old = uint64_t(b.nFileSizeHigh) << 32 | b.nFileSizeLow;
+    const size_t slash = t.find_last_of(L"\\/");
+    const std::wstring dir = slash == std::wstring::npos ? std::wstring(L".") : t.substr(0, slash + 1);
+    ULARGE_INTEGER room{};
+    if (!GetDiskFreeSpaceExW(dir.c_str(), &room, nullptr, nullptr)) return false;
+    return need <= old || need - old < room.QuadPart;
 }
 }  // namespace
 
@@ -574,6 +886,11 @@ int32_t JXWin32Driver::fileRename(const char* src, const char* dst) {
     return moveAcrossVolumes(s, t);
 }
 
+// The copy is made beside the target and takes its place only once it is
+// whole and on the disk: a copy that does not fit (a full disk) leaves the
+// target as it was. Where no file can be made in the target's folder but the
+// target itself may be written, it is copied over in place, as before, once
+// the volume has the room.
 int32_t JXWin32Driver::fileCopy(const char* src, const char* dst) {
     std::wstring s, t;
     if (!src || !dst || !w32ToWide(src, &s, true) || !w32ToWide(dst, &t, true)) {
@@ -587,5 +904,24 @@ int32_t JXWin32Driver::fileCopy(const char* src, const char* dst) {
         errno = EISDIR;
         return 0;
     }
-    return CopyFileW(s.c_str(), t.c_str(), FALSE) ? 1 : w32FileFailed();
+    // A link at the target is followed: the file it names gets the copy. A
+    // read-only file is not replaced, as a copy written into it was refused
+    // (a rename over it is refused by Windows but done by others).
+    t = linkedFile(t);
+    const DWORD target = GetFileAttributesW(t.c_str());
+    if (target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_READONLY)) {
+        errno = EACCES;
+        return 0;
+    }
+    std::wstring tmp;
+    if (!copyBeside(s, t, L".jxcopy-", &tmp)) {
+        const DWORD err = GetLastError();
+        if (err == ERROR_ACCESS_DENIED && to != INVALID_FILE_ATTRIBUTES && roomInPlace(s, t))
+            return CopyFileW(s.c_str(), t.c_str(), FALSE) ? 1 : w32FileFailed();
+        SetLastError(err);
+        return w32FileFailed();
+    }
+    if (MoveFileExW(tmp.c_str(), t.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 1;
+    removeOwnFile(tmp);
+    return w32FileFailed();
 }

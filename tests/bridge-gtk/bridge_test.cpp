@@ -76,6 +76,23 @@ TEST_F(Bridge, BootReportsTheScreenOfTheDisplay) {
     EXPECT_EQ(h, displayH);
 }
 
+// Without a display the boot fails, and GTK, which counts itself initialized
+// all the same, is not started: no window is made (GTK would crash making
+// one), and a second boot fails too.
+TEST(BridgeWithoutADisplay, AFailedBootLeavesGtkUnstartedAndMakesNoWindow) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt ? "second boot" : "first boot");
+        int w = 7, h = 9;
+        EXPECT_FALSE(jx_gtk_boot(&w, &h));
+        EXPECT_EQ(w, 7);
+        EXPECT_EQ(h, 9);
+        EXPECT_FALSE(jx_gtk_booted());
+        EXPECT_EQ(jx_gtk_window_create(0, 0, 200, 120), 0);
+    }
+}
+
 TEST_F(Bridge, WaitWithATimeoutReturnsAfterItWhenNothingHappens) {
     jx_gtk_pump();
     // GTK's own sources may end a wait early; waiting again for what is left

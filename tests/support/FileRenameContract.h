@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -248,7 +250,10 @@ inline std::filesystem::path jxOtherDiskFolder(const std::filesystem::path& near
 
 #if defined(__linux__)
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/fanotify.h>
 #include <sys/mount.h>
+#include <sys/xattr.h>
 
 #include <cerrno>
 #include <cstring>
@@ -324,22 +329,83 @@ inline std::string jxReadAll(const std::filesystem::path& p) {
     return in ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) : "<none>";
 }
 
+// When a watcher cuts a copy's source to ten bytes: never; once the copy
+// has read its first chunk (at its second read); or at the first read after
+// the target's first bytes stopped being what they were.
+enum class JXCut { Never, AfterTheFirstRead, OnceTheTargetChanges };
+
+// Runs call in a child (as "nobody" when asNobody, root only) while a watcher
+// here holds each read of source until it has looked whether to cut source
+// first (fanotify permission events: the reader waits for the answer, so the
+// cut falls between two reads by state, never by time). The child's answer 0
+// or 1; -1 when it gave none within twenty seconds (it is killed then); -2
+// when no watcher could be set, with the reason in why.
+inline int32_t jxCallCuttingTheSource(const std::function<int32_t()>& call, bool asNobody,
+                                      const std::filesystem::path& source, const std::filesystem::path& target,
+                                      JXCut when, std::string& why) {
+    const int fan = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY);
+    if (fan < 0 || fanotify_mark(fan, FAN_MARK_ADD, FAN_ACCESS_PERM, AT_FDCWD, source.c_str()) != 0) {
+        why = std::string("no watcher of reads (fanotify): ") + std::strerror(errno);
+        if (fan >= 0) ::close(fan);
+        return -2;
+    }
+    const std::string before = jxReadAll(target).substr(0, 4096);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (asNobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        const int32_t r = call();
+        _exit(r == 1 ? 1 : r == 0 ? 0 : 2);
+    }
+    int reads = 0, status = 0;
+    bool cut = when == JXCut::Never, ended = pid < 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        struct pollfd p = {fan, POLLIN, 0};
+        if (::poll(&p, 1, 10) > 0) {
+            alignas(struct fanotify_event_metadata) char buf[4096];
+            ssize_t n = ::read(fan, buf, sizeof buf);
+            for (auto* e = reinterpret_cast<struct fanotify_event_metadata*>(buf); n > 0 && FAN_EVENT_OK(e, n);
+                 e = FAN_EVENT_NEXT(e, n)) {
+                if (e->mask & FAN_ACCESS_PERM) {
+                    ++reads;
+                    const bool now = when == JXCut::AfterTheFirstRead ? reads == 2
+                                                                       : jxReadAll(target).substr(0, 4096) != before;
+                    if (!cut && now) cut = ::truncate(source.c_str(), 10) == 0;
+                    struct fanotify_response allow = {e->fd, FAN_ALLOW};
+                    (void)!::write(fan, &allow, sizeof allow);
+                }
+                if (e->fd >= 0) ::close(e->fd);
+            }
+        }
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+    }
+    ::close(fan);  // any read still held goes on
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) <= 1 ? WEXITSTATUS(status) : -1;
+}
+
 // A Copy onto a file that is there ("Replace it?" answered yes), on a small
 // disk of its own under scratch: with no room left, no free inode, names up to
-// 255 bytes, and a folder the copier may not write (the copy then goes into
-// the file in place). Either the answer is 1 and the file holds the whole
-// copy, or it is 0 and the file holds what it held; it keeps its owner, and
-// nothing is left beside it. Skipped where no file system can be mounted.
+// 255 bytes, a folder the copier may not write (the copy then goes into the
+// file in place), and a source cut while it is read. Either the answer is 1
+// and the file holds the whole copy, or it is 0 and the file holds what it
+// held; it keeps its owner, and nothing is left beside it. Skipped where no
+// file system can be mounted.
 inline void jxCheckFileCopyOntoAFileOnASmallDisk(JXViewDriver* d, const std::filesystem::path& scratch) {
     namespace fs = std::filesystem;
     if (geteuid() != 0) GTEST_SKIP() << "mounting a small disk and copying as another user need root";
     fs::permissions(scratch, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                  fs::perms::others_read | fs::perms::others_exec);  // read by nobody
     const fs::path src = scratch / "copy-source";
-    const std::string old(100000, 'o'), fresh(300000, 'n');
-    std::ofstream(src, std::ios::binary) << fresh;
-    fs::permissions(src, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                             fs::perms::others_read);
+    // Bytes that differ from one 64 KiB read to the next, so a copy of the
+    // wrong part of the source shows.
+    std::string fresh(300000, 'n');
+    for (size_t i = 0; i < fresh.size(); ++i) fresh[i] = char('a' + (i / 1000) % 26);
+    const std::string old(100000, 'o');
     enum class Fill { Nothing, Room, Inodes };
     struct Case {
         const char* what;
@@ -347,6 +413,7 @@ inline void jxCheckFileCopyOntoAFileOnASmallDisk(JXViewDriver* d, const std::fil
         Fill fill;
         bool asNobody;  // in a folder nobody may write, onto a file anyone may
         int32_t answer;
+        JXCut cut = JXCut::Never;  // the source is cut while it is read
     } cases[] = {
         {"a name of 250 bytes, no room left", 250, Fill::Room, false, 0},
         {"a name of 255 bytes, room", 255, Fill::Nothing, false, 1},
@@ -354,10 +421,20 @@ inline void jxCheckFileCopyOntoAFileOnASmallDisk(JXViewDriver* d, const std::fil
         {"a name of 250 bytes, no free inode", 250, Fill::Inodes, false, 0},
         {"a folder the copier may not write, no room left", 240, Fill::Room, true, 0},
         {"a folder the copier may not write, room", 240, Fill::Nothing, true, 1},
+        {"the source cut after its first read", 8, Fill::Nothing, false, 0, JXCut::AfterTheFirstRead},
+        {"a folder the copier may not write, the source cut after its first read", 8, Fill::Nothing, true, 0,
+         JXCut::AfterTheFirstRead},
+        // The copy reads the whole source before it writes the file, so the
+        // watcher never sees the file change while a read waits.
+        {"a folder the copier may not write, the source cut once the file changes", 8, Fill::Nothing, true, 1,
+         JXCut::OnceTheTargetChanges},
     };
     int k = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        std::ofstream(src, std::ios::binary | std::ios::trunc) << fresh;
+        fs::permissions(src, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                 fs::perms::others_read);
         JXSmallDisk disk(scratch / ("small-disk-" + std::to_string(k++)), "size=1m,nr_inodes=64,mode=0755");
         if (!disk.mounted()) GTEST_SKIP() << "no small disk could be mounted: " << disk.why();
         const fs::path folder = scratch / ("small-disk-" + std::to_string(k - 1));
@@ -370,9 +447,15 @@ inline void jxCheckFileCopyOntoAFileOnASmallDisk(JXViewDriver* d, const std::fil
         if (c.fill == Fill::Room) disk.fillRoom();
         if (c.fill == Fill::Inodes) disk.fillInodes();
         auto call = [&] { return d->fileCopy(src.c_str(), to.c_str()); };
-        const int32_t got = c.asNobody ? jxCallAsNobody(call) : call();
+        std::string why;
+        const int32_t got = c.cut != JXCut::Never ? jxCallCuttingTheSource(call, c.asNobody, src, to, c.cut, why)
+                            : c.asNobody          ? jxCallAsNobody(call)
+                                                  : call();
+        if (got == -2) GTEST_SKIP() << why;
         EXPECT_EQ(got, c.answer);
         const std::string now = jxReadAll(to);
+        EXPECT_TRUE(now == old || now == fresh) << "neither the old file nor the whole copy (" << now.size()
+                                                << " bytes): a mix of both, or cut";
         EXPECT_EQ(now.size(), (c.answer == 1 ? fresh : old).size());
         EXPECT_TRUE(now == (c.answer == 1 ? fresh : old)) << (c.answer == 1 ? "not the whole copy" : "the file was cut");
         EXPECT_EQ(jxNamesIn(folder), std::set<std::string>{name}) << "nothing is left beside the file";
@@ -383,12 +466,30 @@ inline void jxCheckFileCopyOntoAFileOnASmallDisk(JXViewDriver* d, const std::fil
     fs::remove(src);
 }
 
+// Whether files in folder take the extended attribute name (value given).
+inline bool jxFolderTakesAttribute(const std::filesystem::path& folder, const char* name, const std::string& value) {
+    const std::filesystem::path probe = folder / ".attribute-probe";
+    std::ofstream(probe) << "probe";
+    const bool takes = ::setxattr(probe.c_str(), name, value.data(), value.size(), 0) == 0;
+    std::filesystem::remove(probe);
+    return takes;
+}
+
+// The value of a file's extended attribute, or "<none>".
+inline std::string jxAttribute(const std::filesystem::path& file, const char* name) {
+    char buf[4096];
+    const ssize_t n = ::lgetxattr(file.c_str(), name, buf, sizeof buf);
+    return n < 0 ? std::string("<none>") : std::string(buf, size_t(n));
+}
+
 // A Move across disks that fails at its last step (a sticky folder where the
 // file at the target is another user's; a file that is a mount point) puts
-// the original back as it was, with its owner, group, permissions and times,
-// and a Move that succeeds keeps them too. A mover who could not give the
-// original its owner back (not root, the file root's) is refused before the
-// original goes. disk and other are folders on two file systems.
+// the original back as it was, with its owner, group, permissions, times and
+// extended attributes (a tag, an access control list), and a Move that
+// succeeds keeps them too, also on its way back. A mover who could not give
+// the original its owner back (not root, the file root's) is refused before
+// the original goes. disk and other are folders on two file systems; the
+// attributes are checked where both take them.
 inline void jxCheckFailedMoveAcrossDisksKeepsTheOriginal(JXViewDriver* d, const std::filesystem::path& disk,
                                                          const std::filesystem::path& other) {
     namespace fs = std::filesystem;
@@ -397,6 +498,28 @@ inline void jxCheckFailedMoveAcrossDisksKeepsTheOriginal(JXViewDriver* d, const 
     const fs::path from = disk / tag, sticky = other / tag;
     fs::create_directories(from);
     fs::create_directories(sticky);
+    // A user tag with a zero byte in it, as the Finder's binary ones have,
+    // and an access control list that lets one more user (65533) read: the
+    // kernel's own form of "user::rw-, user:65533:r--, group::r--, mask::r--,
+    // other::r--", which leaves the permissions 0644.
+    const std::string userTag("Red\0Important", 13);
+    const auto entry = [](uint16_t tagKind, uint16_t perm, uint32_t id) {
+        std::string e(8, '\0');
+        std::memcpy(&e[0], &tagKind, 2);
+        std::memcpy(&e[2], &perm, 2);
+        std::memcpy(&e[4], &id, 4);
+        return e;
+    };
+    const uint32_t version = 2;
+    const std::string acl = std::string(reinterpret_cast<const char*>(&version), 4) + entry(0x01, 6, ~0u) +
+                            entry(0x02, 4, 65533) + entry(0x04, 4, ~0u) + entry(0x10, 4, ~0u) + entry(0x20, 4, ~0u);
+    const bool tags = jxFolderTakesAttribute(from, "user.tag", userTag) &&
+                      jxFolderTakesAttribute(sticky, "user.tag", userTag);
+    const bool acls = jxFolderTakesAttribute(from, "system.posix_acl_access", acl) &&
+                      jxFolderTakesAttribute(sticky, "system.posix_acl_access", acl);
+    if (!tags) std::printf("extended attributes not checked: %s or %s takes no user.* attribute\n", from.c_str(),
+                           sticky.c_str());
+    if (!acls) std::printf("access control lists not checked: %s or %s takes none\n", from.c_str(), sticky.c_str());
     ASSERT_EQ(chown(from.c_str(), 65534, 65534), 0);  // the mover's own folder
     ASSERT_EQ(chmod(from.c_str(), 0755), 0);
     ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
@@ -409,12 +532,14 @@ inline void jxCheckFailedMoveAcrossDisksKeepsTheOriginal(JXViewDriver* d, const 
         bool mountPoint;  // the target is a file with another mounted on it
         bool rootsTarget;  // else no file is at the target
         int32_t answer;
+        bool andBack = false;  // moved back to where it came from afterwards
     } cases[] = {
         {"the mover's own file onto root's file in a sticky folder", 65534, Mover::Nobody, false, true, 0},
         {"root's file onto root's file in a sticky folder, moved by another", 0, Mover::Nobody, false, true, 0},
         {"root's file, moved by another to a new name", 0, Mover::Nobody, false, false, 0},
         {"onto a mount point", 0, Mover::Root, true, true, 0},
         {"the mover's own file to a new name", 65534, Mover::Nobody, false, false, 1},
+        {"root's file to a new name and back", 0, Mover::Root, false, false, 1, true},
     };
     int k = 0;
     for (const Case& c : cases) {
@@ -426,6 +551,8 @@ inline void jxCheckFailedMoveAcrossDisksKeepsTheOriginal(JXViewDriver* d, const 
         ASSERT_EQ(chown(original.c_str(), c.owner, c.owner), 0);
         ASSERT_EQ(chmod(original.c_str(), 0644), 0);
         ASSERT_EQ(utimensat(AT_FDCWD, original.c_str(), times, 0), 0);
+        if (tags) ASSERT_EQ(::setxattr(original.c_str(), "user.tag", userTag.data(), userTag.size(), 0), 0);
+        if (acls) ASSERT_EQ(::setxattr(original.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
         if (c.rootsTarget) std::ofstream(to, std::ios::binary) << "the target";
         bool bound = false;
         if (c.mountPoint) {
@@ -441,7 +568,12 @@ inline void jxCheckFailedMoveAcrossDisksKeepsTheOriginal(JXViewDriver* d, const 
         const int32_t got = c.mover == Mover::Nobody ? jxCallAsNobody(call) : call();
         if (bound) ::umount2(to.c_str(), MNT_DETACH);
         EXPECT_EQ(got, c.answer);
-        const fs::path now = got == 1 ? to : original;
+        fs::path now = got == 1 ? to : original;
+        if (c.andBack && got == 1) {
+            if (tags) EXPECT_EQ(jxAttribute(to, "user.tag"), userTag) << "the tag, moved there";
+            EXPECT_EQ(d->fileRename(to.c_str(), original.c_str()), 1) << "moved back";
+            now = original;
+        }
         EXPECT_EQ(jxReadAll(now), "the original");
         struct stat st {};
         ASSERT_EQ(lstat(now.c_str(), &st), 0);
@@ -450,6 +582,8 @@ inline void jxCheckFailedMoveAcrossDisksKeepsTheOriginal(JXViewDriver* d, const 
         EXPECT_EQ(st.st_mode & 07777, 0644u) << "the permissions";
         EXPECT_EQ(st.st_mtim.tv_sec, times[1].tv_sec) << "the modification time";
         EXPECT_EQ(st.st_mtim.tv_nsec, times[1].tv_nsec) << "the modification time";
+        if (tags) EXPECT_EQ(jxAttribute(now, "user.tag"), userTag) << "the tag";
+        if (acls) EXPECT_EQ(jxAttribute(now, "system.posix_acl_access"), acl) << "the access control list";
         if (got != 1) {
             EXPECT_EQ(jxNamesIn(sticky), before) << "nothing appears or goes beside the target";
             EXPECT_EQ(jxNamesIn(from), beside) << "nothing appears or goes beside the original";

@@ -137,6 +137,12 @@ inline const std::vector<JXDrawingCase>& cases() {
              g->fillPolygon(xy, 4, 1);
          },
          {{1, 1, K}, {18, 18, K}, {21, 10, W}, {10, 21, W}}},
+        {"fillPolygon of a star drawn in one line: its middle, wound twice, is filled",
+         [](JXGraphics* g) {
+             const int16_t xy[] = {20, 1, 29, 30, 5, 12, 35, 12, 11, 30};
+             g->fillPolygon(xy, 5, 1);
+         },
+         {{20, 17, K}, {19, 18, K}, {21, 15, K}, {20, 5, K}, {8, 13, K}, {3, 25, W}, {20, 32, W}, {37, 5, W}}},
         {"drawRect outlines with bands",
          [](JXGraphics* g) { g->drawRect(JXRect{2, 2, 16, 12}, 2, 2); },
          {{2, 2, R}, {3, 8, R}, {16, 8, R}, {10, 12, R}, {10, 13, R}, {10, 8, W}, {18, 8, W}, {10, 14, W}}},
@@ -329,7 +335,8 @@ TEST_P(JXLongStrokeConformance, EveryPointOfALongPolylineIsStroked) {
 
 // ---- long fills -------------------------------------------------------------------------------------
 // A closed path of hundreds to thousands of points (a disc, a star, a half
-// disc whose closing edge is its diameter) filled through the painter: the
+// disc whose closing edge is its diameter, outlines that cross themselves)
+// filled through the painter: the
 // whole shape shows, its last points and its closing edge too, however many
 // polygons the graphics took it in, and a translucent colour is laid once. A
 // file that includes this header instantiates JXLongFillConformance for its
@@ -338,8 +345,10 @@ TEST_P(JXLongStrokeConformance, EveryPointOfALongPolylineIsStroked) {
 #include <cmath>
 #include <utility>
 
+#include "support/JXCrossingOutlines.h"
+
 namespace jxdrawing {
-enum class FillShape { Disc, Star, HalfDisc };
+enum class FillShape { Disc, Star, HalfDisc, Pentagram, Scribble, Ring };
 struct LongFill {
     const char* name;
     FillShape shape;
@@ -357,12 +366,24 @@ inline const std::vector<LongFill>& longFills() {
         // Longer than the painter's flattening buffer (2000 points) too.
         {"disc of 2500 points", FillShape::Disc, 2500, JXPainter::rgb(0, 0, 0), true},
         {"star of 10000 points", FillShape::Star, 10000, 1, false},
+        // Outlines that cross themselves: filled whole, non-zero winding.
+        {"pentagram of 400 points", FillShape::Pentagram, 400, JXPainter::rgb(255, 0, 0), false},
+        {"pentagram of 1000 points", FillShape::Pentagram, 1000, 1, false},
+        {"translucent pentagram of 1000 points", FillShape::Pentagram, 1000, JXPainter::rgba(0, 0, 255, 128), true},
+        {"scribble of 1000 points", FillShape::Scribble, 1000, JXPainter::rgb(0, 0, 0), false},
+        {"ring of 600 points", FillShape::Ring, 600, 1, false},
     };
     return table;
 }
 constexpr int32_t kFillCx = 80, kFillCy = 80, kFillR = 70;
 // The shape's points in whole pixels, in drawing order.
 inline std::vector<std::pair<int32_t, int32_t>> longFillRing(const LongFill& f) {
+    if (f.shape == FillShape::Pentagram || f.shape == FillShape::Scribble || f.shape == FillShape::Ring) {
+        const jxtest::Crossing c = f.shape == FillShape::Pentagram ? jxtest::Crossing::Pentagram
+                                   : f.shape == FillShape::Scribble ? jxtest::Crossing::Scribble
+                                                                    : jxtest::Crossing::Ring;
+        return jxtest::crossingRing(c, f.points, kFillCx - kFillR, kFillCy - kFillR, 2 * kFillR);
+    }
     std::vector<std::pair<int32_t, int32_t>> ring;
     const double pi = 3.14159265358979323846;
     for (int32_t i = 0; i < f.points; ++i) {
@@ -464,5 +485,98 @@ TEST_P(JXLongFillConformance, EveryPartOfALongClosedPathIsFilled) {
                               << ": expected " << std::hex << want << ", got " << got;
         }
         EXPECT_EQ(bad, 0) << "pixels of the shape or around it that are wrong";
+    }
+}
+
+// ---- closed strokes ---------------------------------------------------------------------------------
+// A circle of 24 to 500 points, closed, stroked 2 pixels wide through the
+// painter: every pixel the outline runs through near its centre shows the
+// ink, all round and at the closing point, whatever the count. A file that
+// includes this header instantiates JXClosedStrokeConformance for backends
+// that raster strokes.
+namespace jxdrawing {
+struct ClosedStroke {
+    int32_t points, radius;
+};
+inline const std::vector<ClosedStroke>& closedStrokes() {
+    static const std::vector<ClosedStroke> table = {
+        {24, 80}, {127, 80}, {128, 80}, {129, 80}, {200, 80}, {300, 80}, {500, 80},
+        {24, 40}, {127, 40}, {129, 40}, {300, 40}, {500, 40},
+    };
+    return table;
+}
+constexpr int32_t kRingCx = 92, kRingCy = 90;
+inline std::vector<std::pair<int32_t, int32_t>> closedStrokeRing(const ClosedStroke& c) {
+    std::vector<std::pair<int32_t, int32_t>> ring;
+    const double pi = 3.14159265358979323846;
+    for (int32_t i = 0; i < c.points; ++i) {
+        const double t = 2 * pi * i / c.points;
+        ring.emplace_back(int32_t(std::lround(kRingCx + c.radius * std::cos(t))),
+                          int32_t(std::lround(kRingCy + c.radius * std::sin(t))));
+    }
+    return ring;
+}
+}  // namespace jxdrawing
+
+class JXClosedStrokeConformance : public JXDrawingConformance {
+protected:
+    static constexpr int32_t kCW = 190, kCH = 186;
+    static constexpr JXRect kCOrigin{5, 3, kCW - 5, kCH - 3};
+    static void drawRing(JXGraphics* g, void* arg) {
+        const auto* c = static_cast<const jxdrawing::ClosedStroke*>(arg);
+        g->fillRectRGB(JXRect{int16_t(-kCOrigin.x), int16_t(-kCOrigin.y), kCW, kCH}, 255, 255, 255);
+        Ref<JXShapePath> p = make<JXShapePath>();
+        const auto ring = jxdrawing::closedStrokeRing(*c);
+        for (size_t i = 0; i < ring.size(); ++i) {
+            if (i == 0) p->moveTo(int16_t(ring[i].first), int16_t(ring[i].second));
+            else p->lineTo(int16_t(ring[i].first), int16_t(ring[i].second));
+        }
+        p->close();
+        JXPainter::strokePath(g, p, 2, JXPainter::rgb(0, 0, 0));
+    }
+};
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(JXClosedStrokeConformance);
+
+TEST_P(JXClosedStrokeConformance, EveryPixelAlongAClosedOutlineIsStroked) {
+    using namespace jxdrawing;
+    for (const ClosedStroke& c : closedStrokes()) {
+        SCOPED_TRACE(std::to_string(c.points) + " points, radius " + std::to_string(c.radius));
+        const std::vector<uint32_t> px =
+            GetParam().render(kCW, kCH, kCOrigin, &drawRing, const_cast<ClosedStroke*>(&c));
+        ASSERT_EQ(px.size(), size_t(kCW) * size_t(kCH)) << "the backend did not draw";
+        const auto ring = closedStrokeRing(c);
+        const size_t n = ring.size();
+        // Walk every segment, the closing one too, a quarter pixel at a time,
+        // and look across the line there: some pixel under the 2-pixel band
+        // (within a pixel of the outline, either side) shows ink, or the
+        // stroke has a gap right through it. (Backends put a line's pixels
+        // half a pixel apart from one another: GDI centres them on whole
+        // coordinates.)
+        int32_t bad = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const double ax = ring[i].first, ay = ring[i].second;
+            const double bx = ring[(i + 1) % n].first, by = ring[(i + 1) % n].second;
+            const double len = std::hypot(bx - ax, by - ay);
+            if (len == 0) continue;
+            const double nx = -(by - ay) / len, ny = (bx - ax) / len;
+            const int steps = int(std::ceil(4 * len));
+            for (int k = 0; k <= steps; ++k) {
+                const double x = ax + (bx - ax) * k / steps, y = ay + (by - ay) * k / steps;
+                bool ink = false;
+                for (int q = -4; q <= 4 && !ink; ++q) {
+                    const int32_t pxl = int32_t(std::floor(x + nx * q / 4)), pyl = int32_t(std::floor(y + ny * q / 4));
+                    const uint32_t got = px[size_t(pyl + kCOrigin.y) * kCW + size_t(pxl + kCOrigin.x)] & 0xFFFFFF;
+                    ink = (got >> 16 & 255) < 0x80 && (got >> 8 & 255) < 0x80 && (got & 255) < 0x80;
+                }
+                if (!ink && ++bad <= 6) {
+                    const double deg = std::atan2(y - kRingCy, x - kRingCx) * 180 / 3.14159265358979323846;
+                    ADD_FAILURE() << "a gap through the stroke at (" << x << ", " << y << "), "
+                                  << std::lround(deg < 0 ? deg + 360 : deg) << " degrees, segment " << i << " of "
+                                  << n;
+                }
+            }
+        }
+        EXPECT_EQ(bad, 0) << "places along the stroke with no ink across it";
     }
 }

@@ -54,9 +54,9 @@ void JXTestGraphics::plot(int32_t x, int32_t y, uint32_t color) {
     d = over(d, color);
 }
 
-void JXTestGraphics::rasterPolygon(const int16_t* xy, int32_t n, uint32_t color) {
+void JXTestGraphics::rasterPolygon(const int16_t* xy, int32_t n, uint32_t color, int32_t limit) {
     if (!canvas_ || !xy || n < 3) return;
-    if (n > kMaxPolygonPoints) n = kMaxPolygonPoints;
+    if (n > limit) n = limit;
     std::vector<int32_t> px(static_cast<size_t>(n)), py(static_cast<size_t>(n));
     int32_t y0 = INT32_MAX, y1 = INT32_MIN;
     for (int32_t i = 0; i < n; ++i) {
@@ -288,6 +288,23 @@ void JXTestGraphics::fillPolygonRGBA(const int16_t* xy, int32_t n, int32_t red, 
     c.red = red, c.green = green, c.blue = blue, c.alpha = alpha;
     recordPolygon(FillPolygonRGBA, xy, n);
     rasterPolygon(xy, n, argb(alpha, red, green, blue));
+}
+
+void JXTestGraphics::fillOutline(const int16_t* xy, int32_t n, int32_t pen) {
+    Call& c = record(FillOutline);
+    c.pen = pen;
+    c.n = n < 3 || !xy ? 0 : n;
+    if (c.n) c.values.assign(xy, xy + 2 * n);
+    rasterPolygon(xy, n, jxPenColor(pen), INT32_MAX);
+}
+
+void JXTestGraphics::fillOutlineRGBA(const int16_t* xy, int32_t n, int32_t red, int32_t green, int32_t blue,
+                                     int32_t alpha) {
+    Call& c = record(FillOutlineRGBA);
+    c.red = red, c.green = green, c.blue = blue, c.alpha = alpha;
+    c.n = n < 3 || !xy ? 0 : n;
+    if (c.n) c.values.assign(xy, xy + 2 * n);
+    rasterPolygon(xy, n, argb(alpha, red, green, blue), INT32_MAX);
 }
 
 bool JXTestGraphics::blendsAlpha() {

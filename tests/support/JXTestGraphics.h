@@ -19,6 +19,8 @@ public:
         DrawText, DrawTextRGBA, DrawTextFont, DrawTextFontRGBA, FillTriangle, FillCircle, HasThemeArt,
         DrawLine, FillPolygon, FillPolygonRGB, FillPolygonRGBA, BlendsAlpha, StrokesNatively,
         DashesNatively, StrokeNative, StrokeNativeRGB, StrokeNativeRGBA,
+        // The whole-outline fills, after the 25 contract operations.
+        FillOutline, FillOutlineRGBA,
     };
 
     struct Call {
@@ -92,6 +94,10 @@ public:
     void strokeNativeRGBA(int32_t* ops, int32_t n, double width, int32_t startCap, int32_t endCap,
                           int32_t join, const int32_t* dash, int32_t ndash, int32_t phase, int32_t red,
                           int32_t green, int32_t blue, int32_t alpha) override;
+    // Recorded with every point, and rasterised whole.
+    void fillOutline(const int16_t* xy, int32_t n, int32_t pen) override;
+    void fillOutlineRGBA(const int16_t* xy, int32_t n, int32_t red, int32_t green, int32_t blue,
+                         int32_t alpha) override;
 
 private:
     Call& record(Op op);
@@ -100,8 +106,8 @@ private:
     void paint(JXRect r, uint32_t argb);
     void recordPolygon(Op op, const int16_t* xy, int32_t n);
     // Fills the polygon (view coordinates) on the canvas: pixels whose centre
-    // has a non-zero winding number.
-    void rasterPolygon(const int16_t* xy, int32_t n, uint32_t argb);
+    // has a non-zero winding number; only the first `limit` points are used.
+    void rasterPolygon(const int16_t* xy, int32_t n, uint32_t argb, int32_t limit = kMaxPolygonPoints);
     void plot(int32_t x, int32_t y, uint32_t argb);  // window coordinates
     void recordStroke(Op op, const int32_t* ops, int32_t n, int32_t ndash);
 

@@ -1,5 +1,5 @@
 // Sections: own operations · fills and outlines · pixels and theme · text ·
-// shapes · queries · native strokes.
+// shapes · whole outlines · queries · native strokes.
 #include "toolkit/core/JXBridgeGraphics.h"
 
 #include <cmath>
@@ -149,6 +149,28 @@ void JXBridgeGraphics::fillPolygonRGB(const int16_t* xy, int32_t n, int32_t red,
 void JXBridgeGraphics::fillPolygonRGBA(const int16_t* xy, int32_t n, int32_t red, int32_t green, int32_t blue,
                                        int32_t alpha) {
     polyRGBA(xy, n, red, green, blue, alpha);
+}
+
+// ---- whole outlines -----------------------------------------------------------------------------
+void JXBridgeGraphics::fillOutline(const int16_t* xy, int32_t n, int32_t pen) {
+    int32_t R, G, B;
+    penRGB(pen, &R, &G, &B);
+    fillOutlineRGBA(xy, n, R, G, B, 255);
+}
+
+void JXBridgeGraphics::fillOutlineRGBA(const int16_t* xy, int32_t n, int32_t red, int32_t green, int32_t blue,
+                                       int32_t alpha) {
+    if (!xy || n < 3 || !bridge_) return;
+    if (n <= kMaxPolygonPoints) {
+        polyRGBA(xy, n, red, green, blue, alpha);
+        return;
+    }
+    outline_.resize(2 * static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        outline_[2 * size_t(i)] = ox(xy[2 * i]);
+        outline_[2 * size_t(i) + 1] = oy(xy[2 * i + 1]);
+    }
+    bridge_->poly(outline_.data(), n, red, green, blue, alpha);
 }
 
 // ---- queries ----------------------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 // 25 contract operations).
 #pragma once
 
+#include <vector>
+
 #include "toolkit/core/JXGraphics.h"
 
 // ---- the bridge's primitives ----------------------------------------------------------------
@@ -20,6 +22,7 @@ struct JXDrawBridge {
     void (*circle)(int32_t cx, int32_t cy, int32_t radius, int32_t r, int32_t g, int32_t b);
     void (*tri)(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r, int32_t g,
                 int32_t b);
+    // A polygon of n points, any number of them (non-zero winding).
     void (*poly)(const int16_t* xy, int32_t n, int32_t r, int32_t g, int32_t b, int32_t a);
     void (*pixels)(const uint8_t* data, int32_t w, int32_t h, int32_t format, int32_t sx, int32_t sy, int32_t sw,
                    int32_t sh, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t alpha);
@@ -89,10 +92,19 @@ public:
                           const int32_t* dash, int32_t ndash, int32_t phase, int32_t red, int32_t green,
                           int32_t blue, int32_t alpha) override;
 
+    // ---- whole outlines ----
+    // One bridge polygon of every point: the bridges' fills take any number
+    // (non-zero winding). The shifted points go through a buffer the object
+    // keeps, so a long fill allocates only when it is longer than any before.
+    void fillOutline(const int16_t* xy, int32_t n, int32_t pen) override;
+    void fillOutlineRGBA(const int16_t* xy, int32_t n, int32_t red, int32_t green, int32_t blue,
+                         int32_t alpha) override;
+
 private:
     int16_t ox(int32_t x) const { return static_cast<int16_t>(x + origin_.x); }
     int16_t oy(int32_t y) const { return static_cast<int16_t>(y + origin_.y); }
 
     const JXDrawBridge* bridge_;
     JXRect origin_{};
+    std::vector<int16_t> outline_;
 };

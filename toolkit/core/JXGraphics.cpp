@@ -1,5 +1,9 @@
 #include "toolkit/core/JXGraphics.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 JX_DEFINE_CLASS(JXGraphics, Object)
 
 void jxPenRGB(int32_t pen, int32_t* red, int32_t* green, int32_t* blue) {
@@ -88,4 +92,102 @@ void jxGfxDrawLine(JXGraphics* g, int16_t x0, int16_t y0, int16_t x1, int16_t y1
     if (!g) return;
     LineFill f{g, pen};
     jxGfxLineRuns(x0, y0, x1, y1, lineFillRun, &f);
+}
+
+// ---- whole outlines ----------------------------------------------------------------------------
+namespace {
+struct OutlineEdge {
+    int32_t top, bottom;  // the rows whose centre it crosses: top .. bottom - 1
+    double x0, y0, dx, dy;  // from its first point, in ring order
+    int32_t dir;
+};
+struct OutlineCross {
+    double x;
+    int32_t dir;
+};
+}  // namespace
+
+void jxGfxOutlineRuns(const int16_t* xy, int32_t n, void (*run)(void* ctx, int32_t y, int32_t x, int32_t w),
+                      void* ctx) {
+    if (!xy || n < 3 || !run) return;
+    std::vector<OutlineEdge> edges;
+    edges.reserve(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t j = i + 1 < n ? i + 1 : 0;
+        const int32_t ya = xy[2 * i + 1], yb = xy[2 * j + 1];
+        if (ya == yb) continue;  // crosses no row's centre
+        edges.push_back(OutlineEdge{ya < yb ? ya : yb, ya < yb ? yb : ya, double(xy[2 * i]), double(ya),
+                                    double(xy[2 * j] - xy[2 * i]), double(yb - ya), yb > ya ? 1 : -1});
+    }
+    if (edges.empty()) return;
+    std::sort(edges.begin(), edges.end(), [](const OutlineEdge& a, const OutlineEdge& b) { return a.top < b.top; });
+    int32_t bottom = edges[0].bottom;
+    for (const OutlineEdge& e : edges) bottom = e.bottom > bottom ? e.bottom : bottom;
+    std::vector<const OutlineEdge*> active;
+    std::vector<OutlineCross> xs;
+    size_t next = 0;
+    for (int32_t y = edges[0].top; y < bottom; ++y) {
+        while (next < edges.size() && edges[next].top <= y) active.push_back(&edges[next++]);
+        // Edges that end above this row's centre leave.
+        size_t keep = 0;
+        for (const OutlineEdge* e : active)
+            if (e->bottom > y) active[keep++] = e;
+        active.resize(keep);
+        if (active.empty()) {
+            // Nothing until the next edge starts.
+            if (next < edges.size()) y = edges[next].top - 1;
+            continue;
+        }
+        const double cy = y + 0.5;
+        xs.clear();
+        for (const OutlineEdge* e : active) xs.push_back(OutlineCross{e->x0 + (cy - e->y0) / e->dy * e->dx, e->dir});
+        std::sort(xs.begin(), xs.end(), [](const OutlineCross& a, const OutlineCross& b) { return a.x < b.x; });
+        int32_t winding = 0;
+        bool open = false;
+        int32_t from = 0;
+        for (size_t k = 0; k + 1 < xs.size(); ++k) {
+            winding += xs[k].dir;
+            if (winding != 0 && !open) {
+                open = true;
+                from = static_cast<int32_t>(std::ceil(xs[k].x - 0.5));
+            } else if (winding == 0 && open) {
+                open = false;
+                const int32_t to = static_cast<int32_t>(std::ceil(xs[k].x - 0.5));
+                if (to > from) run(ctx, y, from, to - from);
+            }
+        }
+        if (open) {
+            const int32_t to = static_cast<int32_t>(std::ceil(xs.back().x - 0.5));
+            if (to > from) run(ctx, y, from, to - from);
+        }
+    }
+}
+
+namespace {
+struct OutlineFill {
+    JXGraphics* g;
+    bool channels;
+    int32_t pen, red, green, blue, alpha;
+};
+void outlineFillRun(void* ctx, int32_t y, int32_t x, int32_t w) {
+    auto* f = static_cast<OutlineFill*>(ctx);
+    for (; w > 0; w -= 32767, x += 32767) {
+        const JXRect r{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(w > 32767 ? 32767 : w),
+                       1};
+        if (f->channels) f->g->fillRectRGBA(r, f->red, f->green, f->blue, f->alpha);
+        else f->g->fillRect(r, f->pen);
+    }
+}
+}  // namespace
+
+void JXGraphics::fillOutline(const int16_t* xy, int32_t n, int32_t pen) {
+    OutlineFill f{this, false, pen, 0, 0, 0, 255};
+    jxGfxOutlineRuns(xy, n, outlineFillRun, &f);
+}
+
+void JXGraphics::fillOutlineRGBA(const int16_t* xy, int32_t n, int32_t red, int32_t green, int32_t blue,
+                                 int32_t alpha) {
+    if (alpha <= 0) return;
+    OutlineFill f{this, true, 0, red, green, blue, alpha};
+    jxGfxOutlineRuns(xy, n, outlineFillRun, &f);
 }

@@ -2,7 +2,7 @@
 // the pen palette every implementation shares.
 //
 // Sections: constants · pen palette · JXGraphics (the shape of every primitive;
-// 25 operations, contract order) · lines.
+// 25 operations, contract order; whole outlines) · lines.
 #pragma once
 
 #include <cstdint>
@@ -139,7 +139,31 @@ public:
 
     // Polygons use at most this many points.
     static constexpr int32_t kMaxPolygonPoints = 128;
+
+    // ---- whole outlines ----
+    // A closed outline of any number of points (x0, y0, x1, y1 ...), filled
+    // at once with the polygon operations' shape (non-zero winding) and
+    // colour rules; fewer than 3 points draw nothing. The painter hands an
+    // outline longer than a polygon takes here in one call. The default
+    // scans the outline row by row, at a cost that grows with its points and
+    // its height, and paints each row's runs through this object's own
+    // fillRect / fillRectRGBA; a backend whose own polygon fill takes any
+    // number of points overrides both with one native fill.
+    virtual void fillOutline(const int16_t* xy, int32_t n, int32_t pen);
+    virtual void fillOutlineRGBA(const int16_t* xy, int32_t n, int32_t red, int32_t green, int32_t blue,
+                                 int32_t alpha);
 };
+
+// The pixels whose centre lies inside the closed outline of n points
+// (non-zero winding), as runs of one row: run(ctx, y, x, w) for the pixels
+// x .. x + w - 1 of row y, rows top to bottom, left to right within a row.
+// The crossings are those of the drawing contract's polygons: an edge
+// crosses row y where it passes y + 0.5, the pixels from the crossing's
+// rounding up of x - 0.5. Edges are kept sorted by their top row, so the cost
+// grows with the points and the rows the outline spans, never with how often
+// it crosses itself.
+JX_API void jxGfxOutlineRuns(const int16_t* xy, int32_t n,
+                             void (*run)(void* ctx, int32_t y, int32_t x, int32_t w), void* ctx);
 
 // ---- lines ---------------------------------------------------------------------------
 // Walks the straight one-pixel band from pixel (x0, y0) to pixel (x1, y1),

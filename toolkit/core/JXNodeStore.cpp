@@ -27,7 +27,7 @@ JXNodeStorePolicy jxNodeStorePolicyWin32() { return policyOf(256, 1, JX_NODE_LIN
 JXNodeStorePolicy jxNodeStorePolicyGtk() { return policyOf(4096, 0, JX_NODE_LINK_LIMIT, true); }
 
 JXNodeStorePolicy jxNodeStorePolicyAppKit() {
-    JXNodeStorePolicy p = policyOf(4096, 1, 4096, true);
+    JXNodeStorePolicy p = policyOf(4096, 1, JX_NODE_LINK_LIMIT, true);
     p.storesAutoresize = true;
     p.useRecord<JXAutoresizeNode>();
     return p;

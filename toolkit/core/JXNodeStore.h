@@ -108,8 +108,9 @@ JX_API JXNodeStorePolicy jxNodeStorePolicyWin32();
 // them have no native control and stay self-drawn.
 JX_API JXNodeStorePolicy jxNodeStorePolicyGtk();
 // macOS: walks of 4096, a refused key is consumed (1), native changes only once
-// realised, autoresize masks stored; at most 4096 nodes, the size of the
-// per-window tables of native controls.
+// realised, autoresize masks stored. The store holds every linkable node, as
+// on GTK: the per-window tables of native controls cover nodes 0..4095, and
+// nodes past them have no native control and stay self-drawn.
 JX_API JXNodeStorePolicy jxNodeStorePolicyAppKit();
 
 // ---- store -----------------------------------------------------------------------------------

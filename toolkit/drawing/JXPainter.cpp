@@ -89,115 +89,43 @@ int32_t flattenInto(JXShapePath* p, bool* whole) {
 }
 
 // ---- outlines longer than one polygon ----
-// An outline of more points than the graphics takes in one polygon is filled
-// as pieces of it, each within the limit, that together cover exactly its
-// region: the outline is cut in two along a horizontal or vertical line at a
-// whole pixel, again and again, until every piece fits. The cuts lie on pixel
-// edges, so no pixel is shared by two pieces: the pieces meet without a seam
-// where the graphics smooths edges, and a translucent colour is laid once.
-// A cut crosses an edge of the outline at a point rounded to the nearest
-// pixel, which the pieces on both sides share.
-struct FillPt {
-    int32_t x, y;
-};
-
+// An outline of more points than the graphics takes in one polygon goes to
+// it whole, in one fillOutline call: one fill of the whole ring has the
+// pixels of the whole outline (non-zero winding) however often it crosses
+// itself, and a translucent colour is laid once.
 struct FillSink {
     JXGraphics* g;
     bool channels;  // r, gr, b, a rather than the colour word
     int32_t colour, r, gr, b, a;
-    void emit(const FillPt* pts, int32_t n) const {
-        if (n < 3) return;
-        for (int32_t k = 0; k < n; ++k) {
-            gJXPaintXY[2 * k] = jxWrap16(pts[k].x);
-            gJXPaintXY[2 * k + 1] = jxWrap16(pts[k].y);
-        }
-        if (channels) g->fillPolygonRGBA(gJXPaintXY, n, r, gr, b, a);
-        else JXPainter::emit(g, n, colour);
-    }
 };
 
-// Where segment a-b crosses the line on which coordinate `axis` (0: x, 1: y)
-// is c, the other coordinate rounded; the same point whichever way the
-// segment runs. a and b lie on opposite sides of the line or on it.
-FillPt crossing(FillPt a, FillPt b, int axis, int32_t c) {
-    if (b.x < a.x || (b.x == a.x && b.y < a.y)) {
-        const FillPt t = a;
-        a = b;
-        b = t;
-    }
-    const int64_t a0 = axis ? a.y : a.x, b0 = axis ? b.y : b.x;
-    const int64_t a1 = axis ? a.x : a.y, b1 = axis ? b.x : b.y;
-    const int32_t other = static_cast<int32_t>(a1 + divRound64((c - a0) * (b1 - a1), b0 - a0));
-    return axis ? FillPt{other, c} : FillPt{c, other};
-}
-
-// The part of the ring `in` on one side of the cut (coordinate <= c when
-// `low`, >= c otherwise), as one ring: where the outline leaves that side it
-// runs along the cut instead, which covers nothing.
-void clipRing(const std::vector<FillPt>& in, int axis, int32_t c, bool low, std::vector<FillPt>& out) {
-    out.clear();
-    const size_t n = in.size();
-    auto inside = [&](FillPt p) {
-        const int32_t v = axis ? p.y : p.x;
-        return low ? v <= c : v >= c;
-    };
-    auto push = [&](FillPt p) {
-        if (out.empty() || out.back().x != p.x || out.back().y != p.y) out.push_back(p);
-    };
-    for (size_t i = 0; i < n; ++i) {
-        const FillPt p = in[(i + n - 1) % n], q = in[i];
-        const bool pin = inside(p), qin = inside(q);
-        if (pin && qin) {
-            push(q);
-        } else if (pin) {
-            push(crossing(p, q, axis, c));
-        } else if (qin) {
-            push(crossing(p, q, axis, c));
-            push(q);
-        }
-    }
-    while (out.size() > 1 && out.front().x == out.back().x && out.front().y == out.back().y) out.pop_back();
-}
-
-void fillPieces(const std::vector<FillPt>& ring, const FillSink& sink) {
-    if (ring.size() < 3) return;
-    int32_t x0 = ring[0].x, x1 = x0, y0 = ring[0].y, y1 = y0;
-    for (const FillPt& q : ring) {
-        x0 = q.x < x0 ? q.x : x0, x1 = q.x > x1 ? q.x : x1;
-        y0 = q.y < y0 ? q.y : y0, y1 = q.y > y1 ? q.y : y1;
-    }
-    if (x0 == x1 || y0 == y1) return;  // a ring along a line covers nothing
-    if (ring.size() <= static_cast<size_t>(JX_PAINT_MAX)) {
-        sink.emit(ring.data(), static_cast<int32_t>(ring.size()));
-        return;
-    }
-    const int64_t w = int64_t(x1) - x0, h = int64_t(y1) - y0;
-    if (w < 2 && h < 2) {
-        // Within one pixel's corners there is nothing left to cut.
-        sink.emit(ring.data(), JX_PAINT_MAX);
-        return;
-    }
-    // The longer side is halved; each half is smaller, so the cutting ends.
-    const int axis = h >= w ? 1 : 0;
-    const int32_t c = axis ? static_cast<int32_t>(y0 + h / 2) : static_cast<int32_t>(x0 + w / 2);
-    std::vector<FillPt> part;
-    clipRing(ring, axis, c, true, part);
-    fillPieces(part, sink);
-    clipRing(ring, axis, c, false, part);
-    fillPieces(part, sink);
-}
-
 // The whole outline of p (every point of its flattened stream, however long),
-// filled in pieces.
+// filled at once.
 void fillLong(JXShapePath* p, const FillSink& sink) {
-    std::vector<FillPt> ring;
+    std::vector<int16_t> ring;
     forEachFlat(p, [&](int32_t x, int32_t y, bool) {
         if (x == JX_FX_MOVE || x == JX_FX_CLOSE) return;
-        const FillPt q{jxWrap16(fxToPx64(x)), jxWrap16(fxToPx64(y))};
-        if (ring.empty() || ring.back().x != q.x || ring.back().y != q.y) ring.push_back(q);
+        const int16_t qx = jxWrap16(fxToPx64(x)), qy = jxWrap16(fxToPx64(y));
+        const size_t m = ring.size();
+        if (m >= 2 && ring[m - 2] == qx && ring[m - 1] == qy) return;
+        ring.push_back(qx);
+        ring.push_back(qy);
     });
-    while (ring.size() > 1 && ring.front().x == ring.back().x && ring.front().y == ring.back().y) ring.pop_back();
-    fillPieces(ring, sink);
+    while (ring.size() > 2 && ring[0] == ring[ring.size() - 2] && ring[1] == ring[ring.size() - 1]) {
+        ring.pop_back();
+        ring.pop_back();
+    }
+    const int32_t n = static_cast<int32_t>(ring.size() / 2);
+    if (n < 3) return;
+    if (sink.channels) {
+        sink.g->fillOutlineRGBA(ring.data(), n, sink.r, sink.gr, sink.b, sink.a);
+    } else if (JXPainter::isRGB(sink.colour)) {
+        int32_t r, gr, b, a;
+        splitColour(sink.colour, &r, &gr, &b, &a);
+        sink.g->fillOutlineRGBA(ring.data(), n, r, gr, b, a);
+    } else {
+        sink.g->fillOutline(ring.data(), n, sink.colour);
+    }
 }
 
 }  // namespace

@@ -54,8 +54,8 @@ public:
     // Writes p's outline (all subpaths run together) into gJXPaintXY; 0..128.
     static int32_t flatten(JXShapePath* p);
     // Fills p's whole outline as one ring, however many points it has: an
-    // outline longer than one polygon goes to the graphics as several that
-    // meet without overlapping.
+    // outline longer than one polygon goes to the graphics whole, in one
+    // fillOutline call (non-zero winding, however often it crosses itself).
     static void fillShape(JXGraphics* g, JXShapePath* p, int32_t colour);
     static void fillShapeRGBA(JXGraphics* g, JXShapePath* p, int32_t r, int32_t gr, int32_t b, int32_t a);
     static void fillShapeRGB(JXGraphics* g, JXShapePath* p, int32_t r, int32_t gr, int32_t b);

@@ -679,6 +679,16 @@ void JXFilePanel::onRecent(JXControl*) {
 
 // ---- actions ---------------------------------------------------------------------------------------------
 void JXFilePanel::onOpen(JXControl*) {
+    // What Open or Save asks is about the name typed, whether Return in the
+    // field, a click on the button or a key on it started it: the field takes
+    // the typing back afterwards (a clicked button holds the focus by then).
+    const bool outer = actingOnName_;
+    actingOnName_ = true;
+    struct Restore {
+        bool& flag;
+        bool was;
+        ~Restore() { flag = was; }
+    } restore{actingOnName_, outer};
     if (saveMode_) {
         onSave();
         return;
@@ -827,7 +837,7 @@ bool JXFilePanel::nameFieldHasFocus() const {
 }
 
 void JXFilePanel::tell(const char* what, const char* name, const char* why) {
-    const bool fromField = nameFieldHasFocus();
+    const bool fromField = actingOnName_ || nameFieldHasFocus();
     Ref<JXAlert> a = make<JXAlert>();
     a->icon = 2;
     a->defaultButton = 1;
@@ -848,7 +858,7 @@ void JXFilePanel::afterAlert(bool fromField) {
 }
 
 bool JXFilePanel::ask(const char* what, const char* name, const char* question, const char* yes) {
-    const bool fromField = nameFieldHasFocus();
+    const bool fromField = actingOnName_ || nameFieldHasFocus();
     Ref<JXAlert> a = make<JXAlert>();
     a->icon = 2;
     a->defaultButton = 1;

@@ -224,8 +224,8 @@ private:
     void tell(const char* what, const char* name, const char* why);
     // Whether the name field holds the window's focus (before an alert).
     bool nameFieldHasFocus() const;
-    // After an alert asked from the name field: the field has the focus back,
-    // its text selected.
+    // After an alert asked about the name field's text (from the field, or by
+    // the Open or Save button): the field has the focus back, its text selected.
     void afterAlert(bool fromField);
     void markList();
     // Gives the name field the focus with its whole text selected.
@@ -241,6 +241,7 @@ private:
     Ref<String> selName_ = String::withCString("");
     int32_t top_ = 0;
     bool done_ = false;
+    bool actingOnName_ = false;  // inside the Open or Save action, however it was started
     int32_t result_ = 0;
     char* chosenPath_ = nullptr;  // handed to the caller of run
     Ref<Array> allDirs_ = make<Array>();

@@ -144,6 +144,7 @@ Ref<String> JXScrollView::description() const {
 
 void JXScrollView::dealloc() {
     observer_ = nullptr;
+    ownerObserver_ = nullptr;
     clip_ = nullptr;
     doc_ = nullptr;
     vbar_ = nullptr;
@@ -228,10 +229,18 @@ void JXScrollView::resizeSubviews(int32_t oldW, int32_t oldH, int32_t newW, int3
 int32_t JXScrollView::documentShift() const { return isTallDocument() && !nativePath() ? scrollOffset_ : 0; }
 
 void JXScrollView::setScrollObserver(Object* o) { observer_ = dynamic_cast<JXScrollObserver*>(o) ? o : nullptr; }
+void JXScrollView::setOwnerObserver(Object* o) { ownerObserver_ = dynamic_cast<JXScrollObserver*>(o) ? o : nullptr; }
 
+// The owner first, so the program's observer sees the rows already placed
+// for the new offset; an owner also set as the program's observer hears once.
 void JXScrollView::tellObserver() {
-    if (Ref<Object> o = observer_.strong())
-        if (auto* so = dynamic_cast<JXScrollObserver*>(o.get())) so->scrollViewDidScroll(this);
+    Ref<JXScrollView> self(this);  // an observer may drop the last other reference
+    Ref<Object> own = ownerObserver_.strong();
+    Ref<Object> prog = observer_.strong();
+    if (own)
+        if (auto* so = dynamic_cast<JXScrollObserver*>(own.get())) so->scrollViewDidScroll(this);
+    if (prog && prog != own)
+        if (auto* so = dynamic_cast<JXScrollObserver*>(prog.get())) so->scrollViewDidScroll(this);
 }
 
 // A document that fits moves whole on the self-managed path; a tall one

@@ -125,7 +125,10 @@ public:
     // (document y - documentShift()). 0 for documents that fit.
     int32_t documentShift() const;
     bool isTallDocument() const { return docHeight_ > kMaxFrameHeight; }
-    // Held weakly; must implement JXScrollObserver.
+    // The program's observer: one at a time, replaced by the next, cleared by
+    // null. Held weakly; must implement JXScrollObserver. A table's own link
+    // to its scroll view is kept apart and is told first: an observer set
+    // here never stops the table from following its scrolling.
     void setScrollObserver(Object* o);
     // For a scroll view no driver realizes (one inside a table's subtree,
     // which drivers leave to the toolkit): it moves its document itself even
@@ -145,12 +148,17 @@ private:
     // Places the document node for the current offset (no event).
     void placeDocument();
     void tellObserver();
+    // The view that made this scroll view part of itself (a table) follows
+    // every offset: held weakly, out of the program's reach.
+    friend class JXTableView;
+    void setOwnerObserver(Object* o);
 
     Ref<JXView> clip_;
     Ref<JXView> doc_;
     Ref<JXScrollbar> vbar_;
     Weak<JXView> headerView_;
     Weak<Object> observer_;
+    Weak<Object> ownerObserver_;
     int32_t scrollOffset_ = 0;
     int16_t sbWidth_ = 14;
     int16_t headerH_ = 0;

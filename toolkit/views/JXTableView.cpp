@@ -152,7 +152,8 @@ void JXTableView::attachTo(JXViewTree* t, JXRect frame) {
     addSubview(scroll_, JXRect{0, 0, frame.w, frame.h});
     scroll_->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
     scroll_->setLineHeight(rowHeight_);
-    scroll_->setScrollObserver(this);
+    // Its own link, apart from the observer a program may set on the scroll view.
+    scroll_->setOwnerObserver(this);
     // A reload asked for before attaching found nothing to lay out, while a
     // native widget reads the source itself: it runs now, or the scroll view
     // would know none of the rows shown.
@@ -393,8 +394,9 @@ int32_t JXTableView::rowAtWindowY(int16_t wy) const {
 bool JXTableView::allowsMultipleSelection() const { return allowsMultiple; }
 // The selection stays; a native widget is shown it again in the new mode.
 void JXTableView::setAllowsMultipleSelection(bool on) {
-    if (on != allowsMultiple) nativeSelDirty = true;
+    const bool changed = on != allowsMultiple;
     allowsMultiple = on;
+    if (changed) selectionNeedsPush();
 }
 void JXTableView::setDragsRows(bool on) { dragsRows = on; }
 int32_t JXTableView::selection() const { return selectedRow; }
@@ -428,7 +430,7 @@ int32_t JXTableView::selectedRowList(int32_t* out, int32_t max) const {
 // The push flag is set even when the row already had that state.
 void JXTableView::setRowSelected(int32_t r, bool on) {
     if (r < 0 || r >= nrows_) return;
-    nativeSelDirty = true;
+    selectionNeedsPush();
     if (on) selection_->addIndex(r);
     else selection_->removeIndex(r);
     if (JXTableRow* rv = rowView(r)) {
@@ -440,8 +442,16 @@ void JXTableView::setRowSelected(int32_t r, bool on) {
 void JXTableView::deselectAllRows() {
     if (selection_->isEmpty()) return;
     selection_->removeAllIndexes();
-    nativeSelDirty = true;
+    selectionNeedsPush();
     for (int32_t k = 0; k < builtRows_; ++k) showSelectionOf(pooledRow(k));
+}
+
+// A native widget shows the selection only when a display pass pushes it,
+// and nothing else may ask for one: a program that changes the selection
+// alone, from a timer or posted work, would leave the old rows shown.
+void JXTableView::selectionNeedsPush() {
+    nativeSelDirty = true;
+    if (nativeShown_ && !applyingNative_) setNeedsDisplay();
 }
 
 // ---- selection: changes that tell the delegate ---------------------------------------------------------
@@ -473,7 +483,7 @@ void JXTableView::extendSelectionTo(int32_t r) {
     const int32_t first = std::min(a, r), last = std::min(std::max(a, r), nrows_ - 1);
     Ref<Range> span = Range::make(first, last - first + 1);
     selection_->addRange(span.get());
-    nativeSelDirty = true;
+    selectionNeedsPush();
     for (int32_t k = 0; k < builtRows_; ++k) showSelectionOf(pooledRow(k));
     fireSelectionChanged(r);
 }
@@ -609,10 +619,23 @@ void JXTableView::clearNativeReload() { nativeReload = false; }
 bool JXTableView::nativeSelectionNeedsPush() const { return nativeSelDirty; }
 void JXTableView::clearNativeSelectionPush() { nativeSelDirty = false; }
 
+namespace {
+// While the widget's own selection is stored, the changes ask for no pass:
+// the widget shows them already (an override that throws ends it too).
+struct NativeApply {
+    bool& on;
+    explicit NativeApply(bool& flag) : on(flag) { on = true; }
+    ~NativeApply() { on = false; }
+};
+}  // namespace
+
 void JXTableView::applyNativeSelection(const int32_t* list, int32_t n) {
     if (!list) n = 0;
-    deselectAllRows();
-    for (int32_t i = 0; i < n; ++i) setRowSelected(list[i], true);
+    {
+        NativeApply quiet(applyingNative_);
+        deselectAllRows();
+        for (int32_t i = 0; i < n; ++i) setRowSelected(list[i], true);
+    }
     selectedRow = n > 0 ? list[n - 1] : -1;
     nativeSelDirty = false;  // the widget already shows it
     reportNativeSelection();
@@ -631,7 +654,10 @@ void JXTableView::applyNativeSelectionRanges(const int32_t* ranges, int32_t n) {
         applyNativeSelection(rows.data(), int32_t(rows.size()));
         return;
     }
-    deselectAllRows();
+    {
+        NativeApply quiet(applyingNative_);
+        deselectAllRows();
+    }
     selectedRow = -1;
     for (int32_t i = 0; i < n; ++i) {
         const int64_t first = std::max(ranges[2 * i], 0);

@@ -261,9 +261,13 @@ private:
     bool nativeScrollDirty_ = false;
     bool reloadWhenAttached_ = false;  // reloadData was called before attaching
     bool hearingNative_ = false;  // inside the widget's own scroll report
+    bool applyingNative_ = false;  // storing a selection the widget shows already
     int32_t nativePx_ = 0;        // the widget's offset, as last told or reported
 
     void showSelectionOf(JXTableRow* rv);
+    // The selection changed on the program's side: a native widget is shown
+    // it at the next display pass, which this asks for.
+    void selectionNeedsPush();
     // The height rows are laid out at: the row height, lowered only when the
     // rows would not fit in 2^31 - 1 pixels.
     int32_t rowPx() const;

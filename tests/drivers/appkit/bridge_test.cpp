@@ -24,8 +24,10 @@
 #include "support/KeyWindowScene.h"
 #include "support/PanelOrAlert.h"
 #include "support/ScriptedPanel.h"
+#include "support/ItemTree.h"
 #include "support/appkit/model/AKModel.h"
 #include "support/appkit/model/AKModelServices.h"
+#include "support/appkit/model/AKModelViews.h"
 #include "foundation/Log.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Thread.h"
@@ -36,6 +38,7 @@
 #include "toolkit/core/JXMenu.h"
 #include "toolkit/core/JXView.h"
 #include "toolkit/core/JXWindow.h"
+#include "toolkit/views/JXOutlineView.h"
 #include "toolkit/panels/JXFilePanel.h"
 
 // The GNU Objective-C runtime keeps its class and selector tables for the
@@ -909,6 +912,84 @@ TEST_F(AppKitApplicationTest, InteractiveRunLivesInsideTheNativeLoopUntilTheDead
     EXPECT_TRUE(logged("rect 20 10 60 40 op=2 rgba(200,30,40,255)"));
 }
 
+// A window holds as many views as on the other builds: past the 4,096 nodes
+// the tables of native controls cover, plain views are attached, drawn and
+// hit as every other. 4,200 cells of 6 x 4 in rows of 70, each its own
+// colour; the user clicks cells on both sides of 4,096.
+struct GridCell : JXView {
+    static inline std::vector<int32_t> clicked;
+    int32_t n = 0;
+    void drawRect(JXGraphics* gr, JXRect) override { gr->fillRectRGB(bounds(), n % 256, n / 256, 7); }
+    void mouseDown(JXEvent*) override { clicked.push_back(n); }
+};
+constexpr int32_t kGridCells = 4200, kGridCols = 70, kGridW = 420, kGridH = 240;
+constexpr int32_t kClickedCells[] = {4199, 100, 4096};
+int32_t gGridWn = 0;
+void clickCell(void* arg) {
+    const int32_t n = static_cast<int32_t>(reinterpret_cast<intptr_t>(arg));
+    const int32_t x = (n % kGridCols) * 6 + 3, y = kGridH - ((n / kGridCols) * 4 + 2);  // window y grows upwards
+    ak_model_post_event(gGridWn, 1 /* left mouse down */, x, y, 0, 0, 0, nullptr);
+    ak_model_post_event(gGridWn, 2 /* left mouse up */, x, y, 0, 0, 0, nullptr);
+}
+std::vector<uint32_t> gGridPixels;
+int32_t gGridHandle = 0;
+void snapGrid(void*) {
+    gGridPixels.assign(size_t(kGridW) * kGridH, 0);
+    if (jx_ak_window_snapshot(gGridHandle, 0, 0, kGridW, kGridH, gGridPixels.data()) != 1) gGridPixels.clear();
+}
+TEST_F(AppKitApplicationTest, AWindowHoldsMoreThan4096ViewsDrawnAndHit) {
+    gGridPixels.clear();
+    static std::vector<std::string> warnings;
+    warnings.clear();
+    GridCell::clicked.clear();
+    const Log::Monitor monitor([](const String*, uint8_t level, const String* message) {
+        if (level == Log::levelWarning()) warnings.push_back(message->cString());
+    });
+    Log::addMonitor(monitor);
+    AutoQuit q("300");
+    struct Grid : JXApplicationDelegate {
+        Ref<JXWindow> window;
+        Ref<Backdrop> root;
+        int32_t applicationDidStart(JXApplication* app) override {
+            window = make<JXWindow>();
+            root = make<Backdrop>();
+            window->open("Grid", JXRect{0, 0, kGridW, kGridH}, root);
+            app->addWindow(window);
+            for (int32_t n = 0; n < kGridCells; ++n) {
+                Ref<GridCell> c = make<GridCell>();
+                c->n = n;
+                root->addSubview(c, JXRect{int16_t((n % kGridCols) * 6), int16_t((n / kGridCols) * 4), 6, 4});
+            }
+            gGridWn = ak_model_last_window_number();
+            gGridHandle = window->handle();
+            ak_model_at(0.25, snapGrid, nullptr);
+            double at = 0.05;
+            for (const int32_t n : kClickedCells) {
+                ak_model_at(at, clickCell, reinterpret_cast<void*>(static_cast<intptr_t>(n)));
+                at += 0.05;
+            }
+            return 0;
+        }
+    };
+    Ref<JXApplication> app = makeApp(true);  // painted offscreen, where the snapshot reads it
+    Ref<Grid> d = make<Grid>();
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 0);
+    Log::removeMonitor(monitor);
+    EXPECT_EQ(warnings, std::vector<std::string>{});
+    EXPECT_EQ(d->root->subviews()->count(), kGridCells);
+    // On screen while the run went on: the pixel at each cell's centre is the cell's own colour.
+    const std::vector<uint32_t>& px = gGridPixels;
+    ASSERT_EQ(px.size(), size_t(kGridW) * kGridH);
+    for (const int32_t n : {0, 100, 4094, 4095, 4096, 4097, kGridCells - 1}) {
+        const int32_t x = (n % kGridCols) * 6 + 3, y = (n / kGridCols) * 4 + 2;
+        const uint32_t want = 0xFF000000u | uint32_t(n % 256) << 16 | uint32_t(n / 256) << 8 | 7u;
+        EXPECT_EQ(px[size_t(y) * kGridW + size_t(x)], want) << "cell " << n << " at " << x << "," << y;
+    }
+    EXPECT_EQ(GridCell::clicked, std::vector<int32_t>(std::begin(kClickedCells), std::end(kClickedCells)));
+    d->window->close();
+}
+
 // Every box run before the application started (as for bad command-line
 // arguments) opens nothing: the alert answers its cancel, a dialog nothing,
 // and each says why. Once started, the run goes on as usual.
@@ -1651,6 +1732,115 @@ TEST_F(AppKitApplicationTest, TheDeadlineEndsADragWhoseButtonIsHeld) {
     EXPECT_NEAR(ak_model_now(), 0.3, 1e-9);
 }
 
+// Every loop the driver runs inside a press ends when the run ends, while
+// the button is still held: the run's deadline, or the application stopping
+// itself from posted work. The loops: a drag the view tracks, and the right
+// button held on a row of an outline (the row could still be dragged). The
+// release comes only at 2 s; the press and the run end at once instead.
+enum class HeldLoop { drag, rightButton };
+enum class RunEnds { atTheDeadline, byTheApplication };
+struct HeldCase {
+    const char* name;
+    HeldLoop loop;
+    RunEnds end;
+};
+void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.name; }
+constexpr HeldCase kHeldCases[] = {
+    {"DragAtTheDeadline", HeldLoop::drag, RunEnds::atTheDeadline},
+    {"DragWhenTheApplicationStops", HeldLoop::drag, RunEnds::byTheApplication},
+    {"RightButtonOnAnOutlineRowAtTheDeadline", HeldLoop::rightButton, RunEnds::atTheDeadline},
+    {"RightButtonOnAnOutlineRowWhenTheApplicationStops", HeldLoop::rightButton, RunEnds::byTheApplication},
+};
+
+// The native outline of a toolkit one in window wn (inside its scroll view).
+void* nativeOutline(int32_t wn, JXView* v) {
+    for (int32_t i = 0; i < ak_model_subview_count(wn); ++i)
+        if (ak_model_double(ak_model_subview(wn, i), "x") == v->absoluteFrame().x)
+            return ak_model_document(ak_model_subview(wn, i));
+    return nullptr;
+}
+
+struct HeldPress {
+    static inline void* outline = nullptr;
+    static inline int32_t wn = 0;
+    static inline double pressEndedAt = -1;
+    static void rightPress(void*) {
+        ak_model_user_right_press(outline, 40, 90);  // row 0, held
+        pressEndedAt = ak_model_now();
+    }
+    static void rightRelease(void*) { ak_model_post_event(wn, 4 /* right mouse up */, 40, 90, 0, 0, 0, nullptr); }
+    static void stopFromPostedWork(void*) {
+        RunLoop::main()->post(makeBlock<void()>([] {
+            if (gApp) gApp->stop();
+        }));
+    }
+};
+
+class AppKitHeldPressTest : public AppKitApplicationTest, public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(AppKitHeldPressTest, TheLoopOfAHeldPressEndsWhenTheRunEnds) {
+    const HeldCase c = GetParam();
+    AutoQuit q("300");
+    HeldDrag::moves = HeldDrag::ups = 0;
+    HeldDrag::upAt = -1;
+    HeldPress::outline = nullptr;
+    HeldPress::pressEndedAt = -1;
+    struct Held : JXApplicationDelegate {
+        HeldCase c{};
+        Ref<JXWindow> window;
+        Ref<jxtest::DraggableItemTree> tree;
+        Ref<JXOutlineView> outline;
+        int32_t applicationDidStart(JXApplication* app) override {
+            window = make<JXWindow>();
+            app->addWindow(window);
+            app->everyTurn(&noTurn, 16);
+            if (c.end == RunEnds::byTheApplication) ak_model_at(0.2, HeldPress::stopFromPostedWork, nullptr);
+            if (c.loop == HeldLoop::drag) {
+                window->open("Held", JXRect{0, 0, 200, 120}, make<HeldDrag>());
+                gDragWn = ak_model_last_window_number();
+                ak_model_at(0.05, postDragEvent, asArg(1));
+                ak_model_at(0.10, postDragEvent, asArg(6));
+                ak_model_at(2.0, postDragEvent, asArg(2));  // a drag the run's end missed ends here, failing
+                return 0;
+            }
+            Ref<Backdrop> root = make<Backdrop>();
+            window->open("Held", JXRect{0, 0, 200, 120}, root);
+            tree = make<jxtest::DraggableItemTree>();
+            tree->root->children = {jxtest::item("docs"), jxtest::item("notes")};
+            outline = make<JXOutlineView>();
+            root->addSubview(outline, JXRect{10, 20, 180, 90});
+            outline->setOutlineSource(tree.get());
+            outline->reloadData();
+            window->displayAll();
+            HeldPress::wn = ak_model_last_window_number();
+            HeldPress::outline = nativeOutline(HeldPress::wn, outline.get());
+            ak_model_at(0.05, HeldPress::rightPress, nullptr);
+            ak_model_at(2.0, HeldPress::rightRelease, nullptr);  // a press the run's end missed ends here, failing
+            return 0;
+        }
+    };
+    Ref<JXApplication> app = makeApp(false);
+    Ref<Held> d = make<Held>();
+    d->c = c;
+    app->setDelegate(d);
+    EXPECT_EQ(app->run(), 0);
+    const double end = c.end == RunEnds::atTheDeadline ? 0.3 : 0.2;
+    EXPECT_NEAR(ak_model_now(), end, 1e-9) << "the run";
+    if (c.loop == HeldLoop::drag) {
+        EXPECT_EQ(HeldDrag::moves, 1);
+        EXPECT_EQ(HeldDrag::ups, 1);
+        EXPECT_NEAR(HeldDrag::upAt, end, 1e-9) << "the drag";
+    } else {
+        EXPECT_NE(HeldPress::outline, nullptr);
+        EXPECT_NEAR(HeldPress::pressEndedAt, end, 1e-9) << "the right button's press";
+    }
+    if (d->window->isOpen()) d->window->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(DragAndRightButtonAtTheDeadlineAndWhenTheApplicationStops, AppKitHeldPressTest,
+                         ::testing::ValuesIn(kHeldCases),
+                         [](const ::testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
+
 // A pop-up menu open when the run's deadline passes closes with nothing
 // chosen, and the run ends on time: opened as the application starts, and
 // later from its loop.
@@ -1734,7 +1924,10 @@ TEST_F(AppKitApplicationTest, APopUpBeforeTheApplicationStartedOpensNothingAndSa
 // box of each kind waited unanswered, or an alert over the toolkit's file
 // panel, the user closing its only window, the application stopping itself,
 // an exception out of the run from posted work, from a native button's
-// action or from inside the toolkit's file panel, which the program caught),
+// action or from inside the toolkit's file panel, which the program caught;
+// an exception from posted work or from the turn while a loop waits inside
+// an event: an alert, the toolkit's file panel, the open dialog, the colour
+// panel, a pop-up menu, a drag, the right button held on an outline's row),
 // the second starts clean: its window opens,
 // the toolkit's file panel it runs (at once as it starts, or later from its
 // loop) waits for the user and returns when cancelled, every native box
@@ -1748,12 +1941,17 @@ enum class FirstEnd {
     appStops,
     throwsFromPostedWork,
     throwsFromButton,
-    throwsInPanel
+    throwsInPanel,
+    throwsInBox,
+    throwsInDrag,
+    throwsInRightPress
 };
+enum class Thrower { none, postedWork, turn };
 struct FirstRun {
     const char* name;
     FirstEnd end;
     jxtest::Box box;
+    Thrower thrower = Thrower::none;
 };
 void PrintTo(const FirstRun& f, std::ostream* os) { *os << f.name; }
 constexpr FirstRun kFirstRuns[] = {
@@ -1768,9 +1966,28 @@ constexpr FirstRun kFirstRuns[] = {
     {"ExceptionFromPostedWork", FirstEnd::throwsFromPostedWork, jxtest::Box::alert},
     {"ExceptionFromANativeButtonsAction", FirstEnd::throwsFromButton, jxtest::Box::alert},
     {"ExceptionInsideTheFilePanel", FirstEnd::throwsInPanel, jxtest::Box::alert},
+    {"ExceptionFromPostedWorkWhileAnAlertWaits", FirstEnd::throwsInBox, jxtest::Box::alert, Thrower::postedWork},
+    {"ExceptionFromTheTurnWhileAnAlertWaits", FirstEnd::throwsInBox, jxtest::Box::alert, Thrower::turn},
+    {"ExceptionFromPostedWorkWhileThePanelWaits", FirstEnd::throwsInBox, jxtest::Box::panel, Thrower::postedWork},
+    {"ExceptionFromTheTurnWhileThePanelWaits", FirstEnd::throwsInBox, jxtest::Box::panel, Thrower::turn},
+    {"ExceptionFromPostedWorkWhileTheOpenDialogWaits", FirstEnd::throwsInBox, jxtest::Box::open, Thrower::postedWork},
+    {"ExceptionFromTheTurnWhileTheColourDialogWaits", FirstEnd::throwsInBox, jxtest::Box::colour, Thrower::turn},
+    {"ExceptionFromPostedWorkWhileAPopUpMenuIsOpen", FirstEnd::throwsInBox, jxtest::Box::popUp, Thrower::postedWork},
+    {"ExceptionFromTheTurnWhileAPopUpMenuIsOpen", FirstEnd::throwsInBox, jxtest::Box::popUp, Thrower::turn},
+    {"ExceptionFromPostedWorkDuringADrag", FirstEnd::throwsInDrag, jxtest::Box::alert, Thrower::postedWork},
+    {"ExceptionFromTheTurnDuringADrag", FirstEnd::throwsInDrag, jxtest::Box::alert, Thrower::turn},
+    {"ExceptionFromPostedWorkWhileTheRightButtonIsHeld", FirstEnd::throwsInRightPress, jxtest::Box::alert,
+     Thrower::postedWork},
+    {"ExceptionFromTheTurnWhileTheRightButtonIsHeld", FirstEnd::throwsInRightPress, jxtest::Box::alert,
+     Thrower::turn},
 };
 bool throws(FirstEnd e) {
-    return e == FirstEnd::throwsFromPostedWork || e == FirstEnd::throwsFromButton || e == FirstEnd::throwsInPanel;
+    return e == FirstEnd::throwsFromPostedWork || e == FirstEnd::throwsFromButton || e == FirstEnd::throwsInPanel ||
+           e == FirstEnd::throwsInBox || e == FirstEnd::throwsInDrag || e == FirstEnd::throwsInRightPress;
+}
+// A loop waiting inside an event: opened from posted work, a press from the model's user.
+bool throwsInLoop(FirstEnd e) {
+    return e == FirstEnd::throwsInBox || e == FirstEnd::throwsInDrag || e == FirstEnd::throwsInRightPress;
 }
 
 struct SecondRun {
@@ -1801,10 +2018,28 @@ int32_t gFirstWn = 0, gFirstHandle = 0;
 void clickThrowingButton(void*) {
     ak_model_user_click(ak_model_control_with_tag(gFirstWn, JX_AK_TAG(gFirstHandle, gThrowingButton->index())));
 }
+// The panel runs from posted work, one of the toolkit's own entrances: the
+// exception leaves the panel's loop there.
 void throwInsidePanel(void*) {
-    Ref<jxtest::ScriptedPanel> p = make<jxtest::ScriptedPanel>();
-    p->onTurn = [] { throw std::runtime_error("the panel's work failed"); };
-    std::free(p->run("Open", "/"));
+    RunLoop::main()->post(makeBlock<void()>([] {
+        Ref<jxtest::ScriptedPanel> p = make<jxtest::ScriptedPanel>();
+        p->onTurn = [] { throw std::runtime_error("the panel's work failed"); };
+        std::free(p->run("Open", "/"));
+    }));
+}
+Thrower gThrower = Thrower::none;
+bool gTurnThrows = false;
+void throwingTurn() {
+    if (!gTurnThrows) return;
+    gTurnThrows = false;
+    throw std::runtime_error("the turn failed");
+}
+void throwNow(void*) {
+    if (gThrower == Thrower::turn) gTurnThrows = true;
+    else RunLoop::main()->post(makeBlock<void()>([] { throw std::runtime_error("posted work failed"); }));
+}
+void openFirstBoxFromPostedWork(void*) {
+    RunLoop::main()->post(makeBlock<void()>([] { jxtest::runBox(gFirstBox, "First run"); }));
 }
 void runSecondBoxes(void*) {
     Ref<jxtest::BoundedPanel> p = make<jxtest::BoundedPanel>();
@@ -1825,6 +2060,7 @@ void pressSecondButton(void*) {
 }
 
 bool gBoxesAtStart = false;
+int32_t gMenusAtStart = 0;
 
 class AppKitSecondRunTest : public AppKitApplicationTest,
                             public ::testing::WithParamInterface<std::tuple<FirstRun, bool>> {};
@@ -1839,7 +2075,36 @@ TEST_P(AppKitSecondRunTest, ASecondRunStartsCleanHoweverTheFirstEnded) {
         AutoQuit q("300");
         struct First : Delegate {
             FirstEnd end = FirstEnd::deadlineInBox;
-            void started(JXApplication*) override {
+            Ref<jxtest::DraggableItemTree> tree;
+            Ref<JXOutlineView> outline;
+            void started(JXApplication* app) override {
+                if (throwsInLoop(end)) {
+                    gMenusAtStart = ak_model_live("NSMenu");
+                    if (gThrower == Thrower::turn) app->everyTurn(&throwingTurn, 16);
+                    ak_model_at(0.1, throwNow, nullptr);
+                }
+                if (end == FirstEnd::throwsInBox) ak_model_at(0.05, openFirstBoxFromPostedWork, nullptr);
+                if (end == FirstEnd::throwsInDrag) {
+                    window->contentView()->addSubview(make<HeldDrag>(), JXRect{0, 0, 200, 120});
+                    window->displayAll();
+                    gDragWn = ak_model_last_window_number();
+                    ak_model_at(0.05, postDragEvent, asArg(1));
+                    ak_model_at(0.07, postDragEvent, asArg(6));
+                }
+                if (end == FirstEnd::throwsInRightPress) {
+                    tree = make<jxtest::DraggableItemTree>();
+                    tree->root->children = {jxtest::item("docs"), jxtest::item("notes")};
+                    outline = make<JXOutlineView>();
+                    window->contentView()->addSubview(outline, JXRect{10, 20, 180, 90});
+                    outline->setOutlineSource(tree.get());
+                    outline->reloadData();
+                    window->displayAll();
+                    HeldPress::wn = ak_model_last_window_number();
+                    HeldPress::outline = nativeOutline(HeldPress::wn, outline.get());
+                    ASSERT_NE(HeldPress::outline, nullptr);
+                    ak_model_at(0.05, HeldPress::rightPress, nullptr);
+                }
+                if (throwsInLoop(end)) return;
                 if (end == FirstEnd::deadlineInBox) ak_model_at(0.05, runFirstBox, nullptr);
                 else if (end == FirstEnd::deadlineInAlertOverPanel) ak_model_at(0.05, runAlertOverPanel, nullptr);
                 else if (end == FirstEnd::userCloses) ak_model_at(0.05, closeFirstWindow, asArg(ak_model_last_window_number()));
@@ -1862,12 +2127,29 @@ TEST_P(AppKitSecondRunTest, ASecondRunStartsCleanHoweverTheFirstEnded) {
         d->end = first.end;
         app->setDelegate(d);
         const bool deadline = first.end == FirstEnd::deadlineInBox || first.end == FirstEnd::deadlineInAlertOverPanel;
-        ak_model_alert_waits(deadline ? 1 : 0);
+        gThrower = first.thrower;
+        gTurnThrows = false;
+        ak_model_alert_waits(deadline || throwsInLoop(first.end) ? 1 : 0);
+        if (throwsInLoop(first.end)) {
+            ak_model_set_popup_choice(0);
+            ak_model_set_popup_wait(60);  // the user never chooses
+        }
         if (throws(first.end)) EXPECT_THROW(app->run(), std::runtime_error);
         else EXPECT_EQ(app->run(), 0);
         ak_model_alert_waits(0);
+        ak_model_set_popup_wait(0);
+        ak_model_set_popup_choice(-1);
         gThrowingButton = nullptr;
-        if (first.end == FirstEnd::throwsInPanel) {  // at the panel's first pass
+        // AppKit is not exception-safe: nothing passed through its frames.
+        EXPECT_EQ(ak_model_exceptions_through_appkit(), 0);
+        if (throwsInLoop(first.end)) {
+            // Ended by the failure, at once (the turn's next tick after 0.1)...
+            EXPECT_GE(ak_model_now(), 0.1) << "the first run";
+            EXPECT_LT(ak_model_now(), 0.15) << "the first run";
+            // ... with nothing of the loop left behind: the pop-up menu and its target went.
+            EXPECT_EQ(ak_model_live("JXPopTarget"), 0);
+            EXPECT_EQ(ak_model_live("NSMenu"), gMenusAtStart);
+        } else if (first.end == FirstEnd::throwsInPanel) {  // at the panel's first pass
             EXPECT_GE(ak_model_now(), 0.05) << "the first run";
             EXPECT_LT(ak_model_now(), 0.3) << "the first run";
         } else {
@@ -1920,5 +2202,150 @@ INSTANTIATE_TEST_SUITE_P(EveryFirstEnd, AppKitSecondRunTest,
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) ? "BoxesAtStart" : "BoxesFromTheLoop");
                          });
+
+// ---- a selection the program sets while running ----------------------------------------------------
+// A running application with a native table (or outline) of 50 rows, row 1
+// selected before its window opens, and a button of its own. On the model's
+// clock the program changes the selection from the button's action (the
+// user's click) and from work it posts to its run loop (as its timers'
+// firings come), one change at a time, and once after the user selected a
+// row; nothing calls a display pass. A little later on the same clock the
+// native table must hold exactly the table's selection.
+struct SelectionRun {
+    static inline bool outline = false;
+    static inline Ref<JXWindow> window;
+    static inline Ref<JXTableView> table;
+    static inline Ref<JXButton> button;
+    static inline Ref<Object> source;
+    static inline std::vector<std::string> failures;
+    static inline int32_t wn = 0;
+    static inline void (*onPress)(JXTableView*) = nullptr;
+    static void* native() {
+        for (int32_t i = 0; i < ak_model_subview_count(wn); ++i)
+            if (ak_model_double(ak_model_subview(wn, i), "x") == 10) return ak_model_document(ak_model_subview(wn, i));
+        return nullptr;
+    }
+    static void post(void (*fn)(JXTableView*)) {
+        RunLoop::main()->post(makeBlock<void()>([fn] { fn(SelectionRun::table.get()); }));
+    }
+    // The user clicks the program's button, whose action makes the change.
+    static void press(void (*fn)(JXTableView*)) {
+        onPress = fn;
+        void* b = ak_model_control_with_tag(wn, JX_AK_TAG(window->handle(), button->index()));
+        if (!b) failures.push_back("the button has no native control");
+        else ak_model_user_click(b);
+    }
+    static void pressed(JXControl*) {
+        if (onPress && table) onPress(table.get());
+        onPress = nullptr;
+    }
+    // Step k: a change (even k) or a look at the native table (odd k).
+    static void step(void* arg) {
+        const intptr_t k = reinterpret_cast<intptr_t>(arg);
+        switch (k) {
+            case 0: break;  // the selection made before the window opened
+            case 2: press([](JXTableView* v) { v->selectRow(5); }); break;
+            case 4: post([](JXTableView* v) { v->setRowSelected(7, true); }); break;
+            case 6: post([](JXTableView* v) { v->extendSelectionTo(12); }); break;
+            case 8: press([](JXTableView* v) { v->deselectAllRows(); }); break;
+            case 10: {  // the user selects row 3
+                const int32_t three = 3;
+                if (void* n = native()) ak_model_user_select(n, &three, 1);
+                if (!table->isRowSelected(3)) failures.push_back("the user's selection of row 3 never arrived");
+                break;
+            }
+            case 12:
+                post([](JXTableView* v) {
+                    v->deselectAllRows();
+                    v->setRowSelected(8, true);
+                });
+                break;
+            case 14: press([](JXTableView* v) { v->selectRow(20); }); break;
+            case 16:
+                if (gApp) gApp->stop();
+                return;
+            default: {
+                void* n = native();
+                std::vector<int32_t> want, shown(64);
+                for (int32_t r = 0; r < 50; ++r)
+                    if (table->isRowSelected(r)) want.push_back(r);
+                shown.resize(size_t(n ? std::max(ak_model_table_selection(n, shown.data(), 64), 0) : 0));
+                if (!n || shown != want) {
+                    std::string s = "after step " + std::to_string(k - 1) + ": selection {";
+                    for (int32_t r : want) s += " " + std::to_string(r);
+                    s += " }, the native table's {";
+                    for (int32_t r : shown) s += " " + std::to_string(r);
+                    failures.push_back(s + " }");
+                }
+                break;
+            }
+        }
+        ak_model_at(0.05, step, reinterpret_cast<void*>(k + 1));
+    }
+};
+
+TEST_F(AppKitApplicationTest, ASelectionSetWhileRunningReachesTheNativeTableWithoutAPassByHand) {
+    for (bool outline : {false, true}) {
+        SCOPED_TRACE(outline ? "outline" : "table");
+        AutoQuit q("5000");  // a safety net on the model's clock
+        SelectionRun::outline = outline;
+        SelectionRun::failures.clear();
+        struct Start : JXApplicationDelegate {
+            int32_t applicationDidStart(JXApplication* app) override {
+                SelectionRun::window = make<JXWindow>();
+                Ref<JXView> root = make<JXView>();
+                Ref<JXTableView> t;
+                if (SelectionRun::outline) {
+                    std::vector<Ref<jxtest::Item>> items;
+                    for (int i = 0; i < 50; ++i) items.push_back(jxtest::item(("item " + std::to_string(i)).c_str()));
+                    Ref<jxtest::ItemTree> tree = make<jxtest::ItemTree>();
+                    tree->root = jxtest::item("", items);
+                    Ref<JXOutlineView> o = make<JXOutlineView>();
+                    root->addSubview(o, JXRect{10, 10, 300, 260});
+                    o->addColumn("Name", 120);
+                    o->setOutlineSource(tree.get());
+                    SelectionRun::source = tree;
+                    t = o;
+                } else {
+                    struct Fifty : Object, JXTableDataSource {
+                        int32_t numberOfRows(JXTableView*) override { return 50; }
+                        const char* valueForCell(JXTableView*, int32_t, int32_t) override { return "row"; }
+                    };
+                    Ref<Fifty> rows = make<Fifty>();
+                    t = make<JXTableView>();
+                    root->addSubview(t, JXRect{10, 10, 300, 260});
+                    t->addColumn("Name", 120);
+                    t->setDataSource(rows.get());
+                    SelectionRun::source = rows;
+                }
+                t->setAllowsMultipleSelection(true);
+                t->reloadData();
+                t->selectRow(1);
+                SelectionRun::table = t;
+                SelectionRun::button = make<JXButton>();
+                SelectionRun::button->setTitle("Change");
+                SelectionRun::button->setAction(JXControl::Action(&SelectionRun::pressed));
+                root->addSubview(SelectionRun::button, JXRect{320, 10, 70, 24});
+                SelectionRun::window->open("Rows", JXRect{0, 0, 400, 300}, root);
+                app->addWindow(SelectionRun::window);
+                SelectionRun::wn = ak_model_last_window_number();
+                ak_model_at(0.05, SelectionRun::step, reinterpret_cast<void*>(intptr_t(1)));
+                return 0;
+            }
+        };
+        Ref<JXApplication> app = makeApp(false);
+        Ref<Start> d = make<Start>();
+        app->setDelegate(d);
+        const double started = ak_model_now();
+        EXPECT_EQ(app->run(), 0);
+        EXPECT_LT(ak_model_now() - started, 4.0) << "the run ended on its deadline, not after the last step";
+        EXPECT_EQ(SelectionRun::failures, std::vector<std::string>{});
+        if (SelectionRun::window) SelectionRun::window->close();
+        SelectionRun::window = nullptr;
+        SelectionRun::table = nullptr;
+        SelectionRun::button = nullptr;
+        SelectionRun::source = nullptr;
+    }
+}
 
 }  // namespace

@@ -2400,6 +2400,100 @@ TEST_F(AKTables, ScrollingTheScrollViewMovesTheRowsShown) {
     }
 }
 
+// A program that observes a table's or an outline's scroll view itself,
+// set before or after the reload: the program's scrolling still moves the rows the native table shows, the
+// user's scrolling reaches the scroll view, and the program's observer hears
+// each offset; replacing the observer, or clearing it, leaves the table
+// scrolling too.
+TEST_F(AKTables, AProgramsOwnScrollObserverNeitherStopsTheRowsNorMissesAnOffset) {
+    struct Spy : Object, JXScrollObserver {
+        std::vector<int32_t> heard;
+        void scrollViewDidScroll(JXScrollView* s) override { heard.push_back(s->scrollPx()); }
+    };
+    const struct {
+        const char* name;
+        bool outline, beforeReload;
+    } cases[] = {
+        {"table, observer set after the reload", false, false},
+        {"table, observer set before the reload", false, true},
+        {"outline, observer set after the reload", true, false},
+        {"outline, observer set before the reload", true, true},
+    };
+    Ref<Rows> rows = make<Rows>();
+    rows->n = 200;
+    Ref<jxtest::ItemTree> tree = make<jxtest::ItemTree>();
+    std::vector<Ref<jxtest::Item>> items;
+    for (int i = 0; i < 200; ++i) items.push_back(item(("item " + std::to_string(i)).c_str()));
+    tree->root = item("", items);
+    int16_t x = 10;  // a place of its own for each case: a removed one's native view may stay
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++x;
+        JXView* holder = root.get();
+        const int16_t at = x;
+        Ref<JXTableView> t;
+        if (c.outline) {
+            Ref<JXOutlineView> o = make<JXOutlineView>();
+            holder->addSubview(o, JXRect{at, 10, 300, 260});
+            o->addColumn("Name", 120);
+            o->setOutlineSource(tree.get());
+            t = o;
+        } else {
+            t = make<JXTableView>();
+            holder->addSubview(t, JXRect{at, 10, 300, 260});
+            t->addColumn("Name", 120);
+            t->setDataSource(rows.get());
+        }
+        JXScrollView* sv = t->scrollView();
+        Ref<Spy> spy = make<Spy>();
+        if (c.beforeReload) sv->setScrollObserver(spy.get());
+        t->reloadData();
+        if (!c.beforeReload) sv->setScrollObserver(spy.get());
+        pass();
+        // The native scroll view of the table: the one whose document is the native table.
+        void* scroll = nullptr;
+        for (int32_t i = 0; i < ak_model_subview_count(wn) && !scroll; ++i) {
+            void* s = ak_model_subview(wn, i);
+            if (ak_model_double(s, "x") == t->absoluteFrame().x && ak_model_document(s) &&
+                ak_model_table_int(ak_model_document(s), "rows") == 200)
+                scroll = s;
+        }
+        ASSERT_NE(scroll, nullptr);
+        ASSERT_GT(sv->maxScroll(), 0);
+        sv->scrollTo(sv->maxScroll());
+        pass();
+        EXPECT_EQ(ak_model_scroll_double(scroll, "clip-y"), sv->maxScroll());
+        ASSERT_FALSE(spy->heard.empty());
+        EXPECT_EQ(spy->heard.back(), sv->maxScroll());
+        const int32_t mid = sv->maxScroll() / 2;
+        sv->scrollTo(mid);
+        pass();
+        EXPECT_EQ(ak_model_scroll_double(scroll, "clip-y"), mid);
+        EXPECT_EQ(spy->heard.back(), mid);
+        // The user scrolls on from there: the scroll view and the program hear it.
+        ak_model_user_scroll(scroll, mid + 40);
+        EXPECT_EQ(sv->scrollPx(), mid + 40);
+        EXPECT_EQ(spy->heard.back(), mid + 40);
+        // Another observer, then none: the rows still follow the program.
+        Ref<Spy> second = make<Spy>();
+        sv->setScrollObserver(second.get());
+        sv->scrollTo(0);
+        pass();
+        EXPECT_EQ(ak_model_scroll_double(scroll, "clip-y"), 0);
+        ASSERT_FALSE(second->heard.empty());
+        EXPECT_EQ(second->heard.back(), 0);
+        const size_t firstHeard = spy->heard.size();
+        sv->setScrollObserver(nullptr);
+        sv->scrollTo(mid);
+        pass();
+        EXPECT_EQ(ak_model_scroll_double(scroll, "clip-y"), mid);
+        EXPECT_EQ(spy->heard.size(), firstHeard);  // replaced: told no more
+        EXPECT_EQ(second->heard.back(), 0);        // cleared: told no more
+        t->removeFromSuperview();
+        pass();
+    }
+}
+
 // ---- drag tracking, the outline's hit test and the row-drag hooks --------------------------------------------
 TEST_F(AKTables, DragTrackingStepsFollowThePointerUntilTheButtonIsUp) {
     // Window coordinates grow upwards in a 300-point-high window.

@@ -31,6 +31,7 @@
 #include "support/GtkInput.h"
 #include "support/GtkWatchdog.h"
 #include "support/PanelOrAlert.h"
+#include "support/gui/Screen.h"
 
 namespace {
 
@@ -290,23 +291,23 @@ TEST_F(GtkApplicationTest, NoDisplayMakesRunReturnOne) {
     EXPECT_EQ(d->starts, 0);
 }
 
-// Everything run before the application started (before run, outside
-// applicationDidStart, as for bad command-line arguments) opens nothing and
-// touches no GTK, and says why: a window stays closed, as without a display;
-// the alert answers its cancel; a panel, dialog or pop-up menu, nothing. Once started,
-// windows open.
-TEST_F(GtkApplicationTest, WindowsAndBoxesRunBeforeTheApplicationStartedOpenNothingAndSayWhy) {
+// Runs every call that needs the started application (a window, every box
+// and pop-up menu, the font dialog; and a menu bar and a modal session,
+// which have nothing to show yet) and checks that each opens nothing,
+// touches no GTK, answers as a window that stays closed, a cancelled alert
+// or dialog, and that each guarded one says why.
+void expectNothingOpensAndEachSaysWhy(JXApplication* app) {
     static std::vector<std::string> warnings;
     const Log::Monitor monitor([](const String*, uint8_t level, const String* message) {
         if (level == Log::levelWarning()) warnings.push_back(message->cString());
     });
     Log::addMonitor(monitor);
-    Ref<JXApplication> app = make<JXApplication>();
+    enum Says { one, some, none };  // how many warnings: a box may say more
     struct Early {
         std::string what;
         std::function<int32_t()> run;  // its answer
         int32_t nothing;               // the answer when it opened nothing
-        bool oneWarning;               // exactly one; a box may say more
+        Says says;
     };
     std::vector<Early> rows;
     Ref<JXWindow> early = make<JXWindow>();
@@ -315,22 +316,39 @@ TEST_F(GtkApplicationTest, WindowsAndBoxesRunBeforeTheApplicationStartedOpenNoth
                         early->open("Too early", JXRect{0, 0, 200, 120}, make<Backdrop>());
                         return int32_t(early->isOpen());
                     },
-                    0, true});
+                    0, one});
     for (const jxtest::Box box : jxtest::kEveryBoxAndPopUp)
         rows.push_back({jxtest::boxName(box), [box] { return jxtest::runBox(box, "Too early"); },
-                        box == jxtest::Box::alert ? 2 : 0, false});
+                        box == jxtest::Box::alert ? 2 : 0, some});
     rows.push_back({"the font dialog",
                     [] {
                         char family[64] = {};
                         int32_t size = 0, bold = 0, italic = 0;
                         return gDriver->pickFont("Sans", 12, 0, 0, family, sizeof family, &size, &bold, &italic);
                     },
-                    0, true});
+                    0, one});
+    Ref<JXMenuBar> bar = make<JXMenuBar>();
+    rows.push_back({"a menu bar",
+                    [&] {
+                        bar->addMenu("File")->addItem("Quit", JXMenuItem::Action())->setShortcut('q', false);
+                        app->setMenuBar(bar);
+                        return int32_t(0);
+                    },
+                    0, none});
+    rows.push_back({"a modal session",
+                    [&] {
+                        app->beginModal(nullptr, nullptr);
+                        const int32_t inModal = app->inModal();
+                        app->endModal();
+                        return inModal;
+                    },
+                    1, none});
     for (const Early& row : rows) {
         SCOPED_TRACE(row.what);
         warnings.clear();
         EXPECT_EQ(row.run(), row.nothing);
-        if (row.oneWarning) {
+        if (row.says == none) continue;
+        if (row.says == one) {
             ASSERT_EQ(warnings.size(), 1u);
         } else {
             ASSERT_GE(warnings.size(), 1u);
@@ -338,11 +356,39 @@ TEST_F(GtkApplicationTest, WindowsAndBoxesRunBeforeTheApplicationStartedOpenNoth
         EXPECT_NE(warnings[0].find("has not started"), std::string::npos) << warnings[0];
     }
     Log::removeMonitor(monitor);
+    app->setMenuBar(nullptr);
+}
+
+// Everything run before the application started (before run, outside
+// applicationDidStart, as for bad command-line arguments) opens nothing and
+// touches no GTK, and says why: a window stays closed, as without a display;
+// the alert answers its cancel; a panel, dialog or pop-up menu, nothing. Once started,
+// windows open.
+TEST_F(GtkApplicationTest, WindowsAndBoxesRunBeforeTheApplicationStartedOpenNothingAndSayWhy) {
+    Ref<JXApplication> app = make<JXApplication>();
+    expectNothingOpensAndEachSaysWhy(app.get());
     AutoQuit q("300");
     Ref<Delegate> d = make<Delegate>();
     app->setDelegate(d);
     EXPECT_EQ(app->run(), 0);
     EXPECT_TRUE(d->window->isOpen());
+}
+
+// A run that failed for want of a display leaves the application unstarted:
+// a program showing why it stopped (a window, an alert, any box) gets what
+// it gets before the run, told why, and nothing reaches GTK, which has no
+// display to show them on. A second run fails the same way.
+TEST_F(GtkApplicationTest, WindowsAndBoxesAfterARunWithoutADisplayOpenNothingAndSayWhy) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    Ref<JXApplication> app = make<JXApplication>();
+    Ref<Delegate> d = make<Delegate>();
+    app->setDelegate(d);
+    ASSERT_EQ(app->run(), 1);
+    expectNothingOpensAndEachSaysWhy(app.get());
+    EXPECT_EQ(app->run(), 1);
+    EXPECT_EQ(d->starts, 0);
+    expectNothingOpensAndEachSaysWhy(app.get());
 }
 
 // ---- posted work ---------------------------------------------------------------------------
@@ -699,6 +745,92 @@ TEST_F(GtkApplicationTest, AContainersContentFillsTheEnlargedWindow) {
             << std::hex << pixel(window, x, y);
         window->close();
         jxgui::pumpUntil([&] { return !window->isOpen(); });
+    }
+    gApp = nullptr;
+}
+
+// A window the user makes smaller gets smaller, its content with it,
+// whatever sizes it had before: grown and then shrunk, shrunk below its
+// opening size right after open; only the minimum the program set stops it.
+// Its flexible view (red, a blue edge, 10 px from the window's edges) is read
+// on the screen at its new corner: blue edge, then the white beyond it (the
+// red inside when the content stayed larger and was cut).
+TEST_F(GtkApplicationTest, AWindowShrinksToWhatTheUserAsksDownToItsMinimum) {
+    struct Edged : JXView {
+        void drawRect(JXGraphics* gr, JXRect) override {
+            const JXRect b = bounds();
+            gr->fillRectRGB(b, 20, 40, 220);
+            gr->fillRectRGB(JXRect{4, 4, int16_t(b.w - 8), int16_t(b.h - 8)}, 200, 30, 40);
+        }
+    };
+    struct Step {
+        int w, h;            // asked through the X server
+        int shownW, shownH;  // what the window then has
+    };
+    struct Case {
+        const char* what;
+        int minW, minH;  // 0: none set
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"grown, then shrunk", 0, 0, {{800, 600, 800, 600}, {500, 300, 500, 300}, {300, 200, 300, 200}}},
+        {"shrunk below its opening size right after open", 0, 0, {{300, 200, 300, 200}}},
+        {"grown, then shrunk past the minimum the program set",
+         200,
+         150,
+         {{800, 600, 800, 600}, {250, 180, 250, 180}, {120, 90, 200, 150}, {500, 300, 500, 300}}},
+    };
+    Ref<JXApplication> app = make<JXApplication>();
+    ASSERT_TRUE(app->boot());
+    gApp = app;
+    // Waits by state, with a deadline of its own: a size that never comes
+    // fails the step in seconds.
+    const auto within = [](const std::function<bool()>& cond) {
+        const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!cond()) {
+            if (std::chrono::steady_clock::now() > due) return false;
+            jx_gtk_wait_event_ms(10);
+        }
+        return true;
+    };
+    const auto screenPixel = [](unsigned long xid, int x, int y) {
+        std::vector<uint32_t> px;
+        return jxgui::windowPixels(xid, x, y, 1, 1, &px) && px.size() == 1 ? int(px[0]) : -1;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ref<JXWindow> window = make<JXWindow>();
+        Ref<Backdrop> root = make<Backdrop>();
+        Ref<Edged> flexible = make<Edged>();
+        window->open("Shrink", JXRect{0, 0, 500, 300}, root);
+        root->addSubview(flexible, JXRect{10, 10, 480, 280});
+        flexible->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
+        if (c.minW) window->setMinimumSize(c.minW, c.minH);
+        app->addWindow(window);
+        app->displayIfNeeded();
+        const int win = window->handle();
+        unsigned long xid = 0;
+        ASSERT_TRUE(within([&] { return (xid = jx_gtk_test_xid(win)) != 0 && screenPixel(xid, 488, 288) == 0x1428DC; }));
+        for (const Step& s : c.steps) {
+            SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
+            ASSERT_TRUE(jxgui::xdo("windowsize " + std::to_string(xid) + " " + std::to_string(s.w) + " " +
+                                   std::to_string(s.h)));
+            const int edgeX = s.shownW - 12, edgeY = s.shownH - 12;
+            ASSERT_TRUE(within([&] {
+                app->displayIfNeeded();
+                return root->frame() == JXRect{0, 0, int16_t(s.shownW), int16_t(s.shownH)} &&
+                       screenPixel(xid, edgeX, edgeY) == 0x1428DC && screenPixel(xid, edgeX - 6, edgeY - 6) == 0xC81E28;
+            })) << "content " << root->frame().w << " x " << root->frame().h;
+            EXPECT_EQ(flexible->frame(), (JXRect{10, 10, int16_t(s.shownW - 20), int16_t(s.shownH - 20)}));
+            // The X window has that size too (asked below its minimum, GTK
+            // puts it back), and beyond the view's edge shows the content's white.
+            int xw = 0, xh = 0;
+            EXPECT_TRUE(within([&] { return jxgui::windowSize(xid, &xw, &xh) && xw == s.shownW && xh == s.shownH; }))
+                << xw << " x " << xh;
+            EXPECT_EQ(screenPixel(xid, edgeX + 6, edgeY + 6), 0xFFFFFF);
+        }
+        window->close();
+        within([&] { return !window->isOpen(); });
     }
     gApp = nullptr;
 }

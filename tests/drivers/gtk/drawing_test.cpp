@@ -35,6 +35,8 @@ INSTANTIATE_TEST_SUITE_P(Gtk, JXLongStrokeConformance,
                          ::testing::Values(JXDrawingTarget{"Cairo", &renderCairo}), jxDrawingTargetName);
 INSTANTIATE_TEST_SUITE_P(Gtk, JXLongFillConformance, ::testing::Values(JXDrawingTarget{"Cairo", &renderCairo}),
                          jxDrawingTargetName);
+INSTANTIATE_TEST_SUITE_P(Gtk, JXClosedStrokeConformance,
+                         ::testing::Values(JXDrawingTarget{"Cairo", &renderCairo}), jxDrawingTargetName);
 
 // The self-drawn text field's caret is a line: on screen, one column of black
 // from its top to its bottom pixel, not a wedge that thins towards the top.

@@ -784,19 +784,24 @@ struct AlertKey {
     }
 };
 
-// Back in the name field after the panel asked something (whether to replace
-// a file, answered Cancel by Escape; that the folder typed is not there,
-// answered OK by Return), the field's text is selected: the name typed next
-// and Return save that name alone.
+// Back in the name field after the panel asked something about the name
+// (whether to replace a file, answered Cancel by Escape; that the folder
+// typed is not there, answered OK by Return), however it was asked (Return
+// in the field, a click on Save, Space on Save), the field's text is
+// selected: the name typed next and Return save that name alone.
 TEST_F(GtkSaveFromMenu, ANameTypedAfterTheFieldsQuestionIsAnsweredIsTheNameSaved) {
     writeFile(dir + "/exists.txt", 4);
+    enum class By { returnInField, clickOnSave, spaceOnSave };
     const struct Case {
         const char* what;
-        std::string first;  // keysyms typed, then Return, which asks
+        std::string first;  // keysyms typed, then the way of asking
         const char* answer;
+        By by = By::returnInField;
     } cases[] = {
         {"Replace it? answered Cancel", keysOf("exists.txt"), "Escape"},
         {"no such folder, answered OK", keysOf("nowhere/x.txt"), "Return"},
+        {"Replace it? asked by a click on Save, answered Cancel", keysOf("exists.txt"), "Escape", By::clickOnSave},
+        {"Replace it? asked by Space on Save, answered Cancel", keysOf("exists.txt"), "Escape", By::spaceOnSave},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -805,13 +810,30 @@ TEST_F(GtkSaveFromMenu, ANameTypedAfterTheFieldsQuestionIsAnsweredIsTheNameSaved
             const int32_t field = panel->selField()->index();
             ASSERT_TRUE(jxgui::focusWindow(win));
             ASSERT_TRUE(pumpWithin(5000, [&] { return jx_gtk_test_has_focus(win, field) != 0; }));
+            JXButton* save = button("Save");
+            ASSERT_NE(save, nullptr);
             AlertKey answer{c.answer};
-            const unsigned id = jx_gtk_test_every(5, &AlertKey::tick, &answer);
-            ASSERT_TRUE(jxgui::xdo("key --delay 5" + c.first + " Return"));
+            if (c.by == By::returnInField) {
+                const unsigned id = jx_gtk_test_every(5, &AlertKey::tick, &answer);
+                ASSERT_TRUE(jxgui::xdo("key --delay 5" + c.first + " Return"));
+                const bool asked = pumpWithin(5000, [&] { return answer.answered; });
+                if (!asked) jx_gtk_test_every_stop(id);
+            } else {
+                ASSERT_TRUE(jxgui::xdo("key --delay 5" + c.first));
+                ASSERT_TRUE(pumpWithin(5000, [&] { return std::strcmp(panel->selField()->text(), "exists.txt") == 0; }));
+                if (c.by == By::spaceOnSave) {
+                    ASSERT_TRUE(panel->window()->makeFirstResponder(save));
+                    ASSERT_TRUE(pumpWithin(5000, [&] { return jx_gtk_test_has_focus(win, save->index()) != 0; }));
+                }
+                const unsigned id = jx_gtk_test_every(5, &AlertKey::tick, &answer);
+                ASSERT_TRUE(c.by == By::clickOnSave ? jxgui::clickAt(win, save->index(), 45, 15)
+                                                    : jxgui::pressKey("space"));
+                const bool asked = pumpWithin(5000, [&] { return answer.answered; });
+                if (!asked) jx_gtk_test_every_stop(id);
+            }
             const bool back = pumpWithin(5000, [&] {
                 return answer.answered && !jx_gtk_test_alert_xid() && jx_gtk_test_has_focus(win, field) != 0;
             });
-            if (!answer.answered) jx_gtk_test_every_stop(id);
             ASSERT_TRUE(back) << "the question was not answered, or the name field did not take the keys back";
             ASSERT_TRUE(jxgui::xdo("key --delay 5" + keysOf("new7.txt") + " Return"));
             ASSERT_TRUE(pumpWithin(5000, [&] { return panel->isDone(); }));

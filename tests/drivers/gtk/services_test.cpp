@@ -287,36 +287,55 @@ TEST_F(GtkServices, SettingsThatNeverReachTheDiskAreReportedAndLeaveTheFile) {
     EXPECT_STREQ(s->stringFor("size")->cString(), "old");
 }
 
-// A write leaves "<file>.tmp-<pid>-<n>" behind when it is killed, and
-// earlier versions left "<file>.XXXXXX". The next write removes those whose
-// writer is gone (its process ended) or that are older than any write takes;
-// a temporary another live writer may still be writing stays.
+// A write killed part-way leaves its temporary behind, under a name of the
+// toolkit's own (".jxsettings-<pid>-<n>"). The next write in that folder
+// removes those whose writer is gone (its process ended) or that are older
+// than any write takes; one another live writer may still be writing stays.
+// Files of the user's beside the settings file are never removed, however
+// old and whatever they look like, also in the folder a settings file that
+// is a link points into (a dotfiles folder).
 TEST_F(GtkServices, OnlyTemporariesOfGoneWritersGoAtTheNextWrite) {
     gDriver = Ref<JXViewDriver>(d.get());
-    const std::string folder = dir + "/settings";
+    const std::string folder = dir + "/settings", dotfiles = dir + "/dotfiles";
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dotfiles.c_str(), 0700), 0);
+    std::ofstream(dotfiles + "/app.conf") << "[settings]\nkept=1\n";
+    ASSERT_EQ(symlink((dotfiles + "/app.conf").c_str(), (folder + "/Linked.App.conf").c_str()), 0);
     const pid_t gone = fork();
     if (gone == 0) _exit(0);
     ASSERT_GT(gone, 0);
     ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
     const std::string dead = std::to_string(gone), live = std::to_string(getppid());
+    enum class In { Settings, Dotfiles };
     struct Case {
+        In in;
         std::string name;
         bool old;  // written an hour ago
         bool removed;
     } cases[] = {
-        {"Temp.App.conf.tmp-" + dead + "-0", false, true},
-        {"Temp.App.conf.tmp-" + live + "-4", false, false},
-        {"Temp.App.conf.tmp-" + live + "-5", true, true},
-        {"Temp.App.conf.Ab3xQ9", true, true},
-        {"Temp.App.conf.Zz9yY8", false, false},
-        {"Temp.App.conf.keep", true, false},
-        {"Temp.App.conf.Ab3xQ99", true, false},
-        {"Other.conf.Ab3xQ9", true, false},
-        {"Other.conf.tmp-" + dead + "-0", false, false},
+        {In::Settings, ".jxsettings-" + dead + "-0", false, true},
+        {In::Settings, ".jxsettings-" + live + "-4", false, false},
+        {In::Settings, ".jxsettings-" + live + "-5", true, true},
+        {In::Dotfiles, ".jxsettings-" + dead + "-1", false, true},
+        // The user's own files, which only look like temporaries.
+        {In::Settings, "Temp.App.conf.backup", true, false},
+        {In::Settings, "Temp.App.conf.orig01", true, false},
+        {In::Settings, "Temp.App.conf.bak", true, false},
+        {In::Settings, "Temp.App.conf.backup2", true, false},
+        {In::Settings, "Temp.App.conf.Ab3xQ9", true, false},
+        {In::Settings, "Temp.App.conf.Zz9yY8", false, false},
+        {In::Settings, "Temp.App.conf.keep", true, false},
+        {In::Settings, "Temp.App.conf.tmp-" + dead + "-0", true, false},
+        {In::Settings, "Temp.App.conf.tmp-2024-01", true, false},
+        {In::Settings, ".jxsettings-notes", true, false},
+        {In::Settings, ".jxsettings-" + dead + "-0.txt", true, false},
+        {In::Settings, "Other.conf.Ab3xQ9", true, false},
+        {In::Dotfiles, "app.conf.2024q1", true, false},
+        {In::Dotfiles, "app.conf.backup", true, false},
+        {In::Dotfiles, "app.conf.orig01", true, false},
     };
     for (const Case& c : cases) {
-        const std::string path = folder + "/" + c.name;
+        const std::string path = (c.in == In::Settings ? folder : dotfiles) + "/" + c.name;
         std::ofstream(path) << "half-written";
         if (c.old) {
             struct timeval then[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
@@ -324,7 +343,18 @@ TEST_F(GtkServices, OnlyTemporariesOfGoneWritersGoAtTheNextWrite) {
         }
     }
     ASSERT_TRUE(JXKeyValueStore::forDomain("Temp.App")->setString("k", "v"));
-    for (const Case& c : cases) EXPECT_EQ(access((folder + "/" + c.name).c_str(), F_OK) != 0, c.removed) << c.name;
+    ASSERT_TRUE(JXKeyValueStore::forDomain("Linked.App")->setString("k", "v"));
+    for (const Case& c : cases) {
+        const std::string path = (c.in == In::Settings ? folder : dotfiles) + "/" + c.name;
+        EXPECT_EQ(access(path.c_str(), F_OK) != 0, c.removed) << path;
+    }
+    struct stat st;
+    ASSERT_EQ(lstat((folder + "/Linked.App.conf").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+    std::ifstream in(dotfiles + "/app.conf");
+    const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("kept=1"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("k=v"), std::string::npos) << saved;
 }
 
 // "Forget my password" on a full disk: the key stays, and removeKey says so.

@@ -19,6 +19,7 @@
 #include "support/GtkInput.h"
 #include "support/GtkWindowTest.h"
 #include "foundation/RunLoop.h"
+#include "toolkit/controls/JXButton.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/views/JXOutlineView.h"
 
@@ -1113,6 +1114,394 @@ TEST(GtkTablesRunning, ATableScrolledFromATimerShowsEachOffsetAndTheWheelGoesOnF
         unsetenv("JX_AUTOQUIT");
     }
 }
+
+// ---- a program's own observer on a table's scroll view ---------------------------------------------
+// What a program hears through the observer it set on a scroll view.
+struct ScrollSpy : Object, JXScrollObserver {
+    std::vector<int32_t> heard;
+    void scrollViewDidScroll(JXScrollView* s) override { heard.push_back(s->scrollPx()); }
+};
+
+// A program that observes a table's or an outline's scroll view itself (the
+// scroll view the table made, for a table straight in the window or inside a
+// scroll view the program gave it): the program's scrolling still moves the
+// rows GTK shows, the wheel goes on from the rows shown, and the program's
+// observer hears each offset. Replacing the observer, or clearing it, leaves
+// the table scrolling too.
+TEST_F(GtkTablesInput, AProgramsOwnScrollObserverNeitherStopsTheRowsNorMissesAnOffset) {
+    const int32_t n = 200;
+    static std::vector<std::string> names;
+    names.clear();
+    for (int i = 0; i < n; ++i) names.push_back("row " + std::to_string(i));
+    const struct {
+        const char* name;
+        bool outline, inScrollView, beforeReload;
+    } cases[] = {
+        {"table, observer set after the reload", false, false, false},
+        {"table in the program's scroll view, observer set before the reload", false, true, true},
+        {"outline, observer set after the reload", true, false, false},
+        {"outline in the program's scroll view, observer set before the reload", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        root->removeAllSubviews();
+        table = nullptr;
+        outline = nullptr;
+        pass();
+        Ref<JXView> holder = root;
+        JXRect f{10, 10, 300, 260};
+        if (c.inScrollView) {
+            Ref<JXScrollView> outer = make<JXScrollView>();
+            root->addSubview(outer, JXRect{0, 0, 360, 300});
+            outer->setDocumentHeight(300);
+            holder = outer->document();
+            f = JXRect{10, 10, 300, 260};
+        }
+        if (c.outline) {
+            tree = make<Tree>();
+            std::vector<Ref<Item>> items;
+            for (int i = 0; i < n; ++i) items.push_back(treeItem(names[size_t(i)].c_str()));
+            tree->root = treeItem("", items);
+            outline = make<JXOutlineView>();
+            table = Ref<JXTableView>(outline.get());
+            holder->addSubview(outline, f);
+            outline->addColumn("Name", 200);
+            outline->setOutlineSource(tree);
+        } else {
+            rowsSource = make<Rows>();
+            rowsSource->n = n;
+            table = make<JXTableView>();
+            holder->addSubview(table, f);
+            table->addColumn("Name", 120);
+            table->setDataSource(rowsSource);
+        }
+        JXScrollView* sv = table->scrollView();
+        Ref<ScrollSpy> spy = make<ScrollSpy>();
+        if (c.beforeReload) sv->setScrollObserver(spy);
+        table->reloadData();
+        if (!c.beforeReload) sv->setScrollObserver(spy);
+        pass();
+        const int32_t t = node(table.get());
+        ASSERT_TRUE(jx_gtk_has_control(win, t));
+        const JXRect af = table->absoluteFrame();
+        ASSERT_TRUE(pumpUntil([&] {
+            const Range3 r = nativeRange(win, t);
+            return r.page > 0 && r.upper == sv->contentPx();
+        }));
+        // Whether GTK shows offset `want` (-1: the end), its first row's text
+        // that row, and scrollPx() says the same.
+        Shown shown;
+        auto shows = [&](int32_t want) {
+            const int32_t off = want < 0 ? sv->maxScroll() : want;
+            shown = rowsShown(win, table.get(), n, af.y, af.h);
+            char text[32] = {};
+            if (shown.first >= 0) jx_gtk_test_row_text(win, t, shown.first, text, sizeof text);
+            const int32_t rowH = std::max<int32_t>(table->rowHeightValue(), 1);
+            return nativeRange(win, t).value == off && sv->scrollPx() == off && shown.first >= 0 &&
+                   std::abs(shown.first - off / rowH) <= 1 && (want >= 0 || shown.last == n - 1) &&
+                   names[size_t(shown.first)] == text;
+        };
+        // The program scrolls to the end, then to the middle.
+        sv->scrollTo(sv->maxScroll());
+        pass();
+        EXPECT_TRUE(pumpUntil([&] { return shows(-1); }))
+            << "scrollPx " << sv->scrollPx() << ", GTK at " << nativeRange(win, t).value << ", rows " << shown.first
+            << "-" << shown.last;
+        ASSERT_FALSE(spy->heard.empty());
+        EXPECT_EQ(spy->heard.back(), sv->maxScroll());
+        const int32_t mid = sv->maxScroll() / 2;
+        sv->scrollTo(mid);
+        pass();
+        EXPECT_TRUE(pumpUntil([&] { return shows(mid); }))
+            << "scrollPx " << sv->scrollPx() << ", GTK at " << nativeRange(win, t).value << ", rows " << shown.first
+            << "-" << shown.last;
+        EXPECT_EQ(spy->heard.back(), mid);
+        // Another observer, then none: the rows still follow the program.
+        Ref<ScrollSpy> second = make<ScrollSpy>();
+        sv->setScrollObserver(second);
+        sv->scrollTo(0);
+        pass();
+        EXPECT_TRUE(pumpUntil([&] { return shows(0); })) << "rows " << shown.first << "-" << shown.last;
+        ASSERT_FALSE(second->heard.empty());
+        EXPECT_EQ(second->heard.back(), 0);
+        const size_t firstHeard = spy->heard.size();
+        sv->setScrollObserver(nullptr);
+        sv->scrollTo(mid);
+        pass();
+        EXPECT_TRUE(pumpUntil([&] { return shows(mid); })) << "rows " << shown.first << "-" << shown.last;
+        EXPECT_EQ(spy->heard.size(), firstHeard);  // replaced: told no more
+        EXPECT_EQ(second->heard.back(), 0);        // cleared: told no more
+        // The user's wheel goes on from the middle, and the program's observer hears where.
+        sv->setScrollObserver(spy);
+        ASSERT_TRUE(jxgui::moveTo(win, t, 150, 140));
+        ASSERT_TRUE(jxgui::xdo("click --repeat 3 --delay 5 5"));
+        jx_gtk_test_take_input();  // every notch, before the next case's table
+        EXPECT_TRUE(pumpUntil([&] {
+            const int32_t v = nativeRange(win, t).value;
+            return v > mid && sv->scrollPx() == v && spy->heard.size() > firstHeard && spy->heard.back() == v;
+        })) << "GTK at " << nativeRange(win, t).value << ", scrollPx " << sv->scrollPx() << ", heard "
+            << (spy->heard.empty() ? -1 : spy->heard.back());
+    }
+}
+
+// ---- a selection the program sets while running --------------------------------------------------
+// A running application with a native table (or outline) of 50 rows, row 1
+// selected, in a window with a button of its own. Each case sets up a
+// selection (the program's, shown by a pass; or the user's clicks on rows),
+// then changes it with one selection call from a run-loop timer, from posted
+// work or from the button's action (a real click). Nothing calls a display
+// pass after the change: the script's own 20-ms timer only looks, with a
+// deadline, until GTK's selection model holds exactly the table's selection
+// and the rows in sight look selected as they are.
+enum class SelCall { kSelectRow, kAddRow, kDeselectAll, kSelectMany, kClearThenAdd };
+enum class SelFrom { kTimer, kPosted, kButton };
+struct SelCase {
+    SelCall call;
+    SelFrom from;
+    bool userFirst;  // the user clicked row 3, then row 4, before the change
+};
+const char* selCallName(SelCall c) {
+    switch (c) {
+        case SelCall::kSelectRow: return "selectRow(5)";
+        case SelCall::kAddRow: return "setRowSelected(7, true)";
+        case SelCall::kDeselectAll: return "deselectAllRows()";
+        case SelCall::kSelectMany: return "extendSelectionTo(12)";
+        case SelCall::kClearThenAdd: return "deselectAllRows() + setRowSelected(8, true)";
+    }
+    return "";
+}
+const char* selFromName(SelFrom f) {
+    return f == SelFrom::kTimer ? "a timer" : f == SelFrom::kPosted ? "posted work" : "a button's action";
+}
+
+struct SelectScript : JXApplicationDelegate {
+    bool outline = false;
+    const int32_t n = 50;
+    std::vector<SelCase> cases;
+    Ref<JXWindow> window;
+    Ref<JXTableView> table;
+    Ref<JXButton> button;
+    Ref<Rows> rows;
+    Ref<Tree> tree;
+    Ref<Timer> poll, act;
+    std::vector<std::string> names;
+    std::vector<std::string> failures;
+    size_t at = 0;
+    int phase = 0;  // 0 set up, 1 wait for the set-up, 2 change asked, 3 wait for the screen; 99 done
+    int clicks = 0;  // the user's clicks of the set-up so far
+    std::chrono::steady_clock::time_point phaseStart, lastClick;
+
+    int32_t applicationDidStart(JXApplication* app) override {
+        for (int i = 0; i < n; ++i) names.push_back("row " + std::to_string(i));
+        window = make<JXWindow>();
+        Ref<JXView> root = make<JXView>();
+        if (outline) {
+            tree = make<Tree>();
+            std::vector<Ref<Item>> items;
+            for (int i = 0; i < n; ++i) items.push_back(treeItem(names[size_t(i)].c_str()));
+            tree->root = treeItem("", items);
+            Ref<JXOutlineView> o = make<JXOutlineView>();
+            root->addSubview(o, JXRect{0, 0, 300, 260});
+            o->addColumn("Name", 200);
+            o->setOutlineSource(tree);
+            table = Ref<JXTableView>(o.get());
+        } else {
+            rows = make<Rows>();
+            rows->n = n;
+            table = make<JXTableView>();
+            root->addSubview(table, JXRect{0, 0, 300, 260});
+            table->addColumn("Name", 120);
+            table->setDataSource(rows);
+        }
+        table->setAllowsMultipleSelection(true);
+        button = make<JXButton>();
+        button->setTitle("Change");
+        button->setAction(JXControl::Action(this, &SelectScript::pressed));
+        root->addSubview(button, JXRect{10, 270, 100, 26});
+        // Before the window opens: the first pass shows it.
+        table->reloadData();
+        table->selectRow(1);
+        window->open("Rows", JXRect{0, 0, 300, 300}, root);
+        app->addWindow(window);
+        lastClick = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+        next(1);  // first: the selection made before the window opened shows
+        Ref<SelectScript> self(this);
+        poll = RunLoop::main()->every(20, makeBlock<void()>([self] { self->look(); }).get());
+        return 0;
+    }
+    void next(int to) {
+        phase = to;
+        phaseStart = std::chrono::steady_clock::now();
+    }
+    std::string caseName() const {
+        if (at >= cases.size()) return "before the window opened";
+        const SelCase& c = cases[at];
+        return std::string(selCallName(c.call)) + " from " + selFromName(c.from) +
+               (c.userFirst ? ", after the user's clicks" : "");
+    }
+    // The table's selection and GTK's, and whether they agree: the
+    // selection model row by row, and the look of each row in sight.
+    bool nativeAgrees(std::string* seen) const {
+        const int win = window->handle(), t = table->index();
+        std::string want, model, look;
+        bool ok = true;
+        for (int32_t r = 0; r < n; ++r) {
+            const bool sel = table->isRowSelected(r);
+            const int m = jx_gtk_test_table_selected(win, t, r);
+            const int l = jx_gtk_test_row_looks_selected(win, t, r);
+            if (sel) want += " " + std::to_string(r);
+            if (m == 1) model += " " + std::to_string(r);
+            if (l == 1) look += " " + std::to_string(r);
+            ok = ok && m == (sel ? 1 : 0) && (l < 0 || l == (sel ? 1 : 0));
+        }
+        *seen = "selection {" + want + " }, GTK's model {" + model + " }, rows looking selected {" + look + " }";
+        return ok;
+    }
+    // The pointer to (x, y) of the window's content and one click, without
+    // running the loop; the clicks of the script are never one multi-click.
+    bool clickAt(int node, int x, int y) {
+        const int win = window->handle();
+        const unsigned long xid = jx_gtk_test_xid(win);
+        int sx = 0, sy = 0;
+        if (!xid || !jx_gtk_test_surface_point(win, node, x, y, &sx, &sy) || !jxgui::movePointer(xid, sx, sy))
+            return false;
+        if (!jxgui::xdo("click 1")) return false;
+        lastClick = std::chrono::steady_clock::now();
+        return true;
+    }
+    bool clickRow(int32_t r) {
+        int x = 0, y = 0;
+        return jx_gtk_test_row_point(window->handle(), table->index(), r, &x, &y) && clickAt(-1, x, y);
+    }
+    bool pastDoubleClick() const { return std::chrono::steady_clock::now() - lastClick > std::chrono::milliseconds(600); }
+    void pressed(JXControl*) {
+        if (phase == 2 && at < cases.size() && cases[at].from == SelFrom::kButton) change();
+    }
+    // The one selection call of the case.
+    void change() {
+        switch (cases[at].call) {
+            case SelCall::kSelectRow: table->selectRow(5); break;
+            case SelCall::kAddRow: table->setRowSelected(7, true); break;
+            case SelCall::kDeselectAll: table->deselectAllRows(); break;
+            case SelCall::kSelectMany: table->extendSelectionTo(12); break;
+            case SelCall::kClearThenAdd:
+                table->deselectAllRows();
+                table->setRowSelected(8, true);
+                break;
+        }
+        next(3);
+    }
+    void look() {
+        if (phase == 99) return;
+        const bool late = std::chrono::steady_clock::now() - phaseStart > std::chrono::seconds(6);
+        std::string seen;
+        switch (phase) {
+            case 0: {  // set up the case's starting selection
+                const SelCase& c = cases[at];
+                if (c.userFirst) {
+                    if (!pastDoubleClick()) return;
+                    if (table->isRowSelected(4) && table->selectedCount() == 1 && clicks >= 2) {
+                        next(1);
+                        return;
+                    }
+                    if (late) {
+                        std::string seen;
+                        nativeAgrees(&seen);
+                        return fail("the user's clicks never selected row 4: " + seen);
+                    }
+                    // Row 3, then row 4, each click once the one before is taken.
+                    const bool onThree = table->isRowSelected(3) && table->selectedCount() == 1;
+                    if (!clickRow(onThree ? 4 : 3)) return fail("the click on a row went astray");
+                    clicks = onThree ? 2 : 1;
+                    return;
+                }
+                table->selectRow(1);
+                window->displayAll();  // the set-up, not the change, is shown by hand
+                next(1);
+                return;
+            }
+            case 1: {  // the starting selection is on the screen
+                if (!nativeAgrees(&seen)) {
+                    if (late) fail("set-up never shown: " + seen);
+                    return;
+                }
+                if (at == cases.size()) {  // the selection made before the window opened
+                    at = 0;
+                    next(0);
+                    return;
+                }
+                next(2);
+                const SelCase& c = cases[at];
+                Ref<SelectScript> self(this);
+                if (c.from == SelFrom::kTimer) {
+                    act = RunLoop::main()->after(30, makeBlock<void()>([self] { self->change(); }).get());
+                } else if (c.from == SelFrom::kPosted) {
+                    RunLoop::main()->post(makeBlock<void()>([self] { self->change(); }).get());
+                } else if (!pastDoubleClick()) {
+                    next(1);  // the button once the last click is well past
+                } else if (!clickAt(button->index(), 50, 13)) {
+                    fail("the click on the button went astray");
+                }
+                return;
+            }
+            case 2:  // the change is on its way
+                if (late) fail("the change never came");
+                return;
+            case 3: {  // the screen follows, with no pass asked for by the script
+                const bool ok = nativeAgrees(&seen);
+                if (!ok && !late) return;
+                if (!ok) failures.push_back(caseName() + ": " + seen);
+                clicks = 0;
+                if (++at >= cases.size()) finish();
+                else next(0);
+                return;
+            }
+            default:
+                return;
+        }
+    }
+    void fail(const std::string& why) {
+        failures.push_back(caseName() + ": " + why);
+        finish();
+    }
+    void finish() {
+        phase = 99;
+        if (poll) poll->cancel();
+        if (act) act->cancel();
+        if (gApp) gApp->stop();
+    }
+};
+
+void runSelectScript(bool outline) {
+    std::vector<SelCase> cases;
+    for (SelFrom from : {SelFrom::kTimer, SelFrom::kPosted, SelFrom::kButton})
+        for (SelCall call : {SelCall::kSelectRow, SelCall::kAddRow, SelCall::kDeselectAll, SelCall::kSelectMany})
+            cases.push_back({call, from, false});
+    for (SelFrom from : {SelFrom::kTimer, SelFrom::kPosted})
+        cases.push_back({SelCall::kClearThenAdd, from, true});
+    setenv("JX_AUTOQUIT", "150000", 1);  // only a safety net: the script stops the run
+    Ref<JXApplication> app = make<JXApplication>();
+    Ref<SelectScript> script = make<SelectScript>();
+    script->outline = outline;
+    script->cases = cases;
+    // The selection made before the window opened is looked at first.
+    script->at = cases.size();
+    app->setDelegate(script);
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_EQ(script->phase, 99) << "the run ended before the script";
+    EXPECT_EQ(script->failures, std::vector<std::string>{});
+    if (script->poll) script->poll->cancel();
+    if (script->act) script->act->cancel();
+    if (script->window) script->window->close();
+    script->table = nullptr;
+    script->button = nullptr;
+    gApp = nullptr;
+    gDriver = nullptr;
+    unsetenv("JX_AUTOQUIT");
+}
+
+TEST(GtkTablesRunning, ATablesSelectionSetWhileRunningReachesTheScreenWithoutAPassByHand) { runSelectScript(false); }
+TEST(GtkTablesRunning, AnOutlinesSelectionSetWhileRunningReachesTheScreenWithoutAPassByHand) { runSelectScript(true); }
 
 // ---- outlines ---------------------------------------------------------------------------------------
 

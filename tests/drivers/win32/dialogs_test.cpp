@@ -875,9 +875,10 @@ TEST_F(W32PanelKeysTest, ANameTypedAfterEnteringAFolderIsTheNameSaved) {
 
 // Whenever the name field takes the keys back, its text is selected, so the
 // name typed next and Return save that name alone: after the panel asked
-// something from it (whether to replace a file, answered Cancel by Escape;
-// that the folder typed is not there, answered OK by Return), and after a
-// click or a double click on a file's row.
+// something about the name (whether to replace a file, asked by Return in
+// the field or by a click on Save, answered Cancel by Escape or by the
+// box's button; that the folder typed is not there, answered OK by Return),
+// and after a click or a double click on a file's row.
 TEST_F(W32PanelKeysTest, ANameTypedWhenTheNameFieldTakesTheKeysBackIsTheNameSaved) {
     const DWORD ui = GetCurrentThreadId();
     const std::wstring existsW = dirW + L"\\exists.txt";
@@ -902,6 +903,32 @@ TEST_F(W32PanelKeysTest, ANameTypedWhenTheNameFieldTakesTheKeysBackIsTheNameSave
             w32RealKey(VK_RETURN);
         });
     };
+    // The name of an existing file, then a real click on Save (its centre);
+    // "Replace it?" answered Cancel by `answer`, or by a click on its Cancel
+    // button when that is 0.
+    auto askedBySave = [ui](WORD answer) {
+        return Keys([ui, answer](W32InputMark& mark, HWND) {
+            HWND p = panelOf(ui);
+            if (!p || !mark.mark()) return;
+            w32RealType(L"exists.txt");
+            POINT save{344 + 90 / 2, 290 + 30 / 2};
+            ClientToScreen(p, &save);
+            w32RealClickAt(save);
+            HWND box = nullptr;
+            for (int k = 0; k < 2000 && !(box = w32ShownWindowTitled(ui, L"Alert")); ++k) Sleep(5);
+            if (!box) return;
+            if (answer) {
+                w32RealKey(answer);
+            } else if (HWND cancel = GetDlgItem(box, IDCANCEL)) {
+                w32RealClickAt(w32CentreOf(cancel));
+            }
+            const bool handled = mark.mark();
+            if (HWND left = w32ShownWindowTitled(ui, L"Alert")) PostMessageW(left, WM_CLOSE, 0, 0);
+            if (!handled) return;
+            w32RealType(L"new7.txt");
+            w32RealKey(VK_RETURN);
+        });
+    };
     auto clicked = [ui](int32_t row, int clicks) {
         return Keys([ui, row, clicks](W32InputMark& mark, HWND) {
             HWND p = panelOf(ui);
@@ -918,6 +945,8 @@ TEST_F(W32PanelKeysTest, ANameTypedWhenTheNameFieldTakesTheKeysBackIsTheNameSave
         Keys keys;
     } cases[] = {
         {"Replace it? answered Cancel", asked(L"exists.txt", VK_ESCAPE)},
+        {"Replace it? asked by a click on Save, answered Cancel by Escape", askedBySave(VK_ESCAPE)},
+        {"Replace it? asked by a click on Save, answered by its Cancel button", askedBySave(0)},
         {"no such folder, answered OK", asked(L"nowhere\\x.txt", VK_RETURN)},
         {"a click on a file's row", clicked(2, 1)},
         {"a double click on a file's row", clicked(2, 2)},

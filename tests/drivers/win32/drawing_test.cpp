@@ -49,5 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Win32, JXLongStrokeConformance,
                          ::testing::Values(JXDrawingTarget{"Gdi", &renderGdi}), jxDrawingTargetName);
 INSTANTIATE_TEST_SUITE_P(Win32, JXLongFillConformance, ::testing::Values(JXDrawingTarget{"Gdi", &renderGdi}),
                          jxDrawingTargetName);
+INSTANTIATE_TEST_SUITE_P(Win32, JXClosedStrokeConformance, ::testing::Values(JXDrawingTarget{"Gdi", &renderGdi}),
+                         jxDrawingTargetName);
 
 }  // namespace

@@ -20,8 +20,10 @@
 
 #include "support/ItemTree.h"
 #include "support/win32/W32AppFixture.h"
+#include "support/win32/W32Input.h"
 #include "support/win32/W32TreeItems.h"
 #include "foundation/RunLoop.h"
+#include "toolkit/controls/JXButton.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXViewTree.h"
@@ -1090,6 +1092,440 @@ TEST_F(W32ListsTest, ATableOrOutlineScrolledFromATimerShowsEachOffsetAndTheWheel
         gApp = app;
     }
 }
+
+namespace {
+
+// ---- a program's own observer on a table's scroll view ---------------------------------------------
+// What a program hears through the observer it set on a scroll view.
+struct ScrollSpy : Object, JXScrollObserver {
+    std::vector<int32_t> heard;
+    void scrollViewDidScroll(JXScrollView* s) override { heard.push_back(s->scrollPx()); }
+};
+
+// The first row a list or tree shows, and its text.
+std::pair<int32_t, std::wstring> firstRowShown(HWND c, bool tree) {
+    if (!tree) {
+        const int32_t top = int32_t(SendMessageW(c, LVM_GETTOPINDEX, 0, 0));
+        wchar_t buf[64] = {};
+        LVITEMW it{};
+        it.pszText = buf;
+        it.cchTextMax = 64;
+        SendMessageW(c, LVM_GETITEMTEXTW, WPARAM(top), reinterpret_cast<LPARAM>(&it));
+        return {top, buf};
+    }
+    HTREEITEM firstItem = TreeView_GetFirstVisible(c);
+    int32_t i = 0;
+    for (HTREEITEM h = TreeView_GetRoot(c); h && h != firstItem; h = TreeView_GetNextSibling(c, h)) ++i;
+    return {i, w32TreeItemText(c, firstItem)};
+}
+
+// A program that observes a table's or an outline's scroll view itself
+// (straight in the window, or inside a scroll view the program gave it):
+// the program's scrolling still moves the rows the control shows, the
+// user's scrolling (the wheel, the bar) goes on from the rows shown, and
+// the program's observer hears each offset. Replacing the observer, or
+// clearing it, leaves the table scrolling too.
+TEST_F(W32ListsTest, AProgramsOwnScrollObserverNeitherStopsTheRowsNorMissesAnOffset) {
+    const int32_t n = 200;
+    const struct {
+        const char* name;
+        bool outline, inScrollView, beforeReload;
+    } cases[] = {
+        {"table, observer set after the reload", false, false, false},
+        {"table in the program's scroll view, observer set before the reload", false, true, true},
+        {"outline, observer set after the reload", true, false, false},
+        {"outline in the program's scroll view, observer set before the reload", true, true, true},
+    };
+    Ref<jxtest::ItemTree> files = make<jxtest::ItemTree>();
+    std::vector<Ref<Item>> items;
+    for (int i = 0; i < n; ++i) items.push_back(item(("r" + std::to_string(i) + "c0").c_str()));
+    files->root = item("", items);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        root->removeAllSubviews();
+        realize();
+        Ref<JXView> holder = root;
+        if (c.inScrollView) {
+            Ref<JXScrollView> outer = make<JXScrollView>();
+            root->addSubview(outer, JXRect{0, 0, 420, 320});
+            outer->setDocumentHeight(320);
+            holder = outer->document();
+        }
+        Ref<JXTableView> t;
+        if (c.outline) {
+            Ref<JXOutlineView> o = make<JXOutlineView>();
+            holder->addSubview(o, JXRect{10, 10, 380, 260});
+            o->addColumn("Name", 200);
+            o->setOutlineSource(files.get());
+            t = Ref<JXTableView>(o.get());
+        } else {
+            source->rows = n;
+            t = make<JXTableView>();
+            holder->addSubview(t, JXRect{10, 10, 380, 260});
+            t->addColumn("Name", 100);
+            t->setDataSource(source);
+        }
+        JXScrollView* sv = t->scrollView();
+        Ref<ScrollSpy> spy = make<ScrollSpy>();
+        if (c.beforeReload) sv->setScrollObserver(spy);
+        t->reloadData();
+        if (!c.beforeReload) sv->setScrollObserver(spy);
+        realize();
+        HWND lv = ctrl(t.get());
+        ASSERT_TRUE(lv);
+        const int32_t rowH = t->rowHeightValue();
+        ASSERT_GT(rowH, 0);
+        ASSERT_GT(sv->maxScroll(), 0);
+        // The control shows offset off (to the whole row it shows first) and scrollPx() says it.
+        auto shows = [&](int32_t off, std::string* seen) {
+            const auto s = firstRowShown(lv, c.outline);
+            const int32_t want = (off + rowH - 1) / rowH;
+            *seen = "scrollPx " + std::to_string(sv->scrollPx()) + ", first row shown " + std::to_string(s.first) +
+                    " where " + std::to_string(want) + " is due";
+            return s.first == want && sv->scrollPx() == off && s.second == L"r" + std::to_wstring(s.first) + L"c0";
+        };
+        std::string seen;
+        sv->scrollTo(sv->maxScroll());
+        realize();
+        EXPECT_TRUE(shows(sv->maxScroll(), &seen)) << "to the end: " << seen;
+        ASSERT_FALSE(spy->heard.empty());
+        EXPECT_EQ(spy->heard.back(), sv->maxScroll());
+        const int32_t mid = sv->maxScroll() / 2 / rowH * rowH;  // a whole row: the user's scrolling moves by rows
+        sv->scrollTo(mid);
+        realize();
+        EXPECT_TRUE(shows(mid, &seen)) << "to the middle: " << seen;
+        EXPECT_EQ(spy->heard.back(), mid);
+        // The user: five lines down on the bar, then the wheel a notch down.
+        for (int i = 0; i < 5; ++i) PostMessageW(lv, WM_VSCROLL, SB_LINEDOWN, 0);
+        PostMessageW(lv, WM_VSCROLL, SB_ENDSCROLL, 0);
+        pump();
+        const int32_t afterBar = firstRowShown(lv, c.outline).first;
+        EXPECT_EQ(afterBar, mid / rowH + 5) << "the bar went on from row " << mid / rowH;
+        EXPECT_EQ(sv->scrollPx(), afterBar * rowH);
+        EXPECT_EQ(spy->heard.back(), afterBar * rowH);
+        RECT r{};
+        GetWindowRect(lv, &r);
+        PostMessageW(lv, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(short(-WHEEL_DELTA))),
+                     MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+        pump();
+        const int32_t afterWheel = firstRowShown(lv, c.outline).first;
+        EXPECT_GT(afterWheel, afterBar) << "the wheel went on from row " << afterBar;
+        EXPECT_EQ(sv->scrollPx(), afterWheel * rowH);
+        EXPECT_EQ(spy->heard.back(), afterWheel * rowH);
+        // Another observer, then none: the rows still follow the program.
+        Ref<ScrollSpy> second = make<ScrollSpy>();
+        sv->setScrollObserver(second);
+        sv->scrollTo(0);
+        realize();
+        EXPECT_TRUE(shows(0, &seen)) << "to the top: " << seen;
+        ASSERT_FALSE(second->heard.empty());
+        EXPECT_EQ(second->heard.back(), 0);
+        const size_t firstHeard = spy->heard.size();
+        sv->setScrollObserver(nullptr);
+        sv->scrollTo(mid);
+        realize();
+        EXPECT_TRUE(shows(mid, &seen)) << "with no observer: " << seen;
+        EXPECT_EQ(spy->heard.size(), firstHeard);  // replaced: told no more
+        EXPECT_EQ(second->heard.back(), 0);        // cleared: told no more
+    }
+    root->removeAllSubviews();
+    realize();
+}
+
+// ---- a selection the program sets while running --------------------------------------------------
+// A running application with a list (or tree) of 50 rows, row 1 selected
+// before the window opens, and a button of its own. Each case sets up a
+// selection (the program's, shown by a pass; or the user's real clicks on
+// rows), then changes it with selection calls from a run-loop timer, from
+// posted work or from the button's action (a real click). Nothing calls a
+// display pass after the change: the script's own 20-ms timer only looks,
+// with a deadline, until the control shows the table's selection: each
+// list item's selected state (LVM_GETITEMSTATE), or the tree's selected item
+// (TVGN_CARET), the anchor when it is selected, else the first selected row.
+enum class SelCall { kSelectRow, kAddRow, kDeselectAll, kSelectMany, kClearThenAdd };
+enum class SelFrom { kTimer, kPosted, kButton };
+struct SelCase {
+    SelCall call;
+    SelFrom from;
+    bool userFirst;  // the user clicked row 3, then row 4, before the change
+};
+const char* selCallName(SelCall c) {
+    switch (c) {
+        case SelCall::kSelectRow: return "selectRow(5)";
+        case SelCall::kAddRow: return "setRowSelected(7, true)";
+        case SelCall::kDeselectAll: return "deselectAllRows()";
+        case SelCall::kSelectMany: return "extendSelectionTo(12)";
+        case SelCall::kClearThenAdd: return "deselectAllRows() + setRowSelected(8, true)";
+    }
+    return "";
+}
+const char* selFromName(SelFrom f) {
+    return f == SelFrom::kTimer ? "a timer" : f == SelFrom::kPosted ? "posted work" : "a button's action";
+}
+
+struct SelectScript : JXApplicationDelegate {
+    bool outline = false;
+    const int32_t n = 50;
+    std::vector<SelCase> cases;
+    Ref<Rows> rows = make<Rows>();
+    Ref<jxtest::ItemTree> files;
+    Ref<JXWindow> window;
+    Ref<JXTableView> table;
+    Ref<JXButton> button;
+    Ref<Timer> poll, act;
+    std::vector<std::string> failures;
+    size_t at = 0;
+    int phase = 0;  // 0 set up, 1 wait for the set-up, 2 change asked, 3 wait for the screen; 99 done
+    int clicks = 0;  // the user's clicks of the set-up so far
+    DWORD phaseStart = 0, lastClick = 0;
+
+    int32_t applicationDidStart(JXApplication* app) override {
+        window = make<JXWindow>();
+        Ref<JXView> root = make<JXView>();
+        if (outline) {
+            files = make<jxtest::ItemTree>();
+            std::vector<Ref<Item>> items;
+            for (int i = 0; i < n; ++i) items.push_back(item(("r" + std::to_string(i) + "c0").c_str()));
+            files->root = item("", items);
+            Ref<JXOutlineView> o = make<JXOutlineView>();
+            root->addSubview(o, JXRect{0, 0, 300, 260});
+            o->addColumn("Name", 200);
+            o->setOutlineSource(files.get());
+            table = Ref<JXTableView>(o.get());
+        } else {
+            rows->rows = n;
+            table = make<JXTableView>();
+            root->addSubview(table, JXRect{0, 0, 300, 260});
+            table->addColumn("Name", 100);
+            table->setDataSource(rows);
+        }
+        table->setAllowsMultipleSelection(true);
+        button = make<JXButton>();
+        button->setTitle("Change");
+        button->setAction(JXControl::Action(this, &SelectScript::pressed));
+        root->addSubview(button, JXRect{10, 268, 100, 26});
+        // Before the window opens: the first pass shows it.
+        table->reloadData();
+        table->selectRow(1);
+        window->open("Rows", JXRect{40, 40, 300, 300}, root);
+        app->addWindow(window);
+        lastClick = GetTickCount() - 5000;
+        next(1);  // first: the selection made before the window opened shows
+        Ref<SelectScript> self(this);
+        poll = RunLoop::main()->every(20, makeBlock<void()>([self] { self->look(); }).get());
+        return 0;
+    }
+    void next(int to) {
+        phase = to;
+        phaseStart = GetTickCount();
+    }
+    HWND ctrlOf(JXView* v) const {
+        auto* node = JXWin32Driver::nodeOf(JXNodeStoreDriver::storeOf(window->tree()->objects()), v->index());
+        return node ? node->ctrl : nullptr;
+    }
+    std::string caseName() const {
+        if (at >= cases.size()) return "before the window opened";
+        const SelCase& c = cases[at];
+        return std::string(selCallName(c.call)) + " from " + selFromName(c.from) +
+               (c.userFirst ? ", after the user's clicks" : "");
+    }
+    HTREEITEM treeItemAt(HWND c, int32_t row) const {
+        HTREEITEM h = TreeView_GetRoot(c);
+        for (int32_t k = 0; h && k < row; ++k) h = TreeView_GetNextSibling(c, h);
+        return h;
+    }
+    int32_t treeRowOf(HWND c, HTREEITEM item) const {
+        int32_t i = 0;
+        for (HTREEITEM h = TreeView_GetRoot(c); h; h = TreeView_GetNextSibling(c, h), ++i)
+            if (h == item) return i;
+        return -1;
+    }
+    // The table's selection and the control's, and whether they agree.
+    bool nativeAgrees(std::string* seen) const {
+        HWND c = ctrlOf(table.get());
+        std::string want, shown;
+        for (int32_t r = 0; r < n; ++r)
+            if (table->isRowSelected(r)) want += " " + std::to_string(r);
+        if (!c) {
+            *seen = "no control";
+            return false;
+        }
+        bool ok = true;
+        if (!outline) {
+            for (int32_t r = 0; r < n; ++r) {
+                const bool on = (SendMessageW(c, LVM_GETITEMSTATE, WPARAM(r), LVIS_SELECTED) & LVIS_SELECTED) != 0;
+                if (on) shown += " " + std::to_string(r);
+                ok = ok && on == table->isRowSelected(r);
+            }
+        } else {
+            int32_t due = table->isRowSelected(table->selection()) ? table->selection() : -1;
+            for (int32_t r = 0; r < n && due < 0; ++r)
+                if (table->isRowSelected(r)) due = r;
+            auto caret = reinterpret_cast<HTREEITEM>(SendMessageW(c, TVM_GETNEXTITEM, TVGN_CARET, 0));
+            const int32_t row = caret ? treeRowOf(c, caret) : -1;
+            shown = " caret at " + std::to_string(row) + ", " + std::to_string(due) + " due";
+            ok = row == due;
+        }
+        *seen = "selection {" + want + " }, the control's {" + shown + " }";
+        return ok;
+    }
+    // A real click at the middle of a rectangle of control c.
+    void clickIn(HWND c, RECT r) {
+        POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ClientToScreen(c, &p);
+        w32RealClickAt(p);
+        lastClick = GetTickCount();
+    }
+    bool clickRow(int32_t row) {
+        HWND c = ctrlOf(table.get());
+        if (!c) return false;
+        RECT r{};
+        if (outline) {
+            *reinterpret_cast<HTREEITEM*>(&r) = treeItemAt(c, row);
+            if (!SendMessageW(c, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r))) return false;
+        } else {
+            r.left = LVIR_LABEL;
+            if (!SendMessageW(c, LVM_GETITEMRECT, WPARAM(row), reinterpret_cast<LPARAM>(&r))) return false;
+        }
+        SetForegroundWindow(GetAncestor(c, GA_ROOT));
+        clickIn(c, r);
+        return true;
+    }
+    // Past the double-click time since the script's last click.
+    bool pastDoubleClick() const { return GetTickCount() - lastClick > GetDoubleClickTime() + 200; }
+    void pressed(JXControl*) {
+        if (phase == 2 && at < cases.size() && cases[at].from == SelFrom::kButton) change();
+    }
+    // The selection calls of the case.
+    void change() {
+        switch (cases[at].call) {
+            case SelCall::kSelectRow: table->selectRow(5); break;
+            case SelCall::kAddRow: table->setRowSelected(7, true); break;
+            case SelCall::kDeselectAll: table->deselectAllRows(); break;
+            case SelCall::kSelectMany: table->extendSelectionTo(12); break;
+            case SelCall::kClearThenAdd:
+                table->deselectAllRows();
+                table->setRowSelected(8, true);
+                break;
+        }
+        next(3);
+    }
+    // What the user's clicks of the set-up select: row 4, clicked after row 3.
+    bool userSetUpDone() const { return clicks >= 2 && table->selectedCount() == 1 && table->isRowSelected(4); }
+    void look() {
+        if (phase == 99) return;
+        const bool late = GetTickCount() - phaseStart > 6000;
+        std::string seen;
+        switch (phase) {
+            case 0: {  // set up the case's starting selection
+                const SelCase& c = cases[at];
+                if (c.userFirst) {
+                    if (!pastDoubleClick()) return;
+                    if (userSetUpDone()) {
+                        next(1);
+                        return;
+                    }
+                    if (late) {
+                        nativeAgrees(&seen);
+                        return fail("the user's clicks never selected row 4: " + seen);
+                    }
+                    // Row 3, then row 4, each click once the one before is taken.
+                    const bool onThree = table->selectedCount() == 1 && table->isRowSelected(3);
+                    if (!clickRow(onThree ? 4 : 3)) return fail("no row to click");
+                    clicks = onThree ? 2 : 1;
+                    return;
+                }
+                table->selectRow(1);
+                window->displayAll();  // the set-up, not the change, is shown by hand
+                next(1);
+                return;
+            }
+            case 1: {  // the starting selection is on the screen
+                if (!nativeAgrees(&seen)) {
+                    if (late) fail("set-up never shown: " + seen);
+                    return;
+                }
+                if (at == cases.size()) {  // the selection made before the window opened
+                    at = 0;
+                    next(0);
+                    return;
+                }
+                const SelCase& c = cases[at];
+                Ref<SelectScript> self(this);
+                if (c.from == SelFrom::kTimer) {
+                    next(2);
+                    act = RunLoop::main()->after(30, makeBlock<void()>([self] { self->change(); }).get());
+                } else if (c.from == SelFrom::kPosted) {
+                    next(2);
+                    RunLoop::main()->post(makeBlock<void()>([self] { self->change(); }).get());
+                } else if (pastDoubleClick()) {
+                    HWND b = ctrlOf(button.get());
+                    RECT r{};
+                    if (!b || !GetClientRect(b, &r)) return fail("the button has no control");
+                    next(2);
+                    SetForegroundWindow(GetAncestor(b, GA_ROOT));
+                    clickIn(b, r);
+                }
+                return;
+            }
+            case 2:  // the change is on its way
+                if (late) fail("the change never came");
+                return;
+            case 3: {  // the control follows, with no pass asked for by the script
+                const bool ok = nativeAgrees(&seen);
+                if (!ok && !late) return;
+                if (!ok) failures.push_back(caseName() + ": " + seen);
+                clicks = 0;
+                if (++at >= cases.size()) finish();
+                else next(0);
+                return;
+            }
+            default:
+                return;
+        }
+    }
+    void fail(const std::string& why) {
+        failures.push_back(caseName() + ": " + why);
+        finish();
+    }
+    void finish() {
+        phase = 99;
+        if (poll) poll->cancel();
+        if (act) act->cancel();
+        if (gApp) gApp->stop();
+    }
+};
+
+TEST_F(W32ListsTest, ASelectionSetWhileRunningReachesTheControlWithoutAPassByHand) {
+    std::vector<SelCase> cases;
+    for (SelFrom from : {SelFrom::kTimer, SelFrom::kPosted, SelFrom::kButton})
+        for (SelCall call : {SelCall::kSelectRow, SelCall::kAddRow, SelCall::kDeselectAll, SelCall::kSelectMany})
+            cases.push_back({call, from, false});
+    for (SelFrom from : {SelFrom::kTimer, SelFrom::kPosted})
+        cases.push_back({SelCall::kClearThenAdd, from, true});
+    for (bool outline : {false, true}) {
+        SCOPED_TRACE(outline ? "outline" : "table");
+        Ref<JXApplication> running = make<JXApplication>();
+        Ref<SelectScript> script = make<SelectScript>();
+        script->outline = outline;
+        script->cases = cases;
+        script->at = cases.size();  // the selection made before the window opened is looked at first
+        running->setDelegate(script);
+        gApp = running;
+        EXPECT_EQ(running->run(), 0);
+        EXPECT_EQ(script->phase, 99) << "the run ended before the script";
+        EXPECT_EQ(script->failures, std::vector<std::string>{});
+        if (script->poll) script->poll->cancel();
+        if (script->act) script->act->cancel();
+        if (script->window) script->window->close();
+        script->table = nullptr;
+        script->button = nullptr;
+        drain();
+        gApp = app;
+    }
+}
+
+}  // namespace
 
 // What the program does to an outline keeps its scroll view and its tree
 // together: a selected row the tree scrolls to show moves the scroll view

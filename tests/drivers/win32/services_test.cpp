@@ -77,6 +77,20 @@ std::string readFile(const std::wstring& path) {
     return s;
 }
 
+// All of a file's bytes, however large, or "<missing>".
+std::string readFileWhole(const std::wstring& path) {
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return "<missing>";
+    LARGE_INTEGER size{};
+    GetFileSizeEx(f, &size);
+    std::string s(size_t(size.QuadPart), '\0');
+    DWORD n = 0;
+    const BOOL ok = ReadFile(f, s.data(), DWORD(s.size()), &n, nullptr);
+    CloseHandle(f);
+    s.resize(ok ? n : 0);
+    return s;
+}
+
 bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // A driver whose settings live under a temporary APPDATA; the variable, the
@@ -418,6 +432,57 @@ TEST_F(W32ServicesTest, RemovingAKeyTheFileHoldsTwiceRemovesEveryEntry) {
     }
 }
 
+// A settings file edited by hand (comments, blank lines, spaces around "=",
+// names in another case, a section twice): a change touches only the lines
+// of its key, every other line keeps its bytes, and the key is found as the
+// profile functions find it. A file in the code page is kept as UTF-16 text.
+TEST_F(W32ServicesTest, AChangeTouchesOnlyItsKeysLinesOfAFileEditedByHand) {
+    auto utf16 = [](const std::wstring& text) {
+        std::string bytes("\xFF\xFE", 2);
+        bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::string before;
+        const char* key;
+        const char* value;  // null: the key is removed
+        std::string after;
+    } cases[] = {
+        {"a key spelled in another case, spaces around \"=\"",
+         utf16(L"; written by hand\r\n[App]\r\n; a note\r\n\r\n  Volume = 3 \r\nother = 1\r\n"), "volume", "7",
+         utf16(L"; written by hand\r\n[App]\r\n; a note\r\n\r\nVolume=7\r\nother = 1\r\n")},
+        {"a new key after the section's last line",
+         utf16(L"[app]\r\nx=1\r\n\r\n[Other]\r\ny=2\r\n"), "new", "5",
+         utf16(L"[app]\r\nx=1\r\nnew=5\r\n\r\n[Other]\r\ny=2\r\n")},
+        {"a new section after a last line without a break",
+         utf16(L"[Other]\r\ny=2"), "k", "v",
+         utf16(L"[Other]\r\ny=2\r\n[App]\r\nk=v\r\n")},
+        {"the first of a section twice",
+         utf16(L"[App]\r\nk=1\r\n[App]\r\nk=2\r\n"), "k", "3",
+         utf16(L"[App]\r\nk=3\r\n[App]\r\nk=2\r\n")},
+        {"a removal from a section twice",
+         utf16(L"[App]\r\nk=1\r\n; keep me\r\n[App]\r\n K = 2\r\nother=1\r\n"), "k", nullptr,
+         utf16(L"[App]\r\n; keep me\r\n[App]\r\nother=1\r\n")},
+        {"a file in the code page",
+         "[App]\r\nold=1\r\n", "new", "2",
+         utf16(L"[App]\r\nold=1\r\nnew=2\r\n")},
+    };
+    CreateDirectoryW((root + L"\\Jaxtor").c_str(), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(iniPath(), c.before);
+        if (c.value) {
+            EXPECT_TRUE(d->settingSet("App", c.key, c.value));
+            EXPECT_EQ(get("App", c.key), c.value);
+        } else {
+            EXPECT_TRUE(d->settingRemove("App", c.key));
+            EXPECT_EQ(get("App", c.key), "<none>");
+        }
+        EXPECT_EQ(hexOf(readFile(iniPath())), hexOf(c.after));
+    }
+}
+
 // A file is replaced as on every build (MoveFileExW with REPLACE_EXISTING),
 // a folder never.
 TEST_F(W32ServicesTest, RenameKeepsTheDriverContract) {
@@ -604,6 +669,213 @@ TEST_F(W32ServicesTest, ASaveGivesUpOnALockThatIsNeverLetGo) {
     EXPECT_EQ(readInANewProcess(root, "Held.App", {"size"}), std::vector<std::string>{"new"});
 }
 
+// ---- a full volume ---------------------------------------------------------------------------------
+// Drive T: of the prefix is a 1 MiB volume of its own: scripts/run-wine-tests.sh
+// mounts a memory file system there before Wine starts (root only) and says
+// so in JX_WINE_SMALL_DISK, or why it could not in JX_WINE_SMALL_DISK_REFUSED.
+// Each case works in a new folder of it, removed afterwards with what it holds.
+// The names in a folder, sorted, one space between them.
+std::string namesIn(const std::wstring& folder) {
+    std::set<std::string> names;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring n = fd.cFileName;
+            if (n != L"." && n != L"..") names.insert(utf8(n));
+        } while (FindNextFileW(h, &fd));
+        FindClose(h);
+    }
+    std::string r;
+    for (const std::string& n : names) r += (r.empty() ? "" : " ") + n;
+    return r;
+}
+
+// Values in a failure message: their lengths and first bytes.
+std::string brief(const std::vector<std::string>& values) {
+    std::string r;
+    for (const std::string& v : values) r += "[" + std::to_string(v.size()) + " bytes: " + v.substr(0, 16) + "] ";
+    return r;
+}
+
+class W32SmallVolume {
+public:
+    W32SmallVolume() {
+        const std::wstring drive = envW(L"JX_WINE_SMALL_DISK");
+        if (drive.empty()) {
+            const std::string refused = utf8(envW(L"JX_WINE_SMALL_DISK_REFUSED"));
+            why_ = refused.empty() ? "no small volume: run through scripts/run-wine-tests.sh" : refused;
+            return;
+        }
+        static int serial;
+        folder_ = drive + L"\\jx-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(serial++);
+        if (!CreateDirectoryW(folder_.c_str(), nullptr)) {
+            why_ = "drive " + utf8(drive) + " is mapped but a folder cannot be made there";
+            folder_.clear();
+        }
+    }
+    ~W32SmallVolume() {
+        empty();
+        if (!folder_.empty()) removeTree(folder_);
+    }
+    W32SmallVolume(const W32SmallVolume&) = delete;
+    W32SmallVolume& operator=(const W32SmallVolume&) = delete;
+    bool there() const { return !folder_.empty(); }
+    const std::string& why() const { return why_; }
+    const std::wstring& folder() const { return folder_; }
+    // Uses up the room left, with a file beside the folder (never among its names).
+    void fill() {
+        filler_ = folder_ + L".filler";
+        HANDLE f = CreateFileW(filler_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        static const std::string block(65536, 'f');
+        for (DWORD size = 65536; size >= 1; size /= 2) {
+            DWORD wrote = 0;
+            while (WriteFile(f, block.data(), size, &wrote, nullptr) && wrote == size) {
+            }
+        }
+        CloseHandle(f);
+    }
+    // Gives the room back.
+    void empty() {
+        if (!filler_.empty()) DeleteFileW(filler_.c_str());
+        filler_.clear();
+    }
+    // The names in the folder.
+    std::string names() const { return namesIn(folder_); }
+
+private:
+    std::wstring folder_, filler_;
+    std::string why_;
+};
+
+// A settings file just under one 4 KiB block (4,094 bytes, as a user's grew),
+// on a volume with no room left: a save that makes it longer answers false,
+// the file stays byte for byte what it was and nothing is left beside it.
+// With room again, the same save answers true and a fresh process reads it
+// beside the file's other keys.
+TEST_F(W32ServicesTest, ASettingThatDoesNotFitOnAFullVolumeAnswersFalseAndKeepsTheFile) {
+    const std::string longer(3000, 'L');
+    struct Case {
+        const char* what;
+        bool fileThere;
+        const char* domain;
+        const char* key;
+        std::string value;
+    } cases[] = {
+        {"a longer value of a key the file holds", true, "Photo.App", "lastFolder", "C:\\" + longer},
+        {"a new key", true, "Photo.App", "zoom", "150"},
+        {"a new domain", true, "Other.App", "colour", "blue"},
+        {"the first setting, no file yet", false, "Photo.App", "zoom", "150"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        W32SmallVolume vol;
+        if (!vol.there()) GTEST_SKIP() << vol.why();
+        useAppData(vol.folder());
+        const std::wstring dir = vol.folder() + L"\\Jaxtor", ini = dir + L"\\Jaxtor.ini";
+        ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+        std::wstring text = L"[Photo.App]\r\nlastFolder=C:\\Photos\r\npad=";
+        const size_t padded = (4094 - 2) / 2 - text.size() - 2;
+        text += std::wstring(padded, L'p') + L"\r\n";
+        const std::string pad(padded, 'p');
+        std::string bytes("\xFF\xFE", 2);
+        bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+        ASSERT_EQ(bytes.size(), 4094u);
+        if (c.fileThere) writeFile(ini, bytes);
+        const std::string before = readFile(ini);
+        vol.fill();
+        Ref<JXKeyValueStore> store = JXKeyValueStore::forDomain(c.domain);
+        EXPECT_FALSE(store->setString(c.key, c.value.c_str())) << "the value did not reach the disk";
+        const std::string now = readFile(ini);
+        EXPECT_TRUE(now == before) << "the file was changed: " << now.size() << " bytes, " << before.size() << " before";
+        // The writers' lock file stays, as after every save.
+        EXPECT_EQ(namesIn(dir), c.fileThere ? "Jaxtor.ini Jaxtor.ini.lock" : "Jaxtor.ini.lock")
+            << "nothing is left beside the settings file";
+        vol.empty();
+        EXPECT_TRUE(store->setString(c.key, c.value.c_str())) << "with room";
+        const auto back = readInANewProcess(root, c.domain, {c.key, "pad"});
+        const bool photo = std::string(c.domain) == "Photo.App";
+        const std::string padRead = c.fileThere && photo ? pad : "(none)";
+        EXPECT_TRUE(back == (std::vector<std::string>{c.value, padRead})) << "a new process reads " << brief(back);
+        if (!photo) {
+            const auto kept = readInANewProcess(root, "Photo.App", {"lastFolder", "pad"});
+            EXPECT_TRUE(kept == (std::vector<std::string>{"C:\\Photos", pad})) << "a new process reads " << brief(kept);
+        }
+        useAppData(root);
+    }
+}
+
+// Copies and moves onto a file on a 1 MiB volume, from the temporary folder's
+// volume: one that does not fit answers 0 with ENOSPC, the file there keeps
+// its bytes, the original stays, and nothing is left beside the file (a next
+// small move finds the room it had); one onto a read-only file, or one whose
+// last step fails (the file there is held open by another), leaves nothing
+// either and the original where it was; one that fits replaces the file whole.
+TEST_F(W32ServicesTest, ACopyOrMoveThatDoesNotFitOnAFullVolumeKeepsTheFileAndLeavesNothing) {
+    const std::string twoMegabytes(2 * 1024 * 1024, 'n'), sixHundred(600 * 1024, 's'), four = "four";
+    const std::string three = "old", oldSixHundred(600 * 1024, 'o'), none = "<missing>";
+    enum class Op { Copy, Move };
+    struct Case {
+        const char* what;
+        Op op;
+        const std::string& source;
+        const std::string& old;  // what the target holds, or none
+        bool readOnly;           // the target: read-only (copies), held open by another (moves)
+        int32_t answer;
+        int err;
+    } cases[] = {
+        {"copy 2 MB onto a file of 3 bytes", Op::Copy, twoMegabytes, three, false, 0, ENOSPC},
+        {"copy 2 MB to a new name", Op::Copy, twoMegabytes, none, false, 0, ENOSPC},
+        {"copy 600 KB onto a file of 600 KB", Op::Copy, sixHundred, oldSixHundred, false, 0, ENOSPC},
+        {"copy 4 bytes onto a read-only file", Op::Copy, four, three, true, 0, EACCES},
+        {"copy 4 bytes onto a file of 3 bytes", Op::Copy, four, three, false, 1, 0},
+        {"move 2 MB onto a file of 3 bytes", Op::Move, twoMegabytes, three, false, 0, ENOSPC},
+        {"move 2 MB to a new name", Op::Move, twoMegabytes, none, false, 0, ENOSPC},
+        {"move 600 KB onto a file of 600 KB", Op::Move, sixHundred, oldSixHundred, false, 0, ENOSPC},
+        {"move 4 bytes onto a file held open", Op::Move, four, three, true, 0, EACCES},
+        {"move 4 bytes onto a file of 3 bytes", Op::Move, four, three, false, 1, 0},
+        {"move 4 bytes to a new name", Op::Move, four, none, false, 1, 0},
+    };
+    W32SmallVolume vol;
+    if (!vol.there()) GTEST_SKIP() << vol.why();
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "target" + std::to_string(k);
+        const std::wstring from = root + L"\\source" + std::to_wstring(k++);
+        const std::wstring to = vol.folder() + L"\\" + std::wstring(name.begin(), name.end());
+        writeFile(from, c.source);
+        if (&c.old != &none) writeFile(to, c.old);
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (c.readOnly && c.op == Op::Copy) SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_READONLY);
+        if (c.readOnly && c.op == Op::Move)
+            held = CreateFileW(to.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const std::string namesBefore = vol.names();
+        errno = 0;
+        const int32_t got = c.op == Op::Copy ? d->fileCopy(utf8(from).c_str(), utf8(to).c_str())
+                                             : d->fileRename(utf8(from).c_str(), utf8(to).c_str());
+        const int err = errno;
+        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+        EXPECT_EQ(got, c.answer);
+        if (c.answer == 1) {
+            EXPECT_TRUE(readFileWhole(to) == c.source) << "not the whole copy";
+            EXPECT_EQ(exists(from), c.op == Op::Copy);
+            EXPECT_EQ(vol.names(), name) << "nothing is left beside the file";
+        } else {
+            EXPECT_EQ(err, c.err);
+            const std::string now = readFileWhole(to);
+            EXPECT_EQ(now.size(), c.old.size());
+            EXPECT_TRUE(now == c.old) << "the file there was changed";
+            EXPECT_TRUE(readFileWhole(from) == c.source) << "the original stays";
+            EXPECT_EQ(vol.names(), namesBefore) << "nothing is left beside the file";
+        }
+        SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(to.c_str());
+        DeleteFileW(from.c_str());
+    }
+}
+
 // ---- font families ------------------------------------------------------------------------------------
 TEST_F(W32ServicesTest, FontFamilyTable) {
     EXPECT_EQ(d->fontFamilyCount(), 12);
@@ -731,6 +1003,54 @@ TEST_F(W32ServicesTest, RenameAndCopyReplaceFilesAndFailuresSayWhy) {
     }
     EXPECT_EQ(readFile(b), "third");
     EXPECT_TRUE(exists(sub));
+}
+
+// A symbolic link of the system below Wine at link, naming target (made by
+// its own ln); false where there is no such system or the link was not made.
+bool unixLink(const std::wstring& target, const std::wstring& link) {
+    using UnixName = char*(CDECL*)(LPCWSTR);
+    auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!unixName) return false;
+    char* t = unixName(target.c_str());
+    char* l = unixName(link.c_str());
+    std::wstring cmd;
+    if (t && l) {
+        std::wstring wt, wl;
+        w32ToWide(t, &wt, false);
+        w32ToWide(l, &wl, false);
+        cmd = L"Z:\\bin\\ln -s \"" + wt + L"\" \"" + wl + L"\"";
+    }
+    HeapFree(GetProcessHeap(), 0, t);
+    HeapFree(GetProcessHeap(), 0, l);
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (cmd.empty() || !CreateProcessW(L"Z:\\bin\\ln", cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    // The handle may end before the program has run: the link is waited for.
+    WaitForSingleObject(pi.hProcess, 10000);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    for (const ULONGLONG until = GetTickCount64() + 10000; !exists(link) && GetTickCount64() < until;) Sleep(10);
+    return exists(link);
+}
+
+// A Copy onto a link to a file reaches the file it names, as a copy written
+// into the target did: the link stays, and both read the copy.
+TEST_F(W32ServicesTest, ACopyOntoALinkReachesTheFileItNames) {
+    const std::wstring dir = root + L"\\links";
+    ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+    const std::wstring src = dir + L"\\src.txt", named = dir + L"\\named.txt", link = dir + L"\\link.txt";
+    writeFile(src, "copied");
+    writeFile(named, "named");
+    if (!unixLink(named, link)) GTEST_SKIP() << "no symbolic link could be made (outside Wine)";
+    EXPECT_EQ(d->fileCopy(utf8(src).c_str(), utf8(link).c_str()), 1);
+    EXPECT_EQ(readFile(named), "copied") << "the file the link names gets the copy";
+    EXPECT_EQ(readFile(link), "copied");
+    writeFile(named, "again");
+    EXPECT_EQ(readFile(link), "again") << "the link still names the file";
+    EXPECT_EQ(namesIn(dir), "link.txt named.txt src.txt") << "nothing is left beside";
 }
 
 TEST_F(W32ServicesTest, NonAsciiNamesKeepTheirSpelling) {

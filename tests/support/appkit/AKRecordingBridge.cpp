@@ -61,8 +61,8 @@ void jx_ak_modal_end(int32_t handle) { akRecord("modal_end", handle); }
 int32_t jx_ak_modal_active(void) { return 0; }
 void jx_ak_modal_step(int32_t timeoutMs) { akRecord("modal_step", timeoutMs); }
 void jx_ak_modal_wake(void) {}
-jx_ak_loop_mark jx_ak_loop_mark_now(void) { return jx_ak_loop_mark{0, 0, 0, 0}; }
-void jx_ak_loop_unwound(jx_ak_loop_mark) { akRecord("loop_unwound"); }
+void jx_ak_loop_fail(void) { akRecord("loop_fail"); }
+void jx_ak_loop_failure_taken(void) { akRecord("loop_failure_taken"); }
 void jx_ak_call_soon(jx_ak_hook_fn fn) { akRecord("call_soon", fn ? "fn" : "null"); }
 void jx_ak_set_busy(int32_t busy, const char* reason) { akRecord("set_busy", busy, akStr(reason)); }
 int32_t jx_ak_next_event(int32_t timeoutMs, int32_t* kind, int32_t* x, int32_t* y, int32_t* key) {

@@ -45,6 +45,9 @@ std::vector<uint32_t> renderPainterRoute(int32_t w, int32_t h, JXRect origin, vo
 INSTANTIATE_TEST_SUITE_P(TestRaster, JXLongStrokeConformance,
                          ::testing::Values(JXDrawingTarget{"PainterRoute", &renderPainterRoute}),
                          jxDrawingTargetName);
+INSTANTIATE_TEST_SUITE_P(TestRaster, JXClosedStrokeConformance,
+                         ::testing::Values(JXDrawingTarget{"PainterRoute", &renderPainterRoute}),
+                         jxDrawingTargetName);
 
 // ---- the line walk --------------------------------------------------------------------------------
 struct LineRun {

@@ -94,6 +94,11 @@ public:
                          int32_t alpha) override {
         rec("fillPolygonRGBA", poly(xy, n), {red, green, blue, alpha});
     }
+    void fillOutline(const int16_t* xy, int32_t n, int32_t pen) override { rec("fillOutline", poly(xy, n), {pen}); }
+    void fillOutlineRGBA(const int16_t* xy, int32_t n, int32_t red, int32_t green, int32_t blue,
+                         int32_t alpha) override {
+        rec("fillOutlineRGBA", poly(xy, n), {red, green, blue, alpha});
+    }
     bool blendsAlpha() override { return true; }
     bool strokesNatively() override { return native; }
     bool dashesNatively() override { return nativeDash; }
@@ -221,6 +226,16 @@ public:
     void fillPolygonRGBA(const int16_t* xy, int32_t n, int32_t r, int32_t g, int32_t b, int32_t a) override {
         RecordingGraphics::fillPolygonRGBA(xy, n, r, g, b, a);
         fillPoly16(xy, n, r, g, b, a);
+    }
+    void fillOutline(const int16_t* xy, int32_t n, int32_t p) override {
+        RecordingGraphics::fillOutline(xy, n, p);
+        int r, g, b;
+        pen(p, &r, &g, &b);
+        fillPoly(std::vector<double>(xy, xy + 2 * std::max(n, 0)), r, g, b, 255);
+    }
+    void fillOutlineRGBA(const int16_t* xy, int32_t n, int32_t r, int32_t g, int32_t b, int32_t a) override {
+        RecordingGraphics::fillOutlineRGBA(xy, n, r, g, b, a);
+        fillPoly(std::vector<double>(xy, xy + 2 * std::max(n, 0)), r, g, b, a);
     }
 
     // ---- native stroker of the raster ----

@@ -6,7 +6,10 @@
 #include <map>
 #include <string>
 
+#include "support/JXCrossingOutlines.h"
+#include "support/JXTestGraphics.h"
 #include "tests/toolkit/drawing/drawing_support.h"
+#include "toolkit/core/JXImage.h"
 #include "toolkit/drawing/JXPainter.h"
 
 namespace {
@@ -70,52 +73,29 @@ TEST(PainterFill, OutlinesBecomeOnePolygon) {
     EXPECT_EQ(g->calls[1].args, (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(g->calls[2].args, (std::vector<int>{9, 8, 7, 255}));
 
-    // An outline longer than one polygon goes as several, each within the
-    // graphics' limit, and its last point is among them.
+    // An outline longer than one polygon goes whole, in one call, its last
+    // point included; pens and colour words keep their forms.
     Ref<JXShapePath> many = make<JXShapePath>();
     for (int i = 0; i < 200; ++i) many->lineTo(int16_t(i), int16_t(i % 2 ? 50 : 0));
     g->calls.clear();
     P::fillShape(g, many, 2);
-    ASSERT_FALSE(g->calls.empty());
-    bool last = false;
-    for (const Call& c : g->calls) {
-        EXPECT_EQ(c.op, "fillPolygon");
-        EXPECT_EQ(c.args, (std::vector<int>{2}));
-        EXPECT_GE(c.pts.size(), 6u);
-        EXPECT_LE(c.pts.size(), 256u);
-        for (size_t i = 0; i + 1 < c.pts.size(); i += 2) last = last || (c.pts[i] == 199 && c.pts[i + 1] == 50);
-    }
-    EXPECT_TRUE(last) << "the outline's last point was left out";
+    P::fillShape(g, many, P::rgba(1, 2, 3, 4));
+    ASSERT_EQ(g->calls.size(), 2u);
+    EXPECT_EQ(g->calls[0].op, "fillOutline");
+    EXPECT_EQ(g->calls[0].args, (std::vector<int>{2}));
+    ASSERT_EQ(g->calls[0].pts.size(), 400u);
+    EXPECT_EQ(g->calls[0].pts[398], 199);
+    EXPECT_EQ(g->calls[0].pts[399], 50);
+    EXPECT_EQ(g->calls[1].op, "fillOutlineRGBA");
+    EXPECT_EQ(g->calls[1].args, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(g->calls[1].pts, g->calls[0].pts);
 }
 
-// Model check of long fills: random outlines of 129 to 1200 points (smooth
-// blobs, combs that cross a row many times, self-crossing rosettes) filled
-// through the painter. Every polygon it hands on is within the graphics'
-// limit; no pixel centre lies inside two of them (so a translucent colour is
-// laid once); and a pixel centre is inside one of them exactly when it is
-// inside the whole outline (non-zero winding), wherever it lies clear of
-// the outline (the cuts round the outline's crossings to whole pixels).
-TEST(PainterFill, LongOutlinesArePiecesThatCoverExactlyTheOutline) {
-    static constexpr int kSide = 160;
-    // Winding of every pixel centre of row y, as the graphics rasterise.
-    auto rowWinding = [](const std::vector<int>& xy, int y) {
-        std::vector<int> w(kSide + 1, 0);
-        const size_t n = xy.size() / 2;
-        const double cy = y + 0.5;
-        for (size_t i = 0; i < n; ++i) {
-            const double ax = xy[2 * i], ay = xy[2 * i + 1];
-            const double bx = xy[2 * ((i + 1) % n)], by = xy[2 * ((i + 1) % n) + 1];
-            if ((ay <= cy) == (by <= cy)) continue;
-            const double cx = ax + (cy - ay) * (bx - ax) / (by - ay);
-            // Centres left of the crossing have it on their right.
-            const int upto = std::clamp(int(std::ceil(cx - 0.5)), 0, kSide);
-            w[0] += by > ay ? 1 : -1;
-            w[size_t(upto)] -= by > ay ? 1 : -1;
-        }
-        for (int x = 1; x <= kSide; ++x) w[size_t(x)] += w[size_t(x - 1)];
-        w.pop_back();
-        return w;
-    };
+// Random outlines of 129 to 1200 points (smooth blobs, combs that cross a row
+// many times, self-crossing rosettes) filled through the painter reach the
+// graphics as one fill of their whole ring, in their order (a point repeated
+// at once kept once), whatever its shape.
+TEST(PainterFill, LongOutlinesGoWholeInOneFill) {
     uint32_t seed = 92;
     auto rnd = [&seed](int lo, int hi) {
         seed = seed * 1664525u + 1013904223u;
@@ -140,59 +120,170 @@ TEST(PainterFill, LongOutlinesArePiecesThatCoverExactlyTheOutline) {
                 const double rr = 75 * std::cos(3 * t);
                 x = 80 + rr * std::cos(t), y = 80 + rr * std::sin(t);
             }
-            ring.push_back(int(std::lround(x)));
-            ring.push_back(int(std::lround(y)));
+            const int px = int(std::lround(x)), py = int(std::lround(y));
+            const size_t m = ring.size();
+            if (m && ring[m - 2] == px && ring[m - 1] == py) continue;
+            ring.push_back(px);
+            ring.push_back(py);
         }
+        while (ring.size() > 2 && ring[0] == ring[ring.size() - 2] && ring[1] == ring.back()) ring.resize(ring.size() - 2);
         Ref<JXShapePath> p = make<JXShapePath>();
-        for (int i = 0; i < n; ++i) {
+        for (size_t i = 0; i < ring.size(); i += 2) {
             if (i == 0) p->moveTo(int16_t(ring[0]), int16_t(ring[1]));
-            else p->lineTo(int16_t(ring[2 * i]), int16_t(ring[2 * i + 1]));
+            else p->lineTo(int16_t(ring[i]), int16_t(ring[i + 1]));
         }
         p->close();
         Ref<RecordingGraphics> g = make<RecordingGraphics>();
         P::fillShapeRGBA(g, p, 0, 0, 255, 128);
-        ASSERT_FALSE(g->calls.empty());
-        for (const Call& c : g->calls) {
-            ASSERT_EQ(c.op, "fillPolygonRGBA");
-            ASSERT_GE(c.pts.size(), 6u);
-            ASSERT_LE(c.pts.size(), 256u);
-        }
-        // Pixels whose centre is near the outline: every pixel within 1.5
-        // of a point of it.
-        std::vector<uint8_t> near(size_t(kSide) * kSide, 0);
-        for (int i = 0; i < n; ++i) {
-            const double ax = ring[2 * i], ay = ring[2 * i + 1];
-            const double bx = ring[2 * ((i + 1) % n)], by = ring[2 * ((i + 1) % n) + 1];
-            const int steps = 1 + int(4 * std::hypot(bx - ax, by - ay));
-            for (int k = 0; k <= steps; ++k) {
-                const double x = ax + (bx - ax) * k / steps, y = ay + (by - ay) * k / steps;
-                for (int py = int(std::floor(y - 2)); py <= int(std::ceil(y + 2)); ++py)
-                    for (int px = int(std::floor(x - 2)); px <= int(std::ceil(x + 2)); ++px)
-                        if (px >= 0 && py >= 0 && px < kSide && py < kSide &&
-                            std::hypot(px + 0.5 - x, py + 0.5 - y) < 1.5)
-                            near[size_t(py) * kSide + size_t(px)] = 1;
-            }
-        }
-        int twice = 0, wrong = 0;
-        for (int y = 0; y < kSide; ++y) {
-            const std::vector<int> whole = rowWinding(ring, y);
-            std::vector<int> pieces(kSide, 0);
-            for (const Call& c : g->calls) {
-                const std::vector<int> w = rowWinding(c.pts, y);
-                for (int x = 0; x < kSide; ++x) pieces[size_t(x)] += w[size_t(x)] != 0;
-            }
-            for (int x = 0; x < kSide; ++x) {
-                if (pieces[size_t(x)] > 1 && ++twice <= 3)
-                    ADD_FAILURE() << "pixel " << x << ", " << y << " in two pieces";
-                if (!near[size_t(y) * kSide + size_t(x)] && (pieces[size_t(x)] > 0) != (whole[size_t(x)] != 0) &&
-                    ++wrong <= 3)
-                    ADD_FAILURE() << "pixel " << x << ", " << y << ": pieces " << pieces[size_t(x)] << ", winding "
-                                  << whole[size_t(x)];
-            }
-        }
-        EXPECT_EQ(twice, 0);
-        EXPECT_EQ(wrong, 0);
+        ASSERT_EQ(g->calls.size(), 1u);
+        EXPECT_EQ(g->calls[0].op, ring.size() > 256 ? "fillOutlineRGBA" : "fillPolygonRGBA");
+        EXPECT_EQ(g->calls[0].pts, ring);
+        EXPECT_EQ(g->calls[0].args, (std::vector<int>{0, 0, 255, 128}));
     }
+}
+
+// ---- self-crossing outlines on the test canvas ----
+// One non-zero scan of a whole ring, on its own: the pixels whose centre has
+// a non-zero winding number, as runs (y, x, w), by the contract's crossings.
+std::vector<std::array<int, 3>> wholeScan(const std::vector<std::pair<int32_t, int32_t>>& ring) {
+    std::vector<std::array<int, 3>> runs;
+    const size_t n = ring.size();
+    if (n < 3) return runs;
+    int y0 = ring[0].second, y1 = y0;
+    for (const auto& q : ring) y0 = std::min(y0, q.second), y1 = std::max(y1, q.second);
+    for (int y = y0; y < y1; ++y) {
+        const double cy = y + 0.5;
+        std::vector<std::pair<double, int>> xs;
+        for (size_t i = 0; i < n; ++i) {
+            const double xa = ring[i].first, ya = ring[i].second;
+            const double xb = ring[(i + 1) % n].first, yb = ring[(i + 1) % n].second;
+            if ((ya <= cy) == (yb <= cy)) continue;
+            const double t = (cy - ya) / (yb - ya);
+            xs.emplace_back(xa + t * (xb - xa), yb > ya ? 1 : -1);
+        }
+        std::sort(xs.begin(), xs.end());
+        // A pixel's winding: the crossings at or left of its centre.
+        int wind = 0;
+        for (size_t k = 0; k + 1 < xs.size(); ++k) {
+            wind += xs[k].second;
+            if (wind == 0) continue;
+            const int a = int(std::ceil(xs[k].first - 0.5)), b = int(std::ceil(xs[k + 1].first - 0.5));
+            if (b > a) runs.push_back({y, a, b - a});
+        }
+    }
+    return runs;
+}
+
+std::vector<std::pair<int32_t, int32_t>> pointsOf(JXShapePath* p) {
+    std::vector<std::pair<int32_t, int32_t>> v;
+    Ref<JXShapePath> f = p->flattened();
+    for (int32_t i = 0; i < f->elementCount(); ++i) {
+        Ref<JXPathElement> e = f->elemAt(i);
+        if (e->type != JXPE_CLOSE) v.emplace_back(e->x, e->y);
+    }
+    return v;
+}
+
+// A graphics that leaves whole outlines to the contract's own row scan.
+class ScanningGraphics : public JXTestGraphics {
+public:
+    int32_t outlines = 0;
+    void fillOutline(const int16_t* xy, int32_t n, int32_t pen) override {
+        ++outlines;
+        JXGraphics::fillOutline(xy, n, pen);
+    }
+    void fillOutlineRGBA(const int16_t* xy, int32_t n, int32_t r, int32_t g, int32_t b, int32_t a) override {
+        ++outlines;
+        JXGraphics::fillOutlineRGBA(xy, n, r, g, b, a);
+    }
+};
+
+// Pentagrams traced point by point, freehand scribbles and rings that go
+// round twice, of fewer, as many and many more points than one polygon
+// takes: filled through the painter (a pen, a translucent colour word,
+// channels, radial bands), the canvas shows the pixels of one non-zero fill
+// of each whole outline, and the graphics got one fill per shape or band.
+// Both the test driver's own whole fill and the contract's row scan (a
+// graphics that does not override it) are checked.
+TEST(PainterFill, SelfCrossingOutlinesFillLikeOneScanOfTheWholeOutline) {
+    using jxtest::Crossing;
+    constexpr int32_t kSide = 170;
+    enum Route { Pen, Translucent, Channels, Radial };
+    const char* routeName[] = {"pen", "translucent", "channels", "radial"};
+    Ref<JXGradient> grad = JXGradient::twoColor(JXColor::rgb(255, 0, 0), JXColor::rgb(0, 0, 255));
+    constexpr int32_t kBands = 6;
+    for (Crossing shape : {Crossing::Pentagram, Crossing::Scribble, Crossing::Ring})
+        for (int32_t points : {128, 129, 400, 1000})
+            for (Route route : {Pen, Translucent, Channels, Radial})
+                for (bool scan : {false, true}) {
+                    // The row scan sees the same calls from every route.
+                    if (scan && (route == Channels || route == Radial)) continue;
+                    SCOPED_TRACE(std::string(jxtest::crossingName(shape)) + " of " + std::to_string(points) +
+                                 " points, " + routeName[route] + (scan ? ", row scan" : ""));
+                    const auto ring = jxtest::crossingRing(shape, points, 5, 5, 160);
+                    Ref<JXShapePath> p = make<JXShapePath>();
+                    for (size_t i = 0; i < ring.size(); ++i) {
+                        if (i == 0) p->moveTo(int16_t(ring[i].first), int16_t(ring[i].second));
+                        else p->lineTo(int16_t(ring[i].first), int16_t(ring[i].second));
+                    }
+                    p->close();
+                    Ref<JXImage> canvas = JXImage::make(kSide, kSide), want = JXImage::make(kSide, kSide);
+                    Ref<ScanningGraphics> scanner = make<ScanningGraphics>();
+                    Ref<JXTestGraphics> g = scan ? Ref<JXTestGraphics>(scanner) : make<JXTestGraphics>();
+                    Ref<JXTestGraphics> ref = make<JXTestGraphics>();
+                    g->setCanvas(canvas);
+                    ref->setCanvas(want);
+                    for (JXTestGraphics* t : {g.get(), ref.get()}) {
+                        t->bind(JXRect{0, 0, kSide, kSide});
+                        t->fillRectRGB(JXRect{0, 0, kSide, kSide}, 255, 255, 255);
+                        t->clearCalls();
+                    }
+                    // What each fill must paint: its whole outline and its colour.
+                    std::vector<std::pair<std::vector<std::pair<int32_t, int32_t>>, std::array<int, 4>>> fills;
+                    if (route == Pen) {
+                        P::fillShape(g, p, JX_PEN_RED);
+                        fills.push_back({pointsOf(p), {255, 0, 0, 255}});
+                    } else if (route == Translucent) {
+                        P::fillShape(g, p, P::rgba(0, 0, 255, 128));
+                        fills.push_back({pointsOf(p), {0, 0, 255, 128}});
+                    } else if (route == Channels) {
+                        P::fillShapeRGBA(g, p, 0, 128, 0, 255);
+                        fills.push_back({pointsOf(p), {0, 128, 0, 255}});
+                    } else {
+                        P::fillShapeRadial(g, p, grad, kBands);
+                        const JXRect box = p->boundingBox();
+                        const int32_t cx = box.x + box.w / 2, cy = box.y + box.h / 2;
+                        for (int32_t i = 0; i < kBands; ++i) {
+                            Ref<JXColor> c = grad->colorAt(255 - (i * 255) / (kBands - 1));
+                            Ref<JXShapePath> band = i == 0 ? p : P::shrunk(p, cx, cy, kBands - i, kBands);
+                            fills.push_back({pointsOf(band), {c->r, c->g, c->b, c->a}});
+                        }
+                    }
+                    for (const auto& [outline, rgba] : fills)
+                        for (const auto& r : wholeScan(outline))
+                            ref->fillRectRGBA(JXRect{int16_t(r[1]), int16_t(r[0]), int16_t(r[2]), 1}, rgba[0],
+                                              rgba[1], rgba[2], rgba[3]);
+                    // One fill per shape or band reached the graphics.
+                    int32_t fillCalls = scanner->outlines;
+                    for (const auto& c : g->calls)
+                        fillCalls += c.op == JXTestGraphics::FillPolygon || c.op == JXTestGraphics::FillPolygonRGB ||
+                                     c.op == JXTestGraphics::FillPolygonRGBA || c.op == JXTestGraphics::FillOutline ||
+                                     c.op == JXTestGraphics::FillOutlineRGBA;
+                    EXPECT_EQ(fillCalls, int32_t(fills.size()));
+                    int32_t missing = 0, extra = 0, other = 0;
+                    for (int32_t i = 0; i < kSide * kSide; ++i) {
+                        const uint32_t got = canvas->pixels()[i], w = want->pixels()[i];
+                        if (got == w) continue;
+                        const bool gotWhite = (got & 0xFFFFFF) == 0xFFFFFF, wantWhite = (w & 0xFFFFFF) == 0xFFFFFF;
+                        (wantWhite ? extra : gotWhite ? missing : other)++;
+                        if (missing + extra + other <= 3)
+                            ADD_FAILURE() << "pixel " << i % kSide << ", " << i / kSide << ": expected " << std::hex
+                                          << w << ", got " << got;
+                    }
+                    EXPECT_EQ(missing + extra + other, 0)
+                        << missing << " missing, " << extra << " extra, " << other << " of another colour";
+                    if (HasFailure()) return;
+                }
 }
 
 TEST(PainterFill, RoundRectPolygon) {
@@ -589,8 +680,8 @@ bool wellFormedStream(const std::vector<int>& w) {
 
 // Random paths over the whole 16-bit range, with any caps, joins, widths and
 // dashes, through every route: the painter keeps its limits (3..128 points per
-// polygon, at most 2048 stream words on operation boundaries) and the
-// sanitizers see no overflow anywhere.
+// polygon, 3 or more per whole outline, at most 2048 stream words on
+// operation boundaries) and the sanitizers see no overflow anywhere.
 // Checks every polygon and stream as it arrives instead of keeping them.
 struct CheckingGraphics : RecordingGraphics {
     int bad = 0;
@@ -598,6 +689,11 @@ struct CheckingGraphics : RecordingGraphics {
     void poly(int32_t n) { ++calls, bad += n < 3 || n > 128; }
     void fillPolygon(const int16_t*, int32_t n, int32_t) override { poly(n); }
     void fillPolygonRGBA(const int16_t*, int32_t n, int32_t, int32_t, int32_t, int32_t) override { poly(n); }
+    // A whole outline has no upper bound.
+    void fillOutline(const int16_t*, int32_t n, int32_t) override { ++calls, bad += n < 3; }
+    void fillOutlineRGBA(const int16_t*, int32_t n, int32_t, int32_t, int32_t, int32_t) override {
+        ++calls, bad += n < 3;
+    }
     void stream(int32_t* ops, int32_t n, int32_t nd) {
         ++calls;
         bad += n > 2048 || nd < 0 || nd > 8 || !wellFormedStream(std::vector<int>(ops, ops + n));

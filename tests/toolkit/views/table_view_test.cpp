@@ -160,6 +160,54 @@ TEST_F(TableViewTest, RowViewsArePooledAcrossReloads) {
     EXPECT_EQ(table->subviews()->count(), 2u);  // the scroll view and one header, however many reloads
 }
 
+// A program's own observer on the table's scroll view, set before or after
+// the reload, replaced or cleared: the self-drawn rows still follow every
+// offset (the rows in sight are shown, the cells filled) and the program's
+// observer, while set, hears each one once.
+TEST_F(TableViewTest, AProgramsScrollObserverLeavesTheRowsFollowingTheScrollView) {
+    struct Spy : Object, JXScrollObserver {
+        std::vector<int32_t> heard;
+        void scrollViewDidScroll(JXScrollView* s) override { heard.push_back(s->scrollPx()); }
+    };
+    for (bool beforeReload : {true, false}) {
+        SCOPED_TRACE(beforeReload ? "observer set before the reload" : "observer set after the reload");
+        JXScrollView* sv = table->scrollView();
+        Ref<Spy> spy = make<Spy>();
+        source->rows = 1000;
+        if (beforeReload) sv->setScrollObserver(spy);
+        table->reloadData();
+        if (!beforeReload) sv->setScrollObserver(spy);
+        spy->heard.clear();
+        // The row at the top of the clip shows data row `row`, its cells filled.
+        auto topRowIs = [&](int32_t row) {
+            JXTableRow* rv = table->rowView(row);
+            if (!rv || tree()->hiddenOf(rv->index())) return false;
+            const JXRect doc = sv->document()->absoluteFrame(), clip = sv->clipView()->absoluteFrame();
+            const int32_t y = doc.y + rv->frame().y;
+            auto* cell = static_cast<JXTableCell*>(rv->subviews()->get(0).get());
+            return y <= clip.y && clip.y < y + 16 && cell && cell->text &&
+                   std::string(cell->text) == "r" + std::to_string(row) + "c0";
+        };
+        sv->scrollTo(500 * 16);
+        EXPECT_TRUE(topRowIs(500));
+        EXPECT_EQ(spy->heard, (std::vector<int32_t>{500 * 16}));
+        sv->scrollByLines(3);
+        EXPECT_TRUE(topRowIs(503));
+        EXPECT_EQ(spy->heard.back(), 503 * 16);
+        Ref<Spy> second = make<Spy>();
+        sv->setScrollObserver(second);
+        sv->scrollTo(10 * 16);
+        EXPECT_TRUE(topRowIs(10));
+        EXPECT_EQ(spy->heard.size(), 2u);  // replaced: told no more
+        EXPECT_EQ(second->heard, (std::vector<int32_t>{10 * 16}));
+        sv->setScrollObserver(nullptr);
+        sv->scrollTo(sv->maxScroll());
+        EXPECT_TRUE(topRowIs(sv->maxScroll() / 16));
+        EXPECT_EQ(second->heard.size(), 1u);  // cleared: told no more
+        sv->scrollTo(0);
+    }
+}
+
 TEST_F(TableViewTest, ReloadClearsTheSelectionAndEveryRowsFlag) {
     source->rows = 5;
     table->reloadData();

@@ -3,11 +3,13 @@
 // (the toolkit's panel, a splash), and a box asked right after the last
 // window closed (in a close handler, or in a button's action that closed
 // it) waits for the user's answer; a box asked while a timer keeps the loop
-// busy hears the user too. Real input goes to the shared display, so the
-// suite runs alone (see tests/CMakeLists.txt).
+// busy hears the user too, and so does a box the program posts a quit
+// into. Real input goes to the shared display, so the suite runs alone (see
+// tests/CMakeLists.txt).
 //
 // Sections: fixture · windows closed before the main window · boxes after the
-// last window · boxes while the loop is kept busy.
+// last window · boxes while the loop is kept busy · a quit posted while a box
+// is up.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -419,6 +421,178 @@ TEST(W32LastWindow, EveryBoxHearsTheUserWhileATimerOutlastsItsPeriod) {
         if (delegate->ask) delegate->ask->cancel();
         if (delegate->window && delegate->window->isOpen()) delegate->window->close();
         BusyAsker::current = nullptr;
+        gApp = nullptr;
+    }
+}
+
+// ---- a quit posted while a box is up ----------------------------------------------------------------
+// The program asks to end the run (PostQuitMessage) while a box waits for
+// the user: from a run-loop timer due 0.6 s after the box was asked, or from
+// work posted once the box shows. The box goes on waiting; the user answers
+// it by the keyboard once the quit has been taken from the queue (a timer of
+// the thread's own has fired three times since: the queue hands over a quit
+// before any timer); the box gives the user's answer, and the run ends at
+// once after it, by that quit, with its window still open. The watchdog
+// cancels what is still up 20 s on, so a fault fails instead of hanging.
+class QuitDuringBox : public JXApplicationDelegate {
+public:
+    enum class Kind { alert, panel, open, save, colour, font, popUp, session };
+    enum class From { timer, posted };
+    Kind kind = Kind::alert;
+    From from = From::timer;
+    std::string dir;
+    UserAnswer how;
+    int32_t answer = -1;
+    bool boxDone = false;
+    std::atomic<bool> quitPosted{false};
+    Ref<JXWindow> window, sessionWindow;
+    Ref<Timer> ask, quit;
+    static inline std::atomic<int> ticks{0};  // of the thread's own timer
+    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) { ++ticks; }
+
+    int32_t applicationDidStart(JXApplication* app) override {
+        window = make<JXWindow>();
+        window->openWithTree("Quitting", JXRect{40, 40, 240, 140}, make<JXViewTree>());
+        if (!window->isOpen()) return 1;
+        app->addWindow(window);
+        Ref<QuitDuringBox> self(this);
+        ask = RunLoop::main()->after(200, makeBlock<void()>([self] { self->askNow(); }).get());
+        return 0;
+    }
+    void postQuit() {
+        PostQuitMessage(0);
+        quitPosted = true;
+    }
+    // The program's own modal loop over a window of its own; Escape ends it.
+    int32_t runSession() {
+        sessionWindow = make<JXWindow>();
+        sessionWindow->openWithTree("Session", JXRect{80, 80, 200, 100}, make<JXViewTree>());
+        if (!sessionWindow->isOpen()) return -1;
+        bool done = false;
+        struct Escape : Object {
+            bool* done = nullptr;
+            void cancel() { *done = true; }
+        };
+        Ref<Escape> esc = make<Escape>();
+        esc->done = &done;
+        {
+            JXModalSession session(sessionWindow.get(), Bound<void()>(esc.get(), &Escape::cancel));
+            Ref<JXEvent> ev = make<JXEvent>();
+            while (!done) {
+                ev->init();
+                gDriver->nextEvent(20, ev);
+                gApp->dispatchEvent(ev);
+                gApp->displayIfNeeded();
+            }
+        }
+        sessionWindow->close();
+        return 1;
+    }
+    int32_t runBox() {
+        switch (kind) {
+        case Kind::alert: return jxtest::runBox(jxtest::Box::alert, "Save as");
+        case Kind::panel: return askSaveAs(dir);
+        case Kind::open: return jxtest::runBox(jxtest::Box::open, "Save as");
+        case Kind::save: return jxtest::runBox(jxtest::Box::save, "Save as");
+        case Kind::colour: return jxtest::runBox(jxtest::Box::colour, "Save as");
+        case Kind::font: {
+            char family[64] = {};
+            int32_t size = 0, bold = 0, italic = 0;
+            return gDriver->pickFont("Arial", 12, 0, 0, family, sizeof family, &size, &bold, &italic);
+        }
+        case Kind::popUp: return jxtest::runBox(jxtest::Box::popUp, "Menu");
+        case Kind::session: return runSession();
+        }
+        return -1;
+    }
+    void askNow() {
+        const DWORD ui = GetCurrentThreadId();
+        Ref<QuitDuringBox> self(this);
+        if (from == From::timer)
+            quit = RunLoop::main()->after(600, makeBlock<void()>([self] { self->postQuit(); }).get());
+        const UINT_PTR own = SetTimer(nullptr, 0, 20, &QuitDuringBox::tick);
+        std::thread user([this, self, ui] {
+            // The box shows; the program posts its quit (from posted work, or
+            // its timer does); the quit is taken from the queue; the user answers.
+            const wchar_t* shows = kind == Kind::session ? L"Session" : how.title;
+            if (kind == Kind::popUp) w32WaitUntil([ui] { return w32ThreadWindowWhere(ui, [](HWND w) {
+                                                          return IsWindowVisible(w) && w32Class(w) == L"#32768";
+                                                      }) != nullptr; });
+            else w32WaitUntil([&] { return w32ShownWindowTitled(ui, shows) != nullptr; });
+            if (from == From::posted) RunLoop::main()->post(makeBlock<void()>([self] { self->postQuit(); }));
+            if (!w32WaitUntil([this] { return quitPosted.load(); })) return;
+            const int at = ticks.load();
+            w32WaitUntil([at] { return ticks.load() >= at + 3; });
+            if (kind == Kind::popUp) pickFirstOfMenu(ui);
+            else typeInto(ui, kind == Kind::session ? L"Session" : how.title, how.typed.c_str(), how.key);
+        });
+        answer = runBox();
+        boxDone = true;
+        user.join();
+        KillTimer(nullptr, own);
+        // The window stays open: only the quit ends the run.
+    }
+};
+
+TEST(W32LastWindow, AQuitPostedWhileABoxIsUpWaitsForTheUsersAnswer) {
+    TempFolder folder;
+    const std::wstring present = folder.path + L"\\present.txt";
+    CloseHandle(CreateFileW(present.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    using Kind = QuitDuringBox::Kind;
+    using From = QuitDuringBox::From;
+    struct Case {
+        Kind kind;
+        From from;
+        const char* what;
+    } const cases[] = {
+        {Kind::alert, From::timer, "an alert"},
+        {Kind::alert, From::posted, "an alert"},
+        {Kind::panel, From::timer, "the toolkit's panel"},
+        {Kind::panel, From::posted, "the toolkit's panel"},
+        {Kind::open, From::timer, "the native open dialog"},
+        {Kind::save, From::posted, "the native save dialog"},
+        {Kind::colour, From::timer, "the colour dialog"},
+        {Kind::font, From::posted, "the font dialog"},
+        {Kind::popUp, From::timer, "a pop-up menu"},
+        {Kind::popUp, From::posted, "a pop-up menu"},
+        {Kind::session, From::timer, "the program's modal session"},
+        {Kind::session, From::posted, "the program's modal session"},
+    };
+    const DWORD ui = GetCurrentThreadId();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (c.from == From::timer ? ", the quit from a timer" : ", the quit from posted work"));
+        auto app = make<JXApplication>();
+        auto delegate = make<QuitDuringBox>();
+        delegate->kind = c.kind;
+        delegate->from = c.from;
+        delegate->dir = folder.utf8();
+        switch (c.kind) {
+        case Kind::alert: delegate->how = userAnswer(jxtest::Box::alert, present); break;
+        case Kind::panel: delegate->how = userAnswer(jxtest::Box::panel, present); break;
+        case Kind::open: delegate->how = userAnswer(jxtest::Box::open, present); break;
+        case Kind::save: delegate->how = userAnswer(jxtest::Box::save, present); break;
+        case Kind::colour: delegate->how = userAnswer(jxtest::Box::colour, present); break;
+        case Kind::font: delegate->how = {L"Font", L"", VK_RETURN, 1}; break;
+        case Kind::popUp: delegate->how = userAnswer(jxtest::Box::popUp, present); break;
+        case Kind::session: delegate->how = {L"Session", L"", VK_ESCAPE, 1}; break;
+        }
+        app->setDelegate(delegate);
+        W32Watchdog dog(20000, [ui] {
+            endEverything(ui);
+            w32PostToShown(ui, L"Session", WM_KEYDOWN, VK_ESCAPE);
+            w32CloseShown(ui, L"Quitting");
+        });
+        EXPECT_EQ(app->run(), 0);
+        dog.stop();
+        EXPECT_FALSE(dog.fired()) << "the box or the run never ended";
+        EXPECT_TRUE(delegate->quitPosted.load());
+        EXPECT_EQ(delegate->answer, delegate->how.answer) << "the box did not give the user's answer";
+        EXPECT_TRUE(delegate->boxDone) << "the run ended with the box still up";
+        EXPECT_TRUE(delegate->window->isOpen()) << "the run ended otherwise than by the quit";
+        if (delegate->ask) delegate->ask->cancel();
+        if (delegate->quit) delegate->quit->cancel();
+        if (delegate->sessionWindow && delegate->sessionWindow->isOpen()) delegate->sessionWindow->close();
+        if (delegate->window->isOpen()) delegate->window->close();
         gApp = nullptr;
     }
 }

@@ -27,6 +27,9 @@ void ak_model_set_run_limit(double secs);
 
 /* Objects of the class (its exact name) alive now. */
 int32_t ak_model_live(const char* className);
+/* Exceptions that passed through AppKit's own frames (a run loop's wait,
+ * the run, a modal loop) since the process started. */
+int32_t ak_model_exceptions_through_appkit(void);
 
 /* ---- recording context: one line per drawing call ---- */
 void ak_model_log_clear(void);

@@ -540,7 +540,32 @@ static void ak_block_done(void (^*b)(void)) {
     if (*b) _Block_release(*b);
 }
 
+/* AppKit is "generally not exception-safe": an exception that unwinds
+ * through its frames leaves its state as it was mid-call ("Exceptions and
+ * the Cocoa Frameworks",
+ * https://developer.apple.com/library/archive/documentation/Cocoa/Conceptual/Exceptions/Articles/ExceptionsAndCocoaFrameworks.html).
+ * The model's loops note each exception that passes through them: a frame
+ * left without reaching its end was left by unwinding. */
+static int32_t g_exceptionsThrough;
+typedef struct {
+    int returned;
+} ak_frame;
+static void ak_frame_left(ak_frame* f) {
+    if (f->returned) return;
+    ++g_exceptionsThrough;
+    ak_log("exception through appkit");
+}
+int32_t ak_model_exceptions_through_appkit(void) { return g_exceptionsThrough; }
+
+static NSEvent* ak_serve_matching_inner(double until, BOOL takeEvent, uint64_t mask);
 static NSEvent* ak_serve_matching(double until, BOOL takeEvent, uint64_t mask) {
+    ak_frame f __attribute__((cleanup(ak_frame_left))) = {0};
+    NSEvent* e = ak_serve_matching_inner(until, takeEvent, mask);
+    f.returned = 1;
+    return e;
+}
+
+static NSEvent* ak_serve_matching_inner(double until, BOOL takeEvent, uint64_t mask) {
     for (;;) {
         if (g_serveBreak && *g_serveBreak) return nil;
         void (^b)(void) __attribute__((cleanup(ak_block_done))) = ak_take_due();
@@ -1282,15 +1307,26 @@ int32_t ak_model_modal_loop(NSWindow* window) {
     /* The loop takes the events as they come: sendEvent: (below) drops those
      * of other windows and sends keys to the modal window. */
     const double limit = g_now + g_runLimit;
+    ak_frame f __attribute__((cleanup(ak_frame_left))) = {0};
     for (NSEvent* e; (e = ak_serve(limit, YES));) {
         [[NSApplication sharedApplication] sendEvent:e];
         ak_display_pass();
     }
+    f.returned = 1;
     g_serveBreak = was;
     --g_modalLoops;
     const int32_t stopped = g_modalLoopStopped;
     g_modalLoopStopped = outer;
     return stopped;
+}
+
+/* abortModal ends the application-modal loop running now, from anywhere
+ * (a timer's or the main queue's work served inside it included), and the
+ * loop answers NSModalResponseAbort
+ * (https://developer.apple.com/documentation/appkit/nsapplication/abortmodal()). */
+void ak_model_abort_modal(void) {
+    if (g_modalLoops > 0) g_modalLoopStopped = 2;
+    else ak_log("abort-modal without a modal loop");
 }
 
 /* Modal sessions: in one, the application takes mouse events only in the
@@ -1339,6 +1375,7 @@ static BOOL ak_modal_lets(NSWindow* w, const char* what) {
     g_running = 1;
     g_stopRequested = 0;
     const double limit = g_now + g_runLimit;
+    ak_frame f __attribute__((cleanup(ak_frame_left))) = {0};
     for (;;) {
         NSEvent* e = ak_serve(limit, YES);
         if (!e) break;
@@ -1346,6 +1383,7 @@ static BOOL ak_modal_lets(NSWindow* w, const char* what) {
         ak_display_pass();
         if (g_stopRequested) break;
     }
+    f.returned = 1;
     g_running = 0;
     g_stopRequested = 0;
 }

@@ -27,9 +27,11 @@ static inline AKState* S(id o) { return (AKState*)((NSObject*)o)->jxModel; }
 
 void ak_log(const char* fmt, ...);
 /* An application-modal loop for window (an alert's or a dialog's runModal):
- * serves timers and the main queue until stop: breaks it; 1 when it did, 0
- * at the run limit. Meanwhile the user's input reaches only that window. */
+ * serves timers and the main queue until stop: breaks it (1) or abortModal
+ * does (2); 0 at the run limit. Meanwhile the user's input reaches only that window. */
 int32_t ak_model_modal_loop(NSWindow* window);
+/* Ends the innermost modal loop as abortModal does (2). */
+void ak_model_abort_modal(void);
 void ak_set(id* slot, id v);
 const char* ak_str(id s);
 

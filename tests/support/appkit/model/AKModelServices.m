@@ -568,7 +568,7 @@ static int32_t g_alertWaits, g_dialogLoops;
     g_modalCode = -1000;
     if (g_alertWaits) {
         ++g_dialogLoops;
-        if (!ak_model_modal_loop(window)) g_modalCode = -1001; /* NSModalResponseAbort */
+        if (ak_model_modal_loop(window) != 1) g_modalCode = -1001; /* NSModalResponseAbort */
         --g_dialogLoops;
         return g_modalCode;
     }
@@ -595,6 +595,7 @@ static int32_t g_alertWaits, g_dialogLoops;
     if (g_dialogLoops > 0) [self stop:nil];
 }
 - (void)stopModal { [self stopModalWithCode:0]; }
+- (void)abortModal { ak_model_abort_modal(); }
 @end
 
 /* NSButton (AKModel.m): c = key equivalent. */
@@ -649,7 +650,7 @@ static char* g_alertText[3];
 - (NSInteger)runModal {
     [self jxRecord];
     ++g_modalRuns;
-    if (g_alertWaits) return ak_model_modal_loop([self window]) ? -1000 : -1001;
+    if (g_alertWaits) return ak_model_modal_loop([self window]) == 1 ? -1000 : -1001;
     return 1000 + g_alertPress;
 }
 - (void)layout { [self jxRecord]; }
@@ -690,8 +691,7 @@ static char* g_panelSettings[5];
     ++g_modalRuns;
     if (g_alertWaits) {
         g_lastModal = self;
-        ak_model_modal_loop(self);
-        return 0;
+        return ak_model_modal_loop(self) == 2 ? -1001 : 0;
     }
     return g_panelResponse;
 }
