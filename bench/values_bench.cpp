@@ -1,7 +1,6 @@
 // Byte data growth against std::vector, and the cost of a log line that the
 // global minimum drops (which must stay allocation-free).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <sys/resource.h>
 
 #include <vector>
@@ -10,25 +9,18 @@
 #include "foundation/Log.h"
 #include "foundation/String.h"
 
-// glibc's defaults would have each iteration's 100-128 KiB buffer come from
-// mmap, or the heap's top trimmed after its free and faulted in again by the
-// next iteration: both sides would then time the kernel's page faults rather
-// than appending. Held for the whole program, so every benchmark here starts
-// from a heap that keeps what it was given.
-[[maybe_unused]] static const bool heapKept = [] {
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    return true;
-}();
-
+// Both sides run under glibc's default heap settings, as a user's program
+// does: a buffer past the mmap threshold (128 KiB at first) comes from mmap,
+// and whatever the kernel's page faults cost a side is part of its time. The
+// page faults per iteration are reported beside the time, so a row shows
+// which side paid them.
 static long minorFaults() {
     rusage u {};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_minflt;
 }
 
-// The page faults per iteration, in the JSON beside the time: near 0 when the
-// heap kept its pages, as it should here.
+// The page faults per iteration, in the JSON beside the time.
 static void countFaults(benchmark::State& state, long before) {
     state.counters["faults"] = benchmark::Counter(double(minorFaults() - before), benchmark::Counter::kAvgIterations);
 }

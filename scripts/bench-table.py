@@ -72,6 +72,7 @@ PAIRS = [
     ("BM_StrokePainter_CairoSurface", "BM_CairoStrokeDirect", "cairo_stroke"),
     ("BM_StrokeNative_CairoSurface", "BM_CairoStrokeDirect", "cairo_stroke"),
     ("BM_RoundRects10k_PainterOnCairo", "BM_RoundRects10k_CairoArcs", "cairo arcs + fill"),
+    ("BM_SelfCrossingFill1k_PainterOnCairo", "BM_SelfCrossingFill1k_CairoDirect", "cairo_fill of the same path"),
     ("BM_JaxtorVp8", "BM_LibvpxVp8", "libvpx"),
     ("Inflate_LargeIntoBuffer_Jaxtor", "Inflate_Large_Zlib", "zlib"),
     ("Inflate_LargeIntoBuffer_Jaxtor", "Inflate_Large_Libdeflate", "libdeflate"),
