@@ -40,7 +40,7 @@ void writeAll(const std::string& path, const std::string& text) {
     f << text;
 }
 
-std::set<std::string> namesIn(const std::string& folder);
+using jxtest::namesIn;
 
 bool exists(const std::string& path) {
     struct stat st;
@@ -568,18 +568,6 @@ TEST_F(BridgeFiles, CopyRefusesWhatWouldLoseOrFakeData) {
     EXPECT_EQ(jx_posix_copy(src.c_str(), nullptr), 0);
 }
 
-// The names in a folder, but the filler a full disk may hold.
-std::set<std::string> namesIn(const std::string& folder) {
-    std::set<std::string> out;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string n = e->d_name;
-            if (n != "." && n != ".." && n != ".filler") out.insert(n);
-        }
-        closedir(d);
-    }
-    return out;
-}
 
 // A copy that fails part-way (a read error, a full disk) leaves the file it
 // was to replace whole, and no partial copy beside it. Reading this process's

@@ -26,18 +26,7 @@ std::string readAll(const std::string& path) {
     return in ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) : "<none>";
 }
 
-// The names in a folder, but the filler of a full disk.
-std::set<std::string> namesIn(const std::string& folder) {
-    std::set<std::string> out;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string n = e->d_name;
-            if (n != "." && n != ".." && n != ".filler") out.insert(n);
-        }
-        closedir(d);
-    }
-    return out;
-}
+using jxtest::namesIn;
 
 TEST(ReadmeDocumentSave, TheDocumentIsTheOldOneOrTheWholeNewOne) {
     char tmpl[] = "/tmp/jx-readme-save-XXXXXX";

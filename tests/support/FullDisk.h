@@ -5,12 +5,14 @@
 // only; the destructor unmounts and restores the limit and the signal.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <set>
 #include <string>
 
 namespace jxtest {
@@ -61,5 +63,18 @@ private:
     struct rlimit oldLimit_ = {};
     struct sigaction oldAction_ = {};
 };
+
+// The names in a folder, but the filler a full disk may hold.
+inline std::set<std::string> namesIn(const std::string& folder) {
+    std::set<std::string> out;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            const std::string n = e->d_name;
+            if (n != "." && n != ".." && n != ".filler") out.insert(n);
+        }
+        ::closedir(d);
+    }
+    return out;
+}
 
 }  // namespace jxtest
