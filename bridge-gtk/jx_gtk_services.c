@@ -2,6 +2,9 @@
  * panel's file operations are the shared POSIX helpers (drivers/posix).
  *
  * Sections: settings · clocks. */
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE /* open-file-description locks */
+#endif
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -215,7 +218,15 @@ int jx_gtk_setting_get(const char* domain, const char* key, char* out, int cap) 
  * could miss every such moment while another writer saves in a loop). A
  * wait given up goes on: when it gets the lock it lets go at once, and the
  * next save of that file waits on it rather than starting another, so a
- * holder that never lets go costs one thread. */
+ * holder that never lets go costs one thread.
+ *
+ * Writers queue for the lock: a lock on byte 1 of the same file (an
+ * open-file-description lock, apart from the flock) is a place in the queue,
+ * held while waiting and let go once the flock is taken. A writer that saves
+ * in a loop would otherwise take the flock again before a waiter's thread
+ * runs, and on a busy machine starve it past its bounded wait. A writer that
+ * finds the place taken waits its turn. Older writers, which take the flock
+ * alone, still take turns with these. */
 #define JXG_LOCK_WAIT_US (2 * G_USEC_PER_SEC)
 #define JXG_LOCK_BUSY (-2)
 
@@ -224,6 +235,7 @@ typedef struct LockWait {
     int fd;
     int got;       /* the thread holds the lock on fd */
     int given_up;  /* nobody waits for it: it lets go once it has the lock */
+    int queued;    /* it holds the queue place already */
     struct LockWait* next;
 } LockWait;
 
@@ -244,10 +256,36 @@ static void lock_wait_unlist(LockWait* w) {
         }
 }
 
+/* The queue place on byte 1 of the lock file: 1 taken, 0 someone else has
+ * it (only without waiting), -1 no such locks here (the queue is skipped). */
+static int queue_place(int fd, int wait) {
+    struct flock fl = {0};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 1;
+    fl.l_len = 1;
+    int r;
+    while ((r = fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl)) != 0 && errno == EINTR) {
+    }
+    if (r == 0) return 1;
+    return errno == EAGAIN || errno == EACCES ? 0 : -1;
+}
+
+static void queue_leave(int fd) {
+    struct flock fl = {0};
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 1;
+    fl.l_len = 1;
+    (void)fcntl(fd, F_OFD_SETLK, &fl);
+}
+
 static gpointer lock_wait_thread(gpointer data) {
     LockWait* w = data;
+    if (!w->queued) (void)queue_place(w->fd, 1);
     while (flock(w->fd, LOCK_EX) != 0 && errno == EINTR) {
     }
+    queue_leave(w->fd);
     g_mutex_lock(&lock_wait_mutex);
     w->got = 1;
     if (w->given_up) {
@@ -268,12 +306,16 @@ static int lock_settings(const char* path) {
         g_free(lock);
         return -1;
     }
-    int r;
-    while ((r = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-    }
-    if (r == 0 || errno != EWOULDBLOCK) { /* held, or no locks here: go ahead */
-        g_free(lock);
-        return fd;
+    const int place = queue_place(fd, 0);
+    int r = -1;
+    if (place != 0) { /* nobody queued before us */
+        while ((r = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+        if (r == 0 || errno != EWOULDBLOCK) { /* held, or no locks here: go ahead */
+            if (place == 1) queue_leave(fd);
+            g_free(lock);
+            return fd;
+        }
     }
     g_mutex_lock(&lock_wait_mutex);
     LockWait* w = given_up_waits;
@@ -287,6 +329,7 @@ static int lock_settings(const char* path) {
         w = g_new0(LockWait, 1);
         w->lock_path = lock;
         w->fd = fd;
+        w->queued = place == 1;
         g_thread_unref(g_thread_new("jx-settings-lock", lock_wait_thread, w));
     }
     const gint64 until = g_get_monotonic_time() + JXG_LOCK_WAIT_US;
