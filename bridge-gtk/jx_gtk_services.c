@@ -2,9 +2,6 @@
  * panel's file operations are the shared POSIX helpers (drivers/posix).
  *
  * Sections: settings · clocks. */
-#ifndef _GNU_SOURCE
-#define _GNU_SOURCE /* open-file-description locks */
-#endif
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -255,6 +252,13 @@ static void lock_wait_unlist(LockWait* w) {
             return;
         }
 }
+
+/* Open-file-description locks (Linux 3.15) are declared by the C library
+ * only for _GNU_SOURCE, which a file compiled with others may not see first. */
+#ifndef F_OFD_SETLK
+#define F_OFD_SETLK 37
+#define F_OFD_SETLKW 38
+#endif
 
 /* The queue place on byte 1 of the lock file: 1 taken, 0 someone else has
  * it (only without waiting), -1 no such locks here (the queue is skipped). */
