@@ -383,14 +383,7 @@ Ref<JXShapePath> crossingPath(int64_t kind) {
     const jxtest::Crossing c = kind == 0 ? jxtest::Crossing::Pentagram
                                : kind == 1 ? jxtest::Crossing::Scribble
                                            : jxtest::Crossing::Ring;
-    const auto ring = jxtest::crossingRing(c, 1000, 10, 10, 1000);
-    Ref<JXShapePath> p = make<JXShapePath>();
-    for (size_t i = 0; i < ring.size(); ++i) {
-        if (i == 0) p->moveTo(int16_t(ring[i].first), int16_t(ring[i].second));
-        else p->lineTo(int16_t(ring[i].first), int16_t(ring[i].second));
-    }
-    p->close();
-    return p;
+    return jxtest::closedPath(jxtest::crossingRing(c, 1000, 10, 10, 1000));
 }
 
 void crossingLabel(benchmark::State& state) {

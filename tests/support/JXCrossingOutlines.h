@@ -1,13 +1,15 @@
 // Outlines that cross themselves, as a user draws them: a pentagram traced
 // point by point, a freehand scribble, and a ring that goes round twice. Each
 // is a closed ring of whole-pixel points of a chosen count inside a square,
-// for the drawing tests of every backend.
+// for the drawing tests of every backend, and the closed shape through one.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
+
+#include "toolkit/drawing/JXShapePath.h"
 
 namespace jxtest {
 
@@ -68,6 +70,17 @@ inline std::vector<std::pair<int32_t, int32_t>> crossingRing(Crossing c, int32_t
         }
     }
     return ring;
+}
+
+// A closed shape through the ring's points, as a program builds one.
+inline Ref<JXShapePath> closedPath(const std::vector<std::pair<int32_t, int32_t>>& ring) {
+    Ref<JXShapePath> p = make<JXShapePath>();
+    for (size_t i = 0; i < ring.size(); ++i) {
+        if (i == 0) p->moveTo(int16_t(ring[i].first), int16_t(ring[i].second));
+        else p->lineTo(int16_t(ring[i].first), int16_t(ring[i].second));
+    }
+    p->close();
+    return p;
 }
 
 }  // namespace jxtest

@@ -404,13 +404,7 @@ protected:
     static void drawFill(JXGraphics* g, void* arg) {
         const auto* f = static_cast<const jxdrawing::LongFill*>(arg);
         g->fillRectRGB(JXRect{int16_t(-kFOrigin.x), int16_t(-kFOrigin.y), kFW, kFH}, 255, 255, 255);
-        Ref<JXShapePath> p = make<JXShapePath>();
-        const auto ring = jxdrawing::longFillRing(*f);
-        for (size_t i = 0; i < ring.size(); ++i) {
-            if (i == 0) p->moveTo(int16_t(ring[i].first), int16_t(ring[i].second));
-            else p->lineTo(int16_t(ring[i].first), int16_t(ring[i].second));
-        }
-        p->close();
+        Ref<JXShapePath> p = jxtest::closedPath(jxdrawing::longFillRing(*f));
         if (f->channels) {
             JXPainter::fillShapeRGBA(g, p, f->colour >> 16 & 255, f->colour >> 8 & 255, f->colour & 255,
                                      JXPainter::alphaOf(f->colour));
@@ -525,13 +519,7 @@ protected:
     static void drawRing(JXGraphics* g, void* arg) {
         const auto* c = static_cast<const jxdrawing::ClosedStroke*>(arg);
         g->fillRectRGB(JXRect{int16_t(-kCOrigin.x), int16_t(-kCOrigin.y), kCW, kCH}, 255, 255, 255);
-        Ref<JXShapePath> p = make<JXShapePath>();
-        const auto ring = jxdrawing::closedStrokeRing(*c);
-        for (size_t i = 0; i < ring.size(); ++i) {
-            if (i == 0) p->moveTo(int16_t(ring[i].first), int16_t(ring[i].second));
-            else p->lineTo(int16_t(ring[i].first), int16_t(ring[i].second));
-        }
-        p->close();
+        Ref<JXShapePath> p = jxtest::closedPath(jxdrawing::closedStrokeRing(*c));
         JXPainter::strokePath(g, p, 2, JXPainter::rgb(0, 0, 0));
     }
 };

@@ -221,12 +221,7 @@ TEST(PainterFill, SelfCrossingOutlinesFillLikeOneScanOfTheWholeOutline) {
                     SCOPED_TRACE(std::string(jxtest::crossingName(shape)) + " of " + std::to_string(points) +
                                  " points, " + routeName[route] + (scan ? ", row scan" : ""));
                     const auto ring = jxtest::crossingRing(shape, points, 5, 5, 160);
-                    Ref<JXShapePath> p = make<JXShapePath>();
-                    for (size_t i = 0; i < ring.size(); ++i) {
-                        if (i == 0) p->moveTo(int16_t(ring[i].first), int16_t(ring[i].second));
-                        else p->lineTo(int16_t(ring[i].first), int16_t(ring[i].second));
-                    }
-                    p->close();
+                    Ref<JXShapePath> p = jxtest::closedPath(ring);
                     Ref<JXImage> canvas = JXImage::make(kSide, kSide), want = JXImage::make(kSide, kSide);
                     Ref<ScanningGraphics> scanner = make<ScanningGraphics>();
                     Ref<JXTestGraphics> g = scan ? Ref<JXTestGraphics>(scanner) : make<JXTestGraphics>();
