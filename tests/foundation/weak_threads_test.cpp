@@ -62,6 +62,20 @@ private:
     std::thread thread_;
 };
 
+// Whether the dropper still holds its reference. Where both threads share
+// one core the dropper runs only once the caller lets go of it: after a
+// burst of calls that found it still held, each further look yields, so a
+// round takes microseconds there too instead of a whole time slice.
+bool stillHeld(const Dropper& dropper) {
+    static thread_local int looks = 0;
+    if (dropper.idle()) {
+        looks = 0;
+        return false;
+    }
+    if (++looks > 256) std::this_thread::yield();
+    return true;
+}
+
 TEST(WeakPromotion, BoundCallRacingTheLastReleaseNeverReachesADeadTarget) {
     Target::faults = 0;
     Dropper dropper;
@@ -71,7 +85,7 @@ TEST(WeakPromotion, BoundCallRacingTheLastReleaseNeverReachesADeadTarget) {
         dropper.drop(std::move(t));
         // Keep calling until the other thread has let go: every call races
         // the release at a different point.
-        do cb(); while (!dropper.idle());
+        do cb(); while (stillHeld(dropper));
         cb();
         EXPECT_FALSE(cb.isLive());
     }
@@ -87,7 +101,7 @@ TEST(WeakPromotion, NotificationPostRacingAnObserverReleasedElsewhere) {
         Ref<Target> t = make<Target>();
         nc->addObserver(t, NotificationCenter::Callback(t.get(), &Target::onNote), name, nullptr);
         dropper.drop(std::move(t));
-        do nc->post(name, nullptr, nullptr); while (!dropper.idle());
+        do nc->post(name, nullptr, nullptr); while (stillHeld(dropper));
     }
     EXPECT_EQ(Target::faults.load(), 0);
 }
