@@ -2217,8 +2217,9 @@ INSTANTIATE_TEST_SUITE_P(EveryFirstEnd, AppKitSecondRunTest,
 // (setExpanded, toggleRow) from the button's action, posted work and a
 // run-loop timer, and after the user selected a row (in the folder, or below
 // it); when a collapse takes the selection, the program's delegate may
-// redraw the window at once. The native outline must also list the
-// outline's rows: as many, each showing the same item.
+// redraw the window at once; at the end it gives the folder one more child
+// and reloads. The outline's selection run also reloads. The native outline
+// must also list the outline's rows: as many, each showing the same item.
 struct SelectionRun {
     static inline bool outline = false;
     static inline bool expansions = false;
@@ -2291,6 +2292,11 @@ struct SelectionRun {
                 });
                 break;
             case 14: press([](JXTableView* v) { v->selectRow(20); }); break;
+            // An outline's reload: the same rows, none selected. (A table's
+            // native selection keeps the rows that remain across a reload.)
+            case 16: if (!outline) return false; later([](JXTableView* v) { v->reloadData(); }); break;
+            case 18: post([](JXTableView* v) { v->selectRow(9); }); break;
+            case 20: press([](JXTableView* v) { v->reloadData(); }); break;
             default: return false;
         }
         return true;
@@ -2300,6 +2306,11 @@ struct SelectionRun {
         auto open = [](JXTableView* v) { outlineView(v)->setExpanded(folder.get(), true); };
         auto shut = [](JXTableView* v) { outlineView(v)->setExpanded(folder.get(), false); };
         auto toggle = [](JXTableView* v) { outlineView(v)->toggleRow(2); };
+        // One more child in the folder, and a reload.
+        auto grow = [](JXTableView* v) {
+            folder->children.push_back(jxtest::item(("item 2." + std::to_string(folder->children.size())).c_str()));
+            v->reloadData();
+        };
         passInDelegate = false;
         switch (k) {
             case 0: break;  // expanded before the window opened
@@ -2327,6 +2338,10 @@ struct SelectionRun {
                 passInDelegate = true;
                 press(toggle);  // shuts
                 break;
+            case 38: post(open); break;
+            case 40: later(grow); break;
+            case 42: press(grow); break;
+            case 44: post(grow); break;
             default: return false;
         }
         return true;

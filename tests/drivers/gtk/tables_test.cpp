@@ -1259,8 +1259,10 @@ TEST_F(GtkTablesInput, AProgramsOwnScrollObserverNeitherStopsTheRowsNorMissesAnO
 // collapse took the selection, redraws its window at once.
 enum class SelCall {
     kSelectRow, kAddRow, kDeselectAll, kSelectMany, kClearThenAdd,
-    // The outline's folder at row 2, from its start state.
-    kExpand, kCollapse, kToggleOpen, kToggleShut
+    kReload,  // reloadData(): the same rows, none selected
+    // The outline's folder at row 2, from its start state; the last one
+    // gives it one more child, then reloads.
+    kExpand, kCollapse, kToggleOpen, kToggleShut, kGrowAndReload
 };
 enum class SelFrom { kTimer, kPosted, kButton };
 struct SelCase {
@@ -1271,7 +1273,7 @@ struct SelCase {
 };
 bool expands(SelCall c) { return c >= SelCall::kExpand; }
 // The folder's state before the call.
-bool startsOpen(SelCall c) { return c == SelCall::kCollapse || c == SelCall::kToggleShut; }
+bool startsOpen(SelCall c) { return c == SelCall::kCollapse || c == SelCall::kToggleShut || c == SelCall::kGrowAndReload; }
 const char* selCallName(SelCall c) {
     switch (c) {
         case SelCall::kSelectRow: return "selectRow(5)";
@@ -1283,6 +1285,8 @@ const char* selCallName(SelCall c) {
         case SelCall::kCollapse: return "setExpanded(folder, false)";
         case SelCall::kToggleOpen: return "toggleRow(2) of the collapsed folder";
         case SelCall::kToggleShut: return "toggleRow(2) of the expanded folder";
+        case SelCall::kReload: return "reloadData()";
+        case SelCall::kGrowAndReload: return "a child more in the expanded folder, reloadData()";
     }
     return "";
 }
@@ -1455,6 +1459,11 @@ struct SelectScript : JXApplicationDelegate, JXTableDelegate {
             case SelCall::kCollapse: o->setExpanded(folder, false); break;
             case SelCall::kToggleOpen:
             case SelCall::kToggleShut: o->toggleRow(2); break;
+            case SelCall::kReload: table->reloadData(); break;
+            case SelCall::kGrowAndReload:
+                folder->children.push_back(treeItem(("row 2." + std::to_string(folder->children.size())).c_str()));
+                table->reloadData();
+                break;
         }
         phaseStart = std::chrono::steady_clock::now();
     }
@@ -1558,7 +1567,8 @@ void runSelectScript(bool outline, bool expansions = false) {
     std::vector<SelCase> cases;
     if (!expansions) {
         for (SelFrom from : {SelFrom::kTimer, SelFrom::kPosted, SelFrom::kButton})
-            for (SelCall call : {SelCall::kSelectRow, SelCall::kAddRow, SelCall::kDeselectAll, SelCall::kSelectMany})
+            for (SelCall call :
+                 {SelCall::kSelectRow, SelCall::kAddRow, SelCall::kDeselectAll, SelCall::kSelectMany, SelCall::kReload})
                 cases.push_back({call, from, false});
         for (SelFrom from : {SelFrom::kTimer, SelFrom::kPosted})
             cases.push_back({SelCall::kClearThenAdd, from, true});
@@ -1573,6 +1583,8 @@ void runSelectScript(bool outline, bool expansions = false) {
         cases.push_back({SelCall::kCollapse, SelFrom::kPosted, true});
         cases.push_back({SelCall::kCollapse, SelFrom::kTimer, true, true});
         cases.push_back({SelCall::kToggleShut, SelFrom::kButton, true, true});
+        for (SelFrom from : {SelFrom::kTimer, SelFrom::kPosted, SelFrom::kButton})
+            cases.push_back({SelCall::kGrowAndReload, from, false});
     }
     setenv("JX_AUTOQUIT", "150000", 1);  // only a safety net: the script stops the run
     Ref<JXApplication> app = make<JXApplication>();

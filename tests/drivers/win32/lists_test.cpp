@@ -1249,8 +1249,10 @@ TEST_F(W32ListsTest, AProgramsOwnScrollObserverNeitherStopsTheRowsNorMissesAnOff
 // selection, redraws its window at once.
 enum class SelCall {
     kSelectRow, kAddRow, kDeselectAll, kSelectMany, kClearThenAdd,
-    // The outline's folder at row 2, from its start state.
-    kExpand, kCollapse, kToggleOpen, kToggleShut
+    kReload,  // reloadData(): the same rows, none selected
+    // The outline's folder at row 2, from its start state; the last one
+    // gives it one more child, then reloads.
+    kExpand, kCollapse, kToggleOpen, kToggleShut, kGrowAndReload
 };
 enum class SelFrom { kTimer, kPosted, kButton };
 struct SelCase {
@@ -1261,7 +1263,7 @@ struct SelCase {
 };
 bool expands(SelCall c) { return c >= SelCall::kExpand; }
 // The folder's state before the call.
-bool startsOpen(SelCall c) { return c == SelCall::kCollapse || c == SelCall::kToggleShut; }
+bool startsOpen(SelCall c) { return c == SelCall::kCollapse || c == SelCall::kToggleShut || c == SelCall::kGrowAndReload; }
 const char* selCallName(SelCall c) {
     switch (c) {
         case SelCall::kSelectRow: return "selectRow(5)";
@@ -1273,6 +1275,8 @@ const char* selCallName(SelCall c) {
         case SelCall::kCollapse: return "setExpanded(folder, false)";
         case SelCall::kToggleOpen: return "toggleRow(2) of the collapsed folder";
         case SelCall::kToggleShut: return "toggleRow(2) of the expanded folder";
+        case SelCall::kReload: return "reloadData()";
+        case SelCall::kGrowAndReload: return "a child more in the expanded folder, reloadData()";
     }
     return "";
 }
@@ -1487,6 +1491,11 @@ struct SelectScript : JXApplicationDelegate, JXTableDelegate {
             case SelCall::kCollapse: o->setExpanded(folder, false); break;
             case SelCall::kToggleOpen:
             case SelCall::kToggleShut: o->toggleRow(2); break;
+            case SelCall::kReload: table->reloadData(); break;
+            case SelCall::kGrowAndReload:
+                folder->children.push_back(item(("r2." + std::to_string(folder->children.size()) + "c0").c_str()));
+                table->reloadData();
+                break;
         }
         phaseStart = GetTickCount();
     }
@@ -1589,7 +1598,8 @@ struct SelectScript : JXApplicationDelegate, JXTableDelegate {
 TEST_F(W32ListsTest, ASelectionOrExpansionSetWhileRunningReachesTheControlWithoutAPassByHand) {
     std::vector<SelCase> selections, expansions;
     for (SelFrom from : {SelFrom::kTimer, SelFrom::kPosted, SelFrom::kButton})
-        for (SelCall call : {SelCall::kSelectRow, SelCall::kAddRow, SelCall::kDeselectAll, SelCall::kSelectMany})
+        for (SelCall call :
+             {SelCall::kSelectRow, SelCall::kAddRow, SelCall::kDeselectAll, SelCall::kSelectMany, SelCall::kReload})
             selections.push_back({call, from, false});
     for (SelFrom from : {SelFrom::kTimer, SelFrom::kPosted})
         selections.push_back({SelCall::kClearThenAdd, from, true});
@@ -1603,6 +1613,8 @@ TEST_F(W32ListsTest, ASelectionOrExpansionSetWhileRunningReachesTheControlWithou
     expansions.push_back({SelCall::kCollapse, SelFrom::kPosted, true});
     expansions.push_back({SelCall::kCollapse, SelFrom::kTimer, true, true});
     expansions.push_back({SelCall::kToggleShut, SelFrom::kButton, true, true});
+    for (SelFrom from : {SelFrom::kTimer, SelFrom::kPosted, SelFrom::kButton})
+        expansions.push_back({SelCall::kGrowAndReload, from, false});
     const struct {
         const char* name;
         bool outline;
