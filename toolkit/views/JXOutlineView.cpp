@@ -493,7 +493,10 @@ void JXOutlineView::setExpanded(Object* item, bool open) {
     else if (item) expanded_.emplace(item, Ref<Object>(item));
     if (storing_ || was == isExpanded(item) || !listed_) return;
     changeExpansion(item, open, -1, false);
-    nativeReload = true;
+    // Marked after the change, which may run a pass of its own (a delegate
+    // told of a lost selection may display at once): the pass asked for now
+    // lists the tree again.
+    rowsNeedReload();
 }
 
 // ---- the table's operations ---------------------------------------------------------------------------
@@ -525,7 +528,7 @@ void JXOutlineView::toggleRow(int32_t r) {
     Ref<JXOutlineNode> node = nodeAt(r);
     if (!node || !node->expandable) return;
     changeExpansion(node->item, !node->expanded, r, false);
-    nativeReload = true;  // a native tree shown for the outline lists it again
+    rowsNeedReload();  // a native tree shown for the outline lists it again, as after setExpanded
 }
 
 const char* JXOutlineView::rowDragText(int32_t row) {

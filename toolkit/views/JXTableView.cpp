@@ -256,7 +256,7 @@ void JXTableView::reloadData() {
     JXViewTree* t = owner();
     reloadWhenAttached_ = !t || !scroll_;
     if (reloadWhenAttached_) return;  // the self-drawn rows exist only once attached
-    nativeReload = true;
+    rowsNeedReload();
     const int32_t n = countRows();
     // The rows laid out now are read against the count just answered.
     answered_ = std::max(n, 0);
@@ -446,13 +446,16 @@ void JXTableView::deselectAllRows() {
     for (int32_t k = 0; k < builtRows_; ++k) showSelectionOf(pooledRow(k));
 }
 
-// A native widget shows the selection only when a display pass pushes it,
-// and nothing else may ask for one: a program that changes the selection
-// alone, from a timer or posted work, would leave the old rows shown.
-void JXTableView::selectionNeedsPush() {
-    nativeSelDirty = true;
+// A native widget shows the selection and the rows only when a display pass
+// pushes them, and nothing else may ask for one: a program that changes
+// them alone, from a timer or posted work, would leave the old ones shown.
+void JXTableView::needsNativePush(bool& flag) {
+    flag = true;
     if (nativeShown_ && !applyingNative_) setNeedsDisplay();
 }
+
+void JXTableView::selectionNeedsPush() { needsNativePush(nativeSelDirty); }
+void JXTableView::rowsNeedReload() { needsNativePush(nativeReload); }
 
 // ---- selection: changes that tell the delegate ---------------------------------------------------------
 void JXTableView::selectRow(int32_t r) {

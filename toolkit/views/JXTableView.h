@@ -240,6 +240,9 @@ protected:
     // Lays out n rows afresh (selection flags cleared, anchor reset) without
     // asking the data source for the count or marking the native widget.
     void refreshRows(int32_t n);
+    // The rows changed on the program's side: a native widget lists them
+    // again at the next display pass, which this asks for.
+    void rowsNeedReload();
 
 private:
     Weak<Object> dataSource_;
@@ -268,6 +271,9 @@ private:
     // The selection changed on the program's side: a native widget is shown
     // it at the next display pass, which this asks for.
     void selectionNeedsPush();
+    // Sets a native widget's push flag (the reload's or the selection's) and
+    // asks for the display pass that pushes it.
+    void needsNativePush(bool& flag);
     // The height rows are laid out at: the row height, lowered only when the
     // rows would not fit in 2^31 - 1 pixels.
     int32_t rowPx() const;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -2203,7 +2204,7 @@ INSTANTIATE_TEST_SUITE_P(EveryFirstEnd, AppKitSecondRunTest,
                                     (std::get<1>(info.param) ? "BoxesAtStart" : "BoxesFromTheLoop");
                          });
 
-// ---- a selection the program sets while running ----------------------------------------------------
+// ---- a selection or an expansion the program sets while running ------------------------------------
 // A running application with a native table (or outline) of 50 rows, row 1
 // selected before its window opens, and a button of its own. On the model's
 // clock the program changes the selection from the button's action (the
@@ -2211,22 +2212,46 @@ INSTANTIATE_TEST_SUITE_P(EveryFirstEnd, AppKitSecondRunTest,
 // firings come), one change at a time, and once after the user selected a
 // row; nothing calls a display pass. A little later on the same clock the
 // native table must hold exactly the table's selection.
+// The expansion run: the outline's row 2 is a folder of three, expanded
+// before the window opens; the program expands and collapses it
+// (setExpanded, toggleRow) from the button's action, posted work and a
+// run-loop timer, and after the user selected a row (in the folder, or below
+// it); when a collapse takes the selection, the program's delegate may
+// redraw the window at once; at the end it gives the folder one more child
+// and reloads. The outline's selection run also reloads. The native outline
+// must also list the outline's rows: as many, each showing the same item.
 struct SelectionRun {
     static inline bool outline = false;
+    static inline bool expansions = false;
     static inline Ref<JXWindow> window;
     static inline Ref<JXTableView> table;
     static inline Ref<JXButton> button;
     static inline Ref<Object> source;
+    static inline Ref<jxtest::Item> folder;  // the expansion run's row 2
+    static inline Ref<Timer> timer;
     static inline std::vector<std::string> failures;
     static inline int32_t wn = 0;
     static inline void (*onPress)(JXTableView*) = nullptr;
+    static inline bool passInDelegate = false;  // the delegate told of a selection change redraws the window
+    static inline bool changed = false;         // the step's change came
+    static inline int waits = 0;                // the look's waits for it
     static void* native() {
         for (int32_t i = 0; i < ak_model_subview_count(wn); ++i)
             if (ak_model_double(ak_model_subview(wn, i), "x") == 10) return ak_model_document(ak_model_subview(wn, i));
         return nullptr;
     }
+    static void run(void (*fn)(JXTableView*)) {
+        changed = true;
+        if (table) fn(table.get());
+    }
     static void post(void (*fn)(JXTableView*)) {
-        RunLoop::main()->post(makeBlock<void()>([fn] { fn(SelectionRun::table.get()); }));
+        RunLoop::main()->post(makeBlock<void()>([fn] { SelectionRun::run(fn); }));
+    }
+    // A run-loop timer of the program's makes the change. Its firing comes
+    // from the loop's timer thread on the real clock, which the model's clock
+    // does not wait for: the look waits for it (see step).
+    static void later(void (*fn)(JXTableView*)) {
+        timer = RunLoop::main()->after(10, makeBlock<void()>([fn] { SelectionRun::run(fn); }).get());
     }
     // The user clicks the program's button, whose action makes the change.
     static void press(void (*fn)(JXTableView*)) {
@@ -2236,24 +2261,30 @@ struct SelectionRun {
         else ak_model_user_click(b);
     }
     static void pressed(JXControl*) {
-        if (onPress && table) onPress(table.get());
+        if (onPress) run(onPress);
         onPress = nullptr;
     }
-    // Step k: a change (even k) or a look at the native table (odd k).
-    static void step(void* arg) {
-        const intptr_t k = reinterpret_cast<intptr_t>(arg);
+    struct Told : Object, JXTableDelegate {
+        void tableSelectionDidChange(JXTableView*, int32_t) override {
+            if (passInDelegate && window) window->displayAll();
+        }
+    };
+    static inline Ref<Told> told;
+    static void userSelects(int32_t row) {
+        if (void* n = native()) ak_model_user_select(n, &row, 1);
+        if (!table->isRowSelected(row))
+            failures.push_back("the user's selection of row " + std::to_string(row) + " never arrived");
+    }
+    static JXOutlineView* outlineView(JXTableView* v) { return static_cast<JXOutlineView*>(v); }
+    // A selection step k (even); false past the last.
+    static bool selectionStep(intptr_t k) {
         switch (k) {
             case 0: break;  // the selection made before the window opened
             case 2: press([](JXTableView* v) { v->selectRow(5); }); break;
             case 4: post([](JXTableView* v) { v->setRowSelected(7, true); }); break;
             case 6: post([](JXTableView* v) { v->extendSelectionTo(12); }); break;
             case 8: press([](JXTableView* v) { v->deselectAllRows(); }); break;
-            case 10: {  // the user selects row 3
-                const int32_t three = 3;
-                if (void* n = native()) ak_model_user_select(n, &three, 1);
-                if (!table->isRowSelected(3)) failures.push_back("the user's selection of row 3 never arrived");
-                break;
-            }
+            case 10: userSelects(3); break;
             case 12:
                 post([](JXTableView* v) {
                     v->deselectAllRows();
@@ -2261,91 +2292,205 @@ struct SelectionRun {
                 });
                 break;
             case 14: press([](JXTableView* v) { v->selectRow(20); }); break;
-            case 16:
+            // An outline's reload: the same rows, none selected. (A table's
+            // native selection keeps the rows that remain across a reload.)
+            case 16: if (!outline) return false; later([](JXTableView* v) { v->reloadData(); }); break;
+            case 18: post([](JXTableView* v) { v->selectRow(9); }); break;
+            case 20: press([](JXTableView* v) { v->reloadData(); }); break;
+            default: return false;
+        }
+        return true;
+    }
+    // An expansion step k (even), from the folder expanded; false past the last.
+    static bool expansionStep(intptr_t k) {
+        auto open = [](JXTableView* v) { outlineView(v)->setExpanded(folder.get(), true); };
+        auto shut = [](JXTableView* v) { outlineView(v)->setExpanded(folder.get(), false); };
+        auto toggle = [](JXTableView* v) { outlineView(v)->toggleRow(2); };
+        // One more child in the folder, and a reload.
+        auto grow = [](JXTableView* v) {
+            folder->children.push_back(jxtest::item(("item 2." + std::to_string(folder->children.size())).c_str()));
+            v->reloadData();
+        };
+        passInDelegate = false;
+        switch (k) {
+            case 0: break;  // expanded before the window opened
+            case 2: press(shut); break;
+            case 4: post(open); break;
+            case 6: later(shut); break;
+            case 8: press(toggle); break;   // opens
+            case 10: post(toggle); break;   // shuts
+            case 12: later(toggle); break;  // opens
+            case 14: press(toggle); break;  // shuts
+            case 16: post(toggle); break;   // opens
+            case 18: later(toggle); break;  // shuts
+            case 20: press(open); break;
+            case 22: post(shut); break;
+            case 24: later(open); break;
+            case 26: userSelects(4); break;  // in the folder
+            case 28:
+                passInDelegate = true;  // the collapse takes the selection
+                post(shut);
+                break;
+            case 30: userSelects(4); break;  // below the collapsed folder
+            case 32: later(toggle); break;   // opens: the selection moves down
+            case 34: userSelects(3); break;  // in the folder
+            case 36:
+                passInDelegate = true;
+                press(toggle);  // shuts
+                break;
+            case 38: post(open); break;
+            case 40: later(grow); break;
+            case 42: press(grow); break;
+            case 44: post(grow); break;
+            default: return false;
+        }
+        return true;
+    }
+    // Step k: a change (even k) or a look at the native table (odd k).
+    static void step(void* arg) {
+        const intptr_t k = reinterpret_cast<intptr_t>(arg);
+        if (k % 2 == 0) {
+            // Steps that set up (the user's selections) change nothing of the program's.
+            changed = k == 0 || (expansions ? k == 26 || k == 30 || k == 34 : k == 10);
+            waits = 0;
+            if (!(expansions ? expansionStep(k) : selectionStep(k))) {
                 if (gApp) gApp->stop();
                 return;
-            default: {
-                void* n = native();
-                std::vector<int32_t> want, shown(64);
-                for (int32_t r = 0; r < 50; ++r)
-                    if (table->isRowSelected(r)) want.push_back(r);
-                shown.resize(size_t(n ? std::max(ak_model_table_selection(n, shown.data(), 64), 0) : 0));
-                if (!n || shown != want) {
-                    std::string s = "after step " + std::to_string(k - 1) + ": selection {";
-                    for (int32_t r : want) s += " " + std::to_string(r);
-                    s += " }, the native table's {";
-                    for (int32_t r : shown) s += " " + std::to_string(r);
-                    failures.push_back(s + " }");
-                }
-                break;
             }
+        } else if (!changed && ++waits <= 3000) {
+            // A change from a timer: the look comes once it fired (1 ms of the
+            // real clock a wait, 3 s at most).
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ak_model_at(0.001, step, arg);
+            return;
+        } else {
+            look(k);
         }
         ak_model_at(0.05, step, reinterpret_cast<void*>(k + 1));
+    }
+    static void look(intptr_t k) {
+        void* n = native();
+        const int32_t count = table->rowCount();
+        std::vector<int32_t> want, shown(64);
+        for (int32_t r = 0; r < count; ++r)
+            if (table->isRowSelected(r)) want.push_back(r);
+        shown.resize(size_t(n ? std::max(ak_model_table_selection(n, shown.data(), 64), 0) : 0));
+        std::string s = "after step " + std::to_string(k - 1) + ": ";
+        if (!changed) failures.push_back(s + "the change never came");
+        if (!n || shown != want) {
+            s += "selection {";
+            for (int32_t r : want) s += " " + std::to_string(r);
+            s += " }, the native table's {";
+            for (int32_t r : shown) s += " " + std::to_string(r);
+            failures.push_back(s + " }");
+        }
+        if (!n || !outline) return;
+        // The rows: as many, each the outline's item.
+        const int64_t rows = ak_model_table_int(n, "rows");
+        std::string differ;
+        int told = 0;  // the first few rows that differ are named
+        for (int32_t r = 0; r < count; ++r) {
+            Ref<JXOutlineNode> node = outlineView(table.get())->nodeAt(r);
+            void* item = r < rows ? ak_model_outline_pointer(n, r) : nullptr;
+            if (node && item == node->item.get()) continue;
+            if (++told <= 4)
+                differ += " " + std::to_string(r) + ":" + (node ? static_cast<jxtest::Item*>(node->item.get())->name : "-") +
+                          "/" + (item ? static_cast<jxtest::Item*>(item)->name : "-");
+            else if (told == 5) differ += " ...";
+        }
+        if (rows != count || !differ.empty())
+            failures.push_back("after step " + std::to_string(k - 1) + ": " + std::to_string(count) +
+                               " rows, the native outline's " + std::to_string(rows) + ", differing {" + differ +
+                               " }");
+    }
+    struct Start : JXApplicationDelegate {
+        int32_t applicationDidStart(JXApplication* app) override {
+            SelectionRun::window = make<JXWindow>();
+            Ref<JXView> root = make<JXView>();
+            Ref<JXTableView> t;
+            if (SelectionRun::outline) {
+                std::vector<Ref<jxtest::Item>> items;
+                for (int i = 0; i < 50; ++i) items.push_back(jxtest::item(("item " + std::to_string(i)).c_str()));
+                Ref<jxtest::ItemTree> tree = make<jxtest::ItemTree>();
+                if (SelectionRun::expansions) {
+                    folder = items[2];
+                    for (int i = 0; i < 3; ++i)
+                        folder->children.push_back(jxtest::item(("item 2." + std::to_string(i)).c_str()));
+                }
+                tree->root = jxtest::item("", items);
+                Ref<JXOutlineView> o = make<JXOutlineView>();
+                root->addSubview(o, JXRect{10, 10, 300, 260});
+                o->addColumn("Name", 120);
+                o->setOutlineSource(tree.get());
+                if (folder) o->setExpanded(folder.get(), true);  // before the window opens
+                SelectionRun::source = tree;
+                t = o;
+            } else {
+                struct Fifty : Object, JXTableDataSource {
+                    int32_t numberOfRows(JXTableView*) override { return 50; }
+                    const char* valueForCell(JXTableView*, int32_t, int32_t) override { return "row"; }
+                };
+                Ref<Fifty> rows = make<Fifty>();
+                t = make<JXTableView>();
+                root->addSubview(t, JXRect{10, 10, 300, 260});
+                t->addColumn("Name", 120);
+                t->setDataSource(rows.get());
+                SelectionRun::source = rows;
+            }
+            t->setAllowsMultipleSelection(true);
+            told = make<Told>();
+            t->setDelegate(told.get());
+            t->reloadData();
+            t->selectRow(1);
+            SelectionRun::table = t;
+            SelectionRun::button = make<JXButton>();
+            SelectionRun::button->setTitle("Change");
+            SelectionRun::button->setAction(JXControl::Action(&SelectionRun::pressed));
+            root->addSubview(SelectionRun::button, JXRect{320, 10, 70, 24});
+            SelectionRun::window->open("Rows", JXRect{0, 0, 400, 300}, root);
+            app->addWindow(SelectionRun::window);
+            SelectionRun::wn = ak_model_last_window_number();
+            ak_model_at(0.05, SelectionRun::step, reinterpret_cast<void*>(intptr_t(1)));
+            return 0;
+        }
+    };
+    // One run of the steps in app.
+    static void runAll(JXApplication* app, bool outlineRun, bool expansionRun) {
+        AutoQuit q("8000");  // a safety net on the model's clock
+        outline = outlineRun;
+        expansions = expansionRun;
+        passInDelegate = false;
+        changed = true;  // the first look is at what was set before the window opened
+        failures.clear();
+        Ref<Start> d = make<Start>();
+        app->setDelegate(d);
+        const double started = ak_model_now();
+        EXPECT_EQ(app->run(), 0);
+        EXPECT_LT(ak_model_now() - started, 7.0) << "the run ended on its deadline, not after the last step";
+        EXPECT_EQ(failures, std::vector<std::string>{});
+        if (timer) timer->cancel();
+        if (window) window->close();
+        window = nullptr;
+        table = nullptr;
+        button = nullptr;
+        source = nullptr;
+        folder = nullptr;
+        timer = nullptr;
+        told = nullptr;
     }
 };
 
 TEST_F(AppKitApplicationTest, ASelectionSetWhileRunningReachesTheNativeTableWithoutAPassByHand) {
     for (bool outline : {false, true}) {
         SCOPED_TRACE(outline ? "outline" : "table");
-        AutoQuit q("5000");  // a safety net on the model's clock
-        SelectionRun::outline = outline;
-        SelectionRun::failures.clear();
-        struct Start : JXApplicationDelegate {
-            int32_t applicationDidStart(JXApplication* app) override {
-                SelectionRun::window = make<JXWindow>();
-                Ref<JXView> root = make<JXView>();
-                Ref<JXTableView> t;
-                if (SelectionRun::outline) {
-                    std::vector<Ref<jxtest::Item>> items;
-                    for (int i = 0; i < 50; ++i) items.push_back(jxtest::item(("item " + std::to_string(i)).c_str()));
-                    Ref<jxtest::ItemTree> tree = make<jxtest::ItemTree>();
-                    tree->root = jxtest::item("", items);
-                    Ref<JXOutlineView> o = make<JXOutlineView>();
-                    root->addSubview(o, JXRect{10, 10, 300, 260});
-                    o->addColumn("Name", 120);
-                    o->setOutlineSource(tree.get());
-                    SelectionRun::source = tree;
-                    t = o;
-                } else {
-                    struct Fifty : Object, JXTableDataSource {
-                        int32_t numberOfRows(JXTableView*) override { return 50; }
-                        const char* valueForCell(JXTableView*, int32_t, int32_t) override { return "row"; }
-                    };
-                    Ref<Fifty> rows = make<Fifty>();
-                    t = make<JXTableView>();
-                    root->addSubview(t, JXRect{10, 10, 300, 260});
-                    t->addColumn("Name", 120);
-                    t->setDataSource(rows.get());
-                    SelectionRun::source = rows;
-                }
-                t->setAllowsMultipleSelection(true);
-                t->reloadData();
-                t->selectRow(1);
-                SelectionRun::table = t;
-                SelectionRun::button = make<JXButton>();
-                SelectionRun::button->setTitle("Change");
-                SelectionRun::button->setAction(JXControl::Action(&SelectionRun::pressed));
-                root->addSubview(SelectionRun::button, JXRect{320, 10, 70, 24});
-                SelectionRun::window->open("Rows", JXRect{0, 0, 400, 300}, root);
-                app->addWindow(SelectionRun::window);
-                SelectionRun::wn = ak_model_last_window_number();
-                ak_model_at(0.05, SelectionRun::step, reinterpret_cast<void*>(intptr_t(1)));
-                return 0;
-            }
-        };
         Ref<JXApplication> app = makeApp(false);
-        Ref<Start> d = make<Start>();
-        app->setDelegate(d);
-        const double started = ak_model_now();
-        EXPECT_EQ(app->run(), 0);
-        EXPECT_LT(ak_model_now() - started, 4.0) << "the run ended on its deadline, not after the last step";
-        EXPECT_EQ(SelectionRun::failures, std::vector<std::string>{});
-        if (SelectionRun::window) SelectionRun::window->close();
-        SelectionRun::window = nullptr;
-        SelectionRun::table = nullptr;
-        SelectionRun::button = nullptr;
-        SelectionRun::source = nullptr;
+        SelectionRun::runAll(app.get(), outline, false);
     }
+}
+
+TEST_F(AppKitApplicationTest, AnOutlinesExpansionSetWhileRunningReachesTheNativeOutlineWithoutAPassByHand) {
+    Ref<JXApplication> app = makeApp(false);
+    SelectionRun::runAll(app.get(), true, true);
 }
 
 }  // namespace

@@ -1244,22 +1244,36 @@ TEST_F(GtkTablesInput, AProgramsOwnScrollObserverNeitherStopsTheRowsNorMissesAnO
     }
 }
 
-// ---- a selection the program sets while running --------------------------------------------------
+// ---- a selection or an expansion the program sets while running -------------------------------------
 // A running application with a native table (or outline) of 50 rows, row 1
-// selected, in a window with a button of its own. Each case sets up a
-// selection (the program's, shown by a pass; or the user's clicks on rows),
-// then changes it with one selection call from a run-loop timer, from posted
-// work or from the button's action (a real click). Nothing calls a display
-// pass after the change: the script's own 20-ms timer only looks, with a
-// deadline, until GTK's selection model holds exactly the table's selection
-// and the rows in sight look selected as they are.
-enum class SelCall { kSelectRow, kAddRow, kDeselectAll, kSelectMany, kClearThenAdd };
+// selected, in a window with a button of its own; the outline's row 2 is a
+// folder of three, expanded before the window opens. Each case sets up a
+// selection and, for an expansion, the folder's state (the program's, shown
+// by a pass; or the user's clicks on rows), then changes it with one call
+// from a run-loop timer, from posted work or from the button's action (a real
+// click). Nothing calls a display pass after the change: the script's own
+// 20-ms timer only looks, with a deadline, until GTK's selection model holds
+// exactly the table's selection, the rows in sight look selected as they
+// are, and an outline's tree lists the outline's rows, each expanded or not
+// as the outline has it. In some cases the program's delegate, told that a
+// collapse took the selection, redraws its window at once.
+enum class SelCall {
+    kSelectRow, kAddRow, kDeselectAll, kSelectMany, kClearThenAdd,
+    kReload,  // reloadData(): the same rows, none selected
+    // The outline's folder at row 2, from its start state; the last one
+    // gives it one more child, then reloads.
+    kExpand, kCollapse, kToggleOpen, kToggleShut, kGrowAndReload
+};
 enum class SelFrom { kTimer, kPosted, kButton };
 struct SelCase {
     SelCall call;
     SelFrom from;
     bool userFirst;  // the user clicked row 3, then row 4, before the change
+    bool passInDelegate = false;  // the table's delegate redraws the window when told of a selection change
 };
+bool expands(SelCall c) { return c >= SelCall::kExpand; }
+// The folder's state before the call.
+bool startsOpen(SelCall c) { return c == SelCall::kCollapse || c == SelCall::kToggleShut || c == SelCall::kGrowAndReload; }
 const char* selCallName(SelCall c) {
     switch (c) {
         case SelCall::kSelectRow: return "selectRow(5)";
@@ -1267,6 +1281,12 @@ const char* selCallName(SelCall c) {
         case SelCall::kDeselectAll: return "deselectAllRows()";
         case SelCall::kSelectMany: return "extendSelectionTo(12)";
         case SelCall::kClearThenAdd: return "deselectAllRows() + setRowSelected(8, true)";
+        case SelCall::kExpand: return "setExpanded(folder, true)";
+        case SelCall::kCollapse: return "setExpanded(folder, false)";
+        case SelCall::kToggleOpen: return "toggleRow(2) of the collapsed folder";
+        case SelCall::kToggleShut: return "toggleRow(2) of the expanded folder";
+        case SelCall::kReload: return "reloadData()";
+        case SelCall::kGrowAndReload: return "a child more in the expanded folder, reloadData()";
     }
     return "";
 }
@@ -1274,7 +1294,7 @@ const char* selFromName(SelFrom f) {
     return f == SelFrom::kTimer ? "a timer" : f == SelFrom::kPosted ? "posted work" : "a button's action";
 }
 
-struct SelectScript : JXApplicationDelegate {
+struct SelectScript : JXApplicationDelegate, JXTableDelegate {
     bool outline = false;
     const int32_t n = 50;
     std::vector<SelCase> cases;
@@ -1283,12 +1303,14 @@ struct SelectScript : JXApplicationDelegate {
     Ref<JXButton> button;
     Ref<Rows> rows;
     Ref<Tree> tree;
+    Ref<Item> folder;  // the outline's row 2
     Ref<Timer> poll, act;
     std::vector<std::string> names;
     std::vector<std::string> failures;
     size_t at = 0;
     int phase = 0;  // 0 set up, 1 wait for the set-up, 2 change asked, 3 wait for the screen; 99 done
     int clicks = 0;  // the user's clicks of the set-up so far
+    bool prepared = false;  // the folder is in the case's start state
     std::chrono::steady_clock::time_point phaseStart, lastClick;
 
     int32_t applicationDidStart(JXApplication* app) override {
@@ -1299,11 +1321,15 @@ struct SelectScript : JXApplicationDelegate {
             tree = make<Tree>();
             std::vector<Ref<Item>> items;
             for (int i = 0; i < n; ++i) items.push_back(treeItem(names[size_t(i)].c_str()));
+            folder = items[2];
+            for (int i = 0; i < 3; ++i) folder->children.push_back(treeItem(("row 2." + std::to_string(i)).c_str()));
+            folder->folder = true;
             tree->root = treeItem("", items);
             Ref<JXOutlineView> o = make<JXOutlineView>();
             root->addSubview(o, JXRect{0, 0, 300, 260});
             o->addColumn("Name", 200);
             o->setOutlineSource(tree);
+            o->setExpanded(folder, true);  // before the window opens too
             table = Ref<JXTableView>(o.get());
         } else {
             rows = make<Rows>();
@@ -1314,6 +1340,7 @@ struct SelectScript : JXApplicationDelegate {
             table->setDataSource(rows);
         }
         table->setAllowsMultipleSelection(true);
+        table->setDelegate(this);
         button = make<JXButton>();
         button->setTitle("Change");
         button->setAction(JXControl::Action(this, &SelectScript::pressed));
@@ -1340,12 +1367,16 @@ struct SelectScript : JXApplicationDelegate {
                (c.userFirst ? ", after the user's clicks" : "");
     }
     // The table's selection and GTK's, and whether they agree: the
-    // selection model row by row, and the look of each row in sight.
+    // selection model row by row, and the look of each row in sight; for an
+    // outline also its rows: as many in GTK's tree, each expanded as the
+    // outline's, and those in sight showing its item's name.
     bool nativeAgrees(std::string* seen) const {
         const int win = window->handle(), t = table->index();
-        std::string want, model, look;
-        bool ok = true;
-        for (int32_t r = 0; r < n; ++r) {
+        const int32_t count = table->rowCount(), shown = jx_gtk_test_table_rows(win, t);
+        std::string want, model, look, rowsSeen;
+        int told = 0;  // the first few rows that differ are named
+        bool ok = shown == count;
+        for (int32_t r = 0; r < count; ++r) {
             const bool sel = table->isRowSelected(r);
             const int m = jx_gtk_test_table_selected(win, t, r);
             const int l = jx_gtk_test_row_looks_selected(win, t, r);
@@ -1353,8 +1384,22 @@ struct SelectScript : JXApplicationDelegate {
             if (m == 1) model += " " + std::to_string(r);
             if (l == 1) look += " " + std::to_string(r);
             ok = ok && m == (sel ? 1 : 0) && (l < 0 || l == (sel ? 1 : 0));
+            if (!outline) continue;
+            Ref<JXOutlineNode> node = static_cast<JXOutlineView*>(table.get())->nodeAt(r);
+            const std::string name = node ? static_cast<Item*>(node->item.get())->name : "?";
+            const bool open = node && node->expanded;
+            char text[64] = {};
+            const bool inSight = jx_gtk_test_row_text(win, t, r, text, sizeof text) != 0;
+            const int gtkOpen = jx_gtk_test_outline_expanded(win, t, r);
+            const bool rowOk = node && gtkOpen == (open ? 1 : 0) && (!inSight || name == text);
+            if ((!rowOk && ++told <= 4) || (rowOk && open))
+                rowsSeen += " " + std::to_string(r) + ":" + name + (open ? "(open)" : "") +
+                            (rowOk ? "" : std::string(" GTK:") + (inSight ? text : "-") + (gtkOpen == 1 ? "(open)" : ""));
+            ok = ok && rowOk;
         }
         *seen = "selection {" + want + " }, GTK's model {" + model + " }, rows looking selected {" + look + " }";
+        if (outline)
+            *seen += ", " + std::to_string(count) + " rows, GTK's tree " + std::to_string(shown) + " {" + rowsSeen + " }";
         return ok;
     }
     // The pointer to (x, y) of the window's content and one click, without
@@ -1369,16 +1414,38 @@ struct SelectScript : JXApplicationDelegate {
         lastClick = std::chrono::steady_clock::now();
         return true;
     }
+    // A click on row r, when it is in sight below the header: GTK keeps rows
+    // laid out beyond the list's edges too.
     bool clickRow(int32_t r) {
         int x = 0, y = 0;
-        return jx_gtk_test_row_point(window->handle(), table->index(), r, &x, &y) && clickAt(-1, x, y);
+        if (!jx_gtk_test_row_point(window->handle(), table->index(), r, &x, &y)) return false;
+        const JXRect f = table->absoluteFrame();
+        const int page = nativeRange(window->handle(), table->index()).page;
+        if (page <= 0 || y < f.y + f.h - page || y >= f.y + f.h) return false;
+        return clickAt(-1, x, y);
     }
     bool pastDoubleClick() const { return std::chrono::steady_clock::now() - lastClick > std::chrono::milliseconds(600); }
     void pressed(JXControl*) {
         if (phase == 2 && at < cases.size() && cases[at].from == SelFrom::kButton) change();
     }
-    // The one selection call of the case.
+    // A program that shows what its selection changed at once.
+    void tableSelectionDidChange(JXTableView*, int32_t) override {
+        if (phase == 3 && at < cases.size() && cases[at].passInDelegate) window->displayAll();
+    }
+    // The folder in the case's start state and the first rows in sight
+    // (the native tree may have scrolled to keep a row it had focused),
+    // shown by a pass.
+    void prepare() {
+        if (!prepared && at < cases.size() && expands(cases[at].call))
+            static_cast<JXOutlineView*>(table.get())->setExpanded(folder, startsOpen(cases[at].call));
+        prepared = true;
+        table->scrollView()->scrollTo(0);
+        window->displayAll();
+    }
+    // The one call of the case.
     void change() {
+        next(3);  // first: a delegate told of the change looks at the phase
+        auto* o = outline ? static_cast<JXOutlineView*>(table.get()) : nullptr;
         switch (cases[at].call) {
             case SelCall::kSelectRow: table->selectRow(5); break;
             case SelCall::kAddRow: table->setRowSelected(7, true); break;
@@ -1388,8 +1455,17 @@ struct SelectScript : JXApplicationDelegate {
                 table->deselectAllRows();
                 table->setRowSelected(8, true);
                 break;
+            case SelCall::kExpand: o->setExpanded(folder, true); break;
+            case SelCall::kCollapse: o->setExpanded(folder, false); break;
+            case SelCall::kToggleOpen:
+            case SelCall::kToggleShut: o->toggleRow(2); break;
+            case SelCall::kReload: table->reloadData(); break;
+            case SelCall::kGrowAndReload:
+                folder->children.push_back(treeItem(("row 2." + std::to_string(folder->children.size())).c_str()));
+                table->reloadData();
+                break;
         }
-        next(3);
+        phaseStart = std::chrono::steady_clock::now();
     }
     void look() {
         if (phase == 99) return;
@@ -1399,6 +1475,12 @@ struct SelectScript : JXApplicationDelegate {
             case 0: {  // set up the case's starting selection
                 const SelCase& c = cases[at];
                 if (c.userFirst) {
+                    if (!prepared) return prepare();
+                    // The folder's rows in place before the clicks aim at them.
+                    if (clicks == 0 && !nativeAgrees(&seen)) {
+                        if (late) fail("set-up never shown: " + seen);
+                        return;
+                    }
                     if (!pastDoubleClick()) return;
                     if (table->isRowSelected(4) && table->selectedCount() == 1 && clicks >= 2) {
                         next(1);
@@ -1411,12 +1493,19 @@ struct SelectScript : JXApplicationDelegate {
                     }
                     // Row 3, then row 4, each click once the one before is taken.
                     const bool onThree = table->isRowSelected(3) && table->selectedCount() == 1;
-                    if (!clickRow(onThree ? 4 : 3)) return fail("the click on a row went astray");
+                    if (!clickRow(onThree ? 4 : 3)) {
+                        // Out of sight (GTK, laying out the reloaded tree, may
+                        // keep a row it had focused in sight): back to the top,
+                        // and the click comes once the row is there.
+                        table->scrollView()->scrollTo(0);
+                        if (late) fail("the click on a row went astray");
+                        return;
+                    }
                     clicks = onThree ? 2 : 1;
                     return;
                 }
                 table->selectRow(1);
-                window->displayAll();  // the set-up, not the change, is shown by hand
+                prepare();  // the set-up, not the change, is shown by hand
                 next(1);
                 return;
             }
@@ -1425,7 +1514,7 @@ struct SelectScript : JXApplicationDelegate {
                     if (late) fail("set-up never shown: " + seen);
                     return;
                 }
-                if (at == cases.size()) {  // the selection made before the window opened
+                if (at == cases.size()) {  // what was set before the window opened
                     at = 0;
                     next(0);
                     return;
@@ -1452,6 +1541,7 @@ struct SelectScript : JXApplicationDelegate {
                 if (!ok && !late) return;
                 if (!ok) failures.push_back(caseName() + ": " + seen);
                 clicks = 0;
+                prepared = false;
                 if (++at >= cases.size()) finish();
                 else next(0);
                 return;
@@ -1472,13 +1562,30 @@ struct SelectScript : JXApplicationDelegate {
     }
 };
 
-void runSelectScript(bool outline) {
+// The selection cases of a table or an outline, or the expansion cases of an outline.
+void runSelectScript(bool outline, bool expansions = false) {
     std::vector<SelCase> cases;
-    for (SelFrom from : {SelFrom::kTimer, SelFrom::kPosted, SelFrom::kButton})
-        for (SelCall call : {SelCall::kSelectRow, SelCall::kAddRow, SelCall::kDeselectAll, SelCall::kSelectMany})
-            cases.push_back({call, from, false});
-    for (SelFrom from : {SelFrom::kTimer, SelFrom::kPosted})
-        cases.push_back({SelCall::kClearThenAdd, from, true});
+    if (!expansions) {
+        for (SelFrom from : {SelFrom::kTimer, SelFrom::kPosted, SelFrom::kButton})
+            for (SelCall call :
+                 {SelCall::kSelectRow, SelCall::kAddRow, SelCall::kDeselectAll, SelCall::kSelectMany, SelCall::kReload})
+                cases.push_back({call, from, false});
+        for (SelFrom from : {SelFrom::kTimer, SelFrom::kPosted})
+            cases.push_back({SelCall::kClearThenAdd, from, true});
+    } else {
+        for (SelFrom from : {SelFrom::kTimer, SelFrom::kPosted, SelFrom::kButton})
+            for (SelCall call : {SelCall::kExpand, SelCall::kCollapse, SelCall::kToggleOpen, SelCall::kToggleShut})
+                cases.push_back({call, from, false});
+        // The user's rows 3 and 4: below the collapsed folder they move down
+        // with an expansion; in the expanded folder a collapse drops them,
+        // and the delegate told of that may redraw the window at once.
+        cases.push_back({SelCall::kExpand, SelFrom::kTimer, true});
+        cases.push_back({SelCall::kCollapse, SelFrom::kPosted, true});
+        cases.push_back({SelCall::kCollapse, SelFrom::kTimer, true, true});
+        cases.push_back({SelCall::kToggleShut, SelFrom::kButton, true, true});
+        for (SelFrom from : {SelFrom::kTimer, SelFrom::kPosted, SelFrom::kButton})
+            cases.push_back({SelCall::kGrowAndReload, from, false});
+    }
     setenv("JX_AUTOQUIT", "150000", 1);  // only a safety net: the script stops the run
     Ref<JXApplication> app = make<JXApplication>();
     Ref<SelectScript> script = make<SelectScript>();
@@ -1502,6 +1609,9 @@ void runSelectScript(bool outline) {
 
 TEST(GtkTablesRunning, ATablesSelectionSetWhileRunningReachesTheScreenWithoutAPassByHand) { runSelectScript(false); }
 TEST(GtkTablesRunning, AnOutlinesSelectionSetWhileRunningReachesTheScreenWithoutAPassByHand) { runSelectScript(true); }
+TEST(GtkTablesRunning, AnOutlinesExpansionSetWhileRunningReachesTheScreenWithoutAPassByHand) {
+    runSelectScript(true, true);
+}
 
 // ---- outlines ---------------------------------------------------------------------------------------
 

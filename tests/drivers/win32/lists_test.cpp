@@ -1232,23 +1232,38 @@ TEST_F(W32ListsTest, AProgramsOwnScrollObserverNeitherStopsTheRowsNorMissesAnOff
     realize();
 }
 
-// ---- a selection the program sets while running --------------------------------------------------
+// ---- a selection or an expansion the program sets while running -------------------------------------
 // A running application with a list (or tree) of 50 rows, row 1 selected
-// before the window opens, and a button of its own. Each case sets up a
-// selection (the program's, shown by a pass; or the user's real clicks on
-// rows), then changes it with selection calls from a run-loop timer, from
-// posted work or from the button's action (a real click). Nothing calls a
-// display pass after the change: the script's own 20-ms timer only looks,
-// with a deadline, until the control shows the table's selection: each
-// list item's selected state (LVM_GETITEMSTATE), or the tree's selected item
-// (TVGN_CARET), the anchor when it is selected, else the first selected row.
-enum class SelCall { kSelectRow, kAddRow, kDeselectAll, kSelectMany, kClearThenAdd };
+// before the window opens, and a button of its own; the tree's row 2 is a
+// folder of three, expanded before the window opens. Each case sets up a
+// selection and, for an expansion, the folder's state (the program's, shown
+// by a pass; or the user's real clicks on rows), then changes it with calls
+// from a run-loop timer, from posted work or from the button's action (a real
+// click). Nothing calls a display pass after the change: the script's own
+// 20-ms timer only looks, with a deadline, until the control shows the
+// table's selection: each list item's selected state (LVM_GETITEMSTATE), or
+// the tree's selected item (TVGN_CARET), the anchor when it is selected, else
+// the first selected row; and the tree lists the outline's rows (its items
+// depth first below expanded items: as many, the same names, expanded alike).
+// In some cases the program's delegate, told that a collapse took the
+// selection, redraws its window at once.
+enum class SelCall {
+    kSelectRow, kAddRow, kDeselectAll, kSelectMany, kClearThenAdd,
+    kReload,  // reloadData(): the same rows, none selected
+    // The outline's folder at row 2, from its start state; the last one
+    // gives it one more child, then reloads.
+    kExpand, kCollapse, kToggleOpen, kToggleShut, kGrowAndReload
+};
 enum class SelFrom { kTimer, kPosted, kButton };
 struct SelCase {
     SelCall call;
     SelFrom from;
     bool userFirst;  // the user clicked row 3, then row 4, before the change
+    bool passInDelegate = false;  // the table's delegate redraws the window when told of a selection change
 };
+bool expands(SelCall c) { return c >= SelCall::kExpand; }
+// The folder's state before the call.
+bool startsOpen(SelCall c) { return c == SelCall::kCollapse || c == SelCall::kToggleShut || c == SelCall::kGrowAndReload; }
 const char* selCallName(SelCall c) {
     switch (c) {
         case SelCall::kSelectRow: return "selectRow(5)";
@@ -1256,6 +1271,12 @@ const char* selCallName(SelCall c) {
         case SelCall::kDeselectAll: return "deselectAllRows()";
         case SelCall::kSelectMany: return "extendSelectionTo(12)";
         case SelCall::kClearThenAdd: return "deselectAllRows() + setRowSelected(8, true)";
+        case SelCall::kExpand: return "setExpanded(folder, true)";
+        case SelCall::kCollapse: return "setExpanded(folder, false)";
+        case SelCall::kToggleOpen: return "toggleRow(2) of the collapsed folder";
+        case SelCall::kToggleShut: return "toggleRow(2) of the expanded folder";
+        case SelCall::kReload: return "reloadData()";
+        case SelCall::kGrowAndReload: return "a child more in the expanded folder, reloadData()";
     }
     return "";
 }
@@ -1263,12 +1284,14 @@ const char* selFromName(SelFrom f) {
     return f == SelFrom::kTimer ? "a timer" : f == SelFrom::kPosted ? "posted work" : "a button's action";
 }
 
-struct SelectScript : JXApplicationDelegate {
+struct SelectScript : JXApplicationDelegate, JXTableDelegate {
     bool outline = false;
     const int32_t n = 50;
     std::vector<SelCase> cases;
     Ref<Rows> rows = make<Rows>();
     Ref<jxtest::ItemTree> files;
+    Ref<Item> folder;  // the outline's row 2
+    bool prepared = false;  // the folder is in the case's start state
     Ref<JXWindow> window;
     Ref<JXTableView> table;
     Ref<JXButton> button;
@@ -1286,11 +1309,14 @@ struct SelectScript : JXApplicationDelegate {
             files = make<jxtest::ItemTree>();
             std::vector<Ref<Item>> items;
             for (int i = 0; i < n; ++i) items.push_back(item(("r" + std::to_string(i) + "c0").c_str()));
+            folder = items[2];
+            for (int i = 0; i < 3; ++i) folder->children.push_back(item(("r2." + std::to_string(i) + "c0").c_str()));
             files->root = item("", items);
             Ref<JXOutlineView> o = make<JXOutlineView>();
             root->addSubview(o, JXRect{0, 0, 300, 260});
             o->addColumn("Name", 200);
             o->setOutlineSource(files.get());
+            o->setExpanded(folder, true);  // before the window opens too
             table = Ref<JXTableView>(o.get());
         } else {
             rows->rows = n;
@@ -1300,6 +1326,7 @@ struct SelectScript : JXApplicationDelegate {
             table->setDataSource(rows);
         }
         table->setAllowsMultipleSelection(true);
+        table->setDelegate(this);
         button = make<JXButton>();
         button->setTitle("Change");
         button->setAction(JXControl::Action(this, &SelectScript::pressed));
@@ -1329,22 +1356,39 @@ struct SelectScript : JXApplicationDelegate {
         return std::string(selCallName(c.call)) + " from " + selFromName(c.from) +
                (c.userFirst ? ", after the user's clicks" : "");
     }
-    HTREEITEM treeItemAt(HWND c, int32_t row) const {
+    // The rows a tree lists: its items depth first, below expanded items only.
+    static std::vector<HTREEITEM> treeRows(HWND c) {
+        std::vector<HTREEITEM> rows;
         HTREEITEM h = TreeView_GetRoot(c);
-        for (int32_t k = 0; h && k < row; ++k) h = TreeView_GetNextSibling(c, h);
-        return h;
+        while (h && rows.size() < 1000) {
+            rows.push_back(h);
+            HTREEITEM child = (TreeView_GetItemState(c, h, TVIS_EXPANDED) & TVIS_EXPANDED) ? TreeView_GetChild(c, h)
+                                                                                           : nullptr;
+            if (child) {
+                h = child;
+                continue;
+            }
+            while (h && !TreeView_GetNextSibling(c, h)) h = TreeView_GetParent(c, h);
+            if (h) h = TreeView_GetNextSibling(c, h);
+        }
+        return rows;
+    }
+    HTREEITEM treeItemAt(HWND c, int32_t row) const {
+        const std::vector<HTREEITEM> rows = treeRows(c);
+        return row >= 0 && size_t(row) < rows.size() ? rows[size_t(row)] : nullptr;
     }
     int32_t treeRowOf(HWND c, HTREEITEM item) const {
-        int32_t i = 0;
-        for (HTREEITEM h = TreeView_GetRoot(c); h; h = TreeView_GetNextSibling(c, h), ++i)
-            if (h == item) return i;
-        return -1;
+        const std::vector<HTREEITEM> rows = treeRows(c);
+        auto it = std::find(rows.begin(), rows.end(), item);
+        return it == rows.end() ? -1 : int32_t(it - rows.begin());
     }
-    // The table's selection and the control's, and whether they agree.
+    // The table's selection and the control's, and whether they agree; for
+    // an outline also its rows and the tree's.
     bool nativeAgrees(std::string* seen) const {
         HWND c = ctrlOf(table.get());
+        const int32_t count = table->rowCount();
         std::string want, shown;
-        for (int32_t r = 0; r < n; ++r)
+        for (int32_t r = 0; r < count; ++r)
             if (table->isRowSelected(r)) want += " " + std::to_string(r);
         if (!c) {
             *seen = "no control";
@@ -1352,19 +1396,39 @@ struct SelectScript : JXApplicationDelegate {
         }
         bool ok = true;
         if (!outline) {
-            for (int32_t r = 0; r < n; ++r) {
+            for (int32_t r = 0; r < count; ++r) {
                 const bool on = (SendMessageW(c, LVM_GETITEMSTATE, WPARAM(r), LVIS_SELECTED) & LVIS_SELECTED) != 0;
                 if (on) shown += " " + std::to_string(r);
                 ok = ok && on == table->isRowSelected(r);
             }
         } else {
             int32_t due = table->isRowSelected(table->selection()) ? table->selection() : -1;
-            for (int32_t r = 0; r < n && due < 0; ++r)
+            for (int32_t r = 0; r < count && due < 0; ++r)
                 if (table->isRowSelected(r)) due = r;
             auto caret = reinterpret_cast<HTREEITEM>(SendMessageW(c, TVM_GETNEXTITEM, TVGN_CARET, 0));
             const int32_t row = caret ? treeRowOf(c, caret) : -1;
             shown = " caret at " + std::to_string(row) + ", " + std::to_string(due) + " due";
             ok = row == due;
+            // The rows: the tree's, named and expanded as the outline's.
+            const std::vector<HTREEITEM> listed = treeRows(c);
+            std::string rowsSeen;
+            int told = 0;  // the first few rows that differ are named
+            ok = ok && int32_t(listed.size()) == count;
+            for (int32_t r = 0; r < count; ++r) {
+                Ref<JXOutlineNode> node = static_cast<JXOutlineView*>(table.get())->nodeAt(r);
+                const std::string name = node ? static_cast<Item*>(node->item.get())->name : "?";
+                const bool open = node && node->expanded;
+                HTREEITEM h = size_t(r) < listed.size() ? listed[size_t(r)] : nullptr;
+                const std::wstring text = h ? w32TreeItemText(c, h) : L"-";
+                const bool treeOpen = h && (TreeView_GetItemState(c, h, TVIS_EXPANDED) & TVIS_EXPANDED);
+                const bool rowOk = node && h && text == std::wstring(name.begin(), name.end()) && treeOpen == open;
+                if ((!rowOk && ++told <= 4) || (rowOk && open))
+                    rowsSeen += " " + std::to_string(r) + ":" + name + (open ? "(open)" : "") +
+                                (rowOk ? "" : " tree:" + std::string(text.begin(), text.end()) + (treeOpen ? "(open)" : ""));
+                ok = ok && rowOk;
+            }
+            shown += "; " + std::to_string(count) + " rows, the tree's " + std::to_string(listed.size()) + " {" +
+                     rowsSeen + " }";
         }
         *seen = "selection {" + want + " }, the control's {" + shown + " }";
         return ok;
@@ -1396,8 +1460,24 @@ struct SelectScript : JXApplicationDelegate {
     void pressed(JXControl*) {
         if (phase == 2 && at < cases.size() && cases[at].from == SelFrom::kButton) change();
     }
-    // The selection calls of the case.
+    // A program that shows what its selection changed at once.
+    void tableSelectionDidChange(JXTableView*, int32_t) override {
+        if (phase == 3 && at < cases.size() && cases[at].passInDelegate) window->displayAll();
+    }
+    // The folder in the case's start state and the first rows in sight
+    // (the native tree may have scrolled to keep a row it had focused),
+    // shown by a pass.
+    void prepare() {
+        if (!prepared && at < cases.size() && expands(cases[at].call))
+            static_cast<JXOutlineView*>(table.get())->setExpanded(folder, startsOpen(cases[at].call));
+        prepared = true;
+        table->scrollView()->scrollTo(0);
+        window->displayAll();
+    }
+    // The calls of the case.
     void change() {
+        next(3);  // first: a delegate told of the change looks at the phase
+        auto* o = outline ? static_cast<JXOutlineView*>(table.get()) : nullptr;
         switch (cases[at].call) {
             case SelCall::kSelectRow: table->selectRow(5); break;
             case SelCall::kAddRow: table->setRowSelected(7, true); break;
@@ -1407,8 +1487,17 @@ struct SelectScript : JXApplicationDelegate {
                 table->deselectAllRows();
                 table->setRowSelected(8, true);
                 break;
+            case SelCall::kExpand: o->setExpanded(folder, true); break;
+            case SelCall::kCollapse: o->setExpanded(folder, false); break;
+            case SelCall::kToggleOpen:
+            case SelCall::kToggleShut: o->toggleRow(2); break;
+            case SelCall::kReload: table->reloadData(); break;
+            case SelCall::kGrowAndReload:
+                folder->children.push_back(item(("r2." + std::to_string(folder->children.size()) + "c0").c_str()));
+                table->reloadData();
+                break;
         }
-        next(3);
+        phaseStart = GetTickCount();
     }
     // What the user's clicks of the set-up select: row 4, clicked after row 3.
     bool userSetUpDone() const { return clicks >= 2 && table->selectedCount() == 1 && table->isRowSelected(4); }
@@ -1420,6 +1509,12 @@ struct SelectScript : JXApplicationDelegate {
             case 0: {  // set up the case's starting selection
                 const SelCase& c = cases[at];
                 if (c.userFirst) {
+                    if (!prepared) return prepare();
+                    // The folder's rows in place before the clicks aim at them.
+                    if (clicks == 0 && !nativeAgrees(&seen)) {
+                        if (late) fail("set-up never shown: " + seen);
+                        return;
+                    }
                     if (!pastDoubleClick()) return;
                     if (userSetUpDone()) {
                         next(1);
@@ -1431,12 +1526,15 @@ struct SelectScript : JXApplicationDelegate {
                     }
                     // Row 3, then row 4, each click once the one before is taken.
                     const bool onThree = table->selectedCount() == 1 && table->isRowSelected(3);
-                    if (!clickRow(onThree ? 4 : 3)) return fail("no row to click");
+                    if (!clickRow(onThree ? 4 : 3)) {  // a row the tree has not listed yet is clicked later
+                        if (late) fail("no row to click");
+                        return;
+                    }
                     clicks = onThree ? 2 : 1;
                     return;
                 }
                 table->selectRow(1);
-                window->displayAll();  // the set-up, not the change, is shown by hand
+                prepare();  // the set-up, not the change, is shown by hand
                 next(1);
                 return;
             }
@@ -1445,7 +1543,7 @@ struct SelectScript : JXApplicationDelegate {
                     if (late) fail("set-up never shown: " + seen);
                     return;
                 }
-                if (at == cases.size()) {  // the selection made before the window opened
+                if (at == cases.size()) {  // what was set before the window opened
                     at = 0;
                     next(0);
                     return;
@@ -1476,6 +1574,7 @@ struct SelectScript : JXApplicationDelegate {
                 if (!ok && !late) return;
                 if (!ok) failures.push_back(caseName() + ": " + seen);
                 clicks = 0;
+                prepared = false;
                 if (++at >= cases.size()) finish();
                 else next(0);
                 return;
@@ -1496,15 +1595,35 @@ struct SelectScript : JXApplicationDelegate {
     }
 };
 
-TEST_F(W32ListsTest, ASelectionSetWhileRunningReachesTheControlWithoutAPassByHand) {
-    std::vector<SelCase> cases;
+TEST_F(W32ListsTest, ASelectionOrExpansionSetWhileRunningReachesTheControlWithoutAPassByHand) {
+    std::vector<SelCase> selections, expansions;
     for (SelFrom from : {SelFrom::kTimer, SelFrom::kPosted, SelFrom::kButton})
-        for (SelCall call : {SelCall::kSelectRow, SelCall::kAddRow, SelCall::kDeselectAll, SelCall::kSelectMany})
-            cases.push_back({call, from, false});
+        for (SelCall call :
+             {SelCall::kSelectRow, SelCall::kAddRow, SelCall::kDeselectAll, SelCall::kSelectMany, SelCall::kReload})
+            selections.push_back({call, from, false});
     for (SelFrom from : {SelFrom::kTimer, SelFrom::kPosted})
-        cases.push_back({SelCall::kClearThenAdd, from, true});
-    for (bool outline : {false, true}) {
-        SCOPED_TRACE(outline ? "outline" : "table");
+        selections.push_back({SelCall::kClearThenAdd, from, true});
+    for (SelFrom from : {SelFrom::kTimer, SelFrom::kPosted, SelFrom::kButton})
+        for (SelCall call : {SelCall::kExpand, SelCall::kCollapse, SelCall::kToggleOpen, SelCall::kToggleShut})
+            expansions.push_back({call, from, false});
+    // The user's rows 3 and 4: below the collapsed folder they move down with
+    // an expansion; in the expanded folder a collapse drops them, and the
+    // delegate told of that may redraw the window at once.
+    expansions.push_back({SelCall::kExpand, SelFrom::kTimer, true});
+    expansions.push_back({SelCall::kCollapse, SelFrom::kPosted, true});
+    expansions.push_back({SelCall::kCollapse, SelFrom::kTimer, true, true});
+    expansions.push_back({SelCall::kToggleShut, SelFrom::kButton, true, true});
+    for (SelFrom from : {SelFrom::kTimer, SelFrom::kPosted, SelFrom::kButton})
+        expansions.push_back({SelCall::kGrowAndReload, from, false});
+    const struct {
+        const char* name;
+        bool outline;
+        const std::vector<SelCase>& cases;
+    } runs[] = {{"table", false, selections}, {"outline", true, selections}, {"outline's expansions", true, expansions}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        const bool outline = run.outline;
+        const std::vector<SelCase>& cases = run.cases;
         Ref<JXApplication> running = make<JXApplication>();
         Ref<SelectScript> script = make<SelectScript>();
         script->outline = outline;
