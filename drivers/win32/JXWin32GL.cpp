@@ -448,14 +448,15 @@ LRESULT CALLBACK JXGl32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             ValidateRect(hwnd, nullptr);
             return 0;
         case WM_LBUTTONDOWN: {
-            const int32_t i = slotOfWindow(hwnd);
-            auto* view = i >= 0 ? jxCast<JXView>(static_cast<Object*>(gW32GlPeer[i])) : nullptr;
-            HWND parent = GetParent(hwnd);
-            if (view && parent) {
-                const JXRect f = view->absoluteFrame();
-                const int32_t x = f.x + static_cast<int16_t>(LOWORD(lParam));
-                const int32_t y = f.y + static_cast<int16_t>(HIWORD(lParam));
-                PostMessageW(parent, WM_LBUTTONDOWN, wParam, LPARAM(uint32_t(y) << 16 | uint32_t(x & 0xFFFF)));
+            // Passed on to the parent at the same point in the parent's own
+            // pixels: the top-level window, or the scroll container of a
+            // document the view lies in, which places it in turn (the view's
+            // window position would count the container's place and scroll
+            // twice). A view with no context yet takes presses all the same.
+            if (HWND parent = GetParent(hwnd)) {
+                POINT p{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
+                MapWindowPoints(hwnd, parent, &p, 1);
+                PostMessageW(parent, WM_LBUTTONDOWN, wParam, MAKELPARAM(p.x & 0xFFFF, p.y & 0xFFFF));
             }
             return 0;
         }

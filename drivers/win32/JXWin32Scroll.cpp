@@ -198,17 +198,25 @@ LRESULT CALLBACK JXScroll32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
         }
         case WM_LBUTTONDOWN: {
             JXScrollView* sv = scrollPeerOf(hwnd);
-            HWND parent = GetParent(hwnd);
-            if (sv && parent) {
+            HWND top = GetAncestor(hwnd, GA_ROOT);
+            if (sv && top && top != hwnd) {
                 // The document is drawn from the container's client origin
                 // (inside its border) at the scroll view's window position:
-                // the press names that point, and where it was on the screen.
+                // the press names that point, and where it was on the
+                // screen. In another scroll view's document (this
+                // container a child of that one's) the point goes straight
+                // to the window, less the scrolling of the containers it
+                // lies in, which the window's hit test adds back: their
+                // places are in the scroll view's own already.
+                POINT p{w32Lo16(lParam), w32Hi16(lParam)};
                 const JXRect abs = sv->absoluteFrame();
-                const int32_t x = abs.x + w32Lo16(lParam), y = abs.y + w32Hi16(lParam);
-                POINT screen{w32Lo16(lParam), w32Hi16(lParam)};
-                ClientToScreen(hwnd, &screen);
-                w32NotePress(parent, x, y, screen);
-                PostMessageW(parent, WM_LBUTTONDOWN, wParam, LPARAM((y << 16) | (x & 0xFFFF)));
+                const int32_t x = abs.x + p.x;
+                int32_t y = abs.y + p.y;
+                for (HWND w = GetParent(hwnd); w && w != top; w = GetParent(w))
+                    if (scrollPeerOf(w)) y -= GetScrollPos(w, SB_VERT);
+                ClientToScreen(hwnd, &p);
+                w32NotePress(top, x, y, p);
+                PostMessageW(top, WM_LBUTTONDOWN, wParam, LPARAM((y << 16) | (x & 0xFFFF)));
                 InvalidateRect(hwnd, nullptr, TRUE);
             }
             return 0;
@@ -280,6 +288,11 @@ void JXWin32Driver::nativeScrollTo(void* h, int32_t node, int32_t px) {
         if (row != top) SendMessageW(c, LVM_SCROLL, 0, LPARAM(int64_t(row - top) * rowH));
         return;
     }
+    // The range first: a document height set since the window last drew
+    // reaches the container only at the next realize, and a position past
+    // the old range would be cut to it (the offset lost, the document
+    // shown unscrolled).
+    if (JXScrollView* sv = scrollPeerOf(c)) w32ScrollRange(c, sv->nativeContentHeight(), 0);
     SetScrollPos(c, SB_VERT, px, TRUE);
     w32ScrollPlaceChildren(c);
     InvalidateRect(c, nullptr, TRUE);

@@ -374,6 +374,94 @@ TEST_F(GtkScrollInput, APressOnTheDocumentReachesItAtItsDocumentPosition) {
     EXPECT_EQ(stripes->pressY[0], kY + 1050);
 }
 
+// A view of the document that tracks a press and notes, in its own pixels,
+// where the press, each drag step and the release said the pointer was. It
+// draws one pixel of its own colour at each point the hand visits, and
+// moves the hand on from inside its tracking (which runs the drag).
+struct Tracker : JXView {
+    static constexpr int kPoints = 3;  // the press, one step on, the release
+    JXPoint at[kPoints];
+    unsigned long xid = 0;
+    int hx[kPoints] = {}, hy[kPoints] = {};  // the points in the X window
+    std::vector<JXPoint> presses, steps, releases;
+    bool astray = false;
+    static uint32_t colour(int k) { return 0x0A0AFAu + uint32_t(k) * 0x500000u; }
+    void drawRect(JXGraphics* g, JXRect) override {
+        g->fillRectRGB(bounds(), 250, 250, 240);
+        for (int k = 0; k < kPoints; ++k)
+            g->fillRectRGB(JXRect{at[k].x, at[k].y, 1, 1}, int(colour(k) >> 16), int(colour(k) >> 8 & 0xFF),
+                           int(colour(k) & 0xFF));
+    }
+    JXPoint own(const JXEvent* e) const {
+        const JXRect a = absoluteFrame();
+        return JXPoint{int16_t(e->x - a.x), int16_t(e->y - a.y)};
+    }
+    void mouseDown(JXEvent* e) override {
+        presses.push_back(own(e));
+        trackMouse(e);
+    }
+    void mouseDragged(JXEvent* e) override {
+        steps.push_back(own(e));
+        // On to the last point once the pointer reached the second; let go
+        // there, or at once at any other point (the case fails, and ends).
+        const JXPoint p = own(e);
+        if (p.x == at[1].x && p.y == at[1].y) astray |= !jxgui::movePointer(xid, hx[2], hy[2]);
+        else astray |= !jxgui::xdo("mouseup 1");
+    }
+    void mouseUp(JXEvent* e) override { releases.push_back(own(e)); }
+};
+
+// The scroll view away from the window's origin and scrolled, the tracking
+// view inside its document away from the document's origin: a real press,
+// drag and release (xdotool) each name the pixel under the pointer, which
+// shows that point's own colour.
+TEST_F(GtkScrollInput, PressDragAndReleaseInTheDocumentNameThePixelUnderThePointer) {
+    sv->setFrame(JXRect{50, 50, kW, kH});
+    Ref<Tracker> t = make<Tracker>();
+    stripes->addSubview(t, JXRect{30, 1010, 120, 120});
+    t->at[0] = JXPoint{12, 5};
+    t->at[1] = JXPoint{47, 41};
+    t->at[2] = JXPoint{90, 100};
+    pass();
+    ASSERT_TRUE(scrollable());
+    sv->scrollTo(1000);
+    pass();
+    ASSERT_TRUE(pumpUntil([&] { return sv->scrollPx() == 1000; }));
+    // Content points: the scroll view's place, the tracker's in the document, less the scroll.
+    int wx[Tracker::kPoints], wy[Tracker::kPoints];
+    for (int k = 0; k < Tracker::kPoints; ++k) {
+        wx[k] = 50 + 30 + t->at[k].x;
+        wy[k] = 50 + 1010 - 1000 + t->at[k].y;
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(pumpUntil([&] { return pixel(wx[k], wy[k]) == Tracker::colour(k); }))
+            << std::hex << pixel(wx[k], wy[k]);
+        ASSERT_TRUE(jxgui::windowPoint(win, -1, wx[k], wy[k], &t->xid, &t->hx[k], &t->hy[k]));
+    }
+    ASSERT_TRUE(jxgui::focusWindow(win));
+    ASSERT_TRUE(jxgui::movePointer(t->xid, t->hx[0], t->hy[0]));
+    ASSERT_TRUE(jxgui::mouseDown());
+    ASSERT_TRUE(jxgui::movePointer(t->xid, t->hx[1], t->hy[1]));
+    const bool released = pumpUntil([&] { return !t->releases.empty(); });
+    if (!released) jxgui::xdo("mouseup 1");  // input astray: the case ends here
+    ASSERT_TRUE(released);
+    EXPECT_FALSE(t->astray);
+    auto show = [](JXPoint p) { return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"; };
+    ASSERT_EQ(t->presses.size(), 1u);
+    EXPECT_TRUE(t->presses[0].x == t->at[0].x && t->presses[0].y == t->at[0].y)
+        << "the press named " << show(t->presses[0]) << ", under the pointer was " << show(t->at[0]);
+    // Each step names a point the pointer was moved onto, in order.
+    int next = 1;
+    for (const JXPoint& p : t->steps) {
+        if (next < Tracker::kPoints && p.x == t->at[next].x && p.y == t->at[next].y) ++next;
+        else if (!(p.x == t->at[next - 1].x && p.y == t->at[next - 1].y))
+            ADD_FAILURE() << "a drag step named " << show(p) << ", under the pointer was " << show(t->at[next - 1]);
+    }
+    EXPECT_EQ(next, Tracker::kPoints) << "the steps did not reach every point";
+    ASSERT_EQ(t->releases.size(), 1u);
+    EXPECT_TRUE(t->releases[0].x == t->at[2].x && t->releases[0].y == t->at[2].y)
+        << "the release named " << show(t->releases[0]) << ", under the pointer was " << show(t->at[2]);
+}
+
 TEST_F(GtkScrollInput, DraggingTheNativeScrollBarScrollsWithoutPressingTheDocument) {
     pass();
     ASSERT_TRUE(scrollable());

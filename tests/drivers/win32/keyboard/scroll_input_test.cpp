@@ -20,7 +20,10 @@
 #include "drivers/win32/JXWin32Driver.h"
 #include "support/win32/W32Fixture.h"
 #include "support/win32/W32Watchdog.h"
+#include "toolkit/controls/JXButton.h"
 #include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXGLView.h"
+#include "toolkit/core/JXMenu.h"
 #include "toolkit/core/JXView.h"
 #include "toolkit/core/JXViewTree.h"
 #include "toolkit/core/JXWindow.h"
@@ -40,27 +43,19 @@ std::string showPt(const DocPt& p) { return "(" + std::to_string(p.x) + "," + st
 // release (reached by a last step).
 constexpr int kMarks = 4;
 constexpr COLORREF kMarkColour[kMarks] = {RGB(250, 10, 10), RGB(10, 250, 10), RGB(10, 10, 250), RGB(250, 10, 250)};
+// A pixel of the row just above what a scrolled document shows: on the
+// screen while the container still shows the document unscrolled (a repaint
+// after the scroll not yet on the screen), when the markers are elsewhere.
+constexpr COLORREF kStaleColour = RGB(250, 250, 10);
 
-// A view that draws the markers and notes, in its own pixels, where each
-// press, drag step and release of its tracking said the pointer was.
-class MarkedCanvas : public JXView {
-public:
-    DocPt marks[kMarks];
+// Where each press, drag step and release of a tracking said the pointer
+// was, in the tracking view's own pixels.
+struct Notes {
     std::mutex m;
     DocPt press, release;
     std::vector<DocPt> steps;
     std::atomic<int> pressed{0}, stepped{0}, released{0};
 
-    void drawRect(JXGraphics* g, JXRect) override {
-        g->fillRectRGB(bounds(), 255, 255, 255);
-        for (int k = 0; k < kMarks; ++k)
-            g->fillRectRGB(JXRect{int16_t(marks[k].x), int16_t(marks[k].y), 1, 1}, GetRValue(kMarkColour[k]),
-                           GetGValue(kMarkColour[k]), GetBValue(kMarkColour[k]));
-    }
-    DocPt own(const JXEvent* e) const {
-        const JXRect a = absoluteFrame();
-        return DocPt{e->x - a.x, e->y - a.y};
-    }
     // From the hand, with no tracking under way: the notes start over.
     void forget() {
         std::lock_guard<std::mutex> l(m);
@@ -68,27 +63,55 @@ public:
         steps.clear();
         pressed = stepped = released = 0;
     }
+};
+
+// A view of any kind that tracks a press and notes, in its own pixels,
+// where its events said the pointer was.
+template <class Base>
+class Noting : public Base {
+public:
+    Notes* notes = nullptr;
+    DocPt own(const JXEvent* e) const {
+        const JXRect a = this->absoluteFrame();
+        return DocPt{e->x - a.x, e->y - a.y};
+    }
     void mouseDown(JXEvent* e) override {
         {
-            std::lock_guard<std::mutex> l(m);
-            press = own(e);
+            std::lock_guard<std::mutex> l(notes->m);
+            notes->press = own(e);
         }
-        ++pressed;
-        trackMouse(e);
+        ++notes->pressed;
+        this->trackMouse(e);
     }
     void mouseDragged(JXEvent* e) override {
         {
-            std::lock_guard<std::mutex> l(m);
-            steps.push_back(own(e));
+            std::lock_guard<std::mutex> l(notes->m);
+            notes->steps.push_back(own(e));
         }
-        ++stepped;
+        ++notes->stepped;
     }
     void mouseUp(JXEvent* e) override {
         {
-            std::lock_guard<std::mutex> l(m);
-            release = own(e);
+            std::lock_guard<std::mutex> l(notes->m);
+            notes->release = own(e);
         }
-        ++released;
+        ++notes->released;
+    }
+};
+
+// A view that draws the markers (and notes its tracking when it takes the press).
+class MarkedCanvas : public Noting<JXView> {
+public:
+    DocPt marks[kMarks];
+    int32_t staleRow = -1;
+    void drawRect(JXGraphics* g, JXRect) override {
+        g->fillRectRGB(bounds(), 255, 255, 255);
+        if (staleRow >= 0)
+            g->fillRectRGB(JXRect{30, int16_t(staleRow), 1, 1}, GetRValue(kStaleColour), GetGValue(kStaleColour),
+                           GetBValue(kStaleColour));
+        for (int k = 0; k < kMarks; ++k)
+            g->fillRectRGB(JXRect{int16_t(marks[k].x), int16_t(marks[k].y), 1, 1}, GetRValue(kMarkColour[k]),
+                           GetGValue(kMarkColour[k]), GetBValue(kMarkColour[k]));
     }
 };
 
@@ -102,48 +125,136 @@ public:
     void mouseUp(JXEvent* e) override { canvas->mouseUp(e); }
 };
 
-// A window of 320 by 300 with a scroll view of 222 by 182 at (sx, sy), as
-// the root's child or at the origin of a pane placed there (a pane beside a
-// toolbar), its document 600 pixels tall and scrolled by `offset`, the
-// canvas filling it from (6, 0), in the document itself or in a view of it
-// at (4, 10); a shield over the canvas when asked.
+// Who takes the hand's press: the canvas, a shield over it, or an OpenGL
+// view (a native child window of its own) beside it, kGlShift pixels to the
+// right, the same size, whose pixels the hand finds from the canvas's
+// markers.
+enum class Taker { canvas, shield, gl };
+constexpr int16_t kCanvasW = 96, kGlShift = 100;
+
+// What holds the scroll view: the root, a pane placed at (sx, sy) (a pane
+// beside a toolbar), the document of another scroll view placed there, or
+// the content view the window is opened with, as an application written
+// from the README builds it (its scroll view's document filled once the
+// window is open, a row of buttons above and a menu bar when asked).
+enum class Holder { root, pane, outerScroll, content };
+
+struct Placement {
+    int16_t sx = 0, sy = 0;
+    int32_t offset = 0;
+    Holder holder = Holder::root;
+    bool nested = false;  // the canvas in a view of the document at (4, 10)
+    Taker taker = Taker::canvas;
+    bool docAtFrame = false;  // the document given the scroll view's own frame
+    bool buttons = false, menu = false;
+    bool moved = false;  // the window moved once open
+    bool glContext = false;  // the OpenGL view's context made once the window is open
+    int32_t outerOffset = 0;  // how far the other scroll view is scrolled
+
+    std::string describe() const {
+        static const char* const holders[] = {"", " in a pane", " in another scroll view's document",
+                                              " in the window's content view"};
+        static const char* const takers[] = {"", ", a shield over the canvas", ", an OpenGL view taking the press"};
+        return "scroll view at (" + std::to_string(sx) + "," + std::to_string(sy) + ")" + holders[int(holder)] +
+               ", scrolled by " + std::to_string(offset) + (nested ? ", the canvas in a view of the document" : "") +
+               takers[int(taker)] + (docAtFrame ? ", the document given the scroll view's frame" : "") +
+               (buttons ? ", buttons above" : "") + (menu ? ", a menu bar" : "") + (moved ? ", the window moved" : "") +
+               (glContext ? ", with its context" : "") +
+               (outerOffset ? ", that one scrolled by " + std::to_string(outerOffset) : "");
+    }
+};
+
+void noMenuAction(JXMenuItem*) {}
+
+// The stale colour over the whole view: one pixel of a scrolled document's
+// row above what it shows.
+class StaleMark : public JXView {
+public:
+    void drawRect(JXGraphics* g, JXRect) override {
+        g->fillRectRGB(bounds(), GetRValue(kStaleColour), GetGValue(kStaleColour), GetBValue(kStaleColour));
+    }
+};
+
+// A window of 320 by 300 with a scroll view of 222 by 182 at (sx, sy) held
+// as the setup says, its document 600 pixels tall and scrolled by `offset`,
+// the canvas in it from (6, 0), in the document itself or deeper; a shield
+// over the canvas or an OpenGL view beside it when asked.
 class PlacedScrollWindow : public JXApplicationDelegate {
 public:
-    int16_t sx = 0, sy = 0;
-    bool inPane = false, nested = false, shielded = false;
-    int32_t offset = 0;
+    Placement c;
+    Notes notes;
     Ref<JXWindow> window;
-    Ref<JXScrollView> sv;
+    Ref<JXScrollView> sv, outer;
     Ref<MarkedCanvas> canvas = make<MarkedCanvas>();
-    int32_t applicationDidStart(JXApplication* app) override {
-        auto tree = make<JXViewTree>();
-        auto root = make<JXView>();
-        root->attachTo(tree, JXRect{0, 0, 320, 300});
-        sv = make<JXScrollView>();
-        if (inPane) {
-            auto pane = make<JXView>();
-            root->addSubview(pane.get(), JXRect{sx, sy, 240, 200});
-            pane->addSubview(sv.get(), JXRect{0, 0, 222, 182});
-        } else {
-            root->addSubview(sv.get(), JXRect{sx, sy, 222, 182});
-        }
+    Ref<Noting<JXGLView>> gl;
+
+    // The scroll view's document and what goes in it.
+    void fillDocument() {
         Ref<JXView> holder = sv->document();
-        if (nested) {
+        if (c.nested) {
             holder = make<JXView>();
             sv->document()->addSubview(holder.get(), JXRect{4, 10, 210, 590});
         }
-        holder->addSubview(canvas.get(), JXRect{6, 0, 200, 580});
-        if (shielded) {
+        holder->addSubview(canvas.get(), JXRect{6, 0, kCanvasW, 580});
+        if (c.taker == Taker::shield) {
             auto shield = make<CanvasShield>();
             shield->canvas = canvas.get();
-            holder->addSubview(shield.get(), JXRect{6, 0, 200, 580});
+            holder->addSubview(shield.get(), JXRect{6, 0, kCanvasW, 580});
+        } else if (c.taker == Taker::gl) {
+            gl = make<Noting<JXGLView>>();
+            gl->notes = &notes;
+            holder->addSubview(gl.get(), JXRect{int16_t(6 + kGlShift), 0, kCanvasW, 580});
         }
+        if (c.taker != Taker::gl) canvas->notes = &notes;
         sv->setDocumentHeight(600);
+        if (c.docAtFrame) sv->document()->setFrame(sv->frame());
+    }
+    int32_t applicationDidStart(JXApplication* app) override {
+        if (c.menu) {
+            Ref<JXMenuBar> bar = make<JXMenuBar>();
+            bar->addMenu("File")->addItem("Open", JXMenuItem::Action(&noMenuAction));
+            app->setMenuBar(bar);
+        }
+        auto root = make<JXView>();
+        sv = make<JXScrollView>();
         window = make<JXWindow>();
-        window->openWithTree("Scrolled", JXRect{40, 40, 320, 300}, tree);
-        if (!window->isOpen()) return 1;
+        const JXRect at{40, 40, 320, 300};
+        if (c.holder == Holder::content) {
+            if (c.buttons)
+                for (int16_t k = 0; k < 2; ++k) {
+                    auto b = make<JXButton>();
+                    b->setTitle(k ? "Pen" : "Open");
+                    root->addSubview(b.get(), JXRect{int16_t(4 + 70 * k), 4, 64, int16_t(c.sy > 8 ? c.sy - 8 : 0)});
+                }
+            root->addSubview(sv.get(), JXRect{c.sx, c.sy, 222, 182});
+            window->open("Scrolled", at, root.get());
+            if (!window->isOpen()) return 1;
+            fillDocument();
+        } else {
+            auto tree = make<JXViewTree>();
+            root->attachTo(tree, JXRect{0, 0, 320, 300});
+            if (c.holder == Holder::pane) {
+                auto pane = make<JXView>();
+                root->addSubview(pane.get(), JXRect{c.sx, c.sy, 240, 200});
+                pane->addSubview(sv.get(), JXRect{0, 0, 222, 182});
+            } else if (c.holder == Holder::outerScroll) {
+                outer = make<JXScrollView>();
+                root->addSubview(outer.get(), JXRect{c.sx, c.sy, 262, 240});
+                outer->document()->addSubview(sv.get(), JXRect{10, 20, 222, 182});
+                if (c.outerOffset > 0)
+                    outer->document()->addSubview(make<StaleMark>().get(), JXRect{2, int16_t(c.outerOffset - 1), 1, 1});
+                outer->setDocumentHeight(400);
+            } else {
+                root->addSubview(sv.get(), JXRect{c.sx, c.sy, 222, 182});
+            }
+            fillDocument();
+            window->openWithTree("Scrolled", at, tree);
+            if (!window->isOpen()) return 1;
+        }
         app->addWindow(window);
-        sv->scrollTo(offset);
+        if (outer) outer->scrollTo(c.outerOffset);
+        sv->scrollTo(c.offset);
+        if (gl && c.glContext && !gl->makeGL()) return 1;
         return 0;
     }
 };
@@ -160,7 +271,7 @@ void handPointerAt(POINT p, DWORD button = 0) {
 }
 
 // Where on the screen each marker shows in window w's content (false until
-// every one shows exactly once).
+// every one shows exactly once and the document shows scrolled).
 bool findScrollMarks(HWND w, POINT at[kMarks]) {
     RECT r{};
     GetClientRect(w, &r);
@@ -172,7 +283,7 @@ bool findScrollMarks(HWND w, POINT at[kMarks]) {
     HDC mem = CreateCompatibleDC(screen);
     void* bits = nullptr;
     HBITMAP dib = w32NewDib(mem, cw, ch, &bits);
-    int found[kMarks] = {};
+    int found[kMarks] = {}, stale = 0;
     if (dib) {
         HGDIOBJ old = SelectObject(mem, dib);
         BitBlt(mem, 0, 0, cw, ch, screen, o.x, o.y, SRCCOPY);
@@ -182,6 +293,7 @@ bool findScrollMarks(HWND w, POINT at[kMarks]) {
             for (int32_t x = 0; x < cw; ++x) {
                 const uint32_t v = p[y * cw + x];
                 const COLORREF c = RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+                if (c == kStaleColour) ++stale;
                 for (int k = 0; k < kMarks; ++k)
                     if (c == kMarkColour[k]) {
                         ++found[k];
@@ -195,122 +307,148 @@ bool findScrollMarks(HWND w, POINT at[kMarks]) {
     ReleaseDC(nullptr, screen);
     for (int k = 0; k < kMarks; ++k)
         if (found[k] != 1) return false;
-    return true;
+    return stale == 0;
 }
 
 // ---- cases ------------------------------------------------------------------------------------------
-// The scroll view at the window's origin and under a 50-pixel bar, scrolled
-// or not; the canvas in the document or deeper; the presses taken by the
-// canvas or by a shield over it (a child window of the container). The hand presses on the first marker (in the top rows the
+// One setup: the hand presses on the first marker (in the top rows the
 // document shows), drags over the second and third and lets go on the
 // fourth; the press, each step and the release name the marker's pixel. The
-// watchdog lets go and closes the window 20 s on, so a case whose input goes
+// watchdog lets go and closes the window 20 s on, so a setup whose input goes
 // astray fails instead of hanging.
-TEST(W32ScrollInput, PressDragAndReleaseNameThePixelUnderThePointer) {
-    const struct Case {
-        int16_t sx, sy;
-        int32_t offset;
-        bool inPane, nested = false, shielded = false;
-    } cases[] = {{0, 0, 0, false},       {0, 0, 37, false},         {50, 50, 0, false},
-                 {50, 50, 37, false},     {30, 80, 211, false},      {50, 50, 37, true},
-                 {50, 50, 0, false, true}, {50, 50, 0, false, false, true}, {0, 0, 37, false, true, true},
-                 {30, 80, 211, true, false, true}};
+void pressDragAndRelease(const Placement& c, DWORD& lastRelease) {
+    SCOPED_TRACE(c.describe());
     const DWORD ui = GetCurrentThreadId();
-    DWORD lastRelease = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE("scroll view at (" + std::to_string(c.sx) + "," + std::to_string(c.sy) + ")" +
-                     (c.inPane ? " in a pane" : "") + ", scrolled by " + std::to_string(c.offset) +
-                     (c.nested ? ", the canvas in a view of the document" : "") +
-                     (c.shielded ? ", a shield over the canvas" : ""));
-        auto app = make<JXApplication>();
-        auto delegate = make<PlacedScrollWindow>();
-        delegate->sx = c.sx;
-        delegate->sy = c.sy;
-        delegate->offset = c.offset;
-        delegate->inPane = c.inPane;
-        delegate->nested = c.nested;
-        delegate->shielded = c.shielded;
-        MarkedCanvas& v = *delegate->canvas;
-        // Near the top of what the document shows, then further in.
-        const DocPt want[kMarks] = {{12, c.offset + 3}, {47, c.offset + 41}, {95, c.offset + 88}, {150, c.offset + 160}};
-        for (int k = 0; k < kMarks; ++k) v.marks[k] = want[k];
-        app->setDelegate(delegate);
-        std::string astray;
-        std::thread hand([&] {
-            HWND w = nullptr;
-            POINT at[kMarks] = {};
-            if (!w32WaitUntil([&] { return (w = w32ShownWindowTitled(ui, L"Scrolled")) != nullptr; })) {
-                astray = "the window never showed";
-                return;
-            }
-            SetForegroundWindow(w);
-            if (!w32WaitUntil([&] { return GetForegroundWindow() == w && findScrollMarks(w, at); })) {
-                astray = "the markers never showed on the screen";
-                w32CloseShown(ui, L"Scrolled");
-                return;
-            }
-            // Wine now and then reads the button as up when the press is
-            // handled, and the drag ends at once with no step: the hand lets
-            // go and presses again, the view's notes begun afresh.
-            for (int tries = 0; tries < 4; ++tries) {
-                // A press closer than the double-click time to the last
-                // release would be a second click of it.
-                w32WaitUntil([&] { return GetTickCount() - lastRelease > GetDoubleClickTime() + 50; });
-                v.forget();
-                handPointerAt(at[0]);
-                handPointerAt(at[0], MOUSEEVENTF_LEFTDOWN);
-                if (!w32WaitUntil([&] { return v.pressed.load() > 0; }, 5000)) {
-                    astray = "the press never reached the view";
-                    break;
-                }
-                handPointerAt(at[1]);
-                if (!w32WaitUntil([&] { return v.stepped.load() > 0 || v.released.load() > 0; }, 5000)) {
-                    astray = "the move to marker 1 made no drag step";
-                    break;
-                }
-                if (v.stepped.load() > 0 || tries == 3) break;
-                handPointerAt(at[1], MOUSEEVENTF_LEFTUP);
-                lastRelease = GetTickCount();
-            }
-            for (int k = 2; k < kMarks && astray.empty(); ++k) {
-                const int before = v.stepped.load();
-                handPointerAt(at[k]);
-                if (!w32WaitUntil([&] { return v.stepped.load() > before; }, 5000))
-                    astray = "the move to marker " + std::to_string(k) + " made no drag step";
-            }
-            handPointerAt(at[kMarks - 1], MOUSEEVENTF_LEFTUP);
-            if (astray.empty() && !w32WaitUntil([&] { return v.released.load() > 0; }, 5000))
-                astray = "the release never reached the view";
-            lastRelease = GetTickCount();
-            w32CloseShown(ui, L"Scrolled");
-        });
-        W32Watchdog dog(20000, [ui] {
-            handPointerAt(POINT{5, 5}, MOUSEEVENTF_LEFTUP);
-            w32CloseShown(ui, L"Scrolled");
-        });
-        EXPECT_EQ(app->run(), 0);
-        dog.stop();
-        hand.join();
-        EXPECT_FALSE(dog.fired());
-        EXPECT_EQ(astray, "");
-        std::lock_guard<std::mutex> l(v.m);
-        EXPECT_TRUE(v.press == want[0]) << "the press named " << showPt(v.press) << ", under the pointer was "
-                                        << showPt(want[0]);
-        // Each step names the marker the pointer was moved onto, in order (a
-        // step may repeat one when the pointer's position is reported again).
-        int next = 1;
-        for (const DocPt& s : v.steps) {
-            if (next < kMarks && s == want[next]) ++next;
-            else if (!(s == want[next - 1]))
-                ADD_FAILURE() << "a drag step named " << showPt(s) << ", under the pointer was " << showPt(want[next - 1])
-                              << " or " << (next < kMarks ? showPt(want[next]) : std::string("nothing new"));
+    auto app = make<JXApplication>();
+    auto delegate = make<PlacedScrollWindow>();
+    delegate->c = c;
+    Notes& v = delegate->notes;
+    // Near the top of what the document shows, then further in.
+    const DocPt want[kMarks] = {{12, c.offset + 3}, {47, c.offset + 41}, {70, c.offset + 88}, {90, c.offset + 120}};
+    for (int k = 0; k < kMarks; ++k) delegate->canvas->marks[k] = want[k];
+    // The canvas's top row in what the container scrolls: below a view of
+    // the document, or below the document's own frame when it was given one.
+    const int32_t canvasTop = (c.nested ? 10 : 0) + (c.docAtFrame ? c.sy : 0);
+    if (c.offset > canvasTop) delegate->canvas->staleRow = c.offset - 1 - canvasTop;
+    app->setDelegate(delegate);
+    std::string astray;
+    std::thread hand([&] {
+        HWND w = nullptr;
+        POINT at[kMarks] = {};
+        if (!w32WaitUntil([&] { return (w = w32ShownWindowTitled(ui, L"Scrolled")) != nullptr; })) {
+            astray = "the window never showed";
+            return;
         }
-        EXPECT_EQ(next, kMarks) << "the steps did not reach every marker";
-        EXPECT_TRUE(v.release == want[kMarks - 1])
-            << "the release named " << showPt(v.release) << ", under the pointer was " << showPt(want[kMarks - 1]);
-        if (delegate->window->isOpen()) delegate->window->close();
-        gApp = nullptr;
+        if (c.moved) SetWindowPos(w, nullptr, 130, 95, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        SetForegroundWindow(w);
+        if (!w32WaitUntil([&] { return GetForegroundWindow() == w && findScrollMarks(w, at); })) {
+            astray = "the markers never showed on the screen";
+            w32CloseShown(ui, L"Scrolled");
+            return;
+        }
+        // The OpenGL view's pixels lie as far right of the canvas's.
+        if (c.taker == Taker::gl)
+            for (POINT& p : at) p.x += kGlShift;
+        // Wine now and then reads the button as up when the press is
+        // handled, and the drag ends at once with no step: the hand lets
+        // go and presses again, the view's notes begun afresh.
+        for (int tries = 0; tries < 4; ++tries) {
+            // A press closer than the double-click time to the last
+            // release would be a second click of it.
+            w32WaitUntil([&] { return GetTickCount() - lastRelease > GetDoubleClickTime() + 50; });
+            v.forget();
+            handPointerAt(at[0]);
+            handPointerAt(at[0], MOUSEEVENTF_LEFTDOWN);
+            if (!w32WaitUntil([&] { return v.pressed.load() > 0; }, 5000)) {
+                astray = "the press never reached the view";
+                break;
+            }
+            handPointerAt(at[1]);
+            if (!w32WaitUntil([&] { return v.stepped.load() > 0 || v.released.load() > 0; }, 5000)) {
+                astray = "the move to marker 1 made no drag step";
+                break;
+            }
+            if (v.stepped.load() > 0 || tries == 3) break;
+            handPointerAt(at[1], MOUSEEVENTF_LEFTUP);
+            lastRelease = GetTickCount();
+        }
+        for (int k = 2; k < kMarks && astray.empty(); ++k) {
+            const int before = v.stepped.load();
+            handPointerAt(at[k]);
+            if (!w32WaitUntil([&] { return v.stepped.load() > before; }, 5000))
+                astray = "the move to marker " + std::to_string(k) + " made no drag step";
+        }
+        handPointerAt(at[kMarks - 1], MOUSEEVENTF_LEFTUP);
+        if (astray.empty() && !w32WaitUntil([&] { return v.released.load() > 0; }, 5000))
+            astray = "the release never reached the view";
+        lastRelease = GetTickCount();
+        w32CloseShown(ui, L"Scrolled");
+    });
+    W32Watchdog dog(20000, [ui] {
+        handPointerAt(POINT{5, 5}, MOUSEEVENTF_LEFTUP);
+        w32CloseShown(ui, L"Scrolled");
+    });
+    EXPECT_EQ(app->run(), 0);
+    dog.stop();
+    hand.join();
+    EXPECT_FALSE(dog.fired());
+    EXPECT_EQ(astray, "");
+    std::lock_guard<std::mutex> l(v.m);
+    EXPECT_TRUE(v.press == want[0]) << "the press named " << showPt(v.press) << ", under the pointer was "
+                                    << showPt(want[0]);
+    // Each step names the marker the pointer was moved onto, in order (a
+    // step may repeat one when the pointer's position is reported again).
+    int next = 1;
+    for (const DocPt& s : v.steps) {
+        if (next < kMarks && s == want[next]) ++next;
+        else if (!(s == want[next - 1]))
+            ADD_FAILURE() << "a drag step named " << showPt(s) << ", under the pointer was " << showPt(want[next - 1])
+                          << " or " << (next < kMarks ? showPt(want[next]) : std::string("nothing new"));
     }
+    EXPECT_EQ(next, kMarks) << "the steps did not reach every marker";
+    EXPECT_TRUE(v.release == want[kMarks - 1])
+        << "the release named " << showPt(v.release) << ", under the pointer was " << showPt(want[kMarks - 1]);
+    if (delegate->window->isOpen()) delegate->window->close();
+    gApp = nullptr;
+}
+
+// The scroll view at the window's origin, under a 50-pixel bar, in a pane,
+// in another scroll view's document (scrolled or not) and in the content
+// view an application opens its window with (its document filled and
+// scrolled once the window is open, under buttons and a menu bar, the
+// document given the scroll view's frame, the window moved); scrolled or
+// not; the canvas in the document or deeper; the presses taken by the
+// canvas, by a shield over it or by an OpenGL view, with its context or
+// without (child windows of the container).
+TEST(W32ScrollInput, PressDragAndReleaseNameThePixelUnderThePointer) {
+    using H = Holder;
+    using T = Taker;
+    const Placement setups[] = {
+        {0, 0, 0},
+        {0, 0, 37},
+        {50, 50, 0},
+        {50, 50, 37},
+        {30, 80, 211},
+        {50, 50, 37, H::pane},
+        {50, 50, 0, H::root, true},
+        {50, 50, 0, H::root, false, T::shield},
+        {0, 0, 37, H::root, true, T::shield},
+        {30, 80, 211, H::pane, false, T::shield},
+        {30, 40, 0, H::outerScroll},
+        {30, 40, 37, H::outerScroll, true, T::canvas, false, false, false, false, false, 15},
+        {30, 40, 37, H::outerScroll, false, T::shield, false, false, false, false, false, 15},
+        {30, 40, 37, H::outerScroll, false, T::gl, false, false, false, false, true, 15},
+        {0, 0, 0, H::root, false, T::gl},
+        {50, 50, 0, H::root, false, T::gl},
+        {50, 50, 37, H::root, false, T::gl},
+        {50, 50, 37, H::root, false, T::gl, false, false, false, false, true},
+        {50, 50, 37, H::content},
+        {50, 50, 37, H::content, false, T::canvas, false, true, true},
+        {50, 50, 80, H::content, false, T::canvas, true},
+        {50, 50, 0, H::content, false, T::canvas, false, false, false, true},
+    };
+    DWORD lastRelease = 0;
+    for (const Placement& c : setups) pressDragAndRelease(c, lastRelease);
 }
 
 }  // namespace
