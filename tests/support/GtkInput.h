@@ -28,6 +28,9 @@ namespace jxgui {
 // 3000 such turns once ran into CTest's limit of 300 s. The case then fails
 // within a minute and says what it saw; a minute, as the turns took at least
 // 30 s before, and a loaded machine may need more.
+// A turn ends as soon as an event was handled, so a small bound of turns can
+// run out in well under a second while events flow: a wait for what a case
+// needs keeps the default bound.
 constexpr int kPumpSeconds = 60;
 inline bool pumpUntil(const std::function<bool()>& cond, int turns = 3000) {
     const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(kPumpSeconds);

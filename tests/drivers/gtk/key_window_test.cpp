@@ -182,13 +182,13 @@ TEST_F(GtkKeyWindowTitleBar, APressOnTheTitleBarMakesItsWindowKey) {
     ASSERT_TRUE(workInOne());
     const unsigned long xid = jx_gtk_test_xid(two());
     int x = 0, y = 0;
-    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_titlebar_point(two(), &x, &y) != 0; }, 500)) << "GTK drew no title bar";
+    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_titlebar_point(two(), &x, &y) != 0; })) << "GTK drew no title bar";
     int contentX = 0, contentY = 0;
     ASSERT_TRUE(jx_gtk_test_surface_point(two(), -1, 0, 0, &contentX, &contentY));
     ASSERT_LT(y, contentY) << "the title bar lies above the content";
     ASSERT_TRUE(jxgui::movePointer(xid, x, y));
     ASSERT_TRUE(jxgui::press("click 1"));
-    EXPECT_TRUE(pumpUntil([&] { return app->keyWindow() == scene->two.get(); }, 500));
+    EXPECT_TRUE(pumpUntil([&] { return app->keyWindow() == scene->two.get(); }));
     EXPECT_EQ(which(), "two");
 }
 

@@ -268,7 +268,7 @@ TEST_P(GtkOutlineOrder, ARealClickOnAShownRowSelectsThatRow) {
         }
     window->displayAll();
     const int32_t win = window->handle(), o = outline->index();
-    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_table_rows(win, o) == 8; }, 500));
+    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_table_rows(win, o) == 8; }));
     EXPECT_EQ(outline->visibleCount(), 8);
     // The row on the screen whose label reads `name`.
     auto shown = [&](const std::string& name) {
@@ -293,20 +293,20 @@ TEST_P(GtkOutlineOrder, ARealClickOnAShownRowSelectsThatRow) {
     ASSERT_GE(picked, 0) << "no row shows it";
     outline->selectRow(picked);
     window->displayAll();
-    EXPECT_TRUE(pumpUntil([&] { return onlySelected(picked); }, 500));
+    EXPECT_TRUE(pumpUntil([&] { return onlySelected(picked); }));
     EXPECT_EQ(outline->selection(), picked);
     for (const char* name : {"Work-0", "Work-1", "Home-0"}) {
         SCOPED_TRACE(name);
         const int32_t r = shown(name);
         ASSERT_GE(r, 0) << "no row shows it";
         int x = 0, y = 0;
-        ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_row_point(win, o, r, &x, &y) != 0; }, 500));
+        ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_row_point(win, o, r, &x, &y) != 0; }));
         ASSERT_TRUE(jxgui::clickAt(win, -1, x, y));
         auto selectedName = [&]() -> std::string {
             Ref<JXOutlineNode> node = outline->nodeAt(outline->selection());
             return node ? static_cast<Item*>(node->item.get())->name : "(none)";
         };
-        EXPECT_TRUE(pumpUntil([&] { return selectedName() == name; }, 500)) << selectedName();
+        EXPECT_TRUE(pumpUntil([&] { return selectedName() == name; })) << selectedName();
         window->displayAll();
         EXPECT_TRUE(onlySelected(r));
     }

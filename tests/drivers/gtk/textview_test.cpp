@@ -314,7 +314,7 @@ TEST_F(GtkTextViewInput, PastesAndCutsAreUndoStepsOfTheirOwn) {
             auto done = [&] {
                 return modelText() == st.after && (st.selected < 0 || tv->selectedRange()->length == st.selected);
             };
-            ASSERT_TRUE(pumpUntil(done, 500)) << modelText() << ", " << tv->selectedRange()->length << " selected";
+            ASSERT_TRUE(pumpUntil(done)) << modelText() << ", " << tv->selectedRange()->length << " selected";
             EXPECT_EQ(nativeText(), st.after);
         }
     }
@@ -362,7 +362,7 @@ protected:
             auto done = [&] {
                 return modelText() == st.after && (st.selected < 0 || tv->selectedRange()->length == st.selected);
             };
-            ASSERT_TRUE(pumpUntil(done, 500)) << modelText() << ", " << tv->selectedRange()->length << " selected";
+            ASSERT_TRUE(pumpUntil(done)) << modelText() << ", " << tv->selectedRange()->length << " selected";
             EXPECT_EQ(nativeText(), st.after);
             if (st.told >= 0) EXPECT_EQ(listener->changes - told, st.told);
             told = listener->changes;
@@ -541,7 +541,7 @@ TEST_F(GtkTextViewDrop, AOneCharacterDropIsAnUndoStepOfItsOwn) {
         for (const Step& st : c.steps) {
             SCOPED_TRACE(st.key);
             ASSERT_TRUE(jxgui::pressKey(st.key));
-            ASSERT_TRUE(pumpUntil([&] { return modelText() == st.after; }, 500)) << modelText();
+            ASSERT_TRUE(pumpUntil([&] { return modelText() == st.after; })) << modelText();
             EXPECT_EQ(nativeText(), st.after);
         }
     }
