@@ -137,6 +137,43 @@ protected:
         outline->setOutlineSource(tree);
     }
     int32_t node(JXView* v) const { return v->index(); }
+    // In place of what the window held, a table or an outline of n rows
+    // ("row 0" …): at f of the window's content or, inScrollView, at inDoc
+    // of the document of a scroll view the program gave it, filling the
+    // window. A table has a Name column and, with info, an Info column.
+    void replaceWithRows(bool asOutline, int32_t n, bool inScrollView, JXRect f, JXRect inDoc, bool info) {
+        root->removeAllSubviews();
+        table = nullptr;
+        outline = nullptr;
+        pass();
+        Ref<JXView> holder = root;
+        if (inScrollView) {
+            Ref<JXScrollView> outer = make<JXScrollView>();
+            root->addSubview(outer, JXRect{0, 0, 360, 300});
+            outer->setDocumentHeight(300);
+            holder = outer->document();
+            f = inDoc;
+        }
+        if (asOutline) {
+            tree = make<Tree>();
+            std::vector<Ref<Item>> items;
+            for (int i = 0; i < n; ++i) items.push_back(treeItem(("row " + std::to_string(i)).c_str()));
+            tree->root = treeItem("", items);
+            outline = make<JXOutlineView>();
+            table = Ref<JXTableView>(outline.get());
+            holder->addSubview(outline, f);
+            outline->addColumn("Name", 200);
+            outline->setOutlineSource(tree);
+        } else {
+            rowsSource = make<Rows>();
+            rowsSource->n = n;
+            table = make<JXTableView>();
+            holder->addSubview(table, f);
+            table->addColumn("Name", 120);
+            if (info) table->addColumn("Info", 120);
+            table->setDataSource(rowsSource);
+        }
+    }
     // The program's scrolling of each arrangement of a table or an outline.
     void scrollEveryArrangement(bool outlines);
     // The row, among rows near, whose first cell GTK shows nearest window
@@ -717,38 +754,7 @@ void GtkTables::scrollEveryArrangement(bool outlines) {
                      (c.place == kFillsWindow ? ", filling the window" : ", in a scroll view") +
                      (c.when == kSameTurn ? ", first scroll in the reload's turn"
                                           : c.when == kLater ? ", first scroll later" : ", first scroll later with a selection"));
-        root->removeAllSubviews();
-        table = nullptr;
-        outline = nullptr;
-        pass();
-        Ref<JXView> holder = root;
-        JXRect f{0, 0, 360, 300};
-        if (c.place == kInScrollView) {
-            Ref<JXScrollView> outer = make<JXScrollView>();
-            root->addSubview(outer, JXRect{0, 0, 360, 300});
-            outer->setDocumentHeight(300);
-            holder = outer->document();
-            f = JXRect{0, 0, 340, 280};
-        }
-        if (c.outline) {
-            tree = make<Tree>();
-            std::vector<Ref<Item>> items;
-            for (int i = 0; i < n; ++i) items.push_back(treeItem(names[size_t(i)].c_str()));
-            tree->root = treeItem("", items);
-            outline = make<JXOutlineView>();
-            table = Ref<JXTableView>(outline.get());
-            holder->addSubview(outline, f);
-            outline->addColumn("Name", 200);
-            outline->setOutlineSource(tree);
-        } else {
-            rowsSource = make<Rows>();
-            rowsSource->n = n;
-            table = make<JXTableView>();
-            holder->addSubview(table, f);
-            table->addColumn("Name", 120);
-            table->addColumn("Info", 120);
-            table->setDataSource(rowsSource);
-        }
+        replaceWithRows(c.outline, n, c.place == kInScrollView, JXRect{0, 0, 360, 300}, JXRect{0, 0, 340, 280}, true);
         table->reloadData();
         JXScrollView* sv = table->scrollView();
         const int32_t t = node(table.get());
@@ -1145,37 +1151,7 @@ TEST_F(GtkTablesInput, AProgramsOwnScrollObserverNeitherStopsTheRowsNorMissesAnO
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        root->removeAllSubviews();
-        table = nullptr;
-        outline = nullptr;
-        pass();
-        Ref<JXView> holder = root;
-        JXRect f{10, 10, 300, 260};
-        if (c.inScrollView) {
-            Ref<JXScrollView> outer = make<JXScrollView>();
-            root->addSubview(outer, JXRect{0, 0, 360, 300});
-            outer->setDocumentHeight(300);
-            holder = outer->document();
-            f = JXRect{10, 10, 300, 260};
-        }
-        if (c.outline) {
-            tree = make<Tree>();
-            std::vector<Ref<Item>> items;
-            for (int i = 0; i < n; ++i) items.push_back(treeItem(names[size_t(i)].c_str()));
-            tree->root = treeItem("", items);
-            outline = make<JXOutlineView>();
-            table = Ref<JXTableView>(outline.get());
-            holder->addSubview(outline, f);
-            outline->addColumn("Name", 200);
-            outline->setOutlineSource(tree);
-        } else {
-            rowsSource = make<Rows>();
-            rowsSource->n = n;
-            table = make<JXTableView>();
-            holder->addSubview(table, f);
-            table->addColumn("Name", 120);
-            table->setDataSource(rowsSource);
-        }
+        replaceWithRows(c.outline, n, c.inScrollView, JXRect{10, 10, 300, 260}, JXRect{10, 10, 300, 260}, false);
         JXScrollView* sv = table->scrollView();
         Ref<ScrollSpy> spy = make<ScrollSpy>();
         if (c.beforeReload) sv->setScrollObserver(spy);
