@@ -121,8 +121,8 @@ struct RunningSelectionScript : JXApplicationDelegate, JXTableDelegate {
     Clock::time_point phaseStart, lastClick;
 
     // ---- what each driver does its own way ----
-    // The table (or outline, with `folder`) of n rows in root, its data
-    // source and its columns.
+    // The table (or outline, with `folder`) of n rows in root: its data
+    // source, then placeOutline or placeTable.
     virtual void build(const Ref<JXView>& root) = 0;
     // One more child in the folder, named as its others.
     virtual void addToFolder() = 0;
@@ -139,6 +139,24 @@ struct RunningSelectionScript : JXApplicationDelegate, JXTableDelegate {
     virtual void pressButton() = 0;
     // How long after a click the next one is not part of a multi-click.
     virtual std::chrono::milliseconds doubleClickWait() const = 0;
+
+    // The outline of the source's items in root, its folder expanded
+    // before the window opens too.
+    void placeOutline(const Ref<JXView>& root, Object* source) {
+        Ref<JXOutlineView> o = make<JXOutlineView>();
+        root->addSubview(o, JXRect{0, 0, 300, 260});
+        o->addColumn("Name", 200);
+        o->setOutlineSource(source);
+        o->setExpanded(folder.get(), true);
+        table = Ref<JXTableView>(o.get());
+    }
+    // The table of the source's rows in root, its column nameWidth wide.
+    void placeTable(const Ref<JXView>& root, Object* source, int32_t nameWidth) {
+        table = make<JXTableView>();
+        root->addSubview(table, JXRect{0, 0, 300, 260});
+        table->addColumn("Name", nameWidth);
+        table->setDataSource(source);
+    }
 
     int32_t applicationDidStart(JXApplication* app) override {
         window = make<JXWindow>();

@@ -1243,19 +1243,11 @@ struct SelectScript : jxtest::RunningSelectionScript {
             f->folder = true;
             folder = Ref<Object>(f.get());
             tree->root = treeItem("", items);
-            Ref<JXOutlineView> o = make<JXOutlineView>();
-            root->addSubview(o, JXRect{0, 0, 300, 260});
-            o->addColumn("Name", 200);
-            o->setOutlineSource(tree);
-            o->setExpanded(folder.get(), true);  // before the window opens too
-            table = Ref<JXTableView>(o.get());
+            placeOutline(root, tree.get());
         } else {
             rows = make<Rows>();
             rows->n = n;
-            table = make<JXTableView>();
-            root->addSubview(table, JXRect{0, 0, 300, 260});
-            table->addColumn("Name", 120);
-            table->setDataSource(rows);
+            placeTable(root, rows.get(), 120);
         }
     }
     void addToFolder() override {
