@@ -511,6 +511,39 @@ std::pair<int32_t, int32_t> shownRows(HWND lv) {
     }
     return {top, last};
 }
+// An outline of the tree's items, or a table of the list's rows, at f of
+// holder: a Name column and, for a table with size, a Size column.
+Ref<JXTableView> placeRows(JXView* holder, JXRect f, bool outline, Object* tree, Object* list, bool size) {
+    if (outline) {
+        Ref<JXOutlineView> o = make<JXOutlineView>();
+        holder->addSubview(o, f);
+        o->addColumn("Name", 200);
+        o->setOutlineSource(tree);
+        return Ref<JXTableView>(o.get());
+    }
+    Ref<JXTableView> t = make<JXTableView>();
+    holder->addSubview(t, f);
+    t->addColumn("Name", 100);
+    if (size) t->addColumn("Size", 100);
+    t->setDataSource(list);
+    return t;
+}
+// The first row a list or tree shows, and its text.
+std::pair<int32_t, std::wstring> firstRowShown(HWND c, bool tree) {
+    if (!tree) {
+        const int32_t top = int32_t(SendMessageW(c, LVM_GETTOPINDEX, 0, 0));
+        wchar_t buf[64] = {};
+        LVITEMW it{};
+        it.pszText = buf;
+        it.cchTextMax = 64;
+        SendMessageW(c, LVM_GETITEMTEXTW, WPARAM(top), reinterpret_cast<LPARAM>(&it));
+        return {top, buf};
+    }
+    HTREEITEM firstItem = TreeView_GetFirstVisible(c);
+    int32_t i = 0;
+    for (HTREEITEM h = TreeView_GetRoot(c); h && h != firstItem; h = TreeView_GetNextSibling(c, h)) ++i;
+    return {i, w32TreeItemText(c, firstItem)};
+}
 }  // namespace
 
 // The heights the table reports are those the list shows, and each way a
@@ -721,20 +754,7 @@ TEST_F(W32ListsTest, EveryArrangementInAWindowScrollsToWhereTheProgramSays) {
             holder = outer->document();
             f = JXRect{0, 0, 260, 280};
         }
-        Ref<JXTableView> t;
-        if (c.outline) {
-            Ref<JXOutlineView> o = make<JXOutlineView>();
-            holder->addSubview(o, f);
-            o->addColumn("Name", 200);
-            o->setOutlineSource(files.get());
-            t = Ref<JXTableView>(o.get());
-        } else {
-            t = make<JXTableView>();
-            holder->addSubview(t, f);
-            t->addColumn("Name", 100);
-            t->addColumn("Size", 100);
-            t->setDataSource(source);
-        }
+        Ref<JXTableView> t = placeRows(holder.get(), f, c.outline, files.get(), source.get(), true);
         t->reloadData();
         JXScrollView* sv = t->scrollView();
         if (c.when == kLaterWithSelection) t->selectRow(2);
@@ -742,17 +762,7 @@ TEST_F(W32ListsTest, EveryArrangementInAWindowScrollsToWhereTheProgramSays) {
         app->displayIfNeeded();
         ASSERT_TRUE(runUntil([&] { return controlOf(window->tree()->objects(), t->index()) != nullptr; }));
         HWND ctl = controlOf(window->tree()->objects(), t->index());
-        // The first row the control shows, and its text.
-        auto firstShown = [&]() -> std::pair<int32_t, std::wstring> {
-            if (!c.outline) {
-                const int32_t top = int32_t(SendMessageW(ctl, LVM_GETTOPINDEX, 0, 0));
-                return {top, cell(ctl, top, 0)};
-            }
-            HTREEITEM first = TreeView_GetFirstVisible(ctl);
-            int32_t i = 0;
-            for (HTREEITEM h = TreeView_GetRoot(ctl); h && h != first; h = TreeView_GetNextSibling(ctl, h)) ++i;
-            return {i, w32TreeItemText(ctl, first)};
-        };
+        auto firstShown = [&] { return firstRowShown(ctl, c.outline); };
         // What the screen shows at each offset: the control's first row is
         // the one the offset reaches (lists and trees show whole rows), and
         // the scroll view says that offset.
@@ -924,19 +934,10 @@ struct TimerScroller : JXApplicationDelegate {
             std::vector<Ref<Item>> items;
             for (int i = 0; i < n; ++i) items.push_back(item(("r" + std::to_string(i) + "c0").c_str()));
             files->root = item("", items);
-            Ref<JXOutlineView> o = make<JXOutlineView>();
-            root->addSubview(o, JXRect{0, 0, 300, 300});
-            o->addColumn("Name", 200);
-            o->setOutlineSource(files.get());
-            table = Ref<JXTableView>(o.get());
         } else {
             rows->rows = n;
-            table = make<JXTableView>();
-            root->addSubview(table, JXRect{0, 0, 300, 300});
-            table->addColumn("Name", 100);
-            table->addColumn("Size", 100);
-            table->setDataSource(rows);
         }
+        table = placeRows(root.get(), JXRect{0, 0, 300, 300}, outline, files.get(), rows.get(), true);
         table->reloadData();
         table->selectRow(2);
         window->open("Rows", JXRect{40, 40, 300, 300}, root);
@@ -960,22 +961,6 @@ struct TimerScroller : JXApplicationDelegate {
         auto* node = JXWin32Driver::nodeOf(JXNodeStoreDriver::storeOf(window->tree()->objects()), table->index());
         return node ? node->ctrl : nullptr;
     }
-    // The first row the control shows, and its text.
-    std::pair<int32_t, std::wstring> firstShown(HWND c) const {
-        if (!outline) {
-            const int32_t top = int32_t(SendMessageW(c, LVM_GETTOPINDEX, 0, 0));
-            wchar_t buf[64] = {};
-            LVITEMW it{};
-            it.pszText = buf;
-            it.cchTextMax = 64;
-            SendMessageW(c, LVM_GETITEMTEXTW, WPARAM(top), reinterpret_cast<LPARAM>(&it));
-            return {top, buf};
-        }
-        HTREEITEM firstItem = TreeView_GetFirstVisible(c);
-        int32_t i = 0;
-        for (HTREEITEM h = TreeView_GetRoot(c); h && h != firstItem; h = TreeView_GetNextSibling(c, h)) ++i;
-        return {i, w32TreeItemText(c, firstItem)};
-    }
     // The control shows offset `off` (to the whole row it shows first), painted,
     // with its text, and scrollPx() says it.
     bool shows(int32_t off, std::string* seen) const {
@@ -984,7 +969,7 @@ struct TimerScroller : JXApplicationDelegate {
         *seen = "asked " + std::to_string(off) + ", scrollPx " + std::to_string(table->scrollView()->scrollPx()) +
                 ", no control or row height";
         if (!c || rowH < 1) return false;
-        const auto s = firstShown(c);
+        const auto s = firstRowShown(c, outline);
         const int32_t want = (off + rowH - 1) / rowH;
         const bool painted = !GetUpdateRect(c, nullptr, FALSE);
         *seen = "asked " + std::to_string(off) + ", scrollPx " + std::to_string(table->scrollView()->scrollPx()) +
@@ -1103,23 +1088,6 @@ struct ScrollSpy : Object, JXScrollObserver {
     void scrollViewDidScroll(JXScrollView* s) override { heard.push_back(s->scrollPx()); }
 };
 
-// The first row a list or tree shows, and its text.
-std::pair<int32_t, std::wstring> firstRowShown(HWND c, bool tree) {
-    if (!tree) {
-        const int32_t top = int32_t(SendMessageW(c, LVM_GETTOPINDEX, 0, 0));
-        wchar_t buf[64] = {};
-        LVITEMW it{};
-        it.pszText = buf;
-        it.cchTextMax = 64;
-        SendMessageW(c, LVM_GETITEMTEXTW, WPARAM(top), reinterpret_cast<LPARAM>(&it));
-        return {top, buf};
-    }
-    HTREEITEM firstItem = TreeView_GetFirstVisible(c);
-    int32_t i = 0;
-    for (HTREEITEM h = TreeView_GetRoot(c); h && h != firstItem; h = TreeView_GetNextSibling(c, h)) ++i;
-    return {i, w32TreeItemText(c, firstItem)};
-}
-
 // A program that observes a table's or an outline's scroll view itself
 // (straight in the window, or inside a scroll view the program gave it):
 // the program's scrolling still moves the rows the control shows, the
@@ -1152,20 +1120,8 @@ TEST_F(W32ListsTest, AProgramsOwnScrollObserverNeitherStopsTheRowsNorMissesAnOff
             outer->setDocumentHeight(320);
             holder = outer->document();
         }
-        Ref<JXTableView> t;
-        if (c.outline) {
-            Ref<JXOutlineView> o = make<JXOutlineView>();
-            holder->addSubview(o, JXRect{10, 10, 380, 260});
-            o->addColumn("Name", 200);
-            o->setOutlineSource(files.get());
-            t = Ref<JXTableView>(o.get());
-        } else {
-            source->rows = n;
-            t = make<JXTableView>();
-            holder->addSubview(t, JXRect{10, 10, 380, 260});
-            t->addColumn("Name", 100);
-            t->setDataSource(source);
-        }
+        if (!c.outline) source->rows = n;
+        Ref<JXTableView> t = placeRows(holder.get(), JXRect{10, 10, 380, 260}, c.outline, files.get(), source.get(), false);
         JXScrollView* sv = t->scrollView();
         Ref<ScrollSpy> spy = make<ScrollSpy>();
         if (c.beforeReload) sv->setScrollObserver(spy);
@@ -1257,18 +1213,10 @@ struct SelectScript : jxtest::RunningSelectionScript {
             for (int i = 0; i < 3; ++i) f->children.push_back(item(("r2." + std::to_string(i) + "c0").c_str()));
             folder = Ref<Object>(f.get());
             files->root = item("", items);
-            Ref<JXOutlineView> o = make<JXOutlineView>();
-            root->addSubview(o, JXRect{0, 0, 300, 260});
-            o->addColumn("Name", 200);
-            o->setOutlineSource(files.get());
-            o->setExpanded(folder.get(), true);  // before the window opens too
-            table = Ref<JXTableView>(o.get());
+            placeOutline(root, files.get());
         } else {
             rows->rows = n;
-            table = make<JXTableView>();
-            root->addSubview(table, JXRect{0, 0, 300, 260});
-            table->addColumn("Name", 100);
-            table->setDataSource(rows);
+            placeTable(root, rows.get(), 100);
         }
     }
     void addToFolder() override {
@@ -1446,12 +1394,7 @@ TEST_F(W32ListsTest, TheProgramsChangesKeepAnOutlinesTreeAndScrollViewTogether) 
         ASSERT_TRUE(tv);
         JXScrollView* sv = o->scrollView();
         const int32_t rowH = int32_t(SendMessageW(tv, TVM_GETITEMHEIGHT, 0, 0));
-        auto firstShown = [&] {
-            HTREEITEM first = TreeView_GetFirstVisible(tv);
-            int32_t i = 0;
-            for (HTREEITEM h = TreeView_GetRoot(tv); h && h != first; h = TreeView_GetNextSibling(tv, h)) ++i;
-            return i;
-        };
+        auto firstShown = [&] { return firstRowShown(tv, true).first; };
         int32_t want = -1;  // the first item shown, -1: the tree's end
         switch (c.how) {
             case kSelectOutOfSight:
