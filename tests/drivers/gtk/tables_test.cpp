@@ -19,6 +19,7 @@
 #include "support/GtkInput.h"
 #include "support/GtkWindowTest.h"
 #include "support/RunningSelectionScript.h"
+#include "support/ScrollObserverSpy.h"
 #include "foundation/RunLoop.h"
 #include "toolkit/controls/JXButton.h"
 #include "toolkit/core/JXApplication.h"
@@ -1123,11 +1124,7 @@ TEST(GtkTablesRunning, ATableScrolledFromATimerShowsEachOffsetAndTheWheelGoesOnF
 }
 
 // ---- a program's own observer on a table's scroll view ---------------------------------------------
-// What a program hears through the observer it set on a scroll view.
-struct ScrollSpy : Object, JXScrollObserver {
-    std::vector<int32_t> heard;
-    void scrollViewDidScroll(JXScrollView* s) override { heard.push_back(s->scrollPx()); }
-};
+using jxtest::ScrollSpy;
 
 // A program that observes a table's or an outline's scroll view itself (the
 // scroll view the table made, for a table straight in the window or inside a
@@ -1194,20 +1191,14 @@ TEST_F(GtkTablesInput, AProgramsOwnScrollObserverNeitherStopsTheRowsNorMissesAnO
             << "-" << shown.last;
         EXPECT_EQ(spy->heard.back(), mid);
         // Another observer, then none: the rows still follow the program.
-        Ref<ScrollSpy> second = make<ScrollSpy>();
-        sv->setScrollObserver(second);
-        sv->scrollTo(0);
-        pass();
-        EXPECT_TRUE(pumpUntil([&] { return shows(0); })) << "rows " << shown.first << "-" << shown.last;
-        ASSERT_FALSE(second->heard.empty());
-        EXPECT_EQ(second->heard.back(), 0);
-        const size_t firstHeard = spy->heard.size();
-        sv->setScrollObserver(nullptr);
-        sv->scrollTo(mid);
-        pass();
-        EXPECT_TRUE(pumpUntil([&] { return shows(mid); })) << "rows " << shown.first << "-" << shown.last;
-        EXPECT_EQ(spy->heard.size(), firstHeard);  // replaced: told no more
-        EXPECT_EQ(second->heard.back(), 0);        // cleared: told no more
+        size_t firstHeard = 0;
+        jxtest::replaceThenClearObserver(
+            sv, spy.get(), mid, [&] { pass(); },
+            [&](int32_t off, const char*) {
+                EXPECT_TRUE(pumpUntil([&] { return shows(off); })) << "rows " << shown.first << "-" << shown.last;
+            },
+            &firstHeard);
+        if (HasFatalFailure()) return;
         // The user's wheel goes on from the middle, and the program's observer hears where.
         sv->setScrollObserver(spy);
         ASSERT_TRUE(jxgui::moveTo(win, t, 150, 140));

@@ -20,6 +20,7 @@
 
 #include "support/ItemTree.h"
 #include "support/RunningSelectionScript.h"
+#include "support/ScrollObserverSpy.h"
 #include "support/win32/W32AppFixture.h"
 #include "support/win32/W32Input.h"
 #include "support/win32/W32TreeItems.h"
@@ -1082,11 +1083,7 @@ TEST_F(W32ListsTest, ATableOrOutlineScrolledFromATimerShowsEachOffsetAndTheWheel
 namespace {
 
 // ---- a program's own observer on a table's scroll view ---------------------------------------------
-// What a program hears through the observer it set on a scroll view.
-struct ScrollSpy : Object, JXScrollObserver {
-    std::vector<int32_t> heard;
-    void scrollViewDidScroll(JXScrollView* s) override { heard.push_back(s->scrollPx()); }
-};
+using jxtest::ScrollSpy;
 
 // A program that observes a table's or an outline's scroll view itself
 // (straight in the window, or inside a scroll view the program gave it):
@@ -1170,20 +1167,10 @@ TEST_F(W32ListsTest, AProgramsOwnScrollObserverNeitherStopsTheRowsNorMissesAnOff
         EXPECT_EQ(sv->scrollPx(), afterWheel * rowH);
         EXPECT_EQ(spy->heard.back(), afterWheel * rowH);
         // Another observer, then none: the rows still follow the program.
-        Ref<ScrollSpy> second = make<ScrollSpy>();
-        sv->setScrollObserver(second);
-        sv->scrollTo(0);
-        realize();
-        EXPECT_TRUE(shows(0, &seen)) << "to the top: " << seen;
-        ASSERT_FALSE(second->heard.empty());
-        EXPECT_EQ(second->heard.back(), 0);
-        const size_t firstHeard = spy->heard.size();
-        sv->setScrollObserver(nullptr);
-        sv->scrollTo(mid);
-        realize();
-        EXPECT_TRUE(shows(mid, &seen)) << "with no observer: " << seen;
-        EXPECT_EQ(spy->heard.size(), firstHeard);  // replaced: told no more
-        EXPECT_EQ(second->heard.back(), 0);        // cleared: told no more
+        jxtest::replaceThenClearObserver(sv, spy.get(), mid, [&] { realize(); }, [&](int32_t off, const char* step) {
+            EXPECT_TRUE(shows(off, &seen)) << step << ": " << seen;
+        });
+        if (HasFatalFailure()) return;
     }
     root->removeAllSubviews();
     realize();
