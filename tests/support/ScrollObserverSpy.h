@@ -20,6 +20,20 @@ struct ScrollSpy : Object, JXScrollObserver {
     void scrollViewDidScroll(JXScrollView* s) override { heard.push_back(s->scrollPx()); }
 };
 
+// Where a driver's native table or outline stands, and when the program
+// sets its observer: straight in the window after the reload, or in a scroll
+// view the program gave it before the reload.
+struct ObserverCase {
+    const char* name;
+    bool outline, inScrollView, beforeReload;
+};
+inline constexpr ObserverCase kObserverCases[] = {
+    {"table, observer set after the reload", false, false, false},
+    {"table in the program's scroll view, observer set before the reload", false, true, true},
+    {"outline, observer set after the reload", true, false, false},
+    {"outline in the program's scroll view, observer set before the reload", true, true, true},
+};
+
 // Another observer in place of spy, then none, for a scroll view the
 // program has at mid: the rows still follow the program. pass() runs the
 // display pass; shownAt(off, step) checks, the driver's way, that the native

@@ -1137,16 +1137,7 @@ TEST_F(GtkTablesInput, AProgramsOwnScrollObserverNeitherStopsTheRowsNorMissesAnO
     static std::vector<std::string> names;
     names.clear();
     for (int i = 0; i < n; ++i) names.push_back("row " + std::to_string(i));
-    const struct {
-        const char* name;
-        bool outline, inScrollView, beforeReload;
-    } cases[] = {
-        {"table, observer set after the reload", false, false, false},
-        {"table in the program's scroll view, observer set before the reload", false, true, true},
-        {"outline, observer set after the reload", true, false, false},
-        {"outline in the program's scroll view, observer set before the reload", true, true, true},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : jxtest::kObserverCases) {
         SCOPED_TRACE(c.name);
         replaceWithRows(c.outline, n, c.inScrollView, JXRect{10, 10, 300, 260}, JXRect{10, 10, 300, 260}, false);
         JXScrollView* sv = table->scrollView();

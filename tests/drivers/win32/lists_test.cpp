@@ -1093,20 +1093,11 @@ using jxtest::ScrollSpy;
 // clearing it, leaves the table scrolling too.
 TEST_F(W32ListsTest, AProgramsOwnScrollObserverNeitherStopsTheRowsNorMissesAnOffset) {
     const int32_t n = 200;
-    const struct {
-        const char* name;
-        bool outline, inScrollView, beforeReload;
-    } cases[] = {
-        {"table, observer set after the reload", false, false, false},
-        {"table in the program's scroll view, observer set before the reload", false, true, true},
-        {"outline, observer set after the reload", true, false, false},
-        {"outline in the program's scroll view, observer set before the reload", true, true, true},
-    };
     Ref<jxtest::ItemTree> files = make<jxtest::ItemTree>();
     std::vector<Ref<Item>> items;
     for (int i = 0; i < n; ++i) items.push_back(item(("r" + std::to_string(i) + "c0").c_str()));
     files->root = item("", items);
-    for (const auto& c : cases) {
+    for (const auto& c : jxtest::kObserverCases) {
         SCOPED_TRACE(c.name);
         root->removeAllSubviews();
         realize();
