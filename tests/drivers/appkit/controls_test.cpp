@@ -23,6 +23,7 @@
 #include "support/JXNodeStoreConformance.h"
 #include "support/KeyWindowScene.h"
 #include "support/ScriptedPanel.h"
+#include "support/ScrollObserverSpy.h"
 #include "support/appkit/model/AKModel.h"
 #include "support/appkit/model/AKModelViews.h"
 #include "toolkit/controls/JXButton.h"
@@ -2406,10 +2407,7 @@ TEST_F(AKTables, ScrollingTheScrollViewMovesTheRowsShown) {
 // each offset; replacing the observer, or clearing it, leaves the table
 // scrolling too.
 TEST_F(AKTables, AProgramsOwnScrollObserverNeitherStopsTheRowsNorMissesAnOffset) {
-    struct Spy : Object, JXScrollObserver {
-        std::vector<int32_t> heard;
-        void scrollViewDidScroll(JXScrollView* s) override { heard.push_back(s->scrollPx()); }
-    };
+    using Spy = jxtest::ScrollSpy;
     const struct {
         const char* name;
         bool outline, beforeReload;
@@ -2475,20 +2473,10 @@ TEST_F(AKTables, AProgramsOwnScrollObserverNeitherStopsTheRowsNorMissesAnOffset)
         EXPECT_EQ(sv->scrollPx(), mid + 40);
         EXPECT_EQ(spy->heard.back(), mid + 40);
         // Another observer, then none: the rows still follow the program.
-        Ref<Spy> second = make<Spy>();
-        sv->setScrollObserver(second.get());
-        sv->scrollTo(0);
-        pass();
-        EXPECT_EQ(ak_model_scroll_double(scroll, "clip-y"), 0);
-        ASSERT_FALSE(second->heard.empty());
-        EXPECT_EQ(second->heard.back(), 0);
-        const size_t firstHeard = spy->heard.size();
-        sv->setScrollObserver(nullptr);
-        sv->scrollTo(mid);
-        pass();
-        EXPECT_EQ(ak_model_scroll_double(scroll, "clip-y"), mid);
-        EXPECT_EQ(spy->heard.size(), firstHeard);  // replaced: told no more
-        EXPECT_EQ(second->heard.back(), 0);        // cleared: told no more
+        jxtest::replaceThenClearObserver(sv, spy.get(), mid, [&] { pass(); }, [&](int32_t off, const char*) {
+            EXPECT_EQ(ak_model_scroll_double(scroll, "clip-y"), off);
+        });
+        if (HasFatalFailure()) return;
         t->removeFromSuperview();
         pass();
     }

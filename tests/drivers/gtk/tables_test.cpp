@@ -18,6 +18,8 @@
 #include "drivers/gtk/JXGtkDriver.h"
 #include "support/GtkInput.h"
 #include "support/GtkWindowTest.h"
+#include "support/RunningSelectionScript.h"
+#include "support/ScrollObserverSpy.h"
 #include "foundation/RunLoop.h"
 #include "toolkit/controls/JXButton.h"
 #include "toolkit/core/JXApplication.h"
@@ -136,6 +138,43 @@ protected:
         outline->setOutlineSource(tree);
     }
     int32_t node(JXView* v) const { return v->index(); }
+    // In place of what the window held, a table or an outline of n rows
+    // ("row 0" …): at f of the window's content or, inScrollView, at inDoc
+    // of the document of a scroll view the program gave it, filling the
+    // window. A table has a Name column and, with info, an Info column.
+    void replaceWithRows(bool asOutline, int32_t n, bool inScrollView, JXRect f, JXRect inDoc, bool info) {
+        root->removeAllSubviews();
+        table = nullptr;
+        outline = nullptr;
+        pass();
+        Ref<JXView> holder = root;
+        if (inScrollView) {
+            Ref<JXScrollView> outer = make<JXScrollView>();
+            root->addSubview(outer, JXRect{0, 0, 360, 300});
+            outer->setDocumentHeight(300);
+            holder = outer->document();
+            f = inDoc;
+        }
+        if (asOutline) {
+            tree = make<Tree>();
+            std::vector<Ref<Item>> items;
+            for (int i = 0; i < n; ++i) items.push_back(treeItem(("row " + std::to_string(i)).c_str()));
+            tree->root = treeItem("", items);
+            outline = make<JXOutlineView>();
+            table = Ref<JXTableView>(outline.get());
+            holder->addSubview(outline, f);
+            outline->addColumn("Name", 200);
+            outline->setOutlineSource(tree);
+        } else {
+            rowsSource = make<Rows>();
+            rowsSource->n = n;
+            table = make<JXTableView>();
+            holder->addSubview(table, f);
+            table->addColumn("Name", 120);
+            if (info) table->addColumn("Info", 120);
+            table->setDataSource(rowsSource);
+        }
+    }
     // The program's scrolling of each arrangement of a table or an outline.
     void scrollEveryArrangement(bool outlines);
     // The row, among rows near, whose first cell GTK shows nearest window
@@ -716,38 +755,7 @@ void GtkTables::scrollEveryArrangement(bool outlines) {
                      (c.place == kFillsWindow ? ", filling the window" : ", in a scroll view") +
                      (c.when == kSameTurn ? ", first scroll in the reload's turn"
                                           : c.when == kLater ? ", first scroll later" : ", first scroll later with a selection"));
-        root->removeAllSubviews();
-        table = nullptr;
-        outline = nullptr;
-        pass();
-        Ref<JXView> holder = root;
-        JXRect f{0, 0, 360, 300};
-        if (c.place == kInScrollView) {
-            Ref<JXScrollView> outer = make<JXScrollView>();
-            root->addSubview(outer, JXRect{0, 0, 360, 300});
-            outer->setDocumentHeight(300);
-            holder = outer->document();
-            f = JXRect{0, 0, 340, 280};
-        }
-        if (c.outline) {
-            tree = make<Tree>();
-            std::vector<Ref<Item>> items;
-            for (int i = 0; i < n; ++i) items.push_back(treeItem(names[size_t(i)].c_str()));
-            tree->root = treeItem("", items);
-            outline = make<JXOutlineView>();
-            table = Ref<JXTableView>(outline.get());
-            holder->addSubview(outline, f);
-            outline->addColumn("Name", 200);
-            outline->setOutlineSource(tree);
-        } else {
-            rowsSource = make<Rows>();
-            rowsSource->n = n;
-            table = make<JXTableView>();
-            holder->addSubview(table, f);
-            table->addColumn("Name", 120);
-            table->addColumn("Info", 120);
-            table->setDataSource(rowsSource);
-        }
+        replaceWithRows(c.outline, n, c.place == kInScrollView, JXRect{0, 0, 360, 300}, JXRect{0, 0, 340, 280}, true);
         table->reloadData();
         JXScrollView* sv = table->scrollView();
         const int32_t t = node(table.get());
@@ -1116,11 +1124,7 @@ TEST(GtkTablesRunning, ATableScrolledFromATimerShowsEachOffsetAndTheWheelGoesOnF
 }
 
 // ---- a program's own observer on a table's scroll view ---------------------------------------------
-// What a program hears through the observer it set on a scroll view.
-struct ScrollSpy : Object, JXScrollObserver {
-    std::vector<int32_t> heard;
-    void scrollViewDidScroll(JXScrollView* s) override { heard.push_back(s->scrollPx()); }
-};
+using jxtest::ScrollSpy;
 
 // A program that observes a table's or an outline's scroll view itself (the
 // scroll view the table made, for a table straight in the window or inside a
@@ -1133,48 +1137,9 @@ TEST_F(GtkTablesInput, AProgramsOwnScrollObserverNeitherStopsTheRowsNorMissesAnO
     static std::vector<std::string> names;
     names.clear();
     for (int i = 0; i < n; ++i) names.push_back("row " + std::to_string(i));
-    const struct {
-        const char* name;
-        bool outline, inScrollView, beforeReload;
-    } cases[] = {
-        {"table, observer set after the reload", false, false, false},
-        {"table in the program's scroll view, observer set before the reload", false, true, true},
-        {"outline, observer set after the reload", true, false, false},
-        {"outline in the program's scroll view, observer set before the reload", true, true, true},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : jxtest::kObserverCases) {
         SCOPED_TRACE(c.name);
-        root->removeAllSubviews();
-        table = nullptr;
-        outline = nullptr;
-        pass();
-        Ref<JXView> holder = root;
-        JXRect f{10, 10, 300, 260};
-        if (c.inScrollView) {
-            Ref<JXScrollView> outer = make<JXScrollView>();
-            root->addSubview(outer, JXRect{0, 0, 360, 300});
-            outer->setDocumentHeight(300);
-            holder = outer->document();
-            f = JXRect{10, 10, 300, 260};
-        }
-        if (c.outline) {
-            tree = make<Tree>();
-            std::vector<Ref<Item>> items;
-            for (int i = 0; i < n; ++i) items.push_back(treeItem(names[size_t(i)].c_str()));
-            tree->root = treeItem("", items);
-            outline = make<JXOutlineView>();
-            table = Ref<JXTableView>(outline.get());
-            holder->addSubview(outline, f);
-            outline->addColumn("Name", 200);
-            outline->setOutlineSource(tree);
-        } else {
-            rowsSource = make<Rows>();
-            rowsSource->n = n;
-            table = make<JXTableView>();
-            holder->addSubview(table, f);
-            table->addColumn("Name", 120);
-            table->setDataSource(rowsSource);
-        }
+        replaceWithRows(c.outline, n, c.inScrollView, JXRect{10, 10, 300, 260}, JXRect{10, 10, 300, 260}, false);
         JXScrollView* sv = table->scrollView();
         Ref<ScrollSpy> spy = make<ScrollSpy>();
         if (c.beforeReload) sv->setScrollObserver(spy);
@@ -1217,20 +1182,14 @@ TEST_F(GtkTablesInput, AProgramsOwnScrollObserverNeitherStopsTheRowsNorMissesAnO
             << "-" << shown.last;
         EXPECT_EQ(spy->heard.back(), mid);
         // Another observer, then none: the rows still follow the program.
-        Ref<ScrollSpy> second = make<ScrollSpy>();
-        sv->setScrollObserver(second);
-        sv->scrollTo(0);
-        pass();
-        EXPECT_TRUE(pumpUntil([&] { return shows(0); })) << "rows " << shown.first << "-" << shown.last;
-        ASSERT_FALSE(second->heard.empty());
-        EXPECT_EQ(second->heard.back(), 0);
-        const size_t firstHeard = spy->heard.size();
-        sv->setScrollObserver(nullptr);
-        sv->scrollTo(mid);
-        pass();
-        EXPECT_TRUE(pumpUntil([&] { return shows(mid); })) << "rows " << shown.first << "-" << shown.last;
-        EXPECT_EQ(spy->heard.size(), firstHeard);  // replaced: told no more
-        EXPECT_EQ(second->heard.back(), 0);        // cleared: told no more
+        size_t firstHeard = 0;
+        jxtest::replaceThenClearObserver(
+            sv, spy.get(), mid, [&] { pass(); },
+            [&](int32_t off, const char*) {
+                EXPECT_TRUE(pumpUntil([&] { return shows(off); })) << "rows " << shown.first << "-" << shown.last;
+            },
+            &firstHeard);
+        if (HasFatalFailure()) return;
         // The user's wheel goes on from the middle, and the program's observer hears where.
         sv->setScrollObserver(spy);
         ASSERT_TRUE(jxgui::moveTo(win, t, 150, 140));
@@ -1245,132 +1204,42 @@ TEST_F(GtkTablesInput, AProgramsOwnScrollObserverNeitherStopsTheRowsNorMissesAnO
 }
 
 // ---- a selection or an expansion the program sets while running -------------------------------------
-// A running application with a native table (or outline) of 50 rows, row 1
-// selected, in a window with a button of its own; the outline's row 2 is a
-// folder of three, expanded before the window opens. Each case sets up a
-// selection and, for an expansion, the folder's state (the program's, shown
-// by a pass; or the user's clicks on rows), then changes it with one call
-// from a run-loop timer, from posted work or from the button's action (a real
-// click). Nothing calls a display pass after the change: the script's own
-// 20-ms timer only looks, with a deadline, until GTK's selection model holds
-// exactly the table's selection, the rows in sight look selected as they
-// are, and an outline's tree lists the outline's rows, each expanded or not
-// as the outline has it. In some cases the program's delegate, told that a
-// collapse took the selection, redraws its window at once.
-enum class SelCall {
-    kSelectRow, kAddRow, kDeselectAll, kSelectMany, kClearThenAdd,
-    kReload,  // reloadData(): the same rows, none selected
-    // The outline's folder at row 2, from its start state; the last one
-    // gives it one more child, then reloads.
-    kExpand, kCollapse, kToggleOpen, kToggleShut, kGrowAndReload
-};
-enum class SelFrom { kTimer, kPosted, kButton };
-struct SelCase {
-    SelCall call;
-    SelFrom from;
-    bool userFirst;  // the user clicked row 3, then row 4, before the change
-    bool passInDelegate = false;  // the table's delegate redraws the window when told of a selection change
-};
-bool expands(SelCall c) { return c >= SelCall::kExpand; }
-// The folder's state before the call.
-bool startsOpen(SelCall c) { return c == SelCall::kCollapse || c == SelCall::kToggleShut || c == SelCall::kGrowAndReload; }
-const char* selCallName(SelCall c) {
-    switch (c) {
-        case SelCall::kSelectRow: return "selectRow(5)";
-        case SelCall::kAddRow: return "setRowSelected(7, true)";
-        case SelCall::kDeselectAll: return "deselectAllRows()";
-        case SelCall::kSelectMany: return "extendSelectionTo(12)";
-        case SelCall::kClearThenAdd: return "deselectAllRows() + setRowSelected(8, true)";
-        case SelCall::kExpand: return "setExpanded(folder, true)";
-        case SelCall::kCollapse: return "setExpanded(folder, false)";
-        case SelCall::kToggleOpen: return "toggleRow(2) of the collapsed folder";
-        case SelCall::kToggleShut: return "toggleRow(2) of the expanded folder";
-        case SelCall::kReload: return "reloadData()";
-        case SelCall::kGrowAndReload: return "a child more in the expanded folder, reloadData()";
-    }
-    return "";
-}
-const char* selFromName(SelFrom f) {
-    return f == SelFrom::kTimer ? "a timer" : f == SelFrom::kPosted ? "posted work" : "a button's action";
-}
-
-struct SelectScript : JXApplicationDelegate, JXTableDelegate {
-    bool outline = false;
-    const int32_t n = 50;
-    std::vector<SelCase> cases;
-    Ref<JXWindow> window;
-    Ref<JXTableView> table;
-    Ref<JXButton> button;
+// The script of support/RunningSelectionScript.h on a native table (or
+// outline): the control agrees when GTK's selection model holds exactly the
+// table's selection, the rows in sight look selected as they are, and an
+// outline's tree lists the outline's rows, each expanded or not as the
+// outline has it.
+struct SelectScript : jxtest::RunningSelectionScript {
     Ref<Rows> rows;
     Ref<Tree> tree;
-    Ref<Item> folder;  // the outline's row 2
-    Ref<Timer> poll, act;
     std::vector<std::string> names;
-    std::vector<std::string> failures;
-    size_t at = 0;
-    int phase = 0;  // 0 set up, 1 wait for the set-up, 2 change asked, 3 wait for the screen; 99 done
-    int clicks = 0;  // the user's clicks of the set-up so far
-    bool prepared = false;  // the folder is in the case's start state
-    std::chrono::steady_clock::time_point phaseStart, lastClick;
 
-    int32_t applicationDidStart(JXApplication* app) override {
+    void build(const Ref<JXView>& root) override {
         for (int i = 0; i < n; ++i) names.push_back("row " + std::to_string(i));
-        window = make<JXWindow>();
-        Ref<JXView> root = make<JXView>();
         if (outline) {
             tree = make<Tree>();
             std::vector<Ref<Item>> items;
             for (int i = 0; i < n; ++i) items.push_back(treeItem(names[size_t(i)].c_str()));
-            folder = items[2];
-            for (int i = 0; i < 3; ++i) folder->children.push_back(treeItem(("row 2." + std::to_string(i)).c_str()));
-            folder->folder = true;
+            Ref<Item> f = items[2];
+            for (int i = 0; i < 3; ++i) f->children.push_back(treeItem(("row 2." + std::to_string(i)).c_str()));
+            f->folder = true;
+            folder = Ref<Object>(f.get());
             tree->root = treeItem("", items);
-            Ref<JXOutlineView> o = make<JXOutlineView>();
-            root->addSubview(o, JXRect{0, 0, 300, 260});
-            o->addColumn("Name", 200);
-            o->setOutlineSource(tree);
-            o->setExpanded(folder, true);  // before the window opens too
-            table = Ref<JXTableView>(o.get());
+            placeOutline(root, tree.get());
         } else {
             rows = make<Rows>();
             rows->n = n;
-            table = make<JXTableView>();
-            root->addSubview(table, JXRect{0, 0, 300, 260});
-            table->addColumn("Name", 120);
-            table->setDataSource(rows);
+            placeTable(root, rows.get(), 120);
         }
-        table->setAllowsMultipleSelection(true);
-        table->setDelegate(this);
-        button = make<JXButton>();
-        button->setTitle("Change");
-        button->setAction(JXControl::Action(this, &SelectScript::pressed));
-        root->addSubview(button, JXRect{10, 270, 100, 26});
-        // Before the window opens: the first pass shows it.
-        table->reloadData();
-        table->selectRow(1);
-        window->open("Rows", JXRect{0, 0, 300, 300}, root);
-        app->addWindow(window);
-        lastClick = std::chrono::steady_clock::now() - std::chrono::seconds(1);
-        next(1);  // first: the selection made before the window opened shows
-        Ref<SelectScript> self(this);
-        poll = RunLoop::main()->every(20, makeBlock<void()>([self] { self->look(); }).get());
-        return 0;
     }
-    void next(int to) {
-        phase = to;
-        phaseStart = std::chrono::steady_clock::now();
+    void addToFolder() override {
+        auto* f = static_cast<Item*>(folder.get());
+        f->children.push_back(treeItem(("row 2." + std::to_string(f->children.size())).c_str()));
     }
-    std::string caseName() const {
-        if (at >= cases.size()) return "before the window opened";
-        const SelCase& c = cases[at];
-        return std::string(selCallName(c.call)) + " from " + selFromName(c.from) +
-               (c.userFirst ? ", after the user's clicks" : "");
-    }
-    // The table's selection and GTK's, and whether they agree: the
-    // selection model row by row, and the look of each row in sight; for an
-    // outline also its rows: as many in GTK's tree, each expanded as the
-    // outline's, and those in sight showing its item's name.
-    bool nativeAgrees(std::string* seen) const {
+    // The selection model row by row, and the look of each row in sight;
+    // for an outline also its rows: as many in GTK's tree, each expanded as
+    // the outline's, and those in sight showing its item's name.
+    bool nativeAgrees(std::string* seen) const override {
         const int win = window->handle(), t = table->index();
         const int32_t count = table->rowCount(), shown = jx_gtk_test_table_rows(win, t);
         std::string want, model, look, rowsSeen;
@@ -1411,12 +1280,12 @@ struct SelectScript : JXApplicationDelegate, JXTableDelegate {
         if (!xid || !jx_gtk_test_surface_point(win, node, x, y, &sx, &sy) || !jxgui::movePointer(xid, sx, sy))
             return false;
         if (!jxgui::xdo("click 1")) return false;
-        lastClick = std::chrono::steady_clock::now();
+        lastClick = Clock::now();
         return true;
     }
     // A click on row r, when it is in sight below the header: GTK keeps rows
     // laid out beyond the list's edges too.
-    bool clickRow(int32_t r) {
+    bool clickRow(int32_t r) override {
         int x = 0, y = 0;
         if (!jx_gtk_test_row_point(window->handle(), table->index(), r, &x, &y)) return false;
         const JXRect f = table->absoluteFrame();
@@ -1424,184 +1293,30 @@ struct SelectScript : JXApplicationDelegate, JXTableDelegate {
         if (page <= 0 || y < f.y + f.h - page || y >= f.y + f.h) return false;
         return clickAt(-1, x, y);
     }
-    bool pastDoubleClick() const { return std::chrono::steady_clock::now() - lastClick > std::chrono::milliseconds(600); }
-    void pressed(JXControl*) {
-        if (phase == 2 && at < cases.size() && cases[at].from == SelFrom::kButton) change();
-    }
-    // A program that shows what its selection changed at once.
-    void tableSelectionDidChange(JXTableView*, int32_t) override {
-        if (phase == 3 && at < cases.size() && cases[at].passInDelegate) window->displayAll();
-    }
-    // The folder in the case's start state and the first rows in sight
-    // (the native tree may have scrolled to keep a row it had focused),
-    // shown by a pass.
-    void prepare() {
-        if (!prepared && at < cases.size() && expands(cases[at].call))
-            static_cast<JXOutlineView*>(table.get())->setExpanded(folder, startsOpen(cases[at].call));
-        prepared = true;
+    // Out of sight (GTK, laying out the reloaded tree, may keep a row it
+    // had focused in sight): back to the top, and the click comes once the
+    // row is there.
+    std::string rowMissed() override {
         table->scrollView()->scrollTo(0);
-        window->displayAll();
+        return "the click on a row went astray";
     }
-    // The one call of the case.
-    void change() {
-        next(3);  // first: a delegate told of the change looks at the phase
-        auto* o = outline ? static_cast<JXOutlineView*>(table.get()) : nullptr;
-        switch (cases[at].call) {
-            case SelCall::kSelectRow: table->selectRow(5); break;
-            case SelCall::kAddRow: table->setRowSelected(7, true); break;
-            case SelCall::kDeselectAll: table->deselectAllRows(); break;
-            case SelCall::kSelectMany: table->extendSelectionTo(12); break;
-            case SelCall::kClearThenAdd:
-                table->deselectAllRows();
-                table->setRowSelected(8, true);
-                break;
-            case SelCall::kExpand: o->setExpanded(folder, true); break;
-            case SelCall::kCollapse: o->setExpanded(folder, false); break;
-            case SelCall::kToggleOpen:
-            case SelCall::kToggleShut: o->toggleRow(2); break;
-            case SelCall::kReload: table->reloadData(); break;
-            case SelCall::kGrowAndReload:
-                folder->children.push_back(treeItem(("row 2." + std::to_string(folder->children.size())).c_str()));
-                table->reloadData();
-                break;
+    void pressButton() override {
+        if (!pastDoubleClick()) {
+            next(1);  // the button once the last click is well past
+            return;
         }
-        phaseStart = std::chrono::steady_clock::now();
+        next(2);
+        if (!clickAt(button->index(), 50, 13)) fail("the click on the button went astray");
     }
-    void look() {
-        if (phase == 99) return;
-        const bool late = std::chrono::steady_clock::now() - phaseStart > std::chrono::seconds(6);
-        std::string seen;
-        switch (phase) {
-            case 0: {  // set up the case's starting selection
-                const SelCase& c = cases[at];
-                if (c.userFirst) {
-                    if (!prepared) return prepare();
-                    // The folder's rows in place before the clicks aim at them.
-                    if (clicks == 0 && !nativeAgrees(&seen)) {
-                        if (late) fail("set-up never shown: " + seen);
-                        return;
-                    }
-                    if (!pastDoubleClick()) return;
-                    if (table->isRowSelected(4) && table->selectedCount() == 1 && clicks >= 2) {
-                        next(1);
-                        return;
-                    }
-                    if (late) {
-                        std::string seen;
-                        nativeAgrees(&seen);
-                        return fail("the user's clicks never selected row 4: " + seen);
-                    }
-                    // Row 3, then row 4, each click once the one before is taken.
-                    const bool onThree = table->isRowSelected(3) && table->selectedCount() == 1;
-                    if (!clickRow(onThree ? 4 : 3)) {
-                        // Out of sight (GTK, laying out the reloaded tree, may
-                        // keep a row it had focused in sight): back to the top,
-                        // and the click comes once the row is there.
-                        table->scrollView()->scrollTo(0);
-                        if (late) fail("the click on a row went astray");
-                        return;
-                    }
-                    clicks = onThree ? 2 : 1;
-                    return;
-                }
-                table->selectRow(1);
-                prepare();  // the set-up, not the change, is shown by hand
-                next(1);
-                return;
-            }
-            case 1: {  // the starting selection is on the screen
-                if (!nativeAgrees(&seen)) {
-                    if (late) fail("set-up never shown: " + seen);
-                    return;
-                }
-                if (at == cases.size()) {  // what was set before the window opened
-                    at = 0;
-                    next(0);
-                    return;
-                }
-                next(2);
-                const SelCase& c = cases[at];
-                Ref<SelectScript> self(this);
-                if (c.from == SelFrom::kTimer) {
-                    act = RunLoop::main()->after(30, makeBlock<void()>([self] { self->change(); }).get());
-                } else if (c.from == SelFrom::kPosted) {
-                    RunLoop::main()->post(makeBlock<void()>([self] { self->change(); }).get());
-                } else if (!pastDoubleClick()) {
-                    next(1);  // the button once the last click is well past
-                } else if (!clickAt(button->index(), 50, 13)) {
-                    fail("the click on the button went astray");
-                }
-                return;
-            }
-            case 2:  // the change is on its way
-                if (late) fail("the change never came");
-                return;
-            case 3: {  // the screen follows, with no pass asked for by the script
-                const bool ok = nativeAgrees(&seen);
-                if (!ok && !late) return;
-                if (!ok) failures.push_back(caseName() + ": " + seen);
-                clicks = 0;
-                prepared = false;
-                if (++at >= cases.size()) finish();
-                else next(0);
-                return;
-            }
-            default:
-                return;
-        }
-    }
-    void fail(const std::string& why) {
-        failures.push_back(caseName() + ": " + why);
-        finish();
-    }
-    void finish() {
-        phase = 99;
-        if (poll) poll->cancel();
-        if (act) act->cancel();
-        if (gApp) gApp->stop();
-    }
+    std::chrono::milliseconds doubleClickWait() const override { return std::chrono::milliseconds(600); }
 };
 
 // The selection cases of a table or an outline, or the expansion cases of an outline.
 void runSelectScript(bool outline, bool expansions = false) {
-    std::vector<SelCase> cases;
-    if (!expansions) {
-        for (SelFrom from : {SelFrom::kTimer, SelFrom::kPosted, SelFrom::kButton})
-            for (SelCall call :
-                 {SelCall::kSelectRow, SelCall::kAddRow, SelCall::kDeselectAll, SelCall::kSelectMany, SelCall::kReload})
-                cases.push_back({call, from, false});
-        for (SelFrom from : {SelFrom::kTimer, SelFrom::kPosted})
-            cases.push_back({SelCall::kClearThenAdd, from, true});
-    } else {
-        for (SelFrom from : {SelFrom::kTimer, SelFrom::kPosted, SelFrom::kButton})
-            for (SelCall call : {SelCall::kExpand, SelCall::kCollapse, SelCall::kToggleOpen, SelCall::kToggleShut})
-                cases.push_back({call, from, false});
-        // The user's rows 3 and 4: below the collapsed folder they move down
-        // with an expansion; in the expanded folder a collapse drops them,
-        // and the delegate told of that may redraw the window at once.
-        cases.push_back({SelCall::kExpand, SelFrom::kTimer, true});
-        cases.push_back({SelCall::kCollapse, SelFrom::kPosted, true});
-        cases.push_back({SelCall::kCollapse, SelFrom::kTimer, true, true});
-        cases.push_back({SelCall::kToggleShut, SelFrom::kButton, true, true});
-        for (SelFrom from : {SelFrom::kTimer, SelFrom::kPosted, SelFrom::kButton})
-            cases.push_back({SelCall::kGrowAndReload, from, false});
-    }
     setenv("JX_AUTOQUIT", "150000", 1);  // only a safety net: the script stops the run
     Ref<JXApplication> app = make<JXApplication>();
     Ref<SelectScript> script = make<SelectScript>();
-    script->outline = outline;
-    script->cases = cases;
-    // The selection made before the window opened is looked at first.
-    script->at = cases.size();
-    app->setDelegate(script);
-    EXPECT_EQ(app->run(), 0);
-    EXPECT_EQ(script->phase, 99) << "the run ended before the script";
-    EXPECT_EQ(script->failures, std::vector<std::string>{});
-    if (script->poll) script->poll->cancel();
-    if (script->act) script->act->cancel();
-    if (script->window) script->window->close();
-    script->table = nullptr;
-    script->button = nullptr;
+    script->runIn(app.get(), outline, expansions ? jxtest::expansionCases() : jxtest::selectionCases());
     gApp = nullptr;
     gDriver = nullptr;
     unsetenv("JX_AUTOQUIT");

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "support/ItemTree.h"
+#include "support/RunningSelectionScript.h"
+#include "support/ScrollObserverSpy.h"
 #include "support/win32/W32AppFixture.h"
 #include "support/win32/W32Input.h"
 #include "support/win32/W32TreeItems.h"
@@ -510,6 +512,39 @@ std::pair<int32_t, int32_t> shownRows(HWND lv) {
     }
     return {top, last};
 }
+// An outline of the tree's items, or a table of the list's rows, at f of
+// holder: a Name column and, for a table with size, a Size column.
+Ref<JXTableView> placeRows(JXView* holder, JXRect f, bool outline, Object* tree, Object* list, bool size) {
+    if (outline) {
+        Ref<JXOutlineView> o = make<JXOutlineView>();
+        holder->addSubview(o, f);
+        o->addColumn("Name", 200);
+        o->setOutlineSource(tree);
+        return Ref<JXTableView>(o.get());
+    }
+    Ref<JXTableView> t = make<JXTableView>();
+    holder->addSubview(t, f);
+    t->addColumn("Name", 100);
+    if (size) t->addColumn("Size", 100);
+    t->setDataSource(list);
+    return t;
+}
+// The first row a list or tree shows, and its text.
+std::pair<int32_t, std::wstring> firstRowShown(HWND c, bool tree) {
+    if (!tree) {
+        const int32_t top = int32_t(SendMessageW(c, LVM_GETTOPINDEX, 0, 0));
+        wchar_t buf[64] = {};
+        LVITEMW it{};
+        it.pszText = buf;
+        it.cchTextMax = 64;
+        SendMessageW(c, LVM_GETITEMTEXTW, WPARAM(top), reinterpret_cast<LPARAM>(&it));
+        return {top, buf};
+    }
+    HTREEITEM firstItem = TreeView_GetFirstVisible(c);
+    int32_t i = 0;
+    for (HTREEITEM h = TreeView_GetRoot(c); h && h != firstItem; h = TreeView_GetNextSibling(c, h)) ++i;
+    return {i, w32TreeItemText(c, firstItem)};
+}
 }  // namespace
 
 // The heights the table reports are those the list shows, and each way a
@@ -720,20 +755,7 @@ TEST_F(W32ListsTest, EveryArrangementInAWindowScrollsToWhereTheProgramSays) {
             holder = outer->document();
             f = JXRect{0, 0, 260, 280};
         }
-        Ref<JXTableView> t;
-        if (c.outline) {
-            Ref<JXOutlineView> o = make<JXOutlineView>();
-            holder->addSubview(o, f);
-            o->addColumn("Name", 200);
-            o->setOutlineSource(files.get());
-            t = Ref<JXTableView>(o.get());
-        } else {
-            t = make<JXTableView>();
-            holder->addSubview(t, f);
-            t->addColumn("Name", 100);
-            t->addColumn("Size", 100);
-            t->setDataSource(source);
-        }
+        Ref<JXTableView> t = placeRows(holder.get(), f, c.outline, files.get(), source.get(), true);
         t->reloadData();
         JXScrollView* sv = t->scrollView();
         if (c.when == kLaterWithSelection) t->selectRow(2);
@@ -741,17 +763,7 @@ TEST_F(W32ListsTest, EveryArrangementInAWindowScrollsToWhereTheProgramSays) {
         app->displayIfNeeded();
         ASSERT_TRUE(runUntil([&] { return controlOf(window->tree()->objects(), t->index()) != nullptr; }));
         HWND ctl = controlOf(window->tree()->objects(), t->index());
-        // The first row the control shows, and its text.
-        auto firstShown = [&]() -> std::pair<int32_t, std::wstring> {
-            if (!c.outline) {
-                const int32_t top = int32_t(SendMessageW(ctl, LVM_GETTOPINDEX, 0, 0));
-                return {top, cell(ctl, top, 0)};
-            }
-            HTREEITEM first = TreeView_GetFirstVisible(ctl);
-            int32_t i = 0;
-            for (HTREEITEM h = TreeView_GetRoot(ctl); h && h != first; h = TreeView_GetNextSibling(ctl, h)) ++i;
-            return {i, w32TreeItemText(ctl, first)};
-        };
+        auto firstShown = [&] { return firstRowShown(ctl, c.outline); };
         // What the screen shows at each offset: the control's first row is
         // the one the offset reaches (lists and trees show whole rows), and
         // the scroll view says that offset.
@@ -923,19 +935,10 @@ struct TimerScroller : JXApplicationDelegate {
             std::vector<Ref<Item>> items;
             for (int i = 0; i < n; ++i) items.push_back(item(("r" + std::to_string(i) + "c0").c_str()));
             files->root = item("", items);
-            Ref<JXOutlineView> o = make<JXOutlineView>();
-            root->addSubview(o, JXRect{0, 0, 300, 300});
-            o->addColumn("Name", 200);
-            o->setOutlineSource(files.get());
-            table = Ref<JXTableView>(o.get());
         } else {
             rows->rows = n;
-            table = make<JXTableView>();
-            root->addSubview(table, JXRect{0, 0, 300, 300});
-            table->addColumn("Name", 100);
-            table->addColumn("Size", 100);
-            table->setDataSource(rows);
         }
+        table = placeRows(root.get(), JXRect{0, 0, 300, 300}, outline, files.get(), rows.get(), true);
         table->reloadData();
         table->selectRow(2);
         window->open("Rows", JXRect{40, 40, 300, 300}, root);
@@ -959,22 +962,6 @@ struct TimerScroller : JXApplicationDelegate {
         auto* node = JXWin32Driver::nodeOf(JXNodeStoreDriver::storeOf(window->tree()->objects()), table->index());
         return node ? node->ctrl : nullptr;
     }
-    // The first row the control shows, and its text.
-    std::pair<int32_t, std::wstring> firstShown(HWND c) const {
-        if (!outline) {
-            const int32_t top = int32_t(SendMessageW(c, LVM_GETTOPINDEX, 0, 0));
-            wchar_t buf[64] = {};
-            LVITEMW it{};
-            it.pszText = buf;
-            it.cchTextMax = 64;
-            SendMessageW(c, LVM_GETITEMTEXTW, WPARAM(top), reinterpret_cast<LPARAM>(&it));
-            return {top, buf};
-        }
-        HTREEITEM firstItem = TreeView_GetFirstVisible(c);
-        int32_t i = 0;
-        for (HTREEITEM h = TreeView_GetRoot(c); h && h != firstItem; h = TreeView_GetNextSibling(c, h)) ++i;
-        return {i, w32TreeItemText(c, firstItem)};
-    }
     // The control shows offset `off` (to the whole row it shows first), painted,
     // with its text, and scrollPx() says it.
     bool shows(int32_t off, std::string* seen) const {
@@ -983,7 +970,7 @@ struct TimerScroller : JXApplicationDelegate {
         *seen = "asked " + std::to_string(off) + ", scrollPx " + std::to_string(table->scrollView()->scrollPx()) +
                 ", no control or row height";
         if (!c || rowH < 1) return false;
-        const auto s = firstShown(c);
+        const auto s = firstRowShown(c, outline);
         const int32_t want = (off + rowH - 1) / rowH;
         const bool painted = !GetUpdateRect(c, nullptr, FALSE);
         *seen = "asked " + std::to_string(off) + ", scrollPx " + std::to_string(table->scrollView()->scrollPx()) +
@@ -1096,28 +1083,7 @@ TEST_F(W32ListsTest, ATableOrOutlineScrolledFromATimerShowsEachOffsetAndTheWheel
 namespace {
 
 // ---- a program's own observer on a table's scroll view ---------------------------------------------
-// What a program hears through the observer it set on a scroll view.
-struct ScrollSpy : Object, JXScrollObserver {
-    std::vector<int32_t> heard;
-    void scrollViewDidScroll(JXScrollView* s) override { heard.push_back(s->scrollPx()); }
-};
-
-// The first row a list or tree shows, and its text.
-std::pair<int32_t, std::wstring> firstRowShown(HWND c, bool tree) {
-    if (!tree) {
-        const int32_t top = int32_t(SendMessageW(c, LVM_GETTOPINDEX, 0, 0));
-        wchar_t buf[64] = {};
-        LVITEMW it{};
-        it.pszText = buf;
-        it.cchTextMax = 64;
-        SendMessageW(c, LVM_GETITEMTEXTW, WPARAM(top), reinterpret_cast<LPARAM>(&it));
-        return {top, buf};
-    }
-    HTREEITEM firstItem = TreeView_GetFirstVisible(c);
-    int32_t i = 0;
-    for (HTREEITEM h = TreeView_GetRoot(c); h && h != firstItem; h = TreeView_GetNextSibling(c, h)) ++i;
-    return {i, w32TreeItemText(c, firstItem)};
-}
+using jxtest::ScrollSpy;
 
 // A program that observes a table's or an outline's scroll view itself
 // (straight in the window, or inside a scroll view the program gave it):
@@ -1127,20 +1093,11 @@ std::pair<int32_t, std::wstring> firstRowShown(HWND c, bool tree) {
 // clearing it, leaves the table scrolling too.
 TEST_F(W32ListsTest, AProgramsOwnScrollObserverNeitherStopsTheRowsNorMissesAnOffset) {
     const int32_t n = 200;
-    const struct {
-        const char* name;
-        bool outline, inScrollView, beforeReload;
-    } cases[] = {
-        {"table, observer set after the reload", false, false, false},
-        {"table in the program's scroll view, observer set before the reload", false, true, true},
-        {"outline, observer set after the reload", true, false, false},
-        {"outline in the program's scroll view, observer set before the reload", true, true, true},
-    };
     Ref<jxtest::ItemTree> files = make<jxtest::ItemTree>();
     std::vector<Ref<Item>> items;
     for (int i = 0; i < n; ++i) items.push_back(item(("r" + std::to_string(i) + "c0").c_str()));
     files->root = item("", items);
-    for (const auto& c : cases) {
+    for (const auto& c : jxtest::kObserverCases) {
         SCOPED_TRACE(c.name);
         root->removeAllSubviews();
         realize();
@@ -1151,20 +1108,8 @@ TEST_F(W32ListsTest, AProgramsOwnScrollObserverNeitherStopsTheRowsNorMissesAnOff
             outer->setDocumentHeight(320);
             holder = outer->document();
         }
-        Ref<JXTableView> t;
-        if (c.outline) {
-            Ref<JXOutlineView> o = make<JXOutlineView>();
-            holder->addSubview(o, JXRect{10, 10, 380, 260});
-            o->addColumn("Name", 200);
-            o->setOutlineSource(files.get());
-            t = Ref<JXTableView>(o.get());
-        } else {
-            source->rows = n;
-            t = make<JXTableView>();
-            holder->addSubview(t, JXRect{10, 10, 380, 260});
-            t->addColumn("Name", 100);
-            t->setDataSource(source);
-        }
+        if (!c.outline) source->rows = n;
+        Ref<JXTableView> t = placeRows(holder.get(), JXRect{10, 10, 380, 260}, c.outline, files.get(), source.get(), false);
         JXScrollView* sv = t->scrollView();
         Ref<ScrollSpy> spy = make<ScrollSpy>();
         if (c.beforeReload) sv->setScrollObserver(spy);
@@ -1213,148 +1158,52 @@ TEST_F(W32ListsTest, AProgramsOwnScrollObserverNeitherStopsTheRowsNorMissesAnOff
         EXPECT_EQ(sv->scrollPx(), afterWheel * rowH);
         EXPECT_EQ(spy->heard.back(), afterWheel * rowH);
         // Another observer, then none: the rows still follow the program.
-        Ref<ScrollSpy> second = make<ScrollSpy>();
-        sv->setScrollObserver(second);
-        sv->scrollTo(0);
-        realize();
-        EXPECT_TRUE(shows(0, &seen)) << "to the top: " << seen;
-        ASSERT_FALSE(second->heard.empty());
-        EXPECT_EQ(second->heard.back(), 0);
-        const size_t firstHeard = spy->heard.size();
-        sv->setScrollObserver(nullptr);
-        sv->scrollTo(mid);
-        realize();
-        EXPECT_TRUE(shows(mid, &seen)) << "with no observer: " << seen;
-        EXPECT_EQ(spy->heard.size(), firstHeard);  // replaced: told no more
-        EXPECT_EQ(second->heard.back(), 0);        // cleared: told no more
+        jxtest::replaceThenClearObserver(sv, spy.get(), mid, [&] { realize(); }, [&](int32_t off, const char* step) {
+            EXPECT_TRUE(shows(off, &seen)) << step << ": " << seen;
+        });
+        if (HasFatalFailure()) return;
     }
     root->removeAllSubviews();
     realize();
 }
 
 // ---- a selection or an expansion the program sets while running -------------------------------------
-// A running application with a list (or tree) of 50 rows, row 1 selected
-// before the window opens, and a button of its own; the tree's row 2 is a
-// folder of three, expanded before the window opens. Each case sets up a
-// selection and, for an expansion, the folder's state (the program's, shown
-// by a pass; or the user's real clicks on rows), then changes it with calls
-// from a run-loop timer, from posted work or from the button's action (a real
-// click). Nothing calls a display pass after the change: the script's own
-// 20-ms timer only looks, with a deadline, until the control shows the
-// table's selection: each list item's selected state (LVM_GETITEMSTATE), or
-// the tree's selected item (TVGN_CARET), the anchor when it is selected, else
-// the first selected row; and the tree lists the outline's rows (its items
-// depth first below expanded items: as many, the same names, expanded alike).
-// In some cases the program's delegate, told that a collapse took the
-// selection, redraws its window at once.
-enum class SelCall {
-    kSelectRow, kAddRow, kDeselectAll, kSelectMany, kClearThenAdd,
-    kReload,  // reloadData(): the same rows, none selected
-    // The outline's folder at row 2, from its start state; the last one
-    // gives it one more child, then reloads.
-    kExpand, kCollapse, kToggleOpen, kToggleShut, kGrowAndReload
-};
-enum class SelFrom { kTimer, kPosted, kButton };
-struct SelCase {
-    SelCall call;
-    SelFrom from;
-    bool userFirst;  // the user clicked row 3, then row 4, before the change
-    bool passInDelegate = false;  // the table's delegate redraws the window when told of a selection change
-};
-bool expands(SelCall c) { return c >= SelCall::kExpand; }
-// The folder's state before the call.
-bool startsOpen(SelCall c) { return c == SelCall::kCollapse || c == SelCall::kToggleShut || c == SelCall::kGrowAndReload; }
-const char* selCallName(SelCall c) {
-    switch (c) {
-        case SelCall::kSelectRow: return "selectRow(5)";
-        case SelCall::kAddRow: return "setRowSelected(7, true)";
-        case SelCall::kDeselectAll: return "deselectAllRows()";
-        case SelCall::kSelectMany: return "extendSelectionTo(12)";
-        case SelCall::kClearThenAdd: return "deselectAllRows() + setRowSelected(8, true)";
-        case SelCall::kExpand: return "setExpanded(folder, true)";
-        case SelCall::kCollapse: return "setExpanded(folder, false)";
-        case SelCall::kToggleOpen: return "toggleRow(2) of the collapsed folder";
-        case SelCall::kToggleShut: return "toggleRow(2) of the expanded folder";
-        case SelCall::kReload: return "reloadData()";
-        case SelCall::kGrowAndReload: return "a child more in the expanded folder, reloadData()";
-    }
-    return "";
-}
-const char* selFromName(SelFrom f) {
-    return f == SelFrom::kTimer ? "a timer" : f == SelFrom::kPosted ? "posted work" : "a button's action";
-}
-
-struct SelectScript : JXApplicationDelegate, JXTableDelegate {
-    bool outline = false;
-    const int32_t n = 50;
-    std::vector<SelCase> cases;
+// The script of support/RunningSelectionScript.h on a list (or tree): the
+// control agrees when it shows the table's selection: each list item's
+// selected state (LVM_GETITEMSTATE), or the tree's selected item
+// (TVGN_CARET), the anchor when it is selected, else the first selected row;
+// and the tree lists the outline's rows (its items depth first below
+// expanded items: as many, the same names, expanded alike).
+struct SelectScript : jxtest::RunningSelectionScript {
     Ref<Rows> rows = make<Rows>();
     Ref<jxtest::ItemTree> files;
-    Ref<Item> folder;  // the outline's row 2
-    bool prepared = false;  // the folder is in the case's start state
-    Ref<JXWindow> window;
-    Ref<JXTableView> table;
-    Ref<JXButton> button;
-    Ref<Timer> poll, act;
-    std::vector<std::string> failures;
-    size_t at = 0;
-    int phase = 0;  // 0 set up, 1 wait for the set-up, 2 change asked, 3 wait for the screen; 99 done
-    int clicks = 0;  // the user's clicks of the set-up so far
-    DWORD phaseStart = 0, lastClick = 0;
 
-    int32_t applicationDidStart(JXApplication* app) override {
-        window = make<JXWindow>();
-        Ref<JXView> root = make<JXView>();
+    SelectScript() {
+        windowFrame = JXRect{40, 40, 300, 300};
+        buttonFrame = JXRect{10, 268, 100, 26};
+    }
+    void build(const Ref<JXView>& root) override {
         if (outline) {
             files = make<jxtest::ItemTree>();
             std::vector<Ref<Item>> items;
             for (int i = 0; i < n; ++i) items.push_back(item(("r" + std::to_string(i) + "c0").c_str()));
-            folder = items[2];
-            for (int i = 0; i < 3; ++i) folder->children.push_back(item(("r2." + std::to_string(i) + "c0").c_str()));
+            Ref<Item> f = items[2];
+            for (int i = 0; i < 3; ++i) f->children.push_back(item(("r2." + std::to_string(i) + "c0").c_str()));
+            folder = Ref<Object>(f.get());
             files->root = item("", items);
-            Ref<JXOutlineView> o = make<JXOutlineView>();
-            root->addSubview(o, JXRect{0, 0, 300, 260});
-            o->addColumn("Name", 200);
-            o->setOutlineSource(files.get());
-            o->setExpanded(folder, true);  // before the window opens too
-            table = Ref<JXTableView>(o.get());
+            placeOutline(root, files.get());
         } else {
             rows->rows = n;
-            table = make<JXTableView>();
-            root->addSubview(table, JXRect{0, 0, 300, 260});
-            table->addColumn("Name", 100);
-            table->setDataSource(rows);
+            placeTable(root, rows.get(), 100);
         }
-        table->setAllowsMultipleSelection(true);
-        table->setDelegate(this);
-        button = make<JXButton>();
-        button->setTitle("Change");
-        button->setAction(JXControl::Action(this, &SelectScript::pressed));
-        root->addSubview(button, JXRect{10, 268, 100, 26});
-        // Before the window opens: the first pass shows it.
-        table->reloadData();
-        table->selectRow(1);
-        window->open("Rows", JXRect{40, 40, 300, 300}, root);
-        app->addWindow(window);
-        lastClick = GetTickCount() - 5000;
-        next(1);  // first: the selection made before the window opened shows
-        Ref<SelectScript> self(this);
-        poll = RunLoop::main()->every(20, makeBlock<void()>([self] { self->look(); }).get());
-        return 0;
     }
-    void next(int to) {
-        phase = to;
-        phaseStart = GetTickCount();
+    void addToFolder() override {
+        auto* f = static_cast<Item*>(folder.get());
+        f->children.push_back(item(("r2." + std::to_string(f->children.size()) + "c0").c_str()));
     }
     HWND ctrlOf(JXView* v) const {
         auto* node = JXWin32Driver::nodeOf(JXNodeStoreDriver::storeOf(window->tree()->objects()), v->index());
         return node ? node->ctrl : nullptr;
-    }
-    std::string caseName() const {
-        if (at >= cases.size()) return "before the window opened";
-        const SelCase& c = cases[at];
-        return std::string(selCallName(c.call)) + " from " + selFromName(c.from) +
-               (c.userFirst ? ", after the user's clicks" : "");
     }
     // The rows a tree lists: its items depth first, below expanded items only.
     static std::vector<HTREEITEM> treeRows(HWND c) {
@@ -1382,9 +1231,7 @@ struct SelectScript : JXApplicationDelegate, JXTableDelegate {
         auto it = std::find(rows.begin(), rows.end(), item);
         return it == rows.end() ? -1 : int32_t(it - rows.begin());
     }
-    // The table's selection and the control's, and whether they agree; for
-    // an outline also its rows and the tree's.
-    bool nativeAgrees(std::string* seen) const {
+    bool nativeAgrees(std::string* seen) const override {
         HWND c = ctrlOf(table.get());
         const int32_t count = table->rowCount();
         std::string want, shown;
@@ -1438,9 +1285,9 @@ struct SelectScript : JXApplicationDelegate, JXTableDelegate {
         POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
         ClientToScreen(c, &p);
         w32RealClickAt(p);
-        lastClick = GetTickCount();
+        lastClick = Clock::now();
     }
-    bool clickRow(int32_t row) {
+    bool clickRow(int32_t row) override {
         HWND c = ctrlOf(table.get());
         if (!c) return false;
         RECT r{};
@@ -1455,190 +1302,35 @@ struct SelectScript : JXApplicationDelegate, JXTableDelegate {
         clickIn(c, r);
         return true;
     }
-    // Past the double-click time since the script's last click.
-    bool pastDoubleClick() const { return GetTickCount() - lastClick > GetDoubleClickTime() + 200; }
-    void pressed(JXControl*) {
-        if (phase == 2 && at < cases.size() && cases[at].from == SelFrom::kButton) change();
+    // A row the tree has not listed yet is clicked later.
+    std::string rowMissed() override { return "no row to click"; }
+    void pressButton() override {
+        if (!pastDoubleClick()) return;
+        HWND b = ctrlOf(button.get());
+        RECT r{};
+        if (!b || !GetClientRect(b, &r)) return fail("the button has no control");
+        next(2);
+        SetForegroundWindow(GetAncestor(b, GA_ROOT));
+        clickIn(b, r);
     }
-    // A program that shows what its selection changed at once.
-    void tableSelectionDidChange(JXTableView*, int32_t) override {
-        if (phase == 3 && at < cases.size() && cases[at].passInDelegate) window->displayAll();
-    }
-    // The folder in the case's start state and the first rows in sight
-    // (the native tree may have scrolled to keep a row it had focused),
-    // shown by a pass.
-    void prepare() {
-        if (!prepared && at < cases.size() && expands(cases[at].call))
-            static_cast<JXOutlineView*>(table.get())->setExpanded(folder, startsOpen(cases[at].call));
-        prepared = true;
-        table->scrollView()->scrollTo(0);
-        window->displayAll();
-    }
-    // The calls of the case.
-    void change() {
-        next(3);  // first: a delegate told of the change looks at the phase
-        auto* o = outline ? static_cast<JXOutlineView*>(table.get()) : nullptr;
-        switch (cases[at].call) {
-            case SelCall::kSelectRow: table->selectRow(5); break;
-            case SelCall::kAddRow: table->setRowSelected(7, true); break;
-            case SelCall::kDeselectAll: table->deselectAllRows(); break;
-            case SelCall::kSelectMany: table->extendSelectionTo(12); break;
-            case SelCall::kClearThenAdd:
-                table->deselectAllRows();
-                table->setRowSelected(8, true);
-                break;
-            case SelCall::kExpand: o->setExpanded(folder, true); break;
-            case SelCall::kCollapse: o->setExpanded(folder, false); break;
-            case SelCall::kToggleOpen:
-            case SelCall::kToggleShut: o->toggleRow(2); break;
-            case SelCall::kReload: table->reloadData(); break;
-            case SelCall::kGrowAndReload:
-                folder->children.push_back(item(("r2." + std::to_string(folder->children.size()) + "c0").c_str()));
-                table->reloadData();
-                break;
-        }
-        phaseStart = GetTickCount();
-    }
-    // What the user's clicks of the set-up select: row 4, clicked after row 3.
-    bool userSetUpDone() const { return clicks >= 2 && table->selectedCount() == 1 && table->isRowSelected(4); }
-    void look() {
-        if (phase == 99) return;
-        const bool late = GetTickCount() - phaseStart > 6000;
-        std::string seen;
-        switch (phase) {
-            case 0: {  // set up the case's starting selection
-                const SelCase& c = cases[at];
-                if (c.userFirst) {
-                    if (!prepared) return prepare();
-                    // The folder's rows in place before the clicks aim at them.
-                    if (clicks == 0 && !nativeAgrees(&seen)) {
-                        if (late) fail("set-up never shown: " + seen);
-                        return;
-                    }
-                    if (!pastDoubleClick()) return;
-                    if (userSetUpDone()) {
-                        next(1);
-                        return;
-                    }
-                    if (late) {
-                        nativeAgrees(&seen);
-                        return fail("the user's clicks never selected row 4: " + seen);
-                    }
-                    // Row 3, then row 4, each click once the one before is taken.
-                    const bool onThree = table->selectedCount() == 1 && table->isRowSelected(3);
-                    if (!clickRow(onThree ? 4 : 3)) {  // a row the tree has not listed yet is clicked later
-                        if (late) fail("no row to click");
-                        return;
-                    }
-                    clicks = onThree ? 2 : 1;
-                    return;
-                }
-                table->selectRow(1);
-                prepare();  // the set-up, not the change, is shown by hand
-                next(1);
-                return;
-            }
-            case 1: {  // the starting selection is on the screen
-                if (!nativeAgrees(&seen)) {
-                    if (late) fail("set-up never shown: " + seen);
-                    return;
-                }
-                if (at == cases.size()) {  // what was set before the window opened
-                    at = 0;
-                    next(0);
-                    return;
-                }
-                const SelCase& c = cases[at];
-                Ref<SelectScript> self(this);
-                if (c.from == SelFrom::kTimer) {
-                    next(2);
-                    act = RunLoop::main()->after(30, makeBlock<void()>([self] { self->change(); }).get());
-                } else if (c.from == SelFrom::kPosted) {
-                    next(2);
-                    RunLoop::main()->post(makeBlock<void()>([self] { self->change(); }).get());
-                } else if (pastDoubleClick()) {
-                    HWND b = ctrlOf(button.get());
-                    RECT r{};
-                    if (!b || !GetClientRect(b, &r)) return fail("the button has no control");
-                    next(2);
-                    SetForegroundWindow(GetAncestor(b, GA_ROOT));
-                    clickIn(b, r);
-                }
-                return;
-            }
-            case 2:  // the change is on its way
-                if (late) fail("the change never came");
-                return;
-            case 3: {  // the control follows, with no pass asked for by the script
-                const bool ok = nativeAgrees(&seen);
-                if (!ok && !late) return;
-                if (!ok) failures.push_back(caseName() + ": " + seen);
-                clicks = 0;
-                prepared = false;
-                if (++at >= cases.size()) finish();
-                else next(0);
-                return;
-            }
-            default:
-                return;
-        }
-    }
-    void fail(const std::string& why) {
-        failures.push_back(caseName() + ": " + why);
-        finish();
-    }
-    void finish() {
-        phase = 99;
-        if (poll) poll->cancel();
-        if (act) act->cancel();
-        if (gApp) gApp->stop();
+    std::chrono::milliseconds doubleClickWait() const override {
+        return std::chrono::milliseconds(GetDoubleClickTime() + 200);
     }
 };
 
 TEST_F(W32ListsTest, ASelectionOrExpansionSetWhileRunningReachesTheControlWithoutAPassByHand) {
-    std::vector<SelCase> selections, expansions;
-    for (SelFrom from : {SelFrom::kTimer, SelFrom::kPosted, SelFrom::kButton})
-        for (SelCall call :
-             {SelCall::kSelectRow, SelCall::kAddRow, SelCall::kDeselectAll, SelCall::kSelectMany, SelCall::kReload})
-            selections.push_back({call, from, false});
-    for (SelFrom from : {SelFrom::kTimer, SelFrom::kPosted})
-        selections.push_back({SelCall::kClearThenAdd, from, true});
-    for (SelFrom from : {SelFrom::kTimer, SelFrom::kPosted, SelFrom::kButton})
-        for (SelCall call : {SelCall::kExpand, SelCall::kCollapse, SelCall::kToggleOpen, SelCall::kToggleShut})
-            expansions.push_back({call, from, false});
-    // The user's rows 3 and 4: below the collapsed folder they move down with
-    // an expansion; in the expanded folder a collapse drops them, and the
-    // delegate told of that may redraw the window at once.
-    expansions.push_back({SelCall::kExpand, SelFrom::kTimer, true});
-    expansions.push_back({SelCall::kCollapse, SelFrom::kPosted, true});
-    expansions.push_back({SelCall::kCollapse, SelFrom::kTimer, true, true});
-    expansions.push_back({SelCall::kToggleShut, SelFrom::kButton, true, true});
-    for (SelFrom from : {SelFrom::kTimer, SelFrom::kPosted, SelFrom::kButton})
-        expansions.push_back({SelCall::kGrowAndReload, from, false});
+    const std::vector<jxtest::SelCase> selections = jxtest::selectionCases(), expansions = jxtest::expansionCases();
     const struct {
         const char* name;
         bool outline;
-        const std::vector<SelCase>& cases;
+        const std::vector<jxtest::SelCase>& cases;
     } runs[] = {{"table", false, selections}, {"outline", true, selections}, {"outline's expansions", true, expansions}};
     for (const auto& run : runs) {
         SCOPED_TRACE(run.name);
-        const bool outline = run.outline;
-        const std::vector<SelCase>& cases = run.cases;
         Ref<JXApplication> running = make<JXApplication>();
         Ref<SelectScript> script = make<SelectScript>();
-        script->outline = outline;
-        script->cases = cases;
-        script->at = cases.size();  // the selection made before the window opened is looked at first
-        running->setDelegate(script);
         gApp = running;
-        EXPECT_EQ(running->run(), 0);
-        EXPECT_EQ(script->phase, 99) << "the run ended before the script";
-        EXPECT_EQ(script->failures, std::vector<std::string>{});
-        if (script->poll) script->poll->cancel();
-        if (script->act) script->act->cancel();
-        if (script->window) script->window->close();
-        script->table = nullptr;
-        script->button = nullptr;
+        script->runIn(running.get(), run.outline, run.cases);
         drain();
         gApp = app;
     }
@@ -1680,12 +1372,7 @@ TEST_F(W32ListsTest, TheProgramsChangesKeepAnOutlinesTreeAndScrollViewTogether) 
         ASSERT_TRUE(tv);
         JXScrollView* sv = o->scrollView();
         const int32_t rowH = int32_t(SendMessageW(tv, TVM_GETITEMHEIGHT, 0, 0));
-        auto firstShown = [&] {
-            HTREEITEM first = TreeView_GetFirstVisible(tv);
-            int32_t i = 0;
-            for (HTREEITEM h = TreeView_GetRoot(tv); h && h != first; h = TreeView_GetNextSibling(tv, h)) ++i;
-            return i;
-        };
+        auto firstShown = [&] { return firstRowShown(tv, true).first; };
         int32_t want = -1;  // the first item shown, -1: the tree's end
         switch (c.how) {
             case kSelectOutOfSight:
