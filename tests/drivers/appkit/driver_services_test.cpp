@@ -10,6 +10,7 @@
 
 #include "drivers/appkit/JXAppKitDriver.h"
 #include "foundation/Log.h"
+#include "support/FileEdgeCases.h"
 #include "support/FileRenameContract.h"
 #include "support/appkit/AKRecordingBridge.h"
 #include "support/appkit/AKRecordingServices.h"
@@ -223,6 +224,34 @@ TEST_F(AppKitServicesDriverTest, FailedMoveAcrossDisksKeepsTheOriginalsOwnerAndT
     }
     std::filesystem::remove_all(tmpl);
     if (other.empty()) GTEST_SKIP() << "no second file system: /dev/shm is missing or on the same disk as /tmp";
+}
+
+// A Move between disks whose original is on a full disk and whose last step
+// fails leaves the original under its name, as on Linux.
+TEST_F(AppKitServicesDriverTest, FailedMoveFromAFullDiskKeepsTheOriginalUnderItsName) {
+    char tmpl[] = "/tmp/jx-akfull-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    jxCheckFailedMoveFromAFullDiskKeepsTheOriginal(d.get(), tmpl);
+    std::filesystem::remove_all(tmpl);
+}
+
+// Copy and Move never put a plain file in place of a named pipe, a device
+// node or a socket, and a link at the target stays as each promises.
+TEST_F(AppKitServicesDriverTest, CopyAndMoveOntoWhatIsNoRegularFile) {
+    char tmpl[] = "/tmp/jx-aknodes-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::filesystem::path other = jxOtherDiskFolder(tmpl);
+    jxCheckCopyAndMoveOntoWhatIsNoRegularFile(d.get(), tmpl, other);
+    if (!other.empty()) std::filesystem::remove_all(other);
+    std::filesystem::remove_all(tmpl);
+}
+
+// A file that reports more bytes than it holds (sysfs) is copied whole.
+TEST_F(AppKitServicesDriverTest, CopyOfAFileWhoseSizeIsNotWhatItReads) {
+    char tmpl[] = "/tmp/jx-aksize-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    jxCheckCopyOfFilesWhoseSizeIsNotWhatTheyRead(d.get(), tmpl);
+    std::filesystem::remove_all(tmpl);
 }
 
 // A window opened before boot (before the application's run) stays closed
