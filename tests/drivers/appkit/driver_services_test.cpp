@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -226,32 +227,33 @@ TEST_F(AppKitServicesDriverTest, FailedMoveAcrossDisksKeepsTheOriginalsOwnerAndT
     if (other.empty()) GTEST_SKIP() << "no second file system: /dev/shm is missing or on the same disk as /tmp";
 }
 
+// Runs check on a fresh folder under /tmp, removed with all it holds after.
+void inFreshFolder(const std::function<void(const std::filesystem::path&)>& check) {
+    char tmpl[] = "/tmp/jx-akfiles-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    check(tmpl);
+    std::filesystem::remove_all(tmpl);
+}
+
 // A Move between disks whose original is on a full disk and whose last step
 // fails leaves the original under its name, as on Linux.
 TEST_F(AppKitServicesDriverTest, FailedMoveFromAFullDiskKeepsTheOriginalUnderItsName) {
-    char tmpl[] = "/tmp/jx-akfull-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    jxCheckFailedMoveFromAFullDiskKeepsTheOriginal(d.get(), tmpl);
-    std::filesystem::remove_all(tmpl);
+    inFreshFolder([&](const std::filesystem::path& dir) { jxCheckFailedMoveFromAFullDiskKeepsTheOriginal(d.get(), dir); });
 }
 
 // Copy and Move never put a plain file in place of a named pipe, a device
 // node or a socket, and a link at the target stays as each promises.
 TEST_F(AppKitServicesDriverTest, CopyAndMoveOntoWhatIsNoRegularFile) {
-    char tmpl[] = "/tmp/jx-aknodes-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::filesystem::path other = jxOtherDiskFolder(tmpl);
-    jxCheckCopyAndMoveOntoWhatIsNoRegularFile(d.get(), tmpl, other);
-    if (!other.empty()) std::filesystem::remove_all(other);
-    std::filesystem::remove_all(tmpl);
+    inFreshFolder([&](const std::filesystem::path& dir) {
+        const std::filesystem::path other = jxOtherDiskFolder(dir);
+        jxCheckCopyAndMoveOntoWhatIsNoRegularFile(d.get(), dir, other);
+        if (!other.empty()) std::filesystem::remove_all(other);
+    });
 }
 
 // A file that reports more bytes than it holds (sysfs) is copied whole.
 TEST_F(AppKitServicesDriverTest, CopyOfAFileWhoseSizeIsNotWhatItReads) {
-    char tmpl[] = "/tmp/jx-aksize-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    jxCheckCopyOfFilesWhoseSizeIsNotWhatTheyRead(d.get(), tmpl);
-    std::filesystem::remove_all(tmpl);
+    inFreshFolder([&](const std::filesystem::path& dir) { jxCheckCopyOfFilesWhoseSizeIsNotWhatTheyRead(d.get(), dir); });
 }
 
 // A window opened before boot (before the application's run) stays closed
