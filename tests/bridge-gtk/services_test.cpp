@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -653,6 +654,43 @@ TEST_F(BridgeFiles, CopyRefusesPipesDevicesAndFoldersAtOnce) {
     EXPECT_EQ(jx_posix_copy((dir + "/src").c_str(), sub.c_str()), 0);
     EXPECT_EQ(errno, EISDIR);
     EXPECT_EQ(namesIn(sub), std::set<std::string>{});
+}
+
+// Nor is a named pipe, a device node or a link to one ever replaced by the
+// copy or a moved file: refused at once with the reason, the node left as it
+// was. A device node needs root to be made.
+TEST_F(BridgeFiles, CopyAndMoveRefusePipesAndDevicesAsTargetsAtOnce) {
+    const std::string fifo = dir + "/fifo", dev = dir + "/null", toFifo = dir + "/to-fifo", src = dir + "/src";
+    writeAll(src, "data");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink(fifo.c_str(), toFifo.c_str()), 0);
+    const bool device = mknod(dev.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    if (!device) std::printf("no device node case: %s\n", std::strerror(errno));
+    struct Case {
+        std::string to;
+        bool copy;
+        mode_t kind;  // what to (not followed) stays
+    } cases[] = {{fifo, true, S_IFIFO}, {fifo, false, S_IFIFO}, {toFifo, true, S_IFLNK},
+                 {dev, true, S_IFCHR},  {dev, false, S_IFCHR}};
+    alarm(60);  // a copy that blocks ends the run instead of hanging it
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to + (c.copy ? " (copy)" : " (move)"));
+        if (c.kind == S_IFCHR && !device) continue;
+        errno = 0;
+        EXPECT_EQ(c.copy ? jx_posix_copy(src.c_str(), c.to.c_str()) : jx_posix_rename(src.c_str(), c.to.c_str()), 0);
+        EXPECT_EQ(errno, ENOTSUP);
+        struct stat st;
+        ASSERT_EQ(lstat(c.to.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.kind);
+        EXPECT_EQ(readAll(src), "data");
+    }
+    alarm(0);
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    std::set<std::string> names = {"src", "fifo", "to-fifo"};
+    if (device) names.insert("null");
+    EXPECT_EQ(namesIn(dir), names);
 }
 
 // A move to another file system copies the file and removes the original.
