@@ -22,6 +22,7 @@
 #include "support/KeptViews.h"
 #include "support/JXNodeStoreConformance.h"
 #include "support/KeyWindowScene.h"
+#include "support/ProgramTextCases.h"
 #include "support/ScriptedPanel.h"
 #include "support/ScrollObserverSpy.h"
 #include "support/appkit/model/AKModel.h"
@@ -3059,6 +3060,18 @@ TEST_F(AKTextView, TheToolkitsStyledTextRoundTripsThroughTheNativeView) {
     jx_ak_textview_replace(win, node(), 0, 3, "xy", 2, bold, 1, 1);
     EXPECT_EQ(nativeText(&runs), kText);
     EXPECT_EQ(runs[2], JX_TV_BOLD);
+}
+
+// The program's texts (bytes that are not UTF-8 and zero bytes too) and its
+// positions after them: the native view shows what the model holds, and text
+// put at the caret the program placed lands there.
+TEST_F(AKTextView, TextAndPositionsTheProgramGivesHoldInTheNativeView) {
+    jxtest::runProgramTextCases(tv.get(), [&] { return nativeText(); },
+                                [&] {
+                                    std::vector<int32_t> runs;
+                                    nativeText(&runs);
+                                    return runs;
+                                });
 }
 
 TEST_F(AKTextView, OffsetsCrossBetweenBytesAndUtf16AtCharacterStarts) {

@@ -18,6 +18,7 @@
 #include "foundation/Number.h"
 #include "foundation/Range.h"
 #include "foundation/String.h"
+#include "support/ProgramTextCases.h"
 #include "support/TestText.h"
 #include "support/win32/W32Fixture.h"
 #include "toolkit/core/JXEvent.h"
@@ -341,6 +342,19 @@ TEST_F(W32RichTextTest, ProgramInsertionsAndRemovalsReachTheControl) {
     view->undo();
     EXPECT_EQ(read(), "big world");
     expectModelMatches();
+}
+
+// The program's texts (bytes that are not UTF-8 and zero bytes too) and its
+// positions after them: the control shows what the model holds, and text put
+// at the caret the program placed lands there.
+TEST_F(W32RichTextTest, TextAndPositionsTheProgramGivesHoldInTheControl) {
+    jxtest::runProgramTextCases(view.get(), [&] { return read(); },
+                                [&] {
+                                    std::vector<TextRun> runs;
+                                    read(&runs);
+                                    const int32_t* p = reinterpret_cast<const int32_t*>(runs.data());
+                                    return std::vector<int32_t>(p, p + 5 * runs.size());
+                                });
 }
 
 // A restyle to what the selection already has makes no undo step and tells
