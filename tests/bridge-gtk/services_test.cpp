@@ -160,9 +160,10 @@ TEST_F(BridgeFiles, RemovingAKeyTheFileHoldsTwiceRemovesEveryEntry) {
 // are waited for with a deadline, and ended if it passes.
 constexpr int kTwoWriterSaves = 200;
 
-// The writer: saves its keys <who><i> interleaved with the shared key "last",
-// reports each key whose save answered false (one line each) to the report
-// descriptor, and exits with the number of false answers.
+// The writer: saves its keys <who><i> interleaved with the shared key "last"
+// (or, told to remove, removes its keys), reports each key whose change
+// answered false (one line each) to the report descriptor, and exits with the
+// number of false answers.
 TEST(BridgeFilesWriter, DISABLED_SavesItsKeysWhenTold) {
     const char* who = std::getenv("JX_TEST_WRITER");
     const char* goFd = std::getenv("JX_TEST_WRITER_GO");
@@ -173,23 +174,31 @@ TEST(BridgeFilesWriter, DISABLED_SavesItsKeysWhenTold) {
     (void)!read(std::atoi(goFd), &c, 1);  // both start together
     int failed = 0;
     auto save = [&](const std::string& key, const char* value) {
-        if (jx_gtk_setting_set("Two.App", key.c_str(), value)) return;
+        if (value ? jx_gtk_setting_set("Two.App", key.c_str(), value) : jx_gtk_setting_remove("Two.App", key.c_str()))
+            return;
         ++failed;
         const std::string line = key + "\n";
         (void)!write(std::atoi(reportFd), line.data(), line.size());
     };
+    const bool removes = std::getenv("JX_TEST_WRITER_REMOVES") != nullptr;
     for (int i = 0; i < std::atoi(count); ++i) {
         const std::string key = std::string(who) + std::to_string(i);
+        if (removes) {
+            save(key, nullptr);
+            continue;
+        }
         save(key, key.c_str());
         save("last", who);
     }
     _exit(failed > 100 ? 100 : failed);
 }
 
-// A writer process: its key prefix and the user it runs as (0: this one).
+// A writer process: its key prefix, the user it runs as (0: this one), and
+// whether it removes its keys rather than saving them.
 struct Writer {
     const char* who;
     uid_t uid;
+    bool removes = false;
 };
 
 // What the writers told: the keys whose saves answered false, and each
@@ -216,6 +225,7 @@ void runWriters(const std::vector<Writer>& writers, int count, WritersDone* done
             setenv("JX_TEST_WRITER_GO", std::to_string(go[0]).c_str(), 1);
             setenv("JX_TEST_WRITER_REPORT", std::to_string(report[1]).c_str(), 1);
             setenv("JX_TEST_WRITER_COUNT", std::to_string(count).c_str(), 1);
+            if (w.removes) setenv("JX_TEST_WRITER_REMOVES", "1", 1);
             if (w.uid != 0 && (setgroups(0, nullptr) != 0 || setgid(w.uid) != 0 || setuid(w.uid) != 0)) _exit(126);
             execl("/proc/self/exe", "writer", "--gtest_also_run_disabled_tests",
                   "--gtest_filter=BridgeFilesWriter.DISABLED_SavesItsKeysWhenTold", (char*)nullptr);
@@ -271,6 +281,34 @@ TEST_F(BridgeFiles, TwoProcessesSavingOneDomainLoseNoSave) {
     const std::string last = get("Two.App", "last");
     EXPECT_TRUE(last == "a" || last == "b") << last;
     EXPECT_EQ(namesIn(settings), (std::set<std::string>{"Two.App.conf", "Two.App.conf.lock"}));
+}
+
+// A process that takes these flocks (a file or a folder, LOCK_EX or
+// LOCK_SH) and is then stopped, as with Ctrl+Z or in a debugger; its id in
+// *pid, to be killed when done.
+struct HeldLock {
+    std::string path;
+    int op;
+};
+
+void startStoppedHolder(const std::vector<HeldLock>& locks, pid_t* pid) {
+    int held[2];
+    ASSERT_EQ(pipe(held), 0);
+    *pid = fork();
+    ASSERT_GE(*pid, 0);
+    if (*pid == 0) {
+        for (const HeldLock& l : locks) {
+            const int fd = open(l.path.c_str(), O_RDONLY);
+            if (fd < 0 || flock(fd, l.op) != 0) _exit(1);
+        }
+        (void)!write(held[1], "1", 1);
+        for (;;) pause();
+    }
+    close(held[1]);
+    char c = 0;
+    ASSERT_EQ(read(held[0], &c, 1), 1) << "the holder never took the lock";
+    close(held[0]);
+    ASSERT_EQ(kill(*pid, SIGSTOP), 0);
 }
 
 // ---- settings of a user beside a lock file it cannot write ----------------------------------
@@ -347,39 +385,28 @@ TEST_F(BridgeFilesOfAUser, SavesBesideALockFileTheUserCannotWriteLoseNothing) {
 
 // A writer of root's stopped in the middle of a save (in a debugger, with
 // Ctrl+Z) holds the domain's lock and, shared, the settings folder's: a
-// user's save beside root's lock file waits a bounded time, then answers 0
-// with the file unchanged; once the holder is gone the user's saves work.
-TEST_F(BridgeFilesOfAUser, AUsersSaveBesideRootsLockFileWaitsForRootsWriter) {
+// user's save or removal beside root's lock file waits a bounded time, then
+// answers 0 with the file unchanged; once the holder is gone the user's
+// saves and removals work.
+TEST_F(BridgeFilesOfAUser, AUsersChangeBesideRootsLockFileWaitsForRootsWriter) {
+    ASSERT_TRUE(jx_gtk_setting_set("Two.App", "old0", "1"));
     const std::string before = readAll(conf("Two.App"));
-    int held[2];
-    ASSERT_EQ(pipe(held), 0);
-    const pid_t holder = fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        const int fd = open(lock().c_str(), O_RDWR);
-        const int folder = open(settings.c_str(), O_RDONLY | O_DIRECTORY);
-        if (fd < 0 || folder < 0 || flock(fd, LOCK_EX) != 0 || flock(folder, LOCK_SH) != 0) _exit(1);
-        (void)!write(held[1], "1", 1);
-        for (;;) pause();
-    }
-    close(held[1]);
-    char c = 0;
-    ASSERT_EQ(read(held[0], &c, 1), 1) << "the holder never took the lock";
-    close(held[0]);
-    ASSERT_EQ(kill(holder, SIGSTOP), 0);
+    pid_t holder = -1;
+    ASSERT_NO_FATAL_FAILURE(startStoppedHolder({{lock(), LOCK_EX}, {settings, LOCK_SH}}, &holder));
     WritersDone done;
     const time_t t0 = time(nullptr);
-    runWriters({{"b", kUser}}, 1, &done);
+    runWriters({{"b", kUser}, {"old", kUser, true}}, 1, &done);
     EXPECT_LT(time(nullptr) - t0, 60);
     kill(holder, SIGKILL);
     ASSERT_EQ(waitpid(holder, nullptr, 0), holder);
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(done.refused, (std::set<std::string>{"b0", "last"}));
+    EXPECT_EQ(done.refused, (std::set<std::string>{"b0", "last", "old0"}));
     EXPECT_EQ(readAll(conf("Two.App")), before);
     done = {};
-    ASSERT_NO_FATAL_FAILURE(runWriters({{"b", kUser}}, 1, &done));
-    EXPECT_EQ(done.status, std::vector<int>{0});
+    ASSERT_NO_FATAL_FAILURE(runWriters({{"b", kUser}, {"old", kUser, true}}, 1, &done));
+    EXPECT_EQ(done.status, (std::vector<int>{0, 0}));
     EXPECT_EQ(get("Two.App", "b0"), "b0");
+    EXPECT_EQ(get("Two.App", "old0"), "<missing>");
     EXPECT_EQ(get("Two.App", "root"), "1");
 }
 
@@ -389,21 +416,8 @@ TEST_F(BridgeFilesOfAUser, AUsersSaveBesideRootsLockFileWaitsForRootsWriter) {
 TEST_F(BridgeFiles, ASaveGivesUpOnALockThatIsNeverLetGo) {
     ASSERT_TRUE(jx_gtk_setting_set("Held.App", "size", "old"));
     const std::string before = readAll(conf("Held.App"));
-    int held[2];
-    ASSERT_EQ(pipe(held), 0);
-    const pid_t holder = fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        const int fd = open((conf("Held.App") + ".lock").c_str(), O_RDWR);
-        if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
-        (void)!write(held[1], "1", 1);
-        for (;;) pause();
-    }
-    close(held[1]);
-    char c = 0;
-    ASSERT_EQ(read(held[0], &c, 1), 1) << "the holder never took the lock";
-    close(held[0]);
-    ASSERT_EQ(kill(holder, SIGSTOP), 0);
+    pid_t holder = -1;
+    ASSERT_NO_FATAL_FAILURE(startStoppedHolder({{conf("Held.App") + ".lock", LOCK_EX}}, &holder));
     const time_t t0 = time(nullptr);
     EXPECT_EQ(jx_gtk_setting_set("Held.App", "size", "new"), 0);
     EXPECT_EQ(jx_gtk_setting_remove("Held.App", "size"), 0);
