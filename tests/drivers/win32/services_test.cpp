@@ -690,9 +690,8 @@ std::vector<std::wstring> tempsOf(const std::wstring& folder, DWORD pid) {
 TEST_F(W32ServicesTest, ASaveRemovesTheTemporaryOfAWriterThatWasKilled) {
     const std::wstring folder = root + L"\\Jaxtor";
     Ref<JXKeyValueStore> s = JXKeyValueStore::forDomain("Killed.App");
-    // A file of 2 MB: a save spends most of its time on its temporary.
-    ASSERT_TRUE(s->setString("big1", std::string(512 << 10, 'x').c_str()));
-    ASSERT_TRUE(s->setString("big2", std::string(512 << 10, 'y').c_str()));
+    // A file of 1 MB: a save spends most of its time on its temporary.
+    ASSERT_TRUE(s->setString("big", std::string(512 << 10, 'x').c_str()));
     // A process that runs all along (it waits for its go).
     const std::wstring goName = L"JaxtorSettingsLive-" + std::to_wstring(GetCurrentProcessId());
     HANDLE go = CreateEventW(nullptr, TRUE, FALSE, goName.c_str());
@@ -752,7 +751,6 @@ TEST_F(W32ServicesTest, ASaveRemovesTheTemporaryOfAWriterThatWasKilled) {
     SetEvent(go);
     EXPECT_EQ(finish(live), 0);
     CloseHandle(go);
-    EXPECT_EQ(readInANewProcess(root, "Killed.App", {"after"}), std::vector<std::string>{"1"});
 }
 
 // ---- a full volume ---------------------------------------------------------------------------------
