@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -1316,6 +1317,93 @@ TEST_F(AppKitApplicationTest, TheDeadlineEndsTheRunWhileThePanelWaits) {
     EXPECT_EQ(gPanel.sessionsAfter, 0);
     EXPECT_FALSE(app->isRunning());
     EXPECT_NEAR(ak_model_now(), 0.3, 1e-9);
+}
+
+// The program stops its run 1 s after the toolkit's file panel opened, from
+// work the model's clock runs (as a timer's) or from work another thread
+// posted; the panel waits on like every other box, and the name the user
+// types 3 s later, with Open, is its answer; the run ends once it has
+// returned. A panel that waits on past the user's answer gives up after a
+// bounded number of passes and the case fails.
+struct StopUnderPanel {
+    double stoppedAt = -1, returnedAt = -1, answeredAt = -1;
+    bool runningWhenAnswered = true;
+    std::string dir, answer;
+};
+StopUnderPanel gStopPanel;
+void runStopPanel(void*) {
+    char* path = gBounded->run("Open", gStopPanel.dir.c_str());
+    gStopPanel.returnedAt = ak_model_now();
+    gStopPanel.answer = path ? path : "(null)";
+    std::free(path);
+}
+void stopTheRunNow(void*) {
+    gStopPanel.stoppedAt = ak_model_now();
+    gApp->stop();
+}
+void stopTheRunFromPostedWork(void*) {
+    std::thread([] { RunLoop::main()->post(makeBlock<void()>([] { stopTheRunNow(nullptr); })); }).join();
+}
+void userAnswersThePanel(void*) {
+    gStopPanel.answeredAt = ak_model_now();
+    gStopPanel.runningWhenAnswered = gApp->isRunning();
+    gPanel.panelWn = ak_model_modal_window();
+    JXFilePanel* p = gBounded.get();
+    void* field = ak_model_control_with_tag(gPanel.panelWn, JX_AK_TAG(p->window()->handle(), p->selField()->index()));
+    ASSERT_NE(field, nullptr);
+    ak_model_user_focus(gPanel.panelWn, field);
+    ak_model_user_types(field, "kept.txt");
+    void* open = panelButton("Open");
+    ASSERT_NE(open, nullptr);
+    ak_model_user_click(open);
+}
+
+TEST_F(AppKitApplicationTest, AStopAskedWhileThePanelWaitsWaitsForTheUsersAnswer) {
+    char tmpl[] = "/tmp/jx-stop-under-panel-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    if (FILE* f = std::fopen((dir + "/kept.txt").c_str(), "w")) std::fclose(f);
+    for (void (*stop)(void*) : {&stopTheRunNow, &stopTheRunFromPostedWork}) {
+        SCOPED_TRACE(stop == &stopTheRunNow ? "stop() from the model's clock" : "stop() from posted work");
+        AutoQuit q("20000");  // a safety net on the model's clock
+        std::free(gFileLastDir);  // the panel opens in dir
+        gFileLastDir = nullptr;
+        gStopPanel = StopUnderPanel{};
+        gStopPanel.dir = dir;
+        gPanel = PanelRun{};
+        gBounded = make<jxtest::BoundedPanel>();
+        static void (*gStop)(void*);
+        gStop = stop;
+        struct Opener : Delegate {
+            void started(JXApplication*) override {
+                ak_model_at(0.05, runStopPanel, nullptr);
+                ak_model_at(1.05, gStop, nullptr);
+                ak_model_at(4.05, userAnswersThePanel, nullptr);
+            }
+        };
+        Ref<JXApplication> app = makeApp(false);
+        Ref<Opener> d = make<Opener>();
+        app->setDelegate(d);
+        const double start = ak_model_now();
+        EXPECT_EQ(app->run(), 0);
+        EXPECT_FALSE(gBounded->guarded) << "the panel waited on past the user's answer";
+        gBounded = nullptr;
+        EXPECT_NEAR(gStopPanel.stoppedAt - start, 1.05, 1e-9);
+        EXPECT_FALSE(gStopPanel.runningWhenAnswered) << "the stop had not been asked when the user answered";
+        EXPECT_NEAR(gStopPanel.answeredAt - start, 4.05, 1e-9) << "the panel ended before the user answered";
+        EXPECT_EQ(gStopPanel.answer, dir + "/kept.txt") << "the panel did not give the user's answer";
+        EXPECT_NEAR(gStopPanel.returnedAt - start, 4.05, 1e-9);
+        EXPECT_NEAR(ak_model_now() - start, 4.05, 1e-9) << "the run did not end once the panel returned";
+        EXPECT_FALSE(app->isRunning());
+        EXPECT_EQ(ak_model_modal_sessions(nullptr, nullptr), 0);
+        if (d->window->isOpen()) d->window->close();
+        gApp = nullptr;
+        gAKApp = nullptr;
+        std::free(gFileLastDir);
+        gFileLastDir = nullptr;
+    }
+    std::remove((dir + "/kept.txt").c_str());
+    rmdir(dir.c_str());
 }
 
 // The same with an alert up, unanswered, at the deadline: it ends as its
