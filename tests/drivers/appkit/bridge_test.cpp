@@ -1621,6 +1621,87 @@ TEST_P(AppKitQuitTest, AQuitTheApplicationAcceptsEndsItsRunThenAppKitEndsTheProc
         ::testing::ExitedWithCode(3), "run ended at 0\\.050\n(.|\n)*terminate: ended the process");
 }
 
+// An application whose handling of Quit fails: its handler throws at once,
+// or asks "Save changes?" and work it posted just before throws while that
+// alert waits for the user. Nothing was decided: AppKit hears Cancel, the
+// process lives, the failure reaches the program's catch around run(), and
+// the next run and its box work.
+struct FailingQuit : JXApplication {
+    static inline bool viaAlert = false;
+    int quits = 0;
+    bool alertReturned = false;
+    void dispatchEvent(JXEvent* ev) override {
+        if (ev->kind == JXEventClose && ev->handle == 0 && quits++ == 0) {
+            if (!viaAlert) throw std::runtime_error("the quit's handling failed");
+            RunLoop::main()->post(makeBlock<void()>([] { throw std::runtime_error("work posted during the alert failed"); }));
+            Ref<JXAlert> a = make<JXAlert>();
+            a->addLine("Save changes?");
+            a->addButton("Save");
+            a->addButton("Don't Save");
+            a->addButton("Cancel");
+            a->runModal();
+            alertReturned = true;
+            return;
+        }
+        JXApplication::dispatchEvent(ev);
+    }
+};
+
+int32_t gNextBoxAnswer = -1;
+void runNextBox(void*) { gNextBoxAnswer = jxtest::runBox(jxtest::Box::alert, "Next run"); }
+
+TEST_P(AppKitQuitTest, AQuitWhoseHandlingFailsIsCancelledAndRunThrowsTheFailure) {
+    for (const bool viaAlert : {false, true}) {
+        SCOPED_TRACE(viaAlert ? "work posted during \"Save changes?\" throws" : "the handler throws");
+        FailingQuit::viaAlert = viaAlert;
+        const int32_t asksBefore = ak_model_terminate_asks();
+        Ref<FailingQuit> app = makeQuitApp<FailingQuit>();
+        Ref<WithMenu> d = make<WithMenu>();
+        app->setDelegate(d);
+        std::string caught;
+        {
+            AutoQuit q("2000");
+            ak_model_alert_waits(viaAlert ? 1 : 0);
+            const double start = ak_model_now();
+            try {
+                app->run();
+            } catch (const std::runtime_error& e) {
+                caught = e.what();
+            }
+            ak_model_alert_waits(0);
+            EXPECT_EQ(caught, viaAlert ? "work posted during the alert failed" : "the quit's handling failed")
+                << "the failure did not reach the program's catch around run()";
+            EXPECT_NEAR(ak_model_now() - start, 0.05, 1e-9) << "the run did not end at the failure";
+        }
+        EXPECT_EQ(ak_model_terminate_asks(), asksBefore + 1);
+        EXPECT_NE(ak_model_terminate_reply(), 1) << "AppKit was told to end the process";
+        EXPECT_EQ(ak_model_exceptions_through_appkit(), 0);
+        EXPECT_FALSE(app->alertReturned);
+        if (viaAlert) EXPECT_STREQ(ak_model_alert_text(0), "Save changes?");
+        EXPECT_EQ(ak_model_modal_sessions(nullptr, nullptr), 0);
+        if (d->window->isOpen()) d->window->close();
+
+        // The next run works: its alert waits for the user's answer and the
+        // run lasts until its deadline.
+        AutoQuit q("300");
+        gNextBoxAnswer = -1;
+        ak_model_alert_press(0);
+        struct Next : Delegate {
+            void started(JXApplication*) override { ak_model_at(0.05, runNextBox, nullptr); }
+        };
+        Ref<Next> next = make<Next>();
+        app->setDelegate(next);
+        const double start = ak_model_now();
+        EXPECT_EQ(app->run(), 0);
+        EXPECT_EQ(gNextBoxAnswer, 1) << "the next box did not give the user's answer";
+        EXPECT_NEAR(ak_model_now() - start, 0.3, 1e-9);
+        EXPECT_FALSE(app->isRunning());
+        if (next->window->isOpen()) next->window->close();
+        gApp = nullptr;
+        gAKApp = nullptr;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(ByMenuByKeyAndBySystemWithAndWithoutAMenuBar, AppKitQuitTest,
                          ::testing::Combine(::testing::Values(&chooseQuit, &pressCommandQ, &systemTerminates),
                                             ::testing::Bool()));
