@@ -29,11 +29,19 @@ fi
 # skip.
 small_disk="$build/small-disk"
 small_disk_mounted=""
+# And a file nothing can be renamed over, beside the build (another volume
+# than T:): a mount point, for the cases of a move whose last step fails.
+busy_dir="$build/busy-target"
+busy_mounted=""
 wine_tests_cleanup() {
   wine_env_cleanup
   if [ -n "$small_disk_mounted" ]; then
     umount "$small_disk" 2>/dev/null || umount -l "$small_disk" 2>/dev/null || true
   fi
+  if [ -n "$busy_mounted" ]; then
+    umount "$busy_dir/held" 2>/dev/null || umount -l "$busy_dir/held" 2>/dev/null || true
+  fi
+  rm -rf "$busy_dir" "$busy_dir.src" 2>/dev/null || true
   rm -f "$WINEPREFIX/dosdevices/t:"
   rmdir "$small_disk" 2>/dev/null || true
 }
@@ -46,6 +54,15 @@ if why=$(mount -t tmpfs -o size=1m,mode=0777 jx-small-disk "$small_disk" 2>&1); 
   export JX_WINE_SMALL_DISK='T:'
 else
   export JX_WINE_SMALL_DISK_REFUSED="mounting a 1 MiB tmpfs was refused: ${why:-no reason given}"
+fi
+umount "$busy_dir/held" 2>/dev/null || true  # left by a run that was killed
+rm -rf "$busy_dir" "$busy_dir.src"
+mkdir -p "$busy_dir" && : >"$busy_dir/held" && : >"$busy_dir.src"
+if why=$(mount --bind "$busy_dir.src" "$busy_dir/held" 2>&1); then
+  busy_mounted=1
+  export JX_WINE_BUSY_TARGET="Z:$(printf '%s' "$busy_dir/held" | tr / '\\')"
+else
+  export JX_WINE_BUSY_TARGET_REFUSED="mounting a file over another was refused: ${why:-no reason given}"
 fi
 
 cd "$build"

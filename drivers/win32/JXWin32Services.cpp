@@ -857,12 +857,44 @@ bool sameFile(const std::wstring& a, const std::wstring& b) {
            ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
+// Whether the file can be deleted (it is not read-only, not a running
+// program): asked of the system by marking it for deletion and taking the
+// mark back at once, so the file stays.
+bool deletable(const std::wstring& p) {
+    HANDLE h = CreateFileW(p.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    FILE_DISPOSITION_INFO mark{TRUE};
+    const bool ok = SetFileInformationByHandle(h, FileDispositionInfo, &mark, sizeof mark) != 0;
+    const DWORD err = ok ? 0 : GetLastError();
+    mark.DeleteFile = FALSE;
+    if (ok) SetFileInformationByHandle(h, FileDispositionInfo, &mark, sizeof mark);
+    CloseHandle(h);
+    if (!ok) SetLastError(err);
+    return ok;
+}
+
+// Renames the file from to a new name of ours beside it (on its own volume,
+// so no room is needed); the name goes to *aside.
+bool renameAside(const std::wstring& from, std::wstring* aside) {
+    for (int tries = 0;; ++tries) {
+        *aside = besideName(from, L".jxmove-");
+        if (MoveFileExW(from.c_str(), aside->c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+        const DWORD err = GetLastError();
+        if ((err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) || tries >= 100) return false;
+    }
+}
+
 // The move of a file to another volume. MoveFileExW's own copy would put the
 // copy in the target's place first and then, when the original cannot be
 // deleted (in use, read-only), answer success with both files there and the
 // old target gone. Here the copy waits beside the target while the original
-// goes, and takes the target's place only then (a rename on one volume); a
-// failure removes only the copy.
+// is renamed aside on its own volume, and takes the target's place only then
+// (a rename on one volume). An original that cannot be renamed or deleted
+// fails before the target is touched. A failure removes only the copy and
+// renames the original back: no step of the undo needs room on a disk (a
+// full one, or one whose room another took meanwhile), nor the original's
+// name free (a delete only marks a file another holds open, its name stays).
 int32_t moveAcrossVolumes(const std::wstring& s, const std::wstring& t) {
     const DWORD attrs = GetFileAttributesW(s.c_str());
     if (attrs == INVALID_FILE_ATTRIBUTES) return w32FileFailed();
@@ -875,25 +907,21 @@ int32_t moveAcrossVolumes(const std::wstring& s, const std::wstring& t) {
         errno = EISDIR;  // a folder is never replaced
         return 0;
     }
-    std::wstring tmp;
+    std::wstring tmp, aside;
     if (!copyBeside(s, t, L".jxmove-", &tmp)) return w32FileFailed();
-    if (!DeleteFileW(s.c_str())) {
+    if (!renameAside(s, &aside)) {
         removeOwnFile(tmp);
         return w32FileFailed();
     }
-    if (MoveFileExW(tmp.c_str(), t.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 1;
-    // The target could not be replaced after all: the original is put back
-    // from the copy (beside it first, so a put-back that fails leaves no part
-    // of it), and the move did not happen. Should even that fail, the data
-    // stays under the copy's name rather than nowhere.
-    const DWORD err = GetLastError();
-    std::wstring back;
-    if (copyBeside(tmp, s, L".jxmove-", &back)) {
-        if (MoveFileExW(back.c_str(), s.c_str(), MOVEFILE_WRITE_THROUGH))
-            removeOwnFile(tmp);
-        else
-            removeOwnFile(back);
+    if (deletable(aside) && MoveFileExW(tmp.c_str(), t.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        // The move has happened. The original's bytes are at the target now;
+        // one that goes only when a reader lets it go keeps our name till then.
+        DeleteFileW(aside.c_str());
+        return 1;
     }
+    const DWORD err = GetLastError();
+    MoveFileExW(aside.c_str(), s.c_str(), MOVEFILE_WRITE_THROUGH);
+    removeOwnFile(tmp);
     SetLastError(err);
     return w32FileFailed();
 }

@@ -960,6 +960,77 @@ TEST_F(W32ServicesTest, ACopyOrMoveThatDoesNotFitOnAFullVolumeKeepsTheFileAndLea
     }
 }
 
+// Moves of a 600 KB file from the 1 MiB volume, full, to another volume.
+// Where the last step fails the answer is 0 and, once every handle is
+// closed, the original is under its name with its bytes, the file there as
+// it was, and nothing of the move left on either volume: also when a reader
+// holds the original open and lets it be deleted (a delete then only marks
+// it: its name and its room stay until the reader closes it, and then it
+// goes). Under Wine a file held open cannot be replaced by any rename, so the
+// first try of the move fails before it finds the volumes differ; the file
+// that cannot be replaced is a mount point (JX_WINE_BUSY_TARGET, made by
+// scripts/run-wine-tests.sh), which a rename from another volume meets only
+// after the volumes are found to differ. A move that succeeds leaves the file
+// only at the target, a reader or not.
+TEST_F(W32ServicesTest, AFailedMoveFromAFullVolumeKeepsTheOriginalUnderItsName) {
+    const std::string sixHundred(600 * 1024, 's'), old = "old";
+    struct Case {
+        const char* what;
+        bool busy;    // the target cannot be replaced
+        bool reader;  // the original open by the test for reading, sharing its deletion
+        int32_t answer;
+    } cases[] = {
+        {"the target cannot be replaced, a reader holds the original", true, true, 0},
+        {"the target cannot be replaced, no reader", true, false, 0},
+        {"the move succeeds, a reader holds the original", false, true, 1},
+        {"the move succeeds, no reader", false, false, 1},
+    };
+    W32SmallVolume vol;
+    if (!vol.there()) GTEST_SKIP() << vol.why();
+    const std::wstring busy = envW(L"JX_WINE_BUSY_TARGET");
+    if (busy.empty()) {
+        const std::string refused = utf8(envW(L"JX_WINE_BUSY_TARGET_REFUSED"));
+        GTEST_SKIP() << (refused.empty() ? "no mount point: run through scripts/run-wine-tests.sh" : refused);
+    }
+    const std::wstring busyDir = busy.substr(0, busy.find_last_of(L'\\'));
+    const std::wstring dst = root + L"\\targets";
+    ASSERT_TRUE(CreateDirectoryW(dst.c_str(), nullptr));
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring from = vol.folder() + L"\\source" + std::to_wstring(k);
+        const std::wstring to = c.busy ? busy : dst + L"\\target" + std::to_wstring(k);
+        const std::wstring toDir = c.busy ? busyDir : dst;
+        ++k;
+        writeFile(from, sixHundred);
+        writeFile(to, old);
+        vol.fill();
+        const std::string sourceNames = vol.names(), targetNames = namesIn(toDir);
+        HANDLE reader = INVALID_HANDLE_VALUE;
+        if (c.reader) {
+            reader = CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+        }
+        const int32_t got = d->fileRename(utf8(from).c_str(), utf8(to).c_str());
+        if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
+        EXPECT_EQ(got, c.answer);
+        if (c.answer == 1) {
+            EXPECT_TRUE(readFileWhole(to) == sixHundred) << "not the whole file: " << brief({readFileWhole(to)});
+            EXPECT_EQ(vol.names(), "") << "the original goes, and nothing is left in its place";
+        } else {
+            EXPECT_TRUE(readFileWhole(from) == sixHundred)
+                << "the original stays under its name: " << brief({readFileWhole(from)});
+            EXPECT_EQ(readFileWhole(to), old) << "the file there stays";
+            EXPECT_EQ(vol.names(), sourceNames) << "nothing is left beside the original";
+        }
+        EXPECT_EQ(namesIn(toDir), targetNames) << "nothing is left beside the target";
+        vol.empty();
+        DeleteFileW(from.c_str());
+        if (!c.busy) DeleteFileW(to.c_str());
+    }
+}
+
 // ---- font families ------------------------------------------------------------------------------------
 TEST_F(W32ServicesTest, FontFamilyTable) {
     EXPECT_EQ(d->fontFamilyCount(), 12);
