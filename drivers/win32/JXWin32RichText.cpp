@@ -65,6 +65,20 @@ struct Frozen {
     }
 };
 
+// The lines in view kept for a scope that moves the selection without
+// changing the text: unlike Frozen, the control's drawing stays on (turning
+// it back on lays out and paints the whole text again).
+struct KeptScroll {
+    HWND hwnd;
+    POINT scroll{0, 0};
+    explicit KeptScroll(HWND h) : hwnd(h) { SendMessageW(hwnd, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll)); }
+    ~KeptScroll() {
+        POINT now{0, 0};
+        SendMessageW(hwnd, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&now));
+        if (now.x != scroll.x || now.y != scroll.y) SendMessageW(hwnd, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
+    }
+};
+
 }  // namespace
 
 // ---- records -------------------------------------------------------------------------------------
@@ -606,7 +620,7 @@ int32_t W32TextView::readRange(int32_t start, int32_t len, char* buf, int32_t ca
         std::memcpy(buf, text, size_t(len));
         buf[len] = 0;
         // The probes select: what the control shows stays put.
-        Frozen frozen(hwnd, true);
+        KeptScroll kept(hwnd);
         int32_t sa = 0, sb = 0;
         selection(&sa, &sb);
         count = runsOf(w, n, p, runs, runs ? maxRuns : 0);
