@@ -142,23 +142,31 @@ bool writeWhole(const char* path, const uint8_t* bytes, size_t length, std::stri
 #endif
     );
     const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    static int serial = 0;
-    const std::string part = dir + ".jxdemo-" + std::to_string(
+    static unsigned serial = 0;
+    const std::string pid = std::to_string(
 #ifdef _WIN32
-                                                    _getpid()
+        _getpid()
 #else
-                                                    getpid()
+        getpid()
 #endif
-                                                    ) + "-" + std::to_string(++serial) + ".part";
+    );
     auto failed = [&](const char* what) {
         why = std::string(what) + ": " + std::strerror(errno);
         return false;
     };
+    // A name already there (left by a run that was killed, maybe one with
+    // this process id, as every first process of a container has; or a file
+    // that is not the demo's at all) is left alone and the next one tried.
+    std::string part;
+    int fd;
+    do {
+        part = dir + ".jxdemo-" + pid + "-" + std::to_string(++serial) + ".part";
 #ifdef _WIN32
-    const int fd = _wopen(wide(part).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+        fd = _wopen(wide(part).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 #else
-    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 #endif
+    } while (fd < 0 && errno == EEXIST);
     if (fd < 0) return failed(("cannot make a file beside it (" + part + ")").c_str());
     bool ok = true;
     for (size_t done = 0; ok && done < length;) {

@@ -114,6 +114,8 @@ SOLO = [
     ("BM_TableScrollStepSelfDrawn_Jaxtor", "self-drawn table: scroll to the middle and back, each with a render, rows"),
     ("BM_TableShiftClickSelectAllSelfDrawn_Jaxtor", "self-drawn table: click row 0, Shift-click the last, rows"),
     ("BM_TableNativeSelectAllSelfDrawn_Jaxtor", "self-drawn table: every row handed to applyNativeSelection, rows"),
+    ("BM_SelfCrossingFill1k_Null", "the painter's own share of filling a self-crossing outline of 1,000 points (0 pentagram, 1 scribble, 2 ring wound twice), into a graphics that draws nothing"),
+    ("BM_SelfCrossingFill1k_RowScan", "the same outlines filled by the graphics contract's default row scan (a graphics with no polygon fill of its own)"),
     ("BM_SelfDrawnParagraphKeystroke", "self-drawn text view keystroke in one paragraph (goal: 2 ms)"),
     ("BM_SelfDrawnDocumentKeystroke", "self-drawn text view keystroke in a document of many lines, in its middle (at:1) or at its end (at:2)"),
     ("BM_SelfDrawnLoadThenType", "self-drawn text view in a window: 200 keys at the end of a text just loaded (load:0 setText, load:1 setAttributedText), each painted, the first laying the text out"),

@@ -100,6 +100,34 @@ expect_refused full-screenshot $st "$full" screenshot
 run_demo full-record $limit --record "$full/movie.webm"; st=$?
 expect_refused full-record $st "$full" recording
 
+# ---- after a run killed while it wrote, with the same process id ----
+# A killed run leaves its .jxdemo-<pid>-<n>.part; a program run as a
+# container's first process is pid 1 every time, so the next run's names are
+# the killed one's. Those files (the demo cannot know they are not the
+# user's) stay as they were, and the run writes its screenshots all the same.
+if [ $is_root = 1 ] && unshare --pid --fork --mount-proc true 2>/dev/null; then
+  again=$work/again
+  mkdir -p "$again"
+  put_old "$again"
+  for n in 1 2 3; do head -c 20000 /dev/urandom >"$again/.jxdemo-1-$n.part"; done
+  (cd "$again" && sha256sum .jxdemo-1-*.part) >"$work/again-leftovers.sums"
+  "$here/run-gui-test.sh" unshare --pid --fork --kill-child --mount-proc "$demo" --screenshot "$again/shot.png" \
+    >"$work/again.out" 2>"$work/again.err"
+  st=$?
+  before=$failures
+  [ $st -eq 0 ] || fail "again-screenshot: exit $st as pid 1 beside a killed run's files: $(tr '\n' ' ' <"$work/again.err")"
+  for f in shot.png shot-controls.png; do
+    [ "$(head -c 8 "$again/$f" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "again-screenshot: $f is no PNG"
+  done
+  (cd "$again" && sha256sum --quiet -c "$work/again-leftovers.sums" 2>&1) || fail "again-screenshot: a killed run's file changed"
+  for f in "$again"/.jxdemo-*; do
+    case ${f##*/} in .jxdemo-1-[123].part) ;; *) fail "again-screenshot: a file of the demo's was left: ${f##*/}" ;; esac
+  done
+  [ $failures -eq $before ] && echo "test-demo-files: again-screenshot: pid 1 wrote both screenshots, the killed run's files as they were"
+else
+  echo "test-demo-files: no process id namespace can be made here (root with unshare): the pid-1 case is left out"
+fi
+
 # ---- room: the same run replaces the old files ----
 room=$work/room
 mkdir -p "$room"
