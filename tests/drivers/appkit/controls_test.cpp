@@ -43,6 +43,7 @@
 #include "toolkit/core/JXWindow.h"
 #include "toolkit/text/JXTextField.h"
 #include "toolkit/text/JXTextStyle.h"
+#include "support/TranscriptEdits.h"
 #include "toolkit/text/JXTextView.h"
 #include "toolkit/views/JXOutlineView.h"
 #include "toolkit/views/JXScrollView.h"
@@ -3250,21 +3251,6 @@ TEST_F(AKTextView, ARestyleThatChangesNothingMakesNoUndoStep) {
     EXPECT_EQ(nativeText(), modelText());
 }
 
-// A text view that counts its whole-text traffic with the native view: each
-// pull reads the whole text back, each pushAll hands it over whole.
-class WholeTrafficView : public JXTextView {
-public:
-    int pulls = 0, pushAlls = 0;
-    void pull() override {
-        ++pulls;
-        JXTextView::pull();
-    }
-    void pushAll() override {
-        ++pushAlls;
-        JXTextView::pushAll();
-    }
-};
-
 // A transcript of 400 styled lines (four runs a line): an appended styled
 // line, a removed line and a restyle of five bytes each reach the native
 // view and the model alike without the whole text crossing either way, and
@@ -3272,43 +3258,14 @@ public:
 // state, in the native view and the model.
 TEST_F(AKTextView, AnEditOfALongTextMovesOnlyWhatItChanges) {
     tv->removeFromSuperview();
-    Ref<WholeTrafficView> wt = make<WholeTrafficView>();
+    Ref<jxtest::WholeTrafficView> wt = make<jxtest::WholeTrafficView>();
     tv = wt;
     root->addSubview(tv, JXRect{20, 20, 300, 200});
     pass();
     ASSERT_TRUE(tv->isNative());
-    constexpr int kLines = 400;
-    std::string doc;
-    for (int k = 0; k < kLines; ++k) doc += "<alice> line " + std::to_string(100000 + k) + " of the transcript, \xC3\xA9\n";
-    const int32_t lineLen = int32_t(doc.size() / kLines);
-    Ref<AttributedString> as = AttributedString::withString(str(doc.c_str()));
-    for (int32_t at = 0; at < as->length(); at += lineLen) {
-        JXTextStyle::setBold(as, true, at, 7);
-        JXTextStyle::setColor(as, 0x2040A0, at + 8, 4);
-        JXTextStyle::setItalic(as, true, at + 20, 6);
-    }
-    tv->setAttributedText(as);
-    const std::string line = "<bob> a new line, \xE2\x82\xAC, appended at its end\n";
-    const struct {
-        const char* what;
-        std::function<void()> edit;
-    } edits[] = {
-        {"append a styled line",
-         [&] {
-             Range end(tv->length(), 0);
-             tv->setSelectedRange(&end);
-             tv->setColor(0x109030);
-             tv->insertText(str(line.c_str()));
-         }},
-        {"remove a line in the middle", [&] { tv->removeRange(kLines / 2 * lineLen, (kLines / 2 + 1) * lineLen); }},
-        {"restyle five bytes",
-         [&] {
-             Range five(tv->length() - 20, 5);
-             tv->setSelectedRange(&five);
-             tv->toggleUnderline();
-         }},
-    };
-    auto expectShown = [&] {
+    jxtest::TranscriptChecks checks;
+    checks.settle = [&] { pass(); };
+    checks.shown = [&] {
         std::vector<int32_t> runs;
         ASSERT_EQ(nativeText(&runs), modelText());
         int32_t n = 0;
@@ -3316,30 +3273,15 @@ TEST_F(AKTextView, AnEditOfALongTextMovesOnlyWhatItChanges) {
         EXPECT_EQ(runs, std::vector<int32_t>(packed, packed + 5 * n));
         std::free(packed);
     };
-    std::vector<Ref<AttributedString>> states{tv->attributedText()};
-    for (const auto& e : edits) {
-        SCOPED_TRACE(e.what);
-        wt->pulls = wt->pushAlls = 0;
-        e.edit();
-        pass();
+    checks.reset = [&] { wt->pulls = wt->pushAlls = 0; };
+    // The native view keeps the undo history: an edit crosses as itself.
+    checks.cost = [&](int32_t changed) {
+        if (changed < 0) return;
         EXPECT_EQ(wt->pulls, 0) << "the whole text was read back";
         EXPECT_EQ(wt->pushAlls, 0) << "the whole text was handed over";
-        expectShown();
-        states.push_back(tv->attributedText());
-    }
-    EXPECT_EQ(modelText().substr(modelText().size() - line.size()), line);
-    for (size_t k = states.size() - 1; k-- > 0;) {
-        SCOPED_TRACE("undo to state " + std::to_string(k));
-        tv->undo();
-        EXPECT_TRUE(tv->model->equals(states[k]));
-        expectShown();
-    }
-    for (size_t k = 1; k < states.size(); ++k) {
-        SCOPED_TRACE("redo to state " + std::to_string(k));
-        tv->redo();
-        EXPECT_TRUE(tv->model->equals(states[k]));
-        expectShown();
-    }
+    };
+    jxtest::runTranscriptEdits(tv, jxtest::transcriptOf(400, "\xC3\xA9"),
+                               "<bob> a new line, \xE2\x82\xAC, appended at its end\n", checks);
 }
 
 TEST_F(AKTextView, KeyEquivalentsAndTheUndoTable) {

@@ -20,6 +20,7 @@
 #include "support/GtkInput.h"
 #include "support/GtkWindowTest.h"
 #include "support/RandomByteEdits.h"
+#include "support/TranscriptEdits.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXWindow.h"
 #include "toolkit/text/JXMarkdown.h"
@@ -852,21 +853,6 @@ TEST_F(GtkTextViewTest, RandomEditsAtByteOffsetsKeepWholeCharactersAndNotifyOnly
 }
 
 // ---- what an edit of a long text costs ----------------------------------------------------------
-// A text view that counts its whole-text traffic with the native view: each
-// pull reads the whole text back, each pushAll hands it over whole.
-class WholeTrafficView : public JXTextView {
-public:
-    int pulls = 0, pushAlls = 0;
-    void pull() override {
-        ++pulls;
-        JXTextView::pull();
-    }
-    void pushAll() override {
-        ++pushAlls;
-        JXTextView::pushAll();
-    }
-};
-
 // A transcript of 4,000 styled lines (four runs a line) in the native view:
 // an appended styled line, a removed line and a restyle of five bytes each
 // reach the GtkTextView and the model alike without the whole text crossing
@@ -875,45 +861,14 @@ public:
 // the model.
 TEST_F(GtkTextViewTest, AnEditOfALongTextMovesOnlyWhatItChanges) {
     tv->removeFromSuperview();
-    Ref<WholeTrafficView> wt = make<WholeTrafficView>();
+    Ref<jxtest::WholeTrafficView> wt = make<jxtest::WholeTrafficView>();
     tv = wt;
     root->addSubview(tv, JXRect{20, 20, 300, 200});
     pass();
     ASSERT_TRUE(tv->isNative());
-    std::string doc;
-    for (int k = 0; k < 4000; ++k) doc += "<alice> line " + std::to_string(100000 + k) + " of the transcript, said\n";
-    const int32_t lineLen = int32_t(doc.size() / 4000);
-    Ref<AttributedString> as = AttributedString::withString(S(doc));
-    for (int32_t at = 0; at < as->length(); at += lineLen) {
-        JXTextStyle::setBold(as, true, at, 7);
-        JXTextStyle::setColor(as, 0x2040A0, at + 8, 4);
-        JXTextStyle::setItalic(as, true, at + 20, 6);
-    }
-    tv->setAttributedText(as);
-    const std::string line = "<bob> a new line of the transcript, appended at its end\n";
-    const struct {
-        const char* what;
-        std::function<void()> edit;
-        int32_t changed;  // bytes the edit puts in or takes out
-    } edits[] = {
-        {"append a styled line",
-         [&] {
-             Range end(tv->length(), 0);
-             tv->setSelectedRange(&end);
-             tv->setColor(0x109030);
-             tv->insertText(S(line));
-         },
-         int32_t(line.size())},
-        {"remove a line in the middle", [&] { tv->removeRange(2000 * lineLen, 2001 * lineLen); }, lineLen},
-        {"restyle five bytes",
-         [&] {
-             Range five(tv->length() - 20, 5);
-             tv->setSelectedRange(&five);
-             tv->toggleUnderline();
-         },
-         5},
-    };
-    auto expectShown = [&] {
+    jxtest::TranscriptChecks checks;
+    checks.settle = [&] { pass(); };
+    checks.shown = [&] {
         std::vector<int32_t> runs;
         ASSERT_EQ(nativeText(&runs), modelText());
         int32_t n = 0;
@@ -921,38 +876,10 @@ TEST_F(GtkTextViewTest, AnEditOfALongTextMovesOnlyWhatItChanges) {
         EXPECT_EQ(runs, std::vector<int32_t>(packed, packed + 5 * n));
         std::free(packed);
     };
-    std::vector<Ref<AttributedString>> states{tv->attributedText()};
-    for (const auto& e : edits) {
-        SCOPED_TRACE(e.what);
-        wt->pulls = wt->pushAlls = 0;
-        e.edit();
-        pass();
-        EXPECT_EQ(wt->pulls, 0) << "the whole text was read back";
-        EXPECT_EQ(wt->pushAlls, 0) << "the whole text was handed over";
-        Ref<JXTextSnapshot> step = tv->lastSnapshot.strong();
-        ASSERT_TRUE(step);
-        EXPECT_FALSE(step->isWhole());
-        EXPECT_LE(step->heldBytes(), e.changed) << "bytes the undo step keeps";
-        expectShown();
-        states.push_back(tv->attributedText());
-    }
-    EXPECT_EQ(modelText().substr(modelText().size() - line.size()), line);
-    for (size_t k = states.size() - 1; k-- > 0;) {
-        SCOPED_TRACE("undo to state " + std::to_string(k));
-        wt->pulls = wt->pushAlls = 0;
-        tv->undo();
-        EXPECT_EQ(wt->pulls + wt->pushAlls, 0);
-        EXPECT_TRUE(tv->model->equals(states[k]));
-        expectShown();
-    }
-    for (size_t k = 1; k < states.size(); ++k) {
-        SCOPED_TRACE("redo to state " + std::to_string(k));
-        wt->pulls = wt->pushAlls = 0;
-        tv->redo();
-        EXPECT_EQ(wt->pulls + wt->pushAlls, 0);
-        EXPECT_TRUE(tv->model->equals(states[k]));
-        expectShown();
-    }
+    checks.reset = [&] { wt->pulls = wt->pushAlls = 0; };
+    checks.cost = [&](int32_t changed) { jxtest::expectOnlyTheChangeMoved(wt, changed); };
+    jxtest::runTranscriptEdits(tv, jxtest::transcriptOf(4000, "said"),
+                               "<bob> a new line of the transcript, appended at its end\n", checks);
 }
 
 // ---- closing ----------------------------------------------------------------------------------------

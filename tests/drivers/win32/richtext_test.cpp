@@ -19,11 +19,11 @@
 #include "foundation/Range.h"
 #include "foundation/String.h"
 #include "support/TestText.h"
+#include "support/TranscriptEdits.h"
 #include "support/win32/W32Fixture.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXViewTree.h"
 #include "toolkit/text/AttributedString.h"
-#include "toolkit/text/JXTextStyle.h"
 #include "toolkit/text/JXTextView.h"
 
 namespace {
@@ -345,21 +345,6 @@ TEST_F(W32RichTextTest, ProgramInsertionsAndRemovalsReachTheControl) {
     expectModelMatches();
 }
 
-// A text view that counts its whole-text traffic with the control: each
-// pull reads the whole text back, each pushAll hands it over whole.
-class WholeTrafficView : public JXTextView {
-public:
-    int pulls = 0, pushAlls = 0;
-    void pull() override {
-        ++pulls;
-        JXTextView::pull();
-    }
-    void pushAll() override {
-        ++pushAlls;
-        JXTextView::pushAll();
-    }
-};
-
 // A transcript of styled lines (four runs a line) in the control: an
 // appended styled line, a removed line and a restyle of five bytes each
 // reach the control and the model alike without the whole text crossing
@@ -367,79 +352,15 @@ public:
 // redo put back exactly the text and styles of each state, in the control
 // and the model.
 TEST_F(W32RichTextTest, AnEditOfALongTextMovesOnlyWhatItChanges) {
-    Ref<WholeTrafficView> wt = make<WholeTrafficView>();
+    Ref<jxtest::WholeTrafficView> wt = make<jxtest::WholeTrafficView>();
     ASSERT_NO_FATAL_FAILURE(open(wt));
-    constexpr int kLines = 400;
-    std::string doc;
-    for (int k = 0; k < kLines; ++k) doc += "<alice> line " + std::to_string(100000 + k) + " of the transcript, \xC3\xA9\n";
-    const int32_t lineLen = int32_t(doc.size() / kLines);
-    Ref<AttributedString> as = AttributedString::withString(String::withCString(doc.c_str()));
-    for (int32_t at = 0; at < as->length(); at += lineLen) {
-        JXTextStyle::setBold(as, true, at, 7);
-        JXTextStyle::setColor(as, 0x2040A0, at + 8, 4);
-        JXTextStyle::setItalic(as, true, at + 20, 6);
-    }
-    view->setAttributedText(as);
-    pump();
-    const std::string line = "<bob> a new line, \xE2\x82\xAC, appended at its end\n";
-    const struct {
-        const char* what;
-        std::function<void()> edit;
-        int32_t changed;  // bytes the edit puts in or takes out
-    } edits[] = {
-        {"append a styled line",
-         [&] {
-             const Ref<Range> end = Range::make(view->length(), 0);
-             view->setSelectedRange(end.get());
-             view->setColor(0x109030);
-             view->insertText(String::withCString(line.c_str()).get());
-         },
-         int32_t(line.size())},
-        {"remove a line in the middle", [&] { view->removeRange(kLines / 2 * lineLen, (kLines / 2 + 1) * lineLen); },
-         lineLen},
-        {"restyle five bytes",
-         [&] {
-             const Ref<Range> five = Range::make(view->length() - 20, 5);
-             view->setSelectedRange(five.get());
-             view->toggleUnderline();
-         },
-         5},
-    };
-    std::vector<Ref<AttributedString>> states{view->attributedText()};
-    for (const auto& e : edits) {
-        SCOPED_TRACE(e.what);
-        wt->pulls = wt->pushAlls = 0;
-        e.edit();
-        pump();
-        EXPECT_EQ(wt->pulls, 0) << "the whole text was read back";
-        EXPECT_EQ(wt->pushAlls, 0) << "the whole text was handed over";
-        Ref<JXTextSnapshot> step = view->lastSnapshot.strong();
-        ASSERT_TRUE(step);
-        EXPECT_FALSE(step->isWhole());
-        EXPECT_LE(step->heldBytes(), e.changed) << "bytes the undo step keeps";
-        expectModelMatches();
-        states.push_back(view->attributedText());
-    }
-    const std::string now = view->text()->cString();
-    EXPECT_EQ(now.substr(now.size() - line.size()), line);
-    for (size_t k = states.size() - 1; k-- > 0;) {
-        SCOPED_TRACE("undo to state " + std::to_string(k));
-        wt->pulls = wt->pushAlls = 0;
-        view->undo();
-        pump();
-        EXPECT_EQ(wt->pulls + wt->pushAlls, 0);
-        EXPECT_TRUE(view->model->equals(states[k]));
-        expectModelMatches();
-    }
-    for (size_t k = 1; k < states.size(); ++k) {
-        SCOPED_TRACE("redo to state " + std::to_string(k));
-        wt->pulls = wt->pushAlls = 0;
-        view->redo();
-        pump();
-        EXPECT_EQ(wt->pulls + wt->pushAlls, 0);
-        EXPECT_TRUE(view->model->equals(states[k]));
-        expectModelMatches();
-    }
+    jxtest::TranscriptChecks checks;
+    checks.settle = [&] { pump(); };
+    checks.shown = [&] { expectModelMatches(); };
+    checks.reset = [&] { wt->pulls = wt->pushAlls = 0; };
+    checks.cost = [&](int32_t changed) { jxtest::expectOnlyTheChangeMoved(wt.get(), changed); };
+    jxtest::runTranscriptEdits(view.get(), jxtest::transcriptOf(400, "\xC3\xA9"),
+                               "<bob> a new line, \xE2\x82\xAC, appended at its end\n", checks);
 }
 
 // A restyle to what the selection already has makes no undo step and tells

@@ -17,6 +17,7 @@
 #include "toolkit/text/JXTextLayout.h"
 #include "toolkit/text/JXTextView.h"
 #include "support/TestText.h"
+#include "support/TranscriptEdits.h"
 
 namespace {
 
@@ -2086,44 +2087,14 @@ private:
 TEST(NativeTextEditCost, AnEditMovesWhatItChangesNotTheDocument) {
     Ref<StyledNativeDriver> nd = Ref<StyledNativeDriver>::adopt(new StyledNativeDriver());
     gDriver = nd;
-    Ref<JXTextView> tv = make<JXTextView>();
-    std::string doc;
-    for (int k = 0; k < 20000; ++k) doc += "<alice> line " + std::to_string(100000 + k) + " of the transcript, said\n";
-    const int32_t lineLen = int32_t(doc.size() / 20000);
-    Ref<AttributedString> as = AttributedString::withString(S(doc.c_str()));
-    for (int32_t at = 0; at < as->length(); at += lineLen) {
-        JXTextStyle::setBold(as, true, at, 7);
-        JXTextStyle::setColor(as, 0x2040A0, at + 8, 4);
-        JXTextStyle::setItalic(as, true, at + 20, 6);
-    }
-    tv->setAttributedText(as);
+    Ref<jxtest::WholeTrafficView> tv = make<jxtest::WholeTrafficView>();
     tv->nativeAttach(1, 1);
-    ASSERT_EQ(nd->text, doc);
-    const std::string line = "<bob> a new line of the transcript, appended at its end\n";
-    const struct {
-        const char* what;
-        std::function<void()> edit;
-        int32_t changed;  // bytes the edit puts in or takes out
-    } edits[] = {
-        {"append a styled line",
-         [&] {
-             Range end(tv->length(), 0);
-             tv->setSelectedRange(&end);
-             tv->setColor(0x109030);
-             tv->insertText(S(line.c_str()));
-         },
-         int32_t(line.size())},
-        {"remove a line in the middle", [&] { tv->removeRange(10000 * lineLen, 10001 * lineLen); }, lineLen},
-        {"restyle five bytes", [&] {
-             Range five(tv->length() - 20, 5);
-             tv->setSelectedRange(&five);
-             tv->toggleUnderline();
-         }, 5},
-    };
+    const jxtest::Transcript t = jxtest::transcriptOf(20000, "said");
     // Its paragraph and the few bytes the view reads to check its step.
-    const uint64_t kNear = 4 * uint64_t(lineLen) + 512;
-    std::vector<Ref<AttributedString>> states{tv->attributedText()};
-    auto sameAsNative = [&] {
+    const uint64_t kNear = 4 * uint64_t(t.lineLen) + 512;
+    jxtest::TranscriptChecks checks;
+    checks.settle = [] {};
+    checks.shown = [&] {
         int32_t n = 0;
         int32_t* runs = tv->packRuns(tv->model, &n);
         std::vector<StyledNativeDriver::Style> want(size_t(tv->length()));
@@ -2131,38 +2102,23 @@ TEST(NativeTextEditCost, AnEditMovesWhatItChangesNotTheDocument) {
             for (int32_t i = runs[5 * k]; i < runs[5 * k] + runs[5 * k + 1]; ++i)
                 want[size_t(i)] = {runs[5 * k + 2], runs[5 * k + 3], runs[5 * k + 4]};
         std::free(runs);
-        return nd->text == tv->text()->cString() && nd->styles == want;
+        EXPECT_EQ(nd->text, tv->text()->cString());
+        EXPECT_TRUE(nd->styles == want);
     };
-    for (const auto& e : edits) {
-        SCOPED_TRACE(e.what);
+    checks.reset = [&] {
         nd->sent = nd->read = 0;
-        e.edit();
-        EXPECT_LE(nd->sent, uint64_t(e.changed)) << "bytes handed to the native view";
-        EXPECT_LE(nd->read, kNear) << "bytes read back from the native view";
-        Ref<JXTextSnapshot> step = tv->lastSnapshot.strong();
-        ASSERT_TRUE(step);
-        EXPECT_LE(step->heldBytes(), e.changed) << "bytes the undo step keeps";
-        EXPECT_FALSE(step->isWhole());
-        EXPECT_TRUE(sameAsNative());
-        states.push_back(tv->attributedText());
-    }
-    EXPECT_NE(nd->text.find(line), std::string::npos);
-    for (size_t k = states.size() - 1; k-- > 0;) {
-        SCOPED_TRACE("undo to state " + std::to_string(k));
-        nd->sent = nd->read = 0;
-        tv->undo();
-        EXPECT_TRUE(tv->model->equals(states[k]));
-        EXPECT_TRUE(sameAsNative());
-        EXPECT_LE(nd->sent + nd->read, 2 * kNear);
-    }
-    for (size_t k = 1; k < states.size(); ++k) {
-        SCOPED_TRACE("redo to state " + std::to_string(k));
-        nd->sent = nd->read = 0;
-        tv->redo();
-        EXPECT_TRUE(tv->model->equals(states[k]));
-        EXPECT_TRUE(sameAsNative());
-        EXPECT_LE(nd->sent + nd->read, 2 * kNear);
-    }
+        tv->pulls = tv->pushAlls = 0;
+    };
+    checks.cost = [&](int32_t changed) {
+        jxtest::expectOnlyTheChangeMoved(tv, changed);
+        if (changed >= 0) {
+            EXPECT_LE(nd->sent, uint64_t(changed)) << "bytes handed to the native view";
+            EXPECT_LE(nd->read, kNear) << "bytes read back from the native view";
+        } else {
+            EXPECT_LE(nd->sent + nd->read, 2 * kNear);
+        }
+    };
+    jxtest::runTranscriptEdits(tv, t, "<bob> a new line of the transcript, appended at its end\n", checks);
     tv = nullptr;
     gDriver = nullptr;
 }
