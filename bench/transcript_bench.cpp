@@ -9,7 +9,7 @@
 // the process's resident memory (rss_MB) and what it grew by per edit
 // (grew_KB) are counters. Needs a display: scripts/run-bench.sh gives it one.
 //
-// Sections: documents · GTK set-up · the toolkit's view · plain GtkTextView.
+// Sections: memory and the main loop · GTK set-up · the toolkit's view · plain GtkTextView.
 #include <benchmark/benchmark.h>
 
 #include <gtk/gtk.h>
@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/TranscriptDocument.h"
 #include "bridge-gtk/jx_gtk.h"
 #include "foundation/String.h"
 #include "toolkit/core/JXApplication.h"
@@ -28,27 +29,7 @@
 
 namespace {
 
-// ---- documents ----------------------------------------------------------------------------
-// Line k: a bold name, plain words, a coloured time and plain words again.
-std::string lineOf(int64_t k) {
-    return "<alice> said at " + std::to_string(100000 + k % 900000) + " that the river was quiet again\n";
-}
-constexpr int32_t kNameLen = 7, kTimeAt = 16, kTimeLen = 6;
-constexpr int32_t kColour = 0x2040A0, kAppendColour = 0x109030;
-const char* const kAppended = "<bob> a new line of the transcript, appended at its end now\n";
-
-Ref<AttributedString> transcript(int64_t lines) {
-    std::string text;
-    for (int64_t k = 0; k < lines; ++k) text += lineOf(k);
-    Ref<AttributedString> as = AttributedString::withString(String::withBytes(text.data(), uint32_t(text.size())));
-    const int32_t len = int32_t(lineOf(0).size());
-    for (int32_t at = 0; at < as->length(); at += len) {
-        JXTextStyle::setBold(as, true, at, kNameLen);
-        JXTextStyle::setColor(as, kColour, at + kTimeAt, kTimeLen);
-    }
-    return as;
-}
-
+// ---- memory and the main loop -------------------------------------------------------------
 double residentBytes() {
     long pages = 0, resident = 0;
     if (FILE* f = std::fopen("/proc/self/statm", "r")) {
@@ -117,12 +98,12 @@ Ref<JXTextView> shownTranscript(benchmark::State& state) {
 void BM_TranscriptAppend_Jaxtor(benchmark::State& state) {
     Ref<JXTextView> tv = shownTranscript(state);
     if (!tv) return;
-    Ref<String> line = String::withCString(kAppended);
+    Ref<String> line = String::withCString(kTranscriptAppended);
     const double before = residentBytes();
     for (auto _ : state) {
         Range end(tv->length(), 0);
         tv->setSelectedRange(&end);
-        tv->setColor(kAppendColour);  // the typing style of the new line
+        tv->setColor(kTranscriptAppendColour);  // the typing style of the new line
         tv->insertText(line);
         drain();
     }
@@ -138,7 +119,7 @@ void BM_TranscriptRestyle_Jaxtor(benchmark::State& state) {
     int64_t k = 0;
     for (auto _ : state) {
         // Five bytes of one of the last lines, bold one time, plain the next.
-        Range five(tv->length() - 30 - int32_t(k++ % 64) * int32_t(lineOf(0).size()), 5);
+        Range five(tv->length() - 30 - int32_t(k++ % 64) * int32_t(transcriptLine(0).size()), 5);
         tv->setSelectedRange(&five);
         tv->toggleBold();
         drain();
@@ -176,14 +157,14 @@ PlainView shownPlain(benchmark::State& state) {
     p.appended = gtk_text_buffer_create_tag(p.b, nullptr, "foreground", "#109030", nullptr);
     Ref<AttributedString> doc = transcript(state.range(0));
     gtk_text_buffer_set_text(p.b, doc->_text()->cString(), doc->length());
-    const int32_t len = int32_t(lineOf(0).size());  // ASCII: characters are bytes
+    const int32_t len = int32_t(transcriptLine(0).size());  // ASCII: characters are bytes
     for (int32_t at = 0; at < doc->length(); at += len) {
         GtkTextIter s, e;
         gtk_text_buffer_get_iter_at_offset(p.b, &s, at);
-        gtk_text_buffer_get_iter_at_offset(p.b, &e, at + kNameLen);
+        gtk_text_buffer_get_iter_at_offset(p.b, &e, at + kTranscriptNameLen);
         gtk_text_buffer_apply_tag(p.b, p.bold, &s, &e);
-        gtk_text_buffer_get_iter_at_offset(p.b, &s, at + kTimeAt);
-        gtk_text_buffer_get_iter_at_offset(p.b, &e, at + kTimeAt + kTimeLen);
+        gtk_text_buffer_get_iter_at_offset(p.b, &s, at + kTranscriptTimeAt);
+        gtk_text_buffer_get_iter_at_offset(p.b, &e, at + kTranscriptTimeAt + kTranscriptTimeLen);
         gtk_text_buffer_apply_tag(p.b, p.colour, &s, &e);
     }
     drain();
@@ -198,7 +179,7 @@ void BM_TranscriptAppend_GtkTextView(benchmark::State& state) {
         GtkTextIter end;
         gtk_text_buffer_get_end_iter(p.b, &end);
         gtk_text_buffer_place_cursor(p.b, &end);
-        gtk_text_buffer_insert_with_tags(p.b, &end, kAppended, -1, p.appended, nullptr);
+        gtk_text_buffer_insert_with_tags(p.b, &end, kTranscriptAppended, -1, p.appended, nullptr);
         // The view shows the new line, as the toolkit's view shows its caret.
         gtk_text_view_scroll_mark_onscreen(GTK_TEXT_VIEW(p.view), gtk_text_buffer_get_insert(p.b));
         drain();
@@ -212,7 +193,7 @@ void BM_TranscriptRestyle_GtkTextView(benchmark::State& state) {
     PlainView p = shownPlain(state);
     if (!p.top) return;
     const double before = residentBytes();
-    const int32_t len = int32_t(lineOf(0).size());
+    const int32_t len = int32_t(transcriptLine(0).size());
     int64_t k = 0;
     for (auto _ : state) {
         const int32_t chars = gtk_text_buffer_get_char_count(p.b);

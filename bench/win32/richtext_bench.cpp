@@ -17,7 +17,7 @@
 // repetitions as Google Benchmark JSON (for scripts/bench-table.py).
 //   bench_richtext_win32 [--lines=1000,10000,100000] [--repetitions=5] [--edits=20] [--out=file.json]
 //
-// Sections: documents · the toolkit's view · the control driven directly · runner.
+// Sections: the driver and its windows · the toolkit's view · the control driven directly · runner.
 #include <windows.h>
 #include <psapi.h>
 #include <richedit.h>
@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/TranscriptDocument.h"
 #include "drivers/win32/JXWin32Driver.h"
 #include "foundation/String.h"
 #include "toolkit/core/JXEvent.h"
@@ -40,26 +41,8 @@
 
 namespace {
 
-// ---- documents ----------------------------------------------------------------------------
-// Line k: a bold name, plain words, a coloured time and plain words again.
-std::string lineOf(int64_t k) {
-    return "<alice> said at " + std::to_string(100000 + k % 900000) + " that the river was quiet again\n";
-}
-constexpr int32_t kNameLen = 7, kTimeAt = 16, kTimeLen = 6;
-constexpr int32_t kColour = 0x2040A0, kAppendColour = 0x109030;
-const char* const kAppended = "<bob> a new line of the transcript, appended at its end now\n";
-const int32_t kLineLen = int32_t(lineOf(0).size());
-
-Ref<AttributedString> transcript(int64_t lines) {
-    std::string text;
-    for (int64_t k = 0; k < lines; ++k) text += lineOf(k);
-    Ref<AttributedString> as = AttributedString::withString(String::withBytes(text.data(), uint32_t(text.size())));
-    for (int32_t at = 0; at < as->length(); at += kLineLen) {
-        JXTextStyle::setBold(as, true, at, kNameLen);
-        JXTextStyle::setColor(as, kColour, at + kTimeAt, kTimeLen);
-    }
-    return as;
-}
+// ---- the driver and its windows ---------------------------------------------------------
+const int32_t kLineLen = int32_t(transcriptLine(0).size());
 
 Ref<JXWin32Driver> gBenchDriver;
 
@@ -105,8 +88,8 @@ struct Ours {
     void append() {
         Range end(tv->length(), 0);
         tv->setSelectedRange(&end);
-        tv->setColor(kAppendColour);  // the typing style of the new line
-        tv->insertText(String::withCString(kAppended).get());
+        tv->setColor(kTranscriptAppendColour);  // the typing style of the new line
+        tv->insertText(String::withCString(kTranscriptAppended).get());
         pump();
     }
     void restyle() {
@@ -152,16 +135,14 @@ struct Direct {
                                 ES_MULTILINE,
                             10, 10, 600, 440, gW32Hwnds[win], nullptr, GetModuleHandleW(nullptr), nullptr);
         if (!c) return false;
-        std::string text;
-        for (int64_t k = 0; k < lines; ++k) text += lineOf(k);
-        const std::wstring w = wide(text);
+        const std::wstring w = wide(transcriptText(lines));
         SETTEXTEX st{ST_DEFAULT, 1200};
         SendMessageW(c, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&st), reinterpret_cast<LPARAM>(w.c_str()));
         for (int64_t k = 0; k < lines; ++k) {
             const int32_t at = int32_t(k) * kLineLen;  // ASCII: units are bytes
-            select(at, at + kNameLen);
+            select(at, at + kTranscriptNameLen);
             format(CFM_BOLD, CFE_BOLD, 0);
-            select(at + kTimeAt, at + kTimeAt + kTimeLen);
+            select(at + kTranscriptTimeAt, at + kTranscriptTimeAt + kTranscriptTimeLen);
             format(CFM_COLOR, 0, RGB(0x20, 0x40, 0xA0));
         }
         select(0, 0);
@@ -172,7 +153,7 @@ struct Direct {
         const int32_t n = length();
         select(n, n);
         format(CFM_COLOR | CFM_BOLD, 0, RGB(0x10, 0x90, 0x30));
-        const std::wstring w = wide(kAppended);
+        const std::wstring w = wide(kTranscriptAppended);
         SendMessageW(c, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(w.c_str()));
         SendMessageW(c, EM_SCROLLCARET, 0, 0);  // the new line shown, as the toolkit's caret is
         pump();

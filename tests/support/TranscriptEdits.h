@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,6 +33,25 @@ public:
         JXTextView::pushAll();
     }
 };
+
+// The view's model as packed runs (what its native view should hold).
+inline std::vector<int32_t> packedRunsOf(JXTextView* tv) {
+    int32_t n = 0;
+    int32_t* packed = tv->packRuns(tv->model, &n);
+    std::vector<int32_t> runs(packed, packed + 5 * n);
+    std::free(packed);
+    return runs;
+}
+
+// A view made to count its whole-text traffic, put in place of `tv` in its
+// superview at `frame`.
+inline Ref<WholeTrafficView> countingInPlaceOf(Ref<JXTextView>* tv, JXView* parent, JXRect frame) {
+    (*tv)->removeFromSuperview();
+    Ref<WholeTrafficView> wt = make<WholeTrafficView>();
+    *tv = wt;
+    parent->addSubview(*tv, frame);
+    return wt;
+}
 
 // Lines of equal length ending in `tail`, four style runs each: a bold name,
 // plain words, a coloured number, an italic word.

@@ -860,10 +860,7 @@ TEST_F(GtkTextViewTest, RandomEditsAtByteOffsetsKeepWholeCharactersAndNotifyOnly
 // redo put back exactly the text and styles of each state, on screen and in
 // the model.
 TEST_F(GtkTextViewTest, AnEditOfALongTextMovesOnlyWhatItChanges) {
-    tv->removeFromSuperview();
-    Ref<jxtest::WholeTrafficView> wt = make<jxtest::WholeTrafficView>();
-    tv = wt;
-    root->addSubview(tv, JXRect{20, 20, 300, 200});
+    Ref<jxtest::WholeTrafficView> wt = jxtest::countingInPlaceOf(&tv, root, JXRect{20, 20, 300, 200});
     pass();
     ASSERT_TRUE(tv->isNative());
     jxtest::TranscriptChecks checks;
@@ -871,10 +868,7 @@ TEST_F(GtkTextViewTest, AnEditOfALongTextMovesOnlyWhatItChanges) {
     checks.shown = [&] {
         std::vector<int32_t> runs;
         ASSERT_EQ(nativeText(&runs), modelText());
-        int32_t n = 0;
-        int32_t* packed = tv->packRuns(tv->model, &n);
-        EXPECT_EQ(runs, std::vector<int32_t>(packed, packed + 5 * n));
-        std::free(packed);
+        EXPECT_EQ(runs, jxtest::packedRunsOf(tv));
     };
     checks.reset = [&] { wt->pulls = wt->pushAlls = 0; };
     checks.cost = [&](int32_t changed) { jxtest::expectOnlyTheChangeMoved(wt, changed); };
