@@ -315,9 +315,10 @@ extern "C" {
  * or start or end with white space are refused (0): the key file could not
  * hand them back. A file that exists but does not load is never rewritten.
  * Writers of a domain (in any process) take turns through "<domain>.conf.lock"
- * and replace the file whole, through the file a symbolic link names; a
- * writer that cannot have the lock within about two seconds changes nothing
- * and answers 0. A removal removes every entry of the key (a file written by
+ * and replace the file whole, through the file a symbolic link names; where
+ * that lock file cannot be opened (another user's), through the settings
+ * folder's lock instead, never without a lock. A writer that cannot have the
+ * lock within about two seconds changes nothing and answers 0. A removal removes every entry of the key (a file written by
  * hand may hold it twice) and answers 1 when the key is not stored afterwards,
  * a key never stored included, so that removing a setting answers true on
  * every platform; 0 when it stays. A file's parsed contents are

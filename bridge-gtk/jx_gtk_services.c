@@ -210,12 +210,24 @@ int jx_gtk_setting_get(const char* domain, const char* key, char* out, int cap) 
  * outside "flock") is waited for a bounded time, then the save is refused:
  * the user-interface thread never waits for ever.
  *
+ * The lock file may be one this user cannot open: another user's (the
+ * program once run as root in the user's folder; lock files are made 0600)
+ * or one made read-only. A read-only one is opened for reading, which is
+ * all a flock needs. One that cannot be opened at all (nor made) is never
+ * written around: such a writer takes the settings folder's own flock,
+ * exclusive, and every other writer holds that flock shared while it holds
+ * the file's lock, so the two kinds exclude each other and writers of the
+ * usual kind never wait for one another there. A writer that cannot have
+ * the folder's lock either changes nothing. (Older writers, which know only
+ * the file's lock, write without one beside such a lock file; nothing here
+ * can stop them.)
+ *
  * A busy lock is waited for by a blocking flock in a thread of its own, so
  * the kernel hands the lock over the moment its holder lets go (polling
  * could miss every such moment while another writer saves in a loop). A
  * wait given up goes on: when it gets the lock it lets go at once, and the
- * next save of that file waits on it rather than starting another, so a
- * holder that never lets go costs one thread.
+ * next save that needs that lock the same way waits on it rather than
+ * starting another, so a holder that never lets go costs one thread.
  *
  * Writers queue for the lock: a lock on byte 1 of the same file (an
  * open-file-description lock, apart from the flock) is a place in the queue,
@@ -223,12 +235,14 @@ int jx_gtk_setting_get(const char* domain, const char* key, char* out, int cap) 
  * in a loop would otherwise take the flock again before a waiter's thread
  * runs, and on a busy machine starve it past its bounded wait. A writer that
  * finds the place taken waits its turn. Older writers, which take the flock
- * alone, still take turns with these. */
+ * alone, still take turns with these. The place needs a descriptor open for
+ * writing: a lock file opened read-only, and the folder, have no queue. */
 #define JXG_LOCK_WAIT_US (2 * G_USEC_PER_SEC)
 #define JXG_LOCK_BUSY (-2)
 
 typedef struct LockWait {
     char* lock_path;
+    int op;        /* LOCK_EX or LOCK_SH */
     int fd;
     int got;       /* the thread holds the lock on fd */
     int given_up;  /* nobody waits for it: it lets go once it has the lock */
@@ -287,7 +301,7 @@ static void queue_leave(int fd) {
 static gpointer lock_wait_thread(gpointer data) {
     LockWait* w = data;
     if (!w->queued) (void)queue_place(w->fd, 1);
-    while (flock(w->fd, LOCK_EX) != 0 && errno == EINTR) {
+    while (flock(w->fd, w->op) != 0 && errno == EINTR) {
     }
     queue_leave(w->fd);
     g_mutex_lock(&lock_wait_mutex);
@@ -303,57 +317,97 @@ static gpointer lock_wait_thread(gpointer data) {
     return NULL;
 }
 
-static int lock_settings(const char* path) {
-    char* lock = g_strdup_printf("%s.lock", path);
-    int fd = open(lock, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        g_free(lock);
-        return -1;
-    }
-    const int place = queue_place(fd, 0);
-    int r = -1;
+/* What taking one lock came to. */
+enum { TURN_HELD, TURN_NO_LOCKS, TURN_BUSY };
+
+/* Takes the flock op on fd, the open lock_path, waiting until `until`. Held
+ * or no locks here: *fd is the descriptor to close when done. Busy: the
+ * descriptor is gone (closed, or left with a wait that goes on) and *fd is
+ * -1. Takes lock_path. */
+static int take_turn(char* lock_path, int* fd, int op, gint64 until) {
+    const int place = queue_place(*fd, 0);
     if (place != 0) { /* nobody queued before us */
-        while ((r = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        int r;
+        while ((r = flock(*fd, op | LOCK_NB)) != 0 && errno == EINTR) {
         }
-        if (r == 0 || errno != EWOULDBLOCK) { /* held, or no locks here: go ahead */
-            if (place == 1) queue_leave(fd);
-            g_free(lock);
-            return fd;
+        if (r == 0 || errno != EWOULDBLOCK) {
+            if (place == 1) queue_leave(*fd);
+            g_free(lock_path);
+            return r == 0 ? TURN_HELD : TURN_NO_LOCKS;
         }
     }
     g_mutex_lock(&lock_wait_mutex);
     LockWait* w = given_up_waits;
-    while (w && strcmp(w->lock_path, lock) != 0) w = w->next;
+    while (w && (w->op != op || strcmp(w->lock_path, lock_path) != 0)) w = w->next;
     if (w) {
         lock_wait_unlist(w);
         w->given_up = 0;
-        close(fd);
-        g_free(lock);
+        close(*fd);
+        g_free(lock_path);
     } else {
         w = g_new0(LockWait, 1);
-        w->lock_path = lock;
-        w->fd = fd;
+        w->lock_path = lock_path;
+        w->op = op;
+        w->fd = *fd;
         w->queued = place == 1;
         g_thread_unref(g_thread_new("jx-settings-lock", lock_wait_thread, w));
     }
-    const gint64 until = g_get_monotonic_time() + JXG_LOCK_WAIT_US;
     while (!w->got && g_cond_wait_until(&lock_wait_done, &lock_wait_mutex, until)) {
     }
+    int turn = TURN_HELD;
     if (w->got) {
-        fd = w->fd;
+        *fd = w->fd;
         lock_wait_free(w);
     } else {
-        fd = JXG_LOCK_BUSY;
+        *fd = -1;
+        turn = TURN_BUSY;
         w->given_up = 1;
         w->next = given_up_waits;
         given_up_waits = w;
     }
     g_mutex_unlock(&lock_wait_mutex);
-    return fd;
+    return turn;
 }
 
-static void unlock_settings(int fd) {
-    if (fd >= 0) close(fd); /* closing releases the lock */
+/* The locks a writer holds: descriptors, -1 for none. */
+typedef struct SettingsLock {
+    int file;
+    int folder;
+} SettingsLock;
+
+static void unlock_settings(SettingsLock* held) {
+    /* Closing releases a lock. */
+    if (held->folder >= 0) close(held->folder);
+    if (held->file >= 0) close(held->file);
+    held->folder = held->file = -1;
+}
+
+/* 1 when the writer may change the file at path (held has what to let go
+ * afterwards), JXG_LOCK_BUSY when it may not (it holds nothing). */
+static int lock_settings(const char* path, SettingsLock* held) {
+    held->file = held->folder = -1;
+    const gint64 until = g_get_monotonic_time() + JXG_LOCK_WAIT_US;
+    char* lock = g_strdup_printf("%s.lock", path);
+    int fd = open(lock, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) fd = open(lock, O_RDONLY | O_NONBLOCK | O_CLOEXEC); /* a pipe there must not block */
+    const int shut_out = fd < 0;
+    if (fd >= 0) {
+        if (take_turn(lock, &fd, LOCK_EX, until) == TURN_BUSY) return JXG_LOCK_BUSY;
+        held->file = fd;
+    } else {
+        g_free(lock);
+    }
+    char* dir = g_path_get_dirname(path);
+    const int op = shut_out ? LOCK_EX : LOCK_SH;
+    int dfd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int turn = dfd >= 0 ? take_turn(g_strconcat(dir, "/", NULL), &dfd, op, until) : TURN_NO_LOCKS;
+    g_free(dir);
+    held->folder = dfd;
+    if (turn == TURN_BUSY || (shut_out && turn != TURN_HELD)) {
+        unlock_settings(held);
+        return JXG_LOCK_BUSY;
+    }
+    return 1;
 }
 
 /* A write goes to a new file beside the file it replaces, renamed over it
@@ -507,7 +561,8 @@ int jx_gtk_setting_set(const char* domain, const char* key, const char* value) {
     if (!key_ok(key) || !value || !g_utf8_validate(value, -1, NULL)) return 0;
     char* path = setting_path(domain);
     if (!path) return 0;
-    const int lock = lock_settings(path);
+    SettingsLock held;
+    const int lock = lock_settings(path, &held);
     int ok = 0, state = 0;
     if (lock != JXG_LOCK_BUSY) {
         g_mutex_lock(&parsed_lock);
@@ -518,7 +573,7 @@ int jx_gtk_setting_set(const char* domain, const char* key, const char* value) {
         }
         g_mutex_unlock(&parsed_lock);
     }
-    unlock_settings(lock);
+    unlock_settings(&held);
     g_free(path);
     return ok;
 }
@@ -552,7 +607,8 @@ int jx_gtk_setting_remove(const char* domain, const char* key) {
     if (!key_ok(key)) return 0;
     char* path = setting_path(domain);
     if (!path) return 0;
-    const int lock = lock_settings(path);
+    SettingsLock held;
+    const int lock = lock_settings(path, &held);
     int ok = 0, state = 0;
     if (lock != JXG_LOCK_BUSY) {
         g_mutex_lock(&parsed_lock);
@@ -563,7 +619,7 @@ int jx_gtk_setting_remove(const char* domain, const char* key) {
         else parsed_drop(p); /* half removed: parsed again from the file next time */
         g_mutex_unlock(&parsed_lock);
     }
-    unlock_settings(lock);
+    unlock_settings(&held);
     g_free(path);
     return ok;
 }

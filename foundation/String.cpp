@@ -353,22 +353,30 @@ bool String::isValidUtf8() const {
     return true;
 }
 
-Ref<String> String::sanitizedUtf8() const {
+Ref<String> String::sanitizedUtf8() const { return sanitizedUtf8(false, nullptr); }
+
+Ref<String> String::sanitizedUtf8(bool zeros, int32_t* map) const {
     Ref<String> out = make<String>();
     out->_reserve(length_);
     for (uint32_t i = 0; i < length_;) {
         uint32_t k = _decodeLenAt(i);
-        if (k) {
+        if (k && !(zeros && bytes_[i] == 0)) {
+            if (map)
+                for (uint32_t j = 0; j < k; ++j) map[i + j] = int32_t(out->length_ + j);
             out->appendBytes(bytes_ + i, k);
             i += k;
             continue;
         }
+        const uint32_t at = i;
         uint8_t b = bytes_[i];
         uint32_t more = (b >= 0xC2 && b <= 0xDF) ? 1 : (b >= 0xE0 && b <= 0xEF) ? 2 : (b >= 0xF0 && b <= 0xF4) ? 3 : 0;
         ++i;
         while (more-- && i < length_ && (bytes_[i] & 0xC0) == 0x80) ++i;
+        if (map)
+            for (uint32_t j = at; j < i; ++j) map[j] = int32_t(out->length_);
         out->appendChar(0xFFFD);
     }
+    if (map) map[length_] = int32_t(out->length_);
     return out;
 }
 

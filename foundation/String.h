@@ -120,6 +120,11 @@ public:
     void appendChar(uint32_t codePoint);
     bool isValidUtf8() const;
     Ref<String> sanitizedUtf8() const;
+    // The same, with U+FFFD for each zero byte too when `zeros` is set (text
+    // for a reader that stops at one). map, when given (byteLength() + 1
+    // entries), gets where each byte lands: map[i] for every byte of a bad
+    // sequence is its U+FFFD, map[byteLength()] the result's length.
+    Ref<String> sanitizedUtf8(bool zeros, int32_t* map) const;
 
     // ---- search ----
     static constexpr uint32_t notFound() { return 0xFFFFFFFFu; }

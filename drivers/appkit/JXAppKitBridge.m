@@ -148,6 +148,12 @@ static void _ak_run_begins(void);
 static NSUInteger _ak_should_terminate(id self, SEL _cmd, id sender) {
     g_stopAsked = 0;
     if (g_dispatch) g_dispatch(8, 0, 0, 0);
+    /* The application's handling of the Quit failed (it threw, or work run
+     * meanwhile did): nothing was decided, so AppKit hears NSTerminateCancel
+     * and the process lives; the stop the failure asked ends the native run
+     * only, whose driver then throws the failure to the program
+     * (https://developer.apple.com/documentation/appkit/nsapplication/terminatereply/terminatecancel). */
+    if (g_failing) return 0; /* NSTerminateCancel */
     const BOOL ends = !g_dispatch || g_stopAsked;
     /* The reply follows the answer, from the run loop AppKit runs meanwhile. */
     dispatch_async(dispatch_get_main_queue(), ^{

@@ -164,9 +164,16 @@ extern "C" void jxGtkFieldChanged(int win, int node) {
     displayAfterNative();
 }
 
+// Return in an entry: the field's submit callback takes it; without one it
+// is a key of the window like any other Return, which presses the default
+// button (the entry itself keeps every other key).
 extern "C" void jxGtkFieldSubmitted(int win, int node) {
     Ref<JXTextField> f = peerAt<JXTextField>(win, node);
     if (!f) return;
+    if (!f->takesReturn()) {
+        jxGtkDispatch(JXEventKeyDown, JX_KEY_RETURN, 0, win, node + 1);
+        return;
+    }
     f->fieldDidSubmit();
     displayAfterNative();
 }

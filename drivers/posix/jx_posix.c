@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #endif
 
@@ -31,6 +32,11 @@ struct _copyfile_state;
 int fcopyfile(int from, int to, struct _copyfile_state* state, uint32_t flags);
 #define JX_COPYFILE_ACL (1u << 0)
 #define JX_COPYFILE_XATTR (1u << 2)
+/* <stdio.h>, as Apple documents it (rename(2)): a rename that swaps two
+ * names, or that fails when the new name is taken. */
+int renamex_np(const char* from, const char* to, unsigned int flags);
+#define JX_RENAME_SWAP 0x00000002u
+#define JX_RENAME_EXCL 0x00000004u
 #endif
 
 /* ---- directory listing -------------------------------------------------------------------- */
@@ -88,9 +94,11 @@ int jx_posix_rename(const char* from, const char* to) {
     /* A folder in to's place is never replaced (rename would replace an
      * empty one), as on Windows; renaming a file onto itself stays allowed. */
     struct stat src, dst;
-    if (lstat(to, &dst) == 0 && S_ISDIR(dst.st_mode) &&
+    if (lstat(to, &dst) == 0 && !S_ISREG(dst.st_mode) && !S_ISLNK(dst.st_mode) &&
         !(lstat(from, &src) == 0 && src.st_dev == dst.st_dev && src.st_ino == dst.st_ino)) {
-        errno = EISDIR;
+        /* Nor is a named pipe, a device or a socket: rename would put a
+         * plain file in place of a node under /dev. */
+        errno = S_ISDIR(dst.st_mode) ? EISDIR : ENOTSUP;
         return 0;
     }
     if (rename(from, to) == 0) return 1;
@@ -158,17 +166,36 @@ static int copy_data(int in, int out, off_t* copied) {
     }
 }
 
-/* Whether what was read from in (copied bytes) is the whole of the version
- * st describes: a file cut, grown or written to while it was read changes
- * its size or its modification time, and its copy would be no version of
- * it at all (EIO then). More bytes than the size says come from files that
- * make their contents as they are read (/proc). */
-static int read_whole_version(int in, const struct stat* st, off_t copied) {
+/* Whether in (st described it before it was read) is the same version now:
+ * a file cut, grown or written to while it is read changes its size or its
+ * modification time (EIO then). */
+static int same_version(int in, const struct stat* st) {
     struct stat now;
     if (fstat(in, &now) != 0) return 0;
     if (now.st_dev != st->st_dev || now.st_ino != st->st_ino || now.st_size != st->st_size ||
-        copied < st->st_size || JX_MTIME(&now).tv_sec != JX_MTIME(st).tv_sec ||
-        JX_MTIME(&now).tv_nsec != JX_MTIME(st).tv_nsec) {
+        JX_MTIME(&now).tv_sec != JX_MTIME(st).tv_sec || JX_MTIME(&now).tv_nsec != JX_MTIME(st).tv_nsec) {
+        errno = EIO;
+        return 0;
+    }
+    return 1;
+}
+
+/* Whether what was read from in (copied bytes, up to its end) is the whole
+ * of the version st describes, and not a mix of two versions or a cut one.
+ * More bytes than the size says come from files that make their contents as
+ * they are read (/proc). Fewer bytes are a file that was cut while it was
+ * read, unless the file still reads no further while its size and time are
+ * what they were: a file that reports more than it holds (every sysfs file
+ * says 4,096 bytes), which a regular file of that size never does. */
+static int read_whole_version(int in, const struct stat* st, off_t copied) {
+    if (!same_version(in, st)) return 0;
+    if (copied >= st->st_size) return 1;
+    char probe;
+    ssize_t r;
+    while ((r = pread(in, &probe, 1, copied)) < 0 && errno == EINTR) {
+    }
+    if (r < 0) return 0;
+    if (r > 0 || !same_version(in, st)) {
         errno = EIO;
         return 0;
     }
@@ -299,42 +326,97 @@ static int may_give_owner(const struct stat* st) {
     return 0;
 }
 
-/* The move of a regular file across file systems. The copy waits beside to
- * under a new name while the original goes; only then does it take to's
- * place (one rename within a folder), so an original that cannot be removed
- * (a folder this process may not write) leaves the file at to untouched,
- * and only the copy is removed. When to cannot be replaced after all (a
- * sticky folder, a mount point), the original is put back: copied again from
- * itself, still open here, so it comes back with everything it had, the
- * attributes the other disk could not hold included. Hence a file whose
- * owner this process cannot give a copy is not moved, since it could not be
- * put back as it was. */
+/* The folder of path ("." for a bare name, "/" for a name at the root)
+ * into out (cap bytes); 0 when it does not fit. */
+static int folder_of(const char* path, char* out, size_t cap) {
+    const char* slash = strrchr(path, '/');
+    const int n = !slash ? snprintf(out, cap, ".")
+                         : snprintf(out, cap, "%.*s", slash == path ? 1 : (int)(slash - path), path);
+    if (n < 0 || (size_t)n >= cap) {
+        errno = ENAMETOOLONG;
+        return 0;
+    }
+    return 1;
+}
+
+/* One rename within a folder that either swaps the two names (swap: both
+ * files stay, each under the other's name) or gives from the name to only
+ * while nothing has it (EEXIST otherwise). ENOTSUP where the file system or
+ * the system has no such rename. */
+static int rename_atomic(const char* from, const char* to, int swap) {
+#if defined(__linux__) && defined(SYS_renameat2)
+    /* <linux/fs.h>'s RENAME_NOREPLACE and RENAME_EXCHANGE */
+    if (syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, swap ? 2u : 1u) == 0) return 1;
+    if (errno == EINVAL || errno == ENOSYS) errno = ENOTSUP;
+    return 0;
+#elif defined(__APPLE__)
+    if (renamex_np(from, to, swap ? JX_RENAME_SWAP : JX_RENAME_EXCL) == 0) return 1;
+    if (errno == EINVAL) errno = ENOTSUP;
+    return 0;
+#else
+    (void)from;
+    (void)to;
+    (void)swap;
+    errno = ENOTSUP;
+    return 0;
+#endif
+}
+
+/* The move of a regular file across file systems. The copy is made whole
+ * beside to under a new name, then takes to's place, and only then does the
+ * original go: until the last step the original keeps its name, so a move
+ * that cannot end (a sticky folder, a mount point, a full disk) leaves it
+ * where it was, with nothing to put back, and only the copy is removed.
+ * What was at to is swapped out of the way rather than replaced, so that it
+ * comes back (one more swap, needing no room) when the original cannot go
+ * after all; an original in a folder this process may not write is refused
+ * before anything is copied. A file whose owner this process cannot give the copy
+ * is not moved, as it would arrive as someone else's. */
 static int move_across(const char* from, const char* to, const struct stat* st) {
     if (!may_give_owner(st)) {
         errno = EPERM;
         return 0;
     }
+    char folder[4200];
+    if (!folder_of(from, folder, sizeof folder) || faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) != 0)
+        return 0;
     const int in = open(from, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (in < 0) return 0;
     char tmp[4200];
     int ok = copy_beside(in, to, st, tmp, sizeof tmp);
     int err = errno;
-    if (ok && unlink(from) != 0) {
+    close(in);
+    if (!ok) {
+        errno = err;
+        return 0;
+    }
+    /* The copy takes to's place; swapped says what was there is now at tmp. */
+    struct stat old;
+    const int had = lstat(to, &old) == 0;
+    int swapped = 0;
+    ok = rename_atomic(tmp, to, had);
+    if (ok) swapped = had;
+    else if (errno == ENOTSUP) ok = rename(tmp, to) == 0; /* a disk with no such rename */
+    if (!ok) {
         err = errno;
         unlink(tmp);
-        ok = 0;
-    } else if (ok && rename(tmp, to) != 0) {
-        err = errno;
-        ok = 0;
-        char back[4200];
-        if (lseek(in, 0, SEEK_SET) == 0 && copy_beside(in, from, st, back, sizeof back)) {
-            if (rename(back, from) == 0) unlink(tmp);
-            else unlink(back); /* the data stays under tmp's name rather than nowhere */
-        }
+        errno = err;
+        return 0;
     }
-    close(in);
-    errno = err;
-    return ok;
+    if (unlink(from) != 0) {
+        /* The original stays: to becomes what it was. */
+        err = errno;
+        if (swapped) {
+            if (rename_atomic(tmp, to, 1)) unlink(tmp);
+            /* else both stay: to holds the copy, tmp what to held */
+        } else if (!had) {
+            unlink(to);
+        }
+        errno = err;
+        return 0;
+    }
+    if (swapped) unlink(tmp);
+    return 1;
 }
 
 /* A new file that no other process can reach, in dir: unnamed where the
@@ -366,10 +448,7 @@ static int private_file_in(const char* dir) {
 static int snapshot_of(int in, const struct stat* st, const char* from, off_t* size) {
     const char* env = getenv("TMPDIR");
     char own[4200];
-    const char* slash = strrchr(from, '/');
-    const int n = slash ? snprintf(own, sizeof own, "%.*s", slash == from ? 1 : (int)(slash - from), from)
-                        : snprintf(own, sizeof own, ".");
-    const char* dirs[2] = {env && env[0] ? env : "/tmp", n > 0 && (size_t)n < sizeof own ? own : NULL};
+    const char* dirs[2] = {env && env[0] ? env : "/tmp", folder_of(from, own, sizeof own) ? own : NULL};
     int err = ENOSPC;
     for (int i = 0; i < 2; ++i) {
         if (!dirs[i]) continue;
@@ -452,6 +531,56 @@ static int copy_in_place(int snap, int out, off_t size) {
     return fsync(out) == 0;
 }
 
+/* Where the symbolic link at link ends when the file it names (through any
+ * further links) is not there yet: that file's path in its folder, which is
+ * there (to free); NULL with errno when a folder on the way is missing
+ * (ENOENT), the links loop (ELOOP) or a file appeared meanwhile (EEXIST). */
+static char* dangling_end(const char* link) {
+    char cur[4200], text[4200], folder[4200];
+    if (snprintf(cur, sizeof cur, "%s", link) >= (int)sizeof cur) {
+        errno = ENAMETOOLONG;
+        return NULL;
+    }
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(cur, &st) == 0) {
+            if (!S_ISLNK(st.st_mode)) {
+                errno = EEXIST;
+                return NULL;
+            }
+            const ssize_t n = readlink(cur, text, sizeof text - 1);
+            if (n < 0) return NULL;
+            text[n] = 0;
+            const int len = text[0] == '/' ? snprintf(cur, sizeof cur, "%s", text)
+                            : folder_of(cur, folder, sizeof folder) ? snprintf(cur, sizeof cur, "%s/%s", folder, text)
+                                                                   : -1;
+            if (len < 0 || len >= (int)sizeof cur) {
+                errno = ENAMETOOLONG;
+                return NULL;
+            }
+            continue;
+        }
+        if (errno != ENOENT) return NULL;
+        const char* slash = strrchr(cur, '/');
+        const char* name = slash ? slash + 1 : cur;
+        if (!name[0] || !strcmp(name, ".") || !strcmp(name, "..")) {
+            errno = ENOENT;
+            return NULL;
+        }
+        if (!folder_of(cur, folder, sizeof folder)) return NULL;
+        char* real = realpath(folder, NULL);
+        if (!real) return NULL;
+        const size_t size = strlen(real) + strlen(name) + 2;
+        char* out = malloc(size);
+        if (out) snprintf(out, size, "%s/%s", strcmp(real, "/") ? real : "", name);
+        else errno = ENOMEM;
+        free(real);
+        return out;
+    }
+    errno = ELOOP;
+    return NULL;
+}
+
 int jx_posix_copy(const char* from, const char* to) {
     if (!from || !to) {
         errno = EINVAL;
@@ -474,19 +603,30 @@ int jx_posix_copy(const char* from, const char* to) {
     (void)fcntl(in, F_SETFL, fcntl(in, F_GETFL) & ~O_NONBLOCK);
     /* A folder is never replaced by a file, and a destination that is the
      * source itself (same file, hard link or symbolic link) would be replaced
-     * by a copy of itself. */
+     * by a copy of itself. Nor is a named pipe, a device or a socket, or a
+     * link to one, replaced by a plain file: they are refused, as cp and the
+     * file managers refuse them. */
     const int exists = stat(to, &dst) == 0;
-    if (exists && (S_ISDIR(dst.st_mode) || (dst.st_dev == sst.st_dev && dst.st_ino == sst.st_ino))) {
+    if (exists && (!S_ISREG(dst.st_mode) || (dst.st_dev == sst.st_dev && dst.st_ino == sst.st_ino))) {
         close(in);
-        errno = S_ISDIR(dst.st_mode) ? EISDIR : EEXIST;
+        errno = S_ISDIR(dst.st_mode) ? EISDIR : S_ISREG(dst.st_mode) ? EEXIST : ENOTSUP;
         return 0;
     }
     /* The copy goes to a new file beside the target and replaces it only once
      * it is whole: a failed copy (a full disk) leaves the old target intact.
-     * A symbolic link is followed, so the file it names gets the copy. */
+     * A symbolic link is followed, so the file it names gets the copy, also
+     * when that file is not there yet: the link stays a link. */
     struct stat lst;
     char* target = NULL;
-    if (lstat(to, &lst) == 0 && S_ISLNK(lst.st_mode)) target = realpath(to, NULL);
+    if (lstat(to, &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        target = exists ? realpath(to, NULL) : dangling_end(to);
+        if (!target) {
+            const int err = errno;
+            close(in);
+            errno = err;
+            return 0;
+        }
+    }
     const char* dest = target ? target : to;
     char tmp[4200];
     int ok = 1;

@@ -24,26 +24,32 @@ JX_POSIX_API int jx_posix_listdir(const char* path, char* out, int cap);
 /* Each answers 1 on success; on failure 0 with errno saying why. */
 JX_POSIX_API int jx_posix_delete(const char* path);
 /* Renames or moves, as the driver contract's fileRename: a file already
- * at to is replaced, a folder there never is (EISDIR); a symbolic link at to
- * is itself replaced, the file it names untouched. Across file systems a
- * regular file is copied beside to, the original removed, and the copy then
- * renamed over to; when the original cannot go, only the copy is removed,
- * so both stay as they were. The moved file keeps its permissions, times,
- * owner and group, and its extended attributes (Finder tags, access control
- * lists) where the other disk takes them; a file this process could not give
- * its owner and group is not moved across (EPERM), since a move that fails at
- * its last step puts the original back, as it was, attributes included. A
- * file that changes while it is copied is not moved (EIO). Folders and links
- * are not moved across (EXDEV). */
+ * at to is replaced, a folder there never is (EISDIR), nor is a named pipe,
+ * a device or a socket (ENOTSUP); a symbolic link at to is itself replaced,
+ * whatever it names, and the file it names is untouched. Across file systems
+ * a regular file is copied whole beside to, the copy takes to's place, and
+ * only then is the original removed: the original keeps its name until the
+ * move is done, so a move that fails at any step (no room, no free inode, a
+ * sticky folder, a mount point) leaves it where it was, and only the copy is
+ * removed. What was at to is kept aside until the original is gone and comes
+ * back if the original cannot go; an original whose folder may not be
+ * written is refused before anything is copied. The moved file keeps its
+ * permissions, times, owner and group, and its extended attributes (Finder
+ * tags, access control lists) where the other disk takes them; a file this
+ * process could not give its owner and group is not moved across (EPERM). A
+ * file that changes while it is copied is not moved (EIO). Folders and
+ * links are not moved across (EXDEV). */
 JX_POSIX_API int jx_posix_rename(const char* from, const char* to);
 /* Copies a regular file over to. A named pipe, a device or a folder is
- * refused at once (ENOTSUP, EISDIR), as are a folder as destination (EISDIR)
- * and a destination that is the source itself (EEXIST).
+ * refused at once (ENOTSUP, EISDIR), as are a folder as destination (EISDIR),
+ * a named pipe, a device or a socket as destination, or a link to one
+ * (ENOTSUP), and a destination that is the source itself (EEXIST).
  * The copy is written to a new file beside to and renamed over it once whole,
  * so a failed copy leaves to as it was (or absent). That new file takes the
  * replaced file's permissions, and its owner and group where this process
  * may give them (else the copier's). What that means for links: a symbolic
- * link as to stays a link, and the file it names gets the copy; a file with
+ * link as to stays a link, and the file it names gets the copy, made when it
+ * is not there yet (in a folder that is); a file with
  * other hard links becomes a new file, and the other links keep the old
  * contents. Where no file can be made beside to because its folder is not
  * writable, but to itself is, the copy is written into to in place, keeping
@@ -53,7 +59,9 @@ JX_POSIX_API int jx_posix_rename(const char* from, const char* to);
  * to as it was. Any other reason no file can be made beside to (no room, no
  * free inode) fails with to as it was. Either way a source cut, grown or
  * written to while it is read fails the copy (EIO) with to as it was: to
- * holds its old contents or the whole of one version of the source. */
+ * holds its old contents or the whole of one version of the source. A source
+ * that reads fewer bytes than its size says while its size and time stay
+ * (every sysfs file says 4,096 bytes) is copied as it reads. */
 JX_POSIX_API int jx_posix_copy(const char* from, const char* to);
 
 #ifdef __cplusplus

@@ -63,6 +63,7 @@ public:
     ModalScope(const ModalScope&) = delete;
     ModalScope& operator=(const ModalScope&) = delete;
     HWND owner() const { return owner_; }
+    UINT_PTR& deadlineTimer() { return deadline_; }
     size_t sessionsBeneath() const { return sessionsBeneath_; }
     // A window made while this box is up: it waits until the box ends.
     void adopt(HWND w) { disable(w); }
@@ -90,16 +91,27 @@ private:
 
 // The run's deadline passed while boxes were up: each ends as its Cancel
 // ends it (message boxes and the common dialogs alike), and the run's loop
-// then stops.
-BOOL CALLBACK cancelBox(HWND w, LPARAM) {
+// then stops. A dialog shows itself only once its queue is first empty, so
+// the timer may come before it is on screen (a slow machine, a deadline
+// already passed as the box began): then it is asked again shortly, until
+// a box was there to end.
+BOOL CALLBACK cancelBox(HWND w, LPARAM cancelled) {
     wchar_t cls[16] = {};
-    if (IsWindowVisible(w) && GetClassNameW(w, cls, 16) && std::wcscmp(cls, L"#32770") == 0)
+    if (IsWindowVisible(w) && GetClassNameW(w, cls, 16) && std::wcscmp(cls, L"#32770") == 0) {
         PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        ++*reinterpret_cast<int*>(cancelled);
+    }
     return TRUE;
 }
 void CALLBACK boxDeadline(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
-    EnumThreadWindows(GetCurrentThreadId(), &cancelBox, 0);
+    int cancelled = 0;
+    EnumThreadWindows(GetCurrentThreadId(), &cancelBox, reinterpret_cast<LPARAM>(&cancelled));
+    for (ModalScope* b : gBoxes) {
+        if (b->deadlineTimer() != id) continue;
+        b->deadlineTimer() = cancelled ? 0 : SetTimer(nullptr, 0, 50, boxDeadline);
+        break;
+    }
 }
 
 template <class Fn>

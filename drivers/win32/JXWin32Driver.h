@@ -216,7 +216,7 @@ JX_API int32_t w32FieldBand(HWND hwnd, int32_t* box);
 JX_API void w32FieldBands(HWND hwnd, HDC hdc);
 JX_API int32_t w32FieldEdge(HWND hwnd, HDC hdc);
 JX_API void w32FieldChanged(HWND edit);
-JX_API bool w32FieldSubmit(HWND edit);
+JX_API bool w32FieldSubmit(HWND edit, JXEvent* ev);
 JX_API int32_t w32AppendMenu(HMENU menu, UINT flags, UINT_PTR idOrSubmenu, const char* label);
 JX_API UINT w32MenuShortcut(WPARAM vk);
 LRESULT CALLBACK w32FieldProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -356,8 +356,9 @@ void JXWin32Driver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
             return;
         }
         case WM_KEYDOWN:
-            // Return in a field's edit submits the field and is not passed on.
-            if (msg.wParam == VK_RETURN && isEditClass(msg.hwnd) && w32FieldSubmit(msg.hwnd)) return;
+            // Return in a field's edit submits the field, or is its window's
+            // Return; it is not passed on.
+            if (msg.wParam == VK_RETURN && isEditClass(msg.hwnd) && w32FieldSubmit(msg.hwnd, ev)) return;
             if (returnOnButton(msg, ev)) return;
             if (tabFromControl(msg)) return;
             if (escapeFromControl(msg, ev)) return;

@@ -316,11 +316,23 @@ void w32FieldChanged(HWND edit) {
     }
 }
 
-// Return in an edit: the field submits. False when the edit has no field.
-bool w32FieldSubmit(HWND edit) {
+// Return in an edit: the field's submit callback takes it; without one it
+// is a key of the field's window like any other Return, which presses the
+// default button, and comes back in ev. Either way the edit, which has no use
+// for it, never sees it. False when the edit has no field.
+bool w32FieldSubmit(HWND edit, JXEvent* ev) {
     W32Field* f = fieldOf(edit);
     auto* tf = f ? jxCast<JXTextField>(f->field) : nullptr;
     if (!tf) return false;
+    if (!tf->takesReturn()) {
+        const int32_t k = w32TopHandle(edit, nullptr);
+        if (!k || !ev) return false;
+        ev->kind = JXEventKeyDown;
+        ev->key = JX_KEY_RETURN;
+        ev->modifiers = uint16_t(GetKeyState(VK_SHIFT) < 0 ? 1 : 0);
+        ev->handle = k;
+        return true;
+    }
     {
         Ref<JXTextField> keep(tf);
         tf->fieldDidSubmit();

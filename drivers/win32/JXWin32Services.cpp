@@ -531,6 +531,64 @@ bool replaceWith(const std::wstring& from, const std::wstring& to) {
     }
 }
 
+// A writer killed during a save leaves its new file ("<file>.tmp-<pid>-<n>")
+// behind; the next save removes those whose writer is gone. Nothing else is
+// ever removed: a name must be exactly of that pattern (the numbers as
+// written, no sign, no leading zero), a plain file (never read-only: the
+// writer makes none), and its process id must name no running process, or
+// one that started after the file was made (the id was given again). A file
+// of a process that still runs, or one the system will not say about, stays.
+bool tempOfWriter(const std::wstring& name, const std::wstring& fileName, DWORD* pid) {
+    const std::wstring prefix = fileName + L".tmp-";
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
+    size_t at = prefix.size();
+    // A decimal number as the writer prints one, at most 10 digits.
+    auto number = [&](unsigned long long* v) {
+        const size_t from = at;
+        *v = 0;
+        while (at < name.size() && at - from < 10 && name[at] >= L'0' && name[at] <= L'9')
+            *v = *v * 10 + (name[at++] - L'0');
+        return at > from && (name[from] != L'0' || at - from == 1);
+    };
+    unsigned long long id = 0, n = 0;
+    if (!number(&id) || id == 0 || id > 0xFFFFFFFFull || at >= name.size() || name[at++] != L'-') return false;
+    if (!number(&n) || at != name.size()) return false;
+    *pid = DWORD(id);
+    return true;
+}
+
+bool writerGone(DWORD pid, const FILETIME& made) {
+    HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid);
+    if (!p) return GetLastError() == ERROR_INVALID_PARAMETER;  // no such process
+    bool gone = WaitForSingleObject(p, 0) == WAIT_OBJECT_0;
+    FILETIME start, end, kernel, user;
+    if (!gone && GetProcessTimes(p, &start, &end, &kernel, &user)) gone = CompareFileTime(&start, &made) > 0;
+    CloseHandle(p);
+    return gone;
+}
+
+void removeGoneWritersTemps(const std::wstring& file) {
+    const size_t slash = file.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) return;
+    const std::wstring folder = file.substr(0, slash + 1), fileName = file.substr(slash + 1);
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((file + L".tmp-*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return;
+    std::vector<std::wstring> gone;
+    constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY;
+    do {
+        // Its last write when that is later than its creation (a name made
+        // again soon after one was removed may be given the old one's).
+        const FILETIME made =
+            CompareFileTime(&fd.ftLastWriteTime, &fd.ftCreationTime) > 0 ? fd.ftLastWriteTime : fd.ftCreationTime;
+        DWORD pid = 0;
+        if (!(fd.dwFileAttributes & kNotPlain) && tempOfWriter(fd.cFileName, fileName, &pid) && writerGone(pid, made))
+            gone.push_back(folder + fd.cFileName);
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    for (const std::wstring& g : gone) DeleteFileW(g.c_str());
+}
+
 // Writes text as the settings file's new contents (UTF-16 after its
 // byte-order mark) beside it, checks it with readsBack, and puts it in the
 // file's place. False, with the old file untouched and nothing left beside
@@ -538,6 +596,7 @@ bool replaceWith(const std::wstring& from, const std::wstring& to) {
 bool replaceSettingsFile(const std::wstring& path, const std::wstring& text, DWORD attrs,
                          const std::function<bool(const std::wstring&)>& readsBack) {
     const std::wstring file = linkedFile(path);
+    removeGoneWritersTemps(file);
     static unsigned counter;
     std::wstring tmp;
     HANDLE f = INVALID_HANDLE_VALUE;

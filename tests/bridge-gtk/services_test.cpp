@@ -9,7 +9,9 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <grp.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,6 +23,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bridge-gtk/jx_gtk.h"
 #include "support/FullDisk.h"
@@ -158,54 +161,117 @@ TEST_F(BridgeFiles, RemovingAKeyTheFileHoldsTwiceRemovesEveryEntry) {
 // are waited for with a deadline, and ended if it passes.
 constexpr int kTwoWriterSaves = 200;
 
+// The writer: saves its keys <who><i> interleaved with the shared key "last"
+// (or, told to remove, removes its keys), reports each key whose change
+// answered false (one line each) to the report descriptor, and exits with the
+// number of false answers.
 TEST(BridgeFilesWriter, DISABLED_SavesItsKeysWhenTold) {
     const char* who = std::getenv("JX_TEST_WRITER");
     const char* goFd = std::getenv("JX_TEST_WRITER_GO");
-    if (!who || !goFd) GTEST_SKIP() << "started by TwoProcessesSavingOneDomainLoseNoSave only";
+    const char* reportFd = std::getenv("JX_TEST_WRITER_REPORT");
+    const char* count = std::getenv("JX_TEST_WRITER_COUNT");
+    if (!who || !goFd || !reportFd || !count) GTEST_SKIP() << "started by runWriters only";
     char c;
     (void)!read(std::atoi(goFd), &c, 1);  // both start together
     int failed = 0;
-    for (int i = 0; i < kTwoWriterSaves; ++i) {
+    auto save = [&](const std::string& key, const char* value) {
+        if (value ? jx_gtk_setting_set("Two.App", key.c_str(), value) : jx_gtk_setting_remove("Two.App", key.c_str()))
+            return;
+        ++failed;
+        const std::string line = key + "\n";
+        (void)!write(std::atoi(reportFd), line.data(), line.size());
+    };
+    const bool removes = std::getenv("JX_TEST_WRITER_REMOVES") != nullptr;
+    for (int i = 0; i < std::atoi(count); ++i) {
         const std::string key = std::string(who) + std::to_string(i);
-        failed += jx_gtk_setting_set("Two.App", key.c_str(), key.c_str()) ? 0 : 1;
-        failed += jx_gtk_setting_set("Two.App", "last", who) ? 0 : 1;
+        if (removes) {
+            save(key, nullptr);
+            continue;
+        }
+        save(key, key.c_str());
+        save("last", who);
     }
     _exit(failed > 100 ? 100 : failed);
 }
 
-TEST_F(BridgeFiles, TwoProcessesSavingOneDomainLoseNoSave) {
-    int go[2];
+// A writer process: its key prefix, the user it runs as (0: this one), and
+// whether it removes its keys rather than saving them.
+struct Writer {
+    const char* who;
+    uid_t uid;
+    bool removes = false;
+};
+
+// What the writers told: the keys whose saves answered false, and each
+// writer's exit status (127: it did not start).
+struct WritersDone {
+    std::set<std::string> refused;
+    std::vector<int> status;
+};
+
+// Runs the writers at once, each saving count keys; fails the case when
+// one is still saving after 120 s.
+void runWriters(const std::vector<Writer>& writers, int count, WritersDone* done) {
+    int go[2], report[2];
     ASSERT_EQ(pipe(go), 0);
-    pid_t kids[2];
-    for (int k = 0; k < 2; ++k) {
-        kids[k] = fork();
-        ASSERT_GE(kids[k], 0);
-        if (kids[k] == 0) {
+    ASSERT_EQ(pipe(report), 0);
+    std::vector<pid_t> kids;
+    for (const Writer& w : writers) {
+        const pid_t kid = fork();
+        ASSERT_GE(kid, 0);
+        if (kid == 0) {
             close(go[1]);
-            setenv("JX_TEST_WRITER", k ? "b" : "a", 1);
+            close(report[0]);
+            setenv("JX_TEST_WRITER", w.who, 1);
             setenv("JX_TEST_WRITER_GO", std::to_string(go[0]).c_str(), 1);
+            setenv("JX_TEST_WRITER_REPORT", std::to_string(report[1]).c_str(), 1);
+            setenv("JX_TEST_WRITER_COUNT", std::to_string(count).c_str(), 1);
+            if (w.removes) setenv("JX_TEST_WRITER_REMOVES", "1", 1);
+            if (w.uid != 0 && (setgroups(0, nullptr) != 0 || setgid(w.uid) != 0 || setuid(w.uid) != 0)) _exit(126);
             execl("/proc/self/exe", "writer", "--gtest_also_run_disabled_tests",
                   "--gtest_filter=BridgeFilesWriter.DISABLED_SavesItsKeysWhenTold", (char*)nullptr);
             _exit(127);
         }
+        kids.push_back(kid);
     }
     close(go[0]);
-    close(go[1]);  // end of file wakes both
+    close(report[1]);
+    close(go[1]);  // end of file wakes them all
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    std::string lines;
+    fcntl(report[0], F_SETFL, O_NONBLOCK);
+    auto drain = [&] {
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(report[0], buf, sizeof buf)) > 0) lines.append(buf, size_t(n));
+    };
     for (pid_t kid : kids) {
         int status = 0;
         pid_t r;
-        while ((r = waitpid(kid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        while ((r = waitpid(kid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+            drain();
             usleep(20 * 1000);
+        }
         if (r == 0) {
             for (pid_t k : kids) kill(k, SIGKILL);
             for (pid_t k : kids) waitpid(k, nullptr, 0);
+            close(report[0]);
             FAIL() << "a writer was still saving after 120 s";
         }
         ASSERT_EQ(r, kid);
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "saves that answered false (127: the writer did not start)";
+        done->status.push_back(WEXITSTATUS(status));
     }
+    drain();
+    close(report[0]);
+    for (size_t at = 0, nl; (nl = lines.find('\n', at)) != std::string::npos; at = nl + 1)
+        done->refused.insert(lines.substr(at, nl - at));
+}
+
+TEST_F(BridgeFiles, TwoProcessesSavingOneDomainLoseNoSave) {
+    WritersDone done;
+    ASSERT_NO_FATAL_FAILURE(runWriters({{"a", 0}, {"b", 0}}, kTwoWriterSaves, &done));
+    for (int status : done.status) EXPECT_EQ(status, 0) << "saves that answered false (127: the writer did not start)";
     int missing = 0;
     for (int k = 0; k < 2; ++k)
         for (int i = 0; i < kTwoWriterSaves; ++i) {
@@ -218,19 +284,24 @@ TEST_F(BridgeFiles, TwoProcessesSavingOneDomainLoseNoSave) {
     EXPECT_EQ(namesIn(settings), (std::set<std::string>{"Two.App.conf", "Two.App.conf.lock"}));
 }
 
-// A process that holds the domain's lock and never lets go (stopped with
-// Ctrl+Z, in a debugger): a save or removal waits a bounded time, then
-// answers 0 with the file unchanged; once the holder is gone saves work.
-TEST_F(BridgeFiles, ASaveGivesUpOnALockThatIsNeverLetGo) {
-    ASSERT_TRUE(jx_gtk_setting_set("Held.App", "size", "old"));
-    const std::string before = readAll(conf("Held.App"));
+// A process that takes these flocks (a file or a folder, LOCK_EX or
+// LOCK_SH) and is then stopped, as with Ctrl+Z or in a debugger; its id in
+// *pid, to be killed when done.
+struct HeldLock {
+    std::string path;
+    int op;
+};
+
+void startStoppedHolder(const std::vector<HeldLock>& locks, pid_t* pid) {
     int held[2];
     ASSERT_EQ(pipe(held), 0);
-    const pid_t holder = fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        const int fd = open((conf("Held.App") + ".lock").c_str(), O_RDWR);
-        if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+    *pid = fork();
+    ASSERT_GE(*pid, 0);
+    if (*pid == 0) {
+        for (const HeldLock& l : locks) {
+            const int fd = open(l.path.c_str(), O_RDONLY);
+            if (fd < 0 || flock(fd, l.op) != 0) _exit(1);
+        }
         (void)!write(held[1], "1", 1);
         for (;;) pause();
     }
@@ -238,7 +309,116 @@ TEST_F(BridgeFiles, ASaveGivesUpOnALockThatIsNeverLetGo) {
     char c = 0;
     ASSERT_EQ(read(held[0], &c, 1), 1) << "the holder never took the lock";
     close(held[0]);
-    ASSERT_EQ(kill(holder, SIGSTOP), 0);
+    ASSERT_EQ(kill(*pid, SIGSTOP), 0);
+}
+
+// ---- settings of a user beside a lock file it cannot write ----------------------------------
+// The program was once run as root with the user's settings folder: root's
+// save left the domain's file and its lock file (0600) there, root's. Then
+// writers run as the user (nobody), alone or beside a writer of root's, or
+// the user's own lock file was made read-only. Every save that answered true
+// is there afterwards; a save that answered false changed nothing (its key is
+// not there); nothing is left beside the files.
+constexpr uid_t kUser = 65534;  // nobody
+
+class BridgeFilesOfAUser : public BridgeFiles {
+protected:
+    void SetUp() override {
+        BridgeFiles::SetUp();
+        if (geteuid() != 0) GTEST_SKIP() << "needs root, to run writers as another user";
+        ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+        ASSERT_NO_FATAL_FAILURE(rootsRun("settings"));
+    }
+    // Root's run with the settings in the folder of this name.
+    void rootsRun(const std::string& name) {
+        settings = dir + "/" + name;
+        setenv("JX_GTK_SETTINGS_DIR", settings.c_str(), 1);
+        ASSERT_TRUE(jx_gtk_setting_set("Two.App", "root", "1"));
+        ASSERT_EQ(chmod(conf("Two.App").c_str(), 0644), 0);  // as root's usual umask leaves it
+        ASSERT_EQ(chown(settings.c_str(), kUser, kUser), 0);  // the user's folder
+        struct stat st;
+        ASSERT_EQ(stat(lock().c_str(), &st), 0);
+        ASSERT_EQ(st.st_uid, 0u);
+    }
+    std::string lock() const { return conf("Two.App") + ".lock"; }
+};
+
+TEST_F(BridgeFilesOfAUser, SavesBesideALockFileTheUserCannotWriteLoseNothing) {
+    struct Case {
+        const char* what;
+        std::vector<Writer> writers;
+        bool usersOwnReadOnlyLock;
+    };
+    const Case cases[] = {
+        {"root's lock file, two writers of the user's", {{"a", kUser}, {"b", kUser}}, false},
+        {"root's lock file, a writer of root's and one of the user's", {{"a", 0}, {"b", kUser}}, false},
+        {"the user's own lock file made read-only, two writers of the user's", {{"a", kUser}, {"b", kUser}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (&c != &cases[0]) ASSERT_NO_FATAL_FAILURE(rootsRun("settings" + std::to_string(&c - cases)));
+        if (c.usersOwnReadOnlyLock) {
+            ASSERT_EQ(chown(lock().c_str(), kUser, kUser), 0);
+            ASSERT_EQ(chmod(lock().c_str(), 0444), 0);
+        }
+        WritersDone done;
+        ASSERT_NO_FATAL_FAILURE(runWriters(c.writers, kTwoWriterSaves, &done));
+        for (int status : done.status) EXPECT_LT(status, 101) << "126: no user's rights; 127: not started";
+        int lost = 0, changed = 0;
+        std::string firstLost, firstChanged;
+        for (const Writer& w : c.writers)
+            for (int i = 0; i < kTwoWriterSaves; ++i) {
+                const std::string key = w.who + std::to_string(i);
+                const bool told = !done.refused.count(key);
+                const bool there = get("Two.App", key.c_str()) == key;
+                if (told && !there && !lost++) firstLost = key;
+                if (!told && there && !changed++) firstChanged = key;
+            }
+        EXPECT_EQ(lost, 0) << "keys answered true and missing, the first " << firstLost;
+        EXPECT_EQ(changed, 0) << "keys answered false and saved, the first " << firstChanged;
+        const std::string last = get("Two.App", "last");
+        EXPECT_TRUE(last == "a" || last == "b") << last;
+        EXPECT_EQ(get("Two.App", "root"), "1");
+        EXPECT_EQ(namesIn(settings), (std::set<std::string>{"Two.App.conf", "Two.App.conf.lock"}));
+        std::printf("[ info ] %s: %zu saves answered false\n", c.what, done.refused.size());
+    }
+}
+
+// A writer of root's stopped in the middle of a save (in a debugger, with
+// Ctrl+Z) holds the domain's lock and, shared, the settings folder's: a
+// user's save or removal beside root's lock file waits a bounded time, then
+// answers 0 with the file unchanged; once the holder is gone the user's
+// saves and removals work.
+TEST_F(BridgeFilesOfAUser, AUsersChangeBesideRootsLockFileWaitsForRootsWriter) {
+    ASSERT_TRUE(jx_gtk_setting_set("Two.App", "old0", "1"));
+    const std::string before = readAll(conf("Two.App"));
+    pid_t holder = -1;
+    ASSERT_NO_FATAL_FAILURE(startStoppedHolder({{lock(), LOCK_EX}, {settings, LOCK_SH}}, &holder));
+    WritersDone done;
+    const time_t t0 = time(nullptr);
+    runWriters({{"b", kUser}, {"old", kUser, true}}, 1, &done);
+    EXPECT_LT(time(nullptr) - t0, 60);
+    kill(holder, SIGKILL);
+    ASSERT_EQ(waitpid(holder, nullptr, 0), holder);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(done.refused, (std::set<std::string>{"b0", "last", "old0"}));
+    EXPECT_EQ(readAll(conf("Two.App")), before);
+    done = {};
+    ASSERT_NO_FATAL_FAILURE(runWriters({{"b", kUser}, {"old", kUser, true}}, 1, &done));
+    EXPECT_EQ(done.status, (std::vector<int>{0, 0}));
+    EXPECT_EQ(get("Two.App", "b0"), "b0");
+    EXPECT_EQ(get("Two.App", "old0"), "<missing>");
+    EXPECT_EQ(get("Two.App", "root"), "1");
+}
+
+// A process that holds the domain's lock and never lets go (stopped with
+// Ctrl+Z, in a debugger): a save or removal waits a bounded time, then
+// answers 0 with the file unchanged; once the holder is gone saves work.
+TEST_F(BridgeFiles, ASaveGivesUpOnALockThatIsNeverLetGo) {
+    ASSERT_TRUE(jx_gtk_setting_set("Held.App", "size", "old"));
+    const std::string before = readAll(conf("Held.App"));
+    pid_t holder = -1;
+    ASSERT_NO_FATAL_FAILURE(startStoppedHolder({{conf("Held.App") + ".lock", LOCK_EX}}, &holder));
     const time_t t0 = time(nullptr);
     EXPECT_EQ(jx_gtk_setting_set("Held.App", "size", "new"), 0);
     EXPECT_EQ(jx_gtk_setting_remove("Held.App", "size"), 0);
@@ -653,6 +833,43 @@ TEST_F(BridgeFiles, CopyRefusesPipesDevicesAndFoldersAtOnce) {
     EXPECT_EQ(jx_posix_copy((dir + "/src").c_str(), sub.c_str()), 0);
     EXPECT_EQ(errno, EISDIR);
     EXPECT_EQ(namesIn(sub), std::set<std::string>{});
+}
+
+// Nor is a named pipe, a device node or a link to one ever replaced by the
+// copy or a moved file: refused at once with the reason, the node left as it
+// was. A device node needs root to be made.
+TEST_F(BridgeFiles, CopyAndMoveRefusePipesAndDevicesAsTargetsAtOnce) {
+    const std::string fifo = dir + "/fifo", dev = dir + "/null", toFifo = dir + "/to-fifo", src = dir + "/src";
+    writeAll(src, "data");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink(fifo.c_str(), toFifo.c_str()), 0);
+    const bool device = mknod(dev.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    if (!device) std::printf("no device node case: %s\n", std::strerror(errno));
+    struct Case {
+        std::string to;
+        bool copy;
+        mode_t kind;  // what to (not followed) stays
+    } cases[] = {{fifo, true, S_IFIFO}, {fifo, false, S_IFIFO}, {toFifo, true, S_IFLNK},
+                 {dev, true, S_IFCHR},  {dev, false, S_IFCHR}};
+    alarm(60);  // a copy that blocks ends the run instead of hanging it
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to + (c.copy ? " (copy)" : " (move)"));
+        if (c.kind == S_IFCHR && !device) continue;
+        errno = 0;
+        EXPECT_EQ(c.copy ? jx_posix_copy(src.c_str(), c.to.c_str()) : jx_posix_rename(src.c_str(), c.to.c_str()), 0);
+        EXPECT_EQ(errno, ENOTSUP);
+        struct stat st;
+        ASSERT_EQ(lstat(c.to.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.kind);
+        EXPECT_EQ(readAll(src), "data");
+    }
+    alarm(0);
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    std::set<std::string> names = {"src", "fifo", "to-fifo"};
+    if (device) names.insert("null");
+    EXPECT_EQ(namesIn(dir), names);
 }
 
 // A move to another file system copies the file and removes the original.

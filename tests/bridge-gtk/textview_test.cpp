@@ -16,6 +16,7 @@
 
 #include "bridge-gtk/jx_gtk.h"
 #include "bridge-gtk/jx_gtk_text.h"
+#include "foundation/String.h"
 #include "support/GtkInput.h"
 #include "toolkit/core/JXStr.h"
 
@@ -496,6 +497,11 @@ TEST(BridgeUtf8, RepairsEachBadSequenceOnceAsTheToolkitDrawsIt) {
         EXPECT_EQ(got == c.in.data(), c.in == c.out) << "valid text is handed on as it is";
         EXPECT_EQ(owned != nullptr, c.in != c.out);
         if (!c.map.empty()) EXPECT_EQ(map, c.map);
+        // The same repair the toolkit's text view holds the text in, zero bytes too.
+        std::vector<int32_t> held(c.in.size() + 1, -1);
+        Ref<String> repaired = String::withBytes(c.in.data(), uint32_t(c.in.size()))->sanitizedUtf8(true, held.data());
+        EXPECT_EQ(std::string(repaired->cString(), repaired->byteLength()), c.out);
+        EXPECT_EQ(std::vector<int>(held.begin(), held.end()), map);
         // The same repair the toolkit draws with, for text it can draw.
         if (c.in.find('\0') == std::string::npos) {
             Ref<ByteBuffer> drawn;

@@ -1042,10 +1042,11 @@ char* JXFilePanel::run(const char* prompt, const char* startDir) {
     };
     Ref<JXWindow> win = win_;  // alive for the closer whatever the loop does to win_
     WindowCloser closer{app.get(), win.get(), listed};
-    // The run this panel blocks: once it is stopped (input handed to the
-    // application from inside the wait, a Quit), it cannot return until the
-    // panel does, so the panel ends cancelled.
-    const bool blocksRun = app && app->isRunning();
+    // A stop the program asks meanwhile (from a timer, posted work, a close
+    // handed to the application) waits for the user's answer, as every other
+    // box's does: the run it blocks ends once the panel has returned. Only the
+    // run's deadline, or the end of the whole loop reaching the panel itself,
+    // ends the panel unanswered.
     Ref<JXEvent> ev = make<JXEvent>();
     while (!done_) {
         // The run's deadline ends the panel, cancelled, and the run with it.
@@ -1061,7 +1062,7 @@ char* JXFilePanel::run(const char* prompt, const char* startDir) {
         handleEvent(ev);
         // The application closed the window (its close request came through
         // the application): that cancels like the panel's own close.
-        if (!win_->isOpen() || (blocksRun && !app->isRunning())) {
+        if (!win_->isOpen()) {
             result_ = 0;
             done_ = true;
         }

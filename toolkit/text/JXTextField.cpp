@@ -35,7 +35,7 @@ void JXTextField::keyDown(JXEvent* e) {
     Ref<JXTextField> self(this);
     const int32_t ch = e->key & JX_KEY_ASCII;
     // A set callback takes Return and Enter even when its target has died.
-    if (onSubmit_ != Callback() && (ch == 13 || ch == 10)) {
+    if (takesReturn() && (ch == 13 || ch == 10)) {
         fieldDidSubmit();
         return;
     }

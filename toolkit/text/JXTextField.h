@@ -38,6 +38,10 @@ public:
     const char* placeholder() const { return place_ ? place_->cString() : nullptr; }
     bool isSecure() const { return secure_; }
     void* editor() const { return editor_; }
+    // Whether Return and Enter go to the submit callback: one is set (its
+    // target alive or not). Otherwise they are the window's keys, for its
+    // default button, also when a native entry reports them.
+    bool takesReturn() const { return onSubmit_ != Callback(); }
 
     // ---- operations (slot order) ----
     // Reports the buffer's text when it differs from the text last reported or

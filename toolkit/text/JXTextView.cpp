@@ -66,19 +66,33 @@ bool JXTextView::isNative() const { return nativeWin >= 0; }
 
 // ---- text and selection ---------------------------------------------------------------------
 namespace {
-// Offsets are bytes of UTF-8: a range whose ends fall inside a character is
-// widened to the whole characters it touches, and an empty one (a caret)
-// goes to the start of its character, so no edit leaves part of a character.
-void wholeCharacters(const AttributedString* model, int32_t* s, int32_t* e) {
-    const char* t = model->_text()->cString();
-    const int32_t n = model->length();
-    const bool empty = *s >= *e;
-    while (*s > 0 && *s < n && isContinuationByte(uint8_t(t[*s]))) --*s;
-    if (empty) {
-        *e = *s;
-        return;
+// Text as the view holds it: every sequence that is not UTF-8 and every zero
+// byte become U+FFFD, as each build's native view and the drawing show them,
+// so the positions the view answers and accepts count in what it shows.
+bool needsRepair(const String* s) {
+    return s && (!s->isValidUtf8() || std::memchr(s->cString(), 0, s->byteLength()));
+}
+
+Ref<String> heldString(const String* s) {
+    if (!needsRepair(s)) return Ref<String>(const_cast<String*>(s));
+    return s->sanitizedUtf8(true, nullptr);
+}
+
+// A copy of as as the view holds it, each run over the characters its bytes became.
+Ref<AttributedString> heldCopy(const AttributedString* as) {
+    if (!as) return AttributedString::withString(nullptr);
+    const String* t = as->_text();
+    if (!needsRepair(t)) return as->copy();
+    std::vector<int32_t> map(size_t(t->byteLength()) + 1);
+    Ref<AttributedString> out = AttributedString::withString(t->sanitizedUtf8(true, map.data()));
+    Ref<Array> tiled = make<Array>();
+    for (uint32_t k = 0; k < as->runCount(); ++k) {
+        const AttrRun* r = as->_runAt(k);
+        const int32_t a = map[size_t(r->location)], e = map[size_t(r->location) + size_t(r->length)];
+        if (e > a) tiled->add(AttributedString::_run(a, e - a, r->attributes));
     }
-    while (*e < n && isContinuationByte(uint8_t(t[*e]))) ++*e;
+    out->_adoptTiledRuns(tiled);
+    return out;
 }
 }  // namespace
 
@@ -88,7 +102,7 @@ void JXTextView::setText(const String* text) {
 }
 
 void JXTextView::setAttributedText(const AttributedString* as) {
-    model = as ? as->copy() : AttributedString::withString(nullptr);
+    model = heldCopy(as);
     // Room to type into: growing a long text by its first keystroke would
     // copy all of it then.
     model->_reserveBytes(model->length() + std::min(model->length() / 8, 1 << 20) + 256);
@@ -178,7 +192,7 @@ void JXTextView::replaceModel(int32_t s, int32_t l, const AttributedString* piec
 
 void JXTextView::insertText(const String* text) {
     Ref<Range> r = selectedRange();
-    Ref<AttributedString> piece = AttributedString::withAttributes(text, attrsOf(typing));
+    Ref<AttributedString> piece = AttributedString::withAttributes(heldString(text), attrsOf(typing));
     const int32_t c = piece->length();
     if (c == 0 && r->length == 0) return;  // nothing changes: the delegate hears nothing
     typingRun = false;
@@ -199,20 +213,27 @@ void JXTextView::insertText(const String* text) {
 // caret goes to `caretAt` and the delegate hears of it as of any edit.
 void JXTextView::replaceNative(int32_t s, int32_t l, const AttributedString* piece, int32_t caretAt) {
     if (!nativeUndoes()) snapshot();
+    const int32_t before = length();
     editNative(s, l, piece, false);
-    selStart = std::min(caretAt, length());
+    // The caret goes after the piece as the native text holds it, should the
+    // native view have spelled it in more or fewer bytes than were sent.
+    if (piece && piece->length() > 0) caretAt = s + (length() - (before - l));
+    selStart = std::clamp(caretAt, 0, length());
     selLen = 0;
     pushSelection();
     fireChange();
 }
 
 void JXTextView::typeText(const String* text) {
+    // Keys reach a native view's own widget: text typed here is the
+    // program's, put into the native text at its selection.
+    if (isNative()) return insertText(text);
     if ((!text || text->byteLength() == 0) && selLen == 0) return;  // nothing changes
     if (!typingRun) {
         snapshot();
         typingRun = true;
     }
-    Ref<AttributedString> piece = AttributedString::withAttributes(text, attrsOf(typing));
+    Ref<AttributedString> piece = AttributedString::withAttributes(heldString(text), attrsOf(typing));
     replaceModel(selStart, selLen, piece);
     selStart += piece->length();
     selLen = 0;

@@ -405,16 +405,31 @@ int32_t JXTextView::prevChar(int32_t i) const {
 }
 
 void JXTextView::moveTo(int32_t i, bool extend) {
-    const int32_t f = std::clamp(i, 0, length());
+    // A place inside a character is the start of that character.
+    int32_t f = std::clamp(i, 0, length()), fe = f;
+    wholeCharacters(model, &f, &fe);
+    // The user may have moved the native selection since the view last set
+    // it: the selection then extends from the start of the user's.
+    if (extend && isNative()) {
+        Ref<Range> r = selectedRange();
+        if (anchor != r->location && anchor != r->location + r->length) anchor = r->location;
+    }
     if (!extend) anchor = f;
     anchor = std::clamp(anchor, 0, length());
+    int32_t ae = anchor;
+    wholeCharacters(model, &anchor, &ae);
     selStart = std::min(f, anchor);
     selLen = std::abs(f - anchor);
     caret = f;
     typing = styleBefore(selStart);
     typingRun = false;
-    scrollToCaret();
-    if (isAttached()) setNeedsDisplay();
+    if (isNative()) {
+        // The native view shows the selection, and scrolls to it, itself.
+        pushSelection();
+    } else {
+        scrollToCaret();
+        if (isAttached()) setNeedsDisplay();
+    }
     fireSelection();
 }
 

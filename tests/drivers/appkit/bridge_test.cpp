@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -1318,6 +1319,93 @@ TEST_F(AppKitApplicationTest, TheDeadlineEndsTheRunWhileThePanelWaits) {
     EXPECT_NEAR(ak_model_now(), 0.3, 1e-9);
 }
 
+// The program stops its run 1 s after the toolkit's file panel opened, from
+// work the model's clock runs (as a timer's) or from work another thread
+// posted; the panel waits on like every other box, and the name the user
+// types 3 s later, with Open, is its answer; the run ends once it has
+// returned. A panel that waits on past the user's answer gives up after a
+// bounded number of passes and the case fails.
+struct StopUnderPanel {
+    double stoppedAt = -1, returnedAt = -1, answeredAt = -1;
+    bool runningWhenAnswered = true;
+    std::string dir, answer;
+};
+StopUnderPanel gStopPanel;
+void runStopPanel(void*) {
+    char* path = gBounded->run("Open", gStopPanel.dir.c_str());
+    gStopPanel.returnedAt = ak_model_now();
+    gStopPanel.answer = path ? path : "(null)";
+    std::free(path);
+}
+void stopTheRunNow(void*) {
+    gStopPanel.stoppedAt = ak_model_now();
+    gApp->stop();
+}
+void stopTheRunFromPostedWork(void*) {
+    std::thread([] { RunLoop::main()->post(makeBlock<void()>([] { stopTheRunNow(nullptr); })); }).join();
+}
+void userAnswersThePanel(void*) {
+    gStopPanel.answeredAt = ak_model_now();
+    gStopPanel.runningWhenAnswered = gApp->isRunning();
+    gPanel.panelWn = ak_model_modal_window();
+    JXFilePanel* p = gBounded.get();
+    void* field = ak_model_control_with_tag(gPanel.panelWn, JX_AK_TAG(p->window()->handle(), p->selField()->index()));
+    ASSERT_NE(field, nullptr);
+    ak_model_user_focus(gPanel.panelWn, field);
+    ak_model_user_types(field, "kept.txt");
+    void* open = panelButton("Open");
+    ASSERT_NE(open, nullptr);
+    ak_model_user_click(open);
+}
+
+TEST_F(AppKitApplicationTest, AStopAskedWhileThePanelWaitsWaitsForTheUsersAnswer) {
+    char tmpl[] = "/tmp/jx-stop-under-panel-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    if (FILE* f = std::fopen((dir + "/kept.txt").c_str(), "w")) std::fclose(f);
+    for (void (*stop)(void*) : {&stopTheRunNow, &stopTheRunFromPostedWork}) {
+        SCOPED_TRACE(stop == &stopTheRunNow ? "stop() from the model's clock" : "stop() from posted work");
+        AutoQuit q("20000");  // a safety net on the model's clock
+        std::free(gFileLastDir);  // the panel opens in dir
+        gFileLastDir = nullptr;
+        gStopPanel = StopUnderPanel{};
+        gStopPanel.dir = dir;
+        gPanel = PanelRun{};
+        gBounded = make<jxtest::BoundedPanel>();
+        static void (*gStop)(void*);
+        gStop = stop;
+        struct Opener : Delegate {
+            void started(JXApplication*) override {
+                ak_model_at(0.05, runStopPanel, nullptr);
+                ak_model_at(1.05, gStop, nullptr);
+                ak_model_at(4.05, userAnswersThePanel, nullptr);
+            }
+        };
+        Ref<JXApplication> app = makeApp(false);
+        Ref<Opener> d = make<Opener>();
+        app->setDelegate(d);
+        const double start = ak_model_now();
+        EXPECT_EQ(app->run(), 0);
+        EXPECT_FALSE(gBounded->guarded) << "the panel waited on past the user's answer";
+        gBounded = nullptr;
+        EXPECT_NEAR(gStopPanel.stoppedAt - start, 1.05, 1e-9);
+        EXPECT_FALSE(gStopPanel.runningWhenAnswered) << "the stop had not been asked when the user answered";
+        EXPECT_NEAR(gStopPanel.answeredAt - start, 4.05, 1e-9) << "the panel ended before the user answered";
+        EXPECT_EQ(gStopPanel.answer, dir + "/kept.txt") << "the panel did not give the user's answer";
+        EXPECT_NEAR(gStopPanel.returnedAt - start, 4.05, 1e-9);
+        EXPECT_NEAR(ak_model_now() - start, 4.05, 1e-9) << "the run did not end once the panel returned";
+        EXPECT_FALSE(app->isRunning());
+        EXPECT_EQ(ak_model_modal_sessions(nullptr, nullptr), 0);
+        if (d->window->isOpen()) d->window->close();
+        gApp = nullptr;
+        gAKApp = nullptr;
+        std::free(gFileLastDir);
+        gFileLastDir = nullptr;
+    }
+    std::remove((dir + "/kept.txt").c_str());
+    rmdir(dir.c_str());
+}
+
 // The same with an alert up, unanswered, at the deadline: it ends as its
 // cancel (the last button) ends it, and the run with it.
 int32_t gAlertAnswer = 0;
@@ -1531,6 +1619,87 @@ TEST_P(AppKitQuitTest, AQuitTheApplicationAcceptsEndsItsRunThenAppKitEndsTheProc
             std::exit(0);
         },
         ::testing::ExitedWithCode(3), "run ended at 0\\.050\n(.|\n)*terminate: ended the process");
+}
+
+// An application whose handling of Quit fails: its handler throws at once,
+// or asks "Save changes?" and work it posted just before throws while that
+// alert waits for the user. Nothing was decided: AppKit hears Cancel, the
+// process lives, the failure reaches the program's catch around run(), and
+// the next run and its box work.
+struct FailingQuit : JXApplication {
+    static inline bool viaAlert = false;
+    int quits = 0;
+    bool alertReturned = false;
+    void dispatchEvent(JXEvent* ev) override {
+        if (ev->kind == JXEventClose && ev->handle == 0 && quits++ == 0) {
+            if (!viaAlert) throw std::runtime_error("the quit's handling failed");
+            RunLoop::main()->post(makeBlock<void()>([] { throw std::runtime_error("work posted during the alert failed"); }));
+            Ref<JXAlert> a = make<JXAlert>();
+            a->addLine("Save changes?");
+            a->addButton("Save");
+            a->addButton("Don't Save");
+            a->addButton("Cancel");
+            a->runModal();
+            alertReturned = true;
+            return;
+        }
+        JXApplication::dispatchEvent(ev);
+    }
+};
+
+int32_t gNextBoxAnswer = -1;
+void runNextBox(void*) { gNextBoxAnswer = jxtest::runBox(jxtest::Box::alert, "Next run"); }
+
+TEST_P(AppKitQuitTest, AQuitWhoseHandlingFailsIsCancelledAndRunThrowsTheFailure) {
+    for (const bool viaAlert : {false, true}) {
+        SCOPED_TRACE(viaAlert ? "work posted during \"Save changes?\" throws" : "the handler throws");
+        FailingQuit::viaAlert = viaAlert;
+        const int32_t asksBefore = ak_model_terminate_asks();
+        Ref<FailingQuit> app = makeQuitApp<FailingQuit>();
+        Ref<WithMenu> d = make<WithMenu>();
+        app->setDelegate(d);
+        std::string caught;
+        {
+            AutoQuit q("2000");
+            ak_model_alert_waits(viaAlert ? 1 : 0);
+            const double start = ak_model_now();
+            try {
+                app->run();
+            } catch (const std::runtime_error& e) {
+                caught = e.what();
+            }
+            ak_model_alert_waits(0);
+            EXPECT_EQ(caught, viaAlert ? "work posted during the alert failed" : "the quit's handling failed")
+                << "the failure did not reach the program's catch around run()";
+            EXPECT_NEAR(ak_model_now() - start, 0.05, 1e-9) << "the run did not end at the failure";
+        }
+        EXPECT_EQ(ak_model_terminate_asks(), asksBefore + 1);
+        EXPECT_NE(ak_model_terminate_reply(), 1) << "AppKit was told to end the process";
+        EXPECT_EQ(ak_model_exceptions_through_appkit(), 0);
+        EXPECT_FALSE(app->alertReturned);
+        if (viaAlert) EXPECT_STREQ(ak_model_alert_text(0), "Save changes?");
+        EXPECT_EQ(ak_model_modal_sessions(nullptr, nullptr), 0);
+        if (d->window->isOpen()) d->window->close();
+
+        // The next run works: its alert waits for the user's answer and the
+        // run lasts until its deadline.
+        AutoQuit q("300");
+        gNextBoxAnswer = -1;
+        ak_model_alert_press(0);
+        struct Next : Delegate {
+            void started(JXApplication*) override { ak_model_at(0.05, runNextBox, nullptr); }
+        };
+        Ref<Next> next = make<Next>();
+        app->setDelegate(next);
+        const double start = ak_model_now();
+        EXPECT_EQ(app->run(), 0);
+        EXPECT_EQ(gNextBoxAnswer, 1) << "the next box did not give the user's answer";
+        EXPECT_NEAR(ak_model_now() - start, 0.3, 1e-9);
+        EXPECT_FALSE(app->isRunning());
+        if (next->window->isOpen()) next->window->close();
+        gApp = nullptr;
+        gAKApp = nullptr;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ByMenuByKeyAndBySystemWithAndWithoutAMenuBar, AppKitQuitTest,

@@ -23,6 +23,7 @@
 #include "support/KeptViews.h"
 #include "support/JXNodeStoreConformance.h"
 #include "support/KeyWindowScene.h"
+#include "support/ProgramTextCases.h"
 #include "support/ScriptedPanel.h"
 #include "support/ScrollObserverSpy.h"
 #include "support/appkit/model/AKModel.h"
@@ -3063,6 +3064,18 @@ TEST_F(AKTextView, TheToolkitsStyledTextRoundTripsThroughTheNativeView) {
     EXPECT_EQ(runs[2], JX_TV_BOLD);
 }
 
+// The program's texts (bytes that are not UTF-8 and zero bytes too) and its
+// positions after them: the native view shows what the model holds, and text
+// put at the caret the program placed lands there.
+TEST_F(AKTextView, TextAndPositionsTheProgramGivesHoldInTheNativeView) {
+    jxtest::runProgramTextCases(tv.get(), [&] { return nativeText(); },
+                                [&] {
+                                    std::vector<int32_t> runs;
+                                    nativeText(&runs);
+                                    return runs;
+                                });
+}
+
 TEST_F(AKTextView, OffsetsCrossBetweenBytesAndUtf16AtCharacterStarts) {
     // "é", a four-byte emoji (a surrogate pair), "e" with a combining acute, "x":
     // bytes 0, 2, 6, 7, 9; UTF-16 units 0, 1, 3, 4, 5.
@@ -3509,6 +3522,60 @@ TEST_F(AKFocus, ReturnAndEscapeInAFieldBeingEditedReachTheToolkit) {
     app->keys.clear();
     press("\x1b");
     EXPECT_EQ(app->keys, std::vector<int>{27});
+}
+
+// Return in a field reached by a click or by AppKit's Tab, after text the
+// user typed or the program set: without a submit callback the window's
+// default button takes it, unless it is disabled or there is none; a field
+// with a callback takes it itself, and the button does not run.
+TEST_F(AKFocus, ReturnInAFieldPressesTheDefaultButtonUnlessTheFieldTakesIt) {
+    const struct Case {
+        const char* what;
+        bool byTab;
+        const char* preset;  // the field's text set by the program, or none
+        const char* typed;   // the field's text after the user's typing, or none
+        bool given, enabled, submits;
+        int ok, submitted;
+    } cases[] = {
+        {"clicked and typed", false, nullptr, "abc", true, true, false, 1, 0},
+        {"reached by Tab", true, nullptr, "abc", true, true, false, 1, 0},
+        {"text set by the program, nothing typed", false, "preset", nullptr, true, true, false, 1, 0},
+        {"a disabled default button", false, nullptr, "abc", true, false, false, 0, 0},
+        {"no default button", false, nullptr, "abc", false, true, false, 0, 0},
+        {"a field with a submit callback", false, nullptr, "abc", true, true, true, 0, 1},
+        {"a submit callback, reached by Tab", true, nullptr, "abc", true, true, true, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ref<JXTextField> f = add<JXTextField>(JXRect{170, 10, 150, 24});
+        if (c.preset) f->setText(c.preset);
+        Ref<Submits> submitted = c.submits ? submitsOf(f.get()) : make<Submits>();
+        window->setDefaultButton(c.given ? button.get() : nullptr);
+        button->setEnabled(c.enabled);
+        pass();
+        void* nf = ctl(f.get());
+        ASSERT_NE(nf, nullptr);
+        if (c.byTab) {
+            ak_model_user_focus(wn, fa);  // the field before it in AppKit's key view loop
+            ak_model_user_tab(wn);
+            ASSERT_EQ(ak_model_key_view(wn), nf);
+        } else {
+            ak_model_user_focus(wn, nf);
+        }
+        EXPECT_EQ(window->firstResponder(), f.get());
+        if (c.typed) ak_model_user_types(nf, c.typed);
+        const int before = firesOf(button.get());
+        ak_model_post_event(wn, 10, 0, 0, 0, 0, 0, "\r");
+        Ref<JXEvent> ev = make<JXEvent>();
+        d->pumpMessages(0, ev.get());
+        EXPECT_EQ(firesOf(button.get()) - before, c.ok);
+        EXPECT_EQ(submitted->n, c.submitted);
+        EXPECT_STREQ(f->text(), c.typed ? c.typed : c.preset);
+        EXPECT_EQ(window->firstResponder(), f.get());
+        f->removeFromSuperview();
+        button->setEnabled(true);
+        pass();
+    }
 }
 
 // Keys typed into a native field of another window go to that window and

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "drivers/appkit/JXAppKitDriver.h"
 #include "foundation/Log.h"
+#include "support/FileEdgeCases.h"
 #include "support/FileRenameContract.h"
 #include "support/appkit/AKRecordingBridge.h"
 #include "support/appkit/AKRecordingServices.h"
@@ -223,6 +225,35 @@ TEST_F(AppKitServicesDriverTest, FailedMoveAcrossDisksKeepsTheOriginalsOwnerAndT
     }
     std::filesystem::remove_all(tmpl);
     if (other.empty()) GTEST_SKIP() << "no second file system: /dev/shm is missing or on the same disk as /tmp";
+}
+
+// Runs check on a fresh folder under /tmp, removed with all it holds after.
+void inFreshFolder(const std::function<void(const std::filesystem::path&)>& check) {
+    char tmpl[] = "/tmp/jx-akfiles-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    check(tmpl);
+    std::filesystem::remove_all(tmpl);
+}
+
+// A Move between disks whose original is on a full disk and whose last step
+// fails leaves the original under its name, as on Linux.
+TEST_F(AppKitServicesDriverTest, FailedMoveFromAFullDiskKeepsTheOriginalUnderItsName) {
+    inFreshFolder([&](const std::filesystem::path& dir) { jxCheckFailedMoveFromAFullDiskKeepsTheOriginal(d.get(), dir); });
+}
+
+// Copy and Move never put a plain file in place of a named pipe, a device
+// node or a socket, and a link at the target stays as each promises.
+TEST_F(AppKitServicesDriverTest, CopyAndMoveOntoWhatIsNoRegularFile) {
+    inFreshFolder([&](const std::filesystem::path& dir) {
+        const std::filesystem::path other = jxOtherDiskFolder(dir);
+        jxCheckCopyAndMoveOntoWhatIsNoRegularFile(d.get(), dir, other);
+        if (!other.empty()) std::filesystem::remove_all(other);
+    });
+}
+
+// A file that reports more bytes than it holds (sysfs) is copied whole.
+TEST_F(AppKitServicesDriverTest, CopyOfAFileWhoseSizeIsNotWhatItReads) {
+    inFreshFolder([&](const std::filesystem::path& dir) { jxCheckCopyOfFilesWhoseSizeIsNotWhatTheyRead(d.get(), dir); });
 }
 
 // A window opened before boot (before the application's run) stays closed

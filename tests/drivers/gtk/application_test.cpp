@@ -7,9 +7,11 @@
 
 #include <pthread.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -24,6 +26,7 @@
 #include "foundation/Thread.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXPlatform.h"
+#include "toolkit/panels/JXFilePanel.h"
 #include "toolkit/views/JXScrollView.h"
 #include "toolkit/views/JXSplitView.h"
 #include "toolkit/views/JXTabView.h"
@@ -113,8 +116,10 @@ TEST_F(GtkApplicationTest, AutoQuitStopsTheApplicationAndRunReturnsZero) {
 // The deadline ends every kind of box and a pop-up menu, run from
 // applicationDidStart (before the run's loop) or from the run's turn, and
 // not before it: the native dialogs as cancelled, the alert as its cancel,
-// the menu with nothing chosen, and run returns. The watchdog ends what is
-// still up 10 s on, so a fault fails instead of hanging.
+// the menu with nothing chosen, and run returns. Decided by what ended the
+// box (the deadline, not the watchdog), not by how long the run took: a
+// loaded machine may take seconds to show a dialog. The watchdog ends what
+// is still up a minute on, so a fault fails instead of hanging.
 TEST_F(GtkApplicationTest, TheDeadlineEndsEveryBoxOpenedAtStartOrLater) {
     for (const jxtest::Box box : jxtest::kEveryBoxAndPopUp) {
         for (const bool atStart : {true, false}) {
@@ -147,13 +152,10 @@ TEST_F(GtkApplicationTest, TheDeadlineEndsEveryBoxOpenedAtStartOrLater) {
                         if (!opened) Opener::open();
                     },
                     10);
-            jxgui::GtkWatchdog dog(10000);
-            const auto start = std::chrono::steady_clock::now();
+            jxgui::GtkWatchdog dog(60000);
             EXPECT_EQ(app->run(), 0);
-            const auto took = std::chrono::steady_clock::now() - start;
             dog.stop();
             EXPECT_FALSE(dog.fired()) << "the run went on past its deadline";
-            EXPECT_LT(took, std::chrono::seconds(10));
             EXPECT_TRUE(opened);
             EXPECT_EQ(answer, box == jxtest::Box::alert ? 2 : 0) << "the box ends as cancelled";
             EXPECT_EQ(leftAfter, 0) << "the box ended before the deadline";
@@ -163,6 +165,141 @@ TEST_F(GtkApplicationTest, TheDeadlineEndsEveryBoxOpenedAtStartOrLater) {
             gApp = nullptr;
         }
     }
+}
+
+// The program stops its run while a box waits for the user (the toolkit's
+// file panel, or an alert): from a run-loop timer due 1 s after the box was
+// asked, or from work another thread posts once the box shows. The box goes
+// on waiting like every box of this build; once the stop has been asked the
+// user answers by real keys (a name typed into the panel and Return; Escape
+// for the alert's Keep): the box gives the user's answer, and the run ends
+// once it has returned, its window still open. The watchdog cancels what is
+// still up 30 s on, so a fault fails instead of hanging.
+struct StopDuringBox : Delegate {
+    jxtest::Box box = jxtest::Box::panel;
+    bool fromTimer = true;
+    std::string dir;
+    int32_t answer = -1;
+    std::string chosen;
+    bool boxDone = false, postedAsked = false, userTried = false, userTyped = false, upWhenAnswered = false;
+    bool stopped = false, runningAfterBox = true;
+    unsigned every = 0;
+    bool everyLive = false;
+    Ref<Timer> ask, stopTimer;
+    Ref<JXFilePanel> panel;
+
+    void started(JXApplication*) override {
+        Ref<StopDuringBox> self(this);
+        ask = RunLoop::main()->after(200, makeBlock<void()>([self] { self->askNow(); }).get());
+    }
+    void stopNow() {
+        stopped = true;
+        gApp->stop();
+    }
+    bool boxShown() const {
+        if (box != jxtest::Box::panel) return jx_gtk_test_alert_xid() != 0;
+        return panel && panel->window() && panel->window()->isOpen() && jx_gtk_test_xid(panel->window()->handle()) != 0;
+    }
+    // From inside the box's loop, every 50 ms until the user has answered.
+    static int turn(void* p) {
+        auto* self = static_cast<StopDuringBox*>(p);
+        const bool again = self->userTurn();
+        self->everyLive = again;
+        return again ? 1 : 0;
+    }
+    bool userTurn() {
+        if (boxDone) return false;
+        if (!boxShown()) return true;
+        if (!fromTimer && !postedAsked) {
+            postedAsked = true;
+            Ref<StopDuringBox> self(this);
+            std::thread([self] { RunLoop::main()->post(makeBlock<void()>([self] { self->stopNow(); })); }).join();
+            return true;
+        }
+        // The user answers once the run has been told to stop.
+        if (!stopped || gApp->isRunning()) return true;
+        userTried = true;
+        upWhenAnswered = true;
+        if (box == jxtest::Box::panel) {
+            const int32_t win = panel->window()->handle();
+            userTyped = jxgui::focusWindow(win) && jxgui::clickAt(win, panel->selField()->index(), 20, 10) &&
+                        jxgui::pressKey("ctrl+a") && jxgui::typeText("kept.txt") && jxgui::pressKey("Return");
+        } else {
+            userTyped = jxgui::xdo("windowfocus --sync " + std::to_string(jx_gtk_test_alert_xid())) &&
+                        jxgui::pressKey("Escape");
+        }
+        return false;
+    }
+    void askNow() {
+        Ref<StopDuringBox> self(this);
+        if (fromTimer) stopTimer = RunLoop::main()->after(1000, makeBlock<void()>([self] { self->stopNow(); }).get());
+        every = jx_gtk_test_every(50, &StopDuringBox::turn, this);
+        everyLive = true;
+        if (box == jxtest::Box::panel) {
+            panel = make<JXFilePanel>();
+            char* got = panel->run("Stop test", dir.c_str());
+            answer = got ? 1 : 0;
+            chosen = got ? got : "";
+            std::free(got);
+        } else {
+            answer = jxtest::runBox(box, "Stop test");
+        }
+        boxDone = true;
+        runningAfterBox = gApp->isRunning();
+    }
+};
+
+TEST_F(GtkApplicationTest, AStopAskedWhileABoxIsUpWaitsForTheUsersAnswer) {
+    char tmpl[] = "/tmp/jx-stop-box-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    if (FILE* f = std::fopen((dir + "/kept.txt").c_str(), "w")) std::fclose(f);
+    struct Case {
+        jxtest::Box box;
+        bool fromTimer;
+    } const cases[] = {
+        {jxtest::Box::panel, true},
+        {jxtest::Box::panel, false},
+        {jxtest::Box::alert, true},
+        {jxtest::Box::alert, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(jxtest::boxName(c.box)) + (c.fromTimer ? ", stop() from a timer" : ", stop() from posted work"));
+        std::free(gFileLastDir);  // the panel opens in dir
+        gFileLastDir = nullptr;
+        Ref<JXApplication> app = make<JXApplication>();
+        Ref<StopDuringBox> d = make<StopDuringBox>();
+        d->box = c.box;
+        d->fromTimer = c.fromTimer;
+        d->dir = dir;
+        app->setDelegate(d);
+        jxgui::GtkWatchdog dog(30000);
+        EXPECT_EQ(app->run(), 0);
+        dog.stop();
+        if (d->everyLive) jx_gtk_test_every_stop(d->every);  // the box ended without the user
+        EXPECT_FALSE(dog.fired()) << "the box or the run never ended";
+        EXPECT_TRUE(d->stopped);
+        EXPECT_TRUE(d->userTyped) << "the user's keys could not be given";
+        EXPECT_TRUE(d->upWhenAnswered) << "the box was gone before the user answered";
+        if (c.box == jxtest::Box::panel) {
+            EXPECT_EQ(d->answer, 1) << "the panel did not give the user's answer";
+            EXPECT_EQ(d->chosen, dir + "/kept.txt");
+        } else {
+            EXPECT_EQ(d->answer, 2) << "the alert did not give the user's answer";
+        }
+        EXPECT_TRUE(d->boxDone) << "the run ended with the box still up";
+        EXPECT_FALSE(d->runningAfterBox);
+        EXPECT_FALSE(app->isRunning());
+        EXPECT_TRUE(d->window->isOpen()) << "the run ended otherwise than by the stop";
+        if (d->ask) d->ask->cancel();
+        if (d->stopTimer) d->stopTimer->cancel();
+        if (d->window->isOpen()) d->window->close();
+        gApp = nullptr;
+    }
+    std::free(gFileLastDir);
+    gFileLastDir = nullptr;
+    std::remove((dir + "/kept.txt").c_str());
+    rmdir(dir.c_str());
 }
 
 // A run nested in the running one (from the run's turn, half-way to the

@@ -3,9 +3,11 @@
 // fields, tables, text views, check boxes and enabled push buttons in the
 // key-view order, each holding GTK's focus, and keys on a focused control do
 // what GTK's own do; a click into a native control makes its view the first
-// responder at once. One process per test case.
+// responder at once; Return in a field is the window's, for its default
+// button, unless the field has a submit callback. One process per test case.
 //
-// Sections: fixture · Tab and keys on controls · clicks into native controls.
+// Sections: fixture · Tab and keys on controls · clicks into native controls ·
+// Return in a field.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -207,6 +209,119 @@ TEST_F(GtkFocus, AClickIntoANativeControlMakesItsViewFirstResponderAtOnce) {
     ASSERT_TRUE(pumpUntil([&] { return gFired.size() == 2; }));
     EXPECT_EQ(gFired, (std::vector<JXControl*>{box.get(), go.get()}));
     EXPECT_TRUE(focusedOn(field));
+}
+
+// ---- Return in a field --------------------------------------------------------------------------
+// How often a dialog's OK button and its field's submit callback ran.
+struct Answers : Object {
+    int ok = 0, submits = 0;
+    void onOk(JXControl*) { ++ok; }
+    void onSubmit(JXTextField*) { ++submits; }
+};
+
+// A dialog of its own for each case: a field, then the field that the user
+// types Return in, and an OK button given to the window as its default
+// button (before the window opens, after, or not at all), enabled or not.
+// The user reaches the field by a click, by Tab from the first field, or by
+// a click and the keys sent in one burst (X queues the keys behind the
+// click); types, or not, after any text the program set; and presses Return.
+// A key typed after it, which lands in the field, shows that the Return was
+// handled whole: then the button has run as often as the case says.
+TEST_F(GtkFocus, ReturnInAFieldPressesTheDefaultButtonUnlessTheFieldTakesIt) {
+    enum class Reach { Click, Tab, Burst };
+    enum class Default { BeforeOpen, AfterOpen, None };
+    const struct Case {
+        const char* what;
+        Reach reach;
+        const char* preset;  // the field's text set by the program, or none
+        const char* typed;   // letters typed before Return
+        Default given;
+        bool enabled, submits, secure;
+        int ok, submitted;
+    } cases[] = {
+        {"clicked and typed", Reach::Click, nullptr, "abc", Default::BeforeOpen, true, false, false, 1, 0},
+        {"reached by Tab", Reach::Tab, nullptr, "abc", Default::BeforeOpen, true, false, false, 1, 0},
+        {"click and keys in one burst", Reach::Burst, nullptr, "abc", Default::BeforeOpen, true, false, false, 1, 0},
+        {"text set by the program, nothing typed", Reach::Click, "preset", "", Default::BeforeOpen, true, false,
+         false, 1, 0},
+        {"default button given after the window opened", Reach::Click, nullptr, "abc", Default::AfterOpen, true,
+         false, false, 1, 0},
+        {"a password field", Reach::Click, nullptr, "abc", Default::BeforeOpen, true, false, true, 1, 0},
+        {"a disabled default button", Reach::Click, nullptr, "abc", Default::BeforeOpen, false, false, false, 0, 0},
+        {"no default button", Reach::Click, nullptr, "abc", Default::None, true, false, false, 0, 0},
+        {"a field with a submit callback", Reach::Click, nullptr, "abc", Default::BeforeOpen, true, true, false, 0,
+         1},
+        {"a submit callback, reached by Tab", Reach::Tab, nullptr, "abc", Default::BeforeOpen, true, true, false, 0,
+         1},
+    };
+    // Where the clicks fall in a field, past any text: a little further each
+    // time, so the pointer moves into each new window.
+    int16_t at = 96;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        at = int16_t(at + 6);
+        Ref<Answers> answers = make<Answers>();
+        Ref<JXWindow> dialog = make<JXWindow>();
+        Ref<JXTextField> first = make<JXTextField>(), field = make<JXTextField>();
+        Ref<JXButton> ok = make<JXButton>();
+        ok->setTitle("OK");
+        ok->setAction(JXControl::Action(answers.get(), &Answers::onOk));
+        if (c.preset) field->setText(c.preset);
+        if (c.secure) field->setSecure(true);
+        if (c.submits) field->setOnSubmit(JXTextField::Callback(answers.get(), &Answers::onSubmit));
+        if (c.given == Default::BeforeOpen) dialog->setDefaultButton(ok);
+        dialog->open(c.what, JXRect{340, 40, 300, 150}, jxgui::swatch(0xE0E0E0));
+        app->addWindow(dialog);
+        JXView* content = dialog->contentView();
+        content->addSubview(first, JXRect{10, 10, 200, 28});
+        content->addSubview(field, JXRect{10, 50, 200, 28});
+        content->addSubview(ok, JXRect{200, 100, 90, 30});
+        ok->setEnabled(c.enabled);  // the view keeps it in its window's tree
+        dialog->displayAll();
+        if (c.given == Default::AfterOpen) dialog->setDefaultButton(ok);
+        const int32_t h = dialog->handle();
+        ASSERT_TRUE(jx_gtk_has_control(h, field->index()));
+        ASSERT_TRUE(jxgui::focusWindow(h));
+        auto focused = [&](JXView* v) {
+            if (pumpUntil([&] { return dialog->firstResponder() == v && jx_gtk_test_has_focus(h, v->index()) == 1; }))
+                return ::testing::AssertionSuccess();
+            const JXResponder* r = dialog->firstResponder();
+            return ::testing::AssertionFailure()
+                   << "first responder " << (r == first.get() ? "the first field" : r == field.get() ? "the field" : r ? "another" : "none")
+                   << ", GTK's focus in node " << v->index() << ": " << jx_gtk_test_has_focus(h, v->index())
+                   << ", in the window: " << jx_gtk_test_has_focus(h, -1);
+        };
+        std::string keys;  // the typed letters and Return as keysyms
+        for (const char* t = c.typed; *t; ++t) keys += std::string(" ") + *t;
+        keys += " Return";
+        switch (c.reach) {
+        case Reach::Click:
+            ASSERT_TRUE(jxgui::clickAt(h, field->index(), at, 14));
+            ASSERT_TRUE(focused(field));
+            ASSERT_TRUE(jxgui::xdo("key --delay 5" + keys));
+            break;
+        case Reach::Tab:
+            ASSERT_TRUE(jxgui::clickAt(h, first->index(), at, 14));
+            ASSERT_TRUE(focused(first));
+            ASSERT_TRUE(jxgui::pressKey("Tab"));
+            ASSERT_TRUE(focused(field));
+            ASSERT_TRUE(jxgui::xdo("key --delay 5" + keys));
+            break;
+        case Reach::Burst:
+            ASSERT_TRUE(jxgui::moveTo(h, field->index(), at, 14));
+            ASSERT_TRUE(jxgui::press("click 1 key --delay 5" + keys, false));
+            break;
+        }
+        ASSERT_TRUE(jxgui::pressKey("z"));
+        const std::string before = std::string(c.preset ? c.preset : "") + c.typed;
+        EXPECT_TRUE(pumpUntil([&] { return std::string(field->text()) == before + "z"; }))
+            << "the field holds \"" << field->text() << "\"";
+        EXPECT_EQ(answers->ok, c.ok);
+        EXPECT_EQ(answers->submits, c.submitted);
+        EXPECT_EQ(dialog->firstResponder(), field.get());
+        EXPECT_EQ(std::string(first->text()), "");
+        dialog->close();
+    }
 }
 
 }  // namespace

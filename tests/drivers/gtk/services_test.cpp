@@ -24,6 +24,7 @@
 
 #include "bridge-gtk/jx_gtk.h"
 #include "drivers/gtk/JXGtkDriver.h"
+#include "support/FileEdgeCases.h"
 #include "support/FileRenameContract.h"
 #include "support/FullDisk.h"
 #include "toolkit/core/JXApplication.h"
@@ -178,6 +179,23 @@ TEST_F(GtkServices, FailedMoveAcrossDisksKeepsTheOriginalsOwnerAndTimes) {
     jxCheckFailedMoveAcrossDisksKeepsTheOriginal(d.get(), dir, other);
     std::filesystem::remove_all(other);
 }
+
+// A Move between disks whose original is on a full disk and whose last step
+// fails (a mount point, a sticky folder) leaves the original under its name.
+TEST_F(GtkServices, FailedMoveFromAFullDiskKeepsTheOriginalUnderItsName) {
+    jxCheckFailedMoveFromAFullDiskKeepsTheOriginal(d.get(), dir);
+}
+
+// Copy and Move never put a plain file in place of a named pipe, a device
+// node or a socket, and a link at the target stays as each promises.
+TEST_F(GtkServices, CopyAndMoveOntoWhatIsNoRegularFile) {
+    const std::filesystem::path other = jxOtherDiskFolder(dir);
+    jxCheckCopyAndMoveOntoWhatIsNoRegularFile(d.get(), dir, other);
+    if (!other.empty()) std::filesystem::remove_all(other);
+}
+
+// A file that reports more bytes than it holds (sysfs) is copied whole.
+TEST_F(GtkServices, CopyOfAFileWhoseSizeIsNotWhatItReads) { jxCheckCopyOfFilesWhoseSizeIsNotWhatTheyRead(d.get(), dir); }
 
 // Names users write reach the key files and come back; names that would
 // leave the settings folder or be misread in a key file are refused there,

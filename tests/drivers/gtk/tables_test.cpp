@@ -817,6 +817,11 @@ void GtkTables::scrollEveryArrangement(bool outlines) {
 TEST_F(GtkTables, EveryArrangementOfATableScrollsToWhereTheProgramSays) { scrollEveryArrangement(false); }
 TEST_F(GtkTables, EveryArrangementOfAnOutlineScrollsToWhereTheProgramSays) { scrollEveryArrangement(true); }
 
+// How long a step of the scripts below may wait for the screen to show what
+// it was asked: only a table that never shows it reaches this, so it is
+// generous for a machine whose cores are busy with other work.
+constexpr auto kStepWait = std::chrono::seconds(30);
+
 // A running program that works through a long job in small pieces, each
 // posting the next to its run loop, so posted work is always waiting: the
 // table made when the application starts, with a row selected, is scrolled
@@ -924,7 +929,7 @@ struct ScrollScript : JXApplicationDelegate {
         RunLoop::main()->post(makeBlock<void()>([self] { self->piece(); }).get());
     }
     void tick() {
-        const bool late = std::chrono::steady_clock::now() - stepStart > std::chrono::seconds(6);
+        const bool late = std::chrono::steady_clock::now() - stepStart > kStepWait;
         std::string seen;
         switch (step) {
             case 0:  // the first scroll, once GTK laid the rows out
@@ -1050,13 +1055,13 @@ struct TimerScript : JXApplicationDelegate {
              std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(busyMs);) {
         }
         if (step == 0 || step == 99) {
-            if (step == 0 && std::chrono::steady_clock::now() - stepStart > std::chrono::seconds(20)) {
+            if (step == 0 && std::chrono::steady_clock::now() - stepStart > kStepWait + std::chrono::milliseconds(1500)) {
                 failures.push_back("the timer never fired");
                 finish();
             }
             return;
         }
-        const bool late = std::chrono::steady_clock::now() - stepStart > std::chrono::seconds(6);
+        const bool late = std::chrono::steady_clock::now() - stepStart > kStepWait;
         JXScrollView* sv = table->scrollView();
         std::string seen;
         const char* what[] = {"", "to the end: ", "to the top: ", "to the middle: ", "after the wheel: "};

@@ -19,6 +19,7 @@
 #include "drivers/gtk/JXGtkDriver.h"
 #include "support/GtkInput.h"
 #include "support/GtkWindowTest.h"
+#include "support/ProgramTextCases.h"
 #include "support/RandomByteEdits.h"
 #include "support/TranscriptEdits.h"
 #include "toolkit/core/JXApplication.h"
@@ -198,6 +199,18 @@ TEST_F(GtkTextViewTest, ProgramPushesNeverComeBackAsUserChanges) {
     EXPECT_FALSE(tv->typingRun) << "a push came back as the user's typing";
     EXPECT_EQ(listener->selections, selectionsBefore + 1);
     EXPECT_EQ(nativeText(), modelText());
+}
+
+// The program's texts (bytes that are not UTF-8 and zero bytes too) and its
+// positions after them: the GtkTextView shows what the model holds, and text
+// put at the caret the program placed lands there.
+TEST_F(GtkTextViewTest, TextAndPositionsTheProgramGivesHoldInTheNativeView) {
+    jxtest::runProgramTextCases(tv.get(), [&] { return nativeText(); },
+                                [&] {
+                                    std::vector<int32_t> runs;
+                                    nativeText(&runs);
+                                    return runs;
+                                });
 }
 
 // ---- real input ---------------------------------------------------------------------------------

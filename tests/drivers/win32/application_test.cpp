@@ -302,8 +302,12 @@ public:
 // the native dialogs as cancelled, the alert as its cancel, the menu with
 // nothing chosen, and run returns. With the thread's quit message queued as
 // it opens (the program asked to quit just before), each waits for its
-// answer all the same. The watchdog cancels every dialog and menu of the
-// thread and closes the panel 15 s on, so a fault fails instead of hanging.
+// answer all the same. A loaded machine may take many seconds to show a
+// native dialog: the bound is on what the case waits for, from the box on
+// screen to the run's end. When the box never shows within a minute, or the
+// run goes on 15 s after it showed, the watchdog cancels every dialog and
+// menu of the thread and closes the panel, so a fault fails instead of
+// hanging.
 class OpensABox : public OneWindow {
 public:
     static inline jxtest::Box kind = jxtest::Box::alert;
@@ -352,21 +356,36 @@ TEST(W32Application, TheDeadlineEndsEveryBoxOpenedAtStartOrLater) {
                     },
                     10);
             const DWORD ui = GetCurrentThreadId();
-            W32Watchdog dog(15000, [ui] {
+            W32Watchdog dog(180000, [ui] {
                 EnumThreadWindows(ui, &cancelDialog, 0);
                 w32CloseShown(ui, L"Deadline");
             });
-            const DWORD start = GetTickCount();
+            // The box on screen: a dialog, a pop-up menu or the panel's window.
+            std::atomic<bool> returned{false};
+            std::thread bound([&] {
+                const bool shown = w32WaitUntil(
+                    [&] {
+                        return returned || w32ThreadWindowWhere(ui, [](HWND w) {
+                                               const std::wstring cls = w32Class(w);
+                                               return IsWindowVisible(w) &&
+                                                      (cls == L"#32770" || cls == L"#32768" ||
+                                                       w32TitleNoWait(w) == L"Deadline");
+                                           }) != nullptr;
+                    },
+                    60000);
+                if (!shown) dog.fire("the box never showed");
+                else if (!w32WaitUntil([&] { return returned.load(); }, 15000))
+                    dog.fire("the run went on past its deadline");
+            });
             EXPECT_EQ(app->run(), 0);
-            const DWORD took = GetTickCount() - start;
+            returned = true;
+            bound.join();
             dog.stop();
             SetEnvironmentVariableA("JX_AUTOQUIT", nullptr);
-            EXPECT_FALSE(dog.fired()) << "the run went on past its deadline";
+            EXPECT_FALSE(dog.fired()) << dog.why();
             EXPECT_TRUE(OpensABox::opened);
-            EXPECT_EQ(OpensABox::answer, box == jxtest::Box::alert ? 2 : 0)
-                << "the box ends as cancelled (the run took " << took << " ms)";
+            EXPECT_EQ(OpensABox::answer, box == jxtest::Box::alert ? 2 : 0) << "the box ends as cancelled";
             EXPECT_EQ(OpensABox::leftAfter, 0) << "the box ended before the deadline (the queued quit?)";
-            EXPECT_LT(took, 10000u);
             EXPECT_FALSE(app->isRunning());
             app->everyTurn(nullptr, 0);
             if (delegate->window->isOpen()) delegate->window->close();

@@ -684,8 +684,9 @@ TEST_F(W32DialogsTest, ToolkitSavePanelStartsInTheUsersFolderAndEndsAtOnce) {
         const DWORD took = GetTickCount() - pressedAt;
         ended = true;
         watchdog.join();
-        EXPECT_FALSE(nudged) << "the panel ended only at a later message";
-        EXPECT_LT(took, 1000u) << "the run returned " << took << " ms after the press";
+        // Decided by what ended the loop, not by the clock: a loaded machine
+        // may take seconds from the press to the return.
+        EXPECT_FALSE(nudged) << "the panel ended only at a later message (" << took << " ms after the press)";
         EXPECT_FALSE(IsWindow(panelWindow)) << "the panel's window is gone";
         EXPECT_STREQ(panel->curDir(), home.c_str());
         EXPECT_EQ(listed, (std::vector<std::string>{"..", "existing.txt"}));

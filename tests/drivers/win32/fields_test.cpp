@@ -281,6 +281,67 @@ TEST_F(W32FieldTest, ReturnSubmitsOnceAndIsNotInserted) {
     EXPECT_EQ(reports->submits, 1);
 }
 
+// Return in a field without a submit callback is no text either: the pump
+// hands it back as a Return key of the field's window (Shift as held), for
+// the window's default button, and the edit never sees it. A field with a
+// callback submits, and the pump hands back nothing.
+TEST_F(W32FieldTest, ReturnWithoutASubmitCallbackComesBackAsTheWindowsKey) {
+    const struct {
+        const char* what;
+        bool submits, shift;
+        int submitted;
+        uint8_t kind;
+        uint16_t key, modifiers;
+    } cases[] = {
+        {"no callback", false, false, 0, JXEventKeyDown, 13, 0},
+        {"no callback, Shift held", false, true, 0, JXEventKeyDown, 13, 1},
+        {"a submit callback", true, false, 1, JXEventNone, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto f = make<JXTextField>();
+        root->addSubview(f.get(), JXRect{10, 10, 200, 24});
+        f->setOnChange(JXTextField::Callback(reports.get(), &Reports::onChange));
+        if (c.submits) f->setOnSubmit(JXTextField::Callback(reports.get(), &Reports::onSubmit));
+        realize();
+        HWND e = edit(f.get());
+        ASSERT_TRUE(e);
+        type(e, L"go");
+        reports->submits = 0;
+        reports->changes = 0;
+        setModifiers(false, c.shift);
+        PostMessageW(e, WM_KEYDOWN, VK_RETURN, 1);
+        PostMessageW(e, WM_KEYUP, VK_RETURN, 0xC0000001);
+        // Every event the pump hands back, until the queue is empty.
+        struct Back {
+            uint8_t kind;
+            uint16_t key, modifiers;
+            int32_t handle;
+        };
+        std::vector<Back> back;
+        auto ev = make<JXEvent>();
+        MSG m;
+        for (int guard = 0; guard < 2000 && PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE); ++guard) {
+            ev->init();
+            d->nextEvent(1000, ev.get());
+            if (ev->kind != JXEventNone) back.push_back(Back{ev->kind, ev->key, ev->modifiers, ev->handle});
+        }
+        setModifiers(false, false);
+        EXPECT_EQ(reports->submits, c.submitted);
+        EXPECT_EQ(reports->changes, 0);
+        EXPECT_STREQ(f->text(), "go");
+        EXPECT_EQ(shown(e), L"go");
+        ASSERT_EQ(back.size(), c.kind == JXEventNone ? 0u : 1u);
+        if (c.kind != JXEventNone) {
+            EXPECT_EQ(back[0].kind, c.kind);
+            EXPECT_EQ(back[0].key, c.key);
+            EXPECT_EQ(back[0].modifiers, c.modifiers);
+            EXPECT_EQ(back[0].handle, win);
+        }
+        f->removeFromSuperview();
+    }
+}
+
 // ---- secure entry and placeholders ------------------------------------------------------------------------
 TEST_F(W32FieldTest, SecureEntryAndPlaceholder) {
     auto secret = make<JXTextField>();

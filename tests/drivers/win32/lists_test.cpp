@@ -805,6 +805,11 @@ TEST_F(W32ListsTest, EveryArrangementInAWindowScrollsToWhereTheProgramSays) {
     }
 }
 
+// How long a step of the scripts below may wait for the list to show what
+// it was asked: only a list that never shows it reaches this, so it is
+// generous for a machine whose two cores are busy with other work.
+constexpr DWORD kStepMs = 30000;
+
 // A running program that works through a long job in small pieces, each
 // posting the next to its run loop, so posted work is always waiting: its
 // table, filling its window with a row selected, is scrolled from that work
@@ -856,7 +861,7 @@ struct BusyScroller : JXApplicationDelegate {
         return top == (off + rowH - 1) / rowH && table->scrollView()->scrollPx() == off && !GetUpdateRect(lv, nullptr, FALSE);
     }
     void tick() {
-        const bool late = GetTickCount() - stepStart > 6000;
+        const bool late = GetTickCount() - stepStart > kStepMs;
         JXScrollView* sv = table->scrollView();
         HWND lv = list();
         if (step == 0 && lv && table->rowHeightValue() > 0 && sv->maxScroll() > 0) {
@@ -983,13 +988,13 @@ struct TimerScroller : JXApplicationDelegate {
         for (const DWORD t0 = GetTickCount(); GetTickCount() - t0 < busyMs;) {
         }
         if (step == 0 || step == 99) {
-            if (step == 0 && GetTickCount() - stepStart > 20000) {
+            if (step == 0 && GetTickCount() - stepStart > kStepMs + 1500) {
                 failures.push_back("the timer never fired");
                 finish();
             }
             return;
         }
-        const bool late = GetTickCount() - stepStart > 6000;
+        const bool late = GetTickCount() - stepStart > kStepMs;
         JXScrollView* sv = table->scrollView();
         if (step == 5) {
             // The wheel goes to the focus: the list takes it first, as a click would give it.

@@ -18,6 +18,7 @@
 #include "foundation/Number.h"
 #include "foundation/Range.h"
 #include "foundation/String.h"
+#include "support/ProgramTextCases.h"
 #include "support/TestText.h"
 #include "support/TranscriptEdits.h"
 #include "support/win32/W32Fixture.h"
@@ -361,6 +362,19 @@ TEST_F(W32RichTextTest, AnEditOfALongTextMovesOnlyWhatItChanges) {
     checks.cost = [&](int32_t changed) { jxtest::expectOnlyTheChangeMoved(wt.get(), changed); };
     jxtest::runTranscriptEdits(view.get(), jxtest::transcriptOf(400, "\xC3\xA9"),
                                "<bob> a new line, \xE2\x82\xAC, appended at its end\n", checks);
+}
+
+// The program's texts (bytes that are not UTF-8 and zero bytes too) and its
+// positions after them: the control shows what the model holds, and text put
+// at the caret the program placed lands there.
+TEST_F(W32RichTextTest, TextAndPositionsTheProgramGivesHoldInTheControl) {
+    jxtest::runProgramTextCases(view.get(), [&] { return read(); },
+                                [&] {
+                                    std::vector<TextRun> runs;
+                                    read(&runs);
+                                    const int32_t* p = reinterpret_cast<const int32_t*>(runs.data());
+                                    return std::vector<int32_t>(p, p + 5 * runs.size());
+                                });
 }
 
 // A restyle to what the selection already has makes no undo step and tells

@@ -669,6 +669,90 @@ TEST_F(W32ServicesTest, ASaveGivesUpOnALockThatIsNeverLetGo) {
     EXPECT_EQ(readInANewProcess(root, "Held.App", {"size"}), std::vector<std::string>{"new"});
 }
 
+// The names of the writer's temporaries in the settings folder ("Jaxtor.ini.tmp-<pid>-<n>").
+std::vector<std::wstring> tempsOf(const std::wstring& folder, DWORD pid) {
+    std::vector<std::wstring> out;
+    const std::wstring prefix = L"Jaxtor.ini.tmp-" + std::to_wstring(pid) + L"-";
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((folder + L"\\" + prefix + L"*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do out.push_back(fd.cFileName);
+        while (FindNextFileW(h, &fd));
+        FindClose(h);
+    }
+    return out;
+}
+
+// A writer killed in the middle of a save (TerminateProcess, as kill -9 ends
+// it) leaves its temporary beside the settings file; the next save by
+// another process removes it. Files there that the toolkit cannot prove it
+// made stay: names of another pattern, one whose process still runs, a folder.
+TEST_F(W32ServicesTest, ASaveRemovesTheTemporaryOfAWriterThatWasKilled) {
+    const std::wstring folder = root + L"\\Jaxtor";
+    Ref<JXKeyValueStore> s = JXKeyValueStore::forDomain("Killed.App");
+    // A file of 1 MB: a save spends most of its time on its temporary.
+    ASSERT_TRUE(s->setString("big", std::string(512 << 10, 'x').c_str()));
+    // A process that runs all along (it waits for its go).
+    const std::wstring goName = L"JaxtorSettingsLive-" + std::to_wstring(GetCurrentProcessId());
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, goName.c_str());
+    ASSERT_NE(go, nullptr);
+    HANDLE live = startChild({{L"JX_SETTINGS_CHILD", L"write"},
+                              {L"JX_SETTINGS_DOMAIN", L"Killed.App"},
+                              {L"JX_SETTINGS_PREFIX", L"live"},
+                              {L"JX_SETTINGS_COUNT", L"0"},
+                              {L"JX_SETTINGS_GO", goName}});
+    ASSERT_NE(live, nullptr);
+    struct LetGo {
+        HANDLE go;
+        ~LetGo() { SetEvent(go); }
+    } letGo{go};
+    // Writers are started and killed while their temporary is there, until
+    // one leaves it behind (it may be renamed in place between the look and the kill).
+    DWORD dead = 0;
+    std::vector<std::wstring> left;
+    const ULONGLONG until = GetTickCount64() + 40000;  // the live one waits 60 s at most
+    while (left.empty() && GetTickCount64() < until) {
+        HANDLE writer = startChild({{L"JX_SETTINGS_CHILD", L"write"},
+                                    {L"JX_SETTINGS_DOMAIN", L"Killed.App"},
+                                    {L"JX_SETTINGS_PREFIX", L"k"},
+                                    {L"JX_SETTINGS_COUNT", L"100000"}});
+        ASSERT_NE(writer, nullptr);
+        dead = GetProcessId(writer);
+        while (tempsOf(folder, dead).empty() && WaitForSingleObject(writer, 0) == WAIT_TIMEOUT &&
+               GetTickCount64() < until)
+            Sleep(1);
+        TerminateProcess(writer, 9);
+        EXPECT_EQ(WaitForSingleObject(writer, 30000), WAIT_OBJECT_0);
+        CloseHandle(writer);
+        left = tempsOf(folder, dead);
+    }
+    ASSERT_FALSE(left.empty()) << "no writer was killed while its temporary was there";
+    const std::wstring deadId = std::to_wstring(dead), liveId = std::to_wstring(GetProcessId(live));
+    const std::wstring lookAlikes[] = {
+        L"Jaxtor.ini.tmp-" + liveId + L"-0",       // its process runs
+        L"Jaxtor.ini.tmp-" + deadId + L"-1.bak",   // more after the pattern
+        L"Jaxtor.ini.tmp-" + deadId,                // less
+        L"Jaxtor.ini.tmp-0" + deadId + L"-1",      // a number as the writer never prints it
+        L"Jaxtor.ini.tmp-" + deadId + L"-01",
+        L"Jaxtor.ini.tmp-+" + deadId + L"-1",
+        L"Jaxtor.ini.tmp-" + deadId + L"-1-2",
+        L"Other.ini.tmp-" + deadId + L"-1",        // another file's
+        L"Jaxtor.ini.tmp-" + deadId + L"-x",
+    };
+    for (const std::wstring& n : lookAlikes) writeFile(folder + L"\\" + n, "the user's");
+    const std::wstring folderLike = folder + L"\\Jaxtor.ini.tmp-" + deadId + L"-999999";
+    ASSERT_TRUE(CreateDirectoryW(folderLike.c_str(), nullptr));
+    ASSERT_EQ(WaitForSingleObject(live, 0), WAIT_TIMEOUT) << "the live process ended";
+    ASSERT_TRUE(s->setString("after", "1"));
+    for (const std::wstring& n : left) EXPECT_FALSE(exists(folder + L"\\" + n)) << "the killed writer's " << utf8(n);
+    for (const std::wstring& n : lookAlikes) EXPECT_EQ(readFile(folder + L"\\" + n), "the user's") << utf8(n);
+    EXPECT_TRUE(GetFileAttributesW(folderLike.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+    RemoveDirectoryW(folderLike.c_str());
+    SetEvent(go);
+    EXPECT_EQ(finish(live), 0);
+    CloseHandle(go);
+}
+
 // ---- a full volume ---------------------------------------------------------------------------------
 // Drive T: of the prefix is a 1 MiB volume of its own: scripts/run-wine-tests.sh
 // mounts a memory file system there before Wine starts (root only) and says

@@ -3,7 +3,10 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -154,12 +157,14 @@ TEST_P(ApplicationTest, AutoQuitEndsAnIdleLoopOnTheDriversClock) {
 
 // A file panel opened from the run (its turn) ends, cancelled, when the run
 // ends beneath it, and the run returns: at the deadline the run keeps itself,
-// or at a close naming no window (the macOS driver's end of the run, its own
-// deadline's included), which the panel's loop gets in place of the
-// application, or which a GTK-like driver hands the application from inside
-// the panel's wait. A panel that spins on past it is cancelled by a guard.
+// or at a close naming no window that the panel's loop gets in place of the
+// application (the macOS driver's end of the run at its own deadline). A
+// close a GTK-like driver hands the application from inside the panel's wait
+// is the program's stop, which waits for the user's answer (below). A panel
+// that spins on past the run's end is cancelled by a guard.
 TEST_P(ApplicationTest, TheRunsEndEndsAnOpenFilePanel) {
     for (const bool deadline : {true, false}) {
+        if (!deadline && GetParam() == JXTestMode::Gtk) continue;
         SCOPED_TRACE(deadline ? "the deadline" : "a close naming no window");
         // Without the deadline under test, one far off on the fake clock is
         // only a safety net: a run the close failed to end ends there.
@@ -174,8 +179,6 @@ TEST_P(ApplicationTest, TheRunsEndEndsAnOpenFilePanel) {
         Ref<Delegate> d = make<Delegate>();
         app->setDelegate(d);
         Ref<JXWindow> w = openWindow({0, 0, 100, 100});
-        // GTK-like drivers hand the close to the application from inside the
-        // panel's wait: the panel sees only that the run has stopped.
         driver->dispatchHook = [](JXEvent* e, void* ud) { static_cast<JXApplication*>(ud)->dispatchEvent(e); };
         driver->dispatchUd = app.get();
         app->everyTurn(
@@ -201,6 +204,102 @@ TEST_P(ApplicationTest, TheRunsEndEndsAnOpenFilePanel) {
         w->close();
         panel = nullptr;
     }
+}
+
+// The program stops its run while the toolkit's file panel waits for the
+// user: at once, as a timer's work does; from work another thread posted; by
+// a close naming no window handed to the application (a quit). The panel goes
+// on waiting like every other box: the name the user then gives, and Open,
+// are its answer, and the run ends once it has returned. A guard cancels a
+// panel the user never reached.
+TEST_P(ApplicationTest, AStopAskedWhileTheFilePanelIsUpWaitsForTheUsersAnswer) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path dir = fs::temp_directory_path(ec) / ("jx-stop-under-panel-" + std::string(jxTestModeName(GetParam())));
+    fs::create_directories(dir, ec);
+    std::ofstream(dir / "kept.txt") << "kept";
+    enum class Way { direct, posted, quit };
+    struct Case {
+        Way way;
+        const char* what;
+    } const cases[] = {
+        {Way::direct, "stop() from the program's own work"},
+        {Way::posted, "stop() from work another thread posted"},
+        {Way::quit, "a close naming no window handed to the application"},
+    };
+    struct StopPanel : jxtest::BoundedPanel {
+        Way way = Way::direct;
+        bool asked = false, stoppedWhenAnswered = false, answered = false;
+        void syncMask() override {
+            jxtest::BoundedPanel::syncMask();
+            if (isDone()) return;
+            if (!asked) {
+                asked = true;
+                if (way == Way::direct) {
+                    gApp->stop();
+                } else if (way == Way::posted) {
+                    std::thread([] { RunLoop::main()->post(makeBlock<void()>([] { gApp->stop(); })); }).join();
+                } else {
+                    Ref<JXEvent> quit = make<JXEvent>();
+                    quit->kind = JXEventClose;
+                    gApp->dispatchEvent(quit);
+                }
+                return;
+            }
+            // The user answers once the run has been told to stop.
+            if (answered || gApp->isRunning()) return;
+            answered = true;
+            stoppedWhenAnswered = true;
+            static_cast<JXTestDriver*>(gDriver.get())
+                ->userEditField(window()->tree()->structHandle(), selField()->index(), "kept.txt");
+            onOpen(nullptr);
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        static Ref<StopPanel> panel;
+        static std::string answer, dirName;
+        static bool opened, runningAfterPanel;
+        std::free(gFileLastDir);  // the panel opens in dir
+        gFileLastDir = nullptr;
+        panel = make<StopPanel>();
+        panel->way = c.way;
+        answer.clear();
+        dirName = dir.string();
+        opened = false;
+        runningAfterPanel = true;
+        Ref<Delegate> d = make<Delegate>();
+        app->setDelegate(d);
+        Ref<JXWindow> w = openWindow({0, 0, 100, 100});
+        driver->dispatchHook = [](JXEvent* e, void* ud) { static_cast<JXApplication*>(ud)->dispatchEvent(e); };
+        driver->dispatchUd = app.get();
+        app->everyTurn(
+            [] {
+                if (opened) return;
+                opened = true;
+                char* got = panel->run("Open", dirName.c_str());
+                answer = got ? got : "(null)";
+                std::free(got);
+                runningAfterPanel = gApp->isRunning();
+            },
+            16);
+        const int turnsBefore = driver->callCount(JXOpNextEvent);
+        EXPECT_EQ(app->run(), 0);
+        EXPECT_TRUE(opened);
+        EXPECT_FALSE(panel->guarded) << "the user never reached the panel";
+        EXPECT_TRUE(panel->stoppedWhenAnswered);
+        EXPECT_EQ(fs::path(answer).filename().string(), "kept.txt") << "the panel did not give the user's answer";
+        EXPECT_FALSE(runningAfterPanel);
+        EXPECT_FALSE(app->isRunning());
+        EXPECT_GT(driver->callCount(JXOpNextEvent), turnsBefore);
+        app->everyTurn(nullptr, 0);
+        driver->dispatchHook = nullptr;
+        w->close();
+        panel = nullptr;
+        std::free(gFileLastDir);
+        gFileLastDir = nullptr;
+    }
+    fs::remove_all(dir, ec);
 }
 
 // The deadline holds from before applicationDidStart: a file panel the

@@ -9,6 +9,7 @@
 
 #include "foundation/Number.h"
 #include "support/JXTestDriver.h"
+#include "support/ProgramTextCases.h"
 #include "support/RandomByteEdits.h"
 #include "toolkit/core/JXPasteboard.h"
 #include "toolkit/core/JXColor.h"
@@ -1481,6 +1482,41 @@ TEST(TextViewWindow, WindowInputReachesTheViewAndItsPixelsShowIt) {
     EXPECT_EQ(tv->scrollY, 2 * 54);
     w->close();
     // The tree frees its node store through the driver: drop it first.
+    tv = nullptr;
+    root = nullptr;
+    w = nullptr;
+    gDriver = nullptr;
+}
+
+// The program's texts (bytes that are not UTF-8 and zero bytes too) and its
+// positions after them, on a self-drawn view in an open window: the text
+// drawn is the text the model holds, and text put at the caret the program
+// placed lands there. Spaces and line ends are left out of the comparison:
+// the drawing shows them as gaps, not as text.
+TEST(TextViewWindow, TextAndPositionsTheProgramGivesHoldInTheDrawnText) {
+    Ref<SelfDrawnDriver> d = Ref<SelfDrawnDriver>::adopt(new SelfDrawnDriver());
+    gDriver = d;
+    Ref<JXWindow> w = make<JXWindow>();
+    Ref<JXView> root = make<JXView>();
+    w->open("Text", JXRect{0, 0, 440, 300}, root);
+    Ref<JXTextView> tv = make<JXTextView>();
+    root->addSubview(tv, JXRect{10, 10, 420, 280});
+    auto ink = [](const std::string& s) {
+        std::string out;
+        for (char ch : s)
+            if (ch != ' ' && ch != '\n') out += ch;
+        return out;
+    };
+    auto drawn = [&] {
+        d->graphics->clearCalls();
+        d->paint(w->handle(), JXRect{0, 0, 440, 300});
+        std::string all;
+        for (const JXTestGraphics::Call& c : d->graphics->calls)
+            if (c.op == JXTestGraphics::DrawTextFontRGBA) all += c.text;
+        return ink(all);
+    };
+    jxtest::runProgramTextCases(tv.get(), drawn, nullptr, ink);
+    w->close();
     tv = nullptr;
     root = nullptr;
     w = nullptr;

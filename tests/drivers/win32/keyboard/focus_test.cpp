@@ -5,10 +5,13 @@
 // window's field made first responder takes the focus when its window is
 // next activated, without coming to the front; a focused view that goes
 // leaves the focus to the next view, or to its window when none is left to
-// take the keys. Real input goes to the shared display, so the suite runs
-// alone (see tests/CMakeLists.txt).
+// take the keys; Return in a field is the window's, for its default button,
+// unless the field takes it with a submit callback. Real input goes to the
+// shared display, so the suite runs alone (see tests/CMakeLists.txt).
 //
-// Sections: fixture · tabs among windows · a background window's field.
+// Sections: fixture · tabs among windows · buttons and check boxes · Return in
+// a field · a focused view that goes · clicks into native controls · a
+// background window's field.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -304,6 +307,91 @@ TEST_F(W32FocusTest, TabVisitsCheckBoxesAndPushButtonsWhichTakeSpaceAndReturn) {
     EXPECT_TRUE(check->isChecked());
     EXPECT_EQ(std::string(field->text()), "");
     w->close();
+}
+
+// ---- Return in a field ------------------------------------------------------------------------------
+// How often a dialog's OK button and its field's submit callback ran.
+class Answers : public Object {
+public:
+    int ok = 0, submits = 0;
+    void onOk(JXControl*) { ++ok; }
+    void onSubmit(JXTextField*) { ++submits; }
+};
+
+// A window of a field, then the field the user types Return in, and an OK
+// button given to the window as its default button (before the window
+// opens, after, or not at all), enabled or not. The user reaches the field
+// by a click or by Tab from the first field, types, or not, after any text
+// the program set, and presses Return, all with real keys. A key typed after
+// it, which lands in the field, shows that the Return was handled whole:
+// then the button has run as often as the case says.
+TEST_F(W32FocusTest, ReturnInAFieldPressesTheDefaultButtonUnlessTheFieldTakesIt) {
+    enum class Default { BeforeOpen, AfterOpen, None };
+    const struct Case {
+        const char* what;
+        bool byTab;
+        const char* preset;    // the field's text set by the program, or none
+        const wchar_t* typed;  // typed before Return
+        Default given;
+        bool enabled, submits, secure;
+        int ok, submitted;
+    } cases[] = {
+        {"clicked and typed", false, nullptr, L"abc", Default::BeforeOpen, true, false, false, 1, 0},
+        {"reached by Tab", true, nullptr, L"abc", Default::BeforeOpen, true, false, false, 1, 0},
+        {"text set by the program, nothing typed", false, "preset", L"", Default::BeforeOpen, true, false, false, 1,
+         0},
+        {"default button given after the window opened", false, nullptr, L"abc", Default::AfterOpen, true, false,
+         false, 1, 0},
+        {"a password field", false, nullptr, L"abc", Default::BeforeOpen, true, false, true, 1, 0},
+        {"a disabled default button", false, nullptr, L"abc", Default::BeforeOpen, false, false, false, 0, 0},
+        {"no default button", false, nullptr, L"abc", Default::None, true, false, false, 0, 0},
+        {"a field with a submit callback", false, nullptr, L"abc", Default::BeforeOpen, true, true, false, 0, 1},
+        {"a submit callback, reached by Tab", true, nullptr, L"abc", Default::BeforeOpen, true, true, false, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ref<Answers> answers = make<Answers>();
+        Form f(150);
+        Ref<JXTextField> first = f.add<JXTextField>(200, 24);
+        Ref<JXTextField> field = f.add<JXTextField>(200, 24);
+        Ref<JXButton> ok = f.add<JXButton>(100, 30, "OK");
+        ok->setAction(JXControl::Action(answers.get(), &Answers::onOk));
+        ok->setEnabled(c.enabled);
+        if (c.preset) field->setText(c.preset);
+        if (c.secure) field->setSecure(true);
+        if (c.submits) field->setOnSubmit(JXTextField::Callback(answers.get(), &Answers::onSubmit));
+        Ref<JXWindow> w = make<JXWindow>();
+        if (c.given == Default::BeforeOpen) w->setDefaultButton(ok.get());
+        w->openWithTree("Three", JXRect{300, 300, 300, f.root->frame().h}, f.tree);
+        app->addWindow(w);
+        w->displayAll();
+        if (c.given == Default::AfterOpen) w->setDefaultButton(ok.get());
+        ASSERT_TRUE(ctrlOf(first.get()) && ctrlOf(field.get()) && ctrlOf(ok.get()));
+        if (c.byTab) {
+            clickOn(first.get());
+            w32RealKey(VK_TAB);
+            ASSERT_TRUE(runUntil([&] { return GetFocus() == ctrlOf(field.get()); })) << "Tab did not reach the field";
+        } else {
+            clickOn(field.get());
+            // The click's caret after any text the program set.
+            SendMessageW(ctrlOf(field.get()), EM_SETSEL, 0x7FFF, 0x7FFF);
+        }
+        EXPECT_EQ(w->firstResponder(), field.get());
+        w32RealType(c.typed);
+        w32RealKey(VK_RETURN);
+        w32RealType(L"z");
+        std::string before = std::string(c.preset ? c.preset : "");
+        for (const wchar_t* t = c.typed; *t; ++t) before += char(*t);
+        EXPECT_TRUE(runUntil([&] { return std::string(field->text()) == before + "z"; }))
+            << "the field holds \"" << field->text() << "\"";
+        EXPECT_EQ(answers->ok, c.ok);
+        EXPECT_EQ(answers->submits, c.submitted);
+        EXPECT_EQ(GetFocus(), ctrlOf(field.get()));
+        EXPECT_EQ(std::string(first->text()), "");
+        w->close();
+        drain();
+        outwaitDoubleClick();
+    }
 }
 
 // ---- a focused view that goes -------------------------------------------------------------------------

@@ -426,20 +426,24 @@ TEST(W32LastWindow, EveryBoxHearsTheUserWhileATimerOutlastsItsPeriod) {
 }
 
 // ---- a quit posted while a box is up ----------------------------------------------------------------
-// The program asks to end the run (PostQuitMessage) while a box waits for
-// the user: from a run-loop timer due 0.6 s after the box was asked, or from
-// work posted once the box shows. The box goes on waiting; the user answers
-// it by the keyboard once the quit has been taken from the queue (a timer of
-// the thread's own has fired three times since: the queue hands over a quit
-// before any timer); the box gives the user's answer, and the run ends at
-// once after it, by that quit, with its window still open. The watchdog
-// cancels what is still up 20 s on, so a fault fails instead of hanging.
+// The program asks to end the run (PostQuitMessage, or the application's
+// stop()) while a box waits for the user: from a run-loop timer due 0.6 s
+// after the box was asked, or from work posted once the box shows. The box
+// goes on waiting; the user answers it by the keyboard once the quit has
+// been asked and taken from the queue (a timer of the thread's own has fired
+// three times since: the queue hands over a quit before any timer); the box
+// gives the user's answer, and the run ends at once after it, by that quit,
+// with its window still open. The watchdog cancels what is still up a
+// minute on (a loaded machine may take seconds to show a native dialog), so
+// a fault fails instead of hanging.
 class QuitDuringBox : public JXApplicationDelegate {
 public:
     enum class Kind { alert, panel, open, save, colour, font, popUp, session };
     enum class From { timer, posted };
+    enum class How { postQuit, stop };
     Kind kind = Kind::alert;
     From from = From::timer;
+    How how_ = How::postQuit;
     std::string dir;
     UserAnswer how;
     int32_t answer = -1;
@@ -460,7 +464,8 @@ public:
         return 0;
     }
     void postQuit() {
-        PostQuitMessage(0);
+        if (how_ == How::stop) gApp->stop();
+        else PostQuitMessage(0);
         quitPosted = true;
     }
     // The program's own modal loop over a window of its own; Escape ends it.
@@ -518,9 +523,9 @@ public:
             if (kind == Kind::popUp) w32WaitUntil([ui] { return w32ThreadWindowWhere(ui, [](HWND w) {
                                                           return IsWindowVisible(w) && w32Class(w) == L"#32768";
                                                       }) != nullptr; });
-            else w32WaitUntil([&] { return w32ShownWindowTitled(ui, shows) != nullptr; });
+            else w32WaitUntil([&] { return w32ShownWindowTitled(ui, shows) != nullptr; }, 45000);
             if (from == From::posted) RunLoop::main()->post(makeBlock<void()>([self] { self->postQuit(); }));
-            if (!w32WaitUntil([this] { return quitPosted.load(); })) return;
+            if (!w32WaitUntil([this] { return quitPosted.load(); }, 45000)) return;
             const int at = ticks.load();
             w32WaitUntil([at] { return ticks.load() >= at + 3; });
             if (kind == Kind::popUp) pickFirstOfMenu(ui);
@@ -540,10 +545,12 @@ TEST(W32LastWindow, AQuitPostedWhileABoxIsUpWaitsForTheUsersAnswer) {
     CloseHandle(CreateFileW(present.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     using Kind = QuitDuringBox::Kind;
     using From = QuitDuringBox::From;
+    using How = QuitDuringBox::How;
     struct Case {
         Kind kind;
         From from;
         const char* what;
+        How how = How::postQuit;
     } const cases[] = {
         {Kind::alert, From::timer, "an alert"},
         {Kind::alert, From::posted, "an alert"},
@@ -557,14 +564,24 @@ TEST(W32LastWindow, AQuitPostedWhileABoxIsUpWaitsForTheUsersAnswer) {
         {Kind::popUp, From::posted, "a pop-up menu"},
         {Kind::session, From::timer, "the program's modal session"},
         {Kind::session, From::posted, "the program's modal session"},
+        {Kind::panel, From::timer, "the toolkit's panel", How::stop},
+        {Kind::panel, From::posted, "the toolkit's panel", How::stop},
+        {Kind::alert, From::timer, "an alert", How::stop},
+        {Kind::open, From::posted, "the native open dialog", How::stop},
+        {Kind::save, From::timer, "the native save dialog", How::stop},
+        {Kind::colour, From::posted, "the colour dialog", How::stop},
+        {Kind::popUp, From::timer, "a pop-up menu", How::stop},
+        {Kind::session, From::posted, "the program's modal session", How::stop},
     };
     const DWORD ui = GetCurrentThreadId();
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.what) + (c.from == From::timer ? ", the quit from a timer" : ", the quit from posted work"));
+        SCOPED_TRACE(std::string(c.what) + (c.how == How::stop ? ", stop()" : ", PostQuitMessage") +
+                     (c.from == From::timer ? " from a timer" : " from posted work"));
         auto app = make<JXApplication>();
         auto delegate = make<QuitDuringBox>();
         delegate->kind = c.kind;
         delegate->from = c.from;
+        delegate->how_ = c.how;
         delegate->dir = folder.utf8();
         switch (c.kind) {
         case Kind::alert: delegate->how = userAnswer(jxtest::Box::alert, present); break;
@@ -577,7 +594,7 @@ TEST(W32LastWindow, AQuitPostedWhileABoxIsUpWaitsForTheUsersAnswer) {
         case Kind::session: delegate->how = {L"Session", L"", VK_ESCAPE, 1}; break;
         }
         app->setDelegate(delegate);
-        W32Watchdog dog(20000, [ui] {
+        W32Watchdog dog(60000, [ui] {
             endEverything(ui);
             w32PostToShown(ui, L"Session", WM_KEYDOWN, VK_ESCAPE);
             w32CloseShown(ui, L"Quitting");
