@@ -104,7 +104,8 @@ JXWin32Driver::JXWin32Driver()
                             jxOptionalBit(JXOpTextViewSize) | jxOptionalBit(JXOpTextViewRead) |
                             jxOptionalBit(JXOpTextViewSelection) | jxOptionalBit(JXOpTextViewSetSelection) |
                             jxOptionalBit(JXOpTextViewSetTyping) | jxOptionalBit(JXOpTextViewFocus) |
-                            jxOptionalBit(JXOpTextViewSetLook) | jxOptionalBit(JXOpModalBegin) |
+                            jxOptionalBit(JXOpTextViewSetLook) | jxOptionalBit(JXOpTextViewReadRange) |
+                            jxOptionalBit(JXOpModalBegin) |
                             jxOptionalBit(JXOpModalEnd) | jxOptionalBit(JXOpControlTakesFocus)) {}
 
 void JXWin32Driver::init() {}

@@ -9,6 +9,7 @@
 // operations · reports · driver operations · realizing · event pump.
 #include <richedit.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -61,6 +62,20 @@ struct Frozen {
         if (!held) return;
         SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
         RedrawWindow(hwnd, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+    }
+};
+
+// The lines in view kept for a scope that moves the selection without
+// changing the text: unlike Frozen, the control's drawing stays on (turning
+// it back on lays out and paints the whole text again).
+struct KeptScroll {
+    HWND hwnd;
+    POINT scroll{0, 0};
+    explicit KeptScroll(HWND h) : hwnd(h) { SendMessageW(hwnd, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll)); }
+    ~KeptScroll() {
+        POINT now{0, 0};
+        SendMessageW(hwnd, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&now));
+        if (now.x != scroll.x || now.y != scroll.y) SendMessageW(hwnd, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
     }
 };
 
@@ -246,6 +261,136 @@ int32_t W32TextView::u8At(const wchar_t* w, int32_t n, int32_t i) {
     return k > 0 ? WideCharToMultiByte(CP_UTF8, 0, w, k, nullptr, 0, nullptr, nullptr) : 0;
 }
 
+// ---- offsets ------------------------------------------------------------------------------------
+namespace {
+bool highSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool lowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// UTF-8 bytes of n units, as WideCharToMultiByte makes them (a lone
+// surrogate becomes U+FFFD, three bytes; CR is one byte, as LF).
+int32_t u8Count(const wchar_t* w, int32_t n) {
+    int32_t b = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        const wchar_t c = w[k];
+        if (c < 0x80) b += 1;
+        else if (c < 0x800) b += 2;
+        else if (highSurrogate(c) && k + 1 < n && lowSurrogate(w[k + 1])) b += 4, ++k;
+        else b += 3;
+    }
+    return b;
+}
+}  // namespace
+
+int32_t W32TextView::unitCount() {
+    GETTEXTLENGTHEX gl{GTL_PRECISE | GTL_NUMCHARS, 1200};
+    const int32_t n = int32_t(SendMessageW(hwnd, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&gl), 0));
+    return n < 0 ? 0 : n;
+}
+
+// Units [a, b) of the control's text, clipped to it; a new buffer.
+wchar_t* W32TextView::stretch(int32_t a, int32_t b, int32_t* n) {
+    const int32_t units = unitCount();
+    a = a < 0 ? 0 : a > units ? units : a;
+    b = b < a ? a : b > units ? units : b;
+    auto* w = static_cast<wchar_t*>(std::malloc((size_t(b - a) + 1) * sizeof(wchar_t)));
+    if (!w) {
+        *n = 0;
+        return nullptr;
+    }
+    TEXTRANGEW tr{};
+    tr.chrg.cpMin = a;
+    tr.chrg.cpMax = b;
+    tr.lpstrText = w;
+    int32_t got = b > a ? int32_t(SendMessageW(hwnd, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&tr))) : 0;
+    if (got < 0 || got > b - a) got = 0;
+    w[got] = 0;
+    *n = got;
+    return w;
+}
+
+// The text's length is known unless a change of the user's came since it
+// was (or the length in units says something unforeseen changed it): then
+// the whole text is read once.
+void W32TextView::knowOffsets() {
+    const int32_t units = unitCount();
+    if (knownBytes >= 0 && units == knownUnits) return;
+    int32_t n = 0;
+    wchar_t* w = wide(&n);
+    knownBytes = w ? u8Count(w, n) : 0;
+    knownUnits = n;
+    ancUnit = ancByte = 0;
+    std::free(w);
+}
+
+int32_t W32TextView::unitOfByte(int32_t at, int32_t* landed) {
+    knowOffsets();
+    if (at <= 0 || knownUnits == 0) {
+        *landed = 0;
+        return 0;
+    }
+    if (at >= knownBytes) {
+        *landed = knownBytes;
+        return knownUnits;
+    }
+    // From the nearest known place: a unit is at least one byte, so the
+    // units between are no more than the bytes between.
+    int32_t u0 = 0, b0 = 0;
+    const int32_t fromAnchor = at >= ancByte ? at - ancByte : ancByte - at;
+    if (fromAnchor < at && fromAnchor <= knownBytes - at) u0 = ancUnit, b0 = ancByte;
+    else if (knownBytes - at < at) u0 = knownUnits, b0 = knownBytes;
+    int32_t u = u0, b = b0;
+    if (at >= b0) {
+        int32_t n = 0;
+        wchar_t* w = stretch(u0, u0 + (at - b0) + 1, &n);
+        for (int32_t k = 0; w && k < n && b < at;) {
+            const bool pair = highSurrogate(w[k]) && k + 1 < n && lowSurrogate(w[k + 1]);
+            const int32_t size = u8Count(w + k, pair ? 2 : 1);
+            if (b + size > at) break;  // inside this character: its start
+            b += size;
+            k += pair ? 2 : 1;
+            u = u0 + k;
+        }
+        std::free(w);
+    } else {
+        const int32_t a = u0 - (b0 - at) - 1 > 0 ? u0 - (b0 - at) - 1 : 0;
+        int32_t n = 0;
+        wchar_t* w = stretch(a, u0, &n);
+        for (int32_t k = n; w && k > 0 && b > at;) {
+            const bool pair = lowSurrogate(w[k - 1]) && k - 2 >= 0 && highSurrogate(w[k - 2]);
+            k -= pair ? 2 : 1;
+            b -= u8Count(w + k, pair ? 2 : 1);
+            u = a + k;
+        }
+        std::free(w);
+    }
+    ancUnit = u;
+    ancByte = b;
+    *landed = b;
+    return u;
+}
+
+int32_t W32TextView::byteOfUnit(int32_t u) {
+    knowOffsets();
+    if (u <= 0) return 0;
+    if (u >= knownUnits) return knownBytes;
+    const int32_t fromAnchor = u >= ancUnit ? u - ancUnit : ancUnit - u;
+    int32_t u0 = 0, b0 = 0;
+    if (fromAnchor < u && fromAnchor <= knownUnits - u) u0 = ancUnit, b0 = ancByte;
+    else if (knownUnits - u < u) u0 = knownUnits, b0 = knownBytes;
+    // One unit more either side: whether u falls inside a surrogate pair.
+    const int32_t a = (u < u0 ? u : u0) - 1 > 0 ? (u < u0 ? u : u0) - 1 : 0;
+    const int32_t z = (u > u0 ? u : u0) + 1;
+    int32_t n = 0;
+    wchar_t* w = stretch(a, z, &n);
+    if (!w) return 0;
+    if (u - a < n && u - a > 0 && lowSurrogate(w[u - a]) && highSurrogate(w[u - a - 1])) --u;
+    const int32_t b = u >= u0 ? b0 + u8Count(w + (u0 - a), u - u0) : b0 - u8Count(w + (u - a), u0 - u);
+    std::free(w);
+    ancUnit = u;
+    ancByte = b;
+    return b;
+}
+
 int32_t W32TextView::defaultHeight() const { return lookSize > 0 ? lookSize * 15 : defHeight; }
 
 // ---- formats -----------------------------------------------------------------------------------------
@@ -321,6 +466,9 @@ void W32TextView::setAll(const char* text, int32_t nb, const int32_t* runs, int3
     wchar_t* w = wideOf(text, nb, &n);
     SETTEXTEX st{ST_DEFAULT, 1200};
     SendMessageW(hwnd, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&st), reinterpret_cast<LPARAM>(w ? w : L""));
+    knownUnits = unitCount();
+    knownBytes = w && knownUnits <= n ? u8Count(w, knownUnits) : -1;
+    ancUnit = ancByte = 0;
     std::free(w);
     select(0, -1);
     setFormat(0, 0, 0);
@@ -336,18 +484,28 @@ void W32TextView::replace(int32_t start, int32_t len, const char* text, int32_t 
     Frozen f(hwnd, true);
     int32_t sa = 0, sb = 0;
     selection(&sa, &sb);
-    int32_t n = 0, cb = 0;
-    wchar_t* w = wide(&n);
-    char* cur = w ? utf8Of(w, n, &cb) : nullptr;
-    const int32_t p = u16At(cur, cb, start), qq = u16At(cur, cb, start + len);
-    std::free(cur);
-    std::free(w);
+    // Only the units between the edit and a known place are read.
+    int32_t bp = 0, bq = 0;
+    const int32_t p = unitOfByte(start, &bp);
+    const int32_t qq = unitOfByte(int32_t(std::min<int64_t>(int64_t(start) + (len > 0 ? len : 0), INT32_MAX)), &bq);
     select(p, qq);
     if (!attrsOnly) {
         int32_t wn = 0;
         wchar_t* piece = wideOf(text, nb, &wn);
+        const int32_t before = unitCount();
         SETTEXTEX st{ST_SELECTION, 1200};
         SendMessageW(hwnd, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&st), reinterpret_cast<LPARAM>(piece ? piece : L""));
+        // The length follows the edit; a piece the control did not take
+        // whole leaves it to be read again.
+        const int32_t after = unitCount();
+        if (knownBytes >= 0 && piece && after - before + (qq - p) == wn) {
+            knownBytes += u8Count(piece, wn) - (bq - bp);
+            knownUnits = after;
+            ancUnit = p;
+            ancByte = bp;
+        } else {
+            knownBytes = -1;
+        }
         std::free(piece);
     }
     applyRuns(text, nb, p, runs, nruns);
@@ -371,18 +529,36 @@ int32_t W32TextView::walk(char* buf, int32_t cap, int32_t* runs, int32_t maxRuns
         if (k > 0) std::memcpy(buf, text, size_t(k));
         buf[k > 0 ? k : 0] = 0;
     }
+    const int32_t count = w && text ? runsOf(w, n, 0, runs, maxRuns) : 0;
+    if (w && text) {
+        knownBytes = nb;
+        knownUnits = n;
+        ancUnit = ancByte = 0;
+    }
+    std::free(text);
+    std::free(copy);
+    std::free(w);
+    select(sa, sb);
+    if (nbytes) *nbytes = nb;
+    return count;
+}
+
+// Each paragraph's alignment, then its stretches of one character format,
+// found by doubling and halving probes; equal neighbours merge.
+int32_t W32TextView::runsOf(const wchar_t* w, int32_t n, int32_t base, int32_t* runs, int32_t maxRuns) {
     int32_t count = 0;
     int32_t lastFlags = 0, lastColour = 0, lastSize = 0, lastStart = 0;
-    for (int32_t d = 0; w && text && n >= 1 && d < n;) {
+    int32_t bytesAt = 0;  // the byte offset of unit p below
+    for (int32_t d = 0; n >= 1 && d < n;) {
         int32_t i = d;
         while (i < n && w[i] != 13) ++i;
         if (i < n) ++i;  // the paragraph's end belongs to it
-        const int32_t align = alignmentAt(d) << 4;
+        const int32_t align = alignmentAt(base + d) << 4;
         for (int32_t p = d; p < i;) {
             int32_t hi = p + 1, lo = -1, g = 2;
             while (hi < i && lo < 0) {
                 const int32_t x = p + g < i ? p + g : i;
-                if (formatOf(p, x, nullptr, nullptr, nullptr)) {
+                if (formatOf(base + p, base + x, nullptr, nullptr, nullptr)) {
                     hi = x;
                     g *= 2;
                 } else {
@@ -391,13 +567,14 @@ int32_t W32TextView::walk(char* buf, int32_t cap, int32_t* runs, int32_t maxRuns
             }
             while (lo > 0 && lo - hi > 1) {
                 const int32_t mid = (lo + hi) / 2;
-                if (formatOf(p, mid, nullptr, nullptr, nullptr)) hi = mid;
+                if (formatOf(base + p, base + mid, nullptr, nullptr, nullptr)) hi = mid;
                 else lo = mid;
             }
+            if (hi < n && lowSurrogate(w[hi]) && highSurrogate(w[hi - 1])) ++hi;  // a pair stays whole
             int32_t f = 0, c = 0, s = 0;
-            formatOf(p, p + 1, &f, &c, &s);
+            formatOf(base + p, base + p + 1, &f, &c, &s);
             f |= align;
-            const int32_t bs = u8At(w, n, p), be = u8At(w, n, hi);
+            const int32_t bs = bytesAt, be = bytesAt + u8Count(w + p, hi - p);
             if (count > 0 && f == lastFlags && c == lastColour && s == lastSize) {
                 if (runs && count - 1 < maxRuns) runs[5 * (count - 1) + 1] = be - lastStart;
             } else {
@@ -415,36 +592,58 @@ int32_t W32TextView::walk(char* buf, int32_t cap, int32_t* runs, int32_t maxRuns
                 lastSize = s;
                 lastStart = bs;
             }
+            bytesAt = be;
             p = hi;
         }
         d = i;
     }
+    return count;
+}
+
+int32_t W32TextView::readRange(int32_t start, int32_t len, char* buf, int32_t cap, int32_t* runs, int32_t maxRuns) {
+    if (!buf || start < 0 || len < 0 || cap <= len) return -1;
+    Quiet q(this);
+    knowOffsets();
+    if (int64_t(start) + len > knownBytes) return -1;
+    int32_t bp = 0, bq = 0;
+    const int32_t p = unitOfByte(start, &bp);
+    if (bp != start) return -1;
+    const int32_t qq = unitOfByte(start + len, &bq);
+    if (bq != start + len) return -1;
+    int32_t n = 0, nb = 0;
+    wchar_t* w = stretch(p, qq, &n);
+    wchar_t* copy = w ? static_cast<wchar_t*>(std::malloc((size_t(n) + 1) * sizeof(wchar_t))) : nullptr;
+    if (copy) std::wmemcpy(copy, w, size_t(n) + 1);
+    char* text = copy ? utf8Of(copy, n, &nb) : nullptr;
+    int32_t count = -1;
+    if (text && n == qq - p && nb == len) {
+        std::memcpy(buf, text, size_t(len));
+        buf[len] = 0;
+        // The probes select: what the control shows stays put.
+        KeptScroll kept(hwnd);
+        int32_t sa = 0, sb = 0;
+        selection(&sa, &sb);
+        count = runsOf(w, n, p, runs, runs ? maxRuns : 0);
+        select(sa, sb);
+    }
     std::free(text);
     std::free(copy);
     std::free(w);
-    select(sa, sb);
-    if (nbytes) *nbytes = nb;
     return count;
 }
 
 void W32TextView::selectionBytes(int32_t* start, int32_t* len) {
     int32_t a = 0, b = 0;
     selection(&a, &b);
-    int32_t n = 0;
-    wchar_t* w = wide(&n);
-    const int32_t e = u8At(w, n, a), f = u8At(w, n, b);
-    std::free(w);
+    const int32_t e = byteOfUnit(a), f = byteOfUnit(b);
     if (start) *start = e < f ? e : f;
     if (len) *len = e < f ? f - e : e - f;
 }
 
 void W32TextView::setSelectionBytes(int32_t start, int32_t len) {
-    int32_t n = 0, nb = 0;
-    wchar_t* w = wide(&n);
-    char* t = w ? utf8Of(w, n, &nb) : nullptr;
-    const int32_t p = u16At(t, nb, start), q = u16At(t, nb, start + len);
-    std::free(t);
-    std::free(w);
+    int32_t bp = 0, bq = 0;
+    const int32_t p = unitOfByte(start, &bp);
+    const int32_t q = unitOfByte(int32_t(std::min<int64_t>(int64_t(start) + (len > 0 ? len : 0), INT32_MAX)), &bq);
     Quiet quiet(this);
     select(p, q);
     SendMessageW(hwnd, EM_SCROLLCARET, 0, 0);
@@ -465,7 +664,9 @@ void W32TextView::setLook(int32_t background, int32_t ink, int32_t size, bool mo
 
 // ---- reports ----------------------------------------------------------------------------------------------
 void W32TextView::changed() {
-    if (quiet || !tv) return;
+    if (quiet) return;
+    forgetOffsets();
+    if (!tv) return;
     Ref<JXTextView> v = tv;
     Ref<W32TextView> keep(this);
     v->nativeDidChange();
@@ -531,6 +732,12 @@ int32_t JXWin32Driver::textViewRead(int32_t handle, int32_t node, char* buf, int
     if (!r || cap <= 0) return 0;
     const int32_t k = r->walk(buf, cap, runs, maxRuns, nullptr);
     return k < maxRuns ? k : (maxRuns > 0 ? maxRuns : 0);
+}
+
+int32_t JXWin32Driver::textViewReadRange(int32_t handle, int32_t node, int32_t start, int32_t len, char* buf,
+                                         int32_t cap, int32_t* runs, int32_t maxRuns) {
+    W32TextView* r = W32TextView::at(handle, node);
+    return r ? r->readRange(start, len, buf, cap, runs, maxRuns) : -1;
 }
 
 void JXWin32Driver::textViewSelection(int32_t handle, int32_t node, int32_t* start, int32_t* len) {

@@ -97,6 +97,11 @@ public:
     virtual int32_t walk(char* buf, int32_t cap, int32_t* runs, int32_t maxRuns, int32_t* nbytes);
     virtual wchar_t* wide(int32_t* n);
     static void zero(void* p, size_t n);
+    // Bytes [start, start + len) and their runs (counted from start); -1
+    // when they are not whole characters of the text.
+    int32_t readRange(int32_t start, int32_t len, char* buf, int32_t cap, int32_t* runs, int32_t maxRuns);
+    // The user changed the text: what the record knew of its offsets is gone.
+    void forgetOffsets() { knownBytes = -1; }
 
     HWND hwnd = nullptr;
     Ref<JXTextView> tv;
@@ -113,6 +118,22 @@ public:
 protected:
     void dealloc() override;
     void resolveDefault();
+
+private:
+    // Offsets: the text's length in bytes and units as last known (-1 bytes:
+    // unknown, read whole on the next need) and a place whose byte offset is
+    // known (the last one converted), so an offset near it, the start or the
+    // end is converted by reading the units in between, not the whole text.
+    int32_t knownBytes = -1, knownUnits = 0, ancUnit = 0, ancByte = 0;
+    int32_t unitCount();
+    wchar_t* stretch(int32_t a, int32_t b, int32_t* n);
+    void knowOffsets();
+    // The unit where the character holding byte `at` starts; *landed gets its byte offset.
+    int32_t unitOfByte(int32_t at, int32_t* landed);
+    // The byte offset of unit u (inside a surrogate pair: of the pair).
+    int32_t byteOfUnit(int32_t u);
+    // The runs of units [0, n) of w, which start at unit base of the control.
+    int32_t runsOf(const wchar_t* w, int32_t n, int32_t base, int32_t* runs, int32_t maxRuns);
 };
 
 extern JX_API Array* gW32TextViews;

@@ -209,13 +209,12 @@ void JXTextView::insertText(const String* text) {
 }
 
 // A program's edit of a native view is made in the native text, which the
-// model then reads back whole, so the two never disagree; the caret goes to
-// `caretAt` and the delegate hears of it as of any edit.
+// model then reads back where it changed, so the two never disagree; the
+// caret goes to `caretAt` and the delegate hears of it as of any edit.
 void JXTextView::replaceNative(int32_t s, int32_t l, const AttributedString* piece, int32_t caretAt) {
     if (!nativeUndoes()) snapshot();
     const int32_t before = length();
-    pushReplace(s, l, piece, 0);
-    pull();
+    editNative(s, l, piece, false);
     // The caret goes after the piece as the native text holds it, should the
     // native view have spelled it in more or fewer bytes than were sent.
     if (piece && piece->length() > 0) caretAt = s + (length() - (before - l));
@@ -344,7 +343,8 @@ void JXTextView::restyle(const char* name, Object* value, int32_t s, int32_t l) 
     }
     Ref<String> key = S(name);
     Ref<Number> keep(jxCast<Number>(value));  // the caller's temporary lives through the edit
-    if (isNative()) pull();
+    // A native view's model holds every change the user made (each one is
+    // taken as it comes): it is read here as it stands, not again whole.
     Range r(s, l);
     int32_t a = 0, e = 0;
     // A restyle that changes nothing is no edit: no undo step, no notice,
@@ -358,8 +358,7 @@ void JXTextView::restyle(const char* name, Object* value, int32_t s, int32_t l) 
         Range all(0, l);
         if (value) piece->setAttribute(key, value, &all);
         else piece->removeAttribute(key, &all);
-        pushReplace(s, l, piece, 1);
-        pull();
+        editNative(s, l, piece, true);
         fireChange();
         return;
     }
@@ -407,9 +406,10 @@ void JXTextView::lookChanged() {
 void JXTextView::snapshot() {
     // The step before this one ends here: the text now is what it restores onto.
     if (Ref<JXTextSnapshot> prev = lastSnapshot.strong()) prev->shrinkAgainst(model);
-    // The self-drawn view makes every change itself, so its newest step need
-    // not copy the text: it keeps what each change replaces as it happens.
-    Ref<JXTextSnapshot> before = isNative() ? JXTextSnapshot::of(model) : JXTextSnapshot::tracking(model);
+    // The newest step need not copy the text: it keeps what each change
+    // replaces as it happens (the self-drawn view makes every change itself,
+    // a native view's changes reach the model through replaceModel or pull).
+    Ref<JXTextSnapshot> before = JXTextSnapshot::tracking(model);
     undoer->registerUndo(UndoManager::UndoMethod(this, &JXTextView::restoreSnapshot), before);
     lastSnapshot = before.get();
 }
@@ -436,21 +436,12 @@ void JXTextView::restoreSnapshot(Object* arg) {
     int32_t q = std::min(oldLen - at - len, cap);
     if (q == oldLen - at - len)
         while (q < cap && o[oldLen - 1 - q] == restored(newLen - 1 - q)) ++q;
-    if (isNative()) {
-        Range r(at, len);
-        Ref<AttributedString> next = model->copy();
-        next->replaceWithAttributed(&r, piece);
-        model = next;
-    } else {
-        replaceModel(at, len, piece);
-    }
-    selStart = caret = anchor = newLen - q;
+    if (isNative()) editNative(at, len, piece, false);
+    else replaceModel(at, len, piece);
+    selStart = caret = anchor = std::min(newLen - q, length());
     selLen = 0;
     typingRun = false;
-    if (isNative()) {
-        pushAll();
-        pushSelection();
-    }
+    if (isNative()) pushSelection();
     fireChange();
 }
 
@@ -458,7 +449,7 @@ void JXTextView::undo() {
     typingRun = false;
     if (nativeUndoes()) {
         nativeUndo(0);
-        pull();
+        if (!pullChange()) pull();
         fireChange();
     } else {
         undoer->undo();
@@ -469,7 +460,7 @@ void JXTextView::redo() {
     typingRun = false;
     if (nativeUndoes()) {
         nativeUndo(1);
-        pull();
+        if (!pullChange()) pull();
         fireChange();
     } else {
         undoer->redo();

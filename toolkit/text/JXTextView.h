@@ -47,6 +47,11 @@ public:
     // Bytes [at, at + removed) of current are about to become `inserted`
     // bytes; nothing unless this snapshot tracks current.
     void noteReplace(const AttributedString* current, int32_t at, int32_t removed, int32_t inserted);
+    // current is about to be replaced by next, a text of its own (a native
+    // view read back whole): the change is noted as the stretch where the two
+    // differ, and this snapshot tracks next from here; nothing unless it
+    // tracks current.
+    void noteSwap(const AttributedString* current, const AttributedString* next);
     // The restore as one change of current: bytes [at, at + len) become
     // piece; false when current is not the text this snapshot applies to.
     bool changeFor(const AttributedString* current, int32_t* at, int32_t* len, Ref<AttributedString>* piece) const;
@@ -221,6 +226,20 @@ private:
     void verticalMove(bool up, bool shift);
     void replaceModel(int32_t s, int32_t l, const AttributedString* piece);
     void replaceNative(int32_t s, int32_t l, const AttributedString* piece, int32_t caretAt);
+    // A program's edit of the native view: pushes it, then brings the model
+    // along (pullEdit where the driver can read a range, else pull whole).
+    void editNative(int32_t s, int32_t l, const AttributedString* piece, bool attrsOnly);
+    // Bytes [s, s + removed) of the model were just replaced in the native
+    // view by `piece`: reads back only the paragraphs the edit touched and
+    // splices them into the model; false, leaving the model alone, when the
+    // driver cannot read a range or its text there is not the one pushed.
+    bool pullEdit(int32_t s, int32_t removed, const AttributedString* piece);
+    // The native view's bytes [start, start + len) and their runs; null when
+    // the driver cannot give exactly those.
+    Ref<AttributedString> readNative(int32_t start, int32_t len);
+    // Whether pull() notes its change into the open undo step (its caller
+    // decides which step that is when it is false).
+    bool pullNotes_ = true;
     // Splices the native view's last change into the model; false, leaving
     // the model alone, when the driver cannot say what changed or its answer
     // does not fit the model (the caller pulls the text whole then).

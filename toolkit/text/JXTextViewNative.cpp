@@ -109,9 +109,12 @@ void JXTextView::nativeDidChange() {
     };
     if (!pullChange(step)) {
         // The driver cannot say what changed: the text is read whole and
-        // compared with the model.
+        // compared with the model. The step it belongs to is known only
+        // after: the change is noted into it below.
         Ref<AttributedString> before = model;
+        pullNotes_ = false;
         pull();
+        pullNotes_ = true;
         Ref<AttributedString> after = model;
         // A report of a change that changed nothing (a cut of nothing, an
         // empty paste) is no edit: no step, no notice.
@@ -123,6 +126,7 @@ void JXTextView::nativeDidChange() {
         changedCounts(before, after, &in, &out);
         model = before;  // the step, if one starts, restores the text before
         if (!stepTaken) step(in, out);
+        if (Ref<JXTextSnapshot> open = lastSnapshot.strong()) open->noteSwap(before, after);
         model = after;
         // What the change left selected is what the next change replaces.
         selectedRange();
@@ -171,39 +175,44 @@ bool JXTextView::pullChange(const std::function<void(int32_t, int32_t)>& beforeA
     const int32_t end = start + removed;
     if ((start < n && isContinuationByte(uint8_t(t[start]))) || (end < n && isContinuationByte(uint8_t(t[end]))))
         return false;
-    constexpr int32_t kFewRuns = 16;
-    int32_t few[5 * kFewRuns];
-    std::string bytes(size_t(inserted) + 1, '\0');
-    int32_t got = gDriver->textViewReadRange(nativeWin, nativeNode, start, inserted, bytes.data(), inserted + 1,
-                                             few, kFewRuns);
-    const int32_t* runs = few;
-    std::vector<int32_t> many;
-    if (got > kFewRuns) {
-        many.assign(size_t(got) * 5, 0);
-        const int32_t again = gDriver->textViewReadRange(nativeWin, nativeNode, start, inserted, bytes.data(),
-                                                         inserted + 1, many.data(), got);
-        if (again != got) return false;
-        runs = many.data();
-    }
-    if (got < 0 || (inserted > 0 && got == 0)) return false;
-    Ref<AttributedString> piece = AttributedString::withString(String::withBytes(bytes.data(), uint32_t(inserted)));
-    if (piece->length() != inserted) return false;
-    Ref<Array> tiled = make<Array>();
-    for (int32_t k = 0; k < got; ++k) {
-        const int32_t* r = runs + 5 * k;
-        tiled->add(AttributedString::_run(r[0], r[1], attrsOf(styleOfRun(r[2], r[3], r[4]))));
-    }
-    if (inserted > 0 && !piece->_adoptTiledRuns(tiled)) return false;
+    Ref<AttributedString> piece = readNative(start, inserted);
+    if (!piece) return false;
     if (beforeApply) {
         auto count = [](const char* p, int32_t n) {
             int32_t c = 0;
             for (int32_t k = 0; k < n; ++k) c += !isContinuationByte(uint8_t(p[k]));
             return c;
         };
-        beforeApply(count(bytes.data(), inserted), count(t + start, removed));
+        beforeApply(count(piece->_text()->cString(), inserted), count(t + start, removed));
     }
     replaceModel(start, removed, piece);
     return true;
+}
+
+Ref<AttributedString> JXTextView::readNative(int32_t start, int32_t len) {
+    constexpr int32_t kFewRuns = 16;
+    int32_t few[5 * kFewRuns];
+    std::string bytes(size_t(len) + 1, '\0');
+    int32_t got = gDriver->textViewReadRange(nativeWin, nativeNode, start, len, bytes.data(), len + 1, few, kFewRuns);
+    const int32_t* runs = few;
+    std::vector<int32_t> many;
+    if (got > kFewRuns) {
+        many.assign(size_t(got) * 5, 0);
+        const int32_t again =
+            gDriver->textViewReadRange(nativeWin, nativeNode, start, len, bytes.data(), len + 1, many.data(), got);
+        if (again != got) return Ref<AttributedString>();
+        runs = many.data();
+    }
+    if (got < 0 || (len > 0 && got == 0)) return Ref<AttributedString>();
+    Ref<AttributedString> piece = AttributedString::withString(String::withBytes(bytes.data(), uint32_t(len)));
+    if (piece->length() != len) return Ref<AttributedString>();
+    Ref<Array> tiled = make<Array>();
+    for (int32_t k = 0; k < got; ++k) {
+        const int32_t* r = runs + 5 * k;
+        tiled->add(AttributedString::_run(r[0], r[1], attrsOf(styleOfRun(r[2], r[3], r[4]))));
+    }
+    if (len > 0 && !piece->_adoptTiledRuns(tiled)) return Ref<AttributedString>();
+    return piece;
 }
 
 void JXTextView::nativeDidSelect() {
@@ -228,6 +237,48 @@ void JXTextView::pushReplace(int32_t s, int32_t l, const AttributedString* piece
     gDriver->textViewReplace(nativeWin, nativeNode, s, l, piece->_text()->cString(), piece->length(), runs, n,
                              attrsOnly);
     std::free(runs);
+}
+
+void JXTextView::editNative(int32_t s, int32_t l, const AttributedString* piece, bool attrsOnly) {
+    pushReplace(s, l, piece, attrsOnly ? 1 : 0);
+    if (!pullEdit(s, l, piece)) pull();
+}
+
+bool JXTextView::pullEdit(int32_t s, int32_t removed, const AttributedString* piece) {
+    if (!isNative() || !piece || !jxDriverProvides(JXOpTextViewReadRange)) return false;
+    const int32_t n = length();
+    if (s < 0 || removed < 0 || int64_t(s) + removed > n) return false;
+    // The whole paragraphs around the edit: an alignment holds for a whole
+    // paragraph, which the native view may have restyled with it.
+    const int32_t from = paragraphStart(s);
+    int32_t to = paragraphEnd(s + removed);
+    if (to < n) ++to;
+    const int32_t inserted = piece->length();
+    const int64_t want64 = int64_t(to - from) - removed + inserted;
+    if (want64 > 0x7FFFFFFE) return false;
+    const int32_t want = int32_t(want64);
+    const char* t = model->_text()->cString();
+    std::string expect;
+    expect.reserve(size_t(want));
+    expect.append(t + from, size_t(s - from));
+    expect.append(piece->_text()->cString(), size_t(inserted));
+    expect.append(t + s + removed, size_t(to - s - removed));
+    Ref<AttributedString> back = readNative(from, want);
+    // The native view took the text otherwise (it mends bytes it cannot
+    // show): the model reads it whole.
+    if (!back || std::memcmp(back->_text()->cString(), expect.data(), size_t(want)) != 0) return false;
+    // Where the paragraphs read back as they were around the edit, only the
+    // edit itself changes the model (and its undo step keeps only that).
+    const int32_t head = s - from, tail = to - s - removed;
+    Range before(from, head), after(s + removed, tail), backHead(0, head), backTail(head + inserted, tail);
+    if (model->substring(&before)->equals(back->substring(&backHead)) &&
+        model->substring(&after)->equals(back->substring(&backTail))) {
+        Range mid(head, inserted);
+        replaceModel(s, removed, back->substring(&mid));
+    } else {
+        replaceModel(from, to - from, back);
+    }
+    return true;
 }
 
 void JXTextView::pushSelection() {
@@ -285,5 +336,8 @@ void JXTextView::pull() {
     }
     std::free(text);
     std::free(runs);
+    // The open undo step keeps what this changes, not a copy of the text.
+    if (pullNotes_)
+        if (Ref<JXTextSnapshot> open = lastSnapshot.strong()) open->noteSwap(model, next);
     model = next;
 }

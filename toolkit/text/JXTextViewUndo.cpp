@@ -133,6 +133,18 @@ void JXTextSnapshot::noteReplace(const AttributedString* current, int32_t at, in
     suffix_ = n - e;
 }
 
+void JXTextSnapshot::noteSwap(const AttributedString* current, const AttributedString* next) {
+    if (!tracked_ || current != tracked_ || !next) return;
+    const int32_t lc = current->length(), ln = next->length();
+    int32_t p = commonStart(current, next, std::min(lc, ln));
+    int32_t q = commonEnd(current, next, std::min(lc, ln) - p);
+    // Cut between characters, so every piece stays whole UTF-8.
+    while (p > 0 && continuation(current, p)) --p;
+    while (q > 0 && continuation(current, lc - q)) --q;
+    if (p + q < lc || p + q < ln) noteReplace(current, p, lc - p - q, ln - p - q);
+    tracked_ = next;
+}
+
 bool JXTextSnapshot::changeFor(const AttributedString* current, int32_t* at, int32_t* len,
                                Ref<AttributedString>* piece) const {
     if (!current) return false;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -43,6 +44,7 @@
 #include "toolkit/core/JXWindow.h"
 #include "toolkit/text/JXTextField.h"
 #include "toolkit/text/JXTextStyle.h"
+#include "support/TranscriptEdits.h"
 #include "toolkit/text/JXTextView.h"
 #include "toolkit/views/JXOutlineView.h"
 #include "toolkit/views/JXScrollView.h"
@@ -3260,6 +3262,33 @@ TEST_F(AKTextView, ARestyleThatChangesNothingMakesNoUndoStep) {
     tv->undo();
     EXPECT_EQ(modelText(), "alpha beta\ngamma");
     EXPECT_EQ(nativeText(), modelText());
+}
+
+// A transcript of 400 styled lines (four runs a line): an appended styled
+// line, a removed line and a restyle of five bytes each reach the native
+// view and the model alike without the whole text crossing either way, and
+// the native undo and redo put back exactly the text and styles of each
+// state, in the native view and the model.
+TEST_F(AKTextView, AnEditOfALongTextMovesOnlyWhatItChanges) {
+    Ref<jxtest::WholeTrafficView> wt = jxtest::countingInPlaceOf(&tv, root, JXRect{20, 20, 300, 200});
+    pass();
+    ASSERT_TRUE(tv->isNative());
+    jxtest::TranscriptChecks checks;
+    checks.settle = [&] { pass(); };
+    checks.shown = [&] {
+        std::vector<int32_t> runs;
+        ASSERT_EQ(nativeText(&runs), modelText());
+        EXPECT_EQ(runs, jxtest::packedRunsOf(tv));
+    };
+    checks.reset = [&] { wt->pulls = wt->pushAlls = 0; };
+    // The native view keeps the undo history: an edit crosses as itself.
+    checks.cost = [&](int32_t changed) {
+        if (changed < 0) return;
+        EXPECT_EQ(wt->pulls, 0) << "the whole text was read back";
+        EXPECT_EQ(wt->pushAlls, 0) << "the whole text was handed over";
+    };
+    jxtest::runTranscriptEdits(tv, jxtest::transcriptOf(400, "\xC3\xA9"),
+                               "<bob> a new line, \xE2\x82\xAC, appended at its end\n", checks);
 }
 
 TEST_F(AKTextView, KeyEquivalentsAndTheUndoTable) {

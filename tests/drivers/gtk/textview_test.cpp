@@ -21,6 +21,7 @@
 #include "support/GtkWindowTest.h"
 #include "support/ProgramTextCases.h"
 #include "support/RandomByteEdits.h"
+#include "support/TranscriptEdits.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXWindow.h"
 #include "toolkit/text/JXMarkdown.h"
@@ -862,6 +863,30 @@ TEST_F(GtkTextViewTest, RandomEditsAtByteOffsetsKeepWholeCharactersAndNotifyOnly
         ASSERT_EQ(std::string(tv->model->_text()->cString(), size_t(tv->model->length())), edits.text());
         ASSERT_EQ(listener->changes - changesBefore, expected);
     }
+}
+
+// ---- what an edit of a long text costs ----------------------------------------------------------
+// A transcript of 4,000 styled lines (four runs a line) in the native view:
+// an appended styled line, a removed line and a restyle of five bytes each
+// reach the GtkTextView and the model alike without the whole text crossing
+// either way, their undo steps keep only what they replaced, and undo and
+// redo put back exactly the text and styles of each state, on screen and in
+// the model.
+TEST_F(GtkTextViewTest, AnEditOfALongTextMovesOnlyWhatItChanges) {
+    Ref<jxtest::WholeTrafficView> wt = jxtest::countingInPlaceOf(&tv, root, JXRect{20, 20, 300, 200});
+    pass();
+    ASSERT_TRUE(tv->isNative());
+    jxtest::TranscriptChecks checks;
+    checks.settle = [&] { pass(); };
+    checks.shown = [&] {
+        std::vector<int32_t> runs;
+        ASSERT_EQ(nativeText(&runs), modelText());
+        EXPECT_EQ(runs, jxtest::packedRunsOf(tv));
+    };
+    checks.reset = [&] { wt->pulls = wt->pushAlls = 0; };
+    checks.cost = [&](int32_t changed) { jxtest::expectOnlyTheChangeMoved(wt, changed); };
+    jxtest::runTranscriptEdits(tv, jxtest::transcriptOf(4000, "said"),
+                               "<bob> a new line of the transcript, appended at its end\n", checks);
 }
 
 // ---- closing ----------------------------------------------------------------------------------------

@@ -54,9 +54,11 @@ TEST_F(W32DriverTest, FixedAnswers) {
     EXPECT_TRUE(d->provides(JXOpTextViewSetLook));
     EXPECT_TRUE(d->provides(JXOpWindowLine));
     EXPECT_TRUE(d->provides(JXOpOutlineItemAt));
-    // No native text view reports its changes here: the toolkit reads it whole.
+    // No native text view reports its changes here (the toolkit reads the
+    // user's edits whole), but a stretch is read back by itself: a program's
+    // edit is read back where it landed.
     EXPECT_FALSE(d->provides(JXOpTextViewTakeChange));
-    EXPECT_FALSE(d->provides(JXOpTextViewReadRange));
+    EXPECT_TRUE(d->provides(JXOpTextViewReadRange));
     // The drag step answers at once while recorded input is replayed.
     gInputReplay = true;
     int32_t x = -1, y = -1;

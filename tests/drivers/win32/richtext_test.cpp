@@ -20,6 +20,7 @@
 #include "foundation/String.h"
 #include "support/ProgramTextCases.h"
 #include "support/TestText.h"
+#include "support/TranscriptEdits.h"
 #include "support/win32/W32Fixture.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXViewTree.h"
@@ -59,12 +60,13 @@ protected:
         tree = nullptr;
         W32Fixture::TearDown();
     }
-    void open() {
+    // A window showing `shown`, or a plain text view.
+    void open(Ref<JXTextView> shown = Ref<JXTextView>()) {
         win = openWindow(400, 300, 40, 40);
         tree = make<JXViewTree>();
         root = make<JXView>();
         root->attachTo(tree, JXRect{0, 0, 400, 300});
-        view = make<JXTextView>();
+        view = shown ? shown : make<JXTextView>();
         root->addSubview(view.get(), JXRect{10, 10, 360, 240});
         view->delegate = reports;
         d->realizeTree(win, tree->objects());
@@ -342,6 +344,24 @@ TEST_F(W32RichTextTest, ProgramInsertionsAndRemovalsReachTheControl) {
     view->undo();
     EXPECT_EQ(read(), "big world");
     expectModelMatches();
+}
+
+// A transcript of styled lines (four runs a line) in the control: an
+// appended styled line, a removed line and a restyle of five bytes each
+// reach the control and the model alike without the whole text crossing
+// either way, their undo steps keep only what they replaced, and undo and
+// redo put back exactly the text and styles of each state, in the control
+// and the model.
+TEST_F(W32RichTextTest, AnEditOfALongTextMovesOnlyWhatItChanges) {
+    Ref<jxtest::WholeTrafficView> wt = make<jxtest::WholeTrafficView>();
+    ASSERT_NO_FATAL_FAILURE(open(wt));
+    jxtest::TranscriptChecks checks;
+    checks.settle = [&] { pump(); };
+    checks.shown = [&] { expectModelMatches(); };
+    checks.reset = [&] { wt->pulls = wt->pushAlls = 0; };
+    checks.cost = [&](int32_t changed) { jxtest::expectOnlyTheChangeMoved(wt.get(), changed); };
+    jxtest::runTranscriptEdits(view.get(), jxtest::transcriptOf(400, "\xC3\xA9"),
+                               "<bob> a new line, \xE2\x82\xAC, appended at its end\n", checks);
 }
 
 // The program's texts (bytes that are not UTF-8 and zero bytes too) and its

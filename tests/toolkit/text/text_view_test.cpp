@@ -18,6 +18,7 @@
 #include "toolkit/text/JXTextLayout.h"
 #include "toolkit/text/JXTextView.h"
 #include "support/TestText.h"
+#include "support/TranscriptEdits.h"
 
 namespace {
 
@@ -1700,10 +1701,15 @@ TEST_F(NativeTextViewTest, NativeTypingWithoutNativeUndoIsOneSnapshotPerRun) {
     tv->nativeDidChange();
     EXPECT_STREQ(tv->text()->cString(), "abcde");
     const int pushesBefore = nd->setAll;
+    auto replaces = [&] {
+        return std::count_if(nd->log.begin(), nd->log.end(), [](const auto& c) { return c.op == JXOpTextViewReplace; });
+    };
+    const auto replacesBefore = replaces();
     tv->undo();
     EXPECT_STREQ(tv->text()->cString(), "abc");
-    EXPECT_EQ(nd->text, "abc");  // the whole text went back to the native view
-    EXPECT_GT(nd->setAll, pushesBefore);
+    EXPECT_EQ(nd->text, "abc");  // the change went back to the native view, not the whole text
+    EXPECT_EQ(nd->setAll, pushesBefore);
+    EXPECT_EQ(replaces(), replacesBefore + 1);
     EXPECT_FALSE(tv->canUndo());
     tv->redo();
     EXPECT_EQ(nd->text, "abcde");
@@ -2021,6 +2027,134 @@ TEST(NativeTextChange, AStretchOfManyRunsIsReadInFull) {
     Ref<AttributedString> got = tv->model->copy();
     tv->pull();
     EXPECT_TRUE(got->equals(tv->model));
+    tv = nullptr;
+    gDriver = nullptr;
+}
+
+// ---- what an edit of a long native text moves -------------------------------------------------------
+// A native view that keeps its text and a style per byte as it is told, reads
+// back any stretch, and counts the bytes that cross: handed to it, read back
+// from it.
+namespace {
+class StyledNativeDriver : public JXTestDriver {
+public:
+    StyledNativeDriver() : JXTestDriver(JXTestMode::Gtk) {
+        setOptionalMask(optionalMask() | jxOptionalBit(JXOpTextViewReadRange));
+    }
+    struct Style {
+        int32_t flags = 0, colour = 0, size = 0;
+        bool operator==(const Style& o) const { return flags == o.flags && colour == o.colour && size == o.size; }
+    };
+    std::string text;
+    std::vector<Style> styles;
+    int32_t selStart = 0, selLen = 0;
+    uint64_t sent = 0, read = 0;
+    void textViewSetAll(int32_t, int32_t, const char* t, int32_t nbytes, const int32_t* r, int32_t nruns) override {
+        sent += uint64_t(nbytes);
+        text.assign(t, size_t(nbytes));
+        styles.assign(text.size(), Style{});
+        lay(0, r, nruns);
+    }
+    void textViewReplace(int32_t, int32_t, int32_t start, int32_t len, const char* t, int32_t nbytes,
+                         const int32_t* r, int32_t nruns, int32_t attrsOnly) override {
+        sent += uint64_t(nbytes);
+        if (!attrsOnly) {
+            text.replace(size_t(start), size_t(len), t, size_t(nbytes));
+            styles.erase(styles.begin() + start, styles.begin() + start + len);
+            styles.insert(styles.begin() + start, size_t(nbytes), Style{});
+        }
+        lay(start, r, nruns);
+    }
+    void textViewSize(int32_t, int32_t, int32_t* nbytes, int32_t* nruns) override {
+        *nbytes = int32_t(text.size());
+        *nruns = int32_t(runsOf(0, int32_t(text.size())).size() / 5);
+    }
+    int32_t textViewRead(int32_t, int32_t, char* buf, int32_t cap, int32_t* r, int32_t maxRuns) override {
+        read += text.size();
+        std::snprintf(buf, size_t(cap), "%s", text.c_str());
+        const std::vector<int32_t> all = runsOf(0, int32_t(text.size()));
+        const int32_t n = std::min<int32_t>(maxRuns, int32_t(all.size() / 5));
+        std::copy(all.begin(), all.begin() + 5 * n, r);
+        return n;
+    }
+    int32_t textViewReadRange(int32_t, int32_t, int32_t s, int32_t len, char* buf, int32_t cap, int32_t* r,
+                              int32_t maxRuns) override {
+        if (s < 0 || len < 0 || size_t(s) + size_t(len) > text.size() || cap <= len) return -1;
+        read += uint64_t(len);
+        std::memcpy(buf, text.data() + s, size_t(len));
+        buf[len] = 0;
+        const std::vector<int32_t> got = runsOf(s, len);
+        const int32_t n = int32_t(got.size() / 5);
+        std::copy(got.begin(), got.begin() + 5 * std::min(n, maxRuns), r);
+        return n;
+    }
+    void textViewSelection(int32_t, int32_t, int32_t* s, int32_t* l) override {
+        *s = selStart;
+        *l = selLen;
+    }
+    void textViewSetSelection(int32_t, int32_t, int32_t s, int32_t l) override {
+        selStart = s;
+        selLen = l;
+    }
+
+private:
+    void lay(int32_t base, const int32_t* r, int32_t nruns) {
+        for (int32_t k = 0; k < nruns; ++k)
+            for (int32_t i = r[5 * k]; i < r[5 * k] + r[5 * k + 1]; ++i)
+                styles[size_t(base + i)] = Style{r[5 * k + 2], r[5 * k + 3], r[5 * k + 4]};
+    }
+    std::vector<int32_t> runsOf(int32_t s, int32_t len) const {
+        std::vector<int32_t> out;
+        for (int32_t i = s; i < s + len; ++i) {
+            const Style& st = styles[size_t(i)];
+            if (i > s && st == styles[size_t(i - 1)]) out[out.size() - 4] += 1;
+            else out.insert(out.end(), {i - s, 1, st.flags, st.colour, st.size});
+        }
+        return out;
+    }
+};
+}  // namespace
+
+// An appended styled line, a removed line and a restyle of five bytes in a
+// native view of 20,000 styled lines (four runs a line): each hands the
+// native view and reads back only what it changed (and its paragraph), its
+// undo step keeps only what it replaced, and undo and redo restore exactly
+// the text and styles before and after, in the model and the native view.
+TEST(NativeTextEditCost, AnEditMovesWhatItChangesNotTheDocument) {
+    Ref<StyledNativeDriver> nd = Ref<StyledNativeDriver>::adopt(new StyledNativeDriver());
+    gDriver = nd;
+    Ref<jxtest::WholeTrafficView> tv = make<jxtest::WholeTrafficView>();
+    tv->nativeAttach(1, 1);
+    const jxtest::Transcript t = jxtest::transcriptOf(20000, "said");
+    // Its paragraph and the few bytes the view reads to check its step.
+    const uint64_t kNear = 4 * uint64_t(t.lineLen) + 512;
+    jxtest::TranscriptChecks checks;
+    checks.settle = [] {};
+    checks.shown = [&] {
+        int32_t n = 0;
+        int32_t* runs = tv->packRuns(tv->model, &n);
+        std::vector<StyledNativeDriver::Style> want(size_t(tv->length()));
+        for (int32_t k = 0; k < n; ++k)
+            for (int32_t i = runs[5 * k]; i < runs[5 * k] + runs[5 * k + 1]; ++i)
+                want[size_t(i)] = {runs[5 * k + 2], runs[5 * k + 3], runs[5 * k + 4]};
+        std::free(runs);
+        EXPECT_EQ(nd->text, tv->text()->cString());
+        EXPECT_TRUE(nd->styles == want);
+    };
+    checks.reset = [&] {
+        nd->sent = nd->read = 0;
+        tv->pulls = tv->pushAlls = 0;
+    };
+    checks.cost = [&](int32_t changed) {
+        jxtest::expectOnlyTheChangeMoved(tv, changed);
+        if (changed >= 0) {
+            EXPECT_LE(nd->sent, uint64_t(changed)) << "bytes handed to the native view";
+            EXPECT_LE(nd->read, kNear) << "bytes read back from the native view";
+        } else {
+            EXPECT_LE(nd->sent + nd->read, 2 * kNear);
+        }
+    };
+    jxtest::runTranscriptEdits(tv, t, "<bob> a new line of the transcript, appended at its end\n", checks);
     tv = nullptr;
     gDriver = nullptr;
 }

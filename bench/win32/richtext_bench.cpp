@@ -1,0 +1,295 @@
+// A chat transcript that grows by appended styled lines, on Windows (run
+// under Wine): documents of styled lines (four style runs a line) and the two
+// edits a chat client makes there:
+//   - Append: one line of about 60 bytes inserted at the end in a colour;
+//   - Restyle: five bytes of one of the last lines made bold or plain again;
+// each through the toolkit's JXTextView shown by the Windows driver
+// (_Jaxtor), and the same edit made directly in the same native control, a
+// "RICHEDIT50W" of Msftedit.dll, with its own messages (_RichEdit), what a
+// Windows program would otherwise write.
+//
+// Google Benchmark is not built for mingw-w64: this is its own small runner.
+// Every repetition runs each case for a number of edits, the cases in a
+// random order each time (so the two sides alternate); the documents stay
+// loaded between repetitions. It prints each case's median time per edit
+// with the spread of the repetitions (smallest and largest, as a percentage
+// of the median) and the process's memory after it, and writes the
+// repetitions as Google Benchmark JSON (for scripts/bench-table.py).
+//   bench_richtext_win32 [--lines=1000,10000,100000] [--repetitions=5] [--edits=20] [--out=file.json]
+//
+// Sections: the driver and its windows · the toolkit's view · the control driven directly · runner.
+#include <windows.h>
+#include <psapi.h>
+#include <richedit.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/TranscriptDocument.h"
+#include "drivers/win32/JXWin32Driver.h"
+#include "foundation/String.h"
+#include "toolkit/core/JXEvent.h"
+#include "toolkit/core/JXViewTree.h"
+#include "toolkit/text/AttributedString.h"
+#include "toolkit/text/JXTextStyle.h"
+#include "toolkit/text/JXTextView.h"
+
+namespace {
+
+// ---- the driver and its windows ---------------------------------------------------------
+const int32_t kLineLen = int32_t(transcriptLine(0).size());
+
+Ref<JXWin32Driver> gBenchDriver;
+
+void content(int32_t, int32_t, int32_t, int32_t, int32_t, void*) {}
+
+// What is queued, through the driver's pump, as the run loop would.
+void pump() {
+    auto ev = make<JXEvent>();
+    MSG m;
+    for (int guard = 0; guard < 2000 && PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE); ++guard)
+        gBenchDriver->nextEvent(1000, ev.get());
+}
+
+int32_t openWindow() {
+    const int32_t win = gBenchDriver->windowCreate(40, 40, 640, 480);
+    if (win <= 0) return win;
+    gBenchDriver->windowSetContent(win, &content, nullptr);
+    gBenchDriver->windowOpen(win, 40, 40, 640, 480);
+    pump();
+    return win;
+}
+
+// ---- the toolkit's view -------------------------------------------------------------------
+struct Ours {
+    Ref<JXViewTree> tree;
+    Ref<JXView> root;
+    Ref<JXTextView> tv;
+    int64_t restyles = 0;
+    bool open(int64_t lines) {
+        const int32_t win = openWindow();
+        if (win <= 0) return false;
+        tree = make<JXViewTree>();
+        root = make<JXView>();
+        root->attachTo(tree, JXRect{0, 0, 640, 480});
+        tv = make<JXTextView>();
+        root->addSubview(tv.get(), JXRect{10, 10, 600, 440});
+        gBenchDriver->realizeTree(win, tree->objects());
+        if (!tv->isNative()) return false;
+        tv->setAttributedText(transcript(lines));
+        pump();
+        return true;
+    }
+    void append() {
+        Range end(tv->length(), 0);
+        tv->setSelectedRange(&end);
+        tv->setColor(kTranscriptAppendColour);  // the typing style of the new line
+        tv->insertText(String::withCString(kTranscriptAppended).get());
+        pump();
+    }
+    void restyle() {
+        // Five bytes of one of the last lines, bold one time, plain the next.
+        Range five(tv->length() - 30 - int32_t(restyles++ % 64) * kLineLen, 5);
+        tv->setSelectedRange(&five);
+        tv->toggleBold();
+        pump();
+    }
+};
+
+// ---- the control driven directly ----------------------------------------------------------
+struct Direct {
+    HWND c = nullptr;
+    int64_t restyles = 0;
+    void format(DWORD mask, DWORD effects, COLORREF colour) {
+        CHARFORMAT2W cf{};
+        cf.cbSize = sizeof cf;
+        cf.dwMask = mask;
+        cf.dwEffects = effects;
+        cf.crTextColor = colour;
+        SendMessageW(c, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+    }
+    void select(int32_t a, int32_t b) {
+        CHARRANGE cr{a, b};
+        SendMessageW(c, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&cr));
+    }
+    int32_t length() {
+        GETTEXTLENGTHEX gl{GTL_PRECISE | GTL_NUMCHARS, 1200};
+        return int32_t(SendMessageW(c, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&gl), 0));
+    }
+    static std::wstring wide(const std::string& s) {
+        std::wstring w(s.begin(), s.end());  // ASCII
+        std::replace(w.begin(), w.end(), L'\n', L'\r');
+        return w;
+    }
+    bool open(int64_t lines) {
+        const int32_t win = openWindow();
+        if (win <= 0) return false;
+        LoadLibraryW(L"Msftedit.dll");
+        c = CreateWindowExW(WS_EX_CLIENTEDGE, L"RICHEDIT50W", L"",
+                            WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | ES_WANTRETURN | ES_AUTOVSCROLL |
+                                ES_MULTILINE,
+                            10, 10, 600, 440, gW32Hwnds[win], nullptr, GetModuleHandleW(nullptr), nullptr);
+        if (!c) return false;
+        const std::wstring w = wide(transcriptText(lines));
+        SETTEXTEX st{ST_DEFAULT, 1200};
+        SendMessageW(c, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&st), reinterpret_cast<LPARAM>(w.c_str()));
+        for (int64_t k = 0; k < lines; ++k) {
+            const int32_t at = int32_t(k) * kLineLen;  // ASCII: units are bytes
+            select(at, at + kTranscriptNameLen);
+            format(CFM_BOLD, CFE_BOLD, 0);
+            select(at + kTranscriptTimeAt, at + kTranscriptTimeAt + kTranscriptTimeLen);
+            format(CFM_COLOR, 0, RGB(0x20, 0x40, 0xA0));
+        }
+        select(0, 0);
+        pump();
+        return true;
+    }
+    void append() {
+        const int32_t n = length();
+        select(n, n);
+        format(CFM_COLOR | CFM_BOLD, 0, RGB(0x10, 0x90, 0x30));
+        const std::wstring w = wide(kTranscriptAppended);
+        SendMessageW(c, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(w.c_str()));
+        SendMessageW(c, EM_SCROLLCARET, 0, 0);  // the new line shown, as the toolkit's caret is
+        pump();
+    }
+    void restyle() {
+        const int32_t at = length() - 30 - int32_t(restyles % 64) * kLineLen;
+        const bool bold = (restyles++ / 64) % 2 == 0;
+        select(at, at + 5);
+        SendMessageW(c, EM_SCROLLCARET, 0, 0);
+        format(CFM_BOLD, bold ? CFE_BOLD : 0, 0);
+        pump();
+    }
+};
+
+// ---- runner -------------------------------------------------------------------------------
+double nowUs() {
+    static LARGE_INTEGER f = [] {
+        LARGE_INTEGER q;
+        QueryPerformanceFrequency(&q);
+        return q;
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return double(t.QuadPart) * 1e6 / double(f.QuadPart);
+}
+
+void memory(double* workingMB, double* privateBytes) {
+    PROCESS_MEMORY_COUNTERS_EX pm{};
+    pm.cb = sizeof pm;
+    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&pm), sizeof pm);
+    *workingMB = double(pm.WorkingSetSize) / (1024.0 * 1024.0);
+    *privateBytes = double(pm.PrivateUsage);
+}
+
+struct Case {
+    std::string name;
+    std::function<void()> edit;
+    std::vector<double> us, rssMB, grewKB;
+};
+
+std::vector<int64_t> listOf(const char* s) {
+    std::vector<int64_t> out;
+    for (const char* p = s; *p;) {
+        out.push_back(std::strtoll(p, const_cast<char**>(&p), 10));
+        if (*p == ',') ++p;
+        else break;
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int64_t> sizes{1000, 10000, 100000};
+    int reps = 5, edits = 20;
+    std::string out;
+    for (int k = 1; k < argc; ++k) {
+        const std::string a = argv[k];
+        if (a.rfind("--lines=", 0) == 0) sizes = listOf(a.c_str() + 8);
+        else if (a.rfind("--repetitions=", 0) == 0) reps = std::atoi(a.c_str() + 14);
+        else if (a.rfind("--edits=", 0) == 0) edits = std::atoi(a.c_str() + 8);
+        else if (a.rfind("--out=", 0) == 0) out = a.substr(6);
+    }
+    gBenchDriver = make<JXWin32Driver>();
+    int32_t sw = 0, sh = 0;
+    if (!gBenchDriver->boot(&sw, &sh)) {
+        std::fprintf(stderr, "the Windows driver did not boot\n");
+        return 1;
+    }
+    gDriver = gBenchDriver.get();
+    std::vector<Ours> ours(sizes.size());
+    std::vector<Direct> direct(sizes.size());
+    std::vector<Case> cases;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const double t0 = nowUs();
+        if (!ours[i].open(sizes[i]) || !direct[i].open(sizes[i])) {
+            std::fprintf(stderr, "no rich text view for %lld lines\n", static_cast<long long>(sizes[i]));
+            return 1;
+        }
+        std::fprintf(stderr, "%lld lines loaded on both sides in %.1f s\n", static_cast<long long>(sizes[i]),
+                     (nowUs() - t0) / 1e6);
+        const std::string arg = "/lines:" + std::to_string(sizes[i]);
+        cases.push_back({"BM_RichTextAppend_Jaxtor" + arg, [&o = ours[i]] { o.append(); }, {}, {}, {}});
+        cases.push_back({"BM_RichTextAppend_RichEdit" + arg, [&d = direct[i]] { d.append(); }, {}, {}, {}});
+        cases.push_back({"BM_RichTextRestyle_Jaxtor" + arg, [&o = ours[i]] { o.restyle(); }, {}, {}, {}});
+        cases.push_back({"BM_RichTextRestyle_RichEdit" + arg, [&d = direct[i]] { d.restyle(); }, {}, {}, {}});
+    }
+    std::mt19937 rng(20261216);
+    std::vector<size_t> order(cases.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::string json = "{\n  \"context\": {\"library_build_type\": \"debug\", \"load_avg\": [0]},\n  \"benchmarks\": [\n";
+    bool first = true;
+    for (int rep = 0; rep < reps; ++rep) {
+        std::shuffle(order.begin(), order.end(), rng);
+        for (size_t k : order) {
+            Case& c = cases[k];
+            double mb = 0, before = 0, after = 0;
+            memory(&mb, &before);
+            const double t0 = nowUs();
+            for (int e = 0; e < edits; ++e) c.edit();
+            const double us = (nowUs() - t0) / edits;
+            memory(&mb, &after);
+            c.us.push_back(us);
+            c.rssMB.push_back(mb);
+            c.grewKB.push_back((after - before) / 1024.0 / edits);
+            char row[512];
+            std::snprintf(row, sizeof row,
+                          "%s    {\"name\": \"%s\", \"run_name\": \"%s\", \"run_type\": \"iteration\", "
+                          "\"repetitions\": %d, \"repetition_index\": %d, \"iterations\": %d, \"real_time\": %.3f, "
+                          "\"cpu_time\": %.3f, \"time_unit\": \"us\", \"rss_MB\": %.2f, \"grew_KB\": %.2f}",
+                          first ? "" : ",\n", c.name.c_str(), c.name.c_str(), reps, rep, edits, us, us, mb,
+                          c.grewKB.back());
+            json += row;
+            first = false;
+        }
+    }
+    json += "\n  ]\n}\n";
+    std::printf("%-44s %12s %16s %10s %12s\n", "case", "median us", "spread", "memory MB", "grew KB/edit");
+    for (Case& c : cases) {
+        std::vector<double> s = c.us;
+        std::sort(s.begin(), s.end());
+        const double med = s[s.size() / 2];
+        std::vector<double> g = c.grewKB;
+        std::sort(g.begin(), g.end());
+        char spread[64];
+        std::snprintf(spread, sizeof spread, "-%.0f%% +%.0f%%", 100.0 * (med - s.front()) / med,
+                      100.0 * (s.back() - med) / med);
+        std::printf("%-44s %12.1f %16s %10.1f %12.1f\n", c.name.c_str(), med, spread, c.rssMB.back(),
+                    g[g.size() / 2]);
+    }
+    if (!out.empty()) {
+        if (FILE* f = std::fopen(out.c_str(), "w")) {
+            std::fputs(json.c_str(), f);
+            std::fclose(f);
+        }
+    }
+    gDriver = nullptr;
+    return 0;
+}
