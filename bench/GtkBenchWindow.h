@@ -11,10 +11,38 @@
 #include <cstring>
 
 #include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXWindow.h"
 
 inline JXApplication* benchApp() {
     static Ref<JXApplication> app = make<JXApplication>();
     return app.get();
+}
+
+// A toolkit window of 640 x 480 with an empty root view, opened once for the
+// process by its own booted application; ok says whether it opened.
+struct BenchGui {
+    Ref<JXApplication> app;
+    Ref<JXWindow> window;
+    Ref<JXView> root;
+    bool ok = false;
+};
+
+inline BenchGui& benchGui(const char* title) {
+    static BenchGui g;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        g.app = make<JXApplication>();
+        if (g.app->boot()) {
+            gApp = g.app;
+            g.window = make<JXWindow>();
+            g.root = make<JXView>();
+            g.window->open(title, JXRect{0, 0, 640, 480}, g.root);
+            g.app->addWindow(g.window);
+            g.ok = g.window->isOpen();
+        }
+    }
+    return g;
 }
 
 // Runs GTK's pending work until none is left.

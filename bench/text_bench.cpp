@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/GtkBenchWindow.h"
 #include "bridge-gtk/jx_gtk.h"
 #include "bridge-gtk/jx_gtk_text.h"
 #include "foundation/String.h"
@@ -69,34 +70,11 @@ void drain() {
 }
 
 // ---- GTK set-up ---------------------------------------------------------------------------
-struct Gui {
-    Ref<JXApplication> app;
-    Ref<JXWindow> window;
-    Ref<JXView> root;
-    bool ok = false;
-};
-
-Gui& gui() {
-    static Gui g;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        g.app = make<JXApplication>();
-        if (g.app->boot()) {
-            gApp = g.app;
-            g.window = make<JXWindow>();
-            g.root = make<JXView>();
-            g.window->open("text bench", JXRect{0, 0, 640, 480}, g.root);
-            g.app->addWindow(g.window);
-            g.ok = g.window->isOpen();
-        }
-    }
-    return g;
-}
+BenchGui& gui() { return benchGui("text bench"); }
 
 // ---- native and plain GTK keystrokes -----------------------------------------------------
 void BM_NativeKeystroke(benchmark::State& state) {
-    Gui& g = gui();
+    BenchGui& g = gui();
     if (!g.ok) {
         state.SkipWithError("no display");
         return;

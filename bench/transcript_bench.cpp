@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/GtkBenchWindow.h"
 #include "bench/TranscriptDocument.h"
 #include "bridge-gtk/jx_gtk.h"
 #include "foundation/String.h"
@@ -50,35 +51,12 @@ void memoryCounters(benchmark::State& state, double before) {
 }
 
 // ---- GTK set-up ---------------------------------------------------------------------------
-struct Gui {
-    Ref<JXApplication> app;
-    Ref<JXWindow> window;
-    Ref<JXView> root;
-    bool ok = false;
-};
-
-Gui& gui() {
-    static Gui g;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        g.app = make<JXApplication>();
-        if (g.app->boot()) {
-            gApp = g.app;
-            g.window = make<JXWindow>();
-            g.root = make<JXView>();
-            g.window->open("transcript bench", JXRect{0, 0, 640, 480}, g.root);
-            g.app->addWindow(g.window);
-            g.ok = g.window->isOpen();
-        }
-    }
-    return g;
-}
+BenchGui& gui() { return benchGui("transcript bench"); }
 
 // ---- the toolkit's view -------------------------------------------------------------------
 // The view shown, loaded with the transcript, laid out and drawn once.
 Ref<JXTextView> shownTranscript(benchmark::State& state) {
-    Gui& g = gui();
+    BenchGui& g = gui();
     if (!g.ok) {
         state.SkipWithError("no display");
         return Ref<JXTextView>();
