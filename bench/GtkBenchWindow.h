@@ -8,6 +8,9 @@
 
 #include <gtk/gtk.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 
 #include "toolkit/core/JXApplication.h"
@@ -43,6 +46,16 @@ inline BenchGui& benchGui(const char* title) {
         }
     }
     return g;
+}
+
+// The process's resident memory, in bytes.
+inline double residentBytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE));
 }
 
 // Runs GTK's pending work until none is left.

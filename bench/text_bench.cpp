@@ -441,15 +441,6 @@ double heapBytes() {
     return double(m.uordblks) + double(m.hblkhd);
 }
 
-double residentBytes() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return double(resident) * double(sysconf(_SC_PAGESIZE));
-}
-
 void BM_StyledTextMemory(benchmark::State& state) {
     const std::string md = markdownCorpus(state.range(0) != 0);
     for (auto _ : state) {

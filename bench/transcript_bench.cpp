@@ -31,15 +31,6 @@
 namespace {
 
 // ---- memory and the main loop -------------------------------------------------------------
-double residentBytes() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return double(resident) * double(sysconf(_SC_PAGESIZE));
-}
-
 void drain() {
     while (g_main_context_iteration(nullptr, FALSE)) {}
 }
