@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -135,15 +136,44 @@ struct Direct {
                                 ES_MULTILINE,
                             10, 10, 600, 440, gW32Hwnds[win], nullptr, GetModuleHandleW(nullptr), nullptr);
         if (!c) return false;
-        const std::wstring w = wide(transcriptText(lines));
-        SETTEXTEX st{ST_DEFAULT, 1200};
-        SendMessageW(c, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&st), reinterpret_cast<LPARAM>(w.c_str()));
+        // A styled document is loaded the way a Windows program loads one:
+        // as RTF streamed in, one message (ASCII text: nothing to escape but
+        // the three RTF characters, which the transcript does not hold).
+        std::string rtf = "{\\rtf1\\ansi\\deff0{\\colortbl ;\\red32\\green64\\blue160;}";
+        rtf.reserve(size_t(lines) * (size_t(kLineLen) + 40));
         for (int64_t k = 0; k < lines; ++k) {
-            const int32_t at = int32_t(k) * kLineLen;  // ASCII: units are bytes
-            select(at, at + kTranscriptNameLen);
-            format(CFM_BOLD, CFE_BOLD, 0);
-            select(at + kTranscriptTimeAt, at + kTranscriptTimeAt + kTranscriptTimeLen);
-            format(CFM_COLOR, 0, RGB(0x20, 0x40, 0xA0));
+            const std::string line = transcriptLine(k);
+            rtf += "\\b ";
+            rtf.append(line, 0, kTranscriptNameLen);
+            rtf += "\\b0 ";
+            rtf.append(line, kTranscriptNameLen, kTranscriptTimeAt - kTranscriptNameLen);
+            rtf += "\\cf1 ";
+            rtf.append(line, kTranscriptTimeAt, kTranscriptTimeLen);
+            rtf += "\\cf0 ";
+            rtf.append(line, kTranscriptTimeAt + kTranscriptTimeLen,
+                       line.size() - 1 - kTranscriptTimeAt - kTranscriptTimeLen);
+            rtf += "\\par\n";
+        }
+        rtf += "\\par}";  // the last paragraph mark is the document's own
+        struct Feed {
+            const std::string* s;
+            size_t at;
+        } feed{&rtf, 0};
+        EDITSTREAM es{};
+        es.dwCookie = reinterpret_cast<DWORD_PTR>(&feed);
+        es.pfnCallback = [](DWORD_PTR cookie, LPBYTE buf, LONG cb, LONG* got) -> DWORD {
+            auto* f = reinterpret_cast<Feed*>(cookie);
+            const size_t n = std::min(size_t(cb), f->s->size() - f->at);
+            std::memcpy(buf, f->s->data() + f->at, n);
+            f->at += n;
+            *got = LONG(n);
+            return 0;
+        };
+        SendMessageW(c, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&es));
+        if (length() != int32_t(lines) * kLineLen) {
+            std::fprintf(stderr, "the streamed document holds %d units, not %lld\n", length(),
+                         static_cast<long long>(lines) * kLineLen);
+            return false;
         }
         select(0, 0);
         pump();
@@ -229,12 +259,14 @@ int main(int argc, char** argv) {
     std::vector<Case> cases;
     for (size_t i = 0; i < sizes.size(); ++i) {
         const double t0 = nowUs();
-        if (!ours[i].open(sizes[i]) || !direct[i].open(sizes[i])) {
+        const bool oursOpen = ours[i].open(sizes[i]);
+        const double t1 = nowUs();
+        if (!oursOpen || !direct[i].open(sizes[i])) {
             std::fprintf(stderr, "no rich text view for %lld lines\n", static_cast<long long>(sizes[i]));
             return 1;
         }
-        std::fprintf(stderr, "%lld lines loaded on both sides in %.1f s\n", static_cast<long long>(sizes[i]),
-                     (nowUs() - t0) / 1e6);
+        std::fprintf(stderr, "%lld lines loaded in %.1f s (Jaxtor) and %.1f s (RichEdit)\n",
+                     static_cast<long long>(sizes[i]), (t1 - t0) / 1e6, (nowUs() - t1) / 1e6);
         const std::string arg = "/lines:" + std::to_string(sizes[i]);
         cases.push_back({"BM_RichTextAppend_Jaxtor" + arg, [&o = ours[i]] { o.append(); }, {}, {}, {}});
         cases.push_back({"BM_RichTextAppend_RichEdit" + arg, [&d = direct[i]] { d.append(); }, {}, {}, {}});

@@ -10,9 +10,12 @@
 #include <richedit.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <string>
+#include <vector>
 
 #include "drivers/win32/JXWin32Driver.h"
 #include "drivers/win32/W32Wide.h"
@@ -447,15 +450,190 @@ int32_t W32TextView::alignmentAt(int32_t a) {
     return pf.wAlignment == PFA_RIGHT ? 1 : pf.wAlignment == PFA_CENTER ? 2 : pf.wAlignment == PFA_JUSTIFY ? 3 : 0;
 }
 
+namespace {
+// The unit offsets of ascending byte offsets of one text, each found from the
+// last one: the runs of a whole document cost one pass over it.
+struct UnitWalk {
+    const char* t;
+    int32_t nb, byte = 0, unit = 0;
+    int32_t at(int32_t bytes) {
+        int32_t k = bytes < nb ? bytes : nb;
+        if (k < 1 || !t) return 0;
+        while (k > 0 && k < nb && (uint8_t(t[k]) & 0xC0) == 0x80) --k;
+        if (k < byte) byte = unit = 0;
+        if (k > byte) unit += MultiByteToWideChar(CP_UTF8, 0, t + byte, k - byte, nullptr, 0);
+        byte = k;
+        return unit;
+    }
+};
+}  // namespace
+
 void W32TextView::applyRuns(const char* t, int32_t nb, int32_t base, const int32_t* runs, int32_t nruns) {
     if (!runs) return;
+    UnitWalk units{t, nb};
     for (int32_t k = 0; k < nruns; ++k) {
         const int32_t* r = runs + 5 * k;
-        const int32_t p = base + u16At(t, nb, r[0]), q = base + u16At(t, nb, r[0] + r[1]);
+        const int32_t p = base + units.at(r[0]), q = base + units.at(r[0] + r[1]);
         select(p, q);
         setFormat(r[2], r[3], r[4]);
         if (r[2] & 0x30) setAlignment((r[2] >> 4) & 3);
     }
+}
+
+// The whole styled text in one message, as RTF: a selection and a format per
+// run cost a walk of the control's document each, so a long document loaded
+// run by run takes minutes. False, and nothing changed, where the text has no
+// exact RTF form (a control character, a face name RTF would have to escape);
+// then the runs are applied one by one. RTF gives sizes in half points: a
+// height between them is set after, over the whole text where it is the most
+// common one, run by run elsewhere. Alignments, which hold for whole
+// paragraphs, are applied after too.
+bool W32TextView::streamAll(const wchar_t* w, int32_t n, const char* t, int32_t nb, const int32_t* runs,
+                            int32_t nruns) {
+    if (!w || u8Count(w, n) != nb) return false;
+    for (int32_t k = 0; defFace[k]; ++k)
+        if (defFace[k] < 0x20 || defFace[k] > 0x7E || defFace[k] == ';' || defFace[k] == '{' || defFace[k] == '}' ||
+            defFace[k] == '\\')
+            return false;
+    struct Look {
+        int32_t face, height, effects, colour;  // colour: 0 automatic, else 1 + its index in the table
+    };
+    std::vector<COLORREF> colours;
+    auto lookOf = [&](int32_t flags, int32_t colour, int32_t size) {
+        const int32_t c = (colour & 0x1000000) ? colour : lookInk;
+        int32_t index = 0;
+        if (c & 0x1000000) {
+            const COLORREF ref = colourRef(c);
+            auto at = std::find(colours.begin(), colours.end(), ref);
+            if (at == colours.end()) at = colours.insert(colours.end(), ref);
+            index = int32_t(at - colours.begin()) + 1;
+        }
+        return Look{((flags & 8) || lookMono) ? 1 : 0, size > 0 ? size * 15 : defaultHeight(), flags & 7, index};
+    };
+    // The document as stretches of one look: the runs in order, the text
+    // between and around them plain.
+    struct Stretch {
+        int32_t from, to;  // units
+        Look look;
+    };
+    std::vector<Stretch> stretches;
+    stretches.reserve(size_t(nruns) * 2 + 1);
+    const Look plain = lookOf(0, 0, 0);
+    UnitWalk units{t, nb};
+    int32_t done = 0;
+    for (int32_t k = 0; runs && k < nruns; ++k) {
+        const int32_t* r = runs + 5 * k;
+        if (r[0] < 0 || r[1] < 0 || int64_t(r[0]) + r[1] > nb) return false;
+        const int32_t p = units.at(r[0]), q = units.at(r[0] + r[1]);
+        if (p < done) return false;  // runs out of order or overlapping
+        if (p > done) stretches.push_back({done, p, plain});
+        if (q > p) stretches.push_back({p, q, lookOf(r[2], r[3], r[4])});
+        done = q;
+    }
+    if (done < n) stretches.push_back({done, n, plain});
+    // The height most of the text has, when RTF cannot say it.
+    int32_t common = 0;
+    {
+        std::vector<std::pair<int32_t, int64_t>> heights;
+        for (const Stretch& st : stretches) {
+            auto at = std::find_if(heights.begin(), heights.end(),
+                                   [&](const std::pair<int32_t, int64_t>& h) { return h.first == st.look.height; });
+            if (at == heights.end()) heights.push_back({st.look.height, st.to - st.from});
+            else at->second += st.to - st.from;
+        }
+        int64_t most = -1;
+        for (const auto& h : heights)
+            if (h.second > most) most = h.second, common = h.first;
+        if (common % 10 == 0) common = 0;
+    }
+    std::string rtf = "{\\rtf1\\ansi\\deff0\\uc1{\\fonttbl{\\f0 ";
+    for (int32_t k = 0; defFace[k]; ++k) rtf += char(defFace[k]);
+    rtf += ";}{\\f1 Consolas;}}{\\colortbl ;";
+    char word[64];
+    for (COLORREF c : colours) {
+        std::snprintf(word, sizeof word, "\\red%d\\green%d\\blue%d;", GetRValue(c), GetGValue(c), GetBValue(c));
+        rtf += word;
+    }
+    rtf += "}\\pard ";
+    rtf.reserve(rtf.size() + size_t(n) + stretches.size() * 24 + 16);
+    for (const Stretch& st : stretches) {
+        const Look& l = st.look;
+        std::snprintf(word, sizeof word, "\\f%d\\fs%d\\b%s\\i%s\\ul%s\\cf%d ", l.face, std::max(1, (l.height + 5) / 10),
+                      (l.effects & 1) ? "" : "0", (l.effects & 2) ? "" : "0", (l.effects & 4) ? "" : "none", l.colour);
+        rtf += word;
+        for (int32_t k = st.from; k < st.to; ++k) {
+            const wchar_t c = w[k];
+            if (c == 13) rtf += "\\par\n";
+            else if (c == 9) rtf += "\\tab ";
+            else if (c < 0x20) return false;
+            else if (c == '\\' || c == '{' || c == '}') rtf += '\\', rtf += char(c);
+            else if (c < 0x7F) rtf += char(c);
+            else {
+                std::snprintf(word, sizeof word, "\\u%d?", int(int16_t(c)));
+                rtf += word;
+            }
+        }
+    }
+    // The last paragraph mark read is the document's own end, which the
+    // control may or may not count as text: one more, checked below.
+    rtf += "\\par}";
+    struct Feed {
+        const std::string* s;
+        size_t at;
+    } feed{&rtf, 0};
+    EDITSTREAM es{};
+    es.dwCookie = reinterpret_cast<DWORD_PTR>(&feed);
+    es.pfnCallback = [](DWORD_PTR cookie, LPBYTE buf, LONG cb, LONG* got) -> DWORD {
+        auto* f = reinterpret_cast<Feed*>(cookie);
+        const size_t m = std::min(size_t(cb > 0 ? cb : 0), f->s->size() - f->at);
+        std::memcpy(buf, f->s->data() + f->at, m);
+        f->at += m;
+        *got = LONG(m);
+        return 0;
+    };
+    // Read in place of a selected space: RTF read as a whole document would
+    // set the control's default format from the document's, and Wine's
+    // control measures its default line (what a scroll by lines or by the
+    // wheel counts) only on text laid out in that format.
+    SETTEXTEX space{ST_DEFAULT, 1200};
+    SendMessageW(hwnd, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&space), reinterpret_cast<LPARAM>(L" "));
+    select(0, -1);
+    SendMessageW(hwnd, EM_STREAMIN, SF_RTF | SFF_SELECTION, reinterpret_cast<LPARAM>(&es));
+    int32_t held = unitCount();
+    if (held == n + 1) {
+        select(n, n + 1);
+        SETTEXTEX st{ST_SELECTION, 1200};
+        SendMessageW(hwnd, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&st), reinterpret_cast<LPARAM>(L""));
+        held = unitCount();
+    }
+    // The text must be exactly what was given; the caller starts again otherwise.
+    int32_t m = 0;
+    wchar_t* back = held == n ? wide(&m) : nullptr;
+    const bool same = back && m == n && std::wmemcmp(back, w, size_t(n)) == 0;
+    std::free(back);
+    if (!same) return false;
+    auto setHeight = [&](int32_t a, int32_t b, int32_t height) {
+        select(a, b);
+        CHARFORMAT2W cf;
+        zero(&cf, sizeof cf);
+        cf.cbSize = sizeof cf;
+        cf.dwMask = CFM_SIZE;
+        cf.yHeight = height;
+        SendMessageW(hwnd, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+    };
+    if (common) setHeight(0, -1, common);
+    for (const Stretch& st : stretches)
+        if (common ? st.look.height != common : st.look.height % 10 != 0) setHeight(st.from, st.to, st.look.height);
+    select(0, -1);
+    setAlignment(0);
+    UnitWalk again{t, nb};
+    for (int32_t k = 0; runs && k < nruns; ++k) {
+        const int32_t* r = runs + 5 * k;
+        if (!(r[2] & 0x30)) continue;
+        select(again.at(r[0]), again.at(r[0] + r[1]));
+        setAlignment((r[2] >> 4) & 3);
+    }
+    return true;
 }
 
 // ---- bulk operations -----------------------------------------------------------------------------------
@@ -464,16 +642,18 @@ void W32TextView::setAll(const char* text, int32_t nb, const int32_t* runs, int3
     Frozen f(hwnd, false);
     int32_t n = 0;
     wchar_t* w = wideOf(text, nb, &n);
-    SETTEXTEX st{ST_DEFAULT, 1200};
-    SendMessageW(hwnd, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&st), reinterpret_cast<LPARAM>(w ? w : L""));
+    if (!streamAll(w, n, text, nb, runs, nruns)) {
+        SETTEXTEX st{ST_DEFAULT, 1200};
+        SendMessageW(hwnd, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&st), reinterpret_cast<LPARAM>(w ? w : L""));
+        select(0, -1);
+        setFormat(0, 0, 0);
+        setAlignment(0);
+        applyRuns(text, nb, 0, runs, nruns);
+    }
     knownUnits = unitCount();
     knownBytes = w && knownUnits <= n ? u8Count(w, knownUnits) : -1;
     ancUnit = ancByte = 0;
     std::free(w);
-    select(0, -1);
-    setFormat(0, 0, 0);
-    setAlignment(0);
-    applyRuns(text, nb, 0, runs, nruns);
     select(0, 0);
 }
 

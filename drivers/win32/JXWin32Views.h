@@ -88,6 +88,9 @@ public:
     virtual void selectionBytes(int32_t* start, int32_t* len);
     virtual void setAlignment(int32_t al);
     virtual void setAll(const char* text, int32_t nb, const int32_t* runs, int32_t nruns);
+    // The whole text and its runs streamed in at once; false (the text left
+    // as it may be) where it has no exact form for that.
+    bool streamAll(const wchar_t* w, int32_t n, const char* t, int32_t nb, const int32_t* runs, int32_t nruns);
     virtual void setFormat(int32_t flags, int32_t colour, int32_t size);
     virtual void setLook(int32_t background, int32_t ink, int32_t size, bool mono);
     virtual void setSelectionBytes(int32_t start, int32_t len);

@@ -279,6 +279,99 @@ TEST_F(W32RichTextTest, RunsShowAndReadBackAsGiven) {
     }
 }
 
+// A document given whole reaches the control exactly, whatever it holds:
+// RTF's own characters, characters beyond one unit, tabs and empty lines, a
+// control character, heights between half points (most of the text's or a
+// few runs'), alignments.
+TEST_F(W32RichTextTest, AWholeDocumentReadsBackAsGiven) {
+    const int32_t blue = 0x1000000 | 0x0000FF;
+    const struct {
+        const char* what;
+        int32_t lookSize;
+        std::string text;
+        std::vector<TextRun> given, back;
+    } rows[] = {
+        {"RTF's own characters", 0, "a\\b {c} d", {{4, 3, 1, 0, 0}}, {{0, 4, 0, 0, 0}, {4, 3, 1, 0, 0}, {7, 2, 0, 0, 0}}},
+        {"characters beyond one unit",
+         0,
+         "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 end",
+         {{3, 3, 2, 0, 0}, {7, 4, 0, blue, 0}},
+         {{0, 3, 0, 0, 0}, {3, 3, 2, 0, 0}, {6, 1, 0, 0, 0}, {7, 4, 0, blue, 0}, {11, 4, 0, 0, 0}}},
+        {"a tab and empty lines", 0, "x\ty\n\n\nz", {{2, 5, 4, 0, 0}}, {{0, 2, 0, 0, 0}, {2, 5, 4, 0, 0}}},
+        {"a control character", 0, "a\x01" "b\n", {{2, 1, 1, 0, 0}}, {{0, 2, 0, 0, 0}, {2, 1, 1, 0, 0}, {3, 1, 0, 0, 0}}},
+        {"sizes of a few runs",
+         0,
+         "small big plain\n",
+         {{0, 5, 0, 0, 11}, {6, 3, 0, 0, 20}},
+         {{0, 5, 0, 0, 11}, {5, 1, 0, 0, 0}, {6, 3, 0, 0, 20}, {9, 7, 0, 0, 0}}},
+        {"sizes of a few runs in a larger look",
+         20,
+         "small big plain\n",
+         {{0, 5, 0, 0, 11}, {6, 3, 0, 0, 13}},
+         {{0, 5, 0, 0, 11}, {5, 1, 0, 0, 0}, {6, 3, 0, 0, 13}, {9, 7, 0, 0, 0}}},
+        {"alignments",
+         0,
+         "left\ncentre\nright",
+         {{5, 7, 0x20, 0, 0}, {12, 5, 0x10, 0, 0}},
+         {{0, 5, 0, 0, 0}, {5, 7, 0x20, 0, 0}, {12, 5, 0x10, 0, 0}}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        d->textViewSetLook(win, node, 0, 0, 0, 0, r.lookSize, 0);
+        setAll(r.text, r.given);
+        std::vector<TextRun> runs;
+        EXPECT_EQ(read(&runs), r.text);
+        EXPECT_EQ(runs, r.back);
+        for (const TextRun& g : r.given) {
+            if (g.size <= 0) continue;
+            const int32_t a = W32TextView::u16At(r.text.data(), int32_t(r.text.size()), g.start);
+            EXPECT_EQ(formatAt(a, a + 1).yHeight, g.size * 15) << "the height of the run at " << g.start;
+        }
+    }
+    d->textViewSetLook(win, node, 0, 0, 0, 0, 0, 0);
+}
+
+namespace {
+// The selections a control is sent, counted by a window procedure put in
+// front of its own for a scope.
+struct SelectionCount {
+    static inline int32_t count = 0;
+    static inline WNDPROC own = nullptr;
+    HWND c;
+    explicit SelectionCount(HWND control) : c(control) {
+        count = 0;
+        own = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(c, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SelectionCount::proc)));
+    }
+    ~SelectionCount() { SetWindowLongPtrW(c, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own)); }
+    static LRESULT CALLBACK proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+        if (m == EM_EXSETSEL || m == EM_SETSEL) ++count;
+        return CallWindowProcW(own, h, m, w, l);
+    }
+};
+}  // namespace
+
+// A long styled document the program gives (the text view's whole text, a
+// transcript of three runs a line) reaches the control in as many steps at
+// 400 lines as at 20: every selection the control is sent walks its text,
+// so one per run made loading a long transcript take minutes.
+TEST_F(W32RichTextTest, AWholeDocumentTakesAsManyStepsLongAsShort) {
+    int32_t steps[2] = {0, 0};
+    const int32_t lines[2] = {20, 400};
+    for (int k = 0; k < 2; ++k) {
+        const jxtest::Transcript t = jxtest::transcriptOf(lines[k], "\xC3\xA9");
+        {
+            SelectionCount counted(c);
+            view->setAttributedText(t.styled.get());
+            steps[k] = SelectionCount::count;
+        }
+        pump();
+        EXPECT_EQ(read(), t.text);
+        expectModelMatches();
+    }
+    EXPECT_EQ(steps[1], steps[0]) << "selections sent for 20 lines: " << steps[0] << ", for 400: " << steps[1];
+}
+
 // ---- reports and undo ------------------------------------------------------------------------------------
 TEST_F(W32RichTextTest, TypingClicksAndUndoKeysReachTheView) {
     Ref<AttributedString> as = AttributedString::withString(String::withCString("Hello"));
