@@ -556,11 +556,19 @@ bool W32TextView::streamAll(const wchar_t* w, int32_t n, const char* t, int32_t 
     }
     rtf += "}\\pard ";
     rtf.reserve(rtf.size() + size_t(n) + stretches.size() * 24 + 16);
+    // Each stretch a group of its own: where its height is the common one,
+    // between half points, it names none and keeps the height the text it
+    // replaces was given (checked below).
     for (const Stretch& st : stretches) {
         const Look& l = st.look;
-        std::snprintf(word, sizeof word, "\\f%d\\fs%d\\b%s\\i%s\\ul%s\\cf%d ", l.face, std::max(1, (l.height + 5) / 10),
-                      (l.effects & 1) ? "" : "0", (l.effects & 2) ? "" : "0", (l.effects & 4) ? "" : "none", l.colour);
+        std::snprintf(word, sizeof word, "{\\f%d\\b%s\\i%s\\ul%s\\cf%d", l.face, (l.effects & 1) ? "" : "0",
+                      (l.effects & 2) ? "" : "0", (l.effects & 4) ? "" : "none", l.colour);
         rtf += word;
+        if (!common || l.height != common) {
+            std::snprintf(word, sizeof word, "\\fs%d", std::max(1, (l.height + 5) / 10));
+            rtf += word;
+        }
+        rtf += ' ';
         for (int32_t k = st.from; k < st.to; ++k) {
             const wchar_t c = w[k];
             if (c == 13) rtf += "\\par\n";
@@ -573,6 +581,7 @@ bool W32TextView::streamAll(const wchar_t* w, int32_t n, const char* t, int32_t 
                 rtf += word;
             }
         }
+        rtf += '}';
     }
     // The last paragraph mark read is the document's own end, which the
     // control may or may not count as text: one more, checked below.
@@ -597,6 +606,16 @@ bool W32TextView::streamAll(const wchar_t* w, int32_t n, const char* t, int32_t 
     // wheel counts) only on text laid out in that format.
     SETTEXTEX space{ST_DEFAULT, 1200};
     SendMessageW(hwnd, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&space), reinterpret_cast<LPARAM>(L" "));
+    auto setHeight = [&](int32_t a, int32_t b, int32_t height) {
+        select(a, b);
+        CHARFORMAT2W cf;
+        zero(&cf, sizeof cf);
+        cf.cbSize = sizeof cf;
+        cf.dwMask = CFM_SIZE;
+        cf.yHeight = height;
+        SendMessageW(hwnd, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+    };
+    if (common) setHeight(0, -1, common);
     select(0, -1);
     SendMessageW(hwnd, EM_STREAMIN, SF_RTF | SFF_SELECTION, reinterpret_cast<LPARAM>(&es));
     int32_t held = unitCount();
@@ -612,18 +631,23 @@ bool W32TextView::streamAll(const wchar_t* w, int32_t n, const char* t, int32_t 
     const bool same = back && m == n && std::wmemcmp(back, w, size_t(n)) == 0;
     std::free(back);
     if (!same) return false;
-    auto setHeight = [&](int32_t a, int32_t b, int32_t height) {
-        select(a, b);
+    // A control that started the stream from a height of its own has the
+    // common height set over the whole text, and the others again.
+    bool heldCommon = true;
+    for (const Stretch& st : stretches) {
+        if (!common || st.look.height != common) continue;
+        select(st.from, st.from + 1);
         CHARFORMAT2W cf;
         zero(&cf, sizeof cf);
         cf.cbSize = sizeof cf;
-        cf.dwMask = CFM_SIZE;
-        cf.yHeight = height;
-        SendMessageW(hwnd, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
-    };
-    if (common) setHeight(0, -1, common);
+        SendMessageW(hwnd, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+        heldCommon = cf.yHeight == common;
+        break;
+    }
+    if (!heldCommon) setHeight(0, -1, common);
     for (const Stretch& st : stretches)
-        if (common ? st.look.height != common : st.look.height % 10 != 0) setHeight(st.from, st.to, st.look.height);
+        if (st.look.height != common && (!heldCommon || st.look.height % 10 != 0))
+            setHeight(st.from, st.to, st.look.height);
     select(0, -1);
     setAlignment(0);
     UnitWalk again{t, nb};
@@ -723,8 +747,10 @@ int32_t W32TextView::walk(char* buf, int32_t cap, int32_t* runs, int32_t maxRuns
     return count;
 }
 
-// Each paragraph's alignment, then its stretches of one character format,
-// found by doubling and halving probes; equal neighbours merge.
+// Each paragraph's alignment, then its stretches of one character format:
+// the rest of the paragraph first (one probe where it is all of one format),
+// else found by doubling and halving probes; equal neighbours merge. Every
+// probe selects, and the control finds a selection by walking its text.
 int32_t W32TextView::runsOf(const wchar_t* w, int32_t n, int32_t base, int32_t* runs, int32_t maxRuns) {
     int32_t count = 0;
     int32_t lastFlags = 0, lastColour = 0, lastSize = 0, lastStart = 0;
@@ -735,24 +761,30 @@ int32_t W32TextView::runsOf(const wchar_t* w, int32_t n, int32_t base, int32_t* 
         if (i < n) ++i;  // the paragraph's end belongs to it
         const int32_t align = alignmentAt(base + d) << 4;
         for (int32_t p = d; p < i;) {
-            int32_t hi = p + 1, lo = -1, g = 2;
-            while (hi < i && lo < 0) {
-                const int32_t x = p + g < i ? p + g : i;
-                if (formatOf(base + p, base + x, nullptr, nullptr, nullptr)) {
-                    hi = x;
-                    g *= 2;
-                } else {
-                    lo = x;
+            // The format of [p, hi) once a probe found it uniform.
+            int32_t f = 0, c = 0, s = 0, hi = p + 1;
+            bool known = formatOf(base + p, base + i, &f, &c, &s);
+            if (known) {
+                hi = i;
+            } else {
+                int32_t lo = i;
+                for (int32_t g = 2; p + g < lo; g *= 2) {
+                    int32_t gf = 0, gc = 0, gs = 0;
+                    if (!formatOf(base + p, base + p + g, &gf, &gc, &gs)) {
+                        lo = p + g;
+                        break;
+                    }
+                    hi = p + g, f = gf, c = gc, s = gs, known = true;
                 }
-            }
-            while (lo > 0 && lo - hi > 1) {
-                const int32_t mid = (lo + hi) / 2;
-                if (formatOf(base + p, base + mid, nullptr, nullptr, nullptr)) hi = mid;
-                else lo = mid;
+                while (lo - hi > 1) {
+                    const int32_t mid = (lo + hi) / 2;
+                    int32_t mf = 0, mc = 0, ms = 0;
+                    if (formatOf(base + p, base + mid, &mf, &mc, &ms)) hi = mid, f = mf, c = mc, s = ms, known = true;
+                    else lo = mid;
+                }
+                if (!known) formatOf(base + p, base + p + 1, &f, &c, &s);
             }
             if (hi < n && lowSurrogate(w[hi]) && highSurrogate(w[hi - 1])) ++hi;  // a pair stays whole
-            int32_t f = 0, c = 0, s = 0;
-            formatOf(base + p, base + p + 1, &f, &c, &s);
             f |= align;
             const int32_t bs = bytesAt, be = bytesAt + u8Count(w + p, hi - p);
             if (count > 0 && f == lastFlags && c == lastColour && s == lastSize) {
