@@ -105,6 +105,7 @@ JXWin32Driver::JXWin32Driver()
                             jxOptionalBit(JXOpTextViewSelection) | jxOptionalBit(JXOpTextViewSetSelection) |
                             jxOptionalBit(JXOpTextViewSetTyping) | jxOptionalBit(JXOpTextViewFocus) |
                             jxOptionalBit(JXOpTextViewSetLook) | jxOptionalBit(JXOpTextViewReadRange) |
+                            jxOptionalBit(JXOpTextViewTakeChange) |
                             jxOptionalBit(JXOpModalBegin) |
                             jxOptionalBit(JXOpModalEnd) | jxOptionalBit(JXOpControlTakesFocus)) {}
 

@@ -313,6 +313,8 @@ public:
                          const int32_t* runs, int32_t nruns, int32_t attrsOnly) override;
     void textViewSize(int32_t handle, int32_t node, int32_t* nbytes, int32_t* nruns) override;
     int32_t textViewRead(int32_t handle, int32_t node, char* buf, int32_t cap, int32_t* runs, int32_t maxRuns) override;
+    bool textViewTakeChange(int32_t handle, int32_t node, int32_t* start, int32_t* removed, int32_t* inserted,
+                            int32_t* total) override;
     int32_t textViewReadRange(int32_t handle, int32_t node, int32_t start, int32_t len, char* buf, int32_t cap,
                               int32_t* runs, int32_t maxRuns) override;
     void textViewSelection(int32_t handle, int32_t node, int32_t* start, int32_t* len) override;

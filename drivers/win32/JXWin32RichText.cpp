@@ -31,6 +31,8 @@ JX_DEFINE_CLASS(W32TextView, Object)
 // ---- process-wide state --------------------------------------------------------------------
 Array* gW32TextViews = nullptr;
 HMODULE gW32RichLib = nullptr;
+// The record armed for the key being handled, if any.
+static W32TextView* gArmedText = nullptr;
 
 namespace {
 constexpr DWORD kRunMask = CFM_SIZE | CFM_COLOR | CFM_FACE | CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE;  // 0xE0000007
@@ -178,6 +180,7 @@ void W32TextView::resolveDefault() {
 }
 
 void W32TextView::dealloc() {
+    if (gArmedText == this) disarmKeys();
     tv = nullptr;
     Object::dealloc();
 }
@@ -662,6 +665,8 @@ bool W32TextView::streamAll(const wchar_t* w, int32_t n, const char* t, int32_t 
 
 // ---- bulk operations -----------------------------------------------------------------------------------
 void W32TextView::setAll(const char* text, int32_t nb, const int32_t* runs, int32_t nruns) {
+    if (gArmedText == this) disarmKeys();
+    changeKnown = false;
     Quiet q(this);
     Frozen f(hwnd, false);
     int32_t n = 0;
@@ -683,6 +688,8 @@ void W32TextView::setAll(const char* text, int32_t nb, const int32_t* runs, int3
 
 void W32TextView::replace(int32_t start, int32_t len, const char* text, int32_t nb, const int32_t* runs, int32_t nruns,
                           bool attrsOnly) {
+    if (gArmedText == this) disarmKeys();
+    changeKnown = false;
     Quiet q(this);
     // A program's change, often away from the caret: the lines in view stay.
     Frozen f(hwnd, true);
@@ -717,6 +724,7 @@ void W32TextView::replace(int32_t start, int32_t len, const char* text, int32_t 
 }
 
 int32_t W32TextView::walk(char* buf, int32_t cap, int32_t* runs, int32_t maxRuns, int32_t* nbytes) {
+    changeKnown = false;
     Quiet q(this);
     // Read on every key the user types: what the control shows stays put.
     Frozen frozen(hwnd, true);
@@ -874,10 +882,147 @@ void W32TextView::setLook(int32_t background, int32_t ink, int32_t size, bool mo
     else SendMessageW(hwnd, EM_SETBKGNDCOLOR, 1, 0);
 }
 
+// ---- the user's keys -------------------------------------------------------------------------------------
+namespace {
+// Units either side of the selection kept before a key: the reach of what a
+// key can take (a word for Ctrl+Backspace) and the context checked after.
+constexpr int32_t kKeyReach = 256, kKeyContext = 8;
+}  // namespace
+
+void W32TextView::disarmKeys() {
+    if (gArmedText) {
+        gArmedText->keyArmed = false;
+        gArmedText->keyWin.clear();
+    }
+    gArmedText = nullptr;
+}
+
+void W32TextView::armKey() {
+    disarmKeys();
+    Quiet q(this);
+    knowOffsets();
+    if (knownBytes < 0) return;
+    selection(&keyA, &keyB);
+    if (keyA > keyB) std::swap(keyA, keyB);
+    keyUnits = knownUnits;
+    if (keyA < 0 || keyB > keyUnits) return;
+    int32_t from = keyA > kKeyReach ? keyA - kKeyReach : 0;
+    const int32_t to = keyUnits - keyB > kKeyReach ? keyB + kKeyReach : keyUnits;
+    int32_t n = 0;
+    wchar_t* w = stretch(from, to, &n);
+    if (!w || n != to - from) {
+        std::free(w);
+        return;
+    }
+    // A window starting inside a pair starts after it.
+    int32_t skip = 0, fromByte = byteOfUnit(from);
+    if (n > 0 && lowSurrogate(w[0]) && from > 0) skip = 1, fromByte += 4;
+    keyWin.assign(w + skip, size_t(n - skip));
+    std::free(w);
+    keyFrom = from + skip;
+    keyFromByte = fromByte;
+    keyArmed = true;
+    changeKnown = false;
+    gArmedText = this;
+}
+
+// The key's change as one replacement at the selection it found: what it
+// typed over (or the characters before or after the caret it took), checked
+// by the length and the caret after it and by the characters either side,
+// which must be the ones that were there. Anything else (a key that changed
+// text away from the caret) is not measured: the text is read whole.
+bool W32TextView::measureKeyChange() {
+    Quiet q(this);
+    const int32_t units = unitCount();
+    int32_t c0 = 0, c1 = 0;
+    selection(&c0, &c1);
+    if (c0 != c1) return false;
+    int32_t s = 0, removed = 0, inserted = 0;
+    if (c1 >= keyA) {
+        s = keyA;
+        inserted = c1 - keyA;
+        removed = keyUnits - units + inserted;
+    } else if (keyA == keyB) {
+        s = c1;
+        removed = keyUnits - units;
+        if (s + removed != keyA) return false;
+    } else {
+        return false;
+    }
+    const int32_t winEnd = keyFrom + int32_t(keyWin.size());
+    if (removed < 0 || inserted < 0 || (removed == 0 && inserted == 0) || s < keyFrom || s + removed > winEnd)
+        return false;
+    // The new text from a little before the change to a little after it;
+    // the text either side must be what was there.
+    int32_t before = std::min(kKeyContext, s - keyFrom);
+    int32_t after = std::min(kKeyContext, winEnd - s - removed);
+    int32_t n = 0;
+    wchar_t* w = stretch(s - before, s + inserted + after, &n);
+    const wchar_t* old = keyWin.data() + (s - keyFrom);
+    const bool same = w && n == before + inserted + after && std::wmemcmp(w, old - before, size_t(before)) == 0 &&
+                      std::wmemcmp(w + before + inserted, old + removed, size_t(after)) == 0;
+    if (!same) {
+        std::free(w);
+        return false;
+    }
+    // The change grows to whole characters where it splits a pair, in the
+    // text before or after it (the halves of a pair typed as two keys come
+    // as two changes: the second makes one character of two).
+    const wchar_t* nw = w + before;  // the new text at s
+    // At the start: a high half before it, a low half after it in the old
+    // text or the new.
+    auto splitAtStart = [&] {
+        return before > 0 && highSurrogate(nw[-1]) &&
+               ((s < winEnd && lowSurrogate(old[0])) || ((inserted > 0 || after > 0) && lowSurrogate(nw[0])));
+    };
+    if (splitAtStart()) --s, --old, --nw, --before, ++removed, ++inserted;
+    // At the end: a low half after it, a high half before it in either.
+    auto splitAtEnd = [&] {
+        return after > 0 && lowSurrogate(nw[inserted]) &&
+               ((removed > 0 && highSurrogate(old[removed - 1])) || (inserted > 0 && highSurrogate(nw[inserted - 1])));
+    };
+    if (splitAtEnd()) ++removed, ++inserted, --after;
+    if (splitAtStart() || splitAtEnd()) {
+        std::free(w);
+        return false;
+    }
+    const int32_t startByte = keyFromByte + u8Count(keyWin.data(), s - keyFrom);
+    const int32_t removedBytes = u8Count(old, removed), insertedBytes = u8Count(nw, inserted);
+    chStart = startByte;
+    chRemoved = removedBytes;
+    chInserted = insertedBytes;
+    chTotal = knownBytes - removedBytes + insertedBytes;
+    knownBytes = chTotal;
+    knownUnits = units;
+    ancUnit = s;
+    ancByte = startByte;
+    // A key can make more than one change (what it typed over goes, then
+    // what it typed comes): the next is measured against this one's result.
+    keyWin.replace(size_t(s - keyFrom), size_t(removed), nw, size_t(inserted));
+    keyUnits = units;
+    keyA = keyB = c1;
+    std::free(w);
+    return true;
+}
+
+bool W32TextView::takeChange(int32_t* start, int32_t* removed, int32_t* inserted, int32_t* total) {
+    if (!changeKnown) return false;
+    changeKnown = false;
+    *start = chStart;
+    *removed = chRemoved;
+    *inserted = chInserted;
+    *total = chTotal;
+    return true;
+}
+
 // ---- reports ----------------------------------------------------------------------------------------------
 void W32TextView::changed() {
     if (quiet) return;
-    forgetOffsets();
+    changeKnown = keyArmed && measureKeyChange();
+    if (!changeKnown) {
+        keyArmed = false;
+        forgetOffsets();
+    }
     if (!tv) return;
     Ref<JXTextView> v = tv;
     Ref<W32TextView> keep(this);
@@ -946,6 +1091,12 @@ int32_t JXWin32Driver::textViewRead(int32_t handle, int32_t node, char* buf, int
     return k < maxRuns ? k : (maxRuns > 0 ? maxRuns : 0);
 }
 
+bool JXWin32Driver::textViewTakeChange(int32_t handle, int32_t node, int32_t* start, int32_t* removed,
+                                       int32_t* inserted, int32_t* total) {
+    W32TextView* r = W32TextView::at(handle, node);
+    return r && r->takeChange(start, removed, inserted, total);
+}
+
 int32_t JXWin32Driver::textViewReadRange(int32_t handle, int32_t node, int32_t start, int32_t len, char* buf,
                                          int32_t cap, int32_t* runs, int32_t maxRuns) {
     W32TextView* r = W32TextView::at(handle, node);
@@ -1002,11 +1153,19 @@ bool JXWin32Driver::realizeRichText(JXNodeStore* s, int32_t handle, int32_t i, i
 // Marks the user's caret moves and takes the undo keys to the view; true when
 // the message was consumed.
 bool w32TextViewPump(const MSG* msg) {
+    // A key armed before stays armed only while it is handled.
+    W32TextView::disarmKeys();
     if (!msg || !gW32TextViews) return false;
     W32TextView* r = W32TextView::of(msg->hwnd);
     if (!r) return false;
     const UINT m = msg->message;
     const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
+    // The keys that edit: characters, and the keys the control edits with on
+    // their way down (a paste and a cut among them).
+    if (r->tv && (m == WM_CHAR || (m == WM_KEYDOWN && (msg->wParam == VK_BACK || msg->wParam == VK_DELETE ||
+                                                        msg->wParam == VK_RETURN || msg->wParam == VK_INSERT ||
+                                                        (ctrl && (msg->wParam == 'V' || msg->wParam == 'X'))))))
+        r->armKey();
     // Select-all and a double click's word select the user's text as the
     // arrows and a drag do: the view hears of each, and typing over it then
     // starts an undo step of its own.

@@ -10,6 +10,7 @@
 #include <commctrl.h>
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/Object.h"
 #include "toolkit/text/JXTextView.h"
@@ -105,6 +106,13 @@ public:
     int32_t readRange(int32_t start, int32_t len, char* buf, int32_t cap, int32_t* runs, int32_t maxRuns);
     // The user changed the text: what the record knew of its offsets is gone.
     void forgetOffsets() { knownBytes = -1; }
+    // A key is about to reach the control: its change, when it makes one,
+    // is measured against the text around the selection now (armKey) and
+    // handed to the view as one replacement (takeChange) instead of the
+    // whole text read again. Any change of the program's disarms.
+    void armKey();
+    static void disarmKeys();
+    bool takeChange(int32_t* start, int32_t* removed, int32_t* inserted, int32_t* total);
 
     HWND hwnd = nullptr;
     Ref<JXTextView> tv;
@@ -128,6 +136,14 @@ private:
     // known (the last one converted), so an offset near it, the start or the
     // end is converted by reading the units in between, not the whole text.
     int32_t knownBytes = -1, knownUnits = 0, ancUnit = 0, ancByte = 0;
+    // The armed key: the selection and length (units) before it, the units
+    // [keyFrom, keyFrom + keyWin.size()) around the selection and the byte
+    // offset of the first; the change it made, in bytes, until taken.
+    bool keyArmed = false, changeKnown = false;
+    int32_t keyA = 0, keyB = 0, keyUnits = 0, keyFrom = 0, keyFromByte = 0;
+    std::wstring keyWin;
+    int32_t chStart = 0, chRemoved = 0, chInserted = 0, chTotal = 0;
+    bool measureKeyChange();
     int32_t unitCount();
     wchar_t* stretch(int32_t a, int32_t b, int32_t* n);
     void knowOffsets();

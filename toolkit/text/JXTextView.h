@@ -234,6 +234,9 @@ private:
     // splices them into the model; false, leaving the model alone, when the
     // driver cannot read a range or its text there is not the one pushed.
     bool pullEdit(int32_t s, int32_t removed, const AttributedString* piece);
+    // The same for an edit inside one paragraph that leaves its alignment
+    // alone: only the piece is read back. False when that cannot be told.
+    bool pullEditInLine(int32_t s, int32_t removed, const AttributedString* piece);
     // The native view's bytes [start, start + len) and their runs; null when
     // the driver cannot give exactly those.
     Ref<AttributedString> readNative(int32_t start, int32_t len);

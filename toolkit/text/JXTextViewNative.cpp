@@ -119,6 +119,9 @@ void JXTextView::nativeDidChange() {
         // A report of a change that changed nothing (a cut of nothing, an
         // empty paste) is no edit: no step, no notice.
         if (after->equals(before)) {
+            // The text stays the one the open step follows, whose later
+            // changes it notes.
+            model = before;
             ownStepNext_ = false;
             return;
         }
@@ -248,6 +251,7 @@ bool JXTextView::pullEdit(int32_t s, int32_t removed, const AttributedString* pi
     if (!isNative() || !piece || !jxDriverProvides(JXOpTextViewReadRange)) return false;
     const int32_t n = length();
     if (s < 0 || removed < 0 || int64_t(s) + removed > n) return false;
+    if (pullEditInLine(s, removed, piece)) return true;
     // The whole paragraphs around the edit: an alignment holds for a whole
     // paragraph, which the native view may have restyled with it.
     const int32_t from = paragraphStart(s);
@@ -278,6 +282,30 @@ bool JXTextView::pullEdit(int32_t s, int32_t removed, const AttributedString* pi
     } else {
         replaceModel(from, to - from, back);
     }
+    return true;
+}
+
+// An edit inside one paragraph (it neither splits nor joins any) whose
+// piece the native view holds with the alignment its paragraph has around
+// it: the native view had nothing to restyle beyond the piece, which alone
+// is read back.
+bool JXTextView::pullEditInLine(int32_t s, int32_t removed, const AttributedString* piece) {
+    const int32_t n = length(), inserted = piece->length();
+    const char* t = model->_text()->cString();
+    const char* p = piece->_text()->cString();
+    if (inserted == 0 || std::memchr(p, '\n', size_t(inserted)) || std::memchr(t + s, '\n', size_t(removed)))
+        return false;
+    // The paragraph's alignment on either side of the edit, as the model has it.
+    const bool head = s > 0 && t[s - 1] != '\n', tail = s + removed < n;
+    if (!head && !tail) return false;
+    auto alignAt = [&](int32_t at) { return flagsOf(JXTextStyle::of(model->attributesAt(at))) & 0x30; };
+    const int32_t align = head ? alignAt(s - 1) : alignAt(s + removed);
+    if (head && tail && alignAt(s + removed) != align) return false;
+    Ref<AttributedString> back = readNative(s, inserted);
+    if (!back || std::memcmp(back->_text()->cString(), p, size_t(inserted)) != 0) return false;
+    for (uint32_t k = 0; k < back->runCount(); ++k)
+        if ((flagsOf(JXTextStyle::of(back->_runAt(k)->attributes)) & 0x30) != align) return false;
+    replaceModel(s, removed, back);
     return true;
 }
 

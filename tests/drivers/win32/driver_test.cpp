@@ -54,10 +54,9 @@ TEST_F(W32DriverTest, FixedAnswers) {
     EXPECT_TRUE(d->provides(JXOpTextViewSetLook));
     EXPECT_TRUE(d->provides(JXOpWindowLine));
     EXPECT_TRUE(d->provides(JXOpOutlineItemAt));
-    // No native text view reports its changes here (the toolkit reads the
-    // user's edits whole), but a stretch is read back by itself: a program's
-    // edit is read back where it landed.
-    EXPECT_FALSE(d->provides(JXOpTextViewTakeChange));
+    // A native text view reports the change of a key the user typed, and a
+    // stretch is read back by itself: an edit is read back where it landed.
+    EXPECT_TRUE(d->provides(JXOpTextViewTakeChange));
     EXPECT_TRUE(d->provides(JXOpTextViewReadRange));
     // The drag step answers at once while recorded input is replayed.
     gInputReplay = true;

@@ -2115,6 +2115,76 @@ private:
 };
 }  // namespace
 
+namespace {
+// A native view whose alignments hold for whole paragraphs: an aligned run
+// handed over gives its alignment to every paragraph it touches.
+class ParagraphNativeDriver : public StyledNativeDriver {
+public:
+    void textViewReplace(int32_t h, int32_t n, int32_t start, int32_t len, const char* t, int32_t nbytes,
+                         const int32_t* r, int32_t nruns, int32_t attrsOnly) override {
+        StyledNativeDriver::textViewReplace(h, n, start, len, t, nbytes, r, nruns, attrsOnly);
+        for (int32_t k = 0; k < nruns; ++k) {
+            const int32_t align = r[5 * k + 2] & 0x30;
+            if (!align) continue;
+            size_t a = size_t(start + r[5 * k]), b = a + size_t(r[5 * k + 1]);
+            while (a > 0 && text[a - 1] != '\n') --a;
+            while (b < text.size() && (b == 0 || text[b - 1] != '\n')) ++b;
+            for (size_t i = a; i < b; ++i) styles[i].flags = (styles[i].flags & ~0x30) | align;
+        }
+    }
+};
+}  // namespace
+
+// An edit inside one line of a long native view reads back only its own
+// bytes while its paragraph keeps its alignment; one that gives part of a
+// paragraph another alignment, which the native view spreads over the whole
+// paragraph, reads the paragraph back. Either way the model holds what the
+// native view shows.
+TEST(NativeTextEditCost, AnEditInsideALineReadsBackOnlyItsBytes) {
+    Ref<ParagraphNativeDriver> nd = Ref<ParagraphNativeDriver>::adopt(new ParagraphNativeDriver());
+    gDriver = nd;
+    Ref<jxtest::WholeTrafficView> tv = make<jxtest::WholeTrafficView>();
+    tv->nativeAttach(1, 1);
+    const jxtest::Transcript t = jxtest::transcriptOf(2000, "said");
+    tv->setAttributedText(t.styled.get());
+    const int32_t mid = 1000 * t.lineLen + 8;  // line 1000's plain words
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+        uint64_t readAtMost, readAtLeast;
+    } rows[] = {
+        {"five bytes made bold", [&] { tv->restyle("bold", Number::withBool(true).get(), mid, 5); }, 5, 5},
+        {"a word put in",
+         [&] {
+             const Ref<Range> at = Range::make(mid, 0);
+             tv->setSelectedRange(at.get());
+             tv->insertText(S("word "));
+         },
+         5, 5},
+        {"five bytes removed", [&] { tv->removeRange(mid, mid + 5); }, uint64_t(t.lineLen) + 2, 0},
+        {"five bytes centred", [&] { tv->restyle("alignment", Number::withI32(2).get(), mid, 5); },
+         2 * uint64_t(t.lineLen) + 16, uint64_t(t.lineLen) - 8},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        nd->sent = nd->read = 0;
+        tv->pulls = tv->pushAlls = 0;
+        r.edit();
+        EXPECT_EQ(tv->pulls, 0);
+        EXPECT_EQ(tv->pushAlls, 0);
+        EXPECT_LE(nd->read, r.readAtMost) << "bytes read back";
+        EXPECT_GE(nd->read, r.readAtLeast) << "bytes read back";
+        EXPECT_EQ(nd->text, tv->text()->cString());
+        const std::vector<int32_t> runs = jxtest::packedRunsOf(tv.get());
+        std::vector<StyledNativeDriver::Style> want(size_t(tv->length()));
+        for (size_t k = 0; k + 4 < runs.size(); k += 5)
+            for (int32_t i = runs[k]; i < runs[k] + runs[k + 1]; ++i) want[size_t(i)] = {runs[k + 2], runs[k + 3], runs[k + 4]};
+        EXPECT_TRUE(nd->styles == want) << "the model holds the native view's styles";
+    }
+    tv = nullptr;
+    gDriver = nullptr;
+}
+
 // An appended styled line, a removed line and a restyle of five bytes in a
 // native view of 20,000 styled lines (four runs a line): each hands the
 // native view and reads back only what it changed (and its paragraph), its

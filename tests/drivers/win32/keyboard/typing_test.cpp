@@ -13,6 +13,7 @@
 #include <commctrl.h>
 #include <richedit.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "foundation/String.h"
 #include "support/ItemTree.h"
 #include "support/TestText.h"
+#include "support/TranscriptEdits.h"
 #include "support/win32/W32Fixture.h"
 #include "support/win32/W32Input.h"
 #include "support/win32/W32TreeItems.h"
@@ -430,6 +432,71 @@ TEST_F(W32TypingTest, PastesAndCutsAreUndoStepsOfTheirOwn) {
             };
             ASSERT_TRUE(turnsUntil(done)) << text(notes.get()) << ", " << notes->selectedRange()->length << " selected";
         }
+    }
+}
+
+// Keys typed into a long styled text change the view by what they change:
+// the control's text is never read whole, the model (text and runs) stays
+// what the control shows, and the undo step keeps only what the keys
+// replaced. Each key is real: characters (one unit, two, a pair), over a
+// selection or not, Backspace and Delete (of a selected pair too), Return
+// and a paste, at the start, in the middle and at the end.
+TEST_F(W32TypingTest, AKeyInALongTextChangesOnlyWhatItTyped) {
+    Ref<jxtest::WholeTrafficView> notes = make<jxtest::WholeTrafficView>();
+    root->addSubview(notes.get(), JXRect{10, 10, 360, 200});
+    openApplicationWindow();
+    HWND rich = controlOf(tree->objects(), notes->index());
+    ASSERT_TRUE(rich);
+    ASSERT_TRUE(clipboardHoldsP1(notes.get(), rich));
+    const jxtest::Transcript t = jxtest::transcriptOf(120, "\xC3\xA9");
+    notes->setAttributedText(t.styled.get());
+    focus(rich);
+    const int32_t mid = t.lineLen * 60 + 14;  // in line 60's plain words
+    struct Row {
+        const char* what;
+        int32_t sel, selLen;  // -1: the end of the text
+        std::function<void()> keys;
+        int32_t at, removed;  // what the keys replace...
+        const char* put;      // ...and with what
+    };
+    const Row rows[] = {
+        {"a letter at the caret", mid, 0, [] { typeUnits(L"x"); }, mid, 0, "x"},
+        {"letters over a selection", mid, 5, [] { typeUnits(L"yz"); }, mid, 5, "yz"},
+        {"a letter of two bytes", mid, 0, [] { typeUnits(L"\x00E9"); }, mid, 0, "\xC3\xA9"},
+        {"a pair", mid, 0, [] { typeUnits(L"\xD83D\xDE00"); }, mid, 0, "\xF0\x9F\x98\x80"},
+        {"Delete of a selected pair", mid, 4, [] { w32RealKey(VK_DELETE); }, mid, 4, ""},
+        {"Backspace over a letter of two bytes", mid + 2, 0, [] { w32RealKey(VK_BACK); }, mid, 2, ""},
+        {"Delete", mid, 0, [] { w32RealKey(VK_DELETE); }, mid, 1, ""},
+        {"Delete of a selection across a line end", mid + t.lineLen - 20, 30, [] { w32RealKey(VK_DELETE); },
+         mid + t.lineLen - 20, 30, ""},
+        {"Return", mid, 0, [] { w32RealKey(VK_RETURN); }, mid, 0, "\n"},
+        {"a paste", mid, 0, [] { ctrlKey('V'); }, mid, 0, "P1"},
+        {"a letter at the start", 0, 0, [] { typeUnits(L"A"); }, 0, 0, "A"},
+        {"a letter at the end", -1, 0, [] { typeUnits(L"Z"); }, -1, 0, "Z"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::string want = text(notes.get());
+        const int32_t end = int32_t(want.size()), at = r.at < 0 ? end : r.at;
+        ASSERT_LE(at + r.removed, end);
+        want.replace(size_t(at), size_t(r.removed), r.put);
+        Range sel(r.sel < 0 ? end : r.sel, r.selLen);
+        notes->setSelectedRange(&sel);
+        notes->pulls = notes->pushAlls = 0;
+        r.keys();
+        ASSERT_TRUE(turnsUntil([&] { return text(notes.get()) == want; }))
+            << "near the change: " << text(notes.get()).substr(size_t(std::max(0, at - 10)), 30);
+        jxtest::expectOnlyTheChangeMoved(notes.get(), int32_t(std::strlen(r.put)) + r.removed);
+        // The control shows the model: text and runs.
+        int32_t nb = 0, nr = 0;
+        d->textViewSize(win, notes->index(), &nb, &nr);
+        std::string shown(size_t(nb) + 1, '\0');
+        std::vector<int32_t> runs(size_t(nr) * 5 + 5);
+        const int32_t got = d->textViewRead(win, notes->index(), shown.data(), nb + 1, runs.data(), nr);
+        shown.resize(size_t(nb));
+        runs.resize(size_t(got) * 5);
+        EXPECT_EQ(shown, want);
+        EXPECT_EQ(runs, jxtest::packedRunsOf(notes.get()));
     }
 }
 
