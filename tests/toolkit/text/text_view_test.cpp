@@ -2133,6 +2133,33 @@ public:
         }
     }
 };
+
+// A view attached to a native view of the driver's, the driver in place for
+// the case's length.
+template <class Driver>
+struct NativeCase {
+    Ref<Driver> nd = Ref<Driver>::adopt(new Driver());
+    Ref<jxtest::WholeTrafficView> tv;
+    NativeCase() {
+        gDriver = nd;
+        tv = make<jxtest::WholeTrafficView>();
+        tv->nativeAttach(1, 1);
+    }
+    ~NativeCase() {
+        tv = nullptr;
+        gDriver = nullptr;
+    }
+};
+
+// The native view shows the model: its text and each byte's style.
+void expectNativeShowsModel(const StyledNativeDriver* nd, JXTextView* tv) {
+    const std::vector<int32_t> runs = jxtest::packedRunsOf(tv);
+    std::vector<StyledNativeDriver::Style> want(size_t(tv->length()));
+    for (size_t k = 0; k + 4 < runs.size(); k += 5)
+        for (int32_t i = runs[k]; i < runs[k] + runs[k + 1]; ++i) want[size_t(i)] = {runs[k + 2], runs[k + 3], runs[k + 4]};
+    EXPECT_EQ(nd->text, tv->text()->cString());
+    EXPECT_TRUE(nd->styles == want) << "the native view shows the model's styles";
+}
 }  // namespace
 
 // An edit inside one line of a long native view reads back only its own
@@ -2141,10 +2168,9 @@ public:
 // paragraph, reads the paragraph back. Either way the model holds what the
 // native view shows.
 TEST(NativeTextEditCost, AnEditInsideALineReadsBackOnlyItsBytes) {
-    Ref<ParagraphNativeDriver> nd = Ref<ParagraphNativeDriver>::adopt(new ParagraphNativeDriver());
-    gDriver = nd;
-    Ref<jxtest::WholeTrafficView> tv = make<jxtest::WholeTrafficView>();
-    tv->nativeAttach(1, 1);
+    NativeCase<ParagraphNativeDriver> c;
+    const Ref<ParagraphNativeDriver>& nd = c.nd;
+    const Ref<jxtest::WholeTrafficView>& tv = c.tv;
     const jxtest::Transcript t = jxtest::transcriptOf(2000, "said");
     tv->setAttributedText(t.styled.get());
     const int32_t mid = 1000 * t.lineLen + 8;  // line 1000's plain words
@@ -2174,15 +2200,8 @@ TEST(NativeTextEditCost, AnEditInsideALineReadsBackOnlyItsBytes) {
         EXPECT_EQ(tv->pushAlls, 0);
         EXPECT_LE(nd->read, r.readAtMost) << "bytes read back";
         EXPECT_GE(nd->read, r.readAtLeast) << "bytes read back";
-        EXPECT_EQ(nd->text, tv->text()->cString());
-        const std::vector<int32_t> runs = jxtest::packedRunsOf(tv.get());
-        std::vector<StyledNativeDriver::Style> want(size_t(tv->length()));
-        for (size_t k = 0; k + 4 < runs.size(); k += 5)
-            for (int32_t i = runs[k]; i < runs[k] + runs[k + 1]; ++i) want[size_t(i)] = {runs[k + 2], runs[k + 3], runs[k + 4]};
-        EXPECT_TRUE(nd->styles == want) << "the model holds the native view's styles";
+        expectNativeShowsModel(nd.get(), tv.get());
     }
-    tv = nullptr;
-    gDriver = nullptr;
 }
 
 // An appended styled line, a removed line and a restyle of five bytes in a
@@ -2191,26 +2210,15 @@ TEST(NativeTextEditCost, AnEditInsideALineReadsBackOnlyItsBytes) {
 // undo step keeps only what it replaced, and undo and redo restore exactly
 // the text and styles before and after, in the model and the native view.
 TEST(NativeTextEditCost, AnEditMovesWhatItChangesNotTheDocument) {
-    Ref<StyledNativeDriver> nd = Ref<StyledNativeDriver>::adopt(new StyledNativeDriver());
-    gDriver = nd;
-    Ref<jxtest::WholeTrafficView> tv = make<jxtest::WholeTrafficView>();
-    tv->nativeAttach(1, 1);
+    NativeCase<StyledNativeDriver> c;
+    const Ref<StyledNativeDriver>& nd = c.nd;
+    const Ref<jxtest::WholeTrafficView>& tv = c.tv;
     const jxtest::Transcript t = jxtest::transcriptOf(20000, "said");
     // Its paragraph and the few bytes the view reads to check its step.
     const uint64_t kNear = 4 * uint64_t(t.lineLen) + 512;
     jxtest::TranscriptChecks checks;
     checks.settle = [] {};
-    checks.shown = [&] {
-        int32_t n = 0;
-        int32_t* runs = tv->packRuns(tv->model, &n);
-        std::vector<StyledNativeDriver::Style> want(size_t(tv->length()));
-        for (int32_t k = 0; k < n; ++k)
-            for (int32_t i = runs[5 * k]; i < runs[5 * k] + runs[5 * k + 1]; ++i)
-                want[size_t(i)] = {runs[5 * k + 2], runs[5 * k + 3], runs[5 * k + 4]};
-        std::free(runs);
-        EXPECT_EQ(nd->text, tv->text()->cString());
-        EXPECT_TRUE(nd->styles == want);
-    };
+    checks.shown = [&] { expectNativeShowsModel(nd.get(), tv.get()); };
     checks.reset = [&] {
         nd->sent = nd->read = 0;
         tv->pulls = tv->pushAlls = 0;
@@ -2225,6 +2233,4 @@ TEST(NativeTextEditCost, AnEditMovesWhatItChangesNotTheDocument) {
         }
     };
     jxtest::runTranscriptEdits(tv, t, "<bob> a new line of the transcript, appended at its end\n", checks);
-    tv = nullptr;
-    gDriver = nullptr;
 }
