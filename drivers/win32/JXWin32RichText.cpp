@@ -253,12 +253,25 @@ wchar_t* W32TextView::wideOf(const char* t, int32_t nb, int32_t* n) {
     return w;
 }
 
-int32_t W32TextView::u16At(const char* t, int32_t nb, int32_t bytes) {
-    int32_t k = bytes < nb ? bytes : nb;
-    if (k < 1 || !t) return 0;
-    while (k > 0 && k < nb && (uint8_t(t[k]) & 0xC0) == 0x80) --k;
-    return k > 0 ? MultiByteToWideChar(CP_UTF8, 0, t, k, nullptr, 0) : 0;
-}
+namespace {
+// The unit offsets of ascending byte offsets of one text, each found from the
+// last one: the runs of a whole document cost one pass over it.
+struct UnitWalk {
+    const char* t;
+    int32_t nb, byte = 0, unit = 0;
+    int32_t at(int32_t bytes) {
+        int32_t k = bytes < nb ? bytes : nb;
+        if (k < 1 || !t) return 0;
+        while (k > 0 && k < nb && (uint8_t(t[k]) & 0xC0) == 0x80) --k;
+        if (k < byte) byte = unit = 0;
+        if (k > byte) unit += MultiByteToWideChar(CP_UTF8, 0, t + byte, k - byte, nullptr, 0);
+        byte = k;
+        return unit;
+    }
+};
+}  // namespace
+
+int32_t W32TextView::u16At(const char* t, int32_t nb, int32_t bytes) { return UnitWalk{t, nb}.at(bytes); }
 
 int32_t W32TextView::u8At(const wchar_t* w, int32_t n, int32_t i) {
     int32_t k = i < n ? i : n;
@@ -452,24 +465,6 @@ int32_t W32TextView::alignmentAt(int32_t a) {
     SendMessageW(hwnd, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
     return pf.wAlignment == PFA_RIGHT ? 1 : pf.wAlignment == PFA_CENTER ? 2 : pf.wAlignment == PFA_JUSTIFY ? 3 : 0;
 }
-
-namespace {
-// The unit offsets of ascending byte offsets of one text, each found from the
-// last one: the runs of a whole document cost one pass over it.
-struct UnitWalk {
-    const char* t;
-    int32_t nb, byte = 0, unit = 0;
-    int32_t at(int32_t bytes) {
-        int32_t k = bytes < nb ? bytes : nb;
-        if (k < 1 || !t) return 0;
-        while (k > 0 && k < nb && (uint8_t(t[k]) & 0xC0) == 0x80) --k;
-        if (k < byte) byte = unit = 0;
-        if (k > byte) unit += MultiByteToWideChar(CP_UTF8, 0, t + byte, k - byte, nullptr, 0);
-        byte = k;
-        return unit;
-    }
-};
-}  // namespace
 
 void W32TextView::applyRuns(const char* t, int32_t nb, int32_t base, const int32_t* runs, int32_t nruns) {
     if (!runs) return;
