@@ -285,16 +285,15 @@ bool JXTextView::pullEdit(int32_t s, int32_t removed, const AttributedString* pi
     return true;
 }
 
-// An edit inside one paragraph (it neither splits nor joins any) whose
-// piece the native view holds with the alignment its paragraph has around
-// it: the native view had nothing to restyle beyond the piece, which alone
-// is read back.
+// An edit inside one paragraph (it joins none; it may split it) whose piece
+// the native view holds with the alignment its paragraph has around it: the
+// native view had nothing to restyle beyond the piece (the paragraphs it
+// splits off keep that alignment), which alone is read back.
 bool JXTextView::pullEditInLine(int32_t s, int32_t removed, const AttributedString* piece) {
     const int32_t n = length(), inserted = piece->length();
     const char* t = model->_text()->cString();
     const char* p = piece->_text()->cString();
-    if (inserted == 0 || std::memchr(p, '\n', size_t(inserted)) || std::memchr(t + s, '\n', size_t(removed)))
-        return false;
+    if (inserted == 0 || std::memchr(t + s, '\n', size_t(removed))) return false;
     // The paragraph's alignment on either side of the edit, as the model has it.
     const bool head = s > 0 && t[s - 1] != '\n', tail = s + removed < n;
     if (!head && !tail) return false;

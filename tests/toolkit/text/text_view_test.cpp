@@ -2162,11 +2162,11 @@ void expectNativeShowsModel(const StyledNativeDriver* nd, JXTextView* tv) {
 }
 }  // namespace
 
-// An edit inside one line of a long native view reads back only its own
-// bytes while its paragraph keeps its alignment; one that gives part of a
-// paragraph another alignment, which the native view spreads over the whole
-// paragraph, reads the paragraph back. Either way the model holds what the
-// native view shows.
+// An edit inside one line of a long native view (one that splits the line
+// too) reads back only its own bytes while its paragraph keeps its
+// alignment; one that gives part of a paragraph another alignment, which the
+// native view spreads over the whole paragraph, reads the paragraph back.
+// Either way the model holds what the native view shows.
 TEST(NativeTextEditCost, AnEditInsideALineReadsBackOnlyItsBytes) {
     NativeCase<ParagraphNativeDriver> c;
     const Ref<ParagraphNativeDriver>& nd = c.nd;
@@ -2190,6 +2190,20 @@ TEST(NativeTextEditCost, AnEditInsideALineReadsBackOnlyItsBytes) {
         {"five bytes removed", [&] { tv->removeRange(mid, mid + 5); }, uint64_t(t.lineLen) + 2, 0},
         {"five bytes centred", [&] { tv->restyle("alignment", Number::withI32(2).get(), mid, 5); },
          2 * uint64_t(t.lineLen) + 16, uint64_t(t.lineLen) - 8},
+        {"a line end put in a line",
+         [&] {
+             const Ref<Range> at = Range::make(mid - 10 * t.lineLen, 0);
+             tv->setSelectedRange(at.get());
+             tv->insertText(S("two\nlines "));
+         },
+         10, 10},
+        {"a line end put in the centred line",
+         [&] {
+             const Ref<Range> at = Range::make(mid + 11, 0);
+             tv->setSelectedRange(at.get());
+             tv->insertText(S("two\nlines "));
+         },
+         10, 10},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
