@@ -35,6 +35,8 @@ HMODULE gW32RichLib = nullptr;
 static W32TextView* gArmedText = nullptr;
 
 namespace {
+// Units read past a byte offset being converted, kept for the next.
+constexpr int32_t kNearReach = 64;
 constexpr DWORD kRunMask = CFM_SIZE | CFM_COLOR | CFM_FACE | CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE;  // 0xE0000007
 
 int32_t colourWord(COLORREF c) { return 0x1000000 | GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c); }
@@ -63,7 +65,10 @@ struct Frozen {
         if (held) SendMessageW(hwnd, WM_SETREDRAW, FALSE, 0);
     }
     ~Frozen() {
-        if (keepScroll) SendMessageW(hwnd, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
+        POINT now{0, 0};
+        if (keepScroll) SendMessageW(hwnd, EM_GETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&now));
+        if (keepScroll && (now.x != scroll.x || now.y != scroll.y))
+            SendMessageW(hwnd, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&scroll));
         if (!held) return;
         SendMessageW(hwnd, WM_SETREDRAW, TRUE, 0);
         RedrawWindow(hwnd, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
@@ -188,9 +193,15 @@ void W32TextView::dealloc() {
 // ---- conversions -----------------------------------------------------------------------------------
 void W32TextView::zero(void* p, size_t n) { std::memset(p, 0, n); }
 
+// The control finds a selection by walking its text from the start: one it
+// has already is not sent again.
 void W32TextView::select(int32_t a, int32_t b) {
-    CHARRANGE cr{a, b};
+    CHARRANGE cr{0, 0};
+    SendMessageW(hwnd, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&cr));
+    if (cr.cpMin == a && cr.cpMax == b) return;
+    cr = CHARRANGE{a, b};
     SendMessageW(hwnd, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&cr));
+    typingSet = false;
 }
 
 void W32TextView::selection(int32_t* a, int32_t* b) {
@@ -338,7 +349,20 @@ void W32TextView::knowOffsets() {
     knownBytes = w ? u8Count(w, n) : 0;
     knownUnits = n;
     ancUnit = ancByte = 0;
+    nearText.clear();
     std::free(w);
+}
+
+// Units [unit, unit + n) of the text kept, the first at byte `byte` (with
+// `byteAtEnd`, the one after the last): a conversion inside them reads
+// nothing (a selection made by bytes converts both its ends, near each other).
+void W32TextView::keepNear(const wchar_t* w, int32_t n, int32_t unit, int32_t byte, bool byteAtEnd) {
+    if (byteAtEnd && n > 0 && lowSurrogate(w[0])) ++w, --n, ++unit;  // the start inside a pair
+    if (!byteAtEnd && n > 0 && highSurrogate(w[n - 1])) --n;           // the end inside one
+    nearText.assign(w, size_t(n > 0 ? n : 0));
+    nearUnit = unit;
+    nearBytes = u8Count(w, n);
+    nearByte = byteAtEnd ? byte - nearBytes : byte;
 }
 
 int32_t W32TextView::unitOfByte(int32_t at, int32_t* landed) {
@@ -351,16 +375,24 @@ int32_t W32TextView::unitOfByte(int32_t at, int32_t* landed) {
         *landed = knownBytes;
         return knownUnits;
     }
+    if (at == ancByte) {
+        *landed = at;
+        return ancUnit;
+    }
     // From the nearest known place: a unit is at least one byte, so the
     // units between are no more than the bytes between.
     int32_t u0 = 0, b0 = 0;
     const int32_t fromAnchor = at >= ancByte ? at - ancByte : ancByte - at;
     if (fromAnchor < at && fromAnchor <= knownBytes - at) u0 = ancUnit, b0 = ancByte;
     else if (knownBytes - at < at) u0 = knownUnits, b0 = knownBytes;
+    const bool kept = !nearText.empty() && at >= nearByte && at <= nearByte + nearBytes;
+    if (kept) u0 = nearUnit, b0 = nearByte;
     int32_t u = u0, b = b0;
     if (at >= b0) {
+        // Read a little past it: the other end of a selection is often near.
         int32_t n = 0;
-        wchar_t* w = stretch(u0, u0 + (at - b0) + 1, &n);
+        wchar_t* w = kept ? nearText.data() : stretch(u0, u0 + (at - b0) + 1 + kNearReach, &n);
+        if (kept) n = int32_t(nearText.size());
         for (int32_t k = 0; w && k < n && b < at;) {
             const bool pair = highSurrogate(w[k]) && k + 1 < n && lowSurrogate(w[k + 1]);
             const int32_t size = u8Count(w + k, pair ? 2 : 1);
@@ -369,7 +401,8 @@ int32_t W32TextView::unitOfByte(int32_t at, int32_t* landed) {
             k += pair ? 2 : 1;
             u = u0 + k;
         }
-        std::free(w);
+        if (!kept && w) keepNear(w, n, u0, b0, false);
+        if (!kept) std::free(w);
     } else {
         const int32_t a = u0 - (b0 - at) - 1 > 0 ? u0 - (b0 - at) - 1 : 0;
         int32_t n = 0;
@@ -380,6 +413,7 @@ int32_t W32TextView::unitOfByte(int32_t at, int32_t* landed) {
             b -= u8Count(w + k, pair ? 2 : 1);
             u = a + k;
         }
+        if (w && n == u0 - a) keepNear(w, n, a, b0, true);
         std::free(w);
     }
     ancUnit = u;
@@ -392,6 +426,15 @@ int32_t W32TextView::byteOfUnit(int32_t u) {
     knowOffsets();
     if (u <= 0) return 0;
     if (u >= knownUnits) return knownBytes;
+    if (u == ancUnit) return ancByte;
+    if (!nearText.empty() && u >= nearUnit && u <= nearUnit + int32_t(nearText.size())) {
+        const int32_t k = u - nearUnit;
+        const bool inPair = k > 0 && k < int32_t(nearText.size()) && lowSurrogate(nearText[size_t(k)]) &&
+                            highSurrogate(nearText[size_t(k) - 1]);
+        ancUnit = inPair ? u - 1 : u;
+        ancByte = nearByte + u8Count(nearText.data(), ancUnit - nearUnit);
+        return ancByte;
+    }
     const int32_t fromAnchor = u >= ancUnit ? u - ancUnit : ancUnit - u;
     int32_t u0 = 0, b0 = 0;
     if (fromAnchor < u && fromAnchor <= knownUnits - u) u0 = ancUnit, b0 = ancByte;
@@ -439,6 +482,10 @@ void W32TextView::setAlignment(int32_t al) {
 
 bool W32TextView::formatOf(int32_t a, int32_t b, int32_t* flags, int32_t* colour, int32_t* size) {
     select(a, b);
+    return selectionFormat(flags, colour, size);
+}
+
+bool W32TextView::selectionFormat(int32_t* flags, int32_t* colour, int32_t* size) {
     CHARFORMAT2W cf;
     zero(&cf, sizeof cf);
     cf.cbSize = sizeof cf;
@@ -459,10 +506,17 @@ bool W32TextView::formatOf(int32_t a, int32_t b, int32_t* flags, int32_t* colour
 
 int32_t W32TextView::alignmentAt(int32_t a) {
     select(a, a);
+    bool uniform = true;
+    return paraAlignment(&uniform);
+}
+
+// The alignment of the selection's paragraphs; *uniform false where they differ.
+int32_t W32TextView::paraAlignment(bool* uniform) {
     PARAFORMAT2 pf;
     zero(&pf, sizeof pf);
     pf.cbSize = sizeof pf;
     SendMessageW(hwnd, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&pf));
+    *uniform = (pf.dwMask & PFM_ALIGNMENT) != 0;
     return pf.wAlignment == PFA_RIGHT ? 1 : pf.wAlignment == PFA_CENTER ? 2 : pf.wAlignment == PFA_JUSTIFY ? 3 : 0;
 }
 
@@ -662,6 +716,7 @@ bool W32TextView::streamAll(const wchar_t* w, int32_t n, const char* t, int32_t 
 void W32TextView::setAll(const char* text, int32_t nb, const int32_t* runs, int32_t nruns) {
     if (gArmedText == this) disarmKeys();
     changeKnown = false;
+    written.valid = false;
     Quiet q(this);
     Frozen f(hwnd, false);
     int32_t n = 0;
@@ -677,6 +732,7 @@ void W32TextView::setAll(const char* text, int32_t nb, const int32_t* runs, int3
     knownUnits = unitCount();
     knownBytes = w && knownUnits <= n ? u8Count(w, knownUnits) : -1;
     ancUnit = ancByte = 0;
+    nearText.clear();
     std::free(w);
     select(0, 0);
 }
@@ -685,6 +741,9 @@ void W32TextView::replace(int32_t start, int32_t len, const char* text, int32_t 
                           bool attrsOnly) {
     if (gArmedText == this) disarmKeys();
     changeKnown = false;
+    written.valid = false;
+    // Text put in moves the caret: a typing format set before it is spent.
+    if (!attrsOnly) typingSet = false;
     Quiet q(this);
     // A program's change, often away from the caret: the lines in view stay.
     Frozen f(hwnd, true);
@@ -695,12 +754,17 @@ void W32TextView::replace(int32_t start, int32_t len, const char* text, int32_t 
     const int32_t p = unitOfByte(start, &bp);
     const int32_t qq = unitOfByte(int32_t(std::min<int64_t>(int64_t(start) + (len > 0 ? len : 0), INT32_MAX)), &bq);
     select(p, qq);
+    bool caretAfter = false;
     if (!attrsOnly) {
         int32_t wn = 0;
         wchar_t* piece = wideOf(text, nb, &wn);
         const int32_t before = unitCount();
-        SETTEXTEX st{ST_SELECTION, 1200};
-        SendMessageW(hwnd, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&st), reinterpret_cast<LPARAM>(piece ? piece : L""));
+        const bool byRuns = knownBytes >= 0 && piece && insertRuns(piece, text, nb, runs, nruns, bp);
+        if (!byRuns) {
+            SETTEXTEX st{ST_SELECTION, 1200};
+            SendMessageW(hwnd, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&st),
+                         reinterpret_cast<LPARAM>(piece ? piece : L""));
+        }
         // The length follows the edit; a piece the control did not take
         // whole leaves it to be read again.
         const int32_t after = unitCount();
@@ -708,14 +772,106 @@ void W32TextView::replace(int32_t start, int32_t len, const char* text, int32_t 
             knownBytes += u8Count(piece, wn) - (bq - bp);
             knownUnits = after;
             ancUnit = p;
+            nearText.clear();
             ancByte = bp;
         } else {
             knownBytes = -1;
+            written.valid = false;
         }
         std::free(piece);
+        if (!byRuns) applyRuns(text, nb, p, runs, nruns);
+        // What replaced the selection leaves the caret after it, as typing
+        // does; the selection elsewhere is put back.
+        caretAfter = byRuns && sa == p && sb == qq;
+    } else {
+        applyRuns(text, nb, p, runs, nruns);
+        if (runs && nruns == 1 && runs[0] == 0 && runs[1] == nb && nb == bq - bp) noteRestyle(p, qq, bp);
     }
-    applyRuns(text, nb, p, runs, nruns);
-    select(sa, sb);
+    if (!caretAfter) select(sa, sb);
+}
+
+// A piece put in run by run at the caret, each in the format set there just
+// before it (text put at a caret takes the format set there), so no run is
+// found again by its offset: every offset the control is given walks its
+// text from the start. Only a piece its runs tile that sets no alignment
+// (an alignment is set on whole paragraphs after the text). The format each
+// run took is kept as the control reports it at the caret.
+bool W32TextView::insertRuns(const wchar_t* piece, const char* t, int32_t nb, const int32_t* runs, int32_t nruns,
+                             int32_t atByte) {
+    if (!runs || nruns < 1 || nb < 1) return false;
+    for (int32_t k = 0, end = 0; k < nruns; ++k) {
+        const int32_t* r = runs + 5 * k;
+        if (r[0] != end || r[1] < 1 || (r[2] & 0x30)) return false;
+        end += r[1];
+        if (k == nruns - 1 && end != nb) return false;
+    }
+    // What the piece replaces goes first: a format set now is the caret's.
+    int32_t a = 0, b = 0;
+    selection(&a, &b);
+    SETTEXTEX st{ST_SELECTION, 1200};
+    if (a != b) SendMessageW(hwnd, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&st), reinterpret_cast<LPARAM>(L""));
+    bool known = true;
+    const int32_t align = paraAlignment(&known) << 4;
+    const int32_t base = unitCount();
+    written.byte = atByte;
+    written.bytes = nb;
+    written.text.clear();
+    written.runs.clear();
+    UnitWalk units{t, nb};
+    std::wstring part;
+    for (int32_t k = 0, u = 0; k < nruns; ++k) {
+        const int32_t* r = runs + 5 * k;
+        const int32_t next = units.at(r[0] + r[1]);
+        setFormat(r[2], r[3], r[4]);
+        int32_t f = 0, c = 0, size = 0;
+        known = selectionFormat(&f, &c, &size) && known;
+        part.assign(piece + u, size_t(next - u));
+        SendMessageW(hwnd, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&st), reinterpret_cast<LPARAM>(part.c_str()));
+        known = known && unitCount() == base + next;
+        written.text += part;
+        written.add(r[0], r[1], f | align, c, size);
+        u = next;
+    }
+    // Every paragraph the piece made has the alignment of the one it went in.
+    bool uniform = false;
+    written.valid = known && (paraAlignment(&uniform) << 4) == align && uniform;
+    return true;
+}
+
+void W32TextView::Written::add(int32_t start, int32_t len, int32_t flags, int32_t colour, int32_t size) {
+    const size_t n = runs.size();
+    if (n >= 5 && runs[n - 3] == flags && runs[n - 2] == colour && runs[n - 1] == size) {
+        runs[n - 4] += len;
+        return;
+    }
+    runs.insert(runs.end(), {start, len, flags, colour, size});
+}
+
+// A restyled selection of one run, read while it is selected: its text and
+// format as the control holds them, kept for the read-back that follows.
+void W32TextView::noteRestyle(int32_t p, int32_t q, int32_t bp) {
+    int32_t a = 0, b = 0;
+    selection(&a, &b);
+    int32_t f = 0, c = 0, size = 0;
+    bool uniform = false;
+    if (a != p || b != q || q <= p || !selectionFormat(&f, &c, &size)) return;
+    const int32_t align = paraAlignment(&uniform) << 4;
+    if (!uniform) return;
+    std::wstring w(size_t(q - p) + 1, L'\0');
+    GETTEXTEX gt{};
+    gt.cb = DWORD(w.size() * sizeof(wchar_t));
+    gt.flags = GT_SELECTION;
+    gt.codepage = 1200;
+    const int32_t got = int32_t(
+        SendMessageW(hwnd, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt), reinterpret_cast<LPARAM>(w.data())));
+    if (got != q - p) return;
+    w.resize(size_t(got));
+    written.byte = bp;
+    written.bytes = u8Count(w.data(), got);
+    written.text = std::move(w);
+    written.runs.clear();
+    written.add(0, written.bytes, f | align, c, size);
+    written.valid = true;
 }
 
 int32_t W32TextView::walk(char* buf, int32_t cap, int32_t* runs, int32_t maxRuns, int32_t* nbytes) {
@@ -820,6 +976,20 @@ int32_t W32TextView::readRange(int32_t start, int32_t len, char* buf, int32_t ca
     Quiet q(this);
     knowOffsets();
     if (int64_t(start) + len > knownBytes) return -1;
+    if (written.valid && start == written.byte && len == written.bytes) {
+        std::wstring w = written.text;
+        int32_t nb = 0;
+        char* text = utf8Of(w.data(), int32_t(w.size()), &nb);
+        const bool whole = text && nb == len;
+        if (whole) std::memcpy(buf, text, size_t(len) + 1);
+        std::free(text);
+        if (whole) {
+            const int32_t count = int32_t(written.runs.size() / 5);
+            if (runs && maxRuns > 0)
+                std::memcpy(runs, written.runs.data(), size_t(std::min(count, maxRuns)) * 5 * sizeof(int32_t));
+            return count;
+        }
+    }
     int32_t bp = 0, bq = 0;
     const int32_t p = unitOfByte(start, &bp);
     if (bp != start) return -1;
@@ -860,16 +1030,26 @@ void W32TextView::setSelectionBytes(int32_t start, int32_t len) {
     const int32_t p = unitOfByte(start, &bp);
     const int32_t q = unitOfByte(int32_t(std::min<int64_t>(int64_t(start) + (len > 0 ? len : 0), INT32_MAX)), &bq);
     Quiet quiet(this);
-    select(p, q);
+    // A typing format set at the caret lasts until the caret is placed
+    // again, where it was too: such a selection is sent even when unchanged.
+    if (typingSet) {
+        CHARRANGE cr{p, q};
+        SendMessageW(hwnd, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&cr));
+        typingSet = false;
+    } else {
+        select(p, q);
+    }
     SendMessageW(hwnd, EM_SCROLLCARET, 0, 0);
 }
 
 void W32TextView::setTyping(int32_t flags, int32_t colour, int32_t size) {
     Quiet q(this);
     setFormat(flags, colour, size);
+    typingSet = true;
 }
 
 void W32TextView::setLook(int32_t background, int32_t ink, int32_t size, bool mono) {
+    written.valid = false;  // its formats were read in the old look
     lookInk = ink;
     lookSize = size;
     lookMono = mono;
@@ -990,6 +1170,7 @@ bool W32TextView::measureKeyChange() {
     knownBytes = chTotal;
     knownUnits = units;
     ancUnit = s;
+    nearText.clear();
     ancByte = startByte;
     // A key can make more than one change (what it typed over goes, then
     // what it typed comes): the next is measured against this one's result.
@@ -1013,6 +1194,7 @@ bool W32TextView::takeChange(int32_t* start, int32_t* removed, int32_t* inserted
 // ---- reports ----------------------------------------------------------------------------------------------
 void W32TextView::changed() {
     if (quiet) return;
+    written.valid = false;
     changeKnown = keyArmed && measureKeyChange();
     if (!changeKnown) {
         keyArmed = false;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/Object.h"
 #include "toolkit/text/JXTextView.h"
@@ -105,7 +106,11 @@ public:
     // when they are not whole characters of the text.
     int32_t readRange(int32_t start, int32_t len, char* buf, int32_t cap, int32_t* runs, int32_t maxRuns);
     // The user changed the text: what the record knew of its offsets is gone.
-    void forgetOffsets() { knownBytes = -1; }
+    void forgetOffsets() {
+        knownBytes = -1;
+        nearText.clear();
+        written.valid = false;
+    }
     // A key is about to reach the control: its change, when it makes one,
     // is measured against the text around the selection now (armKey) and
     // handed to the view as one replacement (takeChange) instead of the
@@ -136,6 +141,13 @@ private:
     // known (the last one converted), so an offset near it, the start or the
     // end is converted by reading the units in between, not the whole text.
     int32_t knownBytes = -1, knownUnits = 0, ancUnit = 0, ancByte = 0;
+    // The program set a typing format at the caret since it last placed it.
+    bool typingSet = false;
+    // The units last read around an offset converted (empty: none), the
+    // first at byte nearByte; cleared when the text changes.
+    std::wstring nearText;
+    int32_t nearUnit = 0, nearByte = 0, nearBytes = 0;
+    void keepNear(const wchar_t* w, int32_t n, int32_t unit, int32_t byte, bool byteAtEnd);
     // The armed key: the selection and length (units) before it, the units
     // [keyFrom, keyFrom + keyWin.size()) around the selection and the byte
     // offset of the first; the change it made, in bytes, until taken.
@@ -153,6 +165,24 @@ private:
     int32_t byteOfUnit(int32_t u);
     // The runs of units [0, n) of w, which start at unit base of the control.
     int32_t runsOf(const wchar_t* w, int32_t n, int32_t base, int32_t* runs, int32_t maxRuns);
+    // What the last edit left in the control, as the control reported it
+    // while the edit was there (the format each inserted run took at the
+    // caret, a restyled selection's format and text), so the edit's read-back
+    // need not find it again by its offsets; valid until anything else
+    // touches the control. Runs packed as readRange gives them.
+    struct Written {
+        bool valid = false;
+        int32_t byte = 0, bytes = 0;
+        std::wstring text;
+        std::vector<int32_t> runs;
+        void add(int32_t start, int32_t len, int32_t flags, int32_t colour, int32_t size);
+    } written;
+    bool insertRuns(const wchar_t* piece, const char* t, int32_t nb, const int32_t* runs, int32_t nruns,
+                    int32_t atByte);
+    void noteRestyle(int32_t p, int32_t q, int32_t bp);
+    // The current selection's format (at a caret: what text put there takes); false where mixed.
+    bool selectionFormat(int32_t* flags, int32_t* colour, int32_t* size);
+    int32_t paraAlignment(bool* uniform);
 };
 
 extern JX_API Array* gW32TextViews;

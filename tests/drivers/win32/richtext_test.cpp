@@ -332,23 +332,32 @@ TEST_F(W32RichTextTest, AWholeDocumentReadsBackAsGiven) {
 }
 
 namespace {
-// The selections a control is sent, counted by a window procedure put in
-// front of its own for a scope.
-struct SelectionCount {
+// The messages of a kind a control is sent, counted by a window procedure
+// put in front of its own for a scope.
+struct SentCount {
     static inline int32_t count = 0;
     static inline WNDPROC own = nullptr;
+    static inline bool (*counts)(UINT) = nullptr;
     HWND c;
-    explicit SelectionCount(HWND control) : c(control) {
+    SentCount(HWND control, bool (*kind)(UINT)) : c(control) {
         count = 0;
+        counts = kind;
         own = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrW(c, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SelectionCount::proc)));
+            SetWindowLongPtrW(c, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SentCount::proc)));
     }
-    ~SelectionCount() { SetWindowLongPtrW(c, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own)); }
+    ~SentCount() { SetWindowLongPtrW(c, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own)); }
     static LRESULT CALLBACK proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-        if (m == EM_EXSETSEL || m == EM_SETSEL) ++count;
+        if (counts(m)) ++count;
         return CallWindowProcW(own, h, m, w, l);
     }
 };
+bool isSelection(UINT m) { return m == EM_EXSETSEL || m == EM_SETSEL; }
+// What makes the control find a place by its offset: it walks its text from
+// the start for each.
+bool findsAPlace(UINT m) {
+    return isSelection(m) || m == EM_GETTEXTRANGE || m == EM_EXLINEFROMCHAR || m == EM_LINEFROMCHAR ||
+           m == EM_LINEINDEX || m == EM_POSFROMCHAR || m == EM_FINDTEXTEXW || m == EM_FINDTEXTW;
+}
 }  // namespace
 
 // A long styled document the program gives (the text view's whole text, a
@@ -361,15 +370,62 @@ TEST_F(W32RichTextTest, AWholeDocumentTakesAsManyStepsLongAsShort) {
     for (int k = 0; k < 2; ++k) {
         const jxtest::Transcript t = jxtest::transcriptOf(lines[k], "\xC3\xA9");
         {
-            SelectionCount counted(c);
+            SentCount counted(c, &isSelection);
             view->setAttributedText(t.styled.get());
-            steps[k] = SelectionCount::count;
+            steps[k] = SentCount::count;
         }
         pump();
         EXPECT_EQ(read(), t.text);
         expectModelMatches();
     }
     EXPECT_EQ(steps[1], steps[0]) << "selections sent for 20 lines: " << steps[0] << ", for 400: " << steps[1];
+}
+
+// A chat client's edits at the end of a long transcript: a line put in piece
+// by piece at the caret in the typing styles it sets (a bold name, plain
+// words with characters beyond one unit, a coloured time), then five bytes of
+// it underlined. Each place the control is given costs a walk of its text,
+// so an edit sends no more of them than a program driving the control itself
+// (one to place the caret or the selection), at 400 lines as at 20; the
+// control then holds what the model does.
+TEST_F(W32RichTextTest, AnEditAtTheEndOfALongTextFindsItsPlaceOnce) {
+    for (const int32_t lines : {20, 400}) {
+        SCOPED_TRACE(std::to_string(lines) + " lines");
+        view->setAttributedText(jxtest::transcriptOf(lines, "\xC3\xA9").styled.get());
+        pump();
+        auto put = [&](const char* s) { view->insertText(String::withCString(s).get()); };
+        const struct {
+            const char* what;
+            std::function<void()> edit;
+            int32_t most;
+        } steps[] = {
+            {"the caret put at the end", [&] { view->moveTo(view->length(), false); }, 1},
+            {"a bold name", [&] { view->toggleBold(), put("<bob>"); }, 0},
+            {"plain words", [&] { view->toggleBold(), put(" \xE2\x82\xAC and \xF0\x9F\x98\x80 at "); }, 0},
+            {"a coloured time ending the line", [&] { view->setColor(0x109030), put("12:00\n"); }, 0},
+            {"five bytes of it underlined",
+             [&] {
+                 const Ref<Range> five = Range::make(view->length() - 14, 5);
+                 view->setSelectedRange(five.get());
+                 view->toggleUnderline();
+             },
+             2},
+        };
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.what);
+            int32_t found = 0;
+            {
+                SentCount counted(c, &findsAPlace);
+                step.edit();
+                found = SentCount::count;
+            }
+            pump();
+            EXPECT_LE(found, step.most) << "places the control was sent to find";
+            expectModelMatches();
+        }
+        const std::string text = view->text()->cString(), line = "<bob> \xE2\x82\xAC and \xF0\x9F\x98\x80 at 12:00\n";
+        EXPECT_EQ(text.substr(text.size() - line.size()), line);
+    }
 }
 
 // ---- reports and undo ------------------------------------------------------------------------------------
