@@ -70,6 +70,9 @@ void JXView::attachTo(JXViewTree* t, JXRect frame) {
     }
     index_ = static_cast<uint16_t>(i);
     if (ownSurface_) t->setPeerOf(index_, this);
+    if (pendingHidden_ >= 0) t->setHiddenOf(index_, pendingHidden_ != 0);
+    if (pendingEnabled_ >= 0) t->setEnabledOf(index_, pendingEnabled_ != 0);
+    pendingHidden_ = pendingEnabled_ = -1;
 }
 
 void JXView::adoptObject(JXViewTree* t, uint16_t i) {
@@ -264,7 +267,10 @@ bool JXView::isHidden() const {
 
 void JXView::setHidden(bool h) {
     JXViewTree* t = owner();
-    if (!t) return;
+    if (!t) {
+        pendingHidden_ = h ? 1 : 0;  // a view built before its window: taken when attached
+        return;
+    }
     if (h) focusLeaves(t, this);
     t->setHiddenOf(index_, h);
     setNeedsDisplay();
@@ -283,7 +289,10 @@ bool JXView::isEnabled() const {
 
 void JXView::setEnabled(bool e) {
     JXViewTree* t = owner();
-    if (!t) return;
+    if (!t) {
+        pendingEnabled_ = e ? 1 : 0;  // a disabled button stays disabled once in its window
+        return;
+    }
     if (!e) focusLeaves(t, this);
     t->setEnabledOf(index_, e);
     setNeedsDisplay();

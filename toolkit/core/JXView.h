@@ -138,6 +138,9 @@ private:
     void unlinkPending();
 
     JXRect pendingFrame_{};  // the frame of a view not attached yet
+    // Hidden and enabled states set before the view was attached (-1: none),
+    // given to its node when it is.
+    int8_t pendingHidden_ = -1, pendingEnabled_ = -1;
     bool pending_ = false;   // kept by a superview that is not attached yet
     Weak<JXViewTree> owner_;
     uint16_t index_ = 0;

@@ -3536,11 +3536,14 @@ TEST_F(AKFocus, ReturnInAFieldPressesTheDefaultButtonUnlessTheFieldTakesIt) {
         const char* typed;   // the field's text after the user's typing, or none
         bool given, enabled, submits;
         int ok, submitted;
+        bool early = false;  // a default button of its own, its state set before it was in the window
     } cases[] = {
         {"clicked and typed", false, nullptr, "abc", true, true, false, 1, 0},
         {"reached by Tab", true, nullptr, "abc", true, true, false, 1, 0},
         {"text set by the program, nothing typed", false, "preset", nullptr, true, true, false, 1, 0},
         {"a disabled default button", false, nullptr, "abc", true, false, false, 0, 0},
+        {"a default button disabled before it was in its window", false, nullptr, "abc", true, false, false, 0, 0,
+         true},
         {"no default button", false, nullptr, "abc", false, true, false, 0, 0},
         {"a field with a submit callback", false, nullptr, "abc", true, true, true, 0, 1},
         {"a submit callback, reached by Tab", true, nullptr, "abc", true, true, true, 0, 1},
@@ -3550,8 +3553,16 @@ TEST_F(AKFocus, ReturnInAFieldPressesTheDefaultButtonUnlessTheFieldTakesIt) {
         Ref<JXTextField> f = add<JXTextField>(JXRect{170, 10, 150, 24});
         if (c.preset) f->setText(c.preset);
         Ref<Submits> submitted = c.submits ? submitsOf(f.get()) : make<Submits>();
-        window->setDefaultButton(c.given ? button.get() : nullptr);
-        button->setEnabled(c.enabled);
+        Ref<JXButton> target = button;
+        if (c.early) {
+            target = make<JXButton>();
+            target->setTitle("OK");
+            target->setAction(JXControl::Action(&noteFire));
+            target->setEnabled(c.enabled);  // kept until it is in the window
+            root->addSubview(target, JXRect{170, 80, 90, 30});
+        }
+        window->setDefaultButton(c.given ? target.get() : nullptr);
+        if (!c.early) button->setEnabled(c.enabled);
         pass();
         void* nf = ctl(f.get());
         ASSERT_NE(nf, nullptr);
@@ -3564,15 +3575,16 @@ TEST_F(AKFocus, ReturnInAFieldPressesTheDefaultButtonUnlessTheFieldTakesIt) {
         }
         EXPECT_EQ(window->firstResponder(), f.get());
         if (c.typed) ak_model_user_types(nf, c.typed);
-        const int before = firesOf(button.get());
+        const int before = firesOf(target.get());
         ak_model_post_event(wn, 10, 0, 0, 0, 0, 0, "\r");
         Ref<JXEvent> ev = make<JXEvent>();
         d->pumpMessages(0, ev.get());
-        EXPECT_EQ(firesOf(button.get()) - before, c.ok);
+        EXPECT_EQ(firesOf(target.get()) - before, c.ok);
         EXPECT_EQ(submitted->n, c.submitted);
         EXPECT_STREQ(f->text(), c.typed ? c.typed : c.preset);
         EXPECT_EQ(window->firstResponder(), f.get());
         f->removeFromSuperview();
+        if (c.early) target->removeFromSuperview();
         button->setEnabled(true);
         pass();
     }

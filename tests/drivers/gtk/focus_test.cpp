@@ -221,7 +221,8 @@ struct Answers : Object {
 
 // A dialog of its own for each case: a field, then the field that the user
 // types Return in, and an OK button given to the window as its default
-// button (before the window opens, after, or not at all), enabled or not.
+// button (before the window opens, after, or not at all), enabled or not
+// (disabled before it was in the window too).
 // The user reaches the field by a click, by Tab from the first field, or by
 // a click and the keys sent in one burst (X queues the keys behind the
 // click); types, or not, after any text the program set; and presses Return.
@@ -238,6 +239,7 @@ TEST_F(GtkFocus, ReturnInAFieldPressesTheDefaultButtonUnlessTheFieldTakesIt) {
         Default given;
         bool enabled, submits, secure;
         int ok, submitted;
+        bool early = false;  // the button's state set before it was in the window
     } cases[] = {
         {"clicked and typed", Reach::Click, nullptr, "abc", Default::BeforeOpen, true, false, false, 1, 0},
         {"reached by Tab", Reach::Tab, nullptr, "abc", Default::BeforeOpen, true, false, false, 1, 0},
@@ -248,6 +250,8 @@ TEST_F(GtkFocus, ReturnInAFieldPressesTheDefaultButtonUnlessTheFieldTakesIt) {
          false, false, 1, 0},
         {"a password field", Reach::Click, nullptr, "abc", Default::BeforeOpen, true, false, true, 1, 0},
         {"a disabled default button", Reach::Click, nullptr, "abc", Default::BeforeOpen, false, false, false, 0, 0},
+        {"a default button disabled before it was in its window", Reach::Click, nullptr, "abc",
+         Default::BeforeOpen, false, false, false, 0, 0, true},
         {"no default button", Reach::Click, nullptr, "abc", Default::None, true, false, false, 0, 0},
         {"a field with a submit callback", Reach::Click, nullptr, "abc", Default::BeforeOpen, true, true, false, 0,
          1},
@@ -273,10 +277,11 @@ TEST_F(GtkFocus, ReturnInAFieldPressesTheDefaultButtonUnlessTheFieldTakesIt) {
         dialog->open(c.what, JXRect{340, 40, 300, 150}, jxgui::swatch(0xE0E0E0));
         app->addWindow(dialog);
         JXView* content = dialog->contentView();
+        if (c.early) ok->setEnabled(c.enabled);  // kept until the button is in the window
         content->addSubview(first, JXRect{10, 10, 200, 28});
         content->addSubview(field, JXRect{10, 50, 200, 28});
         content->addSubview(ok, JXRect{200, 100, 90, 30});
-        ok->setEnabled(c.enabled);  // the view keeps it in its window's tree
+        if (!c.early) ok->setEnabled(c.enabled);  // the view keeps it in its window's tree
         dialog->displayAll();
         if (c.given == Default::AfterOpen) dialog->setDefaultButton(ok);
         const int32_t h = dialog->handle();

@@ -211,6 +211,30 @@ TEST(ViewDetached, AnswersNeutrallyAndStillAsksForDisplay) {
     gNeedsDisplay = false;
 }
 
+// Hidden and enabled states a program sets while building views outside a
+// window (a view alone, or one under a superview not in a window yet) are
+// the views' once they are in it; the other views keep the defaults.
+TEST_F(ViewTest, StatesSetBeforeAViewIsInAWindowHoldOnceItIs) {
+    auto panel = make<JXView>();
+    auto ok = make<JXView>(), plain = make<JXView>(), note = make<JXView>();
+    panel->addSubview(ok, JXRect{0, 0, 10, 10});
+    panel->addSubview(plain, JXRect{0, 20, 10, 10});
+    ok->setEnabled(false);
+    note->setHidden(true);
+    note->setEnabled(false);
+    note->setEnabled(true);  // the last word holds
+    panel->addSubview(note, JXRect{0, 40, 10, 10});
+    root->addSubview(panel, JXRect{10, 10, 100, 100});
+    ASSERT_TRUE(ok->isAttached() && note->isAttached());
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_FALSE(ok->isHidden());
+    EXPECT_TRUE(plain->isEnabled());
+    EXPECT_FALSE(plain->isHidden());
+    EXPECT_TRUE(note->isHidden());
+    EXPECT_TRUE(note->isEnabled());
+    EXPECT_TRUE(panel->isEnabled());
+}
+
 // A view outside any window keeps its subviews, so a chain as deep as a
 // document nests is one tree; freeing it must not recurse level by level.
 TEST(ViewDetached, AChainOfAHundredThousandLevelsIsFreedWithoutExhaustingTheStack) {

@@ -80,10 +80,11 @@ struct Form {
     int16_t y = 10;
     explicit Form(int16_t h) { root->attachTo(tree, JXRect{0, 0, 300, h}); }
     template <class V>
-    Ref<V> add(int16_t w, int16_t h, const char* title = nullptr) {
+    Ref<V> add(int16_t w, int16_t h, const char* title = nullptr, bool enabled = true) {
         auto v = make<V>();
         if constexpr (std::is_base_of_v<JXControl, V>)
             if (title) v->setTitle(title);
+        if (!enabled) v->setEnabled(false);  // before it is in the form's tree
         root->addSubview(v.get(), JXRect{10, y, w, h});
         y = int16_t(y + h + 10);
         return v;
@@ -335,6 +336,7 @@ TEST_F(W32FocusTest, ReturnInAFieldPressesTheDefaultButtonUnlessTheFieldTakesIt)
         Default given;
         bool enabled, submits, secure;
         int ok, submitted;
+        bool early = false;  // the button's state set before it was in the form
     } cases[] = {
         {"clicked and typed", false, nullptr, L"abc", Default::BeforeOpen, true, false, false, 1, 0},
         {"reached by Tab", true, nullptr, L"abc", Default::BeforeOpen, true, false, false, 1, 0},
@@ -344,6 +346,8 @@ TEST_F(W32FocusTest, ReturnInAFieldPressesTheDefaultButtonUnlessTheFieldTakesIt)
          false, 1, 0},
         {"a password field", false, nullptr, L"abc", Default::BeforeOpen, true, false, true, 1, 0},
         {"a disabled default button", false, nullptr, L"abc", Default::BeforeOpen, false, false, false, 0, 0},
+        {"a default button disabled before it was in its window", false, nullptr, L"abc", Default::BeforeOpen, false,
+         false, false, 0, 0, true},
         {"no default button", false, nullptr, L"abc", Default::None, true, false, false, 0, 0},
         {"a field with a submit callback", false, nullptr, L"abc", Default::BeforeOpen, true, true, false, 0, 1},
         {"a submit callback, reached by Tab", true, nullptr, L"abc", Default::BeforeOpen, true, true, false, 0, 1},
@@ -354,9 +358,9 @@ TEST_F(W32FocusTest, ReturnInAFieldPressesTheDefaultButtonUnlessTheFieldTakesIt)
         Form f(150);
         Ref<JXTextField> first = f.add<JXTextField>(200, 24);
         Ref<JXTextField> field = f.add<JXTextField>(200, 24);
-        Ref<JXButton> ok = f.add<JXButton>(100, 30, "OK");
+        Ref<JXButton> ok = f.add<JXButton>(100, 30, "OK", c.early ? c.enabled : true);
         ok->setAction(JXControl::Action(answers.get(), &Answers::onOk));
-        ok->setEnabled(c.enabled);
+        if (!c.early) ok->setEnabled(c.enabled);
         if (c.preset) field->setText(c.preset);
         if (c.secure) field->setSecure(true);
         if (c.submits) field->setOnSubmit(JXTextField::Callback(answers.get(), &Answers::onSubmit));
