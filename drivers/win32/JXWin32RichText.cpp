@@ -35,8 +35,10 @@ HMODULE gW32RichLib = nullptr;
 static W32TextView* gArmedText = nullptr;
 
 namespace {
-// Units read past a byte offset being converted, kept for the next.
-constexpr int32_t kNearReach = 64;
+// Units read past a byte offset being converted (beyond it; before it, when
+// read back from a later place), kept for the next conversions, and the most
+// units kept.
+constexpr int32_t kNearReach = 64, kNearBack = 4096, kNearCap = 1 << 18;
 constexpr DWORD kRunMask = CFM_SIZE | CFM_COLOR | CFM_FACE | CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE;  // 0xE0000007
 
 int32_t colourWord(COLORREF c) { return 0x1000000 | GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c); }
@@ -359,6 +361,15 @@ void W32TextView::knowOffsets() {
 void W32TextView::keepNear(const wchar_t* w, int32_t n, int32_t unit, int32_t byte, bool byteAtEnd) {
     if (byteAtEnd && n > 0 && lowSurrogate(w[0])) ++w, --n, ++unit;  // the start inside a pair
     if (!byteAtEnd && n > 0 && highSurrogate(w[n - 1])) --n;           // the end inside one
+    // Units read just before those kept join them.
+    if (byteAtEnd && !nearText.empty() && nearUnit == unit + n && int64_t(n) + int64_t(nearText.size()) <= kNearCap) {
+        const int32_t bytes = u8Count(w, n);
+        nearText.insert(0, w, size_t(n > 0 ? n : 0));
+        nearUnit = unit;
+        nearByte -= bytes;
+        nearBytes += bytes;
+        return;
+    }
     nearText.assign(w, size_t(n > 0 ? n : 0));
     nearUnit = unit;
     nearBytes = u8Count(w, n);
@@ -387,6 +398,9 @@ int32_t W32TextView::unitOfByte(int32_t at, int32_t* landed) {
     else if (knownBytes - at < at) u0 = knownUnits, b0 = knownBytes;
     const bool kept = !nearText.empty() && at >= nearByte && at <= nearByte + nearBytes;
     if (kept) u0 = nearUnit, b0 = nearByte;
+    // Just before the units kept: read back from their start, and join them.
+    if (!kept && !nearText.empty() && at < nearByte && nearByte - at < (at >= b0 ? at - b0 : b0 - at))
+        u0 = nearUnit, b0 = nearByte;
     int32_t u = u0, b = b0;
     if (at >= b0) {
         // Read a little past it: the other end of a selection is often near.
@@ -404,7 +418,8 @@ int32_t W32TextView::unitOfByte(int32_t at, int32_t* landed) {
         if (!kept && w) keepNear(w, n, u0, b0, false);
         if (!kept) std::free(w);
     } else {
-        const int32_t a = u0 - (b0 - at) - 1 > 0 ? u0 - (b0 - at) - 1 : 0;
+        // Read further back: the next offset asked for is often before this one.
+        const int32_t a = u0 - (b0 - at) - 1 - kNearBack > 0 ? u0 - (b0 - at) - 1 - kNearBack : 0;
         int32_t n = 0;
         wchar_t* w = stretch(a, u0, &n);
         for (int32_t k = n; w && k > 0 && b > at;) {
@@ -772,8 +787,8 @@ void W32TextView::replace(int32_t start, int32_t len, const char* text, int32_t 
             knownBytes += u8Count(piece, wn) - (bq - bp);
             knownUnits = after;
             ancUnit = p;
-            nearText.clear();
             ancByte = bp;
+            keepAfterInsertion(p, qq, piece, wn);
         } else {
             knownBytes = -1;
             written.valid = false;
@@ -836,6 +851,26 @@ bool W32TextView::insertRuns(const wchar_t* piece, const char* t, int32_t nb, co
     bool uniform = false;
     written.valid = known && (paraAlignment(&uniform) << 4) == align && uniform;
     return true;
+}
+
+// Units kept that end where a piece went in (a line appended after the ones
+// read) go on with it; any other change of the text drops them.
+void W32TextView::keepAfterInsertion(int32_t p, int32_t q, const wchar_t* piece, int32_t wn) {
+    if (q != p || nearText.empty() || nearUnit + int32_t(nearText.size()) != p) {
+        nearText.clear();
+        return;
+    }
+    nearText.append(piece, size_t(wn));
+    nearBytes += u8Count(piece, wn);
+    if (int32_t(nearText.size()) <= kNearCap) return;
+    // Too many: the oldest go, never half a pair.
+    size_t drop = nearText.size() - size_t(kNearCap);
+    if (drop < nearText.size() && lowSurrogate(nearText[drop])) ++drop;
+    const int32_t bytes = u8Count(nearText.data(), int32_t(drop));
+    nearText.erase(0, drop);
+    nearUnit += int32_t(drop);
+    nearByte += bytes;
+    nearBytes -= bytes;
 }
 
 void W32TextView::Written::add(int32_t start, int32_t len, int32_t flags, int32_t colour, int32_t size) {

@@ -144,10 +144,12 @@ private:
     // The program set a typing format at the caret since it last placed it.
     bool typingSet = false;
     // The units last read around an offset converted (empty: none), the
-    // first at byte nearByte; cleared when the text changes.
+    // first at byte nearByte; cleared when the text changes (a line appended
+    // right after them joins them).
     std::wstring nearText;
     int32_t nearUnit = 0, nearByte = 0, nearBytes = 0;
     void keepNear(const wchar_t* w, int32_t n, int32_t unit, int32_t byte, bool byteAtEnd);
+    void keepAfterInsertion(int32_t p, int32_t q, const wchar_t* piece, int32_t wn);
     // The armed key: the selection and length (units) before it, the units
     // [keyFrom, keyFrom + keyWin.size()) around the selection and the byte
     // offset of the first; the change it made, in bytes, until taken.

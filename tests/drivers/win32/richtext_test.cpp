@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -384,10 +385,12 @@ TEST_F(W32RichTextTest, AWholeDocumentTakesAsManyStepsLongAsShort) {
 // A chat client's edits at the end of a long transcript: a line put in piece
 // by piece at the caret in the typing styles it sets (a bold name, plain
 // words with characters beyond one unit, a coloured time), then five bytes of
-// it underlined. Each place the control is given costs a walk of its text,
-// so an edit sends no more of them than a program driving the control itself
-// (one to place the caret or the selection), at 400 lines as at 20; the
-// control then holds what the model does.
+// it underlined, another line and five bytes of the line before it
+// underlined. Each place the control is given costs a walk of its text, so
+// an edit sends no more of them than a program driving the control itself
+// (one to place the caret or the selection; the first restyle also reads the
+// text around its bytes), at 400 lines as at 20; the control then holds what
+// the model does.
 TEST_F(W32RichTextTest, AnEditAtTheEndOfALongTextFindsItsPlaceOnce) {
     for (const int32_t lines : {20, 400}) {
         SCOPED_TRACE(std::to_string(lines) + " lines");
@@ -410,6 +413,16 @@ TEST_F(W32RichTextTest, AnEditAtTheEndOfALongTextFindsItsPlaceOnce) {
                  view->toggleUnderline();
              },
              2},
+            {"another line at the end", [&] { view->moveTo(view->length(), false), put("<amy> ok\n"); }, 1},
+            // The units read for the first restyle and the lines put in after
+            // them are known: only the selection finds its place.
+            {"five bytes of the line before underlined",
+             [&] {
+                 const Ref<Range> five = Range::make(view->length() - 9 - 14, 5);
+                 view->setSelectedRange(five.get());
+                 view->toggleUnderline();
+             },
+             1},
         };
         for (const auto& step : steps) {
             SCOPED_TRACE(step.what);
@@ -423,9 +436,66 @@ TEST_F(W32RichTextTest, AnEditAtTheEndOfALongTextFindsItsPlaceOnce) {
             EXPECT_LE(found, step.most) << "places the control was sent to find";
             expectModelMatches();
         }
-        const std::string text = view->text()->cString(), line = "<bob> \xE2\x82\xAC and \xF0\x9F\x98\x80 at 12:00\n";
+        const std::string text = view->text()->cString(),
+                          line = "<bob> \xE2\x82\xAC and \xF0\x9F\x98\x80 at 12:00\n<amy> ok\n";
         EXPECT_EQ(text.substr(text.size() - line.size()), line);
     }
+}
+
+// Byte offsets the program gives and reads land on the characters they name
+// wherever they are asked from: forwards and backwards, near the last one and
+// far from it, inside a character of two to four bytes, between lines
+// appended at the end and after a change in the middle, a restyle between
+// them (what the driver keeps of the text it read must follow each change).
+TEST_F(W32RichTextTest, ByteOffsetsLandOnTheirCharactersWhereverTheyAreAsked) {
+    std::string text;
+    for (int k = 0; k < 300; ++k) text += "ab \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 line " + std::to_string(k) + "\n";
+    setAll(text, {});
+    // Where a byte offset lands: the start of the character holding it.
+    auto charStart = [&](int32_t b) {
+        while (b > 0 && b < int32_t(text.size()) && (uint8_t(text[size_t(b)]) & 0xC0) == 0x80) --b;
+        return b;
+    };
+    auto units = [&](int32_t b) { return W32TextView::u16At(text.data(), int32_t(text.size()), b); };
+    std::mt19937 rng(103);
+    for (int step = 0; step < 400; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const int32_t n = int32_t(text.size());
+        const uint32_t kind = rng() % 10;
+        if (kind < 6) {
+            // Near the end (where a transcript is edited) or anywhere.
+            const int32_t from = kind < 4 ? std::max(0, n - 4000) : 0;
+            const int32_t start = from + int32_t(rng() % uint32_t(n - from + 1));
+            const int32_t len = int32_t(rng() % 12);
+            d->textViewSetSelection(win, node, start, len);
+            const int32_t a = charStart(start), b = charStart(std::min(start + len, n));
+            CHARRANGE cr{};
+            SendMessageW(c, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&cr));
+            ASSERT_EQ(cr.cpMin, units(a)) << "byte " << start;
+            ASSERT_EQ(cr.cpMax, units(b)) << "byte " << start + len;
+            int32_t s = -1, l = -1;
+            d->textViewSelection(win, node, &s, &l);
+            ASSERT_EQ(s, a);
+            ASSERT_EQ(l, b - a);
+        } else if (kind < 8) {
+            const std::string line = "<amy> \xF0\x9F\x98\x80 " + std::to_string(step) + " \xC3\xA9\n";
+            const TextRun run{0, int32_t(line.size()), 1, 0, 0};
+            d->textViewReplace(win, node, n, 0, line.data(), int32_t(line.size()), &run.start, 1, 0);
+            text += line;
+        } else if (kind < 9) {
+            const int32_t at = charStart(int32_t(rng() % uint32_t(n)));
+            const std::string piece = "\xE2\x82\xAC!";
+            const TextRun run{0, int32_t(piece.size()), 0, 0, 0};
+            d->textViewReplace(win, node, at, 0, piece.data(), int32_t(piece.size()), &run.start, 1, 0);
+            text.insert(size_t(at), piece);
+        } else {
+            const int32_t at = charStart(std::max(0, n - 1 - int32_t(rng() % 2000)));
+            const int32_t end = charStart(std::min(n, at + 6));
+            const TextRun run{0, end - at, 2, 0, 0};
+            d->textViewReplace(win, node, at, end - at, text.data() + at, end - at, &run.start, 1, 1);
+        }
+    }
+    EXPECT_EQ(read(), text);
 }
 
 // ---- reports and undo ------------------------------------------------------------------------------------
