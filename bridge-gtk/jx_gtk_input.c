@@ -26,11 +26,11 @@ void jx_gtk_input(int win, int type, int button, int wheel, double x, double y) 
     if (!jxg_handle_ok(win)) return;
     switch (type) {
     case 4:
-        if (wheel != 0) dispatch(JX_GTK_EV_WHEEL, (int)x, (int)y, win, wheel);
+        if (wheel != 0) dispatch(JX_GTK_EV_WHEEL, jxg_px(x), jxg_px(y), win, wheel);
         break;
     case 1:
         if (button == 3) {
-            dispatch(JX_GTK_EV_RIGHT_MOUSE_DOWN, (int)x, (int)y, win, 0);
+            dispatch(JX_GTK_EV_RIGHT_MOUSE_DOWN, jxg_px(x), jxg_px(y), win, 0);
             break;
         }
         gBtnDown = 1;
@@ -38,15 +38,15 @@ void jx_gtk_input(int win, int type, int button, int wheel, double x, double y) 
         gPtrMoved = 0;
         gPtrX = x;
         gPtrY = y;
-        dispatch(JX_GTK_EV_MOUSE_DOWN, (int)x, (int)y, win, 0);
+        dispatch(JX_GTK_EV_MOUSE_DOWN, jxg_px(x), jxg_px(y), win, 0);
         break;
     case 3:
         /* Only whole-pixel moves count, so sub-pixel jitter makes no events. */
-        if ((int)x == (int)gPtrX && (int)y == (int)gPtrY) break;
+        if (jxg_px(x) == jxg_px(gPtrX) && jxg_px(y) == jxg_px(gPtrY)) break;
         gPtrX = x;
         gPtrY = y;
         gPtrMoved = 1;
-        if (!gBtnDown) dispatch(JX_GTK_EV_MOUSE_MOVED, (int)x, (int)y, win, 0);
+        if (!gBtnDown) dispatch(JX_GTK_EV_MOUSE_MOVED, jxg_px(x), jxg_px(y), win, 0);
         break;
     default:
         if (button != 3) gBtnDown = 0;
@@ -124,7 +124,7 @@ static gboolean event_cb(GtkEventControllerLegacy* ctl, GdkEvent* ev, gpointer d
         y = wy;
     }
     if (t == GDK_SCROLL) {
-        if (y >= 0) jx_gtk_input(win, 4, 0, scroll_amount(ev), x, y);
+        if (jxg_px(y) >= 0) jx_gtk_input(win, 4, 0, scroll_amount(ev), x, y);
         return FALSE;
     }
     if (t == GDK_MOTION_NOTIFY) {
@@ -136,7 +136,7 @@ static gboolean event_cb(GtkEventControllerLegacy* ctl, GdkEvent* ev, gpointer d
         /* The user places the caret or the focus himself (a press the
          * toolkit takes may give an entry the focus afresh again). */
         jxg_type_over_forget();
-        if (y < 0 || !toolkit_owns_point(win, wx, wy)) return FALSE;
+        if (jxg_px(y) < 0 || !toolkit_owns_point(win, wx, wy)) return FALSE;
         /* Typing goes to the toolkit's views again, not to an entry clicked before. */
         if (gArea[win]) gtk_widget_grab_focus(gArea[win]);
         jx_gtk_input(win, 1, button, 0, x, y);
@@ -202,8 +202,8 @@ static int pointer_rests_at_last_motion(int win) {
     if (!s || s != gdk_event_get_surface(ev) || !pointer) return 0;
     if (!gdk_surface_get_device_position(s, pointer, &px, &py, &mask)) return 0;
     const GdkModifierType buttons = GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK;
-    return (mask & buttons) == 0 && (gdk_event_get_modifier_state(ev) & buttons) == 0 && (int)px == (int)ex &&
-           (int)py == (int)ey;
+    return (mask & buttons) == 0 && (gdk_event_get_modifier_state(ev) & buttons) == 0 && jxg_px(px) == jxg_px(ex) &&
+           jxg_px(py) == jxg_px(ey);
 }
 
 static void repick_cb(GdkFrameClock* clock, gpointer top) {
@@ -537,8 +537,8 @@ int jx_gtk_drag_next(int* x, int* y) {
     }
     if (deadlineId && !expired) g_source_remove(deadlineId);
     gPtrMoved = 0;
-    if (x) *x = (int)gPtrX;
-    if (y) *y = (int)gPtrY;
+    if (x) *x = jxg_px(gPtrX);
+    if (y) *y = jxg_px(gPtrY);
     return 1;
 }
 
@@ -549,7 +549,7 @@ static GdkDragAction win_drop_motion(GtkDropTarget* t, double x, double y, gpoin
     if (!v || !G_VALUE_HOLDS_STRING(v)) return GDK_ACTION_COPY;
     const char* row = jxg_row_payload(v);
     if (!row) return 0;
-    if (g_item_hover) g_item_hover(row, win, (int)x, (int)y);
+    if (g_item_hover) g_item_hover(row, win, jxg_px(x), jxg_px(y));
     return GDK_ACTION_COPY;
 }
 
@@ -566,7 +566,7 @@ static gboolean win_drop(GtkDropTarget* t, const GValue* v, double x, double y, 
         if (!row || !g_item_drop) return FALSE;
         char* copy = g_strdup(row);
         if (g_item_hover) g_item_hover(copy, win, -1, -1);
-        g_item_drop(copy, win, (int)x, (int)y);
+        g_item_drop(copy, win, jxg_px(x), jxg_px(y));
         g_free(copy);
         return TRUE;
     }
@@ -575,7 +575,7 @@ static gboolean win_drop(GtkDropTarget* t, const GValue* v, double x, double y, 
         for (GSList* l = gdk_file_list_get_files(g_value_get_boxed(v)); l; l = l->next) {
             char* path = g_file_get_path(G_FILE(l->data));
             if (!path) continue;
-            g_file_drop(path, win, (int)x, (int)y);
+            g_file_drop(path, win, jxg_px(x), jxg_px(y));
             g_free(path);
         }
         return TRUE;
@@ -701,8 +701,8 @@ int jx_gtk_test_surface_point(int win, int node, int px, int py, int* sx, int* s
     for (GtkWidget* a = w; a && a != gWin[win]; a = gtk_widget_get_parent(a))
         if (gtk_widget_get_width(a) < 1) return 0;
     gtk_native_get_surface_transform(GTK_NATIVE(gWin[win]), &tx, &ty);
-    if (sx) *sx = (int)(x + tx);
-    if (sy) *sy = (int)(y + ty);
+    if (sx) *sx = jxg_px(x + tx);
+    if (sy) *sy = jxg_px(y + ty);
     return 1;
 }
 
@@ -725,8 +725,8 @@ int jx_gtk_test_titlebar_point(int win, int* sx, int* sy) {
                                           gtk_widget_get_height(bar) / 2.0, &x, &y))
         return 0;
     gtk_native_get_surface_transform(GTK_NATIVE(gWin[win]), &tx, &ty);
-    if (sx) *sx = (int)(x + tx);
-    if (sy) *sy = (int)(y + ty);
+    if (sx) *sx = jxg_px(x + tx);
+    if (sy) *sy = jxg_px(y + ty);
     return 1;
 }
 

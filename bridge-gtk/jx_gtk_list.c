@@ -68,8 +68,8 @@ static void to_content(GtkWidget* w, int win, double x, double y, int* px, int* 
         cx = x;
         cy = y;
     }
-    *px = (int)cx;
-    *py = (int)cy;
+    *px = jxg_px(cx);
+    *py = jxg_px(cy);
 }
 
 static void row_drag_begin(GtkDragSource* src, GdkDrag* drag, gpointer unused) {
@@ -870,8 +870,8 @@ int jx_gtk_test_row_point(int win, int node, int row, int* x, int* y) {
     double cx = 0, cy = 0;
     const double w = gtk_widget_get_width(cell), h = gtk_widget_get_height(cell);
     if (!gtk_widget_translate_coordinates(cell, gFix[win], w / 2, h / 2, &cx, &cy)) return 0;
-    if (x) *x = (int)cx;
-    if (y) *y = (int)cy;
+    if (x) *x = jxg_px(cx);
+    if (y) *y = jxg_px(cy);
     return 1;
 }
 

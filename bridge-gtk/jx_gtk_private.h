@@ -17,6 +17,10 @@ static inline int jxg_pair_ok(int win, int node) {
     return jxg_handle_ok(win) && node >= 0 && node < JXG_MAX_NODE;
 }
 static inline int jxg_index(int win, int node) { return win * JXG_MAX_NODE + node; }
+/* The pixel a point of GTK's lies on. GTK converts points between widgets in
+ * floating point, so a whole pixel may come back as 15.999999: points are
+ * rounded to the nearest pixel, never cut toward zero. */
+static inline int jxg_px(double v) { return v >= 0 ? (int)(v + 0.5) : -(int)(0.5 - v); }
 
 /* ---- per-window tables ---- */
 extern GtkWidget* gWin[JXG_MAX_WIN];

@@ -1484,8 +1484,8 @@ int jx_gtk_test_textview_char_point(int win, int node, int at, int* px, int* py)
                                           r.y + r.height / 2, &wx, &wy);
     double x = 0, y = 0;
     if (!gtk_widget_translate_coordinates(t->view, t->scroll, wx, wy, &x, &y)) return 0;
-    if (px) *px = (int)x;
-    if (py) *py = (int)y;
+    if (px) *px = jxg_px(x);
+    if (py) *py = jxg_px(y);
     return 1;
 }
 

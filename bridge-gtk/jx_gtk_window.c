@@ -456,16 +456,19 @@ static void wait_fix_allocated(int win) {
         g_main_context_iteration(NULL, TRUE);
 }
 
-/* Where the content's (0, 0) lies in the window widget. */
+/* Where the content's (0, 0) lies in the window widget, in whole pixels. */
 static int content_offset(int win, double* ox, double* oy) {
 #if GTK_CHECK_VERSION(4, 12, 0)
     graphene_point_t in = GRAPHENE_POINT_INIT(0, 0), out;
     if (!gtk_widget_compute_point(gFix[win], gWin[win], &in, &out)) return 0;
-    *ox = out.x;
-    *oy = out.y;
+    *ox = jxg_px(out.x);
+    *oy = jxg_px(out.y);
     return 1;
 #else
-    return gtk_widget_translate_coordinates(gFix[win], gWin[win], 0, 0, ox, oy);
+    if (!gtk_widget_translate_coordinates(gFix[win], gWin[win], 0, 0, ox, oy)) return 0;
+    *ox = jxg_px(*ox);
+    *oy = jxg_px(*oy);
+    return 1;
 #endif
 }
 

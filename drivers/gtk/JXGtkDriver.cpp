@@ -3,6 +3,7 @@
 // served on Linux yet.
 #include "drivers/gtk/JXGtkDriver.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "bridge-gtk/jx_gtk.h"
@@ -382,6 +383,7 @@ void JXGtkDriver::structSetPeer(void* h, int32_t i, Object* peer) {
 // The views go with their tree: nothing may reach them through the window's controls.
 void JXGtkDriver::structFree(void* h) {
     JXNodeStore* s = storeOf(h);
+    std::erase_if(pendingFocus_, [&](const PendingFocus& p) { return p.store == s; });
     if (boundStore(s)) {
         clearPeerSlots(s->win);
         gGtkStoreOf[s->win] = nullptr;
@@ -390,9 +392,28 @@ void JXGtkDriver::structFree(void* h) {
 }
 
 // A view that becomes or stops being first responder takes or gives up the
-// keyboard focus of its native control.
+// keyboard focus of its native control. One whose control is not made yet (a
+// field added and focused in one turn, a view focused before its window
+// first shows) takes it once the realize pass has made the control: until
+// then its keys would reach it only through the toolkit's one-byte path.
 void JXGtkDriver::nativeFocus(JXNodeStore* s, int32_t i, bool on) {
+    std::erase_if(pendingFocus_, [&](const PendingFocus& p) { return p.store == s && (on || p.node == i); });
     if (hasNative(s, i)) jx_gtk_focus_control(s->win, i, on ? 1 : 0);
+    else if (on && s) pendingFocus_.push_back({s, i});
+}
+
+// The pending focus of the store, once its control exists, and only while its
+// view is still the window's first responder.
+void JXGtkDriver::focusMadeControl(JXNodeStore* s, int32_t handle) {
+    auto it = std::find_if(pendingFocus_.begin(), pendingFocus_.end(), [&](const PendingFocus& p) { return p.store == s; });
+    if (it == pendingFocus_.end()) return;
+    const int32_t i = it->node;
+    if (i < 0 || i >= JX_GTK_NODES || !jx_gtk_has_control(handle, i)) return;
+    pendingFocus_.erase(it);
+    Ref<JXWindow> w = JXWindow::_withHandle(handle);
+    auto* v = w ? jxCast<JXView>(w->firstResponder()) : nullptr;
+    if (v && v->isAttached() && v->owner() && storeOf(v->owner()->objects()) == s && v->index() == i)
+        jx_gtk_focus_control(handle, i, 1);
 }
 
 bool JXGtkDriver::controlTakesFocus(void* tree, int32_t obj) {
@@ -550,6 +571,7 @@ void JXGtkDriver::realizeFinish(JXNodeStore* s, int32_t handle) {
     if (handle >= 1 && handle < JX_GTK_WINDOWS) gGtkStoreOf[handle] = s;
     if (s && handle >= 1 && handle < JX_GTK_WINDOWS) reparentIntoScrolls(s, handle);
     if (jx_gtk_has_shield(handle)) jx_gtk_raise_shield(handle);
+    if (s && handle >= 1 && handle < JX_GTK_WINDOWS) focusMadeControl(s, handle);
 }
 
 // ---- drawing ----------------------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 // application · windows · node store hooks · drawing · everything else).
 #pragma once
 
+#include <vector>
+
 #include "bridge-gtk/jx_gtk.h"
 #include "drivers/gtk/JXCairoGraphics.h"
 #include "toolkit/core/JXNodeStore.h"
@@ -270,4 +272,14 @@ protected:
     bool realizeNode(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw, int32_t ah,
                      bool belowTable) override;
     void realizeFinish(JXNodeStore* s, int32_t handle) override;
+
+private:
+    // A first responder whose control was not made yet when it took the
+    // focus (one per store: a later focus replaces it).
+    struct PendingFocus {
+        const JXNodeStore* store;
+        int32_t node;
+    };
+    std::vector<PendingFocus> pendingFocus_;
+    void focusMadeControl(JXNodeStore* s, int32_t handle);
 };

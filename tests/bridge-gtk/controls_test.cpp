@@ -8,6 +8,8 @@
 // pairs.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -392,7 +394,15 @@ TEST_F(BridgeControls, PointerInputTable) {
         int down;  // pointer held afterwards
     } steps[] = {
         {3, 0, 0, 10.2, 5.0, JX_GTK_EV_MOUSE_MOVED, 0, 0},
-        {3, 0, 0, 10.7, 5.9, 0, 0, 0},  // the same whole pixel
+        {3, 0, 0, 10.4, 4.6, 0, 0, 0},  // the same whole pixel
+        // GTK's conversions answer a whole pixel as a hair less or more: the
+        // nearest pixel is meant, wherever the fraction falls.
+        {3, 0, 0, 15.999999, 16.000001, JX_GTK_EV_MOUSE_MOVED, 0, 0},
+        {3, 0, 0, 16.0000001, 15.9999, 0, 0, 0},
+        {1, 1, 0, 23.999999, 39.999998, JX_GTK_EV_MOUSE_DOWN, 0, 1},
+        {2, 1, 0, 23.999999, 39.999998, 0, 0, 0},
+        {1, 3, 0, 7.5000001, 0.999, JX_GTK_EV_RIGHT_MOUSE_DOWN, 0, 0},
+        {4, 0, 100, 30.9999, 2.0001, JX_GTK_EV_WHEEL, 100, 0},
         {4, 0, 100, 10, 5, JX_GTK_EV_WHEEL, 100, 0},
         {4, 0, -100, 10, 5, JX_GTK_EV_WHEEL, -100, 0},
         {4, 0, 0, 10, 5, 0, 0, 0},
@@ -410,8 +420,8 @@ TEST_F(BridgeControls, PointerInputTable) {
         } else {
             ASSERT_EQ(gDispatch.size(), 1u) << s.type;
             EXPECT_EQ(gDispatch[0].a, s.kind);
-            EXPECT_EQ(gDispatch[0].b, int(s.x));
-            EXPECT_EQ(gDispatch[0].c, int(s.y));
+            EXPECT_EQ(gDispatch[0].b, int(std::lround(s.x))) << s.x;
+            EXPECT_EQ(gDispatch[0].c, int(std::lround(s.y))) << s.y;
             EXPECT_EQ(gDispatch[0].d, win);
             EXPECT_EQ(gDispatch[0].e, s.extra);
         }

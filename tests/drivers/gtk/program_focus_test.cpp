@@ -1,0 +1,297 @@
+// The focus a program gives a view before the view's native widget exists,
+// against real GTK 4 under Xvfb with real keys (xdotool): a field, a secure
+// field, a text view, a table and an outline added and made first responder
+// in one turn (after the window shows, from a press's handler, in
+// applicationDidStart before the window shows) hold GTK's focus once their
+// widget is made; text typed then, non-ASCII included, lands whole, and
+// Ctrl+A selects the view's own text instead of typing an "a" or running the
+// menu's Select All. One process per test case.
+//
+// Sections: fixture · after the window shows · from a press's handler · in
+// applicationDidStart.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "bridge-gtk/jx_gtk.h"
+#include "support/GtkInput.h"
+#include "support/GtkWatchdog.h"
+#include "support/GtkWindowTest.h"
+#include "support/ItemTree.h"
+#include "support/TestText.h"
+#include "toolkit/core/JXMenu.h"
+#include "toolkit/text/JXTextField.h"
+#include "toolkit/text/JXTextView.h"
+#include "toolkit/views/JXOutlineView.h"
+#include "toolkit/views/JXTableView.h"
+
+// Last: X's macros (None, Bool) would meet the toolkit's names.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+using jxgui::pumpUntil;
+
+namespace {
+
+// ---- fixture ------------------------------------------------------------------------------
+const char kTyped[] = "B\xC3\xA9ta \xC3\xBC \xE6\x97\xA5\xE6\x9C\xAC";  // Béta ü 日本
+
+enum class Kind { Field, Secure, TextView, Table, Outline };
+const char* name(Kind k) {
+    switch (k) {
+    case Kind::Field: return "Field";
+    case Kind::Secure: return "Secure";
+    case Kind::TextView: return "TextView";
+    case Kind::Table: return "Table";
+    case Kind::Outline: return "Outline";
+    }
+    return "?";
+}
+
+const char* const kRows[] = {"one", "two", "three"};
+struct Rows : Object, JXTableDataSource {
+    int32_t numberOfRows(JXTableView*) override { return 3; }
+    const char* valueForCell(JXTableView*, int32_t row, int32_t) override { return kRows[row]; }
+};
+
+int gSelectAlls = 0;
+void selectAll(JXMenuItem*) { ++gSelectAlls; }
+
+// The view of kind k, added to `parent` at f (a table or outline with rows).
+Ref<JXView> addTaker(Kind k, JXView* parent, JXRect f) {
+    switch (k) {
+    case Kind::Field:
+    case Kind::Secure: {
+        Ref<JXTextField> t = make<JXTextField>();
+        if (k == Kind::Secure) t->setSecure(true);
+        parent->addSubview(t, JXRect{f.x, f.y, f.w, 28});
+        return t;
+    }
+    case Kind::TextView: {
+        Ref<JXTextView> t = make<JXTextView>();
+        parent->addSubview(t, f);
+        return t;
+    }
+    case Kind::Table: {
+        static Ref<Rows> rows = make<Rows>();
+        Ref<JXTableView> t = make<JXTableView>();
+        t->addColumn("Rows", 150);
+        t->setDataSource(rows);
+        parent->addSubview(t, f);
+        t->reloadData();
+        return t;
+    }
+    case Kind::Outline: {
+        static Ref<jxtest::ItemTree> tree = [] {
+            Ref<jxtest::ItemTree> t = make<jxtest::ItemTree>();
+            t->root = jxtest::item("", {jxtest::item("docs", {jxtest::item("notes")}), jxtest::item("music")});
+            return t;
+        }();
+        Ref<JXOutlineView> o = make<JXOutlineView>();
+        o->addColumn("File", 150);
+        o->setOutlineSource(tree);
+        parent->addSubview(o, f);
+        o->reloadData();
+        return o;
+    }
+    }
+    return nullptr;
+}
+
+// The menu bar whose Select All (Ctrl+A) a field's own Ctrl+A must not run.
+Ref<JXMenuBar> editMenu() {
+    gSelectAlls = 0;
+    Ref<JXMenuBar> bar = make<JXMenuBar>();
+    bar->addMenu("Edit")->addItem("Select All", JXMenuItem::Action(&selectAll))->setShortcut('A', false);
+    return bar;
+}
+
+bool typesText(Kind k) { return k == Kind::Field || k == Kind::Secure || k == Kind::TextView; }
+
+// The text the view holds now.
+std::string textOf(Kind k, JXView* v) {
+    if (k == Kind::TextView) {
+        auto* t = static_cast<JXTextView*>(v);
+        t->pull();
+        return str(t->text().get());
+    }
+    return static_cast<JXTextField*>(v)->text();
+}
+
+// Gives the characters of kTyped that the display's keyboard lacks keys of
+// their own, as a user's keyboard has them. xdotool would otherwise map each
+// to a spare key only while it presses it, and GTK, reading the key after
+// the mapping went back, would see no character at all.
+bool keysForTypedText() {
+    static bool done = false;
+    if (done) return true;
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    int lo = 0, hi = 0, per = 0;
+    XDisplayKeycodes(d, &lo, &hi);
+    KeySym* map = XGetKeyboardMapping(d, KeyCode(lo), hi - lo + 1, &per);
+    const KeySym want[] = {XK_eacute, XK_udiaeresis, 0x10065E5, 0x100672C};  // é ü 日 本
+    int next = hi;
+    bool ok = map != nullptr;
+    for (KeySym k : want) {
+        while (ok && next >= lo) {
+            bool empty = true;
+            for (int j = 0; j < per; ++j) empty = empty && map[(next - lo) * per + j] == NoSymbol;
+            if (empty) break;
+            --next;
+        }
+        if (!ok || next < lo) {
+            ok = false;
+            break;
+        }
+        KeySym syms[2] = {k, k};
+        XChangeKeyboardMapping(d, next, 2, syms, 1);
+        --next;
+    }
+    if (map) XFree(map);
+    XSync(d, False);
+    XCloseDisplay(d);
+    // GTK reads the new keyboard before any key comes.
+    jx_gtk_test_take_input();
+    done = ok;
+    return ok;
+}
+
+// `v`, the window's first responder, holds GTK's focus; typed text lands in
+// it whole and its Ctrl+A selects its own text (what is typed next replaces
+// it), the menu's Select All not run. Every step waits for the state, and
+// the keys X has queued are handled first, so a lost key fails at once.
+void expectTheKeys(JXWindow* window, int win, Kind k, JXView* v) {
+    SCOPED_TRACE(name(k));
+    EXPECT_EQ(window->firstResponder(), v);
+    EXPECT_TRUE(pumpUntil([&] { return jx_gtk_test_has_focus(win, v->index()) == 1; }, 300))
+        << "the native widget of the view the program focused never had GTK's focus";
+    if (!typesText(k)) return;
+    ASSERT_TRUE(jxgui::focusWindow(win));
+    ASSERT_TRUE(keysForTypedText());
+    ASSERT_TRUE(jxgui::xdo(std::string("type --delay 5 '") + kTyped + "'"));
+    jx_gtk_test_take_input();
+    EXPECT_TRUE(pumpUntil([&] { return textOf(k, v) == kTyped; }, 300)) << "typed text arrived as \"" << textOf(k, v) << "\"";
+    ASSERT_TRUE(jxgui::pressKey("ctrl+a"));
+    ASSERT_TRUE(jxgui::typeText("Q"));
+    jx_gtk_test_take_input();
+    EXPECT_TRUE(pumpUntil([&] { return textOf(k, v) == "Q"; }, 300))
+        << "after Ctrl+A and Q the view holds \"" << textOf(k, v) << "\"";
+    EXPECT_EQ(gSelectAlls, 0) << "Ctrl+A ran the menu's Select All";
+}
+
+class GtkProgramFocus : public jxgui::GtkWindowTest<JXView>, public ::testing::WithParamInterface<Kind> {
+protected:
+    GtkProgramFocus() : GtkWindowTest("program focus", 360, 300) {}
+    void TearDown() override {
+        if (app) app->setMenuBar(nullptr);
+        GtkWindowTest::TearDown();
+    }
+};
+
+std::string kindName(const ::testing::TestParamInfo<Kind>& i) { return name(i.param); }
+
+// ---- after the window shows --------------------------------------------------------------------
+// The program adds the view to a window on screen and focuses it in one
+// turn; the display pass that follows makes its widget.
+TEST_P(GtkProgramFocus, AViewAddedAndFocusedInOneTurnTakesTheKeys) {
+    app->setMenuBar(editMenu());
+    pass();
+    Ref<JXView> v = addTaker(GetParam(), root, JXRect{20, 20, 260, 200});
+    EXPECT_TRUE(window->makeFirstResponder(v));
+    pass();
+    ASSERT_TRUE(jx_gtk_has_control(win, v->index()));
+    expectTheKeys(window, win, GetParam(), v);
+}
+
+// ---- from a press's handler ----------------------------------------------------------------------
+// "Press a box to edit it": a self-drawn box whose press handler adds the
+// editor over itself and focuses it, then the user types.
+struct Box : JXView {
+    Kind kind = Kind::Field;
+    JXWindow* in = nullptr;
+    Ref<JXView> editor;
+    void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 200, 220, 250); }
+    void mouseDown(JXEvent*) override {
+        if (editor) return;
+        editor = addTaker(kind, superview(), JXRect{frame().x, frame().y, frame().w, frame().h});
+        in->makeFirstResponder(editor);
+    }
+};
+
+TEST_P(GtkProgramFocus, AViewAddedAndFocusedByAPressHandlerTakesTheKeys) {
+    app->setMenuBar(editMenu());
+    Ref<Box> box = make<Box>();
+    box->kind = GetParam();
+    box->in = window.get();
+    root->addSubview(box, JXRect{30, 40, 260, 200});
+    pass();
+    ASSERT_TRUE(jxgui::clickAt(win, -1, 60, 50));
+    ASSERT_TRUE(pumpUntil([&] { return box->editor && jx_gtk_has_control(win, box->editor->index()); }));
+    expectTheKeys(window, win, GetParam(), box->editor);
+    box->editor = nullptr;
+}
+
+// ---- in applicationDidStart ----------------------------------------------------------------------
+// The program opens its window, adds the view and focuses it before the run
+// shows anything; the user then types. The loop's own turns drive the keys
+// and stop the run once each step's state holds (or the watchdog does).
+struct Starter : JXApplicationDelegate {
+    Kind kind = Kind::Field;
+    Ref<JXWindow> window;
+    Ref<JXView> root, view;
+    int32_t applicationDidStart(JXApplication* app) override {
+        app->setMenuBar(editMenu());
+        window = make<JXWindow>();
+        root = make<JXView>();
+        window->open("started", JXRect{0, 0, 360, 300}, root);
+        app->addWindow(window);
+        view = addTaker(kind, root, JXRect{20, 20, 260, 200});
+        focusAnswer = window->makeFirstResponder(view);
+        return 0;
+    }
+    bool focusAnswer = false;
+};
+Starter* gStarter = nullptr;
+bool gSawFocus = false;
+
+void stopOnceFocused() {
+    Starter* s = gStarter;
+    if (!s || !s->window || !gApp) return;
+    if (jx_gtk_has_control(s->window->handle(), s->view->index()) &&
+        jx_gtk_test_has_focus(s->window->handle(), s->view->index()) == 1) {
+        gSawFocus = true;
+        gApp->stop();
+    }
+}
+
+TEST_P(GtkProgramFocus, AViewAddedAndFocusedInApplicationDidStartTakesTheKeys) {
+    // The fixture's window goes: the run shows the program's own.
+    window->close();
+    window = nullptr;
+    Ref<Starter> s = make<Starter>();
+    s->kind = GetParam();
+    gStarter = s.get();
+    gSawFocus = false;
+    app->setDelegate(s);
+    app->everyTurn(&stopOnceFocused, 10);
+    jxgui::GtkWatchdog dog(15000, [] {
+        if (gApp) gApp->stop();
+    });
+    const int32_t r = app->run();
+    dog.stop();
+    app->everyTurn(nullptr, 0);
+    gStarter = nullptr;
+    EXPECT_EQ(r, 0);
+    EXPECT_TRUE(s->focusAnswer);
+    EXPECT_TRUE(gSawFocus) << "the native widget of the view focused in applicationDidStart never had GTK's focus";
+    expectTheKeys(s->window, s->window->handle(), GetParam(), s->view);
+    s->window->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, GtkProgramFocus,
+                         ::testing::Values(Kind::Field, Kind::Secure, Kind::TextView, Kind::Table, Kind::Outline),
+                         kindName);
+
+}  // namespace
