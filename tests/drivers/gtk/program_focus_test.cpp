@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bridge-gtk/jx_gtk.h"
+#include "bridge-gtk/jx_gtk_text.h"
 #include "support/GtkInput.h"
 #include "support/GtkWatchdog.h"
 #include "support/GtkWindowTest.h"
@@ -168,6 +169,8 @@ void expectTheKeys(JXWindow* window, int win, Kind k, JXView* v) {
     EXPECT_TRUE(pumpUntil([&] { return jx_gtk_test_has_focus(win, v->index()) == 1; }, 300))
         << "the native widget of the view the program focused never had GTK's focus";
     if (!typesText(k)) return;
+    // The user types into what he sees: the new view laid out on screen.
+    if (k == Kind::TextView) ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_textview_sized(win, v->index()) == 1; }));
     ASSERT_TRUE(jxgui::focusWindow(win));
     ASSERT_TRUE(keysForTypedText());
     ASSERT_TRUE(jxgui::xdo(std::string("type --delay 5 '") + kTyped + "'"));
