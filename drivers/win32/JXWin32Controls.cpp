@@ -22,6 +22,7 @@
 #include "toolkit/controls/JXToolbar.h"
 #include "toolkit/core/JXControl.h"
 #include "toolkit/core/JXImage.h"
+#include "toolkit/core/JXWindow.h"
 
 // ---- process-wide state --------------------------------------------------------------------
 JXNodeStore* gW32TreeOf[W32_WINDOWS] = {};
@@ -263,6 +264,25 @@ void JXWin32Driver::realizeFinish(JXNodeStore* s, int32_t handle) {
     }
     if (handle >= 0 && handle < W32_WINDOWS && gW32Shield[handle])
         SetWindowPos(gW32Shield[handle], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    focusMadeControls(s, handle);
+}
+
+// A view focused before its control existed takes the focus now that the
+// control is made, while it is still its window's first responder (a field's
+// edit took it as it was made).
+void JXWin32Driver::focusMadeControls(JXNodeStore* s, int32_t handle) {
+    Ref<JXWindow> w = JXWindow::_withHandle(handle);
+    auto* v = w ? jxCast<JXView>(w->firstResponder()) : nullptr;
+    for (int32_t i = 0; i < s->count(); ++i) {
+        if (!s->valid(i)) continue;
+        W32Node* n = nodeOf(s, i);
+        if (!n->wantsFocus || !n->ctrl || !IsWindow(n->ctrl)) continue;
+        n->wantsFocus = false;
+        const bool first = v && v->isAttached() && v->owner() && storeOf(v->owner()->objects()) == s && v->index() == i;
+        HWND f = GetFocus();
+        if (!first || n->kind == JXKindField || f == n->ctrl || IsChild(n->ctrl, f)) continue;
+        w32FocusControl(n->ctrl);
+    }
 }
 
 namespace {

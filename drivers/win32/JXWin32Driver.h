@@ -40,6 +40,9 @@ class JXTableView;
 // The node record of this build: the shared fields plus the node's native child control.
 struct W32Node : JXNode {
     HWND ctrl = nullptr;
+    // The view became first responder before its control was made: the
+    // control takes the focus once a realize pass makes it.
+    bool wantsFocus = false;
 };
 
 constexpr int32_t W32_WINDOWS = 64;           // handles 1..63; entry 0 is never used
@@ -432,6 +435,7 @@ protected:
                        bool belowTable);
     bool realizeRichText(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw, int32_t ah);
     void realizeFinish(JXNodeStore* s, int32_t handle) override;
+    void focusMadeControls(JXNodeStore* s, int32_t handle);
 
 public:
     void realizeTree(int32_t handle, void* tree) override;

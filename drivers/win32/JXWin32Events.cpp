@@ -411,7 +411,10 @@ int32_t JXWin32Driver::isEditClass(HWND hwnd) { return editClass(hwnd) ? 1 : 0; 
 // to the window.
 void JXWin32Driver::nativeFocus(JXNodeStore* s, int32_t i, bool on) {
     HWND c = nodeOf(s, i)->ctrl;
-    // A field whose edit is not made yet takes the focus when it is.
+    // A view whose control is not made yet (added and focused in one turn)
+    // takes the focus when it is: a field as its edit is made, the others
+    // at the end of that realize pass.
+    nodeOf(s, i)->wantsFocus = on && (!c || !IsWindow(c));
     if (s->node(i)->kind == JXKindField)
         if (auto* f = static_cast<W32Field*>(static_cast<JXFieldEditor*>(s->node(i)->spec)))
             f->wantsFocus = on && (!c || !IsWindow(c));

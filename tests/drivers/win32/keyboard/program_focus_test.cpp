@@ -1,0 +1,159 @@
+// The focus a program gives a view before the view's native control exists,
+// on the Windows driver under Wine with real keys (SendInput): a field, a
+// secure field, a text view, a table and an outline added to a window on
+// screen and made first responder in one turn hold the Windows focus once
+// the display pass makes their control; text typed then, non-ASCII included,
+// lands whole, and Ctrl+A selects the view's own text instead of running the
+// menu's Select All. Real input goes to the shared display, so the suite runs
+// alone (see tests/CMakeLists.txt).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "support/ItemTree.h"
+#include "support/TestText.h"
+#include "support/win32/W32AppFixture.h"
+#include "support/win32/W32Input.h"
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXMenu.h"
+#include "toolkit/core/JXView.h"
+#include "toolkit/core/JXViewTree.h"
+#include "toolkit/core/JXWindow.h"
+#include "toolkit/text/JXTextField.h"
+#include "toolkit/text/JXTextView.h"
+#include "toolkit/views/JXOutlineView.h"
+#include "toolkit/views/JXTableView.h"
+
+namespace {
+
+const char kTyped[] = "B\xC3\xA9ta \xC3\xBC \xE6\x97\xA5\xE6\x9C\xAC";  // Béta ü 日本
+const wchar_t kTypedW[] = L"B\u00E9ta \u00FC \u65E5\u672C";
+
+enum class Kind { Field, Secure, TextView, Table, Outline };
+const char* name(Kind k) {
+    switch (k) {
+    case Kind::Field: return "Field";
+    case Kind::Secure: return "Secure";
+    case Kind::TextView: return "TextView";
+    case Kind::Table: return "Table";
+    case Kind::Outline: return "Outline";
+    }
+    return "?";
+}
+
+const char* const kRows[] = {"one", "two", "three"};
+struct Rows : Object, JXTableDataSource {
+    int32_t numberOfRows(JXTableView*) override { return 3; }
+    const char* valueForCell(JXTableView*, int32_t row, int32_t) override { return kRows[row]; }
+};
+
+class SelectAlls : public Object {
+public:
+    int n = 0;
+    void onSelectAll(JXMenuItem*) { ++n; }
+};
+
+class W32ProgramFocus : public W32AppFixture, public ::testing::WithParamInterface<Kind> {
+protected:
+    void SetUp() override {
+        W32AppFixture::SetUp();
+        bar->addMenu("Edit")
+            ->addItem("Select All", JXMenuItem::Action(selectAlls.get(), &SelectAlls::onSelectAll))
+            ->setShortcut('A', false);
+        app->setMenuBar(bar);
+        root->attachTo(tree, JXRect{0, 0, 320, 260});
+        window->openWithTree("Program focus", JXRect{60, 60, 320, 260}, tree);
+        app->addWindow(window);
+        window->displayAll();
+        ASSERT_TRUE(activate(gW32Hwnds[window->handle()]));
+    }
+    void TearDown() override {
+        window->close();
+        drain();
+        app->setMenuBar(nullptr);
+        W32AppFixture::TearDown();
+    }
+    static HWND ctrlOf(JXView* v) { return controlOf(v->owner()->objects(), v->index()); }
+
+    // The view of kind k, added to the window's root at f.
+    Ref<JXView> addTaker(Kind k, JXRect f) {
+        switch (k) {
+        case Kind::Field:
+        case Kind::Secure: {
+            Ref<JXTextField> t = make<JXTextField>();
+            if (k == Kind::Secure) t->setSecure(true);
+            root->addSubview(t, JXRect{f.x, f.y, f.w, 24});
+            return t;
+        }
+        case Kind::TextView: {
+            Ref<JXTextView> t = make<JXTextView>();
+            root->addSubview(t, f);
+            return t;
+        }
+        case Kind::Table: {
+            Ref<JXTableView> t = make<JXTableView>();
+            t->addColumn("Rows", 150);
+            t->setDataSource(rows);
+            root->addSubview(t, f);
+            t->reloadData();
+            return t;
+        }
+        case Kind::Outline: {
+            items->root = jxtest::item("", {jxtest::item("docs", {jxtest::item("notes")}), jxtest::item("music")});
+            Ref<JXOutlineView> o = make<JXOutlineView>();
+            o->addColumn("File", 150);
+            o->setOutlineSource(items);
+            root->addSubview(o, f);
+            o->reloadData();
+            return o;
+        }
+        }
+        return nullptr;
+    }
+    static bool typesText(Kind k) { return k == Kind::Field || k == Kind::Secure || k == Kind::TextView; }
+    static std::string textOf(Kind k, JXView* v) {
+        if (k == Kind::TextView) return str(static_cast<JXTextView*>(v)->text().get());
+        return static_cast<JXTextField*>(v)->text();
+    }
+
+    Ref<JXWindow> window = make<JXWindow>();
+    Ref<JXViewTree> tree = make<JXViewTree>();
+    Ref<JXView> root = make<JXView>();
+    Ref<JXMenuBar> bar = make<JXMenuBar>();
+    Ref<SelectAlls> selectAlls = make<SelectAlls>();
+    Ref<Rows> rows = make<Rows>();
+    Ref<jxtest::ItemTree> items = make<jxtest::ItemTree>();
+};
+
+std::string kindName(const ::testing::TestParamInfo<Kind>& i) { return name(i.param); }
+
+// The program adds the view to its window on screen and focuses it in one
+// turn; the display pass that follows makes its control, which then has the
+// keys: typed text lands whole and Ctrl+A selects the view's own text.
+TEST_P(W32ProgramFocus, AViewAddedAndFocusedInOneTurnTakesTheKeys) {
+    const Kind k = GetParam();
+    Ref<JXView> v = addTaker(k, JXRect{20, 20, 260, 200});
+    EXPECT_TRUE(window->makeFirstResponder(v));
+    window->displayAll();
+    ASSERT_TRUE(ctrlOf(v.get()));
+    EXPECT_TRUE(runUntil([&] { return GetFocus() == ctrlOf(v.get()); }))
+        << "the control of the view the program focused never had the focus";
+    EXPECT_EQ(window->firstResponder(), v.get());
+    if (!typesText(k)) return;
+    w32RealType(kTypedW);
+    EXPECT_TRUE(runUntil([&] { return textOf(k, v.get()) == kTyped; }))
+        << "typed text arrived as \"" << textOf(k, v.get()) << "\"";
+    w32RealKey('A', false, true);
+    w32RealType(L"Q");
+    EXPECT_TRUE(runUntil([&] { return textOf(k, v.get()) == "Q"; }))
+        << "after Ctrl+A and Q the view holds \"" << textOf(k, v.get()) << "\"";
+    EXPECT_EQ(selectAlls->n, 0) << "Ctrl+A ran the menu's Select All";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, W32ProgramFocus,
+                         ::testing::Values(Kind::Field, Kind::Secure, Kind::TextView, Kind::Table, Kind::Outline),
+                         kindName);
+
+}  // namespace
