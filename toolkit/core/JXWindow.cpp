@@ -321,9 +321,10 @@ void JXWindow::keyDown(JXEvent* e) {
         return;
     }
     if (ch == JX_KEY_RETURN) {
-        if (Ref<JXControl> b = defaultButton_.get()) {
-            // A disabled default button takes Return as it takes a click: without acting.
-            if (b->isEnabled()) b->fire();
+        // A default button the user cannot reach counts as none: Return goes on.
+        Ref<JXControl> b = defaultButton_.get();
+        if (b && reaches(b)) {
+            b->fire();
             return;
         }
     }
@@ -344,17 +345,19 @@ void JXWindow::_nativeFocusAt(int32_t node) {
     if (v && v.get() != firstResponder() && v->acceptsFirstResponder()) makeFirstResponder(v);
 }
 
-bool JXWindow::takesKeys(JXView* v) const {
-    if (!v || !tree_ || v->owner() != tree_.get() || !v->isEnabled()) return false;
+bool JXWindow::reaches(JXView* v) const {
+    if (!v || !tree_ || v->owner() != tree_.get()) return false;
+    // A view's enabled state is its own: a disabled ancestor disables it too.
+    for (JXView* p = v; p; p = p->superview())
+        if (!p->isEnabled()) return false;
     // Hidden through an ancestor, or out of the tree with its subtree, counts
     // as hidden: typing the user cannot see would go there.
-    if (auto* d = jxCast<JXNodeStoreDriver>(gDriver.get())) {
-        if (d->isEffectivelyHidden(JXNodeStoreDriver::storeOf(tree_->structHandle()), v->index())) return false;
-    } else if (tree_->hiddenOf(v->index())) {
-        return false;
-    }
-    return v->acceptsFirstResponder();
+    if (auto* d = jxCast<JXNodeStoreDriver>(gDriver.get()))
+        return !d->isEffectivelyHidden(JXNodeStoreDriver::storeOf(tree_->structHandle()), v->index());
+    return !tree_->hiddenOf(v->index());
 }
+
+bool JXWindow::takesKeys(JXView* v) const { return reaches(v) && v->acceptsFirstResponder(); }
 
 void JXWindow::_focusLeaving() {
     Ref<JXResponder> cur = firstResponder_.get();

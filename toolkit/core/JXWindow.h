@@ -108,8 +108,11 @@ protected:
 
 private:
     void showNative(const char* title, JXRect f);
-    // Whether v could hold the keys: in this window's tree, enabled, shown
-    // (itself and its ancestors) and accepting the first responder.
+    // Whether the user can reach v: in this window's tree, enabled and shown
+    // (itself and its ancestors).
+    bool reaches(JXView* v) const;
+    // Whether v could hold the keys: one the user reaches that accepts the
+    // first responder.
     bool takesKeys(JXView* v) const;
 
     int32_t handle_ = 0;

@@ -23,6 +23,7 @@
 #include "support/KeptViews.h"
 #include "support/JXNodeStoreConformance.h"
 #include "support/KeyWindowScene.h"
+#include "support/OutOfReach.h"
 #include "support/ProgramTextCases.h"
 #include "support/ScriptedPanel.h"
 #include "support/ScrollObserverSpy.h"
@@ -3526,8 +3527,11 @@ TEST_F(AKFocus, ReturnAndEscapeInAFieldBeingEditedReachTheToolkit) {
 
 // Return in a field reached by a click or by AppKit's Tab, after text the
 // user typed or the program set: without a submit callback the window's
-// default button takes it, unless it is disabled or there is none; a field
-// with a callback takes it itself, and the button does not run.
+// default button takes it, unless it is disabled, out of the user's reach
+// (hidden, inside a hidden or disabled view, removed) or there is none, and
+// then the Return goes on past the window; a field with a callback takes it
+// itself, and the button does not run. A button brought back within reach
+// takes Return again.
 TEST_F(AKFocus, ReturnInAFieldPressesTheDefaultButtonUnlessTheFieldTakesIt) {
     const struct Case {
         const char* what;
@@ -3537,6 +3541,7 @@ TEST_F(AKFocus, ReturnInAFieldPressesTheDefaultButtonUnlessTheFieldTakesIt) {
         bool given, enabled, submits;
         int ok, submitted;
         bool early = false;  // a default button of its own, its state set before it was in the window
+        const jxtest::OutOfReach* gone = nullptr;  // a default button of its own, out of reach so
     } cases[] = {
         {"clicked and typed", false, nullptr, "abc", true, true, false, 1, 0},
         {"reached by Tab", true, nullptr, "abc", true, true, false, 1, 0},
@@ -3547,23 +3552,51 @@ TEST_F(AKFocus, ReturnInAFieldPressesTheDefaultButtonUnlessTheFieldTakesIt) {
         {"no default button", false, nullptr, "abc", false, true, false, 0, 0},
         {"a field with a submit callback", false, nullptr, "abc", true, true, true, 0, 1},
         {"a submit callback, reached by Tab", true, nullptr, "abc", true, true, true, 0, 1},
+        {"a default button hidden before it was in its window", false, nullptr, "abc", true, true, false, 0, 0, false,
+         &jxtest::kOutOfReach[0]},
+        {"a default button hidden after the window opened", false, nullptr, "abc", true, true, false, 0, 0, false,
+         &jxtest::kOutOfReach[1]},
+        {"a default button inside a hidden view", true, nullptr, "abc", true, true, false, 0, 0, false,
+         &jxtest::kOutOfReach[2]},
+        {"a default button inside a view disabled after the window opened", false, nullptr, "abc", true, true, false,
+         0, 0, false, &jxtest::kOutOfReach[3]},
+        {"a default button removed from its window", false, nullptr, "abc", true, true, false, 0, 0, false,
+         &jxtest::kOutOfReach[4]},
+        {"a submit callback, its default button inside a disabled view", false, nullptr, "abc", true, true, true, 0,
+         1, false, &jxtest::kOutOfReach[3]},
     };
+    Ref<jxtest::ReturnsPast> past = make<jxtest::ReturnsPast>();
+    past->setNextResponder(app.get());
+    window->setNextResponder(past.get());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Ref<JXTextField> f = add<JXTextField>(JXRect{170, 10, 150, 24});
         if (c.preset) f->setText(c.preset);
         Ref<Submits> submitted = c.submits ? submitsOf(f.get()) : make<Submits>();
         Ref<JXButton> target = button;
-        if (c.early) {
+        Ref<JXView> holder = make<JXView>();
+        if (c.early || c.gone) {
             target = make<JXButton>();
             target->setTitle("OK");
             target->setAction(JXControl::Action(&noteFire));
+        }
+        if (c.early) {
             target->setEnabled(c.enabled);  // kept until it is in the window
             root->addSubview(target, JXRect{170, 80, 90, 30});
+        }
+        if (c.gone) {
+            if (c.gone->early) c.gone->apply(target, holder);
+            root->addSubview(holder, JXRect{170, 80, 90, 30});
+            holder->addSubview(target, JXRect{0, 0, 90, 30});
         }
         window->setDefaultButton(c.given ? target.get() : nullptr);
         if (!c.early) button->setEnabled(c.enabled);
         pass();
+        if (c.gone && !c.gone->early) {
+            c.gone->apply(target, holder);
+            pass();
+        }
+        past->n = 0;
         void* nf = ctl(f.get());
         ASSERT_NE(nf, nullptr);
         if (c.byTab) {
@@ -3581,13 +3614,27 @@ TEST_F(AKFocus, ReturnInAFieldPressesTheDefaultButtonUnlessTheFieldTakesIt) {
         d->pumpMessages(0, ev.get());
         EXPECT_EQ(firesOf(target.get()) - before, c.ok);
         EXPECT_EQ(submitted->n, c.submitted);
+        EXPECT_EQ(past->n, c.ok + c.submitted == 0 ? 1 : 0) << "Returns gone on past the window";
         EXPECT_STREQ(f->text(), c.typed ? c.typed : c.preset);
         EXPECT_EQ(window->firstResponder(), f.get());
+        if (c.gone) {
+            // Back within reach: Return presses it again, unless the field takes it.
+            c.gone->undo(target, holder);
+            pass();
+            ak_model_post_event(wn, 10, 0, 0, 0, 0, 0, "\r");
+            d->pumpMessages(0, ev.get());
+            EXPECT_EQ(firesOf(target.get()) - before, c.submits ? 0 : 1) << "brought back";
+            EXPECT_EQ(submitted->n, c.submits ? 2 : 0) << "brought back";
+            EXPECT_EQ(past->n, c.submits ? 0 : 1) << "brought back";
+            EXPECT_EQ(window->firstResponder(), f.get());
+            holder->removeFromSuperview();
+        }
         f->removeFromSuperview();
         if (c.early) target->removeFromSuperview();
         button->setEnabled(true);
         pass();
     }
+    window->setNextResponder(app.get());
 }
 
 // Keys typed into a native field of another window go to that window and

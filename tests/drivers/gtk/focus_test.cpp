@@ -19,6 +19,7 @@
 #include "bridge-gtk/jx_gtk_text.h"
 #include "support/GtkInput.h"
 #include "support/GtkWindowTest.h"
+#include "support/OutOfReach.h"
 #include "support/TestText.h"
 #include "toolkit/controls/JXButton.h"
 #include "toolkit/controls/JXCheckbox.h"
@@ -222,12 +223,15 @@ struct Answers : Object {
 // A dialog of its own for each case: a field, then the field that the user
 // types Return in, and an OK button given to the window as its default
 // button (before the window opens, after, or not at all), enabled or not
-// (disabled before it was in the window too).
+// (disabled before it was in the window too), or put where the user cannot
+// reach it (hidden, inside a hidden or disabled view, removed).
 // The user reaches the field by a click, by Tab from the first field, or by
 // a click and the keys sent in one burst (X queues the keys behind the
 // click); types, or not, after any text the program set; and presses Return.
 // A key typed after it, which lands in the field, shows that the Return was
-// handled whole: then the button has run as often as the case says.
+// handled whole: then the button has run as often as the case says, and a
+// Return that neither the button nor the field took has gone on past the
+// window. A button out of reach is brought back, and Return presses it again.
 TEST_F(GtkFocus, ReturnInAFieldPressesTheDefaultButtonUnlessTheFieldTakesIt) {
     enum class Reach { Click, Tab, Burst };
     enum class Default { BeforeOpen, AfterOpen, None };
@@ -240,6 +244,7 @@ TEST_F(GtkFocus, ReturnInAFieldPressesTheDefaultButtonUnlessTheFieldTakesIt) {
         bool enabled, submits, secure;
         int ok, submitted;
         bool early = false;  // the button's state set before it was in the window
+        const jxtest::OutOfReach* gone = nullptr;  // how the button is out of reach
     } cases[] = {
         {"clicked and typed", Reach::Click, nullptr, "abc", Default::BeforeOpen, true, false, false, 1, 0},
         {"reached by Tab", Reach::Tab, nullptr, "abc", Default::BeforeOpen, true, false, false, 1, 0},
@@ -257,17 +262,32 @@ TEST_F(GtkFocus, ReturnInAFieldPressesTheDefaultButtonUnlessTheFieldTakesIt) {
          1},
         {"a submit callback, reached by Tab", Reach::Tab, nullptr, "abc", Default::BeforeOpen, true, true, false, 0,
          1},
+        {"a default button hidden before it was in its window", Reach::Click, nullptr, "abc", Default::BeforeOpen,
+         true, false, false, 0, 0, false, &jxtest::kOutOfReach[0]},
+        {"a default button hidden after the window opened", Reach::Click, nullptr, "abc", Default::BeforeOpen, true,
+         false, false, 0, 0, false, &jxtest::kOutOfReach[1]},
+        {"a default button inside a hidden view", Reach::Tab, nullptr, "abc", Default::BeforeOpen, true, false,
+         false, 0, 0, false, &jxtest::kOutOfReach[2]},
+        {"a default button inside a view disabled after the window opened", Reach::Click, nullptr, "abc",
+         Default::AfterOpen, true, false, false, 0, 0, false, &jxtest::kOutOfReach[3]},
+        {"a default button removed from its window", Reach::Click, nullptr, "abc", Default::BeforeOpen, true, false,
+         false, 0, 0, false, &jxtest::kOutOfReach[4]},
+        {"a submit callback, its default button inside a disabled view", Reach::Click, nullptr, "abc",
+         Default::BeforeOpen, true, true, false, 0, 1, false, &jxtest::kOutOfReach[3]},
     };
     // Where the clicks fall in a field, past any text: a little further each
-    // time, so the pointer moves into each new window.
+    // time, so the pointer moves into each new window, and back near the
+    // text's end before it would leave the field.
     int16_t at = 96;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        at = int16_t(at + 6);
+        at = int16_t(at >= 180 ? 102 : at + 6);
         Ref<Answers> answers = make<Answers>();
         Ref<JXWindow> dialog = make<JXWindow>();
         Ref<JXTextField> first = make<JXTextField>(), field = make<JXTextField>();
         Ref<JXButton> ok = make<JXButton>();
+        Ref<JXView> holder = make<JXView>();
+        Ref<jxtest::ReturnsPast> past = make<jxtest::ReturnsPast>();
         ok->setTitle("OK");
         ok->setAction(JXControl::Action(answers.get(), &Answers::onOk));
         if (c.preset) field->setText(c.preset);
@@ -276,14 +296,26 @@ TEST_F(GtkFocus, ReturnInAFieldPressesTheDefaultButtonUnlessTheFieldTakesIt) {
         if (c.given == Default::BeforeOpen) dialog->setDefaultButton(ok);
         dialog->open(c.what, JXRect{340, 40, 300, 150}, jxgui::swatch(0xE0E0E0));
         app->addWindow(dialog);
+        past->setNextResponder(app);
+        dialog->setNextResponder(past);
         JXView* content = dialog->contentView();
         if (c.early) ok->setEnabled(c.enabled);  // kept until the button is in the window
+        if (c.gone && c.gone->early) c.gone->apply(ok, holder);
         content->addSubview(first, JXRect{10, 10, 200, 28});
         content->addSubview(field, JXRect{10, 50, 200, 28});
-        content->addSubview(ok, JXRect{200, 100, 90, 30});
+        if (c.gone) {
+            content->addSubview(holder, JXRect{200, 100, 90, 30});
+            holder->addSubview(ok, JXRect{0, 0, 90, 30});
+        } else {
+            content->addSubview(ok, JXRect{200, 100, 90, 30});
+        }
         if (!c.early) ok->setEnabled(c.enabled);  // the view keeps it in its window's tree
         dialog->displayAll();
         if (c.given == Default::AfterOpen) dialog->setDefaultButton(ok);
+        if (c.gone && !c.gone->early) {
+            c.gone->apply(ok, holder);
+            dialog->displayAll();
+        }
         const int32_t h = dialog->handle();
         ASSERT_TRUE(jx_gtk_has_control(h, field->index()));
         ASSERT_TRUE(jxgui::focusWindow(h));
@@ -323,8 +355,20 @@ TEST_F(GtkFocus, ReturnInAFieldPressesTheDefaultButtonUnlessTheFieldTakesIt) {
             << "the field holds \"" << field->text() << "\"";
         EXPECT_EQ(answers->ok, c.ok);
         EXPECT_EQ(answers->submits, c.submitted);
+        EXPECT_EQ(past->n, c.ok + c.submitted == 0 ? 1 : 0) << "Returns gone on past the window";
         EXPECT_EQ(dialog->firstResponder(), field.get());
         EXPECT_EQ(std::string(first->text()), "");
+        if (c.gone && !HasFailure()) {
+            // Back within reach: Return presses it again, unless the field takes it.
+            c.gone->undo(ok, holder);
+            dialog->displayAll();
+            ASSERT_TRUE(jxgui::xdo("key --delay 5 Return y"));
+            EXPECT_TRUE(pumpUntil([&] { return std::string(field->text()) == before + "zy"; }))
+                << "the field holds \"" << field->text() << "\"";
+            EXPECT_EQ(answers->ok, c.submits ? 0 : 1) << "brought back";
+            EXPECT_EQ(answers->submits, c.submits ? 2 : 0) << "brought back";
+            EXPECT_EQ(past->n, c.submits ? 0 : 1) << "brought back";
+        }
         dialog->close();
     }
 }

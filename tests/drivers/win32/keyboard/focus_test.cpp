@@ -21,6 +21,7 @@
 #include <type_traits>
 
 #include "support/FocusLeaves.h"
+#include "support/OutOfReach.h"
 #include "support/TestText.h"
 #include "support/win32/W32AppFixture.h"
 #include "support/win32/W32Input.h"
@@ -321,11 +322,15 @@ public:
 
 // A window of a field, then the field the user types Return in, and an OK
 // button given to the window as its default button (before the window
-// opens, after, or not at all), enabled or not. The user reaches the field
-// by a click or by Tab from the first field, types, or not, after any text
-// the program set, and presses Return, all with real keys. A key typed after
-// it, which lands in the field, shows that the Return was handled whole:
-// then the button has run as often as the case says.
+// opens, after, or not at all), enabled or not, or put where the user
+// cannot reach it (hidden, inside a hidden or disabled view, removed). The
+// user reaches the field by a click or by Tab from the first field, types,
+// or not, after any text the program set, and presses Return, all with real
+// keys. A key typed after it, which lands in the field, shows that the
+// Return was handled whole: then the button has run as often as the case
+// says, and a Return that neither the button nor the field took has gone on
+// past the window. A button out of reach is brought back, and Return presses
+// it again.
 TEST_F(W32FocusTest, ReturnInAFieldPressesTheDefaultButtonUnlessTheFieldTakesIt) {
     enum class Default { BeforeOpen, AfterOpen, None };
     const struct Case {
@@ -337,6 +342,7 @@ TEST_F(W32FocusTest, ReturnInAFieldPressesTheDefaultButtonUnlessTheFieldTakesIt)
         bool enabled, submits, secure;
         int ok, submitted;
         bool early = false;  // the button's state set before it was in the form
+        const jxtest::OutOfReach* gone = nullptr;  // how the button is out of reach
     } cases[] = {
         {"clicked and typed", false, nullptr, L"abc", Default::BeforeOpen, true, false, false, 1, 0},
         {"reached by Tab", true, nullptr, L"abc", Default::BeforeOpen, true, false, false, 1, 0},
@@ -351,14 +357,34 @@ TEST_F(W32FocusTest, ReturnInAFieldPressesTheDefaultButtonUnlessTheFieldTakesIt)
         {"no default button", false, nullptr, L"abc", Default::None, true, false, false, 0, 0},
         {"a field with a submit callback", false, nullptr, L"abc", Default::BeforeOpen, true, true, false, 0, 1},
         {"a submit callback, reached by Tab", true, nullptr, L"abc", Default::BeforeOpen, true, true, false, 0, 1},
+        {"a default button hidden before its window opened", false, nullptr, L"abc", Default::BeforeOpen, true, false,
+         false, 0, 0, false, &jxtest::kOutOfReach[0]},
+        {"a default button hidden after the window opened", false, nullptr, L"abc", Default::BeforeOpen, true, false,
+         false, 0, 0, false, &jxtest::kOutOfReach[1]},
+        {"a default button inside a hidden view", true, nullptr, L"abc", Default::BeforeOpen, true, false, false, 0,
+         0, false, &jxtest::kOutOfReach[2]},
+        {"a default button inside a view disabled after the window opened", false, nullptr, L"abc",
+         Default::AfterOpen, true, false, false, 0, 0, false, &jxtest::kOutOfReach[3]},
+        {"a default button removed from its window", false, nullptr, L"abc", Default::BeforeOpen, true, false, false,
+         0, 0, false, &jxtest::kOutOfReach[4]},
+        {"a submit callback, its default button inside a disabled view", false, nullptr, L"abc", Default::BeforeOpen,
+         true, true, false, 0, 1, false, &jxtest::kOutOfReach[3]},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Ref<Answers> answers = make<Answers>();
+        Ref<jxtest::ReturnsPast> past = make<jxtest::ReturnsPast>();
         Form f(150);
         Ref<JXTextField> first = f.add<JXTextField>(200, 24);
         Ref<JXTextField> field = f.add<JXTextField>(200, 24);
-        Ref<JXButton> ok = f.add<JXButton>(100, 30, "OK", c.early ? c.enabled : true);
+        Ref<JXView> holder = c.gone ? f.add<JXView>(100, 30) : make<JXView>();
+        Ref<JXButton> ok = c.gone ? make<JXButton>() : f.add<JXButton>(100, 30, "OK", c.early ? c.enabled : true);
+        if (c.gone) {
+            ok->setTitle("OK");
+            holder->addSubview(ok.get(), JXRect{0, 0, 100, 30});
+            // In the form's tree, before the window shows it.
+            if (c.gone->early) c.gone->apply(ok, holder);
+        }
         ok->setAction(JXControl::Action(answers.get(), &Answers::onOk));
         if (!c.early) ok->setEnabled(c.enabled);
         if (c.preset) field->setText(c.preset);
@@ -368,9 +394,15 @@ TEST_F(W32FocusTest, ReturnInAFieldPressesTheDefaultButtonUnlessTheFieldTakesIt)
         if (c.given == Default::BeforeOpen) w->setDefaultButton(ok.get());
         w->openWithTree("Three", JXRect{300, 300, 300, f.root->frame().h}, f.tree);
         app->addWindow(w);
+        past->setNextResponder(app.get());
+        w->setNextResponder(past.get());
         w->displayAll();
         if (c.given == Default::AfterOpen) w->setDefaultButton(ok.get());
         ASSERT_TRUE(ctrlOf(first.get()) && ctrlOf(field.get()) && ctrlOf(ok.get()));
+        if (c.gone && !c.gone->early) {
+            c.gone->apply(ok, holder);
+            w->displayAll();
+        }
         if (c.byTab) {
             clickOn(first.get());
             w32RealKey(VK_TAB);
@@ -390,8 +422,22 @@ TEST_F(W32FocusTest, ReturnInAFieldPressesTheDefaultButtonUnlessTheFieldTakesIt)
             << "the field holds \"" << field->text() << "\"";
         EXPECT_EQ(answers->ok, c.ok);
         EXPECT_EQ(answers->submits, c.submitted);
+        EXPECT_EQ(past->n, c.ok + c.submitted == 0 ? 1 : 0) << "Returns gone on past the window";
         EXPECT_EQ(GetFocus(), ctrlOf(field.get()));
         EXPECT_EQ(std::string(first->text()), "");
+        if (c.gone && !HasFailure()) {
+            // Back within reach: Return presses it again, unless the field takes it.
+            c.gone->undo(ok, holder);
+            w->displayAll();
+            w32RealKey(VK_RETURN);
+            w32RealType(L"y");
+            EXPECT_TRUE(runUntil([&] { return std::string(field->text()) == before + "zy"; }))
+                << "the field holds \"" << field->text() << "\"";
+            EXPECT_EQ(answers->ok, c.submits ? 0 : 1) << "brought back";
+            EXPECT_EQ(answers->submits, c.submits ? 2 : 0) << "brought back";
+            EXPECT_EQ(past->n, c.submits ? 0 : 1) << "brought back";
+            EXPECT_EQ(GetFocus(), ctrlOf(field.get()));
+        }
         w->close();
         drain();
         outwaitDoubleClick();
