@@ -417,14 +417,37 @@ TEST_P(WindowTest, ReturnFiresTheDefaultButtonOnly) {
     w->dispatchKey(ret);
     EXPECT_EQ(c->fired, 1);
     EXPECT_EQ(next->keys, 1);
-    // A disabled default button does not act on Return, as on a click.
-    ok->setEnabled(false);
-    w->dispatchKey(ret);
-    EXPECT_EQ(c->fired, 1);
-    EXPECT_EQ(next->keys, 1);
-    ok->setEnabled(true);
-    w->dispatchKey(ret);
-    EXPECT_EQ(c->fired, 2);
+    // A default button the user cannot reach does not act on Return, as on a
+    // click, and the key goes on as with none; back within reach it acts again.
+    Ref<JXView> box = make<JXView>();
+    root->addSubview(box, JXRect{0, 30, 60, 30});
+    const struct {
+        const char* what;
+        void (*apply)(JXControl*, JXView*, bool out);
+    } outOfReach[] = {
+        {"disabled", [](JXControl* b, JXView*, bool out) { b->setEnabled(!out); }},
+        {"hidden", [](JXControl* b, JXView*, bool out) { b->setHidden(out); }},
+        {"inside a disabled view", [](JXControl*, JXView* v, bool out) { v->setEnabled(!out); }},
+        {"inside a hidden view", [](JXControl*, JXView* v, bool out) { v->setHidden(out); }},
+        {"removed", [](JXControl* b, JXView* v, bool out) {
+             if (out) b->removeFromSuperview();
+             else v->addSubview(b, JXRect{0, 0, 50, 20});
+         }},
+    };
+    ok->removeFromSuperview();
+    box->addSubview(ok, JXRect{0, 0, 50, 20});
+    for (const auto& o : outOfReach) {
+        SCOPED_TRACE(o.what);
+        const int fired = c->fired, passed = next->keys;
+        o.apply(ok, box, true);
+        w->dispatchKey(ret);
+        EXPECT_EQ(c->fired, fired);
+        EXPECT_EQ(next->keys, passed + 1);
+        o.apply(ok, box, false);
+        w->dispatchKey(ret);
+        EXPECT_EQ(c->fired, fired + 1);
+        EXPECT_EQ(next->keys, passed + 1);
+    }
 }
 
 TEST_P(WindowTest, PressGrabsTheViewAndFocusesItWhenItAccepts) {
