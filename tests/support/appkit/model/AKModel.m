@@ -544,8 +544,10 @@ static void ak_block_done(void (^*b)(void)) {
  * through its frames leaves its state as it was mid-call ("Exceptions and
  * the Cocoa Frameworks",
  * https://developer.apple.com/library/archive/documentation/Cocoa/Conceptual/Exceptions/Articles/ExceptionsAndCocoaFrameworks.html).
- * The model's loops note each exception that passes through them: a frame
- * left without reaching its end was left by unwinding. */
+ * The model's loops, and the frames through which AppKit calls the program
+ * (sendEvent:, runModalSession:, terminate:, the sending of an action),
+ * note each exception that passes through them: a frame left without
+ * reaching its end was left by unwinding. */
 static int32_t g_exceptionsThrough;
 typedef struct {
     int returned;
@@ -1416,7 +1418,13 @@ static void ak_end_process(void) {
     _exit(3);
 }
 
+static void ak_terminate(NSApplication* self, id sender);
 - (void)terminate:(id)sender {
+    ak_frame f __attribute__((cleanup(ak_frame_left))) = {0};
+    ak_terminate(self, sender);
+    f.returned = 1;
+}
+static void ak_terminate(NSApplication* self, id sender) {
     id d = (id)(intptr_t)S(self)->iv[0];
     SEL ask = sel_registerName("applicationShouldTerminate:");
     NSUInteger reply = 1;
@@ -1472,12 +1480,14 @@ static void ak_end_process(void) {
         ak_log("modal-run of no session");
         return -1001; /* NSModalResponseAbort */
     }
+    ak_frame f __attribute__((cleanup(ak_frame_left))) = {0};
     for (;;) {
         NSEvent* e = ak_serve_matching(g_now, YES, ~0ull);
         if (!e) break;
         [self sendEvent:e];
         ak_display_pass();
     }
+    f.returned = 1;
     return -1002; /* NSModalResponseContinue */
 }
 - (void)endModalSession:(NSModalSession)session {
@@ -1507,7 +1517,13 @@ static void ak_end_process(void) {
  * mouse events of other windows are dropped and keys go to the modal window
  * (beginModalSessionForWindow:, below; ak_model_modal_loop, above; the
  * readings at ak_other_reading). */
+static void ak_send_event(NSApplication* self, NSEvent* e);
 - (void)sendEvent:(NSEvent*)e {
+    ak_frame f __attribute__((cleanup(ak_frame_left))) = {0};
+    ak_send_event(self, e);
+    f.returned = 1;
+}
+static void ak_send_event(NSApplication* self, NSEvent* e) {
     const NSEventType type = [e type];
     NSWindow* w = [e window];
     NSWindow* modal = ak_modal_window();
@@ -2053,7 +2069,12 @@ static void ak_send(id target, SEL action, id sender) {
     if (!action) return;
     if (!target) target = ak_target_for_action(action);
     if (!target || ![target respondsToSelector:action]) return;
+    /* The action is sent from AppKit's own frames (sendAction:to:from:,
+     * https://developer.apple.com/documentation/appkit/nsapplication/sendaction(_:to:from:)),
+     * which an exception out of it would unwind (ak_frame_left). */
+    ak_frame f __attribute__((cleanup(ak_frame_left))) = {0};
     objc_msg_lookup(target, action)(target, action, sender);
+    f.returned = 1;
 }
 
 static void ak_set_text(id o, const char* t) {
