@@ -1754,6 +1754,235 @@ TEST_P(AppKitQuitInPanelTest, QuitReachesTheApplicationDuringThePanelsSession) {
 
 INSTANTIATE_TEST_SUITE_P(ByMenuAndByKey, AppKitQuitInPanelTest, ::testing::Values(&chooseQuit, &pressCommandQ));
 
+// A failure while a box waits for the user: the program's handling of Quit
+// (by the menu, by Command-Q, or the system's terminate:) throws, or work it
+// posted throws, or its turn (a timer) throws. The box is opened through each
+// way the toolkit is entered: from posted work, from a menu item the user
+// chose, from a native button the user clicked, or as the run starts. AppKit
+// is not exception-safe, so nothing may unwind through its frames: the box
+// and every loop beneath it end, run() throws the failure from the driver's
+// frame, no modal session is left and the next run starts clean.
+enum class Failing { quitByMenu, quitByKey, systemTerminates, postedWork, turn };
+enum class OpenedBy { postedWork, menuItem, button, runStart };
+struct FailUnderBox {
+    jxtest::Box box = jxtest::Box::alert;
+    bool font = false;  // the font picker, which PanelOrAlert.h does not list
+    Failing source = Failing::postedWork;
+    OpenedBy opener = OpenedBy::postedWork;
+};
+FailUnderBox gFail;
+Ref<jxtest::BoundedPanel> gFailPanel;
+Ref<JXButton> gFailButton;
+int32_t gFailWn = 0, gFailHandle = 0;
+bool gFailTurnThrows = false;
+bool gFailBoxReturned = false;
+int32_t gFailSessionsInside = -1;
+
+struct FailingOnQuit : JXApplication {
+    bool failsOnQuit = false;  // the first Quit only
+    void dispatchEvent(JXEvent* ev) override {
+        if (ev->kind == JXEventClose && ev->handle == 0 && failsOnQuit) {
+            failsOnQuit = false;
+            throw std::runtime_error("failed");
+        }
+        JXApplication::dispatchEvent(ev);
+    }
+};
+void failingTurn() {
+    if (!gFailTurnThrows) return;
+    gFailTurnThrows = false;
+    throw std::runtime_error("failed");
+}
+void runFailBox() {
+    if (gFail.font) {
+        char family[64] = {0};
+        int32_t size = 0, bold = 0, italic = 0;
+        gDriver->pickFont("Helvetica", 12, 0, 0, family, sizeof family, &size, &bold, &italic);
+    } else if (gFail.box == jxtest::Box::panel) {
+        std::free(gFailPanel->run("Open", "/"));
+    } else {
+        jxtest::runBox(gFail.box, "Under test");
+    }
+    gFailBoxReturned = true;
+}
+void openFailBox(void*) {
+    switch (gFail.opener) {
+        case OpenedBy::postedWork: RunLoop::main()->post(makeBlock<void()>([] { runFailBox(); })); break;
+        case OpenedBy::menuItem: {
+            void* file = ak_model_submenu(ak_model_menu_item(ak_model_main_menu(), 1));
+            ASSERT_STREQ(ak_model_menu_item_text(ak_model_menu_item(file, 0), "title"), "Open");
+            ak_model_user_choose(ak_model_menu_item(file, 0));
+            break;
+        }
+        case OpenedBy::button:
+            ak_model_user_click(ak_model_control_with_tag(gFailWn, JX_AK_TAG(gFailHandle, gFailButton->index())));
+            break;
+        case OpenedBy::runStart: break;
+    }
+}
+void failNow(void*) {
+    gFailSessionsInside = ak_model_modal_sessions(nullptr, nullptr);
+    switch (gFail.source) {
+        case Failing::quitByMenu: chooseQuit(nullptr); break;
+        case Failing::quitByKey: pressCommandQ(nullptr); break;
+        case Failing::systemTerminates: systemTerminates(nullptr); break;
+        case Failing::postedWork:
+            RunLoop::main()->post(makeBlock<void()>([] { throw std::runtime_error("failed"); }));
+            break;
+        case Failing::turn: gFailTurnThrows = true; break;
+    }
+}
+
+std::string failingName(Failing f) {
+    switch (f) {
+        case Failing::quitByMenu: return "QuitByMenu";
+        case Failing::quitByKey: return "QuitByCommandQ";
+        case Failing::systemTerminates: return "SystemTerminate";
+        case Failing::postedWork: return "PostedWork";
+        case Failing::turn: return "Turn";
+    }
+    return "?";
+}
+std::string openerName(OpenedBy o) {
+    switch (o) {
+        case OpenedBy::postedWork: return "FromPostedWork";
+        case OpenedBy::menuItem: return "FromAMenuItem";
+        case OpenedBy::button: return "FromAButton";
+        case OpenedBy::runStart: return "AsTheRunStarts";
+    }
+    return "?";
+}
+// Boxes 0..5: alert, toolkit file panel, open, save, colour, pop-up menu; 6: the font picker.
+FailUnderBox failUnderBox(const std::tuple<int, Failing, OpenedBy>& p) {
+    FailUnderBox f;
+    if (std::get<0>(p) < 6) f.box = jxtest::kEveryBoxAndPopUp[std::get<0>(p)];
+    else f.font = true;
+    f.source = std::get<1>(p);
+    f.opener = std::get<2>(p);
+    return f;
+}
+std::string failBoxName(const FailUnderBox& f) {
+    if (f.font) return "FontPicker";
+    switch (f.box) {
+        case jxtest::Box::alert: return "Alert";
+        case jxtest::Box::panel: return "ToolkitFilePanel";
+        case jxtest::Box::open: return "OpenPanel";
+        case jxtest::Box::save: return "SavePanel";
+        case jxtest::Box::colour: return "ColourPicker";
+        case jxtest::Box::popUp: return "PopUpMenu";
+    }
+    return "?";
+}
+
+class AppKitFailureUnderABoxTest : public AppKitApplicationTest,
+                                   public ::testing::WithParamInterface<std::tuple<int, Failing, OpenedBy>> {};
+
+TEST_P(AppKitFailureUnderABoxTest, NothingUnwindsThroughAppKitAndRunThrowsTheFailure) {
+    gFail = failUnderBox(GetParam());
+    gFailTurnThrows = false;
+    gFailBoxReturned = false;
+    gFailSessionsInside = -1;
+    gFailPanel = make<jxtest::BoundedPanel>();
+    gDriver = nullptr;
+    Ref<JXAppKitDriver> drv = make<JXAppKitDriver>();
+    gDriver = drv.get();
+    Ref<FailingOnQuit> app = make<FailingOnQuit>();
+    app->setDriver(drv.get());
+    app->failsOnQuit = gFail.source == Failing::quitByMenu || gFail.source == Failing::quitByKey ||
+                       gFail.source == Failing::systemTerminates;
+    ak_model_log_clear();
+    struct Opener : Delegate {
+        Ref<JXMenuBar> bar;
+        void started(JXApplication* a) override {
+            bar = make<JXMenuBar>();
+            bar->addMenu("File")->addItem("Open", JXMenuItem::Action(+[](JXMenuItem*) { runFailBox(); }));
+            a->setMenuBar(bar);
+            a->everyTurn(&failingTurn, 16);
+            gFailWn = ak_model_last_window_number();
+            gFailHandle = window->handle();
+            gFailButton = make<JXButton>();
+            gFailButton->setTitle("Open");
+            gFailButton->setAction(JXControl::Action(+[](JXControl*) { runFailBox(); }));
+            window->contentView()->addSubview(gFailButton, JXRect{100, 60, 80, 24});
+            window->displayAll();
+            ak_model_at(0.1, failNow, nullptr);
+            if (gFail.opener == OpenedBy::runStart) runFailBox();
+            else ak_model_at(0.05, openFailBox, nullptr);
+        }
+    };
+    Ref<Opener> d = make<Opener>();
+    app->setDelegate(d);
+    const int32_t throughBefore = ak_model_exceptions_through_appkit();
+    std::string caught = "(nothing thrown)";
+    {
+        AutoQuit q("2000");
+        ak_model_alert_waits(1);
+        ak_model_set_popup_choice(0);
+        ak_model_set_popup_wait(60);  // the user never chooses
+        try {
+            app->run();
+        } catch (const std::runtime_error& e) {
+            caught = e.what();
+        }
+        ak_model_alert_waits(0);
+        ak_model_set_popup_wait(0);
+        ak_model_set_popup_choice(-1);
+    }
+    EXPECT_EQ(caught, "failed") << "run() did not throw the failure";
+    EXPECT_EQ(ak_model_exceptions_through_appkit() - throughBefore, 0) << "exceptions unwound through AppKit";
+    if (gFail.box == jxtest::Box::panel && !gFail.font) EXPECT_EQ(gFailSessionsInside, 1) << "the panel was not up";
+    EXPECT_GE(ak_model_now(), 0.1);
+    EXPECT_LT(ak_model_now(), 0.5) << "the run did not end at the failure";
+    EXPECT_FALSE(gFailBoxReturned) << "the box went on as if nothing failed";
+    EXPECT_FALSE(gFailPanel->guarded) << "the panel waited on";
+    EXPECT_EQ(ak_model_modal_sessions(nullptr, nullptr), 0) << "a modal session was left";
+    if (d->window->isOpen()) d->window->close();
+    gFailPanel = nullptr;
+    gFailButton = nullptr;
+
+    // The next run works: its alert waits for the user's answer and the run
+    // lasts until its deadline.
+    AutoQuit q("300");
+    gNextBoxAnswer = -1;
+    app->failsOnQuit = false;
+    ak_model_alert_press(0);
+    struct Next : Delegate {
+        void started(JXApplication* a) override {
+            a->everyTurn(nullptr, 0);
+            ak_model_at(0.05, runNextBox, nullptr);
+        }
+    };
+    Ref<Next> next = make<Next>();
+    app->setDelegate(next);
+    const double start = ak_model_now();
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_EQ(gNextBoxAnswer, 1) << "the next box did not give the user's answer";
+    EXPECT_NEAR(ak_model_now() - start, 0.3, 1e-9);
+    EXPECT_EQ(ak_model_exceptions_through_appkit() - throughBefore, 0);
+    EXPECT_EQ(ak_model_modal_sessions(nullptr, nullptr), 0);
+    if (next->window->isOpen()) next->window->close();
+}
+
+// Every combination but Command-Q while a pop-up menu is open: the menu's
+// tracking takes the keyboard, and where it sends a key equivalent AppKit's
+// pages do not say, so the model delivers no key then.
+std::vector<std::tuple<int, Failing, OpenedBy>> failUnderBoxCases() {
+    std::vector<std::tuple<int, Failing, OpenedBy>> all;
+    for (int box = 0; box < 7; ++box)
+        for (Failing f : {Failing::quitByMenu, Failing::quitByKey, Failing::systemTerminates, Failing::postedWork,
+                          Failing::turn})
+            for (OpenedBy o : {OpenedBy::postedWork, OpenedBy::menuItem, OpenedBy::button, OpenedBy::runStart})
+                if (!(box == 5 && f == Failing::quitByKey)) all.emplace_back(box, f, o);
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryBoxEverySourceAndEveryEntrance, AppKitFailureUnderABoxTest, ::testing::ValuesIn(failUnderBoxCases()),
+    [](const ::testing::TestParamInfo<std::tuple<int, Failing, OpenedBy>>& i) {
+        const FailUnderBox f = failUnderBox(i.param);
+        return failBoxName(f) + "_" + failingName(f.source) + "_" + openerName(f.opener);
+    });
+
 // ---- loops run inside an event --------------------------------------------------------------------
 // What AppKit holds of the bridge's windows: the windows and their draw views.
 struct LiveNative {
