@@ -147,17 +147,6 @@ bool within(JXView* v, JXView* going) {
     return false;
 }
 
-// Whether v, a view of t, could hold the keys now.
-bool takesKeys(JXViewTree* t, JXView* v) {
-    if (!v || v->owner() != t || !v->isEnabled()) return false;
-    if (auto* d = jxCast<JXNodeStoreDriver>(gDriver.get())) {
-        if (d->isEffectivelyHidden(JXNodeStoreDriver::storeOf(t->structHandle()), v->index())) return false;
-    } else if (t->hiddenOf(v->index())) {
-        return false;
-    }
-    return v->acceptsFirstResponder();
-}
-
 // `going` (and what lies inside it) is about to leave the key-view order:
 // when it holds the first responder, the focus moves first to the next view
 // of the order that takes keys, or to the window itself when none does.
@@ -173,7 +162,7 @@ void focusLeaves(JXViewTree* t, JXView* going) {
     for (int32_t step = 0; step < n; ++step) {
         i = i + 1 >= n ? 0 : i + 1;
         Ref<JXView> v = w->viewAt(uint16_t(i));
-        if (v && !within(v, going) && takesKeys(t, v)) {
+        if (v && !within(v, going) && w->_takesKeys(v)) {
             w->makeFirstResponder(v);
             return;
         }

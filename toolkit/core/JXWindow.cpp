@@ -357,12 +357,12 @@ bool JXWindow::reaches(JXView* v) const {
     return !tree_->hiddenOf(v->index());
 }
 
-bool JXWindow::takesKeys(JXView* v) const { return reaches(v) && v->acceptsFirstResponder(); }
+bool JXWindow::_takesKeys(JXView* v) const { return reaches(v) && v->acceptsFirstResponder(); }
 
 void JXWindow::_focusLeaving() {
     Ref<JXResponder> cur = firstResponder_.get();
     auto* v = jxCast<JXView>(cur.get());
-    if (!v || takesKeys(v)) return;
+    if (!v || _takesKeys(v)) return;
     moveFocus(true);
     // No other view takes the keys: the window keeps them itself.
     if (firstResponder_.get() == cur.get()) makeFirstResponder(nullptr);
@@ -383,7 +383,7 @@ void JXWindow::moveFocus(bool forward) {
         if (i < 0) i = n - 1;
         if (i >= n) i = 0;
         Ref<JXView> v = viewAt(uint16_t(i));
-        if (takesKeys(v)) {
+        if (_takesKeys(v)) {
             makeFirstResponder(v);
             return;
         }

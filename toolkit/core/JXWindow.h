@@ -102,6 +102,10 @@ public:
     // focus moves on to the next view of the key-view order that can, or to
     // the window itself when none can.
     void _focusLeaving();
+    // Whether v could hold the keys: a view of this window the user reaches
+    // (enabled and shown, itself and its ancestors) that accepts the first
+    // responder.
+    bool _takesKeys(JXView* v) const;
 
 protected:
     void dealloc() override;
@@ -111,9 +115,6 @@ private:
     // Whether the user can reach v: in this window's tree, enabled and shown
     // (itself and its ancestors).
     bool reaches(JXView* v) const;
-    // Whether v could hold the keys: one the user reaches that accepts the
-    // first responder.
-    bool takesKeys(JXView* v) const;
 
     int32_t handle_ = 0;
     Ref<JXViewTree> tree_;
