@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,16 @@
 namespace jxtest {
 
 // A text view that counts its whole-text traffic with a native view: each
-// pull reads the whole text back, each pushAll hands it over whole.
+// pull reads the whole text back, each pushAll hands it over whole; `handed`
+// counts the bytes of the pieces it hands over in place of others.
 class WholeTrafficView : public JXTextView {
 public:
     int pulls = 0, pushAlls = 0;
+    int64_t handed = 0;
+    void pushReplace(int32_t s, int32_t l, const AttributedString* piece, int32_t attrsOnly) override {
+        if (piece) handed += piece->length();
+        JXTextView::pushReplace(s, l, piece, attrsOnly);
+    }
     void pull() override {
         ++pulls;
         JXTextView::pull();
@@ -144,6 +151,50 @@ inline void runTranscriptEdits(JXTextView* tv, const Transcript& t, const std::s
         EXPECT_TRUE(tv->model->equals(states[k]));
         c.shown();
     }
+}
+
+// What one step of the transcript edits moved, as counts.
+struct StepCost {
+    int pulls = 0, pushAlls = 0;
+    int64_t handed = 0;  // bytes of the pieces handed to the native view
+    int32_t kept = -1;   // bytes the edit's undo step keeps (-1: an undo or redo, or no step of the view's)
+    bool operator==(const StepCost&) const = default;
+    friend void PrintTo(const StepCost& c, std::ostream* os) {
+        *os << "{pulls " << c.pulls << ", pushAlls " << c.pushAlls << ", handed " << c.handed << ", kept " << c.kept
+            << "}";
+    }
+};
+
+// The transcript edits on a document of `lines` lines, then on one ten times
+// as long: each step must move the same counts at both sizes. A cost that
+// grows with the document shows as a difference between the two, so both can
+// stay small enough for `c.shown` to compare the whole text after every step.
+inline void runTranscriptEditsAtTwoSizes(WholeTrafficView* wt, int32_t lines, const std::string& tail,
+                                         const std::string& line, const TranscriptChecks& c) {
+    std::vector<StepCost> costs[2];
+    for (int k = 0; k < 2; ++k) {
+        const int32_t n = k == 0 ? lines : 10 * lines;
+        SCOPED_TRACE(std::to_string(n) + " lines");
+        TranscriptChecks counted = c;
+        counted.reset = [&] {
+            c.reset();
+            wt->pulls = wt->pushAlls = 0;
+            wt->handed = 0;
+        };
+        counted.cost = [&, k](int32_t changed) {
+            c.cost(changed);
+            StepCost s;
+            s.pulls = wt->pulls;
+            s.pushAlls = wt->pushAlls;
+            s.handed = wt->handed;
+            if (changed >= 0)
+                if (Ref<JXTextSnapshot> step = wt->lastSnapshot.strong()) s.kept = step->heldBytes();
+            costs[k].push_back(s);
+        };
+        runTranscriptEdits(wt, transcriptOf(n, tail), line, counted);
+    }
+    EXPECT_EQ(costs[0], costs[1]) << "what a step moved grew with the document (" << lines << " lines, then "
+                                  << 10 * lines << ")";
 }
 
 // The costs of a view that keeps its own undo: no whole text either way,

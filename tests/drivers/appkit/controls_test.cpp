@@ -3265,11 +3265,12 @@ TEST_F(AKTextView, ARestyleThatChangesNothingMakesNoUndoStep) {
     EXPECT_EQ(nativeText(), modelText());
 }
 
-// A transcript of 400 styled lines (four runs a line): an appended styled
-// line, a removed line and a restyle of five bytes each reach the native
-// view and the model alike without the whole text crossing either way, and
-// the native undo and redo put back exactly the text and styles of each
-// state, in the native view and the model.
+// A transcript of styled lines (four runs a line), of 10 lines and then of
+// 100: an appended styled line, a removed line and a restyle of five bytes
+// each reach the native view and the model alike without the whole text
+// crossing either way, each step moves as much at either size, and the
+// native undo and redo put back exactly the text and styles of each state,
+// in the native view and the model.
 TEST_F(AKTextView, AnEditOfALongTextMovesOnlyWhatItChanges) {
     Ref<jxtest::WholeTrafficView> wt = jxtest::countingInPlaceOf(&tv, root, JXRect{20, 20, 300, 200});
     pass();
@@ -3288,8 +3289,8 @@ TEST_F(AKTextView, AnEditOfALongTextMovesOnlyWhatItChanges) {
         EXPECT_EQ(wt->pulls, 0) << "the whole text was read back";
         EXPECT_EQ(wt->pushAlls, 0) << "the whole text was handed over";
     };
-    jxtest::runTranscriptEdits(tv, jxtest::transcriptOf(400, "\xC3\xA9"),
-                               "<bob> a new line, \xE2\x82\xAC, appended at its end\n", checks);
+    jxtest::runTranscriptEditsAtTwoSizes(wt, 10, "\xC3\xA9", "<bob> a new line, \xE2\x82\xAC, appended at its end\n",
+                                         checks);
 }
 
 TEST_F(AKTextView, KeyEquivalentsAndTheUndoTable) {

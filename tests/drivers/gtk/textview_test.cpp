@@ -866,10 +866,11 @@ TEST_F(GtkTextViewTest, RandomEditsAtByteOffsetsKeepWholeCharactersAndNotifyOnly
 }
 
 // ---- what an edit of a long text costs ----------------------------------------------------------
-// A transcript of 4,000 styled lines (four runs a line) in the native view:
-// an appended styled line, a removed line and a restyle of five bytes each
-// reach the GtkTextView and the model alike without the whole text crossing
-// either way, their undo steps keep only what they replaced, and undo and
+// A transcript of styled lines (four runs a line) in the native view, of 40
+// lines and then of 400: an appended styled line, a removed line and a
+// restyle of five bytes each reach the GtkTextView and the model alike
+// without the whole text crossing either way, their undo steps keep only
+// what they replaced, each step moves as much at either size, and undo and
 // redo put back exactly the text and styles of each state, on screen and in
 // the model.
 TEST_F(GtkTextViewTest, AnEditOfALongTextMovesOnlyWhatItChanges) {
@@ -885,8 +886,8 @@ TEST_F(GtkTextViewTest, AnEditOfALongTextMovesOnlyWhatItChanges) {
     };
     checks.reset = [&] { wt->pulls = wt->pushAlls = 0; };
     checks.cost = [&](int32_t changed) { jxtest::expectOnlyTheChangeMoved(wt, changed); };
-    jxtest::runTranscriptEdits(tv, jxtest::transcriptOf(4000, "said"),
-                               "<bob> a new line of the transcript, appended at its end\n", checks);
+    jxtest::runTranscriptEditsAtTwoSizes(wt, 40, "said", "<bob> a new line of the transcript, appended at its end\n",
+                                         checks);
 }
 
 // ---- closing ----------------------------------------------------------------------------------------

@@ -565,12 +565,13 @@ TEST_F(W32RichTextTest, ProgramInsertionsAndRemovalsReachTheControl) {
     expectModelMatches();
 }
 
-// A transcript of styled lines (four runs a line) in the control: an
-// appended styled line, a removed line and a restyle of five bytes each
-// reach the control and the model alike without the whole text crossing
-// either way, their undo steps keep only what they replaced, and undo and
-// redo put back exactly the text and styles of each state, in the control
-// and the model.
+// A transcript of styled lines (four runs a line) in the control, of 10
+// lines and then of 100: an appended styled line, a removed line and a
+// restyle of five bytes each reach the control and the model alike without
+// the whole text crossing either way, their undo steps keep only what they
+// replaced, each step moves as much at either size, and undo and redo put
+// back exactly the text and styles of each state, in the control and the
+// model.
 TEST_F(W32RichTextTest, AnEditOfALongTextMovesOnlyWhatItChanges) {
     Ref<jxtest::WholeTrafficView> wt = make<jxtest::WholeTrafficView>();
     ASSERT_NO_FATAL_FAILURE(open(wt));
@@ -579,8 +580,8 @@ TEST_F(W32RichTextTest, AnEditOfALongTextMovesOnlyWhatItChanges) {
     checks.shown = [&] { expectModelMatches(); };
     checks.reset = [&] { wt->pulls = wt->pushAlls = 0; };
     checks.cost = [&](int32_t changed) { jxtest::expectOnlyTheChangeMoved(wt.get(), changed); };
-    jxtest::runTranscriptEdits(view.get(), jxtest::transcriptOf(400, "\xC3\xA9"),
-                               "<bob> a new line, \xE2\x82\xAC, appended at its end\n", checks);
+    jxtest::runTranscriptEditsAtTwoSizes(wt.get(), 10, "\xC3\xA9",
+                                         "<bob> a new line, \xE2\x82\xAC, appended at its end\n", checks);
 }
 
 // The program's texts (bytes that are not UTF-8 and zero bytes too) and its

@@ -2219,17 +2219,18 @@ TEST(NativeTextEditCost, AnEditInsideALineReadsBackOnlyItsBytes) {
 }
 
 // An appended styled line, a removed line and a restyle of five bytes in a
-// native view of 20,000 styled lines (four runs a line): each hands the
-// native view and reads back only what it changed (and its paragraph), its
-// undo step keeps only what it replaced, and undo and redo restore exactly
-// the text and styles before and after, in the model and the native view.
+// native view of 200 styled lines (four runs a line), then of 2,000: each
+// hands the native view and reads back only what it changed (and its
+// paragraph), as much at either size, its undo step keeps only what it
+// replaced, and undo and redo restore exactly the text and styles before and
+// after, in the model and the native view.
 TEST(NativeTextEditCost, AnEditMovesWhatItChangesNotTheDocument) {
     NativeCase<StyledNativeDriver> c;
     const Ref<StyledNativeDriver>& nd = c.nd;
     const Ref<jxtest::WholeTrafficView>& tv = c.tv;
-    const jxtest::Transcript t = jxtest::transcriptOf(20000, "said");
-    // Its paragraph and the few bytes the view reads to check its step.
-    const uint64_t kNear = 4 * uint64_t(t.lineLen) + 512;
+    // Its paragraph and the few bytes the view reads to check its step (every
+    // line of the transcript is as long at either size).
+    const uint64_t kNear = 4 * uint64_t(jxtest::transcriptOf(1, "said").lineLen) + 512;
     jxtest::TranscriptChecks checks;
     checks.settle = [] {};
     checks.shown = [&] { expectNativeShowsModel(nd.get(), tv.get()); };
@@ -2246,5 +2247,6 @@ TEST(NativeTextEditCost, AnEditMovesWhatItChangesNotTheDocument) {
             EXPECT_LE(nd->sent + nd->read, 2 * kNear);
         }
     };
-    jxtest::runTranscriptEdits(tv, t, "<bob> a new line of the transcript, appended at its end\n", checks);
+    jxtest::runTranscriptEditsAtTwoSizes(tv, 200, "said", "<bob> a new line of the transcript, appended at its end\n",
+                                         checks);
 }
