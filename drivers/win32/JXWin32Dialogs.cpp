@@ -139,8 +139,30 @@ bool w32BoxHolds(HWND w) {
     return false;
 }
 
+namespace {
+// A box or a pop-up menu owned by the window being destroyed would go with
+// it, and its loop would answer for the user (an alert its cancel, a dialog
+// nothing, a menu no entry). It is cut loose instead, as the toolkit's own
+// windows are (w32ModalForget): with no owner it is a top-level window of
+// its own, still shown and active, and its loop goes on until the user
+// answers. No hidden stand-in owner: a box with none stays reachable when
+// the application shows no other window (it may be listed and brought back
+// on its own, and it is never hidden or minimized with an owner), and the
+// end of its loop re-enables nothing it did not disable. The window itself
+// goes at once, so the program's close is whole.
+BOOL CALLBACK cutBoxLoose(HWND w, LPARAM owner) {
+    wchar_t cls[16] = {};
+    if (GetWindow(w, GW_OWNER) != reinterpret_cast<HWND>(owner) || !GetClassNameW(w, cls, 16)) return TRUE;
+    // A dialog (the message box, a common dialog) or a pop-up menu's window.
+    if (std::wcscmp(cls, L"#32770") == 0 || std::wcscmp(cls, L"#32768") == 0) SetWindowLongPtrW(w, GWLP_HWNDPARENT, 0);
+    return TRUE;
+}
+}  // namespace
+
 void w32BoxForget(HWND w) {
     for (ModalScope* b : gBoxes) b->forget(w);
+    if (w && (!gBoxes.empty() || w32PopUpUp()))
+        EnumThreadWindows(GetCurrentThreadId(), &cutBoxLoose, reinterpret_cast<LPARAM>(w));
 }
 
 // ---- file dialogs ---------------------------------------------------------------------------

@@ -171,10 +171,13 @@ JX_API void w32ApplyMenu(HWND w);
 // The toolkit's modal sessions running now.
 JX_API size_t w32ModalSessions();
 // A box (alert or common dialog) begun outside every session holds w until
-// it ends: false when there is none. Whether a box holds w. w leaves them.
+// it ends: false when there is none. Whether a box holds w. w leaves them,
+// and a box or pop-up menu it owns is cut loose (it would go with w).
 JX_API bool w32BoxAdopt(HWND w);
 JX_API bool w32BoxHolds(HWND w);
 JX_API void w32BoxForget(HWND w);
+// Whether a pop-up menu of the driver's is up on this thread.
+JX_API bool w32PopUpUp();
 // Whether a modal session disabled w until it ends.
 JX_API bool w32ModalWaits(HWND w);
 // The application's run has passed its deadline (JX_AUTOQUIT): every loop

@@ -146,11 +146,15 @@ UINT w32MenuShortcut(WPARAM vk) {
 
 // ---- pop-up menus -----------------------------------------------------------------------------------
 namespace {
+thread_local int gPopUpsUp = 0;  // pop-up menus tracking on this thread
+
 void CALLBACK popupDeadline(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
     EndMenu();
 }
 }  // namespace
+
+bool w32PopUpUp() { return gPopUpsUp > 0; }
 
 // A native pop-up button runs its own menu: nothing for the view core to run.
 int32_t JXWin32Driver::runPopupMenu(Object* peer, int32_t x, int32_t y) { return -1; }
@@ -189,7 +193,9 @@ int32_t JXWin32Driver::menuPopUp(int32_t handle, const char* const* titles, cons
     W32HeldQuit quit = W32HeldQuit::take();
     const int32_t left = gApp ? gApp->deadlineLeftMs() : -1;
     const UINT_PTR deadline = left >= 0 ? SetTimer(nullptr, 0, UINT(left > 0 ? left : 1), &popupDeadline) : 0;
+    ++gPopUpsUp;
     const int32_t id = int32_t(TrackPopupMenu(popup, TPM_RETURNCMD | TPM_NONOTIFY, p.x, p.y, 0, win, nullptr));
+    --gPopUpsUp;
     if (deadline) KillTimer(nullptr, deadline);
     DestroyMenu(popup);
     quit.giveBack();

@@ -4,12 +4,12 @@
 // window closed (in a close handler, or in a button's action that closed
 // it) waits for the user's answer; a box asked while a timer keeps the loop
 // busy hears the user too, and so does a box the program posts a quit
-// into. Real input goes to the shared display, so the suite runs alone (see
-// tests/CMakeLists.txt).
+// into, or whose window the program closes. Real input goes to the shared
+// display, so the suite runs alone (see tests/CMakeLists.txt).
 //
 // Sections: fixture · windows closed before the main window · boxes after the
 // last window · boxes while the loop is kept busy · a quit posted while a box
-// is up.
+// is up · the program closes the box's window.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -611,6 +611,146 @@ TEST(W32LastWindow, AQuitPostedWhileABoxIsUpWaitsForTheUsersAnswer) {
         if (delegate->sessionWindow && delegate->sessionWindow->isOpen()) delegate->sessionWindow->close();
         if (delegate->window->isOpen()) delegate->window->close();
         gApp = nullptr;
+    }
+}
+
+// ---- the program closes the box's window -----------------------------------------------------------
+// A box is up over the program's only window, which it belongs to, and the
+// program closes that window: from a run-loop timer due 0.6 s after the box
+// was asked, or from work posted once the box shows. The window is closed
+// for the program at once, but the box stays on screen and waits: once the
+// close is done and the thread's own timer has fired three times since, the
+// box is still shown, and the user answers it by the keyboard with what no
+// ending of the box gives (an alert's first button, a file typed, the
+// colour or font dialog's OK, a menu's first entry). The box gives that
+// answer, and the run ends once it is over. The
+// watchdog cancels what is still up a minute on (a loaded machine may take
+// seconds to show a native dialog), so a fault fails instead of hanging.
+class ClosedUnderBox : public JXApplicationDelegate {
+public:
+    enum class Kind { alert, panel, open, save, colour, font, popUp };
+    enum class From { timer, posted };
+    Kind kind = Kind::alert;
+    From from = From::timer;
+    std::string dir;
+    UserAnswer how;
+    int32_t answer = -1;
+    bool boxDone = false, openAfterClose = true, runningAfterBox = true, shownAfterClose = false;
+    std::atomic<bool> closed{false};
+    Ref<JXWindow> window;
+    Ref<Timer> ask, close;
+    static inline std::atomic<int> ticks{0};  // of the thread's own timer
+    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) { ++ticks; }
+
+    int32_t applicationDidStart(JXApplication* app) override {
+        window = make<JXWindow>();
+        window->openWithTree("Owner", JXRect{40, 40, 240, 140}, make<JXViewTree>());
+        if (!window->isOpen()) return 1;
+        app->addWindow(window);
+        Ref<ClosedUnderBox> self(this);
+        ask = RunLoop::main()->after(200, makeBlock<void()>([self] { self->askNow(); }).get());
+        return 0;
+    }
+    void closeOwner() {
+        window->close();
+        openAfterClose = window->isOpen();
+        closed = true;
+    }
+    int32_t runBox() {
+        switch (kind) {
+        case Kind::alert: return jxtest::runBox(jxtest::Box::alert, "Save as");
+        case Kind::panel: return askSaveAs(dir);
+        case Kind::open: return jxtest::runBox(jxtest::Box::open, "Save as");
+        case Kind::save: return jxtest::runBox(jxtest::Box::save, "Save as");
+        case Kind::colour: return jxtest::runBox(jxtest::Box::colour, "Save as");
+        case Kind::font: {
+            char family[64] = {};
+            int32_t size = 0, bold = 0, italic = 0;
+            return gDriver->pickFont("Arial", 12, 0, 0, family, sizeof family, &size, &bold, &italic);
+        }
+        case Kind::popUp: return jxtest::runBox(jxtest::Box::popUp, "Menu");
+        }
+        return -1;
+    }
+    HWND boxShown(DWORD ui) const {
+        if (kind != Kind::popUp) return w32ShownWindowTitled(ui, how.title);
+        return w32ThreadWindowWhere(ui, [](HWND w) { return IsWindowVisible(w) && w32Class(w) == L"#32768"; });
+    }
+    void askNow() {
+        const DWORD ui = GetCurrentThreadId();
+        Ref<ClosedUnderBox> self(this);
+        if (from == From::timer)
+            close = RunLoop::main()->after(600, makeBlock<void()>([self] { self->closeOwner(); }).get());
+        const UINT_PTR own = SetTimer(nullptr, 0, 20, &ClosedUnderBox::tick);
+        std::thread user([this, self, ui] {
+            if (!w32WaitUntil([&] { return boxShown(ui) != nullptr; }, 45000)) return;
+            if (from == From::posted) RunLoop::main()->post(makeBlock<void()>([self] { self->closeOwner(); }));
+            if (!w32WaitUntil([this] { return closed.load(); }, 45000)) return;
+            const int at = ticks.load();
+            w32WaitUntil([at] { return ticks.load() >= at + 3; });
+            shownAfterClose = boxShown(ui) != nullptr;
+            if (kind == Kind::popUp) pickFirstOfMenu(ui);
+            else typeInto(ui, how.title, how.typed.c_str(), how.key);
+        });
+        answer = runBox();
+        boxDone = true;
+        runningAfterBox = gApp->isRunning();
+        user.join();
+        KillTimer(nullptr, own);
+    }
+};
+
+// A suite of its own: under Wine's managed windows each close waits for a window
+// manager that never answers, which makes this table long.
+TEST(W32BoxOwnerClosed, EveryBoxWaitsForTheUserWhenTheProgramClosesItsWindow) {
+    TempFolder folder;
+    const std::wstring present = folder.path + L"\\present.txt";
+    CloseHandle(CreateFileW(present.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    using Kind = ClosedUnderBox::Kind;
+    using From = ClosedUnderBox::From;
+    struct Case {
+        Kind kind;
+        const char* what;
+        UserAnswer how;
+    } const cases[] = {
+        // Return: Delete, the first button (an alert that ends answers its last).
+        {Kind::alert, "an alert", {L"Alert", L"", VK_RETURN, 1}},
+        {Kind::open, "the native open dialog", userAnswer(jxtest::Box::open, present)},
+        {Kind::save, "the native save dialog", userAnswer(jxtest::Box::save, present)},
+        {Kind::colour, "the colour dialog", userAnswer(jxtest::Box::colour, present)},
+        {Kind::font, "the font dialog", {L"Font", L"", VK_RETURN, 1}},
+        {Kind::popUp, "a pop-up menu", userAnswer(jxtest::Box::popUp, present)},
+        {Kind::panel, "the toolkit's panel", userAnswer(jxtest::Box::panel, present)},
+    };
+    const DWORD ui = GetCurrentThreadId();
+    for (const Case& c : cases) {
+        for (const From from : {From::timer, From::posted}) {
+            SCOPED_TRACE(std::string(c.what) + (from == From::timer ? ", closed from a timer" : ", closed from posted work"));
+            auto app = make<JXApplication>();
+            auto delegate = make<ClosedUnderBox>();
+            delegate->kind = c.kind;
+            delegate->from = from;
+            delegate->how = c.how;
+            delegate->dir = folder.utf8();
+            app->setDelegate(delegate);
+            W32Watchdog dog(60000, [ui] {
+                endEverything(ui);
+                w32CloseShown(ui, L"Owner");
+            });
+            EXPECT_EQ(app->run(), 0);
+            dog.stop();
+            EXPECT_FALSE(dog.fired()) << "the box or the run never ended";
+            EXPECT_TRUE(delegate->closed.load()) << "the program never closed the box's window";
+            EXPECT_FALSE(delegate->openAfterClose) << "the window was not closed for the program";
+            EXPECT_TRUE(delegate->shownAfterClose) << "the box went with its window";
+            EXPECT_EQ(delegate->answer, c.how.answer) << "the box did not give the user's answer";
+            EXPECT_TRUE(delegate->boxDone);
+            EXPECT_FALSE(delegate->runningAfterBox) << "the run went on once the box was over";
+            if (delegate->ask) delegate->ask->cancel();
+            if (delegate->close) delegate->close->cancel();
+            if (delegate->window->isOpen()) delegate->window->close();
+            gApp = nullptr;
+        }
     }
 }
 
