@@ -651,8 +651,11 @@ public:
         ask = RunLoop::main()->after(200, makeBlock<void()>([self] { self->askNow(); }).get());
         return 0;
     }
+    // The window closes itself from the timer, and through the application
+    // (as a document's last window does) from posted work.
     void closeOwner() {
-        window->close();
+        if (from == From::timer) window->close();
+        else gApp->closeWindow(window);
         openAfterClose = window->isOpen();
         closed = true;
     }
