@@ -143,13 +143,14 @@ namespace {
 // A box or a pop-up menu owned by the window being destroyed would go with
 // it, and its loop would answer for the user (an alert its cancel, a dialog
 // nothing, a menu no entry). It is cut loose instead, as the toolkit's own
-// windows are (w32ModalForget): with no owner it is a top-level window of
-// its own, still shown and active, and its loop goes on until the user
-// answers. No hidden stand-in owner: a box with none stays reachable when
-// the application shows no other window (it may be listed and brought back
-// on its own, and it is never hidden or minimized with an owner), and the
-// end of its loop re-enables nothing it did not disable. The window itself
-// goes at once, so the program's close is whole.
+// windows are (w32ModalForget): with no owner it stays shown and active, and
+// its loop goes on until the user answers. Unowned, it is in the state of a
+// box asked with no window open, which needs no other window to stay
+// usable; a hidden stand-in owner would add a window the box depends on
+// (the end of a dialog enables its owner and activates the next window).
+// Putting off the window's destruction until the box ends is not needed
+// either: the program closed it, its views are detached already, and it
+// goes at once, so for the program it is closed like any other.
 BOOL CALLBACK cutBoxLoose(HWND w, LPARAM owner) {
     wchar_t cls[16] = {};
     if (GetWindow(w, GW_OWNER) != reinterpret_cast<HWND>(owner) || !GetClassNameW(w, cls, 16)) return TRUE;
