@@ -194,6 +194,22 @@ bool textUnderPointer(HWND top) {
     return !n->ctrl && (n->editable || n->kind == JXKindField || n->kind == JXKindTextView);
 }
 
+// The toolkit's code of a key that types no character (arrows, Home, End,
+// Delete; Control+Left and Control+Right have codes of their own), as the
+// other builds give it; 0 for the other keys, which come as characters.
+uint16_t keyCode(WPARAM vk, bool ctrl) {
+    switch (vk) {
+        case VK_HOME: return JX_KEY_HOME;
+        case VK_END: return JX_KEY_END;
+        case VK_UP: return JX_KEY_UP;
+        case VK_DOWN: return JX_KEY_DOWN;
+        case VK_LEFT: return ctrl ? JX_KEY_CTRL_LEFT : JX_KEY_LEFT;
+        case VK_RIGHT: return ctrl ? JX_KEY_CTRL_RIGHT : JX_KEY_RIGHT;
+        case VK_DELETE: return JX_KEY_DELETE;
+        default: return 0;
+    }
+}
+
 // Menu identifiers are title * 256 + item + 1.
 void menuSelect(JXEvent* ev, int32_t id) {
     ev->kind = JXEventMenuSelect;
@@ -211,6 +227,10 @@ POINT gW32DragLast{INT32_MIN, INT32_MIN};
 // name points as the press did, whichever window is active and whatever
 // child (a scroll container inside its border) passed the press on.
 POINT gW32DragOrigin{0, 0};
+// The window of the last left press, and whether the drag from it has ended
+// (its release taken, or the drag given up).
+HWND gW32DragWin = nullptr;
+bool gW32DragOver = true;
 // A press a child passed on to its window, and where it was on the screen.
 struct NotedPress {
     HWND top = nullptr;
@@ -222,6 +242,8 @@ struct NotedPress {
 // works in that window, which a shortcut then acts on. Heard before the
 // message is dispatched or turned into a menu shortcut.
 void noteUserInput(const MSG& msg) {
+    // A release the application's loop took ends the drag of its press.
+    if (msg.message == WM_LBUTTONUP) gW32DragOver = true;
     switch (msg.message) {
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
@@ -299,6 +321,8 @@ void JXWin32Driver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
                 else ClientToScreen(msg.hwnd, &at);
                 gW32DragLast = at;
                 gW32DragOrigin = POINT{at.x - ev->x, at.y - ev->y};
+                gW32DragWin = msg.hwnd;
+                gW32DragOver = false;
             }
             return;
         case WM_MOUSEWHEEL: {
@@ -368,6 +392,18 @@ void JXWin32Driver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
             if (w32TopHandle(msg.hwnd, nullptr) && !editKeeps(msg.hwnd, msg.wParam))
                 if (const UINT id = w32MenuShortcut(msg.wParam)) {
                     menuSelect(ev, int32_t(id));
+                    return;
+                }
+            // A key without a character typed into the window itself (a view
+            // that draws itself has the focus; a native control has its own
+            // window and keeps its keys) is the toolkit's key. Not translated:
+            // it types nothing more.
+            if (own && !keyDown(VK_MENU))
+                if (const uint16_t key = keyCode(msg.wParam, keyDown(VK_CONTROL))) {
+                    ev->kind = JXEventKeyDown;
+                    ev->key = key;
+                    ev->modifiers = static_cast<uint16_t>((keyDown(VK_CONTROL) ? JX_MOD_CTRL : 0) | (keyDown(VK_SHIFT) ? 1 : 0));
+                    ev->handle = handleOf(msg.hwnd);
                     return;
                 }
             break;
@@ -866,26 +902,76 @@ void JXWin32Driver::wakeForPosted() {
 }
 
 // ---- drag tracking ----------------------------------------------------------------------------------------
-// Looks at the pointer every 8 ms and answers only when it has moved since
-// the press or the last step: a pointer held still reports nothing, as on
-// the other builds, instead of a step (and a repaint) every look. Between
-// looks, work posted from other threads and the run loop's timers run, as
-// they do while the application waits; input stays queued for after the
-// drag. The run's deadline ends the drag as a release does.
+namespace {
+// Where a drag message happened, on the screen.
+POINT dragPoint(const MSG& m) {
+    POINT p{w32Lo16(m.lParam), w32Hi16(m.lParam)};
+    ClientToScreen(m.hwnd, &p);
+    return p;
+}
+
+// A step to screen point s, when the pointer is elsewhere than at the last one.
+bool dragStepTo(POINT s, int32_t* x, int32_t* y) {
+    if (s.x == gW32DragLast.x && s.y == gW32DragLast.y) return false;
+    gW32DragLast = s;
+    if (x) *x = s.x - gW32DragOrigin.x + gJXDragDX;
+    if (y) *y = s.y - gW32DragOrigin.y + gJXDragDY;
+    return true;
+}
+
+void dragOver() {
+    gW32DragOver = true;
+    if (gW32DragWin && GetCapture() == gW32DragWin) ReleaseCapture();
+}
+}  // namespace
+
+// The pointer's moves and the release are taken from the queue in the order
+// the user made them, so a drag made while the program was busy arrives
+// whole, its release where the user let go; the button's state now would
+// say only where the drag ended up, or that it is over before its moves
+// were read. Only a move to another point is a step: a pointer held still
+// reports nothing, as on the other builds. The press's window holds the
+// pointer meanwhile, so the drag's input comes to it wherever the pointer
+// goes. Other input stays queued for after the drag. While waiting, work
+// posted from other threads and the run loop's timers run, as they do while
+// the application waits. The run's deadline ends the drag as a release does.
 int32_t JXWin32Driver::trackDragStep(int32_t* x, int32_t* y) {
+    if (gInputReplay || gW32DragOver) return 0;
+    if (gW32DragWin && IsWindow(gW32DragWin) && GetCapture() != gW32DragWin) SetCapture(gW32DragWin);
     for (;;) {
-        if (gInputReplay || GetAsyncKeyState(VK_LBUTTON) >= 0 || w32DeadlinePassed()) return 0;
-        POINT s{0, 0};
-        GetCursorPos(&s);
-        if (s.x != gW32DragLast.x || s.y != gW32DragLast.y) {
-            gW32DragLast = s;
-            if (x) *x = s.x - gW32DragOrigin.x + gJXDragDX;
-            if (y) *y = s.y - gW32DragOrigin.y + gJXDragDY;
-            return 1;
+        if (w32DeadlinePassed()) {
+            dragOver();
+            return 0;
+        }
+        MSG m;
+        // Moves, presses and releases of the left button, in order.
+        if (PeekMessageW(&m, nullptr, WM_MOUSEMOVE, WM_LBUTTONDBLCLK, PM_NOREMOVE)) {
+            // Another press, or a move with the button up: this drag's
+            // release went elsewhere. What follows is the application's.
+            if (m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONDBLCLK ||
+                (m.message == WM_MOUSEMOVE && !(m.wParam & MK_LBUTTON))) {
+                dragOver();
+                return 0;
+            }
+            PeekMessageW(&m, nullptr, WM_MOUSEMOVE, WM_LBUTTONUP, PM_REMOVE);
+            if (m.message == WM_LBUTTONUP) {
+                // Let go elsewhere than the last move: the drag's last step is there.
+                dragOver();
+                return dragStepTo(dragPoint(m), x, y) ? 1 : 0;
+            }
+            if (m.message == WM_MOUSEMOVE && dragStepTo(dragPoint(m), x, y)) return 1;
+            continue;
+        }
+        // The button is up and its release not queued: let go over another
+        // program, before the press's window held the pointer. Asked again
+        // after the state: a release just come is queued by then.
+        if (GetAsyncKeyState(VK_LBUTTON) >= 0 && !PeekMessageW(&m, nullptr, WM_MOUSEMOVE, WM_LBUTTONDBLCLK, PM_NOREMOVE)) {
+            dragOver();
+            return 0;
         }
         w32RunPostedNow();
-        // Woken early by a posted-work wake (the only message taken here).
-        MsgWaitForMultipleObjectsEx(0, nullptr, 8, QS_POSTMESSAGE, 0);
+        // Woken early by new input or a posted-work wake.
+        MsgWaitForMultipleObjectsEx(0, nullptr, 8, QS_MOUSE | QS_POSTMESSAGE, 0);
         w32RunPostedNow();
     }
 }

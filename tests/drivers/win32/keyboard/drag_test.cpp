@@ -1,23 +1,28 @@
 // A real drag (SendInput) in a running application on the Windows driver
 // under Wine: while the button is down, held still and then moving, work
 // posted from another thread and the run loop's timers run; the run's
-// deadline ends a drag whose button is still held, and the run with it.
-// Real input goes to the shared display, so the suite runs alone (see
+// deadline ends a drag whose button is still held, and the run with it; a
+// drag made while the program is busy reaches the view whole. Real input
+// goes to the shared display, so the suite runs alone (see
 // tests/CMakeLists.txt).
 //
-// Sections: fixture · posted work and timers · the deadline.
+// Sections: fixture · posted work and timers · the deadline · the user's
+// drag, idle or busy.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "drivers/win32/JXWin32Driver.h"
 #include "foundation/Callback.h"
 #include "foundation/RunLoop.h"
 #include "support/win32/W32Fixture.h"
+#include "support/win32/W32Input.h"
 #include "support/win32/W32Watchdog.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXView.h"
@@ -197,6 +202,176 @@ TEST(W32Drag, TheDeadlineEndsADragWhoseButtonIsHeld) {
     EXPECT_FALSE(app->isRunning());
     if (delegate->window->isOpen()) delegate->window->close();
     gApp = nullptr;
+}
+
+// ---- the user's drag, idle or busy ---------------------------------------------------------------
+// A view that notes where each step and the release of its presses were;
+// its press handler may work before it tracks, until the user's drag is
+// made (`workUntil`, or 15 s, so a fault fails instead of hanging).
+class Follower : public JXView {
+public:
+    std::atomic<bool> pressed{false}, tracking{false}, released{false};
+    std::atomic<int> stepCount{0};
+    std::atomic<bool>* workUntil = nullptr;
+    std::vector<POINT> steps;
+    POINT release{-1, -1};
+    int releases = 0;
+    void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 200, 90, 40); }
+    void mouseDown(JXEvent* e) override {
+        pressed = true;
+        for (const DWORD start = GetTickCount(); workUntil && !*workUntil && GetTickCount() - start < 15000;) {
+        }
+        tracking = true;
+        trackMouse(e);
+    }
+    void mouseDragged(JXEvent* e) override {
+        steps.push_back(POINT{e->x, e->y});
+        ++stepCount;
+    }
+    void mouseUp(JXEvent* e) override {
+        release = POINT{e->x, e->y};
+        ++releases;
+        tracking = false;
+        released = true;
+    }
+};
+
+class FollowWindow : public JXApplicationDelegate {
+public:
+    Ref<JXWindow> window;
+    Ref<Follower> view = make<Follower>();
+    int32_t applicationDidStart(JXApplication* app) override {
+        auto tree = make<JXViewTree>();
+        view->attachTo(tree, JXRect{0, 0, 240, 160});
+        window = make<JXWindow>();
+        window->openWithTree("Drag", JXRect{40, 40, 240, 160}, tree);
+        if (!window->isOpen()) return 1;
+        app->addWindow(window);
+        return 0;
+    }
+};
+
+std::string describe(const std::vector<POINT>& points) {
+    std::string s;
+    for (const POINT& p : points) s += (s.empty() ? "" : " ") + std::to_string(p.x) + "," + std::to_string(p.y);
+    return s.empty() ? "(none)" : s;
+}
+
+// The user presses at (60, 60), holds the pointer still, moves it in three
+// steps and lets go at the last point: with the program waiting for input,
+// with its press handler working meanwhile, and with work posted while the
+// button is down running meanwhile. The view hears the moves in order and
+// the release where the user let go, and no step while the pointer stood
+// still. A key between the moves keeps the system from merging queued
+// moves into one. (Under Wine each move of the pointer also comes back
+// later from the X server as a move to the same point: while the program
+// waits, one may come after a later move, so there the steps are checked
+// as points of the path ending at its end; a busy program reads them only
+// after the release.)
+TEST(W32Drag, ADragArrivesWholeWhetherTheProgramIsIdleOrBusy) {
+    enum class Busy { none, idle, pressHandler, postedWork };
+    const struct {
+        const char* what;
+        Busy busy;
+    } cases[] = {
+        // No drag: the pointer is put where every press will be, over a
+        // window like the others. Under Wine a window shown under the
+        // pointer later hears from the X server where the pointer was when
+        // it was shown, and the pointer moved by a case goes back to the
+        // press's point before its window closes, so that report names the
+        // press's point: no step.
+        {"the pointer put in place", Busy::none},
+        {"idle", Busy::idle},
+        {"the press handler works", Busy::pressHandler},
+        {"posted work runs", Busy::postedWork},
+    };
+    constexpr int kMoves = 3;
+    auto pathAt = [](int k) { return POINT{60 + 12 * k, 60 + 6 * k}; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto app = make<JXApplication>();
+        auto delegate = make<FollowWindow>();
+        app->setDelegate(delegate);
+        Follower* view = delegate->view.get();
+        std::atomic<bool> sent{false}, working{false};
+        if (c.busy == Busy::pressHandler) view->workUntil = &sent;
+        int stillSteps = -1;
+        std::string astray;
+        const DWORD ui = GetCurrentThreadId();
+        std::thread user([&] {
+            POINT at{};
+            if (!dragWindowAt(ui, 60, 60, &at)) {
+                astray = "the window never came to the front";
+                w32CloseShown(ui, L"Drag");
+                return;
+            }
+            auto screen = [&](POINT p) { return POINT{at.x + p.x - 60, at.y + p.y - 60}; };
+            if (c.busy == Busy::none) {
+                mouseAt(at, 0);
+                PostMessageW(gW32Hwnds[delegate->window->handle()], WM_SYSCOMMAND, SC_CLOSE, 0);
+                return;
+            }
+            mouseAt(at, MOUSEEVENTF_LEFTDOWN);
+            if (!w32WaitUntil([&] { return view->pressed.load(); })) {
+                astray = "the press never arrived";
+            } else if (c.busy != Busy::pressHandler) {
+                // Held still while the program waits: no step, however long.
+                Sleep(300);
+                stillSteps = view->stepCount;
+            }
+            if (c.busy == Busy::postedWork) {
+                RunLoop::main()->post(makeBlock<void()>([&] {
+                    working = true;
+                    for (const DWORD start = GetTickCount(); !sent && GetTickCount() - start < 15000;) {
+                    }
+                }));
+                if (!w32WaitUntil([&] { return working.load(); })) astray = "the posted work never ran";
+            }
+            for (int k = 1; k <= kMoves; ++k) {
+                mouseAt(screen(pathAt(k)), 0);
+                w32RealKey(VK_F24);
+                if (c.busy == Busy::idle) w32WaitUntil([&] { return view->stepCount >= k; }, 5000);
+            }
+            mouseAt(screen(pathAt(kMoves)), MOUSEEVENTF_LEFTUP);
+            sent = true;
+            if (!w32WaitUntil([&] { return view->released.load(); })) astray = "the release never arrived";
+            mouseAt(at, 0);
+            PostMessageW(gW32Hwnds[delegate->window->handle()], WM_SYSCOMMAND, SC_CLOSE, 0);
+        });
+        W32Watchdog dog(40000, [ui] {
+            mouseAt(POINT{5, 5}, MOUSEEVENTF_LEFTUP);
+            w32CloseShown(ui, L"Drag");
+        });
+        EXPECT_EQ(app->run(), 0);
+        dog.stop();
+        user.join();
+        EXPECT_FALSE(dog.fired());
+        EXPECT_EQ(astray, "");
+        if (c.busy == Busy::none) {
+            gApp = nullptr;
+            continue;
+        }
+        if (c.busy != Busy::pressHandler) {
+            EXPECT_EQ(stillSteps, 0) << "steps while the pointer stood still";
+        }
+        const std::vector<POINT>& steps = view->steps;
+        std::vector<POINT> path;
+        for (int k = 1; k <= kMoves; ++k) path.push_back(pathAt(k));
+        auto same = [](POINT a, POINT b) { return a.x == b.x && a.y == b.y; };
+        if (c.busy == Busy::idle) {
+            for (const POINT& p : steps)
+                EXPECT_TRUE(std::any_of(path.begin(), path.end(), [&](POINT q) { return same(p, q); }))
+                    << "a step off the path: " << describe(steps);
+            ASSERT_FALSE(steps.empty());
+            EXPECT_TRUE(same(steps.back(), path.back())) << describe(steps);
+        } else {
+            EXPECT_EQ(describe(steps), describe(path)) << "the moves, in order";
+        }
+        EXPECT_EQ(view->releases, 1);
+        EXPECT_EQ(describe({view->release}), describe({path.back()})) << "the release where the user let go";
+        if (delegate->window->isOpen()) delegate->window->close();
+        gApp = nullptr;
+    }
 }
 
 }  // namespace

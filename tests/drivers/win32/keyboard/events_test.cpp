@@ -444,8 +444,24 @@ void w32RealPointer(POINT p, DWORD button = 0) {
 }
 }  // namespace
 
+namespace {
+// What the UI thread is kept busy with while the user's moves come, and
+// until when: the posted-work hook, which runs while tracking waits.
+std::atomic<bool> gBusyWorking{false}, gBusyUntil{false};
+void busyUntilMovesAreMade() {
+    gBusyWorking = true;
+    for (const DWORD start = GetTickCount(); !gBusyUntil && GetTickCount() - start < 10000;) {
+    }
+}
+}  // namespace
+
 // A drag step is a pointer move: a press held still reports none, however
-// long it is held, and each real move after it reports where the pointer is.
+// long it is held, and each real move after it reports where the pointer is,
+// once and in order. The moves and the release are made while the thread
+// that tracks is busy (posted work runs), so they are all queued before it
+// reads any: under Wine each move of the pointer also comes back later from
+// the X server as a move to the same point, which a thread that reads as
+// the moves come could take after a later move (a step back, and one more).
 TEST_F(W32EventTest, DragStepsComeOnlyWhenThePointerMoves) {
     SetForegroundWindow(hwnd(win));
     drain();
@@ -466,18 +482,26 @@ TEST_F(W32EventTest, DragStepsComeOnlyWhenThePointerMoves) {
 
     constexpr int kMoves = 3;
     std::atomic<bool> moving{false};
-    std::atomic<int> seen{0};  // steps at the last move's place
+    gBusyWorking = false;
+    gBusyUntil = false;
+    d->setPostedHook(&busyUntilMovesAreMade);
     std::thread hand([&] {
         // Held still for a while (any step in it is wrong at any speed)...
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        // ...then moved, and released once the last move was reported or
-        // after a deadline, so tracking always ends.
+        // ...then moved while the tracking thread works, with a key between
+        // the moves so that the system merges none of them, and released at
+        // the last point.
         moving = true;
-        for (int k = 1; k <= kMoves; ++k) w32RealPointer(POINT{press.x + 10 * k, press.y + 5 * k});
+        d->wakeForPosted();
         for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-             seen == 0 && std::chrono::steady_clock::now() < until;)
+             !gBusyWorking && std::chrono::steady_clock::now() < until;)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (int k = 1; k <= kMoves; ++k) {
+            w32RealPointer(POINT{press.x + 10 * k, press.y + 5 * k});
+            w32RealKey(VK_F24);
+        }
         w32RealPointer(POINT{press.x + 10 * kMoves, press.y + 5 * kMoves}, MOUSEEVENTF_LEFTUP);
+        gBusyUntil = true;
     });
     struct Step {
         int32_t x, y;
@@ -485,17 +509,16 @@ TEST_F(W32EventTest, DragStepsComeOnlyWhenThePointerMoves) {
     };
     std::vector<Step> steps;
     int32_t x = 0, y = 0;
-    while (d->trackDragStep(&x, &y)) {
-        steps.push_back({x, y, moving.load()});
-        if (x == 60 + 10 * kMoves && y == 50 + 5 * kMoves) ++seen;
-    }
+    while (d->trackDragStep(&x, &y)) steps.push_back({x, y, moving.load()});
     hand.join();
     drain();
+    EXPECT_TRUE(gBusyWorking) << "the posted work never ran";
     int still = 0;
     for (const Step& s : steps) still += s.afterMoves ? 0 : 1;
     EXPECT_EQ(still, 0) << "steps reported while the pointer stood still";
-    ASSERT_FALSE(steps.empty()) << "no step for the moves";
-    EXPECT_LE(int(steps.size()), kMoves);
-    EXPECT_EQ(steps.back().x, 60 + 10 * kMoves);
-    EXPECT_EQ(steps.back().y, 50 + 5 * kMoves);
+    ASSERT_EQ(int(steps.size()), kMoves) << "one step per move";
+    for (int k = 1; k <= kMoves; ++k) {
+        EXPECT_EQ(steps[k - 1].x, 60 + 10 * k) << "step " << k;
+        EXPECT_EQ(steps[k - 1].y, 50 + 5 * k) << "step " << k;
+    }
 }
