@@ -103,12 +103,18 @@ int jx_posix_rename(const char* from, const char* to) {
     }
     if (rename(from, to) == 0) return 1;
     if (errno != EXDEV) return 0;
-    /* Another file system: a regular file is moved as rename would move it,
-     * so a failure leaves both where they were and a symbolic link at to is
-     * itself replaced, never followed. Folders and links are not copied
-     * across. */
-    struct stat st;
+    /* Another file system, or only another mount of the same one: a folder
+     * seen at a second place (a bind mount) gives the same file a second
+     * name that rename refuses as another disk. Moved as across disks, the
+     * copy would take the original's own entry and then be removed with it.
+     * Two names of one file are left as they are, answered as rename answers
+     * them on one mount. */
+    struct stat st, at;
     if (lstat(from, &st) != 0) return 0;
+    if (lstat(to, &at) == 0 && at.st_dev == st.st_dev && at.st_ino == st.st_ino) return 1;
+    /* A regular file is moved as rename would move it, so a failure leaves
+     * both where they were and a symbolic link at to is itself replaced,
+     * never followed. Folders and links are not copied across. */
     if (!S_ISREG(st.st_mode)) {
         errno = EXDEV;
         return 0;

@@ -38,12 +38,15 @@ JX_POSIX_API int jx_posix_delete(const char* path);
  * tags, access control lists) where the other disk takes them; a file this
  * process could not give its owner and group is not moved across (EPERM). A
  * file that changes while it is copied is not moved (EIO). Folders and
- * links are not moved across (EXDEV). */
+ * links are not moved across (EXDEV). A move of a file or folder onto a
+ * second name of itself (a hard link, or its own name seen through another
+ * mount of its folder) changes nothing and answers 1, as rename does. */
 JX_POSIX_API int jx_posix_rename(const char* from, const char* to);
 /* Copies a regular file over to. A named pipe, a device or a folder is
  * refused at once (ENOTSUP, EISDIR), as are a folder as destination (EISDIR),
  * a named pipe, a device or a socket as destination, or a link to one
- * (ENOTSUP), and a destination that is the source itself (EEXIST).
+ * (ENOTSUP), and a destination that is the source itself (EEXIST), also
+ * through a link, a hard link or another mount of its folder.
  * The copy is written to a new file beside to and renamed over it once whole,
  * so a failed copy leaves to as it was (or absent). That new file takes the
  * replaced file's permissions, and its owner and group where this process

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -592,5 +593,131 @@ inline void jxCheckFailedMoveAcrossDisksKeepsTheOriginal(JXViewDriver* d, const 
     }
     fs::remove_all(from);
     fs::remove_all(sticky);
+}
+
+// A folder seen at a second place of its own (a bind mount, as a
+// container's volume or a home folder seen twice), at view, for as long as
+// this lives (root only; see mounted()).
+class JXSecondMount {
+public:
+    JXSecondMount(const std::filesystem::path& folder, std::filesystem::path view) : view_(std::move(view)) {
+        std::filesystem::create_directories(view_);
+        mounted_ = ::mount(folder.c_str(), view_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        if (!mounted_) why_ = std::string("a bind mount was refused: ") + std::strerror(errno);
+    }
+    ~JXSecondMount() {
+        if (mounted_) ::umount2(view_.c_str(), MNT_DETACH);
+        std::error_code ec;
+        std::filesystem::remove(view_, ec);
+    }
+    JXSecondMount(const JXSecondMount&) = delete;
+    JXSecondMount& operator=(const JXSecondMount&) = delete;
+    bool mounted() const { return mounted_; }
+    const std::string& why() const { return why_; }
+
+private:
+    std::filesystem::path view_;
+    bool mounted_ = false;
+    std::string why_;
+};
+
+// A move or copy whose source and target are one file under two names
+// changes nothing: the file keeps its bytes, its identity (device and inode)
+// and its other names, and nothing is left beside it. The names: its own
+// name seen through a second mount of its folder (rename calls that another
+// disk), a hard link, a symbolic link to it, a link to its folder. A move
+// answers 1, as rename answers for two names of one file on one disk; a
+// copy answers 0 (EEXIST, a folder EISDIR). The cases through the second
+// mount need root and are skipped, saying why, where it cannot be made;
+// the others run everywhere.
+inline void jxCheckSameFileUnderTwoNames(JXViewDriver* d, const std::filesystem::path& scratch) {
+    namespace fs = std::filesystem;
+    const fs::path top = scratch / ("same-file-" + std::to_string(std::random_device{}()));
+    const fs::path real = top / "real", view = top / "view", doc = real / "doc.txt", sub = real / "sub";
+    fs::remove_all(top);
+    fs::create_directories(real);
+    fs::create_directory_symlink(real, top / "folder-link");
+    // The document with a hard link and a link to it, and a folder, made
+    // anew for each case so that one case's damage shows in its own.
+    struct stat before {}, subBefore {};
+    auto make = [&] {
+        for (const auto& e : fs::directory_iterator(real)) fs::remove_all(e.path());
+        fs::create_directory(sub);
+        std::ofstream(doc, std::ios::binary) << "the user's document";
+        std::ofstream(sub / "inner.txt", std::ios::binary) << "inner";
+        fs::create_hard_link(doc, real / "hard.txt");
+        fs::create_symlink("doc.txt", real / "link.txt");
+        return ::stat(doc.c_str(), &before) == 0 && ::stat(sub.c_str(), &subBefore) == 0;
+    };
+    ASSERT_TRUE(make());
+    const std::set<std::string> names = jxNamesIn(real);
+    auto second = std::make_unique<JXSecondMount>(real, view);
+    auto call = [&](bool copy, const fs::path& a, const fs::path& b) {
+        return copy ? d->fileCopy(a.c_str(), b.c_str()) : d->fileRename(a.c_str(), b.c_str());
+    };
+    struct Case {
+        const char* what;
+        bool copy;
+        fs::path from, to;
+        bool throughMount;
+        int32_t answer;
+        int err;  // for an answer 0
+    };
+    const Case cases[] = {
+        {"a move onto its own name", false, doc, doc, false, 1, 0},
+        {"a move onto a hard link of itself", false, doc, real / "hard.txt", false, 1, 0},
+        {"a move onto its own name through a link to its folder", false, doc, top / "folder-link" / "doc.txt", false,
+         1, 0},
+        {"a move onto its own name through a second mount", false, doc, view / "doc.txt", true, 1, 0},
+        {"a move back from the second mount", false, view / "doc.txt", doc, true, 1, 0},
+        {"a move onto a hard link of itself through a second mount", false, doc, view / "hard.txt", true, 1, 0},
+        {"a folder moved onto itself through a second mount", false, sub, view / "sub", true, 1, 0},
+        {"a copy onto its own name", true, doc, doc, false, 0, EEXIST},
+        {"a copy onto a hard link of itself", true, doc, real / "hard.txt", false, 0, EEXIST},
+        {"a copy onto a link to itself", true, doc, real / "link.txt", false, 0, EEXIST},
+        {"a copy onto its own name through a second mount", true, doc, view / "doc.txt", true, 0, EEXIST},
+        {"a copy onto a link to itself through a second mount", true, doc, view / "link.txt", true, 0, EEXIST},
+        {"a folder copied onto itself through a second mount", true, sub, view / "sub", true, 0, EISDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.throughMount && !second->mounted()) continue;
+        ASSERT_TRUE(make());
+        errno = 0;
+        EXPECT_EQ(call(c.copy, c.from, c.to), c.answer);
+        if (c.answer == 0) EXPECT_EQ(errno, c.err);
+        struct stat now {};
+        EXPECT_EQ(::stat(doc.c_str(), &now), 0) << "the document is gone";
+        EXPECT_EQ(jxReadAll(doc), "the user's document");
+        EXPECT_TRUE(now.st_dev == before.st_dev && now.st_ino == before.st_ino) << "the document was replaced";
+        EXPECT_EQ(now.st_nlink, 2u) << "the hard link was split or removed";
+        EXPECT_EQ(jxReadAll(real / "hard.txt"), "the user's document");
+        EXPECT_TRUE(fs::is_symlink(real / "link.txt")) << "the link is gone";
+        EXPECT_EQ(jxReadAll(sub / "inner.txt"), "inner");
+        EXPECT_EQ(::stat(sub.c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino, subBefore.st_ino) << "the folder was replaced";
+        EXPECT_EQ(jxNamesIn(real), names) << "a name appeared or went";
+    }
+    // A move onto a link to the file replaces the link, as rename does, on
+    // one mount and through the second: the file arrives whole under the
+    // link's name.
+    for (const bool throughMount : {false, true}) {
+        SCOPED_TRACE(throughMount ? "a move onto a link to itself through a second mount"
+                                  : "a move onto a link to itself");
+        if (throughMount && !second->mounted()) continue;
+        ASSERT_TRUE(make());
+        EXPECT_EQ(call(false, doc, (throughMount ? view : real) / "link.txt"), 1);
+        EXPECT_FALSE(fs::is_symlink(real / "link.txt")) << "the link itself is replaced";
+        EXPECT_EQ(jxReadAll(real / "link.txt"), "the user's document");
+        EXPECT_EQ(jxReadAll(real / "hard.txt"), "the user's document");
+        EXPECT_FALSE(fs::exists(doc));
+        EXPECT_EQ(jxNamesIn(real), (std::set<std::string>{"hard.txt", "link.txt", "sub"})) << "nothing is left beside";
+    }
+    const bool mounted = second->mounted();
+    const std::string why = second->why();
+    second.reset();  // unmounted before anything is removed, so nothing is removed twice
+    std::error_code ec;
+    fs::remove_all(top, ec);
+    if (!mounted) GTEST_SKIP() << "the cases through a second mount were not run: " << why;
 }
 #endif

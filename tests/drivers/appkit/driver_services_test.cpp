@@ -188,6 +188,12 @@ TEST_F(AppKitServicesDriverTest, RenameKeepsTheDriverContract) {
     jxCheckFileRenameContract(d.get(), std::filesystem::temp_directory_path());
 }
 
+// The same helper keeps a file moved or copied onto another name of itself,
+// through a second mount of its folder too, as it was.
+TEST_F(AppKitServicesDriverTest, AMoveOrCopyOntoItselfUnderAnotherNameChangesNothing) {
+    jxCheckSameFileUnderTwoNames(d.get(), std::filesystem::temp_directory_path());
+}
+
 // Moves between disks go through the same helper: a failure leaves both
 // files, and a link at the target is replaced, not written through.
 TEST_F(AppKitServicesDriverTest, MoveAcrossDisksKeepsTheDriverContract) {

@@ -154,6 +154,12 @@ TEST_F(GtkServices, SettingsBeforeTheApplicationReachTheDisk) {
 
 TEST_F(GtkServices, RenameKeepsTheDriverContract) { jxCheckFileRenameContract(d.get(), dir); }
 
+// A file or folder moved or copied onto another name of itself, through a
+// second mount of its folder too, stays as it was.
+TEST_F(GtkServices, AMoveOrCopyOntoItselfUnderAnotherNameChangesNothing) {
+    jxCheckSameFileUnderTwoNames(d.get(), dir);
+}
+
 // The file panel's Move between disks: a failure leaves both files, and a
 // link at the target is replaced, not written through.
 TEST_F(GtkServices, MoveAcrossDisksKeepsTheDriverContract) {
