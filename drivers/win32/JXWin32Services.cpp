@@ -842,19 +842,29 @@ bool isFolder(DWORD attrs) {
            !(attrs & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-// Whether a and b name one file (a change of case, a second name).
+// Whether a and b name one file (a change of case, a second name: a hard
+// link, or the file seen through another drive letter or share). The full
+// identity where the system gives it: the short one leaves out part of the
+// file's number, and under Wine it says 0 for every volume's number.
 bool sameFile(const std::wstring& a, const std::wstring& b) {
-    BY_HANDLE_FILE_INFORMATION ia, ib;
-    auto info = [](const std::wstring& p, BY_HANDLE_FILE_INFORMATION* out) {
+    FILE_ID_INFO ia{}, ib{};
+    auto info = [](const std::wstring& p, FILE_ID_INFO* out) {
         HANDLE h = CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (h == INVALID_HANDLE_VALUE) return false;
-        const bool ok = GetFileInformationByHandle(h, out) != 0;
+        bool ok = GetFileInformationByHandleEx(h, FileIdInfo, out, sizeof *out) != 0;
+        BY_HANDLE_FILE_INFORMATION bi;
+        if (!ok && GetFileInformationByHandle(h, &bi)) {  // before Windows 8
+            ok = true;
+            out->VolumeSerialNumber = bi.dwVolumeSerialNumber;
+            memcpy(out->FileId.Identifier, &bi.nFileIndexLow, sizeof bi.nFileIndexLow);
+            memcpy(out->FileId.Identifier + 4, &bi.nFileIndexHigh, sizeof bi.nFileIndexHigh);
+        }
         CloseHandle(h);
         return ok;
     };
-    return info(a, &ia) && info(b, &ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
-           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+    return info(a, &ia) && info(b, &ib) && ia.VolumeSerialNumber == ib.VolumeSerialNumber &&
+           memcmp(ia.FileId.Identifier, ib.FileId.Identifier, sizeof ia.FileId.Identifier) == 0;
 }
 
 // Whether the file can be deleted (it is not read-only, not a running
@@ -961,15 +971,21 @@ int32_t JXWin32Driver::fileRename(const char* src, const char* dst) {
         errno = isFolder(to) ? EISDIR : ENOTDIR;
         return 0;
     }
+    // A file or folder seen through another drive letter or share is
+    // another volume to MoveFileExW but the same file: moved across, its copy
+    // would take its own name. It is left as it is, as a rename onto a
+    // second name of a file is.
     if (from & FILE_ATTRIBUTE_DIRECTORY) {
         // Nothing to replace: a target that appears meanwhile makes the call fail.
         if (MoveFileExW(s.c_str(), t.c_str(), 0)) return 1;
         if (GetLastError() != ERROR_NOT_SAME_DEVICE) return w32FileFailed();
+        if (sameFile(s, t)) return 1;
         errno = EXDEV;  // folders are not copied across
         return 0;
     }
     if (MoveFileExW(s.c_str(), t.c_str(), MOVEFILE_REPLACE_EXISTING)) return 1;
     if (GetLastError() != ERROR_NOT_SAME_DEVICE) return w32FileFailed();
+    if (sameFile(s, t)) return 1;
     return moveAcrossVolumes(s, t);
 }
 
@@ -995,6 +1011,13 @@ int32_t JXWin32Driver::fileCopy(const char* src, const char* dst) {
     // read-only file is not replaced, as a copy written into it was refused
     // (a rename over it is refused by Windows but done by others).
     t = linkedFile(t);
+    // Nor is a file replaced by a copy of itself (through a link, a hard link,
+    // another drive letter): the copy would take its place as a new file,
+    // parting it from its other names.
+    if (sameFile(linkedFile(s), t)) {
+        errno = EEXIST;
+        return 0;
+    }
     const DWORD target = GetFileAttributesW(t.c_str());
     if (target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_READONLY)) {
         errno = EACCES;

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <cwctype>
 #include <functional>
 #include <set>
 #include <string>
@@ -1206,6 +1207,189 @@ TEST_F(W32ServicesTest, ACopyOntoALinkReachesTheFileItNames) {
     writeFile(named, "again");
     EXPECT_EQ(readFile(link), "again") << "the link still names the file";
     EXPECT_EQ(namesIn(dir), "link.txt named.txt src.txt") << "nothing is left beside";
+}
+
+// Starts a program of the system below Wine (path in Z:\...) with the
+// command line args and waits until done() holds, for ten seconds at most:
+// Wine may signal the end of such a program before it has run, so what it
+// does is looked for. Whether done() held in time.
+bool runUnixProgram(const std::wstring& program, const std::wstring& args, const std::function<bool()>& done) {
+    std::wstring cmd = program + L" " + args;
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(program.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return false;
+    WaitForSingleObject(pi.hProcess, 10000);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    for (const ULONGLONG until = GetTickCount64() + 10000; !done() && GetTickCount64() < until;) Sleep(10);
+    return done();
+}
+
+// The name of a path in the system below Wine; empty outside Wine.
+std::wstring unixNameOf(const std::wstring& path) {
+    using UnixName = char*(CDECL*)(LPCWSTR);
+    auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    char* n = unixName ? unixName(path.c_str()) : nullptr;
+    std::wstring w;
+    if (n) w32ToWide(n, &w, false);
+    HeapFree(GetProcessHeap(), 0, n);
+    return w;
+}
+
+// A second drive letter for a folder, for as long as this lives: made as
+// subst makes it (DefineDosDeviceW) where the system resolves such letters;
+// under Wine, which does not, a letter of its prefix naming a second mount
+// of the folder (a bind mount, as a share or a container's volume shows a
+// folder twice), or the folder itself where no mount can be made.
+class SecondDriveLetter {
+public:
+    SecondDriveLetter(const std::wstring& folder, const std::wstring& probe) : probe_(probe) {
+        const DWORD used = GetLogicalDrives();
+        for (wchar_t c = L'P'; c <= L'Y' && letter_.empty(); ++c)
+            if (!(used & (1u << (c - L'A')))) letter_ = std::wstring(1, c) + L":";
+        if (letter_.empty()) {
+            why_ = "no free drive letter";
+            return;
+        }
+        if (DefineDosDeviceW(0, letter_.c_str(), folder.c_str())) {
+            if (reaches(probe)) {
+                defined_ = true;
+                how_ = "subst";
+                return;
+            }
+            DefineDosDeviceW(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE, letter_.c_str(), folder.c_str());
+        }
+        wchar_t prefix[MAX_PATH] = {};
+        const std::wstring unixFolder = unixNameOf(folder);
+        if (unixFolder.empty() || !GetEnvironmentVariableW(L"WINEPREFIX", prefix, MAX_PATH)) {
+            why_ = "no drive letter could be made for the folder";
+            return;
+        }
+        std::wstring target = unixFolder;
+        view_ = folder + L".view";
+        CreateDirectoryW(view_.c_str(), nullptr);
+        unixView_ = unixNameOf(view_);
+        const std::wstring seen = view_ + L"\\" + probe;
+        auto mounted = [&] { return GetFileAttributesW(seen.c_str()) != INVALID_FILE_ATTRIBUTES; };
+        if (!unixView_.empty() &&
+            runUnixProgram(L"Z:\\bin\\mount", L"--bind \"" + unixFolder + L"\" \"" + unixView_ + L"\"", mounted)) {
+            target = unixView_;
+            how_ = "a bind mount";
+        } else {
+            unixView_.clear();
+            how_ = "the folder itself (no bind mount could be made)";
+        }
+        std::wstring name = letter_;  // the prefix names its letters in lower case
+        for (wchar_t& c : name) c = wchar_t(towlower(c));
+        link_ = std::wstring(prefix) + L"/dosdevices/" + name;
+        if (!runUnixProgram(L"Z:\\bin\\ln", L"-sfn \"" + target + L"\" \"" + link_ + L"\"", [&] { return reaches(probe); }))
+            why_ = "the prefix took no drive letter for the folder";
+    }
+    ~SecondDriveLetter() {
+        if (defined_) DefineDosDeviceW(DDD_REMOVE_DEFINITION, letter_.c_str(), nullptr);
+        if (!link_.empty()) runUnixProgram(L"Z:\\bin\\rm", L"-f \"" + link_ + L"\"", [&] { return !reaches(probe_); });
+        if (!unixView_.empty()) {
+            const std::wstring seen = view_ + L"\\" + probe_;
+            runUnixProgram(L"Z:\\bin\\umount", L"-l \"" + unixView_ + L"\"",
+                           [&] { return GetFileAttributesW(seen.c_str()) == INVALID_FILE_ATTRIBUTES; });
+        }
+        if (!view_.empty()) RemoveDirectoryW(view_.c_str());
+    }
+    SecondDriveLetter(const SecondDriveLetter&) = delete;
+    SecondDriveLetter& operator=(const SecondDriveLetter&) = delete;
+    bool there() const { return why_.empty() && !letter_.empty(); }
+    const std::string& why() const { return why_; }
+    const char* how() const { return how_; }
+    std::wstring root() const { return letter_ + L"\\"; }
+
+private:
+    bool reaches(const std::wstring& name) const {
+        return GetFileAttributesW((letter_ + L"\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+    std::wstring probe_, letter_, view_, unixView_, link_;
+    bool defined_ = false;
+    const char* how_ = "";
+    std::string why_;
+};
+
+// The identity of a file (volume and number), its number of names, or
+// nothing when it cannot be opened.
+struct FileIdentity {
+    bool there = false;
+    FILE_ID_INFO id{};
+    DWORD links = 0;
+    bool operator==(const FileIdentity& o) const {
+        return there == o.there && id.VolumeSerialNumber == o.id.VolumeSerialNumber &&
+               memcmp(&id.FileId, &o.id.FileId, sizeof id.FileId) == 0;
+    }
+};
+FileIdentity identityOf(const std::wstring& path) {
+    FileIdentity r;
+    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return r;
+    BY_HANDLE_FILE_INFORMATION bi{};
+    r.there = GetFileInformationByHandleEx(h, FileIdInfo, &r.id, sizeof r.id) && GetFileInformationByHandle(h, &bi);
+    r.links = bi.nNumberOfLinks;
+    CloseHandle(h);
+    return r;
+}
+
+// A move or copy of a file onto itself through a second drive letter of its
+// folder (subst, a share, or under Wine a letter of the prefix naming a
+// second mount of the folder), or through a hard link, changes nothing: the
+// file keeps its bytes, its identity and its other names, and nothing is
+// left beside it. A move answers 1, as a rename onto a second name of a file
+// does; a copy answers 0 (EEXIST).
+TEST_F(W32ServicesTest, AMoveOrCopyOntoItselfThroughAnotherDriveLetterChangesNothing) {
+    const std::wstring real = root + L"\\real", doc = real + L"\\doc.txt", hard = real + L"\\hard.txt",
+                       sub = real + L"\\sub";
+    ASSERT_TRUE(CreateDirectoryW(real.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(sub.c_str(), nullptr));
+    writeFile(sub + L"\\inner.txt", "inner");
+    SecondDriveLetter second(real, L"sub\\inner.txt");
+    if (!second.there()) GTEST_SKIP() << second.why();
+    const std::wstring other = second.root();
+    struct Case {
+        const char* what;
+        bool copy;
+        std::wstring from, to;
+        int32_t answer;
+    } cases[] = {
+        {"a move onto its own name through another drive letter", false, doc, other + L"doc.txt", 1},
+        {"a move back through the other drive letter", false, other + L"doc.txt", doc, 1},
+        {"a folder moved onto itself through another drive letter", false, sub, other + L"sub", 1},
+        {"a copy onto its own name", true, doc, doc, 0},
+        {"a copy onto a hard link of itself", true, doc, hard, 0},
+        {"a copy onto its own name through another drive letter", true, doc, other + L"doc.txt", 0},
+        {"a copy onto a hard link of itself through another drive letter", true, doc, other + L"hard.txt", 0},
+    };
+    SCOPED_TRACE(second.how());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileW(hard.c_str());
+        DeleteFileW(doc.c_str());
+        writeFile(doc, "the user's document");
+        ASSERT_TRUE(CreateHardLinkW(hard.c_str(), doc.c_str(), nullptr));
+        const FileIdentity before = identityOf(doc), subBefore = identityOf(sub);
+        ASSERT_TRUE(before.there);
+        errno = 0;
+        const int32_t got = c.copy ? d->fileCopy(utf8(c.from).c_str(), utf8(c.to).c_str())
+                                   : d->fileRename(utf8(c.from).c_str(), utf8(c.to).c_str());
+        EXPECT_EQ(got, c.answer);
+        if (c.answer == 0) EXPECT_EQ(errno, EEXIST);
+        const FileIdentity now = identityOf(doc);
+        EXPECT_EQ(readFile(doc), "the user's document");
+        EXPECT_TRUE(now == before) << "the document was replaced";
+        EXPECT_EQ(now.links, 2u) << "the hard link was parted from it";
+        EXPECT_EQ(readFile(hard), "the user's document");
+        EXPECT_TRUE(identityOf(sub) == subBefore) << "the folder was replaced";
+        EXPECT_EQ(readFile(sub + L"\\inner.txt"), "inner");
+        EXPECT_EQ(namesIn(real), "doc.txt hard.txt sub") << "a name appeared or went";
+    }
 }
 
 TEST_F(W32ServicesTest, NonAsciiNamesKeepTheirSpelling) {
