@@ -114,6 +114,17 @@ TEST(ReadmeDocumentSave, AFirstSaveOrASaveAsToANewNameMakesTheDocument) {
     });
 }
 
+// A first save through a link to a file not there yet makes the file the
+// link names; the link stays a link.
+TEST(ReadmeDocumentSave, AFirstSaveThroughALinkToNothingYetMakesTheFileItNames) {
+    Scratch top;
+    ASSERT_FALSE(top.path.empty());
+    jxreadme::checkFirstSavesThroughLinks(top.path, [](const std::filesystem::path& text,
+                                                       const std::filesystem::path& at) {
+        return symlink(text.c_str(), at.c_str()) == 0;
+    });
+}
+
 TEST(ReadmeDocumentSave, FilesThatOnlyLookLikeItsOwnAreLeftAsTheyAre) {
     Scratch top;
     ASSERT_FALSE(top.path.empty());

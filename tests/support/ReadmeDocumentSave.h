@@ -16,6 +16,8 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 // The README's own (compiled snippet).
 bool saveDocument(const char* path, const void* bytes, size_t length);
@@ -117,6 +119,62 @@ inline void checkLookAlikesAreLeftAlone(const fs::path& top, long pid) {
         names.erase(name);
     }
     EXPECT_EQ(names, (std::set<std::string>{"Notes.txt", "New.txt"})) << "nothing else is left beside the document";
+}
+
+// A document named through a symbolic link to a file not there yet (a first
+// save, Save As onto a link): the file the link names is made with the
+// bytes and the link stays a link (what is written to the file reads back
+// through it), as a second save through it shows too. link(text, at) makes a
+// link at at whose text is text (relative to its folder, or a whole path)
+// and answers false where no link can be made. A link into a folder that is
+// not there saves nothing and makes nothing.
+inline void checkFirstSavesThroughLinks(const fs::path& top,
+                                        const std::function<bool(const fs::path&, const fs::path&)>& link,
+                                        bool intoNoFolder = true) {
+    const fs::path letters = top / "Letters";
+    ASSERT_TRUE(fs::create_directory(letters));
+    struct Case {
+        const char* what;
+        std::vector<std::pair<fs::path, fs::path>> links;  // (text, at), the first one saved through
+        fs::path file;                                       // where the bytes go
+    } cases[] = {
+        {"a link to a name beside it", {{"notyet.txt", top / "Notes link.txt"}}, top / "notyet.txt"},
+        {"a link by whole path into another folder", {{letters / "Letter.txt", top / "Letter link.txt"}},
+         letters / "Letter.txt"},
+        {"a link to a link to a name in another folder",
+         {{"Chain 2.txt", top / "Chain 1.txt"}, {"Letters/Chained.txt", top / "Chain 2.txt"}},
+         letters / "Chained.txt"},
+    };
+    std::set<std::string> names = namesIn(top), inLetters;
+    char letter = 'a';
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [text, at] : c.links) {
+            ASSERT_TRUE(link(text, at)) << "no link could be made";
+            names.insert(utf8(at.filename()));
+        }
+        const fs::path via = c.links.front().second;
+        const std::string fresh = linesOf(30000, letter++);
+        EXPECT_TRUE(save(via, fresh)) << "the first save through the link";
+        EXPECT_TRUE(readAll(c.file) == fresh) << "the file the link names does not hold the document";
+        std::ofstream(c.file, std::ios::binary) << "written to the file";
+        EXPECT_EQ(readAll(via), "written to the file") << "the link no longer names the file";
+        const std::string again = linesOf(20000, letter++);
+        EXPECT_TRUE(save(via, again)) << "a second save through the link";
+        EXPECT_TRUE(readAll(c.file) == again) << "the second save did not reach the file";
+        std::ofstream(c.file, std::ios::binary) << "written again";
+        EXPECT_EQ(readAll(via), "written again") << "the link no longer names the file after a second save";
+        (c.file.parent_path() == top ? names : inLetters).insert(utf8(c.file.filename()));
+        EXPECT_EQ(namesIn(top), names) << "nothing else is left beside the link";
+        EXPECT_EQ(namesIn(letters), inLetters) << "nothing else is left beside the file";
+    }
+    if (intoNoFolder) {
+        SCOPED_TRACE("a link into a folder that is not there");
+        ASSERT_TRUE(link("No folder/notyet.txt", top / "Lost link.txt"));
+        const std::set<std::string> before = namesIn(top);  // the link where a listing shows links to nothing
+        EXPECT_FALSE(save(top / "Lost link.txt", "bytes"));
+        EXPECT_EQ(namesIn(top), before) << "nothing is made";
+    }
 }
 
 }  // namespace jxreadme
