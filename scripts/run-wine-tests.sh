@@ -33,6 +33,7 @@ small_disk_mounted=""
 # than T:): a mount point, for the cases of a move whose last step fails.
 busy_dir="$build/busy-target"
 busy_mounted=""
+links_dir=""
 wine_tests_cleanup() {
   wine_env_cleanup
   if [ -n "$small_disk_mounted" ]; then
@@ -41,7 +42,7 @@ wine_tests_cleanup() {
   if [ -n "$busy_mounted" ]; then
     umount "$busy_dir/held" 2>/dev/null || umount -l "$busy_dir/held" 2>/dev/null || true
   fi
-  rm -rf "$busy_dir" "$busy_dir.src" 2>/dev/null || true
+  rm -rf "$busy_dir" "$busy_dir.src" "$links_dir" 2>/dev/null || true
   rm -f "$WINEPREFIX/dosdevices/t:"
   rmdir "$small_disk" 2>/dev/null || true
 }
@@ -64,6 +65,19 @@ if why=$(mount --bind "$busy_dir.src" "$busy_dir/held" 2>&1); then
 else
   export JX_WINE_BUSY_TARGET_REFUSED="mounting a file over another was refused: ${why:-no reason given}"
 fi
+
+# Links of the system below Wine, to names not there yet, for the README's
+# first save through a link (Wine makes no link of its own but follows
+# these): as tests/support/ReadmeDocumentSave.h names them.
+links_dir="$build/readme-links"
+rm -rf "$links_dir"
+mkdir -p "$links_dir/Letters"
+ln -s notyet.txt "$links_dir/Notes link.txt"
+ln -s "$links_dir/Letters/Letter.txt" "$links_dir/Letter link.txt"
+ln -s "Chain 2.txt" "$links_dir/Chain 1.txt"
+ln -s Letters/Chained.txt "$links_dir/Chain 2.txt"
+ln -s "No folder/notyet.txt" "$links_dir/Lost link.txt"
+export JX_WINE_LINKS="Z:$(printf '%s' "$links_dir" | tr / '\\')"
 
 cd "$build"
 ctest -j "$jobs" --timeout 120 --output-on-failure "$@"

@@ -132,7 +132,9 @@ inline void checkFirstSavesThroughLinks(const fs::path& top,
                                         const std::function<bool(const fs::path&, const fs::path&)>& link,
                                         bool intoNoFolder = true) {
     const fs::path letters = top / "Letters";
-    ASSERT_TRUE(fs::create_directory(letters));
+    std::error_code made;
+    fs::create_directory(letters, made);  // there already where the links were made beforehand
+    ASSERT_TRUE(fs::is_directory(letters));
     struct Case {
         const char* what;
         std::vector<std::pair<fs::path, fs::path>> links;  // (text, at), the first one saved through
@@ -158,12 +160,12 @@ inline void checkFirstSavesThroughLinks(const fs::path& top,
         EXPECT_TRUE(save(via, fresh)) << "the first save through the link";
         EXPECT_TRUE(readAll(c.file) == fresh) << "the file the link names does not hold the document";
         std::ofstream(c.file, std::ios::binary) << "written to the file";
-        EXPECT_EQ(readAll(via), "written to the file") << "the link no longer names the file";
+        EXPECT_TRUE(readAll(via) == "written to the file") << "the link no longer names the file";
         const std::string again = linesOf(20000, letter++);
         EXPECT_TRUE(save(via, again)) << "a second save through the link";
         EXPECT_TRUE(readAll(c.file) == again) << "the second save did not reach the file";
         std::ofstream(c.file, std::ios::binary) << "written again";
-        EXPECT_EQ(readAll(via), "written again") << "the link no longer names the file after a second save";
+        EXPECT_TRUE(readAll(via) == "written again") << "the link no longer names the file after a second save";
         (c.file.parent_path() == top ? names : inLetters).insert(utf8(c.file.filename()));
         EXPECT_EQ(namesIn(top), names) << "nothing else is left beside the link";
         EXPECT_EQ(namesIn(letters), inLetters) << "nothing else is left beside the file";
