@@ -43,8 +43,9 @@ inline void w32RealClickAt(POINT p) {
     SendInput(3, in, sizeof(INPUT));
 }
 
-// A real press and release of a virtual key, with Shift and Ctrl held as asked.
-inline void w32RealKey(WORD vk, bool shift = false, bool ctrl = false) {
+// The inputs of a press and release of a virtual key, with Shift and Ctrl
+// held around it as asked.
+inline std::vector<INPUT> w32KeyChord(WORD vk, bool shift = false, bool ctrl = false) {
     std::vector<INPUT> in;
     if (ctrl) in.push_back(w32KeyInput(VK_CONTROL, false));
     if (shift) in.push_back(w32KeyInput(VK_SHIFT, false));
@@ -52,8 +53,11 @@ inline void w32RealKey(WORD vk, bool shift = false, bool ctrl = false) {
     in.push_back(w32KeyInput(vk, true));
     if (shift) in.push_back(w32KeyInput(VK_SHIFT, true));
     if (ctrl) in.push_back(w32KeyInput(VK_CONTROL, true));
-    w32SendKeys(in);
+    return in;
 }
+
+// A real press and release of a virtual key, with Shift and Ctrl held as asked.
+inline void w32RealKey(WORD vk, bool shift = false, bool ctrl = false) { w32SendKeys(w32KeyChord(vk, shift, ctrl)); }
 
 // Text typed as real key presses of its characters.
 inline void w32RealType(const wchar_t* text) {

@@ -112,16 +112,6 @@ protected:
     BYTE savedKeys[256] = {};
 };
 
-std::vector<INPUT> chord(WORD vk, bool shift, bool ctrl) {
-    std::vector<INPUT> in;
-    if (ctrl) in.push_back(w32KeyInput(VK_CONTROL, false));
-    if (shift) in.push_back(w32KeyInput(VK_SHIFT, false));
-    in.push_back(w32KeyInput(vk, false));
-    in.push_back(w32KeyInput(vk, true));
-    if (shift) in.push_back(w32KeyInput(VK_SHIFT, true));
-    if (ctrl) in.push_back(w32KeyInput(VK_CONTROL, true));
-    return in;
-}
 
 // ---- a view that draws itself -----------------------------------------------------------------
 // Each key, plain and with Shift and Control, reaches the focused view once,
@@ -176,8 +166,8 @@ TEST_F(W32ViewKeys, EveryKeyReachesAFocusedSelfDrawnViewOnce) {
         SCOPED_TRACE(r.what);
         view->heard.clear();
         events.clear();
-        std::vector<INPUT> in = chord(r.vk, r.shift, r.ctrl);
-        for (const INPUT& i : chord('Z', false, false)) in.push_back(i);
+        std::vector<INPUT> in = w32KeyChord(r.vk, r.shift, r.ctrl);
+        for (const INPUT& i : w32KeyChord('Z', false, false)) in.push_back(i);
         w32SendKeys(in);
         const bool marked = turnsUntil([&] { return !view->heard.empty() && view->heard.back() == marker; });
         ASSERT_TRUE(marked) << "the marker never came; heard " << describe(view->heard);
@@ -218,8 +208,8 @@ TEST_F(W32ViewKeys, NativeControlsKeepTheirKeys) {
         // then 'Q': "aQbcde".
         std::vector<INPUT> in;
         for (WORD vk : {VK_RIGHT, VK_RIGHT, VK_END, VK_LEFT, VK_DELETE, VK_HOME, VK_RIGHT})
-            for (const INPUT& i : chord(vk, false, false)) in.push_back(i);
-        for (const INPUT& i : chord('Q', true, false)) in.push_back(i);
+            for (const INPUT& i : w32KeyChord(vk, false, false)) in.push_back(i);
+        for (const INPUT& i : w32KeyChord('Q', true, false)) in.push_back(i);
         w32SendKeys(in);
         EXPECT_TRUE(turnsUntil([&] { return c.text() == "aQbcde"; })) << "the text is " << c.text();
         EXPECT_EQ(GetFocus(), ctrl);
