@@ -1321,9 +1321,11 @@ struct FileIdentity {
     bool there = false;
     FILE_ID_INFO id{};
     DWORD links = 0;
+    // The file's number alone: every path compared here is of one volume,
+    // and Wine may answer another volume number for the same file while
+    // another test changes the prefix's drive letters.
     bool operator==(const FileIdentity& o) const {
-        return there == o.there && id.VolumeSerialNumber == o.id.VolumeSerialNumber &&
-               memcmp(&id.FileId, &o.id.FileId, sizeof id.FileId) == 0;
+        return there == o.there && memcmp(&id.FileId, &o.id.FileId, sizeof id.FileId) == 0;
     }
 };
 FileIdentity identityOf(const std::wstring& path) {
