@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "bridge-gtk/jx_gtk.h"
@@ -68,15 +69,26 @@ TEST(GLView, RendersThroughTheRealizePassAndReadsBack) {
 
 // Windows with a GL view opened and closed one after another, as an
 // application shows a 3D preview now and then: each window's view gets a
-// context and draws, the 40th as the first.
-TEST(GLView, FortyWindowsOneAfterAnotherEachDraw) {
+// context and draws, one more window than the driver has GL slots as the
+// first, and its slot is free again as soon as its window closes or it leaves
+// the window, while the program still holds the view (counted, so a slot kept
+// by either way of going shows at once, not only once they have run out).
+TEST(GLView, MoreWindowsOneAfterAnotherThanGLSlotsEachDraw) {
     gDriver = JXPlatform::driver();
     ASSERT_TRUE(gDriver);
+    auto* gtk = jxCast<JXGtkDriver>(gDriver.get());
+    ASSERT_TRUE(gtk);
     int32_t sw = 0, sh = 0;
     ASSERT_TRUE(gDriver->boot(&sw, &sh));
     using ClearColor = void (*)(float, float, float, float);
     using Clear = void (*)(unsigned);
-    for (int k = 0; k < 40; ++k) {
+    const int windows = int(std::size(gtk->gGtkGlPeer)) + 1;
+    auto slotsInUse = [&] {
+        int n = 0;
+        for (void* peer : gtk->gGtkGlPeer) n += peer != nullptr;
+        return n;
+    };
+    for (int k = 0; k < windows; ++k) {
         SCOPED_TRACE(k);
         Ref<JXWindow> window = make<JXWindow>();
         Ref<Backdrop> root = make<Backdrop>();
@@ -94,9 +106,14 @@ TEST(GLView, FortyWindowsOneAfterAnotherEachDraw) {
         Ref<JXImage> img = gl->snapshot();
         ASSERT_TRUE(img);
         EXPECT_EQ(img->pixels()[0], k % 2 ? 0xFF00FFFFu : 0xFF0000FFu);
-        // Every other time the view goes before its window.
-        if (k % 2) gl->removeFromSuperview();
+        // Every other time the view goes before its window. The program
+        // still holds its view either way, as it may to show it again.
+        if (k % 2) {
+            gl->removeFromSuperview();
+            ASSERT_EQ(slotsInUse(), 0) << "the view left its open window";
+        }
         window->close();
+        ASSERT_EQ(slotsInUse(), 0) << "the window closed";
         img = nullptr;
         gl = nullptr;
         root = nullptr;
