@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "foundation/Callback.h"
 #include "foundation/Notification.h"
@@ -11,7 +12,8 @@
 namespace {
 
 constexpr uint32_t kAlive = 0xA11CE5u;
-constexpr int kRounds = 10000;
+constexpr int kRounds = 10000;  // targets released in all
+constexpr int kBatch = 100;     // released by one thread
 
 // Records calls made while the object was whole; a call reaching it after
 // dealloc (or after free: ASan) is counted as a fault.
@@ -34,74 +36,64 @@ protected:
 std::atomic<int> Target::faults{0};
 std::atomic<int> Target::calls{0};
 
-// A thread that releases whatever reference it is handed, as soon as it can.
-class Dropper {
-public:
-    Dropper() : thread_([this] { run(); }) {}
-    ~Dropper() {
-        stop_.store(true);
-        thread_.join();
-    }
-    // Hands over the caller's reference.
-    void drop(Ref<Target> t) { slot_.store(t.detach(), std::memory_order_release); }
-    bool idle() const { return slot_.load(std::memory_order_acquire) == nullptr; }
-
-private:
-    void run() {
-        while (!stop_.load(std::memory_order_relaxed)) {
-            if (Target* t = slot_.load(std::memory_order_acquire)) {
-                t->release();
-                slot_.store(nullptr, std::memory_order_release);
-            } else {
-                std::this_thread::yield();
-            }
+// Drops the last strong reference of each target in turn, on a thread of its
+// own, while the caller runs `call(k)` again and again for the target being
+// released at that moment (k: how many are gone so far), so that every call
+// races a release at a different point. One hand-over a batch: a thread that
+// waited for the other every round would wait a whole time slice of whatever
+// else shares its core, each round.
+template <class Call>
+void releaseWhileCalling(std::vector<Ref<Target>>& targets, Call call) {
+    std::vector<Target*> raw;
+    for (Ref<Target>& t : targets) raw.push_back(t.detach());
+    targets.clear();
+    std::atomic<int> released{0};
+    std::thread dropper([&] {
+        for (size_t i = 0; i < raw.size(); ++i) {
+            raw[i]->release();
+            released.store(int(i) + 1, std::memory_order_release);
         }
-    }
-    std::atomic<Target*> slot_{nullptr};
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
-// Whether the dropper still holds its reference. Where both threads share
-// one core the dropper runs only once the caller lets go of it: after a
-// burst of calls that found it still held, each further look yields, so a
-// round takes microseconds there too instead of a whole time slice.
-bool stillHeld(const Dropper& dropper) {
-    static thread_local int looks = 0;
-    if (dropper.idle()) {
-        looks = 0;
-        return false;
-    }
-    if (++looks > 256) std::this_thread::yield();
-    return true;
+    });
+    for (int k; (k = released.load(std::memory_order_acquire)) < int(raw.size());) call(k);
+    dropper.join();
 }
 
 TEST(WeakPromotion, BoundCallRacingTheLastReleaseNeverReachesADeadTarget) {
     Target::faults = 0;
-    Dropper dropper;
-    for (int i = 0; i < kRounds; ++i) {
-        Ref<Target> t = make<Target>();
-        Bound<void()> cb(t.get(), &Target::hit);
-        dropper.drop(std::move(t));
-        // Keep calling until the other thread has let go: every call races
-        // the release at a different point.
-        do cb(); while (stillHeld(dropper));
-        cb();
-        EXPECT_FALSE(cb.isLive());
+    Target::calls = 0;
+    for (int round = 0; round < kRounds / kBatch; ++round) {
+        std::vector<Ref<Target>> targets;
+        std::vector<Bound<void()>> cbs;
+        for (int i = 0; i < kBatch; ++i) {
+            targets.push_back(make<Target>());
+            cbs.emplace_back(targets.back().get(), &Target::hit);
+        }
+        releaseWhileCalling(targets, [&](int k) { cbs[k](); });
+        for (Bound<void()>& cb : cbs) {
+            cb();
+            EXPECT_FALSE(cb.isLive());
+        }
     }
     EXPECT_EQ(Target::faults.load(), 0);
 }
 
 TEST(WeakPromotion, NotificationPostRacingAnObserverReleasedElsewhere) {
     Target::faults = 0;
+    Target::calls = 0;
     Ref<String> name = String::withCString("tick");
-    Dropper dropper;
-    for (int i = 0; i < kRounds / 4; ++i) {
+    for (int round = 0; round < kRounds / 4 / kBatch; ++round) {
         Ref<NotificationCenter> nc = make<NotificationCenter>();
-        Ref<Target> t = make<Target>();
-        nc->addObserver(t, NotificationCenter::Callback(t.get(), &Target::onNote), name, nullptr);
-        dropper.drop(std::move(t));
-        do nc->post(name, nullptr, nullptr); while (stillHeld(dropper));
+        std::vector<Ref<Target>> targets;
+        for (int i = 0; i < kBatch; ++i) {
+            targets.push_back(make<Target>());
+            Target* t = targets.back().get();
+            nc->addObserver(targets.back(), NotificationCenter::Callback(t, &Target::onNote), name, nullptr);
+        }
+        releaseWhileCalling(targets, [&](int) { nc->post(name, nullptr, nullptr); });
+        // Every observer is gone: a post reaches none.
+        const int before = Target::calls.load();
+        nc->post(name, nullptr, nullptr);
+        EXPECT_EQ(Target::calls.load(), before);
     }
     EXPECT_EQ(Target::faults.load(), 0);
 }
