@@ -712,6 +712,9 @@ namespace {
 // panel still up 20 s after its keys is closed (a question it asked first),
 // so a lost key fails the case in seconds. Run in Wine's default (managed) window mode too: see
 // scripts/run-wine-tests.sh.
+// Set while a case's shortcut is known to have opened no panel.
+std::atomic<bool> gNoPanelComing{false};
+
 struct SaveMenu {
     static inline std::function<void()> run;
     static void save(JXMenuItem*) {
@@ -766,8 +769,32 @@ protected:
     // thread with no wait between them. `keys` gets the marker and the
     // panel's window, which it may wait for (clicks need the panel shown).
     // Answers the saved path ("" for none) with '/' separators.
+    //
+    // Wine sets its Control, Shift and Alt back to the X server's keyboard
+    // when the X focus comes to one of its windows (KeymapNotify), and the X
+    // server knows nothing of keys sent with SendInput: a focus change that
+    // reaches Wine late, on a loaded machine, between the Control and the S
+    // lifts the Control, and the document gets a plain S. A user's real
+    // Control is the X server's own and stays down. When the S came without
+    // its Control, the keys went to the document and no panel opened: the
+    // case starts again (at most three times), the loss named if it lasts.
     std::string save(const std::string& startDir, const std::function<void(W32InputMark&, HWND panel)>& keys,
                      Seen* seen) {
+        std::string saved;
+        int plainS = 0;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            bool lostControl = false;
+            saved = saveOnce(startDir, keys, seen, &lostControl);
+            if (!lostControl) return saved;
+            ++plainS;
+            *seen = Seen{};
+        }
+        ADD_FAILURE() << "each of " << plainS << " Control+S reached the document as a plain S";
+        return saved;
+    }
+
+    std::string saveOnce(const std::string& startDir, const std::function<void(W32InputMark&, HWND panel)>& keys,
+                         Seen* seen, bool* lostControl) {
         std::string saved;
         bool ended = false;
         SaveMenu::run = [&] {
@@ -786,6 +813,7 @@ protected:
         EXPECT_TRUE(activate(doc));
         W32InputMark mark;
         EXPECT_TRUE(mark.hooked());
+        ShortcutWatch watch;
         const DWORD ui = GetCurrentThreadId();
         std::atomic<bool> done{false};
         std::thread helper([&] {
@@ -800,12 +828,53 @@ protected:
                 for (int w = 0; w < 20 && !done; ++w) Sleep(5);
             }
         });
-        EXPECT_TRUE(runUntil([&] { return ended; })) << "the shortcut opened no panel";
+        const bool opened = runUntil([&] { return ended || watch.plainS(); });
+        *lostControl = !ended && watch.plainS();
+        // The helper's waits for a panel that will not come end here.
+        gNoPanelComing = *lostControl;
         done = true;
         helper.join();
+        gNoPanelComing = false;
         drain();
+        if (!*lostControl) EXPECT_TRUE(opened && ended) << "the shortcut opened no panel";
         return saved;
     }
+
+    // Watches the user-interface thread's keys for the shortcut's S: whether
+    // it came without the Control held.
+    class ShortcutWatch {
+    public:
+        ShortcutWatch() {
+            current() = this;
+            hook_ = SetWindowsHookExW(WH_GETMESSAGE, &proc, nullptr, GetCurrentThreadId());
+        }
+        ~ShortcutWatch() {
+            if (hook_) UnhookWindowsHookEx(hook_);
+            current() = nullptr;
+        }
+        ShortcutWatch(const ShortcutWatch&) = delete;
+        ShortcutWatch& operator=(const ShortcutWatch&) = delete;
+        bool plainS() const { return plainS_; }
+
+    private:
+        static ShortcutWatch*& current() {
+            static ShortcutWatch* w = nullptr;
+            return w;
+        }
+        static LRESULT CALLBACK proc(int code, WPARAM remove, LPARAM lp) {
+            const auto* msg = reinterpret_cast<const MSG*>(lp);
+            ShortcutWatch* self = current();
+            if (code >= 0 && remove == PM_REMOVE && self && !self->sawS_ && msg->message == WM_KEYDOWN &&
+                msg->wParam == 'S') {
+                self->sawS_ = true;
+                self->plainS_ = GetKeyState(VK_CONTROL) >= 0;
+            }
+            return CallNextHookEx(nullptr, code, remove, lp);
+        }
+        HHOOK hook_ = nullptr;
+        bool sawS_ = false;
+        bool plainS_ = false;
+    };
 
     Ref<JXWindow> document = make<JXWindow>();
     HWND doc = nullptr;
@@ -813,8 +882,13 @@ protected:
     std::string dir;
 };
 
-// The panel's own window, from the helper thread, once shown.
-HWND panelOf(DWORD ui) { return w32AwaitShownWindow(ui, L"Save as"); }
+// The panel's own window, from the helper thread, once shown; null at once
+// when the shortcut is known to have opened none.
+HWND panelOf(DWORD ui) {
+    HWND w = nullptr;
+    for (int k = 0; k < 12000 && !gNoPanelComing && !(w = w32ShownWindowTitled(ui, L"Save as")); ++k) Sleep(5);
+    return w;
+}
 
 // After the panel goes into a folder, whichever way, the name field holds a
 // name the next typing replaces: typing a name and Return saves that name
