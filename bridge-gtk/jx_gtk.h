@@ -143,6 +143,9 @@ JXG_API int jx_gtk_test_line(int win, int* x, int* y);
 JXG_API int jx_gtk_test_title(int win, char* out, int cap);
 /* Asks to close the window as the user does through its frame. */
 JXG_API void jx_gtk_test_close_request(int win);
+/* Calls fn(data) after each frame GTK paints of the window from now on, for
+ * as long as its native window lives. */
+JXG_API void jx_gtk_test_on_paint(int win, void (*fn)(void*), void* data);
 /* The window win is transient for (kept above): its handle, -1 for a window
  * that is none of these, 0 for none; and whether win is modal. */
 JXG_API int jx_gtk_test_transient_for(int win);

@@ -3,6 +3,7 @@
  *
  * Sections: tables · hook slots and setters · start-up · loop · posted work. */
 #include <stdatomic.h>
+#include <stdlib.h>
 
 #include "jx_gtk_private.h"
 
@@ -166,7 +167,16 @@ int jx_gtk_boot(int* w, int* h) {
 }
 
 /* ---- loop ------------------------------------------------------------------------------ */
+static volatile int gExiting;
+
+int jxg_exiting(void) { return gExiting; }
+
+static void note_exit(void) { gExiting = 1; }
+
+void jxg_watch_exit(void) { atexit(note_exit); }
+
 void jx_gtk_pump(void) {
+    if (gExiting) return;
     while (g_main_context_pending(NULL)) g_main_context_iteration(NULL, FALSE);
 }
 

@@ -27,11 +27,6 @@ static GtkWidget* gGlA[JXG_MAX_WIN * JXG_MAX_NODE];
 static int32_t gClamp[JXG_MAX_WIN * JXG_MAX_NODE][GLR_FIELDS];
 static int gGlTestMax;
 static void* gGlLib;
-/* Set once the process has begun to exit. The GL library tears itself down
- * during exit (its threads and compiled code go), yet windows released by
- * static destructors still run GTK frames afterwards: from then on no GL call
- * may be made, so areas are left unrendered. */
-static volatile int gGlExiting;
 
 /* The GL constants used (from the OpenGL registry). */
 #define JXGL_FRAMEBUFFER 0x8D40
@@ -85,16 +80,13 @@ static GtkWidget* gl_area(int win, int node) {
     return gGlA[jxg_index(win, node)];
 }
 
-static void gl_note_exit(void) { gGlExiting = 1; }
-
-/* Registered only once a context is current, so after the GL library has
- * registered its own exit work: exit runs handlers in reverse order, so the
- * flag is set before that work tears the library down. */
+/* Once a context is current, so after the GL library has registered its own
+ * exit work: from the exit on, areas are left unrendered. */
 static void gl_watch_exit(void) {
     static int registered;
     if (registered) return;
     registered = 1;
-    atexit(gl_note_exit);
+    jxg_watch_exit();
 }
 
 /* ---- one context per area ------------------------------------------------------------------ */
@@ -151,7 +143,7 @@ static void gl_unrealize_cb(GtkWidget* w, gpointer key) {
 /* After GTK's realize: an application that was drawing goes on drawing into
  * its offscreen buffer, which GTK unbound as it deleted its own. */
 static void gl_realize_cb(GtkWidget* w, gpointer key) {
-    if (!g_object_get_data(G_OBJECT(w), GL_WAS_CURRENT) || gGlExiting) return;
+    if (!g_object_get_data(G_OBJECT(w), GL_WAS_CURRENT) || jxg_exiting()) return;
     g_object_set_data(G_OBJECT(w), GL_WAS_CURRENT, NULL);
     GdkGLContext* kept = g_object_get_data(G_OBJECT(w), GL_KEPT);
     if (!kept || gtk_gl_area_get_context(GTK_GL_AREA(w)) != kept) return;
@@ -258,7 +250,7 @@ static int gl_limit(void) {
 
 int jx_gtk_gl_make_current(int win, int node) {
     GtkWidget* a = gl_area(win, node);
-    if (!a || gGlExiting) return 0;
+    if (!a || jxg_exiting()) return 0;
     if (gtk_widget_get_visible(a) && !gl_ready(a)) {
         const guint beat = jxg_heartbeat_add();
         for (int i = 0; i < 200; ++i) {
@@ -332,7 +324,7 @@ void jx_gtk_gl_viewport(int win, int node) {
 /* ---- rendering ---------------------------------------------------------------------------------- */
 static gboolean gl_render_cb(GtkGLArea* area, GdkGLContext* ctx, gpointer key) {
     (void)ctx;
-    if (gGlExiting) return TRUE;
+    if (jxg_exiting()) return TRUE;
     gl_watch_exit();
     const int idx = GPOINTER_TO_INT(key);
     int32_t* r = (idx >= 0 && idx < JXG_MAX_WIN * JXG_MAX_NODE && gGlA[idx] == GTK_WIDGET(area)) ? gClamp[idx] : NULL;
@@ -360,7 +352,7 @@ static gboolean gl_render_cb(GtkGLArea* area, GdkGLContext* ctx, gpointer key) {
 
 void jx_gtk_gl_present(int win, int node) {
     GtkWidget* a = gl_area(win, node);
-    if (!a || gGlExiting) return;
+    if (!a || jxg_exiting()) return;
     gtk_gl_area_queue_render(GTK_GL_AREA(a));
     jx_gtk_gl_make_current(win, node);
 }

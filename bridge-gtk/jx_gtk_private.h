@@ -85,6 +85,18 @@ static inline char* jxg_utf8_dup(const char* s, gssize n) {
  * polls a condition; returns its id for g_source_remove. */
 guint jxg_heartbeat_add(void);
 
+/* Nonzero once the process has begun to exit (jx_gtk_frame.c). The libraries
+ * under GTK tear themselves down during exit (the GL driver's threads and its
+ * shader compiler go), yet windows released by static destructors still come
+ * to the bridge afterwards: from then on it runs no GTK frame and makes no GL
+ * call, and leaves the windows to the system. */
+int jxg_exiting(void);
+/* Registers one more handler that notes the exit: each caller calls it once,
+ * after a library that registers exit work of its own is loaded (the window
+ * renderer's GL at the first window's showing, a GL view's context), so the
+ * flag is set before that work runs (exit runs handlers newest first). */
+void jxg_watch_exit(void);
+
 /* A row dragged out of a list or outline carries its text behind this mark,
  * so a drop can tell a row from any other text. */
 #define JXG_ROW_MARK "\001jaxtor-row\001"

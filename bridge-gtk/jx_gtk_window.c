@@ -196,6 +196,10 @@ void jx_gtk_window_close(int win) {
     if (!jxg_handle_ok(win) || !gWin[win]) return;
     GtkWidget* top = gWin[win];
     forget_window(win);
+    /* During exit the window is left to the system: destroying it would
+     * unrealize its renderer and run frames of the other windows, through a
+     * GL driver that may be gone already. */
+    if (jxg_exiting()) return;
     gtk_window_destroy(GTK_WINDOW(top));
     jx_gtk_pump();
 }
@@ -209,6 +213,12 @@ void jx_gtk_window_open(int win, int x, int y, int w, int h) {
     gtk_widget_set_size_request(gArea[win], w > 0 ? w : -1, h > 0 ? h : -1);
     jxg_hold_keys_for(win);
     gtk_window_present(GTK_WINDOW(gWin[win]));
+    /* The first window's renderer has loaded the GL driver by now. */
+    static int watching;
+    if (!watching) {
+        watching = 1;
+        jxg_watch_exit();
+    }
     jx_gtk_pump();
     jxg_hold_done();
 }
@@ -436,6 +446,28 @@ int jx_gtk_test_title(int win, char* out, int cap) {
 
 void jx_gtk_test_close_request(int win) {
     if (jxg_handle_ok(win) && gWin[win]) gtk_window_close(GTK_WINDOW(gWin[win]));
+}
+
+typedef struct {
+    void (*fn)(void*);
+    void* data;
+} PaintWatch;
+
+static void paint_watch_cb(GdkFrameClock* clock, gpointer watch) {
+    (void)clock;
+    const PaintWatch* p = watch;
+    p->fn(p->data);
+}
+
+void jx_gtk_test_on_paint(int win, void (*fn)(void*), void* data) {
+    if (!fn || !jxg_handle_ok(win) || !gWin[win]) return;
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(gWin[win]);
+    if (!clock) return;
+    PaintWatch* p = g_new(PaintWatch, 1);
+    p->fn = fn;
+    p->data = data;
+    g_signal_connect_data(clock, "after-paint", G_CALLBACK(paint_watch_cb), p, (GClosureNotify)(void (*)(void))g_free,
+                          0);
 }
 
 /* ---- snapshot ---------------------------------------------------------------------------------- */
