@@ -804,48 +804,44 @@ TEST_F(GtkApplicationTest, CloseRequestWithoutARunningApplicationClosesTheWindow
 // then must run no GTK frame: another window's pending paint would render
 // through that driver (the demo crashed so at its end, under load).
 std::atomic<bool> gExitBegun{false};
+int gPaints = 0;  // frames GTK painted of the second window
 Ref<JXWindow> gProgramsWindow;  // a window the program keeps in a static of its own
 
 void paintedDuringExit(void*) {
     if (gExitBegun) std::_Exit(7);
+    ++gPaints;
 }
 
 enum class Holder { Application, ProgramStatic };
 
+// Shows two windows, the second with a repaint due, and exits with both
+// still open: only `holder` keeps them once the program returns.
 void exitWithAPaintPending(Holder holder) {
-    Ref<JXApplication> app = make<JXApplication>();
-    if (!app->boot()) std::_Exit(3);
-    gApp = app;
-    // Closed first at exit: its close is what would run the frames.
-    Ref<JXWindow> first = make<JXWindow>();
-    first->open("First", JXRect{0, 0, 160, 100}, make<Backdrop>().get());
-    Ref<JXWindow> second = make<JXWindow>();
-    Ref<Swatch> swatch = make<Swatch>();
-    second->open("Second", JXRect{200, 0, 160, 100}, swatch.get());
-    if (holder == Holder::Application) {
-        app->addWindow(first);
+    {
+        Ref<JXApplication> app = make<JXApplication>();
+        if (!app->boot()) std::_Exit(3);
+        gApp = app;
+        // Closed first at exit: its close is what would run the frames.
+        Ref<JXWindow> first = make<JXWindow>();
+        first->open("First", JXRect{0, 0, 160, 100}, make<Backdrop>().get());
+        Ref<JXWindow> second = make<JXWindow>();
+        Ref<Swatch> swatch = make<Swatch>();
+        second->open("Second", JXRect{200, 0, 160, 100}, swatch.get());
+        if (holder == Holder::Application) app->addWindow(first);
+        else gProgramsWindow = first;
         app->addWindow(second);
-    } else {
-        gProgramsWindow = first;
-        app->addWindow(second);
+        jx_gtk_test_on_paint(second->handle(), paintedDuringExit, nullptr);
+        if (!jxgui::pumpUntil([&] { return gPaints > 0 && swatch->paints > 0; })) std::_Exit(4);
+        // Registered after the windows were shown, so it runs before the exit
+        // work of every library loaded until then, GL's included.
+        std::atexit([] { gExitBegun = true; });
+        swatch->r = 20;
+        swatch->setNeedsDisplay();
+        second->displayAll();
+        // The repaint comes at GTK's next frame time, well within this wait:
+        // at exit it is due.
+        usleep(100 * 1000);
     }
-    int painted = 0;
-    jx_gtk_test_on_paint(second->handle(), [](void* n) { ++*static_cast<int*>(n); }, &painted);
-    jx_gtk_test_on_paint(second->handle(), paintedDuringExit, nullptr);
-    if (!jxgui::pumpUntil([&] { return painted > 0 && swatch->paints > 0; })) std::_Exit(4);
-    // Registered after the windows were shown, so it runs before the exit
-    // work of every library loaded until then, GL's included.
-    std::atexit([] { gExitBegun = true; });
-    swatch->r = 20;
-    swatch->setNeedsDisplay();
-    second->displayAll();
-    // The repaint comes at GTK's next frame time, well within this wait: at
-    // exit it is due.
-    usleep(100 * 1000);
-    first = nullptr;
-    second = nullptr;
-    swatch = nullptr;
-    app = nullptr;
     std::exit(0);
 }
 

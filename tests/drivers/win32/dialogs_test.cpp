@@ -842,36 +842,16 @@ protected:
 
     // Watches the user-interface thread's keys for the shortcut's S: whether
     // it came without the Control held.
-    class ShortcutWatch {
+    class ShortcutWatch : public W32MessageWatch<ShortcutWatch> {
     public:
-        ShortcutWatch() {
-            current() = this;
-            hook_ = SetWindowsHookExW(WH_GETMESSAGE, &proc, nullptr, GetCurrentThreadId());
-        }
-        ~ShortcutWatch() {
-            if (hook_) UnhookWindowsHookEx(hook_);
-            current() = nullptr;
-        }
-        ShortcutWatch(const ShortcutWatch&) = delete;
-        ShortcutWatch& operator=(const ShortcutWatch&) = delete;
         bool plainS() const { return plainS_; }
+        void taken(MSG& msg) {
+            if (sawS_ || msg.message != WM_KEYDOWN || msg.wParam != 'S') return;
+            sawS_ = true;
+            plainS_ = GetKeyState(VK_CONTROL) >= 0;
+        }
 
     private:
-        static ShortcutWatch*& current() {
-            static ShortcutWatch* w = nullptr;
-            return w;
-        }
-        static LRESULT CALLBACK proc(int code, WPARAM remove, LPARAM lp) {
-            const auto* msg = reinterpret_cast<const MSG*>(lp);
-            ShortcutWatch* self = current();
-            if (code >= 0 && remove == PM_REMOVE && self && !self->sawS_ && msg->message == WM_KEYDOWN &&
-                msg->wParam == 'S') {
-                self->sawS_ = true;
-                self->plainS_ = GetKeyState(VK_CONTROL) >= 0;
-            }
-            return CallNextHookEx(nullptr, code, remove, lp);
-        }
-        HHOOK hook_ = nullptr;
         bool sawS_ = false;
         bool plainS_ = false;
     };

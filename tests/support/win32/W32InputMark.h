@@ -13,22 +13,40 @@
 
 #include "support/win32/W32Input.h"
 
-class W32InputMark {
+// Watches the messages the thread that makes it takes from its queue (a
+// WH_GETMESSAGE hook): Owner::taken(MSG&) sees each one as it is removed, and
+// may change it. One watch of each Owner type at a time.
+template <class Owner>
+class W32MessageWatch {
 public:
-    // Made on the user-interface thread, whose messages it watches.
-    W32InputMark() {
-        current() = this;
+    W32MessageWatch() {
+        current() = static_cast<Owner*>(this);
         hook_ = SetWindowsHookExW(WH_GETMESSAGE, &proc, nullptr, GetCurrentThreadId());
     }
-    ~W32InputMark() {
+    ~W32MessageWatch() {
         if (hook_) UnhookWindowsHookEx(hook_);
         current() = nullptr;
     }
-    W32InputMark(const W32InputMark&) = delete;
-    W32InputMark& operator=(const W32InputMark&) = delete;
+    W32MessageWatch(const W32MessageWatch&) = delete;
+    W32MessageWatch& operator=(const W32MessageWatch&) = delete;
 
     bool hooked() const { return hook_ != nullptr; }
 
+private:
+    static Owner*& current() {
+        static Owner* o = nullptr;
+        return o;
+    }
+    static LRESULT CALLBACK proc(int code, WPARAM remove, LPARAM lp) {
+        if (code >= 0 && remove == PM_REMOVE && current()) current()->taken(*reinterpret_cast<MSG*>(lp));
+        return CallNextHookEx(nullptr, code, remove, lp);
+    }
+
+    HHOOK hook_ = nullptr;
+};
+
+class W32InputMark : public W32MessageWatch<W32InputMark> {
+public:
     // From the helper thread: the marker sent, `atMark` run on the
     // user-interface thread when it takes it; false when that did not happen
     // within `ms`.
@@ -40,28 +58,18 @@ public:
         return taken_;
     }
 
-private:
-    static W32InputMark*& current() {
-        static W32InputMark* m = nullptr;
-        return m;
-    }
-    static LRESULT CALLBACK proc(int code, WPARAM remove, LPARAM lp) {
-        auto* msg = reinterpret_cast<MSG*>(lp);
-        W32InputMark* self = current();
-        if (code >= 0 && remove == PM_REMOVE && self && msg->wParam == VK_F24 &&
-            (msg->message == WM_KEYDOWN || msg->message == WM_KEYUP)) {
-            // The marker is no input of the program's.
-            const bool down = msg->message == WM_KEYDOWN;
-            msg->message = WM_NULL;
-            if (down && !self->taken_) {
-                if (self->atMark_) self->atMark_();
-                self->taken_ = true;
-            }
+    void taken(MSG& msg) {
+        if (msg.wParam != VK_F24 || (msg.message != WM_KEYDOWN && msg.message != WM_KEYUP)) return;
+        // The marker is no input of the program's.
+        const bool down = msg.message == WM_KEYDOWN;
+        msg.message = WM_NULL;
+        if (down && !taken_) {
+            if (atMark_) atMark_();
+            taken_ = true;
         }
-        return CallNextHookEx(nullptr, code, remove, lp);
     }
 
-    HHOOK hook_ = nullptr;
+private:
     std::function<void()> atMark_;
     std::atomic<bool> taken_{false};
 };
