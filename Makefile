@@ -42,7 +42,7 @@ test-demo:
 screenshots: build-release
 	@scripts/screenshots.sh linux build/release
 
-# The Windows, ThreadSanitizer and fuzz trees are unity builds (several files
+# The release, Windows, ThreadSanitizer and fuzz trees are unity builds (several files
 # compiled as one): the check fails when two files of a target have local
 # functions of one name with different parameters, which a unity build would
 # silently mix up. It reads this tree, where every file is compiled alone.
