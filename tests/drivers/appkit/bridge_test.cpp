@@ -1914,6 +1914,7 @@ TEST_P(AppKitFailureUnderABoxTest, NothingUnwindsThroughAppKitAndRunThrowsTheFai
     app->setDelegate(d);
     const int32_t throughBefore = ak_model_exceptions_through_appkit();
     std::string caught = "(nothing thrown)";
+    const double started = ak_model_now();
     {
         AutoQuit q("2000");
         ak_model_alert_waits(1);
@@ -1931,8 +1932,8 @@ TEST_P(AppKitFailureUnderABoxTest, NothingUnwindsThroughAppKitAndRunThrowsTheFai
     EXPECT_EQ(caught, "failed") << "run() did not throw the failure";
     EXPECT_EQ(ak_model_exceptions_through_appkit() - throughBefore, 0) << "exceptions unwound through AppKit";
     if (gFail.box == jxtest::Box::panel && !gFail.font) EXPECT_EQ(gFailSessionsInside, 1) << "the panel was not up";
-    EXPECT_GE(ak_model_now(), 0.1);
-    EXPECT_LT(ak_model_now(), 0.5) << "the run did not end at the failure";
+    EXPECT_GE(ak_model_now() - started, 0.1 - 1e-9);
+    EXPECT_LT(ak_model_now() - started, 0.5) << "the run did not end at the failure";
     EXPECT_FALSE(gFailBoxReturned) << "the box went on as if nothing failed";
     EXPECT_FALSE(gFailPanel->guarded) << "the panel waited on";
     EXPECT_EQ(ak_model_modal_sessions(nullptr, nullptr), 0) << "a modal session was left";
