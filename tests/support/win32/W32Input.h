@@ -59,6 +59,25 @@ inline std::vector<INPUT> w32KeyChord(WORD vk, bool shift = false, bool ctrl = f
 // A real press and release of a virtual key, with Shift and Ctrl held as asked.
 inline void w32RealKey(WORD vk, bool shift = false, bool ctrl = false) { w32SendKeys(w32KeyChord(vk, shift, ctrl)); }
 
+// Handles this thread's messages until every input given so far was taken:
+// a marker key is sent after it, and input is taken in the order it was
+// given (false when the marker did not come within `ms`). Input a case gives
+// after its run ended would otherwise reach the next case's windows.
+inline bool w32TakeInputGiven(DWORD ms = 5000) {
+    w32RealKey(VK_F24);
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < ms;) {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (m.message == WM_KEYUP && m.wParam == VK_F24) return true;
+            if (m.message == WM_KEYDOWN && m.wParam == VK_F24) continue;
+            TranslateMessage(&m);
+            DispatchMessageW(&m);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return false;
+}
+
 // Text typed as real key presses of its characters.
 inline void w32RealType(const wchar_t* text) {
     std::vector<INPUT> in;

@@ -200,6 +200,9 @@ TEST(W32Drag, TheDeadlineEndsADragWhoseButtonIsHeld) {
     EXPECT_EQ(delegate->view->leftAtRelease, 0) << "the drag ended before the deadline";
     EXPECT_FALSE(delegate->view->letGoAtRelease) << "the drag ended only when the user let go (run took " << took << " ms)";
     EXPECT_FALSE(app->isRunning());
+    // The user let go after the run ended: that release is taken here, not
+    // by the next case's window.
+    EXPECT_TRUE(w32TakeInputGiven());
     if (delegate->window->isOpen()) delegate->window->close();
     gApp = nullptr;
 }
@@ -287,7 +290,8 @@ TEST(W32Drag, ADragArrivesWholeWhetherTheProgramIsIdleOrBusy) {
     };
     constexpr int kMoves = 3;
     auto pathAt = [](int k) { return POINT{60 + 12 * k, 60 + 6 * k}; };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    for (int attempt = 1;; ++attempt) {
         SCOPED_TRACE(c.what);
         auto app = make<JXApplication>();
         auto delegate = make<FollowWindow>();
@@ -296,6 +300,7 @@ TEST(W32Drag, ADragArrivesWholeWhetherTheProgramIsIdleOrBusy) {
         std::atomic<bool> sent{false}, working{false};
         if (c.busy == Busy::pressHandler) view->workUntil = &sent;
         int stillSteps = -1;
+        std::atomic<bool> endedEarly{false};
         std::string astray;
         const DWORD ui = GetCurrentThreadId();
         std::thread user([&] {
@@ -318,6 +323,13 @@ TEST(W32Drag, ADragArrivesWholeWhetherTheProgramIsIdleOrBusy) {
                 // Held still while the program waits: no step, however long.
                 Sleep(300);
                 stillSteps = view->stepCount;
+                endedEarly = view->released.load();
+            }
+            if (endedEarly) {
+                // Over before the pointer moved: see below.
+                mouseAt(at, MOUSEEVENTF_LEFTUP);
+                PostMessageW(gW32Hwnds[delegate->window->handle()], WM_SYSCOMMAND, SC_CLOSE, 0);
+                return;
             }
             if (c.busy == Busy::postedWork) {
                 RunLoop::main()->post(makeBlock<void()>([&] {
@@ -330,7 +342,13 @@ TEST(W32Drag, ADragArrivesWholeWhetherTheProgramIsIdleOrBusy) {
             for (int k = 1; k <= kMoves; ++k) {
                 mouseAt(screen(pathAt(k)), 0);
                 w32RealKey(VK_F24);
-                if (c.busy == Busy::idle) w32WaitUntil([&] { return view->stepCount >= k; }, 5000);
+                if (c.busy == Busy::idle) w32WaitUntil([&] { return view->stepCount >= k || view->released; }, 5000);
+            }
+            if (c.busy == Busy::idle && view->released && view->stepCount == 0) {
+                endedEarly = true;
+                mouseAt(at, MOUSEEVENTF_LEFTUP);
+                PostMessageW(gW32Hwnds[delegate->window->handle()], WM_SYSCOMMAND, SC_CLOSE, 0);
+                return;
             }
             mouseAt(screen(pathAt(kMoves)), MOUSEEVENTF_LEFTUP);
             sent = true;
@@ -349,8 +367,21 @@ TEST(W32Drag, ADragArrivesWholeWhetherTheProgramIsIdleOrBusy) {
         EXPECT_EQ(astray, "");
         if (c.busy == Busy::none) {
             gApp = nullptr;
+            break;
+        }
+        // Under Wine a drag may end before the pointer moved: Wine reads the
+        // button as up when input of its own from the X server, which never
+        // saw the synthesized press, comes between (a pointer move coming
+        // back late, a release another case left). A user's real button is
+        // the X server's own. Such a drag is made again (at most three
+        // times), the loss named if it lasts; a drag that ends after a step
+        // still fails at once.
+        if (endedEarly && attempt < 3) {
+            if (delegate->window->isOpen()) delegate->window->close();
+            gApp = nullptr;
             continue;
         }
+        EXPECT_FALSE(endedEarly) << "each of " << attempt << " drags ended before the pointer moved";
         if (c.busy != Busy::pressHandler) {
             EXPECT_EQ(stillSteps, 0) << "steps while the pointer stood still";
         }
@@ -371,6 +402,7 @@ TEST(W32Drag, ADragArrivesWholeWhetherTheProgramIsIdleOrBusy) {
         EXPECT_EQ(describe({view->release}), describe({path.back()})) << "the release where the user let go";
         if (delegate->window->isOpen()) delegate->window->close();
         gApp = nullptr;
+        break;
     }
 }
 
