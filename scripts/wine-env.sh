@@ -50,3 +50,18 @@ setarch -R wineboot -i >/dev/null 2>&1
 wineserver -w
 wineserver -p
 setarch -R wine cmd /c exit 0 >/dev/null 2>&1
+
+# A program that holds the desktop until the Wine server is stopped. Wine
+# ends the desktop's process soon after the last program using the desktop
+# ends, and the next program to need it starts it again, handing it that
+# program's error output: CTest, waiting for that output to close, then
+# timed that program's test until the desktop ended again, which took
+# minutes on a loaded machine (a test of 0.1 s took 392 s, its job slot lost
+# meanwhile). Its output goes nowhere.
+keep_desktop="$build/wine-keep-desktop.exe"
+keep_source="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/wine-keep-desktop.c"
+if [ ! -x "$keep_desktop" ] || [ "$keep_source" -nt "$keep_desktop" ]; then
+  x86_64-w64-mingw32-gcc -O1 -o "$keep_desktop" "$keep_source" ||
+    { echo "wine-env: could not build $keep_desktop" >&2; exit 1; }
+fi
+setarch -R wine "$keep_desktop" </dev/null >/dev/null 2>&1 &
