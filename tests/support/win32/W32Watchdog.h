@@ -4,7 +4,10 @@
 // again every 100 ms until the loop has returned (stop), so the case ends
 // what it opened and fails in seconds instead of hanging its suite. `end`
 // must never wait for the case's thread, which may be waiting in stop for
-// the watchdog: it posts, and reads titles with w32TitleNoWait.
+// the watchdog: it posts, and reads titles with w32TitleNoWait. When `end`
+// finds nothing to end (a window that never showed, a title it does not
+// know) the loop would wait for the suite's limit: 3 s on, a quit message to
+// the thread that made the watchdog (the loop's) ends it instead.
 #pragma once
 
 #include <windows.h>
@@ -21,13 +24,14 @@
 class W32Watchdog {
 public:
     W32Watchdog(DWORD ms, std::function<void()> end) : end_(std::move(end)) {
-        thread_ = std::thread([this, ms] {
+        thread_ = std::thread([this, ms, loop = loop_] {
             std::unique_lock<std::mutex> lock(m_);
             if (!cv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopped_ || fired_; }))
                 why_ = "the deadline passed", fired_ = true;
-            while (!stopped_) {
+            for (int round = 1; !stopped_; ++round) {
                 lock.unlock();
                 end_();
+                if (round % 30 == 0) quitPosted_ = PostThreadMessageW(loop, WM_QUIT, 0, 0) || quitPosted_;
                 lock.lock();
                 cv_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopped_; });
             }
@@ -51,6 +55,11 @@ public:
             cv_.notify_all();
         }
         if (thread_.joinable()) thread_.join();
+        // A quit the loop did not take would end the case's next run at once.
+        MSG quit;
+        if (quitPosted_ && GetCurrentThreadId() == loop_)
+            while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+            }
     }
     bool fired() {
         std::lock_guard<std::mutex> lock(m_);
@@ -64,6 +73,8 @@ public:
 
 private:
     std::function<void()> end_;
+    const DWORD loop_ = GetCurrentThreadId();
+    bool quitPosted_ = false;  // the watchdog's thread only, until joined
     std::mutex m_;
     std::condition_variable cv_;
     bool stopped_ = false, fired_ = false;

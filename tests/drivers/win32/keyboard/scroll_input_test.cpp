@@ -314,8 +314,8 @@ bool findScrollMarks(HWND w, POINT at[kMarks]) {
 // One setup: the hand presses on the first marker (in the top rows the
 // document shows), drags over the second and third and lets go on the
 // fourth; the press, each step and the release name the marker's pixel. The
-// watchdog lets go and closes the window 20 s on, so a setup whose input goes
-// astray fails instead of hanging.
+// watchdog lets go and closes the window 20 s on (at once when it never
+// showed), so a setup whose input goes astray fails instead of hanging.
 void pressDragAndRelease(const Placement& c, DWORD& lastRelease) {
     SCOPED_TRACE(c.describe());
     const DWORD ui = GetCurrentThreadId();
@@ -332,11 +332,16 @@ void pressDragAndRelease(const Placement& c, DWORD& lastRelease) {
     if (c.offset > canvasTop) delegate->canvas->staleRow = c.offset - 1 - canvasTop;
     app->setDelegate(delegate);
     std::string astray;
+    W32Watchdog dog(20000, [ui] {
+        handPointerAt(POINT{5, 5}, MOUSEEVENTF_LEFTUP);
+        w32CloseShown(ui, L"Scrolled");
+    });
     std::thread hand([&] {
         HWND w = nullptr;
         POINT at[kMarks] = {};
         if (!w32WaitUntil([&] { return (w = w32ShownWindowTitled(ui, L"Scrolled")) != nullptr; })) {
             astray = "the window never showed";
+            dog.fire(astray);
             return;
         }
         if (c.moved) SetWindowPos(w, nullptr, 130, 95, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
@@ -382,10 +387,6 @@ void pressDragAndRelease(const Placement& c, DWORD& lastRelease) {
         if (astray.empty() && !w32WaitUntil([&] { return v.released.load() > 0; }, 5000))
             astray = "the release never reached the view";
         lastRelease = GetTickCount();
-        w32CloseShown(ui, L"Scrolled");
-    });
-    W32Watchdog dog(20000, [ui] {
-        handPointerAt(POINT{5, 5}, MOUSEEVENTF_LEFTUP);
         w32CloseShown(ui, L"Scrolled");
     });
     EXPECT_EQ(app->run(), 0);
