@@ -864,11 +864,7 @@ protected:
 
 // The panel's own window, from the helper thread, once shown; null at once
 // when the shortcut is known to have opened none.
-HWND panelOf(DWORD ui) {
-    HWND w = nullptr;
-    for (int k = 0; k < 12000 && !gNoPanelComing && !(w = w32ShownWindowTitled(ui, L"Save as")); ++k) Sleep(5);
-    return w;
-}
+HWND panelOf(DWORD ui) { return w32AwaitShownWindow(ui, L"Save as", &gNoPanelComing); }
 
 // After the panel goes into a folder, whichever way, the name field holds a
 // name the next typing replaces: typing a name and Return saves that name

@@ -1038,18 +1038,8 @@ struct TimerScroller : JXApplicationDelegate {
         GetClientRect(c, &r);
         POINT p{r.right / 2, r.bottom / 2};
         ClientToScreen(c, &p);
-        const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-        INPUT in[4] = {};
-        for (INPUT& i : in) {
-            i.type = INPUT_MOUSE;
-            i.mi.dx = LONG(p.x * 65535 / (w - 1));
-            i.mi.dy = LONG(p.y * 65535 / (h - 1));
-            i.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-        }
-        for (int k = 1; k < 4; ++k) {
-            in[k].mi.dwFlags |= MOUSEEVENTF_WHEEL;
-            in[k].mi.mouseData = DWORD(-WHEEL_DELTA);
-        }
+        INPUT in[4] = {w32PointerInput(p)};
+        for (int k = 1; k < 4; ++k) in[k] = w32PointerInput(p, MOUSEEVENTF_WHEEL, -WHEEL_DELTA);
         SendInput(4, in, sizeof(INPUT));
     }
     void finish() {

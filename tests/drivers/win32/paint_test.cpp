@@ -387,7 +387,7 @@ protected:
         return i;
     }
     std::vector<uint32_t> paintTree(int32_t clx = 0, int32_t cly = 0, int32_t clw = 240, int32_t clh = 160) {
-        return render(win, [=] {
+        return render(win, [=, this] {
             d->treeSetUserDraw(&fillNode, d.get());
             d->treeDraw(d->structObjects(store), 0, clx, cly, clw, clh);
         });
@@ -426,7 +426,7 @@ TEST_F(W32NodePaintTest, PlaceholdersForNodesWithoutControls) {
     void* ed = d->fieldEditorNew(text, sizeof text);
     const int32_t field = add(root, JXKindField, JXRect{10, 10, 100, 24});
     d->structSetSpec(store, field, ed);
-    const int32_t empty = add(root, JXKindTable, JXRect{120, 10, 100, 24});
+    add(root, JXKindTable, JXRect{120, 10, 100, 24});  // a table given nothing to show
     const int32_t button = add(root, JXKindButton, JXRect{10, 60, 100, 30});
     d->structSetSpec(store, button, const_cast<char*>("Press"));
     const int32_t label = add(root, JXKindLabel, JXRect{120, 60, 100, 30});

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -74,10 +75,11 @@ inline HWND w32ShownWindowTitled(DWORD thread, const wchar_t* title) {
 }
 
 // From a helper thread: waits (at most a minute) until the thread shows such
-// a window, and answers it; null when none came.
-inline HWND w32AwaitShownWindow(DWORD thread, const wchar_t* title) {
+// a window, and answers it; null when none came, or at once when `giveUp`
+// says none is coming.
+inline HWND w32AwaitShownWindow(DWORD thread, const wchar_t* title, const std::atomic<bool>* giveUp = nullptr) {
     HWND w = nullptr;
-    for (int k = 0; k < 12000 && !(w = w32ShownWindowTitled(thread, title)); ++k) Sleep(5);
+    for (int k = 0; k < 12000 && !(giveUp && *giveUp) && !(w = w32ShownWindowTitled(thread, title)); ++k) Sleep(5);
     return w;
 }
 

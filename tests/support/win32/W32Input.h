@@ -22,6 +22,24 @@ inline void w32SendKeys(const std::vector<INPUT>& in) {
     SendInput(UINT(in.size()), const_cast<INPUT*>(in.data()), sizeof(INPUT));
 }
 
+// One pointer report, as a mouse gives it: the pointer moved to screen point
+// p, with `flags` (a button pressed or released, the wheel turned) and the
+// wheel's `data`.
+inline INPUT w32PointerInput(POINT p, DWORD flags = 0, LONG data = 0) {
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    INPUT i{};
+    i.type = INPUT_MOUSE;
+    i.mi.dx = LONG(p.x * 65535 / (w - 1));
+    i.mi.dy = LONG(p.y * 65535 / (h - 1));
+    i.mi.mouseData = DWORD(data);
+    i.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags;
+    return i;
+}
+inline void w32RealPointer(POINT p, DWORD flags = 0, LONG data = 0) {
+    INPUT i = w32PointerInput(p, flags, data);
+    SendInput(1, &i, sizeof(INPUT));
+}
+
 // A real click of the left button at a screen point: the pointer moves there
 // and the press and release go to whatever window is under it (none when that
 // window is disabled). Each of the three carries the point, as a mouse's
@@ -30,16 +48,7 @@ inline void w32SendKeys(const std::vector<INPUT>& in) {
 // a press that took the pointer's last position could land where an
 // earlier click's returning motion had put it.
 inline void w32RealClickAt(POINT p) {
-    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    INPUT in[3] = {};
-    for (INPUT& i : in) {
-        i.type = INPUT_MOUSE;
-        i.mi.dx = LONG(p.x * 65535 / (w - 1));
-        i.mi.dy = LONG(p.y * 65535 / (h - 1));
-        i.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    }
-    in[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
-    in[2].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
+    INPUT in[3] = {w32PointerInput(p), w32PointerInput(p, MOUSEEVENTF_LEFTDOWN), w32PointerInput(p, MOUSEEVENTF_LEFTUP)};
     SendInput(3, in, sizeof(INPUT));
 }
 

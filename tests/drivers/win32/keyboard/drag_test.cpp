@@ -73,18 +73,6 @@ public:
     }
 };
 
-// The left button pressed (or released) at a screen point, the pointer moved
-// there with it.
-void mouseAt(POINT p, DWORD button) {
-    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    INPUT in{};
-    in.type = INPUT_MOUSE;
-    in.mi.dx = LONG(p.x * 65535 / (w - 1));
-    in.mi.dy = LONG(p.y * 65535 / (h - 1));
-    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | button;
-    SendInput(1, &in, sizeof in);
-}
-
 // From the helper: the drag window shown and in front; its content's point
 // (x, y) on the screen.
 bool dragWindowAt(DWORD ui, int32_t x, int32_t y, POINT* at) {
@@ -119,7 +107,7 @@ TEST(W32Drag, PostedWorkAndTimersRunDuringADrag) {
             w32CloseShown(ui, L"Drag");
             return;
         }
-        mouseAt(at, MOUSEEVENTF_LEFTDOWN);
+        w32RealPointer(at, MOUSEEVENTF_LEFTDOWN);
         w32WaitUntil([&] { return delegate->view->tracking.load(); });
         Ref<Timer> timer = RunLoop::main()->after(300, makeBlock<void()>([&] { timerFired = true; }));
         auto post = [&] { RunLoop::main()->post(makeBlock<void()>([&] { ++ran; })); };
@@ -127,7 +115,7 @@ TEST(W32Drag, PostedWorkAndTimersRunDuringADrag) {
         stillDuringHold = w32WaitUntil([&] { return ran == 5; }, 5000) && delegate->view->tracking;
         // Nothing runs during the drag: the release ends it at once.
         for (int k = 1; k <= 5 && stillDuringHold; ++k) {
-            mouseAt(POINT{at.x + 8 * k, at.y + 4 * k}, 0);
+            w32RealPointer(POINT{at.x + 8 * k, at.y + 4 * k}, 0);
             post();
             w32WaitUntil([&] { return ran == 5 + k; }, 1000);
         }
@@ -135,12 +123,12 @@ TEST(W32Drag, PostedWorkAndTimersRunDuringADrag) {
         timerRanHeld = stillDuringHold && w32WaitUntil([&] { return timerFired.load(); }, 5000) &&
                        delegate->view->tracking;
         delegate->view->letGo = true;
-        mouseAt(POINT{at.x + 40, at.y + 20}, MOUSEEVENTF_LEFTUP);
+        w32RealPointer(POINT{at.x + 40, at.y + 20}, MOUSEEVENTF_LEFTUP);
         w32WaitUntil([&] { return delegate->view->released.load(); });
         PostMessageW(gW32Hwnds[delegate->window->handle()], WM_SYSCOMMAND, SC_CLOSE, 0);
     });
     W32Watchdog dog(30000, [ui] {
-        mouseAt(POINT{5, 5}, MOUSEEVENTF_LEFTUP);
+        w32RealPointer(POINT{5, 5}, MOUSEEVENTF_LEFTUP);
         w32CloseShown(ui, L"Drag");
     });
     EXPECT_EQ(app->run(), 0);
@@ -175,16 +163,16 @@ TEST(W32Drag, TheDeadlineEndsADragWhoseButtonIsHeld) {
         // A drag Wine ended at once (it read the button as up) is begun again.
         for (int tries = 0; tries < 5 && !returned; ++tries) {
             delegate->view->released = false;
-            mouseAt(at, MOUSEEVENTF_LEFTDOWN);
+            w32RealPointer(at, MOUSEEVENTF_LEFTDOWN);
             w32WaitUntil([&] { return delegate->view->tracking || delegate->view->released; });
-            mouseAt(POINT{at.x + 10, at.y + 10}, 0);
+            w32RealPointer(POINT{at.x + 10, at.y + 10}, 0);
             w32WaitUntil([&] { return returned || delegate->view->released; }, 10000);
             if (returned || !delegate->view->released) break;  // at the deadline, or never
-            mouseAt(POINT{at.x + 10, at.y + 10}, MOUSEEVENTF_LEFTUP);
+            w32RealPointer(POINT{at.x + 10, at.y + 10}, MOUSEEVENTF_LEFTUP);
         }
         w32WaitUntil([&] { return returned.load(); }, 10000);
         delegate->view->letGo = true;
-        mouseAt(POINT{at.x + 10, at.y + 10}, MOUSEEVENTF_LEFTUP);
+        w32RealPointer(POINT{at.x + 10, at.y + 10}, MOUSEEVENTF_LEFTUP);
     });
     W32Watchdog dog(20000, [ui] { w32CloseShown(ui, L"Drag"); });
     const DWORD start = GetTickCount();
@@ -312,11 +300,11 @@ TEST(W32Drag, ADragArrivesWholeWhetherTheProgramIsIdleOrBusy) {
             }
             auto screen = [&](POINT p) { return POINT{at.x + p.x - 60, at.y + p.y - 60}; };
             if (c.busy == Busy::none) {
-                mouseAt(at, 0);
+                w32RealPointer(at, 0);
                 PostMessageW(gW32Hwnds[delegate->window->handle()], WM_SYSCOMMAND, SC_CLOSE, 0);
                 return;
             }
-            mouseAt(at, MOUSEEVENTF_LEFTDOWN);
+            w32RealPointer(at, MOUSEEVENTF_LEFTDOWN);
             if (!w32WaitUntil([&] { return view->pressed.load(); })) {
                 astray = "the press never arrived";
             } else if (c.busy != Busy::pressHandler) {
@@ -327,7 +315,7 @@ TEST(W32Drag, ADragArrivesWholeWhetherTheProgramIsIdleOrBusy) {
             }
             if (endedEarly) {
                 // Over before the pointer moved: see below.
-                mouseAt(at, MOUSEEVENTF_LEFTUP);
+                w32RealPointer(at, MOUSEEVENTF_LEFTUP);
                 PostMessageW(gW32Hwnds[delegate->window->handle()], WM_SYSCOMMAND, SC_CLOSE, 0);
                 return;
             }
@@ -340,24 +328,24 @@ TEST(W32Drag, ADragArrivesWholeWhetherTheProgramIsIdleOrBusy) {
                 if (!w32WaitUntil([&] { return working.load(); })) astray = "the posted work never ran";
             }
             for (int k = 1; k <= kMoves; ++k) {
-                mouseAt(screen(pathAt(k)), 0);
+                w32RealPointer(screen(pathAt(k)), 0);
                 w32RealKey(VK_F24);
                 if (c.busy == Busy::idle) w32WaitUntil([&] { return view->stepCount >= k || view->released; }, 5000);
             }
             if (c.busy == Busy::idle && view->released && view->stepCount == 0) {
                 endedEarly = true;
-                mouseAt(at, MOUSEEVENTF_LEFTUP);
+                w32RealPointer(at, MOUSEEVENTF_LEFTUP);
                 PostMessageW(gW32Hwnds[delegate->window->handle()], WM_SYSCOMMAND, SC_CLOSE, 0);
                 return;
             }
-            mouseAt(screen(pathAt(kMoves)), MOUSEEVENTF_LEFTUP);
+            w32RealPointer(screen(pathAt(kMoves)), MOUSEEVENTF_LEFTUP);
             sent = true;
             if (!w32WaitUntil([&] { return view->released.load(); })) astray = "the release never arrived";
-            mouseAt(at, 0);
+            w32RealPointer(at, 0);
             PostMessageW(gW32Hwnds[delegate->window->handle()], WM_SYSCOMMAND, SC_CLOSE, 0);
         });
         W32Watchdog dog(40000, [ui] {
-            mouseAt(POINT{5, 5}, MOUSEEVENTF_LEFTUP);
+            w32RealPointer(POINT{5, 5}, MOUSEEVENTF_LEFTUP);
             w32CloseShown(ui, L"Drag");
         });
         EXPECT_EQ(app->run(), 0);

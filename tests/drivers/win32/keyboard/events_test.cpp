@@ -431,20 +431,6 @@ TEST_F(W32EventTest, NativeButtonClickReachesTheViewAtItsCentre) {
 
 // ---- drag steps -------------------------------------------------------------------------------------------
 namespace {
-// A real pointer report: the pointer to screen point p, with the left button
-// pressed or released there when asked.
-void w32RealPointer(POINT p, DWORD button = 0) {
-    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    INPUT i{};
-    i.type = INPUT_MOUSE;
-    i.mi.dx = LONG(p.x * 65535 / (w - 1));
-    i.mi.dy = LONG(p.y * 65535 / (h - 1));
-    i.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | button;
-    SendInput(1, &i, sizeof(INPUT));
-}
-}  // namespace
-
-namespace {
 // What the UI thread is kept busy with while the user's moves come, and
 // until when: the posted-work hook, which runs while tracking waits.
 std::atomic<bool> gBusyWorking{false}, gBusyUntil{false};

@@ -40,19 +40,6 @@ struct ScrollTap : Object {
     }
 };
 
-// One pointer report at a screen point: a move there, with `flags` (a
-// button, the wheel) and the wheel's `data`.
-void pointerAt(POINT p, DWORD flags = 0, LONG data = 0) {
-    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    INPUT in{};
-    in.type = INPUT_MOUSE;
-    in.mi.dx = LONG(p.x * 65535 / (w - 1));
-    in.mi.dy = LONG(p.y * 65535 / (h - 1));
-    in.mi.mouseData = DWORD(data);
-    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags;
-    SendInput(1, &in, sizeof in);
-}
-
 // An outline of 120 items in a window of the application, shown natively.
 class W32OutlineScrollTest : public W32AppFixture {
 protected:
@@ -144,9 +131,9 @@ TEST_F(W32OutlineScrollTest, TheUsersScrollingOfTheTreeReachesTheScrollView) {
         std::function<void()> input;
     } cases[] = {
         {"a wheel notch down, the focus in the tree", true, false,
-         [&] { pointerAt(treeCentre(), MOUSEEVENTF_WHEEL, -WHEEL_DELTA); }},
+         [&] { w32RealPointer(treeCentre(), MOUSEEVENTF_WHEEL, -WHEEL_DELTA); }},
         {"a wheel notch down, the focus in the window", false, false,
-         [&] { pointerAt(treeCentre(), MOUSEEVENTF_WHEEL, -WHEEL_DELTA); }},
+         [&] { w32RealPointer(treeCentre(), MOUSEEVENTF_WHEEL, -WHEEL_DELTA); }},
         {"a click on the scroll bar's down arrow", false, false,
          [&] {
              if (bar()) w32RealClickAt(POINT{barX(), sbi.rcScrollBar.bottom - sbi.dxyLineButton / 2});
@@ -163,10 +150,10 @@ TEST_F(W32OutlineScrollTest, TheUsersScrollingOfTheTreeReachesTheScrollView) {
              if (!bar()) return;
              const POINT from{barX(), sbi.rcScrollBar.top + (sbi.xyThumbTop + sbi.xyThumbBottom) / 2};
              const POINT to{from.x, from.y + 60};
-             pointerAt(from, MOUSEEVENTF_LEFTDOWN);
-             pointerAt(POINT{from.x, from.y + 30});
-             pointerAt(to);
-             pointerAt(to, MOUSEEVENTF_LEFTUP);
+             w32RealPointer(from, MOUSEEVENTF_LEFTDOWN);
+             w32RealPointer(POINT{from.x, from.y + 30});
+             w32RealPointer(to);
+             w32RealPointer(to, MOUSEEVENTF_LEFTUP);
          }},
         {"a click on the row half shown at the bottom", false, false,
          [&] {

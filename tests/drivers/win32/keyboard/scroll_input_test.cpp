@@ -19,6 +19,7 @@
 
 #include "drivers/win32/JXWin32Driver.h"
 #include "support/win32/W32Fixture.h"
+#include "support/win32/W32Input.h"
 #include "support/win32/W32Watchdog.h"
 #include "toolkit/controls/JXButton.h"
 #include "toolkit/core/JXApplication.h"
@@ -260,16 +261,6 @@ public:
 };
 
 // ---- the hand ----------------------------------------------------------------------------------
-void handPointerAt(POINT p, DWORD button = 0) {
-    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    INPUT in{};
-    in.type = INPUT_MOUSE;
-    in.mi.dx = LONG(p.x * 65535 / (w - 1));
-    in.mi.dy = LONG(p.y * 65535 / (h - 1));
-    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | button;
-    SendInput(1, &in, sizeof in);
-}
-
 // Where on the screen each marker shows in window w's content (false until
 // every one shows exactly once and the document shows scrolled).
 bool findScrollMarks(HWND w, POINT at[kMarks]) {
@@ -333,7 +324,7 @@ void pressDragAndRelease(const Placement& c, DWORD& lastRelease) {
     app->setDelegate(delegate);
     std::string astray;
     W32Watchdog dog(20000, [ui] {
-        handPointerAt(POINT{5, 5}, MOUSEEVENTF_LEFTUP);
+        w32RealPointer(POINT{5, 5}, MOUSEEVENTF_LEFTUP);
         w32CloseShown(ui, L"Scrolled");
     });
     std::thread hand([&] {
@@ -362,28 +353,28 @@ void pressDragAndRelease(const Placement& c, DWORD& lastRelease) {
             // release would be a second click of it.
             w32WaitUntil([&] { return GetTickCount() - lastRelease > GetDoubleClickTime() + 50; });
             v.forget();
-            handPointerAt(at[0]);
-            handPointerAt(at[0], MOUSEEVENTF_LEFTDOWN);
+            w32RealPointer(at[0]);
+            w32RealPointer(at[0], MOUSEEVENTF_LEFTDOWN);
             if (!w32WaitUntil([&] { return v.pressed.load() > 0; }, 5000)) {
                 astray = "the press never reached the view";
                 break;
             }
-            handPointerAt(at[1]);
+            w32RealPointer(at[1]);
             if (!w32WaitUntil([&] { return v.stepped.load() > 0 || v.released.load() > 0; }, 5000)) {
                 astray = "the move to marker 1 made no drag step";
                 break;
             }
             if (v.stepped.load() > 0 || tries == 3) break;
-            handPointerAt(at[1], MOUSEEVENTF_LEFTUP);
+            w32RealPointer(at[1], MOUSEEVENTF_LEFTUP);
             lastRelease = GetTickCount();
         }
         for (int k = 2; k < kMarks && astray.empty(); ++k) {
             const int before = v.stepped.load();
-            handPointerAt(at[k]);
+            w32RealPointer(at[k]);
             if (!w32WaitUntil([&] { return v.stepped.load() > before; }, 5000))
                 astray = "the move to marker " + std::to_string(k) + " made no drag step";
         }
-        handPointerAt(at[kMarks - 1], MOUSEEVENTF_LEFTUP);
+        w32RealPointer(at[kMarks - 1], MOUSEEVENTF_LEFTUP);
         if (astray.empty() && !w32WaitUntil([&] { return v.released.load() > 0; }, 5000))
             astray = "the release never reached the view";
         lastRelease = GetTickCount();

@@ -48,16 +48,6 @@ void typeUnits(const std::wstring& text) {
     w32SendKeys(in);
 }
 
-// The real pointer moved to a point of the screen.
-void movePointer(POINT screen) {
-    INPUT i{};
-    i.type = INPUT_MOUSE;
-    i.mi.dx = LONG(screen.x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1));
-    i.mi.dy = LONG(screen.y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1));
-    i.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &i, sizeof i);
-}
-
 // The colours the display shows over a screen rectangle, read from the
 // display itself (Wine reads the screen's device context from the X server).
 std::vector<COLORREF> screenPixels(RECT r) {
@@ -257,7 +247,7 @@ TEST_F(W32TypingTest, PointerShapeFollowsWhatIsUnderIt) {
         SCOPED_TRACE(r.what);
         POINT p = r.at;
         ClientToScreen(hwnd(win), &p);
-        movePointer(p);
+        w32RealPointer(p);
         EXPECT_TRUE(turnsUntil([&] { return GetCursor() == r.shape; }))
             << "shape " << GetCursor() << ", arrow " << arrow << ", I-beam " << beam;
     }
@@ -511,17 +501,8 @@ void dragAcross(HWND rich, int32_t from, int32_t to) {
         return s;
     };
     const POINT a = screenOf(from), b = screenOf(to);
-    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    INPUT in[4] = {};
-    const POINT at[4] = {a, a, b, b};
-    for (int k = 0; k < 4; ++k) {
-        in[k].type = INPUT_MOUSE;
-        in[k].mi.dx = LONG(at[k].x * 65535 / (w - 1));
-        in[k].mi.dy = LONG(at[k].y * 65535 / (h - 1));
-        in[k].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    }
-    in[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
-    in[3].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
+    INPUT in[4] = {w32PointerInput(a), w32PointerInput(a, MOUSEEVENTF_LEFTDOWN), w32PointerInput(b),
+                   w32PointerInput(b, MOUSEEVENTF_LEFTUP)};
     SendInput(4, in, sizeof(INPUT));
 }
 
