@@ -152,8 +152,11 @@ JX_AVX2 int32_t yccRowAvx2(const uint8_t* Y, const uint8_t* Cb, const uint8_t* C
 }
 #endif
 
-// The triangle-filter upsampling of one component, one output row at a time.
-struct Fancy {
+}  // namespace
+
+// The triangle-filter upsampling of one component, one output row at a time
+// (a member of JXJpegRows, so not of this file alone).
+struct JXJpegFancy {
     int32_t rh = 0, rv = 0, w = 0, t = 0, istride = 0;
     int32_t ring = 0;  // sample rows the plane holds, row r at r % ring; 0 for all
     const uint8_t* plane = nullptr;
@@ -249,8 +252,6 @@ struct Fancy {
     }
 };
 
-}  // namespace
-
 bool JXJpegDecoder::prepareFlat() {
     int64_t need = 0;
     for (int i = 0; i < ncomp; i++)
@@ -269,7 +270,7 @@ struct JXJpegRows {
     uint32_t* px = nullptr;
     // Per component: the triangle filter row by row, or the component's own
     // rows read through a column map (replication).
-    Fancy fancy[3];
+    JXJpegFancy fancy[3];
     bool useFancy[3] = {};
     int32_t* xmap[3] = {};
     uint8_t* rowBuf[3] = {};
