@@ -350,6 +350,7 @@ static int gHoldFor;     /* the window opening, 0 when none */
 static unsigned gHoldGen; /* its generation, so a closed one's handle is not typed into */
 static guint gHeldKeyval[JXG_HELD_MAX];
 static GdkModifierType gHeldState[JXG_HELD_MAX];
+static GdkEvent* gHeldEvent[JXG_HELD_MAX]; /* a reference each: a text view's input method reads the key */
 static int gHeldN;
 static int gHoldShown; /* the window is shown: its keys go to it at the next wait */
 
@@ -358,11 +359,15 @@ static int focused_control(int win);
 
 /* One held key typed into window win as if typed there: an entry with the
  * focus takes text, Backspace, Control+A and Return (its activation) as it
- * takes them from the keyboard; other keys go to the toolkit, as a key of
- * that window does. */
-static void type_held(int win, guint keyval, GdkModifierType state) {
+ * takes them from the keyboard, a text view its text and editing keys (ev,
+ * the key's event, for its input method); other keys go to the toolkit, as
+ * a key of that window does. */
+static void type_held(int win, GdkEvent* ev, guint keyval, GdkModifierType state) {
     GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(gWin[win]));
     type_over_key(focus, keyval);
+    /* A text view takes them as from the keyboard too: a view the program
+     * adds and focuses once the window shows is made only then. */
+    if (focus && GTK_IS_TEXT_VIEW(focus) && jxg_textview_type_key(focus, ev, keyval, state)) return;
     const GdkModifierType chords = GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_META_MASK | GDK_SUPER_MASK;
     if (focus && GTK_IS_EDITABLE(focus) && gtk_editable_get_editable(GTK_EDITABLE(focus))) {
         GtkEditable* e = GTK_EDITABLE(focus);
@@ -414,11 +419,16 @@ static void type_held_keys(void* unused) {
      * copied first, and typing stops once the window is gone. */
     guint keyval[JXG_HELD_MAX];
     GdkModifierType state[JXG_HELD_MAX];
+    GdkEvent* ev[JXG_HELD_MAX];
     const int n = gHeldN;
     memcpy(keyval, gHeldKeyval, sizeof keyval);
     memcpy(state, gHeldState, sizeof state);
+    memcpy(ev, gHeldEvent, sizeof ev);
     gHeldN = 0;
-    for (int i = 0; live && i < n && gWin[win] && gWinGen[win] == gHoldGen; ++i) type_held(win, keyval[i], state[i]);
+    for (int i = 0; live && i < n && gWin[win] && gWinGen[win] == gHoldGen; ++i)
+        type_held(win, ev[i], keyval[i], state[i]);
+    for (int i = 0; i < n; ++i)
+        if (ev[i]) gdk_event_unref(ev[i]);
 }
 
 void jxg_hold_keys_for(int win) {
@@ -441,8 +451,10 @@ static gboolean key_cb(GtkEventControllerKey* k, guint keyval, guint keycode, Gd
     GtkWidget* top = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(k));
     if (!jxg_handle_ok(win) || gWin[win] != top || !g_dispatch) return FALSE;
     if (gHoldFor && gHeldN < JXG_HELD_MAX) {
+        GdkEvent* ev = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(k));
         gHeldKeyval[gHeldN] = keyval;
         gHeldState[gHeldN] = state;
+        gHeldEvent[gHeldN] = ev ? gdk_event_ref(ev) : NULL;
         ++gHeldN;
         return TRUE;
     }
@@ -452,7 +464,7 @@ static gboolean key_cb(GtkEventControllerKey* k, guint keyval, guint keycode, Gd
     const int modal = jxg_modal_window();
     if (modal && modal != win) {
         if (!gtk_window_is_active(GTK_WINDOW(gWin[modal]))) gtk_window_present(GTK_WINDOW(gWin[modal]));
-        type_held(modal, keyval, state);
+        type_held(modal, gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(k)), keyval, state);
         return TRUE;
     }
     type_over_key(gtk_root_get_focus(GTK_ROOT(top)), keyval);

@@ -125,6 +125,10 @@ void jxg_type_over_forget(void);
 void jxg_input_forget(int win);
 /* Forgets the native controls' per-node state of a closing window. */
 void jxg_controls_forget(int win);
+/* A key typed earlier (held while its window opened) typed into a focused
+ * text view as the keyboard types it; 0 when the view has no use for it
+ * and the toolkit takes it (jx_gtk_text.c). ev may be null. */
+int jxg_textview_type_key(GtkWidget* view, GdkEvent* ev, guint keyval, GdkModifierType state);
 /* Forgets the native text views of a closing window (jx_gtk_text.c). */
 void jxg_textviews_forget(int win);
 /* The control at a pair of an open window, or null (range-checked). */

@@ -778,6 +778,46 @@ static gboolean tv_key(GtkEventControllerKey* k, guint keyval, guint keycode, Gd
     }
 }
 
+/* The keys held while the view's window opened reach the view only now, no
+ * longer as key events: text goes through the view's input method, as
+ * typed; the editing keys a text view binds run their bindings. Other keys
+ * (moves, the toolkit's own chords) stay the toolkit's, as before. */
+int jxg_textview_type_key(GtkWidget* view, GdkEvent* ev, guint keyval, GdkModifierType state) {
+    GtkTextView* tv = GTK_TEXT_VIEW(view);
+    if (!gtk_text_view_get_editable(tv)) return 0;
+    const GdkModifierType chords = GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_META_MASK | GDK_SUPER_MASK;
+    if ((state & chords) == GDK_CONTROL_MASK && gdk_keyval_to_lower(keyval) == GDK_KEY_a && !(state & GDK_SHIFT_MASK)) {
+        g_signal_emit_by_name(view, "select-all", TRUE);
+        return 1;
+    }
+    if (state & chords) return 0;
+    if (ev && gtk_text_view_im_context_filter_keypress(tv, ev)) return 1;
+    const char* text = NULL;
+    switch (keyval) {
+    case GDK_KEY_Return:
+    case GDK_KEY_ISO_Enter:
+    case GDK_KEY_KP_Enter: text = "\n"; break;
+    case GDK_KEY_Tab:
+        /* Shift+Tab moves the focus, as key_cb gives it. */
+        if (!(state & GDK_SHIFT_MASK) && gtk_text_view_get_accepts_tab(tv)) text = "\t";
+        break;
+    case GDK_KEY_BackSpace: g_signal_emit_by_name(view, "backspace"); return 1;
+    case GDK_KEY_Delete:
+    case GDK_KEY_KP_Delete: g_signal_emit_by_name(view, "delete-from-cursor", GTK_DELETE_CHARS, 1); return 1;
+    default: break;
+    }
+    if (!text) return 0;
+    /* What the view does with a typed Return: the selection replaced. */
+    GtkTextBuffer* b = gtk_text_view_get_buffer(tv);
+    gtk_text_view_reset_im_context(tv);
+    gtk_text_buffer_begin_user_action(b);
+    gtk_text_buffer_delete_selection(b, TRUE, TRUE);
+    gtk_text_buffer_insert_interactive_at_cursor(b, text, -1, TRUE);
+    gtk_text_buffer_end_user_action(b);
+    gtk_text_view_scroll_mark_onscreen(tv, gtk_text_buffer_get_insert(b));
+    return 1;
+}
+
 /* GtkTextView offers its selection as the X primary selection through the
  * buffer, whose claim collapses the selection to the caret when it is dropped
  * (a later claim, or a stale notice of an earlier one arriving from the

@@ -161,21 +161,28 @@ bool keysForTypedText() {
 
 // `v`, the window's first responder, holds GTK's focus; typed text lands in
 // it whole and its Ctrl+A selects its own text (what is typed next replaces
-// it), the menu's Select All not run. Every step waits for the state, and
-// the keys X has queued are handled first, so a lost key fails at once.
+// it), the menu's Select All not run. The user types at once, as a user
+// does: the view may not be laid out yet, and the keys may come while the
+// program has not waited for input since its window opened. Every step
+// waits for the state, and the keys X has queued are handled first, so a
+// lost key fails at once.
 void expectTheKeys(JXWindow* window, int win, Kind k, JXView* v) {
     SCOPED_TRACE(name(k));
     EXPECT_EQ(window->firstResponder(), v);
     EXPECT_TRUE(pumpUntil([&] { return jx_gtk_test_has_focus(win, v->index()) == 1; }, 300))
         << "the native widget of the view the program focused never had GTK's focus";
     if (!typesText(k)) return;
-    // The user types into what he sees: the new view laid out on screen.
-    if (k == Kind::TextView) ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_textview_sized(win, v->index()) == 1; }));
     ASSERT_TRUE(jxgui::focusWindow(win));
     ASSERT_TRUE(keysForTypedText());
     ASSERT_TRUE(jxgui::xdo(std::string("type --delay 5 '") + kTyped + "'"));
+    // A text view's editing keys come in the same burst, in order with the text.
+    std::string want = kTyped;
+    if (k == Kind::TextView) {
+        ASSERT_TRUE(jxgui::xdo("key --delay 5 x BackSpace Return period"));
+        want += "\n.";
+    }
     jx_gtk_test_take_input();
-    EXPECT_TRUE(pumpUntil([&] { return textOf(k, v) == kTyped; }, 300)) << "typed text arrived as \"" << textOf(k, v) << "\"";
+    EXPECT_TRUE(pumpUntil([&] { return textOf(k, v) == want; }, 300)) << "typed text arrived as \"" << textOf(k, v) << "\"";
     ASSERT_TRUE(jxgui::pressKey("ctrl+a"));
     ASSERT_TRUE(jxgui::typeText("Q"));
     jx_gtk_test_take_input();
