@@ -2,17 +2,20 @@
 // against real GTK 4 under Xvfb with real keys (xdotool): a field, a secure
 // field, a text view, a table and an outline added and made first responder
 // in one turn (after the window shows, from a press's handler, in
-// applicationDidStart before the window shows) hold GTK's focus once their
-// widget is made; text typed then, non-ASCII included, lands whole, and
+// applicationDidStart before the window shows, in a window the user's
+// shortcut opens) hold GTK's focus once their widget is made; text typed
+// then, non-ASCII included, lands whole, and
 // Ctrl+A selects the view's own text instead of typing an "a" or running the
 // menu's Select All. One process per test case.
 //
 // Sections: fixture · after the window shows · from a press's handler · in
-// applicationDidStart.
+// a window the user's shortcut opens · in applicationDidStart.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "bridge-gtk/jx_gtk.h"
 #include "bridge-gtk/jx_gtk_text.h"
@@ -241,6 +244,61 @@ TEST_P(GtkProgramFocus, AViewAddedAndFocusedByAPressHandlerTakesTheKeys) {
     ASSERT_TRUE(pumpUntil([&] { return box->editor && jx_gtk_has_control(win, box->editor->index()); }));
     expectTheKeys(window, win, GetParam(), box->editor);
     box->editor = nullptr;
+}
+
+// ---- in a window the user's shortcut opens --------------------------------------------------------
+// "New note": the menu's shortcut opens a window, the program adds the view
+// to it and focuses it, and the user types on without waiting: xdotool types
+// the shortcut and the text in one burst, as fast as it likes or slower, so
+// the window opens while the keys come. Every key lands in the view, in order.
+struct NoteOpener {
+    static inline Kind kind = Kind::Field;
+    static inline Ref<JXWindow> window;
+    static inline Ref<JXView> view;
+    static void open(JXMenuItem*) {
+        window = make<JXWindow>();
+        Ref<JXView> root = make<JXView>();
+        window->open("note", JXRect{380, 20, 320, 260}, root);
+        gApp->addWindow(window);
+        view = addTaker(kind, root, JXRect{20, 20, 260, 200});
+        window->makeFirstResponder(view);
+    }
+};
+
+TEST_P(GtkProgramFocus, AViewFocusedInAWindowTheShortcutOpensTakesTheKeysTypedWithIt) {
+    const Kind k = GetParam();
+    Ref<JXMenuBar> bar = editMenu();
+    bar->addMenu("File")->addItem("New Note", JXMenuItem::Action(&NoteOpener::open))->setShortcut('n', false);
+    app->setMenuBar(bar);
+    pass();
+    ASSERT_TRUE(keysForTypedText());
+    NoteOpener::kind = k;
+    for (int delay : {0, 12, 40}) {
+        SCOPED_TRACE("--delay " + std::to_string(delay));
+        ASSERT_TRUE(jxgui::focusWindow(win));
+        std::atomic<bool> typed{false};
+        std::thread burst([&] {
+            jxgui::xdo("key ctrl+n type --delay " + std::to_string(delay) + " '" + kTyped + "'");
+            typed = true;
+        });
+        const bool opened = pumpUntil([&] { return typed && NoteOpener::view; }, 1500);
+        burst.join();
+        jx_gtk_test_take_input();
+        if (opened) {
+            JXView* v = NoteOpener::view.get();
+            const int note = NoteOpener::window->handle();
+            EXPECT_TRUE(pumpUntil([&] { return jx_gtk_test_has_focus(note, v->index()) == 1; }, 300))
+                << "the native widget of the view the program focused never had GTK's focus";
+            if (typesText(k))
+                EXPECT_TRUE(pumpUntil([&] { return textOf(k, v) == kTyped; }, 300))
+                    << "typed text arrived as \"" << textOf(k, v) << "\"";
+        } else {
+            ADD_FAILURE() << "the shortcut opened no window";
+        }
+        if (NoteOpener::window) NoteOpener::window->close();
+        NoteOpener::window = nullptr;
+        NoteOpener::view = nullptr;
+    }
 }
 
 // ---- in applicationDidStart ----------------------------------------------------------------------
