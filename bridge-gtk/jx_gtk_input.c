@@ -368,7 +368,7 @@ static void type_held(int win, GdkEvent* ev, guint keyval, GdkModifierType state
     /* A text view takes them as from the keyboard too: a view the program
      * adds and focuses once the window shows is made only then. */
     if (focus && GTK_IS_TEXT_VIEW(focus) && jxg_textview_type_key(focus, ev, keyval, state)) return;
-    const GdkModifierType chords = GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_META_MASK | GDK_SUPER_MASK;
+    const GdkModifierType chords = JXG_CHORD_MASK;
     if (focus && GTK_IS_EDITABLE(focus) && gtk_editable_get_editable(GTK_EDITABLE(focus))) {
         GtkEditable* e = GTK_EDITABLE(focus);
         const gunichar uc = gdk_keyval_to_unicode(keyval);

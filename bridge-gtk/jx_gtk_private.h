@@ -125,6 +125,8 @@ void jxg_type_over_forget(void);
 void jxg_input_forget(int win);
 /* Forgets the native controls' per-node state of a closing window. */
 void jxg_controls_forget(int win);
+/* The modifiers that make a key a chord rather than typing (Shift does not). */
+#define JXG_CHORD_MASK (GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_META_MASK | GDK_SUPER_MASK)
 /* A key typed earlier (held while its window opened) typed into a focused
  * text view as the keyboard types it; 0 when the view has no use for it
  * and the toolkit takes it (jx_gtk_text.c). ev may be null. */

@@ -97,6 +97,14 @@ static JxgTv* tv_of_widget(GtkWidget* view, int* win, int* node) {
 
 static GtkTextBuffer* buffer_of(JxgTv* t) { return gtk_text_view_get_buffer(GTK_TEXT_VIEW(t->view)); }
 
+/* Text put where the user types, over the selection, as one step of undo. */
+static void type_over_selection(GtkTextBuffer* b, const char* text) {
+    gtk_text_buffer_begin_user_action(b);
+    gtk_text_buffer_delete_selection(b, TRUE, TRUE);
+    gtk_text_buffer_insert_interactive_at_cursor(b, text, -1, TRUE);
+    gtk_text_buffer_end_user_action(b);
+}
+
 /* ---- offsets ------------------------------------------------------------------------ */
 /* Bytes of characters [from, to). */
 static int tv_span_bytes(GtkTextBuffer* b, int from, int to) {
@@ -785,12 +793,10 @@ static gboolean tv_key(GtkEventControllerKey* k, guint keyval, guint keycode, Gd
 int jxg_textview_type_key(GtkWidget* view, GdkEvent* ev, guint keyval, GdkModifierType state) {
     GtkTextView* tv = GTK_TEXT_VIEW(view);
     if (!gtk_text_view_get_editable(tv)) return 0;
-    const GdkModifierType chords = GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_META_MASK | GDK_SUPER_MASK;
-    if ((state & chords) == GDK_CONTROL_MASK && gdk_keyval_to_lower(keyval) == GDK_KEY_a && !(state & GDK_SHIFT_MASK)) {
-        g_signal_emit_by_name(view, "select-all", TRUE);
-        return 1;
-    }
-    if (state & chords) return 0;
+    /* Select all, as the keyboard's Ctrl+A runs it; other chords stay the toolkit's. */
+    if ((state & JXG_CHORD_MASK) == GDK_CONTROL_MASK && gdk_keyval_to_lower(keyval) == GDK_KEY_a)
+        return tv_key(NULL, keyval, 0, state, view) ? 1 : 0;
+    if (state & JXG_CHORD_MASK) return 0;
     if (ev && gtk_text_view_im_context_filter_keypress(tv, ev)) return 1;
     const char* text = NULL;
     switch (keyval) {
@@ -810,10 +816,7 @@ int jxg_textview_type_key(GtkWidget* view, GdkEvent* ev, guint keyval, GdkModifi
     /* What the view does with a typed Return: the selection replaced. */
     GtkTextBuffer* b = gtk_text_view_get_buffer(tv);
     gtk_text_view_reset_im_context(tv);
-    gtk_text_buffer_begin_user_action(b);
-    gtk_text_buffer_delete_selection(b, TRUE, TRUE);
-    gtk_text_buffer_insert_interactive_at_cursor(b, text, -1, TRUE);
-    gtk_text_buffer_end_user_action(b);
+    type_over_selection(b, text);
     gtk_text_view_scroll_mark_onscreen(tv, gtk_text_buffer_get_insert(b));
     return 1;
 }
@@ -1439,11 +1442,7 @@ int jx_gtk_has_textview(int win, int node) { return tv_at(win, node) != NULL; }
 void jx_gtk_test_textview_type(int win, int node, const char* text) {
     JxgTv* t = tv_at(win, node);
     if (!t || !text) return;
-    GtkTextBuffer* b = buffer_of(t);
-    gtk_text_buffer_begin_user_action(b);
-    gtk_text_buffer_delete_selection(b, TRUE, TRUE);
-    gtk_text_buffer_insert_interactive_at_cursor(b, text, -1, TRUE);
-    gtk_text_buffer_end_user_action(b);
+    type_over_selection(buffer_of(t), text);
 }
 
 int jx_gtk_test_textview_key(int win, int node, unsigned keyval, int shift) {
