@@ -373,7 +373,8 @@ static void type_held(int win, GdkEvent* ev, guint keyval, GdkModifierType state
         GtkEditable* e = GTK_EDITABLE(focus);
         const gunichar uc = gdk_keyval_to_unicode(keyval);
         if (!(state & chords) && uc >= 0x20 && uc != 0x7F) {
-            char text[8];
+            /* GTK copies an insert's text as a string: it must be terminated. */
+            char text[8] = {0};
             const int n = g_unichar_to_utf8(uc, text);
             gtk_editable_delete_selection(e);
             int pos = gtk_editable_get_position(e);
