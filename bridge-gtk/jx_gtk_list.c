@@ -36,6 +36,50 @@ static void tag_cell(GtkWidget* w, GtkSignalListItemFactory* f, GtkListItem* li,
     g_object_set_data(G_OBJECT(w), "jx-col", col);
 }
 
+/* A cell, an outline row or a column title shows one row of text, and no row
+ * is wider than a window (32,767 pixels): the label is handed at most this
+ * many characters of the text, its start. Pango lays a label's whole text
+ * out to measure and ellipsize it, several times a frame; a text of millions
+ * of characters stalls painting for seconds and runs past the widths Pango
+ * can hold, and the row then shows nothing. */
+#define JXG_SHOWN_CHARS 8192
+
+/* The bytes of text's first `chars` characters, never ending inside one (a
+ * bad sequence counts as the one character its repair makes); *more says
+ * whether the text goes on. */
+static size_t shown_bytes(const char* text, size_t chars, int* more) {
+    const unsigned char* p = (const unsigned char*)text;
+    size_t at = 0;
+    for (size_t n = 0; p[at] && n < chars; ++n) {
+        const unsigned c = p[at];
+        int follow = (c >= 0xC2 && c <= 0xDF) ? 1 : (c >= 0xE0 && c <= 0xEF) ? 2 : (c >= 0xF0 && c <= 0xF4) ? 3 : 0;
+        ++at;
+        while (follow-- > 0 && (p[at] & 0xC0) == 0x80) ++at;
+    }
+    *more = p[at] != 0;
+    return at;
+}
+
+/* What a label of a table shows for text: its start, as far as one row can
+ * show, repaired to UTF-8, with an ellipsis when the text goes on (Pango
+ * ellipsizes again where the column ends). The text itself is never kept.
+ * Released with g_free. */
+static char* shown_text(const char* text) {
+    int more = 0;
+    const size_t n = text ? shown_bytes(text, JXG_SHOWN_CHARS, &more) : 0;
+    char* start = jxg_utf8_dup(text ? text : "", (gssize)n);
+    if (!more) return start;
+    char* cut = g_strconcat(start, "\xE2\x80\xA6", NULL);
+    g_free(start);
+    return cut;
+}
+
+static void show_in_label(GtkWidget* label, const char* text) {
+    char* shown = shown_text(text);
+    gtk_label_set_text(GTK_LABEL(label), shown);
+    g_free(shown);
+}
+
 static GtkWidget* new_cell_label(void) {
     GtkWidget* l = gtk_label_new("");
     gtk_label_set_xalign(GTK_LABEL(l), 0.0f);
@@ -104,7 +148,7 @@ static void add_columns(GtkColumnView* view, void* peer, int minCount, int defWi
         g_object_set_data(G_OBJECT(f), "jx-view", view);
         g_signal_connect(f, "setup", G_CALLBACK(setup), GINT_TO_POINTER(i));
         g_signal_connect(f, "bind", G_CALLBACK(bind), GINT_TO_POINTER(i));
-        g_autofree char* title = jxg_utf8_dup(g_tbl_col_title ? g_tbl_col_title(peer, i) : NULL, -1);
+        g_autofree char* title = shown_text(g_tbl_col_title ? g_tbl_col_title(peer, i) : NULL);
         GtkColumnViewColumn* col = gtk_column_view_column_new(title ? title : "", f);
         const int w = g_tbl_col_width ? g_tbl_col_width(peer, i) : defWidth;
         if (w > 0) gtk_column_view_column_set_fixed_width(col, w);
@@ -261,11 +305,7 @@ static void fill_cell(GtkColumnView* v, GtkListItem* li, int col) {
     const int shown = peer && g_tbl_cell && store && row < live_rows(v, store, peer);
     const char* text = shown ? g_tbl_cell(peer, (int)row, col) : NULL;
     GtkWidget* l = gtk_list_item_get_child(li);
-    if (l && GTK_IS_LABEL(l)) {
-        char* owned;
-        gtk_label_set_text(GTK_LABEL(l), jx_gtk_utf8(text ? text : "", -1, &owned, NULL, NULL));
-        free(owned);
-    }
+    if (l && GTK_IS_LABEL(l)) show_in_label(l, text);
 }
 
 static void tbl_bind(GtkSignalListItemFactory* f, GtkListItem* li, gpointer col) {
@@ -510,11 +550,7 @@ static void ol_bind(GtkSignalListItemFactory* f, GtkListItem* li, gpointer col) 
     }
     watch_row(row, peer, g_object_get_data(G_OBJECT(v), "jx-tree"));
     const char* text = peer && g_ol_value ? g_ol_value(peer, item, GPOINTER_TO_INT(col)) : NULL;
-    if (label && GTK_IS_LABEL(label)) {
-        char* owned;
-        gtk_label_set_text(GTK_LABEL(label), jx_gtk_utf8(text ? text : "", -1, &owned, NULL, NULL));
-        free(owned);
-    }
+    if (label && GTK_IS_LABEL(label)) show_in_label(label, text);
 }
 
 void jx_gtk_make_outline(int win, int node, int x, int y, int w, int h, void* peer) {
@@ -782,7 +818,10 @@ int jx_gtk_test_table_title_is(int win, int node, int col, const char* text) {
     if ((guint)col >= g_list_model_get_n_items(cols)) return 0;
     GtkColumnViewColumn* c = g_list_model_get_item(cols, (guint)col);
     const char* t = gtk_column_view_column_get_title(c);
-    const int same = strcmp(t ? t : "", text) == 0;
+    /* The header holds what it shows of the text: its start. */
+    char* shown = shown_text(text);
+    const int same = strcmp(t ? t : "", shown) == 0;
+    g_free(shown);
     g_object_unref(c);
     return same;
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -37,12 +38,14 @@ struct Rows : Object, JXTableDataSource, JXTableDelegate {
     std::vector<int32_t> changes;  // rows the delegate heard about
     std::vector<std::string> texts;
     std::string tag, textsTag;  // added to every text: new data, same rows
+    std::string longCell;       // when set, the text of row 0, column 0
     int32_t numberOfRows(JXTableView*) override {
         ++countCalls;
         return n;
     }
     const char* valueForCell(JXTableView*, int32_t row, int32_t col) override {
         ++cellCalls;
+        if (row == 0 && col == 0 && !longCell.empty()) return longCell.c_str();
         if (n > 100000) return "";  // long tables: no texts kept
         if (texts.size() < size_t(n) * 2 || textsTag != tag) {
             texts.clear();
@@ -84,6 +87,10 @@ struct Tree : Object, JXOutlineDataSource {
         return it ? static_cast<Item*>(it)->name.c_str() : "";
     }
 };
+
+// Where a very long text is shown: a table's cell, an outline's row, a
+// column's title in the header.
+enum class LongIn { TableCell, OutlineRow, Title };
 
 struct Selected {
     int32_t anchor;
@@ -177,6 +184,8 @@ protected:
     }
     // The program's scrolling of each arrangement of a table or an outline.
     void scrollEveryArrangement(bool outlines);
+    // A text of millions of characters shown where a table shows texts.
+    void showTheStartOfAVeryLongText(LongIn where);
     // The row, among rows near, whose first cell GTK shows nearest window
     // content height y (within half a row), or -1.
     int32_t rowShownAt(int y, int32_t near) {
@@ -294,6 +303,111 @@ TEST_F(GtkTables, ARemovedAndFreedTableIsNeverCalledAgain) {
     EXPECT_FALSE(jx_gtk_test_table_cell_is(win, t, 1, 0, "row 1"));
     jx_gtk_test_table_user_select(win, t, 0);
     EXPECT_TRUE(gSelected.empty());
+}
+
+// ---- very long texts ---------------------------------------------------------------------------
+// A text of about four million characters: a start to find on screen, then
+// characters of one to four bytes, so a cut by bytes would land inside one.
+std::string veryLongText(const char* start) {
+    std::string s = start;
+    const std::string unit = "a\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E ";  // a é € 𝄞 and a space
+    s.reserve(s.size() + 800000 * unit.size());
+    for (int i = 0; i < 800000; ++i) s += unit;
+    return s;
+}
+
+// Pixels of text (the header's grey or darker) in rectangle (x, y, w, h) of
+// a snapshot on white.
+int inkIn(JXImage* img, int x0, int y0, int w, int h) {
+    if (!img) return -1;
+    int n = 0;
+    for (int y = std::max(y0, 0); y < y0 + h && y < img->height(); ++y)
+        for (int x = std::max(x0, 0); x < x0 + w && x < img->width(); ++x) {
+            const uint32_t p = img->pixels()[size_t(y) * size_t(img->width()) + size_t(x)];
+            n += ((p >> 16 & 255) + (p >> 8 & 255) + (p & 255)) < 3 * 180;
+        }
+    return n;
+}
+
+// The window shows the long text's start at once, as far as fits, and goes
+// on painting changes; the program's text stays whole. The widget is handed
+// only the start: what one row can show, never cut inside a character.
+void GtkTables::showTheStartOfAVeryLongText(LongIn where) {
+    const std::string text = veryLongText("Start of a very long text ");
+    if (where == LongIn::Title) {
+        // Columns come with the table: the title is there from the start.
+        rowsSource = make<Rows>();
+        rowsSource->n = 3;
+        table = make<JXTableView>();
+        root->addSubview(table, JXRect{10, 10, 300, 260});
+        table->addColumn(text.c_str(), 120);
+        table->addColumn("Info", 120);
+        table->setDataSource(rowsSource);
+    } else {
+        replaceWithRows(where == LongIn::OutlineRow, 3, false, JXRect{10, 10, 300, 260}, JXRect{}, true);
+        if (where == LongIn::TableCell) table->setDragsRows(true);
+    }
+    pass();
+    const int32_t t = node(table.get());
+    char first[64];
+    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_row_text(win, t, 0, first, sizeof first) != 0; }));
+    // The long text arrives by a reload, as the program's file with it does.
+    if (where == LongIn::OutlineRow) tree->root->children[0]->name = text;
+    if (where == LongIn::TableCell) rowsSource->longCell = text;
+    table->reloadData();
+    pass();
+    std::vector<char> held(text.size() + 16);
+    if (where != LongIn::Title) {
+        ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_row_text(win, t, 0, held.data(), int(held.size())) != 0; }));
+        // Its start, whole characters only, and an ellipsis at most after it.
+        std::string shown = held.data();
+        ASSERT_GT(shown.size(), 40u);
+        EXPECT_LT(shown.size(), 64u * 1024) << "the label was handed the whole text";
+        const std::string ellipsis = "\xE2\x80\xA6";
+        if (shown.size() < text.size() && shown.compare(shown.size() - 3, 3, ellipsis) == 0)
+            shown.resize(shown.size() - 3);
+        EXPECT_EQ(text.compare(0, shown.size(), shown), 0) << "not the text's start";
+        char* owned = nullptr;
+        EXPECT_EQ(jx_gtk_utf8(held.data(), -1, &owned, nullptr, nullptr), held.data()) << "cut inside a character";
+        std::free(owned);
+    } else {
+        EXPECT_TRUE(jx_gtk_test_table_title_is(win, t, 0, text.c_str()));
+    }
+    // What the program reads stays whole.
+    if (where == LongIn::TableCell) {
+        EXPECT_TRUE(jx_gtk_test_table_cell_is(win, t, 0, 0, text.c_str()));
+        ASSERT_TRUE(jx_gtk_test_row_drag(win, t, 0, held.data(), int(held.size())));
+        EXPECT_EQ(std::strlen(held.data()), text.size());
+    }
+    // On screen: the start of the row (or of the header above it) shows text.
+    int x = 0, y = 0;
+    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_row_point(win, t, 0, &x, &y) != 0; }));
+    // The header's title sits above its bottom line, 16 pixels over the first row's middle.
+    const int rowTop = where == LongIn::Title ? y - 33 : y - 6, rowH = 12;
+    Ref<JXImage> before = window->snapshot(nullptr);
+    EXPECT_GT(inkIn(before.get(), x - 40, rowTop, 80, rowH), 8) << "the long text's start is not on screen";
+    // A change of the data shows on the next frames: the next row's text.
+    int x1 = 0, y1 = 0;
+    ASSERT_TRUE(jx_gtk_test_row_point(win, t, 1, &x1, &y1));
+    if (where == LongIn::OutlineRow) tree->root->children[1]->name = "WWWW WWWW";
+    else rowsSource->tag = " WWWW WWWW";
+    table->reloadData();
+    pass();
+    ASSERT_TRUE(pumpUntil([&] {
+        Ref<JXImage> now = window->snapshot(nullptr);
+        return pixelsChanged(before.get(), now.get(), x1 - 40, y1 - 6, 80, 12) > 8;
+    })) << "the window stopped painting";
+    EXPECT_GT(inkIn(window->snapshot(nullptr).get(), x - 40, rowTop, 80, rowH), 8);
+}
+
+TEST_F(GtkTables, AVeryLongCellShowsItsStartAndTheWindowKeepsPainting) {
+    showTheStartOfAVeryLongText(LongIn::TableCell);
+}
+TEST_F(GtkTables, AVeryLongOutlineRowShowsItsStartAndTheWindowKeepsPainting) {
+    showTheStartOfAVeryLongText(LongIn::OutlineRow);
+}
+TEST_F(GtkTables, AVeryLongColumnTitleShowsItsStartAndTheWindowKeepsPainting) {
+    showTheStartOfAVeryLongText(LongIn::Title);
 }
 
 // ---- selection ------------------------------------------------------------------------------------
