@@ -46,14 +46,47 @@ bool classIs(HWND c, const char* name) {
     return c && GetClassNameA(c, cls, sizeof cls) > 0 && std::strcmp(cls, name) == 0;
 }
 
+// A cell, an outline item or a column title shows one row, and no row is
+// wider than a window: a control is handed at most this many characters of
+// the text, its start. The controls measure and draw the whole text they
+// hold at every paint; an item of millions of characters made each paint of
+// its tree take hundreds of milliseconds.
+constexpr size_t kShownChars = 8192;
+
+// The bytes of s's first `chars` characters, never ending inside one (a bad
+// sequence counts as one); *more says whether s goes on.
+size_t shownBytes(const char* s, size_t chars, bool* more) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s);
+    size_t at = 0;
+    for (size_t n = 0; p[at] && n < chars; ++n) {
+        const unsigned c = p[at++];
+        int follow = (c >= 0xC2 && c <= 0xDF) ? 1 : (c >= 0xE0 && c <= 0xEF) ? 2 : (c >= 0xF0 && c <= 0xF4) ? 3 : 0;
+        while (follow-- > 0 && (p[at] & 0xC0) == 0x80) ++at;
+    }
+    *more = p[at] != 0;
+    return at;
+}
+
+// What a tree item or a column title shows of s: its start, with an
+// ellipsis when it goes on. The program's text itself stays whole.
+std::string shownText(const char* s) {
+    bool more = false;
+    std::string out(s ? s : "", shownBytes(s ? s : "", kShownChars, &more));
+    if (more) out += "\xE2\x80\xA6";
+    return out;
+}
+
 // Copies UTF-8 into a fixed UTF-16 buffer of cap units, cut before a
-// character that does not fit whole.
+// character that does not fit whole. Only the characters that can fit are
+// converted (each makes at least one unit).
 void copyWide(const char* s, wchar_t* out, int32_t cap) {
     if (!out || cap < 1) return;
     out[0] = 0;
     wchar_t buf[256];
     int32_t n = 0;
-    wchar_t* w = w32Wide(s ? s : "", -1, buf, 256, &n);
+    bool more = false;
+    const size_t bytes = shownBytes(s ? s : "", size_t(cap), &more);
+    wchar_t* w = w32Wide(s ? s : "", int32_t(bytes), buf, 256, &n);
     if (!w) return;
     int32_t k = n < cap - 1 ? n : cap - 1;
     if (k > 0 && k < n && w[k] >= 0xDC00 && w[k] <= 0xDFFF) --k;  // a pair stays whole
@@ -67,7 +100,9 @@ void copyAnsi(const char* s, char* out, int32_t cap) {
     out[0] = 0;
     wchar_t buf[256];
     int32_t n = 0;
-    wchar_t* w = w32Wide(s ? s : "", -1, buf, 256, &n);
+    bool more = false;
+    const size_t bytes = shownBytes(s ? s : "", size_t(cap), &more);
+    wchar_t* w = w32Wide(s ? s : "", int32_t(bytes), buf, 256, &n);
     if (!w) return;
     const int32_t k = WideCharToMultiByte(CP_ACP, 0, w, n, out, cap - 1, nullptr, nullptr);
     out[k > 0 ? k : 0] = 0;
@@ -278,7 +313,8 @@ void JXWin32Driver::tableFill(HWND lv, JXTableView* tv) {
     for (int32_t k = 0; k < n; ++k) {
         wchar_t buf[128];
         int32_t wn = 0;
-        wchar_t* title = w32Wide(tv->columnTitle(k), -1, buf, 128, &wn);
+        const std::string shown = shownText(tv->columnTitle(k));
+        wchar_t* title = w32Wide(shown.c_str(), int32_t(shown.size()), buf, 128, &wn);
         LVCOLUMNW c{};
         c.mask = LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
         c.fmt = LVCFMT_LEFT;
@@ -334,7 +370,8 @@ void JXWin32Driver::treeFill(HWND tv, JXOutlineView* o, Object* item, HTREEITEM 
         if (!child) continue;
         wchar_t buf[256];
         int32_t wn = 0;
-        wchar_t* text = w32Wide(o->nativeItemValue(child, 0), -1, buf, 256, &wn);
+        const std::string shown = shownText(o->nativeItemValue(child, 0));
+        wchar_t* text = w32Wide(shown.c_str(), int32_t(shown.size()), buf, 256, &wn);
         TVINSERTSTRUCTW ins{};
         ins.hParent = parentH;
         ins.hInsertAfter = TVI_LAST;

@@ -1454,6 +1454,121 @@ TEST_F(W32ListsTest, AnOutlineOfThirtyThreeThousandItemsScrollsToAnyRow) {
     realize();
 }
 
+// ---- very long texts ------------------------------------------------------------------------------------
+// A cell, an outline item and a column title of four million characters: the
+// controls hold and show their start, and the program's texts stay whole.
+struct LongFirstCell : Rows {
+    std::string text;
+    const char* valueForCell(JXTableView* t, int32_t row, int32_t col) override {
+        return row == 0 && col == 0 ? text.c_str() : Rows::valueForCell(t, row, col);
+    }
+};
+
+// A start to find, then characters of one to four bytes (a cut by bytes
+// would land inside one).
+std::string veryLongText() {
+    std::string s = "Start of a very long text ";
+    const std::string unit = "a\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E ";  // a é € 𝄞 and a space
+    for (int i = 0; i < 800000; ++i) s += unit;
+    return s;
+}
+
+// Pixels of text (darker than the controls' light backgrounds) in r of a
+// control's picture of width w.
+int textPixelsIn(const std::vector<uint32_t>& px, int w, RECT r) {
+    int n = 0;
+    for (int y = std::max<int>(r.top, 0); y < r.bottom; ++y)
+        for (int x = std::max<int>(r.left, 0); x < r.right && x < w; ++x) {
+            const size_t i = size_t(y) * size_t(w) + size_t(x);
+            if (i >= px.size()) return n;
+            const uint32_t p = px[i];
+            n += ((p >> 16 & 255) + (p >> 8 & 255) + (p & 255)) < 3 * 110;
+        }
+    return n;
+}
+
+int clientWidth(HWND c) {
+    RECT r{};
+    GetClientRect(c, &r);
+    return r.right;
+}
+
+TEST_F(W32ListsTest, AVeryLongCellItemAndTitleShowTheirStartAndTheControlsRepaint) {
+    const std::string text = veryLongText();
+    const std::wstring start = L"Start of a very long text ";
+    Ref<LongFirstCell> cells = make<LongFirstCell>();
+    cells->text = text;
+    cells->rows = 3;
+    Ref<RecTable> t = make<RecTable>();
+    root->addSubview(t.get(), JXRect{10, 10, 380, 120});
+    t->addColumn(text.c_str(), 100);
+    t->addColumn("Size", 100);
+    t->setDataSource(cells);
+    Ref<jxtest::ItemTree> files = make<jxtest::ItemTree>();
+    files->root->children.push_back(jxtest::item(text.c_str()));
+    files->root->children.push_back(jxtest::item("second"));
+    Ref<JXOutlineView> o = make<JXOutlineView>();
+    root->addSubview(o.get(), JXRect{10, 140, 380, 120});
+    o->addColumn("File", 200);
+    o->setOutlineSource(files);
+    t->reloadData();
+    o->reloadData();
+    realize();
+    HWND lv = ctrl(t.get()), tv = ctrl(o.get());
+    ASSERT_TRUE(lv && tv);
+    // What the controls hold: the start, whole characters, not the whole text.
+    EXPECT_EQ(cell(lv, 0, 0).substr(0, start.size()), start);
+    EXPECT_EQ(cell(lv, 1, 0), L"r1c0");
+    std::vector<wchar_t> held(65536);
+    HTREEITEM first = TreeView_GetRoot(tv);
+    ASSERT_TRUE(first);
+    TVITEMW it{};
+    it.mask = TVIF_TEXT | TVIF_HANDLE;
+    it.hItem = first;
+    it.pszText = held.data();
+    it.cchTextMax = int(held.size());
+    SendMessageW(tv, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it));
+    std::wstring item = held.data();
+    EXPECT_EQ(item.substr(0, start.size()), start);
+    EXPECT_LT(item.size(), 16384u) << "the tree was handed the whole text";
+    ASSERT_GT(item.size(), 2u);
+    EXPECT_EQ(item.back(), L'\x2026');
+    EXPECT_FALSE(item[item.size() - 2] >= 0xD800 && item[item.size() - 2] <= 0xDBFF) << "cut inside a character";
+    auto hdr = reinterpret_cast<HWND>(SendMessageW(lv, LVM_GETHEADER, 0, 0));
+    HDITEMW hi{};
+    hi.mask = HDI_TEXT;
+    hi.pszText = held.data();
+    hi.cchTextMax = int(held.size());
+    SendMessageW(hdr, HDM_GETITEMW, 0, reinterpret_cast<LPARAM>(&hi));
+    const std::wstring title = held.data();
+    EXPECT_EQ(title.substr(0, start.size()), start);
+    EXPECT_LT(title.size(), 16384u) << "the header was handed the whole title";
+    // The program's texts stay whole.
+    EXPECT_STREQ(t->nativeCellText(0, 0), text.c_str());
+    EXPECT_STREQ(t->columnTitle(0), text.c_str());
+    // On screen: the start of the cell and of the item show text.
+    RECT cellR{};
+    cellR.left = LVIR_LABEL;
+    ASSERT_TRUE(SendMessageW(lv, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&cellR)));
+    cellR.right = std::min<LONG>(cellR.right, cellR.left + 60);
+    EXPECT_GT(textPixelsIn(grab(lv), clientWidth(lv), cellR), 8) << "the cell's start is not on screen";
+    RECT itemR{};
+    *reinterpret_cast<HTREEITEM*>(&itemR) = first;
+    ASSERT_TRUE(SendMessageW(tv, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&itemR)));
+    itemR.right = std::min<LONG>(itemR.right, itemR.left + 60);
+    const std::vector<uint32_t> before = grab(tv);
+    EXPECT_GT(textPixelsIn(before, clientWidth(tv), itemR), 8) << "the item's start is not on screen";
+    // A change of the data shows on the next paint: the second item's text.
+    files->root->children[1]->name = "WWWW WWWW";
+    o->reloadData();
+    realize();
+    pump();
+    HTREEITEM second = TreeView_GetNextSibling(tv, TreeView_GetRoot(tv));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(w32TreeItemText(tv, second), L"WWWW WWWW");
+    EXPECT_GT(changed(before, grab(tv)), 8) << "the tree did not paint the change";
+}
+
 // ---- a long table ---------------------------------------------------------------------------------------
 // 100,000 rows open without a row built up front and scroll to the end (the
 // End key, as the user presses it); the time is printed for the record, not
