@@ -88,9 +88,9 @@ struct Tree : Object, JXOutlineDataSource {
     }
 };
 
-// Where a very long text is shown: a table's cell, an outline's row, a
-// column's title in the header.
-enum class LongIn { TableCell, OutlineRow, Title };
+// Where a very long text is shown: a table's cell (arriving by a reload, or
+// there when the widget is made), an outline's row, a column's title.
+enum class LongIn { TableCell, TableCellAtStart, OutlineRow, Title };
 
 struct Selected {
     int32_t anchor;
@@ -345,7 +345,8 @@ void GtkTables::showTheStartOfAVeryLongText(LongIn where) {
         table->setDataSource(rowsSource);
     } else {
         replaceWithRows(where == LongIn::OutlineRow, 3, false, JXRect{10, 10, 300, 260}, JXRect{}, true);
-        if (where == LongIn::TableCell) table->setDragsRows(true);
+        if (where != LongIn::OutlineRow) table->setDragsRows(true);
+        if (where == LongIn::TableCellAtStart) rowsSource->longCell = text;
     }
     pass();
     const int32_t t = node(table.get());
@@ -374,7 +375,7 @@ void GtkTables::showTheStartOfAVeryLongText(LongIn where) {
         EXPECT_TRUE(jx_gtk_test_table_title_is(win, t, 0, text.c_str()));
     }
     // What the program reads stays whole.
-    if (where == LongIn::TableCell) {
+    if (where == LongIn::TableCell || where == LongIn::TableCellAtStart) {
         EXPECT_TRUE(jx_gtk_test_table_cell_is(win, t, 0, 0, text.c_str()));
         ASSERT_TRUE(jx_gtk_test_row_drag(win, t, 0, held.data(), int(held.size())));
         EXPECT_EQ(std::strlen(held.data()), text.size());
@@ -402,6 +403,9 @@ void GtkTables::showTheStartOfAVeryLongText(LongIn where) {
 
 TEST_F(GtkTables, AVeryLongCellShowsItsStartAndTheWindowKeepsPainting) {
     showTheStartOfAVeryLongText(LongIn::TableCell);
+}
+TEST_F(GtkTables, AVeryLongCellInANewTableShowsItsStartAndTheWindowKeepsPainting) {
+    showTheStartOfAVeryLongText(LongIn::TableCellAtStart);
 }
 TEST_F(GtkTables, AVeryLongOutlineRowShowsItsStartAndTheWindowKeepsPainting) {
     showTheStartOfAVeryLongText(LongIn::OutlineRow);
