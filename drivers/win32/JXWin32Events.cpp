@@ -231,6 +231,11 @@ POINT gW32DragOrigin{0, 0};
 // (its release taken, or the drag given up).
 HWND gW32DragWin = nullptr;
 bool gW32DragOver = true;
+// The drag is over: its window lets the pointer go.
+void dragOver() {
+    gW32DragOver = true;
+    if (gW32DragWin && GetCapture() == gW32DragWin) ReleaseCapture();
+}
 // A press a child passed on to its window, and where it was on the screen.
 struct NotedPress {
     HWND top = nullptr;
@@ -242,8 +247,9 @@ struct NotedPress {
 // works in that window, which a shortcut then acts on. Heard before the
 // message is dispatched or turned into a menu shortcut.
 void noteUserInput(const MSG& msg) {
-    // A release the application's loop took ends the drag of its press.
-    if (msg.message == WM_LBUTTONUP) gW32DragOver = true;
+    // A release the application's loop took ends the drag of its press, and
+    // the window lets the pointer go.
+    if (msg.message == WM_LBUTTONUP) dragOver();
     switch (msg.message) {
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
@@ -635,6 +641,12 @@ LRESULT CALLBACK JXWin32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             auto small = reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_SMALL, 0));
             if (big && big != gW32AppIcon) w32DestroyIcon(big);
             if (small && small != gW32AppIcon && small != big) w32DestroyIcon(small);
+            // A drag in it ends with it: its release goes wherever the
+            // pointer is then, maybe to no window of the program.
+            if (hwnd == gW32DragWin) {
+                gW32DragOver = true;
+                gW32DragWin = nullptr;
+            }
             // Its shield and store go with it: a later window of the same handle starts clean.
             if (const int32_t k = w32HandleOf(hwnd)) {
                 gW32Shield[k] = nullptr;
@@ -918,11 +930,6 @@ bool dragStepTo(POINT s, int32_t* x, int32_t* y) {
     if (y) *y = s.y - gW32DragOrigin.y + gJXDragDY;
     return true;
 }
-
-void dragOver() {
-    gW32DragOver = true;
-    if (gW32DragWin && GetCapture() == gW32DragWin) ReleaseCapture();
-}
 }  // namespace
 
 // The pointer's moves and the release are taken from the queue in the order
@@ -934,11 +941,15 @@ void dragOver() {
 // pointer meanwhile, so the drag's input comes to it wherever the pointer
 // goes. Other input stays queued for after the drag. While waiting, work
 // posted from other threads and the run loop's timers run, as they do while
-// the application waits. The run's deadline ends the drag as a release does.
+// the application waits. The run's deadline ends the drag as a release does,
+// and so does the press's window closing: its release may then go to no
+// window of the program, and the user's keys would wait behind it.
 int32_t JXWin32Driver::trackDragStep(int32_t* x, int32_t* y) {
     if (gInputReplay || gW32DragOver) return 0;
     if (gW32DragWin && IsWindow(gW32DragWin) && GetCapture() != gW32DragWin) SetCapture(gW32DragWin);
     for (;;) {
+        // Ended while it waited: work run meanwhile closed the press's window.
+        if (gW32DragOver) return 0;
         if (w32DeadlinePassed()) {
             dragOver();
             return 0;

@@ -2,12 +2,12 @@
 // under Wine: while the button is down, held still and then moving, work
 // posted from another thread and the run loop's timers run; the run's
 // deadline ends a drag whose button is still held, and the run with it; a
-// drag made while the program is busy reaches the view whole. Real input
-// goes to the shared display, so the suite runs alone (see
-// tests/CMakeLists.txt).
+// drag made while the program is busy reaches the view whole; a drag whose
+// window the program closes ends with it. Real input goes to the shared
+// display, so the suite runs alone (see tests/CMakeLists.txt).
 //
 // Sections: fixture · posted work and timers · the deadline · the user's
-// drag, idle or busy.
+// drag, idle or busy · the window closed during the drag.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -25,6 +25,7 @@
 #include "support/win32/W32Input.h"
 #include "support/win32/W32Watchdog.h"
 #include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXMenu.h"
 #include "toolkit/core/JXView.h"
 #include "toolkit/core/JXViewTree.h"
 #include "toolkit/core/JXWindow.h"
@@ -390,6 +391,176 @@ TEST(W32Drag, ADragArrivesWholeWhetherTheProgramIsIdleOrBusy) {
         EXPECT_EQ(describe({view->release}), describe({path.back()})) << "the release where the user let go";
         if (delegate->window->isOpen()) delegate->window->close();
         gApp = nullptr;
+        break;
+    }
+}
+
+// ---- the window closed during the drag ------------------------------------------------------------
+// A view that notes its drag's steps, those after its window went, and its release.
+class Abandoned : public JXView {
+public:
+    std::atomic<bool> pressed{false}, released{false}, windowGone{false};
+    std::atomic<int> steps{0}, stepsAfterGone{0}, releases{0};
+    void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 40, 160, 90); }
+    void mouseDown(JXEvent* e) override {
+        pressed = true;
+        trackMouse(e);
+    }
+    void mouseDragged(JXEvent*) override {
+        ++steps;
+        if (windowGone) ++stepsAfterGone;
+    }
+    void mouseUp(JXEvent*) override {
+        ++releases;
+        released = true;
+    }
+};
+
+// A view of the program's other window that notes the pointer's moves over it.
+class Watched : public JXView {
+public:
+    std::atomic<int> moves{0}, steps{0};
+    void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 160, 160, 160); }
+    void mouseMoved(JXEvent*) override { ++moves; }
+    void mouseDragged(JXEvent*) override { ++steps; }
+};
+
+class NewChosen : public Object {
+public:
+    std::atomic<int> count{0};
+    void onNew(JXMenuItem*) { ++count; }
+};
+
+// The drag's window and the program's other window beside it.
+class TwoWindows : public JXApplicationDelegate {
+public:
+    Ref<JXWindow> window, other;
+    Ref<Abandoned> view = make<Abandoned>();
+    Ref<Watched> watched = make<Watched>();
+    int32_t applicationDidStart(JXApplication* app) override {
+        auto otherTree = make<JXViewTree>();
+        watched->attachTo(otherTree, JXRect{0, 0, 240, 160});
+        other = make<JXWindow>();
+        other->openWithTree("Other", JXRect{360, 40, 240, 160}, otherTree);
+        auto tree = make<JXViewTree>();
+        view->attachTo(tree, JXRect{0, 0, 240, 160});
+        window = make<JXWindow>();
+        window->openWithTree("Drag", JXRect{40, 40, 240, 160}, tree);
+        if (!window->isOpen() || !other->isOpen()) return 1;
+        app->addWindow(other);
+        app->addWindow(window);
+        return 0;
+    }
+};
+
+// The program closes the drag's window while the user drags in it, from a
+// timer or from posted work (and lets the window go). The drag ends with the
+// window: the view hears its release, and no step after the window went; the
+// user lets go where the window was and types Ctrl+N, and File > New runs;
+// the pointer then goes over the program's other window, which hears it
+// move, and the old drag hears nothing. Each wait has a deadline, and a
+// drag still going is ended by a press in the other window, so a fault fails
+// in seconds.
+TEST(W32Drag, ADragEndsWhenTheProgramClosesItsWindow) {
+    enum class From { timer, postedWork };
+    const struct {
+        const char* what;
+        From from;
+    } cases[] = {{"closed from a timer", From::timer}, {"closed from posted work", From::postedWork}};
+    for (const auto& c : cases)
+    for (int attempt = 1;; ++attempt) {
+        SCOPED_TRACE(c.what);
+        auto app = make<JXApplication>();
+        auto delegate = make<TwoWindows>();
+        app->setDelegate(delegate);
+        auto chosen = make<NewChosen>();
+        auto bar = make<JXMenuBar>();
+        bar->addMenu("File")->addItem("New", JXMenuItem::Action(chosen.get(), &NewChosen::onNew))->setShortcut('N', false);
+        app->setMenuBar(bar);
+        Abandoned* view = delegate->view.get();
+        Watched* watched = delegate->watched.get();
+        std::atomic<bool> closed{false};
+        int stepsAtClose = -1;
+        bool endedEarly = false, endedWithWindow = false, shortcutRan = false, pointerReachedOther = false;
+        std::string astray;
+        const DWORD ui = GetCurrentThreadId();
+        // Run by the program: closes the drag's window and lets it go.
+        auto closeIt = makeBlock<void()>([&] {
+            stepsAtClose = view->steps;
+            view->windowGone = true;
+            if (Ref<JXWindow> w = delegate->window) w->close();
+            delegate->window = nullptr;
+            closed = true;
+        });
+        std::thread user([&] {
+            POINT at{};
+            HWND other = w32AwaitShownWindow(ui, L"Other");
+            if (!other || !dragWindowAt(ui, 60, 60, &at)) {
+                astray = "the windows never came to the front";
+                w32CloseShown(ui, L"Drag");
+                w32CloseShown(ui, L"Other");
+                return;
+            }
+            POINT inOther{100, 80};
+            ClientToScreen(other, &inOther);
+            w32RealPointer(at, MOUSEEVENTF_LEFTDOWN);
+            w32WaitUntil([&] { return view->pressed.load(); }, 5000);
+            w32RealPointer(POINT{at.x + 10, at.y + 6}, 0);
+            if (!w32WaitUntil([&] { return view->steps > 0 || view->released; }, 5000) || view->released) {
+                // Wine read the button as up before the pointer moved (see
+                // above): made again.
+                endedEarly = true;
+                w32RealPointer(at, MOUSEEVENTF_LEFTUP);
+                w32WaitUntil([&] { return view->released.load(); }, 5000);
+                w32CloseShown(ui, L"Drag");
+                w32CloseShown(ui, L"Other");
+                return;
+            }
+            if (c.from == From::timer) RunLoop::main()->after(50, closeIt);
+            else RunLoop::main()->post(closeIt);
+            if (!w32WaitUntil([&] { return closed.load(); }, 5000)) astray = "the program's close never ran";
+            endedWithWindow = w32WaitUntil([&] { return view->released.load(); }, 5000);
+            // The user, button still down, moves on and lets go where the window was.
+            w32RealPointer(POINT{at.x + 20, at.y + 12}, 0);
+            w32RealPointer(POINT{at.x + 30, at.y + 20}, MOUSEEVENTF_LEFTUP);
+            // The keys go to the window the system activated in its place.
+            if (!w32WaitUntil([&] { return GetForegroundWindow() == other; }, 2000)) SetForegroundWindow(other);
+            w32RealKey('N', false, true);
+            shortcutRan = w32WaitUntil([&] { return chosen->count > 0; }, 5000);
+            w32RealPointer(inOther, 0);
+            w32RealPointer(POINT{inOther.x + 5, inOther.y + 5}, 0);
+            pointerReachedOther =
+                w32WaitUntil([&] { return watched->moves > 0 || view->stepsAfterGone > 0; }, 5000) && watched->moves > 0;
+            // A drag that outlived its window ends at a press elsewhere.
+            if (!view->released) w32RealClickAt(inOther);
+            w32WaitUntil([&] { return view->released.load(); }, 5000);
+            PostMessageW(other, WM_SYSCOMMAND, SC_CLOSE, 0);
+        });
+        W32Watchdog dog(40000, [ui] {
+            w32RealPointer(POINT{5, 5}, MOUSEEVENTF_LEFTUP);
+            w32CloseShown(ui, L"Drag");
+            w32CloseShown(ui, L"Other");
+        });
+        EXPECT_EQ(app->run(), 0);
+        dog.stop();
+        user.join();
+        app->setMenuBar(nullptr);
+        if (delegate->window && delegate->window->isOpen()) delegate->window->close();
+        if (delegate->other->isOpen()) delegate->other->close();
+        gApp = nullptr;
+        EXPECT_FALSE(dog.fired());
+        EXPECT_EQ(astray, "");
+        if (endedEarly && attempt < 3) continue;
+        EXPECT_FALSE(endedEarly) << "each of " << attempt << " drags ended before the pointer moved";
+        if (endedEarly) break;
+        EXPECT_TRUE(endedWithWindow) << "the drag went on after its window closed";
+        EXPECT_EQ(view->stepsAfterGone, 0) << "steps after the window closed";
+        EXPECT_GT(stepsAtClose, 0);
+        EXPECT_EQ(view->releases, 1);
+        EXPECT_TRUE(shortcutRan) << "Ctrl+N typed after the release did not run File > New";
+        EXPECT_EQ(chosen->count, 1);
+        EXPECT_TRUE(pointerReachedOther) << "the other window never heard the pointer";
+        EXPECT_EQ(watched->steps, 0);
         break;
     }
 }
