@@ -6,15 +6,21 @@
 // corner and elsewhere; a drag of 100 pixels moves a box 100 pixels. GTK
 // converts window points to the content in floating point (a whole pixel
 // comes back as 15.999999), so a cut instead of a rounding lands one pixel
-// off on some rows. One process per test case.
+// off on some rows. A drag whose window the program closes ends with it.
+// One process per test case.
 //
-// Sections: fixture · presses, moves and wheel steps · drags.
+// Sections: fixture · presses, moves and wheel steps · drags · the window
+// closed during a drag.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge-gtk/jx_gtk.h"
+#include "foundation/Callback.h"
+#include "foundation/RunLoop.h"
 #include "support/GtkInput.h"
 #include "support/GtkWindowTest.h"
 #include "support/gui/Pointer.h"
@@ -279,6 +285,171 @@ TEST_F(GtkPointer, AHundredPixelDragInAScrolledScrollViewMovesTheBoxAHundredPixe
         drag(30, y, 100, 0);
         if (HasFatalFailure()) return;
         drag(140, y + 2, 0, 100);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// ---- the window closed during a drag ------------------------------------------------------------
+// A view that notes its drag's steps, those after its window went, and its release.
+struct Abandoned : JXView {
+    std::atomic<bool> pressed{false}, released{false}, windowGone{false};
+    std::atomic<int> steps{0}, stepsAfterGone{0}, releases{0};
+    void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 40, 160, 90); }
+    void mouseDown(JXEvent* e) override {
+        pressed = true;
+        trackMouse(e);
+    }
+    void mouseDragged(JXEvent*) override {
+        ++steps;
+        if (windowGone) ++stepsAfterGone;
+    }
+    void mouseUp(JXEvent*) override {
+        ++releases;
+        released = true;
+    }
+};
+
+// The content of the program's other window: notes the pointer's moves over it.
+struct Watched : JXView {
+    std::atomic<int> moves{0}, steps{0};
+    void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 160, 160, 160); }
+    void mouseMoved(JXEvent*) override { ++moves; }
+    void mouseDragged(JXEvent*) override { ++steps; }
+};
+
+std::atomic<int> gNewChosen{0};
+void chooseNew(JXMenuItem*) { ++gNewChosen; }
+
+// The fixture's window is the program's other window; the case opens the
+// drag's window beside it.
+class GtkDragWindowGone : public jxgui::GtkWindowTest<Watched> {
+protected:
+    GtkDragWindowGone() : GtkWindowTest("other", 240, 160) {}
+    // Posted work and the run loop's timers reach the main loop, as in a run.
+    void SetUp() override {
+        GtkWindowTest::SetUp();
+        if (HasFatalFailure()) return;
+        gDriver->setPostedHook(&jxRunPosted);
+        Ref<JXViewDriver> driver = gDriver;
+        RunLoop::main()->setWakeHook(makeBlock<void()>([driver] { driver->wakeForPosted(); }), true);
+    }
+    void TearDown() override {
+        RunLoop::main()->setWakeHook(nullptr, false);
+        if (gDriver) gDriver->setPostedHook(nullptr);
+        if (app) app->setMenuBar(nullptr);
+        if (dragWindow && dragWindow->isOpen()) dragWindow->close();
+        dragWindow = nullptr;
+        GtkWindowTest::TearDown();
+    }
+    Ref<JXWindow> dragWindow;
+};
+
+// The program closes the drag's window while the user drags in it, from a
+// timer or from posted work (and lets the window go). The drag ends with the
+// window: the view hears its release, and no step after the window went; the
+// user lets go where the window was and types Ctrl+N in the other window,
+// and File > New runs; the pointer then goes over the other window, which
+// hears it move, and the old drag hears nothing. The user is a thread of its
+// own (the drag's loop runs inside the press), each of its waits has a
+// deadline, and a drag still going is ended by a click, so a fault fails in
+// seconds.
+TEST_F(GtkDragWindowGone, ADragEndsWhenTheProgramClosesItsWindow) {
+    enum class From { timer, postedWork };
+    Ref<JXMenuBar> bar = make<JXMenuBar>();
+    bar->addMenu("File")->addItem("New", JXMenuItem::Action(&chooseNew))->setShortcut('N', false);
+    app->setMenuBar(bar);
+    const struct {
+        const char* what;
+        From from;
+    } cases[] = {{"closed from a timer", From::timer}, {"closed from posted work", From::postedWork}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gNewChosen = 0;
+        root->moves = 0;
+        Ref<Abandoned> view = make<Abandoned>();
+        dragWindow = make<JXWindow>();
+        dragWindow->open("drag", JXRect{0, 0, 240, 160}, view);
+        app->addWindow(dragWindow);
+        const int32_t dw = dragWindow->handle();
+        ASSERT_GT(dw, 0);
+        dragWindow->displayAll();
+        window->displayAll();
+        // Beside the other window, at the screen's (300, 0).
+        ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_xid(dw) != 0; }));
+        const unsigned long dragXid = jx_gtk_test_xid(dw);
+        ASSERT_TRUE(jxgui::xdo("windowmove --sync " + std::to_string(dragXid) + " 300 0"));
+        int sx = -1, sy = -1;
+        ASSERT_TRUE(pumpUntil([&] { return jxgui::screenPoint(dragXid, 0, 0, &sx, &sy) && sx == 300 && sy == 0; }));
+        // The screen points of the drag and of the other window's content.
+        unsigned long xid = 0, otherXid = 0;
+        int X = 0, Y = 0, OX = 0, OY = 0;
+        ASSERT_TRUE(jxgui::windowPoint(dw, -1, 60, 60, &xid, &X, &Y));
+        ASSERT_TRUE(jxgui::screenPoint(xid, X, Y, &X, &Y));
+        ASSERT_TRUE(jxgui::windowPoint(win, -1, 100, 80, &otherXid, &OX, &OY));
+        ASSERT_TRUE(jxgui::screenPoint(otherXid, OX, OY, &OX, &OY));
+        ASSERT_TRUE(jxgui::xdo("windowfocus --sync " + std::to_string(dragXid)));
+        ASSERT_TRUE(jxgui::startClickSequence());
+
+        std::atomic<bool> closed{false}, done{false};
+        int stepsAtClose = -1;
+        bool endedWithWindow = false, shortcutRan = false, pointerReachedOther = false;
+        std::string astray;
+        // Run by the program: closes the drag's window and lets it go.
+        auto closeIt = makeBlock<void()>([&] {
+            stepsAtClose = view->steps;
+            view->windowGone = true;
+            if (Ref<JXWindow> w = dragWindow) w->close();
+            dragWindow = nullptr;
+            closed = true;
+        });
+        auto waitFor = [](const std::function<bool()>& cond, int ms = 5000) {
+            const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+            while (!cond() && std::chrono::steady_clock::now() < due) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return cond();
+        };
+        auto to = [](int x, int y) { return "mousemove --sync " + std::to_string(x) + " " + std::to_string(y); };
+        std::thread user([&] {
+            if (!jxgui::xdo(to(X, Y)) || !jxgui::xdo("mousedown 1") || !waitFor([&] { return view->pressed.load(); })) {
+                astray = "the press never arrived";
+            } else {
+                jxgui::xdo(to(X + 10, Y + 6));
+                if (!waitFor([&] { return view->steps > 0 || view->released; }) || view->released) {
+                    astray = "the drag ended before the program closed its window";
+                } else {
+                    if (c.from == From::timer) RunLoop::main()->after(50, closeIt);
+                    else RunLoop::main()->post(closeIt);
+                    if (!waitFor([&] { return closed.load(); })) astray = "the program's close never ran";
+                    endedWithWindow = waitFor([&] { return view->released.load(); });
+                }
+            }
+            // The user, button still down, moves on and lets go where the window was.
+            jxgui::xdo(to(X + 20, Y + 12));
+            jxgui::xdo(to(X + 30, Y + 20));
+            jxgui::xdo("mouseup 1");
+            jxgui::xdo("windowfocus --sync " + std::to_string(otherXid));
+            jxgui::xdo("key ctrl+n");
+            shortcutRan = waitFor([&] { return gNewChosen > 0; });
+            jxgui::xdo(to(OX, OY));
+            jxgui::xdo(to(OX + 5, OY + 5));
+            pointerReachedOther = waitFor([&] { return root->moves > 0 || view->stepsAfterGone > 0; }) && root->moves > 0;
+            // A drag that outlived its window ends at a press elsewhere.
+            if (!view->released) jxgui::xdo("click 1");
+            waitFor([&] { return view->released.load(); });
+            done = true;
+        });
+        const bool finished = pumpUntil([&] { return done.load(); });
+        user.join();
+        ASSERT_TRUE(finished) << "the user's thread did not finish";
+        EXPECT_EQ(astray, "");
+        EXPECT_TRUE(endedWithWindow) << "the drag went on after its window closed";
+        EXPECT_EQ(view->stepsAfterGone, 0) << "steps after the window closed";
+        EXPECT_GT(stepsAtClose, 0);
+        EXPECT_EQ(view->releases, 1);
+        EXPECT_TRUE(shortcutRan) << "Ctrl+N typed after the release did not run File > New";
+        EXPECT_EQ(gNewChosen, 1);
+        EXPECT_TRUE(pointerReachedOther) << "the other window never heard the pointer";
+        EXPECT_EQ(root->steps, 0);
+        EXPECT_EQ(jx_gtk_test_pointer_down(), 0);
         if (HasFatalFailure()) return;
     }
 }
