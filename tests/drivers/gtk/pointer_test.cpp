@@ -349,26 +349,32 @@ protected:
 // window: the view hears its release, and no step after the window went; the
 // user lets go where the window was and types Ctrl+N in the other window,
 // and File > New runs; the pointer then goes over the other window, which
-// hears it move, and the old drag hears nothing. The user is a thread of its
+// hears it move, and the old drag hears nothing. A view the program removes
+// from its window mid-drag leaves the window there: its drag ends at the
+// user's release, and the keys after it work as well. The user is a thread of its
 // own (the drag's loop runs inside the press), each of its waits has a
 // deadline, and a drag still going is ended by a click, so a fault fails in
 // seconds.
 TEST_F(GtkDragWindowGone, ADragEndsWhenTheProgramClosesItsWindow) {
-    enum class From { timer, postedWork };
+    enum class From { timer, postedWork, viewRemoved };
     Ref<JXMenuBar> bar = make<JXMenuBar>();
     bar->addMenu("File")->addItem("New", JXMenuItem::Action(&chooseNew))->setShortcut('N', false);
     app->setMenuBar(bar);
     const struct {
         const char* what;
         From from;
-    } cases[] = {{"closed from a timer", From::timer}, {"closed from posted work", From::postedWork}};
+    } cases[] = {{"closed from a timer", From::timer},
+                 {"closed from posted work", From::postedWork},
+                 {"the view removed from a timer", From::viewRemoved}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         gNewChosen = 0;
         root->moves = 0;
         Ref<Abandoned> view = make<Abandoned>();
         dragWindow = make<JXWindow>();
-        dragWindow->open("drag", JXRect{0, 0, 240, 160}, view);
+        Ref<JXView> content = make<JXView>();
+        content->addSubview(view, JXRect{0, 0, 240, 160});
+        dragWindow->open("drag", JXRect{0, 0, 240, 160}, content);
         app->addWindow(dragWindow);
         const int32_t dw = dragWindow->handle();
         ASSERT_GT(dw, 0);
@@ -392,14 +398,19 @@ TEST_F(GtkDragWindowGone, ADragEndsWhenTheProgramClosesItsWindow) {
 
         std::atomic<bool> closed{false}, done{false};
         int stepsAtClose = -1;
-        bool endedWithWindow = false, shortcutRan = false, pointerReachedOther = false;
+        bool endedWithWindow = false, endedByItself = false, shortcutRan = false, pointerReachedOther = false;
         std::string astray;
-        // Run by the program: closes the drag's window and lets it go.
+        // Run by the program: closes the drag's window and lets it go, or
+        // takes the view out of it.
         auto closeIt = makeBlock<void()>([&] {
             stepsAtClose = view->steps;
             view->windowGone = true;
-            if (Ref<JXWindow> w = dragWindow) w->close();
-            dragWindow = nullptr;
+            if (c.from == From::viewRemoved) {
+                view->removeFromSuperview();
+            } else {
+                if (Ref<JXWindow> w = dragWindow) w->close();
+                dragWindow = nullptr;
+            }
             closed = true;
         });
         auto waitFor = [](const std::function<bool()>& cond, int ms = 5000) {
@@ -416,23 +427,26 @@ TEST_F(GtkDragWindowGone, ADragEndsWhenTheProgramClosesItsWindow) {
                 if (!waitFor([&] { return view->steps > 0 || view->released; }) || view->released) {
                     astray = "the drag ended before the program closed its window";
                 } else {
-                    if (c.from == From::timer) RunLoop::main()->after(50, closeIt);
-                    else RunLoop::main()->post(closeIt);
+                    if (c.from == From::postedWork) RunLoop::main()->post(closeIt);
+                    else RunLoop::main()->after(50, closeIt);
                     if (!waitFor([&] { return closed.load(); })) astray = "the program's close never ran";
-                    endedWithWindow = waitFor([&] { return view->released.load(); });
+                    if (c.from != From::viewRemoved) endedWithWindow = waitFor([&] { return view->released.load(); });
                 }
             }
             // The user, button still down, moves on and lets go where the window was.
             jxgui::xdo(to(X + 20, Y + 12));
             jxgui::xdo(to(X + 30, Y + 20));
             jxgui::xdo("mouseup 1");
-            jxgui::xdo("windowfocus --sync " + std::to_string(otherXid));
+            if (c.from != From::viewRemoved) jxgui::xdo("windowfocus --sync " + std::to_string(otherXid));
             jxgui::xdo("key ctrl+n");
             shortcutRan = waitFor([&] { return gNewChosen > 0; });
+            // Over the other window: it hears the pointer, or the old drag a step.
+            const int stepsBefore = view->steps;
             jxgui::xdo(to(OX, OY));
             jxgui::xdo(to(OX + 5, OY + 5));
-            pointerReachedOther = waitFor([&] { return root->moves > 0 || view->stepsAfterGone > 0; }) && root->moves > 0;
+            pointerReachedOther = waitFor([&] { return root->moves > 0 || view->steps > stepsBefore; }) && root->moves > 0;
             // A drag that outlived its window ends at a press elsewhere.
+            endedByItself = view->released;
             if (!view->released) jxgui::xdo("click 1");
             waitFor([&] { return view->released.load(); });
             done = true;
@@ -441,8 +455,11 @@ TEST_F(GtkDragWindowGone, ADragEndsWhenTheProgramClosesItsWindow) {
         user.join();
         ASSERT_TRUE(finished) << "the user's thread did not finish";
         EXPECT_EQ(astray, "");
-        EXPECT_TRUE(endedWithWindow) << "the drag went on after its window closed";
-        EXPECT_EQ(view->stepsAfterGone, 0) << "steps after the window closed";
+        if (c.from != From::viewRemoved) {
+            EXPECT_TRUE(endedWithWindow) << "the drag went on after its window closed";
+            EXPECT_EQ(view->stepsAfterGone, 0) << "steps after the window closed";
+        }
+        EXPECT_TRUE(endedByItself) << "the drag still went on after the user let go";
         EXPECT_GT(stepsAtClose, 0);
         EXPECT_EQ(view->releases, 1);
         EXPECT_TRUE(shortcutRan) << "Ctrl+N typed after the release did not run File > New";
@@ -450,6 +467,8 @@ TEST_F(GtkDragWindowGone, ADragEndsWhenTheProgramClosesItsWindow) {
         EXPECT_TRUE(pointerReachedOther) << "the other window never heard the pointer";
         EXPECT_EQ(root->steps, 0);
         EXPECT_EQ(jx_gtk_test_pointer_down(), 0);
+        if (dragWindow && dragWindow->isOpen()) dragWindow->close();
+        dragWindow = nullptr;
         if (HasFatalFailure()) return;
     }
 }

@@ -443,7 +443,9 @@ public:
         other = make<JXWindow>();
         other->openWithTree("Other", JXRect{360, 40, 240, 160}, otherTree);
         auto tree = make<JXViewTree>();
-        view->attachTo(tree, JXRect{0, 0, 240, 160});
+        auto root = make<JXView>();
+        root->attachTo(tree, JXRect{0, 0, 240, 160});
+        root->addSubview(view.get(), JXRect{0, 0, 240, 160});
         window = make<JXWindow>();
         window->openWithTree("Drag", JXRect{40, 40, 240, 160}, tree);
         if (!window->isOpen() || !other->isOpen()) return 1;
@@ -458,15 +460,19 @@ public:
 // window: the view hears its release, and no step after the window went; the
 // user lets go where the window was and types Ctrl+N, and File > New runs;
 // the pointer then goes over the program's other window, which hears it
-// move, and the old drag hears nothing. Each wait has a deadline, and a
-// drag still going is ended by a press in the other window, so a fault fails
-// in seconds.
+// move, and the old drag hears nothing. A view the program removes from its
+// window mid-drag leaves the window holding the pointer: its drag ends at the
+// user's release, and the keys after it work as well. Each wait has a
+// deadline, and a drag still going is ended by a press in the other window,
+// so a fault fails in seconds.
 TEST(W32Drag, ADragEndsWhenTheProgramClosesItsWindow) {
-    enum class From { timer, postedWork };
+    enum class From { timer, postedWork, viewRemoved };
     const struct {
         const char* what;
         From from;
-    } cases[] = {{"closed from a timer", From::timer}, {"closed from posted work", From::postedWork}};
+    } cases[] = {{"closed from a timer", From::timer},
+                 {"closed from posted work", From::postedWork},
+                 {"the view removed from a timer", From::viewRemoved}};
     for (const auto& c : cases)
     for (int attempt = 1;; ++attempt) {
         SCOPED_TRACE(c.what);
@@ -481,15 +487,21 @@ TEST(W32Drag, ADragEndsWhenTheProgramClosesItsWindow) {
         Watched* watched = delegate->watched.get();
         std::atomic<bool> closed{false};
         int stepsAtClose = -1;
-        bool endedEarly = false, endedWithWindow = false, shortcutRan = false, pointerReachedOther = false;
+        bool endedEarly = false, endedWithWindow = false, endedByItself = false, shortcutRan = false,
+             pointerReachedOther = false;
         std::string astray;
         const DWORD ui = GetCurrentThreadId();
-        // Run by the program: closes the drag's window and lets it go.
+        // Run by the program: closes the drag's window and lets it go, or
+        // takes the view out of it.
         auto closeIt = makeBlock<void()>([&] {
             stepsAtClose = view->steps;
             view->windowGone = true;
-            if (Ref<JXWindow> w = delegate->window) w->close();
-            delegate->window = nullptr;
+            if (c.from == From::viewRemoved) {
+                view->removeFromSuperview();
+            } else {
+                if (Ref<JXWindow> w = delegate->window) w->close();
+                delegate->window = nullptr;
+            }
             closed = true;
         });
         std::thread user([&] {
@@ -516,24 +528,29 @@ TEST(W32Drag, ADragEndsWhenTheProgramClosesItsWindow) {
                 w32CloseShown(ui, L"Other");
                 return;
             }
-            if (c.from == From::timer) RunLoop::main()->after(50, closeIt);
-            else RunLoop::main()->post(closeIt);
+            if (c.from == From::postedWork) RunLoop::main()->post(closeIt);
+            else RunLoop::main()->after(50, closeIt);
             if (!w32WaitUntil([&] { return closed.load(); }, 5000)) astray = "the program's close never ran";
-            endedWithWindow = w32WaitUntil([&] { return view->released.load(); }, 5000);
+            if (c.from != From::viewRemoved) endedWithWindow = w32WaitUntil([&] { return view->released.load(); }, 5000);
             // The user, button still down, moves on and lets go where the window was.
             w32RealPointer(POINT{at.x + 20, at.y + 12}, 0);
             w32RealPointer(POINT{at.x + 30, at.y + 20}, MOUSEEVENTF_LEFTUP);
             // The keys go to the window the system activated in its place.
-            if (!w32WaitUntil([&] { return GetForegroundWindow() == other; }, 2000)) SetForegroundWindow(other);
+            if (c.from != From::viewRemoved && !w32WaitUntil([&] { return GetForegroundWindow() == other; }, 2000))
+                SetForegroundWindow(other);
             w32RealKey('N', false, true);
             shortcutRan = w32WaitUntil([&] { return chosen->count > 0; }, 5000);
+            // Over the other window: it hears the pointer, or the old drag a step.
+            const int stepsBefore = view->steps;
             w32RealPointer(inOther, 0);
             w32RealPointer(POINT{inOther.x + 5, inOther.y + 5}, 0);
             pointerReachedOther =
-                w32WaitUntil([&] { return watched->moves > 0 || view->stepsAfterGone > 0; }, 5000) && watched->moves > 0;
+                w32WaitUntil([&] { return watched->moves > 0 || view->steps > stepsBefore; }, 5000) && watched->moves > 0;
             // A drag that outlived its window ends at a press elsewhere.
+            endedByItself = view->released;
             if (!view->released) w32RealClickAt(inOther);
             w32WaitUntil([&] { return view->released.load(); }, 5000);
+            if (HWND drag = w32ShownWindowTitled(ui, L"Drag")) PostMessageW(drag, WM_SYSCOMMAND, SC_CLOSE, 0);
             PostMessageW(other, WM_SYSCOMMAND, SC_CLOSE, 0);
         });
         W32Watchdog dog(40000, [ui] {
@@ -553,8 +570,11 @@ TEST(W32Drag, ADragEndsWhenTheProgramClosesItsWindow) {
         if (endedEarly && attempt < 3) continue;
         EXPECT_FALSE(endedEarly) << "each of " << attempt << " drags ended before the pointer moved";
         if (endedEarly) break;
-        EXPECT_TRUE(endedWithWindow) << "the drag went on after its window closed";
-        EXPECT_EQ(view->stepsAfterGone, 0) << "steps after the window closed";
+        if (c.from != From::viewRemoved) {
+            EXPECT_TRUE(endedWithWindow) << "the drag went on after its window closed";
+            EXPECT_EQ(view->stepsAfterGone, 0) << "steps after the window closed";
+        }
+        EXPECT_TRUE(endedByItself) << "the drag still went on after the user let go";
         EXPECT_GT(stepsAtClose, 0);
         EXPECT_EQ(view->releases, 1);
         EXPECT_TRUE(shortcutRan) << "Ctrl+N typed after the release did not run File > New";
