@@ -640,9 +640,10 @@ bool w32ListNotify(HWND top, LPARAM lParam, LRESULT* result) {
 
 // ---- row drag -----------------------------------------------------------------------------------------
 // A nested loop over every window of the thread until the dragging button
-// comes up, Escape is pressed, the quit message arrives or the run's
-// deadline passes; a quit message is posted again afterwards so the
-// application's loop still sees it.
+// comes up, Escape is pressed, the quit message arrives, the run's deadline
+// passes or the program closes the window: the release may then go to no
+// window of the program. A quit message is posted
+// again afterwards so the application's loop still sees it.
 void w32RowDrag(HWND src, bool isTree, const char* text, bool right, int32_t sx, int32_t sy) {
     HWND top = nullptr;
     const int32_t handle = w32TopHandle(src, &top);
@@ -659,6 +660,8 @@ void w32RowDrag(HWND src, bool isTree, const char* text, bool right, int32_t sx,
     const UINT release = right ? WM_RBUTTONUP : WM_LBUTTONUP;
     for (;;) {
         MSG msg;
+        // Work run meanwhile closed the window: no drop.
+        if (!IsWindow(top)) break;
         // The run's deadline ends the drag without a drop.
         const int32_t left = app->deadlineLeftMs();
         if (left == 0) break;
@@ -706,7 +709,7 @@ void w32RowDrag(HWND src, bool isTree, const char* text, bool right, int32_t sx,
         DispatchMessageW(&msg);
     }
     ReleaseCapture();
-    if (isTree) SendMessageW(src, TVM_SELECTITEM, TVGN_DROPHILITE, 0);
+    if (isTree && IsWindow(src)) SendMessageW(src, TVM_SELECTITEM, TVGN_DROPHILITE, 0);
     app->deliverItemHover(text, handle, -1, -1);
     if (dropped) app->deliverItemDrop(text, handle, dx, dy);
     if (quit) PostQuitMessage(int(quitCode));

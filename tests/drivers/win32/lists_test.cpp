@@ -445,6 +445,60 @@ TEST_F(W32ListsTest, RowDragsAndTheDropIndicator) {
     }
 }
 
+// The program closes the window while a row is dragged out of its list
+// (from a timer): the drag ends there, without a drop, its hover ends and the
+// pointer is let go; the release, which then goes to no window of the
+// program, is not waited for. A second timer presses Escape 2 s on, so a
+// drag that outlives its window fails instead of hanging.
+namespace {
+int32_t gClosingWin = 0;
+bool gEscapePressed = false;
+void CALLBACK closeWindowTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    if (gDriver && gClosingWin) gDriver->windowDestroy(gClosingWin);
+}
+void CALLBACK escapeTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    gEscapePressed = true;
+    PostThreadMessageW(GetCurrentThreadId(), WM_KEYDOWN, VK_ESCAPE, 1);
+}
+}  // namespace
+
+TEST_F(W32ListsTest, ARowDragEndsWhenTheProgramClosesItsWindow) {
+    auto t = table(10, false);
+    t->setDragsRows(true);
+    HWND lv = ctrl(t.get());
+    RECT r{};
+    r.left = LVIR_LABEL;
+    SendMessageW(lv, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
+    gClosingWin = win;
+    gEscapePressed = false;
+    PostMessageW(lv, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.left + 10, (r.top + r.bottom) / 2));
+    PostMessageW(lv, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(r.left + 60, (r.top + r.bottom) / 2 + 40));
+    PostMessageW(hwnd(win), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(300, 290));
+    const UINT_PTR closer = SetTimer(nullptr, 0, 50, closeWindowTimer);
+    const UINT_PTR escape = SetTimer(nullptr, 0, 2000, escapeTimer);
+    ASSERT_TRUE(closer && escape);
+    auto ev = make<JXEvent>();
+    MSG pm;
+    for (int guard = 0; guard < 1000 && gW32Hwnds[win]; ++guard) d->nextEvent(100, ev.get());
+    KillTimer(nullptr, escape);
+    gClosingWin = 0;
+    EXPECT_EQ(gW32Hwnds[win], nullptr) << "the window never closed";
+    EXPECT_FALSE(gEscapePressed) << "the drag went on after its window closed";
+    std::string seen;
+    for (const Delivery& g : app->got)
+        seen += std::string(g.drop ? " drop " : " hover ") + g.text + "@" + std::to_string(g.x) + "," + std::to_string(g.y);
+    ASSERT_GE(app->got.size(), 2u) << seen;
+    EXPECT_EQ(app->got.front().text, "r1c0");
+    EXPECT_EQ(app->got.front().x, 300);
+    EXPECT_FALSE(app->got.back().drop) << seen;
+    EXPECT_EQ(app->got.back().x, -1) << "the hover did not end";
+    EXPECT_EQ(GetCapture(), nullptr);
+    while (PeekMessageW(&pm, nullptr, 0, 0, PM_REMOVE)) {
+    }
+}
+
 TEST_F(W32TreeTest, ATreeDragHoversFromWhereItStarts) {
     HTREEITEM h = find(L"notes");
     POINT p = middle(h);
