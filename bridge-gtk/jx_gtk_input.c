@@ -283,10 +283,6 @@ static void focus_widget_cb(GObject* top, GParamSpec* ps, gpointer data) {
     if (node >= 0) g_focused(win, node);
 }
 
-/* Runs before any widget sees the key. A native control with the focus keeps
- * its keys (typing into an entry never passes through the toolkit, so a
- * password is never seen by an event recorder), except Tab, which moves the
- * toolkit's focus (but for a plain Tab in a text view); every other key goes to the toolkit's first responder. */
 /* ---- an entry's text selected to be typed over ---------------------------------------- */
 /* The toolkit gives an entry the focus afresh (a row clicked, a folder
  * entered, a question answered) with its whole text selected, so that the
@@ -335,6 +331,160 @@ static void type_over_key(GtkWidget* focus, guint keyval) {
     if (!gtk_editable_get_selection_bounds(GTK_EDITABLE(t), NULL, NULL)) gtk_editable_select_region(GTK_EDITABLE(t), 0, -1);
 }
 
+/* ---- a key for the native view with the focus ------------------------------------------ */
+/* A key GTK would hand to the focused native view, run through that view's
+ * own key handling as GTK runs a key typed into it: the bridge's own
+ * handlers on the way down (a text view's editing chords), the view's input
+ * method (text), its own key handler (a text view's Return and Tab), then the
+ * key bindings of the view and of its containers (moves, deletes, the
+ * clipboard, undo, activation). For keys that reach the view other than as
+ * its own key events (held while its window opened, or sent to the window
+ * beneath a modal one). */
+
+/* The key handlers of w in the capture phase (the bridge's own), as GTK runs
+ * them on the way to the focus. */
+static int capture_keys(GtkWidget* w, guint keyval, guint keycode, GdkModifierType state) {
+    GListModel* ctls = gtk_widget_observe_controllers(w);
+    int taken = 0;
+    for (guint i = 0; !taken && i < g_list_model_get_n_items(ctls); ++i) {
+        GtkEventController* c = g_list_model_get_item(ctls, i);
+        if (GTK_IS_EVENT_CONTROLLER_KEY(c) && gtk_event_controller_get_propagation_phase(c) == GTK_PHASE_CAPTURE) {
+            gboolean handled = FALSE;
+            g_signal_emit_by_name(c, "key-pressed", keyval, keycode, state, &handled);
+            taken = handled != 0;
+        }
+        g_object_unref(c);
+    }
+    g_object_unref(ctls);
+    return taken;
+}
+
+/* Whether the input method of w's own key handler takes the key (text it
+ * commits goes in as typed). */
+static int input_method_keys(GtkWidget* w, GdkEvent* ev) {
+    GListModel* ctls = gtk_widget_observe_controllers(w);
+    int taken = 0;
+    for (guint i = 0; !taken && i < g_list_model_get_n_items(ctls); ++i) {
+        GtkEventController* c = g_list_model_get_item(ctls, i);
+        GtkIMContext* im = GTK_IS_EVENT_CONTROLLER_KEY(c) ? gtk_event_controller_key_get_im_context(GTK_EVENT_CONTROLLER_KEY(c)) : NULL;
+        if (im && gtk_event_controller_get_propagation_phase(c) != GTK_PHASE_NONE)
+            taken = gtk_im_context_filter_keypress(im, ev) != 0;
+        g_object_unref(c);
+    }
+    g_object_unref(ctls);
+    return taken;
+}
+
+/* The first of w's key bindings the key triggers and whose action runs
+ * (a disabled action, such as undo with nothing to undo, lets the key go
+ * on, as it does from the keyboard). */
+static int binding_keys(GtkWidget* w, GdkEvent* ev) {
+    GListModel* ctls = gtk_widget_observe_controllers(w);
+    int taken = 0;
+    for (guint i = 0; !taken && i < g_list_model_get_n_items(ctls); ++i) {
+        GtkEventController* c = g_list_model_get_item(ctls, i);
+        if (GTK_IS_SHORTCUT_CONTROLLER(c) && gtk_event_controller_get_propagation_phase(c) != GTK_PHASE_NONE &&
+            gtk_shortcut_controller_get_scope(GTK_SHORTCUT_CONTROLLER(c)) == GTK_SHORTCUT_SCOPE_LOCAL) {
+            GListModel* list = G_LIST_MODEL(c);
+            for (guint j = 0; !taken && j < g_list_model_get_n_items(list); ++j) {
+                GtkShortcut* s = g_list_model_get_item(list, j);
+                if (gtk_shortcut_trigger_trigger(gtk_shortcut_get_trigger(s), ev, FALSE) == GDK_KEY_MATCH_EXACT)
+                    taken = gtk_shortcut_action_activate(gtk_shortcut_get_action(s), GTK_SHORTCUT_ACTION_EXCLUSIVE, w,
+                                                         gtk_shortcut_get_arguments(s)) != 0;
+                g_object_unref(s);
+            }
+        }
+        g_object_unref(c);
+    }
+    g_object_unref(ctls);
+    return taken;
+}
+
+static void note_paste(GtkWidget* w, gpointer pasted) {
+    (void)w;
+    *(int*)pasted = 1;
+}
+
+/* Whether the view `focus` of window top takes the key; *pasted is set when
+ * it started a paste (which reads the clipboard later). */
+static int view_key(GtkWidget* top, GtkWidget* focus, GdkEvent* ev, guint keyval, GdkModifierType state, int* pasted) {
+    if (!focus || !ev || gdk_event_get_event_type(ev) != GDK_KEY_PRESS) return 0;
+    enum { DEPTH = 64 };
+    GtkWidget* path[DEPTH]; /* the focus first, then its containers below the window */
+    int n = 0;
+    for (GtkWidget* w = focus; w && w != top && n < DEPTH; w = gtk_widget_get_parent(w)) path[n++] = g_object_ref(w);
+    const gulong paste = g_signal_lookup("paste-clipboard", G_OBJECT_TYPE(focus))
+                             ? g_signal_connect(focus, "paste-clipboard", G_CALLBACK(note_paste), pasted)
+                             : 0;
+    const guint keycode = gdk_key_event_get_keycode(ev);
+    int taken = 0;
+    for (int i = n - 1; !taken && i >= 0; --i) taken = capture_keys(path[i], keyval, keycode, state);
+    if (!taken) taken = input_method_keys(focus, ev);
+    if (!taken && GTK_IS_TEXT_VIEW(focus)) taken = jxg_textview_type_key(focus, ev, keyval, state);
+    for (int i = 0; !taken && i < n; ++i) taken = binding_keys(path[i], ev);
+    if (paste) g_signal_handler_disconnect(focus, paste);
+    for (int i = 0; i < n; ++i) g_object_unref(path[i]);
+    return taken;
+}
+
+/* ---- keys ----------------------------------------------------------------------------- */
+/* What window win does with a key typed in it before any widget sees it:
+ * 1 when the toolkit or a menu shortcut took it, 0 when it goes on to the
+ * focused native view. A native control with the focus keeps its keys
+ * (typing into an entry never passes through the toolkit, so a password is
+ * never seen by an event recorder), except Tab, which moves the toolkit's
+ * focus (but for a plain Tab in a text view); every other key goes to the
+ * toolkit's first responder. */
+static int window_key(int win, GdkEvent* ev, guint keyval, GdkModifierType state) {
+    GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(gWin[win]));
+    type_over_key(focus, keyval);
+    /* Typed in this window: it is the one a shortcut acts on. */
+    if (g_win_input) g_win_input(win);
+    /* A menu shortcut runs its item whatever holds the focus, once: here,
+     * before any widget or the toolkit's first responder can take the key.
+     * Only a native text widget keeps its own Control keys (GTK's shortcut
+     * then runs the item when the widget has no use for the key). */
+    if (state & GDK_CONTROL_MASK) {
+        const int editing = focus && (GTK_IS_EDITABLE(focus) || GTK_IS_TEXT_VIEW(focus));
+        if (!editing && jxg_menu_key(win, ev)) return 1;
+    }
+    /* Alt with a key is the window system's (a mnemonic, the menu bar), never
+     * typing: the toolkit's key event could not tell Alt+F from F. */
+    if (state & (GDK_ALT_MASK | GDK_META_MASK)) return 0;
+    const int key = key_code(keyval, state);
+    if (key == 0) return 0;
+    const int native = focused_control(win);
+    /* A native control keeps its keys, except Tab (the toolkit moves the
+     * focus), Escape, which cancels a modal panel, and Return on a check box
+     * or radio button (GTK would toggle it), which presses the window's
+     * default button as it does from every control but a push button. */
+    const int returnToToolkit = key == 13 && native >= 0 && GTK_IS_CHECK_BUTTON(jxg_control_at(win, native));
+    if (native >= 0 && key != 9 && key != 27 && !returnToToolkit) return 0;
+    /* A text view takes a plain Tab as text, like any GTK text view; Shift+Tab
+     * and Ctrl+Tab still move the focus. */
+    if (native >= 0 && jx_gtk_has_textview(win, native) && !(state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK)))
+        return 0;
+    if (!g_dispatch) return 1;
+    int mods = 0;
+    if (state & GDK_SHIFT_MASK) mods |= 1;
+    if (state & GDK_CONTROL_MASK) mods |= 4;
+    g_dispatch(JX_GTK_EV_KEY_DOWN, key, mods, win, native + 1);
+    return 1;
+}
+
+/* One key typed into window win as if typed there, for a key that did not
+ * come to it as its own key event: what the window does with it, else what
+ * the focused native view does, else a menu shortcut's item (as GTK runs it
+ * when no widget has a use for the key). Answers 1 when the view started a
+ * paste. */
+static int type_held(int win, GdkEvent* ev, guint keyval, GdkModifierType state) {
+    if (window_key(win, ev, keyval, state) || !gWin[win]) return 0;
+    int pasted = 0;
+    if (!view_key(gWin[win], gtk_root_get_focus(GTK_ROOT(gWin[win])), ev, keyval, state, &pasted) && gWin[win])
+        jxg_menu_key(win, ev);
+    return pasted;
+}
+
 /* ---- keys typed while a window opens ------------------------------------------------- */
 /* A key that opens a window (a menu shortcut whose item runs a panel) is
  * often followed by more keys at once, which the display sends to the window
@@ -342,82 +492,70 @@ static void type_over_key(GtkWidget* focus, guint keyval) {
  * showing it turns the main loop, which hands those keys on. They were typed
  * for the new window: they are held from the moment it opens until the
  * program next waits for input (it has set the new window's focus by then),
- * and typed into it then. Keys the display sends to the new window itself
- * while it opens are held with them, in the order typed: its controls, and
- * the field that takes its keys, are made only after it is shown. */
+ * and typed into it then, each doing what it does there when typed. Keys
+ * the display sends to the new window itself while it opens are held with
+ * them, in the order typed: its controls, and the field that takes its keys,
+ * are made only after it is shown. A held key that opens another window
+ * hands the keys after it on to that one; one that pastes holds the keys
+ * after it until the paste has read the clipboard, as the keyboard's next
+ * key comes after it. */
 #define JXG_HELD_MAX 256
 static int gHoldFor;     /* the window opening, 0 when none */
 static unsigned gHoldGen; /* its generation, so a closed one's handle is not typed into */
 static guint gHeldKeyval[JXG_HELD_MAX];
 static GdkModifierType gHeldState[JXG_HELD_MAX];
-static GdkEvent* gHeldEvent[JXG_HELD_MAX]; /* a reference each: a text view's input method reads the key */
+static GdkEvent* gHeldEvent[JXG_HELD_MAX]; /* a reference each: the view's input method and bindings read the key */
 static int gHeldN;
 static int gHoldShown; /* the window is shown: its keys go to it at the next wait */
+static int gHeldPasting; /* a held key's paste still reads the clipboard: the keys after it wait */
+static unsigned gPasteGen; /* the paste waited for, so a late answer to an earlier one is ignored */
+static guint gPasteDeadline;
 
-static int key_code(guint keyval, GdkModifierType state);
-static int focused_control(int win);
+static void type_held_keys(void* unused);
 
-/* One held key typed into window win as if typed there: an entry with the
- * focus takes text, Backspace, Control+A and Return (its activation) as it
- * takes them from the keyboard, a text view its text and editing keys (ev,
- * the key's event, for its input method); other keys go to the toolkit, as
- * a key of that window does. */
-static void type_held(int win, GdkEvent* ev, guint keyval, GdkModifierType state) {
+static void paste_read(unsigned gen) {
+    if (gen != gPasteGen || !gHeldPasting) return;
+    gHeldPasting = 0;
+    if (gPasteDeadline) g_source_remove(gPasteDeadline);
+    gPasteDeadline = 0;
+    if (gHoldFor && gHoldShown) type_held_keys(NULL);
+}
+
+static void paste_read_cb(GObject* cb, GAsyncResult* r, gpointer gen) {
+    g_free(gdk_clipboard_read_text_finish(GDK_CLIPBOARD(cb), r, NULL));
+    paste_read(GPOINTER_TO_UINT(gen));
+}
+
+/* A clipboard that never answers (another program hung) holds no key for long. */
+static gboolean paste_deadline_cb(gpointer gen) {
+    gPasteDeadline = 0;
+    paste_read(GPOINTER_TO_UINT(gen));
+    return G_SOURCE_REMOVE;
+}
+
+/* The keys after a paste wait for it: a read of the same clipboard asked
+ * after the view's own is answered after it. */
+static void wait_for_paste(int win) {
     GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(gWin[win]));
-    type_over_key(focus, keyval);
-    /* A text view takes them as from the keyboard too: a view the program
-     * adds and focuses once the window shows is made only then. */
-    if (focus && GTK_IS_TEXT_VIEW(focus) && jxg_textview_type_key(focus, ev, keyval, state)) return;
-    const GdkModifierType chords = JXG_CHORD_MASK;
-    if (focus && GTK_IS_EDITABLE(focus) && gtk_editable_get_editable(GTK_EDITABLE(focus))) {
-        GtkEditable* e = GTK_EDITABLE(focus);
-        const gunichar uc = gdk_keyval_to_unicode(keyval);
-        if (!(state & chords) && uc >= 0x20 && uc != 0x7F) {
-            /* GTK copies an insert's text as a string: it must be terminated. */
-            char text[8] = {0};
-            const int n = g_unichar_to_utf8(uc, text);
-            gtk_editable_delete_selection(e);
-            int pos = gtk_editable_get_position(e);
-            gtk_editable_insert_text(e, text, n, &pos);
-            gtk_editable_set_position(e, pos);
-            return;
-        }
-        if (!(state & chords) && keyval == GDK_KEY_BackSpace) {
-            int from = 0, to = 0;
-            if (gtk_editable_get_selection_bounds(e, &from, &to)) {
-                gtk_editable_delete_selection(e);
-            } else if ((from = gtk_editable_get_position(e)) > 0) {
-                gtk_editable_delete_text(e, from - 1, from);
-            }
-            return;
-        }
-        if ((state & chords) == GDK_CONTROL_MASK && (keyval == GDK_KEY_a || keyval == GDK_KEY_A)) {
-            gtk_editable_select_region(e, 0, -1);
-            return;
-        }
-        if (!(state & chords) && (keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter)) {
-            /* An entry's text part says it was activated; the entry passes it on. */
-            if (GTK_IS_TEXT(focus)) g_signal_emit_by_name(focus, "activate");
-            else gtk_widget_activate(focus);
-            return;
-        }
-    }
-    const int key = key_code(keyval, state);
-    if (!key || !g_dispatch) return;
-    int mods = 0;
-    if (state & GDK_SHIFT_MASK) mods |= 1;
-    if (state & GDK_CONTROL_MASK) mods |= 4;
-    g_dispatch(JX_GTK_EV_KEY_DOWN, key, mods, win, focused_control(win) + 1);
+    gHeldPasting = 1;
+    ++gPasteGen;
+    gdk_clipboard_read_text_async(gtk_widget_get_clipboard(focus ? focus : gWin[win]), NULL, paste_read_cb,
+                                  GUINT_TO_POINTER(gPasteGen));
+    if (gPasteDeadline) g_source_remove(gPasteDeadline);
+    gPasteDeadline = g_timeout_add(2000, paste_deadline_cb, GUINT_TO_POINTER(gPasteGen));
 }
 
 static void type_held_keys(void* unused) {
     (void)unused;
     const int win = gHoldFor;
+    const unsigned gen = gHoldGen;
     gHoldShown = 0;
-    const int live = jxg_handle_ok(win) && gWin[win] && gWinGen[win] == gHoldGen;
+    gHeldPasting = 0;
+    const int live = jxg_handle_ok(win) && gWin[win] && gWinGen[win] == gen;
     gHoldFor = 0;
-    /* Each key may run the program (Return ends a panel): the list is
-     * copied first, and typing stops once the window is gone. */
+    /* Each key may run the program (Return ends a panel, a shortcut opens
+     * another window): the list is copied first, and typing stops once the
+     * window is gone. */
     guint keyval[JXG_HELD_MAX];
     GdkModifierType state[JXG_HELD_MAX];
     GdkEvent* ev[JXG_HELD_MAX];
@@ -426,9 +564,34 @@ static void type_held_keys(void* unused) {
     memcpy(state, gHeldState, sizeof state);
     memcpy(ev, gHeldEvent, sizeof ev);
     gHeldN = 0;
-    for (int i = 0; live && i < n && gWin[win] && gWinGen[win] == gHoldGen; ++i)
-        type_held(win, ev[i], keyval[i], state[i]);
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+    while (live && i < n && gWin[win] && gWinGen[win] == gen) {
+        const int pasted = type_held(win, ev[i], keyval[i], state[i]);
+        if (ev[i]) gdk_event_unref(ev[i]);
+        ++i;
+        if (i == n || (!pasted && !gHoldFor) || !gWin[win] || gWinGen[win] != gen) continue;
+        /* The keys left go before any held since (typed later), to the
+         * window the key opened, or to this one once the paste is done. */
+        const int left = MIN(n - i, JXG_HELD_MAX);
+        const int keep = MIN(gHeldN, JXG_HELD_MAX - left);
+        for (int j = keep; j < gHeldN; ++j)
+            if (gHeldEvent[j]) gdk_event_unref(gHeldEvent[j]);
+        memmove(gHeldKeyval + left, gHeldKeyval, keep * sizeof *gHeldKeyval);
+        memmove(gHeldState + left, gHeldState, keep * sizeof *gHeldState);
+        memmove(gHeldEvent + left, gHeldEvent, keep * sizeof *gHeldEvent);
+        memcpy(gHeldKeyval, keyval + i, left * sizeof *gHeldKeyval);
+        memcpy(gHeldState, state + i, left * sizeof *gHeldState);
+        memcpy(gHeldEvent, ev + i, left * sizeof *gHeldEvent);
+        gHeldN = left + keep;
+        i += left;
+        if (!gHoldFor) {
+            gHoldFor = win;
+            gHoldGen = gen;
+            gHoldShown = 1;
+            wait_for_paste(win);
+        }
+    }
+    for (; i < n; ++i)
         if (ev[i]) gdk_event_unref(ev[i]);
 }
 
@@ -443,7 +606,7 @@ void jxg_hold_keys_for(int win) {
 void jxg_hold_done(void) { gHoldShown = gHoldFor != 0; }
 
 void jxg_type_held(void) {
-    if (gHoldFor && gHoldShown) type_held_keys(NULL);
+    if (gHoldFor && gHoldShown && !gHeldPasting) type_held_keys(NULL);
 }
 
 static gboolean key_cb(GtkEventControllerKey* k, guint keyval, guint keycode, GdkModifierType state, gpointer data) {
@@ -451,8 +614,8 @@ static gboolean key_cb(GtkEventControllerKey* k, guint keyval, guint keycode, Gd
     const int win = GPOINTER_TO_INT(data);
     GtkWidget* top = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(k));
     if (!jxg_handle_ok(win) || gWin[win] != top || !g_dispatch) return FALSE;
+    GdkEvent* ev = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(k));
     if (gHoldFor && gHeldN < JXG_HELD_MAX) {
-        GdkEvent* ev = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(k));
         gHeldKeyval[gHeldN] = keyval;
         gHeldState[gHeldN] = state;
         gHeldEvent[gHeldN] = ev ? gdk_event_ref(ev) : NULL;
@@ -465,41 +628,10 @@ static gboolean key_cb(GtkEventControllerKey* k, guint keyval, guint keycode, Gd
     const int modal = jxg_modal_window();
     if (modal && modal != win) {
         if (!gtk_window_is_active(GTK_WINDOW(gWin[modal]))) gtk_window_present(GTK_WINDOW(gWin[modal]));
-        type_held(modal, gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(k)), keyval, state);
+        type_held(modal, ev, keyval, state);
         return TRUE;
     }
-    type_over_key(gtk_root_get_focus(GTK_ROOT(top)), keyval);
-    /* Typed in this window: it is the one a shortcut acts on. */
-    if (g_win_input) g_win_input(win);
-    /* A menu shortcut runs its item whatever holds the focus, once: here,
-     * before any widget or the toolkit's first responder can take the key.
-     * Only a native text widget keeps its own Control keys (GTK's shortcut
-     * then runs the item when the widget has no use for the key). */
-    if (state & GDK_CONTROL_MASK) {
-        GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(top));
-        const int editing = focus && (GTK_IS_EDITABLE(focus) || GTK_IS_TEXT_VIEW(focus));
-        if (!editing && jxg_menu_key(win, gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(k))))
-            return TRUE;
-    }
-    const int key = key_code(keyval, state);
-    if (key == 0) return FALSE;
-    const int native = focused_control(win);
-    /* A native control keeps its keys, except Tab (the toolkit moves the
-     * focus), Escape, which cancels a modal panel, and Return on a check box
-     * or radio button (GTK would toggle it), which presses the window's
-     * default button as it does from every control but a push button. */
-    const int returnToToolkit = key == 13 && native >= 0 && GTK_IS_CHECK_BUTTON(jxg_control_at(win, native));
-    if (native >= 0 && key != 9 && key != 27 && !returnToToolkit) return FALSE;
-    /* A text view takes a plain Tab as text, like any GTK text view; Shift+Tab
-     * and Ctrl+Tab still move the focus. */
-    if (native >= 0 && jx_gtk_has_textview(win, native) &&
-        !(state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_META_MASK)))
-        return FALSE;
-    int mods = 0;
-    if (state & GDK_SHIFT_MASK) mods |= 1;
-    if (state & GDK_CONTROL_MASK) mods |= 4;
-    g_dispatch(JX_GTK_EV_KEY_DOWN, key, mods, win, native + 1);
-    return TRUE;
+    return window_key(win, ev, keyval, state) ? TRUE : FALSE;
 }
 
 /* ---- tracking ------------------------------------------------------------------------ */

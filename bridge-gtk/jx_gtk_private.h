@@ -127,9 +127,9 @@ void jxg_input_forget(int win);
 void jxg_controls_forget(int win);
 /* The modifiers that make a key a chord rather than typing (Shift does not). */
 #define JXG_CHORD_MASK (GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_META_MASK | GDK_SUPER_MASK)
-/* A key typed earlier (held while its window opened) typed into a focused
- * text view as the keyboard types it; 0 when the view has no use for it
- * and the toolkit takes it (jx_gtk_text.c). ev may be null. */
+/* What a text view's own key handler does with a key that did not come to
+ * it as its own key event (Return and Tab); 0 when it has no use for it
+ * (jx_gtk_text.c). ev may be null. */
 int jxg_textview_type_key(GtkWidget* view, GdkEvent* ev, guint keyval, GdkModifierType state);
 /* Forgets the native text views of a closing window (jx_gtk_text.c). */
 void jxg_textviews_forget(int win);

@@ -786,34 +786,27 @@ static gboolean tv_key(GtkEventControllerKey* k, guint keyval, guint keycode, Gd
     }
 }
 
-/* The keys held while the view's window opened reach the view only now, no
- * longer as key events: text goes through the view's input method, as
- * typed; the editing keys a text view binds run their bindings. Other keys
- * (moves, the toolkit's own chords) stay the toolkit's, as before. */
+/* What the view's own key handler does with a key that reaches it other than
+ * as its own key event (jx_gtk_input.c runs the bridge's handlers, the input
+ * method and the view's bindings around it): Return and Tab go in as text,
+ * over the selection. */
 int jxg_textview_type_key(GtkWidget* view, GdkEvent* ev, guint keyval, GdkModifierType state) {
+    (void)ev;
     GtkTextView* tv = GTK_TEXT_VIEW(view);
-    if (!gtk_text_view_get_editable(tv)) return 0;
-    /* Select all, as the keyboard's Ctrl+A runs it; other chords stay the toolkit's. */
-    if ((state & JXG_CHORD_MASK) == GDK_CONTROL_MASK && gdk_keyval_to_lower(keyval) == GDK_KEY_a)
-        return tv_key(NULL, keyval, 0, state, view) ? 1 : 0;
-    if (state & JXG_CHORD_MASK) return 0;
-    if (ev && gtk_text_view_im_context_filter_keypress(tv, ev)) return 1;
+    if (!gtk_text_view_get_editable(tv) || (state & JXG_CHORD_MASK)) return 0;
     const char* text = NULL;
     switch (keyval) {
     case GDK_KEY_Return:
     case GDK_KEY_ISO_Enter:
     case GDK_KEY_KP_Enter: text = "\n"; break;
     case GDK_KEY_Tab:
-        /* Shift+Tab moves the focus, as key_cb gives it. */
+    case GDK_KEY_KP_Tab:
+        /* Shift+Tab moves the focus, as the window gives it. */
         if (!(state & GDK_SHIFT_MASK) && gtk_text_view_get_accepts_tab(tv)) text = "\t";
         break;
-    case GDK_KEY_BackSpace: g_signal_emit_by_name(view, "backspace"); return 1;
-    case GDK_KEY_Delete:
-    case GDK_KEY_KP_Delete: g_signal_emit_by_name(view, "delete-from-cursor", GTK_DELETE_CHARS, 1); return 1;
     default: break;
     }
     if (!text) return 0;
-    /* What the view does with a typed Return: the selection replaced. */
     GtkTextBuffer* b = gtk_text_view_get_buffer(tv);
     gtk_text_view_reset_im_context(tv);
     type_over_selection(b, text);

@@ -6,16 +6,21 @@
 // shortcut opens) hold GTK's focus once their widget is made; text typed
 // then, non-ASCII included, lands whole, and
 // Ctrl+A selects the view's own text instead of typing an "a" or running the
-// menu's Select All. One process per test case.
+// menu's Select All. Keys typed in the same burst as the shortcut do in the
+// new window's view what they do when typed slowly; Alt with a letter types
+// nothing. One process per test case.
 //
 // Sections: fixture · after the window shows · from a press's handler · in
-// a window the user's shortcut opens · in applicationDidStart.
+// a window the user's shortcut opens · in applicationDidStart · Alt with a
+// letter.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "bridge-gtk/jx_gtk.h"
 #include "bridge-gtk/jx_gtk_text.h"
@@ -61,6 +66,9 @@ struct Rows : Object, JXTableDataSource {
 
 int gSelectAlls = 0;
 void selectAll(JXMenuItem*) { ++gSelectAlls; }
+// The menu's other editing items, whose keys a focused field keeps for itself.
+int gMenuEdits = 0;
+void menuEdit(JXMenuItem*) { ++gMenuEdits; }
 
 // The view of kind k, added to `parent` at f (a table or outline with rows).
 Ref<JXView> addTaker(Kind k, JXView* parent, JXRect f) {
@@ -107,7 +115,11 @@ Ref<JXView> addTaker(Kind k, JXView* parent, JXRect f) {
 Ref<JXMenuBar> editMenu() {
     gSelectAlls = 0;
     Ref<JXMenuBar> bar = make<JXMenuBar>();
-    bar->addMenu("Edit")->addItem("Select All", JXMenuItem::Action(&selectAll))->setShortcut('A', false);
+    gMenuEdits = 0;
+    Ref<JXMenu> edit = bar->addMenu("Edit");
+    edit->addItem("Select All", JXMenuItem::Action(&selectAll))->setShortcut('A', false);
+    for (auto [title, key] : {std::pair{"Undo", 'Z'}, {"Cut", 'X'}, {"Copy", 'C'}, {"Paste", 'V'}})
+        edit->addItem(title, JXMenuItem::Action(&menuEdit))->setShortcut(uint8_t(key), false);
     return bar;
 }
 
@@ -301,6 +313,87 @@ TEST_P(GtkProgramFocus, AViewFocusedInAWindowTheShortcutOpensTakesTheKeysTypedWi
     }
 }
 
+// What each kind of key does in the new window's view when it comes in the
+// same burst as the shortcut: what it does there typed slowly. The menu's
+// Undo, Cut, Copy and Paste never run for the view's own chords; the view's
+// copy reaches the clipboard, and keys after a paste come after the pasted
+// text. The burst ends with the shortcut of a menu item of the program's own
+// (Ctrl+M): once it ran, every key before it has been handled.
+int gMarks = 0;
+void mark(JXMenuItem*) { ++gMarks; }
+
+class GtkBurstKeys : public GtkProgramFocus {};
+
+TEST_P(GtkBurstKeys, KeysTypedWithTheShortcutDoWhatTheyDoTypedSlowly) {
+    const Kind k = GetParam();
+    Ref<JXMenuBar> bar = editMenu();
+    Ref<JXMenu> file = bar->addMenu("File");
+    file->addItem("New Note", JXMenuItem::Action(&NoteOpener::open))->setShortcut('n', false);
+    file->addItem("Mark", JXMenuItem::Action(&mark))->setShortcut('m', false);
+    app->setMenuBar(bar);
+    pass();
+    NoteOpener::kind = k;
+    const struct {
+        const char* keys;
+        const char* want;
+        const char* clipboard;  // the text the view copied, or null: the clipboard keeps what it had
+    } rows[] = {
+        {"a b c Left Left X", "aXbc", nullptr},
+        {"a b c Home X", "Xabc", nullptr},
+        {"a b c Home End Left X", "abXc", nullptr},
+        {"a b c Home Delete", "bc", nullptr},
+        {"a b c BackSpace Return", k == Kind::TextView ? "ab\n" : "ab", nullptr},
+        {"a b c ctrl+a Delete", "", nullptr},
+        {"a b c ctrl+a ctrl+c End ctrl+v", "abcabc", "abc"},
+        {"a b c ctrl+a ctrl+c Home ctrl+v x y", "abcxyabc", "abc"},
+        {"a b c ctrl+a ctrl+x c", "c", "abc"},
+        {"a b c ctrl+z", "", nullptr},
+        {"a b alt+f c alt+x", "abc", nullptr},
+    };
+    for (const auto& row : rows) {
+        // The burst as fast as xdotool types and a little slower; then the
+        // same keys typed once the view has the focus, which shows what they
+        // do typed slowly.
+        for (int delay : {0, 12, -1}) {
+            SCOPED_TRACE(std::string(row.keys) + (delay < 0 ? ", after the window opened" : ", --delay " + std::to_string(delay)));
+            jx_gtk_test_set_clipboard_text("before");
+            gMarks = gMenuEdits = gSelectAlls = 0;
+            ASSERT_TRUE(jxgui::focusWindow(win));
+            if (delay < 0) {
+                ASSERT_TRUE(jxgui::pressKey("ctrl+n"));
+                ASSERT_TRUE(pumpUntil([&] {
+                    return NoteOpener::view && jx_gtk_test_has_focus(NoteOpener::window->handle(), NoteOpener::view->index()) == 1;
+                }));
+            }
+            std::atomic<bool> typed{false};
+            std::thread burst([&] {
+                jxgui::xdo(delay < 0 ? std::string("key --delay 20 ") + row.keys + " ctrl+m"
+                                     : "key --delay " + std::to_string(delay) + " ctrl+n " + row.keys + " ctrl+m");
+                typed = true;
+            });
+            const bool done = pumpUntil([&] { return typed && gMarks > 0; }, 1500);
+            burst.join();
+            if (done && NoteOpener::view) {
+                JXView* v = NoteOpener::view.get();
+                EXPECT_EQ(textOf(k, v), row.want);
+                char copied[64] = "";
+                jx_gtk_test_clipboard_text(copied, sizeof copied);
+                EXPECT_STREQ(copied, row.clipboard ? row.clipboard : "before") << "on the clipboard";
+                EXPECT_EQ(gMenuEdits + gSelectAlls, 0) << "the menu ran an editing item";
+                EXPECT_EQ(gMarks, 1);
+            } else {
+                ADD_FAILURE() << (NoteOpener::view ? "the keys after the shortcut never all arrived"
+                                                   : "the shortcut opened no window");
+            }
+            if (NoteOpener::window) NoteOpener::window->close();
+            NoteOpener::window = nullptr;
+            NoteOpener::view = nullptr;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, GtkBurstKeys, ::testing::Values(Kind::Field, Kind::TextView), kindName);
+
 // ---- in applicationDidStart ----------------------------------------------------------------------
 // The program opens its window, adds the view and focuses it before the run
 // shows anything; the user then types. The loop's own turns drive the keys
@@ -356,6 +449,44 @@ TEST_P(GtkProgramFocus, AViewAddedAndFocusedInApplicationDidStartTakesTheKeys) {
     EXPECT_TRUE(gSawFocus) << "the native widget of the view focused in applicationDidStart never had GTK's focus";
     expectTheKeys(s->window, s->window->handle(), GetParam(), s->view);
     s->window->close();
+}
+
+// ---- Alt with a letter ---------------------------------------------------------------------------
+// Alt+F and Alt+X are the window system's, never the letters: a focused view
+// that draws itself hears nothing of them (it could not tell them from F and
+// X, its event naming only Shift and Control), and the toolkit's text view
+// types nothing. A plain "z" typed after them shows they were all handled.
+struct KeyPad : JXView {
+    std::vector<std::pair<uint16_t, uint16_t>> heard;  // key, modifiers
+    bool acceptsFirstResponder() override { return true; }
+    void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 230, 230, 200); }
+    void keyDown(JXEvent* e) override { heard.push_back({e->key, e->modifiers}); }
+};
+
+TEST_F(GtkProgramFocus, AltWithALetterIsNotTheLetter) {
+    app->setMenuBar(editMenu());
+    for (bool selfDrawn : {true, false}) {
+        SCOPED_TRACE(selfDrawn ? "a view that draws itself" : "a text view");
+        Ref<KeyPad> pad = make<KeyPad>();
+        Ref<JXView> v = pad;
+        if (selfDrawn) root->addSubview(pad, JXRect{20, 20, 200, 120});
+        else v = addTaker(Kind::TextView, root, JXRect{20, 20, 260, 200});
+        ASSERT_TRUE(window->makeFirstResponder(v));
+        pass();
+        ASSERT_TRUE(jxgui::focusWindow(win));
+        if (!selfDrawn) ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_has_focus(win, v->index()) == 1; }));
+        ASSERT_TRUE(jxgui::pressKey("alt+f alt+x shift+alt+f z"));
+        jx_gtk_test_take_input();
+        if (selfDrawn) {
+            ASSERT_TRUE(pumpUntil([&] { return !pad->heard.empty() && pad->heard.back().first == 'z'; }));
+            EXPECT_EQ(pad->heard, (std::vector<std::pair<uint16_t, uint16_t>>{{'z', 0}}));
+        } else {
+            EXPECT_TRUE(pumpUntil([&] { return textOf(Kind::TextView, v) == "z"; }, 300))
+                << "the text view holds \"" << textOf(Kind::TextView, v) << "\"";
+        }
+        v->removeFromSuperview();
+        pass();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, GtkProgramFocus,
