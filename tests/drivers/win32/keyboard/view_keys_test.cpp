@@ -177,6 +177,28 @@ TEST_F(W32ViewKeys, EveryKeyReachesAFocusedSelfDrawnViewOnce) {
     }
 }
 
+// Alt with a letter is the window system's (a menu's mnemonic), never the
+// letter: the view's key event names only Shift and Control, so Alt+F heard
+// as a key would be F. The marker typed after them comes alone.
+TEST_F(W32ViewKeys, AltWithALetterReachesAFocusedSelfDrawnViewAsNothing) {
+    auto view = make<KeyView>();
+    root->addSubview(view.get(), JXRect{20, 20, 200, 120});
+    open();
+    ASSERT_TRUE(window->makeFirstResponder(view.get()));
+    focus(top());
+    std::vector<INPUT> in{w32KeyInput(VK_MENU, false)};
+    for (WORD vk : {WORD('F'), WORD('X')})
+        for (const INPUT& i : w32KeyChord(vk, false, false)) in.push_back(i);
+    in.push_back(w32KeyInput(VK_MENU, true));
+    for (const INPUT& i : w32KeyChord('Z', false, false)) in.push_back(i);
+    w32SendKeys(in);
+    const Heard marker{'z', 0};
+    ASSERT_TRUE(turnsUntil([&] { return !view->heard.empty() && view->heard.back() == marker; }))
+        << "the marker never came; heard " << describe(view->heard);
+    EXPECT_EQ(describe(view->heard), describe({marker})) << "what the view heard";
+    EXPECT_EQ(describe(events), describe({marker})) << "what the driver answered";
+}
+
 // ---- native controls ----------------------------------------------------------------------------
 // A field's edit and a text view's rich edit with the focus move their own
 // caret with the arrows, Home, End and Delete; none of those keys becomes a
