@@ -2,7 +2,9 @@
  * dropped on a window, and the test entries that inject input.
  *
  * Sections: pointer state · pointer events · the widget under a pointer at
- * rest · keys · tracking · drops · attaching to a window · test entries. */
+ * rest · keys · an entry's text selected to be typed over · a key for the
+ * native view with the focus · a key typed in a window · keys typed while a
+ * window opens · tracking · drops · attaching to a window · test entries. */
 #include <string.h>
 
 #include <gdk/x11/gdkx.h>
@@ -427,7 +429,7 @@ static int view_key(GtkWidget* top, GtkWidget* focus, GdkEvent* ev, guint keyval
     return taken;
 }
 
-/* ---- keys ----------------------------------------------------------------------------- */
+/* ---- a key typed in a window ------------------------------------------------------------ */
 /* What window win does with a key typed in it before any widget sees it:
  * 1 when the toolkit or a menu shortcut took it, 0 when it goes on to the
  * focused native view. A native control with the focus keeps its keys
