@@ -267,6 +267,8 @@ struct NoteOpener {
     static inline Kind kind = Kind::Field;
     static inline Ref<JXWindow> window;
     static inline Ref<JXView> view;
+    // Every window opened and its view, for a burst that opens more than one.
+    static inline std::vector<std::pair<Ref<JXWindow>, Ref<JXView>>> opened;
     static void open(JXMenuItem*) {
         window = make<JXWindow>();
         Ref<JXView> root = make<JXView>();
@@ -274,6 +276,14 @@ struct NoteOpener {
         gApp->addWindow(window);
         view = addTaker(kind, root, JXRect{20, 20, 260, 200});
         window->makeFirstResponder(view);
+        opened.push_back({window, view});
+    }
+    static void closeAll() {
+        for (auto& [w, v] : opened)
+            if (w->isOpen()) w->close();
+        opened.clear();
+        window = nullptr;
+        view = nullptr;
     }
 };
 
@@ -307,9 +317,7 @@ TEST_P(GtkProgramFocus, AViewFocusedInAWindowTheShortcutOpensTakesTheKeysTypedWi
         } else {
             ADD_FAILURE() << "the shortcut opened no window";
         }
-        if (NoteOpener::window) NoteOpener::window->close();
-        NoteOpener::window = nullptr;
-        NoteOpener::view = nullptr;
+        NoteOpener::closeAll();
     }
 }
 
@@ -385,10 +393,38 @@ TEST_P(GtkBurstKeys, KeysTypedWithTheShortcutDoWhatTheyDoTypedSlowly) {
                 ADD_FAILURE() << (NoteOpener::view ? "the keys after the shortcut never all arrived"
                                                    : "the shortcut opened no window");
             }
-            if (NoteOpener::window) NoteOpener::window->close();
-            NoteOpener::window = nullptr;
-            NoteOpener::view = nullptr;
+            NoteOpener::closeAll();
         }
+    }
+}
+
+// A shortcut in the burst that opens a second window hands the keys after it
+// to that window, as when typed slowly; the first keeps the keys before it.
+TEST_P(GtkBurstKeys, KeysAfterASecondShortcutGoToTheWindowItOpens) {
+    const Kind k = GetParam();
+    Ref<JXMenuBar> bar = editMenu();
+    Ref<JXMenu> file = bar->addMenu("File");
+    file->addItem("New Note", JXMenuItem::Action(&NoteOpener::open))->setShortcut('n', false);
+    file->addItem("Mark", JXMenuItem::Action(&mark))->setShortcut('m', false);
+    app->setMenuBar(bar);
+    pass();
+    NoteOpener::kind = k;
+    for (int delay : {0, 12}) {
+        SCOPED_TRACE("--delay " + std::to_string(delay));
+        gMarks = 0;
+        ASSERT_TRUE(jxgui::focusWindow(win));
+        std::atomic<bool> typed{false};
+        std::thread burst([&] {
+            jxgui::xdo("key --delay " + std::to_string(delay) + " ctrl+n a b ctrl+n c d ctrl+m");
+            typed = true;
+        });
+        const bool done = pumpUntil([&] { return typed && gMarks > 0; }, 1500);
+        burst.join();
+        EXPECT_TRUE(done) << "the keys after the shortcuts never all arrived";
+        ASSERT_EQ(NoteOpener::opened.size(), 2u);
+        EXPECT_EQ(textOf(k, NoteOpener::opened[0].second), "ab");
+        EXPECT_EQ(textOf(k, NoteOpener::opened[1].second), "cd");
+        NoteOpener::closeAll();
     }
 }
 
