@@ -428,7 +428,53 @@ TEST_P(GtkBurstKeys, KeysAfterASecondShortcutGoToTheWindowItOpens) {
     }
 }
 
+// A table or outline in the new window moves its selection with the arrows
+// of the burst as it does with arrows typed slowly.
+class GtkBurstLists : public GtkProgramFocus {};
+
+TEST_P(GtkBurstLists, ArrowsTypedWithTheShortcutMoveTheSelectionAsTypedSlowly) {
+    const Kind k = GetParam();
+    Ref<JXMenuBar> bar = editMenu();
+    Ref<JXMenu> file = bar->addMenu("File");
+    file->addItem("New Note", JXMenuItem::Action(&NoteOpener::open))->setShortcut('n', false);
+    file->addItem("Mark", JXMenuItem::Action(&mark))->setShortcut('m', false);
+    app->setMenuBar(bar);
+    pass();
+    NoteOpener::kind = k;
+    std::vector<std::string> seen;
+    for (int delay : {0, 12, -1}) {
+        SCOPED_TRACE(delay < 0 ? std::string("after the window opened") : "--delay " + std::to_string(delay));
+        gMarks = 0;
+        ASSERT_TRUE(jxgui::focusWindow(win));
+        if (delay < 0) {
+            ASSERT_TRUE(jxgui::pressKey("ctrl+n"));
+            ASSERT_TRUE(pumpUntil([&] {
+                return NoteOpener::view && jx_gtk_test_has_focus(NoteOpener::window->handle(), NoteOpener::view->index()) == 1;
+            }));
+        }
+        std::atomic<bool> typed{false};
+        std::thread burst([&] {
+            jxgui::xdo(delay < 0 ? std::string("key --delay 20 Down Down ctrl+m")
+                                 : "key --delay " + std::to_string(delay) + " ctrl+n Down Down ctrl+m");
+            typed = true;
+        });
+        const bool done = pumpUntil([&] { return typed && gMarks > 0; }, 1500);
+        burst.join();
+        EXPECT_TRUE(done);
+        int32_t rows[8] = {};
+        const int32_t n = NoteOpener::view ? static_cast<JXTableView*>(NoteOpener::view.get())->selectedRowList(rows, 8) : 0;
+        std::string sel;
+        for (int32_t i = 0; i < n; ++i) sel += std::to_string(rows[i]) + " ";
+        seen.push_back(sel);
+        NoteOpener::closeAll();
+    }
+    EXPECT_EQ(seen[0], seen[2]);
+    EXPECT_EQ(seen[1], seen[2]);
+    EXPECT_NE(seen[2], "") << "arrows typed slowly selected nothing";
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, GtkBurstKeys, ::testing::Values(Kind::Field, Kind::TextView), kindName);
+INSTANTIATE_TEST_SUITE_P(Kinds, GtkBurstLists, ::testing::Values(Kind::Table, Kind::Outline), kindName);
 
 // ---- in applicationDidStart ----------------------------------------------------------------------
 // The program opens its window, adds the view and focuses it before the run
@@ -499,7 +545,9 @@ struct KeyPad : JXView {
     void keyDown(JXEvent* e) override { heard.push_back({e->key, e->modifiers}); }
 };
 
-TEST_F(GtkProgramFocus, AltWithALetterIsNotTheLetter) {
+class GtkAltKeys : public GtkProgramFocus {};
+
+TEST_F(GtkAltKeys, AltWithALetterIsNotTheLetter) {
     app->setMenuBar(editMenu());
     for (bool selfDrawn : {true, false}) {
         SCOPED_TRACE(selfDrawn ? "a view that draws itself" : "a text view");
