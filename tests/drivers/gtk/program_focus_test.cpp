@@ -536,8 +536,8 @@ TEST_P(GtkProgramFocus, AViewAddedAndFocusedInApplicationDidStartTakesTheKeys) {
 // ---- Alt with a letter ---------------------------------------------------------------------------
 // Alt+F and Alt+X are the window system's, never the letters: a focused view
 // that draws itself hears nothing of them (it could not tell them from F and
-// X, its event naming only Shift and Control), and the toolkit's text view
-// types nothing. A plain "z" typed after them shows they were all handled.
+// X, its event naming only Shift and Control), and the toolkit's field and
+// text view type nothing. A plain "z" typed after them shows they were all handled.
 struct KeyPad : JXView {
     std::vector<std::pair<uint16_t, uint16_t>> heard;  // key, modifiers
     bool acceptsFirstResponder() override { return true; }
@@ -549,24 +549,30 @@ class GtkAltKeys : public GtkProgramFocus {};
 
 TEST_F(GtkAltKeys, AltWithALetterIsNotTheLetter) {
     app->setMenuBar(editMenu());
-    for (bool selfDrawn : {true, false}) {
-        SCOPED_TRACE(selfDrawn ? "a view that draws itself" : "a text view");
+    const struct {
+        const char* what;
+        bool selfDrawn;
+        Kind kind;  // of the native view, when not self-drawn
+    } views[] = {{"a view that draws itself", true, Kind::Field}, {"a field", false, Kind::Field},
+                 {"a text view", false, Kind::TextView}};
+    for (const auto& c : views) {
+        SCOPED_TRACE(c.what);
         Ref<KeyPad> pad = make<KeyPad>();
         Ref<JXView> v = pad;
-        if (selfDrawn) root->addSubview(pad, JXRect{20, 20, 200, 120});
-        else v = addTaker(Kind::TextView, root, JXRect{20, 20, 260, 200});
+        if (c.selfDrawn) root->addSubview(pad, JXRect{20, 20, 200, 120});
+        else v = addTaker(c.kind, root, JXRect{20, 20, 260, 200});
         ASSERT_TRUE(window->makeFirstResponder(v));
         pass();
         ASSERT_TRUE(jxgui::focusWindow(win));
-        if (!selfDrawn) ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_has_focus(win, v->index()) == 1; }));
+        if (!c.selfDrawn) ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_has_focus(win, v->index()) == 1; }));
         ASSERT_TRUE(jxgui::pressKey("alt+f alt+x shift+alt+f z"));
         jx_gtk_test_take_input();
-        if (selfDrawn) {
+        if (c.selfDrawn) {
             ASSERT_TRUE(pumpUntil([&] { return !pad->heard.empty() && pad->heard.back().first == 'z'; }));
             EXPECT_EQ(pad->heard, (std::vector<std::pair<uint16_t, uint16_t>>{{'z', 0}}));
         } else {
-            EXPECT_TRUE(pumpUntil([&] { return textOf(Kind::TextView, v) == "z"; }, 300))
-                << "the text view holds \"" << textOf(Kind::TextView, v) << "\"";
+            EXPECT_TRUE(pumpUntil([&] { return textOf(c.kind, v) == "z"; }, 300))
+                << "the view holds \"" << textOf(c.kind, v) << "\"";
         }
         v->removeFromSuperview();
         pass();
