@@ -206,9 +206,25 @@ void expectTheKeys(JXWindow* window, int win, Kind k, JXView* v) {
     EXPECT_EQ(gSelectAlls, 0) << "Ctrl+A ran the menu's Select All";
 }
 
+// A key xdotool holds down longer than the server's repeat delay (a loaded
+// machine may stall it between the press and the release) would repeat: the
+// keys of a case are pressed once each.
+bool keysDoNotRepeat() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    XAutoRepeatOff(d);
+    XSync(d, False);
+    XCloseDisplay(d);
+    return true;
+}
+
 class GtkProgramFocus : public jxgui::GtkWindowTest<JXView>, public ::testing::WithParamInterface<Kind> {
 protected:
     GtkProgramFocus() : GtkWindowTest("program focus", 360, 300) {}
+    void SetUp() override {
+        GtkWindowTest::SetUp();
+        ASSERT_TRUE(keysDoNotRepeat());
+    }
     void TearDown() override {
         if (app) app->setMenuBar(nullptr);
         GtkWindowTest::TearDown();
@@ -303,7 +319,7 @@ TEST_P(GtkProgramFocus, AViewFocusedInAWindowTheShortcutOpensTakesTheKeysTypedWi
             jxgui::xdo("key ctrl+n type --delay " + std::to_string(delay) + " '" + kTyped + "'");
             typed = true;
         });
-        const bool opened = pumpUntil([&] { return typed && NoteOpener::view; }, 1500);
+        const bool opened = pumpUntil([&] { return typed && NoteOpener::view; });
         burst.join();
         jx_gtk_test_take_input();
         if (opened) {
@@ -382,7 +398,7 @@ TEST_P(GtkBurstKeys, KeysTypedWithTheShortcutDoWhatTheyDoTypedSlowly) {
                                      : "key --delay " + std::to_string(delay) + " ctrl+n " + row.keys + " ctrl+m");
                 typed = true;
             });
-            const bool done = pumpUntil([&] { return typed && gMarks > 0; }, 1500);
+            const bool done = pumpUntil([&] { return typed && gMarks > 0; });
             burst.join();
             if (done && NoteOpener::view) {
                 JXView* v = NoteOpener::view.get();
@@ -421,7 +437,7 @@ TEST_P(GtkBurstKeys, KeysAfterASecondShortcutGoToTheWindowItOpens) {
             jxgui::xdo("key --delay " + std::to_string(delay) + " ctrl+n a b ctrl+n c d ctrl+m");
             typed = true;
         });
-        const bool done = pumpUntil([&] { return typed && gMarks > 0; }, 1500);
+        const bool done = pumpUntil([&] { return typed && gMarks > 0; });
         burst.join();
         EXPECT_TRUE(done) << "the keys after the shortcuts never all arrived";
         ASSERT_EQ(NoteOpener::opened.size(), 2u);
@@ -461,7 +477,7 @@ TEST_P(GtkBurstLists, ArrowsTypedWithTheShortcutMoveTheSelectionAsTypedSlowly) {
                                  : "key --delay " + std::to_string(delay) + " ctrl+n Down Down ctrl+m");
             typed = true;
         });
-        const bool done = pumpUntil([&] { return typed && gMarks > 0; }, 1500);
+        const bool done = pumpUntil([&] { return typed && gMarks > 0; });
         burst.join();
         EXPECT_TRUE(done);
         int32_t rows[8] = {};
@@ -574,7 +590,7 @@ TEST_F(GtkAltKeys, AltWithALetterIsNotTheLetter) {
             ASSERT_TRUE(pumpUntil([&] { return !pad->heard.empty() && pad->heard.back().first == 'z'; }));
             EXPECT_EQ(pad->heard, (std::vector<std::pair<uint16_t, uint16_t>>{{'z', 0}}));
         } else {
-            EXPECT_TRUE(pumpUntil([&] { return textOf(c.kind, v) == "z"; }, 300))
+            EXPECT_TRUE(pumpUntil([&] { return textOf(c.kind, v) == "z"; }))
                 << "the view holds \"" << textOf(c.kind, v) << "\"";
         }
         v->removeFromSuperview();
