@@ -46,6 +46,7 @@ void JXWindow::open(const char* title, JXRect f, JXView* content) {
     showNative(title, f);
     tree_->finalise();
     displayAll();
+    focusOpened();
 }
 
 void JXWindow::openWithTree(const char* title, JXRect f, JXViewTree* vt) {
@@ -56,6 +57,7 @@ void JXWindow::openWithTree(const char* title, JXRect f, JXViewTree* vt) {
     if (contentView_) contentView_->setNextResponder(this);
     showNative(title, f);
     displayAll();
+    focusOpened();
 }
 
 namespace {
@@ -79,6 +81,17 @@ void JXWindow::showNative(const char* title, JXRect f) {
         gDriver->windowSetContent(handle_, &jx_window_draw, this);
         gDriver->windowOpen(handle_, f.x, f.y, f.w, f.h);
     }
+}
+
+// A view made first responder before the window opened (or while it was
+// closed) had no native control then to take the keyboard focus: it takes
+// it now that the open's display pass has made the window's controls, as
+// it would have had it been focused after the open.
+void JXWindow::focusOpened() {
+    auto* v = jxCast<JXView>(firstResponder_.get());
+    if (!v || !tree_ || !handle_ || v->owner() != tree_.get()) return;
+    Ref<JXView> keep(v);
+    tree_->editText(v->index(), 0, nullptr, JXEditBegin);
 }
 
 void JXWindow::close() {

@@ -112,6 +112,7 @@ protected:
 
 private:
     void showNative(const char* title, JXRect f);
+    void focusOpened();
     // Whether the user can reach v: in this window's tree, enabled and shown
     // (itself and its ancestors).
     bool reaches(JXView* v) const;

@@ -4,10 +4,12 @@
 // key-view order, each holding GTK's focus, and keys on a focused control do
 // what GTK's own do; a click into a native control makes its view the first
 // responder at once; Return in a field is the window's, for its default
-// button, unless the field has a submit callback. One process per test case.
+// button, unless the field has a submit callback; the view the program
+// focused before its window opened holds GTK's focus once it opens. One
+// process per test case.
 //
 // Sections: fixture · Tab and keys on controls · clicks into native controls ·
-// Return in a field.
+// Return in a field · focus set before the window opens.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,14 +20,19 @@
 #include "bridge-gtk/jx_gtk.h"
 #include "bridge-gtk/jx_gtk_text.h"
 #include "support/GtkInput.h"
+#include "support/GtkWatchdog.h"
 #include "support/GtkWindowTest.h"
 #include "support/OutOfReach.h"
 #include "support/TestText.h"
+#include "support/gui/TypedText.h"
 #include "toolkit/controls/JXButton.h"
 #include "toolkit/controls/JXCheckbox.h"
 #include "toolkit/core/JXMenu.h"
+#include "toolkit/core/JXViewTree.h"
 #include "toolkit/text/JXTextField.h"
 #include "toolkit/text/JXTextView.h"
+#include "toolkit/views/JXScrollView.h"
+#include "toolkit/views/JXTabView.h"
 #include "toolkit/views/JXTableView.h"
 
 using jxgui::pumpUntil;
@@ -372,5 +379,219 @@ TEST_F(GtkFocus, ReturnInAFieldPressesTheDefaultButtonUnlessTheFieldTakesIt) {
         dialog->close();
     }
 }
+
+// ---- focus set before the window opens ------------------------------------------------------------
+// Where the view the program focuses before its window opens sits, or when
+// the program focuses it.
+enum class Before { Field, Secure, TextView, SelfDrawnTextView, InScrollView, InTabView, WhileClosed, AtStart };
+
+std::string beforeName(const ::testing::TestParamInfo<Before>& i) {
+    switch (i.param) {
+    case Before::Field: return "Field";
+    case Before::Secure: return "Secure";
+    case Before::TextView: return "TextView";
+    case Before::SelfDrawnTextView: return "SelfDrawnTextView";
+    case Before::InScrollView: return "FieldInAScrollView";
+    case Before::InTabView: return "FieldInATabView";
+    case Before::WhileClosed: return "FieldFocusedWhileItsWindowWasClosed";
+    case Before::AtStart: return "FieldFocusedInApplicationDidStart";
+    }
+    return "?";
+}
+
+int gSelectAlls = 0;
+void selectAll(JXMenuItem*) { ++gSelectAlls; }
+
+// The menu bar whose Select All (Ctrl+A) a view's own Ctrl+A must not run.
+Ref<JXMenuBar> editMenu() {
+    gSelectAlls = 0;
+    Ref<JXMenuBar> bar = make<JXMenuBar>();
+    bar->addMenu("Edit")->addItem("Select All", JXMenuItem::Action(&selectAll))->setShortcut('A', false);
+    return bar;
+}
+
+std::string textOf(JXView* v) {
+    if (auto* t = jxCast<JXTextView>(v)) {
+        t->pull();
+        return str(t->text().get());
+    }
+    return static_cast<JXTextField*>(v)->text();
+}
+
+// Adds the view the case focuses to `content`, the content of a window not
+// open yet, where the case puts it.
+Ref<JXView> addFocusTaker(Before b, JXView* content) {
+    Ref<JXTextField> field = make<JXTextField>();
+    switch (b) {
+    case Before::Secure:
+        field->setSecure(true);
+        [[fallthrough]];
+    case Before::Field:
+    case Before::WhileClosed:
+    case Before::AtStart:
+        content->addSubview(field, JXRect{20, 20, 260, 28});
+        return field;
+    case Before::SelfDrawnTextView: {
+        // Past the nodes the bridge makes controls for, a text view draws
+        // itself and takes its keys through the toolkit.
+        Ref<JXView> chain = make<JXView>();
+        content->addSubview(chain, JXRect{0, 0, 10, 10});
+        for (int i = 0; i < 4100; ++i) chain->addSubview(make<JXView>(), JXRect{0, 0, 1, 1});
+    }
+        [[fallthrough]];
+    case Before::TextView: {
+        Ref<JXTextView> t = make<JXTextView>();
+        content->addSubview(t, JXRect{20, 20, 260, 200});
+        return t;
+    }
+    case Before::InScrollView: {
+        Ref<JXScrollView> scroll = make<JXScrollView>();
+        content->addSubview(scroll, JXRect{10, 10, 300, 240});
+        scroll->setDocumentHeight(1000);
+        scroll->document()->addSubview(field, JXRect{10, 10, 260, 28});
+        return field;
+    }
+    case Before::InTabView: {
+        Ref<JXTabView> tabs = make<JXTabView>();
+        Ref<JXView> page = make<JXView>();
+        page->addSubview(field, JXRect{10, 10, 260, 28});
+        tabs->addTab("First", page);
+        tabs->addTab("Second", make<JXView>());
+        content->addSubview(tabs, JXRect{10, 10, 320, 260});
+        return field;
+    }
+    }
+    return nullptr;
+}
+
+// `v`, the first responder of `w`, holds GTK's focus; typed text, non-ASCII
+// included, lands in it whole, and its Ctrl+A selects its own text (what is
+// typed next replaces it), the menu's Select All not run. A self-drawn view
+// has no widget: the window's content holds the focus and hands the view
+// its keys, which carry no text beyond ASCII (and a menu's shortcut comes
+// first), so it is typed ASCII. Each step waits for the state, the keys X
+// queued handled first, so a lost key fails at once.
+void expectTheKeys(JXWindow* w, JXView* v) {
+    const int win = w->handle();
+    const bool native = jx_gtk_has_control(win, v->index());
+    EXPECT_EQ(w->firstResponder(), v);
+    if (native)
+        EXPECT_TRUE(pumpUntil([&] { return jx_gtk_test_has_focus(win, v->index()) == 1; }, 300))
+            << "the widget of the view focused before its window opened never had GTK's focus";
+    ASSERT_TRUE(jxgui::focusWindow(win));
+    ASSERT_TRUE(jxgui::keysForTypedText());
+    const std::string typed = native ? jxgui::kTypedText : "Beta 42";
+    ASSERT_TRUE(jxgui::xdo("type --delay 5 '" + typed + "'"));
+    jx_gtk_test_take_input();
+    EXPECT_TRUE(pumpUntil([&] { return textOf(v) == typed; }, 300)) << "typed text arrived as \"" << textOf(v) << "\"";
+    if (!native) return;
+    ASSERT_TRUE(jxgui::pressKey("ctrl+a"));
+    ASSERT_TRUE(jxgui::typeText("Q"));
+    jx_gtk_test_take_input();
+    EXPECT_TRUE(pumpUntil([&] { return textOf(v) == "Q"; }, 300))
+        << "after Ctrl+A and Q the view holds \"" << textOf(v) << "\"";
+    EXPECT_EQ(gSelectAlls, 0) << "Ctrl+A ran the menu's Select All";
+}
+
+// Opens its window in applicationDidStart, with its field focused before
+// the open.
+struct FocusingStarter : JXApplicationDelegate {
+    Ref<JXWindow> window;
+    Ref<JXView> content, view;
+    bool focusAnswer = false;
+    int32_t applicationDidStart(JXApplication* app) override {
+        app->setMenuBar(editMenu());
+        window = make<JXWindow>();
+        content = make<JXView>();
+        view = addFocusTaker(Before::AtStart, content);
+        focusAnswer = window->makeFirstResponder(view);
+        window->open("started", JXRect{0, 0, 340, 280}, content);
+        app->addWindow(window);
+        return 0;
+    }
+};
+FocusingStarter* gStarter = nullptr;
+
+// Ends the run once the started window's field has its widget.
+void stopOnceMade() {
+    if (gStarter && gStarter->window && gApp &&
+        jx_gtk_has_control(gStarter->window->handle(), gStarter->view->index()))
+        gApp->stop();
+}
+
+class GtkFocusBeforeOpen : public jxgui::GtkWindowTest<JXView>, public ::testing::WithParamInterface<Before> {
+protected:
+    GtkFocusBeforeOpen() : GtkWindowTest("opener", 200, 120) {}
+    void TearDown() override {
+        if (other) other->close();
+        other = nullptr;
+        if (app) app->setMenuBar(nullptr);
+        GtkWindowTest::TearDown();
+    }
+    Ref<JXWindow> other;  // the window the case opens
+};
+
+// The program builds a window, focuses a view in it, then opens it; the
+// user types without a click. A window the program closed, focused again
+// and reopened, and one opened in applicationDidStart, do the same.
+TEST_P(GtkFocusBeforeOpen, TheViewFocusedBeforeItsWindowOpensTakesTheKeys) {
+    const Before b = GetParam();
+    if (b == Before::AtStart) {
+        // The fixture's window goes: the run shows the program's own.
+        window->close();
+        window = nullptr;
+        Ref<FocusingStarter> s = make<FocusingStarter>();
+        gStarter = s.get();
+        app->setDelegate(s);
+        app->everyTurn(&stopOnceMade, 10);
+        jxgui::GtkWatchdog dog(15000, [] {
+            if (gApp) gApp->stop();
+        });
+        const int32_t r = app->run();
+        dog.stop();
+        app->everyTurn(nullptr, 0);
+        gStarter = nullptr;
+        other = s->window;
+        EXPECT_EQ(r, 0);
+        EXPECT_TRUE(s->focusAnswer);
+        ASSERT_TRUE(jx_gtk_has_control(other->handle(), s->view->index()));
+        expectTheKeys(other, s->view);
+        return;
+    }
+    app->setMenuBar(editMenu());
+    other = make<JXWindow>();
+    Ref<JXView> content = make<JXView>();
+    const JXRect f{0, 0, 340, 280};
+    // A scroll view has its document once in a tree: this window's content
+    // is put in its tree before it opens, as a program opening a tree does.
+    Ref<JXViewTree> tree;
+    if (b == Before::InScrollView) {
+        tree = make<JXViewTree>();
+        content->attachTo(tree, f);
+    }
+    Ref<JXView> v = addFocusTaker(b, content);
+    if (b == Before::WhileClosed) {
+        // Focused after an open first, then another field while closed.
+        Ref<JXTextField> first = make<JXTextField>();
+        content->addSubview(first, JXRect{20, 60, 260, 28});
+        other->open("reopened", f, content);
+        app->addWindow(other);
+        ASSERT_TRUE(other->makeFirstResponder(first));
+        ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_has_focus(other->handle(), first->index()) == 1; }));
+        other->close();
+    }
+    EXPECT_TRUE(other->makeFirstResponder(v));
+    if (tree) other->openWithTree("focused before open", f, tree);
+    else other->open("focused before open", f, content);
+    app->addWindow(other);
+    ASSERT_GT(other->handle(), 0);
+    expectTheKeys(other, v);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entrances, GtkFocusBeforeOpen,
+                         ::testing::Values(Before::Field, Before::Secure, Before::TextView, Before::SelfDrawnTextView,
+                                           Before::InScrollView, Before::InTabView, Before::WhileClosed,
+                                           Before::AtStart),
+                         beforeName);
 
 }  // namespace

@@ -4,8 +4,10 @@
 // screen and made first responder in one turn hold the Windows focus once
 // the display pass makes their control; text typed then, non-ASCII included,
 // lands whole, and Ctrl+A selects the view's own text instead of running the
-// menu's Select All. Real input goes to the shared display, so the suite runs
-// alone (see tests/CMakeLists.txt).
+// menu's Select All. So does a view the program focused before its window
+// opened (in a tab view too, or while its window was closed), once the window
+// opens. Real input goes to the shared display, so the suite runs alone (see
+// tests/CMakeLists.txt).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -24,6 +26,7 @@
 #include "toolkit/text/JXTextField.h"
 #include "toolkit/text/JXTextView.h"
 #include "toolkit/views/JXOutlineView.h"
+#include "toolkit/views/JXTabView.h"
 #include "toolkit/views/JXTableView.h"
 
 namespace {
@@ -70,6 +73,7 @@ protected:
         ASSERT_TRUE(activate(gW32Hwnds[window->handle()]));
     }
     void TearDown() override {
+        if (later) later->close();
         window->close();
         drain();
         app->setMenuBar(nullptr);
@@ -77,26 +81,27 @@ protected:
     }
     static HWND ctrlOf(JXView* v) { return controlOf(v->owner()->objects(), v->index()); }
 
-    // The view of kind k, added to the window's root at f.
-    Ref<JXView> addTaker(Kind k, JXRect f) {
+    // The view of kind k, added to `parent` (the window's root when none) at f.
+    Ref<JXView> addTaker(Kind k, JXRect f, JXView* parent = nullptr) {
+        if (!parent) parent = root;
         switch (k) {
         case Kind::Field:
         case Kind::Secure: {
             Ref<JXTextField> t = make<JXTextField>();
             if (k == Kind::Secure) t->setSecure(true);
-            root->addSubview(t, JXRect{f.x, f.y, f.w, 24});
+            parent->addSubview(t, JXRect{f.x, f.y, f.w, 24});
             return t;
         }
         case Kind::TextView: {
             Ref<JXTextView> t = make<JXTextView>();
-            root->addSubview(t, f);
+            parent->addSubview(t, f);
             return t;
         }
         case Kind::Table: {
             Ref<JXTableView> t = make<JXTableView>();
             t->addColumn("Rows", 150);
             t->setDataSource(rows);
-            root->addSubview(t, f);
+            parent->addSubview(t, f);
             t->reloadData();
             return t;
         }
@@ -105,12 +110,30 @@ protected:
             Ref<JXOutlineView> o = make<JXOutlineView>();
             o->addColumn("File", 150);
             o->setOutlineSource(items);
-            root->addSubview(o, f);
+            parent->addSubview(o, f);
             o->reloadData();
             return o;
         }
         }
         return nullptr;
+    }
+    // `v`, the first responder of `w`, holds the Windows focus in its control;
+    // typed text, non-ASCII included, lands whole, and Ctrl+A selects the
+    // view's own text (what is typed next replaces it), the menu's Select All
+    // not run.
+    void expectTheKeys(JXWindow* w, Kind k, JXView* v) {
+        ASSERT_TRUE(ctrlOf(v));
+        EXPECT_TRUE(runUntil([&] { return GetFocus() == ctrlOf(v); }))
+            << "the control of the view the program focused never had the focus";
+        EXPECT_EQ(w->firstResponder(), v);
+        if (!typesText(k)) return;
+        w32RealType(kTypedW);
+        EXPECT_TRUE(runUntil([&] { return textOf(k, v) == kTyped; })) << "typed text arrived as \"" << textOf(k, v) << "\"";
+        w32RealKey('A', false, true);
+        w32RealType(L"Q");
+        EXPECT_TRUE(runUntil([&] { return textOf(k, v) == "Q"; }))
+            << "after Ctrl+A and Q the view holds \"" << textOf(k, v) << "\"";
+        EXPECT_EQ(selectAlls->n, 0) << "Ctrl+A ran the menu's Select All";
     }
     static bool typesText(Kind k) { return k == Kind::Field || k == Kind::Secure || k == Kind::TextView; }
     static std::string textOf(Kind k, JXView* v) {
@@ -119,6 +142,7 @@ protected:
     }
 
     Ref<JXWindow> window = make<JXWindow>();
+    Ref<JXWindow> later;  // a window the case opens itself
     Ref<JXViewTree> tree = make<JXViewTree>();
     Ref<JXView> root = make<JXView>();
     Ref<JXMenuBar> bar = make<JXMenuBar>();
@@ -126,6 +150,8 @@ protected:
     Ref<Rows> rows = make<Rows>();
     Ref<jxtest::ItemTree> items = make<jxtest::ItemTree>();
 };
+
+using W32ProgramFocusBeforeOpen = W32ProgramFocus;
 
 std::string kindName(const ::testing::TestParamInfo<Kind>& i) { return name(i.param); }
 
@@ -137,19 +163,63 @@ TEST_P(W32ProgramFocus, AViewAddedAndFocusedInOneTurnTakesTheKeys) {
     Ref<JXView> v = addTaker(k, JXRect{20, 20, 260, 200});
     EXPECT_TRUE(window->makeFirstResponder(v));
     window->displayAll();
-    ASSERT_TRUE(ctrlOf(v.get()));
-    EXPECT_TRUE(runUntil([&] { return GetFocus() == ctrlOf(v.get()); }))
-        << "the control of the view the program focused never had the focus";
-    EXPECT_EQ(window->firstResponder(), v.get());
-    if (!typesText(k)) return;
-    w32RealType(kTypedW);
-    EXPECT_TRUE(runUntil([&] { return textOf(k, v.get()) == kTyped; }))
-        << "typed text arrived as \"" << textOf(k, v.get()) << "\"";
-    w32RealKey('A', false, true);
-    w32RealType(L"Q");
-    EXPECT_TRUE(runUntil([&] { return textOf(k, v.get()) == "Q"; }))
-        << "after Ctrl+A and Q the view holds \"" << textOf(k, v.get()) << "\"";
-    EXPECT_EQ(selectAlls->n, 0) << "Ctrl+A ran the menu's Select All";
+    expectTheKeys(window, k, v);
+}
+
+// ---- focus set before the window opens ----------------------------------------------------------
+// The program builds a window, focuses a view in it and opens it; the user
+// types without a click.
+TEST_P(W32ProgramFocus, AViewFocusedBeforeItsWindowOpensTakesTheKeys) {
+    const Kind k = GetParam();
+    later = make<JXWindow>();
+    Ref<JXView> content = make<JXView>();
+    Ref<JXView> v = addTaker(k, JXRect{20, 20, 260, 200}, content);
+    EXPECT_TRUE(later->makeFirstResponder(v));
+    later->open("Focused before open", JXRect{120, 90, 320, 260}, content);
+    app->addWindow(later);
+    ASSERT_TRUE(runUntil([&] { return GetActiveWindow() == gW32Hwnds[later->handle()]; }))
+        << "the window that opened is not the active one";
+    expectTheKeys(later, k, v);
+}
+
+// The same for a field on a tab view's page, and for a field the program
+// focuses while its window is closed (another one had the focus while it
+// was open), then opens the window again.
+TEST_F(W32ProgramFocusBeforeOpen, AFieldInATabViewOrFocusedWhileItsWindowWasClosedTakesTheKeys) {
+    for (const bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "focused while its window was closed" : "on a tab view's page");
+        later = make<JXWindow>();
+        Ref<JXView> content = make<JXView>();
+        Ref<JXTextField> field = make<JXTextField>();
+        const JXRect f{120, 90, 320, 260};
+        if (reopened) {
+            content->addSubview(field, JXRect{20, 20, 260, 24});
+            Ref<JXTextField> first = make<JXTextField>();
+            content->addSubview(first, JXRect{20, 60, 260, 24});
+            later->open("Reopened", f, content);
+            app->addWindow(later);
+            ASSERT_TRUE(later->makeFirstResponder(first));
+            ASSERT_TRUE(runUntil([&] { return GetFocus() == ctrlOf(first.get()); }));
+            later->close();
+            drain();
+        } else {
+            Ref<JXTabView> tabs = make<JXTabView>();
+            Ref<JXView> page = make<JXView>();
+            page->addSubview(field, JXRect{10, 10, 260, 24});
+            tabs->addTab("First", page);
+            tabs->addTab("Second", make<JXView>());
+            content->addSubview(tabs, JXRect{10, 10, 300, 240});
+        }
+        EXPECT_TRUE(later->makeFirstResponder(field));
+        later->open("Focused before open", f, content);
+        app->addWindow(later);
+        ASSERT_TRUE(runUntil([&] { return GetActiveWindow() == gW32Hwnds[later->handle()]; }));
+        expectTheKeys(later, Kind::Field, field);
+        if (HasFatalFailure()) return;
+        later->close();
+        drain();
+        selectAlls->n = 0;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, W32ProgramFocus,
