@@ -49,6 +49,7 @@
 #include "toolkit/text/JXTextView.h"
 #include "toolkit/views/JXOutlineView.h"
 #include "toolkit/views/JXScrollView.h"
+#include "toolkit/views/JXTabView.h"
 #include "toolkit/views/JXTableView.h"
 
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
@@ -3673,6 +3674,88 @@ TEST_F(AKNative, AFirstResponderChosenBeforeItsViewWasMadeTakesTheFocusWhenItIs)
     EXPECT_EQ(ak_model_first_responder(wn), ak_model_draw_view(wn));
     pass();
     EXPECT_EQ(ak_model_key_view(wn), ctl(late.get()));
+}
+
+// A view the program focused before its window opened holds AppKit's focus
+// once the window opens: a field (edited by the window's field editor), a
+// table and a text view (their documents), a field on a tab view's page,
+// and a field focused while its window was closed, then opened again.
+TEST_F(AKNative, AViewFocusedBeforeItsWindowOpensHoldsAppKitsFocusOnceItOpens) {
+    enum class Where { Field, Table, TextView, OnATabPage, WhileClosed };
+    const struct {
+        const char* what;
+        Where where;
+    } cases[] = {{"field", Where::Field},
+                 {"table", Where::Table},
+                 {"text view", Where::TextView},
+                 {"field on a tab view's page", Where::OnATabPage},
+                 {"field focused while its window was closed", Where::WhileClosed}};
+    Ref<Rows> rows = make<Rows>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ref<JXWindow> w = make<JXWindow>();
+        extra.push_back(w);
+        Ref<JXView> content = make<JXView>();
+        Ref<JXView> v;
+        // Where the native view the focus goes to lies: a table's and a text
+        // view's document inside their scroll view, at the view's frame.
+        const JXRect f{10, 10, 200, 120};
+        switch (c.where) {
+        case Where::Table: {
+            Ref<JXTableView> t = make<JXTableView>();
+            t->setDataSource(rows.get());
+            v = t;
+            content->addSubview(t, f);
+            break;
+        }
+        case Where::TextView:
+            v = make<JXTextView>();
+            content->addSubview(v, f);
+            break;
+        case Where::OnATabPage: {
+            Ref<JXTabView> tabs = make<JXTabView>();
+            Ref<JXView> page = make<JXView>();
+            v = make<JXTextField>();
+            page->addSubview(v, JXRect{10, 10, 150, 24});
+            tabs->addTab("First", page);
+            tabs->addTab("Second", make<JXView>());
+            content->addSubview(tabs, JXRect{10, 10, 300, 200});
+            break;
+        }
+        default:
+            v = make<JXTextField>();
+            content->addSubview(v, JXRect{10, 10, 150, 24});
+            break;
+        }
+        const JXRect frame{420, 0, 360, 260};
+        if (c.where == Where::WhileClosed) {
+            Ref<JXTextField> first = make<JXTextField>();
+            content->addSubview(first, JXRect{10, 50, 150, 24});
+            w->open("closed", frame, content);
+            app->addWindow(w);
+            otherWn = ak_model_last_window_number();
+            ASSERT_TRUE(w->makeFirstResponder(first));
+            ASSERT_EQ(ak_model_key_view(otherWn), ctl(first.get(), w->handle()));
+            w->close();
+        }
+        ASSERT_TRUE(w->makeFirstResponder(v));
+        w->open("focused before open", frame, content);
+        app->addWindow(w);
+        otherWn = ak_model_last_window_number();
+        void* native = nullptr;
+        if (c.where == Where::Table || c.where == Where::TextView) {
+            for (int32_t i = 0; i < ak_model_subview_count(otherWn) && !native; ++i) {
+                void* sv = ak_model_subview(otherWn, i);
+                if (ak_model_double(sv, "x") == f.x && ak_model_double(sv, "y") == f.y) native = ak_model_document(sv);
+            }
+        } else {
+            native = ctl(v.get(), w->handle());
+        }
+        ASSERT_NE(native, nullptr);
+        EXPECT_EQ(w->firstResponder(), v.get());
+        EXPECT_EQ(ak_model_key_view(otherWn), native);
+        w->close();
+    }
 }
 
 // Tab reaches a push button only while the user has keyboard navigation on,
