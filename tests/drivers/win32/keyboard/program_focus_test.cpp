@@ -12,7 +12,9 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "support/ItemTree.h"
 #include "support/TestText.h"
@@ -220,6 +222,61 @@ TEST_F(W32ProgramFocusBeforeOpen, AFieldInATabViewOrFocusedWhileItsWindowWasClos
         drain();
         selectAlls->n = 0;
     }
+}
+
+// A window the program opens while an alert is up waits behind it: the
+// field focused before that open takes neither the activation nor the keys
+// from the box, and has the focus once the user comes to its window.
+struct OpenedBehind {
+    Ref<JXWindow> window;
+    Ref<JXTextField> field;
+    HWND box = nullptr, activeAfterOpen = nullptr, focusAfterOpen = nullptr;
+};
+OpenedBehind gBehind;
+
+void CALLBACK openBehindTheBox(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    OpenedBehind& b = gBehind;
+    b.box = GetActiveWindow();
+    b.window = make<JXWindow>();
+    Ref<JXView> content = make<JXView>();
+    b.field = make<JXTextField>();
+    content->addSubview(b.field, JXRect{20, 20, 260, 24});
+    b.window->makeFirstResponder(b.field);
+    b.window->open("Opened behind a box", JXRect{120, 90, 320, 260}, content);
+    gApp->addWindow(b.window);
+    b.activeAfterOpen = GetActiveWindow();
+    b.focusAfterOpen = GetFocus();
+    if (b.box) PostMessageW(b.box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+}
+
+TEST_F(W32ProgramFocusBeforeOpen, AFieldFocusedBeforeItsWindowOpensBehindABoxWaitsForTheUser) {
+    gBehind = OpenedBehind{};
+    // The timer runs inside the box's own loop, once the box is up.
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, &openBehindTheBox);
+    ASSERT_NE(timer, 0u);
+    // A box the timer did not end is ended here, so a failure cannot hang the suite.
+    std::atomic<bool> over{false};
+    const DWORD ui = GetCurrentThreadId();
+    std::thread guard([&] {
+        HWND box = w32AwaitShownWindow(ui, L"Alert", &over);
+        for (int k = 0; k < 2000 && box && IsWindow(box) && !over; ++k) Sleep(10);
+        if (box && IsWindow(box) && !over) PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    const int32_t answer = d->alertRun(0, "Wait", "", 1);
+    over = true;
+    guard.join();
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(answer, 1);
+    later = gBehind.window;
+    ASSERT_TRUE(later && gBehind.box) << "the window was not opened while the box was up";
+    EXPECT_EQ(gBehind.activeAfterOpen, gBehind.box) << "the window opened behind the box took the activation";
+    EXPECT_NE(gBehind.focusAfterOpen, ctrlOf(gBehind.field.get())) << "the field behind the box took the focus";
+    EXPECT_EQ(later->firstResponder(), gBehind.field.get());
+    // The user comes to the window: its field has the keys.
+    ASSERT_TRUE(activate(gW32Hwnds[later->handle()]));
+    expectTheKeys(later, Kind::Field, gBehind.field);
+    gBehind = OpenedBehind{};
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, W32ProgramFocus,
