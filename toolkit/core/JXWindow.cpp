@@ -86,11 +86,17 @@ void JXWindow::showNative(const char* title, JXRect f) {
 // A view made first responder before the window opened (or while it was
 // closed) had no native control then to take the keyboard focus: it takes
 // it now that the open's display pass has made the window's controls, as
-// it would have had it been focused after the open.
+// it would have had it been focused after the open. One the user cannot
+// reach (hidden or disabled before the open) gives the focus up instead,
+// as it does when that happens to it in an open window.
 void JXWindow::focusOpened() {
     auto* v = jxCast<JXView>(firstResponder_.get());
     if (!v || !tree_ || !handle_ || v->owner() != tree_.get()) return;
     Ref<JXView> keep(v);
+    if (!reaches(v)) {
+        _focusLeaving();
+        return;
+    }
     tree_->editText(v->index(), 0, nullptr, JXEditBegin);
 }
 

@@ -588,6 +588,78 @@ TEST_P(GtkFocusBeforeOpen, TheViewFocusedBeforeItsWindowOpensTakesTheKeys) {
     expectTheKeys(other, v);
 }
 
+using GtkFocusOutOfReachAtOpen = GtkFocusBeforeOpen;
+
+// A field the program focused before the window opened, but made hidden or
+// disabled (itself or through its container) before the open too, takes
+// no key once the window opens: the focus moves on to the next view that
+// takes keys, as it does when a focused view goes out of reach in an open
+// window, and what the user types lands there.
+TEST_F(GtkFocusOutOfReachAtOpen, AFocusedFieldOutOfReachGivesTheFocusToTheNext) {
+    enum class How { Hidden, Disabled, InHiddenView, InDisabledView };
+    const struct {
+        const char* what;
+        How how;
+    } cases[] = {{"hidden", How::Hidden},
+                 {"disabled", How::Disabled},
+                 {"inside a hidden view", How::InHiddenView},
+                 {"inside a disabled view", How::InDisabledView}};
+    app->setMenuBar(editMenu());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        other = make<JXWindow>();
+        Ref<JXView> content = make<JXView>();
+        Ref<JXView> box = make<JXView>();
+        content->addSubview(box, JXRect{10, 10, 300, 60});
+        Ref<JXTextField> gone = make<JXTextField>();
+        box->addSubview(gone, JXRect{10, 10, 260, 28});
+        Ref<JXTextField> next = make<JXTextField>();
+        content->addSubview(next, JXRect{20, 100, 260, 28});
+        EXPECT_TRUE(other->makeFirstResponder(gone));
+        switch (c.how) {
+        case How::Hidden: gone->setHidden(true); break;
+        case How::Disabled: gone->setEnabled(false); break;
+        case How::InHiddenView: box->setHidden(true); break;
+        case How::InDisabledView: box->setEnabled(false); break;
+        }
+        other->open("out of reach at open", JXRect{0, 0, 340, 280}, content);
+        app->addWindow(other);
+        EXPECT_EQ(other->firstResponder(), next.get());
+        expectTheKeys(other, next);
+        EXPECT_STREQ(gone->text(), "") << "keys reached the field out of reach";
+        other->close();
+        if (HasFatalFailure()) return;
+        gSelectAlls = 0;
+    }
+}
+
+// A self-drawn view that takes no focus from a click (acceptsFirstResponder
+// false) but that the program made first responder before the open keeps
+// it: the keys typed reach its keyDown.
+struct Canvas : JXView {
+    std::string typed;
+    void keyDown(JXEvent* e) override {
+        const int ch = e->key & JX_KEY_ASCII;
+        if (ch >= 32 && ch < 127) typed += char(ch);
+    }
+};
+
+TEST_F(GtkFocusOutOfReachAtOpen, ASelfDrawnViewTheProgramFocusedKeepsTheFocusOnceItsWindowOpens) {
+    other = make<JXWindow>();
+    Ref<JXView> content = make<JXView>();
+    Ref<Canvas> canvas = make<Canvas>();
+    content->addSubview(canvas, JXRect{10, 10, 300, 200});
+    ASSERT_FALSE(canvas->acceptsFirstResponder());
+    EXPECT_TRUE(other->makeFirstResponder(canvas));
+    other->open("canvas", JXRect{0, 0, 340, 280}, content);
+    app->addWindow(other);
+    EXPECT_EQ(other->firstResponder(), canvas.get());
+    ASSERT_TRUE(jxgui::focusWindow(other->handle()));
+    ASSERT_TRUE(jxgui::typeText("Beta42"));
+    jx_gtk_test_take_input();
+    EXPECT_TRUE(pumpUntil([&] { return canvas->typed == "Beta42"; }, 300)) << "the view got \"" << canvas->typed << "\"";
+}
+
 INSTANTIATE_TEST_SUITE_P(Entrances, GtkFocusBeforeOpen,
                          ::testing::Values(Before::Field, Before::Secure, Before::TextView, Before::SelfDrawnTextView,
                                            Before::InScrollView, Before::InTabView, Before::WhileClosed,

@@ -224,6 +224,49 @@ TEST_F(W32ProgramFocusBeforeOpen, AFieldInATabViewOrFocusedWhileItsWindowWasClos
     }
 }
 
+// A field focused before the window opened, but hidden or disabled (itself
+// or through its container) before the open too, takes no key once the
+// window opens: the focus moves on to the next view that takes keys, and
+// what the user types lands there.
+TEST_F(W32ProgramFocusBeforeOpen, AFocusedFieldOutOfReachWhenItsWindowOpensGivesTheFocusToTheNext) {
+    enum class How { Hidden, Disabled, InHiddenView, InDisabledView };
+    const struct {
+        const char* what;
+        How how;
+    } cases[] = {{"hidden", How::Hidden},
+                 {"disabled", How::Disabled},
+                 {"inside a hidden view", How::InHiddenView},
+                 {"inside a disabled view", How::InDisabledView}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        later = make<JXWindow>();
+        Ref<JXView> content = make<JXView>();
+        Ref<JXView> box = make<JXView>();
+        content->addSubview(box, JXRect{10, 10, 300, 60});
+        Ref<JXTextField> gone = make<JXTextField>();
+        box->addSubview(gone, JXRect{10, 10, 260, 24});
+        Ref<JXTextField> next = make<JXTextField>();
+        content->addSubview(next, JXRect{20, 100, 260, 24});
+        EXPECT_TRUE(later->makeFirstResponder(gone));
+        switch (c.how) {
+        case How::Hidden: gone->setHidden(true); break;
+        case How::Disabled: gone->setEnabled(false); break;
+        case How::InHiddenView: box->setHidden(true); break;
+        case How::InDisabledView: box->setEnabled(false); break;
+        }
+        later->open("Out of reach at open", JXRect{120, 90, 320, 260}, content);
+        app->addWindow(later);
+        ASSERT_TRUE(runUntil([&] { return GetActiveWindow() == gW32Hwnds[later->handle()]; }));
+        EXPECT_EQ(later->firstResponder(), next.get());
+        expectTheKeys(later, Kind::Field, next);
+        EXPECT_STREQ(gone->text(), "") << "keys reached the field out of reach";
+        if (HasFatalFailure()) return;
+        later->close();
+        drain();
+        selectAlls->n = 0;
+    }
+}
+
 // A window the program opens while an alert is up waits behind it: the
 // field focused before that open takes neither the activation nor the keys
 // from the box, and has the focus once the user comes to its window.
