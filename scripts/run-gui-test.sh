@@ -50,8 +50,11 @@ trap 'exit 143' TERM INT
 # no number is chosen beforehand to race for with the other GUI tests CTest
 # starts at once. It writes into a pipe that this shell reads: the read waits
 # for the line without polling, and ends empty if Xvfb dies first.
+# No auto-repeat (-r): on a loaded machine the server may not read a key's
+# release, which xdotool sent at once, until past the repeat delay, and then
+# repeats the key as if the user held it ("abc" typed as "aabc").
 mkfifo "$out/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset $xvfb_gl 3>"$out/display" 2>"$out/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -r $xvfb_gl 3>"$out/display" 2>"$out/xvfb.log" &
 xvfb_pid=$!
 display=""
 read -r display <"$out/display" || true
