@@ -406,7 +406,7 @@ struct Realizer {
                 if (d->isUnderTable(s, i)) return;
                 if (has) pushButtonFieldLabel(i, n);
                 else makeButtonFieldLabel(i, n);
-                jx_ak_set_control_enabled(win, i, n->enabled ? 1 : 0);
+                jx_ak_set_control_enabled(win, i, d->isEffectivelyDisabled(s, i) ? 0 : 1);
                 pushHidden(i);
                 return;
             default:
@@ -438,7 +438,7 @@ void JXAppKitDriver::realizeTree(int32_t handle, void* tree) {
     for (int32_t i = 0; i < count; ++i) {
         if (!jx_ak_has_control(handle, i)) continue;
         const JXNode* n = s->node(i);
-        if (!n->enabled) jx_ak_set_control_enabled(handle, i, 0);
+        if (isEffectivelyDisabled(s, i)) jx_ak_set_control_enabled(handle, i, 0);
         if (n->hidden) jx_ak_set_control_hidden(handle, i, 1);
         if (n->kind == JXKindLabel || n->kind == JXKindField) jx_ak_set_control_align(handle, i, alignOf(n->peer));
     }

@@ -570,7 +570,7 @@ void JXAppKitDriver::drawNode(JXNodeStore* t, int32_t i) {
         if (n->kind == JXKindButton) {
             jx_ak_fill(x, y, aw, ah, 192, 192, 192, 255);
             if (n->spec) {
-                const int32_t ink = n->enabled ? 0 : 128;
+                const int32_t ink = isEffectivelyDisabled(t, i) ? 128 : 0;
                 jx_ak_text(static_cast<const char*>(n->spec), x + 6, y + 3, ink, ink, ink, 255, 12);
             }
         } else if (n->kind == JXKindField) {

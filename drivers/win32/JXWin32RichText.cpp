@@ -1345,7 +1345,7 @@ bool JXWin32Driver::realizeRichText(JXNodeStore* s, int32_t handle, int32_t i, i
     if (n->ctrl) {
         MoveWindow(n->ctrl, ax, ay, aw, ah, TRUE);
         ShowWindow(n->ctrl, isEffectivelyHidden(s, i) ? SW_HIDE : SW_SHOW);
-        EnableWindow(n->ctrl, n->enabled ? TRUE : FALSE);
+        EnableWindow(n->ctrl, isEffectivelyDisabled(s, i) ? FALSE : TRUE);
         return true;
     }
     HWND parent = windowNative(handle);

@@ -3,10 +3,17 @@
 // then. The button fills a view of its own, `holder`, in its window.
 // `ReturnsPast`, put after the window in its responder chain, counts the
 // Returns that went on past the window.
+//
+// Then the ways a program disables a view holding controls (DisabledHolder),
+// for the tests of what a click, Space and typing do to them, and the
+// controls of such a case (DisabledScene).
 #pragma once
 
+#include "toolkit/controls/JXButton.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXView.h"
+#include "toolkit/text/JXTextField.h"
+#include "toolkit/views/JXScrollView.h"
 
 namespace jxtest {
 
@@ -35,6 +42,73 @@ struct ReturnsPast : JXResponder {
     void keyDown(JXEvent* e) override {
         if ((e->key & JX_KEY_ASCII) == JX_KEY_RETURN) ++n;
         JXResponder::keyDown(e);
+    }
+};
+
+// A view holding controls that the program disables: before the view is in
+// its window or after the window opened, the view put in a scroll view's
+// document, the controls held through a box of their own inside it.
+struct DisabledHolder {
+    const char* name;
+    bool early;     // disabled before it was in its window
+    bool scrolled;  // the view sits in a scroll view's document
+    bool nested;    // the controls sit in a box inside the view
+};
+
+inline constexpr DisabledHolder kDisabledHolders[] = {
+    {"a view disabled before it was in its window", true, false, false},
+    {"a view disabled after the window opened", false, false, false},
+    {"a view in a scroll view, disabled after the window opened", false, true, false},
+    {"a box holding a box holding them, disabled after the window opened", false, false, true},
+    {"a box holding a box, in a scroll view, disabled before it was in its window", true, true, true},
+};
+
+// One case's controls: `holder`, the view the program disables, holds
+// (through `box` when the row nests) `button`, a push button the case makes
+// its window's default button, `mute`, a push button the program disabled
+// itself, and `field`. `outside`, a field beside the holder, is where the
+// user's keys go while the holder's controls are out of reach. Everything
+// fits in 260 x 150 at the scene's origin.
+struct DisabledScene {
+    const DisabledHolder& row;
+    Ref<JXView> holder = make<JXView>(), box;
+    Ref<JXScrollView> scroll;
+    Ref<JXButton> button = make<JXButton>(), mute = make<JXButton>();
+    Ref<JXTextField> field = make<JXTextField>(), outside = make<JXTextField>();
+
+    explicit DisabledScene(const DisabledHolder& r) : row(r) {
+        button->setTitle("Go");
+        mute->setTitle("Mute");
+        mute->setEnabled(false);
+    }
+    // Puts the scene into `parent` at (x, y): a scrolled row needs `parent`
+    // in its window's tree (a scroll view makes its document there).
+    void build(JXView* parent, int16_t x, int16_t y) {
+        parent->addSubview(outside, JXRect{x, y, 200, 28});
+        JXView* in = parent;
+        int16_t hx = x, hy = int16_t(y + 40);
+        if (row.scrolled) {
+            scroll = make<JXScrollView>();
+            parent->addSubview(scroll, JXRect{x, int16_t(y + 40), 260, 110});
+            scroll->setDocumentHeight(300);
+            in = scroll->document().get();
+            hx = 0, hy = 0;
+        }
+        if (row.early) holder->setEnabled(false);
+        in->addSubview(holder, JXRect{hx, hy, 240, 100});
+        JXView* inner = holder;
+        if (row.nested) {
+            box = make<JXView>();
+            holder->addSubview(box, JXRect{4, 4, 232, 92});
+            inner = box;
+        }
+        inner->addSubview(button, JXRect{4, 4, 90, 30});
+        inner->addSubview(mute, JXRect{104, 4, 90, 30});
+        inner->addSubview(field, JXRect{4, 48, 200, 28});
+    }
+    // The program's change once the window shows the scene.
+    void disableLate() {
+        if (!row.early) holder->setEnabled(false);
     }
 };
 

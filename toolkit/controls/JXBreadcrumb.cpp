@@ -127,7 +127,7 @@ int32_t JXBreadcrumb::segmentAtLocalX(int16_t lx) const {
 }
 
 void JXBreadcrumb::mouseDown(JXEvent* e) {
-    if (!isEnabled()) return;
+    if (!_enabledWithSuperviews()) return;
     Ref<JXBreadcrumb> self(this);  // the action may release the breadcrumb
     const int32_t i = segmentAtLocalX(int16_t(e->x - absoluteFrame().x));
     if (i < 0) return;

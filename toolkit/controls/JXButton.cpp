@@ -37,7 +37,7 @@ void JXButton::attachTo(JXViewTree* t, JXRect frame) {
 int32_t JXButton::kind() const { return JXKindButton; }
 
 bool JXButton::acceptsFirstResponder() {
-    return isEnabled() && isAttached() && gDriver && gDriver->controlTakesFocus(owner()->objects(), index());
+    return _enabledWithSuperviews() && isAttached() && gDriver && gDriver->controlTakesFocus(owner()->objects(), index());
 }
 
 void JXButton::drawRect(JXGraphics* g, JXRect) {
@@ -46,7 +46,7 @@ void JXButton::drawRect(JXGraphics* g, JXRect) {
     // A push button centres its title whatever the alignment, as native ones do.
     const int32_t x = alignedX(JX_ALIGN_CENTER, b.w, titleWidth(title()), 0);
     // Grey, not the light grey of disabled text elsewhere: that is the face's own colour.
-    g->drawText(title(), int16_t(x), int16_t((b.h - 12) / 2), isEnabled() ? 1 : 9, 0);
+    g->drawText(title(), int16_t(x), int16_t((b.h - 12) / 2), _enabledWithSuperviews() ? 1 : 9, 0);
 }
 
 // ---- JXLabel ---------------------------------------------------------------------------------
@@ -63,7 +63,7 @@ int32_t JXLabel::kind() const { return JXKindLabel; }
 void JXLabel::drawRect(JXGraphics* g, JXRect) {
     const JXRect b = bounds();
     const int32_t x = alignedX(alignment(), b.w, titleWidth(title()), 0);
-    g->drawText(title(), int16_t(x), int16_t((b.h - 12) / 2), isEnabled() ? 1 : 8, 0);
+    g->drawText(title(), int16_t(x), int16_t((b.h - 12) / 2), _enabledWithSuperviews() ? 1 : 8, 0);
 }
 
 void JXLabel::setText(const char* s) {

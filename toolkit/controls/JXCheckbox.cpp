@@ -22,10 +22,10 @@ Ref<String> JXCheckbox::description() const {
     return String::_classDescribe("JXCheckbox", f, 1, 0);
 }
 
-bool JXCheckbox::acceptsFirstResponder() { return isEnabled(); }
+bool JXCheckbox::acceptsFirstResponder() { return _enabledWithSuperviews(); }
 
 void JXCheckbox::mouseDown(JXEvent*) {
-    if (!isEnabled()) return;
+    if (!_enabledWithSuperviews()) return;
     checked_ = !checked_;
     setNeedsDisplay();
     fire();
@@ -40,7 +40,7 @@ void JXCheckbox::attachTo(JXViewTree* t, JXRect frame) {
 
 void JXCheckbox::drawRect(JXGraphics* g, JXRect) {
     const JXRect b = bounds();
-    const int32_t pen = isEnabled() ? 1 : 8;
+    const int32_t pen = _enabledWithSuperviews() ? 1 : 8;
     JXControlTheme::drawSlice(g, checked_ ? "check.selected" : "check", JXRect{0, boxTop(b.h), 21, 21});
     g->drawText(title(), 24, int16_t((b.h - 12) / 2), pen, 0);
 }
@@ -59,10 +59,10 @@ Ref<String> JXRadioButton::description() const {
     return String::_classDescribe("JXRadioButton", f, 1, 0);
 }
 
-bool JXRadioButton::acceptsFirstResponder() { return isEnabled(); }
+bool JXRadioButton::acceptsFirstResponder() { return _enabledWithSuperviews(); }
 
 void JXRadioButton::mouseDown(JXEvent*) {
-    if (!isEnabled()) return;
+    if (!_enabledWithSuperviews()) return;
     Ref<JXRadioButton> self(this);
     if (Ref<JXRadioGroup> g = group_.get()) g->select(this);
     else setSelected(true);
@@ -78,7 +78,7 @@ void JXRadioButton::attachTo(JXViewTree* t, JXRect frame) {
 
 void JXRadioButton::drawRect(JXGraphics* g, JXRect) {
     const JXRect b = bounds();
-    const int32_t pen = isEnabled() ? 1 : 8;
+    const int32_t pen = _enabledWithSuperviews() ? 1 : 8;
     const int16_t top = boxTop(b.h);
     if (g->hasThemeArt()) {
         JXControlTheme::drawSlice(g, selected_ ? "radio.selected" : "radio", JXRect{0, top, 21, 21});

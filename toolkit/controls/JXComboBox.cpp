@@ -25,7 +25,7 @@ void JXComboBox::dealloc() {
 int32_t JXComboBox::kind() const { return JXKindView; }
 
 void JXComboBox::mouseDown(JXEvent*) {
-    if (!isEnabled()) return;
+    if (!_enabledWithSuperviews()) return;
     Ref<JXComboBox> self(this);  // the action may release the box
     setNeedsDisplay();
     fire();

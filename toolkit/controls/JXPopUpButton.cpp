@@ -23,7 +23,7 @@ Ref<String> JXPopUpButton::description() const {
 }
 
 void JXPopUpButton::mouseDown(JXEvent*) {
-    if (!isEnabled() || !gDriver) return;
+    if (!_enabledWithSuperviews() || !gDriver) return;
     Ref<JXPopUpButton> self(this);
     const JXRect af = absoluteFrame();
     const int32_t r = gDriver->runPopupMenu(this, af.x, int16_t(af.y + af.h));

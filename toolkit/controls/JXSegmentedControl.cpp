@@ -21,7 +21,7 @@ Ref<String> JXSegmentedControl::description() const {
 }
 
 void JXSegmentedControl::mouseDown(JXEvent* e) {
-    if (!isEnabled() || !e) return;
+    if (!_enabledWithSuperviews() || !e) return;
     Ref<JXSegmentedControl> self(this);
     const JXRect r = absoluteFrame();
     layout(r.w);

@@ -12,7 +12,7 @@ Ref<String> JXSlider::description() const {
 }
 
 void JXSlider::mouseDown(JXEvent* e) {
-    if (!isEnabled()) return;
+    if (!_enabledWithSuperviews()) return;
     Ref<JXSlider> self(this);
     // The frame of the press serves the whole drag.
     const JXRect af = absoluteFrame();

@@ -11,7 +11,7 @@ Ref<String> JXStepper::description() const {
 }
 
 void JXStepper::mouseDown(JXEvent* e) {
-    if (!isEnabled()) return;
+    if (!_enabledWithSuperviews()) return;
     Ref<JXStepper> self(this);
     const JXRect af = absoluteFrame();
     const int32_t ly = int16_t(e->y - af.y);

@@ -28,7 +28,7 @@ Ref<String> JXToolbar::description() const {
 }
 
 void JXToolbar::mouseDown(JXEvent* e) {
-    if (!isEnabled() || !e) return;
+    if (!_enabledWithSuperviews() || !e) return;
     Ref<JXToolbar> self(this);
     const JXRect r = absoluteFrame();
     const int32_t i = itemAtLocalX(int16_t(e->x - r.x));

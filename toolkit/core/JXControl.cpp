@@ -13,8 +13,9 @@ void JXControl::attachTo(JXViewTree* t, JXRect frame) {
 }
 
 void JXControl::mouseDown(JXEvent*) {
-    // A disabled control swallows the press: it is not passed on.
-    if (isEnabled()) fire();
+    // A disabled control, or one inside a disabled view, swallows the press:
+    // it is not passed on. Native controls report their clicks here too.
+    if (_enabledWithSuperviews()) fire();
 }
 
 bool JXControl::becomeFirstResponder() { return focusNative(true); }

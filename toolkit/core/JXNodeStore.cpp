@@ -95,6 +95,16 @@ bool JXNodeStoreDriver::isEffectivelyHidden(const JXNodeStore* s, int32_t i) con
     return false;
 }
 
+bool JXNodeStoreDriver::isEffectivelyDisabled(const JXNodeStore* s, int32_t i) const {
+    if (!s || !s->valid(i)) return false;
+    int32_t cur = i;
+    for (int32_t step = 0; step <= policy_.walkBound && s->valid(cur); ++step) {
+        if (!s->node(cur)->enabled) return true;
+        cur = s->node(cur)->parent;
+    }
+    return false;
+}
+
 bool JXNodeStoreDriver::isBelowTable(const JXNodeStore* s, int32_t i) const {
     if (!s || !s->valid(i)) return false;
     int32_t cur = s->node(i)->parent;
@@ -108,6 +118,11 @@ bool JXNodeStoreDriver::isBelowTable(const JXNodeStore* s, int32_t i) const {
 void JXNodeStoreDriver::reapplyVisibility(JXNodeStore* s, int32_t i) {
     if (!s || !s->valid(i) || !nativeApplies(s)) return;
     s->forEachInSubtree(i, [&](int32_t n) { nativeShow(s, n, !isEffectivelyHidden(s, n)); });
+}
+
+void JXNodeStoreDriver::reapplyEnabled(JXNodeStore* s, int32_t i) {
+    if (!s || !s->valid(i) || !nativeApplies(s)) return;
+    s->forEachInSubtree(i, [&](int32_t n) { nativeEnable(s, n, !isEffectivelyDisabled(s, n)); });
 }
 
 // ---- node operations ------------------------------------------------------------------------
@@ -222,6 +237,9 @@ void JXNodeStoreDriver::reapplyVisibility(JXNodeStore* s, int32_t i) {
     if (p->head == -1) p->head = static_cast<int16_t>(child);
     else if (s->valid(p->tail)) s->node(p->tail)->next = static_cast<int16_t>(child);
     p->tail = static_cast<int16_t>(child);
+    // A subtree moved into a disabled view (or out of one, back in) takes the
+    // state of its new place.
+    reapplyEnabled(s, child);
 }
 
 /* 75 */ void JXNodeStoreDriver::structRemoveChild(void* h, int32_t parent, int32_t child) {
@@ -305,7 +323,7 @@ JX_NODE_FLAG(structSetSelected, structIsSelected, selected)  // 83, 84
     JXNodeStore* s = storeOf(h);
     if (!s || !s->valid(i)) return;
     s->node(i)->enabled = static_cast<int16_t>(on);
-    if (nativeApplies(s)) nativeEnable(s, i, on != 0);
+    reapplyEnabled(s, i);
 }
 
 /* 82 */ int32_t JXNodeStoreDriver::structIsEnabled(void* h, int32_t i) {
@@ -377,7 +395,7 @@ JX_NODE_FLAG(structSetSelected, structIsSelected, selected)  // 83, 84
         int32_t ax = 0, ay = 0, aw = 0, ah = 0;
         structAbsFrame(s, i, &ax, &ay, &aw, &ah);
         if (!realizeNode(s, handle, i, ax, ay, aw, ah, isBelowTable(s, i))) continue;
-        nativeEnable(s, i, s->node(i)->enabled != 0);
+        nativeEnable(s, i, !isEffectivelyDisabled(s, i));
         nativeShow(s, i, !isEffectivelyHidden(s, i));
     }
     realizeFinish(s, handle);

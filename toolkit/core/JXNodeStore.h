@@ -173,6 +173,11 @@ public:
     // 0), and effectively hidden (detached, or the node or an ancestor hidden).
     bool isDetached(const JXNodeStore* s, int32_t i) const;
     bool isEffectivelyHidden(const JXNodeStore* s, int32_t i) const;
+    // Whether node i or an ancestor is disabled: the user reaches nothing
+    // inside a disabled view, so its native controls are disabled with it.
+    // Each node keeps its own flag, so enabling the ancestor again gives
+    // every control back its own state.
+    bool isEffectivelyDisabled(const JXNodeStore* s, int32_t i) const;
     // Whether an ancestor of node i is a table (its rows are the native table's).
     bool isBelowTable(const JXNodeStore* s, int32_t i) const;
 
@@ -238,6 +243,8 @@ protected:
     virtual void realizeFinish(JXNodeStore* s, int32_t handle) {}
     // Re-applies native visibility to the subtree of i (79, 75).
     void reapplyVisibility(JXNodeStore* s, int32_t i);
+    // Re-applies the effective enabled state to the subtree of i (81, 74).
+    void reapplyEnabled(JXNodeStore* s, int32_t i);
     // Whether changes reach native controls now.
     bool nativeApplies(const JXNodeStore* s) const { return !policy_.nativeAfterRealize || s->win != 0; }
 

@@ -276,6 +276,12 @@ bool JXView::isEnabled() const {
     return t && t->enabledOf(index_);
 }
 
+bool JXView::_enabledWithSuperviews() const {
+    for (const JXView* p = this; p; p = p->superview())
+        if (!p->isEnabled()) return false;
+    return true;
+}
+
 void JXView::setEnabled(bool e) {
     JXViewTree* t = owner();
     if (!t) {

@@ -117,6 +117,12 @@ public:
     // nativeDetach on this view and every view below it.
     void detachNativeSubtree();
 
+    // Whether the user can act on the view: it and every view above it are
+    // enabled. isEnabled answers the view's own flag, which a disabled
+    // superview leaves alone, so enabling the superview again gives the
+    // view back its own state.
+    bool _enabledWithSuperviews() const;
+
     // Attaches the subviews added while this view was not attached, with the
     // frames they were given. addSubview and JXWindow::open call it; code that
     // calls attachTo itself calls it afterwards.

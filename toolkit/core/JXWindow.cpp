@@ -272,12 +272,22 @@ int32_t JXWindow::hitScrolled(JXEvent* e) {
     return hit;
 }
 
+namespace {
+// Whether a view above v is disabled: then nothing inside it takes a press,
+// neither the focus nor the action, whatever v's own state. A view disabled
+// itself still hears the press and ignores it.
+bool insideDisabled(JXView* v) {
+    JXView* sup = v->superview();
+    return sup && !sup->_enabledWithSuperviews();
+}
+}  // namespace
+
 void JXWindow::dispatchMouse(JXEvent* e) {
     const int32_t x0 = e->x, y0 = e->y;
     const int32_t hit = hitScrolled(e);
     if (hit < 0) return;
     Ref<JXView> v = viewAt(uint16_t(hit));
-    if (!v) return;
+    if (!v || insideDisabled(v)) return;
     if (v->acceptsFirstResponder()) makeFirstResponder(v);
     mouseGrab_ = v;
     grabDX_ = e->x - x0;
@@ -319,7 +329,8 @@ void JXWindow::dispatchMouseMoved(JXEvent* e) {
 
 void JXWindow::dispatchRightMouse(JXEvent* e) {
     const int32_t hit = hitScrolled(e);
-    if (Ref<JXView> v = hit >= 0 ? viewAt(uint16_t(hit)) : nullptr) v->rightMouseDown(e);
+    if (Ref<JXView> v = hit >= 0 ? viewAt(uint16_t(hit)) : nullptr)
+        if (!insideDisabled(v)) v->rightMouseDown(e);
 }
 
 void JXWindow::dispatchWheel(JXEvent* e) {
@@ -361,14 +372,13 @@ bool JXWindow::makeFirstResponder(JXResponder* r) {
 void JXWindow::_nativeFocusAt(int32_t node) {
     if (node < 0 || node > 0xFFFF) return;
     Ref<JXView> v = viewAt(uint16_t(node));
-    if (v && v.get() != firstResponder() && v->acceptsFirstResponder()) makeFirstResponder(v);
+    if (v && v.get() != firstResponder() && _takesKeys(v)) makeFirstResponder(v);
 }
 
 bool JXWindow::reaches(JXView* v) const {
     if (!v || !tree_ || v->owner() != tree_.get()) return false;
     // A view's enabled state is its own: a disabled ancestor disables it too.
-    for (JXView* p = v; p; p = p->superview())
-        if (!p->isEnabled()) return false;
+    if (!v->_enabledWithSuperviews()) return false;
     // Hidden through an ancestor, or out of the tree with its subtree, counts
     // as hidden: typing the user cannot see would go there.
     if (auto* d = jxCast<JXNodeStoreDriver>(gDriver.get()))

@@ -11,7 +11,7 @@ Ref<String> JXTextField::description() const {
     return String::_classDescribe("JXTextField", f, 3, 1 << 1);
 }
 
-bool JXTextField::acceptsFirstResponder() { return isEnabled(); }
+bool JXTextField::acceptsFirstResponder() { return _enabledWithSuperviews(); }
 
 bool JXTextField::becomeFirstResponder() {
     focused_ = true;
@@ -64,7 +64,7 @@ void JXTextField::attachTo(JXViewTree* t, JXRect frame) {
 void JXTextField::drawRect(JXGraphics* g, JXRect) {
     const JXRect b = bounds();
     g->fillRect(JXRect{0, 0, b.w, b.h}, 0);
-    g->drawRect(JXRect{0, 0, b.w, b.h}, 1, isEnabled() ? 9 : 8);
+    g->drawRect(JXRect{0, 0, b.w, b.h}, 1, _enabledWithSuperviews() ? 9 : 8);
     const int16_t ty = int16_t((b.h - 12) / 2);
     // What is shown: the text, or one bullet per character of a secure text
     // (never the text itself); `shownCaret` is the caret's offset in it.
@@ -82,7 +82,7 @@ void JXTextField::drawRect(JXGraphics* g, JXRect) {
     if (caret_ >= int32_t(strnlen(buf_, kCapacity))) shownCaret = n;
     shown[n] = 0;
     if (n == 0 && place_) g->drawText(place_->cString(), 4, ty, 9, 0);
-    else if (n > 0) g->drawText(shown, 4, ty, isEnabled() ? 1 : 8, 0);
+    else if (n > 0) g->drawText(shown, 4, ty, _enabledWithSuperviews() ? 1 : 8, 0);
     if (!focused_) return;
     shown[shownCaret] = 0;
     const int32_t cx = 4 + (!gDriver ? 8 * shownCaret : gDriver->textWidth(shown, 0));

@@ -127,7 +127,7 @@ int32_t JXCollectionView::itemAtPoint(int16_t px, int16_t py) const {
 
 // ---- clicks and drawing ------------------------------------------------------------------------------
 void JXCollectionView::mouseDown(JXEvent* e) {
-    if (!isEnabled()) return;
+    if (!_enabledWithSuperviews()) return;
     Ref<JXCollectionView> self(this);  // the action may release the view
     const JXRect af = absoluteFrame();
     const int32_t i = itemAtPoint(int16_t(e->x - af.x), int16_t(e->y - af.y));
