@@ -6,12 +6,13 @@
 // next activated, without coming to the front; a focused view that goes
 // leaves the focus to the next view, or to its window when none is left to
 // take the keys; Return in a field is the window's, for its default button,
-// unless the field takes it with a submit callback. Real input goes to the
+// unless the field takes it with a submit callback; nothing inside a disabled
+// view takes a click, Space or typing. Real input goes to the
 // shared display, so the suite runs alone (see tests/CMakeLists.txt).
 //
 // Sections: fixture · tabs among windows · buttons and check boxes · Return in
-// a field · a focused view that goes · clicks into native controls · a
-// background window's field.
+// a field · a focused view that goes · clicks into native controls · controls
+// inside a disabled view · a background window's field.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -591,6 +592,77 @@ TEST_F(W32FocusTest, AClickIntoANativeControlMakesItsViewFirstResponder) {
     }
     EXPECT_EQ(str(text->text().get()), "");
     w->close();
+}
+
+// ---- controls inside a disabled view ------------------------------------------------------------
+// A window of its own for each way a program disables a view holding a push
+// button (the window's default button), a button the program disabled
+// itself and a field (see jxtest::kDisabledHolders). The user is in the
+// field beside the view; the controls inside are disabled windows. Real
+// clicks on the button, Space, a click into the field and typing reach none
+// of them: no action runs, the field stays empty and never takes the focus.
+// Enabled again, the button and the field take a click and typing; the
+// button the program disabled itself stays disabled.
+TEST_F(W32FocusTest, NothingInsideADisabledViewTakesAClickSpaceOrTyping) {
+    for (const jxtest::DisabledHolder& row : jxtest::kDisabledHolders) {
+        SCOPED_TRACE(row.name);
+        Ref<Presses> fired = make<Presses>();
+        Form f(170);
+        jxtest::DisabledScene sc(row);
+        sc.build(f.root.get(), 10, 10);
+        sc.button->setAction(JXControl::Action(fired.get(), &Presses::onPress));
+        sc.mute->setAction(JXControl::Action(fired.get(), &Presses::onOk));
+        Ref<JXWindow> w = open(f);
+        w->setDefaultButton(sc.button.get());
+        sc.disableLate();
+        w->displayAll();
+        for (JXView* v : {static_cast<JXView*>(sc.button.get()), static_cast<JXView*>(sc.mute.get()),
+                          static_cast<JXView*>(sc.field.get()), static_cast<JXView*>(sc.outside.get())})
+            ASSERT_TRUE(ctrlOf(v)) << v->index();
+        auto enabled = [&] {
+            std::string s;
+            for (JXView* v : {static_cast<JXView*>(sc.button.get()), static_cast<JXView*>(sc.mute.get()),
+                              static_cast<JXView*>(sc.field.get())})
+                s += IsWindowEnabled(ctrlOf(v)) ? '1' : '0';
+            return s;
+        };
+        EXPECT_EQ(enabled(), "000") << "button, own disabled button, field";
+        clickOn(sc.outside.get());
+        outwaitDoubleClick();
+
+        w32RealClickAt(w32CentreOf(ctrlOf(sc.button.get())));
+        w32RealKey(VK_SPACE);
+        w32RealClickAt(w32CentreOf(ctrlOf(sc.field.get())));
+        w32RealType(L"ab");
+        // The keys land where the focus was before the clicks.
+        EXPECT_TRUE(runUntil([&] { return std::string(sc.outside->text()) == " ab"; }))
+            << "the field outside holds \"" << sc.outside->text() << "\"";
+        EXPECT_EQ(fired->press + fired->ok, 0) << "actions ran";
+        EXPECT_EQ(std::string(sc.field->text()), "");
+        EXPECT_EQ(w->firstResponder(), sc.outside.get());
+        EXPECT_EQ(GetFocus(), ctrlOf(sc.outside.get()));
+
+        // Enabled again: each control has its own state back.
+        sc.holder->setEnabled(true);
+        w->displayAll();
+        EXPECT_EQ(enabled(), "101") << "button, own disabled button, field";
+        outwaitDoubleClick();
+        w32RealClickAt(w32CentreOf(ctrlOf(sc.mute.get())));
+        w32RealClickAt(w32CentreOf(ctrlOf(sc.button.get())));
+        EXPECT_TRUE(runUntil([&] { return fired->press == 1; }));
+        outwaitDoubleClick();
+        clickOn(sc.field.get());
+        EXPECT_EQ(w->firstResponder(), sc.field.get());
+        w32RealType(L"cd");
+        EXPECT_TRUE(runUntil([&] { return std::string(sc.field->text()) == "cd"; }))
+            << "the field holds \"" << sc.field->text() << "\"";
+        EXPECT_EQ(fired->press, 1);
+        EXPECT_EQ(fired->ok, 0) << "the button the program disabled ran";
+        w->close();
+        drain();
+        outwaitDoubleClick();
+        if (HasFailure()) return;
+    }
 }
 
 // ---- a background window's field ---------------------------------------------------------------
