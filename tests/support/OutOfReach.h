@@ -10,6 +10,7 @@
 #pragma once
 
 #include "toolkit/controls/JXButton.h"
+#include "toolkit/controls/JXCheckbox.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXView.h"
 #include "toolkit/text/JXTextField.h"
@@ -47,12 +48,14 @@ struct ReturnsPast : JXResponder {
 
 // A view holding controls that the program disables: before the view is in
 // its window or after the window opened, the view put in a scroll view's
-// document, the controls held through a box of their own inside it.
+// document, the controls held through a box of their own inside it, or
+// added to it once it is disabled and shown.
 struct DisabledHolder {
     const char* name;
-    bool early;     // disabled before it was in its window
-    bool scrolled;  // the view sits in a scroll view's document
-    bool nested;    // the controls sit in a box inside the view
+    bool early;          // disabled before it was in its window
+    bool scrolled;       // the view sits in a scroll view's document
+    bool nested;         // the controls sit in a box inside the view
+    bool added = false;  // the controls are added once the view is disabled in its open window
 };
 
 inline constexpr DisabledHolder kDisabledHolders[] = {
@@ -60,26 +63,29 @@ inline constexpr DisabledHolder kDisabledHolders[] = {
     {"a view disabled after the window opened", false, false, false},
     {"a view in a scroll view, disabled after the window opened", false, true, false},
     {"a box holding a box holding them, disabled after the window opened", false, false, true},
+    {"a view disabled after the window opened, the controls added to it then", false, false, false, true},
     {"a box holding a box, in a scroll view, disabled before it was in its window", true, true, true},
 };
 
 // One case's controls: `holder`, the view the program disables, holds
 // (through `box` when the row nests) `button`, a push button the case makes
 // its window's default button, `mute`, a push button the program disabled
-// itself, and `field`. `outside`, a field beside the holder, is where the
-// user's keys go while the holder's controls are out of reach. Everything
-// fits in 260 x 150 at the scene's origin.
+// itself, `field` and `check`, a check box. `outside`, a field beside the
+// holder, is where the user's keys go while the holder's controls are out of
+// reach. Everything fits in 260 x 150 at the scene's origin.
 struct DisabledScene {
     const DisabledHolder& row;
     Ref<JXView> holder = make<JXView>(), box;
     Ref<JXScrollView> scroll;
     Ref<JXButton> button = make<JXButton>(), mute = make<JXButton>();
     Ref<JXTextField> field = make<JXTextField>(), outside = make<JXTextField>();
+    Ref<JXCheckbox> check = make<JXCheckbox>();
 
     explicit DisabledScene(const DisabledHolder& r) : row(r) {
         button->setTitle("Go");
         mute->setTitle("Mute");
         mute->setEnabled(false);
+        check->setTitle("Pin");
     }
     // Puts the scene into `parent` at (x, y): a scrolled row needs `parent`
     // in its window's tree (a scroll view makes its document there).
@@ -96,6 +102,17 @@ struct DisabledScene {
         }
         if (row.early) holder->setEnabled(false);
         in->addSubview(holder, JXRect{hx, hy, 240, 100});
+        if (!row.added) addControls();
+    }
+    // The program's changes once the window shows the scene: the holder
+    // disabled (unless it was before), the controls added (when the row says).
+    void disableLate() {
+        if (!row.early) holder->setEnabled(false);
+        if (row.added) addControls();
+    }
+
+private:
+    void addControls() {
         JXView* inner = holder;
         if (row.nested) {
             box = make<JXView>();
@@ -104,11 +121,8 @@ struct DisabledScene {
         }
         inner->addSubview(button, JXRect{4, 4, 90, 30});
         inner->addSubview(mute, JXRect{104, 4, 90, 30});
-        inner->addSubview(field, JXRect{4, 48, 200, 28});
-    }
-    // The program's change once the window shows the scene.
-    void disableLate() {
-        if (!row.early) holder->setEnabled(false);
+        inner->addSubview(field, JXRect{4, 48, 130, 28});
+        inner->addSubview(check, JXRect{144, 48, 80, 28});
     }
 };
 

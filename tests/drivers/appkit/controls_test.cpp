@@ -3822,6 +3822,90 @@ TEST_F(AKFocus, TheToolkitsTabVisitsPushButtonsOnlyWithKeyboardNavigation) {
     EXPECT_FALSE(d->controlTakesFocus(window->tree()->objects(), 4095));
 }
 
+// ---- controls inside a disabled view ------------------------------------------------------------------
+// For each way a program disables a view holding a push button (the window's
+// default button), a button the program disabled itself, a field and a check
+// box (see jxtest::kDisabledHolders): the native controls inside are
+// disabled (NSControl's enabled state, which a control consults before it
+// acts on a click, https://developer.apple.com/documentation/appkit/nscontrol/isenabled).
+// The user's clicks on the button, the field and the check box (self-drawn
+// here, so the press reaches the toolkit through the draw view) run no
+// action, tick nothing and make nothing first responder. (The model hands a
+// press in a scroll view to the scroll view itself: there the user's click
+// goes to the native button alone.) Enabled again, each
+// control has its own state back: the button and the field enabled and the
+// button acting on a click, the button the program disabled itself still
+// disabled.
+TEST_F(AKNative, NothingInsideADisabledViewTakesAClick) {
+    for (const jxtest::DisabledHolder& row : jxtest::kDisabledHolders) {
+        SCOPED_TRACE(row.name);
+        gFires.clear();
+        jxtest::DisabledScene sc(row);
+        for (JXControl* c : {static_cast<JXControl*>(sc.button.get()), static_cast<JXControl*>(sc.mute.get()),
+                             static_cast<JXControl*>(sc.check.get())})
+            c->setAction(JXControl::Action(&noteFire));
+        sc.build(root, 10, 10);
+        window->setDefaultButton(sc.button);
+        pass();
+        sc.disableLate();
+        pass();
+        void* nb = ctl(sc.button.get());
+        void* nm = ctl(sc.mute.get());
+        void* nf = ctl(sc.field.get());
+        void* no = ctl(sc.outside.get());
+        ASSERT_TRUE(nb && nm && nf && no);
+        auto enabled = [&] {
+            return std::to_string(ak_model_int(nb, "enabled")) + std::to_string(ak_model_int(nm, "enabled")) +
+                   std::to_string(ak_model_int(nf, "enabled"));
+        };
+        auto pump = [&] {
+            Ref<JXEvent> ev = make<JXEvent>();
+            d->pumpMessages(0, ev.get());
+        };
+        // The user's click on v's native control.
+        auto click = [&](void* native) {
+            ak_model_user_click(native);
+            pump();
+        };
+        // A left press at the middle of v, in window coordinates (y up).
+        auto pressOn = [&](JXView* v) {
+            if (row.scrolled) return;
+            const JXRect a = v->absoluteFrame();
+            ak_model_post_event(wn, 1, a.x + a.w / 2, 300 - (a.y + a.h / 2), 0, 0, 0, nullptr);
+            pump();
+        };
+        EXPECT_EQ(enabled(), "000") << "button, own disabled button, field";
+        ASSERT_TRUE(window->makeFirstResponder(sc.outside));
+        click(nb);
+        pressOn(sc.button);
+        pressOn(sc.field);
+        pressOn(sc.check);
+        EXPECT_TRUE(gFires.empty()) << gFires.size() << " actions ran";
+        EXPECT_FALSE(sc.check->isChecked());
+        EXPECT_EQ(window->firstResponder(), sc.outside.get());
+        EXPECT_EQ(ak_model_key_view(wn), no);
+
+        // Enabled again: each control has its own state back.
+        sc.holder->setEnabled(true);
+        pass();
+        EXPECT_EQ(enabled(), "101") << "button, own disabled button, field";
+        click(nm);
+        pressOn(sc.mute);
+        click(nb);
+        pressOn(sc.check);
+        EXPECT_EQ(sc.check->isChecked(), !row.scrolled);
+        if (row.scrolled) EXPECT_EQ(gFires, (std::vector<JXControl*>{sc.button.get()}));
+        else EXPECT_EQ(gFires, (std::vector<JXControl*>{sc.button.get(), sc.check.get()}));
+        window->setDefaultButton(nullptr);
+        window->makeFirstResponder(nullptr);
+        if (sc.scroll) sc.scroll->removeFromSuperview();
+        else sc.holder->removeFromSuperview();
+        sc.outside->removeFromSuperview();
+        pass();
+        if (HasFailure()) return;
+    }
+}
+
 // ---- the window the user works in ----------------------------------------------------------------
 // Two document windows (KeyWindowScene) beside the fixture's own. The user's
 // click or typing in any kind of view of window two makes it AppKit's key

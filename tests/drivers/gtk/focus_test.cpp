@@ -384,12 +384,13 @@ TEST_F(GtkFocus, ReturnInAFieldPressesTheDefaultButtonUnlessTheFieldTakesIt) {
 // ---- controls inside a disabled view ---------------------------------------------------------
 // A window of its own for each way a program disables a view holding a push
 // button (the window's default button), a button the program disabled
-// itself and a field (see jxtest::kDisabledHolders). The user is in the
-// field beside the view; the controls inside show insensitive. A real click
-// on the button, Space, a click into the field and typing reach none of
-// them: no action runs, the field stays empty and never first responder,
-// and the keys land in the field outside. Enabled again, the button and the
-// field show sensitive and take a click and typing; the button the program
+// itself, a field and a check box (see jxtest::kDisabledHolders). The user
+// is in the field beside the view; the controls inside show insensitive. A
+// real click on the button, Space, clicks on the check box and into the
+// field and typing reach none of them: no action runs, nothing is ticked,
+// the field stays empty and never first responder, and the keys land in the
+// field outside. Enabled again, the button, the check box and the field
+// show sensitive and take a click and typing; the button the program
 // disabled itself stays disabled.
 TEST_F(GtkFocus, NothingInsideADisabledViewTakesAClickSpaceOrTyping) {
     int16_t at = 20;  // a little further each time, so the pointer moves into each new window
@@ -400,6 +401,7 @@ TEST_F(GtkFocus, NothingInsideADisabledViewTakesAClickSpaceOrTyping) {
         jxtest::DisabledScene sc(row);
         sc.button->setAction(noted);
         sc.mute->setAction(noted);
+        sc.check->setAction(noted);
         Ref<JXWindow> w = make<JXWindow>();
         Ref<JXView> content = jxgui::swatch(0xE0E0E0);
         if (!row.scrolled) sc.build(content, 10, 10);
@@ -411,45 +413,51 @@ TEST_F(GtkFocus, NothingInsideADisabledViewTakesAClickSpaceOrTyping) {
         sc.disableLate();
         w->displayAll();
         const int32_t h = w->handle();
-        for (JXView* v : std::initializer_list<JXView*>{sc.button.get(), sc.mute.get(), sc.field.get(), sc.outside.get()})
+        for (JXView* v : std::initializer_list<JXView*>{sc.button.get(), sc.mute.get(), sc.field.get(), sc.check.get(),
+                                                        sc.outside.get()})
             ASSERT_TRUE(jx_gtk_has_control(h, v->index())) << v->index();
         auto sensitive = [&] {
             return std::to_string(jx_gtk_test_sensitive(h, sc.button->index())) +
                    std::to_string(jx_gtk_test_sensitive(h, sc.mute->index())) +
-                   std::to_string(jx_gtk_test_sensitive(h, sc.field->index()));
+                   std::to_string(jx_gtk_test_sensitive(h, sc.field->index())) +
+                   std::to_string(jx_gtk_test_sensitive(h, sc.check->index()));
         };
         auto focusedOn = [&](JXView* v) {
             return pumpUntil([&] { return w->firstResponder() == v && jx_gtk_test_has_focus(h, v->index()) == 1; });
         };
-        EXPECT_EQ(sensitive(), "000") << "button, own disabled button, field";
+        EXPECT_EQ(sensitive(), "0000") << "button, own disabled button, field, check box";
         ASSERT_TRUE(jxgui::focusWindow(h));
         ASSERT_TRUE(jxgui::clickAt(h, sc.outside->index(), at, 14));
         ASSERT_TRUE(focusedOn(sc.outside));
 
         ASSERT_TRUE(jxgui::clickAt(h, sc.button->index(), at, 15));
         ASSERT_TRUE(jxgui::pressKey("space"));
+        ASSERT_TRUE(jxgui::clickAt(h, sc.check->index(), 10, 14));
         ASSERT_TRUE(jxgui::clickAt(h, sc.field->index(), at, 14));
         ASSERT_TRUE(jxgui::typeText("ab"));
         EXPECT_TRUE(pumpUntil([&] { return std::string(sc.outside->text()) == " ab"; }))
             << "the field outside holds \"" << sc.outside->text() << "\"";
         EXPECT_TRUE(gFired.empty()) << gFired.size() << " actions ran";
         EXPECT_STREQ(sc.field->text(), "");
+        EXPECT_FALSE(sc.check->isChecked());
         EXPECT_EQ(w->firstResponder(), sc.outside.get());
         EXPECT_EQ(jx_gtk_test_has_focus(h, sc.field->index()), 0);
 
         // Enabled again: each control has its own state back.
         sc.holder->setEnabled(true);
         w->displayAll();
-        EXPECT_EQ(sensitive(), "101") << "button, own disabled button, field";
+        EXPECT_EQ(sensitive(), "1011") << "button, own disabled button, field, check box";
         ASSERT_TRUE(jxgui::clickAt(h, sc.mute->index(), at, 15));
         ASSERT_TRUE(jxgui::clickAt(h, sc.button->index(), at, 15));
         EXPECT_TRUE(pumpUntil([] { return gFired.size() >= 1; }));
+        ASSERT_TRUE(jxgui::clickAt(h, sc.check->index(), 10, 14));
+        EXPECT_TRUE(pumpUntil([&] { return sc.check->isChecked(); }));
         ASSERT_TRUE(jxgui::clickAt(h, sc.field->index(), at, 14));
         EXPECT_TRUE(focusedOn(sc.field));
         ASSERT_TRUE(jxgui::typeText("cd"));
         EXPECT_TRUE(pumpUntil([&] { return std::string(sc.field->text()) == "cd"; }))
             << "the field holds \"" << sc.field->text() << "\"";
-        EXPECT_EQ(gFired, (std::vector<JXControl*>{sc.button.get()}));
+        EXPECT_EQ(gFired, (std::vector<JXControl*>{sc.button.get(), sc.check.get()}));
         w->close();
         if (HasFailure()) return;
     }

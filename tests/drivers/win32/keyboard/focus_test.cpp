@@ -597,12 +597,14 @@ TEST_F(W32FocusTest, AClickIntoANativeControlMakesItsViewFirstResponder) {
 // ---- controls inside a disabled view ------------------------------------------------------------
 // A window of its own for each way a program disables a view holding a push
 // button (the window's default button), a button the program disabled
-// itself and a field (see jxtest::kDisabledHolders). The user is in the
-// field beside the view; the controls inside are disabled windows. Real
-// clicks on the button, Space, a click into the field and typing reach none
-// of them: no action runs, the field stays empty and never takes the focus.
-// Enabled again, the button and the field take a click and typing; the
-// button the program disabled itself stays disabled.
+// itself, a field and a check box (see jxtest::kDisabledHolders). The user
+// is in the field beside the view; the controls inside are disabled
+// windows. Real clicks on the button, Space, clicks on the check box and
+// into the field and typing reach none of them: no action runs, nothing is
+// ticked, the field stays empty and never takes the focus, and the keys land
+// in the field outside. Enabled again, the button, the check box and the
+// field take a click and typing; the button the program disabled itself
+// stays disabled.
 TEST_F(W32FocusTest, NothingInsideADisabledViewTakesAClickSpaceOrTyping) {
     for (const jxtest::DisabledHolder& row : jxtest::kDisabledHolders) {
         SCOPED_TRACE(row.name);
@@ -612,44 +614,50 @@ TEST_F(W32FocusTest, NothingInsideADisabledViewTakesAClickSpaceOrTyping) {
         sc.build(f.root.get(), 10, 10);
         sc.button->setAction(JXControl::Action(fired.get(), &Presses::onPress));
         sc.mute->setAction(JXControl::Action(fired.get(), &Presses::onOk));
+        sc.check->setAction(JXControl::Action(fired.get(), &Presses::onCheck));
         Ref<JXWindow> w = open(f);
         w->setDefaultButton(sc.button.get());
         sc.disableLate();
         w->displayAll();
         for (JXView* v : {static_cast<JXView*>(sc.button.get()), static_cast<JXView*>(sc.mute.get()),
-                          static_cast<JXView*>(sc.field.get()), static_cast<JXView*>(sc.outside.get())})
+                          static_cast<JXView*>(sc.field.get()), static_cast<JXView*>(sc.check.get()),
+                          static_cast<JXView*>(sc.outside.get())})
             ASSERT_TRUE(ctrlOf(v)) << v->index();
         auto enabled = [&] {
             std::string s;
             for (JXView* v : {static_cast<JXView*>(sc.button.get()), static_cast<JXView*>(sc.mute.get()),
-                              static_cast<JXView*>(sc.field.get())})
+                              static_cast<JXView*>(sc.field.get()), static_cast<JXView*>(sc.check.get())})
                 s += IsWindowEnabled(ctrlOf(v)) ? '1' : '0';
             return s;
         };
-        EXPECT_EQ(enabled(), "000") << "button, own disabled button, field";
+        EXPECT_EQ(enabled(), "0000") << "button, own disabled button, field, check box";
         clickOn(sc.outside.get());
         outwaitDoubleClick();
 
         w32RealClickAt(w32CentreOf(ctrlOf(sc.button.get())));
         w32RealKey(VK_SPACE);
+        w32RealClickAt(w32CentreOf(ctrlOf(sc.check.get())));
         w32RealClickAt(w32CentreOf(ctrlOf(sc.field.get())));
         w32RealType(L"ab");
         // The keys land where the focus was before the clicks.
         EXPECT_TRUE(runUntil([&] { return std::string(sc.outside->text()) == " ab"; }))
             << "the field outside holds \"" << sc.outside->text() << "\"";
-        EXPECT_EQ(fired->press + fired->ok, 0) << "actions ran";
+        EXPECT_EQ(fired->press + fired->ok + fired->check, 0) << "actions ran";
         EXPECT_EQ(std::string(sc.field->text()), "");
+        EXPECT_FALSE(sc.check->isChecked());
         EXPECT_EQ(w->firstResponder(), sc.outside.get());
         EXPECT_EQ(GetFocus(), ctrlOf(sc.outside.get()));
 
         // Enabled again: each control has its own state back.
         sc.holder->setEnabled(true);
         w->displayAll();
-        EXPECT_EQ(enabled(), "101") << "button, own disabled button, field";
+        EXPECT_EQ(enabled(), "1011") << "button, own disabled button, field, check box";
         outwaitDoubleClick();
         w32RealClickAt(w32CentreOf(ctrlOf(sc.mute.get())));
         w32RealClickAt(w32CentreOf(ctrlOf(sc.button.get())));
         EXPECT_TRUE(runUntil([&] { return fired->press == 1; }));
+        w32RealClickAt(w32CentreOf(ctrlOf(sc.check.get())));
+        EXPECT_TRUE(runUntil([&] { return fired->check == 1 && sc.check->isChecked(); }));
         outwaitDoubleClick();
         clickOn(sc.field.get());
         EXPECT_EQ(w->firstResponder(), sc.field.get());
