@@ -173,7 +173,8 @@ void JXWin32Driver::drawOne(JXNodeStore* t, int32_t start) {
             FillRect(dc, &face, gW32FaceBrush);
             DrawEdge(dc, &face, EDGE_RAISED, BF_RECT);
             if (n->spec)
-                placeholderText(dc, x + 6, y + 4, static_cast<const char*>(n->spec), isEffectivelyDisabled(t, i) ? 0x808080 : 0);
+                placeholderText(dc, x + 6, y + 4, static_cast<const char*>(n->spec),
+                                isEffectivelyDisabled(t, i) ? 0x808080 : 0);
         } else if (kind == JXKindField && !n->ctrl) {
             sunkenBox(dc, r);
             auto* ed = static_cast<const JXFieldEditor*>(n->spec);

@@ -37,7 +37,8 @@ void JXButton::attachTo(JXViewTree* t, JXRect frame) {
 int32_t JXButton::kind() const { return JXKindButton; }
 
 bool JXButton::acceptsFirstResponder() {
-    return _enabledWithSuperviews() && isAttached() && gDriver && gDriver->controlTakesFocus(owner()->objects(), index());
+    return _enabledWithSuperviews() && isAttached() && gDriver &&
+           gDriver->controlTakesFocus(owner()->objects(), index());
 }
 
 void JXButton::drawRect(JXGraphics* g, JXRect) {
