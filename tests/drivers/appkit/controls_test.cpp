@@ -3849,10 +3849,27 @@ TEST_F(AKNative, NothingInsideADisabledViewTakesAClick) {
         pass();
         sc.disableLate();
         pass();
-        void* nb = ctl(sc.button.get());
-        void* nm = ctl(sc.mute.get());
-        void* nf = ctl(sc.field.get());
-        void* no = ctl(sc.outside.get());
+        // The native control of v: in the draw view, or in a scroll view's document.
+        std::function<void*(void*, int64_t)> inView = [&](void* in, int64_t tag) -> void* {
+            for (int32_t k = 0; void* c = ak_model_view_child(in, k); ++k) {
+                if (ak_model_int(c, "tag") == tag) return c;
+                if (void* deeper = inView(c, tag)) return deeper;
+            }
+            return nullptr;
+        };
+        auto native = [&](JXView* v) -> void* {
+            if (void* c = ctl(v)) return c;
+            for (int32_t i = 0; i < ak_model_subview_count(wn); ++i) {
+                void* sv = ak_model_subview(wn, i);
+                if (!std::strstr(ak_model_text(sv, "class"), "Scroll")) continue;
+                if (void* c = inView(ak_model_document(sv), JX_AK_TAG(win, v->index()))) return c;
+            }
+            return nullptr;
+        };
+        void* nb = native(sc.button.get());
+        void* nm = native(sc.mute.get());
+        void* nf = native(sc.field.get());
+        void* no = native(sc.outside.get());
         ASSERT_TRUE(nb && nm && nf && no);
         auto enabled = [&] {
             return std::to_string(ak_model_int(nb, "enabled")) + std::to_string(ak_model_int(nm, "enabled")) +

@@ -2653,8 +2653,6 @@ static NSView* ak_find_tag(NSView* v, int64_t tag) {
         if ([c isKindOfClass:[NSControl class]] && S(c)->iv[8] == tag) return c;
         NSView* deeper = ak_find_tag(c, tag);
         if (deeper) return deeper;
-        /* A scroll view's controls are in its document, as the key views are found. */
-        if ([c isKindOfClass:[NSScrollView class]] && S(c)->c && (deeper = ak_find_tag(S(c)->c, tag))) return deeper;
     }
     return nil;
 }
