@@ -390,8 +390,9 @@ TEST_F(GtkFocus, ReturnInAFieldPressesTheDefaultButtonUnlessTheFieldTakesIt) {
 // field and typing reach none of them: no action runs, nothing is ticked,
 // the field stays empty and never first responder, and the keys land in the
 // field outside. Enabled again, the button, the check box and the field
-// show sensitive and take a click and typing; the button the program
-// disabled itself stays disabled.
+// show sensitive (the button is drawn otherwise than while disabled) and
+// take a click and typing; the button the program disabled itself stays
+// disabled.
 TEST_F(GtkFocus, NothingInsideADisabledViewTakesAClickSpaceOrTyping) {
     int16_t at = 20;  // a little further each time, so the pointer moves into each new window
     for (const jxtest::DisabledHolder& row : jxtest::kDisabledHolders) {
@@ -425,7 +426,16 @@ TEST_F(GtkFocus, NothingInsideADisabledViewTakesAClickSpaceOrTyping) {
         auto focusedOn = [&](JXView* v) {
             return pumpUntil([&] { return w->firstResponder() == v && jx_gtk_test_has_focus(h, v->index()) == 1; });
         };
+        // What the window shows where the button is.
+        auto look = [&] {
+            const JXRect r = sc.button->absoluteFrame();
+            Ref<JXImage> img = w->snapshot(&r);
+            return img ? std::vector<uint32_t>(img->pixels(), img->pixels() + size_t(img->width()) * img->height())
+                       : std::vector<uint32_t>();
+        };
         EXPECT_EQ(sensitive(), "0000") << "button, own disabled button, field, check box";
+        const std::vector<uint32_t> disabledLook = look();
+        EXPECT_FALSE(disabledLook.empty());
         ASSERT_TRUE(jxgui::focusWindow(h));
         ASSERT_TRUE(jxgui::clickAt(h, sc.outside->index(), at, 14));
         ASSERT_TRUE(focusedOn(sc.outside));
@@ -447,6 +457,7 @@ TEST_F(GtkFocus, NothingInsideADisabledViewTakesAClickSpaceOrTyping) {
         sc.holder->setEnabled(true);
         w->displayAll();
         EXPECT_EQ(sensitive(), "1011") << "button, own disabled button, field, check box";
+        EXPECT_TRUE(pumpUntil([&] { return look() != disabledLook; })) << "the button looks as it did while disabled";
         ASSERT_TRUE(jxgui::clickAt(h, sc.mute->index(), at, 15));
         ASSERT_TRUE(jxgui::clickAt(h, sc.button->index(), at, 15));
         EXPECT_TRUE(pumpUntil([] { return gFired.size() >= 1; }));
