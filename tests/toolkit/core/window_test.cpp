@@ -735,6 +735,67 @@ TEST_P(WindowTest, SubtreeAddedToAShownViewArrivesWhole) {
     EXPECT_EQ(leaf->downs, 2);
 }
 
+int gDisabledFires = 0;
+void countDisabledFire(JXControl*) { ++gDisabledFires; }
+
+// A view the program disables holds, directly or through a box of their
+// own, a probe that takes the focus, a push button and a button the program
+// disabled itself. Presses on the probe and the button reach neither (no
+// press, no focus, no action), nor does the driver's report of a native
+// click on the button; both native buttons are disabled. The disabled view
+// itself still hears a press on its own ground, as a disabled view does.
+// Enabled again, each has its own state back.
+TEST_P(WindowTest, NothingInsideADisabledViewTakesAPress) {
+    for (bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "through a box" : "directly");
+        gDisabledFires = 0;
+        Ref<JXWindow> w = openWindow();
+        Ref<Probe> holder = addProbe(root, JXRect{10, 10, 200, 100});
+        Ref<Probe> box = nested ? addProbe(holder, JXRect{0, 0, 200, 50}) : nullptr;
+        JXView* in = nested ? static_cast<JXView*>(box.get()) : holder.get();
+        Ref<Probe> probe = addProbe(in, JXRect{10, 10, 40, 20}, true);
+        Ref<JXButton> button = make<JXButton>(), mute = make<JXButton>();
+        in->addSubview(button, JXRect{60, 10, 60, 20});
+        in->addSubview(mute, JXRect{130, 10, 60, 20});
+        button->setAction(JXControl::Action(&countDisabledFire));
+        mute->setAction(JXControl::Action(&countDisabledFire));
+        mute->setEnabled(false);
+        w->displayAll();
+        void* h = w->tree()->objects();
+        ASSERT_NE(driver->controlOf(h, button->index()), nullptr);
+        ASSERT_NE(driver->controlOf(h, mute->index()), nullptr);
+        auto pressOn = [&](JXView* v) {
+            const JXRect a = v->absoluteFrame();
+            w->dispatchMouse(windowEvent(JXEventMouseDown, int16_t(a.x + 5), int16_t(a.y + 5)));
+        };
+
+        holder->setEnabled(false);
+        w->displayAll();
+        pressOn(probe);
+        pressOn(button);
+        button->mouseDown(windowEvent(JXEventMouseDown, 0, 0));
+        EXPECT_EQ(probe->downs, 0);
+        EXPECT_EQ(w->firstResponder(), nullptr);
+        EXPECT_EQ(gDisabledFires, 0);
+        EXPECT_FALSE(driver->controlOf(h, button->index())->enabled);
+        EXPECT_FALSE(driver->controlOf(h, mute->index())->enabled);
+        w->dispatchMouse(windowEvent(JXEventMouseDown, 110, 90));  // the holder's own ground
+        EXPECT_EQ(holder->downs, 1);
+
+        holder->setEnabled(true);
+        w->displayAll();
+        EXPECT_TRUE(driver->controlOf(h, button->index())->enabled);
+        EXPECT_FALSE(driver->controlOf(h, mute->index())->enabled);
+        pressOn(probe);
+        pressOn(button);
+        pressOn(mute);
+        EXPECT_EQ(probe->downs, 1);
+        EXPECT_EQ(w->firstResponder(), probe.get());
+        EXPECT_EQ(gDisabledFires, 1);
+        w->close();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, WindowTest,
                          ::testing::Values(JXTestMode::Win32, JXTestMode::Gtk, JXTestMode::AppKit),
                          [](const auto& info) { return std::string(jxTestModeName(info.param)); });
