@@ -460,8 +460,8 @@ protected:
 
     // One save: focuses the document, types Control+S and then `keys`
     // (keysyms) in one xdotool command; `during` runs inside the panel's loop
-    // first when set (the keys then wait for it). Answers the path saved,
-    // "" for none.
+    // first when set, once the panel's window has settled (the keys then
+    // wait for it). Answers the path saved, "" for none.
     std::string saveWith(const std::string& startDir, const std::string& keys, std::function<void()> during = {}) {
         std::string saved;
         bool ended = false;
@@ -470,7 +470,11 @@ protected:
             std::free(gFileLastDir);
             gFileLastDir = nullptr;
             panel = make<ScriptedPanel>();
-            if (during) panel->onTurn = during;
+            if (during)
+                panel->onTurn = [&] {
+                    ASSERT_TRUE(settled(panel->window())) << "the panel's window never showed the panel alone";
+                    during();
+                };
             std::string seenAtEnd;
             jxgui::GtkWatchdog dog(10000, [&] {
                 if (seenAtEnd.empty() && panel->selField()) {
