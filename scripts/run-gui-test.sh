@@ -36,9 +36,28 @@ command -v Xvfb >/dev/null || { echo "Xvfb is missing (scripts/install-deps.sh t
 out=$(mktemp -d)
 xvfb_pid=""
 test_pid=""
+# Every wait of this script ends within seconds, so that a process which does
+# not go says so here instead of holding the case until CTest's limit.
+xvfb_start_seconds=${JX_XVFB_START_SECONDS:-60}
+stop_seconds=5
+# Ends process $1 (TERM, then KILL once it has had stop_seconds to go) and
+# reaps it; says so when it had to be killed.
+stop() {
+  local pid=$1 what=$2 i
+  kill "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null; return; }
+  for ((i = 0; i < stop_seconds * 20; ++i)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "run-gui-test: $what did not end within $stop_seconds s of SIGTERM; killed" >&2
+    kill -KILL "$pid" 2>/dev/null
+  fi
+  wait "$pid" 2>/dev/null
+}
 cleanup() {
-  if [ -n "$test_pid" ]; then kill "$test_pid" 2>/dev/null; wait "$test_pid" 2>/dev/null; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
+  if [ -n "$test_pid" ]; then stop "$test_pid" "the test"; fi
+  if [ -n "$xvfb_pid" ]; then stop "$xvfb_pid" "Xvfb"; fi
   rm -rf "$out"
 }
 trap cleanup EXIT
@@ -49,17 +68,19 @@ trap 'exit 143' TERM INT
 # display number itself and writes it to fd 3 once it accepts connections, so
 # no number is chosen beforehand to race for with the other GUI tests CTest
 # starts at once. It writes into a pipe that this shell reads: the read waits
-# for the line without polling, and ends empty if Xvfb dies first.
+# for the line without polling, and ends empty if Xvfb dies first, or after
+# xvfb_start_seconds if it neither starts nor dies. Xvfb's own output goes to
+# its log: nothing it leaves behind holds CTest's pipe open.
 # No auto-repeat (-r): on a loaded machine the server may not read a key's
 # release, which xdotool sent at once, until past the repeat delay, and then
 # repeats the key as if the user held it ("abc" typed as "aabc").
 mkfifo "$out/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -r $xvfb_gl 3>"$out/display" 2>"$out/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -r $xvfb_gl 3>"$out/display" >"$out/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display=""
-read -r display <"$out/display" || true
+read -r -t "$xvfb_start_seconds" display <"$out/display" || true
 if [ -z "$display" ]; then
-  echo "run-gui-test: Xvfb did not start"; cat "$out/xvfb.log"; exit 1
+  echo "run-gui-test: Xvfb did not start within $xvfb_start_seconds s"; cat "$out/xvfb.log"; exit 1
 fi
 export DISPLAY=":$display"
 unset XAUTHORITY

@@ -4,7 +4,11 @@
 // case or inside one turn of GTK's loop) says where it waited instead of
 // running into CTest's limit, which only says "Timeout". Every wait of a case
 // has its own, shorter deadline (jxgui::pumpUntil); this one is for what
-// none of them bounds.
+// none of them bounds. Once the cases have ended, the process's exit (static
+// destructors, atexit work, the threads GTK and GLib leave) has a deadline of
+// its own, kExitSeconds: a process that has printed its result and does not
+// go fails with the stack of where it hangs, instead of running its passed
+// case into CTest's limit.
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -34,6 +38,13 @@ const int kCaseSeconds = [] {
     return v && std::atoi(v) > 0 ? std::atoi(v) : 270;
 }();
 
+// A sanitized GUI process exits in well under a second; the rest is for a
+// loaded machine. JX_TEST_EXIT_SECONDS sets another.
+const int kExitSeconds = [] {
+    const char* v = std::getenv("JX_TEST_EXIT_SECONDS");
+    return v && std::atoi(v) > 0 ? std::atoi(v) : 20;
+}();
+
 pthread_t gMainThread;
 
 void printStack(int) {
@@ -55,6 +66,7 @@ struct Watch {
     std::chrono::steady_clock::time_point due;
     bool running = false;
     bool started = false;
+    bool exiting = false;  // the cases have ended: the deadline is the exit's
 };
 Watch& watch = *new Watch;
 
@@ -64,10 +76,16 @@ void watchCases() {
         watch.wake.wait(lock, [] { return watch.running; });
         const auto due = watch.due;
         if (watch.wake.wait_until(lock, due, [due] { return !watch.running || watch.due != due; })) continue;
-        std::fprintf(stderr,
-                     "\n%s: still running after %d s (a wait that never ends, or a case far too slow); "
-                     "ending it. Its main thread is here:\n",
-                     watch.name.c_str(), kCaseSeconds);
+        if (watch.exiting)
+            std::fprintf(stderr,
+                         "\nthe process has not exited %d s after its cases ended (a hang at exit: a static "
+                         "destructor, atexit work or a thread it waits for); ending it. Its main thread is here:\n",
+                         kExitSeconds);
+        else
+            std::fprintf(stderr,
+                         "\n%s: still running after %d s (a wait that never ends, or a case far too slow); "
+                         "ending it. Its main thread is here:\n",
+                         watch.name.c_str(), kCaseSeconds);
         std::fflush(stderr);
         pthread_kill(gMainThread, SIGUSR2);
         // The main thread ends the process once its stack is printed; a
@@ -85,6 +103,7 @@ public:
         watch.name = std::string(info.test_suite_name()) + "." + info.name();
         watch.due = std::chrono::steady_clock::now() + std::chrono::seconds(kCaseSeconds);
         watch.running = true;
+        watch.exiting = false;
         if (!watch.started) {
             watch.started = true;
             gMainThread = pthread_self();
@@ -96,6 +115,16 @@ public:
     void OnTestEnd(const ::testing::TestInfo&) override {
         std::lock_guard<std::mutex> lock(watch.mutex);
         watch.running = false;
+        watch.wake.notify_all();
+    }
+    // What is left after the cases (of this round, when repeated) is
+    // printing the result and the exit.
+    void OnTestIterationEnd(const ::testing::UnitTest&, int) override {
+        std::lock_guard<std::mutex> lock(watch.mutex);
+        if (!watch.started) return;  // no case ran: nothing of GTK's to wait for
+        watch.exiting = true;
+        watch.due = std::chrono::steady_clock::now() + std::chrono::seconds(kExitSeconds);
+        watch.running = true;
         watch.wake.notify_all();
     }
 };
