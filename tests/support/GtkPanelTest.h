@@ -22,6 +22,27 @@
 
 namespace jxgui {
 
+// Waits until the panel's window shows the panel alone, as the user sees it
+// once it has opened: the X window has the panel's size and GTK has laid the
+// panel out from the window's top-left corner. A panel opened over a window
+// with a menu bar is first laid out under that bar; its session then hides
+// the bar, the window shrinks by it, and GTK moves the panel up only once it
+// has handled that resize. A click aimed at the panel before then lands the
+// bar's height below its target, or on it only when GTK happens to handle
+// the click before the resize.
+inline bool panelSettled(JXWindow* w) {
+    const int32_t win = w ? w->handle() : 0;
+    if (win <= 0) return false;
+    const JXRect want = w->contentView()->frame();
+    return pumpUntil([&] {
+        const unsigned long xid = jx_gtk_test_xid(win);
+        int width = 0, height = 0, x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+        return xid && windowSize(xid, &width, &height) && width == want.w && height == want.h &&
+               jx_gtk_test_surface_point(win, -1, 0, 0, &x0, &y0) && x0 == 0 && y0 == 0 &&
+               jx_gtk_test_surface_point(win, -1, want.w, want.h, &x1, &y1) && x1 == want.w && y1 == want.h;
+    });
+}
+
 class GtkPanelTest : public ::testing::Test {
 protected:
     // The folder's name starts "/tmp/jx-<prefix>-".
@@ -43,27 +64,6 @@ protected:
         forgetLastDir();
         std::error_code ignored;
         if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
-    }
-
-    // Waits until the panel's window shows the panel alone, as the user sees
-    // it once it has opened: the X window has the panel's size and GTK has
-    // laid the panel out from the window's top-left corner. A panel opened
-    // over a window with a menu bar is first laid out under that bar; its
-    // session then hides the bar, the window shrinks by it, and GTK moves the
-    // panel up only once it has handled that resize. A row's point taken
-    // before then is the bar's height above the row when the click arrives,
-    // or matches it only when GTK happens to handle the click first.
-    static bool settled(JXWindow* w) {
-        const int32_t win = w ? w->handle() : 0;
-        if (win <= 0) return false;
-        const JXRect want = w->contentView()->frame();
-        return pumpUntil([&] {
-            const unsigned long xid = jx_gtk_test_xid(win);
-            int width = 0, height = 0, x0 = -1, y0 = -1, x1 = -1, y1 = -1;
-            return xid && windowSize(xid, &width, &height) && width == want.w && height == want.h &&
-                   jx_gtk_test_surface_point(win, -1, 0, 0, &x0, &y0) && x0 == 0 && y0 == 0 &&
-                   jx_gtk_test_surface_point(win, -1, want.w, want.h, &x1, &y1) && x1 == want.w && y1 == want.h;
-        });
     }
 
     std::string dir;

@@ -472,7 +472,7 @@ protected:
             panel = make<ScriptedPanel>();
             if (during)
                 panel->onTurn = [&] {
-                    ASSERT_TRUE(settled(panel->window())) << "the panel's window never showed the panel alone";
+                    ASSERT_TRUE(jxgui::panelSettled(panel->window())) << "the panel's window never showed the panel alone";
                     during();
                 };
             std::string seenAtEnd;

@@ -72,7 +72,12 @@ struct Document : Object, JXTableDataSource {
         const int32_t r = selected();
         proposed = std::string(r >= 0 ? kRows[r] : "untitled") + ".txt";
         panel = make<ScriptedPanel>();
-        panel->onTurn = duringPanel;
+        // The steps aim at the panel as the user sees it once it has opened.
+        if (duringPanel)
+            panel->onTurn = [this] {
+                ASSERT_TRUE(jxgui::panelSettled(panel->window())) << "the panel's window never showed the panel alone";
+                duringPanel();
+            };
         char* path = panel->runSave("Save", dir.c_str(), proposed.c_str());
         if (!path) return;
         const int32_t now = selected();
