@@ -476,7 +476,9 @@ protected:
                     during();
                 };
             std::string seenAtEnd;
-            jxgui::GtkWatchdog dog(10000, [&] {
+            // Ends a panel whose keys went astray. A panel takes a few
+            // seconds on a loaded machine, the process's first one more.
+            jxgui::GtkWatchdog dog(30000, [&] {
                 if (seenAtEnd.empty() && panel->selField()) {
                     char shown[256] = "";
                     jx_gtk_test_entry_text(panel->window()->handle(), panel->selField()->index(), shown, sizeof shown);
