@@ -330,7 +330,9 @@ void jx_gtk_make_field(int win, int node, int x, int y, int w, int h, char* buf,
     gFieldBuf[jxg_index(win, node)] = buf;
     gFieldCap[jxg_index(win, node)] = cap;
     GtkEditable* inner = gtk_editable_get_delegate(GTK_EDITABLE(e));
-    g_signal_connect(inner ? inner : GTK_EDITABLE(e), "insert-text", G_CALLBACK(entry_insert_cb), e);
+    /* Tied to the entry's life: a paste the text part started may insert
+     * after the entry is gone (its clipboard read holds the text part). */
+    g_signal_connect_object(inner ? inner : GTK_EDITABLE(e), "insert-text", G_CALLBACK(entry_insert_cb), e, 0);
     g_signal_connect(e, "changed", G_CALLBACK(entry_cb), NULL);
     g_signal_connect(e, "activate", G_CALLBACK(entry_activate_cb), NULL);
     park(win, node, e, x, y, w, h);
