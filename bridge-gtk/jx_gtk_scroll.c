@@ -278,19 +278,24 @@ int jxg_scroll_place(int win, int node, GtkWidget* c, int x, int y, int w, int h
 }
 
 /* ---- points and paint ------------------------------------------------------------------------ */
+/* 1: window point (x, y) shows a scroll view's document; -1: another part of
+ * a scroll view (its bar, a native control of its document); 0: no scroll
+ * view. Scroll views nest (one in another's document), so the widget under
+ * the point decides, not the first scroll view whose frame holds it: the
+ * outer one holds the inner one's document too. */
 int jxg_scroll_doc_point(int win, double x, double y) {
     if (!jxg_handle_ok(win) || !gWin[win]) return 0;
+    GtkWidget* hit = gtk_widget_pick(gWin[win], x, y, GTK_PICK_DEFAULT);
+    if (!hit) return 0;
+    int inScroll = 0;
     for (int node = 0; node < JXG_MAX_NODE; ++node) {
         const JxgScroll* r = gScroll[jxg_index(win, node)];
         GtkWidget* c = gCtl[jxg_index(win, node)];
-        if (!r || !r->area || !c || !gtk_widget_get_mapped(c)) continue;
-        double px = 0, py = 0;
-        if (!gtk_widget_translate_coordinates(gWin[win], c, x, y, &px, &py)) continue;
-        if (px < 0 || py < 0 || px >= gtk_widget_get_width(c) || py >= gtk_widget_get_height(c)) continue;
-        GtkWidget* hit = gtk_widget_pick(c, px, py, GTK_PICK_DEFAULT);
-        return hit == r->area ? 1 : -1;
+        if (!r || !r->area || !c) continue;
+        if (hit == r->area) return 1;
+        if (hit == c || gtk_widget_is_ancestor(hit, c)) inScroll = 1;
     }
-    return 0;
+    return inScroll ? -1 : 0;
 }
 
 void jxg_scroll_invalidate(int win) {

@@ -52,19 +52,22 @@ bool JXGtkDriver::realizeScroll(JXNodeStore* s, int32_t handle, int32_t i, int32
 
 // ---- documents' controls ----------------------------------------------------------------------
 // Every control below a realized scroll view moves into the nearest one's
-// document, at its place in the document; tables, scroll views and GL areas
-// stay on the window.
+// document, at its place in the document; tables and GL areas stay on the
+// window. A scroll view inside another's document moves too: left on the
+// window it stayed where the outer document shows it unscrolled, so the
+// user pressed its pixels by the outer offset off from where the toolkit
+// reads them, and it showed over whatever the outer view scrolled there.
 void JXGtkDriver::reparentIntoScrolls(JXNodeStore* s, int32_t handle) {
     const int32_t n = std::min<int32_t>(s->count(), JX_GTK_NODES);
     for (int32_t j = 0; j < n; ++j) {
         const int32_t kind = s->node(j)->kind;
-        if (kind == JXKindTable || kind == JXKindScroll || kind == JXKindGLView || !jx_gtk_has_control(handle, j))
-            continue;
+        if (kind == JXKindTable || kind == JXKindGLView || !jx_gtk_has_control(handle, j)) continue;
         int32_t p = s->node(j)->parent;
         for (int32_t steps = 0; s->valid(p) && steps < s->count(); ++steps, p = s->node(p)->parent) {
             if (s->node(p)->kind != JXKindScroll || p >= JX_GTK_NODES || !jx_gtk_has_control(handle, p)) continue;
             int32_t ax = 0, ay = 0, aw = 0, ah = 0;
             structAbsFrame(s, j, &ax, &ay, &aw, &ah);
+            if (kind == JXKindScroll) jxGtkScrollWidgetFrame(s, j, &ay, &ah);
             jx_gtk_reparent_to_scroll(handle, j, p, ax, ay);
             break;
         }

@@ -3,17 +3,23 @@
 // self-drawn view receives names the window pixel the pointer is on, in a
 // window with and without a menu bar, under a toolbar, in a split view's
 // pane and in a scrolled native scroll view, with the window at the screen's
-// corner and elsewhere; a drag of 100 pixels moves a box 100 pixels. GTK
+// corner and elsewhere; a drag of 100 pixels moves a box 100 pixels; in
+// scroll views inside scroll views, each scrolled, placed away from the
+// window's origin, under a toolbar, in a split view's pane and in a tab, a
+// press, a right press, the steps of a drag and its release land on the
+// pixel the view drew under the pointer. GTK
 // converts window points to the content in floating point (a whole pixel
 // comes back as 15.999999), so a cut instead of a rounding lands one pixel
 // off on some rows. A drag whose window the program closes ends with it.
 // One process per test case.
 //
 // Sections: fixture · presses, moves and wheel steps · drags · the window
-// closed during a drag.
+// closed during a drag · containers inside containers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +34,7 @@
 #include "toolkit/core/JXMenu.h"
 #include "toolkit/views/JXScrollView.h"
 #include "toolkit/views/JXSplitView.h"
+#include "toolkit/views/JXTabView.h"
 
 using jxgui::pumpUntil;
 
@@ -472,5 +479,207 @@ TEST_F(GtkDragWindowGone, ADragEndsWhenTheProgramClosesItsWindow) {
         if (HasFatalFailure()) return;
     }
 }
+
+// ---- containers inside containers ------------------------------------------------------------------
+// Where the chain of scroll views sits: on the window, below a menu bar and
+// a toolbar, in a split view's second pane, in a tab's content.
+enum class Holder { Window, Toolbar, Split, Tab };
+
+struct Nesting {
+    const char* name;
+    Holder holder;
+    std::vector<int> offsets;  // one scroll view per offset, the outermost first
+};
+
+// A view that draws a marker pixel of its own colour at each point the hand
+// visits and notes, in its own pixels, where each event said the pointer
+// was. Marker 0 takes the press, 1 a drag step, 2 the next step and the
+// release, 3 a right press.
+struct Marked : JXView {
+    static constexpr int kMarks = 4;
+    JXPoint at[kMarks];
+    std::vector<Hit> hits;
+    static uint32_t colour(int k) {
+        static const uint32_t c[kMarks] = {0xFA0A0A, 0x0AFA0A, 0x0A0AFA, 0xFA0AFA};
+        return c[k];
+    }
+    void drawRect(JXGraphics* g, JXRect) override {
+        g->fillRectRGB(bounds(), 250, 250, 240);
+        for (int k = 0; k < kMarks; ++k)
+            g->fillRectRGB(JXRect{at[k].x, at[k].y, 1, 1}, int(colour(k) >> 16), int(colour(k) >> 8 & 0xFF),
+                           int(colour(k) & 0xFF));
+    }
+    void note(int kind, JXEvent* e) {
+        const JXRect a = absoluteFrame();
+        hits.push_back({kind, e->x - a.x, e->y - a.y});
+    }
+    void mouseDown(JXEvent* e) override {
+        note(1, e);
+        trackMouse(e);
+    }
+    void rightMouseDown(JXEvent* e) override { note(3, e); }
+    void mouseDragged(JXEvent* e) override { note(6, e); }
+    void mouseUp(JXEvent* e) override { note(7, e); }
+    int count(int kind) const {
+        int n = 0;
+        for (const Hit& h : hits) n += h.kind == kind;
+        return n;
+    }
+};
+
+class GtkNestedPointer : public jxgui::GtkWindowTest<>, public ::testing::WithParamInterface<Nesting> {
+protected:
+    GtkNestedPointer() : GtkWindowTest("nested", 360, 300) {}
+    void TearDown() override {
+        if (app) app->setMenuBar(nullptr);
+        marked = nullptr;
+        chain.clear();
+        GtkWindowTest::TearDown();
+    }
+
+    // The holder, then the scroll views, each in the document of the one
+    // before, away from its top left, and the marked view in the last one's
+    // document; each scrolled by its offset.
+    void build(const Nesting& n) {
+        Ref<JXView> holder = root;
+        if (n.holder == Holder::Toolbar) {
+            Ref<JXMenuBar> bar = make<JXMenuBar>();
+            bar->addMenu("File")->addItem("Close", JXMenuItem::Action());
+            app->setMenuBar(bar);
+            Ref<JXToolbar> tb = make<JXToolbar>();
+            tb->addItem("a", "Open", 1, 60);
+            root->addSubview(tb, JXRect{0, 0, 360, 37});
+            holder = make<JXView>();
+            root->addSubview(holder, JXRect{0, 37, 360, 263});
+        } else if (n.holder == Holder::Split) {
+            Ref<JXSplitView> split = make<JXSplitView>();
+            root->addSubview(split, JXRect{3, 5, 354, 292});
+            split->setDividerPos(60);
+            holder = split->secondPane();
+        } else if (n.holder == Holder::Tab) {
+            Ref<JXTabView> tabs = make<JXTabView>();
+            Ref<JXView> first = make<JXView>();
+            tabs->addTab("One", first);
+            tabs->addTab("Two", make<JXView>());
+            root->addSubview(tabs, JXRect{6, 4, 350, 292});
+            holder = first;
+        }
+        pass();
+        JXRect f{17, 9, int16_t(holder->bounds().w - 34), int16_t(holder->bounds().h - 18)};
+        for (size_t k = 0; k < n.offsets.size(); ++k) {
+            Ref<JXScrollView> sv = make<JXScrollView>();
+            (k == 0 ? holder : chain.back()->document())->addSubview(sv, f);
+            sv->setDocumentHeight(1000);
+            chain.push_back(sv);
+            f = JXRect{11, 40, int16_t(f.w - 30), int16_t(f.h - 60)};
+        }
+        marked = make<Marked>();
+        chain.back()->document()->addSubview(marked, JXRect{5, kMarkedY, int16_t(f.w), 900});
+        // The marked view's first row shown, and the markers below it.
+        const int top = std::max(n.offsets.back() - kMarkedY, 0);
+        const JXPoint marks[Marked::kMarks] = {{12, 6}, {47, 30}, {70, 62}, {31, 85}};
+        for (int k = 0; k < Marked::kMarks; ++k) marked->at[k] = JXPoint{marks[k].x, int16_t(top + marks[k].y)};
+        pass();
+        for (size_t k = 0; k < chain.size(); ++k) {
+            Ref<JXScrollView> sv = chain[k];
+            ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_surface_point(win, sv->index(), 0, 0, nullptr, nullptr); }));
+            sv->scrollTo(n.offsets[k]);
+            pass();
+            ASSERT_TRUE(pumpUntil([&] { return sv->scrollPx() == n.offsets[k]; }));
+        }
+        ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_xid(win) != 0; }));
+    }
+
+    // Where each marker shows in the window, once every one shows exactly once.
+    bool findMarks(JXPoint at[Marked::kMarks]) {
+        std::vector<uint32_t> px(size_t(360) * 300);
+        return pumpUntil([&] {
+            if (!jx_gtk_window_snapshot(win, 0, 0, 360, 300, px.data())) return false;
+            int found[Marked::kMarks] = {};
+            for (int y = 0; y < 300; ++y)
+                for (int x = 0; x < 360; ++x)
+                    for (int k = 0; k < Marked::kMarks; ++k)
+                        if ((px[size_t(y) * 360 + size_t(x)] & 0xFFFFFF) == Marked::colour(k)) {
+                            ++found[k];
+                            at[k] = JXPoint{int16_t(x), int16_t(y)};
+                        }
+            return std::all_of(std::begin(found), std::end(found), [](int c) { return c == 1; });
+        });
+    }
+
+    // Where window point p lies in the X window, from the content's origin
+    // there: (0, 0) converts exactly either way.
+    void xPointOf(JXPoint p, unsigned long* xid, int* X, int* Y) {
+        int ox = 0, oy = 0;
+        ASSERT_TRUE(jxgui::windowPoint(win, -1, 0, 0, xid, &ox, &oy));
+        *X = ox + p.x;
+        *Y = oy + p.y;
+    }
+
+    static constexpr int16_t kMarkedY = 30;
+    Ref<Marked> marked;
+    std::vector<Ref<JXScrollView>> chain;
+};
+
+// The marked view shows where its place in its window lies less every
+// offset above it; a right press there, then a press, two drag steps and
+// the release (the pointer moved with the button held, no pumping until it
+// is let go) each name the marker's pixel.
+TEST_P(GtkNestedPointer, PressesDragsAndReleasesNameThePixelUnderThePointer) {
+    const Nesting& n = GetParam();
+    build(n);
+    if (HasFatalFailure()) return;
+    JXPoint shown[Marked::kMarks];
+    ASSERT_TRUE(findMarks(shown)) << "the markers never showed once each";
+    const JXRect a = marked->absoluteFrame();
+    int scrolled = 0;
+    for (int off : n.offsets) scrolled += off;
+    for (int k = 0; k < Marked::kMarks; ++k) {
+        EXPECT_EQ(shown[k].x, a.x + marked->at[k].x) << "marker " << k;
+        EXPECT_EQ(shown[k].y, a.y - scrolled + marked->at[k].y) << "marker " << k;
+    }
+    auto own = [&](int kind, int k) { return Hit{kind, marked->at[k].x, marked->at[k].y}; };
+    unsigned long xid = 0;
+    int X[Marked::kMarks], Y[Marked::kMarks];
+    for (int k = 0; k < Marked::kMarks; ++k) xPointOf(shown[k], &xid, &X[k], &Y[k]);
+    if (HasFatalFailure()) return;
+
+    ASSERT_TRUE(jxgui::movePointer(xid, X[3], Y[3]));
+    ASSERT_TRUE(jxgui::press("click 3"));
+    ASSERT_TRUE(pumpUntil([&] { return marked->count(3) == 1; })) << ::testing::PrintToString(marked->hits);
+    EXPECT_EQ(marked->hits, std::vector<Hit>{own(3, 3)});
+
+    marked->hits.clear();
+    ASSERT_TRUE(jxgui::movePointer(xid, X[0], Y[0]));
+    ASSERT_TRUE(jxgui::mouseDown());
+    ASSERT_TRUE(jxgui::movePointer(xid, X[1], Y[1]));
+    ASSERT_TRUE(jxgui::movePointer(xid, X[2], Y[2]));
+    ASSERT_TRUE(jxgui::xdo("mouseup 1"));
+    ASSERT_TRUE(pumpUntil([&] { return marked->count(7) == 1 && jx_gtk_test_pointer_down() == 0; }))
+        << ::testing::PrintToString(marked->hits);
+    const std::vector<Hit>& got = marked->hits;
+    ASSERT_GE(got.size(), 3u) << ::testing::PrintToString(got);
+    EXPECT_EQ(got.front(), own(1, 0));
+    EXPECT_EQ(got.back(), own(7, 2));
+    // Each step names a marker the pointer was moved onto, in order.
+    int next = 1;
+    for (size_t i = 1; i + 1 < got.size(); ++i) {
+        if (next < 2 && got[i] == own(6, 2)) next = 2;
+        EXPECT_EQ(got[i], own(6, next)) << "step " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nestings, GtkNestedPointer,
+    ::testing::Values(Nesting{"OneScrolled", Holder::Window, {37}},
+                      Nesting{"InnerOfTwoScrolled", Holder::Window, {0, 37}},
+                      Nesting{"OuterOfTwoScrolled", Holder::Window, {23, 0}},
+                      Nesting{"BothOfTwoScrolled", Holder::Window, {23, 37}},
+                      Nesting{"ThreeDeepEachScrolled", Holder::Window, {23, 11, 37}},
+                      Nesting{"TwoBelowAToolbar", Holder::Toolbar, {23, 37}},
+                      Nesting{"TwoInASplitPane", Holder::Split, {23, 37}},
+                      Nesting{"OneInATab", Holder::Tab, {37}},
+                      Nesting{"TwoInATab", Holder::Tab, {23, 37}}),
+    [](const ::testing::TestParamInfo<Nesting>& i) { return std::string(i.param.name); });
 
 }  // namespace
