@@ -489,6 +489,7 @@ struct Nesting {
     const char* name;
     Holder holder;
     std::vector<int> offsets;  // one scroll view per offset, the outermost first
+    int16_t header = 0;        // a header strip this tall above the innermost one's document
 };
 
 // A view that draws a marker pixel of its own colour at each point the hand
@@ -539,7 +540,8 @@ protected:
 
     // The holder, then the scroll views, each in the document of the one
     // before, away from its top left, and the marked view in the last one's
-    // document; each scrolled by its offset.
+    // document; each scrolled by its offset. The innermost one may have a
+    // header strip (its own view, on the outer document) above its document.
     void build(const Nesting& n) {
         Ref<JXView> holder = root;
         if (n.holder == Holder::Toolbar) {
@@ -572,6 +574,12 @@ protected:
             sv->setDocumentHeight(1000);
             chain.push_back(sv);
             f = JXRect{11, 40, int16_t(f.w - 30), int16_t(f.h - 60)};
+        }
+        if (n.header > 0) {
+            const JXRect inner = chain.back()->frame();
+            Ref<JXView> strip = jxgui::swatch(0x1EC828);
+            chain.back()->superview()->addSubview(strip, JXRect{inner.x, inner.y, inner.w, n.header});
+            chain.back()->setHeaderView(strip, n.header);
         }
         marked = make<Marked>();
         chain.back()->document()->addSubview(marked, JXRect{5, kMarkedY, int16_t(f.w), 900});
@@ -677,6 +685,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Nesting{"BothOfTwoScrolled", Holder::Window, {23, 37}},
                       Nesting{"ThreeDeepEachScrolled", Holder::Window, {23, 11, 37}},
                       Nesting{"TwoBelowAToolbar", Holder::Toolbar, {23, 37}},
+                      Nesting{"TwoTheInnerUnderAHeader", Holder::Window, {23, 37}, 20},
                       Nesting{"TwoInASplitPane", Holder::Split, {23, 37}},
                       Nesting{"OneInATab", Holder::Tab, {37}},
                       Nesting{"TwoInATab", Holder::Tab, {23, 37}}),
