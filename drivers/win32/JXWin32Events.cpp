@@ -821,19 +821,20 @@ LRESULT CALLBACK JXWin32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 }
 
 // ---- shield and posted-work procedures ---------------------------------------------------------------
-// A shield passes a press on to its parent at the same point in the
-// parent's own pixels: the top-level window, or the scroll container of a
-// document it lies in, which passes it on in turn (a shield's window
-// position would count the container's place and scroll a second time).
+// A shield passes a press (of the left or the right button) on to its
+// parent at the same point in the parent's own pixels: the top-level window,
+// or the scroll container of a document it lies in, which passes it on in
+// turn (a shield's window position would count the container's place and
+// scroll a second time).
 LRESULT CALLBACK JXShield32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_ERASEBKGND) return 1;
-    if (msg == WM_LBUTTONDOWN) {
+    if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN) {
         auto* peer = jxCast<JXView>(reinterpret_cast<Object*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)));
         HWND parent = GetParent(hwnd);
         if (peer && parent) {
             POINT p{w32Lo16(lParam), w32Hi16(lParam)};
             MapWindowPoints(hwnd, parent, &p, 1);
-            PostMessageW(parent, WM_LBUTTONDOWN, wParam, MAKELPARAM(p.x & 0xFFFF, p.y & 0xFFFF));
+            PostMessageW(parent, msg, wParam, MAKELPARAM(p.x & 0xFFFF, p.y & 0xFFFF));
         }
         return 0;
     }

@@ -447,7 +447,8 @@ LRESULT CALLBACK JXGl32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_PAINT:
             ValidateRect(hwnd, nullptr);
             return 0;
-        case WM_LBUTTONDOWN: {
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN: {
             // Passed on to the parent at the same point in the parent's own
             // pixels: the top-level window, or the scroll container of a
             // document the view lies in, which places it in turn (the view's
@@ -456,7 +457,7 @@ LRESULT CALLBACK JXGl32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (HWND parent = GetParent(hwnd)) {
                 POINT p{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))};
                 MapWindowPoints(hwnd, parent, &p, 1);
-                PostMessageW(parent, WM_LBUTTONDOWN, wParam, MAKELPARAM(p.x & 0xFFFF, p.y & 0xFFFF));
+                PostMessageW(parent, msg, wParam, MAKELPARAM(p.x & 0xFFFF, p.y & 0xFFFF));
             }
             return 0;
         }

@@ -135,6 +135,35 @@ void w32ScrollPaint(HWND hwnd, HDC hdc) {
 }
 
 // ---- window procedure --------------------------------------------------------------------------------
+namespace {
+// A press in the document goes to the top-level window, whose hit test finds
+// the view under it: the left button's and the right's alike, so both name
+// the same pixel. The document is drawn from the container's client origin
+// (inside its border) at the scroll view's window position: the press names
+// that point, and a left press where it was on the screen (a drag is measured
+// from there). In another scroll view's document (this container a child of
+// that one's) the point goes straight to the window, less the scrolling of
+// the containers it lies in, which the window's hit test adds back: their
+// places are in the scroll view's own already.
+void passPressOn(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    JXScrollView* sv = scrollPeerOf(hwnd);
+    HWND top = GetAncestor(hwnd, GA_ROOT);
+    if (!sv || !top || top == hwnd) return;
+    POINT p{w32Lo16(lParam), w32Hi16(lParam)};
+    const JXRect abs = sv->absoluteFrame();
+    const int32_t x = abs.x + p.x;
+    int32_t y = abs.y + p.y;
+    for (HWND w = GetParent(hwnd); w && w != top; w = GetParent(w))
+        if (scrollPeerOf(w)) y -= GetScrollPos(w, SB_VERT);
+    if (msg == WM_LBUTTONDOWN) {
+        ClientToScreen(hwnd, &p);
+        w32NotePress(top, x, y, p);
+    }
+    PostMessageW(top, msg, wParam, LPARAM((y << 16) | (x & 0xFFFF)));
+    InvalidateRect(hwnd, nullptr, TRUE);
+}
+}  // namespace
+
 LRESULT CALLBACK JXScroll32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_PAINT: {
@@ -196,31 +225,10 @@ LRESULT CALLBACK JXScroll32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
             moveTo(hwnd, GetScrollPos(hwnd, SB_VERT) - (delta / 120) * 40);
             return 0;
         }
-        case WM_LBUTTONDOWN: {
-            JXScrollView* sv = scrollPeerOf(hwnd);
-            HWND top = GetAncestor(hwnd, GA_ROOT);
-            if (sv && top && top != hwnd) {
-                // The document is drawn from the container's client origin
-                // (inside its border) at the scroll view's window position:
-                // the press names that point, and where it was on the
-                // screen. In another scroll view's document (this
-                // container a child of that one's) the point goes straight
-                // to the window, less the scrolling of the containers it
-                // lies in, which the window's hit test adds back: their
-                // places are in the scroll view's own already.
-                POINT p{w32Lo16(lParam), w32Hi16(lParam)};
-                const JXRect abs = sv->absoluteFrame();
-                const int32_t x = abs.x + p.x;
-                int32_t y = abs.y + p.y;
-                for (HWND w = GetParent(hwnd); w && w != top; w = GetParent(w))
-                    if (scrollPeerOf(w)) y -= GetScrollPos(w, SB_VERT);
-                ClientToScreen(hwnd, &p);
-                w32NotePress(top, x, y, p);
-                PostMessageW(top, WM_LBUTTONDOWN, wParam, LPARAM((y << 16) | (x & 0xFFFF)));
-                InvalidateRect(hwnd, nullptr, TRUE);
-            }
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+            passPressOn(hwnd, msg, wParam, lParam);
             return 0;
-        }
         default:
             return DefWindowProcW(hwnd, msg, wParam, lParam);
     }

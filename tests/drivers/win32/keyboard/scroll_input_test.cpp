@@ -1,7 +1,8 @@
-// Real presses, drags and releases (SendInput) in a scroll view's document on
-// the Windows driver under Wine: every event names the document's pixel under
-// the pointer, wherever the scroll view sits in its window and however far it
-// is scrolled. The document draws a marker pixel at each point the hand
+// Real presses, right presses, drags and releases (SendInput) in a scroll
+// view's document on the Windows driver under Wine: every event names the
+// document's pixel under the pointer, wherever the scroll view sits in its
+// window (in a pane, a split view's pane, a tab, another scroll view's
+// document, two of them) and however far each is scrolled. The document draws a marker pixel at each point the hand
 // visits; the hand finds each marker on the screen and puts the pointer on
 // it. Real input goes to the shared display, so the suite runs alone (see
 // tests/CMakeLists.txt).
@@ -29,6 +30,8 @@
 #include "toolkit/core/JXViewTree.h"
 #include "toolkit/core/JXWindow.h"
 #include "toolkit/views/JXScrollView.h"
+#include "toolkit/views/JXSplitView.h"
+#include "toolkit/views/JXTabView.h"
 
 namespace {
 
@@ -53,9 +56,9 @@ constexpr COLORREF kStaleColour = RGB(250, 250, 10);
 // was, in the tracking view's own pixels.
 struct Notes {
     std::mutex m;
-    DocPt press, release;
+    DocPt press, release, rightPress;
     std::vector<DocPt> steps;
-    std::atomic<int> pressed{0}, stepped{0}, released{0};
+    std::atomic<int> pressed{0}, stepped{0}, released{0}, rightPressed{0};
 
     // From the hand, with no tracking under way: the notes start over.
     void forget() {
@@ -63,6 +66,12 @@ struct Notes {
         press = release = DocPt{};
         steps.clear();
         pressed = stepped = released = 0;
+    }
+    // Before the right press the hand makes ahead of the drag.
+    void forgetRight() {
+        std::lock_guard<std::mutex> l(m);
+        rightPress = DocPt{};
+        rightPressed = 0;
     }
 };
 
@@ -98,6 +107,13 @@ public:
         }
         ++notes->released;
     }
+    void rightMouseDown(JXEvent* e) override {
+        {
+            std::lock_guard<std::mutex> l(notes->m);
+            notes->rightPress = own(e);
+        }
+        ++notes->rightPressed;
+    }
 };
 
 // A view that draws the markers (and notes its tracking when it takes the press).
@@ -124,6 +140,7 @@ public:
     void mouseDown(JXEvent* e) override { canvas->mouseDown(e); }
     void mouseDragged(JXEvent* e) override { canvas->mouseDragged(e); }
     void mouseUp(JXEvent* e) override { canvas->mouseUp(e); }
+    void rightMouseDown(JXEvent* e) override { canvas->rightMouseDown(e); }
 };
 
 // Who takes the hand's press: the canvas, a shield over it, or an OpenGL
@@ -140,6 +157,10 @@ constexpr int16_t kCanvasW = 96, kGlShift = 100;
 // window is open, a row of buttons above and a menu bar when asked).
 enum class Holder { root, pane, outerScroll, content };
 
+// What holds the whole arrangement (a holder other than the content view):
+// the root, a split view's second pane, the first tab's content.
+enum class Around { root, split, tab };
+
 struct Placement {
     int16_t sx = 0, sy = 0;
     int32_t offset = 0;
@@ -151,6 +172,8 @@ struct Placement {
     bool moved = false;  // the window moved once open
     bool glContext = false;  // the OpenGL view's context made once the window is open
     int32_t outerOffset = 0;  // how far the other scroll view is scrolled
+    int32_t middleOffset = -1;  // when 0 or more: a third scroll view between the two, scrolled by this
+    Around around = Around::root;
 
     std::string describe() const {
         static const char* const holders[] = {"", " in a pane", " in another scroll view's document",
@@ -161,7 +184,9 @@ struct Placement {
                takers[int(taker)] + (docAtFrame ? ", the document given the scroll view's frame" : "") +
                (buttons ? ", buttons above" : "") + (menu ? ", a menu bar" : "") + (moved ? ", the window moved" : "") +
                (glContext ? ", with its context" : "") +
-               (outerOffset ? ", that one scrolled by " + std::to_string(outerOffset) : "");
+               (outerOffset ? ", that one scrolled by " + std::to_string(outerOffset) : "") +
+               (middleOffset >= 0 ? ", a scroll view between them scrolled by " + std::to_string(middleOffset) : "") +
+               (around == Around::split ? ", all in a split view's pane" : around == Around::tab ? ", all in a tab" : "");
     }
 };
 
@@ -185,7 +210,7 @@ public:
     Placement c;
     Notes notes;
     Ref<JXWindow> window;
-    Ref<JXScrollView> sv, outer;
+    Ref<JXScrollView> sv, outer, middle;
     Ref<MarkedCanvas> canvas = make<MarkedCanvas>();
     Ref<Noting<JXGLView>> gl;
 
@@ -234,19 +259,42 @@ public:
         } else {
             auto tree = make<JXViewTree>();
             root->attachTo(tree, JXRect{0, 0, 320, 300});
+            Ref<JXView> base = root;
+            if (c.around == Around::split) {
+                auto split = make<JXSplitView>();
+                root->addSubview(split.get(), JXRect{0, 0, 320, 300});
+                split->setDividerPos(20);
+                base = split->secondPane();
+            } else if (c.around == Around::tab) {
+                auto tabs = make<JXTabView>();
+                base = make<JXView>();
+                tabs->addTab("One", base.get());
+                tabs->addTab("Two", make<JXView>().get());
+                root->addSubview(tabs.get(), JXRect{0, 0, 320, 300});
+            }
             if (c.holder == Holder::pane) {
                 auto pane = make<JXView>();
-                root->addSubview(pane.get(), JXRect{c.sx, c.sy, 240, 200});
+                base->addSubview(pane.get(), JXRect{c.sx, c.sy, 240, 200});
                 pane->addSubview(sv.get(), JXRect{0, 0, 222, 182});
             } else if (c.holder == Holder::outerScroll) {
                 outer = make<JXScrollView>();
-                root->addSubview(outer.get(), JXRect{c.sx, c.sy, 262, 240});
-                outer->document()->addSubview(sv.get(), JXRect{10, 20, 222, 182});
+                base->addSubview(outer.get(), JXRect{c.sx, c.sy, 262, 240});
+                Ref<JXView> doc = outer->document();
+                if (c.middleOffset >= 0) {
+                    middle = make<JXScrollView>();
+                    doc->addSubview(middle.get(), JXRect{8, 30, 250, 205});
+                    if (c.middleOffset > 0)
+                        middle->document()->addSubview(make<StaleMark>().get(),
+                                                       JXRect{2, int16_t(c.middleOffset - 1), 1, 1});
+                    middle->setDocumentHeight(400);
+                    doc = middle->document();
+                }
+                doc->addSubview(sv.get(), JXRect{10, 20, 222, 182});
                 if (c.outerOffset > 0)
                     outer->document()->addSubview(make<StaleMark>().get(), JXRect{2, int16_t(c.outerOffset - 1), 1, 1});
                 outer->setDocumentHeight(400);
             } else {
-                root->addSubview(sv.get(), JXRect{c.sx, c.sy, 222, 182});
+                base->addSubview(sv.get(), JXRect{c.sx, c.sy, 222, 182});
             }
             fillDocument();
             window->openWithTree("Scrolled", at, tree);
@@ -254,6 +302,7 @@ public:
         }
         app->addWindow(window);
         if (outer) outer->scrollTo(c.outerOffset);
+        if (middle) middle->scrollTo(c.middleOffset);
         sv->scrollTo(c.offset);
         if (gl && c.glContext && !gl->makeGL()) return 1;
         return 0;
@@ -302,9 +351,10 @@ bool findScrollMarks(HWND w, POINT at[kMarks]) {
 }
 
 // ---- cases ------------------------------------------------------------------------------------------
-// One setup: the hand presses on the first marker (in the top rows the
-// document shows), drags over the second and third and lets go on the
-// fourth; the press, each step and the release name the marker's pixel. The
+// One setup: the hand right-presses on the fourth marker, then presses on
+// the first (in the top rows the document shows), drags over the second and
+// third and lets go on the fourth; the right press, the press, each step and
+// the release name the marker's pixel. The
 // watchdog lets go and closes the window 20 s on (at once when it never
 // showed), so a setup whose input goes astray fails instead of hanging.
 void pressDragAndRelease(const Placement& c, DWORD& lastRelease) {
@@ -322,7 +372,7 @@ void pressDragAndRelease(const Placement& c, DWORD& lastRelease) {
     const int32_t canvasTop = (c.nested ? 10 : 0) + (c.docAtFrame ? c.sy : 0);
     if (c.offset > canvasTop) delegate->canvas->staleRow = c.offset - 1 - canvasTop;
     app->setDelegate(delegate);
-    std::string astray;
+    std::string astray, rightAstray;
     W32Watchdog dog(20000, [ui] {
         w32RealPointer(POINT{5, 5}, MOUSEEVENTF_LEFTUP);
         w32CloseShown(ui, L"Scrolled");
@@ -345,6 +395,14 @@ void pressDragAndRelease(const Placement& c, DWORD& lastRelease) {
         // The OpenGL view's pixels lie as far right of the canvas's.
         if (c.taker == Taker::gl)
             for (POINT& p : at) p.x += kGlShift;
+        // A right press on the last marker first (a click of another button
+        // than the drag's, so never a double click with it).
+        v.forgetRight();
+        w32RealPointer(at[kMarks - 1]);
+        w32RealPointer(at[kMarks - 1], MOUSEEVENTF_RIGHTDOWN);
+        w32RealPointer(at[kMarks - 1], MOUSEEVENTF_RIGHTUP);
+        if (!w32WaitUntil([&] { return v.rightPressed.load() > 0; }, 5000))
+            rightAstray = "the right press never reached the view";
         // Wine now and then reads the button as up when the press is
         // handled, and the drag ends at once with no step: the hand lets
         // go and presses again, the view's notes begun afresh.
@@ -385,7 +443,11 @@ void pressDragAndRelease(const Placement& c, DWORD& lastRelease) {
     hand.join();
     EXPECT_FALSE(dog.fired());
     EXPECT_EQ(astray, "");
+    EXPECT_EQ(rightAstray, "");
     std::lock_guard<std::mutex> l(v.m);
+    if (rightAstray.empty())
+        EXPECT_TRUE(v.rightPress == want[kMarks - 1])
+            << "the right press named " << showPt(v.rightPress) << ", under the pointer was " << showPt(want[kMarks - 1]);
     EXPECT_TRUE(v.press == want[0]) << "the press named " << showPt(v.press) << ", under the pointer was "
                                     << showPt(want[0]);
     // Each step names the marker the pointer was moved onto, in order (a
@@ -405,7 +467,9 @@ void pressDragAndRelease(const Placement& c, DWORD& lastRelease) {
 }
 
 // The scroll view at the window's origin, under a 50-pixel bar, in a pane,
-// in another scroll view's document (scrolled or not) and in the content
+// in another scroll view's document (either scrolled or both, or with a
+// third scroll view between them), in a split view's pane or a tab (alone
+// or in another scroll view's document) and in the content
 // view an application opens its window with (its document filled and
 // scrolled once the window is open, under buttons and a menu bar, the
 // document given the scroll view's frame, the window moved); scrolled or
@@ -415,6 +479,7 @@ void pressDragAndRelease(const Placement& c, DWORD& lastRelease) {
 TEST(W32ScrollInput, PressDragAndReleaseNameThePixelUnderThePointer) {
     using H = Holder;
     using T = Taker;
+    using A = Around;
     const Placement setups[] = {
         {0, 0, 0},
         {0, 0, 37},
@@ -438,6 +503,13 @@ TEST(W32ScrollInput, PressDragAndReleaseNameThePixelUnderThePointer) {
         {50, 50, 37, H::content, false, T::canvas, false, true, true},
         {50, 50, 80, H::content, false, T::canvas, true},
         {50, 50, 0, H::content, false, T::canvas, false, false, false, true},
+        {.sx = 30, .sy = 40, .offset = 0, .holder = H::outerScroll, .outerOffset = 23},
+        {.sx = 30, .sy = 40, .offset = 37, .holder = H::outerScroll, .outerOffset = 23},
+        {.sx = 20, .sy = 20, .offset = 37, .holder = H::outerScroll, .outerOffset = 23, .middleOffset = 11},
+        {.sx = 5, .sy = 10, .offset = 37, .holder = H::outerScroll, .outerOffset = 23, .around = A::split},
+        {.sx = 5, .sy = 10, .offset = 37, .holder = H::outerScroll, .outerOffset = 23, .around = A::tab},
+        {.sx = 20, .sy = 20, .offset = 37, .holder = H::pane, .around = A::split},
+        {.sx = 20, .sy = 20, .offset = 37, .around = A::tab},
     };
     DWORD lastRelease = 0;
     for (const Placement& c : setups) pressDragAndRelease(c, lastRelease);
