@@ -79,7 +79,7 @@ static BOOL _ak_centres(NSView* v) {
 }
 
 void _ak_place(NSView* v, int32_t x, int32_t y, int32_t w, int32_t h) {
-    NSRect f = NSMakeRect(x, y, w, h);
+    NSRect f = _ak_scroll_frame(v, NSMakeRect(x, y, w, h));
     if (_ak_centres(v)) {
         const double ih = [v intrinsicContentSize].height;
         if (ih > 0 && ih < h) {

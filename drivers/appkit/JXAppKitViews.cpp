@@ -210,7 +210,12 @@ void JXAppKitDriver::realizeScroll(JXNodeStore* s, int32_t win, int32_t i, int32
         // An offset the program set before the view was shown.
         if (sv->scrollOffset() > 0) jx_ak_scroll_set(win, i, sv->scrollOffset());
     } else {
-        jx_ak_set_control_frame(win, i, x, y, w, h);
+        // In another scroll view's document it is placed in the document's
+        // coordinates, masked or not, as a control moved there is.
+        int32_t dx = 0, dy = 0, dw = 0, dh = 0;
+        const int32_t outer = scrollDocumentFrame(s, win, i, &dx, &dy, &dw, &dh);
+        if (outer >= 0) jx_ak_reparent_to_scroll(win, i, outer, dx, dy, dw, dh, 1);
+        else jx_ak_set_control_frame(win, i, x, y, w, h);
         jx_ak_scroll_reload(win, i, docH);
     }
     jx_ak_scroll_style(win, i, sv->nativeCornerRadius(), sv->nativeBorderRGB());
@@ -219,7 +224,7 @@ void JXAppKitDriver::realizeScroll(JXNodeStore* s, int32_t win, int32_t i, int32
 int32_t JXAppKitDriver::scrollDocumentFrame(JXNodeStore* s, int32_t win, int32_t j, int32_t* x, int32_t* y,
                                             int32_t* w, int32_t* h) {
     const int32_t kind = s->node(j)->kind;
-    if (kind == JXKindTable || kind == JXKindScroll || kind == JXKindGLView) return -1;
+    if (kind == JXKindTable || kind == JXKindGLView) return -1;
     // c: the scroll view's child on the way up, the document the toolkit
     // paints into the native one at its own origin.
     int32_t c = j, p = s->node(j)->parent;
@@ -236,7 +241,10 @@ int32_t JXAppKitDriver::scrollDocumentFrame(JXNodeStore* s, int32_t win, int32_t
 }
 
 // Every control below a realized scroll view moves into the nearest one's
-// document; tables, scroll views and GL views stay on the window.
+// document; tables and GL views stay on the window. A scroll view in
+// another's document moves too: on the window it stayed where the outer
+// document shows it unscrolled, off by the outer offset from where the
+// toolkit paints and hit-tests it.
 void JXAppKitDriver::reparentIntoScrolls(JXNodeStore* s, int32_t win) {
     const int32_t n = std::min<int32_t>(s->count(), JX_AK_NODES);
     for (int32_t j = 0; j < n; ++j) {

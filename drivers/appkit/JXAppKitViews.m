@@ -454,7 +454,8 @@ static void _ak_add_columns(NSTableView* t, void* peer, int32_t defaultWidth, BO
 /* A native scroll view that reports where the user scrolled its document. */
 @interface JXNativeScroll : NSScrollView {
 @public
-    int32_t tag; /* window x 4096 + node */
+    int32_t tag;       /* window x 4096 + node */
+    NSUInteger border; /* the border type a toolkit scroll view was given */
 }
 @end
 
@@ -621,6 +622,36 @@ void jx_ak_scroll_forget(void* sp) {
 }
 
 /* ---- scroll views ----------------------------------------------------------------------------- */
+/* AppKit insets a scroll view's clip view by its border, a point each side
+ * for a line or bezel border, two for a groove ("NSBorderType",
+ * https://developer.apple.com/documentation/appkit/nsbordertype, and
+ * frameSizeForContentSize:horizontalScrollerClass:verticalScrollerClass:borderType:controlSize:scrollerStyle:).
+ * The toolkit paints its document and reads presses at its own frame, so a
+ * toolkit scroll view's native frame lies that far outside it: the document
+ * shows where the toolkit has it, and a press lands on the point pressed. */
+static double _ak_border_inset(NSUInteger type) { return type == 0 ? 0 : type == 3 ? 2 : 1; }
+
+static BOOL _ak_is_toolkit_scroll(NSView* v) {
+    return v && [v isKindOfClass:[JXNativeScroll class]] &&
+           [[(NSScrollView*)v documentView] isKindOfClass:_ak_scroll_doc_class()];
+}
+
+NSRect _ak_scroll_frame(NSView* v, NSRect f) {
+    if (!_ak_is_toolkit_scroll(v)) return f;
+    const double b = _ak_border_inset(((JXNativeScroll*)v)->border);
+    return NSMakeRect(f.origin.x - b, f.origin.y - b, f.size.width + 2 * b, f.size.height + 2 * b);
+}
+
+/* A new border keeps the document where it was. */
+static void _ak_set_scroll_border(JXNativeScroll* sv, NSUInteger type) {
+    const double was = _ak_border_inset(sv->border), now = _ak_border_inset(type);
+    [sv setBorderType:type];
+    sv->border = type;
+    if (was == now) return;
+    const NSRect f = [sv frame];
+    const double d = now - was;
+    [sv setFrame:NSMakeRect(f.origin.x - d, f.origin.y - d, f.size.width + 2 * d, f.size.height + 2 * d)];
+}
 
 @implementation JXNativeScroll
 - (void)reflectScrolledClipView:(NSClipView*)clip {
@@ -644,6 +675,10 @@ void jx_ak_make_scroll(int32_t win, int32_t node, int32_t x, int32_t y, int32_t 
     [sv setHasHorizontalScroller:NO];
     [sv setAutohidesScrollers:YES];
     [sv setBorderType:2];
+    sv->border = 2;
+    /* Outside the toolkit's frame by the border (_ak_scroll_frame). */
+    const double b = _ak_border_inset(2);
+    [sv setFrame:NSMakeRect(x - b, y - b, w + 2 * b, h + 2 * b)];
     const NSSize cs = [sv contentSize];
     const int32_t ch = (int32_t)cs.height;
     NSView* doc = [[docClass alloc] initWithFrame:NSMakeRect(0, 0, cs.width, docH > ch ? docH : ch)];
@@ -674,10 +709,11 @@ void jx_ak_scroll_reload(int32_t win, int32_t node, int32_t docH) {
 }
 
 void jx_ak_scroll_style(int32_t win, int32_t node, int32_t radius, int32_t borderRGB) {
-    NSScrollView* sv = _ak_scroll_at(win, node);
-    if (!sv) return;
+    NSScrollView* found = _ak_scroll_at(win, node);
+    if (!found || ![found isKindOfClass:[JXNativeScroll class]]) return;
+    JXNativeScroll* sv = (JXNativeScroll*)found;
     if (radius > 0 || borderRGB >= 0) {
-        [sv setBorderType:0];
+        _ak_set_scroll_border(sv, 0);
         [sv setWantsLayer:YES];
         CALayer* layer = [sv layer];
         [layer setCornerRadius:radius > 0 ? radius : 0];
@@ -698,7 +734,7 @@ void jx_ak_scroll_style(int32_t win, int32_t node, int32_t radius, int32_t borde
         [layer setBorderWidth:0];
         const NSEdgeInsets none = {0, 0, 0, 0};
         [sv setScrollerInsets:none];
-        [sv setBorderType:2];
+        _ak_set_scroll_border(sv, 2);
     }
 }
 

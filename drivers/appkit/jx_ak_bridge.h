@@ -30,6 +30,9 @@ Class _ak_class_with(Class super, const char* name, const char* const* sels, con
 /* Sets a control's frame, centring push buttons, check boxes, radio buttons,
  * pop-ups, segmented controls and sliders on their own height. */
 void _ak_place(NSView* v, int32_t x, int32_t y, int32_t w, int32_t h);
+/* The native frame of a toolkit scroll view given the toolkit's frame f: f
+ * itself for any other view. */
+NSRect _ak_scroll_frame(NSView* v, NSRect f);
 /* A window is being destroyed: the controls' own per-window state goes with it. */
 void _ak_controls_window_closed(int32_t handle);
 /* The text views of a closing window give up their text systems. */

@@ -2671,8 +2671,13 @@ public:
 
 class AKScroll : public AKNative {
 protected:
-    // The native scroll view of a toolkit one (scroll views carry no tag).
-    void* ctl(JXView* v) { return jx_ak_has_control(win, v->index()) ? atX(v->absoluteFrame().x) : nullptr; }
+    // The native scroll view of a toolkit one (scroll views carry no tag), a
+    // point outside the toolkit's frame when it has a border.
+    void* ctl(JXView* v) {
+        if (!jx_ak_has_control(win, v->index())) return nullptr;
+        void* bordered = atX(v->absoluteFrame().x - 1);
+        return bordered ? bordered : atX(v->absoluteFrame().x);
+    }
     Ref<JXScrollView> scroll(JXRect f, int32_t docH) {
         Ref<JXScrollView> sv = make<JXScrollView>();
         root->addSubview(sv, f);
@@ -2698,8 +2703,11 @@ TEST_F(AKScroll, TheDocumentIsAtLeastTheVisibleHeightAndScrollsWithinItsRange) {
     ASSERT_NE(s, nullptr);
     ASSERT_NE(t, nullptr);
     EXPECT_STREQ(ak_model_text(ak_model_document(t), "class"), "JXScrollDoc");
-    EXPECT_EQ(ak_model_scroll_double(s, "clip-h"), 100);  // the bezel takes a point each side
-    EXPECT_EQ(ak_model_scroll_double(s, "doc-h"), 100);
+    // The bezel takes a point each side, outside the toolkit's frame: what
+    // shows is the toolkit's viewport.
+    EXPECT_EQ(ak_model_scroll_double(s, "clip-h"), 102);
+    EXPECT_EQ(ak_model_scroll_double(s, "clip-h"), shortOne->viewportPx());
+    EXPECT_EQ(ak_model_scroll_double(s, "doc-h"), 102);
     EXPECT_EQ(ak_model_scroll_double(t, "doc-h"), 1000);
     EXPECT_EQ(ak_model_scroll_int(t, "border"), 2);
 
@@ -2707,8 +2715,9 @@ TEST_F(AKScroll, TheDocumentIsAtLeastTheVisibleHeightAndScrollsWithinItsRange) {
     d->nativeScrollTo(h, shortOne->index(), 30);
     EXPECT_EQ(ak_model_scroll_double(s, "clip-y"), 0);
     d->nativeScrollTo(h, tall->index(), 100000);
-    EXPECT_EQ(ak_model_scroll_double(t, "clip-y"), 900);
-    EXPECT_EQ(d->nativeScrollPx(h, tall->index()), 900);
+    EXPECT_EQ(ak_model_scroll_double(t, "clip-y"), 898);
+    EXPECT_EQ(d->nativeScrollPx(h, tall->index()), 898);
+    EXPECT_EQ(tall->maxScroll(), 898);
     d->nativeScrollTo(h, tall->index(), -5);
     EXPECT_EQ(ak_model_scroll_double(t, "clip-y"), 0);
     EXPECT_EQ(d->nativeScrollPx(h, root->index()), 0);  // no native scroll view there
@@ -2737,7 +2746,7 @@ TEST_F(AKScroll, TheDocumentIsAtLeastTheVisibleHeightAndScrollsWithinItsRange) {
     // The document follows the toolkit's height, never below the visible height.
     tall->setDocumentHeight(50);
     pass();
-    EXPECT_EQ(ak_model_scroll_double(t, "doc-h"), 100);
+    EXPECT_EQ(ak_model_scroll_double(t, "doc-h"), 102);
 }
 
 TEST_F(AKScroll, CornersAndBordersGoToTheLayerAndBack) {
@@ -2879,6 +2888,81 @@ TEST_F(AKScroll, AHeadlessWindowScrollsItsDocumentsItself) {
     sv->scrollTo(120);
     EXPECT_EQ(sv->scrollPx(), 120);
     jx_ak_set_interactive(1);
+}
+
+// A view that notes where each right press said the pointer was, in its own pixels.
+class RightPressNotes : public JXView {
+public:
+    std::vector<JXPoint> at;
+    void rightMouseDown(JXEvent* e) override {
+        const JXRect a = absoluteFrame();
+        at.push_back(JXPoint{int16_t(e->x - a.x), int16_t(e->y - a.y)});
+    }
+};
+
+// Scroll views inside scroll views, each scrolled or not: the innermost
+// document shows where the window holds it (AppKit places a document in its
+// clip view at the scroll position, and a nested scroll view in the outer
+// one's document), and a right press on a point of it, at the window point
+// AppKit converts it to, reaches the view under it naming that point.
+TEST_F(AKScroll, APressInAScrollViewInsideScrollViewsNamesThePointPressed) {
+    const struct {
+        const char* name;
+        std::vector<int32_t> offsets;  // outermost first
+        int32_t mask = 0;              // the autoresizing of the inner ones
+    } cases[] = {
+        {"one, scrolled", {37}},
+        {"two, the inner scrolled", {0, 37}},
+        {"two, the outer scrolled", {23, 0}},
+        {"two, both scrolled", {23, 37}},
+        {"two, both scrolled, the inner one sized with the outer's document", {23, 37}, JX_FLEX_WIDTH},
+        {"three, each scrolled", {23, 11, 37}},
+    };
+    int16_t x0 = 7;  // each case's own place: the native views of the one before stay, hidden
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Ref<JXScrollView>> chain;
+        JXRect f{x0++, 9, 360, 280};
+        for (size_t k = 0; k < c.offsets.size(); ++k) {
+            Ref<JXScrollView> sv = make<JXScrollView>();
+            (k == 0 ? root : chain.back()->document())->addSubview(sv, f);
+            if (k > 0 && c.mask) sv->setAutoresizeMask(c.mask);
+            sv->setDocumentHeight(1000);
+            chain.push_back(sv);
+            f = JXRect{11, 40, int16_t(f.w - 30), int16_t(f.h - 60)};
+        }
+        Ref<RightPressNotes> marked = make<RightPressNotes>();
+        chain.back()->document()->addSubview(marked, JXRect{5, 30, 100, 900});
+        pass();
+        for (size_t k = 0; k < chain.size(); ++k) chain[k]->scrollTo(c.offsets[k]);
+        pass();
+        // The innermost native document, through the documents that hold it.
+        void* native = ctl(chain[0].get());
+        ASSERT_NE(native, nullptr);
+        for (size_t k = 1; k < chain.size() && native; ++k) {
+            void* doc = ak_model_document(native);
+            void* inner = nullptr;
+            for (int32_t i = 0; doc && !inner && ak_model_view_child(doc, i); ++i)
+                if (ak_model_document(ak_model_view_child(doc, i))) inner = ak_model_view_child(doc, i);
+            native = inner;
+        }
+        ASSERT_NE(native, nullptr) << "no native scroll view in the outer document";
+        void* doc = ak_model_document(native);
+        ASSERT_NE(doc, nullptr);
+        const int32_t top = std::max(c.offsets.back() - 30, 0);  // the marked view's first row shown
+        for (const JXPoint p : {JXPoint{12, int16_t(top + 6)}, JXPoint{47, int16_t(top + 30)}}) {
+            double x = 5 + p.x, y = 30 + p.y;
+            ak_model_convert_point(ak_model_draw_view(wn), doc, &x, &y);
+            marked->at.clear();
+            ak_model_post_event(wn, 3 /* right mouse down */, x, 300 - y, 0, 0, 0, nullptr);
+            d->pumpMessages(0, make<JXEvent>().get());
+            ASSERT_EQ(marked->at.size(), 1u) << "the press at (" << x << ", " << y << ") reached another view";
+            EXPECT_EQ(marked->at[0].x, p.x);
+            EXPECT_EQ(marked->at[0].y, p.y);
+        }
+        chain[0]->removeFromSuperview();
+        pass();
+    }
 }
 
 // ---- the native text view -------------------------------------------------------------------------------
