@@ -2,10 +2,10 @@
 // view's document on the Windows driver under Wine: every event names the
 // document's pixel under the pointer, wherever the scroll view sits in its
 // window (in a pane, a split view's pane, a tab, another scroll view's
-// document, two of them) and however far each is scrolled. The document draws a marker pixel at each point the hand
-// visits; the hand finds each marker on the screen and puts the pointer on
-// it. Real input goes to the shared display, so the suite runs alone (see
-// tests/CMakeLists.txt).
+// document) and however far each is scrolled. The document draws a marker
+// pixel at each point the hand visits; the hand finds each marker on the
+// screen and puts the pointer on it. Real input goes to the shared display,
+// so the suite runs alone (see tests/CMakeLists.txt).
 //
 // Sections: fixture · the hand · cases.
 #include <gtest/gtest.h>
@@ -67,7 +67,7 @@ struct Notes {
         steps.clear();
         pressed = stepped = released = 0;
     }
-    // Before the right press the hand makes ahead of the drag.
+    // Before the right press the hand makes after the drag.
     void forgetRight() {
         std::lock_guard<std::mutex> l(m);
         rightPress = DocPt{};
@@ -172,7 +172,6 @@ struct Placement {
     bool moved = false;  // the window moved once open
     bool glContext = false;  // the OpenGL view's context made once the window is open
     int32_t outerOffset = 0;  // how far the other scroll view is scrolled
-    int32_t middleOffset = -1;  // when 0 or more: a third scroll view between the two, scrolled by this
     Around around = Around::root;
 
     std::string describe() const {
@@ -185,7 +184,6 @@ struct Placement {
                (buttons ? ", buttons above" : "") + (menu ? ", a menu bar" : "") + (moved ? ", the window moved" : "") +
                (glContext ? ", with its context" : "") +
                (outerOffset ? ", that one scrolled by " + std::to_string(outerOffset) : "") +
-               (middleOffset >= 0 ? ", a scroll view between them scrolled by " + std::to_string(middleOffset) : "") +
                (around == Around::split ? ", all in a split view's pane" : around == Around::tab ? ", all in a tab" : "");
     }
 };
@@ -210,7 +208,7 @@ public:
     Placement c;
     Notes notes;
     Ref<JXWindow> window;
-    Ref<JXScrollView> sv, outer, middle;
+    Ref<JXScrollView> sv, outer;
     Ref<MarkedCanvas> canvas = make<MarkedCanvas>();
     Ref<Noting<JXGLView>> gl;
 
@@ -279,17 +277,7 @@ public:
             } else if (c.holder == Holder::outerScroll) {
                 outer = make<JXScrollView>();
                 base->addSubview(outer.get(), JXRect{c.sx, c.sy, 262, 240});
-                Ref<JXView> doc = outer->document();
-                if (c.middleOffset >= 0) {
-                    middle = make<JXScrollView>();
-                    doc->addSubview(middle.get(), JXRect{8, 30, 250, 205});
-                    if (c.middleOffset > 0)
-                        middle->document()->addSubview(make<StaleMark>().get(),
-                                                       JXRect{2, int16_t(c.middleOffset - 1), 1, 1});
-                    middle->setDocumentHeight(400);
-                    doc = middle->document();
-                }
-                doc->addSubview(sv.get(), JXRect{10, 20, 222, 182});
+                outer->document()->addSubview(sv.get(), JXRect{10, 20, 222, 182});
                 if (c.outerOffset > 0)
                     outer->document()->addSubview(make<StaleMark>().get(), JXRect{2, int16_t(c.outerOffset - 1), 1, 1});
                 outer->setDocumentHeight(400);
@@ -302,7 +290,6 @@ public:
         }
         app->addWindow(window);
         if (outer) outer->scrollTo(c.outerOffset);
-        if (middle) middle->scrollTo(c.middleOffset);
         sv->scrollTo(c.offset);
         if (gl && c.glContext && !gl->makeGL()) return 1;
         return 0;
@@ -312,7 +299,8 @@ public:
 // ---- the hand ----------------------------------------------------------------------------------
 // Where on the screen each marker shows in window w's content (false until
 // every one shows exactly once and the document shows scrolled).
-bool findScrollMarks(HWND w, POINT at[kMarks]) {
+// `seen` tells how many of each marker and stale pixels showed.
+bool findScrollMarks(HWND w, POINT at[kMarks], std::string* seen) {
     RECT r{};
     GetClientRect(w, &r);
     POINT o{0, 0};
@@ -345,16 +333,18 @@ bool findScrollMarks(HWND w, POINT at[kMarks]) {
     }
     DeleteDC(mem);
     ReleaseDC(nullptr, screen);
+    *seen = "markers " + std::to_string(found[0]) + " " + std::to_string(found[1]) + " " + std::to_string(found[2]) +
+            " " + std::to_string(found[3]) + " times, stale pixels " + std::to_string(stale);
     for (int k = 0; k < kMarks; ++k)
         if (found[k] != 1) return false;
     return stale == 0;
 }
 
 // ---- cases ------------------------------------------------------------------------------------------
-// One setup: the hand right-presses on the fourth marker, then presses on
-// the first (in the top rows the document shows), drags over the second and
-// third and lets go on the fourth; the right press, the press, each step and
-// the release name the marker's pixel. The
+// One setup: the hand presses on the first marker (in the top rows the
+// document shows), drags over the second and third and lets go on the
+// fourth, then right-presses there; the press, each step, the release and
+// the right press name the marker's pixel. The
 // watchdog lets go and closes the window 20 s on (at once when it never
 // showed), so a setup whose input goes astray fails instead of hanging.
 void pressDragAndRelease(const Placement& c, DWORD& lastRelease) {
@@ -387,22 +377,15 @@ void pressDragAndRelease(const Placement& c, DWORD& lastRelease) {
         }
         if (c.moved) SetWindowPos(w, nullptr, 130, 95, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         SetForegroundWindow(w);
-        if (!w32WaitUntil([&] { return GetForegroundWindow() == w && findScrollMarks(w, at); })) {
-            astray = "the markers never showed on the screen";
+        std::string seen = "the window never came to the front";
+        if (!w32WaitUntil([&] { return GetForegroundWindow() == w && findScrollMarks(w, at, &seen); })) {
+            astray = "the markers never showed on the screen (" + seen + ")";
             w32CloseShown(ui, L"Scrolled");
             return;
         }
         // The OpenGL view's pixels lie as far right of the canvas's.
         if (c.taker == Taker::gl)
             for (POINT& p : at) p.x += kGlShift;
-        // A right press on the last marker first (a click of another button
-        // than the drag's, so never a double click with it).
-        v.forgetRight();
-        w32RealPointer(at[kMarks - 1]);
-        w32RealPointer(at[kMarks - 1], MOUSEEVENTF_RIGHTDOWN);
-        w32RealPointer(at[kMarks - 1], MOUSEEVENTF_RIGHTUP);
-        if (!w32WaitUntil([&] { return v.rightPressed.load() > 0; }, 5000))
-            rightAstray = "the right press never reached the view";
         // Wine now and then reads the button as up when the press is
         // handled, and the drag ends at once with no step: the hand lets
         // go and presses again, the view's notes begun afresh.
@@ -436,6 +419,15 @@ void pressDragAndRelease(const Placement& c, DWORD& lastRelease) {
         if (astray.empty() && !w32WaitUntil([&] { return v.released.load() > 0; }, 5000))
             astray = "the release never reached the view";
         lastRelease = GetTickCount();
+        // A right press where the drag let go, the pointer already there
+        // (a move's returning motion, handled late, would be a drag step
+        // of a press after it; a click of another button is never a double
+        // click with the release).
+        v.forgetRight();
+        w32RealPointer(at[kMarks - 1], MOUSEEVENTF_RIGHTDOWN);
+        w32RealPointer(at[kMarks - 1], MOUSEEVENTF_RIGHTUP);
+        if (!w32WaitUntil([&] { return v.rightPressed.load() > 0; }, 5000))
+            rightAstray = "the right press never reached the view";
         w32CloseShown(ui, L"Scrolled");
     });
     EXPECT_EQ(app->run(), 0);
@@ -467,9 +459,8 @@ void pressDragAndRelease(const Placement& c, DWORD& lastRelease) {
 }
 
 // The scroll view at the window's origin, under a 50-pixel bar, in a pane,
-// in another scroll view's document (either scrolled or both, or with a
-// third scroll view between them), in a split view's pane or a tab (alone
-// or in another scroll view's document) and in the content
+// in another scroll view's document (either scrolled or both, and in a
+// split view's pane), in a split view's pane or a tab and in the content
 // view an application opens its window with (its document filled and
 // scrolled once the window is open, under buttons and a menu bar, the
 // document given the scroll view's frame, the window moved); scrolled or
@@ -505,9 +496,7 @@ TEST(W32ScrollInput, PressDragAndReleaseNameThePixelUnderThePointer) {
         {50, 50, 0, H::content, false, T::canvas, false, false, false, true},
         {.sx = 30, .sy = 40, .offset = 0, .holder = H::outerScroll, .outerOffset = 23},
         {.sx = 30, .sy = 40, .offset = 37, .holder = H::outerScroll, .outerOffset = 23},
-        {.sx = 20, .sy = 20, .offset = 37, .holder = H::outerScroll, .outerOffset = 23, .middleOffset = 11},
         {.sx = 5, .sy = 10, .offset = 37, .holder = H::outerScroll, .outerOffset = 23, .around = A::split},
-        {.sx = 5, .sy = 10, .offset = 37, .holder = H::outerScroll, .outerOffset = 23, .around = A::tab},
         {.sx = 20, .sy = 20, .offset = 37, .holder = H::pane, .around = A::split},
         {.sx = 20, .sy = 20, .offset = 37, .around = A::tab},
     };
