@@ -941,23 +941,45 @@ int32_t W32TextView::walk(char* buf, int32_t cap, int32_t* runs, int32_t maxRuns
     return count;
 }
 
-// Each paragraph's alignment, then its stretches of one character format:
-// the rest of the paragraph first (one probe where it is all of one format),
-// else found by doubling and halving probes; equal neighbours merge. Every
-// probe selects, and the control finds a selection by walking its text.
+// Stretches of whole paragraphs probed at once (one selection gives their
+// character format and their alignment), halved where either is mixed: a
+// pasted text of one format costs one probe however many lines it has (a
+// probe a paragraph held the window for seconds), one of a format a line
+// two a paragraph, as reading paragraph by paragraph does. Inside a
+// paragraph of mixed formats, its stretches of one format are found by
+// doubling and halving probes. Equal neighbours merge. Every probe selects,
+// and the control finds a selection by walking its text.
 int32_t W32TextView::runsOf(const wchar_t* w, int32_t n, int32_t base, int32_t* runs, int32_t maxRuns) {
     int32_t count = 0;
     int32_t lastFlags = 0, lastColour = 0, lastSize = 0, lastStart = 0;
-    int32_t bytesAt = 0;  // the byte offset of unit p below
-    for (int32_t d = 0; n >= 1 && d < n;) {
-        int32_t i = d;
-        while (i < n && w[i] != 13) ++i;
-        if (i < n) ++i;  // the paragraph's end belongs to it
-        const int32_t align = alignmentAt(base + d) << 4;
+    int32_t bytesAt = 0;  // the byte offset of the next stretch
+    auto emit = [&](int32_t p, int32_t hi, int32_t f, int32_t c, int32_t s) {
+        const int32_t bs = bytesAt, be = bytesAt + u8Count(w + p, hi - p);
+        if (count > 0 && f == lastFlags && c == lastColour && s == lastSize) {
+            if (runs && count - 1 < maxRuns) runs[5 * (count - 1) + 1] = be - lastStart;
+        } else {
+            if (runs && count < maxRuns) {
+                int32_t* r = runs + 5 * count;
+                r[0] = bs;
+                r[1] = be - bs;
+                r[2] = f;
+                r[3] = c;
+                r[4] = s;
+            }
+            ++count;
+            lastFlags = f;
+            lastColour = c;
+            lastSize = s;
+            lastStart = bs;
+        }
+        bytesAt = be;
+    };
+    // One paragraph [d, i) of alignment `align` whose characters differ.
+    auto mixedParagraph = [&](int32_t d, int32_t i, int32_t align) {
         for (int32_t p = d; p < i;) {
             // The format of [p, hi) once a probe found it uniform.
             int32_t f = 0, c = 0, s = 0, hi = p + 1;
-            bool known = formatOf(base + p, base + i, &f, &c, &s);
+            bool known = p > d && formatOf(base + p, base + i, &f, &c, &s);
             if (known) {
                 hi = i;
             } else {
@@ -979,29 +1001,39 @@ int32_t W32TextView::runsOf(const wchar_t* w, int32_t n, int32_t base, int32_t* 
                 if (!known) formatOf(base + p, base + p + 1, &f, &c, &s);
             }
             if (hi < n && lowSurrogate(w[hi]) && highSurrogate(w[hi - 1])) ++hi;  // a pair stays whole
-            f |= align;
-            const int32_t bs = bytesAt, be = bytesAt + u8Count(w + p, hi - p);
-            if (count > 0 && f == lastFlags && c == lastColour && s == lastSize) {
-                if (runs && count - 1 < maxRuns) runs[5 * (count - 1) + 1] = be - lastStart;
-            } else {
-                if (runs && count < maxRuns) {
-                    int32_t* r = runs + 5 * count;
-                    r[0] = bs;
-                    r[1] = be - bs;
-                    r[2] = f;
-                    r[3] = c;
-                    r[4] = s;
-                }
-                ++count;
-                lastFlags = f;
-                lastColour = c;
-                lastSize = s;
-                lastStart = bs;
-            }
-            bytesAt = be;
+            emit(p, hi, f | align, c, s);
             p = hi;
         }
-        d = i;
+    };
+    // Where each paragraph ends (after its paragraph mark; the last at n).
+    std::vector<int32_t> ends;
+    for (int32_t i = 0; i < n;) {
+        while (i < n && w[i] != 13) ++i;
+        if (i < n) ++i;
+        ends.push_back(i);
+    }
+    // Paragraphs [a, b) still to read, the next one last.
+    std::vector<std::pair<int32_t, int32_t>> todo;
+    if (!ends.empty()) todo.push_back({0, int32_t(ends.size())});
+    while (!todo.empty()) {
+        const auto [a, b] = todo.back();
+        todo.pop_back();
+        const int32_t from = a > 0 ? ends[size_t(a) - 1] : 0, to = ends[size_t(b) - 1];
+        int32_t f = 0, c = 0, s = 0;
+        const bool same = formatOf(base + from, base + to, &f, &c, &s);
+        bool aligned = false;
+        int32_t align = paraAlignment(&aligned) << 4;
+        if (same && aligned) {
+            emit(from, to, f | align, c, s);
+        } else if (b - a > 1) {
+            const int32_t mid = a + (b - a) / 2;
+            todo.push_back({mid, b});
+            todo.push_back({a, mid});
+        } else {
+            if (!aligned) align = alignmentAt(base + from) << 4;
+            if (same) emit(from, to, f | align, c, s);
+            else mixedParagraph(from, to, align);
+        }
     }
     return count;
 }
@@ -1115,6 +1147,7 @@ void W32TextView::armKey() {
     selection(&keyA, &keyB);
     if (keyA > keyB) std::swap(keyA, keyB);
     keyUnits = knownUnits;
+    keyBytes = knownBytes;
     if (keyA < 0 || keyB > keyUnits) return;
     int32_t from = keyA > kKeyReach ? keyA - kKeyReach : 0;
     const int32_t to = keyUnits - keyB > kKeyReach ? keyB + kKeyReach : keyUnits;
@@ -1201,7 +1234,9 @@ bool W32TextView::measureKeyChange() {
     chStart = startByte;
     chRemoved = removedBytes;
     chInserted = insertedBytes;
-    chTotal = knownBytes - removedBytes + insertedBytes;
+    // From the length before the key: the offsets may have been read again
+    // meanwhile (a report of the caret the change moved, heard first).
+    chTotal = keyBytes - removedBytes + insertedBytes;
     knownBytes = chTotal;
     knownUnits = units;
     ancUnit = s;
@@ -1211,6 +1246,7 @@ bool W32TextView::measureKeyChange() {
     // what it typed comes): the next is measured against this one's result.
     keyWin.replace(size_t(s - keyFrom), size_t(removed), nw, size_t(inserted));
     keyUnits = units;
+    keyBytes = chTotal;
     keyA = keyB = c1;
     std::free(w);
     return true;
@@ -1376,8 +1412,12 @@ bool w32TextViewPump(const MSG* msg) {
     // their way down (a paste and a cut among them).
     if (r->tv && (m == WM_CHAR || (m == WM_KEYDOWN && (msg->wParam == VK_BACK || msg->wParam == VK_DELETE ||
                                                         msg->wParam == VK_RETURN || msg->wParam == VK_INSERT ||
-                                                        (ctrl && (msg->wParam == 'V' || msg->wParam == 'X'))))))
+                                                        (ctrl && (msg->wParam == 'V' || msg->wParam == 'X')))))) {
+        // The caret the key's edit moves is not a move of the user's,
+        // whatever an earlier click that moved nothing left marked.
+        r->userMoved = false;
         r->armKey();
+    }
     // Select-all and a double click's word select the user's text as the
     // arrows and a drag do: the view hears of each, and typing over it then
     // starts an undo step of its own.

@@ -150,11 +150,11 @@ private:
     int32_t nearUnit = 0, nearByte = 0, nearBytes = 0;
     void keepNear(const wchar_t* w, int32_t n, int32_t unit, int32_t byte, bool byteAtEnd);
     void keepAfterInsertion(int32_t p, int32_t q, const wchar_t* piece, int32_t wn);
-    // The armed key: the selection and length (units) before it, the units
-    // [keyFrom, keyFrom + keyWin.size()) around the selection and the byte
-    // offset of the first; the change it made, in bytes, until taken.
+    // The armed key: the selection and length (units and bytes) before it,
+    // the units [keyFrom, keyFrom + keyWin.size()) around the selection and
+    // the byte offset of the first; the change it made, in bytes, until taken.
     bool keyArmed = false, changeKnown = false;
-    int32_t keyA = 0, keyB = 0, keyUnits = 0, keyFrom = 0, keyFromByte = 0;
+    int32_t keyA = 0, keyB = 0, keyUnits = 0, keyBytes = 0, keyFrom = 0, keyFromByte = 0;
     std::wstring keyWin;
     int32_t chStart = 0, chRemoved = 0, chInserted = 0, chTotal = 0;
     bool measureKeyChange();

@@ -4,7 +4,8 @@
 // the undo keys going to the toolkit's history, and records that go with
 // their window. After each step the control and the view's model agree.
 //
-// Sections: fixture · offsets · runs · reports and undo · records.
+// Sections: fixture · offsets · runs · reports and undo · a large paste ·
+// records.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -22,10 +23,14 @@
 #include "support/ProgramTextCases.h"
 #include "support/TestText.h"
 #include "support/TranscriptEdits.h"
+#include "support/win32/W32AppFixture.h"
 #include "support/win32/W32Fixture.h"
+#include "support/win32/W32Input.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXViewTree.h"
+#include "toolkit/core/JXWindow.h"
 #include "toolkit/text/AttributedString.h"
+#include "toolkit/text/JXTextField.h"
 #include "toolkit/text/JXTextView.h"
 
 namespace {
@@ -685,6 +690,190 @@ TEST_F(W32RichTextTest, ReadingAHiddenViewKeepsItHidden) {
     view->setHidden(false);
     EXPECT_TRUE(IsWindowVisible(c));
     EXPECT_EQ(read(), "new");
+}
+
+// ---- a large paste --------------------------------------------------------------------------------------
+// A form of the application: a field above a memo, in a window of its own.
+class W32RichTextPasteTest : public W32AppFixture {
+protected:
+    void TearDown() override {
+        if (window) window->close();
+        drain();
+        W32AppFixture::TearDown();
+    }
+    // A new form, the memo showing `text`; the last one closed (a control
+    // holding a long text goes at once, where removing the text would not).
+    void openForm(const char* text) {
+        if (window) window->close();
+        window = make<JXWindow>();
+        tree = make<JXViewTree>();
+        field = make<JXTextField>();
+        memo = make<JXTextView>();
+        auto root = make<JXView>();
+        root->attachTo(tree, JXRect{0, 0, 420, 330});
+        root->addSubview(field.get(), JXRect{10, 10, 300, 24});
+        root->addSubview(memo.get(), JXRect{10, 50, 400, 270});
+        memo->delegate = reports;
+        memo->setText(String::withCString(text).get());
+        window->openWithTree("Record", JXRect{60, 60, 420, 330}, tree);
+        app->addWindow(window);
+        window->displayAll();
+        ASSERT_TRUE(ctrlOf(field.get()) && ctrlOf(memo.get()) && memo->isNative());
+    }
+    HWND ctrlOf(JXView* v) { return controlOf(tree->objects(), v->index()); }
+    // What the control holds, read with its own message: paragraph ends as
+    // line ends.
+    std::string shown() {
+        HWND c = ctrlOf(memo.get());
+        GETTEXTLENGTHEX gl{GTL_PRECISE | GTL_NUMCHARS, 1200};
+        const int32_t n = int32_t(SendMessageW(c, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&gl), 0));
+        std::wstring w(size_t(n) + 1, L'\0');
+        GETTEXTEX gt{};
+        gt.cb = DWORD(w.size() * sizeof(wchar_t));
+        gt.codepage = 1200;
+        w.resize(size_t(SendMessageW(c, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt), reinterpret_cast<LPARAM>(w.data()))));
+        std::string t;
+        for (wchar_t u : w) t += u == L'\r' ? '\n' : char(u);  // the text pasted is ASCII
+        return t;
+    }
+
+    Ref<JXWindow> window;
+    Ref<JXViewTree> tree;
+    Ref<JXTextField> field;
+    Ref<JXTextView> memo;
+    Ref<Reports> reports = make<Reports>();
+};
+
+// Text on the clipboard as a Windows program puts it there: lines ending in CR LF.
+bool putOnClipboard(const std::string& text) {
+    std::wstring w;
+    for (char ch : text) {
+        if (ch == '\n') w += L'\r';
+        w += wchar_t(uint8_t(ch));
+    }
+    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, (w.size() + 1) * sizeof(wchar_t));
+    if (!g) return false;
+    std::memcpy(GlobalLock(g), w.c_str(), (w.size() + 1) * sizeof(wchar_t));
+    GlobalUnlock(g);
+    if (!OpenClipboard(nullptr)) {
+        GlobalFree(g);
+        return false;
+    }
+    EmptyClipboard();
+    const bool put = SetClipboardData(CF_UNICODETEXT, g) != nullptr;
+    CloseClipboard();
+    if (!put) GlobalFree(g);
+    return put;
+}
+
+// The non-empty lines of a text.
+std::vector<std::string> linesOf(const std::string& t) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < t.size();) {
+        size_t end = t.find('\n', at);
+        if (end == std::string::npos) end = t.size();
+        if (end > at) lines.push_back(t.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+// 4,000 records (112 KB) pasted with Ctrl+V into the memo, and a key typed at
+// once, the focus brought there each way a user or the program brings it: a
+// click into the empty memo (which moves no caret), a click after text the
+// program set, Tab from the field, the program's own focus. The view's text
+// is what the control shows, every record in order then the key; the caret
+// is after the key in both; the delegate hears of two changes; undo takes
+// the key back, then the paste. Reading back what the paste put in asks the
+// control for a few places, not a few for each line: each place the control
+// is given walks its text, and a selection shown while the user waits is
+// drawn too, so one per line held the window's input for seconds.
+TEST_F(W32RichTextPasteTest, ALargePasteArrivesWholeWhicheverWayTheFocusCame) {
+    std::string records;
+    for (int k = 0; k < 4000; ++k) {
+        char line[40];
+        std::snprintf(line, sizeof line, "%06d;Smith, J.;0042.50;ok\n", k);
+        records += line;
+    }
+    ASSERT_EQ(records.size(), 112000u);
+    ASSERT_TRUE(putOnClipboard(records));
+    const std::vector<std::string> pasted = linesOf(records);
+    const struct {
+        const char* what;
+        const char* before;  // the program's text in the memo first
+        bool byTab, byProgram;
+    } ways[] = {
+        {"a click into the empty memo", "", false, false},
+        {"a click after the program's text", "Note: ", false, false},
+        {"Tab from the field", "", true, false},
+        {"the program's focus", "", false, true},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        ASSERT_NO_FATAL_FAILURE(openForm(way.before));
+        HWND m = ctrlOf(memo.get()), f = ctrlOf(field.get());
+        ASSERT_TRUE(activate(GetAncestor(m, GA_ROOT)));
+        if (way.byProgram) {
+            window->makeFirstResponder(memo.get());
+        } else {
+            w32RealClickAt(w32CentreOf(way.byTab ? f : m));
+            ASSERT_TRUE(runUntil([&] { return GetFocus() == (way.byTab ? f : m); })) << "the click gave no focus";
+            if (way.byTab) w32RealKey(VK_TAB);
+        }
+        ASSERT_TRUE(runUntil([&] { return GetFocus() == m; })) << "the focus did not reach the memo";
+        EXPECT_EQ(window->firstResponder(), memo.get());
+        const int32_t placed = memo->selectedRange()->location;
+        reports->changes = 0;
+        int32_t found = 0;
+        bool arrived = false;
+        {
+            SentCount counted(m, &findsAPlace);
+            std::vector<INPUT> keys = w32KeyChord('V', false, true);
+            keys.push_back(w32KeyInput(0, false, L'x'));
+            keys.push_back(w32KeyInput(0, true, L'x'));
+            w32SendKeys(keys);
+            arrived = runUntil([&] {
+                const std::string t = memo->text()->cString();
+                return t.size() > records.size() && t.back() == 'x';
+            });
+            found = SentCount::count;
+        }
+        ASSERT_TRUE(w32TakeInputGiven());
+        if (!arrived) {
+            ADD_FAILURE() << "the paste and the key did not arrive: " << memo->length() << " bytes";
+            continue;
+        }
+        const std::string text = memo->text()->cString();
+        // Wine's control may break a line end that straddles the pieces it
+        // reads the clipboard in: an empty line more. Nothing is lost.
+        EXPECT_EQ(text, shown());
+        EXPECT_EQ(text.substr(0, size_t(placed)), std::string(way.before).substr(0, size_t(placed)));
+        std::vector<std::string> lines = linesOf(text.substr(size_t(placed)));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), std::string(way.before).substr(size_t(placed)) + "x");
+        lines.pop_back();
+        EXPECT_TRUE(lines == pasted) << lines.size() << " lines pasted, not " << pasted.size();
+        // The caret after the key, as the program reads it and the control has it.
+        const int32_t after = int32_t(text.size()) - int32_t(std::strlen(way.before)) + placed;
+        const Ref<Range> caret = memo->selectedRange();
+        EXPECT_EQ(caret->location, after);
+        EXPECT_EQ(caret->length, 0);
+        int32_t s = -1, l = -1;
+        d->textViewSelection(window->handle(), memo->index(), &s, &l);
+        EXPECT_EQ(s, after);
+        EXPECT_EQ(l, 0);
+        EXPECT_EQ(reports->changes, 2);
+        EXPECT_LE(found, 40) << "places the control was asked to find for the paste and the key";
+        memo->undo();
+        EXPECT_EQ(std::string(memo->text()->cString()), text.substr(0, size_t(after) - 1) +
+                                                            std::string(way.before).substr(size_t(placed)))
+            << "the key undone";
+        EXPECT_EQ(std::string(memo->text()->cString()), shown());
+        memo->undo();
+        EXPECT_EQ(std::string(memo->text()->cString()), way.before) << "the paste undone";
+        EXPECT_EQ(shown(), way.before);
+        outwaitDoubleClick();
+    }
 }
 
 // ---- records ------------------------------------------------------------------------------------------------
