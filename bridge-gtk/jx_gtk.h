@@ -292,6 +292,19 @@ JXG_API void jx_gtk_test_popup_choose(int win, int node, int index);
 JXG_API void jx_gtk_test_type_text(int win, int node, const char* text);
 /* The text an entry shows, copied like jx_gtk_test_control_text; 0 for other controls. */
 JXG_API int jx_gtk_test_entry_text(int win, int node, char* buf, int cap);
+/* Watches a field's entry (one at a time; 0 when the pair holds no field):
+ * *gone becomes 1 once the entry is finalized, *inserts counts the insertions
+ * its text part is asked for, also after the entry is gone. */
+JXG_API int jx_gtk_test_watch_field(int win, int node);
+JXG_API void jx_gtk_test_field_watched(int* gone, int* inserts);
+/* Counts GLib's warnings and criticals about the objects it is handed (a cast
+ * of a freed object and the like) from the watch's start; the count, with the
+ * first one's text in buf. */
+JXG_API void jx_gtk_test_watch_object_faults(void);
+JXG_API int jx_gtk_test_object_faults(char* buf, int cap);
+/* 1 when the display's clipboard (primary: the primary selection) is another
+ * program's and offers text. */
+JXG_API int jx_gtk_test_clipboard_offers_text(int primary);
 /* 1 while the drop-down's list is shown, 0 while not, -1 without a drop-down. */
 JXG_API int jx_gtk_test_popup_open(int win, int node);
 JXG_API int jx_gtk_test_native_value(int win, int node);

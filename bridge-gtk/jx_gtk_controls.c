@@ -698,6 +698,70 @@ int jx_gtk_test_entry_text(int win, int node, char* buf, int cap) {
     return 1;
 }
 
+/* What becomes of one field's entry, watched from outside it: whether it is
+ * gone (finalized), and how many insertions its text part was asked for,
+ * counted by a handler that holds nothing of the entry's, so insertions after
+ * the entry is gone count too. */
+static int gWatchGone, gWatchInserts;
+static void watch_gone_cb(gpointer unused, GObject* gone) {
+    (void)unused;
+    (void)gone;
+    gWatchGone = 1;
+}
+static void watch_insert_cb(GtkEditable* d, const char* text, int length, int* position, gpointer unused) {
+    (void)d, (void)text, (void)length, (void)position, (void)unused;
+    ++gWatchInserts;
+}
+int jx_gtk_test_watch_field(int win, int node) {
+    GtkWidget* c = jxg_control_at(win, node);
+    if (!c || !(GTK_IS_ENTRY(c) || GTK_IS_PASSWORD_ENTRY(c))) return 0;
+    gWatchGone = 0;
+    gWatchInserts = 0;
+    g_object_weak_ref(G_OBJECT(c), watch_gone_cb, NULL);
+    GtkEditable* inner = gtk_editable_get_delegate(GTK_EDITABLE(c));
+    g_signal_connect(inner ? inner : GTK_EDITABLE(c), "insert-text", G_CALLBACK(watch_insert_cb), NULL);
+    return 1;
+}
+void jx_gtk_test_field_watched(int* gone, int* inserts) {
+    if (gone) *gone = gWatchGone;
+    if (inserts) *inserts = gWatchInserts;
+}
+
+/* GLib's own complaints about the objects it is handed (a cast of a freed
+ * object, a call on one that is no object any more), counted from the watch's
+ * start, with the first one's text; still printed as before. Memory freed
+ * inside GLib is no instrumented read, so these are how such a use shows. */
+static int gObjectFaults;
+static char gObjectFault[256];
+static void object_fault_cb(const char* domain, GLogLevelFlags level, const char* message, gpointer unused) {
+    if (gObjectFaults++ == 0) g_strlcpy(gObjectFault, message ? message : "", sizeof gObjectFault);
+    g_log_default_handler(domain, level, message, unused);
+}
+void jx_gtk_test_watch_object_faults(void) {
+    static int installed;
+    if (!installed) {
+        installed = 1;
+        const GLogLevelFlags levels = G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL;
+        g_log_set_handler("GLib-GObject", levels, object_fault_cb, NULL);
+        g_log_set_handler("GLib", levels, object_fault_cb, NULL);
+    }
+    gObjectFaults = 0;
+    gObjectFault[0] = 0;
+}
+int jx_gtk_test_object_faults(char* buf, int cap) {
+    if (buf && cap > 0) g_strlcpy(buf, gObjectFault, (gsize)cap);
+    return gObjectFaults;
+}
+
+/* 1 when the display's clipboard (primary: the primary selection) is another
+ * program's and offers text. */
+int jx_gtk_test_clipboard_offers_text(int primary) {
+    GdkDisplay* d = gdk_display_get_default();
+    if (!d) return 0;
+    GdkClipboard* cb = primary ? gdk_display_get_primary_clipboard(d) : gdk_display_get_clipboard(d);
+    return !gdk_clipboard_is_local(cb) && gdk_content_formats_contain_gtype(gdk_clipboard_get_formats(cb), G_TYPE_STRING);
+}
+
 /* 1 while the drop-down's list is shown, 0 while not, -1 without a drop-down. */
 int jx_gtk_test_popup_open(int win, int node) {
     GtkWidget* c = jxg_control_at(win, node);
