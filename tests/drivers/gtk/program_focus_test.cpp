@@ -29,6 +29,7 @@
 #include "support/GtkWindowTest.h"
 #include "support/ItemTree.h"
 #include "support/TestText.h"
+#include "support/gui/TypedText.h"
 #include "toolkit/core/JXMenu.h"
 #include "toolkit/text/JXTextField.h"
 #include "toolkit/text/JXTextView.h"
@@ -44,7 +45,6 @@ using jxgui::pumpUntil;
 namespace {
 
 // ---- fixture ------------------------------------------------------------------------------
-const char kTyped[] = "B\xC3\xA9ta \xC3\xBC \xE6\x97\xA5\xE6\x9C\xAC";  // Béta ü 日本
 
 enum class Kind { Field, Secure, TextView, Table, Outline };
 const char* name(Kind k) {
@@ -135,45 +135,6 @@ std::string textOf(Kind k, JXView* v) {
     return static_cast<JXTextField*>(v)->text();
 }
 
-// Gives the characters of kTyped that the display's keyboard lacks keys of
-// their own, as a user's keyboard has them. xdotool would otherwise map each
-// to a spare key only while it presses it, and GTK, reading the key after
-// the mapping went back, would see no character at all.
-bool keysForTypedText() {
-    static bool done = false;
-    if (done) return true;
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) return false;
-    int lo = 0, hi = 0, per = 0;
-    XDisplayKeycodes(d, &lo, &hi);
-    KeySym* map = XGetKeyboardMapping(d, KeyCode(lo), hi - lo + 1, &per);
-    const KeySym want[] = {XK_eacute, XK_udiaeresis, 0x10065E5, 0x100672C};  // é ü 日 本
-    int next = hi;
-    bool ok = map != nullptr;
-    for (KeySym k : want) {
-        while (ok && next >= lo) {
-            bool empty = true;
-            for (int j = 0; j < per; ++j) empty = empty && map[(next - lo) * per + j] == NoSymbol;
-            if (empty) break;
-            --next;
-        }
-        if (!ok || next < lo) {
-            ok = false;
-            break;
-        }
-        KeySym syms[2] = {k, k};
-        XChangeKeyboardMapping(d, next, 2, syms, 1);
-        --next;
-    }
-    if (map) XFree(map);
-    XSync(d, False);
-    XCloseDisplay(d);
-    // GTK reads the new keyboard before any key comes.
-    jx_gtk_test_take_input();
-    done = ok;
-    return ok;
-}
-
 // `v`, the window's first responder, holds GTK's focus; typed text lands in
 // it whole and its Ctrl+A selects its own text (what is typed next replaces
 // it), the menu's Select All not run. The user types at once, as a user
@@ -188,10 +149,10 @@ void expectTheKeys(JXWindow* window, int win, Kind k, JXView* v) {
         << "the native widget of the view the program focused never had GTK's focus";
     if (!typesText(k)) return;
     ASSERT_TRUE(jxgui::focusWindow(win));
-    ASSERT_TRUE(keysForTypedText());
-    ASSERT_TRUE(jxgui::xdo(std::string("type --delay 5 '") + kTyped + "'"));
+    ASSERT_TRUE(jxgui::keysForTypedText());
+    ASSERT_TRUE(jxgui::xdo(std::string("type --delay 5 '") + jxgui::kTypedText + "'"));
     // A text view's editing keys come in the same burst, in order with the text.
-    std::string want = kTyped;
+    std::string want = jxgui::kTypedText;
     if (k == Kind::TextView) {
         ASSERT_TRUE(jxgui::xdo("key --delay 5 x BackSpace Return period"));
         want += "\n.";
@@ -309,14 +270,14 @@ TEST_P(GtkProgramFocus, AViewFocusedInAWindowTheShortcutOpensTakesTheKeysTypedWi
     bar->addMenu("File")->addItem("New Note", JXMenuItem::Action(&NoteOpener::open))->setShortcut('n', false);
     app->setMenuBar(bar);
     pass();
-    ASSERT_TRUE(keysForTypedText());
+    ASSERT_TRUE(jxgui::keysForTypedText());
     NoteOpener::kind = k;
     for (int delay : {0, 12, 40}) {
         SCOPED_TRACE("--delay " + std::to_string(delay));
         ASSERT_TRUE(jxgui::focusWindow(win));
         std::atomic<bool> typed{false};
         std::thread burst([&] {
-            jxgui::xdo("key ctrl+n type --delay " + std::to_string(delay) + " '" + kTyped + "'");
+            jxgui::xdo("key ctrl+n type --delay " + std::to_string(delay) + " '" + jxgui::kTypedText + "'");
             typed = true;
         });
         const bool opened = pumpUntil([&] { return typed && NoteOpener::view; });
@@ -328,7 +289,7 @@ TEST_P(GtkProgramFocus, AViewFocusedInAWindowTheShortcutOpensTakesTheKeysTypedWi
             EXPECT_TRUE(pumpUntil([&] { return jx_gtk_test_has_focus(note, v->index()) == 1; }, 300))
                 << "the native widget of the view the program focused never had GTK's focus";
             if (typesText(k))
-                EXPECT_TRUE(pumpUntil([&] { return textOf(k, v) == kTyped; }, 300))
+                EXPECT_TRUE(pumpUntil([&] { return textOf(k, v) == jxgui::kTypedText; }, 300))
                     << "typed text arrived as \"" << textOf(k, v) << "\"";
         } else {
             ADD_FAILURE() << "the shortcut opened no window";
