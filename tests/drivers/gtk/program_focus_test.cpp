@@ -12,7 +12,7 @@
 //
 // Sections: fixture · after the window shows · from a press's handler · in
 // a window the user's shortcut opens · in applicationDidStart · Alt with a
-// letter.
+// letter · a held key.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -36,16 +36,11 @@
 #include "toolkit/views/JXOutlineView.h"
 #include "toolkit/views/JXTableView.h"
 
-// Last: X's macros (None, Bool) would meet the toolkit's names.
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
-
 using jxgui::pumpUntil;
 
 namespace {
 
 // ---- fixture ------------------------------------------------------------------------------
-
 enum class Kind { Field, Secure, TextView, Table, Outline };
 const char* name(Kind k) {
     switch (k) {
@@ -167,25 +162,9 @@ void expectTheKeys(JXWindow* window, int win, Kind k, JXView* v) {
     EXPECT_EQ(gSelectAlls, 0) << "Ctrl+A ran the menu's Select All";
 }
 
-// A key xdotool holds down longer than the server's repeat delay (a loaded
-// machine may stall it between the press and the release) would repeat: the
-// keys of a case are pressed once each.
-bool keysDoNotRepeat() {
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) return false;
-    XAutoRepeatOff(d);
-    XSync(d, False);
-    XCloseDisplay(d);
-    return true;
-}
-
 class GtkProgramFocus : public jxgui::GtkWindowTest<JXView>, public ::testing::WithParamInterface<Kind> {
 protected:
     GtkProgramFocus() : GtkWindowTest("program focus", 360, 300) {}
-    void SetUp() override {
-        GtkWindowTest::SetUp();
-        ASSERT_TRUE(keysDoNotRepeat());
-    }
     void TearDown() override {
         if (app) app->setMenuBar(nullptr);
         GtkWindowTest::TearDown();
@@ -557,6 +536,26 @@ TEST_F(GtkAltKeys, AltWithALetterIsNotTheLetter) {
         v->removeFromSuperview();
         pass();
     }
+}
+
+// ---- a held key ----------------------------------------------------------------------------------
+// The test display repeats no key, so the keys of every case above are
+// pressed once each: a key xdotool holds down past the repeat delay (a
+// loaded machine may stall it between the press and the release) types once.
+class GtkHeldKey : public GtkProgramFocus {};
+
+TEST_F(GtkHeldKey, AKeyHeldDownPastTheRepeatDelayTypesOnce) {
+    Ref<JXView> v = addTaker(Kind::Field, root, JXRect{20, 20, 260, 200});
+    ASSERT_TRUE(window->makeFirstResponder(v));
+    pass();
+    ASSERT_TRUE(jxgui::focusWindow(win));
+    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_has_focus(win, v->index()) == 1; }));
+    // The plain "z" after the release shows the held key has all been handled.
+    ASSERT_TRUE(jxgui::xdo("keydown a sleep 1.5 keyup a key z"));
+    jx_gtk_test_take_input();
+    ASSERT_TRUE(pumpUntil([&] { return !textOf(Kind::Field, v).empty() && textOf(Kind::Field, v).back() == 'z'; }))
+        << "the field holds \"" << textOf(Kind::Field, v) << "\"";
+    EXPECT_EQ(textOf(Kind::Field, v), "az");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, GtkProgramFocus,
