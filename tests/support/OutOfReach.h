@@ -7,6 +7,10 @@
 // Then the ways a program disables a view holding controls (DisabledHolder),
 // for the tests of what a click, Space and typing do to them, and the
 // controls of such a case (DisabledScene).
+//
+// Last, the ways a program puts the field it focused before its window
+// opens out of reach before the open too (OutOfReachAtOpen), and the views
+// of such a case (OutOfReachAtOpenScene).
 #pragma once
 
 #include "toolkit/controls/JXButton.h"
@@ -124,6 +128,37 @@ private:
         inner->addSubview(field, JXRect{4, 48, 130, 28});
         inner->addSubview(check, JXRect{144, 48, 80, 28});
     }
+};
+
+// A field the program made first responder before its window opened, then
+// hid or disabled, itself or through the view it lies in, before the open.
+struct OutOfReachAtOpen {
+    const char* name;
+    void (*apply)(JXView* field, JXView* box);
+};
+
+inline constexpr OutOfReachAtOpen kOutOfReachAtOpen[] = {
+    {"hidden", [](JXView* f, JXView*) { f->setHidden(true); }},
+    {"disabled", [](JXView* f, JXView*) { f->setEnabled(false); }},
+    {"inside a hidden view", [](JXView*, JXView* b) { b->setHidden(true); }},
+    {"inside a disabled view", [](JXView*, JXView* b) { b->setEnabled(false); }},
+};
+
+// One case's views: `content`, a window's content not yet open, holds
+// `box`, which holds `gone`, the field the program focuses and puts out of
+// reach, and below the box `next`, the field that takes keys after it. The
+// fields are w x h (each build's field height), `next` at x = nextX.
+struct OutOfReachAtOpenScene {
+    Ref<JXView> content = make<JXView>(), box = make<JXView>();
+    Ref<JXTextField> gone = make<JXTextField>(), next = make<JXTextField>();
+
+    OutOfReachAtOpenScene(int16_t w, int16_t h, int16_t nextX) {
+        content->addSubview(box, JXRect{10, 10, 300, 60});
+        box->addSubview(gone, JXRect{10, 10, w, h});
+        content->addSubview(next, JXRect{nextX, 100, w, h});
+    }
+    // Puts `gone` out of reach the way `row` says.
+    void apply(const OutOfReachAtOpen& row) { row.apply(gone, box); }
 };
 
 }  // namespace jxtest

@@ -3847,37 +3847,18 @@ TEST_F(AKNative, AViewFocusedBeforeItsWindowOpensHoldsAppKitsFocusOnceItOpens) {
 // field once the window opens: AppKit's focus is there, not on the field
 // the user cannot reach.
 TEST_F(AKNative, AFocusedFieldOutOfReachWhenItsWindowOpensGivesTheFocusToTheNext) {
-    enum class How { Hidden, Disabled, InHiddenView, InDisabledView };
-    const struct {
-        const char* what;
-        How how;
-    } cases[] = {{"hidden", How::Hidden},
-                 {"disabled", How::Disabled},
-                 {"inside a hidden view", How::InHiddenView},
-                 {"inside a disabled view", How::InDisabledView}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const jxtest::OutOfReachAtOpen& c : jxtest::kOutOfReachAtOpen) {
+        SCOPED_TRACE(c.name);
         Ref<JXWindow> w = make<JXWindow>();
         extra.push_back(w);
-        Ref<JXView> content = make<JXView>();
-        Ref<JXView> box = make<JXView>();
-        content->addSubview(box, JXRect{10, 10, 300, 60});
-        Ref<JXTextField> gone = make<JXTextField>();
-        box->addSubview(gone, JXRect{10, 10, 150, 24});
-        Ref<JXTextField> next = make<JXTextField>();
-        content->addSubview(next, JXRect{10, 100, 150, 24});
-        ASSERT_TRUE(w->makeFirstResponder(gone));
-        switch (c.how) {
-        case How::Hidden: gone->setHidden(true); break;
-        case How::Disabled: gone->setEnabled(false); break;
-        case How::InHiddenView: box->setHidden(true); break;
-        case How::InDisabledView: box->setEnabled(false); break;
-        }
-        w->open("out of reach at open", JXRect{420, 0, 360, 260}, content);
+        jxtest::OutOfReachAtOpenScene s(150, 24, 10);
+        ASSERT_TRUE(w->makeFirstResponder(s.gone));
+        s.apply(c);
+        w->open("out of reach at open", JXRect{420, 0, 360, 260}, s.content);
         app->addWindow(w);
         otherWn = ak_model_last_window_number();
-        EXPECT_EQ(w->firstResponder(), next.get());
-        EXPECT_EQ(ak_model_key_view(otherWn), ctl(next.get(), w->handle()));
+        EXPECT_EQ(w->firstResponder(), s.next.get());
+        EXPECT_EQ(ak_model_key_view(otherWn), ctl(s.next.get(), w->handle()));
         w->close();
     }
 }

@@ -690,37 +690,18 @@ using GtkFocusOutOfReachAtOpen = GtkFocusBeforeOpen;
 // takes keys, as it does when a focused view goes out of reach in an open
 // window, and what the user types lands there.
 TEST_F(GtkFocusOutOfReachAtOpen, AFocusedFieldOutOfReachGivesTheFocusToTheNext) {
-    enum class How { Hidden, Disabled, InHiddenView, InDisabledView };
-    const struct {
-        const char* what;
-        How how;
-    } cases[] = {{"hidden", How::Hidden},
-                 {"disabled", How::Disabled},
-                 {"inside a hidden view", How::InHiddenView},
-                 {"inside a disabled view", How::InDisabledView}};
     app->setMenuBar(editMenu());
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const jxtest::OutOfReachAtOpen& c : jxtest::kOutOfReachAtOpen) {
+        SCOPED_TRACE(c.name);
         other = make<JXWindow>();
-        Ref<JXView> content = make<JXView>();
-        Ref<JXView> box = make<JXView>();
-        content->addSubview(box, JXRect{10, 10, 300, 60});
-        Ref<JXTextField> gone = make<JXTextField>();
-        box->addSubview(gone, JXRect{10, 10, 260, 28});
-        Ref<JXTextField> next = make<JXTextField>();
-        content->addSubview(next, JXRect{20, 100, 260, 28});
-        EXPECT_TRUE(other->makeFirstResponder(gone));
-        switch (c.how) {
-        case How::Hidden: gone->setHidden(true); break;
-        case How::Disabled: gone->setEnabled(false); break;
-        case How::InHiddenView: box->setHidden(true); break;
-        case How::InDisabledView: box->setEnabled(false); break;
-        }
-        other->open("out of reach at open", JXRect{0, 0, 340, 280}, content);
+        jxtest::OutOfReachAtOpenScene s(260, 28, 20);
+        EXPECT_TRUE(other->makeFirstResponder(s.gone));
+        s.apply(c);
+        other->open("out of reach at open", JXRect{0, 0, 340, 280}, s.content);
         app->addWindow(other);
-        EXPECT_EQ(other->firstResponder(), next.get());
-        expectTheKeys(other, next);
-        EXPECT_STREQ(gone->text(), "") << "keys reached the field out of reach";
+        EXPECT_EQ(other->firstResponder(), s.next.get());
+        expectTheKeys(other, s.next);
+        EXPECT_STREQ(s.gone->text(), "") << "keys reached the field out of reach";
         other->close();
         if (HasFatalFailure()) return;
         gSelectAlls = 0;

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "support/ItemTree.h"
+#include "support/OutOfReach.h"
 #include "support/TestText.h"
 #include "support/win32/W32AppFixture.h"
 #include "support/win32/W32Input.h"
@@ -229,37 +230,18 @@ TEST_F(W32ProgramFocusBeforeOpen, AFieldInATabViewOrFocusedWhileItsWindowWasClos
 // window opens: the focus moves on to the next view that takes keys, and
 // what the user types lands there.
 TEST_F(W32ProgramFocusBeforeOpen, AFocusedFieldOutOfReachWhenItsWindowOpensGivesTheFocusToTheNext) {
-    enum class How { Hidden, Disabled, InHiddenView, InDisabledView };
-    const struct {
-        const char* what;
-        How how;
-    } cases[] = {{"hidden", How::Hidden},
-                 {"disabled", How::Disabled},
-                 {"inside a hidden view", How::InHiddenView},
-                 {"inside a disabled view", How::InDisabledView}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const jxtest::OutOfReachAtOpen& c : jxtest::kOutOfReachAtOpen) {
+        SCOPED_TRACE(c.name);
         later = make<JXWindow>();
-        Ref<JXView> content = make<JXView>();
-        Ref<JXView> box = make<JXView>();
-        content->addSubview(box, JXRect{10, 10, 300, 60});
-        Ref<JXTextField> gone = make<JXTextField>();
-        box->addSubview(gone, JXRect{10, 10, 260, 24});
-        Ref<JXTextField> next = make<JXTextField>();
-        content->addSubview(next, JXRect{20, 100, 260, 24});
-        EXPECT_TRUE(later->makeFirstResponder(gone));
-        switch (c.how) {
-        case How::Hidden: gone->setHidden(true); break;
-        case How::Disabled: gone->setEnabled(false); break;
-        case How::InHiddenView: box->setHidden(true); break;
-        case How::InDisabledView: box->setEnabled(false); break;
-        }
-        later->open("Out of reach at open", JXRect{120, 90, 320, 260}, content);
+        jxtest::OutOfReachAtOpenScene s(260, 24, 20);
+        EXPECT_TRUE(later->makeFirstResponder(s.gone));
+        s.apply(c);
+        later->open("Out of reach at open", JXRect{120, 90, 320, 260}, s.content);
         app->addWindow(later);
         ASSERT_TRUE(runUntil([&] { return GetActiveWindow() == gW32Hwnds[later->handle()]; }));
-        EXPECT_EQ(later->firstResponder(), next.get());
-        expectTheKeys(later, Kind::Field, next);
-        EXPECT_STREQ(gone->text(), "") << "keys reached the field out of reach";
+        EXPECT_EQ(later->firstResponder(), s.next.get());
+        expectTheKeys(later, Kind::Field, s.next);
+        EXPECT_STREQ(s.gone->text(), "") << "keys reached the field out of reach";
         if (HasFatalFailure()) return;
         later->close();
         drain();
