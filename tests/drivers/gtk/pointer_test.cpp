@@ -27,6 +27,7 @@
 #include "bridge-gtk/jx_gtk.h"
 #include "foundation/Callback.h"
 #include "foundation/RunLoop.h"
+#include "support/DragWindowGone.h"
 #include "support/GtkInput.h"
 #include "support/GtkWindowTest.h"
 #include "support/gui/Pointer.h"
@@ -297,32 +298,8 @@ TEST_F(GtkPointer, AHundredPixelDragInAScrolledScrollViewMovesTheBoxAHundredPixe
 }
 
 // ---- the window closed during a drag ------------------------------------------------------------
-// A view that notes its drag's steps, those after its window went, and its release.
-struct Abandoned : JXView {
-    std::atomic<bool> pressed{false}, released{false}, windowGone{false};
-    std::atomic<int> steps{0}, stepsAfterGone{0}, releases{0};
-    void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 40, 160, 90); }
-    void mouseDown(JXEvent* e) override {
-        pressed = true;
-        trackMouse(e);
-    }
-    void mouseDragged(JXEvent*) override {
-        ++steps;
-        if (windowGone) ++stepsAfterGone;
-    }
-    void mouseUp(JXEvent*) override {
-        ++releases;
-        released = true;
-    }
-};
-
-// The content of the program's other window: notes the pointer's moves over it.
-struct Watched : JXView {
-    std::atomic<int> moves{0}, steps{0};
-    void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 160, 160, 160); }
-    void mouseMoved(JXEvent*) override { ++moves; }
-    void mouseDragged(JXEvent*) override { ++steps; }
-};
+using jxtest::Abandoned;
+using jxtest::Watched;
 
 std::atomic<int> gNewChosen{0};
 void chooseNew(JXMenuItem*) { ++gNewChosen; }
@@ -363,17 +340,10 @@ protected:
 // deadline, and a drag still going is ended by a click, so a fault fails in
 // seconds.
 TEST_F(GtkDragWindowGone, ADragEndsWhenTheProgramClosesItsWindow) {
-    enum class From { timer, postedWork, viewRemoved };
     Ref<JXMenuBar> bar = make<JXMenuBar>();
     bar->addMenu("File")->addItem("New", JXMenuItem::Action(&chooseNew))->setShortcut('N', false);
     app->setMenuBar(bar);
-    const struct {
-        const char* what;
-        From from;
-    } cases[] = {{"closed from a timer", From::timer},
-                 {"closed from posted work", From::postedWork},
-                 {"the view removed from a timer", From::viewRemoved}};
-    for (const auto& c : cases) {
+    for (const jxtest::DragWindowGone& c : jxtest::kDragWindowGone) {
         SCOPED_TRACE(c.what);
         gNewChosen = 0;
         root->moves = 0;
@@ -403,23 +373,8 @@ TEST_F(GtkDragWindowGone, ADragEndsWhenTheProgramClosesItsWindow) {
         ASSERT_TRUE(jxgui::xdo("windowfocus --sync " + std::to_string(dragXid)));
         ASSERT_TRUE(jxgui::startClickSequence());
 
-        std::atomic<bool> closed{false}, done{false};
-        int stepsAtClose = -1;
-        bool endedWithWindow = false, endedByItself = false, shortcutRan = false, pointerReachedOther = false;
-        std::string astray;
-        // Run by the program: closes the drag's window and lets it go, or
-        // takes the view out of it.
-        auto closeIt = makeBlock<void()>([&] {
-            stepsAtClose = view->steps;
-            view->windowGone = true;
-            if (c.from == From::viewRemoved) {
-                view->removeFromSuperview();
-            } else {
-                if (Ref<JXWindow> w = dragWindow) w->close();
-                dragWindow = nullptr;
-            }
-            closed = true;
-        });
+        std::atomic<bool> done{false};
+        jxtest::DragGone g(c, view.get(), &dragWindow);
         auto waitFor = [](const std::function<bool()>& cond, int ms = 5000) {
             const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
             while (!cond() && std::chrono::steady_clock::now() < due) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -428,32 +383,32 @@ TEST_F(GtkDragWindowGone, ADragEndsWhenTheProgramClosesItsWindow) {
         auto to = [](int x, int y) { return "mousemove --sync " + std::to_string(x) + " " + std::to_string(y); };
         std::thread user([&] {
             if (!jxgui::xdo(to(X, Y)) || !jxgui::xdo("mousedown 1") || !waitFor([&] { return view->pressed.load(); })) {
-                astray = "the press never arrived";
+                g.astray = "the press never arrived";
             } else {
                 jxgui::xdo(to(X + 10, Y + 6));
                 if (!waitFor([&] { return view->steps > 0 || view->released; }) || view->released) {
-                    astray = "the drag ended before the program closed its window";
+                    g.astray = "the drag ended before the program closed its window";
                 } else {
-                    if (c.from == From::postedWork) RunLoop::main()->post(closeIt);
-                    else RunLoop::main()->after(50, closeIt);
-                    if (!waitFor([&] { return closed.load(); })) astray = "the program's close never ran";
-                    if (c.from != From::viewRemoved) endedWithWindow = waitFor([&] { return view->released.load(); });
+                    g.schedule();
+                    if (!waitFor([&] { return g.closed.load(); })) g.astray = "the program's close never ran";
+                    if (g.windowCloses()) g.endedWithWindow = waitFor([&] { return view->released.load(); });
                 }
             }
             // The user, button still down, moves on and lets go where the window was.
             jxgui::xdo(to(X + 20, Y + 12));
             jxgui::xdo(to(X + 30, Y + 20));
             jxgui::xdo("mouseup 1");
-            if (c.from != From::viewRemoved) jxgui::xdo("windowfocus --sync " + std::to_string(otherXid));
+            if (g.windowCloses()) jxgui::xdo("windowfocus --sync " + std::to_string(otherXid));
             jxgui::xdo("key ctrl+n");
-            shortcutRan = waitFor([&] { return gNewChosen > 0; });
+            g.shortcutRan = waitFor([&] { return gNewChosen > 0; });
             // Over the other window: it hears the pointer, or the old drag a step.
             const int stepsBefore = view->steps;
             jxgui::xdo(to(OX, OY));
             jxgui::xdo(to(OX + 5, OY + 5));
-            pointerReachedOther = waitFor([&] { return root->moves > 0 || view->steps > stepsBefore; }) && root->moves > 0;
+            g.pointerReachedOther =
+                waitFor([&] { return root->moves > 0 || view->steps > stepsBefore; }) && root->moves > 0;
             // A drag that outlived its window ends at a press elsewhere.
-            endedByItself = view->released;
+            g.endedByItself = view->released;
             if (!view->released) jxgui::xdo("click 1");
             waitFor([&] { return view->released.load(); });
             done = true;
@@ -461,18 +416,8 @@ TEST_F(GtkDragWindowGone, ADragEndsWhenTheProgramClosesItsWindow) {
         const bool finished = pumpUntil([&] { return done.load(); });
         user.join();
         ASSERT_TRUE(finished) << "the user's thread did not finish";
-        EXPECT_EQ(astray, "");
-        if (c.from != From::viewRemoved) {
-            EXPECT_TRUE(endedWithWindow) << "the drag went on after its window closed";
-            EXPECT_EQ(view->stepsAfterGone, 0) << "steps after the window closed";
-        }
-        EXPECT_TRUE(endedByItself) << "the drag still went on after the user let go";
-        EXPECT_GT(stepsAtClose, 0);
-        EXPECT_EQ(view->releases, 1);
-        EXPECT_TRUE(shortcutRan) << "Ctrl+N typed after the release did not run File > New";
-        EXPECT_EQ(gNewChosen, 1);
-        EXPECT_TRUE(pointerReachedOther) << "the other window never heard the pointer";
-        EXPECT_EQ(root->steps, 0);
+        EXPECT_EQ(g.astray, "");
+        g.expectTheDragEnded(gNewChosen, root->steps);
         EXPECT_EQ(jx_gtk_test_pointer_down(), 0);
         if (dragWindow && dragWindow->isOpen()) dragWindow->close();
         dragWindow = nullptr;

@@ -21,6 +21,7 @@
 #include "drivers/win32/JXWin32Driver.h"
 #include "foundation/Callback.h"
 #include "foundation/RunLoop.h"
+#include "support/DragWindowGone.h"
 #include "support/win32/W32Fixture.h"
 #include "support/win32/W32Input.h"
 #include "support/win32/W32Watchdog.h"
@@ -396,34 +397,8 @@ TEST(W32Drag, ADragArrivesWholeWhetherTheProgramIsIdleOrBusy) {
 }
 
 // ---- the window closed during the drag ------------------------------------------------------------
-// A view that notes its drag's steps, those after its window went, and its release.
-class Abandoned : public JXView {
-public:
-    std::atomic<bool> pressed{false}, released{false}, windowGone{false};
-    std::atomic<int> steps{0}, stepsAfterGone{0}, releases{0};
-    void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 40, 160, 90); }
-    void mouseDown(JXEvent* e) override {
-        pressed = true;
-        trackMouse(e);
-    }
-    void mouseDragged(JXEvent*) override {
-        ++steps;
-        if (windowGone) ++stepsAfterGone;
-    }
-    void mouseUp(JXEvent*) override {
-        ++releases;
-        released = true;
-    }
-};
-
-// A view of the program's other window that notes the pointer's moves over it.
-class Watched : public JXView {
-public:
-    std::atomic<int> moves{0}, steps{0};
-    void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 160, 160, 160); }
-    void mouseMoved(JXEvent*) override { ++moves; }
-    void mouseDragged(JXEvent*) override { ++steps; }
-};
+using jxtest::Abandoned;
+using jxtest::Watched;
 
 class NewChosen : public Object {
 public:
@@ -466,14 +441,7 @@ public:
 // deadline, and a drag still going is ended by a press in the other window,
 // so a fault fails in seconds.
 TEST(W32Drag, ADragEndsWhenTheProgramClosesItsWindow) {
-    enum class From { timer, postedWork, viewRemoved };
-    const struct {
-        const char* what;
-        From from;
-    } cases[] = {{"closed from a timer", From::timer},
-                 {"closed from posted work", From::postedWork},
-                 {"the view removed from a timer", From::viewRemoved}};
-    for (const auto& c : cases)
+    for (const jxtest::DragWindowGone& c : jxtest::kDragWindowGone)
     for (int attempt = 1;; ++attempt) {
         SCOPED_TRACE(c.what);
         auto app = make<JXApplication>();
@@ -485,30 +453,14 @@ TEST(W32Drag, ADragEndsWhenTheProgramClosesItsWindow) {
         app->setMenuBar(bar);
         Abandoned* view = delegate->view.get();
         Watched* watched = delegate->watched.get();
-        std::atomic<bool> closed{false};
-        int stepsAtClose = -1;
-        bool endedEarly = false, endedWithWindow = false, endedByItself = false, shortcutRan = false,
-             pointerReachedOther = false;
-        std::string astray;
+        bool endedEarly = false;
         const DWORD ui = GetCurrentThreadId();
-        // Run by the program: closes the drag's window and lets it go, or
-        // takes the view out of it.
-        auto closeIt = makeBlock<void()>([&] {
-            stepsAtClose = view->steps;
-            view->windowGone = true;
-            if (c.from == From::viewRemoved) {
-                view->removeFromSuperview();
-            } else {
-                if (Ref<JXWindow> w = delegate->window) w->close();
-                delegate->window = nullptr;
-            }
-            closed = true;
-        });
+        jxtest::DragGone g(c, view, &delegate->window);
         std::thread user([&] {
             POINT at{};
             HWND other = w32AwaitShownWindow(ui, L"Other");
             if (!other || !dragWindowAt(ui, 60, 60, &at)) {
-                astray = "the windows never came to the front";
+                g.astray = "the windows never came to the front";
                 w32CloseShown(ui, L"Drag");
                 w32CloseShown(ui, L"Other");
                 return;
@@ -528,26 +480,25 @@ TEST(W32Drag, ADragEndsWhenTheProgramClosesItsWindow) {
                 w32CloseShown(ui, L"Other");
                 return;
             }
-            if (c.from == From::postedWork) RunLoop::main()->post(closeIt);
-            else RunLoop::main()->after(50, closeIt);
-            if (!w32WaitUntil([&] { return closed.load(); }, 5000)) astray = "the program's close never ran";
-            if (c.from != From::viewRemoved) endedWithWindow = w32WaitUntil([&] { return view->released.load(); }, 5000);
+            g.schedule();
+            if (!w32WaitUntil([&] { return g.closed.load(); }, 5000)) g.astray = "the program's close never ran";
+            if (g.windowCloses()) g.endedWithWindow = w32WaitUntil([&] { return view->released.load(); }, 5000);
             // The user, button still down, moves on and lets go where the window was.
             w32RealPointer(POINT{at.x + 20, at.y + 12}, 0);
             w32RealPointer(POINT{at.x + 30, at.y + 20}, MOUSEEVENTF_LEFTUP);
             // The keys go to the window the system activated in its place.
-            if (c.from != From::viewRemoved && !w32WaitUntil([&] { return GetForegroundWindow() == other; }, 2000))
+            if (g.windowCloses() && !w32WaitUntil([&] { return GetForegroundWindow() == other; }, 2000))
                 SetForegroundWindow(other);
             w32RealKey('N', false, true);
-            shortcutRan = w32WaitUntil([&] { return chosen->count > 0; }, 5000);
+            g.shortcutRan = w32WaitUntil([&] { return chosen->count > 0; }, 5000);
             // Over the other window: it hears the pointer, or the old drag a step.
             const int stepsBefore = view->steps;
             w32RealPointer(inOther, 0);
             w32RealPointer(POINT{inOther.x + 5, inOther.y + 5}, 0);
-            pointerReachedOther =
+            g.pointerReachedOther =
                 w32WaitUntil([&] { return watched->moves > 0 || view->steps > stepsBefore; }, 5000) && watched->moves > 0;
             // A drag that outlived its window ends at a press elsewhere.
-            endedByItself = view->released;
+            g.endedByItself = view->released;
             if (!view->released) w32RealClickAt(inOther);
             w32WaitUntil([&] { return view->released.load(); }, 5000);
             if (HWND drag = w32ShownWindowTitled(ui, L"Drag")) PostMessageW(drag, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -566,21 +517,11 @@ TEST(W32Drag, ADragEndsWhenTheProgramClosesItsWindow) {
         if (delegate->other->isOpen()) delegate->other->close();
         gApp = nullptr;
         EXPECT_FALSE(dog.fired());
-        EXPECT_EQ(astray, "");
+        EXPECT_EQ(g.astray, "");
         if (endedEarly && attempt < 3) continue;
         EXPECT_FALSE(endedEarly) << "each of " << attempt << " drags ended before the pointer moved";
         if (endedEarly) break;
-        if (c.from != From::viewRemoved) {
-            EXPECT_TRUE(endedWithWindow) << "the drag went on after its window closed";
-            EXPECT_EQ(view->stepsAfterGone, 0) << "steps after the window closed";
-        }
-        EXPECT_TRUE(endedByItself) << "the drag still went on after the user let go";
-        EXPECT_GT(stepsAtClose, 0);
-        EXPECT_EQ(view->releases, 1);
-        EXPECT_TRUE(shortcutRan) << "Ctrl+N typed after the release did not run File > New";
-        EXPECT_EQ(chosen->count, 1);
-        EXPECT_TRUE(pointerReachedOther) << "the other window never heard the pointer";
-        EXPECT_EQ(watched->steps, 0);
+        g.expectTheDragEnded(chosen->count, watched->steps);
         break;
     }
 }
