@@ -32,6 +32,8 @@
 
 #include "drivers/win32/JXWin32Driver.h"
 #include "foundation/String.h"
+#include "tests/support/win32/W32Clipboard.h"
+#include "tests/support/win32/W32Input.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXViewTree.h"
@@ -41,67 +43,18 @@
 
 namespace {
 
-// ---- the clipboard -------------------------------------------------------------------------------
-// Line k of the records pasted: 27 characters and its line end.
-std::string recordLine(int64_t k) {
-    char line[40];
-    std::snprintf(line, sizeof line, "%06lld;Smith, J.;0042.50;ok\n", static_cast<long long>(k % 1000000));
-    return line;
-}
-
-bool putOnClipboard(const std::string& text) {
-    std::wstring w;
-    for (char ch : text) {
-        if (ch == '\n') w += L'\r';
-        w += wchar_t(uint8_t(ch));
-    }
-    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, (w.size() + 1) * sizeof(wchar_t));
-    if (!g) return false;
-    std::memcpy(GlobalLock(g), w.c_str(), (w.size() + 1) * sizeof(wchar_t));
-    GlobalUnlock(g);
-    if (!OpenClipboard(nullptr)) {
-        GlobalFree(g);
-        return false;
-    }
-    EmptyClipboard();
-    const bool put = SetClipboardData(CF_UNICODETEXT, g) != nullptr;
-    CloseClipboard();
-    if (!put) GlobalFree(g);
-    return put;
-}
-
-INPUT key(WORD vk, bool up, wchar_t unit = 0) {
-    INPUT i{};
-    i.type = INPUT_KEYBOARD;
-    i.ki.wVk = unit ? 0 : vk;
-    i.ki.wScan = unit;
-    i.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (unit ? KEYEVENTF_UNICODE : 0);
-    return i;
-}
-
-void sendKeys(std::vector<INPUT> in) { SendInput(UINT(in.size()), in.data(), sizeof(INPUT)); }
-
+// ---- the keys and the click ----------------------------------------------------------------------
 // Ctrl+V, then "x" typed at once.
 void pasteThenType() {
-    sendKeys({key(VK_CONTROL, false), key('V', false), key('V', true), key(VK_CONTROL, true), key(0, false, L'x'),
-              key(0, true, L'x')});
+    w32SendKeys({w32KeyInput(VK_CONTROL, false), w32KeyInput('V', false), w32KeyInput('V', true),
+                 w32KeyInput(VK_CONTROL, true), w32KeyInput(0, false, L'x'), w32KeyInput(0, true, L'x')});
 }
 
+// A real click at the middle of window w.
 void clickAt(HWND w) {
     RECT r{};
     GetWindowRect(w, &r);
-    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-    const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
-    INPUT in[3] = {};
-    for (int k = 0; k < 3; ++k) {
-        in[k].type = INPUT_MOUSE;
-        in[k].mi.dx = LONG(x * 65535 / (sw - 1));
-        in[k].mi.dy = LONG(y * 65535 / (sh - 1));
-        in[k].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    }
-    in[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
-    in[2].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
-    SendInput(3, in, sizeof(INPUT));
+    w32RealClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
 }
 
 double nowUs() {
@@ -171,7 +124,7 @@ struct Ours {
         clickAt(byTab ? f : m);
         if (!runUntil([&] { return GetFocus() == (byTab ? f : m); })) return false;
         if (byTab) {
-            sendKeys({key(VK_TAB, false), key(VK_TAB, true)});
+            w32RealKey(VK_TAB);
             if (!runUntil([&] { return GetFocus() == m; })) return false;
         }
         return true;
@@ -247,7 +200,7 @@ struct Plain {
         clickAt(byTab ? edit : rich);
         if (!runUntil([&] { return GetFocus() == (byTab ? edit : rich); })) return false;
         if (byTab) {
-            sendKeys({key(VK_TAB, false), key(VK_TAB, true)});
+            w32RealKey(VK_TAB);
             if (!runUntil([&] { return GetFocus() == rich; })) return false;
         }
         return true;
@@ -284,9 +237,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     gDriver = gBenchDriver.get();
-    std::string text;
-    for (int64_t k = 0; k < lines; ++k) text += recordLine(k);
-    if (!putOnClipboard(text)) {
+    const std::string text = w32RecordLines(lines);
+    if (!w32PutOnClipboard(text)) {
         std::fprintf(stderr, "the clipboard took no text\n");
         return 1;
     }

@@ -24,6 +24,7 @@
 #include "support/TestText.h"
 #include "support/TranscriptEdits.h"
 #include "support/win32/W32AppFixture.h"
+#include "support/win32/W32Clipboard.h"
 #include "support/win32/W32Fixture.h"
 #include "support/win32/W32Input.h"
 #include "toolkit/core/JXEvent.h"
@@ -744,28 +745,6 @@ protected:
     Ref<Reports> reports = make<Reports>();
 };
 
-// Text on the clipboard as a Windows program puts it there: lines ending in CR LF.
-bool putOnClipboard(const std::string& text) {
-    std::wstring w;
-    for (char ch : text) {
-        if (ch == '\n') w += L'\r';
-        w += wchar_t(uint8_t(ch));
-    }
-    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, (w.size() + 1) * sizeof(wchar_t));
-    if (!g) return false;
-    std::memcpy(GlobalLock(g), w.c_str(), (w.size() + 1) * sizeof(wchar_t));
-    GlobalUnlock(g);
-    if (!OpenClipboard(nullptr)) {
-        GlobalFree(g);
-        return false;
-    }
-    EmptyClipboard();
-    const bool put = SetClipboardData(CF_UNICODETEXT, g) != nullptr;
-    CloseClipboard();
-    if (!put) GlobalFree(g);
-    return put;
-}
-
 // The non-empty lines of a text.
 std::vector<std::string> linesOf(const std::string& t) {
     std::vector<std::string> lines;
@@ -791,14 +770,9 @@ std::vector<std::string> linesOf(const std::string& t) {
 // shown while the user waits is drawn too, so one per line held the
 // window's input for seconds.
 TEST_F(W32RichTextPasteTest, ALargePasteArrivesWholeWhicheverWayTheFocusCame) {
-    std::string records;
-    for (int k = 0; k < 4000; ++k) {
-        char line[40];
-        std::snprintf(line, sizeof line, "%06d;Smith, J.;0042.50;ok\n", k);
-        records += line;
-    }
+    const std::string records = w32RecordLines(4000);
     ASSERT_EQ(records.size(), 112000u);
-    ASSERT_TRUE(putOnClipboard(records));
+    ASSERT_TRUE(w32PutOnClipboard(records));
     const std::vector<std::string> pasted = linesOf(records);
     enum Way { Click, Tab, ShiftTab, Program };
     const struct {
