@@ -286,15 +286,44 @@ TEST_P(GtkProgramFocus, AViewFocusedInAWindowTheShortcutOpensTakesTheKeysTypedWi
 int gMarks = 0;
 void mark(JXMenuItem*) { ++gMarks; }
 
-class GtkBurstKeys : public GtkProgramFocus {};
-
-TEST_P(GtkBurstKeys, KeysTypedWithTheShortcutDoWhatTheyDoTypedSlowly) {
-    const Kind k = GetParam();
+// The menu bar of the burst cases: Edit's items, and File's New Note (Ctrl+N)
+// and Mark (Ctrl+M).
+Ref<JXMenuBar> burstMenu() {
     Ref<JXMenuBar> bar = editMenu();
     Ref<JXMenu> file = bar->addMenu("File");
     file->addItem("New Note", JXMenuItem::Action(&NoteOpener::open))->setShortcut('n', false);
     file->addItem("Mark", JXMenuItem::Action(&mark))->setShortcut('m', false);
-    app->setMenuBar(bar);
+    return bar;
+}
+
+// Opens the note with its shortcut, typed alone, and waits until its view
+// has GTK's focus: the keys after it are typed slowly.
+bool openTheNote() {
+    if (!jxgui::pressKey("ctrl+n")) return false;
+    return pumpUntil([&] {
+        return NoteOpener::view && jx_gtk_test_has_focus(NoteOpener::window->handle(), NoteOpener::view->index()) == 1;
+    });
+}
+
+// xdotool's `args`, a burst ending in Ctrl+M, typed from a thread of its
+// own while the loop runs: true once xdotool is done and Mark ran, so every
+// key before it has been handled.
+bool typedUntilMarked(const std::string& args) {
+    std::atomic<bool> typed{false};
+    std::thread burst([&] {
+        jxgui::xdo(args);
+        typed = true;
+    });
+    const bool done = pumpUntil([&] { return typed && gMarks > 0; });
+    burst.join();
+    return done;
+}
+
+class GtkBurstKeys : public GtkProgramFocus {};
+
+TEST_P(GtkBurstKeys, KeysTypedWithTheShortcutDoWhatTheyDoTypedSlowly) {
+    const Kind k = GetParam();
+    app->setMenuBar(burstMenu());
     pass();
     NoteOpener::kind = k;
     const struct {
@@ -326,20 +355,10 @@ TEST_P(GtkBurstKeys, KeysTypedWithTheShortcutDoWhatTheyDoTypedSlowly) {
             jx_gtk_test_set_clipboard_text("before");
             gMarks = gMenuEdits = gSelectAlls = 0;
             ASSERT_TRUE(jxgui::focusWindow(win));
-            if (delay < 0) {
-                ASSERT_TRUE(jxgui::pressKey("ctrl+n"));
-                ASSERT_TRUE(pumpUntil([&] {
-                    return NoteOpener::view && jx_gtk_test_has_focus(NoteOpener::window->handle(), NoteOpener::view->index()) == 1;
-                }));
-            }
-            std::atomic<bool> typed{false};
-            std::thread burst([&] {
-                jxgui::xdo(delay < 0 ? std::string("key --delay 20 ") + row.keys + " ctrl+m"
-                                     : "key --delay " + std::to_string(delay) + " ctrl+n " + row.keys + " ctrl+m");
-                typed = true;
-            });
-            const bool done = pumpUntil([&] { return typed && gMarks > 0; });
-            burst.join();
+            if (delay < 0) ASSERT_TRUE(openTheNote());
+            const std::string keys = delay < 0 ? std::string("key --delay 20 ") + row.keys
+                                               : "key --delay " + std::to_string(delay) + " ctrl+n " + row.keys;
+            const bool done = typedUntilMarked(keys + " ctrl+m");
             if (done && NoteOpener::view) {
                 JXView* v = NoteOpener::view.get();
                 EXPECT_EQ(textOf(k, v), row.want);
@@ -361,24 +380,14 @@ TEST_P(GtkBurstKeys, KeysTypedWithTheShortcutDoWhatTheyDoTypedSlowly) {
 // to that window, as when typed slowly; the first keeps the keys before it.
 TEST_P(GtkBurstKeys, KeysAfterASecondShortcutGoToTheWindowItOpens) {
     const Kind k = GetParam();
-    Ref<JXMenuBar> bar = editMenu();
-    Ref<JXMenu> file = bar->addMenu("File");
-    file->addItem("New Note", JXMenuItem::Action(&NoteOpener::open))->setShortcut('n', false);
-    file->addItem("Mark", JXMenuItem::Action(&mark))->setShortcut('m', false);
-    app->setMenuBar(bar);
+    app->setMenuBar(burstMenu());
     pass();
     NoteOpener::kind = k;
     for (int delay : {0, 12}) {
         SCOPED_TRACE("--delay " + std::to_string(delay));
         gMarks = 0;
         ASSERT_TRUE(jxgui::focusWindow(win));
-        std::atomic<bool> typed{false};
-        std::thread burst([&] {
-            jxgui::xdo("key --delay " + std::to_string(delay) + " ctrl+n a b ctrl+n c d ctrl+m");
-            typed = true;
-        });
-        const bool done = pumpUntil([&] { return typed && gMarks > 0; });
-        burst.join();
+        const bool done = typedUntilMarked("key --delay " + std::to_string(delay) + " ctrl+n a b ctrl+n c d ctrl+m");
         EXPECT_TRUE(done) << "the keys after the shortcuts never all arrived";
         ASSERT_EQ(NoteOpener::opened.size(), 2u);
         EXPECT_EQ(textOf(k, NoteOpener::opened[0].second), "ab");
@@ -393,11 +402,7 @@ class GtkBurstLists : public GtkProgramFocus {};
 
 TEST_P(GtkBurstLists, ArrowsTypedWithTheShortcutMoveTheSelectionAsTypedSlowly) {
     const Kind k = GetParam();
-    Ref<JXMenuBar> bar = editMenu();
-    Ref<JXMenu> file = bar->addMenu("File");
-    file->addItem("New Note", JXMenuItem::Action(&NoteOpener::open))->setShortcut('n', false);
-    file->addItem("Mark", JXMenuItem::Action(&mark))->setShortcut('m', false);
-    app->setMenuBar(bar);
+    app->setMenuBar(burstMenu());
     pass();
     NoteOpener::kind = k;
     std::vector<std::string> seen;
@@ -405,20 +410,10 @@ TEST_P(GtkBurstLists, ArrowsTypedWithTheShortcutMoveTheSelectionAsTypedSlowly) {
         SCOPED_TRACE(delay < 0 ? std::string("after the window opened") : "--delay " + std::to_string(delay));
         gMarks = 0;
         ASSERT_TRUE(jxgui::focusWindow(win));
-        if (delay < 0) {
-            ASSERT_TRUE(jxgui::pressKey("ctrl+n"));
-            ASSERT_TRUE(pumpUntil([&] {
-                return NoteOpener::view && jx_gtk_test_has_focus(NoteOpener::window->handle(), NoteOpener::view->index()) == 1;
-            }));
-        }
-        std::atomic<bool> typed{false};
-        std::thread burst([&] {
-            jxgui::xdo(delay < 0 ? std::string("key --delay 20 Down Down ctrl+m")
-                                 : "key --delay " + std::to_string(delay) + " ctrl+n Down Down ctrl+m");
-            typed = true;
-        });
-        const bool done = pumpUntil([&] { return typed && gMarks > 0; });
-        burst.join();
+        if (delay < 0) ASSERT_TRUE(openTheNote());
+        const bool done = typedUntilMarked(delay < 0 ? std::string("key --delay 20 Down Down ctrl+m")
+                                                     : "key --delay " + std::to_string(delay) +
+                                                           " ctrl+n Down Down ctrl+m");
         EXPECT_TRUE(done);
         int32_t rows[8] = {};
         const int32_t n = NoteOpener::view ? static_cast<JXTableView*>(NoteOpener::view.get())->selectedRowList(rows, 8) : 0;
