@@ -63,4 +63,20 @@ private:
     bool fired_ = false, reported_ = false;
 };
 
+// The application's run with the program's `delegate`, `turn` run every
+// 10 ms until it stops the run; a watchdog stops it after `ms` (and the case
+// fails). The run's answer.
+inline int32_t runWithTurn(JXApplication* app, JXApplicationDelegate* delegate, JXApplication::TurnFn turn,
+                           int ms = 15000) {
+    app->setDelegate(delegate);
+    app->everyTurn(turn, 10);
+    GtkWatchdog dog(ms, [] {
+        if (gApp) gApp->stop();
+    });
+    const int32_t r = app->run();
+    dog.stop();
+    app->everyTurn(nullptr, 0);
+    return r;
+}
+
 }  // namespace jxgui

@@ -636,14 +636,7 @@ TEST_P(GtkFocusBeforeOpen, TheViewFocusedBeforeItsWindowOpensTakesTheKeys) {
         window = nullptr;
         Ref<FocusingStarter> s = make<FocusingStarter>();
         gStarter = s.get();
-        app->setDelegate(s);
-        app->everyTurn(&stopOnceMade, 10);
-        jxgui::GtkWatchdog dog(15000, [] {
-            if (gApp) gApp->stop();
-        });
-        const int32_t r = app->run();
-        dog.stop();
-        app->everyTurn(nullptr, 0);
+        const int32_t r = jxgui::runWithTurn(app, s, &stopOnceMade);
         gStarter = nullptr;
         other = s->window;
         EXPECT_EQ(r, 0);

@@ -471,14 +471,7 @@ TEST_P(GtkProgramFocus, AViewAddedAndFocusedInApplicationDidStartTakesTheKeys) {
     s->kind = GetParam();
     gStarter = s.get();
     gSawFocus = false;
-    app->setDelegate(s);
-    app->everyTurn(&stopOnceFocused, 10);
-    jxgui::GtkWatchdog dog(15000, [] {
-        if (gApp) gApp->stop();
-    });
-    const int32_t r = app->run();
-    dog.stop();
-    app->everyTurn(nullptr, 0);
+    const int32_t r = jxgui::runWithTurn(app, s, &stopOnceFocused);
     gStarter = nullptr;
     EXPECT_EQ(r, 0);
     EXPECT_TRUE(s->focusAnswer);
