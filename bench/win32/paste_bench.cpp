@@ -17,7 +17,7 @@
 // JSON (for scripts/bench-table.py).
 //   bench_paste_win32 [--lines=4000] [--repetitions=5] [--out=file.json]
 //
-// Sections: the clipboard · the toolkit's form · the plain form · runner.
+// Sections: the keys and the click · the toolkit's form · the plain form · runner.
 #include <windows.h>
 #include <richedit.h>
 
@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/win32/W32BenchRunner.h"
 #include "drivers/win32/JXWin32Driver.h"
 #include "foundation/String.h"
 #include "tests/support/win32/W32Clipboard.h"
@@ -42,6 +43,12 @@
 #include "toolkit/text/JXTextView.h"
 
 namespace {
+
+using jxbench::BenchJson;
+using jxbench::bootBenchDriver;
+using jxbench::gBenchDriver;
+using jxbench::medianAndSpread;
+using jxbench::nowUs;
 
 // ---- the keys and the click ----------------------------------------------------------------------
 // Ctrl+V, then "x" typed at once.
@@ -57,23 +64,10 @@ void clickAt(HWND w) {
     w32RealClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
 }
 
-double nowUs() {
-    static LARGE_INTEGER f = [] {
-        LARGE_INTEGER q;
-        QueryPerformanceFrequency(&q);
-        return q;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) * 1e6 / double(f.QuadPart);
-}
-
 // A wait that ends by its state, or after a minute.
 constexpr double kDeadlineUs = 60e6;
 
 // ---- the toolkit's form ----------------------------------------------------------------------------
-Ref<JXWin32Driver> gBenchDriver;
-
 struct Ours {
     Ref<JXApplication> app;
     Ref<JXWindow> window;
@@ -230,13 +224,7 @@ int main(int argc, char** argv) {
         else if (a.rfind("--repetitions=", 0) == 0) reps = std::atoi(a.c_str() + 14);
         else if (a.rfind("--out=", 0) == 0) out = a.substr(6);
     }
-    gBenchDriver = make<JXWin32Driver>();
-    int32_t sw = 0, sh = 0;
-    if (!gBenchDriver->boot(&sw, &sh)) {
-        std::fprintf(stderr, "the Windows driver did not boot\n");
-        return 1;
-    }
-    gDriver = gBenchDriver.get();
+    if (!bootBenchDriver()) return 1;
     const std::string text = w32RecordLines(lines);
     if (!w32PutOnClipboard(text)) {
         std::fprintf(stderr, "the clipboard took no text\n");
@@ -259,8 +247,7 @@ int main(int argc, char** argv) {
     std::mt19937 rng(20261217);
     std::vector<size_t> order(cases.size());
     for (size_t k = 0; k < order.size(); ++k) order[k] = k;
-    std::string json = "{\n  \"context\": {\"library_build_type\": \"debug\", \"load_avg\": [0]},\n  \"benchmarks\": [\n";
-    bool first = true;
+    BenchJson json;
     for (int rep = 0; rep < reps; ++rep) {
         std::shuffle(order.begin(), order.end(), rng);
         for (size_t k : order) {
@@ -277,33 +264,16 @@ int main(int argc, char** argv) {
             const double us = nowUs() - t0;
             c.us.push_back(us);
             std::fprintf(stderr, "%s: %.1f ms\n", c.name.c_str(), us / 1000.0);
-            char row[512];
-            std::snprintf(row, sizeof row,
-                          "%s    {\"name\": \"%s\", \"run_name\": \"%s\", \"run_type\": \"iteration\", "
-                          "\"repetitions\": %d, \"repetition_index\": %d, \"iterations\": 1, \"real_time\": %.3f, "
-                          "\"cpu_time\": %.3f, \"time_unit\": \"us\"}",
-                          first ? "" : ",\n", c.name.c_str(), c.name.c_str(), reps, rep, us, us);
-            json += row;
-            first = false;
+            json.row(c.name, reps, rep, 1, us);
         }
     }
-    json += "\n  ]\n}\n";
     std::printf("%-40s %12s %16s\n", "case", "median ms", "spread");
     for (Case& c : cases) {
-        std::vector<double> s = c.us;
-        std::sort(s.begin(), s.end());
-        const double med = s[s.size() / 2];
         char spread[64];
-        std::snprintf(spread, sizeof spread, "-%.0f%% +%.0f%%", 100.0 * (med - s.front()) / med,
-                      100.0 * (s.back() - med) / med);
+        const double med = medianAndSpread(c.us, spread);
         std::printf("%-40s %12.1f %16s\n", c.name.c_str(), med / 1000.0, spread);
     }
-    if (!out.empty()) {
-        if (FILE* f = std::fopen(out.c_str(), "w")) {
-            std::fputs(json.c_str(), f);
-            std::fclose(f);
-        }
-    }
+    json.write(out);
     ours.window->close();
     DestroyWindow(plain.top);
     gApp = nullptr;

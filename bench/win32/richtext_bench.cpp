@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "bench/TranscriptDocument.h"
+#include "bench/win32/W32BenchRunner.h"
 #include "drivers/win32/JXWin32Driver.h"
 #include "foundation/String.h"
 #include "toolkit/core/JXEvent.h"
@@ -42,10 +43,14 @@
 
 namespace {
 
+using jxbench::BenchJson;
+using jxbench::bootBenchDriver;
+using jxbench::gBenchDriver;
+using jxbench::medianAndSpread;
+using jxbench::nowUs;
+
 // ---- the driver and its windows ---------------------------------------------------------
 const int32_t kLineLen = int32_t(transcriptLine(0).size());
-
-Ref<JXWin32Driver> gBenchDriver;
 
 void content(int32_t, int32_t, int32_t, int32_t, int32_t, void*) {}
 
@@ -199,17 +204,6 @@ struct Direct {
 };
 
 // ---- runner -------------------------------------------------------------------------------
-double nowUs() {
-    static LARGE_INTEGER f = [] {
-        LARGE_INTEGER q;
-        QueryPerformanceFrequency(&q);
-        return q;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) * 1e6 / double(f.QuadPart);
-}
-
 void memory(double* workingMB, double* privateBytes) {
     PROCESS_MEMORY_COUNTERS_EX pm{};
     pm.cb = sizeof pm;
@@ -247,13 +241,7 @@ int main(int argc, char** argv) {
         else if (a.rfind("--edits=", 0) == 0) edits = std::atoi(a.c_str() + 8);
         else if (a.rfind("--out=", 0) == 0) out = a.substr(6);
     }
-    gBenchDriver = make<JXWin32Driver>();
-    int32_t sw = 0, sh = 0;
-    if (!gBenchDriver->boot(&sw, &sh)) {
-        std::fprintf(stderr, "the Windows driver did not boot\n");
-        return 1;
-    }
-    gDriver = gBenchDriver.get();
+    if (!bootBenchDriver()) return 1;
     std::vector<Ours> ours(sizes.size());
     std::vector<Direct> direct(sizes.size());
     std::vector<Case> cases;
@@ -276,8 +264,7 @@ int main(int argc, char** argv) {
     std::mt19937 rng(20261216);
     std::vector<size_t> order(cases.size());
     for (size_t k = 0; k < order.size(); ++k) order[k] = k;
-    std::string json = "{\n  \"context\": {\"library_build_type\": \"debug\", \"load_avg\": [0]},\n  \"benchmarks\": [\n";
-    bool first = true;
+    BenchJson json;
     for (int rep = 0; rep < reps; ++rep) {
         std::shuffle(order.begin(), order.end(), rng);
         for (size_t k : order) {
@@ -291,37 +278,21 @@ int main(int argc, char** argv) {
             c.us.push_back(us);
             c.rssMB.push_back(mb);
             c.grewKB.push_back((after - before) / 1024.0 / edits);
-            char row[512];
-            std::snprintf(row, sizeof row,
-                          "%s    {\"name\": \"%s\", \"run_name\": \"%s\", \"run_type\": \"iteration\", "
-                          "\"repetitions\": %d, \"repetition_index\": %d, \"iterations\": %d, \"real_time\": %.3f, "
-                          "\"cpu_time\": %.3f, \"time_unit\": \"us\", \"rss_MB\": %.2f, \"grew_KB\": %.2f}",
-                          first ? "" : ",\n", c.name.c_str(), c.name.c_str(), reps, rep, edits, us, us, mb,
-                          c.grewKB.back());
-            json += row;
-            first = false;
+            char extra[64];
+            std::snprintf(extra, sizeof extra, ", \"rss_MB\": %.2f, \"grew_KB\": %.2f", mb, c.grewKB.back());
+            json.row(c.name, reps, rep, edits, us, extra);
         }
     }
-    json += "\n  ]\n}\n";
     std::printf("%-44s %12s %16s %10s %12s\n", "case", "median us", "spread", "memory MB", "grew KB/edit");
     for (Case& c : cases) {
-        std::vector<double> s = c.us;
-        std::sort(s.begin(), s.end());
-        const double med = s[s.size() / 2];
+        char spread[64];
+        const double med = medianAndSpread(c.us, spread);
         std::vector<double> g = c.grewKB;
         std::sort(g.begin(), g.end());
-        char spread[64];
-        std::snprintf(spread, sizeof spread, "-%.0f%% +%.0f%%", 100.0 * (med - s.front()) / med,
-                      100.0 * (s.back() - med) / med);
         std::printf("%-44s %12.1f %16s %10.1f %12.1f\n", c.name.c_str(), med, spread, c.rssMB.back(),
                     g[g.size() / 2]);
     }
-    if (!out.empty()) {
-        if (FILE* f = std::fopen(out.c_str(), "w")) {
-            std::fputs(json.c_str(), f);
-            std::fclose(f);
-        }
-    }
+    json.write(out);
     gDriver = nullptr;
     return 0;
 }

@@ -1,0 +1,82 @@
+// The small runner the Windows benchmarks share (Google Benchmark is not
+// built for mingw-w64): the clock, the driver booted for the run, the
+// repetitions written as Google Benchmark JSON (for scripts/bench-table.py)
+// and the median and spread a case's line prints.
+#pragma once
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "drivers/win32/JXWin32Driver.h"
+
+namespace jxbench {
+
+// Microseconds of the performance counter.
+inline double nowUs() {
+    static LARGE_INTEGER f = [] {
+        LARGE_INTEGER q;
+        QueryPerformanceFrequency(&q);
+        return q;
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return double(t.QuadPart) * 1e6 / double(f.QuadPart);
+}
+
+inline Ref<JXWin32Driver> gBenchDriver;
+
+// Boots the Windows driver as the run's driver; false, said on stderr, when it does not boot.
+inline bool bootBenchDriver() {
+    gBenchDriver = make<JXWin32Driver>();
+    int32_t sw = 0, sh = 0;
+    if (!gBenchDriver->boot(&sw, &sh)) {
+        std::fprintf(stderr, "the Windows driver did not boot\n");
+        return false;
+    }
+    gDriver = gBenchDriver.get();
+    return true;
+}
+
+// The repetitions as Google Benchmark JSON: one row per case and repetition.
+struct BenchJson {
+    std::string text =
+        "{\n  \"context\": {\"library_build_type\": \"debug\", \"load_avg\": [0]},\n  \"benchmarks\": [\n";
+    bool first = true;
+
+    // `extra`: more fields of the row, each after a comma (", \"rss_MB\": 1.00").
+    void row(const std::string& name, int reps, int rep, int iterations, double us, const std::string& extra = "") {
+        char r[512];
+        std::snprintf(r, sizeof r,
+                      "%s    {\"name\": \"%s\", \"run_name\": \"%s\", \"run_type\": \"iteration\", "
+                      "\"repetitions\": %d, \"repetition_index\": %d, \"iterations\": %d, \"real_time\": %.3f, "
+                      "\"cpu_time\": %.3f, \"time_unit\": \"us\"%s}",
+                      first ? "" : ",\n", name.c_str(), name.c_str(), reps, rep, iterations, us, us, extra.c_str());
+        text += r;
+        first = false;
+    }
+    // Closes the list and writes it to `out` (nothing when empty).
+    void write(const std::string& out) {
+        text += "\n  ]\n}\n";
+        if (out.empty()) return;
+        if (FILE* f = std::fopen(out.c_str(), "w")) {
+            std::fputs(text.c_str(), f);
+            std::fclose(f);
+        }
+    }
+};
+
+// The median of a case's times, and their spread ("-3% +5%": the smallest
+// and largest, as a percentage of the median) into `spread`.
+inline double medianAndSpread(std::vector<double> s, char (&spread)[64]) {
+    std::sort(s.begin(), s.end());
+    const double med = s[s.size() / 2];
+    std::snprintf(spread, sizeof spread, "-%.0f%% +%.0f%%", 100.0 * (med - s.front()) / med,
+                  100.0 * (s.back() - med) / med);
+    return med;
+}
+
+}  // namespace jxbench
