@@ -136,6 +136,23 @@ protected:
         realize();
         return t;
     }
+    // A table of ten rows that drags them, its list view, and where a drag of
+    // row 1 starts (on its label) and where it moves away to.
+    struct RowDrag {
+        Ref<RecTable> t;
+        HWND lv;
+        LPARAM start, away;
+    };
+    RowDrag rowDrag() {
+        auto t = table(10, false);
+        t->setDragsRows(true);
+        HWND lv = ctrl(t.get());
+        RECT r{};
+        r.left = LVIR_LABEL;
+        SendMessageW(lv, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
+        const int y = (r.top + r.bottom) / 2;
+        return {t, lv, MAKELPARAM(r.left + 10, y), MAKELPARAM(r.left + 60, y + 40)};
+    }
     static std::wstring cell(HWND lv, int32_t row, int32_t col) {
         wchar_t buf[64] = {};
         LVITEMW it{};
@@ -375,14 +392,7 @@ TEST_F(W32TreeTest, ItemsDroppedByTheSourceNeverReachTheOutlineFreed) {
 // other button's release does not end a drag, Escape ends it without a drop,
 // and a quit message ends it and is kept for the application's loop.
 TEST_F(W32ListsTest, RowDragsAndTheDropIndicator) {
-    auto t = table(10, false);
-    t->setDragsRows(true);
-    HWND lv = ctrl(t.get());
-    RECT r{};
-    r.left = LVIR_LABEL;
-    SendMessageW(lv, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
-    const LPARAM start = MAKELPARAM(r.left + 10, (r.top + r.bottom) / 2);
-    const LPARAM away = MAKELPARAM(r.left + 60, (r.top + r.bottom) / 2 + 40);
+    const auto [t, lv, start, away] = rowDrag();
     const struct {
         const char* what;
         int end;  // 0 release, 1 Escape, 2 quit
@@ -465,16 +475,11 @@ void CALLBACK escapeTimer(HWND, UINT, UINT_PTR id, DWORD) {
 }  // namespace
 
 TEST_F(W32ListsTest, ARowDragEndsWhenTheProgramClosesItsWindow) {
-    auto t = table(10, false);
-    t->setDragsRows(true);
-    HWND lv = ctrl(t.get());
-    RECT r{};
-    r.left = LVIR_LABEL;
-    SendMessageW(lv, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
+    const auto [t, lv, start, away] = rowDrag();
     gClosingWin = win;
     gEscapePressed = false;
-    PostMessageW(lv, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.left + 10, (r.top + r.bottom) / 2));
-    PostMessageW(lv, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(r.left + 60, (r.top + r.bottom) / 2 + 40));
+    PostMessageW(lv, WM_LBUTTONDOWN, MK_LBUTTON, start);
+    PostMessageW(lv, WM_MOUSEMOVE, MK_LBUTTON, away);
     PostMessageW(hwnd(win), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(300, 290));
     const UINT_PTR closer = SetTimer(nullptr, 0, 50, closeWindowTimer);
     const UINT_PTR escape = SetTimer(nullptr, 0, 2000, escapeTimer);
