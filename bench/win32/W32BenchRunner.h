@@ -7,7 +7,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,22 @@ inline bool bootBenchDriver() {
         return false;
     }
     gDriver = gBenchDriver.get();
+    return true;
+}
+
+// Runs every one of `cases` cases once a repetition, `reps` times, the cases
+// in a random order (from `seed`) each time, so the two sides alternate:
+// run(rep, k) for case k. False, at once, when a run is.
+template <class Run>
+bool inRandomOrder(int reps, size_t cases, uint32_t seed, Run run) {
+    std::mt19937 rng(seed);
+    std::vector<size_t> order(cases);
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    for (int rep = 0; rep < reps; ++rep) {
+        std::shuffle(order.begin(), order.end(), rng);
+        for (size_t k : order)
+            if (!run(rep, k)) return false;
+    }
     return true;
 }
 

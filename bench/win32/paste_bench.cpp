@@ -44,11 +44,7 @@
 
 namespace {
 
-using jxbench::BenchJson;
-using jxbench::bootBenchDriver;
-using jxbench::gBenchDriver;
-using jxbench::medianAndSpread;
-using jxbench::nowUs;
+using namespace jxbench;  // the shared runner
 
 // ---- the keys and the click ----------------------------------------------------------------------
 // Ctrl+V, then "x" typed at once.
@@ -244,29 +240,25 @@ int main(int argc, char** argv) {
         {"BM_PasteClicked_RichEdit" + arg, [&] { return plain.focus(false); }, [&] { return plain.paste(); }, {}},
         {"BM_PasteTabbed_RichEdit" + arg, [&] { return plain.focus(true); }, [&] { return plain.paste(); }, {}},
     };
-    std::mt19937 rng(20261217);
-    std::vector<size_t> order(cases.size());
-    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
     BenchJson json;
-    for (int rep = 0; rep < reps; ++rep) {
-        std::shuffle(order.begin(), order.end(), rng);
-        for (size_t k : order) {
-            Case& c = cases[k];
-            if (!c.focus()) {
-                std::fprintf(stderr, "%s: the focus did not reach the memo\n", c.name.c_str());
-                return 1;
-            }
-            const double t0 = nowUs();
-            if (!c.paste()) {
-                std::fprintf(stderr, "%s: the paste and the key did not arrive within a minute\n", c.name.c_str());
-                return 1;
-            }
-            const double us = nowUs() - t0;
-            c.us.push_back(us);
-            std::fprintf(stderr, "%s: %.1f ms\n", c.name.c_str(), us / 1000.0);
-            json.row(c.name, reps, rep, 1, us);
+    const bool ran = inRandomOrder(reps, cases.size(), 20261217, [&](int rep, size_t k) {
+        Case& c = cases[k];
+        if (!c.focus()) {
+            std::fprintf(stderr, "%s: the focus did not reach the memo\n", c.name.c_str());
+            return false;
         }
-    }
+        const double t0 = nowUs();
+        if (!c.paste()) {
+            std::fprintf(stderr, "%s: the paste and the key did not arrive within a minute\n", c.name.c_str());
+            return false;
+        }
+        const double us = nowUs() - t0;
+        c.us.push_back(us);
+        std::fprintf(stderr, "%s: %.1f ms\n", c.name.c_str(), us / 1000.0);
+        json.row(c.name, reps, rep, 1, us);
+        return true;
+    });
+    if (!ran) return 1;
     std::printf("%-40s %12s %16s\n", "case", "median ms", "spread");
     for (Case& c : cases) {
         char spread[64];

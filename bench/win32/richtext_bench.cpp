@@ -43,11 +43,7 @@
 
 namespace {
 
-using jxbench::BenchJson;
-using jxbench::bootBenchDriver;
-using jxbench::gBenchDriver;
-using jxbench::medianAndSpread;
-using jxbench::nowUs;
+using namespace jxbench;  // the shared runner
 
 // ---- the driver and its windows ---------------------------------------------------------
 const int32_t kLineLen = int32_t(transcriptLine(0).size());
@@ -261,28 +257,23 @@ int main(int argc, char** argv) {
         cases.push_back({"BM_RichTextRestyle_Jaxtor" + arg, [&o = ours[i]] { o.restyle(); }, {}, {}, {}});
         cases.push_back({"BM_RichTextRestyle_RichEdit" + arg, [&d = direct[i]] { d.restyle(); }, {}, {}, {}});
     }
-    std::mt19937 rng(20261216);
-    std::vector<size_t> order(cases.size());
-    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
     BenchJson json;
-    for (int rep = 0; rep < reps; ++rep) {
-        std::shuffle(order.begin(), order.end(), rng);
-        for (size_t k : order) {
-            Case& c = cases[k];
-            double mb = 0, before = 0, after = 0;
-            memory(&mb, &before);
-            const double t0 = nowUs();
-            for (int e = 0; e < edits; ++e) c.edit();
-            const double us = (nowUs() - t0) / edits;
-            memory(&mb, &after);
-            c.us.push_back(us);
-            c.rssMB.push_back(mb);
-            c.grewKB.push_back((after - before) / 1024.0 / edits);
-            char extra[64];
-            std::snprintf(extra, sizeof extra, ", \"rss_MB\": %.2f, \"grew_KB\": %.2f", mb, c.grewKB.back());
-            json.row(c.name, reps, rep, edits, us, extra);
-        }
-    }
+    inRandomOrder(reps, cases.size(), 20261216, [&](int rep, size_t k) {
+        Case& c = cases[k];
+        double mb = 0, before = 0, after = 0;
+        memory(&mb, &before);
+        const double t0 = nowUs();
+        for (int e = 0; e < edits; ++e) c.edit();
+        const double us = (nowUs() - t0) / edits;
+        memory(&mb, &after);
+        c.us.push_back(us);
+        c.rssMB.push_back(mb);
+        c.grewKB.push_back((after - before) / 1024.0 / edits);
+        char extra[64];
+        std::snprintf(extra, sizeof extra, ", \"rss_MB\": %.2f, \"grew_KB\": %.2f", mb, c.grewKB.back());
+        json.row(c.name, reps, rep, edits, us, extra);
+        return true;
+    });
     std::printf("%-44s %12s %16s %10s %12s\n", "case", "median us", "spread", "memory MB", "grew KB/edit");
     for (Case& c : cases) {
         char spread[64];
