@@ -565,7 +565,7 @@ Ref<JXView> addFocusTaker(Before b, JXView* content) {
 // its keys, which carry no text beyond ASCII (and a menu's shortcut comes
 // first), so it is typed ASCII. Each step waits for the state, the keys X
 // queued handled first, so a lost key fails at once.
-void expectTheKeys(JXWindow* w, JXView* v) {
+void expectTheTypedTextIn(JXWindow* w, JXView* v) {
     const int win = w->handle();
     const bool native = jx_gtk_has_control(win, v->index());
     EXPECT_EQ(w->firstResponder(), v);
@@ -642,7 +642,7 @@ TEST_P(GtkFocusBeforeOpen, TheViewFocusedBeforeItsWindowOpensTakesTheKeys) {
         EXPECT_EQ(r, 0);
         EXPECT_TRUE(s->focusAnswer);
         ASSERT_TRUE(jx_gtk_has_control(other->handle(), s->view->index()));
-        expectTheKeys(other, s->view);
+        expectTheTypedTextIn(other, s->view);
         return;
     }
     app->setMenuBar(editMenu());
@@ -672,7 +672,7 @@ TEST_P(GtkFocusBeforeOpen, TheViewFocusedBeforeItsWindowOpensTakesTheKeys) {
     else other->open("focused before open", f, content);
     app->addWindow(other);
     ASSERT_GT(other->handle(), 0);
-    expectTheKeys(other, v);
+    expectTheTypedTextIn(other, v);
 }
 
 using GtkFocusOutOfReachAtOpen = GtkFocusBeforeOpen;
@@ -693,7 +693,7 @@ TEST_F(GtkFocusOutOfReachAtOpen, AFocusedFieldOutOfReachGivesTheFocusToTheNext) 
         other->open("out of reach at open", JXRect{0, 0, 340, 280}, s.content);
         app->addWindow(other);
         EXPECT_EQ(other->firstResponder(), s.next.get());
-        expectTheKeys(other, s.next);
+        expectTheTypedTextIn(other, s.next);
         EXPECT_STREQ(s.gone->text(), "") << "keys reached the field out of reach";
         other->close();
         if (HasFatalFailure()) return;
