@@ -55,9 +55,11 @@ static char* setting_path(const char* domain) {
 
 /* ---- parsed files ---- */
 /* The parsed contents of the domains' files last read or written, so that
- * reading N keys parses a file once and a save does not parse it again. An
- * entry stands for one version of its file: the file's identity (device,
- * inode, size, modification and change times) when it was parsed or written.
+ * reading N keys parses a file once and a save does not parse it again. A
+ * file that does not parse is remembered too, as damaged, so that it costs
+ * one read until it changes. An entry stands for one version of its file:
+ * the file's identity (device, inode, size, modification and change times)
+ * when it was parsed or written.
  * A writer replaces the file by renaming a new one over it, so any other
  * process's save gives the path a new inode and the next call parses again.
  * The entry keeps a descriptor open on its version, so that inode number
@@ -69,7 +71,8 @@ static char* setting_path(const char* domain) {
 
 typedef struct {
     char* path;   /* as setting_path built it; null for a free entry */
-    GKeyFile* kf; /* comments kept, so a save writes them back */
+    GKeyFile* kf; /* comments kept, so a save writes them back; null: damaged */
+    int bom;      /* the file starts with a UTF-8 byte-order mark, which a save keeps */
     int pin;      /* open on the version parsed or written */
     dev_t dev;
     ino_t ino;
@@ -85,7 +88,7 @@ static GMutex parsed_lock;
 static void parsed_drop(ParsedFile* p) {
     if (!p || !p->path) return;
     g_free(p->path);
-    g_key_file_free(p->kf);
+    if (p->kf) g_key_file_free(p->kf);
     if (p->pin >= 0) close(p->pin);
     memset(p, 0, sizeof *p);
 }
@@ -150,8 +153,8 @@ static ParsedFile* settings_of(const char* path, int* state) {
     }
     if (p && parsed_is(p, &st)) {
         p->used = ++parsed_clock;
-        *state = 1;
-        return p;
+        *state = p->kf ? 1 : -1;
+        return p->kf ? p : NULL;
     }
     parsed_drop(p);
     *state = -1;
@@ -165,22 +168,28 @@ static ParsedFile* settings_of(const char* path, int* state) {
     /* The identity of what is read, taken first: a change while reading
      * makes the next call parse again. */
     GString* data = g_string_new(NULL);
-    GKeyFile* kf = g_key_file_new();
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !read_whole(fd, data) ||
-        !g_key_file_load_from_data(kf, data->str, data->len, G_KEY_FILE_KEEP_COMMENTS, NULL)) {
-        g_key_file_free(kf);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !read_whole(fd, data)) {
         g_string_free(data, TRUE);
         close(fd);
         return NULL;
     }
+    /* A byte-order mark, as some editors save UTF-8, is no part of the text. */
+    static const char bom[] = "\xEF\xBB\xBF";
+    const gsize skip = data->len >= 3 && memcmp(data->str, bom, 3) == 0 ? 3 : 0;
+    GKeyFile* kf = g_key_file_new();
+    if (!g_key_file_load_from_data(kf, data->str + skip, data->len - skip, G_KEY_FILE_KEEP_COMMENTS, NULL)) {
+        g_key_file_free(kf);
+        kf = NULL; /* damaged: remembered, so the next call does not read it again */
+    }
     g_string_free(data, TRUE);
     p = parsed_slot(path);
     p->kf = kf;
+    p->bom = skip != 0;
     p->pin = fd;
     parsed_note(p, &st);
     p->used = ++parsed_clock;
-    *state = 1;
-    return p;
+    *state = kf ? 1 : -1;
+    return kf ? p : NULL;
 }
 
 int jx_gtk_setting_get(const char* domain, const char* key, char* out, int cap) {
@@ -499,10 +508,16 @@ static int write_whole(int fd, const char* p, size_t n) {
  * the entry no longer stands for anything on disk and is dropped. */
 static int save_settings(ParsedFile* p) {
     gsize len = 0;
-    gchar* data = g_key_file_to_data(p->kf, &len, NULL);
-    if (!data) {
+    gchar* text = g_key_file_to_data(p->kf, &len, NULL);
+    if (!text) {
         parsed_drop(p);
         return 0;
+    }
+    gchar* data = text;
+    if (p->bom) {
+        data = g_strconcat("\xEF\xBB\xBF", text, NULL);
+        len += 3;
+        g_free(text);
     }
     char* target = write_target(p->path);
     char* dir = g_path_get_dirname(target);

@@ -507,6 +507,55 @@ TEST_F(BridgeFiles, SettingsFileThatDoesNotLoadIsReportedNeverRewritten) {
     EXPECT_EQ(readAll(conf("app")), damaged);
 }
 
+// Bytes this process has read through read(2) so far (/proc/self/io).
+long long bytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    long long value = -1;
+    while (io >> name >> value)
+        if (name == "rchar:") return value;
+    return -1;
+}
+
+// A large damaged file costs one read until it changes (each key read used
+// to read and parse it whole again): a second read of it, of any key, reads
+// next to nothing; a change, even to another damaged file, is read again; a
+// repaired file reads its keys. Reads answer "not stored" and writes are
+// refused all along, with the file left as it was.
+TEST_F(BridgeFiles, ADamagedFileIsReadOnceUntilItChanges) {
+    mkdir(settings.c_str(), 0700);
+    std::string damaged = "[settings]\nkeep=1\nthis line is no setting\n";
+    while (damaged.size() < (4u << 20)) damaged += "padding=" + std::string(100, 'x') + "\n";
+    writeAll(conf("big"), damaged);
+    const long long size = (long long)damaged.size();
+    const long long start = bytesReadSoFar();
+    ASSERT_GE(start, 0) << "no /proc/self/io";
+    EXPECT_EQ(get("big", "keep"), "<missing>");
+    const long long first = bytesReadSoFar() - start;
+    EXPECT_GE(first, size);
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(get("big", i % 2 ? "keep" : "padding"), "<missing>");
+    EXPECT_EQ(jx_gtk_setting_set("big", "new", "2"), 0);
+    EXPECT_EQ(jx_gtk_setting_remove("big", "keep"), 0);
+    EXPECT_LT(bytesReadSoFar() - start - first, size / 4) << "the damaged file was read again";
+
+    // Changed in place, still damaged: read again, once.
+    damaged += "another line that is no setting\n";
+    writeAll(conf("big"), damaged);
+    const long long before = bytesReadSoFar();
+    EXPECT_EQ(get("big", "keep"), "<missing>");
+    EXPECT_EQ(get("big", "keep"), "<missing>");
+    const long long again = bytesReadSoFar() - before;
+    EXPECT_GE(again, size);
+    EXPECT_LT(again, 2 * size);
+    EXPECT_EQ(readAll(conf("big")), damaged);
+
+    // Repaired by hand: its keys read, and it takes writes.
+    writeAll(conf("big"), "[settings]\nkeep=1\n");
+    EXPECT_EQ(get("big", "keep"), "1");
+    EXPECT_EQ(jx_gtk_setting_set("big", "new", "2"), 1);
+    EXPECT_EQ(get("big", "new"), "2");
+}
+
 // What op answers, run in a child process that an alarm ends if it does not
 // return: -1 when it hung.
 int answerWithin(unsigned seconds, const std::function<int()>& op) {
