@@ -15,10 +15,13 @@
 #include <cwctype>
 #include <functional>
 #include <iterator>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "drivers/win32/JXWin32Driver.h"
 #include "drivers/win32/W32Wide.h"
+#include "foundation/Log.h"
 #include "toolkit/panels/JXDate.h"
 
 // ---- text conversion ----------------------------------------------------------------------
@@ -247,10 +250,8 @@ std::wstring unescapeValue(const std::wstring& v) {
 // another's. A writer first takes byte 1, the place in the queue, and lets it
 // go once it holds the lock: a writer saving in a loop, which lets go of the
 // lock only for the moment between two saves, then waits behind the one that
-// waited first instead of taking the lock again at once. The system may keep
-// a copy of the file from an earlier call; it is dropped once the lock is
-// held, so the change is made to the file as it is now. A holder that does
-// not let go (a stopped process, one in a debugger) is waited for a bounded
+// waited first instead of taking the lock again at once. The change is made
+// to the file as it is once the lock is held. A holder that does not let go (a stopped process, one in a debugger) is waited for a bounded
 // time, then the change is refused. Without a lock file (a folder that cannot
 // hold one) the change goes ahead.
 constexpr ULONGLONG kTurnWaitMs = 2000;
@@ -271,7 +272,6 @@ public:
             locked_ = turn == Got::Yes;
         }
         held_ = true;
-        WritePrivateProfileStringW(nullptr, nullptr, nullptr, file.c_str());  // drops the kept copy
     }
     ~SettingsTurn() {
         if (locked_) release(kTurnByte);
@@ -317,9 +317,8 @@ private:
 // text, which is written whole to a new file beside it ("Jaxtor.ini.tmp-
 // <pid>-<n>"), put on the disk, read back through the profile functions,
 // and only then put in the file's place; any failure removes the new file
-// and leaves the old one as it was. Readers go on reading with the profile
-// functions: the text is changed line by line as they read it, and every
-// other line keeps its bytes.
+// and leaves the old one as it was. The text is changed line by line as it
+// is read, and every other line keeps its bytes.
 
 // The file a path names once every link on the way is followed (a symbolic
 // link, one made by another system under Wine): a file written beside it and
@@ -344,22 +343,32 @@ std::wstring linkedFile(const std::wstring& path) {
 // What reading the file takes for white space around names and values.
 bool iniSpace(wchar_t c) { return iswspace(c) || c == L'\r' || c == 0x1A; }
 
-// Names in the file are told apart without regard to case.
-bool iniSameName(const std::wstring& text, size_t at, size_t n, const std::wstring& name) {
+// The profile functions, through which other programs (and earlier versions
+// of this toolkit) read the file, take two names that differ only in letter
+// case for one. This toolkit reads names exactly, as every other build does.
+bool iniCaseBlindSame(const std::wstring& t, size_t at, size_t n, const std::wstring& name) {
     if (n != name.size()) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (towlower(text[at + i]) != towlower(name[i])) return false;
+    if (n > 0 && CompareStringOrdinal(t.data() + at, int(n), name.data(), int(n), TRUE) == CSTR_EQUAL) return true;
+    for (size_t i = 0; i < n; ++i) {
+        const wchar_t a = t[at + i], b = name[i];
+        if (a != b && towlower(a) != towlower(b) && towupper(a) != towupper(b)) return false;
+    }
     return true;
+}
+
+bool iniSameName(const std::wstring& t, size_t at, size_t n, const std::wstring& name) {
+    return n == name.size() && t.compare(at, n, name) == 0;
 }
 
 // One line of the file's text: where it starts, where its text ends (before
 // its line break), where the next one starts, and the name it holds, a
 // section's (between "[" and the last "]") or a key's (before the first
-// "=", white space taken off).
+// "=", white space taken off), and a key's value (after the "=", white
+// space at either end taken off); a key line without "=" has none.
 struct IniLine {
     size_t start, end, next;
-    bool header, blank;
-    size_t nameAt, nameLen;
+    bool header, blank, hasValue;
+    size_t nameAt, nameLen, valueAt, valueLen;
 };
 
 std::vector<IniLine> iniLines(const std::wstring& t) {
@@ -386,6 +395,12 @@ std::vector<IniLine> iniLines(const std::wstring& t) {
         if (!l.header && !l.blank) {
             size_t eq = t.find(L'=', a);
             if (eq == std::wstring::npos || eq > b) eq = b;
+            if (eq < b) {
+                l.hasValue = true;
+                l.valueAt = eq + 1;
+                while (l.valueAt < b && iniSpace(t[l.valueAt])) ++l.valueAt;
+                l.valueLen = b - l.valueAt;
+            }
             while (eq > a && iniSpace(t[eq - 1])) --eq;
             l.nameAt = a;
             l.nameLen = eq - a;
@@ -396,10 +411,60 @@ std::vector<IniLine> iniLines(const std::wstring& t) {
     return lines;
 }
 
-// Sets the key in the first section of that name, where the profile
-// functions look for it: its first line there takes the value (keeping the
-// key's spelling), else a line is added after the section's last one, else
-// the section is added at the end.
+// A key's value as the profile functions hand it back: quotes around it
+// (the same one at either end) taken off.
+std::wstring iniValueText(const std::wstring& t, const IniLine& l) {
+    size_t at = l.valueAt, n = l.valueLen;
+    if (n >= 2 && (t[at] == L'"' || t[at] == L'\'') && t[at + n - 1] == t[at]) ++at, n -= 2;
+    return t.substr(at, n);
+}
+
+// Where a key is read: the first section of that name, and its first line
+// of that name; a key line without "=" holds no value. False when the file
+// holds none.
+bool iniValue(const std::wstring& t, const std::vector<IniLine>& lines, const std::wstring& section,
+              const std::wstring& key, std::wstring* out) {
+    bool in = false;
+    for (const IniLine& l : lines) {
+        if (l.header) {
+            if (in) return false;
+            in = iniSameName(t, l.nameAt, l.nameLen, section);
+            continue;
+        }
+        if (!in || l.blank || !iniSameName(t, l.nameAt, l.nameLen, key)) continue;
+        if (!l.hasValue) return false;
+        *out = iniValueText(t, l);
+        return true;
+    }
+    return false;
+}
+
+// Whether the file holds the section, or the key in the part of the section
+// where it is read, under a spelling that differs only in letter case: a
+// program that reads the file through the profile functions would take the
+// one for the other, so a write of such a name is refused and the value
+// under the other spelling stays its own.
+bool iniCaseTwin(const std::wstring& t, const std::vector<IniLine>& lines, const std::wstring& section,
+                 const std::wstring& key) {
+    bool in = false, seen = false;
+    for (const IniLine& l : lines) {
+        if (l.header) {
+            const bool same = iniSameName(t, l.nameAt, l.nameLen, section);
+            if (!same && iniCaseBlindSame(t, l.nameAt, l.nameLen, section)) return true;
+            in = same && !seen;
+            seen = seen || same;
+            continue;
+        }
+        if (in && !l.blank && !iniSameName(t, l.nameAt, l.nameLen, key) &&
+            iniCaseBlindSame(t, l.nameAt, l.nameLen, key))
+            return true;
+    }
+    return false;
+}
+
+// Sets the key in the first section of that name, where it is read: its
+// first line there takes the value, else a line is added after the
+// section's last one, else the section is added at the end.
 void iniSet(std::wstring* t, const std::wstring& section, const std::wstring& key, const std::wstring& value) {
     bool in = false, seen = false;
     size_t insertAt = t->size();
@@ -413,7 +478,7 @@ void iniSet(std::wstring* t, const std::wstring& section, const std::wstring& ke
         if (!in || l.blank) continue;
         insertAt = l.next;
         if (iniSameName(*t, l.nameAt, l.nameLen, key)) {
-            t->replace(l.start, l.end - l.start, t->substr(l.nameAt, l.nameLen) + L"=" + value);
+            t->replace(l.start, l.end - l.start, key + L"=" + value);
             return;
         }
     }
@@ -425,7 +490,8 @@ void iniSet(std::wstring* t, const std::wstring& section, const std::wstring& ke
 
 // Removes every line of the key in every section of that name (a file
 // edited by hand may hold it twice, and a second one would be read in the
-// first's place); false when there was none.
+// first's place); false when there was none. A name that differs only in
+// case is another key and stays.
 bool iniRemove(std::wstring* t, const std::wstring& section, const std::wstring& key) {
     std::wstring out;
     size_t copied = 0;
@@ -445,62 +511,178 @@ bool iniRemove(std::wstring* t, const std::wstring& section, const std::wstring&
     return true;
 }
 
-// The file's text as the profile functions read it: UTF-16 after a
-// byte-order mark (either order), UTF-8 after its mark, else the system code
-// page; empty when there is no file yet. *attrs gets its attributes
-// (INVALID_FILE_ATTRIBUTES when there is none). False when it cannot be read.
-constexpr LONGLONG kSettingsFileLimit = 64ll << 20;
+// ---- the file's text ----
+// How the file's text is kept on disk. A rewrite keeps the form: UTF-16
+// after its byte-order mark (a big-endian file is written little-endian),
+// UTF-8 after its mark, UTF-8 without one (as editors save text; such a
+// file is read as UTF-8 when it is valid UTF-8 and holds more than ASCII).
+// A file in the system code page, or of ASCII alone, is written as UTF-16,
+// which holds any text.
+enum class IniForm { Utf16, Utf8Marked, Utf8, CodePage };
 
-bool readSettingsText(const std::wstring& file, std::wstring* text, DWORD* attrs) {
-    text->clear();
-    *attrs = INVALID_FILE_ATTRIBUTES;
-    HANDLE f = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
-    LARGE_INTEGER size{};
-    std::string bytes;
-    bool ok = GetFileSizeEx(f, &size) && size.QuadPart <= kSettingsFileLimit;
-    if (ok) bytes.resize(size_t(size.QuadPart));
-    for (size_t at = 0; ok && at < bytes.size();) {
-        DWORD got = 0;
-        ok = ReadFile(f, bytes.data() + at, DWORD(bytes.size() - at), &got, nullptr) && got > 0;
-        at += got;
-    }
-    CloseHandle(f);
-    if (!ok) return false;
-    *attrs = GetFileAttributesW(file.c_str());
+struct IniFile {
+    std::wstring text;
+    IniForm form = IniForm::Utf16;
+    bool exists = false;
+    // Bytes the text cannot stand for (not valid in the form it was read
+    // in): read as the profile functions read them, but never written back.
+    bool lossy = false;
+    DWORD attrs = INVALID_FILE_ATTRIBUTES;
+    BY_HANDLE_FILE_INFORMATION id{};  // the version of the file read
+};
+
+bool iniDecode(const std::string& bytes, IniFile* out) {
+    out->text.clear();
     const auto* u = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
     if (n >= 2 && ((u[0] == 0xFF && u[1] == 0xFE) || (u[0] == 0xFE && u[1] == 0xFF))) {
         const bool swap = u[0] == 0xFE;
-        for (size_t i = 2; i + 1 < n; i += 2) text->push_back(wchar_t(swap ? u[i] << 8 | u[i + 1] : u[i + 1] << 8 | u[i]));
+        out->form = IniForm::Utf16;
+        out->lossy = n % 2 != 0;
+        for (size_t i = 2; i + 1 < n; i += 2)
+            out->text.push_back(wchar_t(swap ? u[i] << 8 | u[i + 1] : u[i + 1] << 8 | u[i]));
         return true;
     }
-    const bool utf8 = n >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF;
-    const char* from = bytes.data() + (utf8 ? 3 : 0);
-    const int len = int(n - (utf8 ? 3 : 0));
+    const bool marked = n >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF;
+    const char* from = bytes.data() + (marked ? 3 : 0);
+    const int len = int(n - (marked ? 3 : 0));
+    const auto valid = [&](UINT page) { return MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, from, len, nullptr, 0) > 0; };
+    const bool beyondAscii = std::any_of(from, from + len, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    const bool utf8 = beyondAscii && valid(CP_UTF8);
+    out->form = marked ? IniForm::Utf8Marked : utf8 ? IniForm::Utf8 : IniForm::CodePage;
     if (len == 0) return true;
-    const UINT page = utf8 ? CP_UTF8 : CP_ACP;
+    const UINT page = marked || utf8 ? CP_UTF8 : CP_ACP;
+    out->lossy = beyondAscii && !utf8 && !valid(page);
     const int units = MultiByteToWideChar(page, 0, from, len, nullptr, 0);
     if (units <= 0) return false;
-    text->resize(size_t(units));
-    return MultiByteToWideChar(page, 0, from, len, text->data(), units) == units;
+    out->text.resize(size_t(units));
+    return MultiByteToWideChar(page, 0, from, len, out->text.data(), units) == units;
 }
 
-// The value the profile functions read for the key, or false when they find none.
-bool profileValue(const std::wstring& file, const std::wstring& section, const std::wstring& key, std::wstring* out) {
-    static const wchar_t kMissing[2] = {1, 0};
-    // The whole value, the buffer growing while the system reports it cut.
-    std::vector<wchar_t> buf(512);
-    for (;;) {
-        const DWORD got = GetPrivateProfileStringW(section.c_str(), key.c_str(), kMissing, buf.data(),
-                                                   DWORD(buf.size()), file.c_str());
-        if (got + 1 < buf.size() || buf.size() >= (1u << 22)) break;
-        buf.resize(buf.size() * 4);
+std::string iniEncode(const std::wstring& text, IniForm form) {
+    if (form == IniForm::Utf8 || form == IniForm::Utf8Marked) {
+        std::string out = form == IniForm::Utf8Marked ? "\xEF\xBB\xBF" : "";
+        if (text.empty()) return out;
+        const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+        const size_t at = out.size();
+        out.resize(at + size_t(n > 0 ? n : 0));
+        if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data() + at, n, nullptr, nullptr);
+        return out;
     }
-    if (buf[0] == 1 && buf[1] == 0) return false;
-    out->assign(buf.data());
-    return true;
+    std::string out("\xFF\xFE", 2);
+    out.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+    return out;
+}
+
+// Files larger than this are not rewritten; reads take up to the second.
+constexpr LONGLONG kSettingsFileLimit = 64ll << 20;
+constexpr LONGLONG kSettingsReadLimit = 1ll << 30;
+
+// The file open as f, whose identity is info.
+bool iniReadFrom(HANDLE f, const BY_HANDLE_FILE_INFORMATION& info, LONGLONG limit, IniFile* out) {
+    const LONGLONG size = LONGLONG(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    if (size > limit) return false;
+    std::string bytes(size_t(size), '\0');
+    for (size_t at = 0; at < bytes.size();) {
+        DWORD got = 0;
+        if (!ReadFile(f, bytes.data() + at, DWORD(bytes.size() - at), &got, nullptr) || got == 0) return false;
+        at += got;
+    }
+    out->exists = true;
+    out->id = info;
+    return iniDecode(bytes, out);
+}
+
+HANDLE iniOpen(const std::wstring& file) {
+    return CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The file's text as it is now (empty, and not existing, when there is no
+// file yet), with its attributes. False when it cannot be read.
+bool loadIni(const std::wstring& file, LONGLONG limit, IniFile* out) {
+    *out = IniFile{};
+    HANDLE f = iniOpen(file);
+    if (f == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool ok = GetFileInformationByHandle(f, &info) && iniReadFrom(f, info, limit, out);
+    CloseHandle(f);
+    if (ok) out->attrs = GetFileAttributesW(file.c_str());
+    return ok;
+}
+
+// ---- reads ----
+// Reads serve the keys of one version of the file from one reading: the
+// version is told by the file's identity (volume, file index, size, last
+// write). A save here or by another process replaces the file (a new
+// index); an edit in place changes its size or its time, except one made
+// within the tick of a coarse file clock (two seconds on FAT) of the write
+// before. So a version is served again only when it was read at least that
+// long after its last write: any later edit then gets a later time. A file
+// written just now is read again at every read.
+constexpr LONGLONG kCoarseClock = 2 * 10000000ll;  // in the file times' 100 ns
+
+LONGLONG fileTime(const FILETIME& t) { return LONGLONG(t.dwHighDateTime) << 32 | t.dwLowDateTime; }
+bool sameVersion(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow && a.nFileSizeHigh == b.nFileSizeHigh &&
+           a.nFileSizeLow == b.nFileSizeLow && CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) == 0;
+}
+
+struct ReadCache {
+    std::wstring path;
+    IniFile file;
+    bool settled = false;  // read long enough after its last write to be served again
+    // Section, a line feed, key -> the line it is read from, for the first
+    // section of each name and the first line of each key in it.
+    std::unordered_map<std::wstring, IniLine> at;
+};
+SRWLOCK gReadLock = SRWLOCK_INIT;
+ReadCache* gRead = nullptr;
+
+void indexIni(ReadCache* c) {
+    c->at.clear();
+    std::unordered_set<std::wstring> sections;
+    const std::wstring& t = c->file.text;
+    std::wstring section;
+    bool first = false;
+    for (const IniLine& l : iniLines(t)) {
+        if (l.header) {
+            section = t.substr(l.nameAt, l.nameLen);
+            first = sections.insert(section).second;
+            continue;
+        }
+        if (first && !l.blank) c->at.emplace(section + L'\n' + t.substr(l.nameAt, l.nameLen), l);
+    }
+}
+
+// The stored text of the key, or false when the file holds none.
+bool storedValue(const std::wstring& file, const std::wstring& section, const std::wstring& key, std::wstring* out) {
+    HANDLE f = iniOpen(file);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(f, &info);
+    AcquireSRWLockExclusive(&gReadLock);
+    if (!gRead) gRead = new ReadCache;  // kept for the life of the process
+    bool ok = known;
+    if (ok && !(gRead->settled && gRead->path == file && sameVersion(gRead->file.id, info))) {
+        FILETIME now{};
+        GetSystemTimeAsFileTime(&now);
+        gRead->path = file;
+        gRead->settled = false;
+        ok = iniReadFrom(f, info, kSettingsReadLimit, &gRead->file);
+        if (ok) indexIni(gRead);
+        else gRead->file = IniFile{};
+        gRead->settled = ok && fileTime(now) - fileTime(info.ftLastWriteTime) > kCoarseClock;
+    }
+    if (ok) {
+        const auto it = gRead->at.find(section + L'\n' + key);
+        ok = it != gRead->at.end() && it->second.hasValue;
+        if (ok) *out = iniValueText(gRead->file.text, it->second);
+    }
+    ReleaseSRWLockExclusive(&gReadLock);
+    CloseHandle(f);
+    return ok;
 }
 
 bool writeWhole(HANDLE f, const char* p, size_t n) {
@@ -589,11 +771,10 @@ void removeGoneWritersTemps(const std::wstring& file) {
     for (const std::wstring& g : gone) DeleteFileW(g.c_str());
 }
 
-// Writes text as the settings file's new contents (UTF-16 after its
-// byte-order mark) beside it, checks it with readsBack, and puts it in the
-// file's place. False, with the old file untouched and nothing left beside
-// it, on any failure.
-bool replaceSettingsFile(const std::wstring& path, const std::wstring& text, DWORD attrs,
+// Writes bytes as the settings file's new contents beside it, checks them
+// with readsBack, and puts them in the file's place. False, with the old file
+// untouched and nothing left beside it, on any failure.
+bool replaceSettingsFile(const std::wstring& path, const std::string& bytes, DWORD attrs,
                          const std::function<bool(const std::wstring&)>& readsBack) {
     const std::wstring file = linkedFile(path);
     removeGoneWritersTemps(file);
@@ -606,14 +787,11 @@ bool replaceSettingsFile(const std::wstring& path, const std::wstring& text, DWO
         if (f == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return false;
     }
     if (f == INVALID_HANDLE_VALUE) return false;
-    std::string bytes("\xFF\xFE", 2);
-    bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
     bool ok = writeWhole(f, bytes.data(), bytes.size()) && FlushFileBuffers(f);
     DWORD err = ok ? 0 : GetLastError();
     CloseHandle(f);
     if (ok) {
         ok = readsBack(tmp);
-        WritePrivateProfileStringW(nullptr, nullptr, nullptr, tmp.c_str());  // the system keeps no copy of it
         if (!ok) err = ERROR_WRITE_FAULT;
     }
     // The file keeps the attributes a user gave it (hidden); a read-only one
@@ -627,7 +805,6 @@ bool replaceSettingsFile(const std::wstring& path, const std::wstring& text, DWO
         SetLastError(err);
         return false;
     }
-    WritePrivateProfileStringW(nullptr, nullptr, nullptr, path.c_str());  // nor of the old file
     return true;
 }
 }  // namespace
@@ -659,10 +836,33 @@ bool JXWin32Driver::settingGet(const char* domain, const char* key, char* out, i
     const std::wstring& file = settingsFileW();
     if (file.empty() || !sectionOf(domain, &section) || !keyOf(key, &k)) return false;
     w32NoValue();
-    if (!profileValue(file, section, k, &value)) return false;
+    if (!storedValue(file, section, k, &value)) return false;
     w32CopyUtf8(w32ToUtf8(unescapeValue(value).c_str(), -1), out, cap);
     return true;
 }
+
+namespace {
+// The file as a change may be made to it: read whole with the lock held,
+// never one whose bytes its text cannot stand for (they would be written
+// back changed).
+bool loadForChange(const std::wstring& file, IniFile* ini) {
+    if (!loadIni(file, kSettingsFileLimit, ini)) return false;
+    if (!ini->lossy) return true;
+    Log::warning("Settings: %s holds bytes that are not text in its encoding; it is left as it is",
+                 w32ToUtf8(file.c_str(), -1).c_str());
+    return false;
+}
+
+// What a written file holds for the key, read as every read does.
+bool readsBackAs(const std::wstring& written, const std::wstring& section, const std::wstring& key,
+                 const std::wstring* stored) {
+    IniFile back;
+    std::wstring got;
+    if (!loadIni(written, kSettingsFileLimit, &back) || back.lossy) return false;
+    const bool found = iniValue(back.text, iniLines(back.text), section, key, &got);
+    return stored ? found && got == *stored : !found;
+}
+}  // namespace
 
 bool JXWin32Driver::settingSet(const char* domain, const char* key, const char* value) {
     std::wstring section, k, v;
@@ -670,14 +870,18 @@ bool JXWin32Driver::settingSet(const char* domain, const char* key, const char* 
     if (file.empty() || !sectionOf(domain, &section) || !keyOf(key, &k)) return false;
     if (!w32ToWide(value ? value : "", &v, true)) return false;
     SettingsTurn turn(file);
-    std::wstring text;
-    DWORD attrs = 0;
-    if (!turn.held() || !readSettingsText(file, &text, &attrs)) return false;
+    IniFile ini;
+    if (!turn.held() || !loadForChange(file, &ini)) return false;
+    if (iniCaseTwin(ini.text, iniLines(ini.text), section, k)) {
+        Log::warning("Settings: \"%s\" in \"%s\" refused: the settings file holds a name that differs from it "
+                     "only in letter case, which programs reading the file take for the same",
+                     key, w32ToUtf8(section.c_str(), -1).c_str());
+        return false;
+    }
     const std::wstring stored = escapeValue(v);
-    iniSet(&text, section, k, stored);
-    return replaceSettingsFile(file, text, attrs, [&](const std::wstring& written) {
-        std::wstring back;
-        return profileValue(written, section, k, &back) && back == stored;
+    iniSet(&ini.text, section, k, stored);
+    return replaceSettingsFile(file, iniEncode(ini.text, ini.form), ini.attrs, [&](const std::wstring& written) {
+        return readsBackAs(written, section, k, &stored);
     });
 }
 
@@ -689,13 +893,11 @@ bool JXWin32Driver::settingRemove(const char* domain, const char* key) {
     const std::wstring& file = settingsFileW();
     if (file.empty() || !sectionOf(domain, &section) || !keyOf(key, &k)) return false;
     SettingsTurn turn(file);
-    std::wstring text;
-    DWORD attrs = 0;
-    if (!turn.held() || !readSettingsText(file, &text, &attrs)) return false;
-    if (!iniRemove(&text, section, k)) return true;
-    return replaceSettingsFile(file, text, attrs, [&](const std::wstring& written) {
-        std::wstring back;
-        return !profileValue(written, section, k, &back);
+    IniFile ini;
+    if (!turn.held() || !loadForChange(file, &ini)) return false;
+    if (!iniRemove(&ini.text, section, k)) return true;
+    return replaceSettingsFile(file, iniEncode(ini.text, ini.form), ini.attrs, [&](const std::wstring& written) {
+        return readsBackAs(written, section, k, nullptr);
     });
 }
 

@@ -433,10 +433,20 @@ TEST_F(W32ServicesTest, RemovingAKeyTheFileHoldsTwiceRemovesEveryEntry) {
     }
 }
 
+// Bytes as the system code page reads them.
+std::wstring codePage(const std::string& bytes) {
+    std::wstring out(bytes.size(), L'\0');
+    out.resize(size_t(MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), out.data(), int(out.size()))));
+    return out;
+}
+
 // A settings file edited by hand (comments, blank lines, spaces around "=",
-// names in another case, a section twice): a change touches only the lines
-// of its key, every other line keeps its bytes, and the key is found as the
-// profile functions find it. A file in the code page is kept as UTF-16 text.
+// a section twice): a change touches only the lines of its key, every other
+// line keeps its bytes, and the key is found where the profile functions
+// find it. A file saved as UTF-8, with or without its mark, stays UTF-8 (it
+// used to be read in the code page and written back as UTF-16 holding that
+// misreading); a file in the code page, or of ASCII alone, is kept as UTF-16
+// text.
 TEST_F(W32ServicesTest, AChangeTouchesOnlyItsKeysLinesOfAFileEditedByHand) {
     auto utf16 = [](const std::wstring& text) {
         std::string bytes("\xFF\xFE", 2);
@@ -450,12 +460,12 @@ TEST_F(W32ServicesTest, AChangeTouchesOnlyItsKeysLinesOfAFileEditedByHand) {
         const char* value;  // null: the key is removed
         std::string after;
     } cases[] = {
-        {"a key spelled in another case, spaces around \"=\"",
-         utf16(L"; written by hand\r\n[App]\r\n; a note\r\n\r\n  Volume = 3 \r\nother = 1\r\n"), "volume", "7",
+        {"spaces around \"=\"",
+         utf16(L"; written by hand\r\n[App]\r\n; a note\r\n\r\n  Volume = 3 \r\nother = 1\r\n"), "Volume", "7",
          utf16(L"; written by hand\r\n[App]\r\n; a note\r\n\r\nVolume=7\r\nother = 1\r\n")},
         {"a new key after the section's last line",
-         utf16(L"[app]\r\nx=1\r\n\r\n[Other]\r\ny=2\r\n"), "new", "5",
-         utf16(L"[app]\r\nx=1\r\nnew=5\r\n\r\n[Other]\r\ny=2\r\n")},
+         utf16(L"[App]\r\nx=1\r\n\r\n[Other]\r\ny=2\r\n"), "new", "5",
+         utf16(L"[App]\r\nx=1\r\nnew=5\r\n\r\n[Other]\r\ny=2\r\n")},
         {"a new section after a last line without a break",
          utf16(L"[Other]\r\ny=2"), "k", "v",
          utf16(L"[Other]\r\ny=2\r\n[App]\r\nk=v\r\n")},
@@ -463,11 +473,23 @@ TEST_F(W32ServicesTest, AChangeTouchesOnlyItsKeysLinesOfAFileEditedByHand) {
          utf16(L"[App]\r\nk=1\r\n[App]\r\nk=2\r\n"), "k", "3",
          utf16(L"[App]\r\nk=3\r\n[App]\r\nk=2\r\n")},
         {"a removal from a section twice",
-         utf16(L"[App]\r\nk=1\r\n; keep me\r\n[App]\r\n K = 2\r\nother=1\r\n"), "k", nullptr,
+         utf16(L"[App]\r\nk=1\r\n; keep me\r\n[App]\r\n k = 2\r\nother=1\r\n"), "k", nullptr,
          utf16(L"[App]\r\n; keep me\r\n[App]\r\nother=1\r\n")},
-        {"a file in the code page",
+        {"a file of ASCII alone",
          "[App]\r\nold=1\r\n", "new", "2",
          utf16(L"[App]\r\nold=1\r\nnew=2\r\n")},
+        {"a file in the code page",
+         "[App]\r\nold=Zo\xEB\r\n", "new", "2",
+         utf16(codePage("[App]\r\nold=Zo\xEB\r\n") + L"new=2\r\n")},
+        {"a file saved as UTF-8",
+         "; Zo\xC3\xAB\n[App]\nold=\xE6\x97\xA5\xE6\x9C\xAC\n", "new", "\xC3\xA9",
+         "; Zo\xC3\xAB\n[App]\nold=\xE6\x97\xA5\xE6\x9C\xAC\nnew=\xC3\xA9\r\n"},
+        {"a file saved as UTF-8 after its mark",
+         "\xEF\xBB\xBF[App]\r\nold=1\r\n", "old", "\xC3\xA9",
+         "\xEF\xBB\xBF[App]\r\nold=\xC3\xA9\r\n"},
+        {"a removal from a file saved as UTF-8",
+         "[App]\r\nk=Zo\xC3\xAB\r\n[Other]\r\nk=Zo\xC3\xAB\r\n", "k", nullptr,
+         "[App]\r\n[Other]\r\nk=Zo\xC3\xAB\r\n"},
     };
     CreateDirectoryW((root + L"\\Jaxtor").c_str(), nullptr);
     for (const Case& c : cases) {
@@ -481,6 +503,50 @@ TEST_F(W32ServicesTest, AChangeTouchesOnlyItsKeysLinesOfAFileEditedByHand) {
             EXPECT_EQ(get("App", c.key), "<none>");
         }
         EXPECT_EQ(hexOf(readFile(iniPath())), hexOf(c.after));
+    }
+}
+
+// A file edited by hand that holds a name twice, in two letter cases: each
+// spelling reads its own line, a write of either is refused with the file
+// left as it was (the profile functions, through which other programs read
+// the file, would take one for the other), and a removal removes only its own.
+TEST_F(W32ServicesTest, NamesTwiceInTwoCasesInAFileEditedByHand) {
+    CreateDirectoryW((root + L"\\Jaxtor").c_str(), nullptr);
+    const std::string before = "[Mail]\r\nServer=upper\r\nserver=lower\r\n[mail]\r\nport=143\r\n";
+    writeFile(iniPath(), before);
+    EXPECT_EQ(get("Mail", "Server"), "upper");
+    EXPECT_EQ(get("Mail", "server"), "lower");
+    EXPECT_EQ(get("Mail", "SERVER"), "<none>");
+    EXPECT_EQ(get("mail", "port"), "143");
+    EXPECT_EQ(get("Mail", "port"), "<none>");
+    EXPECT_FALSE(d->settingSet("Mail", "Server", "changed"));
+    EXPECT_FALSE(d->settingSet("Mail", "SERVER", "changed"));
+    EXPECT_FALSE(d->settingSet("mail", "port", "993"));
+    EXPECT_FALSE(d->settingSet("MAIL", "new", "1"));
+    EXPECT_EQ(readFile(iniPath()), before);
+    EXPECT_TRUE(d->settingRemove("Mail", "server"));
+    EXPECT_EQ(get("Mail", "Server"), "upper");
+    EXPECT_EQ(get("Mail", "server"), "<none>");
+    EXPECT_TRUE(d->settingRemove("Mail", "SERVER"));  // never stored: nothing to remove
+    EXPECT_EQ(get("Mail", "Server"), "upper");
+}
+
+// A file whose bytes are not text in the encoding it is read in (cut UTF-16,
+// broken UTF-8 after its mark) is read as the profile functions read it, but
+// never written back: its values would come back changed.
+TEST_F(W32ServicesTest, AFileWhoseBytesAreNotTextIsReadButNeverRewritten) {
+    CreateDirectoryW((root + L"\\Jaxtor").c_str(), nullptr);
+    const std::string files[] = {
+        std::string("\xEF\xBB\xBF[App]\r\nok=1\r\nbad=\xFF\xFEx\r\n"),
+        std::string("\xFF\xFE[\0A\0p\0p\0]\0\r\0\n\0o\0k\0=\0001\0\r\0\n\0!", 29),
+    };
+    for (const std::string& before : files) {
+        SCOPED_TRACE(hexOf(before));
+        writeFile(iniPath(), before);
+        EXPECT_EQ(get("App", "ok"), "1");
+        EXPECT_FALSE(d->settingSet("App", "new", "2"));
+        EXPECT_FALSE(d->settingRemove("App", "ok"));
+        EXPECT_EQ(hexOf(readFile(iniPath())), hexOf(before));
     }
 }
 
