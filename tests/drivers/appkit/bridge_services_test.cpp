@@ -18,6 +18,7 @@
 #include "drivers/appkit/jx_ak.h"
 #include "support/appkit/model/AKModel.h"
 #include "support/appkit/model/AKModelServices.h"
+#include "support/SettingsContract.h"
 #include "toolkit/panels/JXKeyValueStore.h"
 
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
@@ -219,6 +220,22 @@ TEST_F(AppKitBridgeServicesTest, SettingsRefuseTextThatIsNotUTF8) {
     EXPECT_EQ(jx_ak_setting_set("", "caf\xC3\xA9", "\xE2\x82\xAC"), 1);
     EXPECT_EQ(jx_ak_setting_get("", "caf\xC3\xA9", out, sizeof out), 1);
     EXPECT_STREQ(out, "\xE2\x82\xAC");
+}
+
+// ---- the settings every build keeps ---------------------------------------------------------------
+// The user defaults, through a driver that is never booted (as before the
+// application exists); they are no file a user edits, so the cases of files
+// saved by hand do not apply.
+class AppKitSettingsContract : public AppKitBridgeServicesTest {
+protected:
+    Ref<JXAppKitDriver> driver = make<JXAppKitDriver>();
+    jxtest::SettingsPlace place{driver.get()};
+};
+
+TEST_F(AppKitSettingsContract, SettingsKeepEveryNameTheStoreTakesAndNoOther) { jxtest::jxCheckSettingsNames(place); }
+TEST_F(AppKitSettingsContract, SettingsValuesComeBackWholeInANewRun) { jxtest::jxCheckSettingsValues(place); }
+TEST_F(AppKitSettingsContract, SettingsNamesThatDifferOnlyInCaseKeepTheirOwnValues) {
+    jxtest::jxCheckSettingsCaseTwins(place);
 }
 
 // ---- sound -----------------------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include "support/FileEdgeCases.h"
 #include "support/FileRenameContract.h"
 #include "support/FullDisk.h"
+#include "support/SettingsContract.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXGLView.h"
 #include "toolkit/panels/JXKeyValueStore.h"
@@ -395,6 +396,45 @@ TEST_F(GtkServices, RemoveKeyOnAFullDiskAnswersFalseAndTheKeyStays) {
     EXPECT_STREQ(s->stringFor("password")->cString(), "hunter2");
     s->invalidate();
     EXPECT_STREQ(s->stringFor("password")->cString(), "hunter2");  // what the next run reads
+}
+
+// ---- the settings every build keeps ----------------------------------------------------------
+// One key file per domain in the settings folder, group "settings"; a file
+// saved by hand is written in place, as an editor saves it.
+jxtest::SettingsPlace gtkSettingsPlace(JXViewDriver* d, const std::string& folder) {
+    jxtest::SettingsPlace place{d};
+    place.saveByHand = [folder](const std::vector<jxtest::SettingsSection>& sections, const std::string& bom,
+                                const std::string& eol) {
+        mkdir(folder.c_str(), 0700);
+        for (const jxtest::SettingsSection& s : sections) {
+            std::string text = bom + "[settings]" + eol;
+            for (const std::string& line : s.lines) text += line + eol;
+            std::ofstream(folder + "/" + s.domain + ".conf", std::ios::binary | std::ios::trunc) << text;
+        }
+    };
+    place.fileOf = [folder](const char* domain) {
+        std::ifstream in(folder + "/" + domain + ".conf", std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    return place;
+}
+
+TEST_F(GtkServices, SettingsKeepEveryNameTheStoreTakesAndNoOther) {
+    jxtest::jxCheckSettingsNames(gtkSettingsPlace(d.get(), dir + "/settings"));
+}
+
+TEST_F(GtkServices, SettingsValuesComeBackWholeInANewRun) {
+    jxtest::jxCheckSettingsValues(gtkSettingsPlace(d.get(), dir + "/settings"));
+}
+
+TEST_F(GtkServices, SettingsNamesThatDifferOnlyInCaseKeepTheirOwnValues) {
+    jxtest::jxCheckSettingsCaseTwins(gtkSettingsPlace(d.get(), dir + "/settings"));
+}
+
+// A key file saved with a byte-order mark used to read as damaged: every key
+// its default, every write refused.
+TEST_F(GtkServices, SettingsFilesSavedByHandReadAsWrittenAndTakeWrites) {
+    jxtest::jxCheckSettingsFilesSavedByHand(gtkSettingsPlace(d.get(), dir + "/settings"));
 }
 
 // ---- time -------------------------------------------------------------------------------------

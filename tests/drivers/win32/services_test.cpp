@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/FileRenameContract.h"
+#include "support/SettingsContract.h"
 #include "drivers/win32/JXWin32Services.h"
 #include "support/win32/W32Fixture.h"
 #include "toolkit/core/JXApplication.h"
@@ -548,6 +549,46 @@ TEST_F(W32ServicesTest, AFileWhoseBytesAreNotTextIsReadButNeverRewritten) {
         EXPECT_FALSE(d->settingRemove("App", "ok"));
         EXPECT_EQ(hexOf(readFile(iniPath())), hexOf(before));
     }
+}
+
+// ---- the settings every build keeps ----------------------------------------------------------
+// One file for every domain, a section each, as an editor saves it.
+jxtest::SettingsPlace w32SettingsPlace(JXViewDriver* d, const std::wstring& ini) {
+    jxtest::SettingsPlace place{d};
+    place.caseBlindFile = true;
+    place.commentMark = ";";
+    place.saveByHand = [ini](const std::vector<jxtest::SettingsSection>& sections, const std::string& bom,
+                             const std::string& eol) {
+        CreateDirectoryW(ini.substr(0, ini.rfind(L'\\')).c_str(), nullptr);
+        std::string text = bom;
+        for (const jxtest::SettingsSection& s : sections) {
+            text += "[" + std::string(s.domain) + "]" + eol;
+            for (const std::string& line : s.lines) text += line + eol;
+        }
+        writeFile(ini, text);
+    };
+    place.fileOf = [ini](const char*) { return readFileWhole(ini); };
+    return place;
+}
+
+TEST_F(W32ServicesTest, SettingsKeepEveryNameTheStoreTakesAndNoOther) {
+    jxtest::jxCheckSettingsNames(w32SettingsPlace(d.get(), iniPath()));
+}
+
+TEST_F(W32ServicesTest, SettingsValuesComeBackWholeInANewRun) {
+    jxtest::jxCheckSettingsValues(w32SettingsPlace(d.get(), iniPath()));
+}
+
+// Names that differ only in case used both to answer true while one value
+// was kept: the INI file is blind to case.
+TEST_F(W32ServicesTest, SettingsNamesThatDifferOnlyInCaseKeepTheirOwnValues) {
+    jxtest::jxCheckSettingsCaseTwins(w32SettingsPlace(d.get(), iniPath()));
+}
+
+// A file saved as UTF-8 without a mark used to be read in the code page, and
+// the next write of any key wrote that misreading back as UTF-16.
+TEST_F(W32ServicesTest, SettingsFilesSavedByHandReadAsWrittenAndTakeWrites) {
+    jxtest::jxCheckSettingsFilesSavedByHand(w32SettingsPlace(d.get(), iniPath()));
 }
 
 // A file is replaced as on every build (MoveFileExW with REPLACE_EXISTING),
