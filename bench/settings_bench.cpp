@@ -11,10 +11,13 @@
 // Run with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 // to interleave the two sides.
 //
-// Sections: folders and keys · the store · plain GLib.
+// Sections: folders and keys · the store · a large file, valid or damaged ·
+// plain GLib.
 #include <benchmark/benchmark.h>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -103,6 +106,55 @@ void BM_StoreReadBack(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+// ---- a large file, valid or damaged -------------------------------------------------------------
+// A preferences window's Revert over a large settings file that another
+// program has just changed: 100 keys read through a store that has cached
+// nothing. The valid file answers each key from one parse; a damaged one
+// (the same file with one line that is no setting) answers each its default,
+// and must cost no more than the valid one, not a read of the whole file per
+// key. Before each round the file's time is moved on, so the round reads the
+// file as a new version, as the first Revert after a change does.
+constexpr int kRevertKeys = 100;
+
+void largeFile(const std::string& path, long long bytes, bool damaged) {
+    std::string text = "[settings]\n";
+    for (int i = 0; i < kRevertKeys; ++i) text += "key." + std::to_string(i) + "=value " + std::to_string(i) + "\n";
+    if (damaged) text += "this line is no setting\n";
+    for (int i = 0; text.size() < size_t(bytes); ++i) text += "filler." + std::to_string(i) + "=" + std::string(120, 'x') + "\n";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size()) std::abort();
+    std::fclose(f);
+}
+
+void revertOver(benchmark::State& state, bool damaged) {
+    driver();
+    const long long bytes = state.range(0) << 20;
+    const char* domain = damaged ? "Large.Damaged" : "Large.Valid";
+    folder().empty();
+    const std::string path = folder().file(damaged ? "Large.Damaged.conf" : "Large.Valid.conf");
+    largeFile(path, bytes, damaged);
+    Ref<JXKeyValueStore> s = JXKeyValueStore::forDomain(domain);
+    std::vector<std::string> keys;
+    for (int i = 0; i < kRevertKeys; ++i) keys.push_back("key." + std::to_string(i));
+    long long round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000 + ++round, 0}};
+        utimensat(AT_FDCWD, path.c_str(), times, 0);
+        s->invalidate();
+        state.ResumeTiming();
+        for (const std::string& k : keys) {
+            Ref<String> v = s->stringFor(k.c_str());
+            if (bool(v) == damaged) state.SkipWithError(damaged ? "a damaged file answered" : "key missing");
+            benchmark::DoNotOptimize(v.get());
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+void BM_RevertOverALargeValidFile(benchmark::State& state) { revertOver(state, false); }
+void BM_RevertOverALargeDamagedFile(benchmark::State& state) { revertOver(state, true); }
+
 // ---- plain GLib ---------------------------------------------------------------------------------
 void BM_GKeyFileSaveKeys(benchmark::State& state) {
     const int n = int(state.range(0));
@@ -156,3 +208,6 @@ BENCHMARK(BM_StoreSaveKeys)->JX_SETTINGS_SIZES;
 BENCHMARK(BM_GKeyFileSaveKeys)->JX_SETTINGS_SIZES;
 BENCHMARK(BM_StoreReadBack)->JX_SETTINGS_SIZES;
 BENCHMARK(BM_GKeyFileReadBack)->JX_SETTINGS_SIZES;
+// File sizes in MiB.
+BENCHMARK(BM_RevertOverALargeValidFile)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RevertOverALargeDamagedFile)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
