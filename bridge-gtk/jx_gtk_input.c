@@ -492,35 +492,86 @@ static int type_held(int win, GdkEvent* ev, guint keyval, GdkModifierType state)
  * often followed by more keys at once, which the display sends to the window
  * that had the focus: the new one cannot take it before it is shown, and
  * showing it turns the main loop, which hands those keys on. They were typed
- * for the new window: they are held from the moment it opens until the
- * program next waits for input (it has set the new window's focus by then),
- * and typed into it then, each doing what it does there when typed. Keys
+ * for the new window: they are held from the moment it opens, and once it is
+ * shown typed into it at the program's waits for input (it has set the new
+ * window's focus by then), each doing what it does there when typed. Keys
  * the display sends to the new window itself while it opens are held with
  * them, in the order typed: its controls, and the field that takes its keys,
- * are made only after it is shown. A held key that opens another window
- * hands the keys after it on to that one; one that pastes holds the keys
- * after it until the paste has read the clipboard, as the keyboard's next
- * key comes after it. */
-#define JXG_HELD_MAX 256
-static int gHoldFor;     /* the window opening, 0 when none */
+ * are made only after it is shown. Every key that comes while some are held
+ * is held behind them, however many.
+ * One held key is typed per wait, as the keyboard hands over one key per
+ * event: a key that ends a modal loop (Return in a panel) lets the loop end
+ * before the next key, which then goes to the window that has the keys
+ * after it. A held key that opens another window hands the keys after it on
+ * to that one (a modal panel too, whose loop runs inside the key); when the
+ * window they are held for closes, they go on to the window that opened it,
+ * else to the modal or active one. One that pastes holds the keys after it
+ * until the paste has read the clipboard, as the keyboard's next key comes
+ * after it. */
+typedef struct {
+    guint keyval;
+    GdkModifierType state;
+    GdkEvent* ev; /* a reference: the view's input method and bindings read the key */
+} JxgHeldKey;
+
+static int gHoldFor;      /* the window the keys are held for, 0 when none */
 static unsigned gHoldGen; /* its generation, so a closed one's handle is not typed into */
-static guint gHeldKeyval[JXG_HELD_MAX];
-static GdkModifierType gHeldState[JXG_HELD_MAX];
-static GdkEvent* gHeldEvent[JXG_HELD_MAX]; /* a reference each: the view's input method and bindings read the key */
-static int gHeldN;
-static int gHoldShown; /* the window is shown: its keys go to it at the next wait */
-static int gHeldPasting; /* a held key's paste still reads the clipboard: the keys after it wait */
+static int gHoldOpener;   /* the window whose held key opened it (its keys go back there), or 0 */
+static unsigned gHoldOpenerGen;
+static JxgHeldKey* gHeld; /* the keys held, oldest first from gHeldFirst */
+static int gHeldFirst, gHeldN, gHeldCap;
+static int gHoldShown;    /* the window is shown: its keys go to it at the next waits */
+static int gTypingHeld;   /* a held key is being typed: a window it opens takes the keys after it */
+static int gHeldPasting;  /* a held key's paste still reads the clipboard: the keys after it wait */
 static unsigned gPasteGen; /* the paste waited for, so a late answer to an earlier one is ignored */
 static guint gPasteDeadline;
 
-static void type_held_keys(void* unused);
+static int live_win(int win, unsigned gen) { return jxg_handle_ok(win) && gWin[win] && gWinGen[win] == gen; }
+
+static void hold_key(guint keyval, GdkModifierType state, GdkEvent* ev) {
+    if (gHeldFirst > 0 && gHeldFirst == gHeldN) gHeldFirst = gHeldN = 0;
+    if (gHeldN == gHeldCap) {
+        if (gHeldFirst > 0) { /* room at the front first */
+            memmove(gHeld, gHeld + gHeldFirst, (size_t)(gHeldN - gHeldFirst) * sizeof *gHeld);
+            gHeldN -= gHeldFirst;
+            gHeldFirst = 0;
+        }
+        if (gHeldN == gHeldCap) {
+            gHeldCap = gHeldCap ? gHeldCap * 2 : 64;
+            gHeld = g_renew(JxgHeldKey, gHeld, gHeldCap);
+        }
+    }
+    gHeld[gHeldN++] = (JxgHeldKey){keyval, state, ev ? gdk_event_ref(ev) : NULL};
+}
+
+static void hold_end(void) {
+    gHoldFor = gHoldOpener = 0;
+    gHoldShown = 0;
+    gHeldFirst = gHeldN = 0;
+}
+
+/* The window to type the held keys into: the one they are held for, or,
+ * once that closed, the one that opened it, the modal one, the active one,
+ * the newest one left. 0 when no window is left (the keys are dropped). */
+static int held_target(void) {
+    if (live_win(gHoldFor, gHoldGen)) return gHoldFor;
+    int to = live_win(gHoldOpener, gHoldOpenerGen) ? gHoldOpener : 0;
+    if (!to) to = jxg_modal_window();
+    if (!to) to = jxg_active_window();
+    for (int w = JXG_MAX_WIN - 1; !to && w >= 1; --w)
+        if (gWin[w]) to = w;
+    gHoldFor = to;
+    gHoldGen = to ? gWinGen[to] : 0;
+    gHoldOpener = 0;
+    gHoldShown = to != 0;
+    return to;
+}
 
 static void paste_read(unsigned gen) {
     if (gen != gPasteGen || !gHeldPasting) return;
     gHeldPasting = 0;
     if (gPasteDeadline) g_source_remove(gPasteDeadline);
     gPasteDeadline = 0;
-    if (gHoldFor && gHoldShown) type_held_keys(NULL);
 }
 
 static void paste_read_cb(GObject* cb, GAsyncResult* r, gpointer gen) {
@@ -547,68 +598,63 @@ static void wait_for_paste(int win) {
     gPasteDeadline = g_timeout_add(2000, paste_deadline_cb, GUINT_TO_POINTER(gPasteGen));
 }
 
-static void type_held_keys(void* unused) {
+static gboolean wake_cb(gpointer unused) {
     (void)unused;
-    const int win = gHoldFor;
-    const unsigned gen = gHoldGen;
-    gHoldShown = 0;
-    gHeldPasting = 0;
-    const int live = jxg_handle_ok(win) && gWin[win] && gWinGen[win] == gen;
-    gHoldFor = 0;
-    /* Each key may run the program (Return ends a panel, a shortcut opens
-     * another window): the list is copied first, and typing stops once the
-     * window is gone. */
-    guint keyval[JXG_HELD_MAX];
-    GdkModifierType state[JXG_HELD_MAX];
-    GdkEvent* ev[JXG_HELD_MAX];
-    const int n = gHeldN;
-    memcpy(keyval, gHeldKeyval, sizeof keyval);
-    memcpy(state, gHeldState, sizeof state);
-    memcpy(ev, gHeldEvent, sizeof ev);
-    gHeldN = 0;
-    int i = 0;
-    while (live && i < n && gWin[win] && gWinGen[win] == gen) {
-        const int pasted = type_held(win, ev[i], keyval[i], state[i]);
-        if (ev[i]) gdk_event_unref(ev[i]);
-        ++i;
-        if (i == n || (!pasted && !gHoldFor) || !gWin[win] || gWinGen[win] != gen) continue;
-        /* The keys left go before any held since (typed later), to the
-         * window the key opened, or to this one once the paste is done. */
-        const int left = MIN(n - i, JXG_HELD_MAX);
-        const int keep = MIN(gHeldN, JXG_HELD_MAX - left);
-        for (int j = keep; j < gHeldN; ++j)
-            if (gHeldEvent[j]) gdk_event_unref(gHeldEvent[j]);
-        memmove(gHeldKeyval + left, gHeldKeyval, keep * sizeof *gHeldKeyval);
-        memmove(gHeldState + left, gHeldState, keep * sizeof *gHeldState);
-        memmove(gHeldEvent + left, gHeldEvent, keep * sizeof *gHeldEvent);
-        memcpy(gHeldKeyval, keyval + i, left * sizeof *gHeldKeyval);
-        memcpy(gHeldState, state + i, left * sizeof *gHeldState);
-        memcpy(gHeldEvent, ev + i, left * sizeof *gHeldEvent);
-        gHeldN = left + keep;
-        i += left;
-        if (!gHoldFor) {
-            gHoldFor = win;
-            gHoldGen = gen;
-            gHoldShown = 1;
-            wait_for_paste(win);
-        }
+    return G_SOURCE_REMOVE;
+}
+
+/* Types the oldest held key into the window it is for; answers whether one was typed. */
+static int type_one_held(void) {
+    if (gHeldFirst >= gHeldN) {
+        hold_end();
+        return 0;
     }
-    for (; i < n; ++i)
-        if (ev[i]) gdk_event_unref(ev[i]);
+    const int win = held_target();
+    if (!win) {
+        for (int i = gHeldFirst; i < gHeldN; ++i)
+            if (gHeld[i].ev) gdk_event_unref(gHeld[i].ev);
+        hold_end();
+        return 0;
+    }
+    const JxgHeldKey k = gHeld[gHeldFirst++];
+    /* The key may run the program (Return ends a panel, a shortcut opens
+     * another window, whose hold takes the keys after it). */
+    ++gTypingHeld;
+    const int pasted = type_held(win, k.ev, k.keyval, k.state);
+    --gTypingHeld;
+    if (k.ev) gdk_event_unref(k.ev);
+    if (gHeldFirst >= gHeldN) {
+        if (gHoldFor == win && gHoldShown) hold_end();
+    } else if (pasted && gHoldFor == win && live_win(win, gWinGen[win])) {
+        wait_for_paste(win);
+    }
+    return 1;
 }
 
 void jxg_hold_keys_for(int win) {
     if (!jxg_handle_ok(win) || !gWin[win]) return;
-    if (gHoldFor) type_held_keys(NULL);  /* an earlier window's keys first */
+    if (gTypingHeld && gHoldFor) {
+        /* A held key opened it: the keys after that key are its own. */
+        gHoldOpener = gHoldFor;
+        gHoldOpenerGen = gHoldGen;
+    } else {
+        /* An earlier window's keys first; any it cannot take yet (it is
+         * not shown) go on to this one rather than nowhere. */
+        while (gHoldFor && gHoldShown && gHeldFirst < gHeldN && type_one_held()) {}
+        gHoldOpener = 0;
+    }
     gHoldFor = win;
     gHoldGen = gWinGen[win];
-    gHeldN = 0;
+    gHoldShown = 0;
 }
 
 void jxg_hold_done(void) { gHoldShown = gHoldFor != 0; }
 
 void jxg_type_held(void) {
-    if (gHoldFor && gHoldShown && !gHeldPasting) type_held_keys(NULL);
+    if (!gHoldFor || !gHoldShown || gHeldPasting) return;
+    type_one_held();
+    /* The next wait types the next key at once. */
+    if (gHoldFor && gHoldShown && gHeldFirst < gHeldN) g_idle_add(wake_cb, NULL);
 }
 
 static gboolean key_cb(GtkEventControllerKey* k, guint keyval, guint keycode, GdkModifierType state, gpointer data) {
@@ -617,11 +663,8 @@ static gboolean key_cb(GtkEventControllerKey* k, guint keyval, guint keycode, Gd
     GtkWidget* top = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(k));
     if (!jxg_handle_ok(win) || gWin[win] != top || !g_dispatch) return FALSE;
     GdkEvent* ev = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(k));
-    if (gHoldFor && gHeldN < JXG_HELD_MAX) {
-        gHeldKeyval[gHeldN] = keyval;
-        gHeldState[gHeldN] = state;
-        gHeldEvent[gHeldN] = ev ? gdk_event_ref(ev) : NULL;
-        ++gHeldN;
+    if (gHoldFor) {
+        hold_key(keyval, state, ev);
         return TRUE;
     }
     /* Later keys the display still sends to a window beneath a modal
