@@ -377,10 +377,19 @@ static int input_method_keys(GtkWidget* w, GdkEvent* ev) {
     return taken;
 }
 
+/* Whether trigger names exactly the Shift, Control and Alt of state: GTK
+ * lets a binding of Ctrl+Y take Ctrl+Shift+Y, which a program's own
+ * shortcut on Ctrl+Shift+Y must not lose to. */
+static int names_modifiers(GtkShortcutTrigger* t, GdkModifierType state) {
+    const GdkModifierType m = GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_ALT_MASK;
+    return !GTK_IS_KEYVAL_TRIGGER(t) || (gtk_keyval_trigger_get_modifiers(GTK_KEYVAL_TRIGGER(t)) & m) == (state & m);
+}
+
 /* The first of w's key bindings the key triggers and whose action runs
  * (a disabled action, such as undo with nothing to undo, lets the key go
- * on, as it does from the keyboard). */
-static int binding_keys(GtkWidget* w, GdkEvent* ev) {
+ * on, as it does from the keyboard); with `exact`, only a binding that
+ * names the key's own modifiers. */
+static int binding_keys(GtkWidget* w, GdkEvent* ev, int exact) {
     GListModel* ctls = gtk_widget_observe_controllers(w);
     int taken = 0;
     for (guint i = 0; !taken && i < g_list_model_get_n_items(ctls); ++i) {
@@ -390,7 +399,9 @@ static int binding_keys(GtkWidget* w, GdkEvent* ev) {
             GListModel* list = G_LIST_MODEL(c);
             for (guint j = 0; !taken && j < g_list_model_get_n_items(list); ++j) {
                 GtkShortcut* s = g_list_model_get_item(list, j);
-                if (gtk_shortcut_trigger_trigger(gtk_shortcut_get_trigger(s), ev, FALSE) == GDK_KEY_MATCH_EXACT)
+                GtkShortcutTrigger* t = gtk_shortcut_get_trigger(s);
+                if (gtk_shortcut_trigger_trigger(t, ev, FALSE) == GDK_KEY_MATCH_EXACT &&
+                    (!exact || names_modifiers(t, gdk_event_get_modifier_state(ev))))
                     taken = gtk_shortcut_action_activate(gtk_shortcut_get_action(s), GTK_SHORTCUT_ACTION_EXCLUSIVE, w,
                                                          gtk_shortcut_get_arguments(s)) != 0;
                 g_object_unref(s);
@@ -409,7 +420,8 @@ static void note_paste(GtkWidget* w, gpointer pasted) {
 
 /* Whether the view `focus` of window top takes the key; *pasted is set when
  * it started a paste (which reads the clipboard later). */
-static int view_key(GtkWidget* top, GtkWidget* focus, GdkEvent* ev, guint keyval, GdkModifierType state, int* pasted) {
+static int view_key(GtkWidget* top, GtkWidget* focus, GdkEvent* ev, guint keyval, GdkModifierType state, int* pasted,
+                    int exact) {
     if (!focus || !ev || gdk_event_get_event_type(ev) != GDK_KEY_PRESS) return 0;
     enum { DEPTH = 64 };
     GtkWidget* path[DEPTH]; /* the focus first, then its containers below the window */
@@ -423,7 +435,7 @@ static int view_key(GtkWidget* top, GtkWidget* focus, GdkEvent* ev, guint keyval
     for (int i = n - 1; !taken && i >= 0; --i) taken = capture_keys(path[i], keyval, keycode, state);
     if (!taken) taken = input_method_keys(focus, ev);
     if (!taken && GTK_IS_TEXT_VIEW(focus)) taken = jxg_textview_type_key(focus, ev, keyval, state);
-    for (int i = 0; !taken && i < n; ++i) taken = binding_keys(path[i], ev);
+    for (int i = 0; !taken && i < n; ++i) taken = binding_keys(path[i], ev, exact);
     if (paste) g_signal_handler_disconnect(focus, paste);
     for (int i = 0; i < n; ++i) g_object_unref(path[i]);
     return taken;
@@ -444,11 +456,18 @@ static int window_key(int win, GdkEvent* ev, guint keyval, GdkModifierType state
     if (g_win_input) g_win_input(win);
     /* A menu shortcut runs its item whatever holds the focus, once: here,
      * before any widget or the toolkit's first responder can take the key.
-     * Only a native text widget keeps its own Control keys (GTK's shortcut
-     * then runs the item when the widget has no use for the key). */
+     * Only a native text widget keeps its own Control keys, those its
+     * bindings name with the very modifiers pressed (Ctrl+A, Ctrl+Z); the
+     * rest run the item here, before the window's own bindings (GTK's
+     * inspector on Ctrl+Shift+D and Ctrl+Shift+I) could take them. */
     if (state & GDK_CONTROL_MASK) {
         const int editing = focus && (GTK_IS_EDITABLE(focus) || GTK_IS_TEXT_VIEW(focus));
         if (!editing && jxg_menu_key(win, ev)) return 1;
+        if (editing && jxg_menu_has_key(win, ev)) {
+            int pasted = 0;
+            if (!view_key(gWin[win], focus, ev, keyval, state, &pasted, 1) && gWin[win]) jxg_menu_key(win, ev);
+            return 1;
+        }
     }
     /* Alt with a key is the window system's (a mnemonic, the menu bar), never
      * typing: the toolkit's key event could not tell Alt+F from F. */
@@ -482,7 +501,7 @@ static int window_key(int win, GdkEvent* ev, guint keyval, GdkModifierType state
 static int type_held(int win, GdkEvent* ev, guint keyval, GdkModifierType state) {
     if (window_key(win, ev, keyval, state) || !gWin[win]) return 0;
     int pasted = 0;
-    if (!view_key(gWin[win], gtk_root_get_focus(GTK_ROOT(gWin[win])), ev, keyval, state, &pasted) && gWin[win])
+    if (!view_key(gWin[win], gtk_root_get_focus(GTK_ROOT(gWin[win])), ev, keyval, state, &pasted, 0) && gWin[win])
         jxg_menu_key(win, ev);
     return pasted;
 }

@@ -228,6 +228,19 @@ void jxg_menu_bar_update(int win) {
 
 /* A key press that is one of the window's menu shortcuts runs its item and
  * answers 1; 0 for any other key (or a disabled item's). */
+/* Whether the key press is one of the window's menu shortcuts, enabled or not. */
+int jxg_menu_has_key(int win, GdkEvent* ev) {
+    if (!ev || !jxg_handle_ok(win) || !gWin[win]) return 0;
+    GListModel* keys = g_object_get_data(G_OBJECT(gWin[win]), "jx-menukeys");
+    int hit = 0;
+    for (guint i = 0; keys && !hit && i < g_list_model_get_n_items(keys); ++i) {
+        GtkShortcut* s = g_list_model_get_item(keys, i);
+        hit = gtk_shortcut_trigger_trigger(gtk_shortcut_get_trigger(s), ev, FALSE) == GDK_KEY_MATCH_EXACT;
+        g_object_unref(s);
+    }
+    return hit;
+}
+
 int jxg_menu_key(int win, GdkEvent* ev) {
     if (!ev || !jxg_handle_ok(win) || !gWin[win]) return 0;
     GListModel* keys = g_object_get_data(G_OBJECT(gWin[win]), "jx-menukeys");

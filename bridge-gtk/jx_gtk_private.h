@@ -145,6 +145,8 @@ void jxg_menu_attach(int win);
 void jxg_menu_bar_update(int win);
 /* Runs the window's menu item whose shortcut the key press is: 1 when it was one. */
 int jxg_menu_key(int win, GdkEvent* ev);
+/* Whether it is one of them, enabled or not. */
+int jxg_menu_has_key(int win, GdkEvent* ev);
 /* The window an alert opened now sits over: the innermost modal session's
  * window, or the window it serves; 0 outside sessions (jx_gtk_window.c). */
 int jxg_modal_alert_parent(void);

@@ -764,6 +764,8 @@ static gboolean tv_key(GtkEventControllerKey* k, guint keyval, guint keycode, Gd
         if (t && g_tv_undo) g_tv_undo(win, node, shift);
         return TRUE;
     case GDK_KEY_y:
+        /* Ctrl+Shift+Y is no editing chord: a menu item may have it. */
+        if (shift) return FALSE;
         if (t && g_tv_undo) g_tv_undo(win, node, 1);
         return TRUE;
     case GDK_KEY_x:
