@@ -166,6 +166,23 @@ static gboolean press_cb(GtkEventControllerLegacy* ctl, GdkEvent* ev, gpointer d
     return FALSE;
 }
 
+/* The pointer entered one of these windows: a window opened under a pointer
+ * at rest hears no motion, only this crossing, which picks the widget under
+ * the pointer afresh just as well once the window's controls are made. GTK
+ * hands crossings to no controller as events, so they are heard as the
+ * surface gets them, before GTK. */
+static gboolean surface_event_hook(GSignalInvocationHint* hint, guint n, const GValue* params, gpointer unused) {
+    (void)hint;
+    (void)unused;
+    if (n < 2 || !G_VALUE_HOLDS_POINTER(&params[1])) return TRUE;
+    GdkEvent* ev = g_value_get_pointer(&params[1]);
+    if (!ev || gdk_event_get_event_type(ev) != GDK_ENTER_NOTIFY) return TRUE;
+    GdkSurface* s = gdk_event_get_surface(ev);
+    for (int win = 1; s && win < JXG_MAX_WIN; ++win)
+        if (gWin[win] && gtk_native_get_surface(GTK_NATIVE(gWin[win])) == s) note_motion(win, ev);
+    return TRUE;
+}
+
 /* The window system made the window the active one (its frame clicked, the
  * focus given to it). */
 static void active_cb(GObject* top, GParamSpec* ps, gpointer data) {
@@ -180,8 +197,9 @@ static void active_cb(GObject* top, GParamSpec* ps, gpointer data) {
  * when that widget goes: a control made, shown or moved under a pointer at
  * rest is not picked, and the user's click into it goes to what lay there
  * before (the content area, whose press gives the keys to the toolkit). So
- * once the window is laid out after such a change, its last motion is handed
- * to GTK again, which picks the widget now under the pointer. */
+ * once the window is laid out after such a change, its last motion (or the
+ * crossing that brought the pointer in) is handed to GTK again, which picks
+ * the widget now under the pointer. */
 static GdkEvent* gLastMotion[JXG_MAX_WIN];
 static int gRepickDue[JXG_MAX_WIN];
 
@@ -808,6 +826,11 @@ void jxg_input_attach(int win, GtkWidget* top) {
     g_signal_connect(presses, "event", G_CALLBACK(press_cb), GINT_TO_POINTER(win));
     gtk_widget_add_controller(top, presses);
     g_signal_connect(top, "notify::is-active", G_CALLBACK(active_cb), GINT_TO_POINTER(win));
+    static int hooked;
+    if (!hooked) {
+        hooked = 1;
+        g_signal_add_emission_hook(g_signal_lookup("event", GDK_TYPE_SURFACE), 0, surface_event_hook, NULL, NULL);
+    }
 
     /* The content area takes the focus back from native controls on a press. */
     if (gArea[win]) gtk_widget_set_focusable(gArea[win], TRUE);
