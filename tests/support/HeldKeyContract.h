@@ -72,7 +72,7 @@ inline std::vector<HeldKeyRow> heldKeyRows() {
 // The program's side, shared by every build.
 struct HeldKeyProgram {
     static inline std::vector<std::pair<Ref<JXWindow>, Ref<JXTextView>>> opened;
-    static inline std::vector<std::string> answered;  // by each panel, the folder taken off
+    static inline std::vector<std::string> answered;  // by each panel: the file's name
     static inline std::string folder;                 // the panel's, holding "notes"
     static inline int marks = 0;
     // Runs a panel; a build sets it to guard the panel with its own deadline.
@@ -96,7 +96,8 @@ struct HeldKeyProgram {
         char* got = runPanel(p.get());
         std::string name = got ? got : "";
         std::free(got);
-        if (name.rfind(folder + "/", 0) == 0) name = name.substr(folder.size() + 1);
+        // The file's own name: a build may spell the folder its own way.
+        if (const size_t cut = name.find_last_of("/\\"); cut != std::string::npos) name = name.substr(cut + 1);
         answered.push_back(name);
     }
     static void mark(JXMenuItem*) { ++marks; }

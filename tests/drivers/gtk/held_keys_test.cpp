@@ -72,7 +72,9 @@ TEST_P(GtkHeldKeys, EveryKeyTypedWithTheShortcutReachesTheWindowItWasTypedFor) {
         jxgui::xdo(args);
         typed = true;
     });
-    const bool done = pumpUntil([&] { return typed && HeldKeyProgram::marks > 0; });
+    // Each held key takes a turn of the loop of its own, and so do its press
+    // and release: the wait is bounded by time alone.
+    const bool done = pumpUntil([&] { return typed && HeldKeyProgram::marks > 0; }, 1 << 30);
     burst.join();
     jx_gtk_test_take_input();
     EXPECT_TRUE(done) << "Mark never ran: a key before it went astray";
