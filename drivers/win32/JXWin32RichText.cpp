@@ -1439,9 +1439,10 @@ bool w32TextViewPump(const MSG* msg) {
             return true;
         }
     }
-    if (m == WM_KEYDOWN && GetKeyState(VK_CONTROL) < 0 && (msg->wParam == 'Y' || msg->wParam == 'Z')) {
+    // Ctrl+Shift+Y is no undo key: a menu item may have it.
+    if (m == WM_KEYDOWN && ctrl && ((msg->wParam == 'Y' && !shift) || msg->wParam == 'Z')) {
         Ref<W32TextView> keep(r);
-        r->undoKey(msg->wParam == 'Y' || GetKeyState(VK_SHIFT) < 0);
+        r->undoKey(msg->wParam == 'Y' || shift);
         return true;
     }
     return false;

@@ -1,0 +1,159 @@
+// Real keys (SendInput) under Wine for the key contracts every build keeps:
+// the keys typed at once after the shortcut that opens a window all reach
+// the window they were typed for, across a panel the keys opened
+// (support/HeldKeyContract.h); a menu item's shortcut, with Shift or
+// without, runs its item once whatever view has the focus
+// (support/MenuShortcutContract.h). The input goes to whichever window has
+// the focus on the shared display, so this suite runs alone (see
+// tests/CMakeLists.txt).
+//
+// Sections: keys · held keys · menu shortcuts.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "support/HeldKeyContract.h"
+#include "support/MenuShortcutContract.h"
+#include "support/win32/W32AppFixture.h"
+#include "support/win32/W32Input.h"
+#include "support/win32/W32Watchdog.h"
+#include "toolkit/core/JXWindow.h"
+#include "toolkit/text/JXTextField.h"
+
+using jxtest::HeldKeyProgram;
+using jxtest::MenuShortcutProgram;
+
+namespace {
+
+// ---- keys ---------------------------------------------------------------------------------------
+// The inputs of one key of a row: a letter, "Return", or "ctrl+" and a letter.
+void addKey(std::vector<INPUT>& in, const std::string& k) {
+    const bool ctrl = k.rfind("ctrl+", 0) == 0;
+    const std::string name = ctrl ? k.substr(5) : k;
+    const WORD vk = name == "Return" ? WORD(VK_RETURN) : WORD(std::toupper(static_cast<unsigned char>(name[0])));
+    for (const INPUT& i : w32KeyChord(vk, false, ctrl)) in.push_back(i);
+}
+
+class W32KeyContracts : public W32AppFixture {
+protected:
+    void SetUp() override {
+        W32AppFixture::SetUp();
+        GetKeyboardState(savedKeys);
+        setModifiers(false, false);
+    }
+    void TearDown() override {
+        app->setMenuBar(nullptr);
+        if (window) app->closeWindow(window);
+        window = nullptr;
+        SetKeyboardState(savedKeys);
+        W32AppFixture::TearDown();
+    }
+    // A window holding `v` (added by `add`), in front with the focus in v.
+    Ref<JXView> openWith(const std::function<Ref<JXView>(JXView*)>& add) {
+        window = make<JXWindow>();
+        Ref<JXView> root = make<JXView>();
+        window->open("beneath", JXRect{40, 40, 320, 220}, root);
+        app->addWindow(window);
+        Ref<JXView> v = add(root);
+        EXPECT_TRUE(window->makeFirstResponder(v));
+        window->displayAll();
+        EXPECT_TRUE(activate(hwnd(window->handle())));
+        EXPECT_TRUE(runUntil([&] { return window->firstResponder() == v.get(); }));
+        return v;
+    }
+
+    Ref<JXWindow> window;
+    BYTE savedKeys[256] = {};
+};
+
+// ---- held keys ---------------------------------------------------------------------------------
+class W32HeldKeys : public W32KeyContracts, public ::testing::WithParamInterface<jxtest::HeldKeyRow> {
+protected:
+    void SetUp() override {
+        W32KeyContracts::SetUp();
+        wchar_t tmp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, tmp);
+        folderW = std::wstring(tmp) + L"jx-held-" + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(folderW.c_str(), nullptr);
+        HANDLE h = CreateFileW((folderW + L"\\notes").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        CloseHandle(h);
+        char folder[MAX_PATH * 3] = {};
+        WideCharToMultiByte(CP_UTF8, 0, folderW.c_str(), -1, folder, sizeof folder, nullptr, nullptr);
+        HeldKeyProgram::folder = folder;
+        HeldKeyProgram::runPanel = [](JXFilePanel* p) {
+            // Ends a panel whose keys went astray by its close box.
+            W32Watchdog dog(30000, [p] {
+                if (JXWindow* w = p->window(); w && w->handle() > 0 && gW32Hwnds[w->handle()])
+                    PostMessageW(gW32Hwnds[w->handle()], WM_CLOSE, 0, 0);
+            });
+            char* got = p->run("Open", HeldKeyProgram::folder.c_str());
+            dog.stop();
+            return got;
+        };
+        HeldKeyProgram::reset();
+        app->setMenuBar(HeldKeyProgram::menu());
+    }
+    void TearDown() override {
+        HeldKeyProgram::reset();
+        std::free(gFileLastDir);
+        gFileLastDir = nullptr;
+        DeleteFileW((folderW + L"\\notes").c_str());
+        RemoveDirectoryW(folderW.c_str());
+        W32KeyContracts::TearDown();
+    }
+    std::wstring folderW;
+};
+
+TEST_P(W32HeldKeys, EveryKeyTypedWithTheShortcutReachesTheWindowItWasTypedFor) {
+    const jxtest::HeldKeyRow& row = GetParam();
+    Ref<JXView> beneath = openWith([](JXView* root) {
+        Ref<JXTextField> f = make<JXTextField>();
+        root->addSubview(f, JXRect{20, 20, 260, 28});
+        return Ref<JXView>(f);
+    });
+    std::vector<INPUT> in;
+    addKey(in, "ctrl+o");
+    for (const std::string& k : row.keys) addKey(in, k);
+    addKey(in, "ctrl+m");
+    w32SendKeys(in);
+    EXPECT_TRUE(runUntil([] { return HeldKeyProgram::marks > 0; })) << "Mark never ran: a key before it went astray";
+    HeldKeyProgram::expectRow(row, static_cast<JXTextField*>(beneath.get())->text());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, W32HeldKeys, ::testing::ValuesIn(jxtest::heldKeyRows()),
+                         [](const ::testing::TestParamInfo<jxtest::HeldKeyRow>& i) {
+                             std::string n;
+                             for (char c : i.param.what)
+                                 if (std::isalnum(static_cast<unsigned char>(c))) n += c;
+                             return n;
+                         });
+
+// ---- menu shortcuts -----------------------------------------------------------------------------
+class W32MenuShortcutFocus : public W32KeyContracts, public ::testing::WithParamInterface<jxtest::FocusedKind> {};
+
+TEST_P(W32MenuShortcutFocus, EveryChordRunsItsItemOnceAndLeavesTheViewAsItWas) {
+    const jxtest::FocusedKind k = GetParam();
+    app->setMenuBar(MenuShortcutProgram::menu());
+    Ref<JXView> v = openWith([k](JXView* root) { return MenuShortcutProgram::addFocused(k, root); });
+    for (const jxtest::ShortcutChord& c : jxtest::kShortcutChords) {
+        MenuShortcutProgram::reset();
+        std::vector<INPUT> in = w32KeyChord(WORD(std::toupper(static_cast<unsigned char>(c.key))), c.shift, true);
+        for (const INPUT& i : w32KeyChord('M', false, true)) in.push_back(i);
+        w32SendKeys(in);
+        EXPECT_TRUE(runUntil([] { return MenuShortcutProgram::marks > 0; })) << "Mark after " << c.what << " never ran";
+        MenuShortcutProgram::expectChord(c, k, v);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, W32MenuShortcutFocus, ::testing::ValuesIn(jxtest::kFocusedKinds),
+                         [](const ::testing::TestParamInfo<jxtest::FocusedKind>& i) {
+                             return std::string(jxtest::focusedName(i.param));
+                         });
+
+}  // namespace
