@@ -542,7 +542,9 @@ static int type_held(int win, GdkEvent* ev, guint keyval, GdkModifierType state)
  * after it. A held key that opens another window hands the keys after it on
  * to that one (a modal panel too, whose loop runs inside the key); when the
  * window they are held for closes, they go on to the window that opened it,
- * else to the modal or active one. One that pastes holds the keys after it
+ * else to the modal or active one. The hold lasts until the display sends
+ * the keys to the window itself: a program slow to wait again finds keys
+ * the display sent the window beneath after the held ones. One that pastes holds the keys after it
  * until the paste has read the clipboard, as the keyboard's next key comes
  * after it. */
 typedef struct {
@@ -558,6 +560,7 @@ static unsigned gHoldOpenerGen;
 static JxgHeldKey* gHeld; /* the keys held, oldest first from gHeldFirst */
 static int gHeldFirst, gHeldN, gHeldCap;
 static int gHoldShown;    /* the window is shown: its keys go to it at the next waits */
+static gint64 gHoldDue;   /* when a window the display never gave the keys to stops holding them; 0: not typing yet */
 static int gTypingHeld;   /* a held key is being typed: a window it opens takes the keys after it */
 static int gHeldPasting;  /* a held key's paste still reads the clipboard: the keys after it wait */
 static unsigned gPasteGen; /* the paste waited for, so a late answer to an earlier one is ignored */
@@ -584,7 +587,27 @@ static void hold_key(guint keyval, GdkModifierType state, GdkEvent* ev) {
 static void hold_end(void) {
     gHoldFor = gHoldOpener = 0;
     gHoldShown = 0;
+    gHoldDue = 0;
     gHeldFirst = gHeldN = 0;
+}
+
+static gboolean wake_cb(gpointer unused) {
+    (void)unused;
+    return G_SOURCE_REMOVE;
+}
+
+/* Whether the hold may end once its keys are typed: the display sends the
+ * keys to the window now (its focus-in comes after every key it sent the
+ * window beneath, which are held), or it never did and every event it sent
+ * has been handled, a while after typing began (a window manager that kept
+ * the focus where it was). */
+static int hold_may_end(void) {
+    if (!live_win(gHoldFor, gHoldGen) || gtk_window_is_active(GTK_WINDOW(gWin[gHoldFor]))) return 1;
+    if (!gHoldDue) {
+        gHoldDue = g_get_monotonic_time() + 500 * 1000;
+        g_timeout_add(501, wake_cb, NULL);
+    }
+    return g_get_monotonic_time() >= gHoldDue && !g_main_context_pending(NULL);
 }
 
 /* The window to type the held keys into: the one they are held for, or,
@@ -601,6 +624,7 @@ static int held_target(void) {
     gHoldGen = to ? gWinGen[to] : 0;
     gHoldOpener = 0;
     gHoldShown = to != 0;
+    gHoldDue = 0;
     return to;
 }
 
@@ -635,15 +659,10 @@ static void wait_for_paste(int win) {
     gPasteDeadline = g_timeout_add(2000, paste_deadline_cb, GUINT_TO_POINTER(gPasteGen));
 }
 
-static gboolean wake_cb(gpointer unused) {
-    (void)unused;
-    return G_SOURCE_REMOVE;
-}
-
 /* Types the oldest held key into the window it is for; answers whether one was typed. */
 static int type_one_held(void) {
     if (gHeldFirst >= gHeldN) {
-        hold_end();
+        if (hold_may_end()) hold_end();
         return 0;
     }
     const int win = held_target();
@@ -661,7 +680,7 @@ static int type_one_held(void) {
     --gTypingHeld;
     if (k.ev) gdk_event_unref(k.ev);
     if (gHeldFirst >= gHeldN) {
-        if (gHoldFor == win && gHoldShown) hold_end();
+        if (gHoldFor == win && gHoldShown && hold_may_end()) hold_end();
     } else if (pasted && gHoldFor == win && live_win(win, gWinGen[win])) {
         wait_for_paste(win);
     }
@@ -683,6 +702,7 @@ void jxg_hold_keys_for(int win) {
     gHoldFor = win;
     gHoldGen = gWinGen[win];
     gHoldShown = 0;
+    gHoldDue = 0;
 }
 
 void jxg_hold_done(void) { gHoldShown = gHoldFor != 0; }

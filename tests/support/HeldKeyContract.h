@@ -49,6 +49,10 @@ struct HeldKeyRow {
     std::vector<std::string> keys;
     std::vector<std::string> fields;
     std::vector<std::string> panels;
+    // The program is slow to wait again after it opened the first window:
+    // every key is typed before it does (the display sent many of them to
+    // the window beneath).
+    bool slowOpen = false;
 };
 
 inline std::vector<std::string> joinKeys(std::initializer_list<std::vector<std::string>> parts) {
@@ -61,6 +65,7 @@ inline std::vector<HeldKeyRow> heldKeyRows() {
     const std::vector<std::string> panel = {"ctrl+p", "n", "o", "t", "e", "s", "Return"};
     return {
         {"1,000 letters", heldLetterKeys(1000), {heldLetters(1000)}, {}},
+        {"1,000 letters, the window slow to open", heldLetterKeys(1000), {heldLetters(1000)}, {}, true},
         {"a, a panel the keys opened, b", joinKeys({{"a"}, panel, {"b"}}), {"ab"}, {"notes"}},
         {"a panel, then 600 letters", joinKeys({panel, heldLetterKeys(600)}), {heldLetters(600)}, {"notes"}},
         {"a, b, a second window, then 600 letters", joinKeys({{"a", "b", "ctrl+o"}, heldLetterKeys(600)}),
@@ -75,6 +80,9 @@ struct HeldKeyProgram {
     static inline std::vector<std::string> answered;  // by each panel: the file's name
     static inline std::string folder;                 // the panel's, holding "notes"
     static inline int marks = 0;
+    // Set by a build for a row slow to open: returns once every key of the
+    // row has been typed (the build's own input is done).
+    static inline std::function<void()> slowOpen;
     // Runs a panel; a build sets it to guard the panel with its own deadline.
     static inline std::function<char*(JXFilePanel*)> runPanel = [](JXFilePanel* p) {
         return p->run("Open", folder.c_str());
@@ -90,6 +98,7 @@ struct HeldKeyProgram {
         root->addSubview(f, JXRect{10, 10, 280, 100});
         w->makeFirstResponder(f);
         opened.push_back({w, f});
+        if (slowOpen && opened.size() == 1) slowOpen();
     }
     static void openPanel(JXMenuItem*) {
         Ref<JXFilePanel> p = make<JXFilePanel>();
@@ -114,6 +123,7 @@ struct HeldKeyProgram {
         closeAll();
         answered.clear();
         marks = 0;
+        slowOpen = nullptr;
     }
     static void closeAll() {
         for (auto& [w, f] : opened)

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -68,6 +69,12 @@ TEST_P(GtkHeldKeys, EveryKeyTypedWithTheShortcutReachesTheWindowItWasTypedFor) {
     for (const std::string& k : row.keys) args += " " + k;
     args += " ctrl+m";
     std::atomic<bool> typed{false};
+    // A slow program: busy, without waiting for input, until xdotool is done.
+    if (row.slowOpen)
+        HeldKeyProgram::slowOpen = [&] {
+            const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(jxgui::kXdoSeconds);
+            while (!typed && std::chrono::steady_clock::now() < due) std::this_thread::yield();
+        };
     std::thread burst([&] {
         jxgui::xdo(args);
         typed = true;
