@@ -707,6 +707,8 @@ void jxg_hold_keys_for(int win) {
 
 void jxg_hold_done(void) { gHoldShown = gHoldFor != 0; }
 
+int jxg_holding_keys(void) { return gHoldFor != 0; }
+
 void jxg_type_held(void) {
     if (!gHoldFor || !gHoldShown || gHeldPasting) return;
     type_one_held();
@@ -718,8 +720,14 @@ static gboolean key_cb(GtkEventControllerKey* k, guint keyval, guint keycode, Gd
     (void)keycode;
     const int win = GPOINTER_TO_INT(data);
     GtkWidget* top = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(k));
-    if (!jxg_handle_ok(win) || gWin[win] != top || !g_dispatch) return FALSE;
     GdkEvent* ev = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(k));
+    /* A key the display sent a window as it closes (jx_gtk_window_close
+     * takes them in first) is held with the others, for the window after it. */
+    if (gHoldFor && jxg_handle_ok(win) && gWin[win] != top) {
+        hold_key(keyval, state, ev);
+        return TRUE;
+    }
+    if (!jxg_handle_ok(win) || gWin[win] != top || !g_dispatch) return FALSE;
     if (gHoldFor) {
         hold_key(keyval, state, ev);
         return TRUE;

@@ -112,6 +112,8 @@ void jxg_hold_keys_for(int win);
  * input (jxg_type_held, from the waits of jx_gtk_frame.c). */
 void jxg_hold_done(void);
 void jxg_type_held(void);
+/* Whether keys are held now. */
+int jxg_holding_keys(void);
 /* A control of the window was made, shown, hidden or moved: once the window
  * is laid out again, GTK looks afresh for the widget under a pointer at rest
  * (jx_gtk_input.c). */

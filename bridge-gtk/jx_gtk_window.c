@@ -200,6 +200,13 @@ void jx_gtk_window_close(int win) {
      * unrealize its renderer and run frames of the other windows, through a
      * GL driver that may be gone already. */
     if (jxg_exiting()) return;
+    /* Keys typed at once with the one that closes it (Return in a panel)
+     * that the display sent it already are held for the window after it,
+     * not lost with its surface. */
+    if (jxg_holding_keys()) {
+        gdk_display_sync(gtk_widget_get_display(top));
+        jx_gtk_pump();
+    }
     gtk_window_destroy(GTK_WINDOW(top));
     jx_gtk_pump();
 }
