@@ -600,14 +600,17 @@ static gboolean wake_cb(gpointer unused) {
  * keys to the window now (its focus-in comes after every key it sent the
  * window beneath, which are held), or it never did and every event it sent
  * has been handled, a while after typing began (a window manager that kept
- * the focus where it was). */
+ * the focus where it was); a program whose loop is never idle holds them
+ * a few seconds at most. */
 static int hold_may_end(void) {
     if (!live_win(gHoldFor, gHoldGen) || gtk_window_is_active(GTK_WINDOW(gWin[gHoldFor]))) return 1;
+    const gint64 now = g_get_monotonic_time();
     if (!gHoldDue) {
-        gHoldDue = g_get_monotonic_time() + 500 * 1000;
+        gHoldDue = now + 500 * 1000;
         g_timeout_add(501, wake_cb, NULL);
+        g_timeout_add(5001, wake_cb, NULL);
     }
-    return g_get_monotonic_time() >= gHoldDue && !g_main_context_pending(NULL);
+    return now >= gHoldDue + 4500 * 1000 || (now >= gHoldDue && !g_main_context_pending(NULL));
 }
 
 /* The window to type the held keys into: the one they are held for, or,
