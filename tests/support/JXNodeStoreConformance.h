@@ -354,6 +354,45 @@ TEST_P(JXNodeStoreConformance, FieldEditingUnderATemplate) {
     d->fieldEditorFree(nullptr);
 }
 
+// Typed text beyond ASCII goes in whole (Char mode: a code point), and
+// Backspace and Delete take out whole characters, never half of one; a
+// character that does not fit, or that a template position refuses (it asks
+// for an ASCII class), changes nothing.
+TEST_P(JXNodeStoreConformance, FieldEditingKeepsWholeCharacters) {
+    const int32_t refused = GetParam().refusedKeyAnswer;
+    char buf[9] = "";
+    void* ed = d->fieldEditorNew(buf, sizeof buf);
+    ASSERT_NE(ed, nullptr);
+    add(JXKindField, 0, 0, 100, 20);
+    d->structSetSpec(h, 0, ed);
+    void* t = d->structObjects(h);
+    struct { int32_t key, caret, mode, answer, caretAfter; const char* text; } rows[] = {
+        {'a', 0, JXEditChar, 1, 1, "a"},
+        {0xE9, 1, JXEditChar, 1, 3, "a\xC3\xA9"},                                 // é
+        {0x65E5, 3, JXEditChar, 1, 6, "a\xC3\xA9\xE6\x97\xA5"},                 // 日
+        {0x1F600, 6, JXEditChar, refused, 6, "a\xC3\xA9\xE6\x97\xA5"},          // four bytes: no room
+        {0x0A, 6, JXEditChar, 0, 6, "a\xC3\xA9\xE6\x97\xA5"},                   // no text
+        {JX_KEY_BACKSPACE, 6, JXEditKey, 1, 3, "a\xC3\xA9"},
+        {JX_KEY_BACKSPACE, 2, JXEditKey, 1, 1, "a"},                               // inside é: the whole of it
+        {0xFC, 0, JXEditChar, 1, 2, "\xC3\xBC" "a"},                               // ü
+        {JX_KEY_DELETE, 0, JXEditKey, 1, 0, "a"},
+        {JX_KEY_DELETE, 1, JXEditKey, refused, 1, "a"},                            // at the end
+    };
+    for (const auto& r : rows) {
+        int32_t caret = r.caret;
+        EXPECT_EQ(d->editText(t, 0, r.key, &caret, r.mode), r.answer) << r.key;
+        EXPECT_EQ(caret, r.caretAfter) << r.key;
+        EXPECT_STREQ(buf, r.text) << r.key;
+    }
+    d->fieldEditorSetValid(ed, "a9");
+    buf[0] = 0;
+    int32_t caret = 0;
+    EXPECT_EQ(d->editText(t, 0, 0xE9, &caret, JXEditChar), refused) << "a letter position takes A to Z only";
+    EXPECT_STREQ(buf, "");
+    d->structSetSpec(h, 0, nullptr);
+    d->fieldEditorFree(ed);
+}
+
 TEST_P(JXNodeStoreConformance, FieldEditingStopsAtTheBuffer) {
     char buf[4] = "abc";
     void* ed = d->fieldEditorNew(buf, sizeof buf);

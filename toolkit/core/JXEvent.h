@@ -32,8 +32,9 @@ enum JXEventKind : uint8_t {
     JXEventRightMouseDown = 16,
 };
 
-// Low byte of `key`: the character; high byte: a PC scan code for keys
-// without one (the low byte is then 0).
+// Low byte of `key`: an ASCII character; high byte: a PC scan code for keys
+// without one (the low byte is then 0). A character beyond ASCII leaves
+// `key` 0: the text a key types, whatever it is, is its event's `a` (below).
 enum : uint16_t {
     JX_KEY_ASCII = 0xFF,
     JX_KEY_BACKSPACE = 8,
@@ -41,10 +42,12 @@ enum : uint16_t {
     JX_KEY_RETURN = 13,
     JX_KEY_HOME = 0x4700,
     JX_KEY_UP = 0x4800,
+    JX_KEY_PAGE_UP = 0x4900,
     JX_KEY_LEFT = 0x4B00,
     JX_KEY_RIGHT = 0x4D00,
     JX_KEY_END = 0x4F00,
     JX_KEY_DOWN = 0x5000,
+    JX_KEY_PAGE_DOWN = 0x5100,
     JX_KEY_DELETE = 0x5300,
     JX_KEY_CTRL_LEFT = 0x7300,
     JX_KEY_CTRL_RIGHT = 0x7400,
@@ -83,6 +86,10 @@ public:
     uint16_t key = 0;
     uint16_t modifiers = 0;
     int32_t handle = 0;    // window handle 1..63, 0 when unknown
+    // A key-down's `a` is the character it types as text, a Unicode code
+    // point (U+0020 and up, never a control character), the same on every
+    // build; 0 for a key that types none: moves, deletes, Return, Tab,
+    // Escape, and every chord with Control, Alt or Super.
     int32_t a = 0;
     int32_t b = 0;
     Ref<Object> data;

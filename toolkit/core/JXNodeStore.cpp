@@ -451,6 +451,41 @@ bool jxTemplateAllows(const char* valid, int32_t pos, uint8_t c) {
     delete e;
 }
 
+namespace {
+// Code point u as UTF-8 in out; its length, 0 for what is no text (a control
+// character, a surrogate, past U+10FFFF).
+int32_t fieldUtf8Encode(uint32_t u, char* out) {
+    if (u < 0x20 || u == 0x7F || (u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF) return 0;
+    if (u < 0x80) {
+        out[0] = char(u);
+        return 1;
+    }
+    if (u < 0x800) {
+        out[0] = char(0xC0 | (u >> 6));
+        out[1] = char(0x80 | (u & 0x3F));
+        return 2;
+    }
+    if (u < 0x10000) {
+        out[0] = char(0xE0 | (u >> 12));
+        out[1] = char(0x80 | ((u >> 6) & 0x3F));
+        out[2] = char(0x80 | (u & 0x3F));
+        return 3;
+    }
+    out[0] = char(0xF0 | (u >> 18));
+    out[1] = char(0x80 | ((u >> 12) & 0x3F));
+    out[2] = char(0x80 | ((u >> 6) & 0x3F));
+    out[3] = char(0x80 | (u & 0x3F));
+    return 4;
+}
+
+// Takes bytes [from, to) out of the len bytes of text in buf; the freed tail
+// becomes zeros (a full buffer has no terminator of its own).
+void fieldRemoveBytes(char* buf, int32_t len, int32_t from, int32_t to) {
+    std::memmove(buf + from, buf + to, static_cast<size_t>(len - to));
+    std::memset(buf + len - (to - from), 0, static_cast<size_t>(to - from));
+}
+}  // namespace
+
 /* 121 */ int32_t JXNodeStoreDriver::editText(void* tree, int32_t obj, int32_t key, int32_t* caret, int32_t mode) {
     JXNodeStore* s = storeOf(tree);
     if (!s || !s->valid(obj)) return 0;
@@ -464,16 +499,39 @@ bool jxTemplateAllows(const char* valid, int32_t pos, uint8_t c) {
         if (caret) *caret = len;
         return 1;
     }
-    if (mode != JXEditKey) return 0;
+    if (mode != JXEditKey && mode != JXEditChar) return 0;
     int32_t c = caret ? *caret : len;
     if (c < 0) c = 0;
     if (c > len) c = len;
+    // Whole characters only: a step over UTF-8 never leaves half of one.
+    const auto lead = [&](int32_t i) { return i <= 0 || i >= len || (uint8_t(e->buf[i]) & 0xC0) != 0x80; };
+    while (!lead(c)) ++c;  // a caret inside a character stands after it
+    if (mode == JXEditChar) {
+        char bytes[4];
+        const int32_t n = fieldUtf8Encode(uint32_t(key), bytes);
+        if (n == 0) return 0;
+        // A template position asks for an ASCII class, which no other character is in.
+        const uint8_t probe = n == 1 ? uint8_t(bytes[0]) : 0x80;
+        if (len + n > e->cap - 1 || !jxTemplateAllows(e->valid, c, probe)) return policy_.refusedKeyAnswer;
+        std::memmove(e->buf + c + n, e->buf + c, static_cast<size_t>(len - c) + 1);
+        std::memcpy(e->buf + c, bytes, size_t(n));
+        if (caret) *caret = c + n;
+        return 1;
+    }
     const uint8_t k = static_cast<uint8_t>(key & 0xFF);
     if (k == JX_KEY_BACKSPACE) {
         if (c == 0) return policy_.refusedKeyAnswer;
-        std::memmove(e->buf + c - 1, e->buf + c, static_cast<size_t>(len - c));
-        e->buf[len - 1] = 0;
-        if (caret) *caret = c - 1;
+        int32_t from = c - 1;
+        while (!lead(from)) --from;
+        fieldRemoveBytes(e->buf, len, from, c);
+        if (caret) *caret = from;
+        return 1;
+    }
+    if ((key & 0xFFFF) == JX_KEY_DELETE) {  // forward delete
+        if (c == len) return policy_.refusedKeyAnswer;
+        int32_t to = c + 1;
+        while (!lead(to)) ++to;
+        fieldRemoveBytes(e->buf, len, c, to);
         return 1;
     }
     if (k >= ' ' && k <= '~') {  // printable ASCII

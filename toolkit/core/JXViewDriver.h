@@ -69,8 +69,9 @@ constexpr bool jxKindHasTitle(int32_t kind) {
     return kind == JXKindButton || kind == JXKindLabel || kind == JXKindCheckbox || kind == JXKindRadio;
 }
 
-// Field-edit modes of editText.
-enum JXEdit : int32_t { JXEditBegin = 0, JXEditKey = 1, JXEditEnd = 2 };
+// Field-edit modes of editText. With Key, `key` is a key code (JXEvent's
+// `key`); with Char, a Unicode code point to insert as typed text.
+enum JXEdit : int32_t { JXEditBegin = 0, JXEditKey = 1, JXEditEnd = 2, JXEditChar = 3 };
 
 // Autoresize bits and text alignments.
 enum : int32_t {

@@ -26,7 +26,12 @@ public:
     bool becomeFirstResponder() override;
     // Return and Enter submit when a submit callback is set; other keys go to
     // the editor, and what it does not take goes up the responder chain.
+    // A field the toolkit draws edits as a native entry does: whole
+    // characters, moves and Shift-selection, Ctrl+A; a Control chord types
+    // nothing.
     void keyDown(JXEvent* e) override;
+    // Places the caret where pressed, then as any control.
+    void mouseDown(JXEvent* e) override;
     bool resignFirstResponder() override;
     void attachTo(JXViewTree* t, JXRect frame) override;
     // Reached only when the driver shows no native entry for the node.
@@ -34,6 +39,8 @@ public:
     int32_t kind() const override;
 
     int32_t caret() const { return caret_; }
+    // The selection's other end (the caret's when nothing is selected).
+    int32_t selectionAnchor() const { return anchor_; }
     int32_t capacity() const { return kCapacity; }
     const char* placeholder() const { return place_ ? place_->cString() : nullptr; }
     bool isSecure() const { return secure_; }
@@ -67,10 +74,16 @@ protected:
 
 private:
     void freeEditor();
+    int32_t length() const;
+    int32_t stepFrom(int32_t i, bool forward, bool word) const;
+    void removeSelection();
+    int32_t shownText(int32_t upTo, char* shown) const;
+    int32_t textX(int32_t i) const;
 
     char buf_[kCapacity] = {};
     char reported_[kCapacity] = {};  // the text last reported or set
     int32_t caret_ = 0;
+    int32_t anchor_ = 0;
     void* editor_ = nullptr;
     // The driver that made the editor frees it, even once another is installed.
     Ref<JXViewDriver> editorDriver_;

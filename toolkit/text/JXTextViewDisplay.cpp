@@ -629,9 +629,11 @@ void JXTextView::keyDown(JXEvent* e) {
         typeText(S("\n"));
     } else if (ch == 9 && !shift && !ctrl) {
         typeText(S("\t"));
-    } else if (ch >= 32 && ch <= 126 && !ctrl) {
-        const char one[2] = {char(ch), 0};
-        typeText(S(one));
+    } else if (const uint32_t typed = ctrl                 ? 0
+                                      : e->a >= 32          ? uint32_t(e->a)
+                                      : code == 0 && ch >= 32 && ch <= 126 ? uint32_t(ch)  // an older producer's key
+                                                                            : 0) {
+        typeText(String::withChar(typed));
     } else {
         JXResponder::keyDown(e);
     }
