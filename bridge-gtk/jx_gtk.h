@@ -59,7 +59,9 @@ typedef void (*jx_gtk_content_fn)(int32_t win, int32_t x, int32_t y, int32_t w, 
 
 /* Kinds handed to the dispatch hook. Close (8) is sent when the user asks to
  * close a window through its frame; the toolkit then closes it itself. A key
- * (4) carries the key code as x, the modifiers as y (1 shift, 4 control) and,
+ * (4) carries the key code as x, the modifiers in y's low byte (1 shift,
+ * 4 control) with the code point of the text the key types above them (y >> 8,
+ * 0 when it types none; a character beyond ASCII has key code 0) and,
  * as extra, 1 + the node of the native control holding the keyboard focus
  * (0 for none): while a native control has the focus only Tab, Escape and
  * Return on a check box or radio button are reported. */

@@ -250,8 +250,11 @@ void jxg_repick_later(int win) {
     gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
 }
 
+static void im_forget(int win);
+
 void jxg_input_forget(int win) {
     if (!jxg_handle_ok(win)) return;
+    im_forget(win);
     if (gLastMotion[win]) gdk_event_unref(gLastMotion[win]);
     gLastMotion[win] = NULL;
     gRepickDue[win] = 0;
@@ -274,10 +277,77 @@ static int key_code(guint keyval, GdkModifierType state) {
     case GDK_KEY_Down: case GDK_KEY_KP_Down: return 0x50 << 8;
     case GDK_KEY_Left: case GDK_KEY_KP_Left: return (ctrl ? 0x73 : 0x4B) << 8;
     case GDK_KEY_Right: case GDK_KEY_KP_Right: return (ctrl ? 0x74 : 0x4D) << 8;
+    case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: return 0x49 << 8;
+    case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: return 0x51 << 8;
     default: break;
     }
     const gunichar u = gdk_keyval_to_unicode(keyval);
     return u >= 32 && u <= 126 ? (int)u : 0;
+}
+
+/* The text a key types, a code point; 0 for none (a control character, or
+ * a chord: Control, Alt or Super with the key types nothing). */
+static gunichar typed_char(guint keyval, GdkModifierType state) {
+    if (state & JXG_CHORD_MASK) return 0;
+    const gunichar u = gdk_keyval_to_unicode(keyval);
+    return u >= 32 && !g_unichar_iscntrl(u) ? u : 0;
+}
+
+/* The toolkit's key event for a key or a character: its code, the
+ * modifiers it names, and the text it types in the bits above them. */
+static void dispatch_key(int win, int key, GdkModifierType state, gunichar typed, int native) {
+    int mods = 0;
+    if (state & GDK_SHIFT_MASK) mods |= 1;
+    if (state & GDK_CONTROL_MASK) mods |= 4;
+    g_dispatch(JX_GTK_EV_KEY_DOWN, key, mods | (int)(typed << 8), win, native + 1);
+}
+
+/* ---- an input method for what the toolkit draws ----------------------------------------- */
+/* Keys for a view the toolkit draws itself (a self-drawn field or text view
+ * past the native ones among them) go through an input method of the
+ * window's own, as a native entry's do: a dead key and the letter after it,
+ * or a compose sequence, type one character, and what the method commits
+ * reaches the view as characters. */
+static GtkIMContext* gIM[JXG_MAX_WIN];
+static GdkModifierType gIMState[JXG_MAX_WIN]; /* the key being filtered: its Shift names the text's */
+
+static void im_commit_cb(GtkIMContext* im, const char* text, gpointer data) {
+    const int win = GPOINTER_TO_INT(data);
+    if (!jxg_handle_ok(win) || gIM[win] != im || !g_dispatch || !text) return;
+    for (const char* p = text; *p; p = g_utf8_next_char(p)) {
+        const gunichar u = g_utf8_get_char_validated(p, -1);
+        if (u == (gunichar)-1 || u == (gunichar)-2) break;
+        if (u < 32 || g_unichar_iscntrl(u)) continue;
+        dispatch_key(win, u <= 126 ? (int)u : 0, gIMState[win] & GDK_SHIFT_MASK, u, -1);
+        if (!gIM[win]) break; /* the key closed its window */
+    }
+}
+
+static void im_attach(int win) {
+    if (!gArea[win]) return;
+    gIM[win] = gtk_im_multicontext_new();
+    gtk_im_context_set_client_widget(gIM[win], gArea[win]);
+    g_signal_connect(gIM[win], "commit", G_CALLBACK(im_commit_cb), GINT_TO_POINTER(win));
+    gtk_im_context_focus_in(gIM[win]);
+}
+
+static void im_forget(int win) {
+    GtkIMContext* im = gIM[win];
+    gIM[win] = NULL;
+    if (!im) return;
+    gtk_im_context_set_client_widget(im, NULL);
+    g_object_unref(im);
+}
+
+/* Whether the window's input method took a key meant for a view the toolkit
+ * draws (chords never go to it: they type nothing). */
+static int im_takes(int win, GdkEvent* ev, GdkModifierType state) {
+    if (!ev || !gIM[win] || (state & JXG_CHORD_MASK)) return 0;
+    GtkIMContext* im = g_object_ref(gIM[win]);
+    gIMState[win] = state;
+    const int taken = gtk_im_context_filter_keypress(im, ev) != 0;
+    g_object_unref(im);
+    return taken;
 }
 
 /* The node of the native control holding the keyboard focus, or -1. */
@@ -472,6 +542,13 @@ static int window_key(int win, GdkEvent* ev, guint keyval, GdkModifierType state
     type_over_key(focus, keyval);
     /* Typed in this window: it is the one a shortcut acts on. */
     if (g_win_input) g_win_input(win);
+    /* Super or Hyper with a key is the desktop's: never a shortcut of the
+     * program's (Ctrl+Super+N is not Ctrl+N), and with a character key never
+     * typing, in a native view either. */
+    if (state & (GDK_SUPER_MASK | GDK_HYPER_MASK)) {
+        const gunichar u = gdk_keyval_to_unicode(keyval);
+        return u >= 32 && !g_unichar_iscntrl(u);
+    }
     /* A menu shortcut runs its item whatever holds the focus, once: here,
      * before any widget or the toolkit's first responder can take the key.
      * Only a native text widget keeps its own Control keys, those its
@@ -491,8 +568,10 @@ static int window_key(int win, GdkEvent* ev, guint keyval, GdkModifierType state
      * typing: the toolkit's key event could not tell Alt+F from F. */
     if (state & (GDK_ALT_MASK | GDK_META_MASK)) return 0;
     const int key = key_code(keyval, state);
-    if (key == 0) return 0;
     const int native = focused_control(win);
+    if (native < 0 && !(state & GDK_CONTROL_MASK) && im_takes(win, ev, state)) return 1;
+    const gunichar typed = typed_char(keyval, state);
+    if (key == 0 && typed == 0) return 0;
     /* A native control keeps its keys, except Tab (the toolkit moves the
      * focus), Escape, which cancels a modal panel, and Return on a check box
      * or radio button (GTK would toggle it), which presses the window's
@@ -504,10 +583,7 @@ static int window_key(int win, GdkEvent* ev, guint keyval, GdkModifierType state
     if (native >= 0 && jx_gtk_has_textview(win, native) && !(state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK)))
         return 0;
     if (!g_dispatch) return 1;
-    int mods = 0;
-    if (state & GDK_SHIFT_MASK) mods |= 1;
-    if (state & GDK_CONTROL_MASK) mods |= 4;
-    g_dispatch(JX_GTK_EV_KEY_DOWN, key, mods, win, native + 1);
+    dispatch_key(win, key, state, typed, native);
     return 1;
 }
 
@@ -865,6 +941,7 @@ void jxg_input_attach(int win, GtkWidget* top) {
 
     /* The content area takes the focus back from native controls on a press. */
     if (gArea[win]) gtk_widget_set_focusable(gArea[win], TRUE);
+    im_attach(win);
 
     GType types[2] = {G_TYPE_STRING, GDK_TYPE_FILE_LIST};
     GtkDropTarget* drop = gtk_drop_target_new(G_TYPE_INVALID, GDK_ACTION_COPY);

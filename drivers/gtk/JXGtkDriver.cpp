@@ -81,8 +81,10 @@ extern "C" void jxGtkDispatch(int kind, int x, int y, int win, int extra) {
     ev->kind = static_cast<uint8_t>(kind);
     ev->handle = win;
     if (kind == JXEventKeyDown) {
+        // The modifiers in the low byte of y, the text the key types above them.
         ev->key = static_cast<uint16_t>(x);
-        ev->modifiers = static_cast<uint16_t>(y);
+        ev->modifiers = static_cast<uint16_t>(y & 0xFF);
+        ev->a = y >> 8;
         // A native control holding the keyboard focus (the user clicked into
         // it) is the first responder a Tab moves on from.
         if (extra > 0 && app)

@@ -498,10 +498,10 @@ TEST_F(BridgeInput, KeysReachTheToolkitUnlessANativeControlHasTheFocus) {
     settleWithAreaClick(250, 200);  // the content area takes the focus
     struct Key {
         const char* keysym;
-        int code, mods;
+        int code, mods, typed;
     } keys[] = {
-        {"a", 'a', 0}, {"Tab", 9, 0}, {"shift+Tab", 9, 1}, {"Return", 13, 0}, {"BackSpace", 8, 0},
-        {"Left", 0x4B00, 0}, {"ctrl+Right", 0x7400, 4}, {"Delete", 0x5300, 0}, {"shift+B", 'B', 1},
+        {"a", 'a', 0, 'a'}, {"Tab", 9, 0, 0}, {"shift+Tab", 9, 1, 0}, {"Return", 13, 0, 0}, {"BackSpace", 8, 0, 0},
+        {"Left", 0x4B00, 0, 0}, {"ctrl+Right", 0x7400, 4, 0}, {"Delete", 0x5300, 0, 0}, {"shift+B", 'B', 1, 'B'},
     };
     for (const Key& k : keys) {
         const int before = countKind(JX_GTK_EV_KEY_DOWN);
@@ -509,7 +509,8 @@ TEST_F(BridgeInput, KeysReachTheToolkitUnlessANativeControlHasTheFocus) {
         ASSERT_TRUE(pumpUntil([&] { return countKind(JX_GTK_EV_KEY_DOWN) > before; })) << k.keysym;
         const Call& c = gDispatch.back();
         EXPECT_EQ(c.b, k.code) << k.keysym;
-        EXPECT_EQ(c.c, k.mods) << k.keysym;
+        EXPECT_EQ(c.c & 0xFF, k.mods) << k.keysym;
+        EXPECT_EQ(c.c >> 8, k.typed) << k.keysym;
         EXPECT_EQ(c.e, 0) << k.keysym;
     }
     // Into the entry: typing stays native, Tab is reported with the entry's node.

@@ -13,4 +13,8 @@ inline constexpr char kTypedText[] = "B\xC3\xA9ta \xC3\xBC \xE6\x97\xA5\xE6\x9C\
 // after the mapping went back, would see no character at all.
 bool keysForTypedText();
 
+// The same for any keysyms (a character's, 0x1000000 + its code point past
+// Latin-1; a dead key's): each the keyboard lacks gets a spare key of its own.
+bool keysForSymbols(const unsigned long* keysyms, int n);
+
 }  // namespace jxgui
