@@ -45,6 +45,12 @@ bool takePendingClose(JXEvent* ev) {
 }
 
 inline bool keyDown(int vk) { return GetKeyState(vk) < 0; }
+// The Windows key with another is the desktop's: no shortcut of the
+// program's and no typing.
+inline bool windowsKeyDown() { return keyDown(VK_LWIN) || keyDown(VK_RWIN); }
+
+// The first half of a character beyond 16 bits, typed as two WM_CHARs.
+wchar_t gW32HighSurrogate = 0;
 
 bool editClass(HWND hwnd) {
     wchar_t name[16] = {};
@@ -105,6 +111,7 @@ bool returnOnButton(const MSG& msg, JXEvent* ev) {
     }
     ev->kind = JXEventKeyDown;
     ev->key = 13;
+    ev->a = 0;
     ev->modifiers = uint16_t(keyDown(VK_SHIFT) ? 1 : 0);
     ev->handle = k;
     return true;
@@ -175,6 +182,7 @@ bool escapeFromControl(const MSG& msg, JXEvent* ev) {
     }
     ev->kind = JXEventKeyDown;
     ev->key = 27;
+    ev->a = 0;
     ev->modifiers = uint16_t((keyDown(VK_CONTROL) ? JX_MOD_CTRL : 0) | (keyDown(VK_SHIFT) ? 1 : 0));
     ev->handle = k;
     return true;
@@ -206,6 +214,8 @@ uint16_t keyCode(WPARAM vk, bool ctrl) {
         case VK_LEFT: return ctrl ? JX_KEY_CTRL_LEFT : JX_KEY_LEFT;
         case VK_RIGHT: return ctrl ? JX_KEY_CTRL_RIGHT : JX_KEY_RIGHT;
         case VK_DELETE: return JX_KEY_DELETE;
+        case VK_PRIOR: return JX_KEY_PAGE_UP;
+        case VK_NEXT: return JX_KEY_PAGE_DOWN;
         default: return 0;
     }
 }
@@ -344,15 +354,34 @@ void JXWin32Driver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
             ev->handle = handleOf(msg.hwnd);
             return;
         }
-        case WM_CHAR:
-            // Characters beyond one byte have no key code.
-            if (!own || msg.wParam > 0xFF) break;
+        case WM_CHAR: {
+            if (windowsKeyDown()) return;
+            if (!own) break;
+            // A character beyond 16 bits comes as its two UTF-16 halves.
+            const uint32_t unit = uint32_t(msg.wParam & 0xFFFF);
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                gW32HighSurrogate = wchar_t(unit);
+                return;
+            }
+            uint32_t c = unit;
+            if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                if (!gW32HighSurrogate) return;
+                c = 0x10000 + ((uint32_t(gW32HighSurrogate) - 0xD800) << 10) + (unit - 0xDC00);
+            }
+            gW32HighSurrogate = 0;
+            if (c >= 0x80 && c < 0xA0) return;  // no text and no key
+            // Control and Alt together are AltGr, which types the layout's
+            // third characters: text, not a Control chord.
+            const bool altGr = keyDown(VK_CONTROL) && keyDown(VK_MENU);
+            const bool ctrl = keyDown(VK_CONTROL) && !altGr;
             ev->kind = JXEventKeyDown;
-            ev->key = static_cast<uint16_t>(msg.wParam & 0xFF);
-            ev->modifiers = static_cast<uint16_t>((keyDown(VK_CONTROL) ? JX_MOD_CTRL : 0) | (keyDown(VK_SHIFT) ? 1 : 0));
+            ev->key = static_cast<uint16_t>(c < 0x80 ? c : 0);  // beyond ASCII: only the text
+            ev->a = int32_t(c >= 0x20 && c != 0x7F && !ctrl ? c : 0);
+            ev->modifiers = static_cast<uint16_t>((ctrl ? JX_MOD_CTRL : 0) | (keyDown(VK_SHIFT) ? 1 : 0));
             // The window it was typed in: a modal panel takes only its own keys.
             ev->handle = handleOf(msg.hwnd);
             return;
+        }
         case WM_CLOSE:
             if (!own) break;
             ev->kind = JXEventClose;
@@ -392,6 +421,10 @@ void JXWin32Driver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
             if (returnOnButton(msg, ev)) return;
             if (tabFromControl(msg)) return;
             if (escapeFromControl(msg, ev)) return;
+            if (windowsKeyDown()) {
+                DispatchMessageW(&msg);  // never translated: it types nothing
+                return;
+            }
             // A menu shortcut runs before the window or child with the focus
             // sees the key, as the menu choice it stands for; never
             // translated, the key gives no character to run it again.
@@ -408,6 +441,7 @@ void JXWin32Driver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
                 if (const uint16_t key = keyCode(msg.wParam, keyDown(VK_CONTROL))) {
                     ev->kind = JXEventKeyDown;
                     ev->key = key;
+                    ev->a = 0;
                     ev->modifiers = static_cast<uint16_t>((keyDown(VK_CONTROL) ? JX_MOD_CTRL : 0) | (keyDown(VK_SHIFT) ? 1 : 0));
                     ev->handle = handleOf(msg.hwnd);
                     return;

@@ -329,6 +329,7 @@ bool w32FieldSubmit(HWND edit, JXEvent* ev) {
         if (!k || !ev) return false;
         ev->kind = JXEventKeyDown;
         ev->key = JX_KEY_RETURN;
+        ev->a = 0;
         ev->modifiers = uint16_t(GetKeyState(VK_SHIFT) < 0 ? 1 : 0);
         ev->handle = k;
         return true;

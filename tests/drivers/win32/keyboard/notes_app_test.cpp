@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr const char* kTyped = "Line one\nLine two";
+constexpr const char* kNotesTyped = "Line one\nLine two";
 
 // ---- settings folder ----------------------------------------------------------------------------
 // The settings of both runs live under an APPDATA of the test's own.
@@ -191,12 +191,12 @@ public:
                     focusHeld = focused;
                     return;
                 }
-                notesType(kTyped);
+                notesType(kNotesTyped);
                 next();
                 break;
             }
             case 1:
-                if (str(note->text().get()) != kTyped) return;
+                if (str(note->text().get()) != kNotesTyped) return;
                 notesCtrlKey('N');
                 next();
                 break;
@@ -255,7 +255,7 @@ TEST(W32NotesApp, ShortcutsResizeAndSettingsAcrossRuns) {
     EXPECT_EQ(first->newNotes, 1);
     EXPECT_EQ(first->bolds, 1);
     EXPECT_EQ(first->saves, 1);
-    EXPECT_EQ(str(first->note->text().get()), kTyped);
+    EXPECT_EQ(str(first->note->text().get()), kNotesTyped);
     EXPECT_EQ(first->titles->titles.size(), 3u);
     // The resize reached the delegate.
     ASSERT_FALSE(first->resizes.empty());
@@ -269,7 +269,7 @@ TEST(W32NotesApp, ShortcutsResizeAndSettingsAcrossRuns) {
     EXPECT_EQ(second->openedH, 360);
     // The multi-line note came back byte for byte.
     EXPECT_TRUE(first->saveKept);
-    EXPECT_EQ(second->startNote, kTyped);
+    EXPECT_EQ(second->startNote, kNotesTyped);
 }
 
 }  // namespace

@@ -310,15 +310,14 @@ TEST_F(W32TypingTest, TabMovesThroughTheControls) {
 // ---- characters beyond ASCII ------------------------------------------------------------------------
 class KeyLog : public JXView {
 public:
-    std::vector<uint16_t> keys;
+    std::vector<std::pair<uint16_t, int32_t>> keys;  // key, the text it typed
     bool acceptsFirstResponder() override { return true; }
-    void keyDown(JXEvent* e) override { keys.push_back(e->key); }
+    void keyDown(JXEvent* e) override { keys.emplace_back(e->key, e->a); }
 };
 
 // Typed characters arrive whole: in UTF-8 in the native field and text view,
-// surrogate pairs included, and at the window's own views as their one-byte
-// key codes (a character without one gives no key at all, rather than a
-// wrong one).
+// surrogate pairs included, and at the window's own views as the text their
+// key typed (key code 0 past ASCII, whose byte would be another letter).
 TEST_F(W32TypingTest, CharactersBeyondAsciiArriveWhole) {
     auto field = add<JXTextField>(JXRect{10, 10, 200, 24});
     auto notes = add<JXTextView>(JXRect{10, 44, 300, 100});
@@ -337,8 +336,8 @@ TEST_F(W32TypingTest, CharactersBeyondAsciiArriveWhole) {
     window->makeFirstResponder(log.get());
     focus(hwnd(win));
     typeUnits(typed);
-    EXPECT_TRUE(turnsUntil([&] { return !log->keys.empty() && log->keys.back() == '!'; }));
-    EXPECT_EQ(log->keys, (std::vector<uint16_t>{0xE9, '!'}));
+    EXPECT_TRUE(turnsUntil([&] { return !log->keys.empty() && log->keys.back().first == '!'; }));
+    EXPECT_EQ(log->keys, (std::vector<std::pair<uint16_t, int32_t>>{{0, 0xE9}, {0, 0x65E5}, {0, 0x1F4DD}, {'!', '!'}}));
 }
 
 // ---- undo steps -------------------------------------------------------------------------------------
