@@ -342,14 +342,65 @@ void jx_ak_call_soon(jx_ak_hook_fn fn) {
     });
 }
 
+/* The toolkit's key for a key-down, as every build gives it: its code (an
+ * ASCII character, or a JX_KEY_* code for a key without one), and in
+ * *packed the modifiers it names (1 Shift, 4 Control) with the text it
+ * types above them (its code point << 8, 0 for none). -1 for a key the
+ * toolkit hears nothing of: Command with a key is a key equivalent, never
+ * typing nor a Control shortcut of the toolkit's. AppKit gives the keys
+ * without a character as the function-key characters of the NSEvent
+ * documentation (NSUpArrowFunctionKey 0xF700 ...), and Backspace as
+ * NSDeleteCharacter (0x7F). */
+static int32_t _ak_key_of(NSEvent* e, int32_t* packed) {
+    *packed = 0;
+    const NSUInteger flags = [e modifierFlags];
+    if (flags & NSEventModifierFlagCommand) return -1;
+    NSString* s = [e characters];
+    const NSUInteger n = s ? [s length] : 0;
+    if (n == 0) return -1;
+    uint32_t c = [s characterAtIndex:0];
+    if (c >= 0xD800 && c <= 0xDBFF && n > 1) {
+        const uint32_t lo = [s characterAtIndex:1];
+        if (lo >= 0xDC00 && lo <= 0xDFFF) c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
+    }
+    const int ctrl = (flags & NSEventModifierFlagControl) != 0;
+    const int32_t mods = ((flags & NSEventModifierFlagShift) ? 1 : 0) | (ctrl ? 4 : 0);
+    int32_t key = 0;
+    switch (c) {
+        case 0xF700: key = 0x4800; break; /* NSUpArrowFunctionKey */
+        case 0xF701: key = 0x5000; break; /* NSDownArrowFunctionKey */
+        case 0xF702: key = ctrl ? 0x7300 : 0x4B00; break; /* NSLeftArrowFunctionKey */
+        case 0xF703: key = ctrl ? 0x7400 : 0x4D00; break; /* NSRightArrowFunctionKey */
+        case 0xF728: key = 0x5300; break; /* NSDeleteFunctionKey: forward delete */
+        case 0xF729: key = 0x4700; break; /* NSHomeFunctionKey */
+        case 0xF72B: key = 0x4F00; break; /* NSEndFunctionKey */
+        case 0xF72C: key = 0x4900; break; /* NSPageUpFunctionKey */
+        case 0xF72D: key = 0x5100; break; /* NSPageDownFunctionKey */
+        case 0x7F: key = 8; break;        /* NSDeleteCharacter: Backspace */
+        case 0x03: key = 13; break;       /* NSEnterCharacter */
+        case 0x19: key = 9; break;        /* NSBackTabCharacter: Shift+Tab */
+        default:
+            if (c >= 0xF700 && c <= 0xF8FF) return -1; /* another function key: no code */
+            key = c < 0x80 ? (int32_t)c : 0;
+            /* Text: a character, never a control one, and no Control chord. */
+            if (c >= 0x20 && !(c >= 0x7F && c < 0xA0) && !ctrl) *packed = (int32_t)(c << 8);
+            break;
+    }
+    *packed |= mods;
+    return key;
+}
+
 /* What the headless poll makes of a native event: a key and a left press
  * are decoded for the application (no window is key headless, so sendEvent:
- * would take a key nowhere); 0 for any other, which goes to sendEvent:. */
+ * would take a key nowhere); 0 for any other, which goes to sendEvent:. A
+ * key comes as _ak_key_of gives it: the packed modifiers and text as y, the
+ * code as extra. */
 static int32_t _ak_decode(NSEvent* e, int32_t* x, int32_t* y, int32_t* extra) {
     *x = *y = *extra = 0;
     if ([e type] == NSEventTypeKeyDown) {
-        NSString* s = [e characters];
-        *extra = s && [s length] > 0 ? [s characterAtIndex:0] : 0;
+        const int32_t key = _ak_key_of(e, y);
+        if (key < 0) return -1;
+        *extra = key;
         return 4;
     }
     if ([e type] == NSEventTypeLeftMouseDown) {
@@ -382,7 +433,7 @@ void jx_ak_pump(void) {
         if (!e || g_failing) break;
         int32_t x = 0, y = 0, extra = 0;
         const int32_t kind = g_interactive ? 0 : _ak_decode(e, &x, &y, &extra);
-        if (kind && g_dispatch) g_dispatch(kind, x, y, extra);
+        if (kind > 0 && g_dispatch) g_dispatch(kind, x, y, extra);
         else if (!kind) [app sendEvent:e];
     }
     _ak_loop_pop(1);
@@ -547,6 +598,7 @@ int32_t jx_ak_next_event(int32_t timeoutMs, int32_t* kind, int32_t* x, int32_t* 
             k = _ak_decode(e, &px, &py, &win);
             if (k == 4) ch = win;
             if (!k) [app sendEvent:e];
+            if (k < 0) k = 0; /* a key the toolkit hears nothing of */
         }
     }
     [pool drain];
@@ -915,8 +967,9 @@ static void _ak_scroll_wheel(id self, SEL _cmd, NSEvent* e) {
 /* The event is consumed: not passed to the next responder. */
 static void _ak_key_down(id self, SEL _cmd, NSEvent* e) {
     if (!g_dispatch) return;
-    NSString* s = [e characters];
-    g_dispatch(4, _ak_handle_of_view(self), 0, s && [s length] > 0 ? [s characterAtIndex:0] : 0);
+    int32_t packed = 0;
+    const int32_t key = _ak_key_of(e, &packed);
+    if (key >= 0) g_dispatch(4, _ak_handle_of_view(self), packed, key);
 }
 
 /* One area over the visible rectangle for entering, leaving and moving,

@@ -128,6 +128,9 @@ extern "C" void jxAKDispatch(int32_t kind, int32_t x, int32_t y, int32_t extra) 
         case JXEventKeyDown:  // the window typed in becomes the application's key window
             ev->handle = x;
             ev->x = 0;
+            ev->y = 0;
+            ev->modifiers = static_cast<uint16_t>(y & 0xFF);  // the text the key types above them
+            ev->a = y >> 8;
             break;
         case JXEventClose:  // a window's own close names it; Quit and the deadline name none
             ev->handle = x;
@@ -304,6 +307,10 @@ void JXAppKitDriver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
         ev->b = y;
     } else if (kind == JXEventResize) {
         ev->handle = x;
+    } else if (kind == JXEventKeyDown) {
+        ev->y = 0;
+        ev->modifiers = static_cast<uint16_t>(y & 0xFF);  // the text the key types above them
+        ev->a = y >> 8;
     }
 }
 

@@ -233,18 +233,29 @@ TEST_F(AppKitBridgeTest, PendingResizesComeBeforeQueuedInput) {
     EXPECT_EQ(ev->key, 'x');
 }
 
-TEST_F(AppKitBridgeTest, KeyDownCarriesTheFirstUTF16Unit) {
+// A key's character arrives whole, beyond 16 bits too, as the text it
+// types; its key code is 0 past ASCII (the UTF-16 unit of a CJK character
+// would read as a scan code: 0x65E5). A key that gives no character gives
+// no key event.
+TEST_F(AppKitBridgeTest, KeyDownCarriesTheWholeCharacter) {
     start(true);
     const int32_t h = d->windowCreate(0, 0, 100, 100);
     const int32_t wn = ak_model_last_window_number();
     jx_ak_post_key(0x263A);
     ak_model_post_event(wn, 10, 0, 0, 0, 0, 0, "\xf0\x9f\x98\x80");  // U+1F600: a surrogate pair
+    ak_model_post_event(wn, 10, 0, 0, 0, 0, 0, "\xe6\x97\xa5");      // U+65E5
     ak_model_post_event(wn, 10, 0, 0, 0, 0, 0, "");
-    const uint16_t want[] = {0x263A, 0xD83D, 0};
-    for (uint16_t k : want) {
+    jx_ak_post_key('x');
+    const struct {
+        uint16_t key;
+        int32_t a;
+    } want[] = {{0, 0x263A}, {0, 0x1F600}, {0, 0x65E5}, {'x', 'x'}};
+    for (const auto& k : want) {
         Ref<JXEvent> ev = next(0);
+        if (ev->kind == JXEventNone) ev = next(0);  // the key without a character was taken as nothing
         EXPECT_EQ(ev->kind, JXEventKeyDown);
-        EXPECT_EQ(ev->key, k);
+        EXPECT_EQ(ev->key, k.key);
+        EXPECT_EQ(ev->a, k.a);
         EXPECT_EQ(ev->handle, 0);
     }
     EXPECT_EQ(h, 1);

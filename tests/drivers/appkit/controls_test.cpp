@@ -5,6 +5,7 @@
 // model's virtual clock.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "support/ItemTree.h"
 #include "support/KeptViews.h"
 #include "support/JXNodeStoreConformance.h"
+#include "support/KeyContract.h"
 #include "support/KeyWindowScene.h"
 #include "support/OutOfReach.h"
 #include "support/ProgramTextCases.h"
@@ -4219,6 +4221,94 @@ TEST_F(AKNative, WithNoOtherViewToTakeTheKeysTheWindowTakesThem) {
         next->removeFromSuperview();
         pass();
     }
+}
+
+// ---- the key contract -----------------------------------------------------------------------------------
+// A stroke of the contract as AppKit gives it (the NSEvent documentation):
+// modifierFlags, the characters typed and the characters ignoring every
+// modifier but Shift. The keys without a character type the function-key
+// characters (NSUpArrowFunctionKey 0xF700 ...) with the Function flag, the
+// arrows the numeric-pad flag too; Backspace types NSDeleteCharacter (0x7F);
+// Control with a letter its control character; Super is Command.
+struct AKStroke {
+    uint64_t flags;
+    std::string chars, unmod;
+};
+
+std::string akUtf8(uint32_t u) {
+    std::string s;
+    if (u < 0x80) s += char(u);
+    else if (u < 0x800) s += {char(0xC0 | (u >> 6)), char(0x80 | (u & 63))};
+    else s += {char(0xE0 | (u >> 12)), char(0x80 | ((u >> 6) & 63)), char(0x80 | (u & 63))};
+    return s;
+}
+
+AKStroke akStroke(const jxtest::Stroke& s) {
+    using jxtest::K;
+    constexpr uint64_t shift = 1 << 17, control = 1 << 18, option = 1 << 19, command = 1 << 20, numericPad = 1 << 21,
+                       function = 1 << 23;
+    uint64_t flags = 0;
+    if (s.mods & jxtest::kShift) flags |= shift;
+    if (s.mods & jxtest::kCtrl) flags |= control;
+    if (s.mods & jxtest::kAlt) flags |= option;
+    if (s.mods & jxtest::kSuper) flags |= command;
+    uint32_t fn = 0;
+    switch (s.key) {
+        case K::text: {
+            std::string unmod = s.text, chars = s.text;
+            if (unmod.size() == 1 && (flags & shift)) unmod = chars = std::string(1, char(std::toupper(unmod[0])));
+            if (unmod.size() == 1 && (flags & control)) chars = std::string(1, char(unmod[0] & 0x1F));
+            return {flags, chars, unmod};
+        }
+        case K::up: fn = 0xF700; flags |= numericPad; break;
+        case K::down: fn = 0xF701; flags |= numericPad; break;
+        case K::left: fn = 0xF702; flags |= numericPad; break;
+        case K::right: fn = 0xF703; flags |= numericPad; break;
+        case K::del: fn = 0xF728; break;
+        case K::home: fn = 0xF729; break;
+        case K::end: fn = 0xF72B; break;
+        case K::pageUp: fn = 0xF72C; break;
+        case K::pageDown: fn = 0xF72D; break;
+        case K::backspace: return {flags, "\x7f", "\x7f"};
+        case K::tab: return {flags, "\t", "\t"};
+        case K::enter: return {flags, "\r", "\r"};
+        case K::escape: return {flags, "\x1b", "\x1b"};
+        default: return {flags, "", ""};
+    }
+    return {flags | function, akUtf8(fn), akUtf8(fn)};
+}
+
+int gAKNews = 0;
+void akNewChosen(JXMenuItem*) { ++gAKNews; }
+
+// Every row of the contract reaches a focused self-drawn view as every
+// build gives it: the keys without a character as their codes with Shift
+// and Control named, any character whole. Option with a letter is left
+// out: on macOS it types the layout's third character (Option+Q is "œ"),
+// as AltGr does on Windows.
+TEST_F(AKNative, EveryKeyReachesAFocusedSelfDrawnViewAsTheContractSays) {
+    Ref<JXMenuBar> bar = make<JXMenuBar>();
+    bar->addMenu("File")->addItem("New", JXMenuItem::Action(&akNewChosen))->setShortcut('N', false);
+    app->setMenuBar(bar);
+    Ref<jxtest::KeyView> view = make<jxtest::KeyView>();
+    root->addSubview(view, JXRect{20, 20, 300, 200});
+    pass();
+    ASSERT_TRUE(window->makeFirstResponder(view));
+    for (const jxtest::ViewKeyRow& row : jxtest::kViewKeyRows) {
+        if (row.stroke.mods & jxtest::kAlt) continue;
+        SCOPED_TRACE(row.what);
+        view->heard.clear();
+        for (const jxtest::Stroke& s : {row.stroke, jxtest::kMarkerStroke}) {
+            const AKStroke k = akStroke(s);
+            ak_model_post_key(wn, k.flags, k.chars.c_str(), k.unmod.c_str());
+        }
+        Ref<JXEvent> ev = make<JXEvent>();
+        d->pumpMessages(0, ev.get());
+        ASSERT_TRUE(jxtest::markerHeard(view->heard)) << "the marker never came; heard " << jxtest::describe(view->heard);
+        jxtest::expectHeard(row, view->heard);
+    }
+    EXPECT_EQ(gAKNews, 0) << "Control+Command+N ran the item of Command+N";
+    app->setMenuBar(nullptr);
 }
 
 }  // namespace

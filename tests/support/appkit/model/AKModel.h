@@ -48,6 +48,13 @@ void ak_model_window_topleft(int32_t windowNumber, double* x, double* y);
 /* Appends a native event for a window (window coordinates, y up). */
 void ak_model_post_event(int32_t windowNumber, int32_t type, double x, double y, uint64_t flags, double deltaY,
                          int32_t precise, const char* chars);
+/* The user presses a key in the window (0: the key window), as AppKit
+ * gives it ("NSEvent", https://developer.apple.com/documentation/appkit/nsevent):
+ * modifierFlags (Shift 1 << 17, Control 1 << 18, Option 1 << 19, Command
+ * 1 << 20), the characters typed (Control+A gives "\x01"; a key without a
+ * character its function-key character, Up U+F700; Backspace U+007F) and
+ * the characters ignoring modifiers but Shift ("a" for Control+A). */
+void ak_model_post_key(int32_t windowNumber, uint64_t flags, const char* chars, const char* unmod);
 /* The user clicks the window's close button. */
 void ak_model_user_close(int32_t windowNumber);
 /* The user drags the window's corner to a new content size. */

@@ -637,6 +637,8 @@ static NSEvent* ak_event(NSEventType type, NSPoint p, NSUInteger flags, NSIntege
                keyCode:(unsigned short)code {
     NSEvent* e = ak_event(type, location, flags, wn);
     ak_set(&S(e)->a, chars);
+    ak_set(&S(e)->b, unmod);
+    S(e)->iv[4] = code;
     return e;
 }
 - (NSEventType)type { return (NSEventType)S(self)->iv[0]; }
@@ -1962,6 +1964,12 @@ void ak_model_post_event(int32_t wn, int32_t type, double x, double y, uint64_t 
     S(e)->dv[2] = deltaY;
     S(e)->iv[3] = precise;
     if (chars) ak_set(&S(e)->a, [NSString stringWithUTF8String:chars]);
+    ak_queue_event(e, NO);
+}
+void ak_model_post_key(int32_t wn, uint64_t flags, const char* chars, const char* unmod) {
+    NSEvent* e = ak_event(NSEventTypeKeyDown, NSMakePoint(0, 0), (NSUInteger)flags, wn);
+    ak_set(&S(e)->a, [NSString stringWithUTF8String:chars ? chars : ""]);
+    ak_set(&S(e)->b, [NSString stringWithUTF8String:unmod ? unmod : ""]);
     ak_queue_event(e, NO);
 }
 void ak_model_user_close(int32_t wn) {

@@ -201,7 +201,10 @@ static NSColor* ak_system_colour(int which, double r, double g, double b) {
 @end
 
 @implementation NSEvent (JXAppKitTextView)
-- (NSString*)charactersIgnoringModifiers { return S(self)->a; }
+/* The characters as if no modifier but Shift were held ("charactersIgnoringModifiers",
+ * https://developer.apple.com/documentation/appkit/nsevent/charactersignoringmodifiers);
+ * an event made without them gives its characters. */
+- (NSString*)charactersIgnoringModifiers { return S(self)->b ? S(self)->b : S(self)->a; }
 @end
 
 @implementation NSWindow (JXAppKitTextView)
