@@ -4311,4 +4311,91 @@ TEST_F(AKNative, EveryKeyReachesAFocusedSelfDrawnViewAsTheContractSays) {
     app->setMenuBar(nullptr);
 }
 
+// Past the views the bridge makes native (JX_AK_NODES) the toolkit draws a
+// field or a text view itself: each edit of the contract does there what it
+// does in a native one. AppKit gives a dead key as an event whose characters
+// are empty and the letter after it as the composed character ("characters":
+// "an empty string for dead keys"). Option with a letter is left out, as for
+// the self-drawn view above.
+class AKEditContract : public AKNative, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AKEditContract, EditsAsTheContractSays) {
+    Ref<JXView> chain = make<JXView>();
+    root->addSubview(chain, JXRect{0, 0, 4, 4});
+    for (int i = 0; i < JX_AK_NODES; ++i) chain->addSubview(make<JXView>(), JXRect{0, 0, 1, 1});
+    Ref<JXTextField> field;
+    Ref<JXTextView> notes;
+    Ref<JXView> taker;
+    if (GetParam()) {
+        field = make<JXTextField>();
+        taker = field;
+        root->addSubview(field, JXRect{20, 40, 300, 28});
+    } else {
+        notes = make<JXTextView>();
+        taker = notes;
+        root->addSubview(notes, JXRect{20, 40, 300, 160});
+    }
+    pass();
+    ASSERT_GE(taker->index(), JX_AK_NODES);
+    ASSERT_EQ(ctl(taker.get()), nullptr);
+    const auto text = [&] { return field ? std::string(field->text()) : std::string(notes->text()->cString()); };
+    Ref<JXEvent> ev = make<JXEvent>();
+    for (const jxtest::EditRow& row : jxtest::editRows()) {
+        SCOPED_TRACE(std::string(row.what) + ": " + jxtest::describe(row));
+        if (field) field->setText("");
+        else notes->setText(String::withCString(""));
+        ASSERT_TRUE(window->makeFirstResponder(taker));
+        bool dead = false;
+        for (const jxtest::Stroke& s : row.strokes) {
+            if (s.key == jxtest::K::click) {
+                d->pumpMessages(0, ev.get());
+                const std::string t = text();
+                const JXRect f = taker->absoluteFrame();
+                int x0 = 0, x1 = 0;
+                if (field) {
+                    x0 = 4 + d->textWidth(t.substr(0, size_t(s.at)).c_str(), 0);
+                    x1 = 4 + d->textWidth(t.substr(0, size_t(s.at) + 1).c_str(), 0);
+                } else {
+                    for (int px = 0; px < f.w && x1 == 0; ++px) {
+                        const int32_t i = notes->indexAt(px, 10);
+                        if (i > s.at && x0 == 0) x0 = px;
+                        if (i > s.at + 1) x1 = px;
+                    }
+                }
+                jx_ak_post_click(win, f.x + (x0 + x1) / 2, f.y + (field ? f.h / 2 : 10));
+                d->pumpMessages(0, ev.get());
+                continue;
+            }
+            if (s.mods & jxtest::kAlt) continue;  // Option types the layout's third characters (above)
+            if (s.key == jxtest::K::deadAcute) {
+                ak_model_post_key(wn, 0, "", "\xC2\xB4");
+                dead = true;
+                continue;
+            }
+            AKStroke k = akStroke(s);
+            if (dead && k.chars == "e") k.chars = "\xC3\xA9";
+            dead = false;
+            // Each character of a stroke's text is a key of its own.
+            if (s.key == jxtest::K::text && s.mods == 0) {
+                for (const char* p = k.chars.c_str(); *p;) {
+                    const char* q = p + 1;
+                    while ((uint8_t(*q) & 0xC0) == 0x80) ++q;
+                    const std::string one(p, q);
+                    ak_model_post_key(wn, 0, one.c_str(), one.c_str());
+                    p = q;
+                }
+            } else {
+                ak_model_post_key(wn, k.flags, k.chars.c_str(), k.unmod.c_str());
+            }
+        }
+        d->pumpMessages(0, ev.get());
+        EXPECT_TRUE(jxtest::holdsWhatTheRowAsks(row, text())) << "the text is \"" << text() << "\", not \"" << row.text << "\"";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Takers, AKEditContract, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "SelfDrawnField" : "SelfDrawnTextView");
+                         });
+
 }  // namespace
