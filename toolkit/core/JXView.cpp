@@ -89,6 +89,9 @@ void JXView::addSubview(JXView* v, JXRect f) {
     // A view still waiting for its tree moves to its new superview.
     if (v->pending_) v->unlinkPending();
     JXViewTree* t = owner();
+    // One shown in another tree leaves it first, and with it that window's
+    // focus, as when the program removes it itself.
+    if (!v->pending_ && v->superview() && v->owner() && v->owner() != t) v->removeFromSuperview();
     if (!t) {
         // Kept with its frame and attached when this view is.
         v->pending_ = true;

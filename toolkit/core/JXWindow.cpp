@@ -88,11 +88,19 @@ void JXWindow::showNative(const char* title, JXRect f) {
 // it now that the open's display pass has made the window's controls, as
 // it would have had it been focused after the open. One the user cannot
 // reach (hidden or disabled before the open) gives the focus up instead,
-// as it does when that happens to it in an open window.
+// as it does when that happens to it in an open window. So does one the
+// program moved out of this window's views before the open (into another
+// window's, or none): it is let go without being asked to resign, since
+// whatever it resigns now belongs to the window that holds it.
 void JXWindow::focusOpened() {
     auto* v = jxCast<JXView>(firstResponder_.get());
-    if (!v || !tree_ || !handle_ || v->owner() != tree_.get()) return;
+    if (!v || !tree_ || !handle_) return;
     Ref<JXView> keep(v);
+    if (v->owner() != tree_.get()) {
+        firstResponder_ = nullptr;
+        moveFocus(true);
+        return;
+    }
     if (!reaches(v)) {
         _focusLeaving();
         return;

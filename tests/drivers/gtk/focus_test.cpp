@@ -20,6 +20,7 @@
 
 #include "bridge-gtk/jx_gtk.h"
 #include "bridge-gtk/jx_gtk_text.h"
+#include "support/FocusClipContract.h"
 #include "support/GtkInput.h"
 #include "support/GtkWatchdog.h"
 #include "support/GtkWindowTest.h"
@@ -695,6 +696,39 @@ TEST_F(GtkFocusOutOfReachAtOpen, AFocusedFieldOutOfReachGivesTheFocusToTheNext) 
         EXPECT_EQ(other->firstResponder(), s.next.get());
         expectTheTypedTextIn(other, s.next);
         EXPECT_STREQ(s.gone->text(), "") << "keys reached the field out of reach";
+        other->close();
+        if (HasFatalFailure()) return;
+        gSelectAlls = 0;
+    }
+}
+
+// A field the program focused in one window, then moved into another
+// window's content (before the windows open, or while both are open): the
+// first window's focus moves on to its next field, where what the user
+// types into that window lands; the other window does not take the field
+// as focused.
+TEST_F(GtkFocusOutOfReachAtOpen, AFocusedFieldMovedToAnotherWindowTakesNoneOfTheFirstWindowsKeys) {
+    app->setMenuBar(editMenu());
+    for (const jxtest::MovedAway& c : jxtest::kMovedAway) {
+        SCOPED_TRACE(c.name);
+        other = make<JXWindow>();
+        Ref<JXWindow> second = make<JXWindow>();
+        jxtest::MovedAwayScene s(260, 28);
+        EXPECT_TRUE(other->makeFirstResponder(s.moved));
+        s.openBoth(c, other, second, JXRect{0, 0, 340, 280}, JXRect{360, 0, 340, 280});
+        app->addWindow(second);
+        app->addWindow(other);
+        EXPECT_NE(second->firstResponder(), s.moved.get()) << "the other window took the field as focused";
+        EXPECT_EQ(other->firstResponder(), s.stay.get());
+        if (!c.thisFirst) {
+            // Typed where the window opened last: one the user comes back to
+            // after another window opened gives its focused field no keys
+            // here yet, moved field or not.
+            expectTheTypedTextIn(other, s.stay);
+            EXPECT_STREQ(s.moved->text(), "") << "keys typed into the first window reached the field moved away";
+            EXPECT_STREQ(s.there->text(), "");
+        }
+        second->close();
         other->close();
         if (HasFatalFailure()) return;
         gSelectAlls = 0;

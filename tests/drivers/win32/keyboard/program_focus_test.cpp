@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "support/FocusClipContract.h"
 #include "support/ItemTree.h"
 #include "support/OutOfReach.h"
 #include "support/TestText.h"
@@ -242,6 +243,35 @@ TEST_F(W32ProgramFocusBeforeOpen, AFocusedFieldOutOfReachWhenItsWindowOpensGives
         EXPECT_EQ(later->firstResponder(), s.next.get());
         expectTheKeys(later, Kind::Field, s.next);
         EXPECT_STREQ(s.gone->text(), "") << "keys reached the field out of reach";
+        if (HasFatalFailure()) return;
+        later->close();
+        drain();
+        selectAlls->n = 0;
+    }
+}
+
+// A field the program focused in one window, then moved into another
+// window's content (before the windows open, or while both are open): the
+// first window's focus moves on to its next field, where what the user
+// types into that window lands; the other window does not take the field
+// as focused.
+TEST_F(W32ProgramFocusBeforeOpen, AFocusedFieldMovedToAnotherWindowTakesNoneOfTheFirstWindowsKeys) {
+    for (const jxtest::MovedAway& c : jxtest::kMovedAway) {
+        SCOPED_TRACE(c.name);
+        later = make<JXWindow>();
+        Ref<JXWindow> second = make<JXWindow>();
+        jxtest::MovedAwayScene s(260, 24);
+        EXPECT_TRUE(later->makeFirstResponder(s.moved));
+        s.openBoth(c, later, second, JXRect{120, 90, 320, 260}, JXRect{460, 90, 320, 260});
+        app->addWindow(second);
+        app->addWindow(later);
+        EXPECT_NE(second->firstResponder(), s.moved.get()) << "the other window took the field as focused";
+        ASSERT_TRUE(activate(gW32Hwnds[later->handle()]));
+        EXPECT_EQ(later->firstResponder(), s.stay.get());
+        expectTheKeys(later, Kind::Field, s.stay);
+        EXPECT_STREQ(s.moved->text(), "") << "keys typed into the first window reached the field moved away";
+        EXPECT_STREQ(s.there->text(), "");
+        second->close();
         if (HasFatalFailure()) return;
         later->close();
         drain();
