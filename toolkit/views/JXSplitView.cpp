@@ -66,6 +66,11 @@ void JXSplitView::attachTo(JXViewTree* t, JXRect frame) {
         divider_->setSplit(this);
         addSubview(divider_, JXRect{0, 0, 0, 0});
     }
+    // A pane narrower than its contents clips them: what it cuts off neither
+    // shows nor takes a press.
+    collapsed_[0] = collapsed_[1] = false;
+    for (JXView* pane : {pane0_.get(), pane1_.get()})
+        if (pane->isAttached()) t->setClipsOf(pane->index(), true);
     layoutPanes();
 }
 
@@ -157,6 +162,18 @@ void JXSplitView::layoutPanes() {
     }
     layoutPane(p0, n0, 0);
     layoutPane(p1, n1, 1);
+    if (!owner()) return;
+    // A pane collapsed to nothing shows none of its contents (a native field
+    // in it would show whole over the other pane), and they take no click and
+    // no key: the focus moves on from them.
+    Ref<JXView> ps[2] = {p0, p1};
+    const JXRect ns[2] = {n0, n1};
+    for (int k = 0; k < 2; ++k) {
+        const bool none = ns[k].w <= 0 || ns[k].h <= 0;
+        if (none == collapsed_[k] || ps[k] != (k == 0 ? pane0_ : pane1_)) continue;
+        collapsed_[k] = none;
+        ps[k]->setHidden(none);
+    }
 }
 
 void JXSplitView::layoutPane(JXView* pane, JXRect n, int which) {

@@ -99,4 +99,6 @@ private:
     int32_t wantPos_ = 120;
     // The size each pane's contents were last laid out for (0 x 0: none yet).
     JXSize laid_[2] = {};
+    // Whether each pane was collapsed to nothing, and so hidden, at the last layout.
+    bool collapsed_[2] = {};
 };

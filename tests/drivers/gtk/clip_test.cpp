@@ -1,0 +1,103 @@
+// What the user cannot see takes no click and no key, against real GTK 4
+// under Xvfb with real clicks and keys (xdotool): a field in a split view's
+// pane collapsed to nothing shows nothing over the other pane and takes no
+// click, Tab or key. One process per test case.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bridge-gtk/jx_gtk.h"
+#include "support/FocusClipContract.h"
+#include "support/GtkInput.h"
+#include "support/GtkWatchdog.h"
+#include "support/GtkWindowTest.h"
+#include "support/TestText.h"
+#include "toolkit/core/JXViewTree.h"
+
+using jxgui::pumpUntil;
+
+namespace {
+
+class GtkClip : public jxgui::GtkWindowTest<JXView> {
+protected:
+    GtkClip() : GtkWindowTest("clip", 360, 300) {}
+    void TearDown() override {
+        if (other) other->close();
+        other = nullptr;
+        GtkWindowTest::TearDown();
+    }
+    // The first responder of `w` is `v`, whose widget holds GTK's focus.
+    static bool focusedOn(JXWindow* w, JXView* v) {
+        return pumpUntil([&] { return w->firstResponder() == v && jx_gtk_test_has_focus(w->handle(), v->index()) == 1; },
+                         300);
+    }
+    // Types plain letters, then runs the main loop until GTK handled them.
+    static bool typed(const char* text) {
+        if (!jxgui::typeText(text)) return false;
+        jx_gtk_test_take_input();
+        return true;
+    }
+    Ref<JXWindow> other;  // a window a case opens itself
+};
+
+// A field in a split view's pane the program collapses to nothing: no pixel
+// of it shows where it lay over the other pane, which shows its own view
+// there; a click there reaches that view, not the field; Tab passes it by;
+// and the focus it had moves on, so no key typed lands in it.
+TEST_F(GtkClip, AFieldInACollapsedPaneShowsNothingAndTakesNoClickTabOrKey) {
+    for (const jxtest::CollapsedPane& c : jxtest::kCollapsedPanes) {
+        SCOPED_TRACE(c.name);
+        root->removeAllSubviews();
+        jxtest::CollapsedPaneScene s(c);
+        JXWindow* w = window.get();
+        if (c.early) {
+            other = make<JXWindow>();
+            Ref<JXView> content = make<JXView>();
+            s.build(content, 28);
+            other->open("collapsed before open", JXRect{0, 0, 340, 280}, content);
+            app->addWindow(other);
+            w = other.get();
+        } else {
+            s.build(root, 28);
+            pass();
+            ASSERT_TRUE(pumpUntil([&] { return jx_gtk_has_control(win, s.gone->index()); }));
+            ASSERT_TRUE(jxgui::focusWindow(win));
+            ASSERT_TRUE(w->makeFirstResponder(s.gone));
+            ASSERT_TRUE(focusedOn(w, s.gone));
+            s.collapse();
+            w->display();
+            EXPECT_EQ(w->firstResponder(), s.next.get()) << "the focus stayed in the collapsed pane";
+        }
+        const int h = w->handle();
+        std::vector<uint32_t> px(size_t(340) * 280);
+        auto coverShows = [&] {
+            if (!jx_gtk_window_snapshot(h, 0, 0, 340, 280, px.data())) return false;
+            for (const JXPoint& p : jxtest::CollapsedPaneScene::probes)
+                if (int32_t(px[size_t(p.y) * 340 + size_t(p.x)] & 0xFFFFFF) != jxtest::Cover::kRGB) return false;
+            return true;
+        };
+        EXPECT_TRUE(pumpUntil(coverShows, 300)) << "the collapsed pane's field shows over the other pane";
+        ASSERT_TRUE(jxgui::focusWindow(h));
+        ASSERT_TRUE(w->makeFirstResponder(s.next));
+        ASSERT_TRUE(focusedOn(w, s.next));
+        const JXPoint at = jxtest::CollapsedPaneScene::probes[1];
+        ASSERT_TRUE(jxgui::clickAt(h, -1, at.x, at.y));
+        EXPECT_TRUE(pumpUntil([&] { return s.cover->presses == 1; }, 300)) << "the click never reached the view shown there";
+        EXPECT_NE(w->firstResponder(), s.gone.get()) << "the click focused the collapsed field";
+        ASSERT_TRUE(jxgui::clickAt(h, s.next->index(), 20, 14));
+        ASSERT_TRUE(focusedOn(w, s.next));
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_TRUE(jxgui::pressKey("Tab"));
+            jx_gtk_test_take_input();
+            EXPECT_NE(w->firstResponder(), s.gone.get()) << "Tab went to the collapsed field";
+        }
+        ASSERT_TRUE(typed("Beta42"));
+        EXPECT_STREQ(s.gone->text(), "") << "keys reached the collapsed field";
+        if (other) other->close();
+        other = nullptr;
+        if (HasFatalFailure()) return;
+    }
+}
+
+}  // namespace
