@@ -110,7 +110,11 @@ void jx_gtk_make_scroll(int win, int node, int x, int y, int w, int h, int conte
     if (!jxg_pair_ok(win, node) || !gWin[win] || !gFix[win] || gCtl[jxg_index(win, node)]) return;
     const int i = jxg_index(win, node);
     GtkWidget* sw = gtk_scrolled_window_new();
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    /* No horizontal bar, and no width taken from the document either: a
+     * control of the document reaching past its side is clipped, as the
+     * toolkit's own drawing is, instead of widening the scroll view over the
+     * window beside it. */
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw), GTK_POLICY_EXTERNAL, GTK_POLICY_AUTOMATIC);
     gtk_widget_set_size_request(sw, w > 0 ? w : 0, h > 0 ? h : 0);
     JxgScroll* r = gScroll[i];
     if (!r) r = gScroll[i] = g_new0(JxgScroll, 1);

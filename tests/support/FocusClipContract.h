@@ -105,7 +105,7 @@ inline constexpr PastTheEdge kPastTheEdge[] = {
 struct PastTheEdgeScene {
     const PastTheEdge& row;
     Ref<JXScrollView> scroll = make<JXScrollView>();
-    Ref<JXTextView> hidden = make<JXTextView>();
+    Ref<JXTextView> hidden = make<JXTextView>();  // a test may put one of its own in before build
     Ref<JXTextField> field = make<JXTextField>();
     JXPoint outside{}, inside{};
 

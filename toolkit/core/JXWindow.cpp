@@ -260,7 +260,18 @@ int32_t JXWindow::hitScrolled(JXEvent* e) {
             if (p->hitScrollDoc() >= 0) sc = p;
         if (!sc) return hit;
         const int32_t off = sc->hitScrollOffset();
-        if (!sc->hitScrollContains(e->x, e->y)) return hit;
+        if (!sc->hitScrollContains(e->x, e->y)) {
+            // Past the scroll view's clip, what its document has there is
+            // not shown: the press goes to what shows there, the view
+            // holding the scroll view (a bar or a header of its own keeps it).
+            bool inDoc = false;
+            for (JXView* p = v; p && p != sc; p = p->superview())
+                if (p->index() == sc->hitScrollDoc()) inDoc = true;
+            if (!inDoc) return hit;
+            for (JXView* p = sc->superview(); p; p = p->superview())
+                if (JXGeom::contains(p->absoluteFrame(), e->x, e->y)) return p->index();
+            return -1;
+        }
         if (off == 0) {
             doc = sc->hitScrollDoc();
             ++level;

@@ -1,6 +1,8 @@
 // What the user cannot see takes no click and no key, against real GTK 4
-// under Xvfb with real clicks and keys (xdotool): a field in a split view's
-// pane collapsed to nothing shows nothing over the other pane and takes no
+// under Xvfb with real clicks and keys (xdotool): a text view of a scroll
+// view's document reaching past the scroll view's edge takes no click on
+// the window just outside that edge, and a field in a split view's pane
+// collapsed to nothing shows nothing over the other pane and takes no
 // click, Tab or key. One process per test case.
 #include <gtest/gtest.h>
 
@@ -40,6 +42,41 @@ protected:
     }
     Ref<JXWindow> other;  // a window a case opens itself
 };
+
+std::string textOf(JXTextView* v) {
+    v->pull();
+    return str(v->text().get());
+}
+
+// A click on the window just outside an edge of a scroll view, over a part
+// of a text view of its document that the scroll view clips away (scrolled
+// out of sight or past the document's side), does not focus the text view:
+// the keys typed after it never land there. A click just inside the edge,
+// on the part shown, does.
+TEST_F(GtkClip, AClickJustOutsideAScrollViewMissesTheDocumentItClipsAway) {
+    for (const jxtest::PastTheEdge& c : jxtest::kPastTheEdge) {
+        SCOPED_TRACE(c.name);
+        root->removeAllSubviews();
+        jxtest::PastTheEdgeScene s(c);
+        s.build(root, 28);
+        pass();
+        ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_surface_point(win, s.scroll->index(), 0, 0, nullptr, nullptr); }));
+        s.scroll->scrollTo(c.offset);
+        pass();
+        ASSERT_TRUE(pumpUntil([&] { return s.scroll->scrollPx() == c.offset; }));
+        ASSERT_TRUE(jxgui::focusWindow(win));
+        ASSERT_TRUE(window->makeFirstResponder(s.field));
+        ASSERT_TRUE(focusedOn(window, s.field));
+        ASSERT_TRUE(jxgui::clickAt(win, -1, s.outside.x, s.outside.y));
+        ASSERT_TRUE(typed("Beta42"));
+        EXPECT_NE(window->firstResponder(), s.hidden.get()) << "the click outside focused the text view";
+        EXPECT_EQ(textOf(s.hidden), "") << "keys typed after the click outside reached the text view";
+        // The click inside, on the part shown, reaches it: the clicks above did arrive.
+        ASSERT_TRUE(jxgui::clickAt(win, -1, s.inside.x, s.inside.y));
+        EXPECT_TRUE(focusedOn(window, s.hidden)) << "the click on the text view's shown part did not focus it";
+        if (HasFatalFailure()) return;
+    }
+}
 
 // A field in a split view's pane the program collapses to nothing: no pixel
 // of it shows where it lay over the other pane, which shows its own view
