@@ -1,0 +1,153 @@
+// What the user cannot see takes no click and no key, on the Windows driver
+// under Wine with real clicks and keys (SendInput): a text view of a scroll
+// view's document reaching past the scroll view's edge takes no click on
+// the window just outside that edge, and a field in a split view's pane
+// collapsed to nothing shows nothing over the other pane and takes no
+// click, Tab or key. Real input goes to the shared display, so the suite
+// runs alone (see tests/CMakeLists.txt).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "support/FocusClipContract.h"
+#include "support/TestText.h"
+#include "support/win32/W32AppFixture.h"
+#include "support/win32/W32Input.h"
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXWindow.h"
+
+namespace {
+
+class W32Clip : public W32AppFixture {
+protected:
+    void TearDown() override {
+        if (window) window->close();
+        window = nullptr;
+        drain();
+        W32AppFixture::TearDown();
+    }
+    // Opens `window` with `content` at the screen's (120, 90) and makes it the active one.
+    bool show(JXView* content, int16_t w, int16_t h) {
+        window = make<JXWindow>();
+        window->open("Clip", JXRect{120, 90, w, h}, content);
+        app->addWindow(window);
+        return window->isOpen() && activate(gW32Hwnds[window->handle()]);
+    }
+    // Screen point of window content point p.
+    POINT screenOf(JXPoint p) {
+        POINT s{p.x, p.y};
+        ClientToScreen(gW32Hwnds[window->handle()], &s);
+        return s;
+    }
+    // The colour (0xRRGGBB) the screen shows at content point p.
+    int shownAt(JXPoint p) {
+        const POINT s = screenOf(p);
+        HDC screen = GetDC(nullptr);
+        const COLORREF c = GetPixel(screen, s.x, s.y);
+        ReleaseDC(nullptr, screen);
+        return int(GetRValue(c)) << 16 | int(GetGValue(c)) << 8 | int(GetBValue(c));
+    }
+    static HWND ctrlOf(JXView* v) { return controlOf(v->owner()->objects(), v->index()); }
+    // `v` is the first responder and its control has the Windows focus.
+    bool focusedOn(JXView* v) {
+        return runUntil([&] { return window->firstResponder() == v && GetFocus() == ctrlOf(v); });
+    }
+
+    Ref<JXWindow> window;
+};
+
+// Notes each time it becomes first responder.
+struct CountedTextView : JXTextView {
+    int became = 0;
+    bool becomeFirstResponder() override {
+        ++became;
+        return JXTextView::becomeFirstResponder();
+    }
+};
+
+// A click on the window just outside an edge of a scroll view, over a part
+// of a text view of its document that the scroll view clips away, does not
+// focus the text view, and the keys typed after it never land there; a click
+// just inside the edge, on the part shown, does focus it (after the input
+// before it was handled, in order).
+TEST_F(W32Clip, AClickJustOutsideAScrollViewMissesTheDocumentItClipsAway) {
+    for (const jxtest::PastTheEdge& c : jxtest::kPastTheEdge) {
+        SCOPED_TRACE(c.name);
+        Ref<JXView> content = make<JXView>();
+        jxtest::PastTheEdgeScene s(c);
+        Ref<CountedTextView> counted = make<CountedTextView>();
+        s.hidden = counted;
+        Ref<JXViewTree> tree = make<JXViewTree>();
+        content->attachTo(tree, JXRect{0, 0, 360, 300});
+        s.build(content, 24);
+        window = make<JXWindow>();
+        window->openWithTree("Clip", JXRect{120, 90, 360, 300}, tree);
+        app->addWindow(window);
+        ASSERT_TRUE(activate(gW32Hwnds[window->handle()]));
+        s.scroll->scrollTo(c.offset);
+        ASSERT_TRUE(runUntil([&] { return s.scroll->scrollPx() == c.offset; }));
+        ASSERT_TRUE(window->makeFirstResponder(s.field));
+        ASSERT_TRUE(focusedOn(s.field));
+        counted->became = 0;
+        outwaitDoubleClick();
+        w32RealClickAt(screenOf(s.outside));
+        w32RealType(L"Beta42");
+        outwaitDoubleClick();
+        w32RealClickAt(screenOf(s.inside));
+        EXPECT_TRUE(focusedOn(s.hidden)) << "the click on the text view's shown part did not focus it";
+        EXPECT_EQ(counted->became, 1) << "the click outside focused the text view";
+        EXPECT_EQ(str(s.hidden->text().get()), "") << "keys typed after the click outside reached the text view";
+        window->close();
+        window = nullptr;
+        drain();
+        if (HasFatalFailure()) return;
+    }
+}
+
+// A field in a split view's pane the program collapses to nothing: no pixel
+// of it shows where it lay over the other pane, which shows its own view
+// there; a click there reaches that view, not the field; Tab passes it by;
+// and the focus it had moves on, so no key typed lands in it.
+TEST_F(W32Clip, AFieldInACollapsedPaneShowsNothingAndTakesNoClickTabOrKey) {
+    for (const jxtest::CollapsedPane& c : jxtest::kCollapsedPanes) {
+        SCOPED_TRACE(c.name);
+        Ref<JXView> content = make<JXView>();
+        jxtest::CollapsedPaneScene s(c);
+        s.build(content, 24);
+        ASSERT_TRUE(show(content, 340, 280));
+        if (!c.early) {
+            ASSERT_TRUE(window->makeFirstResponder(s.gone));
+            ASSERT_TRUE(focusedOn(s.gone));
+            s.collapse();
+            window->display();
+            EXPECT_EQ(window->firstResponder(), s.next.get()) << "the focus stayed in the collapsed pane";
+        }
+        EXPECT_TRUE(runUntil([&] {
+            for (const JXPoint& p : jxtest::CollapsedPaneScene::probes)
+                if (shownAt(p) != jxtest::Cover::kRGB) return false;
+            return true;
+        })) << "the collapsed pane's field shows over the other pane";
+        ASSERT_TRUE(window->makeFirstResponder(s.next));
+        ASSERT_TRUE(focusedOn(s.next));
+        outwaitDoubleClick();
+        w32RealClickAt(screenOf(jxtest::CollapsedPaneScene::probes[1]));
+        EXPECT_TRUE(runUntil([&] { return s.cover->presses == 1; })) << "the click never reached the view shown there";
+        EXPECT_NE(window->firstResponder(), s.gone.get()) << "the click focused the collapsed field";
+        ASSERT_TRUE(window->makeFirstResponder(s.next));
+        ASSERT_TRUE(focusedOn(s.next));
+        w32RealKey(VK_TAB);
+        w32RealKey(VK_TAB);
+        w32RealType(L"Beta42");
+        EXPECT_TRUE(runUntil([&] { return std::string(s.next->text()) + s.gone->text() == "Beta42"; }))
+            << "the field got \"" << s.next->text() << "\", the collapsed one \"" << s.gone->text() << "\"";
+        EXPECT_STREQ(s.gone->text(), "") << "keys reached the collapsed field";
+        window->close();
+        window = nullptr;
+        drain();
+        if (HasFatalFailure()) return;
+    }
+}
+
+}  // namespace
