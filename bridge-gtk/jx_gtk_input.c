@@ -943,7 +943,10 @@ void jxg_input_attach(int win, GtkWidget* top) {
     if (gArea[win]) gtk_widget_set_focusable(gArea[win], TRUE);
     im_attach(win);
 
-    GType types[2] = {G_TYPE_STRING, GDK_TYPE_FILE_LIST};
+    /* The drop loads the first of these the offer can give: a file from
+     * another application comes as a URI list and as plain text, and the
+     * text names no row of ours, so the files go first. */
+    GType types[2] = {GDK_TYPE_FILE_LIST, G_TYPE_STRING};
     GtkDropTarget* drop = gtk_drop_target_new(G_TYPE_INVALID, GDK_ACTION_COPY);
     gtk_drop_target_set_gtypes(drop, types, 2);
     gtk_drop_target_set_preload(drop, TRUE);
