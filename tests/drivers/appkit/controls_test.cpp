@@ -25,6 +25,7 @@
 #include "support/JXNodeStoreConformance.h"
 #include "support/KeyContract.h"
 #include "support/KeyWindowScene.h"
+#include "support/FocusClipContract.h"
 #include "support/OutOfReach.h"
 #include "support/ProgramTextCases.h"
 #include "support/ScriptedPanel.h"
@@ -3862,6 +3863,49 @@ TEST_F(AKNative, AFocusedFieldOutOfReachWhenItsWindowOpensGivesTheFocusToTheNext
         EXPECT_EQ(w->firstResponder(), s.next.get());
         EXPECT_EQ(ak_model_key_view(otherWn), ctl(s.next.get(), w->handle()));
         w->close();
+    }
+}
+
+// A field the program focused in one window, then moved into another
+// window's content: the first window's focus, the toolkit's and AppKit's
+// key view, moves on to its next field; the other window does not take the
+// moved field as its key view.
+TEST_F(AKNative, AFocusedFieldMovedToAnotherWindowLeavesTheFirstWindowsFocus) {
+    for (const jxtest::MovedAway& c : jxtest::kMovedAway) {
+        SCOPED_TRACE(c.name);
+        Ref<JXWindow> mine = make<JXWindow>(), theirs = make<JXWindow>();
+        extra.push_back(mine);
+        extra.push_back(theirs);
+        jxtest::MovedAwayScene s(150, 24);
+        ASSERT_TRUE(mine->makeFirstResponder(s.moved));
+        // The scene's openBoth, each window's number noted as it opens.
+        int32_t mineWn = 0, theirsWn = 0;
+        auto openMine = [&] {
+            mine->open("focused here", JXRect{420, 0, 360, 260}, s.content);
+            mineWn = ak_model_last_window_number();
+        };
+        if (!c.whileOpen) s.move(c);
+        if (c.thisFirst) openMine();
+        theirs->open("moved here", JXRect{420, 300, 360, 260}, s.otherContent);
+        theirsWn = ak_model_last_window_number();
+        if (!c.thisFirst) openMine();
+        if (c.whileOpen) {
+            s.move(c);
+            mine->display();
+            theirs->display();
+        }
+        app->addWindow(mine);
+        app->addWindow(theirs);
+        EXPECT_EQ(mine->firstResponder(), s.stay.get());
+        EXPECT_NE(theirs->firstResponder(), s.moved.get());
+        auto control = [](int32_t wn, JXWindow* w, JXView* v) {
+            return ak_model_control_with_tag(wn, JX_AK_TAG(w->handle(), v->index()));
+        };
+        ASSERT_TRUE(control(mineWn, mine, s.stay));
+        EXPECT_EQ(ak_model_key_view(mineWn), control(mineWn, mine, s.stay));
+        EXPECT_NE(ak_model_key_view(theirsWn), control(theirsWn, theirs, s.moved));
+        theirs->close();
+        mine->close();
     }
 }
 
