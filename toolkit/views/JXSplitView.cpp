@@ -66,8 +66,7 @@ void JXSplitView::attachTo(JXViewTree* t, JXRect frame) {
         divider_->setSplit(this);
         addSubview(divider_, JXRect{0, 0, 0, 0});
     }
-    // A pane narrower than its contents clips them: what it cuts off neither
-    // shows nor takes a press.
+    // A pane narrower than its contents clips their drawing.
     collapsed_[0] = collapsed_[1] = false;
     for (JXView* pane : {pane0_.get(), pane1_.get()})
         if (pane->isAttached()) t->setClipsOf(pane->index(), true);
