@@ -21,6 +21,7 @@
 
 #include "drivers/win32/JXWin32Driver.h"
 #include "drivers/win32/W32IniText.h"
+#include "drivers/win32/W32Path.h"
 #include "drivers/win32/W32Wide.h"
 #include "foundation/Log.h"
 #include "toolkit/panels/JXDate.h"
@@ -36,6 +37,78 @@ bool w32ToWide(const char* s, std::wstring* out, bool strict) {
     if (MultiByteToWideChar(CP_UTF8, flags, s, -1, out->data(), n) != n) return false;
     out->resize(size_t(n - 1));
     return true;
+}
+
+namespace {
+bool pathSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// See w32FilePath: a wide path in the form the file functions are given.
+std::wstring fileApiPath(std::wstring p) {
+    const size_t n = p.size();
+    // The system's own forms ("\\?\", "\\.\") are taken as they are.
+    if (n >= 4 && pathSeparator(p[0]) && pathSeparator(p[1]) && (p[2] == L'?' || p[2] == L'.') &&
+        pathSeparator(p[3]))
+        return p;
+    std::wstring root;
+    size_t at = 0;
+    if (n >= 3 && ((p[0] >= L'A' && p[0] <= L'Z') || (p[0] >= L'a' && p[0] <= L'z')) && p[1] == L':' &&
+        pathSeparator(p[2])) {
+        root = L"\\\\?\\" + p.substr(0, 2) + L"\\";
+        at = 3;
+    } else if (n >= 3 && pathSeparator(p[0]) && pathSeparator(p[1]) && !pathSeparator(p[2])) {
+        // A share: its server and share names are the root.
+        size_t server = 2;
+        while (server < n && !pathSeparator(p[server])) ++server;
+        size_t share = server + 1;
+        while (share < n && !pathSeparator(p[share])) ++share;
+        if (server + 1 >= share) return p;  // no share named: left to the system
+        root = L"\\\\?\\UNC\\" + p.substr(2, server - 2) + L"\\" + p.substr(server + 1, share - server - 1);
+        at = share;
+    } else {
+        return p;  // relative: the system resolves it against the current folder
+    }
+    std::vector<std::wstring> steps;
+    while (at < n) {
+        while (at < n && pathSeparator(p[at])) ++at;
+        size_t end = at;
+        while (end < n && !pathSeparator(p[end])) ++end;
+        const std::wstring step = p.substr(at, end - at);
+        if (step == L"..") {
+            if (!steps.empty()) steps.pop_back();
+        } else if (!step.empty() && step != L".") {
+            steps.push_back(step);
+        }
+        at = end;
+    }
+    std::wstring out = std::move(root);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        // A drive's root keeps its separator ("\\?\C:\"), a share's has none.
+        if (i > 0 || out.back() != L'\\') out.push_back(L'\\');
+        out.append(steps[i]);
+    }
+    return out;
+}
+}  // namespace
+
+bool w32FilePath(const char* utf8, std::wstring* out) {
+    std::wstring p;
+    if (!w32ToWide(utf8, &p, true)) {
+        out->clear();
+        return false;
+    }
+    *out = fileApiPath(std::move(p));
+    return true;
+}
+
+int32_t w32PathKind(const char* utf8) {
+    std::wstring p;
+    if (!w32FilePath(utf8, &p)) return 3;
+    const DWORD attrs = GetFileAttributesW(p.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) {
+        const DWORD err = GetLastError();
+        return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? 0 : 3;
+    }
+    return attrs & FILE_ATTRIBUTE_DIRECTORY ? 2 : 1;
 }
 
 std::string w32ToUtf8(const wchar_t* s, int32_t n) {
@@ -123,11 +196,11 @@ void buildSettingsPath() {
     if (base.empty()) return;
     while (!base.empty() && (base.back() == L'\\' || base.back() == L'/')) base.pop_back();
     std::wstring dir = base + L"\\Jaxtor";
-    CreateDirectoryW(dir.c_str(), nullptr);  // an existing folder is fine
+    CreateDirectoryW(fileApiPath(dir).c_str(), nullptr);  // an existing folder is fine
     std::wstring file = dir + L"\\Jaxtor.ini";
     const std::string utf8 = w32ToUtf8(file.c_str(), -1);
     if (utf8.size() >= sizeof gW32SetPath) return;
-    gW32SetPathW = file;
+    gW32SetPathW = fileApiPath(file);
     std::memcpy(gW32SetPath, utf8.c_str(), utf8.size() + 1);
 }
 
@@ -762,9 +835,9 @@ int32_t JXWin32Driver::listDir(const char* path, char* out, int32_t outCap) {
     if (!out || outCap < 1) return -1;
     out[0] = 0;
     std::wstring dir;
-    if (!path || !w32ToWide(path, &dir, true)) return -1;
+    if (!path || !w32FilePath(path, &dir)) return -1;
     WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+    HANDLE h = FindFirstFileW((dir + (!dir.empty() && dir.back() == L'\\' ? L"*" : L"\\*")).c_str(), &fd);
     if (h == INVALID_HANDLE_VALUE) return -1;
     int32_t at = 0, count = 0;
     do {
@@ -810,7 +883,7 @@ int32_t w32FileFailed() {
 
 int32_t JXWin32Driver::fileDelete(const char* path) {
     std::wstring p;
-    if (!path || !w32ToWide(path, &p, true)) {
+    if (!path || !w32FilePath(path, &p)) {
         errno = EINVAL;
         return 0;
     }
@@ -994,7 +1067,7 @@ bool roomInPlace(const std::wstring& s, const std::wstring& t) {
 // file before it finds it cannot move the folder there.
 int32_t JXWin32Driver::fileRename(const char* src, const char* dst) {
     std::wstring s, t;
-    if (!src || !dst || !w32ToWide(src, &s, true) || !w32ToWide(dst, &t, true)) {
+    if (!src || !dst || !w32FilePath(src, &s) || !w32FilePath(dst, &t)) {
         errno = EINVAL;
         return 0;
     }
@@ -1030,7 +1103,7 @@ int32_t JXWin32Driver::fileRename(const char* src, const char* dst) {
 // the volume has the room.
 int32_t JXWin32Driver::fileCopy(const char* src, const char* dst) {
     std::wstring s, t;
-    if (!src || !dst || !w32ToWide(src, &s, true) || !w32ToWide(dst, &t, true)) {
+    if (!src || !dst || !w32FilePath(src, &s) || !w32FilePath(dst, &t)) {
         errno = EINVAL;
         return 0;
     }

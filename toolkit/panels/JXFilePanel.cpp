@@ -10,6 +10,8 @@
 
 #if defined(_WIN32)
 #include <filesystem>
+
+#include "drivers/win32/W32Path.h"
 #else
 #include <pwd.h>
 #include <sys/stat.h>
@@ -223,7 +225,7 @@ void splitParentAndLeaf(const std::string& path, std::string* parent, std::strin
 
 // What the file system holds at path, asked of it directly (a listing
 // leaves out names it cannot carry, such as those holding a tab or a line
-// break).
+// break). On Windows w32PathKind answers the first four.
 enum : int32_t { kEntryNone = 0, kEntryFile = 1, kEntryFolder = 2, kEntryUnknown = 3, kEntryTooLong = 4 };
 int32_t fileSystemEntry(const char* path) {
 #if defined(_WIN32)
@@ -235,11 +237,9 @@ int32_t fileSystemEntry(const char* path) {
     for (const fs::path& part : p)
         if (part.native().size() > 255) return kEntryTooLong;
     if (p.native().size() >= 32767) return kEntryTooLong;
-    std::error_code ec;
-    const fs::file_status st = fs::status(p, ec);
-    if (st.type() == fs::file_type::not_found) return kEntryNone;
-    if (st.type() == fs::file_type::none || st.type() == fs::file_type::unknown) return kEntryUnknown;
-    return st.type() == fs::file_type::directory ? kEntryFolder : kEntryFile;
+    // Asked with the exact name, as the driver's file operations act on it:
+    // "x." is not "x" (the system's own lookup would cut the dot).
+    return w32PathKind(path ? path : "");
 #else
     struct stat st;
     if (::stat(path, &st) == 0) return S_ISDIR(st.st_mode) ? kEntryFolder : kEntryFile;

@@ -95,6 +95,10 @@ std::string readFileWhole(const std::wstring& path) {
 
 bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// A whole path in the form Windows takes as it is (names ending in a dot or
+// a space stay theirs).
+std::wstring exactly(const std::wstring& path) { return L"\\\\?\\" + path; }
+
 // A driver whose settings live under a temporary APPDATA; the variable, the
 // working directory and the driver's idea of the settings file are restored.
 class W32ServicesTest : public W32Fixture {
@@ -115,7 +119,7 @@ public:
         SetCurrentDirectoryW(savedCwd.c_str());
         SetEnvironmentVariableW(L"APPDATA", hadAppData ? savedAppData.c_str() : nullptr);
         w32SettingsForget();
-        removeTree(root);
+        removeTree(exactly(root));
         W32Fixture::TearDown();
     }
     void useAppData(const std::wstring& dir) {
@@ -1531,3 +1535,98 @@ TEST_F(W32ServicesTest, NonAsciiNamesKeepTheirSpelling) {
 }
 
 }  // namespace
+
+// ---- names Windows would rewrite -------------------------------------------------------------------
+// Windows cuts the dots and spaces that end a name ("x." names "x") unless a
+// path comes in its "\\?\" form. Files of such names (made by another
+// system, or through that form) are listed as they are, and every operation
+// acts on exactly the name it is given, never on its plain twin beside it.
+TEST_F(W32ServicesTest, NamesEndingInDotsOrSpacesAreActedOnExactly) {
+    struct Case {
+        const wchar_t* name;  // ends in dots or spaces
+        const wchar_t* twin;  // the name Windows would make of it
+        bool slashes;         // the path given with '/' between names
+    } cases[] = {
+        {L"x.", L"x", false},   {L"x..", L"x", true},  {L"y ", L"y", false},
+        {L"y. ", L"y", true},   {L"z . .", L"z", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utf8(c.name));
+        const std::wstring dir = root + L"\\names" + std::to_wstring(++n);
+        ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+        const std::wstring odd = dir + L"\\" + c.name, twin = dir + L"\\" + c.twin;
+        writeFile(exactly(odd), "odd");
+        writeFile(twin, "twin!");
+        ASSERT_EQ(readFile(exactly(odd)), "odd") << "the test's own file was not made under its name";
+        auto given = [&](const std::wstring& p) {
+            std::string s = utf8(p);
+            if (c.slashes) std::replace(s.begin(), s.end(), '\\', '/');
+            return s;
+        };
+        std::vector<char> out(4096);
+        EXPECT_EQ(d->listDir(given(dir).c_str(), out.data(), int32_t(out.size())), 2);
+        EXPECT_EQ(lines(out.data()), (std::set<std::string>{"f\t3\t" + utf8(c.name), "f\t5\t" + utf8(c.twin)}));
+
+        const std::wstring copy = dir + L"\\copy of " + c.name, moved = dir + L"\\moved " + c.name;
+        EXPECT_EQ(d->fileCopy(given(odd).c_str(), given(copy).c_str()), 1);
+        EXPECT_EQ(readFile(exactly(copy)), "odd") << "the copy holds another file's bytes";
+        EXPECT_FALSE(exists(exactly(dir + L"\\copy of " + c.twin))) << "the copy went to another name";
+        EXPECT_EQ(d->fileRename(given(odd).c_str(), given(moved).c_str()), 1);
+        EXPECT_FALSE(exists(exactly(odd)));
+        EXPECT_EQ(readFile(exactly(moved)), "odd");
+        EXPECT_EQ(d->fileRename(given(moved).c_str(), given(odd).c_str()), 1);
+        EXPECT_EQ(d->fileDelete(given(copy).c_str()), 1);
+        EXPECT_EQ(d->fileDelete(given(odd).c_str()), 1);
+        EXPECT_FALSE(exists(exactly(odd))) << "the file named was not deleted";
+        EXPECT_FALSE(exists(exactly(copy)));
+        EXPECT_EQ(readFile(twin), "twin!") << "its twin was touched";
+        EXPECT_EQ(d->listDir(given(dir).c_str(), out.data(), int32_t(out.size())), 1);
+        EXPECT_EQ(lines(out.data()), (std::set<std::string>{"f\t5\t" + utf8(c.twin)}));
+        errno = 0;
+        EXPECT_EQ(d->fileDelete(given(odd).c_str()), 0) << "a name that is gone is not its twin";
+        EXPECT_EQ(errno, ENOENT);
+        EXPECT_EQ(readFile(twin), "twin!");
+    }
+}
+
+// A rename or copy onto "b." beside "b" makes "b." and leaves "b"; a folder
+// "d." beside "d" is listed, entered, renamed and moved into as itself.
+TEST_F(W32ServicesTest, ATargetEndingInADotIsNotItsTwin) {
+    const std::wstring dir = root + L"\\targets";
+    ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+    const std::wstring a = dir + L"\\a", b = dir + L"\\b", bDot = dir + L"\\b.", c = dir + L"\\c";
+    writeFile(a, "from a");
+    writeFile(b, "the user's b");
+    writeFile(c, "from c");
+    EXPECT_EQ(d->fileRename(utf8(a).c_str(), utf8(bDot).c_str()), 1);
+    EXPECT_EQ(readFile(b), "the user's b") << "a rename onto \"b.\" replaced \"b\"";
+    EXPECT_EQ(readFile(exactly(bDot)), "from a");
+    EXPECT_EQ(d->fileCopy(utf8(c).c_str(), utf8(dir + L"\\b ").c_str()), 1);
+    EXPECT_EQ(readFile(b), "the user's b") << "a copy onto \"b \" replaced \"b\"";
+    EXPECT_EQ(readFile(exactly(dir + L"\\b ")), "from c");
+
+    const std::wstring folder = dir + L"\\d", folderDot = dir + L"\\d.";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(exactly(folderDot).c_str(), nullptr));
+    writeFile(folder + L"\\in d", "1");
+    writeFile(exactly(folderDot + L"\\in d."), "22");
+    std::vector<char> out(4096);
+    EXPECT_EQ(d->listDir(utf8(dir).c_str(), out.data(), int32_t(out.size())), 6);
+    EXPECT_EQ(lines(out.data()), (std::set<std::string>{"f\t6\tb.", "f\t6\tb ", "f\t12\tb", "f\t6\tc", "d\t0\td",
+                                                         "d\t0\td."}));
+    EXPECT_EQ(d->listDir(utf8(folderDot).c_str(), out.data(), int32_t(out.size())), 1);
+    EXPECT_EQ(lines(out.data()), (std::set<std::string>{"f\t2\tin d."}));
+    // Into the folder, by a path with a "." step and a trailing separator.
+    EXPECT_EQ(d->fileRename(utf8(c).c_str(), (utf8(dir) + "/./d./c").c_str()), 1);
+    EXPECT_EQ(readFile(exactly(folderDot + L"\\c")), "from c");
+    EXPECT_FALSE(exists(folder + L"\\c")) << "moved into \"d\"";
+    const std::wstring eDot = dir + L"\\e.";
+    EXPECT_EQ(d->fileRename(utf8(folderDot).c_str(), utf8(eDot).c_str()), 1);
+    EXPECT_TRUE(exists(exactly(eDot + L"\\in d.")));
+    EXPECT_FALSE(exists(exactly(folderDot)));
+    EXPECT_EQ(readFile(folder + L"\\in d"), "1") << "the folder \"d\" was touched";
+    EXPECT_EQ(d->listDir((utf8(dir) + "\\sub\\..\\e.\\").c_str(), out.data(), int32_t(out.size())), 2);
+    EXPECT_EQ(lines(out.data()), (std::set<std::string>{"f\t2\tin d.", "f\t6\tc"}));
+}
+
