@@ -842,6 +842,10 @@ int32_t JXWin32Driver::listDir(const char* path, char* out, int32_t outCap) {
     int32_t at = 0, count = 0;
     do {
         if (std::wcscmp(fd.cFileName, L".") == 0 || std::wcscmp(fd.cFileName, L"..") == 0) continue;
+        // The format has no escape: a name holding a tab or a line break
+        // (one made by another system, seen through Wine) would read as
+        // another entry, or break its own.
+        if (std::wcspbrk(fd.cFileName, L"\t\n\r")) continue;
         if (at >= outCap - 300) continue;
         const bool isDir = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         // Both halves of the size: files of 4 GiB and more are common.

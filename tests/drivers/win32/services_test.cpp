@@ -1630,3 +1630,33 @@ TEST_F(W32ServicesTest, ATargetEndingInADotIsNotItsTwin) {
     EXPECT_EQ(lines(out.data()), (std::set<std::string>{"f\t2\tin d.", "f\t6\tc"}));
 }
 
+// Names holding a tab or a line break, made by the system below Wine (which
+// shows them to Windows programs), have no place in the listing's lines:
+// they are left out, as on every build, and the names beside them are listed
+// whole.
+TEST_F(W32ServicesTest, NamesHoldingATabOrALineBreakAreLeftOutOfTheListing) {
+    const std::wstring dir = root + L"\\odd";
+    ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+    writeFile(dir + L"\\new", "not the file");
+    writeFile(dir + L"\\plain.txt", "12");
+    const std::wstring unixDir = unixNameOf(dir);
+    if (unixDir.empty()) GTEST_SKIP() << "not under Wine: no such names can be made";
+    const wchar_t* odd[] = {L"new\nline.txt", L"tab\tname.txt", L"cr\rname.txt", L"end\n"};
+    auto seen = [&] {
+        WIN32_FIND_DATAW fd;
+        HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+        int n = 0;
+        if (h == INVALID_HANDLE_VALUE) return false;
+        do n += std::wcspbrk(fd.cFileName, L"\t\n\r") != nullptr;
+        while (FindNextFileW(h, &fd));
+        FindClose(h);
+        return n == int(std::size(odd));
+    };
+    std::wstring args;
+    for (const wchar_t* name : odd) args += L" \"" + unixDir + L"/" + name + L"\"";
+    ASSERT_TRUE(runUnixProgram(L"Z:\\bin\\touch", args, seen)) << "the system below did not make the names, or Wine "
+                                                                   "does not show them";
+    std::vector<char> out(4096);
+    EXPECT_EQ(d->listDir(utf8(dir).c_str(), out.data(), int32_t(out.size())), 2);
+    EXPECT_EQ(lines(out.data()), (std::set<std::string>{"f\t12\tnew", "f\t2\tplain.txt"}));
+}
