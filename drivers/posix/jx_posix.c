@@ -54,12 +54,13 @@ int jx_posix_listdir(const char* path, char* out, int cap) {
         /* The listing is tab- and line-separated: such a name would read as
          * fake entries. */
         if (strpbrk(name, "\t\n\r")) continue;
-        char full[4096];
+        /* Asked relative to the open folder: a whole path past PATH_MAX
+         * would be refused, and each name is looked up once, not again from
+         * the root. A link is followed, as to what it names. */
         struct stat st;
         char kind = 'f';
         unsigned long size = 0;
-        const int n = snprintf(full, sizeof full, "%s/%s", path, name);
-        if (n > 0 && (size_t)n < sizeof full && stat(full, &st) == 0) {
+        if (fstatat(dirfd(d), name, &st, 0) == 0) {
             if (S_ISDIR(st.st_mode)) kind = 'd';
             else size = (unsigned long)st.st_size;
         }

@@ -13,6 +13,7 @@
 #include "foundation/Log.h"
 #include "support/FileEdgeCases.h"
 #include "support/FileRenameContract.h"
+#include "support/ListingEdgeCases.h"
 #include "support/appkit/AKRecordingBridge.h"
 #include "support/appkit/AKRecordingServices.h"
 #include "toolkit/core/JXGLView.h"
@@ -192,6 +193,12 @@ TEST_F(AppKitServicesDriverTest, RenameKeepsTheDriverContract) {
 // through a second mount of its folder too, as it was.
 TEST_F(AppKitServicesDriverTest, AMoveOrCopyOntoItselfUnderAnotherNameChangesNothing) {
     jxCheckSameFileUnderTwoNames(d.get(), std::filesystem::temp_directory_path());
+}
+
+// Listings go through the same helper: a name its lines cannot carry is left
+// out, and an entry deep in a tree, past PATH_MAX, keeps its kind and size.
+TEST_F(AppKitServicesDriverTest, ListingLeavesOutOddNamesAndKnowsEntriesPastPathMax) {
+    jxCheckListingOfOddNamesAndLongPaths(d.get(), std::filesystem::temp_directory_path());
 }
 
 // Moves between disks go through the same helper: a failure leaves both

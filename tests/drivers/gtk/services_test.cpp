@@ -27,6 +27,7 @@
 #include "support/FileEdgeCases.h"
 #include "support/FileRenameContract.h"
 #include "support/FullDisk.h"
+#include "support/ListingEdgeCases.h"
 #include "support/SettingsContract.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXGLView.h"
@@ -478,6 +479,12 @@ TEST_F(GtkServices, FileOperationsReachTheFiles) {
     EXPECT_EQ(d->fileDelete(c.c_str()), 1);
     EXPECT_EQ(d->fileDelete(c.c_str()), 0);
     EXPECT_EQ(d->listDir(nullptr, out, sizeof out), -1);
+}
+
+// A name the listing's lines cannot carry is left out; an entry deep in a
+// tree, past PATH_MAX, keeps its kind and size.
+TEST_F(GtkServices, ListingLeavesOutOddNamesAndKnowsEntriesPastPathMax) {
+    jxCheckListingOfOddNamesAndLongPaths(d.get(), dir);
 }
 
 TEST_F(GtkServices, SoundWithoutAServerIsFalse) {
