@@ -175,6 +175,66 @@ TEST(ReadmeDocumentSave, AFolderTheUserMayNotChangeKeepsWhatItHolds) {
     }
 }
 
+// A document its owner made read-only (mode 0444) in a folder the user may
+// write is refused with the error a write into it gets ("Permission
+// denied"), also through a link, and stays as it was: its bytes, its mode,
+// nothing beside it. The owner's writable document beside it is saved.
+TEST(ReadmeDocumentSave, ADocumentItsOwnerMadeReadOnlyIsRefusedAndKept) {
+    Scratch top;
+    ASSERT_FALSE(top.path.empty());
+    const bool root = geteuid() == 0;  // root writes any file: the save runs as nobody then
+    if (root) ASSERT_EQ(chown(top.path.c_str(), 65534, 65534), 0);
+    const std::string old = linesOf(100000, 'o'), fresh = linesOf(120000, 'n');
+    struct Case {
+        const char* what;
+        const char* name;
+        mode_t mode;
+        bool throughLink;
+        bool saved;
+    } cases[] = {
+        {"read-only", "Read-only.txt", 0444, false, false},
+        {"read-only, through a link", "Linked.txt", 0444, true, false},
+        {"readable only by its owner, no write", "Owner only.txt", 0400, false, false},
+        {"writable", "Writable.txt", 0644, false, true},
+    };
+    std::set<std::string> names;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string doc = top.path + "/" + c.name, link = top.path + "/Link to " + c.name;
+        std::ofstream(doc, std::ios::binary) << old;
+        if (root) ASSERT_EQ(chown(doc.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chmod(doc.c_str(), c.mode), 0);
+        names.insert(c.name);
+        if (c.throughLink) {
+            ASSERT_EQ(symlink(c.name, link.c_str()), 0);
+            names.insert("Link to " + std::string(c.name));
+        }
+        const std::string target = c.throughLink ? link : doc;
+        // 1 when the save answers as a write into the document does: saved
+        // where it is let in, else false with the write's own error.
+        auto asAWrite = [&]() -> int32_t {
+            const int plain = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+            const int plainErr = errno;
+            if (plain >= 0) ::close(plain);
+            errno = 0;
+            const bool saved = saveDocument(target.c_str(), fresh.data(), fresh.size());
+            return saved == c.saved && (saved ? plain >= 0 : plain < 0 && errno == plainErr && errno == EACCES);
+        };
+        EXPECT_EQ(root ? jxCallAsNobody(asAWrite) : asAWrite(), 1)
+            << "not answered as a write into it is (saved, or refused with \"Permission denied\")";
+        EXPECT_TRUE(readAll(doc) == (c.saved ? fresh : old)) << (c.saved ? "not the whole new document"
+                                                                         : "the read-only document was replaced");
+        struct stat st {};
+        ASSERT_EQ(stat(doc.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << "the document keeps its mode";
+        if (c.throughLink) {
+            ASSERT_EQ(lstat(link.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+        }
+        EXPECT_EQ(namesIn(top.path), names) << "nothing is left beside the document";
+    }
+}
+
 // Runs work as the first process of a process id namespace of its own (pid 1,
 // as a program run as a container's first process is), its answer the exit
 // status. pid() is that process as seen from here, to kill it (0 when none

@@ -7,8 +7,15 @@
 #include <process.h>
 #include <windows.h>
 
-#include <filesystem>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
 #include <system_error>
 
 #include "support/ReadmeDocumentSave.h"
@@ -54,6 +61,92 @@ TEST(ReadmeDocumentSave, AFirstSaveThroughALinkToNothingYetMakesTheFileItNames) 
     for (const fs::path& f : made) fs::remove(f, ec);  // left by an earlier run: the links name nothing again
     jxreadme::checkFirstSavesThroughLinks(top, [](const fs::path&, const fs::path&) { return true; });
     for (const fs::path& f : made) fs::remove(f, ec);
+}
+
+// A document with the read-only attribute is refused with the error a write
+// into it gets (EACCES, "Permission denied") and stays as it was: its bytes,
+// its attribute, nothing beside it. A writable one beside it is saved.
+TEST(ReadmeDocumentSave, AReadOnlyDocumentIsRefusedAndKept) {
+    namespace fs = std::filesystem;
+    Scratch top;
+    ASSERT_FALSE(top.path.empty());
+    const std::string old = jxreadme::linesOf(100000, 'o'), fresh = jxreadme::linesOf(120000, 'n');
+    struct Case {
+        const char* what;
+        const wchar_t* name;
+        bool readOnly;
+    } cases[] = {
+        {"read-only", L"Read-only.txt", true},
+        {"writable", L"Writable.txt", false},
+    };
+    std::set<std::string> names;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path doc = top.path / c.name;
+        std::ofstream(doc, std::ios::binary) << old;
+        if (c.readOnly) {
+            ASSERT_TRUE(SetFileAttributesW(doc.c_str(), FILE_ATTRIBUTE_READONLY));
+        }
+        names.insert(jxreadme::utf8(c.name));
+        errno = 0;
+        const bool saved = jxreadme::save(doc, fresh);
+        EXPECT_EQ(saved, !c.readOnly);
+        // What _wfopen answers for a read-only file opened to write. (Wine
+        // run as root lets that write in: the attribute is the Unix mode.)
+        if (c.readOnly) {
+            EXPECT_EQ(errno, EACCES) << std::strerror(errno);
+        }
+        EXPECT_TRUE(jxreadme::readAll(doc) == (c.readOnly ? old : fresh))
+            << (c.readOnly ? "the read-only document was replaced" : "not the whole new document");
+        EXPECT_EQ((GetFileAttributesW(doc.c_str()) & FILE_ATTRIBUTE_READONLY) != 0, c.readOnly)
+            << "the document keeps its attribute";
+        EXPECT_EQ(jxreadme::namesIn(top.path), names) << "nothing is left beside the document";
+    }
+    for (const Case& c : cases) SetFileAttributesW((top.path / c.name).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// Windows cuts the dots and spaces that end a name unless the path comes in
+// its "\\?\" form: a save to "x." makes "x." and one onto "y " replaces
+// "y ", each beside its plain twin, which stays as it was.
+TEST(ReadmeDocumentSave, ANameEndingInADotOrASpaceIsSavedAsItself) {
+    namespace fs = std::filesystem;
+    Scratch top;
+    ASSERT_FALSE(top.path.empty());
+    auto exactly = [](const fs::path& p) { return fs::path(L"\\\\?\\" + p.native()); };
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* twin;
+        bool there;  // the document is there already
+    } cases[] = {
+        {L"x.", L"x", false},
+        {L"y ", L"y", true},
+        {L"z. .", L"z", true},
+    };
+    std::set<std::string> names;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(jxreadme::utf8(c.name));
+        const fs::path doc = top.path / c.name, twin = top.path / c.twin;
+        std::ofstream(twin, std::ios::binary) << "the twin";
+        names.insert(jxreadme::utf8(c.twin));
+        if (c.there) {
+            std::ofstream(exactly(doc), std::ios::binary) << "the old document";
+            ASSERT_EQ(jxreadme::readAll(exactly(doc)), "the old document") << "the test's own file was not made";
+        }
+        const std::string fresh = jxreadme::linesOf(30000, 'n');
+        EXPECT_TRUE(jxreadme::save(doc, fresh));
+        names.insert(jxreadme::utf8(c.name));
+        EXPECT_TRUE(jxreadme::readAll(exactly(doc)) == fresh) << "not the whole new document under its own name";
+        EXPECT_EQ(jxreadme::readAll(twin), "the twin") << "the save reached the twin";
+        // Given with '/' between names, and a "." step, it is the same document.
+        std::string slashes = jxreadme::utf8(top.path) + "/./" + jxreadme::utf8(c.name);
+        std::replace(slashes.begin(), slashes.end(), '\\', '/');
+        EXPECT_TRUE(saveDocument(slashes.c_str(), "again", 5));
+        EXPECT_EQ(jxreadme::readAll(exactly(doc)), "again");
+        EXPECT_EQ(jxreadme::readAll(twin), "the twin");
+        EXPECT_EQ(jxreadme::namesIn(top.path), names) << "nothing is left beside the document";
+    }
+    std::error_code ec;
+    for (const Case& c : cases) fs::remove(exactly(top.path / c.name), ec);
 }
 
 TEST(ReadmeDocumentSave, FilesThatOnlyLookLikeItsOwnAreLeftAsTheyAre) {
