@@ -8,19 +8,19 @@
 
 #include "foundation/Object.h"
 
-// A path the toolkit holds (UTF-8, '/' or '\\' between names) as the wide
+// A path the toolkit holds (UTF-8, '/' or '\' between names) as the wide
 // path every file function of the driver is given. Windows rewrites a path
 // before it acts on it: trailing dots and spaces are cut from its last name
 // ("x." and "y " name "x" and "y"), a single trailing dot from the others.
-// An absolute path ("C:\\...", "\\\\server\\share\\...") is given in the
-// form the system takes as it is ("\\\\?\\C:\\...", "\\\\?\\UNC\\server\\
-// share\\..."), so the file acted on is the one named exactly, as a listing
-// answered it (which also lifts the limit of 260 units): its separators made
-// '\\', runs of them made one, and its "." and ".." steps taken here, as the
-// system would take them (never above the drive or share). A path already in
-// that form or a device's ("\\\\.\\") is kept as it is; a relative one is
-// only converted (that form has no current folder). False for text that is
-// not UTF-8.
+// An absolute path (C:\..., \\server\share\...) is given in the form the
+// system takes as it is (\\?\C:\..., \\?\UNC\server\share\...), so
+// the file acted on is the one named exactly, as a listing answered it
+// (which also lifts the limit of 260 units): its separators made '\', runs
+// of them made one, and its "." and ".." steps taken here, as the system
+// would take them (never above the drive or share). A path already in that
+// form or a device's (\\.\...) is kept as it is; a relative one is only
+// converted (that form has no current folder). False for text that is not
+// UTF-8.
 JX_API bool w32FilePath(const char* utf8, std::wstring* out);
 
 // What a toolkit path names, asked of the system with its exact name (see

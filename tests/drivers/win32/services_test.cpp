@@ -1590,6 +1590,25 @@ TEST_F(W32ServicesTest, NamesEndingInDotsOrSpacesAreActedOnExactly) {
     }
 }
 
+// The settings file's path is given to the system the same way: a profile
+// folder whose name ends in a dot holds the settings, and its twin beside it
+// is never touched. Wine's profile functions cut that dot all the same
+// (their full path of "\\?\...\data.\..." names "data"), so under Wine
+// the change is refused instead of written into the twin.
+TEST_F(W32ServicesTest, SettingsInAFolderEndingInADotNeverReachItsTwin) {
+    const std::wstring dotted = root + L"\\data.", twin = root + L"\\data";
+    ASSERT_TRUE(CreateDirectoryW(exactly(dotted).c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(twin.c_str(), nullptr));
+    useAppData(dotted);
+    const bool underWine = !unixNameOf(root).empty();
+    EXPECT_EQ(d->settingSet("Dotted", "key", "value"), !underWine);
+    if (!underWine) {
+        EXPECT_EQ(get("Dotted", "key"), "value");
+        EXPECT_TRUE(exists(exactly(dotted + L"\\Jaxtor\\Jaxtor.ini"))) << "no settings file in the folder";
+    }
+    EXPECT_FALSE(exists(twin + L"\\Jaxtor")) << "the settings went to the twin folder";
+}
+
 // A rename or copy onto "b." beside "b" makes "b." and leaves "b"; a folder
 // "d." beside "d" is listed, entered, renamed and moved into as itself.
 TEST_F(W32ServicesTest, ATargetEndingInADotIsNotItsTwin) {
