@@ -397,10 +397,12 @@ private:
 // The file a path names once every link on the way is followed (a symbolic
 // link, one made by another system under Wine): a file written beside it and
 // renamed over it replaces the file, and a link keeps naming it, as when it
-// was written in place. The path itself when it names nothing yet.
+// was written in place. The path itself when it names nothing yet, or when
+// the name the system gives names another file: Wine cuts the dots and
+// spaces that end it, and "x" may be another file than "x.".
 std::wstring linkedFile(const std::wstring& path) {
-    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE h = CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return path;
     std::wstring out(1024, L'\0');
     DWORD n = GetFinalPathNameByHandleW(h, out.data(), DWORD(out.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
@@ -408,10 +410,18 @@ std::wstring linkedFile(const std::wstring& path) {
         out.resize(n + 1);
         n = GetFinalPathNameByHandleW(h, out.data(), DWORD(out.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     }
+    BY_HANDLE_FILE_INFORMATION opened{}, named{};
+    const bool known = GetFileInformationByHandle(h, &opened);
     CloseHandle(h);
-    if (n == 0 || n >= out.size()) return path;
+    if (n == 0 || n >= out.size() || !known) return path;
     out.resize(n);
-    return out;
+    h = CreateFileW(out.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return path;
+    const bool same = GetFileInformationByHandle(h, &named) &&
+                      named.dwVolumeSerialNumber == opened.dwVolumeSerialNumber &&
+                      named.nFileIndexHigh == opened.nFileIndexHigh && named.nFileIndexLow == opened.nFileIndexLow;
+    CloseHandle(h);
+    return same ? out : path;
 }
 
 using namespace w32ini;

@@ -1624,6 +1624,13 @@ TEST_F(W32ServicesTest, ATargetEndingInADotIsNotItsTwin) {
     EXPECT_EQ(d->fileCopy(utf8(c).c_str(), utf8(dir + L"\\b ").c_str()), 1);
     EXPECT_EQ(readFile(b), "the user's b") << "a copy onto \"b \" replaced \"b\"";
     EXPECT_EQ(readFile(exactly(dir + L"\\b ")), "from c");
+    // Onto "b " again, now that it is there (the copy follows a link at its
+    // target: the file found must be "b " itself, not "b").
+    writeFile(a, "from a again");
+    EXPECT_EQ(d->fileCopy(utf8(a).c_str(), utf8(dir + L"\\b ").c_str()), 1);
+    EXPECT_EQ(readFile(b), "the user's b") << "a copy onto the \"b \" there replaced \"b\"";
+    EXPECT_EQ(readFile(exactly(dir + L"\\b ")), "from a again");
+    DeleteFileW(a.c_str());
 
     const std::wstring folder = dir + L"\\d", folderDot = dir + L"\\d.";
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
@@ -1632,7 +1639,7 @@ TEST_F(W32ServicesTest, ATargetEndingInADotIsNotItsTwin) {
     writeFile(exactly(folderDot + L"\\in d."), "22");
     std::vector<char> out(4096);
     EXPECT_EQ(d->listDir(utf8(dir).c_str(), out.data(), int32_t(out.size())), 6);
-    EXPECT_EQ(lines(out.data()), (std::set<std::string>{"f\t6\tb.", "f\t6\tb ", "f\t12\tb", "f\t6\tc", "d\t0\td",
+    EXPECT_EQ(lines(out.data()), (std::set<std::string>{"f\t6\tb.", "f\t12\tb ", "f\t12\tb", "f\t6\tc", "d\t0\td",
                                                          "d\t0\td."}));
     EXPECT_EQ(d->listDir(utf8(folderDot).c_str(), out.data(), int32_t(out.size())), 1);
     EXPECT_EQ(lines(out.data()), (std::set<std::string>{"f\t2\tin d."}));
