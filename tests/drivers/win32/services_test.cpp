@@ -1630,7 +1630,12 @@ TEST_F(W32ServicesTest, ATargetEndingInADotIsNotItsTwin) {
     EXPECT_EQ(d->fileCopy(utf8(a).c_str(), utf8(dir + L"\\b ").c_str()), 1);
     EXPECT_EQ(readFile(b), "the user's b") << "a copy onto the \"b \" there replaced \"b\"";
     EXPECT_EQ(readFile(exactly(dir + L"\\b ")), "from a again");
-    DeleteFileW(a.c_str());
+    // And a rename onto the "b." there replaces "b." alone.
+    writeFile(a, "from a");
+    EXPECT_EQ(d->fileRename(utf8(a).c_str(), utf8(bDot).c_str()), 1);
+    EXPECT_EQ(readFile(b), "the user's b") << "a rename onto the \"b.\" there replaced \"b\"";
+    EXPECT_EQ(readFile(exactly(bDot)), "from a");
+    EXPECT_FALSE(exists(a));
 
     const std::wstring folder = dir + L"\\d", folderDot = dir + L"\\d.";
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
