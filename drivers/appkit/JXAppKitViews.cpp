@@ -169,7 +169,13 @@ void JXAppKitDriver::realizeTable(JXNodeStore* s, int32_t win, int32_t i, int32_
         jx_ak_set_control_autoresize(win, i, s->record<JXAutoresizeNode>(i)->autoresize);
         loaded = made = true;
     } else {
-        if (s->record<JXAutoresizeNode>(i)->autoresize == 0) jx_ak_set_control_frame(win, i, x, y, w, h);
+        // In a scroll view's document it is placed in the document's
+        // coordinates, as a control moved there is.
+        const bool placed = s->record<JXAutoresizeNode>(i)->autoresize == 0;
+        int32_t dx = 0, dy = 0, dw = 0, dh = 0;
+        const int32_t outer = scrollDocumentFrame(s, win, i, &dx, &dy, &dw, &dh);
+        if (outer >= 0) jx_ak_reparent_to_scroll(win, i, outer, dx, dy, dw, dh, placed ? 1 : 0);
+        else if (placed) jx_ak_set_control_frame(win, i, x, y, w, h);
         if (tv->nativeNeedsReload()) {
             if (outline) jx_ak_outline_reload(win, i);
             else jx_ak_table_reload(win, i);
@@ -223,8 +229,7 @@ void JXAppKitDriver::realizeScroll(JXNodeStore* s, int32_t win, int32_t i, int32
 
 int32_t JXAppKitDriver::scrollDocumentFrame(JXNodeStore* s, int32_t win, int32_t j, int32_t* x, int32_t* y,
                                             int32_t* w, int32_t* h) {
-    const int32_t kind = s->node(j)->kind;
-    if (kind == JXKindTable || kind == JXKindGLView) return -1;
+    if (s->node(j)->kind == JXKindGLView) return -1;
     // c: the scroll view's child on the way up, the document the toolkit
     // paints into the native one at its own origin.
     int32_t c = j, p = s->node(j)->parent;
@@ -241,10 +246,11 @@ int32_t JXAppKitDriver::scrollDocumentFrame(JXNodeStore* s, int32_t win, int32_t
 }
 
 // Every control below a realized scroll view moves into the nearest one's
-// document; tables and GL views stay on the window. A scroll view in
-// another's document moves too: on the window it stayed where the outer
-// document shows it unscrolled, off by the outer offset from where the
-// toolkit paints and hit-tests it.
+// document, whose clip view shows only what the view shows; GL views stay
+// on the window. A table, an outline or a scroll view left on the window
+// stayed where the document shows it unscrolled, over whatever the view
+// scrolled there, off by the offset from where the toolkit paints and
+// hit-tests it.
 void JXAppKitDriver::reparentIntoScrolls(JXNodeStore* s, int32_t win) {
     const int32_t n = std::min<int32_t>(s->count(), JX_AK_NODES);
     for (int32_t j = 0; j < n; ++j) {

@@ -51,17 +51,19 @@ bool JXGtkDriver::realizeScroll(JXNodeStore* s, int32_t handle, int32_t i, int32
 }
 
 // ---- documents' controls ----------------------------------------------------------------------
-// Every control below a realized scroll view moves into the nearest one's
-// document, at its place in the document; tables and GL areas stay on the
-// window. A scroll view inside another's document moves too: left on the
-// window it stayed where the outer document shows it unscrolled, so the
-// user pressed its pixels by the outer offset off from where the toolkit
-// reads them, and it showed over whatever the outer view scrolled there.
+// Every native widget below a realized scroll view moves into the nearest
+// one's document, at its place in the document, where the scrolled window
+// clips it to what the view shows; GL areas, drawn beneath the window's
+// content, stay on the window. Left on the window, a widget stayed where
+// the document shows it unscrolled: a table or outline, or an inner scroll
+// view, covered whatever the view scrolled there (a field: it took the
+// field's click and typing), and the user pressed its pixels by the offset
+// off from where the toolkit reads them.
 void JXGtkDriver::reparentIntoScrolls(JXNodeStore* s, int32_t handle) {
     const int32_t n = std::min<int32_t>(s->count(), JX_GTK_NODES);
     for (int32_t j = 0; j < n; ++j) {
         const int32_t kind = s->node(j)->kind;
-        if (kind == JXKindTable || kind == JXKindGLView || !jx_gtk_has_control(handle, j)) continue;
+        if (kind == JXKindGLView || !jx_gtk_has_control(handle, j)) continue;
         int32_t p = s->node(j)->parent;
         for (int32_t steps = 0; s->valid(p) && steps < s->count(); ++steps, p = s->node(p)->parent) {
             if (s->node(p)->kind != JXKindScroll || p >= JX_GTK_NODES || !jx_gtk_has_control(handle, p)) continue;

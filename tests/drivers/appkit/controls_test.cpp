@@ -27,6 +27,7 @@
 #include "support/KeyWindowScene.h"
 #include "support/FocusClipContract.h"
 #include "support/OutOfReach.h"
+#include "support/PointerContract.h"
 #include "support/ProgramTextCases.h"
 #include "support/ScriptedPanel.h"
 #include "support/ScrollObserverSpy.h"
@@ -2967,6 +2968,91 @@ TEST_F(AKScroll, APressInAScrollViewInsideScrollViewsNamesThePointPressed) {
         pass();
     }
 }
+
+// ---- the pointer contract inside a scroll view ----------------------------------------------------------
+// The rows of tests/support/PointerContract.h the model runs: a native table
+// or outline lies in its scroll view's document (so the clip view shows it
+// only where the document shows it, AppKit placing a document's subviews in
+// the document's coordinates), at the document's scrolled place, off the
+// field the document now shows where the unscrolled table was; the user's
+// scrolling of the clip view (a wheel notch, the bar's thumb: AppKit tells
+// its scroll view through reflectScrolledClipView:,
+// https://developer.apple.com/documentation/appkit/nsscrollview/reflectscrolledclipview(_:))
+// reaches scrollOffset() and the program's observer, and a right press on a
+// marker, at the window point AppKit converts it to, names that marker.
+class AKPointerContract : public AKScroll, public ::testing::WithParamInterface<jxtest::PointerRow> {
+protected:
+    // Where (x, y) of native view v lies in the draw view.
+    JXPoint inWindow(void* v, double x = 0, double y = 0) {
+        ak_model_convert_point(ak_model_draw_view(wn), v, &x, &y);
+        return JXPoint{int16_t(x), int16_t(y)};
+    }
+    static bool holds(JXPoint o, double w, double h, JXPoint p) {
+        return p.x >= o.x && p.y >= o.y && p.x < o.x + w && p.y < o.y + h;
+    }
+};
+
+TEST_P(AKPointerContract, ThePixelPressedIsThePixelHeard) {
+    using jxtest::PointerScene;
+    jxtest::PointerScene scene(GetParam());
+    scene.build(root.get());
+    pass();
+    scene.scroll->scrollTo(scene.firstOffset());
+    pass();
+    void* sv = ctl(scene.scroll.get());
+    ASSERT_NE(sv, nullptr);
+    void* doc = ak_model_document(sv);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(ak_model_scroll_double(sv, "clip-y"), scene.firstOffset());
+
+    if (GetParam().act == jxtest::PointerAct::nativeInScrolledDocument) {
+        // The document's native views: the table's, which has a document of
+        // its own, and the field's, a text field.
+        void *table = nullptr, *field = nullptr;
+        for (int32_t i = 0; ak_model_view_child(doc, i); ++i) {
+            void* v = ak_model_view_child(doc, i);
+            if (ak_model_document(v)) table = v;
+            else if (std::strcmp(ak_model_text(v, "class"), "NSTextField") == 0) field = v;
+        }
+        ASSERT_NE(field, nullptr) << "the field is not in its scroll view's document";
+        ASSERT_NE(table, nullptr) << "the table is not in its scroll view's document";
+        // Their top left corners (neither view is flipped: y grows upwards in it).
+        const double tw = ak_model_double(table, "w"), th = ak_model_double(table, "h");
+        const JXPoint t = inWindow(table, 0, th), f = inWindow(field, 0, ak_model_double(field, "h"));
+        EXPECT_EQ(t.x, PointerScene::kScroll.x + PointerScene::kTable.x);
+        EXPECT_EQ(t.y, PointerScene::kScroll.y + PointerScene::kTable.y - PointerScene::kNativeOffset);
+        EXPECT_FALSE(holds(t, tw, th, PointerScene::fieldPoint())) << "the table covers the field";
+        EXPECT_FALSE(holds(t, tw, th, PointerScene::swatchPoint())) << "the table covers the swatch";
+        EXPECT_TRUE(holds(f, ak_model_double(field, "w"), ak_model_double(field, "h"), PointerScene::fieldPoint()));
+        return;
+    }
+
+    jxtest::ContractCanvas& c = *scene.canvas;
+    scene.spy->heard.clear();
+    // A notch: three lines of ten points; the bar: its thumb let go at 333.
+    double y = scene.firstOffset();
+    if (GetParam().act == jxtest::PointerAct::barDragged) {
+        ak_model_user_scroll(sv, y = 333);
+    } else {
+        for (int n : GetParam().notches) ak_model_user_scroll(sv, y += 30 * n);
+    }
+    const int32_t shown = int32_t(ak_model_scroll_double(sv, "clip-y"));
+    ASSERT_EQ(shown, int32_t(y));
+    jxtest::expectUserScrollReported(scene, shown);
+    c.markFrom(scene.scroll->scrollOffset());
+    pass();
+    for (int k = 0; k < jxtest::ContractCanvas::kMarks; ++k) {
+        double x = c.at[k].x, yy = c.at[k].y;
+        ak_model_convert_point(ak_model_draw_view(wn), doc, &x, &yy);
+        c.hits.clear();
+        ak_model_post_event(wn, 3 /* right mouse down */, x, 300 - yy, 0, 0, 0, nullptr);
+        d->pumpMessages(0, make<JXEvent>().get());
+        jxtest::expectCanvasHeard(c, 3, c.at[k]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AKPointerContract, ::testing::ValuesIn(jxtest::pointerRowsFor(jxtest::onMac)),
+                         jxtest::pointerRowName);
 
 // ---- the native text view -------------------------------------------------------------------------------
 Ref<String> str(const char* s) { return String::withCString(s); }

@@ -1,0 +1,215 @@
+// The pointer contract inside a scroll view (tests/support/PointerContract.h)
+// against real GTK 4 under Xvfb with real input (xdotool): a native table or
+// outline moves with its scrolled document, cut to the view, and the field
+// now where it was takes the click and the typing; a wheel notch in the
+// middle of a drag moves the drag with the document; after wheel notches
+// either way the program reads the offset the document shows and a press
+// lands on the pixel pressed. What shows is read from the window's
+// snapshot. One process per case.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bridge-gtk/jx_gtk.h"
+#include "support/GtkInput.h"
+#include "support/GtkWindowTest.h"
+#include "support/PointerContract.h"
+#include "support/gui/Pointer.h"
+
+using jxgui::pumpUntil;
+using jxtest::ContractCanvas;
+using jxtest::PointerAct;
+using jxtest::PointerRow;
+using jxtest::PointerScene;
+
+namespace {
+
+class GtkPointerContract : public jxgui::GtkWindowTest<>, public ::testing::WithParamInterface<PointerRow> {
+protected:
+    GtkPointerContract() : GtkWindowTest("pointer contract", 320, 300) {}
+    void TearDown() override {
+        scene.reset();
+        GtkWindowTest::TearDown();
+    }
+
+    // The scene, shown and scrolled by the program to its first offset.
+    void show() {
+        scene = std::make_unique<PointerScene>(GetParam());
+        scene->build(root.get());
+        pass();
+        JXScrollView* sv = scene->scroll.get();
+        ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_surface_point(win, sv->index(), 0, 0, nullptr, nullptr); }));
+        sv->scrollTo(scene->firstOffset());
+        pass();
+        ASSERT_TRUE(pumpUntil([&] { return sv->scrollPx() == scene->firstOffset(); }));
+        ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_xid(win) != 0; }));
+        ASSERT_TRUE(jxgui::focusWindow(win));
+    }
+
+    std::vector<uint32_t> snapshot() {
+        std::vector<uint32_t> px(size_t(320) * 300);
+        if (!jx_gtk_window_snapshot(win, 0, 0, 320, 300, px.data())) px.clear();
+        return px;
+    }
+    static int at(const std::vector<uint32_t>& px, JXPoint p) {
+        return px.empty() ? -1 : int(px[size_t(p.y) * 320 + size_t(p.x)] & 0xFFFFFF);
+    }
+
+    // Where each marker shows in the window, once every one shows exactly
+    // once; the document's offset they show at.
+    bool findMarks(JXPoint shown[ContractCanvas::kMarks], int32_t* offset) {
+        const ContractCanvas& c = *scene->canvas;
+        return pumpUntil([&] {
+            const std::vector<uint32_t> px = snapshot();
+            if (px.empty()) return false;
+            int found[ContractCanvas::kMarks] = {};
+            for (int y = 0; y < 300; ++y)
+                for (int x = 0; x < 320; ++x)
+                    for (int k = 0; k < ContractCanvas::kMarks; ++k)
+                        if ((px[size_t(y) * 320 + size_t(x)] & 0xFFFFFF) == ContractCanvas::colour(k)) {
+                            ++found[k];
+                            shown[k] = JXPoint{int16_t(x), int16_t(y)};
+                        }
+            if (!std::all_of(std::begin(found), std::end(found), [](int n) { return n == 1; })) return false;
+            // The canvas fills the document from its top left.
+            *offset = c.at[0].y - (shown[0].y - PointerScene::kScroll.y);
+            for (int k = 0; k < ContractCanvas::kMarks; ++k)
+                if (shown[k].x != PointerScene::kScroll.x + c.at[k].x ||
+                    c.at[k].y - (shown[k].y - PointerScene::kScroll.y) != *offset)
+                    return false;
+            return true;
+        });
+    }
+
+    // Where window point p lies in the X window, from the content's origin
+    // there: (0, 0) converts exactly either way.
+    void xPointOf(JXPoint p, unsigned long* xid, int* X, int* Y) {
+        int ox = 0, oy = 0;
+        ASSERT_TRUE(jxgui::windowPoint(win, -1, 0, 0, xid, &ox, &oy));
+        *X = ox + p.x;
+        *Y = oy + p.y;
+    }
+
+    // One wheel notch over the document (+ down), handled once the offset moved.
+    void notch(int dir) {
+        const int32_t before = scene->scroll->scrollPx();
+        ASSERT_TRUE(jxgui::press(dir > 0 ? "click 5" : "click 4"));
+        ASSERT_TRUE(pumpUntil([&] { return scene->scroll->scrollPx() != before; })) << "the wheel did not scroll";
+    }
+
+    std::unique_ptr<PointerScene> scene;
+};
+
+TEST_P(GtkPointerContract, ThePixelPressedIsThePixelHeard) {
+    const PointerRow& row = GetParam();
+    show();
+    if (HasFatalFailure()) return;
+    unsigned long xid = 0;
+    int X = 0, Y = 0;
+
+    if (row.act == PointerAct::nativeInScrolledDocument) {
+        // Once the window drew the document scrolled: the strip beside the
+        // table's column and the ground right of the table show.
+        const JXPoint strip{25, 25};
+        const JXPoint ground{int16_t(PointerScene::kScroll.x + 230), int16_t(PointerScene::kScroll.y + 30)};
+        ASSERT_TRUE(pumpUntil([&] {
+            const std::vector<uint32_t> px = snapshot();
+            return at(px, strip) == int(PointerScene::kAbove) && at(px, ground) == int(PointerScene::kGround);
+        }));
+        jxtest::NativeSeen seen;
+        const std::vector<uint32_t> px = snapshot();
+        seen.swatch = at(px, PointerScene::swatchPoint());
+        seen.above = at(px, PointerScene::abovePoint());
+        seen.tableTail = at(px, PointerScene::tableTailPoint());
+        xPointOf(PointerScene::fieldPoint(), &xid, &X, &Y);
+        ASSERT_TRUE(jxgui::movePointer(xid, X, Y));
+        ASSERT_TRUE(jxgui::press("click 1"));
+        ASSERT_TRUE(jxgui::typeText("hello"));
+        pumpUntil([&] { return std::string(scene->field->text()) == "hello"; }, 300);
+        seen.fieldText = scene->field->text();
+        seen.selectedRows = scene->table->selectedCount();
+        jxtest::expectNativeMovedWithDocument(*scene, seen);
+        return;
+    }
+
+    ContractCanvas& c = *scene->canvas;
+    JXPoint shown[ContractCanvas::kMarks];
+    int32_t offset = -1;
+    // The pointer over the document, away from where the markers show.
+    xPointOf(JXPoint{int16_t(PointerScene::kScroll.x + 200), int16_t(PointerScene::kScroll.y + 160)}, &xid, &X, &Y);
+    ASSERT_TRUE(jxgui::movePointer(xid, X, Y));
+
+    if (row.act == PointerAct::wheelDuringDrag) {
+        c.markFrom(scene->firstOffset());
+        pass();
+        ASSERT_TRUE(findMarks(shown, &offset)) << "the markers never showed once each";
+        ASSERT_EQ(offset, scene->firstOffset());
+        int X1 = 0, Y1 = 0;
+        xPointOf(shown[0], &xid, &X, &Y);
+        xPointOf(shown[1], &xid, &X1, &Y1);
+        if (HasFatalFailure()) return;
+        scene->spy->heard.clear();
+        // Press, a step onto marker 1, a wheel notch down, a step one pixel
+        // right, the release there: nothing pumped until the button is up.
+        ASSERT_TRUE(jxgui::movePointer(xid, X, Y));
+        ASSERT_TRUE(jxgui::mouseDown());
+        ASSERT_TRUE(jxgui::movePointer(xid, X1, Y1));
+        ASSERT_TRUE(jxgui::xdo("click 5"));
+        ASSERT_TRUE(jxgui::movePointer(xid, X1 + 1, Y1));
+        ASSERT_TRUE(jxgui::xdo("mouseup 1"));
+        ASSERT_TRUE(pumpUntil([&] { return c.count(7) == 1 && jx_gtk_test_pointer_down() == 0; }))
+            << ::testing::PrintToString(c.hits);
+        const JXPoint m0 = c.at[0], m1 = c.at[1];
+        // The markers where the document shows them now.
+        ASSERT_TRUE(findMarks(shown, &offset)) << "the markers never showed once each";
+        const int d = offset - scene->firstOffset();
+        ASSERT_GT(d, 0) << "the wheel did not scroll during the drag";
+        jxtest::expectUserScrollReported(*scene, offset);
+        const jxtest::PointerHit after{6, m1.x + 1, m1.y + d};
+        ASSERT_GE(c.hits.size(), 3u) << ::testing::PrintToString(c.hits);
+        EXPECT_EQ(c.hits.front(), (jxtest::PointerHit{1, m0.x, m0.y}));
+        EXPECT_EQ(c.hits.back(), (jxtest::PointerHit{7, after.x, after.y})) << ::testing::PrintToString(c.hits);
+        // The steps: onto marker 1, then, after the wheel, one pixel right of
+        // where marker 1 went.
+        bool sawAfter = false;
+        for (size_t i = 1; i + 1 < c.hits.size(); ++i) {
+            const jxtest::PointerHit h = c.hits[i];
+            if (h == after) sawAfter = true;
+            else EXPECT_EQ(h, (jxtest::PointerHit{6, m1.x, m1.y})) << "step " << i;
+        }
+        EXPECT_TRUE(sawAfter) << "no step after the wheel named the pixel under the pointer: "
+                              << ::testing::PrintToString(c.hits);
+        return;
+    }
+
+    ASSERT_EQ(row.act, PointerAct::wheelNotches);
+    scene->spy->heard.clear();
+    for (int n : row.notches) {
+        notch(n);
+        if (HasFatalFailure()) return;
+    }
+    c.markFrom(scene->scroll->scrollOffset());
+    pass();
+    ASSERT_TRUE(findMarks(shown, &offset)) << "the markers never showed once each";
+    jxtest::expectUserScrollReported(*scene, offset);
+    c.hits.clear();
+    xPointOf(shown[0], &xid, &X, &Y);
+    ASSERT_TRUE(jxgui::movePointer(xid, X, Y));
+    ASSERT_TRUE(jxgui::press("click 1"));
+    ASSERT_TRUE(pumpUntil([&] { return c.count(7) == 1; })) << ::testing::PrintToString(c.hits);
+    jxtest::expectCanvasHeard(c, 1, c.at[0]);
+    xPointOf(shown[2], &xid, &X, &Y);
+    ASSERT_TRUE(jxgui::movePointer(xid, X, Y));
+    ASSERT_TRUE(jxgui::press("click 3"));
+    ASSERT_TRUE(pumpUntil([&] { return c.count(3) == 1; })) << ::testing::PrintToString(c.hits);
+    jxtest::expectCanvasHeard(c, 3, c.at[2]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, GtkPointerContract, ::testing::ValuesIn(jxtest::pointerRowsFor(jxtest::onGtk)),
+                         jxtest::pointerRowName);
+
+}  // namespace

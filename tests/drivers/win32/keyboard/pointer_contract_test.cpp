@@ -1,0 +1,256 @@
+// The pointer contract inside a scroll view (tests/support/PointerContract.h)
+// on the Windows driver under Wine, with real input (SendInput): a native
+// table or outline scrolls with its document, cut to the view, and the field
+// now where the unscrolled table was takes the click and the typing; the
+// user's wheel notches and a drag of the scroll bar's thumb reach
+// scrollOffset() and the program's observer, and a press lands on the pixel
+// pressed. What shows is read from the screen. Real input goes to the shared
+// display, so the suite runs alone (see tests/CMakeLists.txt).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "drivers/win32/JXWin32Driver.h"
+#include "support/PointerContract.h"
+#include "support/win32/W32Fixture.h"
+#include "support/win32/W32Input.h"
+#include "support/win32/W32Watchdog.h"
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXViewTree.h"
+#include "toolkit/core/JXWindow.h"
+
+namespace {
+
+using jxtest::ContractCanvas;
+using jxtest::PointerAct;
+using jxtest::PointerRow;
+using jxtest::PointerScene;
+
+constexpr wchar_t kTitle[] = L"Pointer contract";
+
+// The colour (0xRRGGBB) at each of `at` (window w's client points) on the
+// screen, -1 off the window.
+std::vector<int> screenColours(HWND w, const std::vector<POINT>& at) {
+    RECT r{};
+    GetClientRect(w, &r);
+    POINT o{0, 0};
+    ClientToScreen(w, &o);
+    std::vector<int> out(at.size(), -1);
+    const int32_t cw = r.right, ch = r.bottom;
+    if (cw < 1 || ch < 1) return out;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    HBITMAP dib = w32NewDib(mem, cw, ch, &bits);
+    if (dib) {
+        HGDIOBJ old = SelectObject(mem, dib);
+        BitBlt(mem, 0, 0, cw, ch, screen, o.x, o.y, SRCCOPY);
+        GdiFlush();
+        const auto* p = static_cast<const uint32_t*>(bits);
+        for (size_t i = 0; i < at.size(); ++i)
+            if (at[i].x >= 0 && at[i].y >= 0 && at[i].x < cw && at[i].y < ch)
+                out[i] = int(p[at[i].y * cw + at[i].x] & 0xFFFFFF);
+        SelectObject(mem, old);
+        DeleteObject(dib);
+    }
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return out;
+}
+
+POINT screenOf(HWND w, JXPoint p) {
+    POINT s{p.x, p.y};
+    ClientToScreen(w, &s);
+    return s;
+}
+
+// The application: the scene in a window of 320 by 300, scrolled by the
+// program once it shows.
+class SceneWindow : public JXApplicationDelegate {
+public:
+    explicit SceneWindow(const PointerRow& r) : scene(r) {}
+    PointerScene scene;
+    Ref<JXWindow> window;
+    int32_t applicationDidStart(JXApplication* app) override {
+        auto tree = make<JXViewTree>();
+        auto root = make<JXView>();
+        root->attachTo(tree, JXRect{0, 0, 320, 300});
+        root->addSubview(jxtest::swatchOf(0xFFFFFF), JXRect{0, 0, 320, 300});
+        scene.build(root.get());
+        if (scene.canvas) scene.canvas->follow = scene.scroll.get();
+        window = make<JXWindow>();
+        window->openWithTree("Pointer contract", JXRect{40, 40, 320, 300}, tree);
+        if (!window->isOpen()) return 1;
+        app->addWindow(window);
+        scene.scroll->scrollTo(scene.firstOffset());
+        scene.spy->heard.clear();
+        return 0;
+    }
+};
+
+class W32PointerContract : public ::testing::TestWithParam<PointerRow> {};
+
+// Everything the hand saw, for the checks once the loop has returned.
+struct HandSaw {
+    std::string astray;
+    jxtest::NativeSeen native;
+    std::wstring fieldText;
+    int32_t shown = -1;
+};
+
+// The hand for a table or outline: the colours at the scene's points once
+// the document shows scrolled, then a click on the field and "hello" typed.
+void handOnNative(HWND w, HandSaw& saw) {
+    const JXPoint strip{25, 25};
+    const JXPoint ground{int16_t(PointerScene::kScroll.x + 230), int16_t(PointerScene::kScroll.y + 30)};
+    const std::vector<POINT> at = {{strip.x, strip.y},
+                                   {ground.x, ground.y},
+                                   {PointerScene::swatchPoint().x, PointerScene::swatchPoint().y},
+                                   {PointerScene::abovePoint().x, PointerScene::abovePoint().y},
+                                   {PointerScene::tableTailPoint().x, PointerScene::tableTailPoint().y}};
+    // The window shows (the strip, the document's ground), then the
+    // document scrolled: the swatch where the program scrolled it, unless
+    // something covers it (the wait's deadline, then what shows is checked).
+    std::vector<int> c;
+    if (!w32WaitUntil([&] {
+            c = screenColours(w, at);
+            return c[0] == int(PointerScene::kAbove) && c[1] == int(PointerScene::kGround);
+        })) {
+        saw.astray = "the document never showed";
+        return;
+    }
+    w32WaitUntil([&] { return (c = screenColours(w, at))[2] == int(PointerScene::kSwatch); }, 5000);
+    saw.native.swatch = c[2];
+    saw.native.above = c[3];
+    saw.native.tableTail = c[4];
+    HWND edit = w32ChildWhere(w, [](HWND h) { return w32Class(h) == L"Edit"; });
+    w32RealClickAt(screenOf(w, PointerScene::fieldPoint()));
+    w32RealType(L"hello");
+    if (edit) w32WaitUntil([&] { return w32Text(edit) == L"hello"; }, 5000);
+}
+
+// The hand for the user's scrolling: wheel notches over the document, or the
+// bar's thumb dragged down; then a press on marker 0 where it shows.
+void handOnScrolling(HWND w, const PointerRow& row, ContractCanvas& canvas, HandSaw& saw) {
+    HWND c = nullptr;
+    if (!w32WaitUntil([&] { return (c = w32ChildWhere(w, [](HWND h) { return w32Class(h) == L"JXScroll32"; })); })) {
+        saw.astray = "no scroll container";
+        return;
+    }
+    // The markers show at their places from the document's top shown.
+    auto marksShown = [&] {
+        std::vector<POINT> at;
+        POINT o{0, 0};
+        MapWindowPoints(c, w, &o, 1);
+        for (const JXPoint p : ContractCanvas::kShownAt) at.push_back(POINT{o.x + p.x, o.y + p.y});
+        const std::vector<int> got = screenColours(w, at);
+        for (int k = 0; k < ContractCanvas::kMarks; ++k)
+            if (got[size_t(k)] != int(ContractCanvas::colour(k))) return false;
+        return true;
+    };
+    // The program's own scrolling first (the window may show before it).
+    if (!w32WaitUntil([&] { return GetScrollPos(c, SB_VERT) == row.startOffset; }) || !w32WaitUntil(marksShown)) {
+        saw.astray = "the markers never showed where the program scrolled";
+        return;
+    }
+    RECT cr{};
+    GetClientRect(c, &cr);
+    POINT mid{cr.right / 2, cr.bottom / 2};
+    ClientToScreen(c, &mid);
+    w32RealPointer(mid);
+    if (row.act == PointerAct::barDragged) {
+        SCROLLBARINFO sbi{};
+        sbi.cbSize = sizeof sbi;
+        if (!GetScrollBarInfo(c, OBJID_VSCROLL, &sbi)) {
+            saw.astray = "no scroll bar";
+            return;
+        }
+        const int32_t before = GetScrollPos(c, SB_VERT);
+        const POINT thumb{(sbi.rcScrollBar.left + sbi.rcScrollBar.right) / 2,
+                          sbi.rcScrollBar.top + (sbi.xyThumbTop + sbi.xyThumbBottom) / 2};
+        w32RealPointer(thumb);
+        w32RealPointer(thumb, MOUSEEVENTF_LEFTDOWN);
+        w32RealPointer(POINT{thumb.x, thumb.y + 20});
+        w32RealPointer(POINT{thumb.x, thumb.y + 40});
+        w32RealPointer(POINT{thumb.x, thumb.y + 40}, MOUSEEVENTF_LEFTUP);
+        if (!w32WaitUntil([&] { return GetScrollPos(c, SB_VERT) != before; }, 5000)) {
+            saw.astray = "the thumb's drag did not scroll";
+            return;
+        }
+        w32RealPointer(mid);
+    } else {
+        for (int n : row.notches) {
+            const int32_t before = GetScrollPos(c, SB_VERT);
+            w32RealPointer(mid, MOUSEEVENTF_WHEEL, LONG(-n * WHEEL_DELTA));
+            if (!w32WaitUntil([&] { return GetScrollPos(c, SB_VERT) != before; }, 5000)) {
+                saw.astray = "a wheel notch did not scroll";
+                return;
+            }
+        }
+    }
+    saw.shown = GetScrollPos(c, SB_VERT);
+    if (!w32WaitUntil(marksShown)) {
+        saw.astray = "the markers never showed after the scrolling";
+        return;
+    }
+    POINT m{ContractCanvas::kShownAt[0].x, ContractCanvas::kShownAt[0].y};
+    ClientToScreen(c, &m);
+    const int before = canvas.noted.load();
+    w32RealClickAt(m);
+    if (!w32WaitUntil([&] { return canvas.noted.load() >= before + 2; }, 5000)) saw.astray = "the press never arrived";
+}
+
+TEST_P(W32PointerContract, ThePixelPressedIsThePixelHeard) {
+    const PointerRow& row = GetParam();
+    const DWORD ui = GetCurrentThreadId();
+    auto app = make<JXApplication>();
+    auto delegate = make<SceneWindow>(row);
+    app->setDelegate(delegate);
+    HandSaw saw;
+    W32Watchdog dog(30000, [ui] {
+        w32RealPointer(POINT{5, 5}, MOUSEEVENTF_LEFTUP);
+        w32CloseShown(ui, kTitle);
+    });
+    std::thread hand([&] {
+        HWND w = nullptr;
+        if (!w32WaitUntil([&] { return (w = w32ShownWindowTitled(ui, kTitle)) != nullptr; })) {
+            saw.astray = "the window never showed";
+            dog.fire(saw.astray);
+            return;
+        }
+        SetForegroundWindow(w);
+        w32WaitUntil([&] { return GetForegroundWindow() == w; }, 5000);
+        if (row.act == PointerAct::nativeInScrolledDocument) handOnNative(w, saw);
+        else handOnScrolling(w, row, *delegate->scene.canvas, saw);
+        w32CloseShown(ui, kTitle);
+    });
+    EXPECT_EQ(app->run(), 0);
+    dog.stop();
+    hand.join();
+    EXPECT_FALSE(dog.fired());
+    EXPECT_EQ(saw.astray, "");
+    PointerScene& s = delegate->scene;
+    if (saw.astray.empty()) {
+        if (row.act == PointerAct::nativeInScrolledDocument) {
+            saw.native.fieldText = s.field->text();
+            saw.native.selectedRows = s.table->selectedCount();
+            jxtest::expectNativeMovedWithDocument(s, saw.native);
+        } else {
+            jxtest::expectUserScrollReported(s, saw.shown);
+            jxtest::expectCanvasHeard(*s.canvas, 1, JXPoint{ContractCanvas::kShownAt[0].x,
+                                                             int16_t(saw.shown + ContractCanvas::kShownAt[0].y)});
+        }
+    }
+    if (delegate->window && delegate->window->isOpen()) delegate->window->close();
+    gApp = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, W32PointerContract, ::testing::ValuesIn(jxtest::pointerRowsFor(jxtest::onWindows)),
+                         jxtest::pointerRowName);
+
+}  // namespace

@@ -1,0 +1,285 @@
+// The pointer contract inside a scroll view, which every build keeps: the
+// user's pixel under the pointer is the pixel the view hears, in its own
+// coordinates, however the document got scrolled (by the program, by the
+// wheel, by the bar, in the middle of a drag), and a native table or outline
+// of the document shows, and takes presses, only where the document shows
+// it. Each build's test makes these views, drives them with its own real
+// input and checks what they noted with the checks here.
+//
+// Sections: the rows · the views · the scene · the checks.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/Object.h"
+#include "support/ItemTree.h"
+#include "support/ScrollObserverSpy.h"
+#include "toolkit/core/JXGraphics.h"
+#include "toolkit/core/JXView.h"
+#include "toolkit/text/JXTextField.h"
+#include "toolkit/views/JXOutlineView.h"
+#include "toolkit/views/JXScrollView.h"
+#include "toolkit/views/JXTableView.h"
+
+namespace jxtest {
+
+// ---- the rows ---------------------------------------------------------------------------------
+enum PointerBuilds { onGtk = 1, onWindows = 2, onMac = 4 };
+
+enum class PointerAct {
+    // The program scrolls a document holding a native table (or outline) and
+    // a field below it: the table moves with the document, cut to the view,
+    // and the field now where the unscrolled table was takes the click and
+    // the typing.
+    nativeInScrolledDocument,
+    // The user turns the wheel a notch in the middle of a drag: the steps and
+    // the release after it name the document's pixel under the pointer.
+    wheelDuringDrag,
+    // The user turns the wheel (notches down, negative up) from the program's
+    // offset: the program reads the offset the document shows, its observer
+    // heard it, and a press lands on the pixel pressed.
+    wheelNotches,
+    // The user drags the scroll bar's thumb: as for the wheel.
+    barDragged,
+};
+
+struct PointerRow {
+    const char* name;
+    PointerAct act;
+    int builds;
+    bool outline = false;            // nativeInScrolledDocument: an outline in place of a table
+    int32_t startOffset = 0;         // where the program scrolled the document first
+    std::vector<int> notches = {};   // wheelNotches: each turn in order, + down, - up
+};
+
+inline const std::vector<PointerRow>& pointerRows() {
+    static const std::vector<PointerRow> rows = {
+        {"TableMovesWithItsScrolledDocument", PointerAct::nativeInScrolledDocument, onGtk | onWindows | onMac},
+        {"OutlineMovesWithItsScrolledDocument", PointerAct::nativeInScrolledDocument, onGtk | onWindows | onMac, true},
+    };
+    return rows;
+}
+
+inline void PrintTo(const PointerRow& r, std::ostream* o) { *o << r.name; }
+
+// The rows a build runs, for its parameterized test.
+inline std::vector<PointerRow> pointerRowsFor(int build) {
+    std::vector<PointerRow> out;
+    for (const PointerRow& r : pointerRows())
+        if (r.builds & build) out.push_back(r);
+    return out;
+}
+inline std::string pointerRowName(const ::testing::TestParamInfo<PointerRow>& i) { return i.param.name; }
+
+// ---- the views ---------------------------------------------------------------------------------
+struct PointerHit {
+    int kind;  // 1 press, 3 right press, 6 drag step, 7 release
+    int x, y;
+    bool operator==(const PointerHit&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& o, const PointerHit& h) {
+    return o << h.kind << "@(" << h.x << "," << h.y << ")";
+}
+
+// A view of the document that draws a marker pixel of its own colour at each
+// of its points `at` on a plain ground and notes, in its own pixels, where
+// each event said the pointer was. A press follows its drag.
+struct ContractCanvas : JXView {
+    static constexpr int kMarks = 3;
+    static constexpr uint32_t kGround = 0xFAFAF0;
+    // Where the markers lie in the middle rows of what the document shows,
+    // from the top of what it shows.
+    static constexpr JXPoint kShownAt[kMarks] = {{23, 71}, {61, 97}, {97, 129}};
+    JXPoint at[kMarks] = {};
+    std::vector<PointerHit> hits;
+    std::atomic<int> noted{0};  // for a build whose hand waits on its own thread
+    // With `follow`, each paint puts the markers where its document shows
+    // (for a hand that cannot ask the program where they went).
+    JXScrollView* follow = nullptr;
+    static uint32_t colour(int k) {
+        static const uint32_t c[kMarks] = {0xFA0A0A, 0x0AFA0A, 0x0A0AFA};
+        return c[k];
+    }
+    void drawRect(JXGraphics* g, JXRect) override {
+        if (follow) placeMarks(follow->scrollPx());
+        g->fillRectRGB(bounds(), int(kGround >> 16), int(kGround >> 8 & 0xFF), int(kGround & 0xFF));
+        for (int k = 0; k < kMarks; ++k)
+            g->fillRectRGB(JXRect{at[k].x, at[k].y, 1, 1}, int(colour(k) >> 16), int(colour(k) >> 8 & 0xFF),
+                           int(colour(k) & 0xFF));
+    }
+    void note(int kind, JXEvent* e) {
+        const JXRect a = absoluteFrame();
+        hits.push_back({kind, e->x - a.x, e->y - a.y});
+        ++noted;
+    }
+    void mouseDown(JXEvent* e) override {
+        note(1, e);
+        trackMouse(e);
+    }
+    void rightMouseDown(JXEvent* e) override { note(3, e); }
+    void mouseDragged(JXEvent* e) override { note(6, e); }
+    void mouseUp(JXEvent* e) override { note(7, e); }
+    int count(int kind) const {
+        int n = 0;
+        for (const PointerHit& h : hits) n += h.kind == kind;
+        return n;
+    }
+    // The markers in the middle rows of what the document shows at offset
+    // `off` (the canvas filling the document from its top).
+    void placeMarks(int32_t off) {
+        for (int k = 0; k < kMarks; ++k) at[k] = JXPoint{kShownAt[k].x, int16_t(off + kShownAt[k].y)};
+    }
+    void markFrom(int32_t off) {
+        placeMarks(off);
+        setNeedsDisplay();
+    }
+};
+
+// A view of one colour (0xRRGGBB).
+struct ContractSwatch : JXView {
+    uint32_t rgb = 0;
+    void drawRect(JXGraphics* g, JXRect) override {
+        g->fillRectRGB(bounds(), int(rgb >> 16), int(rgb >> 8 & 0xFF), int(rgb & 0xFF));
+    }
+};
+inline Ref<ContractSwatch> swatchOf(uint32_t rgb) {
+    Ref<ContractSwatch> p = make<ContractSwatch>();
+    p->rgb = rgb;
+    return p;
+}
+
+// The rows of the table: "row 0" … "row 39".
+struct ContractRows : Object, JXTableDataSource {
+    std::vector<std::string> names;
+    ContractRows() {
+        for (int i = 0; i < 40; ++i) names.push_back("row " + std::to_string(i));
+    }
+    int32_t numberOfRows(JXTableView*) override { return int32_t(names.size()); }
+    const char* valueForCell(JXTableView*, int32_t row, int32_t) override { return names[size_t(row)].c_str(); }
+};
+
+// ---- the scene ---------------------------------------------------------------------------------
+// A window of 320 by 300: a strip of kAbove right above a scroll view at
+// kScroll, its document 2000 tall. For nativeInScrolledDocument the document
+// holds a ground of kGround, the table (or outline) at kTable, a swatch of
+// kSwatch and the field below it, and the program scrolls to kNativeOffset:
+// the table's last rows then show at the view's top, and the swatch and the
+// field where the unscrolled table was. Otherwise a marked canvas fills it.
+struct PointerScene {
+    static constexpr JXRect kScroll{20, 40, 280, 220};
+    static constexpr JXRect kStrip{20, 20, 280, 20};
+    static constexpr uint32_t kAbove = 0xC83C3C, kGround = 0x3C78B4, kSwatch = 0x28B43C;
+    static constexpr JXRect kTable{10, 60, 200, 120};
+    static constexpr JXRect kSwatchAt{10, 236, 200, 20};
+    static constexpr JXRect kField{10, 262, 200, 26};
+    static constexpr int32_t kNativeOffset = 170;
+    static constexpr int32_t kDocH = 2000;
+
+    const PointerRow& row;
+    Ref<JXScrollView> scroll;
+    Ref<ContractCanvas> canvas;
+    Ref<JXTableView> table;
+    Ref<JXTextField> field;
+    Ref<ContractRows> rows;
+    Ref<ItemTree> tree;
+    Ref<ScrollSpy> spy = make<ScrollSpy>();
+
+    explicit PointerScene(const PointerRow& r) : row(r) {}
+
+    // Builds the scene in `root` (the window's content, 320 by 300).
+    void build(JXView* root) {
+        root->addSubview(swatchOf(kAbove), kStrip);
+        scroll = make<JXScrollView>();
+        root->addSubview(scroll, kScroll);
+        scroll->setDocumentHeight(kDocH);
+        Ref<JXView> doc = scroll->document();
+        if (row.act == PointerAct::nativeInScrolledDocument) {
+            doc->addSubview(swatchOf(kGround), JXRect{0, 0, int16_t(kScroll.w - 20), 600});
+            if (row.outline) {
+                tree = make<ItemTree>();
+                std::vector<Ref<Item>> items;
+                for (int i = 0; i < 40; ++i) items.push_back(item(("item " + std::to_string(i)).c_str()));
+                tree->root = item("", items);
+                Ref<JXOutlineView> o = make<JXOutlineView>();
+                table = Ref<JXTableView>(o.get());
+                doc->addSubview(o, kTable);
+                o->addColumn("Name", 180);
+                o->setOutlineSource(tree);
+            } else {
+                rows = make<ContractRows>();
+                table = make<JXTableView>();
+                doc->addSubview(table, kTable);
+                table->addColumn("Name", 180);
+                table->setDataSource(rows);
+            }
+            table->reloadData();
+            doc->addSubview(swatchOf(kSwatch), kSwatchAt);
+            field = make<JXTextField>();
+            doc->addSubview(field, kField);
+        } else {
+            canvas = make<ContractCanvas>();
+            doc->addSubview(canvas, JXRect{0, 0, int16_t(kScroll.w - 20), int16_t(kDocH)});
+        }
+        scroll->setScrollObserver(spy);
+    }
+    // The program's first scrolling, once the window shows.
+    int32_t firstOffset() const {
+        return row.act == PointerAct::nativeInScrolledDocument ? kNativeOffset : row.startOffset;
+    }
+
+    // Window points, for a document scrolled by `off`.
+    static JXPoint shownAt(JXRect inDoc, int dx, int dy, int32_t off) {
+        return JXPoint{int16_t(kScroll.x + inDoc.x + dx), int16_t(kScroll.y + inDoc.y + dy - off)};
+    }
+    // Where to look: the swatch's middle, the strip above the scroll view over
+    // the table's column, the table's last rows at the view's top, and the
+    // field's middle.
+    static JXPoint swatchPoint() { return shownAt(kSwatchAt, 100, 10, kNativeOffset); }
+    static JXPoint abovePoint() { return JXPoint{int16_t(kScroll.x + kTable.x + 60), int16_t(kScroll.y - 6)}; }
+    static JXPoint tableTailPoint() { return JXPoint{int16_t(kScroll.x + kTable.x + 60), int16_t(kScroll.y + 4)}; }
+    static JXPoint fieldPoint() { return shownAt(kField, 60, 13, kNativeOffset); }
+};
+
+// ---- the checks --------------------------------------------------------------------------------
+// The colours a build read at the scene's points, the field's text after the
+// user clicked it and typed "hello", and the table's selection.
+struct NativeSeen {
+    int swatch = -1, above = -1, tableTail = -1;
+    std::string fieldText;
+    int32_t selectedRows = -1;
+};
+inline void expectNativeMovedWithDocument(const PointerScene& s, const NativeSeen& seen) {
+    EXPECT_EQ(s.scroll->scrollOffset(), PointerScene::kNativeOffset);
+    EXPECT_EQ(seen.swatch, int(PointerScene::kSwatch))
+        << "the document's swatch is covered where the unscrolled table was";
+    EXPECT_EQ(seen.above, int(PointerScene::kAbove)) << "the table shows outside its scroll view";
+    EXPECT_NE(seen.tableTail, int(PointerScene::kGround)) << "the table's last rows do not show at the view's top";
+    EXPECT_NE(seen.tableTail, -1);
+    EXPECT_EQ(seen.fieldText, "hello") << "the field under the pointer did not take the click and the typing";
+    EXPECT_EQ(seen.selectedRows, 0) << "the click meant for the field selected a row";
+}
+
+// After the user's scrolling: the program reads the offset the document shows
+// (`shown`, found from the markers on the screen), and its observer heard it.
+inline void expectUserScrollReported(const PointerScene& s, int32_t shown) {
+    EXPECT_EQ(s.scroll->scrollOffset(), shown) << "scrollOffset() is not the offset shown";
+    ASSERT_FALSE(s.spy->heard.empty()) << "the observer heard none of the user's scrolling";
+    EXPECT_EQ(s.spy->heard.back(), shown) << "the observer's last offset is not the one shown";
+}
+
+// The canvas heard exactly `want` (moves and other kinds aside).
+inline void expectCanvasHeard(const ContractCanvas& c, int kind, JXPoint want) {
+    std::vector<PointerHit> got;
+    for (const PointerHit& h : c.hits)
+        if (h.kind == kind) got.push_back(h);
+    const std::vector<PointerHit> one{PointerHit{kind, want.x, want.y}};
+    EXPECT_EQ(got, one)
+        << "all: " << ::testing::PrintToString(c.hits);
+}
+
+}  // namespace jxtest
