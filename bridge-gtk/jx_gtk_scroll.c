@@ -94,13 +94,19 @@ static void page_changed_cb(GtkAdjustment* adj, gpointer data) {
     if (r && r->area && record_at(r->win, r->node) == r) gtk_widget_queue_draw(r->area);
 }
 
+/* The offset the document shows at: the viewport places its child at the
+ * adjustment's value cut to a whole pixel (a wheel notch moves it by a
+ * fraction of the page), so a rounded value told the toolkit a pixel more
+ * than shown on about half the notches, and presses landed a pixel below. */
+static int shown_offset(GtkAdjustment* adj) { return (int)floor(gtk_adjustment_get_value(adj)); }
+
 /* The user scrolled (or GTK clamped the offset after a resize): the toolkit
  * reads the new offset. */
 static void value_changed_cb(GtkAdjustment* adj, gpointer data) {
     const JxgScroll* r = data;
     page_changed_cb(adj, data);
     if (gScrollMute || !g_scroll_changed || !r || record_at(r->win, r->node) != r) return;
-    g_scroll_changed(r->win, r->node, (int)(gtk_adjustment_get_value(adj) + 0.5));
+    g_scroll_changed(r->win, r->node, shown_offset(adj));
 }
 
 static int max_int(int a, int b) { return a > b ? a : b; }
@@ -249,7 +255,7 @@ void jx_gtk_scroll_set(int win, int node, int px) {
 int jx_gtk_scroll_get(int win, int node) {
     GtkScrolledWindow* sw = scrolled_at(win, node);
     if (!sw) return 0;
-    return (int)(gtk_adjustment_get_value(gtk_scrolled_window_get_vadjustment(sw)) + 0.5);
+    return shown_offset(gtk_scrolled_window_get_vadjustment(sw));
 }
 
 /* ---- documents' controls ------------------------------------------------------------------- */

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "drivers/win32/JXWin32Driver.h"
+#include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXViewTree.h"
 #include "toolkit/core/JXWindow.h"
 #include "toolkit/views/JXScrollView.h"
@@ -30,6 +31,17 @@ void moveTo(HWND hwnd, int32_t pos) {
     w32ScrollPlaceChildren(hwnd);
     w32ScrollReframe(hwnd);
     InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+// The user moved the container (its bar, the wheel over it): the scroll view
+// records the position the bar took, within its range, and tells its
+// observer, as when the program scrolls it.
+void userMovedTo(HWND hwnd, int32_t pos) {
+    moveTo(hwnd, pos);
+    Ref<JXScrollView> sv(scrollPeerOf(hwnd));
+    if (!sv) return;
+    sv->nativeDidScroll(GetScrollPos(hwnd, SB_VERT));
+    if (Ref<JXApplication> app = gApp) app->displayIfNeeded();
 }
 }  // namespace
 
@@ -217,12 +229,12 @@ LRESULT CALLBACK JXScroll32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
                 }
                 default: break;
             }
-            moveTo(hwnd, pos);
+            userMovedTo(hwnd, pos);
             return 0;
         }
         case WM_MOUSEWHEEL: {
             const int32_t delta = static_cast<int16_t>(HIWORD(wParam));
-            moveTo(hwnd, GetScrollPos(hwnd, SB_VERT) - (delta / 120) * 40);
+            userMovedTo(hwnd, GetScrollPos(hwnd, SB_VERT) - (delta / 120) * 40);
             return 0;
         }
         case WM_LBUTTONDOWN:

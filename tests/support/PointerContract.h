@@ -61,6 +61,12 @@ inline const std::vector<PointerRow>& pointerRows() {
     static const std::vector<PointerRow> rows = {
         {"TableMovesWithItsScrolledDocument", PointerAct::nativeInScrolledDocument, onGtk | onWindows | onMac},
         {"OutlineMovesWithItsScrolledDocument", PointerAct::nativeInScrolledDocument, onGtk | onWindows | onMac, true},
+        {"OneNotchDown", PointerAct::wheelNotches, onGtk | onWindows | onMac, false, 0, {1}},
+        {"OneNotchUp", PointerAct::wheelNotches, onGtk | onWindows | onMac, false, 237, {-1}},
+        {"ThreeNotchesDownOneUp", PointerAct::wheelNotches, onGtk | onWindows | onMac, false, 0, {1, 1, 1, -1}},
+        {"TwoNotchesUpThenTwoDown", PointerAct::wheelNotches, onGtk | onWindows | onMac, false, 400, {-1, -1, 1, 1}},
+        {"FiveNotchesUp", PointerAct::wheelNotches, onGtk | onWindows, false, 600, {-1, -1, -1, -1, -1}},
+        {"TheBarDragged", PointerAct::barDragged, onWindows | onMac},
     };
     return rows;
 }
