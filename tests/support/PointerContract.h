@@ -61,6 +61,7 @@ inline const std::vector<PointerRow>& pointerRows() {
     static const std::vector<PointerRow> rows = {
         {"TableMovesWithItsScrolledDocument", PointerAct::nativeInScrolledDocument, onGtk | onWindows | onMac},
         {"OutlineMovesWithItsScrolledDocument", PointerAct::nativeInScrolledDocument, onGtk | onWindows | onMac, true},
+        {"AWheelNotchDuringADragMovesTheDragWithTheDocument", PointerAct::wheelDuringDrag, onGtk, false, 120},
         {"OneNotchDown", PointerAct::wheelNotches, onGtk | onWindows | onMac, false, 0, {1}},
         {"OneNotchUp", PointerAct::wheelNotches, onGtk | onWindows | onMac, false, 237, {-1}},
         {"ThreeNotchesDownOneUp", PointerAct::wheelNotches, onGtk | onWindows | onMac, false, 0, {1, 1, 1, -1}},

@@ -516,6 +516,30 @@ extern "C" void jxRunPosted() {
 }
 
 // ---- mouse tracking -------------------------------------------------------------------------------
+namespace {
+// What the scroll views whose documents hold v add to a window point's y on
+// its way to v, as they are scrolled now.
+int32_t scrolledAbove(JXView* v) {
+    int32_t dy = 0;
+    for (JXView* p = v ? v->superview() : nullptr; p; p = p->superview()) {
+        const int32_t doc = p->hitScrollDoc();
+        if (doc < 0) continue;
+        // Only a view of the document scrolls: not the scroll view's bar.
+        for (JXView* c = v; c && c != p; c = c->superview())
+            if (c->isAttached() && c->index() == doc) {
+                dy += p->hitScrollOffset();
+                break;
+            }
+    }
+    return dy;
+}
+}  // namespace
+
+// The drivers add the press's shift (gJXDragDX, gJXDragDY: the offsets of
+// the scroll views the press went through) to each step. The user may scroll
+// one of them mid-drag (a wheel turn): each step, and the release, then
+// takes the offsets as they are now, so the view hears its own place of the
+// pixel under the pointer, not the one the document showed at the press.
 extern "C" void jxTrackMouse(JXView* view, JXEvent* press) {
     Ref<JXView> v(view);
     Ref<JXEvent> p(press);
@@ -528,15 +552,28 @@ extern "C" void jxTrackMouse(JXView* view, JXEvent* press) {
     drag->handle = p ? p->handle : 0;
     drag->x = int16_t(x);
     drag->y = int16_t(y);
+    const int32_t pressDY = gJXDragDY, scrolledAtPress = scrolledAbove(v);
+    // The window point under the pointer, before any scroll view's offset.
+    int32_t wx = x - gJXDragDX, wy = y - gJXDragDY;
+    auto follow = [&] {
+        // A view the program took out of its window keeps the press's shift.
+        if (v->superview()) gJXDragDY = pressDY + scrolledAbove(v) - scrolledAtPress;
+        x = wx + gJXDragDX;
+        y = wy + gJXDragDY;
+    };
     int32_t nx = x, ny = y;
     while (gDriver && gDriver->trackDragStep(&nx, &ny)) {
-        drag->x = int16_t(nx);
-        drag->y = int16_t(ny);
+        wx = nx - gJXDragDX;
+        wy = ny - gJXDragDY;
+        follow();
+        drag->x = int16_t(x);
+        drag->y = int16_t(y);
         v->mouseDragged(drag);
         if (gApp) gApp->displayIfNeeded();
-        x = nx;
-        y = ny;
+        nx = x;
+        ny = y;
     }
+    follow();
     drag->kind = JXEventMouseUp;
     drag->x = int16_t(x);
     drag->y = int16_t(y);
