@@ -474,6 +474,32 @@ unsigned long jx_gtk_test_alert_xid(void) {
     return 0;
 }
 
+int jx_gtk_test_alert_button(int i, char* title, int cap, int* x, int* y) {
+    const int k = gAlertsOpen - 1;
+    GtkWidget* d = k >= 0 && k < JXG_ALERT_DEPTH ? gOpenAlerts[k] : NULL;
+    GtkWidget* b = d && i >= 0 ? gtk_dialog_get_widget_for_response(GTK_DIALOG(d), i) : NULL;
+    if (!b || !gtk_widget_get_mapped(b) || gtk_widget_get_width(b) < 1) return 0;
+    if (title && cap > 0) {
+        /* The label as the user reads it: a doubled "_" shows as one. */
+        const char* l = GTK_IS_BUTTON(b) ? gtk_button_get_label(GTK_BUTTON(b)) : NULL;
+        GString* shown = g_string_new(NULL);
+        for (const char* p = l ? l : ""; *p; ++p) {
+            if (p[0] == '_' && p[1] == '_') ++p;
+            g_string_append_c(shown, *p);
+        }
+        g_strlcpy(title, shown->str, (gsize)cap);
+        g_string_free(shown, TRUE);
+    }
+    double wx = 0, wy = 0, tx = 0, ty = 0;
+    if (!gtk_widget_translate_coordinates(b, d, gtk_widget_get_width(b) / 2.0, gtk_widget_get_height(b) / 2.0, &wx,
+                                          &wy))
+        return 0;
+    gtk_native_get_surface_transform(GTK_NATIVE(d), &tx, &ty);
+    if (x) *x = (int)(wx + tx);
+    if (y) *y = (int)(wy + ty);
+    return 1;
+}
+
 int jx_gtk_test_alert_parent(int* modal) {
     const int i = gAlertsOpen - 1;
     GtkWidget* d = i >= 0 && i < JXG_ALERT_DEPTH ? gOpenAlerts[i] : NULL;

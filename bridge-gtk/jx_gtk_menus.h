@@ -89,6 +89,9 @@ JXG_API int jx_gtk_test_end_modals(void);
 JXG_API int jx_gtk_test_alert_text(char* message, int mcap, char* detail, int dcap);
 /* The innermost alert's X11 window once it is on screen, else 0. */
 JXG_API unsigned long jx_gtk_test_alert_xid(void);
+/* Button i (0-based, in the order added) of the innermost alert: its label as
+ * shown and its centre in the alert's X11 window; 0 while it is not on screen. */
+JXG_API int jx_gtk_test_alert_button(int i, char* title, int cap, int* x, int* y);
 /* The handle of the window the innermost alert is transient for (0: none, -1:
  * no alert open), and whether it is modal. */
 JXG_API int jx_gtk_test_alert_parent(int* modal);

@@ -278,10 +278,16 @@ static NSAlert* _ak_make_alert(int32_t icon, const char* lines, const char* butt
         [alert setInformativeText:_ak_text(rest)];
         free(rest);
     }
+    /* Escape answers the last button, whatever the titles: AppKit gives it
+     * to any button titled "Cancel" instead, which is taken back from all
+     * but the last. The first keeps Return, its one key, when it is the
+     * only button. */
     const int32_t n = jx_ak_part_count(buttons);
     for (int32_t i = 0; i < n; ++i) {
         char* title = jx_ak_part(buttons, i);
-        [alert addButtonWithTitle:_ak_text(title)];
+        NSButton* b = [alert addButtonWithTitle:_ak_text(title)];
+        if (i > 0 && i < n - 1 && strcmp(title, "Cancel") == 0) [b setKeyEquivalent:_ak_text("")];
+        if (i > 0 && i == n - 1) [b setKeyEquivalent:_ak_text("\033")];
         free(title);
     }
     return alert;

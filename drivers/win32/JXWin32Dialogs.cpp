@@ -337,13 +337,150 @@ std::string alertText(const char* lines) {
         if (c == '|') c = '\n';
     return s;
 }
+
+// More buttons than the message box holds: a box of the driver's own, a
+// dialog built in memory with one button per title, laid out once it knows
+// its font. Escape and the close box answer the last button, as they answer
+// the message box's last; Return presses the default.
+constexpr int kFirstButtonId = 100;
+struct OwnBox {
+    std::wstring text;
+    std::vector<std::wstring> titles;
+    int defaultIndex = 0;  // 0-based
+    bool error = false;
+};
+
+// Lays the box out in pixels: the icon, the text beside it, and the buttons
+// in one row under them, right-aligned, in the order the caller added them.
+void layOutOwnBox(HWND dlg, const OwnBox& box) {
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(dlg, WM_GETFONT, 0, 0));
+    HDC dc = GetDC(dlg);
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    RECT unit{0, 0, 4, 8};
+    MapDialogRect(dlg, &unit);  // one dialog unit in pixels: right / 4 across, bottom / 8 down
+    const int margin = MulDiv(7, unit.right, 4), gap = MulDiv(4, unit.right, 4);
+    const int buttonH = MulDiv(14, unit.bottom, 8), minButtonW = MulDiv(50, unit.right, 4);
+    const int icon = GetSystemMetrics(SM_CXICON);
+    RECT text{0, 0, MulDiv(220, unit.right, 4), 0};
+    DrawTextW(dc, box.text.empty() ? L" " : box.text.c_str(), -1, &text, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    std::vector<int> widths;
+    int row = 0;
+    for (const std::wstring& t : box.titles) {
+        SIZE sz{};
+        GetTextExtentPoint32W(dc, t.c_str(), int(t.size()), &sz);
+        widths.push_back(std::max(minButtonW, int(sz.cx) + 2 * margin));
+        row += widths.back();
+    }
+    row += gap * int(box.titles.size() - 1);
+    if (old) SelectObject(dc, old);
+    ReleaseDC(dlg, dc);
+
+    const int textX = margin + icon + margin;
+    const int topH = std::max(icon, int(text.bottom));
+    const int clientW = std::max(textX + int(text.right), row) + 2 * margin;
+    const int clientH = margin + topH + margin + buttonH + margin;
+    SetWindowPos(GetDlgItem(dlg, kFirstButtonId - 1), nullptr, margin, margin, icon, icon, SWP_NOZORDER);
+    SetWindowPos(GetDlgItem(dlg, kFirstButtonId - 2), nullptr, textX, margin + std::max(0, (icon - int(text.bottom)) / 2),
+                 text.right, text.bottom, SWP_NOZORDER);
+    int x = clientW - margin - row;
+    for (size_t k = 0; k < box.titles.size(); ++k) {
+        SetWindowPos(GetDlgItem(dlg, kFirstButtonId + int(k)), nullptr, x, clientH - margin - buttonH, widths[k], buttonH,
+                     SWP_NOZORDER);
+        x += widths[k] + gap;
+    }
+    // The whole box, centred over its owner (the screen without one).
+    RECT frame{0, 0, clientW, clientH};
+    AdjustWindowRectEx(&frame, DWORD(GetWindowLongPtrW(dlg, GWL_STYLE)), FALSE,
+                       DWORD(GetWindowLongPtrW(dlg, GWL_EXSTYLE)));
+    const int w = frame.right - frame.left, h = frame.bottom - frame.top;
+    RECT over{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (HWND owner = GetWindow(dlg, GW_OWNER)) GetWindowRect(owner, &over);
+    int left = (over.left + over.right - w) / 2, top = (over.top + over.bottom - h) / 2;
+    left = std::clamp(left, 0, std::max(0, GetSystemMetrics(SM_CXSCREEN) - w));
+    top = std::clamp(top, 0, std::max(0, GetSystemMetrics(SM_CYSCREEN) - h));
+    SetWindowPos(dlg, nullptr, left, top, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+INT_PTR CALLBACK ownBoxProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+    const auto* box = reinterpret_cast<const OwnBox*>(GetWindowLongPtrW(dlg, DWLP_USER));
+    switch (msg) {
+    case WM_INITDIALOG: {
+        box = reinterpret_cast<const OwnBox*>(lp);
+        SetWindowLongPtrW(dlg, DWLP_USER, lp);
+        SetWindowTextW(dlg, L"Alert");
+        SetDlgItemTextW(dlg, kFirstButtonId - 2, box->text.c_str());
+        SendDlgItemMessageW(dlg, kFirstButtonId - 1, STM_SETICON,
+                            WPARAM(LoadIconW(nullptr, box->error ? IDI_ERROR : IDI_INFORMATION)), 0);
+        for (size_t k = 0; k < box->titles.size(); ++k)
+            SetDlgItemTextW(dlg, kFirstButtonId + int(k), box->titles[k].c_str());
+        layOutOwnBox(dlg, *box);
+        const int def = kFirstButtonId + box->defaultIndex;
+        SendMessageW(dlg, DM_SETDEFID, WPARAM(def), 0);
+        SetFocus(GetDlgItem(dlg, def));
+        return FALSE;  // the focus is set
+    }
+    case WM_COMMAND: {
+        if (!box || HIWORD(wp) != BN_CLICKED) break;
+        const int id = LOWORD(wp), n = int(box->titles.size());
+        // Escape, the close box and the run's deadline come as IDCANCEL.
+        if (id == IDCANCEL) EndDialog(dlg, n);
+        else if (id >= kFirstButtonId && id < kFirstButtonId + n) EndDialog(dlg, id - kFirstButtonId + 1);
+        return TRUE;
+    }
+    case WM_CLOSE:
+        if (box) EndDialog(dlg, INT_PTR(box->titles.size()));
+        return TRUE;
+    default:
+        break;
+    }
+    return FALSE;
+}
+
+// The dialog template: the icon, the text and one button per title, placed
+// by layOutOwnBox. Titles and text are set at WM_INITDIALOG.
+std::vector<WORD> ownBoxTemplate(size_t buttons) {
+    std::vector<WORD> t;
+    auto align = [&] {
+        if (t.size() % 2) t.push_back(0);  // DWORD alignment of each item
+    };
+    auto dword = [&](DWORD v) {
+        t.push_back(LOWORD(v));
+        t.push_back(HIWORD(v));
+    };
+    auto str = [&](const wchar_t* s) {
+        for (; *s; ++s) t.push_back(WORD(*s));
+        t.push_back(0);
+    };
+    dword(DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU);
+    dword(0);                      // extended style
+    t.push_back(WORD(buttons + 2));  // items
+    for (int k = 0; k < 4; ++k) t.push_back(0);  // x, y, cx, cy: set at layout
+    t.push_back(0);                // no menu
+    t.push_back(0);                // the dialog class
+    t.push_back(0);                // title: set at WM_INITDIALOG
+    t.push_back(8);
+    str(L"MS Shell Dlg");
+    auto item = [&](DWORD style, int id, WORD cls) {
+        align();
+        dword(style | WS_CHILD | WS_VISIBLE);
+        dword(0);
+        for (int k = 0; k < 4; ++k) t.push_back(0);
+        t.push_back(WORD(id));
+        t.push_back(0xFFFF);
+        t.push_back(cls);
+        t.push_back(0);  // no text
+        t.push_back(0);  // no creation data
+    };
+    item(SS_ICON, kFirstButtonId - 1, 0x0082);
+    item(SS_LEFT | SS_NOPREFIX, kFirstButtonId - 2, 0x0082);
+    for (size_t k = 0; k < buttons; ++k) item(BS_PUSHBUTTON | WS_TABSTOP, kFirstButtonId + int(k), 0x0080);
+    return t;
+}
 }  // namespace
 
 int32_t JXWin32Driver::alertRun(int32_t icon, const char* lines, const char* buttons, int32_t defaultBtn) {
-    if (!jxDriverStarted(gW32Inst && gW32Gfx, "JXAlert.runModal", "it answers its cancel")) {
-        const int32_t cancel = jxAlertCancelAnswer(buttons);
-        return cancel < 3 ? cancel : 3;  // the box offers three buttons at most
-    }
+    if (!jxDriverStarted(gW32Inst && gW32Gfx, "JXAlert.runModal", "it answers its cancel"))
+        return jxAlertCancelAnswer(buttons);
     std::vector<std::wstring> titles;
     {
         const char* p = buttons ? buttons : "";
@@ -358,26 +495,34 @@ int32_t JXWin32Driver::alertRun(int32_t icon, const char* lines, const char* but
         }
     }
     const size_t count = titles.size();
+    const int32_t shown = int32_t(count);
+    // A default outside the buttons shown falls back to the first.
+    const int32_t def = defaultBtn >= 1 && defaultBtn <= shown ? defaultBtn : 1;
+    std::wstring text;
+    w32ToWide(alertText(lines).c_str(), &text, false);
+    if (count > 3) {
+        OwnBox box{text, titles, def - 1, icon >= 3};
+        const std::vector<WORD> tmpl = ownBoxTemplate(count);
+        ModalScope modal;
+        const INT_PTR r = DialogBoxIndirectParamW(gW32Inst, reinterpret_cast<const DLGTEMPLATE*>(tmpl.data()),
+                                                  modal.owner(), ownBoxProc, reinterpret_cast<LPARAM>(&box));
+        // A box that could not be made answers as one cancelled.
+        return r >= 1 && r <= shown ? int32_t(r) : shown;
+    }
     static const int okIds[] = {IDOK}, okCancelIds[] = {IDOK, IDCANCEL}, yncIds[] = {IDYES, IDNO, IDCANCEL};
     UINT type = MB_OK;
     const int* ids = okIds;
     if (count == 2) {
         type = MB_OKCANCEL;
         ids = okCancelIds;
-    } else if (count >= 3) {
+    } else if (count == 3) {
         type = MB_YESNOCANCEL;
         ids = yncIds;
-        titles.resize(3);  // buttons beyond the third are not offered
     }
     type |= icon < 3 ? MB_ICONINFORMATION : MB_ICONERROR;
-    const int32_t shown = int32_t(titles.size());
-    // A default outside the buttons shown falls back to the first.
-    const int32_t def = defaultBtn >= 1 && defaultBtn <= shown ? defaultBtn : 1;
     if (def == 2) type |= MB_DEFBUTTON2;
     if (def == 3) type |= MB_DEFBUTTON3;
 
-    std::wstring text;
-    w32ToWide(alertText(lines).c_str(), &text, false);
     gAlertTitles = &titles;
     gAlertIds = ids;
     gAlertDefault = ids[def - 1];

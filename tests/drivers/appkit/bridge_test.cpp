@@ -22,6 +22,7 @@
 
 #include "drivers/appkit/JXAppKitDriver.h"
 #include "drivers/appkit/jx_ak.h"
+#include "support/AlertAnswers.h"
 #include "support/JXNodeStoreConformance.h"
 #include "support/KeyWindowScene.h"
 #include "support/PanelOrAlert.h"
@@ -294,6 +295,34 @@ TEST_F(AppKitBridgeTest, IdleWaitAnswersCloseOnceQuitting) {
     jx_ak_post_quit();
     EXPECT_EQ(next(0)->kind, JXEventClose);
     EXPECT_EQ(next(10)->kind, JXEventClose);
+}
+
+// The shared cases of one to six buttons, as NSAlert answers them: a press
+// on each button answers it, Escape presses the button whose key equivalent
+// it is, which must be the last (NSAlert gives it to a "Cancel" button,
+// wherever that is). NSAlert's window has no close box, so the cases of a
+// closed box have no counterpart here; nor has Escape with one button, which
+// keeps Return, the first button's key (a button takes one key).
+TEST_F(AppKitBridgeTest, AlertsOfOneToSixButtonsAnswerWhatTheUserChose) {
+    start(false);
+    for (const jxtest::AlertAnswerCase& c : jxtest::alertAnswerCases()) {
+        if (c.act == jxtest::AlertAct::close) continue;
+        SCOPED_TRACE(c.name);
+        if (c.act == jxtest::AlertAct::escape) ak_model_alert_key("\033");
+        else ak_model_alert_press(c.button - 1);
+        Ref<JXAlert> a = make<JXAlert>();
+        a->addLine("Replace the files?");
+        for (const std::string& t : c.titles()) a->addButton(t.c_str());
+        const int32_t answer = a->runModal();
+        EXPECT_EQ(ak_model_alert_text(2), jxtest::alertTitleList(c.count));
+        if (c.act == jxtest::AlertAct::escape && c.count == 1) {
+            EXPECT_FALSE(ak_model_alert_key_pressed()) << "Escape took Return's place";
+            continue;
+        }
+        if (c.act == jxtest::AlertAct::escape) EXPECT_TRUE(ak_model_alert_key_pressed()) << "Escape pressed no button";
+        EXPECT_EQ(answer, c.answer);
+    }
+    ak_model_alert_press(0);
 }
 
 // Modal sessions nest: each end undoes exactly what its begin did,

@@ -13,8 +13,11 @@
 #include "bridge-gtk/jx_gtk.h"
 #include "bridge-gtk/jx_gtk_menus.h"
 #include "drivers/gtk/JXGtkDriver.h"
+#include "support/AlertAnswers.h"
 #include "support/GtkInput.h"
+#include "support/GtkWatchdog.h"
 #include "support/GtkWindowTest.h"
+#include "support/gui/Pointer.h"
 #include "toolkit/core/JXAlert.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXMenu.h"
@@ -321,6 +324,62 @@ TEST_F(GtkMenus, AlertAnswersItsCancelButtonWhateverTheIcon) {
         a->addButton("Cancel");
         jx_gtk_alert_auto(20, 0);
         EXPECT_EQ(a->runModal(), 2) << icon;
+    }
+}
+
+// The shared cases of one to six buttons, with real input: a click on each
+// button answers it, a real Escape or a close request (what a window
+// manager's close button sends) answers the last; every button shows its own
+// title. The input is given from the alert's own loop once it is on screen; a
+// lost one leaves the alert up, and the watchdog ends it so the case fails.
+struct AlertAct {
+    const jxtest::AlertAnswerCase* c = nullptr;
+    std::vector<std::string> shown;
+    bool given = false, lost = false;
+};
+int actOnAlert(void* p) {
+    auto* a = static_cast<AlertAct*>(p);
+    if (a->given) return 1;  // once; the case stops the timer
+    const unsigned long xid = jx_gtk_test_alert_xid();
+    if (!xid) return 1;  // not on screen yet
+    std::vector<std::string> shown;
+    for (int i = 0; i < a->c->count; ++i) {
+        char title[64] = {};
+        int x = 0, y = 0;
+        if (!jx_gtk_test_alert_button(i, title, sizeof title, &x, &y)) return 1;  // not laid out yet
+        shown.push_back(title);
+    }
+    a->shown = shown;
+    a->given = true;
+    if (a->c->act == jxtest::AlertAct::press) {
+        int x = 0, y = 0;
+        jx_gtk_test_alert_button(a->c->button - 1, nullptr, 0, &x, &y);
+        a->lost = !jxgui::movePointer(xid, x, y) || !jxgui::press("click 1");
+    } else if (a->c->act == jxtest::AlertAct::escape) {
+        a->lost = !jxgui::xdo("windowfocus --sync " + std::to_string(xid)) || !jxgui::pressKey("Escape");
+    } else {
+        a->lost = !jxgui::askToClose(xid);
+    }
+    return 1;
+}
+
+TEST_F(GtkMenus, AlertsOfOneToSixButtonsAnswerWhatTheUserChose) {
+    for (const jxtest::AlertAnswerCase& c : jxtest::alertAnswerCases()) {
+        SCOPED_TRACE(c.name);
+        AlertAct act;
+        act.c = &c;
+        jxgui::GtkWatchdog dog(20000);
+        const unsigned id = jx_gtk_test_every(10, &actOnAlert, &act);
+        Ref<JXAlert> a = make<JXAlert>();
+        a->addLine("Replace the files?");
+        for (const std::string& t : c.titles()) a->addButton(t.c_str());
+        const int32_t answer = a->runModal();
+        jx_gtk_test_every_stop(id);
+        dog.stop();
+        EXPECT_TRUE(act.given);
+        EXPECT_FALSE(act.lost);
+        EXPECT_EQ(act.shown, c.titles());
+        EXPECT_EQ(answer, c.answer);
     }
 }
 

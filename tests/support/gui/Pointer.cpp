@@ -29,4 +29,19 @@ bool screenPoint(unsigned long xid, int x, int y, int* sx, int* sy) {
     return XTranslateCoordinates(d, Window(xid), DefaultRootWindow(d), x, y, sx, sy, &child) == True;
 }
 
+bool askToClose(unsigned long xid) {
+    Display* d = display();
+    if (!d) return false;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = Window(xid);
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(d, Window(xid), False, NoEventMask, &e) != 0;
+    XFlush(d);
+    return sent;
+}
+
 }  // namespace jxgui

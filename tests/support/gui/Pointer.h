@@ -8,5 +8,8 @@ namespace jxgui {
 bool pointerOnScreen(int* x, int* y);
 // Where (x, y) of X window xid lies on the root window.
 bool screenPoint(unsigned long xid, int x, int y, int* sx, int* sy);
+// Asks X window xid to close, as a window manager's close button does
+// (WM_DELETE_WINDOW; there is no window manager under the test's Xvfb).
+bool askToClose(unsigned long xid);
 
 }  // namespace jxgui

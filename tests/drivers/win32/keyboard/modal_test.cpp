@@ -5,20 +5,27 @@
 // keyboard input go to the shared display, so the suite runs alone (see
 // tests/CMakeLists.txt).
 //
-// Sections: fixture · owners and disabled windows · a real click during an alert.
+// Sections: fixture · owners and disabled windows · a real click during an
+// alert · what an alert answers.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <commdlg.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "drivers/win32/JXWin32Services.h"
+#include "support/AlertAnswers.h"
 #include "support/win32/W32Fixture.h"
 #include "support/win32/W32Input.h"
+#include "support/win32/W32Watchdog.h"
+#include "toolkit/core/JXAlert.h"
 #include "toolkit/controls/JXButton.h"
 #include "toolkit/core/JXView.h"
 #include "toolkit/core/JXViewTree.h"
@@ -195,6 +202,64 @@ TEST_F(W32ModalTest, RealClickOnAnotherWindowDuringAnAlertRunsNothing) {
     EXPECT_EQ(clicks->n, 0);
     EXPECT_TRUE(IsWindowEnabled(gFirst));
     EXPECT_TRUE(IsWindowEnabled(gSecond));
+}
+
+// ---- what an alert answers ---------------------------------------------------------------------
+// The shared cases of one to six buttons: each button shows its own title, in
+// the order the program added them; a real click on one answers it, and a
+// real Escape or the close box answers the last. A click that goes astray
+// leaves the box up: the watchdog cancels it and the case fails in seconds.
+TEST_F(W32ModalTest, AlertsOfOneToSixButtonsAnswerWhatTheUserChose) {
+    const DWORD ui = GetCurrentThreadId();
+    DWORD lastClick = 0;
+    for (const jxtest::AlertAnswerCase& c : jxtest::alertAnswerCases()) {
+        SCOPED_TRACE(c.name);
+        activate(first);
+        std::vector<std::wstring> shown;
+        W32Watchdog dog(20000, [ui] { w32CancelBoxes(ui, L"Alert"); });
+        std::thread helper([&] {
+            HWND box = w32AwaitShownWindow(ui, L"Alert");
+            if (!box) return dog.fire("no box");
+            std::vector<std::pair<LONG, HWND>> buttons;  // left to right
+            for (HWND ch = GetWindow(box, GW_CHILD); ch; ch = GetWindow(ch, GW_HWNDNEXT)) {
+                if (_wcsicmp(w32Class(ch).c_str(), L"Button") != 0 || !IsWindowVisible(ch)) continue;
+                RECT r{};
+                GetWindowRect(ch, &r);
+                buttons.push_back({r.left, ch});
+            }
+            std::sort(buttons.begin(), buttons.end());
+            for (const auto& b : buttons) shown.push_back(w32TitleNoWait(b.second));
+            if (c.act == jxtest::AlertAct::press) {
+                if (c.button > int32_t(buttons.size())) return dog.fire("the button is not offered");
+                const HWND b = buttons[size_t(c.button - 1)].second;
+                const POINT at = w32CentreOf(b);
+                if (!w32WaitUntil([&] { return WindowFromPoint(at) == b && IsWindowEnabled(b); }))
+                    return dog.fire("the button never came up under the pointer");
+                // A click near the last one within the double-click time would be its second click.
+                while (lastClick && GetTickCount() - lastClick <= GetDoubleClickTime()) Sleep(10);
+                w32RealClickAt(at);
+                lastClick = GetTickCount();
+            } else if (c.act == jxtest::AlertAct::escape) {
+                if (!w32WaitUntil([&] { return GetForegroundWindow() == box; }))
+                    return dog.fire("the box never took the keyboard");
+                w32RealKey(VK_ESCAPE);
+            } else {
+                PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);  // what its close box sends
+            }
+            if (!w32WaitUntil([&] { return !IsWindow(box); })) dog.fire("the box stayed up");
+        });
+        Ref<JXAlert> alert = make<JXAlert>();
+        alert->addLine("Replace the files?");
+        for (const std::string& t : c.titles()) alert->addButton(t.c_str());
+        const int32_t answer = alert->runModal();
+        helper.join();
+        dog.stop();
+        EXPECT_FALSE(dog.fired()) << dog.why();
+        std::vector<std::wstring> want;
+        for (const std::string& t : c.titles()) want.push_back(std::wstring(t.begin(), t.end()));
+        EXPECT_EQ(shown, want);
+        EXPECT_EQ(answer, c.answer);
+    }
 }
 
 }  // namespace

@@ -32,6 +32,11 @@ void ak_model_sounds_finish(void);
 /* ---- the user's answers to modal dialogs ---- */
 /* The alert button the user presses (0 = first); the response is 1000 + it. */
 void ak_model_alert_press(int32_t button);
+/* The next alert is answered by a key instead ("\033" Escape, "\r"
+ * Return): the button whose key equivalent it is; 1 from
+ * ak_model_alert_key_pressed when one was, 0 when the key did nothing. */
+void ak_model_alert_key(const char* key);
+int32_t ak_model_alert_key_pressed(void);
 /* On: an alert, the open or save panel and runModalForWindow: wait,
  * unanswered, until stop: (or stopModal) ends their modal loop. */
 void ak_model_alert_waits(int32_t on);

@@ -615,30 +615,40 @@ static NSButton* ak_find_button(NSView* v, const char* title) {
 }
 
 /* ---- alerts ---------------------------------------------------------------------------------------------------- */
-static int32_t g_alertPress, g_alertStyle;
+static int32_t g_alertPress, g_alertStyle, g_alertKeyPressed;
+static char* g_alertKey; /* the key the user presses in the next alert, else NULL */
 static char* g_alertText[3];
 
-/* NSAlert: iv[0] style, a message, b informative text, items the button titles, c its window. */
+/* NSAlert: iv[0] style, a message, b informative text, items its buttons, c its window. */
+static const char* ak_button_title(id b) { return S(b)->text ? S(b)->text : ""; }
 @implementation NSAlert
 - (void)setAlertStyle:(NSUInteger)style { S(self)->iv[0] = (int64_t)style; }
 - (void)setMessageText:(NSString*)text { ak_set(&S(self)->a, text); }
 - (void)setInformativeText:(NSString*)text { ak_set(&S(self)->b, text); }
+/* addButtonWithTitle: answers the button it added, with the key equivalents
+ * NSAlert gives by default: Return for the first button, Escape for any
+ * other titled "Cancel" (Command-D for "Don't Save" is not modelled)
+ * (https://developer.apple.com/documentation/appkit/nsalert/addbutton(withtitle:)). */
 - (id)addButtonWithTitle:(NSString*)title {
     AKState* st = S(self);
+    NSButton* b = [NSButton buttonWithTitle:title target:nil action:NULL];
+    const char* t = ak_str(title);
+    if (st->count == 0) [b setKeyEquivalent:ak_string("\r")];
+    else if (!strcmp(t, "Cancel")) [b setKeyEquivalent:ak_string("\033")];
     st->items = realloc(st->items, sizeof(id) * (size_t)(st->count + 1));
-    st->items[st->count++] = [title retain];
-    return nil;
+    st->items[st->count++] = [b retain];
+    return b;
 }
 - (void)jxRecord {
     g_alertStyle = (int32_t)S(self)->iv[0];
     ak_replace(&g_alertText[0], ak_str(S(self)->a));
     ak_replace(&g_alertText[1], ak_str(S(self)->b));
     size_t n = 1;
-    for (int32_t i = 0; i < S(self)->count; ++i) n += strlen(ak_str(S(self)->items[i])) + 1;
+    for (int32_t i = 0; i < S(self)->count; ++i) n += strlen(ak_button_title(S(self)->items[i])) + 1;
     char* all = calloc(1, n);
     for (int32_t i = 0; i < S(self)->count; ++i) {
         if (i) strcat(all, "|");
-        strcat(all, ak_str(S(self)->items[i]));
+        strcat(all, ak_button_title(S(self)->items[i]));
     }
     free(g_alertText[2]);
     g_alertText[2] = all;
@@ -651,6 +661,27 @@ static char* g_alertText[3];
     [self jxRecord];
     ++g_modalRuns;
     if (g_alertWaits) return ak_model_modal_loop([self window]) == 1 ? -1000 : -1001;
+    if (g_alertKey) {
+        /* A key presses the button whose key equivalent it is
+         * (https://developer.apple.com/documentation/appkit/nsbutton/keyequivalent);
+         * the buttons after the third answer NSAlertThirdButtonReturn + n
+         * (https://developer.apple.com/documentation/appkit/nsalert/addbutton(withtitle:)).
+         * A key no button has does nothing: the alert would wait on, which
+         * the model reports as NSModalResponseStop with no button pressed. */
+        char* key = g_alertKey;
+        g_alertKey = NULL;
+        g_alertKeyPressed = 0;
+        NSInteger answer = -1000;
+        for (int32_t i = 0; i < S(self)->count; ++i) {
+            const char* k = ak_str(S(S(self)->items[i])->c);
+            if (strcmp(k, key) != 0) continue;
+            g_alertKeyPressed = 1;
+            answer = 1000 + i;
+            break;
+        }
+        free(key);
+        return answer;
+    }
     return 1000 + g_alertPress;
 }
 - (void)layout { [self jxRecord]; }
@@ -1115,6 +1146,11 @@ void ak_model_sounds_finish(void) {
 }
 
 void ak_model_alert_press(int32_t button) { g_alertPress = button; }
+void ak_model_alert_key(const char* key) {
+    free(g_alertKey);
+    g_alertKey = key ? strdup(key) : NULL;
+}
+int32_t ak_model_alert_key_pressed(void) { return g_alertKeyPressed; }
 void ak_model_alert_waits(int32_t on) { g_alertWaits = on; }
 int32_t ak_model_alert_style(void) { return g_alertStyle; }
 const char* ak_model_alert_text(int32_t which) {
