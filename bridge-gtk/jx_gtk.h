@@ -64,7 +64,9 @@ typedef void (*jx_gtk_content_fn)(int32_t win, int32_t x, int32_t y, int32_t w, 
  * 0 when it types none; a character beyond ASCII has key code 0) and,
  * as extra, 1 + the node of the native control holding the keyboard focus
  * (0 for none): while a native control has the focus only Tab, Escape and
- * Return on a check box or radio button are reported. */
+ * Return on a check box or radio button are reported. A press (1) carries as
+ * extra its place in a multi-click: 1 a single press, 2 the second of a
+ * double click. */
 enum { JX_GTK_EV_MOUSE_DOWN = 1, JX_GTK_EV_KEY_DOWN = 4, JX_GTK_EV_MENU = 7, JX_GTK_EV_CLOSE = 8,
        JX_GTK_EV_RESIZE = 9, JX_GTK_EV_WHEEL = 11, JX_GTK_EV_MOUSE_MOVED = 15, JX_GTK_EV_RIGHT_MOUSE_DOWN = 16 };
 

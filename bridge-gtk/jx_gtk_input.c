@@ -5,6 +5,7 @@
  * rest · keys · an entry's text selected to be typed over · a key for the
  * native view with the focus · a key typed in a window · keys typed while a
  * window opens · tracking · drops · attaching to a window · test entries. */
+#include <math.h>
 #include <string.h>
 
 #include <gdk/x11/gdkx.h>
@@ -24,6 +25,31 @@ static void dispatch(int kind, int x, int y, int win, int extra) {
     if (g_dispatch) g_dispatch(kind, x, y, win, extra);
 }
 
+/* The place of the last press in its multi-click, as GTK counts one: each
+ * press of the same button in the same window within the double-click time
+ * and distance of the one before, by the events' own times (a press handled
+ * late on a busy machine still counts). The toolkit's press event carries
+ * it; 1 for a press injected by a test. */
+static int gPressCount = 1, gNextPressCount = 1;
+static guint32 gLastPressTime;
+static int gLastPressWin, gLastPressButton;
+static double gLastPressX, gLastPressY;
+
+static void count_press(int win, int button, double x, double y, guint32 time) {
+    int ms = 400, distance = 5;
+    GtkSettings* st = gtk_settings_get_default();
+    if (st) g_object_get(st, "gtk-double-click-time", &ms, "gtk-double-click-distance", &distance, NULL);
+    const int again = win == gLastPressWin && button == gLastPressButton &&
+                      time - gLastPressTime <= (guint32)ms && fabs(x - gLastPressX) <= distance &&
+                      fabs(y - gLastPressY) <= distance;
+    gPressCount = again ? gPressCount + 1 : 1;
+    gLastPressWin = win;
+    gLastPressButton = button;
+    gLastPressTime = time;
+    gLastPressX = x;
+    gLastPressY = y;
+}
+
 void jx_gtk_input(int win, int type, int button, int wheel, double x, double y) {
     if (!jxg_handle_ok(win)) return;
     switch (type) {
@@ -40,7 +66,8 @@ void jx_gtk_input(int win, int type, int button, int wheel, double x, double y) 
         gPtrMoved = 0;
         gPtrX = x;
         gPtrY = y;
-        dispatch(JX_GTK_EV_MOUSE_DOWN, jxg_px(x), jxg_px(y), win, 0);
+        dispatch(JX_GTK_EV_MOUSE_DOWN, jxg_px(x), jxg_px(y), win, gNextPressCount);
+        gNextPressCount = 1;  /* a press injected without an event is a single one */
         break;
     case 3:
         /* Only whole-pixel moves count, so sub-pixel jitter makes no events. */
@@ -135,12 +162,14 @@ static gboolean event_cb(GtkEventControllerLegacy* ctl, GdkEvent* ev, gpointer d
     }
     const int button = (int)gdk_button_event_get_button(ev);
     if (t == GDK_BUTTON_PRESS) {
+        count_press(win, button, wx, wy, gdk_event_get_time(ev));
         /* The user places the caret or the focus himself (a press the
          * toolkit takes may give an entry the focus afresh again). */
         jxg_type_over_forget();
         if (jxg_px(y) < 0 || !toolkit_owns_point(win, wx, wy)) return FALSE;
         /* Typing goes to the toolkit's views again, not to an entry clicked before. */
         if (gArea[win]) gtk_widget_grab_focus(gArea[win]);
+        gNextPressCount = gPressCount;
         jx_gtk_input(win, 1, button, 0, x, y);
         return FALSE;
     }
@@ -966,7 +995,7 @@ void jx_gtk_post_press(int win, int x, int y) {
     gPtrMoved = 0;
     gPtrX = x;
     gPtrY = y;
-    dispatch(JX_GTK_EV_MOUSE_DOWN, x, y, win, 0);
+    dispatch(JX_GTK_EV_MOUSE_DOWN, x, y, win, 1);
 }
 
 void jx_gtk_post_motion(int x, int y) {

@@ -108,6 +108,8 @@ extern "C" void jxGtkDispatch(int kind, int x, int y, int win, int extra) {
         // The application's dispatch takes 2 off again for the title index.
         ev->a = x + 2;
         ev->b = y;
+    } else if (kind == JXEventMouseDown) {
+        ev->a = extra;  // its place in a multi-click
     } else if (kind == JXEventWheel) {
         ev->a = -(extra / 100);  // one wheel step up (-100) scrolls by +1
         ev->b = extra;

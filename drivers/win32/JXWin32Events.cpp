@@ -1,6 +1,7 @@
 // Sections: process-wide state · event pump · the top-level window procedure
 // (painting, commands, scrolling) · shield and posted-work procedures · posted
 // work · drag tracking.
+#include <cstdlib>
 #include <cstring>
 
 #include <string>
@@ -277,6 +278,28 @@ void noteUserInput(const MSG& msg) {
 }
 }  // namespace
 
+namespace {
+// The place of a left press in its multi-click, as the system counts one:
+// each press in the same window within the double-click time of the one
+// before (the messages' own times, so a press handled late on a busy machine
+// still counts) and inside the double-click rectangle around it.
+int32_t leftPressCount(const MSG& m) {
+    static HWND lastWin = nullptr;
+    static DWORD lastTime = 0;
+    static POINT lastAt{};
+    static int32_t count = 0;
+    const POINT at{w32Lo16(m.lParam), w32Hi16(m.lParam)};
+    const bool again = count > 0 && m.hwnd == lastWin && m.time - lastTime <= GetDoubleClickTime() &&
+                       std::abs(at.x - lastAt.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                       std::abs(at.y - lastAt.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+    count = again ? count + 1 : 1;
+    lastWin = m.hwnd;
+    lastTime = m.time;
+    lastAt = at;
+    return count;
+}
+}  // namespace
+
 void w32NotePress(HWND top, int32_t x, int32_t y, POINT screen) {
     gW32NotedPress.top = top;
     gW32NotedPress.x = x;
@@ -329,6 +352,7 @@ void JXWin32Driver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
             ev->y = w32Hi16(msg.lParam);
             ev->handle = handleOf(msg.hwnd);
             if (msg.message == WM_LBUTTONDOWN) {
+                ev->a = leftPressCount(msg);
                 // Where a drag from this press starts: its first step is the first move away.
                 POINT at{ev->x, ev->y};
                 const NotedPress n = gW32NotedPress;

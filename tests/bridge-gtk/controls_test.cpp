@@ -399,7 +399,8 @@ TEST_F(BridgeControls, PointerInputTable) {
         // nearest pixel is meant, wherever the fraction falls.
         {3, 0, 0, 15.999999, 16.000001, JX_GTK_EV_MOUSE_MOVED, 0, 0},
         {3, 0, 0, 16.0000001, 15.9999, 0, 0, 0},
-        {1, 1, 0, 23.999999, 39.999998, JX_GTK_EV_MOUSE_DOWN, 0, 1},
+        // A press carries its place in a multi-click: one given here is a single press.
+        {1, 1, 0, 23.999999, 39.999998, JX_GTK_EV_MOUSE_DOWN, 1, 1},
         {2, 1, 0, 23.999999, 39.999998, 0, 0, 0},
         {1, 3, 0, 7.5000001, 0.999, JX_GTK_EV_RIGHT_MOUSE_DOWN, 0, 0},
         {4, 0, 100, 30.9999, 2.0001, JX_GTK_EV_WHEEL, 100, 0},
@@ -407,7 +408,7 @@ TEST_F(BridgeControls, PointerInputTable) {
         {4, 0, -100, 10, 5, JX_GTK_EV_WHEEL, -100, 0},
         {4, 0, 0, 10, 5, 0, 0, 0},
         {1, 3, 0, 20, 20, JX_GTK_EV_RIGHT_MOUSE_DOWN, 0, 0},  // leaves the pressed state alone
-        {1, 1, 0, 30, 30, JX_GTK_EV_MOUSE_DOWN, 0, 1},
+        {1, 1, 0, 30, 30, JX_GTK_EV_MOUSE_DOWN, 1, 1},
         {3, 0, 0, 40, 30, 0, 0, 1},  // held: left for the tracking loop
         {2, 3, 0, 40, 30, 0, 0, 1},  // a right release changes nothing
         {2, 1, 0, 40, 30, 0, 0, 0},

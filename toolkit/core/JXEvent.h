@@ -90,6 +90,9 @@ public:
     // point (U+0020 and up, never a control character), the same on every
     // build; 0 for a key that types none: moves, deletes, Return, Tab,
     // Escape, and every chord with Control, Alt or Super.
+    // A MouseDown's a: its place in a multi-click as the platform counts it
+    // (1 a single press, 2 the second press of a double click), 0 when the
+    // driver does not say.
     int32_t a = 0;
     int32_t b = 0;
     Ref<Object> data;

@@ -517,6 +517,7 @@ void JXFilePanel::onToggleHidden(JXControl*) {
 
 // ---- navigation and scrolling -------------------------------------------------------------------------
 void JXFilePanel::enter(const char* name) {
+    ++moves_;
     recentsMode_ = false;
     char* p = join(curDir(), name);
     curDir_ = String::withCString(p ? p : curDir());
@@ -525,6 +526,7 @@ void JXFilePanel::enter(const char* name) {
 }
 
 void JXFilePanel::goUp() {
+    ++moves_;
     const char* d = curDir();
     const int32_t L = slen(d);
     int32_t k = L - 1;
@@ -605,6 +607,18 @@ void JXFilePanel::rowClicked(int32_t i) {
     // The name field keeps the typing, with its new text (the folder's
     // proposed name, the file clicked) selected so the next keys replace it.
     if (!done_) selectNameField();
+}
+
+void JXFilePanel::rowPressed(int32_t i, int32_t clicks) {
+    // The second press of a double click lands on the listing the first
+    // brought up: it is no click on the row now under it.
+    if (clicks >= 2 && pressMoved_) {
+        selectNameField();
+        return;
+    }
+    const int32_t before = moves_;
+    rowClicked(i);
+    pressMoved_ = moves_ != before;
 }
 
 void JXFilePanel::selectNameField() {
@@ -1248,7 +1262,7 @@ void JXFileListView::mouseDown(JXEvent* e) {
     const JXRect f = absoluteFrame();
     const int16_t lx = int16_t(e->x - f.x), ly = int16_t(e->y - f.y);
     if (lx < f.w - FP_SBW) {
-        if (ly >= 0) p->rowClicked(p->scrollTop() + ly / FP_ROWH);
+        if (ly >= 0) p->rowPressed(p->scrollTop() + ly / FP_ROWH, e->a);
         return;
     }
     if (ly < 14) {

@@ -189,6 +189,11 @@ public:
 
     // Handles one event of the modal loop; events of other windows are ignored.
     void handleEvent(JXEvent* e);
+    // A press on row i that is press `clicks` of a multi-click (0: not
+    // known, taken as 1): a row click, except that the later presses of a
+    // multi-click whose first press entered a folder or went up do nothing,
+    // so a double click on a folder enters it once.
+    void rowPressed(int32_t i, int32_t clicks);
 
 protected:
     void dealloc() override;
@@ -238,6 +243,8 @@ private:
     Ref<Array> rows_ = make<Array>();
     int32_t selected_ = -1;
     bool listedInPart_ = false;
+    int32_t moves_ = 0;              // folders entered or left, by any means
+    bool pressMoved_ = false;        // the last press of a row entered a folder or went up
     Ref<String> selName_ = String::withCString("");
     int32_t top_ = 0;
     bool done_ = false;

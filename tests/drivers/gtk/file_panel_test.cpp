@@ -517,6 +517,71 @@ TEST_F(GtkSaveFromMenu, KeysTypedRightAfterTheShortcutAllReachTheNameField) {
     }
 }
 
+// A real double click on a row acts once: the second press lands on the
+// listing the first brought up, and is no click on the row now under it. On
+// a folder the panel enters it once (its own first folder sits under the
+// pointer then), on ".." it goes up one level (".." again under the
+// pointer), on a file it does what a click does. The save panel then saves
+// in the folder the user chose; the open panel opens the file double-clicked
+// or, cancelled, remembers the folder it ended in.
+TEST_F(GtkSaveFromMenu, ADoubleClickOnARowActsOnce) {
+    const std::string sub = dir + "/sub", deeper = sub + "/deeper";
+    const struct {
+        const char* what;
+        std::string start;
+        int32_t row;
+        std::string folder;  // where the panel is once the double click was taken
+        std::string chosen;  // the row's name in the name field, "" for a folder
+    } cases[] = {
+        {"a folder holding a folder", dir, 1, sub, ""},
+        {"\"..\" under \"..\"", deeper, 0, sub, ""},
+        {"a file", dir, 2, dir, "alpha.txt"},
+    };
+    for (const auto& c : cases) {
+        for (const bool save : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (save ? ", save panel" : ", open panel"));
+            std::string folder, chosen;
+            auto doubleClick = [&] {
+                const int32_t win = panel->window()->handle();
+                ASSERT_TRUE(jxgui::focusWindow(win));
+                ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_has_focus(win, panel->selField()->index()) != 0; }));
+                ASSERT_TRUE(jxgui::doubleClickAt(win, -1, 10 + 150, rowY(c.row)));
+                jx_gtk_test_take_input();  // both presses handled
+                folder = panel->curDir();
+                chosen = panel->selName();
+            };
+            if (save) {
+                const std::string saved = saveWith(c.start, "", [&] {
+                    doubleClick();
+                    ASSERT_TRUE(jxgui::xdo("key --delay 5" + keysOf("new.txt") + " Return"));
+                    ASSERT_TRUE(pumpUntil([&] { return panel->isDone(); }));
+                });
+                EXPECT_EQ(saved, c.folder + "/new.txt");
+            } else {
+                std::free(gFileLastDir);
+                gFileLastDir = nullptr;
+                panel = make<ScriptedPanel>();
+                panel->onTurn = [&] {
+                    ASSERT_TRUE(jxgui::panelSettled(panel->window()));
+                    doubleClick();
+                    JXButton* end = button(c.chosen.empty() ? "Cancel" : "Open");
+                    ASSERT_NE(end, nullptr);
+                    ASSERT_TRUE(jxgui::clickAt(panel->window()->handle(), end->index(), 20, 12));
+                    ASSERT_TRUE(pumpUntil([&] { return panel->isDone(); }));
+                };
+                jxgui::GtkWatchdog dog(30000);
+                char* got = panel->run("Open a file", c.start.c_str());
+                dog.stop();
+                EXPECT_EQ(std::string(got ? got : ""), c.chosen.empty() ? "" : c.folder + "/" + c.chosen);
+                std::free(got);
+                EXPECT_EQ(std::string(gFileLastDir ? gFileLastDir : ""), c.folder);
+            }
+            EXPECT_EQ(folder, c.folder);
+            EXPECT_EQ(chosen, c.chosen);
+        }
+    }
+}
+
 // After the panel goes into a folder, whichever way, the name field holds a
 // name the next typing replaces: typing a name and Return saves that name
 // in the folder. Every way into a folder: its name (selected first or not)

@@ -379,4 +379,70 @@ TEST_F(W32PanelTest, ReturnInTheOpenPanelsNameFieldOpensATypedNameOrWholePath) {
     RemoveDirectoryW(sub.c_str());
 }
 
+// A real double click on a row acts once: the second press lands on the
+// listing the first brought up and is no click on the row under it then. On
+// a folder holding a folder the panel enters it once, on ".." under ".." it
+// goes up one level, on a file it puts the file's name in the field as a
+// click does; the name typed then is saved in the folder the user chose.
+TEST_F(W32PanelTest, ADoubleClickOnARowActsOnce) {
+    const std::wstring sub = dirW + L"\\sub", deeper = sub + L"\\deeper";
+    ASSERT_TRUE(CreateDirectoryW(sub.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(deeper.c_str(), nullptr));
+    HANDLE h = CreateFileW((dirW + L"\\beta.dat").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    auto slashed = [](std::wstring w) {
+        std::string s(w.begin(), w.end());  // the temporary folder's name is ASCII
+        for (char& c : s)
+            if (c == '\\') c = '/';
+        return s;
+    };
+    const struct {
+        const char* what;
+        std::wstring start;
+        int32_t row;          // rows: "..", then folders, then files
+        std::wstring folder;  // where the name is saved
+    } cases[] = {
+        {"a folder holding a folder", dirW, 1, sub},
+        {"\"..\" under \"..\"", deeper, 0, sub},
+        {"a file", dirW, 2, dirW},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string start = slashed(c.start);
+        Ref<JXFilePanel> panel;
+        std::string field;
+        const std::string saved = runWithInput(
+            L"Save document",
+            [&](W32InputMark& mark, HWND shown) {
+                if (!mark.mark()) return;
+                POINT p{10 + 150, 98 + c.row * FP_ROWH + FP_ROWH / 2};
+                ClientToScreen(shown, &p);
+                w32RealClickAt(p);
+                w32RealClickAt(p);
+                if (!mark.mark([&] { field = panel->selName(); })) return;
+                w32RealType(L"new.txt");
+                w32RealKey(VK_RETURN);
+            },
+            [&] {
+                panel = make<JXFilePanel>();
+                return panel->runSave("Save document", start.c_str(), "proposed.txt");
+            });
+        EXPECT_FALSE(forced) << "the panel did not end";
+        std::string got = saved;
+        for (char& ch : got)
+            if (ch == '\\') ch = '/';
+        EXPECT_EQ(got, slashed(c.folder) + "/new.txt");
+        EXPECT_EQ(field, c.row == 2 ? "beta.dat" : "");
+        DeleteFileW((c.folder + L"\\new.txt").c_str());
+        std::free(gFileLastDir);
+        gFileLastDir = nullptr;
+        drain();
+    }
+    DeleteFileW((dirW + L"\\beta.dat").c_str());
+    RemoveDirectoryW(deeper.c_str());
+    RemoveDirectoryW(sub.c_str());
+}
+
 }  // namespace
