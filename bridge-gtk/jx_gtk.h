@@ -51,6 +51,9 @@ typedef void (*jx_gtk_did_expand_fn)(void* peer, void* item, int on);
 typedef int (*jx_gtk_is_expanded_fn)(void* peer, void* item);
 typedef void (*jx_gtk_drop_fn)(const char* text, int win, int x, int y);
 typedef const char* (*jx_gtk_drag_text_fn)(void* peer, void* item, int zero);
+/* The text a drag of a table's row carries (copied at once); NULL when the
+ * row is not dragged. */
+typedef const char* (*jx_gtk_row_drag_text_fn)(void* peer, int row);
 typedef void (*jx_gtk_undo_fn)(int win, int node, int redo);
 typedef void (*jx_gtk_posted_fn)(void);
 typedef void (*jx_gtk_win_fn)(int win);
@@ -85,7 +88,7 @@ JXG_API void jx_gtk_set_outline_hooks(jx_gtk_children_fn children, jx_gtk_child_
                                       jx_gtk_expandable_fn expandable, jx_gtk_item_value_fn value,
                                       jx_gtk_did_expand_fn didExpand, jx_gtk_is_expanded_fn isExpanded);
 JXG_API void jx_gtk_set_drop_hooks(jx_gtk_drop_fn fileDrop, jx_gtk_drop_fn itemDrop, jx_gtk_drop_fn itemHover,
-                                   jx_gtk_peer_int_fn tableDrags, jx_gtk_drag_text_fn outlineDragText);
+                                   jx_gtk_row_drag_text_fn tableDragText, jx_gtk_drag_text_fn outlineDragText);
 JXG_API void jx_gtk_set_posted_hook(jx_gtk_posted_fn fn);
 /* (win, node): the keyboard focus of a window moved into the native control
  * of node by the user or GTK itself (a click, GTK's arrow-key focus moves);

@@ -35,7 +35,8 @@ jx_gtk_value_fn g_value;
 jx_gtk_win_node_fn g_tv_changed, g_tv_selected;
 jx_gtk_undo_fn g_tv_undo;
 jx_gtk_scroll_draw_fn g_scroll_draw;
-jx_gtk_peer_int_fn g_tbl_rows, g_tbl_cols, g_tbl_multi, g_tbl_drags;
+jx_gtk_peer_int_fn g_tbl_rows, g_tbl_cols, g_tbl_multi;
+jx_gtk_row_drag_text_fn g_tbl_drag_text;
 jx_gtk_cell_fn g_tbl_cell;
 jx_gtk_col_title_fn g_tbl_col_title;
 jx_gtk_col_width_fn g_tbl_col_width;
@@ -88,11 +89,11 @@ void jx_gtk_set_outline_hooks(jx_gtk_children_fn children, jx_gtk_child_fn child
     g_ol_is_expanded = isExpanded;
 }
 void jx_gtk_set_drop_hooks(jx_gtk_drop_fn fileDrop, jx_gtk_drop_fn itemDrop, jx_gtk_drop_fn itemHover,
-                           jx_gtk_peer_int_fn tableDrags, jx_gtk_drag_text_fn outlineDragText) {
+                           jx_gtk_row_drag_text_fn tableDragText, jx_gtk_drag_text_fn outlineDragText) {
     g_file_drop = fileDrop;
     g_item_drop = itemDrop;
     g_item_hover = itemHover;
-    g_tbl_drags = tableDrags;
+    g_tbl_drag_text = tableDragText;
     g_ol_drag_text = outlineDragText;
 }
 void jx_gtk_set_posted_hook(jx_gtk_posted_fn fn) { g_posted_fn = fn; }

@@ -274,16 +274,19 @@ static guint live_rows(GtkColumnView* v, JxgRowList* store, void* peer) {
     return store->live;
 }
 
-static gboolean tbl_drag_ok(GtkColumnView* v, void* peer) { return v && peer && g_tbl_drags && g_tbl_drags(peer) && g_tbl_cell; }
+/* What a drag of the row carries, asked of the table (a program may answer
+ * another text than the row shows); NULL when the row is not dragged. */
+static const char* tbl_drag_text(GtkColumnView* v, void* peer, int row) {
+    return v && peer && g_tbl_drag_text ? g_tbl_drag_text(peer, row) : NULL;
+}
 
 static GdkContentProvider* tbl_drag_prepare(GtkDragSource* src, double x, double y, gpointer li) {
     (void)x;
     (void)y;
     GtkWidget* cell = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(src));
     GtkColumnView* v = cell_view(cell);
-    void* peer = peer_of(v);
-    if (!tbl_drag_ok(v, peer)) return NULL;
-    return row_content(g_tbl_cell(peer, (int)gtk_list_item_get_position(GTK_LIST_ITEM(li)), 0));
+    const char* text = tbl_drag_text(v, peer_of(v), (int)gtk_list_item_get_position(GTK_LIST_ITEM(li)));
+    return text ? row_content(text) : NULL;
 }
 
 static void tbl_setup(GtkSignalListItemFactory* f, GtkListItem* li, gpointer col) {
@@ -875,10 +878,9 @@ int jx_gtk_test_row_drag(int win, int node, int row, char* buf, int cap) {
     if (buf && cap > 0) buf[0] = 0;
     if ((unsigned)win >= 64) return 0;
     GtkColumnView* v = view_at(win, node);
-    void* peer = peer_of(v);
-    if (!tbl_drag_ok(v, peer)) return 0;
-    const char* t = g_tbl_cell(peer, row, 0);
-    if (buf && cap > 0) snprintf(buf, (size_t)cap, "%s", t ? t : "");
+    const char* t = tbl_drag_text(v, peer_of(v), row);
+    if (!t) return 0;
+    if (buf && cap > 0) snprintf(buf, (size_t)cap, "%s", t);
     return 1;
 }
 

@@ -56,7 +56,8 @@ extern jx_gtk_win_node_fn g_tv_changed, g_tv_selected;
 extern jx_gtk_undo_fn g_tv_undo;
 /* Scroll documents, tables and outlines (jx_gtk_scroll.c, jx_gtk_list.c). */
 extern jx_gtk_scroll_draw_fn g_scroll_draw;
-extern jx_gtk_peer_int_fn g_tbl_rows, g_tbl_cols, g_tbl_multi, g_tbl_drags;
+extern jx_gtk_peer_int_fn g_tbl_rows, g_tbl_cols, g_tbl_multi;
+extern jx_gtk_row_drag_text_fn g_tbl_drag_text;
 extern jx_gtk_cell_fn g_tbl_cell;
 extern jx_gtk_col_title_fn g_tbl_col_title;
 extern jx_gtk_col_width_fn g_tbl_col_width;

@@ -75,9 +75,10 @@ int32_t jxAKTableMulti(void* tbl) {
     JXTableView* t = tableOf(tbl);
     return t && t->nativeAllowsMultiple() ? 1 : 0;
 }
-int32_t jxAKTableDrags(void* tbl) {
+// What the table's own rowDragText answers, as a drag from the toolkit-drawn table carries.
+const char* jxAKTableDragText(void* tbl, int32_t row) {
     JXTableView* t = tableOf(tbl);
-    return t && t->nativeDragsRows() ? 1 : 0;
+    return t && row >= 0 ? t->rowDragText(row) : nullptr;
 }
 void jxAKTableSelectSet(void* tbl, const int32_t* rows, int32_t n) {
     Ref<JXTableView> t(tableOf(tbl));
@@ -138,7 +139,7 @@ void JXAppKitDriver::installViewHooks() {
     jx_ak_set_table_hooks(AKEdge<&jxAKTableRows>::call, AKEdge<&jxAKTableCell>::call, AKEdge<&jxAKTableCols>::call,
                           AKEdge<&jxAKTableColTitle>::call, AKEdge<&jxAKTableColWidth>::call,
                           AKEdge<&jxAKTableMulti>::call, AKEdge<&jxAKTableSelectSet>::call);
-    jx_ak_set_table_drag_hook(AKEdge<&jxAKTableDrags>::call);
+    jx_ak_set_table_drag_hook(AKEdge<&jxAKTableDragText>::call);
     jx_ak_set_outline_hooks(AKEdge<&jxAKOutlineChildren>::call, AKEdge<&jxAKOutlineChild>::call,
                             AKEdge<&jxAKOutlineExpandable>::call, AKEdge<&jxAKOutlineValue>::call,
                             AKEdge<&jxAKOutlineDidExpand>::call);

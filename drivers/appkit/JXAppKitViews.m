@@ -23,7 +23,7 @@ static jx_ak_tbl_title_fn g_tbl_title;
 static jx_ak_tbl_width_fn g_tbl_width;
 static jx_ak_tbl_flag_fn g_tbl_multi;
 static jx_ak_tbl_selset_fn g_tbl_selset;
-static jx_ak_tbl_flag_fn g_tbl_drags;
+static jx_ak_tbl_dragtext_fn g_tbl_drag_text;
 static jx_ak_ol_children_fn g_ol_children;
 static jx_ak_ol_child_fn g_ol_child;
 static jx_ak_ol_expandable_fn g_ol_expandable;
@@ -141,9 +141,10 @@ static void _ak_report_selection(void* peer, NSTableView* t) {
 }
 
 - (id)tableView:(NSTableView*)table pasteboardWriterForRow:(NSInteger)row {
-    if (!peer || !g_tbl_drags || !g_tbl_drags(peer) || !g_tbl_cell) return nil;
+    const char* text = peer && g_tbl_drag_text ? g_tbl_drag_text(peer, (int32_t)row) : NULL;
+    if (!text) return nil;
     NSPasteboardItem* item = [[[NSPasteboardItem alloc] init] autorelease];
-    [item setString:_ak_text(g_tbl_cell(peer, (int32_t)row, 0)) forType:_ak_row_type()];
+    [item setString:_ak_text(text) forType:_ak_row_type()];
     return item;
 }
 
@@ -398,7 +399,7 @@ void jx_ak_set_table_hooks(jx_ak_tbl_rows_fn rows, jx_ak_tbl_cell_fn cell, jx_ak
     g_tbl_selset = selset;
 }
 
-void jx_ak_set_table_drag_hook(jx_ak_tbl_flag_fn drags) { g_tbl_drags = drags; }
+void jx_ak_set_table_drag_hook(jx_ak_tbl_dragtext_fn dragtext) { g_tbl_drag_text = dragtext; }
 
 void jx_ak_set_outline_hooks(jx_ak_ol_children_fn children, jx_ak_ol_child_fn child,
                              jx_ak_ol_expandable_fn expandable, jx_ak_ol_value_fn value,

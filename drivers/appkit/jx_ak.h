@@ -364,6 +364,8 @@ typedef const char* (*jx_ak_tbl_title_fn)(void* tbl, int32_t col);
 typedef int32_t (*jx_ak_tbl_width_fn)(void* tbl, int32_t col);
 typedef int32_t (*jx_ak_tbl_flag_fn)(void* tbl);
 typedef void (*jx_ak_tbl_selset_fn)(void* tbl, const int32_t* rows, int32_t n);
+/* The text a drag of the row carries; NULL when the row is not dragged. */
+typedef const char* (*jx_ak_tbl_dragtext_fn)(void* tbl, int32_t row);
 typedef int32_t (*jx_ak_ol_children_fn)(void* o, void* item);
 typedef void* (*jx_ak_ol_child_fn)(void* o, void* item, int32_t i);
 typedef int32_t (*jx_ak_ol_expandable_fn)(void* o, void* item);
@@ -390,7 +392,7 @@ JX_AK_API void jx_ak_table_forget(int32_t win, int32_t node);
 JX_AK_API void jx_ak_set_table_hooks(jx_ak_tbl_rows_fn rows, jx_ak_tbl_cell_fn cell, jx_ak_tbl_cols_fn cols,
                                      jx_ak_tbl_title_fn title, jx_ak_tbl_width_fn width, jx_ak_tbl_flag_fn multi,
                                      jx_ak_tbl_selset_fn selset);
-JX_AK_API void jx_ak_set_table_drag_hook(jx_ak_tbl_flag_fn drags);
+JX_AK_API void jx_ak_set_table_drag_hook(jx_ak_tbl_dragtext_fn dragtext);
 JX_AK_API void jx_ak_set_outline_hooks(jx_ak_ol_children_fn children, jx_ak_ol_child_fn child,
                                        jx_ak_ol_expandable_fn expandable, jx_ak_ol_value_fn value,
                                        jx_ak_ol_didexpand_fn didexpand);
@@ -425,7 +427,7 @@ JX_AK_API int32_t jxAKTableCols(void* tbl);
 JX_AK_API const char* jxAKTableColTitle(void* tbl, int32_t col);
 JX_AK_API int32_t jxAKTableColWidth(void* tbl, int32_t col);
 JX_AK_API int32_t jxAKTableMulti(void* tbl);
-JX_AK_API int32_t jxAKTableDrags(void* tbl);
+JX_AK_API const char* jxAKTableDragText(void* tbl, int32_t row);
 JX_AK_API void jxAKTableSelectSet(void* tbl, const int32_t* rows, int32_t n);
 JX_AK_API int32_t jxAKOutlineChildren(void* o, void* item);
 JX_AK_API void* jxAKOutlineChild(void* o, void* item, int32_t i);

@@ -172,9 +172,10 @@ JX_API int jxGtkOutlineIsExpanded(void* o, void* item) {
 }
 
 // ---- drop relays (files, items and hovers are in JXGtkDriver.cpp) ------------------------------------
-JX_API int jxGtkTableDrags(void* tbl) {
+// What the table's own rowDragText answers, as a drag from the toolkit-drawn table carries.
+JX_API const char* jxGtkTableDragText(void* tbl, int row) {
     JXTableView* t = tableOf(tbl);
-    return t && t->nativeDragsRows() ? 1 : 0;
+    return t && row >= 0 ? t->rowDragText(row) : nullptr;
 }
 JX_API const char* jxGtkOutlineDragText(void* o, void* item, int) {
     JXOutlineView* v = outlineOf(o);
@@ -192,7 +193,7 @@ void jxGtkInstallViewHooks() {
     jx_gtk_set_table_scroll_hooks(jxGtkTableMetrics, jxGtkTableScrolled);
     jx_gtk_set_outline_hooks(jxGtkOutlineChildren, jxGtkOutlineChild, jxGtkOutlineExpandable, jxGtkOutlineValue,
                              jxGtkOutlineDidExpand, jxGtkOutlineIsExpanded);
-    jx_gtk_set_drop_hooks(jxGtkFileDrop, jxGtkItemDrop, jxGtkItemHover, jxGtkTableDrags, jxGtkOutlineDragText);
+    jx_gtk_set_drop_hooks(jxGtkFileDrop, jxGtkItemDrop, jxGtkItemHover, jxGtkTableDragText, jxGtkOutlineDragText);
 }
 
 // ---- outline hit test --------------------------------------------------------------------------------

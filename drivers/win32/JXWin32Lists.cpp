@@ -572,10 +572,13 @@ bool w32ListNotify(HWND top, LPARAM lParam, LRESULT* result) {
             case LVN_BEGINRDRAG: {
                 auto* nm = reinterpret_cast<NMLISTVIEW*>(lParam);
                 Ref<JXTableView> tv(jxCast<JXTableView>(peerOf(c)));
-                if (!tv || !tv->nativeDragsRows() || nm->iItem < 0) return true;
-                // The text is the data source's until its next answer: a copy travels.
-                const char* t = tv->nativeCellText(nm->iItem, 0);
-                std::string text(t ? t : "");
+                if (!tv || nm->iItem < 0) return true;
+                // What the table's own rowDragText answers, as a drag from the
+                // toolkit-drawn table carries; no text, no drag. The text is
+                // the table's until its next answer: a copy travels.
+                const char* t = tv->rowDragText(nm->iItem);
+                if (!t) return true;
+                std::string text(t);
                 w32RowDrag(c, false, text.c_str(), code == LVN_BEGINRDRAG, nm->ptAction.x, nm->ptAction.y);
                 return true;
             }

@@ -57,7 +57,10 @@ void tSelect(void*, int* ranges, int n) {
         for (int r = ranges[2 * i]; r < ranges[2 * i] + ranges[2 * i + 1]; ++r) rows.push_back(r);
     gSelections.push_back(rows);
 }
-int tDrags(void* p) { return static_cast<Table*>(p)->drags; }
+const char* tDragText(void* p, int row) {
+    auto* t = static_cast<Table*>(p);
+    return t->drags ? tCell(p, row, 0) : nullptr;
+}
 
 // An outline over items: a (a1 (a1x), a2), b (a leaf that claims children).
 struct Node {
@@ -97,7 +100,7 @@ protected:
         jx_gtk_set_scroll_changed(onScrolled);
         jx_gtk_set_table_hooks(tRows, tCell, tCols, tTitle, tWidth, tMulti, tSelect);
         jx_gtk_set_outline_hooks(oChildren, oChild, oExpandable, oValue, oDidExpand, oIsExpanded);
-        jx_gtk_set_drop_hooks(nullptr, onItemDrop, onItemHover, tDrags, oDragText);
+        jx_gtk_set_drop_hooks(nullptr, onItemDrop, onItemHover, tDragText, oDragText);
         win = jx_gtk_window_create(0, 0, 320, 260);
         ASSERT_GT(win, 0);
         jx_gtk_window_set_content(win, content, nullptr);

@@ -20,6 +20,7 @@
 #include "toolkit/core/JXGraphics.h"
 #include "toolkit/core/JXWindow.h"
 #include "toolkit/views/JXOutlineView.h"
+#include "toolkit/views/JXTableView.h"
 
 using jxgui::pumpUntil;
 
@@ -79,6 +80,32 @@ void tapSelected(JXEvent* e) {
     gSelected.push_back(rows);
 }
 
+// Presses on row `row` of the native table or outline `node`, moves past
+// the threshold, then to (tx, ty) of the window's content, waiting at each
+// stage for what the driver reports.
+bool dragRow(RecordingApp* app, int32_t win, int32_t node, int row, int tx, int ty) {
+    int x = 0, y = 0;
+    if (!pumpUntil([&] { return jx_gtk_test_row_point(win, node, row, &x, &y) != 0; }) ||
+        !jxgui::moveTo(win, -1, x, y) || !jxgui::mouseDown())
+        return false;
+    // The drag starts with a hover at the press once the pointer is past the threshold.
+    for (int step = 1; step <= 6 && app->got.empty(); ++step) {
+        if (!jxgui::moveTo(win, -1, x + 6 * step, y + 2 * step)) return false;
+        pumpUntil([&] { return !app->got.empty(); }, 20);
+    }
+    if (app->got.empty()) return false;
+    auto hoveredAt = [&] {
+        for (const Delivery& d : app->got)
+            if (!d.drop && std::abs(d.x - tx) <= 2 && std::abs(d.y - ty) <= 2) return true;
+        return false;
+    };
+    for (int i = 0; i < 4 && !hoveredAt(); ++i) {
+        if (!jxgui::moveTo(win, -1, tx + (i % 2), ty)) return false;
+        pumpUntil(hoveredAt, 50);
+    }
+    return jxgui::xdo("mouseup 1") && pumpUntil([&] { return app->dropped(); });
+}
+
 class GtkOutline : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -118,28 +145,7 @@ protected:
     bool rowPoint(int row, int* x, int* y) {
         return pumpUntil([&] { return jx_gtk_test_row_point(win, outline->index(), row, x, y) != 0; });
     }
-    // Presses on row `row`, moves past the threshold, then to (tx, ty) of the
-    // window's content, waiting at each stage for what the driver reports.
-    bool dragRowTo(int row, int tx, int ty) {
-        int x = 0, y = 0;
-        if (!rowPoint(row, &x, &y) || !jxgui::moveTo(win, -1, x, y) || !jxgui::mouseDown()) return false;
-        // The drag starts with a hover at the press once the pointer is past the threshold.
-        for (int step = 1; step <= 6 && app->got.empty(); ++step) {
-            if (!jxgui::moveTo(win, -1, x + 6 * step, y + 2 * step)) return false;
-            pumpUntil([&] { return !app->got.empty(); }, 20);
-        }
-        if (app->got.empty()) return false;
-        auto hoveredAt = [&] {
-            for (const Delivery& d : app->got)
-                if (!d.drop && std::abs(d.x - tx) <= 2 && std::abs(d.y - ty) <= 2) return true;
-            return false;
-        };
-        for (int i = 0; i < 4 && !hoveredAt(); ++i) {
-            if (!jxgui::moveTo(win, -1, tx + (i % 2), ty)) return false;
-            pumpUntil(hoveredAt, 50);
-        }
-        return jxgui::xdo("mouseup 1") && pumpUntil([&] { return app->dropped(); });
-    }
+    bool dragRowTo(int row, int tx, int ty) { return dragRow(app.get(), win, outline->index(), row, tx, ty); }
 
     Ref<RecordingApp> app;
     Ref<JXWindow> window;
@@ -186,6 +192,68 @@ TEST_F(GtkOutlineDrag, ARowDraggedOntoAnotherRowIsDroppedOnIt) {
     // The drop point lies on the target row.
     Ref<Object> under = outline->itemAtWindowPoint(drop.x, drop.y);
     EXPECT_EQ(under.get(), files->root->children[1].get());
+}
+
+// A table whose rows show names and whose drags carry paths, as a file
+// manager's does: its rowDragText override answers, not the first cell.
+struct PathRows : Object, JXTableDataSource {
+    std::vector<std::string> names{"notes.txt", "plan.txt", "music"};
+    int32_t numberOfRows(JXTableView*) override { return int32_t(names.size()); }
+    const char* valueForCell(JXTableView*, int32_t row, int32_t col) override {
+        return col == 0 ? names[size_t(row)].c_str() : "12 KB";
+    }
+};
+struct PathTable : JXTableView {
+    std::string path;
+    const char* rowDragText(int32_t row) override {
+        path = "/home/user/" + std::string(nativeCellText(row, 0));
+        return path.c_str();
+    }
+};
+
+// A real drag of a native table's row onto the window carries what the
+// table's rowDragText answers: the program's own drop handler hears the path
+// from the hover at its start to the drop.
+TEST(GtkTableDrag, ARowDragCarriesWhatTheTableAnswers) {
+    Ref<RecordingApp> app = make<RecordingApp>();
+    ASSERT_TRUE(app->boot()) << "no display";
+    gApp = app;
+    Ref<JXWindow> window = make<JXWindow>();
+    Ref<Backdrop> root = make<Backdrop>();
+    window->open("drag", JXRect{0, 0, 400, 320}, root);
+    app->addWindow(window);
+    const int32_t win = window->handle();
+    Ref<PathRows> rows = make<PathRows>();
+    Ref<PathTable> table;
+    // The override alone makes the rows draggable, as on the toolkit-drawn
+    // table; with dragsRows set too it still decides what they carry.
+    for (const bool dragsRows : {false, true}) {
+        SCOPED_TRACE(dragsRows ? "dragsRows set" : "dragsRows not set");
+        if (table) table->removeFromSuperview();
+        app->got.clear();
+        table = make<PathTable>();
+        table->dragsRows = dragsRows;
+        root->addSubview(table, JXRect{10, 10, 300, 200});
+        table->addColumn("Name", 180);
+        table->addColumn("Size", 80);
+        table->setDataSource(rows.get());
+        table->reloadData();
+        window->displayAll();
+        ASSERT_TRUE(jx_gtk_has_control(win, table->index()));
+        const bool dragged = dragRow(app.get(), win, table->index(), 1, 360, 290);
+        jxgui::xdo("mouseup 1");
+        EXPECT_TRUE(dragged) << "GTK never completed the drag:" << app->log();
+        if (!dragged) continue;
+        const Delivery drop = expectDragOrder(app->got, "/home/user/plan.txt", win);
+        EXPECT_NEAR(drop.x, 360, 2);
+        EXPECT_NEAR(drop.y, 290, 2);
+    }
+    table = nullptr;
+    window = nullptr;
+    root = nullptr;
+    gApp = nullptr;
+    app = nullptr;
+    gDriver = nullptr;
 }
 
 // The user collapses a folder holding selected rows: they leave the selection

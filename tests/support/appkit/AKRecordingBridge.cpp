@@ -342,7 +342,7 @@ void jx_ak_table_metrics(int32_t, int32_t, int32_t* rowH, int32_t* stripH) {
 void jx_ak_table_scroll_set(int32_t, int32_t, int32_t) {}
 void jx_ak_set_table_hooks(jx_ak_tbl_rows_fn, jx_ak_tbl_cell_fn, jx_ak_tbl_cols_fn, jx_ak_tbl_title_fn,
                            jx_ak_tbl_width_fn, jx_ak_tbl_flag_fn, jx_ak_tbl_selset_fn) {}
-void jx_ak_set_table_drag_hook(jx_ak_tbl_flag_fn) {}
+void jx_ak_set_table_drag_hook(jx_ak_tbl_dragtext_fn) {}
 void jx_ak_set_outline_hooks(jx_ak_ol_children_fn, jx_ak_ol_child_fn, jx_ak_ol_expandable_fn, jx_ak_ol_value_fn,
                              jx_ak_ol_didexpand_fn) {}
 void jx_ak_set_outline_drag_hook(jx_ak_ol_dragtext_fn) {}

@@ -7,10 +7,12 @@
 // display, so the suite runs alone (see tests/CMakeLists.txt).
 //
 // Sections: fixture · posted work and timers · the deadline · the user's
-// drag, idle or busy · the window closed during the drag.
+// drag, idle or busy · the window closed during the drag · a table's row
+// dragged out.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +24,7 @@
 #include "foundation/Callback.h"
 #include "foundation/RunLoop.h"
 #include "support/DragWindowGone.h"
+#include "support/win32/W32AppFixture.h"
 #include "support/win32/W32Fixture.h"
 #include "support/win32/W32Input.h"
 #include "support/win32/W32Watchdog.h"
@@ -30,6 +33,7 @@
 #include "toolkit/core/JXView.h"
 #include "toolkit/core/JXViewTree.h"
 #include "toolkit/core/JXWindow.h"
+#include "toolkit/views/JXTableView.h"
 
 namespace {
 
@@ -523,6 +527,101 @@ TEST(W32Drag, ADragEndsWhenTheProgramClosesItsWindow) {
         if (endedEarly) break;
         g.expectTheDragEnded(chosen->count, watched->steps);
         break;
+    }
+}
+
+// ---- a table's row dragged out -----------------------------------------------------------------------
+// What the program's own drop handler hears.
+struct DropsHeard : JXApplication {
+    std::vector<std::pair<bool, std::string>> got;  // (a drop, the text), in order
+    std::atomic<int> heard{0}, drops{0};             // read by the user's thread
+    void deliverItemDrop(const char* it, int32_t, int32_t, int32_t) override {
+        got.push_back({true, it ? it : ""});
+        ++drops;
+        ++heard;
+    }
+    void deliverItemHover(const char* it, int32_t, int32_t, int32_t) override {
+        got.push_back({false, it ? it : ""});
+        ++heard;
+    }
+};
+
+// A table whose rows show names and whose drags carry paths, as a file
+// manager's does: its rowDragText override answers, not the first cell.
+struct PathRows : Object, JXTableDataSource {
+    std::vector<std::string> names{"notes.txt", "plan.txt", "music"};
+    int32_t numberOfRows(JXTableView*) override { return int32_t(names.size()); }
+    const char* valueForCell(JXTableView*, int32_t row, int32_t col) override {
+        return col == 0 ? names[size_t(row)].c_str() : "12 KB";
+    }
+};
+struct PathTable : JXTableView {
+    std::string path;
+    const char* rowDragText(int32_t row) override {
+        path = "C:\\Users\\user\\" + std::string(nativeCellText(row, 0));
+        return path.c_str();
+    }
+};
+
+class W32TableDrag : public W32AppFixtureOf<DropsHeard> {};
+
+// A real drag (press on a row, moves past the drag threshold, release over
+// the window) of a native table's row carries what the table's rowDragText
+// answers, from the first hover to the drop: with the override alone, as on
+// the toolkit-drawn table, and with dragsRows set too.
+TEST_F(W32TableDrag, ARealRowDragCarriesWhatTheTableAnswers) {
+    Ref<PathRows> rows = make<PathRows>();
+    for (const bool dragsRows : {false, true}) {
+        SCOPED_TRACE(dragsRows ? "dragsRows set" : "dragsRows not set");
+        app->got.clear();
+        const int32_t win = openWindow(420, 320, 40, 40);
+        auto tree = make<JXViewTree>();
+        auto root = make<JXView>();
+        root->attachTo(tree, JXRect{0, 0, 420, 320});
+        auto table = make<PathTable>();
+        table->dragsRows = dragsRows;
+        root->addSubview(table.get(), JXRect{10, 10, 300, 200});
+        table->addColumn("Name", 180);
+        table->addColumn("Size", 80);
+        table->setDataSource(rows.get());
+        table->reloadData();
+        d->realizeTree(win, tree->objects());
+        HWND lv = controlOf(tree->objects(), table->index());
+        ASSERT_TRUE(lv);
+        ASSERT_TRUE(activate(hwnd(win)));
+        RECT r{};
+        r.left = LVIR_LABEL;
+        ASSERT_TRUE(SendMessageW(lv, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r)));
+        POINT start{r.left + 10, (r.top + r.bottom) / 2}, target{360, 290};
+        ClientToScreen(lv, &start);
+        ClientToScreen(hwnd(win), &target);
+        // The user, from another thread while the program's loop runs: each
+        // stage waits for the program to have taken the one before.
+        app->heard = app->drops = 0;
+        std::string astray;
+        std::thread user([&] {
+            w32RealPointer(start);
+            Sleep(50);
+            w32RealPointer(start, MOUSEEVENTF_LEFTDOWN);
+            for (int k = 1; k <= 8 && app->heard == 0; ++k) {
+                w32RealPointer(POINT{start.x + 5 * k, start.y + 2 * k});
+                w32WaitUntil([&] { return app->heard > 0; }, 300);
+            }
+            if (app->heard == 0) astray = "the drag never started";
+            w32RealPointer(target);
+            const int before = app->heard;
+            w32WaitUntil([&] { return app->heard > before; }, 2000);
+            w32RealPointer(target, MOUSEEVENTF_LEFTUP);
+        });
+        const bool dropped = runUntil([&] { return app->drops > 0; });
+        user.join();
+        EXPECT_EQ(astray, "");
+        EXPECT_TRUE(dropped) << "no drop reached the program";
+        EXPECT_FALSE(app->got.empty());
+        for (const auto& [drop, text] : app->got) EXPECT_EQ(text, "C:\\Users\\user\\plan.txt") << (drop ? "drop" : "hover");
+        d->windowDestroy(win);
+        drain();
+        outwaitDoubleClick();
     }
 }
 
