@@ -390,6 +390,15 @@ static int32_t _ak_key_of(NSEvent* e, int32_t* packed) {
     return key;
 }
 
+/* A left press's extra: the window's handle, and above it the press's place
+ * in a multi-click as AppKit counts it (clickCount). */
+static int32_t _ak_press_extra(int32_t handle, NSEvent* e) {
+    NSInteger clicks = [e clickCount];
+    if (clicks < 0) clicks = 0;
+    if (clicks > 0x7FFF) clicks = 0x7FFF;
+    return (handle & 0xFFFF) | (int32_t)(clicks << 16);
+}
+
 /* What the headless poll makes of a native event: a key and a left press
  * are decoded for the application (no window is key headless, so sendEvent:
  * would take a key nowhere); 0 for any other, which goes to sendEvent:. A
@@ -411,7 +420,7 @@ static int32_t _ak_decode(NSEvent* e, int32_t* x, int32_t* y, int32_t* extra) {
         g_lastMouseWin = _ak_handle_of_window(w);
         *x = (int32_t)p.x;
         *y = (int32_t)p.y;
-        *extra = g_lastMouseWin;
+        *extra = _ak_press_extra(g_lastMouseWin, e);
         return 1;
     }
     return 0;
@@ -942,7 +951,8 @@ static void _ak_mouse_down(id self, SEL _cmd, NSEvent* e) {
     if (!g_dispatch) return;
     const NSPoint p = _ak_in_view(self, e);
     const int32_t kind = ([e modifierFlags] & NSEventModifierFlagControl) ? 16 : 1;
-    g_dispatch(kind, (int32_t)p.x, (int32_t)p.y, _ak_handle_of_view(self));
+    const int32_t h = _ak_handle_of_view(self);
+    g_dispatch(kind, (int32_t)p.x, (int32_t)p.y, kind == 1 ? _ak_press_extra(h, e) : h);
 }
 
 static void _ak_right_mouse_down(id self, SEL _cmd, NSEvent* e) {

@@ -137,8 +137,10 @@ extern "C" void jxAKDispatch(int32_t kind, int32_t x, int32_t y, int32_t extra) 
             ev->key = 0;
             break;
         case JXEventMouseDown:
-            // The application finds the window through windowAtPoint.
-            gAKMouseWin = extra;
+            // The application finds the window through windowAtPoint; above
+            // the handle, the press's place in a multi-click.
+            gAKMouseWin = extra & 0xFFFF;
+            ev->a = extra >> 16;
             break;
         case JXEventMouseMoved:
         case JXEventRightMouseDown:

@@ -255,6 +255,7 @@ enum {
 - (NSEventType)type;
 - (NSPoint)locationInWindow;
 - (NSUInteger)modifierFlags;
+- (NSInteger)clickCount;
 - (NSString*)characters;
 - (NSWindow*)window;
 - (CGFloat)scrollingDeltaY;

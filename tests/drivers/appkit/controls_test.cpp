@@ -5,6 +5,9 @@
 // model's virtual clock.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -30,6 +33,7 @@
 #include "support/PointerContract.h"
 #include "support/ProgramTextCases.h"
 #include "support/ScriptedPanel.h"
+#include "toolkit/panels/JXFilePanel.h"
 #include "support/ScrollObserverSpy.h"
 #include "support/appkit/model/AKModel.h"
 #include "support/appkit/model/AKModelViews.h"
@@ -4253,6 +4257,40 @@ TEST_F(AKKeyWindow, ThePanelServesTheWorkingWindowAndAWindowOpenedMeanwhileWaits
     EXPECT_EQ(firesOf(late.get()), 1);
     EXPECT_EQ(app->keyWindow(), three.get());
     three->close();
+}
+
+// Two presses on a folder's row of the toolkit's panel: one double click
+// when AppKit counts them as one (clickCount 2, within the double-click
+// interval) enters the folder once, though the second lands on its own first
+// folder; two clicks further apart in time enter one folder, then the next.
+TEST_F(AKKeyWindow, ADoubleClickOnAPanelsFolderRowEntersItOnce) {
+    char tmpl[] = "/tmp/jx-ak-panel-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl, sub = dir + "/sub", deeper = sub + "/deeper";
+    ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(deeper.c_str(), 0755), 0);
+    for (const bool apart : {false, true}) {
+        SCOPED_TRACE(apart ? "two clicks" : "a double click");
+        std::string folder;
+        Ref<jxtest::ScriptedPanel> panel = make<jxtest::ScriptedPanel>();
+        panel->onTurn = [&] {
+            const int32_t wn = ak_model_modal_window();
+            // Row 1 ("sub", then "deeper"), in window coordinates, y up.
+            const double y = panel->window()->contentView()->frame().h - (98 + FP_ROWH + FP_ROWH / 2);
+            ak_model_post_event(wn, 1, 10 + 150, y, 0, 0, 0, nullptr);
+            pump();
+            if (apart) ak_model_advance(0.6);
+            ak_model_post_event(wn, 1, 10 + 150, y, 0, 0, 0, nullptr);
+            pump();
+            folder = panel->curDir();
+            panel->onCancel(nullptr);
+        };
+        std::free(panel->run("Open", dir.c_str()));
+        EXPECT_EQ(folder, apart ? deeper : sub);
+    }
+    rmdir(deeper.c_str());
+    rmdir(sub.c_str());
+    rmdir(dir.c_str());
 }
 
 // The first responder that the program disables, hides or removes hands the

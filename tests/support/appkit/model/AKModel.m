@@ -644,6 +644,10 @@ static NSEvent* ak_event(NSEventType type, NSPoint p, NSUInteger flags, NSIntege
 - (NSEventType)type { return (NSEventType)S(self)->iv[0]; }
 - (NSPoint)locationInWindow { return NSMakePoint(S(self)->dv[0], S(self)->dv[1]); }
 - (NSUInteger)modifierFlags { return (NSUInteger)S(self)->iv[1]; }
+/* clickCount: "the number of mouse clicks associated with a mouse-down or
+ * mouse-up event", counted by ak_model_post_event
+ * (https://developer.apple.com/documentation/appkit/nsevent/clickcount). */
+- (NSInteger)clickCount { return (NSInteger)S(self)->iv[4]; }
 - (NSString*)characters { return S(self)->a; }
 - (NSWindow*)window { return ak_window_numbered(S(self)->iv[2]); }
 - (CGFloat)scrollingDeltaY { return S(self)->dv[2]; }
@@ -1958,9 +1962,29 @@ void ak_model_window_topleft(int32_t wn, double* x, double* y) {
     *x = f.origin.x;
     *y = s.origin.y + s.size.height - (f.origin.y + f.size.height);
 }
+/* The user's double-click interval: a left press within it of the one
+ * before, in the same window and near it, is the next click of one
+ * multi-click (https://developer.apple.com/documentation/appkit/nsevent/doubleclickinterval;
+ * 0.5 s, the system's default setting; "near" is the model's 4 points). */
+static const double kAKDoubleClickInterval = 0.5;
+static int64_t g_clicks;
+static double g_clickAt = -1, g_clickX, g_clickY;
+static int32_t g_clickWn;
+
 void ak_model_post_event(int32_t wn, int32_t type, double x, double y, uint64_t flags, double deltaY, int32_t precise,
                          const char* chars) {
     NSEvent* e = ak_event((NSEventType)type, NSMakePoint(x, y), (NSUInteger)flags, wn);
+    if (type == 1) { /* NSEventTypeLeftMouseDown */
+        const double now = ak_model_now();
+        const int again = g_clickAt >= 0 && now >= g_clickAt && wn == g_clickWn && now - g_clickAt <= kAKDoubleClickInterval &&
+                          fabs(x - g_clickX) <= 4 && fabs(y - g_clickY) <= 4;
+        g_clicks = again ? g_clicks + 1 : 1;
+        g_clickAt = now;
+        g_clickWn = wn;
+        g_clickX = x;
+        g_clickY = y;
+        S(e)->iv[4] = g_clicks;
+    }
     S(e)->dv[2] = deltaY;
     S(e)->iv[3] = precise;
     if (chars) ak_set(&S(e)->a, [NSString stringWithUTF8String:chars]);
