@@ -21,11 +21,13 @@
 #include <thread>
 
 #include "drivers/win32/JXWin32Driver.h"
+#include "support/AlertAnswers.h"
 #include "support/PanelOrAlert.h"
 #include "support/win32/W32Fixture.h"
 #include "support/win32/W32Input.h"
 #include "support/win32/W32Watchdog.h"
 #include "toolkit/controls/JXButton.h"
+#include "toolkit/core/JXAlert.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXView.h"
 #include "toolkit/core/JXViewTree.h"
@@ -628,7 +630,7 @@ TEST(W32LastWindow, AQuitPostedWhileABoxIsUpWaitsForTheUsersAnswer) {
 // seconds to show a native dialog), so a fault fails instead of hanging.
 class ClosedUnderBox : public JXApplicationDelegate {
 public:
-    enum class Kind { alert, panel, open, save, colour, font, popUp };
+    enum class Kind { alert, alertOfSix, panel, open, save, colour, font, popUp };
     enum class From { timer, posted };
     Kind kind = Kind::alert;
     From from = From::timer;
@@ -662,6 +664,13 @@ public:
     int32_t runBox() {
         switch (kind) {
         case Kind::alert: return jxtest::runBox(jxtest::Box::alert, "Save as");
+        case Kind::alertOfSix: {
+            // More buttons than the system's message box holds: the driver's own box.
+            Ref<JXAlert> a = make<JXAlert>();
+            a->addLine("Replace the files?");
+            for (const char* t : jxtest::kAlertTitles) a->addButton(t);
+            return a->runModal();
+        }
         case Kind::panel: return askSaveAs(dir);
         case Kind::open: return jxtest::runBox(jxtest::Box::open, "Save as");
         case Kind::save: return jxtest::runBox(jxtest::Box::save, "Save as");
@@ -718,6 +727,8 @@ TEST(W32BoxOwnerClosed, EveryBoxWaitsForTheUserWhenTheProgramClosesItsWindow) {
     } const cases[] = {
         // Return: Delete, the first button (an alert that ends answers its last).
         {Kind::alert, "an alert", {L"Alert", L"", VK_RETURN, 1}},
+        // Escape: the last of six buttons.
+        {Kind::alertOfSix, "an alert of six buttons", {L"Alert", L"", VK_ESCAPE, jxtest::kMostAlertButtons}},
         {Kind::open, "the native open dialog", userAnswer(jxtest::Box::open, present)},
         {Kind::save, "the native save dialog", userAnswer(jxtest::Box::save, present)},
         {Kind::colour, "the colour dialog", userAnswer(jxtest::Box::colour, present)},

@@ -262,4 +262,70 @@ TEST_F(W32ModalTest, AlertsOfOneToSixButtonsAnswerWhatTheUserChose) {
     }
 }
 
+// An alert over an alert, either of them the driver's own box of more buttons
+// than the message box holds: while the inner one is up the outer one takes
+// no input; a real Escape answers the inner one's last button, and the outer
+// box then takes input again, its close box answering its own last.
+TEST_F(W32ModalTest, AnAlertOverAnAlertOfManyButtonsAnswersEachItsOwnLast) {
+    const struct {
+        const char* what;
+        int32_t outer, inner;  // buttons of each
+    } cases[] = {{"six over two", 2, 6}, {"two over six", 6, 2}, {"five over four", 4, 5}};
+    const DWORD ui = GetCurrentThreadId();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        activate(first);
+        static std::function<void()> openInner;
+        static std::atomic<bool> outerUp;
+        outerUp = false;
+        int32_t innerAnswer = 0;
+        bool outerEnabledDuring = true, outerEnabledAfter = false;
+        openInner = [&] {
+            Ref<JXAlert> a = make<JXAlert>();
+            a->addLine("Inner");
+            for (int32_t k = 0; k < c.inner; ++k) a->addButton(jxtest::kAlertTitles[k]);
+            innerAnswer = a->runModal();
+        };
+        const UINT_PTR timer = SetTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR id, DWORD) {
+            if (!outerUp) return;
+            KillTimer(nullptr, id);
+            openInner();
+        });
+        W32Watchdog dog(20000, [ui] { w32CancelBoxes(ui, L"Alert"); });
+        std::thread helper([&] {
+            HWND outer = w32AwaitShownWindow(ui, L"Alert");
+            if (!outer) return dog.fire("no outer box");
+            outerUp = true;
+            HWND inner = nullptr;
+            if (!w32WaitUntil([&] {
+                    return (inner = w32ThreadWindowWhere(ui, [outer](HWND w) {
+                                return w != outer && IsWindowVisible(w) && w32TitleNoWait(w) == L"Alert";
+                            })) != nullptr;
+                }))
+                return dog.fire("no inner box");
+            outerEnabledDuring = IsWindowEnabled(outer) != 0;
+            if (!w32WaitUntil([&] { return GetForegroundWindow() == inner; })) return dog.fire("the inner box never took the keyboard");
+            w32RealKey(VK_ESCAPE);
+            if (!w32WaitUntil([&] { return !IsWindow(inner); })) return dog.fire("Escape did not end the inner box");
+            if (!w32WaitUntil([&] { return IsWindowEnabled(outer) != 0; })) return dog.fire("the outer box stayed disabled");
+            outerEnabledAfter = true;
+            PostMessageW(outer, WM_SYSCOMMAND, SC_CLOSE, 0);
+            if (!w32WaitUntil([&] { return !IsWindow(outer); })) dog.fire("the outer box stayed up");
+        });
+        Ref<JXAlert> a = make<JXAlert>();
+        a->addLine("Outer");
+        for (int32_t k = 0; k < c.outer; ++k) a->addButton(jxtest::kAlertTitles[k]);
+        const int32_t outerAnswer = a->runModal();
+        helper.join();
+        dog.stop();
+        KillTimer(nullptr, timer);
+        EXPECT_FALSE(dog.fired()) << dog.why();
+        EXPECT_FALSE(outerEnabledDuring) << "the outer box took input during the inner one";
+        EXPECT_TRUE(outerEnabledAfter);
+        EXPECT_EQ(innerAnswer, c.inner);
+        EXPECT_EQ(outerAnswer, c.outer);
+        EXPECT_TRUE(IsWindowEnabled(gFirst));
+    }
+}
+
 }  // namespace
