@@ -521,7 +521,8 @@ TEST_F(GtkSaveFromMenu, KeysTypedRightAfterTheShortcutAllReachTheNameField) {
 // listing the first brought up, and is no click on the row now under it. On
 // a folder the panel enters it once (its own first folder sits under the
 // pointer then), on ".." it goes up one level (".." again under the
-// pointer), on a file it does what a click does. The save panel then saves
+// pointer), on a file it does what a click does; two clicks further apart
+// are two clicks. The save panel then saves
 // in the folder the user chose; the open panel opens the file double-clicked
 // or, cancelled, remembers the folder it ended in.
 TEST_F(GtkSaveFromMenu, ADoubleClickOnARowActsOnce) {
@@ -532,10 +533,12 @@ TEST_F(GtkSaveFromMenu, ADoubleClickOnARowActsOnce) {
         int32_t row;
         std::string folder;  // where the panel is once the double click was taken
         std::string chosen;  // the row's name in the name field, "" for a folder
+        bool apart = false;  // two clicks further apart than the double-click time instead
     } cases[] = {
         {"a folder holding a folder", dir, 1, sub, ""},
         {"\"..\" under \"..\"", deeper, 0, sub, ""},
         {"a file", dir, 2, dir, "alpha.txt"},
+        {"two clicks on a folder holding a folder", dir, 1, deeper, "", true},
     };
     for (const auto& c : cases) {
         for (const bool save : {true, false}) {
@@ -545,7 +548,13 @@ TEST_F(GtkSaveFromMenu, ADoubleClickOnARowActsOnce) {
                 const int32_t win = panel->window()->handle();
                 ASSERT_TRUE(jxgui::focusWindow(win));
                 ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_has_focus(win, panel->selField()->index()) != 0; }));
-                ASSERT_TRUE(jxgui::doubleClickAt(win, -1, 10 + 150, rowY(c.row)));
+                if (c.apart) {
+                    // Each click a sequence of its own (see jxgui::press).
+                    ASSERT_TRUE(jxgui::clickAt(win, -1, 10 + 150, rowY(c.row)));
+                    ASSERT_TRUE(jxgui::clickAt(win, -1, 10 + 150, rowY(c.row)));
+                } else {
+                    ASSERT_TRUE(jxgui::doubleClickAt(win, -1, 10 + 150, rowY(c.row)));
+                }
                 jx_gtk_test_take_input();  // both presses handled
                 folder = panel->curDir();
                 chosen = panel->selName();

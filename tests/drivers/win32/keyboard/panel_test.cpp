@@ -383,7 +383,8 @@ TEST_F(W32PanelTest, ReturnInTheOpenPanelsNameFieldOpensATypedNameOrWholePath) {
 // listing the first brought up and is no click on the row under it then. On
 // a folder holding a folder the panel enters it once, on ".." under ".." it
 // goes up one level, on a file it puts the file's name in the field as a
-// click does; the name typed then is saved in the folder the user chose.
+// click does; two clicks further apart are two clicks. The name typed then
+// is saved in the folder the user chose.
 TEST_F(W32PanelTest, ADoubleClickOnARowActsOnce) {
     const std::wstring sub = dirW + L"\\sub", deeper = sub + L"\\deeper";
     ASSERT_TRUE(CreateDirectoryW(sub.c_str(), nullptr));
@@ -403,10 +404,12 @@ TEST_F(W32PanelTest, ADoubleClickOnARowActsOnce) {
         std::wstring start;
         int32_t row;          // rows: "..", then folders, then files
         std::wstring folder;  // where the name is saved
+        bool apart = false;   // two clicks further apart than the double-click time instead
     } cases[] = {
         {"a folder holding a folder", dirW, 1, sub},
         {"\"..\" under \"..\"", deeper, 0, sub},
         {"a file", dirW, 2, dirW},
+        {"two clicks on a folder holding a folder", dirW, 1, deeper, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -420,6 +423,10 @@ TEST_F(W32PanelTest, ADoubleClickOnARowActsOnce) {
                 POINT p{10 + 150, 98 + c.row * FP_ROWH + FP_ROWH / 2};
                 ClientToScreen(shown, &p);
                 w32RealClickAt(p);
+                if (c.apart) {
+                    if (!mark.mark()) return;
+                    Sleep(GetDoubleClickTime() + 100);
+                }
                 w32RealClickAt(p);
                 if (!mark.mark([&] { field = panel->selName(); })) return;
                 w32RealType(L"new.txt");
