@@ -1,5 +1,6 @@
 // The display's pointer, asked of the X server itself: where it is, and where
-// a point of an X window lies on the screen. No X header leaks out of here.
+// a point of an X window lies on the screen; and a window asked to close, as
+// a window manager asks. No X header leaks out of here.
 #pragma once
 
 namespace jxgui {
