@@ -1592,20 +1592,16 @@ TEST_F(W32ServicesTest, NamesEndingInDotsOrSpacesAreActedOnExactly) {
 
 // The settings file's path is given to the system the same way: a profile
 // folder whose name ends in a dot holds the settings, and its twin beside it
-// is never touched. Wine's profile functions cut that dot all the same
-// (their full path of "\\?\...\data.\..." names "data"), so under Wine
-// the change is refused instead of written into the twin.
+// is never touched (the driver reads and writes the file itself, so no
+// profile function gets the chance to cut that dot).
 TEST_F(W32ServicesTest, SettingsInAFolderEndingInADotNeverReachItsTwin) {
     const std::wstring dotted = root + L"\\data.", twin = root + L"\\data";
     ASSERT_TRUE(CreateDirectoryW(exactly(dotted).c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryW(twin.c_str(), nullptr));
     useAppData(dotted);
-    const bool underWine = !unixNameOf(root).empty();
-    EXPECT_EQ(d->settingSet("Dotted", "key", "value"), !underWine);
-    if (!underWine) {
-        EXPECT_EQ(get("Dotted", "key"), "value");
-        EXPECT_TRUE(exists(exactly(dotted + L"\\Jaxtor\\Jaxtor.ini"))) << "no settings file in the folder";
-    }
+    EXPECT_TRUE(d->settingSet("Dotted", "key", "value"));
+    EXPECT_EQ(get("Dotted", "key"), "value");
+    EXPECT_TRUE(exists(exactly(dotted + L"\\Jaxtor\\Jaxtor.ini"))) << "no settings file in the folder";
     EXPECT_FALSE(exists(twin + L"\\Jaxtor")) << "the settings went to the twin folder";
 }
 
