@@ -857,29 +857,77 @@ static gboolean primary_value(GdkContentProvider* cp, GValue* value, GError** er
     return GDK_CONTENT_PROVIDER_CLASS(jxg_primary_parent_class)->get_value(cp, value, error);
 }
 
-static void primary_written(GObject* stream, GAsyncResult* res, gpointer task) {
-    (void)stream;
+/* Text served to another program is serialized into memory first and then
+ * written with an asynchronous write the main loop drives. GDK's string
+ * serializer writes through a converter stream it drops unclosed; dropping it
+ * closes the display's selection stream synchronously, which waits for the
+ * reader to take every chunk, and only the main loop it holds could pass the
+ * reader's requests on: a selection larger than one X request stopped the
+ * program for good. */
+typedef struct {
+    GOutputStream* out; /* the reader's */
+    GOutputStream* mem; /* the serialized text, until it is written */
+    GBytes* bytes;
+} JxgServe;
+
+static void serve_free(gpointer p) {
+    JxgServe* s = p;
+    g_object_unref(s->out);
+    g_object_unref(s->mem);
+    if (s->bytes) g_bytes_unref(s->bytes);
+    g_free(s);
+}
+
+static void serve_written(GObject* out, GAsyncResult* res, gpointer task) {
     GError* err = NULL;
-    if (gdk_content_serialize_finish(res, &err)) g_task_return_boolean(task, TRUE);
+    if (g_output_stream_write_all_finish(G_OUTPUT_STREAM(out), res, NULL, &err)) g_task_return_boolean(task, TRUE);
     else g_task_return_error(task, err);
     g_object_unref(task);
 }
 
+static void serve_serialized(GObject* mem, GAsyncResult* res, gpointer task) {
+    (void)mem;
+    GError* err = NULL;
+    JxgServe* s = g_task_get_task_data(task);
+    if (!gdk_content_serialize_finish(res, &err) || !g_output_stream_close(s->mem, NULL, &err)) {
+        g_task_return_error(task, err);
+        g_object_unref(task);
+        return;
+    }
+    s->bytes = g_memory_output_stream_steal_as_bytes(G_MEMORY_OUTPUT_STREAM(s->mem));
+    gsize n = 0;
+    const void* data = g_bytes_get_data(s->bytes, &n);
+    g_output_stream_write_all_async(s->out, data, n, g_task_get_priority(task), g_task_get_cancellable(task),
+                                    serve_written, task);
+}
+
+/* Writes text (taken) to stream as mime; done gets a task of source whose
+ * boolean result tells whether it was written whole. */
+static void serve_text_async(gpointer source, char* text, const char* mime, GOutputStream* stream, int priority,
+                             GCancellable* cancel, GAsyncReadyCallback done, gpointer data) {
+    GTask* task = g_task_new(source, cancel, done, data);
+    g_task_set_priority(task, priority);
+    JxgServe* s = g_new0(JxgServe, 1);
+    s->out = g_object_ref(stream);
+    s->mem = g_memory_output_stream_new_resizable();
+    g_task_set_task_data(task, s, serve_free);
+    GValue v = G_VALUE_INIT;
+    g_value_init(&v, G_TYPE_STRING);
+    g_value_take_string(&v, text);
+    gdk_content_serialize_async(s->mem, mime, &v, priority, cancel, serve_serialized, task);
+    g_value_unset(&v);
+}
+
 static void primary_write(GdkContentProvider* cp, const char* mime, GOutputStream* stream, int priority,
                           GCancellable* cancel, GAsyncReadyCallback done, gpointer data) {
-    GTask* task = g_task_new(cp, cancel, done, data);
-    g_task_set_priority(task, priority);
     char* text = primary_text(cp);
     if (!text) {
+        GTask* task = g_task_new(cp, cancel, done, data);
         g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "nothing is selected");
         g_object_unref(task);
         return;
     }
-    GValue v = G_VALUE_INIT;
-    g_value_init(&v, G_TYPE_STRING);
-    g_value_take_string(&v, text);
-    gdk_content_serialize_async(stream, mime, &v, priority, cancel, primary_written, task);
-    g_value_unset(&v);
+    serve_text_async(cp, text, mime, stream, priority, cancel, done, data);
 }
 
 static gboolean primary_write_finish(GdkContentProvider* cp, GAsyncResult* res, GError** error) {

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,6 +24,15 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using jxgui::pumpUntil;
 
@@ -727,6 +738,220 @@ TEST_F(BridgeTextViewInput, EachOfDoubleClicksInQuickSuccessionSelectsTheWord) {
         ASSERT_TRUE(jxgui::doubleClickAt(win, kNode, 14, 12));
         ASSERT_TRUE(pumpUntil([&] { return selection() == std::make_pair(0, 5); }))
             << "selected: " << selection().first << "+" << selection().second;
+    }
+}
+
+// ---- another program reading a large selection ------------------------------------------------
+// Another program reading a selection whole, as X clients do (in INCR
+// chunks when it is large): a child process with a display connection of its
+// own. Half way through it stops and tells the parent, and goes on once the
+// parent says so; it compares what arrived with what was expected and exits
+// 0 when it is the same byte for byte.
+class SelectionReader {
+public:
+    static constexpr int kSeconds = 20;  // the child's own limit on each wait
+    ~SelectionReader() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        for (int fd : {up_[0], down_[1]})
+            if (fd >= 0) close(fd);
+    }
+    bool start(const char* selection, const std::string& expected) {
+        int up[2], down[2];
+        if (pipe(up) != 0 || pipe(down) != 0) return false;
+        pid_ = fork();
+        if (pid_ < 0) return false;
+        if (pid_ == 0) {
+            close(up[0]);
+            close(down[1]);
+            _exit(read(selection, expected, up[1], down[0]));
+        }
+        close(up[1]);
+        close(down[0]);
+        up_[0] = up[0];
+        down_[1] = down[1];
+        fcntl(up_[0], F_SETFL, O_NONBLOCK);
+        return true;
+    }
+    // True once the child stopped half way (each time asked after that).
+    bool halfWay() {
+        char c;
+        if (!half_ && ::read(up_[0], &c, 1) == 1) half_ = true;
+        return half_;
+    }
+    void goOn() { (void)!write(down_[1], "g", 1); }
+    // The child's exit code once it ended, else -1.
+    int ended() {
+        int status = 0;
+        if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != pid_) return -1;
+        pid_ = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+    }
+
+private:
+    // Exit codes: 0 whole and equal, 1 no display, 2 refused, 3 a wait ran
+    // out, 4 different bytes (told on stderr).
+    static int read(const char* selection, const std::string& expected, int up, int down) {
+        Display* d = XOpenDisplay(nullptr);
+        if (!d) return 1;
+        const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+        XSelectInput(d, w, PropertyChangeMask);
+        const Atom sel = XInternAtom(d, selection, False), utf8 = XInternAtom(d, "UTF8_STRING", False),
+                   prop = XInternAtom(d, "JX_READ", False), incr = XInternAtom(d, "INCR", False);
+        const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(kSeconds);
+        auto next = [&](XEvent* ev, auto match) {
+            for (;;) {
+                while (XPending(d)) {
+                    XNextEvent(d, ev);
+                    if (match(*ev)) return true;
+                }
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    due - std::chrono::steady_clock::now()).count();
+                if (left <= 0) return false;
+                pollfd p{ConnectionNumber(d), POLLIN, 0};
+                poll(&p, 1, int(left));
+            }
+        };
+        std::string got;
+        auto take = [&](Atom* type) {
+            int format = 0;
+            unsigned long n = 0, after = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(d, w, prop, 0, LONG_MAX / 4, True, AnyPropertyType, type, &format, &n, &after, &data);
+            if (*type != incr && data) got.append(reinterpret_cast<char*>(data), n);
+            if (data) XFree(data);
+            XFlush(d);
+            return n;
+        };
+        XConvertSelection(d, sel, utf8, prop, w, CurrentTime);
+        XFlush(d);
+        XEvent ev;
+        if (!next(&ev, [](const XEvent& e) { return e.type == SelectionNotify; })) return 3;
+        if (ev.xselection.property == None) return 2;
+        Atom type = None;
+        take(&type);  // deleting the INCR property asks for the first chunk
+        if (type == incr) {
+            bool stopped = false;
+            for (;;) {
+                if (!next(&ev, [&](const XEvent& e) {
+                        return e.type == PropertyNotify && e.xproperty.atom == prop &&
+                               e.xproperty.state == PropertyNewValue;
+                    }))
+                    return 3;
+                if (take(&type) == 0) break;
+                if (!stopped && got.size() >= expected.size() / 2) {
+                    stopped = true;
+                    char c;
+                    pollfd p{down, POLLIN, 0};
+                    if ((void)!write(up, "h", 1), poll(&p, 1, kSeconds * 1000) != 1 || ::read(down, &c, 1) != 1)
+                        return 3;
+                }
+            }
+        }
+        if (got == expected) return 0;
+        size_t at = 0;
+        while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+        std::fprintf(stderr, "read %zu bytes of %zu, the first difference at %zu\n", got.size(), expected.size(),
+                     at);
+        return 4;
+    }
+    pid_t pid_ = 0;
+    int up_[2] = {-1, -1}, down_[2] = {-1, -1};
+    bool half_ = false;
+};
+
+// Ends the process when the program stops for good (its main thread waits
+// on something only itself could bring), so that the case fails in seconds.
+class StopWatch {
+public:
+    explicit StopWatch(const char* what) : thread_([this, what] {
+        std::unique_lock<std::mutex> lock(m_);
+        if (!cv_.wait_for(lock, std::chrono::seconds(SelectionReader::kSeconds + 10), [this] { return done_; })) {
+            std::fprintf(stderr, "FAILED: the program stopped while %s\n", what);
+            std::fflush(stderr);
+            _exit(1);
+        }
+    }) {}
+    ~StopWatch() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            done_ = true;
+        }
+        cv_.notify_one();
+        thread_.join();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+int countTick(void* ticks) {
+    ++*static_cast<int*>(ticks);
+    return 1;
+}
+
+// Lines of ASCII and two-byte characters, `bytes` long or a little more.
+std::string largeText(size_t bytes) {
+    std::string s;
+    for (int i = 0; s.size() < bytes; ++i) s += "line " + std::to_string(i) + " caf\xC3\xA9 and the rest of it\n";
+    return s;
+}
+
+// Another program reads a large selection of the view, the primary selection
+// or the clipboard after Ctrl+C: it gets it whole, byte for byte, and the
+// program keeps running meanwhile (a timer of its own fires while the reader
+// waits half way). Served by writing on the main thread, the transfer
+// stopped the program for good after its first chunk.
+TEST_F(BridgeTextViewInput, ALargeSelectionIsServedWholeWhileTheProgramRuns) {
+    struct Row {
+        const char* what;
+        size_t bytes;
+        bool clipboard;  // copied with Ctrl+C; else the primary selection
+    };
+    const Row rows[] = {
+        {"primary, 1 MB", 1 << 20, false},
+        {"primary, 4 MB", 4 << 20, false},
+        {"clipboard, 1 MB", 1 << 20, true},
+        {"clipboard, 4 MB", 4 << 20, true},
+    };
+    ASSERT_TRUE(jxgui::focusWindow(win));
+    jx_gtk_textview_focus(win, kNode);
+    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_textview_focused(win, kNode) == 1; }));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string text = largeText(row.bytes);
+        setAll(text, {});
+        jx_gtk_textview_set_selection(win, kNode, 0, int(text.size()));
+        if (row.clipboard) {
+            ASSERT_TRUE(jxgui::pressKey("ctrl+c"));
+            std::vector<char> copied(text.size() + 1);
+            ASSERT_TRUE(pumpUntil([&] {
+                return jx_gtk_test_clipboard_text(copied.data(), int(copied.size())) == 1 && copied.data() == text;
+            })) << "the copy never reached the clipboard";
+        } else {
+            ASSERT_EQ(jx_gtk_test_textview_owns_primary(win, kNode), 1);
+        }
+        StopWatch watch(row.clipboard ? "serving the clipboard" : "serving the primary selection");
+        SelectionReader reader;
+        ASSERT_TRUE(reader.start(row.clipboard ? "CLIPBOARD" : "PRIMARY", text));
+        int ticks = 0;
+        const unsigned timer = jx_gtk_test_every(1, countTick, &ticks);
+        int atHalf = -1, code = -1;
+        bool told = false;
+        const bool ended = pumpUntil([&] {
+            if (atHalf < 0 && reader.halfWay()) atHalf = ticks;
+            if (atHalf >= 0 && !told && ticks >= atHalf + 3) told = (reader.goOn(), true);
+            return (code = reader.ended()) >= 0;
+        });
+        jx_gtk_test_every_stop(timer);
+        ASSERT_TRUE(ended) << "the reader never finished";
+        EXPECT_EQ(code, 0) << "1 no display, 2 refused, 3 a wait ran out, 4 different bytes";
+        EXPECT_GE(atHalf, 0) << "the transfer never came half way";
     }
 }
 
