@@ -11,6 +11,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "drivers/win32/JXWin32Driver.h"
@@ -109,6 +110,18 @@ void copyAnsi(const char* s, char* out, int32_t cap) {
     w32WideDone(w, buf);
 }
 
+// What a tree was last seen to show, so only its own moves are reported, and
+// the tree items of each outline item, so the one a row shows is found
+// without walking the rows before it (a walk of a message a row took
+// seconds for a row far down a long outline).
+struct TreeScroll {
+    int32_t shownPx = 0;
+    std::unordered_multimap<Object*, HTREEITEM> items;
+};
+// Where a watched tree keeps what it last showed.
+const char kTreeScrollProp[] = "JXTreeScroll";
+TreeScroll* treeScrollOf(HWND c) { return reinterpret_cast<TreeScroll*>(GetPropA(c, kTreeScrollProp)); }
+
 Object* treeItemData(HWND tree, HTREEITEM h) {
     if (!h) return nullptr;
     TVITEMW it;
@@ -132,9 +145,20 @@ HTREEITEM nextListed(HWND tree, HTREEITEM h) {
     return nullptr;
 }
 
+// Whether the tree lists h: every item above it is expanded.
+bool treeListed(HWND tree, HTREEITEM h) {
+    for (;;) {
+        h = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(h)));
+        if (!h) return true;
+        if (!(SendMessageW(tree, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(h), TVIS_EXPANDED) & TVIS_EXPANDED))
+            return false;
+    }
+}
+
 // A tree view selects one item at most: it shows the outline's anchor row
 // when that is selected, else its first selected row, else none. The item is
-// the one listed at that row; were the lists ever to differ, the first item
+// the one listed at that row (the only one of the row's outline item, or
+// found by walking the rows); were the lists ever to differ, the first item
 // of the row's outline item.
 void treeShowSelection(HWND tree, JXOutlineView* o) {
     int32_t row = o->selection();
@@ -143,7 +167,13 @@ void treeShowSelection(HWND tree, JXOutlineView* o) {
         row = o->selectedRowList(&first, 1) > 0 ? first : -1;
     }
     HTREEITEM pick = nullptr;
-    if (Ref<JXOutlineNode> node = o->nodeAt(row)) {
+    Ref<JXOutlineNode> node = o->nodeAt(row);
+    TreeScroll* ts = treeScrollOf(tree);
+    HTREEITEM only = nullptr;  // the one tree item of the row's outline item
+    if (node && ts && ts->items.count(node->item.get()) == 1) only = ts->items.find(node->item.get())->second;
+    if (only && treeListed(tree, only)) {
+        pick = only;
+    } else if (node) {
         HTREEITEM h = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
         HTREEITEM first = nullptr;
         for (int32_t r = 0; h; ++r, h = nextListed(tree, h)) {
@@ -215,14 +245,8 @@ void controlScrollTo(HWND c, bool tree, int32_t rowH, int32_t px) {
     if (row != top) SendMessageW(c, LVM_SCROLL, 0, LPARAM(int64_t(row - top) * rowH));
 }
 
-// What a tree was last seen to show, so only its own moves are reported.
-struct TreeScroll {
-    int32_t shownPx = 0;
-};
 // Nonzero while the driver moves a tree to the scroll view's offset.
 int32_t gTreeScrollPush = 0;
-// Where a watched tree keeps what it last showed.
-const char kTreeScrollProp[] = "JXTreeScroll";
 
 // A tree that moved since it was last seen takes its outline's scroll view
 // with it; past the scroll view's end (the tree shows whole rows) is its end.
@@ -257,7 +281,6 @@ LRESULT CALLBACK treeScrollProc(HWND c, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR
     return r;
 }
 
-TreeScroll* treeScrollOf(HWND c) { return reinterpret_cast<TreeScroll*>(GetPropA(c, kTreeScrollProp)); }
 
 // The list's own scrolling (scroll bar, wheel, keys) tells no parent: the
 // list is watched, and a move of its top row reaches its table's scroll view.
@@ -385,6 +408,7 @@ void JXWin32Driver::treeFill(HWND tv, JXOutlineView* o, Object* item, HTREEITEM 
             child->release();
             continue;
         }
+        if (TreeScroll* ts = treeScrollOf(tv)) ts->items.emplace(child, h);
         if (o->nativeExpandable(child)) {
             if (o->nativeIsItemExpanded(child)) expand.push_back(h);
             // Bounded like the outline's own listing: an item among its own
@@ -485,20 +509,53 @@ bool JXWin32Driver::realizeList(JXNodeStore* s, int32_t handle, int32_t i, int32
 }
 
 // ---- selection ----------------------------------------------------------------------------------
-// Every selected row, however many: the control is shown exactly the view's selection.
+// The control is shown exactly the view's selection, in as few messages as
+// its shape allows: every row or none is one message (the control changes
+// them all with one notice), and otherwise the rows that differ from that,
+// one message each: the selected rows, or the rows left out when most are
+// selected. Each of those changes a row with notices of its own and a
+// repaint of the row, so the control's repaint waits for the end.
 void JXWin32Driver::tablePushSelection(HWND lv, JXTableView* tv) {
     if (!lv || !tv) return;
     const int32_t want = tv->selectedCount();
     std::vector<int32_t> rows(size_t(want > 0 ? want : 1));
     const int32_t k = tv->selectedRowList(rows.data(), int32_t(rows.size()));
+    rows.resize(size_t(std::max(k, 0)));
+    const auto n = int32_t(SendMessageW(lv, LVM_GETITEMCOUNT, 0, 0));
+    // Rows of the control, ascending (a subclass's list may name others).
+    std::vector<int32_t> in;
+    in.reserve(rows.size());
+    for (int32_t r : rows)
+        if (r >= 0 && r < n && (in.empty() || r > in.back())) in.push_back(r);
+    const bool multi = !(GetWindowLongW(lv, GWL_STYLE) & LVS_SINGLESEL);
+    const bool most = multi && int64_t(in.size()) * 2 > n;
+    // The rows that differ from every row (most) or none.
+    std::vector<int32_t> odd;
+    if (most) {
+        odd.reserve(size_t(n) - in.size());
+        size_t j = 0;
+        for (int32_t r = 0; r < n; ++r) {
+            if (j < in.size() && in[j] == r) ++j;
+            else odd.push_back(r);
+        }
+    } else {
+        odd = std::move(in);
+    }
     gW32SelPush = 1;
+    // Turning redraw back on may show a hidden control.
+    const bool hold = odd.size() > 1 && (GetWindowLongW(lv, GWL_STYLE) & WS_VISIBLE);
+    if (hold) SendMessageW(lv, WM_SETREDRAW, FALSE, 0);
     LVITEMW it;
     lvitemInit(&it);
     it.stateMask = LVIS_SELECTED;
-    it.state = 0;
+    it.state = most ? LVIS_SELECTED : 0;
     SendMessageW(lv, LVM_SETITEMSTATE, WPARAM(-1), reinterpret_cast<LPARAM>(&it));  // every item
-    it.state = LVIS_SELECTED;
-    for (int32_t j = 0; j < k; ++j) SendMessageW(lv, LVM_SETITEMSTATE, WPARAM(rows[size_t(j)]), reinterpret_cast<LPARAM>(&it));
+    it.state = most ? 0 : LVIS_SELECTED;
+    for (int32_t r : odd) SendMessageW(lv, LVM_SETITEMSTATE, WPARAM(r), reinterpret_cast<LPARAM>(&it));
+    if (hold) {
+        SendMessageW(lv, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(lv, nullptr, TRUE);
+    }
     gW32SelPush = 0;
     tv->clearNativeSelectionPush();
 }
@@ -521,8 +578,17 @@ std::vector<int32_t> listSelection(HWND lv) {
 void reportListSelection(HWND lv) {
     Ref<JXTableView> tv(jxCast<JXTableView>(peerOf(lv)));
     if (!tv) return;
-    std::vector<int32_t> rows = listSelection(lv);
-    tv->applyNativeSelection(rows.data(), int32_t(rows.size()));
+    // As ranges: a table keeps them as they are, however many rows they span.
+    std::vector<int32_t> ranges;
+    for (int32_t r : listSelection(lv)) {
+        if (!ranges.empty() && int64_t(ranges[ranges.size() - 2]) + ranges.back() == r) {
+            ++ranges.back();
+        } else {
+            ranges.push_back(r);
+            ranges.push_back(1);
+        }
+    }
+    tv->applyNativeSelectionRanges(ranges.data(), int32_t(ranges.size() / 2));
     w32DisplayNow();
 }
 }  // namespace
@@ -617,6 +683,14 @@ bool w32ListNotify(HWND top, LPARAM lParam, LRESULT* result) {
         case TVN_DELETEITEMA: {
             // The peer is not asked: the view may be gone before its window.
             auto* nm = reinterpret_cast<NMTREEVIEWW*>(lParam);
+            if (TreeScroll* ts = treeScrollOf(c)) {
+                auto [at, end] = ts->items.equal_range(reinterpret_cast<Object*>(nm->itemOld.lParam));
+                for (; at != end; ++at)
+                    if (at->second == nm->itemOld.hItem) {
+                        ts->items.erase(at);
+                        break;
+                    }
+            }
             if (GetPropA(c, kRetainsProp) && nm->itemOld.lParam)
                 reinterpret_cast<Object*>(nm->itemOld.lParam)->release();
             return true;

@@ -24,6 +24,7 @@
 #include "support/win32/W32AppFixture.h"
 #include "support/win32/W32Input.h"
 #include "support/win32/W32TreeItems.h"
+#include "foundation/IndexSet.h"
 #include "foundation/RunLoop.h"
 #include "toolkit/controls/JXButton.h"
 #include "toolkit/core/JXApplication.h"
@@ -1509,6 +1510,188 @@ TEST_F(W32ListsTest, AnOutlineOfThirtyThreeThousandItemsScrollsToAnyRow) {
         EXPECT_EQ(sv->scrollPx(), st.row < 0 ? sv->maxScroll() : st.row * rowH);
     }
     std::printf("[ 33,000 items ] fill %.1f ms\n", std::chrono::duration<double, std::milli>(t1 - t0).count());
+    o->removeFromSuperview();
+    realize();
+}
+
+// ---- a long table's selection ---------------------------------------------------------------------
+// The list view's change notices that reach its parent, counted while on.
+struct NoticeCount {
+    HWND lv = nullptr;
+    int32_t changed = 0;
+    static LRESULT CALLBACK proc(HWND w, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
+        auto* self = reinterpret_cast<NoticeCount*>(ref);
+        if (m == WM_NOTIFY) {
+            auto* h = reinterpret_cast<NMHDR*>(lp);
+            if (h->hwndFrom == self->lv && (h->code == LVN_ITEMCHANGED || h->code == LVN_ODSTATECHANGED))
+                ++self->changed;
+        }
+        return DefSubclassProc(w, m, wp, lp);
+    }
+    explicit NoticeCount(HWND list) : lv(list) { SetWindowSubclass(GetParent(lv), proc, 77, reinterpret_cast<DWORD_PTR>(this)); }
+    ~NoticeCount() { RemoveWindowSubclass(GetParent(lv), proc, 77); }
+};
+
+struct SelectionNotices : Object, JXTableDelegate {
+    int32_t heard = 0;
+    void tableSelectionDidChange(JXTableView*, int32_t) override { ++heard; }
+};
+
+bool gTimerRan = false;
+void CALLBACK noteTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    gTimerRan = true;
+}
+
+// The rows the list view shows selected, as ranges (first, count).
+std::vector<std::pair<int32_t, int32_t>> shownRanges(HWND lv, int32_t n) {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (int32_t r = 0; r < n; ++r) {
+        if (!(SendMessageW(lv, LVM_GETITEMSTATE, WPARAM(r), LVIS_SELECTED) & LVIS_SELECTED)) continue;
+        if (!out.empty() && out.back().first + out.back().second == r) ++out.back().second;
+        else out.emplace_back(r, 1);
+    }
+    return out;
+}
+
+std::vector<std::pair<int32_t, int32_t>> programRanges(JXTableView* t) {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    const IndexSet* sel = t->selectedIndexes();
+    for (int32_t k = 0; k < sel->rangeCount(); ++k) out.emplace_back(sel->rangeAt(k)->location, sel->rangeAt(k)->length);
+    return out;
+}
+
+// A program's table of 100,000 rows: selecting all of them, most, half, none
+// or one again, as Edit > Select All and the like do. After the display
+// pass, the control shows exactly the program's selection, row for row; the
+// delegate hears each call that changes the selection once and the program
+// hears nothing back from the control; a change of every row, of none, or of
+// every row but one costs the control a few change notices (one a row, as
+// it was pushed, held the window for seconds a thousand rows); and a timer
+// due 1 ms after the change runs.
+TEST_F(W32ListsTest, SelectingAllOfAHundredThousandRowsShowsThemAllAndTheWindowGoesOn) {
+    constexpr int32_t n = 100000;
+    struct Case {
+        const char* what;
+        std::function<void(JXTableView*)> before, change;
+        std::vector<std::pair<int32_t, int32_t>> shown;
+        int32_t heard;       // delegate notices of the change
+        int32_t maxNotices;  // the control's change notices; -1: one a row is due
+    };
+    const Case cases[] = {
+        {"select all from one row", [](JXTableView* t) { t->selectRow(7); },
+         [](JXTableView* t) {
+             t->selectRow(0);
+             t->extendSelectionTo(n - 1);
+         },
+         {{0, n}}, 2, 2},
+        {"every row but one", [](JXTableView* t) { t->selectRow(7); },
+         [](JXTableView* t) {
+             t->selectRow(0);
+             t->extendSelectionTo(n - 1);
+             t->setRowSelected(n / 2, false);
+         },
+         {{0, n / 2}, {n / 2 + 1, n - n / 2 - 1}}, 2, 4},
+        {"extend to the middle", [](JXTableView* t) { t->selectRow(7); },
+         [](JXTableView* t) {
+             t->selectRow(0);
+             t->extendSelectionTo(n / 2 - 1);
+         },
+         {{0, n / 2}}, 2, -1},
+        {"clear every row",
+         [](JXTableView* t) {
+             t->selectRow(0);
+             t->extendSelectionTo(n - 1);
+         },
+         [](JXTableView* t) { t->deselectAllRows(); }, {}, 0, 2},
+        {"one row again from every row",
+         [](JXTableView* t) {
+             t->selectRow(0);
+             t->extendSelectionTo(n - 1);
+         },
+         [](JXTableView* t) { t->selectRow(n - 3); }, {{n - 3, 1}}, 1, 4},
+    };
+    auto t = table(n, true);
+    HWND lv = ctrl(t.get());
+    ASSERT_TRUE(lv);
+    Ref<SelectionNotices> notices = make<SelectionNotices>();
+    t->setDelegate(notices.get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before(t.get());
+        realize();
+        const size_t reports = t->reports.size();
+        notices->heard = 0;
+        gTimerRan = false;
+        ASSERT_TRUE(SetTimer(nullptr, 0, 1, noteTimer));
+        {
+            NoticeCount count(lv);
+            c.change(t.get());
+            realize();  // the display pass
+            if (c.maxNotices >= 0) EXPECT_LE(count.changed, c.maxNotices);
+        }
+        EXPECT_TRUE(runUntil([] { return gTimerRan; })) << "the timer never ran";
+        EXPECT_EQ(programRanges(t.get()), c.shown);
+        EXPECT_EQ(shownRanges(lv, n), c.shown);
+        EXPECT_EQ(SendMessageW(lv, LVM_GETSELECTEDCOUNT, 0, 0), t->selectedCount());
+        EXPECT_EQ(notices->heard, c.heard);
+        EXPECT_EQ(t->reports.size(), reports) << "the control's notices of the push reached the program";
+    }
+    // The user's Shift+click over the rows reaches the program as the rows
+    // the control shows.
+    clickRow(lv, 0);
+    SendMessageW(lv, LVM_ENSUREVISIBLE, WPARAM(n - 1), FALSE);
+    clickRow(lv, n - 1, MK_SHIFT);
+    EXPECT_EQ(programRanges(t.get()), (std::vector<std::pair<int32_t, int32_t>>{{0, n}}));
+    ASSERT_FALSE(t->reports.empty());
+    EXPECT_EQ(t->reports.back().size(), size_t(n));
+}
+
+// The same changes of an outline of as many items as an outline lists
+// (65,535): the tree view, which selects one item, shows the outline's
+// anchor row when it is selected.
+TEST_F(W32ListsTest, SelectingAllOfALongOutlineShowsTheAnchorsItem) {
+    constexpr int32_t n = JXOutlineView::kMaxRows;
+    Ref<jxtest::ItemTree> files = make<jxtest::ItemTree>();
+    std::vector<Ref<Item>> items;
+    for (int32_t i = 0; i < n; ++i) items.push_back(item(("item " + std::to_string(i)).c_str()));
+    files->root = item("", items);
+    Ref<RecOutline> o = make<RecOutline>();
+    root->addSubview(o.get(), JXRect{10, 10, 380, 260});
+    o->addColumn("Name", 200);
+    o->setOutlineSource(files.get());
+    o->setAllowsMultipleSelection(true);
+    o->reloadData();
+    realize();
+    HWND tv = ctrl(o.get());
+    ASSERT_TRUE(tv);
+    auto caret = [&] {
+        auto h = reinterpret_cast<HTREEITEM>(SendMessageW(tv, TVM_GETNEXTITEM, TVGN_CARET, 0));
+        return h ? w32TreeItemText(tv, h) : std::wstring(L"(none)");
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        int32_t count;
+        const wchar_t* shows;
+    } steps[] = {
+        {"select all", [&] { o->selectRow(0); o->extendSelectionTo(n - 1); }, n, L"item 0"},
+        {"one row far down", [&] { o->selectRow(n - 2); }, 1, L"item 65533"},
+        {"extend back to the middle", [&] { o->extendSelectionTo(n / 2); }, n - 2 - n / 2 + 1, L"item 65533"},
+        {"clear", [&] { o->deselectAllRows(); }, 0, L"(none)"},
+    };
+    for (const auto& st : steps) {
+        SCOPED_TRACE(st.what);
+        const size_t reports = o->reports.size();
+        gTimerRan = false;
+        ASSERT_TRUE(SetTimer(nullptr, 0, 1, noteTimer));
+        st.change();
+        realize();
+        EXPECT_TRUE(runUntil([] { return gTimerRan; })) << "the timer never ran";
+        EXPECT_EQ(o->selectedCount(), st.count);
+        EXPECT_EQ(caret(), st.shows);
+        EXPECT_EQ(o->reports.size(), reports);
+    }
     o->removeFromSuperview();
     realize();
 }
