@@ -60,6 +60,11 @@ typedef struct {
      * (caretWaits: watching its scroll ranges), then for the next frame. */
     int caretWaits;
     guint caretTick;
+    /* The program showed the caret and the user has not acted since: the
+     * view shows it again each time GTK's layout of the text leaves it out
+     * of sight (caretIdle: that look is due). */
+    int caretFollow;
+    guint caretIdle;
     /* The caret's blink: the timer of its next turn, when it started (a
      * blink stops after the user's timeout), and whether it is hidden. */
     guint blinkId;
@@ -1108,6 +1113,9 @@ static void tv_blink_edit(GtkTextBuffer* b, gpointer view) {
 }
 
 /* ---- making ---------------------------------------------------------------------------- */
+static void tv_caret_follow_ranges(GtkAdjustment* adj, gpointer view);
+static gboolean tv_caret_user_acts(GtkEventControllerLegacy* c, GdkEvent* ev, gpointer view);
+
 void jx_gtk_make_textview(int win, int node, int x, int y, int w, int h) {
     if (!jxg_pair_ok(win, node) || !gWin[win] || !gFix[win]) return;
     const int i = jxg_index(win, node);
@@ -1167,6 +1175,16 @@ void jx_gtk_make_textview(int win, int node, int x, int y, int w, int h) {
     t->view = tv;
     t->scroll = sw;
     gTv[i] = t;
+    GtkAdjustment* vadj = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(tv));
+    if (vadj) {
+        g_signal_connect_object(vadj, "changed", G_CALLBACK(tv_caret_follow_ranges), tv, 0);
+        g_signal_connect_object(vadj, "value-changed", G_CALLBACK(tv_caret_follow_ranges), tv, 0);
+    }
+    /* The scroll bar's presses too: they pass the scrolled window first. */
+    GtkEventController* acts = gtk_event_controller_legacy_new();
+    gtk_event_controller_set_propagation_phase(acts, GTK_PHASE_CAPTURE);
+    g_signal_connect(acts, "event", G_CALLBACK(tv_caret_user_acts), tv);
+    gtk_widget_add_controller(sw, acts);
 }
 
 /* ---- operations ------------------------------------------------------------------------ */
@@ -1363,7 +1381,60 @@ static void tv_caret_ranges_changed(GtkAdjustment* adj, gpointer view) {
     if (!t->caretTick) t->caretTick = gtk_widget_add_tick_callback(t->view, tv_caret_when_sized, NULL, NULL);
 }
 
+/* GTK lays a large text out bit by bit after a change, from idle callbacks,
+ * and keeps the paragraph at the top of the view where it is while the lines
+ * above it take their real heights: a scroll to the caret made before that
+ * lands on a line the layout then pushes far below the view (a megabyte's
+ * caret ended up thousands of lines out of sight). So while the program's
+ * caret is followed, each change of the laid-out height or of the view's
+ * place looks, once GTK's validation has run, whether the caret's line is
+ * in sight, and scrolls it there when it is not; until the user scrolls,
+ * clicks or types in the view. */
+static gboolean tv_caret_follow_idle(gpointer view) {
+    int win, node;
+    JxgTv* t = tv_of_widget(view, &win, &node);
+    if (!t) return G_SOURCE_REMOVE;
+    t->caretIdle = 0;
+    if (!t->caretFollow || !tv_sized(view)) return G_SOURCE_REMOVE;
+    GtkTextView* tv = GTK_TEXT_VIEW(view);
+    GtkTextBuffer* b = gtk_text_view_get_buffer(tv);
+    GtkAdjustment* adj = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(view));
+    GdkRectangle r;
+    GtkTextIter at;
+    int y = 0, h = 0;
+    gtk_text_view_get_visible_rect(tv, &r);
+    gtk_text_buffer_get_iter_at_mark(b, &at, gtk_text_buffer_get_insert(b));
+    gtk_text_view_get_line_yrange(tv, &at, &y, &h);
+    if (!adj || (y >= r.y && y + h <= r.y + r.height)) return G_SOURCE_REMOVE;
+    /* The adjustment's value and the visible rectangle differ by a constant. */
+    const double off = gtk_adjustment_get_value(adj) - r.y;
+    gtk_adjustment_set_value(adj, y < r.y ? y + off : y + h - r.height + off);
+    return G_SOURCE_REMOVE;
+}
+
+/* Its priority is below that of GTK's validation. */
+static void tv_caret_follow_ranges(GtkAdjustment* adj, gpointer view) {
+    (void)adj;
+    int win, node;
+    JxgTv* t = tv_of_widget(view, &win, &node);
+    if (!t || !t->caretFollow || t->caretIdle) return;
+    t->caretIdle = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, tv_caret_follow_idle, g_object_ref(view), g_object_unref);
+}
+
+static gboolean tv_caret_user_acts(GtkEventControllerLegacy* c, GdkEvent* ev, gpointer view) {
+    (void)c;
+    const GdkEventType k = gdk_event_get_event_type(ev);
+    if (k == GDK_BUTTON_PRESS || k == GDK_SCROLL || k == GDK_KEY_PRESS || k == GDK_TOUCH_BEGIN) {
+        int win, node;
+        JxgTv* t = tv_of_widget(view, &win, &node);
+        if (t) t->caretFollow = 0;
+    }
+    return FALSE;
+}
+
 static void tv_show_caret(JxgTv* t) {
+    t->caretFollow = 1;
+    tv_caret_follow_ranges(NULL, t->view);
     if (tv_sized(t->view)) {
         gtk_text_view_scroll_mark_onscreen(GTK_TEXT_VIEW(t->view), gtk_text_buffer_get_insert(buffer_of(t)));
     } else if (!t->caretWaits && !t->caretTick) {
@@ -1521,6 +1592,28 @@ long long jx_gtk_test_textview_frames(int win, int node) {
     JxgTv* t = tv_at(win, node);
     GdkFrameClock* clock = t ? gtk_widget_get_frame_clock(t->view) : NULL;
     return clock ? (long long)gdk_frame_clock_get_frame_counter(clock) : -1;
+}
+
+int jx_gtk_test_textview_lines_shown(int win, int node, int* first, int* last, int* caret) {
+    JxgTv* t = tv_at(win, node);
+    if (!t || !tv_sized(t->view)) return 0;
+    GtkTextView* tv = GTK_TEXT_VIEW(t->view);
+    GdkRectangle r;
+    gtk_text_view_get_visible_rect(tv, &r);
+    GtkTextIter top, bottom, at;
+    gtk_text_view_get_line_at_y(tv, &top, r.y, NULL);
+    gtk_text_view_get_line_at_y(tv, &bottom, r.y + r.height - 1, NULL);
+    gtk_text_buffer_get_iter_at_mark(buffer_of(t), &at, gtk_text_buffer_get_insert(buffer_of(t)));
+    if (first) *first = gtk_text_iter_get_line(&top);
+    if (last) *last = gtk_text_iter_get_line(&bottom);
+    if (caret) *caret = gtk_text_iter_get_line(&at);
+    return 1;
+}
+
+int jx_gtk_test_textview_height(int win, int node) {
+    JxgTv* t = tv_at(win, node);
+    GtkAdjustment* adj = t ? gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(t->view)) : NULL;
+    return adj ? (int)gtk_adjustment_get_upper(adj) : -1;
 }
 
 int jx_gtk_test_textview_caret_shown(int win, int node) {

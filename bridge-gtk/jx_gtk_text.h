@@ -68,6 +68,11 @@ JXG_API int jx_gtk_test_textview_sized(int win, int node);
  * (-1 while the view has none). */
 JXG_API int jx_gtk_test_textview_caret_ticks(void);
 JXG_API long long jx_gtk_test_textview_frames(int win, int node);
+/* The lines at the top and the bottom of what the view shows, and the
+ * caret's line (0 for the first): 1, or 0 before the view has a size. */
+JXG_API int jx_gtk_test_textview_lines_shown(int win, int node, int* first, int* last, int* caret);
+/* The height GTK has laid the view's text out at so far (-1 without a view). */
+JXG_API int jx_gtk_test_textview_height(int win, int node);
 /* 1 while the text view's caret is shown (0 in the hidden half of a blink). */
 JXG_API int jx_gtk_test_textview_caret_shown(int win, int node);
 /* 1 while the text view holds the X primary selection. */

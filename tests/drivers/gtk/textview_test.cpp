@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "bridge-gtk/jx_gtk.h"
 #include "bridge-gtk/jx_gtk_text.h"
 #include "drivers/gtk/JXGtkDriver.h"
+#include "support/CaretInViewCases.h"
 #include "support/GtkInput.h"
 #include "support/GtkWindowTest.h"
 #include "support/ProgramTextCases.h"
@@ -211,6 +213,39 @@ TEST_F(GtkTextViewTest, TextAndPositionsTheProgramGivesHoldInTheNativeView) {
                                     nativeText(&runs);
                                     return runs;
                                 });
+}
+
+// ---- the caret in view ------------------------------------------------------------------------
+// GTK lays a large text out bit by bit after a change: the view shows the
+// caret's line once that is done, after each case of the shared table, in
+// several runs.
+TEST_F(GtkTextViewTest, ScrollToCaretShowsTheCaretHoweverLargeTheText) {
+    const int32_t node = tv->index();
+    auto turn = [&](int ms) {
+        pass();
+        const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        do jx_gtk_wait_event_ms(1);
+        while (std::chrono::steady_clock::now() < due);
+    };
+    // Settled: the laid-out height stayed the same through 30 turns of the loop.
+    auto settle = [&] {
+        int same = 0, height = -2;
+        return pumpUntil([&] {
+            pass();
+            const int h = jx_gtk_test_textview_height(win, node);
+            same = h == height ? same + 1 : 0;
+            height = h;
+            return same >= 30;
+        });
+    };
+    jxtest::runCaretInViewCases(tv.get(), turn, settle, [&](int32_t* first, int32_t* last, int32_t* caret) {
+        int f = -1, l = -1, c = -1;
+        const bool ok = jx_gtk_test_textview_lines_shown(win, node, &f, &l, &c) == 1;
+        *first = f;
+        *last = l;
+        *caret = c;
+        return ok;
+    });
 }
 
 // ---- real input ---------------------------------------------------------------------------------
