@@ -128,7 +128,7 @@ struct Ours {
         table->setAllowsMultipleSelection(true);
         table->reloadData();
         std::vector<Ref<jxtest::Item>> list;
-        outlineRows = std::min(n, JXOutlineView::kMaxRows);
+        outlineRows = std::min(n, int32_t{JXOutlineView::kMaxRows});
         for (int32_t i = 0; i < outlineRows; ++i) list.push_back(jxtest::item(("item " + std::to_string(i)).c_str()));
         items->root = jxtest::item("", list);
         outline = make<JXOutlineView>();
@@ -204,7 +204,7 @@ struct Plain {
         SendMessageW(lv, LVM_SETITEMCOUNT, WPARAM(n), 0);
         SendMessageW(tv, WM_SETFONT, reinterpret_cast<WPARAM>(gW32Font), TRUE);
         SendMessageW(tv, WM_SETREDRAW, FALSE, 0);
-        items = std::min(n, JXOutlineView::kMaxRows);
+        items = std::min(n, int32_t{JXOutlineView::kMaxRows});
         for (int32_t i = 0; i < items; ++i) {
             std::wstring t = L"item " + std::to_wstring(i);
             TVINSERTSTRUCTW ins{};
