@@ -230,13 +230,13 @@ TEST_F(GtkTextViewTest, ScrollToCaretShowsTheCaretHoweverLargeTheText) {
     // Settled: the laid-out height stayed the same through 30 turns of the loop.
     auto settle = [&] {
         int same = 0, height = -2;
+        pass();
         return pumpUntil([&] {
-            pass();
             const int h = jx_gtk_test_textview_height(win, node);
             same = h == height ? same + 1 : 0;
             height = h;
             return same >= 30;
-        });
+        }, 1 << 30);  // as many turns as GTK's layout takes, within the deadline
     };
     jxtest::runCaretInViewCases(tv.get(), turn, settle, [&](int32_t* first, int32_t* last, int32_t* caret) {
         int f = -1, l = -1, c = -1;
