@@ -442,14 +442,44 @@ void pressDragAndRelease(const Placement& c, DWORD& lastRelease) {
             << "the right press named " << showPt(v.rightPress) << ", under the pointer was " << showPt(want[kMarks - 1]);
     EXPECT_TRUE(v.press == want[0]) << "the press named " << showPt(v.press) << ", under the pointer was "
                                     << showPt(want[0]);
-    // Each step names the marker the pointer was moved onto, in order (a
-    // step may repeat one when the pointer's position is reported again).
+    // Each step names a marker the pointer was moved onto, the markers first
+    // named in the order the hand visited them and the last step naming the
+    // last (a step may repeat one when the pointer's position is reported
+    // again). Under Wine each move the hand makes also comes back later from
+    // the X server as a move to the same point, and the pointer goes there:
+    // while the drag is read as it is made, the move to an earlier marker may
+    // come back after a later move. The steps are then the hand's moves and
+    // their returns, each in order: two runs that never go back, interleaved.
+    // A step that goes back further than that, or names any other pixel, is
+    // a point the pointer was never at when the step was made.
+    auto markerAt = [&](const DocPt& s) {
+        for (int k = 0; k < kMarks; ++k)
+            if (s == want[k]) return k;
+        return -1;
+    };
+    std::string stepList;
+    for (const DocPt& s : v.steps) stepList += showPt(s) + " ";
     int next = 1;
+    int runs[2] = {0, 0};  // where each run stands, runs[0] >= runs[1]
     for (const DocPt& s : v.steps) {
-        if (next < kMarks && s == want[next]) ++next;
-        else if (!(s == want[next - 1]))
-            ADD_FAILURE() << "a drag step named " << showPt(s) << ", under the pointer was " << showPt(want[next - 1])
-                          << " or " << (next < kMarks ? showPt(want[next]) : std::string("nothing new"));
+        const int k = markerAt(s);
+        if (k == next && next < kMarks) ++next;
+        if (k < 0 || k >= next) {
+            ADD_FAILURE() << "a drag step named " << showPt(s) << ", under the pointer was "
+                          << showPt(want[next - 1]) << " or " << (next < kMarks ? showPt(want[next]) : "nothing new")
+                          << " (the steps: " << stepList << ")";
+        } else if (k >= runs[0]) {
+            runs[0] = k;
+        } else if (k >= runs[1]) {
+            runs[1] = k;
+        } else {
+            ADD_FAILURE() << "a drag step named " << showPt(s) << " after the pointer had come back to "
+                          << showPt(want[runs[1]]) << " (the steps: " << stepList << ")";
+        }
+    }
+    if (!v.steps.empty()) {
+        EXPECT_TRUE(v.steps.back() == want[kMarks - 1]) << "the last step was not where the drag let go (the steps: "
+                                                        << stepList << ")";
     }
     EXPECT_EQ(next, kMarks) << "the steps did not reach every marker";
     EXPECT_TRUE(v.release == want[kMarks - 1])
