@@ -817,6 +817,12 @@ void jxg_hold_done(void) { gHoldShown = gHoldFor != 0; }
 
 int jxg_holding_keys(void) { return gHoldFor != 0; }
 
+int jxg_held_window_after(int closing) {
+    if (!gHoldFor) return 0;
+    if (gHoldFor != closing && live_win(gHoldFor, gHoldGen)) return gHoldFor;
+    return gHoldOpener != closing && live_win(gHoldOpener, gHoldOpenerGen) ? gHoldOpener : 0;
+}
+
 void jxg_type_held(void) {
     if (!gHoldFor || !gHoldShown || gHeldPasting) return;
     type_one_held();

@@ -115,6 +115,9 @@ void jxg_hold_done(void);
 void jxg_type_held(void);
 /* Whether keys are held now. */
 int jxg_holding_keys(void);
+/* The other window the held keys go to once window `closing` closes (the
+ * one they are held for, or the one whose key opened it), or 0. */
+int jxg_held_window_after(int closing);
 /* A control of the window was made, shown, hidden or moved: once the window
  * is laid out again, GTK looks afresh for the widget under a pointer at rest
  * (jx_gtk_input.c). */

@@ -9,6 +9,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <gdk/x11/gdkx.h>
+
 #include "jx_gtk_private.h"
 
 static cairo_surface_t* gShot;
@@ -192,14 +194,40 @@ static void forget_window(int win) {
     gContentUd[win] = NULL;
 }
 
+static int window_after(int win);
+
+/* Whether the display sends the keys to window top now: GTK hears that it
+ * has the focus only once its focus-in is handled, after the keys before it. */
+static int has_keyboard(GtkWidget* top) {
+    if (gtk_window_is_active(GTK_WINDOW(top))) return 1;
+#ifdef GDK_WINDOWING_X11
+    GdkSurface* s = gtk_native_get_surface(GTK_NATIVE(top));
+    if (s && GDK_IS_X11_SURFACE(s)) {
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(GDK_SURFACE_XDISPLAY(s), &focus, &revert);
+        return focus == gdk_x11_surface_get_xid(s);
+    }
+#endif
+    return 0;
+}
+
 void jx_gtk_window_close(int win) {
     if (!jxg_handle_ok(win) || !gWin[win]) return;
     GtkWidget* top = gWin[win];
+    const int after = window_after(win);
     forget_window(win);
     /* During exit the window is left to the system: destroying it would
      * unrealize its renderer and run frames of the other windows, through a
      * GL driver that may be gone already. */
     if (jxg_exiting()) return;
+    /* A window with the keyboard gives it to the window after it before it
+     * goes: gone first, with no window manager the focus falls to the root
+     * window until that one takes it, and the keys typed meanwhile reach no
+     * window at all. */
+    const int next = after ? after : jxg_held_window_after(win);
+    if (next && gWin[next] && gtk_widget_get_visible(gWin[next]) && has_keyboard(top))
+        gtk_window_present(GTK_WINDOW(gWin[next]));
     /* Keys typed at once with the one that closes it (Return in a panel)
      * that the display sent it already are held for the window after it,
      * not lost with its surface. */
@@ -290,6 +318,19 @@ int jxg_active_window(void) {
     for (int w = JXG_MAX_WIN - 1; w >= 1; --w)
         if (gWin[w] && gtk_window_is_active(GTK_WINDOW(gWin[w]))) return w;
     return 0;
+}
+
+/* The window that takes the keys once win closes: the one a session of
+ * win's serves, else the one win is kept above; 0 for none. */
+static int window_after(int win) {
+    const int n = gSessionN < JXG_SESSION_DEPTH ? gSessionN : JXG_SESSION_DEPTH;
+    for (int i = n - 1; i >= 0; --i) {
+        const JxgSession* m = &gSessions[i];
+        if (m->win == win && live_window(win, m->winGen) && m->owner && live_window(m->owner, m->ownerGen))
+            return m->owner;
+    }
+    const int t = jxg_handle_of_window(gtk_window_get_transient_for(GTK_WINDOW(gWin[win])));
+    return t != win ? t : 0;
 }
 
 int jxg_modal_window(void) {
