@@ -1399,16 +1399,20 @@ static gboolean tv_caret_follow_idle(gpointer view) {
     GtkTextView* tv = GTK_TEXT_VIEW(view);
     GtkTextBuffer* b = gtk_text_view_get_buffer(tv);
     GtkAdjustment* adj = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(view));
-    GdkRectangle r;
+    GdkRectangle r, caret;
     GtkTextIter at;
-    int y = 0, h = 0;
     gtk_text_view_get_visible_rect(tv, &r);
     gtk_text_buffer_get_iter_at_mark(b, &at, gtk_text_buffer_get_insert(b));
-    gtk_text_view_get_line_yrange(tv, &at, &y, &h);
+    /* The caret's own display line, not its paragraph: a wrapped paragraph
+     * taller than the view can never be wholly in sight, and aiming at its
+     * top and then its bottom in turn would scroll for ever. */
+    gtk_text_view_get_iter_location(tv, &at, &caret);
+    const int y = caret.y, h = caret.height > r.height ? r.height : caret.height;
     if (!adj || (y >= r.y && y + h <= r.y + r.height)) return G_SOURCE_REMOVE;
     /* The adjustment's value and the visible rectangle differ by a constant. */
-    const double off = gtk_adjustment_get_value(adj) - r.y;
-    gtk_adjustment_set_value(adj, y < r.y ? y + off : y + h - r.height + off);
+    const double now = gtk_adjustment_get_value(adj), off = now - r.y;
+    const double want = y < r.y ? y + off : y + h - r.height + off;
+    if (want != now) gtk_adjustment_set_value(adj, want);
     return G_SOURCE_REMOVE;
 }
 
