@@ -15,6 +15,7 @@
 #include "drivers/gtk/JXGtkDriver.h"
 #include "support/GtkInput.h"
 #include "support/ItemTree.h"
+#include "support/PathRows.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXGraphics.h"
@@ -194,22 +195,8 @@ TEST_F(GtkOutlineDrag, ARowDraggedOntoAnotherRowIsDroppedOnIt) {
     EXPECT_EQ(under.get(), files->root->children[1].get());
 }
 
-// A table whose rows show names and whose drags carry paths, as a file
-// manager's does: its rowDragText override answers, not the first cell.
-struct PathRows : Object, JXTableDataSource {
-    std::vector<std::string> names{"notes.txt", "plan.txt", "music"};
-    int32_t numberOfRows(JXTableView*) override { return int32_t(names.size()); }
-    const char* valueForCell(JXTableView*, int32_t row, int32_t col) override {
-        return col == 0 ? names[size_t(row)].c_str() : "12 KB";
-    }
-};
-struct PathTable : JXTableView {
-    std::string path;
-    const char* rowDragText(int32_t row) override {
-        path = "/home/user/" + std::string(nativeCellText(row, 0));
-        return path.c_str();
-    }
-};
+using jxtest::PathRows;
+using jxtest::PathTable;
 
 // A real drag of a native table's row onto the window carries what the
 // table's rowDragText answers: the program's own drop handler hears the path
@@ -231,7 +218,7 @@ TEST(GtkTableDrag, ARowDragCarriesWhatTheTableAnswers) {
         SCOPED_TRACE(dragsRows ? "dragsRows set" : "dragsRows not set");
         if (table) table->removeFromSuperview();
         app->got.clear();
-        table = make<PathTable>();
+        table = make<PathTable>("/home/user/");
         table->dragsRows = dragsRows;
         root->addSubview(table, JXRect{10, 10, 300, 200});
         table->addColumn("Name", 180);

@@ -24,6 +24,7 @@
 #include "foundation/Callback.h"
 #include "foundation/RunLoop.h"
 #include "support/DragWindowGone.h"
+#include "support/PathRows.h"
 #include "support/win32/W32AppFixture.h"
 #include "support/win32/W32Fixture.h"
 #include "support/win32/W32Input.h"
@@ -546,22 +547,8 @@ struct DropsHeard : JXApplication {
     }
 };
 
-// A table whose rows show names and whose drags carry paths, as a file
-// manager's does: its rowDragText override answers, not the first cell.
-struct PathRows : Object, JXTableDataSource {
-    std::vector<std::string> names{"notes.txt", "plan.txt", "music"};
-    int32_t numberOfRows(JXTableView*) override { return int32_t(names.size()); }
-    const char* valueForCell(JXTableView*, int32_t row, int32_t col) override {
-        return col == 0 ? names[size_t(row)].c_str() : "12 KB";
-    }
-};
-struct PathTable : JXTableView {
-    std::string path;
-    const char* rowDragText(int32_t row) override {
-        path = "C:\\Users\\user\\" + std::string(nativeCellText(row, 0));
-        return path.c_str();
-    }
-};
+using jxtest::PathRows;
+using jxtest::PathTable;
 
 class W32TableDrag : public W32AppFixtureOf<DropsHeard> {};
 
@@ -578,7 +565,7 @@ TEST_F(W32TableDrag, ARealRowDragCarriesWhatTheTableAnswers) {
         auto tree = make<JXViewTree>();
         auto root = make<JXView>();
         root->attachTo(tree, JXRect{0, 0, 420, 320});
-        auto table = make<PathTable>();
+        auto table = make<PathTable>("C:\\Users\\user\\");
         table->dragsRows = dragsRows;
         root->addSubview(table.get(), JXRect{10, 10, 300, 200});
         table->addColumn("Name", 180);
