@@ -19,6 +19,7 @@
 #include "support/PointerContract.h"
 #include "support/win32/W32Fixture.h"
 #include "support/win32/W32Input.h"
+#include "support/win32/W32Screen.h"
 #include "support/win32/W32Watchdog.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXViewTree.h"
@@ -36,30 +37,13 @@ constexpr wchar_t kTitle[] = L"Pointer contract";
 // The colour (0xRRGGBB) at each of `at` (window w's client points) on the
 // screen, -1 off the window.
 std::vector<int> screenColours(HWND w, const std::vector<POINT>& at) {
-    RECT r{};
-    GetClientRect(w, &r);
-    POINT o{0, 0};
-    ClientToScreen(w, &o);
+    const RECT r = w32ClientOnScreen(w);
+    const int32_t cw = r.right - r.left, ch = r.bottom - r.top;
     std::vector<int> out(at.size(), -1);
-    const int32_t cw = r.right, ch = r.bottom;
-    if (cw < 1 || ch < 1) return out;
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    void* bits = nullptr;
-    HBITMAP dib = w32NewDib(mem, cw, ch, &bits);
-    if (dib) {
-        HGDIOBJ old = SelectObject(mem, dib);
-        BitBlt(mem, 0, 0, cw, ch, screen, o.x, o.y, SRCCOPY);
-        GdiFlush();
-        const auto* p = static_cast<const uint32_t*>(bits);
-        for (size_t i = 0; i < at.size(); ++i)
-            if (at[i].x >= 0 && at[i].y >= 0 && at[i].x < cw && at[i].y < ch)
-                out[i] = int(p[at[i].y * cw + at[i].x] & 0xFFFFFF);
-        SelectObject(mem, old);
-        DeleteObject(dib);
-    }
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
+    const std::vector<uint32_t> shown = w32ScreenPixels(r);
+    if (shown.empty()) return out;
+    for (size_t i = 0; i < at.size(); ++i)
+        if (at[i].x >= 0 && at[i].y >= 0 && at[i].x < cw && at[i].y < ch) out[i] = int(shown[size_t(at[i].y * cw + at[i].x)]);
     return out;
 }
 

@@ -25,6 +25,7 @@
 #include "support/TranscriptEdits.h"
 #include "support/win32/W32Fixture.h"
 #include "support/win32/W32Input.h"
+#include "support/win32/W32Screen.h"
 #include "support/win32/W32TreeItems.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEvent.h"
@@ -48,27 +49,10 @@ void typeUnits(const std::wstring& text) {
     w32SendKeys(in);
 }
 
-// The colours the display shows over a screen rectangle, read from the
-// display itself (Wine reads the screen's device context from the X server).
+// The colours the display shows over a screen rectangle.
 std::vector<COLORREF> screenPixels(RECT r) {
-    const int32_t w = r.right - r.left, h = r.bottom - r.top;
     std::vector<COLORREF> out;
-    if (w <= 0 || h <= 0) return out;
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    void* bits = nullptr;
-    HBITMAP dib = w32NewDib(mem, w, h, &bits);
-    if (dib) {
-        HGDIOBJ old = SelectObject(mem, dib);
-        BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-        GdiFlush();
-        const auto* p = static_cast<const uint32_t*>(bits);
-        for (int32_t k = 0; k < w * h; ++k) out.push_back(RGB((p[k] >> 16) & 0xFF, (p[k] >> 8) & 0xFF, p[k] & 0xFF));
-        SelectObject(mem, old);
-        DeleteObject(dib);
-    }
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
+    for (uint32_t c : w32ScreenPixels(r)) out.push_back(RGB(c >> 16, (c >> 8) & 0xFF, c & 0xFF));
     return out;
 }
 
