@@ -18,6 +18,8 @@
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXGraphics.h"
 #include "toolkit/core/JXView.h"
+#include "toolkit/text/JXTextField.h"
+#include "toolkit/text/JXTextView.h"
 
 namespace jxtest {
 
@@ -209,6 +211,21 @@ inline const std::vector<EditRow>& editRows() {
 }
 
 // Whether the text is what the row asks (either side of a clicked character).
+// The view the edit rows go to, a field or a text view, placed in `root` at
+// the frame the rows' clicks were written for; `taker` is whichever it is.
+inline void addEditTaker(JXView* root, bool isField, Ref<JXTextField>& field, Ref<JXTextView>& notes,
+                         Ref<JXView>& taker) {
+    if (isField) {
+        field = make<JXTextField>();
+        taker = field;
+        root->addSubview(field.get(), JXRect{20, 40, 300, 28});
+    } else {
+        notes = make<JXTextView>();
+        taker = notes;
+        root->addSubview(notes.get(), JXRect{20, 40, 300, 160});
+    }
+}
+
 inline bool holdsWhatTheRowAsks(const EditRow& row, const std::string& text) {
     return text == row.text || (row.orText && text == row.orText);
 }

@@ -4494,15 +4494,7 @@ TEST_P(AKEditContract, EditsAsTheContractSays) {
     Ref<JXTextField> field;
     Ref<JXTextView> notes;
     Ref<JXView> taker;
-    if (GetParam()) {
-        field = make<JXTextField>();
-        taker = field;
-        root->addSubview(field, JXRect{20, 40, 300, 28});
-    } else {
-        notes = make<JXTextView>();
-        taker = notes;
-        root->addSubview(notes, JXRect{20, 40, 300, 160});
-    }
+    jxtest::addEditTaker(root.get(), GetParam(), field, notes, taker);
     pass();
     ASSERT_GE(taker->index(), JX_AK_NODES);
     ASSERT_EQ(ctl(taker.get()), nullptr);

@@ -163,15 +163,7 @@ protected:
 
 TEST_P(GtkEditContract, EditsAsTheContractSays) {
     if (drawn()) pastTheNativeViews();
-    if (isField()) {
-        field = make<JXTextField>();
-        taker = field;
-        root->addSubview(field, JXRect{20, 40, 300, 28});
-    } else {
-        notes = make<JXTextView>();
-        taker = notes;
-        root->addSubview(notes, JXRect{20, 40, 300, 160});
-    }
+    jxtest::addEditTaker(root.get(), isField(), field, notes, taker);
     pass();
     ASSERT_EQ(jx_gtk_has_control(win, taker->index()) != 0, !drawn());
     ASSERT_TRUE(keysForTheRows());

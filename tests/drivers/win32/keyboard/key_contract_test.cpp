@@ -206,15 +206,7 @@ TEST_P(W32EditContract, EditsAsTheContractSays) {
     Ref<JXTextField> field;
     Ref<JXTextView> notes;
     Ref<JXView> taker;
-    if (isField) {
-        field = make<JXTextField>();
-        taker = field;
-        root->addSubview(field.get(), JXRect{20, 40, 300, 28});
-    } else {
-        notes = make<JXTextView>();
-        taker = notes;
-        root->addSubview(notes.get(), JXRect{20, 40, 300, 160});
-    }
+    jxtest::addEditTaker(root.get(), isField, field, notes, taker);
     open();
     HWND ctrl = controlOf(tree->objects(), taker->index());
     ASSERT_TRUE(ctrl);
