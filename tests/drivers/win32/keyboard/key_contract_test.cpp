@@ -20,6 +20,7 @@
 #include "support/KeyContract.h"
 #include "support/win32/W32Fixture.h"
 #include "support/win32/W32Input.h"
+#include "support/win32/W32KeyWindow.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXMenu.h"
 #include "toolkit/core/JXViewTree.h"
@@ -98,62 +99,13 @@ int gNews = 0;
 void newChosen(JXMenuItem*) { ++gNews; }
 
 // ---- fixture ------------------------------------------------------------------------------------
-class W32KeyContract : public W32Fixture {
+class W32KeyContract : public W32KeyWindowFixture {
 protected:
-    void SetUp() override {
-        W32Fixture::SetUp();
-        GetKeyboardState(savedKeys);
-        tree = make<JXViewTree>();
-        root = make<JXView>();
-        root->attachTo(tree, JXRect{0, 0, 460, 320});
-        savedApp = gApp;
-        app = make<JXApplication>();
-        gApp = app;
-    }
+    W32KeyContract() : W32KeyWindowFixture("Key contract", 460, 320) {}
     void TearDown() override {
-        SetKeyboardState(savedKeys);
         if (app) app->setMenuBar(nullptr);
-        if (window) app->closeWindow(window);
-        gApp = savedApp;
-        window = nullptr;
-        app = nullptr;
-        root = nullptr;
-        tree = nullptr;
-        W32Fixture::TearDown();
+        W32KeyWindowFixture::TearDown();
     }
-    void open() {
-        window = make<JXWindow>();
-        window->openWithTree("Key contract", JXRect{40, 40, 460, 320}, tree);
-        ASSERT_TRUE(window->isOpen());
-        app->addWindow(window);
-        window->displayAll();
-    }
-    HWND top() { return hwnd(window->handle()); }
-    // Turns of the application's loop until `done` holds; false when it
-    // never does within 20 s.
-    bool turnsUntil(const std::function<bool()>& done, DWORD ms = 20000) {
-        auto ev = make<JXEvent>();
-        for (DWORD start = GetTickCount(); !done();) {
-            if (GetTickCount() - start > ms) return false;
-            ev->init();
-            d->nextEvent(20, ev.get());
-            if (ev->kind != JXEventNone) app->dispatchEvent(ev.get());
-        }
-        return true;
-    }
-    void focus(HWND w) {
-        ASSERT_TRUE(turnsUntil([&] {
-            if (GetForegroundWindow() != top()) SetForegroundWindow(top());
-            if (GetFocus() != w) SetFocus(w);
-            return GetForegroundWindow() == top() && GetFocus() == w;
-        }));
-    }
-
-    Ref<JXViewTree> tree;
-    Ref<JXView> root;
-    Ref<JXApplication> app, savedApp;
-    Ref<JXWindow> window;
-    BYTE savedKeys[256] = {};
 };
 
 // ---- a self-drawn view --------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "foundation/String.h"
 #include "support/win32/W32Fixture.h"
 #include "support/win32/W32Input.h"
+#include "support/win32/W32KeyWindow.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXViewTree.h"
@@ -50,66 +51,19 @@ public:
     void keyDown(JXEvent* e) override { heard.push_back({e->key, e->modifiers}); }
 };
 
-class W32ViewKeys : public W32Fixture {
+class W32ViewKeys : public W32KeyWindowFixture {
 protected:
+    W32ViewKeys() : W32KeyWindowFixture("Keys", 400, 300) {}
     void SetUp() override {
-        W32Fixture::SetUp();
-        GetKeyboardState(savedKeys);
+        W32KeyWindowFixture::SetUp();
         setModifiers(false, false);
-        tree = make<JXViewTree>();
-        root = make<JXView>();
-        root->attachTo(tree, JXRect{0, 0, 400, 300});
-        savedApp = gApp;
-        app = make<JXApplication>();
-        gApp = app;
     }
-    void TearDown() override {
-        SetKeyboardState(savedKeys);
-        if (window) app->closeWindow(window);
-        gApp = savedApp;
-        window = nullptr;
-        app = nullptr;
-        root = nullptr;
-        tree = nullptr;
-        W32Fixture::TearDown();
-    }
-    void open() {
-        window = make<JXWindow>();
-        window->openWithTree("Keys", JXRect{40, 40, 400, 300}, tree);
-        ASSERT_TRUE(window->isOpen());
-        app->addWindow(window);
-        window->displayAll();
-    }
-    HWND top() { return hwnd(window->handle()); }
-    // Turns of the application's loop until `done` holds, noting every key
-    // event the driver answers; false when it never does within 20 s.
-    bool turnsUntil(const std::function<bool()>& done) {
-        auto ev = make<JXEvent>();
-        for (DWORD start = GetTickCount(); !done();) {
-            if (GetTickCount() - start > 20000) return false;
-            ev->init();
-            d->nextEvent(20, ev.get());
-            if (ev->kind == JXEventKeyDown) events.push_back({ev->key, ev->modifiers});
-            if (ev->kind != JXEventNone) app->dispatchEvent(ev.get());
-        }
-        return true;
-    }
-    // The window in front, the keyboard focus in `w` (the window itself, or
-    // a native control of it).
-    void focus(HWND w) {
-        ASSERT_TRUE(turnsUntil([&] {
-            if (GetForegroundWindow() != top()) SetForegroundWindow(top());
-            if (GetFocus() != w) SetFocus(w);
-            return GetForegroundWindow() == top() && GetFocus() == w;
-        }));
+    // Notes every key event the driver answers.
+    void answered(JXEvent* ev) override {
+        if (ev->kind == JXEventKeyDown) events.push_back({ev->key, ev->modifiers});
     }
 
-    Ref<JXViewTree> tree;
-    Ref<JXView> root;
-    Ref<JXApplication> app, savedApp;
-    Ref<JXWindow> window;
     std::vector<Heard> events;  // the key events the driver answered
-    BYTE savedKeys[256] = {};
 };
 
 
