@@ -93,27 +93,22 @@ inline std::ostream& operator<<(std::ostream& o, const PointerHit& h) {
     return o << h.kind << "@(" << h.x << "," << h.y << ")";
 }
 
-// A view of the document that draws a marker pixel of its own colour at each
-// of its points `at` on a plain ground and notes, in its own pixels, where
-// each event said the pointer was. A press follows its drag.
-struct ContractCanvas : JXView {
-    static constexpr int kMarks = 3;
+// A view that draws a marker pixel of its own colour at each of its points
+// `at` on a plain ground and notes, in its own pixels, where each event said
+// the pointer was. A press follows its drag.
+template <int N>
+struct MarkedCanvas : JXView {
+    static constexpr int kMarks = N;
     static constexpr uint32_t kGround = 0xFAFAF0;
-    // Where the markers lie in the middle rows of what the document shows,
-    // from the top of what it shows.
-    static constexpr JXPoint kShownAt[kMarks] = {{23, 71}, {61, 97}, {97, 129}};
     JXPoint at[kMarks] = {};
     std::vector<PointerHit> hits;
     std::atomic<int> noted{0};  // for a build whose hand waits on its own thread
-    // With `follow`, each paint puts the markers where its document shows
-    // (for a hand that cannot ask the program where they went).
-    JXScrollView* follow = nullptr;
     static uint32_t colour(int k) {
-        static const uint32_t c[kMarks] = {0xFA0A0A, 0x0AFA0A, 0x0A0AFA};
+        static const uint32_t c[] = {0xFA0A0A, 0x0AFA0A, 0x0A0AFA, 0xFA0AFA};
+        static_assert(N <= int(sizeof c / sizeof c[0]));
         return c[k];
     }
     void drawRect(JXGraphics* g, JXRect) override {
-        if (follow) placeMarks(follow->scrollPx());
         g->fillRectRGB(bounds(), int(kGround >> 16), int(kGround >> 8 & 0xFF), int(kGround & 0xFF));
         for (int k = 0; k < kMarks; ++k)
             g->fillRectRGB(JXRect{at[k].x, at[k].y, 1, 1}, int(colour(k) >> 16), int(colour(k) >> 8 & 0xFF),
@@ -135,6 +130,37 @@ struct ContractCanvas : JXView {
         int n = 0;
         for (const PointerHit& h : hits) n += h.kind == kind;
         return n;
+    }
+    // Where each marker shows in a picture of w x h pixels (0xRRGGBB, rows
+    // top to bottom), once every one shows there exactly once.
+    static bool findMarks(const std::vector<uint32_t>& px, int w, int h, JXPoint shown[kMarks]) {
+        if (px.size() < size_t(w) * size_t(h)) return false;
+        int found[kMarks] = {};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < kMarks; ++k)
+                    if ((px[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF) == colour(k)) {
+                        ++found[k];
+                        shown[k] = JXPoint{int16_t(x), int16_t(y)};
+                    }
+        for (int k = 0; k < kMarks; ++k)
+            if (found[k] != 1) return false;
+        return true;
+    }
+};
+
+// The canvas of the document: its markers in the middle rows of what the
+// document shows.
+struct ContractCanvas : MarkedCanvas<3> {
+    // Where the markers lie in the middle rows of what the document shows,
+    // from the top of what it shows.
+    static constexpr JXPoint kShownAt[kMarks] = {{23, 71}, {61, 97}, {97, 129}};
+    // With `follow`, each paint puts the markers where its document shows
+    // (for a hand that cannot ask the program where they went).
+    JXScrollView* follow = nullptr;
+    void drawRect(JXGraphics* g, JXRect r) override {
+        if (follow) placeMarks(follow->scrollPx());
+        MarkedCanvas::drawRect(g, r);
     }
     // The markers in the middle rows of what the document shows at offset
     // `off` (the canvas filling the document from its top).

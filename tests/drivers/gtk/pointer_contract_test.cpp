@@ -8,8 +8,6 @@
 // snapshot. One process per case.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,15 +64,7 @@ protected:
         return pumpUntil([&] {
             const std::vector<uint32_t> px = snapshot();
             if (px.empty()) return false;
-            int found[ContractCanvas::kMarks] = {};
-            for (int y = 0; y < 300; ++y)
-                for (int x = 0; x < 320; ++x)
-                    for (int k = 0; k < ContractCanvas::kMarks; ++k)
-                        if ((px[size_t(y) * 320 + size_t(x)] & 0xFFFFFF) == ContractCanvas::colour(k)) {
-                            ++found[k];
-                            shown[k] = JXPoint{int16_t(x), int16_t(y)};
-                        }
-            if (!std::all_of(std::begin(found), std::end(found), [](int n) { return n == 1; })) return false;
+            if (!ContractCanvas::findMarks(px, 320, 300, shown)) return false;
             // The canvas fills the document from its top left.
             *offset = c.at[0].y - (shown[0].y - PointerScene::kScroll.y);
             for (int k = 0; k < ContractCanvas::kMarks; ++k)

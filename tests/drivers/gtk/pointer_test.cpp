@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +29,7 @@
 #include "support/DragWindowGone.h"
 #include "support/GtkInput.h"
 #include "support/GtkWindowTest.h"
+#include "support/PointerContract.h"
 #include "support/gui/Pointer.h"
 #include "toolkit/controls/JXToolbar.h"
 #include "toolkit/core/JXMenu.h"
@@ -441,37 +441,7 @@ struct Nesting {
 // visits and notes, in its own pixels, where each event said the pointer
 // was. Marker 0 takes the press, 1 a drag step, 2 the next step and the
 // release, 3 a right press.
-struct Marked : JXView {
-    static constexpr int kMarks = 4;
-    JXPoint at[kMarks];
-    std::vector<Hit> hits;
-    static uint32_t colour(int k) {
-        static const uint32_t c[kMarks] = {0xFA0A0A, 0x0AFA0A, 0x0A0AFA, 0xFA0AFA};
-        return c[k];
-    }
-    void drawRect(JXGraphics* g, JXRect) override {
-        g->fillRectRGB(bounds(), 250, 250, 240);
-        for (int k = 0; k < kMarks; ++k)
-            g->fillRectRGB(JXRect{at[k].x, at[k].y, 1, 1}, int(colour(k) >> 16), int(colour(k) >> 8 & 0xFF),
-                           int(colour(k) & 0xFF));
-    }
-    void note(int kind, JXEvent* e) {
-        const JXRect a = absoluteFrame();
-        hits.push_back({kind, e->x - a.x, e->y - a.y});
-    }
-    void mouseDown(JXEvent* e) override {
-        note(1, e);
-        trackMouse(e);
-    }
-    void rightMouseDown(JXEvent* e) override { note(3, e); }
-    void mouseDragged(JXEvent* e) override { note(6, e); }
-    void mouseUp(JXEvent* e) override { note(7, e); }
-    int count(int kind) const {
-        int n = 0;
-        for (const Hit& h : hits) n += h.kind == kind;
-        return n;
-    }
-};
+using Marked = jxtest::MarkedCanvas<4>;
 
 class GtkNestedPointer : public jxgui::GtkWindowTest<>, public ::testing::WithParamInterface<Nesting> {
 protected:
@@ -547,16 +517,7 @@ protected:
     bool findMarks(JXPoint at[Marked::kMarks]) {
         std::vector<uint32_t> px(size_t(360) * 300);
         return pumpUntil([&] {
-            if (!jx_gtk_window_snapshot(win, 0, 0, 360, 300, px.data())) return false;
-            int found[Marked::kMarks] = {};
-            for (int y = 0; y < 300; ++y)
-                for (int x = 0; x < 360; ++x)
-                    for (int k = 0; k < Marked::kMarks; ++k)
-                        if ((px[size_t(y) * 360 + size_t(x)] & 0xFFFFFF) == Marked::colour(k)) {
-                            ++found[k];
-                            at[k] = JXPoint{int16_t(x), int16_t(y)};
-                        }
-            return std::all_of(std::begin(found), std::end(found), [](int c) { return c == 1; });
+            return jx_gtk_window_snapshot(win, 0, 0, 360, 300, px.data()) && Marked::findMarks(px, 360, 300, at);
         });
     }
 
@@ -591,7 +552,7 @@ TEST_P(GtkNestedPointer, PressesDragsAndReleasesNameThePixelUnderThePointer) {
         EXPECT_EQ(shown[k].x, a.x + marked->at[k].x) << "marker " << k;
         EXPECT_EQ(shown[k].y, a.y - scrolled + marked->at[k].y) << "marker " << k;
     }
-    auto own = [&](int kind, int k) { return Hit{kind, marked->at[k].x, marked->at[k].y}; };
+    auto own = [&](int kind, int k) { return jxtest::PointerHit{kind, marked->at[k].x, marked->at[k].y}; };
     unsigned long xid = 0;
     int X[Marked::kMarks], Y[Marked::kMarks];
     for (int k = 0; k < Marked::kMarks; ++k) xPointOf(shown[k], &xid, &X[k], &Y[k]);
@@ -600,7 +561,7 @@ TEST_P(GtkNestedPointer, PressesDragsAndReleasesNameThePixelUnderThePointer) {
     ASSERT_TRUE(jxgui::movePointer(xid, X[3], Y[3]));
     ASSERT_TRUE(jxgui::press("click 3"));
     ASSERT_TRUE(pumpUntil([&] { return marked->count(3) == 1; })) << ::testing::PrintToString(marked->hits);
-    EXPECT_EQ(marked->hits, std::vector<Hit>{own(3, 3)});
+    EXPECT_EQ(marked->hits, std::vector<jxtest::PointerHit>{own(3, 3)});
 
     marked->hits.clear();
     ASSERT_TRUE(jxgui::movePointer(xid, X[0], Y[0]));
@@ -610,7 +571,7 @@ TEST_P(GtkNestedPointer, PressesDragsAndReleasesNameThePixelUnderThePointer) {
     ASSERT_TRUE(jxgui::xdo("mouseup 1"));
     ASSERT_TRUE(pumpUntil([&] { return marked->count(7) == 1 && jx_gtk_test_pointer_down() == 0; }))
         << ::testing::PrintToString(marked->hits);
-    const std::vector<Hit>& got = marked->hits;
+    const std::vector<jxtest::PointerHit>& got = marked->hits;
     ASSERT_GE(got.size(), 3u) << ::testing::PrintToString(got);
     EXPECT_EQ(got.front(), own(1, 0));
     EXPECT_EQ(got.back(), own(7, 2));
