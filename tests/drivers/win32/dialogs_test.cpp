@@ -22,6 +22,7 @@
 #include "support/ScriptedPanel.h"
 #include "support/win32/W32AppFixture.h"
 #include "support/win32/W32Fixture.h"
+#include "support/win32/W32InnerBox.h"
 #include "support/win32/W32Input.h"
 #include "support/win32/W32InputMark.h"
 #include "support/win32/W32Watchdog.h"
@@ -442,12 +443,6 @@ TEST_F(W32DialogsTest, CloseRequestsDuringABoxReachTheToolkitAfterIt) {
 }
 
 // ---- nested boxes ---------------------------------------------------------------------------------
-// A shown box of the thread titled "Alert" other than `not`; null when none.
-HWND otherAlert(DWORD thread, HWND not_) {
-    return w32ThreadWindowWhere(thread,
-                                [not_](HWND w) { return w != not_ && IsWindowVisible(w) && w32TitleNoWait(w) == L"Alert"; });
-}
-
 LRESULT CALLBACK countPresses(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR count) {
     if (msg == WM_LBUTTONDOWN) ++*reinterpret_cast<int*>(count);
     return DefSubclassProc(h, msg, wp, lp);
@@ -495,19 +490,11 @@ TEST_F(W32DialogsTest, AnAlertOverAnAlertLeavesTheOuterBoxModal) {
     int32_t innerAnswer = 0;
     bool clickedWindowClear = false, innerClear = false;
     // The inner alert, run from the outer box's loop once that box is up.
-    static std::function<void()> openInner;
-    static std::atomic<HWND> outerBox;
-    outerBox = nullptr;
-    openInner = [&] {
+    W32InnerBox innerBox([&] {
         gCornerHook = SetWindowsHookExW(WH_CALLWNDPROCRET, toCorner, nullptr, GetCurrentThreadId());
         innerAnswer = d->alertRun(0, "Inner", "Yes|No", 1);
         if (gCornerHook) UnhookWindowsHookEx(gCornerHook);
         gCornerHook = nullptr;
-    };
-    const UINT_PTR timer = SetTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR id, DWORD) {
-        if (!outerBox) return;
-        KillTimer(nullptr, id);
-        openInner();
     });
     // Both boxes end, whatever became of the clicks.
     W32Watchdog dog(20000, [ui] { w32CancelBoxes(ui, L"Alert"); });
@@ -515,9 +502,9 @@ TEST_F(W32DialogsTest, AnAlertOverAnAlertLeavesTheOuterBoxModal) {
         HWND outer = w32AwaitShownWindow(ui, L"Alert");
         if (!outer) return dog.fire("no outer box");
         duringOuter = {IsWindowEnabled(w) != 0, IsWindowEnabled(outer) != 0, false};
-        outerBox = outer;  // the timer now opens the inner box
+        innerBox.outerUp();  // the timer now opens the inner box
         HWND inner = nullptr;
-        if (!w32WaitUntil([&] { return (inner = otherAlert(ui, outer)) != nullptr; }))
+        if (!w32WaitUntil([&] { return (inner = w32OtherShownWindowTitled(ui, L"Alert", outer)) != nullptr; }))
             return dog.fire("no inner box");
         duringInner = {IsWindowEnabled(w) != 0, IsWindowEnabled(outer) != 0, IsWindowEnabled(inner) != 0};
         RECT ir{}, ob{}, common{};
@@ -558,7 +545,7 @@ TEST_F(W32DialogsTest, AnAlertOverAnAlertLeavesTheOuterBoxModal) {
     const int32_t outerAnswer = d->alertRun(0, "Outer", "Delete|Keep", 2);
     helper.join();
     dog.stop();
-    KillTimer(nullptr, timer);
+    innerBox.stop();
     if (gCornerHook) UnhookWindowsHookEx(gCornerHook);
     gCornerHook = nullptr;
     RemoveWindowSubclass(w, countPresses, 1);

@@ -23,6 +23,7 @@
 #include "drivers/win32/JXWin32Services.h"
 #include "support/AlertAnswers.h"
 #include "support/win32/W32Fixture.h"
+#include "support/win32/W32InnerBox.h"
 #include "support/win32/W32Input.h"
 #include "support/win32/W32Watchdog.h"
 #include "toolkit/core/JXAlert.h"
@@ -275,33 +276,21 @@ TEST_F(W32ModalTest, AnAlertOverAnAlertOfManyButtonsAnswersEachItsOwnLast) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         activate(first);
-        static std::function<void()> openInner;
-        static std::atomic<bool> outerUp;
-        outerUp = false;
         int32_t innerAnswer = 0;
         bool outerEnabledDuring = true, outerEnabledAfter = false;
-        openInner = [&] {
+        W32InnerBox innerBox([&] {
             Ref<JXAlert> a = make<JXAlert>();
             a->addLine("Inner");
             for (int32_t k = 0; k < c.inner; ++k) a->addButton(jxtest::kAlertTitles[k]);
             innerAnswer = a->runModal();
-        };
-        const UINT_PTR timer = SetTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR id, DWORD) {
-            if (!outerUp) return;
-            KillTimer(nullptr, id);
-            openInner();
         });
         W32Watchdog dog(20000, [ui] { w32CancelBoxes(ui, L"Alert"); });
         std::thread helper([&] {
             HWND outer = w32AwaitShownWindow(ui, L"Alert");
             if (!outer) return dog.fire("no outer box");
-            outerUp = true;
+            innerBox.outerUp();
             HWND inner = nullptr;
-            if (!w32WaitUntil([&] {
-                    return (inner = w32ThreadWindowWhere(ui, [outer](HWND w) {
-                                return w != outer && IsWindowVisible(w) && w32TitleNoWait(w) == L"Alert";
-                            })) != nullptr;
-                }))
+            if (!w32WaitUntil([&] { return (inner = w32OtherShownWindowTitled(ui, L"Alert", outer)) != nullptr; }))
                 return dog.fire("no inner box");
             outerEnabledDuring = IsWindowEnabled(outer) != 0;
             if (!w32WaitUntil([&] { return GetForegroundWindow() == inner; })) return dog.fire("the inner box never took the keyboard");
@@ -318,7 +307,7 @@ TEST_F(W32ModalTest, AnAlertOverAnAlertOfManyButtonsAnswersEachItsOwnLast) {
         const int32_t outerAnswer = a->runModal();
         helper.join();
         dog.stop();
-        KillTimer(nullptr, timer);
+        innerBox.stop();
         EXPECT_FALSE(dog.fired()) << dog.why();
         EXPECT_FALSE(outerEnabledDuring) << "the outer box took input during the inner one";
         EXPECT_TRUE(outerEnabledAfter);
