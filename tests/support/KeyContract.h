@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXGraphics.h"
+#include "toolkit/core/JXMenu.h"
 #include "toolkit/core/JXView.h"
 #include "toolkit/text/JXTextField.h"
 #include "toolkit/text/JXTextView.h"
@@ -77,6 +79,23 @@ struct KeyView : JXView {
     void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 230, 230, 200); }
     void keyDown(JXEvent* e) override { heard.push_back({e->key, e->modifiers, e->a}); }
 };
+
+// How often the "New" item of keyViewScene's menu ran: the item of the
+// shortcut N (Ctrl+N; Command+N on macOS), which N with that modifier and
+// the other system key must never run.
+inline int gNewChosen = 0;
+inline void newChosen(JXMenuItem*) { ++gNewChosen; }
+
+// The self-drawn view's scene: the application's menu bar with a File menu
+// whose "New" has the shortcut N, and a KeyView in `root` at the rows' frame.
+inline Ref<KeyView> keyViewScene(JXApplication* app, JXView* root) {
+    Ref<JXMenuBar> bar = make<JXMenuBar>();
+    bar->addMenu("File")->addItem("New", JXMenuItem::Action(&newChosen))->setShortcut('N', false);
+    app->setMenuBar(bar);
+    Ref<KeyView> view = make<KeyView>();
+    root->addSubview(view.get(), JXRect{20, 20, 300, 200});
+    return view;
+}
 
 struct ViewKeyRow {
     const char* what;

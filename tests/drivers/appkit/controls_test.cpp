@@ -4446,20 +4446,13 @@ AKStroke akStroke(const jxtest::Stroke& s) {
     return {flags | function, akUtf8(fn), akUtf8(fn)};
 }
 
-int gAKNews = 0;
-void akNewChosen(JXMenuItem*) { ++gAKNews; }
-
 // Every row of the contract reaches a focused self-drawn view as every
 // build gives it: the keys without a character as their codes with Shift
 // and Control named, any character whole. Option with a letter is left
 // out: on macOS it types the layout's third character (Option+Q is "œ"),
 // as AltGr does on Windows.
 TEST_F(AKNative, EveryKeyReachesAFocusedSelfDrawnViewAsTheContractSays) {
-    Ref<JXMenuBar> bar = make<JXMenuBar>();
-    bar->addMenu("File")->addItem("New", JXMenuItem::Action(&akNewChosen))->setShortcut('N', false);
-    app->setMenuBar(bar);
-    Ref<jxtest::KeyView> view = make<jxtest::KeyView>();
-    root->addSubview(view, JXRect{20, 20, 300, 200});
+    Ref<jxtest::KeyView> view = jxtest::keyViewScene(app.get(), root.get());
     pass();
     ASSERT_TRUE(window->makeFirstResponder(view));
     for (const jxtest::ViewKeyRow& row : jxtest::kViewKeyRows) {
@@ -4475,7 +4468,7 @@ TEST_F(AKNative, EveryKeyReachesAFocusedSelfDrawnViewAsTheContractSays) {
         ASSERT_TRUE(jxtest::markerHeard(view->heard)) << "the marker never came; heard " << jxtest::describe(view->heard);
         jxtest::expectHeard(row, view->heard);
     }
-    EXPECT_EQ(gAKNews, 0) << "Control+Command+N ran the item of Command+N";
+    EXPECT_EQ(jxtest::gNewChosen, 0) << "Control+Command+N ran the item of Command+N";
     app->setMenuBar(nullptr);
 }
 

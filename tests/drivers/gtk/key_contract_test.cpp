@@ -72,8 +72,6 @@ std::string xdoKeys(const Stroke& s) {
 
 bool press(const Stroke& s) { return jxgui::xdo("key --delay 5 " + xdoKeys(s)); }
 
-int gNews = 0;
-void newChosen(JXMenuItem*) { ++gNews; }
 
 class GtkKeyContract : public jxgui::GtkWindowTest<JXView> {
 protected:
@@ -93,11 +91,7 @@ protected:
 
 // ---- a self-drawn view ------------------------------------------------------------------------
 TEST_F(GtkKeyContract, EveryKeyReachesAFocusedSelfDrawnViewAsTheContractSays) {
-    Ref<JXMenuBar> bar = make<JXMenuBar>();
-    bar->addMenu("File")->addItem("New", JXMenuItem::Action(&newChosen))->setShortcut('N', false);
-    app->setMenuBar(bar);
-    Ref<jxtest::KeyView> view = make<jxtest::KeyView>();
-    root->addSubview(view, JXRect{20, 20, 300, 200});
+    Ref<jxtest::KeyView> view = jxtest::keyViewScene(app.get(), root.get());
     pass();
     ASSERT_TRUE(window->makeFirstResponder(view));
     ASSERT_TRUE(keysForTheRows());
@@ -110,7 +104,7 @@ TEST_F(GtkKeyContract, EveryKeyReachesAFocusedSelfDrawnViewAsTheContractSays) {
             << "the marker never came; heard " << jxtest::describe(view->heard);
         jxtest::expectHeard(row, view->heard);
     }
-    EXPECT_EQ(gNews, 0) << "Ctrl+Super+N ran Ctrl+N's item";
+    EXPECT_EQ(jxtest::gNewChosen, 0) << "Ctrl+Super+N ran Ctrl+N's item";
 }
 
 // ---- fields and text views --------------------------------------------------------------------

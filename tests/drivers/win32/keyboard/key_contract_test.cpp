@@ -95,8 +95,6 @@ bool strokeInput(const Stroke& s, std::vector<INPUT>& in) {
     return true;
 }
 
-int gNews = 0;
-void newChosen(JXMenuItem*) { ++gNews; }
 
 // ---- fixture ------------------------------------------------------------------------------------
 class W32KeyContract : public W32KeyWindowFixture {
@@ -110,11 +108,7 @@ protected:
 
 // ---- a self-drawn view --------------------------------------------------------------------------
 TEST_F(W32KeyContract, EveryKeyReachesAFocusedSelfDrawnViewAsTheContractSays) {
-    Ref<JXMenuBar> bar = make<JXMenuBar>();
-    bar->addMenu("File")->addItem("New", JXMenuItem::Action(&newChosen))->setShortcut('N', false);
-    app->setMenuBar(bar);
-    auto view = make<jxtest::KeyView>();
-    root->addSubview(view.get(), JXRect{20, 20, 300, 200});
+    Ref<jxtest::KeyView> view = jxtest::keyViewScene(app.get(), root.get());
     open();
     ASSERT_TRUE(window->makeFirstResponder(view.get()));
     focus(top());
@@ -128,7 +122,7 @@ TEST_F(W32KeyContract, EveryKeyReachesAFocusedSelfDrawnViewAsTheContractSays) {
             << "the marker never came; heard " << jxtest::describe(view->heard);
         jxtest::expectHeard(row, view->heard);
     }
-    EXPECT_EQ(gNews, 0) << "Ctrl+Win+N ran Ctrl+N's item";
+    EXPECT_EQ(jxtest::gNewChosen, 0) << "Ctrl+Win+N ran Ctrl+N's item";
 }
 
 // ---- fields and text views ----------------------------------------------------------------------
