@@ -8,6 +8,10 @@
 // runs it until the view has laid out what it shows (by the build's own
 // state, with a deadline), and shown() tells the lines at the top and the
 // bottom of what the view shows and the caret's line (0 for the first).
+// A build whose control takes long over texts this large runs the table
+// shrunk: `shrink` divides the loaded text, the lines of each append and the
+// steps of the log (which keeps its rate), so each case still ends hundreds
+// of lines past what the view shows.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -45,28 +49,30 @@ inline void caretAppend(JXTextView* tv, const std::string& text) {
     tv->scrollToCaret();
 }
 
-inline std::vector<CaretInViewCase> caretInViewCases() {
+inline std::vector<CaretInViewCase> caretInViewCases(int32_t shrink = 1) {
     return {
         {"a 1 MB setText, then the caret at its end",
-         [](JXTextView* tv, const std::function<void(int)>& turn) {
+         [shrink](JXTextView* tv, const std::function<void(int)>& turn) {
              std::string text;
-             for (int32_t i = 0; text.size() < (1u << 20); i += 1000) text += caretLogLines(i, 1000);
+             const size_t bytes = (size_t(1) << 20) / size_t(shrink);
+             for (int32_t i = 0; text.size() < bytes; i += 1000) text += caretLogLines(i, 1000);
              tv->setText(String::withCString(text.c_str()));
              caretToEnd(tv);
              turn(0);
          }},
         {"40 appends of 2,500 lines",
-         [](JXTextView* tv, const std::function<void(int)>& turn) {
+         [shrink](JXTextView* tv, const std::function<void(int)>& turn) {
+             const int32_t lines = 2500 / shrink;
              tv->setText(String::withCString(""));
              for (int32_t k = 0; k < 40; ++k) {
-                 caretAppend(tv, caretLogLines(k * 2500, 2500));
+                 caretAppend(tv, caretLogLines(k * lines, lines));
                  turn(0);
              }
          }},
         {"a log followed at 10,000 lines a second",
-         [](JXTextView* tv, const std::function<void(int)>& turn) {
+         [shrink](JXTextView* tv, const std::function<void(int)>& turn) {
              tv->setText(String::withCString(""));
-             for (int32_t k = 0; k < 300; ++k) {
+             for (int32_t k = 0; k < 300 / shrink; ++k) {
                  caretAppend(tv, caretLogLines(k * 50, 50));
                  turn(5);
              }
@@ -77,8 +83,9 @@ inline std::vector<CaretInViewCase> caretInViewCases() {
 // Each case `runs` times: once the view settled, it shows the caret's line.
 inline void runCaretInViewCases(JXTextView* tv, const std::function<void(int)>& turn,
                                 const std::function<bool()>& settle,
-                                const std::function<bool(int32_t*, int32_t*, int32_t*)>& shown, int runs = 3) {
-    for (const CaretInViewCase& c : caretInViewCases()) {
+                                const std::function<bool(int32_t*, int32_t*, int32_t*)>& shown, int runs = 3,
+                                int32_t shrink = 1) {
+    for (const CaretInViewCase& c : caretInViewCases(shrink)) {
         for (int run = 0; run < runs; ++run) {
             SCOPED_TRACE(std::string(c.name) + ", run " + std::to_string(run));
             c.run(tv, turn);

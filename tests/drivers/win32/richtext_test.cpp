@@ -20,6 +20,7 @@
 #include "foundation/Number.h"
 #include "foundation/Range.h"
 #include "foundation/String.h"
+#include "support/CaretInViewCases.h"
 #include "support/ProgramTextCases.h"
 #include "support/TestText.h"
 #include "support/TranscriptEdits.h"
@@ -588,6 +589,37 @@ TEST_F(W32RichTextTest, AnEditOfALongTextMovesOnlyWhatItChanges) {
     checks.cost = [&](int32_t changed) { jxtest::expectOnlyTheChangeMoved(wt.get(), changed); };
     jxtest::runTranscriptEditsAtTwoSizes(wt.get(), 10, "\xC3\xA9",
                                          "<bob> a new line, \xE2\x82\xAC, appended at its end\n", checks);
+}
+
+// After any change followed by scrollToCaret(), the control shows the
+// caret's line however large the text (the shared table, several runs).
+// Shrunk 32 times (1,000 lines loaded, 40 appends of 78, the log's 450):
+// Wine's control takes time growing with the square of the text it removes
+// when the next case replaces it (256 KB in about 5 s, 512 KB in 37 s), so
+// the full sizes run for many minutes; loading and appending cost what the
+// text does. Each case still ends hundreds of lines past the 15 shown.
+TEST_F(W32RichTextTest, ScrollToCaretShowsTheCaretHoweverLargeTheText) {
+    auto turn = [&](int ms) {
+        d->realizeTree(win, tree->objects());
+        for (const DWORD t0 = GetTickCount(); pump(), GetTickCount() - t0 < DWORD(ms);) Sleep(1);
+    };
+    auto settle = [&] {
+        d->realizeTree(win, tree->objects());
+        pump();
+        return true;  // the control lays its text out as it takes it
+    };
+    jxtest::runCaretInViewCases(view.get(), turn, settle, [&](int32_t* first, int32_t* last, int32_t* caret) {
+        RECT r{};
+        GetClientRect(c, &r);
+        *first = int32_t(SendMessageW(c, EM_GETFIRSTVISIBLELINE, 0, 0));
+        POINTL bottom{1, r.bottom - 2};
+        const auto at = SendMessageW(c, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&bottom));
+        *last = int32_t(SendMessageW(c, EM_EXLINEFROMCHAR, 0, at));
+        CHARRANGE sel{};
+        SendMessageW(c, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&sel));
+        *caret = int32_t(SendMessageW(c, EM_EXLINEFROMCHAR, 0, sel.cpMax));
+        return true;
+    }, 3, 32);
 }
 
 // The program's texts (bytes that are not UTF-8 and zero bytes too) and its
