@@ -365,13 +365,16 @@ TEST_F(W32ControlsTest, ButtonClickFiresOnceAndGivesNoEvent) {
     PostMessageW(ctrl(button.get()), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
     PostMessageW(ctrl(button.get()), WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
     auto ev = make<JXEvent>();
-    int events = 0;
+    std::string events;
     MSG m;
     while (PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE)) {
         d->nextEvent(1000, ev.get());
-        events += ev->kind != JXEventNone;
+        // The tests' display is shared with cases that move the real
+        // pointer: one crossing this window is a move of its own, not the
+        // click's.
+        if (ev->kind != JXEventNone && ev->kind != JXEventMouseMoved) events += std::to_string(ev->kind) + " ";
     }
-    EXPECT_EQ(events, 0);
+    EXPECT_EQ(events, "") << "event kinds the click gave";
     EXPECT_EQ(counter->fired, 1);
 }
 
