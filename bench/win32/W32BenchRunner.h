@@ -97,4 +97,16 @@ inline double medianAndSpread(std::vector<double> s, char (&spread)[64]) {
     return med;
 }
 
+// The closing table: each case's median in milliseconds with its spread.
+// `Cases` holds cases with a `name` (std::string) and their times `us`.
+template <class Cases>
+void printMedians(const Cases& cases, int nameWidth, int decimals) {
+    std::printf("%-*s %12s %16s\n", nameWidth, "case", "median ms", "spread");
+    for (const auto& c : cases) {
+        char spread[64];
+        const double med = medianAndSpread(c.us, spread);
+        std::printf("%-*s %12.*f %16s\n", nameWidth, c.name.c_str(), decimals, med / 1000.0, spread);
+    }
+}
+
 }  // namespace jxbench

@@ -259,12 +259,7 @@ int main(int argc, char** argv) {
         return true;
     });
     if (!ran) return 1;
-    std::printf("%-40s %12s %16s\n", "case", "median ms", "spread");
-    for (Case& c : cases) {
-        char spread[64];
-        const double med = medianAndSpread(c.us, spread);
-        std::printf("%-40s %12.1f %16s\n", c.name.c_str(), med / 1000.0, spread);
-    }
+    printMedians(cases, 40, 1);
     json.write(out);
     ours.window->close();
     DestroyWindow(plain.top);
