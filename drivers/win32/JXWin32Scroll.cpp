@@ -6,6 +6,7 @@
 //
 // Sections: process-wide state · registry · range, border and paint · window
 // procedure · realizing · offset.
+#include <algorithm>
 #include <string>
 
 #include "drivers/win32/JXWin32Driver.h"
@@ -74,7 +75,12 @@ void w32ScrollersInvalidate(int32_t winHandle) {
 }
 
 // The native controls of the container's document placed again at the bar's
-// position: they scroll with the document drawn around them.
+// position: they scroll with the document drawn around them. Each is drawn
+// again whole where it lands, its own children too: a move keeps the pixels
+// it had (a container inside this one's document brings along what it last
+// painted), and a repaint of that child that came before its move, or a
+// scroll of its own set while those pixels were being copied, leaves the old
+// picture on the screen with nothing left to draw over it.
 void w32ScrollPlaceChildren(HWND hwnd) {
     int32_t win = 0;
     for (int32_t j = 0; j < gW32ScrollerN && !win; ++j)
@@ -84,7 +90,10 @@ void w32ScrollPlaceChildren(HWND hwnd) {
     if (!d || !s) return;
     for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
         const int32_t i = GetDlgCtrlID(c) - W32_CTRL_ID_BASE;
-        if (s->valid(i) && JXWin32Driver::nodeOf(s, i)->ctrl == c) d->placeControl(s, i);
+        if (s->valid(i) && JXWin32Driver::nodeOf(s, i)->ctrl == c) {
+            d->placeControl(s, i);
+            RedrawWindow(c, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        }
     }
 }
 
@@ -257,6 +266,16 @@ bool JXWin32Driver::realizeScroll(JXNodeStore* s, int32_t handle, int32_t i, int
     if (n->ctrl) {
         MoveWindow(n->ctrl, ax, ay, aw, ah, TRUE);
         w32ScrollRange(n->ctrl, contentH, ah);
+        // The offset the program set, should the bar have lost it (a range
+        // met while the document was shorter cuts the position to it).
+        int lo = 0, hi = 0;
+        GetScrollRange(n->ctrl, SB_VERT, &lo, &hi);
+        const int32_t want = sv ? std::clamp<int32_t>(sv->scrollOffset(), lo, hi) : 0;
+        if (sv && want != GetScrollPos(n->ctrl, SB_VERT)) {
+            SetScrollPos(n->ctrl, SB_VERT, want, TRUE);
+            w32ScrollPlaceChildren(n->ctrl);
+            RedrawWindow(n->ctrl, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        }
     } else {
         HWND parent = windowNative(handle);
         if (!parent) return false;
