@@ -1,13 +1,34 @@
 # Run by CTest (see JaxtorTestSuites.cmake): lists the suites of JX_EXE and
 # writes JX_OUT, one add_test per suite.
-execute_process(
-  COMMAND ${JX_EMULATOR} "${JX_EXE}" --gtest_list_tests
-  OUTPUT_VARIABLE listing
-  ERROR_VARIABLE errors
-  RESULT_VARIABLE status
-  TIMEOUT ${JX_TIMEOUT})
+# The listing goes through files, not pipes: a helper process the emulator
+# starts (Wine's) may keep a pipe open long after the listing process ended,
+# and a wait for the pipe to close then lasts until the timeout. A listing
+# that fails or times out all the same is tried once more.
+set(listing_file "${JX_OUT}.listing")
+math(EXPR attempt_timeout "${JX_TIMEOUT} / 2")
+foreach(attempt 1 2)
+  file(REMOVE "${listing_file}" "${listing_file}.err")
+  execute_process(
+    COMMAND ${JX_EMULATOR} "${JX_EXE}" --gtest_list_tests
+    OUTPUT_FILE "${listing_file}"
+    ERROR_FILE "${listing_file}.err"
+    RESULT_VARIABLE status
+    TIMEOUT ${attempt_timeout})
+  if(status EQUAL 0)
+    break()
+  endif()
+endforeach()
+set(listing "")
+set(errors "")
+if(EXISTS "${listing_file}")
+  file(READ "${listing_file}" listing)
+endif()
+if(EXISTS "${listing_file}.err")
+  file(READ "${listing_file}.err" errors)
+endif()
+file(REMOVE "${listing_file}" "${listing_file}.err")
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "Listing the test suites of ${JX_EXE} failed (${status}):\n${listing}\n${errors}")
+  message(FATAL_ERROR "Listing the test suites of ${JX_EXE} failed twice (${status}):\n${listing}\n${errors}")
 endif()
 
 string(REPLACE "\r" "" listing "${listing}")
