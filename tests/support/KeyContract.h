@@ -1,27 +1,39 @@
-// The key contract every build keeps: what a focused view hears for each key
-// the user presses, and what a field or a text view ends up holding after a
-// few keys and clicks. Each build's test presses the strokes with its own
-// real input (xdotool on GTK, SendInput under Wine, AppKit's key events on
-// the macOS model); the rows and what must hold are the same everywhere.
+// The key contract every build keeps: what the user types reaches the view
+// it was typed for, whole and as typed, and a chord runs what it names and
+// nothing else. Each build presses the keys with its own real input (xdotool
+// on GTK, SendInput under Wine, AppKit's key events on the macOS model); the
+// rows, the programs and what must hold are the same everywhere.
 //
 // Sections: strokes · what a self-drawn view hears · what a field or a text
-// view holds.
+// view holds · keys held while windows open · menu shortcuts whatever has the
+// focus · a focused field moved to another window · a field in a collapsed
+// pane.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "support/ItemTree.h"
+#include "support/TestText.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXGraphics.h"
 #include "toolkit/core/JXMenu.h"
 #include "toolkit/core/JXView.h"
+#include "toolkit/core/JXWindow.h"
+#include "toolkit/panels/JXFilePanel.h"
 #include "toolkit/text/JXTextField.h"
 #include "toolkit/text/JXTextView.h"
+#include "toolkit/views/JXOutlineView.h"
+#include "toolkit/views/JXSplitView.h"
+#include "toolkit/views/JXTableView.h"
 
 namespace jxtest {
 
@@ -254,5 +266,403 @@ inline std::string describe(const EditRow& row) {
     for (const Stroke& k : row.strokes) s += (s.empty() ? "" : ", ") + describe(k);
     return s;
 }
+
+// ---- keys held while windows open --------------------------------------------------------------
+// Keys a user types at once after the shortcut that opens a window, all
+// delivered while the window opens: more than any buffer holds, and keys that
+// open another window or a modal panel on the way. Every key reaches the
+// window it was typed for, in order, whatever opened meanwhile; none goes to
+// the window beneath, none is lost. Each build types the rows' keys with its
+// own real input; the program and what must hold afterwards are the same.
+//
+// The program: a window with a focused field (the one beneath); File > New
+// (Ctrl+O) opens a window whose text view has the focus (a field's 127 bytes
+// would not hold the rows' text), File > Open (Ctrl+P)
+// runs the toolkit's file panel on a folder holding "notes", and File > Mark
+// (Ctrl+M) ends every burst: once it ran, every key before it was handled.
+
+// `n` letters, a to z over and over: their keys and the text they type.
+inline std::vector<std::string> heldLetterKeys(int n) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < n; ++i) keys.push_back(std::string(1, char('a' + i % 26)));
+    return keys;
+}
+inline std::string heldLetters(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += char('a' + i % 26);
+    return s;
+}
+
+// One row: the keys typed after Ctrl+O and before Ctrl+M (a letter, "Return",
+// or "ctrl+" and a letter), the text each window opened holds at the end,
+// in the order they opened, and the name each panel answered.
+struct HeldKeyRow {
+    std::string what;
+    std::vector<std::string> keys;
+    std::vector<std::string> fields;
+    std::vector<std::string> panels;
+    // The program is slow to wait again after it opened the first window:
+    // every key is typed before it does (the display sent many of them to
+    // the window beneath).
+    bool slowOpen = false;
+};
+
+inline std::vector<std::string> joinKeys(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+inline std::vector<HeldKeyRow> heldKeyRows() {
+    const std::vector<std::string> panel = {"ctrl+p", "n", "o", "t", "e", "s", "Return"};
+    return {
+        {"1,000 letters", heldLetterKeys(1000), {heldLetters(1000)}, {}},
+        {"1,000 letters, the window slow to open", heldLetterKeys(1000), {heldLetters(1000)}, {}, true},
+        {"a, a panel the keys opened, b", joinKeys({{"a"}, panel, {"b"}}), {"ab"}, {"notes"}},
+        {"a panel, then 600 letters", joinKeys({panel, heldLetterKeys(600)}), {heldLetters(600)}, {"notes"}},
+        {"a, b, a second window, then 600 letters", joinKeys({{"a", "b", "ctrl+o"}, heldLetterKeys(600)}),
+         {"ab", heldLetters(600)}, {}},
+        {"600 letters, a panel, c", joinKeys({heldLetterKeys(600), panel, {"c"}}), {heldLetters(600) + "c"}, {"notes"}},
+    };
+}
+
+// The program's side, shared by every build.
+struct HeldKeyProgram {
+    static inline std::vector<std::pair<Ref<JXWindow>, Ref<JXTextView>>> opened;
+    static inline std::vector<std::string> answered;  // by each panel: the file's name
+    static inline std::string folder;                 // the panel's, holding "notes"
+    static inline int marks = 0;
+    // Set by a build for a row slow to open: returns once every key of the
+    // row has been typed (the build's own input is done).
+    static inline std::function<void()> slowOpen;
+    // Runs a panel; a build sets it to guard the panel with its own deadline.
+    static inline std::function<char*(JXFilePanel*)> runPanel = [](JXFilePanel* p) {
+        return p->run("Open", folder.c_str());
+    };
+
+    static void newWindow(JXMenuItem*) {
+        Ref<JXWindow> w = make<JXWindow>();
+        Ref<JXView> root = make<JXView>();
+        const int16_t at = int16_t(380 + 20 * int(opened.size()));
+        w->open("held", JXRect{at, 20, 300, 120}, root);
+        gApp->addWindow(w);
+        Ref<JXTextView> f = make<JXTextView>();
+        root->addSubview(f, JXRect{10, 10, 280, 100});
+        w->makeFirstResponder(f);
+        opened.push_back({w, f});
+        if (slowOpen && opened.size() == 1) slowOpen();
+    }
+    static void openPanel(JXMenuItem*) {
+        Ref<JXFilePanel> p = make<JXFilePanel>();
+        char* got = runPanel(p.get());
+        std::string name = got ? got : "";
+        std::free(got);
+        // The file's own name: a build may spell the folder its own way.
+        if (const size_t cut = name.find_last_of("/\\"); cut != std::string::npos) name = name.substr(cut + 1);
+        answered.push_back(name);
+    }
+    static void mark(JXMenuItem*) { ++marks; }
+
+    static Ref<JXMenuBar> menu() {
+        Ref<JXMenuBar> bar = make<JXMenuBar>();
+        Ref<JXMenu> file = bar->addMenu("File");
+        file->addItem("New", JXMenuItem::Action(&newWindow))->setShortcut('o', false);
+        file->addItem("Open", JXMenuItem::Action(&openPanel))->setShortcut('p', false);
+        file->addItem("Mark", JXMenuItem::Action(&mark))->setShortcut('m', false);
+        return bar;
+    }
+    static void reset() {
+        closeAll();
+        answered.clear();
+        marks = 0;
+        slowOpen = nullptr;
+    }
+    static void closeAll() {
+        for (auto& [w, f] : opened)
+            if (w->isOpen()) w->close();
+        opened.clear();
+    }
+
+    // Every key reached the window it was typed for: the windows opened hold
+    // the row's texts, the panels answered its names, the window beneath
+    // (its field's text `beneath`) took nothing, and Mark ran once.
+    static void expectRow(const HeldKeyRow& row, const std::string& beneath) {
+        EXPECT_EQ(marks, 1) << "Mark ran " << marks << " times";
+        EXPECT_EQ(beneath, "") << "the window beneath took " << beneath.size() << " keys";
+        ASSERT_EQ(opened.size(), row.fields.size()) << "windows opened";
+        for (size_t i = 0; i < row.fields.size(); ++i) {
+            opened[i].second->pull();
+            const std::string got = str(opened[i].second->text().get());
+            EXPECT_EQ(got.size(), row.fields[i].size()) << "letters in window " << i + 1;
+            EXPECT_EQ(got, row.fields[i]) << "window " << i + 1;
+        }
+        EXPECT_EQ(answered, row.panels) << "the names the panels answered";
+    }
+};
+
+// ---- menu shortcuts whatever has the focus -----------------------------------------------------
+// A menu item's shortcut runs its item once whatever view has the focus, with
+// Shift or without: a native field or text view keeps its own editing chords
+// but not the program's, and no chord of the platform's own (GTK's
+// Ctrl+Shift+D and Ctrl+Shift+I open its inspector) comes before an item
+// the program put on it. Each build presses the chords with its own real
+// input, into each kind of focused view; the program and the checks are
+// the same. After each chord the build presses Ctrl+M (Mark): once it ran,
+// the chord before it has been handled.
+
+// Ctrl with `key` (a lowercase letter), and Shift when `shift`.
+struct ShortcutChord {
+    const char* what;
+    char key;
+    bool shift;
+};
+inline constexpr ShortcutChord kShortcutChords[] = {
+    {"Ctrl+E", 'e', false},
+    {"Ctrl+Shift+Y", 'y', true},
+    {"Ctrl+Shift+D", 'd', true},
+    {"Ctrl+Shift+I", 'i', true},
+};
+
+enum class FocusedKind { field, textView, table, outline, selfDrawn };
+inline constexpr FocusedKind kFocusedKinds[] = {FocusedKind::field, FocusedKind::textView, FocusedKind::table,
+                                                FocusedKind::outline, FocusedKind::selfDrawn};
+inline const char* focusedName(FocusedKind k) {
+    switch (k) {
+    case FocusedKind::field: return "Field";
+    case FocusedKind::textView: return "TextView";
+    case FocusedKind::table: return "Table";
+    case FocusedKind::outline: return "Outline";
+    case FocusedKind::selfDrawn: return "SelfDrawn";
+    }
+    return "?";
+}
+
+// A view that draws itself and notes every key it hears.
+struct ShortcutPad : JXView {
+    std::vector<uint16_t> heard;
+    bool acceptsFirstResponder() override { return true; }
+    void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 220, 230, 200); }
+    void keyDown(JXEvent* e) override { heard.push_back(e->key); }
+};
+
+struct ShortcutRows : Object, JXTableDataSource {
+    int32_t numberOfRows(JXTableView*) override { return 3; }
+    const char* valueForCell(JXTableView*, int32_t row, int32_t) override {
+        static const char* const rows[] = {"one", "two", "three"};
+        return rows[row];
+    }
+};
+
+struct MenuShortcutProgram {
+    static inline int ran[4] = {};  // per chord of kShortcutChords
+    static inline int marks = 0;
+    template <int I>
+    static void chosen(JXMenuItem*) {
+        ++ran[I];
+    }
+    static void mark(JXMenuItem*) { ++marks; }
+
+    static Ref<JXMenuBar> menu() {
+        Ref<JXMenuBar> bar = make<JXMenuBar>();
+        Ref<JXMenu> tools = bar->addMenu("Tools");
+        tools->addItem("Export", JXMenuItem::Action(&chosen<0>))->setShortcut('e', false);
+        tools->addItem("Yank", JXMenuItem::Action(&chosen<1>))->setShortcut('y', true);
+        tools->addItem("Duplicate", JXMenuItem::Action(&chosen<2>))->setShortcut('d', true);
+        tools->addItem("Inspect", JXMenuItem::Action(&chosen<3>))->setShortcut('i', true);
+        tools->addItem("Mark", JXMenuItem::Action(&mark))->setShortcut('m', false);
+        return bar;
+    }
+    static void reset() {
+        for (int& r : ran) r = 0;
+        marks = 0;
+    }
+
+    // The focused view of kind k, added to `parent`; a field or text view
+    // holds "keep".
+    static Ref<JXView> addFocused(FocusedKind k, JXView* parent) {
+        switch (k) {
+        case FocusedKind::field: {
+            Ref<JXTextField> f = make<JXTextField>();
+            parent->addSubview(f, JXRect{20, 20, 240, 28});
+            f->setText("keep");
+            return f;
+        }
+        case FocusedKind::textView: {
+            Ref<JXTextView> t = make<JXTextView>();
+            parent->addSubview(t, JXRect{20, 20, 260, 160});
+            t->setText(S("keep"));
+            return t;
+        }
+        case FocusedKind::table: {
+            static Ref<ShortcutRows> rows = make<ShortcutRows>();
+            Ref<JXTableView> t = make<JXTableView>();
+            t->addColumn("Rows", 150);
+            t->setDataSource(rows);
+            parent->addSubview(t, JXRect{20, 20, 260, 160});
+            t->reloadData();
+            return t;
+        }
+        case FocusedKind::outline: {
+            static Ref<ItemTree> tree = [] {
+                Ref<ItemTree> t = make<ItemTree>();
+                t->root = item("", {item("docs", {item("notes")}), item("music")});
+                return t;
+            }();
+            Ref<JXOutlineView> o = make<JXOutlineView>();
+            o->addColumn("File", 150);
+            o->setOutlineSource(tree);
+            parent->addSubview(o, JXRect{20, 20, 260, 160});
+            o->reloadData();
+            return o;
+        }
+        case FocusedKind::selfDrawn: {
+            Ref<ShortcutPad> p = make<ShortcutPad>();
+            parent->addSubview(p, JXRect{20, 20, 200, 120});
+            return p;
+        }
+        }
+        return nullptr;
+    }
+
+    static std::string textOf(FocusedKind k, JXView* v) {
+        if (k == FocusedKind::field) return static_cast<JXTextField*>(v)->text();
+        if (k == FocusedKind::textView) {
+            auto* t = static_cast<JXTextView*>(v);
+            t->pull();
+            return str(t->text().get());
+        }
+        return "keep";
+    }
+
+    // After chord c and Mark: the chord's item ran once and no other, the
+    // view's text is unchanged and a view that draws itself heard nothing.
+    static void expectChord(const ShortcutChord& c, FocusedKind k, JXView* v) {
+        SCOPED_TRACE(std::string(c.what) + " into the focused " + focusedName(k));
+        EXPECT_EQ(marks, 1) << "Mark ran " << marks << " times";
+        for (size_t i = 0; i < std::size(kShortcutChords); ++i)
+            EXPECT_EQ(ran[i], &kShortcutChords[i] == &c ? 1 : 0) << kShortcutChords[i].what << "'s item";
+        EXPECT_EQ(textOf(k, v), "keep");
+        if (k == FocusedKind::selfDrawn)
+            EXPECT_TRUE(static_cast<ShortcutPad*>(v)->heard.empty())
+                << "the view heard " << static_cast<ShortcutPad*>(v)->heard.size() << " keys";
+    }
+};
+
+// ---- a focused field moved to another window ---------------------------------------------------
+// A field the program focused in one window and then moved into another
+// window's content: the first window keeps none of it, and the other does
+// not take it as focused unless asked.
+struct MovedAway {
+    const char* name;
+    bool thisFirst;  // the window it was focused in opens before the other one
+    bool removed;    // taken out of its superview before it is added to the other content
+    bool inBox;      // the field lies in a box, and the box moves
+    bool whileOpen;  // both windows are open when it moves (else it moves before either opens)
+};
+
+inline constexpr MovedAway kMovedAway[] = {
+    {"removed, then added to the other content, its window opening first", true, true, false, false},
+    {"added to the other content, the other window opening first", false, false, false, false},
+    {"in a box added to the other content, its window opening first", true, false, true, false},
+    {"in a box removed, then added to the other content, the other window opening first", false, true, true, false},
+    {"added to the other content while both windows are open", false, false, false, true},
+    {"in a box added to the other content while both windows are open", true, false, true, true},
+};
+
+// One case's views: `content`, the content of the window the program
+// focuses `moved` in, holds `box`, which holds `moved`, and below the box
+// `stay`, where the focus goes once `moved` has left. `otherContent`, the
+// other window's content, holds `there`. The fields are w x h (each build's
+// field height).
+struct MovedAwayScene {
+    Ref<JXView> content = make<JXView>(), otherContent = make<JXView>(), box = make<JXView>();
+    Ref<JXTextField> moved = make<JXTextField>(), stay = make<JXTextField>(), there = make<JXTextField>();
+
+    MovedAwayScene(int16_t w, int16_t h) {
+        content->addSubview(box, JXRect{10, 10, 300, 60});
+        box->addSubview(moved, JXRect{10, 10, w, h});
+        content->addSubview(stay, JXRect{20, 100, w, h});
+        otherContent->addSubview(there, JXRect{20, 100, w, h});
+    }
+    // Moves `moved` (or its box) into the other content the way `row` says.
+    void move(const MovedAway& row) {
+        Ref<JXView> going = row.inBox ? box.get() : static_cast<JXView*>(moved.get());
+        if (row.removed) going->removeFromSuperview();
+        otherContent->addSubview(going, JXRect{10, 10, 300, 60});
+    }
+    // Opens both windows, in the row's order, moving the field before or
+    // after the opens as the row says. `mine` is the window the program
+    // focused `moved` in (before this).
+    void openBoth(const MovedAway& row, JXWindow* mine, JXWindow* other, JXRect mineAt, JXRect otherAt) {
+        if (!row.whileOpen) move(row);
+        if (row.thisFirst) mine->open("focused here", mineAt, content);
+        other->open("moved here", otherAt, otherContent);
+        if (!row.thisFirst) mine->open("focused here", mineAt, content);
+        if (row.whileOpen) {
+            move(row);
+            mine->display();
+            other->display();
+        }
+    }
+};
+
+// ---- a field in a collapsed pane ---------------------------------------------------------------
+// A field in a split view's pane that the program collapses: nothing of it
+// shows over the other pane, and it takes no click, no Tab and no key.
+struct CollapsedPane {
+    const char* name;
+    bool vertical;  // the panes stacked, the top one collapsed
+    bool early;     // collapsed before the window opened
+    bool boxed;     // the field lies in a box in the pane
+};
+
+inline constexpr CollapsedPane kCollapsedPanes[] = {
+    {"the first pane collapsed in an open window", false, false, false},
+    {"the top pane collapsed in an open window", true, false, false},
+    {"the first pane collapsed before its window opened", false, true, false},
+    {"a box in the first pane collapsed in an open window", false, false, true},
+};
+
+// A view filling the second pane in one colour that counts its presses.
+struct Cover : JXView {
+    static constexpr int32_t kRGB = 0x1EC828;
+    int presses = 0;
+    void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 0x1E, 0xC8, 0x28); }
+    void mouseDown(JXEvent*) override { ++presses; }
+};
+
+// One case's views in a content of 340 x 280: `split` fills it, its divider
+// at 150; the first pane holds `gone` at (10, 10) (in `box` when the row
+// says), the second `cover`, filling it, and `next` 150 down. Collapsed,
+// the second pane starts at 10 (x or y) and `gone`'s place lies over it:
+// `probes` are window points there, which must show the cover.
+struct CollapsedPaneScene {
+    const CollapsedPane& row;
+    Ref<JXSplitView> split = make<JXSplitView>();
+    Ref<JXView> box = make<JXView>();
+    Ref<JXTextField> gone = make<JXTextField>(), next = make<JXTextField>();
+    Ref<Cover> cover = make<Cover>();
+    static constexpr JXPoint probes[] = {{60, 16}, {120, 24}, {200, 32}, {240, 20}};
+
+    explicit CollapsedPaneScene(const CollapsedPane& r) : row(r) {}
+    void build(JXView* content, int16_t fieldH) {
+        split->setVertical(row.vertical);
+        content->addSubview(split, JXRect{0, 0, 340, 280});
+        split->setDividerPos(150);
+        JXView* pane = split->firstPane().get();
+        if (row.boxed) {
+            pane->addSubview(box, JXRect{0, 0, 300, 100});
+            pane = box.get();
+        }
+        pane->addSubview(gone, JXRect{10, 10, 260, fieldH});
+        Ref<JXView> second = split->secondPane();
+        const JXRect b = second->bounds();
+        second->addSubview(cover, JXRect{0, 0, b.w, b.h});
+        cover->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
+        second->addSubview(next, JXRect{20, 150, 260, fieldH});
+        if (row.early) collapse();
+    }
+    void collapse() { split->setDividerPos(0); }
+};
 
 }  // namespace jxtest

@@ -3,10 +3,13 @@
 // coordinates, however the document got scrolled (by the program, by the
 // wheel, by the bar, in the middle of a drag), and a native table or outline
 // of the document shows, and takes presses, only where the document shows
-// it. Each build's test makes these views, drives them with its own real
-// input and checks what they noted with the checks here.
+// it; a click just outside a scroll view reaches what shows there, not the
+// part of its document hidden under the edge. Each build's test makes these
+// views, drives them with its own real input and checks what they noted with
+// the checks here.
 //
-// Sections: the rows · the views · the scene · the checks.
+// Sections: the rows · the views · the scene · a click just outside a
+// scroll view · the checks.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,6 +25,7 @@
 #include "toolkit/core/JXGraphics.h"
 #include "toolkit/core/JXView.h"
 #include "toolkit/text/JXTextField.h"
+#include "toolkit/text/JXTextView.h"
 #include "toolkit/views/JXOutlineView.h"
 #include "toolkit/views/JXScrollView.h"
 #include "toolkit/views/JXTableView.h"
@@ -276,6 +280,69 @@ struct PointerScene {
     static JXPoint abovePoint() { return JXPoint{int16_t(kScroll.x + kTable.x + 60), int16_t(kScroll.y - 6)}; }
     static JXPoint tableTailPoint() { return JXPoint{int16_t(kScroll.x + kTable.x + 60), int16_t(kScroll.y + 4)}; }
     static JXPoint fieldPoint() { return shownAt(kField, 60, 13, kNativeOffset); }
+};
+
+// ---- a click just outside a scroll view --------------------------------------------------------
+// A text view of a scroll view's document that reaches past an edge of the
+// scroll view: a click on the window just outside that edge, where the user
+// sees the window's background, must not reach it.
+enum class Edge { Below, Right, Left, Above };
+
+struct PastTheEdge {
+    const char* name;
+    Edge edge;
+    int32_t offset;  // the document's scroll offset
+};
+
+inline constexpr PastTheEdge kPastTheEdge[] = {
+    {"just below, the document not scrolled", Edge::Below, 0},
+    {"just below, the document scrolled", Edge::Below, 200},
+    {"just right of it", Edge::Right, 0},
+    {"just left of it", Edge::Left, 0},
+    {"just above, the document scrolled", Edge::Above, 200},
+};
+
+// One case's views in a content of 360 x 300: `scroll` at (60, 60), 240 x
+// 160, its document 1,000 high, holds `hidden`, a text view reaching past
+// the row's edge; `field`, top left, holds the focus before the click.
+// `outside` is the window point 6 pixels past the edge over the hidden part,
+// `inside` the point 12 pixels within it, on the part shown.
+struct PastTheEdgeScene {
+    const PastTheEdge& row;
+    Ref<JXScrollView> scroll = make<JXScrollView>();
+    Ref<JXTextView> hidden = make<JXTextView>();  // a test may put one of its own in before build
+    Ref<JXTextField> field = make<JXTextField>();
+    JXPoint outside{}, inside{};
+
+    explicit PastTheEdgeScene(const PastTheEdge& r) : row(r) {}
+    // `content` must be in its window's tree (a scroll view makes its
+    // document there).
+    void build(JXView* content, int16_t fieldH) {
+        content->addSubview(field, JXRect{10, 10, 150, fieldH});
+        content->addSubview(scroll, JXRect{60, 60, 240, 160});
+        scroll->setDocumentHeight(1000);
+        const int16_t o = int16_t(row.offset);
+        JXRect f{};
+        switch (row.edge) {
+        case Edge::Below:
+            f = JXRect{20, int16_t(o + 100), 150, 200};
+            outside = JXPoint{130, 226}, inside = JXPoint{130, 208};
+            break;
+        case Edge::Right:
+            f = JXRect{150, 20, 200, 100};
+            outside = JXPoint{306, 110}, inside = JXPoint{232, 110};
+            break;
+        case Edge::Left:
+            f = JXRect{-100, 20, 200, 100};
+            outside = JXPoint{54, 110}, inside = JXPoint{72, 110};
+            break;
+        case Edge::Above:
+            f = JXRect{20, int16_t(o - 60), 150, 100};
+            outside = JXPoint{130, 54}, inside = JXPoint{130, 72};
+            break;
+        }
+        scroll->document()->addSubview(hidden, f);
+    }
 };
 
 // ---- the checks --------------------------------------------------------------------------------

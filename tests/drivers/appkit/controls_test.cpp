@@ -28,7 +28,6 @@
 #include "support/JXNodeStoreConformance.h"
 #include "support/KeyContract.h"
 #include "support/KeyWindowScene.h"
-#include "support/FocusClipContract.h"
 #include "support/OutOfReach.h"
 #include "support/PointerContract.h"
 #include "support/ProgramTextCases.h"

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "bridge-gtk/jx_gtk.h"
-#include "support/FocusClipContract.h"
+#include "support/KeyContract.h"
+#include "support/PointerContract.h"
 #include "support/GtkInput.h"
 #include "support/GtkWatchdog.h"
 #include "support/GtkWindowTest.h"

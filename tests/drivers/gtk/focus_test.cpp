@@ -20,7 +20,7 @@
 
 #include "bridge-gtk/jx_gtk.h"
 #include "bridge-gtk/jx_gtk_text.h"
-#include "support/FocusClipContract.h"
+#include "support/KeyContract.h"
 #include "support/GtkInput.h"
 #include "support/GtkWatchdog.h"
 #include "support/GtkWindowTest.h"

@@ -1,6 +1,6 @@
 // Keys typed at once after the shortcut that opens a window, against real
 // GTK 4 under Xvfb with real keys (xdotool): the shared rows of
-// support/HeldKeyContract.h, each typed in one burst as fast as xdotool types.
+// support/KeyContract.h, each typed in one burst as fast as xdotool types.
 // One process per test case.
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include "support/GtkInput.h"
 #include "support/GtkWatchdog.h"
 #include "support/GtkWindowTest.h"
-#include "support/HeldKeyContract.h"
+#include "support/KeyContract.h"
 #include "toolkit/text/JXTextField.h"
 
 using jxgui::pumpUntil;

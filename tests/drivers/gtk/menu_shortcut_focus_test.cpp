@@ -1,6 +1,6 @@
 // A menu item's shortcut, with Shift or without, runs its item once
 // whatever view has the focus, against real GTK 4 under Xvfb with real keys
-// (xdotool): the shared chords and views of support/MenuShortcutContract.h.
+// (xdotool): the shared chords and views of support/KeyContract.h.
 // GTK's own Ctrl+Shift+D and Ctrl+Shift+I (its inspector) never come before
 // the program's item. One process per test case.
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include "bridge-gtk/jx_gtk.h"
 #include "support/GtkInput.h"
 #include "support/GtkWindowTest.h"
-#include "support/MenuShortcutContract.h"
+#include "support/KeyContract.h"
 
 using jxgui::pumpUntil;
 using jxtest::FocusedKind;

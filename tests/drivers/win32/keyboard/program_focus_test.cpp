@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "support/FocusClipContract.h"
+#include "support/KeyContract.h"
 #include "support/ItemTree.h"
 #include "support/OutOfReach.h"
 #include "support/TestText.h"

@@ -11,7 +11,8 @@
 
 #include <string>
 
-#include "support/FocusClipContract.h"
+#include "support/KeyContract.h"
+#include "support/PointerContract.h"
 #include "support/TestText.h"
 #include "support/win32/W32AppFixture.h"
 #include "support/win32/W32Input.h"

@@ -1,9 +1,8 @@
-// Real keys (SendInput) under Wine for the key contracts every build keeps:
-// the keys typed at once after the shortcut that opens a window all reach
-// the window they were typed for, across a panel the keys opened
-// (support/HeldKeyContract.h); a menu item's shortcut, with Shift or
-// without, runs its item once whatever view has the focus
-// (support/MenuShortcutContract.h). The input goes to whichever window has
+// Real keys (SendInput) under Wine for the key contract every build keeps
+// (support/KeyContract.h): the keys typed at once after the shortcut that
+// opens a window all reach the window they were typed for, across a panel
+// the keys opened; a menu item's shortcut, with Shift or without, runs its
+// item once whatever view has the focus. The input goes to whichever window has
 // the focus on the shared display, so this suite runs alone (see
 // tests/CMakeLists.txt).
 //
@@ -16,8 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "support/HeldKeyContract.h"
-#include "support/MenuShortcutContract.h"
+#include "support/KeyContract.h"
 #include "support/win32/W32AppFixture.h"
 #include "support/win32/W32Input.h"
 #include "support/win32/W32Watchdog.h"
