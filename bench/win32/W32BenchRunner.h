@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -42,6 +43,30 @@ inline bool bootBenchDriver() {
     gDriver = gBenchDriver.get();
     return true;
 }
+
+// The options every Windows benchmark takes, --repetitions=N and
+// --out=FILE, and the value of each of its own `--name=value` options.
+struct BenchArgs {
+    int reps = 5;
+    std::string out;
+    std::vector<std::string> own;  // "name=value"
+
+    BenchArgs(int argc, char** argv) {
+        for (int k = 1; k < argc; ++k) {
+            const std::string a = argv[k];
+            if (a.rfind("--repetitions=", 0) == 0) reps = std::atoi(a.c_str() + 14);
+            else if (a.rfind("--out=", 0) == 0) out = a.substr(6);
+            else if (a.rfind("--", 0) == 0) own.push_back(a.substr(2));
+        }
+    }
+    // The value given to --name=, or `otherwise`.
+    std::string value(const char* name, const std::string& otherwise) const {
+        const std::string key = std::string(name) + "=";
+        for (const std::string& o : own)
+            if (o.rfind(key, 0) == 0) return o.substr(key.size());
+        return otherwise;
+    }
+};
 
 // Runs every one of `cases` cases once a repetition, `reps` times, the cases
 // in a random order (from `seed`) each time, so the two sides alternate:

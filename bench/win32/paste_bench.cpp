@@ -211,15 +211,9 @@ struct Case {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int64_t lines = 4000;
-    int reps = 5;
-    std::string out;
-    for (int k = 1; k < argc; ++k) {
-        const std::string a = argv[k];
-        if (a.rfind("--lines=", 0) == 0) lines = std::atoll(a.c_str() + 8);
-        else if (a.rfind("--repetitions=", 0) == 0) reps = std::atoi(a.c_str() + 14);
-        else if (a.rfind("--out=", 0) == 0) out = a.substr(6);
-    }
+    const BenchArgs args(argc, argv);
+    const int reps = args.reps;
+    const int64_t lines = std::atoll(args.value("lines", "4000").c_str());
     if (!bootBenchDriver()) return 1;
     const std::string text = w32RecordLines(lines);
     if (!w32PutOnClipboard(text)) {
@@ -260,7 +254,7 @@ int main(int argc, char** argv) {
     });
     if (!ran) return 1;
     printMedians(cases, 40, 1);
-    json.write(out);
+    json.write(args.out);
     ours.window->close();
     DestroyWindow(plain.top);
     gApp = nullptr;

@@ -227,16 +227,10 @@ std::vector<int64_t> listOf(const char* s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<int64_t> sizes{1000, 10000, 100000};
-    int reps = 5, edits = 20;
-    std::string out;
-    for (int k = 1; k < argc; ++k) {
-        const std::string a = argv[k];
-        if (a.rfind("--lines=", 0) == 0) sizes = listOf(a.c_str() + 8);
-        else if (a.rfind("--repetitions=", 0) == 0) reps = std::atoi(a.c_str() + 14);
-        else if (a.rfind("--edits=", 0) == 0) edits = std::atoi(a.c_str() + 8);
-        else if (a.rfind("--out=", 0) == 0) out = a.substr(6);
-    }
+    const BenchArgs args(argc, argv);
+    const int reps = args.reps;
+    const int edits = std::atoi(args.value("edits", "20").c_str());
+    const std::vector<int64_t> sizes = listOf(args.value("lines", "1000,10000,100000").c_str());
     if (!bootBenchDriver()) return 1;
     std::vector<Ours> ours(sizes.size());
     std::vector<Direct> direct(sizes.size());
@@ -283,7 +277,7 @@ int main(int argc, char** argv) {
         std::printf("%-44s %12.1f %16s %10.1f %12.1f\n", c.name.c_str(), med, spread, c.rssMB.back(),
                     g[g.size() / 2]);
     }
-    json.write(out);
+    json.write(args.out);
     gDriver = nullptr;
     return 0;
 }

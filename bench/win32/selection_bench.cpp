@@ -234,15 +234,9 @@ struct Case {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int32_t n = 100000;
-    int reps = 5;
-    std::string out;
-    for (int k = 1; k < argc; ++k) {
-        const std::string a = argv[k];
-        if (a.rfind("--rows=", 0) == 0) n = std::atoi(a.c_str() + 7);
-        else if (a.rfind("--repetitions=", 0) == 0) reps = std::atoi(a.c_str() + 14);
-        else if (a.rfind("--out=", 0) == 0) out = a.substr(6);
-    }
+    const BenchArgs args(argc, argv);
+    const int reps = args.reps;
+    const int32_t n = std::atoi(args.value("rows", "100000").c_str());
     if (n < 4) return 1;
     if (!bootBenchDriver()) return 1;
     Ours ours;
@@ -372,7 +366,7 @@ int main(int argc, char** argv) {
     });
     if (!ran) return 1;
     printMedians(cases, 44, 2);
-    json.write(out);
+    json.write(args.out);
     ours.window->close();
     DestroyWindow(plain.top);
     gApp = nullptr;
