@@ -154,7 +154,7 @@ void JXAppKitDriver::installViewHooks() {
 // program reloaded its data, so a pass neither re-reads a long table nor
 // drops the rows the user selected (a reload keeps those that remain). When
 // the table or outline is made, after an outline's load, and whenever the
-// program changed the selection, the native view is shown it (up to 256 rows).
+// program changed the selection, the native view is shown it.
 void JXAppKitDriver::realizeTable(JXNodeStore* s, int32_t win, int32_t i, int32_t x, int32_t y, int32_t w,
                                   int32_t h) {
     auto* tv = jxCast<JXTableView>(s->node(i)->peer);
@@ -186,11 +186,12 @@ void JXAppKitDriver::realizeTable(JXNodeStore* s, int32_t win, int32_t i, int32_
     if (!jx_ak_has_control(win, i)) return;
     tv->setShownNatively(true);
     if (loaded) tv->clearNativeReload();
-    // An outline's rows may sit elsewhere after a load: it is shown its selection again.
+    // An outline's rows may sit elsewhere after a load: it is shown its
+    // selection again, every row of it.
     if (made || (outline && loaded) || tv->nativeSelectionNeedsPush()) {
-        std::vector<int32_t> rows(256);
+        std::vector<int32_t> rows(size_t(std::max(tv->selectedCount(), 1)));
         const int32_t n = tv->selectedRowList(rows.data(), int32_t(rows.size()));
-        jx_ak_table_select(win, i, rows.data(), std::clamp<int32_t>(n, 0, 256));
+        jx_ak_table_select(win, i, rows.data(), std::clamp<int32_t>(n, 0, int32_t(rows.size())));
     }
     tv->clearNativeSelectionPush();
     // The heights the native table shows, then the offset the program gave

@@ -2038,6 +2038,47 @@ TEST_F(AKTables, PushedSelectionsDropInvalidRowsAndAreNotReportedBack) {
     EXPECT_EQ(tv->selection(), 4);
 }
 
+// However many rows the program selects, the native table shows each of
+// them: every row, a run, and rows scattered over the table.
+TEST_F(AKTables, TheProgramsSelectionOfThousandsOfRowsShowsWhole) {
+    Ref<Rows> rows = make<Rows>();
+    rows->n = 3000;
+    Ref<JXTableView> tv = table(JXRect{10, 10, 200, 200}, rows.get());
+    tv->setAllowsMultipleSelection(true);
+    pass();
+    void* t = nativeOf(tv.get());
+    ASSERT_NE(t, nullptr);
+    struct Case {
+        const char* what;
+        std::function<void()> select;
+        std::vector<int32_t> want;
+    };
+    std::vector<int32_t> all(3000), run(1200), scattered;
+    for (int32_t r = 0; r < 3000; ++r) all[size_t(r)] = r;
+    for (int32_t r = 0; r < 1200; ++r) run[size_t(r)] = 1700 + r;
+    for (int32_t r = 1; r < 3000; r += 3) scattered.push_back(r);
+    const Case cases[] = {
+        {"every row", [&] { tv->selectRow(0), tv->extendSelectionTo(2999); }, all},
+        {"a run of 1,200", [&] { tv->selectRow(1700), tv->extendSelectionTo(2899); }, run},
+        {"every third row",
+         [&] {
+             tv->deselectAllRows();
+             for (int32_t r : scattered) tv->setRowSelected(r, true);
+         },
+         scattered},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.select();
+        pass();
+        std::vector<int32_t> shown(3001);
+        const int32_t n = ak_model_table_selection(t, shown.data(), int32_t(shown.size()));
+        shown.resize(size_t(std::max(n, 0)));
+        EXPECT_EQ(shown, c.want);
+        EXPECT_EQ(tv->selectedCount(), int32_t(c.want.size())) << "the push came back as a change";
+    }
+}
+
 TEST_F(AKTables, AHundredRowSelectionIsReportedWholeAndDragsCarryTheFirstColumn) {
     Ref<Rows> rows = make<Rows>();
     rows->n = 150;

@@ -31,7 +31,8 @@ IMP objc_msg_lookup(id receiver, SEL sel);
 
 /* Index sets: ints ascending, unique. */
 static void ak_ints_add(AKState* st, int64_t v) {
-    int32_t at = 0;
+    /* Indexes added in order (a whole selection) go on the end at once. */
+    int32_t at = st->nints && st->ints[st->nints - 1] < v ? st->nints : 0;
     while (at < st->nints && st->ints[at] < v) ++at;
     if (at < st->nints && st->ints[at] == v) return;
     st->ints = realloc(st->ints, sizeof(int64_t) * (size_t)(st->nints + 1));
