@@ -42,8 +42,37 @@ bool w32ToWide(const char* s, std::wstring* out, bool strict) {
 namespace {
 bool pathSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
+// The process's current folder, empty when the system names none.
+std::wstring currentFolder() {
+    const DWORD n = GetCurrentDirectoryW(0, nullptr);
+    if (n == 0) return {};
+    std::wstring cur(n, L'\0');
+    const DWORD got = GetCurrentDirectoryW(n, cur.data());
+    if (got == 0 || got >= n) return {};
+    cur.resize(got);
+    return cur;
+}
+
+// A relative path joined to the current folder (to its drive's or share's
+// root when it starts with a separator); empty when it cannot be.
+std::wstring joinedToCurrentFolder(const std::wstring& p) {
+    const std::wstring cur = currentFolder();
+    const size_t n = cur.size();
+    if (n < 3) return {};
+    if (!pathSeparator(p[0])) return cur + L"\\" + p;
+    if (cur[1] == L':' && pathSeparator(cur[2])) return cur.substr(0, 2) + p;
+    if (pathSeparator(cur[0]) && pathSeparator(cur[1]) && cur[2] != L'?' && cur[2] != L'.') {
+        size_t server = 2;
+        while (server < n && !pathSeparator(cur[server])) ++server;
+        size_t share = server + 1;
+        while (share < n && !pathSeparator(cur[share])) ++share;
+        return cur.substr(0, share) + p;
+    }
+    return {};
+}
+
 // See w32FilePath: a wide path in the form the file functions are given.
-std::wstring fileApiPath(std::wstring p) {
+std::wstring fileApiPath(std::wstring p, bool joined = false) {
     const size_t n = p.size();
     // The system's own forms ("\\?\", "\\.\") are taken as they are.
     if (n >= 4 && pathSeparator(p[0]) && pathSeparator(p[1]) && (p[2] == L'?' || p[2] == L'.') &&
@@ -64,8 +93,13 @@ std::wstring fileApiPath(std::wstring p) {
         if (server + 1 >= share) return p;  // no share named: left to the system
         root = L"\\\\?\\UNC\\" + p.substr(2, server - 2) + L"\\" + p.substr(server + 1, share - server - 1);
         at = share;
+    } else if (n == 0 || joined || (n >= 2 && p[1] == L':')) {
+        return p;  // a drive's own current folder ("C:name") is left to the system
     } else {
-        return p;  // relative: the system resolves it against the current folder
+        // Relative: joined to the current folder here, since the system's
+        // own joining would cut the trailing dots and spaces of its names.
+        std::wstring whole = joinedToCurrentFolder(p);
+        return whole.empty() ? p : fileApiPath(std::move(whole), true);
     }
     std::vector<std::wstring> steps;
     while (at < n) {

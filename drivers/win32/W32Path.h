@@ -18,9 +18,10 @@
 // (which also lifts the limit of 260 units): its separators made '\', runs
 // of them made one, and its "." and ".." steps taken here, as the system
 // would take them (never above the drive or share). A path already in that
-// form or a device's (\\.\...) is kept as it is; a relative one is only
-// converted (that form has no current folder). False for text that is not
-// UTF-8.
+// form or a device's (\\.\...) is kept as it is. A relative one is joined
+// to the current folder first (to its drive's root when it starts with a
+// separator); one relative to a drive's own folder ("C:name") is only
+// converted. False for text that is not UTF-8.
 JX_API bool w32FilePath(const char* utf8, std::wstring* out);
 
 // What a toolkit path names, asked of the system with its exact name (see

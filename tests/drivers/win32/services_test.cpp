@@ -1540,19 +1540,32 @@ TEST_F(W32ServicesTest, NonAsciiNamesKeepTheirSpelling) {
 // Windows cuts the dots and spaces that end a name ("x." names "x") unless a
 // path comes in its "\\?\" form. Files of such names (made by another
 // system, or through that form) are listed as they are, and every operation
-// acts on exactly the name it is given, never on its plain twin beside it.
+// acts on exactly the name it is given, never on its plain twin beside it,
+// however the path is written: whole, with '/', relative to the current
+// folder, or from the current drive's root.
 TEST_F(W32ServicesTest, NamesEndingInDotsOrSpacesAreActedOnExactly) {
     struct Case {
         const wchar_t* name;  // ends in dots or spaces
         const wchar_t* twin;  // the name Windows would make of it
-        bool slashes;         // the path given with '/' between names
     } cases[] = {
-        {L"x.", L"x", false},   {L"x..", L"x", true},  {L"y ", L"y", false},
-        {L"y. ", L"y", true},   {L"z . .", L"z", false},
+        {L"x.", L"x"}, {L"x..", L"x"}, {L"y ", L"y"}, {L"y. ", L"y"}, {L"z . .", L"z"},
     };
+    enum class Form { whole, slashes, relative, fromDriveRoot };
+    const Form forms[] = {Form::whole, Form::slashes, Form::relative, Form::fromDriveRoot};
+    const char* const formNames[] = {"whole", "with '/'", "relative to the current folder",
+                                     "from the current drive's root"};
+    ASSERT_TRUE(root.size() > 3 && root[1] == L':') << "the test's folder is on no drive";
+    wchar_t was[MAX_PATH] = {};
+    ASSERT_NE(GetCurrentDirectoryW(MAX_PATH, was), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryW(root.c_str()));
+    struct Back {
+        const wchar_t* to;
+        ~Back() { SetCurrentDirectoryW(to); }
+    } back{was};
     int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(utf8(c.name));
+    for (const Case& c : cases)
+    for (const Form form : forms) {
+        SCOPED_TRACE(utf8(c.name) + ", " + formNames[int(form)]);
         const std::wstring dir = root + L"\\names" + std::to_wstring(++n);
         ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
         const std::wstring odd = dir + L"\\" + c.name, twin = dir + L"\\" + c.twin;
@@ -1561,7 +1574,9 @@ TEST_F(W32ServicesTest, NamesEndingInDotsOrSpacesAreActedOnExactly) {
         ASSERT_EQ(readFile(exactly(odd)), "odd") << "the test's own file was not made under its name";
         auto given = [&](const std::wstring& p) {
             std::string s = utf8(p);
-            if (c.slashes) std::replace(s.begin(), s.end(), '\\', '/');
+            if (form == Form::slashes) std::replace(s.begin(), s.end(), '\\', '/');
+            if (form == Form::relative) s = s.substr(utf8(root).size() + 1);
+            if (form == Form::fromDriveRoot) s = s.substr(2);
             return s;
         };
         std::vector<char> out(4096);
