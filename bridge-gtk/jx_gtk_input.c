@@ -915,7 +915,7 @@ int jx_gtk_drag_next(int* x, int* y) {
 static GdkDragAction win_drop_motion(GtkDropTarget* t, double x, double y, gpointer data) {
     const int win = GPOINTER_TO_INT(data);
     const GValue* v = gtk_drop_target_get_value(t);
-    if (!v || !G_VALUE_HOLDS_STRING(v)) return GDK_ACTION_COPY;
+    if (!v || !G_VALUE_HOLDS(v, JXG_TYPE_ROW)) return GDK_ACTION_COPY;
     const char* row = jxg_row_payload(v);
     if (!row) return 0;
     if (g_item_hover) g_item_hover(row, win, jxg_px(x), jxg_px(y));
@@ -930,7 +930,7 @@ static void win_drop_leave(GtkDropTarget* t, gpointer data) {
 static gboolean win_drop(GtkDropTarget* t, const GValue* v, double x, double y, gpointer data) {
     (void)t;
     const int win = GPOINTER_TO_INT(data);
-    if (G_VALUE_HOLDS_STRING(v)) {
+    if (G_VALUE_HOLDS(v, JXG_TYPE_ROW)) {
         const char* row = jxg_row_payload(v);
         if (!row || !g_item_drop) return FALSE;
         char* copy = g_strdup(row);
@@ -978,10 +978,10 @@ void jxg_input_attach(int win, GtkWidget* top) {
     if (gArea[win]) gtk_widget_set_focusable(gArea[win], TRUE);
     im_attach(win);
 
-    /* The drop loads the first of these the offer can give: a file from
-     * another application comes as a URI list and as plain text, and the
-     * text names no row of ours, so the files go first. */
-    GType types[2] = {GDK_TYPE_FILE_LIST, G_TYPE_STRING};
+    /* The drop loads the first of these the offer can give: a row of ours,
+     * or files (from another application as a URI list, beside plain text
+     * the window does not take). */
+    GType types[2] = {JXG_TYPE_ROW, GDK_TYPE_FILE_LIST};
     GtkDropTarget* drop = gtk_drop_target_new(G_TYPE_INVALID, GDK_ACTION_COPY);
     gtk_drop_target_set_gtypes(drop, types, 2);
     gtk_drop_target_set_preload(drop, TRUE);

@@ -87,21 +87,145 @@ static GtkWidget* new_cell_label(void) {
     return l;
 }
 
-const char* jxg_row_payload(const GValue* v) {
-    if (!v || !G_VALUE_HOLDS_STRING(v)) return NULL;
-    const char* s = g_value_get_string(v);
-    const size_t n = sizeof JXG_ROW_MARK - 1;
-    return s && strncmp(s, JXG_ROW_MARK, n) == 0 ? s + n : NULL;
+/* ---- a dragged row ---------------------------------------------------------------------------- */
+/* The row's text travels between programs of ours as JXG_ROW_MIME, read
+ * from the drag's stream and written to it asynchronously, so a long one
+ * never holds either main loop. */
+static void row_written(GObject* out, GAsyncResult* res, gpointer ser) {
+    GError* err = NULL;
+    if (g_output_stream_write_all_finish(G_OUTPUT_STREAM(out), res, NULL, &err))
+        gdk_content_serializer_return_success(ser);
+    else gdk_content_serializer_return_error(ser, err);
 }
 
+static void row_serialize(GdkContentSerializer* ser) {
+    const char* text = g_value_get_boxed(gdk_content_serializer_get_value(ser));
+    if (!text) text = "";
+    g_output_stream_write_all_async(gdk_content_serializer_get_output_stream(ser), text, strlen(text),
+                                    gdk_content_serializer_get_priority(ser),
+                                    gdk_content_serializer_get_cancellable(ser), row_written, ser);
+}
+
+static void row_read(GObject* mem, GAsyncResult* res, gpointer de) {
+    GError* err = NULL;
+    if (g_output_stream_splice_finish(G_OUTPUT_STREAM(mem), res, &err) < 0) {
+        gdk_content_deserializer_return_error(de, err);
+        return;
+    }
+    /* A string ends at its first NUL, as the sender's did. */
+    const char* got = g_memory_output_stream_get_data(G_MEMORY_OUTPUT_STREAM(mem));
+    const gsize n = g_memory_output_stream_get_data_size(G_MEMORY_OUTPUT_STREAM(mem));
+    char* text = g_strndup(got ? got : "", n);
+    if (!g_utf8_validate(text, -1, NULL)) {
+        g_free(text);
+        gdk_content_deserializer_return_error(
+            de, g_error_new_literal(G_IO_ERROR, G_IO_ERROR_INVALID_DATA, "the row's text is not UTF-8"));
+        return;
+    }
+    g_value_take_boxed(gdk_content_deserializer_get_value(de), text);
+    gdk_content_deserializer_return_success(de);
+}
+
+static void row_deserialize(GdkContentDeserializer* de) {
+    GOutputStream* mem = g_memory_output_stream_new_resizable();
+    g_output_stream_splice_async(mem, gdk_content_deserializer_get_input_stream(de),
+                                 G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE | G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET,
+                                 gdk_content_deserializer_get_priority(de),
+                                 gdk_content_deserializer_get_cancellable(de), row_read, de);
+    g_object_unref(mem); /* the splice holds it until row_read */
+}
+
+GType jxg_row_get_type(void) {
+    static gsize type = 0;
+    if (g_once_init_enter(&type)) {
+        const GType t = g_boxed_type_register_static(g_intern_static_string("JxgRow"), (GBoxedCopyFunc)g_strdup,
+                                                     (GBoxedFreeFunc)g_free);
+        gdk_content_register_serializer(t, JXG_ROW_MIME, row_serialize, NULL, NULL);
+        gdk_content_register_deserializer(JXG_ROW_MIME, t, row_deserialize, NULL, NULL);
+        g_once_init_leave(&type, t);
+    }
+    return (GType)type;
+}
+
+const char* jxg_row_payload(const GValue* v) {
+    return v && G_VALUE_HOLDS(v, JXG_TYPE_ROW) ? g_value_get_boxed(v) : NULL;
+}
+
+/* What a drag of a row offers: the row to a window or outline of ours, and
+ * its text alone, as plain text, to a field or another program. The text is
+ * written to another program asynchronously: GDK's own writer of a value
+ * would hold the main loop until the other program had read it all. */
+typedef struct {
+    GdkContentProvider parent;
+    char* text;
+} JxgRowContent;
+typedef struct {
+    GdkContentProviderClass parent;
+} JxgRowContentClass;
+GType jxg_row_content_get_type(void);
+G_DEFINE_TYPE(JxgRowContent, jxg_row_content, GDK_TYPE_CONTENT_PROVIDER)
+
+static GdkContentFormats* row_content_formats(GdkContentProvider* cp) {
+    (void)cp;
+    GdkContentFormatsBuilder* b = gdk_content_formats_builder_new();
+    gdk_content_formats_builder_add_gtype(b, JXG_TYPE_ROW);
+    gdk_content_formats_builder_add_mime_type(b, JXG_ROW_MIME);
+    gdk_content_formats_builder_add_gtype(b, G_TYPE_STRING);
+    return gdk_content_formats_union_serialize_mime_types(gdk_content_formats_builder_free_to_formats(b));
+}
+
+static gboolean row_content_value(GdkContentProvider* cp, GValue* value, GError** error) {
+    JxgRowContent* r = (JxgRowContent*)cp;
+    if (G_VALUE_HOLDS(value, JXG_TYPE_ROW)) {
+        g_value_set_boxed(value, r->text);
+        return TRUE;
+    }
+    if (G_VALUE_HOLDS(value, G_TYPE_STRING)) {
+        g_value_set_string(value, r->text);
+        return TRUE;
+    }
+    return GDK_CONTENT_PROVIDER_CLASS(jxg_row_content_parent_class)->get_value(cp, value, error);
+}
+
+static void row_content_write(GdkContentProvider* cp, const char* mime, GOutputStream* stream, int priority,
+                              GCancellable* cancel, GAsyncReadyCallback done, gpointer data) {
+    JxgRowContent* r = (JxgRowContent*)cp;
+    if (strcmp(mime, JXG_ROW_MIME) == 0) {
+        GValue v = G_VALUE_INIT;
+        g_value_init(&v, JXG_TYPE_ROW);
+        g_value_set_boxed(&v, r->text);
+        jxg_serve_value_async(cp, &v, mime, stream, priority, cancel, done, data);
+        g_value_unset(&v);
+        return;
+    }
+    jxg_serve_text_async(cp, g_strdup(r->text), mime, stream, priority, cancel, done, data);
+}
+
+static gboolean row_content_write_finish(GdkContentProvider* cp, GAsyncResult* res, GError** error) {
+    (void)cp;
+    return g_task_propagate_boolean(G_TASK(res), error);
+}
+
+static void row_content_finalize(GObject* o) {
+    g_free(((JxgRowContent*)o)->text);
+    G_OBJECT_CLASS(jxg_row_content_parent_class)->finalize(o);
+}
+
+static void jxg_row_content_class_init(JxgRowContentClass* c) {
+    G_OBJECT_CLASS(c)->finalize = row_content_finalize;
+    GdkContentProviderClass* cp = GDK_CONTENT_PROVIDER_CLASS(c);
+    cp->ref_formats = row_content_formats;
+    cp->get_value = row_content_value;
+    cp->write_mime_type_async = row_content_write;
+    cp->write_mime_type_finish = row_content_write_finish;
+}
+
+static void jxg_row_content_init(JxgRowContent* r) { (void)r; }
+
 static GdkContentProvider* row_content(const char* text) {
-    char* payload = g_strconcat(JXG_ROW_MARK, text ? text : "", NULL);
-    GValue v = G_VALUE_INIT;
-    g_value_init(&v, G_TYPE_STRING);
-    g_value_take_string(&v, payload);
-    GdkContentProvider* p = gdk_content_provider_new_for_value(&v);
-    g_value_unset(&v);
-    return p;
+    JxgRowContent* r = g_object_new(jxg_row_content_get_type(), NULL);
+    r->text = g_strdup(text ? text : "");
+    return GDK_CONTENT_PROVIDER(r);
 }
 
 /* A point of widget w in the window's content coordinates (unconverted when
@@ -527,7 +651,7 @@ static void ol_setup(GtkSignalListItemFactory* f, GtkListItem* li, gpointer col)
     g_signal_connect(src, "drag-begin", G_CALLBACK(row_drag_begin), NULL);
     g_signal_connect(src, "drag-end", G_CALLBACK(ol_drag_end), NULL);
     gtk_widget_add_controller(cell, GTK_EVENT_CONTROLLER(src));
-    GtkDropTarget* drop = gtk_drop_target_new(G_TYPE_STRING, GDK_ACTION_COPY);
+    GtkDropTarget* drop = gtk_drop_target_new(JXG_TYPE_ROW, GDK_ACTION_COPY);
     gtk_drop_target_set_preload(drop, TRUE);
     g_signal_connect(drop, "enter", G_CALLBACK(ol_drop_motion), NULL);
     g_signal_connect(drop, "motion", G_CALLBACK(ol_drop_motion), NULL);

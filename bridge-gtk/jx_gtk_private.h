@@ -98,12 +98,23 @@ int jxg_exiting(void);
  * flag is set before that work runs (exit runs handlers newest first). */
 void jxg_watch_exit(void);
 
-/* A row dragged out of a list or outline carries its text behind this mark,
- * so a drop can tell a row from any other text. */
-#define JXG_ROW_MARK "\001jaxtor-row\001"
-/* The text behind the row mark of a dragged value, or null when it is no row
- * (jx_gtk_list.c). */
+/* A row dragged out of a list or outline: its text, as a type of its own
+ * (a boxed string) so a drop can tell a row from any other text. Another
+ * program of ours reads it as JXG_ROW_MIME; any other program, and a text
+ * field, gets the text alone, as plain text (jx_gtk_list.c). */
+GType jxg_row_get_type(void);
+#define JXG_TYPE_ROW (jxg_row_get_type())
+#define JXG_ROW_MIME "application/x-jaxtor-row"
+/* The row's text of a dropped value, or null when it is no row. */
 const char* jxg_row_payload(const GValue* v);
+/* Writes value to stream as mime, serialized by GDK into memory first and
+ * written by an asynchronous write the main loop drives; done gets a task of
+ * source whose boolean result tells whether it was written whole
+ * (jx_gtk_text.c). The text version takes the text. */
+void jxg_serve_value_async(gpointer source, const GValue* value, const char* mime, GOutputStream* stream,
+                           int priority, GCancellable* cancel, GAsyncReadyCallback done, gpointer data);
+void jxg_serve_text_async(gpointer source, char* text, const char* mime, GOutputStream* stream, int priority,
+                          GCancellable* cancel, GAsyncReadyCallback done, gpointer data);
 /* Pointer and key input of a new window (jx_gtk_input.c). */
 void jxg_input_attach(int win, GtkWidget* top);
 /* Keys typed while win opens (into other windows or into win itself) are

@@ -906,20 +906,23 @@ static void serve_serialized(GObject* mem, GAsyncResult* res, gpointer task) {
                                     serve_written, task);
 }
 
-/* Writes text (taken) to stream as mime; done gets a task of source whose
- * boolean result tells whether it was written whole. */
-static void serve_text_async(gpointer source, char* text, const char* mime, GOutputStream* stream, int priority,
-                             GCancellable* cancel, GAsyncReadyCallback done, gpointer data) {
+void jxg_serve_value_async(gpointer source, const GValue* value, const char* mime, GOutputStream* stream,
+                           int priority, GCancellable* cancel, GAsyncReadyCallback done, gpointer data) {
     GTask* task = g_task_new(source, cancel, done, data);
     g_task_set_priority(task, priority);
     JxgServe* s = g_new0(JxgServe, 1);
     s->out = g_object_ref(stream);
     s->mem = g_memory_output_stream_new_resizable();
     g_task_set_task_data(task, s, serve_free);
+    gdk_content_serialize_async(s->mem, mime, value, priority, cancel, serve_serialized, task);
+}
+
+void jxg_serve_text_async(gpointer source, char* text, const char* mime, GOutputStream* stream, int priority,
+                          GCancellable* cancel, GAsyncReadyCallback done, gpointer data) {
     GValue v = G_VALUE_INIT;
     g_value_init(&v, G_TYPE_STRING);
     g_value_take_string(&v, text);
-    gdk_content_serialize_async(s->mem, mime, &v, priority, cancel, serve_serialized, task);
+    jxg_serve_value_async(source, &v, mime, stream, priority, cancel, done, data);
     g_value_unset(&v);
 }
 
@@ -932,7 +935,7 @@ static void primary_write(GdkContentProvider* cp, const char* mime, GOutputStrea
         g_object_unref(task);
         return;
     }
-    serve_text_async(cp, text, mime, stream, priority, cancel, done, data);
+    jxg_serve_text_async(cp, text, mime, stream, priority, cancel, done, data);
 }
 
 static gboolean primary_write_finish(GdkContentProvider* cp, GAsyncResult* res, GError** error) {

@@ -1,8 +1,10 @@
-// Files dragged onto a window from another GTK 4 program, against real GTK 4
-// under Xvfb: the other program (tests/support/gui/drag_source.c, run by the
-// case) offers one file the way GTK 4 applications do, as a URI list and as
-// plain text, or in one of those alone; the pointer (xdotool) drags it onto
-// the window. One process per test case.
+// Drags between a window and other GTK 4 programs, against real GTK 4 under
+// Xvfb with real input (xdotool): files dragged onto a window from another
+// program (tests/support/gui/drag_source.c, run by the case), which offers
+// one file the way GTK 4 applications do, as a URI list and as plain text,
+// or in one of those alone; and a native table's row dragged out onto
+// another program that takes plain text (tests/support/gui/drop_target.c)
+// or onto a native field of the window. One process per test case.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -21,6 +23,8 @@
 #include "support/GtkWatchdog.h"
 #include "support/GtkWindowTest.h"
 #include "support/gui/Pointer.h"
+#include "toolkit/text/JXTextField.h"
+#include "toolkit/views/JXTableView.h"
 
 extern char** environ;
 
@@ -40,15 +44,19 @@ struct Source {
     pid_t pid = -1;
     int out = -1;
     std::string said;
-    bool start(const char* mode, const char* path) {
+    // Starts drag_source.c to offer the file at `path` as `mode` says.
+    bool start(const char* mode, const char* path) { return run({JX_DRAG_SOURCE, mode, path}); }
+    bool run(std::vector<const char*> args) {
         int fds[2];
         if (pipe(fds) != 0) return false;
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
         posix_spawn_file_actions_addclose(&fa, fds[0]);
-        char* argv[] = {const_cast<char*>(JX_DRAG_SOURCE), const_cast<char*>(mode), const_cast<char*>(path), nullptr};
-        const int r = posix_spawn(&pid, JX_DRAG_SOURCE, &fa, nullptr, argv, environ);
+        std::vector<char*> argv;
+        for (const char* a : args) argv.push_back(const_cast<char*>(a));
+        argv.push_back(nullptr);
+        const int r = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&fa);
         close(fds[1]);
         out = fds[0];
@@ -57,9 +65,22 @@ struct Source {
     }
     // Whether it said `word` (a line of its own) by now.
     bool saidIt(const std::string& word) {
-        char buf[256];
-        for (ssize_t n; (n = read(out, buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
+        read();
         return said.find(word + "\n") != std::string::npos;
+    }
+    // The rest of the first line it said starting with `word` and a space,
+    // once it said it whole.
+    bool saidLine(const std::string& word, std::string* rest) {
+        read();
+        const size_t at = said.find(word + " ");
+        const size_t end = at == std::string::npos ? at : said.find('\n', at);
+        if (end == std::string::npos) return false;
+        *rest = said.substr(at + word.size() + 1, end - at - word.size() - 1);
+        return true;
+    }
+    void read() {
+        char buf[256];
+        for (ssize_t n; (n = ::read(out, buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
     }
     ~Source() {
         if (pid > 0) {
@@ -164,6 +185,121 @@ TEST_F(GtkDrop, AFileDraggedFromAnotherGtkProgramReachesTheFileDropHandler) {
         // Out of the way of the next case's window.
         ASSERT_TRUE(jxgui::xdo("mousemove --sync 5 290"));
     }
+}
+
+// ---- a row dragged out ----------------------------------------------------------------------
+// A table whose rows carry a text of the program's choosing.
+struct CarryingTable : JXTableView {
+    std::string carried;
+    const char* rowDragText(int32_t) override { return carried.c_str(); }
+};
+
+struct Names : Object, JXTableDataSource {
+    int32_t numberOfRows(JXTableView*) override { return 3; }
+    const char* valueForCell(JXTableView*, int32_t row, int32_t) override {
+        static const char* const names[] = {"notes.txt", "plan.txt", "music"};
+        return names[row];
+    }
+};
+
+// `lines` lines of a log, about 64 bytes each, beyond ASCII too.
+std::string logText(int lines) {
+    std::string s;
+    for (int i = 0; i < lines; ++i)
+        s += "2026-12-18 05:30:" + std::to_string(i % 60) + " caf\xC3\xA9 entry " + std::to_string(i) +
+             " of the day's log, and so on\n";
+    return s;
+}
+
+std::string fnv(const std::string& s) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    char out[32];
+    std::snprintf(out, sizeof out, "%zu %016llx", s.size(), static_cast<unsigned long long>(h));
+    return out;
+}
+
+// Presses on row 1 of `table`, drags in steps to the screen point (tx, ty)
+// and lets go there, running the main loop meanwhile.
+void dragRowOut(int32_t win, JXTableView* table, int tx, int ty) {
+    int rx = 0, ry = 0, sx = 0, sy = 0;
+    unsigned long xid = 0;
+    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_row_point(win, table->index(), 1, &rx, &ry) != 0; }));
+    ASSERT_TRUE(jxgui::windowPoint(win, -1, rx, ry, &xid, &sx, &sy));
+    ASSERT_TRUE(jxgui::screenPoint(xid, sx, sy, &sx, &sy));
+    ASSERT_TRUE(jxgui::xdo("mousemove --sync " + std::to_string(sx) + " " + std::to_string(sy)));
+    settle(100);
+    ASSERT_TRUE(jxgui::xdo("mousedown 1"));
+    settle(100);
+    const int steps = 12;
+    for (int k = 1; k <= steps; ++k) {
+        const int x = sx + (tx - sx) * k / steps, y = sy + (ty - sy) * k / steps;
+        ASSERT_TRUE(jxgui::xdo("mousemove " + std::to_string(x) + " " + std::to_string(y)));
+        settle(60);
+    }
+    for (int k = 1; k <= 3; ++k) {
+        ASSERT_TRUE(jxgui::xdo("mousemove " + std::to_string(tx + k) + " " + std::to_string(ty)));
+        settle(60);
+    }
+    ASSERT_TRUE(jxgui::xdo("mouseup 1"));
+}
+
+struct Carried {
+    const char* name;
+    std::string text;
+};
+
+// What the other program or the field gets is the row's text alone: no mark
+// of the toolkit's own, every byte of it however long, and the window keeps
+// running while the other program reads it.
+TEST_F(GtkDrop, ARowDraggedOutGivesTheOtherProgramOrAFieldItsTextAlone) {
+    Ref<Names> names = make<Names>();
+    Ref<CarryingTable> table = make<CarryingTable>();
+    table->setDragsRows(true);
+    root->addSubview(table, JXRect{10, 10, 300, 160});
+    table->addColumn("Name", 200);
+    table->setDataSource(names);
+    table->reloadData();
+    Ref<JXTextField> field = make<JXTextField>();
+    root->addSubview(field, JXRect{10, 200, 300, 28});
+    window->displayAll();
+    ASSERT_TRUE(jx_gtk_has_control(win, table->index()));
+    ASSERT_TRUE(jx_gtk_has_control(win, field->index()));
+    const Carried carried[] = {
+        {"a path", "/home/user/plan.txt"},
+        {"a megabyte of text", logText(16000)},
+    };
+    for (const Carried& c : carried) {
+        SCOPED_TRACE(c.name);
+        table->carried = c.text;
+        Source target;
+        ASSERT_TRUE(target.run({JX_DROP_TARGET}));
+        ASSERT_TRUE(pumpUntil([&] { return target.saidIt("shown"); }, 1000)) << "the other program never showed";
+        const std::string other = xdoOutput("search --sync --name '^drop target$'");
+        ASSERT_FALSE(other.empty());
+        ASSERT_TRUE(jxgui::xdo("windowmove --sync " + other + " 440 40"));
+        settle(100);
+        dragRowOut(win, table.get(), 440 + 80, 40 + 60);
+        if (HasFatalFailure()) return;
+        std::string got, head;
+        ASSERT_TRUE(pumpUntil([&] { return target.saidLine("got", &got); }, 5000))
+            << "the other program got nothing; it said: " << target.said;
+        ASSERT_TRUE(pumpUntil([&] { return target.saidLine("head", &head); }, 1000));
+        EXPECT_EQ(got, fnv(c.text)) << "the other program got other bytes, starting \"" << head << "\"";
+        ASSERT_TRUE(jxgui::xdo("mousemove --sync 5 290"));
+    }
+    // Onto the field of the window itself.
+    table->carried = "/home/user/plan.txt";
+    unsigned long xid = 0;
+    int fx = 0, fy = 0;
+    ASSERT_TRUE(jxgui::windowPoint(win, -1, 150, 214, &xid, &fx, &fy));
+    ASSERT_TRUE(jxgui::screenPoint(xid, fx, fy, &fx, &fy));
+    dragRowOut(win, table.get(), fx, fy);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(pumpUntil([&] { return std::string(field->text()) == table->carried; }, 3000))
+        << "the field holds \"" << field->text() << "\"";
+    table->removeFromSuperview();
+    field->removeFromSuperview();
 }
 
 }  // namespace
