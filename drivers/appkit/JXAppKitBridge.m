@@ -551,8 +551,24 @@ int32_t jx_ak_modal_active(void) { return g_modalDepth > 0 && g_modal[g_modalDep
  * returns: an event of the application's own, first in the queue, ends the
  * wait at once, and the session's pass takes it. */
 static int32_t g_modalWaiting, g_modalWoken;
+/* The loop depth (g_loopN, below) of the session pass running now, 0 for none. */
+static int32_t g_loopN;
+static int32_t g_modalPassLoop;
 
 void jx_ak_modal_wake(void) {
+    /* Inside a pass, which dispatches every event pending: the pass ends
+     * after the event whose handling reached the toolkit (stopModal, "paired
+     * with" beginModalSession(for:), makes runModalSession: answer
+     * NSModalResponseStop:
+     * https://developer.apple.com/documentation/appkit/nsapplication/stopmodal()).
+     * The toolkit sees what that did (its panel answered, the session over)
+     * before the next key is taken: keys typed after the answer stay queued
+     * for the window that takes input once the session is over. Only the
+     * pass's own loop: an alert's loop nested in it is not the pass's. */
+    if (g_modalPassLoop > 0 && g_modalPassLoop == g_loopN) {
+        [_ak_app() stopModal];
+        return;
+    }
     if (!g_modalWaiting || g_modalWoken) return;
     g_modalWoken = 1;
     NSEvent* wake = [NSEvent otherEventWithType:NSEventTypeApplicationDefined location:NSMakePoint(0, 0)
@@ -577,7 +593,10 @@ void jx_ak_modal_step(int32_t timeoutMs) {
                             inMode:NSModalPanelRunLoopMode dequeue:NO];
     g_modalWaiting = outer;
     g_modalWoken = outerWoken;
+    const int32_t outerPass = g_modalPassLoop;
+    g_modalPassLoop = g_loopN;
     if (jx_ak_modal_active() && !g_failing) [app runModalSession:g_modal[g_modalDepth - 1].session];
+    g_modalPassLoop = outerPass;
     _ak_loop_pop(1);
     _ak_nested_loop(0);
     [pool drain];

@@ -1478,6 +1478,19 @@ static void ak_terminate(NSApplication* self, id sender) {
     ak_log("modal-begin %d", (int)S(window)->iv[0]);
     return (NSModalSession)g_modalSeq;
 }
+/* A pass stops once stopModal is sent while it runs, after the event being
+ * handled, and answers NSModalResponseStop; the events after it stay queued.
+ * stopModal "should always be paired with" runModal(for:) or
+ * beginModalSession(for:), and from macOS 10.9 on it stops the loop from
+ * outside an event's callout too
+ * (https://developer.apple.com/documentation/appkit/nsapplication/stopmodal(),
+ * https://developer.apple.com/documentation/appkit/nsapplication/modalresponse/stop). */
+static int32_t g_sessionPasses, g_sessionPassStopped;
+int32_t ak_model_stop_session_pass(void) {
+    if (g_sessionPasses == 0) return 0;
+    g_sessionPassStopped = 1;
+    return 1;
+}
 - (NSInteger)runModalSession:(NSModalSession)session {
     int32_t at = -1;
     for (int32_t i = 0; i < g_modalN; ++i)
@@ -1486,15 +1499,25 @@ static void ak_terminate(NSApplication* self, id sender) {
         ak_log("modal-run of no session");
         return -1001; /* NSModalResponseAbort */
     }
+    const int32_t* was = g_serveBreak;
+    const int32_t outerStopped = g_sessionPassStopped;
+    g_sessionPassStopped = 0;
+    g_serveBreak = &g_sessionPassStopped;
+    ++g_sessionPasses;
     ak_frame f __attribute__((cleanup(ak_frame_left))) = {0};
     for (;;) {
         NSEvent* e = ak_serve_matching(g_now, YES, ~0ull);
         if (!e) break;
         [self sendEvent:e];
         ak_display_pass();
+        if (g_sessionPassStopped) break;
     }
     f.returned = 1;
-    return -1002; /* NSModalResponseContinue */
+    --g_sessionPasses;
+    g_serveBreak = was;
+    const int32_t stopped = g_sessionPassStopped;
+    g_sessionPassStopped = outerStopped;
+    return stopped ? -1000 /* NSModalResponseStop */ : -1002; /* NSModalResponseContinue */
 }
 - (void)endModalSession:(NSModalSession)session {
     for (int32_t i = 0; i < g_modalN; ++i)

@@ -32,6 +32,8 @@ void ak_log(const char* fmt, ...);
 int32_t ak_model_modal_loop(NSWindow* window);
 /* Ends the innermost modal loop as abortModal does (2). */
 void ak_model_abort_modal(void);
+/* stopModal during a pass of runModalSession: ends the pass; 0 when no pass runs. */
+int32_t ak_model_stop_session_pass(void);
 void ak_set(id* slot, id v);
 const char* ak_str(id s);
 

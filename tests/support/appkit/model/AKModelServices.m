@@ -593,6 +593,7 @@ static int32_t g_alertWaits, g_dialogLoops;
 - (void)stopModalWithCode:(NSInteger)code {
     g_modalCode = code;
     if (g_dialogLoops > 0) [self stop:nil];
+    else ak_model_stop_session_pass(); /* a session's pass (runModalSession:) */
 }
 - (void)stopModal { [self stopModalWithCode:0]; }
 - (void)abortModal { ak_model_abort_modal(); }
