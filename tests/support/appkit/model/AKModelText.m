@@ -624,6 +624,23 @@ static AKTextView* TV(id tv) {
     return st->ext;
 }
 
+/* The text a key types, or null for one that types none: a key with
+ * Command (a key equivalent) or Control (a command chord), and the
+ * characters that stand for commands, control characters and the
+ * function-key characters of the NSEvent documentation (U+F700 to U+F8FF,
+ * https://developer.apple.com/documentation/appkit/function-key-unicode-values). */
+static const char* ak_typed_text(NSEvent* e) {
+    if ([e modifierFlags] & ((1u << 20) | (1u << 18))) return NULL;
+    const char* c = [e characters] ? ak_str([e characters]) : "";
+    if (!c[0]) return NULL;
+    AKU16 u = ak_to16(c);
+    int typed = u.n > 0;
+    for (int32_t i = 0; i < u.n; ++i)
+        if (u.u[i] < 0x20 || u.u[i] == 0x7F || (u.u[i] >= 0xF700 && u.u[i] <= 0xF8FF)) typed = 0;
+    free(u.u);
+    return typed ? c : NULL;
+}
+
 static void ak_tv_tell(id tv, SEL sel) {
     id del = TV(tv)->delegate;
     if (!del || ![del respondsToSelector:sel]) return;
@@ -671,6 +688,16 @@ static void ak_tv_tell(id tv, SEL sel) {
 - (NSWindow*)window {
     NSView* sup = [self superview];
     return S(self)->iv[1] ? (NSWindow*)(intptr_t)S(self)->iv[1] : sup ? [sup window] : nil;
+}
+/* keyDown: hands the key to the input system (interpretKeyEvents:), which
+ * sends insertText: back for the text it types and doCommandBySelector: for
+ * a command
+ * (https://developer.apple.com/documentation/appkit/nsresponder/interpretkeyevents(_:)).
+ * The model types the text of a key (ak_typed_text); the commands are not
+ * modelled. */
+- (void)keyDown:(NSEvent*)e {
+    const char* typed = ak_typed_text(e);
+    if (typed) [self insertText:[NSString stringWithUTF8String:typed] replacementRange:NSMakeRange(NSNotFound, 0)];
 }
 /* The user types text over the selection (or range when it has a location). */
 - (void)insertText:(id)text replacementRange:(NSRange)range {
@@ -809,14 +836,29 @@ static int32_t g_fieldEditorN;
  * (https://developer.apple.com/documentation/appkit/nscontroltexteditingdelegate/control(_:textview:docommandby:));
  * a Return the delegate leaves ends the editing, the delegate hearing of it
  * with the Return movement (https://developer.apple.com/documentation/appkit/nstext/isfieldeditor).
- * The editor's other keys (its own editing, Tab) are not modelled: the test
- * side types and moves the focus directly. */
+ * The text a key types is typed (the text view's keyDown:, above); the
+ * editor's other commands (its own editing, Tab) are not modelled: the test
+ * side edits and moves the focus directly. */
 - (void)keyDown:(NSEvent*)e {
     NSString* chars = [e characters];
     id field = TV(self)->delegate;
     const char* c = chars ? ak_str(chars) : "";
     const BOOL escape = !strcmp(c, "\x1b"), ret = !strcmp(c, "\r");
-    if (!field || (!escape && !ret)) return;
+    if (!field) return;
+    /* The text a key types goes into the field being edited, after its
+     * text: the model's field stands for the editor's text and keeps no
+     * caret of its own. */
+    const char* typed = ak_typed_text(e);
+    if (typed) {
+        const char* had = S(field)->text ? S(field)->text : "";
+        char* now = malloc(strlen(had) + strlen(typed) + 1);
+        strcpy(now, had);
+        strcat(now, typed);
+        ak_model_user_types(field, now);
+        free(now);
+        return;
+    }
+    if (!escape && !ret) return;
     id del = (id)(intptr_t)S(field)->iv[11];
     SEL cmd = @selector(control:textView:doCommandBySelector:);
     SEL command = escape ? @selector(cancelOperation:) : @selector(insertNewline:);

@@ -1,0 +1,203 @@
+// The key contract every build keeps (support/KeyContract.h), on the macOS
+// driver against the model of AppKit: the keys typed at once after the
+// shortcut that opens a window all reach the window they were typed for,
+// across windows and panels the keys opened; a menu item's shortcut, with
+// Shift or without, runs its item once whatever view has the focus.
+//
+// The keys go into the model's event queue as AppKit queues them, the whole
+// burst before the program runs again, and the program takes them in its
+// own loop (the application's run, a panel's modal session). The rows'
+// Control is Command here, as the driver maps a shortcut on macOS. The
+// bridge's state is process-wide, so each case runs in a process of its own;
+// waits are on the model's virtual clock.
+//
+// Sections: keys · held keys · menu shortcuts.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <string>
+
+#include "drivers/appkit/JXAppKitDriver.h"
+#include "support/KeyContract.h"
+#include "support/appkit/model/AKModel.h"
+#include "toolkit/core/JXApplication.h"
+#include "toolkit/core/JXWindow.h"
+#include "toolkit/panels/JXFilePanel.h"
+#include "toolkit/text/JXTextField.h"
+
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libobjc.so\n";
+}
+
+using jxtest::HeldKeyProgram;
+using jxtest::MenuShortcutProgram;
+
+namespace {
+
+// ---- keys ---------------------------------------------------------------------------------------
+// modifierFlags of the NSEvent documentation.
+constexpr uint64_t kShiftFlag = 1 << 17, kCommandFlag = 1 << 20;
+
+// A key of a held-key row as AppKit gives it: a letter, "Return", or "ctrl+"
+// and a letter, which is Command with the letter on macOS (its characters
+// the letter itself). Window 0: AppKit hands a key to whichever window is key
+// when the key's turn comes.
+void postKey(const std::string& k) {
+    const bool command = k.rfind("ctrl+", 0) == 0;
+    std::string chars = command ? k.substr(5) : k;
+    if (chars == "Return") chars = "\r";
+    ak_model_post_key(0, command ? kCommandFlag : 0, chars.c_str(), chars.c_str());
+}
+
+// A chord of the menu-shortcut section: Command (for its Control) with the
+// letter, and Shift, which makes the characters the capital.
+void postChord(char key, bool shift) {
+    const std::string chars(1, shift ? char(std::toupper(static_cast<unsigned char>(key))) : key);
+    ak_model_post_key(0, kCommandFlag | (shift ? kShiftFlag : 0), chars.c_str(), chars.c_str());
+}
+
+// The program runs its own loop until nothing is left to take; the run ends
+// there, at a deadline on the virtual clock.
+struct Started : JXApplicationDelegate {
+    int32_t applicationDidStart(JXApplication*) override { return 0; }
+};
+
+class AKKeyContracts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        d = make<JXAppKitDriver>();
+        gDriver = d.get();
+        app = make<JXApplication>();
+        app->setDriver(d.get());  // interactive: native user interface
+        int32_t w = 0, h = 0;
+        d->boot(&w, &h);
+        gApp = app;
+        app->setDelegate(make<Started>());
+    }
+    void TearDown() override {
+        if (app) app->setMenuBar(nullptr);
+        if (window && window->isOpen()) window->close();
+        window = nullptr;
+        gApp = nullptr;
+        gAKApp = nullptr;
+        app = nullptr;
+        gDriver = nullptr;
+    }
+    // A window holding `v` (added by `add`), key, with the focus in v.
+    Ref<JXView> openWith(const std::function<Ref<JXView>(JXView*)>& add) {
+        window = make<JXWindow>();
+        Ref<JXView> root = make<JXView>();
+        window->open("beneath", JXRect{40, 40, 320, 220}, root);
+        app->addWindow(window);
+        Ref<JXView> v = add(root);
+        EXPECT_TRUE(window->makeFirstResponder(v));
+        window->displayAll();
+        EXPECT_EQ(window->firstResponder(), v.get());
+        return v;
+    }
+    // The program's run over what is queued, ending at a deadline of the
+    // virtual clock well past the last key's handling.
+    void run() {
+        setenv("JX_AUTOQUIT", "5000", 1);
+        EXPECT_EQ(app->run(), 0);
+        unsetenv("JX_AUTOQUIT");
+    }
+
+    Ref<JXAppKitDriver> d;
+    Ref<JXApplication> app;
+    Ref<JXWindow> window;
+};
+
+// ---- held keys ---------------------------------------------------------------------------------
+class AKHeldKeys : public AKKeyContracts, public ::testing::WithParamInterface<jxtest::HeldKeyRow> {
+protected:
+    void SetUp() override {
+        AKKeyContracts::SetUp();
+        char tmpl[] = "/tmp/jx-ak-held-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        HeldKeyProgram::folder = tmpl;
+        std::ofstream(HeldKeyProgram::folder + "/notes") << "notes";
+        HeldKeyProgram::runPanel = [](JXFilePanel* p) {
+            // Cancels a panel whose keys went astray, on the virtual clock
+            // its modal session serves meanwhile.
+            static JXFilePanel* running;
+            running = p;
+            ak_model_at(
+                30, [](void* was) {
+                    if (running && running == was && !running->isDone()) running->onCancel(nullptr);
+                },
+                p);
+            char* got = p->run("Open", HeldKeyProgram::folder.c_str());
+            running = nullptr;
+            return got;
+        };
+        HeldKeyProgram::reset();
+        app->setMenuBar(HeldKeyProgram::menu());
+    }
+    void TearDown() override {
+        HeldKeyProgram::reset();
+        std::free(gFileLastDir);
+        gFileLastDir = nullptr;
+        if (!HeldKeyProgram::folder.empty()) std::filesystem::remove_all(HeldKeyProgram::folder);
+        AKKeyContracts::TearDown();
+    }
+};
+
+TEST_P(AKHeldKeys, EveryKeyTypedWithTheShortcutReachesTheWindowItWasTypedFor) {
+    const jxtest::HeldKeyRow& row = GetParam();
+    Ref<JXView> beneath = openWith([](JXView* root) {
+        Ref<JXTextField> f = make<JXTextField>();
+        root->addSubview(f, JXRect{20, 20, 260, 28});
+        return Ref<JXView>(f);
+    });
+    // A program slow to open its window finds every key typed already: here
+    // every row is typed whole before the program runs.
+    if (row.slowOpen) HeldKeyProgram::slowOpen = [] { ASSERT_GT(ak_model_queued_events(), 0); };
+    postKey("ctrl+o");
+    for (const std::string& k : row.keys) postKey(k);
+    postKey("ctrl+m");
+    run();
+    HeldKeyProgram::expectRow(row, static_cast<JXTextField*>(beneath.get())->text());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AKHeldKeys, ::testing::ValuesIn(jxtest::heldKeyRows()),
+                         [](const ::testing::TestParamInfo<jxtest::HeldKeyRow>& i) {
+                             std::string n;
+                             for (char c : i.param.what)
+                                 if (std::isalnum(static_cast<unsigned char>(c))) n += c;
+                             return n;
+                         });
+
+// ---- menu shortcuts -----------------------------------------------------------------------------
+class AKMenuShortcutFocus : public AKKeyContracts, public ::testing::WithParamInterface<jxtest::FocusedKind> {};
+
+TEST_P(AKMenuShortcutFocus, EveryChordRunsItsItemOnceAndLeavesTheViewAsItWas) {
+    const jxtest::FocusedKind k = GetParam();
+    app->setMenuBar(MenuShortcutProgram::menu());
+    Ref<JXView> v = openWith([k](JXView* root) { return MenuShortcutProgram::addFocused(k, root); });
+    // AppKit's focus is where the program put it: a native view's own, or
+    // the draw view's for the view that draws itself.
+    const int32_t wn = ak_model_last_window_number();
+    if (k == jxtest::FocusedKind::selfDrawn) ASSERT_EQ(ak_model_key_view(wn), ak_model_draw_view(wn));
+    else ASSERT_NE(ak_model_key_view(wn), ak_model_draw_view(wn));
+    for (const jxtest::ShortcutChord& c : jxtest::kShortcutChords) {
+        MenuShortcutProgram::reset();
+        postChord(c.key, c.shift);
+        postChord('m', false);
+        run();
+        EXPECT_EQ(window->firstResponder(), v.get()) << "after " << c.what;
+        MenuShortcutProgram::expectChord(c, k, v);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, AKMenuShortcutFocus, ::testing::ValuesIn(jxtest::kFocusedKinds),
+                         [](const ::testing::TestParamInfo<jxtest::FocusedKind>& i) {
+                             return std::string(jxtest::focusedName(i.param));
+                         });
+
+}  // namespace
