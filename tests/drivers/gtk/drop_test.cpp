@@ -247,11 +247,13 @@ void dragRowOut(int32_t win, JXTableView* table, int tx, int ty) {
 struct Carried {
     const char* name;
     std::string text;
+    bool asRow = false;  // read as the row it is, the way another program of ours reads it
 };
 
 // What the other program or the field gets is the row's text alone: no mark
 // of the toolkit's own, every byte of it however long, and the window keeps
-// running while the other program reads it.
+// running while the other program reads it. A program of ours, which reads
+// it as a row (its own type), gets the same text.
 TEST_F(GtkDrop, ARowDraggedOutGivesTheOtherProgramOrAFieldItsTextAlone) {
     Ref<Names> names = make<Names>();
     Ref<CarryingTable> table = make<CarryingTable>();
@@ -268,12 +270,15 @@ TEST_F(GtkDrop, ARowDraggedOutGivesTheOtherProgramOrAFieldItsTextAlone) {
     const Carried carried[] = {
         {"a path", "/home/user/plan.txt"},
         {"a megabyte of text", logText(16000)},
+        {"a path, read as a row", "/home/user/plan.txt", true},
+        {"a megabyte of text, read as a row", logText(16000), true},
     };
     for (const Carried& c : carried) {
         SCOPED_TRACE(c.name);
         table->carried = c.text;
         Source target;
-        ASSERT_TRUE(target.run({JX_DROP_TARGET}));
+        ASSERT_TRUE(c.asRow ? target.run({JX_DROP_TARGET, "mime", "application/x-jaxtor-row"})
+                            : target.run({JX_DROP_TARGET}));
         ASSERT_TRUE(pumpUntil([&] { return target.saidIt("shown"); }, 1000)) << "the other program never showed";
         const std::string other = xdoOutput("search --sync --name '^drop target$'");
         ASSERT_FALSE(other.empty());
