@@ -708,7 +708,6 @@ double g_backingScale = 1;
 }
 @end
 
-static NSView* ak_hit_subview(NSView* v, NSPoint p);
 void ak_autoresize_subviews(NSView* v, NSSize old);
 void ak_model_note_dragged_types(NSView* v, NSArray* types);
 
@@ -1594,9 +1593,23 @@ static void ak_send_event(NSApplication* self, NSEvent* e) {
     NSView* v = w ? ak_draw_view_of(w) : nil;
     if (!v) return;
     if (type == NSEventTypeLeftMouseDown) {
-        /* A click lands on the frontmost visible subview under it, else on the view itself. */
-        NSView* hit = ak_hit_subview(v, [v convertPoint:[e locationInWindow] fromView:nil]);
-        [(hit ? hit : v) mouseDown:e];
+        /* A click goes to the view hitTest: finds under it, the farthest
+         * visible descendant ("used primarily by an NSWindow object to
+         * determine which view should receive a mouse-down event",
+         * https://developer.apple.com/documentation/appkit/nsview/hittest(_:)),
+         * else to the view itself; one that accepts the first responder takes
+         * it first ("The Application Kit framework uses this method to alter
+         * the first responder in response to mouse-down events",
+         * https://developer.apple.com/documentation/appkit/nswindow/makefirstresponder(_:)),
+         * unless it is a disabled control, which does not react to mouse
+         * events (https://developer.apple.com/documentation/appkit/nscontrol/isenabled). */
+        NSView* sup = [v superview];
+        NSView* hit = [v hitTest:sup ? [sup convertPoint:[e locationInWindow] fromView:nil] : [e locationInWindow]];
+        if (!hit) hit = v;
+        const BOOL reacts = ![hit isKindOfClass:[NSControl class]] || S(hit)->iv[6];
+        if (w && reacts && [hit acceptsFirstResponder] && ak_key_view_of((id)(intptr_t)S(w)->iv[4]) != hit)
+            [w makeFirstResponder:hit];
+        [hit mouseDown:e];
     } else if (type == 3) [v rightMouseDown:e];
     else if (type == 5) [v mouseMoved:e];
     else if (type == 22) [v scrollWheel:e];
@@ -2282,19 +2295,6 @@ static void ak_attach(NSView* host, NSView* v, BOOL atEnd) {
 }
 @end
 
-/* The frontmost visible subview (in flipped draw-view coordinates) containing p. */
-static NSView* ak_hit_subview(NSView* v, NSPoint p) {
-    NSMutableArray* subs = S(v)->d;
-    for (int32_t i = subs ? S(subs)->count - 1 : -1; i >= 0; --i) {
-        NSView* c = S(subs)->items[i];
-        const NSRect f = S(c)->frame;
-        if (S(c)->iv[4]) continue;
-        if (p.x >= f.origin.x && p.x < f.origin.x + f.size.width && p.y >= f.origin.y && p.y < f.origin.y + f.size.height)
-            return c;
-    }
-    return nil;
-}
-
 @implementation NSControl (JXAppKitControls)
 - (BOOL)isEnabled { return S(self)->iv[6] != 0; }
 - (void)setTag:(NSInteger)tag { S(self)->iv[8] = tag; }
@@ -2383,6 +2383,11 @@ void ak_model_field_set_edited(id field, const char* text) { ak_field_edited(fie
 /* An editable field takes the first responder (dv[4]); a label does not. */
 - (void)setEditable:(BOOL)on { S(self)->dv[4] = on; }
 - (BOOL)acceptsFirstResponder { return S(self)->dv[4] != 0; }
+/* A click into a field starts its editing (it took the first responder as
+ * the window sent the click); a field sends its action when its editing
+ * ends, not on a click
+ * (https://developer.apple.com/documentation/appkit/nstextfield). */
+- (void)mouseDown:(NSEvent*)e {}
 - (void)setSelectable:(BOOL)on {}
 - (void)setBezeled:(BOOL)on {}
 - (void)setBezelStyle:(NSUInteger)style { S(self)->dv[6] = (double)style; }

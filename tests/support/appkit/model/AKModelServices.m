@@ -497,11 +497,45 @@ void ak_model_draw_into_bitmap(NSView* view, NSRect rect, NSBitmapImageRep* rep)
 /* ---- views, windows, screens and the application ------------------------------------------------------------ */
 /* NSView (hierarchy in AKModel.m): iv[10] = best-resolution GL surface wanted. */
 @implementation NSView (JXAppKitServices)
+/* "Causes the view and its descendants to be redrawn to the specified
+ * graphics context"
+ * (https://developer.apple.com/documentation/appkit/nsview/displayrectignoringopacity(_:in:)):
+ * after the view itself, each visible subview (a hidden view and its
+ * subviews draw nothing, https://developer.apple.com/documentation/appkit/nsview/ishidden)
+ * and a scroll view's document draw over it at their places in the window,
+ * each in its own coordinates. A bitmap row is a window y read downwards, so
+ * the view's own translation fixes where every descendant lands. The model
+ * does not clip a descendant to its superview. */
+static void ak_display_descendants(NSView* v, double rowOfWindowY0, double colOfWindowX0) {
+    NSMutableArray* subs = S(v)->d;
+    const int32_t n = subs && [subs isKindOfClass:[NSMutableArray class]] ? S(subs)->count : 0;
+    NSView* doc = [v isKindOfClass:[NSScrollView class]] ? (NSView*)S(v)->c : nil;
+    for (int32_t i = -1; i < n; ++i) {
+        NSView* c = i < 0 ? doc : (NSView*)S(subs)->items[i];
+        if (!c || S(c)->iv[4]) continue;
+        const NSPoint o = [c convertPoint:NSMakePoint(0, 0) toView:nil];
+        CGContextRef cg = ak_model_cg();
+        const double tx = cg->tx, ty = cg->ty;
+        const int64_t H = ak_current_bitmap() ? S(ak_current_bitmap())->iv[1] : 0;
+        cg->tx = o.x + colOfWindowX0;
+        cg->ty = [c isFlipped] ? rowOfWindowY0 - o.y : (double)H - (rowOfWindowY0 - o.y);
+        ak_display_view(c, [c bounds]);
+        ak_display_descendants(c, rowOfWindowY0, colOfWindowX0);
+        cg->tx = tx, cg->ty = ty;
+    }
+}
+
 - (void)displayRectIgnoringOpacity:(NSRect)rect inContext:(NSGraphicsContext*)context {
     NSGraphicsContext* saved = g_currentContext;
     g_currentContext = context;
     ak_log("display-rect %g %g %g %g", rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
     ak_display_view(self, rect);
+    /* Where the window's origin lands in the bitmap, from this view's own origin. */
+    CGContextRef cg = ak_model_cg();
+    const NSPoint o = [self convertPoint:NSMakePoint(0, 0) toView:nil];
+    const int64_t H = ak_current_bitmap() ? S(ak_current_bitmap())->iv[1] : 0;
+    const double row0 = [self isFlipped] ? cg->ty : (double)H - cg->ty;
+    ak_display_descendants(self, row0 + o.y, cg->tx - o.x);
     g_currentContext = saved;
 }
 - (void)setFrameSize:(NSSize)size { S(self)->frame.size = size; }

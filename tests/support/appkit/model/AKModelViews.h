@@ -15,6 +15,10 @@ extern "C" {
 
 /* AppKit displays a view now (its drawRect: with a recording context). */
 void ak_model_display_view(void* view);
+/* The view hitTest: answers for point (x, y) of the view's own coordinates:
+ * the farthest visible descendant holding it (the view itself included),
+ * null when the point lies outside. */
+void* ak_model_hit_test(void* view, double x, double y);
 /* Subview i of a view, null when none. */
 void* ak_model_view_child(void* view, int32_t i);
 /* The document view of a scroll view (a table, an outline or a scroll document). */

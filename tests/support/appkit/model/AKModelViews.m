@@ -192,6 +192,14 @@ void ak_model_display_view(void* view) {
     if (view) ak_model_display_now((NSView*)view);
 }
 
+void* ak_model_hit_test(void* view, double x, double y) {
+    NSView* v = (NSView*)view;
+    if (!v) return NULL;
+    NSView* sup = [v superview];
+    const NSPoint p = sup ? [sup convertPoint:NSMakePoint(x, y) fromView:v] : NSMakePoint(x, y);
+    return [v hitTest:p];
+}
+
 void* ak_model_view_child(void* view, int32_t i) {
     NSMutableArray* subs = view ? S((id)view)->d : nil;
     return subs && i >= 0 && i < S(subs)->count ? S(subs)->items[i] : NULL;
