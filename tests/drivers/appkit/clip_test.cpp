@@ -60,7 +60,8 @@ protected:
     }
     // The bridge's loop takes every event posted so far.
     void pump() { d->pumpMessages(0, make<JXEvent>().get()); }
-    // The user types `text` (plain ASCII letters and digits), one key each, into the key window.
+    // The user types `text` (plain ASCII letters and digits), one key each,
+    // into the key window; the bridge's loop takes them.
     void type(const char* text) {
         for (const char* p = text; *p; ++p) {
             const char one[2] = {*p, 0};
@@ -123,6 +124,9 @@ TEST_F(AKClip, AClickJustOutsideAScrollViewMissesTheDocumentItClipsAway) {
         pump();
         EXPECT_EQ(window->firstResponder(), s.hidden.get()) << "the click on the text view's shown part did not focus it";
         EXPECT_NE(keyViewClass(wn).find("TextView"), std::string::npos) << "AppKit's keys are with " << keyViewClass(wn);
+        // The keys typed now land there: those above had somewhere to go.
+        type("ok");
+        EXPECT_EQ(str(s.hidden->text().get()), "ok");
         window->close();
         window = nullptr;
         if (HasFatalFailure()) return;
@@ -185,16 +189,14 @@ TEST_F(AKClip, AFieldInACollapsedPaneShowsNothingAndTakesNoClickTabOrKey) {
         pump();
         ASSERT_EQ(window->firstResponder(), s.next.get()) << "the click on the field shown did not focus it";
         for (int k = 0; k < 2; ++k) {
-            ak_model_user_tab(wn);
+            ak_model_post_key(0, 0, "\t", "\t");
             pump();
             EXPECT_NE(window->firstResponder(), s.gone.get()) << "Tab went to the collapsed field";
             EXPECT_NE(ak_model_key_view(wn), gone) << "Tab gave AppKit's keys to the collapsed field";
         }
 
         // The keys typed go to the field AppKit edits, never to the collapsed one.
-        void* typing = ak_model_key_view(wn);
-        if (typing && std::strcmp(ak_model_text(typing, "class"), "NSTextField") == 0) ak_model_user_types(typing, "Beta42");
-        pump();
+        type("Beta42");
         EXPECT_EQ(std::string(s.next->text()) + s.gone->text(), "Beta42")
             << "the field got \"" << s.next->text() << "\", the collapsed one \"" << s.gone->text() << "\"";
         EXPECT_STREQ(s.gone->text(), "") << "keys reached the collapsed field";

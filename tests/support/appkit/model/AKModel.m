@@ -2358,6 +2358,7 @@ static void ak_attach(NSView* host, NSView* v, BOOL atEnd) {
 @end
 
 static id g_fieldAllSelected; /* the field whose whole text is selected (borrowed) */
+BOOL ak_model_field_all_selected(id field) { return field && g_fieldAllSelected == field; }
 static char* g_clipboard;       /* the general pasteboard's string */
 static void ak_notify_delegate(id delegate, SEL sel, id object, NSDictionary* info);
 static void ak_field_edited(id field, const char* text) {

@@ -81,5 +81,13 @@ void ak_model_field_set_edited(id field, const char* text);
  * it, and a window going takes its editor along. */
 void ak_field_editor_begin(id field);
 void ak_field_editor_window_gone(NSWindow* w);
+/* The text a key event types, null for a key that types none
+ * (AKModelText.m), and whether a field's whole text is selected (AKModel.m). */
+const char* ak_model_typed_text(NSEvent* e);
+BOOL ak_model_field_all_selected(id field);
+/* The window's Tab (AKModel.m), which the bridge itself never sends. */
+@interface NSWindow (AKModelKeyViews)
+- (void)selectNextKeyView:(id)sender;
+@end
 
 #endif

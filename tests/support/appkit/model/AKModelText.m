@@ -624,23 +624,6 @@ static AKTextView* TV(id tv) {
     return st->ext;
 }
 
-/* The text a key types, or null for one that types none: a key with
- * Command (a key equivalent) or Control (a command chord), and the
- * characters that stand for commands, control characters and the
- * function-key characters of the NSEvent documentation (U+F700 to U+F8FF,
- * https://developer.apple.com/documentation/appkit/function-key-unicode-values). */
-static const char* ak_typed_text(NSEvent* e) {
-    if ([e modifierFlags] & ((1u << 20) | (1u << 18))) return NULL;
-    const char* c = [e characters] ? ak_str([e characters]) : "";
-    if (!c[0]) return NULL;
-    AKU16 u = ak_to16(c);
-    int typed = u.n > 0;
-    for (int32_t i = 0; i < u.n; ++i)
-        if (u.u[i] < 0x20 || u.u[i] == 0x7F || (u.u[i] >= 0xF700 && u.u[i] <= 0xF8FF)) typed = 0;
-    free(u.u);
-    return typed ? c : NULL;
-}
-
 static void ak_tv_tell(id tv, SEL sel) {
     id del = TV(tv)->delegate;
     if (!del || ![del respondsToSelector:sel]) return;
@@ -648,6 +631,23 @@ static void ak_tv_tell(id tv, SEL sel) {
     ak_set(&S(n)->a, tv);
     ((AKImp)objc_msg_lookup(del, sel))(del, sel, n);
     [n release];
+}
+
+/* The characters a key event types as text: its characters, when neither
+ * Control nor Command is held and none of them is a control character or a
+ * function key's (the private-use U+F700 to U+F8FF, "NSEvent.SpecialKey",
+ * https://developer.apple.com/documentation/appkit/nsevent/specialkey);
+ * null otherwise. */
+const char* ak_model_typed_text(NSEvent* e) {
+    if ([e modifierFlags] & ((1 << 18) | (1 << 20))) return NULL;
+    NSString* chars = [e characters];
+    const char* c = chars ? ak_str(chars) : "";
+    if (!*c) return NULL;
+    for (const unsigned char* p = (const unsigned char*)c; *p; ++p) {
+        if (*p < 0x20 || *p == 0x7F) return NULL;
+        if (*p == 0xEF && (p[1] == 0xA3 || (p[1] >= 0x9C && p[1] <= 0xA2))) return NULL; /* U+F700..U+F8FF */
+    }
+    return c;
 }
 
 @implementation NSTextView
@@ -689,14 +689,15 @@ static void ak_tv_tell(id tv, SEL sel) {
     NSView* sup = [self superview];
     return S(self)->iv[1] ? (NSWindow*)(intptr_t)S(self)->iv[1] : sup ? [sup window] : nil;
 }
-/* keyDown: hands the key to the input system (interpretKeyEvents:), which
- * sends insertText: back for the text it types and doCommandBySelector: for
- * a command
- * (https://developer.apple.com/documentation/appkit/nsresponder/interpretkeyevents(_:)).
- * The model types the text of a key (ak_typed_text); the commands are not
- * modelled. */
+/* A key pressed in the view: AppKit hands it to interpretKeyEvents:, which
+ * inserts the characters of a key that types text with insertText: and
+ * sends a bound key's command instead
+ * (https://developer.apple.com/documentation/appkit/nsresponder/interpretkeyevents(_:),
+ * https://developer.apple.com/documentation/appkit/nsresponder/inserttext(_:)).
+ * The model inserts what a key without Control or Command types; the bound
+ * keys' commands are not modelled here. */
 - (void)keyDown:(NSEvent*)e {
-    const char* typed = ak_typed_text(e);
+    const char* typed = ak_model_typed_text(e);
     if (typed) [self insertText:[NSString stringWithUTF8String:typed] replacementRange:NSMakeRange(NSNotFound, 0)];
 }
 /* The user types text over the selection (or range when it has a location). */
@@ -836,26 +837,33 @@ static int32_t g_fieldEditorN;
  * (https://developer.apple.com/documentation/appkit/nscontroltexteditingdelegate/control(_:textview:docommandby:));
  * a Return the delegate leaves ends the editing, the delegate hearing of it
  * with the Return movement (https://developer.apple.com/documentation/appkit/nstext/isfieldeditor).
- * The text a key types is typed (the text view's keyDown:, above); the
- * editor's other commands (its own editing, Tab) are not modelled: the test
- * side edits and moves the focus directly. */
+ * Of the editor's own editing keys the model takes only what types text (at
+ * the end of the field's text, or over the whole of it when all is selected). */
 - (void)keyDown:(NSEvent*)e {
     NSString* chars = [e characters];
     id field = TV(self)->delegate;
     const char* c = chars ? ak_str(chars) : "";
     const BOOL escape = !strcmp(c, "\x1b"), ret = !strcmp(c, "\r");
     if (!field) return;
-    /* The text a key types goes into the field being edited, after its
-     * text: the model's field stands for the editor's text and keeps no
-     * caret of its own. */
-    const char* typed = ak_typed_text(e);
+    /* A key that types text goes into the field the editor stands for. */
+    const char* typed = ak_model_typed_text(e);
     if (typed) {
-        const char* had = S(field)->text ? S(field)->text : "";
-        char* now = malloc(strlen(had) + strlen(typed) + 1);
-        strcpy(now, had);
-        strcat(now, typed);
-        ak_model_user_types(field, now);
-        free(now);
+        const char* now = S(field)->text ? S(field)->text : "";
+        char* joined = malloc(strlen(now) + strlen(typed) + 1);
+        strcpy(joined, ak_model_field_all_selected(field) ? "" : now);
+        strcat(joined, typed);
+        ak_model_user_types(field, joined);
+        free(joined);
+        return;
+    }
+    /* Tab ends the editing with the Tab movement, and the window moves on
+     * to the next key view (https://developer.apple.com/documentation/appkit/nstext/isfieldeditor:
+     * the field editor takes Tab as a cue to end editing and change the
+     * first responder). */
+    if (!strcmp(c, "\t") && !([e modifierFlags] & ((1 << 17) | (1 << 18) | (1 << 20)))) {
+        NSWindow* w = (NSWindow*)(intptr_t)S(self)->iv[1];
+        ak_model_user_ends_editing(field, 17);
+        if (w) [w selectNextKeyView:nil];
         return;
     }
     if (!escape && !ret) return;
