@@ -2832,6 +2832,9 @@ void ak_model_user_types(void* o, const char* text) {
         char* before = strdup(S((id)o)->text ? S((id)o)->text : "");
         ak_field_editor_typed((id)o, before, text);
         free(before);
+        /* What the user typed replaced the selection, leaving none
+         * (https://developer.apple.com/documentation/appkit/nstextview/inserttext(_:replacementrange:)). */
+        if (g_fieldAllSelected == o) g_fieldAllSelected = nil;
     }
     ak_set_text((id)o, text);
     ak_notify_delegate((id)(intptr_t)S((id)o)->iv[11], @selector(controlTextDidChange:), (id)o, nil);
