@@ -4,12 +4,15 @@
 // wheel, by the bar, in the middle of a drag), and a native table or outline
 // of the document shows, and takes presses, only where the document shows
 // it; a click just outside a scroll view reaches what shows there, not the
-// part of its document hidden under the edge. Each build's test makes these
-// views, drives them with its own real input and checks what they noted with
-// the checks here.
+// part of its document hidden under the edge; a window that opens under a
+// pointer that has not moved takes its first click and the keys after; files
+// dragged in from another program reach the file drop handler, text does
+// not. Each build's test makes these views, drives them with its own real
+// input and checks what they noted with the checks here.
 //
 // Sections: the rows · the views · the scene · a click just outside a
-// scroll view · the checks.
+// scroll view · the checks · a window that opens under the resting pointer ·
+// files dragged in.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/Object.h"
@@ -380,6 +384,164 @@ inline void expectCanvasHeard(const ContractCanvas& c, int kind, JXPoint want) {
     const std::vector<PointerHit> one{PointerHit{kind, want.x, want.y}};
     EXPECT_EQ(got, one)
         << "all: " << ::testing::PrintToString(c.hits);
+}
+
+// ---- a window that opens under the resting pointer --------------------------------------------
+// The pointer rests where a view of a window about to open will be; the
+// window opens under it with another field focused, and the user clicks
+// without moving the pointer first, then types. The click focuses the view
+// under the pointer and the keys reach it, round after round, each with a
+// window of its own. A row a build cannot make is skipped there by name.
+enum class RestTarget { nativeField, drawnField, selfDrawn };
+
+struct RestingRow {
+    const char* name;
+    RestTarget target;
+    int builds;
+    const char* whyNot = nullptr;  // on the other builds
+};
+
+inline const std::vector<RestingRow>& restingRows() {
+    static const std::vector<RestingRow> rows = {
+        {"NativeField", RestTarget::nativeField, onGtk | onWindows | onMac},
+        {"DrawnField", RestTarget::drawnField, onGtk, "every text field of this build is a native one"},
+        {"SelfDrawn", RestTarget::selfDrawn, onGtk | onWindows | onMac},
+    };
+    return rows;
+}
+inline void PrintTo(const RestingRow& r, std::ostream* o) { *o << r.name; }
+inline std::string restingRowName(const ::testing::TestParamInfo<RestingRow>& i) { return i.param.name; }
+
+// Each row's rounds: a window opened, clicked, typed into and closed.
+inline constexpr int kRestingRounds = 3;
+inline constexpr const char* kRestingTyped = "abc";
+
+// A view that draws itself and keeps the letters typed into it.
+struct LetterPad : JXView {
+    std::string typed;
+    std::atomic<int> keys{0};  // for a build whose hand waits on its own thread
+    bool acceptsFirstResponder() override { return true; }
+    void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 200, 220, 240); }
+    void keyDown(JXEvent* e) override {
+        if (e->key >= 'a' && e->key <= 'z') typed += char(e->key);
+        ++keys;
+    }
+};
+
+// The window: 300 by 180, titled "at rest", a focused field (the decoy) at
+// the top and the target below it. For the toolkit-drawn field, the build
+// asks for `padTo`: plain views before the field until its index reaches it
+// (past the native ones its bridge makes).
+struct RestingScene {
+    static constexpr JXRect kWindow{0, 0, 300, 180};
+    static constexpr JXRect kDecoy{20, 20, 240, 28};
+    static constexpr JXRect kTarget{20, 80, 240, 60};
+    static constexpr const char* kTitle = "at rest";
+
+    const RestingRow& row;
+    Ref<JXTextField> decoy;
+    Ref<JXView> target;
+    std::vector<Ref<JXView>> pads;
+
+    explicit RestingScene(const RestingRow& r) : row(r) {}
+    // Builds the views in `root`, which must be in its window's tree.
+    void build(JXView* root, int32_t padTo = 0) {
+        decoy = make<JXTextField>();
+        root->addSubview(decoy, kDecoy);
+        if (row.target == RestTarget::drawnField)
+            while (pads.size() < size_t(padTo) + 8 && (pads.empty() || pads.back()->index() < padTo - 1)) {
+                Ref<JXView> v = make<JXView>();
+                root->addSubview(v, JXRect{0, 0, 1, 1});
+                pads.push_back(v);
+            }
+        if (row.target == RestTarget::selfDrawn) target = make<LetterPad>();
+        else target = make<JXTextField>();
+        root->addSubview(target, kTarget);
+    }
+    // Where the user clicks, in the window's content.
+    static JXPoint clickPoint() { return JXPoint{int16_t(kTarget.x + 30), int16_t(kTarget.y + kTarget.h / 2)}; }
+    // What the target holds of the letters typed.
+    std::string typed() const {
+        if (row.target == RestTarget::selfDrawn) return static_cast<const LetterPad*>(target.get())->typed;
+        return static_cast<const JXTextField*>(target.get())->text();
+    }
+};
+
+// After the click and the letters: the target took the focus and every
+// letter, the decoy none.
+inline void expectRestingClickTook(const RestingScene& s, const JXResponder* firstResponder) {
+    EXPECT_EQ(firstResponder, static_cast<const JXResponder*>(s.target.get())) << "the click did not focus the view under the pointer";
+    EXPECT_EQ(s.typed(), kRestingTyped) << "the keys typed after the click did not reach the view";
+    EXPECT_STREQ(s.decoy->text(), "") << "the keys went to the field focused before the click";
+}
+
+// ---- files dragged in --------------------------------------------------------------------------
+// Another program drags something onto a window of the program and lets go
+// in the middle of it. What the other program offers, as each platform
+// offers it: file paths (GTK: a URI list; Windows: a file drop list; macOS:
+// file URLs), with or without the same as text, or text alone. What the
+// program must get: each file once, in order, through its file drop
+// handler with the window and a point inside it; text is not a file and no
+// row, so neither the file nor the row drop handler hears it.
+struct DragInRow {
+    const char* name;
+    std::vector<std::string> files;  // names in the build's folder; none: text alone
+    bool withText;                   // the offer also holds text (the paths, or words)
+    int builds = onGtk | onWindows | onMac;
+    const char* whyNot = nullptr;
+};
+
+inline const std::vector<DragInRow>& dragInRows() {
+    static const std::vector<DragInRow> rows = {
+        {"AFileOfferedWithText", {"jx drop \xC3\xA9t\xC3\xA9.txt"}, true},
+        {"AFileAlone", {"jx drop \xC3\xA9t\xC3\xA9.txt"}, false},
+        {"TextAlone", {}, true},
+        {"TwoFilesOfferedWithText", {"jx drop one.txt", "jx drop \xE6\x97\xA5\xE6\x9C\xAC.txt"}, true},
+    };
+    return rows;
+}
+inline void PrintTo(const DragInRow& r, std::ostream* o) { *o << r.name; }
+inline std::string dragInRowName(const ::testing::TestParamInfo<DragInRow>& i) { return i.param.name; }
+
+// The text offered when the row holds no file: words, not a path.
+inline constexpr const char* kDraggedWords = "hello from elsewhere";
+
+// The row's paths in `folder`, joined with `sep`.
+inline std::vector<std::string> dragInPaths(const DragInRow& r, const std::string& folder, char sep) {
+    std::vector<std::string> out;
+    for (const std::string& f : r.files) out.push_back(folder + sep + f);
+    return out;
+}
+// The text the offer holds with the files: their paths, a line each.
+inline std::string dragInText(const DragInRow& r, const std::string& folder, char sep) {
+    if (r.files.empty()) return kDraggedWords;
+    std::string s;
+    for (const std::string& p : dragInPaths(r, folder, sep)) s += (s.empty() ? "" : "\n") + p;
+    return s;
+}
+
+// What the program's handlers heard.
+struct DragInHeard {
+    struct Drop {
+        std::string text;
+        int32_t window, x, y;
+    };
+    std::vector<Drop> files, rows;
+};
+
+// The program heard the row's files, each once and in order, on `window`
+// within its content of w by h, and no row.
+inline void expectDragInHeard(const DragInRow& r, const std::vector<std::string>& paths, const DragInHeard& h,
+                              int32_t window, int w, int h2) {
+    std::vector<std::string> got;
+    for (const DragInHeard::Drop& d : h.files) {
+        got.push_back(d.text);
+        EXPECT_EQ(d.window, window) << d.text;
+        EXPECT_TRUE(d.x >= 0 && d.y >= 0 && d.x < w && d.y < h2) << d.text << " at " << d.x << "," << d.y;
+    }
+    if (r.files.empty()) EXPECT_TRUE(got.empty()) << "text reached the file drop handler as " << ::testing::PrintToString(got);
+    else EXPECT_EQ(got, paths) << "the files dropped are not the files dragged";
+    EXPECT_TRUE(h.rows.empty()) << "the drag reached the row drop handler as " << h.rows.front().text;
 }
 
 }  // namespace jxtest

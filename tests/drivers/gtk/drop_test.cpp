@@ -1,10 +1,11 @@
 // Drags between a window and other GTK 4 programs, against real GTK 4 under
 // Xvfb with real input (xdotool): files dragged onto a window from another
-// program (tests/support/gui/drag_source.c, run by the case), which offers
-// one file the way GTK 4 applications do, as a URI list and as plain text,
-// or in one of those alone; and a native table's row dragged out onto
-// another program that takes plain text (tests/support/gui/drop_target.c)
-// or onto a native field of the window. One process per test case.
+// program (the shared rows of tests/support/PointerContract.h; the other
+// program, tests/support/gui/drag_source.c, run by the case, offers files
+// the way GTK 4 applications do, as a URI list and as plain text, or the
+// list alone, or plain text alone), and a native table's row dragged out
+// onto another program (tests/support/gui/drop_target.c) or onto a native
+// field of the window. One process per test case.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -22,6 +23,7 @@
 #include "support/GtkInput.h"
 #include "support/GtkWatchdog.h"
 #include "support/GtkWindowTest.h"
+#include "support/PointerContract.h"
 #include "support/gui/Pointer.h"
 #include "toolkit/text/JXTextField.h"
 #include "toolkit/views/JXTableView.h"
@@ -32,20 +34,23 @@ using jxgui::pumpUntil;
 
 namespace {
 
-struct Drop {
-    std::string path;
-    int32_t window;
-};
-std::vector<Drop> gDrops;
-void recordDrop(const char* path, int32_t window, int32_t, int32_t) { gDrops.push_back({path, window}); }
+using jxtest::DragInRow;
+
+jxtest::DragInHeard gHeard;
+void recordFile(const char* path, int32_t window, int32_t x, int32_t y) { gHeard.files.push_back({path, window, x, y}); }
+void recordRow(const char* text, int32_t window, int32_t x, int32_t y) { gHeard.rows.push_back({text, window, x, y}); }
 
 // The other program, its output read as it comes.
 struct Source {
     pid_t pid = -1;
     int out = -1;
     std::string said;
-    // Starts drag_source.c to offer the file at `path` as `mode` says.
-    bool start(const char* mode, const char* path) { return run({JX_DRAG_SOURCE, mode, path}); }
+    // Starts drag_source.c to offer `paths` and `text` as `mode` says.
+    bool start(const char* mode, const std::string& text, const std::vector<std::string>& paths) {
+        std::vector<const char*> args = {JX_DRAG_SOURCE, mode, text.c_str()};
+        for (const std::string& p : paths) args.push_back(p.c_str());
+        return run(args);
+    }
     bool run(std::vector<const char*> args) {
         int fds[2];
         if (pipe(fds) != 0) return false;
@@ -110,84 +115,74 @@ void settle(int ms) {
     while (std::chrono::steady_clock::now() < due) jx_gtk_wait_event_ms(10);
 }
 
-struct Offer {
-    const char* name;
-    const char* mode;  // drag_source.c's first argument
-    bool arrives;      // the file reaches the application's file drop handler
-};
+// How the other program offers the row: the files as a URI list, with
+// their paths as plain text or alone; text alone as plain text.
+const char* modeOf(const DragInRow& r) { return r.files.empty() ? "text" : r.withText ? "both" : "uri"; }
 
-const Offer kOffers[] = {
-    {"a URI list and plain text, as GTK 4 applications offer a file", "both", true},
-    {"a URI list alone", "uri", true},
-    {"plain text alone, which names no file", "text", false},
-};
-
-class GtkDrop : public jxgui::GtkWindowTest<> {
+class GtkDrop : public jxgui::GtkWindowTest<>, public ::testing::WithParamInterface<DragInRow> {
 protected:
     GtkDrop() : GtkWindowTest("drop", 360, 300) {}
     void SetUp() override {
         GtkWindowTest::SetUp();
-        gDrops.clear();
-        app->setFileDropHandler(JXApplication::DropHandler(&recordDrop));
+        gHeard = {};
+        app->setFileDropHandler(JXApplication::DropHandler(&recordFile));
+        app->setItemDropHandler(JXApplication::DropHandler(&recordRow));
     }
     void TearDown() override {
-        gDrops.clear();
+        gHeard = {};
         GtkWindowTest::TearDown();
     }
 };
 
 // The other program's window, moved beside this one; the pointer presses in
 // it, drags in steps to the middle of this window and lets go there. The
-// file offered as a URI list, with plain text or alone, reaches the file drop
-// handler once, with its path; plain text alone reaches it not at all. Each
-// case waits for the other program's word that its drag ended.
-TEST_F(GtkDrop, AFileDraggedFromAnotherGtkProgramReachesTheFileDropHandler) {
-    const char* path = "/tmp/jx drop \xC3\xA9t\xC3\xA9.txt";
+// files offered as a URI list, with plain text or alone, reach the file drop
+// handler each once, with their paths; plain text alone reaches no handler.
+// Each case waits for the other program's word that its drag ended.
+TEST_P(GtkDrop, WhatIsDraggedInFromAnotherGtkProgramReachesItsHandler) {
+    const DragInRow& row = GetParam();
+    if (!(row.builds & jxtest::onGtk)) GTEST_SKIP() << row.name << ": " << row.whyNot;
+    const std::vector<std::string> paths = jxtest::dragInPaths(row, "/tmp", '/');
     unsigned long xid = 0;
     int cx = 0, cy = 0, tx = 0, ty = 0;
     ASSERT_TRUE(jxgui::windowPoint(win, -1, 180, 150, &xid, &cx, &cy));
     ASSERT_TRUE(jxgui::screenPoint(xid, cx, cy, &tx, &ty));
-    for (const Offer& o : kOffers) {
-        SCOPED_TRACE(o.name);
-        gDrops.clear();
-        Source src;
-        ASSERT_TRUE(src.start(o.mode, path));
-        ASSERT_TRUE(pumpUntil([&] { return src.saidIt("shown"); }, 1000)) << "the other program never showed";
-        const std::string other = xdoOutput("search --sync --name '^drag source$'");
-        ASSERT_FALSE(other.empty());
-        ASSERT_TRUE(jxgui::xdo("windowmove --sync " + other + " 440 40"));
-        settle(100);
-        const int sx = 440 + 80, sy = 40 + 60;
-        ASSERT_TRUE(jxgui::xdo("mousemove --sync " + std::to_string(sx) + " " + std::to_string(sy)));
-        settle(100);
-        ASSERT_TRUE(jxgui::xdo("mousedown 1"));
-        settle(100);
-        const int steps = 12;
-        for (int k = 1; k <= steps; ++k) {
-            const int x = sx + (tx - sx) * k / steps, y = sy + (ty - sy) * k / steps;
-            ASSERT_TRUE(jxgui::xdo("mousemove " + std::to_string(x) + " " + std::to_string(y)));
-            settle(60);
-        }
-        for (int k = 1; k <= 3; ++k) {
-            ASSERT_TRUE(jxgui::xdo("mousemove " + std::to_string(tx + k) + " " + std::to_string(ty)));
-            settle(60);
-        }
-        ASSERT_TRUE(jxgui::xdo("mouseup 1"));
-        // The drop is handled before the other program hears that its drag ended.
-        EXPECT_TRUE(pumpUntil([&] { return src.saidIt("ended"); }, 1500)) << "the drag never ended";
-        if (o.arrives) {
-            ASSERT_EQ(gDrops.size(), 1u) << "the dragged file never reached the file drop handler";
-            EXPECT_EQ(gDrops[0].path, path);
-            EXPECT_EQ(gDrops[0].window, win);
-        } else {
-            EXPECT_TRUE(gDrops.empty()) << "plain text reached the file drop handler as " << gDrops[0].path;
-        }
-        // Out of the way of the next case's window.
-        ASSERT_TRUE(jxgui::xdo("mousemove --sync 5 290"));
+    Source src;
+    ASSERT_TRUE(src.start(modeOf(row), jxtest::dragInText(row, "/tmp", '/'), paths));
+    ASSERT_TRUE(pumpUntil([&] { return src.saidIt("shown"); }, 1000)) << "the other program never showed";
+    const std::string other = xdoOutput("search --sync --name '^drag source$'");
+    ASSERT_FALSE(other.empty());
+    ASSERT_TRUE(jxgui::xdo("windowmove --sync " + other + " 440 40"));
+    settle(100);
+    const int sx = 440 + 80, sy = 40 + 60;
+    ASSERT_TRUE(jxgui::xdo("mousemove --sync " + std::to_string(sx) + " " + std::to_string(sy)));
+    settle(100);
+    ASSERT_TRUE(jxgui::xdo("mousedown 1"));
+    settle(100);
+    const int steps = 12;
+    for (int k = 1; k <= steps; ++k) {
+        const int x = sx + (tx - sx) * k / steps, y = sy + (ty - sy) * k / steps;
+        ASSERT_TRUE(jxgui::xdo("mousemove " + std::to_string(x) + " " + std::to_string(y)));
+        settle(60);
     }
+    for (int k = 1; k <= 3; ++k) {
+        ASSERT_TRUE(jxgui::xdo("mousemove " + std::to_string(tx + k) + " " + std::to_string(ty)));
+        settle(60);
+    }
+    ASSERT_TRUE(jxgui::xdo("mouseup 1"));
+    // The drop is handled before the other program hears that its drag ended.
+    EXPECT_TRUE(pumpUntil([&] { return src.saidIt("ended"); }, 1500)) << "the drag never ended";
+    jxtest::expectDragInHeard(row, paths, gHeard, win, 360, 300);
 }
 
+INSTANTIATE_TEST_SUITE_P(Offers, GtkDrop, ::testing::ValuesIn(jxtest::dragInRows()), jxtest::dragInRowName);
+
 // ---- a row dragged out ----------------------------------------------------------------------
+class GtkRowOut : public jxgui::GtkWindowTest<> {
+protected:
+    GtkRowOut() : GtkWindowTest("drop", 360, 300) {}
+};
+
 // A table whose rows carry a text of the program's choosing.
 struct CarryingTable : JXTableView {
     std::string carried;
@@ -254,7 +249,7 @@ struct Carried {
 // of the toolkit's own, every byte of it however long, and the window keeps
 // running while the other program reads it. A program of ours, which reads
 // it as a row (its own type), gets the same text.
-TEST_F(GtkDrop, ARowDraggedOutGivesTheOtherProgramOrAFieldItsTextAlone) {
+TEST_F(GtkRowOut, ARowDraggedOutGivesTheOtherProgramOrAFieldItsTextAlone) {
     Ref<Names> names = make<Names>();
     Ref<CarryingTable> table = make<CarryingTable>();
     table->setDragsRows(true);

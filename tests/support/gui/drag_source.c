@@ -1,17 +1,20 @@
 /* Another GTK 4 program to drag from, for the tests of what a window takes
  * from a drag that comes from outside: one window titled "drag source"
- * whose whole area starts a drag of one file, offered the way the first
- * argument says: "both" (text/uri-list, then text/plain;charset=utf-8, as
- * GTK 4 applications offer a file), "uri" (the URI list alone) or "text"
- * (the plain text alone). The second argument is the file's path. It prints
- * "shown" once its window is mapped, "ended" when a drag ends, and quits
- * after the drag or 30 s. */
+ * whose whole area starts a drag offered the way the first argument says:
+ * "both" (text/uri-list, then text/plain;charset=utf-8, as GTK 4
+ * applications offer files), "uri" (the URI list alone) or "text" (the plain
+ * text alone). The second argument is the plain text, the others the files'
+ * paths, which the URI list names in order. It prints "shown" once its
+ * window is mapped, "ended" when a drag ends, and quits after the drag or
+ * 30 s. */
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <string.h>
 
 static const char* gMode = "both";
-static const char* gPath = "/tmp/jx-dragged.txt";
+static const char* gText = "";
+static char** gPaths = NULL;
+static int gPathCount = 0;
 static GMainLoop* gLoop = NULL;
 
 static GdkContentProvider* provider_for(const char* mime, const char* text) {
@@ -23,14 +26,17 @@ static GdkContentProvider* provider_for(const char* mime, const char* text) {
 
 static GdkContentProvider* prepare_cb(GtkDragSource* src, double x, double y, gpointer data) {
     (void)src, (void)x, (void)y, (void)data;
-    char* uri = g_filename_to_uri(gPath, NULL, NULL);
-    char* list = g_strconcat(uri ? uri : "", "\r\n", NULL);
+    GString* list = g_string_new("");
+    for (int i = 0; i < gPathCount; ++i) {
+        char* uri = g_filename_to_uri(gPaths[i], NULL, NULL);
+        if (uri) g_string_append_printf(list, "%s\r\n", uri);
+        g_free(uri);
+    }
     GdkContentProvider* parts[2];
     int n = 0;
-    if (strcmp(gMode, "text") != 0) parts[n++] = provider_for("text/uri-list", list);
-    if (strcmp(gMode, "uri") != 0) parts[n++] = provider_for("text/plain;charset=utf-8", gPath);
-    g_free(list);
-    g_free(uri);
+    if (strcmp(gMode, "text") != 0) parts[n++] = provider_for("text/uri-list", list->str);
+    if (strcmp(gMode, "uri") != 0) parts[n++] = provider_for("text/plain;charset=utf-8", gText);
+    g_string_free(list, TRUE);
     return gdk_content_provider_new_union(parts, n);
 }
 
@@ -55,7 +61,8 @@ static gboolean give_up(gpointer data) {
 
 int main(int argc, char** argv) {
     if (argc > 1) gMode = argv[1];
-    if (argc > 2) gPath = argv[2];
+    if (argc > 2) gText = argv[2];
+    if (argc > 3) gPaths = argv + 3, gPathCount = argc - 3;
     gtk_init();
     gLoop = g_main_loop_new(NULL, FALSE);
     GtkWidget* win = gtk_window_new();
