@@ -169,10 +169,11 @@ if(JX_CLANG)
   # case by case (scripts/run-each-case.sh).
   # Whole: the driver, linked after it, calls into every bridge file. The
   # controls' tests run native controls, fields, menus and the toolbar on the
-  # model too, the key contract's and the clip tests type and click into
-  # them, and the drawing tests draw into its bitmaps.
+  # model too, the key contract's, pointer contract's and clip tests type
+  # and click into them, and the drawing tests draw into its bitmaps.
   foreach(t test_drivers_appkit_bridge test_drivers_appkit_bridge_services test_drivers_appkit_clip
-            test_drivers_appkit_controls test_drivers_appkit_drawing test_drivers_appkit_key_contract)
+            test_drivers_appkit_controls test_drivers_appkit_drawing test_drivers_appkit_key_contract
+            test_drivers_appkit_pointer_contract)
     if(TARGET ${t})
       target_link_libraries(${t} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,jx_appkit_bridge_model>")
     endif()

@@ -781,7 +781,13 @@ void* ak_model_draw_view(int32_t wn) {
     return w ? ak_draw_view_of(w) : NULL;
 }
 
+@interface NSView (AKFirstMouse)
+- (BOOL)acceptsFirstMouse:(NSEvent*)e;
+@end
 @implementation NSView
+/* NO unless a view says otherwise
+ * (https://developer.apple.com/documentation/appkit/nsview/acceptsfirstmouse(for:)). */
+- (BOOL)acceptsFirstMouse:(NSEvent*)e { return NO; }
 - (id)initWithFrame:(NSRect)frame {
     S(self)->frame = frame;
     return self;
@@ -1589,6 +1595,7 @@ static void ak_send_event(NSApplication* self, NSEvent* e) {
     /* A click in a window, on its frame or on any of its views, makes it key
      * before the click is handled ("Key and main windows",
      * https://developer.apple.com/documentation/appkit/nswindow#Key-and-main-windows). */
+    const BOOL wasKey = w && g_keyWindow == w;
     if (w && (type == NSEventTypeLeftMouseDown || type == 3)) ak_make_key(w);
     NSView* v = w ? ak_draw_view_of(w) : nil;
     if (!v) return;
@@ -1597,15 +1604,20 @@ static void ak_send_event(NSApplication* self, NSEvent* e) {
          * visible descendant ("used primarily by an NSWindow object to
          * determine which view should receive a mouse-down event",
          * https://developer.apple.com/documentation/appkit/nsview/hittest(_:)),
-         * else to the view itself; one that accepts the first responder takes
-         * it first ("The Application Kit framework uses this method to alter
-         * the first responder in response to mouse-down events",
-         * https://developer.apple.com/documentation/appkit/nswindow/makefirstresponder(_:)),
-         * unless it is a disabled control, which does not react to mouse
-         * events (https://developer.apple.com/documentation/appkit/nscontrol/isenabled). */
+         * else to the view itself. */
         NSView* sup = [v superview];
         NSView* hit = [v hitTest:sup ? [sup convertPoint:[e locationInWindow] fromView:nil] : [e locationInWindow]];
         if (!hit) hit = v;
+        /* The click that made the window key reaches the view only when the
+         * view accepts the first mouse; in the key window every click does
+         * (https://developer.apple.com/documentation/appkit/nsview/acceptsfirstmouse(for:)). */
+        if (!wasKey && ![hit acceptsFirstMouse:e]) return;
+        /* One that accepts the first responder takes it first ("The
+         * Application Kit framework uses this method to alter the first
+         * responder in response to mouse-down events",
+         * https://developer.apple.com/documentation/appkit/nswindow/makefirstresponder(_:)),
+         * unless it is a disabled control, which does not react to mouse
+         * events (https://developer.apple.com/documentation/appkit/nscontrol/isenabled). */
         const BOOL reacts = ![hit isKindOfClass:[NSControl class]] || S(hit)->iv[6];
         if (w && reacts && [hit acceptsFirstResponder] && ak_key_view_of((id)(intptr_t)S(w)->iv[4]) != hit)
             [w makeFirstResponder:hit];
@@ -2381,9 +2393,11 @@ void ak_model_field_set_edited(id field, const char* text) { ak_field_edited(fie
     return f;
 }
 - (void)setLineBreakMode:(NSUInteger)mode { S(self)->dv[7] = (double)mode; }
-/* An editable field takes the first responder (dv[4]); a label does not. */
+/* An editable field takes the first responder (dv[4]); a label does not,
+ * nor a disabled field, which takes no click
+ * (https://developer.apple.com/documentation/appkit/nscontrol/isenabled). */
 - (void)setEditable:(BOOL)on { S(self)->dv[4] = on; }
-- (BOOL)acceptsFirstResponder { return S(self)->dv[4] != 0; }
+- (BOOL)acceptsFirstResponder { return S(self)->dv[4] != 0 && S(self)->iv[6] != 0; }
 /* A click into a field starts its editing (it took the first responder as
  * the window sent the click); a field sends its action when its editing
  * ends, not on a click

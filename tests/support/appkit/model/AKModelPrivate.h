@@ -80,6 +80,7 @@ void ak_model_field_set_edited(id field, const char* text);
 /* The window's field editor (AKModelText.m): a field starts editing with
  * it, and a window going takes its editor along. */
 void ak_field_editor_begin(id field);
+int ak_field_editor_edits(id r, id field);
 void ak_field_editor_window_gone(NSWindow* w);
 /* The text a key event types, null for a key that types none
  * (AKModelText.m), and whether a field's whole text is selected (AKModel.m). */

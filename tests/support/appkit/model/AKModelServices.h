@@ -72,6 +72,10 @@ int32_t ak_model_gl_contexts(void);
  * row string (null: none) and the files, one a line ("http:..." lines are
  * not file URLs). The target's answer; -1 without a draw view. */
 int64_t ak_model_drag(int32_t windowNumber, int32_t phase, double x, double y, const char* row, const char* files);
+/* The same for a drag from another program: its pasteboard holds the file
+ * URLs of `files` (lines) and, when `plain` is set, that plain string. */
+int64_t ak_model_drag_offer(int32_t windowNumber, int32_t phase, double x, double y, const char* plain,
+                            const char* files);
 
 /* ---- bitmaps ---- */
 /* The word 0xAARRGGBB (straight alpha) at (x, y) of the last bitmap a view

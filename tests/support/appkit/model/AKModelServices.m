@@ -1019,9 +1019,13 @@ void glBlitFramebuffer(int32_t sx0, int32_t sy0, int32_t sx1, int32_t sy1, int32
 void glFinish(void) {}
 
 /* ---- drag and drop ------------------------------------------------------------------------------------------------- */
-/* NSPasteboard: text = the row string (null: none), items = the URLs. */
+/* NSPasteboard: text = the row string (null: none), items = the URLs, b =
+ * a plain string (NSPasteboardTypeString, "public.utf8-plain-text"). Each
+ * type answers only its own string
+ * (https://developer.apple.com/documentation/appkit/nspasteboard/string(fortype:)). */
 @implementation NSPasteboard
 - (NSString*)stringForType:(NSString*)type {
+    if (S(self)->b && !strcmp(ak_str(type), "public.utf8-plain-text")) return S(self)->b;
     return S(self)->text && !strcmp(ak_str(type), "com.jaxtor.row") ? ak_string(S(self)->text) : nil;
 }
 - (NSArray*)readObjectsForClasses:(NSArray*)classes options:(NSDictionary*)options {
@@ -1224,13 +1228,24 @@ int32_t ak_model_gl_live(void) {
 }
 int32_t ak_model_gl_contexts(void) { return g_glContexts; }
 
+static int64_t ak_drag_offer(int32_t windowNumber, int32_t phase, double x, double y, const char* row,
+                             const char* plain, const char* files);
 int64_t ak_model_drag(int32_t windowNumber, int32_t phase, double x, double y, const char* row, const char* files) {
+    return ak_drag_offer(windowNumber, phase, x, y, row, NULL, files);
+}
+int64_t ak_model_drag_offer(int32_t windowNumber, int32_t phase, double x, double y, const char* plain,
+                            const char* files) {
+    return ak_drag_offer(windowNumber, phase, x, y, NULL, plain, files);
+}
+static int64_t ak_drag_offer(int32_t windowNumber, int32_t phase, double x, double y, const char* row,
+                             const char* plain, const char* files) {
     NSWindow* w = ak_window_numbered(windowNumber);
     NSView* content = w ? [w contentView] : nil;
     NSView* view = content && S(content)->c ? S(content)->c : content;
     if (!view) return -1;
     NSPasteboard* pb = [[NSPasteboard alloc] init];
     if (row) S(pb)->text = ak_dup(row);
+    if (plain) S(pb)->b = [[NSString stringWithUTF8String:plain] retain];
     for (const char* p = files; p && *p;) {
         const char* end = strchr(p, '\n');
         const size_t n = end ? (size_t)(end - p) : strlen(p);

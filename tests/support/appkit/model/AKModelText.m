@@ -895,6 +895,13 @@ void ak_field_editor_begin(id field) {
     [w makeFirstResponder:ed];
 }
 
+/* Whether r is the field editor editing field. */
+int ak_field_editor_edits(id r, id field) {
+    for (int32_t i = 0; i < g_fieldEditorN; ++i)
+        if (g_fieldEditors[i].editor == r) return S(r)->iv[0] == (int64_t)(intptr_t)field;
+    return 0;
+}
+
 /* A field going is no longer edited. */
 static void ak_field_editor_let_go(id field) {
     for (int32_t i = 0; i < g_fieldEditorN; ++i)
