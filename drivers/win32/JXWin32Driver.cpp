@@ -289,6 +289,7 @@ int32_t JXWin32Driver::windowCreate(int32_t x, int32_t y, int32_t w, int32_t h) 
     gW32Hwnds[k] = hwnd;
     w32ModalAdopt(hwnd);
     DragAcceptFiles(hwnd, TRUE);
+    w32AcceptDrags(hwnd);
     gW32MinW[k] = gW32MinH[k] = 0;
     // Sizes from here on are resizes.
     RECT client{0, 0, 0, 0};

@@ -150,6 +150,14 @@ struct W32HeldQuit {
 // are measured from there.
 void w32NotePress(HWND top, int32_t x, int32_t y, POINT screen);
 
+// Files dropped on a top-level window: a drop list's files to the
+// application at a client point; another program's OLE drags taken
+// (w32AcceptDrags, as the window is made) and let go (w32RevokeDrags, as it
+// is destroyed).
+void w32DeliverDropList(HWND hwnd, HDROP drop, POINT p);
+void w32AcceptDrags(HWND hwnd);
+void w32RevokeDrags(HWND hwnd);
+
 extern "C" {
 JX_API int32_t w32HandleOf(HWND hwnd);
 JX_API int32_t w32TopHandle(HWND hwnd, HWND* out);

@@ -1,6 +1,8 @@
 // Sections: process-wide state · event pump · the top-level window procedure
 // (painting, commands, scrolling) · shield and posted-work procedures · posted
-// work · drag tracking.
+// work · drag tracking · files dropped.
+#include <ole2.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -8,6 +10,7 @@
 
 #include "drivers/win32/JXWin32Driver.h"
 #include "drivers/win32/JXWin32Services.h"
+#include "drivers/win32/W32Wide.h"
 #include "toolkit/controls/JXSegmentedControl.h"
 #include "toolkit/controls/JXStepper.h"
 #include "toolkit/controls/JXToolbar.h"
@@ -667,6 +670,19 @@ int32_t barStep(int32_t p, WPARAM wParam) {
 }
 }  // namespace
 
+// Each file of a drop list to the application, at client point p of hwnd.
+// Paths are read in UTF-16 and handed on in UTF-8, whatever the code page.
+void w32DeliverDropList(HWND hwnd, HDROP drop, POINT p) {
+    const int32_t k = w32HandleOf(hwnd);
+    const UINT n = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < n; ++i) {
+        std::wstring w(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+        w.resize(DragQueryFileW(drop, i, w.data(), UINT(w.size())));
+        const std::string path = w32ToUtf8(w.c_str(), int32_t(w.size()));
+        if (gApp && !path.empty()) gApp->deliverFileDrop(path.c_str(), k, p.x, p.y);
+    }
+}
+
 LRESULT CALLBACK JXWin32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_PRINTCLIENT: {
@@ -679,21 +695,14 @@ LRESULT CALLBACK JXWin32Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         }
         case WM_DROPFILES: {
             auto drop = reinterpret_cast<HDROP>(wParam);
-            const int32_t k = w32HandleOf(hwnd);
             POINT p{0, 0};
             DragQueryPoint(drop, &p);
-            // Paths are read in UTF-16 and handed on in UTF-8, whatever the code page.
-            const UINT n = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-            for (UINT i = 0; i < n; ++i) {
-                std::wstring w(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
-                w.resize(DragQueryFileW(drop, i, w.data(), UINT(w.size())));
-                const std::string path = w32ToUtf8(w.c_str(), int32_t(w.size()));
-                if (gApp && !path.empty()) gApp->deliverFileDrop(path.c_str(), k, p.x, p.y);
-            }
+            w32DeliverDropList(hwnd, drop, p);
             DragFinish(drop);
             return 0;
         }
         case WM_DESTROY: {
+            w32RevokeDrags(hwnd);
             // A document window's file icons die with it; the application's stays.
             auto big = reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0));
             auto small = reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_SMALL, 0));
@@ -1047,3 +1056,104 @@ int32_t JXWin32Driver::trackDragStep(int32_t* x, int32_t* y) {
 }
 
 bool JXWin32Driver::dragTrackingIsModal() { return true; }
+
+// ---- files dropped -------------------------------------------------------------------------
+// Another program's drag (DoDragDrop) of files reaches a window through an
+// OLE drop target: Windows hands such a drag to a window that only accepts
+// WM_DROPFILES through a compatibility path of its own, which Wine lacks
+// (the drop is refused there). The target takes a drag that carries a file
+// drop list (CF_HDROP), whatever else it carries, and refuses text alone.
+namespace {
+const IID kW32DropIUnknown = {0x00000000, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const IID kW32DropIDropTarget = {0x00000122, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
+FORMATETC w32DropListFormat() { return FORMATETC{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL}; }
+
+class W32FileDropTarget final : public IDropTarget {
+public:
+    explicit W32FileDropTarget(HWND hwnd) : hwnd_(hwnd) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override {
+        if (IsEqualIID(id, kW32DropIUnknown) || IsEqualIID(id, kW32DropIDropTarget)) {
+            *out = static_cast<IDropTarget*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(InterlockedIncrement(&refs_)); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const LONG r = InterlockedDecrement(&refs_);
+        if (r == 0) delete this;
+        return ULONG(r);
+    }
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
+        FORMATETC f = w32DropListFormat();
+        files_ = data && data->QueryGetData(&f) == S_OK;
+        answer(effect);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
+        answer(effect);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DragLeave() override {
+        files_ = false;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL at, DWORD* effect) override {
+        files_ = false;
+        FORMATETC f = w32DropListFormat();
+        STGMEDIUM m{};
+        if (!data || data->GetData(&f, &m) != S_OK) {
+            if (effect) *effect = DROPEFFECT_NONE;
+            return S_OK;
+        }
+        if (m.tymed == TYMED_HGLOBAL && m.hGlobal) {
+            POINT p{at.x, at.y};
+            ScreenToClient(hwnd_, &p);
+            w32DeliverDropList(hwnd_, static_cast<HDROP>(m.hGlobal), p);
+            files_ = true;
+            answer(effect);
+            files_ = false;
+        } else if (effect) {
+            *effect = DROPEFFECT_NONE;
+        }
+        using ReleaseFn = void(WINAPI*)(STGMEDIUM*);
+        static const auto release = w32SystemFn<ReleaseFn>("ole32.dll", "ReleaseStgMedium");
+        if (release) release(&m);
+        return S_OK;
+    }
+
+private:
+    void answer(DWORD* effect) const {
+        if (!effect) return;
+        if (!files_) *effect = DROPEFFECT_NONE;
+        else if (*effect & DROPEFFECT_COPY) *effect = DROPEFFECT_COPY;
+        else *effect &= DROPEFFECT_MOVE | DROPEFFECT_LINK;
+    }
+    HWND hwnd_;
+    LONG refs_ = 1;
+    bool files_ = false;
+};
+}  // namespace
+
+void w32AcceptDrags(HWND hwnd) {
+    using InitFn = HRESULT(WINAPI*)(void*);
+    using RegisterFn = HRESULT(WINAPI*)(HWND, IDropTarget*);
+    static const auto init = w32SystemFn<InitFn>("ole32.dll", "OleInitialize");
+    static const auto reg = w32SystemFn<RegisterFn>("ole32.dll", "RegisterDragDrop");
+    // OLE once per thread that makes windows, for the life of the thread; a
+    // thread the program made multithreaded keeps WM_DROPFILES alone.
+    thread_local const bool ole = init && SUCCEEDED(init(nullptr));
+    if (!ole || !reg) return;
+    auto* t = new W32FileDropTarget(hwnd);
+    reg(hwnd, t);  // holds its own reference when it succeeds
+    t->Release();
+}
+
+void w32RevokeDrags(HWND hwnd) {
+    using RevokeFn = HRESULT(WINAPI*)(HWND);
+    static const auto revoke = w32SystemFn<RevokeFn>("ole32.dll", "RevokeDragDrop");
+    if (revoke) revoke(hwnd);
+}
