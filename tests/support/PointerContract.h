@@ -20,7 +20,6 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "foundation/Object.h"
@@ -419,12 +418,10 @@ inline constexpr const char* kRestingTyped = "abc";
 // A view that draws itself and keeps the letters typed into it.
 struct LetterPad : JXView {
     std::string typed;
-    std::atomic<int> keys{0};  // for a build whose hand waits on its own thread
     bool acceptsFirstResponder() override { return true; }
     void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 200, 220, 240); }
     void keyDown(JXEvent* e) override {
         if (e->key >= 'a' && e->key <= 'z') typed += char(e->key);
-        ++keys;
     }
 };
 

@@ -13,6 +13,7 @@
 #include <shlobj.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
