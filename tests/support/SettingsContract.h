@@ -33,6 +33,7 @@ struct SettingsSection {
 };
 
 struct SettingsPlace {
+    explicit SettingsPlace(JXViewDriver* d) : driver(d) {}
     JXViewDriver* driver;
     // Names that differ only in letter case are one name to the file's other
     // readers (Windows): a write of the second such name is refused, and the
