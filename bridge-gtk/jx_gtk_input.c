@@ -191,24 +191,41 @@ static gboolean press_cb(GtkEventControllerLegacy* ctl, GdkEvent* ev, gpointer d
     if (!jxg_handle_ok(win) || gWin[win] != top || from_other_window(win, ev)) return FALSE;
     const GdkEventType t = gdk_event_get_event_type(ev);
     if (t == GDK_MOTION_NOTIFY) note_motion(win, ev);
-    if (t == GDK_BUTTON_PRESS && g_win_input) g_win_input(win);
+    if (t != GDK_BUTTON_PRESS) return FALSE;
+    /* A click gives the window the keyboard, as a window manager does: with
+     * none (or one that leaves the focus where it was) the display would go
+     * on sending the keys to the window used before, whose view would take
+     * what the user types here. */
+    if (!gtk_window_is_active(GTK_WINDOW(top)) && gdk_event_get_surface(ev) == gtk_native_get_surface(GTK_NATIVE(top)))
+        gtk_window_present_with_time(GTK_WINDOW(top), gdk_event_get_time(ev));
+    if (g_win_input && gWin[win] == top) g_win_input(win);
     return FALSE;
 }
 
+static void hold_ends_for_other(int win);
+
 /* The pointer entered one of these windows: a window opened under a pointer
  * at rest hears no motion, only this crossing, which picks the widget under
- * the pointer afresh just as well once the window's controls are made. GTK
- * hands crossings to no controller as events, so they are heard as the
- * surface gets them, before GTK. */
+ * the pointer afresh just as well once the window's controls are made.
+ * The display gave one of them the keyboard: heard in order with the keys,
+ * before and after it (the window's active state follows later), so that
+ * every key typed after it is that window's. GTK hands crossings and focus
+ * changes to no controller as events, so they are heard as the surface gets
+ * them, before GTK. */
 static gboolean surface_event_hook(GSignalInvocationHint* hint, guint n, const GValue* params, gpointer unused) {
     (void)hint;
     (void)unused;
     if (n < 2 || !G_VALUE_HOLDS_POINTER(&params[1])) return TRUE;
     GdkEvent* ev = g_value_get_pointer(&params[1]);
-    if (!ev || gdk_event_get_event_type(ev) != GDK_ENTER_NOTIFY) return TRUE;
+    const GdkEventType t = ev ? gdk_event_get_event_type(ev) : GDK_EVENT_LAST;
+    if (t != GDK_ENTER_NOTIFY && !(t == GDK_FOCUS_CHANGE && gdk_focus_event_get_in(ev))) return TRUE;
     GdkSurface* s = gdk_event_get_surface(ev);
-    for (int win = 1; s && win < JXG_MAX_WIN; ++win)
-        if (gWin[win] && gtk_native_get_surface(GTK_NATIVE(gWin[win])) == s) note_motion(win, ev);
+    for (int win = 1; s && win < JXG_MAX_WIN; ++win) {
+        if (!gWin[win] || gtk_native_get_surface(GTK_NATIVE(gWin[win])) != s) continue;
+        if (t == GDK_ENTER_NOTIFY) note_motion(win, ev);
+        else hold_ends_for_other(win);
+        break;
+    }
     return TRUE;
 }
 
@@ -793,6 +810,21 @@ static int type_one_held(void) {
         wait_for_paste(win);
     }
     return 1;
+}
+
+/* The display gave the keys to window win, not the one they are held for:
+ * the user went back to the window beneath (or to another), and what he
+ * types from now on is typed there. The keys held so far were typed before
+ * he went: they reach their window first, then the hold ends. A window not
+ * shown yet cannot take them: its hold stays. */
+static void hold_ends_for_other(int win) {
+    if (!gHoldFor || gHoldFor == win || !gHoldShown || gTypingHeld || !live_win(gHoldFor, gHoldGen)) return;
+    const int holdFor = gHoldFor;
+    const unsigned holdGen = gHoldGen;
+    while (gHoldFor == holdFor && gHoldGen == holdGen && gHoldShown && !gHeldPasting && gHeldFirst < gHeldN &&
+           type_one_held()) {}
+    /* A held key that opened a window gave it the keys after it: that hold is its own. */
+    if (gHoldFor == holdFor && gHoldGen == holdGen && gHeldFirst >= gHeldN) hold_end();
 }
 
 void jxg_hold_keys_for(int win) {

@@ -720,14 +720,9 @@ TEST_F(GtkFocusOutOfReachAtOpen, AFocusedFieldMovedToAnotherWindowTakesNoneOfThe
         app->addWindow(other);
         EXPECT_NE(second->firstResponder(), s.moved.get()) << "the other window took the field as focused";
         EXPECT_EQ(other->firstResponder(), s.stay.get());
-        if (!c.thisFirst) {
-            // Typed where the window opened last: one the user comes back to
-            // after another window opened gives its focused field no keys
-            // here yet, moved field or not.
-            expectTheTypedTextIn(other, s.stay);
-            EXPECT_STREQ(s.moved->text(), "") << "keys typed into the first window reached the field moved away";
-            EXPECT_STREQ(s.there->text(), "");
-        }
+        expectTheTypedTextIn(other, s.stay);
+        EXPECT_STREQ(s.moved->text(), "") << "keys typed into the first window reached the field moved away";
+        EXPECT_STREQ(s.there->text(), "");
         second->close();
         other->close();
         if (HasFatalFailure()) return;

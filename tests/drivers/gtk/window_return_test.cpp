@@ -1,0 +1,237 @@
+// The keys of a window the user comes back to, against real GTK 4 under
+// Xvfb with real keys and clicks (xdotool): a program opens window A with a
+// focused field, then a second window, a toolkit panel or an alert over it;
+// the user returns to A (the window system gives it the focus, a click on its
+// background, a click in the field), with the other left open or closed, and
+// types. What he types lands in A's field, none of it in the other window.
+// One process per test case.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bridge-gtk/jx_gtk.h"
+#include "support/GtkInput.h"
+#include "support/GtkWatchdog.h"
+#include "support/GtkWindowTest.h"
+#include "support/KeyContract.h"
+#include "support/PanelOrAlert.h"
+#include "toolkit/text/JXTextField.h"
+
+using jxgui::pumpUntil;
+using jxtest::HeldKeyProgram;
+
+namespace {
+
+// How the user comes back to the first window.
+enum class Back { WindowSystem, Background, Field };
+// What the program opened over it, and whether it is left open.
+enum class Over { Window, WindowClosed, PanelClosed, AlertClosed };
+
+struct ReturnRow {
+    Over over;
+    Back back;
+};
+
+std::string rowName(const ReturnRow& r) {
+    std::string n;
+    switch (r.over) {
+    case Over::Window: n = "AWindowLeftOpen"; break;
+    case Over::WindowClosed: n = "AWindowClosed"; break;
+    case Over::PanelClosed: n = "APanelClosed"; break;
+    case Over::AlertClosed: n = "AnAlertClosed"; break;
+    }
+    switch (r.back) {
+    case Back::WindowSystem: return n + "TheWindowSystemGivesTheFocusBack";
+    case Back::Background: return n + "AClickOnTheBackground";
+    case Back::Field: return n + "AClickInTheField";
+    }
+    return n;
+}
+
+std::vector<ReturnRow> returnRows() {
+    std::vector<ReturnRow> rows;
+    for (Over o : {Over::Window, Over::WindowClosed, Over::PanelClosed, Over::AlertClosed})
+        for (Back b : {Back::WindowSystem, Back::Background, Back::Field}) rows.push_back({o, b});
+    return rows;
+}
+
+// Ends the panel or alert once it is up: the program's answer is not what
+// the case is about, the keys after it are.
+int endOnceUp(void* ended) {
+    if (jx_gtk_test_end_modals() <= 0) {
+        if (!gApp || !gApp->modalWindow()) return 1;
+        jx_gtk_test_close_request(gApp->modalWindow()->handle());
+    }
+    *static_cast<bool*>(ended) = true;
+    return 0;
+}
+
+class GtkWindowReturn : public jxgui::GtkWindowTest<JXView>, public ::testing::WithParamInterface<ReturnRow> {
+protected:
+    GtkWindowReturn() : GtkWindowTest("first", 340, 200) {}
+    void TearDown() override {
+        if (over && over->isOpen()) over->close();
+        over = nullptr;
+        field = overField = nullptr;
+        GtkWindowTest::TearDown();
+    }
+    Ref<JXWindow> over;
+    Ref<JXTextField> field, overField;
+};
+
+TEST_P(GtkWindowReturn, KeysTypedIntoTheWindowTheUserCameBackToLandInItsFocusedField) {
+    const ReturnRow& row = GetParam();
+    field = add<JXTextField>(JXRect{20, 20, 260, 28});
+    ASSERT_TRUE(window->makeFirstResponder(field));
+    pass();
+    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_has_focus(win, field->index()) == 1; }));
+    ASSERT_TRUE(jxgui::focusWindow(win));
+
+    if (row.over == Over::Window || row.over == Over::WindowClosed) {
+        over = make<JXWindow>();
+        Ref<JXView> content = make<JXView>();
+        overField = make<JXTextField>();
+        content->addSubview(overField, JXRect{20, 20, 260, 28});
+        over->makeFirstResponder(overField);
+        over->open("over", JXRect{360, 0, 340, 200}, content);
+        app->addWindow(over);
+        // Beside the first window, as a window manager would place it: with
+        // none, every window opens at the top left, over the one before.
+        const unsigned long xid = jx_gtk_test_xid(over->handle());
+        ASSERT_NE(xid, 0u);
+        ASSERT_TRUE(jxgui::xdo("windowmove --sync " + std::to_string(xid) + " 360 0"));
+        ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_has_focus(over->handle(), overField->index()) == 1; }));
+        if (row.over == Over::WindowClosed) over->close();
+    } else {
+        jxgui::GtkWatchdog dog(30000);
+        bool ended = false;
+        const unsigned ender = jx_gtk_test_every(50, &endOnceUp, &ended);
+        jxtest::runPanelOrAlert(row.over == Over::PanelClosed, "over the first window");
+        if (!ended) jx_gtk_test_every_stop(ender);
+        ASSERT_TRUE(ended) << "the box ended before it was up";
+    }
+
+    switch (row.back) {
+    case Back::WindowSystem:
+        ASSERT_TRUE(jxgui::focusWindow(win));
+        break;
+    case Back::Background:
+        ASSERT_TRUE(jxgui::clickAt(win, -1, 300, 150));
+        break;
+    case Back::Field:
+        ASSERT_TRUE(jxgui::clickAt(win, field->index(), 10, 14));
+        break;
+    }
+    ASSERT_TRUE(jxgui::typeText("Beta42"));
+    jx_gtk_test_take_input();
+    EXPECT_TRUE(pumpUntil([&] { return field->text() == std::string("Beta42"); }, 300))
+        << "the field got \"" << field->text() << "\"";
+    if (overField) EXPECT_STREQ(overField->text(), "") << "keys went to the other window";
+}
+
+// The window the display sends the keys to now.
+unsigned long keyboardWindow() {
+    static Display* d = XOpenDisplay(nullptr);
+    Window w = 0;
+    int revert = 0;
+    if (d) XGetInputFocus(d, &w, &revert);
+    return w;
+}
+
+class GtkWindowReturnWhileHeld : public GtkWindowReturn {
+protected:
+    void TearDown() override {
+        HeldKeyProgram::reset();
+        if (app) app->setMenuBar(nullptr);
+        GtkWindowReturn::TearDown();
+    }
+};
+
+// The program is slow to open its second window: busy before the open
+// until the user typed ahead, and after it until he is done.
+std::function<void()> gBeforeOpen;
+void newWindowSlowly(JXMenuItem* item) {
+    if (gBeforeOpen) gBeforeOpen();
+    HeldKeyProgram::newWindow(item);
+}
+
+// Runs the main loop without waiting for input (nor typing a held key)
+// until cond() holds, or the deadline.
+bool busyUntil(const std::function<bool()>& cond, bool pump) {
+    const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(jxgui::kXdoSeconds);
+    while (!cond() && std::chrono::steady_clock::now() < due) {
+        if (pump) jx_gtk_pump();
+        std::this_thread::yield();
+    }
+    return cond();
+}
+
+// The user types right after the shortcut that opens a second window, then,
+// the second window shown, goes back to the first one and types on, while
+// the program is still busy opening the second (it handles events without
+// waiting for input meanwhile, as a program showing progress does): what he
+// typed before he went is the second window's (held for it until it could
+// take it), what he typed after lands in the first window's field.
+TEST_F(GtkWindowReturnWhileHeld, KeysTypedAfterTheUserWentBackLandInTheFirstWindow) {
+    HeldKeyProgram::reset();
+    Ref<JXMenuBar> bar = make<JXMenuBar>();
+    Ref<JXMenu> file = bar->addMenu("File");
+    file->addItem("New", JXMenuItem::Action(&newWindowSlowly))->setShortcut('o', false);
+    file->addItem("Mark", JXMenuItem::Action(&HeldKeyProgram::mark))->setShortcut('m', false);
+    app->setMenuBar(bar);
+    field = add<JXTextField>(JXRect{20, 20, 260, 28});
+    ASSERT_TRUE(window->makeFirstResponder(field));
+    pass();
+    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_has_focus(win, field->index()) == 1; }));
+    ASSERT_TRUE(jxgui::focusWindow(win));
+    const unsigned long first = jx_gtk_test_xid(win);
+    const std::string ahead = jxtest::heldLetters(60);
+    std::atomic<bool> opening{false}, typedAhead{false}, back{false}, typed{false};
+    std::atomic<unsigned long> second{0};
+    gBeforeOpen = [&] {
+        opening = true;
+        busyUntil([&] { return typedAhead || typed; }, false);
+    };
+    HeldKeyProgram::slowOpen = [&] {
+        JXWindow* w = HeldKeyProgram::opened.at(0).first.get();
+        if (busyUntil([&] { return keyboardWindow() == jx_gtk_test_xid(w->handle()) && app->keyWindow() == w; }, true))
+            second = jx_gtk_test_xid(w->handle());
+        // The user goes back; the program hears it.
+        if (busyUntil([&] { return app->keyWindow() == window.get() || typed; }, true)) back = true;
+        busyUntil([&] { return bool(typed); }, false);
+    };
+    std::thread user([&] {
+        if (jxgui::xdo("key ctrl+o") && busyUntil([&] { return bool(opening); }, false) && jxgui::typeText(ahead)) {
+            typedAhead = true;
+            if (busyUntil([&] { return second != 0; }, false) &&
+                jxgui::xdo("windowfocus --sync " + std::to_string(first)) && busyUntil([&] { return bool(back); }, false))
+                jxgui::typeText("xyz");
+        }
+        jxgui::xdo("key ctrl+m");
+        typed = true;
+    });
+    const bool done = pumpUntil([&] { return typed && HeldKeyProgram::marks > 0; }, 1 << 30);
+    user.join();
+    gBeforeOpen = nullptr;
+    jx_gtk_test_take_input();
+    EXPECT_NE(second, 0u) << "the second window never had the keyboard";
+    EXPECT_TRUE(back) << "the program never heard the user go back";
+    EXPECT_TRUE(done) << "Mark never ran: a key went astray";
+    ASSERT_EQ(HeldKeyProgram::opened.size(), 1u);
+    JXTextView* there = HeldKeyProgram::opened[0].second.get();
+    there->pull();
+    EXPECT_EQ(str(there->text().get()), ahead) << "the second window";
+    EXPECT_EQ(std::string(field->text()), "xyz") << "the first window's field";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, GtkWindowReturn, ::testing::ValuesIn(returnRows()),
+                         [](const ::testing::TestParamInfo<ReturnRow>& i) { return rowName(i.param); });
+
+}  // namespace
