@@ -1,15 +1,18 @@
 // The keys of a window the user comes back to, against real GTK 4 under
 // Xvfb with real keys and clicks (xdotool): a program opens window A with a
-// focused field, then a second window, a toolkit panel or an alert over it;
-// the user returns to A (the window system gives it the focus, a click on its
-// background, a click in the field), with the other left open or closed, and
-// types. What he types lands in A's field, none of it in the other window.
-// One process per test case.
+// focused field, then a second window (left open or closed) or a box (the
+// toolkit's file panel, an alert, the native open or colour dialog) run to
+// its end; the user returns to A (the window system gives it the focus, a
+// click on its background, a click in the field) and types. What he types
+// lands in A's field, none of it in the other window; so do the keys typed
+// after he went back while keys typed for a window still opening were held
+// for it. One process per test case.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -31,39 +34,53 @@ namespace {
 
 // How the user comes back to the first window.
 enum class Back { WindowSystem, Background, Field };
-// What the program opened over it, and whether it is left open.
-enum class Over { Window, WindowClosed, PanelClosed, AlertClosed };
 
+// What the program opened over it: another window, left open or closed, or
+// a box (the toolkit's file panel, an alert, a native dialog) run to its end.
 struct ReturnRow {
-    Over over;
+    bool window;
+    bool closed;         // the window: closed before the user comes back
+    jxtest::Box box;     // else
     Back back;
 };
 
 std::string rowName(const ReturnRow& r) {
-    std::string n;
-    switch (r.over) {
-    case Over::Window: n = "AWindowLeftOpen"; break;
-    case Over::WindowClosed: n = "AWindowClosed"; break;
-    case Over::PanelClosed: n = "APanelClosed"; break;
-    case Over::AlertClosed: n = "AnAlertClosed"; break;
-    }
+    std::string n = !r.window ? jxtest::boxName(r.box) : r.closed ? "a window closed" : "a window left open";
     switch (r.back) {
-    case Back::WindowSystem: return n + "TheWindowSystemGivesTheFocusBack";
-    case Back::Background: return n + "AClickOnTheBackground";
-    case Back::Field: return n + "AClickInTheField";
+    case Back::WindowSystem: n += ", the window system gives the focus back"; break;
+    case Back::Background: n += ", a click on the background"; break;
+    case Back::Field: n += ", a click in the field"; break;
     }
-    return n;
+    std::string id;
+    bool up = true;
+    for (char c : n) {
+        if (c == '\'') continue;
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            up = true;
+            continue;
+        }
+        id += up ? char(std::toupper(static_cast<unsigned char>(c))) : c;
+        up = false;
+    }
+    return id;
 }
 
 std::vector<ReturnRow> returnRows() {
     std::vector<ReturnRow> rows;
-    for (Over o : {Over::Window, Over::WindowClosed, Over::PanelClosed, Over::AlertClosed})
-        for (Back b : {Back::WindowSystem, Back::Background, Back::Field}) rows.push_back({o, b});
+    for (Back b : {Back::WindowSystem, Back::Background, Back::Field}) {
+        rows.push_back({true, false, jxtest::Box::alert, b});
+        rows.push_back({true, true, jxtest::Box::alert, b});
+        // Not the native save dialog: GTK's save chooser ended while it still
+        // loads its folder (a loaded machine) shows an error box of its own
+        // afterwards, which takes the keyboard from every window here.
+        for (jxtest::Box box : {jxtest::Box::alert, jxtest::Box::panel, jxtest::Box::open, jxtest::Box::colour})
+            rows.push_back({false, false, box, b});
+    }
     return rows;
 }
 
-// Ends the panel or alert once it is up: the program's answer is not what
-// the case is about, the keys after it are.
+// Ends the box once it is up: the program's answer is not what the case is
+// about, the keys after it are.
 int endOnceUp(void* ended) {
     if (jx_gtk_test_end_modals() <= 0) {
         if (!gApp || !gApp->modalWindow()) return 1;
@@ -94,7 +111,7 @@ TEST_P(GtkWindowReturn, KeysTypedIntoTheWindowTheUserCameBackToLandInItsFocusedF
     ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_has_focus(win, field->index()) == 1; }));
     ASSERT_TRUE(jxgui::focusWindow(win));
 
-    if (row.over == Over::Window || row.over == Over::WindowClosed) {
+    if (row.window) {
         over = make<JXWindow>();
         Ref<JXView> content = make<JXView>();
         overField = make<JXTextField>();
@@ -108,12 +125,12 @@ TEST_P(GtkWindowReturn, KeysTypedIntoTheWindowTheUserCameBackToLandInItsFocusedF
         ASSERT_NE(xid, 0u);
         ASSERT_TRUE(jxgui::xdo("windowmove --sync " + std::to_string(xid) + " 360 0"));
         ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_has_focus(over->handle(), overField->index()) == 1; }));
-        if (row.over == Over::WindowClosed) over->close();
+        if (row.closed) over->close();
     } else {
         jxgui::GtkWatchdog dog(30000);
         bool ended = false;
         const unsigned ender = jx_gtk_test_every(50, &endOnceUp, &ended);
-        jxtest::runPanelOrAlert(row.over == Over::PanelClosed, "over the first window");
+        jxtest::runBox(row.box, "over the first window");
         if (!ended) jx_gtk_test_every_stop(ender);
         ASSERT_TRUE(ended) << "the box ended before it was up";
     }
