@@ -31,6 +31,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -943,11 +944,16 @@ TEST_F(BridgeTextViewInput, ALargeSelectionIsServedWholeWhileTheProgramRuns) {
         const unsigned timer = jx_gtk_test_every(1, countTick, &ticks);
         int atHalf = -1, code = -1;
         bool told = false;
-        const bool ended = pumpUntil([&] {
-            if (atHalf < 0 && reader.halfWay()) atHalf = ticks;
-            if (atHalf >= 0 && !told && ticks >= atHalf + 3) told = (reader.goOn(), true);
-            return (code = reader.ended()) >= 0;
-        });
+        // Bounded by time alone: the 1 ms timer ends each turn of the pump at
+        // once, so a count of turns would run out within seconds on a slow
+        // machine, and the reader ends within its own limit on each wait.
+        const bool ended = pumpUntil(
+            [&] {
+                if (atHalf < 0 && reader.halfWay()) atHalf = ticks;
+                if (atHalf >= 0 && !told && ticks >= atHalf + 3) told = (reader.goOn(), true);
+                return (code = reader.ended()) >= 0;
+            },
+            std::numeric_limits<int>::max());
         jx_gtk_test_every_stop(timer);
         ASSERT_TRUE(ended) << "the reader never finished";
         EXPECT_EQ(code, 0) << "1 no display, 2 refused, 3 a wait ran out, 4 different bytes";
