@@ -362,8 +362,12 @@ JXG_API int jx_gtk_audio_play(const int16_t* pcm, int frames, int rate);
 /* Test entry: sounds still playing. */
 JXG_API int jx_gtk_audio_playing(void);
 
-/* OpenGL views: a GL area per (window, node) beneath the content area. */
+/* OpenGL views: a GL area per (window, node) beneath the content area, or
+ * beneath the document's drawing area of scroll view scrollNode (-1: none),
+ * where it scrolls with the document and is cut to the view. (x, y) is the
+ * window point. */
 JXG_API void jx_gtk_make_gl(int win, int node, int x, int y, int w, int h, int hidden);
+JXG_API void jx_gtk_make_gl_in(int win, int node, int scrollNode, int x, int y, int w, int h, int hidden);
 JXG_API int jx_gtk_gl_make_current(int win, int node);
 JXG_API void jx_gtk_gl_viewport(int win, int node);
 JXG_API void jx_gtk_gl_present(int win, int node);

@@ -1,5 +1,6 @@
 /* OpenGL views: one GTK GL area per (window, node), placed beneath the
- * window's content area so the toolkit's own drawing composes over it. The
+ * window's content area so the toolkit's own drawing composes over it (in a
+ * scroll view's document, beneath the document's drawing area). The
  * application renders into an offscreen framebuffer of the area's own, clamped
  * to the implementation's limits; each render of the area copies it in,
  * scaled. No GL function is linked: each is looked up by name when used.
@@ -185,9 +186,26 @@ static void gl_area_destroyed(GtkWidget* w, gpointer key) {
 }
 
 void jx_gtk_make_gl(int win, int node, int x, int y, int w, int h, int hidden) {
+    jx_gtk_make_gl_in(win, node, -1, x, y, w, h, hidden);
+}
+
+/* Left on the window, an area of a scrolled document stayed where the
+ * document showed it unscrolled, under the scrolled window: the document's
+ * paint covered its image, and none of it showed where the document had it. */
+void jx_gtk_make_gl_in(int win, int node, int scrollNode, int x, int y, int w, int h, int hidden) {
     if (!jxg_pair_ok(win, node) || !gFix[win]) return;
     const int idx = jxg_index(win, node);
     GtkWidget* a = gGlA[idx];
+    GtkWidget *parent = gFix[win], *above = gArea[win];
+    int docX = 0, docY = 0;
+    GtkWidget* doc = scrollNode >= 0 && jxg_pair_ok(win, scrollNode)
+                         ? jxg_scroll_document(win, scrollNode, &above, &docX, &docY)
+                         : NULL;
+    if (doc) {
+        parent = doc;
+        x -= docX;
+        y -= docY;
+    }
     if (!a) {
         a = gtk_gl_area_new();
 #if GTK_CHECK_VERSION(4, 12, 0)
@@ -208,12 +226,20 @@ void jx_gtk_make_gl(int win, int node, int x, int y, int w, int h, int hidden) {
          * finds the GL view like any other view. */
         gtk_widget_set_can_target(a, FALSE);
         /* Beneath the content area: the toolkit's drawing covers the GL image. */
-        gtk_fixed_put(GTK_FIXED(gFix[win]), a, x, y);
-        if (gArea[win]) gtk_widget_insert_before(a, gFix[win], gArea[win]);
+        gtk_fixed_put(GTK_FIXED(parent), a, x, y);
+        if (above) gtk_widget_insert_before(a, parent, above);
         memset(gClamp[idx], 0, sizeof gClamp[idx]);
         gGlA[idx] = a;
+    } else if (gtk_widget_get_parent(a) != parent) {
+        /* Into a document or out of it: the area keeps its context (see
+         * gl_create_context_cb), the window's surface being the same. */
+        g_object_ref(a);
+        gtk_widget_unparent(a);
+        gtk_fixed_put(GTK_FIXED(parent), a, x, y);
+        if (above) gtk_widget_insert_before(a, parent, above);
+        g_object_unref(a);
     } else {
-        gtk_fixed_move(GTK_FIXED(gFix[win]), a, x, y);
+        gtk_fixed_move(GTK_FIXED(parent), a, x, y);
     }
     gtk_widget_set_size_request(a, w > 0 ? w : 0, h > 0 ? h : 0);
     gtk_widget_set_visible(a, hidden ? FALSE : TRUE);

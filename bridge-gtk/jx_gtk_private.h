@@ -189,6 +189,9 @@ void jxg_shoot_widget(GtkWidget* wdg, int w, int h);
  * (1 when it does); redrawing and forgetting a window's documents. */
 int jxg_scroll_doc_point(int win, double x, double y);
 int jxg_scroll_place(int win, int node, GtkWidget* c, int x, int y, int w, int h);
+/* Scroll view node's document container, its drawing area and the window
+ * point of its top left; NULL when the node is no realized scroll view. */
+GtkWidget* jxg_scroll_document(int win, int node, GtkWidget** area, int* docX, int* docY);
 void jxg_scroll_invalidate(int win);
 void jxg_scroll_forget(int win);
 

@@ -276,6 +276,15 @@ void jx_gtk_reparent_to_scroll(int win, int node, int scrollNode, int x, int y) 
     gInDoc[jxg_index(win, node)] = (uint16_t)(scrollNode + 1);
 }
 
+GtkWidget* jxg_scroll_document(int win, int node, GtkWidget** area, int* docX, int* docY) {
+    const JxgScroll* r = record_at(win, node);
+    if (!r || !r->document || !r->area) return NULL;
+    *area = r->area;
+    *docX = r->docX;
+    *docY = r->docY;
+    return r->document;
+}
+
 int jxg_scroll_place(int win, int node, GtkWidget* c, int x, int y, int w, int h) {
     if (!jxg_pair_ok(win, node)) return 0;
     const int s = gInDoc[jxg_index(win, node)] - 1;

@@ -134,7 +134,12 @@ void JXAppKitDriver::placeGL(JXNodeStore* s, int32_t i) {
     int32_t ax = 0, ay = 0, aw = 0, ah = 0;
     structAbsFrame(s, i, &ax, &ay, &aw, &ah);
     JXGLView* view = static_cast<JXGLView*>(n->peer);
-    // Hidden through an ancestor (a hidden box) hides the surface too.
-    jx_ak_gl_place(s->win, view, ax, ay, aw, ah, isEffectivelyHidden(s, i) ? 1 : 0);
+    // Hidden through an ancestor (a hidden box) hides the surface too. In a
+    // scroll view's document it lies in the document, at its place there.
+    const int32_t hidden = isEffectivelyHidden(s, i) ? 1 : 0;
+    int32_t dx = 0, dy = 0, dw = 0, dh = 0;
+    const int32_t outer = scrollDocumentFrame(s, s->win, i, &dx, &dy, &dw, &dh);
+    if (outer >= 0) jx_ak_gl_place_in(s->win, view, outer, dx, dy, dw, dh, hidden);
+    else jx_ak_gl_place(s->win, view, ax, ay, aw, ah, hidden);
     jx_ak_gl_resize(view, aw, ah);
 }

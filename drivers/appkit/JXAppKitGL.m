@@ -2,7 +2,9 @@
  * an IOSurface-backed texture (through a multisample framebuffer when there
  * is one) and its window paints the surface's pixels during its own drawing;
  * a transparent JXGLSurface view at the node's frame gives the backing scale
- * and takes the mouse. A surface is named by its JXGLView pointer.
+ * and takes the mouse. In a scroll view's document the surface lies in the
+ * document, which paints the pixels there. A surface is named by its
+ * JXGLView pointer.
  *
  * A destroyed surface gives its slot back, so a process may make any number
  * of GL views over its life, eight at a time.
@@ -82,7 +84,9 @@ static void _ak_surf_release(IOSurfaceRef s) {
 static BOOL _ak_gl_yes(id self, SEL _cmd) { return YES; }
 static BOOL _ak_gl_yes1(id self, SEL _cmd, id arg) { return YES; }
 
-/* Mouse input on a GL view reaches the draw view behind it. */
+/* Mouse input on a GL view reaches the view behind it: the draw view, or in
+ * a scroll view's document the document, whose responder chain leads on to
+ * the draw view, as for a press on the document itself. */
 static void _ak_gl_forward(id self, SEL _cmd, NSEvent* e) {
     NSView* up = [self superview];
     if (up && [up respondsToSelector:_cmd]) ((void (*)(id, SEL, NSEvent*))[up methodForSelector:_cmd])(up, _cmd, e);
@@ -229,12 +233,33 @@ int32_t jx_ak_gl_kind(void) { return 2; }
 void* jx_ak_gl_proc(const char* name) { return name ? dlsym(RTLD_DEFAULT, name) : NULL; }
 
 void jx_ak_gl_place(int32_t handle, void* view, int32_t x, int32_t y, int32_t w, int32_t h, int32_t hidden) {
+    jx_ak_gl_place_in(handle, view, -1, x, y, w, h, hidden);
+}
+
+/* A subview's frame is in its superview's coordinates and a clip view shows
+ * only the part of its document it holds ("NSClipView",
+ * https://developer.apple.com/documentation/appkit/nsclipview): a surface
+ * of a document lies in the document, so it moves with the scrolling, and
+ * is cut to the view. Left on the window, it stayed where the document
+ * showed it unscrolled, and a presented frame marked that place of the
+ * window for display, not the document that paints it. */
+void jx_ak_gl_place_in(int32_t handle, void* view, int32_t scrollNode, int32_t x, int32_t y, int32_t w, int32_t h,
+                       int32_t hidden) {
     NSView* draw = _ak_draw_view(handle);
     if (!view || !draw) return;
+    NSView* doc = scrollNode >= 0 ? _ak_scroll_document(handle, scrollNode) : nil;
+    NSView* holder = doc ? doc : draw;
     const int32_t found = _ak_gl_slot(view);
     if (found >= 0) {
-        [g_glView[found] setFrame:NSMakeRect(x, y, w, h)];
-        [g_glView[found] setHidden:hidden != 0];
+        NSView* surface = g_glView[found];
+        if ([surface superview] != holder) {
+            [surface retain];
+            [surface removeFromSuperview];
+            [holder addSubview:surface positioned:NSWindowBelow relativeTo:nil];
+            [surface release];
+        }
+        [surface setFrame:NSMakeRect(x, y, w, h)];
+        [surface setHidden:hidden != 0];
         return;
     }
     const int32_t slot = hidden ? -1 : jx_ak_gl_slot_free(g_glPeer);
@@ -256,7 +281,7 @@ void jx_ak_gl_place(int32_t handle, void* view, int32_t x, int32_t y, int32_t w,
     g_glPf[slot] = pf;
     g_glWin[slot] = handle;
     /* Behind every other subview: native controls stay in front. */
-    [draw addSubview:surface positioned:NSWindowBelow relativeTo:nil];
+    [holder addSubview:surface positioned:NSWindowBelow relativeTo:nil];
 }
 
 int32_t jx_ak_gl_make(void* view) {
@@ -292,8 +317,9 @@ void jx_ak_gl_present(void* view) {
     _ak_gl_size_px(slot, &pw, &ph);
     if (pw >= 1 && ph >= 1 && (pw != g_glW[slot] || ph != g_glH[slot]) && _ak_gl_alloc_offscreen(slot, pw, ph))
         glViewport(0, 0, pw, ph);
-    NSView* draw = _ak_draw_view(g_glWin[slot]);
-    if (draw && ![g_glView[slot] isHidden]) [draw setNeedsDisplayInRect:[g_glView[slot] frame]];
+    /* The view that paints the frame: the window's draw view, or the document holding the surface. */
+    NSView* up = [g_glView[slot] superview];
+    if (up && ![g_glView[slot] isHidden]) [up setNeedsDisplayInRect:[g_glView[slot] frame]];
 }
 
 void jx_ak_gl_destroy(void* view) {

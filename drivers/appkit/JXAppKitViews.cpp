@@ -231,7 +231,6 @@ void JXAppKitDriver::realizeScroll(JXNodeStore* s, int32_t win, int32_t i, int32
 
 int32_t JXAppKitDriver::scrollDocumentFrame(JXNodeStore* s, int32_t win, int32_t j, int32_t* x, int32_t* y,
                                             int32_t* w, int32_t* h) {
-    if (s->node(j)->kind == JXKindGLView) return -1;
     // c: the scroll view's child on the way up, the document the toolkit
     // paints into the native one at its own origin.
     int32_t c = j, p = s->node(j)->parent;
@@ -248,8 +247,8 @@ int32_t JXAppKitDriver::scrollDocumentFrame(JXNodeStore* s, int32_t win, int32_t
 }
 
 // Every control below a realized scroll view moves into the nearest one's
-// document, whose clip view shows only what the view shows; GL views stay
-// on the window. A table, an outline or a scroll view left on the window
+// document, whose clip view shows only what the view shows (a GL surface
+// goes there as it is placed). A table, an outline or a scroll view left on the window
 // stayed where the document shows it unscrolled, over whatever the view
 // scrolled there, off by the offset from where the toolkit paints and
 // hit-tests it.

@@ -64,6 +64,11 @@ static NSScrollView* _ak_scroll_at(int32_t win, int32_t node) {
     return slot && *slot && [*slot isKindOfClass:[NSScrollView class]] ? (NSScrollView*)*slot : nil;
 }
 
+NSView* _ak_scroll_document(int32_t win, int32_t node) {
+    NSScrollView* sv = _ak_in_range(win, node) ? _ak_scroll_at(win, node) : nil;
+    return sv ? [sv documentView] : nil;
+}
+
 /* The table (or outline) inside the entry of (win, node), else nil. */
 static NSTableView* _ak_table_at(int32_t win, int32_t node) {
     NSScrollView* sv = _ak_scroll_at(win, node);

@@ -214,6 +214,10 @@ JX_AK_API int32_t jx_ak_font_panel(const char* inFamily, int32_t inSize, int32_t
 JX_AK_API int32_t jx_ak_gl_kind(void);
 JX_AK_API void* jx_ak_gl_proc(const char* name);
 JX_AK_API void jx_ak_gl_place(int32_t handle, void* view, int32_t x, int32_t y, int32_t w, int32_t h, int32_t hidden);
+/* As jx_ak_gl_place, in the document of the scroll view at scrollNode (its
+ * coordinates) when that node is one, else on the window. */
+JX_AK_API void jx_ak_gl_place_in(int32_t handle, void* view, int32_t scrollNode, int32_t x, int32_t y, int32_t w,
+                                 int32_t h, int32_t hidden);
 JX_AK_API int32_t jx_ak_gl_make(void* view);
 JX_AK_API void jx_ak_gl_resize(void* view, int32_t w, int32_t h);
 JX_AK_API void jx_ak_gl_present(void* view);

@@ -14,6 +14,8 @@ NSView* _ak_draw_view(int32_t handle);
  * entering, leaving and moving, replacing the view's others. */
 void _ak_update_tracking(id self, SEL _cmd);
 NSWindow* _ak_window(int32_t handle);
+/* The document view of the toolkit scroll view at (win, node), else nil. */
+NSView* _ak_scroll_document(int32_t win, int32_t node);
 /* A bitmap of the view's bounds with the view drawn into it (autoreleased),
  * and the dumps' PPM writer: 1 when written, 0 without a bitmap or file. */
 NSBitmapImageRep* _ak_render(NSView* view);

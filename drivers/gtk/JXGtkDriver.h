@@ -63,6 +63,8 @@ void jxGtkRememberPeer(Object* view, int32_t win, int32_t node);
 Object* jxGtkLivePeer(void* view);
 // The part of scroll node i's frame its widget takes: below its header strip.
 void jxGtkScrollWidgetFrame(JXNodeStore* s, int32_t i, int32_t* ay, int32_t* ah);
+// The nearest realized scroll view above node j of window `handle`, or -1.
+int32_t jxGtkScrollAbove(JXNodeStore* s, int32_t handle, int32_t j);
 // The text view behind a native text view, or null.
 class JXTextView;
 JX_API Ref<JXTextView> jxGtkTextViewAt(int win, int node);
@@ -110,7 +112,8 @@ public:
     void glFreeSlot(int32_t k);
     void glForgetWindow(int32_t handle);
     // The realize pass's work for a GLView node: creates or places its GL area
-    // at the absolute rectangle and binds the node's view. Answers whether it did.
+    // at the absolute rectangle (in the document of the scroll view holding
+    // it) and binds the node's view. Answers whether it did.
     bool realizeGL(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw, int32_t ah);
     // The realize pass's work for a TextView node (JXGtkText.cpp): makes its
     // native text view and attaches the view to it, or places the existing one.

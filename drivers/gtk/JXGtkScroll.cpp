@@ -51,28 +51,33 @@ bool JXGtkDriver::realizeScroll(JXNodeStore* s, int32_t handle, int32_t i, int32
 }
 
 // ---- documents' controls ----------------------------------------------------------------------
+int32_t jxGtkScrollAbove(JXNodeStore* s, int32_t handle, int32_t j) {
+    if (!s || !s->valid(j)) return -1;
+    int32_t p = s->node(j)->parent;
+    for (int32_t steps = 0; s->valid(p) && steps < s->count(); ++steps, p = s->node(p)->parent)
+        if (s->node(p)->kind == JXKindScroll && p < JX_GTK_NODES && jx_gtk_has_control(handle, p)) return p;
+    return -1;
+}
+
 // Every native widget below a realized scroll view moves into the nearest
 // one's document, at its place in the document, where the scrolled window
-// clips it to what the view shows; GL areas, drawn beneath the window's
-// content, stay on the window. Left on the window, a widget stayed where
-// the document shows it unscrolled: a table or outline, or an inner scroll
-// view, covered whatever the view scrolled there (a field: it took the
-// field's click and typing), and the user pressed its pixels by the offset
-// off from where the toolkit reads them.
+// clips it to what the view shows (a GL area goes there as it is placed,
+// beneath the document's drawing area). Left on the window, a widget stayed
+// where the document shows it unscrolled: a table or outline, or an inner
+// scroll view, covered whatever the view scrolled there (a field: it took
+// the field's click and typing), and the user pressed its pixels by the
+// offset off from where the toolkit reads them.
 void JXGtkDriver::reparentIntoScrolls(JXNodeStore* s, int32_t handle) {
     const int32_t n = std::min<int32_t>(s->count(), JX_GTK_NODES);
     for (int32_t j = 0; j < n; ++j) {
         const int32_t kind = s->node(j)->kind;
         if (kind == JXKindGLView || !jx_gtk_has_control(handle, j)) continue;
-        int32_t p = s->node(j)->parent;
-        for (int32_t steps = 0; s->valid(p) && steps < s->count(); ++steps, p = s->node(p)->parent) {
-            if (s->node(p)->kind != JXKindScroll || p >= JX_GTK_NODES || !jx_gtk_has_control(handle, p)) continue;
-            int32_t ax = 0, ay = 0, aw = 0, ah = 0;
-            structAbsFrame(s, j, &ax, &ay, &aw, &ah);
-            if (kind == JXKindScroll) jxGtkScrollWidgetFrame(s, j, &ay, &ah);
-            jx_gtk_reparent_to_scroll(handle, j, p, ax, ay);
-            break;
-        }
+        const int32_t p = jxGtkScrollAbove(s, handle, j);
+        if (p < 0) continue;
+        int32_t ax = 0, ay = 0, aw = 0, ah = 0;
+        structAbsFrame(s, j, &ax, &ay, &aw, &ah);
+        if (kind == JXKindScroll) jxGtkScrollWidgetFrame(s, j, &ay, &ah);
+        jx_gtk_reparent_to_scroll(handle, j, p, ax, ay);
     }
 }
 

@@ -77,7 +77,7 @@ void JXGtkDriver::glForgetWindow(int32_t handle) {
 bool JXGtkDriver::realizeGL(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw,
                             int32_t ah) {
     if (!s || !s->valid(i) || handle < 1 || handle >= JX_GTK_WINDOWS || i >= JX_GTK_NODES) return false;
-    jx_gtk_make_gl(handle, i, ax, ay, aw, ah, isEffectivelyHidden(s, i) ? 1 : 0);
+    jx_gtk_make_gl_in(handle, i, jxGtkScrollAbove(s, handle, i), ax, ay, aw, ah, isEffectivelyHidden(s, i) ? 1 : 0);
     glBindPeer(s->node(i)->peer, handle, i);
     return true;
 }

@@ -3,12 +3,13 @@
 // coordinates, however the document got scrolled (by the program, by the
 // wheel, by the bar, in the middle of a drag), and a native table or outline
 // of the document shows, and takes presses, only where the document shows
-// it; a click just outside a scroll view reaches what shows there, not the
-// part of its document hidden under the edge; a window that opens under a
-// pointer that has not moved takes its first click and the keys after; files
-// dragged in from another program reach the file drop handler, text does
-// not. Each build's test makes these views, drives them with its own real
-// input and checks what they noted with the checks here.
+// it (an OpenGL view of the document too, its pixels with it); a click just
+// outside a scroll view reaches what shows there, not the part of its
+// document hidden under the edge; a window that opens under a pointer that
+// has not moved takes its first click and the keys after; files dragged in
+// from another program reach the file drop handler, text does not. Each
+// build's test makes these views, drives them with its own real input and
+// checks what they noted with the checks here.
 //
 // Sections: the rows · the views · the scene · a click just outside a
 // scroll view · the checks · a window that opens under the resting pointer ·
@@ -23,8 +24,10 @@
 #include <vector>
 
 #include "foundation/Object.h"
+#include "support/GLTriangle.h"
 #include "support/ItemTree.h"
 #include "support/ScrollObserverSpy.h"
+#include "toolkit/core/JXGLView.h"
 #include "toolkit/core/JXGraphics.h"
 #include "toolkit/core/JXView.h"
 #include "toolkit/text/JXTextField.h"
@@ -44,6 +47,11 @@ enum class PointerAct {
     // and the field now where the unscrolled table was takes the click and
     // the typing.
     nativeInScrolledDocument,
+    // The same with an OpenGL view (drawing jxgl::Triangle) in the table's
+    // place: its pixels move with the document, cut to the view, and the
+    // field takes the click and the typing. With `wheel` the user scrolls
+    // (wheel notches down until kGLWheelLeast) in place of the program.
+    glInScrolledDocument,
     // The user turns the wheel a notch in the middle of a drag: the steps and
     // the release after it name the document's pixel under the pointer.
     wheelDuringDrag,
@@ -62,6 +70,7 @@ struct PointerRow {
     bool outline = false;            // nativeInScrolledDocument: an outline in place of a table
     int32_t startOffset = 0;         // where the program scrolled the document first
     std::vector<int> notches = {};   // wheelNotches: each turn in order, + down, - up
+    bool wheel = false;              // glInScrolledDocument: the user's wheel scrolls
 };
 
 inline const std::vector<PointerRow>& pointerRows() {
@@ -75,6 +84,9 @@ inline const std::vector<PointerRow>& pointerRows() {
         {"TwoNotchesUpThenTwoDown", PointerAct::wheelNotches, onGtk | onWindows | onMac, false, 400, {-1, -1, 1, 1}},
         {"FiveNotchesUp", PointerAct::wheelNotches, onGtk | onWindows, false, 600, {-1, -1, -1, -1, -1}},
         {"TheBarDragged", PointerAct::barDragged, onWindows | onMac},
+        {"GLViewMovesWithItsScrolledDocument", PointerAct::glInScrolledDocument, onGtk | onWindows | onMac},
+        {"GLViewMovesWithTheDocumentTheWheelScrolled", PointerAct::glInScrolledDocument, onGtk | onWindows | onMac,
+         false, 0, {}, true},
     };
     return rows;
 }
@@ -209,7 +221,12 @@ struct ContractRows : Object, JXTableDataSource {
 // holds a ground of kGround, the table (or outline) at kTable, a swatch of
 // kSwatch and the field below it, and the program scrolls to kNativeOffset:
 // the table's last rows then show at the view's top, and the swatch and the
-// field where the unscrolled table was. Otherwise a marked canvas fills it.
+// field where the unscrolled table was. For glInScrolledDocument an OpenGL
+// view takes the table's place, the ground around it (nothing drawn beneath
+// it), and the document is scrolled to kGLOffset (or by the user's wheel
+// from 0 to at least kGLWheelLeast): the GL view's lower part then shows at
+// the view's top, the swatch and the field where it was. Otherwise a marked
+// canvas fills it.
 struct PointerScene {
     static constexpr JXRect kScroll{20, 40, 280, 220};
     static constexpr JXRect kStrip{20, 20, 280, 20};
@@ -219,11 +236,17 @@ struct PointerScene {
     static constexpr JXRect kField{10, 262, 200, 26};
     static constexpr int32_t kNativeOffset = 170;
     static constexpr int32_t kDocH = 2000;
+    // The GL view's frame: kGLBody with a band of kGLBand over its bottom
+    // kGLBandRows rows (so what shows tells which part of it shows).
+    static constexpr uint32_t kGLBody = jxgl::kBlue, kGLBand = jxgl::kYellow;
+    static constexpr int kGLBandRows = 30;
+    static constexpr int32_t kGLOffset = 130, kGLWheelLeast = 110;
 
     const PointerRow& row;
     Ref<JXScrollView> scroll;
     Ref<ContractCanvas> canvas;
     Ref<JXTableView> table;
+    Ref<JXGLView> gl;
     Ref<JXTextField> field;
     Ref<ContractRows> rows;
     Ref<ItemTree> tree;
@@ -238,7 +261,21 @@ struct PointerScene {
         root->addSubview(scroll, kScroll);
         scroll->setDocumentHeight(kDocH);
         Ref<JXView> doc = scroll->document();
-        if (row.act == PointerAct::nativeInScrolledDocument) {
+        if (row.act == PointerAct::glInScrolledDocument) {
+            // The ground around the GL view: a build may show GL beneath the
+            // paint of the views under it.
+            const int16_t w = int16_t(kScroll.w - 20), below = int16_t(kTable.y + kTable.h);
+            doc->addSubview(swatchOf(kGround), JXRect{0, 0, w, kTable.y});
+            doc->addSubview(swatchOf(kGround), JXRect{0, kTable.y, kTable.x, kTable.h});
+            doc->addSubview(swatchOf(kGround), JXRect{int16_t(kTable.x + kTable.w), kTable.y,
+                                                      int16_t(w - kTable.x - kTable.w), kTable.h});
+            doc->addSubview(swatchOf(kGround), JXRect{0, below, w, int16_t(600 - below)});
+            gl = make<JXGLView>();
+            doc->addSubview(gl, kTable);
+            doc->addSubview(swatchOf(kSwatch), kSwatchAt);
+            field = make<JXTextField>();
+            doc->addSubview(field, kField);
+        } else if (row.act == PointerAct::nativeInScrolledDocument) {
             doc->addSubview(swatchOf(kGround), JXRect{0, 0, int16_t(kScroll.w - 20), 600});
             if (row.outline) {
                 tree = make<ItemTree>();
@@ -269,7 +306,38 @@ struct PointerScene {
     }
     // The program's first scrolling, once the window shows.
     int32_t firstOffset() const {
+        if (row.act == PointerAct::glInScrolledDocument) return row.wheel ? 0 : kGLOffset;
         return row.act == PointerAct::nativeInScrolledDocument ? kNativeOffset : row.startOffset;
+    }
+
+    // One frame of the GL view, once its window shows: kGLBody, the band
+    // over its bottom rows. GL functions are found through `lookup` (the
+    // driver's glProc when null). False when the build gives it no GL.
+    bool paintGL(jxgl::Triangle::Lookup lookup = nullptr) {
+        using ClearColor = void (*)(float, float, float, float);
+        using Cap = void (*)(unsigned);
+        using Scissor = void (*)(int, int, int, int);
+        if (!gl || !gDriver || !gl->makeGL()) return false;
+        if (!lookup) lookup = [](const char* name) { return gDriver ? gDriver->glProc(name) : nullptr; };
+        auto clearColor = reinterpret_cast<ClearColor>(lookup("glClearColor"));
+        auto clear = reinterpret_cast<Cap>(lookup("glClear"));
+        auto enable = reinterpret_cast<Cap>(lookup("glEnable"));
+        auto disable = reinterpret_cast<Cap>(lookup("glDisable"));
+        auto scissor = reinterpret_cast<Scissor>(lookup("glScissor"));
+        int32_t w = 0, h = 0;
+        if (!clearColor || !clear || !enable || !disable || !scissor || !gl->drawableSize(&w, &h)) return false;
+        gDriver->resizeGL(gl, w, h);
+        auto fill = [&](uint32_t rgb) {
+            clearColor(float(rgb >> 16) / 255.0f, float(rgb >> 8 & 0xFF) / 255.0f, float(rgb & 0xFF) / 255.0f, 1.0f);
+            clear(0x4000 /* colour buffer */);
+        };
+        fill(kGLBody);
+        enable(0x0C11 /* scissor test */);
+        scissor(0, 0, w, h * kGLBandRows / kTable.h);  // GL's rows count from the bottom
+        fill(kGLBand);
+        disable(0x0C11);
+        gl->presentGL();
+        return true;
     }
 
     // Window points, for a document scrolled by `off`.
@@ -283,6 +351,19 @@ struct PointerScene {
     static JXPoint abovePoint() { return JXPoint{int16_t(kScroll.x + kTable.x + 60), int16_t(kScroll.y - 6)}; }
     static JXPoint tableTailPoint() { return JXPoint{int16_t(kScroll.x + kTable.x + 60), int16_t(kScroll.y + 4)}; }
     static JXPoint fieldPoint() { return shownAt(kField, 60, 13, kNativeOffset); }
+
+    // For the GL view with the document at `off`: the swatch's and the
+    // field's middles, and where two of the GL view's rows (one of its body,
+    // one of its band) lie in the window, down its middle column; a row
+    // scrolled out of the view must show no GL there.
+    static JXPoint swatchPoint(int32_t off) { return shownAt(kSwatchAt, 100, 10, off); }
+    static JXPoint fieldPoint(int32_t off) { return shownAt(kField, 60, 13, off); }
+    static constexpr int kGLRows[2] = {75, 105};
+    static JXPoint glRowPoint(int k, int32_t off) { return shownAt(kTable, kTable.w / 2, kGLRows[k], off); }
+    static bool insideView(JXPoint p) { return p.y >= kScroll.y + 2 && p.y < kScroll.y + kScroll.h - 2; }
+    // The window above the strip, over the GL view's column: nothing of the
+    // document may show there.
+    static JXPoint beyondPoint() { return JXPoint{int16_t(kScroll.x + kTable.x + 60), int16_t(kStrip.y - 4)}; }
 };
 
 // ---- a click just outside a scroll view --------------------------------------------------------
@@ -365,6 +446,45 @@ inline void expectNativeMovedWithDocument(const PointerScene& s, const NativeSee
     EXPECT_NE(seen.tableTail, -1);
     EXPECT_EQ(seen.fieldText, "hello") << "the field under the pointer did not take the click and the typing";
     EXPECT_EQ(seen.selectedRows, 0) << "the click meant for the field selected a row";
+}
+
+// The colours a build read at the GL scene's points (glRowPoint 0 and 1,
+// swatchPoint, abovePoint, beyondPoint) with the document at `offset`, and
+// the field's text after the user clicked it and typed "hello".
+struct GLSeen {
+    int32_t offset = -1;
+    int glRow[2] = {-1, -1};
+    int swatch = -1, above = -1, beyond = -1;
+    std::string fieldText;
+};
+inline void expectGLMovedWithDocument(const PointerScene& s, const GLSeen& seen) {
+    using S = PointerScene;
+    if (s.row.wheel) EXPECT_GE(seen.offset, S::kGLWheelLeast);
+    else EXPECT_EQ(seen.offset, S::kGLOffset);
+    // The case shows the fault only with the field where the unscrolled GL view was.
+    const int fieldRow = S::kField.y + 13 - seen.offset;
+    EXPECT_TRUE(fieldRow >= S::kTable.y && fieldRow < S::kTable.y + S::kTable.h)
+        << "the document at " << seen.offset << " puts the field elsewhere";
+    EXPECT_EQ(s.scroll->scrollOffset(), seen.offset);
+    int shownRows = 0;
+    for (int k = 0; k < 2; ++k) {
+        const JXPoint p = S::glRowPoint(k, seen.offset);
+        if (S::insideView(p)) {
+            ++shownRows;
+            const int want = int(S::kGLRows[k] >= S::kTable.h - S::kGLBandRows ? S::kGLBand : S::kGLBody);
+            EXPECT_EQ(seen.glRow[k], want) << "the GL view's row " << S::kGLRows[k] << " does not show at ("
+                                           << p.x << ", " << p.y << ")";
+        } else {
+            EXPECT_NE(seen.glRow[k], int(S::kGLBody)) << "the GL view shows outside its scroll view";
+            EXPECT_NE(seen.glRow[k], int(S::kGLBand)) << "the GL view shows outside its scroll view";
+        }
+    }
+    EXPECT_GT(shownRows, 0) << "the scene shows none of the GL view's rows";
+    EXPECT_EQ(seen.swatch, int(S::kSwatch)) << "the document's swatch is covered where the unscrolled GL view was";
+    EXPECT_EQ(seen.above, int(S::kAbove)) << "the GL view shows outside its scroll view";
+    EXPECT_NE(seen.beyond, int(S::kGLBody)) << "the GL view shows outside its scroll view";
+    EXPECT_NE(seen.beyond, int(S::kGLBand)) << "the GL view shows outside its scroll view";
+    EXPECT_EQ(seen.fieldText, "hello") << "the field under the pointer did not take the click and the typing";
 }
 
 // After the user's scrolling: the program reads the offset the document shows

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "drivers/appkit/JXAppKitDriver.h"
@@ -3023,7 +3024,35 @@ TEST_F(AKScroll, APressInAScrollViewInsideScrollViewsNamesThePointPressed) {
 // its scroll view through reflectScrolledClipView:,
 // https://developer.apple.com/documentation/appkit/nsscrollview/reflectscrolledclipview(_:))
 // reaches scrollOffset() and the program's observer, and a right press on a
-// marker, at the window point AppKit converts it to, names that marker.
+// marker, at the window point AppKit converts it to, names that marker. An
+// OpenGL view's surface lies in the document too, at the document's scrolled
+// place, the document paints its frame there, and a frame presented after
+// the scrolling marks that place of the document for display.
+}  // namespace
+
+// GL calls an application makes on its context (the model's GL, which the
+// test's executable does not export for the driver's lookup).
+extern "C" {
+void glEnable(uint32_t cap);
+void glDisable(uint32_t cap);
+void glScissor(int32_t x, int32_t y, int32_t w, int32_t h);
+void glClearColor(float r, float g, float b, float a);
+void glClear(uint32_t mask);
+}
+
+namespace {
+
+void* modelGL(const char* name) {
+    static const std::pair<const char*, void*> known[] = {
+        {"glEnable", reinterpret_cast<void*>(&glEnable)},         {"glDisable", reinterpret_cast<void*>(&glDisable)},
+        {"glScissor", reinterpret_cast<void*>(&glScissor)},       {"glClearColor", reinterpret_cast<void*>(&glClearColor)},
+        {"glClear", reinterpret_cast<void*>(&glClear)},
+    };
+    for (const auto& k : known)
+        if (std::strcmp(k.first, name) == 0) return k.second;
+    return nullptr;
+}
+
 class AKPointerContract : public AKScroll, public ::testing::WithParamInterface<jxtest::PointerRow> {
 protected:
     // Where (x, y) of native view v lies in the draw view.
@@ -3041,6 +3070,7 @@ TEST_P(AKPointerContract, ThePixelPressedIsThePixelHeard) {
     jxtest::PointerScene scene(GetParam());
     scene.build(root.get());
     pass();
+    if (scene.gl) ASSERT_TRUE(scene.paintGL(&modelGL)) << "no GL for the GL view";
     scene.scroll->scrollTo(scene.firstOffset());
     pass();
     void* sv = ctl(scene.scroll.get());
@@ -3048,6 +3078,51 @@ TEST_P(AKPointerContract, ThePixelPressedIsThePixelHeard) {
     void* doc = ak_model_document(sv);
     ASSERT_NE(doc, nullptr);
     ASSERT_EQ(ak_model_scroll_double(sv, "clip-y"), scene.firstOffset());
+
+    if (GetParam().act == jxtest::PointerAct::glInScrolledDocument) {
+        if (GetParam().wheel) {
+            // Notches of three lines of ten points, as below.
+            double y = 0;
+            for (int n = 0; n < 10 && ak_model_scroll_double(sv, "clip-y") < PointerScene::kGLWheelLeast; ++n)
+                ak_model_user_scroll(sv, y += 30);
+            pass();
+        }
+        const int32_t off = int32_t(ak_model_scroll_double(sv, "clip-y"));
+        if (GetParam().wheel) EXPECT_GE(off, PointerScene::kGLWheelLeast);
+        else EXPECT_EQ(off, PointerScene::kGLOffset);
+        EXPECT_EQ(scene.scroll->scrollOffset(), off);
+        void* surface = nullptr;
+        for (int32_t i = 0; ak_model_view_child(doc, i); ++i)
+            if (std::strcmp(ak_model_text(ak_model_view_child(doc, i), "class"), "JXGLSurface") == 0)
+                surface = ak_model_view_child(doc, i);
+        ASSERT_NE(surface, nullptr) << "the GL view's surface is not in its scroll view's document";
+        // Its top left (the surface is flipped), where the document shows the GL view.
+        const JXRect t = PointerScene::kTable;
+        const JXPoint g = inWindow(surface);
+        EXPECT_EQ(g.x, PointerScene::kScroll.x + t.x);
+        EXPECT_EQ(g.y, PointerScene::kScroll.y + t.y - off);
+        EXPECT_FALSE(holds(g, t.w, t.h, PointerScene::fieldPoint(off))) << "the GL view covers the field";
+        EXPECT_FALSE(holds(g, t.w, t.h, PointerScene::swatchPoint(off))) << "the GL view covers the swatch";
+        // The document paints the frame at the GL view's place in it (the
+        // surface's first pixel is the frame's bottom left: the band).
+        auto logged = [](const std::string& prefix) {
+            for (int32_t i = 0; i < ak_model_log_count(); ++i)
+                if (std::string(ak_model_log_line(i)).rfind(prefix, 0) == 0) return std::string(ak_model_log_line(i));
+            return std::string();
+        };
+        const std::string at = std::to_string(t.x) + " " + std::to_string(t.y) + " " + std::to_string(t.w) + " " +
+                               std::to_string(t.h);
+        ak_model_log_clear();
+        ak_model_display_view(doc);
+        const std::string drawn = logged("draw-image ");
+        EXPECT_EQ(drawn.rfind("draw-image " + at + " ", 0), 0u) << "the document painted: " << drawn;
+        EXPECT_NE(drawn.find("first=ffffff00"), std::string::npos) << drawn;  // yellow, in BGRA
+        // A frame presented now marks that place of the document for display.
+        ak_model_log_clear();
+        scene.gl->presentGL();
+        EXPECT_EQ(logged("needs-display "), "needs-display " + at);
+        return;
+    }
 
     if (GetParam().act == jxtest::PointerAct::nativeInScrolledDocument) {
         // The document's native views: the table's, which has a document of

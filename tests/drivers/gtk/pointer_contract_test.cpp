@@ -1,7 +1,8 @@
 // The pointer contract inside a scroll view (tests/support/PointerContract.h)
 // against real GTK 4 under Xvfb with real input (xdotool): a native table or
 // outline moves with its scrolled document, cut to the view, and the field
-// now where it was takes the click and the typing; a wheel notch in the
+// now where it was takes the click and the typing; an OpenGL view's pixels
+// move with the document the program or the wheel scrolled; a wheel notch in the
 // middle of a drag moves the drag with the document; after wheel notches
 // either way the program reads the offset the document shows and a press
 // lands on the pixel pressed. What shows is read from the window's
@@ -41,6 +42,8 @@ protected:
         pass();
         JXScrollView* sv = scene->scroll.get();
         ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_surface_point(win, sv->index(), 0, 0, nullptr, nullptr); }));
+        // The GL view draws its frame before the document scrolls.
+        if (scene->gl) ASSERT_TRUE(scene->paintGL()) << "no GL for the GL view";
         sv->scrollTo(scene->firstOffset());
         pass();
         ASSERT_TRUE(pumpUntil([&] { return sv->scrollPx() == scene->firstOffset(); }));
@@ -100,6 +103,46 @@ TEST_P(GtkPointerContract, ThePixelPressedIsThePixelHeard) {
     if (HasFatalFailure()) return;
     unsigned long xid = 0;
     int X = 0, Y = 0;
+
+    if (row.act == PointerAct::glInScrolledDocument) {
+        using S = PointerScene;
+        if (row.wheel) {
+            xPointOf(JXPoint{int16_t(S::kScroll.x + 240), int16_t(S::kScroll.y + 100)}, &xid, &X, &Y);
+            ASSERT_TRUE(jxgui::movePointer(xid, X, Y));
+            for (int n = 0; n < 10 && scene->scroll->scrollPx() < S::kGLWheelLeast; ++n) {
+                notch(1);
+                if (HasFatalFailure()) return;
+            }
+        }
+        jxtest::GLSeen seen;
+        seen.offset = scene->scroll->scrollPx();
+        const JXPoint strip{25, 25};
+        const JXPoint ground{int16_t(S::kScroll.x + 230), int16_t(S::kScroll.y + 30)};
+        ASSERT_TRUE(pumpUntil([&] {
+            const std::vector<uint32_t> px = snapshot();
+            return at(px, strip) == int(S::kAbove) && at(px, ground) == int(S::kGround);
+        }));
+        // What shows once the document shows at its offset, or what showed
+        // when the wait ran out.
+        std::vector<uint32_t> px;
+        pumpUntil([&] {
+            px = snapshot();
+            return at(px, S::swatchPoint(seen.offset)) == int(S::kSwatch) &&
+                   at(px, S::glRowPoint(1, seen.offset)) == int(S::kGLBand);
+        }, 500);
+        for (int k = 0; k < 2; ++k) seen.glRow[k] = at(px, S::glRowPoint(k, seen.offset));
+        seen.swatch = at(px, S::swatchPoint(seen.offset));
+        seen.above = at(px, S::abovePoint());
+        seen.beyond = at(px, S::beyondPoint());
+        xPointOf(S::fieldPoint(seen.offset), &xid, &X, &Y);
+        ASSERT_TRUE(jxgui::movePointer(xid, X, Y));
+        ASSERT_TRUE(jxgui::press("click 1"));
+        ASSERT_TRUE(jxgui::typeText("hello"));
+        pumpUntil([&] { return std::string(scene->field->text()) == "hello"; }, 300);
+        seen.fieldText = scene->field->text();
+        jxtest::expectGLMovedWithDocument(*scene, seen);
+        return;
+    }
 
     if (row.act == PointerAct::nativeInScrolledDocument) {
         // Once the window drew the document scrolled: the strip beside the

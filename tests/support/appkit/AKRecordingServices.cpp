@@ -67,6 +67,10 @@ void* jx_ak_gl_proc(const char* name) {
 void jx_ak_gl_place(int32_t handle, void* view, int32_t x, int32_t y, int32_t w, int32_t h, int32_t hidden) {
     akRecord("gl_place", handle, x, y, w, h, hidden);
 }
+void jx_ak_gl_place_in(int32_t handle, void* view, int32_t scrollNode, int32_t x, int32_t y, int32_t w, int32_t h,
+                       int32_t hidden) {
+    akRecord("gl_place_in", handle, scrollNode, x, y, w, h, hidden);
+}
 int32_t jx_ak_gl_make(void* view) {
     akRecord("gl_make");
     return gAKRecSvc.glMake;

@@ -1,8 +1,10 @@
 // The pointer contract inside a scroll view (tests/support/PointerContract.h)
 // on the Windows driver under Wine, with real input (SendInput): a native
 // table or outline scrolls with its document, cut to the view, and the field
-// now where the unscrolled table was takes the click and the typing; the
-// user's wheel notches and a drag of the scroll bar's thumb reach
+// now where the unscrolled table was takes the click and the typing; an
+// OpenGL view's pixels move with the document the program or the wheel
+// scrolled, and the field now where it was takes the click; the user's
+// wheel notches and a drag of the scroll bar's thumb reach
 // scrollOffset() and the program's observer, and a press lands on the pixel
 // pressed. What shows is read from the screen. Real input goes to the shared
 // display, so the suite runs alone (see tests/CMakeLists.txt).
@@ -71,6 +73,8 @@ public:
         window->openWithTree("Pointer contract", JXRect{40, 40, 320, 300}, tree);
         if (!window->isOpen()) return 1;
         app->addWindow(window);
+        // The GL view draws its frame before the document scrolls.
+        if (scene.gl && !scene.paintGL()) return 1;
         scene.scroll->scrollTo(scene.firstOffset());
         scene.spy->heard.clear();
         return 0;
@@ -83,6 +87,7 @@ class W32PointerContract : public ::testing::TestWithParam<PointerRow> {};
 struct HandSaw {
     std::string astray;
     jxtest::NativeSeen native;
+    jxtest::GLSeen gl;
     std::wstring fieldText;
     int32_t shown = -1;
 };
@@ -114,6 +119,62 @@ void handOnNative(HWND w, HandSaw& saw) {
     saw.native.tableTail = c[4];
     HWND edit = w32ChildWhere(w, [](HWND h) { return w32Class(h) == L"Edit"; });
     w32RealClickAt(screenOf(w, PointerScene::fieldPoint()));
+    w32RealType(L"hello");
+    if (edit) w32WaitUntil([&] { return w32Text(edit) == L"hello"; }, 5000);
+}
+
+// The hand for a GL view: the wheel's notches down first when the row asks,
+// then the colours at the scene's points once the document shows at its
+// offset, then a click on the field and "hello" typed.
+void handOnGL(HWND w, const PointerRow& row, HandSaw& saw) {
+    using S = PointerScene;
+    const JXPoint strip{25, 25};
+    const JXPoint ground{int16_t(S::kScroll.x + 230), int16_t(S::kScroll.y + 30)};
+    std::vector<int> c;
+    if (!w32WaitUntil([&] {
+            c = screenColours(w, {{strip.x, strip.y}, {ground.x, ground.y}});
+            return c[0] == int(S::kAbove) && c[1] == int(S::kGround);
+        })) {
+        saw.astray = "the document never showed";
+        return;
+    }
+    HWND sc = w32ChildWhere(w, [](HWND h) { return w32Class(h) == L"JXScroll32"; });
+    if (!sc) {
+        saw.astray = "no scroll container";
+        return;
+    }
+    if (row.wheel) {
+        const POINT over = screenOf(w, JXPoint{int16_t(S::kScroll.x + 240), int16_t(S::kScroll.y + 100)});
+        w32RealPointer(over);
+        for (int n = 0; n < 10 && GetScrollPos(sc, SB_VERT) < S::kGLWheelLeast; ++n) {
+            const int32_t before = GetScrollPos(sc, SB_VERT);
+            w32RealPointer(over, MOUSEEVENTF_WHEEL, LONG(-WHEEL_DELTA));
+            if (!w32WaitUntil([&] { return GetScrollPos(sc, SB_VERT) != before; }, 5000)) {
+                saw.astray = "a wheel notch did not scroll";
+                return;
+            }
+        }
+    } else if (!w32WaitUntil([&] { return GetScrollPos(sc, SB_VERT) == S::kGLOffset; }, 5000)) {
+        saw.astray = "the program's scrolling never reached the scroll bar";
+        return;
+    }
+    const int32_t off = saw.gl.offset = GetScrollPos(sc, SB_VERT);
+    auto pt = [](JXPoint p) { return POINT{p.x, p.y}; };
+    const std::vector<POINT> at = {pt(S::glRowPoint(0, off)), pt(S::glRowPoint(1, off)), pt(S::swatchPoint(off)),
+                                   pt(S::abovePoint()), pt(S::beyondPoint())};
+    // What shows once the document shows at its offset, or what showed when
+    // the wait ran out.
+    w32WaitUntil([&] {
+        c = screenColours(w, at);
+        return c[1] == int(S::kGLBand) && c[2] == int(S::kSwatch);
+    }, 5000);
+    saw.gl.glRow[0] = c[0];
+    saw.gl.glRow[1] = c[1];
+    saw.gl.swatch = c[2];
+    saw.gl.above = c[3];
+    saw.gl.beyond = c[4];
+    HWND edit = w32ChildWhere(w, [](HWND h) { return w32Class(h) == L"Edit"; });
+    w32RealClickAt(screenOf(w, S::fieldPoint(off)));
     w32RealType(L"hello");
     if (edit) w32WaitUntil([&] { return w32Text(edit) == L"hello"; }, 5000);
 }
@@ -210,6 +271,7 @@ TEST_P(W32PointerContract, ThePixelPressedIsThePixelHeard) {
         SetForegroundWindow(w);
         w32WaitUntil([&] { return GetForegroundWindow() == w; }, 5000);
         if (row.act == PointerAct::nativeInScrolledDocument) handOnNative(w, saw);
+        else if (row.act == PointerAct::glInScrolledDocument) handOnGL(w, row, saw);
         else handOnScrolling(w, row, *delegate->scene.canvas, saw);
         w32CloseShown(ui, kTitle);
     });
@@ -224,6 +286,9 @@ TEST_P(W32PointerContract, ThePixelPressedIsThePixelHeard) {
             saw.native.fieldText = s.field->text();
             saw.native.selectedRows = s.table->selectedCount();
             jxtest::expectNativeMovedWithDocument(s, saw.native);
+        } else if (row.act == PointerAct::glInScrolledDocument) {
+            saw.gl.fieldText = s.field->text();
+            jxtest::expectGLMovedWithDocument(s, saw.gl);
         } else {
             jxtest::expectUserScrollReported(s, saw.shown);
             jxtest::expectCanvasHeard(*s.canvas, 1, JXPoint{ContractCanvas::kShownAt[0].x,
