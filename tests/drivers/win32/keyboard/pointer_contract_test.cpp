@@ -82,6 +82,17 @@ public:
 };
 
 class W32PointerContract : public ::testing::TestWithParam<PointerRow> {};
+// The OpenGL rows in a process of their own: a process that used OpenGL may
+// take longer to exit (Mesa's teardown) than the second Wine's server gives
+// it on a busy machine, and is killed then, failing whatever else it ran.
+class W32PointerContractGL : public W32PointerContract {};
+
+std::vector<PointerRow> windowsRows(bool gl) {
+    std::vector<PointerRow> out;
+    for (const PointerRow& r : jxtest::pointerRowsFor(jxtest::onWindows))
+        if ((r.act == PointerAct::glInScrolledDocument) == gl) out.push_back(r);
+    return out;
+}
 
 // Everything the hand saw, for the checks once the loop has returned.
 struct HandSaw {
@@ -250,8 +261,7 @@ void handOnScrolling(HWND w, const PointerRow& row, ContractCanvas& canvas, Hand
     if (!w32WaitUntil([&] { return canvas.noted.load() >= before + 2; }, 5000)) saw.astray = "the press never arrived";
 }
 
-TEST_P(W32PointerContract, ThePixelPressedIsThePixelHeard) {
-    const PointerRow& row = GetParam();
+void runRow(const PointerRow& row) {
     const DWORD ui = GetCurrentThreadId();
     auto app = make<JXApplication>();
     auto delegate = make<SceneWindow>(row);
@@ -299,7 +309,10 @@ TEST_P(W32PointerContract, ThePixelPressedIsThePixelHeard) {
     gApp = nullptr;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, W32PointerContract, ::testing::ValuesIn(jxtest::pointerRowsFor(jxtest::onWindows)),
-                         jxtest::pointerRowName);
+TEST_P(W32PointerContract, ThePixelPressedIsThePixelHeard) { runRow(GetParam()); }
+TEST_P(W32PointerContractGL, ThePixelPressedIsThePixelHeard) { runRow(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, W32PointerContract, ::testing::ValuesIn(windowsRows(false)), jxtest::pointerRowName);
+INSTANTIATE_TEST_SUITE_P(Rows, W32PointerContractGL, ::testing::ValuesIn(windowsRows(true)), jxtest::pointerRowName);
 
 }  // namespace
