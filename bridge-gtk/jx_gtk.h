@@ -217,6 +217,8 @@ JXG_API void jx_gtk_test_multi_click(int* ms, int* distance);
 /* Handles every input event the display sent so far: a round trip to the
  * display server, then the main loop until nothing is pending. */
 JXG_API void jx_gtk_test_take_input(void);
+/* How many keys are held now for a window opening (or a box closing). */
+JXG_API int jx_gtk_test_keys_held(void);
 
 /* ---- native controls --------------------------------------------------------------- */
 /* Makers make nothing for a pair out of range, of a closed window, or that

@@ -53,6 +53,15 @@ static void modal_response(GtkDialog* d, int response, gpointer data) {
     m->done = 1;
 }
 
+/* Escape or the close button answers as cancelled, but the dialog stays on
+ * screen until its run takes it down: the keys typed at once after it are
+ * still sent to it, and are handed on from there (jxg_box_ends). */
+static gboolean modal_close_request(GtkWindow* w, gpointer data) {
+    JxgModal* m = data;
+    if (!m->done) gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_DELETE_EVENT);
+    return TRUE;
+}
+
 /* The dialog went away without answering (its window was destroyed). */
 static void modal_destroyed(GtkWidget* w, gpointer data) {
     (void)w;
@@ -64,9 +73,12 @@ static void modal_destroyed(GtkWidget* w, gpointer data) {
 /* Shows the dialog and runs the main context until it answers; then nothing
  * of the dialog can reach this call's state any more, and the dialog is gone. */
 static void modal_run(JxgModal* m) {
+    /* The keys typed at once after the answer go back to the window the user worked in. */
+    const int back = jxg_active_window();
     g_object_ref(m->dialog);
     g_signal_connect(m->dialog, "response", G_CALLBACK(modal_response), m);
     g_signal_connect(m->dialog, "destroy", G_CALLBACK(modal_destroyed), m);
+    g_signal_connect(m->dialog, "close-request", G_CALLBACK(modal_close_request), m);
     gtk_window_present(GTK_WINDOW(m->dialog));
     const int slot = gRunningN++;
     if (slot < JXG_ALERT_DEPTH) gRunning[slot] = m;
@@ -76,6 +88,7 @@ static void modal_run(JxgModal* m) {
     if (m->autoId) g_source_remove(m->autoId);
     m->autoId = 0;
     g_signal_handlers_disconnect_by_data(m->dialog, m);
+    jxg_box_ends(m->dialog, back ? back : jxg_handle_of_window(gtk_window_get_transient_for(GTK_WINDOW(m->dialog))));
     gtk_window_destroy(GTK_WINDOW(m->dialog));
     g_object_unref(m->dialog);
     m->dialog = NULL;
@@ -232,9 +245,11 @@ static int file_dialog(const char* title, const char* startDir, const char* name
     char* path = NULL;
     g_object_ref(m.dialog);
     GtkWidget* keep = m.dialog;
+    const int back = jxg_active_window();
     gtk_window_present(GTK_WINDOW(keep));
     g_signal_connect(keep, "response", G_CALLBACK(modal_response), &m);
     g_signal_connect(keep, "destroy", G_CALLBACK(modal_destroyed), &m);
+    g_signal_connect(keep, "close-request", G_CALLBACK(modal_close_request), &m);
     const int slot = gRunningN++;
     if (slot < JXG_ALERT_DEPTH) gRunning[slot] = &m;
     while (!m.done) g_main_context_iteration(NULL, TRUE);
@@ -249,6 +264,7 @@ static int file_dialog(const char* title, const char* startDir, const char* name
     }
     disarm_dialog(&m);
     g_signal_handlers_disconnect_by_data(keep, &m);
+    jxg_box_ends(keep, back ? back : jxg_handle_of_window(gtk_window_get_transient_for(GTK_WINDOW(keep))));
     gtk_window_destroy(GTK_WINDOW(keep));
     g_object_unref(keep);
 

@@ -847,6 +847,41 @@ void jxg_hold_keys_for(int win) {
 
 void jxg_hold_done(void) { gHoldShown = gHoldFor != 0; }
 
+/* Keys an alert or dialog (GTK's own window) is sent while a hold is under
+ * way are held with the others: it is closing. */
+static gboolean box_key_cb(GtkEventControllerKey* k, guint keyval, guint keycode, GdkModifierType state,
+                           gpointer unused) {
+    (void)keycode;
+    (void)unused;
+    if (!gHoldFor) return FALSE;
+    hold_key(keyval, state, gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(k)));
+    return TRUE;
+}
+
+/* A box that had the keyboard (a modal window, an alert, a dialog) ends, and
+ * the window `next` takes the keyboard back: the keys the user typed at once
+ * after the one that ended it, which the display sent the box until then,
+ * reach `next`, in order with those it is sent itself, rather than the box
+ * that goes or no window. A hold under way goes on where it goes. */
+void jxg_box_ends(GtkWidget* box, int next) {
+    if (!jxg_handle_ok(next) || !gWin[next] || !gtk_widget_get_visible(gWin[next]) || !jxg_has_keyboard(box)) return;
+    gtk_window_present(GTK_WINDOW(gWin[next]));
+    if (!gHoldFor) {
+        gHoldFor = next;
+        gHoldGen = gWinGen[next];
+        gHoldOpener = 0;
+        gHoldShown = 1;
+        gHoldDue = 0;
+    }
+    GtkEventController* c = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(c, GTK_PHASE_CAPTURE);
+    g_signal_connect(c, "key-pressed", G_CALLBACK(box_key_cb), NULL);
+    gtk_widget_add_controller(box, c);
+    /* Every key the display sent the box before it moved the keyboard. */
+    gdk_display_sync(gtk_widget_get_display(box));
+    jx_gtk_pump();
+}
+
 int jxg_holding_keys(void) { return gHoldFor != 0; }
 
 int jxg_held_window_after(int closing) {
@@ -1098,6 +1133,8 @@ void jx_gtk_test_take_input(void) {
     if (d) gdk_display_sync(d);
     jx_gtk_pump();
 }
+
+int jx_gtk_test_keys_held(void) { return gHoldFor && gHeldFirst < gHeldN ? gHeldN - gHeldFirst : 0; }
 
 /* Where point (px, py) of node's control (node -1: the content area) lies on
  * the window's surface; 0 when there is no such widget or it has no place yet. */

@@ -126,6 +126,11 @@ void jxg_hold_done(void);
 void jxg_type_held(void);
 /* Whether keys are held now. */
 int jxg_holding_keys(void);
+/* A box with the keyboard ends and `next` takes it back: the keys the box is
+ * still sent are held for `next` (see jx_gtk_input.c). */
+void jxg_box_ends(GtkWidget* box, int next);
+/* Whether the display sends the keys to window top now. */
+int jxg_has_keyboard(GtkWidget* top);
 /* The other window the held keys go to once window `closing` closes (the
  * one they are held for, or the one whose key opened it), or 0. */
 int jxg_held_window_after(int closing);

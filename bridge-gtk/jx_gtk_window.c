@@ -198,7 +198,7 @@ static int window_after(int win);
 
 /* Whether the display sends the keys to window top now: GTK hears that it
  * has the focus only once its focus-in is handled, after the keys before it. */
-static int has_keyboard(GtkWidget* top) {
+int jxg_has_keyboard(GtkWidget* top) {
     if (gtk_window_is_active(GTK_WINDOW(top))) return 1;
 #ifdef GDK_WINDOWING_X11
     GdkSurface* s = gtk_native_get_surface(GTK_NATIVE(top));
@@ -226,11 +226,10 @@ void jx_gtk_window_close(int win) {
      * window until that one takes it, and the keys typed meanwhile reach no
      * window at all. */
     const int next = after ? after : jxg_held_window_after(win);
-    if (next && gWin[next] && gtk_widget_get_visible(gWin[next]) && has_keyboard(top))
-        gtk_window_present(GTK_WINDOW(gWin[next]));
     /* Keys typed at once with the one that closes it (Return in a panel)
      * that the display sent it already are held for the window after it,
      * not lost with its surface. */
+    jxg_box_ends(top, next);
     if (jxg_holding_keys()) {
         gdk_display_sync(gtk_widget_get_display(top));
         jx_gtk_pump();

@@ -22,6 +22,7 @@
 
 #include "support/ItemTree.h"
 #include "support/TestText.h"
+#include "toolkit/core/JXAlert.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEvent.h"
 #include "toolkit/core/JXGraphics.h"
@@ -278,8 +279,10 @@ inline std::string describe(const EditRow& row) {
 // The program: a window with a focused field (the one beneath); File > New
 // (Ctrl+O) opens a window whose text view has the focus (a field's 127 bytes
 // would not hold the rows' text), File > Open (Ctrl+P)
-// runs the toolkit's file panel on a folder holding "notes", and File > Mark
-// (Ctrl+M) ends every burst: once it ran, every key before it was handled.
+// runs the toolkit's file panel on a folder holding "notes", File > Ask
+// (Ctrl+K) an alert with the buttons Replace (the default) and Keep (the
+// cancel), and File > Mark (Ctrl+M) ends every burst: once it ran, every key
+// before it was handled.
 
 // `n` letters, a to z over and over: their keys and the text they type.
 inline std::vector<std::string> heldLetterKeys(int n) {
@@ -294,8 +297,10 @@ inline std::string heldLetters(int n) {
 }
 
 // One row: the keys typed after Ctrl+O and before Ctrl+M (a letter, "Return",
-// or "ctrl+" and a letter), the text each window opened holds at the end,
-// in the order they opened, and the name each panel answered.
+// "Escape", "ctrl+" and a letter, or "click:" and a title: a click on the
+// box's button of that title), the text each window opened holds at
+// the end, in the order they opened, and what each box answered: the file's
+// name for a panel ("" cancelled), the button's for an alert.
 struct HeldKeyRow {
     std::string what;
     std::vector<std::string> keys;
@@ -305,6 +310,12 @@ struct HeldKeyRow {
     // every key is typed before it does (the display sent many of them to
     // the window beneath).
     bool slowOpen = false;
+    // When not 0, the user waits before the key of this index: the keys
+    // before it (Ctrl+O first) are one burst, and the rest, Ctrl+M last,
+    // another, typed only once the box the first burst opened shows and
+    // takes the keys itself (every key before has reached it, nothing is
+    // still held for it).
+    size_t waitBefore = 0;
 };
 
 inline std::vector<std::string> joinKeys(std::initializer_list<std::vector<std::string>> parts) {
@@ -323,6 +334,20 @@ inline std::vector<HeldKeyRow> heldKeyRows() {
         {"a, b, a second window, then 600 letters", joinKeys({{"a", "b", "ctrl+o"}, heldLetterKeys(600)}),
          {"ab", heldLetters(600)}, {}},
         {"600 letters, a panel, c", joinKeys({heldLetterKeys(600), panel, {"c"}}), {heldLetters(600) + "c"}, {"notes"}},
+        // The box has been open a while: the key or click that ends it, and
+        // the letters typed at once after it for the window beneath it.
+        {"a panel shown a while, its name, Return and letters at once",
+         {"ctrl+p", "n", "o", "t", "e", "s", "Return", "x", "y", "z"}, {"xyz"}, {"notes"}, false, 1},
+        {"a panel shown a while, Escape and letters at once",
+         {"ctrl+p", "n", "o", "Escape", "x", "y", "z"}, {"xyz"}, {""}, false, 1},
+        {"an alert shown a while, Return and letters at once",
+         {"ctrl+k", "Return", "x", "y", "z"}, {"xyz"}, {"Replace"}, false, 1},
+        {"an alert shown a while, Escape and letters at once",
+         {"ctrl+k", "Escape", "x", "y", "z"}, {"xyz"}, {"Keep"}, false, 1},
+        {"a panel shown a while, its name, a click on Open and letters at once",
+         {"ctrl+p", "n", "o", "t", "e", "s", "click:Open", "x", "y", "z"}, {"xyz"}, {"notes"}, false, 1},
+        {"an alert shown a while, a click on Keep and letters at once",
+         {"ctrl+k", "click:Keep", "x", "y", "z"}, {"xyz"}, {"Keep"}, false, 1},
     };
 }
 
@@ -339,6 +364,8 @@ struct HeldKeyProgram {
     static inline std::function<char*(JXFilePanel*)> runPanel = [](JXFilePanel* p) {
         return p->run("Open", folder.c_str());
     };
+    // Runs an alert; a build sets it as runPanel.
+    static inline std::function<int32_t(JXAlert*)> runAlert = [](JXAlert* a) { return a->runModal(); };
 
     static void newWindow(JXMenuItem*) {
         Ref<JXWindow> w = make<JXWindow>();
@@ -361,6 +388,15 @@ struct HeldKeyProgram {
         if (const size_t cut = name.find_last_of("/\\"); cut != std::string::npos) name = name.substr(cut + 1);
         answered.push_back(name);
     }
+    static void ask(JXMenuItem*) {
+        Ref<JXAlert> a = make<JXAlert>();
+        a->addLine("Replace notes?");
+        a->addButton("Replace");
+        a->addButton("Keep");
+        a->defaultButton = 1;
+        const int32_t got = runAlert(a.get());
+        answered.push_back(got == 1 ? "Replace" : got == 2 ? "Keep" : "answer " + std::to_string(got));
+    }
     static void mark(JXMenuItem*) { ++marks; }
 
     static Ref<JXMenuBar> menu() {
@@ -368,6 +404,7 @@ struct HeldKeyProgram {
         Ref<JXMenu> file = bar->addMenu("File");
         file->addItem("New", JXMenuItem::Action(&newWindow))->setShortcut('o', false);
         file->addItem("Open", JXMenuItem::Action(&openPanel))->setShortcut('p', false);
+        file->addItem("Ask", JXMenuItem::Action(&ask))->setShortcut('k', false);
         file->addItem("Mark", JXMenuItem::Action(&mark))->setShortcut('m', false);
         return bar;
     }
@@ -396,7 +433,7 @@ struct HeldKeyProgram {
             EXPECT_EQ(got.size(), row.fields[i].size()) << "letters in window " << i + 1;
             EXPECT_EQ(got, row.fields[i]) << "window " << i + 1;
         }
-        EXPECT_EQ(answered, row.panels) << "the names the panels answered";
+        EXPECT_EQ(answered, row.panels) << "what the boxes answered";
     }
 };
 

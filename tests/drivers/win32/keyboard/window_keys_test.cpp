@@ -1,8 +1,10 @@
 // Real keys (SendInput) under Wine for the key contract every build keeps
 // (support/KeyContract.h): the keys typed at once after the shortcut that
 // opens a window all reach the window they were typed for, across a panel
-// the keys opened; a menu item's shortcut, with Shift or without, runs its
-// item once whatever view has the focus. The input goes to whichever window has
+// the keys opened, and those typed at once after the key or click that ends
+// a panel or an alert the user waited for; a menu item's shortcut, with
+// Shift or without, runs its item once whatever view has the focus. The
+// input goes to whichever window has
 // the focus on the shared display, so this suite runs alone (see
 // tests/CMakeLists.txt).
 //
@@ -11,14 +13,17 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cctype>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/KeyContract.h"
 #include "support/win32/W32AppFixture.h"
 #include "support/win32/W32Input.h"
 #include "support/win32/W32Watchdog.h"
+#include "toolkit/core/JXAlert.h"
 #include "toolkit/core/JXWindow.h"
 #include "toolkit/text/JXTextField.h"
 
@@ -28,11 +33,13 @@ using jxtest::MenuShortcutProgram;
 namespace {
 
 // ---- keys ---------------------------------------------------------------------------------------
-// The inputs of one key of a row: a letter, "Return", or "ctrl+" and a letter.
+// The inputs of one key of a row: a letter, "Return", "Escape", or "ctrl+" and a letter.
 void addKey(std::vector<INPUT>& in, const std::string& k) {
     const bool ctrl = k.rfind("ctrl+", 0) == 0;
     const std::string name = ctrl ? k.substr(5) : k;
-    const WORD vk = name == "Return" ? WORD(VK_RETURN) : WORD(std::toupper(static_cast<unsigned char>(name[0])));
+    const WORD vk = name == "Return"   ? WORD(VK_RETURN)
+                    : name == "Escape" ? WORD(VK_ESCAPE)
+                                       : WORD(std::toupper(static_cast<unsigned char>(name[0])));
     for (const INPUT& i : w32KeyChord(vk, false, ctrl)) in.push_back(i);
 }
 
@@ -69,6 +76,34 @@ protected:
 };
 
 // ---- held keys ---------------------------------------------------------------------------------
+// The button of `box` (a child at any depth) whose text, without its
+// mnemonic's "&", is `title`.
+HWND buttonTitled(HWND box, const std::string& title) {
+    struct Find {
+        std::wstring want;
+        HWND found = nullptr;
+    } find;
+    for (char c : title) find.want += wchar_t(c);
+    EnumChildWindows(
+        box,
+        [](HWND w, LPARAM p) -> BOOL {
+            auto* f = reinterpret_cast<Find*>(p);
+            wchar_t cls[32] = {}, text[64] = {};
+            GetClassNameW(w, cls, 32);
+            GetWindowTextW(w, text, 64);
+            std::wstring shown;
+            for (const wchar_t* t = text; *t; ++t)
+                if (*t != L'&') shown += *t;
+            if (_wcsicmp(cls, L"Button") == 0 && shown == f->want) {
+                f->found = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&find));
+    return find.found;
+}
+
 class W32HeldKeys : public W32KeyContracts, public ::testing::WithParamInterface<jxtest::HeldKeyRow> {
 protected:
     void SetUp() override {
@@ -94,6 +129,16 @@ protected:
             dog.stop();
             return got;
         };
+        HeldKeyProgram::runAlert = [](JXAlert* a) {
+            // Ends an alert whose keys went astray: Escape answers it as cancelled.
+            W32Watchdog dog(30000, [ui = GetCurrentThreadId()] {
+                if (HWND box = GetForegroundWindow(); box && GetWindowThreadProcessId(box, nullptr) == ui)
+                    PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+            });
+            const int32_t got = a->runModal();
+            dog.stop();
+            return got;
+        };
         HeldKeyProgram::reset();
         app->setMenuBar(HeldKeyProgram::menu());
     }
@@ -115,12 +160,55 @@ TEST_P(W32HeldKeys, EveryKeyTypedWithTheShortcutReachesTheWindowItWasTypedFor) {
         root->addSubview(f, JXRect{20, 20, 260, 28});
         return Ref<JXView>(f);
     });
-    std::vector<INPUT> in;
+    // The first burst, and the rest once the box it opened takes the keys:
+    // its keys, up to a click, the click's title, and the keys after it.
+    const size_t wait = row.waitBefore ? row.waitBefore : row.keys.size();
+    std::vector<INPUT> in, rest, after;
+    std::string click;
     addKey(in, "ctrl+o");
-    for (const std::string& k : row.keys) addKey(in, k);
-    addKey(in, "ctrl+m");
+    for (size_t i = 0; i < row.keys.size(); ++i) {
+        const std::string& k = row.keys[i];
+        if (i < wait) addKey(in, k);
+        else if (k.rfind("click:", 0) == 0) click = k.substr(6);
+        else addKey(click.empty() ? rest : after, k);
+    }
+    addKey(!row.waitBefore ? in : click.empty() ? rest : after, "ctrl+m");
     w32SendKeys(in);
+    // A box (the panel, an alert) holds the keyboard once it is the
+    // foreground window, enabled while every window of the program's is
+    // not: the loop that waits for it runs inside the burst's shortcut, so
+    // another thread waits and types the rest.
+    const HWND under = hwnd(window->handle());
+    const DWORD ui = GetCurrentThreadId();
+    std::atomic<bool> boxShown{false};
+    std::thread later;
+    if (row.waitBefore)
+        later = std::thread([&] {
+            for (const DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(20)) {
+                const HWND fg = GetForegroundWindow();
+                if (fg && fg != under && GetWindowThreadProcessId(fg, nullptr) == ui && IsWindowEnabled(fg) &&
+                    !IsWindowEnabled(under)) {
+                    boxShown = true;
+                    break;
+                }
+            }
+            // Typed either way: a box that never took the keys fails the row.
+            w32SendKeys(rest);
+            if (!click.empty()) {
+                const HWND button = buttonTitled(GetForegroundWindow(), click);
+                RECT r{};
+                if (button && GetWindowRect(button, &r))
+                    w32RealClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+                else
+                    ADD_FAILURE() << "no button " << click << " in the box";
+                w32SendKeys(after);
+            }
+        });
     EXPECT_TRUE(runUntil([] { return HeldKeyProgram::marks > 0; })) << "Mark never ran: a key before it went astray";
+    if (later.joinable()) later.join();
+    if (row.waitBefore) {
+        EXPECT_TRUE(boxShown) << "the box the first keys opened never took the keys";
+    }
     HeldKeyProgram::expectRow(row, static_cast<JXTextField*>(beneath.get())->text());
 }
 
