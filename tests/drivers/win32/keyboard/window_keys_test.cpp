@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -204,7 +205,22 @@ TEST_P(W32HeldKeys, EveryKeyTypedWithTheShortcutReachesTheWindowItWasTypedFor) {
                 w32SendKeys(after);
             }
         });
-    EXPECT_TRUE(runUntil([] { return HeldKeyProgram::marks > 0; })) << "Mark never ran: a key before it went astray";
+    // Under Wine on a busy machine 1,000 keys take longer than one wait: the
+    // waits go on while keys still arrive somewhere, until Mark ran.
+    const auto arrived = [&] {
+        size_t n = std::strlen(static_cast<JXTextField*>(beneath.get())->text()) + HeldKeyProgram::answered.size();
+        for (auto& [w, t] : HeldKeyProgram::opened) {
+            t->pull();
+            n += str(t->text().get()).size();
+        }
+        return n;
+    };
+    for (size_t seen = arrived(); !runUntil([] { return HeldKeyProgram::marks > 0; });) {
+        const size_t now = arrived();
+        if (now == seen) break;
+        seen = now;
+    }
+    EXPECT_GT(HeldKeyProgram::marks, 0) << "Mark never ran: a key before it went astray";
     if (later.joinable()) later.join();
     if (row.waitBefore) {
         EXPECT_TRUE(boxShown) << "the box the first keys opened never took the keys";
