@@ -226,6 +226,73 @@ static void disarm_dialog(JxgModal* m) {
     m->autoId = m->deadlineId = 0;
 }
 
+/* A file chooser ended before its folder query came back hears that query's
+ * cancellation as a failure and, the chooser gone, shows GTK's own error box
+ * ("The folder contents could not be displayed") with no parent: a modal box
+ * that takes every window's keys. Such a query keeps the chooser's widget
+ * alive until it comes back, so from the chooser's end until that widget
+ * goes, an error box GTK opens without a parent is the ended chooser's and is
+ * closed before the user can meet it. Errors of a chooser still up have it as
+ * their parent and stay. */
+static int gEndedChoosers;   /* ended choosers whose widget still lives */
+static int gLeftoversPending; /* their boxes queued for closing */
+
+static gboolean close_leftover(gpointer data) {
+    GtkWindow* box = data;
+    --gLeftoversPending;
+    GtkMessageType type = GTK_MESSAGE_OTHER;
+    g_object_get(box, "message-type", &type, NULL);
+    if (type == GTK_MESSAGE_ERROR && !gtk_window_get_transient_for(box)) gtk_window_destroy(box);
+    g_object_unref(box);
+    return G_SOURCE_REMOVE;
+}
+
+/* A window just made is still being built: it is judged on the next turn,
+ * before GTK paints it. */
+static void toplevels_changed(GListModel* list, guint at, guint removed, guint added, gpointer data) {
+    (void)removed;
+    (void)data;
+    if (gEndedChoosers <= 0) return;
+    for (guint i = at; i < at + added; ++i) {
+        GObject* w = g_list_model_get_item(list, i);
+        if (GTK_IS_MESSAGE_DIALOG(w)) {
+            ++gLeftoversPending;
+            g_idle_add_full(G_PRIORITY_HIGH, close_leftover, g_object_ref(w), NULL);
+        }
+        g_object_unref(w);
+    }
+}
+
+static void chooser_widget_gone(gpointer data, GObject* was) {
+    (void)data;
+    (void)was;
+    --gEndedChoosers;
+}
+
+static GtkWidget* chooser_widget(GtkWidget* w) {
+    if (GTK_IS_FILE_CHOOSER_WIDGET(w)) return w;
+    for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c)) {
+        GtkWidget* found = chooser_widget(c);
+        if (found) return found;
+    }
+    return NULL;
+}
+
+/* Called as the chooser ends, before it is destroyed. */
+static void watch_ended_chooser(GtkWidget* dialog) {
+    static int watching;
+    if (!watching) {
+        watching = 1;
+        g_signal_connect(gtk_window_get_toplevels(), "items-changed", G_CALLBACK(toplevels_changed), NULL);
+    }
+    GtkWidget* w = chooser_widget(dialog);
+    if (!w) return;
+    ++gEndedChoosers;
+    g_object_weak_ref(G_OBJECT(w), chooser_widget_gone, NULL);
+}
+
+int jx_gtk_test_choosers_ending(void) { return gEndedChoosers + gLeftoversPending; }
+
 static int file_dialog(const char* title, const char* startDir, const char* name, char* out, int cap, int save) {
     const GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN;
     JxgModal m = {0};
@@ -265,6 +332,7 @@ static int file_dialog(const char* title, const char* startDir, const char* name
     disarm_dialog(&m);
     g_signal_handlers_disconnect_by_data(keep, &m);
     jxg_box_ends(keep, back ? back : jxg_handle_of_window(gtk_window_get_transient_for(GTK_WINDOW(keep))));
+    watch_ended_chooser(keep);
     gtk_window_destroy(GTK_WINDOW(keep));
     g_object_unref(keep);
 

@@ -104,6 +104,9 @@ JXG_API void jx_gtk_dialog_auto(int ms, const char* path, int r, int g, int b, c
 JXG_API int jx_gtk_dialog_auto_seen(void);
 /* The window the armed dialog was transient for when it answered (0: none). */
 JXG_API int jx_gtk_dialog_auto_parent(void);
+/* Native open and save dialogs ended whose work GTK has not finished yet
+ * (its error boxes for them still to come and be closed); 0 once none. */
+JXG_API int jx_gtk_test_choosers_ending(void);
 /* The toolkit window GTK counts as active (it has the keyboard), or 0. */
 JXG_API int jx_gtk_test_active_window(void);
 /* Ends the process with status after ms, saying so on standard error. */

@@ -6,15 +6,21 @@
 // click on its background, a click in the field) and types. What he types
 // lands in A's field, none of it in the other window; so do the keys typed
 // after he went back while keys typed for a window still opening were held
-// for it. One process per test case.
+// for it. A native dialog may end at any moment, even while it still loads
+// its folder: nothing of it stays on screen. One process per test case.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <fcntl.h>
+#include <gio/gio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cctype>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,10 +48,12 @@ struct ReturnRow {
     bool closed;         // the window: closed before the user comes back
     jxtest::Box box;     // else
     Back back;
+    bool atOnce = false;  // the box ends on the first turn of its loop, its folder still loading (file reads slow)
 };
 
 std::string rowName(const ReturnRow& r) {
     std::string n = !r.window ? jxtest::boxName(r.box) : r.closed ? "a window closed" : "a window left open";
+    if (r.atOnce) n += " ended while its folder loads";
     switch (r.back) {
     case Back::WindowSystem: n += ", the window system gives the focus back"; break;
     case Back::Background: n += ", a click on the background"; break;
@@ -70,11 +78,9 @@ std::vector<ReturnRow> returnRows() {
     for (Back b : {Back::WindowSystem, Back::Background, Back::Field}) {
         rows.push_back({true, false, jxtest::Box::alert, b});
         rows.push_back({true, true, jxtest::Box::alert, b});
-        // Not the native save dialog: GTK's save chooser ended while it still
-        // loads its folder (a loaded machine) shows an error box of its own
-        // afterwards, which takes the keyboard from every window here.
-        for (jxtest::Box box : {jxtest::Box::alert, jxtest::Box::panel, jxtest::Box::open, jxtest::Box::colour})
+        for (jxtest::Box box : jxtest::kEveryBox)
             rows.push_back({false, false, box, b});
+        rows.push_back({false, false, jxtest::Box::save, b, true});
     }
     return rows;
 }
@@ -89,6 +95,76 @@ int endOnceUp(void* ended) {
     *static_cast<bool*>(ended) = true;
     return 0;
 }
+
+Display* display() {
+    static Display* d = XOpenDisplay(nullptr);
+    return d;
+}
+
+// The top-level windows on screen now, as the window system lists them.
+size_t shownToplevels() {
+    Display* d = display();
+    if (!d) return 0;
+    XSync(d, False);
+    Window root = 0, parent = 0, *kids = nullptr;
+    unsigned n = 0, shown = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) return 0;
+    for (unsigned i = 0; i < n; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, kids[i], &a) && a.map_state == IsViewable) ++shown;
+    }
+    if (kids) XFree(kids);
+    return shown;
+}
+
+// GIO's file workers all busy with reads that wait (as on a slow disk): what
+// a native dialog asks of its folder waits behind them until they go.
+class SlowFileReads {
+public:
+    SlowFileReads() {
+        char where[] = "/tmp/jx-slow-reads-XXXXXX";
+        if (!mkdtemp(where)) return;
+        dir_ = where;
+        for (int i = 0; i < kWorkers; ++i) {
+            const std::string p = dir_ + "/" + std::to_string(i);
+            if (mkfifo(p.c_str(), 0600) != 0) continue;
+            fifos_.push_back(p);
+            writers_.push_back(-1);
+            GFile* f = g_file_new_for_path(p.c_str());
+            g_file_read_async(f, G_PRIORITY_DEFAULT, nullptr, &SlowFileReads::opened, nullptr);
+            g_object_unref(f);
+        }
+    }
+    ~SlowFileReads() {
+        release();
+        for (int fd : writers_)
+            if (fd >= 0) close(fd);
+        for (const std::string& p : fifos_) unlink(p.c_str());
+        if (!dir_.empty()) rmdir(dir_.c_str());
+    }
+    // Lets every read go (a writer opens each pipe once its reader waits);
+    // true once all came back.
+    bool release() {
+        return pumpUntil([&] {
+            for (size_t i = 0; i < fifos_.size(); ++i)
+                if (writers_[i] < 0) writers_[i] = open(fifos_[i].c_str(), O_WRONLY | O_NONBLOCK);
+            return back_ >= static_cast<int>(fifos_.size());
+        });
+    }
+    bool ready() const { return !fifos_.empty() && fifos_.size() == static_cast<size_t>(kWorkers); }
+
+private:
+    static constexpr int kWorkers = 10;  // the size of GIO's pool for file work
+    static inline int back_ = 0;         // one process per case
+    static void opened(GObject* f, GAsyncResult* r, gpointer) {
+        GFileInputStream* s = g_file_read_finish(G_FILE(f), r, nullptr);
+        if (s) g_object_unref(s);
+        ++back_;
+    }
+    std::string dir_;
+    std::vector<std::string> fifos_;
+    std::vector<int> writers_;
+};
 
 class GtkWindowReturn : public jxgui::GtkWindowTest<JXView>, public ::testing::WithParamInterface<ReturnRow> {
 protected:
@@ -127,12 +203,20 @@ TEST_P(GtkWindowReturn, KeysTypedIntoTheWindowTheUserCameBackToLandInItsFocusedF
         ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_has_focus(over->handle(), overField->index()) == 1; }));
         if (row.closed) over->close();
     } else {
+        const size_t before = shownToplevels();
         jxgui::GtkWatchdog dog(30000);
+        std::optional<SlowFileReads> slow;
+        if (row.atOnce) ASSERT_TRUE(slow.emplace().ready());
         bool ended = false;
-        const unsigned ender = jx_gtk_test_every(50, &endOnceUp, &ended);
+        const unsigned ender = jx_gtk_test_every(row.atOnce ? 0 : 50, &endOnceUp, &ended);
         jxtest::runBox(row.box, "over the first window");
         if (!ended) jx_gtk_test_every_stop(ender);
         ASSERT_TRUE(ended) << "the box ended before it was up";
+        if (slow) ASSERT_TRUE(slow->release());
+        // What GTK still does for the ended dialog comes and goes first.
+        ASSERT_TRUE(pumpUntil([] { return jx_gtk_test_choosers_ending() == 0; })) << "the dialog's work never ended";
+        EXPECT_TRUE(pumpUntil([&] { return shownToplevels() == before; }, 500))
+            << shownToplevels() << " windows on screen, " << before << " before the box";
     }
 
     switch (row.back) {
@@ -155,7 +239,7 @@ TEST_P(GtkWindowReturn, KeysTypedIntoTheWindowTheUserCameBackToLandInItsFocusedF
 
 // The window the display sends the keys to now.
 unsigned long keyboardWindow() {
-    static Display* d = XOpenDisplay(nullptr);
+    Display* d = display();
     Window w = 0;
     int revert = 0;
     if (d) XGetInputFocus(d, &w, &revert);
