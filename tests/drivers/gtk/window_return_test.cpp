@@ -48,7 +48,7 @@ struct ReturnRow {
     bool closed;         // the window: closed before the user comes back
     jxtest::Box box;     // else
     Back back;
-    bool atOnce = false;  // the box ends on the first turn of its loop, its folder still loading (file reads slow)
+    bool atOnce = false;  // the user presses Escape as the box shows, its folder still loading (file reads slow)
 };
 
 std::string rowName(const ReturnRow& r) {
@@ -99,6 +99,28 @@ int endOnceUp(void* ended) {
 Display* display() {
     static Display* d = XOpenDisplay(nullptr);
     return d;
+}
+
+// The window the display sends the keys to now.
+unsigned long keyboardWindow() {
+    Display* d = display();
+    Window w = 0;
+    int revert = 0;
+    if (d) XGetInputFocus(d, &w, &revert);
+    return w;
+}
+
+// The user presses Escape once the box has the keyboard.
+struct EscapeOnceUp {
+    unsigned long first;  // the first window's X11 window
+    bool ended = false;
+};
+int escapeOnceUp(void* data) {
+    auto* e = static_cast<EscapeOnceUp*>(data);
+    const unsigned long k = keyboardWindow();
+    if (k == None || k == PointerRoot || k == e->first || k == DefaultRootWindow(display())) return 1;
+    e->ended = jxgui::xdo("key Escape");
+    return 0;
 }
 
 // The top-level windows on screen now, as the window system lists them.
@@ -208,8 +230,11 @@ TEST_P(GtkWindowReturn, KeysTypedIntoTheWindowTheUserCameBackToLandInItsFocusedF
         std::optional<SlowFileReads> slow;
         if (row.atOnce) ASSERT_TRUE(slow.emplace().ready());
         bool ended = false;
-        const unsigned ender = jx_gtk_test_every(row.atOnce ? 0 : 50, &endOnceUp, &ended);
+        EscapeOnceUp escape{jx_gtk_test_xid(win)};
+        const unsigned ender = row.atOnce ? jx_gtk_test_every(10, &escapeOnceUp, &escape)
+                                          : jx_gtk_test_every(50, &endOnceUp, &ended);
         jxtest::runBox(row.box, "over the first window");
+        if (row.atOnce) ended = escape.ended;
         if (!ended) jx_gtk_test_every_stop(ender);
         ASSERT_TRUE(ended) << "the box ended before it was up";
         if (slow) ASSERT_TRUE(slow->release());
@@ -235,15 +260,6 @@ TEST_P(GtkWindowReturn, KeysTypedIntoTheWindowTheUserCameBackToLandInItsFocusedF
     EXPECT_TRUE(pumpUntil([&] { return field->text() == std::string("Beta42"); }, 300))
         << "the field got \"" << field->text() << "\"";
     if (overField) EXPECT_STREQ(overField->text(), "") << "keys went to the other window";
-}
-
-// The window the display sends the keys to now.
-unsigned long keyboardWindow() {
-    Display* d = display();
-    Window w = 0;
-    int revert = 0;
-    if (d) XGetInputFocus(d, &w, &revert);
-    return w;
 }
 
 class GtkWindowReturnWhileHeld : public GtkWindowReturn {
