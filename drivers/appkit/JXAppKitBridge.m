@@ -591,11 +591,18 @@ void jx_ak_modal_step(int32_t timeoutMs) {
     if (!g_failing)
         [app nextEventMatchingMask:NSEventMaskAny untilDate:[NSDate dateWithTimeIntervalSinceNow:wait]
                             inMode:NSModalPanelRunLoopMode dequeue:NO];
+    const int32_t woken = g_modalWoken;
     g_modalWaiting = outer;
     g_modalWoken = outerWoken;
     const int32_t outerPass = g_modalPassLoop;
     g_modalPassLoop = g_loopN;
-    if (jx_ak_modal_active() && !g_failing) [app runModalSession:g_modal[g_modalDepth - 1].session];
+    /* Work of the toolkit's ran in the wait (a press its action answered, a
+     * timer's): the toolkit's loop sees what it did before the session takes
+     * another event, as after a pass the work stopped. Its panel may be over,
+     * and keys queued meanwhile are then the window beneath's, not the
+     * panel's. The wake event stays queued; whichever loop takes it next
+     * ignores it. */
+    if (!woken && jx_ak_modal_active() && !g_failing) [app runModalSession:g_modal[g_modalDepth - 1].session];
     g_modalPassLoop = outerPass;
     _ak_loop_pop(1);
     _ak_nested_loop(0);

@@ -17,6 +17,7 @@
 #include <stdlib.h>
 
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include "drivers/appkit/JXAppKitDriver.h"
 #include "support/KeyContract.h"
 #include "support/appkit/model/AKModel.h"
+#include "support/appkit/model/AKModelServices.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXWindow.h"
 #include "toolkit/panels/JXFilePanel.h"
@@ -43,14 +45,15 @@ namespace {
 // modifierFlags of the NSEvent documentation.
 constexpr uint64_t kShiftFlag = 1 << 17, kCommandFlag = 1 << 20;
 
-// A key of a held-key row as AppKit gives it: a letter, "Return", or "ctrl+"
-// and a letter, which is Command with the letter on macOS (its characters
+// A key of a held-key row as AppKit gives it: a letter, "Return", "Escape",
+// or "ctrl+" and a letter, which is Command with the letter on macOS (its characters
 // the letter itself). Window 0: AppKit hands a key to whichever window is key
 // when the key's turn comes.
 void postKey(const std::string& k) {
     const bool command = k.rfind("ctrl+", 0) == 0;
     std::string chars = command ? k.substr(5) : k;
     if (chars == "Return") chars = "\r";
+    if (chars == "Escape") chars = "\x1b";
     ak_model_post_key(0, command ? kCommandFlag : 0, chars.c_str(), chars.c_str());
 }
 
@@ -114,6 +117,44 @@ protected:
 };
 
 // ---- held keys ---------------------------------------------------------------------------------
+// The keys of a row after the user's wait, and Mark, queued at once. A
+// click on a button of the box is pressed once the keys before it were
+// taken, and the keys after it are queued as it is pressed.
+std::vector<std::string> gRest;
+size_t gRestAt = 0;
+
+void* modalButton(const char* title) {
+    const int32_t wn = ak_model_modal_window();
+    for (int32_t i = 0; i < ak_model_subview_count(wn); ++i) {
+        void* v = ak_model_subview(wn, i);
+        const char* t = ak_model_text(v, "text");
+        if (t && std::strcmp(t, title) == 0) return v;
+    }
+    return nullptr;
+}
+
+void postRest(void*) {
+    for (; gRestAt < gRest.size(); ++gRestAt) {
+        const std::string& k = gRest[gRestAt];
+        if (k.rfind("click:", 0) != 0) {
+            postKey(k);
+            continue;
+        }
+        if (ak_model_queued_events() > 0) {
+            ak_model_at(0.1, postRest, nullptr);
+            return;
+        }
+        void* b = modalButton(k.c_str() + 6);
+        EXPECT_NE(b, nullptr) << "no button " << k.substr(6) << " in the box";
+        for (size_t j = gRestAt + 1; j < gRest.size(); ++j) postKey(gRest[j]);
+        postKey("ctrl+m");
+        gRestAt = gRest.size();
+        if (b) ak_model_user_click(b);
+        return;
+    }
+    postKey("ctrl+m");
+}
+
 class AKHeldKeys : public AKKeyContracts, public ::testing::WithParamInterface<jxtest::HeldKeyRow> {
 protected:
     void SetUp() override {
@@ -159,8 +200,32 @@ TEST_P(AKHeldKeys, EveryKeyTypedWithTheShortcutReachesTheWindowItWasTypedFor) {
     // every row is typed whole before the program runs.
     if (row.slowOpen) HeldKeyProgram::slowOpen = [] { ASSERT_GT(ak_model_queued_events(), 0); };
     postKey("ctrl+o");
-    for (const std::string& k : row.keys) postKey(k);
-    postKey("ctrl+m");
+    if (row.waitBefore == 0) {
+        for (const std::string& k : row.keys) postKey(k);
+        postKey("ctrl+m");
+    } else {
+        // The user waits for the box the first keys opened, then answers it
+        // and types on at once.
+        for (size_t i = 0; i < row.waitBefore; ++i) postKey(row.keys[i]);
+        gRest.assign(row.keys.begin() + std::ptrdiff_t(row.waitBefore), row.keys.end());
+        gRestAt = 0;
+        if (row.keys[row.waitBefore - 1] == "ctrl+k") {
+            // The model's alert takes its answer as the user gives it (a
+            // key or a press) and no event of the queue, whose later keys
+            // wait meanwhile, as in an alert's own loop.
+            const std::string& answer = gRest.front();
+            if (answer == "Return") ak_model_alert_key("\r");
+            else if (answer == "Escape") ak_model_alert_key("\033");
+            else if (answer == "click:Replace") ak_model_alert_press(0);
+            else if (answer == "click:Keep") ak_model_alert_press(1);
+            else FAIL() << "no alert answer for " << answer;
+            gRest.erase(gRest.begin());
+            postRest(nullptr);
+        } else {
+            // The rest once the panel's session has shown it a while.
+            ak_model_at(1, postRest, nullptr);
+        }
+    }
     run();
     HeldKeyProgram::expectRow(row, static_cast<JXTextField*>(beneath.get())->text());
 }
