@@ -197,6 +197,8 @@ JX_API void w32RunPostedNow();
 // A native control given the keyboard focus, at once when its window is the
 // active one, else when that window is next activated (never activating it).
 JX_API void w32FocusControl(HWND c);
+// `now` was made in place of `old`, which is about to go.
+JX_API void w32ControlReplaced(HWND old, HWND now);
 JX_API void w32Place(HWND c, int32_t kind, int32_t x, int32_t y, int32_t w, int32_t h);
 JX_API void w32_snap_load();
 // A top-down 32-bit DIB section of w x h and its pixels; null (nothing to

@@ -506,6 +506,14 @@ void w32FocusControl(HWND c) {
     }
 }
 
+// A control made again in place of another: the focus remembered for its
+// window, and as the pump last saw it, go to the new one.
+void w32ControlReplaced(HWND old, HWND now) {
+    for (HWND& f : gW32FocusChild)
+        if (f == old) f = now;
+    if (gW32SeenFocus == old && GetFocus() == now) gW32SeenFocus = now;
+}
+
 int32_t JXWin32Driver::isEditClass(HWND hwnd) { return editClass(hwnd) ? 1 : 0; }
 
 // A view that becomes the first responder takes the keyboard focus into its

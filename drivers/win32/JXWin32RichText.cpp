@@ -39,6 +39,12 @@ namespace {
 // read back from a later place), kept for the next conversions, and the most
 // units kept.
 constexpr int32_t kNearReach = 64, kNearBack = 4096, kNearCap = 1 << 18;
+// Wine's control removes text in time growing with the square of its
+// paragraphs (a megabyte of lines takes minutes), whatever message removes
+// it, while a control is destroyed in time growing with its text: a text of
+// at least this many units is replaced by a fresh control instead.
+constexpr int32_t kRenewFrom = 1 << 15;
+constexpr DWORD kRichStyle = WS_CHILD | WS_VSCROLL | WS_TABSTOP | ES_WANTRETURN | ES_AUTOVSCROLL | ES_MULTILINE;
 constexpr DWORD kRunMask = CFM_SIZE | CFM_COLOR | CFM_FACE | CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE;  // 0xE0000007
 
 int32_t colourWord(COLORREF c) { return 0x1000000 | GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c); }
@@ -132,10 +138,8 @@ void w32TextViewDropWindow(int32_t handle) {
 Ref<W32TextView> W32TextView::make(int32_t handle, int32_t node, HWND parent, int32_t x, int32_t y, int32_t w,
                                    int32_t h, JXTextView* tv) {
     if (!gW32RichLib) gW32RichLib = w32SystemLibrary("Msftedit.dll");
-    HWND c = w32Create(WS_EX_CLIENTEDGE, "RICHEDIT50W", "",
-                       WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | ES_WANTRETURN | ES_AUTOVSCROLL | ES_MULTILINE,
-                       x, y, w, h, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(node + W32_CTRL_ID_BASE)),
-                       gW32Inst, nullptr);
+    HWND c = w32Create(WS_EX_CLIENTEDGE, "RICHEDIT50W", "", kRichStyle | WS_VISIBLE, x, y, w, h, parent,
+                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(node + W32_CTRL_ID_BASE)), gW32Inst, nullptr);
     if (!c) return Ref<W32TextView>();
     Ref<W32TextView> r = ::make<W32TextView>();
     r->hwnd = c;
@@ -184,6 +188,39 @@ void W32TextView::resolveDefault() {
     std::wmemcpy(defFace, cf.szFaceName, 32);
     defFace[31] = 0;
     if (!defFace[0]) std::wcsncpy(defFace, face, 31);
+}
+
+// Made hidden as make() made the old one, in its place in the tab order,
+// with what was set on it since: the default format, options (read-only
+// among them), event mask and background (the driver neither zooms nor
+// subclasses it). Answers the old control, which the caller drops once the
+// new one is shown (taking the focus); null when no new one could be made
+// (the old one stays, emptied the slow way).
+HWND W32TextView::renew() {
+    HWND old = hwnd, parent = GetParent(old);
+    RECT rc{};
+    GetWindowRect(old, &rc);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rc), 2);
+    // The style make() gave, disabled where the old one is (its scroll bar
+    // comes with the text).
+    const DWORD style = kRichStyle | (DWORD(GetWindowLongPtrW(old, GWL_STYLE)) & WS_DISABLED);
+    HWND c = w32Create(WS_EX_CLIENTEDGE, "RICHEDIT50W", "", style, rc.left, rc.top, rc.right - rc.left,
+                       rc.bottom - rc.top, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(GetDlgCtrlID(old))),
+                       gW32Inst, nullptr);
+    if (!c) return nullptr;
+    SetWindowPos(c, old, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
+    SendMessageW(c, WM_SETFONT, WPARAM(SendMessageW(old, WM_GETFONT, 0, 0)), FALSE);
+    SendMessageW(c, EM_SETUNDOLIMIT, 0, 0);
+    SendMessageW(c, EM_SETOPTIONS, ECOOP_SET, SendMessageW(old, EM_GETOPTIONS, 0, 0));
+    CHARFORMAT2W cf;
+    zero(&cf, sizeof cf);
+    cf.cbSize = sizeof cf;
+    SendMessageW(old, EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&cf));
+    SendMessageW(c, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&cf));
+    if (lookBackground & 0x1000000) SendMessageW(c, EM_SETBKGNDCOLOR, 0, LPARAM(colourRef(lookBackground)));
+    SendMessageW(c, EM_SETEVENTMASK, 0, SendMessageW(old, EM_GETEVENTMASK, 0, 0));
+    hwnd = c;
+    return old;
 }
 
 void W32TextView::dealloc() {
@@ -733,6 +770,22 @@ void W32TextView::setAll(const char* text, int32_t nb, const int32_t* runs, int3
     changeKnown = false;
     written.valid = false;
     Quiet q(this);
+    // The new control is filled hidden, and shown in place of the old one
+    // once it holds the text.
+    const bool shown = (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
+    HWND old = unitCount() >= kRenewFrom ? renew() : nullptr;
+    fill(text, nb, runs, nruns);
+    if (old) {
+        if (shown) ShowWindow(hwnd, SW_SHOWNA);
+        const bool focused = GetFocus() == old;
+        if (focused) SetFocus(hwnd);
+        w32ControlReplaced(old, hwnd);
+        w32TextViewRenewed(handle, node, old, hwnd);
+        DestroyWindow(old);
+    }
+}
+
+void W32TextView::fill(const char* text, int32_t nb, const int32_t* runs, int32_t nruns) {
     Frozen f(hwnd, false);
     int32_t n = 0;
     wchar_t* w = wideOf(text, nb, &n);
@@ -1117,6 +1170,7 @@ void W32TextView::setTyping(int32_t flags, int32_t colour, int32_t size) {
 
 void W32TextView::setLook(int32_t background, int32_t ink, int32_t size, bool mono) {
     written.valid = false;  // its formats were read in the old look
+    lookBackground = background;
     lookInk = ink;
     lookSize = size;
     lookMono = mono;
@@ -1315,6 +1369,12 @@ bool w32TextViewNotify(LPARAM lParam) {
 void JXWin32Driver::textViewSetAll(int32_t handle, int32_t node, const char* text, int32_t nbytes, const int32_t* runs,
                                    int32_t nruns) {
     if (W32TextView* r = W32TextView::at(handle, node)) r->setAll(text, nbytes, runs, nruns);
+}
+
+// The node's control is the one made in place of its old one.
+void w32TextViewRenewed(int32_t handle, int32_t node, HWND old, HWND now) {
+    JXNodeStore* s = handle > 0 && handle < W32_WINDOWS ? gW32TreeOf[handle] : nullptr;
+    if (s && s->valid(node) && JXWin32Driver::nodeOf(s, node)->ctrl == old) JXWin32Driver::nodeOf(s, node)->ctrl = now;
 }
 
 void JXWin32Driver::textViewReplace(int32_t handle, int32_t node, int32_t start, int32_t len, const char* text,

@@ -127,6 +127,7 @@ public:
     bool userMoved = false;
     int32_t defHeight = 0;
     wchar_t defFace[32] = {};
+    int32_t lookBackground = 0;
     int32_t lookInk = 0;
     int32_t lookSize = 0;
     bool lookMono = false;
@@ -134,6 +135,10 @@ public:
 protected:
     void dealloc() override;
     void resolveDefault();
+    // A fresh control, empty and set up as this one, made in its place.
+    HWND renew();
+    // The whole text and its runs put in the control, replacing its own.
+    void fill(const char* text, int32_t nb, const int32_t* runs, int32_t nruns);
 
 private:
     // Offsets: the text's length in bytes and units as last known (-1 bytes:
@@ -192,6 +197,8 @@ extern JX_API HMODULE gW32RichLib;
 
 // Drops the records of a window's text views (its window is going).
 JX_API void w32TextViewDropWindow(int32_t handle);
+// The node's control `old` was replaced by `now`.
+JX_API void w32TextViewRenewed(int32_t handle, int32_t node, HWND old, HWND now);
 // A command or notification from a rich edit, handled: true.
 JX_API bool w32TextViewCommand(HWND control, int32_t code);
 JX_API bool w32TextViewNotify(LPARAM lParam);

@@ -592,12 +592,8 @@ TEST_F(W32RichTextTest, AnEditOfALongTextMovesOnlyWhatItChanges) {
 }
 
 // After any change followed by scrollToCaret(), the control shows the
-// caret's line however large the text (the shared table, several runs).
-// Shrunk 32 times (1,000 lines loaded, 40 appends of 78, the log's 450):
-// Wine's control takes time growing with the square of the text it removes
-// when the next case replaces it (256 KB in about 5 s, 512 KB in 37 s), so
-// the full sizes run for many minutes; loading and appending cost what the
-// text does. Each case still ends hundreds of lines past the 15 shown.
+// caret's line however large the text (the shared table at its full sizes,
+// several runs; each case's setText replaces the last one's text).
 TEST_F(W32RichTextTest, ScrollToCaretShowsTheCaretHoweverLargeTheText) {
     auto turn = [&](int ms) {
         d->realizeTree(win, tree->objects());
@@ -609,6 +605,8 @@ TEST_F(W32RichTextTest, ScrollToCaretShowsTheCaretHoweverLargeTheText) {
         return true;  // the control lays its text out as it takes it
     };
     jxtest::runCaretInViewCases(view.get(), turn, settle, [&](int32_t* first, int32_t* last, int32_t* caret) {
+        // A large text replaced comes in a control made afresh.
+        c = controlOf(tree->objects(), node);
         RECT r{};
         GetClientRect(c, &r);
         *first = int32_t(SendMessageW(c, EM_GETFIRSTVISIBLELINE, 0, 0));
@@ -619,7 +617,101 @@ TEST_F(W32RichTextTest, ScrollToCaretShowsTheCaretHoweverLargeTheText) {
         SendMessageW(c, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&sel));
         *caret = int32_t(SendMessageW(c, EM_EXLINEFROMCHAR, 0, sel.cpMax));
         return true;
-    }, 3, 32);
+    }, 3, 1);
+}
+
+// A viewer loads a second large file: setText over a view already holding
+// 1 MB, then 4 MB, of lines returns soon enough that a timer due 1 ms after
+// it began runs within the bound (Wine's control, emptied in place, took
+// minutes), and the control then shows the new text, has the keyboard focus
+// it had, and shows the caret where the program put it, in the view's font.
+TEST_F(W32RichTextTest, ReplacingALargeTextKeepsTheWindowAnswering) {
+    struct Case {
+        int32_t megabytes;
+        DWORD boundMs;
+    };
+    // The replace costs what a first set of the text does (Wine's control
+    // lays out every line it takes): on a loaded machine 1 MB took 1.3 to
+    // 2.2 s and 4 MB 13 to 42 s, so the bounds hold at half; emptied in place
+    // the old text took minutes for 1 MB and hours for 4 MB.
+    const Case cases[] = {{1, 6000}, {4, 120000}};
+    auto lines = [](int32_t mb, const char* tag) {
+        std::string s;
+        for (int32_t i = 0; s.size() < (size_t(mb) << 20); ++i)
+            s += std::string("line ") + std::to_string(i) + " of " + tag + ", with a few words after it\n";
+        return s;
+    };
+    static DWORD fired = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.megabytes) + " MB");
+        view->setText(String::withCString(lines(k.megabytes, "the first file").c_str()));
+        pump();
+        HWND before = controlOf(tree->objects(), node);
+        ASSERT_TRUE(before);
+        SetFocus(before);
+        pump();
+        ASSERT_EQ(GetFocus(), before);
+        CHARFORMAT2W face{};
+        face.cbSize = sizeof face;
+        SendMessageW(before, EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&face));
+
+        const std::string second = lines(k.megabytes, "the second");
+        fired = 0;
+        const DWORD t0 = GetTickCount();
+        const UINT_PTR timer = SetTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR, DWORD) {
+            if (!fired) fired = GetTickCount();
+        });
+        ASSERT_NE(timer, 0u);
+        view->setText(String::withCString(second.c_str()));
+        const int32_t caret = int32_t(second.size() / 2);
+        view->moveTo(caret, false);
+        view->scrollToCaret();
+        const DWORD stop = GetTickCount() + k.boundMs + 5000;
+        while (!fired && GetTickCount() < stop) {
+            pump();
+            if (!fired) Sleep(1);
+        }
+        KillTimer(nullptr, timer);
+        ASSERT_NE(fired, 0u) << "the timer never ran";
+        EXPECT_LE(fired - t0, k.boundMs) << "a timer due 1 ms later ran after " << (fired - t0) << " ms";
+        std::printf("[ %d MB ] the timer due in 1 ms ran after %lu ms\n", k.megabytes, (unsigned long)(fired - t0));
+
+        pump();
+        HWND now = controlOf(tree->objects(), node);
+        ASSERT_TRUE(now && IsWindow(now));
+        EXPECT_EQ(W32TextView::at(win, node)->hwnd, now);
+        // The text as the control holds it (paragraphs end in CR).
+        GETTEXTLENGTHEX gl{GTL_PRECISE | GTL_NUMCHARS, 1200};
+        const auto units = SendMessageW(now, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&gl), 0);
+        std::wstring shown(size_t(units) + 1, L'\0');
+        GETTEXTEX gt{DWORD(shown.size() * sizeof(wchar_t)), GT_DEFAULT, 1200, nullptr, nullptr};
+        shown.resize(size_t(SendMessageW(now, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&gt),
+                                         reinterpret_cast<LPARAM>(shown.data()))));
+        std::wstring want(second.begin(), second.end());
+        for (wchar_t& ch : want)
+            if (ch == L'\n') ch = L'\r';
+        EXPECT_EQ(shown.size(), want.size());
+        EXPECT_TRUE(shown == want) << "the control does not show the second text";
+        EXPECT_EQ(GetFocus(), now) << "the view lost the keyboard focus";
+        CHARRANGE sel{};
+        SendMessageW(now, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&sel));
+        EXPECT_EQ(sel.cpMin, caret);
+        EXPECT_EQ(sel.cpMax, caret);
+        RECT r{};
+        GetClientRect(now, &r);
+        const auto first = SendMessageW(now, EM_GETFIRSTVISIBLELINE, 0, 0);
+        POINTL bottom{1, r.bottom - 2};
+        const auto last = SendMessageW(now, EM_EXLINEFROMCHAR, 0, SendMessageW(now, EM_CHARFROMPOS, 0,
+                                                                                reinterpret_cast<LPARAM>(&bottom)));
+        const auto line = SendMessageW(now, EM_EXLINEFROMCHAR, 0, caret);
+        EXPECT_TRUE(line >= first && line <= last) << "lines " << first << " to " << last << " shown, the caret on " << line;
+        CHARFORMAT2W after{};
+        after.cbSize = sizeof after;
+        SendMessageW(now, EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&after));
+        EXPECT_EQ(std::wstring(after.szFaceName), std::wstring(face.szFaceName));
+        EXPECT_EQ(after.yHeight, face.yHeight);
+        expectModelMatches();
+    }
 }
 
 // The program's texts (bytes that are not UTF-8 and zero bytes too) and its
