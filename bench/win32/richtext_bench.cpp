@@ -15,7 +15,10 @@
 // with the spread of the repetitions (smallest and largest, as a percentage
 // of the median) and the process's memory after it, and writes the
 // repetitions as Google Benchmark JSON (for scripts/bench-table.py).
-//   bench_richtext_win32 [--lines=1000,10000,100000] [--repetitions=5] [--edits=20] [--out=file.json]
+// And a viewer's whole text replaced (Replace: setText of another text of
+// the same size, one a repetition; --replace-kb=0 leaves it out).
+//   bench_richtext_win32 [--lines=1000,10000,100000] [--repetitions=5] [--edits=20] [--replace-kb=128,256]
+//                        [--out=file.json]
 //
 // Sections: the driver and its windows · the toolkit's view · the control driven directly · runner.
 #include <windows.h>
@@ -199,6 +202,70 @@ struct Direct {
     }
 };
 
+// ---- a large text replaced ----------------------------------------------------------------
+// A viewer loading one file after another: the view's whole text (lines of
+// about 45 bytes) replaced by the other of two texts of the same size, the
+// toolkit's setText against a program's EM_SETTEXTEX to a plain control.
+std::string replacement(int64_t kb, int which) {
+    std::string s;
+    for (int64_t i = 0; int64_t(s.size()) < kb * 1024; ++i)
+        s += "line " + std::to_string(i) + (which ? " of the second file" : " of the first file") + ", a few words\n";
+    return s;
+}
+
+struct OursReplace {
+    Ref<JXViewTree> tree;
+    Ref<JXView> root;
+    Ref<JXTextView> tv;
+    Ref<String> texts[2];
+    int next = 0;
+    bool open(int64_t kb) {
+        const int32_t win = openWindow();
+        if (win <= 0) return false;
+        tree = make<JXViewTree>();
+        root = make<JXView>();
+        root->attachTo(tree, JXRect{0, 0, 640, 480});
+        tv = make<JXTextView>();
+        root->addSubview(tv.get(), JXRect{10, 10, 600, 440});
+        gBenchDriver->realizeTree(win, tree->objects());
+        if (!tv->isNative()) return false;
+        for (int k = 0; k < 2; ++k) texts[k] = String::withCString(replacement(kb, k).c_str());
+        replace();
+        return true;
+    }
+    void replace() {
+        tv->setText(texts[next].get());
+        next ^= 1;
+        pump();
+    }
+};
+
+struct DirectReplace {
+    HWND c = nullptr;
+    std::wstring texts[2];
+    int next = 0;
+    bool open(int64_t kb) {
+        const int32_t win = openWindow();
+        if (win <= 0) return false;
+        LoadLibraryW(L"Msftedit.dll");
+        c = CreateWindowExW(WS_EX_CLIENTEDGE, L"RICHEDIT50W", L"",
+                            WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | ES_WANTRETURN | ES_AUTOVSCROLL |
+                                ES_MULTILINE,
+                            10, 10, 600, 440, gW32Hwnds[win], nullptr, GetModuleHandleW(nullptr), nullptr);
+        if (!c) return false;
+        SendMessageW(c, EM_SETUNDOLIMIT, 0, 0);
+        for (int k = 0; k < 2; ++k) texts[k] = Direct::wide(replacement(kb, k));
+        replace();
+        return true;
+    }
+    void replace() {
+        SETTEXTEX st{ST_DEFAULT, 1200};
+        SendMessageW(c, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&st), reinterpret_cast<LPARAM>(texts[next].c_str()));
+        next ^= 1;
+        pump();
+    }
+};
+
 // ---- runner -------------------------------------------------------------------------------
 void memory(double* workingMB, double* privateBytes) {
     PROCESS_MEMORY_COUNTERS_EX pm{};
@@ -224,12 +291,14 @@ std::vector<int64_t> listOf(const char* s) {
     return out;
 }
 
+int edits = 20;  // a repetition's edits of each append and restyle case
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const BenchArgs args(argc, argv);
     const int reps = args.reps;
-    const int edits = std::atoi(args.value("edits", "20").c_str());
+    edits = std::atoi(args.value("edits", "20").c_str());
     const std::vector<int64_t> sizes = listOf(args.value("lines", "1000,10000,100000").c_str());
     if (!bootBenchDriver()) return 1;
     std::vector<Ours> ours(sizes.size());
@@ -251,9 +320,26 @@ int main(int argc, char** argv) {
         cases.push_back({"BM_RichTextRestyle_Jaxtor" + arg, [&o = ours[i]] { o.restyle(); }, {}, {}, {}});
         cases.push_back({"BM_RichTextRestyle_RichEdit" + arg, [&d = direct[i]] { d.restyle(); }, {}, {}, {}});
     }
+    // The replace cases: one replace an edit (a plain control takes time
+    // growing with the square of the text it empties).
+    const std::vector<int64_t> replaceKB = listOf(args.value("replace-kb", "128,256").c_str());
+    std::vector<OursReplace> oursR(replaceKB.size());
+    std::vector<DirectReplace> directR(replaceKB.size());
+    const size_t editCases = cases.size();
+    for (size_t i = 0; i < replaceKB.size(); ++i) {
+        if (replaceKB[i] <= 0) continue;
+        if (!oursR[i].open(replaceKB[i]) || !directR[i].open(replaceKB[i])) {
+            std::fprintf(stderr, "no rich text view for %lld KB\n", static_cast<long long>(replaceKB[i]));
+            return 1;
+        }
+        const std::string arg = "/kb:" + std::to_string(replaceKB[i]);
+        cases.push_back({"BM_RichTextReplace_Jaxtor" + arg, [&o = oursR[i]] { o.replace(); }, {}, {}, {}});
+        cases.push_back({"BM_RichTextReplace_RichEdit" + arg, [&d = directR[i]] { d.replace(); }, {}, {}, {}});
+    }
     BenchJson json;
     inRandomOrder(reps, cases.size(), 20261216, [&](int rep, size_t k) {
         Case& c = cases[k];
+        const int edits = k < editCases ? ::edits : 1;
         double mb = 0, before = 0, after = 0;
         memory(&mb, &before);
         const double t0 = nowUs();
