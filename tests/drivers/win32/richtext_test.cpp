@@ -623,18 +623,13 @@ TEST_F(W32RichTextTest, ScrollToCaretShowsTheCaretHoweverLargeTheText) {
 // A viewer loads a second large file: setText over a view already holding
 // 1 MB, then 4 MB, of lines returns soon enough that a timer due 1 ms after
 // it began runs within the bound (Wine's control, emptied in place, took
-// minutes), and the control then shows the new text, has the keyboard focus
-// it had, and shows the caret where the program put it, in the view's font.
+// minutes for 1 MB), and the control then shows the new text, has the
+// keyboard focus it had, and shows the caret where the program put it, in
+// the view's font. The bound follows what a first set of the same size
+// took just before (Wine's control lays out every line it takes, 4 MB in 13
+// to 42 s on a loaded machine): the replace took 1 to 1.6 times as long,
+// idle and under load, so three times and 3 s more holds at half.
 TEST_F(W32RichTextTest, ReplacingALargeTextKeepsTheWindowAnswering) {
-    struct Case {
-        int32_t megabytes;
-        DWORD boundMs;
-    };
-    // The replace costs what a first set of the text does (Wine's control
-    // lays out every line it takes): on a loaded machine 1 MB took 1.3 to
-    // 2.2 s and 4 MB 13 to 42 s, so the bounds hold at half; emptied in place
-    // the old text took minutes for 1 MB and hours for 4 MB.
-    const Case cases[] = {{1, 6000}, {4, 120000}};
     auto lines = [](int32_t mb, const char* tag) {
         std::string s;
         for (int32_t i = 0; s.size() < (size_t(mb) << 20); ++i)
@@ -642,9 +637,14 @@ TEST_F(W32RichTextTest, ReplacingALargeTextKeepsTheWindowAnswering) {
         return s;
     };
     static DWORD fired = 0;
-    for (const Case& k : cases) {
-        SCOPED_TRACE(std::to_string(k.megabytes) + " MB");
-        view->setText(String::withCString(lines(k.megabytes, "the first file").c_str()));
+    for (const int32_t megabytes : {1, 4}) {
+        SCOPED_TRACE(std::to_string(megabytes) + " MB");
+        view->setText(String::withCString(""));
+        pump();
+        const std::string loaded = lines(megabytes, "the first file");
+        const DWORD f0 = GetTickCount();
+        view->setText(String::withCString(loaded.c_str()));
+        const DWORD firstMs = GetTickCount() - f0, boundMs = 3 * firstMs + 3000;
         pump();
         HWND before = controlOf(tree->objects(), node);
         ASSERT_TRUE(before);
@@ -655,7 +655,7 @@ TEST_F(W32RichTextTest, ReplacingALargeTextKeepsTheWindowAnswering) {
         face.cbSize = sizeof face;
         SendMessageW(before, EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&face));
 
-        const std::string second = lines(k.megabytes, "the second");
+        const std::string second = lines(megabytes, "the second");
         fired = 0;
         const DWORD t0 = GetTickCount();
         const UINT_PTR timer = SetTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR, DWORD) {
@@ -666,15 +666,17 @@ TEST_F(W32RichTextTest, ReplacingALargeTextKeepsTheWindowAnswering) {
         const int32_t caret = int32_t(second.size() / 2);
         view->moveTo(caret, false);
         view->scrollToCaret();
-        const DWORD stop = GetTickCount() + k.boundMs + 5000;
+        const DWORD stop = GetTickCount() + boundMs + 5000;
         while (!fired && GetTickCount() < stop) {
             pump();
             if (!fired) Sleep(1);
         }
         KillTimer(nullptr, timer);
         ASSERT_NE(fired, 0u) << "the timer never ran";
-        EXPECT_LE(fired - t0, k.boundMs) << "a timer due 1 ms later ran after " << (fired - t0) << " ms";
-        std::printf("[ %d MB ] the timer due in 1 ms ran after %lu ms\n", k.megabytes, (unsigned long)(fired - t0));
+        EXPECT_LE(fired - t0, boundMs) << "a timer due 1 ms later ran after " << (fired - t0) << " ms, the first set took "
+                                       << firstMs << " ms";
+        std::printf("[ %d MB ] first set %lu ms; the timer due in 1 ms after the replace ran after %lu ms\n", megabytes,
+                    (unsigned long)firstMs, (unsigned long)(fired - t0));
 
         pump();
         HWND now = controlOf(tree->objects(), node);
