@@ -225,6 +225,11 @@ JXG_API int jx_gtk_test_keys_held(void);
  * has a control already. Values set by the bridge are never reported back. */
 JXG_API int jx_gtk_has_control(int win, int node);
 JXG_API void jx_gtk_set_control_frame(int win, int node, int x, int y, int w, int h);
+/* Shows only what of the control lies within window rectangle (x, y, w, h):
+ * outside it the control neither draws nor takes the pointer. w < 0: the
+ * control shows whole again. Only for a control on the window itself (one
+ * in a scroll view's document is clipped by the scroll view). */
+JXG_API void jx_gtk_set_control_clip(int win, int node, int x, int y, int w, int h);
 JXG_API void jx_gtk_set_control_hidden(int win, int node, int hidden);
 JXG_API void jx_gtk_set_control_enabled(int win, int node, int on);
 JXG_API void jx_gtk_make_button(int win, int node, int x, int y, int w, int h, const char* title);

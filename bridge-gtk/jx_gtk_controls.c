@@ -63,10 +63,146 @@ static void park(int win, int node, GtkWidget* w, int x, int y, int ww, int hh) 
     jxg_repick_later(win);
 }
 
+/* A clip box holds one control on the window's fixed container and shows
+ * only what of it lies within the box: GTK draws a widget whole wherever it
+ * is placed, so a control reaching past a view that clips it (a split view's
+ * pane narrower than the field in it) showed over the views beside and took
+ * their clicks. The box has the size asked for it, not its child's; its
+ * hidden overflow cuts the child's drawing and GTK's pick of it, and the box
+ * itself is never picked, so a point outside the child reaches what lies
+ * beneath. An open box (no clip) lets its child show whole. */
+typedef struct {
+    GtkWidget parent;
+    int x, y, w, h; /* the box's place on the fixed container, and its size */
+    int cx, cy;     /* the child's place on the fixed container */
+    int open;
+} JxgClipBox;
+typedef struct {
+    GtkWidgetClass parent;
+} JxgClipBoxClass;
+G_DEFINE_TYPE(JxgClipBox, jxg_clip_box, GTK_TYPE_WIDGET)
+
+static void clip_box_measure(GtkWidget* w, GtkOrientation o, int for_size, int* min, int* nat, int* min_base,
+                             int* nat_base) {
+    (void)w, (void)o, (void)for_size;
+    *min = *nat = 0;
+    *min_base = *nat_base = -1;
+}
+
+static void clip_box_allocate(GtkWidget* w, int width, int height, int baseline) {
+    (void)width, (void)height, (void)baseline;
+    const JxgClipBox* b = (const JxgClipBox*)w;
+    GtkWidget* c = gtk_widget_get_first_child(w);
+    if (!c || !gtk_widget_should_layout(c)) return;
+    GtkRequisition req;
+    gtk_widget_get_preferred_size(c, &req, NULL);
+    GskTransform* t = gsk_transform_translate(NULL, &GRAPHENE_POINT_INIT(b->cx - b->x, b->cy - b->y));
+    gtk_widget_allocate(c, req.width, req.height, -1, t);
+}
+
+static gboolean clip_box_contains(GtkWidget* w, double x, double y) {
+    (void)w, (void)x, (void)y;
+    return FALSE;
+}
+
+static void clip_box_dispose(GObject* o) {
+    GtkWidget* c;
+    while ((c = gtk_widget_get_first_child(GTK_WIDGET(o)))) gtk_widget_unparent(c);
+    G_OBJECT_CLASS(jxg_clip_box_parent_class)->dispose(o);
+}
+
+static void jxg_clip_box_class_init(JxgClipBoxClass* k) {
+    GTK_WIDGET_CLASS(k)->measure = clip_box_measure;
+    GTK_WIDGET_CLASS(k)->size_allocate = clip_box_allocate;
+    GTK_WIDGET_CLASS(k)->contains = clip_box_contains;
+    G_OBJECT_CLASS(k)->dispose = clip_box_dispose;
+}
+static void jxg_clip_box_init(JxgClipBox* b) {
+    b->w = -1; /* placed by its first clip_box_place */
+    gtk_widget_set_overflow(GTK_WIDGET(b), GTK_OVERFLOW_HIDDEN);
+}
+
+/* The clip box holding the control, or null. */
+static JxgClipBox* clip_box_of(GtkWidget* c) {
+    GtkWidget* p = c ? gtk_widget_get_parent(c) : NULL;
+    return p && G_TYPE_CHECK_INSTANCE_TYPE(p, jxg_clip_box_get_type()) ? (JxgClipBox*)p : NULL;
+}
+
+void jxg_clip_release(GtkWidget* c) {
+    JxgClipBox* b = clip_box_of(c);
+    if (!b) return;
+    GtkWidget* box = GTK_WIDGET(b);
+    GtkWidget* fix = gtk_widget_get_parent(box);
+    g_object_ref(c);
+    gtk_widget_unparent(c);
+    if (fix && GTK_IS_FIXED(fix)) gtk_fixed_remove(GTK_FIXED(fix), box);
+    else if (fix) gtk_widget_unparent(box);
+    /* The caller gives the control its new parent. */
+    g_object_unref(c);
+}
+
+/* Places the box's child at window point (x, y) and the box at its clip. */
+static void clip_box_place(JxgClipBox* b, GtkWidget* fix, int cx, int cy, int x, int y, int w, int h, int open) {
+    /* Open, the box lies over its child, so the child's place is the box's. */
+    GtkWidget* c = gtk_widget_get_first_child(GTK_WIDGET(b));
+    if (open) {
+        x = cx, y = cy, w = h = 0;
+        if (c) gtk_widget_get_size_request(c, &w, &h);
+    }
+    if (b->cx == cx && b->cy == cy && b->open == open && b->x == x && b->y == y && b->w == w && b->h == h) return;
+    b->cx = cx, b->cy = cy;
+    b->open = open;
+    b->x = x, b->y = y, b->w = w, b->h = h;
+    gtk_widget_set_overflow(GTK_WIDGET(b), open ? GTK_OVERFLOW_VISIBLE : GTK_OVERFLOW_HIDDEN);
+    gtk_widget_set_size_request(GTK_WIDGET(b), w > 0 ? w : 0, h > 0 ? h : 0);
+    gtk_fixed_move(GTK_FIXED(fix), GTK_WIDGET(b), x, y);
+    gtk_widget_queue_allocate(GTK_WIDGET(b));
+}
+
+void jx_gtk_set_control_clip(int win, int node, int x, int y, int w, int h) {
+    GtkWidget* c = jxg_control_at(win, node);
+    if (!c || !gFix[win]) return;
+    JxgClipBox* b = clip_box_of(c);
+    if (b && gtk_widget_get_parent(GTK_WIDGET(b)) != gFix[win]) return;
+    if (!b && (w < 0 || gtk_widget_get_parent(c) != gFix[win])) return;
+    jxg_repick_later(win);
+    if (b) {
+        clip_box_place(b, gFix[win], b->cx, b->cy, x, y, w, h, w < 0);
+        return;
+    }
+    double px = 0, py = 0;
+    gtk_fixed_get_child_position(GTK_FIXED(gFix[win]), c, &px, &py);
+    /* The box takes the control's place among the window's widgets, and the
+     * keyboard focus the control (or a part of it) held stays with it. */
+    GtkWidget* f = gtk_root_get_focus(GTK_ROOT(gWin[win]));
+    if (f && f != c && !gtk_widget_is_ancestor(f, c)) f = NULL;
+    if (f) g_object_ref(f);
+    b = g_object_new(jxg_clip_box_get_type(), NULL);
+    gtk_fixed_put(GTK_FIXED(gFix[win]), GTK_WIDGET(b), x, y);
+    gtk_widget_insert_before(GTK_WIDGET(b), gFix[win], c);
+    ++gFocusMute;
+    g_object_ref(c);
+    gtk_fixed_remove(GTK_FIXED(gFix[win]), c);
+    gtk_widget_set_parent(c, GTK_WIDGET(b));
+    g_object_unref(c);
+    clip_box_place(b, gFix[win], (int)px, (int)py, x, y, w, h, 0);
+    if (f) {
+        gtk_widget_grab_focus(f);
+        g_object_unref(f);
+    }
+    --gFocusMute;
+}
+
 void jx_gtk_set_control_frame(int win, int node, int x, int y, int w, int h) {
     GtkWidget* c = jxg_control_at(win, node);
     if (c) jxg_repick_later(win);
     if (c && jxg_scroll_place(win, node, c, x, y, w, h)) return;
+    JxgClipBox* b = clip_box_of(c);
+    if (b && gFix[win] && gtk_widget_get_parent(GTK_WIDGET(b)) == gFix[win]) {
+        gtk_widget_set_size_request(c, w > 0 ? w : 0, h > 0 ? h : 0);
+        clip_box_place(b, gFix[win], x, y, b->x, b->y, b->w, b->h, b->open);
+        return;
+    }
     if (!c || !gFix[win] || gtk_widget_get_parent(c) != gFix[win]) return;
     gtk_widget_set_size_request(c, w > 0 ? w : 0, h > 0 ? h : 0);
     gtk_fixed_move(GTK_FIXED(gFix[win]), c, x, y);

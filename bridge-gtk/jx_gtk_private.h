@@ -155,6 +155,9 @@ void jxg_controls_forget(int win);
 int jxg_textview_type_key(GtkWidget* view, GdkEvent* ev, guint keyval, GdkModifierType state);
 /* Forgets the native text views of a closing window (jx_gtk_text.c). */
 void jxg_textviews_forget(int win);
+/* Takes the control out of the clip box holding it (which goes), leaving it
+ * without a parent; nothing when no box holds it (jx_gtk_controls.c). */
+void jxg_clip_release(GtkWidget* c);
 /* The control at a pair of an open window, or null (range-checked). */
 GtkWidget* jxg_control_at(int win, int node);
 /* Nonzero while the bridge moves a window's focus for the toolkit, which

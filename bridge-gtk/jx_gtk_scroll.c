@@ -269,6 +269,8 @@ void jx_gtk_reparent_to_scroll(int win, int node, int scrollNode, int x, int y) 
         gtk_fixed_move(GTK_FIXED(r->document), c, px, py);
     } else {
         g_object_ref(c);
+        jxg_clip_release(c); /* the document clips it now */
+        parent = gtk_widget_get_parent(c);
         if (parent) gtk_widget_unparent(c);
         gtk_fixed_put(GTK_FIXED(r->document), c, px, py);
         g_object_unref(c);

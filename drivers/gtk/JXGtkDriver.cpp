@@ -574,6 +574,7 @@ bool JXGtkDriver::realizeNode(JXNodeStore* s, int32_t handle, int32_t i, int32_t
 void JXGtkDriver::realizeFinish(JXNodeStore* s, int32_t handle) {
     if (handle >= 1 && handle < JX_GTK_WINDOWS) gGtkStoreOf[handle] = s;
     if (s && handle >= 1 && handle < JX_GTK_WINDOWS) reparentIntoScrolls(s, handle);
+    if (s && handle >= 1 && handle < JX_GTK_WINDOWS) clipToViews(s, handle);
     if (jx_gtk_has_shield(handle)) jx_gtk_raise_shield(handle);
     if (s && handle >= 1 && handle < JX_GTK_WINDOWS) focusMadeControl(s, handle);
 }

@@ -125,6 +125,9 @@ public:
     bool realizeScroll(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw, int32_t ah);
     bool realizeTable(JXNodeStore* s, int32_t handle, int32_t i, int32_t ax, int32_t ay, int32_t aw, int32_t ah);
     void reparentIntoScrolls(JXNodeStore* s, int32_t handle);
+    // Each control on the window shows only what of it the views above it
+    // that clip their children leave visible.
+    void clipToViews(JXNodeStore* s, int32_t handle);
 
     // ---- contract ----
     Object* outlineItemAt(int32_t handle, int32_t node, int32_t x, int32_t y) override;

@@ -1,8 +1,10 @@
 // Native scroll views of the GTK driver: realizing scroll nodes as scrolled
 // windows whose document the toolkit paints, moving controls of a document
-// into it, and the scroll offset both ways.
+// into it, the clipping of controls outside documents by the views above
+// them, and the scroll offset both ways.
 //
-// Sections: realizing · documents' controls · offset · the user's scrolling.
+// Sections: realizing · documents' controls · controls clipped by views ·
+// offset · the user's scrolling.
 #include "drivers/gtk/JXGtkDriver.h"
 
 #include <algorithm>
@@ -78,6 +80,44 @@ void JXGtkDriver::reparentIntoScrolls(JXNodeStore* s, int32_t handle) {
         structAbsFrame(s, j, &ax, &ay, &aw, &ah);
         if (kind == JXKindScroll) jxGtkScrollWidgetFrame(s, j, &ay, &ah);
         jx_gtk_reparent_to_scroll(handle, j, p, ax, ay);
+    }
+}
+
+// ---- controls clipped by views --------------------------------------------------------------
+// A view that clips its children (a split view's pane) clips their controls
+// too: GTK draws a widget whole wherever it is placed, so a field wider than
+// its pane showed past the pane's edge, over the divider and the other pane,
+// and took the clicks meant for them. Controls in a scroll view's document
+// are clipped by the scrolled window and left alone here.
+void JXGtkDriver::clipToViews(JXNodeStore* s, int32_t handle) {
+    const int32_t n = std::min<int32_t>(s->count(), JX_GTK_NODES);
+    for (int32_t j = 0; j < n; ++j) {
+        const int32_t kind = s->node(j)->kind;
+        if (kind == JXKindGLView || kind == JXKindShield || !jx_gtk_has_control(handle, j)) continue;
+        int32_t x = 0, y = 0, w = 0, h = 0;
+        structAbsFrame(s, j, &x, &y, &w, &h);
+        if (kind == JXKindScroll) jxGtkScrollWidgetFrame(s, j, &y, &h);
+        int32_t x0 = x, y0 = y, x1 = x + std::max(w, 0), y1 = y + std::max(h, 0);
+        bool inDoc = false, cut = false;
+        int32_t p = s->node(j)->parent;
+        for (int32_t steps = 0; s->valid(p) && steps < s->count(); ++steps, p = s->node(p)->parent) {
+            const JXNode* a = s->node(p);
+            if ((a->kind == JXKindScroll || a->kind == JXKindTable) && p < JX_GTK_NODES && jx_gtk_has_control(handle, p)) {
+                inDoc = true;
+                break;
+            }
+            if (!a->clips) continue;
+            int32_t ax = 0, ay = 0, aw = 0, ah = 0;
+            structAbsFrame(s, p, &ax, &ay, &aw, &ah);
+            const int32_t in = std::max<int32_t>(a->clipIn, 0);
+            const int32_t cx0 = ax + in, cy0 = ay + in, cx1 = ax + aw - in, cy1 = ay + ah - in;
+            if (x0 < cx0 || y0 < cy0 || x1 > cx1 || y1 > cy1) cut = true;
+            x0 = std::max(x0, cx0), y0 = std::max(y0, cy0);
+            x1 = std::min(x1, cx1), y1 = std::min(y1, cy1);
+        }
+        if (inDoc) continue;
+        if (!cut) jx_gtk_set_control_clip(handle, j, 0, 0, -1, -1);
+        else jx_gtk_set_control_clip(handle, j, x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
     }
 }
 

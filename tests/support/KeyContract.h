@@ -22,6 +22,7 @@
 
 #include "support/ItemTree.h"
 #include "support/TestText.h"
+#include "toolkit/controls/JXButton.h"
 #include "toolkit/core/JXAlert.h"
 #include "toolkit/core/JXApplication.h"
 #include "toolkit/core/JXEvent.h"
@@ -645,12 +646,20 @@ struct MovedAwayScene {
 
 // ---- a field in a collapsed pane ---------------------------------------------------------------
 // A field in a split view's pane that the program collapses: nothing of it
-// shows over the other pane, and it takes no click, no Tab and no key.
+// shows over the other pane, and it takes no click, no Tab and no key. A
+// pane the program narrows (or shortens) but leaves open cuts what lies in
+// it at its edge the same way: past the edge the other pane shows and takes
+// the click, while the part inside still takes clicks (and, a field, keys).
+enum class PaneCut { field, table, button };  // what the first pane holds at (10, 10)
+
 struct CollapsedPane {
     const char* name;
-    bool vertical;  // the panes stacked, the top one collapsed
-    bool early;     // collapsed before the window opened
+    bool vertical;  // the panes stacked, the top one collapsed (or cut)
+    bool early;     // collapsed (or cut) before the window opened
     bool boxed;     // the field lies in a box in the pane
+    int16_t divider = 0;          // where the program puts the divider: 0 collapses the first pane
+    PaneCut holds = PaneCut::field;
+    bool collapsed() const { return divider == 0; }
 };
 
 inline constexpr CollapsedPane kCollapsedPanes[] = {
@@ -658,6 +667,13 @@ inline constexpr CollapsedPane kCollapsedPanes[] = {
     {"the top pane collapsed in an open window", true, false, false},
     {"the first pane collapsed before its window opened", false, true, false},
     {"a box in the first pane collapsed in an open window", false, false, true},
+    {"a field cut by the first pane's edge in an open window", false, false, false, 60},
+    {"a field cut by the top pane's edge before its window opened", true, true, false, 20},
+    {"a field in a box cut by the top pane's edge in an open window", true, false, true, 20},
+    {"a table cut by the top pane's edge in an open window", true, false, false, 100, PaneCut::table},
+    {"a table cut by the first pane's edge before its window opened", false, true, false, 100, PaneCut::table},
+    {"a button cut by the first pane's edge before its window opened", false, true, false, 60, PaneCut::button},
+    {"a button cut by the top pane's edge in an open window", true, false, false, 20, PaneCut::button},
 };
 
 // A view filling the second pane in one colour that counts its presses.
@@ -668,20 +684,46 @@ struct Cover : JXView {
     void mouseDown(JXEvent*) override { ++presses; }
 };
 
+// The rows of a cut table, and the presses of a cut button.
+struct CutControls : Object, JXTableDataSource {
+    int fired = 0;
+    int32_t numberOfRows(JXTableView*) override { return 3; }
+    const char* valueForCell(JXTableView*, int32_t row, int32_t) override {
+        static const char* const rows[] = {"Alpha", "Beta", "Gamma"};
+        return rows[row];
+    }
+    void press(JXControl*) { ++fired; }
+};
+
 // One case's views in a content of 340 x 280: `split` fills it, its divider
 // at 150; the first pane holds `gone` at (10, 10) (in `box` when the row
-// says), the second `cover`, filling it, and `next` 150 down. Collapsed,
-// the second pane starts at 10 (x or y) and `gone`'s place lies over it:
-// `probes` are window points there, which must show the cover.
+// says; `table` or `button` instead when the row cuts one), the second
+// `cover`, filling it, and `next` 150 down. Collapsed, the second pane
+// starts at 10 (x or y) and `gone`'s place lies over it: `probes` are window
+// points there, which must show the cover. Cut, the second pane starts 5
+// past the divider and `past` are window points of the cut control's place
+// there, which must show the cover; `inside` is a point of the control's
+// part left in the first pane.
 struct CollapsedPaneScene {
     const CollapsedPane& row;
     Ref<JXSplitView> split = make<JXSplitView>();
     Ref<JXView> box = make<JXView>();
     Ref<JXTextField> gone = make<JXTextField>(), next = make<JXTextField>();
     Ref<Cover> cover = make<Cover>();
+    Ref<JXTableView> table = make<JXTableView>();
+    Ref<JXButton> button = make<JXButton>();
+    Ref<CutControls> controls = make<CutControls>();
     static constexpr JXPoint probes[] = {{60, 16}, {120, 24}, {200, 32}, {240, 20}};
+    JXPoint past[4] = {};
+    JXPoint inside = {};
 
     explicit CollapsedPaneScene(const CollapsedPane& r) : row(r) {}
+    // The control the first pane holds.
+    JXView* cut() const {
+        return row.holds == PaneCut::table ? static_cast<JXView*>(table.get())
+               : row.holds == PaneCut::button ? static_cast<JXView*>(button.get())
+                                               : static_cast<JXView*>(gone.get());
+    }
     void build(JXView* content, int16_t fieldH) {
         split->setVertical(row.vertical);
         content->addSubview(split, JXRect{0, 0, 340, 280});
@@ -691,15 +733,43 @@ struct CollapsedPaneScene {
             pane->addSubview(box, JXRect{0, 0, 300, 100});
             pane = box.get();
         }
-        pane->addSubview(gone, JXRect{10, 10, 260, fieldH});
+        const JXRect at{10, 10, 260, row.holds == PaneCut::table ? int16_t(150) : fieldH};
+        if (row.holds == PaneCut::table) {
+            table->addColumn("Name", 200);
+            table->setDataSource(controls);
+            pane->addSubview(table, at);
+            table->reloadData();
+        } else if (row.holds == PaneCut::button) {
+            button->setTitle("Press");
+            button->setAction(JXControl::Action(controls.get(), &CutControls::press));
+            pane->addSubview(button, at);
+        } else {
+            pane->addSubview(gone, at);
+        }
         Ref<JXView> second = split->secondPane();
         const JXRect b = second->bounds();
         second->addSubview(cover, JXRect{0, 0, b.w, b.h});
         cover->setAutoresizeMask(JX_FLEX_WIDTH | JX_FLEX_HEIGHT);
         second->addSubview(next, JXRect{20, 150, 260, fieldH});
+        // Four points spread over the control's part past the divider, and
+        // one in the middle of its part left in the first pane.
+        const int32_t end0 = row.divider - JX_SPLIT_DIVIDER / 2, start1 = row.divider + JX_SPLIT_DIVIDER / 2;
+        for (int k = 0; k < 4; ++k) {
+            if (row.vertical)
+                past[k] = JXPoint{int16_t(40 + 60 * k), int16_t(start1 + (k + 1) * (at.y + at.h - start1) / 5)};
+            else
+                past[k] = JXPoint{int16_t(start1 + (k + 1) * (at.x + at.w - start1) / 5), int16_t(at.y + (k + 1) * at.h / 5)};
+        }
+        inside = row.vertical ? JXPoint{int16_t(at.x + 30), int16_t(at.y + (end0 - at.y) / 2)}
+                              : JXPoint{int16_t(at.x + (end0 - at.x) / 2), int16_t(at.y + at.h / 2)};
+        // A table's: on a row below its header, on every build.
+        if (row.holds == PaneCut::table) inside.y = int16_t(at.y + 50);
         if (row.early) collapse();
     }
-    void collapse() { split->setDividerPos(0); }
+    // Collapses the first pane, or cuts it, as the row says.
+    void collapse() { split->setDividerPos(row.divider); }
+    // The window points that must show the cover.
+    const JXPoint* shown() const { return row.collapsed() ? probes : past; }
 };
 
 }  // namespace jxtest

@@ -3,7 +3,8 @@
 // view's document reaching past the scroll view's edge takes no click on
 // the window just outside that edge, and a field in a split view's pane
 // collapsed to nothing shows nothing over the other pane and takes no
-// click, Tab or key. One process per test case.
+// click, Tab or key, and a control cut by its pane's edge shows and takes
+// clicks only inside the pane. One process per test case.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -85,6 +86,7 @@ TEST_F(GtkClip, AClickJustOutsideAScrollViewMissesTheDocumentItClipsAway) {
 // and the focus it had moves on, so no key typed lands in it.
 TEST_F(GtkClip, AFieldInACollapsedPaneShowsNothingAndTakesNoClickTabOrKey) {
     for (const jxtest::CollapsedPane& c : jxtest::kCollapsedPanes) {
+        if (!c.collapsed()) continue;
         SCOPED_TRACE(c.name);
         root->removeAllSubviews();
         jxtest::CollapsedPaneScene s(c);
@@ -132,6 +134,96 @@ TEST_F(GtkClip, AFieldInACollapsedPaneShowsNothingAndTakesNoClickTabOrKey) {
         }
         ASSERT_TRUE(typed("Beta42"));
         EXPECT_STREQ(s.gone->text(), "") << "keys reached the collapsed field";
+        if (other) other->close();
+        other = nullptr;
+        if (HasFatalFailure()) return;
+    }
+}
+
+// A field, table or button in a split view's pane the program narrows (or
+// shortens) below it: past the pane's edge the other pane shows, and a click
+// there reaches the view shown, not the control; the control's part left in
+// the pane still takes a click, and the field the keys typed after it. The
+// pane widened again shows the control whole.
+TEST_F(GtkClip, AControlCutByItsPanesEdgeShowsAndTakesClicksOnlyInside) {
+    for (const jxtest::CollapsedPane& c : jxtest::kCollapsedPanes) {
+        if (c.collapsed()) continue;
+        SCOPED_TRACE(c.name);
+        root->removeAllSubviews();
+        jxtest::CollapsedPaneScene s(c);
+        JXView* cut = s.cut();
+        JXWindow* w = window.get();
+        if (c.early) {
+            other = make<JXWindow>();
+            Ref<JXView> content = make<JXView>();
+            s.build(content, 28);
+            other->open("cut before open", JXRect{0, 0, 340, 280}, content);
+            app->addWindow(other);
+            w = other.get();
+            ASSERT_TRUE(pumpUntil([&] { return jx_gtk_has_control(w->handle(), cut->index()); }));
+        } else {
+            s.build(root, 28);
+            pass();
+            ASSERT_TRUE(pumpUntil([&] { return jx_gtk_has_control(win, cut->index()); }));
+            ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_surface_point(win, cut->index(), 0, 0, nullptr, nullptr); }));
+            s.collapse();
+            w->display();
+        }
+        const int h = w->handle();
+        std::vector<uint32_t> px(size_t(340) * 280);
+        int32_t seen = 0;
+        auto coverShows = [&] {
+            if (!jx_gtk_window_snapshot(h, 0, 0, 340, 280, px.data())) return false;
+            for (int k = 0; k < 4; ++k) {
+                const JXPoint p = s.shown()[k];
+                seen = int32_t(px[size_t(p.y) * 340 + size_t(p.x)] & 0xFFFFFF);
+                if (seen != jxtest::Cover::kRGB) return false;
+            }
+            return true;
+        };
+        EXPECT_TRUE(pumpUntil(coverShows, 300)) << "the control shows past its pane's edge: 0x" << std::hex << seen;
+        ASSERT_TRUE(jxgui::focusWindow(h));
+        ASSERT_TRUE(w->makeFirstResponder(s.next));
+        ASSERT_TRUE(focusedOn(w, s.next));
+        const JXPoint at = s.shown()[1];
+        ASSERT_TRUE(jxgui::clickAt(h, -1, at.x, at.y));
+        EXPECT_TRUE(pumpUntil([&] { return s.cover->presses == 1; }, 300)) << "the click past the edge never reached the view shown there";
+        jx_gtk_test_take_input();
+        EXPECT_NE(w->firstResponder(), cut) << "the click past the edge focused the control";
+        EXPECT_EQ(s.controls->fired, 0) << "the click past the edge pressed the button";
+        EXPECT_EQ(s.table->selectedCount(), 0) << "the click past the edge selected a row";
+        // The part inside the pane is the control's.
+        const int pressed = s.cover->presses;
+        ASSERT_TRUE(jxgui::clickAt(h, -1, s.inside.x, s.inside.y));
+        if (c.holds == jxtest::PaneCut::field) {
+            EXPECT_TRUE(focusedOn(w, s.gone)) << "the click on the field's part inside did not focus it";
+            ASSERT_TRUE(typed("Beta42"));
+            EXPECT_TRUE(pumpUntil([&] { return std::string(s.gone->text()) == "Beta42"; }, 300))
+                << "the field got \"" << s.gone->text() << "\", the other one \"" << s.next->text() << "\"";
+        } else if (c.holds == jxtest::PaneCut::table) {
+            EXPECT_TRUE(pumpUntil([&] { return s.table->selectedCount() == 1; }, 300))
+                << "the click on the table's part inside selected no row";
+        } else {
+            EXPECT_TRUE(pumpUntil([&] { return s.controls->fired == 1; }, 300))
+                << "the click on the button's part inside did not press it";
+        }
+        EXPECT_EQ(s.cover->presses, pressed) << "the click inside reached the other pane";
+        // Widened again, the pane shows the whole control: where the cover
+        // showed, neither the cover nor the bare pane (at its free corner).
+        s.split->setDividerPos(300);
+        w->display();
+        int32_t bare = 0;
+        auto wholeShows = [&] {
+            if (!jx_gtk_window_snapshot(h, 0, 0, 340, 280, px.data())) return false;
+            bare = int32_t(px[size_t(200) * 340 + 5] & 0xFFFFFF);
+            for (int k = 0; k < 4; ++k) {
+                const JXPoint p = s.shown()[k];
+                seen = int32_t(px[size_t(p.y) * 340 + size_t(p.x)] & 0xFFFFFF);
+                if (seen == jxtest::Cover::kRGB || seen == bare) return false;
+            }
+            return true;
+        };
+        EXPECT_TRUE(pumpUntil(wholeShows, 300)) << "the widened pane still cuts the control: 0x" << std::hex << seen;
         if (other) other->close();
         other = nullptr;
         if (HasFatalFailure()) return;

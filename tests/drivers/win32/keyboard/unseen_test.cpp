@@ -113,6 +113,7 @@ TEST_F(W32Clip, AClickJustOutsideAScrollViewMissesTheDocumentItClipsAway) {
 // and the focus it had moves on, so no key typed lands in it.
 TEST_F(W32Clip, AFieldInACollapsedPaneShowsNothingAndTakesNoClickTabOrKey) {
     for (const jxtest::CollapsedPane& c : jxtest::kCollapsedPanes) {
+        if (!c.collapsed()) continue;
         SCOPED_TRACE(c.name);
         Ref<JXView> content = make<JXView>();
         jxtest::CollapsedPaneScene s(c);
