@@ -232,6 +232,82 @@ void JXWin32Driver::placeControl(JXNodeStore* s, int32_t i) {
 
 void JXWin32Driver::nativeFrameChanged(JXNodeStore* s, int32_t i) { placeControl(s, i); }
 
+// A view that clips its children (a split view's pane) clips their controls
+// too: a child window shows whole wherever it is placed, so a field wider
+// than its pane showed past the pane's edge, over the divider and the other
+// pane, and took the clicks meant for them. A window region cuts both its
+// drawing and its hit testing; the view beneath paints what it uncovers.
+// Controls in a scroll container's document are clipped by the container
+// and left alone here, and so are scroll containers, whose region is their
+// rounded corners.
+void JXWin32Driver::clipToViews(JXNodeStore* s, int32_t handle) {
+    HWND top = windowNative(handle);
+    for (int32_t i = 0; i < s->count(); ++i) {
+        if (!s->valid(i)) continue;
+        W32Node* n = nodeOf(s, i);
+        if (!n->ctrl || n->kind == JXKindShield || n->kind == JXKindGLView || n->kind == JXKindScroll ||
+            !IsWindow(n->ctrl))
+            continue;
+        // A hidden control is clipped again by the pass that shows it.
+        if (!(GetWindowLongPtrW(n->ctrl, GWL_STYLE) & WS_VISIBLE)) continue;
+        int32_t x = 0, y = 0, w = 0, h = 0;
+        structAbsFrame(s, i, &x, &y, &w, &h);
+        RECT clip{x, y, x + (w > 0 ? w : 0), y + (h > 0 ? h : 0)};
+        bool cut = false, inDoc = false;
+        int32_t steps = 0;
+        for (int32_t p = n->parent; s->valid(p) && steps < s->count(); p = nodeOf(s, p)->parent, ++steps) {
+            const W32Node* a = nodeOf(s, p);
+            if (a->kind == JXKindScroll && a->ctrl) {
+                inDoc = true;
+                break;
+            }
+            if (!a->clips) continue;
+            int32_t ax = 0, ay = 0, aw = 0, ah = 0;
+            structAbsFrame(s, p, &ax, &ay, &aw, &ah);
+            const int32_t in = a->clipIn > 0 ? a->clipIn : 0;
+            const RECT r{ax + in, ay + in, ax + aw - in, ay + ah - in};
+            RECT both{};
+            if (!IntersectRect(&both, &clip, &r)) both = RECT{clip.left, clip.top, clip.left, clip.top};
+            if (!EqualRect(&both, &clip)) cut = true;
+            clip = both;
+        }
+        if (inDoc) continue;
+        RECT box{};
+        const bool had = n->paneClipped && GetWindowRgnBox(n->ctrl, &box) != ERROR;
+        // The part a changed region uncovers is the control's to paint again
+        // (its children's too: a list's header).
+        constexpr UINT kRepaint = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN;
+        if (!cut) {
+            if (!had) continue;
+            n->paneClipped = false;
+            if (SetWindowRgn(n->ctrl, nullptr, TRUE)) RedrawWindow(n->ctrl, nullptr, nullptr, kRepaint);
+            continue;
+        }
+        // The clip in the control's own window coordinates.
+        RECT wr{};
+        GetWindowRect(n->ctrl, &wr);
+        MapWindowPoints(HWND_DESKTOP, top, reinterpret_cast<POINT*>(&wr), 2);
+        const int32_t l = clip.left - wr.left, t = clip.top - wr.top;
+        const RECT want{l, t, l + (clip.right - clip.left), t + (clip.bottom - clip.top)};
+        if (had && (EqualRect(&box, &want) || (IsRectEmpty(&box) && IsRectEmpty(&want)))) continue;
+        // Edits and buttons are of classes that paint with their parent's
+        // clipping (CS_PARENTDC), which ignores their own region: an edit
+        // cut by its pane still painted its text area whole. The class's
+        // style is the process's own copy; dropped, its windows paint within
+        // their own bounds, as they show.
+        if (const ULONG_PTR cs = GetClassLongPtrW(n->ctrl, GCL_STYLE); cs & CS_PARENTDC)
+            SetClassLongPtrW(n->ctrl, GCL_STYLE, LONG_PTR(cs & ~ULONG_PTR(CS_PARENTDC)));
+        if (HRGN r = CreateRectRgnIndirect(&want)) {
+            if (SetWindowRgn(n->ctrl, r, TRUE)) {
+                n->paneClipped = true;
+                RedrawWindow(n->ctrl, nullptr, nullptr, kRepaint);
+            } else {
+                DeleteObject(r);
+            }
+        }
+    }
+}
+
 void JXWin32Driver::nativeShow(JXNodeStore* s, int32_t i, bool visible) {
     W32Node* n = nodeOf(s, i);
     if (!n->ctrl) return;
@@ -262,6 +338,7 @@ void JXWin32Driver::realizeFinish(JXNodeStore* s, int32_t handle) {
         int32_t x = 0, y = 0;
         if (GetParent(nodeOf(s, i)->ctrl) != hostOf(s, i, top, &x, &y)) placeControl(s, i);
     }
+    clipToViews(s, handle);
     if (handle >= 0 && handle < W32_WINDOWS && gW32Shield[handle])
         SetWindowPos(gW32Shield[handle], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     focusMadeControls(s, handle);

@@ -43,6 +43,8 @@ struct W32Node : JXNode {
     // The view became first responder before its control was made: the
     // control takes the focus once a realize pass makes it.
     bool wantsFocus = false;
+    // The control's window region is the clip of the views above it.
+    bool paneClipped = false;
 };
 
 constexpr int32_t W32_WINDOWS = 64;           // handles 1..63; entry 0 is never used
@@ -297,6 +299,9 @@ public:
     HWND hostOf(JXNodeStore* s, int32_t i, HWND top, int32_t* x, int32_t* y);
     // Node i's control moved into its host and placed at the node's frame there.
     void placeControl(JXNodeStore* s, int32_t i);
+    // Each control shows, and takes the pointer, only within what the views
+    // above it that clip their children leave visible (a window region).
+    void clipToViews(JXNodeStore* s, int32_t handle);
 
     // ---- contract ----
     int32_t windowCreate(int32_t x, int32_t y, int32_t w, int32_t h) override;

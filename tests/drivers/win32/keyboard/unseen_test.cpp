@@ -3,7 +3,8 @@
 // view's document reaching past the scroll view's edge takes no click on
 // the window just outside that edge, and a field in a split view's pane
 // collapsed to nothing shows nothing over the other pane and takes no
-// click, Tab or key. Real input goes to the shared display, so the suite
+// click, Tab or key, and a control cut by its pane's edge shows and takes
+// clicks only inside the pane. Real input goes to the shared display, so the suite
 // runs alone (see tests/CMakeLists.txt).
 #include <gtest/gtest.h>
 
@@ -145,6 +146,75 @@ TEST_F(W32Clip, AFieldInACollapsedPaneShowsNothingAndTakesNoClickTabOrKey) {
         EXPECT_TRUE(runUntil([&] { return std::string(s.next->text()) + s.gone->text() == "Beta42"; }))
             << "the field got \"" << s.next->text() << "\", the collapsed one \"" << s.gone->text() << "\"";
         EXPECT_STREQ(s.gone->text(), "") << "keys reached the collapsed field";
+        window->close();
+        window = nullptr;
+        drain();
+        if (HasFatalFailure()) return;
+    }
+}
+
+// A field, table or button in a split view's pane the program narrows (or
+// shortens) below it: past the pane's edge the other pane shows, and a click
+// there reaches the view shown, not the control; the control's part left in
+// the pane still takes a click, and the field the keys typed after it. The
+// pane widened again shows the control whole.
+TEST_F(W32Clip, AControlCutByItsPanesEdgeShowsAndTakesClicksOnlyInside) {
+    for (const jxtest::CollapsedPane& c : jxtest::kCollapsedPanes) {
+        if (c.collapsed()) continue;
+        SCOPED_TRACE(c.name);
+        Ref<JXView> content = make<JXView>();
+        jxtest::CollapsedPaneScene s(c);
+        JXView* cut = s.cut();
+        s.build(content, 24);
+        ASSERT_TRUE(show(content, 340, 280));
+        if (!c.early) {
+            ASSERT_TRUE(runUntil([&] { return ctrlOf(cut) != nullptr; }));
+            s.collapse();
+            window->display();
+        }
+        int seen = 0;
+        EXPECT_TRUE(runUntil([&] {
+            for (int k = 0; k < 4; ++k)
+                if ((seen = shownAt(s.shown()[k])) != jxtest::Cover::kRGB) return false;
+            return true;
+        })) << "the control shows past its pane's edge: 0x" << std::hex << seen;
+        ASSERT_TRUE(window->makeFirstResponder(s.next));
+        ASSERT_TRUE(focusedOn(s.next));
+        outwaitDoubleClick();
+        w32RealClickAt(screenOf(s.shown()[1]));
+        EXPECT_TRUE(runUntil([&] { return s.cover->presses == 1; })) << "the click past the edge never reached the view shown there";
+        drain();
+        EXPECT_NE(window->firstResponder(), cut) << "the click past the edge focused the control";
+        EXPECT_EQ(s.controls->fired, 0) << "the click past the edge pressed the button";
+        EXPECT_EQ(s.table->selectedCount(), 0) << "the click past the edge selected a row";
+        // The part inside the pane is the control's.
+        const int pressed = s.cover->presses;
+        outwaitDoubleClick();
+        w32RealClickAt(screenOf(s.inside));
+        if (c.holds == jxtest::PaneCut::field) {
+            EXPECT_TRUE(focusedOn(s.gone)) << "the click on the field's part inside did not focus it";
+            w32RealType(L"Beta42");
+            EXPECT_TRUE(runUntil([&] { return std::string(s.gone->text()) == "Beta42"; }))
+                << "the field got \"" << s.gone->text() << "\", the other one \"" << s.next->text() << "\"";
+        } else if (c.holds == jxtest::PaneCut::table) {
+            EXPECT_TRUE(runUntil([&] { return s.table->selectedCount() == 1; }))
+                << "the click on the table's part inside selected no row";
+        } else {
+            EXPECT_TRUE(runUntil([&] { return s.controls->fired == 1; }))
+                << "the click on the button's part inside did not press it";
+        }
+        EXPECT_EQ(s.cover->presses, pressed) << "the click inside reached the other pane";
+        // Widened again, the pane shows the whole control: where the cover
+        // showed, neither the cover nor the bare pane (at its free corner).
+        s.split->setDividerPos(300);
+        window->display();
+        int bare = 0;
+        EXPECT_TRUE(runUntil([&] {
+            bare = shownAt(JXPoint{5, 200});
+            for (int k = 0; k < 4; ++k)
+                if ((seen = shownAt(s.shown()[k])) == jxtest::Cover::kRGB || seen == bare) return false;
+            return true;
+        })) << "the widened pane still cuts the control: 0x" << std::hex << seen;
         window->close();
         window = nullptr;
         drain();
