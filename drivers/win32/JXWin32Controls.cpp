@@ -274,13 +274,20 @@ void JXWin32Driver::clipToViews(JXNodeStore* s, int32_t handle) {
         if (inDoc) continue;
         RECT box{};
         const bool had = n->paneClipped && GetWindowRgnBox(n->ctrl, &box) != ERROR;
-        // The part a changed region uncovers is the control's to paint again
-        // (its children's too: a list's header).
+        // A changed region repaints the control's whole place, the window
+        // beneath first and then the control (its children too: a list's
+        // header), so neither keeps what the other showed there before.
         constexpr UINT kRepaint = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN;
+        const auto repaint = [&] {
+            RECT place{};
+            GetWindowRect(n->ctrl, &place);
+            MapWindowPoints(HWND_DESKTOP, GetParent(n->ctrl), reinterpret_cast<POINT*>(&place), 2);
+            RedrawWindow(GetParent(n->ctrl), &place, nullptr, kRepaint);
+        };
         if (!cut) {
             if (!had) continue;
             n->paneClipped = false;
-            if (SetWindowRgn(n->ctrl, nullptr, TRUE)) RedrawWindow(n->ctrl, nullptr, nullptr, kRepaint);
+            if (SetWindowRgn(n->ctrl, nullptr, TRUE)) repaint();
             continue;
         }
         // The clip in the control's own window coordinates.
@@ -300,7 +307,7 @@ void JXWin32Driver::clipToViews(JXNodeStore* s, int32_t handle) {
         if (HRGN r = CreateRectRgnIndirect(&want)) {
             if (SetWindowRgn(n->ctrl, r, TRUE)) {
                 n->paneClipped = true;
-                RedrawWindow(n->ctrl, nullptr, nullptr, kRepaint);
+                repaint();
             } else {
                 DeleteObject(r);
             }
