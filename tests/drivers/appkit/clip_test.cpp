@@ -139,6 +139,7 @@ TEST_F(AKClip, AClickJustOutsideAScrollViewMissesTheDocumentItClipsAway) {
 // and the focus it had moves on, so no key typed lands in it.
 TEST_F(AKClip, AFieldInACollapsedPaneShowsNothingAndTakesNoClickTabOrKey) {
     for (const jxtest::CollapsedPane& c : jxtest::kCollapsedPanes) {
+        if (!c.collapsed()) continue;  // a pane cut short keeps the focus: its own case
         SCOPED_TRACE(c.name);
         Ref<JXView> content = make<JXView>();
         jxtest::CollapsedPaneScene s(c);
