@@ -115,6 +115,27 @@ void settle(int ms) {
     while (std::chrono::steady_clock::now() < due) jx_gtk_wait_event_ms(10);
 }
 
+// Presses at the screen point (sx, sy), drags in steps past GTK's threshold
+// to (tx, ty), moves a little there and lets go, running the main loop
+// meanwhile.
+void dragInSteps(int sx, int sy, int tx, int ty) {
+    ASSERT_TRUE(jxgui::xdo("mousemove --sync " + std::to_string(sx) + " " + std::to_string(sy)));
+    settle(100);
+    ASSERT_TRUE(jxgui::xdo("mousedown 1"));
+    settle(100);
+    const int steps = 12;
+    for (int k = 1; k <= steps; ++k) {
+        const int x = sx + (tx - sx) * k / steps, y = sy + (ty - sy) * k / steps;
+        ASSERT_TRUE(jxgui::xdo("mousemove " + std::to_string(x) + " " + std::to_string(y)));
+        settle(60);
+    }
+    for (int k = 1; k <= 3; ++k) {
+        ASSERT_TRUE(jxgui::xdo("mousemove " + std::to_string(tx + k) + " " + std::to_string(ty)));
+        settle(60);
+    }
+    ASSERT_TRUE(jxgui::xdo("mouseup 1"));
+}
+
 // How the other program offers the row: the files as a URI list, with
 // their paths as plain text or alone; text alone as plain text.
 const char* modeOf(const DragInRow& r) { return r.files.empty() ? "text" : r.withText ? "both" : "uri"; }
@@ -155,21 +176,8 @@ TEST_P(GtkDrop, WhatIsDraggedInFromAnotherGtkProgramReachesItsHandler) {
     ASSERT_TRUE(jxgui::xdo("windowmove --sync " + other + " 440 40"));
     settle(100);
     const int sx = 440 + 80, sy = 40 + 60;
-    ASSERT_TRUE(jxgui::xdo("mousemove --sync " + std::to_string(sx) + " " + std::to_string(sy)));
-    settle(100);
-    ASSERT_TRUE(jxgui::xdo("mousedown 1"));
-    settle(100);
-    const int steps = 12;
-    for (int k = 1; k <= steps; ++k) {
-        const int x = sx + (tx - sx) * k / steps, y = sy + (ty - sy) * k / steps;
-        ASSERT_TRUE(jxgui::xdo("mousemove " + std::to_string(x) + " " + std::to_string(y)));
-        settle(60);
-    }
-    for (int k = 1; k <= 3; ++k) {
-        ASSERT_TRUE(jxgui::xdo("mousemove " + std::to_string(tx + k) + " " + std::to_string(ty)));
-        settle(60);
-    }
-    ASSERT_TRUE(jxgui::xdo("mouseup 1"));
+    dragInSteps(sx, sy, tx, ty);
+    if (::testing::Test::HasFatalFailure()) return;
     // The drop is handled before the other program hears that its drag ended.
     EXPECT_TRUE(pumpUntil([&] { return src.saidIt("ended"); }, 1500)) << "the drag never ended";
     jxtest::expectDragInHeard(row, paths, gHeard, win, 360, 300);
@@ -215,28 +223,14 @@ std::string fnv(const std::string& s) {
 }
 
 // Presses on row 1 of `table`, drags in steps to the screen point (tx, ty)
-// and lets go there, running the main loop meanwhile.
+// and lets go there.
 void dragRowOut(int32_t win, JXTableView* table, int tx, int ty) {
     int rx = 0, ry = 0, sx = 0, sy = 0;
     unsigned long xid = 0;
     ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_row_point(win, table->index(), 1, &rx, &ry) != 0; }));
     ASSERT_TRUE(jxgui::windowPoint(win, -1, rx, ry, &xid, &sx, &sy));
     ASSERT_TRUE(jxgui::screenPoint(xid, sx, sy, &sx, &sy));
-    ASSERT_TRUE(jxgui::xdo("mousemove --sync " + std::to_string(sx) + " " + std::to_string(sy)));
-    settle(100);
-    ASSERT_TRUE(jxgui::xdo("mousedown 1"));
-    settle(100);
-    const int steps = 12;
-    for (int k = 1; k <= steps; ++k) {
-        const int x = sx + (tx - sx) * k / steps, y = sy + (ty - sy) * k / steps;
-        ASSERT_TRUE(jxgui::xdo("mousemove " + std::to_string(x) + " " + std::to_string(y)));
-        settle(60);
-    }
-    for (int k = 1; k <= 3; ++k) {
-        ASSERT_TRUE(jxgui::xdo("mousemove " + std::to_string(tx + k) + " " + std::to_string(ty)));
-        settle(60);
-    }
-    ASSERT_TRUE(jxgui::xdo("mouseup 1"));
+    dragInSteps(sx, sy, tx, ty);
 }
 
 struct Carried {
