@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -352,6 +353,14 @@ inline std::vector<HeldKeyRow> heldKeyRows() {
     };
 }
 
+// A held-key row's case name: the letters and digits of its words.
+inline std::string heldKeyRowName(const ::testing::TestParamInfo<HeldKeyRow>& i) {
+    std::string n;
+    for (char c : i.param.what)
+        if (std::isalnum(static_cast<unsigned char>(c))) n += c;
+    return n;
+}
+
 // The program's side, shared by every build.
 struct HeldKeyProgram {
     static inline std::vector<std::pair<Ref<JXWindow>, Ref<JXTextView>>> opened;
@@ -474,6 +483,7 @@ inline const char* focusedName(FocusedKind k) {
     }
     return "?";
 }
+inline std::string focusedKindName(const ::testing::TestParamInfo<FocusedKind>& i) { return focusedName(i.param); }
 
 // A view that draws itself and notes every key it hears.
 struct ShortcutPad : JXView {

@@ -231,12 +231,7 @@ TEST_P(AKHeldKeys, EveryKeyTypedWithTheShortcutReachesTheWindowItWasTypedFor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, AKHeldKeys, ::testing::ValuesIn(jxtest::heldKeyRows()),
-                         [](const ::testing::TestParamInfo<jxtest::HeldKeyRow>& i) {
-                             std::string n;
-                             for (char c : i.param.what)
-                                 if (std::isalnum(static_cast<unsigned char>(c))) n += c;
-                             return n;
-                         });
+                         jxtest::heldKeyRowName);
 
 // ---- menu shortcuts -----------------------------------------------------------------------------
 class AKMenuShortcutFocus : public AKKeyContracts, public ::testing::WithParamInterface<jxtest::FocusedKind> {};
@@ -261,8 +256,6 @@ TEST_P(AKMenuShortcutFocus, EveryChordRunsItsItemOnceAndLeavesTheViewAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, AKMenuShortcutFocus, ::testing::ValuesIn(jxtest::kFocusedKinds),
-                         [](const ::testing::TestParamInfo<jxtest::FocusedKind>& i) {
-                             return std::string(jxtest::focusedName(i.param));
-                         });
+                         jxtest::focusedKindName);
 
 }  // namespace

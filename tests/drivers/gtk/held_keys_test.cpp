@@ -196,11 +196,6 @@ TEST_P(GtkHeldKeys, EveryKeyTypedWithTheShortcutReachesTheWindowItWasTypedFor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, GtkHeldKeys, ::testing::ValuesIn(jxtest::heldKeyRows()),
-                         [](const ::testing::TestParamInfo<jxtest::HeldKeyRow>& i) {
-                             std::string n;
-                             for (char c : i.param.what)
-                                 if (std::isalnum(static_cast<unsigned char>(c))) n += c;
-                             return n;
-                         });
+                         jxtest::heldKeyRowName);
 
 }  // namespace

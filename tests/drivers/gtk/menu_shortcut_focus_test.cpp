@@ -50,8 +50,6 @@ TEST_P(GtkMenuShortcutFocus, EveryChordRunsItsItemOnceAndLeavesTheViewAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, GtkMenuShortcutFocus, ::testing::ValuesIn(jxtest::kFocusedKinds),
-                         [](const ::testing::TestParamInfo<FocusedKind>& i) {
-                             return std::string(jxtest::focusedName(i.param));
-                         });
+                         jxtest::focusedKindName);
 
 }  // namespace

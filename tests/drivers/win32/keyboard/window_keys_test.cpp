@@ -229,12 +229,7 @@ TEST_P(W32HeldKeys, EveryKeyTypedWithTheShortcutReachesTheWindowItWasTypedFor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, W32HeldKeys, ::testing::ValuesIn(jxtest::heldKeyRows()),
-                         [](const ::testing::TestParamInfo<jxtest::HeldKeyRow>& i) {
-                             std::string n;
-                             for (char c : i.param.what)
-                                 if (std::isalnum(static_cast<unsigned char>(c))) n += c;
-                             return n;
-                         });
+                         jxtest::heldKeyRowName);
 
 // ---- menu shortcuts -----------------------------------------------------------------------------
 class W32MenuShortcutFocus : public W32KeyContracts, public ::testing::WithParamInterface<jxtest::FocusedKind> {};
@@ -254,8 +249,6 @@ TEST_P(W32MenuShortcutFocus, EveryChordRunsItsItemOnceAndLeavesTheViewAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, W32MenuShortcutFocus, ::testing::ValuesIn(jxtest::kFocusedKinds),
-                         [](const ::testing::TestParamInfo<jxtest::FocusedKind>& i) {
-                             return std::string(jxtest::focusedName(i.param));
-                         });
+                         jxtest::focusedKindName);
 
 }  // namespace
