@@ -16,6 +16,7 @@
 
 #include "drivers/appkit/JXAppKitDriver.h"
 #include "drivers/appkit/jx_ak.h"
+#include "support/appkit/AKInteractive.h"
 #include "support/KeyContract.h"
 #include "support/PointerContract.h"
 #include "support/TestText.h"
@@ -34,13 +35,7 @@ namespace {
 class AKClip : public ::testing::Test {
 protected:
     void SetUp() override {
-        d = make<JXAppKitDriver>();
-        gDriver = d.get();
-        app = make<JXApplication>();
-        app->setDriver(d.get());  // interactive: native user interface
-        int32_t w = 0, h = 0;
-        d->boot(&w, &h);
-        gApp = app;
+        app = jxtest::akBootInteractive(d);
     }
     void TearDown() override {
         if (other && other->isOpen()) other->close();

@@ -23,6 +23,7 @@
 #include "drivers/appkit/jx_ak_core.h"
 #include "toolkit/text/AttributedString.h"
 #include "foundation/IndexSet.h"
+#include "support/appkit/AKInteractive.h"
 #include "support/FocusLeaves.h"
 #include "support/ItemTree.h"
 #include "support/KeptViews.h"
@@ -129,13 +130,7 @@ class AKNative : public ::testing::Test {
 protected:
     void SetUp() override {
         gFires.clear();
-        d = make<JXAppKitDriver>();
-        gDriver = d.get();
-        app = make<App>();
-        app->setDriver(d.get());  // interactive: native user interface
-        int32_t w = 0, h = 0;
-        d->boot(&w, &h);
-        gApp = app;
+        app = jxtest::akBootInteractive<App>(d);
         win = openWindow(window, root);
         wn = ak_model_last_window_number();
     }

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "drivers/appkit/JXAppKitDriver.h"
+#include "support/appkit/AKInteractive.h"
 #include "support/KeyContract.h"
 #include "support/appkit/model/AKModel.h"
 #include "support/appkit/model/AKModelServices.h"
@@ -73,13 +74,7 @@ struct Started : JXApplicationDelegate {
 class AKKeyContracts : public ::testing::Test {
 protected:
     void SetUp() override {
-        d = make<JXAppKitDriver>();
-        gDriver = d.get();
-        app = make<JXApplication>();
-        app->setDriver(d.get());  // interactive: native user interface
-        int32_t w = 0, h = 0;
-        d->boot(&w, &h);
-        gApp = app;
+        app = jxtest::akBootInteractive(d);
         app->setDelegate(make<Started>());
     }
     void TearDown() override {

@@ -11,6 +11,7 @@
 
 #include "drivers/appkit/JXAppKitDriver.h"
 #include "drivers/appkit/jx_ak.h"
+#include "support/appkit/AKInteractive.h"
 #include "support/PointerContract.h"
 #include "support/appkit/model/AKModel.h"
 #include "support/appkit/model/AKModelServices.h"
@@ -34,13 +35,7 @@ using jxtest::RestingScene;
 class AKPointerRows : public ::testing::Test {
 protected:
     void SetUp() override {
-        d = make<JXAppKitDriver>();
-        gDriver = d.get();
-        app = make<JXApplication>();
-        app->setDriver(d.get());  // interactive: native user interface
-        int32_t w = 0, h = 0;
-        d->boot(&w, &h);
-        gApp = app;
+        app = jxtest::akBootInteractive(d);
         window = make<JXWindow>();
         root = make<JXView>();
         window->open("beneath", JXRect{0, 0, 360, 300}, root);
