@@ -71,21 +71,27 @@ int32_t openWindow() {
 }
 
 // ---- the toolkit's view -------------------------------------------------------------------
+// A window of its own holding one native text view of the toolkit's.
+bool openOurTextView(Ref<JXViewTree>& tree, Ref<JXView>& root, Ref<JXTextView>& tv) {
+    const int32_t win = openWindow();
+    if (win <= 0) return false;
+    tree = make<JXViewTree>();
+    root = make<JXView>();
+    root->attachTo(tree, JXRect{0, 0, 640, 480});
+    tv = make<JXTextView>();
+    root->addSubview(tv.get(), JXRect{10, 10, 600, 440});
+    gBenchDriver->realizeTree(win, tree->objects());
+    if (!tv->isNative()) return false;
+    return true;
+}
+
 struct Ours {
     Ref<JXViewTree> tree;
     Ref<JXView> root;
     Ref<JXTextView> tv;
     int64_t restyles = 0;
     bool open(int64_t lines) {
-        const int32_t win = openWindow();
-        if (win <= 0) return false;
-        tree = make<JXViewTree>();
-        root = make<JXView>();
-        root->attachTo(tree, JXRect{0, 0, 640, 480});
-        tv = make<JXTextView>();
-        root->addSubview(tv.get(), JXRect{10, 10, 600, 440});
-        gBenchDriver->realizeTree(win, tree->objects());
-        if (!tv->isNative()) return false;
+        if (!openOurTextView(tree, root, tv)) return false;
         tv->setAttributedText(transcript(lines));
         pump();
         return true;
@@ -220,15 +226,7 @@ struct OursReplace {
     Ref<String> texts[2];
     int next = 0;
     bool open(int64_t kb) {
-        const int32_t win = openWindow();
-        if (win <= 0) return false;
-        tree = make<JXViewTree>();
-        root = make<JXView>();
-        root->attachTo(tree, JXRect{0, 0, 640, 480});
-        tv = make<JXTextView>();
-        root->addSubview(tv.get(), JXRect{10, 10, 600, 440});
-        gBenchDriver->realizeTree(win, tree->objects());
-        if (!tv->isNative()) return false;
+        if (!openOurTextView(tree, root, tv)) return false;
         for (int k = 0; k < 2; ++k) texts[k] = String::withCString(replacement(kb, k).c_str());
         replace();
         return true;
