@@ -283,10 +283,13 @@ TEST_F(W32KeyWindow, AWindowOpenedWhileABoxIsUpWaitsForIt) {
         W32InputMark mark;
         ASSERT_TRUE(mark.hooked());
         const DWORD ui = GetCurrentThreadId();
-        W32Watchdog dog(20000, [ui] { cancelEverything(ui); });
+        // The native dialogs come up slowly on a loaded machine (the open
+        // dialog took over 9 s there): the box is waited for as long as it
+        // takes, within the case's deadline.
+        W32Watchdog dog(60000, [ui] { cancelEverything(ui); });
         std::thread helper([&] {
             HWND box = nullptr;
-            if (!w32WaitUntil([&] { return (box = shownBox(ui, kind, L"Late test")) != nullptr; }))
+            if (!w32WaitUntil([&] { return (box = shownBox(ui, kind, L"Late test")) != nullptr; }, 45000))
                 return dog.fire("the box never showed");
             if (!openLateAndTry(this, mark, late, &during, &button, &field))
                 return dog.fire("the input never came back");
@@ -331,7 +334,9 @@ TEST_F(W32KeyWindow, AWindowOpenedDuringAnInnerSessionWaitsForTheOutermost) {
         W32InputMark mark;
         ASSERT_TRUE(mark.hooked());
         const DWORD ui = GetCurrentThreadId();
-        W32Watchdog dog(25000, [ui] { cancelEverything(ui); });
+        // Two sessions (file panels listing folders) and the input between
+        // them take over 25 s on a loaded machine, every step on time.
+        W32Watchdog dog(60000, [ui] { cancelEverything(ui); });
         // The inner session, run from the outer one's loop.
         const UINT_PTR timer = SetTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR id, DWORD) {
             KillTimer(nullptr, id);
