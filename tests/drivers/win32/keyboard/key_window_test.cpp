@@ -69,6 +69,18 @@ protected:
         if (w) GetWindowTextA(w, t, sizeof t);
         return w ? std::string("\"") + t + "\"" : "none";
     }
+    // The window at a screen point and the one in front, named with whether
+    // they are this program's: where a click went that its window never got.
+    static std::string whatIsAt(POINT p) {
+        const auto named = [](HWND w) {
+            DWORD pid = 0;
+            if (w) GetWindowThreadProcessId(w, &pid);
+            return titleOf(w) + (!w ? "" : pid == GetCurrentProcessId() ? " (ours)" : " (another program's)");
+        };
+        const HWND at = WindowFromPoint(p);
+        return "at the point " + named(at ? GetAncestor(at, GA_ROOT) : nullptr) + ", in front " +
+               named(GetForegroundWindow());
+    }
     std::string which() {
         const size_t before = scene->seen.size();
         w32RealKey('P', false, true);
@@ -114,8 +126,10 @@ TEST_F(W32KeyWindow, AClickOnAnyKindOfViewOrTheFrameMakesItsWindowKey) {
             at = POINT{(frame.left + frame.right) / 2, (frame.top + content.y) / 2};
             ASSERT_EQ(SendMessageW(windowOf(scene->two), WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)), HTCAPTION);
         }
+        const std::string before = whatIsAt(at);
         w32RealClickAt(at);
-        EXPECT_TRUE(runUntil([&] { return app->keyWindow() == scene->two.get(); }));
+        EXPECT_TRUE(runUntil([&] { return app->keyWindow() == scene->two.get(); }))
+            << "before the click " << before << "; after it " << whatIsAt(at);
         if (c.types) w32RealType(L"k");
         EXPECT_EQ(which(), "two");
     }
