@@ -30,12 +30,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <thread>
 
 using jxgui::pumpUntil;
+
+extern char** environ;
 
 namespace {
 
@@ -744,30 +747,51 @@ TEST_F(BridgeTextViewInput, EachOfDoubleClicksInQuickSuccessionSelectsTheWord) {
 
 // ---- another program reading a large selection ------------------------------------------------
 // Another program reading a selection whole, as X clients do (in INCR
-// chunks when it is large): a child process with a display connection of its
-// own. Half way through it stops and tells the parent, and goes on once the
+// chunks when it is large): a process with a display connection of its own.
+// Half way through it stops and tells the parent, and goes on once the
 // parent says so; it compares what arrived with what was expected and exits
 // 0 when it is the same byte for byte.
+// It is this test program started afresh (kReaderEnv says what to read): a
+// child forked from the test's threaded process may do only what is safe in
+// a signal handler until it executes a program, and Xlib allocates; a child
+// forked while another thread held the allocator's lock hung in
+// XOpenDisplay, and held the case's output open until CTest's limit.
+constexpr const char* kReaderEnv = "JX_TEST_SELECTION_READER";
+
 class SelectionReader {
 public:
-    static constexpr int kSeconds = 20;  // the child's own limit on each wait
+    static constexpr int kSeconds = 20;  // the reader's own limit on each wait
     ~SelectionReader() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
+        stop();
         for (int fd : {up_[0], down_[1]})
             if (fd >= 0) close(fd);
+        if (!path_.empty()) unlink(path_.c_str());
     }
     bool start(const char* selection, const std::string& expected) {
+        char path[] = "/tmp/jx-selection-XXXXXX";
+        const int fd = mkstemp(path);
+        if (fd < 0) return false;
+        path_ = path;
+        const bool written = ::write(fd, expected.data(), expected.size()) == ssize_t(expected.size());
+        close(fd);
         int up[2], down[2];
-        if (pipe(up) != 0 || pipe(down) != 0) return false;
+        if (!written || pipe(up) != 0 || pipe(down) != 0) return false;
+        // Everything the child needs is made before the fork.
+        std::string what = std::string(kReaderEnv) + "=" + selection + " " + std::to_string(up[1]) + " " +
+                           std::to_string(down[0]) + " " + path_;
+        std::vector<char*> env;
+        for (char** e = environ; *e; ++e) env.push_back(*e);
+        env.push_back(what.data());
+        env.push_back(nullptr);
+        char name[] = "selection-reader";
+        char* argv[] = {name, nullptr};
         pid_ = fork();
         if (pid_ < 0) return false;
         if (pid_ == 0) {
             close(up[0]);
             close(down[1]);
-            _exit(read(selection, expected, up[1], down[0]));
+            execve("/proc/self/exe", argv, env.data());
+            _exit(126);
         }
         close(up[1]);
         close(down[0]);
@@ -786,14 +810,38 @@ public:
     // The child's exit code once it ended, else -1.
     int ended() {
         int status = 0;
-        if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != pid_) return -1;
+        const pid_t pid = pid_.load();
+        if (pid <= 0 || waitpid(pid, &status, WNOHANG) != pid) return -1;
         pid_ = 0;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
     }
+    // Ends the child; safe from another thread that is about to end the
+    // process (the reaping is then left to init).
+    void kill() {
+        const pid_t pid = pid_.load();
+        if (pid > 0) ::kill(pid, SIGKILL);
+    }
+
+    // The reader's process: the exit codes are 0 whole and equal, 1 no
+    // display, 2 refused, 3 a wait ran out, 4 different bytes (told on
+    // stderr), 5 a bad start.
+    static int run(const char* what) {
+        char selection[32] = {}, path[256] = {};
+        int up = -1, down = -1;
+        if (std::sscanf(what, "%31s %d %d %255s", selection, &up, &down, path) != 4) return 5;
+        std::string expected;
+        if (FILE* f = std::fopen(path, "rb")) {
+            char buf[65536];
+            for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) expected.append(buf, n);
+            std::fclose(f);
+            unlink(path);  // gone however the case ends
+        } else {
+            return 5;
+        }
+        return read(selection, expected, up, down);
+    }
 
 private:
-    // Exit codes: 0 whole and equal, 1 no display, 2 refused, 3 a wait ran
-    // out, 4 different bytes (told on stderr).
     static int read(const char* selection, const std::string& expected, int up, int down) {
         Display* d = XOpenDisplay(nullptr);
         if (!d) return 1;
@@ -801,8 +849,8 @@ private:
         XSelectInput(d, w, PropertyChangeMask);
         const Atom sel = XInternAtom(d, selection, False), utf8 = XInternAtom(d, "UTF8_STRING", False),
                    prop = XInternAtom(d, "JX_READ", False), incr = XInternAtom(d, "INCR", False);
-        const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(kSeconds);
         auto next = [&](XEvent* ev, auto match) {
+            const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(kSeconds);
             for (;;) {
                 while (XPending(d)) {
                     XNextEvent(d, ev);
@@ -858,23 +906,55 @@ private:
                      at);
         return 4;
     }
-    pid_t pid_ = 0;
+    std::atomic<pid_t> pid_{0};
     int up_[2] = {-1, -1}, down_[2] = {-1, -1};
     bool half_ = false;
+    std::string path_;
+
+    void stop() {
+        const pid_t pid = pid_.load();
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            pid_ = 0;
+        }
+    }
 };
 
+// Started as the reader, this program reads and ends before any case runs.
+[[maybe_unused]] const bool gReader = [] {
+    if (const char* what = std::getenv(kReaderEnv)) _exit(SelectionReader::run(what));
+    return false;
+}();
+
 // Ends the process when the program stops for good (its main thread waits
-// on something only itself could bring), so that the case fails in seconds.
+// on something only itself could bring), so that the case fails in seconds
+// rather than at CTest's limit: told by the program's timer, which ticks
+// every millisecond while the main loop runs, not ticking for kStillSeconds
+// (a loaded machine still runs the loop several times a second; a slow
+// transfer is the reader's and the pump's deadlines to judge). The reader is
+// killed first, as it would otherwise hold the case's output open.
 class StopWatch {
 public:
-    explicit StopWatch(const char* what) : thread_([this, what] {
-        std::unique_lock<std::mutex> lock(m_);
-        if (!cv_.wait_for(lock, std::chrono::seconds(SelectionReader::kSeconds + 10), [this] { return done_; })) {
-            std::fprintf(stderr, "FAILED: the program stopped while %s\n", what);
-            std::fflush(stderr);
-            _exit(1);
-        }
-    }) {}
+    static constexpr int kStillSeconds = 15;
+    StopWatch(const char* what, const std::atomic<int>& ticks, SelectionReader& reader)
+        : thread_([this, what, &ticks, &reader] {
+              std::unique_lock<std::mutex> lock(m_);
+              int seen = ticks.load();
+              auto still = std::chrono::steady_clock::now();
+              while (!cv_.wait_for(lock, std::chrono::milliseconds(200), [this] { return done_; })) {
+                  const auto now = std::chrono::steady_clock::now();
+                  if (ticks.load() != seen) {
+                      seen = ticks.load();
+                      still = now;
+                  } else if (now - still > std::chrono::seconds(kStillSeconds)) {
+                      reader.kill();
+                      std::fprintf(stderr, "FAILED: the program stopped while %s\n", what);
+                      std::fflush(stderr);
+                      _exit(1);
+                  }
+              }
+          }) {}
     ~StopWatch() {
         {
             std::lock_guard<std::mutex> lock(m_);
@@ -892,7 +972,7 @@ private:
 };
 
 int countTick(void* ticks) {
-    ++*static_cast<int*>(ticks);
+    ++*static_cast<std::atomic<int>*>(ticks);
     return 1;
 }
 
@@ -937,10 +1017,10 @@ TEST_F(BridgeTextViewInput, ALargeSelectionIsServedWholeWhileTheProgramRuns) {
         } else {
             ASSERT_EQ(jx_gtk_test_textview_owns_primary(win, kNode), 1);
         }
-        StopWatch watch(row.clipboard ? "serving the clipboard" : "serving the primary selection");
+        std::atomic<int> ticks{0};
         SelectionReader reader;
+        StopWatch watch(row.clipboard ? "serving the clipboard" : "serving the primary selection", ticks, reader);
         ASSERT_TRUE(reader.start(row.clipboard ? "CLIPBOARD" : "PRIMARY", text));
-        int ticks = 0;
         const unsigned timer = jx_gtk_test_every(1, countTick, &ticks);
         int atHalf = -1, code = -1;
         bool told = false;
