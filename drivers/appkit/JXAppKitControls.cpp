@@ -435,6 +435,7 @@ void JXAppKitDriver::realizeTree(int32_t handle, void* tree) {
     const int32_t count = s->count() < JX_AK_NODES ? s->count() : JX_AK_NODES;
     for (int32_t i = 0; i < count; ++i) r.node(i);
     reparentIntoScrolls(s, handle);
+    clipToViews(s, handle);
     for (int32_t i = 0; i < count; ++i) {
         if (!jx_ak_has_control(handle, i)) continue;
         const JXNode* n = s->node(i);

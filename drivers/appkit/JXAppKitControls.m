@@ -89,6 +89,8 @@ void _ak_place(NSView* v, int32_t x, int32_t y, int32_t w, int32_t h) {
             f.size.height = ih + in.top + in.bottom;
         }
     }
+    double bx = 0, by = 0;
+    if (_ak_in_clip_box(v, &bx, &by)) f.origin.x -= bx, f.origin.y -= by;
     [v setFrame:f];
 }
 

@@ -254,6 +254,8 @@ public:
     void realizeTable(JXNodeStore* s, int32_t win, int32_t i, int32_t x, int32_t y, int32_t w, int32_t h);
     void realizeScroll(JXNodeStore* s, int32_t win, int32_t i, int32_t x, int32_t y, int32_t w, int32_t h);
     void reparentIntoScrolls(JXNodeStore* s, int32_t win);
+    // Each control of the window shown only inside the ancestors that clip it.
+    void clipToViews(JXNodeStore* s, int32_t win);
     // The realized scroll view whose document holds node j's control or GL
     // surface (-1: none, it is on the window) and j's frame in that document.
     int32_t scrollDocumentFrame(JXNodeStore* s, int32_t win, int32_t j, int32_t* x, int32_t* y, int32_t* w,

@@ -263,6 +263,44 @@ void JXAppKitDriver::reparentIntoScrolls(JXNodeStore* s, int32_t win) {
     }
 }
 
+// A control an ancestor that clips its children cuts (a split view's pane
+// cut short) shows, and takes clicks, only in the part left; one in a native
+// scroll view's document is cut by its clip view, and one shown whole stands
+// on the window as it is.
+void JXAppKitDriver::clipToViews(JXNodeStore* s, int32_t win) {
+    const int32_t n = std::min<int32_t>(s->count(), JX_AK_NODES);
+    for (int32_t j = 0; j < n; ++j) {
+        const int32_t kind = s->node(j)->kind;
+        if (kind == JXKindGLView || kind == JXKindShield) continue;
+        if (!jx_ak_has_control(win, j)) {
+            jx_ak_set_control_clip(win, j, 0, 0, -1, -1);  // a box its control left goes
+            continue;
+        }
+        int32_t x = 0, y = 0, w = 0, h = 0;
+        structAbsFrame(s, j, &x, &y, &w, &h);
+        int32_t x0 = x, y0 = y, x1 = x + std::max(w, 0), y1 = y + std::max(h, 0);
+        bool inDoc = false, cut = false;
+        int32_t p = s->node(j)->parent;
+        for (int32_t steps = 0; s->valid(p) && steps < s->count(); ++steps, p = s->node(p)->parent) {
+            const JXNode* a = s->node(p);
+            if ((a->kind == JXKindScroll || a->kind == JXKindTable) && p < JX_AK_NODES && jx_ak_has_control(win, p)) {
+                inDoc = true;
+                break;
+            }
+            if (!a->clips) continue;
+            int32_t ax = 0, ay = 0, aw = 0, ah = 0;
+            structAbsFrame(s, p, &ax, &ay, &aw, &ah);
+            const int32_t in = std::max<int32_t>(a->clipIn, 0);
+            const int32_t cx0 = ax + in, cy0 = ay + in, cx1 = ax + aw - in, cy1 = ay + ah - in;
+            if (x0 < cx0 || y0 < cy0 || x1 > cx1 || y1 > cy1) cut = true;
+            x0 = std::max(x0, cx0), y0 = std::max(y0, cy0);
+            x1 = std::min(x1, cx1), y1 = std::min(y1, cy1);
+        }
+        if (inDoc || !cut) jx_ak_set_control_clip(win, j, 0, 0, -1, -1);
+        else jx_ak_set_control_clip(win, j, x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
+    }
+}
+
 // ---- scrolling ----------------------------------------------------------------------------------------
 // Scroll views are native only while native user interface is in use; a
 // headless window scrolls its documents itself.

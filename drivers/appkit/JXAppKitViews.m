@@ -818,6 +818,81 @@ void jx_ak_reparent_to_scroll(int32_t win, int32_t node, int32_t scrollNode, int
 
 int32_t jx_ak_reparent_count(void) { return g_akReparentN; }
 
+/* ---- clipping boxes -------------------------------------------------------------------------- */
+/* A control cut by an ancestor that clips (a split view's pane cut short)
+ * lies in a box of the draw view, the part left: a view draws its subviews
+ * and takes their clicks only inside its own bounds
+ * (https://developer.apple.com/documentation/appkit/nsview/clipstobounds,
+ * https://developer.apple.com/documentation/appkit/nsview/hittest(_:)). The
+ * box is flipped like the draw view; the control keeps its place in the
+ * window (_ak_place reads the box's origin). */
+static NSView* g_clipBox[JX_AK_WINDOWS * JX_AK_NODES];
+static Class g_clipBoxClass;
+
+static BOOL _ak_clip_yes(id self, SEL _cmd) { return YES; }
+
+BOOL _ak_in_clip_box(NSView* v, double* dx, double* dy) {
+    NSView* sup = v ? [v superview] : nil;
+    if (!sup || !g_clipBoxClass || ![sup isKindOfClass:g_clipBoxClass]) return NO;
+    const NSRect b = [sup frame];
+    *dx = b.origin.x, *dy = b.origin.y;
+    return YES;
+}
+
+/* The control back on the draw view, where it shows, and the box gone. */
+static void _ak_drop_clip_box(NSView* host, NSView** box, NSView* ctl) {
+    if (ctl && host && [ctl superview] == *box) {
+        const NSRect f = [ctl frame], b = [*box frame];
+        [ctl retain];
+        [ctl removeFromSuperview];
+        [host addSubview:ctl];
+        [ctl release];
+        [ctl setFrame:NSMakeRect(f.origin.x + b.origin.x, f.origin.y + b.origin.y, f.size.width, f.size.height)];
+    }
+    [*box removeFromSuperview];
+    [*box release];
+    *box = nil;
+}
+
+void jx_ak_set_control_clip(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (!_ak_in_range(win, node)) return;
+    NSView** box = &g_clipBox[JX_AK_TAG(win, node)];
+    NSView* ctl = _ak_control_at(win, node);
+    NSView* host = _ak_draw_view(win);
+    if (*box && (w < 0 || !ctl || ([ctl superview] != *box && [ctl superview] != host)))
+        _ak_drop_clip_box(host, box, ctl);
+    if (w < 0 || !ctl || !host) return;
+    /* In a scroll view's document its clip view cuts it already. */
+    if ([ctl superview] != host && [ctl superview] != *box) return;
+    if (!g_clipBoxClass) {
+        const char* sels[1] = {"isFlipped"};
+        const IMP imps[1] = {(IMP)_ak_clip_yes};
+        const char* types[1] = {"B@:"};
+        g_clipBoxClass = _ak_class_with([NSView class], "JXClipBox", sels, imps, types, 1);
+        if (!g_clipBoxClass) return;
+    }
+    NSRect f = [ctl frame];
+    if ([ctl superview] == *box) {
+        const NSRect b = [*box frame];
+        f.origin.x += b.origin.x, f.origin.y += b.origin.y;
+    }
+    if (!*box) {
+        *box = [[g_clipBoxClass alloc] initWithFrame:NSMakeRect(x, y, w > 0 ? w : 0, h > 0 ? h : 0)];
+        [host addSubview:*box];
+    } else {
+        [host setNeedsDisplayInRect:[*box frame]];
+        [*box setFrame:NSMakeRect(x, y, w > 0 ? w : 0, h > 0 ? h : 0)];
+    }
+    if ([ctl superview] != *box) {
+        [ctl retain];
+        [ctl removeFromSuperview];
+        [*box addSubview:ctl];
+        [ctl release];
+    }
+    [ctl setFrame:NSMakeRect(f.origin.x - x, f.origin.y - y, f.size.width, f.size.height)];
+    [ctl setNeedsDisplay:YES];
+}
+
 int32_t jx_ak_scroll_corner(int32_t win, int32_t node) {
     NSScrollView* sv = _ak_scroll_at(win, node);
     if (!sv || ![sv wantsLayer]) return -1;
@@ -831,5 +906,12 @@ void _ak_views_window_closed(int32_t handle) {
     if (handle < 1 || handle >= JX_AK_WINDOWS) return;
     /* The sources stay until their index is reused: AppKit may still hold a table that asks them. */
     for (int32_t i = 0; i < JX_AK_NODES; ++i) jx_ak_table_forget(handle, i);
+    for (int32_t i = 0; i < JX_AK_NODES; ++i) {
+        NSView** box = &g_clipBox[JX_AK_TAG(handle, i)];
+        if (!*box) continue;
+        [*box removeFromSuperview];
+        _ak_release_later(*box);
+        *box = nil;
+    }
     _ak_forget_docs(NULL, handle);
 }

@@ -422,6 +422,9 @@ JX_AK_API void jx_ak_reparent_to_scroll(int32_t win, int32_t node, int32_t scrol
 /* The toolkit scroll view sp is going: no document paints through it any more. */
 JX_AK_API void jx_ak_scroll_forget(void* sp);
 JX_AK_API int32_t jx_ak_reparent_count(void);
+/* Shows a control of the draw view only inside x, y, w, h (the draw view's
+ * coordinates), the part of it its clipping ancestors leave; w < 0: whole. */
+JX_AK_API void jx_ak_set_control_clip(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h);
 JX_AK_API int32_t jx_ak_scroll_corner(int32_t win, int32_t node);
 
 /* Callbacks into the toolkit (JXAppKitViews.cpp). */

@@ -32,6 +32,8 @@ Class _ak_class_with(Class super, const char* name, const char* const* sels, con
 /* Sets a control's frame, centring push buttons, check boxes, radio buttons,
  * pop-ups, segmented controls and sliders on their own height. */
 void _ak_place(NSView* v, int32_t x, int32_t y, int32_t w, int32_t h);
+/* A control in a clipping box (JXAppKitViews.m): the box's origin in the draw view. */
+BOOL _ak_in_clip_box(NSView* v, double* dx, double* dy);
 /* The native frame of a toolkit scroll view given the toolkit's frame f: f
  * itself for any other view. */
 NSRect _ak_scroll_frame(NSView* v, NSRect f);

@@ -2,7 +2,8 @@
 // against the model of AppKit: a text view of a scroll view's document
 // reaching past the scroll view's edge takes no click on the window just
 // outside that edge, and a field in a split view's pane collapsed to nothing
-// shows nothing over the other pane and takes no click, Tab or key. Clicks
+// shows nothing over the other pane and takes no click, Tab or key, while
+// a control a pane cut short shows and takes clicks only inside it. Clicks
 // and keys are AppKit's events, posted to the window and taken by the
 // bridge's loop; the picture is the model's display of the window with the
 // native views AppKit shows over it. The bridge's state is process-wide, so
@@ -196,6 +197,89 @@ TEST_F(AKClip, AFieldInACollapsedPaneShowsNothingAndTakesNoClickTabOrKey) {
         EXPECT_EQ(std::string(s.next->text()) + s.gone->text(), "Beta42")
             << "the field got \"" << s.next->text() << "\", the collapsed one \"" << s.gone->text() << "\"";
         EXPECT_STREQ(s.gone->text(), "") << "keys reached the collapsed field";
+        window->close();
+        window = nullptr;
+        if (HasFatalFailure()) return;
+    }
+}
+
+// A control the program leaves in a pane cut short (the divider moved across
+// it): past the pane's edge no native view shows and the other pane's view
+// is seen and takes the click, which neither focuses the control, presses
+// it nor selects a row; on the part left inside the pane the click reaches
+// the control (a field then takes the keys typed); widened again, the pane
+// shows the control whole.
+TEST_F(AKClip, AControlCutByItsPanesEdgeShowsAndTakesClicksOnlyInside) {
+    for (const jxtest::CollapsedPane& c : jxtest::kCollapsedPanes) {
+        if (c.collapsed()) continue;  // their own case above
+        SCOPED_TRACE(c.name);
+        Ref<JXView> content = make<JXView>();
+        jxtest::CollapsedPaneScene s(c);
+        JXView* cut = s.cut();
+        int32_t wn = 0;
+        if (c.early) {
+            s.build(content, 24);
+            wn = open(window, content, 340, 280);
+        } else {
+            wn = open(window, content, 340, 280);
+            s.build(content, 24);
+            window->displayAll();
+            ASSERT_TRUE(jx_ak_has_control(window->handle(), cut->index()));
+            s.collapse();
+            window->display();
+        }
+        const int32_t h = window->handle();
+        ASSERT_TRUE(jx_ak_has_control(h, cut->index())) << "the control is not native";
+        void* native = ak_model_control_with_tag(wn, JX_AK_TAG(h, cut->index()));
+        std::vector<uint32_t> px(size_t(340) * 280);
+        ASSERT_EQ(jx_ak_window_snapshot(h, 0, 0, 340, 280, px.data()), 1);
+        for (int k = 0; k < 4; ++k) {
+            const JXPoint p = s.shown()[k];
+            SCOPED_TRACE(testing::Message() << "past the edge at (" << p.x << ", " << p.y << ")");
+            void* shown = nativeShownAt(wn, p);
+            EXPECT_EQ(shown, nullptr) << "a native " << ak_model_text(shown, "class") << " shows past the pane's edge"
+                                      << (shown == native ? ": the cut control" : "");
+            EXPECT_EQ(int32_t(px[size_t(p.y) * 340 + size_t(p.x)] & 0xFFFFFF), jxtest::Cover::kRGB)
+                << "the control shows past the pane's edge";
+        }
+
+        // A click past the edge reaches the view shown there.
+        ASSERT_TRUE(window->makeFirstResponder(s.next));
+        const JXPoint at = s.shown()[1];
+        jx_ak_post_click(h, at.x, at.y);
+        pump();
+        EXPECT_EQ(s.cover->presses, 1) << "the click past the edge never reached the view shown there";
+        EXPECT_NE(window->firstResponder(), cut) << "the click past the edge focused the control";
+        EXPECT_EQ(s.controls->fired, 0) << "the click past the edge pressed the button";
+        EXPECT_EQ(s.table->selectedCount(), 0) << "the click past the edge selected a row";
+
+        // The part inside the pane is the control's.
+        const int pressed = s.cover->presses;
+        jx_ak_post_click(h, s.inside.x, s.inside.y);
+        pump();
+        if (c.holds == jxtest::PaneCut::field) {
+            EXPECT_EQ(window->firstResponder(), s.gone.get()) << "the click on the field's part inside did not focus it";
+            EXPECT_STREQ(keyViewClass(wn).c_str(), "NSTextField");
+            type("Beta42");
+            EXPECT_STREQ(s.gone->text(), "Beta42") << "the other field got \"" << s.next->text() << "\"";
+        } else if (c.holds == jxtest::PaneCut::table) {
+            EXPECT_EQ(s.table->selectedCount(), 1) << "the click on the table's part inside selected no row";
+        } else {
+            EXPECT_EQ(s.controls->fired, 1) << "the click on the button's part inside did not press it";
+        }
+        EXPECT_EQ(s.cover->presses, pressed) << "the click inside reached the other pane";
+
+        // Widened again, the pane shows the whole control where the cover showed.
+        s.split->setDividerPos(300);
+        window->display();
+        ASSERT_EQ(jx_ak_window_snapshot(h, 0, 0, 340, 280, px.data()), 1);
+        for (int k = 0; k < 4; ++k) {
+            const JXPoint p = s.shown()[k];
+            SCOPED_TRACE(testing::Message() << "widened, at (" << p.x << ", " << p.y << ")");
+            EXPECT_NE(nativeShownAt(wn, p), nullptr) << "the widened pane still cuts the control";
+            EXPECT_NE(int32_t(px[size_t(p.y) * 340 + size_t(p.x)] & 0xFFFFFF), jxtest::Cover::kRGB)
+                << "the widened pane still shows the other pane over the control";
+        }
         window->close();
         window = nullptr;
         if (HasFatalFailure()) return;

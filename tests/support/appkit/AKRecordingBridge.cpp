@@ -366,6 +366,8 @@ void jx_ak_reparent_to_scroll(int32_t win, int32_t node, int32_t scrollNode, int
 }
 void jx_ak_scroll_forget(void* sp) {}
 int32_t jx_ak_reparent_count(void) { return 0; }
+// Not recorded: each pass sets it for every node, and the recorded passes are read call by call.
+void jx_ak_set_control_clip(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}
 int32_t jx_ak_scroll_corner(int32_t win, int32_t node) { return -1; }
 // ---- the native text view ----
 void jx_ak_make_textview(int32_t win, int32_t node, int32_t x, int32_t y, int32_t w, int32_t h) {

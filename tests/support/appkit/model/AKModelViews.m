@@ -442,6 +442,15 @@ static void ak_select(NSTableView* t, const int64_t* rows, int32_t n) {
     const NSInteger row = p.y < 0 ? -1 : (NSInteger)(p.y / AK_ROW_H);
     return row < T(self)->rows ? row : -1;
 }
+/* A plain click on a row selects that row alone, and the delegate hears of
+ * the change (https://developer.apple.com/documentation/appkit/nstableview,
+ * "Selecting rows"; tableViewSelectionDidChange:); on no row it does nothing. */
+- (void)mouseDown:(NSEvent*)e {
+    const NSInteger row = [self rowAtPoint:[self convertPoint:[e locationInWindow] fromView:nil]];
+    if (row < 0) return;
+    const int64_t one = row;
+    ak_select(self, &one, 1);
+}
 @end
 
 @implementation NSOutlineView
