@@ -82,7 +82,7 @@ inline const std::vector<PointerRow>& pointerRows() {
         {"OneNotchUp", PointerAct::wheelNotches, onGtk | onWindows | onMac, false, 237, {-1}},
         {"ThreeNotchesDownOneUp", PointerAct::wheelNotches, onGtk | onWindows | onMac, false, 0, {1, 1, 1, -1}},
         {"TwoNotchesUpThenTwoDown", PointerAct::wheelNotches, onGtk | onWindows | onMac, false, 400, {-1, -1, 1, 1}},
-        {"FiveNotchesUp", PointerAct::wheelNotches, onGtk | onWindows, false, 600, {-1, -1, -1, -1, -1}},
+        {"FiveNotchesUp", PointerAct::wheelNotches, onGtk | onWindows | onMac, false, 600, {-1, -1, -1, -1, -1}},
         {"TheBarDragged", PointerAct::barDragged, onWindows | onMac},
         {"GLViewMovesWithItsScrolledDocument", PointerAct::glInScrolledDocument, onGtk | onWindows | onMac},
         {"GLViewMovesWithTheDocumentTheWheelScrolled", PointerAct::glInScrolledDocument, onGtk | onWindows | onMac,
