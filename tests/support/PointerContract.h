@@ -83,7 +83,7 @@ inline const std::vector<PointerRow>& pointerRows() {
         {"ThreeNotchesDownOneUp", PointerAct::wheelNotches, onGtk | onWindows | onMac, false, 0, {1, 1, 1, -1}},
         {"TwoNotchesUpThenTwoDown", PointerAct::wheelNotches, onGtk | onWindows | onMac, false, 400, {-1, -1, 1, 1}},
         {"FiveNotchesUp", PointerAct::wheelNotches, onGtk | onWindows | onMac, false, 600, {-1, -1, -1, -1, -1}},
-        {"TheBarDragged", PointerAct::barDragged, onWindows | onMac},
+        {"TheBarDragged", PointerAct::barDragged, onGtk | onWindows | onMac},
         {"GLViewMovesWithItsScrolledDocument", PointerAct::glInScrolledDocument, onGtk | onWindows | onMac},
         {"GLViewMovesWithTheDocumentTheWheelScrolled", PointerAct::glInScrolledDocument, onGtk | onWindows | onMac,
          false, 0, {}, true},

@@ -4,9 +4,9 @@
 // now where it was takes the click and the typing; an OpenGL view's pixels
 // move with the document the program or the wheel scrolled; a wheel notch in the
 // middle of a drag moves the drag with the document; after wheel notches
-// either way the program reads the offset the document shows and a press
-// lands on the pixel pressed. What shows is read from the window's
-// snapshot. One process per case.
+// either way, or a drag of the native bar's thumb, the program reads the
+// offset the document shows and a press lands on the pixel pressed. What
+// shows is read from the window's snapshot. One process per case.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -92,6 +92,32 @@ protected:
         const int32_t before = scene->scroll->scrollPx();
         ASSERT_TRUE(jxgui::press(dir > 0 ? "click 5" : "click 4"));
         ASSERT_TRUE(pumpUntil([&] { return scene->scroll->scrollPx() != before; })) << "the wheel did not scroll";
+    }
+
+    // The user drags the native bar's thumb (at the top of its track, the
+    // document at 0) 33 pixels down, handled once the offset moved. GTK's
+    // track then leaves the document at a fraction past a half (335.66 or
+    // 337.59 as the overlay bar's width settles), so a rounded offset would
+    // be a pixel below the one shown.
+    void dragTheBar() {
+        using S = PointerScene;
+        const JXPoint thumb{int16_t(S::kScroll.x + S::kScroll.w - 4), int16_t(S::kScroll.y + 8)};
+        const int hidden = at(snapshot(), thumb);
+        // GTK's overlay bar shows once the pointer comes near the view's edge.
+        unsigned long xid = 0;
+        int X = 0, Y = 0;
+        xPointOf(JXPoint{int16_t(thumb.x - 26), thumb.y}, &xid, &X, &Y);
+        ASSERT_TRUE(jxgui::movePointer(xid, X, Y));
+        xPointOf(thumb, &xid, &X, &Y);
+        ASSERT_TRUE(jxgui::movePointer(xid, X, Y));
+        ASSERT_TRUE(pumpUntil([&] { return at(snapshot(), thumb) != hidden; })) << "the bar never showed";
+        const int32_t before = scene->scroll->scrollPx();
+        ASSERT_TRUE(jxgui::mouseDown());
+        const bool moved = jxgui::movePointer(xid, X, Y + 16) && jxgui::movePointer(xid, X, Y + 33);
+        ASSERT_TRUE(jxgui::xdo("mouseup 1"));
+        ASSERT_TRUE(moved);
+        ASSERT_TRUE(pumpUntil([&] { return scene->scroll->scrollPx() != before && jx_gtk_test_pointer_down() == 0; }))
+            << "the thumb's drag did not scroll";
     }
 
     std::unique_ptr<PointerScene> scene;
@@ -219,11 +245,16 @@ TEST_P(GtkPointerContract, ThePixelPressedIsThePixelHeard) {
         return;
     }
 
-    ASSERT_EQ(row.act, PointerAct::wheelNotches);
     scene->spy->heard.clear();
-    for (int n : row.notches) {
-        notch(n);
+    if (row.act == PointerAct::barDragged) {
+        dragTheBar();
         if (HasFatalFailure()) return;
+    } else {
+        ASSERT_EQ(row.act, PointerAct::wheelNotches);
+        for (int n : row.notches) {
+            notch(n);
+            if (HasFatalFailure()) return;
+        }
     }
     c.markFrom(scene->scroll->scrollOffset());
     pass();
