@@ -53,7 +53,10 @@ enum class PointerAct {
     // (wheel notches down until kGLWheelLeast) in place of the program.
     glInScrolledDocument,
     // The user turns the wheel a notch in the middle of a drag: the steps and
-    // the release after it name the document's pixel under the pointer.
+    // the release after it name the document's pixel under the pointer, and
+    // the program hears the scrolling. GTK scrolls at once; Windows'
+    // tracking loop takes only the pointer's moves and release, so there the
+    // wheel scrolls once the button is up.
     wheelDuringDrag,
     // The user turns the wheel (notches down, negative up) from the program's
     // offset: the program reads the offset the document shows, its observer
@@ -77,7 +80,8 @@ inline const std::vector<PointerRow>& pointerRows() {
     static const std::vector<PointerRow> rows = {
         {"TableMovesWithItsScrolledDocument", PointerAct::nativeInScrolledDocument, onGtk | onWindows | onMac},
         {"OutlineMovesWithItsScrolledDocument", PointerAct::nativeInScrolledDocument, onGtk | onWindows | onMac, true},
-        {"AWheelNotchDuringADragMovesTheDragWithTheDocument", PointerAct::wheelDuringDrag, onGtk, false, 120},
+        {"AWheelNotchDuringADragMovesTheDragWithTheDocument", PointerAct::wheelDuringDrag, onGtk | onWindows,
+         false, 120},
         {"OneNotchDown", PointerAct::wheelNotches, onGtk | onWindows | onMac, false, 0, {1}},
         {"OneNotchUp", PointerAct::wheelNotches, onGtk | onWindows | onMac, false, 237, {-1}},
         {"ThreeNotchesDownOneUp", PointerAct::wheelNotches, onGtk | onWindows | onMac, false, 0, {1, 1, 1, -1}},
@@ -190,6 +194,13 @@ struct ContractCanvas : MarkedCanvas<3> {
         placeMarks(off);
         setNeedsDisplay();
     }
+    // The document's offset when the release came (-1: none yet).
+    JXScrollView* within = nullptr;
+    int32_t offsetAtRelease = -1;
+    void mouseUp(JXEvent* e) override {
+        if (within) offsetAtRelease = within->scrollPx();
+        MarkedCanvas::mouseUp(e);
+    }
 };
 
 // A view of one colour (0xRRGGBB).
@@ -300,6 +311,7 @@ struct PointerScene {
             doc->addSubview(field, kField);
         } else {
             canvas = make<ContractCanvas>();
+            canvas->within = scroll.get();
             doc->addSubview(canvas, JXRect{0, 0, int16_t(kScroll.w - 20), int16_t(kDocH)});
         }
         scroll->setScrollObserver(spy);
@@ -493,6 +505,30 @@ inline void expectUserScrollReported(const PointerScene& s, int32_t shown) {
     EXPECT_EQ(s.scroll->scrollOffset(), shown) << "scrollOffset() is not the offset shown";
     ASSERT_FALSE(s.spy->heard.empty()) << "the observer heard none of the user's scrolling";
     EXPECT_EQ(s.spy->heard.back(), shown) << "the observer's last offset is not the one shown";
+}
+
+// A drag on the canvas: the press on marker 0 (at m0, its place in the
+// canvas then), a step onto marker 1 (at m1), a wheel notch down, a step one
+// pixel right, the release there. The document had scrolled by `d` when the
+// release came (0 where the build keeps the wheel for after the drag): the
+// press and the steps before the wheel name the pixels under the pointer at
+// the first offset, the step after it and the release the pixel under the
+// pointer with the document scrolled by `d`.
+inline void expectDragFollowedTheDocument(const ContractCanvas& c, JXPoint m0, JXPoint m1, int32_t d) {
+    const PointerHit after{6, m1.x + 1, m1.y + int(d)};
+    ASSERT_GE(c.hits.size(), 3u) << ::testing::PrintToString(c.hits);
+    EXPECT_EQ(c.hits.front(), (PointerHit{1, m0.x, m0.y}));
+    EXPECT_EQ(c.hits.back(), (PointerHit{7, after.x, after.y})) << ::testing::PrintToString(c.hits);
+    // The steps: onto marker 1, then, after the wheel, one pixel right of
+    // where marker 1 went.
+    bool sawAfter = false;
+    for (size_t i = 1; i + 1 < c.hits.size(); ++i) {
+        const PointerHit h = c.hits[i];
+        if (h == after) sawAfter = true;
+        else EXPECT_EQ(h, (PointerHit{6, m1.x, m1.y})) << "step " << i;
+    }
+    EXPECT_TRUE(sawAfter) << "no step after the wheel named the pixel under the pointer: "
+                          << ::testing::PrintToString(c.hits);
 }
 
 // The canvas heard exactly `want` (moves and other kinds aside).

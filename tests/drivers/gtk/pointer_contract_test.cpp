@@ -228,20 +228,7 @@ TEST_P(GtkPointerContract, ThePixelPressedIsThePixelHeard) {
         const int d = offset - scene->firstOffset();
         ASSERT_GT(d, 0) << "the wheel did not scroll during the drag";
         jxtest::expectUserScrollReported(*scene, offset);
-        const jxtest::PointerHit after{6, m1.x + 1, m1.y + d};
-        ASSERT_GE(c.hits.size(), 3u) << ::testing::PrintToString(c.hits);
-        EXPECT_EQ(c.hits.front(), (jxtest::PointerHit{1, m0.x, m0.y}));
-        EXPECT_EQ(c.hits.back(), (jxtest::PointerHit{7, after.x, after.y})) << ::testing::PrintToString(c.hits);
-        // The steps: onto marker 1, then, after the wheel, one pixel right of
-        // where marker 1 went.
-        bool sawAfter = false;
-        for (size_t i = 1; i + 1 < c.hits.size(); ++i) {
-            const jxtest::PointerHit h = c.hits[i];
-            if (h == after) sawAfter = true;
-            else EXPECT_EQ(h, (jxtest::PointerHit{6, m1.x, m1.y})) << "step " << i;
-        }
-        EXPECT_TRUE(sawAfter) << "no step after the wheel named the pixel under the pointer: "
-                              << ::testing::PrintToString(c.hits);
+        jxtest::expectDragFollowedTheDocument(c, m0, m1, d);
         return;
     }
 

@@ -6,7 +6,9 @@
 // scrolled, and the field now where it was takes the click; the user's
 // wheel notches and a drag of the scroll bar's thumb reach
 // scrollOffset() and the program's observer, and a press lands on the pixel
-// pressed. What shows is read from the screen. Real input goes to the shared
+// pressed; a wheel notch in the middle of a drag scrolls once the button is
+// up, the drag's steps and release naming the pixels under the pointer.
+// What shows is read from the screen. Real input goes to the shared
 // display, so the suite runs alone (see tests/CMakeLists.txt).
 #include <gtest/gtest.h>
 
@@ -214,6 +216,35 @@ void handOnScrolling(HWND w, const PointerRow& row, ContractCanvas& canvas, Hand
         saw.astray = "the markers never showed where the program scrolled";
         return;
     }
+    if (row.act == PointerAct::wheelDuringDrag) {
+        // Press on marker 0, a step onto marker 1, a wheel notch down, a
+        // step one pixel right, the release there; then the wheel's scrolling.
+        POINT m[2];
+        for (int k = 0; k < 2; ++k) {
+            m[k] = POINT{ContractCanvas::kShownAt[k].x, ContractCanvas::kShownAt[k].y};
+            ClientToScreen(c, &m[k]);
+        }
+        const int32_t before = GetScrollPos(c, SB_VERT);
+        const int noted = canvas.noted.load();
+        w32RealPointer(m[0]);
+        w32RealPointer(m[0], MOUSEEVENTF_LEFTDOWN);
+        w32RealPointer(m[1]);
+        w32RealPointer(m[1], MOUSEEVENTF_WHEEL, LONG(-WHEEL_DELTA));
+        w32RealPointer(POINT{m[1].x + 1, m[1].y});
+        w32RealPointer(POINT{m[1].x + 1, m[1].y}, MOUSEEVENTF_LEFTUP);
+        // The press, two steps and the release at least.
+        if (!w32WaitUntil([&] { return canvas.noted.load() >= noted + 4; }, 5000)) {
+            saw.astray = "the drag never ended";
+            return;
+        }
+        if (!w32WaitUntil([&] { return GetScrollPos(c, SB_VERT) != before; }, 5000)) {
+            saw.astray = "the wheel turned during the drag never scrolled";
+            return;
+        }
+        saw.shown = GetScrollPos(c, SB_VERT);
+        if (!w32WaitUntil(marksShown)) saw.astray = "the markers never showed after the scrolling";
+        return;
+    }
     RECT cr{};
     GetClientRect(c, &cr);
     POINT mid{cr.right / 2, cr.bottom / 2};
@@ -299,6 +330,18 @@ void runRow(const PointerRow& row) {
         } else if (row.act == PointerAct::glInScrolledDocument) {
             saw.gl.fieldText = s.field->text();
             jxtest::expectGLMovedWithDocument(s, saw.gl);
+        } else if (row.act == PointerAct::wheelDuringDrag) {
+            // The drag's modal loop takes only the pointer's moves and the
+            // release: the wheel scrolls once the button is up, so the whole
+            // drag names pixels at the first offset.
+            const ContractCanvas& c = *s.canvas;
+            auto mark = [&](int k) {
+                return JXPoint{ContractCanvas::kShownAt[k].x, int16_t(row.startOffset + ContractCanvas::kShownAt[k].y)};
+            };
+            EXPECT_GT(saw.shown, row.startOffset) << "the wheel did not scroll";
+            jxtest::expectUserScrollReported(s, saw.shown);
+            EXPECT_EQ(c.offsetAtRelease, row.startOffset) << "the document scrolled before the release";
+            jxtest::expectDragFollowedTheDocument(c, mark(0), mark(1), c.offsetAtRelease - row.startOffset);
         } else {
             jxtest::expectUserScrollReported(s, saw.shown);
             jxtest::expectCanvasHeard(*s.canvas, 1, JXPoint{ContractCanvas::kShownAt[0].x,
