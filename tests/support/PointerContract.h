@@ -54,9 +54,9 @@ enum class PointerAct {
     glInScrolledDocument,
     // The user turns the wheel a notch in the middle of a drag: the steps and
     // the release after it name the document's pixel under the pointer, and
-    // the program hears the scrolling. GTK scrolls at once; Windows'
-    // tracking loop takes only the pointer's moves and release, so there the
-    // wheel scrolls once the button is up.
+    // the program hears the scrolling. GTK scrolls at once; Windows' and
+    // AppKit's tracking loops take only the pointer's moves and release, so
+    // there the wheel scrolls once the button is up.
     wheelDuringDrag,
     // The user turns the wheel (notches down, negative up) from the program's
     // offset: the program reads the offset the document shows, its observer
@@ -80,7 +80,7 @@ inline const std::vector<PointerRow>& pointerRows() {
     static const std::vector<PointerRow> rows = {
         {"TableMovesWithItsScrolledDocument", PointerAct::nativeInScrolledDocument, onGtk | onWindows | onMac},
         {"OutlineMovesWithItsScrolledDocument", PointerAct::nativeInScrolledDocument, onGtk | onWindows | onMac, true},
-        {"AWheelNotchDuringADragMovesTheDragWithTheDocument", PointerAct::wheelDuringDrag, onGtk | onWindows,
+        {"AWheelNotchDuringADragMovesTheDragWithTheDocument", PointerAct::wheelDuringDrag, onGtk | onWindows | onMac,
          false, 120},
         {"OneNotchDown", PointerAct::wheelNotches, onGtk | onWindows | onMac, false, 0, {1}},
         {"OneNotchUp", PointerAct::wheelNotches, onGtk | onWindows | onMac, false, 237, {-1}},

@@ -3019,7 +3019,9 @@ TEST_F(AKScroll, APressInAScrollViewInsideScrollViewsNamesThePointPressed) {
 // its scroll view through reflectScrolledClipView:,
 // https://developer.apple.com/documentation/appkit/nsscrollview/reflectscrolledclipview(_:))
 // reaches scrollOffset() and the program's observer, and a right press on a
-// marker, at the window point AppKit converts it to, names that marker. An
+// marker, at the window point AppKit converts it to, names that marker; a
+// wheel notch in the middle of a drag scrolls once the button is up, the
+// drag naming the pixels under the pointer. An
 // OpenGL view's surface lies in the document too, at the document's scrolled
 // place, the document paints its frame there, and a frame presented after
 // the scrolling marks that place of the document for display.
@@ -3143,6 +3145,33 @@ TEST_P(AKPointerContract, ThePixelPressedIsThePixelHeard) {
 
     jxtest::ContractCanvas& c = *scene.canvas;
     scene.spy->heard.clear();
+    if (GetParam().act == jxtest::PointerAct::wheelDuringDrag) {
+        c.markFrom(scene.firstOffset());
+        pass();
+        const JXPoint m0 = c.at[0], m1 = c.at[1];
+        double x[2] = {double(m0.x), double(m1.x)}, y[2] = {double(m0.y), double(m1.y)};
+        for (int k = 0; k < 2; ++k) ak_model_convert_point(ak_model_draw_view(wn), doc, &x[k], &y[k]);
+        // Press on marker 0, a step onto marker 1, a wheel notch down, a step
+        // one pixel right, the release there. The drag's loop takes the
+        // dragged and mouse-up events alone (nextEventMatchingMask:, "Events
+        // that do not match the mask are left in the queue",
+        // https://developer.apple.com/documentation/appkit/nsapplication/nextevent(matching:until:inmode:dequeue:)),
+        // so the wheel scrolls once the button is up.
+        ak_model_post_event(wn, 1 /* left mouse down */, x[0], 300 - y[0], 0, 0, 0, nullptr);
+        ak_model_post_event(wn, 6 /* left mouse dragged */, x[1], 300 - y[1], 0, 0, 0, nullptr);
+        ak_model_post_event(wn, 22 /* scroll wheel: a notch down */, x[1], 300 - y[1], 0, -1, 0, nullptr);
+        ak_model_post_event(wn, 6, x[1] + 1, 300 - y[1], 0, 0, 0, nullptr);
+        ak_model_post_event(wn, 2 /* left mouse up */, x[1] + 1, 300 - y[1], 0, 0, 0, nullptr);
+        for (int n = 0; n < 20 && ak_model_queued_events() > 0; ++n) d->pumpMessages(0, make<JXEvent>().get());
+        pass();
+        EXPECT_EQ(ak_model_queued_events(), 0);
+        const int32_t shown = int32_t(ak_model_scroll_double(sv, "clip-y"));
+        EXPECT_GT(shown, scene.firstOffset()) << "the wheel did not scroll";
+        jxtest::expectUserScrollReported(scene, shown);
+        EXPECT_EQ(c.offsetAtRelease, scene.firstOffset()) << "the document scrolled before the release";
+        jxtest::expectDragFollowedTheDocument(c, m0, m1, c.offsetAtRelease - scene.firstOffset());
+        return;
+    }
     // A notch: three lines of ten points; the bar: its thumb let go at 333.
     double y = scene.firstOffset();
     if (GetParam().act == jxtest::PointerAct::barDragged) {

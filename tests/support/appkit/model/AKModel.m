@@ -788,6 +788,15 @@ void* ak_model_draw_view(int32_t wn) {
 /* NO unless a view says otherwise
  * (https://developer.apple.com/documentation/appkit/nsview/acceptsfirstmouse(for:)). */
 - (BOOL)acceptsFirstMouse:(NSEvent*)e { return NO; }
+/* A press a view does not handle goes on to its next responder, its
+ * superview ("The default implementation simply passes this message to the
+ * next responder", https://developer.apple.com/documentation/appkit/nsresponder/mousedown(with:);
+ * a view's next responder is its superview,
+ * https://developer.apple.com/documentation/appkit/nsview#Event-Handling). */
+- (void)mouseDown:(NSEvent*)e {
+    NSView* sup = (NSView*)(intptr_t)S(self)->iv[0];
+    if (sup) [sup mouseDown:e];
+}
 - (id)initWithFrame:(NSRect)frame {
     S(self)->frame = frame;
     return self;
