@@ -278,26 +278,15 @@ void JXAppKitDriver::clipToViews(JXNodeStore* s, int32_t win) {
         }
         int32_t x = 0, y = 0, w = 0, h = 0;
         structAbsFrame(s, j, &x, &y, &w, &h);
-        int32_t x0 = x, y0 = y, x1 = x + std::max(w, 0), y1 = y + std::max(h, 0);
-        bool inDoc = false, cut = false;
-        int32_t p = s->node(j)->parent;
-        for (int32_t steps = 0; s->valid(p) && steps < s->count(); ++steps, p = s->node(p)->parent) {
-            const JXNode* a = s->node(p);
-            if ((a->kind == JXKindScroll || a->kind == JXKindTable) && p < JX_AK_NODES && jx_ak_has_control(win, p)) {
-                inDoc = true;
-                break;
-            }
-            if (!a->clips) continue;
-            int32_t ax = 0, ay = 0, aw = 0, ah = 0;
-            structAbsFrame(s, p, &ax, &ay, &aw, &ah);
-            const int32_t in = std::max<int32_t>(a->clipIn, 0);
-            const int32_t cx0 = ax + in, cy0 = ay + in, cx1 = ax + aw - in, cy1 = ay + ah - in;
-            if (x0 < cx0 || y0 < cy0 || x1 > cx1 || y1 > cy1) cut = true;
-            x0 = std::max(x0, cx0), y0 = std::max(y0, cy0);
-            x1 = std::min(x1, cx1), y1 = std::min(y1, cy1);
-        }
-        if (inDoc || !cut) jx_ak_set_control_clip(win, j, 0, 0, -1, -1);
-        else jx_ak_set_control_clip(win, j, x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
+        const int32_t cut = clipByViews(
+            s, j,
+            [&](int32_t p) {
+                const int32_t k = s->node(p)->kind;
+                return (k == JXKindScroll || k == JXKindTable) && p < JX_AK_NODES && jx_ak_has_control(win, p);
+            },
+            &x, &y, &w, &h);
+        if (cut <= 0) jx_ak_set_control_clip(win, j, 0, 0, -1, -1);
+        else jx_ak_set_control_clip(win, j, x, y, w, h);
     }
 }
 

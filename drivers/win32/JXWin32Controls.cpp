@@ -252,26 +252,16 @@ void JXWin32Driver::clipToViews(JXNodeStore* s, int32_t handle) {
         if (!(GetWindowLongPtrW(n->ctrl, GWL_STYLE) & WS_VISIBLE)) continue;
         int32_t x = 0, y = 0, w = 0, h = 0;
         structAbsFrame(s, i, &x, &y, &w, &h);
-        RECT clip{x, y, x + (w > 0 ? w : 0), y + (h > 0 ? h : 0)};
-        bool cut = false, inDoc = false;
-        int32_t steps = 0;
-        for (int32_t p = n->parent; s->valid(p) && steps < s->count(); p = nodeOf(s, p)->parent, ++steps) {
-            const W32Node* a = nodeOf(s, p);
-            if (a->kind == JXKindScroll && a->ctrl) {
-                inDoc = true;
-                break;
-            }
-            if (!a->clips) continue;
-            int32_t ax = 0, ay = 0, aw = 0, ah = 0;
-            structAbsFrame(s, p, &ax, &ay, &aw, &ah);
-            const int32_t in = a->clipIn > 0 ? a->clipIn : 0;
-            const RECT r{ax + in, ay + in, ax + aw - in, ay + ah - in};
-            RECT both{};
-            if (!IntersectRect(&both, &clip, &r)) both = RECT{clip.left, clip.top, clip.left, clip.top};
-            if (!EqualRect(&both, &clip)) cut = true;
-            clip = both;
-        }
-        if (inDoc) continue;
+        const int32_t clipped = clipByViews(
+            s, i,
+            [&](int32_t p) {
+                const W32Node* a = nodeOf(s, p);
+                return a->kind == JXKindScroll && a->ctrl;
+            },
+            &x, &y, &w, &h);
+        if (clipped < 0) continue;
+        const bool cut = clipped > 0;
+        const RECT clip{x, y, x + w, y + h};
         RECT box{};
         const bool had = n->paneClipped && GetWindowRgnBox(n->ctrl, &box) != ERROR;
         // A changed region repaints the control's whole place, the window

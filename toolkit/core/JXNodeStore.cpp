@@ -2,6 +2,7 @@
 // skeleton (115) · field editing (116-121).
 #include "toolkit/core/JXNodeStore.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -113,6 +114,28 @@ bool JXNodeStoreDriver::isBelowTable(const JXNodeStore* s, int32_t i) const {
         cur = s->node(cur)->parent;
     }
     return false;
+}
+
+int32_t JXNodeStoreDriver::clipByViews(JXNodeStore* s, int32_t i, const std::function<bool(int32_t)>& clipsItself,
+                                       int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
+    if (!s || !s->valid(i)) return 0;
+    int32_t x0 = *x, y0 = *y, x1 = *x + std::max(*w, 0), y1 = *y + std::max(*h, 0);
+    bool cut = false;
+    int32_t p = s->node(i)->parent;
+    for (int32_t step = 0; s->valid(p) && step < s->count(); ++step, p = s->node(p)->parent) {
+        if (clipsItself(p)) return -1;
+        const JXNode* a = s->node(p);
+        if (!a->clips) continue;
+        int32_t ax = 0, ay = 0, aw = 0, ah = 0;
+        structAbsFrame(s, p, &ax, &ay, &aw, &ah);
+        const int32_t in = std::max<int32_t>(a->clipIn, 0);
+        const int32_t cx0 = ax + in, cy0 = ay + in, cx1 = ax + aw - in, cy1 = ay + ah - in;
+        if (x0 < cx0 || y0 < cy0 || x1 > cx1 || y1 > cy1) cut = true;
+        x0 = std::max(x0, cx0), y0 = std::max(y0, cy0);
+        x1 = std::min(x1, cx1), y1 = std::min(y1, cy1);
+    }
+    *x = x0, *y = y0, *w = std::max(x1 - x0, 0), *h = std::max(y1 - y0, 0);
+    return cut ? 1 : 0;
 }
 
 void JXNodeStoreDriver::reapplyVisibility(JXNodeStore* s, int32_t i) {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <type_traits>
 #include <vector>
@@ -180,6 +181,14 @@ public:
     bool isEffectivelyDisabled(const JXNodeStore* s, int32_t i) const;
     // Whether an ancestor of node i is a table (its rows are the native table's).
     bool isBelowTable(const JXNodeStore* s, int32_t i) const;
+    // How the views above node i that clip their children (a split view's
+    // panes) cut its control, whose rectangle in window coordinates is *x,
+    // *y, *w, *h: narrowed to the part left. -1 when an ancestor
+    // `clipsItself` names comes first (a native scroll view, whose document
+    // clips what it holds), and the rectangle is as it was; 1 when cut; 0
+    // when the control shows whole.
+    int32_t clipByViews(JXNodeStore* s, int32_t i, const std::function<bool(int32_t)>& clipsItself, int32_t* x,
+                        int32_t* y, int32_t* w, int32_t* h);
 
     /* 65 */ void treeOffset(void* tree, int32_t obj, int32_t* ax, int32_t* ay) override;
     /* 66 */ int32_t treeHitTest(void* tree, int32_t start, int32_t x, int32_t y) override;
