@@ -196,7 +196,11 @@ TEST_P(W32HeldKeys, EveryKeyTypedWithTheShortcutReachesTheWindowItWasTypedFor) {
             // Typed either way: a box that never took the keys fails the row.
             w32SendKeys(rest);
             if (!click.empty()) {
-                const HWND button = buttonTitled(GetForegroundWindow(), click);
+                // The box names its buttons as it comes up: the one titled
+                // may follow the box's taking the keyboard.
+                HWND button = nullptr;
+                for (const DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(20))
+                    if ((button = buttonTitled(GetForegroundWindow(), click)) != nullptr) break;
                 RECT r{};
                 if (button && GetWindowRect(button, &r))
                     w32RealClickAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
