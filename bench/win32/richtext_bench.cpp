@@ -71,6 +71,17 @@ int32_t openWindow() {
 }
 
 // ---- the toolkit's view -------------------------------------------------------------------
+// A window of its own holding one plain rich edit control; null when it cannot be made.
+HWND openPlainRichEdit() {
+    const int32_t win = openWindow();
+    if (win <= 0) return nullptr;
+    LoadLibraryW(L"Msftedit.dll");
+    return CreateWindowExW(WS_EX_CLIENTEDGE, L"RICHEDIT50W", L"",
+                           WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | ES_WANTRETURN | ES_AUTOVSCROLL |
+                               ES_MULTILINE,
+                           10, 10, 600, 440, gW32Hwnds[win], nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
 // A window of its own holding one native text view of the toolkit's.
 bool openOurTextView(Ref<JXViewTree>& tree, Ref<JXView>& root, Ref<JXTextView>& tv) {
     const int32_t win = openWindow();
@@ -138,14 +149,7 @@ struct Direct {
         return w;
     }
     bool open(int64_t lines) {
-        const int32_t win = openWindow();
-        if (win <= 0) return false;
-        LoadLibraryW(L"Msftedit.dll");
-        c = CreateWindowExW(WS_EX_CLIENTEDGE, L"RICHEDIT50W", L"",
-                            WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | ES_WANTRETURN | ES_AUTOVSCROLL |
-                                ES_MULTILINE,
-                            10, 10, 600, 440, gW32Hwnds[win], nullptr, GetModuleHandleW(nullptr), nullptr);
-        if (!c) return false;
+        if (!(c = openPlainRichEdit())) return false;
         // A styled document is loaded the way a Windows program loads one:
         // as RTF streamed in, one message (ASCII text: nothing to escape but
         // the three RTF characters, which the transcript does not hold).
@@ -243,14 +247,7 @@ struct DirectReplace {
     std::wstring texts[2];
     int next = 0;
     bool open(int64_t kb) {
-        const int32_t win = openWindow();
-        if (win <= 0) return false;
-        LoadLibraryW(L"Msftedit.dll");
-        c = CreateWindowExW(WS_EX_CLIENTEDGE, L"RICHEDIT50W", L"",
-                            WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | ES_WANTRETURN | ES_AUTOVSCROLL |
-                                ES_MULTILINE,
-                            10, 10, 600, 440, gW32Hwnds[win], nullptr, GetModuleHandleW(nullptr), nullptr);
-        if (!c) return false;
+        if (!(c = openPlainRichEdit())) return false;
         SendMessageW(c, EM_SETUNDOLIMIT, 0, 0);
         for (int k = 0; k < 2; ++k) texts[k] = Direct::wide(replacement(kb, k));
         replace();
