@@ -190,8 +190,14 @@ JXG_API int jx_gtk_text_width_weight(const char* s, const char* family, int size
 JXG_API int jx_gtk_text_ascent(const char* family, int size, int weight, int italic);
 
 /* ---- input ------------------------------------------------------------------------ */
-/* Common entry of pointer input: type 1 press, 2 release, 3 motion, 4 wheel. */
+/* Common entry of pointer input: type 1 press, 2 release, 3 motion, 4 wheel.
+ * Only the left (1) and right (3) buttons press; a release of the left ends
+ * the press. */
 JXG_API void jx_gtk_input(int win, int type, int button, int wheel, double x, double y);
+/* The modifiers (1 Shift, 4 Control) the user held at the pointer event last
+ * handed on: a press, a wheel turn, a drag's step or its release; 0 for one a
+ * test injected. */
+JXG_API int jx_gtk_pointer_modifiers(void);
 /* One step of modal mouse tracking: waits for the next move; 0 once the button is up. */
 JXG_API int jx_gtk_drag_next(int* x, int* y);
 JXG_API void jx_gtk_post_press(int win, int x, int y);

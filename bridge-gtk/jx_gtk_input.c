@@ -20,6 +20,20 @@ static double gPtrX, gPtrY;
 /* The window of a press the user made (0 for one a test posted): its button
  * can be asked of the pointer itself. */
 static int gBtnWin;
+/* The modifiers (1 Shift, 4 Control) held at the pointer event being handed
+ * on, and at the last one handed on: a press, a wheel turn, a drag's step or
+ * its release each carries what the user held then. 0 for input a test
+ * injected. */
+static int gEventMods, gPtrMods;
+
+/* The buttons the toolkit has a press for: the left (1) and the right (3).
+ * Any other (the middle, the side buttons) is no press of the toolkit's. */
+static int toolkit_button(int button) { return button == 1 || button == 3; }
+
+static int mods_of(GdkEvent* ev) {
+    const GdkModifierType s = gdk_event_get_modifier_state(ev);
+    return ((s & GDK_SHIFT_MASK) ? 1 : 0) | ((s & GDK_CONTROL_MASK) ? 4 : 0);
+}
 
 static void dispatch(int kind, int x, int y, int win, int extra) {
     if (g_dispatch) g_dispatch(kind, x, y, win, extra);
@@ -52,11 +66,13 @@ static void count_press(int win, int button, double x, double y, guint32 time) {
 
 void jx_gtk_input(int win, int type, int button, int wheel, double x, double y) {
     if (!jxg_handle_ok(win)) return;
+    gPtrMods = gEventMods;
     switch (type) {
     case 4:
         if (wheel != 0) dispatch(JX_GTK_EV_WHEEL, jxg_px(x), jxg_px(y), win, wheel);
         break;
     case 1:
+        if (!toolkit_button(button)) break;
         if (button == 3) {
             dispatch(JX_GTK_EV_RIGHT_MOUSE_DOWN, jxg_px(x), jxg_px(y), win, 0);
             break;
@@ -78,9 +94,18 @@ void jx_gtk_input(int win, int type, int button, int wheel, double x, double y) 
         if (!gBtnDown) dispatch(JX_GTK_EV_MOUSE_MOVED, jxg_px(x), jxg_px(y), win, 0);
         break;
     default:
-        if (button != 3) gBtnDown = 0;
+        if (button == 1) gBtnDown = 0;
         break;
     }
+}
+
+int jx_gtk_pointer_modifiers(void) { return gPtrMods; }
+
+/* Hands a pointer event of the user's on with the modifiers it carries. */
+static void user_input(GdkEvent* ev, int win, int type, int button, int wheel, double x, double y) {
+    gEventMods = mods_of(ev);
+    jx_gtk_input(win, type, button, wheel, x, y);
+    gEventMods = 0;
 }
 
 /* ---- pointer events ------------------------------------------------------------------ */
@@ -130,7 +155,7 @@ static gboolean event_cb(GtkEventControllerLegacy* ctl, GdkEvent* ev, gpointer d
     /* Another grab took the pointer while the toolkit held a press: its
      * release will go there, so the press ends here, as a release would. */
     if (t == GDK_GRAB_BROKEN) {
-        if (gBtnDown) jx_gtk_input(win, 2, 1, 0, gPtrX, gPtrY);
+        if (gBtnDown) user_input(ev, win, 2, 1, 0, gPtrX, gPtrY);
         return FALSE;
     }
     if (t != GDK_MOTION_NOTIFY && t != GDK_BUTTON_PRESS && t != GDK_BUTTON_RELEASE && t != GDK_SCROLL) return FALSE;
@@ -139,7 +164,7 @@ static gboolean event_cb(GtkEventControllerLegacy* ctl, GdkEvent* ev, gpointer d
         /* Wheel clicks on X11 carry no position: they happen where the
          * pointer last moved. */
         if (t != GDK_SCROLL) return FALSE;
-        jx_gtk_input(win, 4, 0, scroll_amount(ev), gPtrX, gPtrY);
+        user_input(ev, win, 4, 0, scroll_amount(ev), gPtrX, gPtrY);
         return FALSE;
     }
     /* Event positions are surface coordinates; the window widget starts at
@@ -153,16 +178,19 @@ static gboolean event_cb(GtkEventControllerLegacy* ctl, GdkEvent* ev, gpointer d
         y = wy;
     }
     if (t == GDK_SCROLL) {
-        if (jxg_px(y) >= 0) jx_gtk_input(win, 4, 0, scroll_amount(ev), x, y);
+        if (jxg_px(y) >= 0) user_input(ev, win, 4, 0, scroll_amount(ev), x, y);
         return FALSE;
     }
     if (t == GDK_MOTION_NOTIFY) {
-        jx_gtk_input(win, 3, 0, 0, x, y);
+        user_input(ev, win, 3, 0, 0, x, y);
         return FALSE;
     }
     const int button = (int)gdk_button_event_get_button(ev);
     if (t == GDK_BUTTON_PRESS) {
         count_press(win, button, wx, wy, gdk_event_get_time(ev));
+        /* A middle press is not a left one: it is no press of the toolkit's
+         * (a view would take it for a click), nor does it take the keys. */
+        if (!toolkit_button(button)) return FALSE;
         /* The user places the caret or the focus himself (a press the
          * toolkit takes may give an entry the focus afresh again). */
         jxg_type_over_forget();
@@ -170,13 +198,13 @@ static gboolean event_cb(GtkEventControllerLegacy* ctl, GdkEvent* ev, gpointer d
         /* Typing goes to the toolkit's views again, not to an entry clicked before. */
         if (gArea[win]) gtk_widget_grab_focus(gArea[win]);
         gNextPressCount = gPressCount;
-        jx_gtk_input(win, 1, button, 0, x, y);
+        user_input(ev, win, 1, button, 0, x, y);
         return FALSE;
     }
     /* A release ends a press the toolkit took wherever it happens (the
      * pointer may leave the drawing area while dragging); any other release
      * belongs to the native control under the pointer. */
-    if (button != 3 && gBtnDown) jx_gtk_input(win, 2, button, 0, x, y);
+    if (button == 1 && gBtnDown) user_input(ev, win, 2, button, 0, x, y);
     return FALSE;
 }
 
@@ -939,7 +967,7 @@ static int user_button_held(void) {
     GdkModifierType mask = 0;
     double px = 0, py = 0;
     gdk_surface_get_device_position(s, pointer, &px, &py, &mask);
-    return (mask & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK)) != 0;
+    return (mask & GDK_BUTTON1_MASK) != 0;
 }
 
 static gboolean drag_deadline(gpointer data) {
@@ -1068,6 +1096,7 @@ void jx_gtk_post_press(int win, int x, int y) {
     gPtrMoved = 0;
     gPtrX = x;
     gPtrY = y;
+    gPtrMods = 0;
     dispatch(JX_GTK_EV_MOUSE_DOWN, x, y, win, 1);
 }
 

@@ -34,6 +34,12 @@ static void tag_cell(GtkWidget* w, GtkSignalListItemFactory* f, GtkListItem* li,
     g_object_set_data(G_OBJECT(w), "jx-cv", g_object_get_data(G_OBJECT(f), "jx-view"));
     g_object_set_data(G_OBJECT(w), "jx-li", li);
     g_object_set_data(G_OBJECT(w), "jx-col", col);
+#if !GTK_CHECK_VERSION(4, 12, 0)
+    /* Before 4.12 a column view's cell selects its row on a click as the row
+     * itself does, so a Ctrl+click toggled the row twice: added, then taken
+     * away again. The row alone selects. */
+    gtk_list_item_set_selectable(li, FALSE);
+#endif
 }
 
 /* A cell, an outline row or a column title shows one row of text, and no row

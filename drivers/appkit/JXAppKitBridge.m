@@ -390,6 +390,16 @@ static int32_t _ak_key_of(NSEvent* e, int32_t* packed) {
     return key;
 }
 
+/* The modifiers of the last pointer event handed on: Shift and Control of
+ * its modifierFlags ("NSEvent.ModifierFlags",
+ * https://developer.apple.com/documentation/appkit/nsevent/modifierflags-swift.struct). */
+static int32_t g_ptrMods;
+void _ak_note_pointer_mods(NSEvent* e) {
+    const NSUInteger f = e ? [e modifierFlags] : 0;
+    g_ptrMods = ((f & NSEventModifierFlagShift) ? 1 : 0) | ((f & NSEventModifierFlagControl) ? 4 : 0);
+}
+int32_t jx_ak_pointer_modifiers(void) { return g_ptrMods; }
+
 /* A left press's extra: the window's handle, and above it the press's place
  * in a multi-click as AppKit counts it (clickCount). */
 static int32_t _ak_press_extra(int32_t handle, NSEvent* e) {
@@ -418,6 +428,7 @@ static int32_t _ak_decode(NSEvent* e, int32_t* x, int32_t* y, int32_t* extra) {
         NSPoint p = [e locationInWindow];
         if (content) p = [content convertPoint:p fromView:nil];
         g_lastMouseWin = _ak_handle_of_window(w);
+        _ak_note_pointer_mods(e);
         *x = (int32_t)p.x;
         *y = (int32_t)p.y;
         *extra = _ak_press_extra(g_lastMouseWin, e);
@@ -975,6 +986,7 @@ static void _ak_draw_rect(id self, SEL _cmd, NSRect dirty) {
 
 static void _ak_mouse_down(id self, SEL _cmd, NSEvent* e) {
     if (!g_dispatch) return;
+    _ak_note_pointer_mods(e);
     const NSPoint p = _ak_in_view(self, e);
     const int32_t kind = ([e modifierFlags] & NSEventModifierFlagControl) ? 16 : 1;
     const int32_t h = _ak_handle_of_view(self);
@@ -983,18 +995,21 @@ static void _ak_mouse_down(id self, SEL _cmd, NSEvent* e) {
 
 static void _ak_right_mouse_down(id self, SEL _cmd, NSEvent* e) {
     if (!g_dispatch) return;
+    _ak_note_pointer_mods(e);
     const NSPoint p = _ak_in_view(self, e);
     g_dispatch(16, (int32_t)p.x, (int32_t)p.y, _ak_handle_of_view(self));
 }
 
 static void _ak_mouse_moved(id self, SEL _cmd, NSEvent* e) {
     if (!g_dispatch) return;
+    _ak_note_pointer_mods(e);
     const NSPoint p = _ak_in_view(self, e);
     g_dispatch(15, (int32_t)p.x, (int32_t)p.y, _ak_handle_of_view(self));
 }
 
 static void _ak_scroll_wheel(id self, SEL _cmd, NSEvent* e) {
     if (!g_dispatch) return;
+    _ak_note_pointer_mods(e);
     const NSPoint p = _ak_in_view(self, e);
     const int32_t amount = jx_ak_wheel_amount([e scrollingDeltaY], [e hasPreciseScrollingDeltas] ? 1 : 0);
     g_dispatch(11, (int32_t)p.x, (int32_t)p.y, jx_ak_wheel_extra(_ak_handle_of_view(self), amount));

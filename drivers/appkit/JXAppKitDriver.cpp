@@ -117,6 +117,9 @@ extern "C" void jxAKDispatch(int32_t kind, int32_t x, int32_t y, int32_t extra) 
     ev->x = static_cast<int16_t>(x);
     ev->y = static_cast<int16_t>(y);
     ev->key = static_cast<uint16_t>(extra);
+    // A press, a wheel turn or a move carries the modifiers held then.
+    if (kind == JXEventMouseDown || kind == JXEventRightMouseDown || kind == JXEventWheel || kind == JXEventMouseMoved)
+        ev->modifiers = static_cast<uint16_t>(jx_ak_pointer_modifiers());
     switch (kind) {
         case JXEventMenuSelect:
             ev->a = x + 2;
@@ -313,6 +316,8 @@ void JXAppKitDriver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
         ev->y = 0;
         ev->modifiers = static_cast<uint16_t>(y & 0xFF);  // the text the key types above them
         ev->a = y >> 8;
+    } else if (kind == JXEventMouseDown) {
+        ev->modifiers = static_cast<uint16_t>(jx_ak_pointer_modifiers());
     }
 }
 
@@ -387,6 +392,7 @@ int32_t JXAppKitDriver::windowAtPoint(int32_t x, int32_t y) {
 int32_t JXAppKitDriver::trackDragStep(int32_t* x, int32_t* y) {
     if (gInputReplay) return 0;
     const int32_t r = akLoop([&] { return jx_ak_drag_next(x, y); });
+    gJXDragModifiers = static_cast<uint16_t>(jx_ak_pointer_modifiers());
     if (r) {
         if (x) *x += gJXDragDX;
         if (y) *y += gJXDragDY;

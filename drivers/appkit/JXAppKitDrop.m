@@ -211,6 +211,7 @@ int32_t jx_ak_drag_next(int32_t* x, int32_t* y) {
     _ak_loop_pop(1);
     _ak_nested_loop(0);
     const NSInteger type = e ? (NSInteger)[e type] : 2;
+    if (e) _ak_note_pointer_mods(e);
     if (type == 2 || type == 4 || type == 26) return 0;
     NSWindow* w = [e window];
     NSView* view = nil;

@@ -248,6 +248,9 @@ JX_AK_API int32_t jx_ak_test_hover_item(int32_t handle, const char* item, int32_
 JX_AK_API int32_t jx_ak_test_line(int32_t handle, int32_t* x, int32_t* y);
 /* One step of modal drag tracking: 1 with the pointer in the draw view, 0 once the button is up. */
 JX_AK_API int32_t jx_ak_drag_next(int32_t* x, int32_t* y);
+/* The modifiers (1 Shift, 4 Control) held at the pointer event last handed
+ * on: a press, a wheel turn, a move, a drag's step or its release. */
+JX_AK_API int32_t jx_ak_pointer_modifiers(void);
 /* The toolkit item of the native outline's row under a draw-view point, null for none. */
 JX_AK_API void* jx_ak_outline_item_at(int32_t handle, int32_t node, int32_t x, int32_t y);
 JX_AK_API int32_t jx_ak_test_hit(int32_t handle, int32_t x, int32_t y);

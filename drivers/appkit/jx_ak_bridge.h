@@ -24,6 +24,9 @@ int32_t _akWriteRepPPM(NSBitmapImageRep* rep, const char* path);
 NSView** _ak_ctl_slot(int32_t win, int32_t node);
 /* The window's shield entry; null outside 1..63. */
 NSView** _ak_shield_slot(int32_t handle);
+/* Notes the modifiers the user holds at a pointer event (a press, a wheel
+ * turn, a drag's step or its release) for jx_ak_pointer_modifiers. */
+void _ak_note_pointer_mods(NSEvent* e);
 /* The dispatch hook installed by the driver, or null. */
 jx_ak_dispatch_fn _ak_dispatch_hook(void);
 /* Makes a class at run time with the given methods (selector, function, types). */

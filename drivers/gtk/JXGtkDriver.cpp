@@ -103,6 +103,10 @@ extern "C" void jxGtkDispatch(int kind, int x, int y, int win, int extra) {
     } else {
         ev->x = static_cast<int16_t>(x);
         ev->y = static_cast<int16_t>(y);
+        // A press, a wheel turn or a move carries the modifiers held then.
+        if (kind == JXEventMouseDown || kind == JXEventRightMouseDown || kind == JXEventWheel ||
+            kind == JXEventMouseMoved)
+            ev->modifiers = static_cast<uint16_t>(jx_gtk_pointer_modifiers());
     }
     if (kind == JXEventMenuSelect) {
         // The application's dispatch takes 2 off again for the title index.

@@ -105,6 +105,7 @@ int32_t JXGtkDriver::trackDragStep(int32_t* x, int32_t* y) {
     // The application's loop waits beneath the drag: its deadline ends it.
     jx_gtk_alert_deadline(gApp ? gApp->deadlineLeftMs() : -1);
     const int32_t r = jx_gtk_drag_next(x, y);
+    gJXDragModifiers = static_cast<uint16_t>(jx_gtk_pointer_modifiers());
     if (r) {
         if (x) *x += gJXDragDX;
         if (y) *y += gJXDragDY;

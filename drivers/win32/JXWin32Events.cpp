@@ -49,6 +49,11 @@ bool takePendingClose(JXEvent* ev) {
 }
 
 inline bool keyDown(int vk) { return GetKeyState(vk) < 0; }
+// The modifiers a pointer message says were held when it happened (the key
+// flags in its wParam's low word: a press, a move, a release, a wheel turn).
+inline uint16_t pointerModifiers(WPARAM w) {
+    return uint16_t(((w & MK_CONTROL) ? JX_MOD_CTRL : 0) | ((w & MK_SHIFT) ? 1 : 0));
+}
 // The Windows key with another is the desktop's: no shortcut of the
 // program's and no typing.
 inline bool windowsKeyDown() { return keyDown(VK_LWIN) || keyDown(VK_RWIN); }
@@ -354,6 +359,7 @@ void JXWin32Driver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
             ev->x = w32Lo16(msg.lParam);
             ev->y = w32Hi16(msg.lParam);
             ev->handle = handleOf(msg.hwnd);
+            ev->modifiers = pointerModifiers(msg.wParam);
             if (msg.message == WM_LBUTTONDOWN) {
                 ev->a = leftPressCount(msg);
                 // Where a drag from this press starts: its first step is the first move away.
@@ -379,6 +385,7 @@ void JXWin32Driver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
             ev->a = delta / 120;
             ev->b = -(delta * 100 / 120);
             ev->handle = handleOf(msg.hwnd);
+            ev->modifiers = pointerModifiers(msg.wParam);
             return;
         }
         case WM_CHAR: {
@@ -1041,6 +1048,7 @@ int32_t JXWin32Driver::trackDragStep(int32_t* x, int32_t* y) {
                 return 0;
             }
             PeekMessageW(&m, nullptr, WM_MOUSEMOVE, WM_LBUTTONUP, PM_REMOVE);
+            gJXDragModifiers = pointerModifiers(m.wParam);
             if (m.message == WM_LBUTTONUP) {
                 // Let go elsewhere than the last move: the drag's last step is there.
                 dragOver();

@@ -282,12 +282,42 @@ LRESULT CALLBACK treeScrollProc(HWND c, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR
 }
 
 
+void reportListSelection(HWND lv);
+
+// A list moves its selection from one row to another in two changes, the
+// old row's end and the new row's start, each notified at once: while it
+// handles one press or key of the user's, its changes are held and its
+// table hears the selection once, as the user left it.
+HWND gW32SelHeldList = nullptr;
+bool gW32SelHeldChanged = false;
+
+// The held changes reach the table now (before a row drag starts, so the
+// drag's handlers see the selection the press made).
+void reportHeldSelection(HWND lv) {
+    if (lv != gW32SelHeldList || !gW32SelHeldChanged) return;
+    gW32SelHeldChanged = false;
+    reportListSelection(lv);
+}
+
 // The list's own scrolling (scroll bar, wheel, keys) tells no parent: the
 // list is watched, and a move of its top row reaches its table's scroll view.
 LRESULT CALLBACK listScrollProc(HWND c, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
     const bool mayScroll = msg == WM_VSCROLL || msg == WM_MOUSEWHEEL || msg == WM_KEYDOWN;
+    const bool userInput = msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDOWN ||
+                           msg == WM_LBUTTONUP || msg == WM_KEYDOWN || msg == WM_CHAR;
     const LRESULT top0 = mayScroll ? SendMessageW(c, LVM_GETTOPINDEX, 0, 0) : 0;
-    const LRESULT r = DefSubclassProc(c, msg, wp, lp);
+    LRESULT r = 0;
+    if (userInput && !gW32SelHeldList) {
+        gW32SelHeldList = c;
+        gW32SelHeldChanged = false;
+        r = DefSubclassProc(c, msg, wp, lp);
+        const bool changed = gW32SelHeldChanged && IsWindow(c);
+        gW32SelHeldList = nullptr;
+        gW32SelHeldChanged = false;
+        if (changed) reportListSelection(c);
+    } else {
+        r = DefSubclassProc(c, msg, wp, lp);
+    }
     if (!mayScroll) return r;
     const LRESULT top = SendMessageW(c, LVM_GETTOPINDEX, 0, 0);
     RECT ir{};
@@ -576,6 +606,10 @@ std::vector<int32_t> listSelection(HWND lv) {
 }
 
 void reportListSelection(HWND lv) {
+    if (lv == gW32SelHeldList) {
+        gW32SelHeldChanged = true;
+        return;
+    }
     Ref<JXTableView> tv(jxCast<JXTableView>(peerOf(lv)));
     if (!tv) return;
     // As ranges: a table keeps them as they are, however many rows they span.
@@ -637,6 +671,7 @@ bool w32ListNotify(HWND top, LPARAM lParam, LRESULT* result) {
             case LVN_BEGINDRAG:
             case LVN_BEGINRDRAG: {
                 auto* nm = reinterpret_cast<NMLISTVIEW*>(lParam);
+                reportHeldSelection(c);
                 Ref<JXTableView> tv(jxCast<JXTableView>(peerOf(c)));
                 if (!tv || nm->iItem < 0) return true;
                 // What the table's own rowDragText answers, as a drag from the

@@ -408,9 +408,14 @@ TEST_F(BridgeControls, PointerInputTable) {
         {4, 0, -100, 10, 5, JX_GTK_EV_WHEEL, -100, 0},
         {4, 0, 0, 10, 5, 0, 0, 0},
         {1, 3, 0, 20, 20, JX_GTK_EV_RIGHT_MOUSE_DOWN, 0, 0},  // leaves the pressed state alone
+        // The middle button (and any other) is no press of the toolkit's.
+        {1, 2, 0, 20, 20, 0, 0, 0},
+        {2, 2, 0, 20, 20, 0, 0, 0},
+        {1, 8, 0, 20, 20, 0, 0, 0},
         {1, 1, 0, 30, 30, JX_GTK_EV_MOUSE_DOWN, 1, 1},
         {3, 0, 0, 40, 30, 0, 0, 1},  // held: left for the tracking loop
         {2, 3, 0, 40, 30, 0, 0, 1},  // a right release changes nothing
+        {2, 2, 0, 40, 30, 0, 0, 1},  // nor does a middle one
         {2, 1, 0, 40, 30, 0, 0, 0},
     };
     for (const Step& s : steps) {

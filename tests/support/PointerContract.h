@@ -7,13 +7,15 @@
 // outside a scroll view reaches what shows there, not the part of its
 // document hidden under the edge; a window that opens under a pointer that
 // has not moved takes its first click and the keys after; files dragged in
-// from another program reach the file drop handler, text does not. Each
-// build's test makes these views, drives them with its own real input and
-// checks what they noted with the checks here.
+// from another program reach the file drop handler, text does not; a press
+// carries the modifiers held, through its drag and release, and so does the
+// wheel, and a button the events have no kind for (the middle one) reaches
+// no view as another. Each build's test makes these views, drives them with
+// its own real input and checks what they noted with the checks here.
 //
 // Sections: the rows · the views · the scene · a click just outside a
 // scroll view · the checks · a window that opens under the resting pointer ·
-// files dragged in.
+// files dragged in · what a press carries.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -695,6 +697,173 @@ inline void expectDragInHeard(const DragInRow& r, const std::vector<std::string>
     if (r.files.empty()) EXPECT_TRUE(got.empty()) << "text reached the file drop handler as " << ::testing::PrintToString(got);
     else EXPECT_EQ(got, paths) << "the files dropped are not the files dragged";
     EXPECT_TRUE(h.rows.empty()) << "the drag reached the row drop handler as " << h.rows.front().text;
+}
+
+// ---- what a press carries ------------------------------------------------------------------------
+// The user presses a button over a self-drawn view, with Shift or Control
+// held or none: the view hears the press with the modifiers held and its
+// place in a multi-click, its drag's steps and its release with them too,
+// and a wheel notch with them; a middle press reaches it as nothing at all
+// (the events have no kind for it, and it is not a left press). The view
+// lies in the window, or in a scroll view's document. To tell a middle
+// press that came to nothing from one still on its way, a plain left click
+// follows it and the view hears only that.
+enum class PressButton { left, middle, right };
+enum class PressAct { click, drag, wheel };
+enum class PressPlace { window, scrollView };
+
+struct PressRow {
+    const char* name;
+    PressAct act;
+    PressButton button;
+    uint16_t modifiers;  // held through the act: JX_MOD_CTRL, 1 for Shift, or 0
+    PressPlace place;
+    int builds = onGtk | onWindows | onMac;
+    const char* whyNot = nullptr;
+};
+
+inline constexpr const char* kMacSecondaryClick =
+    "Control with a click is the Mac's secondary click: it reaches the program as a right press";
+
+inline const std::vector<PressRow>& pressRows() {
+    using B = PressButton;
+    using A = PressAct;
+    using P = PressPlace;
+    static const std::vector<PressRow> rows = {
+        {"APlainClick", A::click, B::left, 0, P::window},
+        {"AShiftClick", A::click, B::left, 1, P::window},
+        {"ACtrlClick", A::click, B::left, JX_MOD_CTRL, P::window, onGtk | onWindows, kMacSecondaryClick},
+        {"ACtrlShiftClick", A::click, B::left, JX_MOD_CTRL | 1, P::window, onGtk | onWindows, kMacSecondaryClick},
+        {"AShiftClickInAScrollView", A::click, B::left, 1, P::scrollView},
+        {"ACtrlClickInAScrollView", A::click, B::left, JX_MOD_CTRL, P::scrollView, onGtk | onWindows,
+         kMacSecondaryClick},
+        {"AShiftDrag", A::drag, B::left, 1, P::window},
+        {"ACtrlDragInAScrollView", A::drag, B::left, JX_MOD_CTRL, P::scrollView, onGtk | onWindows,
+         kMacSecondaryClick},
+        {"AShiftRightClick", A::click, B::right, 1, P::window},
+        {"ACtrlRightClickInAScrollView", A::click, B::right, JX_MOD_CTRL, P::scrollView},
+        {"ACtrlWheelNotch", A::wheel, B::left, JX_MOD_CTRL, P::window},
+        {"AShiftWheelNotch", A::wheel, B::left, 1, P::window},
+        {"AMiddleClick", A::click, B::middle, 0, P::window},
+        {"AMiddleClickInAScrollView", A::click, B::middle, 0, P::scrollView},
+        {"AMiddleDrag", A::drag, B::middle, 0, P::window},
+    };
+    return rows;
+}
+inline void PrintTo(const PressRow& r, std::ostream* o) { *o << r.name; }
+inline std::string pressRowName(const ::testing::TestParamInfo<PressRow>& i) { return i.param.name; }
+
+// What the view heard of one event: its kind (JXEventKind), the modifiers
+// and, for a press, its place in a multi-click.
+struct PressHeard {
+    int kind;
+    uint16_t modifiers;
+    int32_t clicks = 0;
+    bool operator==(const PressHeard&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& o, const PressHeard& h) {
+    return o << "{kind " << h.kind << ", modifiers " << h.modifiers << ", clicks " << h.clicks << "}";
+}
+
+// A view that notes each pointer event it hears; a press tracks its drag.
+struct PressPad : JXView {
+    std::vector<PressHeard> heard;
+    std::atomic<int> noted{0};  // for a build whose hand waits on its own thread
+    void drawRect(JXGraphics* g, JXRect) override { g->fillRectRGB(bounds(), 230, 240, 200); }
+    void note(JXEvent* e, int32_t clicks = 0) {
+        heard.push_back({int(e->kind), e->modifiers, clicks});
+        ++noted;
+    }
+    void mouseDown(JXEvent* e) override {
+        note(e, e->a);
+        trackMouse(e);
+    }
+    void mouseDragged(JXEvent* e) override { note(e); }
+    void mouseUp(JXEvent* e) override { note(e); }
+    void rightMouseDown(JXEvent* e) override { note(e); }
+    void scrollWheel(JXEvent* e) override { note(e); }
+    int count(int kind) const {
+        int n = 0;
+        for (const PressHeard& h : heard) n += h.kind == kind;
+        return n;
+    }
+};
+
+// A window of 320 by 300: the pad at kPad in the window, or filling the
+// document (600 tall) of a scroll view at kScroll.
+struct PressScene {
+    static constexpr JXRect kPad{40, 40, 240, 200};
+    static constexpr JXRect kScroll{40, 40, 240, 200};
+    const PressRow& row;
+    Ref<PressPad> pad = make<PressPad>();
+    Ref<JXScrollView> scroll;
+
+    explicit PressScene(const PressRow& r) : row(r) {}
+    // `root` must be in its window's tree (a scroll view makes its document there).
+    void build(JXView* root) {
+        if (row.place == PressPlace::window) {
+            root->addSubview(pad, kPad);
+            return;
+        }
+        scroll = make<JXScrollView>();
+        root->addSubview(scroll, kScroll);
+        scroll->setDocumentHeight(600);
+        scroll->document()->addSubview(pad, JXRect{0, 0, int16_t(kScroll.w - 20), 600});
+    }
+    // Where the user presses, in the window's content: inside the pad, away
+    // from a scroll view's bar; a drag moves 30 pixels right and 20 down.
+    static JXPoint pressPoint() { return JXPoint{int16_t(kPad.x + 60), int16_t(kPad.y + 60)}; }
+    static JXPoint dragPoint() { return JXPoint{int16_t(kPad.x + 90), int16_t(kPad.y + 80)}; }
+    // How many events the pad hears when the act has arrived (a middle act
+    // with the plain click after it).
+    int heardWhenDone() const {
+        if (row.button == PressButton::middle) return 2;
+        switch (row.act) {
+        case PressAct::click: return row.button == PressButton::right ? 1 : 2;
+        case PressAct::drag: return 3;
+        case PressAct::wheel: return 1;
+        }
+        return 1;
+    }
+    bool done() const {
+        if (row.act == PressAct::drag && row.button == PressButton::left)
+            return pad->count(JXEventMouseUp) == 1;
+        return int(pad->heard.size()) >= heardWhenDone();
+    }
+};
+
+// What the pad heard is the row's act with the row's modifiers on every
+// event: a click's press (a single press) and release, a drag's press, its
+// steps and release, a right press, a wheel notch; a middle act nothing but
+// the plain left click that followed it.
+inline void expectPressCarried(const PressScene& s) {
+    const PressRow& r = s.row;
+    const std::vector<PressHeard>& h = s.pad->heard;
+    const std::string all = ::testing::PrintToString(h);
+    if (r.button == PressButton::middle) {
+        const std::vector<PressHeard> want = {{JXEventMouseDown, 0, 1}, {JXEventMouseUp, 0, 0}};
+        EXPECT_EQ(h, want) << "a middle press reached the view as a press of the left button or another";
+        return;
+    }
+    const uint16_t m = r.modifiers;
+    if (r.act == PressAct::wheel) {
+        EXPECT_EQ(h, (std::vector<PressHeard>{{JXEventWheel, m, 0}}));
+        return;
+    }
+    if (r.button == PressButton::right) {
+        EXPECT_EQ(h, (std::vector<PressHeard>{{JXEventRightMouseDown, m, 0}}));
+        return;
+    }
+    ASSERT_GE(h.size(), r.act == PressAct::drag ? 3u : 2u) << all;
+    EXPECT_EQ(h.front(), (PressHeard{JXEventMouseDown, m, 1})) << all;
+    EXPECT_EQ(h.back(), (PressHeard{JXEventMouseUp, m, 0})) << all;
+    size_t steps = 0;
+    for (size_t i = 1; i + 1 < h.size(); ++i) {
+        EXPECT_EQ(h[i], (PressHeard{JXEventMouseDragged, m, 0})) << "event " << i << " of " << all;
+        ++steps;
+    }
+    if (r.act == PressAct::drag) EXPECT_GE(steps, 1u) << "the drag made no step: " << all;
+    else EXPECT_EQ(steps, 0u) << "the click made steps: " << all;
 }
 
 }  // namespace jxtest

@@ -550,6 +550,7 @@ extern "C" void jxTrackMouse(JXView* view, JXEvent* press) {
     Ref<JXEvent> drag = make<JXEvent>();
     drag->kind = JXEventMouseDragged;
     drag->handle = p ? p->handle : 0;
+    gJXDragModifiers = p ? p->modifiers : 0;
     drag->x = int16_t(x);
     drag->y = int16_t(y);
     const int32_t pressDY = gJXDragDY, scrolledAtPress = scrolledAbove(v);
@@ -568,6 +569,7 @@ extern "C" void jxTrackMouse(JXView* view, JXEvent* press) {
         follow();
         drag->x = int16_t(x);
         drag->y = int16_t(y);
+        drag->modifiers = gJXDragModifiers;
         v->mouseDragged(drag);
         if (gApp) gApp->displayIfNeeded();
         nx = x;
@@ -577,5 +579,6 @@ extern "C" void jxTrackMouse(JXView* view, JXEvent* press) {
     drag->kind = JXEventMouseUp;
     drag->x = int16_t(x);
     drag->y = int16_t(y);
+    drag->modifiers = gJXDragModifiers;
     v->mouseUp(drag);
 }

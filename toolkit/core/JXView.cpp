@@ -16,6 +16,7 @@ JX_DEFINE_CLASS(JXShieldView, JXView)
 bool gNeedsDisplay = false;
 bool gJXPressLive = false;
 int32_t gJXDragDX = 0;
+uint16_t gJXDragModifiers = 0;
 int32_t gJXDragDY = 0;
 JXTrackMouseFn gJXTrackMouse = nullptr;
 

@@ -26,6 +26,10 @@ extern JX_API bool gJXPressLive;
 // Added to every tracked drag position.
 extern JX_API int32_t gJXDragDX;
 extern JX_API int32_t gJXDragDY;
+// The modifiers the user holds at a tracked drag's latest step: the press's
+// when tracking starts, then what the driver's trackDragStep saw at each step
+// and at the release (a driver that cannot tell leaves them as they are).
+extern JX_API uint16_t gJXDragModifiers;
 // The modal mouse-tracking routine views call from trackMouse (null: none).
 using JXTrackMouseFn = void (*)(JXView* view, JXEvent* press);
 extern JX_API JXTrackMouseFn gJXTrackMouse;

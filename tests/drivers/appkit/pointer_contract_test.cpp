@@ -1,6 +1,7 @@
 // The pointer contract's rows of a window that opens under the resting
-// pointer and of files dragged in (tests/support/PointerContract.h) on the
-// macOS driver: the real bridge against the model of AppKit, driven through
+// pointer, of files dragged in and of what a press carries
+// (tests/support/PointerContract.h), and the table selection reports
+// (tests/support/TableSelectionContract.h) on the macOS driver: the real bridge against the model of AppKit, driven through
 // JXAppKitDriver and real toolkit windows. The bridge's state is
 // process-wide, so each case runs in a process of its own.
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "drivers/appkit/jx_ak.h"
 #include "support/appkit/AKInteractive.h"
 #include "support/PointerContract.h"
+#include "support/TableSelectionContract.h"
 #include "support/appkit/model/AKModel.h"
 #include "support/appkit/model/AKModelServices.h"
 #include "toolkit/core/JXApplication.h"
@@ -159,5 +161,112 @@ TEST_P(AKDragIn, WhatIsDraggedInFromAnotherProgramReachesItsHandler) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Offers, AKDragIn, ::testing::ValuesIn(jxtest::dragInRows()), jxtest::dragInRowName);
+
+// ---- what a press carries -------------------------------------------------------------------------
+// The model's events, as AppKit's (type numbers and modifier flags of
+// NSEvent): the row's modifiers held through its act over the pad, a plain
+// click after a middle act. Window coordinates are y up from the content's
+// bottom.
+class AKPressCarries : public AKPointerRows, public ::testing::WithParamInterface<jxtest::PressRow> {};
+
+TEST_P(AKPressCarries, TheViewHearsTheButtonAndTheModifiersHeld) {
+    using jxtest::PressAct;
+    using jxtest::PressButton;
+    using jxtest::PressScene;
+    const jxtest::PressRow& row = GetParam();
+    if (!(row.builds & jxtest::onMac)) GTEST_SKIP() << row.name << ": " << row.whyNot;
+    PressScene s(row);
+    s.build(root.get());
+    window->displayAll();
+    const uint64_t flags = ((row.modifiers & JX_MOD_SHIFT) ? 0x20000u : 0u) | ((row.modifiers & JX_MOD_CTRL) ? 0x40000u : 0u);
+    const JXPoint p = PressScene::pressPoint(), q = PressScene::dragPoint();
+    auto post = [&](int32_t type, JXPoint at, uint64_t f, double deltaY = 0) {
+        ak_model_post_event(wn, type, at.x, 300 - at.y, f, deltaY, 0, nullptr);
+    };
+    // Left 1 down, 2 up, 6 dragged; right 3 down, 4 up; other 25 down, 26
+    // up, 27 dragged; 22 the wheel.
+    const int32_t down = row.button == PressButton::left ? 1 : row.button == PressButton::right ? 3 : 25;
+    const int32_t up = down == 1 ? 2 : down == 3 ? 4 : 26;
+    const int32_t dragged = down == 1 ? 6 : down == 3 ? 7 : 27;
+    if (row.act == PressAct::wheel) {
+        post(22, p, flags, -1);
+    } else {
+        post(down, p, flags);
+        if (row.act == PressAct::drag) {
+            post(dragged, JXPoint{int16_t((p.x + q.x) / 2), int16_t((p.y + q.y) / 2)}, flags);
+            post(dragged, q, flags);
+        }
+        post(up, row.act == PressAct::drag ? q : p, flags);
+    }
+    if (row.button == PressButton::middle) {
+        post(1, p, 0);
+        post(2, p, 0);
+    }
+    pump();
+    ASSERT_TRUE(s.done()) << ::testing::PrintToString(s.pad->heard);
+    jxtest::expectPressCarried(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AKPressCarries, ::testing::ValuesIn(jxtest::pressRows()), jxtest::pressRowName);
+
+// ---- a table's selection reports ----------------------------------------------------------------
+// The user's clicks come as the model's events at a row's middle, found
+// through the rows the table maps window lines to (the native table's
+// metrics, or the toolkit's own rows), Shift held as a step asks.
+class AKTableSelection : public AKPointerRows, public ::testing::WithParamInterface<jxtest::TableSelectionRow> {
+protected:
+    bool rowPoint(JXTableView* t, int32_t row, JXPoint* at) {
+        // Rows 1 and 2 begin at lines the table maps to them (lines above
+        // the first row map to row 0): row r lies r - 1 rows below row 1.
+        const JXRect f = t->absoluteFrame();
+        int first1 = -1, first2 = -1;
+        for (int wy = f.y; wy < f.y + f.h && first2 < 0; ++wy) {
+            const int32_t r = t->rowAtWindowY(int16_t(wy));
+            if (r == 1 && first1 < 0) first1 = wy;
+            if (r == 2) first2 = wy;
+        }
+        if (first1 < 0 || first2 <= first1) return false;
+        const int rowH = first2 - first1, mid = first1 + (int(row) - 1) * rowH + rowH / 2;
+        *at = JXPoint{int16_t(f.x + 40), int16_t(mid)};
+        return true;
+    }
+    void step(JXTableView* t, const jxtest::TableStep& st) {
+        JXPoint at{};
+        ASSERT_TRUE(rowPoint(t, st.row, &at)) << "row " << st.row << " does not show";
+        const uint64_t flags = st.gesture == jxtest::Gesture::shiftClick ? 0x20000u
+                               : st.gesture == jxtest::Gesture::ctrlClick ? 0x40000u
+                                                                          : 0u;
+        ak_model_post_event(wn, 1, at.x, 300 - at.y, flags, 0, 0, nullptr);
+        ak_model_post_event(wn, 2, at.x, 300 - at.y, flags, 0, 0, nullptr);
+        pump();
+    }
+};
+
+TEST_P(AKTableSelection, TheDelegateHearsTheUsersSelectionOnce) {
+    const jxtest::TableSelectionRow& row = GetParam();
+    if (!(row.builds & jxtest::tableOnMac)) GTEST_SKIP() << row.name << ": " << row.whyNot;
+    jxtest::TableSelectionScene s(row);
+    s.build(root.get(), JX_AK_NODES);
+    window->displayAll();
+    if (row.shown == jxtest::TableShown::drawn) ASSERT_GE(s.table->index(), JX_AK_NODES) << "a native table";
+    else ASSERT_TRUE(s.table->isShownNatively());
+    std::vector<jxtest::TableStep> done;
+    for (const jxtest::TableStep& st : row.before) {
+        step(s.table.get(), st);
+        if (HasFatalFailure()) return;
+        done.push_back(st);
+        window->displayAll();
+        ASSERT_EQ(jxtest::selectedRowsOf(s.table.get()), jxtest::selectionAfter(done)) << "the first selection";
+    }
+    s.actStarts();
+    step(s.table.get(), row.act);
+    if (HasFatalFailure()) return;
+    window->displayAll();
+    pump();
+    jxtest::expectOneReport(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AKTableSelection, ::testing::ValuesIn(jxtest::tableSelectionRows()),
+                         jxtest::tableSelectionRowName);
 
 }  // namespace

@@ -6,7 +6,10 @@
 // middle of a drag moves the drag with the document; after wheel notches
 // either way, or a drag of the native bar's thumb, the program reads the
 // offset the document shows and a press lands on the pixel pressed. What
-// shows is read from the window's snapshot. One process per case.
+// shows is read from the window's snapshot. A press, its drag and release
+// and a wheel notch carry the modifiers held, and a middle press reaches no
+// view; a table's delegate hears each selection the user makes once, the
+// native table and the toolkit-drawn one. One process per case.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,9 +17,11 @@
 #include <vector>
 
 #include "bridge-gtk/jx_gtk.h"
+#include "drivers/gtk/JXGtkDriver.h"
 #include "support/GtkInput.h"
 #include "support/GtkWindowTest.h"
 #include "support/PointerContract.h"
+#include "support/TableSelectionContract.h"
 #include "support/gui/Pointer.h"
 
 using jxgui::pumpUntil;
@@ -262,5 +267,151 @@ TEST_P(GtkPointerContract, ThePixelPressedIsThePixelHeard) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, GtkPointerContract, ::testing::ValuesIn(jxtest::pointerRowsFor(jxtest::onGtk)),
                          jxtest::pointerRowName);
+
+// ---- what a press carries -------------------------------------------------------------------------
+// xdotool holds the row's modifier keys (released however the case ends),
+// presses, drags or turns the wheel over the pad, and GTK handles it all
+// before the checks; a middle act is followed by a plain left click.
+struct HeldKeys {
+    std::vector<std::string> keys;
+    bool hold(uint16_t m) {
+        if (m & JX_MOD_CTRL) keys.push_back("ctrl");
+        if (m & JX_MOD_SHIFT) keys.push_back("shift");
+        for (const std::string& k : keys)
+            if (!jxgui::xdo("keydown " + k)) return false;
+        return true;
+    }
+    void release() {
+        for (const std::string& k : keys) jxgui::xdo("keyup " + k);
+        keys.clear();
+    }
+    ~HeldKeys() { release(); }
+};
+
+class GtkPressCarries : public jxgui::GtkWindowTest<>, public ::testing::WithParamInterface<jxtest::PressRow> {
+protected:
+    GtkPressCarries() : GtkWindowTest("press carries", 320, 300) {}
+};
+
+TEST_P(GtkPressCarries, TheViewHearsTheButtonAndTheModifiersHeld) {
+    using jxtest::PressAct;
+    using jxtest::PressButton;
+    using jxtest::PressScene;
+    const jxtest::PressRow& row = GetParam();
+    if (!(row.builds & jxtest::onGtk)) GTEST_SKIP() << row.name << ": " << row.whyNot;
+    PressScene s(row);
+    s.build(root.get());
+    pass();
+    ASSERT_TRUE(jxgui::focusWindow(win));
+    unsigned long xid = 0;
+    int X = 0, Y = 0, X1 = 0, Y1 = 0;
+    ASSERT_TRUE(jxgui::windowPoint(win, -1, PressScene::pressPoint().x, PressScene::pressPoint().y, &xid, &X, &Y));
+    ASSERT_TRUE(jxgui::windowPoint(win, -1, PressScene::dragPoint().x, PressScene::dragPoint().y, &xid, &X1, &Y1));
+    ASSERT_TRUE(jxgui::movePointer(xid, X, Y));
+    const std::string button = row.button == PressButton::middle ? "2" : row.button == PressButton::right ? "3" : "1";
+    HeldKeys held;
+    ASSERT_TRUE(held.hold(row.modifiers));
+    if (row.act == PressAct::click) {
+        ASSERT_TRUE(jxgui::press("click " + button));
+    } else if (row.act == PressAct::wheel) {
+        ASSERT_TRUE(jxgui::press("click 5"));
+    } else {
+        // Nothing pumped until the button is up: the drag arrives whole.
+        ASSERT_TRUE(jxgui::press("mousedown " + button, false));
+        const bool moved = jxgui::movePointer(xid, X1, Y1);
+        ASSERT_TRUE(jxgui::xdo("mouseup " + button));
+        ASSERT_TRUE(moved);
+    }
+    held.release();
+    if (row.button == PressButton::middle) ASSERT_TRUE(jxgui::press("click 1"));
+    ASSERT_TRUE(pumpUntil([&] { return s.done() && jx_gtk_test_pointer_down() == 0; }))
+        << ::testing::PrintToString(s.pad->heard);
+    jx_gtk_test_take_input();
+    jxtest::expectPressCarried(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, GtkPressCarries, ::testing::ValuesIn(jxtest::pressRows()), jxtest::pressRowName);
+
+// ---- a table's selection reports ----------------------------------------------------------------
+class GtkTableSelection : public jxgui::GtkWindowTest<>,
+                          public ::testing::WithParamInterface<jxtest::TableSelectionRow> {
+protected:
+    GtkTableSelection() : GtkWindowTest("table selection", 320, 300) {}
+
+    // Where the middle of a data row shows, in the window's content.
+    bool rowPoint(int32_t row, int* x, int* y) {
+        JXTableView* t = scene->table.get();
+        if (scene->row.shown == jxtest::TableShown::native)
+            return pumpUntil([&] { return jx_gtk_test_row_point(win, t->index(), row, x, y) != 0; });
+        // The toolkit's rows: the window lines the table maps to the row.
+        // Rows 1 and 2 begin at lines the table maps to them (lines above
+        // the first row map to row 0): row r lies r - 1 rows below row 1.
+        const JXRect f = t->absoluteFrame();
+        int first1 = -1, first2 = -1;
+        for (int wy = f.y; wy < f.y + f.h && first2 < 0; ++wy) {
+            const int32_t r = t->rowAtWindowY(int16_t(wy));
+            if (r == 1 && first1 < 0) first1 = wy;
+            if (r == 2) first2 = wy;
+        }
+        if (first1 < 0 || first2 <= first1) return false;
+        const int rowH = first2 - first1, mid = first1 + (int(row) - 1) * rowH + rowH / 2;
+        *x = f.x + 40;
+        *y = mid;
+        return true;
+    }
+    // One step of the user's, handled whole by GTK before this returns.
+    void step(const jxtest::TableStep& st) {
+        using jxtest::Gesture;
+        if (st.gesture == Gesture::down) {
+            ASSERT_TRUE(jxgui::pressKey("Down"));
+            jx_gtk_test_take_input();
+            return;
+        }
+        int x = 0, y = 0;
+        ASSERT_TRUE(rowPoint(st.row, &x, &y)) << "row " << st.row << " does not show";
+        ASSERT_TRUE(jxgui::moveTo(win, -1, x, y));
+        HeldKeys held;
+        ASSERT_TRUE(held.hold(st.gesture == Gesture::ctrlClick    ? JX_MOD_CTRL
+                              : st.gesture == Gesture::shiftClick ? uint16_t(1)
+                                                                  : uint16_t(0)));
+        ASSERT_TRUE(jxgui::press("click 1"));
+        held.release();
+        jx_gtk_test_take_input();
+    }
+
+    std::unique_ptr<jxtest::TableSelectionScene> scene;
+};
+
+TEST_P(GtkTableSelection, TheDelegateHearsTheUsersSelectionOnce) {
+    const jxtest::TableSelectionRow& row = GetParam();
+    if (!(row.builds & jxtest::tableOnGtk)) GTEST_SKIP() << row.name << ": " << row.whyNot;
+    scene = std::make_unique<jxtest::TableSelectionScene>(row);
+    scene->build(root.get(), JX_GTK_NODES);
+    pass();
+    if (row.shown == jxtest::TableShown::drawn) ASSERT_GE(scene->table->index(), JX_GTK_NODES) << "a native table";
+    else ASSERT_TRUE(pumpUntil([&] { return jx_gtk_has_control(win, scene->table->index()) != 0; }));
+    ASSERT_TRUE(jxgui::focusWindow(win));
+    // The user's own first selection, each step taken before the next.
+    std::vector<jxtest::TableStep> done;
+    for (const jxtest::TableStep& st : row.before) {
+        step(st);
+        if (HasFatalFailure()) return;
+        done.push_back(st);
+        const std::vector<int32_t> want = jxtest::selectionAfter(done);
+        ASSERT_TRUE(pumpUntil([&] { return jxtest::selectedRowsOf(scene->table.get()) == want; }))
+            << "the first selection never came: " << ::testing::PrintToString(jxtest::selectedRowsOf(scene->table.get()));
+    }
+    scene->actStarts();
+    step(row.act);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(pumpUntil([&] { return !scene->actReports().empty(); })) << "the delegate heard nothing";
+    jx_gtk_test_take_input();
+    pass();
+    jx_gtk_test_take_input();
+    jxtest::expectOneReport(*scene);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, GtkTableSelection, ::testing::ValuesIn(jxtest::tableSelectionRows()),
+                         jxtest::tableSelectionRowName);
 
 }  // namespace

@@ -8,11 +8,15 @@
 // scrollOffset() and the program's observer, and a press lands on the pixel
 // pressed; a wheel notch in the middle of a drag scrolls once the button is
 // up, the drag's steps and release naming the pixels under the pointer.
-// What shows is read from the screen. Real input goes to the shared
+// A press, its drag and release and a wheel notch carry the modifiers held,
+// and a middle press reaches no view; a native table's delegate hears each
+// selection the user makes once. What shows is read from the screen. Real input goes to the shared
 // display, so the suite runs alone (see tests/CMakeLists.txt).
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <atomic>
 #include <string>
@@ -21,6 +25,7 @@
 
 #include "drivers/win32/JXWin32Driver.h"
 #include "support/PointerContract.h"
+#include "support/TableSelectionContract.h"
 #include "support/win32/W32Fixture.h"
 #include "support/win32/W32Input.h"
 #include "support/win32/W32Screen.h"
@@ -357,5 +362,210 @@ TEST_P(W32PointerContractGL, ThePixelPressedIsThePixelHeard) { runRow(GetParam()
 
 INSTANTIATE_TEST_SUITE_P(Rows, W32PointerContract, ::testing::ValuesIn(windowsRows(false)), jxtest::pointerRowName);
 INSTANTIATE_TEST_SUITE_P(Rows, W32PointerContractGL, ::testing::ValuesIn(windowsRows(true)), jxtest::pointerRowName);
+
+// ---- what a press carries -------------------------------------------------------------------------
+constexpr wchar_t kPressTitle[] = L"Press carries";
+
+// The key presses (or releases) of the modifiers a row holds.
+std::vector<INPUT> modifierKeys(uint16_t m, bool up) {
+    std::vector<INPUT> in;
+    if (m & JX_MOD_CTRL) in.push_back(w32KeyInput(VK_CONTROL, up));
+    if (m & JX_MOD_SHIFT) in.push_back(w32KeyInput(VK_SHIFT, up));
+    return in;
+}
+
+// Opens a window titled `title` of 320 by 300 whose content `build` fills.
+template <class Build>
+Ref<JXWindow> openSceneWindow(JXApplication* app, const char* title, Build build) {
+    auto tree = make<JXViewTree>();
+    auto root = make<JXView>();
+    root->attachTo(tree, JXRect{0, 0, 320, 300});
+    root->addSubview(jxtest::swatchOf(0xFFFFFF), JXRect{0, 0, 320, 300});
+    build(root.get());
+    Ref<JXWindow> w = make<JXWindow>();
+    w->openWithTree(title, JXRect{40, 40, 320, 300}, tree);
+    if (!w->isOpen()) return nullptr;
+    app->addWindow(w);
+    return w;
+}
+
+class PressWindow : public JXApplicationDelegate {
+public:
+    explicit PressWindow(const jxtest::PressRow& r) : scene(r) {}
+    jxtest::PressScene scene;
+    Ref<JXWindow> window;
+    int32_t applicationDidStart(JXApplication* app) override {
+        window = openSceneWindow(app, "Press carries", [&](JXView* root) { scene.build(root); });
+        return window ? 0 : 1;
+    }
+};
+
+// The hand: the row's modifiers held through its act over the pad, a plain
+// click after a middle act, until the pad heard it all.
+void pressHand(HWND w, const jxtest::PressRow& row, jxtest::PressScene& s, std::string& astray) {
+    using jxtest::PressAct;
+    using jxtest::PressButton;
+    const POINT p = screenOf(w, jxtest::PressScene::pressPoint()), q = screenOf(w, jxtest::PressScene::dragPoint());
+    const DWORD down = row.button == PressButton::left     ? MOUSEEVENTF_LEFTDOWN
+                       : row.button == PressButton::middle ? MOUSEEVENTF_MIDDLEDOWN
+                                                           : MOUSEEVENTF_RIGHTDOWN;
+    const DWORD up = row.button == PressButton::left     ? MOUSEEVENTF_LEFTUP
+                     : row.button == PressButton::middle ? MOUSEEVENTF_MIDDLEUP
+                                                         : MOUSEEVENTF_RIGHTUP;
+    w32RealPointer(p);
+    w32SendKeys(modifierKeys(row.modifiers, false));
+    if (row.act == PressAct::wheel) {
+        w32RealPointer(p, MOUSEEVENTF_WHEEL, LONG(-WHEEL_DELTA));
+    } else if (row.act == PressAct::click) {
+        w32RealPointer(p, down);
+        w32RealPointer(p, up);
+    } else {
+        w32RealPointer(p, down);
+        w32RealPointer(POINT{(p.x + q.x) / 2, (p.y + q.y) / 2});
+        w32RealPointer(q);
+        w32RealPointer(q, up);
+    }
+    w32SendKeys(modifierKeys(row.modifiers, true));
+    if (row.button == PressButton::middle) w32RealClickAt(p);
+    if (!w32WaitUntil([&] { return s.pad->noted.load() >= s.heardWhenDone(); }, 5000)) astray = "the act never arrived";
+}
+
+class W32PressCarries : public ::testing::TestWithParam<jxtest::PressRow> {};
+
+TEST_P(W32PressCarries, TheViewHearsTheButtonAndTheModifiersHeld) {
+    const jxtest::PressRow& row = GetParam();
+    if (!(row.builds & jxtest::onWindows)) GTEST_SKIP() << row.name << ": " << row.whyNot;
+    const DWORD ui = GetCurrentThreadId();
+    auto app = make<JXApplication>();
+    auto delegate = make<PressWindow>(row);
+    app->setDelegate(delegate);
+    std::string astray;
+    W32Watchdog dog(30000, [ui] {
+        w32SendKeys(modifierKeys(JX_MOD_CTRL | 1, true));
+        w32RealPointer(POINT{5, 5}, MOUSEEVENTF_LEFTUP | MOUSEEVENTF_MIDDLEUP | MOUSEEVENTF_RIGHTUP);
+        w32CloseShown(ui, kPressTitle);
+    });
+    std::thread hand([&] {
+        HWND w = nullptr;
+        if (!w32WaitUntil([&] { return (w = w32ShownWindowTitled(ui, kPressTitle)) != nullptr; })) {
+            astray = "the window never showed";
+            dog.fire(astray);
+            return;
+        }
+        SetForegroundWindow(w);
+        w32WaitUntil([&] { return GetForegroundWindow() == w; }, 5000);
+        pressHand(w, row, delegate->scene, astray);
+        w32CloseShown(ui, kPressTitle);
+    });
+    EXPECT_EQ(app->run(), 0);
+    dog.stop();
+    hand.join();
+    EXPECT_FALSE(dog.fired());
+    EXPECT_EQ(astray, "");
+    if (astray.empty()) jxtest::expectPressCarried(delegate->scene);
+    if (delegate->window && delegate->window->isOpen()) delegate->window->close();
+    gApp = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, W32PressCarries, ::testing::ValuesIn(jxtest::pressRows()), jxtest::pressRowName);
+
+// ---- a table's selection reports ----------------------------------------------------------------
+constexpr wchar_t kTableTitle[] = L"Table selection";
+
+class TableWindow : public JXApplicationDelegate {
+public:
+    explicit TableWindow(const jxtest::TableSelectionRow& r) : scene(r) {}
+    jxtest::TableSelectionScene scene;
+    Ref<JXWindow> window;
+    int32_t applicationDidStart(JXApplication* app) override {
+        window = openSceneWindow(app, "Table selection", [&](JXView* root) { scene.build(root); });
+        return window ? 0 : 1;
+    }
+};
+
+// The rows the list shows selected (asked of the list's own thread).
+std::vector<int32_t> listShows(HWND lv) {
+    std::vector<int32_t> rows;
+    for (LRESULT at = -1; (at = SendMessageW(lv, LVM_GETNEXTITEM, WPARAM(at), MAKELPARAM(LVNI_SELECTED, 0))) >= 0;)
+        rows.push_back(int32_t(at));
+    return rows;
+}
+
+// The user's step on the list: a click on a row's label (Ctrl or Shift
+// held as it asks), or Down.
+void tableStep(HWND lv, const jxtest::TableStep& st) {
+    using jxtest::Gesture;
+    if (st.gesture == Gesture::down) {
+        w32RealKey(VK_DOWN);
+        return;
+    }
+    RECT r{};
+    r.left = LVIR_LABEL;
+    SendMessageW(lv, LVM_GETITEMRECT, WPARAM(st.row), reinterpret_cast<LPARAM>(&r));
+    POINT at{r.left + 10, (r.top + r.bottom) / 2};
+    ClientToScreen(lv, &at);
+    const uint16_t m = st.gesture == Gesture::ctrlClick ? JX_MOD_CTRL : st.gesture == Gesture::shiftClick ? 1 : 0;
+    w32SendKeys(modifierKeys(m, false));
+    w32RealClickAt(at);
+    w32SendKeys(modifierKeys(m, true));
+}
+
+class W32TableSelection : public ::testing::TestWithParam<jxtest::TableSelectionRow> {};
+
+TEST_P(W32TableSelection, TheDelegateHearsTheUsersSelectionOnce) {
+    const jxtest::TableSelectionRow& row = GetParam();
+    if (!(row.builds & jxtest::tableOnWindows)) GTEST_SKIP() << row.name << ": " << row.whyNot;
+    const DWORD ui = GetCurrentThreadId();
+    auto app = make<JXApplication>();
+    auto delegate = make<TableWindow>(row);
+    app->setDelegate(delegate);
+    std::string astray;
+    W32Watchdog dog(30000, [ui] {
+        w32SendKeys(modifierKeys(JX_MOD_CTRL | 1, true));
+        w32RealPointer(POINT{5, 5}, MOUSEEVENTF_LEFTUP);
+        w32CloseShown(ui, kTableTitle);
+    });
+    std::thread hand([&] {
+        HWND w = nullptr, lv = nullptr;
+        if (!w32WaitUntil([&] { return (w = w32ShownWindowTitled(ui, kTableTitle)) != nullptr; }) ||
+            !w32WaitUntil([&] { return (lv = w32ChildWhere(w, [](HWND h) { return w32Class(h) == L"SysListView32"; })); })) {
+            astray = "the table never showed";
+            dog.fire(astray);
+            return;
+        }
+        SetForegroundWindow(w);
+        w32WaitUntil([&] { return GetForegroundWindow() == w; }, 5000);
+        // The user's own first selection, each step taken before the next.
+        std::vector<jxtest::TableStep> done;
+        for (const jxtest::TableStep& st : row.before) {
+            tableStep(lv, st);
+            done.push_back(st);
+            const std::vector<int32_t> want = jxtest::selectionAfter(done);
+            if (!w32WaitUntil([&] { return listShows(lv) == want; }, 5000)) {
+                astray = "the first selection never came";
+                w32CloseShown(ui, kTableTitle);
+                return;
+            }
+        }
+        // The list's thread is past the steps' reports once it answers.
+        SendMessageW(lv, LVM_GETITEMCOUNT, 0, 0);
+        delegate->scene.actStarts();
+        tableStep(lv, row.act);
+        if (!w32WaitUntil([&] { return listShows(lv) == row.want; }, 5000)) astray = "the act never showed";
+        SendMessageW(lv, LVM_GETITEMCOUNT, 0, 0);
+        w32CloseShown(ui, kTableTitle);
+    });
+    EXPECT_EQ(app->run(), 0);
+    dog.stop();
+    hand.join();
+    EXPECT_FALSE(dog.fired());
+    EXPECT_EQ(astray, "");
+    if (astray.empty()) jxtest::expectOneReport(delegate->scene);
+    if (delegate->window && delegate->window->isOpen()) delegate->window->close();
+    gApp = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, W32TableSelection, ::testing::ValuesIn(jxtest::tableSelectionRows()),
+                         jxtest::tableSelectionRowName);
 
 }  // namespace
