@@ -1048,13 +1048,18 @@ int32_t JXWin32Driver::trackDragStep(int32_t* x, int32_t* y) {
                 return 0;
             }
             PeekMessageW(&m, nullptr, WM_MOUSEMOVE, WM_LBUTTONUP, PM_REMOVE);
-            gJXDragModifiers = pointerModifiers(m.wParam);
+            // A step and the release carry the modifiers their message says
+            // were held; a move to the same point is no step and says nothing.
             if (m.message == WM_LBUTTONUP) {
+                gJXDragModifiers = pointerModifiers(m.wParam);
                 // Let go elsewhere than the last move: the drag's last step is there.
                 dragOver();
                 return dragStepTo(dragPoint(m), x, y) ? 1 : 0;
             }
-            if (m.message == WM_MOUSEMOVE && dragStepTo(dragPoint(m), x, y)) return 1;
+            if (m.message == WM_MOUSEMOVE && dragStepTo(dragPoint(m), x, y)) {
+                gJXDragModifiers = pointerModifiers(m.wParam);
+                return 1;
+            }
             continue;
         }
         // The button is up and its release not queued: let go over another

@@ -366,12 +366,29 @@ INSTANTIATE_TEST_SUITE_P(Rows, W32PointerContractGL, ::testing::ValuesIn(windows
 // ---- what a press carries -------------------------------------------------------------------------
 constexpr wchar_t kPressTitle[] = L"Press carries";
 
-// The key presses (or releases) of the modifiers a row holds.
-std::vector<INPUT> modifierKeys(uint16_t m, bool up) {
-    std::vector<INPUT> in;
-    if (m & JX_MOD_CTRL) in.push_back(w32KeyInput(VK_CONTROL, up));
-    if (m & JX_MOD_SHIFT) in.push_back(w32KeyInput(VK_SHIFT, up));
-    return in;
+// Holds (or lets go) the modifier keys of `m` on the display itself, as a
+// user's keyboard does, through xdotool run by Wine, until Wine has them as
+// held (or up). Keys given to SendInput are held only in Wine's own state:
+// each pointer event that comes back from the display brings the display's
+// modifiers with it, where those keys are up.
+bool displayKeys(uint16_t m, bool down) {
+    struct Key {
+        uint16_t bit;
+        int vk;
+        const wchar_t* name;
+    };
+    for (const Key k : {Key{JX_MOD_CTRL, VK_CONTROL, L"ctrl"}, Key{JX_MOD_SHIFT, VK_SHIFT, L"shift"}}) {
+        if (!(m & k.bit)) continue;
+        std::wstring cmd = std::wstring(L"Z:\\usr\\bin\\xdotool ") + (down ? L"keydown " : L"keyup ") + k.name;
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        if (!w32WaitUntil([&] { return (GetAsyncKeyState(k.vk) < 0) == down; }, 5000)) return false;
+    }
+    return true;
 }
 
 // Opens a window titled `title` of 320 by 300 whose content `build` fills.
@@ -413,7 +430,11 @@ void pressHand(HWND w, const jxtest::PressRow& row, jxtest::PressScene& s, std::
                      : row.button == PressButton::middle ? MOUSEEVENTF_MIDDLEUP
                                                          : MOUSEEVENTF_RIGHTUP;
     w32RealPointer(p);
-    w32SendKeys(modifierKeys(row.modifiers, false));
+    if (!displayKeys(row.modifiers, true)) {
+        astray = "the keys were not held";
+        displayKeys(row.modifiers, false);
+        return;
+    }
     if (row.act == PressAct::wheel) {
         w32RealPointer(p, MOUSEEVENTF_WHEEL, LONG(-WHEEL_DELTA));
     } else if (row.act == PressAct::click) {
@@ -425,9 +446,10 @@ void pressHand(HWND w, const jxtest::PressRow& row, jxtest::PressScene& s, std::
         w32RealPointer(q);
         w32RealPointer(q, up);
     }
-    w32SendKeys(modifierKeys(row.modifiers, true));
+    // The keys held until the act arrived, as a user's hand holds them.
     if (row.button == PressButton::middle) w32RealClickAt(p);
     if (!w32WaitUntil([&] { return s.pad->noted.load() >= s.heardWhenDone(); }, 5000)) astray = "the act never arrived";
+    if (!displayKeys(row.modifiers, false) && astray.empty()) astray = "the keys were not let go";
 }
 
 class W32PressCarries : public ::testing::TestWithParam<jxtest::PressRow> {};
@@ -441,7 +463,7 @@ TEST_P(W32PressCarries, TheViewHearsTheButtonAndTheModifiersHeld) {
     app->setDelegate(delegate);
     std::string astray;
     W32Watchdog dog(30000, [ui] {
-        w32SendKeys(modifierKeys(JX_MOD_CTRL | 1, true));
+        displayKeys(JX_MOD_CTRL | 1, false);
         w32RealPointer(POINT{5, 5}, MOUSEEVENTF_LEFTUP | MOUSEEVENTF_MIDDLEUP | MOUSEEVENTF_RIGHTUP);
         w32CloseShown(ui, kPressTitle);
     });
@@ -492,22 +514,29 @@ std::vector<int32_t> listShows(HWND lv) {
 }
 
 // The user's step on the list: a click on a row's label (Ctrl or Shift
-// held as it asks), or Down.
+// held as it asks, until the caller lets them go), or Down. A click on the
+// row clicked last waits out the double-click time first: it is a click of
+// its own, not a double click.
 void tableStep(HWND lv, const jxtest::TableStep& st) {
     using jxtest::Gesture;
+    static int32_t lastRow = -1;
+    static DWORD lastAt = 0;
     if (st.gesture == Gesture::down) {
         w32RealKey(VK_DOWN);
         return;
     }
+    if (st.row == lastRow && GetTickCount() - lastAt <= GetDoubleClickTime())
+        Sleep(GetDoubleClickTime() + 50 - (GetTickCount() - lastAt));
     RECT r{};
     r.left = LVIR_LABEL;
     SendMessageW(lv, LVM_GETITEMRECT, WPARAM(st.row), reinterpret_cast<LPARAM>(&r));
     POINT at{r.left + 10, (r.top + r.bottom) / 2};
     ClientToScreen(lv, &at);
     const uint16_t m = st.gesture == Gesture::ctrlClick ? JX_MOD_CTRL : st.gesture == Gesture::shiftClick ? 1 : 0;
-    w32SendKeys(modifierKeys(m, false));
+    displayKeys(m, true);
     w32RealClickAt(at);
-    w32SendKeys(modifierKeys(m, true));
+    lastRow = st.row;
+    lastAt = GetTickCount();
 }
 
 class W32TableSelection : public ::testing::TestWithParam<jxtest::TableSelectionRow> {};
@@ -521,7 +550,7 @@ TEST_P(W32TableSelection, TheDelegateHearsTheUsersSelectionOnce) {
     app->setDelegate(delegate);
     std::string astray;
     W32Watchdog dog(30000, [ui] {
-        w32SendKeys(modifierKeys(JX_MOD_CTRL | 1, true));
+        displayKeys(JX_MOD_CTRL | 1, false);
         w32RealPointer(POINT{5, 5}, MOUSEEVENTF_LEFTUP);
         w32CloseShown(ui, kTableTitle);
     });
@@ -541,7 +570,9 @@ TEST_P(W32TableSelection, TheDelegateHearsTheUsersSelectionOnce) {
             tableStep(lv, st);
             done.push_back(st);
             const std::vector<int32_t> want = jxtest::selectionAfter(done);
-            if (!w32WaitUntil([&] { return listShows(lv) == want; }, 5000)) {
+            const bool came = w32WaitUntil([&] { return listShows(lv) == want; }, 5000);
+            displayKeys(JX_MOD_CTRL | 1, false);
+            if (!came) {
                 astray = "the first selection never came";
                 w32CloseShown(ui, kTableTitle);
                 return;
@@ -552,6 +583,7 @@ TEST_P(W32TableSelection, TheDelegateHearsTheUsersSelectionOnce) {
         delegate->scene.actStarts();
         tableStep(lv, row.act);
         if (!w32WaitUntil([&] { return listShows(lv) == row.want; }, 5000)) astray = "the act never showed";
+        displayKeys(JX_MOD_CTRL | 1, false);
         SendMessageW(lv, LVM_GETITEMCOUNT, 0, 0);
         w32CloseShown(ui, kTableTitle);
     });
