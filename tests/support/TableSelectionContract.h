@@ -4,7 +4,8 @@
 // user left it, never a state between two (nothing selected on the way from
 // one row to the next); a multiple-selection table keeps the row Ctrl+click
 // added and the range Shift+click made. A native table and the toolkit-drawn
-// one alike, where a build shows both. Each build's test makes the scene,
+// one alike, where a build shows both, in a window or in a scroll view's
+// document. Each build's test makes the scene,
 // drives it with its own real input and checks what the delegate heard with
 // the checks here; a row a build cannot express is skipped there by name.
 //
@@ -20,6 +21,7 @@
 
 #include "foundation/Object.h"
 #include "toolkit/core/JXView.h"
+#include "toolkit/views/JXScrollView.h"
 #include "toolkit/views/JXTableView.h"
 
 namespace jxtest {
@@ -46,6 +48,7 @@ struct TableSelectionRow {
     std::vector<int32_t> want;      // the selection the user left
     int builds = tableOnGtk | tableOnWindows | tableOnMac;
     const char* whyNot = nullptr;   // on the builds the row leaves out
+    bool inScrollView = false;      // the table lies in a scroll view's document
 };
 
 inline constexpr const char* kMacControlClick =
@@ -77,6 +80,12 @@ inline const std::vector<TableSelectionRow>& tableSelectionRows() {
          {G::ctrlClick, 2}, {0}, tableOnGtk, kDrawnCtrl},
         {"DrawnShiftClickExtends", TableShown::drawn, true, {{G::click, 1}}, {G::shiftClick, 4}, {1, 2, 3, 4},
          gtkMac, kDrawnOnGtkAndMac},
+        {"NativeClickInAScrollView", TableShown::native, true, {{G::click, 0}}, {G::click, 2}, {2},
+         tableOnGtk | tableOnWindows | tableOnMac, nullptr, true},
+        {"NativeCtrlClickAddsARowInAScrollView", TableShown::native, true, {{G::click, 0}}, {G::ctrlClick, 2},
+         {0, 2}, gtkWin, kMacControlClick, true},
+        {"DrawnCtrlClickAddsARowInAScrollView", TableShown::drawn, true, {{G::click, 0}}, {G::ctrlClick, 2}, {0, 2},
+         tableOnGtk, kDrawnCtrl, true},
     };
     return rows;
 }
@@ -142,14 +151,17 @@ struct SelectionRows : Object, JXTableDataSource, JXTableDelegate {
     void tableSelectionDidChange(JXTableView* t, int32_t row) override { heard.push_back({row, selectedRowsOf(t)}); }
 };
 
-// A window of 320 by 300 holding the table at kTable, one column "Name".
+// A window of 320 by 300 holding the table at kTable, one column "Name",
+// or a scroll view there whose document (600 tall) holds it at kInDocument.
 // For the drawn table the build asks for `padTo`: plain views before the
 // table until its index reaches it (past the native ones its bridge makes).
 struct TableSelectionScene {
     static constexpr JXRect kTable{20, 20, 260, 240};
+    static constexpr JXRect kInDocument{10, 10, 220, 200};
     const TableSelectionRow& row;
     Ref<SelectionRows> rows = make<SelectionRows>();
     Ref<JXTableView> table;
+    Ref<JXScrollView> scroll;
     std::vector<Ref<JXView>> pads;
 
     explicit TableSelectionScene(const TableSelectionRow& r) : row(r) {}
@@ -162,7 +174,14 @@ struct TableSelectionScene {
                 pads.push_back(v);
             }
         table = make<JXTableView>();
-        root->addSubview(table, kTable);
+        if (row.inScrollView) {
+            scroll = make<JXScrollView>();
+            root->addSubview(scroll, kTable);
+            scroll->setDocumentHeight(600);
+            scroll->document()->addSubview(table, kInDocument);
+        } else {
+            root->addSubview(table, kTable);
+        }
         table->addColumn("Name", 200);
         table->setAllowsMultipleSelection(row.multiple);
         table->setDataSource(rows);
