@@ -359,6 +359,20 @@ static int key_code(guint keyval, GdkModifierType state) {
     return u >= 32 && u <= 126 ? (int)u : 0;
 }
 
+/* The key of a Control chord for the toolkit: a letter's control character
+ * (Ctrl+C is 3, Shift or not), 27, 28 and 29 for the keys of [, \ and ],
+ * and any other key's character as typed, as every build gives them. */
+static int chord_code(int key) {
+    if (key >= 'a' && key <= 'z') return key - 'a' + 1;
+    if (key >= 'A' && key <= 'Z') return key - 'A' + 1;
+    switch (key) {
+    case '[': case '{': return 27;
+    case '\\': case '|': return 28;
+    case ']': case '}': return 29;
+    default: return key;
+    }
+}
+
 /* The text a key types, a code point; 0 for none (a control character, or
  * a chord: Control, Alt or Super with the key types nothing). */
 static gunichar typed_char(guint keyval, GdkModifierType state) {
@@ -442,7 +456,15 @@ static int focused_control(int win) {
 static void focus_widget_cb(GObject* top, GParamSpec* ps, gpointer data) {
     (void)ps;
     const int win = GPOINTER_TO_INT(data);
-    if (gFocusMute || !g_focused || !jxg_handle_ok(win) || gWin[win] != (GtkWidget*)top) return;
+    if (!jxg_handle_ok(win) || gWin[win] != (GtkWidget*)top) return;
+    /* The view that took the keyboard is shown, unless a press gave it the
+     * focus: the view stays where the user pointed. */
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(gWin[win]));
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : NULL;
+    const GdkModifierType buttons = GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK;
+    if (!pointer || !(gdk_device_get_modifier_state(pointer) & buttons))
+        jxg_scroll_focus_shown(gWin[win]);
+    if (gFocusMute || !g_focused) return;
     const int node = focused_control(win);
     if (node >= 0) g_focused(win, node);
 }
@@ -657,7 +679,7 @@ static int window_key(int win, GdkEvent* ev, guint keyval, GdkModifierType state
     if (native >= 0 && jx_gtk_has_textview(win, native) && !(state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK)))
         return 0;
     if (!g_dispatch) return 1;
-    dispatch_key(win, key, state, typed, native);
+    dispatch_key(win, (state & GDK_CONTROL_MASK) ? chord_code(key) : key, state, typed, native);
     return 1;
 }
 

@@ -226,35 +226,68 @@ void jxg_menu_bar_update(int win) {
     gtk_window_set_default_size(GTK_WINDOW(top), dw, want ? dh + h : dh - h);
 }
 
-/* A key press that is one of the window's menu shortcuts runs its item and
- * answers 1; 0 for any other key (or a disabled item's). */
-/* Whether the key press is one of the window's menu shortcuts, enabled or not. */
-int jxg_menu_has_key(int win, GdkEvent* ev) {
-    if (!ev || !jxg_handle_ok(win) || !gWin[win]) return 0;
-    GListModel* keys = g_object_get_data(G_OBJECT(gWin[win]), "jx-menukeys");
-    int hit = 0;
-    for (guint i = 0; keys && !hit && i < g_list_model_get_n_items(keys); ++i) {
-        GtkShortcut* s = g_list_model_get_item(keys, i);
-        hit = gtk_shortcut_trigger_trigger(gtk_shortcut_get_trigger(s), ev, FALSE) == GDK_KEY_MATCH_EXACT;
-        g_object_unref(s);
-    }
-    return hit;
+/* The key the press was typed on, as it types without Shift or another
+ * level in the press's layout ('=' for the key of '+'); 0 when unknown. */
+static guint unshifted_keyval(GdkEvent* ev) {
+    GdkDisplay* display = gdk_event_get_display(ev);
+    const int layout = (int)gdk_key_event_get_layout(ev);
+    GdkKeymapKey* keys = NULL;
+    guint* vals = NULL;
+    int n = 0;
+    guint v = 0;
+    if (display && gdk_display_map_keycode(display, gdk_key_event_get_keycode(ev), &keys, &vals, &n))
+        for (int i = 0; i < n && !v; ++i)
+            if (keys[i].group == layout && keys[i].level == 0) v = vals[i];
+    g_free(keys);
+    g_free(vals);
+    return v;
 }
 
-int jxg_menu_key(int win, GdkEvent* ev) {
+/* How a key press matches one shortcut: 2 for the key and modifiers it
+ * names; 1 for the key whose character without Shift is the shortcut's,
+ * pressed with exactly the shortcut's modifiers, Shift among them (an item
+ * on Shift+Ctrl+= runs for that chord although the key then types '+');
+ * 0 otherwise. */
+static int shortcut_match(GtkShortcut* s, GdkEvent* ev) {
+    GtkShortcutTrigger* t = gtk_shortcut_get_trigger(s);
+    if (gtk_shortcut_trigger_trigger(t, ev, FALSE) == GDK_KEY_MATCH_EXACT) return 2;
+    if (!GTK_IS_KEYVAL_TRIGGER(t) || gdk_event_get_event_type(ev) != GDK_KEY_PRESS) return 0;
+    const GdkModifierType names = GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_ALT_MASK | GDK_SUPER_MASK |
+                                  GDK_HYPER_MASK | GDK_META_MASK;
+    const GdkModifierType want = gtk_keyval_trigger_get_modifiers(GTK_KEYVAL_TRIGGER(t)) & names;
+    if (!(want & GDK_SHIFT_MASK) || want != (gdk_event_get_modifier_state(ev) & names)) return 0;
+    const guint plain = unshifted_keyval(ev);
+    return plain && gdk_keyval_to_lower(plain) == gdk_keyval_to_lower(gtk_keyval_trigger_get_keyval(GTK_KEYVAL_TRIGGER(t)))
+               ? 1
+               : 0;
+}
+
+/* Runs the first of the window's menu shortcuts that matches the key press
+ * as `level` says (when `run`; else only finds it): 1 when one ran (found).
+ * A disabled item's key goes on, as a key no item takes. */
+static int menu_shortcut_at(int win, GdkEvent* ev, int level, int run) {
     if (!ev || !jxg_handle_ok(win) || !gWin[win]) return 0;
     GListModel* keys = g_object_get_data(G_OBJECT(gWin[win]), "jx-menukeys");
-    if (!keys) return 0;
-    const guint n = g_list_model_get_n_items(keys);
-    for (guint i = 0; i < n; ++i) {
+    for (guint i = 0; keys && i < g_list_model_get_n_items(keys); ++i) {
         GtkShortcut* s = g_list_model_get_item(keys, i);
-        int hit = gtk_shortcut_trigger_trigger(gtk_shortcut_get_trigger(s), ev, FALSE) == GDK_KEY_MATCH_EXACT;
-        /* A disabled item's key goes on, as a key no item takes. */
-        if (hit) hit = gtk_shortcut_action_activate(gtk_shortcut_get_action(s), 0, gWin[win], NULL) != 0;
+        int hit = shortcut_match(s, ev) == level;
+        if (hit && run) hit = gtk_shortcut_action_activate(gtk_shortcut_get_action(s), 0, gWin[win], NULL) != 0;
         g_object_unref(s);
         if (hit) return 1;
     }
     return 0;
+}
+
+/* Whether the key press is one of the window's menu shortcuts, enabled or not. */
+int jxg_menu_has_key(int win, GdkEvent* ev) {
+    return menu_shortcut_at(win, ev, 2, 0) || menu_shortcut_at(win, ev, 1, 0);
+}
+
+/* A key press that is one of the window's menu shortcuts runs its item and
+ * answers 1; 0 for any other key (or a disabled item's). An item naming the
+ * key itself comes before one naming the key's character without Shift. */
+int jxg_menu_key(int win, GdkEvent* ev) {
+    return menu_shortcut_at(win, ev, 2, 1) || menu_shortcut_at(win, ev, 1, 1);
 }
 
 void jx_gtk_menu_show(void* menu, int show) {

@@ -168,6 +168,9 @@ void jxg_menu_attach(int win);
 /* Shows the window's menu bar, or none while it is a modal session's own
  * window, keeping its content's size (jx_gtk_menu.c). */
 void jxg_menu_bar_update(int win);
+/* Scrolls the scroll views around the view that took window top's keyboard
+ * until it shows, once the window is laid out (jx_gtk_scroll.c). */
+void jxg_scroll_focus_shown(GtkWidget* top);
 /* Runs the window's menu item whose shortcut the key press is: 1 when it was one. */
 int jxg_menu_key(int win, GdkEvent* ev);
 /* Whether it is one of them, enabled or not. */

@@ -135,12 +135,63 @@ void jx_gtk_make_scroll(int win, int node, int x, int y, int w, int h, int conte
     gtk_widget_set_size_request(r->area, w > 0 ? w : 0, max_int(h, contentH));
     gtk_fixed_put(GTK_FIXED(r->document), r->area, 0, 0);
     gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(sw), r->document);
+    g_object_set_data(G_OBJECT(sw), "jx-scroll-doc", r->document);
     GtkAdjustment* adj = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(sw));
     g_signal_connect(adj, "value-changed", G_CALLBACK(value_changed_cb), r);
     g_signal_connect(adj, "changed", G_CALLBACK(page_changed_cb), r);
     gtk_fixed_put(GTK_FIXED(gFix[win]), sw, x, y);
     gCtl[i] = sw;
     jxg_repick_later(win);
+}
+
+/* A view that took the keyboard is shown: each scroll view around it,
+ * innermost first, scrolls the least that shows it whole (its top when it
+ * is taller than the part shown), and the toolkit hears of each scroll.
+ * Once the window is laid out: a view just made or moved has no place yet. */
+static GtkWidget* gShowFocus; /* the window whose focus is to be shown (a reference), or NULL */
+static void show_focus(GtkWidget* focus);
+static gboolean show_focus_cb(gpointer unused) {
+    (void)unused;
+    GtkWidget* top = gShowFocus;
+    gShowFocus = NULL;
+    if (top && GTK_IS_ROOT(top)) show_focus(gtk_root_get_focus(GTK_ROOT(top)));
+    if (top) g_object_unref(top);
+    return G_SOURCE_REMOVE;
+}
+
+void jxg_scroll_focus_shown(GtkWidget* top) {
+    if (!top) return;
+    if (!gShowFocus) g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, show_focus_cb, NULL, NULL);
+    else g_object_unref(gShowFocus);
+    gShowFocus = g_object_ref(top);
+}
+
+static void show_focus(GtkWidget* focus) {
+    /* The whole control: the focus is often a part inside it (an entry's
+     * text, a text view in its frame). */
+    for (GtkWidget* w = focus; w; w = gtk_widget_get_parent(w)) {
+        const int win = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "jx-handle"));
+        const int node = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), "jx-node"));
+        if (win && jxg_pair_ok(win, node) && gCtl[jxg_index(win, node)] == w) {
+            focus = w;
+            break;
+        }
+    }
+    double moved = 0; /* how far the scrolls made so far moved the view up in its outer documents */
+    for (GtkWidget* w = focus ? gtk_widget_get_parent(focus) : NULL; w; w = gtk_widget_get_parent(w)) {
+        GtkWidget* doc = GTK_IS_SCROLLED_WINDOW(w) ? g_object_get_data(G_OBJECT(w), "jx-scroll-doc") : NULL;
+        graphene_rect_t b;
+        if (!doc || !gtk_widget_compute_bounds(focus, doc, &b)) continue;
+        GtkAdjustment* adj = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(w));
+        const double top = b.origin.y - moved, h = b.size.height;
+        const double from = gtk_adjustment_get_value(adj), page = gtk_adjustment_get_page_size(adj);
+        double to = from;
+        if (top < from || h > page) to = top;
+        else if (top + h > from + page) to = top + h - page;
+        if (to == from) continue;
+        gtk_adjustment_set_value(adj, to);
+        moved += gtk_adjustment_get_value(adj) - from;
+    }
 }
 
 void jx_gtk_scroll_reload(int win, int node, int w, int h, int contentH, int docX, int docY) {

@@ -365,6 +365,24 @@ static int32_t _ak_key_of(NSEvent* e, int32_t* packed) {
     }
     const int ctrl = (flags & NSEventModifierFlagControl) != 0;
     const int32_t mods = ((flags & NSEventModifierFlagShift) ? 1 : 0) | (ctrl ? 4 : 0);
+    /* A Control chord is named by its key, as AppKit gives it without
+     * Control ("charactersIgnoringModifiers",
+     * https://developer.apple.com/documentation/appkit/nsevent/charactersignoringmodifiers):
+     * the characters Control makes would read Ctrl+C (3) as Enter and
+     * Ctrl+Y (25) as Shift+Tab. A letter gives its control character, the
+     * keys of [, \ and ] give 27 to 29, another key its character. */
+    NSString* plain = ctrl ? [e charactersIgnoringModifiers] : nil;
+    const uint32_t p = plain && [plain length] > 0 ? [plain characterAtIndex:0] : 0;
+    if (p > 0x20 && p < 0x7F) {
+        int32_t key = (int32_t)p;
+        if (p >= 'a' && p <= 'z') key = (int32_t)(p - 'a' + 1);
+        else if (p >= 'A' && p <= 'Z') key = (int32_t)(p - 'A' + 1);
+        else if (p == '[' || p == '{') key = 27;
+        else if (p == '\\' || p == '|') key = 28;
+        else if (p == ']' || p == '}') key = 29;
+        *packed = mods;
+        return key;
+    }
     int32_t key = 0;
     switch (c) {
         case 0xF700: key = 0x4800; break; /* NSUpArrowFunctionKey */

@@ -118,6 +118,17 @@ void syncBytes(HWND c, const char* s, int32_t n) {
 }
 }  // namespace
 
+// A button reads "&" as the mark of its access key: doubled, each shows as
+// written and no letter of the title presses the button.
+std::string w32PlainTitle(const char* s) {
+    std::string out;
+    for (const char* p = s ? s : ""; *p; ++p) {
+        if (*p == '&') out += '&';
+        out += *p;
+    }
+    return out;
+}
+
 void w32SyncText(HWND c, const char* s) {
     if (c && s) syncBytes(c, s, -1);
 }
@@ -414,8 +425,8 @@ HWND makeButtonCtl(const CtlArgs& a, int32_t kind) {
     const DWORD style = kind == JXKindButton     ? WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON
                         : kind == JXKindCheckbox ? WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX
                                                  : WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON;
-    const char* title = static_cast<const char*>(a.spec);
-    HWND c = childOf(a, "BUTTON", style, 0, title ? title : "", a.h);
+    const std::string title = w32PlainTitle(static_cast<const char*>(a.spec));
+    HWND c = childOf(a, "BUTTON", style, 0, title.c_str(), a.h);
     if (c) {
         setFont(c);
         setUser(c, a.peer);
@@ -424,8 +435,7 @@ HWND makeButtonCtl(const CtlArgs& a, int32_t kind) {
 }
 
 void pushButtonCtl(const CtlArgs& a, int32_t kind, HWND c) {
-    const char* title = static_cast<const char*>(a.spec);
-    w32SyncText(c, title ? title : "");
+    w32SyncText(c, w32PlainTitle(static_cast<const char*>(a.spec)).c_str());
     if (kind == JXKindButton) return;
     const LRESULT want = a.d->toggleState(a.peer, kind);
     if (SendMessageW(c, BM_GETCHECK, 0, 0) != want) SendMessageW(c, BM_SETCHECK, WPARAM(want), 0);

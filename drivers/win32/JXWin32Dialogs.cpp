@@ -308,12 +308,23 @@ thread_local const std::vector<std::wstring>* gAlertTitles = nullptr;
 thread_local const int* gAlertIds = nullptr;
 thread_local int gAlertDefault = 0;  // the id of the caller's default button
 
+// A button title as written: the box reads "&" as the mark of an access
+// key, so each is doubled and no letter of the title answers the box.
+std::wstring plainTitle(const std::wstring& t) {
+    std::wstring out;
+    for (wchar_t c : t) {
+        if (c == L'&') out += L'&';
+        out += c;
+    }
+    return out;
+}
+
 LRESULT CALLBACK alertHookProc(int code, WPARAM wParam, LPARAM lParam) {
     const auto* m = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
     if (code == HC_ACTION && m && m->message == WM_INITDIALOG && gAlertTitles) {
         for (size_t k = 0; k < gAlertTitles->size(); ++k) {
             const std::wstring& t = (*gAlertTitles)[k];
-            if (HWND b = GetDlgItem(m->hwnd, gAlertIds[k]); b && !t.empty()) SetWindowTextW(b, t.c_str());
+            if (HWND b = GetDlgItem(m->hwnd, gAlertIds[k]); b && !t.empty()) SetWindowTextW(b, plainTitle(t).c_str());
         }
         // Return presses the default button too, not only a click on the focused one.
         if (HWND b = GetDlgItem(m->hwnd, gAlertDefault)) {
@@ -412,7 +423,7 @@ INT_PTR CALLBACK ownBoxProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         SendDlgItemMessageW(dlg, kFirstButtonId - 1, STM_SETICON,
                             WPARAM(LoadIconW(nullptr, box->error ? IDI_ERROR : IDI_INFORMATION)), 0);
         for (size_t k = 0; k < box->titles.size(); ++k)
-            SetDlgItemTextW(dlg, kFirstButtonId + int(k), box->titles[k].c_str());
+            SetDlgItemTextW(dlg, kFirstButtonId + int(k), plainTitle(box->titles[k]).c_str());
         layOutOwnBox(dlg, *box);
         const int def = kFirstButtonId + box->defaultIndex;
         SendMessageW(dlg, DM_SETDEFID, WPARAM(def), 0);

@@ -27,6 +27,7 @@
 #include <shellapi.h>
 
 #include <atomic>
+#include <string>
 
 #include "drivers/win32/JXGdiGraphics.h"
 #include "toolkit/core/JXNodeStore.h"
@@ -214,6 +215,10 @@ JX_API LRESULT w32Send(HWND hwnd, UINT msg, WPARAM wp, const char* s);
 JX_API void w32DrawText(HDC hdc, int32_t x, int32_t y, const char* s);
 JX_API bool w32Same(const char* a, const char* b);
 JX_API void w32SyncText(HWND c, const char* s);
+// Scrolls the containers around a control that took the keyboard until it shows.
+JX_API void w32ScrollFocusIntoView(HWND focus);
+// A title for a button: its "&"s doubled, so each shows as written.
+JX_API std::string w32PlainTitle(const char* s);
 JX_API void w32SegFit(HWND c, int32_t w, int32_t h);
 JX_API int32_t w32LabelDY(HFONT font);
 JX_API void w32ValueChanged(HWND ctrl, int32_t value);

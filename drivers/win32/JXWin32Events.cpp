@@ -148,6 +148,9 @@ void noteFocusChange() {
     if (Ref<JXWindow> w = JXWindow::_withHandle(k)) w->_nativeFocusAt(node);
     // The view taking the first responder may have moved the focus again.
     gW32SeenFocus = GetFocus();
+    // The control that took the keyboard is shown, unless a press gave it
+    // the focus: the view stays where the user pointed.
+    if (gW32SeenFocus && GetKeyState(VK_LBUTTON) >= 0) w32ScrollFocusIntoView(gW32SeenFocus);
 }
 
 // Tab and Shift+Tab in a native control, and Ctrl+Tab anywhere in a
@@ -227,6 +230,22 @@ uint16_t keyCode(WPARAM vk, bool ctrl) {
         case VK_NEXT: return JX_KEY_PAGE_DOWN;
         default: return 0;
     }
+}
+
+// Control with a key whose character has no control character of its own
+// (a digit, '/', '='): that character, as the key types it with Shift or
+// without; 0 for any other key. A letter and [, \ and ] come as their
+// control characters (Ctrl+C = 3) by WM_CHAR, which gives none for these.
+uint16_t chordChar(WPARAM vk) {
+    if (vk >= 'A' && vk <= 'Z') return 0;
+    const UINT plain = MapVirtualKeyW(UINT(vk), MAPVK_VK_TO_CHAR);
+    if ((plain & 0x80000000u) || plain <= 0x20 || plain > 0x7E) return 0;  // a dead key, or no character
+    if (plain == '[' || plain == '\\' || plain == ']') return 0;
+    BYTE state[256] = {};
+    if (keyDown(VK_SHIFT)) state[VK_SHIFT] = 0x80;
+    wchar_t out[4] = {};
+    const int n = ToUnicode(UINT(vk), MapVirtualKeyW(UINT(vk), MAPVK_VK_TO_VSC), state, out, 4, 0);
+    return n == 1 && out[0] > 0x20 && out[0] < 0x7F ? uint16_t(out[0]) : 0;
 }
 
 // Menu identifiers are title * 256 + item + 1.
@@ -469,17 +488,22 @@ void JXWin32Driver::nextEvent(int32_t timeoutMs, JXEvent* ev) {
                 }
             // A key without a character typed into the window itself (a view
             // that draws itself has the focus; a native control has its own
-            // window and keeps its keys) is the toolkit's key. Not translated:
-            // it types nothing more.
-            if (own && !keyDown(VK_MENU))
-                if (const uint16_t key = keyCode(msg.wParam, keyDown(VK_CONTROL))) {
+            // window and keeps its keys) is the toolkit's key, and so is a
+            // Control chord the system gives no character for. Not
+            // translated: it types nothing more.
+            if (own && !keyDown(VK_MENU)) {
+                const bool ctrl = keyDown(VK_CONTROL);
+                uint16_t key = keyCode(msg.wParam, ctrl);
+                if (!key && ctrl) key = chordChar(msg.wParam);
+                if (key) {
                     ev->kind = JXEventKeyDown;
                     ev->key = key;
                     ev->a = 0;
-                    ev->modifiers = static_cast<uint16_t>((keyDown(VK_CONTROL) ? JX_MOD_CTRL : 0) | (keyDown(VK_SHIFT) ? 1 : 0));
+                    ev->modifiers = static_cast<uint16_t>((ctrl ? JX_MOD_CTRL : 0) | (keyDown(VK_SHIFT) ? 1 : 0));
                     ev->handle = handleOf(msg.hwnd);
                     return;
                 }
+            }
             break;
         default:
             break;

@@ -46,6 +46,45 @@ void userMovedTo(HWND hwnd, int32_t pos) {
 }
 }  // namespace
 
+// ---- a focused control shown ---------------------------------------------------------------------
+// A control that took the keyboard is shown: each container around it,
+// innermost first, scrolls the least that brings the control into its
+// visible part (the control's top, when it is taller than that part), and
+// its scroll view hears of it as of the user's scroll.
+void w32ScrollFocusIntoView(HWND focus) {
+    HWND passed[8] = {};  // the containers inside this one, already scrolled
+    int npassed = 0;
+    for (HWND c = focus ? GetParent(focus) : nullptr; c && (GetWindowLongW(c, GWL_STYLE) & WS_CHILD); c = GetParent(c)) {
+        wchar_t cls[16] = {};
+        if (GetClassNameW(c, cls, 16) < 1 || std::wstring(cls) != L"JXScroll32") continue;
+        JXScrollView* sv = scrollPeerOf(c);
+        if (!sv) continue;
+        RECT r{}, view{};
+        GetWindowRect(focus, &r);
+        // At an edge of a container inside, that container's border shows too.
+        for (int k = 0; k < npassed; ++k) {
+            RECT outside{}, inside{};
+            GetWindowRect(passed[k], &outside);
+            GetClientRect(passed[k], &inside);
+            MapWindowPoints(passed[k], nullptr, reinterpret_cast<POINT*>(&inside), 2);
+            if (r.top <= inside.top) r.top = outside.top;
+            if (r.bottom >= inside.bottom) r.bottom = outside.bottom;
+        }
+        if (npassed < 8) passed[npassed++] = c;
+        MapWindowPoints(nullptr, c, reinterpret_cast<POINT*>(&r), 2);
+        GetClientRect(c, &view);
+        int32_t by = 0;
+        if (r.top < 0 || r.bottom - r.top > view.bottom) by = r.top;
+        else if (r.bottom > view.bottom) by = r.bottom - view.bottom;
+        if (by == 0) continue;
+        w32ScrollRange(c, sv->nativeContentHeight(), 0);  // a document grown since the last realize
+        int lo = 0, hi = 0;
+        GetScrollRange(c, SB_VERT, &lo, &hi);
+        const int32_t from = GetScrollPos(c, SB_VERT), to = std::clamp(from + by, int32_t(lo), int32_t(hi));
+        if (to != from) userMovedTo(c, to);
+    }
+}
+
 // ---- registry ----------------------------------------------------------------------------------
 void w32ScrollerAdd(HWND hwnd, int32_t winHandle) {
     if (!hwnd || gW32ScrollerN >= W32_MAX_SCROLLERS) return;

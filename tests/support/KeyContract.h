@@ -7,16 +7,18 @@
 // Sections: strokes · what a self-drawn view hears · what a field or a text
 // view holds · keys held while windows open · menu shortcuts whatever has the
 // focus · a focused field moved to another window · a field in a collapsed
-// pane.
+// pane · a view that takes the keyboard is shown.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +37,7 @@
 #include "toolkit/text/JXTextField.h"
 #include "toolkit/text/JXTextView.h"
 #include "toolkit/views/JXOutlineView.h"
+#include "toolkit/views/JXScrollView.h"
 #include "toolkit/views/JXSplitView.h"
 #include "toolkit/views/JXTableView.h"
 
@@ -130,16 +133,25 @@ inline bool markerHeard(const std::vector<Heard>& heard) {
     return !heard.empty() && heard.back().key == kMarker.key && heard.back().modifiers == 0;
 }
 
-// Control with a letter is the letter's control code (Ctrl+A = 1) on some
-// builds and the letter itself on others; the modifiers name Control either
-// way and the key types no text.
-inline constexpr uint16_t kControlLetter = 0xFFFF;
-
+// A Control chord gives the same key on every build: Control with a
+// letter is the letter's control character (Ctrl+C = 3), Shift or not;
+// Control with [, \ or ] is 27, 28 or 29; Control with any other key that
+// types a character is that character, as the key types it with Shift or
+// without (Ctrl+/ = '/', Ctrl+Shift+/ = '?'). The modifiers name Control
+// (and Shift), and the chord types no text.
 inline constexpr ViewKeyRow kViewKeyRows[] = {
     {"a letter", {K::text, "a"}, true, {'a', 0, 'a'}},
     {"Shift with a letter", {K::text, "a", kShift}, true, {'A', 1, 'A'}},
     {"a digit", {K::text, "1"}, true, {'1', 0, '1'}},
-    {"Control with a letter", {K::text, "a", kCtrl}, true, {kControlLetter, JX_MOD_CTRL, 0}},
+    {"Control with a letter", {K::text, "c", kCtrl}, true, {3, JX_MOD_CTRL, 0}},
+    {"Control+Shift with a letter", {K::text, "x", kCtrl | kShift}, true, {0x18, JX_MOD_CTRL | 1, 0}},
+    {"Control with [", {K::text, "[", kCtrl}, true, {27, JX_MOD_CTRL, 0}},
+    {"Control with \\", {K::text, "\\", kCtrl}, true, {28, JX_MOD_CTRL, 0}},
+    {"Control with ]", {K::text, "]", kCtrl}, true, {29, JX_MOD_CTRL, 0}},
+    {"Control with /", {K::text, "/", kCtrl}, true, {'/', JX_MOD_CTRL, 0}},
+    {"Control+Shift with /", {K::text, "/", kCtrl | kShift}, true, {'?', JX_MOD_CTRL | 1, 0}},
+    {"Control with a digit", {K::text, "1", kCtrl}, true, {'1', JX_MOD_CTRL, 0}},
+    {"Control with =", {K::text, "=", kCtrl}, true, {'=', JX_MOD_CTRL, 0}},
     {"a Latin letter beyond ASCII", {K::text, "\xC3\xA9"}, true, {0, 0, 0xE9}},
     {"a CJK character", {K::text, "\xE6\x97\xA5"}, true, {0, 0, 0x65E5}},
     {"a character beyond 16 bits", {K::text, "\xF0\x9F\x98\x80"}, true, {0, 0, 0x1F600}},
@@ -176,14 +188,6 @@ inline void expectHeard(const ViewKeyRow& row, const std::vector<Heard>& heard) 
     std::vector<Heard> want;
     if (row.hears) want.push_back(row.heard);
     want.push_back(kMarker);
-    if (row.hears && row.heard.key == kControlLetter && heard.size() == 2) {
-        // Ctrl+A: 1, or the letter itself.
-        const uint16_t k = heard[0].key;
-        const char letter = row.stroke.text[0];
-        EXPECT_TRUE(k == uint16_t(letter & 0x1F) || k == uint16_t(letter) || k == uint16_t(letter - 32))
-            << "key 0x" << std::hex << k;
-        want[0].key = k;
-    }
     EXPECT_EQ(describe(heard), describe(want)) << "what the view heard";
 }
 
@@ -457,18 +461,45 @@ struct HeldKeyProgram {
 // the same. After each chord the build presses Ctrl+M (Mark): once it ran,
 // the chord before it has been handled.
 
-// Ctrl with `key` (a lowercase letter), and Shift when `shift`.
+// Ctrl with `key` (a lowercase letter, a digit or a symbol), and Shift when
+// `shift`: the item's shortcut is setShortcut(key, shift). A symbol's or a
+// digit's key with Shift types another character (`shifted`, on the US
+// layout every build's tests type with): the item still names the key, as
+// its menu shows it ("Shift+Ctrl+="), and runs for it.
 struct ShortcutChord {
     const char* what;
     char key;
     bool shift;
+    char shifted = 0;  // what the key types with Shift, for a digit or a symbol
 };
 inline constexpr ShortcutChord kShortcutChords[] = {
     {"Ctrl+E", 'e', false},
     {"Ctrl+Shift+Y", 'y', true},
     {"Ctrl+Shift+D", 'd', true},
     {"Ctrl+Shift+I", 'i', true},
+    {"Ctrl+Shift+1", '1', true, '!'},
+    {"Ctrl+Shift+2", '2', true, '@'},
+    {"Ctrl+Shift+3", '3', true, '#'},
+    {"Ctrl+Shift+4", '4', true, '$'},
+    {"Ctrl+Shift+5", '5', true, '%'},
+    {"Ctrl+Shift+6", '6', true, '^'},
+    {"Ctrl+Shift+7", '7', true, '&'},
+    {"Ctrl+Shift+8", '8', true, '*'},
+    {"Ctrl+Shift+9", '9', true, '('},
+    {"Ctrl+Shift+0", '0', true, ')'},
+    {"Ctrl+Shift+-", '-', true, '_'},
+    {"Ctrl+Shift+=", '=', true, '+'},
+    {"Ctrl+Shift+[", '[', true, '{'},
+    {"Ctrl+Shift+]", ']', true, '}'},
+    {"Ctrl+Shift+\\", '\\', true, '|'},
+    {"Ctrl+Shift+;", ';', true, ':'},
+    {"Ctrl+Shift+'", '\'', true, '"'},
+    {"Ctrl+Shift+,", ',', true, '<'},
+    {"Ctrl+Shift+.", '.', true, '>'},
+    {"Ctrl+Shift+/", '/', true, '?'},
+    {"Ctrl+Shift+`", '`', true, '~'},
 };
+inline constexpr size_t kShortcutChordCount = std::size(kShortcutChords);
 
 enum class FocusedKind { field, textView, table, outline, selfDrawn };
 inline constexpr FocusedKind kFocusedKinds[] = {FocusedKind::field, FocusedKind::textView, FocusedKind::table,
@@ -502,21 +533,30 @@ struct ShortcutRows : Object, JXTableDataSource {
 };
 
 struct MenuShortcutProgram {
-    static inline int ran[4] = {};  // per chord of kShortcutChords
+    static inline int ran[kShortcutChordCount] = {};  // per chord of kShortcutChords
     static inline int marks = 0;
-    template <int I>
+    template <size_t I>
     static void chosen(JXMenuItem*) {
         ++ran[I];
     }
+    template <size_t... I>
+    static constexpr std::array<void (*)(JXMenuItem*), sizeof...(I)> actions(std::index_sequence<I...>) {
+        return {&chosen<I>...};
+    }
     static void mark(JXMenuItem*) { ++marks; }
 
+    // The Tools menu: an item per chord ("Export", "Yank", "Duplicate",
+    // "Inspect", then one named after each symbol's chord), and Mark.
     static Ref<JXMenuBar> menu() {
+        static constexpr auto kActions = actions(std::make_index_sequence<kShortcutChordCount>());
+        static const char* const named[] = {"Export", "Yank", "Duplicate", "Inspect"};
         Ref<JXMenuBar> bar = make<JXMenuBar>();
         Ref<JXMenu> tools = bar->addMenu("Tools");
-        tools->addItem("Export", JXMenuItem::Action(&chosen<0>))->setShortcut('e', false);
-        tools->addItem("Yank", JXMenuItem::Action(&chosen<1>))->setShortcut('y', true);
-        tools->addItem("Duplicate", JXMenuItem::Action(&chosen<2>))->setShortcut('d', true);
-        tools->addItem("Inspect", JXMenuItem::Action(&chosen<3>))->setShortcut('i', true);
+        for (size_t i = 0; i < kShortcutChordCount; ++i) {
+            const ShortcutChord& c = kShortcutChords[i];
+            const std::string title = i < std::size(named) ? named[i] : std::string("Symbol ") + c.key;
+            tools->addItem(title.c_str(), JXMenuItem::Action(kActions[i]))->setShortcut(c.key, c.shift);
+        }
         tools->addItem("Mark", JXMenuItem::Action(&mark))->setShortcut('m', false);
         return bar;
     }
@@ -780,6 +820,91 @@ struct CollapsedPaneScene {
     void collapse() { split->setDividerPos(row.divider); }
     // The window points that must show the cover.
     const JXPoint* shown() const { return row.collapsed() ? probes : past; }
+};
+
+// ---- a view that takes the keyboard is shown -----------------------------------------------------
+// Tab or Shift+Tab into a field or a text view of a scroll view's document
+// that lies outside the part shown: the scroll view (and a scroll view
+// around it) scrolls until the whole view shows, so the user never types
+// into a view they cannot see. Each build presses the key with its own real
+// input; the scene and what must hold are the same.
+enum class ShownTarget { field, textView };
+
+struct FocusShownRow {
+    const char* name;
+    bool backward;   // Shift+Tab from a field below the target; else Tab from one above it
+    ShownTarget target;
+    bool nested;     // the target lies in a scroll view of the outer one's document
+};
+
+inline constexpr FocusShownRow kFocusShownRows[] = {
+    {"TabIntoAFieldBelowThePartShown", false, ShownTarget::field, false},
+    {"ShiftTabIntoAFieldAboveThePartShown", true, ShownTarget::field, false},
+    {"TabIntoATextViewBelowThePartShown", false, ShownTarget::textView, false},
+    {"ShiftTabIntoATextViewAboveThePartShown", true, ShownTarget::textView, false},
+    {"TabIntoAFieldOfANestedScrollView", false, ShownTarget::field, true},
+    {"ShiftTabIntoAFieldOfANestedScrollView", true, ShownTarget::field, true},
+};
+inline std::string focusShownRowName(const ::testing::TestParamInfo<FocusShownRow>& i) { return i.param.name; }
+
+// One row's views in `root`: `outer` at (10, 10), 300 x 150, its document
+// 600 high. Forward: the field `from` at the document's top, the target
+// (or `inner`, 120 high with a document of 500, holding the target near its
+// bottom) at 400. Backward: the target (or `inner`, holding it at its
+// top) at the document's top, `from` at 450, and the scroll views scrolled
+// to their ends. The fields are each build's field height `fieldH`.
+struct FocusShownScene {
+    const FocusShownRow& row;
+    Ref<JXScrollView> outer = make<JXScrollView>(), inner = make<JXScrollView>();
+    Ref<JXTextField> from = make<JXTextField>(), field = make<JXTextField>();
+    Ref<JXTextView> notes = make<JXTextView>();
+    JXRect targetAt{};  // the target's frame in its document
+    JXRect innerAt{};   // inner's frame in the outer document
+
+    explicit FocusShownScene(const FocusShownRow& r) : row(r) {}
+    JXView* target() const {
+        return row.target == ShownTarget::field ? static_cast<JXView*>(field.get()) : static_cast<JXView*>(notes.get());
+    }
+    void build(JXView* root, int16_t fieldH) {
+        root->addSubview(outer, JXRect{10, 10, 300, 150});
+        outer->setDocumentHeight(600);
+        JXView* doc = outer->document().get();
+        const int16_t h = row.target == ShownTarget::field ? fieldH : int16_t(80);
+        const int16_t at = row.backward ? int16_t(10) : int16_t(400);
+        if (!row.backward) doc->addSubview(from, JXRect{10, 10, 200, fieldH});
+        if (row.nested) {
+            innerAt = JXRect{10, at, 260, 120};
+            doc->addSubview(inner, innerAt);
+            inner->setDocumentHeight(500);
+            targetAt = JXRect{10, row.backward ? int16_t(10) : int16_t(400), 200, h};
+            inner->document()->addSubview(target(), targetAt);
+        } else {
+            targetAt = JXRect{10, at, 200, h};
+            doc->addSubview(target(), targetAt);
+        }
+        if (row.backward) doc->addSubview(from, JXRect{10, 450, 200, fieldH});
+    }
+    // Backward rows start with the scroll views at their ends, `from`
+    // showing; call once the window is open.
+    void scrollToStart() {
+        if (!row.backward) return;
+        if (row.nested) inner->scrollTo(inner->maxScroll());
+        outer->scrollTo(outer->maxScroll());
+    }
+    // Whether the target shows whole in the scroll views around it, as
+    // their offsets say.
+    bool shown() const {
+        auto within = [](int32_t top, int32_t h, const JXScrollView* sv) {
+            return top >= sv->scrollOffset() && top + h <= sv->scrollOffset() + sv->viewportPx();
+        };
+        if (!row.nested) return within(targetAt.y, targetAt.h, outer.get());
+        if (!within(targetAt.y, targetAt.h, inner.get())) return false;
+        return within(innerAt.y + targetAt.y - inner->scrollOffset(), targetAt.h, outer.get());
+    }
+    std::string where() const {
+        return "outer offset " + std::to_string(outer->scrollOffset()) +
+               (row.nested ? ", inner offset " + std::to_string(inner->scrollOffset()) : std::string());
+    }
 };
 
 }  // namespace jxtest

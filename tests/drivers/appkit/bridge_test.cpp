@@ -325,6 +325,39 @@ TEST_F(AppKitBridgeTest, AlertsOfOneToSixButtonsAnswerWhatTheUserChose) {
     ak_model_alert_press(0);
 }
 
+// The shared title cases, as NSAlert takes keys: by its buttons' key
+// equivalents, one key per run of the model's alert. Each button shows its
+// title as written; each letter after a mark presses no button; Escape
+// answers the last. Alt with a letter has no counterpart (the model's alert
+// takes a key by its characters alone, and Option changes those), nor has
+// Space, which presses the focused button only under full keyboard access.
+TEST_F(AppKitBridgeTest, AlertButtonsShowTheirTitlesAsWrittenAndOnlyTheAnswerAnswers) {
+    start(false);
+    auto run = [](const jxtest::AlertTitleCase& c) {
+        Ref<JXAlert> a = make<JXAlert>();
+        a->addLine("Close the report?");
+        for (const std::string& t : c.titles) a->addButton(t.c_str());
+        a->defaultButton = c.defaultButton;
+        const int32_t answer = a->runModal();
+        EXPECT_EQ(ak_model_alert_text(2), c.titleList());
+        return answer;
+    };
+    for (const jxtest::AlertTitleCase& c : jxtest::alertTitleCases()) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& k : c.strays) {
+            if (k.rfind("alt+", 0) == 0) continue;
+            ak_model_alert_key(k.c_str());
+            run(c);
+            EXPECT_FALSE(ak_model_alert_key_pressed()) << k << " pressed a button";
+        }
+        if (c.answerKey != "Escape") continue;
+        ak_model_alert_key("\033");
+        EXPECT_EQ(run(c), c.answer);
+        EXPECT_TRUE(ak_model_alert_key_pressed()) << "Escape pressed no button";
+    }
+    ak_model_alert_press(0);
+}
+
 // Modal sessions nest: each end undoes exactly what its begin did,
 // innermost first; a session's window closing first ends its session, and
 // its end then changes nothing else. A session without a window of the

@@ -59,9 +59,10 @@ void postKey(const std::string& k) {
 }
 
 // A chord of the menu-shortcut section: Command (for its Control) with the
-// letter, and Shift, which makes the characters the capital.
-void postChord(char key, bool shift) {
-    const std::string chars(1, shift ? char(std::toupper(static_cast<unsigned char>(key))) : key);
+// key, and Shift, which makes the characters the capital, or the symbol the
+// key types with Shift (`shifted`), as AppKit gives them.
+void postChord(char key, bool shift, char shifted = 0) {
+    const std::string chars(1, shift ? (shifted ? shifted : char(std::toupper(static_cast<unsigned char>(key)))) : key);
     ak_model_post_key(0, kCommandFlag | (shift ? kShiftFlag : 0), chars.c_str(), chars.c_str());
 }
 
@@ -110,6 +111,45 @@ protected:
     Ref<JXApplication> app;
     Ref<JXWindow> window;
 };
+
+// ---- Control chords ---------------------------------------------------------------------------
+// The self-drawn view's Control rows of the shared table, each key as
+// AppKit gives it: Control in the flags, the characters Control makes (a
+// letter's control character; the key's own character otherwise) and the
+// characters without Control but Shift.
+constexpr uint64_t kControlFlag = 1 << 18;
+
+TEST_F(AKKeyContracts, ControlChordsReachAFocusedSelfDrawnViewAsTheContractSays) {
+    Ref<jxtest::KeyView> view;
+    openWith([&](JXView* root) {
+        view = jxtest::keyViewScene(app.get(), root);
+        return Ref<JXView>(view.get());
+    });
+    ASSERT_EQ(ak_model_key_view(ak_model_last_window_number()), ak_model_draw_view(ak_model_last_window_number()));
+    for (const jxtest::ViewKeyRow& row : jxtest::kViewKeyRows) {
+        if (row.stroke.key != jxtest::K::text || !(row.stroke.mods & jxtest::kCtrl) ||
+            (row.stroke.mods & (jxtest::kAlt | jxtest::kSuper)))
+            continue;
+        SCOPED_TRACE(row.what);
+        const bool shift = row.stroke.mods & jxtest::kShift;
+        char key = row.stroke.text[0];
+        if (shift) {
+            key = char(std::toupper(static_cast<unsigned char>(key)));
+            for (const jxtest::ShortcutChord& c : jxtest::kShortcutChords)
+                if (c.key == row.stroke.text[0] && c.shifted) key = c.shifted;
+        }
+        const bool letter = std::isalpha(static_cast<unsigned char>(key));
+        const char control = letter ? char(key & 0x1F) : key == '[' ? 27 : key == '\\' ? 28 : key == ']' ? 29 : key;
+        const std::string chars(1, control), unmod(1, key);
+        view->heard.clear();
+        ak_model_post_key(0, kControlFlag | (shift ? kShiftFlag : 0), chars.c_str(), unmod.c_str());
+        ak_model_post_key(0, 0, "z", "z");
+        run();
+        ASSERT_TRUE(jxtest::markerHeard(view->heard)) << "heard " << jxtest::describe(view->heard);
+        jxtest::expectHeard(row, view->heard);
+    }
+    EXPECT_EQ(jxtest::gNewChosen, 0);
+}
 
 // ---- held keys ---------------------------------------------------------------------------------
 // The keys of a row after the user's wait, and Mark, queued at once. A
@@ -242,7 +282,7 @@ TEST_P(AKMenuShortcutFocus, EveryChordRunsItsItemOnceAndLeavesTheViewAsItWas) {
     else ASSERT_NE(ak_model_key_view(wn), ak_model_draw_view(wn));
     for (const jxtest::ShortcutChord& c : jxtest::kShortcutChords) {
         MenuShortcutProgram::reset();
-        postChord(c.key, c.shift);
+        postChord(c.key, c.shift, c.shifted);
         postChord('m', false);
         run();
         EXPECT_EQ(window->firstResponder(), v.get()) << "after " << c.what;
@@ -252,5 +292,19 @@ TEST_P(AKMenuShortcutFocus, EveryChordRunsItsItemOnceAndLeavesTheViewAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Views, AKMenuShortcutFocus, ::testing::ValuesIn(jxtest::kFocusedKinds),
                          jxtest::focusedKindName);
+
+// ---- a view that takes the keyboard is shown ---------------------------------------------------
+// Not expressed on the model: its key view loop (Tab) makes the next view
+// first responder as AppKit documents, and no AppKit page documents
+// scrolling a scroll view to the key view Tab selects, so the model has
+// nothing to follow.
+class AKFocusShown : public ::testing::TestWithParam<jxtest::FocusShownRow> {};
+
+TEST_P(AKFocusShown, TheViewTheKeyFocusesScrollsIntoView) {
+    GTEST_SKIP() << GetParam().name
+                 << ": the model of AppKit documents no scrolling to the key view Tab selects";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AKFocusShown, ::testing::ValuesIn(jxtest::kFocusShownRows), jxtest::focusShownRowName);
 
 }  // namespace

@@ -4,7 +4,8 @@
 // ones the toolkit draws itself (past the views the bridge makes native) and
 // the native ones. One process per test case.
 //
-// Sections: strokes as xdotool keys · a self-drawn view · fields and text views.
+// Sections: strokes as xdotool keys · a self-drawn view · fields and text
+// views · a view that takes the keyboard is shown.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,6 +40,14 @@ std::string keysymOf(uint32_t u) {
     if (u == ' ') return "space";
     if (u >= 'A' && u <= 'Z') return std::string("shift+") + char(u + 32);
     if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')) return std::string(1, char(u));
+    switch (u) {
+        case '[': return "bracketleft";
+        case ']': return "bracketright";
+        case '\\': return "backslash";
+        case '/': return "slash";
+        case '=': return "equal";
+        default: break;
+    }
     char hex[16];
     std::snprintf(hex, sizeof hex, "U%04X", unsigned(u));
     return hex;
@@ -188,5 +197,36 @@ INSTANTIATE_TEST_SUITE_P(Takers, GtkEditContract,
                          ::testing::Values(Taker::drawnField, Taker::drawnTextView, Taker::nativeField,
                                            Taker::nativeTextView),
                          takerName);
+
+// ---- a view that takes the keyboard is shown ---------------------------------------------------
+// The shared rows: after the real Tab or Shift+Tab the target has the focus
+// and shows whole, as the scroll views' offsets say, and the keys typed next
+// land in it.
+class GtkFocusShown : public GtkKeyContract, public ::testing::WithParamInterface<jxtest::FocusShownRow> {};
+
+TEST_P(GtkFocusShown, TheViewTheKeyFocusesScrollsIntoView) {
+    const jxtest::FocusShownRow& row = GetParam();
+    jxtest::FocusShownScene s(row);
+    s.build(root.get(), 28);
+    pass();
+    s.scrollToStart();
+    pass();
+    ASSERT_TRUE(window->makeFirstResponder(s.from));
+    pass();
+    ASSERT_TRUE(jxgui::focusWindow(win));
+    ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_has_focus(win, s.from->index()) == 1; }));
+    ASSERT_FALSE(s.shown()) << "the target shows before the key: " << s.where();
+    ASSERT_TRUE(jxgui::pressKey(row.backward ? "shift+Tab" : "Tab"));
+    EXPECT_TRUE(pumpUntil([&] { return window->firstResponder() == s.target(); })) << "the key did not focus the target";
+    EXPECT_TRUE(pumpUntil([&] { return s.shown(); })) << "the target is not shown: " << s.where();
+    ASSERT_TRUE(jxgui::pressKey("B e t a 4 2"));
+    jx_gtk_test_take_input();
+    EXPECT_TRUE(pumpUntil([&] {
+        return row.target == jxtest::ShownTarget::field ? std::string(s.field->text()) == "Beta42"
+                                                         : (s.notes->pull(), str(s.notes->text().get()) == "Beta42");
+    })) << "the keys typed next did not land in the target";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, GtkFocusShown, ::testing::ValuesIn(jxtest::kFocusShownRows), jxtest::focusShownRowName);
 
 }  // namespace

@@ -19,6 +19,25 @@ using jxtest::MenuShortcutProgram;
 
 namespace {
 
+// The X key name of a chord's key (xdotool presses the key that types it
+// without Shift, and holds Shift as the chord says).
+std::string keyName(char c) {
+    switch (c) {
+        case '-': return "minus";
+        case '=': return "equal";
+        case '[': return "bracketleft";
+        case ']': return "bracketright";
+        case '\\': return "backslash";
+        case ';': return "semicolon";
+        case '\'': return "apostrophe";
+        case ',': return "comma";
+        case '.': return "period";
+        case '/': return "slash";
+        case '`': return "grave";
+        default: return std::string(1, c);
+    }
+}
+
 class GtkMenuShortcutFocus : public jxgui::GtkWindowTest<JXView>, public ::testing::WithParamInterface<FocusedKind> {
 protected:
     GtkMenuShortcutFocus() : GtkWindowTest("shortcut focus", 320, 220) {}
@@ -39,7 +58,7 @@ TEST_P(GtkMenuShortcutFocus, EveryChordRunsItsItemOnceAndLeavesTheViewAsItWas) {
         ASSERT_TRUE(pumpUntil([&] { return jx_gtk_test_has_focus(win, v->index()) == 1; }));
     for (const jxtest::ShortcutChord& c : jxtest::kShortcutChords) {
         MenuShortcutProgram::reset();
-        const std::string chord = std::string("ctrl+") + (c.shift ? "shift+" : "") + c.key;
+        const std::string chord = std::string("ctrl+") + (c.shift ? "shift+" : "") + keyName(c.key);
         ASSERT_TRUE(jxgui::pressKey(chord + " ctrl+m"));
         jx_gtk_test_take_input();
         EXPECT_TRUE(pumpUntil([&] { return MenuShortcutProgram::marks > 0; })) << "Mark after " << c.what << " never ran";

@@ -383,6 +383,57 @@ TEST_F(GtkMenus, AlertsOfOneToSixButtonsAnswerWhatTheUserChose) {
     }
 }
 
+// The shared title cases: each button shows its title as written, the
+// letters after the marks, alone and with Alt, answer nothing, and the key
+// typed after them answers the case's button (a stray that answered would
+// leave a wrong answer; the keys go in order).
+struct TitleAct {
+    const jxtest::AlertTitleCase* c = nullptr;
+    std::vector<std::string> shown;
+    bool given = false, lost = false;
+};
+int typeIntoAlert(void* p) {
+    auto* a = static_cast<TitleAct*>(p);
+    if (a->given) return 1;
+    const unsigned long xid = jx_gtk_test_alert_xid();
+    if (!xid) return 1;
+    std::vector<std::string> shown;
+    for (size_t i = 0; i < a->c->titles.size(); ++i) {
+        char title[64] = {};
+        int x = 0, y = 0;
+        if (!jx_gtk_test_alert_button(int(i), title, sizeof title, &x, &y)) return 1;
+        shown.push_back(title);
+    }
+    a->shown = shown;
+    a->given = true;
+    std::string keys;
+    for (const std::string& k : a->c->strays) keys += k + " ";
+    keys += a->c->answerKey;
+    a->lost = !jxgui::xdo("windowfocus --sync " + std::to_string(xid)) || !jxgui::pressKey(keys);
+    return 1;
+}
+
+TEST_F(GtkMenus, AlertButtonsShowTheirTitlesAsWrittenAndOnlyTheAnswerAnswers) {
+    for (const jxtest::AlertTitleCase& c : jxtest::alertTitleCases()) {
+        SCOPED_TRACE(c.name);
+        TitleAct act;
+        act.c = &c;
+        jxgui::GtkWatchdog dog(20000);
+        const unsigned id = jx_gtk_test_every(10, &typeIntoAlert, &act);
+        Ref<JXAlert> a = make<JXAlert>();
+        a->addLine("Close the report?");
+        for (const std::string& t : c.titles) a->addButton(t.c_str());
+        a->defaultButton = c.defaultButton;
+        const int32_t answer = a->runModal();
+        jx_gtk_test_every_stop(id);
+        dog.stop();
+        EXPECT_TRUE(act.given);
+        EXPECT_FALSE(act.lost);
+        EXPECT_EQ(act.shown, c.titles);
+        EXPECT_EQ(answer, c.answer);
+    }
+}
+
 TEST_F(GtkMenus, NativeDialogsAreOfferedAndAnswer) {
     EXPECT_TRUE(driver->hasNativeFileOpen());
     EXPECT_TRUE(driver->hasNativeFileSave());

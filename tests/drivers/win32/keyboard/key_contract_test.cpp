@@ -65,6 +65,8 @@ bool strokeInput(const Stroke& s, std::vector<INPUT>& in) {
                     for (wchar_t w : units) in.push_back(w32KeyInput(0, true, w));
                 } else if ((u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')) {
                     vks.push_back(WORD(u >= 'a' ? u - 32 : u));
+                } else if (u > 0x20 && u < 0x7F && !(VkKeyScanW(wchar_t(u)) & 0x0100)) {
+                    vks.push_back(WORD(LOBYTE(VkKeyScanW(wchar_t(u)))));  // a symbol's key, typed without Shift
                 } else {
                     return false;
                 }

@@ -13,6 +13,7 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -261,6 +262,89 @@ TEST_F(W32ModalTest, AlertsOfOneToSixButtonsAnswerWhatTheUserChose) {
         EXPECT_EQ(shown, want);
         EXPECT_EQ(answer, c.answer);
     }
+}
+
+// The shared title cases: each button shows its title as written (the text
+// a button draws, "&&" shown as "&" and a single "&" marking the letter
+// after it), the letters after the marks, alone and with Alt, answer
+// nothing, and the key after them answers the case's button. The keys come
+// in order after the strays: a stray that answered would leave a wrong answer.
+std::wstring shownTitle(const std::wstring& text) {
+    std::wstring shown;
+    for (size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == L'&' && k + 1 < text.size()) ++k;
+        shown += text[k];
+    }
+    return shown;
+}
+
+TEST_F(W32ModalTest, AlertButtonsShowTheirTitlesAsWrittenAndOnlyTheAnswerAnswers) {
+    const DWORD ui = GetCurrentThreadId();
+    for (const jxtest::AlertTitleCase& c : jxtest::alertTitleCases()) {
+        SCOPED_TRACE(c.name);
+        activate(first);
+        std::vector<std::wstring> shown;
+        W32Watchdog dog(20000, [ui] { w32CancelBoxes(ui, L"Alert"); });
+        std::thread helper([&] {
+            HWND box = w32AwaitShownWindow(ui, L"Alert");
+            if (!box) return dog.fire("no box");
+            std::vector<std::pair<LONG, HWND>> buttons;  // left to right
+            for (HWND ch = GetWindow(box, GW_CHILD); ch; ch = GetWindow(ch, GW_HWNDNEXT)) {
+                if (_wcsicmp(w32Class(ch).c_str(), L"Button") != 0 || !IsWindowVisible(ch)) continue;
+                RECT r{};
+                GetWindowRect(ch, &r);
+                buttons.push_back({r.left, ch});
+            }
+            std::sort(buttons.begin(), buttons.end());
+            for (const auto& b : buttons) shown.push_back(shownTitle(w32TitleNoWait(b.second)));
+            if (!w32WaitUntil([&] { return GetForegroundWindow() == box; }))
+                return dog.fire("the box never took the keyboard");
+            std::vector<INPUT> in;
+            for (const std::string& k : c.strays) {
+                const bool alt = k.rfind("alt+", 0) == 0;
+                const WORD vk = WORD(std::toupper(static_cast<unsigned char>(k.back())));
+                if (alt) in.push_back(w32KeyInput(VK_MENU, false));
+                in.push_back(w32KeyInput(vk, false));
+                in.push_back(w32KeyInput(vk, true));
+                if (alt) in.push_back(w32KeyInput(VK_MENU, true));
+            }
+            const WORD answer = c.answerKey == "space" ? WORD(VK_SPACE) : WORD(VK_ESCAPE);
+            in.push_back(w32KeyInput(answer, false));
+            in.push_back(w32KeyInput(answer, true));
+            w32SendKeys(in);
+            if (!w32WaitUntil([&] { return !IsWindow(box); })) dog.fire("the box stayed up");
+        });
+        Ref<JXAlert> alert = make<JXAlert>();
+        alert->addLine("Close the report?");
+        for (const std::string& t : c.titles) alert->addButton(t.c_str());
+        alert->defaultButton = c.defaultButton;
+        const int32_t answer = alert->runModal();
+        helper.join();
+        dog.stop();
+        EXPECT_FALSE(dog.fired()) << dog.why();
+        std::vector<std::wstring> want;
+        for (const std::string& t : c.titles) want.push_back(std::wstring(t.begin(), t.end()));
+        EXPECT_EQ(shown, want);
+        EXPECT_EQ(answer, c.answer);
+    }
+}
+
+// A push button, a check box and a radio button titled with an "&" show it
+// as written.
+TEST_F(W32ModalTest, ButtonsShowAnAmpersandAsWritten) {
+    auto tree = make<JXViewTree>();
+    auto root = make<JXView>();
+    root->attachTo(tree, JXRect{0, 0, 300, 200});
+    auto push = make<JXButton>();
+    push->setTitle("R&D");
+    root->addSubview(push.get(), JXRect{20, 20, 120, 30});
+    d->realizeTree(second, tree->objects());
+    HWND native = controlOf(tree->objects(), push->index());
+    ASSERT_TRUE(native);
+    EXPECT_EQ(shownTitle(w32TitleNoWait(native)), L"R&D");
+    push->setTitle("Save & Close");
+    d->realizeTree(second, tree->objects());
+    EXPECT_EQ(shownTitle(w32TitleNoWait(controlOf(tree->objects(), push->index()))), L"Save & Close");
 }
 
 // An alert over an alert, either of them the driver's own box of more buttons

@@ -4,13 +4,16 @@
 // the window just outside that edge, and a field in a split view's pane
 // collapsed to nothing shows nothing over the other pane and takes no
 // click, Tab or key, and a control cut by its pane's edge shows and takes
-// clicks only inside the pane. Real input goes to the shared display, so the suite
-// runs alone (see tests/CMakeLists.txt).
+// clicks only inside the pane; and a field or text view that Tab or
+// Shift+Tab focuses outside the part of its scroll view shown is scrolled
+// into view. Real input goes to the shared display, so the suite runs alone
+// (see tests/CMakeLists.txt).
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <string>
+#include <cwchar>
 
 #include "support/KeyContract.h"
 #include "support/PointerContract.h"
@@ -221,5 +224,59 @@ TEST_F(W32Clip, AControlCutByItsPanesEdgeShowsAndTakesClicksOnlyInside) {
         if (HasFatalFailure()) return;
     }
 }
+
+// ---- a view that takes the keyboard is shown ---------------------------------------------------
+// The shared rows: after the real Tab or Shift+Tab the target has the focus
+// and shows whole, as the scroll views' offsets say and on the screen (its
+// control lies inside the shown part of every scroll container around it),
+// and the keys typed next land in it.
+class W32FocusShown : public W32Clip, public ::testing::WithParamInterface<jxtest::FocusShownRow> {
+protected:
+    // Whether every scroll container around control c shows it whole.
+    static bool shownWhole(HWND c) {
+        RECT r{};
+        if (!c || !GetWindowRect(c, &r)) return false;
+        for (HWND p = GetParent(c); p && (GetWindowLongW(p, GWL_STYLE) & WS_CHILD); p = GetParent(p)) {
+            wchar_t cls[16] = {};
+            if (GetClassNameW(p, cls, 16) < 1 || std::wcscmp(cls, L"JXScroll32") != 0) continue;
+            RECT view{};
+            GetClientRect(p, &view);
+            MapWindowPoints(p, nullptr, reinterpret_cast<POINT*>(&view), 2);
+            if (r.top < view.top || r.bottom > view.bottom || r.left < view.left || r.right > view.right) return false;
+        }
+        return true;
+    }
+};
+
+TEST_P(W32FocusShown, TheViewTheKeyFocusesScrollsIntoView) {
+    const jxtest::FocusShownRow& row = GetParam();
+    Ref<JXView> content = make<JXView>();
+    jxtest::FocusShownScene s(row);
+    // The scroll views make their documents once in a tree.
+    Ref<JXViewTree> tree = make<JXViewTree>();
+    content->attachTo(tree, JXRect{0, 0, 340, 240});
+    s.build(content, 24);
+    window = make<JXWindow>();
+    window->openWithTree("Clip", JXRect{120, 90, 340, 240}, tree);
+    app->addWindow(window);
+    ASSERT_TRUE(activate(gW32Hwnds[window->handle()]));
+    ASSERT_TRUE(runUntil([&] { return ctrlOf(s.from) && ctrlOf(s.target()); }));
+    s.scrollToStart();
+    ASSERT_TRUE(window->makeFirstResponder(s.from));
+    ASSERT_TRUE(focusedOn(s.from));
+    ASSERT_FALSE(s.shown()) << "the target shows before the key: " << s.where();
+    ASSERT_FALSE(shownWhole(ctrlOf(s.target())));
+    w32RealKey(VK_TAB, row.backward);
+    EXPECT_TRUE(focusedOn(s.target())) << "the key did not focus the target";
+    EXPECT_TRUE(runUntil([&] { return s.shown(); })) << "the target is not shown: " << s.where();
+    EXPECT_TRUE(runUntil([&] { return shownWhole(ctrlOf(s.target())); })) << "the target's control is off the part shown";
+    w32RealType(L"Beta42");
+    EXPECT_TRUE(runUntil([&] {
+        return row.target == jxtest::ShownTarget::field ? std::string(s.field->text()) == "Beta42"
+                                                         : (s.notes->pull(), str(s.notes->text().get()) == "Beta42");
+    })) << "the keys typed next did not land in the target";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, W32FocusShown, ::testing::ValuesIn(jxtest::kFocusShownRows), jxtest::focusShownRowName);
 
 }  // namespace

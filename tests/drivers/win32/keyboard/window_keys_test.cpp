@@ -244,7 +244,9 @@ TEST_P(W32MenuShortcutFocus, EveryChordRunsItsItemOnceAndLeavesTheViewAsItWas) {
     Ref<JXView> v = openWith([k](JXView* root) { return MenuShortcutProgram::addFocused(k, root); });
     for (const jxtest::ShortcutChord& c : jxtest::kShortcutChords) {
         MenuShortcutProgram::reset();
-        std::vector<INPUT> in = w32KeyChord(WORD(std::toupper(static_cast<unsigned char>(c.key))), c.shift, true);
+        // The key that types the chord's character without Shift on the layout.
+        const WORD vk = WORD(LOBYTE(VkKeyScanW(wchar_t(c.key))));
+        std::vector<INPUT> in = w32KeyChord(vk, c.shift, true);
         for (const INPUT& i : w32KeyChord('M', false, true)) in.push_back(i);
         w32SendKeys(in);
         EXPECT_TRUE(runUntil([] { return MenuShortcutProgram::marks > 0; })) << "Mark after " << c.what << " never ran";

@@ -2612,15 +2612,32 @@ static int32_t g_popupTracking, g_popupCancelled;
 }
 - (NSInteger)numberOfItems { return S(self)->count; }
 - (NSMenuItem*)itemAtIndex:(NSInteger)index { return index >= 0 && index < S(self)->count ? S(self)->items[index] : nil; }
-/* An enabled item whose key equivalent and modifier mask match the key takes it and fires. */
+/* The character the key typing `c` with Shift types without it, on the
+ * model's keyboard (the US layout), or 0 when `c` is no such key's. */
+static char ak_unshifted_key(char c) {
+    static const char shifted[] = "!@#$%^&*()_+{}|:\"<>?~";
+    static const char plain[] = "1234567890-=[]\\;',./`";
+    const char* at = c ? strchr(shifted, c) : NULL;
+    return at ? plain[at - shifted] : 0;
+}
+
+/* An enabled item whose key equivalent and modifier mask match the key takes
+ * it and fires. With Shift in the mask, the key equivalent names the key
+ * whatever Shift makes it type: "Command-Shift-1 that [is] consistent across
+ * all keyboards"
+ * (https://developer.apple.com/documentation/appkit/nsmenuitem/keyequivalentmodifiermask),
+ * so "1" with Command and Shift fires for the key that types "!" with Shift. */
 - (BOOL)performKeyEquivalent:(NSEvent*)event {
     const char* key = ak_str([event characters]);
     const uint64_t mods = [event modifierFlags] & 0x1E0000u;
+    const char plainKey[2] = {(mods & 0x20000u) && key[0] && !key[1] ? ak_unshifted_key(key[0]) : 0, 0};
     for (int32_t i = 0; i < S(self)->count; ++i) {
         NSMenuItem* it = S(self)->items[i];
         if (S(it)->a && [S(it)->a performKeyEquivalent:event]) return YES;
         if (S(it)->iv[11] || !S(it)->iv[6] || !key[0]) continue;
-        if (!strcmp(ak_str(S(it)->b), key) && (uint64_t)S(it)->iv[10] == mods) {
+        const char* equivalent = ak_str(S(it)->b);
+        if ((!strcmp(equivalent, key) || (plainKey[0] && !strcmp(equivalent, plainKey))) &&
+            (uint64_t)S(it)->iv[10] == mods) {
             ak_choose(it);
             return YES;
         }
