@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/FileRenameContract.h"
+#include "support/RewrittenFileContract.h"
 #include "support/SettingsContract.h"
 #include "drivers/win32/JXWin32Services.h"
 #include "support/win32/W32Fixture.h"
@@ -594,6 +595,31 @@ TEST_F(W32ServicesTest, SettingsNamesThatDifferOnlyInCaseKeepTheirOwnValues) {
 TEST_F(W32ServicesTest, SettingsFilesSavedByHandReadAsWrittenAndTakeWrites) {
     jxtest::jxCheckSettingsFilesSavedByHand(w32SettingsPlace(d.get(), iniPath()));
 }
+
+// The settings file a write replaces stays the user's: its hard links, its
+// Hidden and System attributes; one the user made read-only is left as it
+// is, the write answering false.
+class W32SettingsRewrite : public W32ServicesTest, public ::testing::WithParamInterface<jxtest::RewriteRow> {};
+
+TEST_P(W32SettingsRewrite, TheSettingsFileStaysTheUsers) {
+    CreateDirectoryW((root + L"\\Jaxtor").c_str(), nullptr);
+    jxtest::RewrittenFileWriter w;
+    w.file = iniPath();
+    w.before = "; the user's own settings\r\n[Rewritten]\r\nkept=old value\r\n";
+    w.write = [](const std::string& token) {
+        return JXKeyValueStore::forDomain("Rewritten")->setString("written", token.c_str());
+    };
+    w.readBack = [] {
+        Ref<JXKeyValueStore> s = JXKeyValueStore::forDomain("Rewritten");
+        s->invalidate();
+        Ref<String> v = s->stringFor("written");
+        return v ? std::string(v->cString()) : std::string();
+    };
+    w.isOwnFile = [](const std::string& name) { return name == "Jaxtor.ini.lock"; };
+    jxtest::jxCheckRewrittenFile(w, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, W32SettingsRewrite, ::testing::ValuesIn(jxtest::kRewriteRows), jxtest::rewriteRowName);
 
 // A file is replaced as on every build (MoveFileExW with REPLACE_EXISTING),
 // a folder never.
