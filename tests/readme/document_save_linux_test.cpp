@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -255,6 +256,12 @@ TEST_P(ReadmeDocumentRewrite, TheDocumentStaysTheUsers) {
     ASSERT_FALSE(top.path.empty());
     jxtest::RewrittenFileWriter w;
     w.file = top.path + "/Notes.txt";
+    // The row of a full disk saves on a small disk of its own.
+    std::unique_ptr<JXSmallDisk> disk;
+    if (GetParam() == jxtest::RewriteRow::HardLinkOnAFullDiskKeepsTheOldBytes) {
+        disk = std::make_unique<JXSmallDisk>(top.path + "/disk", "size=2m,mode=0700");
+        if (disk->mounted()) w.file = top.path + "/disk/Notes.txt", w.notOnASmallDisk = "";
+    }
     w.before = linesOf(100000, 'o');
     w.write = [&w](const std::string& token) { return jxreadme::save(w.file, token); };
     w.readBack = [&w] { return readAll(w.file); };

@@ -160,6 +160,24 @@ TEST_P(ReadmeDocumentRewrite, TheDocumentStaysTheUsers) {
     ASSERT_FALSE(top.path.empty());
     jxtest::RewrittenFileWriter w;
     w.file = top.path / L"Notes.txt";
+    // The row of a full disk saves on drive T:, a 1 MiB volume of its own that
+    // scripts/run-wine-tests.sh mounts (JX_WINE_SMALL_DISK), in a folder of its own.
+    std::filesystem::path small;
+    const char* drive = std::getenv("JX_WINE_SMALL_DISK");
+    if (GetParam() == jxtest::RewriteRow::HardLinkOnAFullDiskKeepsTheOldBytes && drive && *drive) {
+        small = std::filesystem::path(std::string(drive) + "\\jx-readme-" + std::to_string(_getpid()));
+        std::error_code ec;
+        std::filesystem::remove_all(small, ec);  // left by a run killed part-way
+        if (std::filesystem::create_directory(small, ec)) w.file = small / L"Notes.txt", w.notOnASmallDisk = "";
+        else small.clear();
+    }
+    struct Gone {
+        std::filesystem::path& p;
+        ~Gone() {
+            std::error_code ec;
+            if (!p.empty()) std::filesystem::remove_all(p, ec);
+        }
+    } gone{small};
     w.before = jxreadme::linesOf(100000, 'o');
     w.write = [&w](const std::string& token) { return jxreadme::save(w.file, token); };
     w.readBack = [&w] { return jxreadme::readAll(w.file); };

@@ -55,6 +55,9 @@ struct RewrittenFileWriter {
     std::function<bool(const std::string& token)> write;
     // What a new run reads back of the writes ("" when none is there).
     std::function<std::string()> readBack;
+    // Why the file is on no small disk of the test's own, which the row of a
+    // full disk fills; empty when it is.
+    const char* notOnASmallDisk = "the file is on no small disk of the test's own";
     // Names the writer keeps beside the file for itself (a lock file).
     std::function<bool(const std::string& name)> isOwnFile = [](const std::string&) { return false; };
 };
@@ -63,6 +66,7 @@ enum class RewriteRow {
     OwnerGroupAndModeWrittenByRoot,
     OwnerKeptWhereTheWriterCannotGiveIt,
     HardLinkStaysOneFile,
+    HardLinkOnAFullDiskKeepsTheOldBytes,
     ExtendedAttributesKept,
     WindowsAttributesKept,
     ReadOnlyFileLeftAsItIs,
@@ -70,7 +74,8 @@ enum class RewriteRow {
 
 inline constexpr RewriteRow kRewriteRows[] = {
     RewriteRow::OwnerGroupAndModeWrittenByRoot, RewriteRow::OwnerKeptWhereTheWriterCannotGiveIt,
-    RewriteRow::HardLinkStaysOneFile,           RewriteRow::ExtendedAttributesKept,
+    RewriteRow::HardLinkStaysOneFile,           RewriteRow::HardLinkOnAFullDiskKeepsTheOldBytes,
+    RewriteRow::ExtendedAttributesKept,
     RewriteRow::WindowsAttributesKept,          RewriteRow::ReadOnlyFileLeftAsItIs,
 };
 
@@ -79,6 +84,7 @@ inline const char* rewriteRowText(RewriteRow r) {
         case RewriteRow::OwnerGroupAndModeWrittenByRoot: return "OwnerGroupAndModeWrittenByRoot";
         case RewriteRow::OwnerKeptWhereTheWriterCannotGiveIt: return "OwnerKeptWhereTheWriterCannotGiveIt";
         case RewriteRow::HardLinkStaysOneFile: return "HardLinkStaysOneFile";
+        case RewriteRow::HardLinkOnAFullDiskKeepsTheOldBytes: return "HardLinkOnAFullDiskKeepsTheOldBytes";
         case RewriteRow::ExtendedAttributesKept: return "ExtendedAttributesKept";
         case RewriteRow::WindowsAttributesKept: return "WindowsAttributesKept";
         case RewriteRow::ReadOnlyFileLeftAsItIs: return "ReadOnlyFileLeftAsItIs";
@@ -232,6 +238,35 @@ inline void jxCheckRewrittenFile(const RewrittenFileWriter& w, RewriteRow row) {
             EXPECT_EQ(a.st_ino, b.st_ino) << "two files now";
             EXPECT_EQ(a.st_nlink, 2u) << "the file is no longer under both names";
 #endif
+            std::filesystem::remove(second, ec);
+            break;
+        }
+        case RewriteRow::HardLinkOnAFullDiskKeepsTheOldBytes: {
+            // Written in place, the file has room for a copy of its old
+            // bytes beside it but not for the longer new ones: the write
+            // answers false and both names keep the old bytes whole.
+            if (*w.notOnASmallDisk) GTEST_SKIP() << w.notOnASmallDisk;
+            const std::filesystem::path second = secondNameOf(w.file), filler = w.file.parent_path() / ".filler";
+            std::error_code ec;
+            std::filesystem::create_hard_link(w.file, second, ec);
+            if (ec) GTEST_SKIP() << "no hard link could be made here: " << ec.message();
+            {
+                std::ofstream fill(filler, std::ios::binary);
+                const std::string block(65536, 'f');
+                for (int n = 0; n < 4096 && fill.write(block.data(), block.size()); ++n) {
+                }
+            }
+            const uintmax_t full = std::filesystem::file_size(filler, ec);
+            const uintmax_t room = w.before.size() + 64 * 1024;  // the copy of the old bytes, and a little
+            ASSERT_GT(full, room) << "the disk is not small";
+            std::filesystem::resize_file(filler, full - room, ec);
+            ASSERT_FALSE(ec) << ec.message();
+            const std::string longer = token + " " + std::string(512 * 1024, 'n');
+            EXPECT_FALSE(w.write(longer)) << "the write answered true";
+            std::filesystem::remove(filler, ec);
+            EXPECT_EQ(rewrittenBytes(w.file), w.before) << "the file is not its old self";
+            EXPECT_EQ(rewrittenBytes(second), w.before) << "the second name is not the old file";
+            EXPECT_NE(w.readBack(), longer);
             std::filesystem::remove(second, ec);
             break;
         }

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -450,6 +451,12 @@ TEST_P(GtkSettingsRewrite, TheSettingsFileStaysTheUsers) {
     ASSERT_EQ(mkdir((dir + "/settings").c_str(), 0700), 0);
     jxtest::RewrittenFileWriter w;
     w.file = dir + "/settings/Rewritten.conf";
+    // The row of a full disk keeps the settings on a small disk of its own.
+    std::unique_ptr<JXSmallDisk> disk;
+    if (GetParam() == jxtest::RewriteRow::HardLinkOnAFullDiskKeepsTheOldBytes) {
+        disk = std::make_unique<JXSmallDisk>(dir + "/settings", "size=2m,mode=0700");
+        if (disk->mounted()) w.notOnASmallDisk = "";
+    }
     w.before = "# the user's own settings\n[settings]\nkept=old value\n";
     w.write = [](const std::string& token) {
         return JXKeyValueStore::forDomain("Rewritten")->setString("written", token.c_str());
